@@ -15,8 +15,14 @@ namespace snd
 namespace
 {
 
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 // Failure of a header read: the end of the data, or the source's own error.
 SND_Result shortOrBad(const ByteSource& src, SND_Result otherwise)
@@ -98,7 +104,8 @@ public:
 
     size_t read(int16_t* out, size_t frames) override
     {
-        if (lengthFrames >= 0) frames = static_cast<size_t>(std::min<int64_t>(frames, lengthFrames - m_frame));
+        if (lengthFrames >= 0)
+            frames = static_cast<size_t>(std::min<int64_t>(frames, lengthFrames - m_frame));
         size_t done = 0;
         uint8_t buf[4096];
         size_t perChunk = sizeof(buf) / m_frameBytes;
@@ -166,8 +173,14 @@ size_t ovRead(void* ptr, size_t size, size_t n, void* ds)
 {
     return static_cast<ByteSource*>(ds)->read(ptr, size * n) / (size ? size : 1);
 }
-int ovSeek(void* ds, ogg_int64_t off, int whence) { return static_cast<ByteSource*>(ds)->seek(off, whence) ? 0 : -1; }
-long ovTell(void* ds) { return static_cast<long>(static_cast<ByteSource*>(ds)->tell()); }
+int ovSeek(void* ds, ogg_int64_t off, int whence)
+{
+    return static_cast<ByteSource*>(ds)->seek(off, whence) ? 0 : -1;
+}
+long ovTell(void* ds)
+{
+    return static_cast<long>(static_cast<ByteSource*>(ds)->tell());
+}
 
 class OggDecoder final : public Decoder
 {
@@ -228,15 +241,18 @@ public:
             if (channels <= 2)
             {
                 size_t bytes = std::min<size_t>((frames - done) * channels * 2, 1 << 20);
-                got = ov_read(&m_vf, reinterpret_cast<char*>(out + done * channels), static_cast<int>(bytes), 0, 2,
-                              1, &bitstream);
+                got = ov_read(&m_vf, reinterpret_cast<char*>(out + done * channels), static_cast<int>(bytes),
+                              0, 2, 1, &bitstream);
             }
             else
             {
                 int16_t tmp[4096];
-                size_t bytes = std::min((frames - done) * channels * 2, sizeof(tmp) / (channels * 2) * channels * 2);
-                got = ov_read(&m_vf, reinterpret_cast<char*>(tmp), static_cast<int>(bytes), 0, 2, 1, &bitstream);
-                if (got > 0) keepTwo(tmp, out + done * 2, static_cast<size_t>(got) / (channels * 2), channels);
+                size_t bytes =
+                    std::min((frames - done) * channels * 2, sizeof(tmp) / (channels * 2) * channels * 2);
+                got = ov_read(&m_vf, reinterpret_cast<char*>(tmp), static_cast<int>(bytes), 0, 2, 1,
+                              &bitstream);
+                if (got > 0)
+                    keepTwo(tmp, out + done * 2, static_cast<size_t>(got) / (channels * 2), channels);
             }
             if (got == OV_HOLE) continue;
             if (got <= 0) break;
@@ -303,7 +319,8 @@ public:
         mpg123_rates(&rates, &nrates);
         for (size_t i = 0; i < nrates; ++i)
             mpg123_format(m_mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_replace_reader_handle(m_mh, &mpRead, &mpSeek, nullptr) != MPG123_OK) return SND_ERR_FILE_BAD;
+        if (mpg123_replace_reader_handle(m_mh, &mpRead, &mpSeek, nullptr) != MPG123_OK)
+            return SND_ERR_FILE_BAD;
         if (mpg123_open_handle(m_mh, &m_src) != MPG123_OK) return shortOrBad(m_src, SND_ERR_FORMAT);
         long r = 0;
         int ch = 0, enc = 0;
@@ -432,7 +449,8 @@ bool parsePlaylist(std::string text, const std::string& nameHint, std::vector<SN
             std::string key = lower(trim(l.substr(0, eq)));
             std::string value = trim(l.substr(eq + 1));
             auto number = [&](size_t from) { return std::strtol(key.c_str() + from, nullptr, 10); };
-            if (key.rfind("file", 0) == 0 && key.size() > 4) files[number(4)] = value;
+            if (key.rfind("file", 0) == 0 && key.size() > 4)
+                files[number(4)] = value;
             else if (key.rfind("title", 0) == 0 && key.size() > 5)
                 titles[number(5)] = value;
         }
@@ -489,7 +507,8 @@ SND_Result openDecoder(ByteSource& source, const std::string& nameHint, std::uni
         *decoder = std::move(d);
         return SND_OK;
     }
-    if ((n >= 3 && std::memcmp(head, "ID3", 3) == 0) || (n >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0))
+    if ((n >= 3 && std::memcmp(head, "ID3", 3) == 0) ||
+        (n >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0))
     {
         auto d = std::make_unique<Mp3Decoder>(source);
         if (SND_Result r = d->open(); r != SND_OK) return r;

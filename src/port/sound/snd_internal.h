@@ -103,9 +103,9 @@ struct SND_ChannelSlot
     SND_GroupImpl* group = nullptr;
     float volume = 1.0f;
     bool paused = false;
-    double pos = 0.0;             // frame position (whole: in the sound; stream: in sbuf)
-    int64_t base = 0;             // stream: absolute frame of sbuf's first frame
-    std::vector<int16_t> sbuf;    // stream: frames taken from the ring
+    double pos = 0.0;          // frame position (whole: in the sound; stream: in sbuf)
+    int64_t base = 0;          // stream: absolute frame of sbuf's first frame
+    std::vector<int16_t> sbuf; // stream: frames taken from the ring
     SND_Channel::Callback callback = nullptr;
     void* userData = nullptr;
 };

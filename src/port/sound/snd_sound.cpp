@@ -12,8 +12,14 @@ thread_local int t_callbackDepth = 0;
 namespace
 {
 
-SND_SoundImpl* impl(SND_Sound* s) { return static_cast<SND_SoundImpl*>(s); }
-const SND_SoundImpl* impl(const SND_Sound* s) { return static_cast<const SND_SoundImpl*>(s); }
+SND_SoundImpl* impl(SND_Sound* s)
+{
+    return static_cast<SND_SoundImpl*>(s);
+}
+const SND_SoundImpl* impl(const SND_Sound* s)
+{
+    return static_cast<const SND_SoundImpl*>(s);
+}
 
 // Largest whole sound: 64 Mi samples (128 MiB), about 11 minutes of 48 kHz stereo.
 constexpr size_t kMaxWholeSamples = size_t(64) << 20;
@@ -32,7 +38,10 @@ void copyInfo(SND_SoundImpl& s, const snd::Decoder& d)
     s.tags = d.tags;
 }
 
-bool infoValid(const SND_CreateInfo* info) { return !info || info->size == sizeof(SND_CreateInfo); }
+bool infoValid(const SND_CreateInfo* info)
+{
+    return !info || info->size == sizeof(SND_CreateInfo);
+}
 
 } // namespace
 
@@ -107,7 +116,8 @@ SND_Result SND_System::createSound(const char* nameOrData, uint32_t mode, const 
     return SND_OK;
 }
 
-SND_Result SND_System::createStream(const char* name, uint32_t mode, const SND_CreateInfo* info, SND_Sound** sound)
+SND_Result SND_System::createStream(const char* name, uint32_t mode, const SND_CreateInfo* info,
+                                    SND_Sound** sound)
 {
     auto* sys = static_cast<SND_SystemImpl*>(this);
     if (!sound) return SND_ERR_INVALID_PARAM;
@@ -137,10 +147,12 @@ SND_Result SND_System::createStream(const char* name, uint32_t mode, const SND_C
     if (!(mode & SND_MODE_NONBLOCKING))
     {
         std::unique_lock lk(s->m);
-        s->cv.wait(lk, [&] {
-            int st = s->openState.load();
-            return st != SND_OPENSTATE_LOADING && st != SND_OPENSTATE_CONNECTING;
-        });
+        s->cv.wait(lk,
+                   [&]
+                   {
+                       int st = s->openState.load();
+                       return st != SND_OPENSTATE_LOADING && st != SND_OPENSTATE_CONNECTING;
+                   });
         SND_Result r = s->openResult;
         lk.unlock();
         if (r != SND_OK)
@@ -276,7 +288,10 @@ size_t SND_SoundImpl::popLocked(std::vector<int16_t>& out, size_t n)
 
 // ---- public operations ----
 
-SND_Result SND_Sound::release() { return impl(this)->sys->releaseSound(impl(this)); }
+SND_Result SND_Sound::release()
+{
+    return impl(this)->sys->releaseSound(impl(this));
+}
 
 SND_Result SND_Sound::getOpenState(SND_OpenState* state) const
 {
@@ -336,10 +351,17 @@ SND_Result SND_Sound::getLength(uint32_t* length, SND_TimeUnit unit) const
     uint64_t v;
     switch (unit)
     {
-    case SND_TIMEUNIT_MS: v = s->rate ? uint64_t(s->lengthFrames) * 1000 / uint64_t(s->rate) : 0; break;
-    case SND_TIMEUNIT_PCM: v = uint64_t(s->lengthFrames); break;
-    case SND_TIMEUNIT_PCMBYTES: v = uint64_t(s->lengthFrames) * uint64_t(s->outChannels) * 2; break;
-    default: return SND_ERR_INVALID_PARAM;
+    case SND_TIMEUNIT_MS:
+        v = s->rate ? uint64_t(s->lengthFrames) * 1000 / uint64_t(s->rate) : 0;
+        break;
+    case SND_TIMEUNIT_PCM:
+        v = uint64_t(s->lengthFrames);
+        break;
+    case SND_TIMEUNIT_PCMBYTES:
+        v = uint64_t(s->lengthFrames) * uint64_t(s->outChannels) * 2;
+        break;
+    default:
+        return SND_ERR_INVALID_PARAM;
     }
     *length = static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFEu));
     return SND_OK;
@@ -398,4 +420,7 @@ SND_Result SND_Sound::readPcm(uint32_t offset, std::span<int16_t> out, uint32_t*
     return SND_OK;
 }
 
-bool SND_Sound::isStream() const { return impl(this)->stream; }
+bool SND_Sound::isStream() const
+{
+    return impl(this)->stream;
+}

@@ -75,7 +75,10 @@ bool FileSource::seek(int64_t offset, int whence)
     return true;
 }
 
-int64_t FileSource::tell() const { return ftello(m_file); }
+int64_t FileSource::tell() const
+{
+    return ftello(m_file);
+}
 
 size_t FileSource::peek(void* dst, size_t n)
 {

@@ -10,14 +10,23 @@
 namespace
 {
 
-SND_SystemImpl* sysOf(SND_System* s) { return static_cast<SND_SystemImpl*>(s); }
-SND_GroupImpl* grp(SND_ChannelGroup* g) { return static_cast<SND_GroupImpl*>(g); }
-const SND_GroupImpl* grp(const SND_ChannelGroup* g) { return static_cast<const SND_GroupImpl*>(g); }
+SND_SystemImpl* sysOf(SND_System* s)
+{
+    return static_cast<SND_SystemImpl*>(s);
+}
+SND_GroupImpl* grp(SND_ChannelGroup* g)
+{
+    return static_cast<SND_GroupImpl*>(g);
+}
+const SND_GroupImpl* grp(const SND_ChannelGroup* g)
+{
+    return static_cast<const SND_GroupImpl*>(g);
+}
 
 void sdlCallback(void* user, Uint8* stream, int len)
 {
     static_cast<SND_SystemImpl*>(user)->mixAndDeliver(reinterpret_cast<float*>(stream),
-                                                     static_cast<size_t>(len) / (2 * sizeof(float)));
+                                                      static_cast<size_t>(len) / (2 * sizeof(float)));
 }
 
 // Mixes src (C interleaved channels, srcFrames frames) from position pos with step into the
@@ -66,8 +75,8 @@ size_t mixSpan(const int16_t* src, size_t srcFrames, bool final, double& pos, do
     return i;
 }
 
-size_t mixAny(int channels, const int16_t* src, size_t srcFrames, bool final, double& pos, double step, float gain,
-              float* out, size_t outFrames)
+size_t mixAny(int channels, const int16_t* src, size_t srcFrames, bool final, double& pos, double step,
+              float gain, float* out, size_t outFrames)
 {
     if (channels == 2) return mixSpan<2>(src, srcFrames, final, pos, step, gain, out, outFrames);
     return mixSpan<1>(src, srcFrames, final, pos, step, gain, out, outFrames);
@@ -225,12 +234,15 @@ SND_Result SND_System::getChannelsPlaying(int* channels) const
     auto* s = static_cast<const SND_SystemImpl*>(this);
     if (!channels) return SND_ERR_INVALID_PARAM;
     std::lock_guard lk(s->m);
-    *channels = static_cast<int>(
-        std::count_if(s->slots.begin(), s->slots.end(), [](const auto& c) { return c.state == SND_ChannelSlot::Playing; }));
+    *channels = static_cast<int>(std::count_if(
+        s->slots.begin(), s->slots.end(), [](const auto& c) { return c.state == SND_ChannelSlot::Playing; }));
     return SND_OK;
 }
 
-int SND_System::getOutputRate() const { return static_cast<const SND_SystemImpl*>(this)->outputRate; }
+int SND_System::getOutputRate() const
+{
+    return static_cast<const SND_SystemImpl*>(this)->outputRate;
+}
 
 SND_Result SND_System::playSound(SND_Sound* sound, SND_ChannelGroup* group, bool paused, SND_Channel* channel)
 {
@@ -363,7 +375,8 @@ void SND_SystemImpl::mixAndDeliver(float* out, size_t frames)
             if (!snd.stream)
             {
                 size_t total = snd.pcm.size() / snd.outChannels;
-                size_t made = mixAny(snd.outChannels, snd.pcm.data(), total, true, c.pos, step, gain, out, frames);
+                size_t made =
+                    mixAny(snd.outChannels, snd.pcm.data(), total, true, c.pos, step, gain, out, frames);
                 if (made < frames) endLocked(index);
                 continue;
             }
@@ -384,8 +397,8 @@ void SND_SystemImpl::mixAndDeliver(float* out, size_t frames)
                 if (have < need) snd.popLocked(c.sbuf, need - have);
                 final = snd.eof && snd.ringCount == 0 && snd.seekTarget < 0;
             }
-            size_t made = mixAny(snd.outChannels, c.sbuf.data(), c.sbuf.size() / ch, final, c.pos, step, gain, out,
-                                 frames);
+            size_t made = mixAny(snd.outChannels, c.sbuf.data(), c.sbuf.size() / ch, final, c.pos, step, gain,
+                                 out, frames);
             if (made < frames && final) endLocked(index);
         }
         ends.swap(pendingEnds);
@@ -434,8 +447,7 @@ SND_Result SND_System::mix(std::span<float> out)
 
 namespace
 {
-template <typename F>
-SND_Result withSlot(SND_System* system, uint64_t id, F&& f)
+template <typename F> SND_Result withSlot(SND_System* system, uint64_t id, F&& f)
 {
     if (!system) return SND_ERR_INVALID_HANDLE;
     auto* s = sysOf(system);
@@ -448,156 +460,200 @@ SND_Result withSlot(SND_System* system, uint64_t id, F&& f)
 
 SND_Result SND_Channel::stop()
 {
-    return withSlot(m_system, m_id, [&](SND_SystemImpl& s, SND_ChannelSlot&) {
-        s.endLocked(m_id & 0xFFFF);
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl& s, SND_ChannelSlot&)
+                    {
+                        s.endLocked(m_id & 0xFFFF);
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::setPaused(bool paused)
 {
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        c.paused = paused;
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        c.paused = paused;
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::getPaused(bool* paused) const
 {
     if (!paused) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        *paused = c.paused;
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        *paused = c.paused;
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::setVolume(float volume)
 {
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        c.volume = std::isfinite(volume) ? std::max(volume, 0.0f) : 0.0f;
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        c.volume = std::isfinite(volume) ? std::max(volume, 0.0f) : 0.0f;
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::getVolume(float* volume) const
 {
     if (!volume) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        *volume = c.volume;
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        *volume = c.volume;
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::isPlaying(bool* playing) const
 {
     if (!playing) return SND_ERR_INVALID_PARAM;
     *playing = false;
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        *playing = c.state == SND_ChannelSlot::Playing;
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        *playing = c.state == SND_ChannelSlot::Playing;
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::setPosition(uint32_t position, SND_TimeUnit unit)
 {
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        if (c.state != SND_ChannelSlot::Playing) return SND_OK;
-        SND_SoundImpl& snd = *c.sound;
-        int64_t frame;
-        switch (unit)
-        {
-        case SND_TIMEUNIT_MS: frame = int64_t(position) * snd.rate / 1000; break;
-        case SND_TIMEUNIT_PCM: frame = position; break;
-        case SND_TIMEUNIT_PCMBYTES: frame = position / (2 * snd.outChannels); break;
-        default: return SND_ERR_INVALID_PARAM;
-        }
-        if (snd.lengthFrames >= 0 && frame > snd.lengthFrames) return SND_ERR_INVALID_POSITION;
-        if (!snd.stream)
-        {
-            c.pos = static_cast<double>(frame);
-            return SND_OK;
-        }
-        std::lock_guard sl(snd.m);
-        if (frame == c.base + static_cast<int64_t>(c.pos) && c.sbuf.empty() && !snd.consumed) return SND_OK;
-        if (!snd.seekable) return SND_ERR_FILE_COULDNOTSEEK;
-        snd.requestSeekLocked(frame);
-        c.sbuf.clear();
-        c.pos = 0.0;
-        c.base = frame;
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        if (c.state != SND_ChannelSlot::Playing) return SND_OK;
+                        SND_SoundImpl& snd = *c.sound;
+                        int64_t frame;
+                        switch (unit)
+                        {
+                        case SND_TIMEUNIT_MS:
+                            frame = int64_t(position) * snd.rate / 1000;
+                            break;
+                        case SND_TIMEUNIT_PCM:
+                            frame = position;
+                            break;
+                        case SND_TIMEUNIT_PCMBYTES:
+                            frame = position / (2 * snd.outChannels);
+                            break;
+                        default:
+                            return SND_ERR_INVALID_PARAM;
+                        }
+                        if (snd.lengthFrames >= 0 && frame > snd.lengthFrames)
+                            return SND_ERR_INVALID_POSITION;
+                        if (!snd.stream)
+                        {
+                            c.pos = static_cast<double>(frame);
+                            return SND_OK;
+                        }
+                        std::lock_guard sl(snd.m);
+                        if (frame == c.base + static_cast<int64_t>(c.pos) && c.sbuf.empty() && !snd.consumed)
+                            return SND_OK;
+                        if (!snd.seekable) return SND_ERR_FILE_COULDNOTSEEK;
+                        snd.requestSeekLocked(frame);
+                        c.sbuf.clear();
+                        c.pos = 0.0;
+                        c.base = frame;
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::getPosition(uint32_t* position, SND_TimeUnit unit) const
 {
     if (!position) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        if (!c.sound) return SND_ERR_INVALID_HANDLE;
-        const SND_SoundImpl& snd = *c.sound;
-        uint64_t frame = static_cast<uint64_t>(c.base + static_cast<int64_t>(c.pos));
-        uint64_t v;
-        switch (unit)
-        {
-        case SND_TIMEUNIT_MS: v = frame * 1000 / uint64_t(snd.rate); break;
-        case SND_TIMEUNIT_PCM: v = frame; break;
-        case SND_TIMEUNIT_PCMBYTES: v = frame * 2 * uint64_t(snd.outChannels); break;
-        default: return SND_ERR_INVALID_PARAM;
-        }
-        *position = static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFFu));
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        if (!c.sound) return SND_ERR_INVALID_HANDLE;
+                        const SND_SoundImpl& snd = *c.sound;
+                        uint64_t frame = static_cast<uint64_t>(c.base + static_cast<int64_t>(c.pos));
+                        uint64_t v;
+                        switch (unit)
+                        {
+                        case SND_TIMEUNIT_MS:
+                            v = frame * 1000 / uint64_t(snd.rate);
+                            break;
+                        case SND_TIMEUNIT_PCM:
+                            v = frame;
+                            break;
+                        case SND_TIMEUNIT_PCMBYTES:
+                            v = frame * 2 * uint64_t(snd.outChannels);
+                            break;
+                        default:
+                            return SND_ERR_INVALID_PARAM;
+                        }
+                        *position = static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFFu));
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::setChannelGroup(SND_ChannelGroup* group)
 {
-    return withSlot(m_system, m_id, [&](SND_SystemImpl& s, SND_ChannelSlot& c) {
-        if (group && grp(group)->sys != &s) return SND_ERR_INVALID_PARAM;
-        c.group = group ? grp(group) : s.master;
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl& s, SND_ChannelSlot& c)
+                    {
+                        if (group && grp(group)->sys != &s) return SND_ERR_INVALID_PARAM;
+                        c.group = group ? grp(group) : s.master;
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::getChannelGroup(SND_ChannelGroup** group) const
 {
     if (!group) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        *group = c.group;
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        *group = c.group;
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::setCallback(Callback callback)
 {
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        c.callback = callback;
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        c.callback = callback;
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::setUserData(void* data)
 {
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        c.userData = data;
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        c.userData = data;
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::getUserData(void** data) const
 {
     if (!data) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        *data = c.userData;
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        *data = c.userData;
+                        return SND_OK;
+                    });
 }
 
 SND_Result SND_Channel::getCurrentSound(SND_Sound** sound) const
 {
     if (!sound) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id, [&](SND_SystemImpl&, SND_ChannelSlot& c) {
-        *sound = c.sound.get();
-        return SND_OK;
-    });
+    return withSlot(m_system, m_id,
+                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+                    {
+                        *sound = c.sound.get();
+                        return SND_OK;
+                    });
 }
 
 // ---- channel groups ----

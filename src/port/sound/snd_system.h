@@ -34,14 +34,14 @@
 enum SND_Result : int32_t
 {
     SND_OK = 0,
-    SND_ERR_CHANNEL_ALLOC = 2,     // every channel is busy
-    SND_ERR_FILE_BAD = 13,         // data could not be read or is damaged; the mark of "not loaded"
+    SND_ERR_CHANNEL_ALLOC = 2,      // every channel is busy
+    SND_ERR_FILE_BAD = 13,          // data could not be read or is damaged; the mark of "not loaded"
     SND_ERR_FILE_COULDNOTSEEK = 14, // a stream cannot go back (network stream played before)
-    SND_ERR_FILE_EOF = 16,         // the data ended before the sound could be opened
-    SND_ERR_FILE_NOTFOUND = 18,    // no such file, or the server answered with an error status
-    SND_ERR_FORMAT = 19,           // not a sound format we read
-    SND_ERR_OUTPUT_INIT = 28,      // the audio device could not be opened
-    SND_ERR_INVALID_HANDLE = 30,   // stale channel, or a callback's object is no longer alive
+    SND_ERR_FILE_EOF = 16,          // the data ended before the sound could be opened
+    SND_ERR_FILE_NOTFOUND = 18,     // no such file, or the server answered with an error status
+    SND_ERR_FORMAT = 19,            // not a sound format we read
+    SND_ERR_OUTPUT_INIT = 28,       // the audio device could not be opened
+    SND_ERR_INVALID_HANDLE = 30,    // stale channel, or a callback's object is no longer alive
     SND_ERR_INVALID_PARAM = 31,
     SND_ERR_INVALID_POSITION = 32, // position beyond the end of the sound
     SND_ERR_INVALID_THREAD = 35,   // not allowed from a callback's thread
@@ -121,10 +121,10 @@ public:
     explicit operator bool() const { return m_system != nullptr; }
     bool operator==(const SND_Channel&) const = default;
 
-    SND_Result stop();                        // ends the channel; its end callback follows
+    SND_Result stop(); // ends the channel; its end callback follows
     SND_Result setPaused(bool paused);
     SND_Result getPaused(bool* paused) const;
-    SND_Result setVolume(float volume);       // linear, 0..; clamped below at 0
+    SND_Result setVolume(float volume); // linear, 0..; clamped below at 0
     SND_Result getVolume(float* volume) const;
     // *playing is written even on failure (false for a stale or ended channel).
     SND_Result isPlaying(bool* playing) const;
@@ -155,9 +155,9 @@ using SND_OpenCallback = SND_Result (*)(SND_Sound* sound, SND_Result result);
 struct SND_CreateInfo
 {
     uint32_t size = sizeof(SND_CreateInfo);
-    uint32_t length = 0;                  // bytes at nameOrData with SND_MODE_OPENMEMORY
+    uint32_t length = 0;                     // bytes at nameOrData with SND_MODE_OPENMEMORY
     SND_OpenCallback openCallback = nullptr; // non-blocking streams
-    void* userData = nullptr;             // set as the sound's user data before any callback
+    void* userData = nullptr;                // set as the sound's user data before any callback
 };
 
 struct SND_Tag
@@ -201,7 +201,7 @@ public:
     SND_Result getVolume(float* volume) const;
     SND_Result setPaused(bool paused);
     SND_Result getPaused(bool* paused) const;
-    SND_Result stop();                  // stops every channel of this group and its children
+    SND_Result stop(); // stops every channel of this group and its children
     // Makes child a child of this group (moving it from its old parent). propagateClock is
     // accepted for shape and has no effect: all groups share the mixer's clock.
     SND_Result addGroup(SND_ChannelGroup* child, bool propagateClock = true);
@@ -234,7 +234,8 @@ public:
     // is an empty file). The caller owns *sound until it calls SND_Sound::release.
     // Failures: SND_ERR_FORMAT, SND_ERR_FILE_EOF (data ends inside the header),
     // SND_ERR_FILE_NOTFOUND, SND_ERR_FILE_BAD, SND_ERR_MEMORY; *sound is then null.
-    SND_Result createSound(const char* nameOrData, uint32_t mode, const SND_CreateInfo* info, SND_Sound** sound);
+    SND_Result createSound(const char* nameOrData, uint32_t mode, const SND_CreateInfo* info,
+                           SND_Sound** sound);
     // Stream from a file path or an http(s) address (certificates and host names are checked).
     // With SND_MODE_NONBLOCKING it returns SND_OK and a sound in state LOADING or CONNECTING at
     // once; the open ends on the stream's loading thread, which then calls info->openCallback.

@@ -38,23 +38,25 @@ struct DecodeCase
     int rate;
     int channels;
     uint32_t frames;
-    uint32_t probe;    // frame whose value is checked
-    int16_t expected;  // value of the first channel there
+    uint32_t probe;   // frame whose value is checked
+    int16_t expected; // value of the first channel there
     int tolerance;
 };
 
 TEST_F(SoundDecode, KnownTonesGiveLengthRateAndSamples)
 {
     // 441 Hz at amplitude 0.5: a peak of 16383 every period.
-    const int16_t peak44 = static_cast<int16_t>(std::lround(0.5 * 32767 * std::sin(2 * M_PI * 441.0 * 1025 / 44100)));
-    const int16_t peak22 = static_cast<int16_t>(std::lround(0.5 * 32767 * std::sin(2 * M_PI * 441.0 * 512 / 22050)));
+    const int16_t peak44 =
+        static_cast<int16_t>(std::lround(0.5 * 32767 * std::sin(2 * M_PI * 441.0 * 1025 / 44100)));
+    const int16_t peak22 =
+        static_cast<int16_t>(std::lround(0.5 * 32767 * std::sin(2 * M_PI * 441.0 * 512 / 22050)));
     const std::vector<int16_t> mono = sndtest::tone(22050, 1, 2205);
     const std::vector<DecodeCase> cases = {
-        {"wav16 mono", sndtest::makeWav(22050, 1, 16, mono), SND_SOUND_TYPE_WAV, SND_SOUND_FORMAT_PCM16, 22050, 1,
-         2205, 512, mono[512], 0},
+        {"wav16 mono", sndtest::makeWav(22050, 1, 16, mono), SND_SOUND_TYPE_WAV, SND_SOUND_FORMAT_PCM16,
+         22050, 1, 2205, 512, mono[512], 0},
         {"wav8 stereo", sndtest::makeWav(11025, 2, 8, sndtest::tone(11025, 2, 1000)), SND_SOUND_TYPE_WAV,
-         SND_SOUND_FORMAT_PCM8, 11025, 2, 1000, 25, static_cast<int16_t>((sndtest::tone(11025, 2, 1000)[50] >> 8) << 8),
-         0},
+         SND_SOUND_FORMAT_PCM8, 11025, 2, 1000, 25,
+         static_cast<int16_t>((sndtest::tone(11025, 2, 1000)[50] >> 8) << 8), 0},
         {"ogg stereo", sndtest::readFile(sndtest::fixture("tone_44k_stereo.ogg")), SND_SOUND_TYPE_OGGVORBIS,
          SND_SOUND_FORMAT_COMPRESSED, 44100, 2, 11025, 1025, peak44, 2000},
         {"mp3 mono", sndtest::readFile(sndtest::fixture("tone_22k_mono.mp3")), SND_SOUND_TYPE_MPEG,
@@ -80,8 +82,10 @@ TEST_F(SoundDecode, KnownTonesGiveLengthRateAndSamples)
         ASSERT_EQ(s->getLength(&frames, SND_TIMEUNIT_PCM), SND_OK);
         ASSERT_EQ(s->getLength(&ms, SND_TIMEUNIT_MS), SND_OK);
         // Lossy coders may pad a little; the WAV reader must be exact.
-        if (c.tolerance == 0) EXPECT_EQ(frames, c.frames);
-        else EXPECT_NEAR(static_cast<double>(frames), c.frames, 64);
+        if (c.tolerance == 0)
+            EXPECT_EQ(frames, c.frames);
+        else
+            EXPECT_NEAR(static_cast<double>(frames), c.frames, 64);
         EXPECT_EQ(ms, static_cast<uint64_t>(frames) * 1000 / c.rate);
         std::vector<int16_t> pcm(2 * c.channels);
         uint32_t got = 0;
@@ -148,7 +152,8 @@ TEST_F(SoundDecode, BadDataIsRefusedWithItsCode)
         EXPECT_EQ(s, nullptr);
     }
     SND_Sound* s = nullptr;
-    EXPECT_EQ(sys->createSound("/nonexistent/folder/x.wav", SND_MODE_DEFAULT, nullptr, &s), SND_ERR_FILE_NOTFOUND);
+    EXPECT_EQ(sys->createSound("/nonexistent/folder/x.wav", SND_MODE_DEFAULT, nullptr, &s),
+              SND_ERR_FILE_NOTFOUND);
 }
 
 TEST_F(SoundDecode, WavDataShorterThanDeclaredKeepsWhatIsThere)
@@ -172,11 +177,15 @@ TEST_F(SoundDecode, PlaylistsGiveTheirEntriesAsFileTags)
         std::vector<std::string> files;
         std::vector<std::string> titles;
     } cases[] = {
-        {"extended m3u", "#EXTM3U\r\n#EXTINF:123,First\r\nmusic/one.ogg\r\n\r\nhttp://example.org/two.mp3\r\n",
+        {"extended m3u",
+         "#EXTM3U\r\n#EXTINF:123,First\r\nmusic/one.ogg\r\n\r\nhttp://example.org/two.mp3\r\n",
          {"music/one.ogg", "http://example.org/two.mp3"},
          {"First"}},
         {"plain m3u", "a.ogg\nb.mp3\n", {"a.ogg", "b.mp3"}, {}},
-        {"pls", "[playlist]\nFile2=b.ogg\nFile1=a.ogg\nTitle1=Alpha\nNumberOfEntries=2\n", {"a.ogg", "b.ogg"}, {"Alpha"}},
+        {"pls",
+         "[playlist]\nFile2=b.ogg\nFile1=a.ogg\nTitle1=Alpha\nNumberOfEntries=2\n",
+         {"a.ogg", "b.ogg"},
+         {"Alpha"}},
         {"empty m3u", "#EXTM3U\n", {}, {}},
     };
     for (const auto& c : cases)

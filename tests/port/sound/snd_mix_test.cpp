@@ -266,11 +266,13 @@ TEST(SoundOutput, DummyDriverPlaysToTheEndAndCallsBack)
     mainThread = std::this_thread::get_id();
     SND_Channel ch;
     ASSERT_EQ(sys->playSound(s, nullptr, true, &ch), SND_OK);
-    ch.setCallback([](SND_Channel, SND_CallbackType type, void*, void*) {
-        otherThread = std::this_thread::get_id() != mainThread;
-        ended.set(type);
-        return SND_OK;
-    });
+    ch.setCallback(
+        [](SND_Channel, SND_CallbackType type, void*, void*)
+        {
+            otherThread = std::this_thread::get_id() != mainThread;
+            ended.set(type);
+            return SND_OK;
+        });
     ASSERT_EQ(sys->mix(std::span<float>()), SND_ERR_INVALID_PARAM); // not in manual mode
     ch.setPaused(false);
     ASSERT_TRUE(ended.wait());

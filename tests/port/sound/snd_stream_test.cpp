@@ -127,7 +127,8 @@ TEST_F(SoundStream, FileStreamOpensPlaysAndRestarts)
 TEST_F(SoundStream, BlockingOpenReturnsTheResult)
 {
     SND_Sound* s = nullptr;
-    ASSERT_EQ(sys->createStream(sndtest::fixture("tone_22k_mono.mp3").c_str(), SND_MODE_DEFAULT, nullptr, &s), SND_OK);
+    ASSERT_EQ(sys->createStream(sndtest::fixture("tone_22k_mono.mp3").c_str(), SND_MODE_DEFAULT, nullptr, &s),
+              SND_OK);
     float rate = 0;
     ASSERT_EQ(s->getDefaults(&rate), SND_OK);
     EXPECT_EQ(rate, 22050.0f);
@@ -164,7 +165,8 @@ TEST_F(SoundStream, FailedOpensReportTheirCode)
     std::string wav = sndtest::makeWav(8000, 1, 16, sndtest::tone(8000, 1, 100));
     sndtest::LoopbackServer shortFile(sndtest::LoopbackServer::ok(wav.substr(0, 20)), 1);
     sndtest::LoopbackServer cutOff(sndtest::LoopbackServer::ok(wav.substr(0, 30), wav.size()), 1);
-    sndtest::LoopbackServer missing("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 1);
+    sndtest::LoopbackServer missing(
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 1);
     sndtest::LoopbackServer notSound(sndtest::LoopbackServer::ok("<html><body>not here</body></html>"), 1);
     const struct
     {

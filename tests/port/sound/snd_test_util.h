@@ -40,8 +40,10 @@ inline std::string makeWav(int rate, int channels, int bits, const std::vector<i
     std::string data;
     for (int16_t v : samples)
     {
-        if (bits == 8) data += static_cast<char>(static_cast<uint8_t>((v >> 8) + 128));
-        else put16(data, static_cast<uint16_t>(v));
+        if (bits == 8)
+            data += static_cast<char>(static_cast<uint8_t>((v >> 8) + 128));
+        else
+            put16(data, static_cast<uint16_t>(v));
     }
     std::string w = "RIFF";
     put32(w, static_cast<uint32_t>(36 + data.size()));
@@ -75,7 +77,10 @@ inline std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-inline std::string fixture(const char* name) { return std::string(TARVO_TEST_FIXTURES) + "/sound/" + name; }
+inline std::string fixture(const char* name)
+{
+    return std::string(TARVO_TEST_FIXTURES) + "/sound/" + name;
+}
 
 // Waits on a flag set under a mutex, at most the given time.
 struct Signal
@@ -131,7 +136,8 @@ public:
     static std::string ok(const std::string& body, size_t claimedLength = 0)
     {
         return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-               std::to_string(claimedLength ? claimedLength : body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+               std::to_string(claimedLength ? claimedLength : body.size()) + "\r\nConnection: close\r\n\r\n" +
+               body;
     }
 
     // A port on loopback where nobody listens.
