@@ -186,7 +186,6 @@ void SND_SoundImpl::runWorker()
     std::unique_ptr<snd::Decoder> dec;
     if (r == SND_OK) r = snd::openDecoder(*src, name, &dec);
     if (r == SND_OK && cancel.load()) r = SND_ERR_NET_CONNECT;
-    if (auto* h = dynamic_cast<snd::HttpSource*>(src.get())) h->dropHistory();
     {
         std::lock_guard lk(m);
         if (r == SND_OK)

@@ -209,7 +209,7 @@ size_t HttpSource::read(void* dst, size_t n)
     }
     m_pos += static_cast<int64_t>(got);
     if (got < n) m_end = true;
-    if (!m_keep && m_off >= 65536)
+    if (m_off >= 65536)
     {
         m_buf.erase(0, m_off);
         m_off = 0;
@@ -223,14 +223,6 @@ size_t HttpSource::peek(void* dst, size_t n)
     size_t k = std::min(n, m_buf.size() - m_off);
     std::memcpy(dst, m_buf.data() + m_off, k);
     return k;
-}
-
-void HttpSource::rewind()
-{
-    if (!m_keep) return;
-    m_pos -= static_cast<int64_t>(m_off);
-    m_off = 0;
-    m_end = false;
 }
 
 } // namespace snd

@@ -74,8 +74,8 @@ private:
 };
 
 // Reads an http(s) address with libcurl on the calling thread (the stream's loading thread):
-// the transfer advances only while read() needs bytes. Not seekable; the bytes read before
-// dropHistory() are kept so that the format probes can start over with rewind().
+// the transfer advances only while read() needs bytes, so what it holds stays small. Not
+// seekable. The cancel flag ends a wait within about 100 ms.
 class HttpSource final : public ByteSource
 {
 public:
@@ -87,8 +87,6 @@ public:
     size_t read(void* dst, size_t n) override;
     int64_t tell() const override { return m_pos; }
     size_t peek(void* dst, size_t n) override;
-    void rewind();
-    void dropHistory() { m_keep = false; }
 
 private:
     bool fill(size_t want);
@@ -97,11 +95,10 @@ private:
     const std::atomic<bool>& m_cancel;
     void* m_multi = nullptr;
     void* m_easy = nullptr;
-    std::string m_buf;   // bytes received and not dropped
+    std::string m_buf;   // bytes received and not yet dropped
     size_t m_off = 0;    // read offset in m_buf
     int64_t m_pos = 0;   // stream position
     bool m_done = false; // transfer ended
-    bool m_keep = true;  // keep history for rewind
 };
 
 // True for an address that names an http or https resource; *other set for another scheme.

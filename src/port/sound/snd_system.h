@@ -222,9 +222,11 @@ public:
     // with SDL_AUDIODRIVER=dummy) with up to maxChannels channels (1..4096). Main thread.
     // SND_ERR_OUTPUT_INIT when SDL cannot open a device; the system then stays uninitialised.
     SND_Result init(int maxChannels, uint32_t flags, void* extraDriverData = nullptr);
-    // Stops the output, ends every stream's loading thread (waiting for running open callbacks
-    // to return), frees every sound, group and channel, and deletes the system. Non-zero means
-    // nothing was done and the call may be repeated (SND_ERR_INVALID_THREAD from a callback).
+    // Stops the output (waiting for a running mix and its end callbacks), ends every stream's
+    // loading thread (waiting for running open callbacks to return), frees every sound, group
+    // and channel, and deletes the system; end callbacks of the channels it drops do not run.
+    // Non-zero means nothing was done and the call may be repeated (SND_ERR_INVALID_THREAD
+    // from a callback). Callbacks must therefore not wait for the thread that calls release.
     SND_Result release();
     // Frees the loading threads of released streams. Main thread; callbacks never come from here.
     SND_Result update();
