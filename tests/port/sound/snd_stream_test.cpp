@@ -168,6 +168,9 @@ TEST_F(SoundStream, FailedOpensReportTheirCode)
     sndtest::LoopbackServer missing(
         "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 1);
     sndtest::LoopbackServer notSound(sndtest::LoopbackServer::ok("<html><body>not here</body></html>"), 1);
+    sndtest::LoopbackServer plain(sndtest::LoopbackServer::ok(wav), 1);
+    std::string https = plain.url();
+    https.replace(0, 4, "https");
     const struct
     {
         const char* label;
@@ -180,6 +183,7 @@ TEST_F(SoundStream, FailedOpensReportTheirCode)
         {"connection cut in the header", cutOff.url(), SND_ERR_FILE_EOF},
         {"error status", missing.url(), SND_ERR_FILE_NOTFOUND},
         {"not a sound", notSound.url(), SND_ERR_FORMAT},
+        {"https without a valid peer", https, SND_ERR_NET_CONNECT},
         {"missing file", "/nonexistent/music.ogg", SND_ERR_FILE_NOTFOUND},
     };
     for (const auto& c : cases)

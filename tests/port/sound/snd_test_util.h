@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -174,6 +175,7 @@ private:
                 ssize_t n = ::recv(c, buf, sizeof(buf), 0);
                 if (n <= 0) break;
                 req.append(buf, static_cast<size_t>(n));
+                if (!std::isupper(static_cast<unsigned char>(req[0]))) break; // not HTTP: answer at once
             }
             size_t sent = 0;
             while (sent < m_response.size())
