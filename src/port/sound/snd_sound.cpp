@@ -84,26 +84,33 @@ SND_Result SND_System::createSound(const char* nameOrData, uint32_t mode, const 
     if (dec->outChannels > 0)
     {
         const size_t ch = static_cast<size_t>(dec->outChannels);
+        size_t frames = 0;
         if (dec->lengthFrames >= 0)
         {
+            // Known length: decode straight into place, then look for more below.
             if (static_cast<uint64_t>(dec->lengthFrames) * ch > kMaxWholeSamples) return SND_ERR_MEMORY;
-            s->pcm.reserve(static_cast<size_t>(dec->lengthFrames) * ch);
+            const size_t length = static_cast<size_t>(dec->lengthFrames);
+            s->pcm.resize(length * ch);
+            while (frames < length)
+            {
+                size_t got = dec->read(s->pcm.data() + frames * ch, length - frames);
+                if (got == 0) break;
+                frames += got;
+            }
         }
-        size_t frames = 0;
+        s->pcm.resize(frames * ch);
+        // Unknown length, or more data than declared: append chunk by chunk.
+        std::vector<int16_t> chunk(kDecodeChunk * ch);
         for (;;)
         {
-            if (s->pcm.size() < (frames + kDecodeChunk) * ch)
-            {
-                if ((frames + kDecodeChunk) * ch > kMaxWholeSamples) return SND_ERR_MEMORY;
-                s->pcm.resize(std::max(s->pcm.capacity(), (frames + kDecodeChunk) * ch));
-            }
-            size_t got = dec->read(s->pcm.data() + frames * ch, kDecodeChunk);
-            frames += got;
+            size_t got = dec->read(chunk.data(), kDecodeChunk);
             if (got == 0) break;
+            if ((frames + got) * ch > kMaxWholeSamples) return SND_ERR_MEMORY;
+            s->pcm.insert(s->pcm.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(got * ch));
+            frames += got;
         }
         if (src->error() != SND_OK && frames == 0) return src->error();
-        s->pcm.resize(frames * ch);
-        s->pcm.shrink_to_fit();
+        if (s->pcm.capacity() > s->pcm.size() + s->pcm.size() / 8) s->pcm.shrink_to_fit();
         s->lengthFrames = static_cast<int64_t>(frames);
     }
     else
