@@ -2,6 +2,7 @@
 // under which a block pointer is taken out of the field that owns it.
 #pragma once
 
+#include "base/mos_static.h"
 #include "platform/app_memorys.h"
 #include "platform/os_critical_section.h"
 
@@ -13,9 +14,17 @@ public:
     virtual ~MEM_Allocator() = default;
 
     // The one allocator, built on first use.
-    static MEM_Allocator* GetInstance();
+    static MEM_Allocator* GetInstance()
+    {
+        static MOS_Static::Node<MEM_Allocator, 1> s_node;
+        return s_node.Node_GetInstance();
+    }
     // The allocator lock, a static built on first use.
-    static OS_CriticalSection* Allocator_GetLock();
+    static OS_CriticalSection* Allocator_GetLock()
+    {
+        static MOS_Static::Node<OS_CriticalSection, 1> s_node;
+        return s_node.Node_GetInstance();
+    }
 
     // A block of size bytes from the memory system; never null.
     static void* Allocator_Alloc(uint32_t size)

@@ -71,11 +71,6 @@ const MOS_CStringTemp& MOS_CStringTemp::CStringTemp_GetEmpty()
     return *s_node.Node_GetInstance();
 }
 
-int32_t MOS_StringTemp::StringTemp_Compare(const MOS_StringTemp& other) const
-{
-    return CompareUnits<false>(m_Text, m_Length, other.m_Text, other.m_Length);
-}
-
 int32_t MOS_StringTemp::StringTemp_CompareNoCase(const MOS_StringTemp& other) const
 {
     return CompareUnits<true>(m_Text, m_Length, other.m_Text, other.m_Length);
