@@ -68,6 +68,8 @@ TEST(StringViews, EqualityWithConcatenations)
     EXPECT_EQ(MOS_StringTemp(u"ABCdef").StringTemp_EqualsConcatNoCase(abc + u"DEF"), 1);
     EXPECT_TRUE(abcdef == abc + "def");
     EXPECT_TRUE(abc == "abc");
+    EXPECT_TRUE(MOS_CStringTemp("ab\xE9") == MOS_StringTemp(u"a") + u"b\u00E9");
+    EXPECT_FALSE(MOS_CStringTemp("ab") == MOS_StringTemp(u"a") + u"c");
     EXPECT_FALSE(abc == u"abd");
 }
 
