@@ -7,6 +7,7 @@
 #include "platform/os_critical_section.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class MEM_Allocator
 {
@@ -57,6 +58,15 @@ public:
         APP_MemoryS::MemoryS_Free(const_cast<void*>(static_cast<const void*>(block)));
     }
 
+    // The start of the block that holds object (its most derived object for polymorphic types).
+    template <class T> static void* BlockOf(T* object)
+    {
+        if constexpr (std::is_polymorphic_v<T>)
+            return const_cast<void*>(dynamic_cast<const volatile void*>(object));
+        else
+            return const_cast<void*>(static_cast<const volatile void*>(object));
+    }
+
     // Destroys an object made in a block of Allocator_Alloc and frees the block; 0 for null, else 1.
     template <class T> static int Allocator_Delete(T* object)
     {
@@ -64,8 +74,9 @@ public:
         if (!object) return 0;
         Allocator_Lock();
         Allocator_Unlock();
+        void* block = BlockOf(object);
         object->~T();
-        APP_MemoryS::MemoryS_Free(static_cast<void*>(object));
+        APP_MemoryS::MemoryS_Free(block);
         return 1;
     }
 
@@ -82,7 +93,8 @@ public:
         }
         *field = nullptr;
         Allocator_Unlock();
+        void* block = BlockOf(object);
         object->~T();
-        APP_MemoryS::MemoryS_Free(static_cast<void*>(object));
+        APP_MemoryS::MemoryS_Free(block);
     }
 };

@@ -288,6 +288,7 @@ public:
     // Sizes the text to length units and returns the (possibly moved) buffer; see the storage rules.
     T* StringMemory_SetLength(int32_t length, int32_t keep, int32_t powerOfTwo)
     {
+        if (length < 0) length = 0;
         const int32_t old = Length();
         const bool heap = StringMemory_IsOnHeap();
         if (length >= N)
