@@ -409,3 +409,50 @@ Node* CON_TreeAVL::TreeAVL_IteratorNext(Iterator& it)
     }
     return result;
 }
+
+int32_t CON_TreeAVL::TreeAVL_GetNodes(CON_Array1D<Node*, 0>& nodes, int append) const
+{
+    int32_t start = append ? nodes.Array_GetCount() : 0;
+    nodes.Resize(start + m_Count, 1);
+    Iterator it(m_Root);
+    int32_t i = start;
+    while (Node* n = TreeAVL_IteratorNext(it)) nodes[i++] = n;
+    return m_Count;
+}
+
+// ---- string keys ----
+
+CON_TreeAVL::NodeKeyString::NodeKeyString() : m_Key(&m_KeyString) {}
+
+CON_TreeAVL::NodeKeyString::NodeKeyString(const MOS_StringT<24, 1>& key) : m_Key(&m_KeyString), m_KeyString(key) {}
+
+CON_TreeAVL::NodeKeyString::~NodeKeyString() = default;
+
+int32_t CON_TreeAVL::NodeKeyString::NodeKeyString_Compare(const Node& other) const
+{
+    const NodeKeyString& o = static_cast<const NodeKeyString&>(other);
+    return MOS_StringTemp(*m_Key).StringTemp_Compare(MOS_StringTemp(*o.m_Key));
+}
+
+void CON_TreeAVL::NodeKeyString::NodeKeyString_SetKey(const MOS_StringT<24, 1>& key)
+{
+    if (&key != &m_KeyString) m_KeyString = key;
+    m_Key = &m_KeyString;
+}
+
+CON_TreeAVL::NodeKeyString* CON_TreeAVL::TreeAVL_FindByString(MOS_StringTemp text) const
+{
+    Node* n = m_Root;
+    while (n)
+    {
+        int32_t c = text.StringTemp_Compare(MOS_StringTemp(*static_cast<NodeKeyString*>(n)->m_Key));
+        if (c == 0) return static_cast<NodeKeyString*>(n);
+        n = c < 0 ? n->m_Left : n->m_Right;
+    }
+    return nullptr;
+}
+
+CON_TreeAVL::NodeKeyString* CON_TreeAVL::TreeAVL_FindByString(const MOS_StringT<24, 1>& text) const
+{
+    return TreeAVL_FindByString(MOS_StringTemp(text));
+}

@@ -69,7 +69,7 @@ int32_t MOS_DateTime::DateTime_GetMonthFromName(MOS_StringTemp name)
 {
     const MOS_StringT<24, 1>* names = DateTime_GetMonthNames();
     for (int32_t i = 0; i < 12; ++i)
-        if (MOS_StringTemp::StringTemp_CompareNoCase(name, MOS_StringTemp(names[i])) == 0) return i + 1;
+        if (name.StringTemp_CompareNoCase(MOS_StringTemp(names[i])) == 0) return i + 1;
     return 0;
 }
 
@@ -111,7 +111,7 @@ void MOS_DateTime::DateTime_SetFromHTTPDate(const MOS_StringT<24, 1>& text)
         DateTime_SetUnset();
         return;
     }
-    const char16_t* t = text.StringMemory_GetChars();
+    const char16_t* t = text.StringMemory_GetText();
     int32_t day[2], month[2], year[2], hour[2], minute[2], second[2];
     auto set = [](int32_t* range, int32_t a, int32_t b) {
         range[0] = a;

@@ -163,7 +163,7 @@ void RTTI_Class::Class_ReadLogSwitch()
 
     MOS_StringT<24, 1> name;
     name.StringMemory_SetChars("-", 1, 0);
-    name.StringMemory_SetWide(m_Name.StringMemory_GetChars(), m_Name.StringMemory_GetLength(), 1);
+    name.StringMemory_SetWide(m_Name.StringMemory_GetText(), m_Name.StringMemory_GetLength(), 1);
     MOS_StringT<24, 1> value;
     OS_LogSwitchSource* source = OS_GetLogSwitchSource();
     if (source && source->LogSwitchSource_GetString(name, value))
@@ -175,7 +175,7 @@ void RTTI_Class::Class_ReadLogSwitch()
             MOS_StringT<24, 1> token = tokenizer.Tokenizer_NextToken(MOS_StringT_GetEmpty());
             int32_t length = token.StringMemory_GetLength();
             if (length == 0) break;
-            const char16_t* t = token.StringMemory_GetChars();
+            const char16_t* t = token.StringMemory_GetText();
             auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
             int bit;
             switch (lower(t[0]))
@@ -236,16 +236,16 @@ int RTTI_Class::Class_IsLogEnabled(int32_t level, const RTTI_Class* objectClass)
 int RTTI_Class::Class_Log(int32_t level, const char* method, MOS_StringTemp text)
 {
     if (level < 0 || level > LOG_DEBUG) return 0;
-    if (text.StringTemp_GetLength() == 0) level = LOG_DUMP;
+    if (text.m_Length == 0) level = LOG_DUMP;
     if (!OS_IsLogFileActiveStatic()) return 1;
     if (level == LOG_DUMP)
     {
-        MOS_LogWriteN(text.StringTemp_GetChars(), static_cast<size_t>(text.StringTemp_GetLength()));
+        MOS_LogWriteN(text.m_Text, static_cast<size_t>(text.m_Length));
         return 1;
     }
     MOS_StringMemory<char16_t, 510, 1> line;
     const MOS_StringT<24, 1>& mark = GetStaticLevelMarks()[level];
-    line.StringMemory_SetWide(mark.StringMemory_GetChars(), mark.StringMemory_GetLength(), 0);
+    line.StringMemory_SetWide(mark.StringMemory_GetText(), mark.StringMemory_GetLength(), 0);
     if (level == LOG_TIME)
     {
         char seconds[64];
@@ -254,7 +254,7 @@ int RTTI_Class::Class_Log(int32_t level, const char* method, MOS_StringTemp text
     }
     line.StringMemory_SetChars(method, -1, 1);
     line.StringMemory_SetChars("() - ", 5, 1);
-    line.StringMemory_SetWide(text.StringTemp_GetChars(), text.StringTemp_GetLength(), 1);
-    MOS_LogWriteN(line.StringMemory_GetChars(), static_cast<size_t>(line.StringMemory_GetLength()));
+    line.StringMemory_SetWide(text.m_Text, text.m_Length, 1);
+    MOS_LogWriteN(line.StringMemory_GetText(), static_cast<size_t>(line.StringMemory_GetLength()));
     return 1;
 }
