@@ -2,6 +2,7 @@
 // string operations, the hash of texts, string arrays and the shared empty string.
 #pragma once
 
+#include "base/con_array.h"
 #include "base/mos_string_memory.h"
 
 #include <cstdarg>
@@ -34,6 +35,12 @@ public:
 };
 
 extern template class MOS_StringT<24, 1>;
+
+// String arrays start with room for two strings.
+template <int N, int G> struct CON_ArrayTraits<MOS_StringT<N, G>>
+{
+    static constexpr int32_t MinCapacity = 2;
+};
 
 // The application title "Tarvo Land", built before the entry.
 const MOS_StringT<24, 1>& MOS_GetApplicationTitle();
