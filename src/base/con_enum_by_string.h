@@ -25,6 +25,7 @@ public:
     // The text of a value (the shared empty string when out of range, after the warning).
     const MOS_StringT<24, 1>& EnumByString_GetString(uint32_t value);
     int32_t EnumByString_GetCount() const { return m_Count; }
+    const CON_TreeAVL& EnumByString_GetTree() const { return m_Tree; }
 
 protected:
     CON_EnumByStringBase(const char* enumName, int32_t count, CON_TreeAVL::NodeKeyString* items);

@@ -17,7 +17,7 @@ template <int Tag> const MOS_StringT<24, 1>* NameTable(const char* const* names)
 {
     static MOS_Static::Node<MOS_StringT<24, 1>, (Tag == 0 ? 7 : 12)> node;
     return node.Node_GetInstance([&](MOS_StringT<24, 1>* strings) {
-        for (int i = 0; i < (Tag == 0 ? 7 : 12); ++i) strings[i].StringMemory_SetChars(names[i], -1, 0);
+        for (int i = 0; i < (Tag == 0 ? 7 : 12); ++i) new (strings + i) MOS_StringT<24, 1>(names[i]);
     });
 }
 

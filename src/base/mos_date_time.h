@@ -1,6 +1,7 @@
 // Calendar date and time packed into one 64-bit word, and its text forms.
 #pragma once
 
+#include "base/mos_static.h"
 #include "base/mos_string.h"
 
 #include <cstdint>

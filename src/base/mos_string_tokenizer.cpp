@@ -129,7 +129,7 @@ int32_t MOS_StringTokenizer::Tokenizer_GetAllTokens(CON_Array1D<MOS_StringT<24, 
     if (m_Text.StringMemory_GetLength() == 0) return 0;
     m_Position = 0;
     MOS_StringT<24, 1> token;
-    while (GetNextToken(token, MOS_StringT_GetEmpty())) MOS_StringArray_Append(tokens, token);
+    while (GetNextToken(token, MOS_StringT_GetEmpty())) tokens.Array_Append(token);
     return tokens.Array_GetCount();
 }
 

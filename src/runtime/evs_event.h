@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <tuple>
 #include <type_traits>
 
@@ -141,13 +142,12 @@ template <class T>
 class EVS_HandlerTemplate : public EVS_Handler
 {
 public:
-    using Generic = void (T::*)(const EVS_Record&);
-
     template <class R>
     void Handler_SetFunction(void (T::*function)(const R&))
     {
         static_assert(std::is_base_of_v<EVS_Record, R>, "handlers take an argument record");
-        m_Function = reinterpret_cast<Generic>(function);
+        static_assert(sizeof(function) == sizeof(m_Function), "member function pointers of one class");
+        std::memcpy(m_Function, &function, sizeof m_Function);
         m_Call = &Call<R>;
     }
 
@@ -155,20 +155,24 @@ public:
     {
         if (!m_Call) return;
         auto call = m_Call;
-        Generic function = m_Function;
+        unsigned char function[sizeof m_Function];
+        std::memcpy(function, m_Function, sizeof function);
         RTTI_Node* receiver = Handler_PrepareInvoke(record);
         if (receiver) call(static_cast<T*>(receiver), function, record);
     }
 
 private:
     template <class R>
-    static void Call(T* receiver, Generic function, const EVS_Record* record)
+    static void Call(T* receiver, const unsigned char* stored, const EVS_Record* record)
     {
-        (receiver->*reinterpret_cast<void (T::*)(const R&)>(function))(*static_cast<const R*>(record));
+        void (T::*function)(const R&);
+        std::memcpy(&function, stored, sizeof function);
+        (receiver->*function)(*static_cast<const R*>(record));
     }
 
-    Generic m_Function = nullptr;
-    void (*m_Call)(T*, Generic, const EVS_Record*) = nullptr;
+    // The member function, kept as bytes: its record type is known only to Call.
+    alignas(void (T::*)()) unsigned char m_Function[sizeof(void (T::*)())] = {};
+    void (*m_Call)(T*, const unsigned char*, const EVS_Record*) = nullptr;
 };
 
 // The fire operation of an event with arguments A...

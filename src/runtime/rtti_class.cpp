@@ -86,14 +86,14 @@ RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent
     }
     else
     {
-        table->Array_AppendPointer(this);
+        table->Array_Append(this);
     }
     m_Index = index;
     m_Parent = parent;
     if (parent) std::memcpy(m_IsA, parent->m_IsA, sizeof m_IsA);
     else std::memset(m_IsA, 0, sizeof m_IsA);
     if (index >= 0) m_IsA[index] = 1;
-    for (RTTI_Class* a = parent; a; a = a->m_Parent) a->m_Derived.Array_AppendPointer(this);
+    for (RTTI_Class* a = parent; a; a = a->m_Parent) a->m_Derived.Array_Append(this);
 }
 
 RTTI_Class::~RTTI_Class()
