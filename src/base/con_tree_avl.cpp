@@ -4,8 +4,14 @@ using Node = CON_TreeAVL::Node;
 
 namespace
 {
-inline uint32_t Balance(const Node* n) { return n->m_Flags & Node::BALANCE_MASK; }
-inline void SetBalance(Node* n, uint32_t b) { n->m_Flags = (n->m_Flags & ~Node::BALANCE_MASK) | b; }
+inline uint32_t Balance(const Node* n)
+{
+    return n->m_Flags & Node::BALANCE_MASK;
+}
+inline void SetBalance(Node* n, uint32_t b)
+{
+    n->m_Flags = (n->m_Flags & ~Node::BALANCE_MASK) | b;
+}
 inline void ResetLinks(Node* n)
 {
     SetBalance(n, Node::BALANCED);
@@ -17,9 +23,15 @@ inline void ResetLinks(Node* n)
 
 RTTI_DEFINE_CLASS(CON_TreeAVL, "CON_TreeAVL", RTTI_Node)
 
-CON_TreeAVL::CON_TreeAVL() { GetStaticClass()->Class_IncreaseInstanceCount(); }
+CON_TreeAVL::CON_TreeAVL()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
 
-CON_TreeAVL::~CON_TreeAVL() { GetStaticClass()->Class_DecreaseInstanceCount(); }
+CON_TreeAVL::~CON_TreeAVL()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
 
 Node::~Node()
 {
@@ -424,7 +436,10 @@ int32_t CON_TreeAVL::TreeAVL_GetNodes(CON_Array1D<Node*, 0>& nodes, int append) 
 
 CON_TreeAVL::NodeKeyString::NodeKeyString() : m_Key(&m_KeyString) {}
 
-CON_TreeAVL::NodeKeyString::NodeKeyString(const MOS_StringT<24, 1>& key) : m_Key(&m_KeyString), m_KeyString(key) {}
+CON_TreeAVL::NodeKeyString::NodeKeyString(const MOS_StringT<24, 1>& key)
+    : m_Key(&m_KeyString), m_KeyString(key)
+{
+}
 
 CON_TreeAVL::NodeKeyString::~NodeKeyString() = default;
 

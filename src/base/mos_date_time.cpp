@@ -16,9 +16,11 @@ const char* const kMonthNamesLower[12] = {"jan", "feb", "mar", "apr", "may", "ju
 template <int Tag> const MOS_StringT<24, 1>* NameTable(const char* const* names)
 {
     static MOS_Static::Node<MOS_StringT<24, 1>, (Tag == 0 ? 7 : 12)> node;
-    return node.Node_GetInstance([&](MOS_StringT<24, 1>* strings) {
-        for (int i = 0; i < (Tag == 0 ? 7 : 12); ++i) new (strings + i) MOS_StringT<24, 1>(names[i]);
-    });
+    return node.Node_GetInstance(
+        [&](MOS_StringT<24, 1>* strings)
+        {
+            for (int i = 0; i < (Tag == 0 ? 7 : 12); ++i) new (strings + i) MOS_StringT<24, 1>(names[i]);
+        });
 }
 
 // A number in units [from, to] of the text (inclusive; clipped to the text). found: a digit was there.
@@ -42,7 +44,10 @@ int64_t FieldAt(const MOS_StringT<24, 1>& text, int32_t from, int32_t to, bool& 
     return static_cast<int64_t>(value);
 }
 
-bool InRange(int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; }
+bool InRange(int64_t v, int64_t low, int64_t high)
+{
+    return v >= low && v <= high;
+}
 
 // Day of the week of a Gregorian date, 0 = Monday.
 int WeekdayMondayFirst(int y, int m, int d)
@@ -61,9 +66,18 @@ const MOS_DateTime& MOS_DateTime::GetStaticUnset()
     return *node.Node_GetInstance([](MOS_DateTime* value) { value->m_Value = kUnsetValue; });
 }
 
-const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetDayNames() { return NameTable<0>(kDayNames); }
-const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetMonthNames() { return NameTable<1>(kMonthNames); }
-const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetMonthNamesLower() { return NameTable<2>(kMonthNamesLower); }
+const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetDayNames()
+{
+    return NameTable<0>(kDayNames);
+}
+const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetMonthNames()
+{
+    return NameTable<1>(kMonthNames);
+}
+const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetMonthNamesLower()
+{
+    return NameTable<2>(kMonthNamesLower);
+}
 
 int32_t MOS_DateTime::DateTime_GetMonthFromName(MOS_StringTemp name)
 {
@@ -73,9 +87,15 @@ int32_t MOS_DateTime::DateTime_GetMonthFromName(MOS_StringTemp name)
     return 0;
 }
 
-bool MOS_DateTime::DateTime_IsUnset() const { return (m_Value & kFieldMask) == (GetStaticUnset().m_Value & kFieldMask); }
+bool MOS_DateTime::DateTime_IsUnset() const
+{
+    return (m_Value & kFieldMask) == (GetStaticUnset().m_Value & kFieldMask);
+}
 
-void MOS_DateTime::DateTime_SetUnset() { m_Value = (m_Value & ~kFieldMask) | (GetStaticUnset().m_Value & kFieldMask); }
+void MOS_DateTime::DateTime_SetUnset()
+{
+    m_Value = (m_Value & ~kFieldMask) | (GetStaticUnset().m_Value & kFieldMask);
+}
 
 void MOS_DateTime::DateTime_SetFromTm(const std::tm& tm, int32_t milliseconds)
 {
@@ -113,7 +133,8 @@ void MOS_DateTime::DateTime_SetFromHTTPDate(const MOS_StringT<24, 1>& text)
     }
     const char16_t* t = text.StringMemory_GetText();
     int32_t day[2], month[2], year[2], hour[2], minute[2], second[2];
-    auto set = [](int32_t* range, int32_t a, int32_t b) {
+    auto set = [](int32_t* range, int32_t a, int32_t b)
+    {
         range[0] = a;
         range[1] = b;
     };
@@ -200,19 +221,25 @@ void MOS_DateTime::DateTime_Format(int32_t type, MOS_StringT<24, 1>& out) const
                                   kMonthNamesLower[month - 1], year, hour, minute, second, ms);
             break;
         case FORMAT_FILE:
-            n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i-%02i-%02i-%02i-%04i", year, month, day, hour,
-                              minute, second, ms);
+            n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i-%02i-%02i-%02i-%04i", year, month, day,
+                              hour, minute, second, ms);
             break;
         case FORMAT_SECONDS:
             n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i-%02i-%02i-%02i", year, month, day, hour,
                               minute, second);
             break;
-        case FORMAT_DATE: n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i", year, month, day); break;
-        case FORMAT_DISPLAY:
-            n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i %02i:%02i", year, month, day, hour, minute);
+        case FORMAT_DATE:
+            n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i", year, month, day);
             break;
-        case FORMAT_TIME: n = std::snprintf(buffer, sizeof buffer, "%02i:%02i:%02i", hour, minute, second); break;
-        default: break;
+        case FORMAT_DISPLAY:
+            n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i %02i:%02i", year, month, day, hour,
+                              minute);
+            break;
+        case FORMAT_TIME:
+            n = std::snprintf(buffer, sizeof buffer, "%02i:%02i:%02i", hour, minute, second);
+            break;
+        default:
+            break;
         }
     }
     if (n < 0) n = 0;

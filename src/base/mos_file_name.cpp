@@ -10,9 +10,18 @@
 
 namespace
 {
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-bool IsSpace(char16_t c) { return c == 32 || (c >= 9 && c <= 13); }
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+bool IsSeparator(char16_t c)
+{
+    return c == u'\\' || c == u'/';
+}
+bool IsSpace(char16_t c)
+{
+    return c == 32 || (c >= 9 && c <= 13);
+}
+char16_t Lower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 std::u16string_view View(const MOS_StringT<24, 1>& s)
 {
@@ -40,17 +49,25 @@ MOS_FileName::MOS_FileName(const char* text)
     FileName_Set(wide);
 }
 
-MOS_FileName::MOS_FileName(const MOS_StringConcat& concat) { FileName_SetFromConcat(concat); }
+MOS_FileName::MOS_FileName(const MOS_StringConcat& concat)
+{
+    FileName_SetFromConcat(concat);
+}
 
-MOS_FileName::MOS_FileName(const MOS_StringT<24, 1>& text) { FileName_Set(text); }
+MOS_FileName::MOS_FileName(const MOS_StringT<24, 1>& text)
+{
+    FileName_Set(text);
+}
 
 const MOS_StringT<24, 1>* MOS_FileName::FileName_GetURLPrefixes()
 {
     static MOS_Static::Node<MOS_StringT<24, 1>, 5> node;
-    return node.Node_GetInstance([](MOS_StringT<24, 1>* prefixes) {
-        static const char* const texts[5] = {"http://", "https://", "http:\\", "https:\\", "www."};
-        for (int i = 0; i < 5; ++i) new (prefixes + i) MOS_StringT<24, 1>(texts[i]);
-    });
+    return node.Node_GetInstance(
+        [](MOS_StringT<24, 1>* prefixes)
+        {
+            static const char* const texts[5] = {"http://", "https://", "http:\\", "https:\\", "www."};
+            for (int i = 0; i < 5; ++i) new (prefixes + i) MOS_StringT<24, 1>(texts[i]);
+        });
 }
 
 MOS_FileName& MOS_FileName::FileName_Assign(const MOS_FileName& other)
@@ -139,7 +156,8 @@ void MOS_FileName::FileName_ReplaceChar(char16_t from, char16_t to)
     if (replaced) m_Flags &= ~FLAGS_CACHE;
 }
 
-void MOS_FileName::FileName_RemoveSuffix(const MOS_StringT<24, 1>* suffixes, int32_t count, int32_t ignoreCase)
+void MOS_FileName::FileName_RemoveSuffix(const MOS_StringT<24, 1>* suffixes, int32_t count,
+                                         int32_t ignoreCase)
 {
     std::u16string_view name = View(m_Name);
     for (int32_t i = 0; i < count; ++i)
@@ -237,8 +255,10 @@ void MOS_FileName::FileName_Normalize(int32_t lowerCase)
         }
         else if (b >= 0)
         {
-            if (pending == 0) r.insert(0, p.data() + b, static_cast<size_t>(i - b + 1));
-            else --pending;
+            if (pending == 0)
+                r.insert(0, p.data() + b, static_cast<size_t>(i - b + 1));
+            else
+                --pending;
         }
         else
         {

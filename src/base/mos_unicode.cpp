@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -237,19 +238,26 @@ ptrdiff_t MOS_UTF16ToUTF8(const char16_t* src, size_t n, char* dst)
     char* out = dst;
     while (p < end)
     {
-        while (end - p >= 4)
+        if (end - p >= 4)
         {
+            // ASCII four units at a time; a word with other units gives its ASCII prefix. The
+            // output never needs less room than the input units it came from, so four bytes fit.
             uint64_t w;
             std::memcpy(&w, p, 8);
-            if (w & 0xFF80FF80FF80FF80ull) break;
-            out[0] = static_cast<char>(p[0]);
-            out[1] = static_cast<char>(p[1]);
-            out[2] = static_cast<char>(p[2]);
-            out[3] = static_cast<char>(p[3]);
-            p += 4;
-            out += 4;
+            uint64_t other = w & 0xFF80FF80FF80FF80ull;
+            uint32_t packed = static_cast<uint32_t>((w & 0xFF) | ((w >> 8) & 0xFF00) |
+                                                    ((w >> 16) & 0xFF0000) | ((w >> 24) & 0xFF000000));
+            std::memcpy(out, &packed, 4);
+            if (!other)
+            {
+                p += 4;
+                out += 4;
+                continue;
+            }
+            int ascii = std::countr_zero(other) >> 4;
+            p += ascii;
+            out += ascii;
         }
-        if (p >= end) break;
         unsigned a = *p;
         if (a < 0x80)
         {
@@ -296,14 +304,18 @@ struct Base64Table
     Base64Table()
     {
         std::memset(v, 255, sizeof v);
-        for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+        for (int i = 0; i < 64; ++i)
+            v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
         v[static_cast<unsigned char>('=')] = 64;
     }
 };
 const Base64Table kTable;
 } // namespace
 
-size_t MOS_Base64_EncodedSize(size_t n) { return (n / 3) * 4 + (n % 3 ? 4 : 0); }
+size_t MOS_Base64_EncodedSize(size_t n)
+{
+    return (n / 3) * 4 + (n % 3 ? 4 : 0);
+}
 
 void MOS_Base64_EncodeTo(const unsigned char* src, size_t n, char* dst)
 {
@@ -334,7 +346,10 @@ void MOS_Base64_EncodeTo(const unsigned char* src, size_t n, char* dst)
     }
 }
 
-size_t MOS_Base64_DecodedBound(const char*, size_t n) { return (n / 4) * 3; }
+size_t MOS_Base64_DecodedBound(const char*, size_t n)
+{
+    return (n / 4) * 3;
+}
 
 ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
 {
@@ -382,19 +397,37 @@ ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
 
 int MOS_StringT_ToUTF8(const MOS_StringT<24, 1>& text, MOS_StringMemory<char, 1024, 1>& out)
 {
-    int32_t n = text.StringMemory_GetLength();
-    CON_Array1D<char, 1> bytes;
-    bytes.Resize(n * 3, 0);
-    ptrdiff_t written = MOS_UTF16ToUTF8(text.StringMemory_GetText(), static_cast<size_t>(n), bytes.Array_GetItems());
+    // Converted into a per-thread scratch block first, so that a broken text leaves out as it was.
+    // Texts up to the cap reuse the block; larger ones take a block of their own.
+    constexpr size_t ScratchCap = 4u << 20;
+    thread_local std::vector<char> scratch;
+    const char16_t* units = text.StringMemory_GetText();
+    size_t n = static_cast<size_t>(text.StringMemory_GetLength());
+    size_t need = n * 3;
+    std::vector<char> large;
+    char* buffer;
+    if (need <= ScratchCap)
+    {
+        if (scratch.size() < need) scratch.resize(need);
+        buffer = scratch.data();
+    }
+    else
+    {
+        large.resize(need);
+        buffer = large.data();
+    }
+    ptrdiff_t written = MOS_UTF16ToUTF8(units, n, buffer);
     if (written < 0) return 0;
-    out.StringMemory_SetChars(bytes.Array_GetItems(), static_cast<int32_t>(written), 0);
+    out.StringMemory_SetChars(buffer, static_cast<int32_t>(written), 0);
     return 1;
 }
 
 int MOS_StringT_SetFromUTF8(MOS_StringT<24, 1>& out, const char* bytes, int32_t length)
 {
-    if (!bytes) length = 0;
-    else if (length < 0) length = static_cast<int32_t>(std::strlen(bytes));
+    if (!bytes)
+        length = 0;
+    else if (length < 0)
+        length = static_cast<int32_t>(std::strlen(bytes));
     if (length == 0)
     {
         out = MOS_StringTemp();

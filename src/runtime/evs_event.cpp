@@ -7,16 +7,14 @@
 namespace
 {
 // The entry of a handler in an event's handlers list, and of an event in a handler's events list.
-template <class T>
-class OwnedEntry : public CON_ListDLL<T>::Node
+template <class T> class OwnedEntry : public CON_ListDLL<T>::Node
 {
 public:
     explicit OwnedEntry(T* item) : CON_ListDLL<T>::Node(item) {}
     void NodeBase_Release() override { delete this; }
 };
 
-template <class T>
-typename CON_ListDLL<T>::Node* FindEntry(const CON_ListDLL<T>& list, const T* item)
+template <class T> typename CON_ListDLL<T>::Node* FindEntry(const CON_ListDLL<T>& list, const T* item)
 {
     for (typename CON_ListDLL<T>::Node* n = list.ListDLL_GetFirst(); n; n = n->Node_GetNext())
         if (n->Node_GetItem() == item) return n;
@@ -24,8 +22,7 @@ typename CON_ListDLL<T>::Node* FindEntry(const CON_ListDLL<T>& list, const T* it
 }
 
 // Collected pointers: on the stack up to 32, else on the heap.
-template <class T>
-class Collected
+template <class T> class Collected
 {
 public:
     explicit Collected(int32_t capacity) : m_Items(capacity > 32 ? new T*[capacity] : m_Inline) {}
@@ -136,7 +133,8 @@ void EVS_Event::Event_Fire(const EVS_Record* record)
     }
     HandlerArray firing(count);
     int32_t i = 0;
-    for (CON_ListDLL<EVS_Handler>::Node* n = connections->m_Handlers.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+    for (CON_ListDLL<EVS_Handler>::Node* n = connections->m_Handlers.ListDLL_GetFirst(); n;
+         n = n->Node_GetNext())
         firing.At(i++) = n->Node_GetItem();
     connections->m_Firings.ListDLL_AppendNode(&firing);
     while (firing.m_Current < firing.m_End)
@@ -151,7 +149,8 @@ void EVS_Event::Event_Fire(const EVS_Record* record)
 
 int EVS_Event::Event_Connect(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler* handler)
 {
-    if (!sender || !sender->Node_IsAlive() || !receiver || !receiver->Node_IsConnectable() || !handler) return 0;
+    if (!sender || !sender->Node_IsAlive() || !receiver || !receiver->Node_IsConnectable() || !handler)
+        return 0;
     Event_SetSender(sender);
     handler->Handler_SetReceiver(receiver);
     if (Event_IsConnected(handler)) return 0;
@@ -207,7 +206,8 @@ void EVS_Event::Event_DisconnectAll()
 void EVS_Event::Event_ClearHandlerInFirings(const EVS_Handler* handler)
 {
     if (!m_Connections) return;
-    for (CON_ListDLL<HandlerArray>::Node* n = m_Connections->m_Firings.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+    for (CON_ListDLL<HandlerArray>::Node* n = m_Connections->m_Firings.ListDLL_GetFirst(); n;
+         n = n->Node_GetNext())
     {
         HandlerArray* firing = n->Node_GetItem();
         for (int32_t i = firing->m_Current; i < firing->m_End; ++i)
@@ -308,7 +308,8 @@ RTTI_Node* EVS_Handler::Handler_PrepareInvoke(const EVS_Record* record)
     if (m_Connections->m_RemainingCalls != 0)
     {
         int32_t was = m_Connections->m_RemainingCalls--;
-        if (was == 1 && record && record->m_Event) Handler_DisconnectFromSender(record->m_Event->Event_GetSender());
+        if (was == 1 && record && record->m_Event)
+            Handler_DisconnectFromSender(record->m_Event->Event_GetSender());
     }
     return receiver;
 }
@@ -334,7 +335,8 @@ void EVS_EventSystem::EventSystem_DisconnectHandlers(RTTI_Node* receiver, RTTI_N
 {
     if (!receiver || !sender || receiver->m_Handlers.ListDLL_GetCount() == 0) return;
     Collected<EVS_Handler> handlers(receiver->m_Handlers.ListDLL_GetCount());
-    for (CON_ListDLL<EVS_Handler>::Node* n = receiver->m_Handlers.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+    for (CON_ListDLL<EVS_Handler>::Node* n = receiver->m_Handlers.ListDLL_GetFirst(); n;
+         n = n->Node_GetNext())
         handlers.Add(n->Node_GetItem());
     for (int32_t i = 0; i < handlers.Count(); ++i) handlers[i]->Handler_DisconnectFromSender(sender);
 }

@@ -70,8 +70,8 @@ public:
     virtual void Node_OnGarbage();
     virtual RTTI_Class* GetClass() const { return RTTI_Node::GetStaticClass(); }
     virtual int32_t Node_GetClassIndex() const { return GetClass()->Class_GetIndex(); }
-    virtual void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate, float beatTime,
-                                       float elapsed);
+    virtual void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate,
+                                       float beatTime, float elapsed);
 
     static RTTI_Class* GetStaticClass();
 
@@ -126,8 +126,7 @@ public:
     CON_ListDLL<RTTI_ReferenceBase>::Node m_Link;
 };
 
-template <class T>
-class RTTI_Reference : public RTTI_ReferenceBase
+template <class T> class RTTI_Reference : public RTTI_ReferenceBase
 {
 public:
     RTTI_Reference() = default;

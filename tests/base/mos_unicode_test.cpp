@@ -103,7 +103,8 @@ TEST(MosUnicode, WholeTextsBothWays)
 {
     LogCapture log;
     // Long enough to use the word-wise paths, with every sequence length.
-    std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e, \xE2\x82\xAC 5 \xF0\x9F\x98\x80 und viel mehr Text dahinter!";
+    std::string utf8 = "Gr\xC3\xBC\xC3\x9F"
+                       "e, \xE2\x82\xAC 5 \xF0\x9F\x98\x80 und viel mehr Text dahinter!";
     std::u16string utf16 = u"Gr\u00fc\u00dfe, \u20ac 5 \U0001F600 und viel mehr Text dahinter!";
     MOS_StringT<24, 1> s;
     ASSERT_EQ(1, MOS_StringT_SetFromUTF8(s, utf8.c_str(), -1));
@@ -125,7 +126,8 @@ TEST(MosUnicode, WholeTextsBothWays)
 std::string Encode(const std::string& bytes)
 {
     CON_Array1D<char, 1> out;
-    MOS_Base64_Encode(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int32_t>(bytes.size()), out);
+    MOS_Base64_Encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<int32_t>(bytes.size()), out);
     return std::string(out.begin(), out.end());
 }
 
@@ -140,8 +142,14 @@ int Decode(const std::string& text, std::string& bytes)
 TEST(MosBase64, RoundTrips)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xFF\x00\xFE", 3), "/wD+"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\xFF\x00\xFE", 3), "/wD+"},
     };
     for (const auto& [bytes, text] : cases)
     {
@@ -162,7 +170,8 @@ TEST(MosBase64, RoundTrips)
 TEST(MosBase64, MalformedTextIsRejected)
 {
     LogCapture log;
-    for (const char* text : {"QUJD=", "QUJDRA=", "QUJDRA==QUJD", "Q===", "=QUJ", "QU=D", "QUJD==", "QQ==RA=="})
+    for (const char* text :
+         {"QUJD=", "QUJDRA=", "QUJDRA==QUJD", "Q===", "=QUJ", "QU=D", "QUJD==", "QQ==RA=="})
     {
         SCOPED_TRACE(text);
         std::string decoded = "previous";

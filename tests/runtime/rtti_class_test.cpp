@@ -35,12 +35,18 @@ struct Hierarchy
     {
         switch (who)
         {
-        case ROOT: return root.get();
-        case C: return c.get();
-        case D: return d.get();
-        case E: return e.get();
-        case F: return f.get();
-        default: return nullptr;
+        case ROOT:
+            return root.get();
+        case C:
+            return c.get();
+        case D:
+            return d.get();
+        case E:
+            return e.get();
+        case F:
+            return f.get();
+        default:
+            return nullptr;
         }
     }
     std::unique_ptr<RTTI_Class> root, c, d, e, f;
@@ -122,7 +128,10 @@ TEST(RttiClassLog, SwitchIsReadOnce)
     EXPECT_FALSE(h.c->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, nullptr));
 }
 
-double FixedClock() { return 12.3454; }
+double FixedClock()
+{
+    return 12.3454;
+}
 
 TEST(RttiClassLog, LineFormat)
 {
@@ -148,7 +157,8 @@ TEST(RttiClassLog, LineFormat)
         "[TIME]  12.345 A::B() - tick",
         "raw dump",
         "",
-        "[INFO]  A::B() - \xC3\xBC" "ber \xF0\x9F\x98\x80",
+        "[INFO]  A::B() - \xC3\xBC"
+        "ber \xF0\x9F\x98\x80",
     };
     EXPECT_EQ(expected, log.m_Lines);
 }
