@@ -79,6 +79,17 @@ void MOS_LogWriteN(const char16_t* text, size_t length)
     CurrentSink()->LogSink_Write(text, length);
 }
 
+void MOS_LogWriteString(const MOS_StringT<24, 1>& text)
+{
+    MOS_LogWriteN(text.StringMemory_GetText(), static_cast<size_t>(text.StringMemory_GetLength()));
+}
+
+void MOS_LogWriteConcat(const MOS_StringConcat& concat)
+{
+    MOS_StringMemory<char16_t, 510, 1> line(concat);
+    MOS_LogWriteN(line.StringMemory_GetText(), static_cast<size_t>(line.StringMemory_GetLength()));
+}
+
 OS_LogClock OS_SetLogClock(OS_LogClock clock)
 {
     return g_clock.exchange(clock);

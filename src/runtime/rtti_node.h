@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/con_list_dll.h"
+#include "base/mem_allocator.h"
 #include "runtime/evs_event.h"
 #include "runtime/rtti_class.h"
 
@@ -98,6 +99,17 @@ public:
     uint64_t m_NodeId;
     CON_ListDLL<RTTI_ReferenceBase> m_References;
 };
+
+// Takes the object out of its owning pointer under the allocator lock, then destroys and frees it.
+template <class T>
+void MOS_DeleteObjectPointer(T*& owner)
+{
+    MEM_Allocator::Allocator_Lock();
+    T* object = owner;
+    owner = nullptr;
+    MEM_Allocator::Allocator_Unlock();
+    delete object;
+}
 
 // Is the object (may be null) of the class or one derived from it.
 inline bool RTTI_IsKindOf(const RTTI_Node* node, const RTTI_Class* cls)

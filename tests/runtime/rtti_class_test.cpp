@@ -261,3 +261,19 @@ TEST(RttiClassRecord, InstanceCounts)
     EXPECT_EQ(d0, derived->Class_GetInstanceCount(0));
 }
 } // namespace
+
+namespace
+{
+void FillTheClassTable()
+{
+    // Records live to the end of the process, as the statics that hold them do.
+    static RTTI_Class* records[RTTI_MAX_NUM_OF_CLASSES + 1];
+    for (RTTI_Class*& record : records) record = new RTTI_Class("T_Many", 8, RTTI_Node::GetStaticClass());
+}
+
+TEST(RttiClassRecordDeathTest, TheRecordBeyondTheLimitIsAFatalStop)
+{
+    EXPECT_EXIT(FillTheClassTable(), ::testing::ExitedWithCode(4),
+                "RTTI_Class::RTTI_Class - max num of classes reached, increase RTTI_MAX_NUM_OF_CLASSES variable.");
+}
+} // namespace
