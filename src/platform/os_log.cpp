@@ -86,8 +86,9 @@ void MOS_LogWriteString(const MOS_StringT<24, 1>& text)
 
 void MOS_LogWriteConcat(const MOS_StringConcat& concat)
 {
-    MOS_StringMemory<char16_t, 510, 1> line(concat);
-    MOS_LogWriteN(line.StringMemory_GetText(), static_cast<size_t>(line.StringMemory_GetLength()));
+    std::u16string line(static_cast<size_t>(concat.m_TotalLength), u'\0');
+    concat.Concat_Write(line.data());
+    MOS_LogWriteN(line.data(), line.size());
 }
 
 OS_LogClock OS_SetLogClock(OS_LogClock clock)
