@@ -7,7 +7,7 @@
 
 namespace
 {
-int32_t FindCode(MOS_StringTemp code)
+int32_t FindLanguageCode(MOS_StringTemp code)
 {
     const MOS_StringT<24, 1>* codes = MOS_Locale::Locale_GetLanguageCodes();
     for (int32_t i = 0; i < MOS_Locale::LANGUAGE_COUNT; ++i)
@@ -27,7 +27,7 @@ const MOS_StringT<24, 1>* MOS_Locale::Locale_GetLanguageCodes()
         });
 }
 
-MOS_Locale::MOS_Locale(const MOS_StringT<24, 1>& code) : m_Index(FindCode(code))
+MOS_Locale::MOS_Locale(const MOS_StringT<24, 1>& code) : m_Index(FindLanguageCode(code))
 {
     if (m_Index >= 0) return;
     m_Index = LANGUAGE_COUNT;
@@ -61,7 +61,7 @@ const MOS_StringT<24, 1>& MOS_Locale::GetLanguageCode(int32_t index)
 
 int32_t MOS_Locale::Locale_IsLanguageCode(MOS_StringTemp text)
 {
-    return FindCode(text) >= 0 ? 1 : 0;
+    return FindLanguageCode(text) >= 0 ? 1 : 0;
 }
 
 void MOS_Locale::Locale_GetLocalizedFileName(MOS_FileName& out, MOS_FileName& in, int32_t append) const

@@ -13,7 +13,7 @@ void LogCodingError(const char16_t* text)
     if (OS_IsLogFileActiveStatic()) MOS_LogWrite(text);
 }
 
-inline int DecodeTail(const unsigned char* p, const unsigned char* end, uint32_t* cp)
+inline int DecodeUTF8Sequence(const unsigned char* p, const unsigned char* end, uint32_t* cp)
 {
     unsigned b = p[0];
     uint32_t value;
@@ -54,14 +54,14 @@ inline int DecodeTail(const unsigned char* p, const unsigned char* end, uint32_t
 
 int MOS_UTF8_DecodeChar(const unsigned char* p, uint32_t* cp)
 {
-    int used = DecodeTail(p, nullptr, cp);
+    int used = DecodeUTF8Sequence(p, nullptr, cp);
     if (!used) LogCodingError(u"wrong utf 8 encoding");
     return used;
 }
 
 int MOS_UTF8_DecodeCharN(const unsigned char* p, const unsigned char* end, uint32_t* cp)
 {
-    int used = p < end ? DecodeTail(p, end, cp) : 0;
+    int used = p < end ? DecodeUTF8Sequence(p, end, cp) : 0;
     if (!used) LogCodingError(u"wrong utf 8 encoding");
     return used;
 }
@@ -160,7 +160,7 @@ namespace
 static_assert(std::endian::native == std::endian::little, "the word-wise paths assume little-endian units");
 
 // Four bytes to four 16-bit units.
-inline uint64_t Widen4(uint32_t v)
+inline uint64_t WidenFourBytes(uint32_t v)
 {
     uint64_t x = v;
     x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
@@ -184,7 +184,8 @@ ptrdiff_t MOS_UTF8ToUTF16(const char* src, size_t n, char16_t* dst)
             uint64_t high = w & 0x8080808080808080ull;
             if (!high)
             {
-                uint64_t lo = Widen4(static_cast<uint32_t>(w)), hi = Widen4(static_cast<uint32_t>(w >> 32));
+                uint64_t lo = WidenFourBytes(static_cast<uint32_t>(w)),
+                         hi = WidenFourBytes(static_cast<uint32_t>(w >> 32));
                 std::memcpy(out, &lo, 8);
                 std::memcpy(out + 4, &hi, 8);
                 p += 8;
@@ -295,7 +296,7 @@ ptrdiff_t MOS_UTF16ToUTF8(const char16_t* src, size_t n, char* dst)
 
 namespace
 {
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // 0-63 alphabet, 64 '=', 255 skipped
 struct Base64Table
@@ -305,11 +306,11 @@ struct Base64Table
     {
         std::memset(v, 255, sizeof v);
         for (int i = 0; i < 64; ++i)
-            v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+            v[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<unsigned char>(i);
         v[static_cast<unsigned char>('=')] = 64;
     }
 };
-const Base64Table kTable;
+const Base64Table kBase64Table;
 } // namespace
 
 size_t MOS_Base64_EncodedSize(size_t n)
@@ -323,24 +324,24 @@ void MOS_Base64_EncodeTo(const unsigned char* src, size_t n, char* dst)
     for (; i + 3 <= n; i += 3)
     {
         uint32_t v = (src[i] << 16) | (src[i + 1] << 8) | src[i + 2];
-        *dst++ = kAlphabet[v >> 18];
-        *dst++ = kAlphabet[(v >> 12) & 63];
-        *dst++ = kAlphabet[(v >> 6) & 63];
-        *dst++ = kAlphabet[v & 63];
+        *dst++ = kBase64Alphabet[v >> 18];
+        *dst++ = kBase64Alphabet[(v >> 12) & 63];
+        *dst++ = kBase64Alphabet[(v >> 6) & 63];
+        *dst++ = kBase64Alphabet[v & 63];
     }
     if (n - i == 2)
     {
         uint32_t v = (src[i] << 16) | (src[i + 1] << 8);
-        *dst++ = kAlphabet[v >> 18];
-        *dst++ = kAlphabet[(v >> 12) & 63];
-        *dst++ = kAlphabet[(v >> 6) & 63];
+        *dst++ = kBase64Alphabet[v >> 18];
+        *dst++ = kBase64Alphabet[(v >> 12) & 63];
+        *dst++ = kBase64Alphabet[(v >> 6) & 63];
         *dst++ = '=';
     }
     else if (n - i == 1)
     {
         uint32_t v = src[i] << 16;
-        *dst++ = kAlphabet[v >> 18];
-        *dst++ = kAlphabet[(v >> 12) & 63];
+        *dst++ = kBase64Alphabet[v >> 18];
+        *dst++ = kBase64Alphabet[(v >> 12) & 63];
         *dst++ = '=';
         *dst++ = '=';
     }
@@ -359,7 +360,7 @@ ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
     bool padded = false; // a group with '=' was read: only skipped characters may follow
     for (size_t i = 0; i < n; ++i)
     {
-        unsigned char v = kTable.v[static_cast<unsigned char>(src[i])];
+        unsigned char v = kBase64Table.v[static_cast<unsigned char>(src[i])];
         if (v == 255) continue;
         if (padded) return -1;
         group[have++] = v;

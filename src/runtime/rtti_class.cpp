@@ -11,19 +11,19 @@ namespace
 {
 constexpr uint32_t LevelBits = 0x3F;
 
-class LockGuard
+class RttiLockGuard
 {
 public:
-    LockGuard() : m_Lock(RTTI_Class::GetStaticLock()) { m_Lock->CriticalSection_Enter(); }
-    ~LockGuard() { m_Lock->CriticalSection_Leave(); }
-    LockGuard(const LockGuard&) = delete;
-    LockGuard& operator=(const LockGuard&) = delete;
+    RttiLockGuard() : m_Lock(RTTI_Class::GetStaticLock()) { m_Lock->CriticalSection_Enter(); }
+    ~RttiLockGuard() { m_Lock->CriticalSection_Leave(); }
+    RttiLockGuard(const RttiLockGuard&) = delete;
+    RttiLockGuard& operator=(const RttiLockGuard&) = delete;
 
 private:
     OS_CriticalSection* m_Lock;
 };
 
-void FoldCase(MOS_StringT<24, 1>& s, char16_t from, char16_t to, int delta)
+void FoldAsciiCase(MOS_StringT<24, 1>& s, char16_t from, char16_t to, int delta)
 {
     int32_t n = s.StringMemory_GetLength();
     char16_t* chars = s.StringMemory_GetBuffer();
@@ -71,10 +71,10 @@ RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent
     m_Name.StringMemory_SetChars(name, -1, 0);
     m_LowerName.StringMemory_SetChars(name, -1, 0);
     m_UpperName.StringMemory_SetChars(name, -1, 0);
-    FoldCase(m_LowerName, u'A', u'Z', 32);
-    FoldCase(m_UpperName, u'a', u'z', -32);
+    FoldAsciiCase(m_LowerName, u'A', u'Z', 32);
+    FoldAsciiCase(m_UpperName, u'a', u'z', -32);
 
-    LockGuard guard;
+    RttiLockGuard guard;
     CON_Array1D<RTTI_Class*, 0>* table = GetStaticClassTable();
     int32_t index = table->Array_GetCount();
     if (index >= RTTI_MAX_NUM_OF_CLASSES)
@@ -104,7 +104,7 @@ RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent
 
 RTTI_Class::~RTTI_Class()
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     CON_Array1D<RTTI_Class*, 0>* table = GetStaticClassTable();
     int32_t count = table->Array_GetCount();
     for (int32_t i = 0; i < count && i < m_Index; ++i)
@@ -126,13 +126,13 @@ RTTI_Class::~RTTI_Class()
 
 RTTI_Class* RTTI_Class::Class_GetParent() const
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     return m_Parent;
 }
 
 int32_t RTTI_Class::Class_GetClassIndices(int32_t* buffer, int includeSelf) const
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     int32_t count = 0;
     if (includeSelf) buffer[1 + count++] = m_Index;
     int32_t n = m_Derived.Array_GetCount();
@@ -144,27 +144,27 @@ int32_t RTTI_Class::Class_GetClassIndices(int32_t* buffer, int includeSelf) cons
 
 void RTTI_Class::Class_IncreaseInstanceCount()
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     ++m_InstanceCount;
     for (RTTI_Class* a = m_Parent; a; a = a->m_Parent) ++a->m_DerivedInstanceCount;
 }
 
 void RTTI_Class::Class_DecreaseInstanceCount()
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     --m_InstanceCount;
     for (RTTI_Class* a = m_Parent; a; a = a->m_Parent) --a->m_DerivedInstanceCount;
 }
 
 int32_t RTTI_Class::Class_GetInstanceCount(int includeDerived) const
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     return m_InstanceCount + (includeDerived ? m_DerivedInstanceCount : 0);
 }
 
 void RTTI_Class::Class_ReadLogSwitch()
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     if (m_LogFlags & LOG_SWITCH_READ) return;
     m_LogFlags |= LOG_SWITCH_READ;
 
@@ -241,7 +241,7 @@ void RTTI_Class::Class_ReadLogSwitch()
 int RTTI_Class::Class_IsLogEnabled(int32_t level, const RTTI_Class* objectClass)
 {
     if (level < 0 || level > LOG_DEBUG) return 0;
-    LockGuard guard;
+    RttiLockGuard guard;
     Class_ReadLogSwitch();
     if (m_LogFlags & (1u << (level + LOG_OFF_SHIFT))) return 0;
     if (m_LogFlags & (1u << level)) return 1;
