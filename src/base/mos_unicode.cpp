@@ -197,37 +197,37 @@ ptrdiff_t MOS_UTF8ToUTF16(const char* src, size_t n, char16_t* dst)
             p += ascii;
             out += ascii;
         }
-        else if (*p < 0x80)
+        // A run of multi-byte sequences, up to the next ASCII byte.
+        while (p < end && *p >= 0x80)
         {
-            *out++ = *p++;
-            continue;
-        }
-        unsigned b = *p;
-        if (b >= 0xC0 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80)
-        {
-            *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-            continue;
-        }
-        if (b >= 0xE0 && b < 0xF0 && end - p >= 3)
-        {
-            unsigned c1 = p[1], c2 = p[2];
-            if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80)
+            unsigned b = *p;
+            if (b >= 0xC0 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80)
             {
-                uint32_t v = ((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
-                if (v < 0xD800 || v > 0xDFFF)
+                *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+                continue;
+            }
+            if (b >= 0xE0 && b < 0xF0 && end - p >= 3)
+            {
+                unsigned c1 = p[1], c2 = p[2];
+                if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80)
                 {
-                    *out++ = static_cast<char16_t>(v);
-                    p += 3;
-                    continue;
+                    uint32_t v = ((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
+                    if (v < 0xD800 || v > 0xDFFF)
+                    {
+                        *out++ = static_cast<char16_t>(v);
+                        p += 3;
+                        continue;
+                    }
                 }
             }
+            uint32_t cp;
+            int used = MOS_UTF8_DecodeCharN(p, end, &cp);
+            if (!used) return -1;
+            p += used;
+            out += MOS_UTF16_EncodeChar(out, cp);
         }
-        uint32_t cp;
-        int used = MOS_UTF8_DecodeCharN(p, end, &cp);
-        if (!used) return -1;
-        p += used;
-        out += MOS_UTF16_EncodeChar(out, cp);
+        if (p < end && end - p < 8) *out++ = *p++;
     }
     return out - dst;
 }
@@ -259,35 +259,35 @@ ptrdiff_t MOS_UTF16ToUTF8(const char16_t* src, size_t n, char* dst)
             p += ascii;
             out += ascii;
         }
-        unsigned a = *p;
-        if (a < 0x80)
+        // A run of other units, up to the next ASCII unit.
+        while (p < end && *p >= 0x80)
         {
-            *out++ = static_cast<char>(a);
-            ++p;
+            unsigned a = *p;
+            if (a < 0x800)
+            {
+                out[0] = static_cast<char>(0xC0 | (a >> 6));
+                out[1] = static_cast<char>(0x80 | (a & 0x3F));
+                out += 2;
+                ++p;
+            }
+            else if (a < 0xD800 || a > 0xDFFF)
+            {
+                out[0] = static_cast<char>(0xE0 | (a >> 12));
+                out[1] = static_cast<char>(0x80 | ((a >> 6) & 0x3F));
+                out[2] = static_cast<char>(0x80 | (a & 0x3F));
+                out += 3;
+                ++p;
+            }
+            else
+            {
+                uint32_t cp;
+                int used = MOS_UTF16_DecodeCharN(p, end, &cp);
+                if (!used) return -1;
+                p += used;
+                out += MOS_UTF8_EncodeChar(out, cp);
+            }
         }
-        else if (a < 0x800)
-        {
-            out[0] = static_cast<char>(0xC0 | (a >> 6));
-            out[1] = static_cast<char>(0x80 | (a & 0x3F));
-            out += 2;
-            ++p;
-        }
-        else if (a < 0xD800 || a > 0xDFFF)
-        {
-            out[0] = static_cast<char>(0xE0 | (a >> 12));
-            out[1] = static_cast<char>(0x80 | ((a >> 6) & 0x3F));
-            out[2] = static_cast<char>(0x80 | (a & 0x3F));
-            out += 3;
-            ++p;
-        }
-        else
-        {
-            uint32_t cp;
-            int used = MOS_UTF16_DecodeCharN(p, end, &cp);
-            if (!used) return -1;
-            p += used;
-            out += MOS_UTF8_EncodeChar(out, cp);
-        }
+        if (p < end && end - p < 4) *out++ = static_cast<char>(*p++);
     }
     return out - dst;
 }

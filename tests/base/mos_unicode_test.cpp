@@ -181,3 +181,63 @@ TEST(MosBase64, MalformedTextIsRejected)
     EXPECT_EQ("[ERROR] MOS_Base64_Decode() - malformed base64 text", log.m_Lines.front());
 }
 } // namespace
+
+namespace
+{
+// The word-wise whole-text paths must agree with the code-point decoders on every text.
+TEST(MosUnicode, WholeTextPathsAgreeWithTheDecoders)
+{
+    LogCapture log;
+    const std::vector<Bytes> pieces = {
+        {'a'},
+        {'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'},
+        {0xC3, 0xBC},
+        {0xE2, 0x82, 0xAC},
+        {0xF0, 0x9F, 0x98, 0x80},
+        {0xC3},             // cut sequence
+        {0xED, 0xA0, 0x80}, // encoded surrogate
+        {0x80},             // stray continuation
+    };
+    uint32_t seed = 99;
+    for (int round = 0; round < 400; ++round)
+    {
+        Bytes text;
+        int count = 1 + round % 23;
+        bool allowBroken = round % 3 == 0;
+        for (int i = 0; i < count; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            size_t k = (seed >> 16) % (allowBroken ? pieces.size() : 5);
+            text.insert(text.end(), pieces[k].begin(), pieces[k].end());
+        }
+        // Reference: one code point at a time.
+        std::u16string expected;
+        bool valid = true;
+        for (size_t i = 0; i < text.size();)
+        {
+            uint32_t cp;
+            int used = MOS_UTF8_DecodeCharN(text.data() + i, text.data() + text.size(), &cp);
+            if (!used)
+            {
+                valid = false;
+                break;
+            }
+            char16_t units[2];
+            expected.append(units, static_cast<size_t>(MOS_UTF16_EncodeChar(units, cp)));
+            i += static_cast<size_t>(used);
+        }
+        SCOPED_TRACE(round);
+        std::u16string got(text.size(), u'\0');
+        ptrdiff_t n = MOS_UTF8ToUTF16(reinterpret_cast<const char*>(text.data()), text.size(), got.data());
+        ASSERT_EQ(valid, n >= 0);
+        if (!valid) continue;
+        got.resize(static_cast<size_t>(n));
+        ASSERT_EQ(expected, got);
+        std::string back(expected.size() * 3, '\0');
+        ptrdiff_t m = MOS_UTF16ToUTF8(expected.data(), expected.size(), back.data());
+        ASSERT_EQ(static_cast<ptrdiff_t>(text.size()), m);
+        back.resize(static_cast<size_t>(m));
+        EXPECT_EQ(std::string(text.begin(), text.end()), back);
+    }
+}
+} // namespace
