@@ -63,13 +63,6 @@ MAT_Matrix4 MAT_Matrix4::Matrix4_FromCoordinateSystem(const MAT_CoordinateSystem
     return m;
 }
 
-MAT_Matrix4 MAT_Matrix4::Matrix4_Multiply(const MAT_Matrix4& b) const
-{
-    MAT_Matrix4 r;
-    for (int i = 0; i < 4; ++i) r.row[i] = Matrix4_Transform(b.row[i]);
-    return r;
-}
-
 MAT_Matrix4 MAT_Matrix4::Matrix4_MultiplyCoordinateSystem(const MAT_CoordinateSystem& s) const
 {
     return Matrix4_Multiply(Matrix4_FromCoordinateSystem(s));

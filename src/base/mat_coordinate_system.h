@@ -38,7 +38,11 @@ struct MAT_Matrix4
                 v.x * a.z + v.y * b.z + v.z * c.z + v.w * o.z, v.x * a.w + v.y * b.w + v.z * c.w + v.w * o.w};
     }
     // B * this (B applied first).
-    MAT_Matrix4 Matrix4_Multiply(const MAT_Matrix4& b) const;
+    MAT_Matrix4 Matrix4_Multiply(const MAT_Matrix4& b) const
+    {
+        return {{Matrix4_Transform(b.row[0]), Matrix4_Transform(b.row[1]), Matrix4_Transform(b.row[2]),
+                 Matrix4_Transform(b.row[3])}};
+    }
     MAT_Matrix4 Matrix4_MultiplyCoordinateSystem(const MAT_CoordinateSystem& s) const;
     // Gauss-Jordan with column exchanges; false when singular (contents then unspecified).
     bool Matrix4_Invert();

@@ -59,44 +59,6 @@ MAT_Quaternion MAT_Quaternion::Quaternion_SetFromAngleVector(const MAT_Vector3& 
     return MAT_Matrix3::Matrix3_SetFromAngleVector(angles).Matrix3_ToQuaternion();
 }
 
-float MAT_GetSlerpCorrection(float t, float d)
-{
-    const float e = 1.0f - 0.8227969f * d;
-    const float k = 0.5854922f * (e * e);
-    if (t <= 0.5f) return ((2.0f * t - 3.0f) * k * t + 1.0f + k) * t;
-    const float u = 1.0f - t;
-    return 1.0f - ((2.0f * u - 3.0f) * k * u + 1.0f + k) * u;
-}
-
-MAT_Quaternion MAT_Quaternion::Quaternion_Slerp(const MAT_Quaternion& a, const MAT_Quaternion& b, float t)
-{
-    const float d = a.Quaternion_Dot(b);
-    MAT_Quaternion r;
-    if (d >= 0.0f)
-    {
-        const float s = MAT_GetSlerpCorrection(t, d);
-        r = {a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s, a.w + (b.w - a.w) * s};
-    }
-    else
-    {
-        const float s = MAT_GetSlerpCorrection(t, -d);
-        r = {a.x + (-b.x - a.x) * s, a.y + (-b.y - a.y) * s, a.z + (-b.z - a.z) * s, a.w + (-b.w - a.w) * s};
-    }
-    r.Quaternion_Normalize();
-    return r;
-}
-
-void MAT_Quaternion::Quaternion_Normalize()
-{
-    const float n = x * x + y * y + z * z + w * w;
-    if (std::fabs(n - 1.0f) <= MAT_kEpsilon || std::fabs(n) <= MAT_kEpsilon) return;
-    const float len = std::sqrt(n);
-    x /= len;
-    y /= len;
-    z /= len;
-    w /= len;
-}
-
 void MAT_Quaternion::Quaternion_NormalizeFast()
 {
     const float n = x * x + y * y + z * z + w * w;

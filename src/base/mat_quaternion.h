@@ -4,6 +4,8 @@
 
 #include "base/mat_matrix3.h"
 
+#include <cmath>
+
 struct MAT_Quaternion
 {
     float x, y, z, w;
@@ -29,5 +31,42 @@ struct MAT_Quaternion
 bool MAT_IsSameBits(const MAT_Quaternion& a, const MAT_Quaternion& b);
 bool MAT_IsSameBits(const MAT_Vector3& a, const MAT_Vector3& b);
 
+// ---- inline: evaluated for every animated bone in every frame ----
+
 // The blend parameter corrected so that a linear blend of quaternions with cosine d follows the arc.
-float MAT_GetSlerpCorrection(float t, float d);
+inline float MAT_GetSlerpCorrection(float t, float d)
+{
+    const float e = 1.0f - 0.8227969f * d;
+    const float k = 0.5854922f * (e * e);
+    if (t <= 0.5f) return ((2.0f * t - 3.0f) * k * t + 1.0f + k) * t;
+    const float u = 1.0f - t;
+    return 1.0f - ((2.0f * u - 3.0f) * k * u + 1.0f + k) * u;
+}
+
+inline void MAT_Quaternion::Quaternion_Normalize()
+{
+    const float n = x * x + y * y + z * z + w * w;
+    if (std::fabs(n - 1.0f) <= MAT_kEpsilon || std::fabs(n) <= MAT_kEpsilon) return;
+    const float len = std::sqrt(n);
+    x /= len;
+    y /= len;
+    z /= len;
+    w /= len;
+}
+
+inline MAT_Quaternion MAT_Quaternion::Quaternion_Slerp(const MAT_Quaternion& a, const MAT_Quaternion& b, float t)
+{
+    // Through -b when the dot product is negative: the shorter arc.
+    float d = a.Quaternion_Dot(b);
+    float sign = 1.0f;
+    if (d < 0.0f)
+    {
+        d = -d;
+        sign = -1.0f;
+    }
+    const float s = MAT_GetSlerpCorrection(t, d);
+    MAT_Quaternion r{a.x + (sign * b.x - a.x) * s, a.y + (sign * b.y - a.y) * s, a.z + (sign * b.z - a.z) * s,
+                     a.w + (sign * b.w - a.w) * s};
+    r.Quaternion_Normalize();
+    return r;
+}
