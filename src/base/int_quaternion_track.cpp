@@ -4,7 +4,7 @@
 
 #include <bit>
 #include <cmath>
-#include <utility>
+#include <cstring>
 
 static_assert(std::endian::native == std::endian::little, "track data is read as stored in memory");
 static_assert(sizeof(INT_QuaternionTrack::Key) == 20, "a key is stored as five floats");
@@ -38,63 +38,62 @@ MAT_Quaternion Exp(const MAT_Vector3& v)
 
 bool INT_QuaternionTrack::QuaternionTrack_Read(MOS_ReadStream& stream)
 {
-    INT_QuaternionTrack track;
-    track.constantRotation = constantRotation;
-    track.keys = keys;
-    track.times = times;
-    if (!stream.File_ReadBytes(&track.mode, 4)) return false;
-    if (!ReadKeys(stream, track)) return false;
-    *this = std::move(track);
+    int32_t newMode = 0;
+    if (!stream.File_ReadBytes(&newMode, 4)) return false;
+    const int32_t oldMode = mode;
+    mode = newMode;
+    if (!QuaternionTrack_ReadKeys(stream))
+    {
+        mode = oldMode;
+        return false;
+    }
     QuaternionTrack_PrepareTangents();
     return true;
 }
 
 bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
 {
-    INT_QuaternionTrack track;
-    track.mode = mode;
-    track.constantRotation = constantRotation;
-    track.keys = keys;
-    track.times = times;
-    track.tangents = tangents;
-    if (!ReadKeys(stream, track)) return false;
-    *this = std::move(track);
-    return true;
-}
-
-bool INT_QuaternionTrack::ReadKeys(MOS_ReadStream& stream, INT_QuaternionTrack& into)
-{
-    int32_t n = 0;
-    if (!stream.File_ReadBytes(into.header, sizeof into.header) || !stream.File_ReadBytes(&into.constant, 4) ||
+    uint32_t newHeader[4];
+    int32_t newConstant = 0, n = 0;
+    if (!stream.File_ReadBytes(newHeader, sizeof newHeader) || !stream.File_ReadBytes(&newConstant, 4) ||
         !stream.File_ReadBytes(&n, 4))
         return false;
+    // Checked before anything is allocated or changed: the reads below then find their bytes.
     if (n < 0) return false;
     if (static_cast<uint64_t>(n) * kBytesPerKey > stream.File_GetBytesLeft()) return false;
-    if (into.constant && n == 0) return false;
-    if (!into.constant && n == 1 && (into.header[3] & kFlagLoops)) return false;
+    if (newConstant && n == 0) return false;
+    if (!newConstant && n == 1 && (newHeader[3] & kFlagLoops)) return false;
 
-    if (!into.constant || n > 2)
+    if (!newConstant || n > 2)
     {
-        into.keys.resize(static_cast<size_t>(n));
-        into.times.resize(static_cast<size_t>(n));
-        if (n > 0 && (!stream.File_ReadBytes(into.keys.data(), static_cast<uint32_t>(n) * sizeof(Key)) ||
-                      !stream.File_ReadBytes(into.times.data(), static_cast<uint32_t>(n) * sizeof(float))))
+        keys.Resize(n, 0);
+        times.Resize(n, 0);
+        if (n > 0 && (!stream.File_ReadBytes(keys.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(Key)) ||
+                      !stream.File_ReadBytes(times.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(float))))
+        {
+            keys.Resize(0, 0);
+            times.Resize(0, 0);
             return false;
-        if (into.constant) into.constantRotation = into.keys[0].rotation;
-        return true;
+        }
+        if (newConstant) constantRotation = keys[0].rotation;
     }
-    Key temporaryKeys[2];
-    float temporaryTimes[2];
-    if (!stream.File_ReadBytes(temporaryKeys, static_cast<uint32_t>(n) * sizeof(Key)) ||
-        !stream.File_ReadBytes(temporaryTimes, static_cast<uint32_t>(n) * sizeof(float)))
-        return false;
-    into.constantRotation = temporaryKeys[0].rotation;
+    else
+    {
+        Key temporaryKeys[2];
+        float temporaryTimes[2];
+        if (!stream.File_ReadBytes(temporaryKeys, static_cast<uint32_t>(n) * sizeof(Key)) ||
+            !stream.File_ReadBytes(temporaryTimes, static_cast<uint32_t>(n) * sizeof(float)))
+            return false;
+        constantRotation = temporaryKeys[0].rotation;
+    }
+    std::memcpy(header, newHeader, sizeof header);
+    constant = newConstant;
     return true;
 }
 
 void INT_QuaternionTrack::QuaternionTrack_PrepareTangents()
 {
-    const int32_t n = static_cast<int32_t>(keys.size());
+    const int32_t n = keys.Array_GetCount();
     for (int32_t k = 0; k + 1 < n; ++k)
     {
         MAT_Quaternion& next = keys[k + 1].rotation;
@@ -103,10 +102,12 @@ void INT_QuaternionTrack::QuaternionTrack_PrepareTangents()
     const bool loops = (header[3] & kFlagLoops) != 0;
     if (mode < 2 || constant || (header[3] & kFlagNoTangents) || (loops && n < 2))
     {
-        std::vector<MAT_Quaternion>().swap(tangents);
+        tangents.Array_Clear();
+        tangents.Array_GetStorage().DynamicAllocator_Release();
         return;
     }
-    std::vector<MAT_Quaternion>(static_cast<size_t>(n)).swap(tangents);
+    tangents.Array_GetStorage().Reconstruct(n);
+    tangents.Resize(n, 0);
     for (int32_t k = 0; k < n; ++k)
     {
         int32_t previous, next;

@@ -2,9 +2,8 @@
 // quadrangle interpolation (hemisphere pass and one inner control quaternion per key).
 #pragma once
 
+#include "base/con_array.h"
 #include "base/mat_quaternion.h"
-
-#include <vector>
 
 class MOS_ReadStream;
 
@@ -23,19 +22,17 @@ public:
 
     int32_t constant = 0;
     MAT_Quaternion constantRotation{0.0f, 0.0f, 0.0f, 1.0f};
-    std::vector<Key> keys;
-    std::vector<float> times;
+    CON_Array1D<Key> keys;
+    CON_Array1D<float> times;
     uint32_t header[4] = {};
     int32_t mode = 0;
-    std::vector<MAT_Quaternion> tangents;
+    CON_Array1D<MAT_Quaternion> tangents;
 
     // Mode, keys, then the tangents. False when the stream ends early or the track is malformed
     // (negative key count, more keys than bytes left, a looping track with one key, a constant track
     // without keys); the track is then left as it was.
     bool QuaternionTrack_Read(MOS_ReadStream& stream);
+    // Header words, constant flag, key count, keys and times.
     bool QuaternionTrack_ReadKeys(MOS_ReadStream& stream);
     void QuaternionTrack_PrepareTangents();
-
-private:
-    bool ReadKeys(MOS_ReadStream& stream, INT_QuaternionTrack& into);
 };

@@ -73,12 +73,12 @@ TEST(IntQuaternionTrack, ReadsKeysTimesAndHeader)
     EXPECT_EQ(track.mode, 2);
     EXPECT_EQ(track.header[0], 11u);
     EXPECT_EQ(track.header[2], 33u);
-    ASSERT_EQ(track.keys.size(), 3u);
-    ASSERT_EQ(track.times.size(), 3u);
+    ASSERT_EQ(track.keys.Array_GetCount(), 3);
+    ASSERT_EQ(track.times.Array_GetCount(), 3);
     EXPECT_EQ(track.keys[2].extra, 1.0f);
     EXPECT_EQ(track.times[1], 1.0f);
     ExpectQuatNear(track.keys[1].rotation, AboutZ(0.5f), 0.0f);
-    EXPECT_EQ(track.tangents.size(), 3u);
+    EXPECT_EQ(track.tangents.Array_GetCount(), 3);
 }
 
 TEST(IntQuaternionTrack, HemisphereAndTangents)
@@ -102,8 +102,8 @@ TEST(IntQuaternionTrack, HemisphereAndTangents)
     t.keys.assign(k, k + 4);
     TestReadStream open(t.Build());
     ASSERT_TRUE(track.QuaternionTrack_Read(open));
-    ASSERT_EQ(track.tangents.size(), 4u);
-    const std::vector<INT_QuaternionTrack::Key>& key = track.keys;
+    ASSERT_EQ(track.tangents.Array_GetCount(), 4);
+    const CON_Array1D<INT_QuaternionTrack::Key>& key = track.keys;
     ExpectQuatNear(track.tangents[0], ReferenceTangent(key[0].rotation, key[0].rotation, key[1].rotation), 1e-5f);
     ExpectQuatNear(track.tangents[2], ReferenceTangent(key[1].rotation, key[2].rotation, key[3].rotation), 1e-5f);
     ExpectQuatNear(track.tangents[3], ReferenceTangent(key[2].rotation, key[3].rotation, key[3].rotation), 1e-5f);
@@ -137,8 +137,8 @@ TEST(IntQuaternionTrack, NoTangentCases)
         TestReadStream in(t.Build());
         INT_QuaternionTrack track;
         ASSERT_TRUE(track.QuaternionTrack_Read(in));
-        EXPECT_TRUE(track.tangents.empty());
-        EXPECT_EQ(track.keys.size(), 4u);
+        EXPECT_EQ(track.tangents.Array_GetCount(), 0);
+        EXPECT_EQ(track.keys.Array_GetCount(), 4);
     }
 }
 
@@ -151,15 +151,15 @@ TEST(IntQuaternionTrack, ConstantTracks)
     TestReadStream one(t.Build());
     ASSERT_TRUE(track.QuaternionTrack_Read(one));
     ExpectQuatNear(track.constantRotation, AboutZ(0.4f), 0.0f);
-    EXPECT_TRUE(track.keys.empty()); // short constant tracks keep only the rotation
-    EXPECT_TRUE(track.tangents.empty());
+    EXPECT_EQ(track.keys.Array_GetCount(), 0); // short constant tracks keep only the rotation
+    EXPECT_EQ(track.tangents.Array_GetCount(), 0);
     EXPECT_EQ(one.File_GetBytesLeft(), 0u);
 
     t.keys = {AboutZ(0.1f), AboutZ(0.2f), AboutZ(0.3f)};
     TestReadStream three(t.Build());
     ASSERT_TRUE(track.QuaternionTrack_Read(three));
     ExpectQuatNear(track.constantRotation, AboutZ(0.1f), 0.0f);
-    EXPECT_EQ(track.keys.size(), 3u);
+    EXPECT_EQ(track.keys.Array_GetCount(), 3);
 }
 
 TEST(IntQuaternionTrack, TruncatedAndHostileInput)
@@ -177,7 +177,7 @@ TEST(IntQuaternionTrack, TruncatedAndHostileInput)
         TestReadStream in(std::vector<unsigned char>(full.begin(), full.begin() + static_cast<long>(size)));
         ASSERT_FALSE(track.QuaternionTrack_Read(in));
         EXPECT_EQ(track.mode, 7);
-        EXPECT_TRUE(track.keys.empty());
+        EXPECT_EQ(track.keys.Array_GetCount(), 0);
     }
 
     struct Case
@@ -207,8 +207,8 @@ TEST(IntQuaternionTrack, TruncatedAndHostileInput)
         TestReadStream in(t.Build());
         INT_QuaternionTrack track;
         EXPECT_FALSE(track.QuaternionTrack_Read(in));
-        EXPECT_TRUE(track.keys.empty());
-        EXPECT_TRUE(track.tangents.empty());
+        EXPECT_EQ(track.keys.Array_GetCount(), 0);
+        EXPECT_EQ(track.tangents.Array_GetCount(), 0);
     }
 
     // Accepted edge cases: an empty track, and a looping track of two keys.
@@ -221,5 +221,5 @@ TEST(IntQuaternionTrack, TruncatedAndHostileInput)
     two.keys = {AboutZ(0), AboutZ(1)};
     TestReadStream twoIn(two.Build());
     EXPECT_TRUE(track.QuaternionTrack_Read(twoIn));
-    EXPECT_EQ(track.tangents.size(), 2u);
+    EXPECT_EQ(track.tangents.Array_GetCount(), 2);
 }
