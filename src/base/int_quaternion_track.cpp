@@ -13,7 +13,10 @@ namespace
 {
 constexpr uint32_t kBytesPerKey = sizeof(INT_QuaternionTrack::Key) + sizeof(float);
 
-MAT_Quaternion Conjugate(const MAT_Quaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
+MAT_Quaternion Conjugate(const MAT_Quaternion& q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
 
 MAT_Vector3 Log(const MAT_Quaternion& q)
 {
@@ -68,8 +71,9 @@ bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
     {
         keys.Resize(n, 0);
         times.Resize(n, 0);
-        if (n > 0 && (!stream.File_ReadBytes(keys.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(Key)) ||
-                      !stream.File_ReadBytes(times.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(float))))
+        if (n > 0 &&
+            (!stream.File_ReadBytes(keys.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(Key)) ||
+             !stream.File_ReadBytes(times.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(float))))
         {
             keys.Resize(0, 0);
             times.Resize(0, 0);

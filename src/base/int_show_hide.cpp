@@ -6,7 +6,8 @@
 #include <cmath>
 
 INT_ShowHide::INT_ShowHide(bool shown)
-    : state(shown ? SHOWING : HIDING), pending{2, 3, 0.0f, 0.0f, 0.0f}, active{shown ? 0 : 1, 3, 0.0f, 0.0f, 0.0f},
+    : state(shown ? SHOWING : HIDING), pending{2, 3, 0.0f, 0.0f, 0.0f}, active{shown ? 0 : 1, 3, 0.0f, 0.0f,
+                                                                               0.0f},
       p0(shown ? 1.0f : 0.0f), value(shown ? 1.0f : 0.0f)
 {
 }
@@ -37,7 +38,8 @@ float INT_ShowHide::ShowHide_Update(float time)
 
 INT_ShowHide::Evaluation INT_ShowHide::ShowHide_Evaluate(float time) const
 {
-    if (active.duration <= time - active.start) return {0.0f, active.kind == 0 ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
+    if (active.duration <= time - active.start)
+        return {0.0f, active.kind == 0 ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
     const float elapsed = std::max(0.0f, time - active.start);
     const float tau = elapsed - t0;
     const float v = p0 + s0 * tau + a0 * tau * tau / 2.0f + j * tau * tau * tau / 6.0f;

@@ -113,7 +113,8 @@ void MAT_Pose::Pose_CombineInPlace(const MAT_Pose& child)
 {
     const MAT_Vector3 newScale = MAT_Scale(scale, child.scale);
     const MAT_Quaternion newRotation = rotation.Quaternion_Multiply(child.rotation);
-    const MAT_Vector3 newPosition = rotation.Quaternion_RotateVector(MAT_Scale(child.position, scale)) + position;
+    const MAT_Vector3 newPosition =
+        rotation.Quaternion_RotateVector(MAT_Scale(child.position, scale)) + position;
     Pose_Set(newPosition, newRotation, newScale);
 }
 
@@ -121,14 +122,16 @@ MAT_Pose MAT_Pose::Pose_CombineInverse(const MAT_Pose& c) const
 {
     MAT_Pose inverse;
     const MAT_Quaternion r = rotation.Quaternion_GetInverse().Quaternion_GetNormalized();
-    inverse.Pose_Set(r.Quaternion_RotateVector(-position), r, {1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z});
+    inverse.Pose_Set(r.Quaternion_RotateVector(-position), r,
+                     {1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z});
     return inverse.Pose_Combine(c);
 }
 
 void MAT_Pose::Pose_Interpolate(const MAT_Pose& a, const MAT_Pose& b, float t)
 {
-    const auto lerp = [t](const MAT_Vector3& p, const MAT_Vector3& q)
-    { return MAT_Vector3{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t}; };
+    const auto lerp = [t](const MAT_Vector3& p, const MAT_Vector3& q) {
+        return MAT_Vector3{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t};
+    };
     Pose_Set(lerp(a.position, b.position), MAT_Quaternion::Quaternion_Slerp(a.rotation, b.rotation, t),
              lerp(a.scale, b.scale));
 }

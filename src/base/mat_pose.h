@@ -46,7 +46,8 @@ public:
     // The owned system as it stands (axes possibly stale); null without one.
     const MAT_CoordinateSystem* Pose_PeekCoordinateSystem() const { return coordinateSystem; }
 
-    void Pose_Set(const MAT_Vector3& newPosition, const MAT_Quaternion& newRotation, const MAT_Vector3& newScale);
+    void Pose_Set(const MAT_Vector3& newPosition, const MAT_Quaternion& newRotation,
+                  const MAT_Vector3& newScale);
     void Pose_Assign(const MAT_Pose& q);
     void Pose_SetFromCoordinateSystem(const MAT_CoordinateSystem& s);
     // The placement as origin and axes; brings the owned system up to date.

@@ -18,8 +18,14 @@ constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 } // namespace
 
-float MAT_Sin(float a) { return std::sin(a); }
-float MAT_Cos(float a) { return std::cos(a); }
+float MAT_Sin(float a)
+{
+    return std::sin(a);
+}
+float MAT_Cos(float a)
+{
+    return std::cos(a);
+}
 
 void MAT_SinCos(float a, float* sine, float* cosine)
 {
@@ -51,9 +57,18 @@ float MAT_GetAngleDifference(float from, float to)
     return MAT_WrapAngle(d);
 }
 
-const float& MAT_GetPi() { return kPi; }
-const float& MAT_GetHalfPi() { return kHalfPi; }
-const float& MAT_GetStaticDegreesToRadians() { return kDegreesToRadians; }
+const float& MAT_GetPi()
+{
+    return kPi;
+}
+const float& MAT_GetHalfPi()
+{
+    return kHalfPi;
+}
+const float& MAT_GetStaticDegreesToRadians()
+{
+    return kDegreesToRadians;
+}
 
 void MAT_SlerpArray(float* out, const float* a, const float* b, int32_t n, float t)
 {
@@ -97,11 +112,23 @@ float MAT_Vector2::Vector2_GetHeading() const
     return std::atan2(-x, y);
 }
 
-float MAT_Vector2::Vector2_GetAngle() const { return std::atan2(-x, y); }
+float MAT_Vector2::Vector2_GetAngle() const
+{
+    return std::atan2(-x, y);
+}
 
-const MAT_Vector2& MAT_Vector2::GetStaticZero() { return kVector2Zero; }
-const MAT_Vector2& MAT_Vector2::GetStaticOne() { return kVector2One; }
-const MAT_Vector2& MAT_Vector2::GetStaticMaximum() { return kVector2Maximum; }
+const MAT_Vector2& MAT_Vector2::GetStaticZero()
+{
+    return kVector2Zero;
+}
+const MAT_Vector2& MAT_Vector2::GetStaticOne()
+{
+    return kVector2One;
+}
+const MAT_Vector2& MAT_Vector2::GetStaticMaximum()
+{
+    return kVector2Maximum;
+}
 
 // ---- MAT_Vector3 ----
 
@@ -141,10 +168,19 @@ MAT_Vector3 MAT_Vector3::Vector3_GetNormalized() const
     return {x / len, y / len, z / len};
 }
 
-const MAT_Vector3& MAT_Vector3::GetStaticZero() { return kVector3Zero; }
-const MAT_Vector3& MAT_Vector3::GetOne() { return kVector3One; }
+const MAT_Vector3& MAT_Vector3::GetStaticZero()
+{
+    return kVector3Zero;
+}
+const MAT_Vector3& MAT_Vector3::GetOne()
+{
+    return kVector3One;
+}
 
-const MAT_Vector4& MAT_Vector4::GetStaticZero() { return kVector4Zero; }
+const MAT_Vector4& MAT_Vector4::GetStaticZero()
+{
+    return kVector4Zero;
+}
 
 // ---- MAT_Angle ----
 
@@ -165,6 +201,12 @@ void MAT_Angle::Angle_Set(float radians)
     MAT_SinCos(angle, &sine, &cosine);
 }
 
-void MAT_Angle::Angle_Add(float radians) { Angle_Set(MAT_WrapAngle(angle + radians)); }
+void MAT_Angle::Angle_Add(float radians)
+{
+    Angle_Set(MAT_WrapAngle(angle + radians));
+}
 
-void MAT_Angle::Angle_SetFromDirection(const MAT_Vector2& direction) { Angle_Set(direction.Vector2_GetAngle()); }
+void MAT_Angle::Angle_SetFromDirection(const MAT_Vector2& direction)
+{
+    Angle_Set(direction.Vector2_GetAngle());
+}

@@ -8,7 +8,7 @@
 constexpr float MAT_kPi = 3.14159265358979f;
 constexpr float MAT_kHalfPi = 1.57079632679490f;
 constexpr float MAT_kDegreesToRadians = 0.017453292f;
-constexpr float MAT_kZero = 9.5367431640625e-7f;     // 2^-20
+constexpr float MAT_kZero = 9.5367431640625e-7f;       // 2^-20
 constexpr float MAT_kEpsilon = 1.1920928955078125e-7f; // 2^-23
 
 float MAT_Sin(float a);
@@ -19,7 +19,10 @@ float MAT_Round(float x, int32_t decimals);
 float MAT_WrapAngle(float a);
 // The signed difference to - from, in [-pi, pi).
 float MAT_GetAngleDifference(float from, float to);
-inline float MAT_DegToRad(float degrees) { return degrees * MAT_kDegreesToRadians; }
+inline float MAT_DegToRad(float degrees)
+{
+    return degrees * MAT_kDegreesToRadians;
+}
 const float& MAT_GetPi();
 const float& MAT_GetHalfPi();
 const float& MAT_GetStaticDegreesToRadians();
@@ -62,17 +65,35 @@ inline bool operator==(const MAT_Vector3& a, const MAT_Vector3& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
-inline MAT_Vector3 operator+(const MAT_Vector3& a, const MAT_Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline MAT_Vector3 operator-(const MAT_Vector3& a, const MAT_Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline MAT_Vector3 operator-(const MAT_Vector3& a) { return {-a.x, -a.y, -a.z}; }
-inline MAT_Vector3 operator*(const MAT_Vector3& a, float f) { return {a.x * f, a.y * f, a.z * f}; }
-inline float MAT_Dot(const MAT_Vector3& a, const MAT_Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline MAT_Vector3 operator+(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline MAT_Vector3 operator-(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline MAT_Vector3 operator-(const MAT_Vector3& a)
+{
+    return {-a.x, -a.y, -a.z};
+}
+inline MAT_Vector3 operator*(const MAT_Vector3& a, float f)
+{
+    return {a.x * f, a.y * f, a.z * f};
+}
+inline float MAT_Dot(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline MAT_Vector3 MAT_Cross(const MAT_Vector3& a, const MAT_Vector3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 // Component-wise product.
-inline MAT_Vector3 MAT_Scale(const MAT_Vector3& a, const MAT_Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+inline MAT_Vector3 MAT_Scale(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
 
 struct MAT_Vector4
 {

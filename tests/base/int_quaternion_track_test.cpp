@@ -35,7 +35,10 @@ struct TrackBytes
     }
 };
 
-MAT_Quaternion AboutZ(float a) { return {0, 0, std::sin(a / 2), std::cos(a / 2)}; }
+MAT_Quaternion AboutZ(float a)
+{
+    return {0, 0, std::sin(a / 2), std::cos(a / 2)};
+}
 
 void ExpectQuatNear(const MAT_Quaternion& a, const MAT_Quaternion& b, float tol)
 {
@@ -46,7 +49,8 @@ void ExpectQuatNear(const MAT_Quaternion& a, const MAT_Quaternion& b, float tol)
 }
 
 // The inner control point of key k by the squad formula, written with its neighbours.
-MAT_Quaternion ReferenceTangent(const MAT_Quaternion& prev, const MAT_Quaternion& q, const MAT_Quaternion& next)
+MAT_Quaternion ReferenceTangent(const MAT_Quaternion& prev, const MAT_Quaternion& q,
+                                const MAT_Quaternion& next)
 {
     const auto log = [](const MAT_Quaternion& a)
     {
@@ -104,16 +108,21 @@ TEST(IntQuaternionTrack, HemisphereAndTangents)
     ASSERT_TRUE(track.QuaternionTrack_Read(open));
     ASSERT_EQ(track.tangents.Array_GetCount(), 4);
     const CON_Array1D<INT_QuaternionTrack::Key>& key = track.keys;
-    ExpectQuatNear(track.tangents[0], ReferenceTangent(key[0].rotation, key[0].rotation, key[1].rotation), 1e-5f);
-    ExpectQuatNear(track.tangents[2], ReferenceTangent(key[1].rotation, key[2].rotation, key[3].rotation), 1e-5f);
-    ExpectQuatNear(track.tangents[3], ReferenceTangent(key[2].rotation, key[3].rotation, key[3].rotation), 1e-5f);
+    ExpectQuatNear(track.tangents[0], ReferenceTangent(key[0].rotation, key[0].rotation, key[1].rotation),
+                   1e-5f);
+    ExpectQuatNear(track.tangents[2], ReferenceTangent(key[1].rotation, key[2].rotation, key[3].rotation),
+                   1e-5f);
+    ExpectQuatNear(track.tangents[3], ReferenceTangent(key[2].rotation, key[3].rotation, key[3].rotation),
+                   1e-5f);
 
     // Looping: key n-2 before the first key, key 1 after the last.
     t.word3 = INT_QuaternionTrack::kFlagLoops;
     TestReadStream looping(t.Build());
     ASSERT_TRUE(track.QuaternionTrack_Read(looping));
-    ExpectQuatNear(track.tangents[0], ReferenceTangent(key[2].rotation, key[0].rotation, key[1].rotation), 1e-5f);
-    ExpectQuatNear(track.tangents[3], ReferenceTangent(key[2].rotation, key[3].rotation, key[1].rotation), 1e-5f);
+    ExpectQuatNear(track.tangents[0], ReferenceTangent(key[2].rotation, key[0].rotation, key[1].rotation),
+                   1e-5f);
+    ExpectQuatNear(track.tangents[3], ReferenceTangent(key[2].rotation, key[3].rotation, key[1].rotation),
+                   1e-5f);
 }
 
 TEST(IntQuaternionTrack, NoTangentCases)
@@ -125,7 +134,8 @@ TEST(IntQuaternionTrack, NoTangentCases)
         uint32_t word3;
         int32_t constant;
     };
-    const Case cases[] = {{"mode 1", 1, 0, 0}, {"word 3 = 2", 2, 2, 0}, {"word 3 = 8", 3, 8, 0}, {"constant", 2, 0, 1}};
+    const Case cases[] = {
+        {"mode 1", 1, 0, 0}, {"word 3 = 2", 2, 2, 0}, {"word 3 = 8", 3, 8, 0}, {"constant", 2, 0, 1}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -47,7 +47,8 @@ TEST(IntShowHide, ImmediateHideFiresInOrder)
     sh.ShowHide_SetListener(&r);
     ASSERT_TRUE(sh.ShowHide_RequestHide(0, 0));
     EXPECT_EQ(sh.ShowHide_Update(10), 0.0f);
-    const std::vector<std::string> expected = {"changed 0->2 0.000000", "Hiding", "changed 2->3 0.000000", "Hidden"};
+    const std::vector<std::string> expected = {"changed 0->2 0.000000", "Hiding", "changed 2->3 0.000000",
+                                               "Hidden"};
     EXPECT_EQ(r.events, expected);
     EXPECT_EQ(sh.ShowHide_GetState(), INT_ShowHide::HIDDEN);
     sh.ShowHide_Update(11);

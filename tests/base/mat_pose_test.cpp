@@ -129,8 +129,8 @@ TEST(MatPose, Combinations)
     MAT_Pose(c).Pose_GetCoordinateSystem(&sc);
     MAT_Pose(pc).Pose_GetCoordinateSystem(&spc);
     const MAT_Vector3 v{0.3f, -1, 2};
-    ExpectVecNear(spc.CoordinateSystem_Transform(v), sp.CoordinateSystem_Transform(sc.CoordinateSystem_Transform(v)),
-                  1e-5f);
+    ExpectVecNear(spc.CoordinateSystem_Transform(v),
+                  sp.CoordinateSystem_Transform(sc.CoordinateSystem_Transform(v)), 1e-5f);
     MAT_Pose inPlace = p;
     inPlace.Pose_CombineInPlace(c);
     ExpectPoseNear(inPlace, pc, 0.0f);
@@ -212,7 +212,12 @@ TEST(MatPose, DESTags)
          AxisAngle({0, 0, 1}, 1.0f),
          {1, 1, 1}},
         {"real part only keeps the vector part", {{u"Rre", {0}}}, 0, {5, 6, 7}, {1, 0, 0, 0}, {2, 2, 2}},
-        {"vector part only", {{u"Rim", {0, 0.6f, 0}}}, 1, {0, 0, 0}, {0, 0.51449576f, 0, 0.85749293f}, {1, 1, 1}},
+        {"vector part only",
+         {{u"Rim", {0, 0.6f, 0}}},
+         1,
+         {0, 0, 0},
+         {0, 0.51449576f, 0, 0.85749293f},
+         {1, 1, 1}},
     };
     for (const Case& c : cases)
     {

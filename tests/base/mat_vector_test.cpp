@@ -47,9 +47,11 @@ TEST(MatVector, HeadingAndPitchRules)
         float x, y, z, heading, pitch;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0},           {-1, 0, 0, kPi / 2, 0},         {1, 0, 0, -kPi / 2, 0},
-        {0, -1, 0, -kPi, 0},       {0, 1, 0, 0, 0},                {-1, 1, 0, kPi / 4, 0},
-        {0, 0, -2, 0, -kPi / 2},   {3, 4, 0, -std::atan2(3.f, 4.f), 0}, {0, 1, 1, 0, kPi / 4},
+        {0, 0, 0, 0, 0},         {-1, 0, 0, kPi / 2, 0},
+        {1, 0, 0, -kPi / 2, 0},  {0, -1, 0, -kPi, 0},
+        {0, 1, 0, 0, 0},         {-1, 1, 0, kPi / 4, 0},
+        {0, 0, -2, 0, -kPi / 2}, {3, 4, 0, -std::atan2(3.f, 4.f), 0},
+        {0, 1, 1, 0, kPi / 4},
     };
     for (const Case& c : cases)
     {
@@ -133,7 +135,7 @@ TEST(MatVector, Round)
         int n;
         float expected;
     };
-    const Case cases[] = {{2.345f, 2, 2.35f}, {-2.5f, 0, -2.0f}, {7.6f, -1, 8.0f}, {2.5f, 0, 3.0f},
+    const Case cases[] = {{2.345f, 2, 2.35f},     {-2.5f, 0, -2.0f},  {7.6f, -1, 8.0f}, {2.5f, 0, 3.0f},
                           {1.23456f, 4, 1.2346f}, {-1.25f, 1, -1.2f}, {7.4f, 16, 7.0f}};
     for (const Case& c : cases)
     {
@@ -167,7 +169,7 @@ TEST(MatMatrix3, EulerAnglesMatchRotationOrder)
         float h, p, r;
     };
     const Case cases[] = {{0.3f, -0.7f, 1.1f}, {kPi / 2, 0, 0}, {0, 0.5f, 0}, {0, 0, -2.0f},
-                          {-2.5f, 1.2f, 0}, {1.0f, 0, 3.0f}, {0, 0, 0}};
+                          {-2.5f, 1.2f, 0},    {1.0f, 0, 3.0f}, {0, 0, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.h << " " << c.p << " " << c.r);
@@ -287,7 +289,8 @@ TEST(MatMatrix3, InvertAndRotations)
     ExpectMatrixNear(r, m.Matrix3_Multiply(MAT_Matrix3::Matrix3_SetAxisAngle(a, {0, 1, 0})), 1e-6f);
     r = m;
     r.Matrix3_ApplyInverseRotationZ(a);
-    ExpectMatrixNear(r, MAT_Matrix3::Matrix3_SetAxisAngle(Angle(-0.6f), {0, 0, 1}).Matrix3_Multiply(m), 1e-6f);
+    ExpectMatrixNear(r, MAT_Matrix3::Matrix3_SetAxisAngle(Angle(-0.6f), {0, 0, 1}).Matrix3_Multiply(m),
+                     1e-6f);
     r = m;
     r.Matrix3_RotateZ(MAT_Angle());
     ExpectMatrixNear(r, m, 0.0f);
