@@ -121,9 +121,9 @@ void MAT_Pose::Pose_CombineInPlace(const MAT_Pose& child)
 MAT_Pose MAT_Pose::Pose_CombineInverse(const MAT_Pose& c) const
 {
     MAT_Pose inverse;
-    const MAT_Quaternion r = rotation.Quaternion_GetInverse().Quaternion_GetNormalized();
-    inverse.Pose_Set(r.Quaternion_RotateVector(-position), r,
-                     {1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z});
+    inverse.rotation = rotation.Quaternion_GetInverse().Quaternion_GetNormalized();
+    inverse.position = inverse.rotation.Quaternion_RotateVector(-position);
+    inverse.scale = {1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z};
     return inverse.Pose_Combine(c);
 }
 
