@@ -1,5 +1,7 @@
 #include "base/mat_pose.h"
 
+#include "base/mem_allocator.h"
+#include "base/mos_static.h"
 #include "files/mos_stream.h"
 
 #include <bit>
@@ -29,15 +31,17 @@ MAT_Pose::MAT_Pose(const MAT_Pose& other)
 
 MAT_Pose::~MAT_Pose()
 {
+    MEM_Allocator::Allocator_Lock();
     MAT_CoordinateSystem* owned = coordinateSystem;
     coordinateSystem = nullptr;
+    MEM_Allocator::Allocator_Unlock();
     delete owned;
 }
 
 const MAT_Pose& MAT_Pose::GetStaticDefault()
 {
-    static const MAT_Pose pose(2);
-    return pose;
+    static MOS_Static::Node<MAT_Pose, 1> node;
+    return *node.Node_GetInstance([](MAT_Pose* pose) { new (pose) MAT_Pose(2); });
 }
 
 void MAT_Pose::SetPosition(const MAT_Vector3& p)
