@@ -1,5 +1,7 @@
 #include "base/mat_vector.h"
 
+#include "base/mos_string.h"
+
 #include <cmath>
 
 namespace
@@ -13,6 +15,19 @@ constexpr MAT_Vector4 kVector4Zero{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kPi = MAT_kPi;
 constexpr float kHalfPi = MAT_kHalfPi;
 constexpr float kDegreesToRadians = MAT_kDegreesToRadians;
+
+MOS_StringT<24, 1> JoinComponents(const float* values, int count, char16_t separator)
+{
+    MOS_StringT<24, 1> text;
+    MOS_StringT<24, 1> number;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i > 0) text.StringT_AppendChar(separator);
+        number.StringT_SetFloat(values[i]);
+        text += number;
+    }
+    return text;
+}
 
 constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -117,6 +132,12 @@ float MAT_Vector2::Vector2_GetAngle() const
     return std::atan2(-x, y);
 }
 
+MOS_StringT<24, 1> MAT_Vector2::Vector2_ToString(char16_t separator) const
+{
+    const float v[2] = {x, y};
+    return JoinComponents(v, 2, separator);
+}
+
 const MAT_Vector2& MAT_Vector2::GetStaticZero()
 {
     return kVector2Zero;
@@ -143,6 +164,12 @@ void MAT_Vector3::Vector3_GetHeadingAndPitch(float* heading, float* pitch) const
 {
     *heading = MAT_Vector2{x, y}.Vector2_GetHeading();
     *pitch = Vector3_GetPitch();
+}
+
+MOS_StringT<24, 1> MAT_Vector3::Vector3_ToString(char16_t separator) const
+{
+    const float v[3] = {x, y, z};
+    return JoinComponents(v, 3, separator);
 }
 
 MAT_Vector3 MAT_Vector3::Vector3_SetFromAngles(const MAT_Angle& heading, const MAT_Angle& pitch)
@@ -175,6 +202,12 @@ const MAT_Vector3& MAT_Vector3::GetStaticZero()
 const MAT_Vector3& MAT_Vector3::GetOne()
 {
     return kVector3One;
+}
+
+MOS_StringT<24, 1> MAT_Vector4::Vector4_ToString(char16_t separator) const
+{
+    const float v[4] = {x, y, z, w};
+    return JoinComponents(v, 4, separator);
 }
 
 const MAT_Vector4& MAT_Vector4::GetStaticZero()

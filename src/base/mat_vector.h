@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cstdint>
 
+template <int N, int G> class MOS_StringT;
+
 constexpr float MAT_kPi = 3.14159265358979f;
 constexpr float MAT_kHalfPi = 1.57079632679490f;
 constexpr float MAT_kDegreesToRadians = 0.017453292f;
@@ -36,6 +38,8 @@ struct MAT_Vector2
     // Heading atan2(-x, y) with y = 0 answered directly.
     float Vector2_GetHeading() const;
     float Vector2_GetAngle() const;
+    // The component texts ("%f" without trailing zeros) joined by the separator.
+    MOS_StringT<24, 1> Vector2_ToString(char16_t separator) const;
 
     static const MAT_Vector2& GetStaticZero();
     static const MAT_Vector2& GetStaticOne();
@@ -50,6 +54,7 @@ struct MAT_Vector3
 
     float Vector3_GetPitch() const;
     void Vector3_GetHeadingAndPitch(float* heading, float* pitch) const;
+    MOS_StringT<24, 1> Vector3_ToString(char16_t separator) const;
     // Unit direction from heading and pitch.
     static MAT_Vector3 Vector3_SetFromAngles(const MAT_Angle& heading, const MAT_Angle& pitch);
     float Vector3_GetLengthSquared() const { return x * x + y * y + z * z; }
@@ -98,6 +103,8 @@ inline MAT_Vector3 MAT_Scale(const MAT_Vector3& a, const MAT_Vector3& b)
 struct MAT_Vector4
 {
     float x, y, z, w;
+
+    MOS_StringT<24, 1> Vector4_ToString(char16_t separator) const;
 
     static const MAT_Vector4& GetStaticZero();
 };

@@ -1,8 +1,10 @@
 #include "base/mat_matrix3.h"
+#include "base/mos_string.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -294,4 +296,14 @@ TEST(MatMatrix3, InvertAndRotations)
     r = m;
     r.Matrix3_RotateZ(MAT_Angle());
     ExpectMatrixNear(r, m, 0.0f);
+}
+
+TEST(MatVector, TextForms)
+{
+    const auto text = [](const MOS_StringT<24, 1>& s)
+    { return std::u16string(s.StringMemory_GetText(), static_cast<size_t>(s.StringMemory_GetLength())); };
+    EXPECT_EQ(text(MAT_Vector3({1, 2.5f, -3}).Vector3_ToString(u',')), u"1.0,2.5,-3.0");
+    EXPECT_EQ(text(MAT_Vector2({0.125f, 100}).Vector2_ToString(u',')), u"0.125,100.0");
+    EXPECT_EQ(text(MAT_Vector4({0, -0.5f, 1e-7f, 123456.75f}).Vector4_ToString(u';')),
+              u"0.0;-0.5;0.0;123456.75");
 }
