@@ -5,11 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
+RTTI_DEFINE_CLASS(INT_ShowHide, "INT_ShowHide", RTTI_Node)
+
 INT_ShowHide::INT_ShowHide(bool shown)
     : state(shown ? SHOWING : HIDING), pending{2, 3, 0.0f, 0.0f, 0.0f}, active{shown ? 0 : 1, 3, 0.0f, 0.0f,
                                                                                0.0f},
       p0(shown ? 1.0f : 0.0f), value(shown ? 1.0f : 0.0f)
 {
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+INT_ShowHide::~INT_ShowHide()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 bool INT_ShowHide::Request_Set(int32_t kind, float duration, float delay)
@@ -71,9 +79,22 @@ void INT_ShowHide::ShowHide_StartTransition(const Request& request)
 
 void INT_ShowHide::Fire(SHOWHIDE_STATE previous, SHOWHIDE_STATE newState, float published)
 {
-    if (!listener) return;
-    listener->ShowHide_StateChanged(previous, newState, published);
-    listener->ShowHide_State(newState);
+    StateChanged.Event_Fire(previous, newState, published);
+    switch (newState)
+    {
+    case SHOWING:
+        Showing.Event_Fire();
+        break;
+    case SHOWN:
+        Shown.Event_Fire();
+        break;
+    case HIDING:
+        Hiding.Event_Fire();
+        break;
+    case HIDDEN:
+        Hidden.Event_Fire();
+        break;
+    }
 }
 
 void INT_ShowHide::ShowHide_Advance(float time, float lookAhead)
