@@ -9,10 +9,11 @@
 
 static_assert(std::endian::native == std::endian::little, "the pose record is read as stored in memory");
 
-const char16_t* MAT_Pose::POSE_DES_TAG::GetText(ITEM item)
+MAT_Pose::POSE_DES_TAG::Table* MAT_Pose::POSE_DES_TAG::GetStaticEnumByString()
 {
-    static const char16_t* const texts[COUNT] = {u"P", u"R", u"Rre", u"Rim", u"S"};
-    return item >= 0 && item < COUNT ? texts[item] : u"";
+    static MOS_Static::Node<Table, 1> node;
+    return CON_EnumByString_GetStatic(node, "MAT_Pose::POSE_DES_TAG::ITEM",
+                                      {{P, "P"}, {R, "R"}, {Rre, "Rre"}, {Rim, "Rim"}, {S, "S"}});
 }
 
 MAT_Pose::MAT_Pose(int32_t mode)

@@ -2,6 +2,7 @@
 // optionally with an owned coordinate system that caches the same placement.
 #pragma once
 
+#include "base/con_enum_by_string.h"
 #include "base/mat_coordinate_system.h"
 
 class MOS_ReadStream;
@@ -11,7 +12,7 @@ class MAT_Pose
 {
 public:
     // The DES tags of a pose.
-    struct POSE_DES_TAG
+    struct POSE_DES_TAG : MOS_StaticEnum<POSE_DES_TAG, 5>
     {
         enum ITEM
         {
@@ -19,10 +20,15 @@ public:
             R,   // rotation as angles about x, y and z
             Rre, // rotation, real part
             Rim, // rotation, vector part
-            S,   // scale
-            COUNT
+            S    // scale
         };
-        static const char16_t* GetText(ITEM item);
+        using Table = CON_EnumByString<ITEM, 5>;
+        static Table* GetStaticEnumByString();
+        static MOS_StringTemp GetText(ITEM item)
+        {
+            return MOS_StringTemp(
+                GetStaticEnumByString()->EnumByString_GetString(static_cast<uint32_t>(item)));
+        }
     };
 
     static constexpr uint32_t kBinarySize = 44;
@@ -63,9 +69,10 @@ public:
     bool Pose_ReadBinary(MOS_ReadStream& stream);
     bool Pose_WriteBinary(MOS_WriteStream& stream) const;
 
-    // Reads the tags through the section's float and vector getters; missing items (and missing components)
-    // come from the default pose when useDefault is set, else from this pose.
-    template <class Section> void Pose_ReadFromDES(const Section& section, int32_t useDefault)
+    // Reads the tags through the section's getters (DES_Section: Section_GetVector3 (name, three floats,
+    // must-exist) and Section_GetF32 (name, float, must-exist)); missing items and missing components come
+    // from the default pose when useDefault is set, else from this pose.
+    template <class Section> void Pose_ReadFromDES(Section& section, int32_t useDefault)
     {
         const MAT_Pose& base = useDefault ? GetStaticDefault() : *this;
         MAT_Vector3 newPosition = base.position;
@@ -77,7 +84,7 @@ public:
             newRotation = MAT_Quaternion::Quaternion_SetFromAngleVector(angles);
         else
         {
-            section.Section_GetF32(POSE_DES_TAG::GetText(POSE_DES_TAG::Rre), &newRotation.w, 0);
+            section.Section_GetF32(POSE_DES_TAG::GetText(POSE_DES_TAG::Rre), newRotation.w, 0);
             section.Section_GetVector3(POSE_DES_TAG::GetText(POSE_DES_TAG::Rim), &newRotation.x, 0);
         }
         section.Section_GetVector3(POSE_DES_TAG::GetText(POSE_DES_TAG::S), &newScale.x, 0);

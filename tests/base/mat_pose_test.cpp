@@ -15,19 +15,23 @@ struct FakeSection
 {
     std::map<std::u16string, std::vector<float>> items;
 
-    bool Section_GetF32(const char16_t* name, float* out, int) const
+    static std::u16string Key(const MOS_StringTemp& name)
     {
-        const auto it = items.find(name);
-        if (it == items.end() || it->second.size() != 1) return false;
-        *out = it->second[0];
-        return true;
+        return std::u16string(name.m_Text, static_cast<size_t>(name.m_Length));
     }
-    bool Section_GetVector3(const char16_t* name, float* out, int) const
+    int32_t Section_GetF32(const MOS_StringTemp& name, float& out, int32_t)
     {
-        const auto it = items.find(name);
-        if (it == items.end() || it->second.size() != 3) return false;
+        const auto it = items.find(Key(name));
+        if (it == items.end() || it->second.size() != 1) return 0;
+        out = it->second[0];
+        return 1;
+    }
+    int32_t Section_GetVector3(const MOS_StringTemp& name, float* out, int32_t)
+    {
+        const auto it = items.find(Key(name));
+        if (it == items.end() || it->second.size() != 3) return 0;
         for (int i = 0; i < 3; ++i) out[i] = it->second[i];
-        return true;
+        return 1;
     }
 };
 
@@ -188,8 +192,11 @@ TEST(MatPose, BinaryRecord)
 
 TEST(MatPose, DESTags)
 {
-    EXPECT_EQ(std::u16string(MAT_Pose::POSE_DES_TAG::GetText(MAT_Pose::POSE_DES_TAG::Rre)), u"Rre");
-    EXPECT_EQ(std::u16string(MAT_Pose::POSE_DES_TAG::GetText(MAT_Pose::POSE_DES_TAG::Rim)), u"Rim");
+    EXPECT_EQ(FakeSection::Key(MAT_Pose::POSE_DES_TAG::GetText(MAT_Pose::POSE_DES_TAG::Rre)), u"Rre");
+    MAT_Pose::POSE_DES_TAG tag;
+    EXPECT_TRUE(tag.StaticEnumBase_FromString(u"Rim"));
+    EXPECT_EQ(tag.StaticEnumBase_GetValue(), MAT_Pose::POSE_DES_TAG::Rim);
+    EXPECT_FALSE(tag.StaticEnumBase_SetValue(5));
 
     const MAT_Quaternion base = AxisAngle({1, 0, 0}, 1.0f);
     struct Case
@@ -223,7 +230,8 @@ TEST(MatPose, DESTags)
     {
         SCOPED_TRACE(c.name);
         MAT_Pose pose = MakePose({5, 6, 7}, base, {2, 2, 2});
-        pose.Pose_ReadFromDES(FakeSection{c.items}, c.useDefault);
+        FakeSection section{c.items};
+        pose.Pose_ReadFromDES(section, c.useDefault);
         ExpectVecNear(pose.Pose_GetPosition(), c.position, 0.0f);
         ExpectSameRotation(pose.Pose_GetRotation(), c.rotation, 1e-6f);
         ExpectVecNear(pose.Pose_GetScale(), c.scale, 0.0f);
