@@ -43,11 +43,11 @@ bool INT_QuaternionTrack::QuaternionTrack_Read(MOS_ReadStream& stream)
 {
     int32_t newMode = 0;
     if (!stream.File_ReadBytes(&newMode, 4)) return false;
-    const int32_t oldMode = mode;
-    mode = newMode;
+    const int32_t oldMode = m_Mode;
+    m_Mode = newMode;
     if (!QuaternionTrack_ReadKeys(stream))
     {
-        mode = oldMode;
+        m_Mode = oldMode;
         return false;
     }
     QuaternionTrack_PrepareTangents();
@@ -69,17 +69,17 @@ bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
 
     if (!newConstant || n > 2)
     {
-        keys.Resize(n, 0);
-        times.Resize(n, 0);
+        m_Keys.Resize(n, 0);
+        m_Times.Resize(n, 0);
         if (n > 0 &&
-            (!stream.File_ReadBytes(keys.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(Key)) ||
-             !stream.File_ReadBytes(times.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(float))))
+            (!stream.File_ReadBytes(m_Keys.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(Key)) ||
+             !stream.File_ReadBytes(m_Times.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(float))))
         {
-            keys.Resize(0, 0);
-            times.Resize(0, 0);
+            m_Keys.Resize(0, 0);
+            m_Times.Resize(0, 0);
             return false;
         }
-        if (newConstant) constantRotation = keys[0].rotation;
+        if (newConstant) m_ConstantRotation = m_Keys[0].rotation;
     }
     else
     {
@@ -88,30 +88,30 @@ bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
         if (!stream.File_ReadBytes(temporaryKeys, static_cast<uint32_t>(n) * sizeof(Key)) ||
             !stream.File_ReadBytes(temporaryTimes, static_cast<uint32_t>(n) * sizeof(float)))
             return false;
-        constantRotation = temporaryKeys[0].rotation;
+        m_ConstantRotation = temporaryKeys[0].rotation;
     }
-    std::memcpy(header, newHeader, sizeof header);
-    constant = newConstant;
+    std::memcpy(m_Header, newHeader, sizeof m_Header);
+    m_Constant = newConstant;
     return true;
 }
 
 void INT_QuaternionTrack::QuaternionTrack_PrepareTangents()
 {
-    const int32_t n = keys.Array_GetCount();
+    const int32_t n = m_Keys.Array_GetCount();
     for (int32_t k = 0; k + 1 < n; ++k)
     {
-        MAT_Quaternion& next = keys[k + 1].rotation;
-        if (keys[k].rotation.Quaternion_Dot(next) < 0.0f) next = {-next.x, -next.y, -next.z, -next.w};
+        MAT_Quaternion& next = m_Keys[k + 1].rotation;
+        if (m_Keys[k].rotation.Quaternion_Dot(next) < 0.0f) next = {-next.x, -next.y, -next.z, -next.w};
     }
-    const bool loops = (header[3] & kFlagLoops) != 0;
-    if (mode < 2 || constant || (header[3] & kFlagNoTangents) || (loops && n < 2))
+    const bool loops = (m_Header[3] & kFlagLoops) != 0;
+    if (m_Mode < 2 || m_Constant || (m_Header[3] & kFlagNoTangents) || (loops && n < 2))
     {
-        tangents.Array_Clear();
-        tangents.Array_GetStorage().DynamicAllocator_Release();
+        m_Tangents.Array_Clear();
+        m_Tangents.Array_GetStorage().DynamicAllocator_Release();
         return;
     }
-    tangents.Array_GetStorage().Reconstruct(n);
-    tangents.Resize(n, 0);
+    m_Tangents.Array_GetStorage().Reconstruct(n);
+    m_Tangents.Resize(n, 0);
     for (int32_t k = 0; k < n; ++k)
     {
         int32_t previous, next;
@@ -125,11 +125,11 @@ void INT_QuaternionTrack::QuaternionTrack_PrepareTangents()
             previous = k > 0 ? k - 1 : 0;
             next = k + 1 < n ? k + 1 : n - 1;
         }
-        const MAT_Quaternion& q = keys[k].rotation;
+        const MAT_Quaternion& q = m_Keys[k].rotation;
         const MAT_Quaternion inverse = Conjugate(q);
-        const MAT_Vector3 la = Log(inverse.Quaternion_Multiply(keys[previous].rotation));
-        const MAT_Vector3 lb = Log(inverse.Quaternion_Multiply(keys[next].rotation));
+        const MAT_Vector3 la = Log(inverse.Quaternion_Multiply(m_Keys[previous].rotation));
+        const MAT_Vector3 lb = Log(inverse.Quaternion_Multiply(m_Keys[next].rotation));
         const MAT_Vector3 v{-(la.x + lb.x) / 4.0f, -(la.y + lb.y) / 4.0f, -(la.z + lb.z) / 4.0f};
-        tangents[k] = q.Quaternion_Multiply(Exp(v));
+        m_Tangents[k] = q.Quaternion_Multiply(Exp(v));
     }
 }

@@ -61,25 +61,25 @@ public:
     void ShowHide_StartTransition(const Request& request);
     void ShowHide_Advance(float time, float lookAhead);
 
-    SHOWHIDE_STATE ShowHide_GetState() const { return state; }
-    float ShowHide_GetValue() const { return value; }
-    float ShowHide_GetScale() const { return scale; }
-    void ShowHide_SetScale(float newScale) { scale = newScale; }
-    const Request& ShowHide_GetPending() const { return pending; }
-    const Request& ShowHide_GetActive() const { return active; }
+    SHOWHIDE_STATE ShowHide_GetState() const { return m_State; }
+    float ShowHide_GetValue() const { return m_Value; }
+    float ShowHide_GetScale() const { return m_Scale; }
+    void ShowHide_SetScale(float newScale) { m_Scale = newScale; }
+    const Request& ShowHide_GetPending() const { return m_Pending; }
+    const Request& ShowHide_GetActive() const { return m_Active; }
 
 private:
     bool Request_Set(int32_t kind, float duration, float delay);
     void Fire(SHOWHIDE_STATE previous, SHOWHIDE_STATE newState, float published);
 
-    SHOWHIDE_STATE state;
-    Request pending;
-    Request active;
-    float t0 = 0.0f;
-    float p0;
-    float s0 = 0.0f;
-    float a0 = 0.0f;
-    float j = 0.0f;
-    float scale = 1.0f;
-    float value;
+    SHOWHIDE_STATE m_State;
+    Request m_Pending;
+    Request m_Active;
+    float m_T0 = 0.0f;
+    float m_P0;
+    float m_S0 = 0.0f;
+    float m_A0 = 0.0f;
+    float m_Jerk = 0.0f;
+    float m_Scale = 1.0f;
+    float m_Value;
 };

@@ -44,13 +44,13 @@ public:
     }
     virtual ~MAT_Pose();
 
-    const MAT_Vector3& Pose_GetPosition() const { return position; }
-    const MAT_Quaternion& Pose_GetRotation() const { return rotation; }
-    const MAT_Vector3& Pose_GetScale() const { return scale; }
-    bool Pose_HasCoordinateSystem() const { return coordinateSystem != nullptr; }
-    int32_t Pose_GetRecomputeFlag() const { return recompute; }
+    const MAT_Vector3& Pose_GetPosition() const { return m_Position; }
+    const MAT_Quaternion& Pose_GetRotation() const { return m_Rotation; }
+    const MAT_Vector3& Pose_GetScale() const { return m_Scale; }
+    bool Pose_HasCoordinateSystem() const { return m_CoordinateSystem != nullptr; }
+    int32_t Pose_GetRecomputeFlag() const { return m_Recompute; }
     // The owned system as it stands (axes possibly stale); null without one.
-    const MAT_CoordinateSystem* Pose_PeekCoordinateSystem() const { return coordinateSystem; }
+    const MAT_CoordinateSystem* Pose_PeekCoordinateSystem() const { return m_CoordinateSystem; }
 
     void Pose_Set(const MAT_Vector3& newPosition, const MAT_Quaternion& newRotation,
                   const MAT_Vector3& newScale);
@@ -75,9 +75,9 @@ public:
     template <class Section> void Pose_ReadFromDES(Section& section, int32_t useDefault)
     {
         const MAT_Pose& base = useDefault ? GetStaticDefault() : *this;
-        MAT_Vector3 newPosition = base.position;
-        MAT_Quaternion newRotation = base.rotation;
-        MAT_Vector3 newScale = base.scale;
+        MAT_Vector3 newPosition = base.m_Position;
+        MAT_Quaternion newRotation = base.m_Rotation;
+        MAT_Vector3 newScale = base.m_Scale;
         MAT_Vector3 angles{0.0f, 0.0f, 0.0f};
         section.Section_GetVector3(POSE_DES_TAG::GetText(POSE_DES_TAG::P), &newPosition.x, 0);
         if (section.Section_GetVector3(POSE_DES_TAG::GetText(POSE_DES_TAG::R), &angles.x, 0))
@@ -99,9 +99,9 @@ private:
     void SetRotation(const MAT_Quaternion& q);
     void SetScale(const MAT_Vector3& s);
 
-    int32_t recompute = 1;
-    MAT_CoordinateSystem* coordinateSystem = nullptr;
-    MAT_Vector3 position{0.0f, 0.0f, 0.0f};
-    MAT_Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
-    MAT_Vector3 scale{1.0f, 1.0f, 1.0f};
+    int32_t m_Recompute = 1;
+    MAT_CoordinateSystem* m_CoordinateSystem = nullptr;
+    MAT_Vector3 m_Position{0.0f, 0.0f, 0.0f};
+    MAT_Quaternion m_Rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    MAT_Vector3 m_Scale{1.0f, 1.0f, 1.0f};
 };

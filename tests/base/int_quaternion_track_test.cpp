@@ -74,15 +74,15 @@ TEST(IntQuaternionTrack, ReadsKeysTimesAndHeader)
     INT_QuaternionTrack track;
     ASSERT_TRUE(track.QuaternionTrack_Read(in));
     EXPECT_EQ(in.File_GetBytesLeft(), 0u);
-    EXPECT_EQ(track.mode, 2);
-    EXPECT_EQ(track.header[0], 11u);
-    EXPECT_EQ(track.header[2], 33u);
-    ASSERT_EQ(track.keys.Array_GetCount(), 3);
-    ASSERT_EQ(track.times.Array_GetCount(), 3);
-    EXPECT_EQ(track.keys[2].extra, 1.0f);
-    EXPECT_EQ(track.times[1], 1.0f);
-    ExpectQuatNear(track.keys[1].rotation, AboutZ(0.5f), 0.0f);
-    EXPECT_EQ(track.tangents.Array_GetCount(), 3);
+    EXPECT_EQ(track.m_Mode, 2);
+    EXPECT_EQ(track.m_Header[0], 11u);
+    EXPECT_EQ(track.m_Header[2], 33u);
+    ASSERT_EQ(track.m_Keys.Array_GetCount(), 3);
+    ASSERT_EQ(track.m_Times.Array_GetCount(), 3);
+    EXPECT_EQ(track.m_Keys[2].extra, 1.0f);
+    EXPECT_EQ(track.m_Times[1], 1.0f);
+    ExpectQuatNear(track.m_Keys[1].rotation, AboutZ(0.5f), 0.0f);
+    EXPECT_EQ(track.m_Tangents.Array_GetCount(), 3);
 }
 
 TEST(IntQuaternionTrack, HemisphereAndTangents)
@@ -93,35 +93,35 @@ TEST(IntQuaternionTrack, HemisphereAndTangents)
     TestReadStream in(t.Build());
     INT_QuaternionTrack track;
     ASSERT_TRUE(track.QuaternionTrack_Read(in));
-    ExpectQuatNear(track.keys[1].rotation, {0, 0, 0, 1}, 0.0f);
+    ExpectQuatNear(track.m_Keys[1].rotation, {0, 0, 0, 1}, 0.0f);
 
     // Three equal keys: tangents equal to the key.
     t.keys = {AboutZ(0.7f), AboutZ(0.7f), AboutZ(0.7f)};
     TestReadStream equal(t.Build());
     ASSERT_TRUE(track.QuaternionTrack_Read(equal));
-    for (const MAT_Quaternion& q : track.tangents) ExpectQuatNear(q, AboutZ(0.7f), 1e-6f);
+    for (const MAT_Quaternion& q : track.m_Tangents) ExpectQuatNear(q, AboutZ(0.7f), 1e-6f);
 
     // Non-looping: the ends use themselves as the missing neighbour.
     const MAT_Quaternion k[4] = {AboutZ(0), {0.2f, 0, 0.3f, 0.93273791f}, AboutZ(1.2f), {0, 0.6f, 0, 0.8f}};
     t.keys.assign(k, k + 4);
     TestReadStream open(t.Build());
     ASSERT_TRUE(track.QuaternionTrack_Read(open));
-    ASSERT_EQ(track.tangents.Array_GetCount(), 4);
-    const CON_Array1D<INT_QuaternionTrack::Key>& key = track.keys;
-    ExpectQuatNear(track.tangents[0], ReferenceTangent(key[0].rotation, key[0].rotation, key[1].rotation),
+    ASSERT_EQ(track.m_Tangents.Array_GetCount(), 4);
+    const CON_Array1D<INT_QuaternionTrack::Key>& key = track.m_Keys;
+    ExpectQuatNear(track.m_Tangents[0], ReferenceTangent(key[0].rotation, key[0].rotation, key[1].rotation),
                    1e-5f);
-    ExpectQuatNear(track.tangents[2], ReferenceTangent(key[1].rotation, key[2].rotation, key[3].rotation),
+    ExpectQuatNear(track.m_Tangents[2], ReferenceTangent(key[1].rotation, key[2].rotation, key[3].rotation),
                    1e-5f);
-    ExpectQuatNear(track.tangents[3], ReferenceTangent(key[2].rotation, key[3].rotation, key[3].rotation),
+    ExpectQuatNear(track.m_Tangents[3], ReferenceTangent(key[2].rotation, key[3].rotation, key[3].rotation),
                    1e-5f);
 
     // Looping: key n-2 before the first key, key 1 after the last.
     t.word3 = INT_QuaternionTrack::kFlagLoops;
     TestReadStream looping(t.Build());
     ASSERT_TRUE(track.QuaternionTrack_Read(looping));
-    ExpectQuatNear(track.tangents[0], ReferenceTangent(key[2].rotation, key[0].rotation, key[1].rotation),
+    ExpectQuatNear(track.m_Tangents[0], ReferenceTangent(key[2].rotation, key[0].rotation, key[1].rotation),
                    1e-5f);
-    ExpectQuatNear(track.tangents[3], ReferenceTangent(key[2].rotation, key[3].rotation, key[1].rotation),
+    ExpectQuatNear(track.m_Tangents[3], ReferenceTangent(key[2].rotation, key[3].rotation, key[1].rotation),
                    1e-5f);
 }
 
@@ -147,8 +147,8 @@ TEST(IntQuaternionTrack, NoTangentCases)
         TestReadStream in(t.Build());
         INT_QuaternionTrack track;
         ASSERT_TRUE(track.QuaternionTrack_Read(in));
-        EXPECT_EQ(track.tangents.Array_GetCount(), 0);
-        EXPECT_EQ(track.keys.Array_GetCount(), 4);
+        EXPECT_EQ(track.m_Tangents.Array_GetCount(), 0);
+        EXPECT_EQ(track.m_Keys.Array_GetCount(), 4);
     }
 }
 
@@ -160,16 +160,16 @@ TEST(IntQuaternionTrack, ConstantTracks)
     t.keys = {AboutZ(0.4f)};
     TestReadStream one(t.Build());
     ASSERT_TRUE(track.QuaternionTrack_Read(one));
-    ExpectQuatNear(track.constantRotation, AboutZ(0.4f), 0.0f);
-    EXPECT_EQ(track.keys.Array_GetCount(), 0); // short constant tracks keep only the rotation
-    EXPECT_EQ(track.tangents.Array_GetCount(), 0);
+    ExpectQuatNear(track.m_ConstantRotation, AboutZ(0.4f), 0.0f);
+    EXPECT_EQ(track.m_Keys.Array_GetCount(), 0); // short constant tracks keep only the rotation
+    EXPECT_EQ(track.m_Tangents.Array_GetCount(), 0);
     EXPECT_EQ(one.File_GetBytesLeft(), 0u);
 
     t.keys = {AboutZ(0.1f), AboutZ(0.2f), AboutZ(0.3f)};
     TestReadStream three(t.Build());
     ASSERT_TRUE(track.QuaternionTrack_Read(three));
-    ExpectQuatNear(track.constantRotation, AboutZ(0.1f), 0.0f);
-    EXPECT_EQ(track.keys.Array_GetCount(), 3);
+    ExpectQuatNear(track.m_ConstantRotation, AboutZ(0.1f), 0.0f);
+    EXPECT_EQ(track.m_Keys.Array_GetCount(), 3);
 }
 
 TEST(IntQuaternionTrack, TruncatedAndHostileInput)
@@ -183,11 +183,11 @@ TEST(IntQuaternionTrack, TruncatedAndHostileInput)
     {
         SCOPED_TRACE(size);
         INT_QuaternionTrack track;
-        track.mode = 7;
+        track.m_Mode = 7;
         TestReadStream in(std::vector<unsigned char>(full.begin(), full.begin() + static_cast<long>(size)));
         ASSERT_FALSE(track.QuaternionTrack_Read(in));
-        EXPECT_EQ(track.mode, 7);
-        EXPECT_EQ(track.keys.Array_GetCount(), 0);
+        EXPECT_EQ(track.m_Mode, 7);
+        EXPECT_EQ(track.m_Keys.Array_GetCount(), 0);
     }
 
     struct Case
@@ -217,8 +217,8 @@ TEST(IntQuaternionTrack, TruncatedAndHostileInput)
         TestReadStream in(t.Build());
         INT_QuaternionTrack track;
         EXPECT_FALSE(track.QuaternionTrack_Read(in));
-        EXPECT_EQ(track.keys.Array_GetCount(), 0);
-        EXPECT_EQ(track.tangents.Array_GetCount(), 0);
+        EXPECT_EQ(track.m_Keys.Array_GetCount(), 0);
+        EXPECT_EQ(track.m_Tangents.Array_GetCount(), 0);
     }
 
     // Accepted edge cases: an empty track, and a looping track of two keys.
@@ -231,5 +231,5 @@ TEST(IntQuaternionTrack, TruncatedAndHostileInput)
     two.keys = {AboutZ(0), AboutZ(1)};
     TestReadStream twoIn(two.Build());
     EXPECT_TRUE(track.QuaternionTrack_Read(twoIn));
-    EXPECT_EQ(track.tangents.Array_GetCount(), 2);
+    EXPECT_EQ(track.m_Tangents.Array_GetCount(), 2);
 }
