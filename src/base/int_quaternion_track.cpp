@@ -1,9 +1,12 @@
 #include "base/int_quaternion_track.h"
 
+#include "base/mos_string.h"
 #include "files/mos_stream.h"
+#include "platform/os_log.h"
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little, "track data is read as stored in memory");
@@ -12,6 +15,17 @@ static_assert(sizeof(INT_QuaternionTrack::Key) == 20, "a key is stored as five f
 namespace
 {
 constexpr uint32_t kBytesPerKey = sizeof(INT_QuaternionTrack::Key) + sizeof(float);
+
+// One ERROR line in the form of the class logs.
+void LogRejected(const char* method, const char* reason, int32_t count)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "[ERROR] INT_QuaternionTrack::%s() - %s (key count %d)", method, reason,
+                  static_cast<int>(count));
+    MOS_StringT<24, 1> line;
+    line = text;
+    MOS_LogWrite(line.StringMemory_GetText());
+}
 
 MAT_Quaternion Conjugate(const MAT_Quaternion& q)
 {
@@ -42,7 +56,11 @@ MAT_Quaternion Exp(const MAT_Vector3& v)
 bool INT_QuaternionTrack::QuaternionTrack_Read(MOS_ReadStream& stream)
 {
     int32_t newMode = 0;
-    if (!stream.File_ReadBytes(&newMode, 4)) return false;
+    if (!stream.File_ReadBytes(&newMode, 4))
+    {
+        LogRejected("QuaternionTrack_Read", "track data ends early", 0);
+        return false;
+    }
     const int32_t oldMode = m_Mode;
     m_Mode = newMode;
     if (!QuaternionTrack_ReadKeys(stream))
@@ -58,14 +76,28 @@ bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
 {
     uint32_t newHeader[4];
     int32_t newConstant = 0, n = 0;
+    const char* method = "QuaternionTrack_ReadKeys";
     if (!stream.File_ReadBytes(newHeader, sizeof newHeader) || !stream.File_ReadBytes(&newConstant, 4) ||
         !stream.File_ReadBytes(&n, 4))
+    {
+        LogRejected(method, "track data ends early", 0);
         return false;
+    }
     // Checked before anything is allocated or changed: the reads below then find their bytes.
-    if (n < 0) return false;
-    if (static_cast<uint64_t>(n) * kBytesPerKey > stream.File_GetBytesLeft()) return false;
-    if (newConstant && n == 0) return false;
-    if (!newConstant && n == 1 && (newHeader[3] & kFlagLoops)) return false;
+    const char* reason = nullptr;
+    if (n < 0)
+        reason = "negative key count";
+    else if (static_cast<uint64_t>(n) * kBytesPerKey > stream.File_GetBytesLeft())
+        reason = "more keys than data";
+    else if (newConstant && n == 0)
+        reason = "constant track without keys";
+    else if (!newConstant && n == 1 && (newHeader[3] & kFlagLoops))
+        reason = "looping track with one key";
+    if (reason)
+    {
+        LogRejected(method, reason, n);
+        return false;
+    }
 
     if (!newConstant || n > 2)
     {
@@ -77,6 +109,7 @@ bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
         {
             m_Keys.Resize(0, 0);
             m_Times.Resize(0, 0);
+            LogRejected(method, "track data ends early", n);
             return false;
         }
         if (newConstant) m_ConstantRotation = m_Keys[0].rotation;
@@ -87,7 +120,10 @@ bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
         float temporaryTimes[2];
         if (!stream.File_ReadBytes(temporaryKeys, static_cast<uint32_t>(n) * sizeof(Key)) ||
             !stream.File_ReadBytes(temporaryTimes, static_cast<uint32_t>(n) * sizeof(float)))
+        {
+            LogRejected(method, "track data ends early", n);
             return false;
+        }
         m_ConstantRotation = temporaryKeys[0].rotation;
     }
     std::memcpy(m_Header, newHeader, sizeof m_Header);

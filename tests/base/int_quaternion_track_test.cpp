@@ -1,6 +1,7 @@
 #include "base/int_quaternion_track.h"
 
 #include "base/math_test_streams.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,14 @@ TEST(IntQuaternionTrack, TruncatedAndHostileInput)
         INT_QuaternionTrack track;
         track.m_Mode = 7;
         TestReadStream in(std::vector<unsigned char>(full.begin(), full.begin() + static_cast<long>(size)));
+        LogCapture log;
         ASSERT_FALSE(track.QuaternionTrack_Read(in));
+        ASSERT_EQ(log.m_Lines.size(), 1u);
+        const std::string& line = log.m_Lines[0];
+        EXPECT_EQ(line.rfind("[ERROR] INT_QuaternionTrack::", 0), 0u) << line;
+        EXPECT_TRUE(line.find("track data ends early") != std::string::npos ||
+                    line.find("more keys than data") != std::string::npos)
+            << line;
         EXPECT_EQ(track.m_Mode, 7);
         EXPECT_EQ(track.m_Keys.Array_GetCount(), 0);
     }
@@ -197,14 +205,16 @@ TEST(IntQuaternionTrack, TruncatedAndHostileInput)
         int32_t constant;
         uint32_t word3;
         int keys;
+        const char* log;
     };
     const Case cases[] = {
-        {"negative count", -5, 0, 0, 2},
-        {"negative count, constant", -1, 1, 0, 1},
-        {"count beyond the data", 0x7FFFFFFF, 0, 0, 2},
-        {"count just beyond the data", 3, 0, 0, 2},
-        {"looping with one key", kAutoCount, 0, INT_QuaternionTrack::kFlagLoops, 1},
-        {"constant without keys", 0, 1, 0, 0},
+        {"negative count", -5, 0, 0, 2, "negative key count (key count -5)"},
+        {"negative count, constant", -1, 1, 0, 1, "negative key count (key count -1)"},
+        {"count beyond the data", 0x7FFFFFFF, 0, 0, 2, "more keys than data (key count 2147483647)"},
+        {"count just beyond the data", 3, 0, 0, 2, "more keys than data (key count 3)"},
+        {"looping with one key", kAutoCount, 0, INT_QuaternionTrack::kFlagLoops, 1,
+         "looping track with one key"},
+        {"constant without keys", 0, 1, 0, 0, "constant track without keys"},
     };
     for (const Case& c : cases)
     {
@@ -216,7 +226,11 @@ TEST(IntQuaternionTrack, TruncatedAndHostileInput)
         for (int i = 0; i < c.keys; ++i) t.keys.push_back(AboutZ(0.1f * static_cast<float>(i)));
         TestReadStream in(t.Build());
         INT_QuaternionTrack track;
+        LogCapture log;
         EXPECT_FALSE(track.QuaternionTrack_Read(in));
+        ASSERT_EQ(log.m_Lines.size(), 1u);
+        EXPECT_EQ(log.m_Lines[0].rfind("[ERROR] INT_QuaternionTrack::QuaternionTrack_ReadKeys() - ", 0), 0u);
+        EXPECT_NE(log.m_Lines[0].find(c.log), std::string::npos) << log.m_Lines[0];
         EXPECT_EQ(track.m_Keys.Array_GetCount(), 0);
         EXPECT_EQ(track.m_Tangents.Array_GetCount(), 0);
     }
