@@ -485,6 +485,8 @@ NETP_UrlParts NETP_ParseUrl(std::string_view url)
     CURLU* h = curl_url();
     if (!h) return parts;
     std::string u(url);
+    // Browsers read "\" as "/" in web addresses; so do we, so that both see the same host.
+    if (isHttpUrl(url)) std::replace(u.begin(), u.end(), '\\', '/');
     if (curl_url_set(h, CURLUPART_URL, u.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS | CURLU_ALLOW_SPACE) ==
         CURLUE_OK)
     {

@@ -148,7 +148,8 @@ private:
 
 // Host and path (with its query) of an address "scheme://[user@]host[:port]/path?query".
 // An address without "scheme://" has an empty host and its whole text as path. A malformed
-// address has both empty. The host is lower case, without brackets for IPv6.
+// address has both empty. The host is lower case, without brackets for IPv6. In http and
+// https addresses "\" counts as "/", as browsers read it.
 struct NETP_UrlParts
 {
     std::string host;
