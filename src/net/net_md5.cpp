@@ -1,5 +1,6 @@
 #include "net/net_md5.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -206,4 +207,32 @@ NET_MD5_Digest NET_HMAC_MD5(NET_MD5_Context& ctx, std::string_view message, cons
     NET_MD5_Digest result = NET_MD5_Final(ctx);
     if (second) *second = result;
     return result;
+}
+
+NET_MD5_Digest NET_MD5_DigestString(NET_MD5_Context& ctx, MOS_StringTemp text)
+{
+    NET_MD5_Init(ctx);
+    uint8_t buf[256];
+    for (int32_t i = 0; i < text.m_Length;)
+    {
+        int32_t n = std::min<int32_t>(text.m_Length - i, sizeof buf);
+        for (int32_t k = 0; k < n; ++k) buf[k] = static_cast<uint8_t>(text.m_Text[i + k] & 0xFF);
+        NET_MD5_Update(ctx, buf, static_cast<size_t>(n));
+        i += n;
+    }
+    return NET_MD5_Final(ctx);
+}
+
+MOS_StringT<24, 1> NET_MD5_DigestToHex(const NET_MD5_Digest& digest)
+{
+    static const char digits[] = "0123456789abcdef";
+    char16_t units[32];
+    for (int i = 0; i < 16; ++i)
+    {
+        units[i] = static_cast<char16_t>(digits[(digest.first >> (60 - 4 * i)) & 15]);
+        units[16 + i] = static_cast<char16_t>(digits[(digest.second >> (60 - 4 * i)) & 15]);
+    }
+    MOS_StringT<24, 1> out;
+    out.StringMemory_SetWide(units, 32, 0);
+    return out;
 }

@@ -2,6 +2,8 @@
 // context; thread-safe with separate contexts.
 #pragma once
 
+#include "base/mos_string.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,5 +32,9 @@ NET_MD5_Digest NET_MD5_DigestBytes(NET_MD5_Context& context, const void* bytes, 
 // The context is workspace only. The result is also copied to *second when given.
 NET_MD5_Digest NET_HMAC_MD5(NET_MD5_Context& context, std::string_view message, const void* key, size_t keyLength,
                             NET_MD5_Digest* second = nullptr);
+// Digest of a text, one byte per unit (its low 8 bits): init, update, final.
+NET_MD5_Digest NET_MD5_DigestString(NET_MD5_Context& context, MOS_StringTemp text);
+// 32 lower-case hex digits: the first word's nibbles from the most significant, then the second's.
+MOS_StringT<24, 1> NET_MD5_DigestToHex(const NET_MD5_Digest& digest);
 // The 16 digest bytes in RFC 1321 order.
 void NET_MD5_DigestToBytes(const NET_MD5_Digest& digest, uint8_t out[16]);

@@ -95,3 +95,21 @@ TEST(HmacMd5, KeyOfSixtyFourBytesIsUsedAsItIs)
     EXPECT_EQ(NET_HMAC_MD5(ctx, "m", k65.data(), k65.size()), NET_HMAC_MD5(ctx, "m", d65, 16));
     EXPECT_NE(NET_HMAC_MD5(ctx, "m", k64.data(), k64.size()), NET_HMAC_MD5(ctx, "m", d64, 16));
 }
+
+TEST(Md5, TextsHashTheirLowBytes)
+{
+    NET_MD5_Context ctx;
+    auto hexOf = [&](const char16_t* text)
+    {
+        MOS_StringT<24, 1> h = NET_MD5_DigestToHex(NET_MD5_DigestString(ctx, MOS_StringTemp(text)));
+        return std::u16string(h.StringMemory_GetText(), static_cast<size_t>(h.StringMemory_GetLength()));
+    };
+    EXPECT_EQ(hexOf(u""), u"d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(hexOf(u"abc"), u"900150983cd24fb0d6963f7d28e17f72");
+    // U+0161 contributes its low byte 0x61, the letter a.
+    EXPECT_EQ(NET_MD5_DigestString(ctx, MOS_StringTemp(u"\u0161")), NET_MD5_DigestString(ctx, MOS_StringTemp(u"a")));
+    std::u16string longText(1000, u'x');
+    std::string longBytes(1000, 'x');
+    EXPECT_EQ(NET_MD5_DigestString(ctx, MOS_StringTemp(longText.data(), 1000)),
+              NET_MD5_DigestBytes(ctx, longBytes.data(), 1000));
+}
