@@ -24,7 +24,8 @@ constexpr size_t kLineBytes = 100; // with the line feed
 
 const std::vector<uint8_t>& md5Input()
 {
-    static std::vector<uint8_t> data = [] {
+    static std::vector<uint8_t> data = []
+    {
         std::vector<uint8_t> d(kMd5Bytes);
         uint32_t x = 12345;
         for (auto& b : d) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
@@ -63,8 +64,7 @@ struct Server
     uint16_t port = 0;
     std::thread thread;
 
-    template <class Fn>
-    explicit Server(Fn fn)
+    template <class Fn> explicit Server(Fn fn)
     {
         listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -75,14 +75,16 @@ struct Server
         listen(listenFd, 1);
         getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);
-        thread = std::thread([this, fn] {
-            pollfd p{listenFd, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) return;
-            int fd = accept(listenFd, nullptr, nullptr);
-            if (fd < 0) return;
-            fn(fd);
-            close(fd);
-        });
+        thread = std::thread(
+            [this, fn]
+            {
+                pollfd p{listenFd, POLLIN, 0};
+                if (poll(&p, 1, 10000) <= 0) return;
+                int fd = accept(listenFd, nullptr, nullptr);
+                if (fd < 0) return;
+                fn(fd);
+                close(fd);
+            });
     }
     ~Server()
     {
@@ -93,9 +95,11 @@ struct Server
 
 const std::string& lineBlock() // 1,000 lines
 {
-    static std::string block = [] {
+    static std::string block = []
+    {
         std::string b;
-        for (int i = 0; i < 1000; ++i) b += std::string(kLineBytes - 1, static_cast<char>('a' + i % 26)) + "\n";
+        for (int i = 0; i < 1000; ++i)
+            b += std::string(kLineBytes - 1, static_cast<char>('a' + i % 26)) + "\n";
         return b;
     }();
     return block;
@@ -119,7 +123,9 @@ void sendLines(int fd)
 void drain(int fd)
 {
     char buf[65536];
-    while (recv(fd, buf, sizeof buf, 0) > 0) {}
+    while (recv(fd, buf, sizeof buf, 0) > 0)
+    {
+    }
 }
 
 struct CountLines : NETP_TcpEvents
@@ -176,7 +182,8 @@ void PeerLinesIn(benchmark::State& state)
             if (n <= 0) break;
             const char* p = buf.data();
             const char* end = p + n;
-            while (const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))))
+            while (const char* nl =
+                       static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))))
             {
                 bytes += partial.size() + static_cast<size_t>(nl - p);
                 partial.clear();
@@ -202,8 +209,10 @@ void OursLinesOut(benchmark::State& state)
         if (port.connect("127.0.0.1", server.port) != NETP_OK) state.SkipWithError("connect");
         for (int i = 0; i < kLines;)
         {
-            if (port.sendLine(line) == NETP_OK) ++i;
-            else port.doEvents(50);
+            if (port.sendLine(line) == NETP_OK)
+                ++i;
+            else
+                port.doEvents(50);
         }
         while (port.unsentBytes() && port.isConnected()) port.doEvents(50);
         port.disconnect();

@@ -5,16 +5,19 @@
 
 namespace
 {
-inline uint32_t rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+inline uint32_t rotl(uint32_t x, int c)
+{
+    return (x << c) | (x >> (32 - c));
+}
 
 inline uint32_t load32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-#define MD5_STEP(f, a, b, c, d, x, t, s)                                                                           \
-    a += f(b, c, d) + (x) + (t);                                                                                    \
+#define MD5_STEP(f, a, b, c, d, x, t, s)                                                                     \
+    a += f(b, c, d) + (x) + (t);                                                                             \
     a = rotl(a, s) + b;
 
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
@@ -125,7 +128,8 @@ void NET_MD5_Update(NET_MD5_Context& ctx, const void* bytes, size_t length)
 {
     const auto* in = static_cast<const uint8_t*>(bytes);
     size_t used = (ctx.bitCount[0] >> 3) & 63;
-    uint64_t bits = (static_cast<uint64_t>(ctx.bitCount[1]) << 32 | ctx.bitCount[0]) + (static_cast<uint64_t>(length) << 3);
+    uint64_t bits = (static_cast<uint64_t>(ctx.bitCount[1]) << 32 | ctx.bitCount[0]) +
+                    (static_cast<uint64_t>(length) << 3);
     ctx.bitCount[0] = static_cast<uint32_t>(bits);
     ctx.bitCount[1] = static_cast<uint32_t>(bits >> 32);
     if (used)
@@ -162,10 +166,8 @@ NET_MD5_Digest NET_MD5_Final(NET_MD5_Context& ctx)
     NET_MD5_Update(ctx, padding, padLength);
     NET_MD5_Update(ctx, length, 8);
     NET_MD5_Digest d;
-    for (int i = 0; i < 2; ++i)
-        d.first = (d.first << 32) | __builtin_bswap32(ctx.state[i]);
-    for (int i = 2; i < 4; ++i)
-        d.second = (d.second << 32) | __builtin_bswap32(ctx.state[i]);
+    for (int i = 0; i < 2; ++i) d.first = (d.first << 32) | __builtin_bswap32(ctx.state[i]);
+    for (int i = 2; i < 4; ++i) d.second = (d.second << 32) | __builtin_bswap32(ctx.state[i]);
     return d;
 }
 

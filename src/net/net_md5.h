@@ -30,8 +30,8 @@ NET_MD5_Digest NET_MD5_Final(NET_MD5_Context& context);
 NET_MD5_Digest NET_MD5_DigestBytes(NET_MD5_Context& context, const void* bytes, size_t length);
 // HMAC-MD5 of an 8-bit message; a key of 65 bytes or more is replaced by its digest first.
 // The context is workspace only. The result is also copied to *second when given.
-NET_MD5_Digest NET_HMAC_MD5(NET_MD5_Context& context, std::string_view message, const void* key, size_t keyLength,
-                            NET_MD5_Digest* second = nullptr);
+NET_MD5_Digest NET_HMAC_MD5(NET_MD5_Context& context, std::string_view message, const void* key,
+                            size_t keyLength, NET_MD5_Digest* second = nullptr);
 // Digest of a text, one byte per unit (its low 8 bits): init, update, final.
 NET_MD5_Digest NET_MD5_DigestString(NET_MD5_Context& context, MOS_StringTemp text);
 // 32 lower-case hex digits: the first word's nibbles from the most significant, then the second's.

@@ -13,7 +13,10 @@ void NET_RemoteFile::RemoteFile_Set(const MOS_StringT<24, 1>& name, const MOS_Fi
     localFile = local;
 }
 
-void NET_RemoteFile::RemoteFile_SetVersion(int32_t v) { version = v; }
+void NET_RemoteFile::RemoteFile_SetVersion(int32_t v)
+{
+    version = v;
+}
 
 int32_t NET_RemoteFile::RemoteFile_Reset()
 {
@@ -41,8 +44,8 @@ MOS_StringT<24, 1> NET_RemoteFile::RemoteFile_GetCacheBustingSuffix() const
     out = sep[remoteName.StringMemory_ContainsChar(u'?', 0) ? 1 : 0];
     uint64_t value;
     if (cacheBusting == CACHE_BUSTING_VERSION)
-        value = MOS_StringT<24, 1>::StringT_Hash(remoteName.StringMemory_GetText(), remoteName.StringMemory_GetLength(),
-                                                 0) *
+        value = MOS_StringT<24, 1>::StringT_Hash(remoteName.StringMemory_GetText(),
+                                                 remoteName.StringMemory_GetLength(), 0) *
                 static_cast<uint64_t>(static_cast<int64_t>(version));
     else
         value = static_cast<uint64_t>(std::llround(OS_GetLogSeconds() * 1000.0));

@@ -34,7 +34,7 @@ public:
 
     uint32_t loadFlags = 0; // bit 0: a failed download ends as cancelled
     int32_t version = 0;
-    uint32_t sourceIndex;   // MOS_GetInvalidIndex() when none
+    uint32_t sourceIndex; // MOS_GetInvalidIndex() when none
     uint8_t priority = 0;
     uint8_t cacheBusting = CACHE_BUSTING_NONE;
     uint16_t progress = 0;     // percent, low byte used

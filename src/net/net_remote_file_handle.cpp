@@ -160,23 +160,28 @@ int32_t NET_IpworksHTTP_ClassOfError(int32_t e, MOS_StringTemp description)
 {
     switch (e)
     {
-    case 200: return NET_FAILURE_NONE;
+    case 200:
+        return NET_FAILURE_NONE;
     case 118:
     case 152:
     case 153:
-    case 155: return NET_FAILURE_NOT_FOUND;
-    case 143: return NET_FAILURE_CONNECTION;
+    case 155:
+        return NET_FAILURE_NOT_FOUND;
+    case 143:
+        return NET_FAILURE_CONNECTION;
     case 151:
     {
         int32_t c = NET_RemoteFileHandleBase::StatusTable_ClassOfText(description);
         return c == NET_FAILURE_NONE ? NET_FAILURE_DOWNLOAD : c;
     }
-    default: return NET_FAILURE_DOWNLOAD;
+    default:
+        return NET_FAILURE_DOWNLOAD;
     }
 }
 
 int32_t NET_IpworksHTTP_ClassOfStatus(int32_t code)
 {
-    if (NET_RemoteFileHandleBase::StatusTable_HasCode(code)) return NET_RemoteFileHandleBase::StatusTable_ClassOfCode(code);
+    if (NET_RemoteFileHandleBase::StatusTable_HasCode(code))
+        return NET_RemoteFileHandleBase::StatusTable_ClassOfCode(code);
     return code >= 200 && code < 300 ? NET_FAILURE_NONE : NET_FAILURE_DOWNLOAD;
 }

@@ -13,11 +13,11 @@
 // Failure classes of a download job.
 enum NET_FailureClass : int32_t
 {
-    NET_FAILURE_DOWNLOAD = 1,  // download error
-    NET_FAILURE_DATA = 2,      // no failure: the body has been received
-    NET_FAILURE_NOT_FOUND = 3, // not found, also empty or incomplete bodies
+    NET_FAILURE_DOWNLOAD = 1,   // download error
+    NET_FAILURE_DATA = 2,       // no failure: the body has been received
+    NET_FAILURE_NOT_FOUND = 3,  // not found, also empty or incomplete bodies
     NET_FAILURE_CONNECTION = 4, // host lookup or connection failure, server temporarily unable
-    NET_FAILURE_NONE = 5,      // no failure (initial); success and redirection codes
+    NET_FAILURE_NONE = 5,       // no failure (initial); success and redirection codes
 };
 
 class NET_RemoteFileHandleBase

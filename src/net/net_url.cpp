@@ -28,7 +28,10 @@ constexpr std::string_view kVideoHosts[] = {"www.youtube.com", "youtu.be"};
 constexpr std::string_view kVideoHelpHost = "support.google.com";
 constexpr std::string_view kVideoHelpPath = "/youtube";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 bool equalNoCase(std::string_view a, std::string_view b)
 {
@@ -63,7 +66,8 @@ bool startsWithWhole(std::string_view s, std::string_view prefix)
 std::string narrow(MOS_StringTemp text)
 {
     std::string s(static_cast<size_t>(text.m_Length), '\0');
-    for (int32_t i = 0; i < text.m_Length; ++i) s[static_cast<size_t>(i)] = static_cast<char>(text.m_Text[i] & 0xFF);
+    for (int32_t i = 0; i < text.m_Length; ++i)
+        s[static_cast<size_t>(i)] = static_cast<char>(text.m_Text[i] & 0xFF);
     return s;
 }
 
@@ -75,7 +79,10 @@ std::string decoded(const std::string& path)
     return narrow(d);
 }
 
-std::string languageHost(std::string_view code) { return std::string(code) + "." + std::string(kMainDomain); }
+std::string languageHost(std::string_view code)
+{
+    return std::string(code) + "." + std::string(kMainDomain);
+}
 
 // An address without scheme that begins with the main web host or a language host.
 bool startsWithMakerHost(std::string_view address)
@@ -112,8 +119,10 @@ bool NET_URL_IsTrusted(MOS_StringTemp address, bool allowDevelopment, MOS_String
     if (inDomain(host, kSocialDomain) && equalNoCase(path, kSocialPagePath)) return true;
     if (equalNoCase(host, kPhotoDomain) && startsWithWhole(path, kPhotoAccountPath)) return true;
     std::string shared = "https://" + languageHost(narrow(languageCode)) + "/";
-    if (host == kSocialWebHost && startsNoCase(decoded(path), std::string(kSocialSharePath) + shared)) return true;
-    if (host == kMessageHost && startsNoCase(decoded(path), std::string(kMessageSharePath) + shared + "signup/s/"))
+    if (host == kSocialWebHost && startsNoCase(decoded(path), std::string(kSocialSharePath) + shared))
+        return true;
+    if (host == kMessageHost &&
+        startsNoCase(decoded(path), std::string(kMessageSharePath) + shared + "signup/s/"))
         return true;
     for (std::string_view v : kVideoHosts)
         if (host == v) return true;
@@ -127,8 +136,10 @@ bool NET_URL_IsInternalPage(MOS_StringTemp address, bool allowDevelopment)
     const std::string& host = parts.host;
     const std::string& path = parts.pathAndQuery;
     if (host.empty()) return startsWithMakerHost(text);
-    if (!inDomain(host, kMainDomain) && !(allowDevelopment && inDomain(host, kDevelopmentDomain))) return false;
+    if (!inDomain(host, kMainDomain) && !(allowDevelopment && inDomain(host, kDevelopmentDomain)))
+        return false;
     if (startsNoCase(path, "/fbShareImage/")) return false;
-    if (startsNoCase(path, "/pay") || startsNoCase(path, "/credits") || startsNoCase(path, "/mp")) return false;
+    if (startsNoCase(path, "/pay") || startsNoCase(path, "/credits") || startsNoCase(path, "/mp"))
+        return false;
     return !equalNoCase(host, kForumHost);
 }

@@ -37,7 +37,10 @@ int64_t parseHex(const char16_t* p, int32_t n)
     return v;
 }
 
-bool isSurrogate(int64_t v) { return v >= 0xD800 && v <= 0xDFFF; }
+bool isSurrogate(int64_t v)
+{
+    return v >= 0xD800 && v <= 0xDFFF;
+}
 
 void appendCodePoint(std::u16string& out, int64_t v)
 {
@@ -97,8 +100,8 @@ MOS_StringT<24, 1> NET_WebRequestThread::WebRequestThread_UnescapeText(MOS_Strin
             int64_t v = parseHex(t + i + 2, digits);
             i += 2 + digits;
             // A high surrogate escape followed by a low surrogate escape is one character.
-            if (v >= 0xD800 && v <= 0xDBFF && i + 1 < n && t[i] == u'\\' && (t[i + 1] == u'u' || t[i + 1] == u'U') &&
-                n - (i + 2) >= 4)
+            if (v >= 0xD800 && v <= 0xDBFF && i + 1 < n && t[i] == u'\\' &&
+                (t[i + 1] == u'u' || t[i + 1] == u'U') && n - (i + 2) >= 4)
             {
                 int64_t low = parseHex(t + i + 2, 4);
                 if (low >= 0xDC00 && low <= 0xDFFF)
@@ -119,12 +122,18 @@ MOS_StringT<24, 1> NET_WebRequestThread::WebRequestThread_UnescapeText(MOS_Strin
             const char16_t* name = t + start;
             int32_t len = end - start;
             i = end < n ? end + 1 : n;
-            if (nameIs(name, len, u"quot")) out += u'"';
-            else if (nameIs(name, len, u"apos")) out += u'\'';
-            else if (nameIs(name, len, u"amp")) out += u'&';
-            else if (nameIs(name, len, u"lt")) out += u'<';
-            else if (nameIs(name, len, u"gt")) out += u'>';
-            else if (len >= 1 && name[0] == u'#') appendCodePoint(out, numericEntity(name, len));
+            if (nameIs(name, len, u"quot"))
+                out += u'"';
+            else if (nameIs(name, len, u"apos"))
+                out += u'\'';
+            else if (nameIs(name, len, u"amp"))
+                out += u'&';
+            else if (nameIs(name, len, u"lt"))
+                out += u'<';
+            else if (nameIs(name, len, u"gt"))
+                out += u'>';
+            else if (len >= 1 && name[0] == u'#')
+                appendCodePoint(out, numericEntity(name, len));
             continue;
         }
         out += c;

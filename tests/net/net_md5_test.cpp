@@ -28,7 +28,8 @@ TEST(Md5, Rfc1321Vectors)
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -107,7 +108,8 @@ TEST(Md5, TextsHashTheirLowBytes)
     EXPECT_EQ(hexOf(u""), u"d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(hexOf(u"abc"), u"900150983cd24fb0d6963f7d28e17f72");
     // U+0161 contributes its low byte 0x61, the letter a.
-    EXPECT_EQ(NET_MD5_DigestString(ctx, MOS_StringTemp(u"\u0161")), NET_MD5_DigestString(ctx, MOS_StringTemp(u"a")));
+    EXPECT_EQ(NET_MD5_DigestString(ctx, MOS_StringTemp(u"\u0161")),
+              NET_MD5_DigestString(ctx, MOS_StringTemp(u"a")));
     std::u16string longText(1000, u'x');
     std::string longBytes(1000, 'x');
     EXPECT_EQ(NET_MD5_DigestString(ctx, MOS_StringTemp(longText.data(), 1000)),

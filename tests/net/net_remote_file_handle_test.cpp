@@ -16,10 +16,11 @@ std::u16string units(const MOS_StringT<24, 1>& s)
 
 TEST(StatusTable, EntriesInOrderWithTheirClasses)
 {
-    const int32_t order[] = {100, 101, 102, 200, 201, 202, 203, 204, 205, 206, 207, 208, 226, 300, 301, 302, 303,
-                             304, 305, 306, 307, 308, 400, 401, 402, 403, 404, 405, 406, 407, 408, 409, 410, 411,
-                             412, 413, 414, 415, 416, 417, 420, 421, 422, 423, 424, 426, 428, 429, 431, 451, 418,
-                             425, 444, 449, 499, 500, 501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511};
+    const int32_t order[] = {100, 101, 102, 200, 201, 202, 203, 204, 205, 206, 207, 208, 226, 300,
+                             301, 302, 303, 304, 305, 306, 307, 308, 400, 401, 402, 403, 404, 405,
+                             406, 407, 408, 409, 410, 411, 412, 413, 414, 415, 416, 417, 420, 421,
+                             422, 423, 424, 426, 428, 429, 431, 451, 418, 425, 444, 449, 499, 500,
+                             501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511};
     const std::set<int32_t> notFound = {300, 403, 404, 406, 410, 416, 501, 509};
     const std::set<int32_t> connection = {408, 421, 444, 500, 502, 503, 504, 505, 507};
     const auto& t = NET_RemoteFileHandleBase::StatusTable_Get();
@@ -31,10 +32,10 @@ TEST(StatusTable, EntriesInOrderWithTheirClasses)
         SCOPED_TRACE(c);
         EXPECT_EQ(t[i].code, c);
         EXPECT_EQ(units(t[i].codeText), units(MOS_StringT<24, 1>(c)));
-        int32_t want = notFound.count(c)     ? 3
-                       : connection.count(c) ? 4
+        int32_t want = notFound.count(c)                     ? 3
+                       : connection.count(c)                 ? 4
                        : (c < 300 || (c >= 301 && c <= 308)) ? 5
-                                                              : 1;
+                                                             : 1;
         EXPECT_EQ(t[i].failureClass, want);
     }
     EXPECT_EQ(units(t[15].reason), u"Found (Moved Temporarily)");

@@ -6,9 +6,15 @@
 
 namespace
 {
-std::u16string wide(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
+std::u16string wide(const char* s)
+{
+    return std::u16string(s, s + std::char_traits<char>::length(s));
+}
 
-MOS_StringTemp view(const std::u16string& s) { return MOS_StringTemp(s.data(), static_cast<int32_t>(s.size())); }
+MOS_StringTemp view(const std::u16string& s)
+{
+    return MOS_StringTemp(s.data(), static_cast<int32_t>(s.size()));
+}
 } // namespace
 
 TEST(UrlClassifier, HasQuery)
@@ -87,12 +93,15 @@ TEST(UrlClassifier, TrustedAndInternal)
 TEST(UrlClassifier, ShareLinksOnlyForTheCurrentLanguage)
 {
     const std::u16string de = u"de", en = u"en";
-    std::u16string fb = wide("https://www.facebook.com/sharer/sharer.php?u=https%3A%2F%2Fde.tarvoland.com%2Froom%2F1");
+    std::u16string fb =
+        wide("https://www.facebook.com/sharer/sharer.php?u=https%3A%2F%2Fde.tarvoland.com%2Froom%2F1");
     EXPECT_TRUE(NET_URL_IsTrusted(view(fb), false, view(de)));
     EXPECT_FALSE(NET_URL_IsTrusted(view(fb), false, view(en)));
-    std::u16string tw = wide("https://twitter.com/intent/tweet?url=https%3A%2F%2Fde.tarvoland.com%2Fsignup%2Fs%2Fab");
+    std::u16string tw =
+        wide("https://twitter.com/intent/tweet?url=https%3A%2F%2Fde.tarvoland.com%2Fsignup%2Fs%2Fab");
     EXPECT_TRUE(NET_URL_IsTrusted(view(tw), false, view(de)));
-    std::u16string other = wide("https://twitter.com/intent/tweet?url=https%3A%2F%2Fde.tarvoland.com%2Fother");
+    std::u16string other =
+        wide("https://twitter.com/intent/tweet?url=https%3A%2F%2Fde.tarvoland.com%2Fother");
     EXPECT_FALSE(NET_URL_IsTrusted(view(other), false, view(de)));
     std::u16string elsewhere = wide("https://twitter.com/intent/tweet?url=https%3A%2F%2Fevil.example%2F");
     EXPECT_FALSE(NET_URL_IsTrusted(view(elsewhere), false, view(de)));

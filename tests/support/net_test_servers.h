@@ -35,8 +35,7 @@ namespace nettest
 constexpr int kWaitMs = 10000; // bound of every wait of the tests
 
 // Waits until pred() holds or the bound passes; pred is checked under lock with cv.
-template <class Pred>
-bool waitFor(std::mutex& m, std::condition_variable& cv, Pred pred, int ms = kWaitMs)
+template <class Pred> bool waitFor(std::mutex& m, std::condition_variable& cv, Pred pred, int ms = kWaitMs)
 {
     std::unique_lock<std::mutex> lock(m);
     return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
@@ -151,10 +150,12 @@ private:
             int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
             std::lock_guard<std::mutex> lock(threadsLock_);
-            threads_.emplace_back([this, fd] {
-                serve(fd);
-                close(fd);
-            });
+            threads_.emplace_back(
+                [this, fd]
+                {
+                    serve(fd);
+                    close(fd);
+                });
         }
     }
     std::thread acceptThread_;
@@ -170,10 +171,10 @@ struct HttpReply
     std::string reason = "OK";
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    bool chunked = false;          // Transfer-Encoding: chunked
-    bool noLength = false;         // neither length nor chunks; the end of the body closes
+    bool chunked = false;                // Transfer-Encoding: chunked
+    bool noLength = false;               // neither length nor chunks; the end of the body closes
     size_t cutAfter = std::string::npos; // close after this many body bytes (full length announced)
-    bool hold = false;             // answer only after release()
+    bool hold = false;                   // answer only after release()
 };
 
 struct HttpRequestRecord
@@ -187,7 +188,8 @@ struct HttpRequestRecord
     {
         for (const auto& [n, v] : headers)
             if (n.size() == name.size() &&
-                std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return tolower(a) == tolower(b); }))
+                std::equal(n.begin(), n.end(), name.begin(),
+                           [](char a, char b) { return tolower(a) == tolower(b); }))
                 return v;
         return {};
     }
@@ -221,7 +223,8 @@ inline std::vector<MultipartPart> parseMultipart(const std::string& body, const 
         if (next == std::string::npos) return {};
         MultipartPart p;
         p.data = body.substr(headEnd + 4, next - headEnd - 4);
-        auto field = [&](const std::string& key, std::string* out) {
+        auto field = [&](const std::string& key, std::string* out)
+        {
             size_t k = head.find(key + "=\"");
             if (k == std::string::npos) return false;
             k += key.size() + 2;
@@ -248,8 +251,8 @@ public:
 
     std::string url(std::string_view path) const
     {
-        return std::string(family_ == AF_INET6 ? "http://[::1]:" : "http://127.0.0.1:") + std::to_string(port_) +
-               std::string(path);
+        return std::string(family_ == AF_INET6 ? "http://[::1]:" : "http://127.0.0.1:") +
+               std::to_string(port_) + std::string(path);
     }
     // Reply for a path (the target without its query).
     void route(const std::string& path, HttpReply reply)
@@ -348,7 +351,8 @@ private:
             {
                 std::unique_lock<std::mutex> lock(m_);
                 auto it = routes_.find(path);
-                if (it != routes_.end()) reply = it->second;
+                if (it != routes_.end())
+                    reply = it->second;
                 else
                 {
                     reply.status = 404;
@@ -357,16 +361,20 @@ private:
                 }
                 requests_.push_back(rec);
                 cv_.notify_all();
-                if (reply.hold && !cv_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return released_; }))
+                if (reply.hold &&
+                    !cv_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return released_; }))
                     return;
             }
             std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
             for (const auto& [n, v] : reply.headers) out += n + ": " + v + "\r\n";
             bool closeAfter = reply.noLength || reply.cutAfter != std::string::npos;
-            if (reply.chunked) out += "Transfer-Encoding: chunked\r\n";
-            else if (!reply.noLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+            if (reply.chunked)
+                out += "Transfer-Encoding: chunked\r\n";
+            else if (!reply.noLength)
+                out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
             out += closeAfter ? "Connection: close\r\n\r\n" : "\r\n";
-            if (reply.cutAfter != std::string::npos) out += reply.body.substr(0, reply.cutAfter);
+            if (reply.cutAfter != std::string::npos)
+                out += reply.body.substr(0, reply.cutAfter);
             else if (reply.chunked)
             {
                 for (size_t i = 0; i < reply.body.size(); i += 100)
@@ -500,19 +508,22 @@ public:
         dir_ = tmpl;
         std::string d = dir_;
         std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        auto run = [](const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; };
-        auto sign = [&](const std::string& name, const std::string& host, int days) {
+        auto run = [](const std::string& cmd)
+        { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; };
+        auto sign = [&](const std::string& name, const std::string& host, int days)
+        {
             std::string ext = d + "/" + name + ".ext";
             return run("printf 'subjectAltName=DNS:" + host + "\\n' > " + ext) &&
-                   run("openssl req -new" + ec + " -keyout " + d + "/" + name + ".key -out " + d + "/" + name +
-                       ".csr -subj /CN=" + host) &&
+                   run("openssl req -new" + ec + " -keyout " + d + "/" + name + ".key -out " + d + "/" +
+                       name + ".csr -subj /CN=" + host) &&
                    run("openssl x509 -req -in " + d + "/" + name + ".csr -CA " + d + "/ca.pem -CAkey " + d +
-                       "/ca.key -CAcreateserial -out " + d + "/" + name + ".pem -days " + std::to_string(days) +
-                       " -extfile " + ext);
+                       "/ca.key -CAcreateserial -out " + d + "/" + name + ".pem -days " +
+                       std::to_string(days) + " -extfile " + ext);
         };
         ok_ = run("openssl req -x509" + ec + " -keyout " + d + "/ca.key -out " + d +
                   "/ca.pem -days 2 -subj /CN=NetTestAuthority") &&
-              sign("good", "localhost", 2) && sign("expired", "localhost", -1) && sign("other", "other.example", 2) &&
+              sign("good", "localhost", 2) && sign("expired", "localhost", -1) &&
+              sign("other", "other.example", 2) &&
               run("openssl req -x509" + ec + " -keyout " + d + "/self.key -out " + d +
                   "/self.pem -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost");
     }

@@ -51,7 +51,15 @@ struct NETP_CurlExchange
     bool interrupted = false;
     bool reportUpload = false; // direction-0 events from the progress callback
 
+    enum
+    {
+        kGet,
+        kPost,
+        kUpload
+    };
+
     explicit NETP_CurlExchange(NETP_HttpBase& component) : c(component) {}
+    int32_t perform(CURL* easy, std::string_view url, int kind, curl_slist* headers, curl_mime* mime);
 
     void fireConnected()
     {
@@ -69,10 +77,12 @@ struct NETP_CurlExchange
             x->fireConnected();
             size_t sp = line.find(' ');
             std::string_view version = line.substr(0, sp);
-            std::string_view rest = sp == std::string_view::npos ? std::string_view() : trimLine(line.substr(sp + 1));
+            std::string_view rest =
+                sp == std::string_view::npos ? std::string_view() : trimLine(line.substr(sp + 1));
             int32_t code = 0;
             size_t i = 0;
-            while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9') code = code * 10 + (rest[i++] - '0');
+            while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9')
+                code = code * 10 + (rest[i++] - '0');
             std::string_view desc = trimLine(rest.substr(i));
             x->contentLength = -1;
             if (code >= 100 && code < 200) return size * n;
@@ -106,7 +116,8 @@ struct NETP_CurlExchange
         x->c.body_.append(data, len);
         x->received += static_cast<int64_t>(len);
         int32_t pct = -1;
-        if (x->contentLength > 0) pct = static_cast<int32_t>(std::min<int64_t>(100, x->received * 100 / x->contentLength));
+        if (x->contentLength > 0)
+            pct = static_cast<int32_t>(std::min<int64_t>(100, x->received * 100 / x->contentLength));
         x->lastPercent = pct;
         if (x->c.events_) x->c.events_->onTransfer(1, x->received, pct, bytesOf(data, len));
         return len;
@@ -152,7 +163,8 @@ struct NETP_CurlExchange
         if (x->reportUpload && ulnow > x->lastSent && x->c.events_)
         {
             x->lastSent = ulnow;
-            int32_t pct = ultotal > 0 ? static_cast<int32_t>(std::min<int64_t>(100, ulnow * 100 / ultotal)) : -1;
+            int32_t pct =
+                ultotal > 0 ? static_cast<int32_t>(std::min<int64_t>(100, ulnow * 100 / ultotal)) : -1;
             x->c.events_->onTransfer(0, ulnow, pct, {});
             if (ultotal > 0 && ulnow >= ultotal) x->c.events_->onEndTransfer(0);
         }
@@ -160,7 +172,10 @@ struct NETP_CurlExchange
     }
 };
 
-NETP_HttpBase::NETP_HttpBase(NETP_HttpEvents* events) : events_(events) { globalInit(); }
+NETP_HttpBase::NETP_HttpBase(NETP_HttpEvents* events) : events_(events)
+{
+    globalInit();
+}
 
 NETP_HttpBase::~NETP_HttpBase()
 {
@@ -196,14 +211,11 @@ int32_t NETP_HttpBase::config(std::string_view setting)
 
 namespace
 {
-enum class Kind
-{
-    Get,
-    Post,
-    Upload
-};
 
-bool isHttpUrl(std::string_view url) { return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"); }
+bool isHttpUrl(std::string_view url)
+{
+    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
+}
 
 bool isTlsError(CURLcode rc)
 {
@@ -221,18 +233,22 @@ bool isTlsError(CURLcode rc)
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_SHUTDOWN_FAILED: return true;
-    default: return false;
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return true;
+    default:
+        return false;
     }
 }
 } // namespace
 
-// Runs one exchange on the component's handle. mime: the upload form, or null.
-static int32_t perform(NETP_HttpBase& c, NETP_CurlExchange& x, CURL* easy, std::string_view url, Kind kind,
-                       curl_slist* headers, curl_mime* mime, int32_t* statusOut, std::string* errorOut,
-                       NETP_HttpEvents* events, int32_t redirects, int32_t maxRedirects, NETP_IpFamilies families,
-                       int32_t timeout, const std::string& userAgent, const std::string& caFile)
+// Runs one exchange on the component's handle with its settings. mime: the upload form, or null.
+int32_t NETP_CurlExchange::perform(CURL* easy, std::string_view url, int kind, curl_slist* headers,
+                                   curl_mime* mime)
 {
+    NETP_HttpEvents* events = c.events_;
+    const int32_t redirects = c.redirects_;
+    const NETP_IpFamilies families = c.families_;
+    const int32_t timeout = c.timeout_;
     std::string u(url);
     curl_easy_setopt(easy, CURLOPT_URL, u.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -240,15 +256,15 @@ static int32_t perform(NETP_HttpBase& c, NETP_CurlExchange& x, CURL* easy, std::
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
                      redirects == NETP_REDIRECT_SAME_SCHEME ? (https ? "https" : "http") : "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, redirects == NETP_REDIRECT_NEVER ? 0L : 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(maxRedirects));
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(c.maxRedirects_));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+    if (!c.caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, c.caFile_.c_str());
     curl_easy_setopt(easy, CURLOPT_IPRESOLVE,
                      families == NETP_IP4_ONLY   ? CURL_IPRESOLVE_V4
                      : families == NETP_IP6_ONLY ? CURL_IPRESOLVE_V6
                                                  : CURL_IPRESOLVE_WHATEVER);
-    if (!userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
+    if (!c.userAgent_.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, c.userAgent_.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     if (timeout > 0)
     {
@@ -257,53 +273,53 @@ static int32_t perform(NETP_HttpBase& c, NETP_CurlExchange& x, CURL* easy, std::
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout));
     }
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &NETP_CurlExchange::header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &NETP_CurlExchange::write);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &NETP_CurlExchange::progress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &x);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    if (kind == Kind::Get) curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    else if (kind == Kind::Post)
+    if (kind == kGet)
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    else if (kind == kPost)
     {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(x.request.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, &NETP_CurlExchange::read);
-        curl_easy_setopt(easy, CURLOPT_READDATA, &x);
+        curl_easy_setopt(easy, CURLOPT_READDATA, this);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &NETP_CurlExchange::seek);
-        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &x);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
     }
     else
         curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
 
     CURLcode rc = curl_easy_perform(easy);
-    (void)c;
 
     int32_t code = NETP_OK;
     std::string text;
     bool beforeConnect = false;
     if (rc == CURLE_OK)
     {
-        if (x.lastPercent != 100 && events) events->onTransfer(1, x.received, 100, {});
+        if (lastPercent != 100 && events) events->onTransfer(1, received, 100, {});
         if (events) events->onEndTransfer(1);
-        if (*statusOut >= 300)
+        if (c.status_ >= 300)
         {
             code = NETP_ERR_HTTP_STATUS;
-            text = "HTTP protocol error. " + std::to_string(*statusOut) + " " + x.reason;
+            text = "HTTP protocol error. " + std::to_string(c.status_) + " " + reason;
         }
-        else if (*statusOut == 0)
+        else if (c.status_ == 0)
         {
             code = NETP_ERR_BAD_RESPONSE;
             text = "No HTTP status line in the reply";
         }
     }
-    else if (x.interrupted)
+    else if (interrupted)
     {
         code = NETP_ERR_INTERRUPTED;
         text = "Interrupted";
     }
-    else if (x.tooLarge)
+    else if (tooLarge)
     {
         code = NETP_ERR_TOO_LARGE;
         text = "Reply body larger than the limit";
@@ -314,8 +330,12 @@ static int32_t perform(NETP_HttpBase& c, NETP_CurlExchange& x, CURL* easy, std::
         switch (rc)
         {
         case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT: code = x.connected ? NETP_ERR_REDIRECT : NETP_ERR_BAD_URL; break;
-        case CURLE_TOO_MANY_REDIRECTS: code = NETP_ERR_REDIRECT; break;
+        case CURLE_URL_MALFORMAT:
+            code = connected ? NETP_ERR_REDIRECT : NETP_ERR_BAD_URL;
+            break;
+        case CURLE_TOO_MANY_REDIRECTS:
+            code = NETP_ERR_REDIRECT;
+            break;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
             code = NETP_ERR_HOST_NOT_FOUND;
@@ -335,91 +355,97 @@ static int32_t perform(NETP_HttpBase& c, NETP_CurlExchange& x, CURL* easy, std::
         {
             curl_off_t connectTime = 0;
             curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
-            beforeConnect = !x.connected && connectTime == 0;
+            beforeConnect = !connected && connectTime == 0;
             code = beforeConnect ? NETP_ERR_TIMED_OUT : NETP_ERR_TIMEOUT;
             break;
         }
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
-        case CURLE_GOT_NOTHING: code = NETP_ERR_INCOMPLETE; break;
+        case CURLE_GOT_NOTHING:
+            code = NETP_ERR_INCOMPLETE;
+            break;
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_HTTP2:
-        case CURLE_BAD_CONTENT_ENCODING: code = NETP_ERR_BAD_RESPONSE; break;
-        default: code = isTlsError(rc) ? NETP_ERR_TLS : NETP_ERR_TRANSFER; break;
+        case CURLE_BAD_CONTENT_ENCODING:
+            code = NETP_ERR_BAD_RESPONSE;
+            break;
+        default:
+            code = isTlsError(rc) ? NETP_ERR_TLS : NETP_ERR_TRANSFER;
+            break;
         }
     }
-    *errorOut = text;
+    c.lastError_ = text;
     if (code != NETP_OK && events)
     {
-        if (beforeConnect) events->onConnected(code, text);
-        else events->onError(code, text);
+        if (beforeConnect)
+            events->onConnected(code, text);
+        else
+            events->onError(code, text);
     }
-    if (events && (x.connected || !beforeConnect)) events->onDisconnected(0, "");
+    if (events && (connected || !beforeConnect)) events->onDisconnected(0, "");
     return code;
 }
 
-namespace
+// Starts a call: refuses a second one and addresses that are not http(s); gives the handle.
+CURL* NETP_HttpBase::beginCall(std::string_view url, int32_t* result)
 {
-// Sets up and runs one call of a component; the caller fills kind-specific parts.
-struct CallGuard
-{
-    std::atomic<bool>& running;
-    bool ok;
-    explicit CallGuard(std::atomic<bool>& r) : running(r), ok(!r.exchange(true)) {}
-    ~CallGuard()
+    if (running_.exchange(true))
     {
-        if (ok) running.store(false);
+        lastError_ = "A call is already running";
+        *result = NETP_ERR_BUSY;
+        return nullptr;
     }
-};
-} // namespace
-
-#define NETP_BEGIN_CALL(url)                                                                                 \
-    CallGuard guard(running_);                                                                               \
-    if (!guard.ok)                                                                                           \
-    {                                                                                                        \
-        lastError_ = "A call is already running";                                                            \
-        return NETP_ERR_BUSY;                                                                                \
-    }                                                                                                        \
-    interrupted_.store(false);                                                                               \
-    body_.clear();                                                                                           \
-    status_ = 0;                                                                                             \
-    if (!isHttpUrl(url))                                                                                     \
-    {                                                                                                        \
-        lastError_ = "Not an http or https address";                                                         \
-        if (events_) events_->onError(NETP_ERR_BAD_URL, lastError_);                                         \
-        return NETP_ERR_BAD_URL;                                                                             \
-    }                                                                                                        \
-    if (!easy_) easy_ = curl_easy_init();                                                                    \
-    if (!easy_)                                                                                              \
-    {                                                                                                        \
-        lastError_ = "Out of resources";                                                                     \
-        return NETP_ERR_TRANSFER;                                                                            \
-    }                                                                                                        \
-    CURL* easy = static_cast<CURL*>(easy_);                                                                  \
-    curl_easy_reset(easy);                                                                                   \
-    NETP_CurlExchange x(*this)
+    interrupted_.store(false);
+    body_.clear();
+    status_ = 0;
+    *result = NETP_OK;
+    if (!isHttpUrl(url))
+    {
+        lastError_ = "Not an http or https address";
+        if (events_) events_->onError(NETP_ERR_BAD_URL, lastError_);
+        *result = NETP_ERR_BAD_URL;
+    }
+    else if (!easy_ && !(easy_ = curl_easy_init()))
+    {
+        lastError_ = "Out of resources";
+        *result = NETP_ERR_TRANSFER;
+    }
+    if (*result != NETP_OK)
+    {
+        running_.store(false);
+        return nullptr;
+    }
+    curl_easy_reset(static_cast<CURL*>(easy_));
+    return static_cast<CURL*>(easy_);
+}
 
 int32_t NETP_Http::get(std::string_view url)
 {
-    NETP_BEGIN_CALL(url);
+    int32_t r;
+    CURL* easy = beginCall(url, &r);
+    if (!easy) return r;
+    NETP_CurlExchange x(*this);
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-    int32_t r = perform(*this, x, easy, url, Kind::Get, headers, nullptr, &status_, &lastError_, events_, redirects_,
-                        maxRedirects_, families_, timeout_, userAgent_, caFile_);
+    r = x.perform(easy, url, NETP_CurlExchange::kGet, headers, nullptr);
     curl_slist_free_all(headers);
+    running_.store(false);
     return r;
 }
 
 int32_t NETP_Http::post(std::string_view url)
 {
-    NETP_BEGIN_CALL(url);
+    int32_t r;
+    CURL* easy = beginCall(url, &r);
+    if (!easy) return r;
+    NETP_CurlExchange x(*this);
     x.request = postData_;
     std::string type = "Content-Type: " + contentType_;
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
     headers = curl_slist_append(headers, type.c_str());
-    int32_t r = perform(*this, x, easy, url, Kind::Post, headers, nullptr, &status_, &lastError_, events_, redirects_,
-                        maxRedirects_, families_, timeout_, userAgent_, caFile_);
+    r = x.perform(easy, url, NETP_CurlExchange::kPost, headers, nullptr);
     curl_slist_free_all(headers);
+    running_.store(false);
     return r;
 }
 
@@ -446,7 +472,10 @@ void NETP_WebUpload::reset()
 
 int32_t NETP_WebUpload::upload(std::string_view url)
 {
-    NETP_BEGIN_CALL(url);
+    int32_t r;
+    CURL* easy = beginCall(url, &r);
+    if (!easy) return r;
+    NETP_CurlExchange x(*this);
     x.reportUpload = true;
     curl_mime* mime = curl_mime_init(easy);
     for (const auto& [name, value] : fields_)
@@ -464,11 +493,11 @@ int32_t NETP_WebUpload::upload(std::string_view url)
         curl_mime_data(part, reinterpret_cast<const char*>(fileData_.data()), fileData_.size());
     }
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-    int32_t r = perform(*this, x, easy, url, Kind::Upload, headers, mime, &status_, &lastError_, events_, redirects_,
-                        maxRedirects_, families_, timeout_, userAgent_, caFile_);
+    r = x.perform(easy, url, NETP_CurlExchange::kUpload, headers, mime);
     curl_slist_free_all(headers);
     curl_easy_setopt(easy, CURLOPT_MIMEPOST, nullptr);
     curl_mime_free(mime);
+    running_.store(false);
     return r;
 }
 
@@ -487,8 +516,8 @@ NETP_UrlParts NETP_ParseUrl(std::string_view url)
     std::string u(url);
     // Browsers read "\" as "/" in web addresses; so do we, so that both see the same host.
     if (isHttpUrl(url)) std::replace(u.begin(), u.end(), '\\', '/');
-    if (curl_url_set(h, CURLUPART_URL, u.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS | CURLU_ALLOW_SPACE) ==
-        CURLUE_OK)
+    if (curl_url_set(h, CURLUPART_URL, u.c_str(),
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS | CURLU_ALLOW_SPACE) == CURLUE_OK)
     {
         char* host = nullptr;
         char* path = nullptr;

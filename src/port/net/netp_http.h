@@ -38,7 +38,10 @@ public:
     virtual void onDisconnected(int32_t /*status*/, std::string_view /*description*/) {}
     virtual void onEndTransfer(int32_t /*direction*/) {}
     virtual void onError(int32_t /*code*/, std::string_view /*description*/) {}
-    virtual void onStatus(std::string_view /*httpVersion*/, int32_t /*code*/, std::string_view /*description*/) {}
+    virtual void onStatus(std::string_view /*httpVersion*/, int32_t /*code*/,
+                          std::string_view /*description*/)
+    {
+    }
     // percent: -1 while the length is not announced. data is valid during the call only.
     virtual void onTransfer(int32_t /*direction*/, int64_t /*bytesTransferred*/, int32_t /*percent*/,
                             std::span<const uint8_t> /*data*/)
@@ -84,6 +87,7 @@ protected:
     explicit NETP_HttpBase(NETP_HttpEvents* events);
     ~NETP_HttpBase();
     friend struct NETP_CurlExchange;
+    void* beginCall(std::string_view url, int32_t* result);
 
     NETP_HttpEvents* events_;
     NETP_IpFamilies families_ = NETP_IP4_ONLY;

@@ -10,28 +10,46 @@ int32_t NETP_CodeOfErrno(int err)
 {
     switch (err)
     {
-    case 0: return NETP_OK;
-    case EINTR: return NETP_ERR_INTERRUPTED;
+    case 0:
+        return NETP_OK;
+    case EINTR:
+        return NETP_ERR_INTERRUPTED;
     case EACCES:
-    case EPERM: return NETP_ERR_ACCESS;
-    case EINVAL: return NETP_ERR_INVALID_ARG;
+    case EPERM:
+        return NETP_ERR_ACCESS;
+    case EINVAL:
+        return NETP_ERR_INVALID_ARG;
     case EMFILE:
-    case ENFILE: return NETP_ERR_TOO_MANY_SOCKETS;
-    case EAGAIN: return NETP_ERR_WOULD_BLOCK;
+    case ENFILE:
+        return NETP_ERR_TOO_MANY_SOCKETS;
+    case EAGAIN:
+        return NETP_ERR_WOULD_BLOCK;
     case EADDRNOTAVAIL:
-    case EAFNOSUPPORT: return NETP_ERR_ADDR_NOT_AVAILABLE;
-    case ENETDOWN: return NETP_ERR_NET_DOWN;
-    case ENETUNREACH: return NETP_ERR_NET_UNREACHABLE;
+    case EAFNOSUPPORT:
+        return NETP_ERR_ADDR_NOT_AVAILABLE;
+    case ENETDOWN:
+        return NETP_ERR_NET_DOWN;
+    case ENETUNREACH:
+        return NETP_ERR_NET_UNREACHABLE;
     case ECONNABORTED:
-    case EPIPE: return NETP_ERR_CONN_ABORTED;
-    case ECONNRESET: return NETP_ERR_CONN_RESET;
-    case EISCONN: return NETP_ERR_ALREADY_CONNECTED;
-    case ENOTCONN: return NETP_ERR_NOT_CONNECTED;
-    case ETIMEDOUT: return NETP_ERR_TIMED_OUT;
-    case ECONNREFUSED: return NETP_ERR_CONN_REFUSED;
-    case EHOSTDOWN: return NETP_ERR_HOST_DOWN;
-    case EHOSTUNREACH: return NETP_ERR_HOST_UNREACHABLE;
-    default: return NETP_ERR_SOCKET;
+    case EPIPE:
+        return NETP_ERR_CONN_ABORTED;
+    case ECONNRESET:
+        return NETP_ERR_CONN_RESET;
+    case EISCONN:
+        return NETP_ERR_ALREADY_CONNECTED;
+    case ENOTCONN:
+        return NETP_ERR_NOT_CONNECTED;
+    case ETIMEDOUT:
+        return NETP_ERR_TIMED_OUT;
+    case ECONNREFUSED:
+        return NETP_ERR_CONN_REFUSED;
+    case EHOSTDOWN:
+        return NETP_ERR_HOST_DOWN;
+    case EHOSTUNREACH:
+        return NETP_ERR_HOST_UNREACHABLE;
+    default:
+        return NETP_ERR_SOCKET;
     }
 }
 
@@ -39,17 +57,24 @@ int32_t NETP_CodeOfLookup(int gaiError)
 {
     switch (gaiError)
     {
-    case 0: return NETP_OK;
-    case EAI_NONAME: return NETP_ERR_HOST_NOT_FOUND;
-    case EAI_AGAIN: return NETP_ERR_TRY_AGAIN;
+    case 0:
+        return NETP_OK;
+    case EAI_NONAME:
+        return NETP_ERR_HOST_NOT_FOUND;
+    case EAI_AGAIN:
+        return NETP_ERR_TRY_AGAIN;
 #ifdef EAI_NODATA
-    case EAI_NODATA: return NETP_ERR_NO_ADDRESS;
+    case EAI_NODATA:
+        return NETP_ERR_NO_ADDRESS;
 #endif
 #ifdef EAI_ADDRFAMILY
-    case EAI_ADDRFAMILY: return NETP_ERR_NO_ADDRESS;
+    case EAI_ADDRFAMILY:
+        return NETP_ERR_NO_ADDRESS;
 #endif
-    case EAI_FAMILY: return NETP_ERR_NO_ADDRESS;
-    default: return NETP_ERR_NO_RECOVERY;
+    case EAI_FAMILY:
+        return NETP_ERR_NO_ADDRESS;
+    default:
+        return NETP_ERR_NO_RECOVERY;
     }
 }
 

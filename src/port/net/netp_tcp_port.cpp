@@ -19,7 +19,10 @@ namespace
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kReadPerCall = 4 * 1024 * 1024; // bytes taken per doEvents before returning
 
-std::string errnoText(int err) { return std::strerror(err); }
+std::string errnoText(int err)
+{
+    return std::strerror(err);
+}
 
 int64_t nowMs()
 {
@@ -71,9 +74,15 @@ void NETP_TcpPort::setLineTerminator(std::string_view terminator)
     scanPos_ = inPos_;
 }
 
-void NETP_TcpPort::setMaxLineLength(size_t bytes) { maxLine_ = bytes ? bytes : 1; }
+void NETP_TcpPort::setMaxLineLength(size_t bytes)
+{
+    maxLine_ = bytes ? bytes : 1;
+}
 
-void NETP_TcpPort::setSendBufferLimit(size_t bytes) { sendLimit_ = bytes; }
+void NETP_TcpPort::setSendBufferLimit(size_t bytes)
+{
+    sendLimit_ = bytes;
+}
 
 void NETP_TcpPort::interrupt()
 {
@@ -174,13 +183,14 @@ int32_t NETP_TcpPort::connect(std::string_view host, uint16_t port)
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_family = families_ == NETP_IP4_ONLY ? AF_INET : families_ == NETP_IP6_ONLY ? AF_INET6 : AF_UNSPEC;
+    hints.ai_family = families_ == NETP_IP4_ONLY   ? AF_INET
+                      : families_ == NETP_IP6_ONLY ? AF_INET6
+                                                   : AF_UNSPEC;
     hints.ai_flags = AI_NUMERICSERV | (families_ == NETP_IP6_AND_IP4 ? AI_ADDRCONFIG : 0);
     std::string service = std::to_string(port);
     addrinfo* list = nullptr;
     int g = getaddrinfo(remoteHost_.c_str(), service.c_str(), &hints, &list);
-    if (g != 0)
-        return fail(NETP_CodeOfLookup(g), g == EAI_SYSTEM ? errnoText(errno) : gai_strerror(g));
+    if (g != 0) return fail(NETP_CodeOfLookup(g), g == EAI_SYSTEM ? errnoText(errno) : gai_strerror(g));
 
     int32_t result = fail(NETP_ERR_NO_ADDRESS, "No address of an allowed family");
     for (addrinfo* a = list; a; a = a->ai_next)
@@ -255,10 +265,11 @@ void NETP_TcpPort::cutLines()
 {
     uint32_t gen = generation_;
     const size_t tl = terminator_.size();
-    auto emit = [&](size_t from, size_t len, bool eol) {
+    auto emit = [&](size_t from, size_t len, bool eol)
+    {
         if (events_)
-            events_->onDataIn(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(in_.data()) + from, len),
-                              eol);
+            events_->onDataIn(
+                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(in_.data()) + from, len), eol);
         return gen == generation_;
     };
     if (tl == 0)
@@ -343,8 +354,9 @@ int32_t NETP_TcpPort::receive()
                 std::string rest = in_.substr(inPos_);
                 in_.clear();
                 inPos_ = scanPos_ = 0;
-                events_->onDataIn(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rest.data()), rest.size()),
-                                  false);
+                events_->onDataIn(
+                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rest.data()), rest.size()),
+                    false);
                 if (gen != generation_) break;
             }
             dropConnection(0, "Connection closed by the remote host");

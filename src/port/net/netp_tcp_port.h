@@ -102,10 +102,10 @@ private:
     std::string terminator_ = "\n";
     size_t maxLine_ = 2048;
     size_t sendLimit_ = 1 << 20;
-    std::string in_;      // received bytes not yet handed out
-    size_t inPos_ = 0;    // start of the unhanded bytes in in_
-    size_t scanPos_ = 0;  // where the terminator search goes on
-    std::string out_;     // bytes waiting for the socket
+    std::string in_;     // received bytes not yet handed out
+    size_t inPos_ = 0;   // start of the unhanded bytes in in_
+    size_t scanPos_ = 0; // where the terminator search goes on
+    std::string out_;    // bytes waiting for the socket
     size_t outPos_ = 0;
     std::string remoteHost_;
     uint16_t remotePort_ = 0;

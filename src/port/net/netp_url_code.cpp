@@ -12,8 +12,8 @@ int hexValue(char c)
 
 bool unreserved(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == '.' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '~';
 }
 } // namespace
 
@@ -25,7 +25,8 @@ std::string NETP_UrlEncode(std::string_view bytes)
     for (char ch : bytes)
     {
         auto c = static_cast<unsigned char>(ch);
-        if (unreserved(c)) out += ch;
+        if (unreserved(c))
+            out += ch;
         else
         {
             out += '%';

@@ -19,8 +19,14 @@ struct Recorder : NETP_HttpEvents
     std::string sent, received;
     std::vector<int32_t> percents; // of the response direction
 
-    void onConnected(int32_t s, std::string_view) override { log.push_back("connected " + std::to_string(s)); }
-    void onDisconnected(int32_t s, std::string_view) override { log.push_back("disconnected " + std::to_string(s)); }
+    void onConnected(int32_t s, std::string_view) override
+    {
+        log.push_back("connected " + std::to_string(s));
+    }
+    void onDisconnected(int32_t s, std::string_view) override
+    {
+        log.push_back("disconnected " + std::to_string(s));
+    }
     void onEndTransfer(int32_t d) override { log.push_back("end " + std::to_string(d)); }
     void onError(int32_t c, std::string_view) override { log.push_back("error " + std::to_string(c)); }
     void onStatus(std::string_view v, int32_t c, std::string_view d) override
@@ -221,9 +227,11 @@ TEST(Http, InterruptFromAnotherThreadEndsTheCall)
     held.hold = true;
     server.route("/slow", held);
     NETP_Http http;
-    std::thread t([&] {
-        if (server.waitForRequests(1)) http.interrupt();
-    });
+    std::thread t(
+        [&]
+        {
+            if (server.waitForRequests(1)) http.interrupt();
+        });
     EXPECT_EQ(http.get(server.url("/slow")), NETP_ERR_INTERRUPTED);
     t.join();
     server.release();
@@ -300,11 +308,13 @@ TEST(Tls, CertificateAndHostNameAreChecked)
     {
         const char* cert;
         int32_t result;
-    } cases[] = {{"good", NETP_OK}, {"self", NETP_ERR_TLS}, {"expired", NETP_ERR_TLS}, {"other", NETP_ERR_TLS}};
+    } cases[] = {
+        {"good", NETP_OK}, {"self", NETP_ERR_TLS}, {"expired", NETP_ERR_TLS}, {"other", NETP_ERR_TLS}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.cert);
-        LoopbackTlsServer server(certs.path(std::string(c.cert) + ".pem"), certs.path(std::string(c.cert) + ".key"));
+        LoopbackTlsServer server(certs.path(std::string(c.cert) + ".pem"),
+                                 certs.path(std::string(c.cert) + ".key"));
         ASSERT_TRUE(server.ok());
         Recorder rec;
         NETP_Http http(&rec);

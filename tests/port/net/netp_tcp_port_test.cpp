@@ -27,7 +27,10 @@ struct Recorder : NETP_TcpEvents
     std::vector<std::string> log; // "connected 0", "disconnected 0"
     std::function<void()> onPiece;
 
-    void onConnected(int32_t status, std::string_view) override { log.push_back("connected " + std::to_string(status)); }
+    void onConnected(int32_t status, std::string_view) override
+    {
+        log.push_back("connected " + std::to_string(status));
+    }
     void onDataIn(std::span<const uint8_t> piece, bool eol) override
     {
         pieces.push_back({std::string(piece.begin(), piece.end()), eol});
@@ -83,7 +86,8 @@ TEST_F(TcpPortTest, ReceivedStreamIsCutAtLineFeedsOnly)
     server.send("lo\nwor");
     server.send(std::string("ld\r\n\nzero\0byte\n", 15));
     ASSERT_TRUE(pumpUntil(port, [&] { return rec.pieces.size() >= 4; }));
-    std::vector<Piece> want = {{"hello", true}, {"world\r", true}, {"", true}, {std::string("zero\0byte", 9), true}};
+    std::vector<Piece> want = {
+        {"hello", true}, {"world\r", true}, {"", true}, {std::string("zero\0byte", 9), true}};
     EXPECT_EQ(rec.pieces, want);
 }
 

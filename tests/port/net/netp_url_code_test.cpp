@@ -8,12 +8,8 @@ TEST(UrlCode, EncodeTable)
     {
         std::string in, out;
     } cases[] = {
-        {"", ""},
-        {"AZaz09-_.~", "AZaz09-_.~"},
-        {"a b&c=d/e?f", "a%20b%26c%3Dd%2Fe%3Ff"},
-        {"%+", "%25%2B"},
-        {"\xC3\xA9", "%C3%A9"},
-        {std::string("\0\x7F\xFF", 3), "%00%7F%FF"},
+        {"", ""},         {"AZaz09-_.~", "AZaz09-_.~"}, {"a b&c=d/e?f", "a%20b%26c%3Dd%2Fe%3Ff"},
+        {"%+", "%25%2B"}, {"\xC3\xA9", "%C3%A9"},       {std::string("\0\x7F\xFF", 3), "%00%7F%FF"},
     };
     for (const auto& c : cases)
     {
@@ -29,11 +25,10 @@ TEST(UrlCode, DecodeTable)
     {
         std::string in, out;
     } cases[] = {
-        {"a+b", "a b"},
-        {"%c3%A9", "\xC3\xA9"},     // bytes, not characters
-        {"100%", "100%"},           // nothing after the sign
-        {"%4", "%4"},               // one digit at the end
-        {"%zz%41", "%zzA"},         // not hex
+        {"a+b", "a b"},     {"%c3%A9", "\xC3\xA9"}, // bytes, not characters
+        {"100%", "100%"},                           // nothing after the sign
+        {"%4", "%4"},                               // one digit at the end
+        {"%zz%41", "%zzA"},                         // not hex
         {"%%41", "%A"},
     };
     for (const auto& c : cases)
