@@ -60,8 +60,9 @@ public:
     void setSendBufferLimit(size_t bytes);
 
     // Resolves host and connects, trying each address of the allowed families in turn; blocks
-    // until connected, refused, timed out or interrupted. On success onConnected(0) runs
-    // before the call returns. A failure fires no event; its code is the result.
+    // until connected, refused, timed out or interrupted (the name lookup itself cannot be
+    // interrupted). On success onConnected(0) runs before the call returns. A failure fires no
+    // event; its code is the result.
     int32_t connect(std::string_view host, uint16_t port);
     // Closes the connection: unsent data is dropped; onDisconnected(0) runs when it was open.
     int32_t disconnect();
@@ -72,7 +73,8 @@ public:
     // for the next doEvents. NETP_ERR_WOULD_BLOCK (nothing taken) when the unsent data
     // exceeds the send buffer limit; NETP_ERR_NOT_CONNECTED when closed.
     int32_t sendLine(std::string_view bytes);
-    // Any thread: makes a running connect or doEvents wait return NETP_ERR_INTERRUPTED.
+    // Any thread: makes the running connect or doEvents wait, or else the next one, return
+    // NETP_ERR_INTERRUPTED.
     void interrupt();
 
     bool isConnected() const { return fd_ >= 0 && connected_; }

@@ -204,6 +204,18 @@ TEST(Http, ConnectionFailuresAreConnectEvents)
     EXPECT_EQ(rec.log, std::vector<std::string>{"connected 11001"});
 }
 
+TEST(Http, IPv6OnlyWhenConfigured)
+{
+    LoopbackHttpServer server6(AF_INET6);
+    if (!server6.ok()) GTEST_SKIP() << "no IPv6 loopback";
+    server6.serveFile("/six", "6");
+    NETP_Http http;
+    EXPECT_NE(http.get(server6.url("/six")), NETP_OK); // IPv4 only by default
+    ASSERT_EQ(http.config("UseIPv6=2"), NETP_OK);
+    ASSERT_EQ(http.get(server6.url("/six")), NETP_OK) << http.lastError();
+    EXPECT_EQ(http.transferredData(), "6");
+}
+
 TEST(Http, RefusedAddressesAndLimits)
 {
     LoopbackHttpServer server;
