@@ -38,6 +38,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace port::gpu
@@ -518,6 +519,7 @@ private:
     ~Buffer() override;
     BufferDesc desc_;
     uint32_t name_ = 0;
+    uint64_t serial_ = 0; // never reused, unlike OpenGL names
 };
 
 class Texture2D final : public Resource
@@ -652,10 +654,23 @@ private:
         Format format;
         uint32_t offset;
     };
+    // One OpenGL vertex array per combination of buffers drawn with this layout.
+    struct Streams
+    {
+        uint64_t vertexBuffer, indexBuffer;
+        uint32_t stride, offset;
+        bool operator<(const Streams& o) const
+        {
+            return std::tie(vertexBuffer, indexBuffer, stride, offset) <
+                   std::tie(o.vertexBuffer, o.indexBuffer, o.stride, o.offset);
+        }
+    };
     InputLayout(Device* device, std::vector<Attribute> attributes);
     ~InputLayout() override;
+    uint32_t VertexArray(const Streams& streams, uint32_t vertexBuffer, uint32_t indexBuffer);
+    void ForgetBuffer(uint64_t serial);
     std::vector<Attribute> attributes_;
-    uint32_t vertexArray_ = 0;
+    std::map<Streams, uint32_t> vertexArrays_;
 };
 
 class VertexShader final : public Object
@@ -829,6 +844,7 @@ private:
     void Apply();
     void ForgetTexture(uint32_t name);
     void DropState(); // lets go of every bound object
+    void ForgetBuffers();
     void PresentBlit(Texture2D* source, int width, int height);
     Device* device_;
     std::unique_ptr<State> state_;
@@ -907,8 +923,11 @@ private:
     // Framebuffer drawing into the two textures (either may be null); made once and cached.
     uint32_t Framebuffer(Texture2D* colour, Texture2D* depth);
     void ForgetTexture(uint32_t name);
+    void ForgetBuffer(uint64_t serial);
     uint32_t refs_ = 1;
     uint32_t internalRefs_ = 0;
+    uint64_t nextSerial_ = 1;
+    std::vector<InputLayout*> layouts_;
     uint32_t pipeline_ = 0;
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> framebuffers_;
     void* helperWindow_ = nullptr; // SDL window the context was made on

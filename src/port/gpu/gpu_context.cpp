@@ -56,8 +56,26 @@ GLenum StencilOpToGl(StencilOp op)
     }
 }
 
-void Toggle(GLenum cap, bool on)
+// OpenGL's own values, as last set; -1 is unknown.
+struct GlState
 {
+    GLint cull = -1, cullFace = -1, frontFace = -1, polygonMode = -1, depthClamp = -1, polygonOffset = -1;
+    GLint depthTest = -1, depthMask = -1, depthFunc = -1, stencilTest = -1, stencilMask = -1;
+    GLint blend = -1, blendFuncs = -1, colorMask = -1, sampleMaskOn = -1, alphaToCoverage = -1;
+    float blendColor[4] = {-1, -1, -1, -1};
+};
+
+template <class F> void Change(GLint& mirror, GLint value, F set)
+{
+    if (mirror == value) return;
+    mirror = value;
+    set(value);
+}
+
+void Toggle(GLint& mirror, GLenum cap, bool on)
+{
+    if (mirror == GLint(on)) return;
+    mirror = GLint(on);
     on ? gl::Enable(cap) : gl::Disable(cap);
 }
 
@@ -100,6 +118,7 @@ struct DeviceContext::State
     GLuint glConstants[2][kConstantSlots] = {};
     GLuint glTexture[kTextureSlots] = {};
     GLuint glSampler[kTextureSlots] = {};
+    GlState gl;
 };
 
 DeviceContext::DeviceContext(Device* device) : device_(device), state_(std::make_unique<State>())
@@ -275,7 +294,8 @@ void DeviceContext::OMSetBlendState(BlendState* state, const float blendFactor[4
 void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4])
 {
     if (!view) return;
-    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Change(state_->gl.colorMask, GLint(ColorWrite::All),
+           [](GLint) { gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
     state_->blendDirty = true;
     gl::ClearNamedFramebufferfv(view->framebuffer_, GL_COLOR, 0, color);
 }
@@ -285,8 +305,8 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
 {
     if (!view) return;
     state_->depthDirty = true;
-    gl::DepthMask(GL_TRUE);
-    gl::StencilMask(0xFF);
+    Change(state_->gl.depthMask, 1, [](GLint) { gl::DepthMask(GL_TRUE); });
+    Change(state_->gl.stencilMask, 0xFF, [](GLint) { gl::StencilMask(0xFF); });
     bool d = clearFlags & ClearFlags::Depth, st = clearFlags & ClearFlags::Stencil;
     if (d && st)
         gl::ClearNamedFramebufferfi(view->framebuffer_, GL_DEPTH_STENCIL, 0, depth, stencil);
@@ -374,29 +394,35 @@ void DeviceContext::Apply()
         gl::DepthRangeIndexed(0, v.minDepth, v.maxDepth);
         s.viewportDirty = false;
     }
+    GlState& g = s.gl;
     if (s.rasterizerDirty)
     {
         const RasterizerDesc& r = s.rasterizer ? s.rasterizer->desc_ : kDefaultRasterizer;
-        Toggle(GL_CULL_FACE, r.cullMode != CullMode::None);
-        gl::CullFace(r.cullMode == CullMode::Front ? GL_FRONT : GL_BACK);
-        gl::FrontFace(r.frontCounterClockwise ? GL_CCW : GL_CW);
-        gl::PolygonMode(GL_FRONT_AND_BACK, r.fillMode == FillMode::Wireframe ? GL_LINE : GL_FILL);
-        Toggle(GL_DEPTH_CLAMP, !r.depthClipEnable);
+        Toggle(g.cull, GL_CULL_FACE, r.cullMode != CullMode::None);
+        if (r.cullMode != CullMode::None)
+            Change(g.cullFace, GLint(r.cullMode == CullMode::Front ? GL_FRONT : GL_BACK),
+                   [](GLint v) { gl::CullFace(GLenum(v)); });
+        Change(g.frontFace, GLint(r.frontCounterClockwise ? GL_CCW : GL_CW),
+               [](GLint v) { gl::FrontFace(GLenum(v)); });
+        Change(g.polygonMode, GLint(r.fillMode == FillMode::Wireframe ? GL_LINE : GL_FILL),
+               [](GLint v) { gl::PolygonMode(GL_FRONT_AND_BACK, GLenum(v)); });
+        Toggle(g.depthClamp, GL_DEPTH_CLAMP, !r.depthClipEnable);
         bool bias = r.depthBias != 0 || r.slopeScaledDepthBias != 0.0f;
-        Toggle(GL_POLYGON_OFFSET_FILL, bias);
+        Toggle(g.polygonOffset, GL_POLYGON_OFFSET_FILL, bias);
         if (bias) gl::PolygonOffset(r.slopeScaledDepthBias, float(r.depthBias));
         s.rasterizerDirty = false;
     }
     if (s.depthDirty)
     {
         const DepthStencilDesc& d = s.depthStencil ? s.depthStencil->desc_ : kDefaultDepthStencil;
-        Toggle(GL_DEPTH_TEST, d.depthEnable);
-        gl::DepthMask(d.depthWriteMask == DepthWriteMask::All ? GL_TRUE : GL_FALSE);
-        gl::DepthFunc(ComparisonToGl(d.depthFunc));
-        Toggle(GL_STENCIL_TEST, d.stencilEnable);
+        Toggle(g.depthTest, GL_DEPTH_TEST, d.depthEnable);
+        Change(g.depthMask, GLint(d.depthWriteMask == DepthWriteMask::All),
+               [](GLint v) { gl::DepthMask(GLboolean(v)); });
+        Change(g.depthFunc, GLint(ComparisonToGl(d.depthFunc)), [](GLint v) { gl::DepthFunc(GLenum(v)); });
+        Toggle(g.stencilTest, GL_STENCIL_TEST, d.stencilEnable);
         if (d.stencilEnable)
         {
-            gl::StencilMask(d.stencilWriteMask);
+            Change(g.stencilMask, GLint(d.stencilWriteMask), [](GLint v) { gl::StencilMask(GLuint(v)); });
             const DepthStencilOpDesc* faces[2] = {&d.frontFace, &d.backFace};
             const GLenum sides[2] = {GL_FRONT, GL_BACK};
             for (int i = 0; i < 2; ++i)
@@ -413,17 +439,33 @@ void DeviceContext::Apply()
     if (s.blendDirty)
     {
         const RenderTargetBlendDesc& b = (s.blend ? s.blend->desc_ : kDefaultBlend).renderTarget[0];
-        Toggle(GL_BLEND, b.blendEnable);
-        gl::BlendFuncSeparate(BlendToGl(b.srcBlend), BlendToGl(b.destBlend), BlendToGl(b.srcBlendAlpha),
-                              BlendToGl(b.destBlendAlpha));
-        gl::BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl::BlendColor(s.blendFactor[0], s.blendFactor[1], s.blendFactor[2], s.blendFactor[3]);
-        uint8_t m = b.renderTargetWriteMask;
-        gl::ColorMask((m & ColorWrite::Red) != 0, (m & ColorWrite::Green) != 0, (m & ColorWrite::Blue) != 0,
-                      (m & ColorWrite::Alpha) != 0);
-        Toggle(GL_SAMPLE_MASK, s.sampleMask != 0xFFFFFFFF);
-        gl::SampleMaski(0, s.sampleMask);
-        Toggle(GL_SAMPLE_ALPHA_TO_COVERAGE, s.blend && s.blend->desc_.alphaToCoverageEnable);
+        Toggle(g.blend, GL_BLEND, b.blendEnable);
+        if (b.blendEnable)
+        {
+            GLint funcs = GLint(uint32_t(b.srcBlend) | uint32_t(b.destBlend) << 8 |
+                                uint32_t(b.srcBlendAlpha) << 16 | uint32_t(b.destBlendAlpha) << 24);
+            Change(g.blendFuncs, funcs,
+                   [&](GLint)
+                   {
+                       gl::BlendFuncSeparate(BlendToGl(b.srcBlend), BlendToGl(b.destBlend),
+                                             BlendToGl(b.srcBlendAlpha), BlendToGl(b.destBlendAlpha));
+                   });
+            if (!std::equal(s.blendFactor, s.blendFactor + 4, g.blendColor))
+            {
+                std::copy(s.blendFactor, s.blendFactor + 4, g.blendColor);
+                gl::BlendColor(s.blendFactor[0], s.blendFactor[1], s.blendFactor[2], s.blendFactor[3]);
+            }
+        }
+        Change(g.colorMask, GLint(b.renderTargetWriteMask),
+               [](GLint m)
+               {
+                   gl::ColorMask((m & ColorWrite::Red) != 0, (m & ColorWrite::Green) != 0,
+                                 (m & ColorWrite::Blue) != 0, (m & ColorWrite::Alpha) != 0);
+               });
+        Toggle(g.sampleMaskOn, GL_SAMPLE_MASK, s.sampleMask != 0xFFFFFFFF);
+        if (s.sampleMask != 0xFFFFFFFF) gl::SampleMaski(0, s.sampleMask);
+        Toggle(g.alphaToCoverage, GL_SAMPLE_ALPHA_TO_COVERAGE,
+               s.blend && s.blend->desc_.alphaToCoverageEnable);
         s.blendDirty = false;
     }
     GLuint vp = s.vertexShader ? s.vertexShader->program_->program : 0;
@@ -440,12 +482,14 @@ void DeviceContext::Apply()
     }
     if (s.inputDirty)
     {
-        GLuint vao = s.layout ? s.layout->vertexArray_ : 0;
-        if (vao)
+        GLuint vao = 0;
+        if (s.layout)
         {
-            gl::VertexArrayVertexBuffer(vao, 0, s.vertexBuffer ? s.vertexBuffer->name_ : 0, s.vertexOffset,
-                                        GLsizei(s.stride));
-            gl::VertexArrayElementBuffer(vao, s.indexBuffer ? s.indexBuffer->name_ : 0);
+            InputLayout::Streams streams{s.vertexBuffer ? s.vertexBuffer->serial_ : 0,
+                                         s.indexBuffer ? s.indexBuffer->serial_ : 0, s.stride,
+                                         s.vertexOffset};
+            vao = s.layout->VertexArray(streams, s.vertexBuffer ? s.vertexBuffer->name_ : 0,
+                                        s.indexBuffer ? s.indexBuffer->name_ : 0);
         }
         if (vao != s.glVertexArray)
         {
@@ -596,6 +640,14 @@ void DeviceContext::Unmap(Resource* resource, uint32_t subresource)
 {
     (void)resource;
     (void)subresource;
+}
+
+void DeviceContext::ForgetBuffers()
+{
+    // A vertex array of the bound layout may have gone with the buffer.
+    if (!state_) return;
+    state_->glVertexArray = ~0u;
+    state_->inputDirty = true;
 }
 
 void DeviceContext::DropState()

@@ -103,7 +103,8 @@ uint32_t Object::Release()
     return left;
 }
 
-Buffer::Buffer(Device* device, const BufferDesc& desc) : Resource(device, Kind::Buffer), desc_(desc)
+Buffer::Buffer(Device* device, const BufferDesc& desc)
+    : Resource(device, Kind::Buffer), desc_(desc), serial_(device->nextSerial_++)
 {
     gl::CreateBuffers(1, &name_);
     gl::NamedBufferStorage(name_, desc.byteWidth, nullptr, GL_DYNAMIC_STORAGE_BIT);
@@ -316,24 +317,55 @@ SamplerState::~SamplerState()
 InputLayout::InputLayout(Device* device, std::vector<Attribute> attributes)
     : Object(device), attributes_(std::move(attributes))
 {
-    gl::CreateVertexArrays(1, &vertexArray_);
-    for (const Attribute& a : attributes_)
-    {
-        const FormatInfo& info = *GetFormatInfo(a.format);
-        gl::EnableVertexArrayAttrib(vertexArray_, a.location);
-        if (info.integer)
-            gl::VertexArrayAttribIFormat(vertexArray_, a.location, info.components, info.attribType,
-                                         a.offset);
-        else
-            gl::VertexArrayAttribFormat(vertexArray_, a.location, info.components, info.attribType, GL_FALSE,
-                                        a.offset);
-        gl::VertexArrayAttribBinding(vertexArray_, a.location, 0);
-    }
+    device_->layouts_.push_back(this);
 }
 
 InputLayout::~InputLayout()
 {
-    gl::DeleteVertexArrays(1, &vertexArray_);
+    for (auto& [streams, vao] : vertexArrays_) gl::DeleteVertexArrays(1, &vao);
+    std::erase(device_->layouts_, this);
+}
+
+uint32_t InputLayout::VertexArray(const Streams& streams, uint32_t vertexBuffer, uint32_t indexBuffer)
+{
+    auto it = vertexArrays_.find(streams);
+    if (it != vertexArrays_.end()) return it->second;
+    if (vertexArrays_.size() >= 1024)
+    {
+        for (auto& [key, vao] : vertexArrays_) gl::DeleteVertexArrays(1, &vao);
+        vertexArrays_.clear();
+    }
+    GLuint vao = 0;
+    gl::CreateVertexArrays(1, &vao);
+    for (const Attribute& a : attributes_)
+    {
+        const FormatInfo& info = *GetFormatInfo(a.format);
+        gl::EnableVertexArrayAttrib(vao, a.location);
+        if (info.integer)
+            gl::VertexArrayAttribIFormat(vao, a.location, info.components, info.attribType, a.offset);
+        else
+            gl::VertexArrayAttribFormat(vao, a.location, info.components, info.attribType, GL_FALSE,
+                                        a.offset);
+        gl::VertexArrayAttribBinding(vao, a.location, 0);
+    }
+    gl::VertexArrayVertexBuffer(vao, 0, vertexBuffer, streams.offset, GLsizei(streams.stride));
+    gl::VertexArrayElementBuffer(vao, indexBuffer);
+    vertexArrays_.emplace(streams, vao);
+    return vao;
+}
+
+void InputLayout::ForgetBuffer(uint64_t serial)
+{
+    for (auto it = vertexArrays_.begin(); it != vertexArrays_.end();)
+    {
+        if (it->first.vertexBuffer == serial || it->first.indexBuffer == serial)
+        {
+            gl::DeleteVertexArrays(1, &it->second);
+            it = vertexArrays_.erase(it);
+        }
+        else
+            ++it;
+    }
 }
 
 // ---- reflection ----
@@ -938,6 +970,12 @@ uint32_t Device::Framebuffer(Texture2D* colour, Texture2D* depth)
     if (depth) gl::NamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, depth->name_, 0);
     framebuffers_.emplace(key, fbo);
     return fbo;
+}
+
+void Device::ForgetBuffer(uint64_t serial)
+{
+    for (InputLayout* layout : layouts_) layout->ForgetBuffer(serial);
+    if (context_) context_->ForgetBuffers();
 }
 
 void Device::ForgetTexture(uint32_t name)

@@ -498,6 +498,68 @@ TEST_F(Gpu, UploadsBlockCompressedTextures)
     }
 }
 
+TEST_F(Gpu, DepthOnlyPassFeedsAComparisonSampler)
+{
+    // A shadow map: typeless depth texture, written through a depth view, read through a resource view.
+    constexpr uint32_t size = 16;
+    Texture2DDesc d;
+    d.width = d.height = size, d.format = Format::R24G8_TYPELESS;
+    d.bindFlags = Bind::DepthStencil | Bind::ShaderResource;
+    Ref<Texture2D> map;
+    ASSERT_EQ(device->CreateTexture2D(d, map.put()), Result::Ok);
+    DepthStencilViewDesc dd{Format::D24_UNORM_S8_UINT, ViewDimension::Texture2D, 0, 0};
+    Ref<DepthStencilView> mapDepth;
+    ASSERT_EQ(device->CreateDepthStencilView(map.get(), &dd, mapDepth.put()), Result::Ok);
+    ShaderResourceViewDesc sd{Format::R24_UNORM_X8_TYPELESS, ViewDimension::Texture2D, 0, 1};
+    Ref<ShaderResourceView> mapView;
+    ASSERT_EQ(device->CreateShaderResourceView(map.get(), &sd, mapView.put()), Result::Ok);
+
+    // Depth 0.25 over the left half of the map, 1 elsewhere.
+    context->OMSetRenderTargets(0, nullptr, mapDepth.get());
+    Viewport vp{0, 0, float(size), float(size), 0, 1};
+    context->RSSetViewports(1, &vp);
+    context->ClearDepthStencilView(mapDepth.get(), ClearFlags::Depth | ClearFlags::Stencil, 1.0f, 0);
+    context->RSSetState(nullptr);
+    context->OMSetDepthStencilState(nullptr, 0);
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    const float one[4] = {1, 1, 1, 1};
+    Draw(Quad(-1, -1, 0, 1, 0.25f), whiteView.get(), one);
+
+    const char* shadowProgram = R"(#version 450
+layout(std140, binding = 0) uniform ConstantBuffer { vec4 Color; };
+uniform sampler2DShadow DepthMapTexture_SamplerShadow;
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 result;
+void main() { float lit = texture(DepthMapTexture_SamplerShadow, vec3(uv * 2.0 - 0.5, 0.5)); result = vec4(vec3(lit), 1.0) * Color; }
+)";
+    ASSERT_EQ(device->CreatePixelShader(Code(shadowProgram), ps.put()), Result::Ok) << device->ShaderLog();
+    SamplerDesc compare;
+    compare.filter = Filter::ComparisonMinMagLinearMipPoint;
+    compare.addressU = compare.addressV = compare.addressW = AddressMode::Border;
+    compare.comparisonFunc = ComparisonFunc::LessEqual;
+    compare.maxAnisotropy = 0, compare.minLod = 0;
+    ASSERT_EQ(device->CreateSamplerState(compare, sampler.put()), Result::Ok);
+    Bind(backView.get(), nullptr, kW, kH);
+    Clear(backView.get(), {0, 0, 255, 255});
+    Draw(Quad(-1, -1, 1, 1, 0.5f), mapView.get(), one);
+
+    auto pixels = ReadBack(backBuffer.get());
+    struct Probe
+    {
+        float u, v;
+        int lit;
+    };
+    // Screen u 0.1 and 0.9 fall outside the map (border: lit); 0.35 on its near left half; 0.65 on its right.
+    for (const Probe& p : {Probe{0.1f, 0.5f, 255}, Probe{0.9f, 0.5f, 255}, Probe{0.35f, 0.5f, 0},
+                           Probe{0.65f, 0.5f, 255}, Probe{0.35f, 0.05f, 255}})
+    {
+        SCOPED_TRACE(testing::Message() << "u " << p.u << " v " << p.v);
+        uint32_t x = uint32_t(p.u * kW), y = uint32_t(p.v * kH);
+        ExpectNear(pixels[y * kW + x], {p.lit, p.lit, p.lit, 255}, 2, "shadow");
+    }
+}
+
 TEST_F(Gpu, ReflectsConstantBuffersAndBindings)
 {
     const char* program = R"(#version 450
