@@ -606,9 +606,6 @@ Result Device::Initialise()
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     helperWindow_ = window;
     if (!window) return Result::Fail;
@@ -671,7 +668,15 @@ Result Device::CreateBuffer(const BufferDesc& desc, const void* initialData, Buf
     *out = nullptr;
     if (desc.byteWidth == 0 || desc.usage == Usage::Staging) return Result::InvalidArg;
     if ((desc.bindFlags & Bind::ConstantBuffer) && desc.byteWidth % 16 != 0) return Result::InvalidArg;
+    while (gl::GetError() != GL_NO_ERROR)
+    {
+    }
     Buffer* b = new Buffer(this, desc);
+    if (gl::GetError() != GL_NO_ERROR)
+    {
+        b->Release();
+        return Result::OutOfMemory;
+    }
     if (initialData) gl::NamedBufferSubData(b->name_, 0, desc.byteWidth, initialData);
     *out = b;
     return Result::Ok;
@@ -704,7 +709,16 @@ Result Device::CreateTexture2D(const Texture2DDesc& desc, Texture2D** out)
     if (d.usage == Usage::Staging && d.bindFlags != 0) return Result::InvalidArg;
     if ((d.bindFlags & Bind::RenderTarget) && (info->compressed || info->depth)) return Result::InvalidArg;
     if ((d.bindFlags & Bind::DepthStencil) && !info->depth) return Result::InvalidArg;
-    *out = new Texture2D(this, d);
+    while (gl::GetError() != GL_NO_ERROR)
+    {
+    }
+    Texture2D* t = new Texture2D(this, d);
+    if (gl::GetError() != GL_NO_ERROR)
+    {
+        t->Release();
+        return Result::OutOfMemory;
+    }
+    *out = t;
     return Result::Ok;
 }
 

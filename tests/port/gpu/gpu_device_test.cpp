@@ -55,13 +55,14 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // The window comes first, as the program makes it before the device.
+        window = SDL_CreateWindow("gpu", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
         FeatureLevel levels[] = {FeatureLevel::Level_11_0, FeatureLevel::Level_10_1,
                                  FeatureLevel::Level_10_0};
         FeatureLevel level{};
         ASSERT_EQ(CreateDevice(levels, device.put(), &level, context.put()), Result::Ok);
         EXPECT_EQ(level, FeatureLevel::Level_11_0);
-        window = SDL_CreateWindow("gpu", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
         SwapChainDesc desc;
         desc.bufferDesc = {kW, kH, {60, 1}, Format::R8G8B8A8_UNORM, 0, 0};
         desc.bufferUsage = UsageFlags::RenderTargetOutput;
@@ -558,6 +559,69 @@ void main() { float lit = texture(DepthMapTexture_SamplerShadow, vec3(uv * 2.0 -
         uint32_t x = uint32_t(p.u * kW), y = uint32_t(p.v * kH);
         ExpectNear(pixels[y * kW + x], {p.lit, p.lit, p.lit, 255}, 2, "shadow");
     }
+}
+
+TEST_F(Gpu, CubeTextureFacesFollowTheDirection)
+{
+    Texture2DDesc d;
+    d.width = d.height = 2, d.arraySize = 6, d.format = Format::B8G8R8A8_UNORM;
+    d.bindFlags = Bind::ShaderResource, d.miscFlags = ResourceMisc::TextureCube;
+    Ref<Texture2D> cube;
+    ASSERT_EQ(device->CreateTexture2D(d, cube.put()), Result::Ok);
+    for (uint32_t face = 0; face < 6; ++face)
+    {
+        // Blue, green, red bytes: face number times 40 in red.
+        std::vector<uint8_t> texels;
+        for (int i = 0; i < 4; ++i) texels.insert(texels.end(), {0, 0, uint8_t(face * 40), 255});
+        context->UpdateSubresource(cube.get(), face, texels.data(), 8, 0);
+    }
+    Ref<ShaderResourceView> view;
+    ASSERT_EQ(device->CreateShaderResourceView(cube.get(), nullptr, view.put()), Result::Ok);
+    const char* program = R"(#version 450
+layout(std140, binding = 0) uniform ConstantBuffer { vec4 Color; };
+uniform samplerCube SkyTexture_SamplerSkyBox;
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 result;
+void main() { result = texture(SkyTexture_SamplerSkyBox, Color.xyz); }
+)";
+    ASSERT_EQ(device->CreatePixelShader(Code(program), ps.put()), Result::Ok) << device->ShaderLog();
+    const float directions[6][4] = {{1, 0, 0, 0},  {-1, 0, 0, 0}, {0, 1, 0, 0},
+                                    {0, -1, 0, 0}, {0, 0, 1, 0},  {0, 0, -1, 0}};
+    for (uint32_t face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        Bind(backView.get(), nullptr, kW, kH);
+        context->RSSetState(nullptr);
+        context->OMSetDepthStencilState(nullptr, 0);
+        Draw(Quad(-1, -1, 1, 1, 0.5f), view.get(), directions[face]);
+        auto pixels = ReadBack(backBuffer.get());
+        ExpectNear(pixels[kW * kH / 2 + kW / 2], {int(face * 40), 0, 0, 255}, 1, "face");
+    }
+}
+
+TEST_F(Gpu, MultisampledSwapChainPresentsAndResolves)
+{
+    SwapChainDesc desc;
+    swapChain->GetDesc(&desc);
+    desc.sampleDesc.count = 4;
+    Ref<SwapChain> chain;
+    ASSERT_EQ(device->CreateSwapChain(desc, chain.put()), Result::Ok);
+    Ref<Texture2D> buffer;
+    ASSERT_EQ(chain->GetBuffer(0, buffer.put()), Result::Ok);
+    Texture2DDesc d;
+    buffer->GetDesc(&d);
+    EXPECT_EQ(d.sampleDesc.count, 4u);
+    Ref<RenderTargetView> view;
+    ASSERT_EQ(device->CreateRenderTargetView(buffer.get(), nullptr, view.put()), Result::Ok);
+    Clear(view.get(), {10, 20, 30, 255});
+    EXPECT_EQ(chain->Present(0, 0), Result::Ok);
+    d.sampleDesc.count = 1;
+    Ref<Texture2D> single;
+    ASSERT_EQ(device->CreateTexture2D(d, single.put()), Result::Ok);
+    context->ResolveSubresource(single.get(), 0, buffer.get(), 0, d.format);
+    auto pixels = ReadBack(single.get());
+    ExpectNear(pixels[0], {10, 20, 30, 255}, 1, "first");
+    ExpectNear(pixels.back(), {10, 20, 30, 255}, 1, "last");
 }
 
 TEST_F(Gpu, ReflectsConstantBuffersAndBindings)
