@@ -798,27 +798,38 @@ public:
     uint32_t AddRef();
     uint32_t Release();
 
+    // Every setter keeps a reference on what it binds until it is replaced or the device goes;
+    // null unbinds. Setters and draws report nothing: a draw with an incomplete pipeline (no
+    // layout, index buffer or vertex shader, a topology other than a triangle list) draws nothing.
     void IASetInputLayout(InputLayout* layout);
+    // One stream: slot 0 only.
     void IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers,
                             const uint32_t* strides, const uint32_t* offsets);
+    // Format R32_UINT (16-bit indices otherwise).
     void IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset);
     void IASetPrimitiveTopology(PrimitiveTopology topology);
     void VSSetShader(VertexShader* shader);
     void PSSetShader(PixelShader* shader);
     void VSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers);
     void PSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers);
+    // Slots as reflection reports them (texture and sampler bind points).
     void PSSetShaderResources(uint32_t startSlot, uint32_t count, ShaderResourceView* const* views);
     void PSSetSamplers(uint32_t startSlot, uint32_t count, SamplerState* const* samplers);
     // A null state binds the default state of its kind.
     void RSSetState(RasterizerState* state);
+    // One viewport (the first); none set draws nothing.
     void RSSetViewports(uint32_t count, const Viewport* viewports);
     // Copies up to *count bound viewports; sets *count to the number copied.
     void RSGetViewports(uint32_t* count, Viewport* viewports) const;
+    // One colour target (the first) and a depth target, either may be null. Resource views of the
+    // same textures are unbound.
     void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth);
     // Hands out the bound views, each with one reference for the caller (null where none).
     void OMGetRenderTargets(uint32_t count, RenderTargetView** views, DepthStencilView** depth) const;
     void OMSetDepthStencilState(DepthStencilState* state, uint32_t stencilRef);
+    // blendFactor null: (1, 1, 1, 1).
     void OMSetBlendState(BlendState* state, const float blendFactor[4], uint32_t sampleMask);
+    // Clears ignore the bound states (masks, viewport).
     void ClearRenderTargetView(RenderTargetView* view, const float color[4]);
     void ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil);
     // Replaces the whole subresource (buffers: the whole buffer). rowPitch is the source's
@@ -828,6 +839,7 @@ public:
     void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
     // Copies every subresource; the two resources must have equal size and format.
     void CopyResource(Resource* destination, Resource* source);
+    // Multisampled colour texture into a single-sample one of the same size (subresource 0).
     void ResolveSubresource(Resource* destination, uint32_t dstSubresource, Resource* source,
                             uint32_t srcSubresource, Format format);
     // Staging textures with CPU read access only. The pointer stays valid until Unmap.
@@ -862,10 +874,16 @@ public:
     uint32_t AddRef() { return ++refs_; }
     uint32_t Release();
 
+    // InvalidArg for a zero size, staging usage, or a constant buffer whose size is not a
+    // multiple of 16; OutOfMemory when OpenGL cannot hold it. initialData may be null.
     Result CreateBuffer(const BufferDesc& desc, const void* initialData, Buffer** out);
-    // No initial data: textures are created empty and filled with UpdateSubresource.
+    // No initial data: textures are created empty and filled with UpdateSubresource. MipLevels 0
+    // means the full chain. InvalidArg for an unknown format, a size of 0 or above OpenGL's
+    // limit, an unsupported sample count, or flags the format cannot serve; OutOfMemory when
+    // OpenGL cannot hold it.
     Result CreateTexture2D(const Texture2DDesc& desc, Texture2D** out);
-    // desc null: a view of the whole texture in its own format.
+    // desc null: a view of the whole texture in its own format. InvalidArg when the resource is
+    // not a texture bound for that use.
     Result CreateRenderTargetView(Resource* resource, const RenderTargetViewDesc* desc,
                                   RenderTargetView** out);
     Result CreateDepthStencilView(Resource* resource, const DepthStencilViewDesc* desc,
@@ -889,9 +907,16 @@ public:
     // The compiler's log of the last program that failed to compile.
     const std::string& ShaderLog() const { return shaderLog_; }
 
+    // *qualityLevels is 1 when the count can be rendered, else 0. InvalidArg for an unknown
+    // format or a count outside 1..32.
     Result CheckMultisampleQualityLevels(Format format, uint32_t sampleCount, uint32_t* qualityLevels);
+    // FormatSupport bits; InvalidArg for an unknown format.
     Result CheckFormatSupport(Format format, uint32_t* support);
+    // Draws into an off-screen back buffer that Present copies into the window. The window must
+    // outlive the swap chain. InvalidArg without an OpenGL window or with a zero buffer or
+    // sample count; a width or height of 0 takes the window's size.
     Result CreateSwapChain(const SwapChainDesc& desc, SwapChain** out);
+    // The renderer's name; OpenGL tells no ids or memory sizes, which stay 0.
     Result GetAdapterDesc(AdapterDesc* desc) const;
     // Gives the immediate context with one reference (on the device) for the caller.
     void GetImmediateContext(DeviceContext** out);
@@ -930,6 +955,7 @@ private:
     std::vector<InputLayout*> layouts_;
     uint32_t pipeline_ = 0;
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> framebuffers_;
+    bool videoStarted_ = false;
     void* helperWindow_ = nullptr; // SDL window the context was made on
     void* glContext_ = nullptr;
     void* currentWindow_ = nullptr;

@@ -543,9 +543,8 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
                                reinterpret_cast<const void*>(offset), baseVertex);
 }
 
-static GLuint ReadFramebuffer(Texture2D* t, GLuint name)
+static GLuint ReadFramebuffer(GLuint name)
 {
-    (void)t;
     GLuint fbo = 0;
     gl::CreateFramebuffers(1, &fbo);
     gl::NamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, name, 0);
@@ -603,7 +602,7 @@ void DeviceContext::ResolveSubresource(Resource* destination, uint32_t dstSubres
     if (!dst->name_ || !src->name_ || dst->desc_.sampleDesc.count != 1 ||
         dst->desc_.width != src->desc_.width || dst->desc_.height != src->desc_.height)
         return;
-    if (!src->readFramebuffer_) src->readFramebuffer_ = ReadFramebuffer(src, src->name_);
+    if (!src->readFramebuffer_) src->readFramebuffer_ = ReadFramebuffer(src->name_);
     GLuint drawFbo = device_->Framebuffer(dst, nullptr);
     GLint w = GLint(src->desc_.width), h = GLint(src->desc_.height);
     gl::BlitNamedFramebuffer(src->readFramebuffer_, drawFbo, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
@@ -612,7 +611,7 @@ void DeviceContext::ResolveSubresource(Resource* destination, uint32_t dstSubres
 
 void DeviceContext::PresentBlit(Texture2D* source, int width, int height)
 {
-    if (!source->readFramebuffer_) source->readFramebuffer_ = ReadFramebuffer(source, source->name_);
+    if (!source->readFramebuffer_) source->readFramebuffer_ = ReadFramebuffer(source->name_);
     GLint w = GLint(source->desc_.width), h = GLint(source->desc_.height);
     // The window's rows run bottom to top; our images run top to bottom.
     gl::BlitNamedFramebuffer(source->readFramebuffer_, 0, 0, 0, w, h, 0, height, width, 0,

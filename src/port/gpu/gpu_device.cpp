@@ -578,7 +578,7 @@ Device::~Device()
     if (pipeline_) gl::DeleteProgramPipelines(1, &pipeline_);
     if (glContext_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
     if (helperWindow_) SDL_DestroyWindow(static_cast<SDL_Window*>(helperWindow_));
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 uint32_t Device::Release()
@@ -601,6 +601,7 @@ void Device::ReleaseInternal()
 Result Device::Initialise()
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Result::Fail;
+    videoStarted_ = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -756,6 +756,33 @@ TEST_F(Gpu, PresentOnALostDeviceReportsItOnce)
     EXPECT_EQ(seen[0], Result::DeviceReset);
 }
 
+TEST(GpuLifetime, ObjectsKeepTheirDeviceAndBindingsLetGo)
+{
+    Ref<Device> device;
+    Ref<DeviceContext> context;
+    ASSERT_EQ(CreateDevice({}, device.put(), nullptr, context.put()), Result::Ok);
+    Texture2DDesc d;
+    d.width = d.height = 8, d.format = Format::R8G8B8A8_UNORM, d.bindFlags = Bind::RenderTarget;
+    Ref<Texture2D> texture;
+    ASSERT_EQ(device->CreateTexture2D(d, texture.put()), Result::Ok);
+    Ref<RenderTargetView> view;
+    ASSERT_EQ(device->CreateRenderTargetView(texture.get(), nullptr, view.put()), Result::Ok);
+    RenderTargetView* views[] = {view.get()};
+    context->OMSetRenderTargets(1, views, nullptr);
+    RenderTargetView* bound = nullptr;
+    context->OMGetRenderTargets(1, &bound, nullptr);
+    EXPECT_EQ(bound, view.get());
+    EXPECT_EQ(bound->Release(), 2u); // ours and the binding's
+    // The caller lets go of the device first; the texture still works, and the last release ends all.
+    context.reset();
+    device.reset();
+    Texture2DDesc got;
+    texture->GetDesc(&got);
+    EXPECT_EQ(got.width, 8u);
+    view.reset();
+    texture.reset();
+}
+
 TEST(GpuProgramFiles, NamesAndLoads)
 {
     EXPECT_EQ(ProgramFileName(ShaderStage::Vertex, "mesh_rigid"), "shader/dx11_mesh_rigid_vs.cso");
