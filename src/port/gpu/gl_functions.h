@@ -9,14 +9,15 @@
     X(GetString)                                                                                             \
     X(GetIntegerv)                                                                                           \
     X(GetError)                                                                                              \
-    X(Enable) X(Disable) X(Finish) X(Flush) X(ClipControl) X(FrontFace) X(CullFace) X(PolygonMode) X(        \
-        PolygonOffset) X(DepthFunc) X(DepthMask) X(ColorMask) X(BlendFuncSeparate) X(BlendEquationSeparate)  \
-        X(BlendColor) X(StencilFuncSeparate) X(StencilOpSeparate) X(StencilMask) X(SampleMaski) X(           \
-            ViewportIndexedf) X(DepthRangeIndexed) X(PixelStorei) X(CreateTextures) X(GenTextures)           \
-            X(DeleteTextures) X(TextureStorage2D) X(TextureStorage2DMultisample) X(TextureSubImage2D) X(     \
-                TextureSubImage3D) X(CompressedTextureSubImage2D) X(CompressedTextureSubImage3D)             \
-                X(GetTextureImage) X(GetTextureSubImage) X(TextureParameteri) X(BindTextureUnit) X(          \
-                    TextureView) X(CopyImageSubData) X(CreateBuffers) X(DeleteBuffers) X(NamedBufferStorage) \
+    X(Enable)                                                                                                \
+    X(Disable) X(Finish) X(Flush) X(ClipControl) X(FrontFace) X(CullFace) X(PolygonMode) X(PolygonOffset) X( \
+        DepthFunc) X(DepthMask) X(ColorMask) X(BlendFuncSeparate) X(BlendEquationSeparate) X(BlendColor)     \
+        X(StencilFuncSeparate) X(StencilOpSeparate) X(StencilMask) X(SampleMaski) X(ViewportIndexedf) X(     \
+            DepthRangeIndexed) X(PixelStorei) X(CreateTextures) X(GenTextures) X(DeleteTextures)             \
+            X(TextureStorage2D) X(TextureStorage2DMultisample) X(TextureSubImage2D) X(TextureSubImage3D) X(  \
+                CompressedTextureSubImage2D) X(CompressedTextureSubImage3D) X(GetTextureImage)               \
+                X(GetTextureSubImage) X(TextureParameteri) X(BindTextureUnit) X(TextureView) X(              \
+                    CopyImageSubData) X(CreateBuffers) X(DeleteBuffers) X(NamedBufferStorage)                \
                     X(NamedBufferSubData) X(BindBufferBase) X(CreateFramebuffers) X(DeleteFramebuffers) X(   \
                         NamedFramebufferTexture) X(NamedFramebufferDrawBuffer)                               \
                         X(NamedFramebufferDrawBuffers) X(NamedFramebufferReadBuffer) X(                      \

@@ -164,9 +164,9 @@ constexpr uint32_t RenderTargetOutput = 0x20;
 enum class ViewDimension : uint32_t
 {
     Unknown = 0,
-    Texture2D = 1,   // render target, depth stencil
-    Texture2DMS = 2, // depth stencil (render targets: TextureRT2DMS)
-    TextureCube = 3,
+    Texture2D = 1,
+    Texture2DMS = 2, // multisampled render target or depth stencil
+    TextureCube = 3, // shader resource
 };
 
 enum class PrimitiveTopology : uint32_t

@@ -740,7 +740,9 @@ Result Device::CreateRenderTargetView(Resource* resource, const RenderTargetView
     d.viewDimension =
         texture->desc_.sampleDesc.count > 1 ? ViewDimension::Texture2DMS : ViewDimension::Texture2D;
     if (desc) d = *desc;
-    if (d.mipSlice >= texture->desc_.mipLevels) return Result::InvalidArg;
+    bool ms = texture->desc_.sampleDesc.count > 1;
+    if (d.mipSlice >= texture->desc_.mipLevels || ms != (d.viewDimension == ViewDimension::Texture2DMS))
+        return Result::InvalidArg;
     *out = new RenderTargetView(this, texture, d);
     return Result::Ok;
 }
