@@ -6,8 +6,11 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 using namespace port::gpu;
@@ -143,7 +146,7 @@ void Ours(benchmark::State& state)
         RenderTargetView* targets[] = {rtv.get()};
         Viewport vp{0, 0, float(kSize), float(kSize), 0, 1};
         const float clear[4] = {0, 0, 0, 1};
-        for (auto _ : state)
+        auto frame = [&]
         {
             context->OMSetRenderTargets(1, targets, dsv.get());
             context->RSSetViewports(1, &vp);
@@ -174,7 +177,9 @@ void Ours(benchmark::State& state)
                 context->DrawIndexed(counts[m], 0, 0);
             }
             gl::Finish();
-        }
+        };
+        frame(); // the driver compiles its shader variants here, outside the timing
+        for (auto _ : state) frame();
         context->OMSetRenderTargets(0, nullptr, nullptr);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -259,7 +264,7 @@ void Peer(benchmark::State& state)
 
     const float clear[4] = {0, 0, 0, 1};
     const float one = 1.0f;
-    for (auto _ : state)
+    auto frame = [&]
     {
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
         gl::ViewportIndexedf(0, 0, 0, float(kSize), float(kSize));
@@ -296,7 +301,9 @@ void Peer(benchmark::State& state)
             gl::DrawElementsBaseVertex(GL_TRIANGLES, counts[m], GL_UNSIGNED_INT, nullptr, 0);
         }
         gl::Finish();
-    }
+    };
+    frame(); // the driver compiles its shader variants here, outside the timing
+    for (auto _ : state) frame();
     SDL_GL_DeleteContext(glContext);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -304,13 +311,26 @@ void Peer(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Ours)->Name("ours:frame_10k_draws")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(Peer)->Name("peer:frame_10k_draws")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Ours)->Name("ours:frame_10k_draws")->Unit(benchmark::kMillisecond);
+BENCHMARK(Peer)->Name("peer:frame_10k_draws")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The software driver allocates and frees large blocks every frame; keeping them in the heap
+    // spares both sides the page faults that otherwise dominate and scatter the timings.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     // Headless machines draw on SDL's offscreen driver.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Whole frames vary with the software rasteriser's threads: average over a few seconds.
+    std::vector<char*> args(argv, argv + argc);
+    char minTime[] = "--benchmark_min_time=2";
+    bool given = false;
+    for (char* a : args) given = given || std::string_view(a).starts_with("--benchmark_min_time");
+    if (!given) args.push_back(minTime);
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
