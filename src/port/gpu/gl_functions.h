@@ -10,7 +10,8 @@
     X(GetIntegerv)                                                                                           \
     X(GetError)                                                                                              \
     X(Enable)                                                                                                \
-    X(Disable) X(Finish) X(Flush) X(ClipControl) X(FrontFace) X(CullFace) X(PolygonMode) X(PolygonOffset) X( \
+    X(Disable)                                                                                               \
+    X(Finish) X(Flush) X(ClipControl) X(FrontFace) X(CullFace) X(PolygonMode) X(PolygonOffset) X(            \
         DepthFunc) X(DepthMask) X(ColorMask) X(BlendFuncSeparate) X(BlendEquationSeparate) X(BlendColor)     \
         X(StencilFuncSeparate) X(StencilOpSeparate) X(StencilMask) X(SampleMaski) X(ViewportIndexedf) X(     \
             DepthRangeIndexed) X(PixelStorei) X(CreateTextures) X(GenTextures) X(DeleteTextures)             \

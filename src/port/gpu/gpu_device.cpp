@@ -112,6 +112,7 @@ Buffer::Buffer(Device* device, const BufferDesc& desc)
 
 Buffer::~Buffer()
 {
+    device_->ForgetBuffer(serial_);
     gl::DeleteBuffers(1, &name_);
 }
 
@@ -587,7 +588,7 @@ uint32_t Device::Release()
     if (left == 0)
     {
         ++internalRefs_; // the bindings let go of their objects without deleting the device
-        context_->DropState();
+        if (context_) context_->DropState();
         ReleaseInternal();
     }
     return left;
@@ -741,8 +742,8 @@ Result Device::CreateRenderTargetView(Resource* resource, const RenderTargetView
         texture->desc_.sampleDesc.count > 1 ? ViewDimension::Texture2DMS : ViewDimension::Texture2D;
     if (desc) d = *desc;
     bool ms = texture->desc_.sampleDesc.count > 1;
-    if (d.mipSlice >= texture->desc_.mipLevels || ms != (d.viewDimension == ViewDimension::Texture2DMS))
-        return Result::InvalidArg;
+    // Views of level 0 only: that is what the targets are drawn through.
+    if (d.mipSlice != 0 || ms != (d.viewDimension == ViewDimension::Texture2DMS)) return Result::InvalidArg;
     *out = new RenderTargetView(this, texture, d);
     return Result::Ok;
 }
@@ -759,7 +760,8 @@ Result Device::CreateDepthStencilView(Resource* resource, const DepthStencilView
         texture->desc_.sampleDesc.count > 1 ? ViewDimension::Texture2DMS : ViewDimension::Texture2D;
     if (desc) d = *desc;
     bool ms = texture->desc_.sampleDesc.count > 1;
-    if (d.format != Format::D24_UNORM_S8_UINT || (ms != (d.viewDimension == ViewDimension::Texture2DMS)))
+    if (d.mipSlice != 0 || d.format != Format::D24_UNORM_S8_UINT ||
+        (ms != (d.viewDimension == ViewDimension::Texture2DMS)))
         return Result::InvalidArg;
     *out = new DepthStencilView(this, texture, d);
     return Result::Ok;

@@ -756,6 +756,28 @@ TEST_F(Gpu, PresentOnALostDeviceReportsItOnce)
     EXPECT_EQ(seen[0], Result::DeviceReset);
 }
 
+TEST_F(Gpu, ReplacedBuffersAreDrawnWithTheirOwnContents)
+{
+    // Each draw makes and drops its buffers; OpenGL reuses their names, the layer must not
+    // reuse what it built for the old ones.
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    Bind(backView.get(), nullptr, kW, kH);
+    context->RSSetState(nullptr);
+    context->OMSetDepthStencilState(nullptr, 0);
+    Clear(backView.get(), {0, 0, 0, 255});
+    const float red[4] = {1, 0, 0, 1};
+    Draw(Quad(-1, -1, 0, 1, 0.5f), whiteView.get(), red);
+    Draw(Quad(0, -1, 1, 1, 0.5f), whiteView.get(), red);
+    // The first draw's buffers are gone now; this one's may carry their names.
+    const float blue[4] = {0, 0, 1, 1};
+    Draw(Quad(-0.5f, 0.5f, 0.5f, 1, 0.5f), whiteView.get(), blue);
+    auto pixels = ReadBack(backBuffer.get());
+    ExpectNear(pixels[kW * kH / 2 + 4], {255, 0, 0, 255}, 1, "left");
+    ExpectNear(pixels[kW * kH / 2 + kW - 4], {255, 0, 0, 255}, 1, "right");
+    ExpectNear(pixels[2 * kW + kW / 2], {0, 0, 255, 255}, 1, "top");
+}
+
 TEST(GpuLifetime, ObjectsKeepTheirDeviceAndBindingsLetGo)
 {
     Ref<Device> device;
