@@ -178,7 +178,7 @@ void Ours(benchmark::State& state)
             }
             gl::Finish();
         };
-        frame(); // the driver compiles its shader variants here, outside the timing
+        for (int i = 0; i < 3; ++i) frame(); // driver shader variants and heap growth, untimed
         for (auto _ : state) frame();
         context->OMSetRenderTargets(0, nullptr, nullptr);
     }
@@ -302,7 +302,7 @@ void Peer(benchmark::State& state)
         }
         gl::Finish();
     };
-    frame(); // the driver compiles its shader variants here, outside the timing
+    for (int i = 0; i < 3; ++i) frame(); // driver shader variants and heap growth, untimed
     for (auto _ : state) frame();
     SDL_GL_DeleteContext(glContext);
     SDL_DestroyWindow(window);
