@@ -13,6 +13,13 @@ std::int64_t MonotonicMilliseconds()
     return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+std::int64_t MonotonicNanoseconds()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 namespace
 {
 class MonotonicTicks final : public TickSource

@@ -9,8 +9,9 @@
 namespace port::kernel
 {
 
-// Milliseconds of the monotonic clock (never goes back; arbitrary origin).
+// Milliseconds and nanoseconds of the monotonic clock (never goes back; arbitrary origin).
 std::int64_t MonotonicMilliseconds();
+std::int64_t MonotonicNanoseconds();
 
 // The source of the application clock's one-millisecond ticks. The default reads the monotonic
 // clock; tests give their own.
