@@ -18,14 +18,26 @@ double OS_GetApplicationSeconds()
     return clock ? clock->Time_GetSeconds() : 0.0;
 }
 
-std::int64_t OS_GetServerTime() { return g_ServerTime.load(std::memory_order_relaxed); }
-void OS_SetServerTime(std::int64_t milliseconds) { g_ServerTime.store(milliseconds, std::memory_order_relaxed); }
+std::int64_t OS_GetServerTime()
+{
+    return g_ServerTime.load(std::memory_order_relaxed);
+}
+void OS_SetServerTime(std::int64_t milliseconds)
+{
+    g_ServerTime.store(milliseconds, std::memory_order_relaxed);
+}
 
-OS_Time::OS_Time(double offset) : m_Offset(offset) { Time_InitYearStart(); }
+OS_Time::OS_Time(double offset) : m_Offset(offset)
+{
+    Time_InitYearStart();
+}
 
 OS_Time::~OS_Time() = default;
 
-std::uint64_t OS_Time::Time_GetFrequency() { return 1000; }
+std::uint64_t OS_Time::Time_GetFrequency()
+{
+    return 1000;
+}
 
 std::int64_t OS_Time::Time_GetCounter()
 {
@@ -57,7 +69,10 @@ double OS_Time::Time_GetSeconds()
     return double(now - start) / double(Time_GetFrequency()) + m_Offset;
 }
 
-float OS_Time::Time_GetSecondsF() { return float(Time_GetSeconds()); }
+float OS_Time::Time_GetSecondsF()
+{
+    return float(Time_GetSeconds());
+}
 
 std::uint64_t OS_Time::Time_GetElapsedCount()
 {
@@ -91,12 +106,14 @@ int OS_Time::Time_Resume()
 
 const std::vector<std::int64_t>& OS_Time::GetStaticYearStarts()
 {
-    static const std::vector<std::int64_t> table = [] {
+    static const std::vector<std::int64_t> table = []
+    {
         std::vector<std::int64_t> t;
         t.reserve(51);
         t.push_back(0);
         for (std::int64_t k = 0; k < 12; ++k)
-            for (std::int64_t s : {31536000LL, 63072000LL, 94694400LL, 126230400LL}) t.push_back(k * 126230400 + s);
+            for (std::int64_t s : {31536000LL, 63072000LL, 94694400LL, 126230400LL})
+                t.push_back(k * 126230400 + s);
         t.push_back(1546300800);
         t.push_back(1577836800);
         return t;
@@ -144,6 +161,12 @@ std::int64_t OS_Time_Windows::Time_Windows_GetRawCounter()
     return m_Mode == 1 ? port::kernel::MonotonicNanoseconds() : m_Ticks->Ticks();
 }
 
-std::uint64_t OS_Time_Windows::Time_GetFrequency() { return m_Frequency; }
+std::uint64_t OS_Time_Windows::Time_GetFrequency()
+{
+    return m_Frequency;
+}
 
-std::int64_t OS_Time_Windows::Time_GetCounter() { return Time_Windows_GetRawCounter() - m_BaseCount; }
+std::int64_t OS_Time_Windows::Time_GetCounter()
+{
+    return Time_Windows_GetRawCounter() - m_BaseCount;
+}

@@ -10,7 +10,7 @@ namespace port::desktop
 struct DisplayInfo
 {
     std::string name;
-    int left = 0, top = 0, right = 0, bottom = 0;                 // bounds on the desktop
+    int left = 0, top = 0, right = 0, bottom = 0;                     // bounds on the desktop
     int work_left = 0, work_top = 0, work_right = 0, work_bottom = 0; // without task bars
     int bits_per_pixel = 0;
     bool primary = false;

@@ -138,9 +138,10 @@ bool CivilToFileTime(const CivilTime& in, std::uint64_t& file_time)
     const std::int64_t days = DaysFromCivil(in.year, unsigned(in.month), unsigned(in.day));
     CivilFromDays(days, y, m, d);
     if (int(m) != in.month) return false;
-    const std::int64_t ms = ((days + kDaysFrom1601To1970) * 86400 + in.hour * 3600 + in.minute * 60 + in.second) *
-                                std::int64_t(1000) +
-                            in.millisecond;
+    const std::int64_t ms =
+        ((days + kDaysFrom1601To1970) * 86400 + in.hour * 3600 + in.minute * 60 + in.second) *
+            std::int64_t(1000) +
+        in.millisecond;
     file_time = std::uint64_t(ms) * 10000;
     return true;
 }

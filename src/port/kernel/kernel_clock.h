@@ -43,8 +43,8 @@ std::int64_t MakeLocalTime(std::tm& fields);
 struct CivilTime
 {
     int year = 1601;
-    int month = 1;   // 1..12
-    int day = 1;     // 1..31
+    int month = 1; // 1..12
+    int day = 1;   // 1..31
     int hour = 0;
     int minute = 0;
     int second = 0;

@@ -20,7 +20,8 @@ std::string Utf16ToUtf8(std::u16string_view text)
     for (std::size_t i = 0; i < text.size(); ++i)
     {
         std::uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
         {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
@@ -104,7 +105,10 @@ std::u16string Utf8ToUtf16(std::string_view text)
 namespace
 {
 
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+char16_t FoldAscii(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
@@ -513,7 +517,8 @@ std::optional<FileTimes> GetFileTimes(std::u16string_view name)
     FileTimes t;
     t.accessed = ToFileTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
     t.written = ToFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
-    t.created = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : t.written;
+    t.created =
+        (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : t.written;
     return t;
 }
 

@@ -33,12 +33,12 @@ std::optional<std::u16string> GetEnvironment(const char* name);
 // Per-user folders, in program form with a trailing "\"; empty when they cannot be found.
 enum class UserFolder
 {
-    Documents,    // XDG documents folder (user-dirs.dirs), else $HOME/Documents
-    Pictures,     // XDG pictures folder, else $HOME/Pictures
-    DataHome,     // $XDG_DATA_HOME, else $HOME/.local/share
-    ConfigHome,   // $XDG_CONFIG_HOME, else $HOME/.config
-    SystemRoot,   // the root of the file system
-    Temporary,    // $TMPDIR, else /tmp
+    Documents,  // XDG documents folder (user-dirs.dirs), else $HOME/Documents
+    Pictures,   // XDG pictures folder, else $HOME/Pictures
+    DataHome,   // $XDG_DATA_HOME, else $HOME/.local/share
+    ConfigHome, // $XDG_CONFIG_HOME, else $HOME/.config
+    SystemRoot, // the root of the file system
+    Temporary,  // $TMPDIR, else /tmp
 };
 std::u16string GetUserFolder(UserFolder folder);
 
@@ -96,7 +96,7 @@ std::u16string CreateTempFile(std::u16string_view prefix);
 // File times as 100-nanosecond intervals since 1 January 1601 UTC.
 struct FileTimes
 {
-    std::uint64_t created = 0;   // birth time where the file system keeps it, else the write time
+    std::uint64_t created = 0; // birth time where the file system keeps it, else the write time
     std::uint64_t accessed = 0;
     std::uint64_t written = 0;
 };

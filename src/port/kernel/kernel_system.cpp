@@ -68,10 +68,13 @@ std::string ParseOsReleaseName(const std::string& text)
         if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq);
         std::string value = line.substr(eq + 1);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
-        if (key == "PRETTY_NAME") pretty = value;
-        else if (key == "NAME") name = value;
+        if (key == "PRETTY_NAME")
+            pretty = value;
+        else if (key == "NAME")
+            name = value;
     }
     return pretty.empty() ? name : pretty;
 }
@@ -232,11 +235,10 @@ void GetLanguageNames(const std::string& language, std::u16string& native, std::
         const char16_t* native;
         const char16_t* english;
     } names[] = {
-        {"de", u"Deutsch", u"German"},       {"en", u"English", u"English"},
-        {"fr", u"français", u"French"},      {"es", u"español", u"Spanish"},
-        {"pt", u"português", u"Portuguese"}, {"tr", u"Türkçe", u"Turkish"},
-        {"it", u"italiano", u"Italian"},     {"nl", u"Nederlands", u"Dutch"},
-        {"pl", u"polski", u"Polish"},        {"ru", u"русский", u"Russian"},
+        {"de", u"Deutsch", u"German"},   {"en", u"English", u"English"},      {"fr", u"français", u"French"},
+        {"es", u"español", u"Spanish"},  {"pt", u"português", u"Portuguese"}, {"tr", u"Türkçe", u"Turkish"},
+        {"it", u"italiano", u"Italian"}, {"nl", u"Nederlands", u"Dutch"},     {"pl", u"polski", u"Polish"},
+        {"ru", u"русский", u"Russian"},
     };
     for (const auto& n : names)
     {

@@ -13,10 +13,10 @@ namespace port::kernel
 
 struct OsInfo
 {
-    std::string name;         // PRETTY_NAME of os-release, else "<sysname> <release>"; empty on failure
-    std::string kernel;       // kernel release ("6.1.0-18-amd64")
-    std::string machine;      // machine ("x86_64", "aarch64")
-    int processor_count = 0;  // processors online
+    std::string name;        // PRETTY_NAME of os-release, else "<sysname> <release>"; empty on failure
+    std::string kernel;      // kernel release ("6.1.0-18-amd64")
+    std::string machine;     // machine ("x86_64", "aarch64")
+    int processor_count = 0; // processors online
 };
 OsInfo GetOsInfo();
 
@@ -30,7 +30,7 @@ struct MemoryStatus
     std::uint64_t available_physical = 0;
     std::uint64_t total_swap = 0;
     std::uint64_t available_swap = 0;
-    std::uint64_t total_virtual = 0;  // the address space of the process
+    std::uint64_t total_virtual = 0; // the address space of the process
     std::uint64_t available_virtual = 0;
 };
 // False when /proc/meminfo cannot be read.
@@ -41,7 +41,8 @@ bool GetProcessMemory(std::uint64_t& resident, std::uint64_t& peak_resident);
 
 // The processor's identification instruction. False where there is none (not x86); the
 // outputs are then 0.
-bool CpuId(std::uint32_t leaf, std::uint32_t& eax, std::uint32_t& ebx, std::uint32_t& ecx, std::uint32_t& edx);
+bool CpuId(std::uint32_t leaf, std::uint32_t& eax, std::uint32_t& ebx, std::uint32_t& ecx,
+           std::uint32_t& edx);
 
 // The processor's cycle counter (time-stamp counter); 0 where there is none.
 std::uint64_t CycleCounter();

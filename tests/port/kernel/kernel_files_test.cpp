@@ -38,8 +38,10 @@ TEST(KernelFiles, Utf8RoundTripAndInvalidInput)
     const std::u16string text = u"a\u00e9\u20ac\U0001F600z";
     EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(text)), text);
     EXPECT_EQ(Utf16ToUtf8(u"\u00e9"), "\xC3\xA9");
-    EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");          // cut sequence
-    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");   // invalid byte
+    EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD"); // cut sequence
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                          "b"),
+              u"a\uFFFDb");                              // invalid byte
     EXPECT_EQ(Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD"); // overlong
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
@@ -52,11 +54,16 @@ TEST(KernelFiles, PatternMatching)
         const char16_t* pattern;
         bool match;
     } cases[] = {
-        {u"Log_2024.txt", u"log_*.txt", true}, {u"Log.txt", u"log_*.txt", false},
-        {u"log_.txt", u"log_*.txt", true},     {u"CrashData-1.mdmp", u"CrashData*.mdmp", true},
-        {u"crashdata.mdmp.x", u"CrashData*.mdmp", false}, {u"abc", u"a?c", true},
-        {u"abc", u"", true},                   {u"abc", u"*", true},
-        {u"a.b.c", u"*.c", true},              {u"ab", u"a?c", false},
+        {u"Log_2024.txt", u"log_*.txt", true},
+        {u"Log.txt", u"log_*.txt", false},
+        {u"log_.txt", u"log_*.txt", true},
+        {u"CrashData-1.mdmp", u"CrashData*.mdmp", true},
+        {u"crashdata.mdmp.x", u"CrashData*.mdmp", false},
+        {u"abc", u"a?c", true},
+        {u"abc", u"", true},
+        {u"abc", u"*", true},
+        {u"a.b.c", u"*.c", true},
+        {u"ab", u"a?c", false},
     };
     for (const auto& c : cases)
     {
@@ -100,7 +107,7 @@ TEST_F(TempFolder, ListFolderFiltersAndFlagsFolders)
 TEST_F(TempFolder, CreateFolderDeleteCopyAndWholeFiles)
 {
     EXPECT_EQ(CreateFolder(Program("a")), 0);
-    EXPECT_EQ(CreateFolder(Program("a")), 0); // exists already
+    EXPECT_EQ(CreateFolder(Program("a")), 0);     // exists already
     EXPECT_NE(CreateFolder(Program("x/y/z")), 0); // only the last level is created
     Touch("a/f", "hello");
     EXPECT_TRUE(IsFolder(Program("a")));

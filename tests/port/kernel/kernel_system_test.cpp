@@ -9,8 +9,9 @@ using namespace port::kernel;
 
 TEST(KernelSystem, OsReleaseName)
 {
-    EXPECT_EQ(ParseOsReleaseName("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"),
-              "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(
+        ParseOsReleaseName("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"),
+        "Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(ParseOsReleaseName("NAME=Arch\n"), "Arch");
     EXPECT_EQ(ParseOsReleaseName("ID=x\n"), "");
     const OsInfo info = GetOsInfo();
@@ -43,7 +44,10 @@ TEST(KernelSystem, IdentityQueries)
         const char* lang;
         const char* language;
         const char* country;
-    } cases[] = {{"de_DE.UTF-8", "de", "DE"}, {"en_US", "en", "US"}, {"fr", "fr", ""}, {"C", "", ""},
+    } cases[] = {{"de_DE.UTF-8", "de", "DE"},
+                 {"en_US", "en", "US"},
+                 {"fr", "fr", ""},
+                 {"C", "", ""},
                  {"pt_BR.utf8@euro", "pt", "BR"}};
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_MESSAGES");

@@ -1,0 +1,507 @@
+#include "platform/os_windows.h"
+
+#include "platform/os_time.h"
+#include "port/kernel/kernel_clock.h"
+#include "port/kernel/kernel_files.h"
+#include "port/kernel/kernel_system.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace
+{
+std::atomic<OS_Windows*> g_Instance{nullptr};
+
+std::u16string Widen(const char* text)
+{
+    std::u16string out;
+    if (text)
+        for (; *text; ++text) out += char16_t(static_cast<unsigned char>(*text));
+    return out;
+}
+} // namespace
+
+OS_Windows* OS_GetInstance()
+{
+    return g_Instance.load(std::memory_order_acquire);
+}
+
+// ---- date-time word ----
+
+OS_DateTimeBits OS_DateTime_Make(int year, int month, int day, int hour, int minute, int second,
+                                 int millisecond, int dst)
+{
+    return (OS_DateTimeBits(dst ? 1 : 0)) | (OS_DateTimeBits(millisecond & 0x3FF) << 1) |
+           (OS_DateTimeBits(second & 0x3F) << 11) | (OS_DateTimeBits(minute & 0x3F) << 17) |
+           (OS_DateTimeBits(hour & 0x1F) << 23) | (OS_DateTimeBits(day & 0x1F) << 28) |
+           (OS_DateTimeBits(month & 0xF) << 33) | (OS_DateTimeBits(year & 0xFFFF) << 37);
+}
+int OS_DateTime_Year(OS_DateTimeBits v)
+{
+    return int((v >> 37) & 0xFFFF);
+}
+int OS_DateTime_Month(OS_DateTimeBits v)
+{
+    return int((v >> 33) & 0xF);
+}
+int OS_DateTime_Day(OS_DateTimeBits v)
+{
+    return int((v >> 28) & 0x1F);
+}
+int OS_DateTime_Hour(OS_DateTimeBits v)
+{
+    return int((v >> 23) & 0x1F);
+}
+int OS_DateTime_Minute(OS_DateTimeBits v)
+{
+    return int((v >> 17) & 0x3F);
+}
+int OS_DateTime_Second(OS_DateTimeBits v)
+{
+    return int((v >> 11) & 0x3F);
+}
+int OS_DateTime_Millisecond(OS_DateTimeBits v)
+{
+    return int((v >> 1) & 0x3FF);
+}
+
+// ---- per-class log of the platform classes ----
+
+int OS_IsLogEnabled(int level)
+{
+    return level >= 0 && level <= 5 && OS_IsLogFileActiveStatic();
+}
+
+void OS_Log(int level, std::u16string_view method, std::u16string_view message)
+{
+    if (!OS_IsLogEnabled(level)) return;
+    static const char16_t* const marks[] = {u"[TIME]  ", u"[INFO]  ", u"[WARN]  ",
+                                            u"[ERROR] ", u"",         u"[DEBUG] "};
+    if (level == OS_LOG_DUMP || message.empty())
+    {
+        MOS_LogWriteN(message.data(), message.size());
+        return;
+    }
+    std::u16string line = marks[level];
+    if (level == OS_LOG_TIME)
+    {
+        char seconds[64];
+        std::snprintf(seconds, sizeof seconds, "%.3f ", OS_GetLogSeconds());
+        line += Widen(seconds);
+    }
+    line += method;
+    line += u"() - ";
+    line += message;
+    MOS_LogWriteN(line.data(), line.size());
+}
+
+void OS_WriteLogStatic(const char16_t* text)
+{
+    if (OS_Windows* os = OS_GetInstance())
+    {
+        std::size_t n = 0;
+        while (text[n]) ++n;
+        os->OS_WriteLog(text, n);
+    }
+}
+
+void OS_OutputDebugStringStatic(const char16_t* text)
+{
+    if (OS_Windows* os = OS_GetInstance())
+    {
+        std::size_t n = 0;
+        while (text[n]) ++n;
+        os->OS_OutputDebugString(text, n);
+    }
+}
+
+void MOS_LogWriteString(const std::u16string& text)
+{
+    MOS_LogWriteN(text.data(), text.size());
+}
+
+// ---- OS_Base ----
+
+OS_Base::OS_Base()
+{
+    OS_Time* former = OS_ApplicationTime.exchange(new OS_Time(0.0));
+    delete former;
+    m_LogFlags |= 1;
+    m_FormerSink = OS_SetLogSink(this);
+    m_FormerSwitches = OS_SetLogSwitchSource(this);
+    m_FormerClock = OS_SetLogClock(&OS_GetApplicationSeconds);
+}
+
+OS_Base::~OS_Base()
+{
+    OS_SetLogClock(m_FormerClock);
+    OS_SetLogSwitchSource(m_FormerSwitches);
+    OS_SetLogSink(m_FormerSink);
+    delete OS_ApplicationTime.exchange(nullptr);
+}
+
+int OS_Base::OS_GetDateTimeAsSeconds(OS_DateTimeBits in, std::int64_t& out)
+{
+    std::tm t{};
+    t.tm_sec = OS_DateTime_Second(in);
+    t.tm_min = OS_DateTime_Minute(in);
+    t.tm_hour = OS_DateTime_Hour(in);
+    t.tm_mday = OS_DateTime_Day(in);
+    t.tm_mon = OS_DateTime_Month(in) - 1;
+    t.tm_year = OS_DateTime_Year(in) - 1900;
+    t.tm_isdst = int(in & 1);
+    const std::int64_t seconds = port::kernel::MakeLocalTime(t);
+    if (seconds == -1) return 0;
+    out = seconds;
+    return 1;
+}
+
+void OS_Base::OS_Resource_StartupInit(int flag)
+{
+    m_Resources.fill(nullptr);
+    if (m_CommandLine.CommandLine_HasParameter(u"-nologfile"))
+        m_LogFlags &= ~1u;
+    else
+        m_LogFlags |= 1u;
+    if (m_CommandLine.CommandLine_HasParameter(u"-odb"))
+        m_LogFlags |= 2u;
+    else
+        m_LogFlags &= ~2u;
+    m_LogFileName = m_CommandLine.CommandLine_GetValue(u"-logfile");
+    if (m_LogFileName.empty()) m_LogFileName = OS_GetDataStorageLocation(OS_DATA_LOCAL) + u"Log.txt";
+
+    if (!(m_LogFlags & 1u) || flag == 0) return;
+    // Rotate the previous run's log: copy it to a name with its last-write time; the log itself
+    // is removed only once the copy is safe.
+    if (port::kernel::Exists(m_LogFileName))
+    {
+        OS_DateTimeBits written = 0;
+        std::u16string date;
+        if (OS_GetFileDateTimes(m_LogFileName, nullptr, nullptr, &written))
+        {
+            char text[64];
+            std::snprintf(text, sizeof text, "%04i-%02i-%02i-%02i-%02i-%02i-%04i", OS_DateTime_Year(written),
+                          OS_DateTime_Month(written), OS_DateTime_Day(written), OS_DateTime_Hour(written),
+                          OS_DateTime_Minute(written), OS_DateTime_Second(written),
+                          OS_DateTime_Millisecond(written));
+            date = Widen(text);
+        }
+        // directory + name + "_" + date + extension
+        const std::size_t slash = m_LogFileName.find_last_of(u"\\/");
+        const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+        std::size_t dot = m_LogFileName.find_last_of(u'.');
+        if (dot == std::u16string::npos || dot < nameStart) dot = m_LogFileName.size();
+        const std::u16string copy = m_LogFileName.substr(0, dot) + u"_" + date + m_LogFileName.substr(dot);
+        if (port::kernel::CopyFile(m_LogFileName, copy))
+            port::kernel::DeleteFile(m_LogFileName, true);
+        else
+            OS_Log(OS_LOG_WARN, u"OS_Base::OS_Resource_StartupInit",
+                   u"could not copy the previous log file; it is kept: " + m_LogFileName);
+    }
+}
+
+void OS_Base::OS_Resource_DestructAll()
+{
+    for (auto& entry : m_Resources)
+    {
+        if (!entry) continue;
+        if (OS_IsLogEnabled(OS_LOG_WARN))
+        {
+            std::u16string name;
+            OS_Log(OS_LOG_WARN, u"OS_Base::OS_Resource_DestructAll",
+                   u"resource " + entry->Resource_GetName(name) + u" was not unregistered");
+        }
+        OS_Resource* resource = entry;
+        entry = nullptr;
+        delete resource;
+    }
+}
+
+void OS_Base::OS_Resource_NotifyAllFirst()
+{
+    for (OS_Resource* r : m_Resources)
+        if (r) r->Resource_NotifyFirst();
+}
+
+void OS_Base::OS_Resource_NotifyAllSecond()
+{
+    for (OS_Resource* r : m_Resources)
+        if (r) r->Resource_NotifySecond();
+}
+
+OS_Resource* OS_Base::OS_RegisterResource(OS_Resource* resource)
+{
+    if (!resource) return nullptr;
+    for (auto& entry : m_Resources)
+    {
+        if (!entry)
+        {
+            entry = resource;
+            return resource;
+        }
+    }
+    // A full table refuses the registration.
+    OS_Log(OS_LOG_ERROR, u"OS_RegisterResource", u"resource overflow");
+    return nullptr;
+}
+
+OS_Resource* OS_Base::OS_UnregisterResource(OS_Resource* resource)
+{
+    if (!resource) return nullptr;
+    for (auto& entry : m_Resources)
+    {
+        if (entry == resource)
+        {
+            entry = nullptr;
+            return resource;
+        }
+    }
+    return nullptr;
+}
+
+int OS_Base::OS_IsLogFileActive() const
+{
+    return (m_LogFlags & 1u) && !m_LogFileName.empty() ? 1 : 0;
+}
+
+void OS_Base::LogSink_Write(const char16_t* text, std::size_t length)
+{
+    OS_WriteLog(text, length);
+    OS_OutputDebugString(text, length);
+}
+
+int OS_Base::LogSwitchSource_Get(const char16_t* name, std::size_t nameLength, char16_t* value,
+                                 std::size_t valueCapacity, std::size_t* valueLength)
+{
+    const std::u16string_view key(name, nameLength);
+    const OS_CommandLine::Parameter* p = m_SupplementaryCommandLine.CommandLine_FindParameter(key);
+    if (!p) p = m_CommandLine.CommandLine_FindParameter(key);
+    if (!p) return 0;
+    const std::u16string& v = p->Parameter_GetValue();
+    const std::size_t n = valueCapacity ? std::min(v.size(), valueCapacity - 1) : 0;
+    if (value)
+    {
+        std::copy(v.begin(), v.begin() + std::ptrdiff_t(n), value);
+        if (valueCapacity) value[n] = 0;
+    }
+    if (valueLength) *valueLength = n;
+    return 1;
+}
+
+int OS_Base::OS_GetMachinePowerClass()
+{
+    const int n = OS_GetNumberOfProcessors();
+    if (n < 2) return 0;
+    if (OS_IsReducedPerformanceMode()) return n < 6 ? 1 : 2;
+    return n < 4 ? 1 : 2;
+}
+
+// ---- OS_Windows ----
+
+OS_Windows::OS_Windows()
+{
+    m_CpuInfo.CpuInfo_Init();
+    delete OS_ApplicationTime.exchange(nullptr);
+    OS_ApplicationTime.store(new OS_Time_Windows(0, 0.0));
+
+    OS_Windows* expected = nullptr;
+    if (!g_Instance.compare_exchange_strong(expected, this))
+        throw std::logic_error("singleton already created");
+
+    // The process's own command line: the program file, then its arguments.
+    std::u16string text;
+    if (auto cmdline = port::kernel::ReadWholeFile(u"\\proc\\self\\cmdline"))
+    {
+        // Arguments are NUL-separated; each becomes one token (quoted when it holds separators).
+        std::string arg;
+        auto flush = [&]
+        {
+            const std::u16string wide = port::kernel::Utf8ToUtf16(arg);
+            if (!text.empty()) text += u' ';
+            if (wide.find_first_of(OS_CommandLine::CommandLine_GetDefaultSeparators()) !=
+                std::u16string::npos)
+            {
+                std::u16string quoted;
+                for (char16_t c : wide)
+                    if (c != u'"') quoted += c;
+                text += u"\"" + quoted + u"\"";
+            }
+            else
+                text += wide;
+            arg.clear();
+        };
+        for (std::uint8_t b : *cmdline)
+        {
+            if (b == 0)
+                flush();
+            else
+                arg += char(b);
+        }
+        if (!arg.empty()) flush();
+    }
+    m_CommandLine.CommandLine_ParseText(text);
+}
+
+OS_Windows::~OS_Windows()
+{
+    OS_Windows* expected = this;
+    g_Instance.compare_exchange_strong(expected, nullptr);
+}
+
+void OS_Windows::OS_GetCurrentDateTime(OS_DateTimeBits& out)
+{
+    std::tm t{};
+    port::kernel::LocalTime(port::kernel::UnixTimeSeconds(), t);
+    const float seconds = OS_ApplicationTime.load() ? OS_ApplicationTime.load()->Time_GetSecondsF() : 0.0f;
+    const int ms = int((seconds - std::floor(seconds)) * 1000.0);
+    out = (out & ~((OS_DateTimeBits(1) << 53) - 1)) |
+          OS_DateTime_Make(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms,
+                           t.tm_isdst > 0);
+}
+
+int OS_Windows::OS_GetSecondsAsDateTime(std::int64_t seconds, OS_DateTimeBits* out, int local)
+{
+    if (!out) return 0;
+    std::tm t{};
+    if (!(local ? port::kernel::LocalTime(seconds, t) : port::kernel::UtcTime(seconds, t))) return 0;
+    *out = (*out & ~((OS_DateTimeBits(1) << 53) - 1)) |
+           OS_DateTime_Make(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0,
+                            t.tm_isdst != 0);
+    return 1;
+}
+
+int OS_Windows::OS_FileTimeToDateTime(std::uint64_t fileTime, OS_DateTimeBits& out)
+{
+    port::kernel::CivilTime c;
+    if (!port::kernel::FileTimeToCivil(fileTime, c)) return 0;
+    out = OS_DateTime_Make(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond, 0);
+    return 1;
+}
+
+std::u16string OS_Windows::OS_FormatDateTime(std::int64_t seconds)
+{
+    std::tm t{};
+    if (!port::kernel::LocalTime(seconds, t)) return {};
+    char buffer[64];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, "%d.%m.%Y %H:%M", &t);
+    return port::kernel::Utf8ToUtf16(std::string_view(buffer, n));
+}
+
+void OS_Windows::OS_GetLocalTimeAndZone(std::u16string* timeText, std::u16string* zoneName,
+                                        std::u16string* zoneOffset, std::u16string* offsetMinutes)
+{
+    const std::int64_t now = port::kernel::UnixTimeSeconds();
+    std::tm t{};
+    port::kernel::LocalTime(now, t);
+    char buffer[64];
+    auto format = [&](const char* f)
+    {
+        const std::size_t n = std::strftime(buffer, sizeof buffer, f, &t);
+        return port::kernel::Utf8ToUtf16(std::string_view(buffer, n));
+    };
+    if (timeText) *timeText = format("%d.%m.%Y %H:%M:%S");
+    if (zoneName) *zoneName = format("%Z");
+    if (zoneOffset) *zoneOffset = format("%z");
+    if (offsetMinutes)
+    {
+        std::tm utc{};
+        port::kernel::UtcTime(now, utc);
+        utc.tm_isdst = -1;
+        const std::int64_t back = port::kernel::MakeLocalTime(utc);
+        const std::int64_t minutes = (back - now) / 60;
+        *offsetMinutes = Widen(std::to_string(minutes).c_str());
+    }
+}
+
+std::uint32_t OS_Windows::OS_GetIdleTimeMs()
+{
+    // No portable source of the last user input without a window: failure.
+    return 0;
+}
+
+void OS_Windows::OS_Sleep(std::uint32_t milliseconds)
+{
+    port::kernel::SleepMilliseconds(milliseconds);
+}
+
+int OS_Windows::OS_GetMemoryUsage(std::uint64_t& workingSet, std::uint64_t& peakWorkingSet,
+                                  std::uint64_t& available)
+{
+    std::uint64_t rss = 0, peak = 0;
+    if (!port::kernel::GetProcessMemory(rss, peak)) return 0;
+    workingSet = rss;
+    peakWorkingSet = peak;
+    port::kernel::MemoryStatus m;
+    if (!port::kernel::GetMemoryStatus(m)) return 0;
+    available = std::min(m.available_physical, m.available_virtual);
+    return 1;
+}
+
+std::u16string OS_Windows::OS_GetSystemLanguageName()
+{
+    std::string language, country;
+    port::kernel::GetLocale(language, country);
+    if (language.empty()) language = "en";
+    std::u16string native, english;
+    port::kernel::GetLanguageNames(language, native, english);
+    if (native == english) return native;
+    return native + u" (" + english + u")";
+}
+
+std::u16string OS_Windows::OS_GetSystemLocaleCode()
+{
+    std::string language, country;
+    port::kernel::GetLocale(language, country);
+    std::u16string code = port::kernel::Utf8ToUtf16(language);
+    if (!country.empty()) code += u"_" + port::kernel::Utf8ToUtf16(country);
+    return code;
+}
+
+std::u16string OS_Windows::OS_GetComputerName()
+{
+    return port::kernel::Utf8ToUtf16(port::kernel::GetHostName());
+}
+
+std::u16string OS_Windows::OS_GetUserName()
+{
+    return port::kernel::Utf8ToUtf16(port::kernel::GetUserName());
+}
+
+std::u16string OS_Windows::OS_GetMacAddress()
+{
+    std::u16string ethernet, wireless, other;
+    for (const auto& adapter : port::kernel::GetAdapters())
+    {
+        if (adapter.address.size() != 6) continue;
+        char text[32];
+        const auto& a = adapter.address;
+        std::snprintf(text, sizeof text, "%.2X-%.2X-%.2X-%.2X-%.2X-%.2X;", a[0], a[1], a[2], a[3], a[4],
+                      a[5]);
+        std::u16string& list = adapter.kind == port::kernel::AdapterKind::Ethernet   ? ethernet
+                               : adapter.kind == port::kernel::AdapterKind::Wireless ? wireless
+                                                                                     : other;
+        list += Widen(text);
+    }
+    return ethernet + wireless + other;
+}
+
+std::uint32_t OS_Windows::OS_GetVolumeSerialNumber()
+{
+    // The volume of the system folder: on Linux the machine's identity stands for it.
+    const std::string id = port::kernel::GetMachineId();
+    if (id.size() < 8) return 0;
+    std::uint32_t serial = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        const char c = id[std::size_t(i)];
+        const int digit = (c >= '0' && c <= '9')   ? c - '0'
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+        if (digit < 0) return 0;
+        serial = (serial << 4) | std::uint32_t(digit);
+    }
+    return serial;
+}

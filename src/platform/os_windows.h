@@ -1,0 +1,267 @@
+// The platform object: folders and files, system queries, command lines, the log file, crash
+// information, the resource registry and the system reports. One instance per process.
+#pragma once
+
+#include "platform/os_command_line.h"
+#include "platform/os_log.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A date and time in one 64-bit word of bit fields: bit 0 daylight saving, 1-10 milliseconds,
+// 11-16 seconds, 17-22 minutes, 23-27 hours, 28-32 day, 33-36 month, 37-52 year.
+using OS_DateTimeBits = std::uint64_t;
+
+// Data-storage location kinds.
+enum OS_DataStorageKind : std::int32_t
+{
+    OS_DATA_USER = 0,
+    OS_DATA_PICTURES = 1,
+    OS_DATA_LOCAL = 2,
+    OS_DATA_ROAMING = 3,
+    OS_DATA_WINDOWS = 7,
+};
+
+// Log levels of the per-class log.
+enum OS_LogLevel : int
+{
+    OS_LOG_TIME = 0,
+    OS_LOG_INFO = 1,
+    OS_LOG_WARN = 2,
+    OS_LOG_ERROR = 3,
+    OS_LOG_DUMP = 4,
+    OS_LOG_DEBUG = 5,
+};
+
+// One entry of a folder listing.
+struct OS_DirectoryEntry
+{
+    std::u16string name;
+    std::int32_t isFolder = 0;
+};
+
+// An object that lives as long as the platform and is notified with the others.
+class OS_Resource
+{
+public:
+    virtual ~OS_Resource() = default;
+    virtual void Resource_Unused() {}
+    // Returns out, holding the resource's name.
+    virtual std::u16string& Resource_GetName(std::u16string& out) = 0;
+    virtual void Resource_NotifyFirst() {}
+    virtual void Resource_NotifySecond() {}
+};
+
+class OS_Base : public OS_LogSink, public OS_LogSwitchSource
+{
+public:
+    static constexpr int kResourceCount = 64;
+
+    OS_Base();
+    ~OS_Base() override;
+    OS_Base(const OS_Base&) = delete;
+    OS_Base& operator=(const OS_Base&) = delete;
+
+    // Date and time.
+    virtual void OS_GetCurrentDateTime(OS_DateTimeBits& out) = 0;
+    virtual int OS_GetSecondsAsDateTime(std::int64_t seconds, OS_DateTimeBits* out, int local) = 0;
+    int OS_GetDateTimeAsSeconds(OS_DateTimeBits in, std::int64_t& out);
+
+    // Start-up of the log settings and the resource table.
+    virtual void OS_Resource_StartupInit(int flag);
+    virtual void OS_Resource_DestructAll();
+    void OS_Resource_NotifyAllFirst();
+    void OS_Resource_NotifyAllSecond();
+    OS_Resource* OS_RegisterResource(OS_Resource* resource);
+    OS_Resource* OS_UnregisterResource(OS_Resource* resource);
+    OS_Resource* OS_GetResource(int index) const { return m_Resources[std::size_t(index)]; }
+
+    // Logging.
+    virtual void OS_WriteLog(const char16_t* text, std::size_t length) = 0;
+    virtual void OS_OutputDebugString(const char16_t* text, std::size_t length) = 0;
+    int OS_IsLogFileActive() const;
+    const std::u16string& OS_GetLogFileName() const { return m_LogFileName; }
+    std::uint32_t OS_GetLogFlags() const { return m_LogFlags; }
+
+    // Crash information.
+    int OS_GetCrashInfoFileName(std::u16string& out, int index);
+    int OS_WriteCrashInfo(unsigned index, const char* where, const char* detail, std::int32_t kind,
+                          const std::u16string& message);
+    int OS_DeleteCrashInfo(int index);
+    int OS_ReadCrashInfo(int index, std::u16string& where, std::int32_t& kind, std::u16string& message,
+                         std::u16string& versionAndTime);
+
+    // Reports and machine class.
+    void OS_Info_LogTypes();
+    int OS_GetMachinePowerClass();
+
+    // Operations the base leaves to the implementation.
+    virtual const std::u16string& OS_GetDataStorageLocation(std::int32_t kind) = 0;
+    virtual int OS_GetFileDateTimes(std::u16string_view file, OS_DateTimeBits* created,
+                                    OS_DateTimeBits* accessed, OS_DateTimeBits* written) = 0;
+    virtual int OS_GetNumberOfProcessors() { return 0; }
+    virtual int OS_IsReducedPerformanceMode() { return 0; }
+    virtual int OS_DeleteOldLogFiles() { return 0; }
+    virtual const std::u16string& OS_GetVersionText(int with64) = 0;
+
+    // The two command lines.
+    OS_CommandLine& OS_GetCommandLine() { return m_CommandLine; }
+    OS_CommandLine& OS_GetSupplementaryCommandLine() { return m_SupplementaryCommandLine; }
+
+    // OS_LogSink and OS_LogSwitchSource.
+    int LogSink_IsActive() override { return OS_IsLogFileActive(); }
+    void LogSink_Write(const char16_t* text, std::size_t length) override;
+    int LogSwitchSource_Get(const char16_t* name, std::size_t nameLength, char16_t* value,
+                            std::size_t valueCapacity, std::size_t* valueLength) override;
+
+protected:
+    std::uint32_t m_LogFlags = 0;
+    std::array<OS_Resource*, kResourceCount> m_Resources{};
+    std::u16string m_LogFileName;
+    std::recursive_mutex m_LogLock;
+    std::u16string m_ApplicationFolder;
+    OS_CommandLine m_CommandLine;
+    OS_CommandLine m_SupplementaryCommandLine;
+    std::u16string m_VersionText64;
+    std::u16string m_VersionText;
+
+private:
+    OS_LogSink* m_FormerSink = nullptr;
+    OS_LogSwitchSource* m_FormerSwitches = nullptr;
+    OS_LogClock m_FormerClock = nullptr;
+};
+
+class OS_Windows : public OS_Base
+{
+public:
+    // The processor record.
+    struct CpuInfo
+    {
+        std::int32_t detected = 0;
+        std::uint32_t clockSpeed = 0;
+        float counterFrequency = 1.0f;
+        float secondsPerClock = 1.0f;
+        char brand[49] = {};
+        char vendor[128] = {};
+        char processorName[128] = {};
+        std::int32_t type = 0, family = 0, model = 0, stepping = 0, extendedFamily = 0, extendedModel = 0;
+        std::int32_t processorCount = 1;
+
+        void CpuInfo_Init();
+        const char* CpuInfo_GetBrandText();
+        int CpuInfo_Detect();
+        const char* CpuInfo_GetProcessorName() const;
+        // Moves a raw speed in MHz to the nearest usual step (…00, 20, 33, 50, 60, 66, 80, 90).
+        static std::uint32_t CpuInfo_RoundSpeed(std::uint32_t rawMhz);
+    };
+
+    // The program file's location with build folders; overridable by tests.
+    OS_Windows();
+    ~OS_Windows() override;
+
+    // Date and time.
+    void OS_GetCurrentDateTime(OS_DateTimeBits& out) override;
+    int OS_GetSecondsAsDateTime(std::int64_t seconds, OS_DateTimeBits* out, int local) override;
+    int OS_FileTimeToDateTime(std::uint64_t fileTime, OS_DateTimeBits& out);
+    std::u16string OS_FormatDateTime(std::int64_t seconds);
+    void OS_GetLocalTimeAndZone(std::u16string* timeText, std::u16string* zoneName,
+                                std::u16string* zoneOffset, std::u16string* offsetMinutes);
+    std::uint32_t OS_GetIdleTimeMs();
+    void OS_Sleep(std::uint32_t milliseconds);
+
+    // Folders and files.
+    const std::u16string& OS_GetDataStorageLocation(std::int32_t kind) override;
+    const std::u16string& OS_GetApplicationDirectory();
+    std::u16string OS_GetCurrentDirectory();
+    int OS_ListDirectory(std::vector<OS_DirectoryEntry>& entries, std::u16string_view folder);
+    void OS_ListCrashDumps(std::vector<std::u16string>& files);
+    int OS_GetTempFileName(std::u16string& file);
+    int OS_GetFileDateTimes(std::u16string_view file, OS_DateTimeBits* created, OS_DateTimeBits* accessed,
+                            OS_DateTimeBits* written) override;
+    int OS_GetFileTimesRaw(std::u16string_view file, std::uint64_t* created, std::uint64_t* accessed,
+                           std::uint64_t* written);
+    int OS_SetFileDateTimes(std::u16string_view file, const OS_DateTimeBits* created,
+                            const OS_DateTimeBits* accessed, const OS_DateTimeBits* written);
+    int OS_GetFileVersion(std::uint16_t& major, std::uint16_t& minor, std::uint16_t& build,
+                          std::uint16_t& revision);
+    // Removes one build folder ("\Release64\" …) from the end of a folder text.
+    static std::u16string OS_StripBuildFolder(std::u16string folder);
+
+    // Start-up, log.
+    void OS_Resource_StartupInit(int flag) override;
+    void OS_Resource_DestructAll() override { OS_Base::OS_Resource_DestructAll(); }
+    int OS_DeleteOldLogFiles() override;
+    void OS_WriteLog(const char16_t* text, std::size_t length) override;
+    void OS_OutputDebugString(const char16_t* text, std::size_t length) override;
+
+    // System identity.
+    int OS_GetMemoryUsage(std::uint64_t& workingSet, std::uint64_t& peakWorkingSet, std::uint64_t& available);
+    int OS_GetNumberOfProcessors() override { return m_ProcessorCount; }
+    std::u16string OS_GetOSDescription() const { return m_OSText; }
+    std::u16string OS_GetCpuDescription() const { return m_CpuText; }
+    std::uint64_t OS_GetTotalPhysicalMemory() const { return m_TotalPhysicalMemory; }
+    std::u16string OS_GetSystemLanguageName();
+    std::u16string OS_GetSystemLocaleCode();
+    std::u16string OS_GetComputerName();
+    std::u16string OS_GetUserName();
+    std::pair<std::int32_t, std::int32_t>& OS_GetScreenSize(std::pair<std::int32_t, std::int32_t>& out);
+    std::u16string OS_GetMacAddress();
+    std::uint32_t OS_GetVolumeSerialNumber();
+
+    // Version tests: on Linux every named Windows version counts as reached.
+    int OS_IsWindows10OrGreater() { return 1; }
+    int OS_IsWindows8OrGreater() { return 1; }
+    int OS_IsWindows7OrGreater() { return 1; }
+    int OS_IsWindowsVistaOrGreater() { return 1; }
+    int OS_IsWindowsXPOrGreater() { return 1; }
+    int OS_IsWindows2000OrGreater() { return 1; }
+    int OS_IsReducedPerformanceMode() override { return 0; }
+    int OS_Is64BitBuild() { return sizeof(void*) == 8 ? 1 : 0; }
+
+    // Reports.
+    void OS_Info_LogOS();
+    void OS_Info_LogSysMem();
+    void OS_Info_LogCpu();
+    const std::u16string& OS_GetVersionText(int with64) override;
+
+    CpuInfo& OS_GetCpuInfo() { return m_CpuInfo; }
+
+private:
+    std::int32_t m_ProcessorCount = 0;
+    std::u16string m_OSText;
+    std::u16string m_CpuText;
+    std::uint64_t m_TotalPhysicalMemory = 0;
+    CpuInfo m_CpuInfo;
+    std::int32_t m_LocationCount = 0;
+    std::array<std::u16string, 8> m_Locations;
+    std::array<bool, 8> m_CreateBase{};
+};
+
+// The platform object; null before it is constructed and after it is destroyed.
+OS_Windows* OS_GetInstance();
+
+// The per-class log of the platform classes: "[INFO]  " + method + "() - " + message.
+int OS_IsLogEnabled(int level);
+void OS_Log(int level, std::u16string_view method, std::u16string_view message);
+
+// Log functions of the program.
+void OS_WriteLogStatic(const char16_t* text);
+void OS_OutputDebugStringStatic(const char16_t* text);
+void MOS_LogWriteString(const std::u16string& text);
+
+// Date-time word helpers.
+OS_DateTimeBits OS_DateTime_Make(int year, int month, int day, int hour, int minute, int second,
+                                 int millisecond, int dst);
+int OS_DateTime_Year(OS_DateTimeBits v);
+int OS_DateTime_Month(OS_DateTimeBits v);
+int OS_DateTime_Day(OS_DateTimeBits v);
+int OS_DateTime_Hour(OS_DateTimeBits v);
+int OS_DateTime_Minute(OS_DateTimeBits v);
+int OS_DateTime_Second(OS_DateTimeBits v);
+int OS_DateTime_Millisecond(OS_DateTimeBits v);
