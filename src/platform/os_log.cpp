@@ -56,15 +56,9 @@ double SteadySeconds()
 }
 } // namespace
 
-OS_LogSink* OS_SetLogSink(OS_LogSink* sink)
-{
-    return g_sink.exchange(sink);
-}
+OS_LogSink* OS_SetLogSink(OS_LogSink* sink) { return g_sink.exchange(sink); }
 
-int OS_IsLogFileActiveStatic()
-{
-    return CurrentSink()->LogSink_IsActive();
-}
+int OS_IsLogFileActiveStatic() { return CurrentSink()->LogSink_IsActive(); }
 
 void MOS_LogWrite(const char16_t* text)
 {
@@ -74,15 +68,9 @@ void MOS_LogWrite(const char16_t* text)
     MOS_LogWriteN(text ? text : u"", n);
 }
 
-void MOS_LogWriteN(const char16_t* text, size_t length)
-{
-    CurrentSink()->LogSink_Write(text, length);
-}
+void MOS_LogWriteN(const char16_t* text, size_t length) { CurrentSink()->LogSink_Write(text, length); }
 
-OS_LogClock OS_SetLogClock(OS_LogClock clock)
-{
-    return g_clock.exchange(clock);
-}
+OS_LogClock OS_SetLogClock(OS_LogClock clock) { return g_clock.exchange(clock); }
 
 double OS_GetLogSeconds()
 {
@@ -90,12 +78,6 @@ double OS_GetLogSeconds()
     return clock ? clock() : SteadySeconds();
 }
 
-OS_LogSwitchSource* OS_SetLogSwitchSource(OS_LogSwitchSource* source)
-{
-    return g_switches.exchange(source);
-}
+OS_LogSwitchSource* OS_SetLogSwitchSource(OS_LogSwitchSource* source) { return g_switches.exchange(source); }
 
-OS_LogSwitchSource* OS_GetLogSwitchSource()
-{
-    return g_switches.load(std::memory_order_acquire);
-}
+OS_LogSwitchSource* OS_GetLogSwitchSource() { return g_switches.load(std::memory_order_acquire); }

@@ -60,7 +60,7 @@ const std::u16string& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
         const auto saves = port::kernel::GetEnvironment("TARVO_SAVES");
         const bool fromSaves = saves && !saves->empty();
         if (fromSaves)
-            base = WithSeparator(*saves);
+            base = WithSeparator(port::kernel::ProgramPath(port::kernel::Utf16ToUtf8(*saves)));
         else
             base = GetUserFolder(UserFolder::Documents);
         const std::u16string app = std::u16string(kApplicationFolderName) + u"\\";
