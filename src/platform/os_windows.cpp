@@ -1,5 +1,6 @@
 #include "platform/os_windows.h"
 
+#include "platform/mos_terminate.h"
 #include "platform/os_time.h"
 #include "port/kernel/kernel_clock.h"
 #include "port/kernel/kernel_files.h"
@@ -8,11 +9,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
 namespace
 {
 std::atomic<OS_Windows*> g_Instance{nullptr};
+
+// Services of the platform object for the fatal stop.
+void TerminateWriteCrashInfo(const char* where, const char* message)
+{
+    if (OS_Windows* os = g_Instance.load()) os->OS_WriteCrashInfo(0, where, message, 0, std::u16string());
+}
+
+void TerminateLog(const char16_t* method, const char16_t* line)
+{
+    if (OS_IsLogEnabled(OS_LOG_ERROR)) OS_Log(OS_LOG_ERROR, method, line);
+}
+
+void TerminateDebugBreak()
+{
+    OS_Windows* os = g_Instance.load();
+    if (os && os->OS_GetCommandLine().CommandLine_HasParameter(u"-debugger")) port::kernel::DebugBreak();
+}
 
 std::u16string Widen(const char* text)
 {
@@ -242,9 +259,12 @@ OS_Resource* OS_Base::OS_RegisterResource(OS_Resource* resource)
             return resource;
         }
     }
-    // A full table refuses the registration.
-    OS_Log(OS_LOG_ERROR, u"OS_RegisterResource", u"resource overflow");
-    return nullptr;
+    if (MOS_CheckFlag)
+    {
+        MOS_CheckFlag = 0;
+        MOS_Terminate("OS_RegisterResource()", "resource overflow");
+    }
+    return nullptr; // a full table refuses the registration
 }
 
 OS_Resource* OS_Base::OS_UnregisterResource(OS_Resource* resource)
@@ -306,9 +326,17 @@ OS_Windows::OS_Windows()
     delete OS_ApplicationTime.exchange(nullptr);
     OS_ApplicationTime.store(new OS_Time_Windows(0, 0.0));
 
-    OS_Windows* expected = nullptr;
-    if (!g_Instance.compare_exchange_strong(expected, this))
-        throw std::logic_error("singleton already created");
+    if (MOS_CheckFlag && g_Instance.load())
+    {
+        MOS_CheckFlag = 0;
+        MOS_Terminate("OS_Windows::OS_Windows()", "singleton already created");
+    }
+    g_Instance.store(this);
+    MOS_TerminateHooks hooks = MOS_Terminate_GetHooks();
+    hooks.writeCrashInfo = &TerminateWriteCrashInfo;
+    hooks.log = &TerminateLog;
+    hooks.debugBreak = &TerminateDebugBreak;
+    MOS_Terminate_SetHooks(hooks);
 
     // The process's own command line: the program file, then its arguments.
     std::u16string text;
@@ -347,7 +375,14 @@ OS_Windows::OS_Windows()
 OS_Windows::~OS_Windows()
 {
     OS_Windows* expected = this;
-    g_Instance.compare_exchange_strong(expected, nullptr);
+    if (g_Instance.compare_exchange_strong(expected, nullptr))
+    {
+        MOS_TerminateHooks hooks = MOS_Terminate_GetHooks();
+        hooks.writeCrashInfo = nullptr;
+        hooks.log = nullptr;
+        hooks.debugBreak = nullptr;
+        MOS_Terminate_SetHooks(hooks);
+    }
 }
 
 void OS_Windows::OS_GetCurrentDateTime(OS_DateTimeBits& out)

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "platform/os_command_line.h"
+#include "platform/os_critical_section.h"
 #include "platform/os_log.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,7 +124,7 @@ protected:
     std::uint32_t m_LogFlags = 0;
     std::array<OS_Resource*, kResourceCount> m_Resources{};
     std::u16string m_LogFileName;
-    std::recursive_mutex m_LogLock;
+    OS_CriticalSection m_LogLock;
     std::u16string m_ApplicationFolder;
     OS_CommandLine m_CommandLine;
     OS_CommandLine m_SupplementaryCommandLine;

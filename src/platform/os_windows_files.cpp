@@ -1,6 +1,7 @@
 // Folders, files and file times of the platform object.
 #include "platform/os_windows.h"
 
+#include "platform/mos_terminate.h"
 #include "platform/os_screen.h"
 #include "port/kernel/kernel_clock.h"
 #include "port/kernel/kernel_files.h"
@@ -78,7 +79,11 @@ const std::u16string& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
     }
     if (std::uint32_t(kind) > 7)
     {
-        OS_Log(OS_LOG_ERROR, u"OS_GetDataStorageLocation()", u"Wrong data storage type");
+        if (MOS_CheckFlag)
+        {
+            MOS_CheckFlag = 0;
+            MOS_Terminate("OS_GetDataStorageLocation()", "Wrong data storage type");
+        }
         return m_Locations[6]; // empty
     }
     if (kind == 6 || kind == 7) return m_Locations[std::size_t(kind)];

@@ -71,7 +71,8 @@ struct ByteReader
 
 void OS_Windows::OS_WriteLog(const char16_t* text, std::size_t length)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_LogLock);
+    m_LogLock.CriticalSection_Enter();
+    OS_CriticalSectionGuard guard(&m_LogLock);
     if (!OS_IsLogFileActive() || (m_LogFlags & 8u)) return;
     m_LogFlags |= 8u;
     std::string bytes;

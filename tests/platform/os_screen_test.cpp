@@ -21,7 +21,8 @@ OS_WIN32_Monitor Monitor(int left, int top, int width, int height, int bpp, bool
 TEST(OS_Screen, ChangesAreFoundInOrder)
 {
     // The left monitor at (-1920, 0): the desktop moves to the origin.
-    std::vector<OS_WIN32_Monitor> two{Monitor(-1920, 0, 1920, 1080, 32, false), Monitor(0, 0, 2560, 1440, 32, true)};
+    std::vector<OS_WIN32_Monitor> two{Monitor(-1920, 0, 1920, 1080, 32, false),
+                                      Monitor(0, 0, 2560, 1440, 32, true)};
     EXPECT_EQ(OS_WIN32_UpdateMonitors(two, 1), OS_SCREEN_MAIN_OR_COUNT); // main index 1 after 0
     const auto& kept = OS_WIN32_GetMonitors();
     ASSERT_EQ(kept.size(), 2u);

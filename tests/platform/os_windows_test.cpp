@@ -76,8 +76,13 @@ TEST_F(PlatformFixture, InstanceLifetimeAndConstantQueries)
     EXPECT_TRUE(w.OS_GetCpuDescription().empty());
     EXPECT_EQ(w.OS_IsReducedPerformanceMode(), 0);
     EXPECT_EQ(w.OS_Is64BitBuild(), 1);
-    EXPECT_THROW(OS_Windows second, std::logic_error);
-    EXPECT_EQ(OS_GetInstance(), &w);
+    // The fatal stop without a recovery point: crash information 0 and exit code 4.
+    EXPECT_EXIT(OS_Windows second, ::testing::ExitedWithCode(4), "");
+    std::u16string where, message, version;
+    std::int32_t kind = -1;
+    ASSERT_EQ(w.OS_ReadCrashInfo(0, where, kind, message, version), 1);
+    EXPECT_EQ(where, u"OS_Windows::OS_Windows()");
+    EXPECT_EQ(message, u"singleton already created");
     delete os;
     os = nullptr;
     EXPECT_EQ(OS_GetInstance(), nullptr);
@@ -372,7 +377,10 @@ TEST_F(PlatformFixture, ResourceRegistry)
         EXPECT_EQ(w.OS_RegisterResource(many.back().get()), many.back().get());
     }
     TestResource extra(u"X", nullptr, &calls);
-    EXPECT_EQ(w.OS_RegisterResource(&extra), nullptr);
+    EXPECT_EXIT(w.OS_RegisterResource(&extra), ::testing::ExitedWithCode(4), "");
+    EXPECT_NE(ReadAll(LocalFolder() + "Log.txt")
+                  .find("[ERROR] MOS_Terminate() - [TERMINATION] OS_RegisterResource() - resource overflow"),
+              std::string::npos);
     for (auto& m : many) w.OS_UnregisterResource(m.get());
 
     // What is left at shutdown is warned about and deleted.

@@ -2,6 +2,7 @@
 
 #include "port/kernel/kernel_files.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +257,11 @@ void DebugOutput(const std::string& utf8)
 {
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
     std::fputc('\n', stderr);
+}
+
+void DebugBreak()
+{
+    std::raise(SIGTRAP);
 }
 
 } // namespace port::kernel

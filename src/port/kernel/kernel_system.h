@@ -82,4 +82,7 @@ void GetLanguageNames(const std::string& language, std::u16string& native, std::
 // Writes a line to the debugger output (standard error).
 void DebugOutput(const std::string& utf8);
 
+// Stops in an attached debugger (SIGTRAP); without one the process ends as the signal says.
+void DebugBreak();
+
 } // namespace port::kernel
