@@ -1,6 +1,7 @@
 #include "platform/os_windows.h"
 
 #include "platform/mos_terminate.h"
+#include "platform/os_input_message.h"
 #include "platform/os_time.h"
 #include "port/kernel/kernel_clock.h"
 #include "port/kernel/kernel_files.h"
@@ -145,6 +146,7 @@ OS_Base::OS_Base()
 {
     OS_Time* former = OS_ApplicationTime.exchange(new OS_Time(0.0));
     delete former;
+    OS_InputMessage::InputMessage_RegisterTypes();
     m_LogFlags |= 1;
     m_FormerSink = OS_SetLogSink(this);
     m_FormerSwitches = OS_SetLogSwitchSource(this);
