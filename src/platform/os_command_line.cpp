@@ -8,27 +8,32 @@
 
 namespace
 {
-const std::u16string& EmptyString()
+const MOS_StringT<24, 1>& EmptyString()
 {
-    static const std::u16string empty;
+    static const MOS_StringT<24, 1> empty;
     return empty;
+}
+
+std::u16string_view View(MOS_StringTemp t)
+{
+    return std::u16string_view(t.m_Text, std::size_t(t.m_Length));
 }
 } // namespace
 
-std::int32_t OS_CommandLine::Parameter::Parameter_GetInt()
+int32_t OS_CommandLine::Parameter::Parameter_GetInt()
 {
     if (m_CacheBits & 1) return m_CachedInt;
+    const std::u16string_view v = View(m_Value);
     bool negative = false;
     std::size_t i = 0;
-    for (; i < m_Value.size() && !(m_Value[i] >= u'0' && m_Value[i] <= u'9'); ++i)
+    for (; i < v.size() && !(v[i] >= u'0' && v[i] <= u'9'); ++i)
     {
-        if (m_Value[i] == u' ') continue;
-        negative = m_Value[i] == u'-' ? !negative : false;
+        if (v[i] == u' ') continue;
+        negative = v[i] == u'-' ? !negative : false;
     }
-    std::uint32_t value = 0; // wraps without an overflow test
-    for (; i < m_Value.size() && m_Value[i] >= u'0' && m_Value[i] <= u'9'; ++i)
-        value = value * 10u + std::uint32_t(m_Value[i] - u'0');
-    m_CachedInt = std::int32_t(negative ? 0u - value : value);
+    uint32_t value = 0; // wraps without an overflow test
+    for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) value = value * 10u + uint32_t(v[i] - u'0');
+    m_CachedInt = int32_t(negative ? 0u - value : value);
     m_CacheBits |= 1;
     return m_CachedInt;
 }
@@ -36,9 +41,9 @@ std::int32_t OS_CommandLine::Parameter::Parameter_GetInt()
 float OS_CommandLine::Parameter::Parameter_GetFloat()
 {
     if (m_CacheBits & 2) return m_CachedFloat;
-    // wcstod on the value: the text is ASCII where it is a number; other units end the number.
+    // A number is ASCII; any other unit ends it.
     std::string narrow;
-    for (char16_t c : m_Value) narrow += (c < 0x80) ? char(c) : '\x7f';
+    for (char16_t c : View(m_Value)) narrow += (c < 0x80) ? char(c) : '\x7f';
     m_CachedFloat = narrow.empty() ? 0.0f : float(std::strtod(narrow.c_str(), nullptr));
     m_CacheBits |= 2;
     return m_CachedFloat;
@@ -47,102 +52,110 @@ float OS_CommandLine::Parameter::Parameter_GetFloat()
 OS_CommandLine::OS_CommandLine() = default;
 OS_CommandLine::~OS_CommandLine() = default;
 
-std::u16string_view OS_CommandLine::CommandLine_GetDefaultSeparators()
+MOS_StringTemp OS_CommandLine::CommandLine_GetDefaultSeparators()
 {
-    static const char16_t separators[] = {u' ', 13, 10, 9, 34};
-    return std::u16string_view(separators, 5);
+    static const char16_t separators[] = {u' ', 13, 10, 9, 34, 0};
+    return MOS_StringTemp(separators, 5);
 }
 
-int OS_CommandLine::CommandLine_SplitText(std::u16string_view text, std::vector<std::u16string>& out,
-                                          std::u16string_view separators)
+int OS_CommandLine::CommandLine_SplitText(MOS_StringTemp text, CON_Array1D<MOS_StringT<24, 1>>& out,
+                                          MOS_StringTemp separators)
 {
-    if (separators.empty()) separators = CommandLine_GetDefaultSeparators();
-    out.clear();
+    if (separators.m_Length == 0) separators = CommandLine_GetDefaultSeparators();
+    const std::u16string_view seps = View(separators);
+    out.Resize(0, 0);
     std::u16string token;
     bool quoted = false;
-    for (char16_t c : text)
+    auto flush = [&]
+    {
+        if (token.empty()) return;
+        out.Array_Append(MOS_StringT<24, 1>(MOS_StringTemp(token.data(), int32_t(token.size()))));
+        token.clear();
+    };
+    for (char16_t c : View(text))
     {
         if (quoted)
         {
             if (c == u'"')
             {
                 quoted = false;
-                if (!token.empty()) out.push_back(std::move(token)), token.clear();
+                flush();
             }
             else
                 token += c;
         }
-        else if (separators.find(c) != std::u16string_view::npos)
+        else if (seps.find(c) != std::u16string_view::npos)
         {
-            if (!token.empty()) out.push_back(std::move(token)), token.clear();
+            flush();
             quoted = c == u'"';
         }
         else
             token += c;
     }
-    if (!token.empty()) out.push_back(std::move(token));
-    return int(out.size());
+    flush();
+    return out.Array_GetCount();
 }
 
-int OS_CommandLine::CommandLine_ParseText(std::u16string_view text, std::u16string_view separators)
+int OS_CommandLine::CommandLine_ParseText(MOS_StringTemp text, MOS_StringTemp separators)
 {
-    std::vector<std::u16string> tokens;
-    const std::size_t n = std::size_t(CommandLine_SplitText(text, tokens, separators));
+    CON_Array1D<MOS_StringT<24, 1>> tokens;
+    const int32_t n = CommandLine_SplitText(text, tokens, separators);
     int added = 0;
-    for (std::size_t j = 0; j < n;)
+    for (int32_t j = 0; j < n;)
     {
-        if (j + 1 < n && tokens[j + 1].front() != u'-')
+        if (j + 1 < n && tokens[j + 1][0] != u'-')
         {
             added += CommandLine_AddParameter(tokens[j], tokens[j + 1]);
             j += 2;
         }
         else
         {
-            added += CommandLine_AddParameter(tokens[j], {});
+            added += CommandLine_AddParameter(tokens[j], MOS_StringTemp());
             j += 1;
         }
     }
     return added;
 }
 
-int OS_CommandLine::CommandLine_ParseFile(std::u16string_view fileName, std::u16string_view separators)
+int OS_CommandLine::CommandLine_ParseFile(MOS_StringTemp fileName, MOS_StringTemp separators)
 {
-    const auto content = port::kernel::ReadWholeFile(fileName);
+    const auto content = port::kernel::ReadWholeFile(View(fileName));
     if (!content) return 0;
     std::u16string text;
     text.reserve(content->size());
-    for (std::uint8_t b : *content)
+    for (uint8_t b : *content)
     {
         if (b == 0) break; // the text ends at its first zero
         text += char16_t(b);
     }
-    return CommandLine_ParseText(text, separators);
+    return CommandLine_ParseText(MOS_StringTemp(text.data(), int32_t(text.size())), separators);
 }
 
-int OS_CommandLine::CommandLine_AddParameter(std::u16string_view name, std::u16string_view value)
+int OS_CommandLine::CommandLine_AddParameter(MOS_StringTemp name, MOS_StringTemp value)
 {
-    if (name.empty()) return 0;
-    if (m_Tree.find(name) != m_Tree.end()) return 0;
+    if (name.m_Length == 0) return 0;
+    const std::u16string_view key = View(name);
+    if (m_Tree.find(key) != m_Tree.end()) return 0;
     auto parameter = std::make_unique<Parameter>(name, value);
-    m_List.push_back(parameter.get());
-    m_Tree.emplace(std::u16string(name), std::move(parameter));
-    m_CachedText.clear();
+    m_List.Array_Append(parameter.get());
+    m_Tree.emplace(std::u16string(key), std::move(parameter));
+    m_CachedText.StringMemory_ClearWide();
     return 1;
 }
 
-OS_CommandLine::Parameter* OS_CommandLine::CommandLine_FindParameter(std::u16string_view name) const
+OS_CommandLine::Parameter* OS_CommandLine::CommandLine_FindParameter(MOS_StringTemp name) const
 {
-    const auto it = m_Tree.find(name);
+    const auto it = m_Tree.find(View(name));
     return it == m_Tree.end() ? nullptr : it->second.get();
 }
 
-const std::u16string& OS_CommandLine::CommandLine_GetValue(std::u16string_view name) const
+const MOS_StringT<24, 1>& OS_CommandLine::CommandLine_GetValue(MOS_StringTemp name) const
 {
     const Parameter* p = CommandLine_FindParameter(name);
     return p ? p->Parameter_GetValue() : EmptyString();
 }
 
-int OS_CommandLine::CommandLine_GetString(std::u16string_view name, std::u16string& out) const
+int OS_CommandLine::CommandLine_GetString(MOS_StringTemp name, MOS_StringT<24, 1>& out) const
 {
     const Parameter* p = CommandLine_FindParameter(name);
     if (!p) return 0;
@@ -150,7 +163,7 @@ int OS_CommandLine::CommandLine_GetString(std::u16string_view name, std::u16stri
     return 1;
 }
 
-int OS_CommandLine::CommandLine_GetInt(std::u16string_view name, std::int32_t& out) const
+int OS_CommandLine::CommandLine_GetInt(MOS_StringTemp name, int32_t& out) const
 {
     Parameter* p = CommandLine_FindParameter(name);
     if (!p) return 0;
@@ -158,7 +171,7 @@ int OS_CommandLine::CommandLine_GetInt(std::u16string_view name, std::int32_t& o
     return 1;
 }
 
-int OS_CommandLine::CommandLine_GetFloat(std::u16string_view name, float& out) const
+int OS_CommandLine::CommandLine_GetFloat(MOS_StringTemp name, float& out) const
 {
     Parameter* p = CommandLine_FindParameter(name);
     if (!p) return 0;
@@ -166,16 +179,16 @@ int OS_CommandLine::CommandLine_GetFloat(std::u16string_view name, float& out) c
     return 1;
 }
 
-const std::u16string& OS_CommandLine::CommandLine_GetText()
+const MOS_StringMemory<char16_t, 510, 1>& OS_CommandLine::CommandLine_GetText()
 {
-    if (!m_CachedText.empty()) return m_CachedText;
+    if (!m_CachedText.StringMemory_IsEmpty()) return m_CachedText;
     for (const Parameter* p : m_List)
     {
-        if (!m_CachedText.empty()) m_CachedText += u' ';
+        if (!m_CachedText.StringMemory_IsEmpty()) m_CachedText += u" ";
         m_CachedText += p->Parameter_GetKey();
-        if (!p->Parameter_GetValue().empty())
+        if (!p->Parameter_GetValue().StringMemory_IsEmpty())
         {
-            m_CachedText += u' ';
+            m_CachedText += u" ";
             m_CachedText += p->Parameter_GetValue();
         }
     }

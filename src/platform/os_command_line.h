@@ -1,12 +1,14 @@
 // A parsed command line: switches with optional values, looked up by name.
 #pragma once
 
+#include "base/con_array.h"
+#include "base/mos_string.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class OS_CommandLine
 {
@@ -14,21 +16,21 @@ public:
     class Parameter
     {
     public:
-        Parameter(std::u16string_view key, std::u16string_view value) : m_Key(key), m_Value(value) {}
+        Parameter(MOS_StringTemp key, MOS_StringTemp value) : m_Key(key), m_Value(value) {}
 
-        const std::u16string& Parameter_GetKey() const { return m_Key; }
-        const std::u16string& Parameter_GetValue() const { return m_Value; }
+        const MOS_StringT<24, 1>& Parameter_GetKey() const { return m_Key; }
+        const MOS_StringT<24, 1>& Parameter_GetValue() const { return m_Value; }
         // The value as an integer, computed once: see the parsing rules in the source.
-        std::int32_t Parameter_GetInt();
+        int32_t Parameter_GetInt();
         // The value as a float, computed once (0 for an empty value).
         float Parameter_GetFloat();
 
     private:
-        std::u16string m_Key;
-        std::u16string m_Value;
-        std::int32_t m_CachedInt = 0;
+        MOS_StringT<24, 1> m_Key;
+        MOS_StringT<24, 1> m_Value;
+        int32_t m_CachedInt = 0;
         float m_CachedFloat = 0.0f;
-        std::uint32_t m_CacheBits = 0;
+        uint32_t m_CacheBits = 0;
     };
 
     OS_CommandLine();
@@ -38,45 +40,47 @@ public:
 
     // The default separators: space, carriage return, line feed, tab and the double quote.
     // An empty separator set selects them.
-    static std::u16string_view CommandLine_GetDefaultSeparators();
+    static MOS_StringTemp CommandLine_GetDefaultSeparators();
 
     // Splits the text and adds its parameters; returns the number actually added.
-    int CommandLine_ParseText(std::u16string_view text, std::u16string_view separators = {});
+    int CommandLine_ParseText(MOS_StringTemp text, MOS_StringTemp separators = MOS_StringTemp());
     // Reads a whole file (bytes widened one by one) and parses it; 0 when it cannot be read.
-    int CommandLine_ParseFile(std::u16string_view fileName, std::u16string_view separators = {});
-    int CommandLine_AddArguments(std::u16string_view text, std::u16string_view separators = {})
+    int CommandLine_ParseFile(MOS_StringTemp fileName, MOS_StringTemp separators = MOS_StringTemp());
+    int CommandLine_AddArguments(MOS_StringTemp text, MOS_StringTemp separators = MOS_StringTemp())
     {
         return CommandLine_ParseText(text, separators);
     }
-    int CommandLine_AddArgumentsFromFile(std::u16string_view fileName, std::u16string_view separators = {})
+    int CommandLine_AddArgumentsFromFile(MOS_StringTemp fileName,
+                                         MOS_StringTemp separators = MOS_StringTemp())
     {
         return CommandLine_ParseFile(fileName, separators);
     }
     // 0 for an empty name or a name already present (the first one wins), else 1.
-    int CommandLine_AddParameter(std::u16string_view name, std::u16string_view value);
+    int CommandLine_AddParameter(MOS_StringTemp name, MOS_StringTemp value);
     // Replaces out with the tokens of the text; returns their number.
-    static int CommandLine_SplitText(std::u16string_view text, std::vector<std::u16string>& out,
-                                     std::u16string_view separators = {});
+    static int CommandLine_SplitText(MOS_StringTemp text, CON_Array1D<MOS_StringT<24, 1>>& out,
+                                     MOS_StringTemp separators = MOS_StringTemp());
 
     // The switch's parameter; null when absent.
-    Parameter* CommandLine_FindParameter(std::u16string_view name) const;
-    bool CommandLine_HasParameter(std::u16string_view name) const { return CommandLine_FindParameter(name); }
+    Parameter* CommandLine_FindParameter(MOS_StringTemp name) const;
+    bool CommandLine_HasParameter(MOS_StringTemp name) const { return CommandLine_FindParameter(name); }
     // The value (empty when absent or without value); valid while the command line lives.
-    const std::u16string& CommandLine_GetValue(std::u16string_view name) const;
+    const MOS_StringT<24, 1>& CommandLine_GetValue(MOS_StringTemp name) const;
     // 0 when absent (out untouched), else 1 with the value.
-    int CommandLine_GetString(std::u16string_view name, std::u16string& out) const;
-    int CommandLine_GetInt(std::u16string_view name, std::int32_t& out) const;
-    int CommandLine_GetFloat(std::u16string_view name, float& out) const;
+    int CommandLine_GetString(MOS_StringTemp name, MOS_StringT<24, 1>& out) const;
+    int CommandLine_GetInt(MOS_StringTemp name, int32_t& out) const;
+    int CommandLine_GetFloat(MOS_StringTemp name, float& out) const;
     // The whole command line as one text: names and values in order of adding, single spaces.
-    const std::u16string& CommandLine_GetText();
+    const MOS_StringMemory<char16_t, 510, 1>& CommandLine_GetText();
 
-    int CommandLine_GetCount() const { return int(m_List.size()); }
-    const std::vector<Parameter*>& CommandLine_GetParameters() const { return m_List; }
+    int CommandLine_GetCount() const { return int(m_List.Array_GetCount()); }
+    const CON_Array1D<Parameter*>& CommandLine_GetParameters() const { return m_List; }
 
 private:
+    // The parameters by name (a balanced tree: ordinal order of the UTF-16 units).
     std::map<std::u16string, std::unique_ptr<Parameter>, std::less<>> m_Tree;
-    std::vector<Parameter*> m_List;
-    std::u16string m_CachedText;
+    CON_Array1D<Parameter*> m_List;
+    MOS_StringMemory<char16_t, 510, 1> m_CachedText;
 };
 
 // 1 when the process command line holds "-donottell"; decided once per run.

@@ -188,7 +188,7 @@ void OS_Base::OS_Resource_StartupInit(int flag)
         m_LogFlags |= 2u;
     else
         m_LogFlags &= ~2u;
-    m_LogFileName = m_CommandLine.CommandLine_GetValue(u"-logfile");
+    m_LogFileName = OS_ToStd(m_CommandLine.CommandLine_GetValue(u"-logfile"));
     if (m_LogFileName.empty()) m_LogFileName = OS_GetDataStorageLocation(OS_DATA_LOCAL) + u"Log.txt";
 
     if (!(m_LogFlags & 1u) || flag == 0) return;
@@ -297,11 +297,11 @@ void OS_Base::LogSink_Write(const char16_t* text, std::size_t length)
 int OS_Base::LogSwitchSource_Get(const char16_t* name, std::size_t nameLength, char16_t* value,
                                  std::size_t valueCapacity, std::size_t* valueLength)
 {
-    const std::u16string_view key(name, nameLength);
+    const MOS_StringTemp key(name, int32_t(nameLength));
     const OS_CommandLine::Parameter* p = m_SupplementaryCommandLine.CommandLine_FindParameter(key);
     if (!p) p = m_CommandLine.CommandLine_FindParameter(key);
     if (!p) return 0;
-    const std::u16string& v = p->Parameter_GetValue();
+    const std::u16string v = OS_ToStd(p->Parameter_GetValue());
     const std::size_t n = valueCapacity ? std::min(v.size(), valueCapacity - 1) : 0;
     if (value)
     {
@@ -350,8 +350,7 @@ OS_Windows::OS_Windows()
         {
             const std::u16string wide = port::kernel::Utf8ToUtf16(arg);
             if (!text.empty()) text += u' ';
-            if (wide.find_first_of(OS_CommandLine::CommandLine_GetDefaultSeparators()) !=
-                std::u16string::npos)
+            if (wide.find_first_of(u" \r\n\t\"") != std::u16string::npos)
             {
                 std::u16string quoted;
                 for (char16_t c : wide)
@@ -371,7 +370,7 @@ OS_Windows::OS_Windows()
         }
         if (!arg.empty()) flush();
     }
-    m_CommandLine.CommandLine_ParseText(text);
+    m_CommandLine.CommandLine_ParseText(OS_ToTemp(text));
 }
 
 OS_Windows::~OS_Windows()

@@ -243,6 +243,16 @@ private:
     std::array<bool, 8> m_CreateBase{};
 };
 
+// Between the program's strings and standard strings.
+inline std::u16string OS_ToStd(MOS_StringTemp text)
+{
+    return std::u16string(text.m_Text, std::size_t(text.m_Length));
+}
+inline MOS_StringTemp OS_ToTemp(std::u16string_view text)
+{
+    return MOS_StringTemp(text.data(), int32_t(text.size()));
+}
+
 // The platform object; null before it is constructed and after it is destroyed.
 OS_Windows* OS_GetInstance();
 

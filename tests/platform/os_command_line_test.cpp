@@ -9,9 +9,13 @@
 
 namespace
 {
-std::string Narrow(const std::u16string& s)
+std::string Narrow(MOS_StringTemp s)
 {
-    return port::kernel::Utf16ToUtf8(s);
+    return port::kernel::Utf16ToUtf8(std::u16string_view(s.m_Text, std::size_t(s.m_Length)));
+}
+bool Equal(MOS_StringTemp a, MOS_StringTemp b)
+{
+    return a.StringTemp_Compare(b) == 0;
 }
 
 // "name=value" per parameter in list order; "name" alone without a value.
@@ -22,7 +26,7 @@ std::string Dump(const OS_CommandLine& line)
     {
         if (!out.empty()) out += " | ";
         out += Narrow(p->Parameter_GetKey());
-        if (!p->Parameter_GetValue().empty()) out += "=" + Narrow(p->Parameter_GetValue());
+        if (!p->Parameter_GetValue().StringMemory_IsEmpty()) out += "=" + Narrow(p->Parameter_GetValue());
     }
     return out;
 }
@@ -61,7 +65,7 @@ TEST(OS_CommandLine, QueriesAndWholeText)
 {
     OS_CommandLine line;
     line.CommandLine_ParseText(u"prog.exe -a 1 -b -c \"x y\" -f 2.5");
-    EXPECT_EQ(Narrow(line.CommandLine_GetText()), "prog.exe -a 1 -b -c x y -f 2.5");
+    EXPECT_EQ(Narrow(MOS_StringTemp(line.CommandLine_GetText())), "prog.exe -a 1 -b -c x y -f 2.5");
     std::int32_t i = 77;
     EXPECT_EQ(line.CommandLine_GetInt(u"-b", i), 1);
     EXPECT_EQ(i, 0); // present without value
@@ -71,18 +75,18 @@ TEST(OS_CommandLine, QueriesAndWholeText)
     float f = 0;
     EXPECT_EQ(line.CommandLine_GetFloat(u"-f", f), 1);
     EXPECT_EQ(f, 2.5f);
-    std::u16string s = u"keep";
+    MOS_StringT<24, 1> s(u"keep");
     EXPECT_EQ(line.CommandLine_GetString(u"-zz", s), 0);
-    EXPECT_EQ(s, u"keep");
+    EXPECT_TRUE(Equal(s, u"keep"));
     EXPECT_EQ(line.CommandLine_GetString(u"-c", s), 1);
-    EXPECT_EQ(s, u"x y");
-    EXPECT_TRUE(line.CommandLine_GetValue(u"-zz").empty());
+    EXPECT_TRUE(Equal(s, u"x y"));
+    EXPECT_TRUE(line.CommandLine_GetValue(u"-zz").StringMemory_IsEmpty());
     EXPECT_TRUE(line.CommandLine_HasParameter(u"-b"));
     EXPECT_FALSE(line.CommandLine_HasParameter(u"-B"));
     // Adding empties the cached text.
     EXPECT_EQ(line.CommandLine_AddParameter(u"-new", u""), 1);
     EXPECT_EQ(line.CommandLine_AddParameter(u"", u"v"), 0);
-    EXPECT_EQ(Narrow(line.CommandLine_GetText()), "prog.exe -a 1 -b -c x y -f 2.5 -new");
+    EXPECT_EQ(Narrow(MOS_StringTemp(line.CommandLine_GetText())), "prog.exe -a 1 -b -c x y -f 2.5 -new");
 }
 
 TEST(OS_CommandLine, IntegerValues)
@@ -103,11 +107,11 @@ TEST(OS_CommandLine, IntegerValues)
 
 TEST(OS_CommandLine, SeparatorSetsAndCmdMemoryFile)
 {
-    std::vector<std::u16string> tokens;
+    CON_Array1D<MOS_StringT<24, 1>> tokens;
     // With the space alone quotes are ordinary and line breaks stay inside tokens.
     EXPECT_EQ(OS_CommandLine::CommandLine_SplitText(u"-a \"b c\"\r\n", tokens, u" "), 3);
-    EXPECT_EQ(tokens[1], u"\"b");
-    EXPECT_EQ(tokens[2], u"c\"\r\n");
+    EXPECT_TRUE(Equal(tokens[1], u"\"b"));
+    EXPECT_TRUE(Equal(tokens[2], u"c\"\r\n"));
 
     char path[] = "/tmp/cmd_memory_XXXXXX";
     const int fd = ::mkstemp(path);
@@ -115,8 +119,9 @@ TEST(OS_CommandLine, SeparatorSetsAndCmdMemoryFile)
     const unsigned char content[] = {'-', 'a', ' ', '1', '\r', '\n', '-', 'b', ' ', 0xE9, 'x'};
     ASSERT_TRUE(port::kernel::WriteWholeFile(port::kernel::ProgramPath(path), content, sizeof content));
     OS_CommandLine line;
-    EXPECT_EQ(line.CommandLine_ParseFile(port::kernel::ProgramPath(path), u" "), 2);
-    EXPECT_EQ(line.CommandLine_GetValue(u"-a"), u"1\r\n-b");
+    const std::u16string file = port::kernel::ProgramPath(path);
+    EXPECT_EQ(line.CommandLine_ParseFile(MOS_StringTemp(file.data(), int32_t(file.size())), u" "), 2);
+    EXPECT_TRUE(Equal(line.CommandLine_GetValue(u"-a"), u"1\r\n-b"));
     EXPECT_TRUE(line.CommandLine_HasParameter(u"\u00e9x")); // bytes widen as unsigned values
     std::remove(path);
     EXPECT_EQ(line.CommandLine_ParseFile(u"\\nonexistent\\cmd_memory.txt", u" "), 0);

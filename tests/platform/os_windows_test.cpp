@@ -249,7 +249,7 @@ TEST_F(PlatformFixture, NoLogFileSwitchLeavesTheLogAlone)
 TEST_F(PlatformFixture, LogFileSwitchAndCleanUpKeepsTen)
 {
     OS_Windows& w = Make();
-    w.OS_GetCommandLine().CommandLine_AddParameter(u"-logfile", ProgramPath(root + "/mylog.txt"));
+    w.OS_GetCommandLine().CommandLine_AddParameter(u"-logfile", OS_ToTemp(ProgramPath(root + "/mylog.txt")));
     fs::create_directories(LocalFolder());
     // Twelve rotated files, created in this order, and a folder that matches the pattern.
     for (int i = 0; i < 12; ++i)
