@@ -377,3 +377,73 @@ ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
         if (group[k] == 64) return -1;
     return out - dst;
 }
+
+// ---- strings ----
+
+int MOS_StringT_ToUTF8(const MOS_StringT<24, 1>& text, MOS_StringMemory<char, 1024, 1>& out)
+{
+    int32_t n = text.StringMemory_GetLength();
+    CON_Array1D<char, 1> bytes;
+    bytes.Resize(n * 3, 0);
+    ptrdiff_t written = MOS_UTF16ToUTF8(text.StringMemory_GetText(), static_cast<size_t>(n), bytes.Array_GetItems());
+    if (written < 0) return 0;
+    out.StringMemory_SetChars(bytes.Array_GetItems(), static_cast<int32_t>(written), 0);
+    return 1;
+}
+
+int MOS_StringT_SetFromUTF8(MOS_StringT<24, 1>& out, const char* bytes, int32_t length)
+{
+    if (!bytes) length = 0;
+    else if (length < 0) length = static_cast<int32_t>(std::strlen(bytes));
+    if (length == 0)
+    {
+        out = MOS_StringTemp();
+        return 0;
+    }
+    char16_t* units = out.StringMemory_SetLength(length, 0, 0);
+    ptrdiff_t n = MOS_UTF8ToUTF16(bytes, static_cast<size_t>(length), units);
+    if (n < 0)
+    {
+        out = MOS_StringTemp();
+        return 0;
+    }
+    out.StringMemory_SetLength(static_cast<int32_t>(n), 1, 0);
+    return 1;
+}
+
+void MOS_DynamicAllocator_AppendCodePoint(CON_Array1D<char16_t, 1>& units, uint32_t codePoint)
+{
+    char16_t buffer[2];
+    int n = MOS_UTF16_EncodeChar(buffer, codePoint);
+    for (int i = 0; i < n; ++i) units.Array_Append(buffer[i]);
+}
+
+void MOS_DynamicAllocator_AppendUTF8(CON_Array1D<char, 1>& bytes, uint32_t codePoint)
+{
+    char buffer[6];
+    int n = MOS_UTF8_EncodeChar(buffer, codePoint);
+    for (int i = 0; i < n; ++i) bytes.Array_Append(buffer[i]);
+}
+
+void MOS_Base64_Encode(const unsigned char* bytes, int32_t length, CON_Array1D<char, 1>& out)
+{
+    if (!bytes || length < 0) length = 0;
+    size_t size = MOS_Base64_EncodedSize(static_cast<size_t>(length));
+    out.Resize(static_cast<int32_t>(size), 0);
+    if (size) MOS_Base64_EncodeTo(bytes, static_cast<size_t>(length), out.Array_GetItems());
+}
+
+int MOS_Base64_Decode(const char* text, int32_t length, CON_Array1D<unsigned char, 1>& out)
+{
+    if (!text || length <= 0) return 1;
+    out.Resize(static_cast<int32_t>(MOS_Base64_DecodedBound(text, static_cast<size_t>(length))), 0);
+    ptrdiff_t n = MOS_Base64_DecodeTo(text, static_cast<size_t>(length), out.Array_GetItems());
+    if (n < 0)
+    {
+        out.Resize(0, 0);
+        if (OS_IsLogFileActiveStatic()) MOS_LogWrite(u"[ERROR] MOS_Base64_Decode() - malformed base64 text");
+        return 0;
+    }
+    out.Resize(static_cast<int32_t>(n), 1);
+    return 1;
+}

@@ -1,6 +1,9 @@
 // UTF-8 / UTF-16 code-point coding and Base64 on plain buffers.
 #pragma once
 
+#include "base/con_array.h"
+#include "base/mos_string.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -32,3 +35,20 @@ size_t MOS_Base64_DecodedBound(const char* src, size_t n);
 // Returns the bytes written, or -1 when the text is malformed (padding inside a group or followed by data,
 // a lone character at the end).
 ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst);
+
+// ---- strings ----
+
+// The string's UTF-8 text into out; 0 on a broken UTF-16 sequence (out unchanged), else 1.
+int MOS_StringT_ToUTF8(const MOS_StringT<24, 1>& text, MOS_StringMemory<char, 1024, 1>& out);
+// Replaces the string with decoded UTF-8 (length -1: up to the first NUL byte); a broken sequence
+// or an empty input leaves it empty. Returns 1 when the text was decoded.
+int MOS_StringT_SetFromUTF8(MOS_StringT<24, 1>& out, const char* bytes, int32_t length);
+// Appends one code point: 1 or 2 units, or 1 to 6 bytes (nothing for values with the top bit set).
+void MOS_DynamicAllocator_AppendCodePoint(CON_Array1D<char16_t, 1>& units, uint32_t codePoint);
+void MOS_DynamicAllocator_AppendUTF8(CON_Array1D<char, 1>& bytes, uint32_t codePoint);
+
+// Base64 of the bytes into out (no terminating zero).
+void MOS_Base64_Encode(const unsigned char* bytes, int32_t length, CON_Array1D<char, 1>& out);
+// Decodes Base64 text into out. Characters outside the alphabet are skipped; malformed text
+// (padding inside a group, data after padding) is rejected with a logged error: 0 and out emptied.
+int MOS_Base64_Decode(const char* text, int32_t length, CON_Array1D<unsigned char, 1>& out);

@@ -4,6 +4,8 @@
 // error. The command line installs the switch source; until then no class has a switch.
 #pragma once
 
+#include "base/mos_string.h"
+
 #include <cstddef>
 
 class OS_LogSink
@@ -35,9 +37,8 @@ class OS_LogSwitchSource
 {
 public:
     virtual ~OS_LogSwitchSource() = default;
-    // name and value are UTF-16; value receives the switch's value (empty when it has none).
-    virtual int LogSwitchSource_Get(const char16_t* name, size_t nameLength, char16_t* value,
-                                    size_t valueCapacity, size_t* valueLength) = 0;
+    // 1 with the value copied out (empty when the switch has none) when the switch is present, else 0.
+    virtual int LogSwitchSource_GetString(const MOS_StringT<24, 1>& name, MOS_StringT<24, 1>& value) = 0;
 };
 
 OS_LogSwitchSource* OS_SetLogSwitchSource(OS_LogSwitchSource* source);
