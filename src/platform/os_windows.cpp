@@ -294,22 +294,10 @@ void OS_Base::LogSink_Write(const char16_t* text, std::size_t length)
     OS_OutputDebugString(text, length);
 }
 
-int OS_Base::LogSwitchSource_Get(const char16_t* name, std::size_t nameLength, char16_t* value,
-                                 std::size_t valueCapacity, std::size_t* valueLength)
+int OS_Base::LogSwitchSource_GetString(const MOS_StringT<24, 1>& name, MOS_StringT<24, 1>& value)
 {
-    const MOS_StringTemp key(name, int32_t(nameLength));
-    const OS_CommandLine::Parameter* p = m_SupplementaryCommandLine.CommandLine_FindParameter(key);
-    if (!p) p = m_CommandLine.CommandLine_FindParameter(key);
-    if (!p) return 0;
-    const std::u16string v = OS_ToStd(p->Parameter_GetValue());
-    const std::size_t n = valueCapacity ? std::min(v.size(), valueCapacity - 1) : 0;
-    if (value)
-    {
-        std::copy(v.begin(), v.begin() + std::ptrdiff_t(n), value);
-        if (valueCapacity) value[n] = 0;
-    }
-    if (valueLength) *valueLength = n;
-    return 1;
+    if (m_SupplementaryCommandLine.CommandLine_GetString(name, value)) return 1;
+    return m_CommandLine.CommandLine_GetString(name, value);
 }
 
 int OS_Base::OS_GetMachinePowerClass()

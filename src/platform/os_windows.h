@@ -117,8 +117,7 @@ public:
     // OS_LogSink and OS_LogSwitchSource.
     int LogSink_IsActive() override { return OS_IsLogFileActive(); }
     void LogSink_Write(const char16_t* text, std::size_t length) override;
-    int LogSwitchSource_Get(const char16_t* name, std::size_t nameLength, char16_t* value,
-                            std::size_t valueCapacity, std::size_t* valueLength) override;
+    int LogSwitchSource_GetString(const MOS_StringT<24, 1>& name, MOS_StringT<24, 1>& value) override;
 
 protected:
     std::uint32_t m_LogFlags = 0;
