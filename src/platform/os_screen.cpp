@@ -61,7 +61,7 @@ int OS_WIN32_UpdateMonitors(std::vector<OS_WIN32_Monitor> monitors, int mainInde
         result = OS_SCREEN_RESOLUTION, text = u"Resolution changed.";
     else if (depth)
         result = OS_SCREEN_COLOR_DEPTH, text = u"Color depth changed.";
-    OS_Log(OS_LOG_INFO, u"OS_WIN32_DetermineScreenParameters", text);
+    OS_Log(OS_LOG_INFO, "OS_WIN32_DetermineScreenParameters", text);
     g_Previous = std::move(monitors);
     g_PreviousMain = mainIndex;
     return result;

@@ -11,6 +11,15 @@
 #include <cstdio>
 #include <cstring>
 
+RTTI_DEFINE_CLASS(OS_Base, "OS_Base", RTTI_Node)
+RTTI_DEFINE_CLASS(OS_Windows, "OS_Windows", OS_Base)
+
+RTTI_Reference<OS_Windows>& OS_GetInstanceReference()
+{
+    static RTTI_Reference<OS_Windows> instance;
+    return instance;
+}
+
 namespace
 {
 std::atomic<OS_Windows*> g_Instance{nullptr};
@@ -23,7 +32,9 @@ void TerminateWriteCrashInfo(const char* where, const char* message)
 
 void TerminateLog(const char16_t* method, const char16_t* line)
 {
-    if (OS_IsLogEnabled(OS_LOG_ERROR)) OS_Log(OS_LOG_ERROR, method, line);
+    std::string narrow;
+    for (const char16_t* p = method; *p; ++p) narrow += char(*p & 0xFF);
+    OS_Log(OS_LOG_ERROR, narrow.c_str(), line);
 }
 
 void TerminateDebugBreak()
@@ -87,32 +98,17 @@ int OS_DateTime_Millisecond(OS_DateTimeBits v)
 
 // ---- per-class log of the platform classes ----
 
-int OS_IsLogEnabled(int level)
+int OS_IsLogEnabled(int level, RTTI_Class* cls)
 {
-    return level >= 0 && level <= 5 && OS_IsLogFileActiveStatic();
+    OS_Windows* os = g_Instance.load();
+    if (!os || level < 0 || level > 5) return 0;
+    return (cls ? cls : OS_Windows::GetStaticClass())->Class_IsLogEnabled(level, os->GetClass());
 }
 
-void OS_Log(int level, std::u16string_view method, std::u16string_view message)
+void OS_Log(int level, const char* method, std::u16string_view message, RTTI_Class* cls)
 {
-    if (!OS_IsLogEnabled(level)) return;
-    static const char16_t* const marks[] = {u"[TIME]  ", u"[INFO]  ", u"[WARN]  ",
-                                            u"[ERROR] ", u"",         u"[DEBUG] "};
-    if (level == OS_LOG_DUMP || message.empty())
-    {
-        MOS_LogWriteN(message.data(), message.size());
-        return;
-    }
-    std::u16string line = marks[level];
-    if (level == OS_LOG_TIME)
-    {
-        char seconds[64];
-        std::snprintf(seconds, sizeof seconds, "%.3f ", OS_GetLogSeconds());
-        line += Widen(seconds);
-    }
-    line += method;
-    line += u"() - ";
-    line += message;
-    MOS_LogWriteN(line.data(), line.size());
+    if (!OS_IsLogEnabled(level, cls)) return;
+    (cls ? cls : OS_Windows::GetStaticClass())->Class_Log(level, method, OS_ToTemp(message));
 }
 
 void OS_WriteLogStatic(const char16_t* text)
@@ -144,6 +140,7 @@ void MOS_LogWriteString(const std::u16string& text)
 
 OS_Base::OS_Base()
 {
+    GetStaticClass()->Class_IncreaseInstanceCount();
     OS_Time* former = OS_ApplicationTime.exchange(new OS_Time(0.0));
     delete former;
     OS_InputMessage::InputMessage_RegisterTypes();
@@ -159,6 +156,7 @@ OS_Base::~OS_Base()
     OS_SetLogSwitchSource(m_FormerSwitches);
     OS_SetLogSink(m_FormerSink);
     delete OS_ApplicationTime.exchange(nullptr);
+    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 int OS_Base::OS_GetDateTimeAsSeconds(OS_DateTimeBits in, std::int64_t& out)
@@ -216,7 +214,7 @@ void OS_Base::OS_Resource_StartupInit(int flag)
         if (port::kernel::CopyFile(m_LogFileName, copy))
             port::kernel::DeleteFile(m_LogFileName, true);
         else
-            OS_Log(OS_LOG_WARN, u"OS_Base::OS_Resource_StartupInit",
+            OS_Log(OS_LOG_WARN, "OS_Base::OS_Resource_StartupInit",
                    u"could not copy the previous log file; it is kept: " + m_LogFileName);
     }
 }
@@ -226,11 +224,12 @@ void OS_Base::OS_Resource_DestructAll()
     for (auto& entry : m_Resources)
     {
         if (!entry) continue;
-        if (OS_IsLogEnabled(OS_LOG_WARN))
+        if (OS_IsLogEnabled(OS_LOG_WARN, OS_Base::GetStaticClass()))
         {
             std::u16string name;
-            OS_Log(OS_LOG_WARN, u"OS_Base::OS_Resource_DestructAll",
-                   u"resource " + entry->Resource_GetName(name) + u" was not unregistered");
+            OS_Log(OS_LOG_WARN, "OS_Base::OS_Resource_DestructAll",
+                   u"resource " + entry->Resource_GetName(name) + u" was not unregistered",
+                   OS_Base::GetStaticClass());
         }
         OS_Resource* resource = entry;
         entry = nullptr;
@@ -312,6 +311,7 @@ int OS_Base::OS_GetMachinePowerClass()
 
 OS_Windows::OS_Windows()
 {
+    GetStaticClass()->Class_IncreaseInstanceCount();
     m_CpuInfo.CpuInfo_Init();
     delete OS_ApplicationTime.exchange(nullptr);
     OS_ApplicationTime.store(new OS_Time_Windows(0, 0.0));
@@ -322,6 +322,7 @@ OS_Windows::OS_Windows()
         MOS_Terminate("OS_Windows::OS_Windows()", "singleton already created");
     }
     g_Instance.store(this);
+    OS_Instance.Reference_Assign(this);
     MOS_TerminateHooks hooks = MOS_Terminate_GetHooks();
     hooks.writeCrashInfo = &TerminateWriteCrashInfo;
     hooks.log = &TerminateLog;
@@ -372,6 +373,7 @@ OS_Windows::~OS_Windows()
         hooks.debugBreak = nullptr;
         MOS_Terminate_SetHooks(hooks);
     }
+    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 void OS_Windows::OS_GetCurrentDateTime(OS_DateTimeBits& out)

@@ -5,6 +5,7 @@
 #include "platform/os_command_line.h"
 #include "platform/os_critical_section.h"
 #include "platform/os_log.h"
+#include "runtime/rtti_node.h"
 
 #include <array>
 #include <atomic>
@@ -58,8 +59,10 @@ public:
     virtual void Resource_NotifySecond() {}
 };
 
-class OS_Base : public OS_LogSink, public OS_LogSwitchSource
+class OS_Base : public RTTI_Node, public OS_LogSink, public OS_LogSwitchSource
 {
+    RTTI_DECLARE_CLASS(OS_Base)
+
 public:
     static constexpr int kResourceCount = 64;
 
@@ -138,6 +141,8 @@ private:
 
 class OS_Windows : public OS_Base
 {
+    RTTI_DECLARE_CLASS(OS_Windows)
+
 public:
     // The processor record.
     struct CpuInfo
@@ -252,12 +257,16 @@ inline MOS_StringTemp OS_ToTemp(std::u16string_view text)
     return MOS_StringTemp(text.data(), int32_t(text.size()));
 }
 
-// The platform object; null before it is constructed and after it is destroyed.
+// The process-wide reference to the platform object; empty before it is constructed and after it
+// is destroyed.
+RTTI_Reference<OS_Windows>& OS_GetInstanceReference();
+#define OS_Instance (OS_GetInstanceReference())
 OS_Windows* OS_GetInstance();
 
-// The per-class log of the platform classes: "[INFO]  " + method + "() - " + message.
-int OS_IsLogEnabled(int level);
-void OS_Log(int level, std::u16string_view method, std::u16string_view message);
+// The per-class log of the platform classes (class OS_Windows, or the class given), nothing while
+// there is no platform object: "[INFO]  " + method + "() - " + message.
+int OS_IsLogEnabled(int level, RTTI_Class* cls = nullptr);
+void OS_Log(int level, const char* method, std::u16string_view message, RTTI_Class* cls = nullptr);
 
 // Log functions of the program.
 void OS_WriteLogStatic(const char16_t* text);

@@ -74,7 +74,7 @@ const std::u16string& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
         m_Locations[7] = GetUserFolder(UserFolder::SystemRoot);
         for (int k : {0, 1, 2, 3})
             if (m_Locations[std::size_t(k)].empty())
-                OS_Log(OS_LOG_ERROR, u"OS_GetDataStorageLocation",
+                OS_Log(OS_LOG_ERROR, "OS_GetDataStorageLocation",
                        u"no folder for data storage kind " + port::kernel::Utf8ToUtf16(std::to_string(k)));
     }
     if (std::uint32_t(kind) > 7)
@@ -94,7 +94,7 @@ const std::u16string& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
         if (m_CreateBase[std::size_t(kind)] && !port::kernel::IsFolder(location))
             CreateFolders(location.substr(0, location.size() - kApplicationFolderLength - 1));
         if (const int err = port::kernel::CreateFolder(location); err != 0 && OS_IsLogEnabled(OS_LOG_WARN))
-            OS_Log(OS_LOG_WARN, u"OS_Windows::OS_GetDataStorageLocation",
+            OS_Log(OS_LOG_WARN, "OS_Windows::OS_GetDataStorageLocation",
                    u"could not create directory! err: " + port::kernel::Utf8ToUtf16(std::to_string(err)));
     }
     return location;
@@ -164,14 +164,14 @@ int OS_Windows::OS_GetTempFileName(std::u16string& file)
     if (port::kernel::GetUserFolder(port::kernel::UserFolder::Temporary).empty())
     {
         if (OS_IsLogEnabled(OS_LOG_WARN))
-            OS_Log(OS_LOG_WARN, u"OS_Windows::OS_GetTempFileName", u"could not get system temp path");
+            OS_Log(OS_LOG_WARN, "OS_Windows::OS_GetTempFileName", u"could not get system temp path");
         return 0;
     }
     std::u16string name = port::kernel::CreateTempFile(u"tvo");
     if (name.empty())
     {
         if (OS_IsLogEnabled(OS_LOG_WARN))
-            OS_Log(OS_LOG_WARN, u"OS_Windows::OS_GetTempFileName", u"could not get temp file name");
+            OS_Log(OS_LOG_WARN, "OS_Windows::OS_GetTempFileName", u"could not get temp file name");
         return 0;
     }
     file = std::move(name);

@@ -23,7 +23,7 @@ std::u16string Format(const char* format, ...)
     return port::kernel::Utf8ToUtf16(buffer);
 }
 
-void Info(const char16_t* method, const std::u16string& text)
+void Info(const char* method, const std::u16string& text)
 {
     OS_Log(OS_LOG_INFO, method, text);
 }
@@ -33,7 +33,7 @@ void Info(const char16_t* method, const std::u16string& text)
 
 void OS_Windows::OS_Info_LogOS()
 {
-    const char16_t* method = u"OS_Windows::OS_Info_LogOS";
+    const char* method = "OS_Windows::OS_Info_LogOS";
     const bool log = OS_IsLogEnabled(OS_LOG_INFO);
     if (log)
     {
@@ -62,7 +62,7 @@ void OS_Windows::OS_Info_LogOS()
 
 void OS_Windows::OS_Info_LogSysMem()
 {
-    const char16_t* method = u"OS_Windows::OS_Info_LogSysMem";
+    const char* method = "OS_Windows::OS_Info_LogSysMem";
     port::kernel::MemoryStatus m;
     if (!port::kernel::GetMemoryStatus(m)) return;
     m_TotalPhysicalMemory = m.total_physical;
@@ -83,7 +83,7 @@ void OS_Windows::OS_Info_LogSysMem()
 
 void OS_Windows::OS_Info_LogCpu()
 {
-    const char16_t* method = u"OS_Windows::OS_Info_LogCpu";
+    const char* method = "OS_Windows::OS_Info_LogCpu";
     std::string brand = m_CpuInfo.CpuInfo_GetBrandText();
     auto space = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
     while (!brand.empty() && space(brand.back())) brand.pop_back();
@@ -111,8 +111,8 @@ void OS_Windows::OS_Info_LogCpu()
 
 void OS_Base::OS_Info_LogTypes()
 {
-    if (!OS_IsLogEnabled(OS_LOG_DUMP)) return;
-    const char16_t* method = u"OS_Base::OS_Info_LogTypes";
+    if (!OS_IsLogEnabled(OS_LOG_DUMP, OS_Base::GetStaticClass())) return;
+    const char* method = "OS_Base::OS_Info_LogTypes";
     static const struct
     {
         const char* label;
@@ -120,10 +120,11 @@ void OS_Base::OS_Info_LogTypes()
     } rows[] = {{"b32 : ", 32},   {"u8   : ", 8}, {"s8   : ", 8},  {"u16  : ", 16}, {"s16  : ", 16},
                 {"u32  : ", 32},  {"s32 : ", 32}, {"u64  : ", 64}, {"s64  : ", 64}, {"u128 : ", 128},
                 {"s128 : ", 128}, {"char : ", 8}, {"c16  : ", 16}, {"f32 : ", 32},  {"f64 : ", 64}};
-    OS_Log(OS_LOG_DUMP, method, u"");
-    OS_Log(OS_LOG_DUMP, method, u"Custom Type Sizes (in number of bits):");
-    OS_Log(OS_LOG_DUMP, method, u"--------------------------------------");
-    for (const auto& r : rows) OS_Log(OS_LOG_DUMP, method, Format("%s%i ok.", r.label, r.bits));
+    RTTI_Class* cls = OS_Base::GetStaticClass();
+    OS_Log(OS_LOG_DUMP, method, u"", cls);
+    OS_Log(OS_LOG_DUMP, method, u"Custom Type Sizes (in number of bits):", cls);
+    OS_Log(OS_LOG_DUMP, method, u"--------------------------------------", cls);
+    for (const auto& r : rows) OS_Log(OS_LOG_DUMP, method, Format("%s%i ok.", r.label, r.bits), cls);
 }
 
 const std::u16string& OS_Windows::OS_GetVersionText(int with64)

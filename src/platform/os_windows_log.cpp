@@ -132,7 +132,7 @@ int OS_Windows::OS_DeleteOldLogFiles()
                      [](const Entry& a, const Entry& b) { return a.created < b.created; });
     for (std::size_t i = 0; files.size() - i > 10; ++i)
         if (!port::kernel::DeleteFile(files[i].name, true))
-            OS_Log(OS_LOG_WARN, u"MOS_FileBase::File_Delete", u"could not delete file. " + files[i].name);
+            OS_Log(OS_LOG_WARN, "MOS_FileBase::File_Delete", u"could not delete file. " + files[i].name);
     return listing.empty() ? 0 : 1;
 }
 
@@ -194,7 +194,7 @@ int OS_Base::OS_ReadCrashInfo(int index, std::u16string& where, std::int32_t& ki
     if (!reader.String(a) || !reader.String(b) || !reader.String(c) || !reader.U32(k))
     {
         // Too short, or a length beyond the end: left on disk, nothing taken from it.
-        OS_Log(OS_LOG_ERROR, u"OS_Base::OS_ReadCrashInfo", u"corrupt crash information file: " + name);
+        OS_Log(OS_LOG_ERROR, "OS_Base::OS_ReadCrashInfo", u"corrupt crash information file: " + name);
         return 0;
     }
     where = std::move(a);

@@ -47,6 +47,8 @@ protected:
     OS_Windows& Make()
     {
         os = new OS_Windows();
+        // The entry's default per-class log settings.
+        os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-RTTI_Node wd,ed,id,nd");
         // Skip the processor measurement of the start-up.
         os->OS_GetCpuInfo().detected = 1;
         return *os;
@@ -67,8 +69,12 @@ OS_DateTimeBits Stamp(int year, int month, int day, int hour, int minute, int se
 TEST_F(PlatformFixture, InstanceLifetimeAndConstantQueries)
 {
     EXPECT_EQ(OS_GetInstance(), nullptr);
+    EXPECT_EQ(OS_Instance.Get(), nullptr);
     OS_Windows& w = Make();
     EXPECT_EQ(OS_GetInstance(), &w);
+    EXPECT_EQ(OS_Instance.Get(), &w);
+    EXPECT_EQ(OS_Windows::GetStaticClass()->Class_GetInstanceCount(0), 1);
+    EXPECT_TRUE(w.Node_IsKindOf(OS_Base::GetStaticClass()));
     EXPECT_NE(dynamic_cast<OS_Time_Windows*>(OS_ApplicationTime.load()), nullptr);
     EXPECT_EQ(w.OS_GetNumberOfProcessors(), 0);
     EXPECT_EQ(w.OS_GetTotalPhysicalMemory(), 0u);
@@ -86,6 +92,7 @@ TEST_F(PlatformFixture, InstanceLifetimeAndConstantQueries)
     delete os;
     os = nullptr;
     EXPECT_EQ(OS_GetInstance(), nullptr);
+    EXPECT_EQ(OS_Instance.Get(), nullptr);
     EXPECT_EQ(OS_ApplicationTime.load(), nullptr);
 }
 
@@ -201,7 +208,7 @@ TEST_F(PlatformFixture, LogHeaderLinesAndRotation)
     EXPECT_FALSE(fs::exists(log));
 
     MOS_LogWrite(u"first \u00e9");
-    OS_Log(OS_LOG_WARN, u"OS_Windows::Test", u"second");
+    OS_Log(OS_LOG_WARN, "OS_Windows::Test", u"second");
     const std::string text = ReadAll(log);
     std::istringstream lines(text);
     std::string dashes, header, dashes2, first, second;
