@@ -49,8 +49,17 @@ float OS_CommandLine::Parameter::Parameter_GetFloat()
     return m_CachedFloat;
 }
 
-OS_CommandLine::OS_CommandLine() = default;
-OS_CommandLine::~OS_CommandLine() = default;
+RTTI_DEFINE_CLASS(OS_CommandLine, "OS_CommandLine", RTTI_Node)
+
+OS_CommandLine::OS_CommandLine()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+OS_CommandLine::~OS_CommandLine()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
 
 MOS_StringTemp OS_CommandLine::CommandLine_GetDefaultSeparators()
 {

@@ -3,6 +3,7 @@
 
 #include "base/con_array.h"
 #include "base/mos_string.h"
+#include "runtime/rtti_node.h"
 
 #include <cstdint>
 #include <map>
@@ -10,8 +11,10 @@
 #include <string>
 #include <string_view>
 
-class OS_CommandLine
+class OS_CommandLine : public RTTI_Node
 {
+    RTTI_DECLARE_CLASS(OS_CommandLine)
+
 public:
     class Parameter
     {
@@ -34,7 +37,7 @@ public:
     };
 
     OS_CommandLine();
-    ~OS_CommandLine();
+    ~OS_CommandLine() override;
     OS_CommandLine(const OS_CommandLine&) = delete;
     OS_CommandLine& operator=(const OS_CommandLine&) = delete;
 

@@ -5,6 +5,9 @@
 #include <ctime>
 #include <limits>
 
+RTTI_DEFINE_CLASS(OS_Time, "OS_Time", RTTI_Node)
+RTTI_DEFINE_CLASS(OS_Time_Windows, "OS_Time_Windows", OS_Time)
+
 std::atomic<OS_Time*> OS_ApplicationTime{nullptr};
 
 namespace
@@ -138,11 +141,15 @@ void OS_Time::Time_InitYearStart()
 OS_Time_Windows::OS_Time_Windows(int mode, double offset, port::kernel::TickSource* ticks)
     : OS_Time(offset), m_Mode(mode), m_Ticks(ticks ? ticks : &port::kernel::MonotonicTickSource())
 {
+    GetStaticClass()->Class_IncreaseInstanceCount();
     Time_Windows_InitSource();
     m_BaseCount = Time_Windows_GetRawCounter();
 }
 
-OS_Time_Windows::~OS_Time_Windows() = default;
+OS_Time_Windows::~OS_Time_Windows()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
 
 int OS_Time_Windows::Time_Windows_InitSource()
 {

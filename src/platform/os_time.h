@@ -1,6 +1,8 @@
 // The application clock: seconds since its first reading, pausable; the server time.
 #pragma once
 
+#include "runtime/rtti_node.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -10,11 +12,13 @@ namespace port::kernel
 class TickSource;
 }
 
-class OS_Time
+class OS_Time : public RTTI_Node
 {
+    RTTI_DECLARE_CLASS(OS_Time)
+
 public:
     explicit OS_Time(double offset);
-    virtual ~OS_Time();
+    ~OS_Time() override;
     OS_Time(const OS_Time&) = delete;
     OS_Time& operator=(const OS_Time&) = delete;
 
@@ -61,6 +65,8 @@ protected:
 // one-millisecond ticks of a tick source (the monotonic clock unless one is given).
 class OS_Time_Windows : public OS_Time
 {
+    RTTI_DECLARE_CLASS(OS_Time_Windows)
+
 public:
     OS_Time_Windows(int mode, double offset, port::kernel::TickSource* ticks = nullptr);
     ~OS_Time_Windows() override;

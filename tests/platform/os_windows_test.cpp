@@ -75,7 +75,7 @@ TEST_F(PlatformFixture, InstanceLifetimeAndConstantQueries)
     EXPECT_EQ(OS_Instance.Get(), &w);
     EXPECT_EQ(OS_Windows::GetStaticClass()->Class_GetInstanceCount(0), 1);
     EXPECT_TRUE(w.Node_IsKindOf(OS_Base::GetStaticClass()));
-    EXPECT_NE(dynamic_cast<OS_Time_Windows*>(OS_ApplicationTime.load()), nullptr);
+    EXPECT_EQ(OS_ApplicationTime.load()->GetClass(), OS_Time_Windows::GetStaticClass());
     EXPECT_EQ(w.OS_GetNumberOfProcessors(), 0);
     EXPECT_EQ(w.OS_GetTotalPhysicalMemory(), 0u);
     EXPECT_TRUE(w.OS_GetOSDescription().empty());
