@@ -1,6 +1,6 @@
 #include "platform/os_input_message.h"
 
-#include <atomic>
+#include "base/mos_static.h"
 
 namespace
 {
@@ -63,9 +63,6 @@ const char16_t* const kTypeTexts[OS_InputMessage::kTypeCount] = {
     u"MT_DROP_TEXT",
 };
 
-// The registered texts: filled by InputMessage_RegisterTypes.
-std::atomic<bool> g_Registered{false};
-
 bool In(int32_t t, int32_t a, int32_t b)
 {
     return t >= a && t <= b;
@@ -115,23 +112,28 @@ OS_InputMessage& OS_InputMessage::operator=(const OS_InputMessage& other)
     return *this;
 }
 
-void OS_InputMessage::InputMessage_RegisterTypes()
+CON_EnumByString<OS_InputMessage::MESSAGE_TYPE, OS_InputMessage::kTypeCount>*
+OS_InputMessage::GetStaticMessageTypes()
 {
-    g_Registered.store(true);
+    static MOS_Static::Node<CON_EnumByString<MESSAGE_TYPE, kTypeCount>, 1> node;
+    return CON_EnumByString_GetStatic(node, "OS_InputMessage::MESSAGE_TYPE", {});
 }
 
-const char16_t* OS_InputMessage::InputMessage_GetTypeText(int32_t type)
+void OS_InputMessage::InputMessage_RegisterTypes()
 {
-    if (!g_Registered.load() || type < 0 || type >= kTypeCount) return nullptr;
-    return kTypeTexts[type];
+    auto* table = GetStaticMessageTypes();
+    for (int32_t i = 0; i < kTypeCount; ++i)
+        if (kTypeTexts[i]) table->EnumByString_SetString(uint32_t(i), kTypeTexts[i]);
+}
+
+const MOS_StringT<24, 1>& OS_InputMessage::InputMessage_GetTypeText(int32_t type)
+{
+    return GetStaticMessageTypes()->EnumByString_GetString(uint32_t(type));
 }
 
 int32_t OS_InputMessage::InputMessage_GetTypeByText(MOS_StringTemp text, int32_t defaultValue)
 {
-    if (!g_Registered.load()) return defaultValue;
-    for (int32_t i = 0; i < kTypeCount; ++i)
-        if (kTypeTexts[i] && text.StringTemp_Compare(MOS_StringTemp(kTypeTexts[i])) == 0) return i;
-    return defaultValue;
+    return GetStaticMessageTypes()->EnumByString_GetEnumByString(text, defaultValue);
 }
 
 int OS_InputMessage::InputMessage_IsKeyboard(int32_t t)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/con_array.h"
+#include "base/con_enum_by_string.h"
 #include "base/mat_vector.h"
 #include "base/mos_string.h"
 
@@ -78,10 +79,12 @@ public:
     OS_InputMessage& operator=(const OS_InputMessage& other);
     ~OS_InputMessage() = default;
 
+    // The process-wide table between the types and their texts.
+    static CON_EnumByString<MESSAGE_TYPE, kTypeCount>* GetStaticMessageTypes();
     // Registers the texts of the types (all but 32 and 33) with the type table.
     static void InputMessage_RegisterTypes();
-    // The text of a type; null for 32, 33 and values outside 0 to 55.
-    static const char16_t* InputMessage_GetTypeText(int32_t type);
+    // The text of a type; empty for 32, 33 and (with a warning) values outside 0 to 55.
+    static const MOS_StringT<24, 1>& InputMessage_GetTypeText(int32_t type);
     // The type of a text; defaultValue when no registered type has it.
     static int32_t InputMessage_GetTypeByText(MOS_StringTemp text, int32_t defaultValue);
 

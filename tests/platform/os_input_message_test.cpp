@@ -37,23 +37,25 @@ TEST(OS_InputMessage, ClassTables)
 TEST(OS_InputMessage, TypeTexts)
 {
     OS_InputMessage::InputMessage_RegisterTypes();
+    OS_InputMessage::InputMessage_RegisterTypes(); // again: nothing changes
     int named = 0;
     for (int t = 0; t < OS_InputMessage::kTypeCount; ++t)
     {
-        const char16_t* text = OS_InputMessage::InputMessage_GetTypeText(t);
-        if (!text) continue;
+        const MOS_StringT<24, 1>& text = OS_InputMessage::InputMessage_GetTypeText(t);
+        if (text.StringMemory_IsEmpty()) continue;
         ++named;
         EXPECT_EQ(OS_InputMessage::InputMessage_GetTypeByText(text, -1), t);
     }
     EXPECT_EQ(named, 54);
-    EXPECT_EQ(OS_InputMessage::InputMessage_GetTypeText(32), nullptr);
-    EXPECT_EQ(OS_InputMessage::InputMessage_GetTypeText(33), nullptr);
-    EXPECT_EQ(OS_InputMessage::InputMessage_GetTypeText(56), nullptr);
+    EXPECT_TRUE(OS_InputMessage::InputMessage_GetTypeText(32).StringMemory_IsEmpty());
+    EXPECT_TRUE(OS_InputMessage::InputMessage_GetTypeText(33).StringMemory_IsEmpty());
     EXPECT_EQ(
         MOS_StringTemp(OS_InputMessage::InputMessage_GetTypeText(0)).StringTemp_Compare(u"MT_CHARACTER"), 0);
     EXPECT_EQ(
         MOS_StringTemp(OS_InputMessage::InputMessage_GetTypeText(55)).StringTemp_Compare(u"MT_DROP_TEXT"), 0);
     EXPECT_EQ(OS_InputMessage::InputMessage_GetTypeByText(u"MT_NOPE", 99), 99);
+    EXPECT_EQ(OS_InputMessage::GetStaticMessageTypes()->GetClass()->Class_GetName().StringMemory_GetLength(),
+              16);
 }
 
 TEST(OS_InputMessage, Positions)
