@@ -27,7 +27,7 @@ std::atomic<OS_Windows*> g_Instance{nullptr};
 // Services of the platform object for the fatal stop.
 void TerminateWriteCrashInfo(const char* where, const char* message)
 {
-    if (OS_Windows* os = g_Instance.load()) os->OS_WriteCrashInfo(0, where, message, 0, std::u16string());
+    if (OS_Windows* os = g_Instance.load()) os->OS_WriteCrashInfo(0, where, message, 0, MOS_StringT<24, 1>());
 }
 
 void TerminateLog(const char16_t* method, const char16_t* line)
@@ -57,44 +57,20 @@ OS_Windows* OS_GetInstance()
     return g_Instance.load(std::memory_order_acquire);
 }
 
-// ---- date-time word ----
-
-OS_DateTimeBits OS_DateTime_Make(int year, int month, int day, int hour, int minute, int second,
-                                 int millisecond, int dst)
+namespace
 {
-    return (OS_DateTimeBits(dst ? 1 : 0)) | (OS_DateTimeBits(millisecond & 0x3FF) << 1) |
-           (OS_DateTimeBits(second & 0x3F) << 11) | (OS_DateTimeBits(minute & 0x3F) << 17) |
-           (OS_DateTimeBits(hour & 0x1F) << 23) | (OS_DateTimeBits(day & 0x1F) << 28) |
-           (OS_DateTimeBits(month & 0xF) << 33) | (OS_DateTimeBits(year & 0xFFFF) << 37);
-}
-int OS_DateTime_Year(OS_DateTimeBits v)
+// Fills the calendar fields of a date-time value; the daylight-saving flag and the unused bits stay.
+void SetFields(MOS_DateTime& v, int year, int month, int day, int hour, int minute, int second, int ms)
 {
-    return int((v >> 37) & 0xFFFF);
+    v.DateTime_SetYear(uint32_t(year));
+    v.DateTime_SetMonth(uint32_t(month));
+    v.DateTime_SetDay(uint32_t(day));
+    v.DateTime_SetHour(uint32_t(hour));
+    v.DateTime_SetMinute(uint32_t(minute));
+    v.DateTime_SetSecond(uint32_t(second));
+    v.DateTime_SetMillisecond(uint32_t(ms));
 }
-int OS_DateTime_Month(OS_DateTimeBits v)
-{
-    return int((v >> 33) & 0xF);
-}
-int OS_DateTime_Day(OS_DateTimeBits v)
-{
-    return int((v >> 28) & 0x1F);
-}
-int OS_DateTime_Hour(OS_DateTimeBits v)
-{
-    return int((v >> 23) & 0x1F);
-}
-int OS_DateTime_Minute(OS_DateTimeBits v)
-{
-    return int((v >> 17) & 0x3F);
-}
-int OS_DateTime_Second(OS_DateTimeBits v)
-{
-    return int((v >> 11) & 0x3F);
-}
-int OS_DateTime_Millisecond(OS_DateTimeBits v)
-{
-    return int((v >> 1) & 0x3FF);
-}
+} // namespace
 
 // ---- per-class log of the platform classes ----
 
@@ -159,16 +135,10 @@ OS_Base::~OS_Base()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-int OS_Base::OS_GetDateTimeAsSeconds(OS_DateTimeBits in, std::int64_t& out)
+int OS_Base::OS_GetDateTimeAsSeconds(const MOS_DateTime& in, std::int64_t& out)
 {
     std::tm t{};
-    t.tm_sec = OS_DateTime_Second(in);
-    t.tm_min = OS_DateTime_Minute(in);
-    t.tm_hour = OS_DateTime_Hour(in);
-    t.tm_mday = OS_DateTime_Day(in);
-    t.tm_mon = OS_DateTime_Month(in) - 1;
-    t.tm_year = OS_DateTime_Year(in) - 1900;
-    t.tm_isdst = int(in & 1);
+    in.DateTime_ToTm(t);
     const std::int64_t seconds = port::kernel::MakeLocalTime(t);
     if (seconds == -1) return 0;
     out = seconds;
@@ -186,36 +156,32 @@ void OS_Base::OS_Resource_StartupInit(int flag)
         m_LogFlags |= 2u;
     else
         m_LogFlags &= ~2u;
-    m_LogFileName = OS_ToStd(m_CommandLine.CommandLine_GetValue(u"-logfile"));
-    if (m_LogFileName.empty()) m_LogFileName = OS_GetDataStorageLocation(OS_DATA_LOCAL) + u"Log.txt";
+    std::u16string logName = OS_ToStd(m_CommandLine.CommandLine_GetValue(u"-logfile"));
+    if (logName.empty()) logName = OS_FullName(OS_GetDataStorageLocation(OS_DATA_LOCAL)) + u"Log.txt";
+    m_LogFileName.FileName_Set(OS_ToTemp(logName));
 
     if (!(m_LogFlags & 1u) || flag == 0) return;
     // Rotate the previous run's log: copy it to a name with its last-write time; the log itself
     // is removed only once the copy is safe.
-    if (port::kernel::Exists(m_LogFileName))
+    if (port::kernel::Exists(logName))
     {
-        OS_DateTimeBits written = 0;
+        MOS_DateTime written;
         std::u16string date;
         if (OS_GetFileDateTimes(m_LogFileName, nullptr, nullptr, &written))
         {
-            char text[64];
-            std::snprintf(text, sizeof text, "%04i-%02i-%02i-%02i-%02i-%02i-%04i", OS_DateTime_Year(written),
-                          OS_DateTime_Month(written), OS_DateTime_Day(written), OS_DateTime_Hour(written),
-                          OS_DateTime_Minute(written), OS_DateTime_Second(written),
-                          OS_DateTime_Millisecond(written));
-            date = Widen(text);
+            MOS_StringT<24, 1> text;
+            written.DateTime_Format(MOS_DateTime::FORMAT_FILE, text);
+            date = OS_ToStd(text);
         }
         // directory + name + "_" + date + extension
-        const std::size_t slash = m_LogFileName.find_last_of(u"\\/");
-        const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
-        std::size_t dot = m_LogFileName.find_last_of(u'.');
-        if (dot == std::u16string::npos || dot < nameStart) dot = m_LogFileName.size();
-        const std::u16string copy = m_LogFileName.substr(0, dot) + u"_" + date + m_LogFileName.substr(dot);
-        if (port::kernel::CopyFile(m_LogFileName, copy))
-            port::kernel::DeleteFile(m_LogFileName, true);
+        const std::u16string copy = OS_ToStd(m_LogFileName.FileName_GetDirectory()) +
+                                    OS_ToStd(m_LogFileName.FileName_GetName()) + u"_" + date +
+                                    OS_ToStd(m_LogFileName.FileName_GetExtension());
+        if (port::kernel::CopyFile(logName, copy))
+            port::kernel::DeleteFile(logName, true);
         else
             OS_Log(OS_LOG_WARN, "OS_Base::OS_Resource_StartupInit",
-                   u"could not copy the previous log file; it is kept: " + m_LogFileName);
+                   u"could not copy the previous log file; it is kept: " + logName);
     }
 }
 
@@ -226,9 +192,9 @@ void OS_Base::OS_Resource_DestructAll()
         if (!entry) continue;
         if (OS_IsLogEnabled(OS_LOG_WARN, OS_Base::GetStaticClass()))
         {
-            std::u16string name;
+            MOS_StringT<24, 1> name;
             OS_Log(OS_LOG_WARN, "OS_Base::OS_Resource_DestructAll",
-                   u"resource " + entry->Resource_GetName(name) + u" was not unregistered",
+                   u"resource " + OS_ToStd(entry->Resource_GetName(name)) + u" was not unregistered",
                    OS_Base::GetStaticClass());
         }
         OS_Resource* resource = entry;
@@ -284,7 +250,10 @@ OS_Resource* OS_Base::OS_UnregisterResource(OS_Resource* resource)
 
 int OS_Base::OS_IsLogFileActive() const
 {
-    return (m_LogFlags & 1u) && !m_LogFileName.empty() ? 1 : 0;
+    const bool named = !m_LogFileName.FileName_GetDirectory().StringMemory_IsEmpty() ||
+                       !m_LogFileName.FileName_GetName().StringMemory_IsEmpty() ||
+                       !m_LogFileName.FileName_GetExtension().StringMemory_IsEmpty();
+    return (m_LogFlags & 1u) && named ? 1 : 0;
 }
 
 void OS_Base::LogSink_Write(const char16_t* text, std::size_t length)
@@ -376,47 +345,52 @@ OS_Windows::~OS_Windows()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-void OS_Windows::OS_GetCurrentDateTime(OS_DateTimeBits& out)
+void OS_Windows::OS_GetCurrentDateTime(MOS_DateTime& out)
 {
     std::tm t{};
     port::kernel::LocalTime(port::kernel::UnixTimeSeconds(), t);
     const float seconds = OS_ApplicationTime.load() ? OS_ApplicationTime.load()->Time_GetSecondsF() : 0.0f;
     const int ms = int((seconds - std::floor(seconds)) * 1000.0);
-    out = (out & ~((OS_DateTimeBits(1) << 53) - 1)) |
-          OS_DateTime_Make(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms,
-                           t.tm_isdst > 0);
+    out.DateTime_SetFromTm(t, ms);
 }
 
-int OS_Windows::OS_GetSecondsAsDateTime(std::int64_t seconds, OS_DateTimeBits* out, int local)
+int OS_Windows::OS_GetSecondsAsDateTime(std::int64_t seconds, MOS_DateTime* out, int local)
 {
-    if (!out) return 0;
+    if (!out)
+    {
+        if (MOS_CheckFlag)
+        {
+            MOS_CheckFlag = 0;
+            MOS_Terminate("OS_GetSecondsAsDateTime()", "_DateTime not set");
+        }
+        return 0;
+    }
     std::tm t{};
     if (!(local ? port::kernel::LocalTime(seconds, t) : port::kernel::UtcTime(seconds, t))) return 0;
-    *out = (*out & ~((OS_DateTimeBits(1) << 53) - 1)) |
-           OS_DateTime_Make(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0,
-                            t.tm_isdst != 0);
+    out->DateTime_SetFromTm(t, 0);
     return 1;
 }
 
-int OS_Windows::OS_FileTimeToDateTime(std::uint64_t fileTime, OS_DateTimeBits& out)
+int OS_Windows::OS_FileTimeToDateTime(std::uint64_t fileTime, MOS_DateTime& out)
 {
     port::kernel::CivilTime c;
     if (!port::kernel::FileTimeToCivil(fileTime, c)) return 0;
-    out = OS_DateTime_Make(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond, 0);
+    out.m_Value = 0;
+    SetFields(out, c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond);
     return 1;
 }
 
-std::u16string OS_Windows::OS_FormatDateTime(std::int64_t seconds)
+MOS_StringT<24, 1> OS_Windows::OS_FormatDateTime(std::int64_t seconds)
 {
     std::tm t{};
     if (!port::kernel::LocalTime(seconds, t)) return {};
     char buffer[64];
     const std::size_t n = std::strftime(buffer, sizeof buffer, "%d.%m.%Y %H:%M", &t);
-    return port::kernel::Utf8ToUtf16(std::string_view(buffer, n));
+    return OS_ToString(port::kernel::Utf8ToUtf16(std::string_view(buffer, n)));
 }
 
-void OS_Windows::OS_GetLocalTimeAndZone(std::u16string* timeText, std::u16string* zoneName,
-                                        std::u16string* zoneOffset, std::u16string* offsetMinutes)
+void OS_Windows::OS_GetLocalTimeAndZone(MOS_StringT<24, 1>* timeText, MOS_StringT<24, 1>* zoneName,
+                                        MOS_StringT<24, 1>* zoneOffset, MOS_StringT<24, 1>* offsetMinutes)
 {
     const std::int64_t now = port::kernel::UnixTimeSeconds();
     std::tm t{};
@@ -425,7 +399,7 @@ void OS_Windows::OS_GetLocalTimeAndZone(std::u16string* timeText, std::u16string
     auto format = [&](const char* f)
     {
         const std::size_t n = std::strftime(buffer, sizeof buffer, f, &t);
-        return port::kernel::Utf8ToUtf16(std::string_view(buffer, n));
+        return OS_ToString(port::kernel::Utf8ToUtf16(std::string_view(buffer, n)));
     };
     if (timeText) *timeText = format("%d.%m.%Y %H:%M:%S");
     if (zoneName) *zoneName = format("%Z");
@@ -437,7 +411,7 @@ void OS_Windows::OS_GetLocalTimeAndZone(std::u16string* timeText, std::u16string
         utc.tm_isdst = -1;
         const std::int64_t back = port::kernel::MakeLocalTime(utc);
         const std::int64_t minutes = (back - now) / 60;
-        *offsetMinutes = Widen(std::to_string(minutes).c_str());
+        *offsetMinutes = OS_ToString(Widen(std::to_string(minutes).c_str()));
     }
 }
 
@@ -465,37 +439,37 @@ int OS_Windows::OS_GetMemoryUsage(std::uint64_t& workingSet, std::uint64_t& peak
     return 1;
 }
 
-std::u16string OS_Windows::OS_GetSystemLanguageName()
+MOS_StringT<24, 1> OS_Windows::OS_GetSystemLanguageName()
 {
     std::string language, country;
     port::kernel::GetLocale(language, country);
     if (language.empty()) language = "en";
     std::u16string native, english;
     port::kernel::GetLanguageNames(language, native, english);
-    if (native == english) return native;
-    return native + u" (" + english + u")";
+    if (native == english) return OS_ToString(native);
+    return OS_ToString(native + u" (" + english + u")");
 }
 
-std::u16string OS_Windows::OS_GetSystemLocaleCode()
+MOS_StringT<24, 1> OS_Windows::OS_GetSystemLocaleCode()
 {
     std::string language, country;
     port::kernel::GetLocale(language, country);
     std::u16string code = port::kernel::Utf8ToUtf16(language);
     if (!country.empty()) code += u"_" + port::kernel::Utf8ToUtf16(country);
-    return code;
+    return OS_ToString(code);
 }
 
-std::u16string OS_Windows::OS_GetComputerName()
+MOS_StringT<24, 1> OS_Windows::OS_GetComputerName()
 {
-    return port::kernel::Utf8ToUtf16(port::kernel::GetHostName());
+    return OS_ToString(port::kernel::Utf8ToUtf16(port::kernel::GetHostName()));
 }
 
-std::u16string OS_Windows::OS_GetUserName()
+MOS_StringT<24, 1> OS_Windows::OS_GetUserName()
 {
-    return port::kernel::Utf8ToUtf16(port::kernel::GetUserName());
+    return OS_ToString(port::kernel::Utf8ToUtf16(port::kernel::GetUserName()));
 }
 
-std::u16string OS_Windows::OS_GetMacAddress()
+MOS_StringT<24, 1> OS_Windows::OS_GetMacAddress()
 {
     std::u16string ethernet, wireless, other;
     for (const auto& adapter : port::kernel::GetAdapters())
@@ -510,7 +484,7 @@ std::u16string OS_Windows::OS_GetMacAddress()
                                                                                      : other;
         list += Widen(text);
     }
-    return ethernet + wireless + other;
+    return OS_ToString(ethernet + wireless + other);
 }
 
 std::uint32_t OS_Windows::OS_GetVolumeSerialNumber()

@@ -2,6 +2,8 @@
 // information, the resource registry and the system reports. One instance per process.
 #pragma once
 
+#include "base/mos_date_time.h"
+#include "base/mos_file_name.h"
 #include "platform/os_command_line.h"
 #include "platform/os_critical_section.h"
 #include "platform/os_log.h"
@@ -14,10 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// A date and time in one 64-bit word of bit fields: bit 0 daylight saving, 1-10 milliseconds,
-// 11-16 seconds, 17-22 minutes, 23-27 hours, 28-32 day, 33-36 month, 37-52 year.
-using OS_DateTimeBits = std::uint64_t;
 
 // Data-storage location kinds.
 enum OS_DataStorageKind : std::int32_t
@@ -43,7 +41,7 @@ enum OS_LogLevel : int
 // One entry of a folder listing.
 struct OS_DirectoryEntry
 {
-    std::u16string name;
+    MOS_StringT<24, 1> name;
     std::int32_t isFolder = 0;
 };
 
@@ -54,7 +52,7 @@ public:
     virtual ~OS_Resource() = default;
     virtual void Resource_Unused() {}
     // Returns out, holding the resource's name.
-    virtual std::u16string& Resource_GetName(std::u16string& out) = 0;
+    virtual MOS_StringT<24, 1>& Resource_GetName(MOS_StringT<24, 1>& out) = 0;
     virtual void Resource_NotifyFirst() {}
     virtual void Resource_NotifySecond() {}
 };
@@ -72,9 +70,9 @@ public:
     OS_Base& operator=(const OS_Base&) = delete;
 
     // Date and time.
-    virtual void OS_GetCurrentDateTime(OS_DateTimeBits& out) = 0;
-    virtual int OS_GetSecondsAsDateTime(std::int64_t seconds, OS_DateTimeBits* out, int local) = 0;
-    int OS_GetDateTimeAsSeconds(OS_DateTimeBits in, std::int64_t& out);
+    virtual void OS_GetCurrentDateTime(MOS_DateTime& out) = 0;
+    virtual int OS_GetSecondsAsDateTime(std::int64_t seconds, MOS_DateTime* out, int local) = 0;
+    int OS_GetDateTimeAsSeconds(const MOS_DateTime& in, std::int64_t& out);
 
     // Start-up of the log settings and the resource table.
     virtual void OS_Resource_StartupInit(int flag);
@@ -89,29 +87,29 @@ public:
     virtual void OS_WriteLog(const char16_t* text, std::size_t length) = 0;
     virtual void OS_OutputDebugString(const char16_t* text, std::size_t length) = 0;
     int OS_IsLogFileActive() const;
-    const std::u16string& OS_GetLogFileName() const { return m_LogFileName; }
+    const MOS_FileName& OS_GetLogFileName() const { return m_LogFileName; }
     std::uint32_t OS_GetLogFlags() const { return m_LogFlags; }
 
     // Crash information.
-    int OS_GetCrashInfoFileName(std::u16string& out, int index);
+    int OS_GetCrashInfoFileName(MOS_FileName& out, int index);
     int OS_WriteCrashInfo(unsigned index, const char* where, const char* detail, std::int32_t kind,
-                          const std::u16string& message);
+                          const MOS_StringT<24, 1>& message);
     int OS_DeleteCrashInfo(int index);
-    int OS_ReadCrashInfo(int index, std::u16string& where, std::int32_t& kind, std::u16string& message,
-                         std::u16string& versionAndTime);
+    int OS_ReadCrashInfo(int index, MOS_StringT<24, 1>& where, std::int32_t& kind,
+                         MOS_StringT<24, 1>& message, MOS_StringT<24, 1>& versionAndTime);
 
     // Reports and machine class.
     void OS_Info_LogTypes();
     int OS_GetMachinePowerClass();
 
     // Operations the base leaves to the implementation.
-    virtual const std::u16string& OS_GetDataStorageLocation(std::int32_t kind) = 0;
-    virtual int OS_GetFileDateTimes(std::u16string_view file, OS_DateTimeBits* created,
-                                    OS_DateTimeBits* accessed, OS_DateTimeBits* written) = 0;
+    virtual MOS_FileName& OS_GetDataStorageLocation(std::int32_t kind) = 0;
+    virtual int OS_GetFileDateTimes(const MOS_FileName& file, MOS_DateTime* created, MOS_DateTime* accessed,
+                                    MOS_DateTime* written) = 0;
     virtual int OS_GetNumberOfProcessors() { return 0; }
     virtual int OS_IsReducedPerformanceMode() { return 0; }
     virtual int OS_DeleteOldLogFiles() { return 0; }
-    virtual const std::u16string& OS_GetVersionText(int with64) = 0;
+    virtual const MOS_StringT<24, 1>& OS_GetVersionText(int with64) = 0;
 
     // The two command lines.
     OS_CommandLine& OS_GetCommandLine() { return m_CommandLine; }
@@ -125,13 +123,13 @@ public:
 protected:
     std::uint32_t m_LogFlags = 0;
     std::array<OS_Resource*, kResourceCount> m_Resources{};
-    std::u16string m_LogFileName;
+    MOS_FileName m_LogFileName;
     OS_CriticalSection m_LogLock;
-    std::u16string m_ApplicationFolder;
+    MOS_StringT<24, 1> m_ApplicationFolder;
     OS_CommandLine m_CommandLine;
     OS_CommandLine m_SupplementaryCommandLine;
-    std::u16string m_VersionText64;
-    std::u16string m_VersionText;
+    MOS_StringT<24, 1> m_VersionText64;
+    MOS_StringT<24, 1> m_VersionText;
 
 private:
     OS_LogSink* m_FormerSink = nullptr;
@@ -170,28 +168,28 @@ public:
     ~OS_Windows() override;
 
     // Date and time.
-    void OS_GetCurrentDateTime(OS_DateTimeBits& out) override;
-    int OS_GetSecondsAsDateTime(std::int64_t seconds, OS_DateTimeBits* out, int local) override;
-    int OS_FileTimeToDateTime(std::uint64_t fileTime, OS_DateTimeBits& out);
-    std::u16string OS_FormatDateTime(std::int64_t seconds);
-    void OS_GetLocalTimeAndZone(std::u16string* timeText, std::u16string* zoneName,
-                                std::u16string* zoneOffset, std::u16string* offsetMinutes);
+    void OS_GetCurrentDateTime(MOS_DateTime& out) override;
+    int OS_GetSecondsAsDateTime(std::int64_t seconds, MOS_DateTime* out, int local) override;
+    int OS_FileTimeToDateTime(std::uint64_t fileTime, MOS_DateTime& out);
+    MOS_StringT<24, 1> OS_FormatDateTime(std::int64_t seconds);
+    void OS_GetLocalTimeAndZone(MOS_StringT<24, 1>* timeText, MOS_StringT<24, 1>* zoneName,
+                                MOS_StringT<24, 1>* zoneOffset, MOS_StringT<24, 1>* offsetMinutes);
     std::uint32_t OS_GetIdleTimeMs();
     void OS_Sleep(std::uint32_t milliseconds);
 
     // Folders and files.
-    const std::u16string& OS_GetDataStorageLocation(std::int32_t kind) override;
-    const std::u16string& OS_GetApplicationDirectory();
-    std::u16string OS_GetCurrentDirectory();
-    int OS_ListDirectory(std::vector<OS_DirectoryEntry>& entries, std::u16string_view folder);
-    void OS_ListCrashDumps(std::vector<std::u16string>& files);
-    int OS_GetTempFileName(std::u16string& file);
-    int OS_GetFileDateTimes(std::u16string_view file, OS_DateTimeBits* created, OS_DateTimeBits* accessed,
-                            OS_DateTimeBits* written) override;
-    int OS_GetFileTimesRaw(std::u16string_view file, std::uint64_t* created, std::uint64_t* accessed,
+    MOS_FileName& OS_GetDataStorageLocation(std::int32_t kind) override;
+    const MOS_StringT<24, 1>& OS_GetApplicationDirectory();
+    MOS_StringT<24, 1> OS_GetCurrentDirectory();
+    int OS_ListDirectory(CON_Array1D<OS_DirectoryEntry>& entries, MOS_StringTemp folder);
+    void OS_ListCrashDumps(CON_Array1D<MOS_FileName>& files);
+    int OS_GetTempFileName(MOS_FileName& file);
+    int OS_GetFileDateTimes(const MOS_FileName& file, MOS_DateTime* created, MOS_DateTime* accessed,
+                            MOS_DateTime* written) override;
+    int OS_GetFileTimesRaw(const MOS_FileName& file, std::uint64_t* created, std::uint64_t* accessed,
                            std::uint64_t* written);
-    int OS_SetFileDateTimes(std::u16string_view file, const OS_DateTimeBits* created,
-                            const OS_DateTimeBits* accessed, const OS_DateTimeBits* written);
+    int OS_SetFileDateTimes(const MOS_FileName& file, const MOS_DateTime* created,
+                            const MOS_DateTime* accessed, const MOS_DateTime* written);
     int OS_GetFileVersion(std::uint16_t& major, std::uint16_t& minor, std::uint16_t& build,
                           std::uint16_t& revision);
     // Removes one build folder ("\Release64\" …) from the end of a folder text.
@@ -207,15 +205,15 @@ public:
     // System identity.
     int OS_GetMemoryUsage(std::uint64_t& workingSet, std::uint64_t& peakWorkingSet, std::uint64_t& available);
     int OS_GetNumberOfProcessors() override { return m_ProcessorCount; }
-    std::u16string OS_GetOSDescription() const { return m_OSText; }
-    std::u16string OS_GetCpuDescription() const { return m_CpuText; }
+    MOS_StringT<24, 1> OS_GetOSDescription() const { return m_OSText; }
+    MOS_StringT<24, 1> OS_GetCpuDescription() const { return m_CpuText; }
     std::uint64_t OS_GetTotalPhysicalMemory() const { return m_TotalPhysicalMemory; }
-    std::u16string OS_GetSystemLanguageName();
-    std::u16string OS_GetSystemLocaleCode();
-    std::u16string OS_GetComputerName();
-    std::u16string OS_GetUserName();
+    MOS_StringT<24, 1> OS_GetSystemLanguageName();
+    MOS_StringT<24, 1> OS_GetSystemLocaleCode();
+    MOS_StringT<24, 1> OS_GetComputerName();
+    MOS_StringT<24, 1> OS_GetUserName();
     std::pair<std::int32_t, std::int32_t>& OS_GetScreenSize(std::pair<std::int32_t, std::int32_t>& out);
-    std::u16string OS_GetMacAddress();
+    MOS_StringT<24, 1> OS_GetMacAddress();
     std::uint32_t OS_GetVolumeSerialNumber();
 
     // Version tests: on Linux every named Windows version counts as reached.
@@ -232,18 +230,18 @@ public:
     void OS_Info_LogOS();
     void OS_Info_LogSysMem();
     void OS_Info_LogCpu();
-    const std::u16string& OS_GetVersionText(int with64) override;
+    const MOS_StringT<24, 1>& OS_GetVersionText(int with64) override;
 
     CpuInfo& OS_GetCpuInfo() { return m_CpuInfo; }
 
 private:
     std::int32_t m_ProcessorCount = 0;
-    std::u16string m_OSText;
-    std::u16string m_CpuText;
+    MOS_StringT<24, 1> m_OSText;
+    MOS_StringT<24, 1> m_CpuText;
     std::uint64_t m_TotalPhysicalMemory = 0;
     CpuInfo m_CpuInfo;
     std::int32_t m_LocationCount = 0;
-    std::array<std::u16string, 8> m_Locations;
+    std::array<MOS_FileName, 8> m_Locations;
     std::array<bool, 8> m_CreateBase{};
 };
 
@@ -251,6 +249,16 @@ private:
 inline std::u16string OS_ToStd(MOS_StringTemp text)
 {
     return std::u16string(text.m_Text, std::size_t(text.m_Length));
+}
+inline MOS_StringT<24, 1> OS_ToString(std::u16string_view text)
+{
+    return MOS_StringT<24, 1>(MOS_StringTemp(text.data(), int32_t(text.size())));
+}
+// The full name of a file name, as a standard string.
+inline std::u16string OS_FullName(const MOS_FileName& name)
+{
+    MOS_FileName copy(name);
+    return OS_ToStd(copy.FileName_GetFullName());
 }
 inline MOS_StringTemp OS_ToTemp(std::u16string_view text)
 {
@@ -272,14 +280,3 @@ void OS_Log(int level, const char* method, std::u16string_view message, RTTI_Cla
 void OS_WriteLogStatic(const char16_t* text);
 void OS_OutputDebugStringStatic(const char16_t* text);
 void MOS_LogWriteString(const std::u16string& text);
-
-// Date-time word helpers.
-OS_DateTimeBits OS_DateTime_Make(int year, int month, int day, int hour, int minute, int second,
-                                 int millisecond, int dst);
-int OS_DateTime_Year(OS_DateTimeBits v);
-int OS_DateTime_Month(OS_DateTimeBits v);
-int OS_DateTime_Day(OS_DateTimeBits v);
-int OS_DateTime_Hour(OS_DateTimeBits v);
-int OS_DateTime_Minute(OS_DateTimeBits v);
-int OS_DateTime_Second(OS_DateTimeBits v);
-int OS_DateTime_Millisecond(OS_DateTimeBits v);

@@ -49,7 +49,7 @@ std::u16string WithSeparator(std::u16string folder)
 }
 } // namespace
 
-const std::u16string& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
+MOS_FileName& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
 {
     using port::kernel::GetUserFolder;
     using port::kernel::UserFolder;
@@ -65,17 +65,30 @@ const std::u16string& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
         else
             base = GetUserFolder(UserFolder::Documents);
         const std::u16string app = std::u16string(kApplicationFolderName) + u"\\";
-        auto located = [&](const std::u16string& folder) { return folder.empty() ? folder : folder + app; };
-        m_Locations[0] = located(base);
+        const std::u16string folders[8] = {base,
+                                           GetUserFolder(UserFolder::Pictures),
+                                           GetUserFolder(UserFolder::DataHome),
+                                           GetUserFolder(UserFolder::ConfigHome),
+                                           {},
+                                           {},
+                                           {},
+                                           GetUserFolder(UserFolder::SystemRoot)};
         m_CreateBase = {!fromSaves, true, true, true, false, false, false, false};
-        m_Locations[1] = located(GetUserFolder(UserFolder::Pictures));
-        m_Locations[2] = located(GetUserFolder(UserFolder::DataHome));
-        m_Locations[3] = located(GetUserFolder(UserFolder::ConfigHome));
-        m_Locations[7] = GetUserFolder(UserFolder::SystemRoot);
-        for (int k : {0, 1, 2, 3})
-            if (m_Locations[std::size_t(k)].empty())
-                OS_Log(OS_LOG_ERROR, "OS_GetDataStorageLocation",
-                       u"no folder for data storage kind " + port::kernel::Utf8ToUtf16(std::to_string(k)));
+        // Without a home folder the user folder query has failed.
+        static const char* const messages[] = {"SHGetFolderPath (CSIDL_PERSONAL) failed: 0x2",
+                                               "SHGetFolderPath (CSIDL_MYPICTURES) failed: 0x2",
+                                               "SHGetFolderPath (CSIDL_LOCAL_APPDATA) failed: 0x2",
+                                               "SHGetFolderPath (CSIDL_APPDATA) failed: 0x2"};
+        for (int k = 0; k < 8; ++k)
+        {
+            if (k < 4 && folders[k].empty() && MOS_CheckFlag)
+            {
+                MOS_CheckFlag = 0;
+                MOS_Terminate("OS_GetDataStorageLocation()", messages[k]);
+            }
+            const std::u16string text = (k < 4 && !folders[k].empty()) ? folders[k] + app : folders[k];
+            m_Locations[std::size_t(k)].FileName_Set(OS_ToTemp(text));
+        }
     }
     if (std::uint32_t(kind) > 7)
     {
@@ -86,14 +99,15 @@ const std::u16string& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
         }
         return m_Locations[6]; // empty
     }
-    if (kind == 6 || kind == 7) return m_Locations[std::size_t(kind)];
-    const std::u16string& location = m_Locations[std::size_t(kind)];
-    if (!location.empty())
+    MOS_FileName& location = m_Locations[std::size_t(kind)];
+    if (kind == 6 || kind == 7) return location;
+    const std::u16string folder = OS_ToStd(location.FileName_GetFullName());
+    if (!folder.empty())
     {
         // The base folder is created as the system folder query would (not a $TARVO_SAVES one).
-        if (m_CreateBase[std::size_t(kind)] && !port::kernel::IsFolder(location))
-            CreateFolders(location.substr(0, location.size() - kApplicationFolderLength - 1));
-        if (const int err = port::kernel::CreateFolder(location); err != 0 && OS_IsLogEnabled(OS_LOG_WARN))
+        if (m_CreateBase[std::size_t(kind)] && !port::kernel::IsFolder(folder))
+            CreateFolders(folder.substr(0, folder.size() - kApplicationFolderLength - 1));
+        if (const int err = port::kernel::CreateFolder(folder); err != 0 && OS_IsLogEnabled(OS_LOG_WARN))
             OS_Log(OS_LOG_WARN, "OS_Windows::OS_GetDataStorageLocation",
                    u"could not create directory! err: " + port::kernel::Utf8ToUtf16(std::to_string(err)));
     }
@@ -125,41 +139,49 @@ std::u16string OS_Windows::OS_StripBuildFolder(std::u16string folder)
     return folder;
 }
 
-const std::u16string& OS_Windows::OS_GetApplicationDirectory()
+const MOS_StringT<24, 1>& OS_Windows::OS_GetApplicationDirectory()
 {
-    if (!m_ApplicationFolder.empty()) return m_ApplicationFolder;
+    if (!m_ApplicationFolder.StringMemory_IsEmpty()) return m_ApplicationFolder;
     const std::u16string program = port::kernel::GetProgramFile();
     const std::size_t slash = program.find_last_of(u"\\/");
     if (slash == std::u16string::npos) return m_ApplicationFolder;
-    m_ApplicationFolder = OS_StripBuildFolder(program.substr(0, slash + 1));
+    m_ApplicationFolder = OS_ToString(OS_StripBuildFolder(program.substr(0, slash + 1)));
     return m_ApplicationFolder;
 }
 
-std::u16string OS_Windows::OS_GetCurrentDirectory()
+MOS_StringT<24, 1> OS_Windows::OS_GetCurrentDirectory()
 {
-    return port::kernel::GetCurrentFolder();
+    return OS_ToString(port::kernel::GetCurrentFolder());
 }
 
-int OS_Windows::OS_ListDirectory(std::vector<OS_DirectoryEntry>& entries, std::u16string_view folder)
+int OS_Windows::OS_ListDirectory(CON_Array1D<OS_DirectoryEntry>& entries, MOS_StringTemp folder)
 {
-    for (auto& e : port::kernel::ListFolder(folder))
+    for (auto& e : port::kernel::ListFolder(std::u16string_view(folder.m_Text, std::size_t(folder.m_Length))))
     {
         if (!e.name.empty() && e.name.front() == u'.') continue;
-        entries.push_back({std::move(e.name), e.is_folder ? 1 : 0});
+        OS_DirectoryEntry entry;
+        entry.name = OS_ToString(e.name);
+        entry.isFolder = e.is_folder ? 1 : 0;
+        entries.Array_Append(entry);
     }
     return 1;
 }
 
-void OS_Windows::OS_ListCrashDumps(std::vector<std::u16string>& files)
+void OS_Windows::OS_ListCrashDumps(CON_Array1D<MOS_FileName>& files)
 {
-    files.clear();
-    files.reserve(16);
-    const std::u16string& folder = OS_GetDataStorageLocation(OS_DATA_LOCAL);
+    files.Resize(0, 0);
+    files.EnsureCapacity(16, 0);
+    const std::u16string folder = OS_FullName(OS_GetDataStorageLocation(OS_DATA_LOCAL));
     for (const auto& e : port::kernel::ListFolder(folder, u"CrashData*.mdmp"))
-        if (!e.is_folder) files.push_back(folder + e.name);
+    {
+        if (e.is_folder) continue;
+        MOS_FileName name;
+        name.FileName_Set(OS_ToTemp(folder + e.name));
+        files.Array_Append(name);
+    }
 }
 
-int OS_Windows::OS_GetTempFileName(std::u16string& file)
+int OS_Windows::OS_GetTempFileName(MOS_FileName& file)
 {
     if (port::kernel::GetUserFolder(port::kernel::UserFolder::Temporary).empty())
     {
@@ -174,15 +196,16 @@ int OS_Windows::OS_GetTempFileName(std::u16string& file)
             OS_Log(OS_LOG_WARN, "OS_Windows::OS_GetTempFileName", u"could not get temp file name");
         return 0;
     }
-    file = std::move(name);
+    file.FileName_Set(OS_ToTemp(name));
     return 1;
 }
 
-int OS_Windows::OS_GetFileTimesRaw(std::u16string_view file, std::uint64_t* created, std::uint64_t* accessed,
+int OS_Windows::OS_GetFileTimesRaw(const MOS_FileName& file, std::uint64_t* created, std::uint64_t* accessed,
                                    std::uint64_t* written)
 {
-    if (port::kernel::IsFolder(file)) return 0;
-    const auto times = port::kernel::GetFileTimes(file);
+    const std::u16string name = OS_FullName(file);
+    if (name.empty() || port::kernel::IsFolder(name)) return 0;
+    const auto times = port::kernel::GetFileTimes(name);
     if (!times) return 0;
     if (created) *created = times->created;
     if (accessed) *accessed = times->accessed;
@@ -190,42 +213,49 @@ int OS_Windows::OS_GetFileTimesRaw(std::u16string_view file, std::uint64_t* crea
     return 1;
 }
 
-int OS_Windows::OS_GetFileDateTimes(std::u16string_view file, OS_DateTimeBits* created,
-                                    OS_DateTimeBits* accessed, OS_DateTimeBits* written)
+int OS_Windows::OS_GetFileDateTimes(const MOS_FileName& file, MOS_DateTime* created, MOS_DateTime* accessed,
+                                    MOS_DateTime* written)
 {
     std::uint64_t raw[3];
     if (!OS_GetFileTimesRaw(file, &raw[0], &raw[1], &raw[2])) return 0;
-    OS_DateTimeBits* outs[3] = {created, accessed, written};
+    MOS_DateTime* outs[3] = {created, accessed, written};
     for (int i = 0; i < 3; ++i)
     {
         if (!outs[i]) continue;
         port::kernel::CivilTime c;
         if (!port::kernel::FileTimeToCivil(raw[i], c)) continue;
         // The daylight-saving flag and the bits above the year stay.
-        const OS_DateTimeBits keep = *outs[i] & (OS_DateTimeBits(1) | ~((OS_DateTimeBits(1) << 53) - 1));
-        *outs[i] =
-            keep | OS_DateTime_Make(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond, 0);
+        MOS_DateTime& v = *outs[i];
+        v.DateTime_SetYear(uint32_t(c.year));
+        v.DateTime_SetMonth(uint32_t(c.month));
+        v.DateTime_SetDay(uint32_t(c.day));
+        v.DateTime_SetHour(uint32_t(c.hour));
+        v.DateTime_SetMinute(uint32_t(c.minute));
+        v.DateTime_SetSecond(uint32_t(c.second));
+        v.DateTime_SetMillisecond(uint32_t(c.millisecond));
     }
     return 1;
 }
 
-int OS_Windows::OS_SetFileDateTimes(std::u16string_view file, const OS_DateTimeBits* created,
-                                    const OS_DateTimeBits* accessed, const OS_DateTimeBits* written)
+int OS_Windows::OS_SetFileDateTimes(const MOS_FileName& file, const MOS_DateTime* created,
+                                    const MOS_DateTime* accessed, const MOS_DateTime* written)
 {
     std::uint64_t raw[3] = {};
-    const OS_DateTimeBits* ins[3] = {created, accessed, written};
+    const MOS_DateTime* ins[3] = {created, accessed, written};
     for (int i = 0; i < 3; ++i)
     {
         if (!ins[i]) continue;
-        const OS_DateTimeBits v = *ins[i];
-        port::kernel::CivilTime c{
-            OS_DateTime_Year(v),   OS_DateTime_Month(v),  OS_DateTime_Day(v),         OS_DateTime_Hour(v),
-            OS_DateTime_Minute(v), OS_DateTime_Second(v), OS_DateTime_Millisecond(v), 0};
+        const MOS_DateTime& v = *ins[i];
+        port::kernel::CivilTime c{int(v.DateTime_GetYear()),        int(v.DateTime_GetMonth()),
+                                  int(v.DateTime_GetDay()),         int(v.DateTime_GetHour()),
+                                  int(v.DateTime_GetMinute()),      int(v.DateTime_GetSecond()),
+                                  int(v.DateTime_GetMillisecond()), 0};
         if (!port::kernel::CivilToFileTime(c, raw[i])) return 0;
     }
-    if (!port::kernel::Exists(file) || port::kernel::IsFolder(file)) return 0;
+    const std::u16string name = OS_FullName(file);
+    if (name.empty() || !port::kernel::Exists(name) || port::kernel::IsFolder(name)) return 0;
     // The creation time cannot be set on Linux; the other two are.
-    return port::kernel::SetFileTimes(file, accessed ? &raw[1] : nullptr, written ? &raw[2] : nullptr) ? 1
+    return port::kernel::SetFileTimes(name, accessed ? &raw[1] : nullptr, written ? &raw[2] : nullptr) ? 1
                                                                                                        : 0;
 }
 

@@ -48,9 +48,9 @@ void OS_Windows::OS_Info_LogOS()
         return;
     }
     m_ProcessorCount = os.processor_count;
-    m_OSText = port::kernel::Utf8ToUtf16(os.name) + (OS_Is64BitBuild() ? u" x64" : u" x86");
+    m_OSText = OS_ToString(port::kernel::Utf8ToUtf16(os.name) + (OS_Is64BitBuild() ? u" x64" : u" x86"));
     if (!log) return;
-    Info(method, u"Version : " + m_OSText);
+    Info(method, u"Version : " + OS_ToStd(m_OSText));
     const char16_t* arch = u"Arch    : unknown";
     if (os.machine == "x86_64")
         arch = u"Arch    : x64";
@@ -90,13 +90,13 @@ void OS_Windows::OS_Info_LogCpu()
     std::size_t first = 0;
     while (first < brand.size() && space(brand[first])) ++first;
     brand.erase(0, first);
-    m_CpuText = port::kernel::Utf8ToUtf16(brand);
+    m_CpuText = OS_ToString(port::kernel::Utf8ToUtf16(brand));
     if (!OS_IsLogEnabled(OS_LOG_INFO)) return;
     const CpuInfo& c = m_CpuInfo;
     Info(method, u"");
     Info(method, u"Processor overview:");
     Info(method, u"-------------------");
-    Info(method, u"Brand   : " + m_CpuText);
+    Info(method, u"Brand   : " + OS_ToStd(m_CpuText));
     Info(method, u"Vendor  : " + port::kernel::Utf8ToUtf16(c.vendor));
     Info(method, u"Name    : " + port::kernel::Utf8ToUtf16(c.processorName));
     Info(method, Format("Type    : %i", c.type));
@@ -127,13 +127,13 @@ void OS_Base::OS_Info_LogTypes()
     for (const auto& r : rows) OS_Log(OS_LOG_DUMP, method, Format("%s%i ok.", r.label, r.bits), cls);
 }
 
-const std::u16string& OS_Windows::OS_GetVersionText(int with64)
+const MOS_StringT<24, 1>& OS_Windows::OS_GetVersionText(int with64)
 {
-    std::u16string& cache = with64 ? m_VersionText64 : m_VersionText;
-    if (!cache.empty()) return cache;
+    MOS_StringT<24, 1>& cache = with64 ? m_VersionText64 : m_VersionText;
+    if (!cache.StringMemory_IsEmpty()) return cache;
     std::uint16_t major = 0, minor = 0, build = 0, revision = 0;
     if (!OS_GetFileVersion(major, minor, build, revision)) return cache;
-    cache = Format("%u.%u.%u.%u", major, minor, build, revision);
+    cache = OS_ToString(Format("%u.%u.%u.%u", major, minor, build, revision));
     if (with64) cache += u" 64bit";
     return cache;
 }

@@ -92,7 +92,8 @@ void OS_Windows::OS_WriteLog(const char16_t* text, std::size_t length)
     }
     bytes += port::kernel::Utf16ToUtf8(std::u16string_view(text, length));
     bytes += "\r\n";
-    if (port::kernel::AppendToFile(m_LogFileName, bytes.data(), bytes.size()) && header) m_LogFlags |= 4u;
+    if (port::kernel::AppendToFile(OS_FullName(m_LogFileName), bytes.data(), bytes.size()) && header)
+        m_LogFlags |= 4u;
     m_LogFlags &= ~8u;
 }
 
@@ -117,16 +118,18 @@ int OS_Windows::OS_DeleteOldLogFiles()
         std::u16string name;
         std::uint64_t created;
     };
-    const std::u16string& folder = OS_GetDataStorageLocation(OS_DATA_LOCAL);
+    const std::u16string folder = OS_FullName(OS_GetDataStorageLocation(OS_DATA_LOCAL));
     const auto listing = port::kernel::ListFolder(folder, u"log_*.txt");
     std::vector<Entry> files;
     for (const auto& e : listing)
     {
         if (e.is_folder) continue;
-        OS_DateTimeBits created = 0;
-        if (!OS_GetFileDateTimes(folder + e.name, &created, nullptr, nullptr)) continue;
+        MOS_DateTime created;
+        MOS_FileName name;
+        name.FileName_Set(OS_ToTemp(folder + e.name));
+        if (!OS_GetFileDateTimes(name, &created, nullptr, nullptr)) continue;
         // Year to milliseconds, in that order: the bits above the flag compare the same way.
-        files.push_back({folder + e.name, (created >> 1) & ((std::uint64_t(1) << 52) - 1)});
+        files.push_back({folder + e.name, (created.m_Value >> 1) & ((std::uint64_t(1) << 52) - 1)});
     }
     std::stable_sort(files.begin(), files.end(),
                      [](const Entry& a, const Entry& b) { return a.created < b.created; });
@@ -138,19 +141,22 @@ int OS_Windows::OS_DeleteOldLogFiles()
 
 // ---- crash information ----
 
-int OS_Base::OS_GetCrashInfoFileName(std::u16string& out, int index)
+int OS_Base::OS_GetCrashInfoFileName(MOS_FileName& out, int index)
 {
-    out = OS_GetDataStorageLocation(OS_DATA_ROAMING) + u"crash_info" + Widen(std::to_string(index).c_str()) +
-          u".txt";
+    const std::u16string name = OS_FullName(OS_GetDataStorageLocation(OS_DATA_ROAMING)) + u"crash_info" +
+                                Widen(std::to_string(index).c_str()) + u".txt";
+    out.FileName_Set(OS_ToTemp(name));
     return 1;
 }
 
 int OS_Base::OS_WriteCrashInfo(unsigned index, const char* where, const char* detail, std::int32_t kind,
-                               const std::u16string& message)
+                               const MOS_StringT<24, 1>& messageText)
 {
     if (index == 0 && g_CrashInfo0Written.exchange(true)) return 0;
-    std::u16string name;
-    OS_GetCrashInfoFileName(name, int(index));
+    MOS_FileName fileName;
+    OS_GetCrashInfoFileName(fileName, int(index));
+    const std::u16string name = OS_FullName(fileName);
+    const std::u16string message = OS_ToStd(messageText);
 
     std::u16string first = Widen(where);
     if (detail && !message.empty()) first += u" " + Widen(detail);
@@ -163,7 +169,7 @@ int OS_Base::OS_WriteCrashInfo(unsigned index, const char* where, const char* de
     {
         while (running.size() > dot + 2 && running.back() == '0') running.pop_back();
     }
-    const std::u16string third = OS_GetVersionText(1) + u" running time " + Widen(running.c_str());
+    const std::u16string third = OS_ToStd(OS_GetVersionText(1)) + u" running time " + Widen(running.c_str());
 
     std::vector<std::uint8_t> bytes;
     PutString(bytes, first);
@@ -175,16 +181,17 @@ int OS_Base::OS_WriteCrashInfo(unsigned index, const char* where, const char* de
 
 int OS_Base::OS_DeleteCrashInfo(int index)
 {
-    std::u16string name;
+    MOS_FileName name;
     OS_GetCrashInfoFileName(name, index);
-    return port::kernel::DeleteFile(name, true) ? 1 : 0;
+    return port::kernel::DeleteFile(OS_FullName(name), true) ? 1 : 0;
 }
 
-int OS_Base::OS_ReadCrashInfo(int index, std::u16string& where, std::int32_t& kind, std::u16string& message,
-                              std::u16string& versionAndTime)
+int OS_Base::OS_ReadCrashInfo(int index, MOS_StringT<24, 1>& where, std::int32_t& kind,
+                              MOS_StringT<24, 1>& message, MOS_StringT<24, 1>& versionAndTime)
 {
-    std::u16string name;
-    OS_GetCrashInfoFileName(name, index);
+    MOS_FileName fileName;
+    OS_GetCrashInfoFileName(fileName, index);
+    const std::u16string name = OS_FullName(fileName);
     if (!port::kernel::Exists(name)) return 0;
     const auto data = port::kernel::ReadWholeFile(name);
     if (!data) return 0;
@@ -197,9 +204,9 @@ int OS_Base::OS_ReadCrashInfo(int index, std::u16string& where, std::int32_t& ki
         OS_Log(OS_LOG_ERROR, "OS_Base::OS_ReadCrashInfo", u"corrupt crash information file: " + name);
         return 0;
     }
-    where = std::move(a);
-    message = std::move(b);
-    versionAndTime = std::move(c);
+    where = OS_ToString(a);
+    message = OS_ToString(b);
+    versionAndTime = OS_ToString(c);
     kind = std::int32_t(k);
     port::kernel::DeleteFile(name, true);
     return 1;

@@ -59,9 +59,29 @@ protected:
     OS_Windows* os = nullptr;
 };
 
-OS_DateTimeBits Stamp(int year, int month, int day, int hour, int minute, int second, int ms)
+MOS_DateTime Stamp(int year, int month, int day, int hour, int minute, int second, int ms)
 {
-    return OS_DateTime_Make(year, month, day, hour, minute, second, ms, 0);
+    MOS_DateTime v(0);
+    v.DateTime_SetYear(uint32_t(year));
+    v.DateTime_SetMonth(uint32_t(month));
+    v.DateTime_SetDay(uint32_t(day));
+    v.DateTime_SetHour(uint32_t(hour));
+    v.DateTime_SetMinute(uint32_t(minute));
+    v.DateTime_SetSecond(uint32_t(second));
+    v.DateTime_SetMillisecond(uint32_t(ms));
+    return v;
+}
+
+MOS_FileName Name(const std::string& native)
+{
+    MOS_FileName name;
+    name.FileName_Set(OS_ToTemp(ProgramPath(native)));
+    return name;
+}
+
+std::u16string Std(MOS_StringTemp text)
+{
+    return OS_ToStd(text);
 }
 
 } // namespace
@@ -78,17 +98,17 @@ TEST_F(PlatformFixture, InstanceLifetimeAndConstantQueries)
     EXPECT_EQ(OS_ApplicationTime.load()->GetClass(), OS_Time_Windows::GetStaticClass());
     EXPECT_EQ(w.OS_GetNumberOfProcessors(), 0);
     EXPECT_EQ(w.OS_GetTotalPhysicalMemory(), 0u);
-    EXPECT_TRUE(w.OS_GetOSDescription().empty());
-    EXPECT_TRUE(w.OS_GetCpuDescription().empty());
+    EXPECT_TRUE(w.OS_GetOSDescription().StringMemory_IsEmpty());
+    EXPECT_TRUE(w.OS_GetCpuDescription().StringMemory_IsEmpty());
     EXPECT_EQ(w.OS_IsReducedPerformanceMode(), 0);
     EXPECT_EQ(w.OS_Is64BitBuild(), 1);
     // The fatal stop without a recovery point: crash information 0 and exit code 4.
     EXPECT_EXIT(OS_Windows second, ::testing::ExitedWithCode(4), "");
-    std::u16string where, message, version;
+    MOS_StringT<24, 1> where, message, version;
     std::int32_t kind = -1;
     ASSERT_EQ(w.OS_ReadCrashInfo(0, where, kind, message, version), 1);
-    EXPECT_EQ(where, u"OS_Windows::OS_Windows()");
-    EXPECT_EQ(message, u"singleton already created");
+    EXPECT_EQ(Std(where), u"OS_Windows::OS_Windows()");
+    EXPECT_EQ(Std(message), u"singleton already created");
     delete os;
     os = nullptr;
     EXPECT_EQ(OS_GetInstance(), nullptr);
@@ -101,27 +121,27 @@ TEST_F(PlatformFixture, DataStorageLocations)
     fs::create_directories(root + "/saves");
     ::setenv("TARVO_SAVES", (root + "/saves").c_str(), 1);
     OS_Windows& w = Make();
-    EXPECT_EQ(w.OS_GetDataStorageLocation(0), ProgramPath(root + "/saves/Tarvoland/"));
-    EXPECT_EQ(w.OS_GetDataStorageLocation(1), ProgramPath(root + "/Pictures/Tarvoland/"));
-    EXPECT_EQ(w.OS_GetDataStorageLocation(2), ProgramPath(LocalFolder()));
-    EXPECT_EQ(w.OS_GetDataStorageLocation(3), ProgramPath(root + "/config/Tarvoland/"));
-    EXPECT_EQ(w.OS_GetDataStorageLocation(7), u"\\");
-    EXPECT_TRUE(w.OS_GetDataStorageLocation(4).empty());
-    EXPECT_TRUE(w.OS_GetDataStorageLocation(6).empty());
+    EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(0)), ProgramPath(root + "/saves/Tarvoland/"));
+    EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(1)), ProgramPath(root + "/Pictures/Tarvoland/"));
+    EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(2)), ProgramPath(LocalFolder()));
+    EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(3)), ProgramPath(root + "/config/Tarvoland/"));
+    EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(7)), u"\\");
+    EXPECT_TRUE(OS_FullName(w.OS_GetDataStorageLocation(4)).empty());
+    EXPECT_TRUE(OS_FullName(w.OS_GetDataStorageLocation(6)).empty());
     // Created on demand, base folders included.
     for (const char* folder :
          {"/saves/Tarvoland", "/Pictures/Tarvoland", "/data/Tarvoland", "/config/Tarvoland"})
         EXPECT_TRUE(fs::is_directory(root + folder)) << folder;
     // The value is read once per object.
     ::setenv("TARVO_SAVES", "/elsewhere", 1);
-    EXPECT_EQ(w.OS_GetDataStorageLocation(0), ProgramPath(root + "/saves/Tarvoland/"));
+    EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(0)), ProgramPath(root + "/saves/Tarvoland/"));
 }
 
 TEST_F(PlatformFixture, MissingSavesFolderIsNotCreated)
 {
     ::setenv("TARVO_SAVES", (root + "/no/such").c_str(), 1);
     OS_Windows& w = Make();
-    EXPECT_EQ(w.OS_GetDataStorageLocation(0), ProgramPath(root + "/no/such/Tarvoland/"));
+    EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(0)), ProgramPath(root + "/no/such/Tarvoland/"));
     EXPECT_FALSE(fs::exists(root + "/no"));
     ::unsetenv("TARVO_SAVES");
 }
@@ -153,44 +173,45 @@ TEST_F(PlatformFixture, ListingTempFilesAndFileTimes)
     fs::create_directories(root + "/list/sub");
     std::ofstream(root + "/list/a.txt") << "a";
     std::ofstream(root + "/list/.hidden") << "h";
-    std::vector<OS_DirectoryEntry> entries;
-    EXPECT_EQ(w.OS_ListDirectory(entries, ProgramPath(root + "/list")), 1);
-    EXPECT_EQ(entries.size(), 2u);
-    EXPECT_EQ(w.OS_ListDirectory(entries, ProgramPath(root + "/list")), 1);
-    EXPECT_EQ(entries.size(), 4u); // appended again
-    EXPECT_EQ(w.OS_ListDirectory(entries, ProgramPath(root + "/missing")), 1);
-    EXPECT_EQ(entries.size(), 4u);
+    CON_Array1D<OS_DirectoryEntry> entries;
+    EXPECT_EQ(w.OS_ListDirectory(entries, OS_ToTemp(ProgramPath(root + "/list"))), 1);
+    EXPECT_EQ(size_t(entries.Array_GetCount()), 2u);
+    EXPECT_EQ(w.OS_ListDirectory(entries, OS_ToTemp(ProgramPath(root + "/list"))), 1);
+    EXPECT_EQ(size_t(entries.Array_GetCount()), 4u); // appended again
+    EXPECT_EQ(w.OS_ListDirectory(entries, OS_ToTemp(ProgramPath(root + "/missing"))), 1);
+    EXPECT_EQ(size_t(entries.Array_GetCount()), 4u);
 
-    std::vector<std::u16string> dumps{u"old"};
+    CON_Array1D<MOS_FileName> dumps;
+    dumps.Array_Append(Name("/old"));
     w.OS_ListCrashDumps(dumps);
-    EXPECT_TRUE(dumps.empty());
+    EXPECT_EQ(dumps.Array_GetCount(), 0);
     std::ofstream(LocalFolder() + "CrashData-1.mdmp") << "d";
     w.OS_ListCrashDumps(dumps);
-    ASSERT_EQ(dumps.size(), 1u);
-    EXPECT_EQ(dumps[0], ProgramPath(LocalFolder() + "CrashData-1.mdmp"));
+    ASSERT_EQ(dumps.Array_GetCount(), 1);
+    EXPECT_EQ(OS_FullName(dumps[0]), ProgramPath(LocalFolder() + "CrashData-1.mdmp"));
 
     ::setenv("TMPDIR", root.c_str(), 1);
-    std::u16string temp;
+    MOS_FileName temp;
     ASSERT_EQ(w.OS_GetTempFileName(temp), 1);
-    EXPECT_TRUE(fs::exists(port::kernel::NativePath(temp)));
+    EXPECT_TRUE(fs::exists(port::kernel::NativePath(OS_FullName(temp))));
     ::unsetenv("TMPDIR");
 
-    const std::u16string file = ProgramPath(root + "/list/a.txt");
-    const OS_DateTimeBits accessed = Stamp(2023, 7, 1, 10, 20, 30, 400),
-                          written = Stamp(2024, 2, 29, 23, 59, 58, 7);
+    const MOS_FileName file = Name(root + "/list/a.txt");
+    const MOS_DateTime accessed = Stamp(2023, 7, 1, 10, 20, 30, 400),
+                       written = Stamp(2024, 2, 29, 23, 59, 58, 7);
     ASSERT_EQ(w.OS_SetFileDateTimes(file, nullptr, &accessed, &written), 1);
-    OS_DateTimeBits a = 1, wr = 0; // the daylight-saving flag of an output stays
+    MOS_DateTime a(1), wr(0); // the daylight-saving flag of an output stays
     ASSERT_EQ(w.OS_GetFileDateTimes(file, nullptr, &a, &wr), 1);
-    EXPECT_EQ(a, accessed | 1);
-    EXPECT_EQ(wr, written);
+    EXPECT_EQ(a.m_Value, accessed.m_Value | 1);
+    EXPECT_EQ(wr.m_Value, written.m_Value);
     EXPECT_EQ(w.OS_SetFileDateTimes(file, nullptr, nullptr, nullptr), 1);
-    EXPECT_EQ(w.OS_GetFileDateTimes(ProgramPath(root + "/none"), nullptr, &a, nullptr), 0);
+    EXPECT_EQ(w.OS_GetFileDateTimes(Name(root + "/none"), nullptr, &a, nullptr), 0);
 
-    OS_DateTimeBits t = 0;
+    MOS_DateTime t(1);
     EXPECT_EQ(w.OS_FileTimeToDateTime(0, t), 1);
-    EXPECT_EQ(t, Stamp(1601, 1, 1, 0, 0, 0, 0));
+    EXPECT_EQ(t.m_Value, Stamp(1601, 1, 1, 0, 0, 0, 0).m_Value);
     EXPECT_EQ(w.OS_GetSecondsAsDateTime(0, &t, 0), 1);
-    EXPECT_EQ(t, Stamp(1970, 1, 1, 0, 0, 0, 0));
+    EXPECT_EQ(t.m_Value, Stamp(1970, 1, 1, 0, 0, 0, 0).m_Value);
 }
 
 TEST_F(PlatformFixture, LogHeaderLinesAndRotation)
@@ -199,11 +220,11 @@ TEST_F(PlatformFixture, LogHeaderLinesAndRotation)
     const std::string log = LocalFolder() + "Log.txt";
     fs::create_directories(LocalFolder());
     std::ofstream(log) << "previous run\r\n";
-    const OS_DateTimeBits written = Stamp(2024, 5, 17, 13, 45, 10, 123);
-    ASSERT_EQ(w.OS_SetFileDateTimes(ProgramPath(log), nullptr, nullptr, &written), 1);
+    const MOS_DateTime written = Stamp(2024, 5, 17, 13, 45, 10, 123);
+    ASSERT_EQ(w.OS_SetFileDateTimes(Name(log), nullptr, nullptr, &written), 1);
 
     w.OS_Resource_StartupInit(1);
-    EXPECT_EQ(w.OS_GetLogFileName(), ProgramPath(log));
+    EXPECT_EQ(OS_FullName(w.OS_GetLogFileName()), ProgramPath(log));
     EXPECT_EQ(ReadAll(LocalFolder() + "Log_2024-05-17-13-45-10-0123.txt"), "previous run\r\n");
     EXPECT_FALSE(fs::exists(log));
 
@@ -232,8 +253,8 @@ TEST_F(PlatformFixture, LogIsKeptWhenItsCopyFails)
     const std::string log = LocalFolder() + "Log.txt";
     fs::create_directories(LocalFolder());
     std::ofstream(log) << "keep me\r\n";
-    const OS_DateTimeBits written = Stamp(2024, 1, 2, 3, 4, 5, 6);
-    ASSERT_EQ(w.OS_SetFileDateTimes(ProgramPath(log), nullptr, nullptr, &written), 1);
+    const MOS_DateTime written = Stamp(2024, 1, 2, 3, 4, 5, 6);
+    ASSERT_EQ(w.OS_SetFileDateTimes(Name(log), nullptr, nullptr, &written), 1);
     // A folder where the copy should go makes the copy fail.
     fs::create_directories(LocalFolder() + "Log_2024-01-02-03-04-05-0006.txt");
     w.OS_Resource_StartupInit(1);
@@ -264,7 +285,7 @@ TEST_F(PlatformFixture, LogFileSwitchAndCleanUpKeepsTen)
     fs::create_directories(LocalFolder() + "log_folder.txt");
     std::ofstream(LocalFolder() + "Log.txt") << "current";
     w.OS_Resource_StartupInit(1);
-    EXPECT_EQ(w.OS_GetLogFileName(), ProgramPath(root + "/mylog.txt"));
+    EXPECT_EQ(OS_FullName(w.OS_GetLogFileName()), ProgramPath(root + "/mylog.txt"));
     int left = 0;
     for (int i = 0; i < 12; ++i)
         left += fs::exists(LocalFolder() + "Log_" + std::to_string(100 + i) + ".txt");
@@ -279,42 +300,48 @@ TEST_F(PlatformFixture, CrashInfoRoundTripAndCorruptFiles)
 {
     OS_Windows& w = Make();
     // Index 0: the first write of the run wins.
-    EXPECT_EQ(w.OS_WriteCrashInfo(0, "CON_Array1::Resize()", "Negative size not allowed", 0, u""), 1);
-    EXPECT_EQ(w.OS_WriteCrashInfo(0, "other", "other", 0, u""), 0);
-    std::u16string where, message, version;
+    EXPECT_EQ(
+        w.OS_WriteCrashInfo(0, "CON_Array1::Resize()", "Negative size not allowed", 0, MOS_StringT<24, 1>()),
+        1);
+    EXPECT_EQ(w.OS_WriteCrashInfo(0, "other", "other", 0, MOS_StringT<24, 1>()), 0);
+    MOS_StringT<24, 1> where, message, version;
     std::int32_t kind = -1;
     ASSERT_EQ(w.OS_ReadCrashInfo(0, where, kind, message, version), 1);
-    EXPECT_EQ(where, u"CON_Array1::Resize()");
-    EXPECT_EQ(message, u"Negative size not allowed");
+    EXPECT_EQ(Std(where), u"CON_Array1::Resize()");
+    EXPECT_EQ(Std(message), u"Negative size not allowed");
     EXPECT_EQ(kind, 0);
-    EXPECT_EQ(version.rfind(w.OS_GetVersionText(1) + u" running time ", 0), 0u);
-    EXPECT_EQ(version.find(u"64bit"), version.find(u" running") - 5);
-    std::u16string name;
-    w.OS_GetCrashInfoFileName(name, 0);
+    EXPECT_EQ(Std(version).rfind(Std(w.OS_GetVersionText(1)) + u" running time ", 0), 0u);
+    EXPECT_EQ(Std(version).find(u"64bit"), Std(version).find(u" running") - 5);
+    MOS_FileName fileName;
+    w.OS_GetCrashInfoFileName(fileName, 0);
+    std::u16string name = OS_FullName(fileName);
     EXPECT_EQ(name, ProgramPath(root + "/config/Tarvoland/crash_info0.txt"));
     EXPECT_FALSE(port::kernel::Exists(name)); // deleted after reading
 
     // Detail and message: detail joins the where text.
-    ASSERT_EQ(w.OS_WriteCrashInfo(1, "APP_Memory::Memory_HandleOutOfMemory()", "no memory", 1, u"report"), 1);
+    ASSERT_EQ(w.OS_WriteCrashInfo(1, "APP_Memory::Memory_HandleOutOfMemory()", "no memory", 1,
+                                  MOS_StringT<24, 1>(u"report")),
+              1);
     ASSERT_EQ(w.OS_ReadCrashInfo(1, where, kind, message, version), 1);
-    EXPECT_EQ(where, u"APP_Memory::Memory_HandleOutOfMemory() no memory");
-    EXPECT_EQ(message, u"report");
+    EXPECT_EQ(Std(where), u"APP_Memory::Memory_HandleOutOfMemory() no memory");
+    EXPECT_EQ(Std(message), u"report");
     EXPECT_EQ(kind, 1);
-    ASSERT_EQ(w.OS_WriteCrashInfo(1, nullptr, nullptr, 2, u""), 1);
+    ASSERT_EQ(w.OS_WriteCrashInfo(1, nullptr, nullptr, 2, MOS_StringT<24, 1>()), 1);
     ASSERT_EQ(w.OS_ReadCrashInfo(1, where, kind, message, version), 1);
-    EXPECT_TRUE(where.empty());
-    EXPECT_TRUE(message.empty());
+    EXPECT_TRUE(where.StringMemory_IsEmpty());
+    EXPECT_TRUE(message.StringMemory_IsEmpty());
 
     // Truncated, and a length that runs past the end: rejected and left on disk.
-    ASSERT_EQ(w.OS_WriteCrashInfo(1, "where", "detail", 0, u""), 1);
-    w.OS_GetCrashInfoFileName(name, 1);
+    ASSERT_EQ(w.OS_WriteCrashInfo(1, "where", "detail", 0, MOS_StringT<24, 1>()), 1);
+    w.OS_GetCrashInfoFileName(fileName, 1);
+    name = OS_FullName(fileName);
     auto bytes = *port::kernel::ReadWholeFile(name);
     const auto full = bytes;
     bytes.resize(bytes.size() - 2);
     ASSERT_TRUE(port::kernel::WriteWholeFile(name, bytes.data(), bytes.size()));
     where = u"untouched";
     EXPECT_EQ(w.OS_ReadCrashInfo(1, where, kind, message, version), 0);
-    EXPECT_EQ(where, u"untouched");
+    EXPECT_EQ(Std(where), u"untouched");
     EXPECT_TRUE(port::kernel::Exists(name));
     bytes = full;
     bytes[0] = 0xFF, bytes[1] = 0xFF, bytes[2] = 0xFF, bytes[3] = 0x7F;
@@ -339,7 +366,11 @@ public:
     {
         if (deleted) ++*deleted;
     }
-    std::u16string& Resource_GetName(std::u16string& out) override { return out = name; }
+    MOS_StringT<24, 1>& Resource_GetName(MOS_StringT<24, 1>& out) override
+    {
+        out = OS_ToTemp(name);
+        return out;
+    }
     void Resource_NotifyFirst() override { *calls += port::kernel::Utf16ToUtf8(name) + "1 "; }
     void Resource_NotifySecond() override { *calls += port::kernel::Utf16ToUtf8(name) + "2 "; }
     std::u16string name;
@@ -409,9 +440,9 @@ TEST_F(PlatformFixture, ReportsRecordValues)
     w.OS_Info_LogCpu();
     EXPECT_GT(w.OS_GetNumberOfProcessors(), 0);
     EXPECT_GT(w.OS_GetTotalPhysicalMemory(), 0u);
-    const std::u16string os_text = w.OS_GetOSDescription();
+    const std::u16string os_text = Std(w.OS_GetOSDescription());
     EXPECT_EQ(os_text.substr(os_text.size() - 4), u" x64");
-    const std::u16string cpu = w.OS_GetCpuDescription();
+    const std::u16string cpu = Std(w.OS_GetCpuDescription());
     if (!cpu.empty())
     {
         EXPECT_NE(cpu.front(), u' ');
@@ -421,8 +452,8 @@ TEST_F(PlatformFixture, ReportsRecordValues)
     EXPECT_NE(log.find("[INFO]  OS_Windows::OS_Info_LogOS() - Operating System:\r\n"), std::string::npos);
     EXPECT_NE(log.find("[INFO]  OS_Windows::OS_Info_LogSysMem() - TotalPhys : "), std::string::npos);
     EXPECT_NE(log.find("[INFO]  OS_Windows::OS_Info_LogCpu() - Speed   : "), std::string::npos);
-    EXPECT_EQ(w.OS_GetVersionText(0).find(u" 64bit"), std::u16string::npos);
-    EXPECT_EQ(w.OS_GetVersionText(1), w.OS_GetVersionText(0) + u" 64bit");
+    EXPECT_EQ(Std(w.OS_GetVersionText(0)).find(u" 64bit"), std::u16string::npos);
+    EXPECT_EQ(Std(w.OS_GetVersionText(1)), Std(w.OS_GetVersionText(0)) + u" 64bit");
     w.OS_Info_LogTypes();
     EXPECT_NE(ReadAll(LocalFolder() + "Log.txt").find("\r\nb32 : 32 ok.\r\nu8   : 8 ok.\r\n"),
               std::string::npos);
@@ -474,7 +505,7 @@ TEST_F(PlatformFixture, PowerClassAndIdentity)
     const int n = w.OS_GetNumberOfProcessors();
     EXPECT_EQ(w.OS_GetMachinePowerClass(), n < 2 ? 0 : n < 4 ? 1 : 2);
 
-    const std::u16string macs = w.OS_GetMacAddress();
+    const std::u16string macs = Std(w.OS_GetMacAddress());
     if (!macs.empty())
     {
         EXPECT_EQ(macs.back(), u';');
@@ -483,18 +514,18 @@ TEST_F(PlatformFixture, PowerClassAndIdentity)
     ::setenv("LANG", "de_DE.UTF-8", 1);
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_MESSAGES");
-    EXPECT_EQ(w.OS_GetSystemLocaleCode(), u"de_DE");
-    EXPECT_EQ(w.OS_GetSystemLanguageName(), u"Deutsch (German)");
+    EXPECT_EQ(Std(w.OS_GetSystemLocaleCode()), u"de_DE");
+    EXPECT_EQ(Std(w.OS_GetSystemLanguageName()), u"Deutsch (German)");
     ::setenv("LANG", "en_US.UTF-8", 1);
-    EXPECT_EQ(w.OS_GetSystemLanguageName(), u"English");
-    EXPECT_FALSE(w.OS_GetUserName().empty());
-    EXPECT_FALSE(w.OS_GetComputerName().empty());
-    EXPECT_EQ(w.OS_FormatDateTime(0).size(), 16u);
-    std::u16string minutes, zone;
+    EXPECT_EQ(Std(w.OS_GetSystemLanguageName()), u"English");
+    EXPECT_FALSE(w.OS_GetUserName().StringMemory_IsEmpty());
+    EXPECT_FALSE(w.OS_GetComputerName().StringMemory_IsEmpty());
+    EXPECT_EQ(w.OS_FormatDateTime(0).StringMemory_GetLength(), 16);
+    MOS_StringT<24, 1> minutes, zone;
     w.OS_GetLocalTimeAndZone(nullptr, nullptr, &zone, &minutes);
     ::setenv("TZ", "UTC", 1);
     w.OS_GetLocalTimeAndZone(nullptr, nullptr, &zone, &minutes);
-    EXPECT_EQ(minutes, u"0");
-    EXPECT_EQ(zone, u"+0000");
+    EXPECT_EQ(Std(minutes), u"0");
+    EXPECT_EQ(Std(zone), u"+0000");
     ::unsetenv("TZ");
 }
