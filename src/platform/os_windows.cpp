@@ -107,10 +107,6 @@ void OS_OutputDebugStringStatic(const char16_t* text)
     }
 }
 
-void MOS_LogWriteString(const std::u16string& text)
-{
-    MOS_LogWriteN(text.data(), text.size());
-}
 
 // ---- OS_Base ----
 

@@ -279,4 +279,3 @@ void OS_Log(int level, const char* method, std::u16string_view message, RTTI_Cla
 // Log functions of the program.
 void OS_WriteLogStatic(const char16_t* text);
 void OS_OutputDebugStringStatic(const char16_t* text);
-void MOS_LogWriteString(const std::u16string& text);

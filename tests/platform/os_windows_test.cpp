@@ -452,6 +452,7 @@ TEST_F(PlatformFixture, ReportsRecordValues)
     EXPECT_NE(log.find("[INFO]  OS_Windows::OS_Info_LogOS() - Operating System:\r\n"), std::string::npos);
     EXPECT_NE(log.find("[INFO]  OS_Windows::OS_Info_LogSysMem() - TotalPhys : "), std::string::npos);
     EXPECT_NE(log.find("[INFO]  OS_Windows::OS_Info_LogCpu() - Speed   : "), std::string::npos);
+    EXPECT_EQ(Std(w.OS_GetVersionText(0)), u"0.1.0.0"); // the build's version
     EXPECT_EQ(Std(w.OS_GetVersionText(0)).find(u" 64bit"), std::u16string::npos);
     EXPECT_EQ(Std(w.OS_GetVersionText(1)), Std(w.OS_GetVersionText(0)) + u" 64bit");
     w.OS_Info_LogTypes();
