@@ -13,8 +13,6 @@
 
 namespace
 {
-const char16_t* const kApplicationTitle = u"Tarvo Land";
-
 std::atomic<bool> g_CrashInfo0Written{false};
 
 std::u16string Widen(const char* text)
@@ -85,7 +83,9 @@ void OS_Windows::OS_WriteLog(const char16_t* text, std::size_t length)
         std::strftime(date, sizeof date, "%m/%d/%y", &t);
         std::strftime(time, sizeof time, "%H:%M:%S", &t);
         std::string title;
-        for (const char16_t* p = kApplicationTitle; *p; ++p) title += char(*p & 0xFF); // low byte
+        const MOS_StringT<24, 1>& appTitle = MOS_GetApplicationTitle();
+        for (int32_t i = 0; i < appTitle.StringMemory_GetLength(); ++i)
+            title += char(appTitle[i] & 0xFF); // low byte
         const std::string line = title + " " + date + " " + time;
         const std::string dashes(line.size(), '-');
         bytes = dashes + "\r\n" + line + "\r\n" + dashes + "\r\n";

@@ -530,3 +530,35 @@ TEST_F(PlatformFixture, PowerClassAndIdentity)
     EXPECT_EQ(Std(zone), u"+0000");
     ::unsetenv("TZ");
 }
+
+TEST_F(PlatformFixture, SecondsAndDateTimes)
+{
+    OS_Windows& w = Make();
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    MOS_DateTime t(0);
+    ASSERT_EQ(w.OS_GetSecondsAsDateTime(1709214310, &t, 1), 1);
+    EXPECT_EQ(t.m_Value, Stamp(2024, 2, 29, 13, 45, 10, 0).m_Value);
+    std::int64_t seconds = 0;
+    ASSERT_EQ(w.OS_GetDateTimeAsSeconds(t, seconds), 1);
+    EXPECT_EQ(seconds, 1709214310);
+    MOS_DateTime now;
+    w.OS_GetCurrentDateTime(now);
+    EXPECT_GE(now.DateTime_GetYear(), 2024u);
+    if (fs::exists("/usr/share/zoneinfo/Europe/Berlin"))
+    {
+        ::setenv("TZ", "Europe/Berlin", 1);
+        ::tzset();
+        ASSERT_EQ(w.OS_GetSecondsAsDateTime(1719835200, &t, 1), 1); // 1 July 2024 12:00 UTC
+        EXPECT_EQ(t.DateTime_GetDaylightSaving(), 1u);
+        EXPECT_EQ(t.DateTime_GetHour(), 14u);
+        ASSERT_EQ(w.OS_GetSecondsAsDateTime(1719835200, &t, 0), 1);
+        EXPECT_EQ(t.DateTime_GetDaylightSaving(), 0u);
+        MOS_StringT<24, 1> zone, minutes;
+        w.OS_GetLocalTimeAndZone(nullptr, nullptr, &zone, &minutes);
+        const std::u16string z = Std(zone), m = Std(minutes);
+        EXPECT_TRUE((z == u"+0100" && m == u"-60") || (z == u"+0200" && m == u"-120")) << Std(zone).size();
+    }
+    ::unsetenv("TZ");
+    ::tzset();
+}
