@@ -58,6 +58,12 @@ OS_CommandLine::OS_CommandLine()
 
 OS_CommandLine::~OS_CommandLine()
 {
+    while (CON_TreeAVL::Node* root = m_Tree.TreeAVL_GetRoot())
+    {
+        m_Tree.TreeAVL_Remove(root);
+        delete static_cast<Parameter*>(root);
+    }
+    m_List.Resize(0, 0);
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -143,19 +149,20 @@ int OS_CommandLine::CommandLine_ParseFile(MOS_StringTemp fileName, MOS_StringTem
 int OS_CommandLine::CommandLine_AddParameter(MOS_StringTemp name, MOS_StringTemp value)
 {
     if (name.m_Length == 0) return 0;
-    const std::u16string_view key = View(name);
-    if (m_Tree.find(key) != m_Tree.end()) return 0;
-    auto parameter = std::make_unique<Parameter>(name, value);
-    m_List.Array_Append(parameter.get());
-    m_Tree.emplace(std::u16string(key), std::move(parameter));
+    auto* parameter = new Parameter(name, value);
+    if (!m_Tree.TreeAVL_Insert(parameter))
+    {
+        delete parameter; // the first switch of a name wins
+        return 0;
+    }
+    m_List.Array_Append(parameter);
     m_CachedText.StringMemory_ClearWide();
     return 1;
 }
 
 OS_CommandLine::Parameter* OS_CommandLine::CommandLine_FindParameter(MOS_StringTemp name) const
 {
-    const auto it = m_Tree.find(View(name));
-    return it == m_Tree.end() ? nullptr : it->second.get();
+    return static_cast<Parameter*>(m_Tree.TreeAVL_FindByString(name));
 }
 
 const MOS_StringT<24, 1>& OS_CommandLine::CommandLine_GetValue(MOS_StringTemp name) const

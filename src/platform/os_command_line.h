@@ -2,12 +2,11 @@
 #pragma once
 
 #include "base/con_array.h"
+#include "base/con_tree_avl.h"
 #include "base/mos_string.h"
 #include "runtime/rtti_node.h"
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,12 +15,16 @@ class OS_CommandLine : public RTTI_Node
     RTTI_DECLARE_CLASS(OS_CommandLine)
 
 public:
-    class Parameter
+    // A switch and its value, keyed in the parameter tree by the switch name (case-sensitive).
+    class Parameter : public CON_TreeAVL::NodeKeyString
     {
     public:
-        Parameter(MOS_StringTemp key, MOS_StringTemp value) : m_Key(key), m_Value(value) {}
+        Parameter(MOS_StringTemp key, MOS_StringTemp value)
+            : CON_TreeAVL::NodeKeyString(MOS_StringT<24, 1>(key)), m_Value(value)
+        {
+        }
 
-        const MOS_StringT<24, 1>& Parameter_GetKey() const { return m_Key; }
+        const MOS_StringT<24, 1>& Parameter_GetKey() const { return NodeKeyString_GetKey(); }
         const MOS_StringT<24, 1>& Parameter_GetValue() const { return m_Value; }
         // The value as an integer, computed once: see the parsing rules in the source.
         int32_t Parameter_GetInt();
@@ -29,7 +32,6 @@ public:
         float Parameter_GetFloat();
 
     private:
-        MOS_StringT<24, 1> m_Key;
         MOS_StringT<24, 1> m_Value;
         int32_t m_CachedInt = 0;
         float m_CachedFloat = 0.0f;
@@ -80,9 +82,8 @@ public:
     const CON_Array1D<Parameter*>& CommandLine_GetParameters() const { return m_List; }
 
 private:
-    // The parameters by name (a balanced tree: ordinal order of the UTF-16 units).
-    std::map<std::u16string, std::unique_ptr<Parameter>, std::less<>> m_Tree;
-    CON_Array1D<Parameter*> m_List;
+    CON_TreeAVL m_Tree;             // the parameters by name; owns them
+    CON_Array1D<Parameter*> m_List; // the same parameters in the order of adding
     MOS_StringMemory<char16_t, 510, 1> m_CachedText;
 };
 
