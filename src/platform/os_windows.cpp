@@ -451,7 +451,11 @@ MOS_StringT<24, 1> OS_Windows::OS_GetSystemLocaleCode()
     std::string language, country;
     port::kernel::GetLocale(language, country);
     std::u16string code = port::kernel::Utf8ToUtf16(language);
-    if (!country.empty()) code += u"_" + port::kernel::Utf8ToUtf16(country);
+    if (!country.empty())
+    {
+        code += u'_';
+        code += port::kernel::Utf8ToUtf16(country);
+    }
     return OS_ToString(code);
 }
 

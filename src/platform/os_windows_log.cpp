@@ -159,7 +159,11 @@ int OS_Base::OS_WriteCrashInfo(unsigned index, const char* where, const char* de
     const std::u16string message = OS_ToStd(messageText);
 
     std::u16string first = Widen(where);
-    if (detail && !message.empty()) first += u" " + Widen(detail);
+    if (detail && !message.empty())
+    {
+        first += u' ';
+        first += Widen(detail);
+    }
     const std::u16string second = (!message.empty() || !detail) ? message : Widen(detail);
 
     char seconds[64];

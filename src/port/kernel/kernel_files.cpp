@@ -474,7 +474,7 @@ std::vector<FolderEntry> ListFolder(std::u16string_view folder, std::u16string_v
 {
     std::vector<FolderEntry> entries;
     std::string path = NativePath(folder);
-    if (path.empty()) path = ".";
+    if (path.empty()) path.push_back('.');
     DIR* dir = ::opendir(path.c_str());
     if (!dir) return entries;
     if (path.back() != '/') path += '/';
