@@ -49,7 +49,8 @@ Node::~Node()
 
 int CON_TreeAVL::TreeAVL_Insert(Node* node)
 {
-    if (!node) return 0;
+    // A node that is in a tree already stays where it is.
+    if (!node || node->m_Tree) return 0;
     m_Pending = node;
     bool grew = false;
     m_Root = InsertAt(m_Root, grew);

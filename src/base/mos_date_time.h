@@ -41,6 +41,9 @@ public:
     // "Sun, 06 Nov 1994 08:49:37 GMT"; the empty string for a value whose month is not 1 to 12.
     void DateTime_FormatHTTPDate(MOS_StringT<24, 1>& out) const;
     void DateTime_Format(int32_t type, MOS_StringT<24, 1>& out) const;
+    // The same two operations under their shorter names.
+    void DateTime_ParseHttp(const MOS_StringT<24, 1>& text) { DateTime_SetFromHTTPDate(text); }
+    void DateTime_FormatHttp(MOS_StringT<24, 1>& out) const { DateTime_FormatHTTPDate(out); }
 
     uint32_t DateTime_GetDaylightSaving() const { return Get(0, 1); }
     uint32_t DateTime_GetMillisecond() const { return Get(1, 10); }

@@ -287,3 +287,12 @@ int RTTI_Class::Class_Log(int32_t level, const char* method, MOS_StringTemp text
     MOS_LogWriteN(line.StringMemory_GetText(), static_cast<size_t>(line.StringMemory_GetLength()));
     return 1;
 }
+
+int RTTI_Class::Class_Log(int32_t level, const char* method, const MOS_StringConcat& text)
+{
+    if (level < 0 || level > LOG_DEBUG) return 0;
+    MOS_StringMemory<char16_t, 510, 1> message;
+    text.Concat_Write(message.StringMemory_SetLength(text.m_TotalLength, 0, 0));
+    return Class_Log(level, method,
+                     MOS_StringTemp(message.StringMemory_GetText(), message.StringMemory_GetLength()));
+}

@@ -57,6 +57,7 @@ public:
     int Class_IsLogEnabled(int32_t level, const RTTI_Class* objectClass);
     // Writes one log line; method is "Class::Method" without parentheses. 0 for a level above 5.
     int Class_Log(int32_t level, const char* method, MOS_StringTemp text);
+    int Class_Log(int32_t level, const char* method, const MOS_StringConcat& text);
     void Class_ReadLogSwitch();
 
     const MOS_StringT<24, 1>& Class_GetName() const { return m_Name; }

@@ -124,6 +124,8 @@ TEST(ConTreeAVL, RemoveOfANodeOfAnotherTree)
     IntNode n(1);
     a.TreeAVL_Insert(&n);
     EXPECT_EQ(0, b.TreeAVL_Remove(&n));
+    EXPECT_EQ(0, b.TreeAVL_Insert(&n));
+    EXPECT_EQ(&a, n.m_Tree);
     EXPECT_EQ(1, a.TreeAVL_Remove(&n));
 }
 

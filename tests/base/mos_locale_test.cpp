@@ -86,3 +86,19 @@ TEST(MosLocale, LocalizedAddresses)
     EXPECT_EQ("https://tarvo.example", Narrow(out));
 }
 } // namespace
+
+namespace
+{
+TEST(MosLocale, UnknownCodeIsAConsistencyFailure)
+{
+    ASSERT_EQ(1, MOS_CheckFlag.load());
+    MOS_RecoveryPoint_Set();
+    EXPECT_THROW(MOS_Locale(MOS_StringT<24, 1>("deu")), MOS_TerminateException);
+    MOS_RecoveryPoint_Clear();
+    EXPECT_EQ(0, MOS_CheckFlag.load());
+    EXPECT_EQ(std::u16string(u"Unknown language code: deu"), std::u16string(MOS_TerminateMessageText));
+    EXPECT_EQ(std::u16string(u"MOS_Locale::MOS_Locale"), std::u16string(MOS_TerminateWhereText));
+    MOS_Terminate_ClearTexts();
+    MOS_CheckFlag = 1;
+}
+} // namespace

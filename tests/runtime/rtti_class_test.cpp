@@ -147,6 +147,8 @@ TEST(RttiClassLog, LineFormat)
     EXPECT_EQ(1, cls->Class_Log(RTTI_Class::LOG_ERROR, "A::B", u""));
     EXPECT_EQ(1, cls->Class_Log(RTTI_Class::LOG_INFO, "A::B", u"\u00fcber \U0001F600"));
     EXPECT_EQ(0, cls->Class_Log(6, "A::B", u"never"));
+    MOS_StringT<24, 1> name("x.des");
+    EXPECT_EQ(1, cls->Class_Log(RTTI_Class::LOG_ERROR, "A::B", "cannot read " + name + u" now"));
     OS_SetLogClock(previous);
 
     const std::vector<std::string> expected = {
@@ -159,6 +161,7 @@ TEST(RttiClassLog, LineFormat)
         "",
         "[INFO]  A::B() - \xC3\xBC"
         "ber \xF0\x9F\x98\x80",
+        "[ERROR] A::B() - cannot read x.des now",
     };
     EXPECT_EQ(expected, log.m_Lines);
 }
@@ -273,7 +276,8 @@ void FillTheClassTable()
 
 TEST(RttiClassRecordDeathTest, TheRecordBeyondTheLimitIsAFatalStop)
 {
-    EXPECT_EXIT(FillTheClassTable(), ::testing::ExitedWithCode(4),
-                "RTTI_Class::RTTI_Class - max num of classes reached, increase RTTI_MAX_NUM_OF_CLASSES variable.");
+    EXPECT_EXIT(
+        FillTheClassTable(), ::testing::ExitedWithCode(4),
+        "RTTI_Class::RTTI_Class - max num of classes reached, increase RTTI_MAX_NUM_OF_CLASSES variable.");
 }
 } // namespace
