@@ -158,7 +158,8 @@ void Ours_Slerp(benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < kCount; ++i)
-            out[i] = MAT_Quaternion::Quaternion_Slerp(a[i], b[i], static_cast<float>(i & 63) * (1.0f / 63.0f));
+            out[i] =
+                MAT_Quaternion::Quaternion_Slerp(a[i], b[i], static_cast<float>(i & 63) * (1.0f / 63.0f));
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

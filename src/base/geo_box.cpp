@@ -6,11 +6,20 @@ namespace
 {
 constexpr GEO_Box kZeroBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
 
-float& At(MAT_Vector3& v, int i) { return (&v.x)[i]; }
-float At(const MAT_Vector3& v, int i) { return (&v.x)[i]; }
+float& At(MAT_Vector3& v, int i)
+{
+    return (&v.x)[i];
+}
+float At(const MAT_Vector3& v, int i)
+{
+    return (&v.x)[i];
+}
 } // namespace
 
-const GEO_Box& GEO_Box::GetStaticZero() { return kZeroBox; }
+const GEO_Box& GEO_Box::GetStaticZero()
+{
+    return kZeroBox;
+}
 
 void GEO_Box::Box_ExtendByPoint(const MAT_Vector3& p)
 {
@@ -114,7 +123,8 @@ void GEO_Box::Box_GetProjectedCorners(MAT_Vector4 out[8], const MAT_Matrix4& m) 
 {
     MAT_Vector3 corners[8];
     Box_GetCorners(corners);
-    for (int i = 0; i < 8; ++i) out[i] = m.Matrix4_Transform({corners[i].x, corners[i].y, corners[i].z, 1.0f});
+    for (int i = 0; i < 8; ++i)
+        out[i] = m.Matrix4_Transform({corners[i].x, corners[i].y, corners[i].z, 1.0f});
 }
 
 bool GEO_Ray::Ray_IntersectBox(const GEO_Box& box, float* tNear, float* tFar) const

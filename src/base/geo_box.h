@@ -12,7 +12,8 @@ struct GEO_Box
     void Box_SetFromThreePoints(const MAT_Vector3& a, const MAT_Vector3& b, const MAT_Vector3& c);
     void Box_SetFromPoints(const MAT_Vector3* points, int32_t count);
     // Bounds of a spot cone.
-    void Box_SetFromCone(const MAT_Vector3& apex, const MAT_Vector3& direction, float length, const MAT_Angle& halfAngle);
+    void Box_SetFromCone(const MAT_Vector3& apex, const MAT_Vector3& direction, float length,
+                         const MAT_Angle& halfAngle);
     // Corners 0 to 7: (min,min,min) (min,max,min) (max,max,min) (max,min,min), then the same with z max.
     void Box_GetCorners(MAT_Vector3 out[8]) const;
     void Box_GetTransformedCorners(MAT_Vector3 out[8], const MAT_CoordinateSystem& s) const;

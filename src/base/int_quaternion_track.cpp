@@ -1,9 +1,12 @@
 #include "base/int_quaternion_track.h"
 
+#include "base/mos_string.h"
 #include "files/mos_stream.h"
+#include "platform/os_log.h"
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little, "track data is read as stored in memory");
@@ -13,7 +16,21 @@ namespace
 {
 constexpr uint32_t kBytesPerKey = sizeof(INT_QuaternionTrack::Key) + sizeof(float);
 
-MAT_Quaternion Conjugate(const MAT_Quaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
+// One ERROR line in the form of the class logs.
+void LogRejected(const char* method, const char* reason, int32_t count)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "[ERROR] INT_QuaternionTrack::%s() - %s (key count %d)", method, reason,
+                  static_cast<int>(count));
+    MOS_StringT<24, 1> line;
+    line = text;
+    MOS_LogWrite(line.StringMemory_GetText());
+}
+
+MAT_Quaternion Conjugate(const MAT_Quaternion& q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
 
 MAT_Vector3 Log(const MAT_Quaternion& q)
 {
@@ -39,12 +56,16 @@ MAT_Quaternion Exp(const MAT_Vector3& v)
 bool INT_QuaternionTrack::QuaternionTrack_Read(MOS_ReadStream& stream)
 {
     int32_t newMode = 0;
-    if (!stream.File_ReadBytes(&newMode, 4)) return false;
-    const int32_t oldMode = mode;
-    mode = newMode;
+    if (!stream.File_ReadBytes(&newMode, 4))
+    {
+        LogRejected("QuaternionTrack_Read", "track data ends early", 0);
+        return false;
+    }
+    const int32_t oldMode = m_Mode;
+    m_Mode = newMode;
     if (!QuaternionTrack_ReadKeys(stream))
     {
-        mode = oldMode;
+        m_Mode = oldMode;
         return false;
     }
     QuaternionTrack_PrepareTangents();
@@ -55,27 +76,43 @@ bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
 {
     uint32_t newHeader[4];
     int32_t newConstant = 0, n = 0;
+    const char* method = "QuaternionTrack_ReadKeys";
     if (!stream.File_ReadBytes(newHeader, sizeof newHeader) || !stream.File_ReadBytes(&newConstant, 4) ||
         !stream.File_ReadBytes(&n, 4))
+    {
+        LogRejected(method, "track data ends early", 0);
         return false;
+    }
     // Checked before anything is allocated or changed: the reads below then find their bytes.
-    if (n < 0) return false;
-    if (static_cast<uint64_t>(n) * kBytesPerKey > stream.File_GetBytesLeft()) return false;
-    if (newConstant && n == 0) return false;
-    if (!newConstant && n == 1 && (newHeader[3] & kFlagLoops)) return false;
+    const char* reason = nullptr;
+    if (n < 0)
+        reason = "negative key count";
+    else if (static_cast<uint64_t>(n) * kBytesPerKey > stream.File_GetBytesLeft())
+        reason = "more keys than data";
+    else if (newConstant && n == 0)
+        reason = "constant track without keys";
+    else if (!newConstant && n == 1 && (newHeader[3] & kFlagLoops))
+        reason = "looping track with one key";
+    if (reason)
+    {
+        LogRejected(method, reason, n);
+        return false;
+    }
 
     if (!newConstant || n > 2)
     {
-        keys.Resize(n, 0);
-        times.Resize(n, 0);
-        if (n > 0 && (!stream.File_ReadBytes(keys.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(Key)) ||
-                      !stream.File_ReadBytes(times.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(float))))
+        m_Keys.Resize(n, 0);
+        m_Times.Resize(n, 0);
+        if (n > 0 &&
+            (!stream.File_ReadBytes(m_Keys.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(Key)) ||
+             !stream.File_ReadBytes(m_Times.Array_GetItems(), static_cast<uint32_t>(n) * sizeof(float))))
         {
-            keys.Resize(0, 0);
-            times.Resize(0, 0);
+            m_Keys.Resize(0, 0);
+            m_Times.Resize(0, 0);
+            LogRejected(method, "track data ends early", n);
             return false;
         }
-        if (newConstant) constantRotation = keys[0].rotation;
+        if (newConstant) m_ConstantRotation = m_Keys[0].rotation;
     }
     else
     {
@@ -83,31 +120,34 @@ bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
         float temporaryTimes[2];
         if (!stream.File_ReadBytes(temporaryKeys, static_cast<uint32_t>(n) * sizeof(Key)) ||
             !stream.File_ReadBytes(temporaryTimes, static_cast<uint32_t>(n) * sizeof(float)))
+        {
+            LogRejected(method, "track data ends early", n);
             return false;
-        constantRotation = temporaryKeys[0].rotation;
+        }
+        m_ConstantRotation = temporaryKeys[0].rotation;
     }
-    std::memcpy(header, newHeader, sizeof header);
-    constant = newConstant;
+    std::memcpy(m_Header, newHeader, sizeof m_Header);
+    m_Constant = newConstant;
     return true;
 }
 
 void INT_QuaternionTrack::QuaternionTrack_PrepareTangents()
 {
-    const int32_t n = keys.Array_GetCount();
+    const int32_t n = m_Keys.Array_GetCount();
     for (int32_t k = 0; k + 1 < n; ++k)
     {
-        MAT_Quaternion& next = keys[k + 1].rotation;
-        if (keys[k].rotation.Quaternion_Dot(next) < 0.0f) next = {-next.x, -next.y, -next.z, -next.w};
+        MAT_Quaternion& next = m_Keys[k + 1].rotation;
+        if (m_Keys[k].rotation.Quaternion_Dot(next) < 0.0f) next = {-next.x, -next.y, -next.z, -next.w};
     }
-    const bool loops = (header[3] & kFlagLoops) != 0;
-    if (mode < 2 || constant || (header[3] & kFlagNoTangents) || (loops && n < 2))
+    const bool loops = (m_Header[3] & kFlagLoops) != 0;
+    if (m_Mode < 2 || m_Constant || (m_Header[3] & kFlagNoTangents) || (loops && n < 2))
     {
-        tangents.Array_Clear();
-        tangents.Array_GetStorage().DynamicAllocator_Release();
+        m_Tangents.Array_Clear();
+        m_Tangents.Array_GetStorage().DynamicAllocator_Release();
         return;
     }
-    tangents.Array_GetStorage().Reconstruct(n);
-    tangents.Resize(n, 0);
+    m_Tangents.Array_GetStorage().Reconstruct(n);
+    m_Tangents.Resize(n, 0);
     for (int32_t k = 0; k < n; ++k)
     {
         int32_t previous, next;
@@ -121,11 +161,11 @@ void INT_QuaternionTrack::QuaternionTrack_PrepareTangents()
             previous = k > 0 ? k - 1 : 0;
             next = k + 1 < n ? k + 1 : n - 1;
         }
-        const MAT_Quaternion& q = keys[k].rotation;
+        const MAT_Quaternion& q = m_Keys[k].rotation;
         const MAT_Quaternion inverse = Conjugate(q);
-        const MAT_Vector3 la = Log(inverse.Quaternion_Multiply(keys[previous].rotation));
-        const MAT_Vector3 lb = Log(inverse.Quaternion_Multiply(keys[next].rotation));
+        const MAT_Vector3 la = Log(inverse.Quaternion_Multiply(m_Keys[previous].rotation));
+        const MAT_Vector3 lb = Log(inverse.Quaternion_Multiply(m_Keys[next].rotation));
         const MAT_Vector3 v{-(la.x + lb.x) / 4.0f, -(la.y + lb.y) / 4.0f, -(la.z + lb.z) / 4.0f};
-        tangents[k] = q.Quaternion_Multiply(Exp(v));
+        m_Tangents[k] = q.Quaternion_Multiply(Exp(v));
     }
 }

@@ -20,13 +20,13 @@ public:
     static constexpr uint32_t kFlagLoops = 1u;
     static constexpr uint32_t kFlagNoTangents = 2u | 8u;
 
-    int32_t constant = 0;
-    MAT_Quaternion constantRotation{0.0f, 0.0f, 0.0f, 1.0f};
-    CON_Array1D<Key> keys;
-    CON_Array1D<float> times;
-    uint32_t header[4] = {};
-    int32_t mode = 0;
-    CON_Array1D<MAT_Quaternion> tangents;
+    int32_t m_Constant = 0;
+    MAT_Quaternion m_ConstantRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    CON_Array1D<Key> m_Keys;
+    CON_Array1D<float> m_Times;
+    uint32_t m_Header[4] = {};
+    int32_t m_Mode = 0;
+    CON_Array1D<MAT_Quaternion> m_Tangents;
 
     // Mode, keys, then the tangents. False when the stream ends early or the track is malformed
     // (negative key count, more keys than bytes left, a looping track with one key, a constant track

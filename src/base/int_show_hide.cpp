@@ -5,43 +5,54 @@
 #include <algorithm>
 #include <cmath>
 
+RTTI_DEFINE_CLASS(INT_ShowHide, "INT_ShowHide", RTTI_Node)
+
 INT_ShowHide::INT_ShowHide(bool shown)
-    : state(shown ? SHOWING : HIDING), pending{2, 3, 0.0f, 0.0f, 0.0f}, active{shown ? 0 : 1, 3, 0.0f, 0.0f, 0.0f},
-      p0(shown ? 1.0f : 0.0f), value(shown ? 1.0f : 0.0f)
+    : m_State(shown ? SHOWING : HIDING), m_Pending{2, 3, 0.0f, 0.0f, 0.0f}, m_Active{shown ? 0 : 1, 3, 0.0f,
+                                                                                     0.0f, 0.0f},
+      m_P0(shown ? 1.0f : 0.0f), m_Value(shown ? 1.0f : 0.0f)
 {
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+INT_ShowHide::~INT_ShowHide()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 bool INT_ShowHide::Request_Set(int32_t kind, float duration, float delay)
 {
-    if (pending.kind == kind && pending.duration == duration && pending.delay == delay) return false;
-    pending = {kind, 0, delay, 0.0f, duration};
+    if (m_Pending.kind == kind && m_Pending.duration == duration && m_Pending.delay == delay) return false;
+    m_Pending = {kind, 0, delay, 0.0f, duration};
     return true;
 }
 
 float INT_ShowHide::ShowHide_Update(float time)
 {
-    if (pending.phase == 0)
+    if (m_Pending.phase == 0)
     {
-        pending.phase = 1;
-        pending.start = time + pending.delay;
+        m_Pending.phase = 1;
+        m_Pending.start = time + m_Pending.delay;
     }
-    if (pending.phase == 1 && time >= pending.start)
+    if (m_Pending.phase == 1 && time >= m_Pending.start)
     {
-        pending.phase = 2;
-        ShowHide_StartTransition(pending);
-        pending.phase = 3;
+        m_Pending.phase = 2;
+        ShowHide_StartTransition(m_Pending);
+        m_Pending.phase = 3;
     }
-    if (active.phase != 3) ShowHide_Advance(time, 0.001f);
-    return value * scale;
+    if (m_Active.phase != 3) ShowHide_Advance(time, 0.001f);
+    return m_Value * m_Scale;
 }
 
 INT_ShowHide::Evaluation INT_ShowHide::ShowHide_Evaluate(float time) const
 {
-    if (active.duration <= time - active.start) return {0.0f, active.kind == 0 ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
-    const float elapsed = std::max(0.0f, time - active.start);
-    const float tau = elapsed - t0;
-    const float v = p0 + s0 * tau + a0 * tau * tau / 2.0f + j * tau * tau * tau / 6.0f;
-    return {elapsed, std::clamp(v, 0.0f, 1.0f), s0 + a0 * tau + j * tau * tau / 2.0f, a0 + j * tau, j};
+    if (m_Active.duration <= time - m_Active.start)
+        return {0.0f, m_Active.kind == 0 ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
+    const float elapsed = std::max(0.0f, time - m_Active.start);
+    const float tau = elapsed - m_T0;
+    const float v = m_P0 + m_S0 * tau + m_A0 * tau * tau / 2.0f + m_Jerk * tau * tau * tau / 6.0f;
+    return {elapsed, std::clamp(v, 0.0f, 1.0f), m_S0 + m_A0 * tau + m_Jerk * tau * tau / 2.0f,
+            m_A0 + m_Jerk * tau, m_Jerk};
 }
 
 void INT_ShowHide::ShowHide_StartTransition(const Request& request)
@@ -51,58 +62,71 @@ void INT_ShowHide::ShowHide_StartTransition(const Request& request)
     const float d = request.duration;
     if (std::fabs(d) <= MAT_kZero)
     {
-        t0 = d;
-        p0 = target;
-        s0 = a0 = j = 0.0f;
+        m_T0 = d;
+        m_P0 = target;
+        m_S0 = m_A0 = m_Jerk = 0.0f;
     }
     else
     {
         const float g = now.value, f = now.speed;
-        t0 = 0.0f;
-        p0 = g;
-        s0 = f;
-        j = (0.5f * d * f + g - target) * 12.0f / (d * d * d);
-        a0 = (-f - 0.5f * d * d * j) / d;
+        m_T0 = 0.0f;
+        m_P0 = g;
+        m_S0 = f;
+        m_Jerk = (0.5f * d * f + g - target) * 12.0f / (d * d * d);
+        m_A0 = (-f - 0.5f * d * d * m_Jerk) / d;
     }
-    active = request;
+    m_Active = request;
 }
 
 void INT_ShowHide::Fire(SHOWHIDE_STATE previous, SHOWHIDE_STATE newState, float published)
 {
-    if (!listener) return;
-    listener->ShowHide_StateChanged(previous, newState, published);
-    listener->ShowHide_State(newState);
+    StateChanged.Event_Fire(previous, newState, published);
+    switch (newState)
+    {
+    case SHOWING:
+        Showing.Event_Fire();
+        break;
+    case SHOWN:
+        Shown.Event_Fire();
+        break;
+    case HIDING:
+        Hiding.Event_Fire();
+        break;
+    case HIDDEN:
+        Hidden.Event_Fire();
+        break;
+    }
 }
 
 void INT_ShowHide::ShowHide_Advance(float time, float lookAhead)
 {
-    const float old = value;
+    const float old = m_Value;
     const float next = std::clamp(ShowHide_Evaluate(time + lookAhead).value, 0.0f, 1.0f);
     if (next > old)
     {
-        const SHOWHIDE_STATE previous = state;
-        value = next;
-        state = SHOWING;
-        Fire(previous, SHOWING, next * scale);
+        const SHOWHIDE_STATE previous = m_State;
+        m_Value = next;
+        m_State = SHOWING;
+        Fire(previous, SHOWING, next * m_Scale);
         if (next >= 1.0f)
         {
-            state = SHOWN;
-            value = 1.0f;
-            Fire(SHOWING, SHOWN, scale);
+            m_State = SHOWN;
+            m_Value = 1.0f;
+            Fire(SHOWING, SHOWN, m_Scale);
         }
     }
     else if (next < old)
     {
-        const SHOWHIDE_STATE previous = state;
-        value = next;
-        state = HIDING;
-        Fire(previous, HIDING, next * scale);
+        const SHOWHIDE_STATE previous = m_State;
+        m_Value = next;
+        m_State = HIDING;
+        Fire(previous, HIDING, next * m_Scale);
         if (next <= 0.0f)
         {
-            state = HIDDEN;
-            value = 0.0f;
+            m_State = HIDDEN;
+            m_Value = 0.0f;
             Fire(HIDING, HIDDEN, 0.0f);
         }
     }
-    if (time > active.start + active.duration) active.phase = 3;
+    if (time > m_Active.start + m_Active.duration) m_Active.phase = 3;
 }

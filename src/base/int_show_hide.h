@@ -2,10 +2,23 @@
 // that starts from the current value and speed and arrives with zero speed.
 #pragma once
 
+#include "runtime/rtti_node.h"
+
 #include <cstdint>
 
-class INT_ShowHide
+namespace EVS_Tag
 {
+struct StateChanged;
+struct Showing;
+struct Shown;
+struct Hiding;
+struct Hidden;
+} // namespace EVS_Tag
+
+class INT_ShowHide : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS(INT_ShowHide)
+
 public:
     enum SHOWHIDE_STATE : int32_t
     {
@@ -13,16 +26,6 @@ public:
         SHOWN = 1,
         HIDING = 2,
         HIDDEN = 3
-    };
-
-    // Receives the object's events: StateChanged (previous, new, value times scale), then the event of
-    // the new state (Showing, Shown, Hiding or Hidden).
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        virtual void ShowHide_StateChanged(SHOWHIDE_STATE previous, SHOWHIDE_STATE state, float value) = 0;
-        virtual void ShowHide_State(SHOWHIDE_STATE state) = 0;
     };
 
     struct Request
@@ -40,8 +43,15 @@ public:
     };
 
     explicit INT_ShowHide(bool shown);
+    ~INT_ShowHide() override;
 
-    void ShowHide_SetListener(Listener* listener) { this->listener = listener; }
+    // Previous state, new state, value times scale; then the event of the new state.
+    EVS_Event3<SHOWHIDE_STATE, SHOWHIDE_STATE, float, INT_ShowHide, EVS_Tag::StateChanged> StateChanged;
+    EVS_Event0<INT_ShowHide, EVS_Tag::Showing> Showing;
+    EVS_Event0<INT_ShowHide, EVS_Tag::Shown> Shown;
+    EVS_Event0<INT_ShowHide, EVS_Tag::Hiding> Hiding;
+    EVS_Event0<INT_ShowHide, EVS_Tag::Hidden> Hidden;
+
     // False (no change) when the same request is already pending.
     bool ShowHide_RequestShow(float duration, float delay) { return Request_Set(0, duration, delay); }
     bool ShowHide_RequestHide(float duration, float delay) { return Request_Set(1, duration, delay); }
@@ -51,26 +61,25 @@ public:
     void ShowHide_StartTransition(const Request& request);
     void ShowHide_Advance(float time, float lookAhead);
 
-    SHOWHIDE_STATE ShowHide_GetState() const { return state; }
-    float ShowHide_GetValue() const { return value; }
-    float ShowHide_GetScale() const { return scale; }
-    void ShowHide_SetScale(float newScale) { scale = newScale; }
-    const Request& ShowHide_GetPending() const { return pending; }
-    const Request& ShowHide_GetActive() const { return active; }
+    SHOWHIDE_STATE ShowHide_GetState() const { return m_State; }
+    float ShowHide_GetValue() const { return m_Value; }
+    float ShowHide_GetScale() const { return m_Scale; }
+    void ShowHide_SetScale(float newScale) { m_Scale = newScale; }
+    const Request& ShowHide_GetPending() const { return m_Pending; }
+    const Request& ShowHide_GetActive() const { return m_Active; }
 
 private:
     bool Request_Set(int32_t kind, float duration, float delay);
     void Fire(SHOWHIDE_STATE previous, SHOWHIDE_STATE newState, float published);
 
-    Listener* listener = nullptr;
-    SHOWHIDE_STATE state;
-    Request pending;
-    Request active;
-    float t0 = 0.0f;
-    float p0;
-    float s0 = 0.0f;
-    float a0 = 0.0f;
-    float j = 0.0f;
-    float scale = 1.0f;
-    float value;
+    SHOWHIDE_STATE m_State;
+    Request m_Pending;
+    Request m_Active;
+    float m_T0 = 0.0f;
+    float m_P0;
+    float m_S0 = 0.0f;
+    float m_A0 = 0.0f;
+    float m_Jerk = 0.0f;
+    float m_Scale = 1.0f;
+    float m_Value;
 };

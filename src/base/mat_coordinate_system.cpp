@@ -5,8 +5,8 @@
 
 namespace
 {
-constexpr MAT_CoordinateSystem kIdentitySystem{{0.0f, 0.0f, 0.0f},
-                                                {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}}};
+constexpr MAT_CoordinateSystem kIdentitySystem{
+    {0.0f, 0.0f, 0.0f}, {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}}};
 constexpr MAT_Matrix4 kIdentity4{
     {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}}};
 
@@ -16,11 +16,20 @@ MAT_Vector3 TransformTransposed(const MAT_Matrix3& a, const MAT_Vector3& v)
     return {MAT_Dot(v, a.row[0]), MAT_Dot(v, a.row[1]), MAT_Dot(v, a.row[2])};
 }
 
-float& At(MAT_Vector4& v, int c) { return (&v.x)[c]; }
+float& At(MAT_Vector4& v, int c)
+{
+    return (&v.x)[c];
+}
 } // namespace
 
-const MAT_CoordinateSystem& MAT_CoordinateSystem::GetStaticIdentity() { return kIdentitySystem; }
-const MAT_Matrix4& MAT_Matrix4::GetStaticIdentity() { return kIdentity4; }
+const MAT_CoordinateSystem& MAT_CoordinateSystem::GetStaticIdentity()
+{
+    return kIdentitySystem;
+}
+const MAT_Matrix4& MAT_Matrix4::GetStaticIdentity()
+{
+    return kIdentity4;
+}
 
 MAT_CoordinateSystem MAT_CoordinateSystem::CoordinateSystem_Multiply(const MAT_CoordinateSystem& b) const
 {
@@ -45,7 +54,8 @@ MAT_CoordinateSystem MAT_CoordinateSystem::CoordinateSystem_GetInverse() const
     return r;
 }
 
-void MAT_CoordinateSystem::CoordinateSystem_Interpolate(MAT_CoordinateSystem* out, const MAT_CoordinateSystem& a,
+void MAT_CoordinateSystem::CoordinateSystem_Interpolate(MAT_CoordinateSystem* out,
+                                                        const MAT_CoordinateSystem& a,
                                                         const MAT_CoordinateSystem& b, float t, int32_t mode)
 {
     out->origin = {a.origin.x + (b.origin.x - a.origin.x) * t, a.origin.y + (b.origin.y - a.origin.y) * t,
@@ -135,8 +145,8 @@ MAT_Matrix4 MAT_Matrix4::Matrix4_SetFrustum(float a, float b, float c, float d, 
     return m;
 }
 
-MAT_Matrix4 MAT_Matrix4::Matrix4_SetFromYUpRows(const MAT_Vector4& a, const MAT_Vector4& b, const MAT_Vector4& c,
-                                                const MAT_Vector4& d)
+MAT_Matrix4 MAT_Matrix4::Matrix4_SetFromYUpRows(const MAT_Vector4& a, const MAT_Vector4& b,
+                                                const MAT_Vector4& c, const MAT_Vector4& d)
 {
     const auto conv = [](const MAT_Vector4& v) { return MAT_Vector4{v.x, -v.z, v.y, v.w}; };
     MAT_Matrix4 m;

@@ -16,7 +16,10 @@ struct MAT_CoordinateSystem
     MAT_CoordinateSystem CoordinateSystem_GetRelative(const MAT_CoordinateSystem& b) const;
     // Exact inverse; the shared identity when the system cannot be inverted.
     MAT_CoordinateSystem CoordinateSystem_GetInverse() const;
-    MAT_Vector3 CoordinateSystem_Transform(const MAT_Vector3& p) const { return axes.Matrix3_Transform(p) + origin; }
+    MAT_Vector3 CoordinateSystem_Transform(const MAT_Vector3& p) const
+    {
+        return axes.Matrix3_Transform(p) + origin;
+    }
     static void CoordinateSystem_Interpolate(MAT_CoordinateSystem* out, const MAT_CoordinateSystem& a,
                                              const MAT_CoordinateSystem& b, float t, int32_t mode);
     void CoordinateSystem_SetIdentity() { *this = GetStaticIdentity(); }
@@ -49,8 +52,8 @@ struct MAT_Matrix4
     static MAT_Matrix4 Matrix4_SetFrustum(float a, float b, float c, float d, float n, float f, float g,
                                           const MAT_Vector3& lo, const MAT_Vector3& hi);
     // From the x, y, z and origin rows of a y-up matrix.
-    static MAT_Matrix4 Matrix4_SetFromYUpRows(const MAT_Vector4& a, const MAT_Vector4& b, const MAT_Vector4& c,
-                                              const MAT_Vector4& d);
+    static MAT_Matrix4 Matrix4_SetFromYUpRows(const MAT_Vector4& a, const MAT_Vector4& b,
+                                              const MAT_Vector4& c, const MAT_Vector4& d);
 
     static const MAT_Matrix4& GetStaticIdentity();
 };

@@ -14,9 +14,13 @@ MAT_Angle WrappedAngle(float radians)
 }
 } // namespace
 
-const MAT_Matrix3& MAT_Matrix3::GetStaticIdentity() { return kIdentity; }
+const MAT_Matrix3& MAT_Matrix3::GetStaticIdentity()
+{
+    return kIdentity;
+}
 
-MAT_Matrix3 MAT_Matrix3::Matrix3_SetEulerAngles(const MAT_Angle& heading, const MAT_Angle& pitch, const MAT_Angle& roll)
+MAT_Matrix3 MAT_Matrix3::Matrix3_SetEulerAngles(const MAT_Angle& heading, const MAT_Angle& pitch,
+                                                const MAT_Angle& roll)
 {
     if (heading.isZero || pitch.isZero || roll.isZero)
     {

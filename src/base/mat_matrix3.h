@@ -10,7 +10,8 @@ struct MAT_Matrix3
     MAT_Vector3 row[3];
 
     // Ry(roll) * Rx(pitch) * Rz(heading); zero angles are skipped.
-    static MAT_Matrix3 Matrix3_SetEulerAngles(const MAT_Angle& heading, const MAT_Angle& pitch, const MAT_Angle& roll);
+    static MAT_Matrix3 Matrix3_SetEulerAngles(const MAT_Angle& heading, const MAT_Angle& pitch,
+                                              const MAT_Angle& roll);
     // Rx(a.x) * Ry(a.y) * Rz(a.z).
     static MAT_Matrix3 Matrix3_SetFromAngleVector(const MAT_Vector3& angles);
     static MAT_Matrix3 Matrix3_SetFromDirectionAndRoll(const MAT_Vector3& direction, const MAT_Angle& roll);
@@ -30,7 +31,8 @@ struct MAT_Matrix3
     void Matrix3_ScaleRows(const MAT_Vector3& s);
     MAT_Vector3 Matrix3_Transform(const MAT_Vector3& p) const
     {
-        return {p.x * row[0].x + p.y * row[1].x + p.z * row[2].x, p.x * row[0].y + p.y * row[1].y + p.z * row[2].y,
+        return {p.x * row[0].x + p.y * row[1].x + p.z * row[2].x,
+                p.x * row[0].y + p.y * row[1].y + p.z * row[2].y,
                 p.x * row[0].z + p.y * row[1].z + p.z * row[2].z};
     }
 
@@ -38,7 +40,8 @@ struct MAT_Matrix3
     MAT_Quaternion Matrix3_ToQuaternionNormalized() const;
     void Matrix3_ToQuaternionAndScale(MAT_Quaternion* q, MAT_Vector3* scale) const;
     // Element-wise for mode 0, through quaternions otherwise (scale dropped).
-    static void Matrix3_Interpolate(MAT_Matrix3* out, const MAT_Matrix3& a, const MAT_Matrix3& b, float t, int32_t mode);
+    static void Matrix3_Interpolate(MAT_Matrix3* out, const MAT_Matrix3& a, const MAT_Matrix3& b, float t,
+                                    int32_t mode);
 
     static const MAT_Matrix3& GetStaticIdentity();
 };

@@ -1,5 +1,7 @@
 #include "base/mat_pose.h"
 
+#include "base/mem_allocator.h"
+#include "base/mos_static.h"
 #include "files/mos_stream.h"
 
 #include <bit>
@@ -7,57 +9,60 @@
 
 static_assert(std::endian::native == std::endian::little, "the pose record is read as stored in memory");
 
-const char16_t* MAT_Pose::POSE_DES_TAG::GetText(ITEM item)
+MAT_Pose::POSE_DES_TAG::Table* MAT_Pose::POSE_DES_TAG::GetStaticEnumByString()
 {
-    static const char16_t* const texts[COUNT] = {u"P", u"R", u"Rre", u"Rim", u"S"};
-    return item >= 0 && item < COUNT ? texts[item] : u"";
+    static MOS_Static::Node<Table, 1> node;
+    return CON_EnumByString_GetStatic(node, "MAT_Pose::POSE_DES_TAG::ITEM",
+                                      {{P, "P"}, {R, "R"}, {Rre, "Rre"}, {Rim, "Rim"}, {S, "S"}});
 }
 
 MAT_Pose::MAT_Pose(int32_t mode)
 {
     if (mode == 2)
     {
-        coordinateSystem = new MAT_CoordinateSystem(MAT_CoordinateSystem::GetStaticIdentity());
-        recompute = 0;
+        m_CoordinateSystem = new MAT_CoordinateSystem(MAT_CoordinateSystem::GetStaticIdentity());
+        m_Recompute = 0;
     }
 }
 
 MAT_Pose::MAT_Pose(const MAT_Pose& other)
-    : recompute(1), position(other.position), rotation(other.rotation), scale(other.scale)
+    : m_Recompute(1), m_Position(other.m_Position), m_Rotation(other.m_Rotation), m_Scale(other.m_Scale)
 {
 }
 
 MAT_Pose::~MAT_Pose()
 {
-    MAT_CoordinateSystem* owned = coordinateSystem;
-    coordinateSystem = nullptr;
+    MEM_Allocator::Allocator_Lock();
+    MAT_CoordinateSystem* owned = m_CoordinateSystem;
+    m_CoordinateSystem = nullptr;
+    MEM_Allocator::Allocator_Unlock();
     delete owned;
 }
 
 const MAT_Pose& MAT_Pose::GetStaticDefault()
 {
-    static const MAT_Pose pose(2);
-    return pose;
+    static MOS_Static::Node<MAT_Pose, 1> node;
+    return *node.Node_GetInstance([](MAT_Pose* pose) { new (pose) MAT_Pose(2); });
 }
 
 void MAT_Pose::SetPosition(const MAT_Vector3& p)
 {
-    position = p;
-    if (coordinateSystem) coordinateSystem->origin = p;
+    m_Position = p;
+    if (m_CoordinateSystem) m_CoordinateSystem->origin = p;
 }
 
 void MAT_Pose::SetRotation(const MAT_Quaternion& q)
 {
-    if (MAT_IsSameBits(q, rotation)) return;
-    rotation = q.Quaternion_GetNormalized();
-    recompute = 1;
+    if (MAT_IsSameBits(q, m_Rotation)) return;
+    m_Rotation = q.Quaternion_GetNormalized();
+    m_Recompute = 1;
 }
 
 void MAT_Pose::SetScale(const MAT_Vector3& s)
 {
-    if (MAT_IsSameBits(s, scale)) return;
-    scale = s;
-    recompute = 1;
+    if (MAT_IsSameBits(s, m_Scale)) return;
+    m_Scale = s;
+    m_Recompute = 1;
 }
 
 void MAT_Pose::Pose_Set(const MAT_Vector3& newPosition, const MAT_Quaternion& newRotation,
@@ -71,66 +76,69 @@ void MAT_Pose::Pose_Set(const MAT_Vector3& newPosition, const MAT_Quaternion& ne
 void MAT_Pose::Pose_Assign(const MAT_Pose& q)
 {
     if (&q == this) return;
-    Pose_Set(q.position, q.rotation, q.scale);
+    Pose_Set(q.m_Position, q.m_Rotation, q.m_Scale);
 }
 
 void MAT_Pose::Pose_SetFromCoordinateSystem(const MAT_CoordinateSystem& s)
 {
-    if (coordinateSystem)
+    if (m_CoordinateSystem)
     {
-        *coordinateSystem = s;
-        recompute = 0;
+        *m_CoordinateSystem = s;
+        m_Recompute = 0;
     }
-    position = s.origin;
-    s.axes.Matrix3_ToQuaternionAndScale(&rotation, &scale);
+    m_Position = s.origin;
+    s.axes.Matrix3_ToQuaternionAndScale(&m_Rotation, &m_Scale);
 }
 
 void MAT_Pose::Pose_GetCoordinateSystem(MAT_CoordinateSystem* out)
 {
-    if (coordinateSystem)
+    if (m_CoordinateSystem)
     {
-        if (recompute == 1)
+        if (m_Recompute == 1)
         {
-            coordinateSystem->axes = rotation.Quaternion_ToMatrix3Scaled(scale);
-            recompute = 0;
+            m_CoordinateSystem->axes = m_Rotation.Quaternion_ToMatrix3Scaled(m_Scale);
+            m_Recompute = 0;
         }
-        *out = *coordinateSystem;
+        *out = *m_CoordinateSystem;
         return;
     }
-    out->origin = position;
-    out->axes = rotation.Quaternion_GetNormalized().Quaternion_ToMatrix3Scaled(scale);
+    out->origin = m_Position;
+    out->axes = m_Rotation.Quaternion_GetNormalized().Quaternion_ToMatrix3Scaled(m_Scale);
 }
 
 MAT_Pose MAT_Pose::Pose_Combine(const MAT_Pose& child) const
 {
     MAT_Pose r;
-    r.Pose_Set(rotation.Quaternion_RotateVector(MAT_Scale(child.position, scale)) + position,
-               rotation.Quaternion_Multiply(child.rotation), MAT_Scale(scale, child.scale));
+    r.Pose_Set(m_Rotation.Quaternion_RotateVector(MAT_Scale(child.m_Position, m_Scale)) + m_Position,
+               m_Rotation.Quaternion_Multiply(child.m_Rotation), MAT_Scale(m_Scale, child.m_Scale));
     return r;
 }
 
 void MAT_Pose::Pose_CombineInPlace(const MAT_Pose& child)
 {
-    const MAT_Vector3 newScale = MAT_Scale(scale, child.scale);
-    const MAT_Quaternion newRotation = rotation.Quaternion_Multiply(child.rotation);
-    const MAT_Vector3 newPosition = rotation.Quaternion_RotateVector(MAT_Scale(child.position, scale)) + position;
+    const MAT_Vector3 newScale = MAT_Scale(m_Scale, child.m_Scale);
+    const MAT_Quaternion newRotation = m_Rotation.Quaternion_Multiply(child.m_Rotation);
+    const MAT_Vector3 newPosition =
+        m_Rotation.Quaternion_RotateVector(MAT_Scale(child.m_Position, m_Scale)) + m_Position;
     Pose_Set(newPosition, newRotation, newScale);
 }
 
 MAT_Pose MAT_Pose::Pose_CombineInverse(const MAT_Pose& c) const
 {
     MAT_Pose inverse;
-    const MAT_Quaternion r = rotation.Quaternion_GetInverse().Quaternion_GetNormalized();
-    inverse.Pose_Set(r.Quaternion_RotateVector(-position), r, {1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z});
+    inverse.m_Rotation = m_Rotation.Quaternion_GetInverse().Quaternion_GetNormalized();
+    inverse.m_Position = inverse.m_Rotation.Quaternion_RotateVector(-m_Position);
+    inverse.m_Scale = {1.0f / m_Scale.x, 1.0f / m_Scale.y, 1.0f / m_Scale.z};
     return inverse.Pose_Combine(c);
 }
 
 void MAT_Pose::Pose_Interpolate(const MAT_Pose& a, const MAT_Pose& b, float t)
 {
-    const auto lerp = [t](const MAT_Vector3& p, const MAT_Vector3& q)
-    { return MAT_Vector3{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t}; };
-    Pose_Set(lerp(a.position, b.position), MAT_Quaternion::Quaternion_Slerp(a.rotation, b.rotation, t),
-             lerp(a.scale, b.scale));
+    const auto lerp = [t](const MAT_Vector3& p, const MAT_Vector3& q) {
+        return MAT_Vector3{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t};
+    };
+    Pose_Set(lerp(a.m_Position, b.m_Position),
+             MAT_Quaternion::Quaternion_Slerp(a.m_Rotation, b.m_Rotation, t), lerp(a.m_Scale, b.m_Scale));
 }
 
 bool MAT_Pose::Pose_ReadBinary(MOS_ReadStream& stream)
@@ -145,8 +153,8 @@ bool MAT_Pose::Pose_ReadBinary(MOS_ReadStream& stream)
 
 bool MAT_Pose::Pose_WriteBinary(MOS_WriteStream& stream) const
 {
-    const float f[10] = {position.x, position.y, position.z, rotation.x, rotation.y,
-                         rotation.z, rotation.w, scale.x,    scale.y,    scale.z};
+    const float f[10] = {m_Position.x, m_Position.y, m_Position.z, m_Rotation.x, m_Rotation.y,
+                         m_Rotation.z, m_Rotation.w, m_Scale.x,    m_Scale.y,    m_Scale.z};
     unsigned char record[kBinarySize] = {};
     std::memcpy(record, f, sizeof f);
     stream.File_WriteBytes(record, kBinarySize);

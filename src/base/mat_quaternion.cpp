@@ -8,10 +8,19 @@ namespace
 constexpr MAT_Quaternion kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
 } // namespace
 
-const MAT_Quaternion& MAT_Quaternion::GetStaticIdentity() { return kIdentity; }
+const MAT_Quaternion& MAT_Quaternion::GetStaticIdentity()
+{
+    return kIdentity;
+}
 
-bool MAT_IsSameBits(const MAT_Quaternion& a, const MAT_Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool MAT_IsSameBits(const MAT_Vector3& a, const MAT_Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool MAT_IsSameBits(const MAT_Quaternion& a, const MAT_Quaternion& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool MAT_IsSameBits(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 MAT_Quaternion MAT_Quaternion::Quaternion_Multiply(const MAT_Quaternion& q) const
 {
@@ -135,7 +144,8 @@ void MAT_Matrix3::Matrix3_Interpolate(MAT_Matrix3* out, const MAT_Matrix3& a, co
     if (mode == 0)
     {
         for (int i = 0; i < 3; ++i)
-            out->row[i] = {a.row[i].x + (b.row[i].x - a.row[i].x) * t, a.row[i].y + (b.row[i].y - a.row[i].y) * t,
+            out->row[i] = {a.row[i].x + (b.row[i].x - a.row[i].x) * t,
+                           a.row[i].y + (b.row[i].y - a.row[i].y) * t,
                            a.row[i].z + (b.row[i].z - a.row[i].z) * t};
         return;
     }

@@ -54,7 +54,8 @@ inline void MAT_Quaternion::Quaternion_Normalize()
     w /= len;
 }
 
-inline MAT_Quaternion MAT_Quaternion::Quaternion_Slerp(const MAT_Quaternion& a, const MAT_Quaternion& b, float t)
+inline MAT_Quaternion MAT_Quaternion::Quaternion_Slerp(const MAT_Quaternion& a, const MAT_Quaternion& b,
+                                                       float t)
 {
     // Through -b when the dot product is negative: the shorter arc.
     float d = a.Quaternion_Dot(b);

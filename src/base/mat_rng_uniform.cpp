@@ -1,5 +1,7 @@
 #include "base/mat_rng_uniform.h"
 
+#include "base/mos_static.h"
+
 void MAT_RNG_Uniform::RNG_Uniform_Seed(uint32_t seed)
 {
     uint32_t s = seed == 0 ? kDefaultSeed : seed;
@@ -17,8 +19,9 @@ void MAT_RNG_Uniform::RNG_Uniform_Seed(uint32_t seed)
 
 MAT_RNG_Uniform& MAT_RNG_Uniform::GetStaticGenerator()
 {
-    static MAT_RNG_Uniform generator(kDefaultSeed);
-    return generator;
+    static MOS_Static::Node<MAT_RNG_Uniform, 1> node;
+    return *node.Node_GetInstance([](MAT_RNG_Uniform* generator)
+                                  { new (generator) MAT_RNG_Uniform(kDefaultSeed); });
 }
 
 uint32_t MAT_GetRandomInRange(uint32_t a, uint32_t b)

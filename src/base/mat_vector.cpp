@@ -1,5 +1,7 @@
 #include "base/mat_vector.h"
 
+#include "base/mos_string.h"
+
 #include <cmath>
 
 namespace
@@ -14,12 +16,31 @@ constexpr float kPi = MAT_kPi;
 constexpr float kHalfPi = MAT_kHalfPi;
 constexpr float kDegreesToRadians = MAT_kDegreesToRadians;
 
+MOS_StringT<24, 1> JoinComponents(const float* values, int count, char16_t separator)
+{
+    MOS_StringT<24, 1> text;
+    MOS_StringT<24, 1> number;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i > 0) text.StringT_AppendChar(separator);
+        number.StringT_SetFloat(values[i]);
+        text += number;
+    }
+    return text;
+}
+
 constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 } // namespace
 
-float MAT_Sin(float a) { return std::sin(a); }
-float MAT_Cos(float a) { return std::cos(a); }
+float MAT_Sin(float a)
+{
+    return std::sin(a);
+}
+float MAT_Cos(float a)
+{
+    return std::cos(a);
+}
 
 void MAT_SinCos(float a, float* sine, float* cosine)
 {
@@ -51,9 +72,18 @@ float MAT_GetAngleDifference(float from, float to)
     return MAT_WrapAngle(d);
 }
 
-const float& MAT_GetPi() { return kPi; }
-const float& MAT_GetHalfPi() { return kHalfPi; }
-const float& MAT_GetStaticDegreesToRadians() { return kDegreesToRadians; }
+const float& MAT_GetPi()
+{
+    return kPi;
+}
+const float& MAT_GetHalfPi()
+{
+    return kHalfPi;
+}
+const float& MAT_GetStaticDegreesToRadians()
+{
+    return kDegreesToRadians;
+}
 
 void MAT_SlerpArray(float* out, const float* a, const float* b, int32_t n, float t)
 {
@@ -97,11 +127,29 @@ float MAT_Vector2::Vector2_GetHeading() const
     return std::atan2(-x, y);
 }
 
-float MAT_Vector2::Vector2_GetAngle() const { return std::atan2(-x, y); }
+float MAT_Vector2::Vector2_GetAngle() const
+{
+    return std::atan2(-x, y);
+}
 
-const MAT_Vector2& MAT_Vector2::GetStaticZero() { return kVector2Zero; }
-const MAT_Vector2& MAT_Vector2::GetStaticOne() { return kVector2One; }
-const MAT_Vector2& MAT_Vector2::GetStaticMaximum() { return kVector2Maximum; }
+MOS_StringT<24, 1> MAT_Vector2::Vector2_ToString(char16_t separator) const
+{
+    const float v[2] = {x, y};
+    return JoinComponents(v, 2, separator);
+}
+
+const MAT_Vector2& MAT_Vector2::GetStaticZero()
+{
+    return kVector2Zero;
+}
+const MAT_Vector2& MAT_Vector2::GetStaticOne()
+{
+    return kVector2One;
+}
+const MAT_Vector2& MAT_Vector2::GetStaticMaximum()
+{
+    return kVector2Maximum;
+}
 
 // ---- MAT_Vector3 ----
 
@@ -116,6 +164,12 @@ void MAT_Vector3::Vector3_GetHeadingAndPitch(float* heading, float* pitch) const
 {
     *heading = MAT_Vector2{x, y}.Vector2_GetHeading();
     *pitch = Vector3_GetPitch();
+}
+
+MOS_StringT<24, 1> MAT_Vector3::Vector3_ToString(char16_t separator) const
+{
+    const float v[3] = {x, y, z};
+    return JoinComponents(v, 3, separator);
 }
 
 MAT_Vector3 MAT_Vector3::Vector3_SetFromAngles(const MAT_Angle& heading, const MAT_Angle& pitch)
@@ -141,10 +195,25 @@ MAT_Vector3 MAT_Vector3::Vector3_GetNormalized() const
     return {x / len, y / len, z / len};
 }
 
-const MAT_Vector3& MAT_Vector3::GetStaticZero() { return kVector3Zero; }
-const MAT_Vector3& MAT_Vector3::GetOne() { return kVector3One; }
+const MAT_Vector3& MAT_Vector3::GetStaticZero()
+{
+    return kVector3Zero;
+}
+const MAT_Vector3& MAT_Vector3::GetOne()
+{
+    return kVector3One;
+}
 
-const MAT_Vector4& MAT_Vector4::GetStaticZero() { return kVector4Zero; }
+MOS_StringT<24, 1> MAT_Vector4::Vector4_ToString(char16_t separator) const
+{
+    const float v[4] = {x, y, z, w};
+    return JoinComponents(v, 4, separator);
+}
+
+const MAT_Vector4& MAT_Vector4::GetStaticZero()
+{
+    return kVector4Zero;
+}
 
 // ---- MAT_Angle ----
 
@@ -165,6 +234,12 @@ void MAT_Angle::Angle_Set(float radians)
     MAT_SinCos(angle, &sine, &cosine);
 }
 
-void MAT_Angle::Angle_Add(float radians) { Angle_Set(MAT_WrapAngle(angle + radians)); }
+void MAT_Angle::Angle_Add(float radians)
+{
+    Angle_Set(MAT_WrapAngle(angle + radians));
+}
 
-void MAT_Angle::Angle_SetFromDirection(const MAT_Vector2& direction) { Angle_Set(direction.Vector2_GetAngle()); }
+void MAT_Angle::Angle_SetFromDirection(const MAT_Vector2& direction)
+{
+    Angle_Set(direction.Vector2_GetAngle());
+}

@@ -10,7 +10,8 @@ public:
     virtual ~MOS_ReadStream() = default;
     // 1 when all count bytes were copied; 0 otherwise, and every later read fails too.
     virtual int File_ReadBytes(void* destination, uint32_t count) = 0;
-    // Bytes that can still be read; 0 once the stream has failed. Lets readers check counts before allocating.
+    // Bytes that can still be read; 0 once the stream has failed. Lets readers check counts before
+    // allocating.
     virtual uint32_t File_GetBytesLeft() const = 0;
 };
 

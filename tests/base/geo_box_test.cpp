@@ -143,7 +143,8 @@ TEST(GeoRay, Triangles)
     ASSERT_GT(tri.normal.z, 0.0f);
     tri.d = -1; // plane z = 1
 
-    const MAT_Vector3 inside[] = {{0.2f, 0.2f, 1}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {0.5f, 0.5f, 1}, {0.5f, 0, 1}};
+    const MAT_Vector3 inside[] = {{0.2f, 0.2f, 1}, {0, 0, 1},       {0, 1, 1},
+                                  {1, 0, 1},       {0.5f, 0.5f, 1}, {0.5f, 0, 1}};
     for (const MAT_Vector3& p : inside) EXPECT_TRUE(tri.Triangle_ContainsPoint(p)) << p.x << "," << p.y;
     const MAT_Vector3 outside[] = {{0.6f, 0.6f, 1}, {-0.1f, 0.5f, 1}, {0.5f, -0.1f, 1}};
     for (const MAT_Vector3& p : outside) EXPECT_FALSE(tri.Triangle_ContainsPoint(p)) << p.x << "," << p.y;
@@ -187,7 +188,7 @@ TEST(GeoAxisPyramids, Angles)
         };
         const MAT_Vector3 side = axes[(k + 2) % 6];
         EXPECT_TRUE(inside(axes[k]));
-        EXPECT_TRUE(inside(axes[k] + side * 0.5f)); // 26.6 degrees off the axis
+        EXPECT_TRUE(inside(axes[k] + side * 0.5f));  // 26.6 degrees off the axis
         EXPECT_FALSE(inside(axes[k] + side * 0.7f)); // 35 degrees off the axis
         EXPECT_FALSE(inside(-axes[k]));
     }

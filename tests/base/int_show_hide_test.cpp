@@ -10,44 +10,57 @@ namespace
 {
 using State = INT_ShowHide::SHOWHIDE_STATE;
 
-struct Recorder : INT_ShowHide::Listener
+// Receives every event of one show/hide object and writes them down in order.
+class Recorder : public RTTI_Node
 {
-    std::vector<std::string> events;
-
-    void ShowHide_StateChanged(State previous, State state, float value) override
+public:
+    explicit Recorder(INT_ShowHide& sender)
     {
-        events.push_back("changed " + std::to_string(previous) + "->" + std::to_string(state) + " " +
-                         std::to_string(value));
+        EVS_Connect(sender.StateChanged, &sender, this, OnStateChanged, &Recorder::StateChanged);
+        EVS_Connect(sender.Showing, &sender, this, OnShowing, &Recorder::Named<0>);
+        EVS_Connect(sender.Shown, &sender, this, OnShown, &Recorder::Named<1>);
+        EVS_Connect(sender.Hiding, &sender, this, OnHiding, &Recorder::Named<2>);
+        EVS_Connect(sender.Hidden, &sender, this, OnHidden, &Recorder::Named<3>);
     }
-    void ShowHide_State(State state) override
+
+    void StateChanged(const EVS_RecordT<State, State, float>& r)
+    {
+        events.push_back("changed " + std::to_string(r.Arg<0>()) + "->" + std::to_string(r.Arg<1>()) + " " +
+                         std::to_string(r.Arg<2>()));
+    }
+    template <int S> void Named(const EVS_RecordT<>&)
     {
         static const char* const names[] = {"Showing", "Shown", "Hiding", "Hidden"};
-        events.push_back(names[state]);
+        events.push_back(names[S]);
     }
+
+    std::vector<std::string> events;
+    EVS_HandlerTemplate<Recorder> OnStateChanged, OnShowing, OnShown, OnHiding, OnHidden;
 };
 } // namespace
 
 TEST(IntShowHide, FreshObjectFiresNothing)
 {
     INT_ShowHide shown(true);
-    Recorder r;
-    shown.ShowHide_SetListener(&r);
+    Recorder r(shown);
     shown.ShowHide_SetScale(2.0f);
     for (float t : {0.0f, 1.0f, 5.0f}) EXPECT_EQ(shown.ShowHide_Update(t), 2.0f);
     EXPECT_TRUE(r.events.empty());
     INT_ShowHide hidden(false);
     EXPECT_EQ(hidden.ShowHide_Update(1.0f), 0.0f);
     EXPECT_EQ(hidden.ShowHide_GetState(), INT_ShowHide::HIDING);
+    EXPECT_EQ(std::u16string(shown.GetClass()->Class_GetName().StringMemory_GetText()), u"INT_ShowHide");
+    EXPECT_TRUE(shown.Node_IsKindOf(RTTI_Node::GetStaticClass()));
 }
 
 TEST(IntShowHide, ImmediateHideFiresInOrder)
 {
     INT_ShowHide sh(true);
-    Recorder r;
-    sh.ShowHide_SetListener(&r);
+    Recorder r(sh);
     ASSERT_TRUE(sh.ShowHide_RequestHide(0, 0));
     EXPECT_EQ(sh.ShowHide_Update(10), 0.0f);
-    const std::vector<std::string> expected = {"changed 0->2 0.000000", "Hiding", "changed 2->3 0.000000", "Hidden"};
+    const std::vector<std::string> expected = {"changed 0->2 0.000000", "Hiding", "changed 2->3 0.000000",
+                                               "Hidden"};
     EXPECT_EQ(r.events, expected);
     EXPECT_EQ(sh.ShowHide_GetState(), INT_ShowHide::HIDDEN);
     sh.ShowHide_Update(11);
@@ -81,8 +94,7 @@ TEST(IntShowHide, DelayedHide)
 TEST(IntShowHide, InterruptedHideContinuesSmoothly)
 {
     INT_ShowHide sh(true);
-    Recorder r;
-    sh.ShowHide_SetListener(&r);
+    Recorder r(sh);
     sh.ShowHide_RequestHide(1, 0);
     float previous = 1.0f, value = 1.0f;
     for (int i = 0; i <= 50; ++i)

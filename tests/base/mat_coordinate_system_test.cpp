@@ -106,7 +106,8 @@ TEST(MatMatrix4, InvertCases)
     EXPECT_EQ(m.row[0].w, 1.0f);
 
     // A general matrix (w column used) times its inverse.
-    const MAT_Matrix4 g{{{0.5f, -1, 2, 1}, {2, 0.1f, -0.3f, 0.2f}, {0.4f, 3, 0.2f, -0.1f}, {-0.2f, 0.3f, 1.5f, 0.7f}}};
+    const MAT_Matrix4 g{
+        {{0.5f, -1, 2, 1}, {2, 0.1f, -0.3f, 0.2f}, {0.4f, 3, 0.2f, -0.1f}, {-0.2f, 0.3f, 1.5f, 0.7f}}};
     MAT_Matrix4 inv = g;
     ASSERT_TRUE(inv.Matrix4_Invert());
     ExpectMatrix4Near(g.Matrix4_Multiply(inv), MAT_Matrix4::GetStaticIdentity(), 1e-5f);
@@ -143,10 +144,11 @@ TEST(MatMatrix4, FrustumAndYUp)
     p = f.Matrix4_Transform({0, 1024, 0, 1});
     EXPECT_NEAR(p.z / p.w, 1.0f, 1e-6f);
 
-    const MAT_Matrix4 y = MAT_Matrix4::Matrix4_SetFromYUpRows({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1});
+    const MAT_Matrix4 y =
+        MAT_Matrix4::Matrix4_SetFromYUpRows({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1});
     ExpectMatrix4Near(y, MAT_Matrix4::GetStaticIdentity(), 0.0f);
-    const MAT_Matrix4 t = MAT_Matrix4::Matrix4_SetFromYUpRows({1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12},
-                                                             {13, 14, 15, 16});
+    const MAT_Matrix4 t =
+        MAT_Matrix4::Matrix4_SetFromYUpRows({1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16});
     EXPECT_EQ(t.row[0].y, -15.0f);
     EXPECT_EQ(t.row[0].z, 14.0f);
     EXPECT_EQ(t.row[2].x, -9.0f);

@@ -15,19 +15,23 @@ struct FakeSection
 {
     std::map<std::u16string, std::vector<float>> items;
 
-    bool Section_GetF32(const char16_t* name, float* out, int) const
+    static std::u16string Key(const MOS_StringTemp& name)
     {
-        const auto it = items.find(name);
-        if (it == items.end() || it->second.size() != 1) return false;
-        *out = it->second[0];
-        return true;
+        return std::u16string(name.m_Text, static_cast<size_t>(name.m_Length));
     }
-    bool Section_GetVector3(const char16_t* name, float* out, int) const
+    int32_t Section_GetF32(const MOS_StringTemp& name, float& out, int32_t)
     {
-        const auto it = items.find(name);
-        if (it == items.end() || it->second.size() != 3) return false;
+        const auto it = items.find(Key(name));
+        if (it == items.end() || it->second.size() != 1) return 0;
+        out = it->second[0];
+        return 1;
+    }
+    int32_t Section_GetVector3(const MOS_StringTemp& name, float* out, int32_t)
+    {
+        const auto it = items.find(Key(name));
+        if (it == items.end() || it->second.size() != 3) return 0;
         for (int i = 0; i < 3; ++i) out[i] = it->second[i];
-        return true;
+        return 1;
     }
 };
 
@@ -129,8 +133,8 @@ TEST(MatPose, Combinations)
     MAT_Pose(c).Pose_GetCoordinateSystem(&sc);
     MAT_Pose(pc).Pose_GetCoordinateSystem(&spc);
     const MAT_Vector3 v{0.3f, -1, 2};
-    ExpectVecNear(spc.CoordinateSystem_Transform(v), sp.CoordinateSystem_Transform(sc.CoordinateSystem_Transform(v)),
-                  1e-5f);
+    ExpectVecNear(spc.CoordinateSystem_Transform(v),
+                  sp.CoordinateSystem_Transform(sc.CoordinateSystem_Transform(v)), 1e-5f);
     MAT_Pose inPlace = p;
     inPlace.Pose_CombineInPlace(c);
     ExpectPoseNear(inPlace, pc, 0.0f);
@@ -188,8 +192,11 @@ TEST(MatPose, BinaryRecord)
 
 TEST(MatPose, DESTags)
 {
-    EXPECT_EQ(std::u16string(MAT_Pose::POSE_DES_TAG::GetText(MAT_Pose::POSE_DES_TAG::Rre)), u"Rre");
-    EXPECT_EQ(std::u16string(MAT_Pose::POSE_DES_TAG::GetText(MAT_Pose::POSE_DES_TAG::Rim)), u"Rim");
+    EXPECT_EQ(FakeSection::Key(MAT_Pose::POSE_DES_TAG::GetText(MAT_Pose::POSE_DES_TAG::Rre)), u"Rre");
+    MAT_Pose::POSE_DES_TAG tag;
+    EXPECT_TRUE(tag.StaticEnumBase_FromString(u"Rim"));
+    EXPECT_EQ(tag.StaticEnumBase_GetValue(), MAT_Pose::POSE_DES_TAG::Rim);
+    EXPECT_FALSE(tag.StaticEnumBase_SetValue(5));
 
     const MAT_Quaternion base = AxisAngle({1, 0, 0}, 1.0f);
     struct Case
@@ -212,13 +219,19 @@ TEST(MatPose, DESTags)
          AxisAngle({0, 0, 1}, 1.0f),
          {1, 1, 1}},
         {"real part only keeps the vector part", {{u"Rre", {0}}}, 0, {5, 6, 7}, {1, 0, 0, 0}, {2, 2, 2}},
-        {"vector part only", {{u"Rim", {0, 0.6f, 0}}}, 1, {0, 0, 0}, {0, 0.51449576f, 0, 0.85749293f}, {1, 1, 1}},
+        {"vector part only",
+         {{u"Rim", {0, 0.6f, 0}}},
+         1,
+         {0, 0, 0},
+         {0, 0.51449576f, 0, 0.85749293f},
+         {1, 1, 1}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         MAT_Pose pose = MakePose({5, 6, 7}, base, {2, 2, 2});
-        pose.Pose_ReadFromDES(FakeSection{c.items}, c.useDefault);
+        FakeSection section{c.items};
+        pose.Pose_ReadFromDES(section, c.useDefault);
         ExpectVecNear(pose.Pose_GetPosition(), c.position, 0.0f);
         ExpectSameRotation(pose.Pose_GetRotation(), c.rotation, 1e-6f);
         ExpectVecNear(pose.Pose_GetScale(), c.scale, 0.0f);

@@ -139,7 +139,8 @@ TEST(MatQuaternion, Normalizing)
     two.Quaternion_Normalize();
     EXPECT_EQ(two.w, 1.0f);
 
-    EXPECT_EQ(MAT_Quaternion({0, 0, 0, 0.001f}).Quaternion_GetNormalized().w, 0.001f); // squared length <= 1e-5
+    EXPECT_EQ(MAT_Quaternion({0, 0, 0, 0.001f}).Quaternion_GetNormalized().w,
+              0.001f); // squared length <= 1e-5
     EXPECT_FLOAT_EQ(MAT_Quaternion({0, 3, 0, 4}).Quaternion_GetNormalized().y, 0.6f);
 
     for (float len : {0.7f, 0.9f, 0.97f, 1.0f, 1.03f})

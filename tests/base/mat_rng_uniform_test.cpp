@@ -39,7 +39,8 @@ TEST(MatRngUniform, StandardSequenceFromTheStandardState)
     // block-twisted state, and the draws that follow are the reference outputs.
     MAT_RNG_Uniform rng(1);
     rng.state[0] = 5489u;
-    for (uint32_t i = 1; i < 624; ++i) rng.state[i] = 1812433253u * (rng.state[i - 1] ^ (rng.state[i - 1] >> 30)) + i;
+    for (uint32_t i = 1; i < 624; ++i)
+        rng.state[i] = 1812433253u * (rng.state[i - 1] ^ (rng.state[i - 1] >> 30)) + i;
     rng.current = 0;
     rng.partner = 397;
     for (int i = 0; i < 624; ++i) rng.RNG_Uniform_Next();

@@ -1,8 +1,10 @@
 #include "base/mat_matrix3.h"
+#include "base/mos_string.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -47,9 +49,11 @@ TEST(MatVector, HeadingAndPitchRules)
         float x, y, z, heading, pitch;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0},           {-1, 0, 0, kPi / 2, 0},         {1, 0, 0, -kPi / 2, 0},
-        {0, -1, 0, -kPi, 0},       {0, 1, 0, 0, 0},                {-1, 1, 0, kPi / 4, 0},
-        {0, 0, -2, 0, -kPi / 2},   {3, 4, 0, -std::atan2(3.f, 4.f), 0}, {0, 1, 1, 0, kPi / 4},
+        {0, 0, 0, 0, 0},         {-1, 0, 0, kPi / 2, 0},
+        {1, 0, 0, -kPi / 2, 0},  {0, -1, 0, -kPi, 0},
+        {0, 1, 0, 0, 0},         {-1, 1, 0, kPi / 4, 0},
+        {0, 0, -2, 0, -kPi / 2}, {3, 4, 0, -std::atan2(3.f, 4.f), 0},
+        {0, 1, 1, 0, kPi / 4},
     };
     for (const Case& c : cases)
     {
@@ -133,7 +137,7 @@ TEST(MatVector, Round)
         int n;
         float expected;
     };
-    const Case cases[] = {{2.345f, 2, 2.35f}, {-2.5f, 0, -2.0f}, {7.6f, -1, 8.0f}, {2.5f, 0, 3.0f},
+    const Case cases[] = {{2.345f, 2, 2.35f},     {-2.5f, 0, -2.0f},  {7.6f, -1, 8.0f}, {2.5f, 0, 3.0f},
                           {1.23456f, 4, 1.2346f}, {-1.25f, 1, -1.2f}, {7.4f, 16, 7.0f}};
     for (const Case& c : cases)
     {
@@ -167,7 +171,7 @@ TEST(MatMatrix3, EulerAnglesMatchRotationOrder)
         float h, p, r;
     };
     const Case cases[] = {{0.3f, -0.7f, 1.1f}, {kPi / 2, 0, 0}, {0, 0.5f, 0}, {0, 0, -2.0f},
-                          {-2.5f, 1.2f, 0}, {1.0f, 0, 3.0f}, {0, 0, 0}};
+                          {-2.5f, 1.2f, 0},    {1.0f, 0, 3.0f}, {0, 0, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.h << " " << c.p << " " << c.r);
@@ -287,8 +291,19 @@ TEST(MatMatrix3, InvertAndRotations)
     ExpectMatrixNear(r, m.Matrix3_Multiply(MAT_Matrix3::Matrix3_SetAxisAngle(a, {0, 1, 0})), 1e-6f);
     r = m;
     r.Matrix3_ApplyInverseRotationZ(a);
-    ExpectMatrixNear(r, MAT_Matrix3::Matrix3_SetAxisAngle(Angle(-0.6f), {0, 0, 1}).Matrix3_Multiply(m), 1e-6f);
+    ExpectMatrixNear(r, MAT_Matrix3::Matrix3_SetAxisAngle(Angle(-0.6f), {0, 0, 1}).Matrix3_Multiply(m),
+                     1e-6f);
     r = m;
     r.Matrix3_RotateZ(MAT_Angle());
     ExpectMatrixNear(r, m, 0.0f);
+}
+
+TEST(MatVector, TextForms)
+{
+    const auto text = [](const MOS_StringT<24, 1>& s)
+    { return std::u16string(s.StringMemory_GetText(), static_cast<size_t>(s.StringMemory_GetLength())); };
+    EXPECT_EQ(text(MAT_Vector3({1, 2.5f, -3}).Vector3_ToString(u',')), u"1.0,2.5,-3.0");
+    EXPECT_EQ(text(MAT_Vector2({0.125f, 100}).Vector2_ToString(u',')), u"0.125,100.0");
+    EXPECT_EQ(text(MAT_Vector4({0, -0.5f, 1e-7f, 123456.75f}).Vector4_ToString(u';')),
+              u"0.0;-0.5;0.0;123456.75");
 }

@@ -21,7 +21,10 @@ public:
         if (n < count) failed = true;
         return failed ? 0 : 1;
     }
-    uint32_t File_GetBytesLeft() const override { return failed ? 0 : static_cast<uint32_t>(data.size() - position); }
+    uint32_t File_GetBytesLeft() const override
+    {
+        return failed ? 0 : static_cast<uint32_t>(data.size() - position);
+    }
 
     std::vector<unsigned char> data;
     size_t position = 0;
