@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using port::kernel::ProgramPath;
@@ -561,4 +562,37 @@ TEST_F(PlatformFixture, SecondsAndDateTimes)
     }
     ::unsetenv("TZ");
     ::tzset();
+}
+
+TEST_F(PlatformFixture, DebuggerOutputAndLinesFromManyThreads)
+{
+    OS_Windows& w = Make();
+    w.OS_GetCommandLine().CommandLine_AddParameter(u"-odb", u"");
+    w.OS_Resource_StartupInit(0);
+    ::testing::internal::CaptureStderr();
+    MOS_LogWrite(u"to the debugger");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "to the debugger\n");
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [t]
+            {
+                const std::u16string line =
+                    u"thread " + std::u16string(1, char16_t(u'A' + t)) + u" line of some length";
+                for (int i = 0; i < 50; ++i) MOS_LogWrite(line.c_str());
+            });
+    ::testing::internal::CaptureStderr();
+    for (auto& t : threads) t.join();
+    ::testing::internal::GetCapturedStderr();
+    std::istringstream lines(ReadAll(LocalFolder() + "Log.txt"));
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line))
+    {
+        if (line.rfind("thread ", 0) != 0) continue;
+        ++count;
+        EXPECT_EQ(line.size(), std::string("thread A line of some length\r").size()) << line;
+    }
+    EXPECT_EQ(count, 200);
 }
