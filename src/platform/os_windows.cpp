@@ -107,7 +107,6 @@ void OS_OutputDebugStringStatic(const char16_t* text)
     }
 }
 
-
 // ---- OS_Base ----
 
 OS_Base::OS_Base()
