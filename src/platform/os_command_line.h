@@ -3,6 +3,7 @@
 
 #include "base/con_array.h"
 #include "base/con_tree_avl.h"
+#include "base/mos_file_name.h"
 #include "base/mos_string.h"
 #include "runtime/rtti_node.h"
 
@@ -51,6 +52,11 @@ public:
     int CommandLine_ParseText(MOS_StringTemp text, MOS_StringTemp separators = MOS_StringTemp());
     // Reads a whole file (bytes widened one by one) and parses it; 0 when it cannot be read.
     int CommandLine_ParseFile(MOS_StringTemp fileName, MOS_StringTemp separators = MOS_StringTemp());
+    int CommandLine_ParseFile(const MOS_FileName& fileName, MOS_StringTemp separators = MOS_StringTemp())
+    {
+        MOS_FileName name(fileName);
+        return CommandLine_ParseFile(MOS_StringTemp(name.FileName_GetFullName()), separators);
+    }
     int CommandLine_AddArguments(MOS_StringTemp text, MOS_StringTemp separators = MOS_StringTemp())
     {
         return CommandLine_ParseText(text, separators);

@@ -125,4 +125,7 @@ TEST(OS_CommandLine, SeparatorSetsAndCmdMemoryFile)
     EXPECT_TRUE(line.CommandLine_HasParameter(u"\u00e9x")); // bytes widen as unsigned values
     std::remove(path);
     EXPECT_EQ(line.CommandLine_ParseFile(u"\\nonexistent\\cmd_memory.txt", u" "), 0);
+    MOS_FileName name;
+    name.FileName_Set(u"\\nonexistent\\cmd_memory.txt");
+    EXPECT_EQ(line.CommandLine_ParseFile(name, u" "), 0);
 }
