@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
+#include <string>
+
+#include "base/mos_static.h"
+#include "platform/os_critical_section.h"
 #include <string>
 
 // ---- JSN_Node ----
@@ -139,7 +142,7 @@ void JSN_Section::Section_TakeMembers(JSN_Section& other)
 
 JSN_Section::Connector* JSN_Section::Section_SetMember(JSN_View name, JSN_Node* node)
 {
-    if (name.empty() || !node || node == this) return nullptr;
+    if (name.m_Length == 0 || !node || node == this) return nullptr;
     Connector* existing = Section_FindMember(name);
     if (existing && existing->m_Child == node) return existing;
     // The name is copied first (it may be a member's own name), and the node detached before the
@@ -152,11 +155,8 @@ JSN_Section::Connector* JSN_Section::Section_SetMember(JSN_View name, JSN_Node* 
 
 JSN_Section::Connector* JSN_Section::Section_FindMember(JSN_View name) const
 {
-    const size_t n = name.size();
     for (Connector* c = m_First; c; c = c->m_Next)
-        if (c->m_Name.size() == n &&
-            std::char_traits<char16_t>::compare(c->m_Name.data(), name.data(), n) == 0)
-            return c;
+        if (JSN_Equals(JSN_ToView(c->m_Name), name)) return c;
     return nullptr;
 }
 
@@ -164,7 +164,7 @@ JSN_Section* JSN_Section::Section_GetSection(JSN_View name, int create)
 {
     if (Connector* c = Section_FindMember(name))
         if (JSN_Section* s = Node_AsSection(c->m_Child)) return s;
-    if (!create || name.empty()) return nullptr;
+    if (!create || name.m_Length == 0) return nullptr;
     JSN_Section* s = new JSN_Section();
     Section_SetMember(name, s);
     return s;
@@ -174,7 +174,7 @@ JSN_Value* JSN_Section::Section_GetValue(JSN_View name, int create)
 {
     if (Connector* c = Section_FindMember(name))
         if (JSN_Value* v = Node_AsValue(c->m_Child)) return v;
-    if (!create || name.empty()) return nullptr;
+    if (!create || name.m_Length == 0) return nullptr;
     JSN_Value* v = new JSN_Value();
     Section_SetMember(name, v);
     return v;
@@ -184,7 +184,7 @@ JSN_Array* JSN_Section::Section_LookupArray(JSN_View name, int create)
 {
     if (Connector* c = Section_FindMember(name))
         if (JSN_Array* a = Node_AsArray(c->m_Child)) return a;
-    if (!create || name.empty()) return nullptr;
+    if (!create || name.m_Length == 0) return nullptr;
     JSN_Array* a = new JSN_Array();
     Section_SetMember(name, a);
     return a;
@@ -231,7 +231,7 @@ JSN_Node* JSN_Section::Section_FindNumbered(JSN_View name, int32_t number, int p
 {
     JSN_String numbered(name);
     const std::string digits = std::to_string(number);
-    for (char d : digits) numbered.push_back(static_cast<char16_t>(d));
+    numbered += digits.c_str();
     if (Connector* c = Section_FindMember(JSN_ToView(numbered))) return c->m_Child;
     if (plainName)
         if (Connector* c = Section_FindMember(name)) return c->m_Child;
@@ -465,10 +465,11 @@ JSN_Value* JSN_Array::Array_FindString(JSN_View text, int ignoreCase) const
         if (!c) continue;
         JSN_Value* v = Node_AsValue(c->m_Child);
         const JSN_String* s = v ? v->Value_GetStringPointer() : nullptr;
-        if (!s || s->size() != text.size()) continue;
+        if (!s || s->StringMemory_GetLength() != text.m_Length) continue;
+        const char16_t* t = s->StringMemory_GetText();
         bool equal = true;
-        for (size_t i = 0; i < text.size() && equal; ++i)
-            equal = ignoreCase ? fold((*s)[i]) == fold(text[i]) : (*s)[i] == text[i];
+        for (int32_t i = 0; i < text.m_Length && equal; ++i)
+            equal = ignoreCase ? fold(t[i]) == fold(text.m_Text[i]) : t[i] == text.m_Text[i];
         if (equal) return v;
     }
     return nullptr;
@@ -545,41 +546,43 @@ namespace
 
 struct StringPool
 {
-    std::mutex lock;
+    OS_CriticalSection lock;
     std::vector<std::unique_ptr<JSN_String>> strings;
 };
 
 StringPool& GetStringPool()
 {
-    static StringPool* pool = new StringPool(); // lives to the end of the process
-    return *pool;
+    static MOS_Static::Node<StringPool, 1> node;
+    return *node.Node_GetInstance();
 }
 
 } // namespace
 
-void JSN_LogWarning(const char* method, const JSN_String& text)
+void JSN_LogWarning(const char* method, const JSN_View& text)
 {
     std::string line = "WARN ";
     line += method;
     line += ": ";
-    for (char16_t u : text) line.push_back(u < 0x80 ? static_cast<char>(u) : '?');
+    for (int32_t i = 0; i < text.m_Length; ++i)
+        line.push_back(text.m_Text[i] < 0x80 ? static_cast<char>(text.m_Text[i]) : '?');
     line += '\n';
     std::fputs(line.c_str(), stderr);
 }
 
 const JSN_String& JSN_GetEmptyString()
 {
-    static const JSN_String* empty = new JSN_String();
-    return *empty;
+    static MOS_Static::Node<JSN_String, 1> node;
+    return *node.Node_GetInstance();
 }
 
 const JSN_String& JSN_Value::StringReferences::StringReferences_Get(JSN_View text)
 {
-    if (text.empty()) return JSN_GetEmptyString();
+    if (text.m_Length == 0) return JSN_GetEmptyString();
     StringPool& pool = GetStringPool();
-    std::lock_guard<std::mutex> guard(pool.lock);
+    pool.lock.CriticalSection_Enter();
+    OS_CriticalSectionGuard guard(&pool.lock);
     for (const auto& s : pool.strings)
-        if (JSN_Equals(*s, text)) return *s;
+        if (JSN_Equals(JSN_ToView(*s), text)) return *s;
     pool.strings.push_back(std::make_unique<JSN_String>(text));
     return *pool.strings.back();
 }
@@ -604,7 +607,7 @@ void JSN_Value::Value_Clear()
 void JSN_Value::Value_SetString(JSN_View text)
 {
     if (m_Kind == KIND_STRING && m_String)
-        JSN_Assign(*m_String, text.data(), static_cast<int32_t>(text.size()));
+        *m_String = text;
     else
     {
         Value_FreeString();

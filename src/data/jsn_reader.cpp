@@ -26,18 +26,8 @@ char16_t FoldAZ(char16_t u)
     return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u;
 }
 
-void AppendAscii(JSN_String& s, const char* text)
-{
-    while (*text) s.push_back(static_cast<unsigned char>(*text++));
-}
-
-void AppendDecimal(JSN_String& s, int64_t value)
-{
-    AppendAscii(s, std::to_string(value).c_str());
-}
-
 // A name that an "#include" may use: relative, inside the pack or install folder.
-bool IsSafeIncludeName(JSN_View name)
+bool IsSafeIncludeName(std::u16string_view name)
 {
     if (name.empty() || name[0] == u'/' || name[0] == u'\\') return false;
     size_t begin = 0;
@@ -56,8 +46,9 @@ bool IsSafeIncludeName(JSN_View name)
 
 // The number of a float token: the leading part that forms a number (0 when none), rounded to
 // 32-bit float precision.
-double ParseFloatToken(JSN_View token)
+double ParseFloatToken(JSN_View view)
 {
+    const std::u16string_view token(view.m_Text, view.m_Length);
     char small[64];
     std::string large;
     char* buffer = small;
@@ -95,8 +86,9 @@ double ParseFloatToken(JSN_View token)
 
 // Before the first digit each '-' flips the sign and any other unit makes it positive; digits
 // accumulate in 64-bit arithmetic that wraps; no digit gives -1.
-int64_t ParseIntegerToken(JSN_View token)
+int64_t ParseIntegerToken(JSN_View view)
 {
+    const std::u16string_view token(view.m_Text, view.m_Length);
     size_t i = 0;
     bool minus = false;
     for (; i < token.size() && !(token[i] >= u'0' && token[i] <= u'9'); ++i)
@@ -112,9 +104,9 @@ int64_t ParseIntegerToken(JSN_View token)
 
 // ---- text of a file ----
 
-JSN_String JSN_BytesToText(const uint8_t* data, size_t size)
+std::u16string JSN_BytesToText(const uint8_t* data, size_t size)
 {
-    JSN_String text;
+    std::u16string text;
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE)
     {
         text.resize((size - 2) / 2);
@@ -138,27 +130,30 @@ JSN_Reader::JSN_Reader(const char16_t* text, int32_t length)
 JSN_Reader::JSN_Reader(const JSN_String& fileName, JSN_FileAccess& files, int includes)
 {
     JSN_Bytes bytes;
-    if (files.FileAccess_ReadContent(fileName, bytes)) m_Source = JSN_BytesToText(bytes.data(), bytes.size());
-    m_SourceText = m_Source.data();
-    m_SourceLength = JSN_Length(m_Source);
+    if (files.FileAccess_ReadContent(fileName, bytes))
+    {
+        const std::u16string text = JSN_BytesToText(bytes.data(), bytes.size());
+        m_Source.StringMemory_SetWide(text.data(), static_cast<int32_t>(text.size()), 0);
+    }
+    m_SourceText = m_Source.StringMemory_GetText();
+    m_SourceLength = m_Source.StringMemory_GetLength();
     if (includes)
         Reader_ExpandIncludes(kIncludeKeyword, files);
     else
         Reader_UseText(m_Source);
 }
 
-void JSN_Reader::Reader_UseText(const JSN_String& text)
+void JSN_Reader::Reader_UseText(const JSN_Text& text)
 {
-    m_Text = text.data();
-    m_Length = JSN_Length(text);
+    m_Text = text.StringMemory_GetText();
+    m_Length = text.StringMemory_GetLength();
     m_Position = 0;
 }
 
 void JSN_Reader::Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files)
 {
-    m_Working.assign(m_SourceText, m_SourceLength);
-    const int32_t k_len = static_cast<int32_t>(keyword.size());
-    if (k_len == 0) return Reader_UseText(m_Working);
+    std::u16string w(m_SourceText, m_SourceLength);
+    const int32_t k_len = keyword.m_Length;
     struct Region
     {
         int32_t end;
@@ -168,14 +163,13 @@ void JSN_Reader::Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files)
     int32_t p = 0;
     for (;;)
     {
-        JSN_String& w = m_Working;
-        const int32_t len = JSN_Length(w);
+        const int32_t len = static_cast<int32_t>(w.size());
         int32_t k = -1;
         for (int32_t i = p; i + k_len <= len; ++i)
         {
-            if (FoldAZ(w[i]) != FoldAZ(keyword[0])) continue;
+            if (FoldAZ(w[i]) != FoldAZ(keyword.m_Text[0])) continue;
             int32_t j = 1;
-            while (j < k_len && FoldAZ(w[i + j]) == FoldAZ(keyword[j])) ++j;
+            while (j < k_len && FoldAZ(w[i + j]) == FoldAZ(keyword.m_Text[j])) ++j;
             if (j == k_len)
             {
                 k = i;
@@ -186,18 +180,19 @@ void JSN_Reader::Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files)
         if (k >= 1 && w[k - 1] == u'"' && k + k_len < len && w[k + k_len] == u'"')
         {
             const size_t q1 = w.find(u'"', k + k_len + 1);
-            const size_t q2 = q1 == JSN_String::npos ? q1 : w.find(u'"', q1 + 1);
-            if (q2 != JSN_String::npos)
+            const size_t q2 = q1 == std::u16string::npos ? q1 : w.find(u'"', q1 + 1);
+            if (q2 != std::u16string::npos)
             {
-                const JSN_String name = w.substr(q1 + 1, q2 - q1 - 1);
+                const std::u16string_view nameView = std::u16string_view(w).substr(q1 + 1, q2 - q1 - 1);
+                const JSN_String name(JSN_View(nameView.data(), static_cast<int32_t>(nameView.size())));
                 const int32_t start = k - 1;
                 const int32_t removed = static_cast<int32_t>(q2) - start + 1;
                 while (!regions.empty() && regions.back().end <= start) regions.pop_back();
                 const int32_t depth = regions.empty() ? 1 : regions.back().depth + 1;
-                JSN_String content;
+                std::u16string content;
                 const char* refused = nullptr;
                 JSN_Bytes bytes;
-                if (!IsSafeIncludeName(JSN_ToView(name)))
+                if (!IsSafeIncludeName(nameView))
                     refused = "not a relative name inside the data";
                 else if (depth > MAX_INCLUDE_DEPTH)
                     refused = "includes nested too deep";
@@ -212,19 +207,21 @@ void JSN_Reader::Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files)
                 if (refused)
                 {
                     JSN_String text = u"Include refused (";
-                    AppendAscii(text, refused);
+                    text += refused;
                     text += u"): ";
                     text += name;
                     JSN_LogWarning("JSN_Reader::Reader_ExpandIncludes", text);
                 }
                 w.replace(start, removed, content);
-                const int32_t delta = JSN_Length(content) - removed;
+                const int32_t delta = static_cast<int32_t>(content.size()) - removed;
                 for (Region& r : regions) r.end += delta;
-                if (!content.empty()) regions.push_back({start + JSN_Length(content), depth});
+                if (!content.empty())
+                    regions.push_back({start + static_cast<int32_t>(content.size()), depth});
             }
         }
         p = k + k_len + 1;
     }
+    m_Working.StringMemory_SetWide(w.data(), static_cast<int32_t>(w.size()), 0);
     Reader_UseText(m_Working);
 }
 
@@ -303,47 +300,47 @@ JSN_View JSN_Reader::Reader_ReadStringBody()
         if (u == u'\\' || u == 0) break;
         ++pos;
     }
-    m_Scratch.assign(t + begin, pos - begin);
+    m_Scratch.StringMemory_SetWide(t + begin, pos - begin, 0);
     while (pos < m_Length && t[pos] != 0)
     {
         const char16_t u = t[pos++];
         if (u == u'"') break;
         if (u != u'\\')
         {
-            m_Scratch.push_back(u);
+            JSN_AppendUnit(m_Scratch, u);
             continue;
         }
         if (pos >= m_Length || t[pos] == 0)
         {
-            m_Scratch.push_back(u); // a backslash at the very end stays
+            JSN_AppendUnit(m_Scratch, u); // a backslash at the very end stays
             break;
         }
         const char16_t e = t[pos++];
         switch (e)
         {
         case u'"':
-            m_Scratch.push_back(u'"');
+            JSN_AppendUnit(m_Scratch, u'"');
             break;
         case u'/':
-            m_Scratch.push_back(u'/');
+            JSN_AppendUnit(m_Scratch, u'/');
             break;
         case u'\\':
-            m_Scratch.push_back(u'\\');
+            JSN_AppendUnit(m_Scratch, u'\\');
             break;
         case u'b':
-            m_Scratch.push_back(8);
+            JSN_AppendUnit(m_Scratch, 8);
             break;
         case u'f':
-            m_Scratch.push_back(12);
+            JSN_AppendUnit(m_Scratch, 12);
             break;
         case u'n':
-            m_Scratch.push_back(10);
+            JSN_AppendUnit(m_Scratch, 10);
             break;
         case u'r':
-            m_Scratch.push_back(13);
+            JSN_AppendUnit(m_Scratch, 13);
             break;
         case u't':
-            m_Scratch.push_back(9);
+            JSN_AppendUnit(m_Scratch, 9);
             break;
         case u'u':
         {
@@ -362,14 +359,14 @@ JSN_View JSN_Reader::Reader_ReadStringBody()
                 else
                     value = value * 16;
             }
-            m_Scratch.push_back(static_cast<char16_t>(value));
+            JSN_AppendUnit(m_Scratch, static_cast<char16_t>(value));
             break;
         }
         default:
             m_Position = pos - 2; // the backslash
             Reader_LogError("JSN_Value::Value_ReadAsString", ">: Unknown escape sequence.");
-            m_Scratch.push_back(u'\\');
-            m_Scratch.push_back(e);
+            JSN_AppendUnit(m_Scratch, u'\\');
+            JSN_AppendUnit(m_Scratch, e);
             break;
         }
     }
@@ -398,12 +395,12 @@ JSN_String JSN_Reader::Reader_DescribeError(const char* message) const
         EXCERPT = 24
     };
     JSN_String text = u"Parse error at ";
-    AppendDecimal(text, m_Position);
+    text += std::to_string(m_Position).c_str();
     text += u" near <";
     const int32_t from = m_Position > EXCERPT ? m_Position - EXCERPT : 0;
     const int32_t to = m_Length - m_Position > EXCERPT ? m_Position + EXCERPT : m_Length;
-    for (int32_t i = from; i < to; ++i) text.push_back(m_Text[i] < 0x20 ? u' ' : m_Text[i]);
-    AppendAscii(text, message);
+    for (int32_t i = from; i < to; ++i) JSN_AppendUnit(text, m_Text[i] < 0x20 ? u' ' : m_Text[i]);
+    text += message;
     return text;
 }
 
@@ -443,10 +440,10 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
         {
             reader.Reader_Next(0);
             name = reader.Reader_ReadStringBody();
-            if (name.data() < reader.Reader_GetText() ||
-                name.data() > reader.Reader_GetText() + reader.Reader_GetLength())
+            if (name.m_Text < reader.Reader_GetText() ||
+                name.m_Text > reader.Reader_GetText() + reader.Reader_GetLength())
             {
-                escapedName.assign(name); // the scratch text is reused by the value
+                escapedName = name; // the scratch text is reused by the value
                 name = JSN_ToView(escapedName);
             }
             named = true;
@@ -523,7 +520,7 @@ int JSN_Value::Node_Read(JSN_Reader& reader)
     {
         const int32_t start = reader.Reader_GetPosition();
         const JSN_View token = reader.Reader_ReadFloatToken(0);
-        if (!token.empty())
+        if (token.m_Length != 0)
         {
             Value_SetNumber(ParseFloatToken(token));
             return 1;
@@ -567,7 +564,7 @@ int JSN_Value::Value_ReadBool(JSN_Reader& reader)
 int JSN_Value::Value_ReadInteger(JSN_Reader& reader)
 {
     const JSN_View token = reader.Reader_ReadIntegerToken(1);
-    if (token.empty()) return 0;
+    if (token.m_Length == 0) return 0;
     Value_SetInteger(ParseIntegerToken(token));
     return 1;
 }
@@ -589,7 +586,7 @@ int JSN_Json::Json_Read(JSN_Reader& reader, int keep)
 
 int JSN_Json::Json_ReadFromString(JSN_View text, int keep)
 {
-    JSN_Reader reader(text.data(), static_cast<int32_t>(text.size()));
+    JSN_Reader reader(text.m_Text, text.m_Length);
     return Json_Read(reader, keep);
 }
 
@@ -627,15 +624,16 @@ int JSN_Json::Json_ReadFromData(JSN_Bytes& data, int inPlace, JSN_FileAccess& fi
         JSN_LogWarning("JSN_Json::Json_ReadFromData", u"Stored block shorter than its character count.");
         return 0;
     }
-    JSN_String text(static_cast<size_t>(count), u'\0');
+    JSN_Text text;
+    char16_t* out = text.StringMemory_SetLength(count, 0, 0);
     for (int32_t i = 0; i < count; ++i)
-        text[i] = width == 1 ? b[5 + i] : static_cast<char16_t>(b[5 + 2 * i] | (b[6 + 2 * i] << 8));
-    return Json_ReadText(text.data(), count);
+        out[i] = width == 1 ? b[5 + i] : static_cast<char16_t>(b[5 + 2 * i] | (b[6 + 2 * i] << 8));
+    return Json_ReadText(text.StringMemory_GetText(), count);
 }
 
 JSN_Json* JSN_Json::Json_CreateFromString(JSN_View text)
 {
-    if (text.empty()) return nullptr;
+    if (text.m_Length == 0) return nullptr;
     JSN_Json* json = new JSN_Json();
     if (json->Json_ReadFromString(text, 0)) return json;
     delete json;
@@ -644,7 +642,7 @@ JSN_Json* JSN_Json::Json_CreateFromString(JSN_View text)
 
 JSN_Json* JSN_Json::Json_MergeFromString(JSN_View text, int mode)
 {
-    if (text.empty()) return this;
+    if (text.m_Length == 0) return this;
     JSN_Json other;
     if (other.Json_ReadFromString(text, 0)) Node_Merge(&other, mode);
     return this;

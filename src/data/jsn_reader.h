@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "data/jsn_text.h"
@@ -85,10 +86,10 @@ public:
 
 private:
     friend class JSN_Array;
-    void Reader_UseText(const JSN_String& text);
+    void Reader_UseText(const JSN_Text& text);
 
-    JSN_String m_Source;  // owned source text (file reads)
-    JSN_String m_Working; // text after the include pass
+    JSN_Text m_Source;  // owned source text (file reads)
+    JSN_Text m_Working; // text after the include pass
     const char16_t* m_SourceText = nullptr;
     int32_t m_SourceLength = 0;
     const char16_t* m_Text = nullptr; // the text parsed
@@ -96,10 +97,9 @@ private:
     int32_t m_Position = 0;
     int32_t m_Depth = 0;
     int m_Logged = 0;
-    JSN_String m_Scratch;           // strings with escapes
-    std::vector<JSN_Node*> m_Batch; // elements of the arrays being read
+    JSN_Text m_Scratch; // strings with escapes
 };
 
 // Bytes of a file as text: a UTF-16LE or UTF-8 byte-order mark is honoured, otherwise every
 // byte becomes one unit.
-JSN_String JSN_BytesToText(const uint8_t* data, size_t size);
+std::u16string JSN_BytesToText(const uint8_t* data, size_t size);

@@ -1,44 +1,55 @@
-// The few text, byte and logging services the JSON code takes from the base library.
-// Everything the JSON code needs of strings goes through the names below.
+// The text, byte and logging services the JSON code takes from the base library, and small
+// helpers over them.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
+#include <cstring>
 #include <vector>
 
-using JSN_String = std::u16string; // member names, string values, whole texts
-using JSN_View = std::u16string_view;
+#include "base/mos_string.h"
+
+using JSN_String = MOS_StringT<24, 1>;               // member names, string values
+using JSN_Text = MOS_StringMemory<char16_t, 510, 1>; // reader texts, writer output
+using JSN_View = MOS_StringTemp;
 using JSN_Bytes = std::vector<uint8_t>;
 
-inline const char16_t* JSN_Chars(const JSN_String& s)
+template <class S> JSN_View JSN_ToView(const S& s)
 {
-    return s.data();
-}
-inline int32_t JSN_Length(const JSN_String& s)
-{
-    return static_cast<int32_t>(s.size());
-}
-inline JSN_View JSN_ToView(const JSN_String& s)
-{
-    return JSN_View(s.data(), s.size());
-}
-inline void JSN_Assign(JSN_String& s, const char16_t* text, int32_t count)
-{
-    s.assign(text, count);
-}
-inline void JSN_Append(JSN_String& s, const char16_t* text, int32_t count)
-{
-    s.append(text, count);
-}
-inline bool JSN_Equals(const JSN_String& a, JSN_View b)
-{
-    return a.size() == b.size() &&
-           (b.empty() || std::char_traits<char16_t>::compare(a.data(), b.data(), b.size()) == 0);
+    return JSN_View(s.StringMemory_GetText(), s.StringMemory_GetLength());
 }
 
-// The process-wide empty string; never destroyed before the other statics.
+inline bool JSN_Equals(JSN_View a, JSN_View b)
+{
+    return a.m_Length == b.m_Length &&
+           std::memcmp(a.m_Text, b.m_Text, size_t(a.m_Length) * sizeof(char16_t)) == 0;
+}
+
+// Room for n more units at the end of the string (doubling growth); returns where they go.
+template <class S> char16_t* JSN_Grow(S& s, int32_t n)
+{
+    const int32_t old = s.StringMemory_GetLength();
+    return s.StringMemory_SetLength(old + n, 1, 1) + old;
+}
+template <class S> void JSN_Append(S& s, const char16_t* text, int32_t n)
+{
+    if (n > 0) std::memcpy(JSN_Grow(s, n), text, size_t(n) * sizeof(char16_t));
+}
+template <class S> void JSN_AppendUnit(S& s, char16_t unit)
+{
+    *JSN_Grow(s, 1) = unit;
+}
+template <class S> void JSN_AppendAscii(S& s, const char* text, int32_t n)
+{
+    char16_t* out = JSN_Grow(s, n);
+    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
+}
+template <class S> void JSN_AppendAscii(S& s, const char* text)
+{
+    JSN_AppendAscii(s, text, static_cast<int32_t>(std::strlen(text)));
+}
+
+// The process-wide empty string.
 const JSN_String& JSN_GetEmptyString();
 
 // WARN line through the class record of JSN_Json.
-void JSN_LogWarning(const char* method, const JSN_String& text);
+void JSN_LogWarning(const char* method, const JSN_View& text);

@@ -9,68 +9,85 @@
 
 void JSN_Writer::Writer_AppendAscii(const char* text, size_t length)
 {
-    const size_t old = m_Text.size();
-    m_Text.resize(old + length);
-    char16_t* out = m_Text.data() + old;
-    for (size_t i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(text[i]);
+    JSN_AppendAscii(m_Text, text, static_cast<int32_t>(length));
 }
+
+namespace
+{
+
+// Units written for one unit of a string: the unit itself, a short escape or \u00XX.
+inline int32_t EscapedLength(char16_t u)
+{
+    if (u >= 0x20) return (u == u'"' || u == u'\\') ? 2 : 1;
+    return (u == 8 || u == 9 || u == 10 || u == 12 || u == 13) ? 2 : 6;
+}
+
+} // namespace
 
 void JSN_Writer::Writer_AppendQuoted(JSN_View text)
 {
     static const char kHex[] = "0123456789abcdef";
-    m_Text.push_back(u'"');
-    const char16_t* t = text.data();
-    const size_t n = text.size();
-    size_t run = 0; // start of the units not yet copied
-    for (size_t i = 0; i < n; ++i)
+    const char16_t* t = text.m_Text;
+    const int32_t n = text.m_Length;
+    int32_t total = 2;
+    for (int32_t i = 0; i < n; ++i) total += EscapedLength(t[i]);
+    char16_t* out = JSN_Grow(m_Text, total);
+    *out++ = u'"';
+    if (total == n + 2)
     {
-        const char16_t u = t[i];
-        if (u >= 0x20 && u != u'"' && u != u'\\') continue;
-        m_Text.append(t + run, i - run);
-        run = i + 1;
-        char16_t e[6] = {u'\\', 0, 0, 0, 0, 0};
-        size_t len = 2;
-        switch (u)
-        {
-        case u'"':
-            e[1] = u'"';
-            break;
-        case u'\\':
-            e[1] = u'\\';
-            break;
-        case 8:
-            e[1] = u'b';
-            break;
-        case 12:
-            e[1] = u'f';
-            break;
-        case 10:
-            e[1] = u'n';
-            break;
-        case 13:
-            e[1] = u'r';
-            break;
-        case 9:
-            e[1] = u't';
-            break;
-        default:
-            e[1] = u'u';
-            e[2] = u'0';
-            e[3] = u'0';
-            e[4] = static_cast<char16_t>(kHex[u >> 4]);
-            e[5] = static_cast<char16_t>(kHex[u & 15]);
-            len = 6;
-            break;
-        }
-        m_Text.append(e, len);
+        std::memcpy(out, t, size_t(n) * sizeof(char16_t));
+        out += n;
     }
-    m_Text.append(t + run, n - run);
-    m_Text.push_back(u'"');
+    else
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const char16_t u = t[i];
+            if (u >= 0x20 && u != u'"' && u != u'\\')
+            {
+                *out++ = u;
+                continue;
+            }
+            *out++ = u'\\';
+            switch (u)
+            {
+            case u'"':
+                *out++ = u'"';
+                break;
+            case u'\\':
+                *out++ = u'\\';
+                break;
+            case 8:
+                *out++ = u'b';
+                break;
+            case 12:
+                *out++ = u'f';
+                break;
+            case 10:
+                *out++ = u'n';
+                break;
+            case 13:
+                *out++ = u'r';
+                break;
+            case 9:
+                *out++ = u't';
+                break;
+            default:
+                *out++ = u'u';
+                *out++ = u'0';
+                *out++ = u'0';
+                *out++ = static_cast<char16_t>(kHex[u >> 4]);
+                *out++ = static_cast<char16_t>(kHex[u & 15]);
+                break;
+            }
+        }
+    }
+    *out = u'"';
 }
 
 void JSN_Writer::Writer_Open(char16_t bracket, int inlined)
 {
-    m_Text.push_back(bracket);
+    JSN_AppendUnit(m_Text, bracket);
     ++m_Depth;
     if (!inlined && !m_Compact)
     {
@@ -87,37 +104,44 @@ void JSN_Writer::Writer_Close(char16_t bracket, int inlined)
         Writer_NewLine();
         Writer_Indent();
     }
-    m_Text.push_back(bracket);
+    JSN_AppendUnit(m_Text, bracket);
 }
 
 int JSN_Writer::Writer_WriteToFile(const JSN_String& fileName, int wide, JSN_FileAccess& files) const
 {
     // Directory, name and extension split at the last separator and the last dot after it.
-    size_t first = 0, last = fileName.size();
-    while (first < last && (fileName[first] == u' ' || fileName[first] == u'\t')) ++first;
-    while (last > first && (fileName[last - 1] == u' ' || fileName[last - 1] == u'\t')) --last;
+    const char16_t* f = fileName.StringMemory_GetText();
+    int32_t first = 0, last = fileName.StringMemory_GetLength();
+    while (first < last && (f[first] == u' ' || f[first] == u'\t')) ++first;
+    while (last > first && (f[last - 1] == u' ' || f[last - 1] == u'\t')) --last;
     if (first == last) return 0;
-    JSN_String name = fileName.substr(first, last - first);
-    const size_t separator = name.find_last_of(u"\\/:");
-    const size_t dot = name.find_last_of(u'.');
-    if (dot == JSN_String::npos || (separator != JSN_String::npos && dot < separator)) name += u".json";
+    JSN_String name(JSN_View(f + first, last - first));
+    int32_t separator = -1, dot = -1;
+    for (int32_t i = first; i < last; ++i)
+    {
+        if (f[i] == u'\\' || f[i] == u'/' || f[i] == u':') separator = i;
+        if (f[i] == u'.') dot = i;
+    }
+    if (dot < 0 || dot < separator) name += u".json";
 
+    const char16_t* t = m_Text.StringMemory_GetText();
+    const size_t n = static_cast<size_t>(m_Text.StringMemory_GetLength());
     JSN_Bytes bytes;
     if (wide)
     {
-        bytes.resize(2 + 2 * m_Text.size());
+        bytes.resize(2 + 2 * n);
         bytes[0] = 0xFF;
         bytes[1] = 0xFE;
-        for (size_t i = 0; i < m_Text.size(); ++i)
+        for (size_t i = 0; i < n; ++i)
         {
-            bytes[2 + 2 * i] = static_cast<uint8_t>(m_Text[i] & 0xFF);
-            bytes[3 + 2 * i] = static_cast<uint8_t>(m_Text[i] >> 8);
+            bytes[2 + 2 * i] = static_cast<uint8_t>(t[i] & 0xFF);
+            bytes[3 + 2 * i] = static_cast<uint8_t>(t[i] >> 8);
         }
     }
     else
     {
-        bytes.resize(m_Text.size());
-        for (size_t i = 0; i < m_Text.size(); ++i) bytes[i] = static_cast<uint8_t>(m_Text[i] & 0xFF);
+        bytes.resize(n);
+        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(t[i] & 0xFF);
     }
     return files.FileAccess_WriteContent(name, bytes.data(), static_cast<int32_t>(bytes.size()));
 }
@@ -226,9 +250,9 @@ int JSN_Json::Json_WriteText(JSN_String& output, int compact) const
 {
     JSN_Writer writer(compact);
     Node_Write(writer);
-    output.swap(writer.Writer_TakeText());
-    if (output.empty()) return 0;
-    return 1;
+    const JSN_Text& text = writer.Writer_GetText();
+    output.StringMemory_SetWide(text.StringMemory_GetText(), text.StringMemory_GetLength(), 0);
+    return output.StringMemory_GetLength() != 0 ? 1 : 0;
 }
 
 JSN_String JSN_Json::Json_WriteToString(int compact) const

@@ -20,15 +20,17 @@ public:
     JSN_Writer(const JSN_Writer&) = delete;
     JSN_Writer& operator=(const JSN_Writer&) = delete;
 
-    void Writer_Append(JSN_View text) { m_Text.append(text.data(), text.size()); }
-    void Writer_Append(char16_t unit) { m_Text.push_back(unit); }
+    void Writer_Append(JSN_View text) { JSN_Append(m_Text, text.m_Text, text.m_Length); }
+    void Writer_Append(char16_t unit) { JSN_AppendUnit(m_Text, unit); }
     void Writer_AppendAscii(const char* text, size_t length);
     // A quotation mark, the text escaped, a quotation mark.
     void Writer_AppendQuoted(JSN_View text);
-    void Writer_NewLine() { m_Text.append(u"\r\n", 2); }
+    void Writer_NewLine() { JSN_Append(m_Text, u"\r\n", 2); }
     void Writer_Indent()
     {
-        if (m_Depth > 0) m_Text.append(static_cast<size_t>(m_Depth), u'\t');
+        if (m_Depth <= 0) return;
+        char16_t* out = JSN_Grow(m_Text, m_Depth);
+        for (int32_t i = 0; i < m_Depth; ++i) out[i] = u'\t';
     }
     void Writer_Open(char16_t bracket, int inlined);
     void Writer_Close(char16_t bracket, int inlined);
@@ -38,11 +40,10 @@ public:
 
     int Writer_IsCompact() const { return m_Compact != 0; }
     int32_t Writer_GetDepth() const { return m_Depth; }
-    const JSN_String& Writer_GetText() const { return m_Text; }
-    JSN_String& Writer_TakeText() { return m_Text; }
+    const JSN_Text& Writer_GetText() const { return m_Text; }
 
 private:
-    JSN_String m_Text;
+    JSN_Text m_Text;
     uint32_t m_Compact;
     int32_t m_Depth = 0;
 };

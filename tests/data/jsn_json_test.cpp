@@ -141,13 +141,13 @@ TEST(JsnModel, GettersAndPool)
     EXPECT_EQ(json->Section_GetInt(u"b", -1, 0), -1);
     EXPECT_EQ(json->Section_GetInt(u"b", -1, 1), 1);
     EXPECT_EQ(json->Section_GetInt(u"s", -1, 1), -1);
-    EXPECT_EQ(json->Section_GetStringOrDefault(u"s", u"d"), u"str");
+    EXPECT_EQ(W(json->Section_GetStringOrDefault(u"s", u"d")), u"str");
     JSN_String fallback = u"fallback";
     const JSN_String& p1 = json->Section_GetValue(u"i", 0)->Value_GetString(fallback);
     fallback = u"changed";
     const JSN_String& p2 = json->Section_GetStringOrDefault(u"missing", u"fallback");
     EXPECT_EQ(&p1, &p2);
-    EXPECT_EQ(p1, u"fallback");
+    EXPECT_EQ(W(p1), u"fallback");
     EXPECT_EQ(&JSN_Value::StringReferences::StringReferences_Get(u""), &JSN_GetEmptyString());
     auto* item = json->Section_FindNumbered(u"item", 3, 0, nullptr);
     EXPECT_EQ(static_cast<JSN_Value*>(item)->Value_GetInteger(), 1);

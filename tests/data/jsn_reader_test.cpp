@@ -106,11 +106,11 @@ TEST(JsnReader, ValueKinds)
 TEST(JsnReader, UnterminatedStringTakesTheRest)
 {
     const JSN_String text = U("  \"abc\\");
-    JSN_Reader reader(text.data(), JSN_Length(text));
+    JSN_Reader reader(text.StringMemory_GetText(), text.StringMemory_GetLength());
     JSN_Value value;
     ASSERT_EQ(value.Node_Read(reader), 1);
     EXPECT_EQ(A(*value.Value_GetStringPointer()), "abc\\");
-    EXPECT_EQ(reader.Reader_GetPosition(), JSN_Length(text));
+    EXPECT_EQ(reader.Reader_GetPosition(), text.StringMemory_GetLength());
 }
 
 TEST(JsnReader, ErrorLogShowsPositionNotWholeText)
@@ -201,7 +201,7 @@ protected:
     int Reads(const char* name)
     {
         int n = 0;
-        for (const JSN_String& r : files.reads) n += r == U(name);
+        for (const std::u16string& r : files.reads) n += r == W(U(name));
         return n;
     }
 };
@@ -264,7 +264,8 @@ TEST_F(JsnReaderFiles, IncludeSizeIsLimited)
     ASSERT_TRUE(json.Json_ReadFromFile(u"main.json", 0, files, 1));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("text too long"), std::string::npos);
-    EXPECT_EQ(json.Section_GetStringOrDefault(u"k", u"").size(), part);
+    EXPECT_EQ(json.Section_GetStringOrDefault(u"k", u"").StringMemory_GetLength(),
+              static_cast<int32_t>(part));
 }
 
 TEST_F(JsnReaderFiles, MissingFileAndByteOrderMarks)
@@ -275,10 +276,10 @@ TEST_F(JsnReaderFiles, MissingFileAndByteOrderMarks)
     files.Put("latin.json", "{\"s\":\"\xE9\"}");
     JSN_Json json;
     ASSERT_TRUE(json.Json_ReadFromFile(u"latin.json", 0, files, 0));
-    EXPECT_EQ(json.Section_GetStringOrDefault(u"s", u""), u"\u00E9");
+    EXPECT_EQ(W(json.Section_GetStringOrDefault(u"s", u"")), u"\u00E9");
     files.Put("wide.json", std::string("\xFF\xFE{\0\"\0s\0\"\0:\0\"\0\xAC\x20\"\0}\0", 20));
     ASSERT_TRUE(json.Json_ReadFromFile(u"wide.json", 0, files, 0));
-    EXPECT_EQ(json.Section_GetStringOrDefault(u"s", u""), u"\u20AC");
+    EXPECT_EQ(W(json.Section_GetStringOrDefault(u"s", u"")), u"\u20AC");
 }
 
 // Stored data blocks: count (32-bit little-endian), width, characters.

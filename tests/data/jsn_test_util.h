@@ -1,4 +1,4 @@
-// Helpers of the JSON tests: an in-memory file layer and UTF-16 literals from ASCII.
+// Helpers of the JSON tests: an in-memory file layer and conversions of texts.
 #pragma once
 
 #include <map>
@@ -9,40 +9,47 @@
 inline JSN_String U(const std::string& ascii)
 {
     JSN_String s;
-    for (unsigned char c : ascii) s.push_back(c);
+    s.StringMemory_SetChars(ascii.data(), static_cast<int32_t>(ascii.size()), 0);
     return s;
 }
 
-inline std::string A(const JSN_String& text)
+// The text with units beyond ASCII shown as '?'.
+inline std::string A(const JSN_View& text)
 {
     std::string s;
-    for (char16_t u : text) s.push_back(u < 0x80 ? static_cast<char>(u) : '?');
+    for (int32_t i = 0; i < text.m_Length; ++i)
+        s.push_back(text.m_Text[i] < 0x80 ? static_cast<char>(text.m_Text[i]) : '?');
     return s;
+}
+
+inline std::u16string W(const JSN_View& text)
+{
+    return std::u16string(text.m_Text, text.m_Length);
 }
 
 class MemoryFiles : public JSN_FileAccess
 {
 public:
-    std::map<JSN_String, JSN_Bytes> files;
-    std::vector<JSN_String> reads;
+    std::map<std::u16string, JSN_Bytes> files;
+    std::vector<std::u16string> reads;
     int decodeResult = 1;
 
     void Put(const std::string& name, const std::string& content)
     {
-        files[U(name)] = JSN_Bytes(content.begin(), content.end());
+        files[W(U(name))] = JSN_Bytes(content.begin(), content.end());
     }
     int FileAccess_ReadContent(const JSN_String& name, JSN_Bytes& out) override
     {
-        reads.push_back(name);
-        auto it = files.find(name);
+        reads.push_back(W(name));
+        auto it = files.find(W(name));
         if (it == files.end()) return 0;
         out = it->second;
         return 1;
     }
     int FileAccess_WriteContent(const JSN_String& name, const uint8_t* data, int32_t size) override
     {
-        if (name.find(u"readonly") != JSN_String::npos) return 0;
-        files[name] = JSN_Bytes(data, data + size);
+        if (W(name).find(u"readonly") != std::u16string::npos) return 0;
+        files[W(name)] = JSN_Bytes(data, data + size);
         return 1;
     }
     int FileAccess_Decode(JSN_Bytes&) override { return decodeResult; }

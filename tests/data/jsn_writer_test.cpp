@@ -91,7 +91,7 @@ TEST(JsnWriter, Files)
     EXPECT_EQ(wide[3], 0);
     JSN_Json back; // the wide file reads back whole
     ASSERT_TRUE(back.Json_ReadFromFile(u"wide.txt", 0, files, 0));
-    EXPECT_EQ(back.Section_GetStringOrDefault(u"s", u""), u"\u20AC\u00E9");
+    EXPECT_EQ(W(back.Section_GetStringOrDefault(u"s", u"")), u"\u20AC\u00E9");
 
     EXPECT_EQ(json.Json_WriteToFile(u"", 1, 0, files), 0);
     EXPECT_EQ(json.Json_WriteToFile(u"  ", 1, 0, files), 0);
