@@ -54,3 +54,12 @@ int MOS_Terminate_IsPending();
 void MOS_Terminate_CheckPending();
 
 [[noreturn]] void MOS_Terminate(const char* where, const char* message);
+
+// Overloads with wide texts or pending concatenations; every UTF-16 unit keeps its low byte.
+struct MOS_StringTemp;
+struct MOS_StringConcat;
+[[noreturn]] void MOS_Terminate_StringConcat(const MOS_StringTemp& where, const MOS_StringConcat& message);
+[[noreturn]] void MOS_Terminate_ConcatString(const MOS_StringConcat& where, const MOS_StringTemp& message);
+[[noreturn]] void MOS_Terminate_ConcatText(const MOS_StringConcat& where, const char* message);
+[[noreturn]] void MOS_Terminate_TextString(const char* where, const MOS_StringTemp& message);
+[[noreturn]] void MOS_Terminate_TextConcat(const char* where, const MOS_StringConcat& message);

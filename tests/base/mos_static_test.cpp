@@ -152,6 +152,33 @@ TEST(Allocator, NullFieldsAndDelete)
     EXPECT_EQ(destroyed, 1);
 }
 
+struct First
+{
+    virtual ~First() = default;
+    int a = 1;
+};
+struct Second
+{
+    virtual ~Second() = default;
+    int b = 2;
+};
+struct Both : First, Second
+{
+    ~Both() override { *destroyed = 1; }
+    int* destroyed = nullptr;
+};
+
+TEST(Allocator, DeleteThroughASecondBaseFreesTheWholeBlock)
+{
+    int destroyed = 0;
+    Both* both = new (MEM_Allocator::Allocator_Alloc(sizeof(Both))) Both;
+    both->destroyed = &destroyed;
+    Second* second = both;
+    ASSERT_NE(static_cast<void*>(second), static_cast<void*>(both));
+    EXPECT_EQ(MEM_Allocator::Allocator_Delete(second), 1);
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST(Allocator, GetInstanceIsAStatic)
 {
     EXPECT_EQ(MEM_Allocator::GetInstance(), MEM_Allocator::GetInstance());
