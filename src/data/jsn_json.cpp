@@ -1,6 +1,5 @@
 #include "data/jsn_json.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -569,19 +568,9 @@ StringPool& GetStringPool()
 
 void JSN_LogWarning(const char* method, const JSN_View& text)
 {
-    std::string line = "WARN ";
-    line += method;
-    line += ": ";
-    for (int32_t i = 0; i < text.m_Length; ++i)
-        line.push_back(text.m_Text[i] < 0x80 ? static_cast<char>(text.m_Text[i]) : '?');
-    line += '\n';
-    std::fputs(line.c_str(), stderr);
-}
-
-const JSN_String& JSN_GetEmptyString()
-{
-    static MOS_Static::Node<JSN_String, 1> node;
-    return *node.Node_GetInstance();
+    RTTI_Class* record = JSN_Json::GetStaticClass();
+    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, nullptr))
+        record->Class_Log(RTTI_Class::LOG_WARN, method, text);
 }
 
 const JSN_String& JSN_Value::StringReferences::StringReferences_Get(JSN_View text)
@@ -687,12 +676,18 @@ int JSN_Value::Node_Merge(const JSN_Node* other, int)
 
 // ---- JSN_Json ----
 
-JSN_Json::JSN_Json() = default;
+RTTI_DEFINE_CLASS(JSN_Json, "JSN_Json", RTTI_Node)
+
+JSN_Json::JSN_Json()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
 
 JSN_Json::~JSN_Json()
 {
     Section_Clear();
     Json_FreeSourceText();
+    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 void JSN_Json::Json_FreeSourceText()

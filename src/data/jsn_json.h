@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/mos_file_name.h"
 #include "data/jsn_text.h"
+#include "runtime/rtti_node.h"
 
 class JSN_Reader;
 class JSN_Writer;
@@ -260,9 +262,11 @@ private:
     alignas(JSN_String) unsigned char m_StringStorage[sizeof(JSN_String)];
 };
 
-// A JSON document: the section base is the root object.
-class JSN_Json : public JSN_Section
+// A JSON document: a managed object whose section base is the root object.
+class JSN_Json : public RTTI_Node, public JSN_Section
 {
+    RTTI_DECLARE_CLASS(JSN_Json)
+
 public:
     JSN_Json();
     ~JSN_Json() override;
@@ -275,7 +279,7 @@ public:
     int Json_ReadFromString(JSN_View text, int keep);
     // A file through the file layer; includes 1 only for the program's own description files
     // (pack or install folder), whose "#include" directives are then expanded.
-    int Json_ReadFromFile(const JSN_String& fileName, int keep, JSN_FileAccess& files, int includes);
+    int Json_ReadFromFile(const MOS_FileName& fileName, int keep, JSN_FileAccess& files, int includes);
     // A stored data block: envelope, then character count, width and characters.
     int Json_ReadFromData(JSN_Bytes& data, int inPlace, JSN_FileAccess& files);
     static JSN_Json* Json_CreateFromString(JSN_View text);
@@ -283,7 +287,7 @@ public:
 
     int Json_WriteText(JSN_String& output, int compact) const;
     JSN_String Json_WriteToString(int compact) const;
-    int Json_WriteToFile(const JSN_String& fileName, int compact, int wide, JSN_FileAccess& files) const;
+    int Json_WriteToFile(const MOS_FileName& fileName, int compact, int wide, JSN_FileAccess& files) const;
 
 private:
     int Json_ReadText(const char16_t* text, int32_t length);

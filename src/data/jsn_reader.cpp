@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/mos_unicode.h"
 #include "data/jsn_file_access.h"
 #include "data/jsn_json.h"
 
@@ -114,6 +115,16 @@ std::u16string JSN_BytesToText(const uint8_t* data, size_t size)
             text[i] = static_cast<char16_t>(data[2 + 2 * i] | (data[3 + 2 * i] << 8));
         return text;
     }
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+    {
+        text.resize(size - 3);
+        const ptrdiff_t n = MOS_UTF8ToUTF16(reinterpret_cast<const char*>(data + 3), size - 3, text.data());
+        if (n >= 0)
+        {
+            text.resize(static_cast<size_t>(n));
+            return text;
+        }
+    }
     text.resize(size);
     for (size_t i = 0; i < size; ++i) text[i] = data[i];
     return text;
@@ -127,7 +138,7 @@ JSN_Reader::JSN_Reader(const char16_t* text, int32_t length)
     m_SourceLength = m_Length = text && length > 0 ? length : 0;
 }
 
-JSN_Reader::JSN_Reader(const JSN_String& fileName, JSN_FileAccess& files, int includes)
+JSN_Reader::JSN_Reader(const MOS_FileName& fileName, JSN_FileAccess& files, int includes)
 {
     JSN_Bytes bytes;
     if (files.FileAccess_ReadContent(fileName, bytes))
@@ -184,7 +195,8 @@ void JSN_Reader::Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files)
             if (q2 != std::u16string::npos)
             {
                 const std::u16string_view nameView = std::u16string_view(w).substr(q1 + 1, q2 - q1 - 1);
-                const JSN_String name(JSN_View(nameView.data(), static_cast<int32_t>(nameView.size())));
+                MOS_FileName name;
+                name.FileName_Set(JSN_View(nameView.data(), static_cast<int32_t>(nameView.size())));
                 const int32_t start = k - 1;
                 const int32_t removed = static_cast<int32_t>(q2) - start + 1;
                 while (!regions.empty() && regions.back().end <= start) regions.pop_back();
@@ -209,7 +221,7 @@ void JSN_Reader::Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files)
                     JSN_String text = u"Include refused (";
                     text += refused;
                     text += u"): ";
-                    text += name;
+                    text += JSN_View(nameView.data(), static_cast<int32_t>(nameView.size()));
                     JSN_LogWarning("JSN_Reader::Reader_ExpandIncludes", text);
                 }
                 w.replace(start, removed, content);
@@ -590,7 +602,7 @@ int JSN_Json::Json_ReadFromString(JSN_View text, int keep)
     return Json_Read(reader, keep);
 }
 
-int JSN_Json::Json_ReadFromFile(const JSN_String& fileName, int keep, JSN_FileAccess& files, int includes)
+int JSN_Json::Json_ReadFromFile(const MOS_FileName& fileName, int keep, JSN_FileAccess& files, int includes)
 {
     JSN_Reader reader(fileName, files, includes);
     return Json_Read(reader, keep);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mos_file_name.h"
 #include "data/jsn_text.h"
 
 class JSN_Node;
@@ -25,7 +26,7 @@ public:
     JSN_Reader(const char16_t* text, int32_t length);
     // A file read whole through the file layer. With includes set (only for the program's own
     // description files) the "#include" directives are expanded through the same file layer.
-    JSN_Reader(const JSN_String& fileName, JSN_FileAccess& files, int includes);
+    JSN_Reader(const MOS_FileName& fileName, JSN_FileAccess& files, int includes);
     JSN_Reader(const JSN_Reader&) = delete;
     JSN_Reader& operator=(const JSN_Reader&) = delete;
 

@@ -222,11 +222,20 @@ TEST(JsnModel, Merge)
     delete json;
 }
 
-TEST(JsnModel, DocumentDeletedThroughEitherBase)
+TEST(JsnModel, DocumentIsAManagedObject)
 {
+    RTTI_Class* record = JSN_Json::GetStaticClass();
+    EXPECT_EQ(W(record->Class_GetName()), u"JSN_Json");
+    EXPECT_EQ(record->Class_GetParent(), RTTI_Node::GetStaticClass());
+    const int32_t before = record->Class_GetInstanceCount(0);
     JSN_Json* json = Parse("{\"a\":[1,{\"b\":2}]}");
-    JSN_Node* node = json;
+    RTTI_Node* managed = JSN_Json::Json_CreateFromString(u"{}");
+    EXPECT_EQ(managed->GetClass(), record);
+    EXPECT_EQ(record->Class_GetInstanceCount(0), before + 2);
+    JSN_Node* node = json; // deleted through either base
     delete node;
+    delete managed;
+    EXPECT_EQ(record->Class_GetInstanceCount(0), before);
 }
 
 } // namespace

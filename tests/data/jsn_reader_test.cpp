@@ -23,9 +23,9 @@ std::string ReadAndWrite(const std::string& text, int* ok, std::string* log)
 {
     JSN_Json json;
     json.Section_GetValue(u"old", 1)->Value_SetInteger(0);
-    testing::internal::CaptureStderr();
+    StartLog();
     *ok = json.Json_ReadFromString(U(text), 0);
-    *log = testing::internal::GetCapturedStderr();
+    *log = StopLog();
     return A(json.Json_WriteToString(1));
 }
 
@@ -174,9 +174,9 @@ TEST(JsnReader, DeepNesting)
     {
         SCOPED_TRACE(c.text.size());
         JSN_Json json;
-        testing::internal::CaptureStderr();
+        StartLog();
         EXPECT_EQ(json.Json_ReadFromString(U(c.text), 0), c.ok);
-        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string log = StopLog();
         if (!c.ok && c.text[0] == '{')
         {
             EXPECT_NE(log.find("Nesting too deep."), std::string::npos) << log;
@@ -191,9 +191,9 @@ protected:
     std::string ReadFile(const char* name, int includes, int* ok = nullptr, std::string* log = nullptr)
     {
         JSN_Json json;
-        testing::internal::CaptureStderr();
-        const int r = json.Json_ReadFromFile(U(name), 0, files, includes);
-        const std::string l = testing::internal::GetCapturedStderr();
+        StartLog();
+        const int r = json.Json_ReadFromFile(MOS_FileName(name), 0, files, includes);
+        const std::string l = StopLog();
         if (ok) *ok = r;
         if (log) *log = l;
         return A(json.Json_WriteToString(1));
@@ -260,9 +260,9 @@ TEST_F(JsnReaderFiles, IncludeSizeIsLimited)
     files.Put("main.json", "{\"#include\":\"big.json\",\"#include\":\"big.json\",\"#include\":\"big.json\"}");
     files.Put("big.json", "\"k\":\"" + std::string(part, 'x') + "\"");
     JSN_Json json;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(json.Json_ReadFromFile(u"main.json", 0, files, 1));
-    const std::string log = testing::internal::GetCapturedStderr();
+    StartLog();
+    ASSERT_TRUE(json.Json_ReadFromFile(MOS_FileName("main.json"), 0, files, 1));
+    const std::string log = StopLog();
     EXPECT_NE(log.find("text too long"), std::string::npos);
     EXPECT_EQ(json.Section_GetStringOrDefault(u"k", u"").StringMemory_GetLength(),
               static_cast<int32_t>(part));
@@ -275,10 +275,13 @@ TEST_F(JsnReaderFiles, MissingFileAndByteOrderMarks)
     EXPECT_EQ(ok, 0);
     files.Put("latin.json", "{\"s\":\"\xE9\"}");
     JSN_Json json;
-    ASSERT_TRUE(json.Json_ReadFromFile(u"latin.json", 0, files, 0));
+    ASSERT_TRUE(json.Json_ReadFromFile(MOS_FileName("latin.json"), 0, files, 0));
     EXPECT_EQ(W(json.Section_GetStringOrDefault(u"s", u"")), u"\u00E9");
+    files.Put("utf8.json", "\xEF\xBB\xBF{\"s\":\"\xE2\x82\xAC\"}");
+    ASSERT_TRUE(json.Json_ReadFromFile(MOS_FileName("utf8.json"), 0, files, 0));
+    EXPECT_EQ(W(json.Section_GetStringOrDefault(u"s", u"")), u"\u20AC");
     files.Put("wide.json", std::string("\xFF\xFE{\0\"\0s\0\"\0:\0\"\0\xAC\x20\"\0}\0", 20));
-    ASSERT_TRUE(json.Json_ReadFromFile(u"wide.json", 0, files, 0));
+    ASSERT_TRUE(json.Json_ReadFromFile(MOS_FileName("wide.json"), 0, files, 0));
     EXPECT_EQ(W(json.Section_GetStringOrDefault(u"s", u"")), u"\u20AC");
 }
 
@@ -316,9 +319,9 @@ TEST(JsnReaderData, Blocks)
     {
         SCOPED_TRACE(c.what);
         JSN_Json json;
-        testing::internal::CaptureStderr();
+        StartLog();
         EXPECT_EQ(json.Json_ReadFromData(c.data, 0, files), c.ok);
-        testing::internal::GetCapturedStderr();
+        StopLog();
         if (c.ok)
         {
             EXPECT_EQ(json.Section_GetInt(u"a", 0, 0), 1);
