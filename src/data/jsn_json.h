@@ -134,6 +134,11 @@ public:
 
     Connector* Section_GetFirst() const { return m_First; }
 
+    enum
+    {
+        INDEX_FROM = 32 // members from which a read looks names up through a hash index
+    };
+
 protected:
     // Appends without looking for a member of the same name (the caller knows there is none).
     Connector* Section_AppendMember(JSN_View name, JSN_Node* node);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/mos_unicode.h"
 #include "data/jsn_file_access.h"
@@ -437,6 +439,9 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
     if (!depth.ok) return 0;
     if (reader.Reader_Next(1) != u'{') return 0;
     JSN_String escapedName;
+    // Large objects find earlier members of the same name through a hash index, so that reading
+    // stays linear in the number of members.
+    std::unordered_map<std::u16string_view, Connector*> index;
     for (;;)
     {
         reader.Reader_SkipWhitespace();
@@ -479,7 +484,29 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
         }
         reader.Reader_Next(0);
         JSN_Node* value = reader.Reader_ReadNode();
-        if (!Section_SetMember(name, value)) delete value; // an empty name drops the member
+        if (name.m_Length == 0)
+        {
+            delete value; // an empty name drops the member
+        }
+        else if (m_Count < INDEX_FROM && index.empty())
+        {
+            Section_SetMember(name, value);
+        }
+        else
+        {
+            if (index.empty())
+                for (Connector* c = m_First; c; c = c->m_Next)
+                    index.emplace(std::u16string_view(c->m_Name.StringMemory_GetText(), c->m_Name.StringMemory_GetLength()), c);
+            const auto found = index.find(std::u16string_view(name.m_Text, name.m_Length));
+            if (found != index.end())
+            {
+                Connector* old = found->second;
+                index.erase(found);
+                delete old->m_Child; // a later member of the same name replaces it and goes last
+            }
+            Connector* c = Section_AppendMember(name, value);
+            index.emplace(std::u16string_view(c->m_Name.StringMemory_GetText(), c->m_Name.StringMemory_GetLength()), c);
+        }
         if (reader.Reader_Expect(u',', 1)) continue;
         reader.Reader_SkipWhitespace();
         if (reader.Reader_Peek(0) == u'}') continue;

@@ -103,6 +103,28 @@ TEST(JsnReader, ValueKinds)
     EXPECT_EQ(big.Section_GetValue(u"y", 0)->Value_GetNumber(), -static_cast<double>(FLT_MAX));
 }
 
+// Large objects look names up through an index: the result is the same as member by member.
+TEST(JsnReader, RepeatedNamesInLargeObjects)
+{
+    for (int count : {10, 40, 1000})
+    {
+        SCOPED_TRACE(count);
+        std::string text = "{";
+        for (int i = 0; i < count; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        text += "\"k5\":-5,\"k1\":-1,\"k5\":-55,\"\":0}";
+        JSN_Json json;
+        ASSERT_TRUE(json.Json_ReadFromString(U(text), 0));
+        EXPECT_EQ(json.Node_GetCount(), count);
+        EXPECT_EQ(json.Section_GetInt(u"k5", 0, 0), -55);
+        std::string order;
+        for (auto* c = json.Section_GetFirst(); c; c = c->Connector_GetNext())
+            if (!c->Connector_GetNext() || !c->Connector_GetNext()->Connector_GetNext())
+                order += A(c->ConnectorBase_GetName()) + " ";
+        EXPECT_EQ(order, "k1 k5 ");
+        EXPECT_EQ(A(json.Node_GetChild(1)->Node_GetConnector()->ConnectorBase_GetName()), "k2");
+    }
+}
+
 TEST(JsnReader, UnterminatedStringTakesTheRest)
 {
     const JSN_String text = U("  \"abc\\");
