@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/mos_static.h"
+#include "platform/mos_terminate.h"
 #include "platform/os_critical_section.h"
 #include <string>
 
@@ -423,7 +424,15 @@ JSN_Value* JSN_Array::Array_GetValue(int32_t index, int create)
 
 JSN_Array* JSN_Array::Array_Resize(int32_t count)
 {
-    if (count < 0) return this; // a caller's fault; nothing changes
+    if (count < 0)
+    {
+        if (MOS_CheckFlag)
+        {
+            MOS_CheckFlag = 0;
+            MOS_Terminate("CON_Array1::Resize()", "Negative size not allowed");
+        }
+        return this;
+    }
     while (static_cast<int32_t>(m_Slots.size()) > count)
     {
         if (Connector* c = m_Slots.back()) delete c->m_Child; // empties the slot

@@ -496,7 +496,9 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
         {
             if (index.empty())
                 for (Connector* c = m_First; c; c = c->m_Next)
-                    index.emplace(std::u16string_view(c->m_Name.StringMemory_GetText(), c->m_Name.StringMemory_GetLength()), c);
+                    index.emplace(std::u16string_view(c->m_Name.StringMemory_GetText(),
+                                                      c->m_Name.StringMemory_GetLength()),
+                                  c);
             const auto found = index.find(std::u16string_view(name.m_Text, name.m_Length));
             if (found != index.end())
             {
@@ -505,7 +507,8 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
                 delete old->m_Child; // a later member of the same name replaces it and goes last
             }
             Connector* c = Section_AppendMember(name, value);
-            index.emplace(std::u16string_view(c->m_Name.StringMemory_GetText(), c->m_Name.StringMemory_GetLength()), c);
+            index.emplace(
+                std::u16string_view(c->m_Name.StringMemory_GetText(), c->m_Name.StringMemory_GetLength()), c);
         }
         if (reader.Reader_Expect(u',', 1)) continue;
         reader.Reader_SkipWhitespace();

@@ -4,6 +4,7 @@
 
 #include "data/jsn_json.h"
 #include "jsn_test_util.h"
+#include "platform/mos_terminate.h"
 
 namespace
 {
@@ -111,8 +112,17 @@ TEST(JsnModel, ArraySlots)
     a.Array_Resize(2);
     EXPECT_EQ(a.Node_GetCount(), 2);
     EXPECT_NE(a.Array_GetNode(1), nullptr);
-    a.Array_Resize(-1);
+    MOS_CheckFlag = 1;
+    MOS_Terminate_SetHooks(MOS_TerminateHooks{});
+    MOS_RecoveryPoint_Set();
+    EXPECT_THROW(a.Array_Resize(-1), MOS_TerminateException);
+    MOS_RecoveryPoint_Clear();
+    EXPECT_EQ(MOS_CheckFlag.load(), 0);
+    EXPECT_EQ(W(MOS_TerminateWhereText), u"CON_Array1::Resize()");
+    a.Array_Resize(-1); // with the checks off nothing happens
     EXPECT_EQ(a.Node_GetCount(), 2);
+    MOS_Terminate_ClearTexts();
+    MOS_CheckFlag = 1;
 }
 
 TEST(JsnModel, FloatsAndStrings)
