@@ -378,7 +378,7 @@ JSN_View JSN_Reader::Reader_ReadStringBody()
         }
         default:
             m_Position = pos - 2; // the backslash
-            Reader_LogError("JSN_Value::Value_ReadAsString", ">: Unknown escape sequence.");
+            Reader_LogEscape();
             JSN_AppendUnit(m_Scratch, u'\\');
             JSN_AppendUnit(m_Scratch, e);
             break;
@@ -395,10 +395,17 @@ int JSN_Reader::Reader_Enter()
     return 0;
 }
 
+void JSN_Reader::Reader_LogEscape()
+{
+    if (m_LoggedEscape) return;
+    m_LoggedEscape = 1;
+    JSN_LogWarning("JSN_Value::Value_ReadAsString", Reader_DescribeError(">: Unknown escape sequence."));
+}
+
 void JSN_Reader::Reader_LogError(const char* method, const char* message)
 {
-    if (m_Logged) return; // the first failure tells where; the enclosing ones follow from it
-    m_Logged = 1;
+    if (m_LoggedError) return; // the first failure tells where; the enclosing ones follow from it
+    m_LoggedError = 1;
     JSN_LogWarning(method, Reader_DescribeError(message));
 }
 

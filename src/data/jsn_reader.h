@@ -72,6 +72,8 @@ public:
 
     // Logs a parse failure once per read, with the position and a short excerpt of the text.
     void Reader_LogError(const char* method, const char* message);
+    // Logs an unknown escape sequence once per read, the same way.
+    void Reader_LogEscape();
     // The text logged for a failure at the current position.
     JSN_String Reader_DescribeError(const char* message) const;
 
@@ -81,7 +83,6 @@ public:
     int32_t Reader_GetLength() const { return m_Length; }
     // The text as given or read, before the include pass.
     JSN_View Reader_GetSourceText() const { return JSN_View(m_SourceText, m_SourceLength); }
-    int Reader_HasFailed() const { return m_Logged; }
 
     static bool IsWhitespace(char16_t u) { return u == 32 || u == 9 || u == 10 || u == 13 || u == 12; }
 
@@ -97,7 +98,8 @@ private:
     int32_t m_Length = 0;
     int32_t m_Position = 0;
     int32_t m_Depth = 0;
-    int m_Logged = 0;
+    int m_LoggedError = 0;
+    int m_LoggedEscape = 0;
     JSN_Text m_Scratch; // strings with escapes
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -63,6 +64,8 @@ TEST(JsnReader, Table)
         {"{\"a\":nul}", nullptr, "at 5 near"},
         {"{\"a\":1", nullptr, "Next member"},
         {"{\"s\":\"abc", nullptr, "Next member"},
+        {"{\"s\":\"\\q\\w\" \"t\":1}", nullptr,
+         ">: Unknown escape sequence.\n[WARN]  JSN_Section::Node_Read() - Parse error at 12 near"},
     };
     for (const ReadCase& c : cases)
     {
@@ -75,7 +78,7 @@ TEST(JsnReader, Table)
         if (c.logged)
         {
             EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-            EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line per read: " << log;
+            EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 2) << "a line of each kind per read: " << log;
         }
         else
         {
