@@ -106,6 +106,7 @@ TEST(Statics, NestedBuildRegistersInnerFirst)
 TEST(Statics, DestroyUnregistersAndNextGetBuildsAgain)
 {
     static MOS_Static::Node<int, 5> s_five;
+    s_five.Node_DestroyInstance();
     int* first = s_five.Node_GetInstance(
         [](int* p)
         {
