@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-CON_EnumByStringBase::CON_EnumByStringBase(const char* enumName, int32_t count, CON_TreeAVL::NodeKeyString* items)
+CON_EnumByStringBase::CON_EnumByStringBase(const char* enumName, int32_t count,
+                                           CON_TreeAVL::NodeKeyString* items)
     : m_EnumName(enumName), m_Count(count), m_Items(items)
 {
 }
@@ -20,8 +21,8 @@ void CON_EnumByStringBase::Warn(const char* method, const MOS_StringT<24, 1>& te
     RTTI_Class* cls = GetClass();
     if (!cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls)) return;
     char name[256];
-    std::snprintf(name, sizeof name, "CON_EnumByString<enum %s,%d>::%s", m_EnumName, static_cast<int>(m_Count),
-                  method);
+    std::snprintf(name, sizeof name, "CON_EnumByString<enum %s,%d>::%s", m_EnumName,
+                  static_cast<int>(m_Count), method);
     cls->Class_Log(RTTI_Class::LOG_WARN, name, text);
 }
 

@@ -41,8 +41,7 @@ private:
     void Warn(const char* method, const MOS_StringT<24, 1>& text);
 };
 
-template <class E, int N>
-class CON_EnumByString : public CON_EnumByStringBase
+template <class E, int N> class CON_EnumByString : public CON_EnumByStringBase
 {
     RTTI_DECLARE_CLASS_INLINE(CON_EnumByString, "CON_EnumByString", RTTI_Node)
 
@@ -82,8 +81,7 @@ struct MOS_StaticEnumBase
 
 // The wrapper of an enumeration struct X: X derives from MOS_StaticEnum<X, N> and gives
 // static CON_EnumByStringBase* GetStaticEnumByString().
-template <class X, int N>
-struct MOS_StaticEnum : MOS_StaticEnumBase
+template <class X, int N> struct MOS_StaticEnum : MOS_StaticEnumBase
 {
     bool StaticEnumBase_FromString(MOS_StringTemp text) override
     {

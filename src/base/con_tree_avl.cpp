@@ -4,11 +4,17 @@ using Node = CON_TreeAVL::Node;
 
 namespace
 {
-inline uint32_t Balance(const Node* n) { return n->m_Flags & Node::BALANCE_MASK; }
-inline void SetBalance(Node* n, uint32_t b) { n->m_Flags = (n->m_Flags & ~Node::BALANCE_MASK) | b; }
-inline void ResetLinks(Node* n)
+inline uint32_t AvlBalance(const Node* n)
 {
-    SetBalance(n, Node::BALANCED);
+    return n->m_Flags & Node::BALANCE_MASK;
+}
+inline void AvlSetBalance(Node* n, uint32_t b)
+{
+    n->m_Flags = (n->m_Flags & ~Node::BALANCE_MASK) | b;
+}
+inline void AvlResetLinks(Node* n)
+{
+    AvlSetBalance(n, Node::BALANCED);
     n->m_Left = nullptr;
     n->m_Right = nullptr;
     n->m_Tree = nullptr;
@@ -17,9 +23,15 @@ inline void ResetLinks(Node* n)
 
 RTTI_DEFINE_CLASS(CON_TreeAVL, "CON_TreeAVL", RTTI_Node)
 
-CON_TreeAVL::CON_TreeAVL() { GetStaticClass()->Class_IncreaseInstanceCount(); }
+CON_TreeAVL::CON_TreeAVL()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
 
-CON_TreeAVL::~CON_TreeAVL() { GetStaticClass()->Class_DecreaseInstanceCount(); }
+CON_TreeAVL::~CON_TreeAVL()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
 
 Node::~Node()
 {
@@ -51,7 +63,7 @@ Node* CON_TreeAVL::InsertAt(Node* s, bool& grew)
     if (!s)
     {
         Node* n = m_Pending;
-        ResetLinks(n);
+        AvlResetLinks(n);
         n->m_Tree = this;
         m_Pending = nullptr;
         grew = true;
@@ -73,14 +85,14 @@ Node* CON_TreeAVL::InsertAt(Node* s, bool& grew)
             grew = false;
             return s;
         }
-        switch (Balance(s))
+        switch (AvlBalance(s))
         {
         case Node::RIGHT_HEAVY:
-            SetBalance(s, Node::BALANCED);
+            AvlSetBalance(s, Node::BALANCED);
             grew = false;
             return s;
         case Node::BALANCED:
-            SetBalance(s, Node::LEFT_HEAVY);
+            AvlSetBalance(s, Node::LEFT_HEAVY);
             grew = true;
             return s;
         default:
@@ -94,14 +106,14 @@ Node* CON_TreeAVL::InsertAt(Node* s, bool& grew)
         grew = false;
         return s;
     }
-    switch (Balance(s))
+    switch (AvlBalance(s))
     {
     case Node::LEFT_HEAVY:
-        SetBalance(s, Node::BALANCED);
+        AvlSetBalance(s, Node::BALANCED);
         grew = false;
         return s;
     case Node::BALANCED:
-        SetBalance(s, Node::RIGHT_HEAVY);
+        AvlSetBalance(s, Node::RIGHT_HEAVY);
         grew = true;
         return s;
     default:
@@ -115,20 +127,20 @@ Node* CON_TreeAVL::InsertAt(Node* s, bool& grew)
 Node* CON_TreeAVL::RotateRight(Node* s, bool& shrank)
 {
     Node* l = s->m_Left;
-    switch (Balance(l))
+    switch (AvlBalance(l))
     {
     case Node::BALANCED:
         s->m_Left = l->m_Right;
         l->m_Right = s;
-        SetBalance(s, Node::LEFT_HEAVY);
-        SetBalance(l, Node::RIGHT_HEAVY);
+        AvlSetBalance(s, Node::LEFT_HEAVY);
+        AvlSetBalance(l, Node::RIGHT_HEAVY);
         shrank = false;
         return l;
     case Node::LEFT_HEAVY:
         s->m_Left = l->m_Right;
         l->m_Right = s;
-        SetBalance(s, Node::BALANCED);
-        SetBalance(l, Node::BALANCED);
+        AvlSetBalance(s, Node::BALANCED);
+        AvlSetBalance(l, Node::BALANCED);
         shrank = true;
         return l;
     default:
@@ -138,10 +150,10 @@ Node* CON_TreeAVL::RotateRight(Node* s, bool& shrank)
         m->m_Left = l;
         s->m_Left = m->m_Right;
         m->m_Right = s;
-        uint32_t mb = Balance(m);
-        SetBalance(s, mb == Node::LEFT_HEAVY ? Node::RIGHT_HEAVY : Node::BALANCED);
-        SetBalance(l, mb == Node::RIGHT_HEAVY ? Node::LEFT_HEAVY : Node::BALANCED);
-        SetBalance(m, Node::BALANCED);
+        uint32_t mb = AvlBalance(m);
+        AvlSetBalance(s, mb == Node::LEFT_HEAVY ? Node::RIGHT_HEAVY : Node::BALANCED);
+        AvlSetBalance(l, mb == Node::RIGHT_HEAVY ? Node::LEFT_HEAVY : Node::BALANCED);
+        AvlSetBalance(m, Node::BALANCED);
         shrank = true;
         return m;
     }
@@ -151,20 +163,20 @@ Node* CON_TreeAVL::RotateRight(Node* s, bool& shrank)
 Node* CON_TreeAVL::RotateLeft(Node* s, bool& shrank)
 {
     Node* r = s->m_Right;
-    switch (Balance(r))
+    switch (AvlBalance(r))
     {
     case Node::BALANCED:
         s->m_Right = r->m_Left;
         r->m_Left = s;
-        SetBalance(s, Node::RIGHT_HEAVY);
-        SetBalance(r, Node::LEFT_HEAVY);
+        AvlSetBalance(s, Node::RIGHT_HEAVY);
+        AvlSetBalance(r, Node::LEFT_HEAVY);
         shrank = false;
         return r;
     case Node::RIGHT_HEAVY:
         s->m_Right = r->m_Left;
         r->m_Left = s;
-        SetBalance(s, Node::BALANCED);
-        SetBalance(r, Node::BALANCED);
+        AvlSetBalance(s, Node::BALANCED);
+        AvlSetBalance(r, Node::BALANCED);
         shrank = true;
         return r;
     default:
@@ -174,10 +186,10 @@ Node* CON_TreeAVL::RotateLeft(Node* s, bool& shrank)
         m->m_Right = r;
         s->m_Right = m->m_Left;
         m->m_Left = s;
-        uint32_t mb = Balance(m);
-        SetBalance(s, mb == Node::RIGHT_HEAVY ? Node::LEFT_HEAVY : Node::BALANCED);
-        SetBalance(r, mb == Node::LEFT_HEAVY ? Node::RIGHT_HEAVY : Node::BALANCED);
-        SetBalance(m, Node::BALANCED);
+        uint32_t mb = AvlBalance(m);
+        AvlSetBalance(s, mb == Node::RIGHT_HEAVY ? Node::LEFT_HEAVY : Node::BALANCED);
+        AvlSetBalance(r, mb == Node::LEFT_HEAVY ? Node::RIGHT_HEAVY : Node::BALANCED);
+        AvlSetBalance(m, Node::BALANCED);
         shrank = true;
         return m;
     }
@@ -187,14 +199,14 @@ Node* CON_TreeAVL::RotateLeft(Node* s, bool& shrank)
 Node* CON_TreeAVL::LeftShrunk(Node* s, bool& shrank)
 {
     if (!shrank) return s;
-    switch (Balance(s))
+    switch (AvlBalance(s))
     {
     case Node::BALANCED:
-        SetBalance(s, Node::RIGHT_HEAVY);
+        AvlSetBalance(s, Node::RIGHT_HEAVY);
         shrank = false;
         return s;
     case Node::LEFT_HEAVY:
-        SetBalance(s, Node::BALANCED);
+        AvlSetBalance(s, Node::BALANCED);
         shrank = true;
         return s;
     default:
@@ -205,14 +217,14 @@ Node* CON_TreeAVL::LeftShrunk(Node* s, bool& shrank)
 Node* CON_TreeAVL::RightShrunk(Node* s, bool& shrank)
 {
     if (!shrank) return s;
-    switch (Balance(s))
+    switch (AvlBalance(s))
     {
     case Node::BALANCED:
-        SetBalance(s, Node::LEFT_HEAVY);
+        AvlSetBalance(s, Node::LEFT_HEAVY);
         shrank = false;
         return s;
     case Node::RIGHT_HEAVY:
-        SetBalance(s, Node::BALANCED);
+        AvlSetBalance(s, Node::BALANCED);
         shrank = true;
         return s;
     default:
@@ -229,7 +241,7 @@ int CON_TreeAVL::TreeAVL_Remove(Node* node)
     bool shrank = false;
     m_Root = RemoveAt(m_Root, shrank, 0);
     if (m_Pending) return 0;
-    ResetLinks(node);
+    AvlResetLinks(node);
     --m_Count;
     return 1;
 }
@@ -288,7 +300,7 @@ Node* CON_TreeAVL::RemoveAt(Node* s, bool& shrank, int depth)
     }
     succ->m_Left = s->m_Left;
     succ->m_Right = rest;
-    SetBalance(succ, Balance(s));
+    AvlSetBalance(succ, AvlBalance(s));
     m_Pending = nullptr;
     shrank = sub;
     return RightShrunk(succ, shrank);
@@ -354,7 +366,7 @@ void CON_TreeAVL::RemoveByIdentity(Node* node)
             depths[top++] = depth + 1;
         }
     }
-    ResetLinks(node);
+    AvlResetLinks(node);
 }
 
 // ---- look-up ----
@@ -424,7 +436,10 @@ int32_t CON_TreeAVL::TreeAVL_GetNodes(CON_Array1D<Node*, 0>& nodes, int append) 
 
 CON_TreeAVL::NodeKeyString::NodeKeyString() : m_Key(&m_KeyString) {}
 
-CON_TreeAVL::NodeKeyString::NodeKeyString(const MOS_StringT<24, 1>& key) : m_Key(&m_KeyString), m_KeyString(key) {}
+CON_TreeAVL::NodeKeyString::NodeKeyString(const MOS_StringT<24, 1>& key)
+    : m_Key(&m_KeyString), m_KeyString(key)
+{
+}
 
 CON_TreeAVL::NodeKeyString::~NodeKeyString() = default;
 

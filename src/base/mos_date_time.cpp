@@ -4,25 +4,27 @@
 
 namespace
 {
-constexpr uint64_t kUnsetValue = 1ull << 33; // month 1, every other field 0
-constexpr uint64_t kFieldMask = (1ull << 53) - 1;
+constexpr uint64_t kDateUnsetValue = 1ull << 33; // month 1, every other field 0
+constexpr uint64_t kDateFieldMask = (1ull << 53) - 1;
 
-const char* const kDayNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kMonthNamesLower[12] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+const char* const kDateDayNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+const char* const kDateMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kDateMonthNamesLower[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                              "jul", "aug", "sep", "oct", "nov", "dec"};
 
-template <int Tag> const MOS_StringT<24, 1>* NameTable(const char* const* names)
+template <int Tag> const MOS_StringT<24, 1>* DateNameTable(const char* const* names)
 {
     static MOS_Static::Node<MOS_StringT<24, 1>, (Tag == 0 ? 7 : 12)> node;
-    return node.Node_GetInstance([&](MOS_StringT<24, 1>* strings) {
-        for (int i = 0; i < (Tag == 0 ? 7 : 12); ++i) new (strings + i) MOS_StringT<24, 1>(names[i]);
-    });
+    return node.Node_GetInstance(
+        [&](MOS_StringT<24, 1>* strings)
+        {
+            for (int i = 0; i < (Tag == 0 ? 7 : 12); ++i) new (strings + i) MOS_StringT<24, 1>(names[i]);
+        });
 }
 
 // A number in units [from, to] of the text (inclusive; clipped to the text). found: a digit was there.
-int64_t FieldAt(const MOS_StringT<24, 1>& text, int32_t from, int32_t to, bool& ok)
+int64_t DateFieldAt(const MOS_StringT<24, 1>& text, int32_t from, int32_t to, bool& ok)
 {
     int32_t length = text.StringMemory_GetLength();
     if (from < 0 || from >= length)
@@ -42,7 +44,10 @@ int64_t FieldAt(const MOS_StringT<24, 1>& text, int32_t from, int32_t to, bool& 
     return static_cast<int64_t>(value);
 }
 
-bool InRange(int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; }
+bool DateFieldInRange(int64_t v, int64_t low, int64_t high)
+{
+    return v >= low && v <= high;
+}
 
 // Day of the week of a Gregorian date, 0 = Monday.
 int WeekdayMondayFirst(int y, int m, int d)
@@ -58,12 +63,21 @@ int WeekdayMondayFirst(int y, int m, int d)
 const MOS_DateTime& MOS_DateTime::GetStaticUnset()
 {
     static MOS_Static::Node<MOS_DateTime, 1> node;
-    return *node.Node_GetInstance([](MOS_DateTime* value) { value->m_Value = kUnsetValue; });
+    return *node.Node_GetInstance([](MOS_DateTime* value) { value->m_Value = kDateUnsetValue; });
 }
 
-const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetDayNames() { return NameTable<0>(kDayNames); }
-const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetMonthNames() { return NameTable<1>(kMonthNames); }
-const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetMonthNamesLower() { return NameTable<2>(kMonthNamesLower); }
+const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetDayNames()
+{
+    return DateNameTable<0>(kDateDayNames);
+}
+const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetMonthNames()
+{
+    return DateNameTable<1>(kDateMonthNames);
+}
+const MOS_StringT<24, 1>* MOS_DateTime::DateTime_GetMonthNamesLower()
+{
+    return DateNameTable<2>(kDateMonthNamesLower);
+}
 
 int32_t MOS_DateTime::DateTime_GetMonthFromName(MOS_StringTemp name)
 {
@@ -73,9 +87,15 @@ int32_t MOS_DateTime::DateTime_GetMonthFromName(MOS_StringTemp name)
     return 0;
 }
 
-bool MOS_DateTime::DateTime_IsUnset() const { return (m_Value & kFieldMask) == (GetStaticUnset().m_Value & kFieldMask); }
+bool MOS_DateTime::DateTime_IsUnset() const
+{
+    return (m_Value & kDateFieldMask) == (GetStaticUnset().m_Value & kDateFieldMask);
+}
 
-void MOS_DateTime::DateTime_SetUnset() { m_Value = (m_Value & ~kFieldMask) | (GetStaticUnset().m_Value & kFieldMask); }
+void MOS_DateTime::DateTime_SetUnset()
+{
+    m_Value = (m_Value & ~kDateFieldMask) | (GetStaticUnset().m_Value & kDateFieldMask);
+}
 
 void MOS_DateTime::DateTime_SetFromTm(const std::tm& tm, int32_t milliseconds)
 {
@@ -113,7 +133,8 @@ void MOS_DateTime::DateTime_SetFromHTTPDate(const MOS_StringT<24, 1>& text)
     }
     const char16_t* t = text.StringMemory_GetText();
     int32_t day[2], month[2], year[2], hour[2], minute[2], second[2];
-    auto set = [](int32_t* range, int32_t a, int32_t b) {
+    auto set = [](int32_t* range, int32_t a, int32_t b)
+    {
         range[0] = a;
         range[1] = b;
     };
@@ -142,14 +163,14 @@ void MOS_DateTime::DateTime_SetFromHTTPDate(const MOS_StringT<24, 1>& text)
     if (month[1] < length)
         monthNumber = DateTime_GetMonthFromName(MOS_StringTemp(t + month[0], month[1] - month[0] + 1));
     bool ok = true;
-    int64_t d = FieldAt(text, day[0], day[1], ok);
-    int64_t y = FieldAt(text, year[0], year[1], ok);
-    int64_t h = FieldAt(text, hour[0], hour[1], ok);
-    int64_t mi = FieldAt(text, minute[0], minute[1], ok);
-    int64_t se = FieldAt(text, second[0], second[1], ok);
+    int64_t d = DateFieldAt(text, day[0], day[1], ok);
+    int64_t y = DateFieldAt(text, year[0], year[1], ok);
+    int64_t h = DateFieldAt(text, hour[0], hour[1], ok);
+    int64_t mi = DateFieldAt(text, minute[0], minute[1], ok);
+    int64_t se = DateFieldAt(text, second[0], second[1], ok);
     // Second 60 is a leap second.
-    if (!ok || monthNumber == 0 || !InRange(d, 1, 31) || !InRange(y, 0, 65535) || !InRange(h, 0, 23) ||
-        !InRange(mi, 0, 59) || !InRange(se, 0, 60))
+    if (!ok || monthNumber == 0 || !DateFieldInRange(d, 1, 31) || !DateFieldInRange(y, 0, 65535) ||
+        !DateFieldInRange(h, 0, 23) || !DateFieldInRange(mi, 0, 59) || !DateFieldInRange(se, 0, 60))
     {
         DateTime_SetUnset();
         return;
@@ -175,8 +196,8 @@ void MOS_DateTime::DateTime_FormatHTTPDate(MOS_StringT<24, 1>& out) const
     char buffer[64];
     int weekday = WeekdayMondayFirst(static_cast<int>(DateTime_GetYear()), static_cast<int>(month),
                                      static_cast<int>(DateTime_GetDay()));
-    int n = std::snprintf(buffer, sizeof buffer, "%s, %02i %s %i %02i:%02i:%02i GMT", kDayNames[weekday],
-                          static_cast<int>(DateTime_GetDay()), kMonthNames[month - 1],
+    int n = std::snprintf(buffer, sizeof buffer, "%s, %02i %s %i %02i:%02i:%02i GMT", kDateDayNames[weekday],
+                          static_cast<int>(DateTime_GetDay()), kDateMonthNames[month - 1],
                           static_cast<int>(DateTime_GetYear()), static_cast<int>(DateTime_GetHour()),
                           static_cast<int>(DateTime_GetMinute()), static_cast<int>(DateTime_GetSecond()));
     out.StringMemory_SetChars(buffer, n, 0);
@@ -197,22 +218,28 @@ void MOS_DateTime::DateTime_Format(int32_t type, MOS_StringT<24, 1>& out) const
         case FORMAT_CACHE:
             if (month >= 1 && month <= 12)
                 n = std::snprintf(buffer, sizeof buffer, "%02i-%s-%04i-%02i-%02i-%02i-%04i", day,
-                                  kMonthNamesLower[month - 1], year, hour, minute, second, ms);
+                                  kDateMonthNamesLower[month - 1], year, hour, minute, second, ms);
             break;
         case FORMAT_FILE:
-            n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i-%02i-%02i-%02i-%04i", year, month, day, hour,
-                              minute, second, ms);
+            n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i-%02i-%02i-%02i-%04i", year, month, day,
+                              hour, minute, second, ms);
             break;
         case FORMAT_SECONDS:
             n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i-%02i-%02i-%02i", year, month, day, hour,
                               minute, second);
             break;
-        case FORMAT_DATE: n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i", year, month, day); break;
-        case FORMAT_DISPLAY:
-            n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i %02i:%02i", year, month, day, hour, minute);
+        case FORMAT_DATE:
+            n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i", year, month, day);
             break;
-        case FORMAT_TIME: n = std::snprintf(buffer, sizeof buffer, "%02i:%02i:%02i", hour, minute, second); break;
-        default: break;
+        case FORMAT_DISPLAY:
+            n = std::snprintf(buffer, sizeof buffer, "%04i-%02i-%02i %02i:%02i", year, month, day, hour,
+                              minute);
+            break;
+        case FORMAT_TIME:
+            n = std::snprintf(buffer, sizeof buffer, "%02i:%02i:%02i", hour, minute, second);
+            break;
+        default:
+            break;
         }
     }
     if (n < 0) n = 0;

@@ -12,12 +12,12 @@ class MOS_DateTime
 public:
     enum : int
     {
-        FORMAT_CACHE = 0,    // 06-nov-1994-08-49-37-0123
-        FORMAT_FILE = 1,     // 1994-11-06-08-49-37-0123
-        FORMAT_SECONDS = 2,  // 1994-11-06-08-49-37
-        FORMAT_DATE = 3,     // 1994-11-06
-        FORMAT_DISPLAY = 4,  // 1994-11-06 08:49
-        FORMAT_TIME = 5,     // 08:49:37
+        FORMAT_CACHE = 0,   // 06-nov-1994-08-49-37-0123
+        FORMAT_FILE = 1,    // 1994-11-06-08-49-37-0123
+        FORMAT_SECONDS = 2, // 1994-11-06-08-49-37
+        FORMAT_DATE = 3,    // 1994-11-06
+        FORMAT_DISPLAY = 4, // 1994-11-06 08:49
+        FORMAT_TIME = 5,    // 08:49:37
     };
 
     MOS_DateTime() : m_Value(GetStaticUnset().m_Value) {}
@@ -63,7 +63,10 @@ public:
     uint64_t m_Value;
 
 private:
-    uint32_t Get(int bit, int width) const { return static_cast<uint32_t>((m_Value >> bit) & ((1ull << width) - 1)); }
+    uint32_t Get(int bit, int width) const
+    {
+        return static_cast<uint32_t>((m_Value >> bit) & ((1ull << width) - 1));
+    }
     void Set(int bit, int width, uint32_t v)
     {
         uint64_t mask = ((1ull << width) - 1) << bit;

@@ -10,24 +10,33 @@
 
 namespace
 {
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-bool IsSpace(char16_t c) { return c == 32 || (c >= 9 && c <= 13); }
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+bool IsPathSeparator(char16_t c)
+{
+    return c == u'\\' || c == u'/';
+}
+bool IsTrimUnit(char16_t c)
+{
+    return c == 32 || (c >= 9 && c <= 13);
+}
+char16_t FoldAZ(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
-std::u16string_view View(const MOS_StringT<24, 1>& s)
+std::u16string_view TextOf(const MOS_StringT<24, 1>& s)
 {
     return std::u16string_view(s.StringMemory_GetText(), static_cast<size_t>(s.StringMemory_GetLength()));
 }
 
-bool EqualNoCase(std::u16string_view a, std::u16string_view b)
+bool EqualFoldAZ(std::u16string_view a, std::u16string_view b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (FoldAZ(a[i]) != FoldAZ(b[i])) return false;
     return true;
 }
 
-void SetString(MOS_StringT<24, 1>& s, std::u16string_view v)
+void AssignView(MOS_StringT<24, 1>& s, std::u16string_view v)
 {
     s = MOS_StringTemp(v.data(), static_cast<int32_t>(v.size()));
 }
@@ -40,17 +49,25 @@ MOS_FileName::MOS_FileName(const char* text)
     FileName_Set(wide);
 }
 
-MOS_FileName::MOS_FileName(const MOS_StringConcat& concat) { FileName_SetFromConcat(concat); }
+MOS_FileName::MOS_FileName(const MOS_StringConcat& concat)
+{
+    FileName_SetFromConcat(concat);
+}
 
-MOS_FileName::MOS_FileName(const MOS_StringT<24, 1>& text) { FileName_Set(text); }
+MOS_FileName::MOS_FileName(const MOS_StringT<24, 1>& text)
+{
+    FileName_Set(text);
+}
 
 const MOS_StringT<24, 1>* MOS_FileName::FileName_GetURLPrefixes()
 {
     static MOS_Static::Node<MOS_StringT<24, 1>, 5> node;
-    return node.Node_GetInstance([](MOS_StringT<24, 1>* prefixes) {
-        static const char* const texts[5] = {"http://", "https://", "http:\\", "https:\\", "www."};
-        for (int i = 0; i < 5; ++i) new (prefixes + i) MOS_StringT<24, 1>(texts[i]);
-    });
+    return node.Node_GetInstance(
+        [](MOS_StringT<24, 1>* prefixes)
+        {
+            static const char* const texts[5] = {"http://", "https://", "http:\\", "https:\\", "www."};
+            for (int i = 0; i < 5; ++i) new (prefixes + i) MOS_StringT<24, 1>(texts[i]);
+        });
 }
 
 MOS_FileName& MOS_FileName::FileName_Assign(const MOS_FileName& other)
@@ -78,24 +95,24 @@ void MOS_FileName::FileName_Set(MOS_StringTemp text)
     size_t nameEnd = v.size();
     if (dot >= 0 && sep <= dot)
     {
-        SetString(m_Extension, v.substr(static_cast<size_t>(dot)));
+        AssignView(m_Extension, v.substr(static_cast<size_t>(dot)));
         nameEnd = static_cast<size_t>(dot);
     }
     else
     {
-        SetString(m_Extension, {});
+        AssignView(m_Extension, {});
     }
     size_t nameStart = 0;
     if (sep >= 0)
     {
-        SetString(m_Directory, v.substr(0, static_cast<size_t>(sep) + 1));
+        AssignView(m_Directory, v.substr(0, static_cast<size_t>(sep) + 1));
         nameStart = static_cast<size_t>(sep) + 1;
     }
     else
     {
-        SetString(m_Directory, {});
+        AssignView(m_Directory, {});
     }
-    SetString(m_Name, v.substr(nameStart, nameEnd - nameStart));
+    AssignView(m_Name, v.substr(nameStart, nameEnd - nameStart));
     m_Flags &= ~FLAGS_CACHE;
 }
 
@@ -108,9 +125,9 @@ void MOS_FileName::FileName_SetFromConcat(const MOS_StringConcat& concat)
 void MOS_FileName::FileName_SetDirectory(MOS_StringTemp directory)
 {
     std::u16string d(directory.m_Text, static_cast<size_t>(directory.m_Length));
-    if (d.empty() || !IsSeparator(d.back())) d += u'\\';
-    if (View(m_Directory) == std::u16string_view(d)) return;
-    SetString(m_Directory, d);
+    if (d.empty() || !IsPathSeparator(d.back())) d += u'\\';
+    if (TextOf(m_Directory) == std::u16string_view(d)) return;
+    AssignView(m_Directory, d);
     m_Flags &= ~FLAGS_CACHE;
 }
 
@@ -139,16 +156,17 @@ void MOS_FileName::FileName_ReplaceChar(char16_t from, char16_t to)
     if (replaced) m_Flags &= ~FLAGS_CACHE;
 }
 
-void MOS_FileName::FileName_RemoveSuffix(const MOS_StringT<24, 1>* suffixes, int32_t count, int32_t ignoreCase)
+void MOS_FileName::FileName_RemoveSuffix(const MOS_StringT<24, 1>* suffixes, int32_t count,
+                                         int32_t ignoreCase)
 {
-    std::u16string_view name = View(m_Name);
+    std::u16string_view name = TextOf(m_Name);
     for (int32_t i = 0; i < count; ++i)
     {
-        std::u16string_view suffix = View(suffixes[i]);
+        std::u16string_view suffix = TextOf(suffixes[i]);
         if (suffix.empty() || suffix.size() > name.size()) continue;
         std::u16string_view tail = name.substr(name.size() - suffix.size());
-        if (ignoreCase ? !EqualNoCase(tail, suffix) : tail != suffix) continue;
-        SetString(m_Name, name.substr(0, name.size() - suffix.size()));
+        if (ignoreCase ? !EqualFoldAZ(tail, suffix) : tail != suffix) continue;
+        AssignView(m_Name, name.substr(0, name.size() - suffix.size()));
         m_Flags &= ~FLAGS_CACHE;
         return;
     }
@@ -159,7 +177,7 @@ void MOS_FileName::FileName_ToDirectory()
     if (AllPartsEmpty()) return;
     if (m_Name.StringMemory_IsEmpty() && m_Extension.StringMemory_IsEmpty() && FileName_EndsWithSeparator(0))
         return;
-    std::u16string whole(View(FileName_GetFullName()));
+    std::u16string whole(TextOf(FileName_GetFullName()));
     whole += u'\\';
     FileName_Set(MOS_StringTemp(whole.data(), static_cast<int32_t>(whole.size())));
 }
@@ -168,13 +186,13 @@ const MOS_StringT<24, 1>& MOS_FileName::FileName_GetFullName()
 {
     if (m_Flags & FLAG_FULL_NAME) return m_FullName;
     m_Flags |= FLAG_FULL_NAME;
-    std::u16string whole(View(m_Directory));
-    whole += View(m_Name);
-    whole += View(m_Extension);
+    std::u16string whole(TextOf(m_Directory));
+    whole += TextOf(m_Name);
+    whole += TextOf(m_Extension);
     size_t begin = 0, end = whole.size();
-    while (begin < end && IsSpace(whole[begin])) ++begin;
-    while (end > begin && IsSpace(whole[end - 1])) --end;
-    SetString(m_FullName, std::u16string_view(whole).substr(begin, end - begin));
+    while (begin < end && IsTrimUnit(whole[begin])) ++begin;
+    while (end > begin && IsTrimUnit(whole[end - 1])) --end;
+    AssignView(m_FullName, std::u16string_view(whole).substr(begin, end - begin));
     return m_FullName;
 }
 
@@ -212,10 +230,10 @@ void MOS_FileName::FileName_Normalize(int32_t lowerCase)
     if (m_Flags & FLAG_NORMALIZED) return;
     m_Flags |= FLAG_NORMALIZED;
     if (AllPartsEmpty()) return;
-    std::u16string p(View(FileName_GetFullName()));
+    std::u16string p(TextOf(FileName_GetFullName()));
     for (char16_t& c : p)
     {
-        if (lowerCase) c = Lower(c);
+        if (lowerCase) c = FoldAZ(c);
         if (c == u'/') c = u'\\';
     }
     std::u16string r;
@@ -237,8 +255,10 @@ void MOS_FileName::FileName_Normalize(int32_t lowerCase)
         }
         else if (b >= 0)
         {
-            if (pending == 0) r.insert(0, p.data() + b, static_cast<size_t>(i - b + 1));
-            else --pending;
+            if (pending == 0)
+                r.insert(0, p.data() + b, static_cast<size_t>(i - b + 1));
+            else
+                --pending;
         }
         else
         {
@@ -277,18 +297,18 @@ int32_t MOS_FileName::FileName_EndsWithSeparator(int32_t allowEmpty) const
 {
     int32_t n = m_Directory.StringMemory_GetLength();
     if (n == 0) return allowEmpty ? 1 : 0;
-    return IsSeparator(m_Directory.StringMemory_GetText()[n - 1]) ? 1 : 0;
+    return IsPathSeparator(m_Directory.StringMemory_GetText()[n - 1]) ? 1 : 0;
 }
 
 int32_t MOS_FileName::FileName_HasExtension(MOS_StringTemp extension, int32_t ignoreCase) const
 {
     std::u16string_view want(extension.m_Text, static_cast<size_t>(extension.m_Length));
-    return (ignoreCase ? EqualNoCase(View(m_Extension), want) : View(m_Extension) == want) ? 1 : 0;
+    return (ignoreCase ? EqualFoldAZ(TextOf(m_Extension), want) : TextOf(m_Extension) == want) ? 1 : 0;
 }
 
 int32_t MOS_FileName::FileName_IsPlainName() const
 {
-    std::u16string_view name = View(m_Name);
+    std::u16string_view name = TextOf(m_Name);
     if (name.empty()) return 0;
     return name.find_first_of(u"\\/") == std::u16string_view::npos ? 1 : 0;
 }
@@ -297,7 +317,7 @@ int32_t MOS_FileName::FileName_IsValidNameAndExtension(int32_t defaultResult) co
 {
     if (m_Extension.StringMemory_IsEmpty()) return defaultResult;
     if (m_Extension.StringMemory_GetText()[0] != u'.') return 0;
-    return View(m_Name).find_first_of(u"\\/") == std::u16string_view::npos ? 1 : 0;
+    return TextOf(m_Name).find_first_of(u"\\/") == std::u16string_view::npos ? 1 : 0;
 }
 
 int32_t MOS_FileName::FileName_IsAbsolute() const
@@ -322,12 +342,12 @@ int32_t MOS_FileName::FileName_IsURL()
         copy.FileName_MakeCanonical();
         full = &copy.FileName_GetFullName();
     }
-    std::u16string_view text = View(*full);
+    std::u16string_view text = TextOf(*full);
     const MOS_StringT<24, 1>* prefixes = FileName_GetURLPrefixes();
     for (int i = 4; i >= 0; --i)
     {
-        std::u16string_view prefix = View(prefixes[i]);
-        if (text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix)) return 1;
+        std::u16string_view prefix = TextOf(prefixes[i]);
+        if (text.size() >= prefix.size() && EqualFoldAZ(text.substr(0, prefix.size()), prefix)) return 1;
     }
     return 0;
 }

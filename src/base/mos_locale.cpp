@@ -7,7 +7,7 @@
 
 namespace
 {
-int32_t FindCode(MOS_StringTemp code)
+int32_t FindLanguageCode(MOS_StringTemp code)
 {
     const MOS_StringT<24, 1>* codes = MOS_Locale::Locale_GetLanguageCodes();
     for (int32_t i = 0; i < MOS_Locale::LANGUAGE_COUNT; ++i)
@@ -19,13 +19,15 @@ int32_t FindCode(MOS_StringTemp code)
 const MOS_StringT<24, 1>* MOS_Locale::Locale_GetLanguageCodes()
 {
     static MOS_Static::Node<MOS_StringT<24, 1>, LANGUAGE_COUNT> node;
-    return node.Node_GetInstance([](MOS_StringT<24, 1>* codes) {
-        static const char* const texts[LANGUAGE_COUNT] = {"en", "de", "fr", "es", "pt", "tr"};
-        for (int i = 0; i < LANGUAGE_COUNT; ++i) new (codes + i) MOS_StringT<24, 1>(texts[i]);
-    });
+    return node.Node_GetInstance(
+        [](MOS_StringT<24, 1>* codes)
+        {
+            static const char* const texts[LANGUAGE_COUNT] = {"en", "de", "fr", "es", "pt", "tr"};
+            for (int i = 0; i < LANGUAGE_COUNT; ++i) new (codes + i) MOS_StringT<24, 1>(texts[i]);
+        });
 }
 
-MOS_Locale::MOS_Locale(const MOS_StringT<24, 1>& code) : m_Index(FindCode(code))
+MOS_Locale::MOS_Locale(const MOS_StringT<24, 1>& code) : m_Index(FindLanguageCode(code))
 {
     if (m_Index >= 0) return;
     m_Index = LANGUAGE_COUNT;
@@ -47,7 +49,8 @@ MOS_Locale* MOS_Locale_New(const char* code)
 
 const MOS_StringT<24, 1>& MOS_Locale::GetLanguageCode(int32_t index)
 {
-    if (static_cast<uint32_t>(index) < static_cast<uint32_t>(LANGUAGE_COUNT)) return Locale_GetLanguageCodes()[index];
+    if (static_cast<uint32_t>(index) < static_cast<uint32_t>(LANGUAGE_COUNT))
+        return Locale_GetLanguageCodes()[index];
     if (MOS_CheckFlag)
     {
         MOS_CheckFlag = 0;
@@ -56,7 +59,10 @@ const MOS_StringT<24, 1>& MOS_Locale::GetLanguageCode(int32_t index)
     return MOS_StringT_GetEmpty();
 }
 
-int32_t MOS_Locale::Locale_IsLanguageCode(MOS_StringTemp text) { return FindCode(text) >= 0 ? 1 : 0; }
+int32_t MOS_Locale::Locale_IsLanguageCode(MOS_StringTemp text)
+{
+    return FindLanguageCode(text) >= 0 ? 1 : 0;
+}
 
 void MOS_Locale::Locale_GetLocalizedFileName(MOS_FileName& out, MOS_FileName& in, int32_t append) const
 {
@@ -68,7 +74,8 @@ void MOS_Locale::Locale_GetLocalizedFileName(MOS_FileName& out, MOS_FileName& in
     size_t found = std::u16string::npos;
     for (int32_t i = 0; i < LANGUAGE_COUNT && found == std::u16string::npos; ++i)
     {
-        std::u16string k(codes[i].StringMemory_GetText(), static_cast<size_t>(codes[i].StringMemory_GetLength()));
+        std::u16string k(codes[i].StringMemory_GetText(),
+                         static_cast<size_t>(codes[i].StringMemory_GetLength()));
         for (const std::u16string& probe : {u"\\" + k + u"\\", u"/" + k + u"/", u"_" + k + u"."})
         {
             found = f.find(probe);

@@ -17,12 +17,14 @@ int64_t TokenToInteger(const MOS_StringT<24, 1>& token)
 }
 } // namespace
 
-MOS_StringTokenizer::MOS_StringTokenizer(const MOS_StringT<24, 1>& text, int32_t quotation, char16_t separator)
+MOS_StringTokenizer::MOS_StringTokenizer(const MOS_StringT<24, 1>& text, int32_t quotation,
+                                         char16_t separator)
     : m_Text(text), m_Quotation(quotation), m_Separator(separator)
 {
 }
 
-void MOS_StringTokenizer::Tokenizer_SetText(const MOS_StringT<24, 1>& text, int32_t quotation, char16_t separator)
+void MOS_StringTokenizer::Tokenizer_SetText(const MOS_StringT<24, 1>& text, int32_t quotation,
+                                            char16_t separator)
 {
     if (&text != &m_Text) m_Text = text;
     m_Quotation = quotation;
@@ -33,7 +35,8 @@ void MOS_StringTokenizer::Tokenizer_SetText(const MOS_StringT<24, 1>& text, int3
 void MOS_StringTokenizer::MissingQuotationEnd()
 {
     // The text comes from outside (server lines, files): reject the rest, never stop the program.
-    if (OS_IsLogFileActiveStatic()) MOS_LogWrite(u"[ERROR] MOS_StringTokenizer::GetNextToken() - missing quotation end");
+    if (OS_IsLogFileActiveStatic())
+        MOS_LogWrite(u"[ERROR] MOS_StringTokenizer::GetNextToken() - missing quotation end");
     m_Position = m_Text.StringMemory_GetLength();
 }
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -12,7 +13,7 @@ void LogCodingError(const char16_t* text)
     if (OS_IsLogFileActiveStatic()) MOS_LogWrite(text);
 }
 
-inline int DecodeTail(const unsigned char* p, const unsigned char* end, uint32_t* cp)
+inline int DecodeUTF8Sequence(const unsigned char* p, const unsigned char* end, uint32_t* cp)
 {
     unsigned b = p[0];
     uint32_t value;
@@ -53,14 +54,14 @@ inline int DecodeTail(const unsigned char* p, const unsigned char* end, uint32_t
 
 int MOS_UTF8_DecodeChar(const unsigned char* p, uint32_t* cp)
 {
-    int used = DecodeTail(p, nullptr, cp);
+    int used = DecodeUTF8Sequence(p, nullptr, cp);
     if (!used) LogCodingError(u"wrong utf 8 encoding");
     return used;
 }
 
 int MOS_UTF8_DecodeCharN(const unsigned char* p, const unsigned char* end, uint32_t* cp)
 {
-    int used = p < end ? DecodeTail(p, end, cp) : 0;
+    int used = p < end ? DecodeUTF8Sequence(p, end, cp) : 0;
     if (!used) LogCodingError(u"wrong utf 8 encoding");
     return used;
 }
@@ -159,7 +160,7 @@ namespace
 static_assert(std::endian::native == std::endian::little, "the word-wise paths assume little-endian units");
 
 // Four bytes to four 16-bit units.
-inline uint64_t Widen4(uint32_t v)
+inline uint64_t WidenFourBytes(uint32_t v)
 {
     uint64_t x = v;
     x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
@@ -183,7 +184,8 @@ ptrdiff_t MOS_UTF8ToUTF16(const char* src, size_t n, char16_t* dst)
             uint64_t high = w & 0x8080808080808080ull;
             if (!high)
             {
-                uint64_t lo = Widen4(static_cast<uint32_t>(w)), hi = Widen4(static_cast<uint32_t>(w >> 32));
+                uint64_t lo = WidenFourBytes(static_cast<uint32_t>(w)),
+                         hi = WidenFourBytes(static_cast<uint32_t>(w >> 32));
                 std::memcpy(out, &lo, 8);
                 std::memcpy(out + 4, &hi, 8);
                 p += 8;
@@ -195,37 +197,37 @@ ptrdiff_t MOS_UTF8ToUTF16(const char* src, size_t n, char16_t* dst)
             p += ascii;
             out += ascii;
         }
-        else if (*p < 0x80)
+        // A run of multi-byte sequences, up to the next ASCII byte.
+        while (p < end && *p >= 0x80)
         {
-            *out++ = *p++;
-            continue;
-        }
-        unsigned b = *p;
-        if (b >= 0xC0 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80)
-        {
-            *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-            continue;
-        }
-        if (b >= 0xE0 && b < 0xF0 && end - p >= 3)
-        {
-            unsigned c1 = p[1], c2 = p[2];
-            if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80)
+            unsigned b = *p;
+            if (b >= 0xC0 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80)
             {
-                uint32_t v = ((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
-                if (v < 0xD800 || v > 0xDFFF)
+                *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+                continue;
+            }
+            if (b >= 0xE0 && b < 0xF0 && end - p >= 3)
+            {
+                unsigned c1 = p[1], c2 = p[2];
+                if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80)
                 {
-                    *out++ = static_cast<char16_t>(v);
-                    p += 3;
-                    continue;
+                    uint32_t v = ((b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
+                    if (v < 0xD800 || v > 0xDFFF)
+                    {
+                        *out++ = static_cast<char16_t>(v);
+                        p += 3;
+                        continue;
+                    }
                 }
             }
+            uint32_t cp;
+            int used = MOS_UTF8_DecodeCharN(p, end, &cp);
+            if (!used) return -1;
+            p += used;
+            out += MOS_UTF16_EncodeChar(out, cp);
         }
-        uint32_t cp;
-        int used = MOS_UTF8_DecodeCharN(p, end, &cp);
-        if (!used) return -1;
-        p += used;
-        out += MOS_UTF16_EncodeChar(out, cp);
+        if (p < end && end - p < 8) *out++ = *p++;
     }
     return out - dst;
 }
@@ -237,48 +239,55 @@ ptrdiff_t MOS_UTF16ToUTF8(const char16_t* src, size_t n, char* dst)
     char* out = dst;
     while (p < end)
     {
-        while (end - p >= 4)
+        if (end - p >= 4)
         {
+            // ASCII four units at a time; a word with other units gives its ASCII prefix. The
+            // output never needs less room than the input units it came from, so four bytes fit.
             uint64_t w;
             std::memcpy(&w, p, 8);
-            if (w & 0xFF80FF80FF80FF80ull) break;
-            out[0] = static_cast<char>(p[0]);
-            out[1] = static_cast<char>(p[1]);
-            out[2] = static_cast<char>(p[2]);
-            out[3] = static_cast<char>(p[3]);
-            p += 4;
-            out += 4;
+            uint64_t other = w & 0xFF80FF80FF80FF80ull;
+            uint32_t packed = static_cast<uint32_t>((w & 0xFF) | ((w >> 8) & 0xFF00) |
+                                                    ((w >> 16) & 0xFF0000) | ((w >> 24) & 0xFF000000));
+            std::memcpy(out, &packed, 4);
+            if (!other)
+            {
+                p += 4;
+                out += 4;
+                continue;
+            }
+            int ascii = std::countr_zero(other) >> 4;
+            p += ascii;
+            out += ascii;
         }
-        if (p >= end) break;
-        unsigned a = *p;
-        if (a < 0x80)
+        // A run of other units, up to the next ASCII unit.
+        while (p < end && *p >= 0x80)
         {
-            *out++ = static_cast<char>(a);
-            ++p;
+            unsigned a = *p;
+            if (a < 0x800)
+            {
+                out[0] = static_cast<char>(0xC0 | (a >> 6));
+                out[1] = static_cast<char>(0x80 | (a & 0x3F));
+                out += 2;
+                ++p;
+            }
+            else if (a < 0xD800 || a > 0xDFFF)
+            {
+                out[0] = static_cast<char>(0xE0 | (a >> 12));
+                out[1] = static_cast<char>(0x80 | ((a >> 6) & 0x3F));
+                out[2] = static_cast<char>(0x80 | (a & 0x3F));
+                out += 3;
+                ++p;
+            }
+            else
+            {
+                uint32_t cp;
+                int used = MOS_UTF16_DecodeCharN(p, end, &cp);
+                if (!used) return -1;
+                p += used;
+                out += MOS_UTF8_EncodeChar(out, cp);
+            }
         }
-        else if (a < 0x800)
-        {
-            out[0] = static_cast<char>(0xC0 | (a >> 6));
-            out[1] = static_cast<char>(0x80 | (a & 0x3F));
-            out += 2;
-            ++p;
-        }
-        else if (a < 0xD800 || a > 0xDFFF)
-        {
-            out[0] = static_cast<char>(0xE0 | (a >> 12));
-            out[1] = static_cast<char>(0x80 | ((a >> 6) & 0x3F));
-            out[2] = static_cast<char>(0x80 | (a & 0x3F));
-            out += 3;
-            ++p;
-        }
-        else
-        {
-            uint32_t cp;
-            int used = MOS_UTF16_DecodeCharN(p, end, &cp);
-            if (!used) return -1;
-            p += used;
-            out += MOS_UTF8_EncodeChar(out, cp);
-        }
+        if (p < end && end - p < 4) *out++ = static_cast<char>(*p++);
     }
     return out - dst;
 }
@@ -287,7 +296,7 @@ ptrdiff_t MOS_UTF16ToUTF8(const char16_t* src, size_t n, char* dst)
 
 namespace
 {
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // 0-63 alphabet, 64 '=', 255 skipped
 struct Base64Table
@@ -296,14 +305,18 @@ struct Base64Table
     Base64Table()
     {
         std::memset(v, 255, sizeof v);
-        for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+        for (int i = 0; i < 64; ++i)
+            v[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<unsigned char>(i);
         v[static_cast<unsigned char>('=')] = 64;
     }
 };
-const Base64Table kTable;
+const Base64Table kBase64Table;
 } // namespace
 
-size_t MOS_Base64_EncodedSize(size_t n) { return (n / 3) * 4 + (n % 3 ? 4 : 0); }
+size_t MOS_Base64_EncodedSize(size_t n)
+{
+    return (n / 3) * 4 + (n % 3 ? 4 : 0);
+}
 
 void MOS_Base64_EncodeTo(const unsigned char* src, size_t n, char* dst)
 {
@@ -311,30 +324,33 @@ void MOS_Base64_EncodeTo(const unsigned char* src, size_t n, char* dst)
     for (; i + 3 <= n; i += 3)
     {
         uint32_t v = (src[i] << 16) | (src[i + 1] << 8) | src[i + 2];
-        *dst++ = kAlphabet[v >> 18];
-        *dst++ = kAlphabet[(v >> 12) & 63];
-        *dst++ = kAlphabet[(v >> 6) & 63];
-        *dst++ = kAlphabet[v & 63];
+        *dst++ = kBase64Alphabet[v >> 18];
+        *dst++ = kBase64Alphabet[(v >> 12) & 63];
+        *dst++ = kBase64Alphabet[(v >> 6) & 63];
+        *dst++ = kBase64Alphabet[v & 63];
     }
     if (n - i == 2)
     {
         uint32_t v = (src[i] << 16) | (src[i + 1] << 8);
-        *dst++ = kAlphabet[v >> 18];
-        *dst++ = kAlphabet[(v >> 12) & 63];
-        *dst++ = kAlphabet[(v >> 6) & 63];
+        *dst++ = kBase64Alphabet[v >> 18];
+        *dst++ = kBase64Alphabet[(v >> 12) & 63];
+        *dst++ = kBase64Alphabet[(v >> 6) & 63];
         *dst++ = '=';
     }
     else if (n - i == 1)
     {
         uint32_t v = src[i] << 16;
-        *dst++ = kAlphabet[v >> 18];
-        *dst++ = kAlphabet[(v >> 12) & 63];
+        *dst++ = kBase64Alphabet[v >> 18];
+        *dst++ = kBase64Alphabet[(v >> 12) & 63];
         *dst++ = '=';
         *dst++ = '=';
     }
 }
 
-size_t MOS_Base64_DecodedBound(const char*, size_t n) { return (n / 4) * 3; }
+size_t MOS_Base64_DecodedBound(const char*, size_t n)
+{
+    return (n / 4) * 3;
+}
 
 ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
 {
@@ -344,7 +360,7 @@ ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
     bool padded = false; // a group with '=' was read: only skipped characters may follow
     for (size_t i = 0; i < n; ++i)
     {
-        unsigned char v = kTable.v[static_cast<unsigned char>(src[i])];
+        unsigned char v = kBase64Table.v[static_cast<unsigned char>(src[i])];
         if (v == 255) continue;
         if (padded) return -1;
         group[have++] = v;
@@ -382,19 +398,37 @@ ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
 
 int MOS_StringT_ToUTF8(const MOS_StringT<24, 1>& text, MOS_StringMemory<char, 1024, 1>& out)
 {
-    int32_t n = text.StringMemory_GetLength();
-    CON_Array1D<char, 1> bytes;
-    bytes.Resize(n * 3, 0);
-    ptrdiff_t written = MOS_UTF16ToUTF8(text.StringMemory_GetText(), static_cast<size_t>(n), bytes.Array_GetItems());
+    // Converted into a per-thread scratch block first, so that a broken text leaves out as it was.
+    // Texts up to the cap reuse the block; larger ones take a block of their own.
+    constexpr size_t ScratchCap = 4u << 20;
+    thread_local std::vector<char> scratch;
+    const char16_t* units = text.StringMemory_GetText();
+    size_t n = static_cast<size_t>(text.StringMemory_GetLength());
+    size_t need = n * 3;
+    std::vector<char> large;
+    char* buffer;
+    if (need <= ScratchCap)
+    {
+        if (scratch.size() < need) scratch.resize(need);
+        buffer = scratch.data();
+    }
+    else
+    {
+        large.resize(need);
+        buffer = large.data();
+    }
+    ptrdiff_t written = MOS_UTF16ToUTF8(units, n, buffer);
     if (written < 0) return 0;
-    out.StringMemory_SetChars(bytes.Array_GetItems(), static_cast<int32_t>(written), 0);
+    out.StringMemory_SetChars(buffer, static_cast<int32_t>(written), 0);
     return 1;
 }
 
 int MOS_StringT_SetFromUTF8(MOS_StringT<24, 1>& out, const char* bytes, int32_t length)
 {
-    if (!bytes) length = 0;
-    else if (length < 0) length = static_cast<int32_t>(std::strlen(bytes));
+    if (!bytes)
+        length = 0;
+    else if (length < 0)
+        length = static_cast<int32_t>(std::strlen(bytes));
     if (length == 0)
     {
         out = MOS_StringTemp();

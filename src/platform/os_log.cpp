@@ -56,9 +56,15 @@ double SteadySeconds()
 }
 } // namespace
 
-OS_LogSink* OS_SetLogSink(OS_LogSink* sink) { return g_sink.exchange(sink); }
+OS_LogSink* OS_SetLogSink(OS_LogSink* sink)
+{
+    return g_sink.exchange(sink);
+}
 
-int OS_IsLogFileActiveStatic() { return CurrentSink()->LogSink_IsActive(); }
+int OS_IsLogFileActiveStatic()
+{
+    return CurrentSink()->LogSink_IsActive();
+}
 
 void MOS_LogWrite(const char16_t* text)
 {
@@ -68,9 +74,27 @@ void MOS_LogWrite(const char16_t* text)
     MOS_LogWriteN(text ? text : u"", n);
 }
 
-void MOS_LogWriteN(const char16_t* text, size_t length) { CurrentSink()->LogSink_Write(text, length); }
+void MOS_LogWriteN(const char16_t* text, size_t length)
+{
+    CurrentSink()->LogSink_Write(text, length);
+}
 
-OS_LogClock OS_SetLogClock(OS_LogClock clock) { return g_clock.exchange(clock); }
+void MOS_LogWriteString(const MOS_StringT<24, 1>& text)
+{
+    MOS_LogWriteN(text.StringMemory_GetText(), static_cast<size_t>(text.StringMemory_GetLength()));
+}
+
+void MOS_LogWriteConcat(const MOS_StringConcat& concat)
+{
+    std::u16string line(static_cast<size_t>(concat.m_TotalLength), u'\0');
+    concat.Concat_Write(line.data());
+    MOS_LogWriteN(line.data(), line.size());
+}
+
+OS_LogClock OS_SetLogClock(OS_LogClock clock)
+{
+    return g_clock.exchange(clock);
+}
 
 double OS_GetLogSeconds()
 {
@@ -78,6 +102,12 @@ double OS_GetLogSeconds()
     return clock ? clock() : SteadySeconds();
 }
 
-OS_LogSwitchSource* OS_SetLogSwitchSource(OS_LogSwitchSource* source) { return g_switches.exchange(source); }
+OS_LogSwitchSource* OS_SetLogSwitchSource(OS_LogSwitchSource* source)
+{
+    return g_switches.exchange(source);
+}
 
-OS_LogSwitchSource* OS_GetLogSwitchSource() { return g_switches.load(std::memory_order_acquire); }
+OS_LogSwitchSource* OS_GetLogSwitchSource()
+{
+    return g_switches.load(std::memory_order_acquire);
+}

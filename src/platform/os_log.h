@@ -25,6 +25,9 @@ int OS_IsLogFileActiveStatic();
 // Writes the terminated text as one line.
 void MOS_LogWrite(const char16_t* text);
 void MOS_LogWriteN(const char16_t* text, size_t length);
+void MOS_LogWriteString(const MOS_StringT<24, 1>& text);
+// Evaluates the concatenation and writes it as one line.
+void MOS_LogWriteConcat(const MOS_StringConcat& concat);
 
 // Application time in seconds for TIME lines; steady clock since first use until the clock is installed.
 using OS_LogClock = double (*)();

@@ -7,34 +7,31 @@
 namespace
 {
 // The entry of a handler in an event's handlers list, and of an event in a handler's events list.
-template <class T>
-class OwnedEntry : public CON_ListDLL<T>::Node
+template <class T> class EvsOwnedEntry : public CON_ListDLL<T>::Node
 {
 public:
-    explicit OwnedEntry(T* item) : CON_ListDLL<T>::Node(item) {}
+    explicit EvsOwnedEntry(T* item) : CON_ListDLL<T>::Node(item) {}
     void NodeBase_Release() override { delete this; }
 };
 
-template <class T>
-typename CON_ListDLL<T>::Node* FindEntry(const CON_ListDLL<T>& list, const T* item)
+template <class T> typename CON_ListDLL<T>::Node* EvsFindEntry(const CON_ListDLL<T>& list, const T* item)
 {
     for (typename CON_ListDLL<T>::Node* n = list.ListDLL_GetFirst(); n; n = n->Node_GetNext())
         if (n->Node_GetItem() == item) return n;
     return nullptr;
 }
 
-// Collected pointers: on the stack up to 32, else on the heap.
-template <class T>
-class Collected
+// EvsCollected pointers: on the stack up to 32, else on the heap.
+template <class T> class EvsCollected
 {
 public:
-    explicit Collected(int32_t capacity) : m_Items(capacity > 32 ? new T*[capacity] : m_Inline) {}
-    ~Collected()
+    explicit EvsCollected(int32_t capacity) : m_Items(capacity > 32 ? new T*[capacity] : m_Inline) {}
+    ~EvsCollected()
     {
         if (m_Items != m_Inline) delete[] m_Items;
     }
-    Collected(const Collected&) = delete;
-    Collected& operator=(const Collected&) = delete;
+    EvsCollected(const EvsCollected&) = delete;
+    EvsCollected& operator=(const EvsCollected&) = delete;
     void Add(T* item) { m_Items[m_Count++] = item; }
     int32_t Count() const { return m_Count; }
     T* operator[](int32_t i) const { return m_Items[i]; }
@@ -136,7 +133,8 @@ void EVS_Event::Event_Fire(const EVS_Record* record)
     }
     HandlerArray firing(count);
     int32_t i = 0;
-    for (CON_ListDLL<EVS_Handler>::Node* n = connections->m_Handlers.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+    for (CON_ListDLL<EVS_Handler>::Node* n = connections->m_Handlers.ListDLL_GetFirst(); n;
+         n = n->Node_GetNext())
         firing.At(i++) = n->Node_GetItem();
     connections->m_Firings.ListDLL_AppendNode(&firing);
     while (firing.m_Current < firing.m_End)
@@ -151,12 +149,13 @@ void EVS_Event::Event_Fire(const EVS_Record* record)
 
 int EVS_Event::Event_Connect(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler* handler)
 {
-    if (!sender || !sender->Node_IsAlive() || !receiver || !receiver->Node_IsConnectable() || !handler) return 0;
+    if (!sender || !sender->Node_IsAlive() || !receiver || !receiver->Node_IsConnectable() || !handler)
+        return 0;
     Event_SetSender(sender);
     handler->Handler_SetReceiver(receiver);
     if (Event_IsConnected(handler)) return 0;
-    m_Connections->m_Handlers.ListDLL_AppendNode(new OwnedEntry<EVS_Handler>(handler));
-    handler->m_Connections->m_Events.ListDLL_AppendNode(new OwnedEntry<EVS_Event>(this));
+    m_Connections->m_Handlers.ListDLL_AppendNode(new EvsOwnedEntry<EVS_Handler>(handler));
+    handler->m_Connections->m_Events.ListDLL_AppendNode(new EvsOwnedEntry<EVS_Event>(this));
     return 1;
 }
 
@@ -165,8 +164,9 @@ int EVS_Event::Event_IsConnected(const EVS_Handler* handler) const
     if (!m_Connections || !handler || !handler->m_Connections) return 0;
     const CON_ListDLL<EVS_Handler>& handlers = m_Connections->m_Handlers;
     const CON_ListDLL<EVS_Event>& events = handler->m_Connections->m_Events;
-    if (handlers.ListDLL_GetCount() < events.ListDLL_GetCount()) return FindEntry(handlers, handler) ? 1 : 0;
-    return FindEntry(events, this) ? 1 : 0;
+    if (handlers.ListDLL_GetCount() < events.ListDLL_GetCount())
+        return EvsFindEntry(handlers, handler) ? 1 : 0;
+    return EvsFindEntry(events, this) ? 1 : 0;
 }
 
 int EVS_Event::Event_Disconnect(EVS_Handler* handler)
@@ -175,10 +175,10 @@ int EVS_Event::Event_Disconnect(EVS_Handler* handler)
         !handler->m_Connections || handler->m_Connections->m_Events.ListDLL_GetCount() == 0)
         return 0;
     CON_ListDLL<EVS_Event>& events = handler->m_Connections->m_Events;
-    CON_ListDLL<EVS_Event>::Node* eventEntry = FindEntry(events, this);
+    CON_ListDLL<EVS_Event>::Node* eventEntry = EvsFindEntry(events, this);
     if (!eventEntry) return 0;
     events.ListBase_Remove(eventEntry);
-    if (CON_ListDLL<EVS_Handler>::Node* handlerEntry = FindEntry(m_Connections->m_Handlers, handler))
+    if (CON_ListDLL<EVS_Handler>::Node* handlerEntry = EvsFindEntry(m_Connections->m_Handlers, handler))
     {
         Event_ClearHandlerInFirings(handler);
         m_Connections->m_Handlers.ListBase_Remove(handlerEntry);
@@ -207,7 +207,8 @@ void EVS_Event::Event_DisconnectAll()
 void EVS_Event::Event_ClearHandlerInFirings(const EVS_Handler* handler)
 {
     if (!m_Connections) return;
-    for (CON_ListDLL<HandlerArray>::Node* n = m_Connections->m_Firings.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+    for (CON_ListDLL<HandlerArray>::Node* n = m_Connections->m_Firings.ListDLL_GetFirst(); n;
+         n = n->Node_GetNext())
     {
         HandlerArray* firing = n->Node_GetItem();
         for (int32_t i = firing->m_Current; i < firing->m_End; ++i)
@@ -294,7 +295,7 @@ void EVS_Handler::Handler_DisconnectFromSender(RTTI_Node* sender)
         if (event->Event_GetSender() == sender) event->Event_Disconnect(this);
         return;
     }
-    Collected<EVS_Event> matching(count);
+    EvsCollected<EVS_Event> matching(count);
     for (CON_ListDLL<EVS_Event>::Node* n = events.ListDLL_GetFirst(); n; n = n->Node_GetNext())
         if (n->Node_GetItem()->Event_GetSender() == sender) matching.Add(n->Node_GetItem());
     for (int32_t i = 0; i < matching.Count(); ++i) matching[i]->Event_Disconnect(this);
@@ -308,7 +309,8 @@ RTTI_Node* EVS_Handler::Handler_PrepareInvoke(const EVS_Record* record)
     if (m_Connections->m_RemainingCalls != 0)
     {
         int32_t was = m_Connections->m_RemainingCalls--;
-        if (was == 1 && record && record->m_Event) Handler_DisconnectFromSender(record->m_Event->Event_GetSender());
+        if (was == 1 && record && record->m_Event)
+            Handler_DisconnectFromSender(record->m_Event->Event_GetSender());
     }
     return receiver;
 }
@@ -324,7 +326,7 @@ EVS_EventSystem* EVS_EventSystem::GetStaticInstance()
 void EVS_EventSystem::EventSystem_DisconnectAllHandlers(RTTI_Node* node)
 {
     if (!node || node->m_Handlers.ListDLL_GetCount() == 0) return;
-    Collected<EVS_Handler> handlers(node->m_Handlers.ListDLL_GetCount());
+    EvsCollected<EVS_Handler> handlers(node->m_Handlers.ListDLL_GetCount());
     for (CON_ListDLL<EVS_Handler>::Node* n = node->m_Handlers.ListDLL_GetFirst(); n; n = n->Node_GetNext())
         handlers.Add(n->Node_GetItem());
     for (int32_t i = 0; i < handlers.Count(); ++i) handlers[i]->Handler_DisconnectAll();
@@ -333,8 +335,9 @@ void EVS_EventSystem::EventSystem_DisconnectAllHandlers(RTTI_Node* node)
 void EVS_EventSystem::EventSystem_DisconnectHandlers(RTTI_Node* receiver, RTTI_Node* sender)
 {
     if (!receiver || !sender || receiver->m_Handlers.ListDLL_GetCount() == 0) return;
-    Collected<EVS_Handler> handlers(receiver->m_Handlers.ListDLL_GetCount());
-    for (CON_ListDLL<EVS_Handler>::Node* n = receiver->m_Handlers.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+    EvsCollected<EVS_Handler> handlers(receiver->m_Handlers.ListDLL_GetCount());
+    for (CON_ListDLL<EVS_Handler>::Node* n = receiver->m_Handlers.ListDLL_GetFirst(); n;
+         n = n->Node_GetNext())
         handlers.Add(n->Node_GetItem());
     for (int32_t i = 0; i < handlers.Count(); ++i) handlers[i]->Handler_DisconnectFromSender(sender);
 }

@@ -30,13 +30,11 @@ struct EVS_Record
     EVS_Event* m_Event;
 };
 
-template <class... A>
-struct EVS_RecordT : EVS_Record
+template <class... A> struct EVS_RecordT : EVS_Record
 {
     const void* m_Values[sizeof...(A) > 0 ? sizeof...(A) : 1];
 
-    template <size_t I>
-    const std::remove_reference_t<std::tuple_element_t<I, std::tuple<A...>>>& Arg() const
+    template <size_t I> const std::remove_reference_t<std::tuple_element_t<I, std::tuple<A...>>>& Arg() const
     {
         return *static_cast<const std::remove_reference_t<std::tuple_element_t<I, std::tuple<A...>>>*>(
             m_Values[I]);
@@ -106,9 +104,9 @@ public:
     {
     public:
         explicit HandlerConnections(EVS_Handler* handler, RTTI_Node* receiver);
-        int32_t m_RemainingCalls = 0;                // 0 unlimited; N: disconnect at the N-th call from now
+        int32_t m_RemainingCalls = 0;                  // 0 unlimited; N: disconnect at the N-th call from now
         CON_ListDLL<EVS_Handler>::Node m_ReceiverLink; // in the receiver's handlers list
-        CON_ListDLL<EVS_Event> m_Events;             // owner: the receiver node
+        CON_ListDLL<EVS_Event> m_Events;               // owner: the receiver node
     };
 
     EVS_Handler() = default;
@@ -138,12 +136,10 @@ protected:
 };
 
 // A handler that calls a member function of its receiver of class T.
-template <class T>
-class EVS_HandlerTemplate : public EVS_Handler
+template <class T> class EVS_HandlerTemplate : public EVS_Handler
 {
 public:
-    template <class R>
-    void Handler_SetFunction(void (T::*function)(const R&))
+    template <class R> void Handler_SetFunction(void (T::*function)(const R&))
     {
         static_assert(std::is_base_of_v<EVS_Record, R>, "handlers take an argument record");
         static_assert(sizeof(function) == sizeof(m_Function), "member function pointers of one class");
@@ -162,8 +158,7 @@ public:
     }
 
 private:
-    template <class R>
-    static void Call(T* receiver, const unsigned char* stored, const EVS_Record* record)
+    template <class R> static void Call(T* receiver, const unsigned char* stored, const EVS_Record* record)
     {
         void (T::*function)(const R&);
         std::memcpy(&function, stored, sizeof function);
@@ -171,13 +166,12 @@ private:
     }
 
     // The member function, kept as bytes: its record type is known only to Call.
-    alignas(void (T::*)()) unsigned char m_Function[sizeof(void (T::*)())] = {};
+    alignas(void (T::*)()) unsigned char m_Function[sizeof(void(T::*)())] = {};
     void (*m_Call)(T*, const unsigned char*, const EVS_Record*) = nullptr;
 };
 
 // The fire operation of an event with arguments A...
-template <class... A>
-class EVS_EventT : public EVS_Event
+template <class... A> class EVS_EventT : public EVS_Event
 {
 public:
     using Record = EVS_RecordT<A...>;
@@ -194,20 +188,16 @@ public:
     }
 };
 
-template <class S, class Tag>
-class EVS_Event0 : public EVS_EventT<>
+template <class S, class Tag> class EVS_Event0 : public EVS_EventT<>
 {
 };
-template <class A1, class S, class Tag>
-class EVS_Event1 : public EVS_EventT<A1>
+template <class A1, class S, class Tag> class EVS_Event1 : public EVS_EventT<A1>
 {
 };
-template <class A1, class A2, class S, class Tag>
-class EVS_Event2 : public EVS_EventT<A1, A2>
+template <class A1, class A2, class S, class Tag> class EVS_Event2 : public EVS_EventT<A1, A2>
 {
 };
-template <class A1, class A2, class A3, class S, class Tag>
-class EVS_Event3 : public EVS_EventT<A1, A2, A3>
+template <class A1, class A2, class A3, class S, class Tag> class EVS_Event3 : public EVS_EventT<A1, A2, A3>
 {
 };
 template <class A1, class A2, class A3, class A4, class S, class Tag>

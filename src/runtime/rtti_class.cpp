@@ -11,19 +11,19 @@ namespace
 {
 constexpr uint32_t LevelBits = 0x3F;
 
-class LockGuard
+class RttiLockGuard
 {
 public:
-    LockGuard() : m_Lock(RTTI_Class::GetStaticLock()) { m_Lock->CriticalSection_Enter(); }
-    ~LockGuard() { m_Lock->CriticalSection_Leave(); }
-    LockGuard(const LockGuard&) = delete;
-    LockGuard& operator=(const LockGuard&) = delete;
+    RttiLockGuard() : m_Lock(RTTI_Class::GetStaticLock()) { m_Lock->CriticalSection_Enter(); }
+    ~RttiLockGuard() { m_Lock->CriticalSection_Leave(); }
+    RttiLockGuard(const RttiLockGuard&) = delete;
+    RttiLockGuard& operator=(const RttiLockGuard&) = delete;
 
 private:
     OS_CriticalSection* m_Lock;
 };
 
-void FoldCase(MOS_StringT<24, 1>& s, char16_t from, char16_t to, int delta)
+void FoldAsciiCase(MOS_StringT<24, 1>& s, char16_t from, char16_t to, int delta)
 {
     int32_t n = s.StringMemory_GetLength();
     char16_t* chars = s.StringMemory_GetBuffer();
@@ -35,10 +35,12 @@ void FoldCase(MOS_StringT<24, 1>& s, char16_t from, char16_t to, int delta)
 CON_Array1D<RTTI_Class*, 0>* RTTI_Class::GetStaticClassTable()
 {
     static MOS_Static::Node<CON_Array1D<RTTI_Class*, 0>, 1> node;
-    return node.Node_GetInstance([](CON_Array1D<RTTI_Class*, 0>* table) {
-        new (table) CON_Array1D<RTTI_Class*, 0>();
-        table->EnsureCapacity(RTTI_MAX_NUM_OF_CLASSES, 0);
-    });
+    return node.Node_GetInstance(
+        [](CON_Array1D<RTTI_Class*, 0>* table)
+        {
+            new (table) CON_Array1D<RTTI_Class*, 0>();
+            table->EnsureCapacity(RTTI_MAX_NUM_OF_CLASSES, 0);
+        });
 }
 
 OS_CriticalSection* RTTI_Class::GetStaticLock()
@@ -50,15 +52,17 @@ OS_CriticalSection* RTTI_Class::GetStaticLock()
 const MOS_StringT<24, 1>* RTTI_Class::GetStaticLevelMarks()
 {
     static MOS_Static::Node<MOS_StringT<24, 1>, 6> node;
-    return node.Node_GetInstance([](MOS_StringT<24, 1>* marks) {
-        static const char* const texts[6] = {"[TIME]  ", "[INFO]  ", "[WARN]  ",
-                                             "[ERROR] ", "[DUMP]  ", "[DEBUG] "};
-        for (int i = 0; i < 6; ++i)
+    return node.Node_GetInstance(
+        [](MOS_StringT<24, 1>* marks)
         {
-            new (marks + i) MOS_StringT<24, 1>();
-            marks[i].StringMemory_SetChars(texts[i], -1, 0);
-        }
-    });
+            static const char* const texts[6] = {"[TIME]  ", "[INFO]  ", "[WARN]  ",
+                                                 "[ERROR] ", "[DUMP]  ", "[DEBUG] "};
+            for (int i = 0; i < 6; ++i)
+            {
+                new (marks + i) MOS_StringT<24, 1>();
+                marks[i].StringMemory_SetChars(texts[i], -1, 0);
+            }
+        });
 }
 
 RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent)
@@ -67,10 +71,10 @@ RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent
     m_Name.StringMemory_SetChars(name, -1, 0);
     m_LowerName.StringMemory_SetChars(name, -1, 0);
     m_UpperName.StringMemory_SetChars(name, -1, 0);
-    FoldCase(m_LowerName, u'A', u'Z', 32);
-    FoldCase(m_UpperName, u'a', u'z', -32);
+    FoldAsciiCase(m_LowerName, u'A', u'Z', 32);
+    FoldAsciiCase(m_UpperName, u'a', u'z', -32);
 
-    LockGuard guard;
+    RttiLockGuard guard;
     CON_Array1D<RTTI_Class*, 0>* table = GetStaticClassTable();
     int32_t index = table->Array_GetCount();
     if (index >= RTTI_MAX_NUM_OF_CLASSES)
@@ -90,15 +94,17 @@ RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent
     }
     m_Index = index;
     m_Parent = parent;
-    if (parent) std::memcpy(m_IsA, parent->m_IsA, sizeof m_IsA);
-    else std::memset(m_IsA, 0, sizeof m_IsA);
+    if (parent)
+        std::memcpy(m_IsA, parent->m_IsA, sizeof m_IsA);
+    else
+        std::memset(m_IsA, 0, sizeof m_IsA);
     if (index >= 0) m_IsA[index] = 1;
     for (RTTI_Class* a = parent; a; a = a->m_Parent) a->m_Derived.Array_Append(this);
 }
 
 RTTI_Class::~RTTI_Class()
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     CON_Array1D<RTTI_Class*, 0>* table = GetStaticClassTable();
     int32_t count = table->Array_GetCount();
     for (int32_t i = 0; i < count && i < m_Index; ++i)
@@ -120,44 +126,45 @@ RTTI_Class::~RTTI_Class()
 
 RTTI_Class* RTTI_Class::Class_GetParent() const
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     return m_Parent;
 }
 
 int32_t RTTI_Class::Class_GetClassIndices(int32_t* buffer, int includeSelf) const
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     int32_t count = 0;
     if (includeSelf) buffer[1 + count++] = m_Index;
     int32_t n = m_Derived.Array_GetCount();
-    for (int32_t i = 0; i < n && count < RTTI_MAX_NUM_OF_CLASSES; ++i) buffer[1 + count++] = m_Derived[i]->m_Index;
+    for (int32_t i = 0; i < n && count < RTTI_MAX_NUM_OF_CLASSES; ++i)
+        buffer[1 + count++] = m_Derived[i]->m_Index;
     buffer[0] = count;
     return count;
 }
 
 void RTTI_Class::Class_IncreaseInstanceCount()
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     ++m_InstanceCount;
     for (RTTI_Class* a = m_Parent; a; a = a->m_Parent) ++a->m_DerivedInstanceCount;
 }
 
 void RTTI_Class::Class_DecreaseInstanceCount()
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     --m_InstanceCount;
     for (RTTI_Class* a = m_Parent; a; a = a->m_Parent) --a->m_DerivedInstanceCount;
 }
 
 int32_t RTTI_Class::Class_GetInstanceCount(int includeDerived) const
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     return m_InstanceCount + (includeDerived ? m_DerivedInstanceCount : 0);
 }
 
 void RTTI_Class::Class_ReadLogSwitch()
 {
-    LockGuard guard;
+    RttiLockGuard guard;
     if (m_LogFlags & LOG_SWITCH_READ) return;
     m_LogFlags |= LOG_SWITCH_READ;
 
@@ -176,26 +183,47 @@ void RTTI_Class::Class_ReadLogSwitch()
             int32_t length = token.StringMemory_GetLength();
             if (length == 0) break;
             const char16_t* t = token.StringMemory_GetText();
-            auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+            auto lower = [](char16_t c)
+            { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
             int bit;
             switch (lower(t[0]))
             {
-            case u't': bit = LOG_TIME; break;
-            case u'i': bit = LOG_INFO; break;
-            case u'w': bit = LOG_WARN; break;
-            case u'e': bit = LOG_ERROR; break;
-            case u'n': bit = LOG_DUMP; break;
-            case u'd': bit = LOG_DEBUG; break;
-            default: continue;
+            case u't':
+                bit = LOG_TIME;
+                break;
+            case u'i':
+                bit = LOG_INFO;
+                break;
+            case u'w':
+                bit = LOG_WARN;
+                break;
+            case u'e':
+                bit = LOG_ERROR;
+                break;
+            case u'n':
+                bit = LOG_DUMP;
+                break;
+            case u'd':
+                bit = LOG_DEBUG;
+                break;
+            default:
+                continue;
             }
             if (length == 2)
             {
                 switch (lower(t[1]))
                 {
-                case u'x': bit += LOG_OFF_SHIFT; break;
-                case u'b': bit += LOG_BASE_SHIFT; break;
-                case u'd': bit += LOG_DERIVED_SHIFT; break;
-                default: break;
+                case u'x':
+                    bit += LOG_OFF_SHIFT;
+                    break;
+                case u'b':
+                    bit += LOG_BASE_SHIFT;
+                    break;
+                case u'd':
+                    bit += LOG_DERIVED_SHIFT;
+                    break;
+                default:
+                    break;
                 }
             }
             m_LogFlags |= 1u << bit;
@@ -213,7 +241,7 @@ void RTTI_Class::Class_ReadLogSwitch()
 int RTTI_Class::Class_IsLogEnabled(int32_t level, const RTTI_Class* objectClass)
 {
     if (level < 0 || level > LOG_DEBUG) return 0;
-    LockGuard guard;
+    RttiLockGuard guard;
     Class_ReadLogSwitch();
     if (m_LogFlags & (1u << (level + LOG_OFF_SHIFT))) return 0;
     if (m_LogFlags & (1u << level)) return 1;
@@ -249,7 +277,8 @@ int RTTI_Class::Class_Log(int32_t level, const char* method, MOS_StringTemp text
     if (level == LOG_TIME)
     {
         char seconds[64];
-        int n = std::snprintf(seconds, sizeof seconds, "%.3f ", static_cast<double>(static_cast<float>(OS_GetLogSeconds())));
+        int n = std::snprintf(seconds, sizeof seconds, "%.3f ",
+                              static_cast<double>(static_cast<float>(OS_GetLogSeconds())));
         line.StringMemory_SetChars(seconds, n, 1);
     }
     line.StringMemory_SetChars(method, -1, 1);

@@ -83,34 +83,41 @@ private:
 
 // The getter of a class record: built once, after the parent's, under the statics lock.
 template <class Cls>
-RTTI_Class* RTTI_BuildStaticClass(MOS_Static::Node<RTTI_Class, 1>& node, const char* name, RTTI_Class* (*parent)())
+RTTI_Class* RTTI_BuildStaticClass(MOS_Static::Node<RTTI_Class, 1>& node, const char* name,
+                                  RTTI_Class* (*parent)())
 {
     if (RTTI_Class* record = node.Node_PeekInstance()) return record;
     RTTI_Class* parentRecord = parent ? parent() : nullptr;
-    return node.Node_GetInstance(
-        [&](RTTI_Class* record) { new (record) RTTI_Class(name, sizeof(Cls), parentRecord); });
+    return node.Node_GetInstance([&](RTTI_Class* record)
+                                 { new (record) RTTI_Class(name, sizeof(Cls), parentRecord); });
 }
 
 // In the class body: the static getter and the class query.
-#define RTTI_DECLARE_CLASS(Cls)                                                                          \
-public:                                                                                                  \
-    static RTTI_Class* GetStaticClass();                                                                 \
-    RTTI_Class* GetClass() const override { return Cls::GetStaticClass(); }
+#define RTTI_DECLARE_CLASS(Cls)                                                                              \
+public:                                                                                                      \
+    static RTTI_Class* GetStaticClass();                                                                     \
+    RTTI_Class* GetClass() const override                                                                    \
+    {                                                                                                        \
+        return Cls::GetStaticClass();                                                                        \
+    }
 
 // In a source file: the getter's definition.
-#define RTTI_DEFINE_CLASS(Cls, Name, Parent)                                                             \
-    RTTI_Class* Cls::GetStaticClass()                                                                    \
-    {                                                                                                    \
-        static MOS_Static::Node<RTTI_Class, 1> node;                                                     \
-        return RTTI_BuildStaticClass<Cls>(node, Name, &Parent::GetStaticClass);                          \
+#define RTTI_DEFINE_CLASS(Cls, Name, Parent)                                                                 \
+    RTTI_Class* Cls::GetStaticClass()                                                                        \
+    {                                                                                                        \
+        static MOS_Static::Node<RTTI_Class, 1> node;                                                         \
+        return RTTI_BuildStaticClass<Cls>(node, Name, &Parent::GetStaticClass);                              \
     }
 
 // Both in the class body, for class templates.
-#define RTTI_DECLARE_CLASS_INLINE(Cls, Name, Parent)                                                     \
-public:                                                                                                  \
-    static RTTI_Class* GetStaticClass()                                                                  \
-    {                                                                                                    \
-        static MOS_Static::Node<RTTI_Class, 1> node;                                                     \
-        return RTTI_BuildStaticClass<Cls>(node, Name, &Parent::GetStaticClass);                          \
-    }                                                                                                    \
-    RTTI_Class* GetClass() const override { return Cls::GetStaticClass(); }
+#define RTTI_DECLARE_CLASS_INLINE(Cls, Name, Parent)                                                         \
+public:                                                                                                      \
+    static RTTI_Class* GetStaticClass()                                                                      \
+    {                                                                                                        \
+        static MOS_Static::Node<RTTI_Class, 1> node;                                                         \
+        return RTTI_BuildStaticClass<Cls>(node, Name, &Parent::GetStaticClass);                              \
+    }                                                                                                        \
+    RTTI_Class* GetClass() const override                                                                    \
+    {                                                                                                        \
+        return Cls::GetStaticClass();                                                                        \
+    }

@@ -17,7 +17,10 @@ RTTI_ConnectorNode::~RTTI_ConnectorNode()
     if (CON_ListDLL<RTTI_Node>* list = Node_GetList()) list->ListBase_Unlink(this);
 }
 
-void RTTI_ConnectorNode::NodeBase_Release() { delete this; }
+void RTTI_ConnectorNode::NodeBase_Release()
+{
+    delete this;
+}
 
 RTTI_Connector::~RTTI_Connector()
 {
@@ -27,7 +30,8 @@ RTTI_Connector::~RTTI_Connector()
 
 RTTI_ConnectorNode* RTTI_Connector::Connector_FindNode(const CON_ListDLL<RTTI_Node>* list) const
 {
-    for (CON_ListDLL<RTTI_ConnectorNode>::Node* n = m_Memberships.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+    for (CON_ListDLL<RTTI_ConnectorNode>::Node* n = m_Memberships.ListDLL_GetFirst(); n;
+         n = n->Node_GetNext())
         if (n->Node_GetItem()->Node_GetList() == list) return n->Node_GetItem();
     return nullptr;
 }

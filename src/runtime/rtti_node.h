@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/con_list_dll.h"
+#include "base/mem_allocator.h"
 #include "runtime/evs_event.h"
 #include "runtime/rtti_class.h"
 
@@ -70,8 +71,8 @@ public:
     virtual void Node_OnGarbage();
     virtual RTTI_Class* GetClass() const { return RTTI_Node::GetStaticClass(); }
     virtual int32_t Node_GetClassIndex() const { return GetClass()->Class_GetIndex(); }
-    virtual void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate, float beatTime,
-                                       float elapsed);
+    virtual void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate,
+                                       float beatTime, float elapsed);
 
     static RTTI_Class* GetStaticClass();
 
@@ -98,6 +99,17 @@ public:
     uint64_t m_NodeId;
     CON_ListDLL<RTTI_ReferenceBase> m_References;
 };
+
+// Takes the object out of its owning pointer under the allocator lock, then destroys and frees it.
+template <class T>
+void MOS_DeleteObjectPointer(T*& owner)
+{
+    MEM_Allocator::Allocator_Lock();
+    T* object = owner;
+    owner = nullptr;
+    MEM_Allocator::Allocator_Unlock();
+    delete object;
+}
 
 // Is the object (may be null) of the class or one derived from it.
 inline bool RTTI_IsKindOf(const RTTI_Node* node, const RTTI_Class* cls)
@@ -126,8 +138,7 @@ public:
     CON_ListDLL<RTTI_ReferenceBase>::Node m_Link;
 };
 
-template <class T>
-class RTTI_Reference : public RTTI_ReferenceBase
+template <class T> class RTTI_Reference : public RTTI_ReferenceBase
 {
 public:
     RTTI_Reference() = default;

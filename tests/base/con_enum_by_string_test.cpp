@@ -17,7 +17,8 @@ struct T_Colour : MOS_StaticEnum<T_Colour, 3>
     static Table* GetStaticEnumByString()
     {
         static MOS_Static::Node<Table, 1> node;
-        return CON_EnumByString_GetStatic(node, "T_Colour::ITEM", {{RED, "red"}, {GREEN, "green"}, {BLUE, "blue"}});
+        return CON_EnumByString_GetStatic(node, "T_Colour::ITEM",
+                                          {{RED, "red"}, {GREEN, "green"}, {BLUE, "blue"}});
     }
 };
 
@@ -68,7 +69,8 @@ TEST(ConEnumByString, Warnings)
     const std::vector<std::string> expected = {
         std::string(prefix) + "EnumByString_GetEnumIndex() - enum does not fit range (num): 2",
         std::string(prefix) + "EnumByString_GetEnumIndex() - enum does not fit range (num): 4294967295",
-        std::string(prefix) + "EnumByString_SetString() - enum already added with different string (enum/string): 1/round",
+        std::string(prefix) +
+            "EnumByString_SetString() - enum already added with different string (enum/string): 1/round",
         std::string(prefix) + "EnumByString_GetEnumIndex() - enum does not fit range (num): 5",
     };
     EXPECT_EQ(expected, log.m_Lines);

@@ -50,7 +50,8 @@ std::vector<int> InOrder(const CON_TreeAVL& tree)
 {
     std::vector<int> keys;
     CON_TreeAVL::Iterator it = tree.TreeAVL_Begin();
-    while (CON_TreeAVL::Node* n = CON_TreeAVL::TreeAVL_IteratorNext(it)) keys.push_back(static_cast<IntNode*>(n)->m_Key);
+    while (CON_TreeAVL::Node* n = CON_TreeAVL::TreeAVL_IteratorNext(it))
+        keys.push_back(static_cast<IntNode*>(n)->m_Key);
     return keys;
 }
 
@@ -182,7 +183,8 @@ TEST(ConTreeAVL, StringKeysSortOrdinally)
     while (CON_TreeAVL::Node* n = CON_TreeAVL::TreeAVL_IteratorNext(it))
     {
         const MOS_StringT<24, 1>& key = static_cast<CON_TreeAVL::NodeKeyString*>(n)->NodeKeyString_GetKey();
-        order.emplace_back(key.StringMemory_GetText(), key.StringMemory_GetText() + key.StringMemory_GetLength());
+        order.emplace_back(key.StringMemory_GetText(),
+                           key.StringMemory_GetText() + key.StringMemory_GetLength());
     }
     EXPECT_EQ((std::vector<std::string>{"B", "Z", "a", "ab", "abc"}), order);
     EXPECT_EQ(nodes[3].get(), tree.TreeAVL_FindByString(MOS_StringTemp(u"ab")));

@@ -48,10 +48,10 @@ TEST(MosDateTime, ReadsTheThreeHttpForms)
 
 TEST(MosDateTime, TextThatIsNoDateMakesTheValueUnset)
 {
-    for (const char* text : {"Sun, 06 Xyz 1994 08:49:37 GMT", "Sun, 32 Nov 1994 08:49:37 GMT",
-                             "Sun, 06 Nov 1994 24:49:37 GMT", "Sun, 06 Nov 1994 08:61:37 GMT",
-                             "Sun, 00 Nov 1994 08:49:37 GMT", "Sun, 06 Nov", "Sun", "Sunday,06-Nov-94",
-                             "Sun, -6 Nov 1994 08:49:37 GMT"})
+    for (const char* text :
+         {"Sun, 06 Xyz 1994 08:49:37 GMT", "Sun, 32 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 24:49:37 GMT",
+          "Sun, 06 Nov 1994 08:61:37 GMT", "Sun, 00 Nov 1994 08:49:37 GMT", "Sun, 06 Nov", "Sun",
+          "Sunday,06-Nov-94", "Sun, -6 Nov 1994 08:49:37 GMT"})
     {
         SCOPED_TRACE(text);
         MOS_DateTime v = Parse(text);
@@ -89,8 +89,13 @@ TEST(MosDateTime, FixedForms)
 {
     MOS_DateTime v = Parse("Sun, 06 Nov 1994 08:49:37 GMT");
     v.DateTime_SetMillisecond(123);
-    const char* expected[] = {"06-nov-1994-08-49-37-0123", "1994-11-06-08-49-37-0123", "1994-11-06-08-49-37",
-                              "1994-11-06", "1994-11-06 08:49", "08:49:37", ""};
+    const char* expected[] = {"06-nov-1994-08-49-37-0123",
+                              "1994-11-06-08-49-37-0123",
+                              "1994-11-06-08-49-37",
+                              "1994-11-06",
+                              "1994-11-06 08:49",
+                              "08:49:37",
+                              ""};
     for (int type = 0; type <= 6; ++type)
     {
         SCOPED_TRACE(type);

@@ -9,7 +9,8 @@ namespace
 std::string Narrow(const MOS_StringT<24, 1>& s)
 {
     std::string out;
-    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i) out += static_cast<char>(s.StringMemory_GetText()[i]);
+    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i)
+        out += static_cast<char>(s.StringMemory_GetText()[i]);
     return out;
 }
 

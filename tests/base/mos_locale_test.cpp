@@ -11,13 +11,15 @@ namespace
 std::string Narrow(const MOS_StringT<24, 1>& s)
 {
     std::string out;
-    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i) out += static_cast<char>(s.StringMemory_GetText()[i]);
+    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i)
+        out += static_cast<char>(s.StringMemory_GetText()[i]);
     return out;
 }
 
 TEST(MosLocale, CodesAndIndices)
 {
-    for (const char* code : {"de", "DE", "De"}) EXPECT_EQ(1, MOS_Locale(MOS_StringT<24, 1>(code)).Locale_GetIndex());
+    for (const char* code : {"de", "DE", "De"})
+        EXPECT_EQ(1, MOS_Locale(MOS_StringT<24, 1>(code)).Locale_GetIndex());
     const char* codes[] = {"en", "de", "fr", "es", "pt", "tr"};
     for (int i = 0; i < 6; ++i)
     {
@@ -53,10 +55,14 @@ TEST(MosLocale, LocalizedFileNames)
         int append;
         const char* result;
     } cases[] = {
-        {"gui/en/intro.usi", 0, "gui/fr/intro.usi"},   {"gui/en/intro.usi", 1, "gui/fr/intro.usi"},
-        {"gui\\de\\intro.usi", 0, "gui\\fr\\intro.usi"}, {"intro_tr.usi", 1, "intro_fr.usi"},
-        {"intro.usi", 0, "intro.usi"},                 {"intro.usi", 1, "intro_fr.usi"},
-        {"README", 1, "README_fr"},                    {"gui/de/en/intro.usi", 0, "gui/de/fr/intro.usi"},
+        {"gui/en/intro.usi", 0, "gui/fr/intro.usi"},
+        {"gui/en/intro.usi", 1, "gui/fr/intro.usi"},
+        {"gui\\de\\intro.usi", 0, "gui\\fr\\intro.usi"},
+        {"intro_tr.usi", 1, "intro_fr.usi"},
+        {"intro.usi", 0, "intro.usi"},
+        {"intro.usi", 1, "intro_fr.usi"},
+        {"README", 1, "README_fr"},
+        {"gui/de/en/intro.usi", 0, "gui/de/fr/intro.usi"},
         {"gui/EN/intro.usi", 0, "gui/EN/intro.usi"},
     };
     for (const Case& c : cases)

@@ -11,7 +11,8 @@ namespace
 std::string Narrow(const MOS_StringT<24, 1>& s)
 {
     std::string out;
-    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i) out += static_cast<char>(s.StringMemory_GetText()[i]);
+    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i)
+        out += static_cast<char>(s.StringMemory_GetText()[i]);
     return out;
 }
 
@@ -40,10 +41,8 @@ TEST(MosStringTokenizer, Fields)
         EXPECT_EQ(tokens, Tokens(text, 0));
     }
     const std::pair<const char*, Strings> quoted[] = {
-        {"\"x,y\",z", {"x,y", "z"}},
-        {"ab\"c,d\"e,f", {"ab\"c,d\"e", "f"}},
-        {"\"a\\\"b\"", {"a\\\"b"}},
-        {"\"\",x", {"", "x"}},
+        {"\"x,y\",z", {"x,y", "z"}}, {"ab\"c,d\"e,f", {"ab\"c,d\"e", "f"}},
+        {"\"a\\\"b\"", {"a\\\"b"}},  {"\"\",x", {"", "x"}},
         {"a,\"b\"", {"a", "b"}},
     };
     for (const auto& [text, tokens] : quoted)
@@ -76,7 +75,8 @@ TEST(MosStringTokenizer, UnterminatedQuoteIsAParseErrorNotAStop)
 TEST(MosStringTokenizer, Integers)
 {
     const std::tuple<const char*, int32_t, int> cases[] = {
-        {" -42", -42, 1}, {"--5", 5, 1}, {"x-5", -5, 1}, {"-x5", 5, 1}, {"12ab", 12, 1}, {"abc", 0, 1}, {"", 77, 0},
+        {" -42", -42, 1}, {"--5", 5, 1}, {"x-5", -5, 1}, {"-x5", 5, 1},
+        {"12ab", 12, 1},  {"abc", 0, 1}, {"", 77, 0},
     };
     for (const auto& [token, value, result] : cases)
     {

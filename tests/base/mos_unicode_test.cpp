@@ -103,7 +103,8 @@ TEST(MosUnicode, WholeTextsBothWays)
 {
     LogCapture log;
     // Long enough to use the word-wise paths, with every sequence length.
-    std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e, \xE2\x82\xAC 5 \xF0\x9F\x98\x80 und viel mehr Text dahinter!";
+    std::string utf8 = "Gr\xC3\xBC\xC3\x9F"
+                       "e, \xE2\x82\xAC 5 \xF0\x9F\x98\x80 und viel mehr Text dahinter!";
     std::u16string utf16 = u"Gr\u00fc\u00dfe, \u20ac 5 \U0001F600 und viel mehr Text dahinter!";
     MOS_StringT<24, 1> s;
     ASSERT_EQ(1, MOS_StringT_SetFromUTF8(s, utf8.c_str(), -1));
@@ -125,7 +126,8 @@ TEST(MosUnicode, WholeTextsBothWays)
 std::string Encode(const std::string& bytes)
 {
     CON_Array1D<char, 1> out;
-    MOS_Base64_Encode(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int32_t>(bytes.size()), out);
+    MOS_Base64_Encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<int32_t>(bytes.size()), out);
     return std::string(out.begin(), out.end());
 }
 
@@ -140,8 +142,14 @@ int Decode(const std::string& text, std::string& bytes)
 TEST(MosBase64, RoundTrips)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xFF\x00\xFE", 3), "/wD+"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\xFF\x00\xFE", 3), "/wD+"},
     };
     for (const auto& [bytes, text] : cases)
     {
@@ -162,7 +170,8 @@ TEST(MosBase64, RoundTrips)
 TEST(MosBase64, MalformedTextIsRejected)
 {
     LogCapture log;
-    for (const char* text : {"QUJD=", "QUJDRA=", "QUJDRA==QUJD", "Q===", "=QUJ", "QU=D", "QUJD==", "QQ==RA=="})
+    for (const char* text :
+         {"QUJD=", "QUJDRA=", "QUJDRA==QUJD", "Q===", "=QUJ", "QU=D", "QUJD==", "QQ==RA=="})
     {
         SCOPED_TRACE(text);
         std::string decoded = "previous";
@@ -170,5 +179,65 @@ TEST(MosBase64, MalformedTextIsRejected)
         EXPECT_EQ("", decoded);
     }
     EXPECT_EQ("[ERROR] MOS_Base64_Decode() - malformed base64 text", log.m_Lines.front());
+}
+} // namespace
+
+namespace
+{
+// The word-wise whole-text paths must agree with the code-point decoders on every text.
+TEST(MosUnicode, WholeTextPathsAgreeWithTheDecoders)
+{
+    LogCapture log;
+    const std::vector<Bytes> pieces = {
+        {'a'},
+        {'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'},
+        {0xC3, 0xBC},
+        {0xE2, 0x82, 0xAC},
+        {0xF0, 0x9F, 0x98, 0x80},
+        {0xC3},             // cut sequence
+        {0xED, 0xA0, 0x80}, // encoded surrogate
+        {0x80},             // stray continuation
+    };
+    uint32_t seed = 99;
+    for (int round = 0; round < 400; ++round)
+    {
+        Bytes text;
+        int count = 1 + round % 23;
+        bool allowBroken = round % 3 == 0;
+        for (int i = 0; i < count; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            size_t k = (seed >> 16) % (allowBroken ? pieces.size() : 5);
+            text.insert(text.end(), pieces[k].begin(), pieces[k].end());
+        }
+        // Reference: one code point at a time.
+        std::u16string expected;
+        bool valid = true;
+        for (size_t i = 0; i < text.size();)
+        {
+            uint32_t cp;
+            int used = MOS_UTF8_DecodeCharN(text.data() + i, text.data() + text.size(), &cp);
+            if (!used)
+            {
+                valid = false;
+                break;
+            }
+            char16_t units[2];
+            expected.append(units, static_cast<size_t>(MOS_UTF16_EncodeChar(units, cp)));
+            i += static_cast<size_t>(used);
+        }
+        SCOPED_TRACE(round);
+        std::u16string got(text.size(), u'\0');
+        ptrdiff_t n = MOS_UTF8ToUTF16(reinterpret_cast<const char*>(text.data()), text.size(), got.data());
+        ASSERT_EQ(valid, n >= 0);
+        if (!valid) continue;
+        got.resize(static_cast<size_t>(n));
+        ASSERT_EQ(expected, got);
+        std::string back(expected.size() * 3, '\0');
+        ptrdiff_t m = MOS_UTF16ToUTF8(expected.data(), expected.size(), back.data());
+        ASSERT_EQ(static_cast<ptrdiff_t>(text.size()), m);
+        back.resize(static_cast<size_t>(m));
+        EXPECT_EQ(std::string(text.begin(), text.end()), back);
+    }
 }
 } // namespace

@@ -37,7 +37,8 @@ public:
 
     int Connect(Sender& sender, int32_t remainingCalls = 0)
     {
-        return EVS_Connect(sender.Ping, &sender, this, OnPing, &Receiver::OnPingImplementation, remainingCalls);
+        return EVS_Connect(sender.Ping, &sender, this, OnPing, &Receiver::OnPingImplementation,
+                           remainingCalls);
     }
 
     std::string m_Name;
@@ -163,7 +164,8 @@ TEST_F(EventFiring, DestroyingReceiversDuringTheFiring)
     Receiver* c = Make("c");
     for (Receiver* r : {a, b, c}) r->Connect(*m_Sender);
     // a destroys itself (and its handler) and b; c is still called.
-    a->m_Action = [&](int) {
+    a->m_Action = [&](int)
+    {
         Destroy(b);
         Destroy(a);
     };
@@ -178,7 +180,8 @@ TEST_F(EventFiring, LastHandlerGoingEndsTheFiring)
     Receiver* b = Make("b");
     a->Connect(*m_Sender);
     b->Connect(*m_Sender);
-    a->m_Action = [&](int) {
+    a->m_Action = [&](int)
+    {
         m_Sender->Ping.Event_Disconnect(&b->OnPing);
         m_Sender->Ping.Event_Disconnect(&a->OnPing);
     };
@@ -207,11 +210,13 @@ TEST_F(EventFiring, NestedFiringUsesItsOwnSnapshot)
     Receiver* b = Make("b");
     Receiver* c = Make("c");
     for (Receiver* r : {a, b, c}) r->Connect(*m_Sender);
-    a->m_Action = [&](int depth) {
+    a->m_Action = [&](int depth)
+    {
         if (depth == 1) m_Sender->Ping.Event_Fire(2);
     };
     // The inner firing removes c: the outer one sees the removal too.
-    b->m_Action = [&](int depth) {
+    b->m_Action = [&](int depth)
+    {
         if (depth == 2) m_Sender->Ping.Event_Disconnect(&c->OnPing);
     };
     m_Sender->Ping.Event_Fire(1);
@@ -224,7 +229,8 @@ TEST_F(EventFiring, NestedFiringEndsWhenTheSenderDies)
     Receiver* b = Make("b");
     Receiver* c = Make("c");
     for (Receiver* r : {a, b, c}) r->Connect(*m_Sender);
-    a->m_Action = [&](int depth) {
+    a->m_Action = [&](int depth)
+    {
         if (depth == 1) m_Sender->Ping.Event_Fire(2);
     };
     b->m_Action = [&](int) { m_Sender.reset(); };

@@ -35,12 +35,18 @@ struct Hierarchy
     {
         switch (who)
         {
-        case ROOT: return root.get();
-        case C: return c.get();
-        case D: return d.get();
-        case E: return e.get();
-        case F: return f.get();
-        default: return nullptr;
+        case ROOT:
+            return root.get();
+        case C:
+            return c.get();
+        case D:
+            return d.get();
+        case E:
+            return e.get();
+        case F:
+            return f.get();
+        default:
+            return nullptr;
         }
     }
     std::unique_ptr<RTTI_Class> root, c, d, e, f;
@@ -122,7 +128,10 @@ TEST(RttiClassLog, SwitchIsReadOnce)
     EXPECT_FALSE(h.c->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, nullptr));
 }
 
-double FixedClock() { return 12.3454; }
+double FixedClock()
+{
+    return 12.3454;
+}
 
 TEST(RttiClassLog, LineFormat)
 {
@@ -148,7 +157,8 @@ TEST(RttiClassLog, LineFormat)
         "[TIME]  12.345 A::B() - tick",
         "raw dump",
         "",
-        "[INFO]  A::B() - \xC3\xBC" "ber \xF0\x9F\x98\x80",
+        "[INFO]  A::B() - \xC3\xBC"
+        "ber \xF0\x9F\x98\x80",
     };
     EXPECT_EQ(expected, log.m_Lines);
 }
@@ -249,5 +259,21 @@ TEST(RttiClassRecord, InstanceCounts)
     EXPECT_EQ(n1, node->Class_GetInstanceCount(1));
     EXPECT_EQ(b1, base->Class_GetInstanceCount(1));
     EXPECT_EQ(d0, derived->Class_GetInstanceCount(0));
+}
+} // namespace
+
+namespace
+{
+void FillTheClassTable()
+{
+    // Records live to the end of the process, as the statics that hold them do.
+    static RTTI_Class* records[RTTI_MAX_NUM_OF_CLASSES + 1];
+    for (RTTI_Class*& record : records) record = new RTTI_Class("T_Many", 8, RTTI_Node::GetStaticClass());
+}
+
+TEST(RttiClassRecordDeathTest, TheRecordBeyondTheLimitIsAFatalStop)
+{
+    EXPECT_EXIT(FillTheClassTable(), ::testing::ExitedWithCode(4),
+                "RTTI_Class::RTTI_Class - max num of classes reached, increase RTTI_MAX_NUM_OF_CLASSES variable.");
 }
 } // namespace

@@ -144,3 +144,17 @@ TEST(RttiNode, MovingBetweenListsAndListDestruction)
     EXPECT_EQ(0, n.m_Memberships.ListDLL_GetCount());
 }
 } // namespace
+
+namespace
+{
+TEST(RttiNode, DeleteObjectPointerClearsTheOwner)
+{
+    RTTI_ReferenceBase ref;
+    Counted* owned = new Counted;
+    ref.Reference_Set(owned);
+    MOS_DeleteObjectPointer(owned);
+    EXPECT_EQ(nullptr, owned);
+    EXPECT_EQ(nullptr, ref.Reference_Get());
+    MOS_DeleteObjectPointer(owned);
+}
+} // namespace
