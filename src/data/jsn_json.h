@@ -263,8 +263,7 @@ private:
     int32_t m_Flag = 0;
     int64_t m_Integer = 0;
     double m_Number = 0.0;
-    JSN_String* m_String = nullptr; // in m_StringStorage while there is one
-    alignas(JSN_String) unsigned char m_StringStorage[sizeof(JSN_String)];
+    JSN_String* m_String = nullptr; // owned, while the kind is string
 };
 
 // A JSON document: a managed object whose section base is the root object.
