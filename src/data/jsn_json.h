@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/con_list_dll.h"
 #include "base/mos_file_name.h"
 #include "data/jsn_text.h"
 #include "runtime/rtti_node.h"
@@ -22,7 +23,7 @@ class JSN_Node
 public:
     enum
     {
-        CONNECTOR_SIZE = 112
+        CONNECTOR_SIZE = 136
     };
     enum
     {
@@ -90,18 +91,21 @@ public:
     public:
         const JSN_String& ConnectorBase_GetName() const override { return m_Name; }
         int32_t ConnectorBase_GetIndex() const override { return -1; }
-        Connector* Connector_GetNext() const { return m_Next; }
+        Connector* Connector_GetNext() const
+        {
+            const auto* next = m_ListNode.Node_GetNext();
+            return next ? next->Node_GetItem() : nullptr;
+        }
 
     private:
         friend class JSN_Section;
         friend class JSN_Json;
         Connector(JSN_Section* owner, JSN_Node* child, JSN_View name)
-            : ConnectorBase(owner, child), m_Name(name)
+            : ConnectorBase(owner, child), m_Name(name), m_ListNode(this)
         {
         }
         JSN_String m_Name;
-        Connector* m_Prev = nullptr;
-        Connector* m_Next = nullptr;
+        CON_ListDLL<Connector>::Node m_ListNode; // in the owner's member list
     };
 
     JSN_Section() = default;
@@ -114,7 +118,7 @@ public:
     int Node_CopyFrom(JSN_Node* other, int copy) override;
     JSN_Node* Node_Clone() const override;
     int Node_Merge(const JSN_Node* other, int mode) override;
-    int Node_GetCount() const override { return static_cast<int>(m_Count); }
+    int Node_GetCount() const override { return m_Members.ListDLL_GetCount(); }
     JSN_Node* Node_GetChild(int32_t index) override;
     const JSN_Node* Node_GetChildConst(int32_t index) const override;
 
@@ -132,7 +136,11 @@ public:
     int64_t Section_GetInt(JSN_View name, int64_t fallback, int acceptBoolean) const;
     const JSN_String& Section_GetStringOrDefault(JSN_View name, const JSN_String& fallback) const;
 
-    Connector* Section_GetFirst() const { return m_First; }
+    Connector* Section_GetFirst() const
+    {
+        const auto* first = m_Members.ListDLL_GetFirst();
+        return first ? first->Node_GetItem() : nullptr;
+    }
 
     enum
     {
@@ -148,9 +156,7 @@ protected:
 private:
     void Section_Unlink(Connector* connector);
     Connector* Section_Link(Connector* connector); // appends a new connector
-    Connector* m_First = nullptr;
-    Connector* m_Last = nullptr;
-    uint32_t m_Count = 0;
+    CON_ListDLL<Connector> m_Members{this};
 };
 
 class JSN_Array : public JSN_Node

@@ -495,14 +495,14 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
         {
             delete value; // an empty name drops the member
         }
-        else if (m_Count < INDEX_FROM && index.empty())
+        else if (m_Members.ListDLL_GetCount() < INDEX_FROM && index.empty())
         {
             Section_SetMember(name, value);
         }
         else
         {
             if (index.empty())
-                for (Connector* c = m_First; c; c = c->m_Next)
+                for (Connector* c = Section_GetFirst(); c; c = c->Connector_GetNext())
                     index.emplace(std::u16string_view(c->m_Name.StringMemory_GetText(),
                                                       c->m_Name.StringMemory_GetLength()),
                                   c);

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "base/mos_file_name.h"
 #include "data/jsn_text.h"
@@ -29,9 +28,6 @@ public:
     JSN_Reader(const MOS_FileName& fileName, JSN_FileAccess& files, int includes);
     JSN_Reader(const JSN_Reader&) = delete;
     JSN_Reader& operator=(const JSN_Reader&) = delete;
-
-    // The include pass over the source text (see the file constructor).
-    void Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files);
 
     void Reader_SkipWhitespace()
     {
@@ -87,7 +83,9 @@ public:
     static bool IsWhitespace(char16_t u) { return u == 32 || u == 9 || u == 10 || u == 13 || u == 12; }
 
 private:
-    friend class JSN_Array;
+    // The include pass over the source text: only the file constructor runs it, for the
+    // program's own description files.
+    void Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files);
     void Reader_UseText(const JSN_Text& text);
 
     JSN_Text m_Source;  // owned source text (file reads)

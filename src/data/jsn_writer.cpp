@@ -159,9 +159,10 @@ int JSN_Section::Node_Write(JSN_Writer& writer) const
 {
     writer.Writer_Open(u'{', 0);
     const bool pretty = !writer.Writer_IsCompact();
-    for (const Connector* c = m_First; c; c = c->m_Next)
+    const Connector* first = Section_GetFirst();
+    for (const Connector* c = first; c; c = c->Connector_GetNext())
     {
-        if (c != m_First)
+        if (c != first)
         {
             writer.Writer_Append(u',');
             if (pretty)
