@@ -1,0 +1,241 @@
+// Intrusive doubly linked lists (CON_ListDLL) with iterators that survive removals, and their bases.
+#pragma once
+
+#include <cstdint>
+
+class DLL_ListBase;
+
+class DLL_NodeBase
+{
+public:
+    constexpr DLL_NodeBase() = default;
+    virtual ~DLL_NodeBase() = default;
+    // Called when a list lets go of the node (remove, list destruction). Empty here.
+    virtual void NodeBase_Release() {}
+};
+
+// An iterator that a list tells about removals while it is registered there.
+class DLL_IteratorBase
+{
+public:
+    DLL_IteratorBase() = default;
+    virtual ~DLL_IteratorBase() { IteratorBase_Unregister(); }
+    DLL_IteratorBase(const DLL_IteratorBase&) = delete;
+    DLL_IteratorBase& operator=(const DLL_IteratorBase&) = delete;
+
+    virtual void IteratorBase_OnNodeRemoved(DLL_NodeBase* /*node*/) {}
+    virtual void IteratorBase_End() {}
+
+    DLL_ListBase* IteratorBase_GetList() const { return m_List; }
+
+protected:
+    void IteratorBase_Register(DLL_ListBase* list);
+    void IteratorBase_Unregister();
+
+private:
+    friend class DLL_ListBase;
+    DLL_ListBase* m_List = nullptr;
+    DLL_IteratorBase* m_RegPrevious = nullptr;
+    DLL_IteratorBase* m_RegNext = nullptr;
+};
+
+// Holds the registered iterators of a list; any number of them may be registered at once.
+class DLL_ListBase
+{
+public:
+    constexpr DLL_ListBase() = default;
+    // Iterators still registered are detached so that they never touch the dead list.
+    virtual ~DLL_ListBase();
+    DLL_ListBase(const DLL_ListBase&) = delete;
+    DLL_ListBase& operator=(const DLL_ListBase&) = delete;
+
+    int ListBase_GetIteratorCount() const;
+
+protected:
+    // Tells every registered iterator that node is about to be unlinked.
+    void ListBase_NotifyRemoved(DLL_NodeBase* node);
+
+private:
+    friend class DLL_IteratorBase;
+    DLL_IteratorBase* m_Iterators = nullptr;
+};
+
+void CON_ListDLL_ReportAssign();
+
+template <class T> class CON_ListDLL : public DLL_ListBase
+{
+public:
+    class Node : public DLL_NodeBase
+    {
+    public:
+        constexpr explicit Node(T* item = nullptr) : m_Item(item) {}
+        // Unlinks the node from its list (the release called is the empty one of the base).
+        ~Node() override
+        {
+            if (m_List) m_List->ListBase_Remove(this);
+        }
+        Node(const Node&) = delete;
+        Node& operator=(const Node&) = delete;
+
+        T* Node_GetItem() const { return m_Item; }
+        void Node_SetItem(T* item) { m_Item = item; }
+        CON_ListDLL* Node_GetList() const { return m_List; }
+        Node* Node_GetPrevious() const { return m_Previous; }
+        Node* Node_GetNext() const { return m_Next; }
+
+    private:
+        friend class CON_ListDLL;
+        T* m_Item = nullptr;
+        CON_ListDLL* m_List = nullptr;
+        Node* m_Previous = nullptr;
+        Node* m_Next = nullptr;
+    };
+
+    // Walks a list forward or backward; the loop body may remove any node, the current one included.
+    class Iterator : public DLL_IteratorBase
+    {
+    public:
+        Iterator() = default;
+        ~Iterator() override = default;
+
+        T* Iterator_First(CON_ListDLL& list) { return Start(list, list.m_First, 0); }
+        T* Iterator_Last(CON_ListDLL& list) { return Start(list, list.m_Last, 1); }
+        T* Iterator_Next()
+        {
+            if (!m_Next)
+            {
+                IteratorBase_End();
+                return nullptr;
+            }
+            ++m_Index;
+            m_Current = m_Next;
+            m_Item = m_Current->m_Item;
+            m_Next = m_State == 0 ? m_Current->m_Next : m_Current->m_Previous;
+            return m_Item;
+        }
+
+        void IteratorBase_OnNodeRemoved(DLL_NodeBase* node) override
+        {
+            if (node != static_cast<DLL_NodeBase*>(m_Next) || !m_Next) return;
+            m_Next = m_State == 0 ? m_Next->m_Next : m_Next->m_Previous;
+            if (!m_Next) IteratorBase_End();
+        }
+        void IteratorBase_End() override
+        {
+            IteratorBase_Unregister();
+            m_Index = -1;
+            m_Next = nullptr;
+            m_Current = nullptr;
+            m_Item = nullptr;
+            m_State = 2;
+        }
+
+        T* Iterator_GetItem() const { return m_Item; }
+        int Iterator_GetIndex() const { return m_Index; }
+        Node* Iterator_GetCurrent() const { return m_Current; }
+        // 0 forward, 1 backward, 2 ended.
+        int Iterator_GetState() const { return m_State; }
+
+    private:
+        T* Start(CON_ListDLL& list, Node* start, int state)
+        {
+            IteratorBase_Unregister();
+            if (list.m_Count == 0 || !start || !start->m_List)
+            {
+                IteratorBase_End();
+                return nullptr;
+            }
+            m_Index = 0;
+            IteratorBase_Register(start->m_List);
+            m_Current = start;
+            m_Item = start->m_Item;
+            m_State = state;
+            m_Next = state == 0 ? start->m_Next : start->m_Previous;
+            return m_Item;
+        }
+
+        T* m_Item = nullptr;
+        int32_t m_Index = -1;
+        Node* m_Current = nullptr;
+        Node* m_Next = nullptr;
+        int32_t m_State = 2;
+    };
+
+    constexpr explicit CON_ListDLL(void* owner = nullptr) : m_Owner(owner) {}
+    // Releases the nodes from last to first.
+    ~CON_ListDLL() override
+    {
+        while (m_Count != 0 && m_Last)
+        {
+            Node* node = m_Last;
+            ListBase_Unlink(node);
+            node->NodeBase_Release();
+        }
+    }
+    CON_ListDLL(const CON_ListDLL&) = delete;
+    // Lists cannot be copied: the assignment changes nothing and is a consistency failure.
+    CON_ListDLL& operator=(const CON_ListDLL& other)
+    {
+        ListDLL_Assign(other);
+        return *this;
+    }
+    void ListDLL_Assign(const CON_ListDLL& /*other*/) { CON_ListDLL_ReportAssign(); }
+
+    // Unlinks a node of this list (registered iterators are told first); no release.
+    void ListBase_Unlink(Node* node)
+    {
+        if (!node || node->m_List != this) return;
+        ListBase_NotifyRemoved(node);
+        if (node->m_Previous)
+            node->m_Previous->m_Next = node->m_Next;
+        else
+            m_First = node->m_Next;
+        if (node->m_Next)
+            node->m_Next->m_Previous = node->m_Previous;
+        else
+            m_Last = node->m_Previous;
+        node->m_List = nullptr;
+        node->m_Previous = nullptr;
+        node->m_Next = nullptr;
+        --m_Count;
+    }
+
+    // 0 for null; otherwise unlinks the node when it is in this list, releases it in any case, 1.
+    int ListBase_Remove(Node* node)
+    {
+        if (!node) return 0;
+        if (node->m_List == this) ListBase_Unlink(node);
+        node->NodeBase_Release();
+        return 1;
+    }
+
+    // Links the node at the tail, moving it out of whatever list holds it.
+    int ListDLL_AppendNode(Node* node)
+    {
+        if (!node) return 0;
+        if (node == m_Last && node->m_List == this) return 1;
+        if (node->m_List) node->m_List->ListBase_Unlink(node);
+        node->m_Previous = m_Last;
+        node->m_Next = nullptr;
+        node->m_List = this;
+        if (m_Last)
+            m_Last->m_Next = node;
+        else
+            m_First = node;
+        ++m_Count;
+        m_Last = node;
+        return 1;
+    }
+
+    Node* ListDLL_GetFirst() const { return m_First; }
+    Node* ListDLL_GetLast() const { return m_Last; }
+    int ListDLL_GetCount() const { return m_Count; }
+    void* ListDLL_GetOwner() const { return m_Owner; }
+    void ListDLL_SetOwner(void* owner) { m_Owner = owner; }
+
+private:
+    void* m_Owner = nullptr;
+    Node* m_First = nullptr;
+    Node* m_Last = nullptr;
+    int32_t m_Count = 0;
+};

@@ -1,0 +1,79 @@
+// Allocator facade of the base library: heap blocks from the memory system and the allocator lock
+// under which a block pointer is taken out of the field that owns it.
+#pragma once
+
+#include "platform/app_memorys.h"
+#include "platform/os_critical_section.h"
+
+#include <cstdint>
+
+class MEM_Allocator
+{
+public:
+    virtual ~MEM_Allocator() = default;
+
+    // The one allocator, built on first use.
+    static MEM_Allocator* GetInstance();
+    // The allocator lock, a static built on first use.
+    static OS_CriticalSection* Allocator_GetLock();
+
+    // A block of size bytes from the memory system; never null.
+    static void* Allocator_Alloc(uint32_t size)
+    {
+        GetInstance();
+        return APP_MemoryS::MemoryS_Alloc(size);
+    }
+    // Gives a block back; null is ignored.
+    static void Allocator_Free(void* block)
+    {
+        GetInstance();
+        if (block) APP_MemoryS::MemoryS_Free(block);
+    }
+    static void Allocator_Lock() { Allocator_GetLock()->CriticalSection_Enter(); }
+    static void Allocator_Unlock() { Allocator_GetLock()->CriticalSection_Leave(); }
+
+    // Takes the block out of its owner field under the lock and frees it after the lock is left.
+    template <class P> static void Allocator_FreeAndClear(P** field)
+    {
+        GetInstance();
+        Allocator_Lock();
+        P* block = *field;
+        if (!block)
+        {
+            Allocator_Unlock();
+            return;
+        }
+        *field = nullptr;
+        Allocator_Unlock();
+        APP_MemoryS::MemoryS_Free(const_cast<void*>(static_cast<const void*>(block)));
+    }
+
+    // Destroys an object made in a block of Allocator_Alloc and frees the block; 0 for null, else 1.
+    template <class T> static int Allocator_Delete(T* object)
+    {
+        GetInstance();
+        if (!object) return 0;
+        Allocator_Lock();
+        Allocator_Unlock();
+        object->~T();
+        APP_MemoryS::MemoryS_Free(static_cast<void*>(object));
+        return 1;
+    }
+
+    // As Allocator_FreeAndClear, running the object's destructor after the lock is left.
+    template <class T> static void Allocator_DeleteAndClear(T** field)
+    {
+        GetInstance();
+        Allocator_Lock();
+        T* object = *field;
+        if (!object)
+        {
+            Allocator_Unlock();
+            return;
+        }
+        *field = nullptr;
+        Allocator_Unlock();
+        object->~T();
+        APP_MemoryS::MemoryS_Free(static_cast<void*>(object));
+    }
+};

@@ -1,0 +1,421 @@
+// String storage MOS_StringMemory<T,N,G>: NUL-terminated text of UTF-16 units or bytes, inline below
+// N units, else in one heap block (movable by the memory system when G is 1).
+#pragma once
+
+#include "base/mem_allocator.h"
+#include "base/mos_string_temp.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+// Writes the decimal digits of value and a NUL into buffer (at least 21 bytes); returns the digits.
+int MOS_FormatDecimal(uint64_t value, char* buffer);
+
+class MOS_StringMemoryBase
+{
+public:
+    static constexpr uint32_t LengthMask = 0x1FFFFFFFu;
+    static constexpr uint32_t FlagBits = 0x60000000u;
+    static constexpr uint32_t HeapBit = 0x80000000u;
+
+    // Bits 0-28 length, bits 29-30 carried over unchanged, bit 31 heap form.
+    uint32_t StringMemory_GetLengthWord() const { return m_LengthWord; }
+
+protected:
+    uint32_t m_LengthWord = 0;
+};
+
+template <class T, int N, int G> class MOS_StringMemory : public MOS_StringMemoryBase
+{
+    static_assert(N >= 1, "inline capacity must be positive");
+    template <class, int, int> friend class MOS_StringMemory;
+
+public:
+    using Unit = T;
+    static constexpr int InlineCapacity = N;
+
+    MOS_StringMemory() { m_Inline[0] = 0; }
+    MOS_StringMemory(const MOS_StringMemory& other) : MOS_StringMemory()
+    {
+        StoreUnits(other.Text(), other.Length(), 0);
+    }
+    template <int N2, int G2> MOS_StringMemory(const MOS_StringMemory<T, N2, G2>& other) : MOS_StringMemory()
+    {
+        StoreUnits(other.Text(), other.Length(), 0);
+    }
+    MOS_StringMemory(const char* text) : MOS_StringMemory() { StoreUnits(text, -1, 0); }
+    MOS_StringMemory(const char16_t* text) : MOS_StringMemory() { StoreUnits(text, -1, 0); }
+    MOS_StringMemory(const MOS_StringTemp& view) : MOS_StringMemory()
+    {
+        StoreUnits(view.m_Text, view.m_Length, 0);
+    }
+    MOS_StringMemory(const MOS_CStringTemp& view) : MOS_StringMemory()
+    {
+        StoreUnits(view.m_Text, view.m_Length, 0);
+    }
+    MOS_StringMemory(const MOS_StringConcat& concat) : MOS_StringMemory() { StringMemory_SetConcat(concat); }
+    explicit MOS_StringMemory(int64_t value) : MOS_StringMemory() { SetSigned(value); }
+    explicit MOS_StringMemory(int32_t value) : MOS_StringMemory() { SetSigned(value); }
+    explicit MOS_StringMemory(uint32_t value) : MOS_StringMemory()
+    {
+        char buf[24];
+        StoreUnits(buf, MOS_FormatDecimal(value, buf), 0);
+    }
+
+    virtual ~MOS_StringMemory() { Release(); }
+
+    MOS_StringMemory& operator=(const MOS_StringMemory& other) { return StringMemory_Assign(other); }
+    template <int N2, int G2> MOS_StringMemory& operator=(const MOS_StringMemory<T, N2, G2>& other)
+    {
+        StoreUnits(other.Text(), other.Length(), 0);
+        return *this;
+    }
+    MOS_StringMemory& operator=(const char* text)
+    {
+        StoreUnits(text, -1, 0);
+        return *this;
+    }
+    MOS_StringMemory& operator=(const char16_t* text)
+    {
+        StoreUnits(text, -1, 0);
+        return *this;
+    }
+    MOS_StringMemory& operator=(const MOS_StringTemp& view)
+    {
+        StoreUnits(view.m_Text, view.m_Length, 0);
+        return *this;
+    }
+    MOS_StringMemory& operator=(const MOS_CStringTemp& view)
+    {
+        StoreUnits(view.m_Text, view.m_Length, 0);
+        return *this;
+    }
+    MOS_StringMemory& operator=(const MOS_StringConcat& concat) { return StringMemory_SetConcat(concat); }
+
+    MOS_StringMemory& operator+=(const MOS_StringTemp& view) { return StringMemory_AppendTemp(view); }
+    MOS_StringMemory& operator+=(const MOS_CStringTemp& view) { return StringMemory_AppendChars(view); }
+    MOS_StringMemory& operator+=(const char16_t* text)
+    {
+        return StringMemory_AppendTemp(MOS_StringTemp(text));
+    }
+    MOS_StringMemory& operator+=(const char* text) { return StringMemory_AppendChars(MOS_CStringTemp(text)); }
+    template <int N2, int G2> MOS_StringMemory& operator+=(const MOS_StringMemory<T, N2, G2>& other)
+    {
+        StoreUnits(other.Text(), other.Length(), 1);
+        return *this;
+    }
+    MOS_StringMemory& operator+=(const MOS_StringConcat& concat) { return StringMemory_AppendConcat(concat); }
+
+    // ---- access ----
+    const T* StringMemory_GetText() const { return Text(); }
+    // Writable text; units up to the length may be changed, the terminator must stay.
+    T* StringMemory_GetBuffer() { return Text(); }
+    int32_t StringMemory_GetLength() const { return Length(); }
+    bool StringMemory_IsEmpty() const { return Length() == 0; }
+    int32_t StringMemory_IsOnHeap() const { return (m_LengthWord & HeapBit) ? 1 : 0; }
+    // Heap capacity in units (terminator not counted), or N while inline.
+    int32_t StringMemory_GetCapacity() const { return StringMemory_IsOnHeap() ? m_Heap.m_Capacity : N; }
+    T operator[](int32_t index) const { return Text()[index]; }
+
+    operator MOS_StringTemp() const requires(sizeof(T) == 2)
+    {
+        return MOS_StringTemp(reinterpret_cast<const char16_t*>(Text()), Length());
+    }
+    operator MOS_CStringTemp() const requires(sizeof(T) == 1)
+    {
+        return MOS_CStringTemp(reinterpret_cast<const char*>(Text()), Length());
+    }
+    void StringMemory_ToTemp(MOS_StringTemp& out) const requires(sizeof(T) == 2)
+    {
+        out.m_Text = Text();
+        out.m_Length = Length();
+    }
+
+    // ---- clearing ----
+    void StringMemory_ClearWide() { Release(); }
+    void StringMemory_ClearChar() { Release(); }
+
+    // Sizes the text to length units and returns the (possibly moved) buffer; see the storage rules.
+    T* StringMemory_SetLength(int32_t length, int32_t keep, int32_t powerOfTwo)
+    {
+        const int32_t old = Length();
+        const bool heap = StringMemory_IsOnHeap();
+        if (length >= N)
+        {
+            if (heap && m_Heap.m_Capacity >= length && length >= m_Heap.m_Capacity / 2)
+            {
+                SetWord(length, true);
+                m_Heap.m_Text[length] = 0;
+                return m_Heap.m_Text;
+            }
+            const int32_t capacity =
+                powerOfTwo ? static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(length))) : length;
+            T* block = AllocUnits(capacity + 1);
+            if (keep)
+            {
+                const int32_t k = std::min(old, length);
+                if (k > 0) std::memcpy(block, Text(), size_t(k) * sizeof(T));
+            }
+            if (heap) MEM_Allocator::Allocator_FreeAndClear(&m_Heap.m_Text);
+            m_Heap.m_Text = block;
+            m_Heap.m_Capacity = capacity;
+            SetWord(length, true);
+            block[length] = 0;
+            return block;
+        }
+        if (heap)
+        {
+            T* block = TakeHeap();
+            if (keep)
+            {
+                const int32_t k = std::min(old, length);
+                if (k > 0) std::memcpy(m_Inline, block, size_t(k) * sizeof(T));
+            }
+            FreeTaken(block);
+        }
+        SetWord(length, false);
+        m_Inline[length] = 0;
+        return m_Inline;
+    }
+
+    // Set (append = 0) or append count units of 16-bit text; a negative count measures the text.
+    int32_t StringMemory_SetWide(const char16_t* text, int32_t count, int32_t append)
+    {
+        return StoreUnits(text, count, append);
+    }
+    // Set or append count bytes of 8-bit text, each widened as an unsigned byte.
+    int32_t StringMemory_SetChars(const char* text, int32_t count, int32_t append)
+    {
+        return StoreUnits(text, count, append);
+    }
+    MOS_StringMemory& StringMemory_AssignChars(const char* text)
+    {
+        StoreUnits(text, -1, 0);
+        return *this;
+    }
+    MOS_StringMemory& StringMemory_AssignAnsi(const char* text) { return StringMemory_AssignChars(text); }
+
+    MOS_StringMemory& StringMemory_AppendTemp(const MOS_StringTemp& view)
+    {
+        if (view.m_Length > 0) StoreUnits(view.m_Text, view.m_Length, 1);
+        return *this;
+    }
+    MOS_StringMemory& StringMemory_Append(const MOS_StringTemp& view)
+    {
+        return StringMemory_AppendTemp(view);
+    }
+    MOS_StringMemory& StringMemory_AppendChars(const MOS_CStringTemp& view)
+    {
+        if (view.m_Length > 0) StoreUnits(view.m_Text, view.m_Length, 1);
+        return *this;
+    }
+    MOS_StringMemory& StringMemory_AppendConcat(const MOS_StringConcat& concat)
+    {
+        const int32_t n = concat.m_TotalLength;
+        if (n <= 0) return *this;
+        if (ReferencedBy(concat))
+        {
+            MOS_StringMemory<char16_t, 1024, 1> temp;
+            temp.StringMemory_SetConcat(concat);
+            StoreUnits(temp.Text(), n, 1);
+            return *this;
+        }
+        const int32_t old = Length();
+        T* buffer = StringMemory_SetLength(old + n, 1, 0);
+        concat.Concat_Write(buffer + old);
+        return *this;
+    }
+
+    MOS_StringMemory& StringMemory_Assign(const MOS_StringMemory& other)
+    {
+        if (&other != this) StoreUnits(other.Text(), other.Length(), 0);
+        return *this;
+    }
+    template <int N2, int G2>
+    MOS_StringMemory& StringMemory_AssignFrom510(const MOS_StringMemory<T, N2, G2>& other)
+    {
+        StoreUnits(other.Text(), other.Length(), 0);
+        return *this;
+    }
+    // 0 and no change when both texts are equal, else assigns and returns 1.
+    int32_t StringMemory_AssignIfDifferent(const MOS_StringMemory& other)
+    {
+        if (other.Length() == Length() &&
+            std::memcmp(other.Text(), Text(), size_t(Length()) * sizeof(T)) == 0)
+            return 0;
+        StringMemory_Assign(other);
+        return 1;
+    }
+    // Sets the text to the concatenation's, which may contain this string itself.
+    MOS_StringMemory& StringMemory_SetConcat(const MOS_StringConcat& concat)
+    {
+        const int32_t n = concat.m_TotalLength;
+        if (ReferencedBy(concat))
+        {
+            MOS_StringMemory<char16_t, 1024, 1> temp;
+            temp.StringMemory_SetConcat(concat);
+            StoreUnits(temp.Text(), n, 0);
+            return *this;
+        }
+        T* buffer = StringMemory_SetLength(n, 0, 0);
+        concat.Concat_Write(buffer);
+        return *this;
+    }
+
+protected:
+    T* Text() const { return (m_LengthWord & HeapBit) ? m_Heap.m_Text : const_cast<T*>(m_Inline); }
+    int32_t Length() const { return static_cast<int32_t>(m_LengthWord & LengthMask); }
+    void SetWord(int32_t length, bool heap)
+    {
+        m_LengthWord = (m_LengthWord & FlagBits) | static_cast<uint32_t>(length) | (heap ? HeapBit : 0u);
+    }
+    // Tests reach the two spare bits through derived classes.
+    void SetFlagBits(uint32_t bits) { m_LengthWord = (m_LengthWord & ~FlagBits) | (bits & FlagBits); }
+
+    T* AllocUnits(int32_t units)
+    {
+        const size_t bytes = size_t(units) * sizeof(T);
+        if constexpr (G != 0)
+            return static_cast<T*>(
+                APP_MemoryS::MemoryS_AllocMovable(bytes, reinterpret_cast<void**>(&m_Heap.m_Text)));
+        else
+            return static_cast<T*>(MEM_Allocator::Allocator_Alloc(static_cast<uint32_t>(bytes)));
+    }
+    // Takes the block out of its field under the allocator lock.
+    T* TakeHeap()
+    {
+        MEM_Allocator::Allocator_Lock();
+        T* block = m_Heap.m_Text;
+        m_Heap.m_Text = nullptr;
+        MEM_Allocator::Allocator_Unlock();
+        return block;
+    }
+    static void FreeTaken(T* block)
+    {
+        MEM_Allocator::Allocator_Lock();
+        MEM_Allocator::Allocator_Unlock();
+        MEM_Allocator::Allocator_Free(block);
+    }
+    void Release()
+    {
+        if (m_LengthWord & HeapBit) MEM_Allocator::Allocator_FreeAndClear(&m_Heap.m_Text);
+        SetWord(0, false);
+        m_Inline[0] = 0;
+    }
+
+    bool Overlaps(const void* src, size_t bytes) const
+    {
+        const auto a = reinterpret_cast<uintptr_t>(src);
+        const auto b = reinterpret_cast<uintptr_t>(Text());
+        const size_t mine = (size_t(Length()) + 1) * sizeof(T);
+        return a < b + mine && a + bytes > b;
+    }
+    bool ReferencedBy(const MOS_StringConcat& concat) const
+    {
+        const T* t = Text();
+        return concat.Concat_References(t, t + Length() + 1) != 0;
+    }
+
+    template <class S> static void CopyUnits(T* out, const S* src, int32_t n)
+    {
+        if constexpr (sizeof(S) == sizeof(T))
+            std::memcpy(out, src, size_t(n) * sizeof(T));
+        else if constexpr (sizeof(S) == 1)
+            for (int32_t i = 0; i < n; ++i) out[i] = static_cast<T>(static_cast<unsigned char>(src[i]));
+        else
+            for (int32_t i = 0; i < n; ++i) out[i] = static_cast<T>(src[i] & 0xFF);
+    }
+
+    // Set or append from a text of unit S (the common body of SetWide and SetChars).
+    template <class S> int32_t StoreUnits(const S* src, int32_t count, int32_t append)
+    {
+        if (!src || count == 0)
+        {
+            if (!append) Release();
+            return 1;
+        }
+        if (count < 0)
+        {
+            count = 0;
+            while (src[count]) ++count;
+            if (count == 0)
+            {
+                if (!append) Release();
+                return 1;
+            }
+        }
+        if (Overlaps(src, size_t(count) * sizeof(S)))
+        {
+            if (!append && sizeof(S) == sizeof(T) && static_cast<const void*>(src) == Text() &&
+                count == Length())
+                return 1;
+            // The text lies in this string's own storage, which the set or append may give back.
+            MOS_StringMemory<S, 1024, 1> temp;
+            temp.StoreUnits(src, count, 0);
+            return StoreUnits(temp.Text(), count, append);
+        }
+        if (append)
+        {
+            const int32_t old = Length();
+            T* buffer = StringMemory_SetLength(old + count, 1, 0);
+            CopyUnits(buffer + old, src, count);
+            return 1;
+        }
+        T* buffer;
+        if (count < N)
+        {
+            if (m_LengthWord & HeapBit) MEM_Allocator::Allocator_FreeAndClear(&m_Heap.m_Text);
+            SetWord(count, false);
+            buffer = m_Inline;
+        }
+        else if ((m_LengthWord & HeapBit) && m_Heap.m_Capacity >= count && count >= m_Heap.m_Capacity / 2)
+        {
+            SetWord(count, true);
+            buffer = m_Heap.m_Text;
+        }
+        else
+        {
+            T* block = AllocUnits(count + 1);
+            if (m_LengthWord & HeapBit) MEM_Allocator::Allocator_FreeAndClear(&m_Heap.m_Text);
+            m_Heap.m_Text = block;
+            m_Heap.m_Capacity = count;
+            SetWord(count, true);
+            buffer = block;
+        }
+        CopyUnits(buffer, src, count);
+        buffer[count] = 0;
+        return 1;
+    }
+
+    template <class V> void SetSigned(V value)
+    {
+        char buf[24];
+        int n;
+        if (value < 0)
+        {
+            buf[0] = '-';
+            n = 1 +
+                MOS_FormatDecimal(uint64_t(0) - static_cast<uint64_t>(static_cast<int64_t>(value)), buf + 1);
+        }
+        else
+            n = MOS_FormatDecimal(static_cast<uint64_t>(value), buf);
+        StoreUnits(buf, n, 0);
+    }
+
+    struct HeapForm
+    {
+        T* m_Text;
+        int32_t m_Capacity;
+    };
+    union
+    {
+        T m_Inline[N + 1];
+        HeapForm m_Heap;
+    };
+};
+
+using MOS_StringMemory24 = MOS_StringMemory<char16_t, 24, 1>;
+using MOS_StringMemory510 = MOS_StringMemory<char16_t, 510, 1>;
+using MOS_StringMemory1024 = MOS_StringMemory<char16_t, 1024, 1>;

@@ -1,0 +1,44 @@
+// Plain critical sections: the lock interface, the re-entrant lock held by value and a scoped guard.
+#pragma once
+
+#include "port/kernel/kernel_lock.h"
+
+class OS_CriticalSectionBase
+{
+public:
+    virtual ~OS_CriticalSectionBase() = default;
+    virtual void CriticalSection_Enter() {}
+    virtual void CriticalSection_Leave() {}
+};
+
+// Recursive: the owning thread may enter again and must leave as often as it entered.
+class OS_CriticalSection : public OS_CriticalSectionBase
+{
+public:
+    OS_CriticalSection() = default;
+    ~OS_CriticalSection() override = default;
+    OS_CriticalSection(const OS_CriticalSection&) = delete;
+    OS_CriticalSection& operator=(const OS_CriticalSection&) = delete;
+
+    void CriticalSection_Enter() final { m_Lock.Enter(); }
+    void CriticalSection_Leave() final { m_Lock.Leave(); }
+
+private:
+    port::kernel::RecursiveLock m_Lock;
+};
+
+// Leaves the lock it holds when destroyed; a null lock is ignored. The caller enters the lock.
+class OS_CriticalSectionGuard
+{
+public:
+    explicit OS_CriticalSectionGuard(OS_CriticalSectionBase* lock) : m_Lock(lock) {}
+    ~OS_CriticalSectionGuard()
+    {
+        if (m_Lock) m_Lock->CriticalSection_Leave();
+    }
+    OS_CriticalSectionGuard(const OS_CriticalSectionGuard&) = delete;
+    OS_CriticalSectionGuard& operator=(const OS_CriticalSectionGuard&) = delete;
+
+private:
+    OS_CriticalSectionBase* m_Lock;
+};

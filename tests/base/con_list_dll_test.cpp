@@ -1,0 +1,207 @@
+#include "base/con_list_dll.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Item
+{
+    explicit Item(char n) : name(n), node(this) {}
+    char name;
+    CON_ListDLL<Item>::Node node;
+};
+
+struct Counted : CON_ListDLL<Item>::Node
+{
+    explicit Counted(std::string* log, char n) : CON_ListDLL<Item>::Node(nullptr), log(log), name(n) {}
+    void NodeBase_Release() override { log->push_back(name); }
+    std::string* log;
+    char name;
+};
+
+std::string Names(CON_ListDLL<Item>& list)
+{
+    std::string s;
+    CON_ListDLL<Item>::Iterator it;
+    for (Item* p = it.Iterator_First(list); p; p = it.Iterator_Next()) s += p->name;
+    return s;
+}
+
+struct ListFixture : ::testing::Test
+{
+    Item a{'a'}, b{'b'}, c{'c'}, d{'d'}, e{'e'};
+    CON_ListDLL<Item> list;
+    void SetUp() override
+    {
+        for (Item* p : {&a, &b, &c, &d, &e}) list.ListDLL_AppendNode(&p->node);
+    }
+};
+
+TEST_F(ListFixture, AppendMovesWithinAndBetweenLists)
+{
+    list.ListDLL_AppendNode(&e.node);
+    EXPECT_EQ(list.ListDLL_GetCount(), 5);
+    list.ListDLL_AppendNode(&b.node);
+    EXPECT_EQ(Names(list), "acdeb");
+    EXPECT_EQ(list.ListDLL_GetCount(), 5);
+
+    CON_ListDLL<Item> other;
+    other.ListDLL_AppendNode(&a.node);
+    EXPECT_EQ(Names(list), "cdeb");
+    EXPECT_EQ(Names(other), "a");
+    EXPECT_EQ(list.ListDLL_GetCount(), 4);
+    EXPECT_EQ(other.ListDLL_GetCount(), 1);
+}
+
+TEST_F(ListFixture, RemoveReleasesEvenForeignNodes)
+{
+    std::string log;
+    Counted foreign(&log, 'x');
+    CON_ListDLL<Item> other;
+    other.ListDLL_AppendNode(&foreign);
+    EXPECT_EQ(list.ListBase_Remove(nullptr), 0);
+    EXPECT_EQ(list.ListBase_Remove(&foreign), 1);
+    EXPECT_EQ(log, "x");
+    EXPECT_EQ(other.ListDLL_GetCount(), 1);
+    EXPECT_EQ(list.ListDLL_GetCount(), 5);
+    other.ListBase_Unlink(&foreign);
+}
+
+TEST_F(ListFixture, RemovalDuringForwardIteration)
+{
+    struct Case
+    {
+        const char* name;
+        char at;    // item on which the loop removes
+        int offset; // 0: the current item, 1: the one after it
+        const char* seen;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"current", 'b', 0, "abcde", "acde"},
+        {"next", 'b', 1, "abde", "abde"},
+        {"next is last", 'd', 1, "abcd", "abcd"},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        TearDown();
+        CON_ListDLL<Item> fresh;
+        for (Item* p : {&a, &b, &c, &d, &e}) fresh.ListDLL_AppendNode(&p->node);
+        std::string seen;
+        CON_ListDLL<Item>::Iterator it;
+        for (Item* p = it.Iterator_First(fresh); p; p = it.Iterator_Next())
+        {
+            seen += p->name;
+            if (p->name != k.at) continue;
+            CON_ListDLL<Item>::Node* victim = k.offset == 0 ? &p->node : p->node.Node_GetNext();
+            fresh.ListBase_Remove(victim);
+            if (std::string(k.name) == "next is last")
+            {
+                EXPECT_EQ(it.Iterator_GetState(), 2);
+                EXPECT_EQ(it.Iterator_GetItem(), nullptr);
+            }
+        }
+        EXPECT_EQ(seen, k.seen);
+        EXPECT_EQ(Names(fresh), k.left);
+    }
+}
+
+TEST_F(ListFixture, ManyIteratorsAllSurviveRemovals)
+{
+    // Five iterators stand on a, b, c, d and e; removing every "next" node must keep them all valid.
+    CON_ListDLL<Item>::Iterator its[5];
+    for (int i = 0; i < 5; ++i)
+    {
+        its[i].Iterator_First(list);
+        for (int k = 0; k < i; ++k) its[i].Iterator_Next();
+    }
+    EXPECT_EQ(list.ListBase_GetIteratorCount(), 5);
+    list.ListBase_Remove(&b.node);
+    list.ListBase_Remove(&d.node);
+    std::string walked;
+    for (auto& it : its)
+    {
+        std::string s;
+        for (Item* p = it.Iterator_GetItem(); p; p = it.Iterator_Next()) s += p->name;
+        walked += s + "|";
+    }
+    EXPECT_EQ(walked, "ace|bce|ce|de|e|");
+    EXPECT_EQ(list.ListBase_GetIteratorCount(), 0);
+}
+
+TEST(ListDLL, BackwardIterationIndexes)
+{
+    Item a('a'), b('b'), c('c');
+    CON_ListDLL<Item> list;
+    for (Item* p : {&a, &b, &c}) list.ListDLL_AppendNode(&p->node);
+    std::string s;
+    std::vector<int> idx;
+    CON_ListDLL<Item>::Iterator it;
+    for (Item* p = it.Iterator_Last(list); p; p = it.Iterator_Next())
+    {
+        s += p->name;
+        idx.push_back(it.Iterator_GetIndex());
+    }
+    EXPECT_EQ(s, "cba");
+    EXPECT_EQ(idx, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(it.Iterator_GetIndex(), -1);
+}
+
+TEST(ListDLL, DestroyReleasesLastToFirstAndFreesNodes)
+{
+    std::string log;
+    Counted x(&log, 'x'), y(&log, 'y'), z(&log, 'z');
+    {
+        CON_ListDLL<Item> list;
+        for (Counted* p : {&x, &y, &z}) list.ListDLL_AppendNode(p);
+    }
+    EXPECT_EQ(log, "zyx");
+    EXPECT_EQ(x.Node_GetList(), nullptr);
+    EXPECT_EQ(z.Node_GetPrevious(), nullptr);
+}
+
+TEST(ListDLL, NodeDestroyedWhileLinkedLeavesListConsistent)
+{
+    Item a('a'), c('c');
+    CON_ListDLL<Item> list;
+    list.ListDLL_AppendNode(&a.node);
+    {
+        Item b('b');
+        list.ListDLL_AppendNode(&b.node);
+        list.ListDLL_AppendNode(&c.node);
+    }
+    EXPECT_EQ(list.ListDLL_GetCount(), 2);
+    EXPECT_EQ(Names(list), "ac");
+}
+
+TEST(ListDLL, IteratorOutlivingItsListIsDetached)
+{
+    Item a('a');
+    CON_ListDLL<Item>::Iterator it;
+    {
+        CON_ListDLL<Item> list;
+        list.ListDLL_AppendNode(&a.node);
+        Item b('b');
+        list.ListDLL_AppendNode(&b.node);
+        it.Iterator_First(list);
+        EXPECT_EQ(it.IteratorBase_GetList(), &list);
+        list.ListBase_Unlink(&b.node);
+    }
+    EXPECT_EQ(it.IteratorBase_GetList(), nullptr);
+}
+
+TEST(ListDLL, EmptyListEndsAtOnce)
+{
+    CON_ListDLL<Item> list;
+    CON_ListDLL<Item>::Iterator it;
+    EXPECT_EQ(it.Iterator_First(list), nullptr);
+    EXPECT_EQ(it.Iterator_GetState(), 2);
+    EXPECT_EQ(list.ListBase_GetIteratorCount(), 0);
+}
+
+} // namespace

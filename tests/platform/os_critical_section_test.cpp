@@ -1,0 +1,51 @@
+#include "platform/os_critical_section.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+TEST(CriticalSection, ReenteredLockMustBeLeftAsOftenAsEntered)
+{
+    OS_CriticalSection lock;
+    std::atomic<int> stage{0};
+    std::atomic<int> entered{0};
+    lock.CriticalSection_Enter();
+    lock.CriticalSection_Enter();
+    std::thread other(
+        [&]
+        {
+            stage = 1;
+            lock.CriticalSection_Enter();
+            entered = 1;
+            lock.CriticalSection_Leave();
+        });
+    while (stage == 0) std::this_thread::yield();
+    lock.CriticalSection_Leave();
+    // Still held once: the other thread cannot have entered.
+    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    EXPECT_EQ(entered.load(), 0);
+    lock.CriticalSection_Leave();
+    other.join();
+    EXPECT_EQ(entered.load(), 1);
+}
+
+TEST(CriticalSection, GuardLeavesAndIgnoresNull)
+{
+    OS_CriticalSection lock;
+    {
+        lock.CriticalSection_Enter();
+        OS_CriticalSectionGuard guard(&lock);
+        OS_CriticalSectionGuard none(nullptr);
+    }
+    std::atomic<int> got{0};
+    std::thread t(
+        [&]
+        {
+            lock.CriticalSection_Enter();
+            got = 1;
+            lock.CriticalSection_Leave();
+        });
+    t.join();
+    EXPECT_EQ(got.load(), 1);
+}
