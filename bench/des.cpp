@@ -15,7 +15,8 @@ namespace
 // The document as the writer lays it out: nested sections of integers, floats, vectors and strings.
 const std::string& DesText()
 {
-    static const std::string text = [] {
+    static const std::string text = []
+    {
         std::mt19937 rng(7);
         std::string out = "// generated\r\n\r\n";
         char line[160];
@@ -34,11 +35,13 @@ const std::string& DesText()
             std::snprintf(line, sizeof line, "\tposition = %.3f,%.3f,%.3f\r\n", double(rng() % 10000) / 7.0,
                           double(rng() % 10000) / 9.0, double(rng() % 10000) / 11.0);
             out += line;
-            std::snprintf(line, sizeof line, "\tname = \"Object number %d with a \\\"quoted\\\" part\"\r\n", section);
+            std::snprintf(line, sizeof line, "\tname = \"Object number %d with a \\\"quoted\\\" part\"\r\n",
+                          section);
             out += line;
             out += "\t[child]\r\n\t{\r\n";
             std::snprintf(line, sizeof line, "\t\tcolor = %.2f,%.2f,%.2f,1.0\r\n\t\tvisible = 1\r\n",
-                          double(rng() % 100) / 100.0, double(rng() % 100) / 100.0, double(rng() % 100) / 100.0);
+                          double(rng() % 100) / 100.0, double(rng() % 100) / 100.0,
+                          double(rng() % 100) / 100.0);
             out += line;
             out += "\t}\r\n}\r\n";
         }
@@ -69,12 +72,24 @@ void WriteSection(DES_Writer& writer, const DES_Data::SectionNode* section)
     {
         switch (d->type)
         {
-        case DES_Data::DT_S32: writer.Writer_WriteS32(d->name, d->value.s32); break;
-        case DES_Data::DT_F32: writer.Writer_WriteF32(d->name, d->value.f32); break;
-        case DES_Data::DT_STRING: writer.Writer_WriteString(d->name, d->value.string); break;
-        case DES_Data::DT_VECTOR2: writer.Writer_WriteVector2(d->name, d->value.v); break;
-        case DES_Data::DT_VECTOR3: writer.Writer_WriteVector3(d->name, d->value.v); break;
-        case DES_Data::DT_VECTOR4: writer.Writer_WriteVector4(d->name, d->value.v); break;
+        case DES_Data::DT_S32:
+            writer.Writer_WriteS32(d->name, d->value.s32);
+            break;
+        case DES_Data::DT_F32:
+            writer.Writer_WriteF32(d->name, d->value.f32);
+            break;
+        case DES_Data::DT_STRING:
+            writer.Writer_WriteString(d->name, d->value.string);
+            break;
+        case DES_Data::DT_VECTOR2:
+            writer.Writer_WriteVector2(d->name, d->value.v);
+            break;
+        case DES_Data::DT_VECTOR3:
+            writer.Writer_WriteVector3(d->name, d->value.v);
+            break;
+        case DES_Data::DT_VECTOR4:
+            writer.Writer_WriteVector4(d->name, d->value.v);
+            break;
         }
     }
     for (const DES_Data::SectionNode* c = section->firstChild; c; c = c->nextSibling)

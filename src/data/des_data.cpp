@@ -21,19 +21,6 @@ size_t AlignUp(size_t v, size_t a)
     return (v + a - 1) / a * a;
 }
 
-std::u16string Widen(const char* text)
-{
-    std::u16string out;
-    while (*text) out += char16_t(uint8_t(*text++));
-    return out;
-}
-
-std::u16string Decimal(uint64_t value)
-{
-    char buf[24];
-    int n = std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(value));
-    return Widen(std::string(buf, size_t(n)).c_str());
-}
 } // namespace
 
 DES_Data::DES_Data() = default;
@@ -91,7 +78,7 @@ void DES_Data::Data_ResetCursor()
     m_frames.clear();
 }
 
-void DES_Data::Data_OpenSection(std::u16string_view name)
+void DES_Data::Data_OpenSection(const MOS_StringTemp& name)
 {
     if (!m_root)
     {
@@ -112,7 +99,7 @@ void DES_Data::Data_OpenSection(std::u16string_view name)
     }
     BuildFrame& parent = m_frames.back();
     SectionNode* section = static_cast<SectionNode*>(Data_Allocate(sizeof(SectionNode)));
-    *section = SectionNode{Data_CopyText(name), parent.section, nullptr, nullptr, nullptr};
+    *section = SectionNode{Data_CopyText(DES_View(name)), parent.section, nullptr, nullptr, nullptr};
     if (parent.lastChild)
         parent.lastChild->nextSibling = section;
     else
@@ -133,7 +120,7 @@ DES_Data::DataNode* DES_Data::Data_NewItem(int32_t type, std::u16string_view nam
     DataNode* item = static_cast<DataNode*>(Data_Allocate(sizeof(DataNode)));
     std::memset(item, 0, sizeof(DataNode));
     item->type = type;
-    item->name = Data_CopyText(name);
+    item->name = Data_CopyText(DES_View(name));
     return item;
 }
 
@@ -147,50 +134,50 @@ void DES_Data::Data_AppendItem(DataNode* item)
     frame.lastData = item;
 }
 
-void DES_Data::Data_AddS32(std::u16string_view name, int32_t value)
+void DES_Data::Data_AddS32(const MOS_StringTemp& name, int32_t value)
 {
     if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_S32, name);
+    DataNode* item = Data_NewItem(DT_S32, DES_View(name));
     item->value.s32 = value;
     Data_AppendItem(item);
 }
 
-void DES_Data::Data_AddF32(std::u16string_view name, float value)
+void DES_Data::Data_AddF32(const MOS_StringTemp& name, float value)
 {
     if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_F32, name);
+    DataNode* item = Data_NewItem(DT_F32, DES_View(name));
     item->value.f32 = value;
     Data_AppendItem(item);
 }
 
-void DES_Data::Data_AddString(std::u16string_view name, std::u16string_view text)
+void DES_Data::Data_AddString(const MOS_StringTemp& name, const MOS_StringTemp& text)
 {
     if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_STRING, name);
-    item->value.string = Data_CopyText(text);
+    DataNode* item = Data_NewItem(DT_STRING, DES_View(name));
+    item->value.string = Data_CopyText(DES_View(text));
     Data_AppendItem(item);
 }
 
-void DES_Data::Data_AddVector2(std::u16string_view name, const float* v)
+void DES_Data::Data_AddVector2(const MOS_StringTemp& name, const float* v)
 {
     if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_VECTOR2, name);
+    DataNode* item = Data_NewItem(DT_VECTOR2, DES_View(name));
     std::memcpy(item->value.v, v, 2 * sizeof(float));
     Data_AppendItem(item);
 }
 
-void DES_Data::Data_AddVector3(std::u16string_view name, const float* v)
+void DES_Data::Data_AddVector3(const MOS_StringTemp& name, const float* v)
 {
     if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_VECTOR3, name);
+    DataNode* item = Data_NewItem(DT_VECTOR3, DES_View(name));
     std::memcpy(item->value.v, v, 3 * sizeof(float));
     Data_AppendItem(item);
 }
 
-void DES_Data::Data_AddVector4(std::u16string_view name, const float* v)
+void DES_Data::Data_AddVector4(const MOS_StringTemp& name, const float* v)
 {
     if (m_frames.empty()) return;
-    DataNode* item = Data_NewItem(DT_VECTOR4, name);
+    DataNode* item = Data_NewItem(DT_VECTOR4, DES_View(name));
     std::memcpy(item->value.v, v, 4 * sizeof(float));
     Data_AppendItem(item);
 }
@@ -365,39 +352,42 @@ private:
     std::string m_message;
 };
 
-int32_t DES_Data::LoadBinary(std::u16string_view fileName)
+int32_t DES_Data::LoadBinary(const MOS_StringTemp& fileName)
 {
     std::vector<uint8_t> bytes;
     if (!MOS_File::File_ReadContent(fileName, bytes))
     {
         Data_FreeAll();
         m_errorWhere = u"DES_Data::LoadBinary()";
-        m_errorText = u"Could not read file: " + std::u16string(fileName);
+        m_errorText = u"Could not read file: " + fileName;
         return 0;
     }
     return Data_ReadBinary(bytes.data(), bytes.size(), fileName);
 }
 
-int32_t DES_Data::Data_ReadBinary(const uint8_t* bytes, size_t size, std::u16string_view fileName)
+int32_t DES_Data::Data_ReadBinary(const uint8_t* bytes, size_t size, const MOS_StringTemp& fileName)
 {
     Data_FreeAll();
     m_numSections = m_numItems = m_numStringUnits = 0;
-    m_errorWhere.clear();
-    m_errorText.clear();
+    m_errorWhere = u"";
+    m_errorText = u"";
 
     BinaryReader reader(*this, bytes, size);
     uint32_t version = 0;
     if (!bytes || !reader.ReadU32(version))
     {
         m_errorWhere = u"DES_Data::LoadBinary()";
-        m_errorText = u"Could not read file: " + std::u16string(fileName);
+        m_errorText = u"Could not read file: " + fileName;
         return 0;
     }
     if (version != 2)
     {
-        m_errorWhere = u"DES_Data::LoadBinary: Deprecated binary DES file: " + std::u16string(fileName);
-        m_errorText =
-            u"Deprecated binary DES file. Version = " + Decimal(version) + u", filesize = " + Decimal(size);
+        m_errorWhere = u"DES_Data::LoadBinary: Deprecated binary DES file: " + fileName;
+        char versionText[24], sizeText[24];
+        std::snprintf(versionText, sizeof versionText, "%u", unsigned(version));
+        std::snprintf(sizeText, sizeof sizeText, "%zu", size);
+        m_errorText = "Deprecated binary DES file. Version = " + MOS_ConcatPiece(versionText) +
+                      ", filesize = " + MOS_ConcatPiece(sizeText);
         return 0;
     }
 
@@ -447,7 +437,7 @@ int32_t DES_Data::Data_ReadBinary(const uint8_t* bytes, size_t size, std::u16str
     {
         Data_FreeAll();
         m_errorWhere = u"DES_Data::LoadBinary";
-        m_errorText = Widen(reader.Message().c_str());
+        m_errorText = MOS_CStringTemp(reader.Message().c_str());
         return 0;
     }
     return 1;

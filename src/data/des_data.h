@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/des_text.h"
+
 class DES_Data
 {
 public:
@@ -55,26 +57,26 @@ public:
     DES_Data& operator=(const DES_Data&) = delete;
 
     void Data_ResetCursor();
-    void Data_OpenSection(std::u16string_view name);
+    void Data_OpenSection(const MOS_StringTemp& name);
     void Data_CloseSection();
-    void Data_AddS32(std::u16string_view name, int32_t value);
-    void Data_AddF32(std::u16string_view name, float value);
-    void Data_AddString(std::u16string_view name, std::u16string_view text);
-    void Data_AddVector2(std::u16string_view name, const float* v);
-    void Data_AddVector3(std::u16string_view name, const float* v);
-    void Data_AddVector4(std::u16string_view name, const float* v);
+    void Data_AddS32(const MOS_StringTemp& name, int32_t value);
+    void Data_AddF32(const MOS_StringTemp& name, float value);
+    void Data_AddString(const MOS_StringTemp& name, const MOS_StringTemp& text);
+    void Data_AddVector2(const MOS_StringTemp& name, const float* v);
+    void Data_AddVector3(const MOS_StringTemp& name, const float* v);
+    void Data_AddVector4(const MOS_StringTemp& name, const float* v);
 
     SectionNode* Data_GetRoot() const { return m_root; }
     SectionNode* Data_GetCurrentSection() const { return m_current; }
 
     // Reads the binary form from a file (looked up like every file). 1 read, 0 failed; on
     // failure the document stays empty and Data_GetErrorWhere/Data_GetErrorText describe why.
-    int32_t LoadBinary(std::u16string_view fileName);
+    int32_t LoadBinary(const MOS_StringTemp& fileName);
     // The same from bytes in memory; the name only labels messages.
-    int32_t Data_ReadBinary(const uint8_t* bytes, size_t size, std::u16string_view fileName);
+    int32_t Data_ReadBinary(const uint8_t* bytes, size_t size, const MOS_StringTemp& fileName);
 
-    const std::u16string& Data_GetErrorWhere() const { return m_errorWhere; }
-    const std::u16string& Data_GetErrorText() const { return m_errorText; }
+    const DES_String& Data_GetErrorWhere() const { return m_errorWhere; }
+    const DES_String& Data_GetErrorText() const { return m_errorText; }
 
     uint32_t Data_GetNumOfSectionsRead() const { return m_numSections; }
     uint32_t Data_GetNumOfItemsRead() const { return m_numItems; }
@@ -109,6 +111,6 @@ private:
     uint32_t m_numItems = 0;
     uint32_t m_numStringUnits = 0;
 
-    std::u16string m_errorWhere;
-    std::u16string m_errorText;
+    DES_String m_errorWhere;
+    DES_String m_errorText;
 };

@@ -62,14 +62,14 @@ DES_Section::DES_Section(DES_Data::SectionNode* node, DES_File* owner)
 {
 }
 
-DES_Data::DataNode* DES_Section::Section_FindData(std::u16string_view name)
+DES_Data::DataNode* DES_Section::Section_FindData(const MOS_StringTemp& name)
 {
     if (!section) return nullptr;
     DES_Data::DataNode* start = dataCursor ? dataCursor : section->firstData;
     int32_t index = dataCursor ? dataIndex : 0;
     for (DES_Data::DataNode* item = start; item; item = item->next, ++index)
     {
-        if (NameEquals(item->name, name))
+        if (NameEquals(item->name, DES_View(name)))
         {
             dataCursor = item;
             dataIndex = index;
@@ -79,7 +79,7 @@ DES_Data::DataNode* DES_Section::Section_FindData(std::u16string_view name)
     index = 0;
     for (DES_Data::DataNode* item = section->firstData; item && item != start; item = item->next, ++index)
     {
-        if (NameEquals(item->name, name))
+        if (NameEquals(item->name, DES_View(name)))
         {
             dataCursor = item;
             dataIndex = index;
@@ -89,16 +89,16 @@ DES_Data::DataNode* DES_Section::Section_FindData(std::u16string_view name)
     return nullptr;
 }
 
-int32_t DES_Section::Section_FindSection(std::u16string_view name, DES_Section& out, int32_t mustExist)
+int32_t DES_Section::Section_FindSection(const MOS_StringTemp& name, DES_Section& out, int32_t mustExist)
 {
     if (!section) return 0;
     DES_Data::SectionNode* start = childCursor ? childCursor : section->firstChild;
     DES_Data::SectionNode* found = nullptr;
     for (DES_Data::SectionNode* child = start; child && !found; child = child->nextSibling)
-        if (NameEquals(child->name, name)) found = child;
+        if (NameEquals(child->name, DES_View(name))) found = child;
     for (DES_Data::SectionNode* child = section->firstChild; !found && child && child != start;
          child = child->nextSibling)
-        if (NameEquals(child->name, name)) found = child;
+        if (NameEquals(child->name, DES_View(name))) found = child;
     if (found)
     {
         childCursor = found;
@@ -107,28 +107,30 @@ int32_t DES_Section::Section_FindSection(std::u16string_view name, DES_Section& 
     }
     if (mustExist && ChecksOn())
     {
-        DES_Terminate(u"DesFile Error", u"Section " + Quoted(name) + u" not found. (Parent section: " +
-                                            Quoted(section->name) + u", File: " +
-                                            Quoted(file ? file->File_GetFullName() : u"") + u")");
+        DES_Terminate(u"DesFile Error", u"Section " + Quoted(DES_View(name)) +
+                                            u" not found. (Parent section: " + Quoted(section->name) +
+                                            u", File: " +
+                                            Quoted(file ? DES_View(file->File_GetFullName()) : u"") + u")");
     }
     return 0;
 }
 
-int32_t DES_Section::Section_CheckData(const DES_Data::DataNode* item, int32_t type, std::u16string_view name,
-                                       int32_t mustExist, int32_t secondType) const
+int32_t DES_Section::Section_CheckData(const DES_Data::DataNode* item, int32_t type,
+                                       const MOS_StringTemp& name, int32_t mustExist,
+                                       int32_t secondType) const
 {
     if (item && (item->type == type || item->type == secondType)) return 0;
     if (mustExist && ChecksOn())
     {
         std::u16string where = u"(Section: " + Quoted(Section_GetName()) + u", File: " +
-                               Quoted(file ? file->File_GetFullName() : u"") + u")";
-        DES_Terminate(u"DesFile Error",
-                      u"Data " + Quoted(name) + (item ? u" has wrong type. " : u" not found. ") + where);
+                               Quoted(file ? DES_View(file->File_GetFullName()) : u"") + u")";
+        DES_Terminate(u"DesFile Error", u"Data " + Quoted(DES_View(name)) +
+                                            (item ? u" has wrong type. " : u" not found. ") + where);
     }
     return 1;
 }
 
-int32_t DES_Section::Section_GetS32(std::u16string_view name, int32_t& out, int32_t mustExist)
+int32_t DES_Section::Section_GetS32(const MOS_StringTemp& name, int32_t& out, int32_t mustExist)
 {
     DES_Data::DataNode* item = Section_FindData(name);
     if (Section_CheckData(item, DES_Data::DT_S32, name, mustExist, DES_Data::DT_F32)) return 0;
@@ -136,7 +138,7 @@ int32_t DES_Section::Section_GetS32(std::u16string_view name, int32_t& out, int3
     return 1;
 }
 
-int32_t DES_Section::Section_GetU32(std::u16string_view name, uint32_t& out, int32_t mustExist)
+int32_t DES_Section::Section_GetU32(const MOS_StringTemp& name, uint32_t& out, int32_t mustExist)
 {
     DES_Data::DataNode* item = Section_FindData(name);
     if (Section_CheckData(item, DES_Data::DT_S32, name, mustExist, DES_Data::DT_F32)) return 0;
@@ -144,7 +146,7 @@ int32_t DES_Section::Section_GetU32(std::u16string_view name, uint32_t& out, int
     return 1;
 }
 
-int32_t DES_Section::Section_GetU16(std::u16string_view name, uint16_t& out, int32_t mustExist)
+int32_t DES_Section::Section_GetU16(const MOS_StringTemp& name, uint16_t& out, int32_t mustExist)
 {
     int32_t value = 0;
     if (!Section_GetS32(name, value, mustExist)) return 0;
@@ -152,7 +154,7 @@ int32_t DES_Section::Section_GetU16(std::u16string_view name, uint16_t& out, int
     return 1;
 }
 
-int32_t DES_Section::Section_GetU8(std::u16string_view name, uint8_t& out, int32_t mustExist)
+int32_t DES_Section::Section_GetU8(const MOS_StringTemp& name, uint8_t& out, int32_t mustExist)
 {
     int32_t value = 0;
     if (!Section_GetS32(name, value, mustExist)) return 0;
@@ -160,7 +162,7 @@ int32_t DES_Section::Section_GetU8(std::u16string_view name, uint8_t& out, int32
     return 1;
 }
 
-int32_t DES_Section::Section_GetBool(std::u16string_view name, int32_t& out, int32_t mustExist)
+int32_t DES_Section::Section_GetBool(const MOS_StringTemp& name, int32_t& out, int32_t mustExist)
 {
     DES_Data::DataNode* item = Section_FindData(name);
     if (Section_CheckData(item, DES_Data::DT_S32, name, mustExist)) return 0;
@@ -168,7 +170,7 @@ int32_t DES_Section::Section_GetBool(std::u16string_view name, int32_t& out, int
     return 1;
 }
 
-int32_t DES_Section::Section_GetF32(std::u16string_view name, float& out, int32_t mustExist)
+int32_t DES_Section::Section_GetF32(const MOS_StringTemp& name, float& out, int32_t mustExist)
 {
     DES_Data::DataNode* item = Section_FindData(name);
     if (Section_CheckData(item, DES_Data::DT_F32, name, mustExist, DES_Data::DT_S32)) return 0;
@@ -176,7 +178,7 @@ int32_t DES_Section::Section_GetF32(std::u16string_view name, float& out, int32_
     return 1;
 }
 
-int32_t DES_Section::Section_GetString(std::u16string_view name, std::u16string& out, int32_t mustExist)
+int32_t DES_Section::Section_GetString(const MOS_StringTemp& name, DES_String& out, int32_t mustExist)
 {
     DES_Data::DataNode* item = Section_FindData(name);
     if (Section_CheckData(item, DES_Data::DT_STRING, name, mustExist)) return 0;
@@ -193,97 +195,98 @@ const char16_t* const* DES_Section::Section_GetAxisNames()
 int32_t DES_Section::Section_GetVector(std::u16string_view name, float* out, int32_t count, int32_t type,
                                        int32_t mustExist)
 {
-    DES_Data::DataNode* item = Section_FindData(name);
+    DES_Data::DataNode* item = Section_FindData(DES_Temp(name));
     if (item && item->type == type)
     {
         for (int32_t i = 0; i < count; ++i) out[i] = item->value.v[i];
         return 1;
     }
     DES_Section sub;
-    if (!Section_FindSection(name, sub, mustExist)) return 0;
+    if (!Section_FindSection(DES_Temp(name), sub, mustExist)) return 0;
     const char16_t* const* axes = Section_GetAxisNames();
     for (int32_t i = 0; i < count; ++i) sub.Section_GetF32(axes[i], out[i], mustExist);
     return 1;
 }
 
-int32_t DES_Section::Section_GetVector2(std::u16string_view name, float* out, int32_t mustExist)
+int32_t DES_Section::Section_GetVector2(const MOS_StringTemp& name, float* out, int32_t mustExist)
 {
-    return Section_GetVector(name, out, 2, DES_Data::DT_VECTOR2, mustExist);
+    return Section_GetVector(DES_View(name), out, 2, DES_Data::DT_VECTOR2, mustExist);
 }
 
-int32_t DES_Section::Section_GetVector3(std::u16string_view name, float* out, int32_t mustExist)
+int32_t DES_Section::Section_GetVector3(const MOS_StringTemp& name, float* out, int32_t mustExist)
 {
-    return Section_GetVector(name, out, 3, DES_Data::DT_VECTOR3, mustExist);
+    return Section_GetVector(DES_View(name), out, 3, DES_Data::DT_VECTOR3, mustExist);
 }
 
-int32_t DES_Section::Section_GetVector4(std::u16string_view name, float* out, int32_t mustExist)
+int32_t DES_Section::Section_GetVector4(const MOS_StringTemp& name, float* out, int32_t mustExist)
 {
-    return Section_GetVector(name, out, 4, DES_Data::DT_VECTOR4, mustExist);
+    return Section_GetVector(DES_View(name), out, 4, DES_Data::DT_VECTOR4, mustExist);
 }
 
-std::u16string DES_Section::Section_MakeIndexedName(std::u16string_view name, int32_t index)
+DES_String DES_Section::Section_MakeIndexedName(const MOS_StringTemp& name, int32_t index)
 {
     char digits[16];
     auto r = std::to_chars(digits, digits + sizeof digits, index);
-    std::u16string out(name);
-    for (const char* p = digits; p < r.ptr; ++p) out += char16_t(*p);
+    *r.ptr = 0;
+    DES_String out(name);
+    out += MOS_CStringTemp(digits);
     return out;
 }
 
-int32_t DES_Section::Section_GetIndexedS32(std::u16string_view name, int32_t index, int32_t& out,
+int32_t DES_Section::Section_GetIndexedS32(const MOS_StringTemp& name, int32_t index, int32_t& out,
                                            int32_t mustExist)
 {
     return Section_GetS32(Section_MakeIndexedName(name, index), out, mustExist);
 }
 
-int32_t DES_Section::Section_GetIndexedF32(std::u16string_view name, int32_t index, float& out,
+int32_t DES_Section::Section_GetIndexedF32(const MOS_StringTemp& name, int32_t index, float& out,
                                            int32_t mustExist)
 {
     return Section_GetF32(Section_MakeIndexedName(name, index), out, mustExist);
 }
 
-int32_t DES_Section::Section_GetIndexedBool(std::u16string_view name, int32_t index, int32_t& out,
+int32_t DES_Section::Section_GetIndexedBool(const MOS_StringTemp& name, int32_t index, int32_t& out,
                                             int32_t mustExist)
 {
     return Section_GetBool(Section_MakeIndexedName(name, index), out, mustExist);
 }
 
-int32_t DES_Section::Section_GetIndexedString(std::u16string_view name, int32_t index, std::u16string& out,
+int32_t DES_Section::Section_GetIndexedString(const MOS_StringTemp& name, int32_t index, DES_String& out,
                                               int32_t mustExist)
 {
     return Section_GetString(Section_MakeIndexedName(name, index), out, mustExist);
 }
 
-int32_t DES_Section::Section_GetIndexedVector4(std::u16string_view name, int32_t index, float* out,
+int32_t DES_Section::Section_GetIndexedVector4(const MOS_StringTemp& name, int32_t index, float* out,
                                                int32_t mustExist)
 {
     return Section_GetVector4(Section_MakeIndexedName(name, index), out, mustExist);
 }
 
-int32_t DES_Section::Section_GetIndexedSection(std::u16string_view name, int32_t index, DES_Section& out,
+int32_t DES_Section::Section_GetIndexedSection(const MOS_StringTemp& name, int32_t index, DES_Section& out,
                                                int32_t mustExist)
 {
     return Section_FindSection(Section_MakeIndexedName(name, index), out, mustExist);
 }
 
-int32_t DES_Section::Section_HasIndexedData(std::u16string_view name, int32_t index)
+int32_t DES_Section::Section_HasIndexedData(const MOS_StringTemp& name, int32_t index)
 {
     return Section_HasData(Section_MakeIndexedName(name, index));
 }
 
-int32_t DES_Section::Section_HasData(std::u16string_view name)
+int32_t DES_Section::Section_HasData(const MOS_StringTemp& name)
 {
     return Section_FindData(name) ? 1 : 0;
 }
 
-int32_t DES_Section::Section_GetNumOfIndexedData(std::u16string_view name)
+int32_t DES_Section::Section_GetNumOfIndexedData(const MOS_StringTemp& name)
 {
     int32_t i = 0;
     while (Section_FindData(Section_MakeIndexedName(name, i))) ++i;
     return i;
 }
 
-int32_t DES_Section::Section_GetNumOfIndexedSections(std::u16string_view name)
+int32_t DES_Section::Section_GetNumOfIndexedSections(const MOS_StringTemp& name)
 {
     int32_t i = 0;
     DES_Section sub;
@@ -291,7 +294,8 @@ int32_t DES_Section::Section_GetNumOfIndexedSections(std::u16string_view name)
     return i;
 }
 
-DES_Section DES_Section::Section_GetSubSection(std::u16string_view name, int32_t fallBack, int32_t mustExist)
+DES_Section DES_Section::Section_GetSubSection(const MOS_StringTemp& name, int32_t fallBack,
+                                               int32_t mustExist)
 {
     DES_Section result;
     if (fallBack) result = *this;
@@ -314,26 +318,27 @@ DES_File::~DES_File()
 void DES_File::File_Clear()
 {
     m_data.reset();
-    m_fileName.clear();
+    m_fileName = u"";
 }
 
-void DES_File::File_SetStringDelimiters(int32_t id, std::u16string_view opening, std::u16string_view closing)
+void DES_File::File_SetStringDelimiters(int32_t id, const MOS_StringTemp& opening,
+                                        const MOS_StringTemp& closing)
 {
     for (StringDelimiter& pair : m_delimiters)
     {
         if (pair.id == id)
         {
-            pair.opening = opening;
-            pair.closing = closing;
+            pair.opening = DES_View(opening);
+            pair.closing = DES_View(closing);
             return;
         }
     }
-    m_delimiters.push_back({id, std::u16string(opening), std::u16string(closing)});
+    m_delimiters.push_back({id, std::u16string(DES_View(opening)), std::u16string(DES_View(closing))});
 }
 
-int32_t DES_File::File_ExistsAsDes(std::u16string_view fileName)
+int32_t DES_File::File_ExistsAsDes(const MOS_StringTemp& fileName)
 {
-    std::u16string binary = std::u16string(fileName) + u"~";
+    DES_String binary = fileName + u"~";
     return MOS_File::File_Exists(binary) || MOS_File::File_Exists(fileName) ? 1 : 0;
 }
 
@@ -343,13 +348,14 @@ int32_t DES_File::File_Loaded(DES_Section* out)
     return 1;
 }
 
-int32_t DES_File::Load(std::u16string_view fileName, DES_Section* out, int32_t mustSucceed,
+int32_t DES_File::Load(const MOS_StringTemp& fileName, DES_Section* out, int32_t mustSucceed,
                        int32_t preferText)
 {
-    if (!fileName.empty() && fileName.back() == u'~') return File_LoadBinary(fileName, out, mustSucceed);
+    if (fileName.m_Length > 0 && fileName.m_Text[fileName.m_Length - 1] == u'~')
+        return File_LoadBinary(fileName, out, mustSucceed);
     if (!preferText || !MOS_File::File_Exists(fileName))
     {
-        std::u16string binary = std::u16string(fileName) + u"~";
+        DES_String binary = fileName + u"~";
         if (MOS_File::File_Exists(binary)) return File_LoadBinary(binary, out, mustSucceed);
     }
     File_Clear();
@@ -360,7 +366,8 @@ int32_t DES_File::Load(std::u16string_view fileName, DES_Section* out, int32_t m
     m_data = parser.Parse(fileName, m_delimiters);
     if (!m_data)
     {
-        std::u16string message = u"Error loading file '" + m_fileName + u"': " + parser.Parser_GetErrorText();
+        std::u16string message = u"Error loading file '" + std::u16string(DES_View(m_fileName)) + u"': " +
+                                 std::u16string(DES_View(parser.Parser_GetErrorText()));
         if (mustSucceed && ChecksOn()) DES_Terminate(u"DES_File::Load()", message);
         DES_LogError(u"DES_File::Load()", message);
         return 0;
@@ -368,7 +375,7 @@ int32_t DES_File::Load(std::u16string_view fileName, DES_Section* out, int32_t m
     return File_Loaded(out);
 }
 
-int32_t DES_File::Load(const uint8_t* buffer, size_t size, std::u16string_view fileName, DES_Section* out,
+int32_t DES_File::Load(const uint8_t* buffer, size_t size, const MOS_StringTemp& fileName, DES_Section* out,
                        int32_t mustSucceed)
 {
     if (!buffer)
@@ -382,7 +389,8 @@ int32_t DES_File::Load(const uint8_t* buffer, size_t size, std::u16string_view f
     m_data = parser.Parse(buffer, size, m_delimiters);
     if (!m_data)
     {
-        std::u16string message = u"Error loading file '" + m_fileName + u"': " + parser.Parser_GetErrorText();
+        std::u16string message = u"Error loading file '" + std::u16string(DES_View(m_fileName)) + u"': " +
+                                 std::u16string(DES_View(parser.Parser_GetErrorText()));
         if (mustSucceed && ChecksOn()) DES_Terminate(u"DES_File::Load()", message);
         DES_LogError(u"DES_File::Load()", message);
         return 0;
@@ -390,12 +398,12 @@ int32_t DES_File::Load(const uint8_t* buffer, size_t size, std::u16string_view f
     return File_Loaded(out);
 }
 
-int32_t DES_File::Load(std::u16string_view fileName)
+int32_t DES_File::Load(const MOS_StringTemp& fileName)
 {
     return Load(fileName, nullptr, 0, 0);
 }
 
-int32_t DES_File::File_LoadBinary(std::u16string_view fileName, DES_Section* out, int32_t mustSucceed)
+int32_t DES_File::File_LoadBinary(const MOS_StringTemp& fileName, DES_Section* out, int32_t mustSucceed)
 {
     File_Clear();
     m_fileName = fileName;
@@ -404,8 +412,11 @@ int32_t DES_File::File_LoadBinary(std::u16string_view fileName, DES_Section* out
     if (!data->LoadBinary(fileName))
     {
         // A damaged file is reported; only a caller that cannot go on without it stops.
-        if (mustSucceed && ChecksOn()) DES_Terminate(data->Data_GetErrorWhere(), data->Data_GetErrorText());
-        DES_LogError(data->Data_GetErrorWhere(), data->Data_GetErrorText() + u" (" + m_fileName + u")");
+        if (mustSucceed && ChecksOn())
+            DES_Terminate(DES_View(data->Data_GetErrorWhere()), DES_View(data->Data_GetErrorText()));
+        DES_LogError(DES_View(data->Data_GetErrorWhere()),
+                     std::u16string(DES_View(data->Data_GetErrorText())) + u" (" +
+                         std::u16string(DES_View(m_fileName)) + u")");
         return 0;
     }
     m_data = std::move(data);

@@ -34,7 +34,7 @@ int32_t DES_Buffer::Buffer_Decode(const uint8_t* data, size_t size)
     return m_length;
 }
 
-int32_t DES_Buffer::Buffer_OpenFile(std::u16string_view fileName, int64_t byteSize)
+int32_t DES_Buffer::Buffer_OpenFile(const MOS_StringTemp& fileName, int64_t byteSize)
 {
     Buffer_Close();
     if (byteSize <= 0) return -1;
@@ -378,7 +378,7 @@ int32_t DES_Parser::Parser_ParseSection(int32_t depth)
 {
     // Nesting is bounded so that a hostile file cannot exhaust the stack.
     if (depth > DES_Data::MAX_SECTION_DEPTH) return Parser_Fail(TT_SECTION_NAME);
-    m_data->Data_OpenSection(m_token);
+    m_data->Data_OpenSection(DES_Temp(m_token));
     int32_t ok = Parser_ParseSectionBody(depth);
     m_data->Data_CloseSection();
     return ok;
@@ -472,7 +472,7 @@ int32_t DES_Parser::Parser_ParseDataLine()
 
     if (hasString)
     {
-        m_data->Data_AddString(m_name, m_string);
+        m_data->Data_AddString(DES_Temp(m_name), DES_Temp(m_string));
         return 1;
     }
     switch (numbers)
@@ -481,20 +481,20 @@ int32_t DES_Parser::Parser_ParseDataLine()
         return Parser_Fail(endKind);
     case 1:
         if (m_numberKinds[0] == TT_VALUE_INTEGER)
-            m_data->Data_AddS32(m_name, Parser_ToS32(m_numbers[0]));
+            m_data->Data_AddS32(DES_Temp(m_name), Parser_ToS32(m_numbers[0]));
         else
-            m_data->Data_AddF32(m_name, Parser_ToF32(m_numbers[0]));
+            m_data->Data_AddF32(DES_Temp(m_name), Parser_ToF32(m_numbers[0]));
         return 1;
     default:
     {
         float v[4] = {};
         for (int32_t i = 0; i < numbers; ++i) v[i] = Parser_ToF32(m_numbers[i]);
         if (numbers == 2)
-            m_data->Data_AddVector2(m_name, v);
+            m_data->Data_AddVector2(DES_Temp(m_name), v);
         else if (numbers == 3)
-            m_data->Data_AddVector3(m_name, v);
+            m_data->Data_AddVector3(DES_Temp(m_name), v);
         else
-            m_data->Data_AddVector4(m_name, v);
+            m_data->Data_AddVector4(DES_Temp(m_name), v);
         return 1;
     }
     }
@@ -523,7 +523,7 @@ std::unique_ptr<DES_Data> DES_Parser::Parser_Run(bool fromFile)
     return data;
 }
 
-std::unique_ptr<DES_Data> DES_Parser::Parse(std::u16string_view fileName, const Delimiters& delimiters)
+std::unique_ptr<DES_Data> DES_Parser::Parse(const MOS_StringTemp& fileName, const Delimiters& delimiters)
 {
     m_error = TT_NUMOF;
     m_line = 1;
@@ -580,16 +580,12 @@ const char* DES_Parser::Parser_GetTokenName(int32_t kind)
     return names[kind];
 }
 
-std::u16string DES_Parser::Parser_GetErrorText() const
+DES_String DES_Parser::Parser_GetErrorText() const
 {
-    if (m_error == TT_ERROR_FILE_NOT_FOUND) return u"File not found.";
-    if (m_error == TT_ERROR_CORRUPT_FILE) return u"Corrupt file.";
-    std::u16string text = u"Parse error: '";
-    for (const char* p = Parser_GetTokenName(m_error); *p; ++p) text += char16_t(*p);
-    text += u"' detected in line ";
+    if (m_error == TT_ERROR_FILE_NOT_FOUND) return DES_String(u"File not found.");
+    if (m_error == TT_ERROR_CORRUPT_FILE) return DES_String(u"Corrupt file.");
     char digits[16];
-    auto r = std::to_chars(digits, digits + sizeof digits, m_line);
-    for (const char* p = digits; p < r.ptr; ++p) text += char16_t(*p);
-    text += u".";
-    return text;
+    *std::to_chars(digits, digits + sizeof digits - 1, m_line).ptr = 0;
+    return DES_String("Parse error: '" + MOS_ConcatPiece(Parser_GetTokenName(m_error)) +
+                      "' detected in line " + MOS_ConcatPiece(digits) + ".");
 }

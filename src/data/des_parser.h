@@ -18,7 +18,7 @@ public:
     ~DES_Buffer() = default;
 
     // Length in code units, or -1 when the file cannot be opened or is empty.
-    int32_t Buffer_OpenFile(std::u16string_view fileName, int64_t byteSize);
+    int32_t Buffer_OpenFile(const MOS_StringTemp& fileName, int64_t byteSize);
     // Length in code units, or -1 for an empty buffer.
     int32_t Open(const uint8_t* data, size_t size);
     void Buffer_Close();
@@ -75,10 +75,10 @@ public:
     virtual ~DES_Parser() = default;
 
     // The document, or none with the error state set.
-    std::unique_ptr<DES_Data> Parse(std::u16string_view fileName, const Delimiters& delimiters);
+    std::unique_ptr<DES_Data> Parse(const MOS_StringTemp& fileName, const Delimiters& delimiters);
     std::unique_ptr<DES_Data> Parse(const uint8_t* data, size_t size, const Delimiters& delimiters);
 
-    std::u16string Parser_GetErrorText() const;
+    DES_String Parser_GetErrorText() const;
     static const char* Parser_GetTokenName(int32_t kind);
     int32_t Parser_GetError() const { return m_error; }
     int32_t Parser_GetLine() const { return m_line; }

@@ -1,29 +1,26 @@
 #include "data/des_report.h"
 
-#include <cstdio>
-#include <stdexcept>
+#include "data/des_text.h"
+#include "platform/mos_terminate.h"
 
-namespace
-{
-std::string Narrow(const std::u16string& text)
-{
-    std::string out;
-    for (char16_t c : text) out += c < 0x80 ? char(c) : '?';
-    return out;
-}
-} // namespace
+#include <cstdio>
 
 bool DES_ChecksEnabled()
 {
-    return true;
+    return MOS_CheckFlag.load() != 0;
 }
 
-void DES_Terminate(const std::u16string& where, const std::u16string& message)
+void DES_Terminate(std::u16string_view where, std::u16string_view message)
 {
-    throw std::runtime_error(Narrow(where) + ": " + Narrow(message));
+    MOS_CheckFlag = 0;
+    MOS_Terminate_StringConcat(DES_Temp(where), DES_Temp(message) + u"");
 }
 
-void DES_LogError(const std::u16string& where, const std::u16string& message)
+void DES_LogError(std::u16string_view where, std::u16string_view message)
 {
-    std::fprintf(stderr, "[ERROR] %s: %s\n", Narrow(where).c_str(), Narrow(message).c_str());
+    std::string line = "[ERROR] ";
+    for (char16_t c : where) line += c < 0x80 ? char(c) : '?';
+    line += ": ";
+    for (char16_t c : message) line += c < 0x80 ? char(c) : '?';
+    std::fprintf(stderr, "%s\n", line.c_str());
 }

@@ -1,8 +1,8 @@
 #pragma once
 // How the DES readers report: the consistency-check flag, the fatal stop and error lines.
 
-#include <string>
+#include <string_view>
 
 bool DES_ChecksEnabled();
-[[noreturn]] void DES_Terminate(const std::u16string& where, const std::u16string& message);
-void DES_LogError(const std::u16string& where, const std::u16string& message);
+[[noreturn]] void DES_Terminate(std::u16string_view where, std::u16string_view message);
+void DES_LogError(std::u16string_view where, std::u16string_view message);

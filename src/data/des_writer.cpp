@@ -102,7 +102,7 @@ bool DES_Writer::Writer_IsSectionName(std::u16string_view name) const
     return true;
 }
 
-int32_t DES_Writer::Writer_Open(std::u16string_view fileName, int32_t wide, int32_t header)
+int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header)
 {
     if (m_open) m_file.File_Close();
     m_open = false;
@@ -115,7 +115,7 @@ int32_t DES_Writer::Writer_Open(std::u16string_view fileName, int32_t wide, int3
     if (header)
     {
         m_line += u"// TARVO CONFIGURATION FILE '";
-        m_line += fileName;
+        m_line += DES_View(fileName);
         m_line += u"'.\r\n// This is a generated file. Don't edit!\r\n\r\n";
     }
     if (!m_line.empty()) Writer_WriteText(m_line);
@@ -132,10 +132,11 @@ int32_t DES_Writer::Writer_Close()
     return 1;
 }
 
-int32_t DES_Writer::Writer_BeginSection(std::u16string_view name, int32_t index)
+int32_t DES_Writer::Writer_BeginSection(const MOS_StringTemp& name, int32_t index)
 {
-    if (!m_open || name.empty()) return 0;
-    std::u16string full = index >= 0 ? Writer_MakeIndexedName(name, index) : std::u16string(name);
+    if (!m_open || name.m_Length == 0) return 0;
+    std::u16string full =
+        index >= 0 ? Writer_MakeIndexedName(DES_View(name), index) : std::u16string(DES_View(name));
     if (!Writer_IsSectionName(full)) return 0;
     Writer_WriteIndent();
     m_line += u'[';
@@ -166,10 +167,10 @@ void DES_Writer::Writer_BeginItem(std::u16string_view name)
     m_line += u" = ";
 }
 
-int32_t DES_Writer::Writer_WriteS32(std::u16string_view name, int32_t value)
+int32_t DES_Writer::Writer_WriteS32(const MOS_StringTemp& name, int32_t value)
 {
-    if (!m_open || !Writer_IsItemName(name)) return 0;
-    Writer_BeginItem(name);
+    if (!m_open || !Writer_IsItemName(DES_View(name))) return 0;
+    Writer_BeginItem(DES_View(name));
     char digits[16];
     auto r = std::to_chars(digits, digits + sizeof digits, value);
     for (const char* p = digits; p < r.ptr; ++p) m_line += char16_t(*p);
@@ -179,8 +180,8 @@ int32_t DES_Writer::Writer_WriteS32(std::u16string_view name, int32_t value)
 
 int32_t DES_Writer::Writer_WriteItem(std::u16string_view name, const float* v, int32_t count)
 {
-    if (!m_open || !Writer_IsItemName(name)) return 0;
-    Writer_BeginItem(name);
+    if (!m_open || !Writer_IsItemName(DES_View(name))) return 0;
+    Writer_BeginItem(DES_View(name));
     for (int32_t i = 0; i < count; ++i)
     {
         if (i) m_line += u',';
@@ -190,35 +191,35 @@ int32_t DES_Writer::Writer_WriteItem(std::u16string_view name, const float* v, i
     return 1;
 }
 
-int32_t DES_Writer::Writer_WriteF32(std::u16string_view name, float value)
+int32_t DES_Writer::Writer_WriteF32(const MOS_StringTemp& name, float value)
 {
-    return Writer_WriteItem(name, &value, 1);
+    return Writer_WriteItem(DES_View(name), &value, 1);
 }
 
-int32_t DES_Writer::Writer_WriteVector2(std::u16string_view name, const float* v)
+int32_t DES_Writer::Writer_WriteVector2(const MOS_StringTemp& name, const float* v)
 {
-    return Writer_WriteItem(name, v, 2);
+    return Writer_WriteItem(DES_View(name), v, 2);
 }
 
-int32_t DES_Writer::Writer_WriteVector3(std::u16string_view name, const float* v)
+int32_t DES_Writer::Writer_WriteVector3(const MOS_StringTemp& name, const float* v)
 {
-    return Writer_WriteItem(name, v, 3);
+    return Writer_WriteItem(DES_View(name), v, 3);
 }
 
-int32_t DES_Writer::Writer_WriteVector4(std::u16string_view name, const float* v)
+int32_t DES_Writer::Writer_WriteVector4(const MOS_StringTemp& name, const float* v)
 {
-    return Writer_WriteItem(name, v, 4);
+    return Writer_WriteItem(DES_View(name), v, 4);
 }
 
-int32_t DES_Writer::Writer_WriteString(std::u16string_view name, std::u16string_view text)
+int32_t DES_Writer::Writer_WriteString(const MOS_StringTemp& name, const MOS_StringTemp& text)
 {
-    if (!m_open || !Writer_IsItemName(name)) return 0;
-    Writer_BeginItem(name);
+    if (!m_open || !Writer_IsItemName(DES_View(name))) return 0;
+    Writer_BeginItem(DES_View(name));
     m_line += u'"';
     // Escapes are judged on the units as written (8-bit output keeps the low byte). Line
     // breaks and tabs become the escapes \n, \r and \t, which the parser keeps as they stand;
     // other control units cannot be read back and are left out.
-    for (char16_t c : text)
+    for (char16_t c : DES_View(text))
     {
         char16_t u = Writer_Unit(c);
         switch (u)
@@ -248,8 +249,8 @@ int32_t DES_Writer::Writer_WriteString(std::u16string_view name, std::u16string_
     return 1;
 }
 
-int32_t DES_Writer::Writer_WriteIndexedString(std::u16string_view name, int32_t index,
-                                              std::u16string_view text)
+int32_t DES_Writer::Writer_WriteIndexedString(const MOS_StringTemp& name, int32_t index,
+                                              const MOS_StringTemp& text)
 {
-    return Writer_WriteString(Writer_MakeIndexedName(name, index), text);
+    return Writer_WriteString(DES_Temp(Writer_MakeIndexedName(DES_View(name), index)), text);
 }

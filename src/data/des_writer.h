@@ -1,6 +1,7 @@
 #pragma once
 // Writer of the DES text form, line by line into a file, 8-bit or UTF-16LE.
 
+#include "data/des_text.h"
 #include "files/mos_file.h"
 
 #include <cstdint>
@@ -13,17 +14,17 @@ public:
     DES_Writer();
     virtual ~DES_Writer();
 
-    int32_t Writer_Open(std::u16string_view fileName, int32_t wide, int32_t header);
+    int32_t Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header);
     int32_t Writer_Close();
-    int32_t Writer_BeginSection(std::u16string_view name, int32_t index = -1);
+    int32_t Writer_BeginSection(const MOS_StringTemp& name, int32_t index = -1);
     int32_t Writer_EndSection();
-    int32_t Writer_WriteS32(std::u16string_view name, int32_t value);
-    int32_t Writer_WriteF32(std::u16string_view name, float value);
-    int32_t Writer_WriteVector2(std::u16string_view name, const float* v);
-    int32_t Writer_WriteVector3(std::u16string_view name, const float* v);
-    int32_t Writer_WriteVector4(std::u16string_view name, const float* v);
-    int32_t Writer_WriteString(std::u16string_view name, std::u16string_view text);
-    int32_t Writer_WriteIndexedString(std::u16string_view name, int32_t index, std::u16string_view text);
+    int32_t Writer_WriteS32(const MOS_StringTemp& name, int32_t value);
+    int32_t Writer_WriteF32(const MOS_StringTemp& name, float value);
+    int32_t Writer_WriteVector2(const MOS_StringTemp& name, const float* v);
+    int32_t Writer_WriteVector3(const MOS_StringTemp& name, const float* v);
+    int32_t Writer_WriteVector4(const MOS_StringTemp& name, const float* v);
+    int32_t Writer_WriteString(const MOS_StringTemp& name, const MOS_StringTemp& text);
+    int32_t Writer_WriteIndexedString(const MOS_StringTemp& name, int32_t index, const MOS_StringTemp& text);
 
     int32_t Writer_GetDepth() const { return m_depth; }
 

@@ -5,8 +5,9 @@
 namespace
 {
 // The name as a UTF-8 path; "\" separators become "/".
-std::string FileNameToPath(std::u16string_view name)
+std::string FileNameToPath(const MOS_StringTemp& nameT)
 {
+    std::u16string_view name(nameT.m_Text, size_t(nameT.m_Length));
     std::string out;
     out.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i)
@@ -49,7 +50,8 @@ MOS_FileBase::~MOS_FileBase()
     File_Close();
 }
 
-int32_t MOS_FileBase::File_OpenForRead(std::u16string_view fileName, uint32_t, int64_t position, int64_t size)
+int32_t MOS_FileBase::File_OpenForRead(const MOS_StringTemp& fileName, uint32_t, int64_t position,
+                                       int64_t size)
 {
     File_Close();
     std::error_code ec;
@@ -71,7 +73,7 @@ int32_t MOS_FileBase::File_OpenForRead(std::u16string_view fileName, uint32_t, i
     return 1;
 }
 
-int32_t MOS_FileBase::File_OpenForWrite(std::u16string_view fileName, uint32_t)
+int32_t MOS_FileBase::File_OpenForWrite(const MOS_StringTemp& fileName, uint32_t)
 {
     File_Close();
     std::string path = FileNameToPath(fileName);
@@ -120,7 +122,7 @@ int32_t MOS_FileBase::File_Write(const void* data, size_t count, size_t* written
 
 MOS_File::~MOS_File() = default;
 
-int32_t MOS_File::File_ReadContent(std::u16string_view fileName, std::vector<uint8_t>& bytes, uint32_t,
+int32_t MOS_File::File_ReadContent(const MOS_StringTemp& fileName, std::vector<uint8_t>& bytes, uint32_t,
                                    uint32_t)
 {
     MOS_File file;
@@ -137,14 +139,14 @@ int32_t MOS_File::File_ReadContent(std::u16string_view fileName, std::vector<uin
     return 1;
 }
 
-int32_t MOS_File::File_Exists(std::u16string_view fileName)
+int32_t MOS_File::File_Exists(const MOS_StringTemp& fileName)
 {
     std::error_code ec;
     std::string path = FileNameToPath(fileName);
     return !path.empty() && std::filesystem::is_regular_file(path, ec) ? 1 : 0;
 }
 
-int64_t MOS_File::File_GetFileSize(std::u16string_view fileName, int64_t defaultSize)
+int64_t MOS_File::File_GetFileSize(const MOS_StringTemp& fileName, int64_t defaultSize)
 {
     std::error_code ec;
     std::string path = FileNameToPath(fileName);

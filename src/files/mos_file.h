@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/mos_string_temp.h"
+
 class MOS_FileBase
 {
 public:
@@ -19,10 +21,10 @@ public:
     MOS_FileBase& operator=(const MOS_FileBase&) = delete;
 
     // 1 opened, 0 not. Reads from the given position; size -1 means up to the end.
-    int32_t File_OpenForRead(std::u16string_view fileName, uint32_t mode = 1, int64_t position = 0,
+    int32_t File_OpenForRead(const MOS_StringTemp& fileName, uint32_t mode = 1, int64_t position = 0,
                              int64_t size = -1);
     // 1 opened (created or truncated), 0 not.
-    int32_t File_OpenForWrite(std::u16string_view fileName, uint32_t mode = 1);
+    int32_t File_OpenForWrite(const MOS_StringTemp& fileName, uint32_t mode = 1);
     // Closes; closing a closed file does nothing.
     void File_Close();
     bool File_IsOpen() const { return m_handle != nullptr; }
@@ -49,10 +51,10 @@ public:
     ~MOS_File() override;
 
     // Reads a whole file into bytes; non-zero on success, 0 when it cannot be opened or read.
-    static int32_t File_ReadContent(std::u16string_view fileName, std::vector<uint8_t>& bytes,
+    static int32_t File_ReadContent(const MOS_StringTemp& fileName, std::vector<uint8_t>& bytes,
                                     uint32_t flags = 0, uint32_t sourceIndex = 0xFFFFFFFFu);
     // 1 when the name exists as a regular file.
-    static int32_t File_Exists(std::u16string_view fileName);
+    static int32_t File_Exists(const MOS_StringTemp& fileName);
     // Size in bytes, or the default when the file does not exist.
-    static int64_t File_GetFileSize(std::u16string_view fileName, int64_t defaultSize);
+    static int64_t File_GetFileSize(const MOS_StringTemp& fileName, int64_t defaultSize);
 };

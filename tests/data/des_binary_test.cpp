@@ -57,7 +57,7 @@ std::string Read(const std::vector<uint8_t>& bytes, const char16_t* name = u"t.d
     if (!data.Data_ReadBinary(bytes.data(), bytes.size(), name))
     {
         std::string out;
-        for (char16_t c : data.Data_GetErrorText()) out += char(c);
+        for (char16_t c : DES_View(data.Data_GetErrorText())) out += char(c);
         EXPECT_EQ(data.Data_GetRoot(), nullptr);
         return out;
     }

@@ -1,10 +1,10 @@
 #include "data/des_file.h"
 
 #include "des_test_util.h"
+#include "platform/mos_terminate.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 namespace
 {
@@ -24,15 +24,20 @@ protected:
 // The fatal stop's texts, or empty when it was not reached.
 template <class F> std::string StopText(F&& f)
 {
+    std::string out;
+    MOS_RecoveryPoint_Set();
     try
     {
         f();
     }
-    catch (const std::exception& e)
+    catch (const MOS_TerminateException&)
     {
-        return e.what();
+        out = DesNarrow(MOS_TerminateWhereText) + ": " + DesNarrow(MOS_TerminateMessageText);
     }
-    return "";
+    MOS_RecoveryPoint_Clear();
+    MOS_Terminate_ClearTexts();
+    MOS_CheckFlag = 1;
+    return out;
 }
 } // namespace
 
@@ -101,7 +106,7 @@ TEST_F(DesSectionTest, TypedGetters)
     EXPECT_EQ(b, 7);
     EXPECT_EQ(s.Section_GetBool(u"i", b, 0), 1);
     EXPECT_EQ(b, 1);
-    std::u16string text;
+    DES_String text;
     EXPECT_EQ(s.Section_GetString(u"str", text, 0), 1);
     EXPECT_EQ(text, u"txt");
     EXPECT_EQ(s.Section_GetString(u"i", text, 0), 0);
@@ -148,7 +153,7 @@ TEST_F(DesSectionTest, IndexedNames)
     EXPECT_EQ(s.Section_GetIndexedS32(u"d", 3, v, 0), 1);
     EXPECT_EQ(v, 4);
     EXPECT_EQ(s.Section_HasIndexedData(u"d", 2), 0);
-    std::u16string text;
+    DES_String text;
     EXPECT_EQ(s.Section_GetIndexedString(u"s", -1, text, 0), 1);
     EXPECT_EQ(text, u"m");
     DES_Section sub;
@@ -198,8 +203,8 @@ TEST(DesFile, TextAndBinarySiblings)
     // Missing files.
     EXPECT_EQ(file.Load(dir.File("none.des")), 0);
     EXPECT_EQ(StopText([&] { file.Load(dir.File("none.des"), &root, 1, 1); }),
-              "DES_File::Load(): Error loading file '" + DesNarrow(dir.File("none.des").c_str()) +
-                  "': File not found.");
+              "DES_File::Load(): Error loading file '" +
+                  DesNarrow(dir.File("none.des").StringMemory_GetText()) + "': File not found.");
 }
 
 TEST(DesFile, MemoryLoadsAndDelimiters)

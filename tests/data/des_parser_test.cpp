@@ -24,7 +24,8 @@ std::string ParseToText(const std::string& text)
     if (!data)
     {
         std::string out;
-        for (char16_t c : parser.Parser_GetErrorText()) out += char(c);
+        DES_String error = parser.Parser_GetErrorText();
+        for (char16_t c : DES_View(error)) out += char(c);
         return out;
     }
     return DesDump(data.get());
@@ -159,6 +160,6 @@ TEST(DesParser, ExtraDelimiterPairs)
     DES_Parser parser;
     auto data = parser.Parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                              file.File_GetStringDelimiters());
-    ASSERT_NE(data, nullptr) << DesNarrow(parser.Parser_GetErrorText().c_str());
+    ASSERT_NE(data, nullptr) << DesNarrow(parser.Parser_GetErrorText().StringMemory_GetText());
     EXPECT_EQ(DesDump(data.get()), "ROOT{A{a:STR=say \"x\";b:STR=q;c:STR=x\"}}");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/des_data.h"
+#include "data/des_text.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -100,7 +101,10 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }
-    std::u16string File(const std::string& name) const { return DesWiden((m_path / name).string()); }
+    DES_String File(const std::string& name) const
+    {
+        return DES_String(DES_Temp(DesWiden((m_path / name).string())));
+    }
     std::string Path(const std::string& name) const { return (m_path / name).string(); }
 
 private:

@@ -17,7 +17,7 @@ std::string ReadBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string ParseFile(const std::u16string& name)
+std::string ParseFile(const DES_String& name)
 {
     DES_File file;
     DES_Section root;
@@ -132,7 +132,7 @@ TEST(DesWriter, RoundTripOfGeneratedDocuments)
     {
         SCOPED_TRACE(round);
         int32_t wide = round % 2;
-        std::u16string fileName = dir.File("rt" + std::to_string(round) + ".des");
+        DES_String fileName = dir.File("rt" + std::to_string(round) + ".des");
         DES_Writer writer;
         ASSERT_EQ(writer.Writer_Open(fileName, wide, round % 3 == 0), 1);
         DES_Data expected;
@@ -143,8 +143,8 @@ TEST(DesWriter, RoundTripOfGeneratedDocuments)
             if (depth == 0 || what == 0)
             {
                 std::u16string n = name(true);
-                ASSERT_EQ(writer.Writer_BeginSection(n), 1);
-                expected.Data_OpenSection(n);
+                ASSERT_EQ(writer.Writer_BeginSection(DES_Temp(n)), 1);
+                expected.Data_OpenSection(DES_Temp(n));
                 ++depth;
                 continue;
             }
@@ -163,33 +163,33 @@ TEST(DesWriter, RoundTripOfGeneratedDocuments)
             case 2:
             {
                 int32_t i = int32_t(rng());
-                ASSERT_EQ(writer.Writer_WriteS32(n, i), 1);
-                expected.Data_AddS32(n, i);
+                ASSERT_EQ(writer.Writer_WriteS32(DES_Temp(n), i), 1);
+                expected.Data_AddS32(DES_Temp(n), i);
                 break;
             }
             case 3:
-                ASSERT_EQ(writer.Writer_WriteF32(n, v[0]), 1);
-                expected.Data_AddF32(n, v[0]);
+                ASSERT_EQ(writer.Writer_WriteF32(DES_Temp(n), v[0]), 1);
+                expected.Data_AddF32(DES_Temp(n), v[0]);
                 break;
             case 4:
-                ASSERT_EQ(writer.Writer_WriteVector2(n, v), 1);
-                expected.Data_AddVector2(n, v);
+                ASSERT_EQ(writer.Writer_WriteVector2(DES_Temp(n), v), 1);
+                expected.Data_AddVector2(DES_Temp(n), v);
                 break;
             case 5:
-                ASSERT_EQ(writer.Writer_WriteVector3(n, v), 1);
-                expected.Data_AddVector3(n, v);
+                ASSERT_EQ(writer.Writer_WriteVector3(DES_Temp(n), v), 1);
+                expected.Data_AddVector3(DES_Temp(n), v);
                 break;
             case 6:
-                ASSERT_EQ(writer.Writer_WriteVector4(n, v), 1);
-                expected.Data_AddVector4(n, v);
+                ASSERT_EQ(writer.Writer_WriteVector4(DES_Temp(n), v), 1);
+                expected.Data_AddVector4(DES_Temp(n), v);
                 break;
             default:
             {
                 std::u16string text;
                 for (int i = pick(12); i > 0; --i)
                     text += u"ab \\\"/*[]{},=\x00FC\x0416"[pick(wide ? 15 : 14)];
-                ASSERT_EQ(writer.Writer_WriteString(n, text), 1);
-                expected.Data_AddString(n, text);
+                ASSERT_EQ(writer.Writer_WriteString(DES_Temp(n), DES_Temp(text)), 1);
+                expected.Data_AddString(DES_Temp(n), DES_Temp(text));
             }
             }
         }
