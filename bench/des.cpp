@@ -3,6 +3,7 @@
 #include "data/des_file.h"
 #include "data/des_parser.h"
 #include "data/des_writer.h"
+#include "data/jsn_json.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -48,6 +49,90 @@ const std::string& DesText()
         return out;
     }();
     return text;
+}
+
+// The same document as JSON: sections as objects, vectors as arrays.
+void AppendJson(std::u16string& out, const DES_Data::SectionNode* section)
+{
+    out += u'{';
+    bool first = true;
+    auto key = [&](const char16_t* name)
+    {
+        if (!first) out += u',';
+        first = false;
+        out += u'"';
+        out += name;
+        out += u"\":";
+    };
+    for (const DES_Data::DataNode* d = section->firstData; d; d = d->next)
+    {
+        key(d->name);
+        char buf[32];
+        switch (d->type)
+        {
+        case DES_Data::DT_S32:
+            std::snprintf(buf, sizeof buf, "%d", d->value.s32);
+            for (const char* p = buf; *p; ++p) out += char16_t(*p);
+            break;
+        case DES_Data::DT_F32:
+            DES_Writer::Writer_AppendFloat(out, d->value.f32);
+            break;
+        case DES_Data::DT_STRING:
+            out += u'"';
+            for (const char16_t* p = d->value.string; *p; ++p)
+            {
+                if (*p == '"' || *p == '\\') out += u'\\';
+                out += *p;
+            }
+            out += u'"';
+            break;
+        default:
+        {
+            out += u'[';
+            for (int i = 0; i < d->type - DES_Data::DT_VECTOR2 + 2; ++i)
+            {
+                if (i) out += u',';
+                DES_Writer::Writer_AppendFloat(out, d->value.v[i]);
+            }
+            out += u']';
+        }
+        }
+    }
+    for (const DES_Data::SectionNode* c = section->firstChild; c; c = c->nextSibling)
+    {
+        key(c->name);
+        AppendJson(out, c);
+    }
+    out += u'}';
+}
+
+const std::u16string& JsonText()
+{
+    static const std::u16string text = []
+    {
+        const std::string& des = DesText();
+        DES_File file;
+        DES_Section root;
+        file.Load(reinterpret_cast<const uint8_t*>(des.data()), des.size(), u"bench.des", &root, 0);
+        std::u16string out;
+        AppendJson(out, root.section);
+        return out;
+    }();
+    return text;
+}
+
+void BM_JsonParse(benchmark::State& state)
+{
+    const std::u16string& text = JsonText();
+    for (auto _ : state)
+    {
+        JSN_Json json;
+        if (!json.Json_ReadFromString(MOS_StringTemp(text.data(), int32_t(text.size())), 0))
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(&json);
+    }
+    // Counted in the bytes of the DES text, so that both rates describe the same data.
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(DesText().size()));
 }
 
 void BM_DesParse(benchmark::State& state)
@@ -111,7 +196,7 @@ void BM_DesWrite(benchmark::State& state)
     for (auto _ : state)
     {
         DES_Writer writer;
-        writer.Writer_Open(name, 0, 1);
+        writer.Writer_Open(DES_Temp(name), 0, 1);
         WriteSection(writer, root.section);
         writer.Writer_Close();
     }
@@ -121,6 +206,7 @@ void BM_DesWrite(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DesParse)->Name("ours:des_parse_2mb")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParse)->Name("peer:des_parse_2mb")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DesWrite)->Name("ours:des_write_2mb")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
