@@ -14,6 +14,8 @@ struct DES_Data::Chunk
 
 namespace
 {
+// Chunks start small for the many short files and grow to 64 KB for large ones.
+constexpr size_t kFirstChunkSize = 2 * 1024;
 constexpr size_t kChunkSize = 64 * 1024;
 
 size_t AlignUp(size_t v, size_t a)
@@ -52,7 +54,9 @@ void* DES_Data::Data_Allocate(size_t bytes)
     bytes = AlignUp(bytes, 8);
     if (!m_chunks || m_chunks->capacity - m_chunks->used < bytes)
     {
-        size_t capacity = bytes > kChunkSize - kChunkHeader ? bytes : kChunkSize - kChunkHeader;
+        size_t next = m_chunks ? (m_chunks->capacity + kChunkHeader) * 2 : kFirstChunkSize;
+        if (next > kChunkSize) next = kChunkSize;
+        size_t capacity = bytes > next - kChunkHeader ? bytes : next - kChunkHeader;
         Chunk* chunk = static_cast<Chunk*>(::operator new(kChunkHeader + capacity));
         chunk->next = m_chunks;
         chunk->capacity = capacity;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace
 {
@@ -182,4 +183,134 @@ TEST(DesBinary, LoadFromFile)
     EXPECT_EQ(missing.LoadBinary(dir.File("none.des~")), 0);
     EXPECT_EQ(missing.Data_GetErrorWhere(), u"DES_Data::LoadBinary()");
     EXPECT_EQ(missing.Data_GetErrorText(), u"Could not read file: " + dir.File("none.des~"));
+}
+
+TEST(DesModel, BuildOperations)
+{
+    DES_Data data;
+    EXPECT_EQ(data.Data_GetRoot(), nullptr);
+    data.Data_AddS32(u"lost", 1); // no section yet: nothing is added
+    data.Data_CloseSection();
+    EXPECT_EQ(data.Data_GetRoot(), nullptr);
+
+    data.Data_OpenSection(u"a");
+    data.Data_AddS32(u"x", 1);
+    data.Data_CloseSection();
+    data.Data_CloseSection(); // at the root: stays there
+    EXPECT_EQ(data.Data_GetCurrentSection(), data.Data_GetRoot());
+    data.Data_OpenSection(u"a");
+    float v[4] = {1, 2, 3, 4};
+    data.Data_AddVector4(u"v", v);
+    data.Data_AddString(u"s", u"t");
+    data.Data_CloseSection();
+    // Long texts and many records spread over several chunks.
+    std::u16string big(100000, u'z');
+    data.Data_AddString(u"big", DES_Temp(big));
+    for (int i = 0; i < 5000; ++i) data.Data_AddF32(u"f", float(i));
+    std::string dump = DesDump(&data);
+    EXPECT_EQ(dump.substr(0, 48), "ROOT{big:STR=zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz");
+    EXPECT_NE(dump.find(";f:F32=4999;a{x:S32=1};a{v:V4=1,2,3,4;s:STR=t}}"), std::string::npos);
+}
+
+namespace
+{
+// The binary form of a document, as the format lays it out.
+struct BinaryWriter
+{
+    BinaryBuilder body;
+    uint32_t sections = 0, items = 0, units = 0;
+
+    void Str(const char16_t* s)
+    {
+        std::u16string_view v(s);
+        body.Str(v);
+        units += uint32_t(v.size()) + 1 + (v.size() % 2 == 0 ? 1 : 0);
+    }
+    void Section(const DES_Data::SectionNode* s)
+    {
+        ++sections;
+        body.U32(1);
+        Str(s->name);
+        for (const DES_Data::DataNode* d = s->firstData; d; d = d->next)
+        {
+            ++items;
+            body.U32(uint32_t(d->type) + 1);
+            Str(d->name);
+            switch (d->type)
+            {
+            case DES_Data::DT_S32:
+                body.U32(uint32_t(d->value.s32));
+                break;
+            case DES_Data::DT_F32:
+                body.F32(d->value.f32);
+                break;
+            case DES_Data::DT_STRING:
+                Str(d->value.string);
+                break;
+            default:
+                for (int i = 0; i < d->type - DES_Data::DT_VECTOR2 + 2; ++i) body.F32(d->value.v[i]);
+            }
+        }
+        body.U32(0);
+        for (const DES_Data::SectionNode* c = s->firstChild; c; c = c->nextSibling) Section(c);
+        body.U32(0);
+    }
+    std::vector<uint8_t> Bytes(const DES_Data& data)
+    {
+        Section(data.Data_GetRoot());
+        BinaryBuilder head;
+        head.U32(2).U32(sections).U32(items).U32(units);
+        head.bytes.insert(head.bytes.end(), body.bytes.begin(), body.bytes.end());
+        return head.bytes;
+    }
+};
+} // namespace
+
+TEST(DesBinary, RoundTripOfGeneratedDocuments)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 30; ++round)
+    {
+        SCOPED_TRACE(round);
+        DES_Data data;
+        int depth = 0;
+        for (int step = 0; step < 200; ++step)
+        {
+            std::u16string name(1 + rng() % 7, u'a');
+            for (char16_t& c : name) c = char16_t(u'a' + rng() % 26 + (rng() % 5 == 0 ? 0x3B0 : 0));
+            int what = int(rng() % 9);
+            float v[4] = {float(rng() % 1000) / 8.0f, -1.5f, 1e30f, -0.0f};
+            if (depth == 0 || what == 0)
+            {
+                data.Data_OpenSection(DES_Temp(name));
+                ++depth;
+            }
+            else if (what == 1)
+            {
+                data.Data_CloseSection();
+                --depth;
+            }
+            else if (what == 2)
+                data.Data_AddS32(DES_Temp(name), int32_t(rng()));
+            else if (what == 3)
+                data.Data_AddF32(DES_Temp(name), v[0]);
+            else if (what == 4)
+                data.Data_AddVector2(DES_Temp(name), v);
+            else if (what == 5)
+                data.Data_AddVector3(DES_Temp(name), v);
+            else if (what == 6)
+                data.Data_AddVector4(DES_Temp(name), v);
+            else
+                data.Data_AddString(DES_Temp(name), DES_Temp(name + name.substr(0, rng() % 3)));
+        }
+        std::vector<uint8_t> bytes = BinaryWriter().Bytes(data);
+        DES_Data back;
+        ASSERT_EQ(back.Data_ReadBinary(bytes.data(), bytes.size(), u"gen.des~"), 1)
+            << DesNarrow(back.Data_GetErrorText().StringMemory_GetText());
+        EXPECT_EQ(DesDump(&back), DesDump(&data));
+        // Any cut of the file is refused.
+        size_t cut = rng() % bytes.size();
+        EXPECT_EQ(back.Data_ReadBinary(bytes.data(), cut, u"gen.des~"), 0);
+        EXPECT_EQ(back.Data_GetRoot(), nullptr);
+    }
 }
