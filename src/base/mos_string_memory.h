@@ -4,9 +4,11 @@
 
 #include "base/mem_allocator.h"
 #include "base/mos_string_temp.h"
+#include "base/mos_wide_format.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 
@@ -131,6 +133,152 @@ public:
     {
         out.m_Text = Text();
         out.m_Length = Length();
+    }
+
+    // ---- searching and testing (wide instances) ----
+    // Index of the first unit at or after start, or -1 (start compared as unsigned).
+    int32_t StringMemory_FindChar(T unit, int32_t start) const
+    {
+        const uint32_t length = static_cast<uint32_t>(Length());
+        if (length == 0 || static_cast<uint32_t>(start) >= length) return -1;
+        const T* t = Text();
+        for (uint32_t i = static_cast<uint32_t>(start); i < length; ++i)
+            if (t[i] == unit) return static_cast<int32_t>(i);
+        return -1;
+    }
+    int32_t StringMemory_ContainsChar(T unit, int32_t start) const
+    {
+        return StringMemory_FindChar(unit, start) >= 0;
+    }
+
+    int32_t StringMemory_EndsWith(const MOS_StringTemp& view) const requires(sizeof(T) == 2)
+    {
+        if (view.m_Length > Length()) return 0;
+        return Tail(view.m_Length).StringTemp_Compare(view) == 0;
+    }
+    int32_t StringMemory_EndsWithChars(const MOS_CStringTemp& view) const requires(sizeof(T) == 2)
+    {
+        if (view.m_Length > Length()) return 0;
+        return Tail(view.m_Length).StringTemp_EqualsChars(view);
+    }
+    int32_t StringMemory_EndsWithCharsNoCase(const MOS_CStringTemp& view) const requires(sizeof(T) == 2)
+    {
+        if (view.m_Length > Length()) return 0;
+        return Tail(view.m_Length).StringTemp_CompareNoCaseChars(view) == 0;
+    }
+    // 1 when the 8-bit text occurs at a position from start on ('A' to 'Z' folded).
+    int32_t StringMemory_ContainsCharsNoCase(const MOS_CStringTemp& view, int32_t start) const
+        requires(sizeof(T) == 2)
+    {
+        const int32_t length = Length();
+        if (start < 0 || view.m_Length > length - start) return 0;
+        for (int32_t pos = start; pos + view.m_Length <= length; ++pos)
+            if (MOS_StringTemp(Text() + pos, view.m_Length).StringTemp_CompareNoCaseChars(view) == 0)
+                return 1;
+        return 0;
+    }
+
+    // ---- copies (wide instances) ----
+    // The text without leading and trailing white space (0x20 and 9 to 13).
+    MOS_StringMemory<char16_t, 510, 1> StringMemory_GetTrimmed() const requires(sizeof(T) == 2)
+    {
+        const T* t = Text();
+        int32_t from = 0;
+        int32_t to = Length();
+        while (from < to && IsWhite(t[from])) ++from;
+        while (to > from && IsWhite(t[to - 1])) --to;
+        MOS_StringMemory<char16_t, 510, 1> out;
+        out.StringMemory_SetWide(t + from, to - from, 0);
+        return out;
+    }
+    // The units [from, to), limited to the text.
+    MOS_StringMemory<char16_t, 510, 1> StringMemory_GetRange(int32_t from, int32_t to) const
+        requires(sizeof(T) == 2)
+    {
+        from = std::max(from, 0);
+        to = std::min(to, Length());
+        MOS_StringMemory<char16_t, 510, 1> out;
+        if (to > from) out.StringMemory_SetWide(Text() + from, to - from, 0);
+        return out;
+    }
+
+    // ---- single units ----
+    // Appends one unit; the inline buffer may fill up to N units, heap growth goes by powers of two.
+    MOS_StringMemory& StringMemory_AppendChar(T unit)
+    {
+        const int32_t length = Length();
+        if ((m_LengthWord & HeapBit) ? length < m_Heap.m_Capacity : length < N)
+        {
+            T* t = Text();
+            t[length] = unit;
+            SetWord(length + 1, (m_LengthWord & HeapBit) != 0);
+            t[length + 1] = 0;
+            return *this;
+        }
+        T* t = StringMemory_SetLength(length + 1, 1, 1);
+        t[length] = unit;
+        return *this;
+    }
+
+    // ---- formatting (wide instances) ----
+    // Sets the text from a wide format; on a format that cannot be printed the string is left
+    // empty and 0 is returned, else 1.
+    int32_t StringMemory_VFormat(const char16_t* format, va_list args) requires(sizeof(T) == 2)
+    {
+        // Printed into a temporary first: an argument may be this string's own text.
+        va_list counting;
+        va_copy(counting, args);
+        char16_t small[512];
+        int count = MOS_WideVPrint(small, sizeof small / sizeof small[0], format, counting);
+        va_end(counting);
+        if (count < 0)
+        {
+            Release();
+            return 0;
+        }
+        char16_t* printed = small;
+        char16_t* big = nullptr;
+        if (count >= 512)
+        {
+            big = static_cast<char16_t*>(MEM_Allocator::Allocator_Alloc(uint32_t(count + 1) * 2u));
+            if (MOS_WideVPrint(big, size_t(count) + 1, format, args) != count) count = -1;
+            printed = big;
+        }
+        if (count >= 0)
+        {
+            T* buffer;
+            if (count + 1 <= N - 1)
+                buffer = StringMemory_SetLength(count, 0, 0);
+            else if ((m_LengthWord & HeapBit) && m_Heap.m_Capacity >= count + 1 &&
+                     count + 1 >= m_Heap.m_Capacity / 2)
+                buffer = m_Heap.m_Text;
+            else
+            {
+                T* block = AllocUnits(count + 2);
+                if (m_LengthWord & HeapBit) MEM_Allocator::Allocator_FreeAndClear(&m_Heap.m_Text);
+                m_Heap.m_Text = block;
+                m_Heap.m_Capacity = count + 1;
+                buffer = block;
+            }
+            std::memcpy(buffer, printed, size_t(count) * sizeof(T));
+            SetWord(count, buffer != m_Inline);
+            buffer[count] = 0;
+        }
+        else
+            Release();
+        if (big) MEM_Allocator::Allocator_FreeAndClear(&big);
+        return count >= 0;
+    }
+    // Sets the text from an 8-bit format (widened first) and the arguments.
+    MOS_StringMemory& StringMemory_Format(const MOS_CStringTemp format, ...) requires(sizeof(T) == 2)
+    {
+        MOS_StringMemory<char16_t, 510, 1> wide;
+        wide.StringMemory_SetChars(format.m_Text, format.m_Length, 0);
+        va_list ap;
+        va_start(ap, format);
+        StringMemory_VFormat(wide.StringMemory_GetText(), ap);
+        va_end(ap);
+        return *this;
     }
 
     // ---- clearing ----
@@ -303,6 +451,12 @@ protected:
         if (m_LengthWord & HeapBit) MEM_Allocator::Allocator_FreeAndClear(&m_Heap.m_Text);
         SetWord(0, false);
         m_Inline[0] = 0;
+    }
+
+    static bool IsWhite(T u) { return u == 0x20 || (u >= 9 && u <= 13); }
+    MOS_StringTemp Tail(int32_t n) const requires(sizeof(T) == 2)
+    {
+        return MOS_StringTemp(Text() + (Length() - n), n);
     }
 
     bool Overlaps(const void* src, size_t bytes) const

@@ -1,0 +1,73 @@
+// A file or folder name held as directory, name and extension, with its cached full name.
+#pragma once
+
+#include "base/mos_string.h"
+
+#include <cstdint>
+
+class MOS_FileName
+{
+public:
+    enum : uint32_t
+    {
+        FLAG_FULL_NAME = 1,
+        FLAG_NORMALIZED = 2,
+        FLAG_CANONICAL = 4,
+        FLAGS_CACHE = 7,
+    };
+
+    MOS_FileName() = default;
+    explicit MOS_FileName(const char* text);
+    explicit MOS_FileName(const MOS_StringConcat& concat);
+    explicit MOS_FileName(const MOS_StringT<24, 1>& text);
+    MOS_FileName(const MOS_FileName& other) = default;
+    MOS_FileName& operator=(const MOS_FileName& other) { return FileName_Assign(other); }
+    ~MOS_FileName() = default;
+
+    static const MOS_StringT<24, 1>* FileName_GetURLPrefixes();
+
+    MOS_FileName& FileName_Assign(const MOS_FileName& other);
+    void FileName_Set(MOS_StringTemp text);
+    void FileName_SetFromConcat(const MOS_StringConcat& concat);
+    void FileName_SetDirectory(MOS_StringTemp directory);
+    void FileName_Clear();
+    void FileName_ReplaceChar(char16_t from, char16_t to);
+    void FileName_RemoveSuffix(const MOS_StringT<24, 1>* suffixes, int32_t count, int32_t ignoreCase);
+    void FileName_ToDirectory();
+    void FileName_Normalize(int32_t lowerCase);
+    void FileName_MakeCanonical();
+
+    const MOS_StringT<24, 1>& FileName_GetFullName();
+    MOS_StringMemory<char, 1024, 1> FileName_GetFullNameChars();
+    MOS_StringT<24, 1> FileName_GetFullNameUTF8(int32_t canonical);
+    int32_t FileName_EndsWithSeparator(int32_t allowEmpty) const;
+    int32_t FileName_HasExtension(MOS_StringTemp extension, int32_t ignoreCase) const;
+    int32_t FileName_HasNoExtension() const { return m_Extension.StringMemory_IsEmpty() ? 1 : 0; }
+    int32_t FileName_IsPlainName() const;
+    int32_t FileName_IsValidNameAndExtension(int32_t defaultResult) const;
+    int32_t FileName_IsAbsolute() const;
+    int32_t FileName_IsURL();
+
+    const MOS_StringT<24, 1>& FileName_GetDirectory() const { return m_Directory; }
+    const MOS_StringT<24, 1>& FileName_GetName() const { return m_Name; }
+    const MOS_StringT<24, 1>& FileName_GetExtension() const { return m_Extension; }
+    uint32_t FileName_GetFlags() const { return m_Flags; }
+
+private:
+    bool AllPartsEmpty() const
+    {
+        return m_Directory.StringMemory_IsEmpty() && m_Name.StringMemory_IsEmpty() &&
+               m_Extension.StringMemory_IsEmpty();
+    }
+
+    uint32_t m_Flags = 0;
+    MOS_StringT<24, 1> m_Directory;
+    MOS_StringT<24, 1> m_Name;
+    MOS_StringT<24, 1> m_Extension;
+    MOS_StringT<24, 1> m_FullName;
+};
+
+// An array of count empty values, or null when the memory cannot be had.
+MOS_FileName* MOS_FileName_NewArray(int32_t count);
+// Takes the array out of its holder under the allocator lock, then destroys and frees it.
+void MOS_FileName_DeleteArray(MOS_FileName** holder);

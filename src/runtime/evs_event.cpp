@@ -1,0 +1,340 @@
+#include "runtime/evs_event.h"
+
+#include "base/mem_allocator.h"
+#include "base/mos_static.h"
+#include "runtime/rtti_node.h"
+
+namespace
+{
+// The entry of a handler in an event's handlers list, and of an event in a handler's events list.
+template <class T>
+class OwnedEntry : public CON_ListDLL<T>::Node
+{
+public:
+    explicit OwnedEntry(T* item) : CON_ListDLL<T>::Node(item) {}
+    void NodeBase_Release() override { delete this; }
+};
+
+template <class T>
+typename CON_ListDLL<T>::Node* FindEntry(const CON_ListDLL<T>& list, const T* item)
+{
+    for (typename CON_ListDLL<T>::Node* n = list.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+        if (n->Node_GetItem() == item) return n;
+    return nullptr;
+}
+
+// Collected pointers: on the stack up to 32, else on the heap.
+template <class T>
+class Collected
+{
+public:
+    explicit Collected(int32_t capacity) : m_Items(capacity > 32 ? new T*[capacity] : m_Inline) {}
+    ~Collected()
+    {
+        if (m_Items != m_Inline) delete[] m_Items;
+    }
+    Collected(const Collected&) = delete;
+    Collected& operator=(const Collected&) = delete;
+    void Add(T* item) { m_Items[m_Count++] = item; }
+    int32_t Count() const { return m_Count; }
+    T* operator[](int32_t i) const { return m_Items[i]; }
+
+private:
+    T* m_Inline[32];
+    T** m_Items;
+    int32_t m_Count = 0;
+};
+} // namespace
+
+// ---- records ----
+
+EVS_Event::HandlerArray::HandlerArray(int32_t count) : CON_ListDLL<HandlerArray>::Node(this), m_End(count)
+{
+    if (count > INLINE_COUNT) m_Heap = new EVS_Handler*[count];
+}
+
+EVS_Event::HandlerArray::~HandlerArray()
+{
+    if (CON_ListDLL<HandlerArray>* list = Node_GetList()) list->ListBase_Unlink(this);
+    delete[] m_Heap;
+}
+
+EVS_Event::EventConnections::EventConnections(EVS_Event* event, RTTI_Node* sender)
+    : m_SenderLink(event), m_Handlers(sender), m_Firings(this)
+{
+}
+
+EVS_Handler::HandlerConnections::HandlerConnections(EVS_Handler* handler, RTTI_Node* receiver)
+    : m_ReceiverLink(handler), m_Events(receiver)
+{
+}
+
+// ---- event ----
+
+EVS_Event::~EVS_Event()
+{
+    Event_DisconnectAll();
+    Event_ReleaseData();
+}
+
+RTTI_Node* EVS_Event::Event_GetSender() const
+{
+    return m_Connections ? static_cast<RTTI_Node*>(m_Connections->m_Handlers.ListDLL_GetOwner()) : nullptr;
+}
+
+int32_t EVS_Event::Event_GetHandlerCount() const
+{
+    return m_Connections ? m_Connections->m_Handlers.ListDLL_GetCount() : 0;
+}
+
+bool EVS_Event::Event_IsFireable() const
+{
+    RTTI_Node* sender = Event_GetSender();
+    return sender && sender->Node_IsAlive();
+}
+
+void EVS_Event::Event_SetSender(RTTI_Node* sender)
+{
+    if (!sender)
+    {
+        Event_ReleaseData();
+        return;
+    }
+    if (m_Connections) return;
+    m_Connections = new EventConnections(this, sender);
+    sender->m_Events.ListDLL_AppendNode(&m_Connections->m_SenderLink);
+}
+
+void EVS_Event::Event_ReleaseData()
+{
+    EventConnections* record = m_Connections;
+    if (!record) return;
+    for (CON_ListDLL<HandlerArray>::Node* n = record->m_Firings.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+    {
+        HandlerArray* firing = n->Node_GetItem();
+        firing->m_End = firing->m_Current;
+    }
+    if (record->m_Handlers.ListDLL_GetCount() != 0) return;
+    MEM_Allocator::Allocator_Lock();
+    m_Connections = nullptr;
+    MEM_Allocator::Allocator_Unlock();
+    while (CON_ListDLL<HandlerArray>::Node* first = record->m_Firings.ListDLL_GetFirst())
+        record->m_Firings.ListBase_Unlink(first);
+    delete record; // the sender link leaves the sender's events list
+}
+
+void EVS_Event::Event_Fire(const EVS_Record* record)
+{
+    EventConnections* connections = m_Connections;
+    if (!connections) return;
+    int32_t count = connections->m_Handlers.ListDLL_GetCount();
+    if (count == 0) return;
+    if (count == 1)
+    {
+        connections->m_Handlers.ListDLL_GetFirst()->Node_GetItem()->Invoke(record);
+        return;
+    }
+    HandlerArray firing(count);
+    int32_t i = 0;
+    for (CON_ListDLL<EVS_Handler>::Node* n = connections->m_Handlers.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+        firing.At(i++) = n->Node_GetItem();
+    connections->m_Firings.ListDLL_AppendNode(&firing);
+    while (firing.m_Current < firing.m_End)
+    {
+        EVS_Handler* handler = firing.At(firing.m_Current++);
+        if (handler) handler->Invoke(record);
+        // A firing that was ended (the event released or destroyed) no longer touches the event.
+        if (firing.m_Current >= firing.m_End) break;
+        if (!Event_IsFireable()) break;
+    }
+}
+
+int EVS_Event::Event_Connect(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler* handler)
+{
+    if (!sender || !sender->Node_IsAlive() || !receiver || !receiver->Node_IsConnectable() || !handler) return 0;
+    Event_SetSender(sender);
+    handler->Handler_SetReceiver(receiver);
+    if (Event_IsConnected(handler)) return 0;
+    m_Connections->m_Handlers.ListDLL_AppendNode(new OwnedEntry<EVS_Handler>(handler));
+    handler->m_Connections->m_Events.ListDLL_AppendNode(new OwnedEntry<EVS_Event>(this));
+    return 1;
+}
+
+int EVS_Event::Event_IsConnected(const EVS_Handler* handler) const
+{
+    if (!m_Connections || !handler || !handler->m_Connections) return 0;
+    const CON_ListDLL<EVS_Handler>& handlers = m_Connections->m_Handlers;
+    const CON_ListDLL<EVS_Event>& events = handler->m_Connections->m_Events;
+    if (handlers.ListDLL_GetCount() < events.ListDLL_GetCount()) return FindEntry(handlers, handler) ? 1 : 0;
+    return FindEntry(events, this) ? 1 : 0;
+}
+
+int EVS_Event::Event_Disconnect(EVS_Handler* handler)
+{
+    if (!m_Connections || m_Connections->m_Handlers.ListDLL_GetCount() == 0 || !handler ||
+        !handler->m_Connections || handler->m_Connections->m_Events.ListDLL_GetCount() == 0)
+        return 0;
+    CON_ListDLL<EVS_Event>& events = handler->m_Connections->m_Events;
+    CON_ListDLL<EVS_Event>::Node* eventEntry = FindEntry(events, this);
+    if (!eventEntry) return 0;
+    events.ListBase_Remove(eventEntry);
+    if (CON_ListDLL<EVS_Handler>::Node* handlerEntry = FindEntry(m_Connections->m_Handlers, handler))
+    {
+        Event_ClearHandlerInFirings(handler);
+        m_Connections->m_Handlers.ListBase_Remove(handlerEntry);
+    }
+    if (handler->m_Connections->m_Events.ListDLL_GetCount() == 0) handler->Handler_ReleaseData();
+    if (m_Connections->m_Handlers.ListDLL_GetCount() == 0) Event_ReleaseData();
+    return 1;
+}
+
+void EVS_Event::Event_DisconnectAll()
+{
+    while (m_Connections)
+    {
+        CON_ListDLL<EVS_Handler>::Node* first = m_Connections->m_Handlers.ListDLL_GetFirst();
+        if (!first) break;
+        EVS_Handler* handler = first->Node_GetItem();
+        if (!Event_Disconnect(handler))
+        {
+            // A one-sided entry: drop it so that the loop ends.
+            Event_ClearHandlerInFirings(handler);
+            m_Connections->m_Handlers.ListBase_Remove(first);
+        }
+    }
+}
+
+void EVS_Event::Event_ClearHandlerInFirings(const EVS_Handler* handler)
+{
+    if (!m_Connections) return;
+    for (CON_ListDLL<HandlerArray>::Node* n = m_Connections->m_Firings.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+    {
+        HandlerArray* firing = n->Node_GetItem();
+        for (int32_t i = firing->m_Current; i < firing->m_End; ++i)
+        {
+            if (firing->At(i) == handler)
+            {
+                firing->At(i) = nullptr;
+                break;
+            }
+        }
+    }
+}
+
+// ---- handler ----
+
+EVS_Handler::~EVS_Handler()
+{
+    Handler_DisconnectAll();
+    Handler_ReleaseData();
+}
+
+RTTI_Node* EVS_Handler::Handler_GetReceiver() const
+{
+    if (!m_Connections) return nullptr;
+    CON_ListDLL<EVS_Handler>* list = m_Connections->m_ReceiverLink.Node_GetList();
+    return list ? static_cast<RTTI_Node*>(list->ListDLL_GetOwner()) : nullptr;
+}
+
+int32_t EVS_Handler::Handler_GetEventCount() const
+{
+    return m_Connections ? m_Connections->m_Events.ListDLL_GetCount() : 0;
+}
+
+void EVS_Handler::Handler_SetReceiver(RTTI_Node* receiver)
+{
+    if (!receiver)
+    {
+        Handler_DisconnectAll();
+        Handler_ReleaseData();
+        return;
+    }
+    if (m_Connections) return;
+    m_Connections = new HandlerConnections(this, receiver);
+    receiver->m_Handlers.ListDLL_AppendNode(&m_Connections->m_ReceiverLink);
+}
+
+void EVS_Handler::Handler_ReleaseData()
+{
+    HandlerConnections* record = m_Connections;
+    if (!record) return;
+    if (record->m_Events.ListDLL_GetCount() != 0)
+    {
+        // Never leave events pointing at a handler without its record.
+        Handler_DisconnectAll();
+        return;
+    }
+    if (CON_ListDLL<EVS_Handler>* list = record->m_ReceiverLink.Node_GetList())
+        list->ListBase_Unlink(&record->m_ReceiverLink);
+    MEM_Allocator::Allocator_Lock();
+    m_Connections = nullptr;
+    MEM_Allocator::Allocator_Unlock();
+    delete record;
+}
+
+void EVS_Handler::Handler_DisconnectAll()
+{
+    while (m_Connections)
+    {
+        CON_ListDLL<EVS_Event>::Node* first = m_Connections->m_Events.ListDLL_GetFirst();
+        if (!first) break;
+        EVS_Event* event = first->Node_GetItem();
+        if (!event->Event_Disconnect(this)) m_Connections->m_Events.ListBase_Remove(first);
+    }
+}
+
+void EVS_Handler::Handler_DisconnectFromSender(RTTI_Node* sender)
+{
+    if (!m_Connections || !sender) return;
+    CON_ListDLL<EVS_Event>& events = m_Connections->m_Events;
+    int32_t count = events.ListDLL_GetCount();
+    if (count == 1)
+    {
+        EVS_Event* event = events.ListDLL_GetFirst()->Node_GetItem();
+        if (event->Event_GetSender() == sender) event->Event_Disconnect(this);
+        return;
+    }
+    Collected<EVS_Event> matching(count);
+    for (CON_ListDLL<EVS_Event>::Node* n = events.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+        if (n->Node_GetItem()->Event_GetSender() == sender) matching.Add(n->Node_GetItem());
+    for (int32_t i = 0; i < matching.Count(); ++i) matching[i]->Event_Disconnect(this);
+}
+
+RTTI_Node* EVS_Handler::Handler_PrepareInvoke(const EVS_Record* record)
+{
+    if (!m_Connections) return nullptr;
+    RTTI_Node* receiver = Handler_GetReceiver();
+    if (!receiver || !receiver->Node_IsConnectable()) return nullptr;
+    if (m_Connections->m_RemainingCalls != 0)
+    {
+        int32_t was = m_Connections->m_RemainingCalls--;
+        if (was == 1 && record && record->m_Event) Handler_DisconnectFromSender(record->m_Event->Event_GetSender());
+    }
+    return receiver;
+}
+
+// ---- event system ----
+
+EVS_EventSystem* EVS_EventSystem::GetStaticInstance()
+{
+    static MOS_Static::Node<EVS_EventSystem, 1> node;
+    return node.Node_GetInstance();
+}
+
+void EVS_EventSystem::EventSystem_DisconnectAllHandlers(RTTI_Node* node)
+{
+    if (!node || node->m_Handlers.ListDLL_GetCount() == 0) return;
+    Collected<EVS_Handler> handlers(node->m_Handlers.ListDLL_GetCount());
+    for (CON_ListDLL<EVS_Handler>::Node* n = node->m_Handlers.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+        handlers.Add(n->Node_GetItem());
+    for (int32_t i = 0; i < handlers.Count(); ++i) handlers[i]->Handler_DisconnectAll();
+}
+
+void EVS_EventSystem::EventSystem_DisconnectHandlers(RTTI_Node* receiver, RTTI_Node* sender)
+{
+    if (!receiver || !sender || receiver->m_Handlers.ListDLL_GetCount() == 0) return;
+    Collected<EVS_Handler> handlers(receiver->m_Handlers.ListDLL_GetCount());
+    for (CON_ListDLL<EVS_Handler>::Node* n = receiver->m_Handlers.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+        handlers.Add(n->Node_GetItem());
+    for (int32_t i = 0; i < handlers.Count(); ++i) handlers[i]->Handler_DisconnectFromSender(sender);
+}

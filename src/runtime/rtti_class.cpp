@@ -1,0 +1,260 @@
+#include "runtime/rtti_class.h"
+
+#include "base/mos_string_tokenizer.h"
+#include "platform/mos_terminate.h"
+#include "platform/os_log.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t LevelBits = 0x3F;
+
+class LockGuard
+{
+public:
+    LockGuard() : m_Lock(RTTI_Class::GetStaticLock()) { m_Lock->CriticalSection_Enter(); }
+    ~LockGuard() { m_Lock->CriticalSection_Leave(); }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+
+private:
+    OS_CriticalSection* m_Lock;
+};
+
+void FoldCase(MOS_StringT<24, 1>& s, char16_t from, char16_t to, int delta)
+{
+    int32_t n = s.StringMemory_GetLength();
+    char16_t* chars = s.StringMemory_GetBuffer();
+    for (int32_t i = 0; i < n; ++i)
+        if (chars[i] >= from && chars[i] <= to) chars[i] = static_cast<char16_t>(chars[i] + delta);
+}
+} // namespace
+
+CON_Array1D<RTTI_Class*, 0>* RTTI_Class::GetStaticClassTable()
+{
+    static MOS_Static::Node<CON_Array1D<RTTI_Class*, 0>, 1> node;
+    return node.Node_GetInstance([](CON_Array1D<RTTI_Class*, 0>* table) {
+        new (table) CON_Array1D<RTTI_Class*, 0>();
+        table->EnsureCapacity(RTTI_MAX_NUM_OF_CLASSES, 0);
+    });
+}
+
+OS_CriticalSection* RTTI_Class::GetStaticLock()
+{
+    static MOS_Static::Node<OS_CriticalSection, 1> node;
+    return node.Node_GetInstance();
+}
+
+const MOS_StringT<24, 1>* RTTI_Class::GetStaticLevelMarks()
+{
+    static MOS_Static::Node<MOS_StringT<24, 1>, 6> node;
+    return node.Node_GetInstance([](MOS_StringT<24, 1>* marks) {
+        static const char* const texts[6] = {"[TIME]  ", "[INFO]  ", "[WARN]  ",
+                                             "[ERROR] ", "[DUMP]  ", "[DEBUG] "};
+        for (int i = 0; i < 6; ++i)
+        {
+            new (marks + i) MOS_StringT<24, 1>();
+            marks[i].StringMemory_SetChars(texts[i], -1, 0);
+        }
+    });
+}
+
+RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent)
+    : m_ObjectSize(objectSize), m_Parent(nullptr)
+{
+    m_Name.StringMemory_SetChars(name, -1, 0);
+    m_LowerName.StringMemory_SetChars(name, -1, 0);
+    m_UpperName.StringMemory_SetChars(name, -1, 0);
+    FoldCase(m_LowerName, u'A', u'Z', 32);
+    FoldCase(m_UpperName, u'a', u'z', -32);
+
+    LockGuard guard;
+    CON_Array1D<RTTI_Class*, 0>* table = GetStaticClassTable();
+    int32_t index = table->Array_GetCount();
+    if (index >= RTTI_MAX_NUM_OF_CLASSES)
+    {
+        if (MOS_CheckFlag)
+        {
+            MOS_CheckFlag = 0;
+            MOS_Terminate("RTTI_Class::RTTI_Class",
+                          "max num of classes reached, increase RTTI_MAX_NUM_OF_CLASSES variable.");
+        }
+        // With the checks off the record works without a table entry and is of no class.
+        index = -1;
+    }
+    else
+    {
+        table->Array_Append(this);
+    }
+    m_Index = index;
+    m_Parent = parent;
+    if (parent) std::memcpy(m_IsA, parent->m_IsA, sizeof m_IsA);
+    else std::memset(m_IsA, 0, sizeof m_IsA);
+    if (index >= 0) m_IsA[index] = 1;
+    for (RTTI_Class* a = parent; a; a = a->m_Parent) a->m_Derived.Array_Append(this);
+}
+
+RTTI_Class::~RTTI_Class()
+{
+    LockGuard guard;
+    CON_Array1D<RTTI_Class*, 0>* table = GetStaticClassTable();
+    int32_t count = table->Array_GetCount();
+    for (int32_t i = 0; i < count && i < m_Index; ++i)
+    {
+        RTTI_Class* other = (*table)[i];
+        if (!other) continue;
+        CON_Array1D<RTTI_Class*, 0>& derived = other->m_Derived;
+        int32_t n = derived.Array_GetCount();
+        for (int32_t k = 0; k < n; ++k)
+        {
+            if (derived[k] != this) continue;
+            for (int32_t j = k + 1; j < n; ++j) derived[j - 1] = derived[j];
+            derived.Resize(n - 1, 1);
+            break;
+        }
+    }
+    if (m_Index >= 0 && m_Index < count) (*table)[m_Index] = nullptr;
+}
+
+RTTI_Class* RTTI_Class::Class_GetParent() const
+{
+    LockGuard guard;
+    return m_Parent;
+}
+
+int32_t RTTI_Class::Class_GetClassIndices(int32_t* buffer, int includeSelf) const
+{
+    LockGuard guard;
+    int32_t count = 0;
+    if (includeSelf) buffer[1 + count++] = m_Index;
+    int32_t n = m_Derived.Array_GetCount();
+    for (int32_t i = 0; i < n && count < RTTI_MAX_NUM_OF_CLASSES; ++i) buffer[1 + count++] = m_Derived[i]->m_Index;
+    buffer[0] = count;
+    return count;
+}
+
+void RTTI_Class::Class_IncreaseInstanceCount()
+{
+    LockGuard guard;
+    ++m_InstanceCount;
+    for (RTTI_Class* a = m_Parent; a; a = a->m_Parent) ++a->m_DerivedInstanceCount;
+}
+
+void RTTI_Class::Class_DecreaseInstanceCount()
+{
+    LockGuard guard;
+    --m_InstanceCount;
+    for (RTTI_Class* a = m_Parent; a; a = a->m_Parent) --a->m_DerivedInstanceCount;
+}
+
+int32_t RTTI_Class::Class_GetInstanceCount(int includeDerived) const
+{
+    LockGuard guard;
+    return m_InstanceCount + (includeDerived ? m_DerivedInstanceCount : 0);
+}
+
+void RTTI_Class::Class_ReadLogSwitch()
+{
+    LockGuard guard;
+    if (m_LogFlags & LOG_SWITCH_READ) return;
+    m_LogFlags |= LOG_SWITCH_READ;
+
+    MOS_StringT<24, 1> name;
+    name.StringMemory_SetChars("-", 1, 0);
+    name.StringMemory_SetWide(m_Name.StringMemory_GetText(), m_Name.StringMemory_GetLength(), 1);
+    MOS_StringT<24, 1> value;
+    OS_LogSwitchSource* source = OS_GetLogSwitchSource();
+    if (source && source->LogSwitchSource_GetString(name, value))
+    {
+        m_LogFlags &= ~(LevelBits | (0x3FFFFu << LOG_OFF_SHIFT));
+        MOS_StringTokenizer tokenizer(value, 1, u',');
+        for (;;)
+        {
+            MOS_StringT<24, 1> token = tokenizer.Tokenizer_NextToken(MOS_StringT_GetEmpty());
+            int32_t length = token.StringMemory_GetLength();
+            if (length == 0) break;
+            const char16_t* t = token.StringMemory_GetText();
+            auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+            int bit;
+            switch (lower(t[0]))
+            {
+            case u't': bit = LOG_TIME; break;
+            case u'i': bit = LOG_INFO; break;
+            case u'w': bit = LOG_WARN; break;
+            case u'e': bit = LOG_ERROR; break;
+            case u'n': bit = LOG_DUMP; break;
+            case u'd': bit = LOG_DEBUG; break;
+            default: continue;
+            }
+            if (length == 2)
+            {
+                switch (lower(t[1]))
+                {
+                case u'x': bit += LOG_OFF_SHIFT; break;
+                case u'b': bit += LOG_BASE_SHIFT; break;
+                case u'd': bit += LOG_DERIVED_SHIFT; break;
+                default: break;
+                }
+            }
+            m_LogFlags |= 1u << bit;
+        }
+    }
+
+    const uint32_t derivedMask = LevelBits << LOG_DERIVED_SHIFT;
+    for (RTTI_Class* a = m_Parent; a && (m_LogFlags & derivedMask) != derivedMask; a = a->m_Parent)
+    {
+        a->Class_ReadLogSwitch();
+        m_LogFlags |= a->m_LogFlags & derivedMask;
+    }
+}
+
+int RTTI_Class::Class_IsLogEnabled(int32_t level, const RTTI_Class* objectClass)
+{
+    if (level < 0 || level > LOG_DEBUG) return 0;
+    LockGuard guard;
+    Class_ReadLogSwitch();
+    if (m_LogFlags & (1u << (level + LOG_OFF_SHIFT))) return 0;
+    if (m_LogFlags & (1u << level)) return 1;
+    for (RTTI_Class* a = m_Parent; a; a = a->m_Parent)
+    {
+        a->Class_ReadLogSwitch();
+        if (a->m_LogFlags & (1u << (level + LOG_DERIVED_SHIFT))) return 1;
+    }
+    if (objectClass && objectClass != this)
+    {
+        for (RTTI_Class* o = const_cast<RTTI_Class*>(objectClass); o && o != this; o = o->m_Parent)
+        {
+            o->Class_ReadLogSwitch();
+            if (o->m_LogFlags & (1u << (level + LOG_BASE_SHIFT))) return 1;
+        }
+    }
+    return 0;
+}
+
+int RTTI_Class::Class_Log(int32_t level, const char* method, MOS_StringTemp text)
+{
+    if (level < 0 || level > LOG_DEBUG) return 0;
+    if (text.m_Length == 0) level = LOG_DUMP;
+    if (!OS_IsLogFileActiveStatic()) return 1;
+    if (level == LOG_DUMP)
+    {
+        MOS_LogWriteN(text.m_Text, static_cast<size_t>(text.m_Length));
+        return 1;
+    }
+    MOS_StringMemory<char16_t, 510, 1> line;
+    const MOS_StringT<24, 1>& mark = GetStaticLevelMarks()[level];
+    line.StringMemory_SetWide(mark.StringMemory_GetText(), mark.StringMemory_GetLength(), 0);
+    if (level == LOG_TIME)
+    {
+        char seconds[64];
+        int n = std::snprintf(seconds, sizeof seconds, "%.3f ", static_cast<double>(static_cast<float>(OS_GetLogSeconds())));
+        line.StringMemory_SetChars(seconds, n, 1);
+    }
+    line.StringMemory_SetChars(method, -1, 1);
+    line.StringMemory_SetChars("() - ", 5, 1);
+    line.StringMemory_SetWide(text.m_Text, text.m_Length, 1);
+    MOS_LogWriteN(line.StringMemory_GetText(), static_cast<size_t>(line.StringMemory_GetLength()));
+    return 1;
+}

@@ -1,0 +1,150 @@
+// The base of every managed object, lists of nodes, and weak typed references.
+#pragma once
+
+#include "base/con_list_dll.h"
+#include "runtime/evs_event.h"
+#include "runtime/rtti_class.h"
+
+#include <cstdint>
+
+class RTTI_Node;
+class RTTI_ReferenceBase;
+class RTTI_Connector;
+
+// The list node by which an object sits in one list of nodes; a list that lets go of it frees it.
+class RTTI_ConnectorNode : public CON_ListDLL<RTTI_Node>::Node
+{
+public:
+    RTTI_ConnectorNode(RTTI_Connector* connector, RTTI_Node* object);
+    ~RTTI_ConnectorNode() override;
+    void NodeBase_Release() override;
+
+    RTTI_Connector* m_Connector;
+    CON_ListDLL<RTTI_ConnectorNode>::Node m_MemberNode; // in the connector's memberships
+};
+
+// Membership of an object in any number of lists of nodes at once.
+class RTTI_Connector
+{
+public:
+    RTTI_Connector(RTTI_Node* owner) : m_Owner(owner), m_Memberships(this) {}
+    RTTI_Connector(const RTTI_Connector&) = delete;
+    RTTI_Connector& operator=(const RTTI_Connector&) = delete;
+    // Leaves every list of nodes.
+    virtual ~RTTI_Connector();
+
+    RTTI_ConnectorNode* Connector_FindNode(const CON_ListDLL<RTTI_Node>* list) const;
+
+    RTTI_Node* m_Owner;
+    CON_ListDLL<RTTI_ConnectorNode> m_Memberships;
+};
+
+// A list of nodes: each node is at most once in it; adding it again moves it to the tail.
+class RTTI_List : public CON_ListDLL<RTTI_Node>
+{
+public:
+    explicit RTTI_List(void* owner = nullptr) : CON_ListDLL<RTTI_Node>(owner) {}
+    // Adds the node at the tail (taking it out of from when given); returns 1, 0 for null.
+    int List_AddNode(RTTI_Node* node, RTTI_List* from = nullptr);
+    // Takes the node out of the list; 1 when it was in it.
+    int List_RemoveNode(RTTI_Node* node);
+    int List_Contains(const RTTI_Node* node) const;
+};
+
+class RTTI_Node : public RTTI_Connector
+{
+public:
+    enum : uint32_t
+    {
+        NODE_ALIVE = 1,
+        NODE_CONNECTABLE = 2,
+        REFERENCE_NOTIFY = 1,
+        REFERENCE_ACCEPT = 2,
+        REFERENCE_GARBAGE = 8,
+    };
+
+    RTTI_Node();
+    ~RTTI_Node() override;
+
+    virtual void Node_OnReferenceCount(int32_t added, int32_t count);
+    virtual void Node_OnGarbage();
+    virtual RTTI_Class* GetClass() const { return RTTI_Node::GetStaticClass(); }
+    virtual int32_t Node_GetClassIndex() const { return GetClass()->Class_GetIndex(); }
+    virtual void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate, float beatTime,
+                                       float elapsed);
+
+    static RTTI_Class* GetStaticClass();
+
+    bool Node_IsKindOf(const RTTI_Class* cls) const { return GetClass()->Class_IsKindOf(cls); }
+    bool Node_IsAlive() const { return (m_NodeFlags & NODE_ALIVE) != 0; }
+    bool Node_IsConnectable() const { return (m_NodeFlags & NODE_CONNECTABLE) != 0; }
+    bool Node_IsGarbage() const { return (m_ReferenceFlags & REFERENCE_GARBAGE) != 0; }
+    uint64_t Node_GetId() const { return m_NodeId; }
+    int32_t Node_GetReferenceCount() const { return m_References.ListDLL_GetCount(); }
+
+    void Node_OnReferenceCountChanged(int32_t added, int32_t count);
+    void Node_MarkGarbage();
+    void Node_ReleaseReferences();
+    void Node_UnlinkReference(RTTI_ReferenceBase* reference, int notify);
+    static void Node_MoveReferences(RTTI_Node* target, RTTI_Node* source, int notifySource, int notifyTarget);
+    // Clears alive and connectable, then strips every connection of the node; null is ignored.
+    static void Node_DisconnectEvents(RTTI_Node* node);
+
+    CON_ListDLL<EVS_Handler> m_Handlers;
+    CON_ListDLL<EVS_Event> m_Events;
+    uint32_t m_NodeFlags = NODE_ALIVE | NODE_CONNECTABLE;
+    EVS_Event0<RTTI_Node, EVS_Tag::NodeGetsDeleted> NodeGetsDeleted;
+    uint32_t m_ReferenceFlags = REFERENCE_ACCEPT;
+    uint64_t m_NodeId;
+    CON_ListDLL<RTTI_ReferenceBase> m_References;
+};
+
+// Is the object (may be null) of the class or one derived from it.
+inline bool RTTI_IsKindOf(const RTTI_Node* node, const RTTI_Class* cls)
+{
+    return node && node->GetClass()->Class_IsKindOf(cls);
+}
+
+// A weak reference: never keeps its target alive; the target empties it when it dies.
+class RTTI_ReferenceBase
+{
+public:
+    RTTI_ReferenceBase() : m_Link(this) {}
+    RTTI_ReferenceBase(const RTTI_ReferenceBase&) = delete;
+    RTTI_ReferenceBase& operator=(const RTTI_ReferenceBase&) = delete;
+    virtual ~RTTI_ReferenceBase() { Reference_Release(); }
+
+    RTTI_Node* Reference_Get() const
+    {
+        CON_ListDLL<RTTI_ReferenceBase>* list = m_Link.Node_GetList();
+        return list ? static_cast<RTTI_Node*>(list->ListDLL_GetOwner()) : nullptr;
+    }
+    void Reference_Set(RTTI_Node* node) { Reference_Retarget(node, 1, 1); }
+    void Reference_Retarget(RTTI_Node* node, int notifyOld, int notifyNew);
+    void Reference_Release();
+
+    CON_ListDLL<RTTI_ReferenceBase>::Node m_Link;
+};
+
+template <class T>
+class RTTI_Reference : public RTTI_ReferenceBase
+{
+public:
+    RTTI_Reference() = default;
+    explicit RTTI_Reference(RTTI_Node* node) { Reference_Assign(node); }
+
+    // Takes the node when it is null or of class T; becomes empty for another class.
+    RTTI_Reference& operator=(RTTI_Node* node)
+    {
+        Reference_Assign(node);
+        return *this;
+    }
+    void Reference_Assign(RTTI_Node* node)
+    {
+        RTTI_Node* target = node && node->GetClass()->Class_IsKindOf(T::GetStaticClass()) ? node : nullptr;
+        if (target != Reference_Get()) Reference_Set(target);
+    }
+    T* Get() const { return static_cast<T*>(Reference_Get()); }
+    T* operator->() const { return Get(); }
+    explicit operator bool() const { return Reference_Get() != nullptr; }
+};

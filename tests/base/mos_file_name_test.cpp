@@ -1,0 +1,126 @@
+#include "base/mos_file_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+std::string Narrow(const MOS_StringT<24, 1>& s)
+{
+    std::string out;
+    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i) out += static_cast<char>(s.StringMemory_GetText()[i]);
+    return out;
+}
+
+TEST(MosFileName, Splitting)
+{
+    struct Case
+    {
+        const char* text;
+        const char* directory;
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"c:\\data\\file.tar.gz", "c:\\data\\", "file.tar", ".gz"},
+        {"c:file", "c:", "file", ""},
+        {"dir.d\\file", "dir.d\\", "file", ""},
+        {".profile", "", "", ".profile"},
+        {"..", "", ".", "."},
+        {"a/b/c.txt", "a/b/", "c", ".txt"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        MOS_FileName f(c.text);
+        EXPECT_EQ(c.directory, Narrow(f.FileName_GetDirectory()));
+        EXPECT_EQ(c.name, Narrow(f.FileName_GetName()));
+        EXPECT_EQ(c.extension, Narrow(f.FileName_GetExtension()));
+    }
+    MOS_FileName blanks(" a.txt ");
+    EXPECT_EQ(" a", Narrow(blanks.FileName_GetName()));
+    EXPECT_EQ("a.txt", Narrow(blanks.FileName_GetFullName()));
+}
+
+TEST(MosFileName, Normalisation)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Data\\..\\x\\.\\Y.TXT", "c:\\x\\y.txt"},
+        {"a\\..\\..\\b", "..\\b"},
+        {"c:\\..\\b", "c:\\b"},
+        {"\\a\\b", "a\\b"},
+        {"a\\\\b", "a\\\\b"},
+        {"HTTP://Server/Page.html", "http:\\\\server\\page.html"},
+        {".\\.\\.", ""},
+        {"a/b/../c", "a\\c"},
+    };
+    for (const auto& [before, after] : cases)
+    {
+        SCOPED_TRACE(before);
+        MOS_FileName f(before);
+        f.FileName_Normalize(1);
+        EXPECT_EQ(after, Narrow(f.FileName_GetFullName()));
+    }
+    MOS_FileName keepCase("A\\B.Txt");
+    keepCase.FileName_Normalize(0);
+    EXPECT_EQ("A\\B.Txt", Narrow(keepCase.FileName_GetFullName()));
+}
+
+TEST(MosFileName, CanonicalFormAndTests)
+{
+    MOS_FileName url("HTTP://Server/Page.html");
+    EXPECT_EQ(1, url.FileName_IsURL());
+    url.FileName_MakeCanonical();
+    EXPECT_EQ("http:\\server\\page.html", Narrow(url.FileName_GetFullName()));
+
+    EXPECT_EQ(1, MOS_FileName("WWW.example.com").FileName_IsURL());
+    EXPECT_EQ(0, MOS_FileName("c:\\www.txt").FileName_IsURL());
+    EXPECT_EQ(1, MOS_FileName("c:\\x").FileName_IsAbsolute());
+    EXPECT_EQ(1, MOS_FileName("C:x").FileName_IsAbsolute());
+    EXPECT_EQ(0, MOS_FileName("\\x").FileName_IsAbsolute());
+    EXPECT_EQ(0, MOS_FileName("x").FileName_IsAbsolute());
+
+    EXPECT_EQ(7, MOS_FileName("abc").FileName_IsValidNameAndExtension(7));
+    EXPECT_EQ(1, MOS_FileName("abc.png").FileName_IsValidNameAndExtension(7));
+    EXPECT_EQ(1, MOS_FileName(".png").FileName_IsValidNameAndExtension(7));
+    EXPECT_EQ(1, MOS_FileName("a.PNG").FileName_HasExtension(u".png", 1));
+    EXPECT_EQ(0, MOS_FileName("a.PNG").FileName_HasExtension(u".png", 0));
+    EXPECT_EQ(1, MOS_FileName("a").FileName_IsPlainName());
+    EXPECT_EQ(0, MOS_FileName("d\\").FileName_IsPlainName());
+}
+
+TEST(MosFileName, Changes)
+{
+    MOS_FileName f("a.txt");
+    f.FileName_SetDirectory(u"");
+    EXPECT_EQ("\\", Narrow(f.FileName_GetDirectory()));
+    f.FileName_SetDirectory(u"gui/en");
+    EXPECT_EQ("gui/en\\a.txt", Narrow(f.FileName_GetFullName()));
+    f.FileName_ReplaceChar(u'/', u'\\');
+    EXPECT_EQ("gui\\en\\a.txt", Narrow(f.FileName_GetFullName()));
+    f.FileName_ToDirectory();
+    EXPECT_EQ("gui\\en\\a.txt\\", Narrow(f.FileName_GetDirectory()));
+    EXPECT_EQ("", Narrow(f.FileName_GetName()));
+
+    MOS_FileName icon("icon_BIG.png");
+    MOS_StringT<24, 1> suffixes[2] = {MOS_StringT<24, 1>("_small"), MOS_StringT<24, 1>("_big")};
+    icon.FileName_RemoveSuffix(suffixes, 2, 1);
+    EXPECT_EQ("icon", Narrow(icon.FileName_GetName()));
+    EXPECT_EQ(".png", Narrow(icon.FileName_GetExtension()));
+
+    MOS_FileName copy;
+    copy = icon;
+    EXPECT_EQ("icon.png", Narrow(copy.FileName_GetFullName()));
+    const char16_t euro[] = {u'\u20ac', u'.', u't', 0};
+    MOS_FileName wide{MOS_StringT<24, 1>(euro)};
+    EXPECT_EQ("\xE2\x82\xAC.t", Narrow(wide.FileName_GetFullNameUTF8(0)));
+    EXPECT_EQ(3, wide.FileName_GetFullNameChars().StringMemory_GetLength());
+
+    MOS_FileName* array = MOS_FileName_NewArray(3);
+    ASSERT_NE(nullptr, array);
+    array[2] = icon;
+    MOS_FileName_DeleteArray(&array);
+    EXPECT_EQ(nullptr, array);
+}
+} // namespace

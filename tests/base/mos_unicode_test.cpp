@@ -1,0 +1,174 @@
+#include "base/mos_unicode.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<unsigned char>;
+
+TEST(MosUnicode, DecodeUTF8)
+{
+    LogCapture log;
+    struct Case
+    {
+        Bytes bytes;
+        int used;
+        uint32_t cp;
+    } cases[] = {
+        {{0x41, 0}, 1, 0x41},
+        {{0xC3, 0xBC, 0}, 2, 0xFC},
+        {{0xE2, 0x82, 0xAC, 0}, 3, 0x20AC},
+        {{0xF0, 0x9F, 0x98, 0x80, 0}, 4, 0x1F600},
+        {{0xC0, 0x80, 0}, 2, 0}, // overlong forms are accepted
+        {{0xC3, 0}, 0, 0},
+        {{0xED, 0xA0, 0x80, 0}, 0, 0},       // an encoded surrogate
+        {{0xF4, 0x90, 0x80, 0x80, 0}, 0, 0}, // above U+10FFFF
+        {{0x80, 0}, 0, 0},
+        {{0xF8, 0x80, 0x80, 0x80, 0x80, 0}, 0, 0},
+        {{0xE2, 0x28, 0xA1, 0}, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bytes[0]);
+        uint32_t cp = 0xDEAD;
+        EXPECT_EQ(c.used, MOS_UTF8_DecodeChar(c.bytes.data(), &cp));
+        if (c.used)
+        {
+            EXPECT_EQ(c.cp, cp);
+        }
+        EXPECT_EQ(c.used, MOS_UTF8_DecodeCharN(c.bytes.data(), c.bytes.data() + c.bytes.size() - 1, nullptr));
+    }
+    EXPECT_EQ("wrong utf 8 encoding", log.m_Lines.front());
+    // A sequence cut by the end of a counted text.
+    const unsigned char cut[] = {0xE2, 0x82, 0xAC};
+    EXPECT_EQ(0, MOS_UTF8_DecodeCharN(cut, cut + 2, nullptr));
+}
+
+TEST(MosUnicode, DecodeAndEncodeUTF16)
+{
+    LogCapture log;
+    uint32_t cp = 0;
+    const char16_t pair[] = {0xD83D, 0xDE00, 0};
+    EXPECT_EQ(2, MOS_UTF16_DecodeChar(pair, &cp));
+    EXPECT_EQ(0x1F600u, cp);
+    const char16_t broken[] = {0xD83D, 0x41, 0};
+    EXPECT_EQ(0, MOS_UTF16_DecodeChar(broken, &cp));
+    const char16_t lone[] = {0xDE00, 0};
+    EXPECT_EQ(0, MOS_UTF16_DecodeChar(lone, &cp));
+    EXPECT_EQ(0, MOS_UTF16_DecodeCharN(pair, pair + 1, &cp));
+    EXPECT_EQ("wrong utf 16 encoding", log.m_Lines.front());
+
+    char16_t out[2];
+    ASSERT_EQ(2, MOS_UTF16_EncodeChar(out, 0x1F600));
+    EXPECT_EQ(0xD83D, out[0]);
+    EXPECT_EQ(0xDE00, out[1]);
+    ASSERT_EQ(1, MOS_UTF16_EncodeChar(out, 0x20AC));
+    EXPECT_EQ(0x20AC, out[0]);
+}
+
+TEST(MosUnicode, EncodeUTF8)
+{
+    struct Case
+    {
+        uint32_t cp;
+        Bytes bytes;
+    } cases[] = {
+        {0x41, {0x41}},
+        {0x7FF, {0xDF, 0xBF}},
+        {0x20AC, {0xE2, 0x82, 0xAC}},
+        {0x1F600, {0xF0, 0x9F, 0x98, 0x80}},
+        {0x3FFFFFF, {0xFB, 0xBF, 0xBF, 0xBF, 0xBF}},
+        {0x7FFFFFFF, {0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}},
+        {0x80000000, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cp);
+        CON_Array1D<char, 1> bytes;
+        MOS_DynamicAllocator_AppendUTF8(bytes, c.cp);
+        Bytes got(bytes.begin(), bytes.end());
+        EXPECT_EQ(c.bytes, got);
+    }
+    CON_Array1D<char16_t, 1> units;
+    MOS_DynamicAllocator_AppendCodePoint(units, 0x1F600);
+    MOS_DynamicAllocator_AppendCodePoint(units, 0x41);
+    EXPECT_EQ((std::u16string{0xD83D, 0xDE00, 0x41}), std::u16string(units.begin(), units.end()));
+}
+
+TEST(MosUnicode, WholeTextsBothWays)
+{
+    LogCapture log;
+    // Long enough to use the word-wise paths, with every sequence length.
+    std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e, \xE2\x82\xAC 5 \xF0\x9F\x98\x80 und viel mehr Text dahinter!";
+    std::u16string utf16 = u"Gr\u00fc\u00dfe, \u20ac 5 \U0001F600 und viel mehr Text dahinter!";
+    MOS_StringT<24, 1> s;
+    ASSERT_EQ(1, MOS_StringT_SetFromUTF8(s, utf8.c_str(), -1));
+    EXPECT_EQ(utf16, std::u16string(s.StringMemory_GetText(), s.StringMemory_GetLength()));
+    MOS_StringMemory<char, 1024, 1> back;
+    ASSERT_EQ(1, MOS_StringT_ToUTF8(s, back));
+    EXPECT_EQ(utf8, std::string(back.StringMemory_GetText(), back.StringMemory_GetLength()));
+
+    // A broken sequence empties the string; a broken UTF-16 string leaves the target unchanged.
+    std::string bad = utf8 + "\xC3";
+    EXPECT_EQ(0, MOS_StringT_SetFromUTF8(s, bad.c_str(), static_cast<int32_t>(bad.size())));
+    EXPECT_EQ(0, s.StringMemory_GetLength());
+    const char16_t lone[] = {u'a', 0xD800, 0};
+    MOS_StringT<24, 1> broken(lone);
+    EXPECT_EQ(0, MOS_StringT_ToUTF8(broken, back));
+    EXPECT_EQ(utf8, std::string(back.StringMemory_GetText(), back.StringMemory_GetLength()));
+}
+
+std::string Encode(const std::string& bytes)
+{
+    CON_Array1D<char, 1> out;
+    MOS_Base64_Encode(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int32_t>(bytes.size()), out);
+    return std::string(out.begin(), out.end());
+}
+
+int Decode(const std::string& text, std::string& bytes)
+{
+    CON_Array1D<unsigned char, 1> out;
+    int ok = MOS_Base64_Decode(text.data(), static_cast<int32_t>(text.size()), out);
+    bytes.assign(out.begin(), out.end());
+    return ok;
+}
+
+TEST(MosBase64, RoundTrips)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xFF\x00\xFE", 3), "/wD+"},
+    };
+    for (const auto& [bytes, text] : cases)
+    {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text, Encode(bytes));
+        std::string decoded;
+        EXPECT_EQ(1, Decode(text, decoded));
+        EXPECT_EQ(bytes, decoded);
+    }
+    std::string decoded;
+    EXPECT_EQ(1, Decode("Zm9v\r\nYmE=\n", decoded));
+    EXPECT_EQ("fooba", decoded);
+    // Only complete groups count.
+    EXPECT_EQ(1, Decode("Zm9vYm", decoded));
+    EXPECT_EQ("foo", decoded);
+}
+
+TEST(MosBase64, MalformedTextIsRejected)
+{
+    LogCapture log;
+    for (const char* text : {"QUJD=", "QUJDRA=", "QUJDRA==QUJD", "Q===", "=QUJ", "QU=D", "QUJD==", "QQ==RA=="})
+    {
+        SCOPED_TRACE(text);
+        std::string decoded = "previous";
+        EXPECT_EQ(0, Decode(text, decoded));
+        EXPECT_EQ("", decoded);
+    }
+    EXPECT_EQ("[ERROR] MOS_Base64_Decode() - malformed base64 text", log.m_Lines.front());
+}
+} // namespace

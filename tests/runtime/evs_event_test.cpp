@@ -1,0 +1,336 @@
+#include "runtime/evs_event.h"
+#include "runtime/rtti_node.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct PingTag;
+struct Ping2Tag;
+struct PongTag;
+
+class Sender : public RTTI_Node
+{
+public:
+    EVS_Event1<int, Sender, PingTag> Ping;
+    EVS_Event1<int, Sender, Ping2Tag> Ping2;
+    EVS_Event0<Sender, PongTag> Pong;
+};
+
+class Receiver : public RTTI_Node
+{
+public:
+    Receiver(std::string name, std::vector<std::string>* calls) : m_Name(std::move(name)), m_Calls(calls) {}
+
+    void OnPingImplementation(const EVS_RecordT<int>& record)
+    {
+        m_Calls->push_back(m_Name + ":" + std::to_string(record.Arg<0>()));
+        m_LastEvent = record.m_Event;
+        if (m_Action) m_Action(record.Arg<0>());
+    }
+    void OnPongImplementation(const EVS_RecordT<>&) { m_Calls->push_back(m_Name + ":pong"); }
+
+    int Connect(Sender& sender, int32_t remainingCalls = 0)
+    {
+        return EVS_Connect(sender.Ping, &sender, this, OnPing, &Receiver::OnPingImplementation, remainingCalls);
+    }
+
+    std::string m_Name;
+    std::vector<std::string>* m_Calls;
+    std::function<void(int)> m_Action;
+    EVS_Event* m_LastEvent = nullptr;
+    EVS_HandlerTemplate<Receiver> OnPing;
+    EVS_HandlerTemplate<Receiver> OnPong;
+};
+
+class EventFiring : public ::testing::Test
+{
+protected:
+    Receiver* Make(const std::string& name)
+    {
+        m_Receivers.push_back(std::make_unique<Receiver>(name, &m_Calls));
+        return m_Receivers.back().get();
+    }
+    void Destroy(Receiver* receiver)
+    {
+        for (auto& r : m_Receivers)
+            if (r.get() == receiver) r.reset();
+    }
+
+    std::unique_ptr<Sender> m_Sender = std::make_unique<Sender>();
+    std::vector<std::string> m_Calls;
+    std::vector<std::unique_ptr<Receiver>> m_Receivers;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(EventFiring, CallsHandlersInConnectionOrderWithTheArgumentRecord)
+{
+    for (const char* name : {"a", "b", "c"}) ASSERT_EQ(1, Make(name)->Connect(*m_Sender));
+    m_Sender->Ping.Event_Fire(7);
+    EXPECT_EQ((Calls{"a:7", "b:7", "c:7"}), m_Calls);
+    EXPECT_EQ(&m_Sender->Ping, m_Receivers[0]->m_LastEvent);
+    EXPECT_EQ(m_Sender.get(), m_Sender->Ping.Event_GetSender());
+}
+
+TEST_F(EventFiring, ConnectingTwiceIsRefused)
+{
+    Receiver* a = Make("a");
+    EXPECT_EQ(1, a->Connect(*m_Sender));
+    EXPECT_EQ(0, a->Connect(*m_Sender));
+    m_Sender->Ping.Event_Fire(1);
+    EXPECT_EQ((Calls{"a:1"}), m_Calls);
+    EXPECT_EQ(1, m_Sender->Ping.Event_GetHandlerCount());
+}
+
+TEST_F(EventFiring, ConnectRefusedForDeadSenderOrUnconnectableReceiver)
+{
+    Receiver* a = Make("a");
+    m_Sender->m_NodeFlags &= ~RTTI_Node::NODE_ALIVE;
+    EXPECT_EQ(0, a->Connect(*m_Sender));
+    EXPECT_EQ(nullptr, m_Sender->Ping.m_Connections);
+    EXPECT_EQ(nullptr, a->OnPing.m_Connections);
+    EXPECT_EQ(0, m_Sender->m_Events.ListDLL_GetCount());
+
+    m_Sender->m_NodeFlags |= RTTI_Node::NODE_ALIVE;
+    a->m_NodeFlags &= ~RTTI_Node::NODE_CONNECTABLE;
+    EXPECT_EQ(0, a->Connect(*m_Sender));
+    EXPECT_EQ(nullptr, a->OnPing.m_Connections);
+    EXPECT_EQ(0, a->m_Handlers.ListDLL_GetCount());
+}
+
+TEST_F(EventFiring, SingleHandlerOfUnconnectableReceiverIsNotCalled)
+{
+    Receiver* a = Make("a");
+    a->Connect(*m_Sender);
+    a->m_NodeFlags &= ~RTTI_Node::NODE_CONNECTABLE;
+    m_Sender->Ping.Event_Fire(1);
+    EXPECT_TRUE(m_Calls.empty());
+}
+
+TEST_F(EventFiring, DisconnectingALaterHandlerDuringTheFiring)
+{
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    Receiver* c = Make("c");
+    for (Receiver* r : {a, b, c}) r->Connect(*m_Sender);
+    a->m_Action = [&](int) { EXPECT_EQ(1, m_Sender->Ping.Event_Disconnect(&c->OnPing)); };
+    m_Sender->Ping.Event_Fire(1);
+    EXPECT_EQ((Calls{"a:1", "b:1"}), m_Calls);
+    EXPECT_EQ(0, m_Sender->Ping.Event_Disconnect(&c->OnPing));
+}
+
+TEST_F(EventFiring, HandlerConnectedDuringTheFiringRunsFromTheNextFiring)
+{
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    Receiver* d = Make("d");
+    a->Connect(*m_Sender);
+    b->Connect(*m_Sender);
+    a->m_Action = [&](int) { d->Connect(*m_Sender); };
+    m_Sender->Ping.Event_Fire(1);
+    EXPECT_EQ((Calls{"a:1", "b:1"}), m_Calls);
+    m_Calls.clear();
+    a->m_Action = nullptr;
+    m_Sender->Ping.Event_Fire(2);
+    EXPECT_EQ((Calls{"a:2", "b:2", "d:2"}), m_Calls);
+}
+
+TEST_F(EventFiring, DestroyingTheSenderEndsTheFiring)
+{
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    a->Connect(*m_Sender);
+    b->Connect(*m_Sender);
+    a->m_Action = [&](int) { m_Sender.reset(); };
+    // The firing runs inside the sender that is destroyed: copy the pointer out first.
+    Sender* sender = m_Sender.get();
+    sender->Ping.Event_Fire(1);
+    EXPECT_EQ((Calls{"a:1"}), m_Calls);
+    EXPECT_EQ(nullptr, a->OnPing.m_Connections);
+    EXPECT_EQ(0, a->m_Handlers.ListDLL_GetCount());
+}
+
+TEST_F(EventFiring, DestroyingReceiversDuringTheFiring)
+{
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    Receiver* c = Make("c");
+    for (Receiver* r : {a, b, c}) r->Connect(*m_Sender);
+    // a destroys itself (and its handler) and b; c is still called.
+    a->m_Action = [&](int) {
+        Destroy(b);
+        Destroy(a);
+    };
+    m_Sender->Ping.Event_Fire(1);
+    EXPECT_EQ((Calls{"a:1", "c:1"}), m_Calls);
+    EXPECT_EQ(1, m_Sender->Ping.Event_GetHandlerCount());
+}
+
+TEST_F(EventFiring, LastHandlerGoingEndsTheFiring)
+{
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    a->Connect(*m_Sender);
+    b->Connect(*m_Sender);
+    a->m_Action = [&](int) {
+        m_Sender->Ping.Event_Disconnect(&b->OnPing);
+        m_Sender->Ping.Event_Disconnect(&a->OnPing);
+    };
+    m_Sender->Ping.Event_Fire(1);
+    EXPECT_EQ((Calls{"a:1"}), m_Calls);
+    EXPECT_EQ(nullptr, m_Sender->Ping.m_Connections);
+    EXPECT_EQ(0, m_Sender->m_Events.ListDLL_GetCount());
+}
+
+TEST_F(EventFiring, SenderThatStopsBeingAliveEndsTheFiring)
+{
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    a->Connect(*m_Sender);
+    b->Connect(*m_Sender);
+    a->m_Action = [&](int) { RTTI_Node::Node_DisconnectEvents(m_Sender.get()); };
+    m_Sender->Ping.Event_Fire(1);
+    EXPECT_EQ((Calls{"a:1"}), m_Calls);
+    EXPECT_FALSE(m_Sender->Ping.Event_IsFireable());
+    EXPECT_EQ(0, a->Connect(*m_Sender));
+}
+
+TEST_F(EventFiring, NestedFiringUsesItsOwnSnapshot)
+{
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    Receiver* c = Make("c");
+    for (Receiver* r : {a, b, c}) r->Connect(*m_Sender);
+    a->m_Action = [&](int depth) {
+        if (depth == 1) m_Sender->Ping.Event_Fire(2);
+    };
+    // The inner firing removes c: the outer one sees the removal too.
+    b->m_Action = [&](int depth) {
+        if (depth == 2) m_Sender->Ping.Event_Disconnect(&c->OnPing);
+    };
+    m_Sender->Ping.Event_Fire(1);
+    EXPECT_EQ((Calls{"a:1", "a:2", "b:2", "b:1"}), m_Calls);
+}
+
+TEST_F(EventFiring, NestedFiringEndsWhenTheSenderDies)
+{
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    Receiver* c = Make("c");
+    for (Receiver* r : {a, b, c}) r->Connect(*m_Sender);
+    a->m_Action = [&](int depth) {
+        if (depth == 1) m_Sender->Ping.Event_Fire(2);
+    };
+    b->m_Action = [&](int) { m_Sender.reset(); };
+    Sender* sender = m_Sender.get();
+    sender->Ping.Event_Fire(1);
+    EXPECT_EQ((Calls{"a:1", "a:2", "b:2"}), m_Calls);
+}
+
+TEST_F(EventFiring, SixHundredHandlersAreAllCalled)
+{
+    for (int i = 0; i < 600; ++i) Make("r" + std::to_string(i))->Connect(*m_Sender);
+    // One of them removes the last while the snapshot lives on the heap.
+    m_Receivers[10]->m_Action = [&](int) { Destroy(m_Receivers[599].get()); };
+    m_Sender->Ping.Event_Fire(3);
+    ASSERT_EQ(599u, m_Calls.size());
+    EXPECT_EQ("r0:3", m_Calls.front());
+    EXPECT_EQ("r598:3", m_Calls.back());
+}
+
+TEST_F(EventFiring, OneShotHandlerLeavesEveryEventOfThatSender)
+{
+    Sender other;
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    ASSERT_EQ(1, EVS_Connect(other.Ping, &other, a, a->OnPing, &Receiver::OnPingImplementation));
+    ASSERT_EQ(1, EVS_Connect(m_Sender->Ping2, m_Sender.get(), a, a->OnPing, &Receiver::OnPingImplementation));
+    ASSERT_EQ(1, a->Connect(*m_Sender, 1)); // the remaining calls belong to the handler
+    b->Connect(*m_Sender);
+    m_Sender->Ping.Event_Fire(1);
+    m_Sender->Ping.Event_Fire(2);
+    m_Sender->Ping2.Event_Fire(3);
+    EXPECT_EQ((Calls{"a:1", "b:1", "b:2"}), m_Calls);
+    EXPECT_EQ(1, a->OnPing.Handler_GetEventCount());
+    other.Ping.Event_Fire(5);
+    EXPECT_EQ("a:5", m_Calls.back());
+}
+
+TEST_F(EventFiring, HandlerWithTwoCallsAndAnUnlimitedOne)
+{
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    a->Connect(*m_Sender, 2);
+    b->Connect(*m_Sender, 0);
+    for (int i = 1; i <= 3; ++i) m_Sender->Ping.Event_Fire(i);
+    EXPECT_EQ((Calls{"a:1", "b:1", "a:2", "b:2", "b:3"}), m_Calls);
+}
+
+TEST_F(EventFiring, HandlerOutlivingItsReceiverIsDisconnected)
+{
+    auto handler = std::make_unique<EVS_HandlerTemplate<Receiver>>();
+    {
+        Receiver receiver("r", &m_Calls);
+        ASSERT_EQ(1, EVS_Connect(m_Sender->Ping, m_Sender.get(), &receiver, *handler,
+                                 &Receiver::OnPingImplementation));
+        EXPECT_EQ(&receiver, handler->Handler_GetReceiver());
+    }
+    EXPECT_EQ(nullptr, handler->m_Connections);
+    EXPECT_EQ(0, m_Sender->Ping.Event_GetHandlerCount());
+    m_Sender->Ping.Event_Fire(1);
+    EXPECT_TRUE(m_Calls.empty());
+}
+
+TEST_F(EventFiring, EventOutlivingItsSenderIsDisconnected)
+{
+    auto event = std::make_unique<EVS_Event1<int, Sender, PingTag>>();
+    Receiver* a = Make("a");
+    {
+        Sender sender;
+        ASSERT_EQ(1, EVS_Connect(*event, &sender, a, a->OnPing, &Receiver::OnPingImplementation));
+    }
+    EXPECT_EQ(nullptr, event->m_Connections);
+    EXPECT_EQ(nullptr, a->OnPing.m_Connections);
+    event->Event_Fire(1);
+    EXPECT_TRUE(m_Calls.empty());
+}
+
+TEST_F(EventFiring, BulkDisconnections)
+{
+    Sender other;
+    Receiver* a = Make("a");
+    a->Connect(*m_Sender);
+    EVS_Connect(other.Ping, &other, a, a->OnPong, &Receiver::OnPingImplementation);
+    EVS_EventSystem::GetStaticInstance()->EventSystem_DisconnectHandlers(a, &other);
+    EXPECT_EQ(1, m_Sender->Ping.Event_GetHandlerCount());
+    EXPECT_EQ(0, other.Ping.Event_GetHandlerCount());
+    EVS_EventSystem::GetStaticInstance()->EventSystem_DisconnectAllHandlers(a);
+    EXPECT_EQ(0, a->m_Handlers.ListDLL_GetCount());
+    EXPECT_TRUE(a->Node_IsConnectable());
+}
+
+class GarbageCounter : public RTTI_Node
+{
+public:
+    void Node_OnGarbage() override { ++m_Garbage; }
+    int m_Garbage = 0;
+};
+
+TEST_F(EventFiring, MarkGarbageFiresNodeGetsDeletedEachTime)
+{
+    GarbageCounter node;
+    Receiver* a = Make("a");
+    ASSERT_EQ(1, EVS_Connect(node.NodeGetsDeleted, &node, a, a->OnPong, &Receiver::OnPongImplementation));
+    node.Node_MarkGarbage();
+    node.Node_MarkGarbage();
+    EXPECT_TRUE(node.Node_IsGarbage());
+    EXPECT_EQ(2, node.m_Garbage);
+    EXPECT_EQ((Calls{"a:pong", "a:pong"}), m_Calls);
+}
+} // namespace
