@@ -318,7 +318,7 @@ DES_File::~DES_File()
 void DES_File::File_Clear()
 {
     m_data.reset();
-    m_fileName = u"";
+    m_fileName.FileName_Clear();
 }
 
 void DES_File::File_SetStringDelimiters(int32_t id, const MOS_StringTemp& opening,
@@ -359,17 +359,17 @@ int32_t DES_File::Load(const MOS_StringTemp& fileName, DES_Section* out, int32_t
         if (MOS_File::File_Exists(binary)) return File_LoadBinary(binary, out, mustSucceed);
     }
     File_Clear();
-    m_fileName = fileName;
+    m_fileName.FileName_Set(fileName);
     if (!mustSucceed && !MOS_File::File_Exists(fileName)) return 0;
 
     DES_Parser parser;
     m_data = parser.Parse(fileName, m_delimiters);
     if (!m_data)
     {
-        std::u16string message = u"Error loading file '" + std::u16string(DES_View(m_fileName)) + u"': " +
-                                 std::u16string(DES_View(parser.Parser_GetErrorText()));
+        std::u16string message = u"Error loading file '" + std::u16string(DES_View(File_GetFullName())) +
+                                 u"': " + std::u16string(DES_View(parser.Parser_GetErrorText()));
         if (mustSucceed && ChecksOn()) DES_Terminate(u"DES_File::Load()", message);
-        DES_LogError(u"DES_File::Load()", message);
+        DES_LogError("DES_File::Load", message);
         return 0;
     }
     return File_Loaded(out);
@@ -384,15 +384,15 @@ int32_t DES_File::Load(const uint8_t* buffer, size_t size, const MOS_StringTemp&
         return 0;
     }
     File_Clear();
-    m_fileName = fileName;
+    m_fileName.FileName_Set(fileName);
     DES_Parser parser;
     m_data = parser.Parse(buffer, size, m_delimiters);
     if (!m_data)
     {
-        std::u16string message = u"Error loading file '" + std::u16string(DES_View(m_fileName)) + u"': " +
-                                 std::u16string(DES_View(parser.Parser_GetErrorText()));
+        std::u16string message = u"Error loading file '" + std::u16string(DES_View(File_GetFullName())) +
+                                 u"': " + std::u16string(DES_View(parser.Parser_GetErrorText()));
         if (mustSucceed && ChecksOn()) DES_Terminate(u"DES_File::Load()", message);
-        DES_LogError(u"DES_File::Load()", message);
+        DES_LogError("DES_File::Load", message);
         return 0;
     }
     return File_Loaded(out);
@@ -406,7 +406,7 @@ int32_t DES_File::Load(const MOS_StringTemp& fileName)
 int32_t DES_File::File_LoadBinary(const MOS_StringTemp& fileName, DES_Section* out, int32_t mustSucceed)
 {
     File_Clear();
-    m_fileName = fileName;
+    m_fileName.FileName_Set(fileName);
     if (!mustSucceed && !MOS_File::File_Exists(fileName)) return 0;
     auto data = std::make_unique<DES_Data>();
     if (!data->LoadBinary(fileName))
@@ -414,9 +414,9 @@ int32_t DES_File::File_LoadBinary(const MOS_StringTemp& fileName, DES_Section* o
         // A damaged file is reported; only a caller that cannot go on without it stops.
         if (mustSucceed && ChecksOn())
             DES_Terminate(DES_View(data->Data_GetErrorWhere()), DES_View(data->Data_GetErrorText()));
-        DES_LogError(DES_View(data->Data_GetErrorWhere()),
-                     std::u16string(DES_View(data->Data_GetErrorText())) + u" (" +
-                         std::u16string(DES_View(m_fileName)) + u")");
+        DES_LogError("DES_File::File_LoadBinary", std::u16string(DES_View(data->Data_GetErrorText())) +
+                                                      u" (" + std::u16string(DES_View(File_GetFullName())) +
+                                                      u")");
         return 0;
     }
     m_data = std::move(data);

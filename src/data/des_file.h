@@ -2,6 +2,7 @@
 // DES files: loading a document from text, from its binary sibling ("~" appended) or from
 // memory, and section cursors that find sub-sections and typed items by name.
 
+#include "base/mos_file_name.h"
 #include "data/des_data.h"
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class DES_File;
+class RTTI_Class;
 
 class DES_Section
 {
@@ -95,15 +97,18 @@ public:
     int32_t File_GetRoot(DES_Section& out);
 
     DES_Data* File_GetData() const { return m_data.get(); }
-    const DES_String& File_GetFullName() const { return m_fileName; }
+    const DES_String& File_GetFullName() const { return m_fileName.FileName_GetFullName(); }
 
     // 1 when the name with "~" appended or the name itself exists.
     static int32_t File_ExistsAsDes(const MOS_StringTemp& fileName);
+
+    // The class record whose log switch governs the error lines of DES loading.
+    static RTTI_Class* GetLogClass();
 
 private:
     int32_t File_Loaded(DES_Section* out);
 
     std::vector<StringDelimiter> m_delimiters;
     std::unique_ptr<DES_Data> m_data;
-    DES_String m_fileName;
+    mutable MOS_FileName m_fileName; // of the last load, named in every error text
 };

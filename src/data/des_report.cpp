@@ -1,9 +1,10 @@
 #include "data/des_report.h"
 
+#include "data/des_file.h"
 #include "data/des_text.h"
 #include "platform/mos_terminate.h"
-
-#include <cstdio>
+#include "runtime/rtti_class.h"
+#include "runtime/rtti_node.h"
 
 bool DES_ChecksEnabled()
 {
@@ -16,11 +17,15 @@ void DES_Terminate(std::u16string_view where, std::u16string_view message)
     MOS_Terminate_StringConcat(DES_Temp(where), DES_Temp(message) + u"");
 }
 
-void DES_LogError(std::u16string_view where, std::u16string_view message)
+void DES_LogError(const char* method, std::u16string_view text)
 {
-    std::string line = "[ERROR] ";
-    for (char16_t c : where) line += c < 0x80 ? char(c) : '?';
-    line += ": ";
-    for (char16_t c : message) line += c < 0x80 ? char(c) : '?';
-    std::fprintf(stderr, "%s\n", line.c_str());
+    RTTI_Class* cls = DES_File::GetLogClass();
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
+        cls->Class_Log(RTTI_Class::LOG_ERROR, method, DES_Temp(text));
+}
+
+RTTI_Class* DES_File::GetLogClass()
+{
+    static MOS_Static::Node<RTTI_Class, 1> node;
+    return RTTI_BuildStaticClass<DES_File>(node, "DES_File", &RTTI_Node::GetStaticClass);
 }

@@ -5,4 +5,5 @@
 
 bool DES_ChecksEnabled();
 [[noreturn]] void DES_Terminate(std::u16string_view where, std::u16string_view message);
-void DES_LogError(std::u16string_view where, std::u16string_view message);
+// ERROR line under the class record "DES_File"; method is "Class::Method".
+void DES_LogError(const char* method, std::u16string_view text);
