@@ -13,25 +13,19 @@ DES_Writer::~DES_Writer()
 
 void DES_Writer::Writer_AppendFloat(std::u16string& out, float value)
 {
-    char buf[64];
-    int n;
-    if (std::isnan(value)) n = std::snprintf(buf, sizeof buf, "0.0");
-    // Infinity as a number that reads back as infinity: the text form has no word for it.
+    // The text form has no word for these; NaN reads back as 0.0 and infinity as a number beyond
+    // the float range, which reads back as infinity.
+    if (std::isnan(value))
+        out += u"0.0";
     else if (std::isinf(value))
-        n = std::snprintf(buf, sizeof buf, "%s1%039d.0", value < 0 ? "-" : "", 0);
-    else
-        n = std::snprintf(buf, sizeof buf, "%f", double(value));
-    if (n < 0) n = 0;
-    if (n >= int(sizeof buf)) n = int(sizeof buf) - 1;
-    const char* dot = nullptr;
-    for (int i = 0; i < n; ++i)
-        if (buf[i] == '.') dot = buf + i;
-    if (dot)
     {
-        int keep = int(dot - buf) + 2;
-        while (n > keep && buf[n - 1] == '0') --n;
+        if (value < 0) out += u'-';
+        out += u'1';
+        out.append(39, u'0');
+        out += u".0";
     }
-    for (int i = 0; i < n; ++i) out += char16_t(buf[i]);
+    else
+        out += DES_View(DES_String(value));
 }
 
 void DES_Writer::Writer_WriteText(std::u16string_view text)
