@@ -2,8 +2,10 @@
 
 #include "des_test_util.h"
 
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace std::string_view_literals;
 
@@ -162,4 +164,37 @@ TEST(DesParser, ExtraDelimiterPairs)
                              file.File_GetStringDelimiters());
     ASSERT_NE(data, nullptr) << DesNarrow(parser.Parser_GetErrorText().StringMemory_GetText());
     EXPECT_EQ(DesDump(data.get()), "ROOT{A{a:STR=say \"x\";b:STR=q;c:STR=x\"}}");
+}
+
+// Texts stitched from pieces of the grammar: every parse ends with a tree or an error, never
+// reads outside the text, and an error names a kind of the table.
+TEST(DesParser, StitchedTextsNeverMisbehave)
+{
+    static const char* const pieces[] = {"[a]",      "[",     "]",  "{",  "}",     "\n", "\r", "\r\n",
+                                         " ",        "\t",    "x",  "=",  ",",     "1",  "-",  "2.5",
+                                         "1.2.3",    "\"s\"", "\"", "\\", "\\\"",  "//", "/*", "*/",
+                                         "\xFF\xFE", "\0",    "<{", "}>", "word*/"};
+    DES_File file;
+    file.File_SetStringDelimiters(1, u"<{", u"}>");
+    std::mt19937 rng(5);
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string text = round % 2 ? "[s]\n{\n" : "";
+        for (int i = int(rng() % 40); i > 0; --i)
+        {
+            size_t k = rng() % (sizeof pieces / sizeof *pieces);
+            text.append(pieces[k], k == 25 ? 1 : std::strlen(pieces[k]));
+        }
+        DES_Parser parser;
+        auto data = parser.Parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                 file.File_GetStringDelimiters());
+        if (data)
+            EXPECT_NE(data->Data_GetRoot(), nullptr);
+        else
+        {
+            EXPECT_GE(parser.Parser_GetError(), 0);
+            EXPECT_LT(parser.Parser_GetError(), DES_Parser::TT_NUMOF);
+            EXPECT_GE(parser.Parser_GetLine(), 1);
+        }
+    }
 }
