@@ -157,6 +157,9 @@ public:
         return *this;
     }
 
+    // The append of the byte and unit arrays, under its own name.
+    CON_Array1D& DynamicAllocator_Append(const T& element) { return Array_Append(element); }
+
     // Drops every element's place; the block is kept.
     void Array_Clear() { m_Count = 0; }
 

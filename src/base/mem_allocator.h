@@ -2,10 +2,12 @@
 // under which a block pointer is taken out of the field that owns it.
 #pragma once
 
+#include "base/mos_static.h"
 #include "platform/app_memorys.h"
 #include "platform/os_critical_section.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class MEM_Allocator
 {
@@ -13,9 +15,17 @@ public:
     virtual ~MEM_Allocator() = default;
 
     // The one allocator, built on first use.
-    static MEM_Allocator* GetInstance();
+    static MEM_Allocator* GetInstance()
+    {
+        static MOS_Static::Node<MEM_Allocator, 1> s_node;
+        return s_node.Node_GetInstance();
+    }
     // The allocator lock, a static built on first use.
-    static OS_CriticalSection* Allocator_GetLock();
+    static OS_CriticalSection* Allocator_GetLock()
+    {
+        static MOS_Static::Node<OS_CriticalSection, 1> s_node;
+        return s_node.Node_GetInstance();
+    }
 
     // A block of size bytes from the memory system; never null.
     static void* Allocator_Alloc(uint32_t size)
@@ -48,6 +58,15 @@ public:
         APP_MemoryS::MemoryS_Free(const_cast<void*>(static_cast<const void*>(block)));
     }
 
+    // The start of the block that holds object (its most derived object for polymorphic types).
+    template <class T> static void* BlockOf(T* object)
+    {
+        if constexpr (std::is_polymorphic_v<T>)
+            return const_cast<void*>(dynamic_cast<const volatile void*>(object));
+        else
+            return const_cast<void*>(static_cast<const volatile void*>(object));
+    }
+
     // Destroys an object made in a block of Allocator_Alloc and frees the block; 0 for null, else 1.
     template <class T> static int Allocator_Delete(T* object)
     {
@@ -55,8 +74,9 @@ public:
         if (!object) return 0;
         Allocator_Lock();
         Allocator_Unlock();
+        void* block = BlockOf(object);
         object->~T();
-        APP_MemoryS::MemoryS_Free(static_cast<void*>(object));
+        APP_MemoryS::MemoryS_Free(block);
         return 1;
     }
 
@@ -73,7 +93,8 @@ public:
         }
         *field = nullptr;
         Allocator_Unlock();
+        void* block = BlockOf(object);
         object->~T();
-        APP_MemoryS::MemoryS_Free(static_cast<void*>(object));
+        APP_MemoryS::MemoryS_Free(block);
     }
 };

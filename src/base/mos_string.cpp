@@ -6,21 +6,61 @@
 
 #include <cstring>
 
+namespace
+{
+constexpr uint64_t kHashModulus = 1000000009ull;
+constexpr int kHashPowers = 1024;
+
+// B^i mod P for the first positions of both bases.
+struct HashPowers
+{
+    uint64_t base51[kHashPowers];
+    uint64_t base31[kHashPowers];
+    HashPowers()
+    {
+        uint64_t a = 1, b = 1;
+        for (int i = 0; i < kHashPowers; ++i)
+        {
+            base51[i] = a;
+            base31[i] = b;
+            a = (a * 51) % kHashModulus;
+            b = (b * 31) % kHashModulus;
+        }
+    }
+};
+} // namespace
+
+// Same value as h := ((h + (u - 96) * w) mod 2^64) mod P, w := w * B mod P for every unit: for
+// units from 96 on no term wraps, so the reduction can wait; below 96 the exact step runs on the
+// reduced h.
 template <int N, int G>
 uint64_t MOS_StringT<N, G>::StringT_Hash(const char16_t* text, int32_t count, int32_t baseFlag)
 {
     if (!text || count <= 0) return 0;
-    const uint64_t P = 1000000009ull;
+    static const HashPowers s_powers;
     const uint64_t B = baseFlag ? 31 : 51;
+    const uint64_t* powers = baseFlag ? s_powers.base31 : s_powers.base51;
     uint64_t h = 0;
     uint64_t w = 1;
     for (int32_t i = 0; i < count; ++i)
     {
-        const uint64_t d = static_cast<uint64_t>(static_cast<uint16_t>(text[i])) - 96u;
-        h = (h + d * w) % P;
-        w = (w * B) % P;
+        if (i < kHashPowers)
+            w = powers[i];
+        else
+            w = (w * B) % kHashModulus;
+        const uint64_t u = static_cast<uint16_t>(text[i]);
+        if (u >= 96)
+        {
+            h += (u - 96) * w;
+            if ((i & 255) == 255) h %= kHashModulus;
+        }
+        else
+        {
+            h %= kHashModulus;
+            h = (h + (u - 96) * w) % kHashModulus;
+        }
     }
-    return h;
+    return h % kHashModulus;
 }
 
 template <int N, int G> void MOS_StringT<N, G>::StringT_Delete(int32_t position, int32_t count)

@@ -255,7 +255,7 @@ public:
             else
             {
                 T* block = AllocUnits(count + 2);
-                if (m_LengthWord & HeapBit) MEM_Allocator::Allocator_FreeAndClear(&m_Heap.m_Text);
+                if (m_LengthWord & HeapBit) FreeHeap();
                 m_Heap.m_Text = block;
                 m_Heap.m_Capacity = count + 1;
                 buffer = block;
@@ -266,7 +266,7 @@ public:
         }
         else
             Release();
-        if (big) MEM_Allocator::Allocator_FreeAndClear(&big);
+        if (big) MEM_Allocator::Allocator_Free(big);
         return count >= 0;
     }
     // Sets the text from an 8-bit format (widened first) and the arguments.
@@ -288,6 +288,7 @@ public:
     // Sizes the text to length units and returns the (possibly moved) buffer; see the storage rules.
     T* StringMemory_SetLength(int32_t length, int32_t keep, int32_t powerOfTwo)
     {
+        if (length < 0) length = 0;
         const int32_t old = Length();
         const bool heap = StringMemory_IsOnHeap();
         if (length >= N)
@@ -306,7 +307,7 @@ public:
                 const int32_t k = std::min(old, length);
                 if (k > 0) std::memcpy(block, Text(), size_t(k) * sizeof(T));
             }
-            if (heap) MEM_Allocator::Allocator_FreeAndClear(&m_Heap.m_Text);
+            if (heap) FreeHeap();
             m_Heap.m_Text = block;
             m_Heap.m_Capacity = capacity;
             SetWord(length, true);
@@ -431,24 +432,19 @@ protected:
         else
             return static_cast<T*>(MEM_Allocator::Allocator_Alloc(static_cast<uint32_t>(bytes)));
     }
-    // Takes the block out of its field under the allocator lock.
+    // A string is used by one thread at a time, so its own block is taken out of its field without
+    // the allocator lock (which guards fields that several threads may release).
     T* TakeHeap()
     {
-        MEM_Allocator::Allocator_Lock();
         T* block = m_Heap.m_Text;
         m_Heap.m_Text = nullptr;
-        MEM_Allocator::Allocator_Unlock();
         return block;
     }
-    static void FreeTaken(T* block)
-    {
-        MEM_Allocator::Allocator_Lock();
-        MEM_Allocator::Allocator_Unlock();
-        MEM_Allocator::Allocator_Free(block);
-    }
+    static void FreeTaken(T* block) { MEM_Allocator::Allocator_Free(block); }
+    void FreeHeap() { FreeTaken(TakeHeap()); }
     void Release()
     {
-        if (m_LengthWord & HeapBit) MEM_Allocator::Allocator_FreeAndClear(&m_Heap.m_Text);
+        if (m_LengthWord & HeapBit) FreeHeap();
         SetWord(0, false);
         m_Inline[0] = 0;
     }
@@ -520,7 +516,7 @@ protected:
         T* buffer;
         if (count < N)
         {
-            if (m_LengthWord & HeapBit) MEM_Allocator::Allocator_FreeAndClear(&m_Heap.m_Text);
+            if (m_LengthWord & HeapBit) FreeHeap();
             SetWord(count, false);
             buffer = m_Inline;
         }
@@ -532,7 +528,7 @@ protected:
         else
         {
             T* block = AllocUnits(count + 1);
-            if (m_LengthWord & HeapBit) MEM_Allocator::Allocator_FreeAndClear(&m_Heap.m_Text);
+            if (m_LengthWord & HeapBit) FreeHeap();
             m_Heap.m_Text = block;
             m_Heap.m_Capacity = count;
             SetWord(count, true);

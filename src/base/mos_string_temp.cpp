@@ -3,6 +3,8 @@
 
 #include "base/mos_static.h"
 
+#include <string>
+
 namespace
 {
 inline uint32_t Fold(uint32_t u)
@@ -71,11 +73,6 @@ const MOS_CStringTemp& MOS_CStringTemp::CStringTemp_GetEmpty()
     return *s_node.Node_GetInstance();
 }
 
-int32_t MOS_StringTemp::StringTemp_Compare(const MOS_StringTemp& other) const
-{
-    return CompareUnits<false>(m_Text, m_Length, other.m_Text, other.m_Length);
-}
-
 int32_t MOS_StringTemp::StringTemp_CompareNoCase(const MOS_StringTemp& other) const
 {
     return CompareUnits<true>(m_Text, m_Length, other.m_Text, other.m_Length);
@@ -141,12 +138,9 @@ bool operator==(const MOS_ConcatPiece& a, const MOS_ConcatPiece& b)
 bool operator==(const MOS_ConcatPiece& a, const MOS_StringConcat& b)
 {
     if (a.m_Wide || a.m_Length == 0) return EqualsConcat<false>(MOS_StringTemp(a.m_Wide, a.m_Length), b) != 0;
-    // An 8-bit piece: widen through a concatenation of itself and nothing.
+    // An 8-bit piece is widened first.
     if (a.m_Length != b.m_TotalLength) return false;
-    char16_t small[256];
-    char16_t* buf = a.m_Length <= 256 ? small : new char16_t[size_t(a.m_Length)];
-    for (int32_t i = 0; i < a.m_Length; ++i) buf[i] = static_cast<unsigned char>(a.m_Chars[i]);
-    const bool eq = EqualsConcat<false>(MOS_StringTemp(buf, a.m_Length), b) != 0;
-    if (buf != small) delete[] buf;
-    return eq;
+    std::u16string wide(size_t(a.m_Length), u'\0');
+    for (int32_t i = 0; i < a.m_Length; ++i) wide[size_t(i)] = static_cast<unsigned char>(a.m_Chars[i]);
+    return EqualsConcat<false>(MOS_StringTemp(wide.data(), a.m_Length), b) != 0;
 }

@@ -23,6 +23,26 @@ inline int32_t MOS_WStringLength(const char16_t* text)
     return static_cast<int32_t>(p - text);
 }
 
+// Index of the first unit where a and b differ within n units, or n when none does.
+inline int32_t MOS_FirstDifference(const char16_t* a, const char16_t* b, int32_t n)
+{
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+        {
+            for (;; ++i)
+                if (a[i] != b[i]) return i;
+        }
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return i;
+    return n;
+}
+
 // A borrowed run of UTF-16 units; the text pointer is never null, the text need not end in NUL.
 struct MOS_StringTemp
 {
@@ -42,7 +62,13 @@ struct MOS_StringTemp
     static const MOS_StringTemp& StringTemp_GetEmpty();
 
     // First differing unit (this - other, as unsigned 16-bit values), else the length difference.
-    int32_t StringTemp_Compare(const MOS_StringTemp& other) const;
+    int32_t StringTemp_Compare(const MOS_StringTemp& other) const
+    {
+        const int32_t n = m_Length < other.m_Length ? m_Length : other.m_Length;
+        const int32_t i = m_Text == other.m_Text ? n : MOS_FirstDifference(m_Text, other.m_Text, n);
+        if (i < n) return static_cast<int32_t>(m_Text[i]) - static_cast<int32_t>(other.m_Text[i]);
+        return m_Length - other.m_Length;
+    }
     // As StringTemp_Compare with 'A' to 'Z' folded to lower case.
     int32_t StringTemp_CompareNoCase(const MOS_StringTemp& other) const;
     int32_t StringTemp_CompareNoCaseChars(const MOS_CStringTemp& other) const;

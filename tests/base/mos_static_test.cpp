@@ -106,6 +106,7 @@ TEST(Statics, NestedBuildRegistersInnerFirst)
 TEST(Statics, DestroyUnregistersAndNextGetBuildsAgain)
 {
     static MOS_Static::Node<int, 5> s_five;
+    s_five.Node_DestroyInstance();
     int* first = s_five.Node_GetInstance(
         [](int* p)
         {
@@ -149,6 +150,33 @@ TEST(Allocator, NullFieldsAndDelete)
     o = new (MEM_Allocator::Allocator_Alloc(sizeof(Obj))) Obj{&destroyed};
     MEM_Allocator::Allocator_DeleteAndClear(&o);
     EXPECT_EQ(o, nullptr);
+    EXPECT_EQ(destroyed, 1);
+}
+
+struct First
+{
+    virtual ~First() = default;
+    int a = 1;
+};
+struct Second
+{
+    virtual ~Second() = default;
+    int b = 2;
+};
+struct Both : First, Second
+{
+    ~Both() override { *destroyed = 1; }
+    int* destroyed = nullptr;
+};
+
+TEST(Allocator, DeleteThroughASecondBaseFreesTheWholeBlock)
+{
+    int destroyed = 0;
+    Both* both = new (MEM_Allocator::Allocator_Alloc(sizeof(Both))) Both;
+    both->destroyed = &destroyed;
+    Second* second = both;
+    ASSERT_NE(static_cast<void*>(second), static_cast<void*>(both));
+    EXPECT_EQ(MEM_Allocator::Allocator_Delete(second), 1);
     EXPECT_EQ(destroyed, 1);
 }
 

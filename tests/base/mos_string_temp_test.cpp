@@ -68,6 +68,8 @@ TEST(StringViews, EqualityWithConcatenations)
     EXPECT_EQ(MOS_StringTemp(u"ABCdef").StringTemp_EqualsConcatNoCase(abc + u"DEF"), 1);
     EXPECT_TRUE(abcdef == abc + "def");
     EXPECT_TRUE(abc == "abc");
+    EXPECT_TRUE(MOS_CStringTemp("ab\xE9") == MOS_StringTemp(u"a") + u"b\u00E9");
+    EXPECT_FALSE(MOS_CStringTemp("ab") == MOS_StringTemp(u"a") + u"c");
     EXPECT_FALSE(abc == u"abd");
 }
 
@@ -112,6 +114,21 @@ TEST(StringHash, KnownValues)
         {u"", 0, 0, 0},       {nullptr, 5, 0, 0},   {u"abc", -1, 0, 0},
     };
     for (const Case& k : cases) EXPECT_EQ(Str::StringT_Hash(k.text, k.count, k.flag), k.hash);
+
+    // Long mixed texts against the formula step by step (units below 96 wrap).
+    std::u16string mixed;
+    for (int i = 0; i < 3000; ++i)
+        mixed += char16_t(i % 7 == 0 ? u'A' + i % 26 : i % 11 == 0 ? 0xFFFF - i : u'a' + i % 26);
+    for (int flag : {0, 1})
+    {
+        uint64_t h = 0, w = 1;
+        for (char16_t u : mixed)
+        {
+            h = (h + (uint64_t(u) - 96u) * w) % 1000000009ull;
+            w = (w * (flag ? 31 : 51)) % 1000000009ull;
+        }
+        EXPECT_EQ(Str::StringT_Hash(mixed.c_str(), int(mixed.size()), flag), h);
+    }
 }
 
 } // namespace

@@ -49,3 +49,24 @@ TEST(CriticalSection, GuardLeavesAndIgnoresNull)
     t.join();
     EXPECT_EQ(got.load(), 1);
 }
+
+TEST(CriticalSection, ExcludesOtherThreadsUnderContention)
+{
+    OS_CriticalSection lock;
+    long counter = 0;
+    auto work = [&]
+    {
+        for (int i = 0; i < 20000; ++i)
+        {
+            lock.CriticalSection_Enter();
+            lock.CriticalSection_Enter();
+            const long seen = counter;
+            counter = seen + 1;
+            lock.CriticalSection_Leave();
+            lock.CriticalSection_Leave();
+        }
+    };
+    std::thread threads[4] = {std::thread(work), std::thread(work), std::thread(work), std::thread(work)};
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter, 80000);
+}
