@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "base/mos_static.h"
@@ -76,6 +77,9 @@ bool IsBelow(const JSN_Node* node, const JSN_Node* container)
 
 } // namespace
 
+static_assert(sizeof(JSN_Section::Connector) <= JSN_Node::CONNECTOR_SIZE, "connector storage too small");
+static_assert(sizeof(JSN_Array::Connector) <= JSN_Node::CONNECTOR_SIZE, "connector storage too small");
+
 // ---- JSN_Section ----
 
 JSN_Section::~JSN_Section()
@@ -103,13 +107,13 @@ int JSN_Section::Node_RemoveChild(JSN_Node* node)
     Connector* c = static_cast<Connector*>(node->m_Connector);
     node->m_Connector = nullptr;
     Section_Unlink(c);
-    delete c;
+    c->~Connector();
     return 1;
 }
 
 JSN_Section::Connector* JSN_Section::Section_AppendMember(JSN_View name, JSN_Node* node)
 {
-    return Section_Link(new Connector(this, node, name));
+    return Section_Link(new (node->Node_GetConnectorStorage()) Connector(this, node, name));
 }
 
 JSN_Section::Connector* JSN_Section::Section_Link(Connector* c)
@@ -145,12 +149,16 @@ JSN_Section::Connector* JSN_Section::Section_SetMember(JSN_View name, JSN_Node* 
     if (name.m_Length == 0 || !node || node == this) return nullptr;
     Connector* existing = Section_FindMember(name);
     if (existing && existing->m_Child == node) return existing;
-    // The name is copied first (it may be a member's own name), and the node detached before the
-    // old member goes (it may lie inside it).
-    Connector* c = new Connector(this, node, name);
-    node->Node_Detach();
+    // When a member goes or the node moves, the name may be one that goes with them: copy it.
+    JSN_String copy;
+    if (existing || node->m_Connector)
+    {
+        copy = name;
+        name = JSN_ToView(copy);
+    }
+    node->Node_Detach(); // before the old member goes: the node may lie inside it
     if (existing) delete existing->m_Child;
-    return Section_Link(c);
+    return Section_AppendMember(name, node);
 }
 
 JSN_Section::Connector* JSN_Section::Section_FindMember(JSN_View name) const
@@ -342,13 +350,14 @@ int JSN_Array::Node_RemoveChild(JSN_Node* node)
     Connector* c = static_cast<Connector*>(node->m_Connector);
     node->m_Connector = nullptr;
     m_Slots[c->m_Index] = nullptr;
-    delete c;
+    c->~Connector();
     return 1;
 }
 
 void JSN_Array::Array_Append(JSN_Node* node)
 {
-    Connector* c = new Connector(this, node, static_cast<int32_t>(m_Slots.size()));
+    Connector* c =
+        new (node->Node_GetConnectorStorage()) Connector(this, node, static_cast<int32_t>(m_Slots.size()));
     node->m_Connector = c;
     m_Slots.push_back(c);
 }
@@ -370,7 +379,7 @@ JSN_Array::Connector* JSN_Array::Array_SetAt(int32_t index, JSN_Node* node)
     {
         m_Slots.resize(static_cast<size_t>(index) + 1, nullptr);
     }
-    Connector* c = new Connector(this, node, index);
+    Connector* c = new (node->Node_GetConnectorStorage()) Connector(this, node, index);
     node->m_Connector = c;
     m_Slots[index] = c;
     return c;
@@ -498,7 +507,7 @@ JSN_Node* JSN_Array::Node_Clone() const
         if (m_Slots[i])
         {
             JSN_Node* node = m_Slots[i]->m_Child->Node_Clone();
-            Connector* c = new Connector(a, node, static_cast<int32_t>(i));
+            Connector* c = new (node->Node_GetConnectorStorage()) Connector(a, node, static_cast<int32_t>(i));
             node->m_Connector = c;
             a->m_Slots[i] = c;
         }
@@ -594,7 +603,7 @@ JSN_Value::~JSN_Value()
 
 void JSN_Value::Value_FreeString()
 {
-    delete m_String;
+    if (m_String) std::destroy_at(m_String);
     m_String = nullptr;
 }
 
@@ -611,7 +620,7 @@ void JSN_Value::Value_SetString(JSN_View text)
     else
     {
         Value_FreeString();
-        m_String = new JSN_String(text);
+        m_String = new (m_StringStorage) JSN_String(text);
     }
     m_Kind = KIND_STRING;
 }
@@ -657,7 +666,8 @@ void JSN_Value::Value_CopyFrom(const JSN_Value& other)
     m_Integer = other.m_Integer;
     m_Number = other.m_Number;
     m_Flag = other.m_Flag;
-    if (other.m_Kind == KIND_STRING && other.m_String) m_String = new JSN_String(*other.m_String);
+    if (other.m_Kind == KIND_STRING && other.m_String)
+        m_String = new (m_StringStorage) JSN_String(*other.m_String);
 }
 
 JSN_Node* JSN_Value::Node_Clone() const

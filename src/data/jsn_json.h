@@ -20,6 +20,10 @@ class JSN_Node
 public:
     enum
     {
+        CONNECTOR_SIZE = 112
+    };
+    enum
+    {
         TYPE_SECTION = 0,
         TYPE_ARRAY = 1,
         TYPE_VALUE = 2
@@ -71,7 +75,9 @@ public:
 private:
     friend class JSN_Section;
     friend class JSN_Array;
+    void* Node_GetConnectorStorage() { return m_ConnectorStorage; }
     ConnectorBase* m_Connector = nullptr;
+    alignas(void*) unsigned char m_ConnectorStorage[CONNECTOR_SIZE];
 };
 
 class JSN_Section : public JSN_Node
@@ -246,11 +252,12 @@ public:
 
 private:
     void Value_FreeString();
-    JSN_String* m_String = nullptr;
+    int32_t m_Kind = KIND_NONE;
+    int32_t m_Flag = 0;
     int64_t m_Integer = 0;
     double m_Number = 0.0;
-    int32_t m_Flag = 0;
-    int32_t m_Kind = KIND_NONE;
+    JSN_String* m_String = nullptr; // in m_StringStorage while there is one
+    alignas(JSN_String) unsigned char m_StringStorage[sizeof(JSN_String)];
 };
 
 // A JSON document: the section base is the root object.

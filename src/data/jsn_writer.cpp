@@ -7,9 +7,19 @@
 #include "data/jsn_file_access.h"
 #include "data/jsn_json.h"
 
-void JSN_Writer::Writer_AppendAscii(const char* text, size_t length)
+void JSN_Writer::Writer_Grow(int32_t n)
 {
-    JSN_AppendAscii(m_Text, text, static_cast<int32_t>(length));
+    int32_t room = m_Room < 256 ? 256 : m_Room * 2;
+    if (room - m_Used < n) room = m_Used + n;
+    m_Buffer = m_Text.StringMemory_SetLength(room, 1, 1);
+    m_Room = room;
+}
+
+void JSN_Writer::Writer_Finish()
+{
+    if (m_Room == m_Used) return;
+    m_Buffer = m_Text.StringMemory_SetLength(m_Used, 1, 0);
+    m_Room = m_Used;
 }
 
 namespace
@@ -31,7 +41,7 @@ void JSN_Writer::Writer_AppendQuoted(JSN_View text)
     const int32_t n = text.m_Length;
     int32_t total = 2;
     for (int32_t i = 0; i < n; ++i) total += EscapedLength(t[i]);
-    char16_t* out = JSN_Grow(m_Text, total);
+    char16_t* out = Writer_Reserve(total);
     *out++ = u'"';
     if (total == n + 2)
     {
@@ -87,7 +97,7 @@ void JSN_Writer::Writer_AppendQuoted(JSN_View text)
 
 void JSN_Writer::Writer_Open(char16_t bracket, int inlined)
 {
-    JSN_AppendUnit(m_Text, bracket);
+    Writer_Append(bracket);
     ++m_Depth;
     if (!inlined && !m_Compact)
     {
@@ -104,11 +114,12 @@ void JSN_Writer::Writer_Close(char16_t bracket, int inlined)
         Writer_NewLine();
         Writer_Indent();
     }
-    JSN_AppendUnit(m_Text, bracket);
+    Writer_Append(bracket);
 }
 
-int JSN_Writer::Writer_WriteToFile(const JSN_String& fileName, int wide, JSN_FileAccess& files) const
+int JSN_Writer::Writer_WriteToFile(const JSN_String& fileName, int wide, JSN_FileAccess& files)
 {
+    Writer_Finish();
     // Directory, name and extension split at the last separator and the last dot after it.
     const char16_t* f = fileName.StringMemory_GetText();
     int32_t first = 0, last = fileName.StringMemory_GetLength();
@@ -248,11 +259,9 @@ int JSN_Value::Node_Write(JSN_Writer& writer) const
 
 int JSN_Json::Json_WriteText(JSN_String& output, int compact) const
 {
-    JSN_Writer writer(compact);
+    JSN_Writer writer(compact, output);
     Node_Write(writer);
-    const JSN_Text& text = writer.Writer_GetText();
-    output.StringMemory_SetWide(text.StringMemory_GetText(), text.StringMemory_GetLength(), 0);
-    return output.StringMemory_GetLength() != 0 ? 1 : 0;
+    return writer.Writer_GetText().StringMemory_GetLength() != 0 ? 1 : 0;
 }
 
 JSN_String JSN_Json::Json_WriteToString(int compact) const
