@@ -62,31 +62,13 @@ void RTTI_Graph::GraphLists::Map::Map_Grow()
 
 int32_t RTTI_Graph::GraphLists::Map::Map_Remove(int32_t key)
 {
-    const int32_t home = key & m_Mask;
-    int32_t i = home;
-    while (i >= 0)
-    {
-        Entry& entry = m_Slots[i];
-        const int32_t next = entry.m_Next;
-        if (entry.m_InUse && entry.m_Key == key)
-        {
-            if (i == home && next >= 0)
-            {
-                // The chain starts in the home slot: pull the next entry into it.
-                Entry moved = m_Slots[next];
-                m_Slots[next] = Entry{nullptr, 0, 0, -1, -1};
-                entry = Entry{moved.m_Value, moved.m_Key, moved.m_InUse, -1, moved.m_Next};
-                if (moved.m_Next >= 0) m_Slots[moved.m_Next].m_Previous = home;
-                --m_Used;
-                continue; // look at the moved entry again
-            }
-            if (entry.m_Previous >= 0) m_Slots[entry.m_Previous].m_Next = next;
-            if (next >= 0) m_Slots[next].m_Previous = entry.m_Previous;
-            entry = Entry{nullptr, 0, 0, -1, -1};
-            --m_Used;
-        }
-        i = next;
-    }
+    if (!Map_Find(key)) return m_Used;
+    // Entries of other chains may sit behind this one: the rest is inserted again.
+    CON_Array1D<Entry, 0> kept;
+    for (int32_t i = 0; i < m_SlotCount; ++i)
+        if (m_Slots[i].m_InUse && m_Slots[i].m_Key != key) kept.Array_Append(m_Slots[i]);
+    Map_Rebuild(m_Bits);
+    for (const Entry& entry : kept) Map_Insert(entry.m_Key, entry.m_Value);
     return m_Used;
 }
 
