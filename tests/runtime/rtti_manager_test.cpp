@@ -259,9 +259,14 @@ TEST(RttiManager, ImportManagerMergesByName)
 
 TEST(RttiManager, UniqueNamesDrawFromOneCounter)
 {
+    // The counter is process-wide: tex-0 and #1 when this is the first use in the process.
     MOS_StringT<24, 1> first = RTTI_Manager::Manager_MakeUniqueName(Name("tex"));
     MOS_StringT<24, 1> second = RTTI_Manager::Manager_MakeUniqueName(MOS_StringT<24, 1>());
-    EXPECT_EQ(0, MOS_StringTemp(first).StringTemp_Compare(u"tex-0"));
-    EXPECT_EQ(0, MOS_StringTemp(second).StringTemp_Compare(u"#1"));
+    std::u16string a(first.StringMemory_GetText(), size_t(first.StringMemory_GetLength()));
+    std::u16string b(second.StringMemory_GetText(), size_t(second.StringMemory_GetLength()));
+    ASSERT_EQ(0u, a.find(u"tex-"));
+    ASSERT_EQ(0u, b.find(u"#"));
+    const int n = std::stoi(std::string(a.begin() + 4, a.end()));
+    EXPECT_EQ(n + 1, std::stoi(std::string(b.begin() + 1, b.end())));
 }
 } // namespace
