@@ -1,11 +1,11 @@
 #include "data/jsn_json.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "base/mos_static.h"
+#include "platform/mos_terminate.h"
 #include "platform/os_critical_section.h"
 #include <string>
 
@@ -89,16 +89,7 @@ JSN_Section::~JSN_Section()
 
 void JSN_Section::Section_Unlink(Connector* c)
 {
-    if (c->m_Prev)
-        c->m_Prev->m_Next = c->m_Next;
-    else
-        m_First = c->m_Next;
-    if (c->m_Next)
-        c->m_Next->m_Prev = c->m_Prev;
-    else
-        m_Last = c->m_Prev;
-    c->m_Prev = c->m_Next = nullptr;
-    --m_Count;
+    m_Members.ListBase_Unlink(&c->m_ListNode);
 }
 
 int JSN_Section::Node_RemoveChild(JSN_Node* node)
@@ -119,29 +110,18 @@ JSN_Section::Connector* JSN_Section::Section_AppendMember(JSN_View name, JSN_Nod
 JSN_Section::Connector* JSN_Section::Section_Link(Connector* c)
 {
     c->m_Child->m_Connector = c;
-    c->m_Prev = m_Last;
-    if (m_Last)
-        m_Last->m_Next = c;
-    else
-        m_First = c;
-    m_Last = c;
-    ++m_Count;
+    m_Members.ListDLL_AppendNode(&c->m_ListNode);
     return c;
 }
 
 void JSN_Section::Section_TakeMembers(JSN_Section& other)
 {
-    if (!other.m_First || &other == this) return;
-    for (Connector* c = other.m_First; c; c = c->m_Next) c->m_Owner = this;
-    other.m_First->m_Prev = m_Last;
-    if (m_Last)
-        m_Last->m_Next = other.m_First;
-    else
-        m_First = other.m_First;
-    m_Last = other.m_Last;
-    m_Count += other.m_Count;
-    other.m_First = other.m_Last = nullptr;
-    other.m_Count = 0;
+    if (&other == this) return;
+    while (Connector* c = other.Section_GetFirst())
+    {
+        c->m_Owner = this;
+        m_Members.ListDLL_AppendNode(&c->m_ListNode); // out of the other list
+    }
 }
 
 JSN_Section::Connector* JSN_Section::Section_SetMember(JSN_View name, JSN_Node* node)
@@ -163,7 +143,7 @@ JSN_Section::Connector* JSN_Section::Section_SetMember(JSN_View name, JSN_Node* 
 
 JSN_Section::Connector* JSN_Section::Section_FindMember(JSN_View name) const
 {
-    for (Connector* c = m_First; c; c = c->m_Next)
+    for (Connector* c = Section_GetFirst(); c; c = c->Connector_GetNext())
         if (JSN_Equals(JSN_ToView(c->m_Name), name)) return c;
     return nullptr;
 }
@@ -217,8 +197,8 @@ JSN_Array* JSN_Section::Section_GetArray(JSN_View name, int32_t capacity)
 
 int32_t JSN_Section::Section_Clear()
 {
-    const int32_t former = static_cast<int32_t>(m_Count);
-    while (m_First) delete m_First->m_Child;
+    const int32_t former = m_Members.ListDLL_GetCount();
+    while (Connector* c = Section_GetFirst()) delete c->m_Child;
     return former;
 }
 
@@ -268,8 +248,8 @@ const JSN_String& JSN_Section::Section_GetStringOrDefault(JSN_View name, const J
 JSN_Node* JSN_Section::Node_GetChild(int32_t index)
 {
     if (index < 0) return nullptr;
-    Connector* c = m_First;
-    for (; c && index > 0; --index) c = c->m_Next;
+    Connector* c = Section_GetFirst();
+    for (; c && index > 0; --index) c = c->Connector_GetNext();
     return c ? c->m_Child : nullptr;
 }
 
@@ -283,10 +263,10 @@ int JSN_Section::Node_CopyFrom(JSN_Node* other, int copy)
     JSN_Section* o = Node_AsSection(other);
     if (!o || o == this) return 0;
     int set = 0;
-    Connector* c = o->m_First;
+    Connector* c = o->Section_GetFirst();
     while (c)
     {
-        Connector* next = c->m_Next; // a move takes c out of the other section
+        Connector* next = c->Connector_GetNext(); // a move takes c out of the other section
         JSN_Node* node = copy ? c->m_Child->Node_Clone() : c->m_Child;
         if (Section_SetMember(JSN_ToView(c->m_Name), node))
             ++set;
@@ -300,7 +280,7 @@ int JSN_Section::Node_CopyFrom(JSN_Node* other, int copy)
 JSN_Node* JSN_Section::Node_Clone() const
 {
     JSN_Section* s = new JSN_Section();
-    for (Connector* c = m_First; c; c = c->m_Next)
+    for (Connector* c = Section_GetFirst(); c; c = c->Connector_GetNext())
         s->Section_AppendMember(JSN_ToView(c->m_Name), c->m_Child->Node_Clone());
     return s;
 }
@@ -318,7 +298,7 @@ int JSN_Section::Node_Merge(const JSN_Node* other, int mode)
         o = static_cast<const JSN_Section*>(copy.get());
     }
     std::vector<std::pair<const Connector*, JSN_Node*>> added;
-    for (const Connector* c = o->m_First; c; c = c->m_Next)
+    for (const Connector* c = o->Section_GetFirst(); c; c = c->Connector_GetNext())
     {
         Connector* mine = Section_FindMember(JSN_ToView(c->m_Name));
         if (mine)
@@ -424,7 +404,15 @@ JSN_Value* JSN_Array::Array_GetValue(int32_t index, int create)
 
 JSN_Array* JSN_Array::Array_Resize(int32_t count)
 {
-    if (count < 0) return this; // a caller's fault; nothing changes
+    if (count < 0)
+    {
+        if (MOS_CheckFlag)
+        {
+            MOS_CheckFlag = 0;
+            MOS_Terminate("CON_Array1::Resize()", "Negative size not allowed");
+        }
+        return this;
+    }
     while (static_cast<int32_t>(m_Slots.size()) > count)
     {
         if (Connector* c = m_Slots.back()) delete c->m_Child; // empties the slot
@@ -569,19 +557,9 @@ StringPool& GetStringPool()
 
 void JSN_LogWarning(const char* method, const JSN_View& text)
 {
-    std::string line = "WARN ";
-    line += method;
-    line += ": ";
-    for (int32_t i = 0; i < text.m_Length; ++i)
-        line.push_back(text.m_Text[i] < 0x80 ? static_cast<char>(text.m_Text[i]) : '?');
-    line += '\n';
-    std::fputs(line.c_str(), stderr);
-}
-
-const JSN_String& JSN_GetEmptyString()
-{
-    static MOS_Static::Node<JSN_String, 1> node;
-    return *node.Node_GetInstance();
+    RTTI_Class* record = JSN_Json::GetStaticClass();
+    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, nullptr))
+        record->Class_Log(RTTI_Class::LOG_WARN, method, text);
 }
 
 const JSN_String& JSN_Value::StringReferences::StringReferences_Get(JSN_View text)
@@ -603,7 +581,7 @@ JSN_Value::~JSN_Value()
 
 void JSN_Value::Value_FreeString()
 {
-    if (m_String) std::destroy_at(m_String);
+    delete m_String;
     m_String = nullptr;
 }
 
@@ -620,7 +598,7 @@ void JSN_Value::Value_SetString(JSN_View text)
     else
     {
         Value_FreeString();
-        m_String = new (m_StringStorage) JSN_String(text);
+        m_String = new JSN_String(text);
     }
     m_Kind = KIND_STRING;
 }
@@ -666,8 +644,7 @@ void JSN_Value::Value_CopyFrom(const JSN_Value& other)
     m_Integer = other.m_Integer;
     m_Number = other.m_Number;
     m_Flag = other.m_Flag;
-    if (other.m_Kind == KIND_STRING && other.m_String)
-        m_String = new (m_StringStorage) JSN_String(*other.m_String);
+    if (other.m_Kind == KIND_STRING && other.m_String) m_String = new JSN_String(*other.m_String);
 }
 
 JSN_Node* JSN_Value::Node_Clone() const
@@ -687,12 +664,18 @@ int JSN_Value::Node_Merge(const JSN_Node* other, int)
 
 // ---- JSN_Json ----
 
-JSN_Json::JSN_Json() = default;
+RTTI_DEFINE_CLASS(JSN_Json, "JSN_Json", RTTI_Node)
+
+JSN_Json::JSN_Json()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
 
 JSN_Json::~JSN_Json()
 {
     Section_Clear();
     Json_FreeSourceText();
+    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 void JSN_Json::Json_FreeSourceText()

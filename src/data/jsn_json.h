@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/con_list_dll.h"
+#include "base/mos_file_name.h"
 #include "data/jsn_text.h"
+#include "runtime/rtti_node.h"
 
 class JSN_Reader;
 class JSN_Writer;
@@ -20,7 +23,7 @@ class JSN_Node
 public:
     enum
     {
-        CONNECTOR_SIZE = 112
+        CONNECTOR_SIZE = 136
     };
     enum
     {
@@ -88,18 +91,21 @@ public:
     public:
         const JSN_String& ConnectorBase_GetName() const override { return m_Name; }
         int32_t ConnectorBase_GetIndex() const override { return -1; }
-        Connector* Connector_GetNext() const { return m_Next; }
+        Connector* Connector_GetNext() const
+        {
+            const auto* next = m_ListNode.Node_GetNext();
+            return next ? next->Node_GetItem() : nullptr;
+        }
 
     private:
         friend class JSN_Section;
         friend class JSN_Json;
         Connector(JSN_Section* owner, JSN_Node* child, JSN_View name)
-            : ConnectorBase(owner, child), m_Name(name)
+            : ConnectorBase(owner, child), m_Name(name), m_ListNode(this)
         {
         }
         JSN_String m_Name;
-        Connector* m_Prev = nullptr;
-        Connector* m_Next = nullptr;
+        CON_ListDLL<Connector>::Node m_ListNode; // in the owner's member list
     };
 
     JSN_Section() = default;
@@ -112,7 +118,7 @@ public:
     int Node_CopyFrom(JSN_Node* other, int copy) override;
     JSN_Node* Node_Clone() const override;
     int Node_Merge(const JSN_Node* other, int mode) override;
-    int Node_GetCount() const override { return static_cast<int>(m_Count); }
+    int Node_GetCount() const override { return m_Members.ListDLL_GetCount(); }
     JSN_Node* Node_GetChild(int32_t index) override;
     const JSN_Node* Node_GetChildConst(int32_t index) const override;
 
@@ -130,7 +136,16 @@ public:
     int64_t Section_GetInt(JSN_View name, int64_t fallback, int acceptBoolean) const;
     const JSN_String& Section_GetStringOrDefault(JSN_View name, const JSN_String& fallback) const;
 
-    Connector* Section_GetFirst() const { return m_First; }
+    Connector* Section_GetFirst() const
+    {
+        const auto* first = m_Members.ListDLL_GetFirst();
+        return first ? first->Node_GetItem() : nullptr;
+    }
+
+    enum
+    {
+        INDEX_FROM = 32 // members from which a read looks names up through a hash index
+    };
 
 protected:
     // Appends without looking for a member of the same name (the caller knows there is none).
@@ -141,9 +156,7 @@ protected:
 private:
     void Section_Unlink(Connector* connector);
     Connector* Section_Link(Connector* connector); // appends a new connector
-    Connector* m_First = nullptr;
-    Connector* m_Last = nullptr;
-    uint32_t m_Count = 0;
+    CON_ListDLL<Connector> m_Members{this};
 };
 
 class JSN_Array : public JSN_Node
@@ -256,13 +269,14 @@ private:
     int32_t m_Flag = 0;
     int64_t m_Integer = 0;
     double m_Number = 0.0;
-    JSN_String* m_String = nullptr; // in m_StringStorage while there is one
-    alignas(JSN_String) unsigned char m_StringStorage[sizeof(JSN_String)];
+    JSN_String* m_String = nullptr; // owned, while the kind is string
 };
 
-// A JSON document: the section base is the root object.
-class JSN_Json : public JSN_Section
+// A JSON document: a managed object whose section base is the root object.
+class JSN_Json : public RTTI_Node, public JSN_Section
 {
+    RTTI_DECLARE_CLASS(JSN_Json)
+
 public:
     JSN_Json();
     ~JSN_Json() override;
@@ -275,7 +289,7 @@ public:
     int Json_ReadFromString(JSN_View text, int keep);
     // A file through the file layer; includes 1 only for the program's own description files
     // (pack or install folder), whose "#include" directives are then expanded.
-    int Json_ReadFromFile(const JSN_String& fileName, int keep, JSN_FileAccess& files, int includes);
+    int Json_ReadFromFile(const MOS_FileName& fileName, int keep, JSN_FileAccess& files, int includes);
     // A stored data block: envelope, then character count, width and characters.
     int Json_ReadFromData(JSN_Bytes& data, int inPlace, JSN_FileAccess& files);
     static JSN_Json* Json_CreateFromString(JSN_View text);
@@ -283,7 +297,7 @@ public:
 
     int Json_WriteText(JSN_String& output, int compact) const;
     JSN_String Json_WriteToString(int compact) const;
-    int Json_WriteToFile(const JSN_String& fileName, int compact, int wide, JSN_FileAccess& files) const;
+    int Json_WriteToFile(const MOS_FileName& fileName, int compact, int wide, JSN_FileAccess& files) const;
 
 private:
     int Json_ReadText(const char16_t* text, int32_t length);

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
+#include "base/mos_unicode.h"
 #include "data/jsn_file_access.h"
 #include "data/jsn_json.h"
 
@@ -114,6 +117,16 @@ std::u16string JSN_BytesToText(const uint8_t* data, size_t size)
             text[i] = static_cast<char16_t>(data[2 + 2 * i] | (data[3 + 2 * i] << 8));
         return text;
     }
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+    {
+        text.resize(size - 3);
+        const ptrdiff_t n = MOS_UTF8ToUTF16(reinterpret_cast<const char*>(data + 3), size - 3, text.data());
+        if (n >= 0)
+        {
+            text.resize(static_cast<size_t>(n));
+            return text;
+        }
+    }
     text.resize(size);
     for (size_t i = 0; i < size; ++i) text[i] = data[i];
     return text;
@@ -127,7 +140,7 @@ JSN_Reader::JSN_Reader(const char16_t* text, int32_t length)
     m_SourceLength = m_Length = text && length > 0 ? length : 0;
 }
 
-JSN_Reader::JSN_Reader(const JSN_String& fileName, JSN_FileAccess& files, int includes)
+JSN_Reader::JSN_Reader(const MOS_FileName& fileName, JSN_FileAccess& files, int includes)
 {
     JSN_Bytes bytes;
     if (files.FileAccess_ReadContent(fileName, bytes))
@@ -184,7 +197,8 @@ void JSN_Reader::Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files)
             if (q2 != std::u16string::npos)
             {
                 const std::u16string_view nameView = std::u16string_view(w).substr(q1 + 1, q2 - q1 - 1);
-                const JSN_String name(JSN_View(nameView.data(), static_cast<int32_t>(nameView.size())));
+                MOS_FileName name;
+                name.FileName_Set(JSN_View(nameView.data(), static_cast<int32_t>(nameView.size())));
                 const int32_t start = k - 1;
                 const int32_t removed = static_cast<int32_t>(q2) - start + 1;
                 while (!regions.empty() && regions.back().end <= start) regions.pop_back();
@@ -209,7 +223,7 @@ void JSN_Reader::Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files)
                     JSN_String text = u"Include refused (";
                     text += refused;
                     text += u"): ";
-                    text += name;
+                    text += JSN_View(nameView.data(), static_cast<int32_t>(nameView.size()));
                     JSN_LogWarning("JSN_Reader::Reader_ExpandIncludes", text);
                 }
                 w.replace(start, removed, content);
@@ -364,7 +378,7 @@ JSN_View JSN_Reader::Reader_ReadStringBody()
         }
         default:
             m_Position = pos - 2; // the backslash
-            Reader_LogError("JSN_Value::Value_ReadAsString", ">: Unknown escape sequence.");
+            Reader_LogEscape();
             JSN_AppendUnit(m_Scratch, u'\\');
             JSN_AppendUnit(m_Scratch, e);
             break;
@@ -381,10 +395,17 @@ int JSN_Reader::Reader_Enter()
     return 0;
 }
 
+void JSN_Reader::Reader_LogEscape()
+{
+    if (m_LoggedEscape) return;
+    m_LoggedEscape = 1;
+    JSN_LogWarning("JSN_Value::Value_ReadAsString", Reader_DescribeError(">: Unknown escape sequence."));
+}
+
 void JSN_Reader::Reader_LogError(const char* method, const char* message)
 {
-    if (m_Logged) return; // the first failure tells where; the enclosing ones follow from it
-    m_Logged = 1;
+    if (m_LoggedError) return; // the first failure tells where; the enclosing ones follow from it
+    m_LoggedError = 1;
     JSN_LogWarning(method, Reader_DescribeError(message));
 }
 
@@ -425,6 +446,9 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
     if (!depth.ok) return 0;
     if (reader.Reader_Next(1) != u'{') return 0;
     JSN_String escapedName;
+    // Large objects find earlier members of the same name through a hash index, so that reading
+    // stays linear in the number of members.
+    std::unordered_map<std::u16string_view, Connector*> index;
     for (;;)
     {
         reader.Reader_SkipWhitespace();
@@ -467,7 +491,32 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
         }
         reader.Reader_Next(0);
         JSN_Node* value = reader.Reader_ReadNode();
-        if (!Section_SetMember(name, value)) delete value; // an empty name drops the member
+        if (name.m_Length == 0)
+        {
+            delete value; // an empty name drops the member
+        }
+        else if (m_Members.ListDLL_GetCount() < INDEX_FROM && index.empty())
+        {
+            Section_SetMember(name, value);
+        }
+        else
+        {
+            if (index.empty())
+                for (Connector* c = Section_GetFirst(); c; c = c->Connector_GetNext())
+                    index.emplace(std::u16string_view(c->m_Name.StringMemory_GetText(),
+                                                      c->m_Name.StringMemory_GetLength()),
+                                  c);
+            const auto found = index.find(std::u16string_view(name.m_Text, name.m_Length));
+            if (found != index.end())
+            {
+                Connector* old = found->second;
+                index.erase(found);
+                delete old->m_Child; // a later member of the same name replaces it and goes last
+            }
+            Connector* c = Section_AppendMember(name, value);
+            index.emplace(
+                std::u16string_view(c->m_Name.StringMemory_GetText(), c->m_Name.StringMemory_GetLength()), c);
+        }
         if (reader.Reader_Expect(u',', 1)) continue;
         reader.Reader_SkipWhitespace();
         if (reader.Reader_Peek(0) == u'}') continue;
@@ -590,7 +639,7 @@ int JSN_Json::Json_ReadFromString(JSN_View text, int keep)
     return Json_Read(reader, keep);
 }
 
-int JSN_Json::Json_ReadFromFile(const JSN_String& fileName, int keep, JSN_FileAccess& files, int includes)
+int JSN_Json::Json_ReadFromFile(const MOS_FileName& fileName, int keep, JSN_FileAccess& files, int includes)
 {
     JSN_Reader reader(fileName, files, includes);
     return Json_Read(reader, keep);

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "base/mos_file_name.h"
 #include "data/jsn_text.h"
 
 class JSN_Node;
@@ -25,12 +25,9 @@ public:
     JSN_Reader(const char16_t* text, int32_t length);
     // A file read whole through the file layer. With includes set (only for the program's own
     // description files) the "#include" directives are expanded through the same file layer.
-    JSN_Reader(const JSN_String& fileName, JSN_FileAccess& files, int includes);
+    JSN_Reader(const MOS_FileName& fileName, JSN_FileAccess& files, int includes);
     JSN_Reader(const JSN_Reader&) = delete;
     JSN_Reader& operator=(const JSN_Reader&) = delete;
-
-    // The include pass over the source text (see the file constructor).
-    void Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files);
 
     void Reader_SkipWhitespace()
     {
@@ -71,6 +68,8 @@ public:
 
     // Logs a parse failure once per read, with the position and a short excerpt of the text.
     void Reader_LogError(const char* method, const char* message);
+    // Logs an unknown escape sequence once per read, the same way.
+    void Reader_LogEscape();
     // The text logged for a failure at the current position.
     JSN_String Reader_DescribeError(const char* message) const;
 
@@ -80,12 +79,13 @@ public:
     int32_t Reader_GetLength() const { return m_Length; }
     // The text as given or read, before the include pass.
     JSN_View Reader_GetSourceText() const { return JSN_View(m_SourceText, m_SourceLength); }
-    int Reader_HasFailed() const { return m_Logged; }
 
     static bool IsWhitespace(char16_t u) { return u == 32 || u == 9 || u == 10 || u == 13 || u == 12; }
 
 private:
-    friend class JSN_Array;
+    // The include pass over the source text: only the file constructor runs it, for the
+    // program's own description files.
+    void Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files);
     void Reader_UseText(const JSN_Text& text);
 
     JSN_Text m_Source;  // owned source text (file reads)
@@ -96,7 +96,8 @@ private:
     int32_t m_Length = 0;
     int32_t m_Position = 0;
     int32_t m_Depth = 0;
-    int m_Logged = 0;
+    int m_LoggedError = 0;
+    int m_LoggedEscape = 0;
     JSN_Text m_Scratch; // strings with escapes
 };
 

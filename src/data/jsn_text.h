@@ -49,7 +49,10 @@ template <class S> void JSN_AppendAscii(S& s, const char* text)
 }
 
 // The process-wide empty string.
-const JSN_String& JSN_GetEmptyString();
+inline const JSN_String& JSN_GetEmptyString()
+{
+    return MOS_StringT_GetEmpty();
+}
 
 // WARN line through the class record of JSN_Json.
 void JSN_LogWarning(const char* method, const JSN_View& text);

@@ -117,23 +117,19 @@ void JSN_Writer::Writer_Close(char16_t bracket, int inlined)
     Writer_Append(bracket);
 }
 
-int JSN_Writer::Writer_WriteToFile(const JSN_String& fileName, int wide, JSN_FileAccess& files)
+int JSN_Writer::Writer_WriteToFile(const MOS_FileName& fileName, int wide, JSN_FileAccess& files)
 {
     Writer_Finish();
-    // Directory, name and extension split at the last separator and the last dot after it.
-    const char16_t* f = fileName.StringMemory_GetText();
-    int32_t first = 0, last = fileName.StringMemory_GetLength();
-    while (first < last && (f[first] == u' ' || f[first] == u'\t')) ++first;
-    while (last > first && (f[last - 1] == u' ' || f[last - 1] == u'\t')) --last;
-    if (first == last) return 0;
-    JSN_String name(JSN_View(f + first, last - first));
-    int32_t separator = -1, dot = -1;
-    for (int32_t i = first; i < last; ++i)
+    if (fileName.FileName_GetDirectory().StringMemory_IsEmpty() &&
+        fileName.FileName_GetName().StringMemory_IsEmpty() && fileName.FileName_HasNoExtension())
+        return 0;
+    MOS_FileName name(fileName);
+    if (name.FileName_HasNoExtension())
     {
-        if (f[i] == u'\\' || f[i] == u'/' || f[i] == u':') separator = i;
-        if (f[i] == u'.') dot = i;
+        JSN_String full = name.FileName_GetFullName();
+        full += u".json";
+        name.FileName_Set(full);
     }
-    if (dot < 0 || dot < separator) name += u".json";
 
     const char16_t* t = m_Text.StringMemory_GetText();
     const size_t n = static_cast<size_t>(m_Text.StringMemory_GetLength());
@@ -163,9 +159,10 @@ int JSN_Section::Node_Write(JSN_Writer& writer) const
 {
     writer.Writer_Open(u'{', 0);
     const bool pretty = !writer.Writer_IsCompact();
-    for (const Connector* c = m_First; c; c = c->m_Next)
+    const Connector* first = Section_GetFirst();
+    for (const Connector* c = first; c; c = c->Connector_GetNext())
     {
-        if (c != m_First)
+        if (c != first)
         {
             writer.Writer_Append(u',');
             if (pretty)
@@ -271,7 +268,8 @@ JSN_String JSN_Json::Json_WriteToString(int compact) const
     return text;
 }
 
-int JSN_Json::Json_WriteToFile(const JSN_String& fileName, int compact, int wide, JSN_FileAccess& files) const
+int JSN_Json::Json_WriteToFile(const MOS_FileName& fileName, int compact, int wide,
+                               JSN_FileAccess& files) const
 {
     JSN_Writer writer(compact);
     Node_Write(writer);

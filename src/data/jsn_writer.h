@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/mos_file_name.h"
 #include "data/jsn_text.h"
 
 class JSN_FileAccess;
@@ -65,7 +66,7 @@ public:
     void Writer_Close(char16_t bracket, int inlined);
     // Writes the text to a file: UTF-16LE after the bytes FF FE with the wide flag, else the low
     // byte of every unit. A name without an extension gets ".json". 1 on success, else 0.
-    int Writer_WriteToFile(const JSN_String& fileName, int wide, JSN_FileAccess& files);
+    int Writer_WriteToFile(const MOS_FileName& fileName, int wide, JSN_FileAccess& files);
 
     int Writer_IsCompact() const { return m_Compact != 0; }
     int32_t Writer_GetDepth() const { return m_Depth; }

@@ -4,6 +4,7 @@
 
 #include "data/jsn_json.h"
 #include "jsn_test_util.h"
+#include "platform/mos_terminate.h"
 
 namespace
 {
@@ -111,8 +112,17 @@ TEST(JsnModel, ArraySlots)
     a.Array_Resize(2);
     EXPECT_EQ(a.Node_GetCount(), 2);
     EXPECT_NE(a.Array_GetNode(1), nullptr);
-    a.Array_Resize(-1);
+    MOS_CheckFlag = 1;
+    MOS_Terminate_SetHooks(MOS_TerminateHooks{});
+    MOS_RecoveryPoint_Set();
+    EXPECT_THROW(a.Array_Resize(-1), MOS_TerminateException);
+    MOS_RecoveryPoint_Clear();
+    EXPECT_EQ(MOS_CheckFlag.load(), 0);
+    EXPECT_EQ(W(MOS_TerminateWhereText), u"CON_Array1::Resize()");
+    a.Array_Resize(-1); // with the checks off nothing happens
     EXPECT_EQ(a.Node_GetCount(), 2);
+    MOS_Terminate_ClearTexts();
+    MOS_CheckFlag = 1;
 }
 
 TEST(JsnModel, FloatsAndStrings)
@@ -222,11 +232,20 @@ TEST(JsnModel, Merge)
     delete json;
 }
 
-TEST(JsnModel, DocumentDeletedThroughEitherBase)
+TEST(JsnModel, DocumentIsAManagedObject)
 {
+    RTTI_Class* record = JSN_Json::GetStaticClass();
+    EXPECT_EQ(W(record->Class_GetName()), u"JSN_Json");
+    EXPECT_EQ(record->Class_GetParent(), RTTI_Node::GetStaticClass());
+    const int32_t before = record->Class_GetInstanceCount(0);
     JSN_Json* json = Parse("{\"a\":[1,{\"b\":2}]}");
-    JSN_Node* node = json;
+    RTTI_Node* managed = JSN_Json::Json_CreateFromString(u"{}");
+    EXPECT_EQ(managed->GetClass(), record);
+    EXPECT_EQ(record->Class_GetInstanceCount(0), before + 2);
+    JSN_Node* node = json; // deleted through either base
     delete node;
+    delete managed;
+    EXPECT_EQ(record->Class_GetInstanceCount(0), before);
 }
 
 } // namespace

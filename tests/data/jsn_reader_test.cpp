@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -23,9 +24,9 @@ std::string ReadAndWrite(const std::string& text, int* ok, std::string* log)
 {
     JSN_Json json;
     json.Section_GetValue(u"old", 1)->Value_SetInteger(0);
-    testing::internal::CaptureStderr();
+    StartLog();
     *ok = json.Json_ReadFromString(U(text), 0);
-    *log = testing::internal::GetCapturedStderr();
+    *log = StopLog();
     return A(json.Json_WriteToString(1));
 }
 
@@ -63,6 +64,8 @@ TEST(JsnReader, Table)
         {"{\"a\":nul}", nullptr, "at 5 near"},
         {"{\"a\":1", nullptr, "Next member"},
         {"{\"s\":\"abc", nullptr, "Next member"},
+        {"{\"s\":\"\\q\\w\" \"t\":1}", nullptr,
+         ">: Unknown escape sequence.\n[WARN]  JSN_Section::Node_Read() - Parse error at 12 near"},
     };
     for (const ReadCase& c : cases)
     {
@@ -75,7 +78,7 @@ TEST(JsnReader, Table)
         if (c.logged)
         {
             EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-            EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line per read: " << log;
+            EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 2) << "a line of each kind per read: " << log;
         }
         else
         {
@@ -101,6 +104,28 @@ TEST(JsnReader, ValueKinds)
     ASSERT_TRUE(big.Json_ReadFromString(U("{\"x\":1e39,\"y\":-3.4028235e38}"), 0));
     EXPECT_TRUE(std::isinf(big.Section_GetValue(u"x", 0)->Value_GetNumber()));
     EXPECT_EQ(big.Section_GetValue(u"y", 0)->Value_GetNumber(), -static_cast<double>(FLT_MAX));
+}
+
+// Large objects look names up through an index: the result is the same as member by member.
+TEST(JsnReader, RepeatedNamesInLargeObjects)
+{
+    for (int count : {10, 40, 1000})
+    {
+        SCOPED_TRACE(count);
+        std::string text = "{";
+        for (int i = 0; i < count; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        text += "\"k5\":-5,\"k1\":-1,\"k5\":-55,\"\":0}";
+        JSN_Json json;
+        ASSERT_TRUE(json.Json_ReadFromString(U(text), 0));
+        EXPECT_EQ(json.Node_GetCount(), count);
+        EXPECT_EQ(json.Section_GetInt(u"k5", 0, 0), -55);
+        std::string order;
+        for (auto* c = json.Section_GetFirst(); c; c = c->Connector_GetNext())
+            if (!c->Connector_GetNext() || !c->Connector_GetNext()->Connector_GetNext())
+                order += A(c->ConnectorBase_GetName()) + " ";
+        EXPECT_EQ(order, "k1 k5 ");
+        EXPECT_EQ(A(json.Node_GetChild(1)->Node_GetConnector()->ConnectorBase_GetName()), "k2");
+    }
 }
 
 TEST(JsnReader, UnterminatedStringTakesTheRest)
@@ -174,9 +199,9 @@ TEST(JsnReader, DeepNesting)
     {
         SCOPED_TRACE(c.text.size());
         JSN_Json json;
-        testing::internal::CaptureStderr();
+        StartLog();
         EXPECT_EQ(json.Json_ReadFromString(U(c.text), 0), c.ok);
-        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string log = StopLog();
         if (!c.ok && c.text[0] == '{')
         {
             EXPECT_NE(log.find("Nesting too deep."), std::string::npos) << log;
@@ -191,9 +216,9 @@ protected:
     std::string ReadFile(const char* name, int includes, int* ok = nullptr, std::string* log = nullptr)
     {
         JSN_Json json;
-        testing::internal::CaptureStderr();
-        const int r = json.Json_ReadFromFile(U(name), 0, files, includes);
-        const std::string l = testing::internal::GetCapturedStderr();
+        StartLog();
+        const int r = json.Json_ReadFromFile(MOS_FileName(name), 0, files, includes);
+        const std::string l = StopLog();
         if (ok) *ok = r;
         if (log) *log = l;
         return A(json.Json_WriteToString(1));
@@ -260,9 +285,9 @@ TEST_F(JsnReaderFiles, IncludeSizeIsLimited)
     files.Put("main.json", "{\"#include\":\"big.json\",\"#include\":\"big.json\",\"#include\":\"big.json\"}");
     files.Put("big.json", "\"k\":\"" + std::string(part, 'x') + "\"");
     JSN_Json json;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(json.Json_ReadFromFile(u"main.json", 0, files, 1));
-    const std::string log = testing::internal::GetCapturedStderr();
+    StartLog();
+    ASSERT_TRUE(json.Json_ReadFromFile(MOS_FileName("main.json"), 0, files, 1));
+    const std::string log = StopLog();
     EXPECT_NE(log.find("text too long"), std::string::npos);
     EXPECT_EQ(json.Section_GetStringOrDefault(u"k", u"").StringMemory_GetLength(),
               static_cast<int32_t>(part));
@@ -275,10 +300,13 @@ TEST_F(JsnReaderFiles, MissingFileAndByteOrderMarks)
     EXPECT_EQ(ok, 0);
     files.Put("latin.json", "{\"s\":\"\xE9\"}");
     JSN_Json json;
-    ASSERT_TRUE(json.Json_ReadFromFile(u"latin.json", 0, files, 0));
+    ASSERT_TRUE(json.Json_ReadFromFile(MOS_FileName("latin.json"), 0, files, 0));
     EXPECT_EQ(W(json.Section_GetStringOrDefault(u"s", u"")), u"\u00E9");
+    files.Put("utf8.json", "\xEF\xBB\xBF{\"s\":\"\xE2\x82\xAC\"}");
+    ASSERT_TRUE(json.Json_ReadFromFile(MOS_FileName("utf8.json"), 0, files, 0));
+    EXPECT_EQ(W(json.Section_GetStringOrDefault(u"s", u"")), u"\u20AC");
     files.Put("wide.json", std::string("\xFF\xFE{\0\"\0s\0\"\0:\0\"\0\xAC\x20\"\0}\0", 20));
-    ASSERT_TRUE(json.Json_ReadFromFile(u"wide.json", 0, files, 0));
+    ASSERT_TRUE(json.Json_ReadFromFile(MOS_FileName("wide.json"), 0, files, 0));
     EXPECT_EQ(W(json.Section_GetStringOrDefault(u"s", u"")), u"\u20AC");
 }
 
@@ -316,9 +344,9 @@ TEST(JsnReaderData, Blocks)
     {
         SCOPED_TRACE(c.what);
         JSN_Json json;
-        testing::internal::CaptureStderr();
+        StartLog();
         EXPECT_EQ(json.Json_ReadFromData(c.data, 0, files), c.ok);
-        testing::internal::GetCapturedStderr();
+        StopLog();
         if (c.ok)
         {
             EXPECT_EQ(json.Section_GetInt(u"a", 0, 0), 1);

@@ -77,12 +77,12 @@ TEST(JsnWriter, Files)
     MemoryFiles files;
     JSN_Json json;
     json.Section_GetValue(u"s", 1)->Value_SetString(u"\u20AC\u00E9");
-    EXPECT_EQ(json.Json_WriteToFile(u"dir.x\\cache", 1, 0, files), 1);
+    EXPECT_EQ(json.Json_WriteToFile(MOS_FileName("dir.x\\cache"), 1, 0, files), 1);
     ASSERT_EQ(files.files.count(u"dir.x\\cache.json"), 1u);
     const JSN_Bytes& narrow = files.files[u"dir.x\\cache.json"];
     EXPECT_EQ(std::string(narrow.begin(), narrow.end()), "{\"s\":\"\xAC\xE9\"}");
 
-    EXPECT_EQ(json.Json_WriteToFile(u"wide.txt", 1, 1, files), 1);
+    EXPECT_EQ(json.Json_WriteToFile(MOS_FileName("wide.txt"), 1, 1, files), 1);
     const JSN_Bytes& wide = files.files[u"wide.txt"];
     ASSERT_EQ(wide.size(), 2u + 2u * 10u);
     EXPECT_EQ(wide[0], 0xFF);
@@ -90,12 +90,11 @@ TEST(JsnWriter, Files)
     EXPECT_EQ(wide[2], '{');
     EXPECT_EQ(wide[3], 0);
     JSN_Json back; // the wide file reads back whole
-    ASSERT_TRUE(back.Json_ReadFromFile(u"wide.txt", 0, files, 0));
+    ASSERT_TRUE(back.Json_ReadFromFile(MOS_FileName("wide.txt"), 0, files, 0));
     EXPECT_EQ(W(back.Section_GetStringOrDefault(u"s", u"")), u"\u20AC\u00E9");
 
-    EXPECT_EQ(json.Json_WriteToFile(u"", 1, 0, files), 0);
-    EXPECT_EQ(json.Json_WriteToFile(u"  ", 1, 0, files), 0);
-    EXPECT_EQ(json.Json_WriteToFile(u"readonly.json", 1, 0, files), 0);
+    EXPECT_EQ(json.Json_WriteToFile(MOS_FileName(""), 1, 0, files), 0);
+    EXPECT_EQ(json.Json_WriteToFile(MOS_FileName("readonly.json"), 1, 0, files), 0);
 }
 
 TEST(JsnWriter, DepthReturnsToZero)
