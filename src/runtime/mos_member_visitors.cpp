@@ -46,6 +46,20 @@ int TakeEnumNumber(MOS_StaticEnumBase* value, int32_t number)
     return value->StaticEnumBase_SetValue(number) ? 3 : 2;
 }
 
+// The node as a section, an array or a value; null for null or another kind.
+JSN_Section* SectionOf(JSN_Node* node)
+{
+    return node ? JSN_Node::Node_AsSection(node) : nullptr;
+}
+JSN_Array* ArrayOf(JSN_Node* node)
+{
+    return node ? JSN_Node::Node_AsArray(node) : nullptr;
+}
+JSN_Value* ValueOf(JSN_Node* node)
+{
+    return node ? JSN_Node::Node_AsValue(node) : nullptr;
+}
+
 // The number a JSON value holds for the integer types: an integer or a boolean.
 bool JsonInteger(const JSN_Value* v, int64_t& out)
 {
@@ -64,25 +78,24 @@ bool JsonInteger(const JSN_Value* v, int64_t& out)
 
 JSN_Node* MOS_MemberAdapter_GetJsonNode(JSN_Node* node, const MOS_StringTemp& key)
 {
-    if (JSN_Section* section = JSN_Node::Node_AsSection(node))
+    if (JSN_Section* section = SectionOf(node))
     {
         JSN_Section::Connector* c = section->Section_FindMember(key);
         return c ? c->Connector_GetChild() : nullptr;
     }
-    if (JSN_Array* array = JSN_Node::Node_AsArray(node))
-        return array->Array_GetNode(MOS_Member::Member_ParseIndex(key));
+    if (JSN_Array* array = ArrayOf(node)) return array->Array_GetNode(MOS_Member::Member_ParseIndex(key));
     return nullptr;
 }
 
 JSN_Value* MOS_MemberAdapter_FindJsonValue(JSN_Node* node, const MOS_StringTemp& key)
 {
-    return JSN_Node::Node_AsValue(MOS_MemberAdapter_GetJsonNode(node, key));
+    return ValueOf(MOS_MemberAdapter_GetJsonNode(node, key));
 }
 
 JSN_Value* MOS_MemberAdapter_GetJsonValue(JSN_Node* node, const MOS_StringTemp& key, int create)
 {
-    if (JSN_Section* section = JSN_Node::Node_AsSection(node)) return section->Section_GetValue(key, create);
-    if (JSN_Array* array = JSN_Node::Node_AsArray(node))
+    if (JSN_Section* section = SectionOf(node)) return section->Section_GetValue(key, create);
+    if (JSN_Array* array = ArrayOf(node))
     {
         const int32_t index = MOS_Member::Member_ParseIndex(key);
         return index < 0 ? nullptr : array->Array_GetValue(index, create);
@@ -92,9 +105,8 @@ JSN_Value* MOS_MemberAdapter_GetJsonValue(JSN_Node* node, const MOS_StringTemp& 
 
 JSN_Array* MOS_MemberAdapter_GetJsonArray(JSN_Node* node, const MOS_StringTemp& key, int create)
 {
-    if (JSN_Section* section = JSN_Node::Node_AsSection(node))
-        return section->Section_LookupArray(key, create);
-    if (JSN_Array* array = JSN_Node::Node_AsArray(node))
+    if (JSN_Section* section = SectionOf(node)) return section->Section_LookupArray(key, create);
+    if (JSN_Array* array = ArrayOf(node))
     {
         const int32_t index = MOS_Member::Member_ParseIndex(key);
         return index < 0 ? nullptr : array->Array_GetArray(index, create);
@@ -104,8 +116,7 @@ JSN_Array* MOS_MemberAdapter_GetJsonArray(JSN_Node* node, const MOS_StringTemp& 
 
 JSN_Node* MOS_MemberAdapter_FindJsonSection(JSN_Node* node, const MOS_StringTemp& name, int fallBackToSelf)
 {
-    if (JSN_Section* named = JSN_Node::Node_AsSection(MOS_MemberAdapter_GetJsonNode(node, name)))
-        return named;
+    if (JSN_Section* named = SectionOf(MOS_MemberAdapter_GetJsonNode(node, name))) return named;
     return fallBackToSelf ? node : nullptr;
 }
 
