@@ -121,10 +121,10 @@ void PeerHash(benchmark::State& state, const Texts& t)
 }
 
 #define TARVO_PAIR(op, Ours, Peer)                                                                           \
-    BENCHMARK_CAPTURE(Ours, short, Short())->Name("ours:" op "_short");                                      \
-    BENCHMARK_CAPTURE(Peer, short, Short())->Name("peer:" op "_short");                                      \
-    BENCHMARK_CAPTURE(Ours, long, Long())->Name("ours:" op "_long");                                         \
-    BENCHMARK_CAPTURE(Peer, long, Long())->Name("peer:" op "_long");
+    BENCHMARK_CAPTURE(Ours, short, Short())->Name("ours:" op "_short")->Repetitions(5);                      \
+    BENCHMARK_CAPTURE(Peer, short, Short())->Name("peer:" op "_short")->Repetitions(5);                      \
+    BENCHMARK_CAPTURE(Ours, long, Long())->Name("ours:" op "_long")->Repetitions(5);                         \
+    BENCHMARK_CAPTURE(Peer, long, Long())->Name("peer:" op "_long")->Repetitions(5);
 
 TARVO_PAIR("append", OursAppend, PeerAppend)
 TARVO_PAIR("concat", OursConcat, PeerConcat)

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-"""Prints `ratio <name> <ours/peer>` for each pair of benchmarks named ours:<name> and peer:<name>."""
+"""Prints `ratio <name> <ours/peer>` for each pair of benchmarks named ours:<name> and peer:<name>.
+When a benchmark ran several repetitions, the median of their CPU times is used."""
 import json
+import re
+import statistics
 import sys
 
 times = {}
@@ -9,7 +12,8 @@ for path in sys.argv[1:]:
         for b in json.load(f).get("benchmarks", []):
             if b.get("run_type") == "aggregate":
                 continue
-            times[b["name"]] = b["cpu_time"]
+            name = re.sub(r"/repeats:[0-9]+$", "", b.get("run_name", b["name"]))
+            times.setdefault(name, []).append(b["cpu_time"])
 
 for name in sorted(times):
     if not name.startswith("ours:"):
@@ -17,4 +21,4 @@ for name in sorted(times):
     rest = name[len("ours:"):]
     peer = times.get("peer:" + rest)
     if peer:
-        print(f"ratio {rest} {times[name] / peer:.3f}")
+        print(f"ratio {rest} {statistics.median(times[name]) / statistics.median(peer):.3f}")
