@@ -178,6 +178,27 @@ TEST(RttiHeartBeat, GarbageDeadAndNullNodesAreDroppedWithoutCalls)
     EXPECT_EQ(0, heartBeat.HeartBeat_GetActive(RTTI_HeartBeat::MODE_CATCH_UP).ListDLL_GetCount());
 }
 
+TEST(RttiHeartBeat, RegistrationsOfAHandlerJoinHigherModesInTheSameTick)
+{
+    RTTI_HeartBeat heartBeat;
+    Beaten oneShot, later, same;
+    heartBeat.HeartBeat_AddNode(&oneShot, 10, RTTI_HeartBeat::MODE_ONE_SHOT);
+    oneShot.m_OnCall = [&]
+    {
+        heartBeat.HeartBeat_AddNode(&later, 10, RTTI_HeartBeat::MODE_LATEST);  // merged in this tick
+        heartBeat.HeartBeat_AddNode(&same, 10, RTTI_HeartBeat::MODE_ONE_SHOT); // waits for the next
+    };
+    heartBeat.HeartBeat_Tick(0.0f);
+    heartBeat.HeartBeat_Tick(0.1f); // the one-shot fires; "later" takes its start now
+    EXPECT_EQ(1u, oneShot.m_Calls.size());
+    EXPECT_EQ(1, heartBeat.HeartBeat_GetActive(RTTI_HeartBeat::MODE_LATEST).ListDLL_GetCount());
+    EXPECT_EQ(1, heartBeat.HeartBeat_GetPending(RTTI_HeartBeat::MODE_ONE_SHOT).ListDLL_GetCount());
+    heartBeat.HeartBeat_Tick(0.25f);
+    ASSERT_EQ(1u, later.m_Calls.size());
+    EXPECT_FLOAT_EQ(0.15f, later.m_Calls[0].elapsed);
+    EXPECT_TRUE(same.m_Calls.empty()); // its first tick only took the start
+}
+
 TEST(RttiHeartBeat, ClockGoingBackIsNoBeat)
 {
     RTTI_HeartBeat heartBeat;
