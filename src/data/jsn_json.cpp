@@ -581,7 +581,7 @@ JSN_Value::~JSN_Value()
 
 void JSN_Value::Value_FreeString()
 {
-    delete m_String;
+    if (m_String) std::destroy_at(m_String);
     m_String = nullptr;
 }
 
@@ -598,7 +598,7 @@ void JSN_Value::Value_SetString(JSN_View text)
     else
     {
         Value_FreeString();
-        m_String = new JSN_String(text);
+        m_String = new (m_StringStorage) JSN_String(text);
     }
     m_Kind = KIND_STRING;
 }
@@ -644,7 +644,8 @@ void JSN_Value::Value_CopyFrom(const JSN_Value& other)
     m_Integer = other.m_Integer;
     m_Number = other.m_Number;
     m_Flag = other.m_Flag;
-    if (other.m_Kind == KIND_STRING && other.m_String) m_String = new JSN_String(*other.m_String);
+    if (other.m_Kind == KIND_STRING && other.m_String)
+        m_String = new (m_StringStorage) JSN_String(*other.m_String);
 }
 
 JSN_Node* JSN_Value::Node_Clone() const

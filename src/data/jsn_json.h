@@ -269,7 +269,8 @@ private:
     int32_t m_Flag = 0;
     int64_t m_Integer = 0;
     double m_Number = 0.0;
-    JSN_String* m_String = nullptr; // owned, while the kind is string
+    JSN_String* m_String = nullptr; // in m_StringStorage while the kind is string
+    alignas(JSN_String) unsigned char m_StringStorage[sizeof(JSN_String)];
 };
 
 // A JSON document: a managed object whose section base is the root object.

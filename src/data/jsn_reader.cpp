@@ -55,9 +55,9 @@ double ParseFloatToken(JSN_View view)
     char small[64];
     std::string large;
     char* buffer = small;
-    if (token.size() >= sizeof(small))
+    if (token.size() > sizeof(small))
     {
-        large.resize(token.size() + 1);
+        large.resize(token.size());
         buffer = large.data();
     }
     for (size_t i = 0; i < token.size(); ++i) buffer[i] = static_cast<char>(token[i]);
@@ -72,8 +72,27 @@ double ParseFloatToken(JSN_View view)
     const auto result = std::from_chars(begin, end, d, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
     {
-        buffer[token.size()] = 0;
-        d = std::strtod(begin, nullptr); // infinity or zero with the right sign
+        // Too large or too small for a double: infinity when the integer digits and the exponent
+        // make the magnitude large, else zero; the sign stays.
+        const char* p = begin;
+        const bool minus = p < end && *p == '-';
+        if (minus) ++p;
+        while (p < end && *p == '0') ++p;
+        int64_t magnitude = 0;
+        while (p < end && *p >= '0' && *p <= '9') ++p, ++magnitude;
+        while (p < end && *p != 'e' && *p != 'E') ++p;
+        if (p < end)
+        {
+            ++p;
+            const bool negative = p < end && *p == '-';
+            if (p < end && (*p == '-' || *p == '+')) ++p;
+            int64_t exponent = 0;
+            while (p < end && *p >= '0' && *p <= '9' && exponent < 100000)
+                exponent = exponent * 10 + (*p++ - '0');
+            magnitude += negative ? -exponent : exponent;
+        }
+        d = magnitude > 0 ? HUGE_VAL : 0.0;
+        if (minus) d = -d;
     }
     else if (result.ec != std::errc())
     {

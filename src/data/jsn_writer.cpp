@@ -39,16 +39,26 @@ void JSN_Writer::Writer_AppendQuoted(JSN_View text)
     static const char kHex[] = "0123456789abcdef";
     const char16_t* t = text.m_Text;
     const int32_t n = text.m_Length;
+    // Most strings need no escape: copy while checking, and start over when one does.
+    char16_t* out = Writer_Reserve(n + 2);
+    *out++ = u'"';
+    int32_t plain = 0;
+    for (; plain < n; ++plain)
+    {
+        const char16_t u = t[plain];
+        if (u < 0x20 || u == u'"' || u == u'\\') break;
+        out[plain] = u;
+    }
+    if (plain == n)
+    {
+        out[n] = u'"';
+        return;
+    }
+    Writer_Unreserve(n + 2);
     int32_t total = 2;
     for (int32_t i = 0; i < n; ++i) total += EscapedLength(t[i]);
-    char16_t* out = Writer_Reserve(total);
+    out = Writer_Reserve(total);
     *out++ = u'"';
-    if (total == n + 2)
-    {
-        std::memcpy(out, t, size_t(n) * sizeof(char16_t));
-        out += n;
-    }
-    else
     {
         for (int32_t i = 0; i < n; ++i)
         {

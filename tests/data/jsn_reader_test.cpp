@@ -101,9 +101,16 @@ TEST(JsnReader, ValueKinds)
     EXPECT_EQ(kind(u"s"), JSN_Value::KIND_STRING);
     EXPECT_EQ(json.Section_GetValue(u"t", 0)->Value_GetNumber(), static_cast<double>(0.1f));
     JSN_Json big;
-    ASSERT_TRUE(big.Json_ReadFromString(U("{\"x\":1e39,\"y\":-3.4028235e38}"), 0));
-    EXPECT_TRUE(std::isinf(big.Section_GetValue(u"x", 0)->Value_GetNumber()));
-    EXPECT_EQ(big.Section_GetValue(u"y", 0)->Value_GetNumber(), -static_cast<double>(FLT_MAX));
+    ASSERT_TRUE(big.Json_ReadFromString(
+        U("{\"x\":1e39,\"y\":-3.4028235e38,\"z\":-1e999,\"u\":1e-999,\"v\":-0.5e-400,\"w\":12e307}"), 0));
+    auto number = [&](const char16_t* name) { return big.Section_GetValue(name, 0)->Value_GetNumber(); };
+    EXPECT_EQ(number(u"x"), HUGE_VAL);
+    EXPECT_EQ(number(u"y"), -static_cast<double>(FLT_MAX));
+    EXPECT_EQ(number(u"z"), -HUGE_VAL);
+    EXPECT_EQ(number(u"u"), 0.0);
+    EXPECT_EQ(number(u"v"), 0.0);
+    EXPECT_TRUE(std::signbit(number(u"v")));
+    EXPECT_EQ(number(u"w"), HUGE_VAL);
 }
 
 // Large objects look names up through an index: the result is the same as member by member.
