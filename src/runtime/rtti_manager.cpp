@@ -293,7 +293,7 @@ RTTI_Manager::IMPORT_RESULT::ITEM RTTI_Manager::Manager_ImportNode(RTTI_Manager*
     if (!node) return IMPORT_RESULT::IR_NODE_IS_NULL;
     if (!source) return IMPORT_RESULT::IR_SOURCE_MANAGER_IS_NULL;
     if (node->Node_GetManager() != source) return IMPORT_RESULT::IR_NODE_NOT_IN_SOURCE_MANAGER;
-    if (checkOnly || source == this) return IMPORT_RESULT::IR_SUCCEEDED;
+    if (checkOnly) return IMPORT_RESULT::IR_SUCCEEDED;
     MOS_StringT<24, 1> name = node->m_ManagerHandle->Handle_GetName();
     source->Manager_SetState(node, NODE_STATE::NS_GARBAGED);
     MOS_DeleteObjectPointer(node->m_ManagerHandle);
