@@ -1,6 +1,8 @@
 #include "runtime/rtti_node.h"
 
 #include "platform/os_critical_section.h"
+#include "runtime/rtti_graph.h"
+#include "runtime/rtti_manager.h"
 
 // ---- lists of nodes ----
 
@@ -96,7 +98,12 @@ RTTI_Node::~RTTI_Node()
 {
     m_ReferenceFlags &= ~REFERENCE_ACCEPT;
     while (CON_ListDLL<RTTI_ReferenceBase>::Node* first = m_References.ListDLL_GetFirst())
+    {
         m_References.ListBase_Remove(first);
+        Node_TellManager(0, m_References.ListDLL_GetCount());
+    }
+    MOS_DeleteObjectPointer(m_Graph);
+    MOS_DeleteObjectPointer(m_ManagerHandle);
     GetStaticClass()->Class_DecreaseInstanceCount();
     // Connections whose event or handler is not a member of the node would otherwise point at it.
     m_NodeFlags &= ~(NODE_ALIVE | NODE_CONNECTABLE);
@@ -112,6 +119,13 @@ void RTTI_Node::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t, float, float)
 void RTTI_Node::Node_OnReferenceCountChanged(int32_t added, int32_t count)
 {
     if (m_ReferenceFlags & REFERENCE_NOTIFY) Node_OnReferenceCount(added, count);
+    Node_TellManager(added, count);
+}
+
+void RTTI_Node::Node_TellManager(int32_t added, int32_t count)
+{
+    if (m_ManagerHandle && m_ManagerHandle->m_Manager)
+        m_ManagerHandle->m_Manager->Manager_OnNodeReferenceChanged(this, added, count);
 }
 
 void RTTI_Node::Node_MarkGarbage()

@@ -11,6 +11,22 @@
 class RTTI_Node;
 class RTTI_ReferenceBase;
 class RTTI_Connector;
+class RTTI_Manager;
+class RTTI_Graph;
+
+// A manager's record of one node it holds; owned by the node.
+class RTTI_HandleBase
+{
+public:
+    RTTI_HandleBase(RTTI_Manager* manager, RTTI_Node* node) : m_Manager(manager), m_Node(node) {}
+    RTTI_HandleBase(const RTTI_HandleBase&) = delete;
+    RTTI_HandleBase& operator=(const RTTI_HandleBase&) = delete;
+    virtual ~RTTI_HandleBase() = default;
+    virtual const MOS_StringT<24, 1>& Handle_GetName() const = 0;
+
+    RTTI_Manager* m_Manager;
+    RTTI_Node* m_Node;
+};
 
 // The list node by which an object sits in one list of nodes; a list that lets go of it frees it.
 class RTTI_ConnectorNode : public CON_ListDLL<RTTI_Node>::Node
@@ -83,6 +99,15 @@ public:
     uint64_t Node_GetId() const { return m_NodeId; }
     int32_t Node_GetReferenceCount() const { return m_References.ListDLL_GetCount(); }
 
+    RTTI_Manager* Node_GetManager() const { return m_ManagerHandle ? m_ManagerHandle->m_Manager : nullptr; }
+    const MOS_StringT<24, 1>& Node_GetManagedName(const MOS_StringT<24, 1>& defaultName) const
+    {
+        return m_ManagerHandle ? m_ManagerHandle->Handle_GetName() : defaultName;
+    }
+    // The list of the graph for an enumeration value (list keys: see rtti_graph.h).
+    template <class E> RTTI_List* Node_GetGraphList(E value, int create);
+
+    // Tells the node's own hook (when notifications are on), then its manager.
     void Node_OnReferenceCountChanged(int32_t added, int32_t count);
     void Node_MarkGarbage();
     void Node_ReleaseReferences();
@@ -97,12 +122,16 @@ public:
     EVS_Event0<RTTI_Node, EVS_Tag::NodeGetsDeleted> NodeGetsDeleted;
     uint32_t m_ReferenceFlags = REFERENCE_ACCEPT;
     uint64_t m_NodeId;
+    RTTI_HandleBase* m_ManagerHandle = nullptr;
+    RTTI_Graph* m_Graph = nullptr;
     CON_ListDLL<RTTI_ReferenceBase> m_References;
+
+private:
+    void Node_TellManager(int32_t added, int32_t count);
 };
 
 // Takes the object out of its owning pointer under the allocator lock, then destroys and frees it.
-template <class T>
-void MOS_DeleteObjectPointer(T*& owner)
+template <class T> void MOS_DeleteObjectPointer(T*& owner)
 {
     MEM_Allocator::Allocator_Lock();
     T* object = owner;
