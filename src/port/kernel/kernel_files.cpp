@@ -433,6 +433,11 @@ bool WriteWholeFile(std::u16string_view name, const void* data, std::size_t size
     return (std::fclose(f) == 0) && ok;
 }
 
+bool RenameFile(std::u16string_view source, std::u16string_view destination)
+{
+    return std::rename(NativePath(source).c_str(), NativePath(destination).c_str()) == 0;
+}
+
 bool AppendToFile(std::u16string_view name, const void* data, std::size_t size)
 {
     std::FILE* f = std::fopen(NativePath(name).c_str(), "ab");
