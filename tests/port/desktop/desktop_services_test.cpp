@@ -61,8 +61,14 @@ TEST(DesktopServices, OpenTargetAllowList)
         SCOPED_TRACE(port::kernel::Utf16ToUtf8(c.target));
         const OpenCheck check = CheckOpenTarget(c.target, allowed);
         EXPECT_EQ(check.kind, c.kind);
-        if (c.kind == OpenKind::File) EXPECT_EQ(check.target, fs::canonical(root + "/out/sub/picture.png").string());
-        if (c.kind == OpenKind::Refused) EXPECT_TRUE(check.target.empty());
+        if (c.kind == OpenKind::File)
+        {
+            EXPECT_EQ(check.target, fs::canonical(root + "/out/sub/picture.png").string());
+        }
+        if (c.kind == OpenKind::Refused)
+        {
+            EXPECT_TRUE(check.target.empty());
+        }
     }
     fs::remove_all(root);
 }
