@@ -5,9 +5,9 @@
 #include <mutex>
 
 const char16_t* const DND_ClipboardFormatNames[18] = {
-    u"",          u"CF_TEXT",    u"CF_BITMAP",      u"CF_METAFILEPICT", u"CF_SYLK",   u"CF_DIF",
-    u"CF_TIFF",   u"CF_OEMTEXT", u"CF_DIB",         u"CF_PALETTE",      u"CF_PENDATA", u"CF_RIFF",
-    u"CF_WAVE",   u"CF_UNICODETEXT", u"CF_ENHMETAFILE", u"CF_HDROP",    u"CF_LOCALE", u"CF_DIBV5",
+    u"",        u"CF_TEXT",        u"CF_BITMAP",      u"CF_METAFILEPICT", u"CF_SYLK",    u"CF_DIF",
+    u"CF_TIFF", u"CF_OEMTEXT",     u"CF_DIB",         u"CF_PALETTE",      u"CF_PENDATA", u"CF_RIFF",
+    u"CF_WAVE", u"CF_UNICODETEXT", u"CF_ENHMETAFILE", u"CF_HDROP",        u"CF_LOCALE",  u"CF_DIBV5",
 };
 
 namespace
@@ -22,11 +22,6 @@ std::u16string Upper(MOS_StringTemp name)
     std::u16string out;
     for (int32_t i = 0; i < name.m_Length; ++i) out += Fold(name.m_Text[i]);
     return out;
-}
-
-bool Is(MOS_StringTemp name, const char16_t* text)
-{
-    return Upper(name) == Upper(MOS_StringTemp(text, int32_t(std::char_traits<char16_t>::length(text))));
 }
 
 std::uint32_t RegisterFormat(const std::u16string& upper)
@@ -263,7 +258,8 @@ std::int32_t DND_DataObject_WinOS::QueryGetData(const DND_FormatDesc& desc) cons
     return DataObject_FindFormat(desc) >= 0 ? DND_S_OK : DND_DV_E_FORMATETC;
 }
 
-std::int32_t DND_DataObject_WinOS::EnumFormatEtc(std::uint32_t direction, std::vector<DND_FormatDesc>& out) const
+std::int32_t DND_DataObject_WinOS::EnumFormatEtc(std::uint32_t direction,
+                                                 std::vector<DND_FormatDesc>& out) const
 {
     if (direction != 1) return DND_E_NOTIMPL;
     out.clear();

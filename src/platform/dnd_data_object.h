@@ -74,8 +74,8 @@ public:
 protected:
     // Reads the first of the names the source offers into the item's text; false for none.
     bool ReadText(const DND_Source* source, const char16_t* const* names, int count);
-    std::optional<std::vector<std::uint8_t>> RenderText(const DND_FormatDesc& desc, const char16_t* const* names,
-                                                        const bool* wide, int count) const;
+    std::optional<std::vector<std::uint8_t>>
+    RenderText(const DND_FormatDesc& desc, const char16_t* const* names, const bool* wide, int count) const;
 };
 
 class DND_Url : public DND_Data_WinOS

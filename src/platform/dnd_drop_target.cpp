@@ -59,8 +59,8 @@ std::uint32_t DND_DropTarget_WinOS::Effect(std::uint32_t keyState, std::uint32_t
     return allowed & DND_DROPEFFECT_MOVE;
 }
 
-std::uint32_t DND_DropTarget_WinOS::DragEnter_(const DND_Source* source, std::uint32_t keyState, MAT_Vector2 at,
-                                               std::uint32_t allowed)
+std::uint32_t DND_DropTarget_WinOS::DragEnter_(const DND_Source* source, std::uint32_t keyState,
+                                               MAT_Vector2 at, std::uint32_t allowed)
 {
     m_Current = source;
     DragEnter.Event_Fire(at);

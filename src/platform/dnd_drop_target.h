@@ -61,10 +61,12 @@ public:
 
     // The drag's steps (the port calls enter and drop; the effect is answered for a key state
     // and the effects the source allows).
-    std::uint32_t DragEnter_(const DND_Source* source, std::uint32_t keyState, MAT_Vector2 at, std::uint32_t allowed);
+    std::uint32_t DragEnter_(const DND_Source* source, std::uint32_t keyState, MAT_Vector2 at,
+                             std::uint32_t allowed);
     std::uint32_t DragOver_(std::uint32_t keyState, MAT_Vector2 at, std::uint32_t allowed);
     void DragLeave_();
-    std::uint32_t Drop_(const DND_Source* source, std::uint32_t keyState, MAT_Vector2 at, std::uint32_t allowed);
+    std::uint32_t Drop_(const DND_Source* source, std::uint32_t keyState, MAT_Vector2 at,
+                        std::uint32_t allowed);
 
     DND_DataObject_WinOS* DropTarget_GetDropData() const { return m_DropData.get(); }
     const std::vector<DND_FormatDesc>& DropTarget_GetFormats() const { return m_Formats; }

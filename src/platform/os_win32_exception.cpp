@@ -17,7 +17,8 @@ const port::kernel::ExceptionRow kExceptions[] = {
     {0x80000001u, "EXCEPTION_GUARD_PAGE", "No detailed information available."},
     {0x80000002u, "EXCEPTION_DATATYPE_MISALIGNMENT",
      "The thread tried to read or write data that is misaligned on hardware that does not provide alignment. "
-     "For example, 16-bit values must be aligned on 2-byte boundaries; 32-bit values on 4-byte boundaries, and "
+     "For example, 16-bit values must be aligned on 2-byte boundaries; 32-bit values on 4-byte boundaries, "
+     "and "
      "so on."},
     {0x80000003u, "EXCEPTION_BREAKPOINT", "A breakpoint was encountered."},
     {0x80000004u, "EXCEPTION_SINGLE_STEP",
@@ -26,7 +27,8 @@ const port::kernel::ExceptionRow kExceptions[] = {
      "The thread tried to read from or write to a virtual address for which it does not have the appropriate "
      "access."},
     {0xC0000006u, "EXCEPTION_IN_PAGE_ERROR",
-     "The thread tried to access a page that was not present, and the system was unable to load the page. For "
+     "The thread tried to access a page that was not present, and the system was unable to load the page. "
+     "For "
      "example, this exception might occur if a network connection is lost while running a program over the "
      "network."},
     {0xC0000008u, "EXCEPTION_INVALID_HANDLE", "No detailed information available."},
@@ -40,7 +42,8 @@ const port::kernel::ExceptionRow kExceptions[] = {
      "The thread tried to access an array element that is out of bounds and the underlying hardware supports "
      "bounds checking."},
     {0xC000008Du, "EXCEPTION_FLT_DENORMAL_OPERAND",
-     "One of the operands in a floating-point operation is denormal. A denormal value is one that is too small "
+     "One of the operands in a floating-point operation is denormal. A denormal value is one that is too "
+     "small "
      "to represent as a standard floating-point value."},
     {0xC000008Eu, "EXCEPTION_FLT_DIVIDE_BY_ZERO",
      "The thread tried to divide a floating-point value by a floating-point divisor of zero."},
@@ -54,13 +57,15 @@ const port::kernel::ExceptionRow kExceptions[] = {
     {0xC0000092u, "EXCEPTION_FLT_STACK_CHECK",
      "The stack overflowed or underflowed as the result of a floating-point operation."},
     {0xC0000093u, "EXCEPTION_FLT_UNDERFLOW",
-     "The exponent of a floating-point operation is less than the magnitude allowed by the corresponding type."},
+     "The exponent of a floating-point operation is less than the magnitude allowed by the corresponding "
+     "type."},
     {0xC0000094u, "EXCEPTION_INT_DIVIDE_BY_ZERO",
      "The thread tried to divide an integer value by an integer divisor of zero."},
     {0xC0000095u, "EXCEPTION_INT_OVERFLOW",
      "The result of an integer operation caused a carry out of the most significant bit of the result."},
     {0xC0000096u, "EXCEPTION_PRIV_INSTRUCTION",
-     "The thread tried to execute an instruction whose operation is not allowed in the current machine mode."},
+     "The thread tried to execute an instruction whose operation is not allowed in the current machine "
+     "mode."},
     {0xC00000FDu, "EXCEPTION_STACK_OVERFLOW", "The thread used up its stack."},
 };
 const OS_WIN32_ExceptionEntry kUnknown{0, "UNKNOWN", "Unknown."};
@@ -74,7 +79,8 @@ std::u16string Widen(const char* text)
 
 void Append(std::size_t& length, const char* piece)
 {
-    for (; *piece && length + 1 < 1024; ++piece) OS_WIN32_ExceptionText[length++] = char16_t(static_cast<unsigned char>(*piece));
+    for (; *piece && length + 1 < 1024; ++piece)
+        OS_WIN32_ExceptionText[length++] = char16_t(static_cast<unsigned char>(*piece));
     OS_WIN32_ExceptionText[length] = 0;
 }
 
@@ -166,7 +172,8 @@ void OS_WIN32_WriteMiniDump(const OS_WIN32_ExceptionInfo* info)
     const std::string when8 = port::kernel::Utf16ToUtf8(OS_ToStd(when));
     // A dump that cannot be created is skipped.
     port::kernel::WriteCrashReportFile(port::kernel::NativePath(name).c_str(), when8.c_str(),
-                                       port::kernel::ExceptionRow{row.code, row.name, row.description}, facts);
+                                       port::kernel::ExceptionRow{row.code, row.name, row.description},
+                                       facts);
 }
 
 int OS_WIN32_InstallExceptionHandler()

@@ -46,7 +46,8 @@ void TerminateDebugBreak()
 void TerminateShowMessageBox(int kind, int icon, const char16_t* caption, const char16_t* text)
 {
     if (OS_Windows* os = g_Instance.load())
-        os->OS_ShowMessageBox(kind, icon, MOS_StringTemp(caption, int32_t(std::char_traits<char16_t>::length(caption))),
+        os->OS_ShowMessageBox(kind, icon,
+                              MOS_StringTemp(caption, int32_t(std::char_traits<char16_t>::length(caption))),
                               MOS_StringTemp(text, int32_t(std::char_traits<char16_t>::length(text))));
 }
 

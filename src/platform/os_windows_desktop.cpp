@@ -75,7 +75,8 @@ int OS_Windows::OS_IsWindowsKeyDown(int left, int right)
 
 int OS_Windows::OS_ShowMessageBox(int kind, int icon, MOS_StringTemp caption, MOS_StringTemp message)
 {
-    const std::u16string_view captionText(caption.m_Text, std::size_t(caption.m_Length > 0 ? caption.m_Length : 0));
+    const std::u16string_view captionText(caption.m_Text,
+                                          std::size_t(caption.m_Length > 0 ? caption.m_Length : 0));
     std::u16string_view text(message.m_Text, std::size_t(message.m_Length > 0 ? message.m_Length : 0));
     if (text.empty()) text = u"internal error";
     const bool suppress = m_CommandLine.CommandLine_HasParameter(u"-nomessagebox");
@@ -95,16 +96,25 @@ int OS_Windows::OS_ShowMessageBox(int kind, int icon, MOS_StringTemp caption, MO
     switch (answer)
     {
     case desk::BoxAnswer::NotShown:
-        OS_Log(OS_LOG_WARN, "OS_Windows::OS_ShowMessageBox", std::u16string(captionText) + u": " + std::u16string(text));
+        OS_Log(OS_LOG_WARN, "OS_Windows::OS_ShowMessageBox",
+               std::u16string(captionText) + u": " + std::u16string(text));
         return 2;
-    case desk::BoxAnswer::Abort: return 0;
-    case desk::BoxAnswer::Cancel: return 1;
-    case desk::BoxAnswer::Ignore: return 2;
-    case desk::BoxAnswer::No: return 3;
-    case desk::BoxAnswer::Ok: return 4;
-    case desk::BoxAnswer::Retry: return 5;
-    case desk::BoxAnswer::Yes: return 6;
-    default: return 7;
+    case desk::BoxAnswer::Abort:
+        return 0;
+    case desk::BoxAnswer::Cancel:
+        return 1;
+    case desk::BoxAnswer::Ignore:
+        return 2;
+    case desk::BoxAnswer::No:
+        return 3;
+    case desk::BoxAnswer::Ok:
+        return 4;
+    case desk::BoxAnswer::Retry:
+        return 5;
+    case desk::BoxAnswer::Yes:
+        return 6;
+    default:
+        return 7;
     }
 }
 
@@ -201,13 +211,20 @@ const char16_t* OpenAnswerText(int answer)
 {
     switch (answer)
     {
-    case 0: return u" - The operating system is out of memory or resources";
-    case 2: return u" - The specified file was not found";
-    case 3: return u" - The specified path was not found";
-    case 5: return u" - The operating system denied access to the specified file";
-    case 8: return u" - There was not enough memory to complete the operation";
-    case 31: return u" - There is no application associated with the given file name extension";
-    default: return nullptr;
+    case 0:
+        return u" - The operating system is out of memory or resources";
+    case 2:
+        return u" - The specified file was not found";
+    case 3:
+        return u" - The specified path was not found";
+    case 5:
+        return u" - The operating system denied access to the specified file";
+    case 8:
+        return u" - There was not enough memory to complete the operation";
+    case 31:
+        return u" - There is no application associated with the given file name extension";
+    default:
+        return nullptr;
     }
 }
 } // namespace
@@ -215,7 +232,8 @@ const char16_t* OpenAnswerText(int answer)
 int OS_W32DocumentOpener::Run()
 {
     static const char* const kMethod = "OS_W32DocumentOpener::Run";
-    if (m_File.FileName_GetDirectory().StringMemory_IsEmpty() && m_File.FileName_GetName().StringMemory_IsEmpty() &&
+    if (m_File.FileName_GetDirectory().StringMemory_IsEmpty() &&
+        m_File.FileName_GetName().StringMemory_IsEmpty() &&
         m_File.FileName_GetExtension().StringMemory_IsEmpty())
     {
         OS_Log(OS_LOG_WARN, kMethod, u"No file name given.");
@@ -227,9 +245,12 @@ int OS_W32DocumentOpener::Run()
     switch (check.kind)
     {
     case desk::OpenKind::Refused:
-        OS_Log(OS_LOG_ERROR, kMethod, u"Document refused (not a web address or a file of the program): " + name);
+        OS_Log(OS_LOG_ERROR, kMethod,
+               u"Document refused (not a web address or a file of the program): " + name);
         return 5;
-    case desk::OpenKind::Missing: answer = 2; break;
+    case desk::OpenKind::Missing:
+        answer = 2;
+        break;
     case desk::OpenKind::Address:
     case desk::OpenKind::File:
     {

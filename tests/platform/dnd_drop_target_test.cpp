@@ -17,8 +17,8 @@ std::u16string Std(const MOS_StringT<24, 1>& s)
 void AcceptAll(DND_DropTarget_WinOS& t)
 {
     t.DropTarget_ClearFormats();
-    for (const char16_t* name : {u"CF_HDROP", u"UniformResourceLocatorW", u"UniformResourceLocator",
-                                 u"CF_UNICODETEXT", u"CF_TEXT"})
+    for (const char16_t* name :
+         {u"CF_HDROP", u"UniformResourceLocatorW", u"UniformResourceLocator", u"CF_UNICODETEXT", u"CF_TEXT"})
         t.DropTarget_AddFormat(name);
 }
 
@@ -63,7 +63,8 @@ TEST(DndDropTarget, PlainTextDropGivesALinkAndATextItem)
     EVS_Connect(target.DataDropped, &target, &listener, listener.Dropped, &Listener::OnDropped);
     DropOffer offer;
     offer.texts = {u"hello"};
-    EXPECT_EQ(target.DragEnter_(&offer, 0, {1, 2}, DND_DROPEFFECT_COPY | DND_DROPEFFECT_MOVE), DND_DROPEFFECT_MOVE);
+    EXPECT_EQ(target.DragEnter_(&offer, 0, {1, 2}, DND_DROPEFFECT_COPY | DND_DROPEFFECT_MOVE),
+              DND_DROPEFFECT_MOVE);
     EXPECT_EQ(target.Drop_(&offer, DND_MK_CONTROL, {3, 4}, DND_DROPEFFECT_COPY | DND_DROPEFFECT_MOVE),
               DND_DROPEFFECT_COPY);
     EXPECT_EQ(listener.drops, 1);
@@ -118,7 +119,8 @@ TEST(DndDropTarget, FilesAndRefusals)
 
     DropOffer files;
     files.files = {u"/a", u"/b", u"/c"};
-    EXPECT_EQ(target.DragEnter_(&files, DND_MK_CONTROL | DND_MK_SHIFT, {0, 0}, copyMove), DND_DROPEFFECT_NONE);
+    EXPECT_EQ(target.DragEnter_(&files, DND_MK_CONTROL | DND_MK_SHIFT, {0, 0}, copyMove),
+              DND_DROPEFFECT_NONE);
     EXPECT_EQ(target.Drop_(&files, 0, {0, 0}, copyMove), DND_DROPEFFECT_MOVE);
     ASSERT_EQ(listener.drops, 1);
     DND_DataObject_WinOS* data = target.DropTarget_GetDropData();

@@ -65,7 +65,9 @@ TEST_F(CrashFixture, CrashTextNamesTheException)
               "segc: 0x0033 segd: 0x0000 sege: 0x0000 segf: 0x0000 segg: 0x0000 segs: 0x0000\n");
     info.code = 0xC00000FDu;
     OS_WIN32_ExceptionFilter(&info);
-    EXPECT_EQ(Narrow(OS_WIN32_ExceptionText).rfind("Code: EXCEPTION_STACK_OVERFLOW\nInfo: The thread used up its stack.\n", 0), 0u);
+    EXPECT_EQ(Narrow(OS_WIN32_ExceptionText)
+                  .rfind("Code: EXCEPTION_STACK_OVERFLOW\nInfo: The thread used up its stack.\n", 0),
+              0u);
     // Each call left a dump.
     EXPECT_GE(Dumps().size(), 1u);
     CON_Array1D<MOS_FileName> listed;

@@ -63,11 +63,13 @@ TEST_F(ProcessFixture, SecondInstanceMessageReachesTheListener)
     std::string received;
     char buffer[64];
     long n;
-    while ((n = port::kernel::LocalRead(peer, buffer, sizeof buffer, err)) > 0) received.append(buffer, std::size_t(n));
+    while ((n = port::kernel::LocalRead(peer, buffer, sizeof buffer, err)) > 0)
+        received.append(buffer, std::size_t(n));
     ASSERT_EQ(received.size(), 36u);
     std::u16string text;
     for (std::size_t i = 0; i + 1 < received.size(); i += 2)
-        text += char16_t(static_cast<unsigned char>(received[i]) | (static_cast<unsigned char>(received[i + 1]) << 8));
+        text += char16_t(static_cast<unsigned char>(received[i]) |
+                         (static_cast<unsigned char>(received[i + 1]) << 8));
     EXPECT_EQ(text, std::u16string(u"tarvo://ToFront()") + u'\0');
     port::kernel::LocalClose(peer);
     port::kernel::LocalClose(listener);

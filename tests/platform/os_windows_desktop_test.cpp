@@ -73,12 +73,16 @@ TEST_F(DesktopFixture, RegistryRoundTripsValuesOfEveryStorableLength)
         for (std::size_t i = 0; i < length; ++i) value += char16_t(u'a' + i % 26);
         value[0] = u'\t'; // escaped in the file
         if (length > 3) value[2] = u'\u00e9';
-        ASSERT_EQ(os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Language", OS_ToTemp(value)), 1);
-        ASSERT_EQ(os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, u"software\\TARVOLAND\\client", u"language", out), 1);
+        ASSERT_EQ(
+            os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Language", OS_ToTemp(value)), 1);
+        ASSERT_EQ(
+            os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, u"software\\TARVOLAND\\client", u"language", out),
+            1);
         EXPECT_EQ(OS_ToStd(out), value);
     }
     const std::u16string tooLong(255, u'x');
-    EXPECT_EQ(os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Language", OS_ToTemp(tooLong)), 0);
+    EXPECT_EQ(os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Language", OS_ToTemp(tooLong)),
+              0);
 
     // Another value and another root do not disturb it; a fresh store reads the same file.
     ASSERT_EQ(os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Run", u"line\nbreak\\"), 1);

@@ -41,8 +41,8 @@ bool IsLink(const std::string& text)
     for (std::size_t i = 0; i < mark; ++i)
     {
         const char c = text[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-              c == '.'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+              c == '-' || c == '.'))
             return false;
     }
     return text.find_first_of("\r\n") == std::string::npos && mark + 3 < text.size();
@@ -79,11 +79,14 @@ bool DropOffer::Offers(DropFormat format) const
 {
     switch (format)
     {
-    case DropFormat::Files: return !files.empty();
+    case DropFormat::Files:
+        return !files.empty();
     case DropFormat::UrlWide:
-    case DropFormat::Url: return !links.empty();
+    case DropFormat::Url:
+        return !links.empty();
     case DropFormat::UnicodeText:
-    case DropFormat::Text: return !texts.empty() || !links.empty();
+    case DropFormat::Text:
+        return !texts.empty() || !links.empty();
     }
     return false;
 }
@@ -92,9 +95,11 @@ std::u16string DropOffer::TextOf(DropFormat format) const
 {
     switch (format)
     {
-    case DropFormat::Files: return {};
+    case DropFormat::Files:
+        return {};
     case DropFormat::UrlWide:
-    case DropFormat::Url: return links.empty() ? std::u16string() : links[0];
+    case DropFormat::Url:
+        return links.empty() ? std::u16string() : links[0];
     case DropFormat::UnicodeText:
     case DropFormat::Text:
         return !texts.empty() ? texts[0] : !links.empty() ? links[0] : std::u16string();
@@ -124,8 +129,10 @@ bool DispatchDropEvent(const SDL_Event& event)
     case SDL_DROPBEGIN:
     case SDL_DROPFILE:
     case SDL_DROPTEXT:
-    case SDL_DROPCOMPLETE: break;
-    default: return false;
+    case SDL_DROPCOMPLETE:
+        break;
+    default:
+        return false;
     }
     const std::uint32_t window = event.drop.windowID;
     std::lock_guard<std::recursive_mutex> lock(g_mutex);

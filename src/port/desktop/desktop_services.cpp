@@ -49,21 +49,50 @@ bool SystemCursorFor(std::int32_t id, SDL_SystemCursor& out)
 {
     switch (id)
     {
-    case 32512: out = SDL_SYSTEM_CURSOR_ARROW; return true;
-    case 32513: out = SDL_SYSTEM_CURSOR_IBEAM; return true;
-    case 32514: out = SDL_SYSTEM_CURSOR_WAIT; return true;
-    case 32515: out = SDL_SYSTEM_CURSOR_CROSSHAIR; return true;
-    case 32516: out = SDL_SYSTEM_CURSOR_ARROW; return true; // up arrow
-    case 32642: out = SDL_SYSTEM_CURSOR_SIZENWSE; return true;
-    case 32643: out = SDL_SYSTEM_CURSOR_SIZENESW; return true;
-    case 32644: out = SDL_SYSTEM_CURSOR_SIZEWE; return true;
-    case 32645: out = SDL_SYSTEM_CURSOR_SIZENS; return true;
-    case 32646: out = SDL_SYSTEM_CURSOR_SIZEALL; return true;
-    case 32648: out = SDL_SYSTEM_CURSOR_NO; return true;
-    case 32649: out = SDL_SYSTEM_CURSOR_HAND; return true;
-    case 32650: out = SDL_SYSTEM_CURSOR_WAITARROW; return true;
-    case 32651: out = SDL_SYSTEM_CURSOR_ARROW; return true; // help
-    default: return false;
+    case 32512:
+        out = SDL_SYSTEM_CURSOR_ARROW;
+        return true;
+    case 32513:
+        out = SDL_SYSTEM_CURSOR_IBEAM;
+        return true;
+    case 32514:
+        out = SDL_SYSTEM_CURSOR_WAIT;
+        return true;
+    case 32515:
+        out = SDL_SYSTEM_CURSOR_CROSSHAIR;
+        return true;
+    case 32516:
+        out = SDL_SYSTEM_CURSOR_ARROW;
+        return true; // up arrow
+    case 32642:
+        out = SDL_SYSTEM_CURSOR_SIZENWSE;
+        return true;
+    case 32643:
+        out = SDL_SYSTEM_CURSOR_SIZENESW;
+        return true;
+    case 32644:
+        out = SDL_SYSTEM_CURSOR_SIZEWE;
+        return true;
+    case 32645:
+        out = SDL_SYSTEM_CURSOR_SIZENS;
+        return true;
+    case 32646:
+        out = SDL_SYSTEM_CURSOR_SIZEALL;
+        return true;
+    case 32648:
+        out = SDL_SYSTEM_CURSOR_NO;
+        return true;
+    case 32649:
+        out = SDL_SYSTEM_CURSOR_HAND;
+        return true;
+    case 32650:
+        out = SDL_SYSTEM_CURSOR_WAITARROW;
+        return true;
+    case 32651:
+        out = SDL_SYSTEM_CURSOR_ARROW;
+        return true; // help
+    default:
+        return false;
     }
 }
 } // namespace
@@ -100,14 +129,30 @@ bool IsKeyDown(Key key)
     SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
     switch (key)
     {
-    case Key::LeftShift: code = SDL_SCANCODE_LSHIFT; break;
-    case Key::RightShift: code = SDL_SCANCODE_RSHIFT; break;
-    case Key::LeftControl: code = SDL_SCANCODE_LCTRL; break;
-    case Key::RightControl: code = SDL_SCANCODE_RCTRL; break;
-    case Key::LeftAlt: code = SDL_SCANCODE_LALT; break;
-    case Key::RightAlt: code = SDL_SCANCODE_RALT; break;
-    case Key::LeftGui: code = SDL_SCANCODE_LGUI; break;
-    case Key::RightGui: code = SDL_SCANCODE_RGUI; break;
+    case Key::LeftShift:
+        code = SDL_SCANCODE_LSHIFT;
+        break;
+    case Key::RightShift:
+        code = SDL_SCANCODE_RSHIFT;
+        break;
+    case Key::LeftControl:
+        code = SDL_SCANCODE_LCTRL;
+        break;
+    case Key::RightControl:
+        code = SDL_SCANCODE_RCTRL;
+        break;
+    case Key::LeftAlt:
+        code = SDL_SCANCODE_LALT;
+        break;
+    case Key::RightAlt:
+        code = SDL_SCANCODE_RALT;
+        break;
+    case Key::LeftGui:
+        code = SDL_SCANCODE_LGUI;
+        break;
+    case Key::RightGui:
+        code = SDL_SCANCODE_RGUI;
+        break;
     }
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
@@ -152,10 +197,18 @@ BoxAnswer ShowMessageBox(BoxButtons buttons, BoxIcon icon, std::u16string_view c
     case BoxButtons::AbortRetryIgnore:
         list = {{"Abort", BoxAnswer::Abort}, {"Retry", BoxAnswer::Retry}, {"Ignore", BoxAnswer::Ignore}};
         break;
-    case BoxButtons::Ok: list = {{"OK", BoxAnswer::Ok}}; break;
-    case BoxButtons::OkCancel: list = {{"OK", BoxAnswer::Ok}, {"Cancel", BoxAnswer::Cancel}}; break;
-    case BoxButtons::RetryCancel: list = {{"Retry", BoxAnswer::Retry}, {"Cancel", BoxAnswer::Cancel}}; break;
-    case BoxButtons::YesNo: list = {{"Yes", BoxAnswer::Yes}, {"No", BoxAnswer::No}}; break;
+    case BoxButtons::Ok:
+        list = {{"OK", BoxAnswer::Ok}};
+        break;
+    case BoxButtons::OkCancel:
+        list = {{"OK", BoxAnswer::Ok}, {"Cancel", BoxAnswer::Cancel}};
+        break;
+    case BoxButtons::RetryCancel:
+        list = {{"Retry", BoxAnswer::Retry}, {"Cancel", BoxAnswer::Cancel}};
+        break;
+    case BoxButtons::YesNo:
+        list = {{"Yes", BoxAnswer::Yes}, {"No", BoxAnswer::No}};
+        break;
     case BoxButtons::YesNoCancel:
         list = {{"Yes", BoxAnswer::Yes}, {"No", BoxAnswer::No}, {"Cancel", BoxAnswer::Cancel}};
         break;
@@ -167,7 +220,8 @@ BoxAnswer ShowMessageBox(BoxButtons buttons, BoxIcon icon, std::u16string_view c
         b.buttonid = int(i);
         b.text = list[i].label;
         if (i == 0) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (list[i].answer == BoxAnswer::Cancel || list.size() == 1) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        if (list[i].answer == BoxAnswer::Cancel || list.size() == 1)
+            b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(b);
     }
     SDL_MessageBoxData box{};
@@ -298,9 +352,12 @@ int OpenWithDesktop(const std::string& target)
     if (!WIFEXITED(status)) return 31;
     switch (WEXITSTATUS(status))
     {
-    case 0: return 33;
-    case 2: return 2;
-    default: return 31; // no program for it, or the program failed
+    case 0:
+        return 33;
+    case 2:
+        return 2;
+    default:
+        return 31; // no program for it, or the program failed
     }
 }
 

@@ -74,7 +74,8 @@ struct Text
         char buffer[24];
         int n = 0;
         const bool negative = value < 0;
-        unsigned long long v = negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        unsigned long long v =
+            negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
         do
         {
             buffer[n++] = char('0' + v % 10);
@@ -105,12 +106,18 @@ const char* SignalName(int signal)
 {
     switch (signal)
     {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "signal";
     }
 }
 
@@ -177,21 +184,32 @@ std::uint32_t ExceptionCodeForSignal(int signal, int code, std::uintptr_t addres
     case SIGSEGV:
         if (stack != 0 && address + 65536 > stack && address < stack + 4096) return 0xC00000FDu;
         return 0xC0000005u;
-    case SIGBUS: return code == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
-    case SIGILL: return (code == ILL_PRVOPC || code == ILL_PRVREG) ? 0xC0000096u : 0xC000001Du;
+    case SIGBUS:
+        return code == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
+    case SIGILL:
+        return (code == ILL_PRVOPC || code == ILL_PRVREG) ? 0xC0000096u : 0xC000001Du;
     case SIGFPE:
         switch (code)
         {
-        case FPE_INTDIV: return 0xC0000094u;
-        case FPE_INTOVF: return 0xC0000095u;
-        case FPE_FLTDIV: return 0xC000008Eu;
-        case FPE_FLTOVF: return 0xC0000091u;
-        case FPE_FLTUND: return 0xC0000093u;
-        case FPE_FLTRES: return 0xC000008Fu;
-        case FPE_FLTSUB: return 0xC000008Cu;
-        default: return 0xC0000090u;
+        case FPE_INTDIV:
+            return 0xC0000094u;
+        case FPE_INTOVF:
+            return 0xC0000095u;
+        case FPE_FLTDIV:
+            return 0xC000008Eu;
+        case FPE_FLTOVF:
+            return 0xC0000091u;
+        case FPE_FLTUND:
+            return 0xC0000093u;
+        case FPE_FLTRES:
+            return 0xC000008Fu;
+        case FPE_FLTSUB:
+            return 0xC000008Cu;
+        default:
+            return 0xC0000090u;
         }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -223,7 +241,8 @@ void FormatCrashTime(std::int64_t seconds, int milliseconds, long offsetSeconds,
     t.Decimal(milliseconds, 4);
 }
 
-bool WriteCrashReportFile(const char* path, const char* when, const ExceptionRow& row, const CrashFacts& facts)
+bool WriteCrashReportFile(const char* path, const char* when, const ExceptionRow& row,
+                          const CrashFacts& facts)
 {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
@@ -324,7 +343,9 @@ bool InstallCrashHandler(const CrashSettings& settings)
         ss.ss_size = size;
         if (::sigaltstack(&ss, nullptr) != 0) return false;
     }
-    struct sigaction sa{};
+    struct sigaction sa
+    {
+    };
     sa.sa_sigaction = &Handler;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);

@@ -21,9 +21,9 @@ struct ExceptionRow
 
 struct CrashSettings
 {
-    std::string folder;              // native folder of the dump files, with a trailing "/"
-    std::string prefix;              // file name before the date-time text ("CrashData-")
-    std::string suffix = ".mdmp";    // after it
+    std::string folder;                  // native folder of the dump files, with a trailing "/"
+    std::string prefix;                  // file name before the date-time text ("CrashData-")
+    std::string suffix = ".mdmp";        // after it
     const ExceptionRow* table = nullptr; // rows with static lifetime, looked up by code
     std::size_t table_size = 0;
     ExceptionRow fallback{0, "UNKNOWN", "Unknown."};
@@ -38,7 +38,7 @@ struct CrashFacts
     std::uint32_t exception_code = 0; // the Windows code the signal stands for (0 none)
     std::uintptr_t fault_address = 0;
     std::uintptr_t instruction = 0;
-    std::uint16_t segments[6] = {};    // CS, DS, ES, FS, GS, SS where the machine saves them
+    std::uint16_t segments[6] = {}; // CS, DS, ES, FS, GS, SS where the machine saves them
     long thread = 0;
 };
 
@@ -60,7 +60,8 @@ bool WriteCrashReport(const CrashFacts& facts, char* nameOut, std::size_t nameSi
 
 // Writes a report to that path (a new file; an existing one is left alone). when heads the
 // report. Async-signal-safe. False when the file could not be created.
-bool WriteCrashReportFile(const char* path, const char* when, const ExceptionRow& row, const CrashFacts& facts);
+bool WriteCrashReportFile(const char* path, const char* when, const ExceptionRow& row,
+                          const CrashFacts& facts);
 
 // The kernel's id of the calling thread.
 long CurrentThreadId();

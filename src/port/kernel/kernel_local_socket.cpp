@@ -45,7 +45,8 @@ bool MakeAddress(std::u16string_view pipeName, sockaddr_un& addr)
 
 std::string RuntimeFolder()
 {
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/' && PrivateFolder(xdg)) return xdg;
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/' && PrivateFolder(xdg))
+        return xdg;
     const std::string fallback = "/tmp/tarvo-" + std::to_string(::geteuid());
     if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) return {};
     return PrivateFolder(fallback) ? fallback : std::string();

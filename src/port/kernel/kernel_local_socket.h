@@ -23,7 +23,8 @@ std::string RuntimeFolder();
 std::string LocalSocketPath(std::u16string_view pipeName);
 
 // Listens on the pipe name's socket; a stale socket file left by an ended process is replaced, a
-// live one answers EADDRINUSE (its listener sees the probe as a connection that sends nothing). The socket file is made accessible to the user only.
+// live one answers EADDRINUSE (its listener sees the probe as a connection that sends nothing). The socket
+// file is made accessible to the user only.
 int LocalListen(std::u16string_view pipeName, int& err);
 
 // Waits for a connection. A peer of another user is closed at once and refused with EACCES.

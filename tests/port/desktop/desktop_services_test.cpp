@@ -52,7 +52,7 @@ TEST(DesktopServices, OpenTargetAllowList)
         {base + u"\\out\\sub\\later.png", OpenKind::Missing},
         {base + u"\\out\\..\\other\\secret.txt", OpenKind::Refused},
         {base + u"\\out\\link.txt", OpenKind::Refused}, // a link leading out
-        {base + u"\\out", OpenKind::Refused},          // the folder itself
+        {base + u"\\out", OpenKind::Refused},           // the folder itself
         {base + u"\\other\\secret.txt", OpenKind::Refused},
         {u"\\etc\\passwd", OpenKind::Refused},
     };
@@ -76,7 +76,8 @@ TEST(DesktopServices, OpenTargetAllowList)
 TEST(DesktopServices, MessageBoxSuppressedWritesStandardError)
 {
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(ShowMessageBox(BoxButtons::YesNo, BoxIcon::Error, u"Title", u"Text \u00e9", true), BoxAnswer::NotShown);
+    EXPECT_EQ(ShowMessageBox(BoxButtons::YesNo, BoxIcon::Error, u"Title", u"Text \u00e9", true),
+              BoxAnswer::NotShown);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Title: Text \xc3\xa9\n");
     EXPECT_FALSE(HasDisplay()); // offscreen driver in the tests
 }
