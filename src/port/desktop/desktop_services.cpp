@@ -124,8 +124,8 @@ CursorHandle SetCursor(CursorHandle cursor)
 
 bool IsKeyDown(Key key)
 {
-    if (!StartVideo()) return false;
-    SDL_PumpEvents();
+    // Reads the state kept by the event pumping of the main thread; nothing is started here.
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
     switch (key)
     {

@@ -1,8 +1,8 @@
 // Desktop services of the desktop port: clipboard, cursors, key state, message boxes and opening a
 // document or web address.
 //
-// Clipboard, cursor and key state need SDL's video subsystem (started on first use, the offscreen
-// driver where there is no display) and belong to the main thread. Message boxes and the open
+// Clipboard and cursor need SDL's video subsystem (started on first use, the offscreen driver
+// where there is no display) and belong to the main thread. Message boxes and the open
 // operations may be called from any thread. Failures are reported by the result.
 #pragma once
 
@@ -28,7 +28,8 @@ CursorHandle LoadSystemCursor(std::int32_t id);
 // Shows the cursor (null hides it) and returns the one shown before (null when hidden).
 CursorHandle SetCursor(CursorHandle cursor);
 
-// Modifier keys, as the keyboard state of the last event pumping says.
+// Modifier keys, as the keyboard state of the last event pumping says (up while SDL's video is not
+// running). Any thread.
 enum class Key
 {
     LeftShift,
