@@ -167,7 +167,7 @@ void Handler(int signal, siginfo_t* info, void* context)
     (void)context;
 #endif
     facts.exception_code = ExceptionCodeForSignal(signal, facts.signal_code, facts.fault_address, stack);
-    char name[1200];
+    char name[1300];
     WriteCrashReport(facts, name, sizeof name);
     static const char kLine[] = "TERMINATION: Exception caught! Report: ";
     WriteAll(2, kLine, sizeof kLine - 1);
@@ -294,7 +294,7 @@ bool WriteCrashReport(const CrashFacts& facts, char* nameOut, std::size_t nameSi
     ::clock_gettime(CLOCK_REALTIME, &now);
     char when[25];
     FormatCrashTime(now.tv_sec, int(now.tv_nsec / 1000000), g_state.utc_offset, when);
-    char path[1200];
+    char path[1300];
     Text p{path, sizeof path};
     p.Add(g_state.folder);
     p.Add(g_state.prefix);
