@@ -6,6 +6,8 @@
 #include "platform/mos_terminate.h"
 #include "protocol/anw_marshaler_base.h"
 
+#include <atomic>
+
 namespace
 {
 OS_CriticalSection& ApplicationLock()
@@ -20,13 +22,16 @@ OS_CriticalSection& ApplicationTurnstile()
     static OS_CriticalSection lock;
     return lock;
 }
+std::atomic<int> g_Waiters{0};
 } // namespace
 
 void OS_AcquireApplicationLock()
 {
     OS_Thread::Thread_EnterBlocking();
     ApplicationTurnstile().CriticalSection_Enter();
+    g_Waiters.fetch_add(1);
     ApplicationLock().CriticalSection_Enter();
+    g_Waiters.fetch_sub(1);
     ApplicationTurnstile().CriticalSection_Leave();
     OS_Thread::Thread_LeaveBlocking();
 }
@@ -35,6 +40,11 @@ void OS_EnterApplicationLock()
 {
     OS_AcquireApplicationLock();
     OS_ExecutionBuffer::GetInstance().ExecutionBuffer_ExecuteAll();
+}
+
+int OS_GetApplicationLockWaiters()
+{
+    return g_Waiters.load();
 }
 
 void OS_LeaveApplicationLock()

@@ -17,6 +17,8 @@ void OS_EnterApplicationLock();
 void OS_LeaveApplicationLock();
 // For a holder that waits: leave, sleep 1 ms, enter again.
 void OS_YieldApplicationLock();
+// Threads now waiting at the turnstile for the lock (reports and tests).
+int OS_GetApplicationLockWaiters();
 
 class THT_Thread : public OS_Thread
 {
