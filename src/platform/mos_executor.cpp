@@ -131,17 +131,7 @@ MOS_Executor::MOS_Executor(const MOS_StringT<24, 1>& name, const uint32_t& flags
 MOS_Executor::~MOS_Executor()
 {
     // Threads first: no step runs on a worker thread once they are gone.
-    for (;;)
-    {
-        MOS_ExecutorThread* thread;
-        {
-            Locked lock(m_ThreadLock);
-            auto* node = m_AllThreads.ListDLL_GetFirst();
-            thread = node ? node->Node_GetItem() : nullptr;
-        }
-        if (!thread) break;
-        delete thread;
-    }
+    Executor_StopThreads();
     for (JobList& list : m_StateLists)
         for (;;)
         {
@@ -165,6 +155,21 @@ MOS_Executor::~MOS_Executor()
     while (JobNode* node = m_AllJobs.ListDLL_GetFirst()) m_AllJobs.ListBase_Unlink(node);
     if (m_RegistryNode.Node_GetList()) m_RegistryNode.Node_GetList()->ListBase_Unlink(&m_RegistryNode);
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+void MOS_Executor::Executor_StopThreads()
+{
+    for (;;)
+    {
+        MOS_ExecutorThread* thread;
+        {
+            Locked lock(m_ThreadLock);
+            auto* node = m_AllThreads.ListDLL_GetFirst();
+            thread = node ? node->Node_GetItem() : nullptr;
+        }
+        if (!thread) break;
+        delete thread;
+    }
 }
 
 CON_ListDLL<MOS_Executor>* MOS_Executor::GetExecutorList()

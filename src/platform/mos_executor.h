@@ -225,6 +225,9 @@ public:
 protected:
     friend class MOS_Executable;
 
+    // Stops and deletes every worker thread. A subclass calls it first in its destructor, so that
+    // no thread calls its overrides while it is being destroyed.
+    void Executor_StopThreads();
     void Executor_ReleaseQueued();
     void Executor_RunContinuations();
     void Executor_RunWaiting();

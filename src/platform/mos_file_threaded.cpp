@@ -110,6 +110,7 @@ MOS_FileThreaded::MOS_FileThreaded(const MOS_StringT<24, 1>& name, int32_t maxim
 
 MOS_FileThreaded::~MOS_FileThreaded()
 {
+    Executor_StopThreads();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
