@@ -44,7 +44,8 @@ public:
             {
                 const size_t tail = size_t(m_End - m_Read);
                 std::memcpy(static_cast<void*>(ring), m_Read, tail * sizeof(T));
-                std::memcpy(static_cast<void*>(ring + tail), m_Buffer, size_t(m_Write - m_Buffer) * sizeof(T));
+                std::memcpy(static_cast<void*>(ring + tail), m_Buffer,
+                            size_t(m_Write - m_Buffer) * sizeof(T));
             }
             count = m_Count;
         }

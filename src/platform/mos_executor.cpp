@@ -234,7 +234,8 @@ int MOS_Executor::Executor_IsRunnable()
 }
 
 MOS_Executable::Identifier MOS_Executor::Executor_ExecutableRun(MOS_Executable* job, int32_t priority,
-                                                                int useThread, int deleteWhenEnded, float delay)
+                                                                int useThread, int deleteWhenEnded,
+                                                                float delay)
 {
     RTTI_Class* cls = GetClass();
     if (!job)
@@ -254,9 +255,9 @@ MOS_Executable::Identifier MOS_Executor::Executor_ExecutableRun(MOS_Executable* 
     job->m_Priority = priority;
     job->m_StartTime = ApplicationSeconds() + delay;
     m_AllJobs.ListDLL_AppendNode(&job->m_ExecutorNode);
-    uint32_t flags = job->Executable_GetFlags() & ~uint32_t(MOS_Executable::FLAG_USE_THREAD |
-                                                            MOS_Executable::FLAG_DELETE_WHEN_ENDED |
-                                                            MOS_Executable::FLAG_DELETE_PENDING);
+    uint32_t flags = job->Executable_GetFlags() &
+                     ~uint32_t(MOS_Executable::FLAG_USE_THREAD | MOS_Executable::FLAG_DELETE_WHEN_ENDED |
+                               MOS_Executable::FLAG_DELETE_PENDING);
     if (useThread && m_MaximumThreads > 0) flags |= MOS_Executable::FLAG_USE_THREAD;
     if (deleteWhenEnded) flags |= MOS_Executable::FLAG_DELETE_WHEN_ENDED;
     job->m_Flags.store(flags);
@@ -333,12 +334,24 @@ int MOS_Executor::Executor_RunStep(MOS_Executable* job)
     int32_t target;
     switch (code)
     {
-    case MOS_Executable::EX_CANCELED: target = MOS_Executable::ES_ENDED_CANCELED; break;
-    case MOS_Executable::EX_SUCCEEDED: target = MOS_Executable::ES_ENDED_SUCCEEDED; break;
-    case MOS_Executable::EX_CONTINUE_MAIN: target = MOS_Executable::ES_CONTINUE_MAIN; break;
-    case MOS_Executable::EX_WAIT_MAIN: target = MOS_Executable::ES_WAIT_MAIN; break;
-    case MOS_Executable::EX_CONTINUE_THREAD: target = MOS_Executable::ES_CONTINUE_THREAD; break;
-    default: target = MOS_Executable::ES_ENDED_FAILED; break;
+    case MOS_Executable::EX_CANCELED:
+        target = MOS_Executable::ES_ENDED_CANCELED;
+        break;
+    case MOS_Executable::EX_SUCCEEDED:
+        target = MOS_Executable::ES_ENDED_SUCCEEDED;
+        break;
+    case MOS_Executable::EX_CONTINUE_MAIN:
+        target = MOS_Executable::ES_CONTINUE_MAIN;
+        break;
+    case MOS_Executable::EX_WAIT_MAIN:
+        target = MOS_Executable::ES_WAIT_MAIN;
+        break;
+    case MOS_Executable::EX_CONTINUE_THREAD:
+        target = MOS_Executable::ES_CONTINUE_THREAD;
+        break;
+    default:
+        target = MOS_Executable::ES_ENDED_FAILED;
+        break;
     }
     if (code != MOS_Executable::EX_CANCELED && job->Executable_IsCancelRequested())
         target = MOS_Executable::ES_ENDED_CANCELED;
@@ -419,7 +432,8 @@ int32_t MOS_Executor::Executor_GetState(MOS_Executable* job)
 int MOS_Executor::Executor_IsDone(MOS_Executable* job)
 {
     if (!job) return 0;
-    return (job->Executable_IsCancelRequested() || Executor_GetState(job) == MOS_Executable::ES_ENDED_CANCELED)
+    return (job->Executable_IsCancelRequested() ||
+            Executor_GetState(job) == MOS_Executable::ES_ENDED_CANCELED)
                ? 1
                : 0;
 }
@@ -430,7 +444,8 @@ int32_t MOS_Executor::Executor_DelayQueued(float seconds)
     const float t = ApplicationSeconds() + seconds;
     Locked lock(m_ListLock);
     JobList moved;
-    for (int32_t state : {MOS_Executable::ES_QUEUED, MOS_Executable::ES_READY_MAIN, MOS_Executable::ES_READY_THREAD})
+    for (int32_t state :
+         {MOS_Executable::ES_QUEUED, MOS_Executable::ES_READY_MAIN, MOS_Executable::ES_READY_THREAD})
         while (JobNode* node = m_StateLists[state].ListDLL_GetFirst()) moved.ListDLL_AppendNode(node);
     while (JobNode* node = moved.ListDLL_GetFirst())
     {
@@ -668,7 +683,8 @@ int MOS_Executor::Executor_SetThreadState(MOS_ExecutorThread* thread, int32_t st
 {
     if (!thread) return 0;
     Locked lock(m_ThreadLock);
-    if (thread->m_StateNode.Node_GetList() == &m_ThreadLists[THREAD_STOPPING]) return state == THREAD_STOPPING;
+    if (thread->m_StateNode.Node_GetList() == &m_ThreadLists[THREAD_STOPPING])
+        return state == THREAD_STOPPING;
     if (auto* list = thread->m_StateNode.Node_GetList()) list->ListBase_Unlink(&thread->m_StateNode);
     // A thread that left the executor joins no list again.
     if (thread->m_AllThreadsNode.Node_GetList() != &m_AllThreads) return 0;
@@ -682,7 +698,8 @@ int MOS_Executor::Executor_RemoveThread(MOS_ExecutorThread* thread)
 {
     if (!thread) return 0;
     Locked lock(m_ThreadLock);
-    if (auto* list = thread->m_AllThreadsNode.Node_GetList()) list->ListBase_Unlink(&thread->m_AllThreadsNode);
+    if (auto* list = thread->m_AllThreadsNode.Node_GetList())
+        list->ListBase_Unlink(&thread->m_AllThreadsNode);
     if (auto* list = thread->m_StateNode.Node_GetList()) list->ListBase_Unlink(&thread->m_StateNode);
     return 1;
 }

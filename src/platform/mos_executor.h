@@ -165,8 +165,8 @@ public:
         THREAD_STOPPING = 2,
     };
 
-    MOS_Executor(const MOS_StringT<24, 1>& name, const uint32_t& flags, int32_t maximumThreads, float idleTimeout,
-                 int32_t updateRate, float tickTimeLimit);
+    MOS_Executor(const MOS_StringT<24, 1>& name, const uint32_t& flags, int32_t maximumThreads,
+                 float idleTimeout, int32_t updateRate, float tickTimeLimit);
     ~MOS_Executor() override;
 
     EVS_Event2<const MOS_Executable::EXECUTABLE_RESULT, MOS_Executable*, MOS_Executor,

@@ -31,7 +31,8 @@ bool Part(const MOS_FileThreaded::ByteArray& data, int32_t start, int32_t count,
     return true;
 }
 
-int WriteArray(const MOS_FileName& name, const MOS_FileThreaded::ByteArray& data, int32_t start, int32_t count)
+int WriteArray(const MOS_FileName& name, const MOS_FileThreaded::ByteArray& data, int32_t start,
+               int32_t count)
 {
     const unsigned char* bytes = nullptr;
     std::size_t size = 0;
@@ -75,9 +76,15 @@ int32_t MOS_FileThreaded::FileExecutable::Executable_Execute()
     int ok = 0;
     switch (m_Operation)
     {
-    case OP_WRITE: ok = WriteArray(m_FileName, m_OwnedData ? *m_OwnedData : m_Data, m_Start, m_Count); break;
-    case OP_READ: ok = ReadContent(m_FileName, m_Data, m_Start, m_Count); break;
-    case OP_EXISTS: ok = port::kernel::Exists(name) ? 1 : 0; break;
+    case OP_WRITE:
+        ok = WriteArray(m_FileName, m_OwnedData ? *m_OwnedData : m_Data, m_Start, m_Count);
+        break;
+    case OP_READ:
+        ok = ReadContent(m_FileName, m_Data, m_Start, m_Count);
+        break;
+    case OP_EXISTS:
+        ok = port::kernel::Exists(name) ? 1 : 0;
+        break;
     case OP_SIZE:
     {
         const auto size = port::kernel::GetFileSize(name);
@@ -86,14 +93,21 @@ int32_t MOS_FileThreaded::FileExecutable::Executable_Execute()
         ok = value != kInvalid;
         break;
     }
-    case OP_RENAME: ok = port::kernel::RenameFile(name, OS_FullName(m_SecondFileName)) ? 1 : 0; break;
-    case OP_COPY: ok = port::kernel::CopyFile(name, OS_FullName(m_SecondFileName)) ? 1 : 0; break;
-    case OP_DELETE: ok = port::kernel::DeleteFile(name, (m_Options & OPTION_FORCE_DELETE) != 0) ? 1 : 0; break;
+    case OP_RENAME:
+        ok = port::kernel::RenameFile(name, OS_FullName(m_SecondFileName)) ? 1 : 0;
+        break;
+    case OP_COPY:
+        ok = port::kernel::CopyFile(name, OS_FullName(m_SecondFileName)) ? 1 : 0;
+        break;
+    case OP_DELETE:
+        ok = port::kernel::DeleteFile(name, (m_Options & OPTION_FORCE_DELETE) != 0) ? 1 : 0;
+        break;
     case OP_SET_ATTRIBUTE:
         // Of the attribute bits only read-only (1) has a meaning here.
         ok = port::kernel::SetReadOnly(name, (m_AttributeValue & 1) != 0) ? 1 : 0;
         break;
-    default: return EX_SUCCEEDED;
+    default:
+        return EX_SUCCEEDED;
     }
     if (ok)
         m_Results |= 1u << m_Operation;
@@ -125,8 +139,9 @@ MOS_Executable::Identifier MOS_FileThreaded::Queue(FileExecutable* job)
     return Executor_ExecutableRun(job, 0, 1, 1, 0.0f);
 }
 
-MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_WriteArray(const MOS_FileName& name, const ByteArray& data,
-                                                                     int32_t tag, int32_t start, int32_t count)
+MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_WriteArray(const MOS_FileName& name,
+                                                                     const ByteArray& data, int32_t tag,
+                                                                     int32_t start, int32_t count)
 {
     auto* job = new FileExecutable;
     job->m_Operation = OP_WRITE;
@@ -139,8 +154,9 @@ MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_WriteArray(const MOS_F
     return Queue(job);
 }
 
-MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_WriteOwnedArray(const MOS_FileName& name, ByteArray* data,
-                                                                          int32_t tag, int32_t start, int32_t count)
+MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_WriteOwnedArray(const MOS_FileName& name,
+                                                                          ByteArray* data, int32_t tag,
+                                                                          int32_t start, int32_t count)
 {
     auto* job = new FileExecutable;
     job->m_Operation = OP_WRITE;
@@ -153,8 +169,8 @@ MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_WriteOwnedArray(const 
 }
 
 MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_Copy(const MOS_FileName& source,
-                                                               const MOS_FileName& destination, int32_t copyFlag,
-                                                               int32_t tag)
+                                                               const MOS_FileName& destination,
+                                                               int32_t copyFlag, int32_t tag)
 {
     auto* job = new FileExecutable;
     job->m_Operation = OP_COPY;
@@ -167,31 +183,47 @@ MOS_Executable::Identifier MOS_FileThreaded::FileThreaded_Copy(const MOS_FileNam
     return Queue(job);
 }
 
-void MOS_FileThreaded::Executor_OnExecutableEnded(MOS_Executable::EXECUTABLE_RESULT /*result*/, MOS_Executable* job)
+void MOS_FileThreaded::Executor_OnExecutableEnded(MOS_Executable::EXECUTABLE_RESULT /*result*/,
+                                                  MOS_Executable* job)
 {
     if (!RTTI_IsKindOf(job, FileExecutable::GetStaticClass())) return;
     auto* file = static_cast<FileExecutable*>(job);
     const Identifier id = file->Executable_GetIdentifier();
-    const int32_t bit = (file->m_Operation >= 0 && file->m_Operation < 8 && (file->m_Results >> file->m_Operation) & 1)
-                            ? 1
-                            : 0;
+    const int32_t bit =
+        (file->m_Operation >= 0 && file->m_Operation < 8 && (file->m_Results >> file->m_Operation) & 1) ? 1
+                                                                                                        : 0;
     const MOS_FileName* first = &file->m_FileName;
     const MOS_FileName* second = &file->m_SecondFileName;
     switch (file->m_Operation)
     {
-    case OP_WRITE: FileWriteContent.Event_Fire(id, first, bit); break;
+    case OP_WRITE:
+        FileWriteContent.Event_Fire(id, first, bit);
+        break;
     case OP_READ:
     {
         const ByteArray* data = &file->m_Data;
         FileReadContent.Event_Fire(id, first, bit, data);
         break;
     }
-    case OP_EXISTS: FileIsExisting.Event_Fire(id, first, bit); break;
-    case OP_SIZE: FileDetermineSize.Event_Fire(id, first, bit, uint32_t(file->m_Count)); break;
-    case OP_RENAME: FileRename.Event_Fire(id, first, second, bit); break;
-    case OP_COPY: FileCopy.Event_Fire(id, first, second, bit); break;
-    case OP_DELETE: FileDelete.Event_Fire(id, first, bit); break;
-    case OP_SET_ATTRIBUTE: FileSetAttribute.Event_Fire(id, first, bit); break;
-    default: break;
+    case OP_EXISTS:
+        FileIsExisting.Event_Fire(id, first, bit);
+        break;
+    case OP_SIZE:
+        FileDetermineSize.Event_Fire(id, first, bit, uint32_t(file->m_Count));
+        break;
+    case OP_RENAME:
+        FileRename.Event_Fire(id, first, second, bit);
+        break;
+    case OP_COPY:
+        FileCopy.Event_Fire(id, first, second, bit);
+        break;
+    case OP_DELETE:
+        FileDelete.Event_Fire(id, first, bit);
+        break;
+    case OP_SET_ATTRIBUTE:
+        FileSetAttribute.Event_Fire(id, first, bit);
+        break;
+    default:
+        break;
     }
 }

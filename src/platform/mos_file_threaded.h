@@ -76,24 +76,26 @@ public:
     ~MOS_FileThreaded() override;
 
     // Requests (main thread); each returns the identifier that its event will carry.
-    Identifier FileThreaded_WriteArray(const MOS_FileName& name, const ByteArray& data, int32_t tag, int32_t start,
-                                       int32_t count);
+    Identifier FileThreaded_WriteArray(const MOS_FileName& name, const ByteArray& data, int32_t tag,
+                                       int32_t start, int32_t count);
     // The job takes over the heap array (made with new) and deletes it with itself.
-    Identifier FileThreaded_WriteOwnedArray(const MOS_FileName& name, ByteArray* data, int32_t tag, int32_t start,
-                                            int32_t count);
-    Identifier FileThreaded_Copy(const MOS_FileName& source, const MOS_FileName& destination, int32_t copyFlag,
-                                 int32_t tag);
+    Identifier FileThreaded_WriteOwnedArray(const MOS_FileName& name, ByteArray* data, int32_t tag,
+                                            int32_t start, int32_t count);
+    Identifier FileThreaded_Copy(const MOS_FileName& source, const MOS_FileName& destination,
+                                 int32_t copyFlag, int32_t tag);
 
     void Executor_OnExecutableEnded(MOS_Executable::EXECUTABLE_RESULT result, MOS_Executable* job) override;
 
     static const ByteArray& GetEmptyArray();
 
-    EVS_Event3<Identifier, const MOS_FileName*, int32_t, MOS_FileThreaded, MOS_FileThreadedTag::FileWriteContent>
+    EVS_Event3<Identifier, const MOS_FileName*, int32_t, MOS_FileThreaded,
+               MOS_FileThreadedTag::FileWriteContent>
         FileWriteContent;
     EVS_Event4<Identifier, const MOS_FileName*, int32_t, const ByteArray*, MOS_FileThreaded,
                MOS_FileThreadedTag::FileReadContent>
         FileReadContent;
-    EVS_Event3<Identifier, const MOS_FileName*, int32_t, MOS_FileThreaded, MOS_FileThreadedTag::FileIsExisting>
+    EVS_Event3<Identifier, const MOS_FileName*, int32_t, MOS_FileThreaded,
+               MOS_FileThreadedTag::FileIsExisting>
         FileIsExisting;
     EVS_Event4<Identifier, const MOS_FileName*, int32_t, uint32_t, MOS_FileThreaded,
                MOS_FileThreadedTag::FileDetermineSize>
@@ -106,7 +108,8 @@ public:
         FileCopy;
     EVS_Event3<Identifier, const MOS_FileName*, int32_t, MOS_FileThreaded, MOS_FileThreadedTag::FileDelete>
         FileDelete;
-    EVS_Event3<Identifier, const MOS_FileName*, int32_t, MOS_FileThreaded, MOS_FileThreadedTag::FileSetAttribute>
+    EVS_Event3<Identifier, const MOS_FileName*, int32_t, MOS_FileThreaded,
+               MOS_FileThreadedTag::FileSetAttribute>
         FileSetAttribute;
 
 private:

@@ -50,7 +50,8 @@ bool OS_CriticalSectionStringController::Matches(const Node* entry, MOS_StringTe
 }
 
 OS_CriticalSectionStringController::Node*
-OS_CriticalSectionStringController::CriticalSectionStringController_Acquire(MOS_StringTemp name, const void* ownerKey)
+OS_CriticalSectionStringController::CriticalSectionStringController_Acquire(MOS_StringTemp name,
+                                                                            const void* ownerKey)
 {
     if (name.m_Length <= 0) return nullptr;
     Locked lock(m_Lock);
@@ -111,7 +112,8 @@ void OS_CriticalSectionString::CriticalSectionString_Assign(MOS_StringTemp name,
         MOS_CheckFlag = 0;
         MOS_Terminate("OS_CriticalSectionString()", "section could not be reassigned");
     }
-    m_Entry = OS_CriticalSectionStringController::GetInstance()->CriticalSectionStringController_Acquire(name, ownerKey);
+    m_Entry = OS_CriticalSectionStringController::GetInstance()->CriticalSectionStringController_Acquire(
+        name, ownerKey);
     CriticalSection_Enter();
 }
 

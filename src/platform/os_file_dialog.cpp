@@ -24,9 +24,7 @@ OS_FileDialog::OS_FileDialog(const OS_FileDialogInfo* description, int32_t mode)
     m_Description.fileBuffer = nullptr;
 }
 
-OS_FileDialog::OS_FileDialog() : OS_FileDialog(nullptr, 0)
-{
-}
+OS_FileDialog::OS_FileDialog() : OS_FileDialog(nullptr, 0) {}
 
 int OS_FileDialog::Thread_StartDialog()
 {
@@ -70,7 +68,8 @@ int32_t OS_FileDialog::Run()
         const std::u16string path = answer.path.substr(0, answer.path.find(u'\0'));
         fileName = OS_ToString(path);
         const std::size_t slash = path.find_last_of(u"\\/");
-        if (!request.save) m_Description.fileNameOffset = int32_t(slash == std::u16string::npos ? 0 : slash + 1);
+        if (!request.save)
+            m_Description.fileNameOffset = int32_t(slash == std::u16string::npos ? 0 : slash + 1);
     }
     m_Description.fileBuffer = nullptr;
     OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();

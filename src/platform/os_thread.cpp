@@ -96,8 +96,8 @@ int OS_Thread::Start(const char* name, const char* systemName)
 
     m_State = STATE_STARTING;
     int error = 0;
-    m_Handle = port::kernel::StartThread(&Thread_StartRoutine, this, systemName ? systemName : (name ? name : ""),
-                                         error);
+    m_Handle = port::kernel::StartThread(&Thread_StartRoutine, this,
+                                         systemName ? systemName : (name ? name : ""), error);
     const int started = m_Handle ? 1 : 0;
     if (!started)
     {
@@ -106,9 +106,9 @@ int OS_Thread::Start(const char* name, const char* systemName)
         port::kernel::MemoryStatus memory;
         port::kernel::GetMemoryStatus(memory);
         const std::uint64_t available = std::min(memory.available_physical, memory.available_virtual);
-        text += " with error " + port::kernel::ErrorText(error) + " available memory: " +
-                std::to_string(available >> 20) + "MB used:" + std::to_string(resident >> 20) +
-                "MB peak:" + std::to_string(peak >> 20) + "MB";
+        text += " with error " + port::kernel::ErrorText(error) +
+                " available memory: " + std::to_string(available >> 20) +
+                "MB used:" + std::to_string(resident >> 20) + "MB peak:" + std::to_string(peak >> 20) + "MB";
         // The object is consistent again before a fatal stop can unwind.
         m_State = STATE_NOT_STARTED;
         {
@@ -275,7 +275,8 @@ int OS_Thread::Thread_RequestExclusive(int wait, int mainExempt, int tries)
                 if (g_Table.claimPhase == 2 || g_Table.claimPhase == 4) return 1;
                 if (g_Table.claimPhase == 1)
                 {
-                    const int32_t needed = g_Table.mainBlocked ? g_Table.startedCount : g_Table.startedCount - 1;
+                    const int32_t needed =
+                        g_Table.mainBlocked ? g_Table.startedCount : g_Table.startedCount - 1;
                     if (g_Table.blockedCount >= needed)
                     {
                         g_Table.claimPhase = 2;

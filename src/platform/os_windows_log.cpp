@@ -103,8 +103,7 @@ void OS_Windows::OS_OutputDebugString(const char16_t* text, std::size_t length)
     m_LogLock.CriticalSection_Enter();
     const std::uint32_t flags = m_LogFlags;
     m_LogLock.CriticalSection_Leave();
-    if (flags & 2u)
-        port::kernel::DebugOutput(port::kernel::Utf16ToUtf8(std::u16string_view(text, length)));
+    if (flags & 2u) port::kernel::DebugOutput(port::kernel::Utf16ToUtf8(std::u16string_view(text, length)));
 }
 
 void OS_Windows::OS_Resource_StartupInit(int flag)

@@ -1,9 +1,9 @@
 #include "platform/tht_thread.h"
 
+#include "platform/mos_terminate.h"
 #include "platform/os_execution_buffer.h"
 #include "platform/os_global_events.h"
 #include "platform/os_time.h"
-#include "platform/mos_terminate.h"
 #include "protocol/anw_marshaler_base.h"
 
 #include <atomic>

@@ -55,8 +55,8 @@ protected:
     void SetUp() override { OS_Thread::Thread_SetMainThread(); }
     MOS_Executor* Make(const char16_t* name, int32_t threads, float idleTimeout = FLT_MAX, int32_t rate = 60)
     {
-        auto* executor =
-            new MOS_Executor(MOS_StringT<24, 1>(name), MOS_Executor::FLAG_OWNS_JOBS, threads, idleTimeout, rate, FLT_MAX);
+        auto* executor = new MOS_Executor(MOS_StringT<24, 1>(name), MOS_Executor::FLAG_OWNS_JOBS, threads,
+                                          idleTimeout, rate, FLT_MAX);
         EVS_Connect(executor->ExecutableEnded, executor, &recorder, recorder.handler, &Recorder::OnEnded, 0);
         owned.emplace_back(executor);
         return executor;
@@ -104,9 +104,11 @@ TEST_F(ExecutorTest, StepCodesAndStates)
         int result;
     } cases[] = {
         {{MOS_Executable::EX_CONTINUE_MAIN, MOS_Executable::EX_SUCCEEDED},
-         {MOS_Executable::ES_CONTINUE_MAIN, MOS_Executable::ES_ENDED_SUCCEEDED}, MOS_Executable::ER_SUCCEEDED},
+         {MOS_Executable::ES_CONTINUE_MAIN, MOS_Executable::ES_ENDED_SUCCEEDED},
+         MOS_Executable::ER_SUCCEEDED},
         {{MOS_Executable::EX_WAIT_MAIN, MOS_Executable::EX_FAILED},
-         {MOS_Executable::ES_WAIT_MAIN, MOS_Executable::ES_ENDED_FAILED}, MOS_Executable::ER_FAILED},
+         {MOS_Executable::ES_WAIT_MAIN, MOS_Executable::ES_ENDED_FAILED},
+         MOS_Executable::ER_FAILED},
         {{MOS_Executable::EX_CANCELED}, {MOS_Executable::ES_ENDED_CANCELED}, MOS_Executable::ER_CANCELED},
         {{6}, {MOS_Executable::ES_ENDED_FAILED}, MOS_Executable::ER_FAILED},
         {{-1}, {MOS_Executable::ES_ENDED_FAILED}, MOS_Executable::ER_FAILED},
@@ -132,8 +134,10 @@ TEST_F(ExecutorTest, StepCodesAndStates)
         EXPECT_EQ(executor->Executor_GetState(job), MOS_Executable::ES_NONE);
         EXPECT_EQ(job->Executable_GetExecutor(), nullptr);
         // Reported jobs belong to no executor and may be queued again.
-        EXPECT_NE(executor->Executor_ExecutableRun(job, 0, 0, 1, 0.0f), MOS_Executable::GetInvalidIdentifier());
-        EXPECT_EQ(executor->Executor_ExecutableRun(job, 0, 0, 1, 0.0f), MOS_Executable::GetInvalidIdentifier());
+        EXPECT_NE(executor->Executor_ExecutableRun(job, 0, 0, 1, 0.0f),
+                  MOS_Executable::GetInvalidIdentifier());
+        EXPECT_EQ(executor->Executor_ExecutableRun(job, 0, 0, 1, 0.0f),
+                  MOS_Executable::GetInvalidIdentifier());
     }
 }
 
@@ -176,7 +180,8 @@ TEST_F(ExecutorTest, DelayPauseAndCancelBeforeRunning)
     executor->Executor_Update(FLT_MAX); // paused: no step, but the cancelled job is reported
     EXPECT_EQ(a->m_Steps.load(), 0);
     EXPECT_EQ(a->Executable_GetExecutor(), nullptr);
-    EXPECT_EQ(recorder.results, (std::vector<int>{MOS_Executable::ER_SUCCEEDED, MOS_Executable::ER_CANCELED}));
+    EXPECT_EQ(recorder.results,
+              (std::vector<int>{MOS_Executable::ER_SUCCEEDED, MOS_Executable::ER_CANCELED}));
     EXPECT_EQ(executor->Executor_Resume(), 1);
     EXPECT_EQ(executor->Executor_Resume(), 0);
     delete a;
@@ -212,10 +217,12 @@ TEST_F(ExecutorTest, OneThreadRunsJobsInTurnAndIsNamed)
     executor->Executor_ExecutableRun(second, 0, 1, 0, 0.0f);
     Tick(executor);
     EXPECT_EQ(executor->Executor_GetThreadCount(-1), 1);
-    EXPECT_EQ(executor->Executor_GetState(second), MOS_Executable::ES_READY_THREAD); // put back: no thread free
+    EXPECT_EQ(executor->Executor_GetState(second),
+              MOS_Executable::ES_READY_THREAD); // put back: no thread free
     gate.Set();
     // The thread takes the second job itself, without another tick.
-    ASSERT_TRUE(WaitUntil([&] { return executor->Executor_GetStateCount(MOS_Executable::ES_ENDED_SUCCEEDED) == 2; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return executor->Executor_GetStateCount(MOS_Executable::ES_ENDED_SUCCEEDED) == 2; }));
     EXPECT_EQ(first->m_ThreadName, "SampleLoader 0");
     EXPECT_EQ(second->m_ThreadName, "SampleLoader 0");
     ASSERT_TRUE(WaitUntil([&] { return executor->Executor_GetThreadCount(MOS_Executor::THREAD_IDLE) == 1; }));
@@ -234,7 +241,8 @@ TEST_F(ExecutorTest, IdleThreadsAreDeletedAndNumbersReused)
         auto* job = new ScriptJob({});
         executor->Executor_ExecutableRun(job, 0, 1, 1, 0.0f);
         Tick(executor);
-        ASSERT_TRUE(WaitUntil([&] { return executor->Executor_GetThreadCount(MOS_Executor::THREAD_IDLE) == 1; }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return executor->Executor_GetThreadCount(MOS_Executor::THREAD_IDLE) == 1; }));
         names.push_back(job->m_ThreadName);
     };
     runOne();
@@ -257,10 +265,12 @@ TEST_F(ExecutorTest, CancelAndDeleteDuringARunningStep)
         recorder.results.clear();
         MOS_Executor* executor = Make(u"Cancel", 1);
         OS_Event inStep(1, 0), gate(1, 0);
-        auto* job = new ScriptJob({MOS_Executable::EX_SUCCEEDED}, [&] {
-            inStep.Set();
-            gate.Wait(OS_Event::INFINITE_WAIT);
-        });
+        auto* job = new ScriptJob({MOS_Executable::EX_SUCCEEDED},
+                                  [&]
+                                  {
+                                      inStep.Set();
+                                      gate.Wait(OS_Event::INFINITE_WAIT);
+                                  });
         // The step goes on using the job after the delete: it writes its thread name afterwards.
         executor->Executor_ExecutableRun(job, 0, 1, 0, 0.0f);
         const int before = ScriptJob::s_Live.load();
@@ -278,7 +288,8 @@ TEST_F(ExecutorTest, CancelAndDeleteDuringARunningStep)
             EXPECT_EQ(job->Executable_IsDone(), 1);
         }
         gate.Set();
-        ASSERT_TRUE(WaitUntil([&] { return executor->Executor_GetStateCount(MOS_Executable::ES_ENDED_CANCELED) == 1; }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return executor->Executor_GetStateCount(MOS_Executable::ES_ENDED_CANCELED) == 1; }));
         Tick(executor);
         if (deleteIt)
         {
@@ -299,11 +310,13 @@ TEST_F(ExecutorTest, DestroyingStopsThreadsBeforeDeletingJobs)
     const int before = ScriptJob::s_Live.load();
     OS_Event inStep(1, 0), gate(1, 0);
     std::atomic<int> stepEnded{0};
-    auto* running = new ScriptJob({MOS_Executable::EX_CONTINUE_THREAD}, [&] {
-        inStep.Set();
-        gate.Wait(OS_Event::INFINITE_WAIT);
-        stepEnded = 1;
-    });
+    auto* running = new ScriptJob({MOS_Executable::EX_CONTINUE_THREAD},
+                                  [&]
+                                  {
+                                      inStep.Set();
+                                      gate.Wait(OS_Event::INFINITE_WAIT);
+                                      stepEnded = 1;
+                                  });
     executor->Executor_ExecutableRun(running, 0, 1, 0, 0.0f);
     executor->Executor_ExecutableRun(new ScriptJob({}), 0, 0, 0, 100.0f);
     Tick(executor);

@@ -25,7 +25,8 @@ public:
     {
         writes.push_back({r.Arg<0>().m_Value, OS_FullName(*r.Arg<1>()), r.Arg<2>()});
     }
-    void OnCopy(const EVS_RecordT<MOS_Executable::Identifier, const MOS_FileName*, const MOS_FileName*, int32_t>& r)
+    void OnCopy(
+        const EVS_RecordT<MOS_Executable::Identifier, const MOS_FileName*, const MOS_FileName*, int32_t>& r)
     {
         copies.push_back({r.Arg<0>().m_Value, OS_FullName(*r.Arg<2>()), r.Arg<3>()});
     }

@@ -1,5 +1,5 @@
-#include "platform/os_execution_buffer.h"
 #include "base/con_stack_fifod.h"
+#include "platform/os_execution_buffer.h"
 
 #include <gtest/gtest.h>
 

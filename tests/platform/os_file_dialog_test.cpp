@@ -1,9 +1,9 @@
+#include "platform/mos_terminate.h"
 #include "platform/os_file_dialog.h"
 #include "platform/os_global_events.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_dialogs.h"
 #include "port/kernel/kernel_thread.h"
-#include "platform/mos_terminate.h"
 #include "thread_test_util.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,8 @@ protected:
         g_Answer.given = false;
         OS_GlobalEvents* hub = OS_GlobalEvents::GetInstance();
         EVS_Connect(hub->FileDialogDone, hub, &listener, listener.doneHandler, &Requester::OnDone, 0);
-        EVS_Connect(hub->FileDialogCanceled, hub, &listener, listener.canceledHandler, &Requester::OnCanceled, 0);
+        EVS_Connect(hub->FileDialogCanceled, hub, &listener, listener.canceledHandler, &Requester::OnCanceled,
+                    0);
     }
     void TearDown() override
     {
@@ -91,7 +92,10 @@ protected:
         port::desktop::SetFileDialogFunction(nullptr);
     }
     static void Deliver() { OS_GlobalEvents::GetInstance()->GlobalEvents_DeliverFileDialogResult(); }
-    static int Open(RTTI_Node* requester) { return OS_GlobalEvents::GetInstance()->GlobalEvents_OpenFileDialog(requester); }
+    static int Open(RTTI_Node* requester)
+    {
+        return OS_GlobalEvents::GetInstance()->GlobalEvents_OpenFileDialog(requester);
+    }
 
     Requester listener;
 };

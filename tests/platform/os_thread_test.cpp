@@ -1,6 +1,6 @@
+#include "platform/mos_terminate.h"
 #include "platform/os_event.h"
 #include "platform/os_thread.h"
-#include "platform/mos_terminate.h"
 #include "port/kernel/kernel_thread.h"
 #include "thread_test_util.h"
 

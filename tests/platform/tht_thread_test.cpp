@@ -1,6 +1,6 @@
-#include "platform/tht_thread.h"
 #include "platform/mos_terminate.h"
 #include "platform/os_global_events.h"
+#include "platform/tht_thread.h"
 #include "port/kernel/kernel_thread.h"
 #include "protocol/anw_marshaler_base.h"
 #include "thread_test_util.h"
@@ -16,7 +16,11 @@ class Job : public THT_Thread
 {
 public:
     explicit Job(std::function<int(Job&)> body) : m_Body(std::move(body)) {}
-    ~Job() override { Thread_Cancel(); Thread_WaitForEnd(); }
+    ~Job() override
+    {
+        Thread_Cancel();
+        Thread_WaitForEnd();
+    }
     int Thread_RunCommands() override { return m_Body(*this); }
     std::function<int(Job&)> m_Body;
     std::atomic<int> entered{0};
@@ -79,7 +83,8 @@ TEST_F(JobTest, EndStatesOfAJob)
         int result;
         int cancel;
         int32_t state;
-    } cases[] = {{1, 0, THT_Thread::JOB_SUCCEEDED}, {0, 0, THT_Thread::JOB_FAILED}, {1, 1, THT_Thread::JOB_CANCELLED}};
+    } cases[] = {
+        {1, 0, THT_Thread::JOB_SUCCEEDED}, {0, 0, THT_Thread::JOB_FAILED}, {1, 1, THT_Thread::JOB_CANCELLED}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.state);

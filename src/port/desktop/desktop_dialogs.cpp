@@ -43,7 +43,8 @@ bool RunZenity(const FileDialogRequest& request, FileDialogResult& result)
     if (!request.initial_file.empty()) start += port::kernel::NativePath(request.initial_file);
     if (!start.empty()) args.push_back("--filename=" + start);
     for (const auto& filter : request.filters)
-        args.push_back("--file-filter=" + port::kernel::Utf16ToUtf8(filter.first) + " | " + Patterns(filter.second));
+        args.push_back("--file-filter=" + port::kernel::Utf16ToUtf8(filter.first) + " | " +
+                       Patterns(filter.second));
 
     int out[2];
     if (pipe(out) != 0) return false;
@@ -78,7 +79,9 @@ bool RunZenity(const FileDialogRequest& request, FileDialogResult& result)
     }
     close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (text.empty()) return false;

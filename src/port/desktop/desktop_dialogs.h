@@ -11,10 +11,10 @@ namespace port::desktop
 
 struct FileDialogRequest
 {
-    bool save = false;              // save dialog, else open
-    std::u16string title;           // empty: the system's title
-    std::u16string initial_folder;  // empty: the current folder
-    std::u16string initial_file;    // preselected file name
+    bool save = false;             // save dialog, else open
+    std::u16string title;          // empty: the system's title
+    std::u16string initial_folder; // empty: the current folder
+    std::u16string initial_file;   // preselected file name
     // Filters in order, the first preselected: description and patterns ("*.png;*.jpg").
     std::vector<std::pair<std::u16string, std::u16string>> filters;
 };
