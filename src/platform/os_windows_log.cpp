@@ -99,8 +99,11 @@ void OS_Windows::OS_WriteLog(const char16_t* text, std::size_t length)
 
 void OS_Windows::OS_OutputDebugString(const char16_t* text, std::size_t length)
 {
-    if (m_LogFlags & 2u)
-        port::kernel::DebugOutput(port::kernel::Utf16ToUtf8(std::u16string_view(text, length)));
+    // The flags change under the log lock while other threads write lines.
+    m_LogLock.CriticalSection_Enter();
+    const std::uint32_t flags = m_LogFlags;
+    m_LogLock.CriticalSection_Leave();
+    if (flags & 2u) port::kernel::DebugOutput(port::kernel::Utf16ToUtf8(std::u16string_view(text, length)));
 }
 
 void OS_Windows::OS_Resource_StartupInit(int flag)

@@ -166,13 +166,15 @@ void RTTI_Class::Class_ReadLogSwitch()
 {
     RttiLockGuard guard;
     if (m_LogFlags & LOG_SWITCH_READ) return;
+    // Before the command line is installed there is nothing to read yet: not cached.
+    OS_LogSwitchSource* source = OS_GetLogSwitchSource();
+    if (!source) return;
     m_LogFlags |= LOG_SWITCH_READ;
 
     MOS_StringT<24, 1> name;
     name.StringMemory_SetChars("-", 1, 0);
     name.StringMemory_SetWide(m_Name.StringMemory_GetText(), m_Name.StringMemory_GetLength(), 1);
     MOS_StringT<24, 1> value;
-    OS_LogSwitchSource* source = OS_GetLogSwitchSource();
     if (source && source->LogSwitchSource_GetString(name, value))
     {
         m_LogFlags &= ~(LevelBits | (0x3FFFFu << LOG_OFF_SHIFT));
