@@ -37,7 +37,8 @@ inline uint32_t Load32(const uint8_t* p)
 
 void LogError(const char* method, const char16_t* text)
 {
-    MOS_FileCRC::GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, method, MOS_StringTemp(text));
+    RTTI_Class* cls = MOS_FileCRC::GetStaticClass();
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls)) cls->Class_Log(RTTI_Class::LOG_ERROR, method, MOS_StringTemp(text));
 }
 } // namespace
 

@@ -411,16 +411,19 @@ MOS_PackFile::Depot* MOS_PackFile::PackFile_FindDepotOfItem(const MOS_FileName& 
     const std::u16string key = Depot::Depot_MakeKey(name);
     OS_CriticalSectionGuard guard((m_Lock.CriticalSection_Enter(), &m_Lock));
     Depot* found = nullptr;
+    Depot* newestProgramDepot = nullptr;
+    bool inProgramPack = false;
     for (auto it = m_Depots.rbegin(); it != m_Depots.rend(); ++it)
     {
         Depot* d = *it;
         if (d->Depot_FindKey(key) < 0) continue;
         if (!found) found = d;
-        // Downloaded archives never replace the program's own files.
-        if (d->m_ServesProgramFiles) return d;
         if (!(found->m_Flags & Depot::FLAG_ASSET)) return found;
+        if (!(d->m_Flags & Depot::FLAG_ASSET) && !newestProgramDepot) newestProgramDepot = d;
+        if (d->m_ServesProgramFiles) inProgramPack = true;
     }
-    return found;
+    // Downloaded archives never replace what "data.big" holds.
+    return inProgramPack ? newestProgramDepot : found;
 }
 
 bool MOS_PackFile::PackFile_Contains(const MOS_FileName& name, Depot* depot)
