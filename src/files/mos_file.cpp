@@ -101,8 +101,8 @@ bool MOS_FileName::FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t
     if (!port::kernel::IsFile(CanonicalText(name))) return false;
     if (openMode == 0) return true;
     MOS_FileBase probe;
-    return probe.MOS_FileBase::File_Open(FromText(CanonicalText(name)), openMode, MOS_FileBase::FLAG_BINARY, 0,
-                                         MOS_FileBase::kInvalidSize);
+    return probe.MOS_FileBase::File_Open(FromText(CanonicalText(name)), openMode, MOS_FileBase::FLAG_BINARY,
+                                         0, MOS_FileBase::kInvalidSize);
 }
 
 bool MOS_FileName::FileName_ExistsInFolders(const MOS_FileName& name, int32_t openMode)
@@ -126,7 +126,8 @@ bool MOS_FileName::FileName_Exists(const MOS_FileName& name, int32_t openMode)
     if ((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS) && FileName_ExistsInFolders(name, openMode))
         return true;
     if (pack.PackFile_Contains(name, nullptr)) return true;
-    return (scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS) && FileName_ExistsInFolders(name, openMode);
+    return (scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS) &&
+           FileName_ExistsInFolders(name, openMode);
 }
 
 std::u16string MOS_FileName::FileName_GetLastErrorText(const MOS_FileName& name)
@@ -139,12 +140,13 @@ uint32_t MOS_FileName::FileName_GetFileSize(const MOS_FileName& name, uint32_t d
 {
     if (!FileName_Exists(name, 0)) return defaultSize;
     MOS_File file;
-    if (!file.File_OpenForRead(name, MOS_FileBase::FLAG_BINARY, 0, MOS_FileBase::kInvalidSize)) return defaultSize;
+    if (!file.File_OpenForRead(name, MOS_FileBase::FLAG_BINARY, 0, MOS_FileBase::kInvalidSize))
+        return defaultSize;
     return file.File_GetSize();
 }
 
-bool MOS_FileName::FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t>& bytes, uint32_t offset,
-                                       uint32_t count)
+bool MOS_FileName::FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t>& bytes,
+                                       uint32_t offset, uint32_t count)
 {
     if (FullText(name).empty()) return false;
     if (bytes.empty())
@@ -156,7 +158,8 @@ bool MOS_FileName::FileName_WriteArray(const MOS_FileName& name, const std::vect
             offset = 0;
             count = uint32_t(std::min<size_t>(bytes.size(), 0xFFFFFFFEu));
         }
-        if (count != 0 && (offset >= bytes.size() || uint64_t(offset) + count - 1 >= bytes.size())) return false;
+        if (count != 0 && (offset >= bytes.size() || uint64_t(offset) + count - 1 >= bytes.size()))
+            return false;
     }
     MOS_FileBase file;
     if (file.MOS_FileBase::File_Open(name, MOS_FileBase::MODE_WRITE, MOS_FileBase::FLAG_BINARY, 0,
@@ -174,7 +177,8 @@ bool MOS_FileName::FileName_GetFileTimes(MOS_FileTime& times, const MOS_FileName
     OS_Windows* os = OS_GetInstanceReference().Get();
     if (!os) return false;
     return os->OS_GetFileTimesRaw(name, (which & 1) ? &times.created : nullptr,
-                                  (which & 2) ? &times.accessed : nullptr, (which & 4) ? &times.written : nullptr) != 0;
+                                  (which & 2) ? &times.accessed : nullptr,
+                                  (which & 4) ? &times.written : nullptr) != 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -239,7 +243,8 @@ bool MOS_FileBase::File_OpenForRead(const MOS_FileName& name, uint32_t flags, ui
     return File_Open(name, MODE_READ, flags, offset, size);
 }
 
-bool MOS_FileBase::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset, uint32_t size)
+bool MOS_FileBase::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset,
+                             uint32_t size)
 {
     File_Close();
     const std::u16string full = FullText(name);
@@ -268,7 +273,8 @@ bool MOS_FileBase::File_Open(const MOS_FileName& name, int32_t mode, uint32_t fl
     if (offset != 0) File_SeekBeg(0);
     if ((flags & FLAG_LOAD_INTO_MEMORY) && !File_LoadFileIntoMemory())
     {
-        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open", u"fopen failed (could not read file data into memory. ");
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open",
+            u"fopen failed (could not read file data into memory. ");
         return false;
     }
     if ((flags & FLAG_CHECKSUM) && mode == MODE_READ)
@@ -302,13 +308,15 @@ bool MOS_FileBase::File_LoadFileIntoMemory()
     }
     if (!m_Stream)
     {
-        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory", u"no file opened. " + File_GetFullName());
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
+            u"no file opened. " + File_GetFullName());
         return false;
     }
     const uint32_t size = File_GetSize();
     if (size == kInvalidSize || size >= 0x80000000u)
     {
-        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory", u"File_Read() failed. " + File_GetFullName());
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
+            u"File_Read() failed. " + File_GetFullName());
         return false;
     }
     m_OwnedBuffer.assign(size, 0);
@@ -317,7 +325,8 @@ bool MOS_FileBase::File_LoadFileIntoMemory()
     uint32_t got = 0;
     if (!File_SeekBeg(0) || !File_Read(m_OwnedBuffer.data(), size, true, &got))
     {
-        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory", u"File_Read() failed. " + File_GetFullName());
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
+            u"File_Read() failed. " + File_GetFullName());
         return false;
     }
     std::fclose(m_Stream);
@@ -328,8 +337,8 @@ bool MOS_FileBase::File_LoadFileIntoMemory()
     return true;
 }
 
-bool MOS_FileBase::File_Open(std::vector<uint8_t>& bytes, const MOS_FileName& name, uint32_t flags, uint32_t offset,
-                             uint32_t size)
+bool MOS_FileBase::File_Open(std::vector<uint8_t>& bytes, const MOS_FileName& name, uint32_t flags,
+                             uint32_t offset, uint32_t size)
 {
     File_Close();
     if (offset >= bytes.size())
@@ -384,7 +393,8 @@ bool MOS_FileBase::File_Close()
             !MOS_FileCRC::FileCRC_AppendCheckSum(m_Name))
         {
             // The trailer is missing or partial: the file fails its next check.
-            Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Close", u"checksum not written. " + File_GetFullName());
+            Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Close",
+                u"checksum not written. " + File_GetFullName());
             m_Buffer = nullptr;
             m_OwnedBuffer = {};
             m_Position = 0;
@@ -415,7 +425,8 @@ bool MOS_FileBase::File_Flush()
     }
     if (!File_ValidateFilePosition())
     {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Flush", u"could not validate file cursor. " + File_GetFullName());
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Flush",
+            u"could not validate file cursor. " + File_GetFullName());
         return false;
     }
     return true;
@@ -431,7 +442,8 @@ bool MOS_FileBase::File_ValidateFilePosition()
         const long p = std::ftell(m_Stream);
         if (p < 0)
         {
-            Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_ValidateFilePosition", u"ftell failed. " + File_GetFullName());
+            Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_ValidateFilePosition",
+                u"ftell failed. " + File_GetFullName());
             return false;
         }
         m_Position = int32_t(p - long(m_WindowOffset));
@@ -480,7 +492,8 @@ bool MOS_FileBase::File_SeekEnd(int32_t distance)
     if (m_Size != kInvalidSize) return File_SeekBeg(int32_t(m_Size) - distance);
     if (!File_IsOpen() || !m_Stream)
     {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekEnd", u"fseek needs opened file. " + File_GetFullName());
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekEnd",
+            u"fseek needs opened file. " + File_GetFullName());
         return false;
     }
     Lock();
@@ -519,12 +532,14 @@ bool MOS_FileBase::File_Read(void* destination, uint32_t count, bool advance, ui
     if (read) *read = 0;
     if (!File_IsOpen())
     {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read", u"can not read from closed file. " + File_GetFullName());
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read",
+            u"can not read from closed file. " + File_GetFullName());
         return false;
     }
     if (!destination)
     {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read", u"can not read to NULL destination. " + File_GetFullName());
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read",
+            u"can not read to NULL destination. " + File_GetFullName());
         return false;
     }
     Lock();
@@ -532,7 +547,8 @@ bool MOS_FileBase::File_Read(void* destination, uint32_t count, bool advance, ui
     uint32_t n = count;
     if (m_Size != kInvalidSize)
     {
-        const uint32_t left = m_Position < 0 || uint32_t(m_Position) >= m_Size ? 0 : m_Size - uint32_t(m_Position);
+        const uint32_t left =
+            m_Position < 0 || uint32_t(m_Position) >= m_Size ? 0 : m_Size - uint32_t(m_Position);
         n = std::min(left, count);
     }
     if (n == 0) return count == 0;
@@ -554,7 +570,8 @@ bool MOS_FileBase::File_Read(void* destination, uint32_t count, bool advance, ui
     }
     if (!File_ValidateFilePosition())
     {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read", u"could not validate file cursor. " + File_GetFullName());
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read",
+            u"could not validate file cursor. " + File_GetFullName());
         return false;
     }
     if (read) *read = n;
@@ -570,7 +587,8 @@ bool MOS_FileBase::File_Write(const void* source, uint32_t count, uint32_t* writ
     uint32_t n = count;
     if (m_Size != kInvalidSize)
     {
-        const uint32_t left = m_Position < 0 || uint32_t(m_Position) >= m_Size ? 0 : m_Size - uint32_t(m_Position);
+        const uint32_t left =
+            m_Position < 0 || uint32_t(m_Position) >= m_Size ? 0 : m_Size - uint32_t(m_Position);
         n = std::min(left, count);
     }
     Lock();
@@ -579,7 +597,8 @@ bool MOS_FileBase::File_Write(const void* source, uint32_t count, uint32_t* writ
     if (m_Flags & FLAG_NO_POSITION_CHECK) m_Position += int32_t(n);
     if (!File_ValidateFilePosition())
     {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Write", u"could not validate file cursor. " + File_GetFullName());
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Write",
+            u"could not validate file cursor. " + File_GetFullName());
         return false;
     }
     if (written) *written = n;
@@ -591,11 +610,13 @@ bool MOS_FileBase::File_Read(std::u16string& text, uint32_t* bytes)
     if (bytes) *bytes = 0;
     uint8_t head[4];
     if (!File_Read(head, 4, true, nullptr)) return false;
-    const uint32_t count = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    const uint32_t count =
+        uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
     // The count comes from the file: never grow the string beyond what the file can fill.
     const uint32_t size = File_GetSize();
     const int32_t position = File_GetPosition();
-    const uint64_t left = size == kInvalidSize || position < 0 || uint32_t(position) > size ? 0 : size - uint32_t(position);
+    const uint64_t left =
+        size == kInvalidSize || position < 0 || uint32_t(position) > size ? 0 : size - uint32_t(position);
     if (uint64_t(count) * 2 > left || count >= (1u << 29))
     {
         Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Read", u"illegal string (1)");
@@ -647,7 +668,8 @@ int MOS_FileBase::File_PrintF(const char* format, ...)
     if (n > 0 && (m_Flags & FLAG_NO_POSITION_CHECK)) m_Position += n;
     if (!File_ValidateFilePosition())
     {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_PrintF", u"could not validate file cursor. " + File_GetFullName());
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_PrintF",
+            u"could not validate file cursor. " + File_GetFullName());
         return -1;
     }
     return n;
@@ -689,7 +711,8 @@ bool MOS_FileBase::File_Copy(MOS_FileBase& destination)
     const uint32_t size = File_GetSize();
     if (size == kInvalidSize)
     {
-        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Copy", u"source file size is illegal. " + File_GetFullName());
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Copy",
+            u"source file size is illegal. " + File_GetFullName());
         return false;
     }
     std::vector<uint8_t> block(std::min<uint32_t>(size, kCopyBlock));
@@ -708,15 +731,16 @@ bool MOS_FileBase::File_Copy(MOS_FileBase& destination)
         if (!destination.File_Write(block.data(), n, nullptr))
         {
             Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Copy",
-                (last ? u"error writing block (2). " : u"error writing block. ") + destination.File_GetFullName());
+                (last ? u"error writing block (2). " : u"error writing block. ") +
+                    destination.File_GetFullName());
             return false;
         }
     }
     return true;
 }
 
-bool MOS_FileBase::File_OpenInFileSystem(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset,
-                                         uint32_t size)
+bool MOS_FileBase::File_OpenInFileSystem(const MOS_FileName& name, int32_t mode, uint32_t flags,
+                                         uint32_t offset, uint32_t size)
 {
     const MOS_FileName current = MOS_FileName::FileName_MakeAbsolute(name, 1);
     if (mode != MODE_READ || MOS_FileName::FileName_ExistsInFileSystem(current, 0))
@@ -725,7 +749,8 @@ bool MOS_FileBase::File_OpenInFileSystem(const MOS_FileName& name, int32_t mode,
     if (MOS_FileName::FileName_IsEqual(application, current)) return false;
     if (MOS_FileName::FileName_ExistsInFileSystem(application, 0))
         return MOS_FileBase::File_Open(application, MODE_READ, flags, offset, size);
-    Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_OpenInFileSystem", u"error opening file: " + FullText(name));
+    Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_OpenInFileSystem",
+        u"error opening file: " + FullText(name));
     return false;
 }
 
@@ -737,7 +762,8 @@ bool MOS_FileBase::Directory_Create(const MOS_FileName& name)
     OS_CriticalSectionStringScope lock(GetStaticClass(), full);
     const int error = port::kernel::CreateFolder(CanonicalText(name));
     if (error == 0) return true;
-    ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::Directory_Create", u"_wmkdir failed. " + full);
+    ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::Directory_Create",
+             u"_wmkdir failed. " + full);
     return false;
 }
 
@@ -826,9 +852,11 @@ MOS_File::~MOS_File()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-bool MOS_File::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset, uint32_t size)
+bool MOS_File::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset,
+                         uint32_t size)
 {
-    if (MOS_FileName::FileName_IsAbsoluteName(name)) return MOS_FileBase::File_Open(name, mode, flags, offset, size);
+    if (MOS_FileName::FileName_IsAbsoluteName(name))
+        return MOS_FileBase::File_Open(name, mode, flags, offset, size);
     MOS_PackFile& pack = MOS_PackFile::GetInstance();
     if (mode == MODE_READ && pack.PackFile_GetDepotCount() > 0)
     {
@@ -836,7 +864,8 @@ bool MOS_File::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags,
         if (!((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS) &&
               MOS_FileName::FileName_ExistsInFolders(name, 0)))
         {
-            if (pack.PackFile_Contains(name, nullptr)) return pack.File_Open(name, flags, offset, size, this, nullptr);
+            if (pack.PackFile_Contains(name, nullptr))
+                return pack.File_Open(name, flags, offset, size, this, nullptr);
             if (!((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS) &&
                   MOS_FileName::FileName_ExistsInFolders(name, 0)))
             {
@@ -851,7 +880,8 @@ bool MOS_File::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags,
     return File_OpenInFileSystem(name, mode, flags, offset, size);
 }
 
-bool MOS_File::File_ReadContent(const MOS_FileName& name, std::vector<uint8_t>& bytes, uint32_t offset, uint32_t size)
+bool MOS_File::File_ReadContent(const MOS_FileName& name, std::vector<uint8_t>& bytes, uint32_t offset,
+                                uint32_t size)
 {
     bytes.clear();
     MOS_File file;
@@ -899,7 +929,8 @@ bool MOS_File::File_Rename(const MOS_FileName& source, const MOS_FileName& desti
 {
     if (!MOS_FileName::FileName_IsAbsoluteName(source))
     {
-        ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_File::File_Rename", u"source file needs to be in file system.");
+        ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_File::File_Rename",
+                 u"source file needs to be in file system.");
         return false;
     }
     if (!MOS_FileName::FileName_IsAbsoluteName(destination))

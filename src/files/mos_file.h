@@ -57,11 +57,12 @@ public:
     virtual bool File_OpenForWrite(const MOS_FileName& name, uint32_t flags);
     virtual bool File_OpenForAppend(const MOS_FileName& name, uint32_t flags);
     // Opens a named file; offset and size (0 and kInvalidSize for the whole file) give a window.
-    virtual bool File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset, uint32_t size);
+    virtual bool File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset,
+                           uint32_t size);
     // Opens bytes [offset, offset + size) of an array as a read-only file. With FLAG_BORROWED_BUFFER,
     // offset 0 and size kInvalidSize the caller's array is used and must outlive the object's use.
-    virtual bool File_Open(std::vector<uint8_t>& bytes, const MOS_FileName& name, uint32_t flags, uint32_t offset,
-                           uint32_t size);
+    virtual bool File_Open(std::vector<uint8_t>& bytes, const MOS_FileName& name, uint32_t flags,
+                           uint32_t offset, uint32_t size);
     virtual bool File_OpenForRead(const MOS_FileName& name, uint32_t flags, uint32_t offset = 0,
                                   uint32_t size = kInvalidSize);
     virtual bool File_IsOpen();
@@ -89,7 +90,8 @@ public:
     bool File_Copy(MOS_FileBase& destination);
     std::FILE* File_GetHandle();
 
-    bool File_OpenInFileSystem(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset, uint32_t size);
+    bool File_OpenInFileSystem(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset,
+                               uint32_t size);
     bool File_LoadFileIntoMemory();
     bool File_ValidateFilePosition();
     static std::string File_GetModeString(int32_t mode, uint32_t flags);
@@ -148,7 +150,8 @@ public:
     ~MOS_File() override;
 
     using MOS_FileBase::File_Open;
-    bool File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset, uint32_t size) override;
+    bool File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset,
+                   uint32_t size) override;
 
     // ---- operations by name; relative names are found like File_Open finds them ----
     static bool File_ReadContent(const MOS_FileName& name, std::vector<uint8_t>& bytes, uint32_t offset = 0,

@@ -38,7 +38,8 @@ inline uint32_t Load32(const uint8_t* p)
 void LogError(const char* method, const char16_t* text)
 {
     RTTI_Class* cls = MOS_FileCRC::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls)) cls->Class_Log(RTTI_Class::LOG_ERROR, method, MOS_StringTemp(text));
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
+        cls->Class_Log(RTTI_Class::LOG_ERROR, method, MOS_StringTemp(text));
 }
 } // namespace
 
@@ -92,7 +93,8 @@ bool MOS_FileCRC::FileCRC_ValidateCheckSum(const std::vector<uint8_t>& bytes)
 {
     if (bytes.size() <= 3)
     {
-        LogError("MOS_FileCRC::FileCRC_ValidateCheckSum", u"FileCRC_ValidateCheckSum() too small to hold checksum.");
+        LogError("MOS_FileCRC::FileCRC_ValidateCheckSum",
+                 u"FileCRC_ValidateCheckSum() too small to hold checksum.");
         return false;
     }
     const size_t n = bytes.size() - 4;
@@ -101,14 +103,15 @@ bool MOS_FileCRC::FileCRC_ValidateCheckSum(const std::vector<uint8_t>& bytes)
     return false;
 }
 
-bool MOS_FileCRC::FileCRC_ValidateCheckSum(const MOS_FileName& name, std::vector<uint8_t>* bytes, uint32_t offset,
-                                           uint32_t size)
+bool MOS_FileCRC::FileCRC_ValidateCheckSum(const MOS_FileName& name, std::vector<uint8_t>* bytes,
+                                           uint32_t offset, uint32_t size)
 {
     std::vector<uint8_t> local;
     std::vector<uint8_t>& content = bytes ? *bytes : local;
     if (!MOS_File::File_ReadContent(name, content, offset, size))
     {
-        LogError("MOS_FileCRC::FileCRC_ValidateCheckSum", u"FileCRC_ValidateCheckSum(0) content could not be read.");
+        LogError("MOS_FileCRC::FileCRC_ValidateCheckSum",
+                 u"FileCRC_ValidateCheckSum(0) content could not be read.");
         return false;
     }
     return FileCRC_ValidateCheckSum(content);
@@ -122,5 +125,6 @@ const char* MOS_GetNameMixText()
 void MOS_MixNameWord(uint32_t index, uint32_t& accumulator)
 {
     constexpr uint32_t length = sizeof(MOS_FileConstants::kNameMixText) - 1;
-    accumulator += Load32(reinterpret_cast<const uint8_t*>(MOS_FileConstants::kNameMixText) + index % (length - 4));
+    accumulator +=
+        Load32(reinterpret_cast<const uint8_t*>(MOS_FileConstants::kNameMixText) + index % (length - 4));
 }

@@ -19,7 +19,10 @@ public:
     static constexpr uint32_t kInitial = 0xFFFFFFFFu;
 
     // CRC of length bytes from the initial value. Thread-safe.
-    static uint32_t FileCRC_Compute(const void* bytes, size_t length) { return FileCRC_Update(bytes, length, kInitial); }
+    static uint32_t FileCRC_Compute(const void* bytes, size_t length)
+    {
+        return FileCRC_Update(bytes, length, kInitial);
+    }
     // Continues a CRC over further bytes. Thread-safe.
     static uint32_t FileCRC_Update(const void* bytes, size_t length, uint32_t running);
 
@@ -31,8 +34,8 @@ public:
     static bool FileCRC_ValidateCheckSum(const std::vector<uint8_t>& bytes);
     // Reads a file or a window of it (found like MOS_File finds names) and checks its trailer;
     // bytes, when given, receive the content with the trailer.
-    static bool FileCRC_ValidateCheckSum(const MOS_FileName& name, std::vector<uint8_t>* bytes, uint32_t offset,
-                                         uint32_t size);
+    static bool FileCRC_ValidateCheckSum(const MOS_FileName& name, std::vector<uint8_t>* bytes,
+                                         uint32_t offset, uint32_t size);
 };
 
 // The 64-character mixing text of cached file names.

@@ -17,7 +17,8 @@ const char kTags[3][9] = {"", "qx-64738", "qx-49152"};
 
 bool HasTag(const uint8_t* bytes, size_t length, int type)
 {
-    return length >= MOS_FileCrypt::kTagLength && std::memcmp(bytes, kTags[type], MOS_FileCrypt::kTagLength) == 0;
+    return length >= MOS_FileCrypt::kTagLength &&
+           std::memcmp(bytes, kTags[type], MOS_FileCrypt::kTagLength) == 0;
 }
 
 // Combines bytes with the key stream of the type (its own inverse).
@@ -63,8 +64,8 @@ int MOS_FileCrypt::FileCrypt_Decrypt(std::vector<uint8_t>& bytes, int mustBeEnve
     bytes.resize(n);
     if (type == 1) return 1;
     if (n < 4) return 0;
-    const uint32_t length = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                            uint32_t(bytes[3]) << 24;
+    const uint32_t length =
+        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     // The length comes from the data: bound it by what the packed bytes can unpack to.
     if (length >= 0x80000000u || uint64_t(length) > uint64_t(n - 4) * kMaxInflateRatio + 64) return 0;
     std::vector<uint8_t> plain(length);
@@ -89,8 +90,8 @@ int MOS_FileCrypt::FileCrypt_Encrypt(std::vector<uint8_t>& bytes, int type)
         uLongf packed = compressBound(uLong(bytes.size()));
         out.resize(kTagLength + 4 + packed);
         uint8_t dummy = 0;
-        if (compress(out.data() + kTagLength + 4, &packed, bytes.empty() ? &dummy : bytes.data(), uLong(bytes.size())) !=
-            Z_OK)
+        if (compress(out.data() + kTagLength + 4, &packed, bytes.empty() ? &dummy : bytes.data(),
+                     uLong(bytes.size())) != Z_OK)
             return 0;
         out.resize(kTagLength + 4 + packed);
         for (int i = 0; i < 4; ++i) out[kTagLength + size_t(i)] = uint8_t(bytes.size() >> (8 * i));
@@ -102,7 +103,8 @@ int MOS_FileCrypt::FileCrypt_Encrypt(std::vector<uint8_t>& bytes, int type)
     return 1;
 }
 
-int MOS_FileCrypt::FileCrypt_ReadFile(const MOS_FileName& name, std::vector<uint8_t>& bytes, int mustBeEnveloped)
+int MOS_FileCrypt::FileCrypt_ReadFile(const MOS_FileName& name, std::vector<uint8_t>& bytes,
+                                      int mustBeEnveloped)
 {
     if (!MOS_File::File_ReadContent(name, bytes, 0, MOS_FileBase::kInvalidSize) || bytes.empty()) return 0;
     return FileCrypt_Decrypt(bytes, mustBeEnveloped);
@@ -129,7 +131,8 @@ int MOS_FileCrypt::FileCrypt_GetFileNameType(const MOS_FileName& name)
     return FileCrypt_GetFileType(file);
 }
 
-int MOS_FileCrypt::FileCrypt_Convert(const MOS_FileName& source, int type, const MOS_FileName& target, int deleteSource)
+int MOS_FileCrypt::FileCrypt_Convert(const MOS_FileName& source, int type, const MOS_FileName& target,
+                                     int deleteSource)
 {
     const char* method = "MOS_FileCrypt::FileCrypt_Convert";
     if (type < 0 || type > 2) return 0;

@@ -31,5 +31,6 @@ public:
     static int FileCrypt_GetFileType(MOS_FileBase& file);
     static int FileCrypt_GetFileNameType(const MOS_FileName& name);
     // Rewrites source as target in the type. 0 on any failure; the source is then kept.
-    static int FileCrypt_Convert(const MOS_FileName& source, int type, const MOS_FileName& target, int deleteSource);
+    static int FileCrypt_Convert(const MOS_FileName& source, int type, const MOS_FileName& target,
+                                 int deleteSource);
 };

@@ -71,7 +71,8 @@ bool IsProgramPack(const MOS_FileName& name)
     const MOS_FileName plain = MOS_MakeFileName(u"data.big");
     MOS_FileName copy(name);
     return MOS_StringTemp(copy.FileName_GetName()).StringTemp_CompareNoCase(plain.FileName_GetName()) == 0 &&
-           MOS_StringTemp(copy.FileName_GetExtension()).StringTemp_CompareNoCase(plain.FileName_GetExtension()) == 0;
+           MOS_StringTemp(copy.FileName_GetExtension())
+                   .StringTemp_CompareNoCase(plain.FileName_GetExtension()) == 0;
 }
 } // namespace
 
@@ -122,7 +123,8 @@ bool MOS_PackFile::Depot::Depot_ReadDataAndEncryption()
         if (!MOS_File::File_ReadContent(m_FileName, *m_Data, 0, MOS_FileBase::kInvalidSize))
         {
             m_Data.reset();
-            PackLog(RTTI_Class::LOG_ERROR, method, u"error loading depot file content: " + FullText(m_FileName));
+            PackLog(RTTI_Class::LOG_ERROR, method,
+                    u"error loading depot file content: " + FullText(m_FileName));
             return false;
         }
     }
@@ -138,7 +140,8 @@ bool MOS_PackFile::Depot::Depot_Open()
     if (m_Flags & FLAG_OPEN) return true;
     MOS_File file;
     uint32_t contentSize = 0;
-    if (m_Data || MOS_FileCrypt::FileCrypt_GetFileNameType(m_FileName) != 0 || !(m_Flags & FLAG_READ_FROM_DISK))
+    if (m_Data || MOS_FileCrypt::FileCrypt_GetFileNameType(m_FileName) != 0 ||
+        !(m_Flags & FLAG_READ_FROM_DISK))
     {
         if (!Depot_ReadDataAndEncryption())
         {
@@ -150,7 +153,8 @@ bool MOS_PackFile::Depot::Depot_Open()
             OpenError(u"size of depot is 0 bytes: " + FullText(m_FileName));
             return false;
         }
-        if (!file.File_Open(*m_Data, MOS_FileName(), MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_BORROWED_BUFFER, 0,
+        if (!file.File_Open(*m_Data, MOS_FileName(),
+                            MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_BORROWED_BUFFER, 0,
                             MOS_FileBase::kInvalidSize))
         {
             OpenError(u"error opening depot file on data array.");
@@ -179,7 +183,8 @@ bool MOS_PackFile::Depot::Depot_Open()
     const uint16_t version = Load16(m_Header), subVersion = Load16(m_Header + 2);
     if (version != 5 || subVersion > 1)
     {
-        OpenError(u"version of depot is wrong: " + FullText(m_FileName) + u" - " + Number(version) + u" " + Number(subVersion));
+        OpenError(u"version of depot is wrong: " + FullText(m_FileName) + u" - " + Number(version) + u" " +
+                  Number(subVersion));
         return false;
     }
     const int32_t count = int32_t(Load32(m_Header + 76));
@@ -244,7 +249,7 @@ bool MOS_PackFile::Depot::Depot_Open()
 }
 
 bool MOS_PackFile::Depot::Depot_BuildItems(const uint8_t* records, const std::vector<uint8_t>& strings,
-                                          uint32_t dataStart, uint32_t dataEnd)
+                                           uint32_t dataStart, uint32_t dataEnd)
 {
     const uint32_t count = Load32(m_Header + 76);
     std::vector<Item> items;
@@ -300,12 +305,13 @@ const std::u16string& MOS_PackFile::Depot::Depot_GetItemName(int32_t index) cons
 }
 
 bool MOS_PackFile::Depot::Depot_FileOpen(const MOS_FileName& name, uint32_t flags, uint32_t offset, uint32_t,
-                                        MOS_File* file) const
+                                         MOS_File* file) const
 {
     const char* method = "MOS_PackFile::Depot::Depot_FileOpen";
     if (!file)
     {
-        PackLog(RTTI_Class::LOG_WARN, method, u"NULL file given: " + FullText(m_FileName) + u", File: " + FullText(name));
+        PackLog(RTTI_Class::LOG_WARN, method,
+                u"NULL file given: " + FullText(m_FileName) + u", File: " + FullText(name));
         return false;
     }
     file->File_Close();
@@ -320,10 +326,11 @@ bool MOS_PackFile::Depot::Depot_FileOpen(const MOS_FileName& name, uint32_t flag
     if ((m_Flags & FLAG_IN_MEMORY) && m_Data)
     {
         return file->MOS_FileBase::File_Open(*m_Data, name, flags & ~MOS_FileBase::FLAG_BORROWED_BUFFER,
-                                             item.offset + offset, offset >= item.size ? 0 : item.size - offset);
+                                             item.offset + offset,
+                                             offset >= item.size ? 0 : item.size - offset);
     }
-    return file->File_OpenForRead(MOS_FileName::FileName_MakeAbsolute(m_FileName, 0), flags, item.offset + offset,
-                                  item.size);
+    return file->File_OpenForRead(MOS_FileName::FileName_MakeAbsolute(m_FileName, 0), flags,
+                                  item.offset + offset, item.size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -352,8 +359,9 @@ void MOS_PackFile::PackFile_SetFlags(uint32_t flags)
     if ((flags & 3) == 3 && MOS_CheckFlag)
     {
         MOS_CheckFlag = 0;
-        MOS_Terminate("MOS_PackFile::MOS_PackFile()", "only one flag could be set at once. "
-                                                      "(PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS or PFF_SCAN_FILESYSTEM_AFTER_DEPOTS)");
+        MOS_Terminate("MOS_PackFile::MOS_PackFile()",
+                      "only one flag could be set at once. "
+                      "(PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS or PFF_SCAN_FILESYSTEM_AFTER_DEPOTS)");
     }
     m_ScanFlags = flags;
 }
@@ -432,8 +440,8 @@ bool MOS_PackFile::PackFile_Contains(const MOS_FileName& name, Depot* depot)
     return PackFile_FindDepotOfItem(name) != nullptr;
 }
 
-bool MOS_PackFile::File_Open(const MOS_FileName& name, uint32_t flags, uint32_t offset, uint32_t size, MOS_File* file,
-                             Depot* depot)
+bool MOS_PackFile::File_Open(const MOS_FileName& name, uint32_t flags, uint32_t offset, uint32_t size,
+                             MOS_File* file, Depot* depot)
 {
     if (!file)
     {
@@ -447,7 +455,8 @@ bool MOS_PackFile::File_Open(const MOS_FileName& name, uint32_t flags, uint32_t 
     }
     else if (!(depot = PackFile_FindDepotOfItem(name)))
     {
-        PackLog(RTTI_Class::LOG_WARN, "MOS_PackFile::File_Open", u"name not found in any depot: " + FullText(name));
+        PackLog(RTTI_Class::LOG_WARN, "MOS_PackFile::File_Open",
+                u"name not found in any depot: " + FullText(name));
         return false;
     }
     return depot->Depot_FileOpen(name, flags, offset, size, file);
@@ -475,7 +484,8 @@ MOS_AssetDepot::~MOS_AssetDepot()
 bool MOS_AssetDepot::AssetDepot_Create(const MOS_FileName& name)
 {
     if (!m_Depot)
-        m_Depot = new MOS_PackFile::Depot(name, MOS_PackFile::Depot::FLAG_ASSET | MOS_PackFile::Depot::FLAG_IN_MEMORY);
+        m_Depot = new MOS_PackFile::Depot(name, MOS_PackFile::Depot::FLAG_ASSET |
+                                                    MOS_PackFile::Depot::FLAG_IN_MEMORY);
     return true;
 }
 

@@ -78,6 +78,7 @@ const MOS_Shuffle& MOS_Shuffle::GetCacheInstance()
 {
     static MOS_Static::Node<MOS_Shuffle, 1> node;
     if (MOS_Shuffle* s = node.Node_PeekInstance()) return *s;
-    return *node.Node_GetInstance([](MOS_Shuffle* s)
-                                  { new (s) MOS_Shuffle(MOS_FileConstants::kShuffleAlphabet, MOS_FileConstants::kShuffleSeed); });
+    return *node.Node_GetInstance(
+        [](MOS_Shuffle* s)
+        { new (s) MOS_Shuffle(MOS_FileConstants::kShuffleAlphabet, MOS_FileConstants::kShuffleSeed); });
 }

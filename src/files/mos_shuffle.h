@@ -14,7 +14,8 @@ public:
 
     // direction 0 substitutes, 1 undoes. With encode the text goes through UTF-8 and Base64 first
     // (and back after undoing); an undo that meets invalid data gives the empty text.
-    std::u16string& Shuffle_Apply(std::u16string& result, std::u16string_view source, int direction, int encode) const;
+    std::u16string& Shuffle_Apply(std::u16string& result, std::u16string_view source, int direction,
+                                  int encode) const;
 
     // The instance of the download cache and the file version index.
     static const MOS_Shuffle& GetCacheInstance();

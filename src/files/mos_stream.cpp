@@ -28,7 +28,8 @@ int MOS_ReadStream::File_Read(std::u16string& text)
 {
     uint8_t head[4];
     if (!File_ReadBytes(head, 4)) return 0;
-    const uint32_t count = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    const uint32_t count =
+        uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
     const uint32_t left = File_GetBytesLeft();
     std::vector<uint8_t> units;
     bool ok = count < (1u << 29) && uint64_t(count) * 2 <= left;
@@ -47,7 +48,8 @@ int MOS_ReadStream::File_Read(std::u16string& text)
     {
         RTTI_Class* cls = MOS_ReadStream::GetStaticClass();
         if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
-            cls->Class_Log(RTTI_Class::LOG_ERROR, "MOS_ReadStream::File_Read", MOS_StringTemp(u"illegal string (1)"));
+            cls->Class_Log(RTTI_Class::LOG_ERROR, "MOS_ReadStream::File_Read",
+                           MOS_StringTemp(u"illegal string (1)"));
         return 0;
     }
     text.resize(count);
@@ -168,7 +170,8 @@ MOS_WriteFile::MOS_WriteFile(const MOS_FileName& name, int checksum) : m_Checksu
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
     m_Buffer.resize(kBufferSize);
-    if (!m_File.File_OpenForWrite(name, MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_NO_POSITION_CHECK)) m_Error = 1;
+    if (!m_File.File_OpenForWrite(name, MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_NO_POSITION_CHECK))
+        m_Error = 1;
 }
 
 MOS_WriteFile::~MOS_WriteFile()
@@ -211,7 +214,8 @@ int MOS_WriteFile::WriteFile_Close()
     {
         if (m_Checksum)
         {
-            const uint8_t trailer[4] = {uint8_t(m_Crc), uint8_t(m_Crc >> 8), uint8_t(m_Crc >> 16), uint8_t(m_Crc >> 24)};
+            const uint8_t trailer[4] = {uint8_t(m_Crc), uint8_t(m_Crc >> 8), uint8_t(m_Crc >> 16),
+                                        uint8_t(m_Crc >> 24)};
             if (!m_File.File_Write(trailer, 4, nullptr)) m_Error = 1;
         }
         if (!m_File.File_Close()) m_Error = 1;

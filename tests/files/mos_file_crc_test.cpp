@@ -82,7 +82,7 @@ TEST(FileCrc, MixWordWrapsAtSixty)
     MOS_MixNameWord(1, c);
     const char* text = MOS_GetNameMixText();
     EXPECT_EQ(64u, std::strlen(text));
-    EXPECT_EQ(5u + (uint32_t(uint8_t(text[1])) | uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3])) << 16 |
-                    uint32_t(uint8_t(text[4])) << 24),
+    EXPECT_EQ(5u + (uint32_t(uint8_t(text[1])) | uint32_t(uint8_t(text[2])) << 8 |
+                    uint32_t(uint8_t(text[3])) << 16 | uint32_t(uint8_t(text[4])) << 24),
               c);
 }

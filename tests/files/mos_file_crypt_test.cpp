@@ -11,8 +11,8 @@ TEST(FileCrypt, Detection)
         std::string data;
         int type;
     } cases[] = {
-        {"", 0}, {"qx-6473", 0}, {"qx-6473X", 0}, {"QX-64738", 0}, {"qx-64738", 1}, {"qx-64738rest", 1},
-        {"qx-49152", 2}, {"qx-4915", 0},
+        {"", 0},         {"qx-6473", 0},      {"qx-6473X", 0}, {"QX-64738", 0},
+        {"qx-64738", 1}, {"qx-64738rest", 1}, {"qx-49152", 2}, {"qx-4915", 0},
     };
     for (const auto& c : cases)
     {

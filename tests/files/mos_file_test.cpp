@@ -43,8 +43,8 @@ TEST(FileObject, WindowOfAFileAndReadsWithoutAdvance)
 
     // The same as a memory file.
     MOS_File memory;
-    ASSERT_TRUE(memory.File_OpenForRead(dir.Name("w.bin"), MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_LOAD_INTO_MEMORY,
-                                        100, 50));
+    ASSERT_TRUE(memory.File_OpenForRead(
+        dir.Name("w.bin"), MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_LOAD_INTO_MEMORY, 100, 50));
     EXPECT_EQ(50u, memory.File_GetSize());
     EXPECT_TRUE(memory.File_Read(buffer, 2, false, &got));
     EXPECT_EQ(0, memory.File_GetPosition());
@@ -100,8 +100,8 @@ TEST(FileObject, StringLayoutAndHostileCounts)
     {
         SCOPED_TRACE(count);
         log.m_Lines.clear();
-        std::vector<uint8_t> bytes = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24),
-                                      1, 0, 2, 0};
+        std::vector<uint8_t> bytes = {
+            uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24), 1, 0, 2, 0};
         MOS_File memory;
         ASSERT_TRUE(memory.File_Open(bytes, Plain("h"), 1, 0, MOS_FileBase::kInvalidSize));
         EXPECT_FALSE(memory.File_Read(text));

@@ -63,7 +63,8 @@ void Reseal(std::vector<uint8_t>& b)
 
 TEST_F(PackFileTest, NamesAreStoredReversedWithFolders)
 {
-    MOS_FileName big = Write("a.big", {{"a.png", Bytes("A")}, {"Sub\\a.png", Bytes("SA")}, {"Sub\\a.png", Bytes("dup")}});
+    MOS_FileName big =
+        Write("a.big", {{"a.png", Bytes("A")}, {"Sub\\a.png", Bytes("SA")}, {"Sub\\a.png", Bytes("dup")}});
     std::vector<uint8_t> raw = ReadBytes(dir.Path("a.big"));
     const std::string text(raw.begin(), raw.end());
     EXPECT_NE(std::string::npos, text.find(std::string("gnp.a\0", 6)));
@@ -108,9 +109,9 @@ TEST_F(PackFileTest, LookupOrderBetweenPacksAndFolders)
     EXPECT_EQ("shared", Read("both.txt"));
     // ...but a downloaded asset depot never hides the program's own files.
     MOS_AssetDepot asset;
-    ASSERT_TRUE(asset.AssetDepot_Create(Write("asset.big", {{"dab-config.des~", Bytes("evil")},
-                                                            {"both.txt", Bytes("asset")},
-                                                            {"new.txt", Bytes("new")}})));
+    ASSERT_TRUE(asset.AssetDepot_Create(Write(
+        "asset.big",
+        {{"dab-config.des~", Bytes("evil")}, {"both.txt", Bytes("asset")}, {"new.txt", Bytes("new")}})));
     ASSERT_TRUE(asset.AssetDepot_Open());
     EXPECT_EQ("cfg", Read("dab-config.des~"));
     EXPECT_EQ("shared", Read("both.txt"));
@@ -225,7 +226,8 @@ TEST_F(PackFileTest, AssetDepotListsItsFolder)
 TEST_F(PackFileTest, DesDatabasesFromText)
 {
     std::string error;
-    std::vector<uint8_t> binary = Pack_DesToBinary(Bytes("[n0]\n{\nt = \"dab_node\"\nn = \"config\"\n}\n"), error);
+    std::vector<uint8_t> binary =
+        Pack_DesToBinary(Bytes("[n0]\n{\nt = \"dab_node\"\nn = \"config\"\n}\n"), error);
     ASSERT_FALSE(binary.empty()) << error;
     EXPECT_EQ(2u, Get32(binary, 0));
     EXPECT_TRUE(Pack_DesToBinary(Bytes("[n0]\n{\nt = \n"), error).empty());

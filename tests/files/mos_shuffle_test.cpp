@@ -7,8 +7,9 @@
 TEST(Shuffle, RoundTripsAndPassThrough)
 {
     const MOS_Shuffle& s = MOS_Shuffle::GetCacheInstance();
-    const std::u16string texts[] = {u"", u"cache\\Some_File-1.png", u"a#b", u"http://x.y/z?q=1&r=~2",
-                                    u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\\:._-~ "};
+    const std::u16string texts[] = {
+        u"", u"cache\\Some_File-1.png", u"a#b", u"http://x.y/z?q=1&r=~2",
+        u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\\:._-~ "};
     for (const auto& text : texts)
     {
         std::u16string there, back;

@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     }
     if (count != 2 || options.envelope < 0 || options.envelope > 2 || options.subVersion > 1)
     {
-        std::fprintf(stderr, "usage: pack [--des-binary] [--envelope 0|1|2] [--subversion 0|1] <folder> <output>\n");
+        std::fprintf(stderr,
+                     "usage: pack [--des-binary] [--envelope 0|1|2] [--subversion 0|1] <folder> <output>\n");
         return 2;
     }
     std::vector<PackItem> items;

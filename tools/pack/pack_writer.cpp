@@ -151,12 +151,14 @@ std::vector<uint8_t> Pack_DesToBinary(const std::vector<uint8_t>& text, std::str
 {
     DES_Parser parser;
     const DES_File defaults; // the standard string delimiters
-    std::unique_ptr<DES_Data> data = parser.Parse(text.data(), text.size(), defaults.File_GetStringDelimiters());
+    std::unique_ptr<DES_Data> data =
+        parser.Parse(text.data(), text.size(), defaults.File_GetStringDelimiters());
     if (!data || !data->Data_GetRoot())
     {
         const DES_String message = parser.Parser_GetErrorText();
         error.clear();
-        for (int32_t i = 0; i < message.StringMemory_GetLength(); ++i) error += char(message.StringMemory_GetText()[i]);
+        for (int32_t i = 0; i < message.StringMemory_GetLength(); ++i)
+            error += char(message.StringMemory_GetText()[i]);
         return {};
     }
     DesBinary b;
@@ -170,7 +172,8 @@ std::vector<uint8_t> Pack_DesToBinary(const std::vector<uint8_t>& text, std::str
     return out;
 }
 
-bool Pack_CollectFolder(const std::string& folder, bool desBinary, std::vector<PackItem>& items, std::string& error)
+bool Pack_CollectFolder(const std::string& folder, bool desBinary, std::vector<PackItem>& items,
+                        std::string& error)
 {
     namespace fs = std::filesystem;
     std::error_code ec;

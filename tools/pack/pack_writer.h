@@ -26,4 +26,5 @@ std::vector<uint8_t> Pack_DesToBinary(const std::vector<uint8_t>& text, std::str
 
 // Every file below a folder, in name order. With desBinary a file "x.des" becomes the item
 // "x.des~" in binary form. False with a message when a file cannot be read or converted.
-bool Pack_CollectFolder(const std::string& folder, bool desBinary, std::vector<PackItem>& items, std::string& error);
+bool Pack_CollectFolder(const std::string& folder, bool desBinary, std::vector<PackItem>& items,
+                        std::string& error);
