@@ -70,8 +70,8 @@ public:
     static uint32_t FileName_GetFileSize(const MOS_FileName& name, uint32_t defaultSize);
     // Writes count bytes from offset (count 0xFFFFFFFF: the whole array) to a new file; a file
     // that could not be written completely is removed.
-    static bool FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t>& bytes, uint32_t offset,
-                                    uint32_t count);
+    static bool FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t>& bytes,
+                                    uint32_t offset, uint32_t count);
     // which: 0x1 creation, 0x2 last access, 0x4 last write.
     static bool FileName_GetFileTimes(MOS_FileTime& times, const MOS_FileName& name, uint32_t which);
 

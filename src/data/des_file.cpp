@@ -339,7 +339,10 @@ void DES_File::File_SetStringDelimiters(int32_t id, const MOS_StringTemp& openin
 int32_t DES_File::File_ExistsAsDes(const MOS_StringTemp& fileName)
 {
     DES_String binary = fileName + u"~";
-    return MOS_FileName::FileName_Exists(MOS_MakeFileName(binary), 0) || MOS_FileName::FileName_Exists(MOS_MakeFileName(fileName), 0) ? 1 : 0;
+    return MOS_FileName::FileName_Exists(MOS_MakeFileName(binary), 0) ||
+                   MOS_FileName::FileName_Exists(MOS_MakeFileName(fileName), 0)
+               ? 1
+               : 0;
 }
 
 int32_t DES_File::File_Loaded(DES_Section* out)
@@ -356,7 +359,8 @@ int32_t DES_File::Load(const MOS_StringTemp& fileName, DES_Section* out, int32_t
     if (!preferText || !MOS_FileName::FileName_Exists(MOS_MakeFileName(fileName), 0))
     {
         DES_String binary = fileName + u"~";
-        if (MOS_FileName::FileName_Exists(MOS_MakeFileName(binary), 0)) return File_LoadBinary(binary, out, mustSucceed);
+        if (MOS_FileName::FileName_Exists(MOS_MakeFileName(binary), 0))
+            return File_LoadBinary(binary, out, mustSucceed);
     }
     File_Clear();
     m_fileName.FileName_Set(fileName);
