@@ -338,8 +338,10 @@ void DES_File::File_SetStringDelimiters(int32_t id, const MOS_StringTemp& openin
 
 int32_t DES_File::File_ExistsAsDes(const MOS_StringTemp& fileName)
 {
-    DES_String binary = fileName + u"~";
-    return MOS_FileName::FileName_Exists(MOS_MakeFileName(binary), 0) ||
+    std::u16string binary(fileName.m_Text, size_t(fileName.m_Length));
+    binary += u'~';
+    const MOS_StringTemp binaryName(binary.data(), int32_t(binary.size()));
+    return MOS_FileName::FileName_Exists(MOS_MakeFileName(binaryName), 0) ||
                    MOS_FileName::FileName_Exists(MOS_MakeFileName(fileName), 0)
                ? 1
                : 0;
