@@ -96,6 +96,10 @@ TEST_F(PackFileTest, LookupOrderBetweenPacksAndFolders)
     EXPECT_EQ(5u, MOS_FileName::FileName_GetFileSize(dir.Name("both.txt"), 0)); // absolute: the disk
     EXPECT_EQ(4u, MOS_FileName::FileName_GetFileSize(Plain("both.txt"), 0));
 
+    // A depot item copied by its relative name becomes a loose file in the current folder.
+    EXPECT_TRUE(MOS_File::File_Copy(Plain("dab-config.des~"), Plain("copy.des~"), false));
+    EXPECT_EQ(Bytes("cfg"), ReadBytes(dir.Path("copy.des~")));
+
     MOS_PackFile& pack = MOS_PackFile::GetInstance();
     pack.PackFile_SetFlags(MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS);
     EXPECT_EQ("loose", Read("both.txt"));
