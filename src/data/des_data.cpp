@@ -359,7 +359,7 @@ private:
 int32_t DES_Data::LoadBinary(const MOS_StringTemp& fileName)
 {
     std::vector<uint8_t> bytes;
-    if (!MOS_File::File_ReadContent(fileName, bytes))
+    if (!MOS_File::File_ReadContent(MOS_MakeFileName(fileName), bytes))
     {
         Data_FreeAll();
         m_errorWhere = u"DES_Data::LoadBinary()";

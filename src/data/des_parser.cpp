@@ -39,12 +39,14 @@ int32_t DES_Buffer::Buffer_OpenFile(const MOS_StringTemp& fileName, int64_t byte
     Buffer_Close();
     if (byteSize <= 0) return -1;
     MOS_File file;
-    if (!file.File_OpenForRead(fileName, 1, 0, byteSize)) return -1;
-    int64_t size = file.File_GetSize();
-    if (size <= 0 || uint64_t(size) > uint64_t(INT32_MAX)) return -1;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    size_t read = 0;
-    file.File_Read_2(bytes.data(), bytes.size(), 1, &read);
+    if (byteSize >= int64_t(MOS_FileBase::kInvalidSize) ||
+        !file.File_OpenForRead(MOS_MakeFileName(fileName), MOS_FileBase::FLAG_BINARY, 0, uint32_t(byteSize)))
+        return -1;
+    const uint32_t size = file.File_GetSize();
+    if (size == 0 || size > uint32_t(INT32_MAX)) return -1;
+    std::vector<uint8_t> bytes(size);
+    uint32_t read = 0;
+    file.File_Read(bytes.data(), size, true, &read);
     file.File_Close();
     if (read == 0) return -1;
     return Buffer_Decode(bytes.data(), read);
@@ -528,7 +530,9 @@ std::unique_ptr<DES_Data> DES_Parser::Parse(const MOS_StringTemp& fileName, cons
     m_error = TT_NUMOF;
     m_line = 1;
     m_delimiters = &delimiters;
-    int64_t size = MOS_File::File_GetFileSize(fileName, -1);
+    const uint32_t fileSize =
+        MOS_FileName::FileName_GetFileSize(MOS_MakeFileName(fileName), MOS_FileBase::kInvalidSize);
+    const int64_t size = fileSize == MOS_FileBase::kInvalidSize ? -1 : int64_t(fileSize);
     if (m_buffer.Buffer_OpenFile(fileName, size) < 0)
     {
         m_error = TT_ERROR_FILE_NOT_FOUND;

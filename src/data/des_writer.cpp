@@ -41,7 +41,7 @@ void DES_Writer::Writer_WriteText(std::u16string_view text)
     }
     else
         for (char16_t c : text) m_bytes += char(c & 0xFF);
-    m_file.File_Write(m_bytes.data(), m_bytes.size());
+    m_file.File_Write(m_bytes.data(), uint32_t(m_bytes.size()), nullptr);
 }
 
 void DES_Writer::Writer_WriteIndent()
@@ -102,7 +102,7 @@ int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, in
     m_open = false;
     m_depth = 0;
     m_wide = wide != 0;
-    if (!m_file.File_OpenForWrite(fileName, 1)) return 0;
+    if (!m_file.File_OpenForWrite(MOS_MakeFileName(fileName), MOS_FileBase::FLAG_BINARY)) return 0;
     m_open = true;
     m_line.clear();
     if (m_wide) m_line += char16_t(0xFEFF);

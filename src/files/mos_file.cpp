@@ -1,156 +1,943 @@
 #include "files/mos_file.h"
 
-#include <filesystem>
+#include "files/mos_file_crc.h"
+#include "files/mos_pack_file.h"
+#include "platform/os_windows.h"
+#include "port/kernel/kernel_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+RTTI_DEFINE_CLASS(MOS_FileBase, "MOS_FileBase", RTTI_Node)
+RTTI_DEFINE_CLASS(MOS_File, "MOS_File", MOS_FileBase)
 
 namespace
 {
-// The name as a UTF-8 path; "\" separators become "/".
-std::string FileNameToPath(const MOS_StringTemp& nameT)
+std::u16string FullText(const MOS_FileName& name)
 {
-    std::u16string_view name(nameT.m_Text, size_t(nameT.m_Length));
-    std::string out;
-    out.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i)
+    MOS_FileName copy(name);
+    return OS_ToStd(copy.FileName_GetFullName());
+}
+
+bool StartsAtRoot(const std::u16string& text)
+{
+    return !text.empty() && (text[0] == u'\\' || text[0] == u'/');
+}
+
+// Lower case, "\" separators, "." and ".." resolved; a name from the root keeps its leading "\".
+std::u16string CanonicalText(const MOS_FileName& name)
+{
+    MOS_FileName copy(name);
+    const bool root = StartsAtRoot(OS_ToStd(copy.FileName_GetFullName()));
+    copy.FileName_MakeCanonical();
+    std::u16string text = OS_ToStd(copy.FileName_GetFullName());
+    if (root && !StartsAtRoot(text)) text.insert(text.begin(), u'\\');
+    return text;
+}
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
     {
-        uint32_t c = name[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
-            name[i + 1] <= 0xDFFF)
-        {
-            c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c == '\\') c = '/';
-        if (c < 0x80)
-            out += char(c);
-        else if (c < 0x800)
-        {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        char16_t x = a[i], y = b[i];
+        if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
+        if (x != y) return false;
     }
-    return out;
+    return true;
+}
+
+MOS_FileName FromText(const std::u16string& text)
+{
+    MOS_FileName name;
+    name.FileName_Set(OS_ToTemp(text));
+    return name;
+}
+
+void ClassLog(RTTI_Class* cls, int32_t level, const char* method, const std::u16string& text)
+{
+    if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, OS_ToTemp(text));
+}
+
+std::u16string ApplicationFolder()
+{
+    if (OS_Windows* os = OS_GetInstanceReference().Get()) return OS_ToStd(os->OS_GetApplicationDirectory());
+    const std::u16string program = port::kernel::GetProgramFile();
+    const size_t slash = program.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? std::u16string() : program.substr(0, slash + 1);
 }
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Name resolution
+
+bool MOS_FileName::FileName_IsAbsoluteName(const MOS_FileName& name)
+{
+    const std::u16string c = CanonicalText(name);
+    return StartsAtRoot(c) || (c.size() > 1 && c[1] == u':');
+}
+
+MOS_FileName MOS_FileName::FileName_MakeAbsolute(const MOS_FileName& name, int32_t kind)
+{
+    if (FileName_IsAbsoluteName(name)) return name;
+    std::u16string base = kind == 0 ? ApplicationFolder() : port::kernel::GetCurrentFolder();
+    if (!base.empty() && base.back() != u'\\' && base.back() != u'/') base += u'\\';
+    return FromText(CanonicalText(FromText(base + FullText(name))));
+}
+
+bool MOS_FileName::FileName_IsEqual(const MOS_FileName& a, const MOS_FileName& b)
+{
+    return EqualNoCase(CanonicalText(a), CanonicalText(b));
+}
+
+bool MOS_FileName::FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t openMode)
+{
+    const std::u16string full = FullText(name);
+    if (full.empty()) return false;
+    OS_CriticalSectionStringScope lock(MOS_FileBase::GetStaticClass(), full);
+    if (!port::kernel::IsFile(CanonicalText(name))) return false;
+    if (openMode == 0) return true;
+    MOS_FileBase probe;
+    return probe.MOS_FileBase::File_Open(FromText(CanonicalText(name)), openMode, MOS_FileBase::FLAG_BINARY,
+                                         0, MOS_FileBase::kInvalidSize);
+}
+
+bool MOS_FileName::FileName_ExistsInFolders(const MOS_FileName& name, int32_t openMode)
+{
+    if (FullText(name).empty()) return false;
+    if (FileName_IsAbsoluteName(name)) return FileName_ExistsInFileSystem(name, openMode);
+    const MOS_FileName current = FileName_MakeAbsolute(name, 1);
+    if (FileName_ExistsInFileSystem(current, openMode)) return true;
+    const MOS_FileName application = FileName_MakeAbsolute(name, 0);
+    if (FileName_IsEqual(current, application)) return false;
+    return FileName_ExistsInFileSystem(application, openMode);
+}
+
+bool MOS_FileName::FileName_Exists(const MOS_FileName& name, int32_t openMode)
+{
+    if (FullText(name).empty()) return false;
+    if (FileName_IsAbsoluteName(name)) return FileName_ExistsInFileSystem(name, openMode);
+    MOS_PackFile& pack = MOS_PackFile::GetInstance();
+    if (pack.PackFile_GetDepotCount() == 0) return FileName_ExistsInFolders(name, openMode);
+    const uint32_t scan = pack.PackFile_GetFlags();
+    if ((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS) && FileName_ExistsInFolders(name, openMode))
+        return true;
+    if (pack.PackFile_Contains(name, nullptr)) return true;
+    return (scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS) &&
+           FileName_ExistsInFolders(name, openMode);
+}
+
+std::u16string MOS_FileName::FileName_GetLastErrorText(const MOS_FileName& name)
+{
+    const int error = errno;
+    return port::kernel::ErrorText(error) + u" (" + CanonicalText(name) + u")";
+}
+
+uint32_t MOS_FileName::FileName_GetFileSize(const MOS_FileName& name, uint32_t defaultSize)
+{
+    if (!FileName_Exists(name, 0)) return defaultSize;
+    MOS_File file;
+    if (!file.File_OpenForRead(name, MOS_FileBase::FLAG_BINARY, 0, MOS_FileBase::kInvalidSize))
+        return defaultSize;
+    return file.File_GetSize();
+}
+
+bool MOS_FileName::FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t>& bytes,
+                                       uint32_t offset, uint32_t count)
+{
+    if (FullText(name).empty()) return false;
+    if (bytes.empty())
+        count = 0;
+    else
+    {
+        if (count == MOS_FileBase::kInvalidSize)
+        {
+            offset = 0;
+            count = uint32_t(std::min<size_t>(bytes.size(), 0xFFFFFFFEu));
+        }
+        if (count != 0 && (offset >= bytes.size() || uint64_t(offset) + count - 1 >= bytes.size()))
+            return false;
+    }
+    MOS_FileBase file;
+    if (file.MOS_FileBase::File_Open(name, MOS_FileBase::MODE_WRITE, MOS_FileBase::FLAG_BINARY, 0,
+                                     MOS_FileBase::kInvalidSize) &&
+        file.File_Write(count ? bytes.data() + offset : nullptr, count, nullptr) && file.File_Close())
+        return true;
+    file.File_Close();
+    if (FileName_ExistsInFileSystem(name, 0)) MOS_FileBase::File_Delete(name, true);
+    return false;
+}
+
+bool MOS_FileName::FileName_GetFileTimes(MOS_FileTime& times, const MOS_FileName& name, uint32_t which)
+{
+    if (!FileName_ExistsInFileSystem(name, 0)) return false;
+    OS_Windows* os = OS_GetInstanceReference().Get();
+    if (!os) return false;
+    return os->OS_GetFileTimesRaw(name, (which & 1) ? &times.created : nullptr,
+                                  (which & 2) ? &times.accessed : nullptr,
+                                  (which & 4) ? &times.written : nullptr) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MOS_FileBase
+
+MOS_FileBase::MOS_FileBase()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
 MOS_FileBase::~MOS_FileBase()
 {
+    File_Flush();
     File_Close();
+    m_NameLock.CriticalSectionString_LeaveAll();
+    GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-int32_t MOS_FileBase::File_OpenForRead(const MOS_StringTemp& fileName, uint32_t, int64_t position,
-                                       int64_t size)
+void MOS_FileBase::Log(int32_t level, const char* method, const std::u16string& text) const
+{
+    RTTI_Class* own = GetClass();
+    RTTI_Class* base = MOS_FileBase::GetStaticClass();
+    if (base->Class_IsLogEnabled(level, own)) base->Class_Log(level, method, OS_ToTemp(text));
+}
+
+std::u16string MOS_FileBase::File_GetFullName() const
+{
+    return FullText(m_Name);
+}
+
+std::string MOS_FileBase::File_GetModeString(int32_t mode, uint32_t flags)
+{
+    static const char* const letters[] = {"r", "w", "a", "r+", "w+", "a+"};
+    if (mode < 0 || mode >= MODE_CLOSED) return {};
+    std::string s = letters[mode];
+    if (flags & FLAG_BINARY) s += 'b';
+    if (flags & FLAG_TEXT) s += 't';
+    if (flags & FLAG_COMMIT) s += 'c';
+    return s;
+}
+
+void MOS_FileBase::File_ResetPath()
+{
+    m_Name.FileName_Clear();
+    m_Mode = MODE_CLOSED;
+    m_WindowOffset = 0;
+    m_Size = kInvalidSize;
+}
+
+bool MOS_FileBase::File_OpenForWrite(const MOS_FileName& name, uint32_t flags)
+{
+    return File_Open(name, MODE_WRITE, flags, 0, kInvalidSize);
+}
+
+bool MOS_FileBase::File_OpenForAppend(const MOS_FileName& name, uint32_t flags)
+{
+    return File_Open(name, MODE_APPEND, flags, 0, kInvalidSize);
+}
+
+bool MOS_FileBase::File_OpenForRead(const MOS_FileName& name, uint32_t flags, uint32_t offset, uint32_t size)
+{
+    return File_Open(name, MODE_READ, flags, offset, size);
+}
+
+bool MOS_FileBase::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset,
+                             uint32_t size)
 {
     File_Close();
-    std::error_code ec;
-    std::string path = FileNameToPath(fileName);
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return 0;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    int64_t total = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) total = std::ftell(f);
-    if (total < 0 || position < 0 || position > total || std::fseek(f, long(position), SEEK_SET) != 0)
+    const std::u16string full = FullText(name);
+    if (full.empty()) return false;
+    const std::string letters = File_GetModeString(mode, flags);
+    if (letters.empty()) return false;
+    if (mode != MODE_READ)
     {
-        std::fclose(f);
-        return 0;
+        // Assigning enters the lock: it is held until the file is closed.
+        m_NameLock.CriticalSectionString_Assign(MOS_StringTemp(full.data(), int32_t(full.size())), GetClass());
     }
-    m_handle = f;
-    m_size = (size < 0 || position + size > total) ? total - position : size;
-    m_left = m_size;
-    m_writing = false;
-    return 1;
+    std::FILE* stream = port::kernel::OpenStream(CanonicalText(name), letters.c_str());
+    if (!stream)
+    {
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open",
+            u"fopen failed. " + MOS_FileName::FileName_GetLastErrorText(name));
+        return false;
+    }
+    m_Stream = stream;
+    m_Name = name;
+    m_Mode = mode;
+    m_Flags = flags;
+    m_WindowOffset = offset;
+    m_Size = size;
+    m_Position = 0;
+    if (offset != 0) File_SeekBeg(0);
+    if ((flags & FLAG_LOAD_INTO_MEMORY) && !File_LoadFileIntoMemory())
+    {
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open",
+            u"fopen failed (could not read file data into memory. ");
+        return false;
+    }
+    if ((flags & FLAG_CHECKSUM) && mode == MODE_READ)
+    {
+        if (flags & FLAG_LOAD_INTO_MEMORY)
+        {
+            if (!MOS_FileCRC::FileCRC_ValidateCheckSum(*m_Buffer))
+            {
+                Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open", u"checksum error (array). " + full);
+                return false;
+            }
+        }
+        else if (!MOS_FileCRC::FileCRC_ValidateCheckSum(name, nullptr, offset, size))
+        {
+            Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open", u"checksum error (file). " + full);
+            return false;
+        }
+    }
+    return true;
 }
 
-int32_t MOS_FileBase::File_OpenForWrite(const MOS_StringTemp& fileName, uint32_t)
+bool MOS_FileBase::File_LoadFileIntoMemory()
+{
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    if (m_Mode != MODE_READ)
+    {
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
+            u"file-to-memory only allowed in READ mode. " + File_GetFullName());
+        return false;
+    }
+    if (!m_Stream)
+    {
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
+            u"no file opened. " + File_GetFullName());
+        return false;
+    }
+    const uint32_t size = File_GetSize();
+    if (size == kInvalidSize || size >= 0x80000000u)
+    {
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
+            u"File_Read() failed. " + File_GetFullName());
+        return false;
+    }
+    m_OwnedBuffer.assign(size, 0);
+    m_Buffer = &m_OwnedBuffer;
+    m_Flags &= ~FLAG_BORROWED_BUFFER;
+    uint32_t got = 0;
+    if (!File_SeekBeg(0) || !File_Read(m_OwnedBuffer.data(), size, true, &got))
+    {
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
+            u"File_Read() failed. " + File_GetFullName());
+        return false;
+    }
+    std::fclose(m_Stream);
+    m_Stream = nullptr;
+    m_WindowOffset = 0;
+    m_Size = size;
+    m_Position = 0;
+    return true;
+}
+
+bool MOS_FileBase::File_Open(std::vector<uint8_t>& bytes, const MOS_FileName& name, uint32_t flags,
+                             uint32_t offset, uint32_t size)
 {
     File_Close();
-    std::string path = FileNameToPath(fileName);
-    if (path.empty()) return 0;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    m_handle = f;
-    m_size = 0;
-    m_left = 0;
-    m_writing = true;
-    return 1;
+    if (offset >= bytes.size())
+    {
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open", u"offset too big. " + FullText(name));
+        return false;
+    }
+    if ((flags & FLAG_BORROWED_BUFFER) && offset == 0 && size == kInvalidSize)
+        m_Buffer = &bytes;
+    else
+    {
+        const size_t n = std::min<size_t>(bytes.size() - offset, size);
+        m_OwnedBuffer.assign(bytes.begin() + ptrdiff_t(offset), bytes.begin() + ptrdiff_t(offset + n));
+        m_Buffer = &m_OwnedBuffer;
+        flags &= ~FLAG_BORROWED_BUFFER;
+    }
+    m_Name = name;
+    m_Mode = MODE_READ;
+    m_Flags = flags;
+    m_WindowOffset = 0;
+    m_Size = uint32_t(std::min<size_t>(m_Buffer->size(), 0xFFFFFFFEu));
+    m_Position = 0;
+    if ((flags & FLAG_CHECKSUM) && !MOS_FileCRC::FileCRC_ValidateCheckSum(*m_Buffer))
+    {
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open", u"checksum error. " + FullText(name));
+        return false;
+    }
+    return true;
 }
 
-void MOS_FileBase::File_Close()
+bool MOS_FileBase::File_IsOpen()
 {
-    if (!m_handle) return;
-    std::fclose(m_handle);
-    m_handle = nullptr;
-    m_size = 0;
-    m_left = 0;
-    m_writing = false;
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    return m_Stream != nullptr || m_Buffer != nullptr;
 }
 
-int32_t MOS_FileBase::File_Read_2(void* destination, size_t count, int32_t, size_t* read)
+bool MOS_FileBase::File_Close()
+{
+    if (m_Stream)
+    {
+        std::FILE* stream = m_Stream;
+        m_Stream = nullptr;
+        if (std::fclose(stream) != 0)
+        {
+            Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Close",
+                u"fclose failed. " + MOS_FileName::FileName_GetLastErrorText(m_Name));
+            Unlock();
+            return false;
+        }
+        if ((m_Flags & FLAG_CHECKSUM) && m_Mode != MODE_READ && m_Mode != MODE_CLOSED &&
+            !MOS_FileCRC::FileCRC_AppendCheckSum(m_Name))
+        {
+            // The trailer is missing or partial: the file fails its next check.
+            Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Close",
+                u"checksum not written. " + File_GetFullName());
+            m_Buffer = nullptr;
+            m_OwnedBuffer = {};
+            m_Position = 0;
+            File_ResetPath();
+            Unlock();
+            return false;
+        }
+    }
+    if (m_Flags & FLAG_BORROWED_BUFFER) m_Flags &= ~FLAG_BORROWED_BUFFER;
+    m_Buffer = nullptr;
+    m_OwnedBuffer = {};
+    m_Position = 0;
+    File_ResetPath();
+    Unlock();
+    return true;
+}
+
+bool MOS_FileBase::File_Flush()
+{
+    if (!m_Stream) return false;
+    if (m_Mode == MODE_READ) return true;
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    if (std::fflush(m_Stream) != 0 || ((m_Flags & FLAG_COMMIT) && !port::kernel::SyncStream(m_Stream)))
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Flush", u"fflush failed. " + File_GetFullName());
+        return false;
+    }
+    if (!File_ValidateFilePosition())
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Flush",
+            u"could not validate file cursor. " + File_GetFullName());
+        return false;
+    }
+    return true;
+}
+
+bool MOS_FileBase::File_ValidateFilePosition()
+{
+    if (m_Flags & FLAG_NO_POSITION_CHECK) return true;
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    if (m_Stream)
+    {
+        const long p = std::ftell(m_Stream);
+        if (p < 0)
+        {
+            Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_ValidateFilePosition",
+                u"ftell failed. " + File_GetFullName());
+            return false;
+        }
+        m_Position = int32_t(p - long(m_WindowOffset));
+    }
+    else if (m_Buffer)
+    {
+        const int64_t size = m_Size == kInvalidSize ? int64_t(m_Buffer->size()) : int64_t(m_Size);
+        m_Position = int32_t(std::clamp<int64_t>(m_Position, 0, size));
+    }
+    return true;
+}
+
+int32_t MOS_FileBase::File_GetPosition()
+{
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    return m_Position;
+}
+
+bool MOS_FileBase::SeekStream(long offset, int whence)
+{
+    return std::fseek(m_Stream, offset, whence) == 0;
+}
+
+bool MOS_FileBase::File_SeekBeg(int32_t position)
+{
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    if (!m_Stream)
+    {
+        if (!m_Buffer) return false;
+        m_Position = std::clamp<int32_t>(position, 0, int32_t(std::min<size_t>(m_Buffer->size(), INT32_MAX)));
+        return true;
+    }
+    if (!SeekStream(long(m_WindowOffset) + position, SEEK_SET))
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekBeg", u"fseek failed. " + File_GetFullName());
+        return false;
+    }
+    if (m_Flags & FLAG_NO_POSITION_CHECK) m_Position = position;
+    return File_ValidateFilePosition();
+}
+
+bool MOS_FileBase::File_SeekEnd(int32_t distance)
+{
+    if (m_Size != kInvalidSize) return File_SeekBeg(int32_t(m_Size) - distance);
+    if (!File_IsOpen() || !m_Stream)
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekEnd",
+            u"fseek needs opened file. " + File_GetFullName());
+        return false;
+    }
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    if (!SeekStream(distance, SEEK_END))
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekEnd", u"fseek failed. " + File_GetFullName());
+        return false;
+    }
+    if (m_Flags & FLAG_NO_POSITION_CHECK)
+    {
+        const long p = std::ftell(m_Stream);
+        if (p >= 0) m_Position = int32_t(p - long(m_WindowOffset));
+    }
+    return File_ValidateFilePosition();
+}
+
+uint32_t MOS_FileBase::File_GetSize()
+{
+    if (m_Size != kInvalidSize) return m_Size;
+    if (!m_Stream) return kInvalidSize;
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    const int32_t p = m_Position;
+    const long here = std::ftell(m_Stream);
+    if (here < 0 || !SeekStream(0, SEEK_END)) return kInvalidSize;
+    const long end = std::ftell(m_Stream);
+    if (!SeekStream(here, SEEK_SET)) return kInvalidSize;
+    m_Position = p;
+    if (end < long(m_WindowOffset) || end - long(m_WindowOffset) >= long(kInvalidSize)) return kInvalidSize;
+    return uint32_t(end - long(m_WindowOffset));
+}
+
+bool MOS_FileBase::File_Read(void* destination, uint32_t count, bool advance, uint32_t* read)
 {
     if (read) *read = 0;
-    if (!m_handle || m_writing || (!destination && count)) return 0;
-    size_t want = count;
-    if (int64_t(want) > m_left) want = size_t(m_left);
-    size_t got = want ? std::fread(destination, 1, want, m_handle) : 0;
-    m_left -= int64_t(got);
-    if (read) *read = got;
-    return got == count ? 1 : 0;
+    if (!File_IsOpen())
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read",
+            u"can not read from closed file. " + File_GetFullName());
+        return false;
+    }
+    if (!destination)
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read",
+            u"can not read to NULL destination. " + File_GetFullName());
+        return false;
+    }
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    uint32_t n = count;
+    if (m_Size != kInvalidSize)
+    {
+        const uint32_t left =
+            m_Position < 0 || uint32_t(m_Position) >= m_Size ? 0 : m_Size - uint32_t(m_Position);
+        n = std::min(left, count);
+    }
+    if (n == 0) return count == 0;
+    if (m_Stream)
+    {
+        n = uint32_t(std::fread(destination, 1, n, m_Stream));
+        if (!advance && n) SeekStream(-long(n), SEEK_CUR);
+        if (advance && (m_Flags & FLAG_NO_POSITION_CHECK)) m_Position += int32_t(n);
+    }
+    else
+    {
+        const size_t have = m_Buffer->size();
+        if (size_t(m_Position) >= have)
+            n = 0;
+        else
+            n = uint32_t(std::min<size_t>(n, have - size_t(m_Position)));
+        if (n) std::memcpy(destination, m_Buffer->data() + m_Position, n);
+        if (advance) m_Position += int32_t(n);
+    }
+    if (!File_ValidateFilePosition())
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Read",
+            u"could not validate file cursor. " + File_GetFullName());
+        return false;
+    }
+    if (read) *read = n;
+    return n == count;
 }
 
-int32_t MOS_FileBase::File_Write(const void* data, size_t count, size_t* written)
+bool MOS_FileBase::File_Write(const void* source, uint32_t count, uint32_t* written)
 {
     if (written) *written = 0;
-    if (!m_handle || !m_writing || !data) return 0;
-    if (count == 0) return 1;
-    size_t done = std::fwrite(data, 1, count, m_handle);
-    m_size += int64_t(done);
-    if (written) *written = done;
-    return done == count ? 1 : 0;
-}
-
-MOS_File::~MOS_File() = default;
-
-int32_t MOS_File::File_ReadContent(const MOS_StringTemp& fileName, std::vector<uint8_t>& bytes, uint32_t,
-                                   uint32_t)
-{
-    MOS_File file;
-    if (!file.File_OpenForRead(fileName, 1)) return 0;
-    int64_t size = file.File_GetSize();
-    if (size < 0 || uint64_t(size) > SIZE_MAX / 2) return 0;
-    bytes.resize(size_t(size));
-    size_t got = 0;
-    if (!file.File_Read_2(bytes.data(), bytes.size(), 1, &got) || got != bytes.size())
+    if (!m_Stream) return false;
+    if (count == 0) return true;
+    if (!source) return false;
+    uint32_t n = count;
+    if (m_Size != kInvalidSize)
     {
-        bytes.clear();
-        return 0;
+        const uint32_t left =
+            m_Position < 0 || uint32_t(m_Position) >= m_Size ? 0 : m_Size - uint32_t(m_Position);
+        n = std::min(left, count);
     }
-    return 1;
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    n = uint32_t(std::fwrite(source, 1, n, m_Stream));
+    if (m_Flags & FLAG_NO_POSITION_CHECK) m_Position += int32_t(n);
+    if (!File_ValidateFilePosition())
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Write",
+            u"could not validate file cursor. " + File_GetFullName());
+        return false;
+    }
+    if (written) *written = n;
+    return n == count;
 }
 
-int32_t MOS_File::File_Exists(const MOS_StringTemp& fileName)
+bool MOS_FileBase::File_Read(std::u16string& text, uint32_t* bytes)
 {
-    std::error_code ec;
-    std::string path = FileNameToPath(fileName);
-    return !path.empty() && std::filesystem::is_regular_file(path, ec) ? 1 : 0;
+    if (bytes) *bytes = 0;
+    uint8_t head[4];
+    if (!File_Read(head, 4, true, nullptr)) return false;
+    const uint32_t count =
+        uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    // The count comes from the file: never grow the string beyond what the file can fill.
+    const uint32_t size = File_GetSize();
+    const int32_t position = File_GetPosition();
+    const uint64_t left =
+        size == kInvalidSize || position < 0 || uint32_t(position) > size ? 0 : size - uint32_t(position);
+    if (uint64_t(count) * 2 > left || count >= (1u << 29))
+    {
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Read", u"illegal string (1)");
+        text.clear();
+        return false;
+    }
+    text.resize(count);
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    std::vector<uint8_t> units(size_t(count) * 2);
+    if (count && !File_Read(units.data(), count * 2, true, nullptr))
+    {
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Read", u"illegal string (1)");
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) text[i] = char16_t(units[2 * i] | units[2 * i + 1] << 8);
+    if (bytes) *bytes = 4 + 2 * count;
+    return true;
 }
 
-int64_t MOS_File::File_GetFileSize(const MOS_StringTemp& fileName, int64_t defaultSize)
+bool MOS_FileBase::File_Write(std::u16string_view text, uint32_t* bytes)
 {
-    std::error_code ec;
-    std::string path = FileNameToPath(fileName);
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return defaultSize;
-    auto size = std::filesystem::file_size(path, ec);
-    return ec ? defaultSize : int64_t(size);
+    if (bytes) *bytes = 0;
+    const uint32_t count = uint32_t(text.size());
+    std::vector<uint8_t> out(4 + size_t(count) * 2);
+    for (int i = 0; i < 4; ++i) out[size_t(i)] = uint8_t(count >> (8 * i));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        out[4 + 2 * i] = uint8_t(text[i]);
+        out[5 + 2 * i] = uint8_t(text[i] >> 8);
+    }
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    if (!File_Write(out.data(), 4, nullptr)) return false;
+    const bool ok = File_Write(out.data() + 4, count * 2, nullptr);
+    if (ok && bytes) *bytes = 4 + 2 * count;
+    return ok;
+}
+
+int MOS_FileBase::File_PrintF(const char* format, ...)
+{
+    if (!m_Stream) return -1;
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    va_list args;
+    va_start(args, format);
+    const int n = std::vfprintf(m_Stream, format, args);
+    va_end(args);
+    if (n > 0 && (m_Flags & FLAG_NO_POSITION_CHECK)) m_Position += n;
+    if (!File_ValidateFilePosition())
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_PrintF",
+            u"could not validate file cursor. " + File_GetFullName());
+        return -1;
+    }
+    return n;
+}
+
+bool MOS_FileBase::File_PutString(const char* text)
+{
+    if (!m_Stream || !text) return false;
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    return std::fputs(text, m_Stream) >= 0;
+}
+
+std::FILE* MOS_FileBase::File_GetHandle()
+{
+    Lock();
+    OS_CriticalSectionGuard guard(&m_NameLock);
+    return m_Stream;
+}
+
+bool MOS_FileBase::File_Copy(MOS_FileBase& destination)
+{
+    if (!File_IsOpen())
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Copy", u"source file is not opened.");
+        return false;
+    }
+    if (!destination.File_IsOpen())
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Copy", u"destination file is not opened.");
+        return false;
+    }
+    if (destination.m_Mode == MODE_READ)
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Copy",
+            u"destination file is not write enabled. " + destination.File_GetFullName());
+        return false;
+    }
+    const uint32_t size = File_GetSize();
+    if (size == kInvalidSize)
+    {
+        Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Copy",
+            u"source file size is illegal. " + File_GetFullName());
+        return false;
+    }
+    std::vector<uint8_t> block(std::min<uint32_t>(size, kCopyBlock));
+    const uint32_t whole = size / kCopyBlock, rest = size % kCopyBlock;
+    for (uint32_t i = 0; i <= whole; ++i)
+    {
+        const bool last = i == whole;
+        const uint32_t n = last ? rest : kCopyBlock;
+        if (n == 0) continue;
+        if (!File_Read(block.data(), n, true, nullptr))
+        {
+            Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Copy",
+                (last ? u"error reading block (2). " : u"error reading block. ") + File_GetFullName());
+            return false;
+        }
+        if (!destination.File_Write(block.data(), n, nullptr))
+        {
+            Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Copy",
+                (last ? u"error writing block (2). " : u"error writing block. ") +
+                    destination.File_GetFullName());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MOS_FileBase::File_OpenInFileSystem(const MOS_FileName& name, int32_t mode, uint32_t flags,
+                                         uint32_t offset, uint32_t size)
+{
+    const MOS_FileName current = MOS_FileName::FileName_MakeAbsolute(name, 1);
+    if (mode != MODE_READ || MOS_FileName::FileName_ExistsInFileSystem(current, 0))
+        return MOS_FileBase::File_Open(current, mode, flags, offset, size);
+    const MOS_FileName application = MOS_FileName::FileName_MakeAbsolute(name, 0);
+    if (MOS_FileName::FileName_IsEqual(application, current)) return false;
+    if (MOS_FileName::FileName_ExistsInFileSystem(application, 0))
+        return MOS_FileBase::File_Open(application, MODE_READ, flags, offset, size);
+    Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_OpenInFileSystem",
+        u"error opening file: " + FullText(name));
+    return false;
+}
+
+// ---- operations by name, file system only ----
+
+bool MOS_FileBase::Directory_Create(const MOS_FileName& name)
+{
+    const std::u16string full = FullText(name);
+    OS_CriticalSectionStringScope lock(GetStaticClass(), full);
+    const int error = port::kernel::CreateFolder(CanonicalText(name));
+    if (error == 0) return true;
+    ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::Directory_Create",
+             u"_wmkdir failed. " + full);
+    return false;
+}
+
+bool MOS_FileBase::Directory_Delete(const MOS_FileName& name)
+{
+    OS_CriticalSectionStringScope lock(GetStaticClass(), FullText(name));
+    if (port::kernel::RemoveFolder(CanonicalText(name))) return true;
+    ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::Directory_Delete",
+             u"_wrmdir failed: " + MOS_FileName::FileName_GetLastErrorText(name));
+    return false;
+}
+
+bool MOS_FileBase::File_SetAttribute(const MOS_FileName& name, int32_t attribute)
+{
+    if (attribute < 0 || attribute >= 2)
+    {
+        ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_SetAttribute",
+                 attribute < 0 ? u"illegal enum (0)." : u"illegal enum (1).");
+        return false;
+    }
+    OS_CriticalSectionStringScope lock(GetStaticClass(), FullText(name));
+    return port::kernel::SetReadOnly(CanonicalText(name), attribute == 0);
+}
+
+bool MOS_FileBase::File_Delete(const MOS_FileName& name, bool makeWritable)
+{
+    if (!MOS_FileName::FileName_ExistsInFileSystem(name, 0)) return true;
+    OS_CriticalSectionStringScope lock(GetStaticClass(), FullText(name));
+    if (makeWritable && !File_SetAttribute(name, 1))
+    {
+        ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Delete",
+                 u"could not delete file. " + FullText(name));
+        return false;
+    }
+    // As on the original platform, a read-only file is only removed after it was made writable.
+    const std::u16string canonical = CanonicalText(name);
+    const bool removed = !port::kernel::IsReadOnly(canonical) && port::kernel::DeleteFile(canonical, false);
+    if (!removed)
+    {
+        ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Delete",
+                 u"_wremove failed. " + MOS_FileName::FileName_GetLastErrorText(name));
+        return false;
+    }
+    return true;
+}
+
+bool MOS_FileBase::File_Rename(const MOS_FileName& source, const MOS_FileName& destination, bool replace)
+{
+    if (MOS_FileName::FileName_IsEqual(source, destination)) return true;
+    if (!MOS_FileName::FileName_ExistsInFileSystem(source, 0))
+    {
+        ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Rename",
+                 u"source file is not existing. " + FullText(source));
+        return false;
+    }
+    OS_CriticalSectionStringScope lockSource(GetStaticClass(), FullText(source));
+    OS_CriticalSectionStringScope lockDestination(GetStaticClass(), FullText(destination));
+    if (port::kernel::Exists(CanonicalText(destination))) File_SetAttribute(destination, 1);
+    if (port::kernel::RenameFile(CanonicalText(source), CanonicalText(destination), replace)) return true;
+    ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Rename",
+             u"could not rename file: " + FullText(source) + u" to: " + FullText(destination));
+    return false;
+}
+
+bool MOS_FileBase::File_ReadContentInFileSystem(const MOS_FileName& name, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    MOS_FileBase file;
+    if (!file.MOS_FileBase::File_Open(name, MODE_READ, FLAG_BINARY, 0, kInvalidSize)) return false;
+    const uint32_t size = file.File_GetSize();
+    if (size >= 0x80000000u) return false;
+    bytes.resize(size);
+    return size == 0 || file.File_Read(bytes.data(), size, true, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MOS_File
+
+MOS_File::MOS_File()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+MOS_File::~MOS_File()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+bool MOS_File::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset,
+                         uint32_t size)
+{
+    if (MOS_FileName::FileName_IsAbsoluteName(name))
+        return MOS_FileBase::File_Open(name, mode, flags, offset, size);
+    MOS_PackFile& pack = MOS_PackFile::GetInstance();
+    if (mode == MODE_READ && pack.PackFile_GetDepotCount() > 0)
+    {
+        const uint32_t scan = pack.PackFile_GetFlags();
+        if (!((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS) &&
+              MOS_FileName::FileName_ExistsInFolders(name, 0)))
+        {
+            if (pack.PackFile_Contains(name, nullptr))
+                return pack.File_Open(name, flags, offset, size, this, nullptr);
+            if (!((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS) &&
+                  MOS_FileName::FileName_ExistsInFolders(name, 0)))
+            {
+                RTTI_Class* cls = MOS_File::GetStaticClass();
+                if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
+                    cls->Class_Log(RTTI_Class::LOG_ERROR, "MOS_File::File_Open",
+                                   OS_ToTemp(u"error opening file: " + FullText(name)));
+                return false;
+            }
+        }
+    }
+    return File_OpenInFileSystem(name, mode, flags, offset, size);
+}
+
+bool MOS_File::File_ReadContent(const MOS_FileName& name, std::vector<uint8_t>& bytes, uint32_t offset,
+                                uint32_t size)
+{
+    bytes.clear();
+    MOS_File file;
+    if (!file.File_OpenForRead(name, FLAG_BINARY, offset, size)) return false;
+    const uint32_t s = file.File_GetSize();
+    if (s >= 0x80000000u)
+    {
+        ClassLog(GetStaticClass(), RTTI_Class::LOG_ERROR, "MOS_File::File_ReadContent",
+                 u"File_GetSize() returned negative value.");
+        return false;
+    }
+    bytes.resize(s);
+    if (s == 0) return true;
+    uint32_t got = 0;
+    const bool ok = file.File_Read(bytes.data(), s, true, &got);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+bool MOS_File::File_Copy(const MOS_FileName& source, const MOS_FileName& destination, bool commit)
+{
+    if (MOS_FileName::FileName_IsEqual(source, destination)) return true;
+    const MOS_FileName target = MOS_FileName::FileName_MakeAbsolute(destination, 1);
+    if (MOS_FileName::FileName_ExistsInFileSystem(target, 0)) File_SetAttribute(target, 1);
+    MOS_File in;
+    if (!in.File_OpenForRead(source, FLAG_BINARY, 0, kInvalidSize))
+    {
+        ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_File::File_Copy",
+                 u"Source file could not be opened: " + FullText(source));
+        return false;
+    }
+    MOS_File out;
+    if (!out.File_OpenForWrite(target, commit ? FLAG_BINARY | FLAG_COMMIT : FLAG_BINARY))
+    {
+        ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_File::File_Copy",
+                 u"Destination file could not be created: " + FullText(destination));
+        return false;
+    }
+    if (!in.MOS_FileBase::File_Copy(out)) return false;
+    if (commit && !out.File_Flush()) return false;
+    return out.File_Close();
+}
+
+bool MOS_File::File_Rename(const MOS_FileName& source, const MOS_FileName& destination, bool replace)
+{
+    if (!MOS_FileName::FileName_IsAbsoluteName(source))
+    {
+        ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_File::File_Rename",
+                 u"source file needs to be in file system.");
+        return false;
+    }
+    if (!MOS_FileName::FileName_IsAbsoluteName(destination))
+    {
+        ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_File::File_Rename",
+                 u"destination file needs to be in file system.");
+        return false;
+    }
+    return MOS_FileBase::File_Rename(source, destination, replace);
 }

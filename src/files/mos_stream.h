@@ -1,23 +1,100 @@
-// Binary serialisation streams: the raw byte operations that every reader and writer works through.
-// Multi-byte values are little-endian, without padding.
+// Binary serialisation streams. Multi-byte values are little-endian without padding; a string is a
+// u32 count of UTF-16 units followed by the units; a file name is stored as the string of its full
+// text. MOS_ReadFile reads a whole file (or a byte array) into memory once and serves reads from
+// it; MOS_WriteFile collects writes in a 64 KB buffer and can end the file in a CRC-32 trailer.
+// A stream object is used by one thread at a time.
 #pragma once
 
-#include <cstdint>
+#include "files/mos_file.h"
+#include "runtime/rtti_node.h"
 
-class MOS_ReadStream
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class MOS_FileName;
+
+class MOS_ReadStream : public RTTI_Node
 {
+    RTTI_DECLARE_CLASS(MOS_ReadStream)
+
 public:
-    virtual ~MOS_ReadStream() = default;
+    MOS_ReadStream();
+    ~MOS_ReadStream() override;
+
     // 1 when all count bytes were copied; 0 otherwise, and every later read fails too.
     virtual int File_ReadBytes(void* destination, uint32_t count) = 0;
     // Bytes that can still be read; 0 once the stream has failed. Lets readers check counts before
     // allocating.
     virtual uint32_t File_GetBytesLeft() const = 0;
+
+    // A string; a count larger than the bytes left fails without growing the string.
+    int File_Read(std::u16string& text);
+    int File_ReadFileName(MOS_FileName& name);
 };
 
-class MOS_WriteStream
+class MOS_WriteStream : public RTTI_Node
 {
+    RTTI_DECLARE_CLASS(MOS_WriteStream)
+
 public:
-    virtual ~MOS_WriteStream() = default;
+    MOS_WriteStream();
+    ~MOS_WriteStream() override;
+
     virtual void File_WriteBytes(const void* source, uint32_t count) = 0;
+    void File_WriteString(std::u16string_view text);
+};
+
+class MOS_ReadFile : public MOS_ReadStream
+{
+    RTTI_DECLARE_CLASS(MOS_ReadFile)
+
+public:
+    MOS_ReadFile();
+    ~MOS_ReadFile() override;
+
+    // Reads the whole file (file system or pack); with checkCrc the trailer is checked and never
+    // delivered. 1 when the data is ready.
+    int ReadFile_Open(const MOS_FileName& name, int checkCrc);
+    int ReadFile_SetData(const std::vector<uint8_t>& bytes);
+    void ReadFile_Clear();
+
+    int File_ReadBytes(void* destination, uint32_t count) override;
+    uint32_t File_GetBytesLeft() const override;
+
+    bool ReadFile_HasFailed() const { return m_Error != 0; }
+    int32_t ReadFile_GetPosition() const { return m_Position; }
+
+private:
+    uint32_t m_Error = 0;
+    std::vector<uint8_t> m_Data;
+    int32_t m_Position = 0;
+    uint32_t m_Limit = 0;
+    std::u16string m_Name;
+};
+
+class MOS_WriteFile : public MOS_WriteStream
+{
+    RTTI_DECLARE_CLASS(MOS_WriteFile)
+
+public:
+    static constexpr uint32_t kBufferSize = 65536;
+
+    // Opens the file for writing at once; a failed open shows in the result of the close.
+    MOS_WriteFile(const MOS_FileName& name, int checksum);
+    // Closes when that was not done.
+    ~MOS_WriteFile() override;
+
+    void File_WriteBytes(const void* source, uint32_t count) override;
+    void WriteFile_Flush();
+    // 1 when every write, the trailer and the close succeeded.
+    int WriteFile_Close();
+
+private:
+    uint32_t m_Checksum;
+    MOS_File m_File;
+    int32_t m_Error = 0;
+    std::vector<uint8_t> m_Buffer;
+    uint32_t m_Pending = 0;
+    uint32_t m_Crc = 0xFFFFFFFFu;
 };

@@ -7,6 +7,7 @@
 #include "platform/os_critical_section.h"
 
 #include <cstdint>
+#include <string>
 
 class OS_CriticalSectionStringController
 {
@@ -72,3 +73,23 @@ private:
     OS_CriticalSectionStringController::Node* m_Entry = nullptr;
     int32_t m_Depth = 0;
 };
+
+// Takes the named lock for the scope's lifetime.
+class OS_CriticalSectionStringScope
+{
+public:
+    OS_CriticalSectionStringScope(const void* ownerKey, MOS_StringTemp name)
+    {
+        m_Lock.CriticalSectionString_Assign(name, ownerKey);
+    }
+    OS_CriticalSectionStringScope(const void* ownerKey, const std::u16string& name)
+        : OS_CriticalSectionStringScope(ownerKey, MOS_StringTemp(name.data(), int32_t(name.size())))
+    {
+    }
+    OS_CriticalSectionStringScope(const OS_CriticalSectionStringScope&) = delete;
+    OS_CriticalSectionStringScope& operator=(const OS_CriticalSectionStringScope&) = delete;
+
+private:
+    OS_CriticalSectionString m_Lock;
+};
+

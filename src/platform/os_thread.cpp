@@ -106,7 +106,7 @@ int OS_Thread::Start(const char* name, const char* systemName)
         port::kernel::MemoryStatus memory;
         port::kernel::GetMemoryStatus(memory);
         const std::uint64_t available = std::min(memory.available_physical, memory.available_virtual);
-        text += " with error " + port::kernel::ErrorText(error) +
+        text += " with error " + port::kernel::ErrorTextUtf8(error) +
                 " available memory: " + std::to_string(available >> 20) +
                 "MB used:" + std::to_string(resident >> 20) + "MB peak:" + std::to_string(peak >> 20) + "MB";
         // The object is consistent again before a fatal stop can unwind.

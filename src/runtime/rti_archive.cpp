@@ -28,7 +28,7 @@ RTI_Archive::RTI_Archive(MOS_FileName fileName, int32_t mode) : m_Mode(mode)
     const MOS_StringTemp name(m_FileName.StringMemory_GetText(), m_FileName.StringMemory_GetLength());
     if (mode == MODE_READ)
     {
-        if (!MOS_File::File_Exists(name))
+        if (!MOS_FileName::FileName_Exists(fileName, MOS_FileBase::MODE_READ))
         {
             MOS_StringT<24, 1> message;
             message += "ERROR: File \"";
@@ -38,7 +38,7 @@ RTI_Archive::RTI_Archive(MOS_FileName fileName, int32_t mode) : m_Mode(mode)
             m_Corrupt = 1;
             return;
         }
-        if (!m_File.File_OpenForRead(name))
+        if (!m_File.File_OpenForRead(fileName, MOS_FileBase::FLAG_BINARY))
         {
             MOS_StringT<24, 1> message;
             message += "ERROR: could not open \"";
@@ -52,7 +52,7 @@ RTI_Archive::RTI_Archive(MOS_FileName fileName, int32_t mode) : m_Mode(mode)
     }
     else if (mode == MODE_WRITE)
     {
-        m_File.File_OpenForWrite(name);
+        m_File.File_OpenForWrite(fileName, MOS_FileBase::FLAG_BINARY);
     }
     else if (MOS_CheckFlag)
     {
@@ -90,8 +90,8 @@ int RTI_Archive::Archive_Read(void* destination, size_t count)
         Archive_SetCorrupt("an item runs past the end of the file");
         return 0;
     }
-    size_t read = 0;
-    const int ok = m_File.File_Read_2(destination, count, 1, &read);
+    uint32_t read = 0;
+    const int ok = m_File.File_Read(destination, static_cast<uint32_t>(count), true, &read);
     m_Left -= static_cast<int64_t>(read);
     if (!ok || read != count)
     {
@@ -103,7 +103,11 @@ int RTI_Archive::Archive_Read(void* destination, size_t count)
 
 int RTI_Archive::Archive_Write(const void* data, size_t count)
 {
-    return m_File.File_IsOpen() && m_File.File_Write(data, count) ? 1 : 0;
+    uint32_t written = 0;
+    return m_File.File_IsOpen() && m_File.File_Write(data, static_cast<uint32_t>(count), &written) &&
+                   written == count
+               ? 1
+               : 0;
 }
 
 int RTI_Archive::Archive_SerializeInt(int32_t* value)

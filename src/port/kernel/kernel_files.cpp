@@ -1,4 +1,5 @@
 #include "port/kernel/kernel_files.h"
+#include "port/kernel/kernel_thread.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -551,24 +552,81 @@ std::optional<std::uint64_t> GetFileSize(std::u16string_view name)
     return std::uint64_t(st.st_size);
 }
 
-} // namespace port::kernel
-
-namespace port::kernel
+bool IsFile(std::u16string_view name)
 {
-
-bool RenameFile(std::u16string_view source, std::u16string_view destination)
-{
-    return ::rename(NativePath(source).c_str(), NativePath(destination).c_str()) == 0;
+    struct stat st;
+    return ::stat(NativePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool SetReadOnly(std::u16string_view name, bool read_only)
+bool IsReadOnly(std::u16string_view name)
+{
+    struct stat st;
+    return ::stat(NativePath(name).c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+std::FILE* OpenStream(std::u16string_view name, const char* mode)
+{
+    const std::string path = NativePath(name);
+    if (path.empty())
+    {
+        errno = ENOENT;
+        return nullptr;
+    }
+    // Folders open as streams on Linux; they are not files here.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    {
+        errno = EISDIR;
+        return nullptr;
+    }
+    std::string letters;
+    for (const char* m = mode; *m; ++m)
+        if (*m == 'r' || *m == 'w' || *m == 'a' || *m == '+' || *m == 'b') letters += *m;
+    letters += 'e';
+    return std::fopen(path.c_str(), letters.c_str());
+}
+
+bool SyncStream(std::FILE* stream)
+{
+    return stream && ::fsync(::fileno(stream)) == 0;
+}
+
+bool SetReadOnly(std::u16string_view name, bool readOnly)
 {
     const std::string path = NativePath(name);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
-    const mode_t mode =
-        read_only ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
-    return ::chmod(path.c_str(), mode & 07777) == 0;
+    mode_t mode = st.st_mode & 07777;
+    mode = readOnly ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+bool RenameFile(std::u16string_view source, std::u16string_view destination, bool replace)
+{
+    const std::string from = NativePath(source);
+    const std::string to = NativePath(destination);
+    struct stat st;
+    if (!replace && ::lstat(to.c_str(), &st) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != EXDEV) return false;
+    if (!CopyFile(source, destination)) return false;
+    return ::unlink(from.c_str()) == 0;
+}
+
+bool RemoveFolder(std::u16string_view name)
+{
+    std::string path = NativePath(name);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return ::rmdir(path.c_str()) == 0;
+}
+
+std::u16string ErrorText(int error)
+{
+    return Utf8ToUtf16(ErrorTextUtf8(error));
 }
 
 } // namespace port::kernel

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,15 +116,30 @@ bool SetFileTimes(std::u16string_view name, const std::uint64_t* accessed, const
 // Size of a file; nullopt when it cannot be determined.
 std::optional<std::uint64_t> GetFileSize(std::u16string_view name);
 
-} // namespace port::kernel
+// True when the name is a regular file.
+bool IsFile(std::u16string_view name);
 
-namespace port::kernel
-{
+// True when the file exists and its owner may not write it.
+bool IsReadOnly(std::u16string_view name);
 
-// Renames a file within its file system, replacing an existing destination. True on success.
-bool RenameFile(std::u16string_view source, std::u16string_view destination);
+// Opens a C stream on the name with fopen's mode letters ("r", "w+", "rb" ...). The caller owns
+// the stream and closes it with fclose. Null on failure (errno tells why).
+std::FILE* OpenStream(std::u16string_view name, const char* mode);
 
-// Sets or clears the read-only state of a file (the write permissions). True on success.
-bool SetReadOnly(std::u16string_view name, bool read_only);
+// Writes the stream's kernel buffers to the disk (after fflush). True on success.
+bool SyncStream(std::FILE* stream);
+
+// Makes a file read-only (no write permission for anyone) or writable by its owner. True on success.
+bool SetReadOnly(std::u16string_view name, bool readOnly);
+
+// Renames a file; without replace an existing destination makes it fail. Across file systems the
+// file is copied and the source removed. True on success.
+bool RenameFile(std::u16string_view source, std::u16string_view destination, bool replace);
+
+// Removes an empty folder. True on success (errno tells why not).
+bool RemoveFolder(std::u16string_view name);
+
+// Text of an errno value, in the system's words; empty when there is none.
+std::u16string ErrorText(int error);
 
 } // namespace port::kernel

@@ -125,7 +125,7 @@ std::string GetCurrentThreadName()
     return std::string(buffer);
 }
 
-std::string ErrorText(int error)
+std::string ErrorTextUtf8(int error)
 {
     char buffer[256] = {};
     // The GNU form may return a static text instead of filling the buffer.

@@ -48,7 +48,7 @@ void SetCurrentThreadName(std::string_view name);
 std::string GetCurrentThreadName();
 
 // The system's text for an errno value.
-std::string ErrorText(int error);
+std::string ErrorTextUtf8(int error);
 
 // A wake-up flag with manual or automatic reset.
 class Event

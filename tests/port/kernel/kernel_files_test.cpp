@@ -192,3 +192,26 @@ TEST(KernelFiles, ProgramFileAndCurrentFolder)
     EXPECT_TRUE(Exists(exe));
     EXPECT_EQ(GetCurrentFolder(), ProgramPath(fs::current_path().string()));
 }
+
+TEST_F(TempFolder, StreamsRenamesAndAttributes)
+{
+    Touch("a", "1");
+    Touch("b", "2");
+    EXPECT_TRUE(IsFile(Program("A")));
+    EXPECT_EQ(OpenStream(Program("."), "rb"), nullptr); // a folder is no file
+    std::FILE* f = OpenStream(Program("new"), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(SyncStream(f));
+    std::fclose(f);
+    EXPECT_FALSE(RenameFile(Program("a"), Program("b"), false));
+    EXPECT_TRUE(RenameFile(Program("a"), Program("B"), true));
+    EXPECT_FALSE(Exists(Program("a")));
+    EXPECT_TRUE(SetReadOnly(Program("b"), true));
+    EXPECT_TRUE(IsReadOnly(Program("b")));
+    EXPECT_TRUE(SetReadOnly(Program("b"), false));
+    EXPECT_FALSE(IsReadOnly(Program("b")));
+    EXPECT_EQ(CreateFolder(Program("d")), 0);
+    EXPECT_TRUE(RemoveFolder(Program("d")));
+    EXPECT_FALSE(RemoveFolder(Program("d")));
+    EXPECT_FALSE(ErrorText(2).empty());
+}
