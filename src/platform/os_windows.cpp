@@ -43,6 +43,13 @@ void TerminateDebugBreak()
     if (os && os->OS_GetCommandLine().CommandLine_HasParameter(u"-debugger")) port::kernel::DebugBreak();
 }
 
+void TerminateShowMessageBox(int kind, int icon, const char16_t* caption, const char16_t* text)
+{
+    if (OS_Windows* os = g_Instance.load())
+        os->OS_ShowMessageBox(kind, icon, MOS_StringTemp(caption, int32_t(std::char_traits<char16_t>::length(caption))),
+                              MOS_StringTemp(text, int32_t(std::char_traits<char16_t>::length(text))));
+}
+
 std::u16string Widen(const char* text)
 {
     std::u16string out;
@@ -291,6 +298,7 @@ OS_Windows::OS_Windows()
     hooks.writeCrashInfo = &TerminateWriteCrashInfo;
     hooks.log = &TerminateLog;
     hooks.debugBreak = &TerminateDebugBreak;
+    hooks.showMessageBox = &TerminateShowMessageBox;
     MOS_Terminate_SetHooks(hooks);
 
     // The process's own command line: the program file, then its arguments.
@@ -335,6 +343,7 @@ OS_Windows::~OS_Windows()
         hooks.writeCrashInfo = nullptr;
         hooks.log = nullptr;
         hooks.debugBreak = nullptr;
+        hooks.showMessageBox = nullptr;
         MOS_Terminate_SetHooks(hooks);
     }
     GetStaticClass()->Class_DecreaseInstanceCount();

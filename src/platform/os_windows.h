@@ -234,7 +234,45 @@ public:
 
     CpuInfo& OS_GetCpuInfo() { return m_CpuInfo; }
 
+    // Desktop services.
+    virtual int OS_GetClipboardText(MOS_StringT<24, 1>& out);
+    virtual int OS_SetClipboardText(MOS_StringTemp text);
+    virtual void* OS_SetCursor(std::int32_t id);
+    virtual void* OS_GetCursorHandle(std::int32_t id);
+    virtual int OS_IsShiftDown(int left, int right);
+    virtual int OS_IsControlDown(int left, int right);
+    virtual int OS_IsAltDown(int left, int right);
+    virtual int OS_IsWindowsKeyDown(int left, int right);
+    virtual int OS_IsAnyControlDown() { return OS_IsControlDown(1, 1); }
+    // Kinds 0..5 and icons as the message-box table; answers 0..7. "-nomessagebox" on the process
+    // command line, or no display, sends the text to the log and standard error and answers 2.
+    virtual int OS_ShowMessageBox(int kind, int icon, MOS_StringTemp caption, MOS_StringTemp message);
+    virtual void OS_ShowLastErrorMessage();
+    // The registry (OS_RegistryStore in the roaming data folder); root OS_HKEY_CURRENT_USER.
+    virtual int OS_GetRegistryValue(std::uint32_t root, MOS_StringTemp keyPath, MOS_StringTemp name,
+                                    MOS_StringT<24, 1>& out);
+    virtual int OS_SetRegistryValue(std::uint32_t root, MOS_StringTemp keyPath, MOS_StringTemp name,
+                                    MOS_StringTemp value);
+    virtual int OS_DeleteRegistryValue(std::uint32_t root, MOS_StringTemp keyPath, MOS_StringTemp name);
+    // The registry file (program form).
+    std::u16string OS_GetRegistryFile();
+    // Opens a web address or a file of the program's own data folders with the desktop's program,
+    // on a thread of its own; always 1.
+    virtual int OS_OpenDocument(const MOS_FileName& file);
+    // Folders whose files OS_OpenDocument may open: user files, pictures, local data.
+    std::vector<std::u16string> OS_GetOpenableFolders();
+    // Process priority levels 0 (real time) .. 5 (idle), 3 normal.
+    int OS_GetProcessPriority();
+    void OS_SetProcessPriority(int level);
+
 private:
+    struct CursorEntry
+    {
+        void* handle = nullptr;
+        std::int32_t id = 0;
+    };
+    std::vector<CursorEntry> m_Cursors;
+
     std::int32_t m_ProcessorCount = 0;
     MOS_StringT<24, 1> m_OSText;
     MOS_StringT<24, 1> m_CpuText;
@@ -243,6 +281,24 @@ private:
     std::int32_t m_LocationCount = 0;
     std::array<MOS_FileName, 8> m_Locations;
     std::array<bool, 8> m_CreateBase{};
+};
+
+// Opens one document with the desktop's program (OS_Windows::OS_OpenDocument runs it on a thread
+// of its own). Its log lines go out under the class OS_Windows.
+class OS_W32DocumentOpener
+{
+public:
+    OS_W32DocumentOpener(const MOS_FileName& file, std::vector<std::u16string> allowedFolders)
+        : m_File(file), m_Allowed(std::move(allowedFolders))
+    {
+    }
+    // The shell's answer: 2 when there is no name or the file is missing, 33 when opened; a
+    // target outside the allowed places is refused with a logged error and answers 5.
+    int Run();
+
+private:
+    MOS_FileName m_File;
+    std::vector<std::u16string> m_Allowed;
 };
 
 // Between the program's strings and standard strings.

@@ -1,12 +1,11 @@
 #include "port/desktop/desktop_displays.h"
+#include "port/desktop/desktop_internal.h"
 
 #include <SDL.h>
 
 namespace port::desktop
 {
 
-namespace
-{
 bool StartVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
@@ -15,7 +14,6 @@ bool StartVideo()
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
-} // namespace
 
 std::vector<DisplayInfo> QueryDisplays()
 {

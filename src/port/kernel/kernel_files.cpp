@@ -433,6 +433,18 @@ bool WriteWholeFile(std::u16string_view name, const void* data, std::size_t size
     return (std::fclose(f) == 0) && ok;
 }
 
+bool IsExecutableFile(std::u16string_view name)
+{
+    const std::string path = NativePath(name);
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool RenameFile(std::u16string_view source, std::u16string_view destination)
+{
+    return std::rename(NativePath(source).c_str(), NativePath(destination).c_str()) == 0;
+}
+
 bool AppendToFile(std::u16string_view name, const void* data, std::size_t size)
 {
     std::FILE* f = std::fopen(NativePath(name).c_str(), "ab");

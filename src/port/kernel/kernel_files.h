@@ -65,6 +65,12 @@ bool DeleteFile(std::u16string_view name, bool force);
 // destination.
 bool CopyFile(std::u16string_view source, std::u16string_view destination);
 
+// True when the name is a regular file that the process may execute.
+bool IsExecutableFile(std::u16string_view name);
+
+// Renames a file, replacing the destination atomically. True on success.
+bool RenameFile(std::u16string_view source, std::u16string_view destination);
+
 // Reads a whole file. nullopt when it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::u16string_view name);
 

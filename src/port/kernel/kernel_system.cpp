@@ -2,6 +2,7 @@
 
 #include "port/kernel/kernel_files.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -264,4 +265,19 @@ void DebugBreak()
     std::raise(SIGTRAP);
 }
 
+} // namespace port::kernel
+
+namespace port::kernel
+{
+int GetNice()
+{
+    errno = 0;
+    const int value = ::getpriority(PRIO_PROCESS, 0);
+    return errno != 0 ? 0 : value;
+}
+
+bool SetNice(int nice)
+{
+    return ::setpriority(PRIO_PROCESS, 0, nice) == 0;
+}
 } // namespace port::kernel

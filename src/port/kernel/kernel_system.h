@@ -79,6 +79,11 @@ void GetLocale(std::string& language, std::string& country);
 // itself for both when it is unknown.
 void GetLanguageNames(const std::string& language, std::u16string& native, std::u16string& english);
 
+// Scheduling priority of the process as its nice value (-20 .. 19); SetNice is true on success
+// (raising the priority needs the privilege to).
+int GetNice();
+bool SetNice(int nice);
+
 // Writes a line to the debugger output (standard error).
 void DebugOutput(const std::string& utf8);
 

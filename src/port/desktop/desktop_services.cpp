@@ -1,0 +1,307 @@
+// Clipboard, cursors, key state, message boxes and the open operations on SDL2 and POSIX.
+#include "port/desktop/desktop_services.h"
+
+#include "port/desktop/desktop_internal.h"
+#include "port/kernel/kernel_files.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace port::desktop
+{
+
+std::optional<std::u16string> GetClipboardText()
+{
+    if (!StartVideo() || !SDL_HasClipboardText()) return std::nullopt;
+    char* text = SDL_GetClipboardText();
+    if (!text) return std::nullopt;
+    std::u16string out = kernel::Utf8ToUtf16(text);
+    SDL_free(text);
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+bool SetClipboardText(std::u16string_view text)
+{
+    if (!StartVideo()) return false;
+    const std::string utf8 = kernel::Utf16ToUtf8(text);
+    return SDL_SetClipboardText(utf8.c_str()) == 0;
+}
+
+namespace
+{
+std::mutex g_cursorMutex;
+SDL_Cursor* g_shown = nullptr;
+bool g_hidden = false;
+
+bool SystemCursorFor(std::int32_t id, SDL_SystemCursor& out)
+{
+    switch (id)
+    {
+    case 32512: out = SDL_SYSTEM_CURSOR_ARROW; return true;
+    case 32513: out = SDL_SYSTEM_CURSOR_IBEAM; return true;
+    case 32514: out = SDL_SYSTEM_CURSOR_WAIT; return true;
+    case 32515: out = SDL_SYSTEM_CURSOR_CROSSHAIR; return true;
+    case 32516: out = SDL_SYSTEM_CURSOR_ARROW; return true; // up arrow
+    case 32642: out = SDL_SYSTEM_CURSOR_SIZENWSE; return true;
+    case 32643: out = SDL_SYSTEM_CURSOR_SIZENESW; return true;
+    case 32644: out = SDL_SYSTEM_CURSOR_SIZEWE; return true;
+    case 32645: out = SDL_SYSTEM_CURSOR_SIZENS; return true;
+    case 32646: out = SDL_SYSTEM_CURSOR_SIZEALL; return true;
+    case 32648: out = SDL_SYSTEM_CURSOR_NO; return true;
+    case 32649: out = SDL_SYSTEM_CURSOR_HAND; return true;
+    case 32650: out = SDL_SYSTEM_CURSOR_WAITARROW; return true;
+    case 32651: out = SDL_SYSTEM_CURSOR_ARROW; return true; // help
+    default: return false;
+    }
+}
+} // namespace
+
+CursorHandle LoadSystemCursor(std::int32_t id)
+{
+    SDL_SystemCursor which;
+    if (!SystemCursorFor(id, which) || !StartVideo()) return nullptr;
+    return SDL_CreateSystemCursor(which);
+}
+
+CursorHandle SetCursor(CursorHandle cursor)
+{
+    std::lock_guard<std::mutex> lock(g_cursorMutex);
+    CursorHandle previous = g_hidden ? nullptr : g_shown;
+    if (!StartVideo()) return previous;
+    if (!cursor)
+    {
+        SDL_ShowCursor(SDL_DISABLE);
+        g_hidden = true;
+        return previous;
+    }
+    g_shown = static_cast<SDL_Cursor*>(cursor);
+    g_hidden = false;
+    SDL_SetCursor(g_shown);
+    SDL_ShowCursor(SDL_ENABLE);
+    return previous;
+}
+
+bool IsKeyDown(Key key)
+{
+    if (!StartVideo()) return false;
+    SDL_PumpEvents();
+    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+    switch (key)
+    {
+    case Key::LeftShift: code = SDL_SCANCODE_LSHIFT; break;
+    case Key::RightShift: code = SDL_SCANCODE_RSHIFT; break;
+    case Key::LeftControl: code = SDL_SCANCODE_LCTRL; break;
+    case Key::RightControl: code = SDL_SCANCODE_RCTRL; break;
+    case Key::LeftAlt: code = SDL_SCANCODE_LALT; break;
+    case Key::RightAlt: code = SDL_SCANCODE_RALT; break;
+    case Key::LeftGui: code = SDL_SCANCODE_LGUI; break;
+    case Key::RightGui: code = SDL_SCANCODE_RGUI; break;
+    }
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    return state && int(code) < count && state[code] != 0;
+}
+
+bool HasDisplay()
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+    {
+        const char* current = SDL_GetCurrentVideoDriver();
+        if (current && (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0))
+            return false;
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+BoxAnswer ShowMessageBox(BoxButtons buttons, BoxIcon icon, std::u16string_view caption,
+                         std::u16string_view text, bool suppress)
+{
+    const std::string caption8 = kernel::Utf16ToUtf8(caption);
+    const std::string text8 = kernel::Utf16ToUtf8(text);
+    if (suppress || !HasDisplay())
+    {
+        std::fprintf(stderr, "%s: %s\n", caption8.c_str(), text8.c_str());
+        std::fflush(stderr);
+        return BoxAnswer::NotShown;
+    }
+
+    struct Button
+    {
+        const char* label;
+        BoxAnswer answer;
+    };
+    std::vector<Button> list;
+    switch (buttons)
+    {
+    case BoxButtons::AbortRetryIgnore:
+        list = {{"Abort", BoxAnswer::Abort}, {"Retry", BoxAnswer::Retry}, {"Ignore", BoxAnswer::Ignore}};
+        break;
+    case BoxButtons::Ok: list = {{"OK", BoxAnswer::Ok}}; break;
+    case BoxButtons::OkCancel: list = {{"OK", BoxAnswer::Ok}, {"Cancel", BoxAnswer::Cancel}}; break;
+    case BoxButtons::RetryCancel: list = {{"Retry", BoxAnswer::Retry}, {"Cancel", BoxAnswer::Cancel}}; break;
+    case BoxButtons::YesNo: list = {{"Yes", BoxAnswer::Yes}, {"No", BoxAnswer::No}}; break;
+    case BoxButtons::YesNoCancel:
+        list = {{"Yes", BoxAnswer::Yes}, {"No", BoxAnswer::No}, {"Cancel", BoxAnswer::Cancel}};
+        break;
+    }
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+        SDL_MessageBoxButtonData b{};
+        b.buttonid = int(i);
+        b.text = list[i].label;
+        if (i == 0) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (list[i].answer == BoxAnswer::Cancel || list.size() == 1) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back(b);
+    }
+    SDL_MessageBoxData box{};
+    box.flags = icon == BoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                : icon == BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                           : SDL_MESSAGEBOX_INFORMATION;
+    box.title = caption8.c_str();
+    box.message = text8.c_str();
+    box.numbuttons = int(data.size());
+    box.buttons = data.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+    {
+        std::fprintf(stderr, "%s: %s\n", caption8.c_str(), text8.c_str());
+        std::fflush(stderr);
+        return BoxAnswer::NotShown;
+    }
+    if (pressed < 0 || std::size_t(pressed) >= list.size()) return BoxAnswer::Cancel;
+    return list[std::size_t(pressed)].answer;
+}
+
+namespace
+{
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix)
+{
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+    {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// Absolute path with symbolic links resolved; for a missing file its folder is resolved and the
+// name appended. Empty when the folder cannot be resolved.
+std::string Resolve(const std::string& path, bool& exists)
+{
+    exists = false;
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer))
+    {
+        exists = true;
+        return buffer;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    const std::string name = path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return {};
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (!::realpath(folder.c_str(), buffer)) return {};
+    std::string out = buffer;
+    if (out.back() != '/') out += '/';
+    return out + name;
+}
+} // namespace
+
+OpenCheck CheckOpenTarget(std::u16string_view target, const std::vector<std::u16string>& allowedFolders)
+{
+    OpenCheck check;
+    for (char16_t c : target)
+        if (c < 0x20 || c == 0x7F) return check;
+    if (StartsWithNoCase(target, u"http://") || StartsWithNoCase(target, u"https://"))
+    {
+        const std::size_t hostStart = target.find(u"//") + 2;
+        if (hostStart >= target.size() || target.find(u' ') != std::u16string_view::npos) return check;
+        check.kind = OpenKind::Address;
+        check.target = kernel::Utf16ToUtf8(target);
+        return check;
+    }
+    // Any other scheme ("file:", "javascript:", …) is refused; a drive-less path has no colon
+    // before its first separator.
+    const std::size_t colon = target.find(u':');
+    const std::size_t separator = target.find_first_of(u"\\/");
+    if (colon != std::u16string_view::npos && (separator == std::u16string_view::npos || colon < separator))
+        return check;
+    if (target.empty() || (target[0] != u'\\' && target[0] != u'/')) return check; // absolute paths only
+
+    bool exists = false;
+    const std::string resolved = Resolve(kernel::NativePath(target), exists);
+    if (resolved.empty()) return check;
+    for (const std::u16string& folder : allowedFolders)
+    {
+        if (folder.empty()) continue;
+        bool folderExists = false;
+        std::string root = Resolve(kernel::NativePath(folder), folderExists);
+        if (!folderExists || root.empty()) continue;
+        if (root.back() != '/') root += '/';
+        if (resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0)
+        {
+            check.kind = exists ? OpenKind::File : OpenKind::Missing;
+            check.target = resolved;
+            return check;
+        }
+    }
+    return check;
+}
+
+int StartProcess(const std::vector<std::string>& argv)
+{
+    if (argv.empty() || argv[0].empty())
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    if (rc != 0)
+    {
+        errno = rc;
+        return -1;
+    }
+    return int(pid);
+}
+
+int OpenWithDesktop(const std::string& target)
+{
+    if (target.empty() || target[0] == '-') return 2;
+    const int pid = StartProcess({"xdg-open", target});
+    if (pid < 0) return errno == ENOMEM ? 8 : 31;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return 31;
+    if (!WIFEXITED(status)) return 31;
+    switch (WEXITSTATUS(status))
+    {
+    case 0: return 33;
+    case 2: return 2;
+    default: return 31; // no program for it, or the program failed
+    }
+}
+
+} // namespace port::desktop

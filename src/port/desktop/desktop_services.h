@@ -1,0 +1,108 @@
+// Desktop services of the desktop port: clipboard, cursors, key state, message boxes and opening a
+// document or web address.
+//
+// Clipboard, cursor and key state need SDL's video subsystem (started on first use, the offscreen
+// driver where there is no display) and belong to the main thread. Message boxes and the open
+// operations may be called from any thread. Failures are reported by the result.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace port::desktop
+{
+
+// Clipboard text. nullopt when there is no text or the clipboard cannot be read.
+std::optional<std::u16string> GetClipboardText();
+// True when the clipboard holds the text afterwards.
+bool SetClipboardText(std::u16string_view text);
+
+// Cursors. A handle is owned by the port and lives until the process ends.
+using CursorHandle = void*;
+// The system cursor for a standard cursor id (32512 arrow … 32651 help); null for any other id or
+// when the system cannot make it.
+CursorHandle LoadSystemCursor(std::int32_t id);
+// Shows the cursor (null hides it) and returns the one shown before (null when hidden).
+CursorHandle SetCursor(CursorHandle cursor);
+
+// Modifier keys, as the keyboard state of the last event pumping says.
+enum class Key
+{
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    RightAlt,
+    LeftGui,
+    RightGui,
+};
+bool IsKeyDown(Key key);
+
+// Message boxes.
+enum class BoxButtons
+{
+    AbortRetryIgnore,
+    Ok,
+    OkCancel,
+    RetryCancel,
+    YesNo,
+    YesNoCancel,
+};
+enum class BoxIcon
+{
+    Information,
+    Warning,
+    Error,
+};
+enum class BoxAnswer
+{
+    Abort,
+    Cancel,
+    Ignore,
+    No,
+    Ok,
+    Retry,
+    Yes,
+    NotShown, // no display (or suppressed): the text went to standard error
+    Failed,
+};
+// True when a message box can be shown: a display server is named and the video driver is not
+// the offscreen or dummy one.
+bool HasDisplay();
+// Shows a modal box and waits for the answer. With suppress set or without a display, writes
+// "caption: text" to standard error and answers NotShown.
+BoxAnswer ShowMessageBox(BoxButtons buttons, BoxIcon icon, std::u16string_view caption,
+                         std::u16string_view text, bool suppress);
+
+// What may be opened with the desktop's default program.
+enum class OpenKind
+{
+    Address, // an http or https address
+    File,    // an existing file inside one of the allowed folders
+    Missing, // a path inside an allowed folder that does not exist
+    Refused, // anything else
+};
+struct OpenCheck
+{
+    OpenKind kind = OpenKind::Refused;
+    std::string target; // the address, or the resolved absolute file path (UTF-8)
+};
+// Decides about a target: http:// and https:// addresses (no control characters or spaces) are
+// addresses; every other text is a file path in program form, allowed only when its resolved path
+// (symbolic links followed) lies inside one of the folders (program form). Thread-safe.
+OpenCheck CheckOpenTarget(std::u16string_view target, const std::vector<std::u16string>& allowedFolders);
+
+// Runs "xdg-open <target>" with an argument vector (no shell) and waits for it. The answer uses
+// the shell's codes: 33 opened, 2 file not found, 31 no program for it, 8 out of memory.
+// Blocks the calling thread.
+int OpenWithDesktop(const std::string& target);
+
+// Starts a program with an argument vector (argv[0] is the program) without waiting. The process
+// id, or -1 with errno set.
+int StartProcess(const std::vector<std::string>& argv);
+
+} // namespace port::desktop

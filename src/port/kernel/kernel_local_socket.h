@@ -1,0 +1,48 @@
+// Local channels of the kernel port: Unix domain stream sockets in the per-user runtime folder,
+// standing in for named pipes. Both ends check that the peer runs as the same user.
+//
+// Every function is thread-safe. A descriptor returned is owned by the caller (LocalClose).
+// Failures return -1 (or false) with the errno value in err.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace port::kernel
+{
+
+// The per-user runtime folder: $XDG_RUNTIME_DIR when it is a folder of this user with no access
+// for others, else /tmp/tarvo-<uid>, created with mode 0700 and checked the same way (a link, a
+// folder of another user or one open to others is refused). Empty on failure.
+std::string RuntimeFolder();
+
+// The socket path of a pipe name: its last component ("\\.\pipe\tarvo" gives "tarvo"), kept to
+// letters, digits, ".", "_" and "-", as "<runtime folder>/<name>.pipe". Empty when the name has
+// no usable last component or the path is too long for a socket.
+std::string LocalSocketPath(std::u16string_view pipeName);
+
+// Listens on the pipe name's socket; a stale socket file left by an ended process is replaced, a
+// live one answers EADDRINUSE (its listener sees the probe as a connection that sends nothing). The socket file is made accessible to the user only.
+int LocalListen(std::u16string_view pipeName, int& err);
+
+// Waits for a connection. A peer of another user is closed at once and refused with EACCES.
+int LocalAccept(int listener, int& err);
+
+// Connects to the pipe name's socket without waiting: ENOENT or ECONNREFUSED when nobody
+// listens, EAGAIN when the listener's queue is full, EACCES when the listener runs as another
+// user.
+int LocalConnect(std::u16string_view pipeName, int& err);
+
+// Writes all bytes (retrying short writes, no SIGPIPE). written holds what went out.
+bool LocalWrite(int fd, const void* data, std::size_t size, std::size_t& written, int& err);
+
+// Reads up to size bytes; 0 at the end of the stream, -1 on failure.
+long LocalRead(int fd, void* data, std::size_t size, int& err);
+
+void LocalClose(int fd);
+
+// Removes the pipe name's socket file (the listener's owner does this at the end).
+void LocalUnlink(std::u16string_view pipeName);
+
+} // namespace port::kernel

@@ -1,0 +1,179 @@
+#include "platform/mos_terminate.h"
+#include "platform/os_registry.h"
+#include "platform/os_windows.h"
+#include "port/kernel/kernel_files.h"
+
+#include "../support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using port::kernel::ProgramPath;
+
+namespace
+{
+
+class DesktopFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/desktop_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        ::setenv("HOME", root.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        ::setenv("TARVO_SAVES", (root + "/saves").c_str(), 1);
+        fs::create_directories(root + "/saves");
+        os = new OS_Windows();
+        os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-RTTI_Node wd,ed,id,nd");
+        os->OS_GetCpuInfo().detected = 1;
+        log = new LogCapture();
+    }
+    void TearDown() override
+    {
+        delete log;
+        delete os;
+        ::unsetenv("TARVO_SAVES");
+        fs::remove_all(root);
+    }
+    bool Logged(const std::string& part) const
+    {
+        for (const std::string& line : log->m_Lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string root;
+    OS_Windows* os = nullptr;
+    LogCapture* log = nullptr;
+};
+
+MOS_StringT<24, 1> Text(const std::u16string& s)
+{
+    return OS_ToString(s);
+}
+
+TEST_F(DesktopFixture, RegistryRoundTripsValuesOfEveryStorableLength)
+{
+    const std::u16string key = u"Software\\Tarvoland\\Client";
+    MOS_StringT<24, 1> out(Text(u"stale"));
+    EXPECT_EQ(os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Language", out), 0);
+    EXPECT_EQ(out.StringMemory_GetLength(), 0);
+
+    for (std::size_t length : {std::size_t(1), std::size_t(127), std::size_t(200), std::size_t(254)})
+    {
+        SCOPED_TRACE(length);
+        std::u16string value;
+        for (std::size_t i = 0; i < length; ++i) value += char16_t(u'a' + i % 26);
+        value[0] = u'\t'; // escaped in the file
+        if (length > 3) value[2] = u'\u00e9';
+        ASSERT_EQ(os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Language", OS_ToTemp(value)), 1);
+        ASSERT_EQ(os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, u"software\\TARVOLAND\\client", u"language", out), 1);
+        EXPECT_EQ(OS_ToStd(out), value);
+    }
+    const std::u16string tooLong(255, u'x');
+    EXPECT_EQ(os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Language", OS_ToTemp(tooLong)), 0);
+
+    // Another value and another root do not disturb it; a fresh store reads the same file.
+    ASSERT_EQ(os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Run", u"line\nbreak\\"), 1);
+    ASSERT_EQ(os->OS_SetRegistryValue(OS_HKEY_LOCAL_MACHINE, OS_ToTemp(key), u"Run", u"other"), 1);
+    OS_RegistryStore store(os->OS_GetRegistryFile());
+    EXPECT_EQ(store.Registry_Get(OS_HKEY_CURRENT_USER, key, u"Run"), std::u16string(u"line\nbreak\\"));
+    EXPECT_EQ(store.Registry_Get(OS_HKEY_LOCAL_MACHINE, key, u"Run"), std::u16string(u"other"));
+
+    EXPECT_EQ(os->OS_DeleteRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Run"), 1);
+    EXPECT_EQ(os->OS_DeleteRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Run"), 0);
+    EXPECT_EQ(os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Run", out), 0);
+    EXPECT_EQ(os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Language", out), 1);
+}
+
+TEST_F(DesktopFixture, RegistryFileWithDamagedLinesKeepsTheGoodOnes)
+{
+    const std::u16string file = os->OS_GetRegistryFile();
+    const std::string native = port::kernel::NativePath(file);
+    std::ofstream(native) << "garbage\nzz\ta\tb\tc\n80000001\tKey\tName\tgood\n\t\t\n";
+    MOS_StringT<24, 1> out;
+    ASSERT_EQ(os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, u"Key", u"Name", out), 1);
+    EXPECT_EQ(OS_ToStd(out), u"good");
+}
+
+TEST_F(DesktopFixture, MessageBoxWithNoMessageBoxGoesToLogAndStandardError)
+{
+    os->OS_GetCommandLine().CommandLine_AddArguments(u"-nomessagebox");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(os->OS_ShowMessageBox(4, 2, u"Question", u"Keep 50%1 of it?"), 2);
+    EXPECT_EQ(os->OS_ShowMessageBox(1, 3, u"Caption", MOS_StringTemp()), 2);
+    // The fatal stop's hook routes the same way.
+    MOS_Terminate_GetHooks().showMessageBox(1, 3, u"Stop", u"broken invariant");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Question: Keep 50%1 of it?"), std::string::npos);
+    EXPECT_NE(err.find("Caption: internal error"), std::string::npos);
+    EXPECT_NE(err.find("Stop: broken invariant"), std::string::npos);
+    EXPECT_TRUE(Logged("Question: Keep 50%1 of it?"));
+    EXPECT_TRUE(Logged("OS_Windows::OS_ShowMessageBox"));
+}
+
+TEST_F(DesktopFixture, MessageBoxWithoutDisplayAnswersIgnoreAndUnknownKindSeven)
+{
+    // The test programs run with the offscreen driver: no display.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(os->OS_ShowMessageBox(6, 1, u"Caption", u"never shown"), 7);
+    EXPECT_EQ(os->OS_ShowMessageBox(0, 1, u"Caption", u"to the log"), 2);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("never shown"), std::string::npos);
+    EXPECT_NE(err.find("Caption: to the log"), std::string::npos);
+    EXPECT_TRUE(Logged("Caption: to the log"));
+}
+
+TEST_F(DesktopFixture, ClipboardRoundTripAndEmptyTextRefused)
+{
+    ASSERT_EQ(os->OS_SetClipboardText(u"Gr\u00fc\u00dfe \U0001F600"), 1);
+    EXPECT_EQ(os->OS_SetClipboardText(MOS_StringTemp()), 0);
+    MOS_StringT<24, 1> out;
+    ASSERT_EQ(os->OS_GetClipboardText(out), 1);
+    EXPECT_EQ(OS_ToStd(out), u"Gr\u00fc\u00dfe \U0001F600");
+}
+
+TEST_F(DesktopFixture, CursorIdsWithoutACursorStayHidden)
+{
+    EXPECT_EQ(os->OS_GetCursorHandle(109), nullptr);
+    EXPECT_EQ(os->OS_GetCursorHandle(109), nullptr);
+    os->OS_SetCursor(109);
+    EXPECT_EQ(os->OS_SetCursor(0), nullptr); // hidden before
+    EXPECT_EQ(os->OS_IsControlDown(1, 1), 0);
+    EXPECT_EQ(os->OS_IsAnyControlDown(), 0);
+}
+
+TEST_F(DesktopFixture, DocumentOpenerRefusesAndReports)
+{
+    {
+        OS_W32DocumentOpener opener(MOS_FileName(), os->OS_GetOpenableFolders());
+        EXPECT_EQ(opener.Run(), 2);
+        EXPECT_TRUE(Logged("No file name given."));
+    }
+    {
+        MOS_FileName missing;
+        missing.FileName_Set(OS_ToTemp(ProgramPath(root + "/saves/Tarvoland/gone.png")));
+        OS_W32DocumentOpener opener(missing, os->OS_GetOpenableFolders());
+        EXPECT_EQ(opener.Run(), 2);
+        EXPECT_TRUE(Logged("Document opened: "));
+        EXPECT_TRUE(Logged("gone.png - The specified file was not found"));
+    }
+    {
+        std::ofstream(root + "/outside.sh") << "#!/bin/sh\n";
+        MOS_FileName outside;
+        outside.FileName_Set(OS_ToTemp(ProgramPath(root + "/outside.sh")));
+        OS_W32DocumentOpener opener(outside, os->OS_GetOpenableFolders());
+        EXPECT_EQ(opener.Run(), 5);
+        EXPECT_TRUE(Logged("Document refused"));
+    }
+    EXPECT_EQ(os->OS_OpenDocument(MOS_FileName()), 1);
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include "port/desktop/desktop_services.h"
+#include "port/kernel/kernel_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace port::desktop;
+
+TEST(DesktopServices, ClipboardRoundTrip)
+{
+    ASSERT_TRUE(SetClipboardText(u"first"));
+    ASSERT_TRUE(SetClipboardText(u"zwei \u00e9\U0001F600"));
+    EXPECT_EQ(GetClipboardText(), std::u16string(u"zwei \u00e9\U0001F600"));
+}
+
+TEST(DesktopServices, OpenTargetAllowList)
+{
+    char pattern[] = "/tmp/open_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    fs::create_directories(root + "/out/sub");
+    fs::create_directories(root + "/other");
+    std::ofstream(root + "/out/sub/picture.png") << "x";
+    std::ofstream(root + "/other/secret.txt") << "x";
+    fs::create_symlink(root + "/other/secret.txt", root + "/out/link.txt");
+    const std::u16string base = port::kernel::ProgramPath(root);
+    const std::vector<std::u16string> allowed = {base + u"\\out\\", base + u"\\missing-folder\\"};
+
+    struct Case
+    {
+        std::u16string target;
+        OpenKind kind;
+    };
+    const Case cases[] = {
+        {u"https://www.example.org/page?a=1", OpenKind::Address},
+        {u"HTTP://example.org/", OpenKind::Address},
+        {u"http://", OpenKind::Refused},
+        {u"http://exa mple.org/", OpenKind::Refused},
+        {u"https://example.org/\n--help", OpenKind::Refused},
+        {u"file:///etc/passwd", OpenKind::Refused},
+        {u"javascript:alert(1)", OpenKind::Refused},
+        {u"ftp://example.org/", OpenKind::Refused},
+        {u"--help", OpenKind::Refused},
+        {u"relative\\picture.png", OpenKind::Refused},
+        {u"", OpenKind::Refused},
+        {base + u"\\out\\sub\\picture.png", OpenKind::File},
+        {base + u"/out/sub/picture.png", OpenKind::File},
+        {base + u"\\out\\sub\\later.png", OpenKind::Missing},
+        {base + u"\\out\\..\\other\\secret.txt", OpenKind::Refused},
+        {base + u"\\out\\link.txt", OpenKind::Refused}, // a link leading out
+        {base + u"\\out", OpenKind::Refused},          // the folder itself
+        {base + u"\\other\\secret.txt", OpenKind::Refused},
+        {u"\\etc\\passwd", OpenKind::Refused},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(port::kernel::Utf16ToUtf8(c.target));
+        const OpenCheck check = CheckOpenTarget(c.target, allowed);
+        EXPECT_EQ(check.kind, c.kind);
+        if (c.kind == OpenKind::File)
+        {
+            EXPECT_EQ(check.target, fs::canonical(root + "/out/sub/picture.png").string());
+        }
+        if (c.kind == OpenKind::Refused)
+        {
+            EXPECT_TRUE(check.target.empty());
+        }
+    }
+    fs::remove_all(root);
+}
+
+TEST(DesktopServices, MessageBoxSuppressedWritesStandardError)
+{
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessageBox(BoxButtons::YesNo, BoxIcon::Error, u"Title", u"Text \u00e9", true), BoxAnswer::NotShown);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Title: Text \xc3\xa9\n");
+    EXPECT_FALSE(HasDisplay()); // offscreen driver in the tests
+}
