@@ -59,7 +59,16 @@ bool SetFromUTF8(MOS_StringT<24, 1>& out, const char* bytes, size_t n)
         return true;
     }
     char16_t* buffer = out.StringMemory_SetLength(static_cast<int32_t>(n), 0, 0);
-    ptrdiff_t written = MOS_UTF8ToUTF16(bytes, n, buffer);
+    // Plain ASCII is widened directly; the converter takes over at the first other byte.
+    size_t ascii = 0;
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(bytes);
+    while (ascii < n && u[ascii] < 0x80)
+    {
+        buffer[ascii] = u[ascii];
+        ++ascii;
+    }
+    ptrdiff_t rest = ascii < n ? MOS_UTF8ToUTF16(bytes + ascii, n - ascii, buffer + ascii) : 0;
+    ptrdiff_t written = rest < 0 ? -1 : static_cast<ptrdiff_t>(ascii) + rest;
     if (written < 0)
     {
         out = MOS_StringT<24, 1>();
