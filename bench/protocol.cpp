@@ -67,8 +67,8 @@ const ZipData& Zip()
         ZipData d;
         for (int i = 0; i < 400; ++i)
             d.text += "item id=" + std::to_string(5000 + i) + " tpl=anim_" + std::to_string(i % 17) +
-                      " owner=123456 slot=" + std::to_string(i % 9) + " name=\"Item number " + std::to_string(i) +
-                      "\"\n";
+                      " owner=123456 slot=" + std::to_string(i % 9) + " name=\"Item number " +
+                      std::to_string(i) + "\"\n";
         uLongf n = compressBound(d.text.size());
         d.packed.resize(n);
         compress(d.packed.data(), &n, reinterpret_cast<const Bytef*>(d.text.data()), d.text.size());

@@ -63,8 +63,8 @@ int ANW_NamedPipe::TakeMessages(std::string& bytes)
         if (bytes[i] != 0 || bytes[i + 1] != 0) continue;
         MOS_StringT<24, 1> text;
         for (size_t k = start; k < i; k += 2)
-            text.StringMemory_AppendChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[k]) |
-                                                               static_cast<unsigned char>(bytes[k + 1]) << 8));
+            text.StringMemory_AppendChar(static_cast<char16_t>(
+                static_cast<unsigned char>(bytes[k]) | static_cast<unsigned char>(bytes[k + 1]) << 8));
         m_ReceivedCommands.Queue_Push(text);
         start = i + 2;
     }
@@ -93,7 +93,8 @@ int32_t ANW_NamedPipe::Run()
                 continue;
             }
             if (err == EAGAIN || err == EINTR || err == ECONNABORTED) continue;
-            PipeLog(RTTI_Class::LOG_ERROR, method, WithCode("Error while waiting for client connect. Error code = ", err));
+            PipeLog(RTTI_Class::LOG_ERROR, method,
+                    WithCode("Error while waiting for client connect. Error code = ", err));
             break;
         }
         // Reading from the client until it closes its end.

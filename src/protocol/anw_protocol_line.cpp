@@ -27,7 +27,10 @@ std::shared_ptr<const ANW_MessageKey> g_Key;
 
 const char kHex[] = "0123456789abcdef";
 
-bool IsWhite(char16_t u) { return u == 0x20 || (u >= 9 && u <= 13); }
+bool IsWhite(char16_t u)
+{
+    return u == 0x20 || (u >= 9 && u <= 13);
+}
 
 int HexValue(char16_t u)
 {
@@ -154,7 +157,10 @@ void ANW_SetMessageKey(std::string_view key)
     g_Key = std::move(made);
 }
 
-std::string_view ANW_GetDefaultMessageKey() { return kDefaultKey; }
+std::string_view ANW_GetDefaultMessageKey()
+{
+    return kDefaultKey;
+}
 
 int ANW_Line_Sign(const MOS_StringT<24, 1>& message, uint32_t& sequence, MOS_StringT<24, 1>& line,
                   MOS_StringT<24, 1>& body)
@@ -192,7 +198,8 @@ int ANW_Line_IsStatusLine(const MOS_StringT<24, 1>& line)
 {
     const char16_t* t = line.StringMemory_GetText();
     int32_t n = line.StringMemory_GetLength();
-    return StartsNoCase(t, n, "connected") || StartsNoCase(t, n, "notconnected") || StartsNoCase(t, n, "quit");
+    return StartsNoCase(t, n, "connected") || StartsNoCase(t, n, "notconnected") ||
+           StartsNoCase(t, n, "quit");
 }
 
 int ANW_Line_Verify(const MOS_StringT<24, 1>& line, MOS_StringT<24, 1>& message)
@@ -383,7 +390,8 @@ MOS_StringT<24, 1> ANW_MaskSecrets(const MOS_StringT<24, 1>& message)
     }
     else if (wordIs(command, "server_move") && words.size() > 2)
         mask[2] = true;
-    static const char* const kSecretNames[] = {"key", "token", "session", "sessionkey", "password", "login_token"};
+    static const char* const kSecretNames[] = {"key",        "token",    "session",
+                                               "sessionkey", "password", "login_token"};
     for (size_t w = 1; w < words.size(); ++w)
     {
         int32_t eq = words[w].begin;

@@ -23,7 +23,10 @@ class FakeTransport : public NET_Transport_Client_IPW_Txt
 {
 public:
     explicit FakeTransport(FakeState* state) : m_State(state) {}
-    void Transport_QueueLine(const MOS_StringT<24, 1>& line) override { m_State->sent.push_back(Narrow(line)); }
+    void Transport_QueueLine(const MOS_StringT<24, 1>& line) override
+    {
+        m_State->sent.push_back(Narrow(line));
+    }
     MOS_StringT<24, 1> Transport_GetLine() override
     {
         if (m_State->received.empty()) return MOS_StringT<24, 1>();
@@ -40,7 +43,10 @@ private:
     FakeState* m_State;
 };
 
-double FrozenClock() { return 100.0; }
+double FrozenClock()
+{
+    return 100.0;
+}
 
 class TestMarshaler : public ANW_Marshaler_Base
 {
@@ -68,10 +74,11 @@ public:
         return 1;
     }
     void Marshaler_SendLogin() override { SendMessageString(MOS_StringT<24, 1>(u"auths3 movedlogin"), 1); }
-    void OnEventHello(const MOS_StringT<24, 1>& sv, const MOS_StringT<24, 1>& pv, const MOS_StringT<24, 1>& key,
-                      int64_t t) override
+    void OnEventHello(const MOS_StringT<24, 1>& sv, const MOS_StringT<24, 1>& pv,
+                      const MOS_StringT<24, 1>& key, int64_t t) override
     {
-        m_Events.push_back("hello " + Narrow(sv) + "|" + Narrow(pv) + "|" + Narrow(key) + "|" + std::to_string(t));
+        m_Events.push_back("hello " + Narrow(sv) + "|" + Narrow(pv) + "|" + Narrow(key) + "|" +
+                           std::to_string(t));
     }
     void OnEventErrorReceived(int32_t code, const MOS_StringT<24, 1>& text) override
     {
@@ -100,7 +107,8 @@ public:
     }
     void OnDownload(const EVS_RecordT<const unsigned char*, int, uint64_t>& r)
     {
-        std::string data = r.Arg<0>() ? std::string(reinterpret_cast<const char*>(r.Arg<0>()), r.Arg<1>()) : "<none>";
+        std::string data =
+            r.Arg<0>() ? std::string(reinterpret_cast<const char*>(r.Arg<0>()), r.Arg<1>()) : "<none>";
         m_Calls.push_back("download " + data + " " + std::to_string(r.Arg<1>()));
     }
     std::vector<std::string> m_Calls;
@@ -202,8 +210,9 @@ TEST_F(Marshaler, LogMessagesMasksSecrets)
 TEST_F(Marshaler, BaseMessages)
 {
     Connect();
-    Receive({SignedLine("HELLO SV=3 pV=a=b== KEY=abcdef other=1"), SignedLine("time 12 -5"), SignedLine("erro 17 3 bad"),
-             SignedLine("ping"), SignedLine("hello key=k"), SignedLine("custom 1")});
+    Receive({SignedLine("HELLO SV=3 pV=a=b== KEY=abcdef other=1"), SignedLine("time 12 -5"),
+             SignedLine("erro 17 3 bad"), SignedLine("ping"), SignedLine("hello key=k"),
+             SignedLine("custom 1")});
     std::vector<std::string> expected = {"hello 3|a=b==|abcdef|-1", "time 12 -5", "erro 17 bad", "ping",
                                          "hello ||k|-1"};
     EXPECT_EQ(expected, m_Marshaler.m_Events);
@@ -239,7 +248,7 @@ TEST_F(Marshaler, ContainerInsideContainerKeepsTheOuterLines)
     std::string inner = ZipContainer("custom inner1\ncustom inner2");
     std::string outer = ZipContainer("custom a\n" + inner + "\ncustom b\n\ncustom \"q\nq\"\ncustom c");
     Receive({SignedLine(outer), SignedLine("custom after")});
-    std::vector<std::string> expected = {"custom a",          "custom inner1", "custom inner2", "custom b",
+    std::vector<std::string> expected = {"custom a",        "custom inner1", "custom inner2", "custom b",
                                          "custom \"q\nq\"", "custom c",      "custom after"};
     EXPECT_EQ(expected, m_Marshaler.m_Dispatched);
 }
@@ -303,8 +312,10 @@ TEST_F(Marshaler, QuotingRoundTrips)
 TEST_F(Marshaler, WebApiCallsAndReplies)
 {
     Receiver receiver;
-    EVS_Connect(m_Marshaler.GenericAPICallBack, &m_Marshaler, &receiver, receiver.m_ApiHandler, &Receiver::OnApi);
-    EVS_Connect(m_Marshaler.DownloadFinished, &m_Marshaler, &receiver, receiver.m_DownloadHandler, &Receiver::OnDownload);
+    EVS_Connect(m_Marshaler.GenericAPICallBack, &m_Marshaler, &receiver, receiver.m_ApiHandler,
+                &Receiver::OnApi);
+    EVS_Connect(m_Marshaler.DownloadFinished, &m_Marshaler, &receiver, receiver.m_DownloadHandler,
+                &Receiver::OnDownload);
     Connect();
     m_Marshaler.m_LoggedIn = 1;
     EXPECT_EQ(1000000001u, m_Marshaler.Marshaler_CallApi(Utf8("chat_scene_send"), MOS_StringT<24, 1>()));
@@ -322,9 +333,9 @@ TEST_F(Marshaler, WebApiCallsAndReplies)
              SignedLine("api 9 download \"{\\\"error\\\":true}\" e"), SignedLine("api 10 x")});
     std::vector<std::string> replies = {"reply 1000000005 chat_edit {\"a\":1}", "reply 0 chat_edit {}"};
     EXPECT_EQ(replies, m_Marshaler.m_Events);
-    std::vector<std::string> calls = {"api chat_edit 0",      "api other 1000000005", "download abc 3", "api download 7",
-                                      "download <none> 0", "api download 8",       "download <none> 0",
-                                      "api download 9"};
+    std::vector<std::string> calls = {"api chat_edit 0",   "api other 1000000005", "download abc 3",
+                                      "api download 7",    "download <none> 0",    "api download 8",
+                                      "download <none> 0", "api download 9"};
     EXPECT_EQ(calls, receiver.m_Calls);
     EXPECT_TRUE(Logged("download error received "));
     EXPECT_TRUE(Logged("CMD_API ignored due to missing/empty parameter"));

@@ -12,7 +12,8 @@ namespace
 std::string NextCommand(ANW_NamedPipe& pipe)
 {
     // The server thread queues the text; wait for it on the queue, not on a clock.
-    for (int i = 0; i < 20000 && pipe.m_ReceivedCommands.Queue_GetCount() == 0; ++i) OS_Thread::Thread_Sleep(1);
+    for (int i = 0; i < 20000 && pipe.m_ReceivedCommands.Queue_GetCount() == 0; ++i)
+        OS_Thread::Thread_Sleep(1);
     return Narrow(pipe.m_ReceivedCommands.Queue_Pop());
 }
 } // namespace
