@@ -422,8 +422,12 @@ void ANW_Marshaler_Base::Heartbeat(float rate)
         if (result == ANW_LINE_CONTAINER)
         {
             // The inner lines come first; what the outer container still holds follows them.
+            if (m_Pending.size() >= MAX_CONTAINER_NESTING)
+            {
+                ANW_Log(RTTI_Class::LOG_WARN, "ANW_Marshaler_Base::Heartbeat", u"containers nested too deep");
+                continue;
+            }
             m_Pending.push_back(std::make_unique<MOS_StringTokenizer>(text, 1, u'\n'));
-            if (m_Pending.size() > 16) m_Pending.erase(m_Pending.begin());
             continue;
         }
         if (m_LogMessages)

@@ -43,6 +43,9 @@ class ANW_Marshaler_Base : public RTTI_Node
     RTTI_DECLARE_CLASS(ANW_Marshaler_Base)
 
 public:
+    // Containers inside containers are unpacked to this depth; a deeper one is refused.
+    static constexpr size_t MAX_CONTAINER_NESTING = 8;
+
     struct MsgData
     {
         MOS_StringT<24, 1> m_Text;

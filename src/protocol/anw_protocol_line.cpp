@@ -161,20 +161,17 @@ void ANW_MessageKey::MessageKey_Tag(const char* bytes, size_t length, char tag[8
     }
 }
 
-const ANW_MessageKey& ANW_GetMessageKey()
+std::shared_ptr<const ANW_MessageKey> ANW_GetMessageKey()
 {
     std::lock_guard<std::mutex> lock(g_KeyLock);
     if (!g_Key) g_Key = std::make_shared<const ANW_MessageKey>(kDefaultKey);
-    return *g_Key;
+    return g_Key;
 }
 
 void ANW_SetMessageKey(std::string_view key)
 {
     auto made = std::make_shared<const ANW_MessageKey>(key);
     std::lock_guard<std::mutex> lock(g_KeyLock);
-    // The former key stays alive: callers may still hold a reference to it.
-    static std::vector<std::shared_ptr<const ANW_MessageKey>> retired;
-    if (g_Key) retired.push_back(g_Key);
     g_Key = std::move(made);
 }
 
@@ -200,7 +197,7 @@ int ANW_Line_Sign(const MOS_StringT<24, 1>& message, uint32_t& sequence, MOS_Str
     if (n < 0) return 0;
     bytes.resize(static_cast<size_t>(nd) + 1 + static_cast<size_t>(n));
     char tag[8];
-    ANW_GetMessageKey().MessageKey_Tag(bytes.data(), bytes.size(), tag);
+    ANW_GetMessageKey()->MessageKey_Tag(bytes.data(), bytes.size(), tag);
     const int32_t bodyLength = static_cast<int32_t>(bytes.size());
     char16_t* out = line.StringMemory_SetLength(9 + bodyLength, 0, 0);
     for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(tag[i]);
@@ -244,7 +241,7 @@ int ANW_Line_Verify(const MOS_StringT<24, 1>& line, MOS_StringT<24, 1>& message)
         std::string bytes(static_cast<size_t>(end - begin), '\0');
         for (int32_t i = begin; i < end; ++i) bytes[static_cast<size_t>(i - begin)] = static_cast<char>(t[i]);
         char tag[8];
-        ANW_GetMessageKey().MessageKey_Tag(bytes.data(), bytes.size(), tag);
+        ANW_GetMessageKey()->MessageKey_Tag(bytes.data(), bytes.size(), tag);
         for (int i = 0; i < 8; ++i)
             if (HexValue(t[i]) != HexValue(static_cast<unsigned char>(tag[i])))
             {
