@@ -225,6 +225,16 @@ TEST_F(Marshaler, BaseMessages)
     EXPECT_EQ(nullptr, m_Marshaler.Marshaler_GetTransport());
 }
 
+TEST_F(Marshaler, NotConnectedDropsTheTransportQuietly)
+{
+    m_Marshaler.Marshaler_Connect(MOS_StringT<24, 1>(u"host"), MOS_StringT<24, 1>(u" 81x"), 0);
+    EXPECT_EQ(81, m_State.port);
+    Receive({"NotConnected"});
+    EXPECT_EQ(nullptr, m_Marshaler.Marshaler_GetTransport());
+    EXPECT_EQ(0, m_Marshaler.Marshaler_IsConnected());
+    EXPECT_EQ(0, m_Marshaler.Marshaler_GetBytesReceived());
+}
+
 TEST_F(Marshaler, ServerMoveReconnectsAndLogsInOnHello)
 {
     Connect();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -291,4 +293,28 @@ TEST_F(ProtocolLine, MasksSecretsForLogLines)
         {"chat hello key", "chat hello key"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.out, Narrow(ANW_MaskSecrets(Utf8(c.in))));
+}
+
+TEST_F(ProtocolLine, ModelIsReadFromADataFile)
+{
+    std::vector<int32_t> table = TestModel::Table();
+    std::string path = ::testing::TempDir() + "/test_model.bin";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    for (int32_t v : table)
+    {
+        unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        std::fwrite(b, 1, 4, f);
+    }
+    std::fputc(0, f); // a stray byte: no whole number of integers
+    std::fclose(f);
+    ANW_ContextModel model;
+    EXPECT_EQ(0, model.ContextModel_LoadFromFile(path.c_str()));
+    EXPECT_TRUE(model.ContextModel_IsEmpty());
+    ASSERT_EQ(0, truncate(path.c_str(), static_cast<off_t>(table.size() * 4)));
+    ASSERT_EQ(1, model.ContextModel_LoadFromFile(path.c_str()));
+    EXPECT_EQ(table, model.ContextModel_GetTable());
+    EXPECT_EQ("hab", Narrow(ANW_CodedPayload_DecodeWithModel(model, Encode(model, "hab"), 2048)));
+    EXPECT_EQ(0, model.ContextModel_LoadFromFile((path + ".missing").c_str()));
 }
