@@ -114,7 +114,10 @@ TEST_F(JobTest, WaitForFlagChecksTimeFirstThenFlagAndConnection)
 {
     struct Lost : ANW_Marshaler_Base
     {
+        Lost() : ANW_Marshaler_Base(nullptr) {}
         int Marshaler_IsConnected() override { return 0; }
+        int ProcessMessage(const MOS_StringT<24, 1>&) override { return 0; }
+        void Marshaler_SendLogin() override {}
     } lost;
     THT_Thread::FlagRecord flag;
     flag.flag = 1;
