@@ -1,0 +1,31 @@
+#include "data/des_report.h"
+
+#include "data/des_file.h"
+#include "data/des_text.h"
+#include "platform/mos_terminate.h"
+#include "runtime/rtti_class.h"
+#include "runtime/rtti_node.h"
+
+bool DES_ChecksEnabled()
+{
+    return MOS_CheckFlag.load() != 0;
+}
+
+void DES_Terminate(std::u16string_view where, std::u16string_view message)
+{
+    MOS_CheckFlag = 0;
+    MOS_Terminate_StringConcat(DES_Temp(where), DES_Temp(message) + u"");
+}
+
+void DES_LogError(const char* method, std::u16string_view text)
+{
+    RTTI_Class* cls = DES_File::GetLogClass();
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
+        cls->Class_Log(RTTI_Class::LOG_ERROR, method, DES_Temp(text));
+}
+
+RTTI_Class* DES_File::GetLogClass()
+{
+    static MOS_Static::Node<RTTI_Class, 1> node;
+    return RTTI_BuildStaticClass<DES_File>(node, "DES_File", &RTTI_Node::GetStaticClass);
+}

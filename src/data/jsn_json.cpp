@@ -1,0 +1,702 @@
+#include "data/jsn_json.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "base/mos_static.h"
+#include "platform/os_critical_section.h"
+#include <string>
+
+// ---- JSN_Node ----
+
+JSN_Node::~JSN_Node()
+{
+    Node_Detach();
+}
+
+void JSN_Node::Node_Detach()
+{
+    if (m_Connector) m_Connector->Connector_GetOwner()->Node_RemoveChild(this);
+}
+
+int JSN_Node::Node_RemoveChild(JSN_Node*)
+{
+    return 0;
+}
+int JSN_Node::Node_CopyFrom(JSN_Node*, int)
+{
+    return 0;
+}
+JSN_Node* JSN_Node::Node_Clone() const
+{
+    return nullptr;
+}
+int JSN_Node::Node_Merge(const JSN_Node*, int)
+{
+    return 0;
+}
+
+JSN_Section* JSN_Node::Node_AsSection(JSN_Node* node)
+{
+    return node->Node_GetType() == TYPE_SECTION ? static_cast<JSN_Section*>(node) : nullptr;
+}
+JSN_Array* JSN_Node::Node_AsArray(JSN_Node* node)
+{
+    return node->Node_GetType() == TYPE_ARRAY ? static_cast<JSN_Array*>(node) : nullptr;
+}
+JSN_Value* JSN_Node::Node_AsValue(JSN_Node* node)
+{
+    return node->Node_GetType() == TYPE_VALUE ? static_cast<JSN_Value*>(node) : nullptr;
+}
+const JSN_Section* JSN_Node::Node_AsSection(const JSN_Node* node)
+{
+    return node->Node_GetType() == TYPE_SECTION ? static_cast<const JSN_Section*>(node) : nullptr;
+}
+const JSN_Array* JSN_Node::Node_AsArray(const JSN_Node* node)
+{
+    return node->Node_GetType() == TYPE_ARRAY ? static_cast<const JSN_Array*>(node) : nullptr;
+}
+const JSN_Value* JSN_Node::Node_AsValue(const JSN_Node* node)
+{
+    return node->Node_GetType() == TYPE_VALUE ? static_cast<const JSN_Value*>(node) : nullptr;
+}
+
+namespace
+{
+
+// True when the node lies below the container (so deleting a child of the container may delete it).
+bool IsBelow(const JSN_Node* node, const JSN_Node* container)
+{
+    for (const JSN_Node::ConnectorBase* c = node->Node_GetConnector(); c;
+         c = c->Connector_GetOwner()->Node_GetConnector())
+        if (c->Connector_GetOwner() == container) return true;
+    return false;
+}
+
+} // namespace
+
+static_assert(sizeof(JSN_Section::Connector) <= JSN_Node::CONNECTOR_SIZE, "connector storage too small");
+static_assert(sizeof(JSN_Array::Connector) <= JSN_Node::CONNECTOR_SIZE, "connector storage too small");
+
+// ---- JSN_Section ----
+
+JSN_Section::~JSN_Section()
+{
+    Section_Clear();
+}
+
+void JSN_Section::Section_Unlink(Connector* c)
+{
+    if (c->m_Prev)
+        c->m_Prev->m_Next = c->m_Next;
+    else
+        m_First = c->m_Next;
+    if (c->m_Next)
+        c->m_Next->m_Prev = c->m_Prev;
+    else
+        m_Last = c->m_Prev;
+    c->m_Prev = c->m_Next = nullptr;
+    --m_Count;
+}
+
+int JSN_Section::Node_RemoveChild(JSN_Node* node)
+{
+    if (!node || !node->m_Connector || node->m_Connector->Connector_GetOwner() != this) return 0;
+    Connector* c = static_cast<Connector*>(node->m_Connector);
+    node->m_Connector = nullptr;
+    Section_Unlink(c);
+    c->~Connector();
+    return 1;
+}
+
+JSN_Section::Connector* JSN_Section::Section_AppendMember(JSN_View name, JSN_Node* node)
+{
+    return Section_Link(new (node->Node_GetConnectorStorage()) Connector(this, node, name));
+}
+
+JSN_Section::Connector* JSN_Section::Section_Link(Connector* c)
+{
+    c->m_Child->m_Connector = c;
+    c->m_Prev = m_Last;
+    if (m_Last)
+        m_Last->m_Next = c;
+    else
+        m_First = c;
+    m_Last = c;
+    ++m_Count;
+    return c;
+}
+
+void JSN_Section::Section_TakeMembers(JSN_Section& other)
+{
+    if (!other.m_First || &other == this) return;
+    for (Connector* c = other.m_First; c; c = c->m_Next) c->m_Owner = this;
+    other.m_First->m_Prev = m_Last;
+    if (m_Last)
+        m_Last->m_Next = other.m_First;
+    else
+        m_First = other.m_First;
+    m_Last = other.m_Last;
+    m_Count += other.m_Count;
+    other.m_First = other.m_Last = nullptr;
+    other.m_Count = 0;
+}
+
+JSN_Section::Connector* JSN_Section::Section_SetMember(JSN_View name, JSN_Node* node)
+{
+    if (name.m_Length == 0 || !node || node == this) return nullptr;
+    Connector* existing = Section_FindMember(name);
+    if (existing && existing->m_Child == node) return existing;
+    // When a member goes or the node moves, the name may be one that goes with them: copy it.
+    JSN_String copy;
+    if (existing || node->m_Connector)
+    {
+        copy = name;
+        name = JSN_ToView(copy);
+    }
+    node->Node_Detach(); // before the old member goes: the node may lie inside it
+    if (existing) delete existing->m_Child;
+    return Section_AppendMember(name, node);
+}
+
+JSN_Section::Connector* JSN_Section::Section_FindMember(JSN_View name) const
+{
+    for (Connector* c = m_First; c; c = c->m_Next)
+        if (JSN_Equals(JSN_ToView(c->m_Name), name)) return c;
+    return nullptr;
+}
+
+JSN_Section* JSN_Section::Section_GetSection(JSN_View name, int create)
+{
+    if (Connector* c = Section_FindMember(name))
+        if (JSN_Section* s = Node_AsSection(c->m_Child)) return s;
+    if (!create || name.m_Length == 0) return nullptr;
+    JSN_Section* s = new JSN_Section();
+    Section_SetMember(name, s);
+    return s;
+}
+
+JSN_Value* JSN_Section::Section_GetValue(JSN_View name, int create)
+{
+    if (Connector* c = Section_FindMember(name))
+        if (JSN_Value* v = Node_AsValue(c->m_Child)) return v;
+    if (!create || name.m_Length == 0) return nullptr;
+    JSN_Value* v = new JSN_Value();
+    Section_SetMember(name, v);
+    return v;
+}
+
+JSN_Array* JSN_Section::Section_LookupArray(JSN_View name, int create)
+{
+    if (Connector* c = Section_FindMember(name))
+        if (JSN_Array* a = Node_AsArray(c->m_Child)) return a;
+    if (!create || name.m_Length == 0) return nullptr;
+    JSN_Array* a = new JSN_Array();
+    Section_SetMember(name, a);
+    return a;
+}
+
+JSN_Array* JSN_Section::Section_GetArray(JSN_View name, int32_t capacity)
+{
+    JSN_Array* a = nullptr;
+    if (Connector* c = Section_FindMember(name)) a = Node_AsArray(c->m_Child);
+    if (!a)
+    {
+        a = new JSN_Array();
+        if (!Section_SetMember(name, a))
+        {
+            delete a;
+            return nullptr;
+        }
+    }
+    a->Array_Reserve(capacity);
+    return a;
+}
+
+int32_t JSN_Section::Section_Clear()
+{
+    const int32_t former = static_cast<int32_t>(m_Count);
+    while (m_First) delete m_First->m_Child;
+    return former;
+}
+
+JSN_Section* JSN_Section::Section_GetSectionOr(JSN_Node* section, JSN_View name, JSN_Node* fallback)
+{
+    if (section)
+    {
+        if (JSN_Section* s = Node_AsSection(section))
+        {
+            if (Connector* c = s->Section_FindMember(name)) return Node_AsSection(c->m_Child);
+        }
+    }
+    return fallback ? Node_AsSection(fallback) : nullptr;
+}
+
+JSN_Node* JSN_Section::Section_FindNumbered(JSN_View name, int32_t number, int plainName,
+                                            JSN_Node* fallback) const
+{
+    JSN_String numbered(name);
+    const std::string digits = std::to_string(number);
+    numbered += digits.c_str();
+    if (Connector* c = Section_FindMember(JSN_ToView(numbered))) return c->m_Child;
+    if (plainName)
+        if (Connector* c = Section_FindMember(name)) return c->m_Child;
+    return fallback;
+}
+
+int64_t JSN_Section::Section_GetInt(JSN_View name, int64_t fallback, int acceptBoolean) const
+{
+    Connector* c = Section_FindMember(name);
+    if (!c) return fallback;
+    const JSN_Value* v = Node_AsValue(static_cast<const JSN_Node*>(c->m_Child));
+    if (!v) return fallback;
+    if (v->Value_GetKind() == JSN_Value::KIND_INTEGER) return v->Value_GetInteger();
+    if (v->Value_GetKind() == JSN_Value::KIND_BOOLEAN && acceptBoolean) return v->Value_GetFlag();
+    return fallback;
+}
+
+const JSN_String& JSN_Section::Section_GetStringOrDefault(JSN_View name, const JSN_String& fallback) const
+{
+    if (Connector* c = Section_FindMember(name))
+        if (const JSN_Value* v = Node_AsValue(static_cast<const JSN_Node*>(c->m_Child)))
+            return v->Value_GetString(fallback);
+    return JSN_Value::StringReferences::StringReferences_Get(JSN_ToView(fallback));
+}
+
+JSN_Node* JSN_Section::Node_GetChild(int32_t index)
+{
+    if (index < 0) return nullptr;
+    Connector* c = m_First;
+    for (; c && index > 0; --index) c = c->m_Next;
+    return c ? c->m_Child : nullptr;
+}
+
+const JSN_Node* JSN_Section::Node_GetChildConst(int32_t index) const
+{
+    return const_cast<JSN_Section*>(this)->Node_GetChild(index);
+}
+
+int JSN_Section::Node_CopyFrom(JSN_Node* other, int copy)
+{
+    JSN_Section* o = Node_AsSection(other);
+    if (!o || o == this) return 0;
+    int set = 0;
+    Connector* c = o->m_First;
+    while (c)
+    {
+        Connector* next = c->m_Next; // a move takes c out of the other section
+        JSN_Node* node = copy ? c->m_Child->Node_Clone() : c->m_Child;
+        if (Section_SetMember(JSN_ToView(c->m_Name), node))
+            ++set;
+        else if (copy)
+            delete node;
+        c = next;
+    }
+    return set;
+}
+
+JSN_Node* JSN_Section::Node_Clone() const
+{
+    JSN_Section* s = new JSN_Section();
+    for (Connector* c = m_First; c; c = c->m_Next)
+        s->Section_AppendMember(JSN_ToView(c->m_Name), c->m_Child->Node_Clone());
+    return s;
+}
+
+int JSN_Section::Node_Merge(const JSN_Node* other, int mode)
+{
+    const JSN_Section* o = Node_AsSection(other);
+    if (!o) return 0;
+    if (o == this) return 1;
+    // A source below this section could be deleted by a replacement: merge from a copy then.
+    std::unique_ptr<JSN_Node> copy;
+    if (IsBelow(o, this))
+    {
+        copy.reset(o->Node_Clone());
+        o = static_cast<const JSN_Section*>(copy.get());
+    }
+    std::vector<std::pair<const Connector*, JSN_Node*>> added;
+    for (const Connector* c = o->m_First; c; c = c->m_Next)
+    {
+        Connector* mine = Section_FindMember(JSN_ToView(c->m_Name));
+        if (mine)
+        {
+            if (mode == 2)
+                Section_SetMember(JSN_ToView(c->m_Name), c->m_Child->Node_Clone());
+            else
+                mine->m_Child->Node_Merge(c->m_Child, mode);
+        }
+        else if (mode == 0)
+        {
+            added.emplace_back(c, c->m_Child->Node_Clone());
+        }
+    }
+    for (auto& [c, node] : added) Section_AppendMember(JSN_ToView(c->m_Name), node);
+    return 1;
+}
+
+// ---- JSN_Array ----
+
+JSN_Array::~JSN_Array()
+{
+    Array_Resize(0);
+}
+
+int JSN_Array::Node_RemoveChild(JSN_Node* node)
+{
+    if (!node || !node->m_Connector || node->m_Connector->Connector_GetOwner() != this) return 0;
+    Connector* c = static_cast<Connector*>(node->m_Connector);
+    node->m_Connector = nullptr;
+    m_Slots[c->m_Index] = nullptr;
+    c->~Connector();
+    return 1;
+}
+
+void JSN_Array::Array_Append(JSN_Node* node)
+{
+    Connector* c =
+        new (node->Node_GetConnectorStorage()) Connector(this, node, static_cast<int32_t>(m_Slots.size()));
+    node->m_Connector = c;
+    m_Slots.push_back(c);
+}
+
+JSN_Array::Connector* JSN_Array::Array_SetAt(int32_t index, JSN_Node* node)
+{
+    if (index < 0 || !node || node == this) return nullptr;
+    if (index < static_cast<int32_t>(m_Slots.size()))
+    {
+        Connector* slot = m_Slots[index];
+        if (slot && slot->m_Child == node) return slot;
+    }
+    node->Node_Detach(); // first: the node may lie inside the element it replaces
+    if (index < static_cast<int32_t>(m_Slots.size()))
+    {
+        if (Connector* slot = m_Slots[index]) delete slot->m_Child;
+    }
+    else
+    {
+        m_Slots.resize(static_cast<size_t>(index) + 1, nullptr);
+    }
+    Connector* c = new (node->Node_GetConnectorStorage()) Connector(this, node, index);
+    node->m_Connector = c;
+    m_Slots[index] = c;
+    return c;
+}
+
+JSN_Node* JSN_Array::Array_GetNode(int32_t index) const
+{
+    if (index < 0 || index >= static_cast<int32_t>(m_Slots.size())) return nullptr;
+    Connector* c = m_Slots[index];
+    return c ? c->m_Child : nullptr;
+}
+
+JSN_Section* JSN_Array::Array_GetSection(int32_t index)
+{
+    if (JSN_Node* n = Array_GetNode(index))
+        if (JSN_Section* s = Node_AsSection(n)) return s;
+    if (index < 0) return nullptr;
+    JSN_Section* s = new JSN_Section();
+    Array_SetAt(index, s);
+    return s;
+}
+
+JSN_Array* JSN_Array::Array_GetArray(int32_t index, int create)
+{
+    if (JSN_Node* n = Array_GetNode(index))
+        if (JSN_Array* a = Node_AsArray(n)) return a;
+    if (!create || index < 0) return nullptr;
+    JSN_Array* a = new JSN_Array();
+    Array_SetAt(index, a);
+    return a;
+}
+
+JSN_Value* JSN_Array::Array_GetValue(int32_t index, int create)
+{
+    if (JSN_Node* n = Array_GetNode(index))
+        if (JSN_Value* v = Node_AsValue(n)) return v;
+    if (!create || index < 0) return nullptr;
+    JSN_Value* v = new JSN_Value();
+    Array_SetAt(index, v);
+    return v;
+}
+
+JSN_Array* JSN_Array::Array_Resize(int32_t count)
+{
+    if (count < 0) return this; // a caller's fault; nothing changes
+    while (static_cast<int32_t>(m_Slots.size()) > count)
+    {
+        if (Connector* c = m_Slots.back()) delete c->m_Child; // empties the slot
+        m_Slots.pop_back();
+    }
+    if (static_cast<int32_t>(m_Slots.size()) < count) m_Slots.resize(count, nullptr);
+    return this;
+}
+
+JSN_Array* JSN_Array::Array_Reserve(int32_t capacity)
+{
+    if (capacity > 0) m_Slots.reserve(capacity);
+    return this;
+}
+
+int32_t JSN_Array::Array_GetFloats(float* output, int32_t maximum) const
+{
+    int32_t n = 0;
+    const int32_t count = static_cast<int32_t>(m_Slots.size());
+    for (int32_t i = 0; i < count && i < maximum; ++i)
+    {
+        const JSN_Node* node = Array_GetNode(i);
+        const JSN_Value* v = node ? Node_AsValue(node) : nullptr;
+        if (!v) continue;
+        if (v->Value_GetKind() == JSN_Value::KIND_NUMBER)
+            output[n++] = static_cast<float>(v->Value_GetNumber());
+        else if (v->Value_GetKind() == JSN_Value::KIND_INTEGER)
+            output[n++] = static_cast<float>(v->Value_GetInteger());
+    }
+    return n;
+}
+
+int32_t JSN_Array::Array_SetFloats(const float* values, int32_t count)
+{
+    if (count < 0) return 0;
+    Array_Resize(count);
+    for (int32_t i = 0; i < count; ++i) Array_GetValue(i, 1)->Value_SetFloat(values[i]);
+    return count;
+}
+
+JSN_Value* JSN_Array::Array_FindString(JSN_View text, int ignoreCase) const
+{
+    auto fold = [](char16_t u) -> char16_t
+    { return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u; };
+    for (Connector* c : m_Slots)
+    {
+        if (!c) continue;
+        JSN_Value* v = Node_AsValue(c->m_Child);
+        const JSN_String* s = v ? v->Value_GetStringPointer() : nullptr;
+        if (!s || s->StringMemory_GetLength() != text.m_Length) continue;
+        const char16_t* t = s->StringMemory_GetText();
+        bool equal = true;
+        for (int32_t i = 0; i < text.m_Length && equal; ++i)
+            equal = ignoreCase ? fold(t[i]) == fold(text.m_Text[i]) : t[i] == text.m_Text[i];
+        if (equal) return v;
+    }
+    return nullptr;
+}
+
+int JSN_Array::Node_CopyFrom(JSN_Node* other, int copy)
+{
+    JSN_Array* o = Node_AsArray(other);
+    if (!o || o == this) return 0;
+    const int32_t n = static_cast<int32_t>(o->m_Slots.size());
+    if (static_cast<int32_t>(m_Slots.size()) < n) Array_Resize(n);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        JSN_Node* node = o->Array_GetNode(i);
+        if (!node) continue;
+        Array_SetAt(i, copy ? node->Node_Clone() : node);
+    }
+    return n;
+}
+
+JSN_Node* JSN_Array::Node_Clone() const
+{
+    JSN_Array* a = new JSN_Array();
+    a->m_Slots.resize(m_Slots.size(), nullptr);
+    for (size_t i = 0; i < m_Slots.size(); ++i)
+        if (m_Slots[i])
+        {
+            JSN_Node* node = m_Slots[i]->m_Child->Node_Clone();
+            Connector* c = new (node->Node_GetConnectorStorage()) Connector(a, node, static_cast<int32_t>(i));
+            node->m_Connector = c;
+            a->m_Slots[i] = c;
+        }
+    return a;
+}
+
+int JSN_Array::Node_Merge(const JSN_Node* other, int mode)
+{
+    const JSN_Array* o = Node_AsArray(other);
+    if (!o) return 0;
+    if (o == this) return 1;
+    std::unique_ptr<JSN_Node> copy;
+    if (IsBelow(o, this))
+    {
+        copy.reset(o->Node_Clone());
+        o = static_cast<const JSN_Array*>(copy.get());
+    }
+    std::vector<std::pair<int32_t, JSN_Node*>> added;
+    const int32_t n = static_cast<int32_t>(o->m_Slots.size());
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const JSN_Node* theirs = o->Array_GetNode(i);
+        if (!theirs) continue;
+        JSN_Node* mine = Array_GetNode(i);
+        if (mine)
+        {
+            if (mode == 2)
+                Array_SetAt(i, theirs->Node_Clone());
+            else
+                mine->Node_Merge(theirs, mode);
+        }
+        else if (mode == 0)
+        {
+            added.emplace_back(i, theirs->Node_Clone());
+        }
+    }
+    for (auto& [i, node] : added) Array_SetAt(i, node);
+    return 1;
+}
+
+// ---- JSN_Value ----
+
+namespace
+{
+
+struct StringPool
+{
+    OS_CriticalSection lock;
+    std::vector<std::unique_ptr<JSN_String>> strings;
+};
+
+StringPool& GetStringPool()
+{
+    static MOS_Static::Node<StringPool, 1> node;
+    return *node.Node_GetInstance();
+}
+
+} // namespace
+
+void JSN_LogWarning(const char* method, const JSN_View& text)
+{
+    std::string line = "WARN ";
+    line += method;
+    line += ": ";
+    for (int32_t i = 0; i < text.m_Length; ++i)
+        line.push_back(text.m_Text[i] < 0x80 ? static_cast<char>(text.m_Text[i]) : '?');
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+}
+
+const JSN_String& JSN_GetEmptyString()
+{
+    static MOS_Static::Node<JSN_String, 1> node;
+    return *node.Node_GetInstance();
+}
+
+const JSN_String& JSN_Value::StringReferences::StringReferences_Get(JSN_View text)
+{
+    if (text.m_Length == 0) return JSN_GetEmptyString();
+    StringPool& pool = GetStringPool();
+    pool.lock.CriticalSection_Enter();
+    OS_CriticalSectionGuard guard(&pool.lock);
+    for (const auto& s : pool.strings)
+        if (JSN_Equals(JSN_ToView(*s), text)) return *s;
+    pool.strings.push_back(std::make_unique<JSN_String>(text));
+    return *pool.strings.back();
+}
+
+JSN_Value::~JSN_Value()
+{
+    Value_FreeString();
+}
+
+void JSN_Value::Value_FreeString()
+{
+    if (m_String) std::destroy_at(m_String);
+    m_String = nullptr;
+}
+
+void JSN_Value::Value_Clear()
+{
+    Value_FreeString();
+    m_Kind = KIND_NONE;
+}
+
+void JSN_Value::Value_SetString(JSN_View text)
+{
+    if (m_Kind == KIND_STRING && m_String)
+        *m_String = text;
+    else
+    {
+        Value_FreeString();
+        m_String = new (m_StringStorage) JSN_String(text);
+    }
+    m_Kind = KIND_STRING;
+}
+
+void JSN_Value::Value_SetInteger(int64_t value)
+{
+    Value_FreeString();
+    m_Integer = value;
+    m_Kind = KIND_INTEGER;
+}
+
+void JSN_Value::Value_SetBoolean(bool value)
+{
+    Value_FreeString();
+    m_Flag = value ? 1 : 0;
+    m_Kind = KIND_BOOLEAN;
+}
+
+void JSN_Value::Value_SetNumber(double value)
+{
+    Value_FreeString();
+    m_Number = value;
+    m_Kind = KIND_NUMBER;
+}
+
+void JSN_Value::Value_SetNull()
+{
+    Value_FreeString();
+    m_Kind = KIND_NULL;
+}
+
+const JSN_String& JSN_Value::Value_GetString(const JSN_String& fallback) const
+{
+    if (m_Kind == KIND_STRING && m_String) return *m_String;
+    return StringReferences::StringReferences_Get(JSN_ToView(fallback));
+}
+
+void JSN_Value::Value_CopyFrom(const JSN_Value& other)
+{
+    if (&other == this) return;
+    Value_Clear();
+    m_Kind = other.m_Kind;
+    m_Integer = other.m_Integer;
+    m_Number = other.m_Number;
+    m_Flag = other.m_Flag;
+    if (other.m_Kind == KIND_STRING && other.m_String)
+        m_String = new (m_StringStorage) JSN_String(*other.m_String);
+}
+
+JSN_Node* JSN_Value::Node_Clone() const
+{
+    JSN_Value* v = new JSN_Value();
+    v->Value_CopyFrom(*this);
+    return v;
+}
+
+int JSN_Value::Node_Merge(const JSN_Node* other, int)
+{
+    const JSN_Value* o = Node_AsValue(other);
+    if (!o) return 0;
+    Value_CopyFrom(*o);
+    return 1;
+}
+
+// ---- JSN_Json ----
+
+JSN_Json::JSN_Json() = default;
+
+JSN_Json::~JSN_Json()
+{
+    Section_Clear();
+    Json_FreeSourceText();
+}
+
+void JSN_Json::Json_FreeSourceText()
+{
+    delete m_SourceText;
+    m_SourceText = nullptr;
+}

@@ -1,0 +1,649 @@
+#include "data/jsn_reader.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "data/jsn_file_access.h"
+#include "data/jsn_json.h"
+
+namespace
+{
+
+const char16_t kIncludeKeyword[] = u"#include";
+
+bool IsNumberChar(char16_t u)
+{
+    return (u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.' || u == u'e' || u == u'E';
+}
+
+char16_t FoldAZ(char16_t u)
+{
+    return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u;
+}
+
+// A name that an "#include" may use: relative, inside the pack or install folder.
+bool IsSafeIncludeName(std::u16string_view name)
+{
+    if (name.empty() || name[0] == u'/' || name[0] == u'\\') return false;
+    size_t begin = 0;
+    for (size_t i = 0; i <= name.size(); ++i)
+    {
+        const char16_t u = i < name.size() ? name[i] : u'/';
+        if (u < 0x20 || u == u':') return false;
+        if (u == u'/' || u == u'\\')
+        {
+            if (i - begin == 2 && name[begin] == u'.' && name[begin + 1] == u'.') return false;
+            begin = i + 1;
+        }
+    }
+    return true;
+}
+
+// The number of a float token: the leading part that forms a number (0 when none), rounded to
+// 32-bit float precision.
+double ParseFloatToken(JSN_View view)
+{
+    const std::u16string_view token(view.m_Text, view.m_Length);
+    char small[64];
+    std::string large;
+    char* buffer = small;
+    if (token.size() >= sizeof(small))
+    {
+        large.resize(token.size() + 1);
+        buffer = large.data();
+    }
+    for (size_t i = 0; i < token.size(); ++i) buffer[i] = static_cast<char>(token[i]);
+    const char* begin = buffer;
+    const char* end = buffer + token.size();
+    if (begin < end && *begin == '+')
+    {
+        ++begin;
+        if (begin < end && (*begin == '+' || *begin == '-')) return 0.0;
+    }
+    double d = 0.0;
+    const auto result = std::from_chars(begin, end, d, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        buffer[token.size()] = 0;
+        d = std::strtod(begin, nullptr); // infinity or zero with the right sign
+    }
+    else if (result.ec != std::errc())
+    {
+        return 0.0;
+    }
+    const double a = std::fabs(d);
+    if (a <= FLT_MAX || std::isnan(d)) return static_cast<double>(static_cast<float>(d));
+    // Beyond the float range: rounds to the largest float within half a unit, else infinity.
+    const double limit = 3.4028235677973366e38;
+    const double r = a < limit ? static_cast<double>(FLT_MAX) : HUGE_VAL;
+    return d < 0 ? -r : r;
+}
+
+// Before the first digit each '-' flips the sign and any other unit makes it positive; digits
+// accumulate in 64-bit arithmetic that wraps; no digit gives -1.
+int64_t ParseIntegerToken(JSN_View view)
+{
+    const std::u16string_view token(view.m_Text, view.m_Length);
+    size_t i = 0;
+    bool minus = false;
+    for (; i < token.size() && !(token[i] >= u'0' && token[i] <= u'9'); ++i)
+        minus = token[i] == u'-' ? !minus : false;
+    if (i == token.size()) return -1;
+    uint64_t value = 0;
+    for (; i < token.size() && token[i] >= u'0' && token[i] <= u'9'; ++i)
+        value = value * 10u + (token[i] - u'0');
+    return static_cast<int64_t>(minus ? 0u - value : value);
+}
+
+} // namespace
+
+// ---- text of a file ----
+
+std::u16string JSN_BytesToText(const uint8_t* data, size_t size)
+{
+    std::u16string text;
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE)
+    {
+        text.resize((size - 2) / 2);
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char16_t>(data[2 + 2 * i] | (data[3 + 2 * i] << 8));
+        return text;
+    }
+    text.resize(size);
+    for (size_t i = 0; i < size; ++i) text[i] = data[i];
+    return text;
+}
+
+// ---- JSN_Reader ----
+
+JSN_Reader::JSN_Reader(const char16_t* text, int32_t length)
+{
+    m_SourceText = m_Text = text ? text : u"";
+    m_SourceLength = m_Length = text && length > 0 ? length : 0;
+}
+
+JSN_Reader::JSN_Reader(const JSN_String& fileName, JSN_FileAccess& files, int includes)
+{
+    JSN_Bytes bytes;
+    if (files.FileAccess_ReadContent(fileName, bytes))
+    {
+        const std::u16string text = JSN_BytesToText(bytes.data(), bytes.size());
+        m_Source.StringMemory_SetWide(text.data(), static_cast<int32_t>(text.size()), 0);
+    }
+    m_SourceText = m_Source.StringMemory_GetText();
+    m_SourceLength = m_Source.StringMemory_GetLength();
+    if (includes)
+        Reader_ExpandIncludes(kIncludeKeyword, files);
+    else
+        Reader_UseText(m_Source);
+}
+
+void JSN_Reader::Reader_UseText(const JSN_Text& text)
+{
+    m_Text = text.StringMemory_GetText();
+    m_Length = text.StringMemory_GetLength();
+    m_Position = 0;
+}
+
+void JSN_Reader::Reader_ExpandIncludes(JSN_View keyword, JSN_FileAccess& files)
+{
+    std::u16string w(m_SourceText, m_SourceLength);
+    const int32_t k_len = keyword.m_Length;
+    struct Region
+    {
+        int32_t end;
+        int32_t depth;
+    };
+    std::vector<Region> regions; // inserted texts that contain the scan position, innermost last
+    int32_t p = 0;
+    for (;;)
+    {
+        const int32_t len = static_cast<int32_t>(w.size());
+        int32_t k = -1;
+        for (int32_t i = p; i + k_len <= len; ++i)
+        {
+            if (FoldAZ(w[i]) != FoldAZ(keyword.m_Text[0])) continue;
+            int32_t j = 1;
+            while (j < k_len && FoldAZ(w[i + j]) == FoldAZ(keyword.m_Text[j])) ++j;
+            if (j == k_len)
+            {
+                k = i;
+                break;
+            }
+        }
+        if (k < 0) break;
+        if (k >= 1 && w[k - 1] == u'"' && k + k_len < len && w[k + k_len] == u'"')
+        {
+            const size_t q1 = w.find(u'"', k + k_len + 1);
+            const size_t q2 = q1 == std::u16string::npos ? q1 : w.find(u'"', q1 + 1);
+            if (q2 != std::u16string::npos)
+            {
+                const std::u16string_view nameView = std::u16string_view(w).substr(q1 + 1, q2 - q1 - 1);
+                const JSN_String name(JSN_View(nameView.data(), static_cast<int32_t>(nameView.size())));
+                const int32_t start = k - 1;
+                const int32_t removed = static_cast<int32_t>(q2) - start + 1;
+                while (!regions.empty() && regions.back().end <= start) regions.pop_back();
+                const int32_t depth = regions.empty() ? 1 : regions.back().depth + 1;
+                std::u16string content;
+                const char* refused = nullptr;
+                JSN_Bytes bytes;
+                if (!IsSafeIncludeName(nameView))
+                    refused = "not a relative name inside the data";
+                else if (depth > MAX_INCLUDE_DEPTH)
+                    refused = "includes nested too deep";
+                else if (files.FileAccess_ReadContent(name, bytes))
+                {
+                    if (static_cast<int64_t>(len) - removed + static_cast<int64_t>(bytes.size()) >
+                        MAX_INCLUDE_TEXT)
+                        refused = "text too long";
+                    else
+                        content = JSN_BytesToText(bytes.data(), bytes.size());
+                }
+                if (refused)
+                {
+                    JSN_String text = u"Include refused (";
+                    text += refused;
+                    text += u"): ";
+                    text += name;
+                    JSN_LogWarning("JSN_Reader::Reader_ExpandIncludes", text);
+                }
+                w.replace(start, removed, content);
+                const int32_t delta = static_cast<int32_t>(content.size()) - removed;
+                for (Region& r : regions) r.end += delta;
+                if (!content.empty())
+                    regions.push_back({start + static_cast<int32_t>(content.size()), depth});
+            }
+        }
+        p = k + k_len + 1;
+    }
+    m_Working.StringMemory_SetWide(w.data(), static_cast<int32_t>(w.size()), 0);
+    Reader_UseText(m_Working);
+}
+
+JSN_View JSN_Reader::Reader_ReadFloatToken(int skip)
+{
+    if (skip) Reader_SkipWhitespace();
+    const int32_t begin = m_Position;
+    bool marks = false;
+    while (m_Position < m_Length && IsNumberChar(m_Text[m_Position]))
+    {
+        const char16_t u = m_Text[m_Position++];
+        marks |= u == u'.' || u == u'e' || u == u'E';
+    }
+    return marks ? JSN_View(m_Text + begin, m_Position - begin) : JSN_View();
+}
+
+JSN_View JSN_Reader::Reader_ReadIntegerToken(int skip)
+{
+    if (skip) Reader_SkipWhitespace();
+    const int32_t begin = m_Position;
+    bool marks = false;
+    while (m_Position < m_Length && IsNumberChar(m_Text[m_Position]))
+    {
+        const char16_t u = m_Text[m_Position++];
+        marks |= u == u'.' || u == u'e' || u == u'E';
+    }
+    return marks ? JSN_View() : JSN_View(m_Text + begin, m_Position - begin);
+}
+
+JSN_Section* JSN_Reader::Reader_ReadSection()
+{
+    const int32_t begin = m_Position;
+    JSN_Section* s = new JSN_Section();
+    if (s->Node_Read(*this)) return s;
+    delete s;
+    m_Position = begin;
+    return nullptr;
+}
+
+JSN_Node* JSN_Reader::Reader_ReadNode()
+{
+    const int32_t begin = m_Position;
+    const char16_t c = Reader_Peek(1);
+    // A section or an array can only be read where its bracket stands; other attempts would fail
+    // at once, so they are not made.
+    if (c == u'{')
+    {
+        if (JSN_Section* s = Reader_ReadSection()) return s;
+    }
+    else if (c == u'[')
+    {
+        JSN_Array* a = new JSN_Array();
+        if (a->Node_Read(*this)) return a;
+        delete a;
+    }
+    m_Position = begin;
+    JSN_Value* v = new JSN_Value();
+    v->Node_Read(*this);
+    return v;
+}
+
+JSN_View JSN_Reader::Reader_ReadStringBody()
+{
+    const char16_t* t = m_Text;
+    int32_t pos = m_Position;
+    const int32_t begin = pos;
+    // Fast path: a run without escapes that ends with the closing quotation mark.
+    while (pos < m_Length)
+    {
+        const char16_t u = t[pos];
+        if (u == u'"')
+        {
+            m_Position = pos + 1;
+            return JSN_View(t + begin, pos - begin);
+        }
+        if (u == u'\\' || u == 0) break;
+        ++pos;
+    }
+    m_Scratch.StringMemory_SetWide(t + begin, pos - begin, 0);
+    while (pos < m_Length && t[pos] != 0)
+    {
+        const char16_t u = t[pos++];
+        if (u == u'"') break;
+        if (u != u'\\')
+        {
+            JSN_AppendUnit(m_Scratch, u);
+            continue;
+        }
+        if (pos >= m_Length || t[pos] == 0)
+        {
+            JSN_AppendUnit(m_Scratch, u); // a backslash at the very end stays
+            break;
+        }
+        const char16_t e = t[pos++];
+        switch (e)
+        {
+        case u'"':
+            JSN_AppendUnit(m_Scratch, u'"');
+            break;
+        case u'/':
+            JSN_AppendUnit(m_Scratch, u'/');
+            break;
+        case u'\\':
+            JSN_AppendUnit(m_Scratch, u'\\');
+            break;
+        case u'b':
+            JSN_AppendUnit(m_Scratch, 8);
+            break;
+        case u'f':
+            JSN_AppendUnit(m_Scratch, 12);
+            break;
+        case u'n':
+            JSN_AppendUnit(m_Scratch, 10);
+            break;
+        case u'r':
+            JSN_AppendUnit(m_Scratch, 13);
+            break;
+        case u't':
+            JSN_AppendUnit(m_Scratch, 9);
+            break;
+        case u'u':
+        {
+            uint32_t value = 0;
+            for (int i = 0; i < 4; ++i)
+            {
+                const char16_t h = pos < m_Length ? t[pos++] : 0;
+                if (h == u'x' || h == u'X')
+                    value = 0;
+                else if (h >= u'0' && h <= u'9')
+                    value = value * 16 + (h - u'0');
+                else if (h >= u'a' && h <= u'f')
+                    value = value * 16 + (h - u'a' + 10);
+                else if (h >= u'A' && h <= u'F')
+                    value = value * 16 + (h - u'A' + 10);
+                else
+                    value = value * 16;
+            }
+            JSN_AppendUnit(m_Scratch, static_cast<char16_t>(value));
+            break;
+        }
+        default:
+            m_Position = pos - 2; // the backslash
+            Reader_LogError("JSN_Value::Value_ReadAsString", ">: Unknown escape sequence.");
+            JSN_AppendUnit(m_Scratch, u'\\');
+            JSN_AppendUnit(m_Scratch, e);
+            break;
+        }
+    }
+    m_Position = pos;
+    return JSN_ToView(m_Scratch);
+}
+
+int JSN_Reader::Reader_Enter()
+{
+    if (++m_Depth <= MAX_DEPTH) return 1;
+    Reader_LogError("JSN_Reader::Reader_Enter", ">: Nesting too deep.");
+    return 0;
+}
+
+void JSN_Reader::Reader_LogError(const char* method, const char* message)
+{
+    if (m_Logged) return; // the first failure tells where; the enclosing ones follow from it
+    m_Logged = 1;
+    JSN_LogWarning(method, Reader_DescribeError(message));
+}
+
+JSN_String JSN_Reader::Reader_DescribeError(const char* message) const
+{
+    enum
+    {
+        EXCERPT = 24
+    };
+    JSN_String text = u"Parse error at ";
+    text += std::to_string(m_Position).c_str();
+    text += u" near <";
+    const int32_t from = m_Position > EXCERPT ? m_Position - EXCERPT : 0;
+    const int32_t to = m_Length - m_Position > EXCERPT ? m_Position + EXCERPT : m_Length;
+    for (int32_t i = from; i < to; ++i) JSN_AppendUnit(text, m_Text[i] < 0x20 ? u' ' : m_Text[i]);
+    text += message;
+    return text;
+}
+
+// ---- Node_Read ----
+
+namespace
+{
+
+struct DepthGuard
+{
+    explicit DepthGuard(JSN_Reader& r) : reader(r), ok(r.Reader_Enter()) {}
+    ~DepthGuard() { reader.Reader_Leave(); }
+    JSN_Reader& reader;
+    int ok;
+};
+
+} // namespace
+
+int JSN_Section::Node_Read(JSN_Reader& reader)
+{
+    DepthGuard depth(reader);
+    if (!depth.ok) return 0;
+    if (reader.Reader_Next(1) != u'{') return 0;
+    JSN_String escapedName;
+    for (;;)
+    {
+        reader.Reader_SkipWhitespace();
+        if (reader.Reader_Peek(0) == u'}')
+        {
+            reader.Reader_Next(0);
+            return 1;
+        }
+        JSN_View name;
+        int error = 0;
+        bool named = false;
+        if (reader.Reader_Peek(0) == u'"')
+        {
+            reader.Reader_Next(0);
+            name = reader.Reader_ReadStringBody();
+            if (name.m_Text < reader.Reader_GetText() ||
+                name.m_Text > reader.Reader_GetText() + reader.Reader_GetLength())
+            {
+                escapedName = name; // the scratch text is reused by the value
+                name = JSN_ToView(escapedName);
+            }
+            named = true;
+        }
+        else
+        {
+            JSN_Node* key = reader.Reader_ReadNode();
+            error = key->Node_GetType() == TYPE_VALUE ? 2 : 1;
+            delete key;
+        }
+        if (!named)
+        {
+            const std::string m = ">: ':' expected (error:" + std::to_string(error) + ").";
+            reader.Reader_LogError("JSN_Section::Node_Read", m.c_str());
+            return 0;
+        }
+        if (reader.Reader_Peek(1) != u':')
+        {
+            reader.Reader_LogError("JSN_Section::Node_Read", ">: ':' expected.");
+            return 0;
+        }
+        reader.Reader_Next(0);
+        JSN_Node* value = reader.Reader_ReadNode();
+        if (!Section_SetMember(name, value)) delete value; // an empty name drops the member
+        if (reader.Reader_Expect(u',', 1)) continue;
+        reader.Reader_SkipWhitespace();
+        if (reader.Reader_Peek(0) == u'}') continue;
+        reader.Reader_LogError("JSN_Section::Node_Read",
+                               ">: Next member (',') or end of section ('}') expected.");
+        return 0;
+    }
+}
+
+int JSN_Array::Node_Read(JSN_Reader& reader)
+{
+    DepthGuard depth(reader);
+    if (!depth.ok) return 0;
+    if (reader.Reader_Next(1) != u'[') return 0;
+    Array_Resize(0);
+    for (;;)
+    {
+        reader.Reader_SkipWhitespace();
+        if (reader.Reader_Peek(0) == u']') break;
+        Array_Append(reader.Reader_ReadNode());
+        if (reader.Reader_Expect(u',', 1)) continue;
+        reader.Reader_SkipWhitespace();
+        if (reader.Reader_Peek(0) != u']') return 0; // the caller discards the array
+    }
+    reader.Reader_Next(0);
+    return 1;
+}
+
+int JSN_Value::Node_Read(JSN_Reader& reader)
+{
+    const int32_t begin = reader.Reader_GetPosition();
+    const char16_t c = reader.Reader_Peek(1);
+    if (c == u'"') return Value_ReadAsString(reader);
+    if (c == u't' || c == u'T' || c == u'f' || c == u'F')
+    {
+        if (Value_ReadBool(reader)) return 1;
+    }
+    else if (c == u'n')
+    {
+        const char16_t* t = reader.Reader_GetText() + reader.Reader_GetPosition();
+        if (reader.Reader_GetLength() - reader.Reader_GetPosition() >= 4 && t[1] == u'u' && t[2] == u'l' &&
+            t[3] == u'l')
+        {
+            reader.Reader_SetPosition(reader.Reader_GetPosition() + 4);
+            Value_SetNull();
+            return 1;
+        }
+    }
+    else if (IsNumberChar(c))
+    {
+        const int32_t start = reader.Reader_GetPosition();
+        const JSN_View token = reader.Reader_ReadFloatToken(0);
+        if (token.m_Length != 0)
+        {
+            Value_SetNumber(ParseFloatToken(token));
+            return 1;
+        }
+        reader.Reader_SetPosition(start);
+        if (Value_ReadInteger(reader)) return 1;
+    }
+    reader.Reader_SetPosition(begin);
+    Value_SetNull();
+    return 1;
+}
+
+int JSN_Value::Value_ReadAsString(JSN_Reader& reader)
+{
+    Value_Clear();
+    if (reader.Reader_Next(1) != u'"') return 0;
+    Value_SetString(reader.Reader_ReadStringBody());
+    return 1;
+}
+
+int JSN_Value::Value_ReadBool(JSN_Reader& reader)
+{
+    const int32_t begin = reader.Reader_GetPosition();
+    const char16_t c = FoldAZ(reader.Reader_Next(1));
+    const char* rest = c == u't' ? "rue" : c == u'f' ? "alse" : nullptr;
+    if (!rest)
+    {
+        reader.Reader_SetPosition(begin);
+        return 0;
+    }
+    for (const char* r = rest; *r; ++r)
+        if (FoldAZ(reader.Reader_Next(0)) != static_cast<char16_t>(*r))
+        {
+            reader.Reader_SetPosition(begin);
+            return 0;
+        }
+    Value_SetBoolean(c == u't');
+    return 1;
+}
+
+int JSN_Value::Value_ReadInteger(JSN_Reader& reader)
+{
+    const JSN_View token = reader.Reader_ReadIntegerToken(1);
+    if (token.m_Length == 0) return 0;
+    Value_SetInteger(ParseIntegerToken(token));
+    return 1;
+}
+
+// ---- JSN_Json reading ----
+
+int JSN_Json::Json_Read(JSN_Reader& reader, int keep)
+{
+    Json_FreeSourceText();
+    if (keep) m_SourceText = new JSN_String(reader.Reader_GetSourceText());
+    if (reader.Reader_GetLength() == 0) return 0;
+    JSN_Section* s = reader.Reader_ReadSection();
+    if (!s) return 0;
+    Section_Clear();
+    Section_TakeMembers(*s);
+    delete s;
+    return 1;
+}
+
+int JSN_Json::Json_ReadFromString(JSN_View text, int keep)
+{
+    JSN_Reader reader(text.m_Text, text.m_Length);
+    return Json_Read(reader, keep);
+}
+
+int JSN_Json::Json_ReadFromFile(const JSN_String& fileName, int keep, JSN_FileAccess& files, int includes)
+{
+    JSN_Reader reader(fileName, files, includes);
+    return Json_Read(reader, keep);
+}
+
+int JSN_Json::Json_ReadText(const char16_t* text, int32_t length)
+{
+    JSN_Reader reader(text, length);
+    return Json_Read(reader, 0);
+}
+
+int JSN_Json::Json_ReadFromData(JSN_Bytes& data, int inPlace, JSN_FileAccess& files)
+{
+    Json_FreeSourceText();
+    JSN_Bytes copy;
+    JSN_Bytes* block = &data;
+    if (!inPlace)
+    {
+        copy = data;
+        block = &copy;
+    }
+    if (!files.FileAccess_Decode(*block)) return 0;
+    const uint8_t* b = block->data();
+    const size_t size = block->size();
+    if (size < 5) return 0;
+    const int32_t count =
+        static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    const size_t width = b[4] == 1 ? 1 : 2;
+    if (count < 0 || static_cast<uint64_t>(count) * width > size - 5)
+    {
+        JSN_LogWarning("JSN_Json::Json_ReadFromData", u"Stored block shorter than its character count.");
+        return 0;
+    }
+    JSN_Text text;
+    char16_t* out = text.StringMemory_SetLength(count, 0, 0);
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = width == 1 ? b[5 + i] : static_cast<char16_t>(b[5 + 2 * i] | (b[6 + 2 * i] << 8));
+    return Json_ReadText(text.StringMemory_GetText(), count);
+}
+
+JSN_Json* JSN_Json::Json_CreateFromString(JSN_View text)
+{
+    if (text.m_Length == 0) return nullptr;
+    JSN_Json* json = new JSN_Json();
+    if (json->Json_ReadFromString(text, 0)) return json;
+    delete json;
+    return nullptr;
+}
+
+JSN_Json* JSN_Json::Json_MergeFromString(JSN_View text, int mode)
+{
+    if (text.m_Length == 0) return this;
+    JSN_Json other;
+    if (other.Json_ReadFromString(text, 0)) Node_Merge(&other, mode);
+    return this;
+}

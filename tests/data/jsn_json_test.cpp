@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "data/jsn_json.h"
+#include "jsn_test_util.h"
+
+namespace
+{
+
+int g_Deleted = 0;
+class CountedValue : public JSN_Value
+{
+public:
+    ~CountedValue() override { ++g_Deleted; }
+};
+
+JSN_Json* Parse(const char* text)
+{
+    JSN_Json* json = JSN_Json::Json_CreateFromString(U(text));
+    EXPECT_NE(json, nullptr) << text;
+    return json;
+}
+
+std::string Names(const JSN_Section& s)
+{
+    std::string out;
+    for (auto* c = s.Section_GetFirst(); c; c = c->Connector_GetNext()) out += A(c->ConnectorBase_GetName());
+    return out;
+}
+
+TEST(JsnModel, SetMemberReplacesAndMoves)
+{
+    JSN_Section s;
+    g_Deleted = 0;
+    JSN_Value* a1 = new CountedValue();
+    ASSERT_NE(s.Section_SetMember(u"a", a1), nullptr);
+    s.Section_SetMember(u"b", new JSN_Value());
+    auto* same = s.Section_FindMember(u"a");
+    EXPECT_EQ(s.Section_SetMember(u"a", a1), same); // the node it already holds: unchanged
+    EXPECT_EQ(Names(s), "ab");
+    s.Section_SetMember(u"a", new JSN_Value());
+    EXPECT_EQ(g_Deleted, 1);
+    EXPECT_EQ(Names(s), "ba");
+    std::unique_ptr<JSN_Value> refused(new JSN_Value());
+    EXPECT_EQ(s.Section_SetMember(u"", refused.get()), nullptr);
+    EXPECT_EQ(s.Section_SetMember(u"c", nullptr), nullptr);
+    EXPECT_EQ(s.Node_GetCount(), 2);
+
+    // Deleting a member's node directly keeps the section consistent.
+    delete s.Section_FindMember(u"b")->Connector_GetChild();
+    EXPECT_EQ(Names(s), "a");
+    EXPECT_EQ(s.Node_GetCount(), 1);
+
+    // A create-get of another type replaces the member, now last.
+    s.Section_SetMember(u"x", new JSN_Array());
+    s.Section_SetMember(u"y", new JSN_Value());
+    JSN_Value* x = s.Section_GetValue(u"x", 1);
+    EXPECT_EQ(x->Value_GetKind(), JSN_Value::KIND_NONE);
+    EXPECT_EQ(Names(s), "ayx");
+    EXPECT_EQ(s.Section_GetSection(u"y", 0), nullptr);
+    EXPECT_EQ(s.Section_LookupArray(u"none", 0), nullptr);
+    JSN_Array* arr = s.Section_GetArray(u"arr", 8);
+    EXPECT_EQ(arr->Node_GetCount(), 0);
+    EXPECT_EQ(s.Section_GetArray(u"arr", 8), arr);
+}
+
+TEST(JsnModel, InsertingMovesBetweenContainers)
+{
+    JSN_Array a;
+    JSN_Section s;
+    JSN_Value* v = new JSN_Value();
+    a.Array_SetAt(0, v);
+    a.Array_SetAt(1, new JSN_Value());
+    s.Section_SetMember(u"v", v);
+    EXPECT_EQ(a.Node_GetCount(), 2);
+    EXPECT_EQ(a.Array_GetNode(0), nullptr);
+    EXPECT_EQ(v->Node_GetConnector()->Connector_GetOwner(), &s);
+    a.Array_SetAt(3, v);
+    EXPECT_EQ(s.Node_GetCount(), 0);
+    EXPECT_EQ(a.Node_GetCount(), 4);
+    EXPECT_EQ(v->Node_GetConnector()->ConnectorBase_GetIndex(), 3);
+}
+
+// A node that lies inside the member it replaces must survive the replacement.
+TEST(JsnModel, ReplacingByOwnDescendant)
+{
+    JSN_Json* json = Parse("{\"a\":{\"b\":{\"c\":1}},\"l\":[[5],2]}");
+    json->Section_SetMember(u"a", json->Section_GetSection(u"a", 0)->Section_GetSection(u"b", 0));
+    JSN_Array* l = json->Section_LookupArray(u"l", 0);
+    l->Array_SetAt(0, l->Array_GetArray(0, 0)->Array_GetNode(0));
+    EXPECT_EQ(A(json->Json_WriteToString(1)), "{\"l\":[5,2],\"a\":{\"c\":1}}");
+    delete json;
+}
+
+TEST(JsnModel, ArraySlots)
+{
+    JSN_Array a;
+    a.Array_SetAt(5, new JSN_Value());
+    EXPECT_EQ(a.Node_GetCount(), 6);
+    EXPECT_EQ(a.Node_GetChild(2), nullptr);
+    EXPECT_EQ(a.Array_GetNode(-1), nullptr);
+    EXPECT_EQ(a.Array_GetNode(6), nullptr);
+    JSN_Value refused;
+    EXPECT_EQ(a.Array_SetAt(-1, &refused), nullptr);
+    EXPECT_NE(a.Array_GetSection(2), nullptr);
+    EXPECT_EQ(a.Array_GetArray(2, 0), nullptr);
+    EXPECT_EQ(a.Node_GetCount(), 6);
+    a.Array_SetAt(1, new JSN_Value()); // below the last element: the others stay
+    EXPECT_NE(a.Array_GetNode(5), nullptr);
+    a.Array_Resize(2);
+    EXPECT_EQ(a.Node_GetCount(), 2);
+    EXPECT_NE(a.Array_GetNode(1), nullptr);
+    a.Array_Resize(-1);
+    EXPECT_EQ(a.Node_GetCount(), 2);
+}
+
+TEST(JsnModel, FloatsAndStrings)
+{
+    JSN_Json* json = Parse("{\"f\":[1,\"text\",2.5,true],\"s\":[\"x\",{},\"abc\"]}");
+    float out[4] = {};
+    EXPECT_EQ(json->Section_LookupArray(u"f", 0)->Array_GetFloats(out, 4), 2);
+    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_EQ(out[1], 2.5f);
+    EXPECT_EQ(json->Section_LookupArray(u"f", 0)->Array_GetFloats(out, 1), 1);
+    JSN_Array* s = json->Section_LookupArray(u"s", 0);
+    EXPECT_NE(s->Array_FindString(u"ABC", 1), nullptr);
+    EXPECT_EQ(s->Array_FindString(u"ABC", 0), nullptr);
+    EXPECT_EQ(s->Array_FindString(u"abc", 0), s->Array_GetNode(2));
+    const float values[3] = {0.5f, 2.0f, -1.25f};
+    JSN_Array* f = json->Section_LookupArray(u"f", 0);
+    EXPECT_EQ(f->Array_SetFloats(values, 3), 3);
+    EXPECT_EQ(A(json->Json_WriteToString(1)), "{\"f\":[0.5,2.0,-1.25],\"s\":[\"x\",{},\"abc\"]}");
+    delete json;
+}
+
+TEST(JsnModel, GettersAndPool)
+{
+    JSN_Json* json = Parse("{\"i\":7,\"b\":true,\"s\":\"str\",\"item3\":1,\"item\":2,\"sec\":{\"in\":{}}}");
+    EXPECT_EQ(json->Section_GetInt(u"i", -1, 0), 7);
+    EXPECT_EQ(json->Section_GetInt(u"b", -1, 0), -1);
+    EXPECT_EQ(json->Section_GetInt(u"b", -1, 1), 1);
+    EXPECT_EQ(json->Section_GetInt(u"s", -1, 1), -1);
+    EXPECT_EQ(W(json->Section_GetStringOrDefault(u"s", u"d")), u"str");
+    JSN_String fallback = u"fallback";
+    const JSN_String& p1 = json->Section_GetValue(u"i", 0)->Value_GetString(fallback);
+    fallback = u"changed";
+    const JSN_String& p2 = json->Section_GetStringOrDefault(u"missing", u"fallback");
+    EXPECT_EQ(&p1, &p2);
+    EXPECT_EQ(W(p1), u"fallback");
+    EXPECT_EQ(&JSN_Value::StringReferences::StringReferences_Get(u""), &JSN_GetEmptyString());
+    auto* item = json->Section_FindNumbered(u"item", 3, 0, nullptr);
+    EXPECT_EQ(static_cast<JSN_Value*>(item)->Value_GetInteger(), 1);
+    EXPECT_EQ(static_cast<JSN_Value*>(json->Section_FindNumbered(u"item", 4, 1, nullptr))->Value_GetInteger(),
+              2);
+    EXPECT_EQ(json->Section_FindNumbered(u"item", 4, 0, json), json);
+    JSN_Section* sec = json->Section_GetSection(u"sec", 0);
+    EXPECT_EQ(JSN_Section::Section_GetSectionOr(sec, u"in", nullptr), sec->Section_GetSection(u"in", 0));
+    EXPECT_EQ(JSN_Section::Section_GetSectionOr(json, u"i", sec), nullptr);
+    EXPECT_EQ(JSN_Section::Section_GetSectionOr(json, u"none", sec), sec);
+    EXPECT_EQ(JSN_Section::Section_GetSectionOr(json->Section_GetValue(u"i", 0), u"x", sec), sec);
+    delete json;
+}
+
+TEST(JsnModel, CloneAndCopy)
+{
+    JSN_Json* json = Parse("{\"z\":1,\"a\":{\"y\":[1,null,{\"q\":\"s\"}],\"b\":false}}");
+    delete json->Section_GetSection(u"a", 0)->Section_LookupArray(u"y", 0)->Array_GetNode(1); // an empty slot
+    JSN_Json copy;
+    EXPECT_EQ(copy.Node_CopyFrom(json, 1), 2);
+    EXPECT_EQ(A(copy.Json_WriteToString(1)), A(json->Json_WriteToString(1)));
+    EXPECT_EQ(json->Section_GetSection(u"a", 0)->Section_LookupArray(u"y", 0)->Array_GetNode(1), nullptr);
+    JSN_Json moved;
+    EXPECT_EQ(moved.Node_CopyFrom(&copy, 0), 2);
+    EXPECT_EQ(copy.Node_GetCount(), 0);
+    EXPECT_EQ(A(moved.Json_WriteToString(1)), "{\"z\":1,\"a\":{\"y\":[1,,{\"q\":\"s\"}],\"b\":false}}");
+    JSN_Array target;
+    target.Array_SetAt(4, new JSN_Value());
+    EXPECT_EQ(target.Node_CopyFrom(moved.Section_GetSection(u"a", 0)->Section_LookupArray(u"y", 0), 1), 3);
+    EXPECT_EQ(target.Node_GetCount(), 5);
+    EXPECT_EQ(target.Node_CopyFrom(json, 1), 0);
+    delete json;
+}
+
+TEST(JsnModel, Merge)
+{
+    struct Case
+    {
+        const char* into;
+        const char* from;
+        int mode;
+        const char* result;
+    } cases[] = {
+        {"{\"b\":{\"d\":3}}", "{\"a\":1,\"b\":{\"c\":2}}", 0, "{\"b\":{\"d\":3,\"c\":2},\"a\":1}"},
+        {"{\"b\":{\"d\":3}}", "{\"a\":1,\"b\":{\"c\":2}}", 1, "{\"b\":{\"d\":3}}"},
+        {"{\"b\":{\"d\":3}}", "{\"a\":1,\"b\":{\"c\":2}}", 2, "{\"b\":{\"c\":2}}"},
+        {"{\"v\":5,\"w\":1}", "{\"v\":\"s\"}", 1, "{\"v\":\"s\",\"w\":1}"},
+        {"{\"v\":5,\"w\":1}", "{\"v\":\"s\"}", 2, "{\"w\":1,\"v\":\"s\"}"},
+        {"{\"v\":{\"x\":1}}", "{\"v\":[2]}", 0, "{\"v\":{\"x\":1}}"},
+        {"{\"l\":[1,{\"a\":1}]}", "{\"l\":[null,{\"b\":2},3]}", 0, "{\"l\":[1,{\"a\":1,\"b\":2},3]}"},
+        {"{\"l\":[1,{\"a\":1}]}", "{\"l\":[null,{\"b\":2},3]}", 1, "{\"l\":[1,{\"a\":1}]}"},
+        {"{\"l\":[1,{\"a\":1}]}", "{\"l\":[null,{\"b\":2},3]}", 2, "{\"l\":[,{\"b\":2},3]}"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.into) + " <- " + c.from + " mode " + std::to_string(c.mode));
+        JSN_Json* into = Parse(c.into);
+        JSN_Json* from = Parse(c.from);
+        if (JSN_Array* l = from->Section_LookupArray(u"l", 0)) delete l->Array_GetNode(0); // an empty slot
+        EXPECT_EQ(into->Node_Merge(from, c.mode), 1);
+        EXPECT_EQ(A(into->Json_WriteToString(1)), c.result);
+        delete into;
+        delete from;
+    }
+    // Merging from a part of the target itself.
+    JSN_Json* json = Parse("{\"a\":{\"a\":{\"k\":1}}}");
+    EXPECT_EQ(json->Node_Merge(json->Section_GetSection(u"a", 0), 2), 1);
+    EXPECT_EQ(A(json->Json_WriteToString(1)), "{\"a\":{\"k\":1}}");
+    EXPECT_EQ(json->Node_Merge(json, 0), 1);
+    JSN_Value v;
+    EXPECT_EQ(json->Node_Merge(&v, 0), 0);
+    delete json;
+}
+
+TEST(JsnModel, DocumentDeletedThroughEitherBase)
+{
+    JSN_Json* json = Parse("{\"a\":[1,{\"b\":2}]}");
+    JSN_Node* node = json;
+    delete node;
+}
+
+} // namespace
