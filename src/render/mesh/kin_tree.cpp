@@ -27,6 +27,23 @@ MAT_CoordinateSystem PoseToSystem(const MAT_Pose& pose)
     copy.Pose_GetCoordinateSystem(&s);
     return s;
 }
+} // namespace
+
+bool KIN_NameEquals(const std::u16string& a, const std::u16string& b, int32_t ignoreCase)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        char16_t x = a[i], y = b[i];
+        if (ignoreCase)
+        {
+            if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+            if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+        }
+        if (x != y) return false;
+    }
+    return true;
+}
 
 // ---- static bones ----
 
