@@ -123,13 +123,14 @@ void MSH_Geometry::Geometry_MapTextureChannels(int32_t apply)
 {
     m_Channels.TextureChannelMapper_Clear();
     if (m_Vertices.empty()) return;
-    m_Channels.TextureChannelMapper_Create(static_cast<int32_t>(m_Vertices.size()), &m_Vertices[0].m_Texture.m_List,
-                                           static_cast<int32_t>(sizeof(MSH_Vertex)),
-                                           MAT_Vector2::GetStaticMaximum(), 2);
+    m_Channels.TextureChannelMapper_Create(
+        static_cast<int32_t>(m_Vertices.size()), &m_Vertices[0].m_Texture.m_List,
+        static_cast<int32_t>(sizeof(MSH_Vertex)), MAT_Vector2::GetStaticMaximum(), 2);
     if (!apply || m_Channels.TextureChannelMapper_IsEmpty()) return;
     const int32_t k = m_Channels.TextureChannelMapper_GetChannelCount();
     if (m_Channels.TextureChannelMapper_IsReordering())
-        for (MSH_Vertex& v : m_Vertices) v.m_Texture.TextureCoordinates_Reorder(m_Channels.TextureChannelMapper_GetReverse());
+        for (MSH_Vertex& v : m_Vertices)
+            v.m_Texture.TextureCoordinates_Reorder(m_Channels.TextureChannelMapper_GetReverse());
     for (MSH_Vertex& v : m_Vertices) v.m_Texture.TextureCoordinates_ClearFrom(k);
 }
 
@@ -155,8 +156,9 @@ const DRE_Vertex* MSH_Geometry::Vertices_DetermineVertexFormat() const
     }
     if (b > 4)
     {
-        LogLine("MSH_Geometry::Vertices_DetermineVertexFormat() : too many bones for currently supported vertex "
-                "formats (0)");
+        LogLine(
+            "MSH_Geometry::Vertices_DetermineVertexFormat() : too many bones for currently supported vertex "
+            "formats (0)");
         return nullptr;
     }
     if (t > 2)
@@ -183,7 +185,8 @@ const DRE_Vertex* MSH_Geometry::Vertices_DetermineVertexFormat() const
     return kTable[b > 0][tangent][t]();
 }
 
-void MSH_Geometry::Geometry_FillRenderGeometry(DRE_Geometry* geometry, const std::vector<std::u16string>& boneNames,
+void MSH_Geometry::Geometry_FillRenderGeometry(DRE_Geometry* geometry,
+                                               const std::vector<std::u16string>& boneNames,
                                                std::vector<std::u16string>& usedBones) const
 {
     if (!geometry) return;
@@ -195,7 +198,8 @@ void MSH_Geometry::Geometry_FillRenderGeometry(DRE_Geometry* geometry, const std
         {
             for (int32_t i = 0; i < Geometry_GetTriangleCount(); ++i)
                 if (uint32_t* out = triangles->TriangleBuffer_GetTriangle(i))
-                    for (int32_t c = 0; c < 3; ++c) out[c] = static_cast<uint32_t>(m_Triangles[i].m_Indices[c]);
+                    for (int32_t c = 0; c < 3; ++c)
+                        out[c] = static_cast<uint32_t>(m_Triangles[i].m_Indices[c]);
         }
         triangles->TriangleBuffer_SetChanged();
     }
@@ -212,7 +216,8 @@ int32_t MSH_Geometry::Geometry_GetLargestBone() const
 {
     int32_t largest = -1;
     for (const MSH_Vertex& v : m_Vertices)
-        for (int32_t i = 0; i < v.m_Influences.count; ++i) largest = std::max(largest, v.m_Influences.entries[i].bone);
+        for (int32_t i = 0; i < v.m_Influences.count; ++i)
+            largest = std::max(largest, v.m_Influences.entries[i].bone);
     return largest;
 }
 
@@ -262,7 +267,8 @@ void MSH_Geometry::Topology::Topology_Build(const MSH_Geometry& geometry)
     m_Vertices.assign(geometry.m_Vertices.size(), VertexEntry());
     for (size_t i = 0; i < geometry.m_Vertices.size(); ++i) m_Vertices[i].vertex = geometry.m_Vertices[i];
     m_Triangles.assign(geometry.m_Triangles.size(), TriangleEntry());
-    for (size_t i = 0; i < geometry.m_Triangles.size(); ++i) m_Triangles[i].triangle = geometry.m_Triangles[i];
+    for (size_t i = 0; i < geometry.m_Triangles.size(); ++i)
+        m_Triangles[i].triangle = geometry.m_Triangles[i];
     Topology_BuildEdges();
     Topology_BuildVertexNeighbours();
     Topology_BuildVertexTriangles();
@@ -383,7 +389,8 @@ MAT_Vector3 MSH_Geometry::Topology::Topology_GetFaceNormal(int32_t triangle) con
     return length > kTolerance ? f * (1.0f / length) : f;
 }
 
-void MSH_Geometry::Topology::Topology_MarkCoplanar(const MAT_Vector3& normal, int32_t fanPosition, int32_t vertex)
+void MSH_Geometry::Topology::Topology_MarkCoplanar(const MAT_Vector3& normal, int32_t fanPosition,
+                                                   int32_t vertex)
 {
     const VertexEntry& v = m_Vertices[vertex];
     const TriangleEntry& s = m_Triangles[m_TrianglePool[v.triangleFirst + fanPosition]];
@@ -535,7 +542,8 @@ int32_t MSH_Geometry::Geometry_OptimizeVertexCache(int32_t cacheSize)
                 seen[t] = position;
                 int32_t hits, sum;
                 score(t, hits, sum);
-                if (hits > bestHits || (hits == bestHits && (sum < bestSum || (sum == bestSum && place[t] < place[best]))))
+                if (hits > bestHits ||
+                    (hits == bestHits && (sum < bestSum || (sum == bestSum && place[t] < place[best]))))
                 {
                     best = t;
                     bestHits = hits;
