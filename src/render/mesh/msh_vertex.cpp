@@ -299,6 +299,13 @@ void MSH_Vertex::Vertex_ToRenderVertex(DRE_Vertex& vertex) const
     m_Influences.BoneInfluences_ToRenderVertex(vertex);
 }
 
+const MSH_Vertex& MSH_Triangle::Corners::operator[](int32_t c) const
+{
+    if (m_Data) return m_Data[c];
+    static MOS_Static::Node<MSH_Vertex, 1> node;
+    return *node.Node_GetInstance();
+}
+
 int32_t MSH_Triangle::Triangle_Read(MOS_ReadStream& stream)
 {
     uint8_t material = 0, group = 0;

@@ -379,6 +379,16 @@ TEST(MshGeometry, VertexCacheOrderMatchesThePlainScan)
                 }
             }
         std::shuffle(g.m_Triangles.begin(), g.m_Triangles.end(), rng);
+        if (round == 2)
+        {
+            // Unused vertices keep their places.
+            MSH_Vertex unused;
+            unused.m_SourceIndex = 999;
+            g.m_Vertices.insert(g.m_Vertices.begin() + 5, unused);
+            for (MSH_Triangle& t : g.m_Triangles)
+                for (int32_t& v : t.m_Indices)
+                    if (v >= 5) ++v;
+        }
         G reference;
         reference.m_Vertices = g.m_Vertices;
         reference.m_Triangles = g.m_Triangles;
