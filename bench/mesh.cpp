@@ -302,7 +302,7 @@ BENCHMARK(BM_LoadBinaryDes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_LoadMsb)->Name("ours:mesh_load_msb_200k")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Reorder20k)->Name("ours:mesh_cache_order_20k")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Reorder20k)->Name("ours:mesh_cache_order_20k")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Reorder20kPlain)
     ->Name("peer:mesh_cache_order_20k")
     ->Unit(benchmark::kMillisecond)
