@@ -306,7 +306,7 @@ BENCHMARK(BM_Reorder20k)->Name("ours:mesh_cache_order_20k")->Unit(benchmark::kMi
 BENCHMARK(BM_Reorder20kPlain)
     ->Name("peer:mesh_cache_order_20k")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(3);
 BENCHMARK(BM_Reorder200k)->Name("ours:mesh_cache_order_200k")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
