@@ -146,6 +146,12 @@ TEST(KinSkeleton, DesSkeletons)
     EXPECT_FALSE(cycle.LoadFromDES(Wide(dir.Path("cycle.brh"))));
     KIN_Tree_DataStatic missing;
     EXPECT_FALSE(missing.LoadFromDES(Wide(dir.Path("missing.brh"))));
+    WriteFile(dir.Path("cut.brh"), "[Bone]\n{\n[B0]\n{\nN = \"hip\"\nF = ");
+    KIN_Tree_DataStatic cut;
+    EXPECT_FALSE(cut.LoadFromDES(Wide(dir.Path("cut.brh"))));
+    WriteFile(dir.Path("far.brh"), "[Bone]\n{\n[B0]\n{\nN = \"hip\"\nF = 70000\n}\n}\n");
+    KIN_Tree_DataStatic far;
+    EXPECT_FALSE(far.LoadFromDES(Wide(dir.Path("far.brh"))));
 }
 
 TEST(KinTree, UpdateComposesAndModificationScales)
@@ -367,6 +373,11 @@ TEST(KinAnimation, DesFormAndBakedRoundTrip)
     WriteFile(dir.Path("other.boa"), "[Other]\n{\nx = 1\n}\n");
     EXPECT_FALSE(failed.Animation_LoadFromDES(Wide(dir.Path("other.boa"))));
     EXPECT_FALSE(failed.Animation_LoadBinary(Wide(dir.Path("missing.bab"))));
+    WriteFile(dir.Path("cut.boa"), "[Animation]\n{\n[B0]\n{\nN = \"arm\"\n[SV0]\n{\nT = ");
+    EXPECT_FALSE(failed.Animation_LoadFromDES(Wide(dir.Path("cut.boa"))));
+    WriteFile(dir.Path("notime.boa"), "[Animation]\n{\n[B0]\n{\n[SV0]\n{\nP = 1.0,0.0,0.0\n}\n}\n}\n");
+    EXPECT_FALSE(failed.Animation_LoadFromDES(Wide(dir.Path("notime.boa"))));
+    EXPECT_TRUE(failed.m_Tracks.empty());
 }
 
 // ---- playback ----

@@ -296,6 +296,14 @@ TEST(MshMesh, MalformedFilesAreRejected)
         EXPECT_EQ(mesh.Mesh_HasGeometry(), 0);
     }
     {
+        SCOPED_TRACE("truncated text mesh");
+        const std::string text = MeshText();
+        WriteFile(dir.Path("cut.msh"), text.substr(0, text.size() / 2));
+        MSH_Mesh mesh(u"cut");
+        EXPECT_FALSE(MSH_Loader::LoadFromFile(Wide(dir.Path("cut.msh")), mesh) == CR::CR_SUCCEEDED);
+        EXPECT_EQ(mesh.Mesh_HasGeometry(), 0);
+    }
+    {
         SCOPED_TRACE("text mesh whose vertex names a bone beyond the mapping");
         std::string text = MeshText();
         text.replace(text.find("B2 = 7"), 6, "B2 = 9");
@@ -303,6 +311,12 @@ TEST(MshMesh, MalformedFilesAreRejected)
         WriteFile(dir.Path("bone.msh"), text);
         MSH_Mesh mesh(u"bone");
         EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("bone.msh")), mesh) == CR::CR_UNDEFINED_ERROR);
+    }
+    {
+        SCOPED_TRACE("binary DES mesh whose triangle names a vertex beyond the list");
+        WriteFile(dir.Path("range.msh~"), Binary(MeshText(4, 9), dir));
+        MSH_Mesh mesh(u"range");
+        EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("range.msh~")), mesh) == CR::CR_UNDEFINED_ERROR);
     }
     {
         SCOPED_TRACE("truncated binary DES mesh");
