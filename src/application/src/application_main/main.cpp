@@ -1,6 +1,20 @@
 // Entry of the program. It grows into the full start-up as the application shell is built.
 
+#include "platform/os_screen.h"
+#include "platform/os_windows.h"
+
 int main(int /*argc*/, char** /*argv*/)
 {
+    auto* os = new OS_Windows();
+    os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-RTTI_Node wd,ed,id,nd");
+    os->OS_GetSupplementaryCommandLine().CommandLine_AddArgumentsFromFile(u"cmd_memory.txt", u" ");
+    os->OS_Resource_StartupInit(1);
+    os->OS_Info_LogOS();
+    os->OS_Info_LogSysMem();
+    os->OS_Info_LogCpu();
+    OS_WIN32_DetermineScreenParameters();
+
+    os->OS_Resource_DestructAll();
+    delete os;
     return 0;
 }

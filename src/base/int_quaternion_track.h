@@ -1,0 +1,38 @@
+// The rotation keys of one animated bone, read from an animation file and prepared for spherical
+// quadrangle interpolation (hemisphere pass and one inner control quaternion per key).
+#pragma once
+
+#include "base/con_array.h"
+#include "base/mat_quaternion.h"
+
+class MOS_ReadStream;
+
+class INT_QuaternionTrack
+{
+public:
+    struct Key
+    {
+        MAT_Quaternion rotation;
+        float extra; // kept for the track's users
+    };
+
+    // Bits of header word 3.
+    static constexpr uint32_t kFlagLoops = 1u;
+    static constexpr uint32_t kFlagNoTangents = 2u | 8u;
+
+    int32_t m_Constant = 0;
+    MAT_Quaternion m_ConstantRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    CON_Array1D<Key> m_Keys;
+    CON_Array1D<float> m_Times;
+    uint32_t m_Header[4] = {};
+    int32_t m_Mode = 0;
+    CON_Array1D<MAT_Quaternion> m_Tangents;
+
+    // Mode, keys, then the tangents. False when the stream ends early or the track is malformed
+    // (negative key count, more keys than bytes left, a looping track with one key, a constant track
+    // without keys); the track is then left as it was.
+    bool QuaternionTrack_Read(MOS_ReadStream& stream);
+    // Header words, constant flag, key count, keys and times.
+    bool QuaternionTrack_ReadKeys(MOS_ReadStream& stream);
+    void QuaternionTrack_PrepareTangents();
+};

@@ -1,0 +1,124 @@
+// Vectors, the angle with cached sine and cosine, and the shared math constants and functions.
+// Axes: z up, y forward, x right; radians; row vectors. 2^-20 counts as zero.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+
+template <int N, int G> class MOS_StringT;
+
+constexpr float MAT_kPi = 3.14159265358979f;
+constexpr float MAT_kHalfPi = 1.57079632679490f;
+constexpr float MAT_kDegreesToRadians = 0.017453292f;
+constexpr float MAT_kZero = 9.5367431640625e-7f;       // 2^-20
+constexpr float MAT_kEpsilon = 1.1920928955078125e-7f; // 2^-23
+
+float MAT_Sin(float a);
+float MAT_Cos(float a);
+void MAT_SinCos(float a, float* sine, float* cosine);
+float MAT_Round(float x, int32_t decimals);
+// Brings an angle into [-pi, pi); unchanged when |a| < pi.
+float MAT_WrapAngle(float a);
+// The signed difference to - from, in [-pi, pi).
+float MAT_GetAngleDifference(float from, float to);
+inline float MAT_DegToRad(float degrees)
+{
+    return degrees * MAT_kDegreesToRadians;
+}
+const float& MAT_GetPi();
+const float& MAT_GetHalfPi();
+const float& MAT_GetStaticDegreesToRadians();
+// Spherical interpolation of two n-element vectors; out may equal a or b but not overlap them partially.
+void MAT_SlerpArray(float* out, const float* a, const float* b, int32_t n, float t);
+
+struct MAT_Vector2
+{
+    float x, y;
+
+    // Heading atan2(-x, y) with y = 0 answered directly.
+    float Vector2_GetHeading() const;
+    float Vector2_GetAngle() const;
+    // The component texts ("%f" without trailing zeros) joined by the separator.
+    MOS_StringT<24, 1> Vector2_ToString(char16_t separator) const;
+
+    static const MAT_Vector2& GetStaticZero();
+    static const MAT_Vector2& GetStaticOne();
+    static const MAT_Vector2& GetStaticMaximum();
+};
+
+struct MAT_Angle;
+
+struct MAT_Vector3
+{
+    float x, y, z;
+
+    float Vector3_GetPitch() const;
+    void Vector3_GetHeadingAndPitch(float* heading, float* pitch) const;
+    MOS_StringT<24, 1> Vector3_ToString(char16_t separator) const;
+    // Unit direction from heading and pitch.
+    static MAT_Vector3 Vector3_SetFromAngles(const MAT_Angle& heading, const MAT_Angle& pitch);
+    float Vector3_GetLengthSquared() const { return x * x + y * y + z * z; }
+    // In place; a vector of (nearly) zero length stays unchanged.
+    void Normalize();
+    MAT_Vector3 Vector3_GetNormalized() const;
+
+    static const MAT_Vector3& GetStaticZero();
+    static const MAT_Vector3& GetOne();
+};
+
+inline bool operator==(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+inline MAT_Vector3 operator+(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline MAT_Vector3 operator-(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline MAT_Vector3 operator-(const MAT_Vector3& a)
+{
+    return {-a.x, -a.y, -a.z};
+}
+inline MAT_Vector3 operator*(const MAT_Vector3& a, float f)
+{
+    return {a.x * f, a.y * f, a.z * f};
+}
+inline float MAT_Dot(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline MAT_Vector3 MAT_Cross(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// Component-wise product.
+inline MAT_Vector3 MAT_Scale(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+
+struct MAT_Vector4
+{
+    float x, y, z, w;
+
+    MOS_StringT<24, 1> Vector4_ToString(char16_t separator) const;
+
+    static const MAT_Vector4& GetStaticZero();
+};
+
+// An angle in [-pi, pi) with its sine and cosine; a zero angle has flag 1, angle 0, sine 0, cosine 1.
+struct MAT_Angle
+{
+    int32_t isZero = 1;
+    float angle = 0.0f;
+    float sine = 0.0f;
+    float cosine = 1.0f;
+
+    void Angle_Set(float radians);
+    void Angle_Add(float radians);
+    void Angle_SetFromDirection(const MAT_Vector2& direction);
+    void Angle_SetZero() { *this = MAT_Angle(); }
+};

@@ -1,0 +1,134 @@
+#include "platform/os_global_events.h"
+
+#include "base/mos_static.h"
+
+RTTI_DEFINE_CLASS(OS_GlobalEvents, "OS_GlobalEvents", RTTI_Node)
+RTTI_DEFINE_CLASS(OS_NetworkConnection, "OS_NetworkConnection", RTTI_Node)
+
+namespace
+{
+// Holds a lock for a scope.
+class Locked
+{
+public:
+    explicit Locked(OS_CriticalSection& lock) : m_Guard(&lock) { lock.CriticalSection_Enter(); }
+
+private:
+    OS_CriticalSectionGuard m_Guard;
+};
+} // namespace
+
+OS_GlobalEvents::OS_GlobalEvents()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+OS_GlobalEvents::~OS_GlobalEvents()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+OS_GlobalEvents* OS_GlobalEvents::GetInstance()
+{
+    static MOS_Static::Node<OS_GlobalEvents, 1> node;
+    return node.Node_GetInstance();
+}
+
+int OS_GlobalEvents::GlobalEvents_SetFileDialogRequester(RTTI_Node* requester)
+{
+    Locked lock(m_DialogLock);
+    if (m_DialogState & DIALOG_RUNNING) return 0;
+    m_Requester.Reference_Assign(requester);
+    return 1;
+}
+
+void OS_GlobalEvents::GlobalEvents_SetFileDialogBusy(int busy)
+{
+    Locked lock(m_DialogLock);
+    if (busy)
+        m_DialogState |= DIALOG_RUNNING;
+    else
+        m_DialogState &= ~DIALOG_RUNNING;
+}
+
+void OS_GlobalEvents::GlobalEvents_SetFileDialogResult(int done, const MOS_StringT<24, 1>& fileName)
+{
+    Locked lock(m_DialogLock);
+    m_DialogState |= DIALOG_RESULT_WAITING;
+    if (done)
+        m_DialogState |= DIALOG_RESULT_CHOSEN;
+    else
+        m_DialogState &= ~DIALOG_RESULT_CHOSEN;
+    m_ResultFileName = fileName;
+}
+
+bool OS_GlobalEvents::GlobalEvents_TakeFileDialogResult(int& done, MOS_StringT<24, 1>& fileName,
+                                                        RTTI_Node*& requester)
+{
+    Locked lock(m_DialogLock);
+    if (!(m_DialogState & DIALOG_RESULT_WAITING)) return false;
+    done = (m_DialogState & DIALOG_RESULT_CHOSEN) ? 1 : 0;
+    fileName = m_ResultFileName;
+    requester = m_Requester.Reference_Get();
+    m_DialogState &= ~DIALOG_RESULT_WAITING;
+    return true;
+}
+
+void OS_GlobalEvents::GlobalEvents_DeliverFileDialogResult()
+{
+    int done = 0;
+    MOS_StringT<24, 1> fileName;
+    RTTI_Node* requester = nullptr;
+    if (!GlobalEvents_TakeFileDialogResult(done, fileName, requester)) return;
+    if (done)
+        FileDialogDone.Event_Fire(requester, fileName);
+    else
+        FileDialogCanceled.Event_Fire(requester);
+}
+
+uint32_t OS_GlobalEvents::GlobalEvents_GetDialogState()
+{
+    Locked lock(m_DialogLock);
+    return m_DialogState;
+}
+
+int32_t OS_GlobalEvents::GlobalEvents_GetStamp()
+{
+    Locked lock(m_StampLock);
+    return m_Stamp;
+}
+
+OS_NetworkConnection::OS_NetworkConnection()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+OS_NetworkConnection::~OS_NetworkConnection()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+OS_NetworkConnection* OS_NetworkConnection::GetInstance()
+{
+    static MOS_Static::Node<OS_NetworkConnection, 1> node;
+    return node.Node_GetInstance();
+}
+
+OS_NetworkConnection::NETWORK_TYPE
+OS_NetworkConnection::NetworkConnection_GetTypeFromText(MOS_StringTemp text)
+{
+    static const char16_t* const texts[] = {u"none", u"other",    u"ethernet",
+                                            u"wifi", u"cellular", u"bluetooth"};
+    for (int32_t i = 0; i < 6; ++i)
+        if (text.StringTemp_Compare(MOS_StringTemp(texts[i])) == 0) return NETWORK_TYPE(i);
+    return UNKNOWN;
+}
+
+void OS_NetworkConnection::NetworkConnection_SetType(NETWORK_TYPE type)
+{
+    if (type == m_Type) return;
+    const NETWORK_TYPE old = m_Type;
+    if (old != OTHER) ++m_ChangeCount;
+    m_Type = type;
+    NetworkTypeChanged.Event_Fire(old, type);
+}

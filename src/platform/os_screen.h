@@ -1,0 +1,38 @@
+// Screens and monitors of the desktop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct OS_WIN32_Monitor
+{
+    std::u16string name;
+    void* deviceContext = nullptr;
+    std::int32_t bitsPerPixel = 0;
+    std::intptr_t monitor = 0;        // the display's index + 1
+    std::int32_t monitorRect[4] = {}; // left, top, right, bottom
+    std::int32_t workRect[4] = {};
+    std::int32_t primary = 0;
+    float scale = 1.0f;
+};
+
+// Results of OS_WIN32_DetermineScreenParameters.
+enum OS_ScreenChange : int
+{
+    OS_SCREEN_UNCHANGED = 0,
+    OS_SCREEN_RESOLUTION = 1,
+    OS_SCREEN_MAIN_OR_COUNT = 2,
+    OS_SCREEN_COLOR_DEPTH = 3,
+    OS_SCREEN_NONE = 4,
+};
+
+// Asks the desktop for its monitors, keeps them and returns what changed since the last call.
+int OS_WIN32_DetermineScreenParameters();
+
+// The same with the monitors given (main index: the primary one's). Moves the desktop to the
+// origin, compares with the previous call's list, logs the finding and keeps the new list.
+int OS_WIN32_UpdateMonitors(std::vector<OS_WIN32_Monitor> monitors, int mainIndex);
+
+// The monitors of the last call.
+const std::vector<OS_WIN32_Monitor>& OS_WIN32_GetMonitors();

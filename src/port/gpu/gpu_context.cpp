@@ -1,0 +1,665 @@
+// The immediate context: keeps the bound pipeline state and hands it to OpenGL at each draw,
+// changing only what differs from what OpenGL already has.
+#include "port/gpu/gpu_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace port::gpu
+{
+
+namespace
+{
+
+template <class T> void Assign(Ref<T>& ref, T* object)
+{
+    if (ref.get() == object) return;
+    if (object) object->AddRef();
+    *ref.put() = object;
+}
+
+GLenum BlendToGl(Blend b)
+{
+    switch (b)
+    {
+    case Blend::Zero:
+        return GL_ZERO;
+    case Blend::SrcAlpha:
+        return GL_SRC_ALPHA;
+    case Blend::InvSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    default:
+        return GL_ONE;
+    }
+}
+
+GLenum StencilOpToGl(StencilOp op)
+{
+    switch (op)
+    {
+    case StencilOp::Zero:
+        return GL_ZERO;
+    case StencilOp::Replace:
+        return GL_REPLACE;
+    case StencilOp::IncrSat:
+        return GL_INCR;
+    case StencilOp::DecrSat:
+        return GL_DECR;
+    case StencilOp::Invert:
+        return GL_INVERT;
+    case StencilOp::Incr:
+        return GL_INCR_WRAP;
+    case StencilOp::Decr:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
+    }
+}
+
+// OpenGL's own values, as last set; -1 is unknown.
+struct GlState
+{
+    GLint cull = -1, cullFace = -1, frontFace = -1, polygonMode = -1, depthClamp = -1, polygonOffset = -1;
+    GLint depthTest = -1, depthMask = -1, depthFunc = -1, stencilTest = -1, stencilMask = -1;
+    GLint blend = -1, blendFuncs = -1, colorMask = -1, sampleMaskOn = -1, alphaToCoverage = -1;
+    float blendColor[4] = {-1, -1, -1, -1};
+};
+
+template <class F> void Change(GLint& mirror, GLint value, F set)
+{
+    if (mirror == value) return;
+    mirror = value;
+    set(value);
+}
+
+void Toggle(GLint& mirror, GLenum cap, bool on)
+{
+    if (mirror == GLint(on)) return;
+    mirror = GLint(on);
+    on ? gl::Enable(cap) : gl::Disable(cap);
+}
+
+const RasterizerDesc kDefaultRasterizer{};
+const DepthStencilDesc kDefaultDepthStencil{};
+const BlendDesc kDefaultBlend{};
+
+} // namespace
+
+struct DeviceContext::State
+{
+    Ref<InputLayout> layout;
+    Ref<Buffer> vertexBuffer;
+    uint32_t stride = 0, vertexOffset = 0;
+    Ref<Buffer> indexBuffer;
+    Format indexFormat = Format::R32_UINT;
+    uint32_t indexOffset = 0;
+    PrimitiveTopology topology = PrimitiveTopology::Undefined;
+    Ref<VertexShader> vertexShader;
+    Ref<PixelShader> pixelShader;
+    Ref<Buffer> constants[2][kConstantSlots];
+    Ref<ShaderResourceView> views[kTextureSlots];
+    Ref<SamplerState> samplers[kSamplerSlots];
+    Ref<RasterizerState> rasterizer;
+    Ref<DepthStencilState> depthStencil;
+    uint32_t stencilRef = 0;
+    Ref<BlendState> blend;
+    float blendFactor[4] = {1, 1, 1, 1};
+    uint32_t sampleMask = 0xFFFFFFFF;
+    Viewport viewport;
+    uint32_t viewportCount = 0;
+    Ref<RenderTargetView> target;
+    Ref<DepthStencilView> depth;
+
+    // What OpenGL has now.
+    bool framebufferDirty = true, viewportDirty = true, inputDirty = true, constantsDirty = true;
+    bool rasterizerDirty = true, depthDirty = true, blendDirty = true;
+    GLuint glProgram[2] = {0, 0};
+    GLuint glVertexArray = 0;
+    GLuint glConstants[2][kConstantSlots] = {};
+    GLuint glTexture[kTextureSlots] = {};
+    GLuint glSampler[kTextureSlots] = {};
+    GlState gl;
+};
+
+DeviceContext::DeviceContext(Device* device) : device_(device), state_(std::make_unique<State>())
+{
+    gl::Enable(GL_PROGRAM_POINT_SIZE);
+    gl::Disable(GL_DITHER);
+}
+
+DeviceContext::~DeviceContext() = default;
+
+uint32_t DeviceContext::AddRef()
+{
+    return device_->AddRef();
+}
+
+uint32_t DeviceContext::Release()
+{
+    return device_->Release();
+}
+
+void DeviceContext::IASetInputLayout(InputLayout* layout)
+{
+    if (state_->layout.get() == layout) return;
+    Assign(state_->layout, layout);
+    state_->inputDirty = true;
+}
+
+void DeviceContext::IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers,
+                                       const uint32_t* strides, const uint32_t* offsets)
+{
+    if (startSlot != 0 || count == 0) return; // one stream is all the layouts use
+    State& s = *state_;
+    if (s.vertexBuffer.get() == buffers[0] && s.stride == strides[0] && s.vertexOffset == offsets[0]) return;
+    Assign(s.vertexBuffer, buffers[0]);
+    s.stride = strides[0];
+    s.vertexOffset = offsets[0];
+    s.inputDirty = true;
+}
+
+void DeviceContext::IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset)
+{
+    State& s = *state_;
+    if (s.indexBuffer.get() == buffer && s.indexFormat == format && s.indexOffset == offset) return;
+    Assign(s.indexBuffer, buffer);
+    s.indexFormat = format;
+    s.indexOffset = offset;
+    s.inputDirty = true;
+}
+
+void DeviceContext::IASetPrimitiveTopology(PrimitiveTopology topology)
+{
+    state_->topology = topology;
+}
+
+void DeviceContext::VSSetShader(VertexShader* shader)
+{
+    Assign(state_->vertexShader, shader);
+}
+
+void DeviceContext::PSSetShader(PixelShader* shader)
+{
+    Assign(state_->pixelShader, shader);
+}
+
+void DeviceContext::VSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers)
+{
+    for (uint32_t i = 0; i < count && startSlot + i < kConstantSlots; ++i)
+        Assign(state_->constants[0][startSlot + i], buffers[i]);
+    state_->constantsDirty = true;
+}
+
+void DeviceContext::PSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers)
+{
+    for (uint32_t i = 0; i < count && startSlot + i < kConstantSlots; ++i)
+        Assign(state_->constants[1][startSlot + i], buffers[i]);
+    state_->constantsDirty = true;
+}
+
+void DeviceContext::PSSetShaderResources(uint32_t startSlot, uint32_t count, ShaderResourceView* const* views)
+{
+    for (uint32_t i = 0; i < count && startSlot + i < kTextureSlots; ++i)
+        Assign(state_->views[startSlot + i], views ? views[i] : nullptr);
+}
+
+void DeviceContext::PSSetSamplers(uint32_t startSlot, uint32_t count, SamplerState* const* samplers)
+{
+    for (uint32_t i = 0; i < count && startSlot + i < kSamplerSlots; ++i)
+        Assign(state_->samplers[startSlot + i], samplers ? samplers[i] : nullptr);
+}
+
+void DeviceContext::RSSetState(RasterizerState* state)
+{
+    if (state_->rasterizer.get() == state) return;
+    Assign(state_->rasterizer, state);
+    state_->rasterizerDirty = true;
+}
+
+void DeviceContext::RSSetViewports(uint32_t count, const Viewport* viewports)
+{
+    State& s = *state_;
+    s.viewportCount = count ? 1 : 0;
+    if (count) s.viewport = viewports[0];
+    s.viewportDirty = true;
+}
+
+void DeviceContext::RSGetViewports(uint32_t* count, Viewport* viewports) const
+{
+    const State& s = *state_;
+    if (!viewports)
+    {
+        *count = s.viewportCount;
+        return;
+    }
+    uint32_t n = std::min(*count, s.viewportCount);
+    for (uint32_t i = 0; i < *count; ++i) viewports[i] = i < n ? s.viewport : Viewport{0, 0, 0, 0, 0, 0};
+    *count = n;
+}
+
+void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* views,
+                                       DepthStencilView* depth)
+{
+    State& s = *state_;
+    RenderTargetView* target = count && views ? views[0] : nullptr;
+    if (s.target.get() == target && s.depth.get() == depth) return;
+    // A texture bound as a target is unbound as a shader input, as Direct3D does.
+    for (uint32_t u = 0; u < kTextureSlots; ++u)
+        if (s.views[u] && ((target && s.views[u]->texture_ == target->texture_) ||
+                           (depth && s.views[u]->texture_ == depth->texture_)))
+            s.views[u].reset();
+    Assign(s.target, target);
+    Assign(s.depth, depth);
+    s.framebufferDirty = true;
+}
+
+void DeviceContext::OMGetRenderTargets(uint32_t count, RenderTargetView** views,
+                                       DepthStencilView** depth) const
+{
+    const State& s = *state_;
+    for (uint32_t i = 0; i < count && views; ++i)
+    {
+        views[i] = i == 0 ? s.target.get() : nullptr;
+        if (views[i]) views[i]->AddRef();
+    }
+    if (depth)
+    {
+        *depth = s.depth.get();
+        if (*depth) (*depth)->AddRef();
+    }
+}
+
+void DeviceContext::OMSetDepthStencilState(DepthStencilState* state, uint32_t stencilRef)
+{
+    State& s = *state_;
+    if (s.depthStencil.get() == state && s.stencilRef == stencilRef) return;
+    Assign(s.depthStencil, state);
+    s.stencilRef = stencilRef;
+    s.depthDirty = true;
+}
+
+void DeviceContext::OMSetBlendState(BlendState* state, const float blendFactor[4], uint32_t sampleMask)
+{
+    State& s = *state_;
+    float factor[4] = {1, 1, 1, 1};
+    if (blendFactor) std::copy(blendFactor, blendFactor + 4, factor);
+    if (s.blend.get() == state && s.sampleMask == sampleMask && std::equal(factor, factor + 4, s.blendFactor))
+        return;
+    Assign(s.blend, state);
+    std::copy(factor, factor + 4, s.blendFactor);
+    s.sampleMask = sampleMask;
+    s.blendDirty = true;
+}
+
+void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4])
+{
+    if (!view) return;
+    Change(state_->gl.colorMask, GLint(ColorWrite::All),
+           [](GLint) { gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
+    state_->blendDirty = true;
+    gl::ClearNamedFramebufferfv(view->framebuffer_, GL_COLOR, 0, color);
+}
+
+void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
+                                          uint8_t stencil)
+{
+    if (!view) return;
+    state_->depthDirty = true;
+    Change(state_->gl.depthMask, 1, [](GLint) { gl::DepthMask(GL_TRUE); });
+    Change(state_->gl.stencilMask, 0xFF, [](GLint) { gl::StencilMask(0xFF); });
+    bool d = clearFlags & ClearFlags::Depth, st = clearFlags & ClearFlags::Stencil;
+    if (d && st)
+        gl::ClearNamedFramebufferfi(view->framebuffer_, GL_DEPTH_STENCIL, 0, depth, stencil);
+    else if (d)
+        gl::ClearNamedFramebufferfv(view->framebuffer_, GL_DEPTH, 0, &depth);
+    else if (st)
+    {
+        GLint value = stencil;
+        gl::ClearNamedFramebufferiv(view->framebuffer_, GL_STENCIL, 0, &value);
+    }
+}
+
+void DeviceContext::UpdateSubresource(Resource* resource, uint32_t subresource, const void* data,
+                                      uint32_t rowPitch, uint32_t depthPitch)
+{
+    (void)depthPitch;
+    if (!resource || !data) return;
+    if (resource->GetKind() == Resource::Kind::Buffer)
+    {
+        Buffer* b = static_cast<Buffer*>(resource);
+        if (subresource == 0) gl::NamedBufferSubData(b->name_, 0, b->desc_.byteWidth, data);
+        return;
+    }
+    Texture2D* t = static_cast<Texture2D*>(resource);
+    const Texture2DDesc& d = t->desc_;
+    if (subresource >= d.mipLevels * d.arraySize || d.sampleDesc.count > 1) return;
+    const FormatInfo& info = *GetFormatInfo(d.format);
+    uint32_t level = subresource % d.mipLevels, slice = subresource / d.mipLevels;
+    uint32_t w = std::max(1u, d.width >> level), h = std::max(1u, d.height >> level);
+    uint32_t rowBytes = RowBytes(info, w), rows = RowCount(info, h);
+    if (rowPitch == 0) rowPitch = rowBytes;
+    if (rowPitch < rowBytes) return;
+    const auto* bytes = static_cast<const std::byte*>(data);
+    if (d.usage == Usage::Staging)
+    {
+        std::byte* dst = t->staging_[subresource].data();
+        for (uint32_t r = 0; r < rows; ++r)
+            std::memcpy(dst + size_t(r) * t->stagingPitch_[subresource], bytes + size_t(r) * rowPitch,
+                        rowBytes);
+        return;
+    }
+    std::vector<std::byte> packed;
+    if (rowPitch != rowBytes)
+    {
+        packed.resize(size_t(rowBytes) * rows);
+        for (uint32_t r = 0; r < rows; ++r)
+            std::memcpy(packed.data() + size_t(r) * rowBytes, bytes + size_t(r) * rowPitch, rowBytes);
+        bytes = packed.data();
+    }
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    bool cube = t->target_ == GL_TEXTURE_CUBE_MAP;
+    if (info.compressed)
+    {
+        GLsizei size = GLsizei(size_t(rowBytes) * rows);
+        if (cube)
+            gl::CompressedTextureSubImage3D(t->name_, GLint(level), 0, 0, GLint(slice), GLsizei(w),
+                                            GLsizei(h), 1, info.internal, size, bytes);
+        else
+            gl::CompressedTextureSubImage2D(t->name_, GLint(level), 0, 0, GLsizei(w), GLsizei(h),
+                                            info.internal, size, bytes);
+    }
+    else if (cube)
+        gl::TextureSubImage3D(t->name_, GLint(level), 0, 0, GLint(slice), GLsizei(w), GLsizei(h), 1,
+                              info.external, info.type, bytes);
+    else
+        gl::TextureSubImage2D(t->name_, GLint(level), 0, 0, GLsizei(w), GLsizei(h), info.external, info.type,
+                              bytes);
+}
+
+void DeviceContext::Apply()
+{
+    State& s = *state_;
+    if (s.framebufferDirty)
+    {
+        GLuint fbo = device_->Framebuffer(s.target ? s.target->texture_ : nullptr,
+                                          s.depth ? s.depth->texture_ : nullptr);
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        s.framebufferDirty = false;
+    }
+    if (s.viewportDirty)
+    {
+        const Viewport& v = s.viewport;
+        gl::ViewportIndexedf(0, v.topLeftX, v.topLeftY, v.width, v.height);
+        gl::DepthRangeIndexed(0, v.minDepth, v.maxDepth);
+        s.viewportDirty = false;
+    }
+    GlState& g = s.gl;
+    if (s.rasterizerDirty)
+    {
+        const RasterizerDesc& r = s.rasterizer ? s.rasterizer->desc_ : kDefaultRasterizer;
+        Toggle(g.cull, GL_CULL_FACE, r.cullMode != CullMode::None);
+        if (r.cullMode != CullMode::None)
+            Change(g.cullFace, GLint(r.cullMode == CullMode::Front ? GL_FRONT : GL_BACK),
+                   [](GLint v) { gl::CullFace(GLenum(v)); });
+        Change(g.frontFace, GLint(r.frontCounterClockwise ? GL_CCW : GL_CW),
+               [](GLint v) { gl::FrontFace(GLenum(v)); });
+        Change(g.polygonMode, GLint(r.fillMode == FillMode::Wireframe ? GL_LINE : GL_FILL),
+               [](GLint v) { gl::PolygonMode(GL_FRONT_AND_BACK, GLenum(v)); });
+        Toggle(g.depthClamp, GL_DEPTH_CLAMP, !r.depthClipEnable);
+        bool bias = r.depthBias != 0 || r.slopeScaledDepthBias != 0.0f;
+        Toggle(g.polygonOffset, GL_POLYGON_OFFSET_FILL, bias);
+        if (bias) gl::PolygonOffset(r.slopeScaledDepthBias, float(r.depthBias));
+        s.rasterizerDirty = false;
+    }
+    if (s.depthDirty)
+    {
+        const DepthStencilDesc& d = s.depthStencil ? s.depthStencil->desc_ : kDefaultDepthStencil;
+        Toggle(g.depthTest, GL_DEPTH_TEST, d.depthEnable);
+        Change(g.depthMask, GLint(d.depthWriteMask == DepthWriteMask::All),
+               [](GLint v) { gl::DepthMask(GLboolean(v)); });
+        Change(g.depthFunc, GLint(ComparisonToGl(d.depthFunc)), [](GLint v) { gl::DepthFunc(GLenum(v)); });
+        Toggle(g.stencilTest, GL_STENCIL_TEST, d.stencilEnable);
+        if (d.stencilEnable)
+        {
+            Change(g.stencilMask, GLint(d.stencilWriteMask), [](GLint v) { gl::StencilMask(GLuint(v)); });
+            const DepthStencilOpDesc* faces[2] = {&d.frontFace, &d.backFace};
+            const GLenum sides[2] = {GL_FRONT, GL_BACK};
+            for (int i = 0; i < 2; ++i)
+            {
+                gl::StencilFuncSeparate(sides[i], ComparisonToGl(faces[i]->stencilFunc), GLint(s.stencilRef),
+                                        d.stencilReadMask);
+                gl::StencilOpSeparate(sides[i], StencilOpToGl(faces[i]->stencilFailOp),
+                                      StencilOpToGl(faces[i]->stencilDepthFailOp),
+                                      StencilOpToGl(faces[i]->stencilPassOp));
+            }
+        }
+        s.depthDirty = false;
+    }
+    if (s.blendDirty)
+    {
+        const RenderTargetBlendDesc& b = (s.blend ? s.blend->desc_ : kDefaultBlend).renderTarget[0];
+        Toggle(g.blend, GL_BLEND, b.blendEnable);
+        if (b.blendEnable)
+        {
+            GLint funcs = GLint(uint32_t(b.srcBlend) | uint32_t(b.destBlend) << 8 |
+                                uint32_t(b.srcBlendAlpha) << 16 | uint32_t(b.destBlendAlpha) << 24);
+            Change(g.blendFuncs, funcs,
+                   [&](GLint)
+                   {
+                       gl::BlendFuncSeparate(BlendToGl(b.srcBlend), BlendToGl(b.destBlend),
+                                             BlendToGl(b.srcBlendAlpha), BlendToGl(b.destBlendAlpha));
+                   });
+            if (!std::equal(s.blendFactor, s.blendFactor + 4, g.blendColor))
+            {
+                std::copy(s.blendFactor, s.blendFactor + 4, g.blendColor);
+                gl::BlendColor(s.blendFactor[0], s.blendFactor[1], s.blendFactor[2], s.blendFactor[3]);
+            }
+        }
+        Change(g.colorMask, GLint(b.renderTargetWriteMask),
+               [](GLint m)
+               {
+                   gl::ColorMask((m & ColorWrite::Red) != 0, (m & ColorWrite::Green) != 0,
+                                 (m & ColorWrite::Blue) != 0, (m & ColorWrite::Alpha) != 0);
+               });
+        Toggle(g.sampleMaskOn, GL_SAMPLE_MASK, s.sampleMask != 0xFFFFFFFF);
+        if (s.sampleMask != 0xFFFFFFFF) gl::SampleMaski(0, s.sampleMask);
+        Toggle(g.alphaToCoverage, GL_SAMPLE_ALPHA_TO_COVERAGE,
+               s.blend && s.blend->desc_.alphaToCoverageEnable);
+        s.blendDirty = false;
+    }
+    GLuint vp = s.vertexShader ? s.vertexShader->program_->program : 0;
+    if (vp != s.glProgram[0])
+    {
+        gl::UseProgramStages(device_->pipeline_, GL_VERTEX_SHADER_BIT, vp);
+        s.glProgram[0] = vp;
+    }
+    GLuint pp = s.pixelShader ? s.pixelShader->program_->program : 0;
+    if (pp != s.glProgram[1])
+    {
+        gl::UseProgramStages(device_->pipeline_, GL_FRAGMENT_SHADER_BIT, pp);
+        s.glProgram[1] = pp;
+    }
+    if (s.inputDirty)
+    {
+        GLuint vao = 0;
+        if (s.layout)
+        {
+            InputLayout::Streams streams{s.vertexBuffer ? s.vertexBuffer->serial_ : 0,
+                                         s.indexBuffer ? s.indexBuffer->serial_ : 0, s.stride,
+                                         s.vertexOffset};
+            vao = s.layout->VertexArray(streams, s.vertexBuffer ? s.vertexBuffer->name_ : 0,
+                                        s.indexBuffer ? s.indexBuffer->name_ : 0);
+        }
+        if (vao != s.glVertexArray)
+        {
+            gl::BindVertexArray(vao);
+            s.glVertexArray = vao;
+        }
+        s.inputDirty = false;
+    }
+    if (s.constantsDirty)
+    {
+        for (uint32_t stage = 0; stage < 2; ++stage)
+            for (uint32_t slot = 0; slot < kConstantSlots; ++slot)
+            {
+                GLuint name = s.constants[stage][slot] ? s.constants[stage][slot]->name_ : 0;
+                if (name == s.glConstants[stage][slot]) continue;
+                gl::BindBufferBase(GL_UNIFORM_BUFFER, stage * kConstantSlots + slot, name);
+                s.glConstants[stage][slot] = name;
+            }
+        s.constantsDirty = false;
+    }
+    if (s.pixelShader)
+    {
+        for (auto [unit, slot] : s.pixelShader->program_->units)
+        {
+            GLuint texture = s.views[unit] ? s.views[unit]->name_ : 0;
+            if (texture != s.glTexture[unit])
+            {
+                gl::BindTextureUnit(unit, texture);
+                s.glTexture[unit] = texture;
+            }
+            GLuint sampler = s.samplers[slot] ? s.samplers[slot]->name_ : 0;
+            if (sampler != s.glSampler[unit])
+            {
+                gl::BindSampler(unit, sampler);
+                s.glSampler[unit] = sampler;
+            }
+        }
+    }
+}
+
+void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex)
+{
+    State& s = *state_;
+    if (s.topology != PrimitiveTopology::TriangleList || !s.indexBuffer || !s.layout || !s.vertexShader ||
+        indexCount == 0)
+        return;
+    Apply();
+    bool wide = s.indexFormat == Format::R32_UINT;
+    uintptr_t offset = s.indexOffset + uintptr_t(startIndex) * (wide ? 4 : 2);
+    gl::DrawElementsBaseVertex(GL_TRIANGLES, GLsizei(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(offset), baseVertex);
+}
+
+static GLuint ReadFramebuffer(GLuint name)
+{
+    GLuint fbo = 0;
+    gl::CreateFramebuffers(1, &fbo);
+    gl::NamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, name, 0);
+    gl::NamedFramebufferReadBuffer(fbo, GL_COLOR_ATTACHMENT0);
+    return fbo;
+}
+
+void DeviceContext::CopyResource(Resource* destination, Resource* source)
+{
+    if (!destination || !source || destination->GetKind() != Resource::Kind::Texture2D ||
+        source->GetKind() != Resource::Kind::Texture2D)
+        return;
+    Texture2D* dst = static_cast<Texture2D*>(destination);
+    Texture2D* src = static_cast<Texture2D*>(source);
+    const Texture2DDesc& dd = dst->desc_;
+    const Texture2DDesc& sd = src->desc_;
+    if (dd.width != sd.width || dd.height != sd.height || dd.mipLevels != sd.mipLevels ||
+        dd.arraySize != sd.arraySize || dd.sampleDesc.count != sd.sampleDesc.count || dd.format != sd.format)
+        return;
+    const FormatInfo& info = *GetFormatInfo(sd.format);
+    uint32_t subresources = sd.mipLevels * sd.arraySize;
+    for (uint32_t sub = 0; sub < subresources; ++sub)
+    {
+        uint32_t level = sub % sd.mipLevels, slice = sub / sd.mipLevels;
+        uint32_t w = std::max(1u, sd.width >> level), h = std::max(1u, sd.height >> level);
+        bool dstStaging = dd.usage == Usage::Staging, srcStaging = sd.usage == Usage::Staging;
+        if (dstStaging && srcStaging)
+            dst->staging_[sub] = src->staging_[sub];
+        else if (srcStaging)
+            UpdateSubresource(dst, sub, src->staging_[sub].data(), src->stagingPitch_[sub], 0);
+        else if (dstStaging)
+        {
+            if (info.compressed || sd.sampleDesc.count > 1) continue;
+            gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+            gl::PixelStorei(GL_PACK_ROW_LENGTH, 0);
+            std::vector<std::byte>& out = dst->staging_[sub];
+            gl::GetTextureSubImage(src->name_, GLint(level), 0, 0, GLint(slice), GLsizei(w), GLsizei(h), 1,
+                                   info.external, info.type, GLsizei(out.size()), out.data());
+        }
+        else
+            gl::CopyImageSubData(src->name_, src->target_, GLint(level), 0, 0, GLint(slice), dst->name_,
+                                 dst->target_, GLint(level), 0, 0, GLint(slice), GLsizei(w), GLsizei(h), 1);
+    }
+}
+
+void DeviceContext::ResolveSubresource(Resource* destination, uint32_t dstSubresource, Resource* source,
+                                       uint32_t srcSubresource, Format format)
+{
+    (void)format;
+    if (!destination || !source || destination->GetKind() != Resource::Kind::Texture2D ||
+        source->GetKind() != Resource::Kind::Texture2D || dstSubresource != 0 || srcSubresource != 0)
+        return;
+    Texture2D* dst = static_cast<Texture2D*>(destination);
+    Texture2D* src = static_cast<Texture2D*>(source);
+    if (!dst->name_ || !src->name_ || dst->desc_.sampleDesc.count != 1 ||
+        dst->desc_.width != src->desc_.width || dst->desc_.height != src->desc_.height)
+        return;
+    if (!src->readFramebuffer_) src->readFramebuffer_ = ReadFramebuffer(src->name_);
+    GLuint drawFbo = device_->Framebuffer(dst, nullptr);
+    GLint w = GLint(src->desc_.width), h = GLint(src->desc_.height);
+    gl::BlitNamedFramebuffer(src->readFramebuffer_, drawFbo, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                             GL_NEAREST);
+}
+
+void DeviceContext::PresentBlit(Texture2D* source, int width, int height)
+{
+    if (!source->readFramebuffer_) source->readFramebuffer_ = ReadFramebuffer(source->name_);
+    GLint w = GLint(source->desc_.width), h = GLint(source->desc_.height);
+    // The window's rows run bottom to top; our images run top to bottom.
+    gl::BlitNamedFramebuffer(source->readFramebuffer_, 0, 0, 0, w, h, 0, height, width, 0,
+                             GL_COLOR_BUFFER_BIT, (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
+}
+
+Result DeviceContext::Map(Resource* resource, uint32_t subresource, MapKind kind, uint32_t flags,
+                          MappedSubresource* out)
+{
+    (void)flags;
+    *out = MappedSubresource{};
+    if (!resource || resource->GetKind() != Resource::Kind::Texture2D || kind != MapKind::Read)
+        return Result::InvalidArg;
+    Texture2D* t = static_cast<Texture2D*>(resource);
+    if (t->desc_.usage != Usage::Staging || !(t->desc_.cpuAccessFlags & CpuAccess::Read) ||
+        subresource >= t->staging_.size())
+        return Result::InvalidArg;
+    out->data = t->staging_[subresource].data();
+    out->rowPitch = t->stagingPitch_[subresource];
+    out->depthPitch = uint32_t(t->staging_[subresource].size());
+    return Result::Ok;
+}
+
+void DeviceContext::Unmap(Resource* resource, uint32_t subresource)
+{
+    (void)resource;
+    (void)subresource;
+}
+
+void DeviceContext::ForgetBuffers()
+{
+    // A vertex array of the bound layout may have gone with the buffer.
+    if (!state_) return;
+    state_->glVertexArray = ~0u;
+    state_->inputDirty = true;
+}
+
+void DeviceContext::DropState()
+{
+    state_.reset();
+}
+
+void DeviceContext::ForgetTexture(uint32_t name)
+{
+    if (!state_) return;
+    state_->framebufferDirty = true;
+    for (uint32_t u = 0; u < kTextureSlots; ++u)
+        if (state_->glTexture[u] == name) state_->glTexture[u] = ~0u;
+}
+
+} // namespace port::gpu

@@ -1,0 +1,542 @@
+#include "port/kernel/kernel_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace port::kernel
+{
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        std::uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80)
+            out += char(c);
+        else if (c < 0x800)
+        {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::uint32_t c = 0xFFFD;
+        std::size_t n = 1;
+        if (b < 0x80)
+            c = b;
+        else
+        {
+            std::size_t extra = 0;
+            std::uint32_t v = 0, min = 0;
+            if ((b & 0xE0) == 0xC0)
+                extra = 1, v = b & 0x1F, min = 0x80;
+            else if ((b & 0xF0) == 0xE0)
+                extra = 2, v = b & 0x0F, min = 0x800;
+            else if ((b & 0xF8) == 0xF0)
+                extra = 3, v = b & 0x07, min = 0x10000;
+            bool ok = extra > 0 && i + extra < text.size();
+            for (std::size_t k = 1; ok && k <= extra; ++k)
+            {
+                const auto cb = static_cast<unsigned char>(text[i + k]);
+                if ((cb & 0xC0) != 0x80)
+                    ok = false;
+                else
+                    v = (v << 6) | (cb & 0x3F);
+            }
+            if (ok && v >= min && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
+            {
+                c = v;
+                n = extra + 1;
+            }
+        }
+        if (c >= 0x10000)
+        {
+            c -= 0x10000;
+            out += char16_t(0xD800 + (c >> 10));
+            out += char16_t(0xDC00 + (c & 0x3FF));
+        }
+        else
+            out += char16_t(c);
+        i += n;
+    }
+    return out;
+}
+
+namespace
+{
+
+char16_t FoldAscii(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x + 32);
+        if (y >= 'A' && y <= 'Z') y = char(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir)
+        return result->pw_dir;
+    return {};
+}
+
+std::string EnvOr(const char* name, const std::string& fallback)
+{
+    const char* value = std::getenv(name);
+    // XDG: a relative value is invalid and ignored.
+    if (value && value[0] == '/') return value;
+    return fallback;
+}
+
+// Reads one entry of $XDG_CONFIG_HOME/user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents".
+std::string XdgUserDir(const char* key, const std::string& home)
+{
+    const std::string config = EnvOr("XDG_CONFIG_HOME", home.empty() ? std::string() : home + "/.config");
+    if (config.empty()) return {};
+    std::FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "r");
+    if (!f) return {};
+    std::string found;
+    char line[1024];
+    const std::size_t key_length = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+    {
+        std::string_view l(line);
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.remove_suffix(1);
+        while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+        if (l.size() <= key_length || l.compare(0, key_length, key) != 0 || l[key_length] != '=') continue;
+        l.remove_prefix(key_length + 1);
+        if (l.size() < 2 || l.front() != '"' || l.back() != '"') continue;
+        l = l.substr(1, l.size() - 2);
+        std::string value;
+        if (l.substr(0, 5) == "$HOME")
+        {
+            value = home;
+            l.remove_prefix(5);
+        }
+        else if (l.empty() || l.front() != '/')
+            continue;
+        for (std::size_t i = 0; i < l.size(); ++i)
+        {
+            if (l[i] == '\\' && i + 1 < l.size()) ++i;
+            value += l[i];
+        }
+        found = value;
+    }
+    std::fclose(f);
+    return found;
+}
+
+std::u16string AsFolder(const std::string& native)
+{
+    if (native.empty()) return {};
+    std::u16string p = ProgramPath(native);
+    if (p.back() != u'\\') p += u'\\';
+    return p;
+}
+
+void WriteNanos(std::uint64_t filetime, struct timespec& ts)
+{
+    // 100 ns units since 1601 -> Unix seconds.
+    const std::int64_t unix100 = std::int64_t(filetime) - 116444736000000000LL;
+    std::int64_t sec = unix100 / 10000000;
+    std::int64_t rem = unix100 % 10000000;
+    if (rem < 0) rem += 10000000, --sec;
+    ts.tv_sec = time_t(sec);
+    ts.tv_nsec = long(rem * 100);
+}
+
+std::uint64_t ToFileTime(std::int64_t sec, std::int64_t nsec)
+{
+    const std::int64_t v = sec * 10000000 + nsec / 100 + 116444736000000000LL;
+    return v < 0 ? 0 : std::uint64_t(v);
+}
+
+} // namespace
+
+std::u16string ProgramPath(std::string_view native)
+{
+    std::u16string p = Utf8ToUtf16(native);
+    for (auto& c : p)
+        if (c == u'/') c = u'\\';
+    return p;
+}
+
+std::string NativePath(std::u16string_view name)
+{
+    std::string path = Utf16ToUtf8(name);
+    for (auto& c : path)
+        if (c == '\\') c = '/';
+    if (path.empty() || PathExists(path)) return path;
+
+    // Resolve component by component without regard to case.
+    const bool absolute = path.front() == '/';
+    std::string resolved = absolute ? "/" : "";
+    std::size_t pos = absolute ? 1 : 0;
+    bool searching = true;
+    while (pos <= path.size())
+    {
+        std::size_t end = path.find('/', pos);
+        if (end == std::string::npos) end = path.size();
+        std::string component = path.substr(pos, end - pos);
+        const bool last = end >= path.size();
+        if (!component.empty())
+        {
+            std::string candidate = resolved + component;
+            if (searching && component != "." && component != ".." && !PathExists(candidate))
+            {
+                bool matched = false;
+                if (DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str()))
+                {
+                    while (struct dirent* e = ::readdir(dir))
+                    {
+                        if (EqualNoCase(e->d_name, component))
+                        {
+                            candidate = resolved + e->d_name;
+                            matched = true;
+                            break;
+                        }
+                    }
+                    ::closedir(dir);
+                }
+                if (!matched) searching = false;
+            }
+            resolved = candidate;
+            if (!last) resolved += '/';
+        }
+        else if (!last && !resolved.empty() && resolved.back() != '/')
+            resolved += '/';
+        if (last) break;
+        pos = end + 1;
+    }
+    if (!path.empty() && path.back() == '/' && (resolved.empty() || resolved.back() != '/')) resolved += '/';
+    return resolved;
+}
+
+std::optional<std::u16string> GetEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return Utf8ToUtf16(value);
+}
+
+std::u16string GetUserFolder(UserFolder folder)
+{
+    const std::string home = HomeFolder();
+    switch (folder)
+    {
+    case UserFolder::Documents:
+    {
+        std::string d = XdgUserDir("XDG_DOCUMENTS_DIR", home);
+        if (d.empty() && !home.empty()) d = home + "/Documents";
+        return AsFolder(d);
+    }
+    case UserFolder::Pictures:
+    {
+        std::string d = XdgUserDir("XDG_PICTURES_DIR", home);
+        if (d.empty() && !home.empty()) d = home + "/Pictures";
+        return AsFolder(d);
+    }
+    case UserFolder::DataHome:
+        return AsFolder(EnvOr("XDG_DATA_HOME", home.empty() ? std::string() : home + "/.local/share"));
+    case UserFolder::ConfigHome:
+        return AsFolder(EnvOr("XDG_CONFIG_HOME", home.empty() ? std::string() : home + "/.config"));
+    case UserFolder::SystemRoot:
+        return u"\\";
+    case UserFolder::Temporary:
+        return AsFolder(EnvOr("TMPDIR", "/tmp"));
+    }
+    return {};
+}
+
+std::u16string GetProgramFile()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    return ProgramPath(std::string_view(buffer, std::size_t(n)));
+}
+
+std::u16string GetCurrentFolder()
+{
+    char buffer[4096];
+    if (!::getcwd(buffer, sizeof buffer)) return {};
+    return ProgramPath(buffer);
+}
+
+int CreateFolder(std::u16string_view name)
+{
+    std::string path = NativePath(name);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.empty()) return ENOENT;
+    if (::mkdir(path.c_str(), 0777) == 0) return 0;
+    const int err = errno;
+    if (err == EEXIST)
+    {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    }
+    return err;
+}
+
+bool Exists(std::u16string_view name)
+{
+    struct stat st;
+    return ::stat(NativePath(name).c_str(), &st) == 0;
+}
+
+bool IsFolder(std::u16string_view name)
+{
+    struct stat st;
+    return ::stat(NativePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(std::u16string_view name, bool force)
+{
+    const std::string path = NativePath(name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) return false;
+    if (force && S_ISREG(st.st_mode)) ::chmod(path.c_str(), st.st_mode | S_IWUSR);
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool CopyFile(std::u16string_view source, std::u16string_view destination)
+{
+    const std::string from = NativePath(source);
+    const std::string to = NativePath(destination);
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0)
+    {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0)
+        {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;)
+        {
+            const ssize_t w = ::write(out, buffer + done, std::size_t(n - done));
+            if (w < 0)
+            {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    if (!ok) ::unlink(to.c_str());
+    return ok;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::u16string_view name)
+{
+    std::FILE* f = std::fopen(NativePath(name).c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::vector<std::uint8_t> data;
+    std::uint8_t buffer[65536];
+    bool ok = true;
+    for (;;)
+    {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        data.insert(data.end(), buffer, buffer + n);
+        if (n < sizeof buffer)
+        {
+            ok = !std::ferror(f);
+            break;
+        }
+    }
+    std::fclose(f);
+    if (!ok) return std::nullopt;
+    return data;
+}
+
+bool WriteWholeFile(std::u16string_view name, const void* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(NativePath(name).c_str(), "wb");
+    if (!f) return false;
+    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    return (std::fclose(f) == 0) && ok;
+}
+
+bool AppendToFile(std::u16string_view name, const void* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(NativePath(name).c_str(), "ab");
+    if (!f) return false;
+    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    return (std::fclose(f) == 0) && ok;
+}
+
+bool MatchPattern(std::u16string_view name, std::u16string_view pattern)
+{
+    if (pattern.empty()) return true;
+    // Iterative wildcard match with back-tracking to the last "*".
+    std::size_t n = 0, p = 0, star = std::u16string_view::npos, mark = 0;
+    while (n < name.size())
+    {
+        if (p < pattern.size() && (pattern[p] == u'?' || FoldAscii(pattern[p]) == FoldAscii(name[n])))
+        {
+            ++n;
+            ++p;
+        }
+        else if (p < pattern.size() && pattern[p] == u'*')
+        {
+            star = p++;
+            mark = n;
+        }
+        else if (star != std::u16string_view::npos)
+        {
+            p = star + 1;
+            n = ++mark;
+        }
+        else
+            return false;
+    }
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<FolderEntry> ListFolder(std::u16string_view folder, std::u16string_view pattern)
+{
+    std::vector<FolderEntry> entries;
+    std::string path = NativePath(folder);
+    if (path.empty()) path.push_back('.');
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return entries;
+    if (path.back() != '/') path += '/';
+    while (struct dirent* e = ::readdir(dir))
+    {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        std::u16string name = Utf8ToUtf16(e->d_name);
+        if (!MatchPattern(name, pattern)) continue;
+        bool is_folder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
+        {
+            struct stat st;
+            is_folder = ::stat((path + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back({std::move(name), is_folder});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+std::u16string CreateTempFile(std::u16string_view prefix)
+{
+    std::string folder = NativePath(GetUserFolder(UserFolder::Temporary));
+    if (folder.empty()) return {};
+    if (folder.back() != '/') folder += '/';
+    std::string pattern = folder + Utf16ToUtf8(prefix) + "XXXXXX.tmp";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemps(buffer.data(), 4);
+    if (fd < 0) return {};
+    ::close(fd);
+    return ProgramPath(buffer.data());
+}
+
+std::optional<FileTimes> GetFileTimes(std::u16string_view name)
+{
+    const std::string path = NativePath(name);
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return std::nullopt;
+    FileTimes t;
+    t.accessed = ToFileTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+    t.written = ToFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    t.created =
+        (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : t.written;
+    return t;
+}
+
+bool SetFileTimes(std::u16string_view name, const std::uint64_t* accessed, const std::uint64_t* written)
+{
+    struct timespec ts[2];
+    ts[0].tv_sec = ts[1].tv_sec = 0;
+    ts[0].tv_nsec = ts[1].tv_nsec = UTIME_OMIT;
+    if (accessed) WriteNanos(*accessed, ts[0]);
+    if (written) WriteNanos(*written, ts[1]);
+    return ::utimensat(AT_FDCWD, NativePath(name).c_str(), ts, 0) == 0;
+}
+
+std::optional<std::uint64_t> GetFileSize(std::u16string_view name)
+{
+    struct stat st;
+    if (::stat(NativePath(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return std::uint64_t(st.st_size);
+}
+
+} // namespace port::kernel

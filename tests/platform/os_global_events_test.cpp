@@ -1,0 +1,102 @@
+#include "platform/os_global_events.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class Listener : public RTTI_Node
+{
+public:
+    void OnNetworkTypeChangedImplementation(const EVS_RecordT<const OS_NetworkConnection::NETWORK_TYPE,
+                                                              const OS_NetworkConnection::NETWORK_TYPE>& r)
+    {
+        changes.push_back({r.Arg<0>(), r.Arg<1>()});
+    }
+    void OnFileDialogDoneImplementation(const EVS_RecordT<RTTI_Node*, MOS_StringT<24, 1>>& r)
+    {
+        done.push_back(r.Arg<0>());
+        file = r.Arg<1>();
+    }
+    void OnFileDialogCanceledImplementation(const EVS_RecordT<RTTI_Node*>& r)
+    {
+        canceled.push_back(r.Arg<0>());
+    }
+
+    std::vector<std::pair<int, int>> changes;
+    std::vector<RTTI_Node*> done, canceled;
+    MOS_StringT<24, 1> file;
+    EVS_HandlerTemplate<Listener> OnNetworkTypeChanged, OnFileDialogDone, OnFileDialogCanceled;
+};
+} // namespace
+
+TEST(OS_NetworkConnection, TypeChangesAndCount)
+{
+    OS_NetworkConnection net;
+    Listener listener;
+    ASSERT_EQ(EVS_Connect(net.NetworkTypeChanged, &net, &listener, listener.OnNetworkTypeChanged,
+                          &Listener::OnNetworkTypeChangedImplementation, 0),
+              1);
+    EXPECT_EQ(net.NetworkConnection_GetType(), OS_NetworkConnection::OTHER);
+    net.NetworkConnection_SetType(OS_NetworkConnection::NetworkConnection_GetTypeFromText(u"wifi"));
+    EXPECT_EQ(net.NetworkConnection_GetType(), OS_NetworkConnection::WIFI);
+    EXPECT_EQ(net.NetworkConnection_GetChangeCount(), 0);
+    net.NetworkConnection_SetType(OS_NetworkConnection::NetworkConnection_GetTypeFromText(u"none"));
+    EXPECT_EQ(net.NetworkConnection_GetChangeCount(), 1);
+    net.NetworkConnection_SetType(OS_NetworkConnection::NONE);
+    EXPECT_EQ(net.NetworkConnection_GetChangeCount(), 1);
+    EXPECT_EQ(listener.changes, (std::vector<std::pair<int, int>>{{1, 3}, {3, 0}}));
+
+    struct Case
+    {
+        const char16_t* text;
+        int type;
+    } cases[] = {{u"none", 0},     {u"other", 1},     {u"ethernet", 2}, {u"wifi", 3},
+                 {u"cellular", 4}, {u"bluetooth", 5}, {u"WiFi", 6},     {u"", 6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OS_NetworkConnection::NetworkConnection_GetTypeFromText(c.text), c.type);
+    EXPECT_EQ(OS_NetworkConnection::GetInstance(), OS_NetworkConnection::GetInstance());
+}
+
+TEST(OS_GlobalEvents, FileDialogSlot)
+{
+    OS_GlobalEvents hub;
+    Listener listener;
+    EVS_Connect(hub.FileDialogDone, &hub, &listener, listener.OnFileDialogDone,
+                &Listener::OnFileDialogDoneImplementation, 0);
+    EVS_Connect(hub.FileDialogCanceled, &hub, &listener, listener.OnFileDialogCanceled,
+                &Listener::OnFileDialogCanceledImplementation, 0);
+    auto first = std::make_unique<Listener>();
+    Listener second;
+    ASSERT_EQ(hub.GlobalEvents_SetFileDialogRequester(first.get()), 1);
+    hub.GlobalEvents_SetFileDialogBusy(1);
+    EXPECT_EQ(hub.GlobalEvents_SetFileDialogRequester(&second), 0); // one dialog at a time
+
+    // The requester goes while its dialog is open: the result comes with a null requester.
+    RTTI_Node* gone = first.get();
+    first.reset();
+    hub.GlobalEvents_SetFileDialogResult(1, MOS_StringT<24, 1>(u"/tmp/picture.png"));
+    hub.GlobalEvents_SetFileDialogBusy(0);
+    hub.GlobalEvents_DeliverFileDialogResult();
+    ASSERT_EQ(listener.done.size(), 1u);
+    EXPECT_EQ(listener.done[0], nullptr);
+    EXPECT_NE(listener.done[0], gone);
+    EXPECT_EQ(MOS_StringTemp(listener.file).StringTemp_Compare(u"/tmp/picture.png"), 0);
+
+    int done = -1;
+    MOS_StringT<24, 1> file;
+    RTTI_Node* requester = &second;
+    EXPECT_FALSE(hub.GlobalEvents_TakeFileDialogResult(done, file, requester)); // taken already
+    EXPECT_EQ(requester, &second);
+
+    ASSERT_EQ(hub.GlobalEvents_SetFileDialogRequester(&second), 1);
+    hub.GlobalEvents_SetFileDialogResult(0, MOS_StringT<24, 1>());
+    hub.GlobalEvents_DeliverFileDialogResult();
+    EXPECT_EQ(listener.canceled, (std::vector<RTTI_Node*>{&second}));
+    EXPECT_EQ(hub.GlobalEvents_GetDialogState(), 0u);
+    EXPECT_EQ(hub.GlobalEvents_GetStamp(), 0);
+    EXPECT_EQ(OS_GlobalEvents::GetInstance(), OS_GlobalEvents::GetInstance());
+}

@@ -1,0 +1,829 @@
+#include "port/gpu/gpu.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+using namespace port::gpu;
+
+namespace
+{
+
+std::span<const std::byte> Code(std::string_view text)
+{
+    return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+const char* kVertexProgram = R"(#version 450
+layout(std140, binding = 0) uniform ConstantBuffer { vec4 Offset; };
+in vec3 POSITION;
+in vec2 TEXCOORD0;
+layout(location = 0) out vec2 uv;
+out gl_PerVertex { vec4 gl_Position; };
+void main() { gl_Position = vec4(POSITION.xy + Offset.xy, POSITION.z, 1.0); uv = TEXCOORD0; }
+)";
+
+const char* kPixelProgram = R"(#version 450
+layout(std140, binding = 0) uniform ConstantBuffer { vec4 Color; };
+uniform sampler2D DiffuseTexture_SamplerDiffuse;
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 result;
+void main() { result = texture(DiffuseTexture_SamplerDiffuse, uv) * Color; }
+)";
+
+struct Vertex
+{
+    float x, y, z, u, v;
+};
+
+const InputElementDesc kElements[] = {
+    {"POSITION", 0, Format::R32G32B32_FLOAT, 0, 0},
+    {"TEXCOORD", 0, Format::R32G32_FLOAT, 0, 12},
+};
+
+using Pixel = std::array<int, 4>;
+
+// A device on a hidden-to-nobody offscreen window, a swap chain, and what a draw needs.
+class Gpu : public ::testing::Test
+{
+protected:
+    static constexpr uint32_t kW = 64, kH = 48;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // The window comes first, as the program makes it before the device.
+        window = SDL_CreateWindow("gpu", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        FeatureLevel levels[] = {FeatureLevel::Level_11_0, FeatureLevel::Level_10_1,
+                                 FeatureLevel::Level_10_0};
+        FeatureLevel level{};
+        ASSERT_EQ(CreateDevice(levels, device.put(), &level, context.put()), Result::Ok);
+        EXPECT_EQ(level, FeatureLevel::Level_11_0);
+        SwapChainDesc desc;
+        desc.bufferDesc = {kW, kH, {60, 1}, Format::R8G8B8A8_UNORM, 0, 0};
+        desc.bufferUsage = UsageFlags::RenderTargetOutput;
+        desc.bufferCount = 2;
+        desc.outputWindow = window;
+        ASSERT_EQ(device->CreateSwapChain(desc, swapChain.put()), Result::Ok);
+        ASSERT_EQ(swapChain->GetBuffer(0, backBuffer.put()), Result::Ok);
+        ASSERT_EQ(device->CreateRenderTargetView(backBuffer.get(), nullptr, backView.put()), Result::Ok);
+        MakeDepth(kW, kH, 1, depth, depthView);
+
+        ASSERT_EQ(device->CreateVertexShader(Code(kVertexProgram), vs.put()), Result::Ok)
+            << device->ShaderLog();
+        ASSERT_EQ(device->CreatePixelShader(Code(kPixelProgram), ps.put()), Result::Ok)
+            << device->ShaderLog();
+        ASSERT_EQ(device->CreateInputLayout(kElements, Code(kVertexProgram), layout.put()), Result::Ok);
+        BufferDesc cb{16, Usage::Default, Bind::ConstantBuffer};
+        ASSERT_EQ(device->CreateBuffer(cb, nullptr, vsConstants.put()), Result::Ok);
+        ASSERT_EQ(device->CreateBuffer(cb, nullptr, psConstants.put()), Result::Ok);
+        SamplerDesc point;
+        point.filter = Filter::MinMagMipPoint;
+        ASSERT_EQ(device->CreateSamplerState(point, sampler.put()), Result::Ok);
+        ASSERT_EQ(device->CreateRasterizerState(RasterizerDesc{}, cullBack.put()), Result::Ok);
+    }
+
+    void TearDown() override
+    {
+        // The device goes with its last object; the window after the swap chain.
+        vs.reset(), ps.reset(), layout.reset(), vsConstants.reset(), psConstants.reset(), sampler.reset();
+        cullBack.reset(), depthView.reset(), depth.reset(), backView.reset(), backBuffer.reset();
+        swapChain.reset(), context.reset(), device.reset();
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void MakeDepth(uint32_t w, uint32_t h, uint32_t samples, Ref<Texture2D>& texture,
+                   Ref<DepthStencilView>& view)
+    {
+        Texture2DDesc d;
+        d.width = w, d.height = h, d.format = Format::D24_UNORM_S8_UINT, d.sampleDesc.count = samples;
+        d.bindFlags = Bind::DepthStencil;
+        ASSERT_EQ(device->CreateTexture2D(d, texture.put()), Result::Ok);
+        ASSERT_EQ(device->CreateDepthStencilView(texture.get(), nullptr, view.put()), Result::Ok);
+    }
+
+    Ref<Texture2D> MakeTexture(uint32_t w, uint32_t h, Format format, const void* data, uint32_t pitch,
+                               Ref<ShaderResourceView>& view)
+    {
+        Texture2DDesc d;
+        d.width = w, d.height = h, d.format = format, d.bindFlags = Bind::ShaderResource;
+        Ref<Texture2D> t;
+        EXPECT_EQ(device->CreateTexture2D(d, t.put()), Result::Ok);
+        context->UpdateSubresource(t.get(), 0, data, pitch, 0);
+        EXPECT_EQ(device->CreateShaderResourceView(t.get(), nullptr, view.put()), Result::Ok);
+        return t;
+    }
+
+    void Bind(RenderTargetView* target, DepthStencilView* depthTarget, uint32_t w, uint32_t h)
+    {
+        context->OMSetRenderTargets(1, &target, depthTarget);
+        Viewport vp{0, 0, float(w), float(h), 0, 1};
+        context->RSSetViewports(1, &vp);
+    }
+
+    // Draws the quads (two triangles each) with the texture, the colour and the offset.
+    void Draw(std::span<const Vertex> vertices, ShaderResourceView* texture, const float color[4],
+              const float offset[4] = nullptr)
+    {
+        Ref<Buffer> vb, ib;
+        BufferDesc vd{uint32_t(vertices.size_bytes()), Usage::Default, Bind::VertexBuffer};
+        ASSERT_EQ(device->CreateBuffer(vd, nullptr, vb.put()), Result::Ok);
+        context->UpdateSubresource(vb.get(), 0, vertices.data(), 0, 0);
+        std::vector<uint32_t> indices;
+        for (uint32_t q = 0; q < vertices.size() / 4; ++q)
+            for (uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(q * 4 + i);
+        BufferDesc id{uint32_t(indices.size() * 4), Usage::Default, Bind::IndexBuffer};
+        ASSERT_EQ(device->CreateBuffer(id, nullptr, ib.put()), Result::Ok);
+        context->UpdateSubresource(ib.get(), 0, indices.data(), 0, 0);
+        float zero[4] = {0, 0, 0, 0};
+        context->UpdateSubresource(vsConstants.get(), 0, offset ? offset : zero, 0, 0);
+        context->UpdateSubresource(psConstants.get(), 0, color, 0, 0);
+
+        uint32_t stride = sizeof(Vertex), off = 0;
+        Buffer* vbs[] = {vb.get()};
+        context->IASetInputLayout(layout.get());
+        context->IASetVertexBuffers(0, 1, vbs, &stride, &off);
+        context->IASetIndexBuffer(ib.get(), Format::R32_UINT, 0);
+        context->IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
+        context->VSSetShader(vs.get());
+        context->PSSetShader(ps.get());
+        Buffer* vcb[] = {vsConstants.get()};
+        Buffer* pcb[] = {psConstants.get()};
+        context->VSSetConstantBuffers(0, 1, vcb);
+        context->PSSetConstantBuffers(0, 1, pcb);
+        context->PSSetShaderResources(0, 1, &texture);
+        SamplerState* s = sampler.get();
+        context->PSSetSamplers(0, 1, &s);
+        context->DrawIndexed(uint32_t(indices.size()), 0, 0);
+    }
+
+    // Reads a single-sample colour texture through a staging copy: rows top first, bytes as stored.
+    std::vector<Pixel> ReadBack(Texture2D* texture)
+    {
+        Texture2DDesc d;
+        texture->GetDesc(&d);
+        d.usage = Usage::Staging, d.bindFlags = 0, d.cpuAccessFlags = CpuAccess::Read, d.miscFlags = 0;
+        Ref<Texture2D> staging;
+        EXPECT_EQ(device->CreateTexture2D(d, staging.put()), Result::Ok);
+        context->CopyResource(staging.get(), texture);
+        MappedSubresource m;
+        EXPECT_EQ(context->Map(staging.get(), 0, MapKind::Read, 0, &m), Result::Ok);
+        std::vector<Pixel> out;
+        for (uint32_t y = 0; y < d.height; ++y)
+            for (uint32_t x = 0; x < d.width; ++x)
+            {
+                const auto* p = static_cast<const uint8_t*>(m.data) + y * m.rowPitch + x * 4;
+                out.push_back({p[0], p[1], p[2], p[3]});
+            }
+        context->Unmap(staging.get(), 0);
+        return out;
+    }
+
+    static void ExpectNear(const Pixel& got, const Pixel& want, int tolerance, const char* where)
+    {
+        for (int c = 0; c < 4; ++c)
+            ASSERT_LE(std::abs(got[c] - want[c]), tolerance)
+                << where << " channel " << c << " got " << got[c] << " want " << want[c];
+    }
+
+    void Clear(RenderTargetView* view, Pixel c)
+    {
+        float f[4] = {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f};
+        context->ClearRenderTargetView(view, f);
+    }
+
+    static std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z)
+    {
+        // Top-left, top-right, bottom-left, bottom-right: clockwise on screen.
+        return {{x0, y1, z, 0, 0}, {x1, y1, z, 1, 0}, {x0, y0, z, 0, 1}, {x1, y0, z, 1, 1}};
+    }
+
+    SDL_Window* window = nullptr;
+    Ref<Device> device;
+    Ref<DeviceContext> context;
+    Ref<SwapChain> swapChain;
+    Ref<Texture2D> backBuffer, depth;
+    Ref<RenderTargetView> backView;
+    Ref<DepthStencilView> depthView;
+    Ref<VertexShader> vs;
+    Ref<PixelShader> ps;
+    Ref<InputLayout> layout;
+    Ref<Buffer> vsConstants, psConstants;
+    Ref<SamplerState> sampler;
+    Ref<RasterizerState> cullBack;
+};
+
+const uint8_t kWhite[4] = {255, 255, 255, 255};
+
+TEST_F(Gpu, ClearsAndReadsBackTheBackBuffer)
+{
+    Clear(backView.get(), {255, 128, 0, 255});
+    auto pixels = ReadBack(backBuffer.get());
+    ASSERT_EQ(pixels.size(), size_t(kW * kH));
+    for (size_t i = 0; i < pixels.size(); ++i) ExpectNear(pixels[i], {255, 128, 0, 255}, 1, "clear");
+    EXPECT_EQ(swapChain->Present(0, 0), Result::Ok);
+}
+
+TEST_F(Gpu, DrawsTexturedDepthTestedBlendedQuads)
+{
+    // 2x2 texture, top row red and green, bottom row blue and white.
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    Ref<ShaderResourceView> view;
+    auto texture = MakeTexture(2, 2, Format::R8G8B8A8_UNORM, texels, 8, view);
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+
+    BlendDesc alpha;
+    alpha.renderTarget[0] = {true,         Blend::SrcAlpha, Blend::InvSrcAlpha,
+                             BlendOp::Add, Blend::SrcAlpha, Blend::InvSrcAlpha,
+                             BlendOp::Add, ColorWrite::All};
+    Ref<BlendState> blend;
+    ASSERT_EQ(device->CreateBlendState(alpha, blend.put()), Result::Ok);
+    DepthStencilDesc dsd;
+    dsd.depthFunc = ComparisonFunc::LessEqual;
+    Ref<DepthStencilState> depthState;
+    ASSERT_EQ(device->CreateDepthStencilState(dsd, depthState.put()), Result::Ok);
+
+    Bind(backView.get(), depthView.get(), kW, kH);
+    Clear(backView.get(), {0, 0, 0, 255});
+    context->ClearDepthStencilView(depthView.get(), ClearFlags::Depth, 1.0f, 0);
+    context->OMSetDepthStencilState(depthState.get(), 0);
+    context->RSSetState(cullBack.get());
+    const float opaque[4] = {1, 1, 1, 1};
+    Draw(Quad(-1, -1, 1, 1, 0.5f), view.get(), opaque);
+    // Behind the first quad: hidden by the depth test.
+    const float yellow[4] = {1, 1, 0, 1};
+    Draw(Quad(-1, -1, 1, 1, 0.75f), whiteView.get(), yellow);
+    // In front, half transparent black over the right half.
+    context->OMSetBlendState(blend.get(), nullptr, 0xFFFFFFFF);
+    const float halfBlack[4] = {0, 0, 0, 0.5f};
+    Draw(Quad(0, -1, 1, 1, 0.25f), whiteView.get(), halfBlack);
+
+    auto pixels = ReadBack(backBuffer.get());
+    const Pixel quadrant[2][2] = {{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 255, 255}}};
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x)
+        {
+            Pixel want = quadrant[y >= kH / 2][x >= kW / 2];
+            bool blended = x >= kW / 2;
+            for (int c = 0; c < 3; ++c) want[c] = blended ? (want[c] + 1) / 2 : want[c];
+            want[3] = blended ? 255 / 2 + 255 / 4 + 1 : 255; // 0.5 * 0.5 + 1 * 0.5 of alpha
+            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            ExpectNear(pixels[y * kW + x], want, 2, "quad");
+        }
+}
+
+TEST_F(Gpu, StateObjectsChangeThePicture)
+{
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    struct Case
+    {
+        const char* name;
+        CullMode cull;
+        bool counterClockwiseQuad;
+        uint8_t writeMask;
+        DepthWriteMask depthWrite;
+        bool depthEnable;
+        Pixel centre; // after drawing red at depth 0.5, then green at depth 0.6 (culling nothing)
+    };
+    const Case cases[] = {
+        {"cull back, clockwise front",
+         CullMode::Back,
+         false,
+         ColorWrite::All,
+         DepthWriteMask::All,
+         true,
+         {255, 0, 0, 255}},
+        {"cull front hides clockwise",
+         CullMode::Front,
+         false,
+         ColorWrite::All,
+         DepthWriteMask::All,
+         true,
+         {0, 255, 0, 255}},
+        {"cull back hides counter-clockwise",
+         CullMode::Back,
+         true,
+         ColorWrite::All,
+         DepthWriteMask::All,
+         true,
+         {0, 255, 0, 255}},
+        {"cull none", CullMode::None, true, ColorWrite::All, DepthWriteMask::All, true, {255, 0, 0, 255}},
+        {"no depth write lets the far quad through",
+         CullMode::None,
+         false,
+         ColorWrite::All,
+         DepthWriteMask::Zero,
+         true,
+         {0, 255, 0, 255}},
+        {"no depth test draws in order",
+         CullMode::None,
+         false,
+         ColorWrite::All,
+         DepthWriteMask::All,
+         false,
+         {0, 255, 0, 255}},
+        {"no colour written, depth still written",
+         CullMode::None,
+         false,
+         0,
+         DepthWriteMask::All,
+         true,
+         {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RasterizerDesc rd;
+        rd.cullMode = c.cull;
+        Ref<RasterizerState> rs;
+        ASSERT_EQ(device->CreateRasterizerState(rd, rs.put()), Result::Ok);
+        DepthStencilDesc dd;
+        dd.depthEnable = c.depthEnable, dd.depthWriteMask = c.depthWrite,
+        dd.depthFunc = ComparisonFunc::LessEqual;
+        Ref<DepthStencilState> ds;
+        ASSERT_EQ(device->CreateDepthStencilState(dd, ds.put()), Result::Ok);
+        BlendDesc bd;
+        bd.renderTarget[0].renderTargetWriteMask = c.writeMask;
+        Ref<BlendState> bs;
+        ASSERT_EQ(device->CreateBlendState(bd, bs.put()), Result::Ok);
+
+        Bind(backView.get(), depthView.get(), kW, kH);
+        Clear(backView.get(), {0, 0, 0, 255});
+        context->ClearDepthStencilView(depthView.get(), ClearFlags::Depth, 1.0f, 0);
+        context->RSSetState(rs.get());
+        context->OMSetDepthStencilState(ds.get(), 0);
+        context->OMSetBlendState(bs.get(), nullptr, 0xFFFFFFFF);
+        auto quad = Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+        if (c.counterClockwiseQuad) std::swap(quad[1], quad[2]);
+        const float red[4] = {1, 0, 0, 1};
+        Draw(quad, whiteView.get(), red);
+        // The second quad always writes colour, culls nothing, and tests depth unless switched off.
+        context->RSSetState(nullptr);
+        context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+        Ref<RasterizerState> none;
+        RasterizerDesc nd;
+        nd.cullMode = CullMode::None;
+        ASSERT_EQ(device->CreateRasterizerState(nd, none.put()), Result::Ok);
+        context->RSSetState(none.get());
+        const float green[4] = {0, 1, 0, 1};
+        Draw(Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.6f), whiteView.get(), green);
+        auto pixels = ReadBack(backBuffer.get());
+        ExpectNear(pixels[(kH / 2) * kW + kW / 2], c.centre, 1, "centre");
+        ExpectNear(pixels[2 * kW + 2], {0, 0, 0, 255}, 1, "corner");
+    }
+}
+
+TEST_F(Gpu, RendersOffScreenResolvesMultisamplingAndReadsBack)
+{
+    uint32_t levels = 0;
+    ASSERT_EQ(device->CheckMultisampleQualityLevels(Format::B8G8R8A8_UNORM, 4, &levels), Result::Ok);
+    ASSERT_GE(levels, 1u);
+    uint32_t support = 0;
+    ASSERT_EQ(device->CheckFormatSupport(Format::B8G8R8A8_UNORM, &support), Result::Ok);
+    EXPECT_TRUE(support & FormatSupport::MultisampleResolve);
+    EXPECT_EQ(device->CheckMultisampleQualityLevels(Format::R8G8B8A8_UNORM, 1, &levels), Result::Ok);
+    EXPECT_EQ(levels, 1u);
+    EXPECT_EQ(device->CheckMultisampleQualityLevels(Format::R8G8B8A8_UNORM, 3, &levels), Result::Ok);
+    EXPECT_EQ(levels, 0u);
+
+    constexpr uint32_t w = 32, h = 32;
+    for (uint32_t samples : {1u, 4u})
+    {
+        SCOPED_TRACE(samples);
+        Texture2DDesc d;
+        d.width = w, d.height = h, d.format = Format::B8G8R8A8_UNORM, d.sampleDesc.count = samples;
+        d.bindFlags = Bind::RenderTarget | Bind::ShaderResource;
+        Ref<Texture2D> target, resolved;
+        ASSERT_EQ(device->CreateTexture2D(d, target.put()), Result::Ok);
+        Ref<RenderTargetView> targetView;
+        ASSERT_EQ(device->CreateRenderTargetView(target.get(), nullptr, targetView.put()), Result::Ok);
+        Ref<Texture2D> ds;
+        Ref<DepthStencilView> dsView;
+        MakeDepth(w, h, samples, ds, dsView);
+        Ref<ShaderResourceView> whiteView;
+        auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+
+        Bind(targetView.get(), dsView.get(), w, h);
+        Clear(targetView.get(), {0, 0, 0, 255});
+        context->ClearDepthStencilView(dsView.get(), ClearFlags::Depth, 1.0f, 0);
+        context->RSSetState(nullptr);
+        context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+        context->OMSetDepthStencilState(nullptr, 0);
+        // A triangle over the top-left half: its hypotenuse runs through the pixels' diagonal.
+        std::vector<Vertex> tri = {
+            {-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 0, 0}, {-1, -1, 0.5f, 0, 0}, {-1, -1, 0.5f, 0, 0}};
+        const float red[4] = {1, 0, 0, 1};
+        Draw(tri, whiteView.get(), red);
+        Texture2D* source = target.get();
+        if (samples > 1)
+        {
+            d.sampleDesc.count = 1;
+            ASSERT_EQ(device->CreateTexture2D(d, resolved.put()), Result::Ok);
+            context->ResolveSubresource(resolved.get(), 0, target.get(), 0, Format::B8G8R8A8_UNORM);
+            source = resolved.get();
+        }
+        auto pixels = ReadBack(source);
+        // Bytes as stored: blue, green, red, alpha.
+        ExpectNear(pixels[2 * w + 2], {0, 0, 255, 255}, 1, "inside");
+        ExpectNear(pixels[(h - 3) * w + w - 3], {0, 0, 0, 255}, 1, "outside");
+        bool partial = false;
+        for (uint32_t i = 0; i < w; ++i)
+        {
+            int r = pixels[i * w + (w - 1 - i)][2];
+            partial = partial || (r > 10 && r < 245);
+        }
+        EXPECT_EQ(partial, samples > 1) << "edge pixels partly covered only with multisampling";
+    }
+}
+
+TEST_F(Gpu, UploadsBlockCompressedTextures)
+{
+    // BC1 block: colour0 pure red, colour1 pure blue; row r uses index r for every pixel.
+    const uint8_t bc1[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF};
+    // BC3 block: alpha0 255, alpha1 0 (eight-value mode), column 0 index 1 (alpha 0), others 0;
+    // then the BC1 colour block above.
+    uint8_t bc3[16] = {255, 0};
+    // 3-bit alpha indices, 16 of them little-endian: index 1 at pixel x == 0 of each row.
+    uint64_t bits = 0;
+    for (int p = 0; p < 16; ++p)
+        if (p % 4 == 0) bits |= uint64_t(1) << (3 * p);
+    for (int i = 0; i < 6; ++i) bc3[2 + i] = uint8_t(bits >> (8 * i));
+    std::memcpy(bc3 + 8, bc1, 8);
+    const Pixel rowColour[4] = {{255, 0, 0}, {0, 0, 255}, {170, 0, 85}, {85, 0, 170}};
+
+    struct Case
+    {
+        Format format;
+        const uint8_t* data;
+        uint32_t pitch;
+        bool alphaColumn;
+    };
+    for (const Case& c : {Case{Format::BC1_UNORM, bc1, 8, false}, Case{Format::BC3_UNORM, bc3, 16, true}})
+    {
+        SCOPED_TRACE(int(c.format));
+        Ref<ShaderResourceView> view;
+        auto texture = MakeTexture(4, 4, c.format, c.data, c.pitch, view);
+        Texture2DDesc d;
+        d.width = 4, d.height = 4, d.format = Format::R8G8B8A8_UNORM;
+        d.bindFlags = Bind::RenderTarget;
+        Ref<Texture2D> target;
+        ASSERT_EQ(device->CreateTexture2D(d, target.put()), Result::Ok);
+        Ref<RenderTargetView> targetView;
+        ASSERT_EQ(device->CreateRenderTargetView(target.get(), nullptr, targetView.put()), Result::Ok);
+        Bind(targetView.get(), nullptr, 4, 4);
+        context->RSSetState(nullptr);
+        context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+        DepthStencilDesc off;
+        off.depthEnable = false;
+        Ref<DepthStencilState> noDepth;
+        ASSERT_EQ(device->CreateDepthStencilState(off, noDepth.put()), Result::Ok);
+        context->OMSetDepthStencilState(noDepth.get(), 0);
+        const float one[4] = {1, 1, 1, 1};
+        Draw(Quad(-1, -1, 1, 1, 0.5f), view.get(), one);
+        auto pixels = ReadBack(target.get());
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 4; ++x)
+            {
+                Pixel want = rowColour[y];
+                want[3] = c.alphaColumn && x == 0 ? 0 : 255;
+                SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
+                ExpectNear(pixels[y * 4 + x], want, 3, "texel");
+            }
+    }
+}
+
+TEST_F(Gpu, DepthOnlyPassFeedsAComparisonSampler)
+{
+    // A shadow map: typeless depth texture, written through a depth view, read through a resource view.
+    constexpr uint32_t size = 16;
+    Texture2DDesc d;
+    d.width = d.height = size, d.format = Format::R24G8_TYPELESS;
+    d.bindFlags = Bind::DepthStencil | Bind::ShaderResource;
+    Ref<Texture2D> map;
+    ASSERT_EQ(device->CreateTexture2D(d, map.put()), Result::Ok);
+    DepthStencilViewDesc dd{Format::D24_UNORM_S8_UINT, ViewDimension::Texture2D, 0, 0};
+    Ref<DepthStencilView> mapDepth;
+    ASSERT_EQ(device->CreateDepthStencilView(map.get(), &dd, mapDepth.put()), Result::Ok);
+    ShaderResourceViewDesc sd{Format::R24_UNORM_X8_TYPELESS, ViewDimension::Texture2D, 0, 1};
+    Ref<ShaderResourceView> mapView;
+    ASSERT_EQ(device->CreateShaderResourceView(map.get(), &sd, mapView.put()), Result::Ok);
+
+    // Depth 0.25 over the left half of the map, 1 elsewhere.
+    context->OMSetRenderTargets(0, nullptr, mapDepth.get());
+    Viewport vp{0, 0, float(size), float(size), 0, 1};
+    context->RSSetViewports(1, &vp);
+    context->ClearDepthStencilView(mapDepth.get(), ClearFlags::Depth | ClearFlags::Stencil, 1.0f, 0);
+    context->RSSetState(nullptr);
+    context->OMSetDepthStencilState(nullptr, 0);
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    const float one[4] = {1, 1, 1, 1};
+    Draw(Quad(-1, -1, 0, 1, 0.25f), whiteView.get(), one);
+
+    const char* shadowProgram = R"(#version 450
+layout(std140, binding = 0) uniform ConstantBuffer { vec4 Color; };
+uniform sampler2DShadow DepthMapTexture_SamplerShadow;
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 result;
+void main() { float lit = texture(DepthMapTexture_SamplerShadow, vec3(uv * 2.0 - 0.5, 0.5)); result = vec4(vec3(lit), 1.0) * Color; }
+)";
+    ASSERT_EQ(device->CreatePixelShader(Code(shadowProgram), ps.put()), Result::Ok) << device->ShaderLog();
+    SamplerDesc compare;
+    compare.filter = Filter::ComparisonMinMagLinearMipPoint;
+    compare.addressU = compare.addressV = compare.addressW = AddressMode::Border;
+    compare.comparisonFunc = ComparisonFunc::LessEqual;
+    compare.maxAnisotropy = 0, compare.minLod = 0;
+    ASSERT_EQ(device->CreateSamplerState(compare, sampler.put()), Result::Ok);
+    Bind(backView.get(), nullptr, kW, kH);
+    Clear(backView.get(), {0, 0, 255, 255});
+    Draw(Quad(-1, -1, 1, 1, 0.5f), mapView.get(), one);
+
+    auto pixels = ReadBack(backBuffer.get());
+    struct Probe
+    {
+        float u, v;
+        int lit;
+    };
+    // Screen u 0.1 and 0.9 fall outside the map (border: lit); 0.35 on its near left half; 0.65 on its right.
+    for (const Probe& p : {Probe{0.1f, 0.5f, 255}, Probe{0.9f, 0.5f, 255}, Probe{0.35f, 0.5f, 0},
+                           Probe{0.65f, 0.5f, 255}, Probe{0.35f, 0.05f, 255}})
+    {
+        SCOPED_TRACE(testing::Message() << "u " << p.u << " v " << p.v);
+        uint32_t x = uint32_t(p.u * kW), y = uint32_t(p.v * kH);
+        ExpectNear(pixels[y * kW + x], {p.lit, p.lit, p.lit, 255}, 2, "shadow");
+    }
+}
+
+TEST_F(Gpu, CubeTextureFacesFollowTheDirection)
+{
+    Texture2DDesc d;
+    d.width = d.height = 2, d.arraySize = 6, d.format = Format::B8G8R8A8_UNORM;
+    d.bindFlags = Bind::ShaderResource, d.miscFlags = ResourceMisc::TextureCube;
+    Ref<Texture2D> cube;
+    ASSERT_EQ(device->CreateTexture2D(d, cube.put()), Result::Ok);
+    for (uint32_t face = 0; face < 6; ++face)
+    {
+        // Blue, green, red bytes: face number times 40 in red.
+        std::vector<uint8_t> texels;
+        for (int i = 0; i < 4; ++i) texels.insert(texels.end(), {0, 0, uint8_t(face * 40), 255});
+        context->UpdateSubresource(cube.get(), face, texels.data(), 8, 0);
+    }
+    Ref<ShaderResourceView> view;
+    ASSERT_EQ(device->CreateShaderResourceView(cube.get(), nullptr, view.put()), Result::Ok);
+    const char* program = R"(#version 450
+layout(std140, binding = 0) uniform ConstantBuffer { vec4 Color; };
+uniform samplerCube SkyTexture_SamplerSkyBox;
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 result;
+void main() { result = texture(SkyTexture_SamplerSkyBox, Color.xyz); }
+)";
+    ASSERT_EQ(device->CreatePixelShader(Code(program), ps.put()), Result::Ok) << device->ShaderLog();
+    const float directions[6][4] = {{1, 0, 0, 0},  {-1, 0, 0, 0}, {0, 1, 0, 0},
+                                    {0, -1, 0, 0}, {0, 0, 1, 0},  {0, 0, -1, 0}};
+    for (uint32_t face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        Bind(backView.get(), nullptr, kW, kH);
+        context->RSSetState(nullptr);
+        context->OMSetDepthStencilState(nullptr, 0);
+        Draw(Quad(-1, -1, 1, 1, 0.5f), view.get(), directions[face]);
+        auto pixels = ReadBack(backBuffer.get());
+        ExpectNear(pixels[kW * kH / 2 + kW / 2], {int(face * 40), 0, 0, 255}, 1, "face");
+    }
+}
+
+TEST_F(Gpu, MultisampledSwapChainPresentsAndResolves)
+{
+    SwapChainDesc desc;
+    swapChain->GetDesc(&desc);
+    desc.sampleDesc.count = 4;
+    Ref<SwapChain> chain;
+    ASSERT_EQ(device->CreateSwapChain(desc, chain.put()), Result::Ok);
+    Ref<Texture2D> buffer;
+    ASSERT_EQ(chain->GetBuffer(0, buffer.put()), Result::Ok);
+    Texture2DDesc d;
+    buffer->GetDesc(&d);
+    EXPECT_EQ(d.sampleDesc.count, 4u);
+    Ref<RenderTargetView> view;
+    ASSERT_EQ(device->CreateRenderTargetView(buffer.get(), nullptr, view.put()), Result::Ok);
+    Clear(view.get(), {10, 20, 30, 255});
+    EXPECT_EQ(chain->Present(0, 0), Result::Ok);
+    d.sampleDesc.count = 1;
+    Ref<Texture2D> single;
+    ASSERT_EQ(device->CreateTexture2D(d, single.put()), Result::Ok);
+    context->ResolveSubresource(single.get(), 0, buffer.get(), 0, d.format);
+    auto pixels = ReadBack(single.get());
+    ExpectNear(pixels[0], {10, 20, 30, 255}, 1, "first");
+    ExpectNear(pixels.back(), {10, 20, 30, 255}, 1, "last");
+}
+
+TEST_F(Gpu, ReflectsConstantBuffersAndBindings)
+{
+    const char* program = R"(#version 450
+layout(std140, binding = 0) uniform ConstantBuffer
+{
+    vec4 TransformationMC[4];
+    vec4 PositionScale;
+    int NumOfPSLights;
+    vec4 IlluminationPS[11];
+};
+uniform sampler2D DiffuseTexture_SamplerDiffuse;
+uniform sampler2DShadow DepthMapTexture_SamplerShadow;
+layout(location = 0) out vec4 result;
+void main()
+{
+    result = texture(DiffuseTexture_SamplerDiffuse, PositionScale.xy) * TransformationMC[1]
+           + texture(DepthMapTexture_SamplerShadow, vec3(0.5)) * IlluminationPS[NumOfPSLights];
+}
+)";
+    std::unique_ptr<ShaderReflection> r;
+    ASSERT_EQ(device->Reflect(ShaderStage::Pixel, Code(program), &r), Result::Ok) << device->ShaderLog();
+    const ShaderReflectionConstantBuffer* cb = r->GetConstantBufferByName("ConstantBuffer");
+    ShaderBufferDesc bd;
+    ASSERT_EQ(cb->GetDesc(&bd), Result::Ok);
+    EXPECT_EQ(bd.size, 64u + 16 + 16 + 176);
+    EXPECT_EQ(bd.variables, 4u);
+    struct Expected
+    {
+        const char* name;
+        uint32_t offset, size;
+    };
+    for (const Expected& e : {Expected{"TransformationMC", 0, 64}, Expected{"PositionScale", 64, 16},
+                              Expected{"NumOfPSLights", 80, 4}, Expected{"IlluminationPS", 96, 176}})
+    {
+        SCOPED_TRACE(e.name);
+        ShaderVariableDesc vd;
+        ASSERT_EQ(cb->GetVariableByName(e.name)->GetDesc(&vd), Result::Ok);
+        EXPECT_EQ(vd.startOffset, e.offset);
+        EXPECT_EQ(vd.size, e.size);
+    }
+    ShaderVariableDesc vd;
+    EXPECT_TRUE(Failed(cb->GetVariableByName("AmbientColor")->GetDesc(&vd)));
+    EXPECT_TRUE(Failed(r->GetConstantBufferByName("Other")->GetDesc(&bd)));
+
+    struct Binding
+    {
+        const char* name;
+        ShaderInputType type;
+        uint32_t point;
+    };
+    for (const Binding& b : {Binding{"DiffuseTexture", ShaderInputType::Texture, 0},
+                             Binding{"SamplerDiffuse", ShaderInputType::Sampler, 0},
+                             Binding{"DepthMapTexture", ShaderInputType::Texture, 1},
+                             Binding{"SamplerShadow", ShaderInputType::Sampler, 1},
+                             Binding{"ConstantBuffer", ShaderInputType::ConstantBuffer, 0}})
+    {
+        SCOPED_TRACE(b.name);
+        ShaderInputBindDesc desc;
+        ASSERT_EQ(r->GetResourceBindingDescByName(b.name, &desc), Result::Ok);
+        EXPECT_EQ(desc.type, b.type);
+        EXPECT_EQ(desc.bindPoint, b.point);
+    }
+    ShaderInputBindDesc desc;
+    EXPECT_TRUE(Failed(r->GetResourceBindingDescByName("SamplerSkyBox", &desc)));
+
+    // Code that does not compile reflects nothing and makes no shader.
+    EXPECT_TRUE(Failed(device->Reflect(ShaderStage::Pixel, Code("not a program"), &r)));
+    EXPECT_EQ(r, nullptr);
+    Ref<PixelShader> broken;
+    EXPECT_TRUE(Failed(device->CreatePixelShader(Code("not a program"), broken.put())));
+    EXPECT_FALSE(device->ShaderLog().empty());
+}
+
+TEST_F(Gpu, InputLayoutNeedsAnElementForEveryInput)
+{
+    Ref<InputLayout> l;
+    const InputElementDesc onlyPosition[] = {{"POSITION", 0, Format::R32G32B32_FLOAT, 0, 0}};
+    EXPECT_EQ(device->CreateInputLayout(onlyPosition, Code(kVertexProgram), l.put()), Result::InvalidArg);
+    const InputElementDesc badFormat[] = {{"POSITION", 0, Format::BC1_UNORM, 0, 0},
+                                          {"TEXCOORD", 0, Format::R32G32_FLOAT, 0, 12}};
+    EXPECT_EQ(device->CreateInputLayout(badFormat, Code(kVertexProgram), l.put()), Result::InvalidArg);
+    const InputElementDesc extra[] = {{"POSITION", 0, Format::R32G32B32_FLOAT, 0, 0},
+                                      {"TEXCOORD", 0, Format::R32G32_FLOAT, 0, 12},
+                                      {"TEXCOORD", 1, Format::R32G32_FLOAT, 0, 20}};
+    EXPECT_EQ(device->CreateInputLayout(extra, Code(kVertexProgram), l.put()), Result::Ok);
+}
+
+TEST_F(Gpu, ResizesTheSwapChain)
+{
+    // The back buffer is still held (by the test and its view): the resize is refused.
+    EXPECT_EQ(swapChain->ResizeBuffers(0, 100, 80, Format::Unknown, 0), Result::InvalidCall);
+    context->OMSetRenderTargets(0, nullptr, nullptr);
+    backView.reset();
+    backBuffer.reset();
+    ASSERT_EQ(swapChain->ResizeBuffers(0, 100, 80, Format::Unknown, 0), Result::Ok);
+    ASSERT_EQ(swapChain->GetBuffer(0, backBuffer.put()), Result::Ok);
+    Texture2DDesc d;
+    backBuffer->GetDesc(&d);
+    EXPECT_EQ(d.width, 100u);
+    EXPECT_EQ(d.height, 80u);
+    EXPECT_EQ(d.format, Format::R8G8B8A8_UNORM);
+    ASSERT_EQ(device->CreateRenderTargetView(backBuffer.get(), nullptr, backView.put()), Result::Ok);
+    Clear(backView.get(), {0, 255, 0, 255});
+    auto pixels = ReadBack(backBuffer.get());
+    ASSERT_EQ(pixels.size(), 100u * 80u);
+    ExpectNear(pixels.back(), {0, 255, 0, 255}, 1, "last pixel");
+    EXPECT_EQ(swapChain->Present(0, 0), Result::Ok);
+}
+
+TEST_F(Gpu, PresentReportsOcclusion)
+{
+    SDL_HideWindow(window);
+    EXPECT_EQ(swapChain->Present(0, 0), Result::StatusOccluded);
+    EXPECT_EQ(swapChain->Present(0, PresentFlags::Test), Result::StatusOccluded);
+    SDL_ShowWindow(window);
+    EXPECT_EQ(swapChain->Present(0, PresentFlags::Test), Result::Ok);
+    EXPECT_EQ(swapChain->Present(0, 0), Result::Ok);
+}
+
+TEST_F(Gpu, PresentOnALostDeviceReportsItOnce)
+{
+    std::vector<Result> seen;
+    device->SetLostHandler([&](Result r) { seen.push_back(r); });
+    EXPECT_EQ(device->RemovedReason(), Result::Ok);
+    device->InjectLoss(Result::DeviceReset);
+    EXPECT_EQ(swapChain->Present(0, 0), Result::DeviceReset);
+    EXPECT_EQ(swapChain->Present(0, PresentFlags::Test), Result::DeviceReset);
+    EXPECT_EQ(device->RemovedReason(), Result::DeviceReset);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], Result::DeviceReset);
+}
+
+TEST_F(Gpu, ReplacedBuffersAreDrawnWithTheirOwnContents)
+{
+    // Each draw makes and drops its buffers; OpenGL reuses their names, the layer must not
+    // reuse what it built for the old ones.
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    Bind(backView.get(), nullptr, kW, kH);
+    context->RSSetState(nullptr);
+    context->OMSetDepthStencilState(nullptr, 0);
+    Clear(backView.get(), {0, 0, 0, 255});
+    const float red[4] = {1, 0, 0, 1};
+    Draw(Quad(-1, -1, 0, 1, 0.5f), whiteView.get(), red);
+    Draw(Quad(0, -1, 1, 1, 0.5f), whiteView.get(), red);
+    // The first draw's buffers are gone now; this one's may carry their names.
+    const float blue[4] = {0, 0, 1, 1};
+    Draw(Quad(-0.5f, 0.5f, 0.5f, 1, 0.5f), whiteView.get(), blue);
+    auto pixels = ReadBack(backBuffer.get());
+    ExpectNear(pixels[kW * kH / 2 + 4], {255, 0, 0, 255}, 1, "left");
+    ExpectNear(pixels[kW * kH / 2 + kW - 4], {255, 0, 0, 255}, 1, "right");
+    ExpectNear(pixels[2 * kW + kW / 2], {0, 0, 255, 255}, 1, "top");
+}
+
+TEST(GpuLifetime, ObjectsKeepTheirDeviceAndBindingsLetGo)
+{
+    Ref<Device> device;
+    Ref<DeviceContext> context;
+    ASSERT_EQ(CreateDevice({}, device.put(), nullptr, context.put()), Result::Ok);
+    Texture2DDesc d;
+    d.width = d.height = 8, d.format = Format::R8G8B8A8_UNORM, d.bindFlags = Bind::RenderTarget;
+    Ref<Texture2D> texture;
+    ASSERT_EQ(device->CreateTexture2D(d, texture.put()), Result::Ok);
+    Ref<RenderTargetView> view;
+    ASSERT_EQ(device->CreateRenderTargetView(texture.get(), nullptr, view.put()), Result::Ok);
+    RenderTargetView* views[] = {view.get()};
+    context->OMSetRenderTargets(1, views, nullptr);
+    RenderTargetView* bound = nullptr;
+    context->OMGetRenderTargets(1, &bound, nullptr);
+    EXPECT_EQ(bound, view.get());
+    EXPECT_EQ(bound->Release(), 2u); // ours and the binding's
+    // The caller lets go of the device first; the texture still works, and the last release ends all.
+    context.reset();
+    device.reset();
+    Texture2DDesc got;
+    texture->GetDesc(&got);
+    EXPECT_EQ(got.width, 8u);
+    view.reset();
+    texture.reset();
+}
+
+TEST(GpuProgramFiles, NamesAndLoads)
+{
+    EXPECT_EQ(ProgramFileName(ShaderStage::Vertex, "mesh_rigid"), "shader/dx11_mesh_rigid_vs.cso");
+    EXPECT_EQ(ProgramFileName(ShaderStage::Pixel, "mesh"), "shader/dx11_mesh_ps.cso");
+    ProgramLoader loader = [](std::string_view name, std::vector<std::byte>& out)
+    {
+        if (name == "shader/dx11_bitmap_vs.cso")
+        {
+            out.assign(3, std::byte{'v'});
+            return LoadStatus::Loaded;
+        }
+        return name == "shader/dx11_bitmap_ps.cso" ? LoadStatus::ReadError : LoadStatus::Missing;
+    };
+    std::vector<std::byte> code(5);
+    EXPECT_EQ(LoadProgram(loader, ShaderStage::Vertex, "bitmap", code), LoadStatus::Loaded);
+    EXPECT_EQ(code.size(), 3u);
+    EXPECT_EQ(LoadProgram(loader, ShaderStage::Pixel, "bitmap", code), LoadStatus::ReadError);
+    EXPECT_TRUE(code.empty());
+    EXPECT_EQ(LoadProgram(loader, ShaderStage::Pixel, "sky", code), LoadStatus::Missing);
+}
+
+} // namespace

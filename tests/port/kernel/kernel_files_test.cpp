@@ -1,0 +1,194 @@
+#include "port/kernel/kernel_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace port::kernel;
+
+namespace
+{
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kernel_files_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+    std::u16string Program(const std::string& rel) const { return ProgramPath(root + "/" + rel); }
+    void Touch(const std::string& rel, const std::string& content = "x") const
+    {
+        std::ofstream(root + "/" + rel) << content;
+    }
+    std::string root;
+};
+
+} // namespace
+
+TEST(KernelFiles, Utf8RoundTripAndInvalidInput)
+{
+    const std::u16string text = u"a\u00e9\u20ac\U0001F600z";
+    EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(text)), text);
+    EXPECT_EQ(Utf16ToUtf8(u"\u00e9"), "\xC3\xA9");
+    EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD"); // cut sequence
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                          "b"),
+              u"a\uFFFDb");                              // invalid byte
+    EXPECT_EQ(Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD"); // overlong
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+TEST(KernelFiles, PatternMatching)
+{
+    struct Case
+    {
+        const char16_t* name;
+        const char16_t* pattern;
+        bool match;
+    } cases[] = {
+        {u"Log_2024.txt", u"log_*.txt", true},
+        {u"Log.txt", u"log_*.txt", false},
+        {u"log_.txt", u"log_*.txt", true},
+        {u"CrashData-1.mdmp", u"CrashData*.mdmp", true},
+        {u"crashdata.mdmp.x", u"CrashData*.mdmp", false},
+        {u"abc", u"a?c", true},
+        {u"abc", u"", true},
+        {u"abc", u"*", true},
+        {u"a.b.c", u"*.c", true},
+        {u"ab", u"a?c", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Utf16ToUtf8(c.name) + " ~ " + Utf16ToUtf8(c.pattern));
+        EXPECT_EQ(MatchPattern(c.name, c.pattern), c.match);
+    }
+}
+
+TEST_F(TempFolder, NativePathMatchesComponentsWithoutCase)
+{
+    fs::create_directories(root + "/Data/Sub");
+    Touch("Data/Sub/File.TXT");
+    // Backslashes, wrong case in every component.
+    std::u16string name = ProgramPath(root) + u"\\data\\SUB\\file.txt";
+    EXPECT_EQ(NativePath(name), root + "/Data/Sub/File.TXT");
+    // The exact path wins; a missing last component is kept as given.
+    EXPECT_EQ(NativePath(ProgramPath(root) + u"\\DATA\\sub\\New.txt"), root + "/Data/Sub/New.txt");
+    // A missing folder stops the search: the rest stays as given.
+    EXPECT_EQ(NativePath(ProgramPath(root) + u"\\none\\SUB"), root + "/none/SUB");
+    EXPECT_EQ(NativePath(ProgramPath(root) + u"\\data\\"), root + "/Data/");
+    EXPECT_EQ(ProgramPath("/a/b/"), u"\\a\\b\\");
+}
+
+TEST_F(TempFolder, ListFolderFiltersAndFlagsFolders)
+{
+    fs::create_directories(root + "/Log_dir.txt");
+    Touch("Log_1.txt");
+    Touch("log_2.TXT");
+    Touch("Log.txt");
+    Touch(".hidden");
+    auto all = ListFolder(ProgramPath(root));
+    EXPECT_EQ(all.size(), 5u); // dot-files are listed; "." and ".." are not
+    auto logs = ListFolder(ProgramPath(root), u"log_*.txt");
+    ASSERT_EQ(logs.size(), 3u);
+    int folders = 0;
+    for (const auto& e : logs) folders += e.is_folder;
+    EXPECT_EQ(folders, 1);
+    EXPECT_TRUE(ListFolder(Program("missing")).empty());
+}
+
+TEST_F(TempFolder, CreateFolderDeleteCopyAndWholeFiles)
+{
+    EXPECT_EQ(CreateFolder(Program("a")), 0);
+    EXPECT_EQ(CreateFolder(Program("a")), 0);     // exists already
+    EXPECT_NE(CreateFolder(Program("x/y/z")), 0); // only the last level is created
+    Touch("a/f", "hello");
+    EXPECT_TRUE(IsFolder(Program("a")));
+    EXPECT_TRUE(Exists(Program("A/F")));
+    EXPECT_TRUE(CopyFile(Program("a/f"), Program("a/g")));
+    auto data = ReadWholeFile(Program("a/g"));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(data->begin(), data->end()), "hello");
+    EXPECT_FALSE(CopyFile(Program("a/missing"), Program("a/h")));
+    EXPECT_FALSE(Exists(Program("a/h")));
+    fs::permissions(root + "/a/g", fs::perms::owner_read);
+    EXPECT_TRUE(DeleteFile(Program("a/g"), true));
+    EXPECT_FALSE(Exists(Program("a/g")));
+    EXPECT_TRUE(DeleteFile(Program("a/g"), false)); // already gone
+    EXPECT_TRUE(AppendToFile(Program("a/f"), " you", 4));
+    EXPECT_EQ(GetFileSize(Program("a/f")), 9u);
+    EXPECT_TRUE(WriteWholeFile(Program("a/f"), "", 0));
+    EXPECT_EQ(GetFileSize(Program("a/f")), 0u);
+    EXPECT_FALSE(ReadWholeFile(Program("nothing")));
+}
+
+TEST_F(TempFolder, FileTimesRoundTrip)
+{
+    Touch("t");
+    const std::uint64_t written = 133500000000000000ULL; // 2024-01-20
+    const std::uint64_t accessed = written + 12345670ULL;
+    ASSERT_TRUE(SetFileTimes(Program("t"), &accessed, &written));
+    auto times = GetFileTimes(Program("t"));
+    ASSERT_TRUE(times);
+    EXPECT_EQ(times->written, written);
+    EXPECT_EQ(times->accessed, accessed);
+    EXPECT_GT(times->created, 0u);
+    // Null leaves a time unchanged.
+    const std::uint64_t later = written + 10000000ULL;
+    ASSERT_TRUE(SetFileTimes(Program("t"), nullptr, &later));
+    EXPECT_EQ(GetFileTimes(Program("t"))->accessed, accessed);
+    EXPECT_FALSE(GetFileTimes(Program("none")));
+    EXPECT_FALSE(SetFileTimes(Program("none"), nullptr, &later));
+}
+
+TEST_F(TempFolder, UserFoldersFollowXdg)
+{
+    const std::string home = root + "/home";
+    fs::create_directories(home + "/cfg");
+    std::ofstream(home + "/cfg/user-dirs.dirs") << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                                   "XDG_PICTURES_DIR=\"/abs/Bilder\"\n";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/cfg").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    ::setenv("TMPDIR", root.c_str(), 1);
+    EXPECT_EQ(GetUserFolder(UserFolder::Documents), ProgramPath(home + "/Dokumente/"));
+    EXPECT_EQ(GetUserFolder(UserFolder::Pictures), u"\\abs\\Bilder\\");
+    EXPECT_EQ(GetUserFolder(UserFolder::DataHome), ProgramPath(home + "/data/"));
+    EXPECT_EQ(GetUserFolder(UserFolder::ConfigHome), ProgramPath(home + "/cfg/"));
+    EXPECT_EQ(GetUserFolder(UserFolder::SystemRoot), u"\\");
+
+    // Defaults without the XDG variables and without user-dirs.dirs; relative values are ignored.
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("XDG_DATA_HOME", "relative", 1);
+    EXPECT_EQ(GetUserFolder(UserFolder::Documents), ProgramPath(home + "/Documents/"));
+    EXPECT_EQ(GetUserFolder(UserFolder::Pictures), ProgramPath(home + "/Pictures/"));
+    EXPECT_EQ(GetUserFolder(UserFolder::DataHome), ProgramPath(home + "/.local/share/"));
+    EXPECT_EQ(GetUserFolder(UserFolder::ConfigHome), ProgramPath(home + "/.config/"));
+
+    // Temporary files: prefix, unique names, created empty.
+    const std::u16string a = CreateTempFile(u"tvo");
+    const std::u16string b = CreateTempFile(u"tvo");
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(ProgramPath(root) + u"\\tvo", 0), 0u);
+    EXPECT_EQ(a.substr(a.size() - 4), u".tmp");
+    EXPECT_EQ(GetFileSize(a), 0u);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("TMPDIR");
+}
+
+TEST(KernelFiles, ProgramFileAndCurrentFolder)
+{
+    const std::u16string exe = GetProgramFile();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe.front(), u'\\');
+    EXPECT_TRUE(Exists(exe));
+    EXPECT_EQ(GetCurrentFolder(), ProgramPath(fs::current_path().string()));
+}
