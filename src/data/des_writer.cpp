@@ -41,7 +41,8 @@ void DES_Writer::Writer_WriteText(std::u16string_view text)
     }
     else
         for (char16_t c : text) m_bytes += char(c & 0xFF);
-    m_file.File_Write(m_bytes.data(), m_bytes.size());
+    if (!m_file.File_Write(m_bytes.data(), m_bytes.size())) m_failed = true;
+    m_written += m_bytes.size();
 }
 
 void DES_Writer::Writer_WriteIndent()
@@ -96,10 +97,13 @@ bool DES_Writer::Writer_IsSectionName(std::u16string_view name) const
     return true;
 }
 
-int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header)
+int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header,
+                                const MOS_StringTemp* headerName)
 {
     if (m_open) m_file.File_Close();
     m_open = false;
+    m_failed = false;
+    m_written = 0;
     m_depth = 0;
     m_wide = wide != 0;
     if (!m_file.File_OpenForWrite(fileName, 1)) return 0;
@@ -109,7 +113,7 @@ int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, in
     if (header)
     {
         m_line += u"// TARVO CONFIGURATION FILE '";
-        m_line += DES_View(fileName);
+        m_line += DES_View(headerName ? *headerName : fileName);
         m_line += u"'.\r\n// This is a generated file. Don't edit!\r\n\r\n";
     }
     if (!m_line.empty()) Writer_WriteText(m_line);
@@ -123,7 +127,7 @@ int32_t DES_Writer::Writer_Close()
     while (m_depth > 0) Writer_EndSection();
     m_file.File_Close();
     m_open = false;
-    return 1;
+    return m_failed ? 0 : 1;
 }
 
 int32_t DES_Writer::Writer_BeginSection(const MOS_StringTemp& name, int32_t index)

@@ -14,8 +14,13 @@ public:
     DES_Writer();
     virtual ~DES_Writer();
 
-    int32_t Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header);
+    // headerName: the name shown in the header comment when it differs from the file written.
+    int32_t Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header,
+                        const MOS_StringTemp* headerName = nullptr);
+    // 0 when the writer was not open or any write since the open failed.
     int32_t Writer_Close();
+    // Bytes written since the open.
+    uint64_t Writer_GetBytesWritten() const { return m_written; }
     int32_t Writer_BeginSection(const MOS_StringTemp& name, int32_t index = -1);
     int32_t Writer_EndSection();
     int32_t Writer_WriteS32(const MOS_StringTemp& name, int32_t value);
@@ -48,6 +53,8 @@ private:
     bool m_open = false;
     int32_t m_depth = 0;
     bool m_wide = false;
+    bool m_failed = false;
+    uint64_t m_written = 0;
     std::u16string m_line;
     std::string m_bytes;
 };

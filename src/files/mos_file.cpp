@@ -120,6 +120,26 @@ int32_t MOS_FileBase::File_Write(const void* data, size_t count, size_t* written
     return done == count ? 1 : 0;
 }
 
+int32_t MOS_FileBase::File_Delete(const MOS_StringTemp& fileName, int32_t)
+{
+    std::error_code ec;
+    const std::string path = FileNameToPath(fileName);
+    if (path.empty()) return 0;
+    if (std::filesystem::is_directory(path, ec)) return 0;
+    std::filesystem::remove(path, ec);
+    return ec ? 0 : 1;
+}
+
+int32_t MOS_FileBase::File_Rename(const MOS_StringTemp& from, const MOS_StringTemp& to, int32_t)
+{
+    std::error_code ec;
+    const std::string source = FileNameToPath(from);
+    const std::string target = FileNameToPath(to);
+    if (source.empty() || target.empty()) return 0;
+    std::filesystem::rename(source, target, ec);
+    return ec ? 0 : 1;
+}
+
 MOS_File::~MOS_File() = default;
 
 int32_t MOS_File::File_ReadContent(const MOS_StringTemp& fileName, std::vector<uint8_t>& bytes, uint32_t,

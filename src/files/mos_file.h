@@ -37,6 +37,11 @@ public:
     // Size of the open file in bytes (of the opened range for reading), -1 when not open.
     int64_t File_GetSize() const { return m_handle ? m_size : -1; }
 
+    // Deletes a file; 1 when it is gone afterwards (a missing file counts as gone).
+    static int32_t File_Delete(const MOS_StringTemp& fileName, int32_t mode = 1);
+    // Renames a file, replacing an existing file of the new name; 1 on success.
+    static int32_t File_Rename(const MOS_StringTemp& from, const MOS_StringTemp& to, int32_t mode = 1);
+
 protected:
     std::FILE* m_handle = nullptr;
     int64_t m_size = 0;
