@@ -11,19 +11,25 @@ bool HasLine(const LogCapture& log, const std::string& part)
 }
 } // namespace
 
-// Log switches are read once per class, so they are set for the whole program.
-class DabLogSwitches : public ::testing::Environment
+// Log switches are read once per class, so they are set for the whole program; other names are
+// asked of the source that was there before.
+class DabLogSwitches : public ::testing::Environment, public OS_LogSwitchSource
 {
 public:
-    void SetUp() override
+    void SetUp() override { m_Previous = OS_SetLogSwitchSource(this); }
+    void TearDown() override { OS_SetLogSwitchSource(m_Previous); }
+    int LogSwitchSource_GetString(const MOS_StringT<24, 1>& name, MOS_StringT<24, 1>& value) override
     {
-        m_Table = new SwitchTable;
-        m_Table->m_Values["-DAB_Node"] = "e,ed,w,wd";
-        m_Table->m_Values["-DAB_Factory"] = "d";
-        m_Table->m_Values["-DAB_DataBase"] = "e";
+        const std::string key = DabNarrow(name);
+        const char* switches = key == "-DAB_Node"      ? "e,ed,w,wd"
+                               : key == "-DAB_Factory"  ? "d"
+                               : key == "-DAB_DataBase" ? "e"
+                                                        : nullptr;
+        if (!switches) return m_Previous ? m_Previous->LogSwitchSource_GetString(name, value) : 0;
+        value.StringMemory_SetChars(switches, -1, 0);
+        return 1;
     }
-    void TearDown() override { delete m_Table; }
-    SwitchTable* m_Table = nullptr;
+    OS_LogSwitchSource* m_Previous = nullptr;
 };
 static ::testing::Environment* const g_DabLogSwitches = ::testing::AddGlobalTestEnvironment(new DabLogSwitches);
 
