@@ -5,6 +5,8 @@
 #include "files/mos_file.h"
 
 #include <cstdint>
+
+struct MOS_FloatList;
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,11 @@ public:
     int32_t Writer_WriteVector4(const MOS_StringTemp& name, const float* v);
     int32_t Writer_WriteString(const MOS_StringTemp& name, const MOS_StringTemp& text);
     int32_t Writer_WriteIndexedString(const MOS_StringTemp& name, int32_t index, const MOS_StringTemp& text);
+
+    // Float lists (mos_float_list.cpp): 2 written, 0 failed.
+    int32_t Writer_WriteFloatList(const MOS_StringTemp& key, const MOS_FloatList& list);
+    int32_t Writer_WriteColor3(const MOS_StringTemp& key, const float* color);
+    int32_t Writer_WriteColor4(const MOS_StringTemp& key, const float* color);
 
     int32_t Writer_GetDepth() const { return m_depth; }
 
