@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/jsn_json.h"
 
@@ -156,4 +157,18 @@ BENCHMARK_CAPTURE(OursWrite, 20mb, kLarge)->Name("ours:write_20mb")->Unit(benchm
 BENCHMARK_CAPTURE(PeerWrite, 20mb, kLarge)->Name("peer:write_20mb")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RapidWrite, 20mb, kLarge)->Name("rapidjson:write_20mb")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The 20 MB runs take several hundred milliseconds each: a longer minimum time than the library's
+// default gives them enough iterations for a stable figure.
+int main(int argc, char** argv)
+{
+    std::vector<char*> args(argv, argv + argc);
+    std::string minTime = "--benchmark_min_time=2";
+    bool given = false;
+    for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind("--benchmark_min_time", 0) == 0;
+    if (!given) args.push_back(minTime.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
