@@ -104,13 +104,12 @@ int DAB_DataBase::DataBase_SaveNode(DAB_Node* node, const MOS_StringTemp& fileNa
         return 0;
     }
     DataBase_WriteNode(0, node, writer, texts, stamp);
-    const uint64_t expected = writer.Writer_GetBytesWritten();
+    const MOS_FileName temporaryName(temporary);
     int ok = writer.Writer_Close();
-    ok = ok && MOS_File::File_GetFileSize(MOS_StringTemp(temporary), -1) == int64_t(expected);
-    ok = ok && MOS_File::File_Rename(MOS_StringTemp(temporary), fileName, 1);
+    ok = ok && MOS_File::File_Rename(temporaryName, MOS_FileName(DAB_Text(fileName)), true);
     if (!ok)
     {
-        MOS_File::File_Delete(MOS_StringTemp(temporary), 1);
+        MOS_File::File_Delete(temporaryName, true);
         DataBaseLog(RTTI_Class::LOG_ERROR, "DAB_DataBase::DataBase_SaveNode", u"file could not be saved: ", fileName);
     }
     return ok;

@@ -4,6 +4,7 @@
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "platform/os_time.h"
+#include "port/kernel/kernel_clock.h"
 
 namespace
 {
@@ -38,7 +39,8 @@ void LogNeedsData(DAB_Node* entry)
 uint64_t DAB_NodeConfig::NodeConfig_GetStampTime()
 {
     OS_Time* clock = OS_ApplicationTime.load();
-    int64_t now = 0;
+    // Without the application clock, the system's time.
+    int64_t now = clock ? 0 : port::kernel::UnixTimeSeconds();
     if (clock)
     {
         const uint64_t frequency = clock->Time_GetFrequency();

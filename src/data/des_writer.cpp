@@ -42,7 +42,7 @@ void DES_Writer::Writer_WriteText(std::u16string_view text)
     else
         for (char16_t c : text) m_bytes += char(c & 0xFF);
     if (!m_file.File_Write(m_bytes.data(), m_bytes.size())) m_failed = true;
-    m_written += m_bytes.size();
+
 }
 
 void DES_Writer::Writer_WriteIndent()
@@ -103,7 +103,6 @@ int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, in
     if (m_open) m_file.File_Close();
     m_open = false;
     m_failed = false;
-    m_written = 0;
     m_depth = 0;
     m_wide = wide != 0;
     if (!m_file.File_OpenForWrite(fileName, 1)) return 0;
@@ -125,7 +124,7 @@ int32_t DES_Writer::Writer_Close()
 {
     if (!m_open) return 0;
     while (m_depth > 0) Writer_EndSection();
-    m_file.File_Close();
+    if (!m_file.File_Close()) m_failed = true;
     m_open = false;
     return m_failed ? 0 : 1;
 }

@@ -21,8 +21,7 @@ public:
                         const MOS_StringTemp* headerName = nullptr);
     // 0 when the writer was not open or any write since the open failed.
     int32_t Writer_Close();
-    // Bytes written since the open.
-    uint64_t Writer_GetBytesWritten() const { return m_written; }
+
     int32_t Writer_BeginSection(const MOS_StringTemp& name, int32_t index = -1);
     int32_t Writer_EndSection();
     int32_t Writer_WriteS32(const MOS_StringTemp& name, int32_t value);
@@ -61,7 +60,6 @@ private:
     int32_t m_depth = 0;
     bool m_wide = false;
     bool m_failed = false;
-    uint64_t m_written = 0;
     std::u16string m_line;
     std::string m_bytes;
 };

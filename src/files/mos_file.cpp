@@ -87,14 +87,15 @@ int32_t MOS_FileBase::File_OpenForWrite(const MOS_StringTemp& fileName, uint32_t
     return 1;
 }
 
-void MOS_FileBase::File_Close()
+bool MOS_FileBase::File_Close()
 {
-    if (!m_handle) return;
-    std::fclose(m_handle);
+    if (!m_handle) return true;
+    const bool ok = std::fclose(m_handle) == 0;
     m_handle = nullptr;
     m_size = 0;
     m_left = 0;
     m_writing = false;
+    return ok;
 }
 
 int32_t MOS_FileBase::File_Read_2(void* destination, size_t count, int32_t, size_t* read)
@@ -120,24 +121,24 @@ int32_t MOS_FileBase::File_Write(const void* data, size_t count, size_t* written
     return done == count ? 1 : 0;
 }
 
-int32_t MOS_FileBase::File_Delete(const MOS_StringTemp& fileName, int32_t)
+bool MOS_FileBase::File_Delete(const MOS_FileName& name, bool)
 {
     std::error_code ec;
-    const std::string path = FileNameToPath(fileName);
-    if (path.empty()) return 0;
-    if (std::filesystem::is_directory(path, ec)) return 0;
+    const std::string path = FileNameToPath(MOS_FileName(name).FileName_GetFullName());
+    if (path.empty() || std::filesystem::is_directory(path, ec)) return false;
     std::filesystem::remove(path, ec);
-    return ec ? 0 : 1;
+    return !ec;
 }
 
-int32_t MOS_FileBase::File_Rename(const MOS_StringTemp& from, const MOS_StringTemp& to, int32_t)
+bool MOS_FileBase::File_Rename(const MOS_FileName& sourceName, const MOS_FileName& destinationName, bool replace)
 {
     std::error_code ec;
-    const std::string source = FileNameToPath(from);
-    const std::string target = FileNameToPath(to);
-    if (source.empty() || target.empty()) return 0;
+    const std::string source = FileNameToPath(MOS_FileName(sourceName).FileName_GetFullName());
+    const std::string target = FileNameToPath(MOS_FileName(destinationName).FileName_GetFullName());
+    if (source.empty() || target.empty()) return false;
+    if (!replace && std::filesystem::exists(target, ec)) return false;
     std::filesystem::rename(source, target, ec);
-    return ec ? 0 : 1;
+    return !ec;
 }
 
 MOS_File::~MOS_File() = default;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/mos_file_name.h"
 #include "base/mos_string_temp.h"
 
 class MOS_FileBase
@@ -25,8 +26,8 @@ public:
                              int64_t size = -1);
     // 1 opened (created or truncated), 0 not.
     int32_t File_OpenForWrite(const MOS_StringTemp& fileName, uint32_t mode = 1);
-    // Closes; closing a closed file does nothing.
-    void File_Close();
+    // Closes; closing a closed file does nothing. False when data could not be written out.
+    bool File_Close();
     bool File_IsOpen() const { return m_handle != nullptr; }
 
     // Reads up to count bytes; *read receives the number read. 1 when all were read.
@@ -37,10 +38,10 @@ public:
     // Size of the open file in bytes (of the opened range for reading), -1 when not open.
     int64_t File_GetSize() const { return m_handle ? m_size : -1; }
 
-    // Deletes a file; 1 when it is gone afterwards (a missing file counts as gone).
-    static int32_t File_Delete(const MOS_StringTemp& fileName, int32_t mode = 1);
-    // Renames a file, replacing an existing file of the new name; 1 on success.
-    static int32_t File_Rename(const MOS_StringTemp& from, const MOS_StringTemp& to, int32_t mode = 1);
+    // Deletes a file; true when it is gone afterwards (a missing file counts as gone).
+    static bool File_Delete(const MOS_FileName& name, bool makeWritable);
+    // Renames a file; with replace an existing file of the new name is replaced. True on success.
+    static bool File_Rename(const MOS_FileName& source, const MOS_FileName& destination, bool replace);
 
 protected:
     std::FILE* m_handle = nullptr;
