@@ -73,7 +73,8 @@ int32_t MOS_DomainName::DomainName_Set(const MOS_StringTemp& text)
 
 bool MOS_DomainName::DomainName_Equals(const MOS_DomainName& other) const
 {
-    return m_Status == other.m_Status && MOS_StringTemp(m_Text).StringTemp_CompareNoCase(MOS_StringTemp(other.m_Text)) == 0;
+    return m_Status == other.m_Status &&
+           MOS_StringTemp(m_Text).StringTemp_CompareNoCase(MOS_StringTemp(other.m_Text)) == 0;
 }
 
 MOS_EMailAddress& MOS_EMailAddress::operator=(const MOS_EMailAddress& other)

@@ -42,14 +42,16 @@ DAB_Factory* DAB_DataBase::DataBase_GetFactory() const
     return m_Factory;
 }
 
-int DAB_DataBase::DataBase_Load(const MOS_StringTemp& fileName, int preferText, DAB_Node* parent, int64_t maximumAge)
+int DAB_DataBase::DataBase_Load(const MOS_StringTemp& fileName, int preferText, DAB_Node* parent,
+                                int64_t maximumAge)
 {
     DES_File file;
     DES_Section root;
     // A file that cannot be read is reported; the data already in the tree stays.
     if (!file.Load(fileName, &root, 0, preferText) || !root.Section_IsValid())
     {
-        DataBaseLog(RTTI_Class::LOG_ERROR, "DAB_DataBase::DataBase_Load", u"database could not be loaded: ", fileName);
+        DataBaseLog(RTTI_Class::LOG_ERROR, "DAB_DataBase::DataBase_Load", u"database could not be loaded: ",
+                    fileName);
         return 0;
     }
     DataBase_ReadNodes(root, parent, maximumAge);
@@ -69,7 +71,8 @@ void DAB_DataBase::DataBase_ReadNodes(DES_Section& section, DAB_Node* parent, in
         if (!record.Section_GetString(u"t", type, 0) || !record.Section_GetString(u"n", name, 0))
         {
             DataBaseLog(RTTI_Class::LOG_ERROR, "DAB_DataBase::DataBase_ReadNodes",
-                        u"node record without type or name skipped in ", MOS_StringTemp(section.Section_GetName()));
+                        u"node record without type or name skipped in ",
+                        MOS_StringTemp(section.Section_GetName()));
             continue;
         }
         DAB_Node* node = factory->Node_Create(MOS_StringTemp(type), MOS_StringTemp(name), 0);
@@ -86,8 +89,8 @@ void DAB_DataBase::DataBase_ReadNodes(DES_Section& section, DAB_Node* parent, in
     }
 }
 
-int DAB_DataBase::DataBase_SaveNode(DAB_Node* node, const MOS_StringTemp& fileName, const MOS_StringTemp& exclusions,
-                                    int stamp)
+int DAB_DataBase::DataBase_SaveNode(DAB_Node* node, const MOS_StringTemp& fileName,
+                                    const MOS_StringTemp& exclusions, int stamp)
 {
     if (!node) return 0;
     CON_Array1D<DAB_Text> texts;
@@ -110,7 +113,8 @@ int DAB_DataBase::DataBase_SaveNode(DAB_Node* node, const MOS_StringTemp& fileNa
     if (!ok)
     {
         MOS_File::File_Delete(temporaryName, true);
-        DataBaseLog(RTTI_Class::LOG_ERROR, "DAB_DataBase::DataBase_SaveNode", u"file could not be saved: ", fileName);
+        DataBaseLog(RTTI_Class::LOG_ERROR, "DAB_DataBase::DataBase_SaveNode", u"file could not be saved: ",
+                    fileName);
     }
     return ok;
 }
@@ -125,7 +129,8 @@ int DAB_DataBase::DataBase_WriteNode(int32_t number, DAB_Node* node, DES_Writer&
             const DAB_Text& name = node->Node_GetName();
             const int32_t n = text.StringMemory_GetLength();
             for (int32_t pos = 0; pos + n <= name.StringMemory_GetLength(); ++pos)
-                if (MOS_StringTemp(name.StringMemory_GetText() + pos, n).StringTemp_CompareNoCase(MOS_StringTemp(text)) == 0)
+                if (MOS_StringTemp(name.StringMemory_GetText() + pos, n)
+                        .StringTemp_CompareNoCase(MOS_StringTemp(text)) == 0)
                     return 0;
         }
     if (stamp) DAB_NodeConfig::NodeConfig_StampOnSave(node);

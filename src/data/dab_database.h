@@ -25,10 +25,12 @@ public:
     void DataBase_ReadNodes(DES_Section& section, DAB_Node* parent, int64_t maximumAge);
     // Writes the node and its subtree through a temporary file that replaces the file at the end.
     // 1 saved; 0 (logged) when anything failed, the former file then being left as it was.
-    int DataBase_SaveNode(DAB_Node* node, const MOS_StringTemp& fileName, const MOS_StringTemp& exclusions, int stamp);
-    int DataBase_WriteNode(int32_t number, DAB_Node* node, DES_Writer& writer, const CON_Array1D<DAB_Text>& exclusions,
-                           int stamp);
-    DAB_Node* DataBase_ReadNodeFromString(const MOS_StringTemp& path, const MOS_StringTemp& newName, int32_t* result);
+    int DataBase_SaveNode(DAB_Node* node, const MOS_StringTemp& fileName, const MOS_StringTemp& exclusions,
+                          int stamp);
+    int DataBase_WriteNode(int32_t number, DAB_Node* node, DES_Writer& writer,
+                           const CON_Array1D<DAB_Text>& exclusions, int stamp);
+    DAB_Node* DataBase_ReadNodeFromString(const MOS_StringTemp& path, const MOS_StringTemp& newName,
+                                          int32_t* result);
 
     DAB_Node* m_Root = nullptr;
     DAB_Factory* m_Factory = nullptr;

@@ -37,7 +37,8 @@ DAB_Factory::~DAB_Factory()
 DAB_Node* DAB_Factory::Node_Create(const MOS_StringTemp& typeName, const MOS_StringTemp& name, int32_t rows)
 {
     RTTI_Node* created = Factory_CreateNode(DAB_Text(typeName), 0);
-    DAB_Node* node = RTTI_IsKindOf(created, DAB_Node::GetStaticClass()) ? static_cast<DAB_Node*>(created) : nullptr;
+    DAB_Node* node =
+        RTTI_IsKindOf(created, DAB_Node::GetStaticClass()) ? static_cast<DAB_Node*>(created) : nullptr;
     if (!node)
     {
         delete created;
@@ -61,7 +62,8 @@ DAB_Node* DAB_Factory::Factory_CloneNode(DAB_Node* source, const MOS_StringTemp&
     if (!source) return nullptr;
     const uint32_t mirror = m_Flags & FLAG_MIRROR;
     m_Flags &= ~FLAG_MIRROR;
-    DAB_Node* node = Node_Create(MOS_StringTemp(source->GetClass()->Class_GetName()), name, source->Value_GetCount());
+    DAB_Node* node =
+        Node_Create(MOS_StringTemp(source->GetClass()->Class_GetName()), name, source->Value_GetCount());
     if (node)
     {
         const uint32_t copied = DAB_Node::FLAG_CONFIG | DAB_Node::FLAG_HASH | DAB_Node::FLAG_CONFIG_STAMPED;

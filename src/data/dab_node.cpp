@@ -138,7 +138,8 @@ void DAB_Node::Node_ChildAttach(DAB_Node* child)
     if (parent == this) return;
     if (parent)
     {
-        NodeLog(this, RTTI_Class::LOG_WARN, "DAB_Node::Node_ChildAttach", "given child already attached to other node");
+        NodeLog(this, RTTI_Class::LOG_WARN, "DAB_Node::Node_ChildAttach",
+                "given child already attached to other node");
         return;
     }
     if (child == this) return;
@@ -151,7 +152,8 @@ void DAB_Node::Node_ChildDetach(DAB_Node* child)
     if (!child) return;
     if (!m_Children || child->m_ChildEntry.Node_GetTree() != m_Children)
     {
-        NodeLog(this, RTTI_Class::LOG_WARN, "DAB_Node::Node_ChildDetach", "given child not attached to this node");
+        NodeLog(this, RTTI_Class::LOG_WARN, "DAB_Node::Node_ChildDetach",
+                "given child not attached to this node");
         return;
     }
     m_Children->TreeAVL_Remove(&child->m_ChildEntry);
@@ -178,7 +180,8 @@ void DAB_Node::Node_ChildDetach(DAB_Node* child)
 DAB_Node* DAB_Node::Node_GetChild(const MOS_StringTemp& name, int deep) const
 {
     if (!m_Children) return nullptr;
-    if (auto* hit = m_Children->TreeAVL_FindByString(name)) return static_cast<DAB_NodeChildren::Child*>(hit)->m_Node;
+    if (auto* hit = m_Children->TreeAVL_FindByString(name))
+        return static_cast<DAB_NodeChildren::Child*>(hit)->m_Node;
     if (!deep) return nullptr;
     const int32_t count = m_Children->Children_GetCount();
     for (int32_t i = 0; i < count; ++i)
@@ -226,7 +229,8 @@ void FindAll(DAB_Node* node, const MOS_StringTemp& path, int32_t position, CON_A
     const int32_t next = dot < 0 ? path.m_Length : dot + 1;
     if (path.m_Text[position] == u'*')
     {
-        for (int32_t i = 0; i < node->Node_GetNumOfChildren(); ++i) FindAll(node->Node_GetChildAt(i), path, next, out);
+        for (int32_t i = 0; i < node->Node_GetNumOfChildren(); ++i)
+            FindAll(node->Node_GetChildAt(i), path, next, out);
         return;
     }
     if (DAB_Node* child = node->Node_GetChild(MOS_StringTemp(path.m_Text + position, end - position), 0))
@@ -366,7 +370,8 @@ DAB_Text EncodeItemText(const DAB_Text& text)
     MOS_StringT_ToUTF8(text, utf8);
     DAB_Text out;
     const char* bytes = utf8.StringMemory_GetText();
-    for (int32_t i = 0; i < utf8.StringMemory_GetLength(); ++i) out.StringT_AppendChar(char16_t(uint8_t(bytes[i])));
+    for (int32_t i = 0; i < utf8.StringMemory_GetLength(); ++i)
+        out.StringT_AppendChar(char16_t(uint8_t(bytes[i])));
     return out;
 }
 } // namespace

@@ -156,7 +156,7 @@ public:
         DAB_Node* owner = m_Owner.Get();
         if (!owner) return nullptr;
         DAB_Node* found = m_Path.StringMemory_ContainsChar(u'.', 0) ? owner->Node_GetChildByPath(m_Path, 0)
-                                                                      : owner->Node_GetChild(m_Path, 0);
+                                                                    : owner->Node_GetChild(m_Path, 0);
         m_Target.Reference_Assign(found);
         return m_Target.Get();
     }

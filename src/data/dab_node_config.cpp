@@ -44,7 +44,8 @@ uint64_t DAB_NodeConfig::NodeConfig_GetStampTime()
     if (clock)
     {
         const uint64_t frequency = clock->Time_GetFrequency();
-        now = clock->Time_GetCreationTime() + int64_t(frequency ? clock->Time_GetElapsedCount() / frequency : 0);
+        now = clock->Time_GetCreationTime() +
+              int64_t(frequency ? clock->Time_GetElapsedCount() / frequency : 0);
     }
     return uint64_t(now - STAMP_EPOCH);
 }
@@ -100,7 +101,8 @@ void DAB_NodeConfig::NodeConfig_Mirror(DAB_Node* node, DAB_String* entry, int32_
     if (row < 0)
     {
         for (int32_t i = 0; i < count; ++i)
-            if (node->Value_GetState(i) == 1) entry->String_SetValue(MOS_StringTemp(node->Value_GetAsText(i)), i);
+            if (node->Value_GetState(i) == 1)
+                entry->String_SetValue(MOS_StringTemp(node->Value_GetAsText(i)), i);
     }
     else if (row < count && node->Value_GetState(row) == 1)
         entry->String_SetValue(MOS_StringTemp(node->Value_GetAsText(row)), row);
@@ -174,7 +176,8 @@ int DAB_NodeConfig::NodeConfig_HasTimeStamp(DAB_Node* node, int32_t kind, int sk
     const DAB_Text& last = entry->String_GetValue(count - 1);
     const MOS_CStringTemp prefix(NodeConfig_GetStampPrefix(kind));
     if (prefix.m_Length == 0 || last.StringMemory_GetLength() <= prefix.m_Length) return 0;
-    if (!MOS_StringTemp(last.StringMemory_GetText(), prefix.m_Length).StringTemp_EqualsChars(prefix)) return 0;
+    if (!MOS_StringTemp(last.StringMemory_GetText(), prefix.m_Length).StringTemp_EqualsChars(prefix))
+        return 0;
     if (number)
     {
         uint64_t value = 0;

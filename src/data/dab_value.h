@@ -210,7 +210,10 @@ public:
 
     void Ref_SetPath(DAB_Node* owner, const MOS_StringTemp& path, int32_t row);
     void Ref_SetTarget(RTTI_Node* node, int32_t row);
-    DAB_Node* Ref_Get(int32_t row) { return m_Rows.Rows_Has(row) ? m_Rows[row].m_Value.PathReference_Get() : nullptr; }
+    DAB_Node* Ref_Get(int32_t row)
+    {
+        return m_Rows.Rows_Has(row) ? m_Rows[row].m_Value.PathReference_Get() : nullptr;
+    }
 
     DAB_Rows<DAB_RefRow> m_Rows;
 };

@@ -42,7 +42,6 @@ void DES_Writer::Writer_WriteText(std::u16string_view text)
     else
         for (char16_t c : text) m_bytes += char(c & 0xFF);
     if (!m_file.File_Write(m_bytes.data(), m_bytes.size())) m_failed = true;
-
 }
 
 void DES_Writer::Writer_WriteIndent()

@@ -130,7 +130,8 @@ bool MOS_FileBase::File_Delete(const MOS_FileName& name, bool)
     return !ec;
 }
 
-bool MOS_FileBase::File_Rename(const MOS_FileName& sourceName, const MOS_FileName& destinationName, bool replace)
+bool MOS_FileBase::File_Rename(const MOS_FileName& sourceName, const MOS_FileName& destinationName,
+                               bool replace)
 {
     std::error_code ec;
     const std::string source = FileNameToPath(MOS_FileName(sourceName).FileName_GetFullName());

@@ -463,7 +463,8 @@ float MOS_CVar::F32_Get() const
 // ---- vectors ----
 
 #define MOS_MEMBER_VECTOR_FUNCTIONS(N)                                                                       \
-    int MOS_MemberAdapter_ReadDesVector##N(DES_Section& section, const MOS_StringTemp& key, MAT_Vector##N* value) \
+    int MOS_MemberAdapter_ReadDesVector##N(DES_Section& section, const MOS_StringTemp& key,                  \
+                                           MAT_Vector##N* value)                                             \
     {                                                                                                        \
         return section.Section_ReadFloatList(key, MOS_FloatList{&value->x, &value->x, N});                   \
     }                                                                                                        \

@@ -55,9 +55,12 @@ int MOS_MemberAdapter_ReadDesVector4(DES_Section& section, const MOS_StringTemp&
 int MOS_MemberAdapter_ReadJsonVector2(JSN_Node* node, const MOS_StringTemp& key, MAT_Vector2* value);
 int MOS_MemberAdapter_ReadJsonVector3(JSN_Node* node, const MOS_StringTemp& key, MAT_Vector3* value);
 int MOS_MemberAdapter_ReadJsonVector4(JSN_Node* node, const MOS_StringTemp& key, MAT_Vector4* value);
-int MOS_MemberAdapter_WriteDesVector2(DES_Writer& writer, const MOS_StringTemp& key, const MAT_Vector2* value);
-int MOS_MemberAdapter_WriteDesVector3(DES_Writer& writer, const MOS_StringTemp& key, const MAT_Vector3* value);
-int MOS_MemberAdapter_WriteDesVector4(DES_Writer& writer, const MOS_StringTemp& key, const MAT_Vector4* value);
+int MOS_MemberAdapter_WriteDesVector2(DES_Writer& writer, const MOS_StringTemp& key,
+                                      const MAT_Vector2* value);
+int MOS_MemberAdapter_WriteDesVector3(DES_Writer& writer, const MOS_StringTemp& key,
+                                      const MAT_Vector3* value);
+int MOS_MemberAdapter_WriteDesVector4(DES_Writer& writer, const MOS_StringTemp& key,
+                                      const MAT_Vector4* value);
 int MOS_MemberAdapter_WriteJsonVector2(JSN_Node* node, const MOS_StringTemp& key, const MAT_Vector2* value);
 int MOS_MemberAdapter_WriteJsonVector3(JSN_Node* node, const MOS_StringTemp& key, const MAT_Vector3* value);
 int MOS_MemberAdapter_WriteJsonVector4(JSN_Node* node, const MOS_StringTemp& key, const MAT_Vector4* value);

@@ -1,6 +1,6 @@
 #include "dab_test_util.h"
-#include "des_test_util.h"
 #include "data/des_file.h"
+#include "des_test_util.h"
 
 #include <fstream>
 #include <sstream>
@@ -22,8 +22,8 @@ std::string ReadText(const std::string& path)
 std::string Record(int index, const std::string& type, const std::string& name, const std::string& items = "",
                    const std::string& children = "")
 {
-    return "[n" + std::to_string(index) + "]\n{\nt = \"" + type + "\"\nn = \"" + name + "\"\n" + items + children +
-           "}\n";
+    return "[n" + std::to_string(index) + "]\n{\nt = \"" + type + "\"\nn = \"" + name + "\"\n" + items +
+           children + "}\n";
 }
 } // namespace
 
@@ -36,8 +36,7 @@ protected:
 TEST_F(DabDataBase, LoadsRecordsIntoTree)
 {
     const std::string text =
-        Record(0, "DAB_Node", "base",
-               "",
+        Record(0, "DAB_Node", "base", "",
                Record(0, "dab_s32", "both", "d = \"5\"\nd0 = \"6\"\n") +
                    Record(1, "DAB_S32", "gap", "d0 = \"1\"\nd2 = \"3\"\n") +
                    Record(2, "DAB_Unknown", "skipped", "", Record(0, "DAB_S32", "lost")) +
@@ -86,10 +85,10 @@ TEST_F(DabDataBase, SaveWithExclusionsAndReload)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(ChildNames(copy), "num,str,vec,last"); // "last" took the excluded node's number
     DAB_Node* num = copy->Node_GetChild(u"num", 0);
-    EXPECT_EQ(Rows(num), "7|0");              // unset numbers come back as 0
+    EXPECT_EQ(Rows(num), "7|0");                         // unset numbers come back as 0
     EXPECT_EQ(num->m_Flags & DAB_Node::FLAG_CONFIG, 0u); // prefixes are not stored
     auto* str = copy->FindNode<DAB_String>(u"str");
-    EXPECT_EQ(Rows(str).substr(0, 1), "|");    // unset text comes back as the empty text
+    EXPECT_EQ(Rows(str).substr(0, 1), "|"); // unset text comes back as the empty text
     EXPECT_EQ(str->Value_GetState(0), 1);
     EXPECT_EQ(MOS_StringTemp(str->String_GetValue(1)).StringTemp_Compare(u"\u0141\u00F3d\u017A"), 0);
     EXPECT_EQ(copy->Node_GetChild(u"vec", 0)->Value_GetState(0), 0); // vectors stay unset
@@ -115,16 +114,16 @@ TEST_F(DabDataBase, ExpiredConfigurationEntriesAreDropped)
 {
     const uint64_t now = DabStampOf(kNow);
     const uint64_t day = 86400;
-    auto entry = [](int i, const std::string& name, const std::string& stamp) {
-        return Record(i, "DAB_String", name, "d0 = \"v\"\nd1 = \"" + stamp + "\"\n");
-    };
-    const std::string text = Record(0, "dab_node", "config", "",
-                                    entry(0, "old", "te:" + std::to_string(now - 15 * day)) +
-                                        entry(1, "recent", "te:" + std::to_string(now - 13 * day)) +
-                                        entry(2, "future", "te:" + std::to_string(now + 60)) +
-                                        entry(3, "sticky", "ts:" + std::to_string(now - 400 * day)) +
-                                        Record(4, "DAB_String", "only", "d0 = \"te:" + std::to_string(now) + "\"\n") +
-                                        entry(5, "plain", "no stamp"));
+    auto entry = [](int i, const std::string& name, const std::string& stamp)
+    { return Record(i, "DAB_String", name, "d0 = \"v\"\nd1 = \"" + stamp + "\"\n"); };
+    const std::string text =
+        Record(0, "dab_node", "config", "",
+               entry(0, "old", "te:" + std::to_string(now - 15 * day)) +
+                   entry(1, "recent", "te:" + std::to_string(now - 13 * day)) +
+                   entry(2, "future", "te:" + std::to_string(now + 60)) +
+                   entry(3, "sticky", "ts:" + std::to_string(now - 400 * day)) +
+                   Record(4, "DAB_String", "only", "d0 = \"te:" + std::to_string(now) + "\"\n") +
+                   entry(5, "plain", "no stamp"));
     WriteText(m_Dir.Path("cfg.des"), text);
     for (int64_t age : {int64_t(0), int64_t(1209600)})
     {
@@ -132,7 +131,8 @@ TEST_F(DabDataBase, ExpiredConfigurationEntriesAreDropped)
         DAB_Node* parent = Make("dab_node", "p" + std::to_string(age), m_Root);
         ASSERT_EQ(m_DataBase.DataBase_Load(m_Dir.File("cfg.des"), 1, parent, age), 1);
         DAB_Node* config = parent->Node_GetChild(u"config", 0);
-        EXPECT_EQ(ChildNames(config), age > 0 ? "recent,sticky,plain" : "old,recent,future,sticky,only,plain");
+        EXPECT_EQ(ChildNames(config),
+                  age > 0 ? "recent,sticky,plain" : "old,recent,future,sticky,only,plain");
     }
 }
 

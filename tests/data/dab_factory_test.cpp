@@ -1,5 +1,5 @@
-#include "dab_test_util.h"
 #include "../support/log_capture.h"
+#include "dab_test_util.h"
 
 class DabFactory : public DabTree
 {

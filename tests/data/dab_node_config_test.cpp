@@ -3,8 +3,16 @@
 class DabConfig : public DabTree
 {
 protected:
-    DAB_String* Entry(const char16_t* path) { return m_Config->FindNode<DAB_String>(path) ? static_cast<DAB_String*>(m_Config->Node_GetChild(path, 0)) : nullptr; }
-    std::string Stamp(const char* prefix) const { return prefix + std::to_string(DabStampOf(kNow + m_Clock.m_Seconds)); }
+    DAB_String* Entry(const char16_t* path)
+    {
+        return m_Config->FindNode<DAB_String>(path)
+                   ? static_cast<DAB_String*>(m_Config->Node_GetChild(path, 0))
+                   : nullptr;
+    }
+    std::string Stamp(const char* prefix) const
+    {
+        return prefix + std::to_string(DabStampOf(kNow + m_Clock.m_Seconds));
+    }
 };
 
 TEST_F(DabConfig, ChangesAreMirroredWithStamps)
@@ -51,7 +59,7 @@ TEST_F(DabConfig, AttachRestoresFromEntry)
     DAB_Node* options = Make("dab_node", "options", m_Root);
     auto* volume = MakeT<DAB_S32>("DAB_S32", ":volume", nullptr, 1);
     options->Node_ChildAttach(volume);
-    EXPECT_EQ(Rows(volume), "5|<unset>|6"); // count raised to the entry's rows
+    EXPECT_EQ(Rows(volume), "5|<unset>|6");       // count raised to the entry's rows
     EXPECT_EQ(Rows(entry), "5|<unset>|6|te:100"); // restoring leaves the stamp alone
 
     // A stamped config node refreshes a "ts:" stamp and adds one where none is.

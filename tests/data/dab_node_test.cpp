@@ -1,5 +1,5 @@
-#include "dab_test_util.h"
 #include "../support/log_capture.h"
+#include "dab_test_util.h"
 
 namespace
 {
@@ -21,7 +21,7 @@ public:
     int LogSwitchSource_GetString(const MOS_StringT<24, 1>& name, MOS_StringT<24, 1>& value) override
     {
         const std::string key = DabNarrow(name);
-        const char* switches = key == "-DAB_Node"      ? "e,ed,w,wd"
+        const char* switches = key == "-DAB_Node"       ? "e,ed,w,wd"
                                : key == "-DAB_Factory"  ? "d"
                                : key == "-DAB_DataBase" ? "e"
                                                         : nullptr;
@@ -31,7 +31,8 @@ public:
     }
     OS_LogSwitchSource* m_Previous = nullptr;
 };
-static ::testing::Environment* const g_DabLogSwitches = ::testing::AddGlobalTestEnvironment(new DabLogSwitches);
+static ::testing::Environment* const g_DabLogSwitches =
+    ::testing::AddGlobalTestEnvironment(new DabLogSwitches);
 
 class DabNode : public DabTree
 {
@@ -133,7 +134,8 @@ TEST_F(DabNode, NamePrefixesSetFlags)
 
 TEST_F(DabNode, LookupsByNameAndPath)
 {
-    // root tarvo { base { locale, a { x } }, data { template { options { volume } } }, b { y { x } }, c { y { z } } }
+    // root tarvo { base { locale, a { x } }, data { template { options { volume } } }, b { y { x } }, c { y {
+    // z } } }
     DAB_Node* base = Make("dab_node", "base", m_Root);
     Make("dab_node", "locale", base);
     DAB_Node* a = Make("dab_node", "a", base);
@@ -152,8 +154,8 @@ TEST_F(DabNode, LookupsByNameAndPath)
     struct Case
     {
         const char16_t* path;
-        const char* found;  // path of Node_GetChildByPath's result, "-" for null
-        const char* all;    // paths of Node_FindAllByPath's results
+        const char* found; // path of Node_GetChildByPath's result, "-" for null
+        const char* all;   // paths of Node_FindAllByPath's results
     } cases[] = {
         {u"base.locale", "base.locale", "base.locale"},
         {u"data.template.options.volume", "data.template.options.volume", "data.template.options.volume"},

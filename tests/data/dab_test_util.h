@@ -14,8 +14,7 @@
 inline std::string DabNarrow(const DAB_Text& text)
 {
     std::string out;
-    for (int32_t i = 0; i < text.StringMemory_GetLength(); ++i)
-        out += text[i] < 0x80 ? char(text[i]) : '?';
+    for (int32_t i = 0; i < text.StringMemory_GetLength(); ++i) out += text[i] < 0x80 ? char(text[i]) : '?';
     return out;
 }
 

@@ -113,8 +113,8 @@ TEST_F(DabValue, RowCountsKeepStorage)
 
 TEST_F(DabValue, RowIndexesAreChecked)
 {
-    for (const char* type : {"DAB_S32", "DAB_F32", "DAB_U64", "DAB_Vector3", "DAB_String", "DAB_URL", "DAB_EMail",
-                             "DAB_Ref", "DAB_DateTime"})
+    for (const char* type : {"DAB_S32", "DAB_F32", "DAB_U64", "DAB_Vector3", "DAB_String", "DAB_URL",
+                             "DAB_EMail", "DAB_Ref", "DAB_DateTime"})
     {
         SCOPED_TRACE(type);
         DAB_Node* node = Make(type, "v", nullptr, 1);
@@ -190,8 +190,8 @@ TEST(MosEMailAddress, StatusTable)
         const char16_t* text;
         int32_t status;
     } domains[] = {
-        {u"example.com", 1}, {u"x.co", 3},   {u".example.com", 4}, {u"a.example.com", 5},
-        {u"example..com", 12}, {u"example.c", 15}, {u"e.com", 8},   {u"exa!mple.com", 9},
+        {u"example.com", 1},     {u"x.co", 3},         {u".example.com", 4}, {u"a.example.com", 5},
+        {u"example..com", 12},   {u"example.c", 15},   {u"e.com", 8},        {u"exa!mple.com", 9},
         {u"a!b.example.com", 6}, {u"example.c-m", 16}, {u"example.co!", 16},
     };
     for (const DomainCase& c : domains)
