@@ -286,6 +286,7 @@ DAB_Text DAB_Node::Node_GetPath(const DAB_Node* relativeTo) const
 
 void DAB_Node::Node_SetName(const MOS_StringTemp& text)
 {
+    const uint32_t formerFlags = m_Flags;
     m_Flags &= ~(FLAG_CONFIG | FLAG_HASH | FLAG_CONFIG_STAMPED);
     int32_t start = 0;
     bool colon = false;
@@ -310,9 +311,10 @@ void DAB_Node::Node_SetName(const MOS_StringTemp& text)
         m_ChildEntry.NodeKeyString_SetKey(DAB_Text(name));
         return;
     }
-    // A clash with a sibling keeps the node under its former name.
+    // A clash with a sibling keeps the node under its former name and flags.
     if (parent->Node_GetChild(name, 0))
     {
+        m_Flags = formerFlags;
         const DAB_Text wanted(name);
         NodeLog(parent, RTTI_Class::LOG_ERROR, "DAB_Node::Node_ChildAttach",
                 "given child name already existing in tree: ", &wanted);

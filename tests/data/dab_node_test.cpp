@@ -90,10 +90,11 @@ TEST_F(DabNode, RenameToSiblingNameKeepsNodeInTree)
     DAB_Node* p = Make("dab_node", "p", m_Root);
     DAB_Node* a = Make("dab_node", "a", p);
     DAB_Node* b = Make("dab_node", "b", p);
-    b->Node_SetName(u"a");
+    b->Node_SetName(u":a");
     EXPECT_TRUE(HasLine(m_Log, "given child name already existing in tree: a"));
     EXPECT_EQ(b->Node_GetParent(), p);
     EXPECT_EQ(DabNarrow(b->Node_GetName()), "b");
+    EXPECT_EQ(b->m_Flags & DAB_Node::FLAG_CONFIG, 0u);
     EXPECT_EQ(p->Node_GetChild(u"b", 0), b);
     EXPECT_EQ(p->Node_GetChild(u"a", 0), a);
 
