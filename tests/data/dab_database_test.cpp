@@ -1,5 +1,6 @@
 #include "dab_test_util.h"
 #include "data/des_file.h"
+#include "data/des_writer.h"
 #include "des_test_util.h"
 
 #include <fstream>
@@ -108,6 +109,16 @@ TEST_F(DabDataBase, FailedSaveKeepsFormerFile)
     EXPECT_FALSE(std::filesystem::exists(m_Dir.Path("folder.des.tmp")));
     EXPECT_EQ(m_DataBase.DataBase_SaveNode(top, m_Dir.File("no/such/folder.des"), u"", 0), 0);
     EXPECT_EQ(m_DataBase.DataBase_SaveNode(top, m_Dir.File("keep2.des"), u"", 0), 1);
+
+    // A device that takes no data: the writer reports the failure when it closes.
+    if (std::filesystem::exists("/dev/full"))
+    {
+        DES_Writer writer;
+        ASSERT_EQ(writer.Writer_Open(u"/dev/full", 0, 1), 1);
+        writer.Writer_BeginSection(u"n", 0);
+        writer.Writer_WriteString(u"t", u"DAB_Node");
+        EXPECT_EQ(writer.Writer_Close(), 0);
+    }
 }
 
 TEST_F(DabDataBase, ExpiredConfigurationEntriesAreDropped)
