@@ -12,6 +12,7 @@
 
 class DES_File;
 class RTTI_Class;
+struct MOS_FloatList;
 
 class DES_Section
 {
@@ -64,6 +65,12 @@ public:
     int32_t Section_GetNumOfIndexedData(const MOS_StringTemp& name);
     int32_t Section_GetNumOfIndexedSections(const MOS_StringTemp& name);
     DES_Section Section_GetSubSection(const MOS_StringTemp& name, int32_t fallBack, int32_t mustExist);
+
+    // Float lists (mos_float_list.cpp): 1 not found, 2 read and unchanged, 3 read and changed.
+    int32_t Section_ReadFloatList(const MOS_StringTemp& key, const MOS_FloatList& list);
+    // Colours: components read are clamped into the finite colour range.
+    int32_t Section_ReadColor3(const MOS_StringTemp& key, float* color);
+    int32_t Section_ReadColor4(const MOS_StringTemp& key, float* color);
 
 private:
     int32_t Section_GetVector(std::u16string_view name, float* out, int32_t count, int32_t type,

@@ -41,7 +41,9 @@ void DES_Writer::Writer_WriteText(std::u16string_view text)
     }
     else
         for (char16_t c : text) m_bytes += char(c & 0xFF);
-    m_file.File_Write(m_bytes.data(), uint32_t(m_bytes.size()), nullptr);
+    uint32_t written = 0;
+    if (!m_file.File_Write(m_bytes.data(), uint32_t(m_bytes.size()), &written) || written != m_bytes.size())
+        m_failed = true;
 }
 
 void DES_Writer::Writer_WriteIndent()
@@ -96,10 +98,12 @@ bool DES_Writer::Writer_IsSectionName(std::u16string_view name) const
     return true;
 }
 
-int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header)
+int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header,
+                                const MOS_StringTemp* headerName)
 {
     if (m_open) m_file.File_Close();
     m_open = false;
+    m_failed = false;
     m_depth = 0;
     m_wide = wide != 0;
     if (!m_file.File_OpenForWrite(MOS_MakeFileName(fileName), MOS_FileBase::FLAG_BINARY)) return 0;
@@ -109,7 +113,7 @@ int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, in
     if (header)
     {
         m_line += u"// TARVO CONFIGURATION FILE '";
-        m_line += DES_View(fileName);
+        m_line += DES_View(headerName ? *headerName : fileName);
         m_line += u"'.\r\n// This is a generated file. Don't edit!\r\n\r\n";
     }
     if (!m_line.empty()) Writer_WriteText(m_line);
@@ -121,9 +125,9 @@ int32_t DES_Writer::Writer_Close()
 {
     if (!m_open) return 0;
     while (m_depth > 0) Writer_EndSection();
-    m_file.File_Close();
+    if (!m_file.File_Close()) m_failed = true;
     m_open = false;
-    return 1;
+    return m_failed ? 0 : 1;
 }
 
 int32_t DES_Writer::Writer_BeginSection(const MOS_StringTemp& name, int32_t index)

@@ -5,6 +5,8 @@
 #include "files/mos_file.h"
 
 #include <cstdint>
+
+struct MOS_FloatList;
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,12 @@ public:
     DES_Writer();
     virtual ~DES_Writer();
 
-    int32_t Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header);
+    // headerName: the name shown in the header comment when it differs from the file written.
+    int32_t Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header,
+                        const MOS_StringTemp* headerName = nullptr);
+    // 0 when the writer was not open or any write since the open failed.
     int32_t Writer_Close();
+
     int32_t Writer_BeginSection(const MOS_StringTemp& name, int32_t index = -1);
     int32_t Writer_EndSection();
     int32_t Writer_WriteS32(const MOS_StringTemp& name, int32_t value);
@@ -25,6 +31,11 @@ public:
     int32_t Writer_WriteVector4(const MOS_StringTemp& name, const float* v);
     int32_t Writer_WriteString(const MOS_StringTemp& name, const MOS_StringTemp& text);
     int32_t Writer_WriteIndexedString(const MOS_StringTemp& name, int32_t index, const MOS_StringTemp& text);
+
+    // Float lists (mos_float_list.cpp): 2 written, 0 failed.
+    int32_t Writer_WriteFloatList(const MOS_StringTemp& key, const MOS_FloatList& list);
+    int32_t Writer_WriteColor3(const MOS_StringTemp& key, const float* color);
+    int32_t Writer_WriteColor4(const MOS_StringTemp& key, const float* color);
 
     int32_t Writer_GetDepth() const { return m_depth; }
 
@@ -48,6 +59,7 @@ private:
     bool m_open = false;
     int32_t m_depth = 0;
     bool m_wide = false;
+    bool m_failed = false;
     std::u16string m_line;
     std::string m_bytes;
 };

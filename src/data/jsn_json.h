@@ -14,6 +14,7 @@
 class JSN_Reader;
 class JSN_Writer;
 class JSN_Section;
+struct MOS_FloatList;
 class JSN_Array;
 class JSN_Value;
 class JSN_FileAccess;
@@ -63,6 +64,15 @@ public:
     virtual int Node_GetCount() const = 0;
     virtual JSN_Node* Node_GetChild(int32_t index) = 0;
     virtual const JSN_Node* Node_GetChildConst(int32_t index) const = 0;
+
+    // Float lists under a member name of a section or an element index of an array
+    // (mos_float_list.cpp). Reads: 1 not found, 2 unchanged, 3 changed. Writes: 2 written, 0 failed.
+    int32_t Node_ReadFloatList(const MOS_StringTemp& key, const MOS_FloatList& list);
+    int32_t Node_WriteFloatList(const MOS_StringTemp& key, const MOS_FloatList& list);
+    int32_t Node_ReadColor3(const MOS_StringTemp& key, float* color);
+    int32_t Node_ReadColor4(const MOS_StringTemp& key, float* color);
+    int32_t Node_WriteColor3(const MOS_StringTemp& key, const float* color);
+    int32_t Node_WriteColor4(const MOS_StringTemp& key, const float* color);
 
     ConnectorBase* Node_GetConnector() const { return m_Connector; }
     // Takes the node out of its container (nothing when detached).

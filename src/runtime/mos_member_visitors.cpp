@@ -1,5 +1,7 @@
 #include "runtime/mos_member_visitors.h"
 
+#include "data/mos_float_list.h"
+
 #include "data/des_writer.h"
 #include "data/jsn_json.h"
 #include "platform/mos_terminate.h"
@@ -457,3 +459,30 @@ float MOS_CVar::F32_Get() const
     }
     return 0.0f;
 }
+
+// ---- vectors ----
+
+#define MOS_MEMBER_VECTOR_FUNCTIONS(N)                                                                       \
+    int MOS_MemberAdapter_ReadDesVector##N(DES_Section& section, const MOS_StringTemp& key,                  \
+                                           MAT_Vector##N* value)                                             \
+    {                                                                                                        \
+        return section.Section_ReadFloatList(key, MOS_FloatList{&value->x, &value->x, N});                   \
+    }                                                                                                        \
+    int MOS_MemberAdapter_ReadJsonVector##N(JSN_Node* node, const MOS_StringTemp& key, MAT_Vector##N* value) \
+    {                                                                                                        \
+        return node ? node->Node_ReadFloatList(key, MOS_FloatList{&value->x, &value->x, N}) : 1;             \
+    }                                                                                                        \
+    int MOS_MemberAdapter_WriteDesVector##N(DES_Writer& writer, const MOS_StringTemp& key,                   \
+                                            const MAT_Vector##N* value)                                      \
+    {                                                                                                        \
+        return writer.Writer_WriteFloatList(key, MOS_FloatList{&value->x, nullptr, N});                      \
+    }                                                                                                        \
+    int MOS_MemberAdapter_WriteJsonVector##N(JSN_Node* node, const MOS_StringTemp& key,                      \
+                                             const MAT_Vector##N* value)                                     \
+    {                                                                                                        \
+        return node ? node->Node_WriteFloatList(key, MOS_FloatList{&value->x, nullptr, N}) : 0;              \
+    }
+MOS_MEMBER_VECTOR_FUNCTIONS(2)
+MOS_MEMBER_VECTOR_FUNCTIONS(3)
+MOS_MEMBER_VECTOR_FUNCTIONS(4)
+#undef MOS_MEMBER_VECTOR_FUNCTIONS

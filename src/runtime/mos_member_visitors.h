@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/con_enum_by_string.h"
+#include "base/mat_vector.h"
 #include "data/des_file.h"
 #include "runtime/mos_member.h"
 
@@ -46,6 +47,23 @@ int MOS_MemberAdapter_WriteJsonF32(JSN_Node* node, const MOS_StringTemp& key, co
 int MOS_MemberAdapter_WriteJsonString(JSN_Node* node, const MOS_StringTemp& key,
                                       const MOS_StringT<24, 1>* value);
 int MOS_MemberAdapter_WriteJsonEnum(JSN_Node* node, const MOS_StringTemp& key, MOS_StaticEnumBase* value);
+
+// Vectors of 2, 3 and 4 floats, through the float-list operations.
+int MOS_MemberAdapter_ReadDesVector2(DES_Section& section, const MOS_StringTemp& key, MAT_Vector2* value);
+int MOS_MemberAdapter_ReadDesVector3(DES_Section& section, const MOS_StringTemp& key, MAT_Vector3* value);
+int MOS_MemberAdapter_ReadDesVector4(DES_Section& section, const MOS_StringTemp& key, MAT_Vector4* value);
+int MOS_MemberAdapter_ReadJsonVector2(JSN_Node* node, const MOS_StringTemp& key, MAT_Vector2* value);
+int MOS_MemberAdapter_ReadJsonVector3(JSN_Node* node, const MOS_StringTemp& key, MAT_Vector3* value);
+int MOS_MemberAdapter_ReadJsonVector4(JSN_Node* node, const MOS_StringTemp& key, MAT_Vector4* value);
+int MOS_MemberAdapter_WriteDesVector2(DES_Writer& writer, const MOS_StringTemp& key,
+                                      const MAT_Vector2* value);
+int MOS_MemberAdapter_WriteDesVector3(DES_Writer& writer, const MOS_StringTemp& key,
+                                      const MAT_Vector3* value);
+int MOS_MemberAdapter_WriteDesVector4(DES_Writer& writer, const MOS_StringTemp& key,
+                                      const MAT_Vector4* value);
+int MOS_MemberAdapter_WriteJsonVector2(JSN_Node* node, const MOS_StringTemp& key, const MAT_Vector2* value);
+int MOS_MemberAdapter_WriteJsonVector3(JSN_Node* node, const MOS_StringTemp& key, const MAT_Vector3* value);
+int MOS_MemberAdapter_WriteJsonVector4(JSN_Node* node, const MOS_StringTemp& key, const MAT_Vector4* value);
 
 // Key lookups: a key names a member of a section, or (as a decimal) an element of an array.
 JSN_Node* MOS_MemberAdapter_FindJsonSection(JSN_Node* node, const MOS_StringTemp& name, int fallBackToSelf);
@@ -137,6 +155,32 @@ template <> struct MOS_MemberAdapters<float>
         return MOS_MemberAdapter_WriteJsonF32(n, k, v);
     }
 };
+#define MOS_MEMBER_VECTOR_ADAPTERS(N)                                                                        \
+    template <> struct MOS_MemberAdapters<MAT_Vector##N>                                                     \
+    {                                                                                                        \
+        static const char* TypeName() { return "MAT_Vector" #N; }                                            \
+        static int ReadDes(DES_Section& s, const MOS_StringTemp& k, MAT_Vector##N* v)                        \
+        {                                                                                                    \
+            return MOS_MemberAdapter_ReadDesVector##N(s, k, v);                                              \
+        }                                                                                                    \
+        static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, MAT_Vector##N* v)                          \
+        {                                                                                                    \
+            return MOS_MemberAdapter_ReadJsonVector##N(n, k, v);                                             \
+        }                                                                                                    \
+        static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, MAT_Vector##N* v)                        \
+        {                                                                                                    \
+            return MOS_MemberAdapter_WriteDesVector##N(w, k, v);                                             \
+        }                                                                                                    \
+        static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, MAT_Vector##N* v)                         \
+        {                                                                                                    \
+            return MOS_MemberAdapter_WriteJsonVector##N(n, k, v);                                            \
+        }                                                                                                    \
+    };
+MOS_MEMBER_VECTOR_ADAPTERS(2)
+MOS_MEMBER_VECTOR_ADAPTERS(3)
+MOS_MEMBER_VECTOR_ADAPTERS(4)
+#undef MOS_MEMBER_VECTOR_ADAPTERS
+
 template <> struct MOS_MemberAdapters<MOS_StringT<24, 1>>
 {
     using S = MOS_StringT<24, 1>;

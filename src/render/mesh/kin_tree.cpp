@@ -126,7 +126,7 @@ void KIN_Tree_DataStatic::ComputeBindWorlds()
 bool KIN_Tree_DataStatic::Read(const std::u16string& fileName)
 {
     std::vector<uint8_t> bytes;
-    if (!MOS_File::File_ReadContent(DES_Temp(fileName), bytes, 0))
+    if (!MOS_File::File_ReadContent(MOS_MakeFileName(DES_Temp(fileName)), bytes, 0))
     {
         GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "KIN_Tree_DataStatic::Read",
                                     u"file could not be opened.");

@@ -213,7 +213,7 @@ bool KIN_Tree_DataByIndex::Animation_Read(MOS_ReadStream& stream)
 bool KIN_Tree_DataByIndex::Animation_LoadBinary(const std::u16string& fileName)
 {
     std::vector<uint8_t> bytes;
-    if (!MOS_File::File_ReadContent(DES_Temp(fileName), bytes, 0))
+    if (!MOS_File::File_ReadContent(MOS_MakeFileName(DES_Temp(fileName)), bytes, 0))
     {
         LogError("KIN_Tree_DataByIndex::Animation_LoadBinary", u"file could not be opened");
         return false;
@@ -236,10 +236,11 @@ bool KIN_Tree_DataByIndex::Animation_SaveBinary(const std::u16string& fileName) 
     MSH_ByteWriteStream stream;
     Animation_Write(stream);
     MOS_File file;
-    if (!file.File_OpenForWrite(DES_Temp(fileName))) return false;
-    const bool ok = file.File_Write(stream.m_Bytes.data(), stream.m_Bytes.size()) == 1;
-    file.File_Close();
-    return ok;
+    if (!file.File_OpenForWrite(MOS_MakeFileName(DES_Temp(fileName)), MOS_FileBase::FLAG_BINARY)) return false;
+    uint32_t written = 0;
+    const bool ok = file.File_Write(stream.m_Bytes.data(), uint32_t(stream.m_Bytes.size()), &written) &&
+                    written == stream.m_Bytes.size();
+    return file.File_Close() && ok;
 }
 
 bool KIN_Tree_DataByIndex::Animation_Convert(const KIN_Conversion* conversion)

@@ -264,7 +264,7 @@ int32_t MSH_Mesh::Read(MOS_ReadStream& source, int32_t strict)
 int32_t MSH_Mesh::Mesh_ReadBinaryFile(MSH_Mesh& mesh, const std::u16string& fileName, int32_t strict)
 {
     std::vector<uint8_t> bytes;
-    if (!MOS_File::File_ReadContent(DES_Temp(fileName), bytes, 0)) return 0;
+    if (!MOS_File::File_ReadContent(MOS_MakeFileName(DES_Temp(fileName)), bytes, 0)) return 0;
     MSH_ByteReadStream stream(bytes.data(), bytes.size());
     return mesh.Read(stream, strict);
 }
@@ -275,7 +275,7 @@ MSH_Mesh::CREATION_RESULT MSH_Loader::RawLoadFromFile(const std::u16string& file
     using CR = MSH_Mesh::CREATION_RESULT;
     const char* method = "MSH_Loader::RawLoadFromFile()";
     mesh.Mesh_ResetRawData(1);
-    if (!MOS_File::File_Exists(DES_Temp(fileName))) return CR::CR_FILE_NOT_FOUND;
+    if (!MOS_FileName::FileName_Exists(MOS_MakeFileName(DES_Temp(fileName)), MOS_FileBase::MODE_READ)) return CR::CR_FILE_NOT_FOUND;
     const std::u16string extension = Extension(fileName);
     DES_File file;
     DES_Section root;
