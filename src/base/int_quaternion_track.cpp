@@ -1,5 +1,6 @@
 #include "base/int_quaternion_track.h"
 
+#include "base/int_vector_track.h"
 #include "base/mos_string.h"
 #include "files/mos_stream.h"
 #include "platform/os_log.h"
@@ -112,6 +113,9 @@ bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
             LogRejected(method, "track data ends early", n);
             return false;
         }
+        // Equal key times are stored with an infinite reciprocal: such an interval is never entered.
+        for (int32_t k = 0; k < n; ++k)
+            if (!std::isfinite(m_Keys[k].extra)) m_Keys[k].extra = 0.0f;
         if (newConstant) m_ConstantRotation = m_Keys[0].rotation;
     }
     else
@@ -168,4 +172,63 @@ void INT_QuaternionTrack::QuaternionTrack_PrepareTangents()
         const MAT_Vector3 v{-(la.x + lb.x) / 4.0f, -(la.y + lb.y) / 4.0f, -(la.z + lb.z) / 4.0f};
         m_Tangents[k] = q.Quaternion_Multiply(Exp(v));
     }
+}
+
+namespace
+{
+float HeaderFloat(uint32_t word)
+{
+    float f;
+    std::memcpy(&f, &word, 4);
+    return f;
+}
+} // namespace
+
+float INT_QuaternionTrack::Track_GetStart() const
+{
+    return HeaderFloat(m_Header[0]);
+}
+
+float INT_QuaternionTrack::Track_GetTimeScale() const
+{
+    return HeaderFloat(m_Header[1]);
+}
+
+float INT_QuaternionTrack::Track_GetSpan() const
+{
+    return HeaderFloat(m_Header[2]);
+}
+
+MAT_Quaternion INT_QuaternionTrack::Track_Evaluate(float time, float durationFactor, int32_t& hint) const
+{
+    if (m_Constant) return m_ConstantRotation;
+    const int32_t n = m_Keys.Array_GetCount();
+    if (n == 0) return m_ConstantRotation;
+    const Key* keys = m_Keys.Array_GetItems();
+    if (n == 1) return keys[0].rotation;
+    const uint32_t flags = m_Header[3];
+    int32_t i;
+    float w;
+    INT_Track_FindKey(
+        m_Times.Array_GetItems(), [keys](int32_t k) { return keys[k].extra; }, n, time, Track_GetStart(),
+        Track_GetSpan(), Track_GetTimeScale(), durationFactor, flags, hint, i, w);
+    if (m_Mode < 2)
+    {
+        int32_t p0, p2, p3;
+        INT_Track_GetNeighbours(i, n, flags, p0, p2, p3);
+        const float* k[4] = {&keys[p0].rotation.x, &keys[i].rotation.x, &keys[p2].rotation.x, &keys[p3].rotation.x};
+        MAT_Quaternion q;
+        INT_Track_Interpolate(&q.x, 4, k, w, flags);
+        if (m_Mode == 0)
+            q.Quaternion_NormalizeFast();
+        else
+            q.Quaternion_Normalize();
+        return q;
+    }
+    const int32_t e = (flags & kFlagLoops) ? (i + 1 > n - 1 ? 0 : i + 1) : (i + 1 < n - 1 ? i + 1 : n - 1);
+    const MAT_Quaternion q = MAT_Quaternion::Quaternion_Slerp(keys[i].rotation, keys[e].rotation, w);
+    // Without tangents (linear, or none prepared) the plain spherical blend.
+    if ((flags & INT_kTrackLinear) || m_Tangents.Array_GetCount() != n) return q;
+    const MAT_Quaternion s = MAT_Quaternion::Quaternion_Slerp(m_Tangents[i], m_Tangents[e], w);
+    return MAT_Quaternion::Quaternion_Slerp(q, s, 2.0f * w * (1.0f - w));
 }

@@ -13,7 +13,7 @@ public:
     struct Key
     {
         MAT_Quaternion rotation;
-        float extra; // kept for the track's users
+        float extra; // 1 / (time of the next key - time of this key); 0 for the last key
     };
 
     // Bits of header word 3.
@@ -35,4 +35,13 @@ public:
     // Header words, constant flag, key count, keys and times.
     bool QuaternionTrack_ReadKeys(MOS_ReadStream& stream);
     void QuaternionTrack_PrepareTangents();
+
+    // The rotation at a time in seconds (stretched by the duration factor); the caller keeps the hint.
+    // A track without keys answers its constant value (the identity unless one was read).
+    MAT_Quaternion Track_Evaluate(float time, float durationFactor, int32_t& hint) const;
+    bool Track_Read(MOS_ReadStream& stream) { return QuaternionTrack_Read(stream); }
+    float Track_GetStart() const;
+    float Track_GetTimeScale() const;
+    float Track_GetSpan() const;
+    uint32_t Track_GetFlags() const { return m_Header[3]; }
 };

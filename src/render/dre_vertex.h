@@ -1,0 +1,153 @@
+// The base of every vertex format. A format fixes which components a vertex carries (types 0 to 9),
+// how many elements each has and where they lie in the packed data. Element access never fails:
+// an index outside a component answers a shared constant or a zero-filled dummy, and a set outside
+// changes nothing. The base itself carries no component.
+#pragma once
+
+#include "base/mat_vector.h"
+#include "base/mos_string.h"
+
+#include <cstdint>
+
+class DRE_Vertex
+{
+public:
+    enum COMPONENT : int32_t
+    {
+        C_POSITION = 0,
+        C_EXTRA2 = 1,
+        C_NORMAL = 2,
+        C_TANGENT = 3,
+        C_TEXTURE = 4,
+        C_COLOR = 5,
+        C_BONEINDEX = 6,
+        C_BONEWEIGHT = 7,
+        C_EXTRA3 = 8,
+        C_INDEX = 9,
+        C_NUMOF = 10
+    };
+
+    DRE_Vertex() = default;
+    virtual ~DRE_Vertex() = default;
+
+    // Whole-vertex operations.
+    virtual DRE_Vertex* Vertex_Construct(void* memory) const;
+    virtual void Vertex_Destruct(void* memory) const;
+    virtual const DRE_Vertex* Vertex_GetPrototype() const;
+    virtual DRE_Vertex* Vertex_New(int32_t copy) const;
+    virtual int32_t Vertex_GetFormatCode() const { return -1; }
+    int32_t* Vertex_GetComponentMask(int32_t* mask) const
+    {
+        *mask = static_cast<int32_t>(Vertex_GetMask());
+        return mask;
+    }
+    virtual uint32_t Vertex_GetMask() const { return 0; }
+    virtual int32_t Vertex_GetObjectSize() const { return sizeof(DRE_Vertex); }
+    MOS_StringT<24, 1> Vertex_GetText() const;
+    virtual int32_t Vertex_GetDataSize() const { return 0; }
+    // Writes the packed data; answers the address behind it.
+    virtual void* Vertex_ExportData(void* destination) const { return destination; }
+    // Takes the values of a vertex of any format.
+    virtual void Vertex_Assign(const DRE_Vertex& other);
+    void Vertex_CopyComponent(int32_t type, const DRE_Vertex& other);
+    // Resets every component the format carries, in type order.
+    void Vertex_ResetComponents();
+    virtual uint8_t* Vertex_GetDataPointer() { return reinterpret_cast<uint8_t*>(this); }
+    const uint8_t* Vertex_GetDataPointer() const { return const_cast<DRE_Vertex*>(this)->Vertex_GetDataPointer(); }
+
+    // Layout of one component type: element count and byte offset of element 0 in the packed data.
+    virtual int32_t Vertex_GetCount(int32_t type) const
+    {
+        (void)type;
+        return 0;
+    }
+    virtual int32_t Vertex_GetBaseOffset(int32_t type) const
+    {
+        (void)type;
+        return 0;
+    }
+    static int32_t GetElementSize(int32_t type);
+
+    // The generic forms of the fifteen operations of a component group.
+    void Vertex_Copy(int32_t type, const DRE_Vertex& other);
+    int32_t Vertex_GetSize(int32_t type) const { return Vertex_GetCount(type) * GetElementSize(type); }
+    void Vertex_Reset(int32_t type);
+    const void* Vertex_GetData(int32_t type, int32_t index) const;
+    void* Vertex_GetDataWritable(int32_t type, int32_t index);
+    int32_t Vertex_GetComponentOffset(int32_t type, int32_t index) const;
+    MOS_StringT<24, 1> Vertex_GetComponentText(int32_t type) const;
+
+#define DRE_VERTEX_VECTOR_GROUP(C, TYPE, V)                                                                  \
+    void Vertex_Copy##C(const DRE_Vertex& other) { Vertex_Copy(TYPE, other); }                               \
+    int32_t Vertex_Get##C##Count() const { return Vertex_GetCount(TYPE); }                                  \
+    int32_t Vertex_Get##C##Size() const { return Vertex_GetSize(TYPE); }                                    \
+    void Vertex_Reset##C() { Vertex_Reset(TYPE); }                                                           \
+    void Vertex_Set##C(int32_t index, const V& value)                                                        \
+    {                                                                                                        \
+        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                    \
+            *static_cast<V*>(Vertex_GetDataWritable(TYPE, index)) = value;                                   \
+    }                                                                                                        \
+    void Vertex_Set##C(const V& value) { Vertex_Set##C(0, value); }                                          \
+    const V& Vertex_Get##C(int32_t index, const V& fallback) const                                           \
+    {                                                                                                        \
+        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                    \
+            return *static_cast<const V*>(Vertex_GetData(TYPE, index));                                      \
+        return fallback;                                                                                     \
+    }                                                                                                        \
+    const V& Vertex_Get##C(int32_t index) const { return Vertex_Get##C(index, *static_cast<const V*>(GetMissing(TYPE))); } \
+    const V& Vertex_Get##C() const { return Vertex_Get##C(0); }                                              \
+    const void* Vertex_Get##C##Data(int32_t index) const { return Vertex_GetData(TYPE, index); }            \
+    const void* Vertex_Get##C##Data() const { return Vertex_GetData(TYPE, 0); }                             \
+    void* Vertex_Get##C##DataWritable(int32_t index) { return Vertex_GetDataWritable(TYPE, index); }        \
+    void* Vertex_Get##C##DataWritable() { return Vertex_GetDataWritable(TYPE, 0); }                         \
+    int32_t Vertex_Get##C##Offset(int32_t index) const { return Vertex_GetComponentOffset(TYPE, index); }   \
+    MOS_StringT<24, 1> Vertex_Get##C##Text() const { return Vertex_GetComponentText(TYPE); }
+
+#define DRE_VERTEX_SCALAR_GROUP(C, TYPE, V)                                                                  \
+    void Vertex_Copy##C(const DRE_Vertex& other) { Vertex_Copy(TYPE, other); }                               \
+    int32_t Vertex_Get##C##Count() const { return Vertex_GetCount(TYPE); }                                  \
+    int32_t Vertex_Get##C##Size() const { return Vertex_GetSize(TYPE); }                                    \
+    void Vertex_Reset##C() { Vertex_Reset(TYPE); }                                                           \
+    void Vertex_Set##C(int32_t index, V value)                                                               \
+    {                                                                                                        \
+        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                    \
+            *static_cast<V*>(Vertex_GetDataWritable(TYPE, index)) = value;                                   \
+    }                                                                                                        \
+    void Vertex_Set##C(V value) { Vertex_Set##C(0, value); }                                                 \
+    V Vertex_Get##C(int32_t index, V fallback) const                                                         \
+    {                                                                                                        \
+        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                    \
+            return *static_cast<const V*>(Vertex_GetData(TYPE, index));                                      \
+        return fallback;                                                                                     \
+    }                                                                                                        \
+    V Vertex_Get##C(int32_t index) const { return Vertex_Get##C(index, *static_cast<const V*>(GetMissing(TYPE))); } \
+    V Vertex_Get##C() const { return Vertex_Get##C(0); }                                                     \
+    const void* Vertex_Get##C##Data(int32_t index) const { return Vertex_GetData(TYPE, index); }            \
+    const void* Vertex_Get##C##Data() const { return Vertex_GetData(TYPE, 0); }                             \
+    void* Vertex_Get##C##DataWritable(int32_t index) { return Vertex_GetDataWritable(TYPE, index); }        \
+    void* Vertex_Get##C##DataWritable() { return Vertex_GetDataWritable(TYPE, 0); }                         \
+    int32_t Vertex_Get##C##Offset(int32_t index) const { return Vertex_GetComponentOffset(TYPE, index); }   \
+    MOS_StringT<24, 1> Vertex_Get##C##Text() const { return Vertex_GetComponentText(TYPE); }
+
+    DRE_VERTEX_VECTOR_GROUP(Position, C_POSITION, MAT_Vector3)
+    DRE_VERTEX_VECTOR_GROUP(Extra2, C_EXTRA2, MAT_Vector2)
+    DRE_VERTEX_VECTOR_GROUP(Normal, C_NORMAL, MAT_Vector3)
+    DRE_VERTEX_VECTOR_GROUP(Tangent, C_TANGENT, MAT_Vector3)
+    DRE_VERTEX_VECTOR_GROUP(Texture, C_TEXTURE, MAT_Vector2)
+    DRE_VERTEX_VECTOR_GROUP(Color, C_COLOR, MAT_Vector4)
+    DRE_VERTEX_SCALAR_GROUP(BoneIndex, C_BONEINDEX, uint8_t)
+    DRE_VERTEX_SCALAR_GROUP(BoneWeight, C_BONEWEIGHT, float)
+    DRE_VERTEX_VECTOR_GROUP(Extra3, C_EXTRA3, MAT_Vector3)
+    DRE_VERTEX_SCALAR_GROUP(Index, C_INDEX, uint16_t)
+
+#undef DRE_VERTEX_VECTOR_GROUP
+#undef DRE_VERTEX_SCALAR_GROUP
+
+    // The value of a missing element of a component type (a process-wide constant).
+    static const void* GetMissing(int32_t type);
+    static const DRE_Vertex& GetStaticBase();
+
+protected:
+    DRE_Vertex(const DRE_Vertex&) = default;
+    DRE_Vertex& operator=(const DRE_Vertex&) = default;
+};
