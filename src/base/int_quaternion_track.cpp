@@ -216,7 +216,8 @@ MAT_Quaternion INT_QuaternionTrack::Track_Evaluate(float time, float durationFac
     {
         int32_t p0, p2, p3;
         INT_Track_GetNeighbours(i, n, flags, p0, p2, p3);
-        const float* k[4] = {&keys[p0].rotation.x, &keys[i].rotation.x, &keys[p2].rotation.x, &keys[p3].rotation.x};
+        const float* k[4] = {&keys[p0].rotation.x, &keys[i].rotation.x, &keys[p2].rotation.x,
+                             &keys[p3].rotation.x};
         MAT_Quaternion q;
         INT_Track_Interpolate(&q.x, 4, k, w, flags);
         if (m_Mode == 0)

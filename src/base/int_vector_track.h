@@ -18,8 +18,9 @@ constexpr uint32_t INT_kTrackCubic = 4u;
 // the stored 1 / (time[k+1] - time[k]). A track whose duration is zero or not finite, or a time that
 // is not a number, answers key 0 with weight 0; a weight that is not finite becomes 0.
 template <class Reciprocal>
-void INT_Track_FindKey(const float* times, Reciprocal reciprocal, int32_t n, float time, float start, float span,
-                       float timeScale, float durationFactor, uint32_t flags, int32_t& hint, int32_t& i, float& w);
+void INT_Track_FindKey(const float* times, Reciprocal reciprocal, int32_t n, float time, float start,
+                       float span, float timeScale, float durationFactor, uint32_t flags, int32_t& hint,
+                       int32_t& i, float& w);
 
 // The interpolation of n-component keys (E): p1 = key i; neighbours chosen by the flags.
 void INT_Track_Interpolate(float* out, int32_t components, const float* const* keys, float w, uint32_t flags);
@@ -59,8 +60,9 @@ public:
 // ---- template ----
 
 template <class Reciprocal>
-void INT_Track_FindKey(const float* times, Reciprocal reciprocal, int32_t n, float time, float start, float span,
-                       float timeScale, float durationFactor, uint32_t flags, int32_t& hint, int32_t& i, float& w)
+void INT_Track_FindKey(const float* times, Reciprocal reciprocal, int32_t n, float time, float start,
+                       float span, float timeScale, float durationFactor, uint32_t flags, int32_t& hint,
+                       int32_t& i, float& w)
 {
     i = 0;
     w = 0.0f;

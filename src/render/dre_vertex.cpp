@@ -4,15 +4,22 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <new>
+#include <string>
 
 namespace
 {
 constexpr int32_t kElementSize[DRE_Vertex::C_NUMOF] = {12, 8, 12, 12, 8, 16, 1, 4, 12, 2};
-const char16_t* const kLabel[DRE_Vertex::C_NUMOF] = {u"VertexPosition", u"", u"VertexNormal", u"VertexTangent",
-                                                     u"VertexTexture", u"VertexColor", u"VertexBoneIndex",
-                                                     u"VertexBoneWeight", u"", u"VertexIndex"};
+const char16_t* const kLabel[DRE_Vertex::C_NUMOF] = {u"VertexPosition",
+                                                     u"",
+                                                     u"VertexNormal",
+                                                     u"VertexTangent",
+                                                     u"VertexTexture",
+                                                     u"VertexColor",
+                                                     u"VertexBoneIndex",
+                                                     u"VertexBoneWeight",
+                                                     u"",
+                                                     u"VertexIndex"};
 
 struct alignas(16) Element
 {
@@ -105,7 +112,8 @@ void DRE_Vertex::Vertex_Assign(const DRE_Vertex& other)
         return;
     }
     const uint32_t mask = Vertex_GetMask();
-    static const int32_t kPackedOrder[] = {C_POSITION, C_NORMAL, C_TANGENT, C_TEXTURE, C_BONEINDEX, C_BONEWEIGHT};
+    static const int32_t kPackedOrder[] = {C_POSITION, C_NORMAL,    C_TANGENT,
+                                           C_TEXTURE,  C_BONEINDEX, C_BONEWEIGHT};
     for (int32_t type : kPackedOrder)
         if (mask & (1u << type)) Vertex_Copy(type, other);
 }
@@ -128,7 +136,8 @@ void DRE_Vertex::Vertex_Copy(int32_t type, const DRE_Vertex& other)
     const int32_t theirs = other.Vertex_GetCount(type);
     const int32_t n = own < theirs ? own : theirs;
     const int32_t size = GetElementSize(type);
-    for (int32_t i = n; i-- > 0;) std::memcpy(Vertex_GetDataWritable(type, i), other.Vertex_GetData(type, i), size);
+    for (int32_t i = n; i-- > 0;)
+        std::memcpy(Vertex_GetDataWritable(type, i), other.Vertex_GetData(type, i), size);
 }
 
 void DRE_Vertex::Vertex_Reset(int32_t type)
@@ -141,7 +150,8 @@ void DRE_Vertex::Vertex_Reset(int32_t type)
 const void* DRE_Vertex::Vertex_GetData(int32_t type, int32_t index) const
 {
     if (static_cast<uint32_t>(type) >= C_NUMOF) return g_ReadDummy[0].bytes;
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(Vertex_GetCount(type))) return g_ReadDummy[type].bytes;
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(Vertex_GetCount(type)))
+        return g_ReadDummy[type].bytes;
     return Vertex_GetDataPointer() + Vertex_GetComponentOffset(type, index);
 }
 
@@ -202,8 +212,8 @@ MOS_StringT<24, 1> DRE_Vertex::Vertex_GetComponentText(int32_t type) const
 MOS_StringT<24, 1> DRE_Vertex::Vertex_GetText() const
 {
     MOS_StringT<24, 1> text;
-    static const int32_t kPackedOrder[] = {C_POSITION, C_EXTRA2, C_NORMAL, C_TANGENT, C_TEXTURE,
-                                           C_COLOR,    C_BONEINDEX, C_BONEWEIGHT, C_EXTRA3, C_INDEX};
+    static const int32_t kPackedOrder[] = {C_POSITION, C_EXTRA2,    C_NORMAL,     C_TANGENT, C_TEXTURE,
+                                           C_COLOR,    C_BONEINDEX, C_BONEWEIGHT, C_EXTRA3,  C_INDEX};
     for (int32_t type : kPackedOrder) text += Vertex_GetComponentText(type);
     return text;
 }

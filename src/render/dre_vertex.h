@@ -53,7 +53,10 @@ public:
     // Resets every component the format carries, in type order.
     void Vertex_ResetComponents();
     virtual uint8_t* Vertex_GetDataPointer() { return reinterpret_cast<uint8_t*>(this); }
-    const uint8_t* Vertex_GetDataPointer() const { return const_cast<DRE_Vertex*>(this)->Vertex_GetDataPointer(); }
+    const uint8_t* Vertex_GetDataPointer() const
+    {
+        return const_cast<DRE_Vertex*>(this)->Vertex_GetDataPointer();
+    }
 
     // Layout of one component type: element count and byte offset of element 0 in the packed data.
     virtual int32_t Vertex_GetCount(int32_t type) const
@@ -78,56 +81,134 @@ public:
     MOS_StringT<24, 1> Vertex_GetComponentText(int32_t type) const;
 
 #define DRE_VERTEX_VECTOR_GROUP(C, TYPE, V)                                                                  \
-    void Vertex_Copy##C(const DRE_Vertex& other) { Vertex_Copy(TYPE, other); }                               \
-    int32_t Vertex_Get##C##Count() const { return Vertex_GetCount(TYPE); }                                  \
-    int32_t Vertex_Get##C##Size() const { return Vertex_GetSize(TYPE); }                                    \
-    void Vertex_Reset##C() { Vertex_Reset(TYPE); }                                                           \
+    void Vertex_Copy##C(const DRE_Vertex& other)                                                             \
+    {                                                                                                        \
+        Vertex_Copy(TYPE, other);                                                                            \
+    }                                                                                                        \
+    int32_t Vertex_Get##C##Count() const                                                                     \
+    {                                                                                                        \
+        return Vertex_GetCount(TYPE);                                                                        \
+    }                                                                                                        \
+    int32_t Vertex_Get##C##Size() const                                                                      \
+    {                                                                                                        \
+        return Vertex_GetSize(TYPE);                                                                         \
+    }                                                                                                        \
+    void Vertex_Reset##C()                                                                                   \
+    {                                                                                                        \
+        Vertex_Reset(TYPE);                                                                                  \
+    }                                                                                                        \
     void Vertex_Set##C(int32_t index, const V& value)                                                        \
     {                                                                                                        \
-        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                    \
+        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                     \
             *static_cast<V*>(Vertex_GetDataWritable(TYPE, index)) = value;                                   \
     }                                                                                                        \
-    void Vertex_Set##C(const V& value) { Vertex_Set##C(0, value); }                                          \
+    void Vertex_Set##C(const V& value)                                                                       \
+    {                                                                                                        \
+        Vertex_Set##C(0, value);                                                                             \
+    }                                                                                                        \
     const V& Vertex_Get##C(int32_t index, const V& fallback) const                                           \
     {                                                                                                        \
-        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                    \
+        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                     \
             return *static_cast<const V*>(Vertex_GetData(TYPE, index));                                      \
         return fallback;                                                                                     \
     }                                                                                                        \
-    const V& Vertex_Get##C(int32_t index) const { return Vertex_Get##C(index, *static_cast<const V*>(GetMissing(TYPE))); } \
-    const V& Vertex_Get##C() const { return Vertex_Get##C(0); }                                              \
-    const void* Vertex_Get##C##Data(int32_t index) const { return Vertex_GetData(TYPE, index); }            \
-    const void* Vertex_Get##C##Data() const { return Vertex_GetData(TYPE, 0); }                             \
-    void* Vertex_Get##C##DataWritable(int32_t index) { return Vertex_GetDataWritable(TYPE, index); }        \
-    void* Vertex_Get##C##DataWritable() { return Vertex_GetDataWritable(TYPE, 0); }                         \
-    int32_t Vertex_Get##C##Offset(int32_t index) const { return Vertex_GetComponentOffset(TYPE, index); }   \
-    MOS_StringT<24, 1> Vertex_Get##C##Text() const { return Vertex_GetComponentText(TYPE); }
+    const V& Vertex_Get##C(int32_t index) const                                                              \
+    {                                                                                                        \
+        return Vertex_Get##C(index, *static_cast<const V*>(GetMissing(TYPE)));                               \
+    }                                                                                                        \
+    const V& Vertex_Get##C() const                                                                           \
+    {                                                                                                        \
+        return Vertex_Get##C(0);                                                                             \
+    }                                                                                                        \
+    const void* Vertex_Get##C##Data(int32_t index) const                                                     \
+    {                                                                                                        \
+        return Vertex_GetData(TYPE, index);                                                                  \
+    }                                                                                                        \
+    const void* Vertex_Get##C##Data() const                                                                  \
+    {                                                                                                        \
+        return Vertex_GetData(TYPE, 0);                                                                      \
+    }                                                                                                        \
+    void* Vertex_Get##C##DataWritable(int32_t index)                                                         \
+    {                                                                                                        \
+        return Vertex_GetDataWritable(TYPE, index);                                                          \
+    }                                                                                                        \
+    void* Vertex_Get##C##DataWritable()                                                                      \
+    {                                                                                                        \
+        return Vertex_GetDataWritable(TYPE, 0);                                                              \
+    }                                                                                                        \
+    int32_t Vertex_Get##C##Offset(int32_t index) const                                                       \
+    {                                                                                                        \
+        return Vertex_GetComponentOffset(TYPE, index);                                                       \
+    }                                                                                                        \
+    MOS_StringT<24, 1> Vertex_Get##C##Text() const                                                           \
+    {                                                                                                        \
+        return Vertex_GetComponentText(TYPE);                                                                \
+    }
 
 #define DRE_VERTEX_SCALAR_GROUP(C, TYPE, V)                                                                  \
-    void Vertex_Copy##C(const DRE_Vertex& other) { Vertex_Copy(TYPE, other); }                               \
-    int32_t Vertex_Get##C##Count() const { return Vertex_GetCount(TYPE); }                                  \
-    int32_t Vertex_Get##C##Size() const { return Vertex_GetSize(TYPE); }                                    \
-    void Vertex_Reset##C() { Vertex_Reset(TYPE); }                                                           \
+    void Vertex_Copy##C(const DRE_Vertex& other)                                                             \
+    {                                                                                                        \
+        Vertex_Copy(TYPE, other);                                                                            \
+    }                                                                                                        \
+    int32_t Vertex_Get##C##Count() const                                                                     \
+    {                                                                                                        \
+        return Vertex_GetCount(TYPE);                                                                        \
+    }                                                                                                        \
+    int32_t Vertex_Get##C##Size() const                                                                      \
+    {                                                                                                        \
+        return Vertex_GetSize(TYPE);                                                                         \
+    }                                                                                                        \
+    void Vertex_Reset##C()                                                                                   \
+    {                                                                                                        \
+        Vertex_Reset(TYPE);                                                                                  \
+    }                                                                                                        \
     void Vertex_Set##C(int32_t index, V value)                                                               \
     {                                                                                                        \
-        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                    \
+        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                     \
             *static_cast<V*>(Vertex_GetDataWritable(TYPE, index)) = value;                                   \
     }                                                                                                        \
-    void Vertex_Set##C(V value) { Vertex_Set##C(0, value); }                                                 \
+    void Vertex_Set##C(V value)                                                                              \
+    {                                                                                                        \
+        Vertex_Set##C(0, value);                                                                             \
+    }                                                                                                        \
     V Vertex_Get##C(int32_t index, V fallback) const                                                         \
     {                                                                                                        \
-        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                    \
+        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                     \
             return *static_cast<const V*>(Vertex_GetData(TYPE, index));                                      \
         return fallback;                                                                                     \
     }                                                                                                        \
-    V Vertex_Get##C(int32_t index) const { return Vertex_Get##C(index, *static_cast<const V*>(GetMissing(TYPE))); } \
-    V Vertex_Get##C() const { return Vertex_Get##C(0); }                                                     \
-    const void* Vertex_Get##C##Data(int32_t index) const { return Vertex_GetData(TYPE, index); }            \
-    const void* Vertex_Get##C##Data() const { return Vertex_GetData(TYPE, 0); }                             \
-    void* Vertex_Get##C##DataWritable(int32_t index) { return Vertex_GetDataWritable(TYPE, index); }        \
-    void* Vertex_Get##C##DataWritable() { return Vertex_GetDataWritable(TYPE, 0); }                         \
-    int32_t Vertex_Get##C##Offset(int32_t index) const { return Vertex_GetComponentOffset(TYPE, index); }   \
-    MOS_StringT<24, 1> Vertex_Get##C##Text() const { return Vertex_GetComponentText(TYPE); }
+    V Vertex_Get##C(int32_t index) const                                                                     \
+    {                                                                                                        \
+        return Vertex_Get##C(index, *static_cast<const V*>(GetMissing(TYPE)));                               \
+    }                                                                                                        \
+    V Vertex_Get##C() const                                                                                  \
+    {                                                                                                        \
+        return Vertex_Get##C(0);                                                                             \
+    }                                                                                                        \
+    const void* Vertex_Get##C##Data(int32_t index) const                                                     \
+    {                                                                                                        \
+        return Vertex_GetData(TYPE, index);                                                                  \
+    }                                                                                                        \
+    const void* Vertex_Get##C##Data() const                                                                  \
+    {                                                                                                        \
+        return Vertex_GetData(TYPE, 0);                                                                      \
+    }                                                                                                        \
+    void* Vertex_Get##C##DataWritable(int32_t index)                                                         \
+    {                                                                                                        \
+        return Vertex_GetDataWritable(TYPE, index);                                                          \
+    }                                                                                                        \
+    void* Vertex_Get##C##DataWritable()                                                                      \
+    {                                                                                                        \
+        return Vertex_GetDataWritable(TYPE, 0);                                                              \
+    }                                                                                                        \
+    int32_t Vertex_Get##C##Offset(int32_t index) const                                                       \
+    {                                                                                                        \
+        return Vertex_GetComponentOffset(TYPE, index);                                                       \
+    }                                                                                                        \
+    MOS_StringT<24, 1> Vertex_Get##C##Text() const                                                           \
+    {                                                                                                        \
+        return Vertex_GetComponentText(TYPE);                                                                \
+    }
 
     DRE_VERTEX_VECTOR_GROUP(Position, C_POSITION, MAT_Vector3)
     DRE_VERTEX_VECTOR_GROUP(Extra2, C_EXTRA2, MAT_Vector2)

@@ -30,8 +30,8 @@ int32_t DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Create(
     if (vertexCount <= 0 || !firstList || firstList->empty()) return 0;
     auto list = [&](int32_t v) -> const std::vector<MAT_Vector2>&
     {
-        return *reinterpret_cast<const std::vector<MAT_Vector2>*>(reinterpret_cast<const uint8_t*>(firstList) +
-                                                                   static_cast<size_t>(v) * stride);
+        return *reinterpret_cast<const std::vector<MAT_Vector2>*>(
+            reinterpret_cast<const uint8_t*>(firstList) + static_cast<size_t>(v) * stride);
     };
     const size_t channels = firstList->size();
     m_Map.assign(channels, -1);
@@ -53,10 +53,11 @@ int32_t DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Create(
     if (next > maximum)
     {
         char text[200];
-        std::snprintf(text, sizeof text,
-                      "DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Create() - Number Of Texture "
-                      "Channels exceeded. Allowed: %d, Actuals: %d",
-                      static_cast<int>(maximum), static_cast<int>(next));
+        std::snprintf(
+            text, sizeof text,
+            "DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Create() - Number Of Texture "
+            "Channels exceeded. Allowed: %d, Actuals: %d",
+            static_cast<int>(maximum), static_cast<int>(next));
         MOS_StringT<24, 1> line;
         line = text;
         MOS_LogWriteString(line);

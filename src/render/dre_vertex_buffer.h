@@ -53,7 +53,8 @@ public:
         return reinterpret_cast<DRE_Vertex*>(m_Objects.data() + static_cast<size_t>(i) * m_ObjectSize);
     }
     // Renumbers bone slots to palette positions (times 3) and lists the names in use.
-    int32_t VertexBuffer_CompactBones(const std::vector<std::u16string>& names, std::vector<std::u16string>& used);
+    int32_t VertexBuffer_CompactBones(const std::vector<std::u16string>& names,
+                                      std::vector<std::u16string>& used);
     void VertexBuffer_SetTextureChannels(const TextureChannelMapper& map) { m_Channels = map; }
     const TextureChannelMapper& VertexBuffer_GetTextureChannels() const { return m_Channels; }
     // Packed data of every vertex in the buffer's own format; answers the bytes written.

@@ -78,8 +78,9 @@ TEST(IntVectorTrack, DegenerateTracksAnswerFiniteValues)
         }
 }
 
-std::vector<unsigned char> VectorRecord(float start, float scale, float span, uint32_t flags, uint32_t constant,
-                                        std::vector<std::pair<float, float>> keys, float reciprocal = 1.0f)
+std::vector<unsigned char> VectorRecord(float start, float scale, float span, uint32_t flags,
+                                        uint32_t constant, std::vector<std::pair<float, float>> keys,
+                                        float reciprocal = 1.0f)
 {
     std::vector<unsigned char> out;
     Append(out, start);
@@ -126,7 +127,8 @@ TEST(IntVectorTrack, ReadRecordsAndRejectMalformedOnes)
         EXPECT_FALSE(fresh.Track_Read(part)) << cut;
     }
     // Equal key times stored with an infinite reciprocal.
-    TestReadStream inf(VectorRecord(0, 1, 1, 2, 0, {{0, 0}, {0, 10}, {1, 20}}, std::numeric_limits<float>::infinity()));
+    TestReadStream inf(
+        VectorRecord(0, 1, 1, 2, 0, {{0, 0}, {0, 10}, {1, 20}}, std::numeric_limits<float>::infinity()));
     ASSERT_TRUE(t.Track_Read(inf));
     EXPECT_TRUE(std::isfinite(t.Track_Evaluate(0.5f, 1.0f, hint).x));
 }

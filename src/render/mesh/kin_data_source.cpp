@@ -12,7 +12,7 @@ RTTI_DEFINE_CLASS(KIN_DataSource_TimeBlender, "KIN_DataSource_TimeBlender", KIN_
 
 namespace
 {
-constexpr float kTolerance = 9.5367431640625e-7f; // 2^-20
+constexpr float kTolerance = 9.5367431640625e-7f;      // 2^-20
 constexpr double kTinyPeriod = 1.7763568394002505e-15; // 2^-49
 
 // trunc(x) as a 64-bit integer; 0 for values that are not finite or out of range.
@@ -50,8 +50,8 @@ KIN_DataSource_Animation::~KIN_DataSource_Animation()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-void KIN_DataSource_Animation::DataSource_Start(KIN_Tree_DataByIndex* animation, int64_t elapsed, float startPhase,
-                                                float speed, bool loop, bool restartNow)
+void KIN_DataSource_Animation::DataSource_Start(KIN_Tree_DataByIndex* animation, int64_t elapsed,
+                                                float startPhase, float speed, bool loop, bool restartNow)
 {
     m_Current = nullptr;
     m_Animation = nullptr;
@@ -106,7 +106,8 @@ bool KIN_DataSource_Animation::DataSource_Update(KIN_Tree_DataStatic* skeleton)
         const double h = std::fabs(m_PeriodSeconds) <= kTinyPeriod
                              ? 0.0
                              : static_cast<double>(elapsed) / (m_PeriodSeconds * 1000.0);
-        m_Phase = static_cast<float>((m_PlayFlags & kLoop) ? std::fmod(h, 1.0) : std::min(std::max(h, 0.0), 1.0));
+        m_Phase =
+            static_cast<float>((m_PlayFlags & kLoop) ? std::fmod(h, 1.0) : std::min(std::max(h, 0.0), 1.0));
     }
     return true;
 }
@@ -186,7 +187,8 @@ bool KIN_DataSource_TimeBlender::DataSource_GetPose(KIN_Node& node)
     if (m_State > 0) return m_To && m_To->DataSource_GetPose(node);
     KIN_Node first(node.m_BoneIndex), second(node.m_BoneIndex);
     first.m_Static = second.m_Static = node.m_Static;
-    if (!m_From || !m_From->DataSource_GetPose(first) || !m_To || !m_To->DataSource_GetPose(second)) return false;
+    if (!m_From || !m_From->DataSource_GetPose(first) || !m_To || !m_To->DataSource_GetPose(second))
+        return false;
     node.Pose_Interpolate(first, second, m_Weight);
     return true;
 }
@@ -210,8 +212,8 @@ void KIN_ConversionBone::ConversionBone_Apply(MAT_Pose& key) const
 {
     key.Pose_CombineInPlace(m_Delta);
     if (m_Parent)
-        key.Pose_Set(MAT_Scale(key.Pose_GetPosition(), m_Parent->m_Relative.Pose_GetScale()), key.Pose_GetRotation(),
-                     key.Pose_GetScale());
+        key.Pose_Set(MAT_Scale(key.Pose_GetPosition(), m_Parent->m_Relative.Pose_GetScale()),
+                     key.Pose_GetRotation(), key.Pose_GetScale());
 }
 
 void KIN_Conversion::Conversion_Build(const KIN_Tree_DataStatic& skeleton, const KIN_Tree_DataByIndex& first,
@@ -219,7 +221,8 @@ void KIN_Conversion::Conversion_Build(const KIN_Tree_DataStatic& skeleton, const
 {
     const int32_t n = skeleton.DataStatic_GetBoneCount();
     m_Bones.assign(static_cast<size_t>(n), KIN_ConversionBone());
-    auto find = [](const KIN_Tree_DataByIndex& animation, const std::u16string& name) -> const KIN_Node_DataByIndex*
+    auto find = [](const KIN_Tree_DataByIndex& animation,
+                   const std::u16string& name) -> const KIN_Node_DataByIndex*
     {
         for (const KIN_Node_DataByIndex& track : animation.m_Tracks)
             if (track.m_Name == name) return &track;

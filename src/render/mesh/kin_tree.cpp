@@ -112,7 +112,8 @@ bool KIN_Tree_DataStatic::CheckParents(const char* method)
         for (int32_t v : path) state[v] = 2;
     }
     if (!problem) return true;
-    GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, method, DES_Temp(std::u16string(problem, problem + std::strlen(problem))));
+    GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, method,
+                                DES_Temp(std::u16string(problem, problem + std::strlen(problem))));
     m_Bones.clear();
     return false;
 }
@@ -127,7 +128,8 @@ bool KIN_Tree_DataStatic::Read(const std::u16string& fileName)
     std::vector<uint8_t> bytes;
     if (!MOS_File::File_ReadContent(DES_Temp(fileName), bytes, 0))
     {
-        GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "KIN_Tree_DataStatic::Read", u"file could not be opened.");
+        GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "KIN_Tree_DataStatic::Read",
+                                    u"file could not be opened.");
         return false;
     }
     return ReadFromBytes(bytes.data(), bytes.size());
@@ -150,7 +152,8 @@ bool KIN_Tree_DataStatic::ReadFromBytes(const uint8_t* data, size_t size)
     m_RootOffset.Pose_SetFromCoordinateSystem(root);
     if (static_cast<uint64_t>(count) * kMinBoneRecord > stream.File_GetBytesLeft())
     {
-        GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "KIN_Tree_DataStatic::Read", u"bone count exceeds the data");
+        GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "KIN_Tree_DataStatic::Read",
+                                    u"bone count exceeds the data");
         return false;
     }
     m_Bones.assign(count, KIN_Node_DataStatic());
@@ -210,7 +213,8 @@ bool KIN_Tree_DataStatic::LoadFromDES(const std::u16string& fileName)
         const int32_t count = boneSection.Section_GetNumOfIndexedSections(u"B");
         if (count > INT16_MAX)
         {
-            GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "KIN_Tree_DataStatic::LoadFromDES", u"too many bones");
+            GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "KIN_Tree_DataStatic::LoadFromDES",
+                                        u"too many bones");
             return false;
         }
         m_Bones.assign(static_cast<size_t>(count), KIN_Node_DataStatic());
@@ -259,7 +263,8 @@ void KIN_Node::Node_SetSkeletonModification(const KIN_Tree_Skeleton_Modification
 {
     if (modification == m_Applied) return;
     m_Applied = modification;
-    const KIN_Tree_Skeleton_Modification::BoneScale* entry = &KIN_Tree_Skeleton_Modification::BoneScale::GetStaticDefault();
+    const KIN_Tree_Skeleton_Modification::BoneScale* entry =
+        &KIN_Tree_Skeleton_Modification::BoneScale::GetStaticDefault();
     if (modification && modification->m_HasTable && m_BoneIndex >= 0 &&
         m_BoneIndex < static_cast<int32_t>(modification->m_Table.size()))
         entry = &modification->m_Table[m_BoneIndex];
@@ -326,8 +331,9 @@ void KIN_Tree::Tree_Update(KIN_DataSource* source)
         node.m_WorldPose = node.m_Parent ? node.m_Parent->m_WorldPose.Pose_Combine(node)
                                          : skeleton->m_RootOffset.Pose_Combine(node);
         node.m_WorldPose.Pose_GetCoordinateSystem(&node.m_World);
-        node.m_Skinning = node.m_World.CoordinateSystem_Multiply(
-            node.m_Static ? node.m_Static->Node_GetInverseBindWorld() : MAT_CoordinateSystem::GetStaticIdentity());
+        node.m_Skinning =
+            node.m_World.CoordinateSystem_Multiply(node.m_Static ? node.m_Static->Node_GetInverseBindWorld()
+                                                                 : MAT_CoordinateSystem::GetStaticIdentity());
         node.m_Applied = nullptr;
     }
 }
@@ -370,8 +376,10 @@ void KIN_Tree_Skeleton_Modification::Modification_Build(const KIN_Tree_DataStati
         if (!track) continue;
         const MAT_Pose& key = track->m_Keys.empty() ? MAT_Pose::GetStaticDefault() : track->m_Keys[0];
         const int32_t p = skeleton.m_Bones[i].m_ParentIndex;
-        entry.scale = p >= 0 && p < n ? MAT_Scale(key.Pose_GetScale(), m_Table[p].scale) : key.Pose_GetScale();
-        entry.active = std::fabs(entry.scale.x - 1.0f) <= kTolerance && std::fabs(entry.scale.y - 1.0f) <= kTolerance &&
+        entry.scale =
+            p >= 0 && p < n ? MAT_Scale(key.Pose_GetScale(), m_Table[p].scale) : key.Pose_GetScale();
+        entry.active = std::fabs(entry.scale.x - 1.0f) <= kTolerance &&
+                               std::fabs(entry.scale.y - 1.0f) <= kTolerance &&
                                std::fabs(entry.scale.z - 1.0f) <= kTolerance
                            ? 0
                            : 1;
@@ -379,7 +387,8 @@ void KIN_Tree_Skeleton_Modification::Modification_Build(const KIN_Tree_DataStati
 }
 
 const KIN_Tree_Skeleton_Modification::BoneScale*
-KIN_Tree_Skeleton_Modification::Modification_FindBoneScale(const std::u16string& name, int32_t ignoreCase) const
+KIN_Tree_Skeleton_Modification::Modification_FindBoneScale(const std::u16string& name,
+                                                           int32_t ignoreCase) const
 {
     if (!m_HasTable) return nullptr;
     for (const BoneScale& entry : m_Table)

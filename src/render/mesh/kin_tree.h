@@ -131,7 +131,8 @@ public:
     void Modification_Build(const KIN_Tree_DataStatic& skeleton, const KIN_Tree_DataByIndex& modifier);
     const BoneScale* Modification_FindBoneScale(const std::u16string& name, int32_t ignoreCase) const;
     // True when every bone name of every fragment palette has an entry.
-    bool Modification_CoversMesh(const std::vector<std::vector<std::u16string>>* fragmentBones, int32_t ignoreCase) const;
+    bool Modification_CoversMesh(const std::vector<std::vector<std::u16string>>* fragmentBones,
+                                 int32_t ignoreCase) const;
 
     bool m_HasTable = false;
     std::vector<BoneScale> m_Table;

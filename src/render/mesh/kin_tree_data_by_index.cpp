@@ -60,7 +60,8 @@ bool KIN_Node_DataByIndex::Node_Read(MOS_ReadStream& stream, int32_t version, in
     if (version > 257 && !MSH_ReadString(stream, m_Name)) return false;
     INT_QuaternionTrack rotation;
     INT_VectorTrack position, scale;
-    if (!rotation.Track_Read(stream) || !position.Track_Read(stream) || !scale.Track_Read(stream)) return false;
+    if (!rotation.Track_Read(stream) || !position.Track_Read(stream) || !scale.Track_Read(stream))
+        return false;
     rotation.m_Mode = 4;
 
     const float d = position.m_TimeScale * position.m_Span;
@@ -87,7 +88,8 @@ bool KIN_Node_DataByIndex::Node_Read(MOS_ReadStream& stream, int32_t version, in
         m_Flags &= ~kHalfRate;
         m_Keys.assign(static_cast<size_t>(n), MAT_Pose());
         m_Keys[0] = sample(0.0f);
-        for (int32_t i = 1; i < n; ++i) m_Keys[i] = sample(d * static_cast<float>(i) / static_cast<float>(n - 1));
+        for (int32_t i = 1; i < n; ++i)
+            m_Keys[i] = sample(d * static_cast<float>(i) / static_cast<float>(n - 1));
         return true;
     }
     m_Flags |= kHalfRate;
@@ -279,7 +281,8 @@ bool KIN_Tree_DataByIndex::Animation_BindSkeleton(KIN_Tree_DataStatic* skeleton)
 bool KIN_Tree_DataByIndex::Animation_GetBonePose(float phase, KIN_Node& node) const
 {
     KIN_Tree_DataStatic* skeleton = m_Skeleton.Get();
-    if (!skeleton || node.m_BoneIndex < 0 || node.m_BoneIndex >= static_cast<int32_t>(m_BoneMap.size())) return false;
+    if (!skeleton || node.m_BoneIndex < 0 || node.m_BoneIndex >= static_cast<int32_t>(m_BoneMap.size()))
+        return false;
     const KIN_Node_DataByIndex* track = m_BoneMap[node.m_BoneIndex];
     if (!track || track->m_Keys.empty())
     {

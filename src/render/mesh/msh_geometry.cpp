@@ -87,28 +87,29 @@ void MSH_Geometry::Geometry_BuildVertices()
     for (MSH_Triangle& t : m_Triangles)
         for (int32_t c = 0; c < 3; ++c)
         {
+            const MSH_Triangle& corners = t;
             const int32_t s = t.m_Indices[c];
             if (s < 0)
             {
-                t.m_Indices[c] = append(t.m_Corners[c]);
+                t.m_Indices[c] = append(corners.m_Corners[c]);
                 continue;
             }
             if (heads[s] < 0)
             {
-                heads[s] = t.m_Indices[c] = append(t.m_Corners[c]);
+                heads[s] = t.m_Indices[c] = append(corners.m_Corners[c]);
                 continue;
             }
             int32_t entry = heads[s];
             for (;;)
             {
-                if (pool[entry].Vertex_IsEqual(t.m_Corners[c]))
+                if (pool[entry].Vertex_IsEqual(corners.m_Corners[c]))
                 {
                     t.m_Indices[c] = entry;
                     break;
                 }
                 if (links[entry] < 0)
                 {
-                    const int32_t n = append(t.m_Corners[c]);
+                    const int32_t n = append(corners.m_Corners[c]);
                     links[entry] = n;
                     t.m_Indices[c] = n;
                     break;
@@ -123,13 +124,14 @@ void MSH_Geometry::Geometry_MapTextureChannels(int32_t apply)
 {
     m_Channels.TextureChannelMapper_Clear();
     if (m_Vertices.empty()) return;
-    m_Channels.TextureChannelMapper_Create(static_cast<int32_t>(m_Vertices.size()), &m_Vertices[0].m_Texture.m_List,
-                                           static_cast<int32_t>(sizeof(MSH_Vertex)),
-                                           MAT_Vector2::GetStaticMaximum(), 2);
+    m_Channels.TextureChannelMapper_Create(
+        static_cast<int32_t>(m_Vertices.size()), &m_Vertices[0].m_Texture.m_List,
+        static_cast<int32_t>(sizeof(MSH_Vertex)), MAT_Vector2::GetStaticMaximum(), 2);
     if (!apply || m_Channels.TextureChannelMapper_IsEmpty()) return;
     const int32_t k = m_Channels.TextureChannelMapper_GetChannelCount();
     if (m_Channels.TextureChannelMapper_IsReordering())
-        for (MSH_Vertex& v : m_Vertices) v.m_Texture.TextureCoordinates_Reorder(m_Channels.TextureChannelMapper_GetReverse());
+        for (MSH_Vertex& v : m_Vertices)
+            v.m_Texture.TextureCoordinates_Reorder(m_Channels.TextureChannelMapper_GetReverse());
     for (MSH_Vertex& v : m_Vertices) v.m_Texture.TextureCoordinates_ClearFrom(k);
 }
 
@@ -155,8 +157,9 @@ const DRE_Vertex* MSH_Geometry::Vertices_DetermineVertexFormat() const
     }
     if (b > 4)
     {
-        LogLine("MSH_Geometry::Vertices_DetermineVertexFormat() : too many bones for currently supported vertex "
-                "formats (0)");
+        LogLine(
+            "MSH_Geometry::Vertices_DetermineVertexFormat() : too many bones for currently supported vertex "
+            "formats (0)");
         return nullptr;
     }
     if (t > 2)
@@ -183,7 +186,8 @@ const DRE_Vertex* MSH_Geometry::Vertices_DetermineVertexFormat() const
     return kTable[b > 0][tangent][t]();
 }
 
-void MSH_Geometry::Geometry_FillRenderGeometry(DRE_Geometry* geometry, const std::vector<std::u16string>& boneNames,
+void MSH_Geometry::Geometry_FillRenderGeometry(DRE_Geometry* geometry,
+                                               const std::vector<std::u16string>& boneNames,
                                                std::vector<std::u16string>& usedBones) const
 {
     if (!geometry) return;
@@ -195,7 +199,8 @@ void MSH_Geometry::Geometry_FillRenderGeometry(DRE_Geometry* geometry, const std
         {
             for (int32_t i = 0; i < Geometry_GetTriangleCount(); ++i)
                 if (uint32_t* out = triangles->TriangleBuffer_GetTriangle(i))
-                    for (int32_t c = 0; c < 3; ++c) out[c] = static_cast<uint32_t>(m_Triangles[i].m_Indices[c]);
+                    for (int32_t c = 0; c < 3; ++c)
+                        out[c] = static_cast<uint32_t>(m_Triangles[i].m_Indices[c]);
         }
         triangles->TriangleBuffer_SetChanged();
     }
@@ -212,7 +217,8 @@ int32_t MSH_Geometry::Geometry_GetLargestBone() const
 {
     int32_t largest = -1;
     for (const MSH_Vertex& v : m_Vertices)
-        for (int32_t i = 0; i < v.m_Influences.count; ++i) largest = std::max(largest, v.m_Influences.entries[i].bone);
+        for (int32_t i = 0; i < v.m_Influences.count; ++i)
+            largest = std::max(largest, v.m_Influences.entries[i].bone);
     return largest;
 }
 
@@ -230,8 +236,9 @@ int32_t MSH_Geometry::Geometry_CleanUp(uint32_t flags)
 int32_t MSH_Geometry::Geometry_SnapPositions(float step)
 {
     for (MSH_Triangle& t : m_Triangles)
-        for (MSH_Vertex& c : t.m_Corners)
+        for (int32_t k = 0; k < 3; ++k)
         {
+            MSH_Vertex& c = t.m_Corners[k];
             c.m_Position.x = std::floor(c.m_Position.x / step) * step;
             c.m_Position.y = std::floor(c.m_Position.y / step) * step;
             c.m_Position.z = std::floor(c.m_Position.z / step) * step;
@@ -262,7 +269,8 @@ void MSH_Geometry::Topology::Topology_Build(const MSH_Geometry& geometry)
     m_Vertices.assign(geometry.m_Vertices.size(), VertexEntry());
     for (size_t i = 0; i < geometry.m_Vertices.size(); ++i) m_Vertices[i].vertex = geometry.m_Vertices[i];
     m_Triangles.assign(geometry.m_Triangles.size(), TriangleEntry());
-    for (size_t i = 0; i < geometry.m_Triangles.size(); ++i) m_Triangles[i].triangle = geometry.m_Triangles[i];
+    for (size_t i = 0; i < geometry.m_Triangles.size(); ++i)
+        m_Triangles[i].triangle = geometry.m_Triangles[i];
     Topology_BuildEdges();
     Topology_BuildVertexNeighbours();
     Topology_BuildVertexTriangles();
@@ -383,7 +391,8 @@ MAT_Vector3 MSH_Geometry::Topology::Topology_GetFaceNormal(int32_t triangle) con
     return length > kTolerance ? f * (1.0f / length) : f;
 }
 
-void MSH_Geometry::Topology::Topology_MarkCoplanar(const MAT_Vector3& normal, int32_t fanPosition, int32_t vertex)
+void MSH_Geometry::Topology::Topology_MarkCoplanar(const MAT_Vector3& normal, int32_t fanPosition,
+                                                   int32_t vertex)
 {
     const VertexEntry& v = m_Vertices[vertex];
     const TriangleEntry& s = m_Triangles[m_TrianglePool[v.triangleFirst + fanPosition]];
@@ -465,7 +474,6 @@ int32_t MSH_Geometry::Geometry_OptimizeVertexCache(int32_t cacheSize)
     if (m_Vertices.empty()) return 0;
     const int32_t vertexCount = Geometry_GetVertexCount();
     const int32_t triangleCount = Geometry_GetTriangleCount();
-    const std::vector<MSH_Vertex> working = m_Vertices;
     std::vector<int32_t> newNumber(static_cast<size_t>(vertexCount), -1);
     std::vector<int32_t> oldNumber(static_cast<size_t>(vertexCount), -1);
     const int32_t n = std::max(cacheSize, 0);
@@ -492,13 +500,18 @@ int32_t MSH_Geometry::Geometry_OptimizeVertexCache(int32_t cacheSize)
                 uses[firstUse[v] + useCount[v]++] = t;
     std::vector<uint8_t> placed(static_cast<size_t>(triangleCount), 0);
     std::vector<int32_t> seen(static_cast<size_t>(triangleCount), -1);
+    // The corners in a compact table: the records are large and visited out of order.
+    std::vector<int32_t> corners(static_cast<size_t>(triangleCount) * 3);
+    for (int32_t t = 0; t < triangleCount; ++t)
+        std::copy(m_Triangles[t].m_Indices, m_Triangles[t].m_Indices + 3, corners.begin() + 3 * t);
 
     auto score = [&](int32_t t, int32_t& hits, int32_t& sum)
     {
         hits = 0;
         int32_t lo = 0, hi = 0;
-        for (int32_t v : m_Triangles[t].m_Indices)
+        for (int32_t c = 0; c < 3; ++c)
         {
+            const int32_t v = corners[3 * t + c];
             if (!valid(v)) continue;
             const int32_t number = newNumber[v];
             if (number < 0 || !inCache[number]) continue;
@@ -535,7 +548,8 @@ int32_t MSH_Geometry::Geometry_OptimizeVertexCache(int32_t cacheSize)
                 seen[t] = position;
                 int32_t hits, sum;
                 score(t, hits, sum);
-                if (hits > bestHits || (hits == bestHits && (sum < bestSum || (sum == bestSum && place[t] < place[best]))))
+                if (hits > bestHits ||
+                    (hits == bestHits && (sum < bestSum || (sum == bestSum && place[t] < place[best]))))
                 {
                     best = t;
                     bestHits = hits;
@@ -554,13 +568,12 @@ int32_t MSH_Geometry::Geometry_OptimizeVertexCache(int32_t cacheSize)
         // Number the corners and feed the cache.
         for (int32_t c = 0; c < 3; ++c)
         {
-            const int32_t v = m_Triangles[best].m_Indices[c];
+            const int32_t v = corners[3 * best + c];
             if (!valid(v)) continue;
             if (newNumber[v] < 0)
             {
                 newNumber[v] = nextNumber;
                 oldNumber[nextNumber] = v;
-                m_Vertices[nextNumber] = working[v];
                 ++nextNumber;
             }
             const int32_t number = newNumber[v];
@@ -573,15 +586,50 @@ int32_t MSH_Geometry::Geometry_OptimizeVertexCache(int32_t cacheSize)
             }
         }
     }
-    // Rewrite the triangles in their new order with the new numbers.
-    std::vector<MSH_Triangle> reordered;
-    reordered.reserve(m_Triangles.size());
-    for (int32_t p = 0; p < triangleCount; ++p)
+    // The vertex list in order of first use; places beyond the vertices used keep their records.
+    if (nextNumber == vertexCount)
     {
-        reordered.push_back(std::move(m_Triangles[order[p]]));
-        for (int32_t& v : reordered.back().m_Indices)
-            if (valid(v)) v = newNumber[v];
+        for (int32_t start = 0; start < vertexCount; ++start)
+        {
+            if (oldNumber[start] == start) continue;
+            MSH_Vertex held = std::move(m_Vertices[start]);
+            int32_t p = start;
+            while (oldNumber[p] != start)
+            {
+                m_Vertices[p] = std::move(m_Vertices[oldNumber[p]]);
+                const int32_t from = oldNumber[p];
+                oldNumber[p] = p;
+                p = from;
+            }
+            m_Vertices[p] = std::move(held);
+            oldNumber[p] = p;
+        }
     }
-    m_Triangles = std::move(reordered);
+    else
+    {
+        std::vector<MSH_Vertex> rewritten(m_Vertices.size());
+        for (int32_t k = 0; k < vertexCount; ++k)
+            rewritten[k] = m_Vertices[k < nextNumber ? oldNumber[k] : k];
+        m_Vertices = std::move(rewritten);
+    }
+    // Renumber, then move the triangles to their places in place (each cycle of the order once).
+    for (MSH_Triangle& t : m_Triangles)
+        for (int32_t& v : t.m_Indices)
+            if (valid(v)) v = newNumber[v];
+    for (int32_t start = 0; start < triangleCount; ++start)
+    {
+        if (order[start] == start) continue;
+        MSH_Triangle held = std::move(m_Triangles[start]);
+        int32_t p = start;
+        while (order[p] != start)
+        {
+            m_Triangles[p] = std::move(m_Triangles[order[p]]);
+            const int32_t from = order[p];
+            order[p] = p;
+            p = from;
+        }
+        m_Triangles[p] = std::move(held);
+        order[p] = p;
+    }
     return 1;
 }

@@ -54,7 +54,8 @@ public:
     class MaterialSerialize
     {
     public:
-        MaterialSerialize(const std::vector<MSH_Material>* raw, const std::vector<std::unique_ptr<MSH_Fragment>>* fragments)
+        MaterialSerialize(const std::vector<MSH_Material>* raw,
+                          const std::vector<std::unique_ptr<MSH_Fragment>>* fragments)
             : m_Raw(raw), m_Fragments(fragments)
         {
         }
@@ -97,7 +98,8 @@ class MSH_Loader
 public:
     // Reads a DES mesh file into the mesh's raw data (flag 0: by the ".msh"/".msh~" extension;
     // flag 1: a name ending in "~" is binary DES).
-    static MSH_Mesh::CREATION_RESULT RawLoadFromFile(const std::u16string& fileName, int32_t flag, MSH_Mesh& mesh);
+    static MSH_Mesh::CREATION_RESULT RawLoadFromFile(const std::u16string& fileName, int32_t flag,
+                                                     MSH_Mesh& mesh);
     // RawLoadFromFile, then the fragments with the raw data released.
     static MSH_Mesh::CREATION_RESULT LoadFromFile(const std::u16string& fileName, MSH_Mesh& mesh);
 };

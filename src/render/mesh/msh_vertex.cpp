@@ -221,7 +221,8 @@ void MSH_Vertex::Vertex_ReadFromDES(DES_Section& section, int32_t k)
     section.Section_GetVector3(DES_Temp(Key(u"TA", k)), &m_Tangent.x, 0);
     static const char16_t* const kChannels[] = {u"UVD", u"UVAO", u"UVSI", u"UVENV"};
     for (int32_t c = 0; c < 4; ++c)
-        if (section.Section_GetVector2(DES_Temp(Key(kChannels[c], k)), &uv.x, 0)) Vertex_SetTextureCoordinate(c, uv);
+        if (section.Section_GetVector2(DES_Temp(Key(kChannels[c], k)), &uv.x, 0))
+            Vertex_SetTextureCoordinate(c, uv);
     if (k < 1 || k > 3) return;
     auto channelKey = [k](int32_t i)
     {
@@ -292,9 +293,17 @@ void MSH_Vertex::Vertex_ToRenderVertex(DRE_Vertex& vertex) const
         if (!SameBits(c, MAT_Vector2::GetStaticMaximum())) ++set;
     const int32_t n = std::min(set, vertex.Vertex_GetTextureCount());
     for (int32_t i = 0; i < n; ++i)
-        vertex.Vertex_SetTexture(i, static_cast<size_t>(i) < m_Texture.m_List.size() ? m_Texture.m_List[i]
-                                                                                    : MAT_Vector2::GetStaticMaximum());
+        vertex.Vertex_SetTexture(i, static_cast<size_t>(i) < m_Texture.m_List.size()
+                                        ? m_Texture.m_List[i]
+                                        : MAT_Vector2::GetStaticMaximum());
     m_Influences.BoneInfluences_ToRenderVertex(vertex);
+}
+
+const MSH_Vertex& MSH_Triangle::Corners::operator[](int32_t c) const
+{
+    if (m_Data) return m_Data[c];
+    static MOS_Static::Node<MSH_Vertex, 1> node;
+    return *node.Node_GetInstance();
 }
 
 int32_t MSH_Triangle::Triangle_Read(MOS_ReadStream& stream)

@@ -4,7 +4,9 @@
 
 #include "base/mat_vector.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class DES_Section;
@@ -83,13 +85,44 @@ public:
 class MSH_Triangle
 {
 public:
+    // The three corner records, held out of line and made on the first writable access: only
+    // triangles read from DES files carry them, and triangle lists are reordered as a whole.
+    class Corners
+    {
+    public:
+        Corners() = default;
+        Corners(const Corners& other) : m_Data(other.m_Data ? new MSH_Vertex[3] : nullptr)
+        {
+            if (m_Data) std::copy(other.m_Data.get(), other.m_Data.get() + 3, m_Data.get());
+        }
+        Corners(Corners&&) noexcept = default;
+        Corners& operator=(const Corners& other)
+        {
+            if (this != &other) *this = Corners(other);
+            return *this;
+        }
+        Corners& operator=(Corners&&) noexcept = default;
+
+        MSH_Vertex& operator[](int32_t c)
+        {
+            if (!m_Data) m_Data.reset(new MSH_Vertex[3]);
+            return m_Data[c];
+        }
+        // A reset vertex for a triangle without corner records.
+        const MSH_Vertex& operator[](int32_t c) const;
+        bool Corners_IsPresent() const { return m_Data != nullptr; }
+
+    private:
+        std::unique_ptr<MSH_Vertex[]> m_Data;
+    };
+
     void Triangle_Assign(const MSH_Triangle& other) { *this = other; }
     // The 8-byte record: material byte, group byte, three 16-bit vertex indices.
     int32_t Triangle_Read(MOS_ReadStream& stream);
 
     int32_t m_Mirrored = 0;
     int32_t m_Indices[3] = {0, 0, 0};
-    MSH_Vertex m_Corners[3];
+    Corners m_Corners;
     int32_t m_Material = -1;
     int32_t m_Group = 0;
 };

@@ -28,7 +28,10 @@ public:
         0x5u | (Tangent ? 0x8u : 0u) | (Textures > 0 ? 0x10u : 0u) | (Bones ? 0xC0u : 0u);
 
     MSH_VertexFormat() { std::memset(m_Data, 0, sizeof m_Data); }
-    MSH_VertexFormat(const MSH_VertexFormat& other) : DRE_Vertex() { std::memcpy(m_Data, other.m_Data, sizeof m_Data); }
+    MSH_VertexFormat(const MSH_VertexFormat& other) : DRE_Vertex()
+    {
+        std::memcpy(m_Data, other.m_Data, sizeof m_Data);
+    }
     MSH_VertexFormat& operator=(const MSH_VertexFormat& other)
     {
         std::memcpy(m_Data, other.m_Data, sizeof m_Data);

@@ -96,7 +96,10 @@ TEST(KinSkeleton, MalformedSkeletonsAreRejected)
     {
         const char* name;
         int16_t parents[4];
-    } cases[] = {{"beyond", {-1, 0, 4, -1}}, {"negative", {-1, 0, -2, -1}}, {"cycle", {-1, 2, 1, -1}}, {"self", {0, 0, 1, -1}}};
+    } cases[] = {{"beyond", {-1, 0, 4, -1}},
+                 {"negative", {-1, 0, -2, -1}},
+                 {"cycle", {-1, 2, 1, -1}},
+                 {"self", {0, 0, 1, -1}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -127,8 +130,9 @@ TEST(KinSkeleton, DesSkeletons)
     EXPECT_EQ(single.m_Bones[0].m_Name, u"Bone-0");
     EXPECT_NEAR(single.m_Bones[0].Node_GetBindWorld(single.m_RootOffset).axes.row[1].y, 1.0f, 1e-6f);
 
-    WriteFile(dir.Path("two.brh"), "[Bone]\n{\n[B0]\n{\nN = \"hip\"\nF = -1\nP = 0.0,0.0,2.0\n}\n"
-                                   "[B1]\n{\nN = \"leg\"\nF = 0\nR = 0.0,0.0,0.0\nRre = 0.0\nRim = 1.0,0.0,0.0\n}\n}\n");
+    WriteFile(dir.Path("two.brh"),
+              "[Bone]\n{\n[B0]\n{\nN = \"hip\"\nF = -1\nP = 0.0,0.0,2.0\n}\n"
+              "[B1]\n{\nN = \"leg\"\nF = 0\nR = 0.0,0.0,0.0\nRre = 0.0\nRim = 1.0,0.0,0.0\n}\n}\n");
     KIN_Tree_DataStatic two;
     ASSERT_TRUE(two.LoadFromDES(Wide(dir.Path("two.brh"))));
     ASSERT_EQ(two.DataStatic_GetBoneCount(), 2);
@@ -136,11 +140,18 @@ TEST(KinSkeleton, DesSkeletons)
     EXPECT_NEAR(two.m_Bones[1].Node_GetBindWorld(two.m_RootOffset).origin.z, 2.0f, 1e-6f);
 
     LogCapture log;
-    WriteFile(dir.Path("cycle.brh"), "[Bone]\n{\n[B0]\n{\nN = \"a\"\nF = 1\n}\n[B1]\n{\nN = \"b\"\nF = 0\n}\n}\n");
+    WriteFile(dir.Path("cycle.brh"),
+              "[Bone]\n{\n[B0]\n{\nN = \"a\"\nF = 1\n}\n[B1]\n{\nN = \"b\"\nF = 0\n}\n}\n");
     KIN_Tree_DataStatic cycle;
     EXPECT_FALSE(cycle.LoadFromDES(Wide(dir.Path("cycle.brh"))));
     KIN_Tree_DataStatic missing;
     EXPECT_FALSE(missing.LoadFromDES(Wide(dir.Path("missing.brh"))));
+    WriteFile(dir.Path("cut.brh"), "[Bone]\n{\n[B0]\n{\nN = \"hip\"\nF = ");
+    KIN_Tree_DataStatic cut;
+    EXPECT_FALSE(cut.LoadFromDES(Wide(dir.Path("cut.brh"))));
+    WriteFile(dir.Path("far.brh"), "[Bone]\n{\n[B0]\n{\nN = \"hip\"\nF = 70000\n}\n}\n");
+    KIN_Tree_DataStatic far;
+    EXPECT_FALSE(far.LoadFromDES(Wide(dir.Path("far.brh"))));
 }
 
 TEST(KinTree, UpdateComposesAndModificationScales)
@@ -362,6 +373,11 @@ TEST(KinAnimation, DesFormAndBakedRoundTrip)
     WriteFile(dir.Path("other.boa"), "[Other]\n{\nx = 1\n}\n");
     EXPECT_FALSE(failed.Animation_LoadFromDES(Wide(dir.Path("other.boa"))));
     EXPECT_FALSE(failed.Animation_LoadBinary(Wide(dir.Path("missing.bab"))));
+    WriteFile(dir.Path("cut.boa"), "[Animation]\n{\n[B0]\n{\nN = \"arm\"\n[SV0]\n{\nT = ");
+    EXPECT_FALSE(failed.Animation_LoadFromDES(Wide(dir.Path("cut.boa"))));
+    WriteFile(dir.Path("notime.boa"), "[Animation]\n{\n[B0]\n{\n[SV0]\n{\nP = 1.0,0.0,0.0\n}\n}\n}\n");
+    EXPECT_FALSE(failed.Animation_LoadFromDES(Wide(dir.Path("notime.boa"))));
+    EXPECT_TRUE(failed.m_Tracks.empty());
 }
 
 // ---- playback ----

@@ -21,8 +21,9 @@ void PutVec(std::vector<unsigned char>& out, float x, float y, float z)
 }
 
 // A vertex record without texture data beyond what the version gives.
-std::vector<unsigned char> Record(int r, uint32_t mask, const std::vector<MAT_Vector2>& channels, bool tangent,
-                                  int32_t source, std::vector<std::pair<uint16_t, uint16_t>> bones)
+std::vector<unsigned char> Record(int r, uint32_t mask, const std::vector<MAT_Vector2>& channels,
+                                  bool tangent, int32_t source,
+                                  std::vector<std::pair<uint16_t, uint16_t>> bones)
 {
     std::vector<unsigned char> out;
     if (r != 0) Append(out, mask);
@@ -69,7 +70,8 @@ TEST(MshGeometry, BinaryVertexRecords)
         uint32_t mask;
         bool tangentStored;
         bool tangentRead;
-    } cases[] = {{3, 0x200, true, true}, {4, 0x200, false, false}, {4, 0x80000000u, true, true}, {2, 0, false, false}};
+    } cases[] = {
+        {3, 0x200, true, true}, {4, 0x200, false, false}, {4, 0x80000000u, true, true}, {2, 0, false, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.r);
@@ -164,7 +166,8 @@ MSH_Triangle Tri(std::initializer_list<std::pair<int32_t, float>> corners, int32
 TEST(MshGeometry, CornerMergeReusesTheMatchingVertex)
 {
     G g;
-    g.m_Triangles = {Tri({{0, 0}, {1, 0}, {2, 0}}), Tri({{0, 1}, {2, 0}, {3, 0}}), Tri({{0, 1}, {3, 0}, {4, 0}})};
+    g.m_Triangles = {Tri({{0, 0}, {1, 0}, {2, 0}}), Tri({{0, 1}, {2, 0}, {3, 0}}),
+                     Tri({{0, 1}, {3, 0}, {4, 0}})};
     // Positions within 2^-21 are equal; -0.0 and 0.0 texture values are not.
     g.m_Triangles[2].m_Corners[1].m_Position.x += 4.76837158203125e-7f;
     g.Geometry_BuildVertices();
@@ -196,8 +199,8 @@ TEST(MshGeometry, FormatChoice)
         bool tangent;
         int channels;
         int32_t code;
-    } cases[] = {{0, false, 0, 2},       {0, false, 1, 132},         {0, true, 2, 8404},     {3, false, 0, 11703},
-                 {1, true, 1, 34360759}, {4, true, 2, 34426295},     {0, false, 3, 148},     {2, false, 3, 609719}};
+    } cases[] = {{0, false, 0, 2},       {0, false, 1, 132},     {0, true, 2, 8404}, {3, false, 0, 11703},
+                 {1, true, 1, 34360759}, {4, true, 2, 34426295}, {0, false, 3, 148}, {2, false, 3, 609719}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.code);
@@ -271,7 +274,8 @@ TEST(MshGeometry, NormalsPerGroupCountEachPlaneOnce)
     // A cube corner at the origin: three faces of two triangles each, all of group 0, plus a
     // triangle of group 1 at the same vertex that must not count.
     G g;
-    const MAT_Vector3 p[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {5, 5, 5}};
+    const MAT_Vector3 p[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                             {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {5, 5, 5}};
     for (const MAT_Vector3& q : p)
     {
         MSH_Vertex v;
@@ -375,6 +379,16 @@ TEST(MshGeometry, VertexCacheOrderMatchesThePlainScan)
                 }
             }
         std::shuffle(g.m_Triangles.begin(), g.m_Triangles.end(), rng);
+        if (round == 2)
+        {
+            // Unused vertices keep their places.
+            MSH_Vertex unused;
+            unused.m_SourceIndex = 999;
+            g.m_Vertices.insert(g.m_Vertices.begin() + 5, unused);
+            for (MSH_Triangle& t : g.m_Triangles)
+                for (int32_t& v : t.m_Indices)
+                    if (v >= 5) ++v;
+        }
         G reference;
         reference.m_Vertices = g.m_Vertices;
         reference.m_Triangles = g.m_Triangles;

@@ -55,7 +55,8 @@ std::string MeshText(int version = 4, int v2 = 2)
         t += "}\n";
     }
     t += "}\n[Triangle]\n{\n";
-    t += "[T0]\n{\nV0 = 0\nV1 = 1\nV2 = " + std::to_string(v2) + "\nM = 0\nG = 0\nTC02 = 0.3,0.3\nTC12 = 0.4,0.4\n}\n";
+    t += "[T0]\n{\nV0 = 0\nV1 = 1\nV2 = " + std::to_string(v2) +
+         "\nM = 0\nG = 0\nTC02 = 0.3,0.3\nTC12 = 0.4,0.4\n}\n";
     t += "[T1]\n{\nV0 = 1\nV1 = 3\nV2 = 2\nM = 1\nG = 0\nFX = 1\n}\n";
     t += "[T2]\n{\nV0 = 1\nV1 = 3\nV2 = 2\nM = 2\nG = 1\n}\n";
     t += "}\n[BoneMapping]\n{\nB0 = \"root\"\nB1 = \"a\"\nB2 = \"b\"\nB3 = \"c\"\n}\n";
@@ -164,7 +165,8 @@ TEST(MshMesh, VersionsAndResults)
     CR result;
     EXPECT_TRUE(result.StaticEnumBase_FromString(u"CR_VERSION_TOO_HIGH"));
     EXPECT_EQ(result.StaticEnumBase_GetValue(), 2);
-    EXPECT_EQ(std::u16string(result.StaticEnumBase_ToString().StringMemory_GetText()), u"CR_VERSION_TOO_HIGH");
+    EXPECT_EQ(std::u16string(result.StaticEnumBase_ToString().StringMemory_GetText()),
+              u"CR_VERSION_TOO_HIGH");
     EXPECT_FALSE(result.StaticEnumBase_SetValue(7));
     MSH_Mesh::MaterialSerialize serialize(fresh.m_RawMaterials.get(), nullptr);
     EXPECT_EQ(serialize.MaterialSerialize_GetMaterial(0), nullptr);
@@ -223,7 +225,7 @@ std::vector<unsigned char> Msb(uint16_t thirdIndex = 2, uint16_t bone = 1)
     b.Fragment();
     b.U32(2);
     b.Material(u"Material1", "{\"BaseMaterialName\":\"b\"}"); // belongs to fragment 1
-    b.U32(2);                                                  // bone names
+    b.U32(2);                                                 // bone names
     for (const char16_t* name : {u"root", u"arm"})
     {
         const std::u16string s = name;
@@ -294,6 +296,14 @@ TEST(MshMesh, MalformedFilesAreRejected)
         EXPECT_EQ(mesh.Mesh_HasGeometry(), 0);
     }
     {
+        SCOPED_TRACE("truncated text mesh");
+        const std::string text = MeshText();
+        WriteFile(dir.Path("cut.msh"), text.substr(0, text.size() / 2));
+        MSH_Mesh mesh(u"cut");
+        EXPECT_FALSE(MSH_Loader::LoadFromFile(Wide(dir.Path("cut.msh")), mesh) == CR::CR_SUCCEEDED);
+        EXPECT_EQ(mesh.Mesh_HasGeometry(), 0);
+    }
+    {
         SCOPED_TRACE("text mesh whose vertex names a bone beyond the mapping");
         std::string text = MeshText();
         text.replace(text.find("B2 = 7"), 6, "B2 = 9");
@@ -301,6 +311,12 @@ TEST(MshMesh, MalformedFilesAreRejected)
         WriteFile(dir.Path("bone.msh"), text);
         MSH_Mesh mesh(u"bone");
         EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("bone.msh")), mesh) == CR::CR_UNDEFINED_ERROR);
+    }
+    {
+        SCOPED_TRACE("binary DES mesh whose triangle names a vertex beyond the list");
+        WriteFile(dir.Path("range.msh~"), Binary(MeshText(4, 9), dir));
+        MSH_Mesh mesh(u"range");
+        EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("range.msh~")), mesh) == CR::CR_UNDEFINED_ERROR);
     }
     {
         SCOPED_TRACE("truncated binary DES mesh");

@@ -53,7 +53,10 @@ TEST(MshVertexFormat, CodesOffsetsAndSizesOfAllTwelveFormats)
         EXPECT_EQ(v.Vertex_GetPositionOffset(0), 0);
         EXPECT_EQ(v.Vertex_GetNormalOffset(0), 12);
         EXPECT_EQ(v.Vertex_GetTangentCount(), c.tangentOffset >= 0 ? 1 : 0);
-        if (c.tangentOffset >= 0) EXPECT_EQ(v.Vertex_GetTangentOffset(0), c.tangentOffset);
+        if (c.tangentOffset >= 0)
+        {
+            EXPECT_EQ(v.Vertex_GetTangentOffset(0), c.tangentOffset);
+        }
         EXPECT_EQ(v.Vertex_GetTextureCount(), c.textures);
         EXPECT_EQ(v.Vertex_GetTextureSize(), 8 * c.textures);
         if (c.textures)
