@@ -270,7 +270,7 @@ bool VOX_PathSearch::PathSearch_TracePath(const VOX_Cell& start, const VOX_Cell&
         return true;
     };
     int32_t steps = 0;
-    VOX_Cell c = goal, d;
+    VOX_Cell c = goal, d = {0, 0, 0};
     while (!(c == start))
     {
         if (++steps > VOX_Path::kMaxCells - 1 || !moveOf(c, &d)) return false;
