@@ -80,19 +80,19 @@ bool VOX_Grid::Grid_Setup(int32_t dimX, int32_t dimY, int32_t dimZ, const MAT_Ve
 
 int32_t VOX_Grid::Grid_Load(const std::u16string& fileName)
 {
-    const MOS_StringTemp name = DES_Temp(fileName);
-    if (!MOS_File::File_Exists(name)) return 0;
+    const MOS_FileName name = MOS_MakeFileName(DES_Temp(fileName));
+    if (!MOS_FileName::FileName_Exists(name, MOS_FileBase::MODE_READ)) return 0;
     auto reject = [](const char* why)
     {
         MSH_LogError("VOX_Grid::Grid_Load", why);
         return 0;
     };
     MOS_File file;
-    if (!file.File_OpenForRead(name)) return reject("file could not be opened");
+    if (!file.File_OpenForRead(name, MOS_FileBase::FLAG_BINARY)) return reject("file could not be opened");
     const int64_t fileSize = file.File_GetSize();
     uint8_t header[kHeaderBytes];
-    size_t read = 0;
-    if (fileSize < kHeaderBytes || !file.File_Read_2(header, kHeaderBytes, 1, &read) || read != kHeaderBytes)
+    uint32_t read = 0;
+    if (fileSize < kHeaderBytes || !file.File_Read(header, kHeaderBytes, true, &read) || read != kHeaderBytes)
         return reject("file shorter than its header");
     const int32_t dim[3] = {ReadS32(header), ReadS32(header + 4), ReadS32(header + 8)};
     const MAT_Vector3 minimum = {ReadF32(header + 12), ReadF32(header + 16), ReadF32(header + 20)};
@@ -106,7 +106,7 @@ int32_t VOX_Grid::Grid_Load(const std::u16string& fileName)
     if (!grid.Grid_Setup(dim[0], dim[1], dim[2], minimum, size, 0))
         return reject("size not a positive number");
     read = 0;
-    if (!file.File_Read_2(grid.m_Bits.data(), static_cast<size_t>(bytes), 1, &read) || read != size_t(bytes))
+    if (!file.File_Read(grid.m_Bits.data(), static_cast<uint32_t>(bytes), true, &read) || read != uint64_t(bytes))
         return reject("voxel bits could not be read");
     *this = std::move(grid);
     return 1;
