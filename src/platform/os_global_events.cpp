@@ -1,6 +1,7 @@
 #include "platform/os_global_events.h"
 
 #include "base/mos_static.h"
+#include "platform/os_file_dialog.h"
 
 RTTI_DEFINE_CLASS(OS_GlobalEvents, "OS_GlobalEvents", RTTI_Node)
 RTTI_DEFINE_CLASS(OS_NetworkConnection, "OS_NetworkConnection", RTTI_Node)
@@ -34,12 +35,45 @@ OS_GlobalEvents* OS_GlobalEvents::GetInstance()
     return node.Node_GetInstance();
 }
 
-int OS_GlobalEvents::GlobalEvents_SetFileDialogRequester(RTTI_Node* requester)
+int OS_GlobalEvents::GlobalEvents_OpenFileDialog(RTTI_Node* requester)
+{
+    return GlobalEvents_OpenFileDialog(requester, nullptr, 0);
+}
+
+int OS_GlobalEvents::GlobalEvents_OpenFileDialog(RTTI_Node* requester, const OS_FileDialogInfo* description,
+                                                 int32_t mode)
 {
     Locked lock(m_DialogLock);
     if (m_DialogState & DIALOG_RUNNING) return 0;
+    // A result of the previous dialog that was not taken yet keeps its own requester.
+    if (m_DialogState & DIALOG_RESULT_WAITING)
+    {
+        m_ResultRequester.Reference_Assign(m_Requester.Reference_Get());
+        m_ResultFromEarlier = 1;
+    }
+    // The opener marks the dialog running, so a second request cannot start a second dialog.
+    m_DialogState |= DIALOG_RUNNING;
     m_Requester.Reference_Assign(requester);
+    OS_FileDialog* dialog = new OS_FileDialog(description, mode);
+    if (!dialog->Thread_StartDialog())
+    {
+        delete dialog;
+        m_DialogState |= DIALOG_RESULT_WAITING;
+        m_DialogState &= ~uint32_t(DIALOG_RESULT_CHOSEN | DIALOG_RUNNING);
+        m_ResultFileName = MOS_StringT<24, 1>();
+        m_ResultFromEarlier = 0;
+        return 0;
+    }
+    // Released on the main thread once its thread has ended.
+    OS_Thread::Thread_DeleteWhenFinished(dialog);
     return 1;
+}
+
+void OS_GlobalEvents::GlobalEvents_FinishFileDialog(int done, const MOS_StringT<24, 1>& fileName)
+{
+    Locked lock(m_DialogLock);
+    GlobalEvents_SetFileDialogResult(done, fileName);
+    GlobalEvents_SetFileDialogBusy(0);
 }
 
 void OS_GlobalEvents::GlobalEvents_SetFileDialogBusy(int busy)
@@ -60,6 +94,7 @@ void OS_GlobalEvents::GlobalEvents_SetFileDialogResult(int done, const MOS_Strin
     else
         m_DialogState &= ~DIALOG_RESULT_CHOSEN;
     m_ResultFileName = fileName;
+    m_ResultFromEarlier = 0;
 }
 
 bool OS_GlobalEvents::GlobalEvents_TakeFileDialogResult(int& done, MOS_StringT<24, 1>& fileName,
@@ -69,7 +104,9 @@ bool OS_GlobalEvents::GlobalEvents_TakeFileDialogResult(int& done, MOS_StringT<2
     if (!(m_DialogState & DIALOG_RESULT_WAITING)) return false;
     done = (m_DialogState & DIALOG_RESULT_CHOSEN) ? 1 : 0;
     fileName = m_ResultFileName;
-    requester = m_Requester.Reference_Get();
+    requester = m_ResultFromEarlier ? m_ResultRequester.Reference_Get() : m_Requester.Reference_Get();
+    m_ResultFromEarlier = 0;
+    m_ResultRequester.Reference_Assign(nullptr);
     m_DialogState &= ~DIALOG_RESULT_WAITING;
     return true;
 }

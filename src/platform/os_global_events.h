@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct OS_FileDialogInfo;
+
 // Tag classes that name the events of the hub and of the network state.
 namespace OS_EventTag
 {
@@ -62,10 +64,16 @@ public:
     EVS_Event2<const void*, int32_t, OS_GlobalEvents, OS_EventTag::ScreenShotEvent> ScreenShotEvent;
 
     // File-dialog slot; every operation holds the dialog lock.
-    // Points the requester reference at the requester when no dialog runs; 1 when it did so.
-    int GlobalEvents_SetFileDialogRequester(RTTI_Node* requester);
+    // When no dialog runs: marks one running, points the requester reference at the requester and
+    // starts a dialog thread with the default description, or with the given one and mode (0 open,
+    // else save). 1 when a dialog was started; 0 when one runs (nothing changes) or the thread could
+    // not start (the requester then gets FileDialogCanceled). Main thread.
+    int GlobalEvents_OpenFileDialog(RTTI_Node* requester);
+    int GlobalEvents_OpenFileDialog(RTTI_Node* requester, const OS_FileDialogInfo* description, int32_t mode);
     void GlobalEvents_SetFileDialogBusy(int busy);
     void GlobalEvents_SetFileDialogResult(int done, const MOS_StringT<24, 1>& fileName);
+    // The dialog thread's end: the result, then the running mark cleared, in one lock hold.
+    void GlobalEvents_FinishFileDialog(int done, const MOS_StringT<24, 1>& fileName);
     // When a result waits: gives it (requester null when it is gone), clears the waiting bit, true.
     bool GlobalEvents_TakeFileDialogResult(int& done, MOS_StringT<24, 1>& fileName, RTTI_Node*& requester);
     // Takes a waiting result and fires FileDialogDone or FileDialogCanceled with it (main thread).
@@ -77,6 +85,10 @@ public:
 private:
     uint32_t m_DialogState = 0;
     RTTI_Reference<RTTI_Node> m_Requester;
+    // The requester of a result that still waits when the next dialog opens; only the main thread
+    // changes references.
+    RTTI_Reference<RTTI_Node> m_ResultRequester;
+    int32_t m_ResultFromEarlier = 0;
     MOS_StringT<24, 1> m_ResultFileName;
     OS_CriticalSection m_DialogLock;
     OS_CriticalSection m_StampLock;

@@ -552,3 +552,22 @@ std::optional<std::uint64_t> GetFileSize(std::u16string_view name)
 }
 
 } // namespace port::kernel
+
+namespace port::kernel
+{
+
+bool RenameFile(std::u16string_view source, std::u16string_view destination)
+{
+    return ::rename(NativePath(source).c_str(), NativePath(destination).c_str()) == 0;
+}
+
+bool SetReadOnly(std::u16string_view name, bool read_only)
+{
+    const std::string path = NativePath(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const mode_t mode = read_only ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
+    return ::chmod(path.c_str(), mode & 07777) == 0;
+}
+
+} // namespace port::kernel

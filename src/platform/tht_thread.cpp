@@ -1,0 +1,130 @@
+#include "platform/tht_thread.h"
+
+#include "platform/os_execution_buffer.h"
+#include "platform/os_global_events.h"
+#include "platform/os_time.h"
+#include "platform/mos_terminate.h"
+#include "protocol/anw_marshaler_base.h"
+
+namespace
+{
+OS_CriticalSection& ApplicationLock()
+{
+    static OS_CriticalSection lock;
+    return lock;
+}
+// Held only while waiting for the application lock, so that a thread that leaves and enters
+// again at once cannot overtake one that already waits.
+OS_CriticalSection& ApplicationTurnstile()
+{
+    static OS_CriticalSection lock;
+    return lock;
+}
+} // namespace
+
+void OS_AcquireApplicationLock()
+{
+    OS_Thread::Thread_EnterBlocking();
+    ApplicationTurnstile().CriticalSection_Enter();
+    ApplicationLock().CriticalSection_Enter();
+    ApplicationTurnstile().CriticalSection_Leave();
+    OS_Thread::Thread_LeaveBlocking();
+}
+
+void OS_EnterApplicationLock()
+{
+    OS_AcquireApplicationLock();
+    OS_ExecutionBuffer::GetInstance().ExecutionBuffer_ExecuteAll();
+}
+
+void OS_LeaveApplicationLock()
+{
+    ApplicationLock().CriticalSection_Leave();
+}
+
+void OS_YieldApplicationLock()
+{
+    OS_LeaveApplicationLock();
+    OS_Thread::Thread_Sleep(1);
+    OS_AcquireApplicationLock();
+}
+
+THT_Thread::~THT_Thread()
+{
+    Thread_Cancel();
+    // The job thread has left the lock; its end is near and touches no shared state.
+    Thread_WaitForEnd();
+}
+
+int THT_Thread::Thread_StartJob(const char* name)
+{
+    if (m_JobState == JOB_RUNNING || m_JobState == JOB_CANCEL_REQUESTED) return 0;
+    if (Thread_IsRunning()) return 0;
+    m_JobState = JOB_RUNNING;
+    try
+    {
+        if (Start(name)) return 1;
+    }
+    catch (const MOS_TerminateException&)
+    {
+        m_JobState = JOB_FAILED;
+        throw;
+    }
+    // No thread runs this job: it ends failed instead of staying "running" for ever.
+    m_JobState = JOB_FAILED;
+    return 0;
+}
+
+void THT_Thread::Thread_Cancel()
+{
+    if (m_JobState == JOB_RUNNING) m_JobState = JOB_CANCEL_REQUESTED;
+    if (Thread_GetThreadId() == OS_Thread::GetCurrentThreadId()) return;
+    while (m_JobState == JOB_CANCEL_REQUESTED) OS_YieldApplicationLock();
+}
+
+int THT_Thread::Thread_WaitForFlag(FlagRecord* flag, float timeout, ANW_Marshaler_Base* connection)
+{
+    const double deadline = OS_GetApplicationSeconds() + double(timeout);
+    for (;;)
+    {
+        if (deadline <= OS_GetApplicationSeconds()) return 0;
+        if (flag)
+        {
+            flag->lock.CriticalSection_Enter();
+            const int32_t set = flag->flag;
+            flag->lock.CriticalSection_Leave();
+            if (set) return 1;
+        }
+        if (connection && !connection->Marshaler_IsConnected()) return 0;
+        if (m_JobState == JOB_CANCEL_REQUESTED) return 0;
+        OS_YieldApplicationLock();
+    }
+}
+
+int32_t THT_Thread::Run()
+{
+    OS_AcquireApplicationLock();
+    OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
+    using ShutdownRecord = decltype(events->RequestShutDown)::Record;
+    EVS_Connect(events->RequestShutDown, events, this, m_ShutdownHandler,
+                &THT_Thread::Thread_OnApplicationEnd<ShutdownRecord>, 0);
+    int result = 0;
+    int stopped = 0;
+    try
+    {
+        result = Thread_RunCommands();
+    }
+    catch (const MOS_TerminateException&)
+    {
+        // A fatal stop in the job: the job fails and the lock is given back before the thread ends.
+        stopped = 1;
+    }
+    if (m_JobState == JOB_CANCEL_REQUESTED)
+        m_JobState = JOB_CANCELLED;
+    else
+        m_JobState = (result && !stopped) ? JOB_SUCCEEDED : JOB_FAILED;
+    m_ShutdownHandler.Handler_DisconnectFromSender(events);
+    OS_LeaveApplicationLock();
+    if (stopped) throw MOS_TerminateException{0};
+    return 0;
+}

@@ -1,0 +1,67 @@
+// The application lock with its entry turnstile, and worker jobs (THT_Thread) that hold the
+// lock for their whole run and give it up only while they wait.
+#pragma once
+
+#include "platform/os_critical_section.h"
+#include "platform/os_thread.h"
+#include "runtime/evs_event.h"
+
+#include <cstdint>
+
+class ANW_Marshaler_Base;
+
+// Enters the application lock (any thread); the caller counts as blocked while it waits.
+void OS_AcquireApplicationLock();
+// The main thread's entry of each phase: the lock, then every pending main-thread command.
+void OS_EnterApplicationLock();
+void OS_LeaveApplicationLock();
+// For a holder that waits: leave, sleep 1 ms, enter again.
+void OS_YieldApplicationLock();
+
+class THT_Thread : public OS_Thread
+{
+public:
+    enum JOB_STATE : int32_t
+    {
+        JOB_IDLE = 0,
+        JOB_RUNNING = 1,
+        JOB_CANCEL_REQUESTED = 2,
+        JOB_CANCELLED = 3,
+        JOB_SUCCEEDED = 4,
+        JOB_FAILED = 5,
+    };
+
+    // A flag that a job may wait for, with the lock that guards it.
+    struct FlagRecord
+    {
+        int32_t flag = 0;
+        OS_CriticalSection lock;
+    };
+
+    THT_Thread() = default;
+    // Cancels the job and waits for its thread; called with the application lock held.
+    ~THT_Thread() override;
+
+    // Starts the job thread (main thread, application lock held). 1 when a job thread was
+    // started; 0 when the job runs or is being cancelled, the previous thread has not finished,
+    // or the thread could not be started (the job then ends failed).
+    int Thread_StartJob(const char* name);
+    // Asks the job to stop; from another thread, waits with the lock yielded until it stopped.
+    void Thread_Cancel();
+    // The job's wait (job thread, lock held): 1 when the flag was found set; 0 on time-out
+    // (checked first), on a lost connection or on a cancel request.
+    int Thread_WaitForFlag(FlagRecord* flag, float timeout, ANW_Marshaler_Base* connection);
+    // Handler of the hub's RequestShutDown while the job runs.
+    template <class R> void Thread_OnApplicationEnd(const R& /*arguments*/) { Thread_Cancel(); }
+
+    // Read with the application lock held.
+    int32_t Thread_GetJobState() const { return m_JobState; }
+
+    int32_t Run() override;
+    // The job; non-zero for success. Runs with the application lock held.
+    virtual int Thread_RunCommands() = 0;
+
+private:
+    int32_t m_JobState = JOB_IDLE;
+    EVS_HandlerTemplate<THT_Thread> m_ShutdownHandler;
+};

@@ -1,0 +1,101 @@
+// File dialogs through zenity, started with posix_spawnp and an argument vector (no shell).
+#include "port/desktop/desktop_dialogs.h"
+
+#include "port/kernel/kernel_files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace port::desktop
+{
+
+namespace
+{
+std::atomic<FileDialogFunction> g_Function{nullptr};
+
+// "*.png;*.jpg" -> "*.png *.jpg".
+std::string Patterns(const std::u16string& patterns)
+{
+    std::string out = port::kernel::Utf16ToUtf8(patterns);
+    for (char& c : out)
+        if (c == ';') c = ' ';
+    return out;
+}
+
+bool RunZenity(const FileDialogRequest& request, FileDialogResult& result)
+{
+    std::vector<std::string> args = {"zenity", "--file-selection"};
+    if (request.save) args.push_back("--save");
+    if (!request.title.empty()) args.push_back("--title=" + port::kernel::Utf16ToUtf8(request.title));
+    std::string start;
+    if (!request.initial_folder.empty())
+    {
+        start = port::kernel::NativePath(request.initial_folder);
+        if (!start.empty() && start.back() != '/') start += '/';
+    }
+    if (!request.initial_file.empty()) start += port::kernel::NativePath(request.initial_file);
+    if (!start.empty()) args.push_back("--filename=" + start);
+    for (const auto& filter : request.filters)
+        args.push_back("--file-filter=" + port::kernel::Utf16ToUtf8(filter.first) + " | " + Patterns(filter.second));
+
+    int out[2];
+    if (pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0)
+    {
+        close(out[0]);
+        return false; // not installed: cancel
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, std::size_t(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.empty()) return false;
+    result.path = port::kernel::ProgramPath(text);
+    return true;
+}
+} // namespace
+
+bool ShowFileDialog(const FileDialogRequest& request, FileDialogResult& result)
+{
+    if (FileDialogFunction function = g_Function.load()) return function(request, result);
+    return RunZenity(request, result);
+}
+
+void SetFileDialogFunction(FileDialogFunction function)
+{
+    g_Function.store(function);
+}
+
+} // namespace port::desktop
