@@ -4,6 +4,7 @@
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_crash.h"
 #include "port/kernel/kernel_files.h"
+#include "port/kernel/kernel_thread.h"
 
 #include <cstdio>
 #include <cstring>
@@ -161,7 +162,7 @@ void OS_WIN32_WriteMiniDump(const OS_WIN32_ExceptionInfo* info)
         OS_WIN32_GetMiniDumpName(LocalFolder(), Version(v) ? v : nullptr, OS_ToStd(when));
 
     port::kernel::CrashFacts facts;
-    facts.thread = port::kernel::CurrentThreadId();
+    facts.thread = long(port::kernel::CurrentThreadId());
     if (info)
     {
         facts.exception_code = info->code;

@@ -308,11 +308,6 @@ bool WriteCrashReport(const CrashFacts& facts, char* nameOut, std::size_t nameSi
     return WriteCrashReportFile(path, when, FindRow(facts.exception_code), facts);
 }
 
-long CurrentThreadId()
-{
-    return long(::syscall(SYS_gettid));
-}
-
 bool InstallCrashHandler(const CrashSettings& settings)
 {
     if (g_state.installed) UninstallCrashHandler();

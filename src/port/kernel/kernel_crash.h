@@ -63,8 +63,7 @@ bool WriteCrashReport(const CrashFacts& facts, char* nameOut, std::size_t nameSi
 bool WriteCrashReportFile(const char* path, const char* when, const ExceptionRow& row,
                           const CrashFacts& facts);
 
-// The kernel's id of the calling thread.
-long CurrentThreadId();
+// The kernel's id of the calling thread: CurrentThreadId of kernel_thread.h.
 
 // The date-time text "YYYY-MM-DD-hh-mm-ss-mmmm" of seconds and milliseconds since 1970 moved by
 // the offset. Async-signal-safe; out must hold 25 bytes.

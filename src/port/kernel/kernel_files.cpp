@@ -556,11 +556,6 @@ std::optional<std::uint64_t> GetFileSize(std::u16string_view name)
 namespace port::kernel
 {
 
-bool RenameFile(std::u16string_view source, std::u16string_view destination)
-{
-    return ::rename(NativePath(source).c_str(), NativePath(destination).c_str()) == 0;
-}
-
 bool SetReadOnly(std::u16string_view name, bool read_only)
 {
     const std::string path = NativePath(name);

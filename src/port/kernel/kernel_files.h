@@ -120,9 +120,6 @@ std::optional<std::uint64_t> GetFileSize(std::u16string_view name);
 namespace port::kernel
 {
 
-// Renames a file within its file system, replacing an existing destination. True on success.
-bool RenameFile(std::u16string_view source, std::u16string_view destination);
-
 // Sets or clears the read-only state of a file (the write permissions). True on success.
 bool SetReadOnly(std::u16string_view name, bool read_only);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -201,6 +202,22 @@ long LocalRead(int fd, void* data, std::size_t size, int& err)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) err = errno;
         return long(n);
+    }
+}
+
+int LocalWaitReadable(int fd, int milliseconds, int& err)
+{
+    pollfd p{fd, POLLIN, 0};
+    for (;;)
+    {
+        const int n = ::poll(&p, 1, milliseconds);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+        {
+            err = errno;
+            return -1;
+        }
+        return n > 0 ? 1 : 0;
     }
 }
 

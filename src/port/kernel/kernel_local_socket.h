@@ -41,6 +41,10 @@ bool LocalWrite(int fd, const void* data, std::size_t size, std::size_t& written
 // Reads up to size bytes; 0 at the end of the stream, -1 on failure.
 long LocalRead(int fd, void* data, std::size_t size, int& err);
 
+// Waits up to milliseconds (0 polls) until the descriptor can be read or accepted from without
+// blocking: 1 ready, 0 time-out, -1 failure with err.
+int LocalWaitReadable(int fd, int milliseconds, int& err);
+
 void LocalClose(int fd);
 
 // Removes the pipe name's socket file (the listener's owner does this at the end).

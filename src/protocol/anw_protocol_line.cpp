@@ -1,0 +1,403 @@
+#include "protocol/anw_protocol_line.h"
+
+#include "base/mos_unicode.h"
+#include "protocol/anw_coded_payload.h"
+#include "protocol/anw_marshaler_base.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr const char* kHeartbeat = "ANW_Marshaler_Base::Heartbeat";
+// zlib cannot inflate more than about 1032 bytes from one input byte.
+constexpr int64_t kMaxInflateRatio = 1032;
+constexpr int64_t kMaxInflatedBytes = 64 * 1024 * 1024;
+
+// Test key; the real one comes from the settings.
+constexpr std::string_view kDefaultKey = "TestKey0TestKey1TestKey2TestKey3TestKey4TestKey5TestKey6TestKey7";
+
+std::mutex g_KeyLock;
+std::shared_ptr<const ANW_MessageKey> g_Key;
+
+const char kHex[] = "0123456789abcdef";
+
+bool IsWhite(char16_t u) { return u == 0x20 || (u >= 9 && u <= 13); }
+
+int HexValue(char16_t u)
+{
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+bool StartsNoCase(const char16_t* text, int32_t length, const char* word)
+{
+    int32_t n = static_cast<int32_t>(std::strlen(word));
+    if (length < n) return false;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        char16_t u = text[i];
+        if (u >= 'A' && u <= 'Z') u = static_cast<char16_t>(u + 32);
+        if (u != static_cast<unsigned char>(word[i])) return false;
+    }
+    return true;
+}
+
+// Decodes UTF-8 bytes into a string; false on a broken sequence.
+bool SetFromUTF8(MOS_StringT<24, 1>& out, const char* bytes, size_t n)
+{
+    if (n == 0)
+    {
+        out = MOS_StringT<24, 1>();
+        return true;
+    }
+    char16_t* buffer = out.StringMemory_SetLength(static_cast<int32_t>(n), 0, 0);
+    ptrdiff_t written = MOS_UTF8ToUTF16(bytes, n, buffer);
+    if (written < 0)
+    {
+        out = MOS_StringT<24, 1>();
+        return false;
+    }
+    out.StringMemory_SetLength(static_cast<int32_t>(written), 1, 0);
+    return true;
+}
+
+// The low byte of each unit of a view, with units above 0x7F turned into a blank (for Base64).
+std::string AsciiBytes(const char16_t* text, int32_t length)
+{
+    std::string bytes(static_cast<size_t>(length), ' ');
+    for (int32_t i = 0; i < length; ++i)
+        if (text[i] < 0x80) bytes[static_cast<size_t>(i)] = static_cast<char>(text[i]);
+    return bytes;
+}
+
+bool DecodeBase64(const char16_t* text, int32_t length, std::vector<unsigned char>& out)
+{
+    std::string ascii = AsciiBytes(text, length);
+    out.resize(MOS_Base64_DecodedBound(ascii.data(), ascii.size()));
+    ptrdiff_t n = MOS_Base64_DecodeTo(ascii.data(), ascii.size(), out.data());
+    if (n < 0) return false;
+    out.resize(static_cast<size_t>(n));
+    return true;
+}
+} // namespace
+
+ANW_MessageKey::ANW_MessageKey(std::string_view key)
+{
+    unsigned char block[64] = {};
+    if (key.size() > 64)
+    {
+        NET_MD5_Context context;
+        NET_MD5_Digest digest = NET_MD5_DigestBytes(context, key.data(), key.size());
+        NET_MD5_DigestToBytes(digest, block);
+    }
+    else
+        std::memcpy(block, key.data(), key.size());
+    unsigned char pad[64];
+    for (int i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x36;
+    NET_MD5_Init(m_Inner);
+    NET_MD5_Update(m_Inner, pad, 64);
+    for (int i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x5c;
+    NET_MD5_Init(m_Outer);
+    NET_MD5_Update(m_Outer, pad, 64);
+    std::memset(block, 0, sizeof block);
+    std::memset(pad, 0, sizeof pad);
+}
+
+void ANW_MessageKey::MessageKey_Tag(const char* bytes, size_t length, char tag[8]) const
+{
+    NET_MD5_Context context = m_Inner;
+    NET_MD5_Update(context, bytes, length);
+    uint8_t inner[16];
+    NET_MD5_DigestToBytes(NET_MD5_Final(context), inner);
+    context = m_Outer;
+    NET_MD5_Update(context, inner, 16);
+    uint8_t outer[16];
+    NET_MD5_DigestToBytes(NET_MD5_Final(context), outer);
+    for (int i = 0; i < 4; ++i)
+    {
+        tag[2 * i] = kHex[outer[i] >> 4];
+        tag[2 * i + 1] = kHex[outer[i] & 15];
+    }
+}
+
+const ANW_MessageKey& ANW_GetMessageKey()
+{
+    std::lock_guard<std::mutex> lock(g_KeyLock);
+    if (!g_Key) g_Key = std::make_shared<const ANW_MessageKey>(kDefaultKey);
+    return *g_Key;
+}
+
+void ANW_SetMessageKey(std::string_view key)
+{
+    auto made = std::make_shared<const ANW_MessageKey>(key);
+    std::lock_guard<std::mutex> lock(g_KeyLock);
+    // The former key stays alive: callers may still hold a reference to it.
+    static std::vector<std::shared_ptr<const ANW_MessageKey>> retired;
+    if (g_Key) retired.push_back(g_Key);
+    g_Key = std::move(made);
+}
+
+std::string_view ANW_GetDefaultMessageKey() { return kDefaultKey; }
+
+int ANW_Line_Sign(const MOS_StringT<24, 1>& message, uint32_t& sequence, MOS_StringT<24, 1>& line,
+                  MOS_StringT<24, 1>& body)
+{
+    ++sequence;
+    char digits[16];
+    int32_t nd = MOS_StringT<24, 1>::StringT_FormatDecimal(sequence, digits);
+    const int32_t length = message.StringMemory_GetLength();
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(nd) + 1 + 3 * static_cast<size_t>(length));
+    std::memcpy(bytes.data(), digits, static_cast<size_t>(nd));
+    bytes[static_cast<size_t>(nd)] = ' ';
+    ptrdiff_t n = length ? MOS_UTF16ToUTF8(message.StringMemory_GetText(), static_cast<size_t>(length),
+                                           bytes.data() + nd + 1)
+                         : 0;
+    if (n < 0) return 0;
+    bytes.resize(static_cast<size_t>(nd) + 1 + static_cast<size_t>(n));
+    char tag[8];
+    ANW_GetMessageKey().MessageKey_Tag(bytes.data(), bytes.size(), tag);
+    const int32_t bodyLength = static_cast<int32_t>(bytes.size());
+    char16_t* out = line.StringMemory_SetLength(9 + bodyLength, 0, 0);
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(tag[i]);
+    out[8] = u' ';
+    char16_t* b = body.StringMemory_SetLength(bodyLength, 0, 0);
+    for (int32_t i = 0; i < bodyLength; ++i)
+    {
+        char16_t u = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+        out[9 + i] = u;
+        b[i] = u;
+    }
+    return 1;
+}
+
+int ANW_Line_IsStatusLine(const MOS_StringT<24, 1>& line)
+{
+    const char16_t* t = line.StringMemory_GetText();
+    int32_t n = line.StringMemory_GetLength();
+    return StartsNoCase(t, n, "connected") || StartsNoCase(t, n, "notconnected") || StartsNoCase(t, n, "quit");
+}
+
+int ANW_Line_Verify(const MOS_StringT<24, 1>& line, MOS_StringT<24, 1>& message)
+{
+    const char16_t* t = line.StringMemory_GetText();
+    const int32_t length = line.StringMemory_GetLength();
+    int32_t begin = 0;
+    int32_t end = length;
+    if (!ANW_Line_IsStatusLine(line))
+    {
+        int32_t space = 0;
+        while (space < length && t[space] != u' ') ++space;
+        if (space != 8)
+        {
+            ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"illegal MAC string length");
+            return ANW_LINE_DROPPED;
+        }
+        begin = space < length ? space + 1 : length;
+        while (begin < end && IsWhite(t[begin])) ++begin;
+        while (end > begin && IsWhite(t[end - 1])) --end;
+        std::string bytes(static_cast<size_t>(end - begin), '\0');
+        for (int32_t i = begin; i < end; ++i) bytes[static_cast<size_t>(i - begin)] = static_cast<char>(t[i]);
+        char tag[8];
+        ANW_GetMessageKey().MessageKey_Tag(bytes.data(), bytes.size(), tag);
+        for (int i = 0; i < 8; ++i)
+            if (HexValue(t[i]) != HexValue(static_cast<unsigned char>(tag[i])))
+            {
+                ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"illegal MAC string");
+                return ANW_LINE_DROPPED;
+            }
+        size_t n = 0;
+        while (n < bytes.size() && bytes[n] != 0) ++n;
+        if (!SetFromUTF8(message, bytes.data(), n))
+        {
+            ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"character conversion failed!");
+            return ANW_LINE_DROPPED;
+        }
+        return ANW_LINE_MESSAGE;
+    }
+    std::string bytes(static_cast<size_t>(length), '\0');
+    size_t n = 0;
+    while (n < static_cast<size_t>(length) && static_cast<char>(t[n]) != 0)
+    {
+        bytes[n] = static_cast<char>(t[n]);
+        ++n;
+    }
+    if (!SetFromUTF8(message, bytes.data(), n))
+    {
+        ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"character conversion failed!");
+        return ANW_LINE_DROPPED;
+    }
+    return ANW_LINE_MESSAGE;
+}
+
+char ANW_Line_CodedCheck(const unsigned char* bytes, size_t length)
+{
+    uint32_t s = 0;
+    for (size_t i = 0; i < length; ++i) s += bytes[i];
+    return static_cast<char>('a' + ((s + s / 64 + s / 8) % 16));
+}
+
+int ANW_Line_UnpackZip(const char16_t* t, int32_t length, MOS_StringT<24, 1>& text)
+{
+    // Length word: blanks skipped, an optional minus sign, digits up to the first non-digit.
+    int32_t i = 0;
+    while (i < length && t[i] == u' ') ++i;
+    bool negative = false;
+    if (i < length && t[i] == u'-')
+    {
+        negative = true;
+        ++i;
+    }
+    int64_t size = 0;
+    while (i < length && t[i] >= u'0' && t[i] <= u'9')
+    {
+        if (size <= kMaxInflatedBytes) size = size * 10 + (t[i] - u'0');
+        ++i;
+    }
+    while (i < length && t[i] != u' ') ++i; // rest of the length word
+    if (i < length) ++i;
+    std::vector<unsigned char> data;
+    // The stated size is checked against what the data can inflate to before anything is sized.
+    if (negative || size <= 0 || size > kMaxInflatedBytes || size > (length - i) * kMaxInflateRatio ||
+        !DecodeBase64(t + i, length - i, data) || data.empty())
+    {
+        ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"failed to uncompress data");
+        return 0;
+    }
+    std::unique_ptr<unsigned char[]> inflated(new unsigned char[static_cast<size_t>(size)]);
+    uLongf produced = static_cast<uLongf>(size);
+    if (uncompress(inflated.get(), &produced, data.data(), static_cast<uLong>(data.size())) != Z_OK)
+    {
+        ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"failed to uncompress data");
+        return 0;
+    }
+    if (!SetFromUTF8(text, reinterpret_cast<const char*>(inflated.get()), produced))
+    {
+        ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"character conversion failed!");
+        return 0;
+    }
+    return 1;
+}
+
+int ANW_Line_Unpack(const MOS_StringT<24, 1>& message, MOS_StringT<24, 1>& text)
+{
+    const char16_t* t = message.StringMemory_GetText();
+    const int32_t length = message.StringMemory_GetLength();
+    if (length >= 4 && t[0] == u'Z' && t[1] == u'I' && t[2] == u'P' && t[3] == u' ')
+        return ANW_Line_UnpackZip(t + 4, length - 4, text) ? ANW_LINE_CONTAINER : ANW_LINE_DROPPED;
+    if (length >= 2 && t[0] == u'c' && t[1] == u' ')
+    {
+        // Words: data, check.
+        int32_t i = 2;
+        while (i < length && t[i] == u' ') ++i;
+        int32_t dataBegin = i;
+        while (i < length && t[i] != u' ') ++i;
+        int32_t dataEnd = i;
+        while (i < length && t[i] == u' ') ++i;
+        int32_t checkBegin = i;
+        while (i < length && t[i] != u' ') ++i;
+        int32_t checkLength = i - checkBegin;
+        std::vector<unsigned char> data;
+        if (!DecodeBase64(t + dataBegin, dataEnd - dataBegin, data))
+        {
+            ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"message checksum is wrong");
+            return ANW_LINE_DROPPED;
+        }
+        char check = ANW_Line_CodedCheck(data.data(), data.size());
+        if (checkLength != 1 || t[checkBegin] != static_cast<char16_t>(check))
+        {
+            ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"message checksum is wrong");
+            return ANW_LINE_DROPPED;
+        }
+        int ok = 0;
+        text = ANW_CodedPayload_Decode(std::span<const unsigned char>(data.data(), data.size()), ok);
+        if (!ok)
+        {
+            ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"no coding model installed");
+            return ANW_LINE_DROPPED;
+        }
+        return ANW_LINE_CONTAINER;
+    }
+    return ANW_LINE_MESSAGE;
+}
+
+MOS_StringT<24, 1> ANW_MaskSecrets(const MOS_StringT<24, 1>& message)
+{
+    const char16_t* t = message.StringMemory_GetText();
+    const int32_t length = message.StringMemory_GetLength();
+    // Word boundaries, double-quoted spans kept whole.
+    struct Word
+    {
+        int32_t begin, end;
+    };
+    std::vector<Word> words;
+    int32_t i = 0;
+    while (i < length)
+    {
+        while (i < length && t[i] == u' ') ++i;
+        if (i >= length) break;
+        int32_t begin = i;
+        bool quoted = false;
+        while (i < length && (quoted || t[i] != u' '))
+        {
+            if (t[i] == u'\\' && quoted)
+                ++i;
+            else if (t[i] == u'"')
+                quoted = !quoted;
+            ++i;
+        }
+        if (i > length) i = length;
+        words.push_back({begin, i});
+    }
+    if (words.empty()) return message;
+    auto wordIs = [&](const Word& w, const char* text)
+    {
+        int32_t n = static_cast<int32_t>(std::strlen(text));
+        return w.end - w.begin == n && StartsNoCase(t + w.begin, n, text);
+    };
+    std::vector<bool> mask(words.size(), false);
+    std::vector<int32_t> valueStart(words.size(), -1);
+    const Word& command = words[0];
+    if (wordIs(command, "authsa"))
+        for (size_t w = 1; w < words.size() && w <= 3; ++w) mask[w] = true;
+    else if (wordIs(command, "auths3"))
+    {
+        if (words.size() > 1) mask[1] = true;
+    }
+    else if (wordIs(command, "server_move") && words.size() > 2)
+        mask[2] = true;
+    static const char* const kSecretNames[] = {"key", "token", "session", "sessionkey", "password", "login_token"};
+    for (size_t w = 1; w < words.size(); ++w)
+    {
+        int32_t eq = words[w].begin;
+        while (eq < words[w].end && t[eq] != u'=') ++eq;
+        if (eq >= words[w].end) continue;
+        Word name{words[w].begin, eq};
+        for (const char* secret : kSecretNames)
+            if (wordIs(name, secret))
+            {
+                mask[w] = true;
+                valueStart[w] = eq + 1;
+            }
+    }
+    MOS_StringT<24, 1> out;
+    int32_t copied = 0;
+    for (size_t w = 0; w < words.size(); ++w)
+    {
+        if (!mask[w]) continue;
+        int32_t start = valueStart[w] >= 0 ? valueStart[w] : words[w].begin;
+        out += MOS_StringTemp(t + copied, start - copied);
+        out += u"****";
+        copied = words[w].end;
+    }
+    out += MOS_StringTemp(t + copied, length - copied);
+    return out;
+}
