@@ -75,6 +75,13 @@ int ANW_HasIntParameter(const ANW_Marshaler_Base& marshaler, int32_t index, cons
     return found && IsInt32Text(value.StringMemory_GetText(), value.StringMemory_GetLength());
 }
 
+int ANW_IsInt32Text(const String& text, int32_t start)
+{
+    int32_t n = text.StringMemory_GetLength();
+    if (start < 0 || start > n) return 0;
+    return IsInt32Text(text.StringMemory_GetText() + start, n - start);
+}
+
 void ANW_UnquoteParameter(ANW_Marshaler_Base& marshaler, int32_t index)
 {
     ANW_UnquoteString(marshaler.m_Parameters[static_cast<size_t>(index)].m_Text);

@@ -24,6 +24,9 @@ void ANW_ReadParameters(ANW_Marshaler_Base& marshaler, std::initializer_list<ANW
 // last word of that name in rest) is a decimal number inside the 32-bit range.
 int ANW_HasIntParameter(const ANW_Marshaler_Base& marshaler, int32_t index, const MOS_StringT<24, 1>& rest);
 
+// 1 when the units from start on are a decimal number (optional sign) inside the 32-bit range.
+int ANW_IsInt32Text(const MOS_StringT<24, 1>& text, int32_t start);
+
 // Unquotes the text parameter at index.
 void ANW_UnquoteParameter(ANW_Marshaler_Base& marshaler, int32_t index);
 

@@ -266,6 +266,8 @@ TEST_F(PresenceTest, ItemsInventoryAndTransactions)
                  {"itmd ID=42", "ItemDelete(42)", nullptr},
                  {"itmd 42", "", nullptr},
                  {"itmd name=42", "", nullptr},
+                 {"itmd id=x42", "", nullptr},
+                 {"itmd id=99999999999", "", nullptr},
                  {"itmd", "", nullptr},
                  {"equip trid=3 result=OK", "Equip(3,1)", nullptr},
                  {"equip result=ok", "", "CMD_EQUIP ignored due to missing parameter"},

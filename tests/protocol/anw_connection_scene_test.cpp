@@ -188,6 +188,7 @@ TEST_F(SceneTest, StateUsersAndPositions)
         {"usrd id=7", "UserDelete(7)", nullptr},
         {"usrd ID=8 more", "UserDelete(8)", nullptr},
         {"usrd 7", "", nullptr},
+        {"usrd id=7b", "", nullptr},
         {"visu id=5 atn=x slots=s face=f", "VisualUpdate(5,x,s,f)", nullptr},
         {"visu atn=x", "", "CMD_VISUAL_UPDATE ignored due to missing parameter"},
         {"arpos 9", "ArPos(9,0;0;0,0;0;0,)", nullptr},

@@ -141,7 +141,7 @@ int ANW_Connection_Presence::DecodeLoginReply(const String& line, LoginReply& re
     if (!ANW_EqualsNoCase(command, "auth") && !ANW_EqualsNoCase(command, "auths")) return 0;
     String rest;
     reader.Tokenizer_GetRest(rest, 0);
-    // A scratch marshaller-free reading: the same reader rules on a private table.
+    // The marshaller's reader on a scratch object, so the connection's own table stays untouched.
     struct Reader : ANW_Marshaler_Base
     {
         Reader() : ANW_Marshaler_Base(nullptr) {}
@@ -328,7 +328,8 @@ void ANW_Connection_Presence::HandlePositional(const String& command, MOS_String
     {
         String token = reader.Tokenizer_NextToken(none);
         if (token.StringMemory_GetLength() >= 3 &&
-            ANW_EqualsNoCase(String(MOS_StringTemp(token.StringMemory_GetText(), 3)), "id="))
+            ANW_EqualsNoCase(String(MOS_StringTemp(token.StringMemory_GetText(), 3)), "id=") &&
+            ANW_IsInt32Text(token, 3)) // a bad number names no item
             OnEventItemDelete(token.StringT_ToInt(0, 3));
     }
     else if (ANW_EqualsNoCase(command, "poked"))

@@ -210,7 +210,8 @@ int ANW_Connection_Scene::HandlePositional(const String& command, MOS_StringToke
     {
         String token = ReadText(reader);
         if (token.StringMemory_GetLength() >= 3 &&
-            ANW_EqualsNoCase(String(MOS_StringTemp(token.StringMemory_GetText(), 3)), "id="))
+            ANW_EqualsNoCase(String(MOS_StringTemp(token.StringMemory_GetText(), 3)), "id=") &&
+            ANW_IsInt32Text(token, 3)) // a bad number names no user
             OnEventUserDelete(token.StringT_ToInt(0, 3));
     }
     else if (Is("arpos"))
