@@ -360,6 +360,22 @@ ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
     bool padded = false; // a group with '=' was read: only skipped characters may follow
     for (size_t i = 0; i < n; ++i)
     {
+        // Whole groups of four alphabet characters, the common case, in one step.
+        while (have == 0 && !padded && i + 4 <= n)
+        {
+            const unsigned char a = kBase64Table.v[static_cast<unsigned char>(src[i])];
+            const unsigned char b = kBase64Table.v[static_cast<unsigned char>(src[i + 1])];
+            const unsigned char c = kBase64Table.v[static_cast<unsigned char>(src[i + 2])];
+            const unsigned char d = kBase64Table.v[static_cast<unsigned char>(src[i + 3])];
+            if ((a | b | c | d) >= 64) break;
+            const uint32_t bits = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | d;
+            out[0] = static_cast<unsigned char>(bits >> 16);
+            out[1] = static_cast<unsigned char>(bits >> 8);
+            out[2] = static_cast<unsigned char>(bits);
+            out += 3;
+            i += 4;
+        }
+        if (i >= n) break;
         unsigned char v = kBase64Table.v[static_cast<unsigned char>(src[i])];
         if (v == 255) continue;
         if (padded) return -1;

@@ -41,5 +41,5 @@ public:
 
 // Makes a transport for host and port that starts connecting at once; null when none can be
 // made. The marshaller takes one of these, so tests can hand it an in-memory transport.
-using NET_TransportFactory =
-    std::function<std::unique_ptr<NET_Transport_Client_IPW_Txt>(const MOS_StringT<24, 1>& host, uint16_t port)>;
+using NET_TransportFactory = std::function<std::unique_ptr<NET_Transport_Client_IPW_Txt>(
+    const MOS_StringT<24, 1>& host, uint16_t port)>;

@@ -71,31 +71,36 @@ int ANW_ContextModel::ContextModel_LoadFromFile(const char* path)
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
     {
-        ANW_Log(RTTI_Class::LOG_ERROR, "ANW_ContextModel::ContextModel_LoadFromFile", u"cannot open the model file");
+        ANW_Log(RTTI_Class::LOG_ERROR, "ANW_ContextModel::ContextModel_LoadFromFile",
+                u"cannot open the model file");
         return 0;
     }
     std::vector<unsigned char> bytes;
     unsigned char buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(file);
     if (bytes.empty() || bytes.size() % 4 != 0)
     {
-        ANW_Log(RTTI_Class::LOG_ERROR, "ANW_ContextModel::ContextModel_LoadFromFile", u"model file has a wrong size");
+        ANW_Log(RTTI_Class::LOG_ERROR, "ANW_ContextModel::ContextModel_LoadFromFile",
+                u"model file has a wrong size");
         return 0;
     }
     m_Table.resize(bytes.size() / 4);
     for (size_t i = 0; i < m_Table.size(); ++i)
     {
         uint32_t v = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
-                     static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+                     static_cast<uint32_t>(bytes[4 * i + 2]) << 16 |
+                     static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
         m_Table[i] = static_cast<int32_t>(v);
     }
     m_Root = 0;
     return 1;
 }
 
-int32_t ANW_ContextModel::ContextModel_FindNode(int32_t node, const unsigned char* decoded, int32_t position) const
+int32_t ANW_ContextModel::ContextModel_FindNode(int32_t node, const unsigned char* decoded,
+                                                int32_t position) const
 {
     const int64_t size = static_cast<int64_t>(m_Table.size());
     int32_t key = position > 0 ? decoded[position - 1] : kEndSymbol;
@@ -128,8 +133,8 @@ int32_t ANW_ContextModel::ContextModel_FindNode(int32_t node, const unsigned cha
     return node;
 }
 
-MOS_StringT<24, 1> ANW_CodedPayload_DecodeWithModel(const ANW_ContextModel& model, std::span<const unsigned char> bytes,
-                                                   int32_t limit)
+MOS_StringT<24, 1> ANW_CodedPayload_DecodeWithModel(const ANW_ContextModel& model,
+                                                    std::span<const unsigned char> bytes, int32_t limit)
 {
     const std::vector<int32_t>& table = model.ContextModel_GetTable();
     const int64_t size = static_cast<int64_t>(table.size());
@@ -158,7 +163,8 @@ MOS_StringT<24, 1> ANW_CodedPayload_DecodeWithModel(const ANW_ContextModel& mode
                 if (p >= size) return MOS_StringT<24, 1>();
                 int32_t listed = table[static_cast<size_t>(p)];
                 int32_t gapEnd = listed == -1 ? kEndSymbol + 1 : listed;
-                if (listed != -1 && (listed < next || listed > kEndSymbol || p + 1 >= size)) return MOS_StringT<24, 1>();
+                if (listed != -1 && (listed < next || listed > kEndSymbol || p + 1 >= size))
+                    return MOS_StringT<24, 1>();
                 if (target < c0 + (gapEnd - next))
                 {
                     symbol = next + static_cast<int32_t>(target - c0);
@@ -188,7 +194,8 @@ MOS_StringT<24, 1> ANW_CodedPayload_DecodeWithModel(const ANW_ContextModel& mode
     size_t n = 0;
     while (n < out.size() && out[n] != 0) ++n;
     MOS_StringT<24, 1> text;
-    if (n > 0) MOS_StringT_SetFromUTF8(text, reinterpret_cast<const char*>(out.data()), static_cast<int32_t>(n));
+    if (n > 0)
+        MOS_StringT_SetFromUTF8(text, reinterpret_cast<const char*>(out.data()), static_cast<int32_t>(n));
     return text;
 }
 
@@ -200,7 +207,10 @@ MOS_StringT<24, 1> ANW_CodedPayload_Decode(std::span<const unsigned char> bytes,
     return ANW_CodedPayload_DecodeWithModel(*model, bytes, kDefaultLimit);
 }
 
-const char* ANW_CodedPayload_GetModelName() { return "prod2"; }
+const char* ANW_CodedPayload_GetModelName()
+{
+    return "prod2";
+}
 
 void ANW_CodedPayload_SetModel(std::shared_ptr<const ANW_ContextModel> model)
 {

@@ -62,8 +62,8 @@ private:
 
 // Decodes with a model, at most limit bytes; the text up to the first zero byte, empty when the
 // bytes are no valid UTF-8 or the model is damaged.
-MOS_StringT<24, 1> ANW_CodedPayload_DecodeWithModel(const ANW_ContextModel& model, std::span<const unsigned char> bytes,
-                                                   int32_t limit);
+MOS_StringT<24, 1> ANW_CodedPayload_DecodeWithModel(const ANW_ContextModel& model,
+                                                    std::span<const unsigned char> bytes, int32_t limit);
 // Decodes with the installed model, at most 2,048 bytes. ok is 0 when no model is installed.
 MOS_StringT<24, 1> ANW_CodedPayload_Decode(std::span<const unsigned char> bytes, int& ok);
 // The name of the model the client announces.

@@ -47,9 +47,15 @@ int64_t ParseInt64(const char16_t* t, int32_t length)
     return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
 }
 
-int64_t ParseInt64(const String& text) { return ParseInt64(text.StringMemory_GetText(), text.StringMemory_GetLength()); }
+int64_t ParseInt64(const String& text)
+{
+    return ParseInt64(text.StringMemory_GetText(), text.StringMemory_GetLength());
+}
 
-String Decimal(int64_t value) { return String(value); }
+String Decimal(int64_t value)
+{
+    return String(value);
+}
 
 String Decimal(uint64_t value)
 {
@@ -73,7 +79,10 @@ void ANW_Log(int32_t level, const char* method, const MOS_StringConcat& text)
     if (record->Class_IsLogEnabled(level, nullptr)) record->Class_Log(level, method, text);
 }
 
-void ANW_SetChatProxyHook(ANW_ChatProxyHook hook) { g_ChatProxyHook.store(hook); }
+void ANW_SetChatProxyHook(ANW_ChatProxyHook hook)
+{
+    g_ChatProxyHook.store(hook);
+}
 
 void ANW_QuoteString(String& text)
 {
@@ -89,12 +98,23 @@ void ANW_QuoteString(String& text)
     {
         switch (t[i])
         {
-        case u'"': out += u"\\\""; break;
-        case u'\\': out += u"\\\\"; break;
-        case u'\n': out += u"\\n"; break;
-        case u'\r': out += u"\\r"; break;
-        case u'\t': out += u"\\t"; break;
-        default: out.StringMemory_AppendChar(t[i]);
+        case u'"':
+            out += u"\\\"";
+            break;
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case u'\t':
+            out += u"\\t";
+            break;
+        default:
+            out.StringMemory_AppendChar(t[i]);
         }
     }
     out.StringMemory_AppendChar(u'"');
@@ -125,10 +145,17 @@ void ANW_UnquoteString(String& text)
         if (++i >= end) break; // a backslash at the very end is dropped
         switch (t[i])
         {
-        case u'n': out.StringMemory_AppendChar(u'\n'); break;
-        case u'r': out.StringMemory_AppendChar(u'\r'); break;
-        case u't': out.StringMemory_AppendChar(u'\t'); break;
-        default: out.StringMemory_AppendChar(t[i]);
+        case u'n':
+            out.StringMemory_AppendChar(u'\n');
+            break;
+        case u'r':
+            out.StringMemory_AppendChar(u'\r');
+            break;
+        case u't':
+            out.StringMemory_AppendChar(u'\t');
+            break;
+        default:
+            out.StringMemory_AppendChar(t[i]);
         }
     }
     text = out;
@@ -202,7 +229,8 @@ void ANW_Marshaler_Base::Marshaler_Connect(const String& host, const String& por
     uint16_t portNumber = static_cast<uint16_t>(static_cast<uint64_t>(portValue) & 0xFFFF);
     if (m_TransportFactory) m_Transport = m_TransportFactory(host, portNumber);
     if (!m_Transport)
-        ANW_Log(RTTI_Class::LOG_ERROR, "ANW_Marshaler_Base::Marshaler_Connect", u"no line transport available");
+        ANW_Log(RTTI_Class::LOG_ERROR, "ANW_Marshaler_Base::Marshaler_Connect",
+                u"no line transport available");
 }
 
 void ANW_Marshaler_Base::Marshaler_Disconnect(int quiet)
@@ -226,9 +254,15 @@ void ANW_Marshaler_Base::Marshaler_ConnectTo(const String& address, const String
                       String(MOS_StringTemp(t + colon + 1, address.StringMemory_GetLength() - colon - 1)), 1);
 }
 
-int ANW_Marshaler_Base::Marshaler_IsConnected() { return m_Transport && m_Transport->Transport_IsConnected() ? 1 : 0; }
+int ANW_Marshaler_Base::Marshaler_IsConnected()
+{
+    return m_Transport && m_Transport->Transport_IsConnected() ? 1 : 0;
+}
 
-int ANW_Marshaler_Base::Marshaler_IsLoggedIn() { return Marshaler_IsConnected() && m_LoggedIn ? 1 : 0; }
+int ANW_Marshaler_Base::Marshaler_IsLoggedIn()
+{
+    return Marshaler_IsConnected() && m_LoggedIn ? 1 : 0;
+}
 
 int64_t ANW_Marshaler_Base::Marshaler_GetBytesReceived()
 {
@@ -291,7 +325,8 @@ void ANW_Marshaler_Base::SendMessages()
         if (!ANW_Line_Sign(message.m_Text, sequence, line, body))
         {
             m_Sequence = sequence;
-            ANW_Log(RTTI_Class::LOG_WARN, "ANW_Marshaler_Base::SendMessages", u"character conversion failed!");
+            ANW_Log(RTTI_Class::LOG_WARN, "ANW_Marshaler_Base::SendMessages",
+                    u"character conversion failed!");
             continue;
         }
         m_Sequence = sequence;
@@ -305,7 +340,8 @@ void ANW_Marshaler_Base::SendMessages()
             prefix += shown;
             RTTI_Class* record = GetStaticClass();
             if (record->Class_IsLogEnabled(RTTI_Class::LOG_DUMP, GetClass()))
-                record->Class_Log(RTTI_Class::LOG_DUMP, "ANW_Marshaler_Base::SendMessages", MOS_StringTemp(prefix));
+                record->Class_Log(RTTI_Class::LOG_DUMP, "ANW_Marshaler_Base::SendMessages",
+                                  MOS_StringTemp(prefix));
         }
     }
 }
@@ -386,20 +422,26 @@ void ANW_Marshaler_Base::Heartbeat(float rate)
         if (result == ANW_LINE_CONTAINER)
         {
             // The inner lines come first; what the outer container still holds follows them.
+            if (m_Pending.size() >= MAX_CONTAINER_NESTING)
+            {
+                ANW_Log(RTTI_Class::LOG_WARN, "ANW_Marshaler_Base::Heartbeat", u"containers nested too deep");
+                continue;
+            }
             m_Pending.push_back(std::make_unique<MOS_StringTokenizer>(text, 1, u'\n'));
-            if (m_Pending.size() > 16) m_Pending.erase(m_Pending.begin());
             continue;
         }
         if (m_LogMessages)
         {
-            String shown(MOS_StringTemp(message.StringMemory_GetText(), std::min(message.StringMemory_GetLength(), 512)));
+            String shown(MOS_StringTemp(message.StringMemory_GetText(),
+                                        std::min(message.StringMemory_GetLength(), 512)));
             Marshaler_LogMessage("ci () ", "ANW_Marshaler_Base::Heartbeat", shown);
         }
         if (ProcessMessage(message) == 0) break;
     }
 }
 
-int ANW_Marshaler_Base::ProcessBaseMessages(const String& command, MOS_StringTokenizer& reader, const String& message)
+int ANW_Marshaler_Base::ProcessBaseMessages(const String& command, MOS_StringTokenizer& reader,
+                                            const String& message)
 {
     if (IsProcessedApiMessage(command, reader)) return 1;
     GenericNETCallBack.Event_Fire(command, message);
@@ -446,7 +488,8 @@ int ANW_Marshaler_Base::ProcessBaseMessages(const String& command, MOS_StringTok
     {
         String address = reader.Tokenizer_NextToken(none);
         String token = reader.Tokenizer_NextToken(none);
-        ANW_Log(RTTI_Class::LOG_INFO, "ANW_Marshaler_Base::ProcessBaseMessages", u"CMD_SERVER_MOVE: server move");
+        ANW_Log(RTTI_Class::LOG_INFO, "ANW_Marshaler_Base::ProcessBaseMessages",
+                u"CMD_SERVER_MOVE: server move");
         Marshaler_ConnectTo(address, token);
         return 1;
     }
@@ -466,7 +509,8 @@ int ANW_Marshaler_Base::ProcessBaseMessages(const String& command, MOS_StringTok
     if (EqualsNoCase(command, "quit"))
     {
         Marshaler_Disconnect(0);
-        ANW_Log(RTTI_Class::LOG_INFO, "ANW_Marshaler_Base::ProcessBaseMessages", u"CMD_QUIT: connection closed by server");
+        ANW_Log(RTTI_Class::LOG_INFO, "ANW_Marshaler_Base::ProcessBaseMessages",
+                u"CMD_QUIT: connection closed by server");
         return 2;
     }
     return 0;
@@ -534,18 +578,24 @@ void ANW_Marshaler_Base::Marshaler_SetFeatureList(const String& text)
 
 void ANW_Marshaler_Base::OnEventHello(const String&, const String&, const String&, int64_t) {}
 void ANW_Marshaler_Base::OnEventErrorReceived(int32_t, const String&) {}
-void ANW_Marshaler_Base::OnEventTextReceive(const String&, int64_t, int64_t, int64_t, int64_t, const String&, int32_t) {}
+void ANW_Marshaler_Base::OnEventTextReceive(const String&, int64_t, int64_t, int64_t, int64_t, const String&,
+                                            int32_t)
+{
+}
 void ANW_Marshaler_Base::OnEventApiReply(uint64_t, const String&, const String&) {}
 void ANW_Marshaler_Base::OnEventTime(int64_t, int64_t) {}
 void ANW_Marshaler_Base::OnEventPing() {}
 void ANW_Marshaler_Base::OnEventTunnelMessage(const String&) {}
 
-void ANW_Marshaler_Base::Marshaler_SendCommand(uint64_t id, const String& text) { Marshaler_SendChatEdit(id, 0, text); }
+void ANW_Marshaler_Base::Marshaler_SendCommand(uint64_t id, const String& text)
+{
+    Marshaler_SendChatEdit(id, 0, text);
+}
 
 // ---- web-API calls ----
 
-void ANW_Marshaler_Base::Marshaler_SendApiMessage(uint64_t transactionId, const String& apiName, const String& body,
-                                                  int flag, int noSuffix)
+void ANW_Marshaler_Base::Marshaler_SendApiMessage(uint64_t transactionId, const String& apiName,
+                                                  const String& body, int flag, int noSuffix)
 {
     String quoted(body);
     ANW_QuoteString(quoted);
@@ -595,7 +645,8 @@ void ANW_Marshaler_Base::Marshaler_SendChatEdit(uint64_t id, int32_t reply, cons
     Marshaler_CallApi(String(u"chat_edit"), json.Json_WriteToString(1));
 }
 
-void ANW_Marshaler_Base::Marshaler_SendTunnelMessage(uint64_t transactionId, const String& apiName, const String& body)
+void ANW_Marshaler_Base::Marshaler_SendTunnelMessage(uint64_t transactionId, const String& apiName,
+                                                     const String& body)
 {
     if (transactionId != 0 || !body.StringMemory_IsEmpty())
         Marshaler_SendApiMessage(transactionId, apiName, body, 1, 1);
@@ -603,8 +654,9 @@ void ANW_Marshaler_Base::Marshaler_SendTunnelMessage(uint64_t transactionId, con
         SendMessageString(apiName, 0);
 }
 
-String& ANW_Marshaler_Base::Marshaler_BuildChatJson(String& output, const String& data, int64_t sceneId, int64_t fromId,
-                                                   int64_t toId, int64_t time, int32_t sessionId, int64_t transactionId)
+String& ANW_Marshaler_Base::Marshaler_BuildChatJson(String& output, const String& data, int64_t sceneId,
+                                                    int64_t fromId, int64_t toId, int64_t time,
+                                                    int32_t sessionId, int64_t transactionId)
 {
     JSN_Json json;
     json.Section_GetValue(u"scene_id", 1)->Value_SetInteger(sceneId);
@@ -618,7 +670,8 @@ String& ANW_Marshaler_Base::Marshaler_BuildChatJson(String& output, const String
     return output;
 }
 
-ANW_Marshaler_Base::API_Parser::API_Parser(const String& body, const String& apiName, int log) : m_Json(new JSN_Json())
+ANW_Marshaler_Base::API_Parser::API_Parser(const String& body, const String& apiName, int log)
+    : m_Json(new JSN_Json())
 {
     if (!m_Json->Json_ReadFromString(MOS_StringTemp(body), 0)) return;
     m_Error = 0;
@@ -647,7 +700,10 @@ ANW_Marshaler_Base::API_Parser::API_Parser(const String& body, const String& api
     }
 }
 
-ANW_Marshaler_Base::API_Parser::~API_Parser() { delete m_Json; }
+ANW_Marshaler_Base::API_Parser::~API_Parser()
+{
+    delete m_Json;
+}
 
 int ANW_Marshaler_Base::IsProcessedApiMessage(const String& command, MOS_StringTokenizer& reader)
 {
@@ -689,7 +745,8 @@ int ANW_Marshaler_Base::IsProcessedApiMessage(const String& command, MOS_StringT
             int ok = MOS_Base64_Decode(ascii.data(), static_cast<int32_t>(ascii.size()), bytes);
             int32_t count = ok ? bytes.Array_GetCount() : -1;
             if (count >= 0 && count == length)
-                DownloadFinished.Event_Fire(count > 0 ? bytes.Array_GetItems() : nullptr, static_cast<int>(count), id);
+                DownloadFinished.Event_Fire(count > 0 ? bytes.Array_GetItems() : nullptr,
+                                            static_cast<int>(count), id);
             else
                 DownloadFinished.Event_Fire(nullptr, 0, id);
         }

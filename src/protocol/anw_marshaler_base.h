@@ -43,6 +43,9 @@ class ANW_Marshaler_Base : public RTTI_Node
     RTTI_DECLARE_CLASS(ANW_Marshaler_Base)
 
 public:
+    // Containers inside containers are unpacked to this depth; a deeper one is refused.
+    static constexpr size_t MAX_CONTAINER_NESTING = 8;
+
     struct MsgData
     {
         MOS_StringT<24, 1> m_Text;
@@ -106,9 +109,11 @@ public:
     EVS_Event0<ANW_Marshaler_Base, ANW_DisconnectedTag> Disconnected;
     EVS_Event2<MOS_StringT<24, 1>, MOS_StringT<24, 1>, ANW_Marshaler_Base, ANW_GenericNETCallBackTag>
         GenericNETCallBack;
-    EVS_Event3<MOS_StringT<24, 1>*, MOS_StringT<24, 1>*, uint64_t, ANW_Marshaler_Base, ANW_GenericAPICallBackTag>
+    EVS_Event3<MOS_StringT<24, 1>*, MOS_StringT<24, 1>*, uint64_t, ANW_Marshaler_Base,
+               ANW_GenericAPICallBackTag>
         GenericAPICallBack;
-    EVS_Event3<const unsigned char*, int, uint64_t, ANW_Marshaler_Base, ANW_DownloadFinishedTag> DownloadFinished;
+    EVS_Event3<const unsigned char*, int, uint64_t, ANW_Marshaler_Base, ANW_DownloadFinishedTag>
+        DownloadFinished;
     EVS_Event0<ANW_Marshaler_Base, ANW_ChatHistoryStartTag> ChatHistoryStart;
     EVS_Event0<ANW_Marshaler_Base, ANW_ChatHistoryReceivedTag> ChatHistoryReceived;
 
@@ -117,16 +122,18 @@ public:
     // The application clock in seconds that bounds the reading time of a heartbeat.
     void Marshaler_SetClock(double (*clock)()) { m_Clock = clock; }
 
-    virtual void Marshaler_Connect(const MOS_StringT<24, 1>& host, const MOS_StringT<24, 1>& port, int keepMoveToken);
+    virtual void Marshaler_Connect(const MOS_StringT<24, 1>& host, const MOS_StringT<24, 1>& port,
+                                   int keepMoveToken);
     virtual void Marshaler_Disconnect(int quiet);
     virtual void Marshaler_ConnectTo(const MOS_StringT<24, 1>& address, const MOS_StringT<24, 1>& moveToken);
     virtual void Heartbeat(float rate);
     virtual int ProcessMessage(const MOS_StringT<24, 1>& message) = 0;
-    virtual void OnEventHello(const MOS_StringT<24, 1>& sv, const MOS_StringT<24, 1>& pv, const MOS_StringT<24, 1>& key,
-                              int64_t t);
+    virtual void OnEventHello(const MOS_StringT<24, 1>& sv, const MOS_StringT<24, 1>& pv,
+                              const MOS_StringT<24, 1>& key, int64_t t);
     virtual void OnEventErrorReceived(int32_t code, const MOS_StringT<24, 1>& text);
     virtual void OnEventTextReceive(const MOS_StringT<24, 1>& text, int64_t from, int64_t to, int64_t time,
-                                    int64_t transactionId, const MOS_StringT<24, 1>& attributes, int32_t flag);
+                                    int64_t transactionId, const MOS_StringT<24, 1>& attributes,
+                                    int32_t flag);
     virtual void OnEventApiReply(uint64_t transactionId, const MOS_StringT<24, 1>& apiName,
                                  const MOS_StringT<24, 1>& body);
     virtual void OnEventTime(int64_t first, int64_t second);
@@ -157,15 +164,17 @@ public:
     void Marshaler_SendApiMessage(uint64_t transactionId, const MOS_StringT<24, 1>& apiName,
                                   const MOS_StringT<24, 1>& body, int flag, int noSuffix);
     uint64_t Marshaler_CallApi(const MOS_StringT<24, 1>& apiName, const MOS_StringT<24, 1>& body);
-    uint64_t Marshaler_CallApiWithFlag(const MOS_StringT<24, 1>& apiName, const MOS_StringT<24, 1>& body, int flag);
+    uint64_t Marshaler_CallApiWithFlag(const MOS_StringT<24, 1>& apiName, const MOS_StringT<24, 1>& body,
+                                       int flag);
     uint64_t Marshaler_RequestDownload(const MOS_StringT<24, 1>& url);
     void Marshaler_SendChatEditState(uint64_t id, const MOS_StringT<24, 1>& state);
     void Marshaler_SendChatEdit(uint64_t id, int32_t reply, const MOS_StringT<24, 1>& info);
     void Marshaler_SendTunnelMessage(uint64_t transactionId, const MOS_StringT<24, 1>& apiName,
                                      const MOS_StringT<24, 1>& body);
-    static MOS_StringT<24, 1>& Marshaler_BuildChatJson(MOS_StringT<24, 1>& output, const MOS_StringT<24, 1>& data,
-                                                      int64_t sceneId, int64_t fromId, int64_t toId, int64_t time,
-                                                      int32_t sessionId, int64_t transactionId);
+    static MOS_StringT<24, 1>& Marshaler_BuildChatJson(MOS_StringT<24, 1>& output,
+                                                       const MOS_StringT<24, 1>& data, int64_t sceneId,
+                                                       int64_t fromId, int64_t toId, int64_t time,
+                                                       int32_t sessionId, int64_t transactionId);
 
     // The named parameters of the message being dispatched.
     std::vector<Parameter> m_Parameters;

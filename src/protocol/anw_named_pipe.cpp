@@ -61,10 +61,12 @@ int ANW_NamedPipe::TakeMessages(std::string& bytes)
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
     {
         if (bytes[i] != 0 || bytes[i + 1] != 0) continue;
+        // A message is read whole or not at all: one longer than the read size is lost.
+        if (i + 2 - start > static_cast<size_t>(MESSAGE_BYTES)) return 0;
         MOS_StringT<24, 1> text;
         for (size_t k = start; k < i; k += 2)
-            text.StringMemory_AppendChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[k]) |
-                                                               static_cast<unsigned char>(bytes[k + 1]) << 8));
+            text.StringMemory_AppendChar(static_cast<char16_t>(
+                static_cast<unsigned char>(bytes[k]) | static_cast<unsigned char>(bytes[k + 1]) << 8));
         m_ReceivedCommands.Queue_Push(text);
         start = i + 2;
     }
@@ -93,7 +95,8 @@ int32_t ANW_NamedPipe::Run()
                 continue;
             }
             if (err == EAGAIN || err == EINTR || err == ECONNABORTED) continue;
-            PipeLog(RTTI_Class::LOG_ERROR, method, WithCode("Error while waiting for client connect. Error code = ", err));
+            PipeLog(RTTI_Class::LOG_ERROR, method,
+                    WithCode("Error while waiting for client connect. Error code = ", err));
             break;
         }
         // Reading from the client until it closes its end.

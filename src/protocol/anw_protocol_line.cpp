@@ -27,7 +27,14 @@ std::shared_ptr<const ANW_MessageKey> g_Key;
 
 const char kHex[] = "0123456789abcdef";
 
-bool IsWhite(char16_t u) { return u == 0x20 || (u >= 9 && u <= 13); }
+// Sixteen bytes widened to sixteen units in one step (the compiler's vector extension).
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+typedef uint16_t Units16 __attribute__((vector_size(32)));
+
+bool IsWhite(char16_t u)
+{
+    return u == 0x20 || (u >= 9 && u <= 13);
+}
 
 int HexValue(char16_t u)
 {
@@ -59,7 +66,27 @@ bool SetFromUTF8(MOS_StringT<24, 1>& out, const char* bytes, size_t n)
         return true;
     }
     char16_t* buffer = out.StringMemory_SetLength(static_cast<int32_t>(n), 0, 0);
-    ptrdiff_t written = MOS_UTF8ToUTF16(bytes, n, buffer);
+    // Plain ASCII is widened directly; the converter takes over at the first other byte.
+    size_t ascii = 0;
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(bytes);
+    while (ascii + 16 <= n)
+    {
+        Bytes16 block;
+        std::memcpy(&block, u + ascii, 16);
+        uint64_t halves[2];
+        std::memcpy(halves, &block, 16);
+        if ((halves[0] | halves[1]) & 0x8080808080808080ull) break;
+        Units16 wide = __builtin_convertvector(block, Units16);
+        std::memcpy(buffer + ascii, &wide, sizeof wide);
+        ascii += 16;
+    }
+    while (ascii < n && u[ascii] < 0x80)
+    {
+        buffer[ascii] = u[ascii];
+        ++ascii;
+    }
+    ptrdiff_t rest = ascii < n ? MOS_UTF8ToUTF16(bytes + ascii, n - ascii, buffer + ascii) : 0;
+    ptrdiff_t written = rest < 0 ? -1 : static_cast<ptrdiff_t>(ascii) + rest;
     if (written < 0)
     {
         out = MOS_StringT<24, 1>();
@@ -69,22 +96,28 @@ bool SetFromUTF8(MOS_StringT<24, 1>& out, const char* bytes, size_t n)
     return true;
 }
 
-// The low byte of each unit of a view, with units above 0x7F turned into a blank (for Base64).
-std::string AsciiBytes(const char16_t* text, int32_t length)
+// Decodes Base64 held one character per unit (units above 0x7F are skipped like blanks).
+struct DecodedBytes
 {
-    std::string bytes(static_cast<size_t>(length), ' ');
-    for (int32_t i = 0; i < length; ++i)
-        if (text[i] < 0x80) bytes[static_cast<size_t>(i)] = static_cast<char>(text[i]);
-    return bytes;
-}
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t count = 0;
+    const unsigned char* data() const { return bytes.get(); }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+};
 
-bool DecodeBase64(const char16_t* text, int32_t length, std::vector<unsigned char>& out)
+bool DecodeBase64(const char16_t* text, int32_t length, DecodedBytes& out)
 {
-    std::string ascii = AsciiBytes(text, length);
-    out.resize(MOS_Base64_DecodedBound(ascii.data(), ascii.size()));
-    ptrdiff_t n = MOS_Base64_DecodeTo(ascii.data(), ascii.size(), out.data());
-    if (n < 0) return false;
-    out.resize(static_cast<size_t>(n));
+    const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
+    std::unique_ptr<char[]> ascii(new char[n + 1]);
+    char* __restrict to = ascii.get();
+    const char16_t* __restrict from = text;
+    for (size_t i = 0; i < n; ++i) to[i] = from[i] < 0x80 ? static_cast<char>(from[i]) : ' ';
+    const size_t bound = MOS_Base64_DecodedBound(ascii.get(), n);
+    out.bytes.reset(new unsigned char[bound + 1]);
+    ptrdiff_t written = MOS_Base64_DecodeTo(ascii.get(), n, out.bytes.get());
+    if (written < 0) return false;
+    out.count = static_cast<size_t>(written);
     return true;
 }
 } // namespace
@@ -128,24 +161,24 @@ void ANW_MessageKey::MessageKey_Tag(const char* bytes, size_t length, char tag[8
     }
 }
 
-const ANW_MessageKey& ANW_GetMessageKey()
+std::shared_ptr<const ANW_MessageKey> ANW_GetMessageKey()
 {
     std::lock_guard<std::mutex> lock(g_KeyLock);
     if (!g_Key) g_Key = std::make_shared<const ANW_MessageKey>(kDefaultKey);
-    return *g_Key;
+    return g_Key;
 }
 
 void ANW_SetMessageKey(std::string_view key)
 {
     auto made = std::make_shared<const ANW_MessageKey>(key);
     std::lock_guard<std::mutex> lock(g_KeyLock);
-    // The former key stays alive: callers may still hold a reference to it.
-    static std::vector<std::shared_ptr<const ANW_MessageKey>> retired;
-    if (g_Key) retired.push_back(g_Key);
     g_Key = std::move(made);
 }
 
-std::string_view ANW_GetDefaultMessageKey() { return kDefaultKey; }
+std::string_view ANW_GetDefaultMessageKey()
+{
+    return kDefaultKey;
+}
 
 int ANW_Line_Sign(const MOS_StringT<24, 1>& message, uint32_t& sequence, MOS_StringT<24, 1>& line,
                   MOS_StringT<24, 1>& body)
@@ -164,7 +197,7 @@ int ANW_Line_Sign(const MOS_StringT<24, 1>& message, uint32_t& sequence, MOS_Str
     if (n < 0) return 0;
     bytes.resize(static_cast<size_t>(nd) + 1 + static_cast<size_t>(n));
     char tag[8];
-    ANW_GetMessageKey().MessageKey_Tag(bytes.data(), bytes.size(), tag);
+    ANW_GetMessageKey()->MessageKey_Tag(bytes.data(), bytes.size(), tag);
     const int32_t bodyLength = static_cast<int32_t>(bytes.size());
     char16_t* out = line.StringMemory_SetLength(9 + bodyLength, 0, 0);
     for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(tag[i]);
@@ -183,7 +216,8 @@ int ANW_Line_IsStatusLine(const MOS_StringT<24, 1>& line)
 {
     const char16_t* t = line.StringMemory_GetText();
     int32_t n = line.StringMemory_GetLength();
-    return StartsNoCase(t, n, "connected") || StartsNoCase(t, n, "notconnected") || StartsNoCase(t, n, "quit");
+    return StartsNoCase(t, n, "connected") || StartsNoCase(t, n, "notconnected") ||
+           StartsNoCase(t, n, "quit");
 }
 
 int ANW_Line_Verify(const MOS_StringT<24, 1>& line, MOS_StringT<24, 1>& message)
@@ -207,7 +241,7 @@ int ANW_Line_Verify(const MOS_StringT<24, 1>& line, MOS_StringT<24, 1>& message)
         std::string bytes(static_cast<size_t>(end - begin), '\0');
         for (int32_t i = begin; i < end; ++i) bytes[static_cast<size_t>(i - begin)] = static_cast<char>(t[i]);
         char tag[8];
-        ANW_GetMessageKey().MessageKey_Tag(bytes.data(), bytes.size(), tag);
+        ANW_GetMessageKey()->MessageKey_Tag(bytes.data(), bytes.size(), tag);
         for (int i = 0; i < 8; ++i)
             if (HexValue(t[i]) != HexValue(static_cast<unsigned char>(tag[i])))
             {
@@ -264,7 +298,7 @@ int ANW_Line_UnpackZip(const char16_t* t, int32_t length, MOS_StringT<24, 1>& te
     }
     while (i < length && t[i] != u' ') ++i; // rest of the length word
     if (i < length) ++i;
-    std::vector<unsigned char> data;
+    DecodedBytes data;
     // The stated size is checked against what the data can inflate to before anything is sized.
     if (negative || size <= 0 || size > kMaxInflatedBytes || size > (length - i) * kMaxInflateRatio ||
         !DecodeBase64(t + i, length - i, data) || data.empty())
@@ -305,7 +339,7 @@ int ANW_Line_Unpack(const MOS_StringT<24, 1>& message, MOS_StringT<24, 1>& text)
         int32_t checkBegin = i;
         while (i < length && t[i] != u' ') ++i;
         int32_t checkLength = i - checkBegin;
-        std::vector<unsigned char> data;
+        DecodedBytes data;
         if (!DecodeBase64(t + dataBegin, dataEnd - dataBegin, data))
         {
             ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"message checksum is wrong");
@@ -374,7 +408,8 @@ MOS_StringT<24, 1> ANW_MaskSecrets(const MOS_StringT<24, 1>& message)
     }
     else if (wordIs(command, "server_move") && words.size() > 2)
         mask[2] = true;
-    static const char* const kSecretNames[] = {"key", "token", "session", "sessionkey", "password", "login_token"};
+    static const char* const kSecretNames[] = {"key",        "token",    "session",
+                                               "sessionkey", "password", "login_token"};
     for (size_t w = 1; w < words.size(); ++w)
     {
         int32_t eq = words[w].begin;

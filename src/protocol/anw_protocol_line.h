@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,8 @@ private:
     NET_MD5_Context m_Outer; // state after the outer pad block
 };
 
-// The process-wide key (any thread may read it once set at start-up).
-const ANW_MessageKey& ANW_GetMessageKey();
+// The process-wide key; any thread. A key set later does not disturb holders of the former one.
+std::shared_ptr<const ANW_MessageKey> ANW_GetMessageKey();
 void ANW_SetMessageKey(std::string_view key);
 // The test key that stands in until a setting gives the real one.
 std::string_view ANW_GetDefaultMessageKey();

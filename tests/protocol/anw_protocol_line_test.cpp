@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -56,7 +58,8 @@ std::vector<unsigned char> Encode(const ANW_ContextModel& model, const std::stri
         put(bit);
         for (; pending > 0; --pending) put(!bit);
     };
-    const int32_t H = ANW_RangeDecoder::HALF, Q = ANW_RangeDecoder::QUARTER, Q3 = ANW_RangeDecoder::THREE_QUARTERS;
+    const int32_t H = ANW_RangeDecoder::HALF, Q = ANW_RangeDecoder::QUARTER,
+                  Q3 = ANW_RangeDecoder::THREE_QUARTERS;
     int32_t low = 0, high = 0x3FFFFFFF;
     std::string bytes = text;
     for (size_t i = 0; i <= bytes.size(); ++i)
@@ -154,7 +157,8 @@ TEST_F(ProtocolLine, VerifiesReceivedLines)
         {"CONNECTED to host", ANW_LINE_MESSAGE, "CONNECTED to host", ""},
         {"QUIT", ANW_LINE_MESSAGE, "QUIT", ""},
         {"notconnected", ANW_LINE_MESSAGE, "notconnected", ""},
-        {[] {
+        {[]
+         {
              std::string s = SignedLine("ping");
              std::transform(s.begin(), s.begin() + 8, s.begin(), ::toupper);
              return s;
@@ -202,11 +206,11 @@ TEST_F(ProtocolLine, RefusesHostileZipContainersWithoutStopping)
     std::string text(200, 'x');
     const std::string cases[] = {
         "ZIP 0 ",
-        ZipContainer(text, 199),             // inflates to more than stated
-        ZipContainer(text, -5),              // negative length
-        ZipContainer(text, 2000000000),      // more than the data can inflate to
-        "ZIP 99999999999999999999 AAAA",     // beyond any buffer
-        "ZIP 10 !!!!not base64 at all====",  // malformed data
+        ZipContainer(text, 199),               // inflates to more than stated
+        ZipContainer(text, -5),                // negative length
+        ZipContainer(text, 2000000000),        // more than the data can inflate to
+        "ZIP 99999999999999999999 AAAA",       // beyond any buffer
+        "ZIP 10 !!!!not base64 at all====",    // malformed data
         "ZIP 10 eJzLSM3JyVcozy/KSQEAGgQEXQ==", // damaged stream
     };
     for (const std::string& c : cases)
@@ -233,13 +237,15 @@ TEST_F(ProtocolLine, DecodesCodedPayloadsWithAHandMadeModel)
     }
     // Limit, zero byte, broken UTF-8, limit 0.
     EXPECT_EQ("hab", Narrow(ANW_CodedPayload_DecodeWithModel(*model, Encode(*model, "hab\nab"), 3)));
-    EXPECT_EQ("ha", Narrow(ANW_CodedPayload_DecodeWithModel(*model, Encode(*model, std::string("ha\0b", 4)), 2048)));
+    EXPECT_EQ("ha", Narrow(ANW_CodedPayload_DecodeWithModel(*model, Encode(*model, std::string("ha\0b", 4)),
+                                                            2048)));
     EXPECT_EQ("", Narrow(ANW_CodedPayload_DecodeWithModel(*model, Encode(*model, "a\xFF"), 2048)));
     EXPECT_EQ("", Narrow(ANW_CodedPayload_DecodeWithModel(*model, Encode(*model, "hab"), 0)));
     // A damaged table ends the decode with an empty text.
     std::vector<int32_t> damaged = TestModel::Table();
     damaged[0] = 1 << 30;
-    EXPECT_EQ("", Narrow(ANW_CodedPayload_DecodeWithModel(ANW_ContextModel(damaged), Encode(*model, "hab"), 2048)));
+    EXPECT_EQ(
+        "", Narrow(ANW_CodedPayload_DecodeWithModel(ANW_ContextModel(damaged), Encode(*model, "hab"), 2048)));
 }
 
 TEST_F(ProtocolLine, UnpacksCodedContainersAndRejectsAWrongCheckLetter)
@@ -287,4 +293,28 @@ TEST_F(ProtocolLine, MasksSecretsForLogLines)
         {"chat hello key", "chat hello key"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.out, Narrow(ANW_MaskSecrets(Utf8(c.in))));
+}
+
+TEST_F(ProtocolLine, ModelIsReadFromADataFile)
+{
+    std::vector<int32_t> table = TestModel::Table();
+    std::string path = ::testing::TempDir() + "/test_model.bin";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    for (int32_t v : table)
+    {
+        unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        std::fwrite(b, 1, 4, f);
+    }
+    std::fputc(0, f); // a stray byte: no whole number of integers
+    std::fclose(f);
+    ANW_ContextModel model;
+    EXPECT_EQ(0, model.ContextModel_LoadFromFile(path.c_str()));
+    EXPECT_TRUE(model.ContextModel_IsEmpty());
+    ASSERT_EQ(0, truncate(path.c_str(), static_cast<off_t>(table.size() * 4)));
+    ASSERT_EQ(1, model.ContextModel_LoadFromFile(path.c_str()));
+    EXPECT_EQ(table, model.ContextModel_GetTable());
+    EXPECT_EQ("hab", Narrow(ANW_CodedPayload_DecodeWithModel(model, Encode(model, "hab"), 2048)));
+    EXPECT_EQ(0, model.ContextModel_LoadFromFile((path + ".missing").c_str()));
 }

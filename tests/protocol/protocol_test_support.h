@@ -27,7 +27,8 @@ inline void ProtocolLogSwitches()
 inline std::string Narrow(const MOS_StringT<24, 1>& s)
 {
     std::string out;
-    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i) out += static_cast<char>(s.StringMemory_GetText()[i]);
+    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i)
+        out += static_cast<char>(s.StringMemory_GetText()[i]);
     return out;
 }
 
@@ -54,7 +55,10 @@ inline std::string ReferenceTag(const std::string& body, std::string_view key = 
     return Narrow(NET_MD5_DigestToHex(digest)).substr(0, 8);
 }
 
-inline std::string SignedLine(const std::string& body) { return ReferenceTag(body) + " " + body; }
+inline std::string SignedLine(const std::string& body)
+{
+    return ReferenceTag(body) + " " + body;
+}
 
 inline std::string Base64(const std::vector<unsigned char>& bytes)
 {
@@ -69,8 +73,8 @@ inline std::string ZipContainer(const std::string& text, long statedLength = LON
     std::vector<unsigned char> packed(n);
     compress(packed.data(), &n, reinterpret_cast<const Bytef*>(text.data()), text.size());
     packed.resize(n);
-    return "ZIP " + std::to_string(statedLength == LONG_MIN ? static_cast<long>(text.size()) : statedLength) + " " +
-           Base64(packed);
+    return "ZIP " + std::to_string(statedLength == LONG_MIN ? static_cast<long>(text.size()) : statedLength) +
+           " " + Base64(packed);
 }
 
 // A small context model: root with its children on the previous byte; counts make the coder
@@ -83,7 +87,8 @@ struct TestModel
         std::vector<int32_t> t;
         // node 0 (root)
         t = {0, 0};
-        std::vector<std::pair<int32_t, int32_t>> rootSymbols = {{10, 40}, {97, 300}, {98, 200}, {104, 100}, {256, 60}};
+        std::vector<std::pair<int32_t, int32_t>> rootSymbols = {
+            {10, 40}, {97, 300}, {98, 200}, {104, 100}, {256, 60}};
         int32_t total = 0;
         for (auto& s : rootSymbols) total += s.second;
         total += 257 - static_cast<int32_t>(rootSymbols.size());
