@@ -5,6 +5,8 @@
 #include "base/mos_unicode.h"
 #include "net/net_transport_client_ipw_txt.h"
 #include "protocol/anw_marshaler_base.h"
+#include "protocol/presence/anw_connection_presence.h"
+#include "protocol/room/anw_connection_scene.h"
 #include "support/log_capture.h"
 
 #include <deque>
@@ -59,6 +61,10 @@ inline void ConnectionLogSwitches()
         t->m_Values["-ANW_NamedPipe"] = "i,w,e";
         t->m_Values["-ANW_Connection_Presence"] = "w,e";
         t->m_Values["-ANW_Connection_Scene"] = "w,e";
+        // Read now: a switch table made later by other tests must not decide them.
+        ANW_Marshaler_Base::GetStaticClass()->Class_ReadLogSwitch();
+        ANW_Connection_Presence::GetStaticClass()->Class_ReadLogSwitch();
+        ANW_Connection_Scene::GetStaticClass()->Class_ReadLogSwitch();
         return t;
     }();
     (void)table;
