@@ -1,0 +1,42 @@
+// Reading the named and positional values of received connection messages into the marshaller's
+// parameter table, shared by the presence and the room connections.
+#pragma once
+
+#include "protocol/anw_marshaler_base.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+struct ANW_ParamSpec
+{
+    const char* name;
+    int32_t kind; // ANW_Marshaler_Base::Parameter::KIND_TEXT or KIND_INT
+};
+
+constexpr int32_t ANW_TEXT = ANW_Marshaler_Base::Parameter::KIND_TEXT;
+constexpr int32_t ANW_INT = ANW_Marshaler_Base::Parameter::KIND_INT;
+
+// Sizes the parameter table to the specs, declares them in order and reads rest into it.
+void ANW_ReadParameters(ANW_Marshaler_Base& marshaler, std::initializer_list<ANW_ParamSpec> specs,
+                        const MOS_StringT<24, 1>& rest);
+
+// 1 when the integer parameter at index holds a value: not -1, and the text it was read from (the
+// last word of that name in rest) is a decimal number inside the 32-bit range.
+int ANW_HasIntParameter(const ANW_Marshaler_Base& marshaler, int32_t index, const MOS_StringT<24, 1>& rest);
+
+// 1 when the units from start on are a decimal number (optional sign) inside the 32-bit range.
+int ANW_IsInt32Text(const MOS_StringT<24, 1>& text, int32_t start);
+
+// Unquotes the text parameter at index.
+void ANW_UnquoteParameter(ANW_Marshaler_Base& marshaler, int32_t index);
+
+// Removes every carriage return, line feed and tab, in that order.
+void ANW_RemoveLineBreaks(MOS_StringT<24, 1>& text);
+
+// Whole-word comparison of A to Z without regard to case; lengths must be equal.
+int ANW_EqualsNoCase(const MOS_StringT<24, 1>& text, const char* word);
+// Exact comparison.
+int ANW_EqualsExact(const MOS_StringT<24, 1>& text, const char* word);
+
+MOS_StringT<24, 1> ANW_Decimal(int64_t value);
+MOS_StringT<24, 1> ANW_DecimalUnsigned(uint64_t value);
