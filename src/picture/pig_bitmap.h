@@ -96,8 +96,9 @@ public:
         if (&other == this) return;
         if (m_External || m_Width != other.m_Width || m_Height != other.m_Height)
             Reconstruct(other.m_Width, other.m_Height);
-        for (int32_t y = 0; y < m_Height; ++y)
-            std::memcpy(Bitmap_GetRow(y), other.Bitmap_GetRow(y), size_t(m_Width) * sizeof(P));
+        if (m_Width > 0)
+            for (int32_t y = 0; y < m_Height; ++y)
+                std::memcpy(Bitmap_GetRow(y), other.Bitmap_GetRow(y), size_t(m_Width) * sizeof(P));
     }
     void Bitmap_FlipVertical()
     {
