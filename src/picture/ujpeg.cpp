@@ -3,6 +3,8 @@
 #include "picture/pig_bitmap.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <new>
 
 namespace
@@ -57,9 +59,8 @@ void SkipMarker(Context* c)
     if (!c->m_Error) Skip(c, c->m_Length);
 }
 
-int32_t ShowBits(Context* c, int32_t bits)
+void FillBits(Context* c, int32_t bits)
 {
-    if (!bits) return 0;
     while (c->m_BufferBits < bits)
     {
         if (c->m_Size <= 0)
@@ -97,6 +98,12 @@ int32_t ShowBits(Context* c, int32_t bits)
                 c->m_Error = uJPEG::RESULT_SYNTAX_ERROR;
         }
     }
+}
+
+inline int32_t ShowBits(Context* c, int32_t bits)
+{
+    if (!bits) return 0;
+    if (c->m_BufferBits < bits) FillBits(c, bits);
     return int32_t((c->m_Buffer >> (c->m_BufferBits - bits)) & ((1u << bits) - 1));
 }
 
@@ -371,7 +378,7 @@ void DecodeExif(Context* c)
     }
 }
 
-int32_t GetVLC(Context* c, const uJPEG::Code* vlc, uint8_t* code)
+inline int32_t GetVLC(Context* c, const uJPEG::Code* vlc, uint8_t* code)
 {
     int32_t value = ShowBits(c, 16);
     const int32_t bits = vlc[value].m_Bits;
@@ -648,47 +655,80 @@ void UpsampleH(Component& k, bool cosited)
     k.m_Plane.swap(out);
 }
 
+// Taps of output sample i of a doubled run of n >= 3 samples: input indices, weights, rounding and shift.
+int32_t DoublingTaps(int32_t i, int32_t n, bool cosited, int32_t index[4], int32_t weight[4], int32_t& round,
+                     int32_t& shift)
+{
+    const int32_t n2 = 2 * n;
+    auto set = [&](std::initializer_list<std::pair<int32_t, int32_t>> taps)
+    {
+        int32_t k = 0;
+        for (const auto& t : taps)
+        {
+            index[k] = t.first;
+            weight[k++] = t.second;
+        }
+        return k;
+    };
+    if (!cosited)
+    {
+        round = 64;
+        shift = 7;
+        if (i == 0) return set({{0, 139}, {1, -11}});
+        if (i == 1) return set({{0, 104}, {1, 27}, {2, -3}});
+        if (i == 2) return set({{0, 28}, {1, 109}, {2, -9}});
+        if (i == n2 - 3) return set({{n - 1, 28}, {n - 2, 109}, {n - 3, -9}});
+        if (i == n2 - 2) return set({{n - 1, 104}, {n - 2, 27}, {n - 3, -3}});
+        if (i == n2 - 1) return set({{n - 1, 139}, {n - 2, -11}});
+        if (i & 1)
+        {
+            const int32_t x = (i - 3) / 2;
+            return set({{x, -9}, {x + 1, 111}, {x + 2, 29}, {x + 3, -3}});
+        }
+        const int32_t x = (i - 4) / 2;
+        return set({{x, -3}, {x + 1, 29}, {x + 2, 111}, {x + 3, -9}});
+    }
+    round = 8;
+    shift = 4;
+    if (!(i & 1)) return set({{i / 2, 16}});
+    if (i == 1) return set({{0, 8}, {1, 9}, {2, -1}});
+    if (i == n2 - 3) return set({{n - 3, -1}, {n - 2, 9}, {n - 1, 8}});
+    if (i == n2 - 1) return set({{n - 1, 17}, {n - 2, -1}});
+    const int32_t k = i / 2;
+    return set({{k - 1, -1}, {k, 9}, {k + 1, 9}, {k + 2, -1}});
+}
+
 void UpsampleV(Component& k, bool cosited)
 {
-    const int32_t w = k.m_Width, s1 = k.m_Stride, s2 = s1 + s1, n = k.m_Height, h2 = n << 1;
-    std::vector<uint8_t> out(size_t(w) * size_t(h2));
-    for (int32_t x = 0; x < w; ++x)
+    const int32_t w = k.m_Width, n = k.m_Height, h2 = n << 1;
+    std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h2));
+    const uint8_t* in = k.m_Plane.data();
+    const size_t stride = size_t(k.m_Stride);
+    std::vector<int32_t> sum(static_cast<size_t>(w));
+    for (int32_t i = 0; i < h2; ++i)
     {
-        const uint8_t* cin = k.m_Plane.data() + x;
-        uint8_t* cout = out.data() + x;
-        const int32_t o = w;
-        auto at = [&](int32_t i) { return int32_t(cin[size_t(i) * size_t(s1)]); };
-        auto put = [&](int32_t i, uint8_t v) { cout[size_t(i) * size_t(o)] = v; };
-        (void)s2;
+        uint8_t* row = out.data() + size_t(i) * size_t(w);
         if (n < 3)
         {
-            for (int32_t i = 0; i < h2; ++i) put(i, uint8_t(at(i >> 1)));
+            std::memcpy(row, in + size_t(i >> 1) * stride, size_t(w));
             continue;
         }
-        if (!cosited)
+        int32_t index[4], weight[4], round, shift;
+        const int32_t taps = DoublingTaps(i, n, cosited, index, weight, round, shift);
+        if (taps == 1)
         {
-            auto F = [](int32_t v) { return Clip((v + 64) >> 7); };
-            put(0, F(139 * at(0) - 11 * at(1)));
-            put(1, F(104 * at(0) + 27 * at(1) - 3 * at(2)));
-            put(2, F(28 * at(0) + 109 * at(1) - 9 * at(2)));
-            for (int32_t i = 0; i < n - 3; ++i)
-            {
-                put(2 * i + 3, F(-9 * at(i) + 111 * at(i + 1) + 29 * at(i + 2) - 3 * at(i + 3)));
-                put(2 * i + 4, F(-3 * at(i) + 29 * at(i + 1) + 111 * at(i + 2) - 9 * at(i + 3)));
-            }
-            put(h2 - 3, F(28 * at(n - 1) + 109 * at(n - 2) - 9 * at(n - 3)));
-            put(h2 - 2, F(104 * at(n - 1) + 27 * at(n - 2) - 3 * at(n - 3)));
-            put(h2 - 1, F(139 * at(n - 1) - 11 * at(n - 2)));
+            std::memcpy(row, in + size_t(index[0]) * stride, size_t(w));
+            continue;
         }
-        else
+        const uint8_t* r0 = in + size_t(index[0]) * stride;
+        for (int32_t x = 0; x < w; ++x) sum[size_t(x)] = round + weight[0] * r0[x];
+        for (int32_t t = 1; t < taps; ++t)
         {
-            auto G = [](int32_t v) { return Clip((v + 8) >> 4); };
-            for (int32_t i = 0; i < n; ++i) put(2 * i, uint8_t(at(i)));
-            put(1, G(8 * at(0) + 9 * at(1) - at(2)));
-            for (int32_t i = 1; i <= n - 3; ++i) put(2 * i + 1, G(-at(i - 1) + 9 * at(i) + 9 * at(i + 1) - at(i + 2)));
-            put(h2 - 3, G(-at(n - 3) + 9 * at(n - 2) + 8 * at(n - 1)));
-            put(h2 - 1, G(17 * at(n - 1) - at(n - 2)));
+            const uint8_t* r = in + size_t(index[t]) * stride;
+            const int32_t c = weight[t];
+            for (int32_t x = 0; x < w; ++x) sum[size_t(x)] += c * r[x];
         }
+        for (int32_t x = 0; x < w; ++x) row[x] = Clip(sum[size_t(x)] >> shift);
     }
     k.m_Height = h2;
     k.m_Stride = w;
@@ -827,14 +867,21 @@ bool uJPEG::JPEG_GetImage(Context* c, void* object, PixelCallback callback)
         const uint8_t* py = c->m_Components[0].m_Plane.data();
         const uint8_t* pcb = c->m_Components[1].m_Plane.data();
         const uint8_t* pcr = c->m_Components[2].m_Plane.data();
+        const size_t w = size_t(c->m_Width);
+        std::vector<uint8_t> rgb(w * 3);
         for (int32_t yy = 0; yy < c->m_Height; ++yy)
         {
-            for (int32_t x = 0; x < c->m_Width; ++x)
+            uint8_t* out = rgb.data();
+            for (size_t x = 0; x < w; ++x)
             {
                 const int32_t y = py[x] << 8, cb = pcb[x] - 128, cr = pcr[x] - 128;
-                callback(object, Clip((y + 359 * cr + 128) >> 8), Clip((y - 88 * cb - 183 * cr + 128) >> 8),
-                         Clip((y + 454 * cb + 128) >> 8));
+                const int32_t r = (y + 359 * cr + 128) >> 8, g = (y - 88 * cb - 183 * cr + 128) >> 8,
+                              b = (y + 454 * cb + 128) >> 8;
+                out[3 * x] = uint8_t(r < 0 ? 0 : (r > 255 ? 255 : r));
+                out[3 * x + 1] = uint8_t(g < 0 ? 0 : (g > 255 ? 255 : g));
+                out[3 * x + 2] = uint8_t(b < 0 ? 0 : (b > 255 ? 255 : b));
             }
+            for (size_t x = 0; x < w; ++x) callback(object, out[3 * x], out[3 * x + 1], out[3 * x + 2]);
             py += c->m_Components[0].m_Stride;
             pcb += c->m_Components[1].m_Stride;
             pcr += c->m_Components[2].m_Stride;
