@@ -13,11 +13,10 @@ int32_t PIG_SaveBitmapAs(int32_t format, const MOS_FileName& file, int32_t width
     MOS_FileName name(file);
     switch (format)
     {
-    case PIG_Picture::FORMAT_TGA: PIG_PictureTGA::WriteData_BGRA8888(width, height, pixels, name, topDown); return 1;
-    case PIG_Picture::FORMAT_PNG: PIG_PicturePNG::WriteData_BGRA8888(width, height, pixels, name, topDown); return 1;
+    case PIG_Picture::FORMAT_TGA: return PIG_PictureTGA::WriteData_BGRA8888(width, height, pixels, name, topDown);
+    case PIG_Picture::FORMAT_PNG: return PIG_PicturePNG::WriteData_BGRA8888(width, height, pixels, name, topDown);
     case PIG_Picture::FORMAT_JPG:
-        PIG_PictureJPG::WriteData_BGR888(width, height, pixels, name, topDown, quality);
-        return 1;
+        return PIG_PictureJPG::WriteData_BGR888(width, height, pixels, name, topDown, quality);
     default: return 0;
     }
 }

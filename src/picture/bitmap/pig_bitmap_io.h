@@ -9,7 +9,7 @@
 
 class PIG_Picture;
 
-// 1 when a writer was called (1 TGA, 2 PNG, 3 JPEG), else 0.
+// The writer's result (1 TGA, 2 PNG, 3 JPEG; 1 written), or 0 for another format or empty input.
 int32_t PIG_SaveBitmapAs(int32_t format, const MOS_FileName& file, int32_t width, int32_t height,
                          const PIG_Color::BGRA_U8* pixels, int32_t topDown, int32_t quality);
 int32_t PIG_SavePixelsToFile(const MOS_FileName& file, int32_t width, int32_t height, const PIG_Color::BGRA_U8* pixels,
