@@ -150,7 +150,8 @@ void OursPngWrite(benchmark::State& state)
     const PIG_Bitmap32& b = Bitmap1024();
     MOS_FileName file(TempPath("tarvo_bench_ours.png").c_str());
     for (auto _ : state)
-        if (!PIG_PicturePNG::WriteData_BGRA8888(1024, 1024, b.Bitmap_GetPixels(), file, 1)) state.SkipWithError("write");
+        if (!PIG_PicturePNG::WriteData_BGRA8888(1024, 1024, b.Bitmap_GetPixels(), file, 1))
+            state.SkipWithError("write");
 }
 
 void PeerPngWrite(benchmark::State& state)

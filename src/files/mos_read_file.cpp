@@ -8,7 +8,8 @@ int32_t MOS_ReadFile::ReadFile_Open(MOS_FileName& name, int32_t)
 {
     ReadFile_Close();
     const MOS_StringT<24, 1>& full = name.FileName_GetFullName();
-    if (!MOS_File::File_ReadContent(MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), m_Bytes) ||
+    if (!MOS_File::File_ReadContent(
+            MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), m_Bytes) ||
         m_Bytes.empty() || m_Bytes.size() > 0xFFFFFFFFu)
     {
         ReadFile_Close();

@@ -40,7 +40,8 @@ constexpr int64_t PIG_BITMAP_MAX_PIXELS = 26214400;
 // True when a bitmap of w x h pixels may be made (readers check this before resizing).
 inline bool PIG_IsBitmapSizeAllowed(int64_t w, int64_t h)
 {
-    return w >= 0 && h >= 0 && w <= PIG_BITMAP_MAX_SIDE && h <= PIG_BITMAP_MAX_SIDE && w * h <= PIG_BITMAP_MAX_PIXELS;
+    return w >= 0 && h >= 0 && w <= PIG_BITMAP_MAX_SIDE && h <= PIG_BITMAP_MAX_SIDE &&
+           w * h <= PIG_BITMAP_MAX_PIXELS;
 }
 
 // Size out of range: the fatal stop while checks are on; otherwise false (the caller empties the bitmap).
@@ -132,10 +133,15 @@ public:
     bool Bitmap_HoldsStorage() const { return m_External == nullptr; }
     P* Bitmap_GetPixels() { return m_External ? m_External : m_Pixels.data(); }
     const P* Bitmap_GetPixels() const { return m_External ? m_External : m_Pixels.data(); }
-    P* Bitmap_GetRow(int32_t y) { return reinterpret_cast<P*>(reinterpret_cast<uint8_t*>(Bitmap_GetPixels()) + size_t(y) * size_t(m_Stride)); }
+    P* Bitmap_GetRow(int32_t y)
+    {
+        return reinterpret_cast<P*>(reinterpret_cast<uint8_t*>(Bitmap_GetPixels()) +
+                                    size_t(y) * size_t(m_Stride));
+    }
     const P* Bitmap_GetRow(int32_t y) const
     {
-        return reinterpret_cast<const P*>(reinterpret_cast<const uint8_t*>(Bitmap_GetPixels()) + size_t(y) * size_t(m_Stride));
+        return reinterpret_cast<const P*>(reinterpret_cast<const uint8_t*>(Bitmap_GetPixels()) +
+                                          size_t(y) * size_t(m_Stride));
     }
     P& Bitmap_At(int32_t x, int32_t y) { return Bitmap_GetRow(y)[x]; }
     const P& Bitmap_At(int32_t x, int32_t y) const { return Bitmap_GetRow(y)[x]; }

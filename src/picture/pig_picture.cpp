@@ -45,8 +45,9 @@ PIG_Picture::ExtensionFormat* PIG_Picture::Picture_GetExtensionFormats()
         static ExtensionFormat rows[EXTENSION_COUNT];
         static const char* const texts[EXTENSION_COUNT] = {".tga", ".png", ".jpg", ".jpeg", ".gif",
                                                            ".dds", ".pvr", ".ktx", ".atc"};
-        static const int32_t formats[EXTENSION_COUNT] = {FORMAT_TGA, FORMAT_PNG, FORMAT_JPG, FORMAT_JPG, FORMAT_GIF,
-                                                         FORMAT_DDS, FORMAT_PVR, FORMAT_KTX, FORMAT_DDS};
+        static const int32_t formats[EXTENSION_COUNT] = {FORMAT_TGA, FORMAT_PNG, FORMAT_JPG,
+                                                         FORMAT_JPG, FORMAT_GIF, FORMAT_DDS,
+                                                         FORMAT_PVR, FORMAT_KTX, FORMAT_DDS};
         for (int i = 0; i < EXTENSION_COUNT; ++i)
         {
             rows[i].m_Extension.StringMemory_SetChars(texts[i], -1, 0);
@@ -124,7 +125,8 @@ void PIG_Picture::Picture_SetExtensionPriority(const MOS_StringTemp& text, int32
 static bool PictureFileExists(MOS_FileName& name)
 {
     const MOS_StringT<24, 1>& full = name.FileName_GetFullName();
-    return MOS_File::File_Exists(MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength())) != 0;
+    return MOS_File::File_Exists(
+               MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength())) != 0;
 }
 
 MOS_FileName PIG_Picture::Picture_FindFile(const MOS_FileName& nameIn, int32_t exact)
@@ -147,7 +149,8 @@ MOS_FileName PIG_Picture::Picture_FindFile(const MOS_FileName& nameIn, int32_t e
             continue;
         std::u16string text(name.FileName_GetDirectory().StringMemory_GetText(),
                             size_t(name.FileName_GetDirectory().StringMemory_GetLength()));
-        text.append(name.FileName_GetName().StringMemory_GetText(), size_t(name.FileName_GetName().StringMemory_GetLength()));
+        text.append(name.FileName_GetName().StringMemory_GetText(),
+                    size_t(name.FileName_GetName().StringMemory_GetLength()));
         text.append(e.StringMemory_GetText(), size_t(e.StringMemory_GetLength()));
         MOS_FileName candidate;
         candidate.FileName_Set(MOS_StringTemp(text.data(), int32_t(text.size())));
@@ -160,7 +163,8 @@ int32_t PIG_Picture::Picture_GetFormatOfFileContents(MOS_FileName& name)
 {
     const MOS_StringT<24, 1>& full = name.FileName_GetFullName();
     MOS_File file;
-    if (!file.File_OpenForRead(MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), 1, 0, -1))
+    if (!file.File_OpenForRead(MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), 1,
+                               0, -1))
         return FORMAT_UNKNOWN;
     const int64_t size = file.File_GetSize();
     if (size < 0) return FORMAT_UNKNOWN;
@@ -169,7 +173,8 @@ int32_t PIG_Picture::Picture_GetFormatOfFileContents(MOS_FileName& name)
     size_t got = 0;
     file.File_Read_2(b, n, 1, &got);
     if (got < n) return FORMAT_UNKNOWN;
-    if (n >= 11 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF && b[3] == 0xE0 && std::memcmp(b + 6, "JFIF", 5) == 0)
+    if (n >= 11 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF && b[3] == 0xE0 &&
+        std::memcmp(b + 6, "JFIF", 5) == 0)
         return FORMAT_JPG;
     if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return FORMAT_PNG;
     if (n >= 6 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0)) return FORMAT_GIF;
@@ -181,14 +186,22 @@ PIG_Picture* PIG_Picture::Picture_CreateForFormat(int32_t format, PIG_Bitmap32* 
 {
     switch (format)
     {
-    case FORMAT_DDS: return new PIG_PictureDDS(target);
-    case FORMAT_TGA: return new PIG_PictureTGA(target);
-    case FORMAT_PNG: return new PIG_PicturePNG(target);
-    case FORMAT_JPG: return new PIG_PictureJPG(target);
-    case FORMAT_PVR: return new PIG_PicturePVR(target);
-    case FORMAT_KTX: return new PIG_PictureETC(target);
-    case FORMAT_GIF: return new PIG_PictureGIF(target);
-    default: return nullptr;
+    case FORMAT_DDS:
+        return new PIG_PictureDDS(target);
+    case FORMAT_TGA:
+        return new PIG_PictureTGA(target);
+    case FORMAT_PNG:
+        return new PIG_PicturePNG(target);
+    case FORMAT_JPG:
+        return new PIG_PictureJPG(target);
+    case FORMAT_PVR:
+        return new PIG_PicturePVR(target);
+    case FORMAT_KTX:
+        return new PIG_PictureETC(target);
+    case FORMAT_GIF:
+        return new PIG_PictureGIF(target);
+    default:
+        return nullptr;
     }
 }
 
@@ -197,29 +210,34 @@ PIG_Picture* PIG_Picture::Picture_CreateForExtension(const MOS_StringTemp& text,
     return Picture_CreateForFormat(Picture_GetFormatOfExtension(text), target);
 }
 
-int32_t PIG_Picture::Picture_Open(const std::vector<uint8_t>& data, int32_t strict, uint32_t maxPixels, int32_t fit)
+int32_t PIG_Picture::Picture_Open(const std::vector<uint8_t>& data, int32_t strict, uint32_t maxPixels,
+                                  int32_t fit)
 {
     m_ReadFile.ReadFile_OpenFromArray(data);
-    const int32_t result = Picture_Read(strict, MOS_StringTemp(u"PIG_Picture::Picture_Open()"), maxPixels, fit);
+    const int32_t result =
+        Picture_Read(strict, MOS_StringTemp(u"PIG_Picture::Picture_Open()"), maxPixels, fit);
     m_ReadFile.ReadFile_Close();
     return result;
 }
 
-int32_t PIG_Picture::Picture_Open(MOS_FileName& name, int32_t mustExist, int32_t strict, uint32_t maxPixels, int32_t fit)
+int32_t PIG_Picture::Picture_Open(MOS_FileName& name, int32_t mustExist, int32_t strict, uint32_t maxPixels,
+                                  int32_t fit)
 {
     if (mustExist && !PictureFileExists(name))
     {
-        GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "PIG_Picture::Picture_Open", u"picture file not found");
+        GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "PIG_Picture::Picture_Open",
+                                    u"picture file not found");
         return 0;
     }
     if (!m_ReadFile.ReadFile_Open(name, 0))
     {
-        GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "PIG_Picture::Picture_Open", u"opening error of picture file");
+        GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "PIG_Picture::Picture_Open",
+                                    u"opening error of picture file");
         return 0;
     }
     const MOS_StringT<24, 1> full = name.FileName_GetFullName();
-    const int32_t result =
-        Picture_Read(strict, MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), maxPixels, fit);
+    const int32_t result = Picture_Read(
+        strict, MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), maxPixels, fit);
     m_ReadFile.ReadFile_Close();
     if (maxPixels == NO_PIXEL_LIMIT) return result;
     PIG_Bitmap32* bitmap = Picture_GetBitmap();
@@ -257,7 +275,8 @@ static bool CopySize(const PIG_Bitmap32& picture, PIG_Point outSize, int32_t res
     return size.x <= picture.Bitmap_GetWidth() && size.y <= picture.Bitmap_GetHeight();
 }
 
-int32_t PIG_Picture::Picture_CopyToBitmap(PIG_Bitmap32& out, uint32_t swap, int32_t keepRowOrder, int32_t resize)
+int32_t PIG_Picture::Picture_CopyToBitmap(PIG_Bitmap32& out, uint32_t swap, int32_t keepRowOrder,
+                                          int32_t resize)
 {
     PIG_Bitmap32* picture = Picture_GetBitmap();
     if (picture->Bitmap_GetWidth() * picture->Bitmap_GetHeight() == 0 || swap > 1) return 0;
@@ -290,11 +309,13 @@ int32_t PIG_Picture::Picture_CopyToBitmap(PIG_Bitmap32& out, uint32_t swap, int3
 
 static const int32_t* DitherThresholds()
 {
-    static const int32_t table[16] = {51, 459, 153, 561, 663, 255, 765, 357, 204, 612, 102, 510, 816, 408, 714, 306};
+    static const int32_t table[16] = {51,  459, 153, 561, 663, 255, 765, 357,
+                                      204, 612, 102, 510, 816, 408, 714, 306};
     return table;
 }
 
-void PIG_DitherRowToARGB4444(const PIG_Color::BGRA_U8* source, uint16_t* destination, int32_t width, int32_t row)
+void PIG_DitherRowToARGB4444(const PIG_Color::BGRA_U8* source, uint16_t* destination, int32_t width,
+                             int32_t row)
 {
     const int32_t* m = DitherThresholds() + (row & 3) * 4;
     for (int32_t x = 0; x < width; ++x)
@@ -306,10 +327,12 @@ void PIG_DitherRowToARGB4444(const PIG_Color::BGRA_U8* source, uint16_t* destina
     }
 }
 
-int32_t PIG_Picture::Picture_CopyToBitmap16(PIG_Bitmap16& out, int32_t pixelFormat, int32_t keepRowOrder, int32_t resize)
+int32_t PIG_Picture::Picture_CopyToBitmap16(PIG_Bitmap16& out, int32_t pixelFormat, int32_t keepRowOrder,
+                                            int32_t resize)
 {
     PIG_Bitmap32* picture = Picture_GetBitmap();
-    if (picture->Bitmap_GetWidth() * picture->Bitmap_GetHeight() == 0 || pixelFormat < 2 || pixelFormat > 5) return 0;
+    if (picture->Bitmap_GetWidth() * picture->Bitmap_GetHeight() == 0 || pixelFormat < 2 || pixelFormat > 5)
+        return 0;
     PIG_Point size;
     if (!CopySize(*picture, out.Bitmap_GetSize(), resize, size)) return 0;
     if (out.Bitmap_GetSize() != size) out.Bitmap_ReconstructToSize(size);
@@ -328,7 +351,8 @@ int32_t PIG_Picture::Picture_CopyToBitmap16(PIG_Bitmap16& out, int32_t pixelForm
             if (pixelFormat == 2)
                 dst[x] = uint16_t((p.r >> 3) << 11 | (p.g >> 2) << 5 | (p.b >> 3));
             else if (pixelFormat == 3)
-                dst[x] = uint16_t((p.a == 255 ? 1 : 0) << 15 | (p.r >> 3) << 10 | (p.g >> 3) << 5 | (p.b >> 3));
+                dst[x] =
+                    uint16_t((p.a == 255 ? 1 : 0) << 15 | (p.r >> 3) << 10 | (p.g >> 3) << 5 | (p.b >> 3));
             else
                 dst[x] = uint16_t((p.a >> 4) << 12 | (p.r >> 4) << 8 | (p.g >> 4) << 4 | (p.b >> 4));
         }

@@ -89,10 +89,12 @@ public:
     static PIG_Picture* Picture_CreateForExtension(const MOS_StringTemp& text, PIG_Bitmap32* target);
 
     int32_t Picture_Open(const std::vector<uint8_t>& data, int32_t strict, uint32_t maxPixels, int32_t fit);
-    int32_t Picture_Open(MOS_FileName& name, int32_t mustExist, int32_t strict, uint32_t maxPixels, int32_t fit);
+    int32_t Picture_Open(MOS_FileName& name, int32_t mustExist, int32_t strict, uint32_t maxPixels,
+                         int32_t fit);
     PIG_Bitmap32* Picture_GetBitmap();
     int32_t Picture_CopyToBitmap(PIG_Bitmap32& out, uint32_t swap, int32_t keepRowOrder, int32_t resize);
-    int32_t Picture_CopyToBitmap16(PIG_Bitmap16& out, int32_t pixelFormat, int32_t keepRowOrder, int32_t resize);
+    int32_t Picture_CopyToBitmap16(PIG_Bitmap16& out, int32_t pixelFormat, int32_t keepRowOrder,
+                                   int32_t resize);
 
     uint32_t m_Flags = 0;
     MOS_ReadFile m_ReadFile;
@@ -103,7 +105,8 @@ public:
 PIG_Point PIG_FitSizeToPixelCount(PIG_Point size, uint32_t maxPixels);
 
 // One destination row of ARGB4444 with ordered dither.
-void PIG_DitherRowToARGB4444(const PIG_Color::BGRA_U8* source, uint16_t* destination, int32_t width, int32_t row);
+void PIG_DitherRowToARGB4444(const PIG_Color::BGRA_U8* source, uint16_t* destination, int32_t width,
+                             int32_t row);
 
 // Logs prefix + name + suffix under method of cls.
 void PIG_LogMessage(RTTI_Class* cls, int32_t level, const char* method, const std::string& prefix,
@@ -114,4 +117,7 @@ inline uint32_t PIG_ReadU32LE(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-inline uint16_t PIG_ReadU16LE(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint16_t PIG_ReadU16LE(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}

@@ -33,7 +33,8 @@ void ColorPalette(const uint8_t* block, bool fourColors, uint32_t palette[4])
 {
     const uint32_t c0 = PIG_ReadU16LE(block), c1 = PIG_ReadU16LE(block + 2);
     const Rgb a = Expand565(c0), b = Expand565(c1);
-    auto word = [](uint32_t r, uint32_t g, uint32_t bl, uint32_t al) { return al << 24 | r << 16 | g << 8 | bl; };
+    auto word = [](uint32_t r, uint32_t g, uint32_t bl, uint32_t al)
+    { return al << 24 | r << 16 | g << 8 | bl; };
     palette[0] = word(a.r, a.g, a.b, 255);
     palette[1] = word(b.r, b.g, b.b, 255);
     if (fourColors || c0 > c1)
@@ -48,13 +49,18 @@ void ColorPalette(const uint8_t* block, bool fourColors, uint32_t palette[4])
     }
 }
 
-inline void Store(PIG_Color::BGRA_U8* out, uint32_t word, uint32_t alphaOverride, bool setAlpha, bool premultiplied)
+inline void Store(PIG_Color::BGRA_U8* out, uint32_t word, uint32_t alphaOverride, bool setAlpha,
+                  bool premultiplied)
 {
     PIG_Color::BGRA_U8 p = PIG_PixelFromWord(word);
     if (setAlpha) p.a = uint8_t(alphaOverride);
     if (premultiplied && p.a)
     {
-        auto un = [&](uint8_t c) { uint32_t v = uint32_t(c) * 255 / p.a; return uint8_t(v > 255 ? 255 : v); };
+        auto un = [&](uint8_t c)
+        {
+            uint32_t v = uint32_t(c) * 255 / p.a;
+            return uint8_t(v > 255 ? 255 : v);
+        };
         p.r = un(p.r);
         p.g = un(p.g);
         p.b = un(p.b);
@@ -81,8 +87,8 @@ void DecodeBlocks(const uint8_t* data, int32_t width, int32_t height, int32_t sl
                         const uint32_t word = palette[(indices >> (2 * x + 8 * y)) & 3];
                         int32_t a = -1;
                         alpha(data, x, y, a);
-                        Store(out + size_t(by * 4 + y) * size_t(width) + size_t(bx * 4 + x), word, uint32_t(a), a >= 0,
-                              premultiplied);
+                        Store(out + size_t(by * 4 + y) * size_t(width) + size_t(bx * 4 + x), word,
+                              uint32_t(a), a >= 0, premultiplied);
                     }
             }
 }
@@ -136,13 +142,15 @@ bool PIG_PictureDDS::CheckExtendedHeader()
 bool PIG_PictureDDS::ReadHeader(const MOS_StringTemp& name)
 {
     uint8_t magic[4];
-    if (!m_ReadFile.ReadFile_ReadBytes(magic, 4)) return LogHeader("Error reading magic value: ", name), false;
+    if (!m_ReadFile.ReadFile_ReadBytes(magic, 4))
+        return LogHeader("Error reading magic value: ", name), false;
     if (PIG_ReadU32LE(magic) != 0x20534444u) return LogHeader("File is not tagged as DDS: ", name), false;
-    if (!m_ReadFile.ReadFile_ReadBytes(m_Header, 124)) return LogHeader("Error reading file header: ", name), false;
+    if (!m_ReadFile.ReadFile_ReadBytes(m_Header, 124))
+        return LogHeader("Error reading file header: ", name), false;
     const uint32_t flags = Header(8), height = Header(12), width = Header(16);
     uint32_t depth = Header(24);
-    if (Header(4) != 124 || (flags & 0x1007) != 0x1007 || Header(76) != 32 || !(Header(108) & 0x1000) || !width ||
-        !height)
+    if (Header(4) != 124 || (flags & 0x1007) != 0x1007 || Header(76) != 32 || !(Header(108) & 0x1000) ||
+        !width || !height)
         return LogHeader("Invalid file header: ", name), false;
     if (!depth) depth = 1;
     const uint32_t pfFlags = Header(80), fourCC = Header(84), bitCount = Header(88), alphaMask = Header(104);
@@ -194,6 +202,11 @@ bool PIG_PictureDDS::ReadHeader(const MOS_StringTemp& name)
         return LogHeader("DXT compressed textures have to be 4x4 or bigger, this one is 2x2: ", name), false;
     if (m_TextureType <= TYPE_ATCI && m_TextureLevel == 12)
         return LogHeader("DXT compressed textures have to be 4x4 or bigger, this one is 1x1: ", name), false;
+    // The top level's bytes must be in the file before the bitmap is sized for them.
+    const uint32_t bits =
+        (m_TextureType == TYPE_ARGB8888 && Header(88) == 24) ? 24 : GetTexelSize(m_TextureType);
+    if (GetTexelCount(m_TextureLevel) * bits / 8 > m_ReadFile.ReadFile_GetBytesLeft())
+        return LogHeader("Could not read all the requested data: ", name), false;
     Picture_GetBitmap()->Reconstruct(int32_t(width), int32_t(height));
     return true;
 }
@@ -206,7 +219,8 @@ int32_t PIG_PictureDDS::Picture_Read(int32_t, const MOS_StringTemp& name, uint32
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "Error reading header: ", name);
         return 0;
     }
-    const uint32_t bits = (m_TextureType == TYPE_ARGB8888 && Header(88) == 24) ? 24 : GetTexelSize(m_TextureType);
+    const uint32_t bits =
+        (m_TextureType == TYPE_ARGB8888 && Header(88) == 24) ? 24 : GetTexelSize(m_TextureType);
     const uint64_t bytes = GetTexelCount(m_TextureLevel) * bits / 8;
     if (m_TextureType == TYPE_ATC || m_TextureType == TYPE_ATCA || m_TextureType == TYPE_ATCI)
     {
@@ -216,7 +230,8 @@ int32_t PIG_PictureDDS::Picture_Read(int32_t, const MOS_StringTemp& name, uint32
     }
     if (bytes > m_ReadFile.ReadFile_GetBytesLeft())
     {
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "Could not read all the requested data: ", name);
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method,
+                       "Could not read all the requested data: ", name);
         return 0;
     }
     std::vector<uint8_t> data(static_cast<size_t>(bytes));
@@ -227,32 +242,41 @@ int32_t PIG_PictureDDS::Picture_Read(int32_t, const MOS_StringTemp& name, uint32
     PIG_Color::BGRA_U8* out = bitmap->Bitmap_GetPixels();
     switch (m_TextureType)
     {
-    case TYPE_DXT1: DecompressDXT1(data.data(), w, h, slices, out); break;
+    case TYPE_DXT1:
+        DecompressDXT1(data.data(), w, h, slices, out);
+        break;
     case TYPE_DXT2:
-    case TYPE_DXT3: DecompressDXT2orDXT3(m_TextureType == TYPE_DXT2, data.data(), w, h, slices, out); break;
+    case TYPE_DXT3:
+        DecompressDXT2orDXT3(m_TextureType == TYPE_DXT2, data.data(), w, h, slices, out);
+        break;
     case TYPE_DXT4:
-    case TYPE_DXT5: DecompressDXT4orDXT5(m_TextureType == TYPE_DXT4, data.data(), w, h, slices, out); break;
-    default: DecompressARGB(data.data(), out); break;
+    case TYPE_DXT5:
+        DecompressDXT4orDXT5(m_TextureType == TYPE_DXT4, data.data(), w, h, slices, out);
+        break;
+    default:
+        DecompressARGB(data.data(), out);
+        break;
     }
     return 1;
 }
 
 void PIG_PictureDDS::DecompressDXT1(const uint8_t* data, int32_t width, int32_t height, int32_t slices,
-                                   PIG_Color::BGRA_U8* out)
+                                    PIG_Color::BGRA_U8* out)
 {
-    DecodeBlocks(data, width, height, slices, out, 8, false, false, [](const uint8_t*, int32_t, int32_t, int32_t&) {});
+    DecodeBlocks(data, width, height, slices, out, 8, false, false,
+                 [](const uint8_t*, int32_t, int32_t, int32_t&) {});
 }
 
-void PIG_PictureDDS::DecompressDXT2orDXT3(bool premultiplied, const uint8_t* data, int32_t width, int32_t height,
-                                         int32_t slices, PIG_Color::BGRA_U8* out)
+void PIG_PictureDDS::DecompressDXT2orDXT3(bool premultiplied, const uint8_t* data, int32_t width,
+                                          int32_t height, int32_t slices, PIG_Color::BGRA_U8* out)
 {
     DecodeBlocks(data, width, height, slices, out, 16, true, premultiplied,
                  [](const uint8_t* block, int32_t x, int32_t y, int32_t& a)
                  { a = int32_t((PIG_ReadU16LE(block + 2 * y) >> (4 * x)) & 15) * 17; });
 }
 
-void PIG_PictureDDS::DecompressDXT4orDXT5(bool premultiplied, const uint8_t* data, int32_t width, int32_t height,
-                                         int32_t slices, PIG_Color::BGRA_U8* out)
+void PIG_PictureDDS::DecompressDXT4orDXT5(bool premultiplied, const uint8_t* data, int32_t width,
+                                          int32_t height, int32_t slices, PIG_Color::BGRA_U8* out)
 {
     DecodeBlocks(data, width, height, slices, out, 16, true, premultiplied,
                  [](const uint8_t* block, int32_t x, int32_t y, int32_t& a)
@@ -268,7 +292,8 @@ void PIG_PictureDDS::DecompressDXT4orDXT5(bool premultiplied, const uint8_t* dat
                          values[7] = 255;
                      }
                      const uint8_t* group = block + 2 + (y >= 2 ? 3 : 0);
-                     const uint32_t bits = uint32_t(group[0]) | uint32_t(group[1]) << 8 | uint32_t(group[2]) << 16;
+                     const uint32_t bits =
+                         uint32_t(group[0]) | uint32_t(group[1]) << 8 | uint32_t(group[2]) << 16;
                      const uint32_t i = uint32_t((y & 1) * 4 + x);
                      a = int32_t(values[(bits >> (3 * i)) & 7]);
                  });

@@ -10,8 +10,21 @@ class PIG_PictureDDS : public PIG_Picture
 public:
     enum TEXTURE_TYPE : int32_t
     {
-        TYPE_DXT1 = 0, TYPE_DXT2, TYPE_DXT3, TYPE_DXT4, TYPE_DXT5, TYPE_ATC, TYPE_ATCA, TYPE_ATCI,
-        TYPE_ARGB8888, TYPE_ARGB1555, TYPE_RGB565, TYPE_ARGB4444, TYPE_RGBA8_DXGI, TYPE_RGBA16F, TYPE_NONE
+        TYPE_DXT1 = 0,
+        TYPE_DXT2,
+        TYPE_DXT3,
+        TYPE_DXT4,
+        TYPE_DXT5,
+        TYPE_ATC,
+        TYPE_ATCA,
+        TYPE_ATCI,
+        TYPE_ARGB8888,
+        TYPE_ARGB1555,
+        TYPE_RGB565,
+        TYPE_ARGB4444,
+        TYPE_RGBA8_DXGI,
+        TYPE_RGBA16F,
+        TYPE_NONE
     };
     enum TEXTURE_LEVEL : int32_t
     {
@@ -23,16 +36,18 @@ public:
     };
 
     explicit PIG_PictureDDS(PIG_Bitmap32* target = nullptr);
-    int32_t Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels, int32_t fit) override;
-    bool PictureDDS_OpenRawInMemory(const std::vector<uint8_t>& file, const MOS_StringTemp& name, RawTextureInfo& info,
-                                    std::vector<uint8_t>& bytes);
+    int32_t Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels,
+                         int32_t fit) override;
+    bool PictureDDS_OpenRawInMemory(const std::vector<uint8_t>& file, const MOS_StringTemp& name,
+                                    RawTextureInfo& info, std::vector<uint8_t>& bytes);
     bool OpenRaw(RawTextureInfo& info, std::vector<uint8_t>& bytes, const MOS_StringTemp& name);
     bool ReadHeader(const MOS_StringTemp& name);
     bool CheckExtendedHeader();
     static uint64_t GetTexelCount(int32_t level);
     static uint32_t GetTexelSize(int32_t type);
 
-    static void DecompressDXT1(const uint8_t* data, int32_t width, int32_t height, int32_t slices, PIG_Color::BGRA_U8* out);
+    static void DecompressDXT1(const uint8_t* data, int32_t width, int32_t height, int32_t slices,
+                               PIG_Color::BGRA_U8* out);
     static void DecompressDXT2orDXT3(bool premultiplied, const uint8_t* data, int32_t width, int32_t height,
                                      int32_t slices, PIG_Color::BGRA_U8* out);
     static void DecompressDXT4orDXT5(bool premultiplied, const uint8_t* data, int32_t width, int32_t height,

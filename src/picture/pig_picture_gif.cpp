@@ -9,9 +9,18 @@ namespace
 {
 constexpr uint32_t kTableSize = 4096;
 
-inline uint32_t Prefix(uint32_t e) { return e & 0xFFF; }
-inline uint32_t LengthMinusOne(uint32_t e) { return (e >> 12) & 0xFFF; }
-inline uint32_t Last(uint32_t e) { return e >> 24; }
+inline uint32_t Prefix(uint32_t e)
+{
+    return e & 0xFFF;
+}
+inline uint32_t LengthMinusOne(uint32_t e)
+{
+    return (e >> 12) & 0xFFF;
+}
+inline uint32_t Last(uint32_t e)
+{
+    return e >> 24;
+}
 
 // Skips sub-blocks up to and past the zero length; false when they run past the limit.
 bool SkipSubBlocks(const uint8_t*& p, const uint8_t* limit)
@@ -157,8 +166,8 @@ done:
 int64_t PIG_GIF_Load(const uint8_t* data, int64_t length, PIG_GIF_FrameCallback onFrame,
                      PIG_GIF_ExtensionCallback onExtension, void* user, int64_t skip)
 {
-    if (!data || length < 14 || (std::memcmp(data, "GIF87a", 6) && std::memcmp(data, "GIF89a", 6)) || skip < 0 ||
-        !onFrame)
+    if (!data || length < 14 || (std::memcmp(data, "GIF87a", 6) && std::memcmp(data, "GIF89a", 6)) ||
+        skip < 0 || !onFrame)
         return 0;
     const uint8_t flags = data[10];
     const int64_t globalCount = (flags & 0x80) ? int64_t(2) << (flags & 7) : 0;
@@ -286,8 +295,8 @@ int64_t PIG_GIF_Load(const uint8_t* data, int64_t length, PIG_GIF_FrameCallback 
 
 int32_t PIG_PictureGIF::Picture_Read(int32_t, const MOS_StringTemp&, uint32_t, int32_t)
 {
-    return PIG_GIF_Load(m_ReadFile.ReadFile_GetData() + m_ReadFile.m_Position, m_ReadFile.ReadFile_GetBytesLeft(),
-                        GIF_OnFrame, nullptr, this, 0) > 0
+    return PIG_GIF_Load(m_ReadFile.ReadFile_GetData() + m_ReadFile.m_Position,
+                        m_ReadFile.ReadFile_GetBytesLeft(), GIF_OnFrame, nullptr, this, 0) > 0
                ? 1
                : 0;
 }

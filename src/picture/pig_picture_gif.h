@@ -27,6 +27,7 @@ class PIG_PictureGIF : public PIG_Picture
 
 public:
     explicit PIG_PictureGIF(PIG_Bitmap32* target = nullptr) : PIG_Picture(target) {}
-    int32_t Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels, int32_t fit) override;
+    int32_t Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels,
+                         int32_t fit) override;
     static void GIF_OnFrame(void* picture, const PIG_GIF_Frame& frame);
 };

@@ -3,8 +3,8 @@
 #include "files/mos_file.h"
 #include "picture/bitmap/pig_transform.h"
 
-#include <cstdio>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -43,13 +43,15 @@ void PIG_PictureJPG_Reader::JPEG_PutPixel(uint8_t r, uint8_t g, uint8_t b)
     m_Pixels.PerPixelReader_PutPixel(r, g, b, 255);
 }
 
-int32_t PIG_PictureJPG_Reader::Reader_ReadPicture(MOS_ReadFile& file, PIG_Bitmap32* bitmap, uint32_t maxPixels,
-                                                  int32_t fit, const MOS_StringTemp& name)
+int32_t PIG_PictureJPG_Reader::Reader_ReadPicture(MOS_ReadFile& file, PIG_Bitmap32* bitmap,
+                                                  uint32_t maxPixels, int32_t fit, const MOS_StringTemp& name)
 {
     RTTI_Class* cls = PIG_PictureJPG::GetStaticClass();
     const char* method = "PIG_PictureJPG_Reader::Reader_ReadPicture";
     const uint32_t left = file.ReadFile_GetBytesLeft();
-    const uint32_t limit = maxPixels == PIG_Picture::NO_PIXEL_LIMIT ? 0 : (maxPixels > 0x7FFFFFFFu ? 0xFFFFFFFFu : maxPixels * 2);
+    const uint32_t limit = maxPixels == PIG_Picture::NO_PIXEL_LIMIT
+                               ? 0
+                               : (maxPixels > 0x7FFFFFFFu ? 0xFFFFFFFFu : maxPixels * 2);
     Context* decoded = left > 0x7FFFFFFFu ? nullptr
                                           : JPEG_Decode(m_Context, file.ReadFile_GetData() + file.m_Position,
                                                         int32_t(left), limit);
@@ -63,12 +65,15 @@ int32_t PIG_PictureJPG_Reader::Reader_ReadPicture(MOS_ReadFile& file, PIG_Bitmap
     const int32_t code = JPEG_GetError(m_Context);
     if (JPEG_GetImageSize(m_Context) == 0)
     {
-        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "image size not valid: ", name, ", result: " + std::to_string(code));
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "image size not valid: ", name,
+                       ", result: " + std::to_string(code));
         return 0;
     }
-    if (!m_Pixels.PerPixelReader_Begin({JPEG_GetWidth(m_Context), JPEG_GetHeight(m_Context)}, bitmap, maxPixels, fit))
+    if (!m_Pixels.PerPixelReader_Begin({JPEG_GetWidth(m_Context), JPEG_GetHeight(m_Context)}, bitmap,
+                                       maxPixels, fit))
     {
-        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "image size not valid: ", name, ", result: " + std::to_string(code));
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "image size not valid: ", name,
+                       ", result: " + std::to_string(code));
         return 0;
     }
     JPEG_GetImage(m_Context, static_cast<uJPEG*>(this), PutPixelCallback);
@@ -77,7 +82,8 @@ int32_t PIG_PictureJPG_Reader::Reader_ReadPicture(MOS_ReadFile& file, PIG_Bitmap
     return 1;
 }
 
-int32_t PIG_PictureJPG::Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels, int32_t fit)
+int32_t PIG_PictureJPG::Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels,
+                                     int32_t fit)
 {
     PIG_PictureJPG_Reader reader;
     if (!reader.m_Context) return 0;
@@ -90,16 +96,17 @@ int32_t PIG_PictureJPG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
                        "error reading file (jpeglib): ", name);
         return 0;
     }
-    PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, "PIG_PictureJPG::Picture_Read", "error reading file (uJPEG): ",
-                   name, ", result: " + std::to_string(code));
+    PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, "PIG_PictureJPG::Picture_Read",
+                   "error reading file (uJPEG): ", name, ", result: " + std::to_string(code));
     return 0;
 }
 
 namespace
 {
 // The libjpeg steps of the fallback; 1 done, 0 on a libjpeg error (already destroyed).
-int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors, const std::vector<uint8_t>& data,
-                           PIG_Picture::PerPixelReader& pixels, PIG_Bitmap32* bitmap, uint32_t maxPixels, int32_t fit)
+int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors,
+                           const std::vector<uint8_t>& data, PIG_Picture::PerPixelReader& pixels,
+                           PIG_Bitmap32* bitmap, uint32_t maxPixels, int32_t fit)
 {
     if (setjmp(errors.m_Jump))
     {
@@ -118,7 +125,8 @@ int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors, c
     jpeg_start_decompress(&info);
     const int32_t components = info.output_components;
     if ((components != 1 && components != 3 && components != 4) ||
-        !pixels.PerPixelReader_Begin({int32_t(info.output_width), int32_t(info.output_height)}, bitmap, maxPixels, fit))
+        !pixels.PerPixelReader_Begin({int32_t(info.output_width), int32_t(info.output_height)}, bitmap,
+                                     maxPixels, fit))
     {
         jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
         return 0;
@@ -167,8 +175,8 @@ int32_t PIG_PictureJPG::Picture_Read_Fallback(int32_t, const MOS_StringTemp&, ui
 namespace
 {
 int32_t CompressToMemory(jpeg_compress_struct& info, ErrorManager& errors, int32_t width, int32_t height,
-                         const PIG_Color::BGRA_U8* pixels, int32_t topDown, int32_t quality, unsigned char** out,
-                         unsigned long* outSize, std::vector<uint8_t>& line)
+                         const PIG_Color::BGRA_U8* pixels, int32_t topDown, int32_t quality,
+                         unsigned char** out, unsigned long* outSize, std::vector<uint8_t>& line)
 {
     if (setjmp(errors.m_Jump))
     {
@@ -209,7 +217,8 @@ int32_t PIG_PictureJPG::WriteData_BGR888(int32_t width, int32_t height, const PI
     if (width <= 0 || height <= 0 || !pixels) return 0;
     const MOS_StringT<24, 1> full = file.FileName_GetFullName();
     MOS_FileBase out;
-    if (!out.File_OpenForWrite(MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), 1)) return 0;
+    if (!out.File_OpenForWrite(MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), 1))
+        return 0;
     jpeg_compress_struct info;
     std::memset(&info, 0, sizeof info);
     ErrorManager errors;
@@ -218,7 +227,8 @@ int32_t PIG_PictureJPG::WriteData_BGR888(int32_t width, int32_t height, const PI
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     std::vector<uint8_t> line(size_t(width) * 3);
-    const int32_t ok = CompressToMemory(info, errors, width, height, pixels, topDown, quality, &buffer, &size, line);
+    const int32_t ok =
+        CompressToMemory(info, errors, width, height, pixels, topDown, quality, &buffer, &size, line);
     const long warnings = errors.m_Manager.num_warnings;
     int32_t result = 0;
     if (ok && out.File_Write(buffer, size)) result = 1;

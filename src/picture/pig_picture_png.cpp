@@ -16,7 +16,8 @@ namespace
 void ReadCallback(png_structp png, png_bytep data, png_size_t length)
 {
     MOS_ReadFile* file = static_cast<MOS_ReadFile*>(png_get_io_ptr(png));
-    if (length > 0xFFFFFFFFu || !file->ReadFile_ReadBytes(data, uint32_t(length))) png_error(png, "Read Error");
+    if (length > 0xFFFFFFFFu || !file->ReadFile_ReadBytes(data, uint32_t(length)))
+        png_error(png, "Read Error");
 }
 
 void WriteCallback(png_structp png, png_bytep data, png_size_t length)
@@ -32,8 +33,10 @@ void FlushCallback(png_structp) {}
 bool DeclaredSizeAcceptable(const uint8_t* data, uint32_t length)
 {
     if (length < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) return true; // libpng reports it
-    const uint32_t w = uint32_t(data[16]) << 24 | uint32_t(data[17]) << 16 | uint32_t(data[18]) << 8 | data[19];
-    const uint32_t h = uint32_t(data[20]) << 24 | uint32_t(data[21]) << 16 | uint32_t(data[22]) << 8 | data[23];
+    const uint32_t w =
+        uint32_t(data[16]) << 24 | uint32_t(data[17]) << 16 | uint32_t(data[18]) << 8 | data[19];
+    const uint32_t h =
+        uint32_t(data[20]) << 24 | uint32_t(data[21]) << 16 | uint32_t(data[22]) << 8 | data[23];
     const uint32_t depth = data[24], type = data[25];
     if (!PIG_IsBitmapSizeAllowed(w, h)) return false;
     static const uint32_t channels[7] = {1, 0, 3, 1, 2, 0, 4};
@@ -104,7 +107,8 @@ int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
         {
             MOS_CheckFlag = 0;
             std::string message = text;
-            for (int32_t i = 0; i < name.m_Length; ++i) message += char(name.m_Text[i] < 128 ? name.m_Text[i] : '?');
+            for (int32_t i = 0; i < name.m_Length; ++i)
+                message += char(name.m_Text[i] < 128 ? name.m_Text[i] : '?');
             MOS_Terminate("PIG_PicturePNG::Open()", message.c_str());
         }
         PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, text, name);

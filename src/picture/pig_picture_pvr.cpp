@@ -66,7 +66,8 @@ bool PIG_PicturePVR::ReadPVRHeaderV3(const MOS_StringTemp& name)
     const uint32_t metadata = PIG_ReadU32LE(m_HeaderV3 + 48);
     if (metadata > m_ReadFile.ReadFile_GetBytesLeft())
     {
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method, "metadata size exceeds the file for: ", name);
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method,
+                       "metadata size exceeds the file for: ", name);
         m_ReadFile.m_Position = 0;
         return false;
     }
@@ -82,14 +83,15 @@ bool PIG_PicturePVR::PicturePVR_DetectVersion(const MOS_StringTemp& name)
     return ReadPVRHeaderV2(name) || ReadPVRHeaderV3(name);
 }
 
-bool PIG_PicturePVR::OpenRaw(const std::vector<uint8_t>& file, const MOS_StringTemp& name, RawTextureInfo& info,
-                             std::vector<uint8_t>& bytes)
+bool PIG_PicturePVR::OpenRaw(const std::vector<uint8_t>& file, const MOS_StringTemp& name,
+                             RawTextureInfo& info, std::vector<uint8_t>& bytes)
 {
     m_ReadFile.ReadFile_OpenFromArray(file);
     m_ReadFile.m_Name.StringMemory_SetWide(name.m_Text, name.m_Length, 0);
     if (!PicturePVR_DetectVersion(name))
     {
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, "PIG_PicturePVR::OpenRaw", "no pvr file: ", name);
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, "PIG_PicturePVR::OpenRaw",
+                       "no pvr file: ", name);
         return false;
     }
     return ReadVerifiedFileDataRaw(info, bytes);
@@ -98,29 +100,33 @@ bool PIG_PicturePVR::OpenRaw(const std::vector<uint8_t>& file, const MOS_StringT
 bool PIG_PicturePVR::ReadVerifiedFileDataRaw(RawTextureInfo& info, std::vector<uint8_t>& bytes)
 {
     const char* method = "PIG_PicturePVR::ReadVerifiedFileDataRaw";
-    const MOS_StringTemp name(m_ReadFile.m_Name.StringMemory_GetText(), m_ReadFile.m_Name.StringMemory_GetLength());
+    const MOS_StringTemp name(m_ReadFile.m_Name.StringMemory_GetText(),
+                              m_ReadFile.m_Name.StringMemory_GetLength());
     uint64_t count;
     if (m_Version == 0)
         count = PIG_ReadU32LE(m_HeaderV2 + 20);
     else
     {
         const uint64_t metadata = PIG_ReadU32LE(m_HeaderV3 + 48);
-        count = uint64_t(m_ReadFile.m_Length) >= metadata + 52 ? m_ReadFile.m_Length - metadata - 52 : UINT64_MAX;
+        count =
+            uint64_t(m_ReadFile.m_Length) >= metadata + 52 ? m_ReadFile.m_Length - metadata - 52 : UINT64_MAX;
     }
     // The declared size is checked against the file before the buffer is sized.
     if (count > m_ReadFile.ReadFile_GetBytesLeft())
     {
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "Could not read all the requested data: ", name);
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method,
+                       "Could not read all the requested data: ", name);
         return false;
     }
     bytes.resize(size_t(count));
     if (count && !m_ReadFile.ReadFile_ReadBytes(bytes.data(), uint32_t(count)))
     {
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "Could not read all the requested data: ", name);
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method,
+                       "Could not read all the requested data: ", name);
         return false;
     }
-    static const char* unhandled =
-        "Unhandled pixel format. Only 2- and 4-bit PVRTC compression with/without alpha is currently supported: ";
+    static const char* unhandled = "Unhandled pixel format. Only 2- and 4-bit PVRTC compression with/without "
+                                   "alpha is currently supported: ";
     if (m_Version == 1)
     {
         info.m_Width = PIG_ReadU32LE(m_HeaderV3 + 28);
@@ -185,16 +191,19 @@ bool PIG_PictureETC::OpenAndVerify(const char* text)
     if (!m_ReadFile.ReadFile_ReadBytes(m_Header, 64)) return fail("Could not read from picture file: ");
     static const uint8_t id[12] = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
     if (std::memcmp(m_Header, id, 12) != 0) return fail("No KTX file: ");
-    if (PIG_ReadU32LE(m_Header + 12) != 0x04030201u) return fail("reverse endianness is not currently supported: ");
+    if (PIG_ReadU32LE(m_Header + 12) != 0x04030201u)
+        return fail("reverse endianness is not currently supported: ");
     if (!PIG_ReadU32LE(m_Header + 36) || !PIG_ReadU32LE(m_Header + 40))
         return fail("pixelWidth and pixelHeight must be > 0 (2d texture): ");
-    if (PIG_ReadU32LE(m_Header + 44)) return fail("pixelDepth must be 0: only 2d-textures are currently supported: ");
+    if (PIG_ReadU32LE(m_Header + 44))
+        return fail("pixelDepth must be 0: only 2d-textures are currently supported: ");
     const uint32_t faces = PIG_ReadU32LE(m_Header + 52);
     if (faces != 1 && faces != 6) return fail("numberOfFaces must be 1 or 6: ");
     if (PIG_ReadU32LE(m_Header + 48))
         return fail("numberOfArrayElements must be 0: texture arrays are not currently supported: ");
     if (!PIG_ReadU32LE(m_Header + 56))
-        return fail("numberOfMipmapLevels must be > 0: automatic mipmap generation is not currently supported: ");
+        return fail(
+            "numberOfMipmapLevels must be > 0: automatic mipmap generation is not currently supported: ");
     const uint32_t keyValue = PIG_ReadU32LE(m_Header + 60);
     if (keyValue >= m_ReadFile.ReadFile_GetBytesLeft()) return false;
     m_ReadFile.m_Position += keyValue;
@@ -224,7 +233,8 @@ bool PIG_PictureETC::OpenRaw(RawTextureInfo& info, std::vector<uint8_t>& bytes)
         }
         if (!ok)
         {
-            PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "Could not read all the requested data");
+            PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method,
+                           "Could not read all the requested data");
             return false;
         }
     }
@@ -248,13 +258,24 @@ bool PIG_PictureETC::OpenRaw(RawTextureInfo& info, std::vector<uint8_t>& bytes)
             return false;
         }
         break;
-    case 0x9274: info.m_Format = 2; break;
-    case 0x9276: info.m_Format = 3; break;
-    case 0x9278: info.m_Format = 4; break;
-    case 0x8058: info.m_Format = 5; break;
-    case 0x881A: info.m_Format = 6; break;
+    case 0x9274:
+        info.m_Format = 2;
+        break;
+    case 0x9276:
+        info.m_Format = 3;
+        break;
+    case 0x9278:
+        info.m_Format = 4;
+        break;
+    case 0x8058:
+        info.m_Format = 5;
+        break;
+    case 0x881A:
+        info.m_Format = 6;
+        break;
     default:
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "Illegal internal format: " + std::to_string(format));
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method,
+                       "Illegal internal format: " + std::to_string(format));
         return false;
     }
     return true;

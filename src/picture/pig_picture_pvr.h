@@ -38,8 +38,8 @@ public:
     };
 
     explicit PIG_PictureETC(PIG_Bitmap32* target = nullptr);
-    bool PictureETC_OpenRawInMemory(const std::vector<uint8_t>& file, const MOS_StringTemp& name, RawTextureInfo& info,
-                                    std::vector<uint8_t>& bytes);
+    bool PictureETC_OpenRawInMemory(const std::vector<uint8_t>& file, const MOS_StringTemp& name,
+                                    RawTextureInfo& info, std::vector<uint8_t>& bytes);
     bool OpenAndVerify(const char* text);
     bool OpenRaw(RawTextureInfo& info, std::vector<uint8_t>& bytes);
 

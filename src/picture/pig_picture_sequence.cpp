@@ -17,8 +17,8 @@ PIG_PictureSequence::PIG_PictureSequence(RTTI_Node* owner, const std::vector<uin
     m_Owner.Reference_Assign(owner);
 }
 
-PIG_PictureSequence::PIG_PictureSequence(RTTI_Node* owner, const MOS_FileName& source, uint32_t maxPixels, int32_t fit,
-                                         const MOS_FileName& destination, int32_t quality)
+PIG_PictureSequence::PIG_PictureSequence(RTTI_Node* owner, const MOS_FileName& source, uint32_t maxPixels,
+                                         int32_t fit, const MOS_FileName& destination, int32_t quality)
     : m_SourceKind(0), m_SourceFormat(PIG_Picture::Picture_GetFormatOfFile(source)), m_SourceName(source),
       m_MaxPixels(maxPixels), m_Fit(fit), m_Destination(destination), m_Quality(quality), m_Operators(this)
 {
@@ -27,7 +27,8 @@ PIG_PictureSequence::PIG_PictureSequence(RTTI_Node* owner, const MOS_FileName& s
 
 PIG_PictureSequence::~PIG_PictureSequence()
 {
-    while (CON_ListDLL<PIG_PictureOperator>::Node* node = m_Operators.ListDLL_GetFirst()) delete node->Node_GetItem();
+    while (CON_ListDLL<PIG_PictureOperator>::Node* node = m_Operators.ListDLL_GetFirst())
+        delete node->Node_GetItem();
 }
 
 int32_t PIG_PictureSequence::PictureSequence_AddOperator(const PIG_PictureOperator& op)
@@ -46,7 +47,8 @@ int32_t PIG_PictureSequence::PictureSequence_Run()
     PIG_Bitmap32* source = &m_Working;
     PIG_Bitmap32* destination = &m_Result;
     PIG_Bitmap32* last = &m_Working;
-    for (CON_ListDLL<PIG_PictureOperator>::Node* node = m_Operators.ListDLL_GetFirst(); node; node = node->Node_GetNext())
+    for (CON_ListDLL<PIG_PictureOperator>::Node* node = m_Operators.ListDLL_GetFirst(); node;
+         node = node->Node_GetNext())
     {
         if (Executable_IsDone()) return RESULT_ENDED;
         const int32_t result = node->Node_GetItem()->PictureOperator_Apply(*source, *destination);
@@ -77,7 +79,8 @@ int32_t PIG_PictureSequence::PictureSequence_LoadBitmap()
             PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method, "no data given");
             return RESULT_FAILURE;
         }
-        if (PIG_LoadArrayToBitmap(m_SourceData, m_SourceFormat, m_Working, 0, m_MaxPixels, m_Fit)) return RESULT_SUCCESS;
+        if (PIG_LoadArrayToBitmap(m_SourceData, m_SourceFormat, m_Working, 0, m_MaxPixels, m_Fit))
+            return RESULT_SUCCESS;
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method, "error creating picture from data");
         return RESULT_FAILURE;
     }
@@ -93,7 +96,8 @@ int32_t PIG_PictureSequence::PictureSequence_SaveBitmap(PIG_Bitmap32& bitmap)
         return RESULT_SUCCESS;
     const MOS_StringT<24, 1>& full = m_Destination.FileName_GetFullName();
     PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, "PIG_PictureSequence::PictureSequence_SaveBitmap",
-                   "could not save picture: ", MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()));
+                   "could not save picture: ",
+                   MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()));
     return RESULT_FAILURE;
 }
 
@@ -119,14 +123,16 @@ float HueChannel(float t, float p, float q)
 }
 } // namespace
 
-int32_t PIG_ConvertHSLToRGB(float hue, float lightness, float saturation, float& red, float& green, float& blue)
+int32_t PIG_ConvertHSLToRGB(float hue, float lightness, float saturation, float& red, float& green,
+                            float& blue)
 {
     if (saturation == 0.0f)
     {
         red = green = blue = lightness;
         return 1;
     }
-    const float q = lightness <= 0.5f ? lightness * (1.0f + saturation) : lightness + saturation - lightness * saturation;
+    const float q =
+        lightness <= 0.5f ? lightness * (1.0f + saturation) : lightness + saturation - lightness * saturation;
     const float p = 2.0f * lightness - q;
     const float third = 2.0f * 3.14159265f / 3.0f;
     red = HueChannel(hue + third, p, q);

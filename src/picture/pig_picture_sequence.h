@@ -23,8 +23,8 @@ public:
         RESULT_FAILURE = 2,
     };
 
-    PIG_PictureSequence(RTTI_Node* owner, const std::vector<uint8_t>& data, int32_t format, uint32_t maxPixels,
-                        int32_t fit, const MOS_FileName& destination, int32_t quality);
+    PIG_PictureSequence(RTTI_Node* owner, const std::vector<uint8_t>& data, int32_t format,
+                        uint32_t maxPixels, int32_t fit, const MOS_FileName& destination, int32_t quality);
     PIG_PictureSequence(RTTI_Node* owner, const MOS_FileName& source, uint32_t maxPixels, int32_t fit,
                         const MOS_FileName& destination, int32_t quality);
     ~PIG_PictureSequence() override;
@@ -52,4 +52,5 @@ public:
 };
 
 // Hue in radians, lightness and saturation 0 to 1; red, green, blue 0 to 1. Always 1.
-int32_t PIG_ConvertHSLToRGB(float hue, float lightness, float saturation, float& red, float& green, float& blue);
+int32_t PIG_ConvertHSLToRGB(float hue, float lightness, float saturation, float& red, float& green,
+                            float& blue);

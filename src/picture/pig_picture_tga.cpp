@@ -17,10 +17,12 @@ int32_t Refuse(int32_t strict, const char* text, const MOS_StringTemp& name)
     {
         MOS_CheckFlag = 0;
         std::string message = text;
-        for (int32_t i = 0; i < name.m_Length; ++i) message += char(name.m_Text[i] < 128 ? name.m_Text[i] : '?');
+        for (int32_t i = 0; i < name.m_Length; ++i)
+            message += char(name.m_Text[i] < 128 ? name.m_Text[i] : '?');
         MOS_Terminate("PIG_PictureTGA::Open()", message.c_str());
     }
-    PIG_LogMessage(PIG_PictureTGA::GetStaticClass(), RTTI_Class::LOG_WARN, "PIG_PictureTGA::Picture_Read", text, name);
+    PIG_LogMessage(PIG_PictureTGA::GetStaticClass(), RTTI_Class::LOG_WARN, "PIG_PictureTGA::Picture_Read",
+                   text, name);
     return 0;
 }
 } // namespace
@@ -28,9 +30,9 @@ int32_t Refuse(int32_t strict, const char* text, const MOS_StringTemp& name)
 int32_t PIG_PictureTGA::Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t, int32_t)
 {
     const char* method = "PIG_PictureTGA::Picture_Read";
-    void* fields[12] = {&m_IdLength, &m_ColorMapType, &m_ImageType, &m_ColorMapFirst, &m_ColorMapLength,
-                        &m_ColorMapEntrySize, &m_OriginX, &m_OriginY, &m_Width, &m_Height, &m_PixelDepth,
-                        &m_Descriptor};
+    void* fields[12] = {
+        &m_IdLength, &m_ColorMapType, &m_ImageType, &m_ColorMapFirst, &m_ColorMapLength, &m_ColorMapEntrySize,
+        &m_OriginX,  &m_OriginY,      &m_Width,     &m_Height,        &m_PixelDepth,     &m_Descriptor};
     static const uint32_t sizes[12] = {1, 1, 1, 2, 2, 1, 2, 2, 2, 2, 1, 1};
     for (int i = 0; i < 12; ++i)
     {
@@ -50,8 +52,10 @@ int32_t PIG_PictureTGA::Picture_Read(int32_t strict, const MOS_StringTemp& name,
         return Refuse(strict, "Only 16, 24 or 32 bit pixel depth is supported: ", name);
     if (m_ImageType != 2) return Refuse(strict, "Only uncompressed, true color (24/32) is supported: ", name);
     const uint32_t origin = m_Descriptor & 0x30;
-    if (origin != 0x00 && origin != 0x20) return Refuse(strict, "Only bottomleft or topleft origin is supported: ", name);
-    const uint64_t skip = uint64_t(m_IdLength) + uint64_t(m_ColorMapLength) * ((m_ColorMapEntrySize + 7u) / 8u);
+    if (origin != 0x00 && origin != 0x20)
+        return Refuse(strict, "Only bottomleft or topleft origin is supported: ", name);
+    const uint64_t skip =
+        uint64_t(m_IdLength) + uint64_t(m_ColorMapLength) * ((m_ColorMapEntrySize + 7u) / 8u);
     const uint64_t pixels = uint64_t(m_Width) * m_Height * (m_PixelDepth / 8u);
     if (skip + pixels > m_ReadFile.ReadFile_GetBytesLeft())
     {
@@ -123,13 +127,15 @@ int32_t PIG_PictureTGA::WriteData_BGRA8888(int32_t width, int32_t height, const 
     {
         flipped.resize(rowBytes * size_t(height));
         for (int32_t i = 0; i < height; ++i)
-            std::memcpy(flipped.data() + size_t(i) * rowBytes, data + size_t(height - 1 - i) * rowBytes, rowBytes);
+            std::memcpy(flipped.data() + size_t(i) * rowBytes, data + size_t(height - 1 - i) * rowBytes,
+                        rowBytes);
         data = flipped.data();
     }
     MOS_File out;
     if (!out.File_OpenForWrite(name, 1))
     {
-        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "file could not be opened for writing: ", name);
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method,
+                       "file could not be opened for writing: ", name);
         return 0;
     }
     uint8_t header[18] = {};
@@ -139,8 +145,8 @@ int32_t PIG_PictureTGA::WriteData_BGRA8888(int32_t width, int32_t height, const 
     header[14] = uint8_t(height);
     header[15] = uint8_t(height >> 8);
     header[16] = 32;
-    static const uint8_t footer[26] = {0, 0, 0, 0, 0, 0, 0, 0, 'T', 'R', 'U', 'E', 'V', 'I', 'S',
-                                       'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
+    static const uint8_t footer[26] = {0,   0,   0,   0,   0,   0,   0,   0,   'T', 'R', 'U', 'E', 'V',
+                                       'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
     if (!out.File_Write(header, sizeof header) || !out.File_Write(data, rowBytes * size_t(height)) ||
         !out.File_Write(footer, sizeof footer))
     {

@@ -67,14 +67,16 @@ bool PIG_Video::Load(const MOS_FileName& file)
     MOS_FileName name(file);
     const MOS_StringT<24, 1>& full = name.FileName_GetFullName();
     std::vector<uint8_t> bytes;
-    if (!MOS_File::File_ReadContent(MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), bytes))
+    if (!MOS_File::File_ReadContent(
+            MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), bytes))
         return false;
     Cursor in{bytes.data(), bytes.size()};
     int32_t version = 0, width = 0, height = 0, format = 0, count = 0;
     if (!in.ReadInt(version) || !in.ReadInt(width) || !in.ReadInt(height) || !in.ReadInt(format))
         return LogVideo(RTTI_Class::LOG_ERROR, method, u"file too short"), false;
     if (version != 1) return LogVideo(RTTI_Class::LOG_ERROR, method, u"Wrong file version"), false;
-    if (format != 16 && format != 32) return LogVideo(RTTI_Class::LOG_ERROR, method, u"Wrong pixel format"), false;
+    if (format != 16 && format != 32)
+        return LogVideo(RTTI_Class::LOG_ERROR, method, u"Wrong pixel format"), false;
     const size_t pixelSize = size_t(format / 8);
     if (!in.ReadInt(count) || count < 0 || !PIG_IsBitmapSizeAllowed(width, height) ||
         size_t(width) * size_t(height) * pixelSize > in.left)
@@ -83,7 +85,8 @@ bool PIG_Video::Load(const MOS_FileName& file)
     const size_t rowBytes = size_t(width) * pixelSize;
     for (int32_t y = 0; y < height; ++y)
     {
-        void* row = format == 16 ? static_cast<void*>(m_Key16.Bitmap_GetRow(y)) : static_cast<void*>(m_Key32.Bitmap_GetRow(y));
+        void* row = format == 16 ? static_cast<void*>(m_Key16.Bitmap_GetRow(y))
+                                 : static_cast<void*>(m_Key32.Bitmap_GetRow(y));
         in.Read(row, rowBytes);
     }
     for (int32_t n = 0; n < count; ++n)
@@ -135,7 +138,8 @@ bool PIG_Video::Apply(int32_t frame, PIG_Bitmap<P>& destination, const PIG_Bitma
 {
     if (frame < 0 || frame > int32_t(m_Frames.size()))
     {
-        LogVideo(RTTI_Class::LOG_ERROR, "PIG_Video::DecompressFrame", u"Frame number exceeds available frames.");
+        LogVideo(RTTI_Class::LOG_ERROR, "PIG_Video::DecompressFrame",
+                 u"Frame number exceeds available frames.");
         return false;
     }
     if (frame == 0)
@@ -143,7 +147,8 @@ bool PIG_Video::Apply(int32_t frame, PIG_Bitmap<P>& destination, const PIG_Bitma
         if (destination.Bitmap_GetSize() != key.Bitmap_GetSize() || !destination.Bitmap_HoldsStorage())
             destination.Reconstruct(key.Bitmap_GetWidth(), key.Bitmap_GetHeight());
         for (int32_t y = 0; y < key.Bitmap_GetHeight(); ++y)
-            std::memcpy(destination.Bitmap_GetRow(y), key.Bitmap_GetRow(y), size_t(key.Bitmap_GetWidth()) * sizeof(P));
+            std::memcpy(destination.Bitmap_GetRow(y), key.Bitmap_GetRow(y),
+                        size_t(key.Bitmap_GetWidth()) * sizeof(P));
         return true;
     }
     if (destination.Bitmap_GetWidth() != m_Width || destination.Bitmap_GetHeight() != m_Height) return false;
@@ -187,7 +192,8 @@ bool PIG_Video::Apply(int32_t frame, PIG_Bitmap<P>& destination, const PIG_Bitma
 bool PIG_Video::DecompressFrame(int32_t frame, PIG_Bitmap16& destination) const
 {
     if (!m_Is16Bit) return false;
-    return Apply(frame, destination, m_Key16, [](const Frame& f, const uint16_t*& data, size_t& count)
+    return Apply(frame, destination, m_Key16,
+                 [](const Frame& f, const uint16_t*& data, size_t& count)
                  { data = f.m_Pixels16.data(), count = f.m_Pixels16.size(); });
 }
 
@@ -195,8 +201,11 @@ bool PIG_Video::DecompressFrame_2(int32_t frame, PIG_Bitmap32& destination) cons
 {
     if (m_Is16Bit) return false;
     // The 32-bit pixels are opaque words copied into the 4-byte bitmap.
-    return Apply(frame, destination, m_Key32, [](const Frame& f, const PIG_Color::BGRA_U8*& data, size_t& count)
-                 { data = reinterpret_cast<const PIG_Color::BGRA_U8*>(f.m_Pixels32.data()), count = f.m_Pixels32.size(); });
+    return Apply(frame, destination, m_Key32,
+                 [](const Frame& f, const PIG_Color::BGRA_U8*& data, size_t& count) {
+                     data = reinterpret_cast<const PIG_Color::BGRA_U8*>(f.m_Pixels32.data()),
+                     count = f.m_Pixels32.size();
+                 });
 }
 
 PIG_Rectangle PIG_Video::GetUpdateRectangle(int32_t frame) const

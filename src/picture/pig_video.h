@@ -45,6 +45,6 @@ public:
     std::vector<FrameRange> m_Ranges;
 
 private:
-    template <class P, class Fn> bool Apply(int32_t frame, PIG_Bitmap<P>& destination, const PIG_Bitmap<P>& key,
-                                            Fn pixels) const;
+    template <class P, class Fn>
+    bool Apply(int32_t frame, PIG_Bitmap<P>& destination, const PIG_Bitmap<P>& key, Fn pixels) const;
 };

@@ -4,17 +4,18 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <utility>
 #include <new>
+#include <utility>
 
 namespace
 {
 using Context = uJPEG::Context;
 using Component = uJPEG::Component;
 
-const uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-                             41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-                             30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+const uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // Planes larger than this are refused as out of memory.
 constexpr int64_t kMaxPlaneBytes = int64_t(1) << 28;
@@ -82,8 +83,11 @@ void FillBits(Context* c, int32_t bits)
                 switch (marker)
                 {
                 case 0x00:
-                case 0xFF: break;
-                case 0xD9: c->m_Size = 0; break;
+                case 0xFF:
+                    break;
+                case 0xD9:
+                    c->m_Size = 0;
+                    break;
                 default:
                     if ((marker & 0xF8) != 0xD0)
                         c->m_Error = uJPEG::RESULT_SYNTAX_ERROR;
@@ -181,8 +185,8 @@ void DecodeSOF(Context* c, uint32_t pixelLimit)
             return;
         }
         // Factors are powers of two; above 4 they are outside baseline JPEG and refused.
-        if ((k.m_SamplingX & (k.m_SamplingX - 1)) || (k.m_SamplingY & (k.m_SamplingY - 1)) || k.m_SamplingX > 4 ||
-            k.m_SamplingY > 4)
+        if ((k.m_SamplingX & (k.m_SamplingX - 1)) || (k.m_SamplingY & (k.m_SamplingY - 1)) ||
+            k.m_SamplingX > 4 || k.m_SamplingY > 4)
         {
             c->m_Error = uJPEG::RESULT_UNSUPPORTED;
             return;
@@ -361,7 +365,8 @@ void DecodeExif(Context* c)
     else
         return;
     c->m_ExifLittleEndian = le;
-    auto u16 = [&](int32_t o) { return le ? uint32_t(p[o] | p[o + 1] << 8) : uint32_t(p[o] << 8 | p[o + 1]); };
+    auto u16 = [&](int32_t o)
+    { return le ? uint32_t(p[o] | p[o + 1] << 8) : uint32_t(p[o] << 8 | p[o + 1]); };
     auto u32 = [&](int32_t o) { return le ? (u16(o) | u16(o + 2) << 16) : (u16(o) << 16 | u16(o + 2)); };
     const uint64_t o = uint64_t(u32(10)) + 6;
     if (o < 14 || o > uint64_t(n - 2)) return;
@@ -402,8 +407,8 @@ constexpr int32_t W1 = 2841, W2 = 2676, W3 = 2408, W5 = 1609, W6 = 1108, W7 = 56
 void RowIDCT(int32_t* blk)
 {
     int32_t x0, x1, x2, x3, x4, x5, x6, x7, x8;
-    if (!((x1 = blk[4] * 2048) | (x2 = blk[6]) | (x3 = blk[2]) | (x4 = blk[1]) | (x5 = blk[7]) | (x6 = blk[5]) |
-          (x7 = blk[3])))
+    if (!((x1 = blk[4] * 2048) | (x2 = blk[6]) | (x3 = blk[2]) | (x4 = blk[1]) | (x5 = blk[7]) |
+          (x6 = blk[5]) | (x7 = blk[3])))
     {
         blk[0] = blk[1] = blk[2] = blk[3] = blk[4] = blk[5] = blk[6] = blk[7] = blk[0] * 8;
         return;
@@ -792,18 +797,30 @@ uJPEG::Context* uJPEG::JPEG_Decode(Context* c, const uint8_t* bytes, int32_t siz
         Skip(c, 2);
         switch (marker)
         {
-        case 0xC0: DecodeSOF(c, pixelLimit); break;
-        case 0xC4: DecodeDHT(c); break;
-        case 0xDB: DecodeDQT(c); break;
-        case 0xDD: DecodeDRI(c); break;
+        case 0xC0:
+            DecodeSOF(c, pixelLimit);
+            break;
+        case 0xC4:
+            DecodeDHT(c);
+            break;
+        case 0xDB:
+            DecodeDQT(c);
+            break;
+        case 0xDD:
+            DecodeDRI(c);
+            break;
         case 0xDA:
             if (!c->m_ComponentCount)
                 c->m_Error = RESULT_SYNTAX_ERROR;
             else
                 DecodeScan(c);
             break;
-        case 0xE1: DecodeExif(c); break;
-        case 0xFE: SkipMarker(c); break;
+        case 0xE1:
+            DecodeExif(c);
+            break;
+        case 0xFE:
+            SkipMarker(c);
+            break;
         default:
             if ((marker & 0xF0) == 0xE0)
                 SkipMarker(c);

@@ -20,7 +20,8 @@ struct JpegOptions
 };
 
 // Pixels: width x height x components bytes (RGB or grey), top row first.
-inline std::vector<uint8_t> EncodeJpeg(int width, int height, const std::vector<uint8_t>& pixels, const JpegOptions& o)
+inline std::vector<uint8_t> EncodeJpeg(int width, int height, const std::vector<uint8_t>& pixels,
+                                       const JpegOptions& o)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -45,7 +46,8 @@ inline std::vector<uint8_t> EncodeJpeg(int width, int height, const std::vector<
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height)
     {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(info.next_scanline) * size_t(width) * size_t(o.components));
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(info.next_scanline) * size_t(width) *
+                                                                size_t(o.components));
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -86,7 +88,7 @@ inline std::vector<uint8_t> SmoothPicture(int width, int height, int components)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < components; ++c)
-                p[(size_t(y) * size_t(width) + size_t(x)) * size_t(components) + size_t(c)] =
-                    uint8_t((x * (c + 1) * 255 / (width + 1) + y * (3 - c) * 255 / (3 * height + 1)) / 2 + 20);
+                p[(size_t(y) * size_t(width) + size_t(x)) * size_t(components) + size_t(c)] = uint8_t(
+                    (x * (c + 1) * 255 / (width + 1) + y * (3 - c) * 255 / (3 * height + 1)) / 2 + 20);
     return p;
 }

@@ -60,7 +60,8 @@ inline PIG_Bitmap32 PatternBitmap(int32_t w, int32_t h)
     PIG_Bitmap32 b;
     b.Reconstruct(w, h);
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) b.Bitmap_At(x, y) = Px(uint8_t(x), uint8_t(y), uint8_t(x + y), uint8_t(255 - x));
+        for (int32_t x = 0; x < w; ++x)
+            b.Bitmap_At(x, y) = Px(uint8_t(x), uint8_t(y), uint8_t(x + y), uint8_t(255 - x));
     return b;
 }
 

@@ -10,7 +10,8 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
-std::vector<uint8_t> DdsHeader(uint32_t w, uint32_t h, const char* fourCC, uint32_t depth = 0, bool cube = false)
+std::vector<uint8_t> DdsHeader(uint32_t w, uint32_t h, const char* fourCC, uint32_t depth = 0,
+                               bool cube = false)
 {
     std::vector<uint8_t> b(128, 0);
     std::memcpy(b.data(), "DDS ", 4);
@@ -158,7 +159,7 @@ TEST(PictureDDS, RawPath)
 {
     std::vector<uint8_t> f = DdsHeader(32, 32, "ATCA", 0, true);
     Put32(f, 28, 0);
-    f.insert(f.end(), 100, 7);
+    f.insert(f.end(), 6200, 7);
     PIG_PictureDDS picture;
     PIG_PictureDDS::RawTextureInfo info;
     std::vector<uint8_t> bytes;
@@ -166,7 +167,7 @@ TEST(PictureDDS, RawPath)
     EXPECT_EQ(info.m_Format, 4u);
     EXPECT_EQ(info.m_Cube, 1u);
     EXPECT_EQ(info.m_MipCount, 0u);
-    EXPECT_EQ(bytes.size(), 100u);
+    EXPECT_EQ(bytes.size(), 6200u);
 
     PIG_Bitmap32 out;
     LogCapture log;

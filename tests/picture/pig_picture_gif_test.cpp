@@ -60,11 +60,22 @@ struct GifFrame
     int transparent = -1;
 };
 
-std::vector<uint8_t> MakeGif(int screenW, int screenH, const std::vector<GifFrame>& frames, int globalBits = 1,
-                             bool trailer = true, bool clearFirst = true)
+std::vector<uint8_t> MakeGif(int screenW, int screenH, const std::vector<GifFrame>& frames,
+                             int globalBits = 1, bool trailer = true, bool clearFirst = true)
 {
-    std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', uint8_t(screenW), uint8_t(screenW >> 8), uint8_t(screenH),
-                              uint8_t(screenH >> 8), uint8_t(0x80 | (globalBits - 1)), 0, 0};
+    std::vector<uint8_t> g = {'G',
+                              'I',
+                              'F',
+                              '8',
+                              '9',
+                              'a',
+                              uint8_t(screenW),
+                              uint8_t(screenW >> 8),
+                              uint8_t(screenH),
+                              uint8_t(screenH >> 8),
+                              uint8_t(0x80 | (globalBits - 1)),
+                              0,
+                              0};
     const int colors = 1 << globalBits;
     for (int i = 0; i < colors; ++i) g.insert(g.end(), {uint8_t(10 * i), uint8_t(20 * i), uint8_t(30 * i)});
     for (const GifFrame& f : frames)
@@ -98,16 +109,15 @@ TEST(PictureGIF, FirstFrameColoursAndTransparency)
 {
     std::vector<uint8_t> indices;
     for (int i = 0; i < 30; ++i) indices.push_back(uint8_t((i / 3) % 4));
-    const std::vector<uint8_t> gif =
-        MakeGif(20, 20, {{6, 5, indices, false, 3}, {2, 2, {0, 0, 0, 0}}}, 2);
+    const std::vector<uint8_t> gif = MakeGif(20, 20, {{6, 5, indices, false, 3}, {2, 2, {0, 0, 0, 0}}}, 2);
     PIG_Bitmap32 out;
     ASSERT_EQ(ReadGIF(gif, out), 1);
     ASSERT_EQ(out.Bitmap_GetSize(), (PIG_Point{6, 5}));
     for (int i = 0; i < 30; ++i)
     {
         const int k = indices[size_t(i)];
-        EXPECT_TRUE(SamePixel(out.Bitmap_At(i % 6, i / 6), Px(uint8_t(30 * k), uint8_t(20 * k), uint8_t(10 * k),
-                                                                 k == 3 ? 0 : 255)))
+        EXPECT_TRUE(SamePixel(out.Bitmap_At(i % 6, i / 6),
+                              Px(uint8_t(30 * k), uint8_t(20 * k), uint8_t(10 * k), k == 3 ? 0 : 255)))
             << i;
     }
 }
@@ -126,7 +136,7 @@ TEST(PictureGIF, FailuresAndHostileFiles)
 {
     PIG_Bitmap32 out;
     const std::vector<uint8_t> good = MakeGif(2, 2, {{2, 2, {0, 1, 2, 3}}}, 2);
-    EXPECT_EQ(ReadGIF(std::vector<uint8_t>(good.begin(), good.end() - 1), out), 0); // trailer cut off
+    EXPECT_EQ(ReadGIF(std::vector<uint8_t>(good.begin(), good.end() - 1), out), 0);    // trailer cut off
     EXPECT_EQ(ReadGIF(MakeGif(2, 2, {{2, 2, {0, 1, 2, 3}}}, 2, true, false), out), 0); // no clear code
 
     // Indices beyond a two-entry colour table become black, without faults.
@@ -139,7 +149,8 @@ TEST(PictureGIF, FailuresAndHostileFiles)
     EXPECT_EQ(ReadGIF(huge, out), 0);
 
     // Every prefix of a valid file is read without faults.
-    for (size_t n = 0; n < good.size(); ++n) ReadGIF(std::vector<uint8_t>(good.begin(), good.begin() + long(n)), out);
+    for (size_t n = 0; n < good.size(); ++n)
+        ReadGIF(std::vector<uint8_t>(good.begin(), good.begin() + long(n)), out);
 }
 
 TEST(PictureGIF, DecodeLZWCodes)

@@ -1,11 +1,12 @@
+#include "jpeg_test_util.h"
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/pig_picture_jpg.h"
-#include "jpeg_test_util.h"
 #include "picture_test_util.h"
 
 namespace
 {
-int32_t ReadJPG(const std::vector<uint8_t>& bytes, PIG_Bitmap32& out, uint32_t limit = PIG_Picture::NO_PIXEL_LIMIT)
+int32_t ReadJPG(const std::vector<uint8_t>& bytes, PIG_Bitmap32& out,
+                uint32_t limit = PIG_Picture::NO_PIXEL_LIMIT)
 {
     PIG_PictureJPG picture;
     const int32_t ok = picture.Picture_Open(bytes, 0, limit, 0);
@@ -34,8 +35,12 @@ TEST(PictureJPG, BaselineThroughOurDecoderProgressiveThroughLibjpeg)
             EXPECT_NEAR(p.r, q[0], 20);
             EXPECT_NEAR(p.b, q[components - 1], 20);
             EXPECT_EQ(p.a, 255);
-            if (components == 1) EXPECT_TRUE(p.r == p.g && p.g == p.b);
-            EXPECT_EQ(HasLine(log, "error deconding data: PIG_Picture::Picture_Open(), result: 7"), progressive);
+            if (components == 1)
+            {
+                EXPECT_TRUE(p.r == p.g && p.g == p.b);
+            }
+            EXPECT_EQ(HasLine(log, "error deconding data: PIG_Picture::Picture_Open(), result: 7"),
+                      progressive);
             EXPECT_FALSE(HasLine(log, "error reading file"));
         }
 }
@@ -79,8 +84,8 @@ TEST(PictureJPG, PixelLimitAndOrientation)
     ASSERT_EQ(ReadJPG(jpeg, out, 5000), 1);
     EXPECT_LE(out.Bitmap_GetWidth() * out.Bitmap_GetHeight(), 2 * 5000);
 
-    std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-                                    0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> payload = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                                    0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, 6,  0, 0, 0, 0, 0, 0};
     std::vector<uint8_t> turned = {0xFF, 0xD8, 0xFF, 0xE1, 0, uint8_t(payload.size() + 2)};
     turned.insert(turned.end(), payload.begin(), payload.end());
     turned.insert(turned.end(), jpeg.begin() + 2, jpeg.end());
@@ -101,7 +106,7 @@ TEST(PictureJPG, Writer)
     int w, h;
     const std::vector<uint8_t> rgb = DecodeJpegRGB(dir.Read("w.jpg"), w, h);
     ASSERT_EQ(w, 16);
-    EXPECT_GT(rgb[3 * 4 + 2], 200); // first row of the file is the last row in memory: blue left
+    EXPECT_GT(rgb[3 * 4 + 2], 200);  // first row of the file is the last row in memory: blue left
     EXPECT_GT(rgb[3 * 12 + 0], 200); // red right
     EXPECT_GT(rgb[1], 150);          // green first pixel (memory row 15)
 

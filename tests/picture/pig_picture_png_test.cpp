@@ -7,8 +7,8 @@
 namespace
 {
 // Encodes with libpng's simplified writer.
-std::vector<uint8_t> EncodePNG(uint32_t w, uint32_t h, uint32_t format, const void* pixels, const void* colormap = nullptr,
-                               uint32_t colormapEntries = 0)
+std::vector<uint8_t> EncodePNG(uint32_t w, uint32_t h, uint32_t format, const void* pixels,
+                               const void* colormap = nullptr, uint32_t colormapEntries = 0)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -59,7 +59,8 @@ TEST(PicturePNG, FixturesFromLibpng)
     // Palette with transparency.
     const uint8_t colormap[2 * 4] = {10, 20, 30, 40, 50, 60, 70, 255};
     const uint8_t indices[2] = {0, 1};
-    ASSERT_EQ(ReadPNG(EncodePNG(2, 1, PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_COLORMAP, indices, colormap, 2), out), 1);
+    ASSERT_EQ(ReadPNG(EncodePNG(2, 1, PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_COLORMAP, indices, colormap, 2), out),
+              1);
     EXPECT_TRUE(SamePixel(out.Bitmap_At(0, 0), Px(30, 20, 10, 40)));
     EXPECT_TRUE(SamePixel(out.Bitmap_At(1, 0), Px(70, 60, 50, 255)));
 
@@ -79,7 +80,8 @@ TEST(PicturePNG, HostileAndBrokenFiles)
     EXPECT_TRUE(HasLine(log, "invalid PNG file: "));
 
     // Truncated data.
-    const std::vector<uint8_t> whole = EncodePNG(64, 64, PNG_FORMAT_RGBA, PatternBitmap(64, 64).Bitmap_GetPixels());
+    const std::vector<uint8_t> whole =
+        EncodePNG(64, 64, PNG_FORMAT_RGBA, PatternBitmap(64, 64).Bitmap_GetPixels());
     EXPECT_EQ(ReadPNG(std::vector<uint8_t>(whole.begin(), whole.begin() + long(whole.size() / 2)), out), 0);
     EXPECT_TRUE(HasLine(log, "Error during png_read_png: "));
 

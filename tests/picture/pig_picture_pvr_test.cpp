@@ -10,7 +10,8 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
-std::vector<uint8_t> PvrV2(uint32_t type, uint32_t bitCount, uint32_t alphaMask, uint32_t dataSize, size_t dataBytes)
+std::vector<uint8_t> PvrV2(uint32_t type, uint32_t bitCount, uint32_t alphaMask, uint32_t dataSize,
+                           size_t dataBytes)
 {
     std::vector<uint8_t> b(52, 0);
     Put32(b, 0, 52);
@@ -40,7 +41,8 @@ std::vector<uint8_t> PvrV3(uint32_t format, uint32_t metadata, size_t dataBytes)
     return b;
 }
 
-std::vector<uint8_t> Ktx(uint32_t format, uint32_t w, uint32_t h, uint32_t faces, uint32_t levels, uint32_t keyValue)
+std::vector<uint8_t> Ktx(uint32_t format, uint32_t w, uint32_t h, uint32_t faces, uint32_t levels,
+                         uint32_t keyValue)
 {
     std::vector<uint8_t> b = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
     b.resize(64, 0);
@@ -130,23 +132,29 @@ TEST(PictureKTX, ReadsFacesAndFormats)
     EXPECT_EQ(info.m_Cube, 1u);
     ASSERT_EQ(bytes.size(), 6u * 12u);
     EXPECT_EQ(bytes[0], 0);
-    EXPECT_EQ(bytes[8], 16);  // face 0, level 1
-    EXPECT_EQ(bytes[12], 1);  // face 1, level 0
+    EXPECT_EQ(bytes[8], 16); // face 0, level 1
+    EXPECT_EQ(bytes[12], 1); // face 1, level 0
 
     struct Case
     {
         uint32_t format, w, h;
         bool ok;
         uint32_t raw;
-    } cases[] = {{0x8D64, 256, 256, true, 0}, {0x8D64, 256, 512, true, 1}, {0x8D64, 256, 384, false, 0},
-                 {0x881A, 4, 4, true, 6},     {0x1234, 4, 4, false, 0}};
+    } cases[] = {{0x8D64, 256, 256, true, 0},
+                 {0x8D64, 256, 512, true, 1},
+                 {0x8D64, 256, 384, false, 0},
+                 {0x881A, 4, 4, true, 6},
+                 {0x1234, 4, 4, false, 0}};
     LogCapture log;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.format);
         PIG_PictureETC ktx;
         EXPECT_EQ(ktx.PictureETC_OpenRawInMemory(Ktx(c.format, c.w, c.h, 1, 1, 0), u"k", info, bytes), c.ok);
-        if (c.ok) EXPECT_EQ(info.m_Format, c.raw);
+        if (c.ok)
+        {
+            EXPECT_EQ(info.m_Format, c.raw);
+        }
     }
     EXPECT_TRUE(HasLine(log, "Illegal image size."));
     EXPECT_TRUE(HasLine(log, "Illegal internal format: 4660"));

@@ -62,8 +62,8 @@ TEST(PictureSequence, Failures)
 {
     LogCapture log;
     TempFolder dir;
-    PIG_PictureSequence empty(nullptr, std::vector<uint8_t>(), PIG_Picture::FORMAT_PNG, PIG_Picture::NO_PIXEL_LIMIT, 0,
-                              MOS_FileName(), 80);
+    PIG_PictureSequence empty(nullptr, std::vector<uint8_t>(), PIG_Picture::FORMAT_PNG,
+                              PIG_Picture::NO_PIXEL_LIMIT, 0, MOS_FileName(), 80);
     EXPECT_EQ(empty.PictureSequence_Run(), 2);
     EXPECT_TRUE(HasLine(log, "no data given"));
 
@@ -72,14 +72,16 @@ TEST(PictureSequence, Failures)
     EXPECT_EQ(garbage.PictureSequence_Run(), 2);
     EXPECT_TRUE(HasLine(log, "error creating picture from data"));
 
-    PIG_PictureSequence missing(nullptr, dir.Name("none.png"), PIG_Picture::NO_PIXEL_LIMIT, 0, MOS_FileName(), 80);
+    PIG_PictureSequence missing(nullptr, dir.Name("none.png"), PIG_Picture::NO_PIXEL_LIMIT, 0, MOS_FileName(),
+                                80);
     EXPECT_EQ(missing.PictureSequence_Run(), 2);
     EXPECT_TRUE(HasLine(log, "error loading picture: "));
 
     const PIG_Bitmap32 source = PatternBitmap(4, 4);
     MOS_FileName in = dir.Name("in.tga");
     ASSERT_EQ(PIG_SaveBitmapToFile(in, source, 0, MOS_StringTemp(), 80), 1);
-    PIG_PictureSequence unwritable(nullptr, in, PIG_Picture::NO_PIXEL_LIMIT, 0, dir.Name("no/such/out.png"), 80);
+    PIG_PictureSequence unwritable(nullptr, in, PIG_Picture::NO_PIXEL_LIMIT, 0, dir.Name("no/such/out.png"),
+                                   80);
     unwritable.PictureSequence_AddOperator(AddBlue(1));
     EXPECT_EQ(unwritable.PictureSequence_Run(), 2);
     EXPECT_TRUE(HasLine(log, "could not save picture: "));
@@ -100,7 +102,8 @@ TEST(PictureSequence, ConvertHSLToRGB)
     struct Case
     {
         float hue, lightness, saturation, r, g, b;
-    } cases[] = {{0, 0.5f, 1, 1, 0, 0}, {3.14159265f / 2, 0.5f, 1, 0.5f, 1, 0}, {1, 0.25f, 0, 0.25f, 0.25f, 0.25f}};
+    } cases[] = {
+        {0, 0.5f, 1, 1, 0, 0}, {3.14159265f / 2, 0.5f, 1, 0.5f, 1, 0}, {1, 0.25f, 0, 0.25f, 0.25f, 0.25f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.hue);

@@ -26,8 +26,8 @@ TEST(PicturePicture, FormatOfExtension)
     {
         const char16_t* text;
         int32_t format;
-    } cases[] = {{u"PNG", 2}, {u"png", 2}, {u".Png", 2}, {u"JPG", 3}, {u".JPEG", 3}, {u"jpeg", 3}, {u"tg", 7},
-                 {u"", 7},    {u".atc", 0}, {u".gif", 6}, {u".bmp", 7}, {u".ktx", 5}};
+    } cases[] = {{u"PNG", 2}, {u"png", 2}, {u".Png", 2}, {u"JPG", 3},  {u".JPEG", 3}, {u"jpeg", 3},
+                 {u"tg", 7},  {u"", 7},    {u".atc", 0}, {u".gif", 6}, {u".bmp", 7},  {u".ktx", 5}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
@@ -41,7 +41,8 @@ TEST(PicturePicture, ExtensionPriorityAndFindFile)
 {
     const std::vector<std::string> initial = TableRows();
     PIG_Picture::Picture_SetExtensionPriority(u"DDS", 1);
-    const std::vector<std::string> moved = {".dds", ".tga", ".png", ".jpg", ".jpeg", ".gif", ".pvr", ".ktx", ".atc"};
+    const std::vector<std::string> moved = {".dds", ".tga", ".png", ".jpg", ".jpeg",
+                                            ".gif", ".pvr", ".ktx", ".atc"};
     EXPECT_EQ(TableRows(), moved);
     PIG_Picture::Picture_SetExtensionPriority(u".dds", 1);
     EXPECT_EQ(TableRows(), moved);
@@ -118,7 +119,9 @@ TEST(PicturePicture, OpenWithPixelLimit)
         uint32_t limit;
         int32_t fit;
         PIG_Point size;
-    } cases[] = {{PIG_Picture::NO_PIXEL_LIMIT, 0, {400, 200}}, {80000, 0, {400, 200}}, {10000, 0, {100, 50}},
+    } cases[] = {{PIG_Picture::NO_PIXEL_LIMIT, 0, {400, 200}},
+                 {80000, 0, {400, 200}},
+                 {10000, 0, {100, 50}},
                  {10000, 1, {141, 70}}};
     for (const Case& c : cases)
     {
@@ -170,7 +173,8 @@ TEST(PicturePicture, CopyToBitmap16)
     PIG_Bitmap16 out;
     EXPECT_EQ(picture.Picture_CopyToBitmap16(out, 1, 1, 1), 0);
     ASSERT_EQ(picture.Picture_CopyToBitmap16(out, 5, 1, 1), 1);
-    static const int thresholds[16] = {51, 459, 153, 561, 663, 255, 765, 357, 204, 612, 102, 510, 816, 408, 714, 306};
+    static const int thresholds[16] = {51,  459, 153, 561, 663, 255, 765, 357,
+                                       204, 612, 102, 510, 816, 408, 714, 306};
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x)
         {

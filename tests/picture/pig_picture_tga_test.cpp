@@ -7,8 +7,9 @@ namespace
 std::vector<uint8_t> TgaHeader(uint16_t w, uint16_t h, uint8_t depth, uint8_t descriptor, uint8_t type = 2,
                                uint8_t idLength = 0)
 {
-    return {idLength, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
-            depth, descriptor};
+    return {
+        idLength,        0,     type,      0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h),
+        uint8_t(h >> 8), depth, descriptor};
 }
 
 int32_t ReadTGA(const std::vector<uint8_t>& bytes, PIG_Bitmap32& out)

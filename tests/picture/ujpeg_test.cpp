@@ -1,5 +1,5 @@
-#include "picture/ujpeg.h"
 #include "jpeg_test_util.h"
+#include "picture/ujpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +67,12 @@ TEST(PictureUJPEG, MatchesLibjpegOnBaselinePictures)
     struct Case
     {
         int w, h, components, sx, sy, restart;
-    } cases[] = {{64, 48, 3, 2, 2, 0}, {37, 29, 3, 2, 2, 0}, {40, 24, 3, 1, 1, 0}, {33, 17, 3, 2, 1, 3},
-                 {45, 31, 1, 1, 1, 0}, {64, 64, 3, 2, 2, 9}};
+    } cases[] = {{64, 48, 3, 2, 2, 0}, {37, 29, 3, 2, 2, 0}, {40, 24, 3, 1, 1, 0},
+                 {33, 17, 3, 2, 1, 3}, {45, 31, 1, 1, 1, 0}, {64, 64, 3, 2, 2, 9}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " comps " << c.components << " " << c.sx << c.sy);
+        SCOPED_TRACE(testing::Message()
+                     << c.w << "x" << c.h << " comps " << c.components << " " << c.sx << c.sy);
         JpegOptions o;
         o.components = c.components;
         o.samplingX = c.sx;
@@ -97,8 +98,8 @@ TEST(PictureUJPEG, ScaledDecoding)
     {
         uint32_t limit;
         int32_t w, h, code;
-    } cases[] = {{0, 160, 120, 0}, {19200, 160, 120, 0}, {4800, 80, 60, 0}, {4799, 40, 30, 0}, {300, 20, 15, 0},
-                 {299, 0, 0, 5}};
+    } cases[] = {{0, 160, 120, 0},  {19200, 160, 120, 0}, {4800, 80, 60, 0},
+                 {4799, 40, 30, 0}, {300, 20, 15, 0},     {299, 0, 0, 5}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.limit);
@@ -164,8 +165,8 @@ TEST(PictureUJPEG, ExifOrientationAndChroma)
 {
     const std::vector<uint8_t> base = EncodeJpeg(16, 16, SmoothPicture(16, 16, 3), JpegOptions());
     // APP1: Exif, little-endian TIFF, one directory with orientation 6.
-    std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
-                                    0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> payload = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                    0x12, 0x01, 3,   0,   1, 0, 0,   0,   6,  0, 0, 0, 0, 0, 0, 0};
     std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE1, 0, uint8_t(payload.size() + 2)};
     jpeg.insert(jpeg.end(), payload.begin(), payload.end());
     jpeg.insert(jpeg.end(), base.begin() + 2, base.end());

@@ -13,18 +13,22 @@ int32_t PIG_SaveBitmapAs(int32_t format, const MOS_FileName& file, int32_t width
     MOS_FileName name(file);
     switch (format)
     {
-    case PIG_Picture::FORMAT_TGA: return PIG_PictureTGA::WriteData_BGRA8888(width, height, pixels, name, topDown);
-    case PIG_Picture::FORMAT_PNG: return PIG_PicturePNG::WriteData_BGRA8888(width, height, pixels, name, topDown);
+    case PIG_Picture::FORMAT_TGA:
+        return PIG_PictureTGA::WriteData_BGRA8888(width, height, pixels, name, topDown);
+    case PIG_Picture::FORMAT_PNG:
+        return PIG_PicturePNG::WriteData_BGRA8888(width, height, pixels, name, topDown);
     case PIG_Picture::FORMAT_JPG:
         return PIG_PictureJPG::WriteData_BGR888(width, height, pixels, name, topDown, quality);
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
-int32_t PIG_SavePixelsToFile(const MOS_FileName& file, int32_t width, int32_t height, const PIG_Color::BGRA_U8* pixels,
-                             int32_t topDown, int32_t quality)
+int32_t PIG_SavePixelsToFile(const MOS_FileName& file, int32_t width, int32_t height,
+                             const PIG_Color::BGRA_U8* pixels, int32_t topDown, int32_t quality)
 {
-    return PIG_SaveBitmapAs(PIG_Picture::Picture_GetFormatOfFile(file), file, width, height, pixels, topDown, quality);
+    return PIG_SaveBitmapAs(PIG_Picture::Picture_GetFormatOfFile(file), file, width, height, pixels, topDown,
+                            quality);
 }
 
 int32_t PIG_SaveBitmapToFile(const MOS_FileName& file, const PIG_Bitmap32& bitmap, int32_t topDown,
@@ -32,17 +36,18 @@ int32_t PIG_SaveBitmapToFile(const MOS_FileName& file, const PIG_Bitmap32& bitma
 {
     int32_t format = PIG_Picture::Picture_GetFormatOfExtension(extension);
     if (format == PIG_Picture::FORMAT_UNKNOWN) format = PIG_Picture::Picture_GetFormatOfFile(file);
-    return PIG_SaveBitmapAs(format, file, bitmap.Bitmap_GetWidth(), bitmap.Bitmap_GetHeight(), bitmap.Bitmap_GetPixels(),
-                            topDown, quality);
+    return PIG_SaveBitmapAs(format, file, bitmap.Bitmap_GetWidth(), bitmap.Bitmap_GetHeight(),
+                            bitmap.Bitmap_GetPixels(), topDown, quality);
 }
 
-int32_t PIG_CopyPictureToBitmap(PIG_Picture& picture, PIG_Bitmap32& bitmap, int32_t keepRowOrder, int32_t resize)
+int32_t PIG_CopyPictureToBitmap(PIG_Picture& picture, PIG_Bitmap32& bitmap, int32_t keepRowOrder,
+                                int32_t resize)
 {
     return picture.Picture_CopyToBitmap(bitmap, 0, keepRowOrder, resize);
 }
 
-int32_t PIG_LoadFileToBitmap(const MOS_FileName& file, PIG_Bitmap32& bitmap, int32_t keepRowOrder, uint32_t maxPixels,
-                             int32_t fit)
+int32_t PIG_LoadFileToBitmap(const MOS_FileName& file, PIG_Bitmap32& bitmap, int32_t keepRowOrder,
+                             uint32_t maxPixels, int32_t fit)
 {
     PIG_Picture* picture = PIG_Picture::Picture_CreateForExtension(file.FileName_GetExtension(), &bitmap);
     if (!picture) return 0;

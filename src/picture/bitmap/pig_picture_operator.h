@@ -15,7 +15,10 @@ public:
     // The node's destructor unlinks the operator from its list.
     virtual ~PIG_PictureOperator() = default;
     // 1 success; the base does nothing.
-    virtual int32_t PictureOperator_Apply(PIG_Bitmap32& /*source*/, PIG_Bitmap32& /*destination*/) { return 1; }
+    virtual int32_t PictureOperator_Apply(PIG_Bitmap32& /*source*/, PIG_Bitmap32& /*destination*/)
+    {
+        return 1;
+    }
     // A new operator equal to this one, or none.
     virtual PIG_PictureOperator* PictureOperator_Clone() const { return new PIG_PictureOperator(); }
 

@@ -49,7 +49,8 @@ uint32_t* Words(PIG_Bitmap32& b)
 
 bool PIG_IsFileNameEmpty(const MOS_FileName& file)
 {
-    return file.FileName_GetDirectory().StringMemory_IsEmpty() && file.FileName_GetName().StringMemory_IsEmpty() &&
+    return file.FileName_GetDirectory().StringMemory_IsEmpty() &&
+           file.FileName_GetName().StringMemory_IsEmpty() &&
            file.FileName_GetExtension().StringMemory_IsEmpty();
 }
 
@@ -97,14 +98,16 @@ PIG_Point PIG_HalveBitmap(PIG_Bitmap32& source, const MOS_FileName& file, int32_
     const bool save = !PIG_IsFileNameEmpty(file);
     if (!destination && !save) return {0, 0};
     PIG_Bitmap32* temporary = nullptr;
-    PIG_Bitmap32* work = destination && destination != &source ? destination : (temporary = new PIG_Bitmap32());
+    PIG_Bitmap32* work =
+        destination && destination != &source ? destination : (temporary = new PIG_Bitmap32());
     const int32_t w = source.Bitmap_GetWidth(), h = source.Bitmap_GetHeight();
     if (work != &source) work->Reconstruct(halveX ? w / 2 : w, halveY ? h / 2 : h);
     if (work->Bitmap_GetWidth() * work->Bitmap_GetHeight() > 0)
         PIG_HalvePixels(Words(source), {w, h}, w, w != work->Bitmap_GetWidth(), h != work->Bitmap_GetHeight(),
                         Words(*work), work->Bitmap_GetWidth());
     if (save)
-        PIG_SavePixelsToFile(file, work->Bitmap_GetWidth(), work->Bitmap_GetHeight(), work->Bitmap_GetPixels(), 0, 80);
+        PIG_SavePixelsToFile(file, work->Bitmap_GetWidth(), work->Bitmap_GetHeight(),
+                             work->Bitmap_GetPixels(), 0, 80);
     const PIG_Point result = work->Bitmap_GetSize();
     if (temporary)
     {
@@ -158,8 +161,8 @@ uint32_t SampleBilinear(const PIG_Bitmap32& b, float u, float v)
 }
 } // namespace
 
-int32_t PIG_ScaleBitmap(PIG_Bitmap32& source, const MOS_FileName& file, PIG_Point size, PIG_Bitmap32* destination,
-                        int32_t quality)
+int32_t PIG_ScaleBitmap(PIG_Bitmap32& source, const MOS_FileName& file, PIG_Point size,
+                        PIG_Bitmap32* destination, int32_t quality)
 {
     const bool save = !PIG_IsFileNameEmpty(file);
     if (source.Bitmap_GetSize() == size)
@@ -199,7 +202,8 @@ int32_t PIG_ScaleBitmap(PIG_Bitmap32& source, const MOS_FileName& file, PIG_Poin
             PIG_Color::BGRA_U8* row = output->Bitmap_GetRow(Y);
             for (int32_t X = 0; X < output->Bitmap_GetWidth(); ++X)
             {
-                const float x0 = float(int64_t(X) * w) / float(tw), x1 = float(int64_t(X + 1) * w) / float(tw);
+                const float x0 = float(int64_t(X) * w) / float(tw),
+                            x1 = float(int64_t(X + 1) * w) / float(tw);
                 float sum[4] = {0, 0, 0, 0};
                 float total = 0;
                 const int32_t jEnd = std::min(int32_t(std::floor(y1)), h - 1);
@@ -216,8 +220,10 @@ int32_t PIG_ScaleBitmap(PIG_Bitmap32& source, const MOS_FileName& file, PIG_Poin
                         if (weight == 1.0f)
                             p = PIG_PixelWord(current->Bitmap_At(k, j));
                         else
-                            p = SampleBilinear(*current, (std::max(x0, float(k)) + std::min(x1, float(k + 1))) / 2 / float(w),
-                                               (std::max(y0, float(j)) + std::min(y1, float(j + 1))) / 2 / float(h));
+                            p = SampleBilinear(
+                                *current,
+                                (std::max(x0, float(k)) + std::min(x1, float(k + 1))) / 2 / float(w),
+                                (std::max(y0, float(j)) + std::min(y1, float(j + 1))) / 2 / float(h));
                         for (int c = 0; c < 4; ++c) sum[c] += float((p >> (8 * c)) & 0xFF) * weight;
                     }
                 uint8_t bytes[4];
@@ -243,8 +249,8 @@ PIG_Picture::PerPixelReader::~PerPixelReader()
     PerPixelReader_End();
 }
 
-int32_t PIG_Picture::PerPixelReader::PerPixelReader_Begin(PIG_Point size, PIG_Bitmap32* target, uint32_t budget,
-                                                          int32_t fit)
+int32_t PIG_Picture::PerPixelReader::PerPixelReader_Begin(PIG_Point size, PIG_Bitmap32* target,
+                                                          uint32_t budget, int32_t fit)
 {
     if ((size.x == 0 && size.y == 0) || size.x <= 0 || size.y <= 0 || !target) return 0;
     m_Target = target;
@@ -301,7 +307,8 @@ void PIG_Picture::PerPixelReader::Flush()
         const bool last = xr <= 1 && yr <= 1;
         if (last && m_OutputRow >= m_Target->Bitmap_GetHeight()) break;
         uint32_t* dst = last ? reinterpret_cast<uint32_t*>(m_Target->Bitmap_GetRow(m_OutputRow)) : buffer;
-        size = PIG_HalvePixels(buffer, size, stride, xr > 0, yr > 0, dst, last ? m_Target->Bitmap_GetWidth() : stride);
+        size = PIG_HalvePixels(buffer, size, stride, xr > 0, yr > 0, dst,
+                               last ? m_Target->Bitmap_GetWidth() : stride);
         --xr;
         --yr;
         if (last) break;
@@ -315,7 +322,8 @@ void PIG_Picture::PerPixelReader::PerPixelReader_End()
     if (m_Fit && !m_Ended && m_Target)
     {
         m_Ended = 1;
-        if (m_Target->Bitmap_GetSize() != m_Fitted) PIG_ScaleBitmap(*m_Target, MOS_FileName(), m_Fitted, m_Target, 80);
+        if (m_Target->Bitmap_GetSize() != m_Fitted)
+            PIG_ScaleBitmap(*m_Target, MOS_FileName(), m_Fitted, m_Target, 80);
     }
     m_Ended = 1;
     delete m_RowBuffer;

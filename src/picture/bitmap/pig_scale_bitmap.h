@@ -15,8 +15,8 @@ PIG_Point PIG_HalvePixels(const uint32_t* source, PIG_Point size, int32_t source
 PIG_Point PIG_HalveBitmap(PIG_Bitmap32& source, const MOS_FileName& file, int32_t halveX, int32_t halveY,
                           PIG_Bitmap32* destination);
 // Scales to the target size; 1, or the save result when a file name is given.
-int32_t PIG_ScaleBitmap(PIG_Bitmap32& source, const MOS_FileName& file, PIG_Point size, PIG_Bitmap32* destination,
-                        int32_t quality);
+int32_t PIG_ScaleBitmap(PIG_Bitmap32& source, const MOS_FileName& file, PIG_Point size,
+                        PIG_Bitmap32* destination, int32_t quality);
 uint32_t PIG_ScaleColor(uint32_t color, float weight);
 uint32_t PIG_AddColorSaturated(uint32_t a, uint32_t b);
 

@@ -13,7 +13,8 @@ constexpr float kPi = 3.14159265f;
 void SaveIfNamed(const MOS_FileName& file, const PIG_Bitmap32& bitmap)
 {
     if (!PIG_IsFileNameEmpty(file))
-        PIG_SavePixelsToFile(file, bitmap.Bitmap_GetWidth(), bitmap.Bitmap_GetHeight(), bitmap.Bitmap_GetPixels(), 0, 80);
+        PIG_SavePixelsToFile(file, bitmap.Bitmap_GetWidth(), bitmap.Bitmap_GetHeight(),
+                             bitmap.Bitmap_GetPixels(), 0, 80);
 }
 } // namespace
 
@@ -55,14 +56,16 @@ void PIG_DoubleBitmap(PIG_Bitmap32& source, const MOS_FileName& file, int32_t do
             };
             uint8_t* o = &dst[j].b;
             for (int c = 0; c < 4; ++c)
-                o[c] = uint8_t(doubleY ? (3 * rowValue(nearRow, c) + rowValue(farRow, c)) >> 2 : rowValue(nearRow, c));
+                o[c] = uint8_t(doubleY ? (3 * rowValue(nearRow, c) + rowValue(farRow, c)) >> 2
+                                       : rowValue(nearRow, c));
         }
     }
     if (destination) destination->Bitmap_Assign(out);
     SaveIfNamed(file, out);
 }
 
-void PIG_RotateBitmapQuarter(PIG_Bitmap32& source, const MOS_FileName& file, float angle, PIG_Bitmap32* destination)
+void PIG_RotateBitmapQuarter(PIG_Bitmap32& source, const MOS_FileName& file, float angle,
+                             PIG_Bitmap32* destination)
 {
     if (PIG_IsFileNameEmpty(file) && !destination) return;
     PIG_Bitmap32 temporary;
@@ -98,20 +101,31 @@ void PIG_ApplyOrientation(PIG_Bitmap32& bitmap, int32_t code)
     const MOS_FileName none;
     switch (code)
     {
-    case 2: bitmap.Bitmap_Mirror(); break;
-    case 3: PIG_RotateBitmapQuarter(bitmap, none, kPi, &bitmap); break;
-    case 4: bitmap.Bitmap_FlipVertical(); break;
+    case 2:
+        bitmap.Bitmap_Mirror();
+        break;
+    case 3:
+        PIG_RotateBitmapQuarter(bitmap, none, kPi, &bitmap);
+        break;
+    case 4:
+        bitmap.Bitmap_FlipVertical();
+        break;
     case 5:
         PIG_RotateBitmapQuarter(bitmap, none, -kPi / 2, &bitmap);
         bitmap.Bitmap_Mirror();
         break;
-    case 6: PIG_RotateBitmapQuarter(bitmap, none, -kPi / 2, &bitmap); break;
+    case 6:
+        PIG_RotateBitmapQuarter(bitmap, none, -kPi / 2, &bitmap);
+        break;
     case 7:
         PIG_RotateBitmapQuarter(bitmap, none, kPi / 2, &bitmap);
         bitmap.Bitmap_Mirror();
         break;
-    case 8: PIG_RotateBitmapQuarter(bitmap, none, kPi / 2, &bitmap); break;
-    default: break;
+    case 8:
+        PIG_RotateBitmapQuarter(bitmap, none, kPi / 2, &bitmap);
+        break;
+    default:
+        break;
     }
 }
 
@@ -129,13 +143,14 @@ PIG_Color::RGBA_F32 PIG_SampleBilinear(const PIG_Bitmap32& bitmap, float u, floa
     for (int c = 0; c < 4; ++c)
     {
         auto p = [&](int32_t cx, int32_t cy) { return float((&bitmap.Bitmap_At(cx, cy).b)[c]); };
-        out[c] = (1 - fy) * ((1 - fx) * p(x0, y0) + fx * p(x1, y0)) + fy * ((1 - fx) * p(x0, y1) + fx * p(x1, y1));
+        out[c] =
+            (1 - fy) * ((1 - fx) * p(x0, y0) + fx * p(x1, y0)) + fy * ((1 - fx) * p(x0, y1) + fx * p(x1, y1));
     }
     return {out[2], out[1], out[0], out[3]};
 }
 
-void PIG_DrawBitmapTransformed(const PIG_Bitmap32& source, float px, float py, float angle, float sx, float sy,
-                               const PIG_Color::RGBA_F32& color, PIG_Bitmap32& target)
+void PIG_DrawBitmapTransformed(const PIG_Bitmap32& source, float px, float py, float angle, float sx,
+                               float sy, const PIG_Color::RGBA_F32& color, PIG_Bitmap32& target)
 {
     if (color.a < 1.1920929e-7f || color.a > 1.0f || sx == 0.0f || sy == 0.0f) return;
     const int32_t sw = source.Bitmap_GetWidth(), sh = source.Bitmap_GetHeight();
@@ -148,7 +163,8 @@ void PIG_DrawBitmapTransformed(const PIG_Bitmap32& source, float px, float py, f
     for (int k = 0; k < 4; ++k)
     {
         const float dx = ((k & 1) ? 0.5f : -0.5f) * float(sw), dy = ((k & 2) ? 0.5f : -0.5f) * float(sh);
-        const float x = std::floor(Tx + dx * sx * c - dy * sy * s), y = std::floor(Ty + dx * sx * s + dy * sy * c);
+        const float x = std::floor(Tx + dx * sx * c - dy * sy * s),
+                    y = std::floor(Ty + dx * sx * s + dy * sy * c);
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);

@@ -1,6 +1,6 @@
+#include "../picture_test_util.h"
 #include "picture/bitmap/pig_scale_bitmap.h"
 #include "picture/pig_picture.h"
-#include "../picture_test_util.h"
 
 namespace
 {
@@ -91,7 +91,8 @@ TEST(PictureBitmapScale, PerPixelReader)
         ASSERT_EQ(reader.PerPixelReader_Begin({4000, 3000}, &target, 1000000, 1), 1);
         EXPECT_EQ(target.Bitmap_GetSize(), (PIG_Point{2000, 1500}));
         for (int32_t y = 0; y < 3000; ++y)
-            for (int32_t x = 0; x < 4000; ++x) reader.PerPixelReader_PutPixel(uint8_t(y & 1 ? 100 : 0), 7, 9, 255);
+            for (int32_t x = 0; x < 4000; ++x)
+                reader.PerPixelReader_PutPixel(uint8_t(y & 1 ? 100 : 0), 7, 9, 255);
         reader.PerPixelReader_End();
     }
     EXPECT_EQ(target.Bitmap_GetSize(), (PIG_Point{1154, 866}));

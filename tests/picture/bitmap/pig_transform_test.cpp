@@ -1,5 +1,5 @@
-#include "picture/bitmap/pig_transform.h"
 #include "../picture_test_util.h"
+#include "picture/bitmap/pig_transform.h"
 
 #include <cmath>
 
