@@ -26,6 +26,20 @@ void PIG_LogMessage(RTTI_Class* cls, int32_t level, const char* method, const st
     cls->Class_Log(level, method, MOS_StringTemp(text.data(), int32_t(text.size())));
 }
 
+bool PIG_WriteAll(MOS_FileBase& file, const void* data, size_t count)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (count > 0)
+    {
+        const uint32_t piece = count < (1u << 30) ? uint32_t(count) : (1u << 30);
+        uint32_t written = 0;
+        if (!file.File_Write(p, piece, &written) || written != piece) return false;
+        p += piece;
+        count -= piece;
+    }
+    return true;
+}
+
 PIG_Picture::PIG_Picture(PIG_Bitmap32* target) : m_Target(target) {}
 
 PIG_Picture::~PIG_Picture()
@@ -122,11 +136,9 @@ void PIG_Picture::Picture_SetExtensionPriority(const MOS_StringTemp& text, int32
     }
 }
 
-static bool PictureFileExists(MOS_FileName& name)
+static bool PictureFileExists(const MOS_FileName& name)
 {
-    const MOS_StringT<24, 1>& full = name.FileName_GetFullName();
-    return MOS_File::File_Exists(
-               MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength())) != 0;
+    return MOS_FileName::FileName_Exists(name, MOS_FileBase::MODE_READ);
 }
 
 MOS_FileName PIG_Picture::Picture_FindFile(const MOS_FileName& nameIn, int32_t exact)
@@ -161,17 +173,14 @@ MOS_FileName PIG_Picture::Picture_FindFile(const MOS_FileName& nameIn, int32_t e
 
 int32_t PIG_Picture::Picture_GetFormatOfFileContents(MOS_FileName& name)
 {
-    const MOS_StringT<24, 1>& full = name.FileName_GetFullName();
     MOS_File file;
-    if (!file.File_OpenForRead(MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), 1,
-                               0, -1))
-        return FORMAT_UNKNOWN;
-    const int64_t size = file.File_GetSize();
-    if (size < 0) return FORMAT_UNKNOWN;
-    const size_t n = size < 11 ? size_t(size) : 11;
+    if (!file.File_OpenForRead(name, MOS_FileBase::FLAG_BINARY)) return FORMAT_UNKNOWN;
+    const uint32_t size = file.File_GetSize();
+    if (size == MOS_FileBase::kInvalidSize) return FORMAT_UNKNOWN;
+    const uint32_t n = size < 11 ? size : 11;
     uint8_t b[11] = {};
-    size_t got = 0;
-    file.File_Read_2(b, n, 1, &got);
+    uint32_t got = 0;
+    file.File_Read(b, n, true, &got);
     if (got < n) return FORMAT_UNKNOWN;
     if (n >= 11 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF && b[3] == 0xE0 &&
         std::memcmp(b + 6, "JFIF", 5) == 0)
@@ -213,10 +222,10 @@ PIG_Picture* PIG_Picture::Picture_CreateForExtension(const MOS_StringTemp& text,
 int32_t PIG_Picture::Picture_Open(const std::vector<uint8_t>& data, int32_t strict, uint32_t maxPixels,
                                   int32_t fit)
 {
-    m_ReadFile.ReadFile_OpenFromArray(data);
+    m_ReadFile.ReadFile_SetData(data);
     const int32_t result =
         Picture_Read(strict, MOS_StringTemp(u"PIG_Picture::Picture_Open()"), maxPixels, fit);
-    m_ReadFile.ReadFile_Close();
+    m_ReadFile.ReadFile_Clear();
     return result;
 }
 
@@ -238,7 +247,7 @@ int32_t PIG_Picture::Picture_Open(MOS_FileName& name, int32_t mustExist, int32_t
     const MOS_StringT<24, 1> full = name.FileName_GetFullName();
     const int32_t result = Picture_Read(
         strict, MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), maxPixels, fit);
-    m_ReadFile.ReadFile_Close();
+    m_ReadFile.ReadFile_Clear();
     if (maxPixels == NO_PIXEL_LIMIT) return result;
     PIG_Bitmap32* bitmap = Picture_GetBitmap();
     if (fit)

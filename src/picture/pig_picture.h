@@ -4,7 +4,7 @@
 
 #include "base/mos_file_name.h"
 #include "base/mos_string.h"
-#include "files/mos_read_file.h"
+#include "files/mos_stream.h"
 #include "picture/pig_bitmap.h"
 #include "runtime/rtti_node.h"
 
@@ -111,6 +111,10 @@ void PIG_DitherRowToARGB4444(const PIG_Color::BGRA_U8* source, uint16_t* destina
 // Logs prefix + name + suffix under method of cls.
 void PIG_LogMessage(RTTI_Class* cls, int32_t level, const char* method, const std::string& prefix,
                     const MOS_StringTemp& name = MOS_StringTemp(), const std::string& suffix = std::string());
+
+// Writes count bytes to an open file in pieces that File_Write takes; true only when every byte was
+// written.
+bool PIG_WriteAll(MOS_FileBase& file, const void* data, size_t count);
 
 // Reads a little-endian unsigned value from bytes.
 inline uint32_t PIG_ReadU32LE(const uint8_t* p)

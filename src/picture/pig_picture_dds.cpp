@@ -142,10 +142,9 @@ bool PIG_PictureDDS::CheckExtendedHeader()
 bool PIG_PictureDDS::ReadHeader(const MOS_StringTemp& name)
 {
     uint8_t magic[4];
-    if (!m_ReadFile.ReadFile_ReadBytes(magic, 4))
-        return LogHeader("Error reading magic value: ", name), false;
+    if (!m_ReadFile.File_ReadBytes(magic, 4)) return LogHeader("Error reading magic value: ", name), false;
     if (PIG_ReadU32LE(magic) != 0x20534444u) return LogHeader("File is not tagged as DDS: ", name), false;
-    if (!m_ReadFile.ReadFile_ReadBytes(m_Header, 124))
+    if (!m_ReadFile.File_ReadBytes(m_Header, 124))
         return LogHeader("Error reading file header: ", name), false;
     const uint32_t flags = Header(8), height = Header(12), width = Header(16);
     uint32_t depth = Header(24);
@@ -184,7 +183,7 @@ bool PIG_PictureDDS::ReadHeader(const MOS_StringTemp& name)
         return LogHeader("pitch or linear size not set: ", name), false;
     if (m_TextureType == TYPE_NONE)
     {
-        if (!m_ReadFile.ReadFile_ReadBytes(m_ExtendedHeader, 20))
+        if (!m_ReadFile.File_ReadBytes(m_ExtendedHeader, 20))
             return LogHeader("Error reading extended file header: ", name), false;
         if (!CheckExtendedHeader()) return LogHeader("Invalid extended file header: ", name), false;
     }
@@ -205,7 +204,7 @@ bool PIG_PictureDDS::ReadHeader(const MOS_StringTemp& name)
     // The top level's bytes must be in the file before the bitmap is sized for them.
     const uint32_t bits =
         (m_TextureType == TYPE_ARGB8888 && Header(88) == 24) ? 24 : GetTexelSize(m_TextureType);
-    if (GetTexelCount(m_TextureLevel) * bits / 8 > m_ReadFile.ReadFile_GetBytesLeft())
+    if (GetTexelCount(m_TextureLevel) * bits / 8 > m_ReadFile.File_GetBytesLeft())
         return LogHeader("Could not read all the requested data: ", name), false;
     Picture_GetBitmap()->Reconstruct(int32_t(width), int32_t(height));
     return true;
@@ -228,14 +227,14 @@ int32_t PIG_PictureDDS::Picture_Read(int32_t, const MOS_StringTemp& name, uint32
                        "ATI compressed files cannot be opened for reading decompressed data: ", name);
         return 0;
     }
-    if (bytes > m_ReadFile.ReadFile_GetBytesLeft())
+    if (bytes > m_ReadFile.File_GetBytesLeft())
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method,
                        "Could not read all the requested data: ", name);
         return 0;
     }
     std::vector<uint8_t> data(static_cast<size_t>(bytes));
-    m_ReadFile.ReadFile_ReadBytes(data.data(), uint32_t(bytes));
+    m_ReadFile.File_ReadBytes(data.data(), uint32_t(bytes));
     PIG_Bitmap32* bitmap = Picture_GetBitmap();
     const int32_t w = bitmap->Bitmap_GetWidth(), h = bitmap->Bitmap_GetHeight();
     const int32_t slices = m_TextureLevel >= 24 ? w : 1;
@@ -329,15 +328,15 @@ void PIG_PictureDDS::DecompressARGB(const uint8_t* data, PIG_Color::BGRA_U8* out
 bool PIG_PictureDDS::PictureDDS_OpenRawInMemory(const std::vector<uint8_t>& file, const MOS_StringTemp& name,
                                                 RawTextureInfo& info, std::vector<uint8_t>& bytes)
 {
-    m_ReadFile.ReadFile_OpenFromArray(file);
+    m_ReadFile.ReadFile_SetData(file);
     return OpenRaw(info, bytes, name);
 }
 
 bool PIG_PictureDDS::OpenRaw(RawTextureInfo& info, std::vector<uint8_t>& bytes, const MOS_StringTemp& name)
 {
     if (!ReadHeader(name)) return false;
-    bytes.resize(m_ReadFile.ReadFile_GetBytesLeft());
-    if (!bytes.empty() && !m_ReadFile.ReadFile_ReadBytes(bytes.data(), uint32_t(bytes.size()))) return false;
+    bytes.resize(m_ReadFile.File_GetBytesLeft());
+    if (!bytes.empty() && !m_ReadFile.File_ReadBytes(bytes.data(), uint32_t(bytes.size()))) return false;
     info.m_Width = Header(16);
     info.m_Height = Header(12);
     info.m_MipCount = Header(28);

@@ -295,8 +295,8 @@ int64_t PIG_GIF_Load(const uint8_t* data, int64_t length, PIG_GIF_FrameCallback 
 
 int32_t PIG_PictureGIF::Picture_Read(int32_t, const MOS_StringTemp&, uint32_t, int32_t)
 {
-    return PIG_GIF_Load(m_ReadFile.ReadFile_GetData() + m_ReadFile.m_Position,
-                        m_ReadFile.ReadFile_GetBytesLeft(), GIF_OnFrame, nullptr, this, 0) > 0
+    return PIG_GIF_Load(m_ReadFile.ReadFile_GetData() + m_ReadFile.ReadFile_GetPosition(),
+                        m_ReadFile.File_GetBytesLeft(), GIF_OnFrame, nullptr, this, 0) > 0
                ? 1
                : 0;
 }

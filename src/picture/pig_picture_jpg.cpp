@@ -48,13 +48,14 @@ int32_t PIG_PictureJPG_Reader::Reader_ReadPicture(MOS_ReadFile& file, PIG_Bitmap
 {
     RTTI_Class* cls = PIG_PictureJPG::GetStaticClass();
     const char* method = "PIG_PictureJPG_Reader::Reader_ReadPicture";
-    const uint32_t left = file.ReadFile_GetBytesLeft();
+    const uint32_t left = file.File_GetBytesLeft();
     const uint32_t limit = maxPixels == PIG_Picture::NO_PIXEL_LIMIT
                                ? 0
                                : (maxPixels > 0x7FFFFFFFu ? 0xFFFFFFFFu : maxPixels * 2);
-    Context* decoded = left > 0x7FFFFFFFu ? nullptr
-                                          : JPEG_Decode(m_Context, file.ReadFile_GetData() + file.m_Position,
-                                                        int32_t(left), limit);
+    Context* decoded = left > 0x7FFFFFFFu
+                           ? nullptr
+                           : JPEG_Decode(m_Context, file.ReadFile_GetData() + file.ReadFile_GetPosition(),
+                                         int32_t(left), limit);
     if (!m_Context) return 0;
     if (!decoded)
     {
@@ -156,8 +157,8 @@ int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors,
 
 int32_t PIG_PictureJPG::Picture_Read_Fallback(int32_t, const MOS_StringTemp&, uint32_t maxPixels, int32_t fit)
 {
-    std::vector<uint8_t> data(m_ReadFile.ReadFile_GetBytesLeft());
-    if (data.empty() || !m_ReadFile.ReadFile_ReadBytes(data.data(), uint32_t(data.size()))) return 0;
+    std::vector<uint8_t> data(m_ReadFile.File_GetBytesLeft());
+    if (data.empty() || !m_ReadFile.File_ReadBytes(data.data(), uint32_t(data.size()))) return 0;
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
     ErrorManager errors;
@@ -215,10 +216,8 @@ int32_t PIG_PictureJPG::WriteData_BGR888(int32_t width, int32_t height, const PI
                                          MOS_FileName& file, int32_t topDown, int32_t quality)
 {
     if (width <= 0 || height <= 0 || !pixels) return 0;
-    const MOS_StringT<24, 1> full = file.FileName_GetFullName();
     MOS_FileBase out;
-    if (!out.File_OpenForWrite(MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), 1))
-        return 0;
+    if (!out.File_OpenForWrite(file, MOS_FileBase::FLAG_BINARY)) return 0;
     jpeg_compress_struct info;
     std::memset(&info, 0, sizeof info);
     ErrorManager errors;
@@ -231,7 +230,7 @@ int32_t PIG_PictureJPG::WriteData_BGR888(int32_t width, int32_t height, const PI
         CompressToMemory(info, errors, width, height, pixels, topDown, quality, &buffer, &size, line);
     const long warnings = errors.m_Manager.num_warnings;
     int32_t result = 0;
-    if (ok && out.File_Write(buffer, size)) result = 1;
+    if (ok && PIG_WriteAll(out, buffer, size) && out.File_Close()) result = 1;
     std::free(buffer);
     if (ok && warnings)
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, "PIG_PictureJPG::WriteData_BGR888",

@@ -16,14 +16,13 @@ namespace
 void ReadCallback(png_structp png, png_bytep data, png_size_t length)
 {
     MOS_ReadFile* file = static_cast<MOS_ReadFile*>(png_get_io_ptr(png));
-    if (length > 0xFFFFFFFFu || !file->ReadFile_ReadBytes(data, uint32_t(length)))
-        png_error(png, "Read Error");
+    if (length > 0xFFFFFFFFu || !file->File_ReadBytes(data, uint32_t(length))) png_error(png, "Read Error");
 }
 
 void WriteCallback(png_structp png, png_bytep data, png_size_t length)
 {
     MOS_FileBase* file = static_cast<MOS_FileBase*>(png_get_io_ptr(png));
-    if (!file->File_Write(data, length)) png_error(png, "Write Error");
+    if (!PIG_WriteAll(*file, data, length)) png_error(png, "Write Error");
 }
 
 void FlushCallback(png_structp) {}
@@ -51,19 +50,19 @@ int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name,
     RTTI_Class* cls = GetStaticClass();
     const char* method = "PIG_PicturePNG::Picture_Read";
     uint8_t header[8];
-    const uint32_t start = m_ReadFile.m_Position;
-    if (!m_ReadFile.ReadFile_ReadBytes(header, 8))
+    const uint32_t start = uint32_t(m_ReadFile.ReadFile_GetPosition());
+    if (!m_ReadFile.File_ReadBytes(header, 8))
     {
         PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "could not read header: ", name);
         return 0;
     }
-    m_ReadFile.m_Position = start;
+    m_ReadFile.ReadFile_SetPosition(start);
     if (png_sig_cmp(header, 0, 8))
     {
         PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "invalid PNG file: ", name);
         return 0;
     }
-    if (!DeclaredSizeAcceptable(m_ReadFile.ReadFile_GetData() + start, m_ReadFile.ReadFile_GetBytesLeft()))
+    if (!DeclaredSizeAcceptable(m_ReadFile.ReadFile_GetData() + start, m_ReadFile.File_GetBytesLeft()))
     {
         PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "picture too big for its data: ", name);
         return 0;
@@ -150,7 +149,7 @@ int32_t PIG_PicturePNG::WriteData_BGRA8888(int32_t width, int32_t height, const 
     const MOS_StringT<24, 1> full = file.FileName_GetFullName();
     const MOS_StringTemp name(full.StringMemory_GetText(), full.StringMemory_GetLength());
     MOS_FileBase out;
-    if (width <= 0 || height <= 0 || !pixels || !out.File_OpenForWrite(name, 1))
+    if (width <= 0 || height <= 0 || !pixels || !out.File_OpenForWrite(file, MOS_FileBase::FLAG_BINARY))
     {
         PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "file could not be opened for writing: ", name);
         return 0;
@@ -187,5 +186,10 @@ int32_t PIG_PicturePNG::WriteData_BGRA8888(int32_t width, int32_t height, const 
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_BGR, nullptr);
     png_destroy_write_struct(&png, &info);
+    if (!out.File_Close())
+    {
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, stage, name);
+        return 0;
+    }
     return 1;
 }

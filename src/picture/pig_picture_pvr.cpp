@@ -8,6 +8,15 @@ RTTI_DEFINE_CLASS(PIG_PictureETC, "PIG_PictureETC", PIG_Picture)
 
 // ---- PVR ----
 
+namespace
+{
+// The byte at the read position, not consumed; 0 at the end.
+uint8_t PeekByte(const MOS_ReadFile& file)
+{
+    return file.File_GetBytesLeft() ? file.ReadFile_GetData()[file.ReadFile_GetPosition()] : 0;
+}
+} // namespace
+
 PIG_PicturePVR::PIG_PicturePVR(PIG_Bitmap32* target) : PIG_Picture(target)
 {
     std::memset(m_HeaderV2, 0, sizeof m_HeaderV2);
@@ -17,23 +26,21 @@ PIG_PicturePVR::PIG_PicturePVR(PIG_Bitmap32* target) : PIG_Picture(target)
 bool PIG_PicturePVR::ReadPVRHeaderV2(const MOS_StringTemp& name)
 {
     const char* method = "PIG_PicturePVR::ReadPVRHeaderV2";
-    uint8_t first = 0;
-    m_ReadFile.ReadFile_ReadBytes(&first, 1);
-    m_ReadFile.m_Position = 0;
-    m_ReadFile.m_Error = 0;
+    const uint8_t first = PeekByte(m_ReadFile);
+    m_ReadFile.ReadFile_SetPosition(0);
     if (first != 52) return false;
-    if (!m_ReadFile.ReadFile_ReadBytes(m_HeaderV2, 52))
+    // A short header is not read, so the stream stays usable for the other version's test.
+    if (m_ReadFile.File_GetBytesLeft() < 52 || !m_ReadFile.File_ReadBytes(m_HeaderV2, 52))
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method, "error reading header for: ", name);
-        m_ReadFile.m_Position = 0;
-        m_ReadFile.m_Error = 0;
+        m_ReadFile.ReadFile_SetPosition(0);
         return false;
     }
     if (std::memcmp(m_HeaderV2 + 44, "PVR!", 4) != 0)
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method,
                        "file looks like v2 format, but PVRTag field is incorrect for: ", name);
-        m_ReadFile.m_Position = 0;
+        m_ReadFile.ReadFile_SetPosition(0);
         return false;
     }
     m_Version = 0;
@@ -43,35 +50,33 @@ bool PIG_PicturePVR::ReadPVRHeaderV2(const MOS_StringTemp& name)
 bool PIG_PicturePVR::ReadPVRHeaderV3(const MOS_StringTemp& name)
 {
     const char* method = "PIG_PicturePVR::ReadPVRHeaderV3";
-    uint8_t first = 0;
-    m_ReadFile.ReadFile_ReadBytes(&first, 1);
-    m_ReadFile.m_Position = 0;
-    m_ReadFile.m_Error = 0;
+    const uint8_t first = PeekByte(m_ReadFile);
+    m_ReadFile.ReadFile_SetPosition(0);
     if (first != 0x50) return false;
-    if (!m_ReadFile.ReadFile_ReadBytes(m_HeaderV3, 52))
+    // A short header is not read, so the stream stays usable for the other version's test.
+    if (m_ReadFile.File_GetBytesLeft() < 52 || !m_ReadFile.File_ReadBytes(m_HeaderV3, 52))
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method, "error reading header for: ", name);
-        m_ReadFile.m_Position = 0;
-        m_ReadFile.m_Error = 0;
+        m_ReadFile.ReadFile_SetPosition(0);
         return false;
     }
     if (PIG_ReadU32LE(m_HeaderV3) != 0x03525650u)
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method,
                        "file looks like v3 format, but Version field is incorrect for: ", name);
-        m_ReadFile.m_Position = 0;
+        m_ReadFile.ReadFile_SetPosition(0);
         return false;
     }
     // The metadata must lie within the file.
     const uint32_t metadata = PIG_ReadU32LE(m_HeaderV3 + 48);
-    if (metadata > m_ReadFile.ReadFile_GetBytesLeft())
+    if (metadata > m_ReadFile.File_GetBytesLeft())
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, method,
                        "metadata size exceeds the file for: ", name);
-        m_ReadFile.m_Position = 0;
+        m_ReadFile.ReadFile_SetPosition(0);
         return false;
     }
-    m_ReadFile.m_Position += metadata;
+    m_ReadFile.ReadFile_SetPosition(uint32_t(m_ReadFile.ReadFile_GetPosition()) + metadata);
     m_Version = 1;
     return true;
 }
@@ -79,47 +84,46 @@ bool PIG_PicturePVR::ReadPVRHeaderV3(const MOS_StringTemp& name)
 bool PIG_PicturePVR::PicturePVR_DetectVersion(const MOS_StringTemp& name)
 {
     m_Version = 2;
-    if (m_ReadFile.m_Length == 0) return false;
+    if (m_ReadFile.ReadFile_GetLimit() == 0) return false;
     return ReadPVRHeaderV2(name) || ReadPVRHeaderV3(name);
 }
 
 bool PIG_PicturePVR::OpenRaw(const std::vector<uint8_t>& file, const MOS_StringTemp& name,
                              RawTextureInfo& info, std::vector<uint8_t>& bytes)
 {
-    m_ReadFile.ReadFile_OpenFromArray(file);
-    m_ReadFile.m_Name.StringMemory_SetWide(name.m_Text, name.m_Length, 0);
+    m_ReadFile.ReadFile_SetData(file);
     if (!PicturePVR_DetectVersion(name))
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, "PIG_PicturePVR::OpenRaw",
                        "no pvr file: ", name);
         return false;
     }
-    return ReadVerifiedFileDataRaw(info, bytes);
+    return ReadVerifiedFileDataRaw(info, bytes, name);
 }
 
-bool PIG_PicturePVR::ReadVerifiedFileDataRaw(RawTextureInfo& info, std::vector<uint8_t>& bytes)
+bool PIG_PicturePVR::ReadVerifiedFileDataRaw(RawTextureInfo& info, std::vector<uint8_t>& bytes,
+                                             const MOS_StringTemp& name)
 {
     const char* method = "PIG_PicturePVR::ReadVerifiedFileDataRaw";
-    const MOS_StringTemp name(m_ReadFile.m_Name.StringMemory_GetText(),
-                              m_ReadFile.m_Name.StringMemory_GetLength());
     uint64_t count;
     if (m_Version == 0)
         count = PIG_ReadU32LE(m_HeaderV2 + 20);
     else
     {
         const uint64_t metadata = PIG_ReadU32LE(m_HeaderV3 + 48);
-        count =
-            uint64_t(m_ReadFile.m_Length) >= metadata + 52 ? m_ReadFile.m_Length - metadata - 52 : UINT64_MAX;
+        count = uint64_t(m_ReadFile.ReadFile_GetLimit()) >= metadata + 52
+                    ? m_ReadFile.ReadFile_GetLimit() - metadata - 52
+                    : UINT64_MAX;
     }
     // The declared size is checked against the file before the buffer is sized.
-    if (count > m_ReadFile.ReadFile_GetBytesLeft())
+    if (count > m_ReadFile.File_GetBytesLeft())
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method,
                        "Could not read all the requested data: ", name);
         return false;
     }
     bytes.resize(size_t(count));
-    if (count && !m_ReadFile.ReadFile_ReadBytes(bytes.data(), uint32_t(count)))
+    if (count && !m_ReadFile.File_ReadBytes(bytes.data(), uint32_t(count)))
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method,
                        "Could not read all the requested data: ", name);
@@ -176,7 +180,7 @@ PIG_PictureETC::PIG_PictureETC(PIG_Bitmap32* target) : PIG_Picture(target)
 bool PIG_PictureETC::PictureETC_OpenRawInMemory(const std::vector<uint8_t>& file, const MOS_StringTemp&,
                                                 RawTextureInfo& info, std::vector<uint8_t>& bytes)
 {
-    m_ReadFile.ReadFile_OpenFromArray(file);
+    m_ReadFile.ReadFile_SetData(file);
     return OpenRaw(info, bytes);
 }
 
@@ -188,7 +192,7 @@ bool PIG_PictureETC::OpenAndVerify(const char* text)
                        std::string(message) + text);
         return false;
     };
-    if (!m_ReadFile.ReadFile_ReadBytes(m_Header, 64)) return fail("Could not read from picture file: ");
+    if (!m_ReadFile.File_ReadBytes(m_Header, 64)) return fail("Could not read from picture file: ");
     static const uint8_t id[12] = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
     if (std::memcmp(m_Header, id, 12) != 0) return fail("No KTX file: ");
     if (PIG_ReadU32LE(m_Header + 12) != 0x04030201u)
@@ -205,8 +209,8 @@ bool PIG_PictureETC::OpenAndVerify(const char* text)
         return fail(
             "numberOfMipmapLevels must be > 0: automatic mipmap generation is not currently supported: ");
     const uint32_t keyValue = PIG_ReadU32LE(m_Header + 60);
-    if (keyValue >= m_ReadFile.ReadFile_GetBytesLeft()) return false;
-    m_ReadFile.m_Position += keyValue;
+    if (keyValue >= m_ReadFile.File_GetBytesLeft()) return false;
+    m_ReadFile.ReadFile_SetPosition(uint32_t(m_ReadFile.ReadFile_GetPosition()) + keyValue);
     return true;
 }
 
@@ -220,16 +224,16 @@ bool PIG_PictureETC::OpenRaw(RawTextureInfo& info, std::vector<uint8_t>& bytes)
     {
         uint8_t sizeBytes[4];
         uint32_t size = 0;
-        bool ok = m_ReadFile.ReadFile_ReadBytes(sizeBytes, 4) != 0;
+        bool ok = m_ReadFile.File_ReadBytes(sizeBytes, 4) != 0;
         if (ok) size = PIG_ReadU32LE(sizeBytes);
         // Each face's bytes are checked against what is left before they are appended.
-        ok = ok && uint64_t(size) * faces <= m_ReadFile.ReadFile_GetBytesLeft();
+        ok = ok && uint64_t(size) * faces <= m_ReadFile.File_GetBytesLeft();
         for (uint32_t f = 0; ok && f < faces; ++f)
         {
             std::vector<uint8_t>& face = perFace[f];
             const size_t at = face.size();
             face.resize(at + size);
-            ok = size == 0 || m_ReadFile.ReadFile_ReadBytes(face.data() + at, size);
+            ok = size == 0 || m_ReadFile.File_ReadBytes(face.data() + at, size);
         }
         if (!ok)
         {

@@ -19,7 +19,8 @@ public:
     bool ReadPVRHeaderV2(const MOS_StringTemp& name);
     bool ReadPVRHeaderV3(const MOS_StringTemp& name);
     bool PicturePVR_DetectVersion(const MOS_StringTemp& name);
-    bool ReadVerifiedFileDataRaw(RawTextureInfo& info, std::vector<uint8_t>& bytes);
+    bool ReadVerifiedFileDataRaw(RawTextureInfo& info, std::vector<uint8_t>& bytes,
+                                 const MOS_StringTemp& name);
 
     uint8_t m_HeaderV2[52];
     uint8_t m_HeaderV3[52];

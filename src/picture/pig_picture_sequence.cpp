@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-RTTI_DEFINE_CLASS(PIG_PictureSequence, "PIG_PictureSequence", RTTI_Node)
+RTTI_DEFINE_CLASS(PIG_PictureSequence, "PIG_PictureSequence", MOS_Executable)
 
 PIG_PictureSequence::PIG_PictureSequence(RTTI_Node* owner, const std::vector<uint8_t>& data, int32_t format,
                                          uint32_t maxPixels, int32_t fit, const MOS_FileName& destination,

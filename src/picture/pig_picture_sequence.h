@@ -6,12 +6,13 @@
 #include "base/mos_file_name.h"
 #include "picture/bitmap/pig_picture_operator.h"
 #include "picture/pig_bitmap.h"
+#include "platform/mos_executor.h"
 #include "runtime/rtti_node.h"
 
 #include <cstdint>
 #include <vector>
 
-class PIG_PictureSequence : public RTTI_Node
+class PIG_PictureSequence : public MOS_Executable
 {
     RTTI_DECLARE_CLASS(PIG_PictureSequence)
 
@@ -31,11 +32,11 @@ public:
 
     // Appends a copy of the operator; an operator that yields no copy is not added (0).
     int32_t PictureSequence_AddOperator(const PIG_PictureOperator& op);
+    // The job body: the result of the run.
+    int32_t Executable_Execute() override { return PictureSequence_Run(); }
     virtual int32_t PictureSequence_Run();
     int32_t PictureSequence_LoadBitmap();
     int32_t PictureSequence_SaveBitmap(PIG_Bitmap32& bitmap);
-    // Whether the job has been ended; the executor that runs the sequence answers it.
-    virtual int32_t Executable_IsDone() { return 0; }
 
     RTTI_Reference<RTTI_Node> m_Owner;
     int32_t m_SourceKind;

@@ -37,7 +37,7 @@ int32_t PIG_PictureTGA::Picture_Read(int32_t strict, const MOS_StringTemp& name,
     for (int i = 0; i < 12; ++i)
     {
         uint8_t bytes[2] = {0, 0};
-        if (!m_ReadFile.ReadFile_ReadBytes(bytes, sizes[i]))
+        if (!m_ReadFile.File_ReadBytes(bytes, sizes[i]))
         {
             PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method,
                            "illegal tga file (" + std::to_string(i) + "): ", name);
@@ -57,7 +57,7 @@ int32_t PIG_PictureTGA::Picture_Read(int32_t strict, const MOS_StringTemp& name,
     const uint64_t skip =
         uint64_t(m_IdLength) + uint64_t(m_ColorMapLength) * ((m_ColorMapEntrySize + 7u) / 8u);
     const uint64_t pixels = uint64_t(m_Width) * m_Height * (m_PixelDepth / 8u);
-    if (skip + pixels > m_ReadFile.ReadFile_GetBytesLeft())
+    if (skip + pixels > m_ReadFile.File_GetBytesLeft())
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "truncated tga file: ", name);
         return 0;
@@ -67,7 +67,7 @@ int32_t PIG_PictureTGA::Picture_Read(int32_t strict, const MOS_StringTemp& name,
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "picture too big: ", name);
         return 0;
     }
-    m_ReadFile.m_Position += uint32_t(skip);
+    m_ReadFile.ReadFile_SetPosition(uint32_t(m_ReadFile.ReadFile_GetPosition()) + uint32_t(skip));
     if (!Picture_ReadPictureData())
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "truncated tga file: ", name);
@@ -83,14 +83,14 @@ int32_t PIG_PictureTGA::Picture_ReadPictureData()
     bitmap->Reconstruct(w, h);
     int32_t ok = 1;
     if (m_PixelDepth == 32)
-        ok = m_ReadFile.ReadFile_ReadBytes(bitmap->Bitmap_GetPixels(), uint32_t(w) * uint32_t(h) * 4);
+        ok = m_ReadFile.File_ReadBytes(bitmap->Bitmap_GetPixels(), uint32_t(w) * uint32_t(h) * 4);
     else
     {
         const uint32_t bpp = m_PixelDepth / 8u;
         std::vector<uint8_t> row(size_t(w) * bpp);
         for (int32_t y = 0; y < h && ok; ++y)
         {
-            ok = m_ReadFile.ReadFile_ReadBytes(row.data(), uint32_t(row.size()));
+            ok = m_ReadFile.File_ReadBytes(row.data(), uint32_t(row.size()));
             PIG_Color::BGRA_U8* dst = bitmap->Bitmap_GetRow(y);
             for (int32_t x = 0; x < w && ok; ++x)
             {
@@ -132,7 +132,7 @@ int32_t PIG_PictureTGA::WriteData_BGRA8888(int32_t width, int32_t height, const 
         data = flipped.data();
     }
     MOS_File out;
-    if (!out.File_OpenForWrite(name, 1))
+    if (!out.File_OpenForWrite(file, MOS_FileBase::FLAG_BINARY))
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method,
                        "file could not be opened for writing: ", name);
@@ -147,8 +147,10 @@ int32_t PIG_PictureTGA::WriteData_BGRA8888(int32_t width, int32_t height, const 
     header[16] = 32;
     static const uint8_t footer[26] = {0,   0,   0,   0,   0,   0,   0,   0,   'T', 'R', 'U', 'E', 'V',
                                        'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
-    if (!out.File_Write(header, sizeof header) || !out.File_Write(data, rowBytes * size_t(height)) ||
-        !out.File_Write(footer, sizeof footer))
+    const bool written = PIG_WriteAll(out, header, sizeof header) &&
+                         PIG_WriteAll(out, data, rowBytes * size_t(height)) &&
+                         PIG_WriteAll(out, footer, sizeof footer);
+    if (!out.File_Close() || !written)
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "error writing file: ", name);
         return 0;

@@ -64,12 +64,8 @@ void PIG_Video::Reconstruct(PIG_Point size, int32_t is16Bit)
 bool PIG_Video::Load(const MOS_FileName& file)
 {
     const char* method = "PIG_Video::Load";
-    MOS_FileName name(file);
-    const MOS_StringT<24, 1>& full = name.FileName_GetFullName();
     std::vector<uint8_t> bytes;
-    if (!MOS_File::File_ReadContent(
-            MOS_StringTemp(full.StringMemory_GetText(), full.StringMemory_GetLength()), bytes))
-        return false;
+    if (!MOS_File::File_ReadContent(file, bytes)) return false;
     Cursor in{bytes.data(), bytes.size()};
     int32_t version = 0, width = 0, height = 0, format = 0, count = 0;
     if (!in.ReadInt(version) || !in.ReadInt(width) || !in.ReadInt(height) || !in.ReadInt(format))

@@ -27,13 +27,6 @@ public:
     int32_t PictureOperator_Apply(PIG_Bitmap32&, PIG_Bitmap32&) override { return 2; }
     PIG_PictureOperator* PictureOperator_Clone() const override { return new Failing(); }
 };
-
-class Ended : public PIG_PictureSequence
-{
-public:
-    using PIG_PictureSequence::PIG_PictureSequence;
-    int32_t Executable_IsDone() override { return 1; }
-};
 } // namespace
 
 TEST(PictureSequence, RunsOperatorsAndSaves)
@@ -90,8 +83,12 @@ TEST(PictureSequence, Failures)
     PIG_PictureSequence failing(nullptr, in, PIG_Picture::NO_PIXEL_LIMIT, 0, dir.Name("f.png"), 80);
     failing.PictureSequence_AddOperator(Failing());
     EXPECT_EQ(failing.PictureSequence_Run(), 2);
-    Ended ended(nullptr, in, PIG_Picture::NO_PIXEL_LIMIT, 0, dir.Name("e.png"), 80);
+    // Queued on an executor that was asked to cancel it: the run ends before the first operator.
+    MOS_Executor executor(MOS_StringT<24, 1>(u"Pictures"), 0u, 0, 1.0f, 0, 1.0f);
+    PIG_PictureSequence ended(nullptr, in, PIG_Picture::NO_PIXEL_LIMIT, 0, dir.Name("e.png"), 80);
     ended.PictureSequence_AddOperator(AddBlue(1));
+    executor.Executor_ExecutableRun(&ended, 0, 0, 0, 0.0f);
+    ended.Executable_RequestCancel();
     EXPECT_EQ(ended.PictureSequence_Run(), 0);
     EXPECT_TRUE(dir.Read("f.png").empty());
     EXPECT_TRUE(dir.Read("e.png").empty());
