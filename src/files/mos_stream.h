@@ -64,6 +64,14 @@ public:
 
     bool ReadFile_HasFailed() const { return m_Error != 0; }
     int32_t ReadFile_GetPosition() const { return m_Position; }
+    // For readers that peek at or decode the bytes in place, or skip over some: the data from its
+    // start, the readable count, and a new read position (at most the limit; a failure stays).
+    const uint8_t* ReadFile_GetData() const { return m_Data.data(); }
+    uint32_t ReadFile_GetLimit() const { return m_Limit; }
+    void ReadFile_SetPosition(uint32_t position)
+    {
+        m_Position = int32_t(position < m_Limit ? position : m_Limit);
+    }
 
 private:
     uint32_t m_Error = 0;

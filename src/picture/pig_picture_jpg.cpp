@@ -1,0 +1,239 @@
+#include "picture/pig_picture_jpg.h"
+
+#include "files/mos_file.h"
+#include "picture/bitmap/pig_transform.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <jpeglib.h>
+
+RTTI_DEFINE_CLASS(PIG_PictureJPG, "PIG_PictureJPG", PIG_Picture)
+
+namespace
+{
+struct ErrorManager
+{
+    jpeg_error_mgr m_Manager;
+    jmp_buf m_Jump;
+};
+
+void ErrorExit(j_common_ptr info)
+{
+    ErrorManager* e = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->output_message)(info);
+    std::longjmp(e->m_Jump, 1);
+}
+
+void PutPixelCallback(void* object, uint8_t r, uint8_t g, uint8_t b)
+{
+    static_cast<uJPEG*>(object)->JPEG_PutPixel(r, g, b);
+}
+} // namespace
+
+PIG_PictureJPG_Reader::~PIG_PictureJPG_Reader()
+{
+    m_Pixels.PerPixelReader_End();
+}
+
+void PIG_PictureJPG_Reader::JPEG_PutPixel(uint8_t r, uint8_t g, uint8_t b)
+{
+    m_Pixels.PerPixelReader_PutPixel(r, g, b, 255);
+}
+
+int32_t PIG_PictureJPG_Reader::Reader_ReadPicture(MOS_ReadFile& file, PIG_Bitmap32* bitmap,
+                                                  uint32_t maxPixels, int32_t fit, const MOS_StringTemp& name)
+{
+    RTTI_Class* cls = PIG_PictureJPG::GetStaticClass();
+    const char* method = "PIG_PictureJPG_Reader::Reader_ReadPicture";
+    const uint32_t left = file.File_GetBytesLeft();
+    const uint32_t limit = maxPixels == PIG_Picture::NO_PIXEL_LIMIT
+                               ? 0
+                               : (maxPixels > 0x7FFFFFFFu ? 0xFFFFFFFFu : maxPixels * 2);
+    Context* decoded = left > 0x7FFFFFFFu
+                           ? nullptr
+                           : JPEG_Decode(m_Context, file.ReadFile_GetData() + file.ReadFile_GetPosition(),
+                                         int32_t(left), limit);
+    if (!m_Context) return 0;
+    if (!decoded)
+    {
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "error deconding data: ", name,
+                       ", result: " + std::to_string(JPEG_GetError(m_Context)));
+        return 0;
+    }
+    const int32_t code = JPEG_GetError(m_Context);
+    if (JPEG_GetImageSize(m_Context) == 0)
+    {
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "image size not valid: ", name,
+                       ", result: " + std::to_string(code));
+        return 0;
+    }
+    if (!m_Pixels.PerPixelReader_Begin({JPEG_GetWidth(m_Context), JPEG_GetHeight(m_Context)}, bitmap,
+                                       maxPixels, fit))
+    {
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "image size not valid: ", name,
+                       ", result: " + std::to_string(code));
+        return 0;
+    }
+    JPEG_GetImage(m_Context, static_cast<uJPEG*>(this), PutPixelCallback);
+    m_Pixels.PerPixelReader_End();
+    PIG_ApplyOrientation(*bitmap, JPEG_GetOrientation(m_Context));
+    return 1;
+}
+
+int32_t PIG_PictureJPG::Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels,
+                                     int32_t fit)
+{
+    PIG_PictureJPG_Reader reader;
+    if (!reader.m_Context) return 0;
+    if (reader.Reader_ReadPicture(m_ReadFile, Picture_GetBitmap(), maxPixels, fit, name)) return 1;
+    const int32_t code = uJPEG::JPEG_GetError(reader.m_Context);
+    if (code == uJPEG::RESULT_UNSUPPORTED)
+    {
+        if (Picture_Read_Fallback(strict, name, maxPixels, fit)) return 1;
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, "PIG_PictureJPG::Picture_Read",
+                       "error reading file (jpeglib): ", name);
+        return 0;
+    }
+    PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, "PIG_PictureJPG::Picture_Read",
+                   "error reading file (uJPEG): ", name, ", result: " + std::to_string(code));
+    return 0;
+}
+
+namespace
+{
+// The libjpeg steps of the fallback; 1 done, 0 on a libjpeg error (already destroyed).
+int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors,
+                           const std::vector<uint8_t>& data, PIG_Picture::PerPixelReader& pixels,
+                           PIG_Bitmap32* bitmap, uint32_t maxPixels, int32_t fit)
+{
+    if (setjmp(errors.m_Jump))
+    {
+        jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
+        return 0;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    // Keep libjpeg's working memory bounded for what a bitmap may hold.
+    if (!PIG_IsBitmapSizeAllowed(info.image_width, info.image_height))
+    {
+        jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
+        return 0;
+    }
+    jpeg_start_decompress(&info);
+    const int32_t components = info.output_components;
+    if ((components != 1 && components != 3 && components != 4) ||
+        !pixels.PerPixelReader_Begin({int32_t(info.output_width), int32_t(info.output_height)}, bitmap,
+                                     maxPixels, fit))
+    {
+        jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
+        return 0;
+    }
+    JSAMPARRAY line = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                info.output_width * JDIMENSION(components), 1);
+    while (info.output_scanline < info.output_height)
+    {
+        jpeg_read_scanlines(&info, line, 1);
+        const JSAMPLE* s = line[0];
+        for (JDIMENSION x = 0; x < info.output_width; ++x, s += components)
+        {
+            if (components == 1)
+                pixels.PerPixelReader_PutPixel(s[0], s[0], s[0], 255);
+            else if (components == 3)
+                pixels.PerPixelReader_PutPixel(s[0], s[1], s[2], 255);
+            else // CMYK as stored by common writers (inverted)
+                pixels.PerPixelReader_PutPixel(uint8_t(s[0] * s[3] / 255), uint8_t(s[1] * s[3] / 255),
+                                               uint8_t(s[2] * s[3] / 255), 255);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
+    return 1;
+}
+} // namespace
+
+int32_t PIG_PictureJPG::Picture_Read_Fallback(int32_t, const MOS_StringTemp&, uint32_t maxPixels, int32_t fit)
+{
+    std::vector<uint8_t> data(m_ReadFile.File_GetBytesLeft());
+    if (data.empty() || !m_ReadFile.File_ReadBytes(data.data(), uint32_t(data.size()))) return 0;
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof info);
+    ErrorManager errors;
+    info.err = jpeg_std_error(&errors.m_Manager);
+    errors.m_Manager.error_exit = ErrorExit;
+    PIG_Picture::PerPixelReader pixels;
+    if (!DecompressFallback(info, errors, data, pixels, Picture_GetBitmap(), maxPixels, fit)) return 0;
+    if (errors.m_Manager.num_warnings)
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, "PIG_PictureJPG::Picture_Read_Fallback",
+                       "finished with " + std::to_string(errors.m_Manager.num_warnings) + " warnings");
+    pixels.PerPixelReader_End();
+    return 1;
+}
+
+namespace
+{
+int32_t CompressToMemory(jpeg_compress_struct& info, ErrorManager& errors, int32_t width, int32_t height,
+                         const PIG_Color::BGRA_U8* pixels, int32_t topDown, int32_t quality,
+                         unsigned char** out, unsigned long* outSize, std::vector<uint8_t>& line)
+{
+    if (setjmp(errors.m_Jump))
+    {
+        jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
+        return 0;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, out, outSize);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        const int32_t s = int32_t(info.next_scanline);
+        const PIG_Color::BGRA_U8* row = pixels + size_t(topDown ? s : height - 1 - s) * size_t(width);
+        for (int32_t x = 0; x < width; ++x)
+        {
+            line[size_t(x) * 3] = row[x].r;
+            line[size_t(x) * 3 + 1] = row[x].g;
+            line[size_t(x) * 3 + 2] = row[x].b;
+        }
+        JSAMPROW rows[1] = {line.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
+    return 1;
+}
+} // namespace
+
+int32_t PIG_PictureJPG::WriteData_BGR888(int32_t width, int32_t height, const PIG_Color::BGRA_U8* pixels,
+                                         MOS_FileName& file, int32_t topDown, int32_t quality)
+{
+    if (width <= 0 || height <= 0 || !pixels) return 0;
+    MOS_FileBase out;
+    if (!out.File_OpenForWrite(file, MOS_FileBase::FLAG_BINARY)) return 0;
+    jpeg_compress_struct info;
+    std::memset(&info, 0, sizeof info);
+    ErrorManager errors;
+    info.err = jpeg_std_error(&errors.m_Manager);
+    errors.m_Manager.error_exit = ErrorExit;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<uint8_t> line(size_t(width) * 3);
+    const int32_t ok =
+        CompressToMemory(info, errors, width, height, pixels, topDown, quality, &buffer, &size, line);
+    const long warnings = errors.m_Manager.num_warnings;
+    int32_t result = 0;
+    if (ok && PIG_WriteAll(out, buffer, size) && out.File_Close()) result = 1;
+    std::free(buffer);
+    if (ok && warnings)
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, "PIG_PictureJPG::WriteData_BGR888",
+                       "finished with " + std::to_string(warnings) + " warnings");
+    return result;
+}

@@ -1,0 +1,195 @@
+#include "picture/pig_picture_png.h"
+
+#include "files/mos_file.h"
+#include "platform/mos_terminate.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+
+RTTI_DEFINE_CLASS(PIG_PicturePNG, "PIG_PicturePNG", PIG_Picture)
+
+namespace
+{
+void ReadCallback(png_structp png, png_bytep data, png_size_t length)
+{
+    MOS_ReadFile* file = static_cast<MOS_ReadFile*>(png_get_io_ptr(png));
+    if (length > 0xFFFFFFFFu || !file->File_ReadBytes(data, uint32_t(length))) png_error(png, "Read Error");
+}
+
+void WriteCallback(png_structp png, png_bytep data, png_size_t length)
+{
+    MOS_FileBase* file = static_cast<MOS_FileBase*>(png_get_io_ptr(png));
+    if (!PIG_WriteAll(*file, data, length)) png_error(png, "Write Error");
+}
+
+void FlushCallback(png_structp) {}
+
+// Checks the size that the first chunk (IHDR) declares against the bitmap limits and against the
+// bytes that follow: deflate cannot expand beyond about 1032:1.
+bool DeclaredSizeAcceptable(const uint8_t* data, uint32_t length)
+{
+    if (length < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) return true; // libpng reports it
+    const uint32_t w =
+        uint32_t(data[16]) << 24 | uint32_t(data[17]) << 16 | uint32_t(data[18]) << 8 | data[19];
+    const uint32_t h =
+        uint32_t(data[20]) << 24 | uint32_t(data[21]) << 16 | uint32_t(data[22]) << 8 | data[23];
+    const uint32_t depth = data[24], type = data[25];
+    if (!PIG_IsBitmapSizeAllowed(w, h)) return false;
+    static const uint32_t channels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const uint32_t bits = (type < 7 ? channels[type] : 4) * (depth ? depth : 16);
+    const uint64_t raw = uint64_t(h) * ((uint64_t(w) * bits + 7) / 8 + 1);
+    return raw <= uint64_t(length) * 1040 + 4096;
+}
+} // namespace
+
+int32_t PIG_PicturePNG::Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t, int32_t)
+{
+    RTTI_Class* cls = GetStaticClass();
+    const char* method = "PIG_PicturePNG::Picture_Read";
+    uint8_t header[8];
+    const uint32_t start = uint32_t(m_ReadFile.ReadFile_GetPosition());
+    if (!m_ReadFile.File_ReadBytes(header, 8))
+    {
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "could not read header: ", name);
+        return 0;
+    }
+    m_ReadFile.ReadFile_SetPosition(start);
+    if (png_sig_cmp(header, 0, 8))
+    {
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "invalid PNG file: ", name);
+        return 0;
+    }
+    if (!DeclaredSizeAcceptable(m_ReadFile.ReadFile_GetData() + start, m_ReadFile.File_GetBytesLeft()))
+    {
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "picture too big for its data: ", name);
+        return 0;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+    {
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "png_create_read_struct failed: ", name);
+        return 0;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "png_create_info_struct failed: ", name);
+        return 0;
+    }
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "Error during init_io: ", name);
+        return 0;
+    }
+    png_set_read_fn(png, &m_ReadFile, ReadCallback);
+    png_set_user_limits(png, PIG_BITMAP_MAX_SIDE, PIG_BITMAP_MAX_SIDE);
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "Error during png_read_png: ", name);
+        return 0;
+    }
+    png_read_png(png, info, PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_BGR | PNG_TRANSFORM_GRAY_TO_RGB, nullptr);
+    const int type = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if ((type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_RGBA) || (depth != 8 && depth != 16))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        const std::string text = "Unsupported pixel format (" + std::to_string(type) + "): ";
+        if (strict && MOS_CheckFlag)
+        {
+            MOS_CheckFlag = 0;
+            std::string message = text;
+            for (int32_t i = 0; i < name.m_Length; ++i)
+                message += char(name.m_Text[i] < 128 ? name.m_Text[i] : '?');
+            MOS_Terminate("PIG_PicturePNG::Open()", message.c_str());
+        }
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, text, name);
+        return 0;
+    }
+    if (!PIG_IsBitmapSizeAllowed(w, h))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "picture too big: ", name);
+        return 0;
+    }
+    PIG_Bitmap32* bitmap = Picture_GetBitmap();
+    bitmap->Reconstruct(int32_t(w), int32_t(h));
+    png_bytepp rows = png_get_rows(png, info);
+    const bool alpha = type == PNG_COLOR_TYPE_RGBA;
+    const uint32_t step = (alpha ? 4 : 3) * (depth == 16 ? 2 : 1);
+    const uint32_t sample = depth == 16 ? 2 : 1;
+    for (uint32_t y = 0; y < h; ++y)
+    {
+        const uint8_t* src = rows[y];
+        PIG_Color::BGRA_U8* dst = bitmap->Bitmap_GetRow(int32_t(y));
+        if (alpha && depth == 8)
+        {
+            std::memcpy(dst, src, size_t(w) * 4);
+            continue;
+        }
+        for (uint32_t x = 0; x < w; ++x, src += step)
+            dst[x] = {src[0], src[sample], src[2 * sample], alpha ? src[3 * sample] : uint8_t(255)};
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return 1;
+}
+
+int32_t PIG_PicturePNG::WriteData_BGRA8888(int32_t width, int32_t height, const PIG_Color::BGRA_U8* pixels,
+                                           MOS_FileName& file, int32_t topDown)
+{
+    RTTI_Class* cls = GetStaticClass();
+    const char* method = "PIG_PicturePNG::WriteData_BGRA8888";
+    const MOS_StringT<24, 1> full = file.FileName_GetFullName();
+    const MOS_StringTemp name(full.StringMemory_GetText(), full.StringMemory_GetLength());
+    MOS_FileBase out;
+    if (width <= 0 || height <= 0 || !pixels || !out.File_OpenForWrite(file, MOS_FileBase::FLAG_BINARY))
+    {
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "file could not be opened for writing: ", name);
+        return 0;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+    {
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "png_create_write_struct failed: ", name);
+        return 0;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info)
+    {
+        png_destroy_write_struct(&png, nullptr);
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, "png_create_info_struct failed: ", name);
+        return 0;
+    }
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int32_t i = 0; i < height; ++i)
+        rows[size_t(i)] = const_cast<png_bytep>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                size_t(topDown ? i : height - 1 - i) * size_t(width) * 4);
+    const char* volatile stage = "Error during init_io: ";
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, stage, name);
+        return 0;
+    }
+    png_set_write_fn(png, &out, WriteCallback, FlushCallback);
+    stage = "Error during writing header: ";
+    png_set_IHDR(png, info, uint32_t(width), uint32_t(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    stage = "Error during writing bytes: ";
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_BGR, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (!out.File_Close())
+    {
+        PIG_LogMessage(cls, RTTI_Class::LOG_ERROR, method, stage, name);
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,8 @@
+#include "fuzz_picture.h"
+#include "picture/pig_picture_jpg.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzPictureReader<PIG_PictureJPG>(data, size);
+    return 0;
+}

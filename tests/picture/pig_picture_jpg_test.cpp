@@ -1,0 +1,115 @@
+#include "jpeg_test_util.h"
+#include "picture/bitmap/pig_bitmap_io.h"
+#include "picture/pig_picture_jpg.h"
+#include "picture_test_util.h"
+
+namespace
+{
+int32_t ReadJPG(const std::vector<uint8_t>& bytes, PIG_Bitmap32& out,
+                uint32_t limit = PIG_Picture::NO_PIXEL_LIMIT)
+{
+    PIG_PictureJPG picture;
+    const int32_t ok = picture.Picture_Open(bytes, 0, limit, 0);
+    out = *picture.Picture_GetBitmap();
+    return ok;
+}
+} // namespace
+
+TEST(PictureJPG, BaselineThroughOurDecoderProgressiveThroughLibjpeg)
+{
+    for (int components : {3, 1})
+        for (bool progressive : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << components << " " << progressive);
+            LogCapture log;
+            JpegOptions o;
+            o.components = components;
+            o.progressive = progressive;
+            const std::vector<uint8_t> pixels = SmoothPicture(24, 20, components);
+            const std::vector<uint8_t> jpeg = EncodeJpeg(24, 20, pixels, o);
+            PIG_Bitmap32 out;
+            ASSERT_EQ(ReadJPG(jpeg, out), 1);
+            ASSERT_EQ(out.Bitmap_GetSize(), (PIG_Point{24, 20}));
+            const PIG_Color::BGRA_U8 p = out.Bitmap_At(10, 10);
+            const uint8_t* q = pixels.data() + (10 * 24 + 10) * components;
+            EXPECT_NEAR(p.r, q[0], 20);
+            EXPECT_NEAR(p.b, q[components - 1], 20);
+            EXPECT_EQ(p.a, 255);
+            if (components == 1)
+            {
+                EXPECT_TRUE(p.r == p.g && p.g == p.b);
+            }
+            EXPECT_EQ(HasLine(log, "error deconding data: PIG_Picture::Picture_Open(), result: 7"),
+                      progressive);
+            EXPECT_FALSE(HasLine(log, "error reading file"));
+        }
+}
+
+TEST(PictureJPG, GarbageAndHostileFiles)
+{
+    LogCapture log;
+    PIG_Bitmap32 out;
+    EXPECT_EQ(ReadJPG({1, 2, 3, 4, 5}, out), 0);
+    EXPECT_TRUE(HasLine(log, "error deconding data: PIG_Picture::Picture_Open(), result: 6"));
+    EXPECT_TRUE(HasLine(log, "error reading file (uJPEG): PIG_Picture::Picture_Open(), result: 6"));
+
+    // A baseline frame declaring 65535 x 65535 with no scan data.
+    std::vector<uint8_t> huge = EncodeJpeg(8, 8, SmoothPicture(8, 8, 3), JpegOptions());
+    for (size_t i = 2; i + 8 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0)
+        {
+            huge[i + 5] = huge[i + 6] = huge[i + 7] = huge[i + 8] = 0xFF;
+            break;
+        }
+    EXPECT_EQ(ReadJPG(huge, out), 0);
+
+    // The same through the fallback (progressive).
+    JpegOptions o;
+    o.progressive = true;
+    std::vector<uint8_t> progressive = EncodeJpeg(8, 8, SmoothPicture(8, 8, 3), o);
+    for (size_t i = 2; i + 8 < progressive.size(); ++i)
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xC2)
+        {
+            progressive[i + 5] = progressive[i + 6] = progressive[i + 7] = progressive[i + 8] = 0xFF;
+            break;
+        }
+    EXPECT_EQ(ReadJPG(progressive, out), 0);
+    EXPECT_TRUE(HasLine(log, "error reading file (jpeglib): "));
+}
+
+TEST(PictureJPG, PixelLimitAndOrientation)
+{
+    const std::vector<uint8_t> jpeg = EncodeJpeg(200, 100, SmoothPicture(200, 100, 3), JpegOptions());
+    PIG_Bitmap32 out;
+    ASSERT_EQ(ReadJPG(jpeg, out, 5000), 1);
+    EXPECT_LE(out.Bitmap_GetWidth() * out.Bitmap_GetHeight(), 2 * 5000);
+
+    std::vector<uint8_t> payload = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                                    0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, 6,  0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> turned = {0xFF, 0xD8, 0xFF, 0xE1, 0, uint8_t(payload.size() + 2)};
+    turned.insert(turned.end(), payload.begin(), payload.end());
+    turned.insert(turned.end(), jpeg.begin() + 2, jpeg.end());
+    ASSERT_EQ(ReadJPG(turned, out), 1);
+    EXPECT_EQ(out.Bitmap_GetSize(), (PIG_Point{100, 200}));
+}
+
+TEST(PictureJPG, Writer)
+{
+    TempFolder dir;
+    PIG_Bitmap32 source;
+    source.Reconstruct(16, 16);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) source.Bitmap_At(x, y) = x < 8 ? Px(255, 0, 0) : Px(0, 0, 255);
+    for (int32_t y = 0; y < 16; ++y) source.Bitmap_At(0, y) = y < 8 ? Px(255, 0, 0) : Px(0, 255, 0);
+    MOS_FileName file = dir.Name("w.jpg");
+    ASSERT_EQ(PIG_PictureJPG::WriteData_BGR888(16, 16, source.Bitmap_GetPixels(), file, 0, 95), 1);
+    int w, h;
+    const std::vector<uint8_t> rgb = DecodeJpegRGB(dir.Read("w.jpg"), w, h);
+    ASSERT_EQ(w, 16);
+    EXPECT_GT(rgb[3 * 4 + 2], 200);  // first row of the file is the last row in memory: blue left
+    EXPECT_GT(rgb[3 * 12 + 0], 200); // red right
+    EXPECT_GT(rgb[1], 150);          // green first pixel (memory row 15)
+
+    MOS_FileName bad = dir.Name("missing/w.jpg");
+    EXPECT_EQ(PIG_PictureJPG::WriteData_BGR888(16, 16, source.Bitmap_GetPixels(), bad, 0, 95), 0);
+}
