@@ -1,43 +1,80 @@
 // A FIFO of texts under its own lock; any thread may push and pop.
 #pragma once
 
+#include "base/con_stack_fifod.h"
 #include "base/mos_string.h"
 #include "platform/os_critical_section.h"
 
 #include <cstdint>
-#include <deque>
+#include <utility>
 
 class NET_StringQueue
 {
 public:
-    NET_StringQueue() = default;
+    static constexpr uint32_t INITIAL_SLOTS = 32;
+    static constexpr uint32_t GROWTH_SLOTS = 16;
+
+    NET_StringQueue() { m_Ring.Stack_Resize(INITIAL_SLOTS, 0); }
+    virtual ~NET_StringQueue()
+    {
+        delete m_Head;
+        while (!m_Ring.Stack_IsEmpty()) delete m_Ring.Stack_Pop();
+    }
     NET_StringQueue(const NET_StringQueue&) = delete;
     NET_StringQueue& operator=(const NET_StringQueue&) = delete;
 
-    void Queue_Push(const MOS_StringT<24, 1>& text)
+    void StringQueue_Push(const MOS_StringT<24, 1>& text)
     {
+        auto* slot = new MOS_StringT<24, 1>(text);
         m_Lock.CriticalSection_Enter();
         OS_CriticalSectionGuard guard(&m_Lock);
-        m_Texts.push_back(text);
+        m_Ring.Stack_Push(slot, GROWTH_SLOTS);
     }
-    // The oldest text; empty when there is none.
-    MOS_StringT<24, 1> Queue_Pop()
+    // The oldest text; the empty text when there is none.
+    MOS_StringT<24, 1> StringQueue_Pop()
     {
-        m_Lock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Lock);
-        if (m_Texts.empty()) return MOS_StringT<24, 1>();
-        MOS_StringT<24, 1> text = m_Texts.front();
-        m_Texts.pop_front();
+        MOS_StringT<24, 1>* slot = nullptr;
+        {
+            m_Lock.CriticalSection_Enter();
+            OS_CriticalSectionGuard guard(&m_Lock);
+            if (m_Head)
+                std::swap(slot, m_Head);
+            else if (m_Ring.Stack_IsEmpty())
+                return MOS_StringT_GetEmpty();
+            else
+                slot = m_Ring.Stack_Pop();
+        }
+        MOS_StringT<24, 1> text = *slot;
+        delete slot;
         return text;
     }
-    int32_t Queue_GetCount()
+    // A copy of the oldest text, left queued; the empty text when there is none.
+    MOS_StringT<24, 1> StringQueue_Peek()
     {
         m_Lock.CriticalSection_Enter();
         OS_CriticalSectionGuard guard(&m_Lock);
-        return static_cast<int32_t>(m_Texts.size());
+        if (!m_Head)
+        {
+            if (m_Ring.Stack_IsEmpty()) return MOS_StringT_GetEmpty();
+            m_Head = m_Ring.Stack_Pop();
+        }
+        return *m_Head;
+    }
+    uint32_t StringQueue_GetCount()
+    {
+        m_Lock.CriticalSection_Enter();
+        OS_CriticalSectionGuard guard(&m_Lock);
+        return m_Ring.Stack_GetCount() + (m_Head ? 1 : 0);
+    }
+    uint32_t StringQueue_GetCapacity()
+    {
+        m_Lock.CriticalSection_Enter();
+        OS_CriticalSectionGuard guard(&m_Lock);
+        return m_Ring.Stack_GetCapacity();
     }
 
 private:
     OS_CriticalSection m_Lock;
-    std::deque<MOS_StringT<24, 1>> m_Texts;
+    MOS_StringT<24, 1>* m_Head = nullptr;        // the oldest text once peeked, ahead of the ring
+    CON_Stack_FIFOD<MOS_StringT<24, 1>*> m_Ring; // owned copies, oldest first
 };

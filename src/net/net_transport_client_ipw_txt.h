@@ -1,6 +1,6 @@
-// The TCP line transport as the protocol marshaller sees it: a line client with a thread of its
-// own that connects at once, sends queued lines and queues received ones. Only the interface the
-// marshaller needs lives here so far; the threaded client implements it.
+// The TCP line transport: a line client with a thread of its own that connects at once, sends
+// queued lines and queues received ones. The marshaller sees the interface; the threaded client
+// (NET_Transport_Client_IPW_Txt_Thread, made by Transport_Create) implements it on the TCP port.
 //
 // Lines are wide strings holding one byte per unit (received bytes sign-extended), without the
 // line end. The transport inserts the status lines "connected", "notconnected" and "quit".
@@ -37,6 +37,16 @@ public:
     virtual ConnectResult Transport_GetConnectResult() = 0;
     // Sets the stop event; the destructor then ends the thread and closes the connection.
     virtual void Transport_Stop() = 0;
+    // Stops the transport; 1.
+    virtual int Transport_Close()
+    {
+        Transport_Stop();
+        return 1;
+    }
+
+    // The threaded client on the TCP port, connecting to host and port at once.
+    static std::unique_ptr<NET_Transport_Client_IPW_Txt> Transport_Create(const MOS_StringT<24, 1>& host,
+                                                                          uint16_t port);
 };
 
 // Makes a transport for host and port that starts connecting at once; null when none can be

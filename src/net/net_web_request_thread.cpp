@@ -1,5 +1,8 @@
 #include "net/net_web_request_thread.h"
 
+#include "platform/os_windows.h"
+#include "port/net/netp_http.h"
+
 #include <algorithm>
 #include <string>
 
@@ -142,4 +145,186 @@ MOS_StringT<24, 1> NET_WebRequestThread::WebRequestThread_UnescapeText(MOS_Strin
     MOS_StringT<24, 1> result;
     result.StringMemory_SetWide(out.data(), static_cast<int32_t>(out.size()), 0);
     return result;
+}
+
+// ---- the request thread ----
+
+RTTI_DEFINE_CLASS(NET_WebRequestThread, "NET_WebRequestThread", OS_Thread)
+
+namespace
+{
+std::string NarrowBytes(const MOS_StringT<24, 1>& text)
+{
+    std::string out(static_cast<size_t>(text.StringMemory_GetLength()), '\0');
+    const char16_t* p = text.StringMemory_GetText();
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(p[i] & 0xFF);
+    return out;
+}
+
+void AppendBytes(MOS_StringT<24, 1>& text, std::string_view bytes)
+{
+    text.StringMemory_SetChars(bytes.data(), static_cast<int32_t>(bytes.size()), 1);
+}
+
+void RequestLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
+{
+    RTTI_Class* record = NET_WebRequestThread::GetStaticClass();
+    if (record->Class_IsLogEnabled(level, nullptr)) record->Class_Log(level, method, MOS_StringTemp(text));
+}
+} // namespace
+
+// The HTTP component with the request thread's event handlers; they run on the request thread.
+class NET_IPW_HTTP : public NETP_HttpEvents
+{
+public:
+    explicit NET_IPW_HTTP(NET_WebRequestThread* thread) : m_Http(this), m_Thread(thread) {}
+
+    // Only the response direction is collected: the request body is no part of the reply.
+    void onTransfer(int32_t direction, int64_t, int32_t, std::span<const uint8_t> data) override
+    {
+        if (direction != 1) return;
+        AppendBytes(m_ResponseText,
+                    std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    }
+    void onEndTransfer(int32_t direction) override
+    {
+        if (direction == 0) return;
+        m_Thread->m_Current.response = m_ResponseText;
+        m_Thread->m_Current.error = m_ErrorText;
+    }
+    void onError(int32_t code, std::string_view description) override
+    {
+        m_ErrorText = MOS_StringT<24, 1>(std::to_string(code).c_str());
+        m_ErrorText += " - ";
+        AppendBytes(m_ErrorText, description);
+        RequestLog(RTTI_Class::LOG_ERROR, "NET_IPW_HTTP::FireError", m_ErrorText);
+    }
+
+    NETP_Http m_Http;
+    MOS_StringT<24, 1> m_ResponseText;
+    MOS_StringT<24, 1> m_ErrorText;
+    NET_WebRequestThread* m_Thread;
+};
+
+NET_WebRequestThread::NET_WebRequestThread() : m_StopEvent(1, 0)
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+    m_Requests.Stack_Resize(QUEUE_SLOTS, 0);
+    m_Results.Stack_Resize(QUEUE_SLOTS, 0);
+    m_Component = new NET_IPW_HTTP(this);
+    m_Component->m_Http.setFollowRedirects(NETP_REDIRECT_SAME_SCHEME);
+    OS_Windows* os = OS_GetInstance();
+    if (!(os && os->OS_GetCommandLine().CommandLine_HasParameter(u"-no_ip6")))
+        m_Component->m_Http.config("UseIPv6=2");
+    m_Component->m_Http.setContentType("application/x-www-form-urlencoded");
+    Start("NET_WebRequestThread");
+}
+
+NET_WebRequestThread::~NET_WebRequestThread()
+{
+    WebRequestThread_Stop();
+    delete m_Component;
+    while (!m_Requests.Stack_IsEmpty()) delete m_Requests.Stack_Pop();
+    while (!m_Results.Stack_IsEmpty()) delete m_Results.Stack_Pop();
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+void NET_WebRequestThread::SendRequest(const WebRequest& request)
+{
+    if (request.url.StringMemory_IsEmpty())
+    {
+        RequestLog(RTTI_Class::LOG_WARN, "NET_WebRequestThread::SendRequest",
+                   MOS_StringT<24, 1>("no URL set"));
+        return;
+    }
+    auto* copy = new WebRequest(request);
+    m_Lock.CriticalSection_Enter();
+    OS_CriticalSectionGuard guard(&m_Lock);
+    m_Requests.Stack_Push(copy, QUEUE_SLOTS);
+}
+
+bool NET_WebRequestThread::WebRequestThread_PopResult(WebRequest& out)
+{
+    WebRequest* record = nullptr;
+    {
+        m_Lock.CriticalSection_Enter();
+        OS_CriticalSectionGuard guard(&m_Lock);
+        if (m_Results.Stack_IsEmpty()) return false;
+        record = m_Results.Stack_Pop();
+    }
+    out = *record;
+    delete record;
+    return true;
+}
+
+void NET_WebRequestThread::WebRequestThread_Stop()
+{
+    m_StopEvent.Set();
+    Thread_WaitForEnd();
+}
+
+void NET_WebRequestThread::PushResult(const WebRequest& record)
+{
+    auto* copy = new WebRequest(record);
+    m_Lock.CriticalSection_Enter();
+    OS_CriticalSectionGuard guard(&m_Lock);
+    m_Results.Stack_Push(copy, QUEUE_SLOTS);
+}
+
+int32_t NET_WebRequestThread::Run()
+{
+    NETP_Http& http = m_Component->m_Http;
+    while (!m_StopEvent.Wait(PASS_MS))
+    {
+        http.doEvents();
+        WebRequest* next = nullptr;
+        {
+            m_Lock.CriticalSection_Enter();
+            OS_CriticalSectionGuard guard(&m_Lock);
+            if (m_Requests.Stack_IsEmpty()) continue;
+            next = m_Requests.Stack_Pop();
+        }
+        m_Current = *next;
+        delete next;
+        m_Component->m_ResponseText = MOS_StringT<24, 1>();
+        m_Component->m_ErrorText = MOS_StringT<24, 1>();
+
+        int32_t code = 0;
+        if (m_Current.method == METHOD_GET)
+        {
+            MOS_StringT<24, 1> address = m_Current.url;
+            address += "?";
+            address += m_Current.parameters;
+            const std::string url = NarrowBytes(address);
+            Thread_EnterBlocking();
+            code = http.get(url);
+            Thread_LeaveBlocking();
+        }
+        else if (m_Current.method == METHOD_POST)
+        {
+            const std::string url = NarrowBytes(m_Current.url);
+            http.setPostData(NarrowBytes(m_Current.parameters));
+            Thread_EnterBlocking();
+            code = http.post(url);
+            Thread_LeaveBlocking();
+        }
+        else
+        {
+            PushResult(m_Current);
+            continue;
+        }
+
+        if (code != 0 || !m_Current.error.StringMemory_IsEmpty())
+        {
+            m_Current.error = MOS_StringT<24, 1>(std::to_string(code).c_str());
+            m_Current.error += " - ";
+            AppendBytes(m_Current.error, http.lastError());
+            MOS_StringT<24, 1> line("error ");
+            line += m_Current.error;
+            RequestLog(RTTI_Class::LOG_WARN, "NET_WebRequestThread::Run", line);
+        }
+        PushResult(m_Current);
+        m_Current.WebRequest_Reset();
+    }
+    return 0;
 }

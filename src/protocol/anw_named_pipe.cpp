@@ -67,7 +67,7 @@ int ANW_NamedPipe::TakeMessages(std::string& bytes)
         for (size_t k = start; k < i; k += 2)
             text.StringMemory_AppendChar(static_cast<char16_t>(
                 static_cast<unsigned char>(bytes[k]) | static_cast<unsigned char>(bytes[k + 1]) << 8));
-        m_ReceivedCommands.Queue_Push(text);
+        m_ReceivedCommands.StringQueue_Push(text);
         start = i + 2;
     }
     bytes.erase(0, start);

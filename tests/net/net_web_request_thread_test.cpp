@@ -73,3 +73,128 @@ TEST(UnescapeText, StaysInsideTheTextAndEmitsOnlyScalarValues)
         EXPECT_EQ(unescape(c.in), c.out);
     }
 }
+
+// ---- the request thread against the loopback HTTP server ----
+
+#include "../support/net_test_servers.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using Request = NET_WebRequestThread::WebRequest;
+
+std::string Narrow(const MOS_StringT<24, 1>& text)
+{
+    std::string out;
+    for (int32_t i = 0; i < text.StringMemory_GetLength(); ++i) out += char(text[i] & 0xFF);
+    return out;
+}
+
+Request MakeRequest(const std::string& url, int32_t method, const std::string& parameters, uint64_t user)
+{
+    Request r;
+    r.url = MOS_StringT<24, 1>(url.c_str());
+    r.method = method;
+    r.parameters = MOS_StringT<24, 1>(parameters.c_str());
+    r.userValue = user;
+    return r;
+}
+
+// Takes n results, polling until they are there or the bound passes.
+std::vector<Request> TakeResults(NET_WebRequestThread& thread, size_t n)
+{
+    std::vector<Request> out;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nettest::kWaitMs);
+    while (out.size() < n && std::chrono::steady_clock::now() < end)
+    {
+        Request r;
+        if (thread.WebRequestThread_PopResult(r))
+            out.push_back(r);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return out;
+}
+} // namespace
+
+TEST(WebRequestThread, RequestsRepliesRedirectsAndStatusClassesInOrder)
+{
+    nettest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.ok());
+    server.serveFile("/get", "got it");
+    server.serveFile("/post", "posted");
+    server.redirect("/moved", 302, server.url("/get"));
+    nettest::HttpReply missing;
+    missing.status = 404;
+    missing.reason = "Not Found";
+    missing.body = "no such thing";
+    server.route("/missing", missing);
+    nettest::HttpReply broken;
+    broken.status = 500;
+    broken.reason = "Internal Server Error";
+    broken.body = "oops";
+    server.route("/broken", broken);
+
+    NET_WebRequestThread thread;
+    Request none;
+    EXPECT_FALSE(thread.WebRequestThread_PopResult(none));
+    EXPECT_EQ(16, none.requestType);
+
+    thread.SendRequest(MakeRequest("", 1, "a=1", 99)); // refused: no URL
+    thread.SendRequest(MakeRequest(server.url("/get"), 1, "a=1&b=2", 1));
+    thread.SendRequest(MakeRequest(server.url("/post"), 0, "x=%41&y=2", 2));
+    thread.SendRequest(MakeRequest(server.url("/moved"), 1, "", 3));
+    thread.SendRequest(MakeRequest(server.url("/missing"), 1, "", 4));
+    thread.SendRequest(MakeRequest(server.url("/broken"), 0, "z=1", 5));
+    thread.SendRequest(MakeRequest(server.url("/get"), 7, "", 6)); // not sent, returned as is
+
+    std::vector<Request> results = TakeResults(thread, 6);
+    ASSERT_EQ(6u, results.size());
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(i + 1, results[i].userValue);
+
+    EXPECT_EQ("got it", Narrow(results[0].response));
+    EXPECT_EQ("", Narrow(results[0].error));
+    // The request body never shows in the response.
+    EXPECT_EQ("posted", Narrow(results[1].response));
+    EXPECT_EQ("", Narrow(results[1].error));
+    EXPECT_EQ("got it", Narrow(results[2].response));
+    EXPECT_EQ("", Narrow(results[2].error));
+    EXPECT_EQ("no such thing", Narrow(results[3].response));
+    EXPECT_NE(std::string::npos, Narrow(results[3].error).find(" - "));
+    EXPECT_NE(std::string::npos, Narrow(results[3].error).find("404"));
+    EXPECT_EQ("oops", Narrow(results[4].response));
+    EXPECT_NE(std::string::npos, Narrow(results[4].error).find("500"));
+    EXPECT_EQ(7, results[5].method);
+    EXPECT_EQ("", Narrow(results[5].response));
+    EXPECT_EQ("", Narrow(results[5].error));
+
+    std::vector<nettest::HttpRequestRecord> seen = server.requests();
+    ASSERT_EQ(6u, seen.size()); // the redirect is two requests
+    EXPECT_EQ("GET", seen[0].method);
+    EXPECT_EQ("/get?a=1&b=2", seen[0].target);
+    EXPECT_EQ("POST", seen[1].method);
+    EXPECT_EQ("/post", seen[1].target);
+    EXPECT_EQ("x=%41&y=2", seen[1].body);
+    EXPECT_EQ("application/x-www-form-urlencoded", seen[1].header("Content-Type"));
+    EXPECT_EQ("/moved?", seen[2].target);
+    EXPECT_EQ("/get", seen[3].target);
+    thread.WebRequestThread_Stop();
+}
+
+TEST(WebRequestThread, CutBodyIsNotTakenAsTheResponse)
+{
+    nettest::LoopbackHttpServer server;
+    ASSERT_TRUE(server.ok());
+    nettest::HttpReply cut;
+    cut.body = std::string(1000, 'x');
+    cut.cutAfter = 400;
+    server.route("/cut", cut);
+    NET_WebRequestThread thread;
+    thread.SendRequest(MakeRequest(server.url("/cut"), 1, "", 1));
+    std::vector<Request> results = TakeResults(thread, 1);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ("", Narrow(results[0].response));
+    EXPECT_FALSE(results[0].error.StringMemory_IsEmpty());
+}

@@ -25,9 +25,9 @@ protected:
     // The server thread queues the text; wait for it on the queue, not on a clock.
     static std::string NextCommand(ANW_NamedPipe& pipe)
     {
-        for (int i = 0; i < 20000 && pipe.m_ReceivedCommands.Queue_GetCount() == 0; ++i)
+        for (int i = 0; i < 20000 && pipe.m_ReceivedCommands.StringQueue_GetCount() == 0; ++i)
             OS_Thread::Thread_Sleep(1);
-        return Narrow(pipe.m_ReceivedCommands.Queue_Pop());
+        return Narrow(pipe.m_ReceivedCommands.StringQueue_Pop());
     }
 
     LogCapture m_Log;
@@ -60,7 +60,7 @@ TEST_F(NamedPipe, AnOverlongMessageDropsThatClientOnly)
     ASSERT_EQ(1, OS_WIN32_SendMessageViaNamedPipe(ANW_NamedPipe::GetPipeName(0), longText));
     ASSERT_EQ(1, OS_WIN32_SendMessageViaNamedPipe(ANW_NamedPipe::GetPipeName(0), u"tarvo://After()"));
     EXPECT_EQ("tarvo://After()", NextCommand(pipe));
-    EXPECT_EQ(0, pipe.m_ReceivedCommands.Queue_GetCount());
+    EXPECT_EQ(0, pipe.m_ReceivedCommands.StringQueue_GetCount());
 }
 
 TEST_F(NamedPipe, StopsWhileNoClientIsConnected)

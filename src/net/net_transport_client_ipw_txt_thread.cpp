@@ -1,0 +1,268 @@
+#include "net/net_transport_client_ipw_txt_thread.h"
+
+#include "platform/os_log.h"
+#include "platform/os_windows.h"
+#include "port/net/netp_tcp_port.h"
+
+#include <string>
+
+RTTI_DEFINE_CLASS(NET_Transport_Client_IPW_Txt_Thread, "NET_Transport_Client_IPW_Txt", OS_Thread)
+
+namespace
+{
+using String = MOS_StringT<24, 1>;
+
+// Low byte of each unit.
+std::string Narrow(const String& text)
+{
+    std::string out(static_cast<size_t>(text.StringMemory_GetLength()), '\0');
+    const char16_t* p = text.StringMemory_GetText();
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(p[i] & 0xFF);
+    return out;
+}
+
+// One unit per byte.
+String Widen(std::string_view bytes)
+{
+    String out;
+    out.StringMemory_SetChars(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
+    return out;
+}
+
+String Text(const char* text)
+{
+    return String(text);
+}
+
+int NoIp6()
+{
+    OS_Windows* os = OS_GetInstance();
+    return os && os->OS_GetCommandLine().CommandLine_HasParameter(u"-no_ip6") ? 1 : 0;
+}
+} // namespace
+
+// The TCP port's event sink, made and destroyed by the transport thread.
+class IPW_Transport_Client_Txt : public NETP_TcpEvents
+{
+public:
+    explicit IPW_Transport_Client_Txt(NET_Transport_Client_IPW_Txt_Thread* transport)
+        : m_Transport(transport), m_Port(this)
+    {
+    }
+
+    void onConnected(int32_t status, std::string_view description) override
+    {
+        m_Transport->m_SinkLock.CriticalSection_Enter();
+        OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
+        if (status == 0)
+        {
+            m_ConnectedFlag = 1;
+            m_Transport->m_InQueue.StringQueue_Push(Text("connected"));
+            return;
+        }
+        const String text = Widen(description);
+        if (OS_IsLogFileActiveStatic())
+        {
+            String line =
+                Text("[ERROR] IPW_Transport_Client_Txt::FireConnected() - connect failed. Error code: ");
+            line += std::to_string(status).c_str();
+            line += " ";
+            line += text;
+            line += ", address: ";
+            line += m_Port.remoteHost().c_str();
+            line += ":";
+            line += std::to_string(m_Port.remotePort()).c_str();
+            MOS_LogWriteString(line);
+        }
+        m_Transport->Transport_SetReport(status, text, Widen(m_Port.remoteHost()), m_Port.remotePort());
+        m_Transport->m_InQueue.StringQueue_Push(Text("notconnected"));
+    }
+
+    void onDataIn(std::span<const uint8_t> piece, bool endOfLine) override
+    {
+        m_Transport->m_SinkLock.CriticalSection_Enter();
+        OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
+        m_Transport->m_BytesReceived += piece.size();
+        size_t length = 0;
+        while (length < piece.size() && piece[length] != 0) ++length;
+        m_Pending += Widen(std::string_view(reinterpret_cast<const char*>(piece.data()), length));
+        if (endOfLine)
+        {
+            m_Transport->m_InQueue.StringQueue_Push(m_Pending);
+            m_Pending = String();
+        }
+    }
+
+    void onDisconnected(int32_t status, std::string_view description) override
+    {
+        m_Transport->m_SinkLock.CriticalSection_Enter();
+        OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
+        m_ConnectedFlag = 0;
+        m_Transport->m_InQueue.StringQueue_Push(Text("quit"));
+        if (status != 0 && OS_IsLogFileActiveStatic())
+        {
+            String line = Text("TCP/IP disconnected type:");
+            line += std::to_string(status).c_str();
+            line += " description ";
+            line += Widen(description);
+            MOS_LogWriteString(line);
+        }
+    }
+
+    void onError(int32_t code, std::string_view description) override
+    {
+        if (!OS_IsLogFileActiveStatic()) return;
+        String line = Text("[ERROR] IPW_Transport_Client_Txt::FireError() - code: ");
+        line += std::to_string(code).c_str();
+        line += ", description: ";
+        line += Widen(description);
+        MOS_LogWriteString(line);
+    }
+
+    NET_Transport_Client_IPW_Txt_Thread* m_Transport;
+    NETP_TcpPort m_Port;
+    String m_Pending;
+    uint32_t m_ConnectedFlag = 0; // under the transport's sink lock
+};
+
+std::unique_ptr<NET_Transport_Client_IPW_Txt>
+NET_Transport_Client_IPW_Txt::Transport_Create(const String& host, uint16_t port)
+{
+    return std::make_unique<NET_Transport_Client_IPW_Txt_Thread>(host, port);
+}
+
+NET_Transport_Client_IPW_Txt_Thread::NET_Transport_Client_IPW_Txt_Thread(const String& host, uint16_t port)
+    : m_StopEvent(1, 0), m_Host(host), m_Port(port)
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+    Start("NET_Transport_Client");
+}
+
+NET_Transport_Client_IPW_Txt_Thread::~NET_Transport_Client_IPW_Txt_Thread()
+{
+    m_StopEvent.Set();
+    Thread_WaitForEnd();
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
+{
+    IPW_Transport_Client_Txt* sink = new IPW_Transport_Client_Txt(this);
+    {
+        m_SinkLock.CriticalSection_Enter();
+        OS_CriticalSectionGuard guard(&m_SinkLock);
+        m_Sink = sink;
+    }
+    NETP_TcpPort& port = sink->m_Port;
+    port.setLineTerminator("\n");
+    if (!NoIp6()) port.config("UseIPv6=2");
+
+    const std::string host = Narrow(m_Host);
+    Thread_EnterBlocking();
+    const int32_t code = port.connect(host, m_Port);
+    Thread_LeaveBlocking();
+
+    if (code != 0)
+    {
+        const String text = Widen(port.lastError());
+        RTTI_Class* record = GetStaticClass();
+        if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, nullptr))
+        {
+            String line = Text("connect failed. Error code: ");
+            line += std::to_string(code).c_str();
+            line += " ";
+            line += text;
+            line += ", address: ";
+            line += m_Host;
+            line += ":";
+            line += std::to_string(m_Port).c_str();
+            record->Class_Log(RTTI_Class::LOG_ERROR, "NET_Transport_Client_IPW_Txt::Run",
+                              MOS_StringTemp(line));
+        }
+        {
+            m_SinkLock.CriticalSection_Enter();
+            OS_CriticalSectionGuard guard(&m_SinkLock);
+            Transport_SetReport(code, text, Widen(port.remoteHost()), port.remotePort());
+        }
+        m_InQueue.StringQueue_Push(Text("notconnected"));
+    }
+    else
+    {
+        while (!m_StopEvent.Wait(POLL_MS))
+        {
+            port.doEvents(0);
+            Transport_SendQueuedLines();
+        }
+        Transport_SendQueuedLines();
+        port.disconnect();
+    }
+
+    {
+        m_SinkLock.CriticalSection_Enter();
+        OS_CriticalSectionGuard guard(&m_SinkLock);
+        m_Sink = nullptr;
+    }
+    delete sink;
+    return 0;
+}
+
+void NET_Transport_Client_IPW_Txt_Thread::Transport_SetReport(int32_t code, const String& text,
+                                                              const String& remoteHost, int32_t remotePort)
+{
+    m_Report.errorCode = code;
+    m_Report.errorText = text;
+    m_Report.host = m_Host;
+    m_Report.port = static_cast<int16_t>(m_Port);
+    m_Report.reportedText = remoteHost;
+    m_Report.reportedNumber = static_cast<int16_t>(remotePort);
+}
+
+void NET_Transport_Client_IPW_Txt_Thread::Transport_QueueLine(const String& line)
+{
+    m_OutQueue.StringQueue_Push(line);
+}
+
+MOS_StringT<24, 1> NET_Transport_Client_IPW_Txt_Thread::Transport_GetLine()
+{
+    return m_InQueue.StringQueue_Pop();
+}
+
+int NET_Transport_Client_IPW_Txt_Thread::Transport_IsConnected()
+{
+    m_SinkLock.CriticalSection_Enter();
+    OS_CriticalSectionGuard guard(&m_SinkLock);
+    return m_Sink && m_Sink->m_ConnectedFlag ? 1 : 0;
+}
+
+int64_t NET_Transport_Client_IPW_Txt_Thread::Transport_GetBytesReceived()
+{
+    m_SinkLock.CriticalSection_Enter();
+    OS_CriticalSectionGuard guard(&m_SinkLock);
+    return static_cast<int64_t>(m_BytesReceived);
+}
+
+NET_Transport_Client_IPW_Txt::ConnectResult NET_Transport_Client_IPW_Txt_Thread::Transport_GetConnectResult()
+{
+    m_SinkLock.CriticalSection_Enter();
+    OS_CriticalSectionGuard guard(&m_SinkLock);
+    return m_Report;
+}
+
+void NET_Transport_Client_IPW_Txt_Thread::Transport_Stop()
+{
+    m_StopEvent.Set();
+    Thread_WaitForEnd();
+}
+
+void NET_Transport_Client_IPW_Txt_Thread::Transport_SendQueuedLines()
+{
+    // Only the transport thread destroys the sink, so it may use it here without the lock.
+    IPW_Transport_Client_Txt* sink = m_Sink;
+    if (!sink || !Transport_IsConnected()) return;
+    while (m_OutQueue.StringQueue_GetCount() > 0)
+    {
+        const std::string bytes = Narrow(m_OutQueue.StringQueue_Peek());
+        if (sink->m_Port.sendLine(bytes) != 0) return;
+        m_OutQueue.StringQueue_Pop();
+    }
+}
