@@ -394,7 +394,13 @@ int MOS_FileCache::ReadIndex(const std::vector<uint8_t>& data, bool salvage)
         const bool read = in.File_Read(encoded) && in.File_ReadFileName(disk) && Get32(in, size) &&
                           Get64(in, times.created) && Get64(in, times.accessed) && Get64(in, times.written) &&
                           Get32(in, lockFlags);
-        if (!read || encoded.empty() || OS_FullName(disk).empty()) return 0;
+        if (!read) return 0;
+        if (encoded.empty() || OS_FullName(disk).empty())
+        {
+            if (!salvage) return 0;
+            if (!OS_FullName(disk).empty() && IsInside(disk, folder)) DeleteIfExists(disk);
+            continue;
+        }
         const std::u16string name = Substitute(encoded, 1);
         if (salvage)
         {

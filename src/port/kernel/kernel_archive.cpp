@@ -89,7 +89,10 @@ std::unique_ptr<Archive> Archive::Open(std::u16string_view name, int& result)
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         archive_read_open_filename(reader, path.c_str(), 65536) != ARCHIVE_OK)
     {
-        result = archive_errno(reader) == ENOMEM ? kArchiveNoMemory : kArchiveOpenError;
+        const int error = archive_errno(reader); // libarchive reports an unknown format as EILSEQ
+        result = error == ENOMEM   ? kArchiveNoMemory
+                 : error == EILSEQ ? kArchiveUnknownFormat
+                                   : kArchiveOpenError;
         archive_read_free(reader);
         return nullptr;
     }
