@@ -21,6 +21,10 @@ public:
         ::setenv("XDG_CONFIG_HOME", m_Home.Path("config").c_str(), 1);
         m_Os = new OS_Windows();
         m_Os->OS_GetCpuInfo().detected = 1;
+        // The platform object answers the log switches while it lives: the same as the program's.
+        m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(
+            u"-MOS_FileBase w,e -MOS_File w,e -MOS_PackFile w,e -MOS_FileCrypt w,e -MOS_FileCRC w,e "
+            u"-MOS_ReadStream w,e -MOS_ReadFile w,e -MOS_AssetDepot w,e -CPR_RAR w,e");
     }
     ~CachePlatform() { delete m_Os; }
 

@@ -55,7 +55,7 @@ TEST(FileVersion, DamagedAndShortIndexes)
             x.Name(u"whole");
             x.U32(4);
             x.Name(u"cut");
-            x.b.resize(x.b.size() - 1);
+            x.b.pop_back();
         }
         std::vector<uint8_t> bytes = x.WithTrailer();
         if (c.kind == 2) bytes.back() ^= 1;
