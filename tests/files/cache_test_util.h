@@ -19,12 +19,16 @@ public:
         ::setenv("HOME", m_Home.Path("").c_str(), 1);
         ::setenv("XDG_DATA_HOME", m_Home.Path("data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", m_Home.Path("config").c_str(), 1);
+        // The platform object would answer the log switches and take the log while it lives;
+        // the test program's switch table and sink stay in charge.
+        OS_LogSwitchSource* switches = OS_SetLogSwitchSource(nullptr);
+        OS_LogSink* sink = OS_SetLogSink(nullptr);
+        OS_SetLogSwitchSource(switches);
+        OS_SetLogSink(sink);
         m_Os = new OS_Windows();
         m_Os->OS_GetCpuInfo().detected = 1;
-        // The platform object answers the log switches while it lives: the same as the program's.
-        m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(
-            u"-MOS_FileBase w,e -MOS_File w,e -MOS_PackFile w,e -MOS_FileCrypt w,e -MOS_FileCRC w,e "
-            u"-MOS_ReadStream w,e -MOS_ReadFile w,e -MOS_AssetDepot w,e -CPR_RAR w,e");
+        OS_SetLogSwitchSource(switches);
+        OS_SetLogSink(sink);
     }
     ~CachePlatform() { delete m_Os; }
 
