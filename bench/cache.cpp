@@ -162,9 +162,7 @@ void OursLookup(benchmark::State& state)
     size_t i = 0;
     for (auto _ : state)
     {
-        const std::u16string& name = probes[i++ & 4095];
-        benchmark::DoNotOptimize(cache->FileCache_Find(name));
-        cache->FileCache_Touch(name);
+        benchmark::DoNotOptimize(cache->FileCache_Touch(probes[i++ & 4095])); // find and move to the tail
     }
     state.SetItemsProcessed(state.iterations());
 }

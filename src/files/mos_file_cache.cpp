@@ -232,7 +232,16 @@ void MOS_FileCache::DeleteEntry(File* file)
 
 void MOS_FileCache::DeleteAllEntries()
 {
-    while (CON_ListDLL<File>::Node* node = m_UseList.ListDLL_GetFirst()) DeleteEntry(node->Node_GetItem());
+    // Every entry goes: the tree is let go of as a whole instead of node by node.
+    for (auto* node = m_UseList.ListDLL_GetFirst(); node; node = node->Node_GetNext())
+    {
+        File* file = node->Node_GetItem();
+        file->m_Tree = nullptr;
+        file->m_Left = file->m_Right = nullptr;
+    }
+    m_Tree.m_Root = nullptr;
+    m_Tree.m_Count = 0;
+    while (CON_ListDLL<File>::Node* node = m_UseList.ListDLL_GetFirst()) delete node->Node_GetItem();
     m_Total = 0;
 }
 
@@ -416,10 +425,8 @@ int MOS_FileCache::ReadIndex(const std::vector<uint8_t>& data, bool salvage)
                 continue;
             }
         }
-        else if (FileCache_Find(name))
-            return 0;
         File* file = CreateEntry(name);
-        if (!file) return 0;
+        if (!file) return 0; // a duplicate name
         file->File_SetSize(size);
         file->m_Times = times;
         file->m_DiskName = disk;
