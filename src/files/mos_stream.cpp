@@ -166,12 +166,14 @@ uint32_t MOS_ReadFile::File_GetBytesLeft() const
 
 // ---- MOS_WriteFile ----
 
-MOS_WriteFile::MOS_WriteFile(const MOS_FileName& name, int checksum) : m_Checksum(checksum ? 1 : 0)
+MOS_WriteFile::MOS_WriteFile(const MOS_FileName& name, int checksum, int commit)
+    : m_Checksum(checksum ? 1 : 0), m_Commit(commit ? 1 : 0)
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
     m_Buffer.resize(kBufferSize);
-    if (!m_File.File_OpenForWrite(name, MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_NO_POSITION_CHECK))
-        m_Error = 1;
+    const uint32_t flags = MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_NO_POSITION_CHECK |
+                           (m_Commit ? MOS_FileBase::FLAG_COMMIT : 0u);
+    if (!m_File.File_OpenForWrite(name, flags)) m_Error = 1;
 }
 
 MOS_WriteFile::~MOS_WriteFile()
@@ -218,6 +220,7 @@ int MOS_WriteFile::WriteFile_Close()
                                         uint8_t(m_Crc >> 24)};
             if (!m_File.File_Write(trailer, 4, nullptr)) m_Error = 1;
         }
+        if (m_Commit && !m_Error && !m_File.File_Flush()) m_Error = 1;
         if (!m_File.File_Close()) m_Error = 1;
     }
     m_Buffer = {};

@@ -88,8 +88,9 @@ class MOS_WriteFile : public MOS_WriteStream
 public:
     static constexpr uint32_t kBufferSize = 65536;
 
-    // Opens the file for writing at once; a failed open shows in the result of the close.
-    MOS_WriteFile(const MOS_FileName& name, int checksum);
+    // Opens the file for writing at once; a failed open shows in the result of the close. With
+    // commit the close writes the data through to the disk before it reports success.
+    MOS_WriteFile(const MOS_FileName& name, int checksum, int commit = 0);
     // Closes when that was not done.
     ~MOS_WriteFile() override;
 
@@ -100,6 +101,7 @@ public:
 
 private:
     uint32_t m_Checksum;
+    uint32_t m_Commit;
     MOS_File m_File;
     int32_t m_Error = 0;
     std::vector<uint8_t> m_Buffer;

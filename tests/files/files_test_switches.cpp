@@ -7,8 +7,9 @@ struct FileLogSwitches
 {
     FileLogSwitches()
     {
-        for (const char* name : {"-MOS_FileBase", "-MOS_File", "-MOS_PackFile", "-MOS_FileCrypt",
-                                 "-MOS_FileCRC", "-MOS_ReadStream", "-MOS_ReadFile", "-MOS_AssetDepot"})
+        for (const char* name :
+             {"-MOS_FileBase", "-MOS_File", "-MOS_PackFile", "-MOS_FileCrypt", "-MOS_FileCRC",
+              "-MOS_ReadStream", "-MOS_ReadFile", "-MOS_AssetDepot", "-CPR_RAR"})
             table.m_Values[name] = "w,e";
     }
     SwitchTable table;
