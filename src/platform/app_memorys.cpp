@@ -236,7 +236,9 @@ OS_CriticalSection* APP_MemoryS::MemoryS_GetLock()
 
 void* APP_MemoryS::Memory_Alloc(uint64_t size, int32_t objectFlag, void** owner)
 {
-    m_Requests.fetch_add(1, std::memory_order_relaxed);
+    // A statistic only: a plain increment, so that allocations on several threads do not contend
+    // for one locked counter (an increment may get lost when two threads race).
+    m_Requests.store(m_Requests.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (owner && size > 400)
         if (void* p = m_Movable.AllocMem(size, owner)) return p;
     if (void* p = m_Buckets.AllocMem(size)) return p;
