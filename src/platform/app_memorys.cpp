@@ -183,19 +183,14 @@ void APP_Memory::Memory_HandleOutOfMemory(uint64_t size, int32_t objectFlag, int
     int32_t n = 0;
     for (; wide[n] && n < 511; ++n) narrow[n] = char(wide[n] & 0xFF);
     narrow[n] = 0;
-    if (!first)
-    {
-        // Another thread is reporting: wait until its report is written, then stop this
-        // thread's work without a second report.
-        while (!m_OutOfMemoryReported.load()) OS_Thread::Thread_Sleep(1);
-        MOS_Terminate("APP_Memory::Memory_HandleOutOfMemory()", narrow);
-    }
+    // Another thread is already reporting: stop this thread's work at once with its own message
+    // and no second report, rather than wait on the first one (which may need locks held here).
+    if (!first) MOS_Terminate("APP_Memory::Memory_HandleOutOfMemory()", narrow);
     Memory_UseEmergencyBlock();
     MOS_StringT<24, 1> report;
     Memory_GetReport(report);
     if (OS_Windows* os = OS_Instance.Get())
         os->OS_WriteCrashInfo(0, "APP_Memory::Memory_HandleOutOfMemory()", narrow, 1, report);
-    m_OutOfMemoryReported = 1;
     MOS_Terminate("APP_Memory::Memory_HandleOutOfMemory()", narrow);
 }
 

@@ -242,9 +242,8 @@ protected:
     uint64_t m_HeapOpenBytes = 0;
     uint64_t m_HeapOpenBytesPeak = 0;
     HeapEntry m_HeapTable[HeapTableSize] = {};
-    // Thread that handles an out-of-memory event (0: none) and whether its report is written.
+    // Thread that handles an out-of-memory event (0: none).
     std::atomic<uint64_t> m_OutOfMemoryThread{0};
-    std::atomic<int> m_OutOfMemoryReported{0};
 };
 
 class APP_MemoryS : public APP_Memory

@@ -397,6 +397,7 @@ TEST_F(MemoryTest, SecondThreadOutOfMemoryEnds)
 {
     m->m_FailHeap = true;
     EXPECT_THROW(m->Memory_Alloc(70000, 0, nullptr), MOS_TerminateException);
+    // The first handler's thread never leaves the handling; a second thread must not wait for it.
     std::atomic<int> stopped{0};
     FunctionThread other(
         [&]
@@ -409,6 +410,8 @@ TEST_F(MemoryTest, SecondThreadOutOfMemoryEnds)
             {
                 stopped = 1;
             }
+            EXPECT_EQ(std::u16string(MOS_TerminateMessageText),
+                      u"Array[]: out of memory caused by 80000 bytes requested. ");
         });
     ASSERT_EQ(other.Start("Other"), 1);
     ASSERT_TRUE(WaitUntil([&] { return stopped.load() == 1; }));
