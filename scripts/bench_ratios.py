@@ -22,3 +22,6 @@ for name in sorted(times):
     peer = times.get("peer:" + rest)
     if peer:
         print(f"ratio {rest} {statistics.median(times[name]) / statistics.median(peer):.3f}")
+    mimalloc = times.get("mimalloc:" + rest)
+    if mimalloc:
+        print(f"ratio {rest}:mimalloc {statistics.median(times[name]) / statistics.median(mimalloc):.3f}")

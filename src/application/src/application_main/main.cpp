@@ -1,5 +1,6 @@
 // Entry of the program. It grows into the full start-up as the application shell is built.
 
+#include "platform/app_memorys.h"
 #include "platform/os_screen.h"
 #include "platform/os_windows.h"
 
@@ -13,6 +14,9 @@ int main(int /*argc*/, char** /*argv*/)
     os->OS_Info_LogSysMem();
     os->OS_Info_LogCpu();
     OS_WIN32_DetermineScreenParameters();
+    APP_MemoryS::MemoryS_GetInstance()->MemoryS_StartCollector();
+
+    APP_MemoryS::MemoryS_GetInstance()->MemoryS_StopCollector();
 
     os->OS_Resource_DestructAll();
     delete os;

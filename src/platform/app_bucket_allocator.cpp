@@ -1,0 +1,247 @@
+// Bucket allocator of the memory system.
+#include "base/mos_string.h"
+#include "platform/app_memorys.h"
+#include "platform/mos_terminate.h"
+
+#include <cstring>
+
+namespace
+{
+
+struct Locked
+{
+    explicit Locked(OS_CriticalSection* lock) : m_Lock(lock) { m_Lock->CriticalSection_Enter(); }
+    ~Locked() { m_Lock->CriticalSection_Leave(); }
+    OS_CriticalSection* m_Lock;
+};
+
+// Clears the check flag and stops with message, followed by the activity text when asked.
+[[noreturn]] void Stop(const char* where, const char* message, bool activity)
+{
+    char text[512];
+    std::strncpy(text, message, sizeof text - 1);
+    text[sizeof text - 1] = 0;
+    if (activity && MOS_MemoryActivityText)
+        std::strncat(text, MOS_MemoryActivityText, sizeof text - 1 - std::strlen(text));
+    MOS_CheckFlag = 0;
+    MOS_Terminate(where, text);
+}
+
+uint32_t ReadU32(const unsigned char* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+void WriteU32(unsigned char* p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
+unsigned char* PayloadOf(APP_BucketAllocator::Header* h)
+{
+    return reinterpret_cast<unsigned char*>(h) + 8;
+}
+
+// Footprint of a block: header, payload and rear guard, rounded to 16 so that payloads stay
+// aligned as the global allocation operators must give them.
+uint64_t Footprint(uint64_t size)
+{
+    return (size + 16 + 15) & ~uint64_t(15);
+}
+
+} // namespace
+
+APP_BucketAllocator::APP_BucketAllocator()
+{
+    std::memset(m_Lookup, 0xFF, sizeof m_Lookup);
+}
+
+void APP_BucketAllocator::BucketAllocator_Init(uint64_t largest, uint64_t pageSize, APP_Memory* parent)
+{
+    {
+        Locked lock(&m_Lock);
+        m_Largest = largest;
+        m_PageSize = pageSize;
+        m_Parent = parent;
+    }
+    for (uint64_t s : {16u, 32u, 48u, 72u}) BucketAllocator_AddBucket(s);
+    for (uint32_t i = 0; i < 32; ++i)
+    {
+        BucketAllocator_AddBucket(uint32_t(16u << i) + 8u);
+        BucketAllocator_AddBucket(uint32_t(24u << i) + 8u);
+    }
+}
+
+void APP_BucketAllocator::BucketAllocator_AddBucket(uint64_t size)
+{
+    Locked lock(&m_Lock);
+    size = (size + 7) & ~uint64_t(7);
+    if (m_BucketCount >= MaxBuckets || size > m_Largest) return;
+    if (m_BucketCount > 0 && size <= m_Buckets[m_BucketCount - 1].size) return;
+    const uint64_t from = m_BucketCount ? m_Buckets[m_BucketCount - 1].size / 8 + 1 : 0;
+    m_Buckets[m_BucketCount] = Bucket{size, 0, 0, nullptr};
+    for (uint64_t i = from; i <= size / 8 && i < LookupSize; ++i) m_Lookup[i] = uint8_t(m_BucketCount);
+    ++m_BucketCount;
+}
+
+APP_BucketAllocator::Page* APP_BucketAllocator::FindPage(const void* address) const
+{
+    const auto* a = static_cast<const unsigned char*>(address);
+    for (Page* p = m_Pages; p; p = p->next)
+        if (a >= p->Data() && a < p->Data() + p->capacity) return p;
+    return nullptr;
+}
+
+void* APP_BucketAllocator::AllocMem(uint64_t size)
+{
+    const uint64_t slot = (size + 7) / 8;
+    if (slot >= LookupSize) return nullptr;
+    Locked lock(&m_Lock);
+    const uint32_t index = m_Lookup[slot];
+    if (index >= m_BucketCount) return nullptr;
+    Bucket& bucket = m_Buckets[index];
+    if (Header* h = bucket.freeHead)
+    {
+        unsigned char* payload = PayloadOf(h);
+        if (MOS_CheckFlag)
+        {
+            const char* where = "APP_BucketAllocator::AllocMem";
+            if (h->marker != '*') Stop(where, "memory error 31", false);
+            if (h->bucket != index) Stop(where, "memory error 32", false);
+            if (h->state != StateFree) Stop(where, "memory error 33", false);
+            if (h->guard != Guard) Stop(where, "memory error 34", false);
+            if (ReadU32(payload) != Guard) Stop(where, "memory error 35", false);
+            if (ReadU32(payload + bucket.size) != Guard) Stop(where, "memory error 36", false);
+        }
+        h->state = StateUsed;
+        Header* next;
+        std::memcpy(&next, payload + 8, sizeof next);
+        bucket.freeHead = next;
+        --bucket.freeBlocks;
+        return payload;
+    }
+    const uint64_t need = Footprint(bucket.size);
+    Page* page = m_Pages;
+    while (page && page->capacity - page->used < need) page = page->next;
+    if (!page)
+    {
+        if (!m_Parent) return nullptr;
+        void* block = m_Parent->Memory_HeapAlloc(m_PageSize);
+        if (!block) return nullptr;
+        page = static_cast<Page*>(block);
+        page->capacity = m_PageSize - 24;
+        page->used = 0;
+        page->next = m_Pages;
+        m_Pages = page;
+    }
+    auto* h = reinterpret_cast<Header*>(page->Data() + page->used);
+    h->marker = '*';
+    h->bucket = uint8_t(index);
+    h->state = StateUsed;
+    h->spare = 0;
+    h->guard = Guard;
+    unsigned char* payload = PayloadOf(h);
+    WriteU32(payload + bucket.size, Guard);
+    page->used += need;
+    ++bucket.created;
+    return payload;
+}
+
+bool APP_BucketAllocator::FreeMem(void* address)
+{
+    Locked lock(&m_Lock);
+    if (!FindPage(address)) return false;
+    auto* payload = static_cast<unsigned char*>(address);
+    auto* h = reinterpret_cast<Header*>(payload - 8);
+    if (MOS_CheckFlag)
+    {
+        const char* where = "APP_BucketAllocator::FreeMem";
+        if (h->marker != '*') Stop(where, "memory error 41 ", true);
+        if (h->bucket >= m_BucketCount) Stop(where, "memory error 42 ", true);
+        if (h->state != StateUsed) Stop(where, "memory error 43 ", true);
+        if (h->guard != Guard) Stop(where, "memory error 44 ", true);
+        if (ReadU32(payload + m_Buckets[h->bucket].size) != Guard) Stop(where, "memory error 46 ", true);
+    }
+    else if (h->bucket >= m_BucketCount || h->state != StateUsed)
+        return true; // not a live block: dropped rather than listed twice
+    Bucket& bucket = m_Buckets[h->bucket];
+    h->state = StateFree;
+    WriteU32(payload, Guard);
+    std::memcpy(payload + 8, &bucket.freeHead, sizeof bucket.freeHead);
+    bucket.freeHead = h;
+    ++bucket.freeBlocks;
+    return true;
+}
+
+uint64_t APP_BucketAllocator::Allocator_GetUsedBytes()
+{
+    Locked lock(&m_Lock);
+    uint64_t used = 0;
+    for (uint32_t i = 0; i < m_BucketCount; ++i)
+        used += (m_Buckets[i].created - m_Buckets[i].freeBlocks) * m_Buckets[i].size;
+    return used;
+}
+
+void APP_BucketAllocator::BucketAllocator_AddPage(void* block, uint64_t size)
+{
+    Locked lock(&m_Lock);
+    auto* page = static_cast<Page*>(block);
+    page->capacity = size - 24;
+    page->used = 0;
+    page->next = m_Pages;
+    m_Pages = page;
+}
+
+int APP_BucketAllocator::BucketAllocator_IsLiveBlock(const void* address)
+{
+    Locked lock(&m_Lock);
+    if (!FindPage(address)) return -1;
+    const auto* payload = static_cast<const unsigned char*>(address);
+    const auto* h = reinterpret_cast<const Header*>(payload - 8);
+    return h->marker == '*' && h->bucket < m_BucketCount && h->state == StateUsed && h->guard == Guard &&
+           ReadU32(payload + m_Buckets[h->bucket].size) == Guard;
+}
+
+void APP_BucketAllocator::BucketAllocator_GetReport(MOS_StringT<24, 1>& out)
+{
+    Locked lock(&m_Lock);
+    uint64_t pages = 0, capacity = 0, used = 0;
+    for (Page* p = m_Pages; p; p = p->next)
+    {
+        ++pages;
+        capacity += p->capacity;
+    }
+    for (uint32_t i = 0; i < m_BucketCount; ++i)
+        used += (m_Buckets[i].created - m_Buckets[i].freeBlocks) * m_Buckets[i].size;
+    MOS_StringMemory<char16_t, 510, 1> text;
+    char digits[24];
+    auto number = [&](uint64_t v)
+    {
+        MOS_FormatDecimal(v, digits);
+        text.StringMemory_AppendChars(MOS_CStringTemp(digits));
+    };
+    auto chars = [&](const char* s) { text.StringMemory_AppendChars(MOS_CStringTemp(s)); };
+    number(pages);
+    chars(" Blocks = ");
+    number(capacity / 1048576);
+    chars("MB (used:");
+    number(used / 1048576);
+    chars("MB)    \r\nBuckets: ");
+    for (uint32_t i = 0; i < m_BucketCount; ++i)
+    {
+        const Bucket& b = m_Buckets[i];
+        number(b.size);
+        chars("Bytes: ");
+        number(b.created);
+        chars(" ");
+        if (b.created)
+        {
+            chars("(");
+            const int32_t percent = int32_t((b.created - b.freeBlocks) * 100 / b.created);
+            number(uint64_t(percent));
+            chars("% used) ");
+        }
+    }
+    out = text;
+}

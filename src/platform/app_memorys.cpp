@@ -1,0 +1,418 @@
+// The memory system: routing between its allocators and the recorded run-time heap, statistics,
+// the memory report, out-of-memory handling and the collector thread; the global operators.
+#include "platform/app_memorys.h"
+
+#include "base/mem_allocator.h"
+#include "base/mos_static.h"
+#include "base/mos_string.h"
+#include "platform/mos_terminate.h"
+#include "platform/os_log.h"
+#include "platform/os_thread.h"
+#include "platform/os_windows.h"
+#include "port/kernel/kernel_thread.h"
+
+#include <cstring>
+
+const char* MOS_MemoryActivityText = "";
+
+namespace
+{
+
+struct Locked
+{
+    explicit Locked(OS_CriticalSection* lock) : m_Lock(lock) { m_Lock->CriticalSection_Enter(); }
+    ~Locked() { m_Lock->CriticalSection_Leave(); }
+    OS_CriticalSection* m_Lock;
+};
+
+struct Text
+{
+    MOS_StringMemory<char16_t, 510, 1> m;
+    Text& operator<<(const char* s)
+    {
+        m.StringMemory_AppendChars(MOS_CStringTemp(s));
+        return *this;
+    }
+    Text& operator<<(uint64_t v)
+    {
+        char digits[24];
+        MOS_FormatDecimal(v, digits);
+        return *this << static_cast<const char*>(digits);
+    }
+    Text& operator<<(int32_t v)
+    {
+        if (v < 0)
+        {
+            *this << "-";
+            return *this << uint64_t(-int64_t(v));
+        }
+        return *this << uint64_t(v);
+    }
+    Text& operator<<(const MOS_StringT<24, 1>& s)
+    {
+        m.StringMemory_SetWide(s.StringMemory_GetText(), s.StringMemory_GetLength(), 1);
+        return *this;
+    }
+};
+
+constexpr uint64_t MB = 1048576;
+
+} // namespace
+
+// ---- APP_Memory ----
+
+APP_Memory::~APP_Memory()
+{
+    // The process's instance is never destroyed; a private one gives its recorded blocks back.
+    for (HeapEntry& e : m_HeapTable)
+        if (e.block)
+        {
+            Memory_RunTimeFree(e.block);
+            e.block = nullptr;
+        }
+}
+
+void* APP_Memory::Memory_HeapAlloc(uint64_t size)
+{
+    void* block = Memory_RunTimeAlloc(size);
+    if (!block && Memory_ReleaseReserve()) block = Memory_RunTimeAlloc(size);
+    Locked lock(&m_StatisticsLock);
+    ++m_HeapCalls;
+    if (block)
+        for (HeapEntry& e : m_HeapTable)
+            if (!e.block)
+            {
+                e = HeapEntry{block, size};
+                m_HeapOpenBytes += size;
+                if (m_HeapOpenBytes > m_HeapOpenBytesPeak) m_HeapOpenBytesPeak = m_HeapOpenBytes;
+                if (++m_HeapOpenBlocks > m_HeapOpenBlocksMax) m_HeapOpenBlocksMax = m_HeapOpenBlocks;
+                break;
+            }
+    return block;
+}
+
+void APP_Memory::Memory_HeapFree(void* block)
+{
+    if (!block) return;
+    {
+        Locked lock(&m_StatisticsLock);
+        for (HeapEntry& e : m_HeapTable)
+            if (e.block == block)
+            {
+                m_HeapOpenBytes -= e.size;
+                --m_HeapOpenBlocks;
+                e = HeapEntry{nullptr, 0};
+                break;
+            }
+    }
+    Memory_RunTimeFree(block);
+}
+
+void APP_Memory::Memory_SetReserve(void* block, uint64_t size)
+{
+    Locked lock(&m_StatisticsLock);
+    m_ReserveBlock = block;
+    m_ReserveSize = size;
+}
+
+bool APP_Memory::Memory_ReleaseReserve()
+{
+    Locked lock(&m_StatisticsLock);
+    if (!m_ReserveBlock) return false;
+    Memory_HeapFree(m_ReserveBlock);
+    m_ReserveBlock = nullptr;
+    m_OpenBytesAtReserveRelease = m_HeapOpenBytes;
+    return true;
+}
+
+int32_t APP_Memory::Memory_StressLevelFor(bool queried, uint64_t available)
+{
+    if (!queried || available > 300000000) return 0;
+    if (available > 200000000) return 1;
+    if (available >= 150000000) return 3;
+    return 2;
+}
+
+int32_t APP_Memory::Memory_GetStressLevel()
+{
+    Locked lock(&m_StatisticsLock);
+    uint64_t workingSet = 0, peak = 0, available = 0;
+    OS_Windows* os = OS_Instance.Get();
+    const bool queried = os && os->OS_GetMemoryUsage(workingSet, peak, available);
+    return Memory_StressLevelFor(queried, available);
+}
+
+uint64_t APP_Memory::Memory_LowMemoryThreshold(uint64_t totalPhysical)
+{
+    const uint64_t third = totalPhysical / 3;
+    return third > 400000000 ? third : 400000000;
+}
+
+void APP_Memory::Memory_CheckLowMemory()
+{
+    OS_Windows* os = OS_Instance.Get();
+    const uint64_t threshold = Memory_LowMemoryThreshold(os ? os->OS_GetTotalPhysicalMemory() : 0);
+    uint64_t open;
+    {
+        Locked lock(&m_StatisticsLock);
+        open = m_HeapOpenBytes;
+    }
+    if (open > threshold) Memory_ReleaseReserve();
+    if (OS_IsLogFileActiveStatic())
+    {
+        Text line;
+        line << "low memory warning: StressLevel=" << int32_t(m_OpenBytesAtReserveRelease / MB) << "MB";
+        MOS_StringConcat concat;
+        concat.m_RightWide = line.m.StringMemory_GetText();
+        concat.m_RightLength = line.m.StringMemory_GetLength();
+        concat.m_TotalLength = concat.m_RightLength;
+        MOS_LogWriteConcat(concat);
+    }
+}
+
+void APP_Memory::Memory_HandleOutOfMemory(uint64_t size, int32_t objectFlag, int32_t movable)
+{
+    const uint64_t self = port::kernel::CurrentThreadId();
+    uint64_t owner = 0;
+    const bool first = m_OutOfMemoryThread.compare_exchange_strong(owner, self) || owner == self;
+    Text message;
+    message << (objectFlag ? "Object()" : "Array[]") << ": out of memory caused by " << size
+            << (movable ? " movable bytes requested. " : " bytes requested. ");
+    char narrow[512];
+    const char16_t* wide = message.m.StringMemory_GetText();
+    int32_t n = 0;
+    for (; wide[n] && n < 511; ++n) narrow[n] = char(wide[n] & 0xFF);
+    narrow[n] = 0;
+    // Another thread is already reporting: stop this thread's work at once with its own message
+    // and no second report, rather than wait on the first one (which may need locks held here).
+    if (!first) MOS_Terminate("APP_Memory::Memory_HandleOutOfMemory()", narrow);
+    Memory_UseEmergencyBlock();
+    MOS_StringT<24, 1> report;
+    Memory_GetReport(report);
+    if (OS_Windows* os = OS_Instance.Get())
+        os->OS_WriteCrashInfo(0, "APP_Memory::Memory_HandleOutOfMemory()", narrow, 1, report);
+    MOS_Terminate("APP_Memory::Memory_HandleOutOfMemory()", narrow);
+}
+
+// ---- APP_MemoryS ----
+
+APP_MemoryS::APP_MemoryS()
+{
+    MemoryS_Setup();
+}
+
+void APP_MemoryS::MemoryS_Setup()
+{
+    m_EmergencyBlockSize = EmergencySize;
+    m_EmergencyBlock = Memory_HeapAlloc(m_EmergencyBlockSize);
+    m_Buckets.BucketAllocator_Init(80000, 20971520, this);
+    m_Movable.MovableAllocator_Init(20971520, 52428800, this);
+}
+
+APP_MemoryS::~APP_MemoryS()
+{
+    MemoryS_StopCollector();
+}
+
+APP_MemoryS* APP_MemoryS::MemoryS_GetInstance()
+{
+    // Built on first use in static storage and never destroyed: blocks freed by the last exit
+    // handlers still find it.
+    alignas(APP_MemoryS) static unsigned char storage[sizeof(APP_MemoryS)];
+    static APP_MemoryS* instance = new (storage) APP_MemoryS();
+    return instance;
+}
+
+OS_CriticalSection* APP_MemoryS::MemoryS_GetLock()
+{
+    static MOS_Static::Node<OS_CriticalSection, 1> node;
+    return node.Node_GetInstance();
+}
+
+void* APP_MemoryS::Memory_Alloc(uint64_t size, int32_t objectFlag, void** owner)
+{
+    // A statistic only: a plain increment, so that allocations on several threads do not contend
+    // for one locked counter (an increment may get lost when two threads race).
+    m_Requests.store(m_Requests.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (owner && size > 400)
+        if (void* p = m_Movable.AllocMem(size, owner)) return p;
+    if (void* p = m_Buckets.AllocMem(size)) return p;
+    if (void* p = Memory_HeapAlloc(size)) return p;
+    Memory_HandleOutOfMemory(size, objectFlag, owner ? 1 : 0);
+}
+
+void APP_MemoryS::Memory_Free(void* block)
+{
+    if (!block) return;
+    if (m_Buckets.FreeMem(block)) return;
+    if (m_Movable.FreeMem(block)) return;
+    Memory_HeapFree(block);
+}
+
+bool APP_MemoryS::Memory_IsValidBlock(const void* pointer)
+{
+    if (!pointer) return true;
+    const int bucket = m_Buckets.BucketAllocator_IsLiveBlock(pointer);
+    if (bucket >= 0) return bucket == 1;
+    const int movable = m_Movable.MovableAllocator_IsLiveBlock(pointer);
+    if (movable >= 0) return movable == 1;
+    return true;
+}
+
+void APP_MemoryS::Memory_UseEmergencyBlock()
+{
+    Locked lock(&m_OutOfMemoryLock);
+    if (!m_EmergencyBlock) return;
+    m_Buckets.BucketAllocator_AddPage(m_EmergencyBlock, m_EmergencyBlockSize);
+    m_EmergencyBlock = nullptr;
+}
+
+void APP_MemoryS::Memory_GetReport(MOS_StringT<24, 1>& out)
+{
+    Text t;
+    t << "Requests to memory system: " << Memory_GetRequests() << "\r\n";
+    uint64_t workingSet = 0, peak = 0, available = 0;
+    OS_Windows* os = OS_Instance.Get();
+    if (os && os->OS_GetMemoryUsage(workingSet, peak, available))
+        t << "Overall used memory MainHeap: " << workingSet / MB << "MB peak: " << peak / MB << "MB "
+          << " (available: " << available / MB << "MB)\r\n";
+    t << "Malloc current open: " << m_HeapOpenBlocks << "(" << m_HeapOpenBytes / MB << "MB) ";
+    if (m_ReserveBlock) t << " including " << int32_t(m_ReserveSize / MB) << "MB Reserve";
+    t << "  max open:" << m_HeapOpenBlocksMax << "(" << m_HeapOpenBytesPeak / MB
+      << "MB)  calls:" << m_HeapCalls << "\r\n";
+    MOS_StringT<24, 1> part;
+    m_Movable.MovableAllocator_GetReport(part);
+    t << "Movable System:  " << part << "Defragmentation count:  " << int32_t(m_DefragmentationCount.load())
+      << " (try: " << int32_t(m_CompactionAttempts.load()) << ")\r\n";
+    m_Buckets.BucketAllocator_GetReport(part);
+    t << "Bucket System:  " << part << "\r\n";
+    out = t.m;
+}
+
+// ---- collector ----
+
+class APP_MemoryS::GC_Thread : public OS_Thread
+{
+public:
+    int32_t Run() override
+    {
+        int countdown = 2000;
+        bool armed = false;
+        while (m_StopRequest.load(std::memory_order_relaxed) == 0)
+        {
+            OS_Thread::Thread_Sleep(1);
+            if (--countdown > 0) continue;
+            countdown = 2000;
+            m_Memory->MemoryS_CollectorStep(armed);
+        }
+        return 0;
+    }
+
+    std::atomic<int32_t> m_StopRequest{0};
+    APP_MemoryS* m_Memory = nullptr;
+};
+
+int APP_MemoryS::MemoryS_CollectorStep(bool& armed)
+{
+    uint64_t used = 0, capacity = 0;
+    bool any = false;
+    {
+        Locked lock(m_Movable.MovableAllocator_GetLock());
+        for (auto* c = m_Movable.MovableAllocator_GetChunks(); c; c = c->next)
+        {
+            any = true;
+            used += c->used;
+            if (c->next) capacity += c->capacity;
+        }
+    }
+    if (!any || used + 10000000 >= capacity)
+    {
+        armed = false;
+        return 0;
+    }
+    ++m_CompactionAttempts;
+    if (!armed)
+    {
+        armed = true;
+        return 0;
+    }
+    armed = false;
+    if (!OS_Thread::Thread_RequestExclusive(1, 1, 50)) return 0;
+    if (!OS_Thread::Thread_RequestExclusive(1, 0, 50)) return 0;
+    MemoryS_GetLock()->CriticalSection_Enter();
+    m_Movable.MovableAllocator_Compact();
+    m_Movable.MovableAllocator_FreeEmptyChunks();
+    ++m_DefragmentationCount;
+    MemoryS_GetLock()->CriticalSection_Leave();
+    OS_Thread::Thread_ReleaseExclusive();
+    return 1;
+}
+
+void APP_MemoryS::MemoryS_StartCollector()
+{
+    Locked lock(&m_CollectorLock);
+    if (m_Collector) return;
+    auto* thread = new GC_Thread();
+    thread->m_StopRequest = 0;
+    thread->m_Memory = this;
+    m_Collector = thread;
+    thread->Start("GC");
+}
+
+void APP_MemoryS::MemoryS_StopCollector()
+{
+    Locked lock(&m_CollectorLock);
+    if (!m_Collector) return;
+    m_Collector->m_StopRequest = 1;
+    m_Collector->Thread_WaitForEnd();
+    MEM_Allocator::Allocator_Lock();
+    GC_Thread* thread = m_Collector;
+    m_Collector = nullptr;
+    MEM_Allocator::Allocator_Unlock();
+    delete thread;
+}
+
+// ---- global operators ----
+
+#if !(defined(TARVO_SYSTEM_ALLOCATOR) && TARVO_SYSTEM_ALLOCATOR)
+void* operator new(std::size_t size)
+{
+    return APP_MemoryS::MemoryS_GetInstance()->Memory_Alloc(size, 1, nullptr);
+}
+void* operator new[](std::size_t size)
+{
+    return APP_MemoryS::MemoryS_GetInstance()->Memory_Alloc(size, 0, nullptr);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return APP_MemoryS::MemoryS_GetInstance()->Memory_Alloc(size, 1, nullptr);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return APP_MemoryS::MemoryS_GetInstance()->Memory_Alloc(size, 0, nullptr);
+}
+void operator delete(void* block) noexcept
+{
+    APP_MemoryS::MemoryS_Free(block);
+}
+void operator delete[](void* block) noexcept
+{
+    APP_MemoryS::MemoryS_Free(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    APP_MemoryS::MemoryS_Free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    APP_MemoryS::MemoryS_Free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    APP_MemoryS::MemoryS_Free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept
+{
+    APP_MemoryS::MemoryS_Free(block);
+}
+#endif

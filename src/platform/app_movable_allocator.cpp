@@ -1,0 +1,431 @@
+// Movable allocator of the memory system and its compaction.
+#include "base/mos_string.h"
+#include "platform/app_memorys.h"
+#include "platform/mos_terminate.h"
+
+#include <cstring>
+
+namespace
+{
+
+struct Locked
+{
+    explicit Locked(OS_CriticalSection* lock) : m_Lock(lock) { m_Lock->CriticalSection_Enter(); }
+    ~Locked() { m_Lock->CriticalSection_Leave(); }
+    OS_CriticalSection* m_Lock;
+};
+
+[[noreturn]] void Stop(const char* where, const char* message, bool activity)
+{
+    char text[512];
+    std::strncpy(text, message, sizeof text - 1);
+    text[sizeof text - 1] = 0;
+    if (activity && MOS_MemoryActivityText)
+        std::strncat(text, MOS_MemoryActivityText, sizeof text - 1 - std::strlen(text));
+    MOS_CheckFlag = 0;
+    MOS_Terminate(where, text);
+}
+
+using Block = APP_MovableAllocator::Block;
+using Chunk = APP_MovableAllocator::Chunk;
+
+// Free blocks keep their list links in the payload.
+struct FreeLinks
+{
+    uint32_t mark;
+    uint32_t spare;
+    Block* next;
+    Block* prev;
+    APP_MovableAllocator::Class* entry;
+};
+FreeLinks* LinksOf(Block* b)
+{
+    return reinterpret_cast<FreeLinks*>(b->Payload());
+}
+
+uint16_t EndGuard(Block* b)
+{
+    uint16_t v;
+    std::memcpy(&v, b->Payload() + b->size, 2);
+    return v;
+}
+void SetGuards(Block* b)
+{
+    b->guard = APP_MovableAllocator::Guard;
+    const uint16_t g = APP_MovableAllocator::Guard;
+    std::memcpy(b->Payload() + b->size, &g, 2);
+}
+uint64_t Distance(const void* from, const void* to)
+{
+    return uint64_t(static_cast<const unsigned char*>(to) - static_cast<const unsigned char*>(from));
+}
+
+} // namespace
+
+void APP_MovableAllocator::MovableAllocator_Init(uint64_t largest, uint64_t chunkSize, APP_Memory* parent)
+{
+    Locked lock(&m_Lock);
+    m_Largest = largest;
+    m_ChunkSize = chunkSize;
+    m_Parent = parent;
+    m_ClassCount = 0;
+    auto add = [&](uint64_t size)
+    {
+        if (m_ClassCount >= MaxClasses || size > m_Largest) return;
+        if (m_ClassCount > 0 && size <= m_Classes[m_ClassCount - 1].size) return;
+        m_Classes[m_ClassCount++] = Class{uint32_t(size), nullptr};
+    };
+    add(0);
+    for (uint32_t k = 0; k <= 24; ++k)
+    {
+        add(uint32_t(16u << k));
+        add(uint32_t(24u << k));
+    }
+}
+
+APP_MovableAllocator::Chunk* APP_MovableAllocator::FindChunk(const void* address) const
+{
+    const auto* a = static_cast<const unsigned char*>(address);
+    for (Chunk* c = m_Chunks; c; c = c->next)
+        if (a >= c->Data() && a < c->Data() + c->capacity) return c;
+    return nullptr;
+}
+
+void APP_MovableAllocator::MovableAllocator_CheckBlock(Block* block)
+{
+    if (!MOS_CheckFlag) return;
+    if (block->id != BlockId) Stop("internal", "memory compromised id", false);
+    if (block->guard != Guard) Stop("internal", "memory compromised begin1", false);
+    if (EndGuard(block) != Guard) Stop("internal", "memory compromised end", false);
+}
+
+void APP_MovableAllocator::MovableAllocator_InsertFree(Block* block)
+{
+    int i = m_ClassCount - 1;
+    while (i >= 0 && m_Classes[i].size > block->size) --i;
+    if (i < 0)
+    {
+        if (MOS_CheckFlag) Stop("internal", "memory error 2", false);
+        return;
+    }
+    Class& c = m_Classes[i];
+    FreeLinks* links = LinksOf(block);
+    links->entry = &c;
+    links->prev = nullptr;
+    links->next = c.head;
+    if (c.head) LinksOf(c.head)->prev = block;
+    c.head = block;
+    block->inUse = 0;
+    block->owner = nullptr;
+    links->mark = Guard;
+}
+
+void APP_MovableAllocator::RemoveFree(Block* block)
+{
+    FreeLinks* links = LinksOf(block);
+    if (links->prev)
+        LinksOf(links->prev)->next = links->next;
+    else
+        links->entry->head = links->next;
+    if (links->next) LinksOf(links->next)->prev = links->prev;
+}
+
+void APP_MovableAllocator::Unlink(Chunk* chunk, Block* block)
+{
+    if (block->prev)
+        block->prev->next = block->next;
+    else
+        chunk->first = block->next;
+    if (block->next)
+        block->next->prev = block->prev;
+    else
+        chunk->last = block->prev;
+    block->next = block->prev = nullptr;
+}
+
+void APP_MovableAllocator::MarkInUse(Block* block, uint64_t size)
+{
+    block->id = BlockId;
+    block->owner = nullptr;
+    block->size = size;
+    block->inUse = 1;
+    SetGuards(block);
+}
+
+void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
+{
+    const uint64_t s = size < 32 ? 32 : (size + 7) & ~uint64_t(7);
+    if (s > m_Largest) return nullptr;
+    Locked lock(&m_Lock);
+    for (Chunk* c = m_Chunks; c; c = c->next)
+    {
+        const auto* o = reinterpret_cast<const unsigned char*>(owner);
+        if (o >= c->Data() && o <= c->Data() + c->capacity)
+        {
+            if (MOS_CheckFlag)
+                Stop("APP_MovableAllocator::AllocMem", "ref pointer should not be in movable area", false);
+            return nullptr; // the collector could not rewrite such an owner: take a fixed block
+        }
+    }
+    for (int i = 0; i < m_ClassCount; ++i)
+    {
+        Block* b = m_Classes[i].head;
+        if (!b) continue;
+        MovableAllocator_CheckBlock(b);
+        const uint64_t room = b->next ? Distance(b, b->next) - 64 : 0;
+        if (room < s) continue;
+        if (MOS_CheckFlag && LinksOf(b)->mark != Guard) Stop("internal", "memory compromised empty", false);
+        RemoveFree(b);
+        MarkInUse(b, s);
+        const uint64_t left = Distance(b, b->next) - s - 64;
+        if (left > 96)
+        {
+            auto* split = reinterpret_cast<Block*>(b->Payload() + s + 8);
+            split->id = BlockId;
+            split->size = left - 64;
+            split->chunk = b->chunk;
+            split->owner = nullptr;
+            split->inUse = 0;
+            SetGuards(split);
+            split->prev = b;
+            split->next = b->next;
+            if (b->next)
+                b->next->prev = split;
+            else
+                b->chunk->last = split;
+            b->next = split;
+            MovableAllocator_InsertFree(split);
+        }
+        b->chunk->used += s;
+        b->owner = owner;
+        return b->Payload();
+    }
+    const uint64_t need = s + 64;
+    Chunk* c = m_Chunks;
+    Chunk* tail = nullptr;
+    for (; c; c = c->next)
+    {
+        if (c->capacity - c->top >= need) break;
+        tail = c;
+    }
+    if (!c)
+    {
+        if (!m_Parent || need > m_ChunkSize - 56) return nullptr;
+        c = static_cast<Chunk*>(m_Parent->Memory_HeapAlloc(m_ChunkSize));
+        if (!c) return nullptr;
+        std::memset(c, 0, 56);
+        c->capacity = m_ChunkSize - 56;
+        if (tail)
+            tail->next = c;
+        else
+            m_Chunks = c;
+    }
+    auto* b = reinterpret_cast<Block*>(c->Data() + c->top);
+    b->spare = 0;
+    b->chunk = c;
+    MarkInUse(b, s);
+    b->next = nullptr;
+    b->prev = c->last;
+    if (c->last)
+        c->last->next = b;
+    else
+        c->first = b;
+    c->last = b;
+    c->top += need;
+    c->used += s;
+    b->owner = owner;
+    return b->Payload();
+}
+
+bool APP_MovableAllocator::FreeMem(void* address)
+{
+    Locked lock(&m_Lock);
+    Chunk* c = FindChunk(address);
+    if (!c) return false;
+    auto* b = reinterpret_cast<Block*>(static_cast<unsigned char*>(address) - 56);
+    if (b->chunk != c)
+    {
+        if (MOS_CheckFlag) Stop("APP_MovableAllocator::FreeMem", "memory block consistency breached ", true);
+        return true;
+    }
+    if (b->inUse != 1)
+    {
+        if (MOS_CheckFlag) Stop("APP_MovableAllocator::FreeMem", "double free memory ", true);
+        return true;
+    }
+    if (b->size > m_Largest)
+    {
+        if (MOS_CheckFlag) Stop("internal", "memory error 3", false);
+        return true;
+    }
+    MovableAllocator_CheckBlock(b);
+    c->used -= b->size;
+    b->inUse = 0;
+    if (b->next && !b->next->inUse)
+    {
+        Block* n = b->next;
+        RemoveFree(n);
+        Unlink(c, n);
+    }
+    if (b->prev && !b->prev->inUse)
+    {
+        Block* p = b->prev;
+        RemoveFree(p);
+        Unlink(c, b);
+        b = p;
+    }
+    if (!b->next)
+    {
+        Unlink(c, b);
+        c->top = Distance(c->Data(), b);
+        return true;
+    }
+    b->size = Distance(b, b->next) - 64;
+    b->id = BlockId;
+    b->owner = nullptr;
+    SetGuards(b);
+    MovableAllocator_InsertFree(b);
+    return true;
+}
+
+uint64_t APP_MovableAllocator::MovableAllocator_Compact()
+{
+    Locked lock(&m_Lock);
+    for (int i = 0; i < m_ClassCount; ++i) m_Classes[i].head = nullptr;
+    uint64_t moved = 0;
+    for (Chunk* c = m_Chunks; c; c = c->next)
+    {
+        Block* b = c->first;
+        c->first = c->last = nullptr;
+        Block* placed = nullptr;
+        while (b)
+        {
+            Block* next = b->next;
+            if (!b->inUse)
+            {
+                b = next;
+                continue;
+            }
+            if (MOS_CheckFlag)
+            {
+                if (!b->owner) Stop("intern", "expect ref pointer", false);
+                if (!*b->owner) Stop("intern", "expect valid ref pointer", false);
+            }
+            const auto offset = int32_t(static_cast<unsigned char*>(*b->owner) - b->Payload());
+            if (MOS_CheckFlag && (offset < -64 || offset > 64))
+            {
+                char text[64] = "ref pointer offset is to big: ";
+                char digits[24];
+                if (offset < 0)
+                {
+                    std::strcat(text, "-");
+                    MOS_FormatDecimal(uint64_t(-int64_t(offset)), digits);
+                }
+                else
+                    MOS_FormatDecimal(uint64_t(offset), digits);
+                std::strcat(text, digits);
+                Stop("intern", text, false);
+            }
+            const uint64_t footprint = b->size + 64;
+            Chunk* d = m_Chunks;
+            while (d != c && d->capacity - d->top < footprint) d = d->next;
+            Block* dest;
+            if (d != c)
+            {
+                c->used -= b->size;
+                dest = reinterpret_cast<Block*>(d->Data() + d->top);
+                std::memcpy(static_cast<void*>(dest), b, footprint);
+                dest->chunk = d;
+                d->top += footprint;
+                d->used += dest->size;
+            }
+            else
+            {
+                d = c;
+                dest = placed ? reinterpret_cast<Block*>(placed->Payload() + placed->size + 8)
+                              : reinterpret_cast<Block*>(c->Data());
+                if (dest != b) std::memmove(static_cast<void*>(dest), b, footprint);
+                placed = dest;
+            }
+            dest->next = nullptr;
+            dest->prev = d->last;
+            if (d->last)
+                d->last->next = dest;
+            else
+                d->first = dest;
+            d->last = dest;
+            if (dest != b)
+            {
+                *dest->owner = dest->Payload() + offset;
+                moved += footprint;
+            }
+            b = next;
+        }
+        c->top = placed ? Distance(c->Data(), placed) + placed->size + 64 : 0;
+    }
+    return moved;
+}
+
+int APP_MovableAllocator::MovableAllocator_FreeEmptyChunks()
+{
+    if (!m_Parent) return 0;
+    Locked lock(&m_Lock);
+    int count = 0;
+    Chunk** link = &m_Chunks;
+    while (Chunk* c = *link)
+    {
+        if (c->first)
+        {
+            link = &c->next;
+            continue;
+        }
+        *link = c->next;
+        m_Parent->Memory_HeapFree(c);
+        ++count;
+    }
+    return count;
+}
+
+uint64_t APP_MovableAllocator::Allocator_GetUsedBytes()
+{
+    Locked lock(&m_Lock);
+    uint64_t used = 0;
+    for (Chunk* c = m_Chunks; c; c = c->next) used += c->used;
+    return used;
+}
+
+int APP_MovableAllocator::MovableAllocator_IsLiveBlock(const void* address)
+{
+    Locked lock(&m_Lock);
+    Chunk* c = FindChunk(address);
+    if (!c) return -1;
+    const auto* b = reinterpret_cast<const Block*>(static_cast<const unsigned char*>(address) - 56);
+    if (reinterpret_cast<const unsigned char*>(b) < c->Data()) return 0;
+    return b->chunk == c && b->inUse == 1;
+}
+
+void APP_MovableAllocator::MovableAllocator_GetReport(MOS_StringT<24, 1>& out)
+{
+    Locked lock(&m_Lock);
+    uint64_t n = 0, capacity = 0, used = 0;
+    for (Chunk* c = m_Chunks; c; c = c->next)
+    {
+        ++n;
+        capacity += c->capacity;
+        used += c->used;
+    }
+    MOS_StringMemory<char16_t, 510, 1> text;
+    char digits[24];
+    auto number = [&](uint64_t v)
+    {
+        MOS_FormatDecimal(v, digits);
+        text.StringMemory_AppendChars(MOS_CStringTemp(digits));
+    };
+    number(n);
+    text.StringMemory_AppendChars(" Blocks = ");
+    number(capacity / 1048576);
+    text.StringMemory_AppendChars("MB (used:");
+    number(used / 1048576);
+    text.StringMemory_AppendChars("MB)    ");
+    out = text;
+}

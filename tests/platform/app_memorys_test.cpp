@@ -1,0 +1,449 @@
+// The memory system on private instances: routing, bucket and movable blocks with their checks,
+// compaction with owner rewrite, the report and out-of-memory handling.
+#include "base/mos_string.h"
+#include "platform/app_memorys.h"
+#include "platform/mos_terminate.h"
+#include "platform/os_event.h"
+#include "thread_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+// A memory system whose run-time heap can be made to fail.
+class TestMemory : public APP_MemoryS
+{
+public:
+    TestMemory() : APP_MemoryS(SetupLater{}) { MemoryS_Setup(); }
+    bool m_FailHeap = false;
+
+protected:
+    void* Memory_RunTimeAlloc(uint64_t size) override
+    {
+        return m_FailHeap ? nullptr : APP_MemoryS::Memory_RunTimeAlloc(size);
+    }
+};
+
+std::u16string Text(const MOS_StringT<24, 1>& s)
+{
+    return std::u16string(s.StringMemory_GetText());
+}
+
+using MBlock = APP_MovableAllocator::Block;
+MBlock* BlockOf(void* payload)
+{
+    return reinterpret_cast<MBlock*>(static_cast<unsigned char*>(payload) - 56);
+}
+
+struct MemoryTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        MOS_CheckFlag = 1;
+        MOS_Terminate_SetHooks(MOS_TerminateHooks{});
+        MOS_Terminate_ClearTexts();
+        MOS_RecoveryPoint_Set();
+        MOS_MemoryActivityText = "";
+        m = std::make_unique<TestMemory>();
+    }
+    void TearDown() override
+    {
+        MOS_RecoveryPoint_Clear();
+        MOS_CheckFlag = 1;
+        MOS_MemoryActivityText = "";
+    }
+    // Runs call, which must stop with message.
+    template <class F> void ExpectStop(F call, const std::u16string& message)
+    {
+        EXPECT_THROW(call(), MOS_TerminateException);
+        EXPECT_EQ(std::u16string(MOS_TerminateMessageText), message);
+        EXPECT_EQ(MOS_CheckFlag.load(), 0);
+        MOS_CheckFlag = 1;
+    }
+    int BucketOf(void* p) { return static_cast<unsigned char*>(p)[-7]; }
+    uint64_t BucketSize(void* p)
+    {
+        return m->MemoryS_GetBuckets().BucketAllocator_GetBucket(BucketOf(p)).size;
+    }
+
+    std::unique_ptr<TestMemory> m;
+};
+
+TEST_F(MemoryTest, RoutesBySizeAndOwner)
+{
+    struct Case
+    {
+        uint64_t size;
+        bool owner;
+        char source; // b bucket, m movable, h run-time heap
+        uint64_t blockSize;
+    };
+    const Case cases[] = {
+        {0, false, 'b', 16},        {1, false, 'b', 16},       {17, false, 'b', 32},
+        {400, true, 'b', 520},      {401, true, 'm', 408},     {65544, false, 'b', 65544},
+        {65545, false, 'h', 65545}, {65545, true, 'm', 65552}, {30000000, true, 'h', 30000000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        void* owner = nullptr;
+        const uint64_t openBytes = m->Memory_GetHeapOpenBytes();
+        const uint64_t calls = m->Memory_GetHeapCalls();
+        void* p = m->Memory_Alloc(c.size, 0, c.owner ? &owner : nullptr);
+        ASSERT_NE(p, nullptr);
+        owner = p;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
+        EXPECT_EQ(m->MemoryS_GetBuckets().BucketAllocator_IsLiveBlock(p), c.source == 'b' ? 1 : -1);
+        EXPECT_EQ(m->MemoryS_GetMovable().MovableAllocator_IsLiveBlock(p), c.source == 'm' ? 1 : -1);
+        if (c.source == 'b')
+        {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+            EXPECT_EQ(BucketSize(p), c.blockSize);
+        }
+        if (c.source == 'm')
+        {
+            EXPECT_EQ(BlockOf(p)->size, c.blockSize);
+            EXPECT_EQ(BlockOf(p)->owner, &owner);
+        }
+        if (c.source == 'h')
+        {
+            EXPECT_EQ(m->Memory_GetHeapOpenBytes(), openBytes + c.size);
+            EXPECT_EQ(m->Memory_GetHeapCalls(), calls + 1);
+        }
+        m->Memory_Free(p);
+        if (c.source == 'h')
+        {
+            EXPECT_EQ(m->Memory_GetHeapOpenBytes(), openBytes);
+        }
+        if (c.source != 'h')
+        {
+            EXPECT_FALSE(m->Memory_IsValidBlock(p));
+        }
+    }
+    m->Memory_Free(nullptr);
+    int onStack = 0;
+    EXPECT_TRUE(m->Memory_IsValidBlock(&onStack));
+    EXPECT_TRUE(m->Memory_IsValidBlock(nullptr));
+}
+
+TEST_F(MemoryTest, BucketSizesAndReuse)
+{
+    APP_BucketAllocator& b = m->MemoryS_GetBuckets();
+    const uint64_t sizes[] = {16,   32,   48,   72,   104,  136,  200,   264,   392,   520,   776,   1032,
+                              1544, 2056, 3080, 4104, 6152, 8200, 12296, 16392, 24584, 32776, 49160, 65544};
+    ASSERT_EQ(b.BucketAllocator_GetBucketCount(), 24u);
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(b.BucketAllocator_GetBucket(i).size, sizes[i]);
+    EXPECT_EQ(b.AllocMem(65545), nullptr);
+
+    void* p = m->Memory_Alloc(100, 0, nullptr);
+    m->Memory_Free(p);
+    EXPECT_EQ(m->Memory_Alloc(97, 0, nullptr), p); // last in, first out
+    EXPECT_EQ(b.Allocator_GetUsedBytes(), 104u);
+
+    APP_BucketAllocator orphan;
+    orphan.BucketAllocator_Init(80000, 4096, nullptr);
+    EXPECT_EQ(orphan.AllocMem(8), nullptr);
+}
+
+TEST_F(MemoryTest, BucketGuardsStopWithTheirNumbers)
+{
+    struct Case
+    {
+        const char* name;
+        void (*spoil)(APP_MemoryS&, void*);
+        bool onFree;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {"double free", [](APP_MemoryS& mem, void* p) { mem.Memory_Free(p); }, true,
+         u"memory error 43 Test::Work"},
+        {"write past the end", [](APP_MemoryS&, void* p) { static_cast<char*>(p)[48] = 1; }, true,
+         u"memory error 46 Test::Work"},
+        {"interior address", [](APP_MemoryS&, void*) {}, true, u"memory error 41 Test::Work"},
+        {"freed guard overwritten",
+         [](APP_MemoryS& mem, void* p)
+         {
+             mem.Memory_Free(p);
+             static_cast<char*>(p)[48] = 1;
+         },
+         false, u"memory error 36"},
+        {"freed header overwritten",
+         [](APP_MemoryS& mem, void* p)
+         {
+             mem.Memory_Free(p);
+             static_cast<char*>(p)[-8] = 'x';
+         },
+         false, u"memory error 31"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m = std::make_unique<TestMemory>();
+        MOS_MemoryActivityText = "Test::Work";
+        void* p = m->Memory_Alloc(40, 0, nullptr);
+        c.spoil(*m, p);
+        void* target = std::string(c.name) == "interior address" ? static_cast<char*>(p) + 16 : p;
+        if (c.onFree)
+            ExpectStop([&] { m->Memory_Free(target); }, c.message);
+        else
+            ExpectStop([&] { m->Memory_Alloc(40, 0, nullptr); }, c.message);
+    }
+}
+
+TEST_F(MemoryTest, MovableFreeMergesAndLowersTheTop)
+{
+    APP_MovableAllocator& b = m->MemoryS_GetMovable();
+    void* o[4] = {};
+    for (void*& p : o) p = b.AllocMem(1000, &p);
+    auto* chunk = b.MovableAllocator_GetChunks();
+    EXPECT_EQ(chunk->top, 4u * 1064);
+    EXPECT_EQ(BlockOf(o[0])->size, 1000u);
+    b.FreeMem(o[0]);
+    b.FreeMem(o[2]);
+    b.FreeMem(o[1]); // between two free blocks: one free block spanning all three
+    EXPECT_EQ(chunk->first, BlockOf(o[0]));
+    EXPECT_EQ(chunk->first->inUse, 0);
+    EXPECT_EQ(chunk->first->size, 3u * 1064 - 64);
+    EXPECT_EQ(chunk->first->next, BlockOf(o[3]));
+    int listed = 0;
+    for (int i = 0; i < b.MovableAllocator_GetClassCount(); ++i)
+        for (auto* f = b.MovableAllocator_GetClass(i).head; f;
+             f = *reinterpret_cast<MBlock**>(f->Payload() + 8))
+            ++listed;
+    EXPECT_EQ(listed, 1);
+    b.FreeMem(o[3]); // the last block: the top drops and the chunk is empty
+    EXPECT_EQ(chunk->top, 0u);
+    EXPECT_EQ(chunk->first, nullptr);
+    EXPECT_EQ(chunk->used, 0u);
+    EXPECT_EQ(b.MovableAllocator_GetChunks(), chunk);
+}
+
+TEST_F(MemoryTest, MovableSplitsOnlyWhenMoreThan96BytesAreLeft)
+{
+    APP_MovableAllocator& a = m->MemoryS_GetMovable();
+    void *x = nullptr, *y = nullptr, *z = nullptr;
+    void* tiny = a.AllocMem(1, &z);
+    EXPECT_EQ(BlockOf(tiny)->size, 32u);
+    x = a.AllocMem(600, &x);
+    y = a.AllocMem(8, &y);
+    a.FreeMem(x);
+    void* p = a.AllocMem(504, &x);
+    EXPECT_EQ(p, x);
+    EXPECT_EQ(BlockOf(p)->next, BlockOf(y)); // 96 bytes of slack, no split
+    a.FreeMem(p);
+    EXPECT_EQ(BlockOf(p)->size, 600u);
+    p = a.AllocMem(496, &x);
+    MBlock* split = BlockOf(p)->next;
+    ASSERT_NE(split, BlockOf(y));
+    EXPECT_EQ(split->inUse, 0);
+    EXPECT_EQ(split->size, 40u);
+    EXPECT_EQ(split->next, BlockOf(y));
+}
+
+TEST_F(MemoryTest, MovableChecksStop)
+{
+    APP_MovableAllocator& a = m->MemoryS_GetMovable();
+    void* owner = nullptr;
+    owner = a.AllocMem(1000, &owner);
+    void** inside = static_cast<void**>(owner);
+    ExpectStop([&] { a.AllocMem(1000, inside); }, u"ref pointer should not be in movable area");
+    MOS_MemoryActivityText = "Test::Work";
+    void* second = nullptr;
+    second = a.AllocMem(1000, &second);
+    a.FreeMem(second);
+    ExpectStop([&] { a.FreeMem(second); }, u"double free memory Test::Work");
+    owner = static_cast<char*>(owner) + 65;
+    ExpectStop([&] { a.MovableAllocator_Compact(); }, u"ref pointer offset is to big: 65");
+}
+
+// The collector's step on another thread compacts while a worker and the main thread are in
+// blocking waits; owners (one pointing into its block) follow their blocks.
+TEST_F(MemoryTest, CompactionMovesBlocksAndRewritesOwners)
+{
+    OS_Thread::Thread_SetMainThread();
+    struct Owners
+    {
+        void* a = nullptr;
+        void* b = nullptr;
+        unsigned char* c = nullptr;
+    } o;
+    o.a = m->Memory_Alloc(20000000, 0, &o.a);
+    o.b = m->Memory_Alloc(20000000, 0, &o.b);
+    o.c = static_cast<unsigned char*>(m->Memory_Alloc(15000000, 0, reinterpret_cast<void**>(&o.c))) + 8;
+    APP_MovableAllocator& a = m->MemoryS_GetMovable();
+    auto* first = a.MovableAllocator_GetChunks();
+    ASSERT_NE(first->next, nullptr);
+    std::memset(o.b, 0xB1, 20000000);
+    std::memset(o.c - 8, 0xC3, 15000000);
+    void* oldB = o.b;
+    m->Memory_Free(o.a);
+    o.a = nullptr;
+    const uint64_t openBlocks = m->Memory_GetHeapOpenBlocks();
+
+    OS_Event work(1, 0);
+    FunctionThread worker([&] { work.Wait(OS_Event::INFINITE_WAIT); });
+    ASSERT_EQ(worker.Start("Worker"), 1);
+    ASSERT_TRUE(WaitUntil([] { return OS_Thread::Thread_GetBlockingState().blockedCount == 1; }));
+    std::atomic<int> steps[2] = {-1, -1};
+    FunctionThread collector(
+        [&]
+        {
+            bool armed = false;
+            steps[0] = m->MemoryS_CollectorStep(armed);
+            steps[1] = m->MemoryS_CollectorStep(armed);
+        });
+    OS_Thread::Thread_EnterBlocking();
+    ASSERT_EQ(collector.Start("GC"), 1);
+    const bool done = WaitUntil([&] { return steps[1].load() != -1; });
+    OS_Thread::Thread_LeaveBlocking();
+    work.Set();
+    worker.Thread_WaitForEnd();
+    collector.Thread_WaitForEnd();
+    ASSERT_TRUE(done);
+
+    EXPECT_EQ(steps[0].load(), 0); // the first walk arms
+    EXPECT_EQ(steps[1].load(), 1);
+    EXPECT_EQ(m->MemoryS_GetCompactionAttempts(), 2u);
+    EXPECT_EQ(m->MemoryS_GetDefragmentationCount(), 1u);
+    EXPECT_NE(o.b, oldB);
+    EXPECT_EQ(o.b, first->Data() + 56);
+    EXPECT_EQ(BlockOf(o.c - 8)->chunk, first);
+    EXPECT_EQ(first->next, nullptr); // the emptied chunk was given back
+    EXPECT_EQ(m->Memory_GetHeapOpenBlocks(), openBlocks - 1);
+    EXPECT_EQ(first->used, 35000000u);
+    EXPECT_EQ(first->top, 35000128u);
+    const auto* b = static_cast<const unsigned char*>(o.b);
+    EXPECT_TRUE(b[0] == 0xB1 && b[19999999] == 0xB1);
+    EXPECT_TRUE(o.c[-8] == 0xC3 && o.c[14999991] == 0xC3);
+    m->Memory_Free(o.b);
+    m->Memory_Free(o.c - 8);
+    EXPECT_EQ(a.Allocator_GetUsedBytes(), 0u);
+}
+
+TEST_F(MemoryTest, ReportText)
+{
+    m = std::make_unique<TestMemory>();
+    void* p = m->Memory_Alloc(16, 0, nullptr);
+    MOS_StringT<24, 1> report;
+    m->Memory_GetReport(report);
+    const std::u16string text = Text(report);
+    std::u16string buckets;
+    const char* sizes[] = {"16",   "32",   "48",    "72",    "104",   "136",   "200",   "264",
+                           "392",  "520",  "776",   "1032",  "1544",  "2056",  "3080",  "4104",
+                           "6152", "8200", "12296", "16392", "24584", "32776", "49160", "65544"};
+    for (const char* s : sizes)
+    {
+        for (const char* c = s; *c; ++c) buckets += char16_t(*c);
+        buckets += std::string(s) == "16" ? u"Bytes: 1 (100% used) " : u"Bytes: 0 ";
+    }
+    const std::u16string expected = u"Requests to memory system: 1\r\n"
+                                    u"Malloc current open: 2(21MB)   max open:2(21MB)  calls:2\r\n"
+                                    u"Movable System:  0 Blocks = 0MB (used:0MB)    "
+                                    u"Defragmentation count:  0 (try: 0)\r\n"
+                                    u"Bucket System:  1 Blocks = 19MB (used:0MB)    \r\nBuckets: " +
+                                    buckets + u"\r\n";
+    EXPECT_EQ(text, expected);
+    m->Memory_Free(p);
+}
+
+TEST_F(MemoryTest, OutOfMemoryReportsAndStops)
+{
+    struct Case
+    {
+        uint64_t size;
+        int32_t objectFlag;
+        bool owner;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {70000, 0, false, u"Array[]: out of memory caused by 70000 bytes requested. "},
+        {30000000, 0, true, u"Array[]: out of memory caused by 30000000 movable bytes requested. "},
+        {100, 1, false, u"Object(): out of memory caused by 100 bytes requested. "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        m = std::make_unique<TestMemory>();
+        // Fill the bucket of the request so that it needs a new page.
+        m->m_FailHeap = true;
+        void* owner = nullptr;
+        if (c.size == 100)
+        {
+            void* last = nullptr;
+            while ((last = m->MemoryS_GetBuckets().AllocMem(100)) != nullptr)
+            {
+            }
+        }
+        ASSERT_NE(m->MemoryS_GetEmergencyBlock(), nullptr);
+        EXPECT_THROW(m->Memory_Alloc(c.size, c.objectFlag, c.owner ? &owner : nullptr),
+                     MOS_TerminateException);
+        EXPECT_EQ(std::u16string(MOS_TerminateWhereText), u"APP_Memory::Memory_HandleOutOfMemory()");
+        EXPECT_EQ(std::u16string(MOS_TerminateMessageText), c.message);
+        EXPECT_EQ(MOS_CheckFlag.load(), 1);                 // not a consistency check
+        EXPECT_EQ(m->MemoryS_GetEmergencyBlock(), nullptr); // became a bucket page
+        // The emergency page serves small blocks afterwards.
+        EXPECT_NE(m->MemoryS_GetBuckets().AllocMem(24), nullptr);
+    }
+}
+
+// A second thread that runs out of memory while the first reports does not hang: it stops its
+// own work once the first report is written.
+TEST_F(MemoryTest, SecondThreadOutOfMemoryEnds)
+{
+    m->m_FailHeap = true;
+    EXPECT_THROW(m->Memory_Alloc(70000, 0, nullptr), MOS_TerminateException);
+    // The first handler's thread never leaves the handling; a second thread must not wait for it.
+    std::atomic<int> stopped{0};
+    FunctionThread other(
+        [&]
+        {
+            try
+            {
+                m->Memory_Alloc(80000, 0, nullptr);
+            }
+            catch (const MOS_TerminateException&)
+            {
+                stopped = 1;
+            }
+            EXPECT_EQ(std::u16string(MOS_TerminateMessageText),
+                      u"Array[]: out of memory caused by 80000 bytes requested. ");
+        });
+    ASSERT_EQ(other.Start("Other"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return stopped.load() == 1; }));
+    other.Thread_WaitForEnd();
+    MOS_Terminate_ClearTexts();
+}
+
+TEST(MemoryLevels, StressLevelAndLowMemoryThreshold)
+{
+    EXPECT_EQ(APP_Memory::Memory_StressLevelFor(true, 160000000), 3);
+    EXPECT_EQ(APP_Memory::Memory_StressLevelFor(true, 140000000), 2);
+    EXPECT_EQ(APP_Memory::Memory_StressLevelFor(true, 250000000), 1);
+    EXPECT_EQ(APP_Memory::Memory_StressLevelFor(true, 400000000), 0);
+    EXPECT_EQ(APP_Memory::Memory_StressLevelFor(false, 1), 0);
+    EXPECT_EQ(APP_Memory::Memory_LowMemoryThreshold(3000000000ull), 1000000000u);
+    EXPECT_EQ(APP_Memory::Memory_LowMemoryThreshold(600000000ull), 400000000u);
+}
+
+TEST_F(MemoryTest, HeapTableOverflowIsServedButNotCounted)
+{
+    std::vector<void*> blocks;
+    while (m->Memory_GetHeapOpenBlocks() < APP_Memory::HeapTableSize)
+        blocks.push_back(m->Memory_HeapAlloc(8));
+    const uint64_t bytes = m->Memory_GetHeapOpenBytes();
+    const uint64_t calls = m->Memory_GetHeapCalls();
+    void* extra = m->Memory_Alloc(70000, 0, nullptr);
+    EXPECT_EQ(m->Memory_GetHeapCalls(), calls + 1);
+    EXPECT_EQ(m->Memory_GetHeapOpenBytes(), bytes);
+    m->Memory_Free(extra);
+    EXPECT_EQ(m->Memory_GetHeapOpenBytes(), bytes);
+    EXPECT_EQ(m->Memory_GetHeapOpenBlocks(), uint64_t(APP_Memory::HeapTableSize));
+    for (void* b : blocks) m->Memory_HeapFree(b);
+}
+
+} // namespace
