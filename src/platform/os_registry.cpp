@@ -1,7 +1,10 @@
-// The registry file: one UTF-8 line per value, "<root in hex>\t<key>\t<name>\t<value>", with "\\",
-// "\t", "\n" and "\r" escaped.
+// The registry file: a DES file written in UTF-16, one section "Entry<n>" per value with the
+// strings "Root" (hex), "Key", "Name" and "Value".
 #include "platform/os_registry.h"
 
+#include "data/des_file.h"
+#include "data/des_report.h"
+#include "data/des_writer.h"
 #include "port/kernel/kernel_files.h"
 
 #include <cstdio>
@@ -42,84 +45,123 @@ std::u16string TrimKey(std::u16string_view key)
     return out;
 }
 
-void Escape(std::string& out, std::u16string_view text)
+// The DES reader keeps "\n", "\r" and "\t" as they stand and drops other control units, so
+// texts are escaped here first: "\\", "\t", "\n", "\r" and "\xHH" for other units below U+0020.
+// The result has no control units and passes through DES strings unchanged.
+std::u16string Escape(std::u16string_view text)
 {
-    for (char c : port::kernel::Utf16ToUtf8(text))
+    static const char16_t kHex[] = u"0123456789abcdef";
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text)
     {
         switch (c)
         {
-        case '\\':
-            out += "\\\\";
+        case u'\\':
+            out += u"\\\\";
             break;
-        case '\t':
-            out += "\\t";
+        case u'\t':
+            out += u"\\t";
             break;
-        case '\n':
-            out += "\\n";
+        case u'\n':
+            out += u"\\n";
             break;
-        case '\r':
-            out += "\\r";
+        case u'\r':
+            out += u"\\r";
             break;
         default:
-            out += c;
+            if (c < 0x20)
+            {
+                out += u"\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+            else
+                out += c;
         }
     }
+    return out;
 }
 
-std::u16string Unescape(std::string_view text)
+int HexDigit(char16_t c)
 {
-    std::string out;
+    return (c >= u'0' && c <= u'9')   ? c - u'0'
+           : (c >= u'a' && c <= u'f') ? c - u'a' + 10
+           : (c >= u'A' && c <= u'F') ? c - u'A' + 10
+                                      : -1;
+}
+
+// Unknown escapes stay as they stand.
+std::u16string Unescape(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
     {
-        if (text[i] != '\\' || i + 1 == text.size())
+        const char16_t c = text[i];
+        const char16_t e = i + 1 < text.size() ? text[i + 1] : u'\0';
+        if (c != u'\\')
+            out += c;
+        else if (e == u'\\' || e == u't' || e == u'n' || e == u'r')
         {
-            out += text[i];
-            continue;
+            out += e == u't' ? u'\t' : e == u'n' ? u'\n' : e == u'r' ? u'\r' : u'\\';
+            ++i;
         }
-        const char c = text[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        else if (e == u'x' && i + 3 < text.size() && HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0)
+        {
+            out += char16_t(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+            i += 3;
+        }
+        else
+            out += c;
     }
-    return port::kernel::Utf8ToUtf16(out);
+    return out;
 }
 
-// Lines that do not have four fields or a root in hex are skipped.
+bool ParseRoot(std::u16string_view text, std::uint32_t& root)
+{
+    if (text.empty() || text.size() > 8) return false;
+    root = 0;
+    for (char16_t c : text)
+    {
+        const int digit = HexDigit(c);
+        if (digit < 0) return false;
+        root = (root << 4) | std::uint32_t(digit);
+    }
+    return true;
+}
+
+bool GetText(DES_Section& section, const char16_t* item, std::u16string& out)
+{
+    DES_String text;
+    if (!section.Section_GetString(MOS_StringTemp(item), text, 0)) return false;
+    out = Unescape(DES_View(text));
+    return true;
+}
+
+// A file that does not parse reads as empty, with an error in the log; sections without the
+// four items or with a bad root are skipped.
 std::vector<Entry> Load(const std::u16string& file)
 {
     std::vector<Entry> entries;
     auto bytes = port::kernel::ReadWholeFile(file);
     if (!bytes) return entries;
-    std::string_view all(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    while (!all.empty())
+    DES_File des;
+    DES_Section root;
+    if (!des.Load(bytes->data(), bytes->size(), DES_Temp(file), &root, 0))
     {
-        std::size_t end = all.find('\n');
-        std::string_view line = all.substr(0, end);
-        all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
-        std::string_view field[4];
-        int n = 0;
-        for (; n < 3; ++n)
-        {
-            const std::size_t tab = line.find('\t');
-            if (tab == std::string_view::npos) break;
-            field[n] = line.substr(0, tab);
-            line = line.substr(tab + 1);
-        }
-        if (n != 3 || field[0].empty() || field[0].size() > 8) continue;
-        field[3] = line;
+        DES_LogError("OS_RegistryStore::Load", u"Registry file '" + file + u"' is damaged; read as empty.");
+        return entries;
+    }
+    DES_Section value;
+    for (int32_t i = 0; root.Section_GetIndexedSection(MOS_StringTemp(u"Entry"), i, value, 0); ++i)
+    {
         Entry e;
-        bool ok = true;
-        for (char c : field[0])
-        {
-            const int digit = (c >= '0' && c <= '9')   ? c - '0'
-                              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                       : -1;
-            if (digit < 0) ok = false;
-            e.root = (e.root << 4) | std::uint32_t(digit < 0 ? 0 : digit);
-        }
-        if (!ok) continue;
-        e.key = Unescape(field[1]);
-        e.name = Unescape(field[2]);
-        e.value = Unescape(field[3]);
+        std::u16string rootText;
+        if (!GetText(value, u"Root", rootText) || !ParseRoot(rootText, e.root) ||
+            !GetText(value, u"Key", e.key) || !GetText(value, u"Name", e.name) ||
+            !GetText(value, u"Value", e.value))
+            continue;
         entries.push_back(std::move(e));
     }
     return entries;
@@ -127,23 +169,26 @@ std::vector<Entry> Load(const std::u16string& file)
 
 bool Save(const std::u16string& file, const std::vector<Entry>& entries)
 {
-    std::string text;
-    for (const Entry& e : entries)
-    {
-        char root[16];
-        std::snprintf(root, sizeof root, "%08x", unsigned(e.root));
-        text += root;
-        text += '\t';
-        Escape(text, e.key);
-        text += '\t';
-        Escape(text, e.name);
-        text += '\t';
-        Escape(text, e.value);
-        text += '\n';
-    }
     const std::u16string fresh = file + u".new";
-    if (!port::kernel::WriteWholeFile(fresh, text.data(), text.size())) return false;
-    if (!port::kernel::RenameFile(fresh, file))
+    const MOS_StringTemp shown = DES_Temp(file);
+    DES_Writer writer;
+    bool ok = writer.Writer_Open(DES_Temp(fresh), 1, 1, &shown) != 0;
+    for (std::size_t i = 0; ok && i < entries.size(); ++i)
+    {
+        const Entry& e = entries[i];
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08x", unsigned(e.root));
+        std::u16string rootText;
+        for (const char* p = digits; *p; ++p) rootText += char16_t(*p);
+        ok = writer.Writer_BeginSection(MOS_StringTemp(u"Entry"), int32_t(i)) &&
+             writer.Writer_WriteString(MOS_StringTemp(u"Root"), DES_Temp(rootText)) &&
+             writer.Writer_WriteString(MOS_StringTemp(u"Key"), DES_Temp(Escape(e.key))) &&
+             writer.Writer_WriteString(MOS_StringTemp(u"Name"), DES_Temp(Escape(e.name))) &&
+             writer.Writer_WriteString(MOS_StringTemp(u"Value"), DES_Temp(Escape(e.value))) &&
+             writer.Writer_EndSection();
+    }
+    if (!writer.Writer_Close()) ok = false;
+    if (!ok || !port::kernel::RenameFile(fresh, file))
     {
         port::kernel::DeleteFile(fresh, true);
         return false;

@@ -1,8 +1,9 @@
 // The registry of the platform object: text values under a root key, a key path and a value name,
-// kept in the file "registry.kv" of the roaming data folder. Key paths and value names compare
+// kept in the DES file "registry.des" of the roaming data folder. Key paths and value names compare
 // without regard to the case of A to Z. Each operation reads the file afresh and a change
 // rewrites it whole (a new file beside it, then renamed over it), so separate processes see each
-// other's values. Thread-safe.
+// other's values. A file that does not parse reads as empty (logged) and the next change
+// rewrites it from the values that could be read. Thread-safe.
 #pragma once
 
 #include <cstdint>

@@ -129,7 +129,7 @@ void OS_Windows::OS_ShowLastErrorMessage()
 
 std::u16string OS_Windows::OS_GetRegistryFile()
 {
-    return OS_FullName(OS_GetDataStorageLocation(OS_DATA_ROAMING)) + u"registry.kv";
+    return OS_FullName(OS_GetDataStorageLocation(OS_DATA_ROAMING)) + u"registry.des";
 }
 
 namespace

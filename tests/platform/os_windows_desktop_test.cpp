@@ -101,10 +101,61 @@ TEST_F(DesktopFixture, RegistryFileWithDamagedLinesKeepsTheGoodOnes)
 {
     const std::u16string file = os->OS_GetRegistryFile();
     const std::string native = port::kernel::NativePath(file);
-    std::ofstream(native) << "garbage\nzz\ta\tb\tc\n80000001\tKey\tName\tgood\n\t\t\n";
+    // Entries with a bad root or a missing item are skipped.
+    std::ofstream(native)
+        << "[Entry0]\n{\nRoot = \"zz\"\nKey = \"a\"\nName = \"b\"\nValue = \"c\"\n}\n"
+           "[Entry1]\n{\nRoot = \"80000001\"\nKey = \"Key\"\nName = \"Name\"\nValue = \"good\"\n}\n"
+           "[Entry2]\n{\nRoot = \"80000001\"\nKey = \"Key\"\n}\n";
     MOS_StringT<24, 1> out;
     ASSERT_EQ(os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, u"Key", u"Name", out), 1);
     EXPECT_EQ(OS_ToStd(out), u"good");
+}
+
+TEST_F(DesktopFixture, RegistryFileThatDoesNotParseReadsAsEmptyAndIsRewritten)
+{
+    const std::u16string file = os->OS_GetRegistryFile();
+    ASSERT_GE(file.size(), 12u);
+    EXPECT_EQ(file.substr(file.size() - 12), u"registry.des");
+    std::ofstream(port::kernel::NativePath(file)) << "[Entry0]\n{\nRoot = \"80000001\"\nKey = \"unclosed\n";
+    OS_RegistryStore store(file);
+    EXPECT_EQ(store.Registry_Get(OS_HKEY_CURRENT_USER, u"Key", u"Name"), std::nullopt);
+    EXPECT_TRUE(Logged("is damaged"));
+    ASSERT_TRUE(store.Registry_Set(OS_HKEY_CURRENT_USER, u"Key", u"Name", u"fresh"));
+    EXPECT_EQ(store.Registry_Get(OS_HKEY_CURRENT_USER, u"key", u"NAME"), std::u16string(u"fresh"));
+    EXPECT_FALSE(fs::exists(port::kernel::NativePath(file + u".new")));
+}
+
+TEST_F(DesktopFixture, RegistryRoundTripsAwkwardTexts)
+{
+    OS_RegistryStore store(os->OS_GetRegistryFile());
+    const std::u16string long_(5000, u'\u00fc');
+    const std::u16string cases[] = {
+        u"tab\there",
+        u"line\nbreak\r\nand \\n as text",
+        u"\"quoted\" \\\"",
+        u"back\\slash\\",
+        u"\\x41 \\t \\\\",
+        u"caf\u00e9 \u65e5\u672c \U0001F600",
+        std::u16string(u"ctl\x01\x1f", 5) + u'\0' + u"end",
+        u"",
+        u"[Entry0]\n{\n} // /* */ = ,",
+        long_,
+    };
+    const std::u16string key = u"Software\\Tarvoland\\\u00c4\"k\tey\"";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::u16string name = u"n\\" + cases[i].substr(0, 8) + char16_t(u'0' + i);
+        ASSERT_TRUE(store.Registry_Set(OS_HKEY_CURRENT_USER, key, name, cases[i]));
+    }
+    OS_RegistryStore fresh(os->OS_GetRegistryFile());
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::u16string name = u"n\\" + cases[i].substr(0, 8) + char16_t(u'0' + i);
+        EXPECT_EQ(fresh.Registry_Get(OS_HKEY_CURRENT_USER, key, name), cases[i]);
+    }
+    EXPECT_FALSE(Logged("is damaged"));
 }
 
 TEST_F(DesktopFixture, MessageBoxWithNoMessageBoxGoesToLogAndStandardError)
