@@ -87,6 +87,26 @@ void ANW_UnquoteParameter(ANW_Marshaler_Base& marshaler, int32_t index)
     ANW_UnquoteString(marshaler.m_Parameters[static_cast<size_t>(index)].m_Text);
 }
 
+ANW_Notification ANW_ReadNotification(ANW_Marshaler_Base& marshaler, const String& rest)
+{
+    ANW_ReadParameters(marshaler,
+                       {{"hide", ANW_TEXT},
+                        {"user", ANW_TEXT},
+                        {"id", ANW_INT},
+                        {"text", ANW_TEXT},
+                        {"name", ANW_TEXT},
+                        {"url", ANW_TEXT},
+                        {"image", ANW_TEXT},
+                        {"icon", ANW_TEXT},
+                        {"type", ANW_INT},
+                        {"sender", ANW_INT}},
+                       rest);
+    ANW_UnquoteParameter(marshaler, 3);
+    const auto& p = marshaler.m_Parameters;
+    return ANW_Notification{p[0].m_Text, p[1].m_Text, p[2].m_Int, p[3].m_Text, p[4].m_Text,
+                            p[5].m_Text, p[6].m_Text, p[7].m_Text, p[8].m_Int, p[9].m_Int};
+}
+
 void ANW_RemoveLineBreaks(String& text)
 {
     text.Replace(MOS_StringTemp(u"\r", 1), MOS_StringTemp(u"", 0), 0x7FFFFFFF);

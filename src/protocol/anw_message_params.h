@@ -27,6 +27,18 @@ int ANW_HasIntParameter(const ANW_Marshaler_Base& marshaler, int32_t index, cons
 // 1 when the units from start on are a decimal number (optional sign) inside the 32-bit range.
 int ANW_IsInt32Text(const MOS_StringT<24, 1>& text, int32_t start);
 
+// The values of a "noti" message, which the presence and the room connections both receive.
+struct ANW_Notification
+{
+    MOS_StringT<24, 1> hide, user;
+    int32_t id;
+    MOS_StringT<24, 1> text, name, url, image, icon;
+    int32_t type, sender;
+};
+
+// Reads the parameters of a "noti" message (rest: the text after the command).
+ANW_Notification ANW_ReadNotification(ANW_Marshaler_Base& marshaler, const MOS_StringT<24, 1>& rest);
+
 // Unquotes the text parameter at index.
 void ANW_UnquoteParameter(ANW_Marshaler_Base& marshaler, int32_t index);
 

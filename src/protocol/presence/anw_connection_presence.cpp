@@ -613,21 +613,7 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
     }
     else if (Is("noti"))
     {
-        ANW_ReadParameters(*this,
-                           {{"hide", ANW_TEXT},
-                            {"user", ANW_TEXT},
-                            {"id", ANW_INT},
-                            {"text", ANW_TEXT},
-                            {"name", ANW_TEXT},
-                            {"url", ANW_TEXT},
-                            {"image", ANW_TEXT},
-                            {"icon", ANW_TEXT},
-                            {"type", ANW_INT},
-                            {"sender", ANW_INT}},
-                           rest);
-        Unquote({3});
-        OnEventNotification(String(u"generic"),
-                            Notification{T(0), T(1), I(2), T(3), T(4), T(5), T(6), T(7), I(8), I(9)});
+        OnEventNotification(String(u"generic"), ANW_ReadNotification(*this, rest));
     }
     else if (Is("invi") || Is("invi2"))
     {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "protocol/anw_marshaler_base.h"
+#include "protocol/anw_message_params.h"
 
 #include <cstdint>
 #include <string_view>
@@ -100,13 +101,7 @@ public:
     };
 
     // "noti".
-    struct Notification
-    {
-        String hide, user;
-        int32_t id;
-        String text, name, url, image, icon;
-        int32_t type, sender;
-    };
+    using Notification = ANW_Notification;
 
     // "invi", "invi2".
     struct RoomInvitation

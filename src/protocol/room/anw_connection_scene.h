@@ -8,6 +8,7 @@
 
 #include "base/mat_vector.h"
 #include "protocol/anw_marshaler_base.h"
+#include "protocol/anw_message_params.h"
 
 #include <cstdint>
 #include <vector>
@@ -52,13 +53,7 @@ public:
     };
 
     // "noti".
-    struct Notification
-    {
-        String hide, user;
-        int32_t id;
-        String text, name, url, image, icon;
-        int32_t type, sender;
-    };
+    using Notification = ANW_Notification;
 
     explicit ANW_Connection_Scene(NET_TransportFactory transportFactory);
     ~ANW_Connection_Scene() override;
