@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -147,7 +148,9 @@ bool RenderGlyph(FT_Face face, uint32_t code, int ascender, Rendered& out, const
     out.coverage.resize(size_t(out.width) * size_t(out.rows));
     for (int r = 0; r < out.rows; ++r)
     {
-        const unsigned char* row = bitmap.buffer + std::ptrdiff_t(r) * bitmap.pitch;
+        // A negative pitch stores the rows bottom first.
+        const int stored = bitmap.pitch < 0 ? out.rows - 1 - r : r;
+        const unsigned char* row = bitmap.buffer + std::ptrdiff_t(stored) * std::abs(bitmap.pitch);
         std::copy(row, row + out.width, out.coverage.begin() + std::ptrdiff_t(r) * out.width);
     }
     return true;
