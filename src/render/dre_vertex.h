@@ -80,7 +80,9 @@ public:
     int32_t Vertex_GetComponentOffset(int32_t type, int32_t index) const;
     MOS_StringT<24, 1> Vertex_GetComponentText(int32_t type) const;
 
-#define DRE_VERTEX_VECTOR_GROUP(C, TYPE, V)                                                                  \
+    // The named forms of one group; ARG is how values are passed and returned (vectors by
+    // reference, scalars by value).
+#define DRE_VERTEX_GROUP(C, TYPE, V, ARG)                                                                    \
     void Vertex_Copy##C(const DRE_Vertex& other)                                                             \
     {                                                                                                        \
         Vertex_Copy(TYPE, other);                                                                            \
@@ -97,26 +99,26 @@ public:
     {                                                                                                        \
         Vertex_Reset(TYPE);                                                                                  \
     }                                                                                                        \
-    void Vertex_Set##C(int32_t index, const V& value)                                                        \
+    void Vertex_Set##C(int32_t index, ARG value)                                                             \
     {                                                                                                        \
         if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                     \
             *static_cast<V*>(Vertex_GetDataWritable(TYPE, index)) = value;                                   \
     }                                                                                                        \
-    void Vertex_Set##C(const V& value)                                                                       \
+    void Vertex_Set##C(ARG value)                                                                            \
     {                                                                                                        \
         Vertex_Set##C(0, value);                                                                             \
     }                                                                                                        \
-    const V& Vertex_Get##C(int32_t index, const V& fallback) const                                           \
+    ARG Vertex_Get##C(int32_t index, ARG fallback) const                                                     \
     {                                                                                                        \
         if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                     \
             return *static_cast<const V*>(Vertex_GetData(TYPE, index));                                      \
         return fallback;                                                                                     \
     }                                                                                                        \
-    const V& Vertex_Get##C(int32_t index) const                                                              \
+    ARG Vertex_Get##C(int32_t index) const                                                                   \
     {                                                                                                        \
         return Vertex_Get##C(index, *static_cast<const V*>(GetMissing(TYPE)));                               \
     }                                                                                                        \
-    const V& Vertex_Get##C() const                                                                           \
+    ARG Vertex_Get##C() const                                                                                \
     {                                                                                                        \
         return Vertex_Get##C(0);                                                                             \
     }                                                                                                        \
@@ -145,84 +147,18 @@ public:
         return Vertex_GetComponentText(TYPE);                                                                \
     }
 
-#define DRE_VERTEX_SCALAR_GROUP(C, TYPE, V)                                                                  \
-    void Vertex_Copy##C(const DRE_Vertex& other)                                                             \
-    {                                                                                                        \
-        Vertex_Copy(TYPE, other);                                                                            \
-    }                                                                                                        \
-    int32_t Vertex_Get##C##Count() const                                                                     \
-    {                                                                                                        \
-        return Vertex_GetCount(TYPE);                                                                        \
-    }                                                                                                        \
-    int32_t Vertex_Get##C##Size() const                                                                      \
-    {                                                                                                        \
-        return Vertex_GetSize(TYPE);                                                                         \
-    }                                                                                                        \
-    void Vertex_Reset##C()                                                                                   \
-    {                                                                                                        \
-        Vertex_Reset(TYPE);                                                                                  \
-    }                                                                                                        \
-    void Vertex_Set##C(int32_t index, V value)                                                               \
-    {                                                                                                        \
-        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                     \
-            *static_cast<V*>(Vertex_GetDataWritable(TYPE, index)) = value;                                   \
-    }                                                                                                        \
-    void Vertex_Set##C(V value)                                                                              \
-    {                                                                                                        \
-        Vertex_Set##C(0, value);                                                                             \
-    }                                                                                                        \
-    V Vertex_Get##C(int32_t index, V fallback) const                                                         \
-    {                                                                                                        \
-        if (static_cast<uint32_t>(index) < static_cast<uint32_t>(Vertex_GetCount(TYPE)))                     \
-            return *static_cast<const V*>(Vertex_GetData(TYPE, index));                                      \
-        return fallback;                                                                                     \
-    }                                                                                                        \
-    V Vertex_Get##C(int32_t index) const                                                                     \
-    {                                                                                                        \
-        return Vertex_Get##C(index, *static_cast<const V*>(GetMissing(TYPE)));                               \
-    }                                                                                                        \
-    V Vertex_Get##C() const                                                                                  \
-    {                                                                                                        \
-        return Vertex_Get##C(0);                                                                             \
-    }                                                                                                        \
-    const void* Vertex_Get##C##Data(int32_t index) const                                                     \
-    {                                                                                                        \
-        return Vertex_GetData(TYPE, index);                                                                  \
-    }                                                                                                        \
-    const void* Vertex_Get##C##Data() const                                                                  \
-    {                                                                                                        \
-        return Vertex_GetData(TYPE, 0);                                                                      \
-    }                                                                                                        \
-    void* Vertex_Get##C##DataWritable(int32_t index)                                                         \
-    {                                                                                                        \
-        return Vertex_GetDataWritable(TYPE, index);                                                          \
-    }                                                                                                        \
-    void* Vertex_Get##C##DataWritable()                                                                      \
-    {                                                                                                        \
-        return Vertex_GetDataWritable(TYPE, 0);                                                              \
-    }                                                                                                        \
-    int32_t Vertex_Get##C##Offset(int32_t index) const                                                       \
-    {                                                                                                        \
-        return Vertex_GetComponentOffset(TYPE, index);                                                       \
-    }                                                                                                        \
-    MOS_StringT<24, 1> Vertex_Get##C##Text() const                                                           \
-    {                                                                                                        \
-        return Vertex_GetComponentText(TYPE);                                                                \
-    }
+    DRE_VERTEX_GROUP(Position, C_POSITION, MAT_Vector3, const MAT_Vector3&)
+    DRE_VERTEX_GROUP(Extra2, C_EXTRA2, MAT_Vector2, const MAT_Vector2&)
+    DRE_VERTEX_GROUP(Normal, C_NORMAL, MAT_Vector3, const MAT_Vector3&)
+    DRE_VERTEX_GROUP(Tangent, C_TANGENT, MAT_Vector3, const MAT_Vector3&)
+    DRE_VERTEX_GROUP(Texture, C_TEXTURE, MAT_Vector2, const MAT_Vector2&)
+    DRE_VERTEX_GROUP(Color, C_COLOR, MAT_Vector4, const MAT_Vector4&)
+    DRE_VERTEX_GROUP(BoneIndex, C_BONEINDEX, uint8_t, uint8_t)
+    DRE_VERTEX_GROUP(BoneWeight, C_BONEWEIGHT, float, float)
+    DRE_VERTEX_GROUP(Extra3, C_EXTRA3, MAT_Vector3, const MAT_Vector3&)
+    DRE_VERTEX_GROUP(Index, C_INDEX, uint16_t, uint16_t)
 
-    DRE_VERTEX_VECTOR_GROUP(Position, C_POSITION, MAT_Vector3)
-    DRE_VERTEX_VECTOR_GROUP(Extra2, C_EXTRA2, MAT_Vector2)
-    DRE_VERTEX_VECTOR_GROUP(Normal, C_NORMAL, MAT_Vector3)
-    DRE_VERTEX_VECTOR_GROUP(Tangent, C_TANGENT, MAT_Vector3)
-    DRE_VERTEX_VECTOR_GROUP(Texture, C_TEXTURE, MAT_Vector2)
-    DRE_VERTEX_VECTOR_GROUP(Color, C_COLOR, MAT_Vector4)
-    DRE_VERTEX_SCALAR_GROUP(BoneIndex, C_BONEINDEX, uint8_t)
-    DRE_VERTEX_SCALAR_GROUP(BoneWeight, C_BONEWEIGHT, float)
-    DRE_VERTEX_VECTOR_GROUP(Extra3, C_EXTRA3, MAT_Vector3)
-    DRE_VERTEX_SCALAR_GROUP(Index, C_INDEX, uint16_t)
-
-#undef DRE_VERTEX_VECTOR_GROUP
-#undef DRE_VERTEX_SCALAR_GROUP
+#undef DRE_VERTEX_GROUP
 
     // The value of a missing element of a component type (a process-wide constant).
     static const void* GetMissing(int32_t type);

@@ -32,9 +32,16 @@ class PlatformFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/platform_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
+        // A death test's child re-runs the test in a new process and must use the parent's folders.
+        if (const char* parent = std::getenv("TARVO_PLATFORM_TEST_ROOT"))
+            root = parent;
+        else
+        {
+            char pattern[] = "/tmp/platform_XXXXXX";
+            ASSERT_NE(::mkdtemp(pattern), nullptr);
+            root = pattern;
+            ::setenv("TARVO_PLATFORM_TEST_ROOT", root.c_str(), 1);
+        }
         ::setenv("HOME", root.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
@@ -44,6 +51,7 @@ protected:
     {
         delete os;
         fs::remove_all(root);
+        ::unsetenv("TARVO_PLATFORM_TEST_ROOT");
     }
     OS_Windows& Make()
     {
