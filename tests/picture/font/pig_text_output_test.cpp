@@ -447,3 +447,91 @@ TEST(TextOutput, DrawsNothingOutsideTheTarget)
     o.out.TextOutput_Draw(nullptr); // the sanitizer build reports any write outside
     EXPECT_NE(Row(target, 0), "........");
 }
+
+#ifdef TARVO_GENERATED_CONTENT
+TEST(TextOutput, LaysOutAndDrawsWithAGeneratedFont)
+{
+    PIG_Font font;
+    const std::string folder = std::string(TARVO_GENERATED_CONTENT) + "/gui/font/garamond_18pt";
+    ASSERT_EQ(font.Open(MOS_FileName(folder.c_str()), 0), 1);
+    const int32_t height = font.GetHeight();
+    auto glyph = [&](char16_t c)
+    {
+        const PIG_FontGlyphSet::Glyph* g = nullptr;
+        PIG_Bitmap16* strip = nullptr;
+        EXPECT_EQ(font.GetGlyph(c, &g, &strip), c == u'\n' ? 0 : 1) << int(c);
+        return g ? *g : PIG_FontGlyphSet::Glyph{0, 0, 0, 0};
+    };
+    // "Land" does not fit after "Grüße Tarvo " in a clip as wide as "Grüße Tarvo La".
+    const std::u16string text = u"Grüße Tarvo Land\nZoë";
+    PIG_TextOutput probe;
+    probe.m_Font = &font;
+    const int32_t clipWidth = probe.TextOutput_MeasureText(u"Grüße Tarvo La");
+    const std::vector<int32_t> breaks = {12, 17};
+
+    for (int32_t alignment = 0; alignment < 3; ++alignment)
+    {
+        SCOPED_TRACE(alignment);
+        PIG_Bitmap16 target;
+        target.Reconstruct(clipWidth + 20, 4 * height);
+        PIG_TextOutput out;
+        out.m_Font = &font;
+        out.m_Target = &target;
+        out.m_Clip = {10, 0, 10 + clipWidth, 4 * height};
+        out.m_Wrap = 1;
+        out.m_Alignment = alignment;
+        const int32_t anchor = alignment == 0 ? 10 : alignment == 1 ? 10 + clipWidth : (20 + clipWidth) / 2;
+        out.m_PenX = anchor;
+        out.TextOutput_SetText(MOS_StringTemp(text.data(), int32_t(text.size())));
+        PIG_TextPositions positions;
+        out.TextOutput_Draw(&positions);
+
+        ASSERT_EQ(out.TextOutput_GetLineBreaks(), breaks);
+        EXPECT_EQ(out.TextOutput_GetHeight(), 3 * height);
+        EXPECT_EQ(out.TextOutput_GetWidth(), probe.TextOutput_MeasureText(u"Grüße Tarvo "));
+        EXPECT_EQ(out.m_MissingGlyph, 1); // the line feed
+        const auto& lines = positions.TextPositions_GetLines();
+        const auto& characters = positions.TextPositions_GetCharacters();
+        ASSERT_EQ(lines.size(), 3u);
+        ASSERT_EQ(characters.size(), text.size() + 1);
+        for (size_t k = 0; k < 3; ++k)
+        {
+            SCOPED_TRACE(k);
+            const int32_t s = k == 0 ? 0 : breaks[k - 1];
+            const int32_t e = k < 2 ? breaks[k] : int32_t(text.size());
+            EXPECT_EQ(lines[k].first, s);
+            EXPECT_EQ(lines[k].bottom, int32_t(k + 1) * height);
+            // Line start by the alignment, then every pen moves by width, right bearing and the next
+            // glyph's left bearing (negative bearings pull glyphs together).
+            const int32_t w = probe.TextOutput_MeasureText(MOS_StringTemp(text.data() + s, e - s));
+            const int32_t start = anchor - (alignment == 1 ? w : alignment == 2 ? w / 2 : 0);
+            EXPECT_EQ(characters[size_t(s)].x, start + glyph(text[size_t(s)]).left);
+            for (int32_t i = s; i + 1 < e; ++i)
+            {
+                const PIG_FontGlyphSet::Glyph g = glyph(text[size_t(i)]);
+                const PIG_FontGlyphSet::Glyph next = glyph(text[size_t(i) + 1]);
+                EXPECT_EQ(characters[size_t(i) + 1].x - characters[size_t(i)].x,
+                          g.width + g.right + next.left)
+                    << i;
+                EXPECT_EQ(characters[size_t(i)].y, int32_t(k) * height);
+            }
+            // White ink inside the line's band and the clip only.
+            int32_t ink = 0;
+            for (int32_t y = int32_t(k) * height; y < int32_t(k + 1) * height; ++y)
+                for (int32_t x = 0; x < target.Bitmap_GetWidth(); ++x)
+                {
+                    const uint16_t p = target.Bitmap_At(x, y);
+                    if (p == 0) continue;
+                    EXPECT_TRUE(x >= 10 && x < 10 + clipWidth) << x << "," << y;
+                    EXPECT_EQ(p & 0x0FFF, 0x0FFF) << x << "," << y;
+                    ++ink;
+                }
+            EXPECT_GT(ink, 0);
+        }
+        if (alignment == 1)
+        {
+            EXPECT_EQ(characters.back().x, anchor); // right-aligned text ends on the anchor
+        }
+    }
+}
+#endif
