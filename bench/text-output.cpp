@@ -74,14 +74,10 @@ const std::vector<MarkedLine>& TextLines()
 
 PIG_Font* GeneratedFont()
 {
-#ifdef TARVO_GENERATED_CONTENT
     static PIG_Font font;
     static const int32_t opened = font.Open(
         MOS_FileName((std::string(TARVO_GENERATED_CONTENT) + "/gui/font/garamond_18pt").c_str()), 0);
     return opened ? &font : nullptr;
-#else
-    return nullptr;
-#endif
 }
 
 void Ours_TextOutputLines(benchmark::State& state)

@@ -448,7 +448,6 @@ TEST(TextOutput, DrawsNothingOutsideTheTarget)
     EXPECT_NE(Row(target, 0), "........");
 }
 
-#ifdef TARVO_GENERATED_CONTENT
 TEST(TextOutput, LaysOutAndDrawsWithAGeneratedFont)
 {
     PIG_Font font;
@@ -494,6 +493,7 @@ TEST(TextOutput, LaysOutAndDrawsWithAGeneratedFont)
         const auto& characters = positions.TextPositions_GetCharacters();
         ASSERT_EQ(lines.size(), 3u);
         ASSERT_EQ(characters.size(), text.size() + 1);
+        int32_t pulled = 0; // pairs drawn closer than their cells, as "rv" in "Tarvo"
         for (size_t k = 0; k < 3; ++k)
         {
             SCOPED_TRACE(k);
@@ -514,6 +514,7 @@ TEST(TextOutput, LaysOutAndDrawsWithAGeneratedFont)
                           g.width + g.right + next.left)
                     << i;
                 EXPECT_EQ(characters[size_t(i)].y, int32_t(k) * height);
+                if (g.right + next.left < 0) ++pulled;
             }
             // White ink inside the line's band and the clip only.
             int32_t ink = 0;
@@ -528,10 +529,10 @@ TEST(TextOutput, LaysOutAndDrawsWithAGeneratedFont)
                 }
             EXPECT_GT(ink, 0);
         }
+        EXPECT_GT(pulled, 0);
         if (alignment == 1)
         {
             EXPECT_EQ(characters.back().x, anchor); // right-aligned text ends on the anchor
         }
     }
 }
-#endif
