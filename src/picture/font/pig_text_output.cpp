@@ -1,6 +1,7 @@
 #include "picture/font/pig_text_output.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -16,6 +17,24 @@ PIG_Rectangle Intersect(const PIG_Rectangle& a, const PIG_Rectangle& b)
 {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
+}
+
+// Copies the pixels whose alpha nibble is not 0, four at a time in one 64-bit word.
+void CopyOpaque(const uint16_t* in, uint16_t* out, int32_t count)
+{
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4)
+    {
+        uint64_t s, d;
+        std::memcpy(&s, in + x, 8);
+        std::memcpy(&d, out + x, 8);
+        const uint64_t alpha = (s >> 12) & 0x000F000F000F000Full;
+        const uint64_t keep = (((alpha + 0x7FFF7FFF7FFF7FFFull) & 0x8000800080008000ull) >> 15) * 0xFFFFu;
+        d = (s & keep) | (d & ~keep);
+        std::memcpy(out + x, &d, 8);
+    }
+    for (; x < count; ++x)
+        if (in[x] > 0x0FFF) out[x] = in[x];
 }
 
 bool IsEmpty(const PIG_Rectangle& r)
@@ -75,8 +94,7 @@ int32_t PIG_BlitGlyph16(const PIG_Bitmap16& strip, PIG_Bitmap16& target, PIG_Rec
         uint16_t* out = target.Bitmap_GetRow(y) + d.left;
         if (white)
         {
-            for (int32_t x = 0; x < w; ++x)
-                if (in[x] > 0x0FFF) out[x] = in[x];
+            CopyOpaque(in, out, w);
             continue;
         }
         for (int32_t x = 0; x < w; ++x)
