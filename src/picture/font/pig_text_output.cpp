@@ -13,7 +13,7 @@ constexpr std::array<std::array<uint8_t, 16>, 256> MakeTintTable()
     return t;
 }
 
-PIG_Rectangle Intersect(const PIG_Rectangle& a, const PIG_Rectangle& b)
+PIG_Rectangle ClipRect(const PIG_Rectangle& a, const PIG_Rectangle& b)
 {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
@@ -37,12 +37,12 @@ void CopyOpaque(const uint16_t* in, uint16_t* out, int32_t count)
         if (in[x] > 0x0FFF) out[x] = in[x];
 }
 
-bool IsEmpty(const PIG_Rectangle& r)
+bool IsEmptyRect(const PIG_Rectangle& r)
 {
     return r.left >= r.right || r.top >= r.bottom;
 }
 
-uint8_t HexDigit(char16_t c)
+uint8_t MarkupHexDigit(char16_t c)
 {
     if (c >= u'0' && c <= u'9') return uint8_t(c - u'0');
     if (c >= u'a' && c <= u'f') return uint8_t(c - u'a' + 10);
@@ -50,7 +50,7 @@ uint8_t HexDigit(char16_t c)
     return 0;
 }
 
-bool Follows(const MOS_StringTemp& text, int32_t at, const char16_t* what)
+bool MarkupFollows(const MOS_StringTemp& text, int32_t at, const char16_t* what)
 {
     for (; *what; ++what, ++at)
         if (at >= text.m_Length || text.m_Text[at] != *what) return false;
@@ -65,13 +65,13 @@ constinit const std::array<std::array<uint8_t, 16>, 256> PIG_TintTable = MakeTin
 int32_t PIG_BlitGlyph16(const PIG_Bitmap16& strip, PIG_Bitmap16& target, PIG_Rectangle source,
                         PIG_Rectangle destination, PIG_Color::BGRA_U8 color)
 {
-    const PIG_Rectangle s = Intersect(source, {0, 0, strip.Bitmap_GetWidth(), strip.Bitmap_GetHeight()});
-    if (IsEmpty(s)) return 0;
+    const PIG_Rectangle s = ClipRect(source, {0, 0, strip.Bitmap_GetWidth(), strip.Bitmap_GetHeight()});
+    if (IsEmptyRect(s)) return 0;
     const int32_t dx = destination.left - source.left;
     const int32_t dy = destination.top - source.top;
-    const PIG_Rectangle d = Intersect({s.left + dx, s.top + dy, s.right + dx, s.bottom + dy},
-                                      {0, 0, target.Bitmap_GetWidth(), target.Bitmap_GetHeight()});
-    if (IsEmpty(d)) return 0;
+    const PIG_Rectangle d = ClipRect({s.left + dx, s.top + dy, s.right + dx, s.bottom + dy},
+                                     {0, 0, target.Bitmap_GetWidth(), target.Bitmap_GetHeight()});
+    if (IsEmptyRect(d)) return 0;
     const int32_t sx = d.left - dx;
     const int32_t sy = d.top - dy;
     const int32_t w = d.right - d.left;
@@ -111,7 +111,7 @@ int32_t PIG_BlitGlyph16(const PIG_Bitmap16& strip, PIG_Bitmap16& target, PIG_Rec
 int32_t PIG_InvertRect16(PIG_Bitmap16& target, PIG_Rectangle rect, uint16_t value)
 {
     if (target.Bitmap_GetWidth() <= 0 || target.Bitmap_GetHeight() <= 0) return 0;
-    const PIG_Rectangle r = Intersect(rect, {0, 0, target.Bitmap_GetWidth(), target.Bitmap_GetHeight()});
+    const PIG_Rectangle r = ClipRect(rect, {0, 0, target.Bitmap_GetWidth(), target.Bitmap_GetHeight()});
     for (int32_t y = r.top; y < r.bottom; ++y)
     {
         uint16_t* row = target.Bitmap_GetRow(y);
@@ -243,19 +243,20 @@ std::unique_ptr<PIG_TextOutput::Command> PIG_TextOutput::TextOutput_ParseCommand
     int32_t b = std::max(from, 0);
     while (b < text.m_Length && text.m_Text[b] != u'[') ++b;
     if (b >= text.m_Length) return nullptr;
-    if (Follows(text, b + 1, u"u]")) return std::make_unique<Command>(COMMAND_UNDERLINE_BEGIN, b);
-    if (Follows(text, b + 1, u"/u]")) return std::make_unique<Command>(COMMAND_UNDERLINE_END, b);
-    if (Follows(text, b + 1, u"c]"))
+    if (MarkupFollows(text, b + 1, u"u]")) return std::make_unique<Command>(COMMAND_UNDERLINE_BEGIN, b);
+    if (MarkupFollows(text, b + 1, u"/u]")) return std::make_unique<Command>(COMMAND_UNDERLINE_END, b);
+    if (MarkupFollows(text, b + 1, u"c]"))
         return std::make_unique<Command_SetColor>(b, PIG_Color::BGRA_U8{0x00, 0x77, 0xFF, 0xFF});
-    if (Follows(text, b + 1, u"c="))
+    if (MarkupFollows(text, b + 1, u"c="))
     {
         if (text.m_Length <= b + 11 || text.m_Text[b + 11] != u']') return nullptr;
         uint8_t v[4];
         for (int32_t i = 0; i < 4; ++i)
-            v[i] = uint8_t(HexDigit(text.m_Text[b + 3 + 2 * i]) << 4 | HexDigit(text.m_Text[b + 4 + 2 * i]));
+            v[i] = uint8_t(MarkupHexDigit(text.m_Text[b + 3 + 2 * i]) << 4 |
+                           MarkupHexDigit(text.m_Text[b + 4 + 2 * i]));
         return std::make_unique<Command_SetColor>(b, PIG_Color::BGRA_U8{v[2], v[1], v[0], v[3]});
     }
-    if (Follows(text, b + 1, u"/c]")) return std::make_unique<Command>(COMMAND_RESETCOLOR, b);
+    if (MarkupFollows(text, b + 1, u"/c]")) return std::make_unique<Command>(COMMAND_RESETCOLOR, b);
     return nullptr;
 }
 
@@ -438,9 +439,8 @@ void PIG_TextOutput::TextOutput_DrawLine(const MOS_StringTemp& line, int32_t sta
         const PIG_Color::BGRA_U8 color = m_Link ? m_LinkColor : m_Color;
         if (m_Target)
         {
-            const PIG_Rectangle cell =
-                Intersect({m_PenX, m_PenY, m_PenX + g->width, m_PenY + height}, m_Clip);
-            if (!IsEmpty(cell))
+            const PIG_Rectangle cell = ClipRect({m_PenX, m_PenY, m_PenX + g->width, m_PenY + height}, m_Clip);
+            if (!IsEmptyRect(cell))
             {
                 const PIG_Rectangle source = {cell.left + g->x - m_PenX, cell.top - m_PenY,
                                               cell.right + g->x - m_PenX, cell.bottom - m_PenY};
@@ -450,7 +450,7 @@ void PIG_TextOutput::TextOutput_DrawLine(const MOS_StringTemp& line, int32_t sta
             PIG_Bitmap16* underline = nullptr;
             if ((m_Link || m_Underline) && m_Font->GetGlyph(u'_', &u, &underline) && u->width > 2)
             {
-                const PIG_Rectangle a = Intersect({base, m_PenY, base + advance, m_PenY + height}, m_Clip);
+                const PIG_Rectangle a = ClipRect({base, m_PenY, base + advance, m_PenY + height}, m_Clip);
                 const int32_t tile = u->width - 2;
                 for (int32_t x = a.left; x < a.right && a.top < a.bottom; x += tile)
                 {
