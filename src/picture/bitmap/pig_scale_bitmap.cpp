@@ -287,15 +287,16 @@ void Resample(const PIG_Bitmap32& current, PIG_Bitmap32& output)
         PIG_Color::BGRA_U8* out = output.Bitmap_GetRow(Y);
         for (int32_t X = 0; X < tw; ++X)
         {
-            uint8_t bytes[4] = {0, 0, 0, 0};
+            uint32_t word = 0;
             const float total = totals[size_t(X)];
             if (total > 0)
             {
                 // floor of a value of at least 0.5 is its truncation.
-                const Int4 v = __builtin_convertvector(Load(&sums[size_t(X) * 4]) / total + 0.5f, Int4);
-                for (int i = 0; i < 4; ++i) bytes[i] = uint8_t(v[i] > 255 ? 255 : v[i]);
+                Int4 v = __builtin_convertvector(Load(&sums[size_t(X) * 4]) / total + 0.5f, Int4);
+                v = v > top ? top : v;
+                word = uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24;
             }
-            out[X] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+            std::memcpy(&out[X], &word, 4);
         }
     }
 }
