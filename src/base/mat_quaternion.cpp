@@ -5,12 +5,12 @@
 
 namespace
 {
-constexpr MAT_Quaternion kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr MAT_Quaternion kIdentityQuaternion{0.0f, 0.0f, 0.0f, 1.0f};
 } // namespace
 
 const MAT_Quaternion& MAT_Quaternion::GetStaticIdentity()
 {
-    return kIdentity;
+    return kIdentityQuaternion;
 }
 
 bool MAT_IsSameBits(const MAT_Quaternion& a, const MAT_Quaternion& b)
@@ -32,7 +32,7 @@ MAT_Quaternion MAT_Quaternion::Quaternion_Multiply(const MAT_Quaternion& q) cons
 MAT_Quaternion MAT_Quaternion::Quaternion_GetInverse() const
 {
     const float n = x * x + y * y + z * z + w * w;
-    if (!(n > 0.0f)) return kIdentity;
+    if (!(n > 0.0f)) return kIdentityQuaternion;
     return {-x / n, -y / n, -z / n, w / n};
 }
 

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 
 template <int N, int G> class MOS_StringT;
 
@@ -45,6 +46,12 @@ struct MAT_Vector2
     static const MAT_Vector2& GetStaticOne();
     static const MAT_Vector2& GetStaticMaximum();
 };
+
+// Equal bit patterns (so -0 differs from 0 and a NaN can equal itself).
+inline bool MAT_SameBits(const MAT_Vector2& a, const MAT_Vector2& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 struct MAT_Angle;
 

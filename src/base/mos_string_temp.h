@@ -69,6 +69,11 @@ struct MOS_StringTemp
         if (i < n) return static_cast<int32_t>(m_Text[i]) - static_cast<int32_t>(other.m_Text[i]);
         return m_Length - other.m_Length;
     }
+    // Same length and same units.
+    bool StringTemp_IsEqual(const MOS_StringTemp& other) const
+    {
+        return m_Length == other.m_Length && StringTemp_Compare(other) == 0;
+    }
     // As StringTemp_Compare with 'A' to 'Z' folded to lower case.
     int32_t StringTemp_CompareNoCase(const MOS_StringTemp& other) const;
     int32_t StringTemp_CompareNoCaseChars(const MOS_CStringTemp& other) const;

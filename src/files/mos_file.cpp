@@ -15,11 +15,6 @@ RTTI_DEFINE_CLASS(MOS_File, "MOS_File", MOS_FileBase)
 
 namespace
 {
-std::u16string FullText(const MOS_FileName& name)
-{
-    MOS_FileName copy(name);
-    return OS_ToStd(copy.FileName_GetFullName());
-}
 
 bool StartsAtRoot(const std::u16string& text)
 {
@@ -50,13 +45,6 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
-MOS_FileName FromText(const std::u16string& text)
-{
-    MOS_FileName name;
-    name.FileName_Set(OS_ToTemp(text));
-    return name;
-}
-
 void ClassLog(RTTI_Class* cls, int32_t level, const char* method, const std::u16string& text)
 {
     if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, OS_ToTemp(text));
@@ -85,7 +73,7 @@ MOS_FileName MOS_FileName::FileName_MakeAbsolute(const MOS_FileName& name, int32
     if (FileName_IsAbsoluteName(name)) return name;
     std::u16string base = kind == 0 ? ApplicationFolder() : port::kernel::GetCurrentFolder();
     if (!base.empty() && base.back() != u'\\' && base.back() != u'/') base += u'\\';
-    return FromText(CanonicalText(FromText(base + FullText(name))));
+    return OS_ToFileName(CanonicalText(OS_ToFileName(base + OS_FullName(name))));
 }
 
 bool MOS_FileName::FileName_IsEqual(const MOS_FileName& a, const MOS_FileName& b)
@@ -95,19 +83,19 @@ bool MOS_FileName::FileName_IsEqual(const MOS_FileName& a, const MOS_FileName& b
 
 bool MOS_FileName::FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t openMode)
 {
-    const std::u16string full = FullText(name);
+    const std::u16string full = OS_FullName(name);
     if (full.empty()) return false;
     OS_CriticalSectionStringScope lock(MOS_FileBase::GetStaticClass(), full);
     if (!port::kernel::IsFile(CanonicalText(name))) return false;
     if (openMode == 0) return true;
     MOS_FileBase probe;
-    return probe.MOS_FileBase::File_Open(FromText(CanonicalText(name)), openMode, MOS_FileBase::FLAG_BINARY,
-                                         0, MOS_FileBase::kInvalidSize);
+    return probe.MOS_FileBase::File_Open(OS_ToFileName(CanonicalText(name)), openMode,
+                                         MOS_FileBase::FLAG_BINARY, 0, MOS_FileBase::kInvalidSize);
 }
 
 bool MOS_FileName::FileName_ExistsInFolders(const MOS_FileName& name, int32_t openMode)
 {
-    if (FullText(name).empty()) return false;
+    if (OS_FullName(name).empty()) return false;
     if (FileName_IsAbsoluteName(name)) return FileName_ExistsInFileSystem(name, openMode);
     const MOS_FileName current = FileName_MakeAbsolute(name, 1);
     if (FileName_ExistsInFileSystem(current, openMode)) return true;
@@ -118,7 +106,7 @@ bool MOS_FileName::FileName_ExistsInFolders(const MOS_FileName& name, int32_t op
 
 bool MOS_FileName::FileName_Exists(const MOS_FileName& name, int32_t openMode)
 {
-    if (FullText(name).empty()) return false;
+    if (OS_FullName(name).empty()) return false;
     if (FileName_IsAbsoluteName(name)) return FileName_ExistsInFileSystem(name, openMode);
     MOS_PackFile& pack = MOS_PackFile::GetInstance();
     if (pack.PackFile_GetDepotCount() == 0) return FileName_ExistsInFolders(name, openMode);
@@ -148,7 +136,7 @@ uint32_t MOS_FileName::FileName_GetFileSize(const MOS_FileName& name, uint32_t d
 bool MOS_FileName::FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t>& bytes,
                                        uint32_t offset, uint32_t count)
 {
-    if (FullText(name).empty()) return false;
+    if (OS_FullName(name).empty()) return false;
     if (bytes.empty())
         count = 0;
     else
@@ -206,7 +194,7 @@ void MOS_FileBase::Log(int32_t level, const char* method, const std::u16string& 
 
 std::u16string MOS_FileBase::File_GetFullName() const
 {
-    return FullText(m_Name);
+    return OS_FullName(m_Name);
 }
 
 std::string MOS_FileBase::File_GetModeString(int32_t mode, uint32_t flags)
@@ -247,14 +235,15 @@ bool MOS_FileBase::File_Open(const MOS_FileName& name, int32_t mode, uint32_t fl
                              uint32_t size)
 {
     File_Close();
-    const std::u16string full = FullText(name);
+    const std::u16string full = OS_FullName(name);
     if (full.empty()) return false;
     const std::string letters = File_GetModeString(mode, flags);
     if (letters.empty()) return false;
     if (mode != MODE_READ)
     {
         // Assigning enters the lock: it is held until the file is closed.
-        m_NameLock.CriticalSectionString_Assign(MOS_StringTemp(full.data(), int32_t(full.size())), GetClass());
+        m_NameLock.CriticalSectionString_Assign(MOS_StringTemp(full.data(), int32_t(full.size())),
+                                                GetClass());
     }
     std::FILE* stream = port::kernel::OpenStream(CanonicalText(name), letters.c_str());
     if (!stream)
@@ -343,7 +332,7 @@ bool MOS_FileBase::File_Open(std::vector<uint8_t>& bytes, const MOS_FileName& na
     File_Close();
     if (offset >= bytes.size())
     {
-        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open", u"offset too big. " + FullText(name));
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open", u"offset too big. " + OS_FullName(name));
         return false;
     }
     if ((flags & FLAG_BORROWED_BUFFER) && offset == 0 && size == kInvalidSize)
@@ -363,7 +352,7 @@ bool MOS_FileBase::File_Open(std::vector<uint8_t>& bytes, const MOS_FileName& na
     m_Position = 0;
     if ((flags & FLAG_CHECKSUM) && !MOS_FileCRC::FileCRC_ValidateCheckSum(*m_Buffer))
     {
-        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open", u"checksum error. " + FullText(name));
+        Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open", u"checksum error. " + OS_FullName(name));
         return false;
     }
     return true;
@@ -750,7 +739,7 @@ bool MOS_FileBase::File_OpenInFileSystem(const MOS_FileName& name, int32_t mode,
     if (MOS_FileName::FileName_ExistsInFileSystem(application, 0))
         return MOS_FileBase::File_Open(application, MODE_READ, flags, offset, size);
     Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_OpenInFileSystem",
-        u"error opening file: " + FullText(name));
+        u"error opening file: " + OS_FullName(name));
     return false;
 }
 
@@ -758,7 +747,7 @@ bool MOS_FileBase::File_OpenInFileSystem(const MOS_FileName& name, int32_t mode,
 
 bool MOS_FileBase::Directory_Create(const MOS_FileName& name)
 {
-    const std::u16string full = FullText(name);
+    const std::u16string full = OS_FullName(name);
     OS_CriticalSectionStringScope lock(GetStaticClass(), full);
     const int error = port::kernel::CreateFolder(CanonicalText(name));
     if (error == 0) return true;
@@ -769,7 +758,7 @@ bool MOS_FileBase::Directory_Create(const MOS_FileName& name)
 
 bool MOS_FileBase::Directory_Delete(const MOS_FileName& name)
 {
-    OS_CriticalSectionStringScope lock(GetStaticClass(), FullText(name));
+    OS_CriticalSectionStringScope lock(GetStaticClass(), OS_FullName(name));
     if (port::kernel::RemoveFolder(CanonicalText(name))) return true;
     ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::Directory_Delete",
              u"_wrmdir failed: " + MOS_FileName::FileName_GetLastErrorText(name));
@@ -784,18 +773,18 @@ bool MOS_FileBase::File_SetAttribute(const MOS_FileName& name, int32_t attribute
                  attribute < 0 ? u"illegal enum (0)." : u"illegal enum (1).");
         return false;
     }
-    OS_CriticalSectionStringScope lock(GetStaticClass(), FullText(name));
+    OS_CriticalSectionStringScope lock(GetStaticClass(), OS_FullName(name));
     return port::kernel::SetReadOnly(CanonicalText(name), attribute == 0);
 }
 
 bool MOS_FileBase::File_Delete(const MOS_FileName& name, bool makeWritable)
 {
     if (!MOS_FileName::FileName_ExistsInFileSystem(name, 0)) return true;
-    OS_CriticalSectionStringScope lock(GetStaticClass(), FullText(name));
+    OS_CriticalSectionStringScope lock(GetStaticClass(), OS_FullName(name));
     if (makeWritable && !File_SetAttribute(name, 1))
     {
         ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Delete",
-                 u"could not delete file. " + FullText(name));
+                 u"could not delete file. " + OS_FullName(name));
         return false;
     }
     // As on the original platform, a read-only file is only removed after it was made writable.
@@ -816,15 +805,15 @@ bool MOS_FileBase::File_Rename(const MOS_FileName& source, const MOS_FileName& d
     if (!MOS_FileName::FileName_ExistsInFileSystem(source, 0))
     {
         ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Rename",
-                 u"source file is not existing. " + FullText(source));
+                 u"source file is not existing. " + OS_FullName(source));
         return false;
     }
-    OS_CriticalSectionStringScope lockSource(GetStaticClass(), FullText(source));
-    OS_CriticalSectionStringScope lockDestination(GetStaticClass(), FullText(destination));
+    OS_CriticalSectionStringScope lockSource(GetStaticClass(), OS_FullName(source));
+    OS_CriticalSectionStringScope lockDestination(GetStaticClass(), OS_FullName(destination));
     if (port::kernel::Exists(CanonicalText(destination))) File_SetAttribute(destination, 1);
     if (port::kernel::RenameFile(CanonicalText(source), CanonicalText(destination), replace)) return true;
     ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Rename",
-             u"could not rename file: " + FullText(source) + u" to: " + FullText(destination));
+             u"could not rename file: " + OS_FullName(source) + u" to: " + OS_FullName(destination));
     return false;
 }
 
@@ -872,7 +861,7 @@ bool MOS_File::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags,
                 RTTI_Class* cls = MOS_File::GetStaticClass();
                 if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
                     cls->Class_Log(RTTI_Class::LOG_ERROR, "MOS_File::File_Open",
-                                   OS_ToTemp(u"error opening file: " + FullText(name)));
+                                   OS_ToTemp(u"error opening file: " + OS_FullName(name)));
                 return false;
             }
         }
@@ -910,14 +899,14 @@ bool MOS_File::File_Copy(const MOS_FileName& source, const MOS_FileName& destina
     if (!in.File_OpenForRead(source, FLAG_BINARY, 0, kInvalidSize))
     {
         ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_File::File_Copy",
-                 u"Source file could not be opened: " + FullText(source));
+                 u"Source file could not be opened: " + OS_FullName(source));
         return false;
     }
     MOS_File out;
     if (!out.File_OpenForWrite(target, commit ? FLAG_BINARY | FLAG_COMMIT : FLAG_BINARY))
     {
         ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_File::File_Copy",
-                 u"Destination file could not be created: " + FullText(destination));
+                 u"Destination file could not be created: " + OS_FullName(destination));
         return false;
     }
     if (!in.MOS_FileBase::File_Copy(out)) return false;

@@ -20,47 +20,6 @@ namespace
 {
 constexpr uint64_t kMiB = 1048576;
 
-MOS_FileName FromText(const std::u16string& text)
-{
-    MOS_FileName name;
-    name.FileName_Set(OS_ToTemp(text));
-    return name;
-}
-
-void Put32(MOS_WriteStream& out, uint32_t v)
-{
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    out.File_WriteBytes(b, 4);
-}
-
-void Put64(MOS_WriteStream& out, uint64_t v)
-{
-    Put32(out, uint32_t(v));
-    Put32(out, uint32_t(v >> 32));
-}
-
-bool Get32(MOS_ReadStream& in, uint32_t& v)
-{
-    uint8_t b[4];
-    if (!in.File_ReadBytes(b, 4)) return false;
-    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return true;
-}
-
-bool Get64(MOS_ReadStream& in, uint64_t& v)
-{
-    uint32_t lo = 0, hi = 0;
-    if (!Get32(in, lo) || !Get32(in, hi)) return false;
-    v = uint64_t(hi) << 32 | lo;
-    return true;
-}
-
-std::u16string Substitute(const std::u16string& text, int direction)
-{
-    std::u16string out;
-    return MOS_Shuffle::GetCacheInstance().Shuffle_Apply(out, text, direction, 0);
-}
-
 // The folder part of a canonical name, for the "inside the cache folder" test.
 std::u16string CanonicalFolder(const MOS_FileName& name)
 {
@@ -116,7 +75,8 @@ public:
 
 MOS_FileName MOS_FileCache_Companion(const MOS_FileName& name, const char16_t* extension)
 {
-    return FromText(OS_ToStd(name.FileName_GetDirectory()) + OS_ToStd(name.FileName_GetName()) + extension);
+    return OS_ToFileName(OS_ToStd(name.FileName_GetDirectory()) + OS_ToStd(name.FileName_GetName()) +
+                         extension);
 }
 
 int MOS_FileCache_WriteJsonFile(const JSN_Json& json, const MOS_FileName& name, uint32_t option)
@@ -386,10 +346,11 @@ int MOS_FileCache::ReadIndex(const std::vector<uint8_t>& data, bool salvage)
     in.ReadFile_SetData(data);
     uint32_t version = 0, flags = 0, count = 0;
     uint64_t counter = 0;
-    if (!Get32(in, version)) return 0;
+    if (!in.File_ReadU32(version)) return 0;
     if (!salvage) m_IndexVersion = version;
     if (version != kIndexVersion) return 0;
-    if (!Get32(in, flags) || (flags & 1u) != (m_Flags & 1u) || !Get32(in, count) || !Get64(in, counter))
+    if (!in.File_ReadU32(flags) || (flags & 1u) != (m_Flags & 1u) || !in.File_ReadU32(count) ||
+        !in.File_ReadU64(counter))
         return 0;
     if (!salvage) m_Counter = counter;
     const std::u16string folder = CanonicalFolder(m_IndexName);
@@ -400,9 +361,9 @@ int MOS_FileCache::ReadIndex(const std::vector<uint8_t>& data, bool salvage)
         MOS_FileName disk;
         uint32_t size = 0, lockFlags = 0;
         MOS_FileTime times;
-        const bool read = in.File_Read(encoded) && in.File_ReadFileName(disk) && Get32(in, size) &&
-                          Get64(in, times.created) && Get64(in, times.accessed) && Get64(in, times.written) &&
-                          Get32(in, lockFlags);
+        const bool read = in.File_Read(encoded) && in.File_ReadFileName(disk) && in.File_ReadU32(size) &&
+                          in.File_ReadU64(times.created) && in.File_ReadU64(times.accessed) &&
+                          in.File_ReadU64(times.written) && in.File_ReadU32(lockFlags);
         if (!read) return 0;
         if (encoded.empty() || OS_FullName(disk).empty())
         {
@@ -410,7 +371,7 @@ int MOS_FileCache::ReadIndex(const std::vector<uint8_t>& data, bool salvage)
             if (!OS_FullName(disk).empty() && IsInside(disk, folder)) DeleteIfExists(disk);
             continue;
         }
-        const std::u16string name = Substitute(encoded, 1);
+        const std::u16string name = MOS_Shuffle::Shuffle_ApplyCache(encoded, 1);
         if (salvage)
         {
             const bool verified = size != kInvalidSize && !FileCache_Find(name) && FileExists(disk) &&
@@ -481,20 +442,20 @@ int MOS_FileCache::FileCache_Save()
     const MOS_FileName temporary = MOS_FileCache_Companion(m_IndexName, u".tmp");
     {
         MOS_WriteFile out(temporary, 1, 1);
-        Put32(out, kIndexVersion);
-        Put32(out, m_Flags);
-        Put32(out, uint32_t(m_UseList.ListDLL_GetCount()));
-        Put64(out, m_Counter);
+        out.File_WriteU32(kIndexVersion);
+        out.File_WriteU32(m_Flags);
+        out.File_WriteU32(uint32_t(m_UseList.ListDLL_GetCount()));
+        out.File_WriteU64(m_Counter);
         for (auto* node = m_UseList.ListDLL_GetFirst(); node; node = node->Node_GetNext())
         {
             const File* file = node->Node_GetItem();
-            out.File_WriteString(Substitute(OS_ToStd(file->NodeKeyString_GetKey()), 0));
+            out.File_WriteString(MOS_Shuffle::Shuffle_ApplyCache(OS_ToStd(file->NodeKeyString_GetKey()), 0));
             out.File_WriteString(OS_FullName(file->m_DiskName));
-            Put32(out, file->m_Size);
-            Put64(out, file->m_Times.created);
-            Put64(out, file->m_Times.accessed);
-            Put64(out, file->m_Times.written);
-            Put32(out, file->m_LockFlags);
+            out.File_WriteU32(file->m_Size);
+            out.File_WriteU64(file->m_Times.created);
+            out.File_WriteU64(file->m_Times.accessed);
+            out.File_WriteU64(file->m_Times.written);
+            out.File_WriteU32(file->m_LockFlags);
         }
         if (!out.WriteFile_Close()) return 0;
     }
@@ -538,7 +499,7 @@ int MOS_FileCache::FileCache_WriteJson(uint32_t option)
         flags->Section_GetValue(JSN_View(u"permanent"), 1)->Value_SetBoolean((file->m_LockFlags & 1u) != 0);
         flags->Section_GetValue(JSN_View(u"temporary"), 1)->Value_SetBoolean((file->m_LockFlags & 2u) != 0);
     }
-    const MOS_FileName name = FromText(OS_FullName(m_IndexName) + u".json");
+    const MOS_FileName name = OS_ToFileName(OS_FullName(m_IndexName) + u".json");
     return MOS_FileCache_WriteJsonFile(json, name, option);
 }
 
@@ -580,7 +541,7 @@ MOS_FileName MOS_FileCache::FileCache_MakeDiskName(const MOS_FileName& target)
                 name.assign(digits, digits + std::strlen(digits));
                 name += u"-" + OS_ToStd(target.FileName_GetName());
             }
-            result = FromText(folder + name + extension);
+            result = OS_ToFileName(folder + name + extension);
             ++m_Counter;
             if (CanBeWritten(result)) break;
         }

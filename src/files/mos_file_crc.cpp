@@ -3,6 +3,7 @@
 #include "base/mos_file_name.h"
 #include "files/mos_file.h"
 #include "files/mos_file_constants.h"
+#include "files/mos_stream.h"
 
 #include <array>
 #include <cstring>
@@ -30,11 +31,6 @@ struct CrcTables
 };
 constexpr CrcTables kTables;
 
-inline uint32_t Load32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 void LogError(const char* method, const char16_t* text)
 {
     RTTI_Class* cls = MOS_FileCRC::GetStaticClass();
@@ -49,7 +45,8 @@ uint32_t MOS_FileCRC::FileCRC_Update(const void* bytes, size_t length, uint32_t 
     const auto& t = kTables.t;
     while (length >= 16)
     {
-        const uint32_t a = Load32(p) ^ crc, b = Load32(p + 4), c = Load32(p + 8), d = Load32(p + 12);
+        const uint32_t a = MOS_LoadU32(p) ^ crc, b = MOS_LoadU32(p + 4), c = MOS_LoadU32(p + 8),
+                       d = MOS_LoadU32(p + 12);
         crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
               t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
               t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
@@ -98,7 +95,7 @@ bool MOS_FileCRC::FileCRC_ValidateCheckSum(const std::vector<uint8_t>& bytes)
         return false;
     }
     const size_t n = bytes.size() - 4;
-    if (Load32(bytes.data() + n) == FileCRC_Compute(bytes.data(), n)) return true;
+    if (MOS_LoadU32(bytes.data() + n) == FileCRC_Compute(bytes.data(), n)) return true;
     LogError("MOS_FileCRC::FileCRC_ValidateCheckSum", u"FileCRC_ValidateCheckSum() checksum is wrong.");
     return false;
 }
@@ -126,5 +123,5 @@ void MOS_MixNameWord(uint32_t index, uint32_t& accumulator)
 {
     constexpr uint32_t length = sizeof(MOS_FileConstants::kNameMixText) - 1;
     accumulator +=
-        Load32(reinterpret_cast<const uint8_t*>(MOS_FileConstants::kNameMixText) + index % (length - 4));
+        MOS_LoadU32(reinterpret_cast<const uint8_t*>(MOS_FileConstants::kNameMixText) + index % (length - 4));
 }

@@ -34,11 +34,6 @@ void Log(int32_t level, const char* method, const std::u16string& text)
     if (cls->Class_IsLogEnabled(level, cls)) cls->Class_Log(level, method, OS_ToTemp(text));
 }
 
-std::u16string FullText(const MOS_FileName& name)
-{
-    MOS_FileName copy(name);
-    return OS_ToStd(copy.FileName_GetFullName());
-}
 } // namespace
 
 int MOS_FileCrypt::FileCrypt_GetType(const std::vector<uint8_t>& bytes)
@@ -147,23 +142,23 @@ int MOS_FileCrypt::FileCrypt_Convert(const MOS_FileName& source, int type, const
         std::vector<uint8_t> data;
         if (!MOS_File::File_ReadContent(source, data, 0, MOS_FileBase::kInvalidSize))
         {
-            Log(RTTI_Class::LOG_ERROR, method, u"could not read file: " + FullText(source));
+            Log(RTTI_Class::LOG_ERROR, method, u"could not read file: " + OS_FullName(source));
             return 0;
         }
         if (!FileCrypt_Decrypt(data, 0))
         {
-            Log(RTTI_Class::LOG_ERROR, method, u"corrupted file data: " + FullText(source));
+            Log(RTTI_Class::LOG_ERROR, method, u"corrupted file data: " + OS_FullName(source));
             return 0;
         }
         if (!FileCrypt_Encrypt(data, type)) return 0;
         // Written beside the target and renamed over it, so a failed write loses nothing.
         const MOS_FileName finalName = MOS_FileName::FileName_MakeAbsolute(target, 1);
-        MOS_FileName temporary = MOS_MakeFileName(OS_ToTemp(FullText(finalName) + u".tmp"));
+        MOS_FileName temporary = MOS_MakeFileName(OS_ToTemp(OS_FullName(finalName) + u".tmp"));
         if (!MOS_FileName::FileName_WriteArray(temporary, data, 0, MOS_FileBase::kInvalidSize) ||
             !MOS_FileBase::File_Rename(temporary, finalName, true))
         {
             MOS_FileBase::File_Delete(temporary, true);
-            Log(RTTI_Class::LOG_ERROR, method, u"could not write file: " + FullText(target));
+            Log(RTTI_Class::LOG_ERROR, method, u"could not write file: " + OS_FullName(target));
             return 0;
         }
     }

@@ -8,29 +8,6 @@
 
 RTTI_DEFINE_CLASS(MOS_FileVersion, "MOS_FileVersion", RTTI_Node)
 
-namespace
-{
-std::u16string Substitute(const std::u16string& text, int direction)
-{
-    std::u16string out;
-    return MOS_Shuffle::GetCacheInstance().Shuffle_Apply(out, text, direction, 0);
-}
-
-void Put32(MOS_WriteStream& out, uint32_t v)
-{
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    out.File_WriteBytes(b, 4);
-}
-
-bool Get32(MOS_ReadStream& in, uint32_t& v)
-{
-    uint8_t b[4];
-    if (!in.File_ReadBytes(b, 4)) return false;
-    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return true;
-}
-} // namespace
-
 MOS_FileVersion::File::File(const std::u16string& name)
 {
     NodeKeyString_SetKey(OS_ToString(name));
@@ -97,17 +74,18 @@ int MOS_FileVersion::FileVersion_Load(const MOS_FileName& indexName)
     }
     MOS_ReadFile in;
     uint32_t version = 0;
-    const bool ok = in.ReadFile_Open(indexName, 1) && in.File_GetBytesLeft() != 4 && Get32(in, version) &&
-                    (m_IndexVersion = version) == kIndexVersion;
+    const bool ok = in.ReadFile_Open(indexName, 1) && in.File_GetBytesLeft() != 4 &&
+                    in.File_ReadU32(version) && (m_IndexVersion = version) == kIndexVersion;
     if (ok)
     {
         while (in.File_GetBytesLeft() > 0)
         {
             std::u16string encoded;
             uint32_t value = 0;
-            if (!in.File_Read(encoded) || !Get32(in, value)) break; // a truncated last entry is dropped
+            if (!in.File_Read(encoded) || !in.File_ReadU32(value)) break; // a truncated last entry is dropped
             if (value == 0) continue;
-            if (File* file = FileVersion_Get(Substitute(encoded, 1))) file->m_Version = value;
+            if (File* file = FileVersion_Get(MOS_Shuffle::Shuffle_ApplyCache(encoded, 1)))
+                file->m_Version = value;
         }
     }
     else
@@ -125,13 +103,13 @@ int MOS_FileVersion::FileVersion_Save(const MOS_FileName& indexName)
     const MOS_FileName temporary = MOS_FileCache_Companion(indexName, u".tmp");
     {
         MOS_WriteFile out(temporary, 1, 1);
-        Put32(out, kIndexVersion);
+        out.File_WriteU32(kIndexVersion);
         CON_TreeAVL::Iterator it = m_Tree.TreeAVL_Begin();
         while (CON_TreeAVL::Node* node = CON_TreeAVL::TreeAVL_IteratorNext(it))
         {
             const File* file = static_cast<File*>(node);
-            out.File_WriteString(Substitute(OS_ToStd(file->NodeKeyString_GetKey()), 0));
-            Put32(out, file->m_Version);
+            out.File_WriteString(MOS_Shuffle::Shuffle_ApplyCache(OS_ToStd(file->NodeKeyString_GetKey()), 0));
+            out.File_WriteU32(file->m_Version);
         }
         if (!out.WriteFile_Close()) return 0;
     }

@@ -4,6 +4,7 @@
 #include "files/mos_file.h"
 #include "files/mos_file_crc.h"
 #include "files/mos_file_crypt.h"
+#include "files/mos_stream.h"
 #include "platform/mos_terminate.h"
 #include "platform/os_windows.h"
 
@@ -16,29 +17,10 @@ RTTI_DEFINE_CLASS(MOS_AssetDepot, "MOS_AssetDepot", RTTI_Node)
 
 namespace
 {
-uint32_t Load32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Load16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-void Store32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
 std::u16string Number(uint32_t v)
 {
     const std::string s = std::to_string(v);
     return std::u16string(s.begin(), s.end());
-}
-
-std::u16string FullText(const MOS_FileName& name)
-{
-    MOS_FileName copy(name);
-    return OS_ToStd(copy.FileName_GetFullName());
 }
 
 void PackLog(int32_t level, const char* method, const std::u16string& text)
@@ -100,7 +82,7 @@ MOS_PackFile::Depot::~Depot()
 
 std::u16string MOS_PackFile::Depot::Depot_MakeKey(const MOS_FileName& name)
 {
-    std::u16string key = FullText(name);
+    std::u16string key = OS_FullName(name);
     for (char16_t& c : key)
     {
         if (c == u'/') c = u'\\';
@@ -116,7 +98,7 @@ bool MOS_PackFile::Depot::Depot_ReadDataAndEncryption()
     {
         if (!MOS_FileName::FileName_Exists(m_FileName, 0))
         {
-            PackLog(RTTI_Class::LOG_ERROR, method, u"depot file does not exist: " + FullText(m_FileName));
+            PackLog(RTTI_Class::LOG_ERROR, method, u"depot file does not exist: " + OS_FullName(m_FileName));
             return false;
         }
         m_Data = std::make_unique<std::vector<uint8_t>>();
@@ -124,7 +106,7 @@ bool MOS_PackFile::Depot::Depot_ReadDataAndEncryption()
         {
             m_Data.reset();
             PackLog(RTTI_Class::LOG_ERROR, method,
-                    u"error loading depot file content: " + FullText(m_FileName));
+                    u"error loading depot file content: " + OS_FullName(m_FileName));
             return false;
         }
     }
@@ -150,7 +132,7 @@ bool MOS_PackFile::Depot::Depot_Open()
         }
         if (m_Data->empty())
         {
-            OpenError(u"size of depot is 0 bytes: " + FullText(m_FileName));
+            OpenError(u"size of depot is 0 bytes: " + OS_FullName(m_FileName));
             return false;
         }
         if (!file.File_Open(*m_Data, MOS_FileName(),
@@ -165,7 +147,7 @@ bool MOS_PackFile::Depot::Depot_Open()
     {
         if (!MOS_FileName::FileName_Exists(m_FileName, 0))
         {
-            OpenError(u"depot file does not exist: " + FullText(m_FileName));
+            OpenError(u"depot file does not exist: " + OS_FullName(m_FileName));
             return false;
         }
         if (!file.File_OpenForRead(m_FileName, MOS_FileBase::FLAG_BINARY, 0, MOS_FileBase::kInvalidSize))
@@ -180,14 +162,14 @@ bool MOS_PackFile::Depot::Depot_Open()
         OpenError(u"error reading packfile header");
         return false;
     }
-    const uint16_t version = Load16(m_Header), subVersion = Load16(m_Header + 2);
+    const uint16_t version = MOS_LoadU16(m_Header), subVersion = MOS_LoadU16(m_Header + 2);
     if (version != 5 || subVersion > 1)
     {
-        OpenError(u"version of depot is wrong: " + FullText(m_FileName) + u" - " + Number(version) + u" " +
+        OpenError(u"version of depot is wrong: " + OS_FullName(m_FileName) + u" - " + Number(version) + u" " +
                   Number(subVersion));
         return false;
     }
-    const int32_t count = int32_t(Load32(m_Header + 76));
+    const int32_t count = int32_t(MOS_LoadU32(m_Header + 76));
     if (count <= 0)
     {
         OpenError(u"no items in depot");
@@ -195,7 +177,7 @@ bool MOS_PackFile::Depot::Depot_Open()
     }
     // Counts and offsets come from the file: check them against its size before allocating.
     const uint64_t recordsEnd = uint64_t(kHeaderSize) + uint64_t(count) * kRecordSize;
-    const uint32_t dataStart = Load32(m_Header + 84), dataEnd = Load32(m_Header + 88);
+    const uint32_t dataStart = MOS_LoadU32(m_Header + 84), dataEnd = MOS_LoadU32(m_Header + 88);
     const uint64_t contentEnd = subVersion == 1 && contentSize >= 4 ? contentSize - 4 : contentSize;
     if (recordsEnd > contentSize)
     {
@@ -207,7 +189,7 @@ bool MOS_PackFile::Depot::Depot_Open()
         OpenError(u"error reading strings");
         return false;
     }
-    Store32(m_Header + 68, 0xFFFFFFFFu);
+    MOS_StoreU32(m_Header + 68, 0xFFFFFFFFu);
     std::vector<uint8_t> records(size_t(count) * kRecordSize);
     if (!file.File_Read(records.data(), uint32_t(records.size()), true, nullptr))
     {
@@ -220,8 +202,8 @@ bool MOS_PackFile::Depot::Depot_Open()
         OpenError(u"error reading strings");
         return false;
     }
-    const uint32_t stored = Load32(m_Header + 72);
-    Store32(m_Header + 72, 0xFFFFFFFFu);
+    const uint32_t stored = MOS_LoadU32(m_Header + 72);
+    MOS_StoreU32(m_Header + 72, 0xFFFFFFFFu);
     uint32_t crc = MOS_FileCRC::FileCRC_Compute(m_Header, kHeaderSize);
     crc = MOS_FileCRC::FileCRC_Update(records.data(), records.size(), crc);
     crc = MOS_FileCRC::FileCRC_Update(strings.data(), strings.size(), crc);
@@ -233,7 +215,7 @@ bool MOS_PackFile::Depot::Depot_Open()
     if (m_Data && subVersion == 1 && !(m_Flags & FLAG_READ_FROM_DISK))
     {
         crc = MOS_FileCRC::FileCRC_Update(m_Data->data() + dataStart, dataEnd - dataStart, crc);
-        if (m_Data->size() < 4 || crc != Load32(m_Data->data() + m_Data->size() - 4))
+        if (m_Data->size() < 4 || crc != MOS_LoadU32(m_Data->data() + m_Data->size() - 4))
         {
             OpenError(u"header CRC error");
             return false;
@@ -251,7 +233,7 @@ bool MOS_PackFile::Depot::Depot_Open()
 bool MOS_PackFile::Depot::Depot_BuildItems(const uint8_t* records, const std::vector<uint8_t>& strings,
                                            uint32_t dataStart, uint32_t dataEnd)
 {
-    const uint32_t count = Load32(m_Header + 76);
+    const uint32_t count = MOS_LoadU32(m_Header + 76);
     std::vector<Item> items;
     items.reserve(count);
     std::unordered_map<std::u16string, uint32_t> tree;
@@ -259,8 +241,9 @@ bool MOS_PackFile::Depot::Depot_BuildItems(const uint8_t* records, const std::ve
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint8_t* r = records + size_t(i) * kRecordSize;
-        const uint32_t size = Load32(r), offset = Load32(r + 4);
-        const uint32_t nameOffset = Load32(r + 8) & 0xFFFFFF, folderOffset = Load32(r + 12) & 0xFFFFFF;
+        const uint32_t size = MOS_LoadU32(r), offset = MOS_LoadU32(r + 4);
+        const uint32_t nameOffset = MOS_LoadU32(r + 8) & 0xFFFFFF,
+                       folderOffset = MOS_LoadU32(r + 12) & 0xFFFFFF;
         std::u16string name, folder;
         // A damaged record (string outside the table, item outside the data area) fails the depot.
         if (!ReadReversed(strings, nameOffset + 2, name)) return false;
@@ -311,7 +294,7 @@ bool MOS_PackFile::Depot::Depot_FileOpen(const MOS_FileName& name, uint32_t flag
     if (!file)
     {
         PackLog(RTTI_Class::LOG_WARN, method,
-                u"NULL file given: " + FullText(m_FileName) + u", File: " + FullText(name));
+                u"NULL file given: " + OS_FullName(m_FileName) + u", File: " + OS_FullName(name));
         return false;
     }
     file->File_Close();
@@ -319,7 +302,7 @@ bool MOS_PackFile::Depot::Depot_FileOpen(const MOS_FileName& name, uint32_t flag
     if (index < 0)
     {
         PackLog(RTTI_Class::LOG_WARN, method,
-                u"name not found in depot: " + FullText(m_FileName) + u", File: " + FullText(name));
+                u"name not found in depot: " + OS_FullName(m_FileName) + u", File: " + OS_FullName(name));
         return false;
     }
     const Item& item = m_Items[size_t(index)];
@@ -445,7 +428,7 @@ bool MOS_PackFile::File_Open(const MOS_FileName& name, uint32_t flags, uint32_t 
 {
     if (!file)
     {
-        PackLog(RTTI_Class::LOG_WARN, "MOS_PackFile::File_Open", u"NULL file given: " + FullText(name));
+        PackLog(RTTI_Class::LOG_WARN, "MOS_PackFile::File_Open", u"NULL file given: " + OS_FullName(name));
         return false;
     }
     file->File_Close();
@@ -456,7 +439,7 @@ bool MOS_PackFile::File_Open(const MOS_FileName& name, uint32_t flags, uint32_t 
     else if (!(depot = PackFile_FindDepotOfItem(name)))
     {
         PackLog(RTTI_Class::LOG_WARN, "MOS_PackFile::File_Open",
-                u"name not found in any depot: " + FullText(name));
+                u"name not found in any depot: " + OS_FullName(name));
         return false;
     }
     return depot->Depot_FileOpen(name, flags, offset, size, file);

@@ -19,6 +19,12 @@ public:
 
     // The instance of the download cache and the file version index.
     static const MOS_Shuffle& GetCacheInstance();
+    // Shuffle_Apply of the cache instance, without encoding.
+    static std::u16string Shuffle_ApplyCache(std::u16string_view source, int direction)
+    {
+        std::u16string result;
+        return GetCacheInstance().Shuffle_Apply(result, source, direction, 0);
+    }
 
 private:
     char16_t m_Forward[256];

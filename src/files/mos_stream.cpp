@@ -57,6 +57,22 @@ int MOS_ReadStream::File_Read(std::u16string& text)
     return 1;
 }
 
+int MOS_ReadStream::File_ReadU32(uint32_t& value)
+{
+    uint8_t b[4];
+    if (!File_ReadBytes(b, 4)) return 0;
+    value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return 1;
+}
+
+int MOS_ReadStream::File_ReadU64(uint64_t& value)
+{
+    uint32_t low = 0, high = 0;
+    if (!File_ReadU32(low) || !File_ReadU32(high)) return 0;
+    value = uint64_t(high) << 32 | low;
+    return 1;
+}
+
 int MOS_ReadStream::File_ReadFileName(MOS_FileName& name)
 {
     std::u16string text;
@@ -89,6 +105,18 @@ void MOS_WriteStream::File_WriteString(std::u16string_view text)
         pair[1] = uint8_t(c >> 8);
         File_WriteBytes(pair, 2);
     }
+}
+
+void MOS_WriteStream::File_WriteU32(uint32_t value)
+{
+    const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    File_WriteBytes(b, 4);
+}
+
+void MOS_WriteStream::File_WriteU64(uint64_t value)
+{
+    File_WriteU32(uint32_t(value));
+    File_WriteU32(uint32_t(value >> 32));
 }
 
 // ---- MOS_ReadFile ----

@@ -14,13 +14,6 @@ namespace
 {
 using String = MOS_StringT<24, 1>;
 
-String Widen(std::string_view bytes)
-{
-    String out;
-    out.StringMemory_SetChars(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
-    return out;
-}
-
 void LoadError(const String& text)
 {
     RTTI_Class* record = NET_RemoteFileHandle::GetStaticClass();
@@ -48,12 +41,12 @@ public:
     void onStatus(std::string_view, int32_t code, std::string_view description) override
     {
         m_Job->m_RemoteFile.httpStatus = code;
-        m_Job->m_RemoteFile.statusText = Widen(description);
+        m_Job->m_RemoteFile.statusText = OS_WidenBytes(description);
         Classify(NET_IpworksHTTP_ClassOfStatus(code));
     }
     void onError(int32_t code, std::string_view description) override
     {
-        const String text = Widen(description);
+        const String text = OS_WidenBytes(description);
         Classify(NET_IpworksHTTP_ClassOfError(code, MOS_StringTemp(text)));
     }
     void onTransfer(int32_t direction, int64_t, int32_t percent, std::span<const uint8_t>) override

@@ -12,23 +12,6 @@ namespace
 {
 using String = MOS_StringT<24, 1>;
 
-// Low byte of each unit.
-std::string Narrow(const String& text)
-{
-    std::string out(static_cast<size_t>(text.StringMemory_GetLength()), '\0');
-    const char16_t* p = text.StringMemory_GetText();
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(p[i] & 0xFF);
-    return out;
-}
-
-// One unit per byte.
-String Widen(std::string_view bytes)
-{
-    String out;
-    out.StringMemory_SetChars(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
-    return out;
-}
-
 String Text(const char* text)
 {
     return String(text);
@@ -60,7 +43,7 @@ public:
             m_Transport->m_InQueue.StringQueue_Push(Text("connected"));
             return;
         }
-        const String text = Widen(description);
+        const String text = OS_WidenBytes(description);
         if (OS_IsLogFileActiveStatic())
         {
             String line =
@@ -74,7 +57,8 @@ public:
             line += std::to_string(m_Port.remotePort()).c_str();
             MOS_LogWriteString(line);
         }
-        m_Transport->Transport_SetReport(status, text, Widen(m_Port.remoteHost()), m_Port.remotePort());
+        m_Transport->Transport_SetReport(status, text, OS_WidenBytes(m_Port.remoteHost()),
+                                         m_Port.remotePort());
         m_Transport->m_InQueue.StringQueue_Push(Text("notconnected"));
     }
 
@@ -85,7 +69,7 @@ public:
         m_Transport->m_BytesReceived += piece.size();
         size_t length = 0;
         while (length < piece.size() && piece[length] != 0) ++length;
-        m_Pending += Widen(std::string_view(reinterpret_cast<const char*>(piece.data()), length));
+        m_Pending += OS_WidenBytes(std::string_view(reinterpret_cast<const char*>(piece.data()), length));
         if (endOfLine)
         {
             m_Transport->m_InQueue.StringQueue_Push(m_Pending);
@@ -104,7 +88,7 @@ public:
             String line = Text("TCP/IP disconnected type:");
             line += std::to_string(status).c_str();
             line += " description ";
-            line += Widen(description);
+            line += OS_WidenBytes(description);
             MOS_LogWriteString(line);
         }
     }
@@ -115,7 +99,7 @@ public:
         String line = Text("[ERROR] IPW_Transport_Client_Txt::FireError() - code: ");
         line += std::to_string(code).c_str();
         line += ", description: ";
-        line += Widen(description);
+        line += OS_WidenBytes(description);
         MOS_LogWriteString(line);
     }
 
@@ -157,14 +141,14 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
     port.setLineTerminator("\n");
     if (!NoIp6()) port.config("UseIPv6=2");
 
-    const std::string host = Narrow(m_Host);
+    const std::string host = OS_NarrowBytes(m_Host);
     Thread_EnterBlocking();
     const int32_t code = port.connect(host, m_Port);
     Thread_LeaveBlocking();
 
     if (code != 0)
     {
-        const String text = Widen(port.lastError());
+        const String text = OS_WidenBytes(port.lastError());
         RTTI_Class* record = GetStaticClass();
         if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, nullptr))
         {
@@ -182,7 +166,7 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
         {
             m_SinkLock.CriticalSection_Enter();
             OS_CriticalSectionGuard guard(&m_SinkLock);
-            Transport_SetReport(code, text, Widen(port.remoteHost()), port.remotePort());
+            Transport_SetReport(code, text, OS_WidenBytes(port.remoteHost()), port.remotePort());
         }
         m_InQueue.StringQueue_Push(Text("notconnected"));
     }
@@ -261,7 +245,7 @@ void NET_Transport_Client_IPW_Txt_Thread::Transport_SendQueuedLines()
     if (!sink || !Transport_IsConnected()) return;
     while (m_OutQueue.StringQueue_GetCount() > 0)
     {
-        const std::string bytes = Narrow(m_OutQueue.StringQueue_Peek());
+        const std::string bytes = OS_NarrowBytes(m_OutQueue.StringQueue_Peek());
         if (sink->m_Port.sendLine(bytes) != 0) return;
         m_OutQueue.StringQueue_Pop();
     }

@@ -153,13 +153,6 @@ RTTI_DEFINE_CLASS(NET_WebRequestThread, "NET_WebRequestThread", OS_Thread)
 
 namespace
 {
-std::string NarrowBytes(const MOS_StringT<24, 1>& text)
-{
-    std::string out(static_cast<size_t>(text.StringMemory_GetLength()), '\0');
-    const char16_t* p = text.StringMemory_GetText();
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(p[i] & 0xFF);
-    return out;
-}
 
 void AppendBytes(MOS_StringT<24, 1>& text, std::string_view bytes)
 {
@@ -295,15 +288,15 @@ int32_t NET_WebRequestThread::Run()
             MOS_StringT<24, 1> address = m_Current.url;
             address += "?";
             address += m_Current.parameters;
-            const std::string url = NarrowBytes(address);
+            const std::string url = OS_NarrowBytes(address);
             Thread_EnterBlocking();
             code = http.get(url);
             Thread_LeaveBlocking();
         }
         else if (m_Current.method == METHOD_POST)
         {
-            const std::string url = NarrowBytes(m_Current.url);
-            http.setPostData(NarrowBytes(m_Current.parameters));
+            const std::string url = OS_NarrowBytes(m_Current.url);
+            http.setPostData(OS_NarrowBytes(m_Current.parameters));
             Thread_EnterBlocking();
             code = http.post(url);
             Thread_LeaveBlocking();

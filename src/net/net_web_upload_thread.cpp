@@ -13,14 +13,6 @@ namespace
 {
 using String = MOS_StringT<24, 1>;
 
-std::string Narrow(const String& text)
-{
-    std::string out(static_cast<size_t>(text.StringMemory_GetLength()), '\0');
-    const char16_t* p = text.StringMemory_GetText();
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(p[i] & 0xFF);
-    return out;
-}
-
 void Warn(const char* method, const String& text)
 {
     RTTI_Class* record = NET_WebUploadThread::GetStaticClass();
@@ -160,18 +152,18 @@ void NET_WebUploadThread::PerformUpload()
     String sentName = m_Current.file.FileName_GetName();
     sentName += m_Current.file.FileName_GetExtension(); // the extension holds its dot
     upload.setFileFormName("file");
-    upload.setFileName(Narrow(sentName));
+    upload.setFileName(OS_NarrowBytes(sentName));
     upload.setFileData(bytes);
     for (const auto& [name, value] : m_Current.formFields)
     {
-        const int32_t code = upload.addFormVar(Narrow(name), Narrow(value));
+        const int32_t code = upload.addFormVar(OS_NarrowBytes(name), OS_NarrowBytes(value));
         if (code != 0)
         {
             OnLoadingFailed(code);
             return;
         }
     }
-    const int32_t code = upload.upload(Narrow(m_Current.url));
+    const int32_t code = upload.upload(OS_NarrowBytes(m_Current.url));
     if (code != 0)
         OnLoadingFailed(code);
     else

@@ -7,26 +7,6 @@
 
 namespace
 {
-
-struct Locked
-{
-    explicit Locked(OS_CriticalSection* lock) : m_Lock(lock) { m_Lock->CriticalSection_Enter(); }
-    ~Locked() { m_Lock->CriticalSection_Leave(); }
-    OS_CriticalSection* m_Lock;
-};
-
-// Clears the check flag and stops with message, followed by the activity text when asked.
-[[noreturn]] void Stop(const char* where, const char* message, bool activity)
-{
-    char text[512];
-    std::strncpy(text, message, sizeof text - 1);
-    text[sizeof text - 1] = 0;
-    if (activity && MOS_MemoryActivityText)
-        std::strncat(text, MOS_MemoryActivityText, sizeof text - 1 - std::strlen(text));
-    MOS_CheckFlag = 0;
-    MOS_Terminate(where, text);
-}
-
 uint32_t ReadU32(const unsigned char* p)
 {
     uint32_t v;
@@ -52,6 +32,17 @@ uint64_t Footprint(uint64_t size)
 
 } // namespace
 
+void APP_Memory_Stop(const char* where, const char* message, bool activity)
+{
+    char text[512];
+    std::strncpy(text, message, sizeof text - 1);
+    text[sizeof text - 1] = 0;
+    if (activity && MOS_MemoryActivityText)
+        std::strncat(text, MOS_MemoryActivityText, sizeof text - 1 - std::strlen(text));
+    MOS_CheckFlag = 0;
+    MOS_Terminate(where, text);
+}
+
 APP_BucketAllocator::APP_BucketAllocator()
 {
     std::memset(m_Lookup, 0xFF, sizeof m_Lookup);
@@ -60,7 +51,7 @@ APP_BucketAllocator::APP_BucketAllocator()
 void APP_BucketAllocator::BucketAllocator_Init(uint64_t largest, uint64_t pageSize, APP_Memory* parent)
 {
     {
-        Locked lock(&m_Lock);
+        OS_CriticalSectionLock lock(m_Lock);
         m_Largest = largest;
         m_PageSize = pageSize;
         m_Parent = parent;
@@ -75,7 +66,7 @@ void APP_BucketAllocator::BucketAllocator_Init(uint64_t largest, uint64_t pageSi
 
 void APP_BucketAllocator::BucketAllocator_AddBucket(uint64_t size)
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     size = (size + 7) & ~uint64_t(7);
     if (m_BucketCount >= MaxBuckets || size > m_Largest) return;
     if (m_BucketCount > 0 && size <= m_Buckets[m_BucketCount - 1].size) return;
@@ -97,7 +88,7 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
 {
     const uint64_t slot = (size + 7) / 8;
     if (slot >= LookupSize) return nullptr;
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     const uint32_t index = m_Lookup[slot];
     if (index >= m_BucketCount) return nullptr;
     Bucket& bucket = m_Buckets[index];
@@ -107,12 +98,12 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
         if (MOS_CheckFlag)
         {
             const char* where = "APP_BucketAllocator::AllocMem";
-            if (h->marker != '*') Stop(where, "memory error 31", false);
-            if (h->bucket != index) Stop(where, "memory error 32", false);
-            if (h->state != StateFree) Stop(where, "memory error 33", false);
-            if (h->guard != Guard) Stop(where, "memory error 34", false);
-            if (ReadU32(payload) != Guard) Stop(where, "memory error 35", false);
-            if (ReadU32(payload + bucket.size) != Guard) Stop(where, "memory error 36", false);
+            if (h->marker != '*') APP_Memory_Stop(where, "memory error 31", false);
+            if (h->bucket != index) APP_Memory_Stop(where, "memory error 32", false);
+            if (h->state != StateFree) APP_Memory_Stop(where, "memory error 33", false);
+            if (h->guard != Guard) APP_Memory_Stop(where, "memory error 34", false);
+            if (ReadU32(payload) != Guard) APP_Memory_Stop(where, "memory error 35", false);
+            if (ReadU32(payload + bucket.size) != Guard) APP_Memory_Stop(where, "memory error 36", false);
         }
         h->state = StateUsed;
         Header* next;
@@ -150,18 +141,19 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
 
 bool APP_BucketAllocator::FreeMem(void* address)
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     if (!FindPage(address)) return false;
     auto* payload = static_cast<unsigned char*>(address);
     auto* h = reinterpret_cast<Header*>(payload - 8);
     if (MOS_CheckFlag)
     {
         const char* where = "APP_BucketAllocator::FreeMem";
-        if (h->marker != '*') Stop(where, "memory error 41 ", true);
-        if (h->bucket >= m_BucketCount) Stop(where, "memory error 42 ", true);
-        if (h->state != StateUsed) Stop(where, "memory error 43 ", true);
-        if (h->guard != Guard) Stop(where, "memory error 44 ", true);
-        if (ReadU32(payload + m_Buckets[h->bucket].size) != Guard) Stop(where, "memory error 46 ", true);
+        if (h->marker != '*') APP_Memory_Stop(where, "memory error 41 ", true);
+        if (h->bucket >= m_BucketCount) APP_Memory_Stop(where, "memory error 42 ", true);
+        if (h->state != StateUsed) APP_Memory_Stop(where, "memory error 43 ", true);
+        if (h->guard != Guard) APP_Memory_Stop(where, "memory error 44 ", true);
+        if (ReadU32(payload + m_Buckets[h->bucket].size) != Guard)
+            APP_Memory_Stop(where, "memory error 46 ", true);
     }
     else if (h->bucket >= m_BucketCount || h->state != StateUsed)
         return true; // not a live block: dropped rather than listed twice
@@ -176,7 +168,7 @@ bool APP_BucketAllocator::FreeMem(void* address)
 
 uint64_t APP_BucketAllocator::Allocator_GetUsedBytes()
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     uint64_t used = 0;
     for (uint32_t i = 0; i < m_BucketCount; ++i)
         used += (m_Buckets[i].created - m_Buckets[i].freeBlocks) * m_Buckets[i].size;
@@ -185,7 +177,7 @@ uint64_t APP_BucketAllocator::Allocator_GetUsedBytes()
 
 void APP_BucketAllocator::BucketAllocator_AddPage(void* block, uint64_t size)
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     auto* page = static_cast<Page*>(block);
     page->capacity = size - 24;
     page->used = 0;
@@ -195,7 +187,7 @@ void APP_BucketAllocator::BucketAllocator_AddPage(void* block, uint64_t size)
 
 int APP_BucketAllocator::BucketAllocator_IsLiveBlock(const void* address)
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     if (!FindPage(address)) return -1;
     const auto* payload = static_cast<const unsigned char*>(address);
     const auto* h = reinterpret_cast<const Header*>(payload - 8);
@@ -205,7 +197,7 @@ int APP_BucketAllocator::BucketAllocator_IsLiveBlock(const void* address)
 
 void APP_BucketAllocator::BucketAllocator_GetReport(MOS_StringT<24, 1>& out)
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     uint64_t pages = 0, capacity = 0, used = 0;
     for (Page* p = m_Pages; p; p = p->next)
     {

@@ -18,13 +18,6 @@ const char* MOS_MemoryActivityText = "";
 namespace
 {
 
-struct Locked
-{
-    explicit Locked(OS_CriticalSection* lock) : m_Lock(lock) { m_Lock->CriticalSection_Enter(); }
-    ~Locked() { m_Lock->CriticalSection_Leave(); }
-    OS_CriticalSection* m_Lock;
-};
-
 struct Text
 {
     MOS_StringMemory<char16_t, 510, 1> m;
@@ -76,7 +69,7 @@ void* APP_Memory::Memory_HeapAlloc(uint64_t size)
 {
     void* block = Memory_RunTimeAlloc(size);
     if (!block && Memory_ReleaseReserve()) block = Memory_RunTimeAlloc(size);
-    Locked lock(&m_StatisticsLock);
+    OS_CriticalSectionLock lock(m_StatisticsLock);
     ++m_HeapCalls;
     if (block)
         for (HeapEntry& e : m_HeapTable)
@@ -95,7 +88,7 @@ void APP_Memory::Memory_HeapFree(void* block)
 {
     if (!block) return;
     {
-        Locked lock(&m_StatisticsLock);
+        OS_CriticalSectionLock lock(m_StatisticsLock);
         for (HeapEntry& e : m_HeapTable)
             if (e.block == block)
             {
@@ -110,14 +103,14 @@ void APP_Memory::Memory_HeapFree(void* block)
 
 void APP_Memory::Memory_SetReserve(void* block, uint64_t size)
 {
-    Locked lock(&m_StatisticsLock);
+    OS_CriticalSectionLock lock(m_StatisticsLock);
     m_ReserveBlock = block;
     m_ReserveSize = size;
 }
 
 bool APP_Memory::Memory_ReleaseReserve()
 {
-    Locked lock(&m_StatisticsLock);
+    OS_CriticalSectionLock lock(m_StatisticsLock);
     if (!m_ReserveBlock) return false;
     Memory_HeapFree(m_ReserveBlock);
     m_ReserveBlock = nullptr;
@@ -135,7 +128,7 @@ int32_t APP_Memory::Memory_StressLevelFor(bool queried, uint64_t available)
 
 int32_t APP_Memory::Memory_GetStressLevel()
 {
-    Locked lock(&m_StatisticsLock);
+    OS_CriticalSectionLock lock(m_StatisticsLock);
     uint64_t workingSet = 0, peak = 0, available = 0;
     OS_Windows* os = OS_Instance.Get();
     const bool queried = os && os->OS_GetMemoryUsage(workingSet, peak, available);
@@ -154,7 +147,7 @@ void APP_Memory::Memory_CheckLowMemory()
     const uint64_t threshold = Memory_LowMemoryThreshold(os ? os->OS_GetTotalPhysicalMemory() : 0);
     uint64_t open;
     {
-        Locked lock(&m_StatisticsLock);
+        OS_CriticalSectionLock lock(m_StatisticsLock);
         open = m_HeapOpenBytes;
     }
     if (open > threshold) Memory_ReleaseReserve();
@@ -261,7 +254,7 @@ bool APP_MemoryS::Memory_IsValidBlock(const void* pointer)
 
 void APP_MemoryS::Memory_UseEmergencyBlock()
 {
-    Locked lock(&m_OutOfMemoryLock);
+    OS_CriticalSectionLock lock(m_OutOfMemoryLock);
     if (!m_EmergencyBlock) return;
     m_Buckets.BucketAllocator_AddPage(m_EmergencyBlock, m_EmergencyBlockSize);
     m_EmergencyBlock = nullptr;
@@ -317,7 +310,7 @@ int APP_MemoryS::MemoryS_CollectorStep(bool& armed)
     uint64_t used = 0, capacity = 0;
     bool any = false;
     {
-        Locked lock(m_Movable.MovableAllocator_GetLock());
+        OS_CriticalSectionLock lock(*m_Movable.MovableAllocator_GetLock());
         for (auto* c = m_Movable.MovableAllocator_GetChunks(); c; c = c->next)
         {
             any = true;
@@ -350,7 +343,7 @@ int APP_MemoryS::MemoryS_CollectorStep(bool& armed)
 
 void APP_MemoryS::MemoryS_StartCollector()
 {
-    Locked lock(&m_CollectorLock);
+    OS_CriticalSectionLock lock(m_CollectorLock);
     if (m_Collector) return;
     auto* thread = new GC_Thread();
     thread->m_StopRequest = 0;
@@ -361,7 +354,7 @@ void APP_MemoryS::MemoryS_StartCollector()
 
 void APP_MemoryS::MemoryS_StopCollector()
 {
-    Locked lock(&m_CollectorLock);
+    OS_CriticalSectionLock lock(m_CollectorLock);
     if (!m_Collector) return;
     m_Collector->m_StopRequest = 1;
     m_Collector->Thread_WaitForEnd();

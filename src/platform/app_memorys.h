@@ -16,6 +16,10 @@ template <int N, int G> class MOS_StringT;
 // Name of the work that is freeing many blocks; ends the messages of a bad release.
 extern const char* MOS_MemoryActivityText;
 
+// The allocators' fatal stop: clears the check flag and stops with the message, followed by the
+// activity text when asked.
+[[noreturn]] void APP_Memory_Stop(const char* where, const char* message, bool activity);
+
 class APP_Memory;
 
 class APP_Allocator

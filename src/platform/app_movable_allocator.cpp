@@ -7,25 +7,6 @@
 
 namespace
 {
-
-struct Locked
-{
-    explicit Locked(OS_CriticalSection* lock) : m_Lock(lock) { m_Lock->CriticalSection_Enter(); }
-    ~Locked() { m_Lock->CriticalSection_Leave(); }
-    OS_CriticalSection* m_Lock;
-};
-
-[[noreturn]] void Stop(const char* where, const char* message, bool activity)
-{
-    char text[512];
-    std::strncpy(text, message, sizeof text - 1);
-    text[sizeof text - 1] = 0;
-    if (activity && MOS_MemoryActivityText)
-        std::strncat(text, MOS_MemoryActivityText, sizeof text - 1 - std::strlen(text));
-    MOS_CheckFlag = 0;
-    MOS_Terminate(where, text);
-}
-
 using Block = APP_MovableAllocator::Block;
 using Chunk = APP_MovableAllocator::Chunk;
 
@@ -64,7 +45,7 @@ uint64_t Distance(const void* from, const void* to)
 
 void APP_MovableAllocator::MovableAllocator_Init(uint64_t largest, uint64_t chunkSize, APP_Memory* parent)
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     m_Largest = largest;
     m_ChunkSize = chunkSize;
     m_Parent = parent;
@@ -94,9 +75,9 @@ APP_MovableAllocator::Chunk* APP_MovableAllocator::FindChunk(const void* address
 void APP_MovableAllocator::MovableAllocator_CheckBlock(Block* block)
 {
     if (!MOS_CheckFlag) return;
-    if (block->id != BlockId) Stop("internal", "memory compromised id", false);
-    if (block->guard != Guard) Stop("internal", "memory compromised begin1", false);
-    if (EndGuard(block) != Guard) Stop("internal", "memory compromised end", false);
+    if (block->id != BlockId) APP_Memory_Stop("internal", "memory compromised id", false);
+    if (block->guard != Guard) APP_Memory_Stop("internal", "memory compromised begin1", false);
+    if (EndGuard(block) != Guard) APP_Memory_Stop("internal", "memory compromised end", false);
 }
 
 void APP_MovableAllocator::MovableAllocator_InsertFree(Block* block)
@@ -105,7 +86,7 @@ void APP_MovableAllocator::MovableAllocator_InsertFree(Block* block)
     while (i >= 0 && m_Classes[i].size > block->size) --i;
     if (i < 0)
     {
-        if (MOS_CheckFlag) Stop("internal", "memory error 2", false);
+        if (MOS_CheckFlag) APP_Memory_Stop("internal", "memory error 2", false);
         return;
     }
     Class& c = m_Classes[i];
@@ -156,14 +137,15 @@ void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
 {
     const uint64_t s = size < 32 ? 32 : (size + 7) & ~uint64_t(7);
     if (s > m_Largest) return nullptr;
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     for (Chunk* c = m_Chunks; c; c = c->next)
     {
         const auto* o = reinterpret_cast<const unsigned char*>(owner);
         if (o >= c->Data() && o <= c->Data() + c->capacity)
         {
             if (MOS_CheckFlag)
-                Stop("APP_MovableAllocator::AllocMem", "ref pointer should not be in movable area", false);
+                APP_Memory_Stop("APP_MovableAllocator::AllocMem", "ref pointer should not be in movable area",
+                                false);
             return nullptr; // the collector could not rewrite such an owner: take a fixed block
         }
     }
@@ -174,7 +156,8 @@ void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
         MovableAllocator_CheckBlock(b);
         const uint64_t room = b->next ? Distance(b, b->next) - 64 : 0;
         if (room < s) continue;
-        if (MOS_CheckFlag && LinksOf(b)->mark != Guard) Stop("internal", "memory compromised empty", false);
+        if (MOS_CheckFlag && LinksOf(b)->mark != Guard)
+            APP_Memory_Stop("internal", "memory compromised empty", false);
         RemoveFree(b);
         MarkInUse(b, s);
         const uint64_t left = Distance(b, b->next) - s - 64;
@@ -239,23 +222,24 @@ void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
 
 bool APP_MovableAllocator::FreeMem(void* address)
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     Chunk* c = FindChunk(address);
     if (!c) return false;
     auto* b = reinterpret_cast<Block*>(static_cast<unsigned char*>(address) - 56);
     if (b->chunk != c)
     {
-        if (MOS_CheckFlag) Stop("APP_MovableAllocator::FreeMem", "memory block consistency breached ", true);
+        if (MOS_CheckFlag)
+            APP_Memory_Stop("APP_MovableAllocator::FreeMem", "memory block consistency breached ", true);
         return true;
     }
     if (b->inUse != 1)
     {
-        if (MOS_CheckFlag) Stop("APP_MovableAllocator::FreeMem", "double free memory ", true);
+        if (MOS_CheckFlag) APP_Memory_Stop("APP_MovableAllocator::FreeMem", "double free memory ", true);
         return true;
     }
     if (b->size > m_Largest)
     {
-        if (MOS_CheckFlag) Stop("internal", "memory error 3", false);
+        if (MOS_CheckFlag) APP_Memory_Stop("internal", "memory error 3", false);
         return true;
     }
     MovableAllocator_CheckBlock(b);
@@ -290,7 +274,7 @@ bool APP_MovableAllocator::FreeMem(void* address)
 
 uint64_t APP_MovableAllocator::MovableAllocator_Compact()
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     for (int i = 0; i < m_ClassCount; ++i) m_Classes[i].head = nullptr;
     uint64_t moved = 0;
     for (Chunk* c = m_Chunks; c; c = c->next)
@@ -308,8 +292,8 @@ uint64_t APP_MovableAllocator::MovableAllocator_Compact()
             }
             if (MOS_CheckFlag)
             {
-                if (!b->owner) Stop("intern", "expect ref pointer", false);
-                if (!*b->owner) Stop("intern", "expect valid ref pointer", false);
+                if (!b->owner) APP_Memory_Stop("intern", "expect ref pointer", false);
+                if (!*b->owner) APP_Memory_Stop("intern", "expect valid ref pointer", false);
             }
             const auto offset = int32_t(static_cast<unsigned char*>(*b->owner) - b->Payload());
             if (MOS_CheckFlag && (offset < -64 || offset > 64))
@@ -324,7 +308,7 @@ uint64_t APP_MovableAllocator::MovableAllocator_Compact()
                 else
                     MOS_FormatDecimal(uint64_t(offset), digits);
                 std::strcat(text, digits);
-                Stop("intern", text, false);
+                APP_Memory_Stop("intern", text, false);
             }
             const uint64_t footprint = b->size + 64;
             Chunk* d = m_Chunks;
@@ -369,7 +353,7 @@ uint64_t APP_MovableAllocator::MovableAllocator_Compact()
 int APP_MovableAllocator::MovableAllocator_FreeEmptyChunks()
 {
     if (!m_Parent) return 0;
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     int count = 0;
     Chunk** link = &m_Chunks;
     while (Chunk* c = *link)
@@ -388,7 +372,7 @@ int APP_MovableAllocator::MovableAllocator_FreeEmptyChunks()
 
 uint64_t APP_MovableAllocator::Allocator_GetUsedBytes()
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     uint64_t used = 0;
     for (Chunk* c = m_Chunks; c; c = c->next) used += c->used;
     return used;
@@ -396,7 +380,7 @@ uint64_t APP_MovableAllocator::Allocator_GetUsedBytes()
 
 int APP_MovableAllocator::MovableAllocator_IsLiveBlock(const void* address)
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     Chunk* c = FindChunk(address);
     if (!c) return -1;
     const auto* b = reinterpret_cast<const Block*>(static_cast<const unsigned char*>(address) - 56);
@@ -406,7 +390,7 @@ int APP_MovableAllocator::MovableAllocator_IsLiveBlock(const void* address)
 
 void APP_MovableAllocator::MovableAllocator_GetReport(MOS_StringT<24, 1>& out)
 {
-    Locked lock(&m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     uint64_t n = 0, capacity = 0, used = 0;
     for (Chunk* c = m_Chunks; c; c = c->next)
     {

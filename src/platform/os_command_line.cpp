@@ -14,16 +14,12 @@ const MOS_StringT<24, 1>& EmptyString()
     return empty;
 }
 
-std::u16string_view View(MOS_StringTemp t)
-{
-    return std::u16string_view(t.m_Text, std::size_t(t.m_Length));
-}
 } // namespace
 
 int32_t OS_CommandLine::Parameter::Parameter_GetInt()
 {
     if (m_CacheBits & 1) return m_CachedInt;
-    const std::u16string_view v = View(m_Value);
+    const std::u16string_view v = OS_ToView(m_Value);
     bool negative = false;
     std::size_t i = 0;
     for (; i < v.size() && !(v[i] >= u'0' && v[i] <= u'9'); ++i)
@@ -43,7 +39,7 @@ float OS_CommandLine::Parameter::Parameter_GetFloat()
     if (m_CacheBits & 2) return m_CachedFloat;
     // A number is ASCII; any other unit ends it.
     std::string narrow;
-    for (char16_t c : View(m_Value)) narrow += (c < 0x80) ? char(c) : '\x7f';
+    for (char16_t c : OS_ToView(m_Value)) narrow += (c < 0x80) ? char(c) : '\x7f';
     m_CachedFloat = narrow.empty() ? 0.0f : float(std::strtod(narrow.c_str(), nullptr));
     m_CacheBits |= 2;
     return m_CachedFloat;
@@ -77,7 +73,7 @@ int OS_CommandLine::CommandLine_SplitText(MOS_StringTemp text, CON_Array1D<MOS_S
                                           MOS_StringTemp separators)
 {
     if (separators.m_Length == 0) separators = CommandLine_GetDefaultSeparators();
-    const std::u16string_view seps = View(separators);
+    const std::u16string_view seps = OS_ToView(separators);
     out.Resize(0, 0);
     std::u16string token;
     bool quoted = false;
@@ -87,7 +83,7 @@ int OS_CommandLine::CommandLine_SplitText(MOS_StringTemp text, CON_Array1D<MOS_S
         out.Array_Append(MOS_StringT<24, 1>(MOS_StringTemp(token.data(), int32_t(token.size()))));
         token.clear();
     };
-    for (char16_t c : View(text))
+    for (char16_t c : OS_ToView(text))
     {
         if (quoted)
         {
@@ -134,7 +130,7 @@ int OS_CommandLine::CommandLine_ParseText(MOS_StringTemp text, MOS_StringTemp se
 
 int OS_CommandLine::CommandLine_ParseFile(MOS_StringTemp fileName, MOS_StringTemp separators)
 {
-    const auto content = port::kernel::ReadWholeFile(View(fileName));
+    const auto content = port::kernel::ReadWholeFile(OS_ToView(fileName));
     if (!content) return 0;
     std::u16string text;
     text.reserve(content->size());

@@ -42,3 +42,17 @@ public:
 private:
     OS_CriticalSectionBase* m_Lock;
 };
+
+// Enters the lock when made and leaves it when destroyed. Templated so that the final methods of
+// OS_CriticalSection are called directly.
+template <class Lock> class OS_CriticalSectionLock
+{
+public:
+    explicit OS_CriticalSectionLock(Lock& lock) : m_Lock(lock) { m_Lock.CriticalSection_Enter(); }
+    ~OS_CriticalSectionLock() { m_Lock.CriticalSection_Leave(); }
+    OS_CriticalSectionLock(const OS_CriticalSectionLock&) = delete;
+    OS_CriticalSectionLock& operator=(const OS_CriticalSectionLock&) = delete;
+
+private:
+    Lock& m_Lock;
+};

@@ -3,21 +3,6 @@
 #include "base/mos_static.h"
 #include "platform/mos_terminate.h"
 
-namespace
-{
-class Locked
-{
-public:
-    explicit Locked(OS_CriticalSection& lock) : m_Lock(lock) { m_Lock.CriticalSection_Enter(); }
-    ~Locked() { m_Lock.CriticalSection_Leave(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    OS_CriticalSection& m_Lock;
-};
-} // namespace
-
 OS_CriticalSectionStringController::OS_CriticalSectionStringController()
 {
     for (int i = 0; i < 8; ++i) m_Free.ListDLL_AppendNode(&(new Node)->m_ListNode);
@@ -54,7 +39,7 @@ OS_CriticalSectionStringController::CriticalSectionStringController_Acquire(MOS_
                                                                             const void* ownerKey)
 {
     if (name.m_Length <= 0) return nullptr;
-    Locked lock(m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     if (!m_Cache || !Matches(m_Cache, name, ownerKey))
     {
         m_Cache = nullptr;
@@ -85,7 +70,7 @@ OS_CriticalSectionStringController::CriticalSectionStringController_Acquire(MOS_
 void OS_CriticalSectionStringController::CriticalSectionStringController_Release(Node* entry)
 {
     if (!entry) return;
-    Locked lock(m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     if (--entry->m_UseCount == 0)
     {
         if (m_Cache == entry) m_Cache = nullptr;
@@ -95,13 +80,13 @@ void OS_CriticalSectionStringController::CriticalSectionStringController_Release
 
 int32_t OS_CriticalSectionStringController::CriticalSectionStringController_GetInUseCount()
 {
-    Locked lock(m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     return m_InUse.ListDLL_GetCount();
 }
 
 int32_t OS_CriticalSectionStringController::CriticalSectionStringController_GetFreeCount()
 {
-    Locked lock(m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     return m_Free.ListDLL_GetCount();
 }
 

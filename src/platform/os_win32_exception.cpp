@@ -71,13 +71,6 @@ const port::kernel::ExceptionRow kExceptions[] = {
 };
 const OS_WIN32_ExceptionEntry kUnknown{0, "UNKNOWN", "Unknown."};
 
-std::u16string Widen(const char* text)
-{
-    std::u16string out;
-    for (; *text; ++text) out += char16_t(static_cast<unsigned char>(*text));
-    return out;
-}
-
 void Append(std::size_t& length, const char* piece)
 {
     for (; *piece && length + 1 < 1024; ++piece)
@@ -144,7 +137,7 @@ std::u16string OS_WIN32_GetMiniDumpName(const std::u16string& folder, const std:
     for (int i = 0; i < 4; ++i)
     {
         if (i) numbers += u'-';
-        numbers += Widen(std::to_string(version[i]).c_str());
+        numbers += OS_Widen(std::to_string(version[i]).c_str());
     }
     return folder + u"CrashData_(" + numbers + u")_" + dateTime + u".mdmp";
 }

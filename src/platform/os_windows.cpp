@@ -51,13 +51,6 @@ void TerminateShowMessageBox(int kind, int icon, const char16_t* caption, const 
                               MOS_StringTemp(text, int32_t(std::char_traits<char16_t>::length(text))));
 }
 
-std::u16string Widen(const char* text)
-{
-    std::u16string out;
-    if (text)
-        for (; *text; ++text) out += char16_t(static_cast<unsigned char>(*text));
-    return out;
-}
 } // namespace
 
 OS_Windows* OS_GetInstance()
@@ -416,7 +409,7 @@ void OS_Windows::OS_GetLocalTimeAndZone(MOS_StringT<24, 1>* timeText, MOS_String
         utc.tm_isdst = -1;
         const std::int64_t back = port::kernel::MakeLocalTime(utc);
         const std::int64_t minutes = (back - now) / 60;
-        *offsetMinutes = OS_ToString(Widen(std::to_string(minutes).c_str()));
+        *offsetMinutes = OS_ToString(OS_Widen(std::to_string(minutes).c_str()));
     }
 }
 
@@ -491,7 +484,7 @@ MOS_StringT<24, 1> OS_Windows::OS_GetMacAddress()
         std::u16string& list = adapter.kind == port::kernel::AdapterKind::Ethernet   ? ethernet
                                : adapter.kind == port::kernel::AdapterKind::Wireless ? wireless
                                                                                      : other;
-        list += Widen(text);
+        list += OS_Widen(text);
     }
     return OS_ToString(ethernet + wireless + other);
 }

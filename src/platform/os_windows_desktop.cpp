@@ -134,10 +134,6 @@ std::u16string OS_Windows::OS_GetRegistryFile()
 
 namespace
 {
-std::u16string_view View(MOS_StringTemp text)
-{
-    return std::u16string_view(text.m_Text, std::size_t(text.m_Length > 0 ? text.m_Length : 0));
-}
 } // namespace
 
 int OS_Windows::OS_GetRegistryValue(std::uint32_t root, MOS_StringTemp keyPath, MOS_StringTemp name,
@@ -145,7 +141,7 @@ int OS_Windows::OS_GetRegistryValue(std::uint32_t root, MOS_StringTemp keyPath, 
 {
     out = MOS_StringT<24, 1>();
     OS_RegistryStore store(OS_GetRegistryFile());
-    auto value = store.Registry_Get(root, View(keyPath), View(name));
+    auto value = store.Registry_Get(root, OS_ToView(keyPath), OS_ToView(name));
     if (!value) return 0;
     out = OS_ToString(*value);
     return 1;
@@ -156,13 +152,13 @@ int OS_Windows::OS_SetRegistryValue(std::uint32_t root, MOS_StringTemp keyPath, 
 {
     if (value.m_Length >= 255) return 0;
     OS_RegistryStore store(OS_GetRegistryFile());
-    return store.Registry_Set(root, View(keyPath), View(name), View(value)) ? 1 : 0;
+    return store.Registry_Set(root, OS_ToView(keyPath), OS_ToView(name), OS_ToView(value)) ? 1 : 0;
 }
 
 int OS_Windows::OS_DeleteRegistryValue(std::uint32_t root, MOS_StringTemp keyPath, MOS_StringTemp name)
 {
     OS_RegistryStore store(OS_GetRegistryFile());
-    return store.Registry_Delete(root, View(keyPath), View(name)) ? 1 : 0;
+    return store.Registry_Delete(root, OS_ToView(keyPath), OS_ToView(name)) ? 1 : 0;
 }
 
 namespace

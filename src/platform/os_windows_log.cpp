@@ -15,13 +15,6 @@ namespace
 {
 std::atomic<bool> g_CrashInfo0Written{false};
 
-std::u16string Widen(const char* text)
-{
-    std::u16string out;
-    for (; text && *text; ++text) out += char16_t(static_cast<unsigned char>(*text));
-    return out;
-}
-
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -147,7 +140,7 @@ int OS_Windows::OS_DeleteOldLogFiles()
 int OS_Base::OS_GetCrashInfoFileName(MOS_FileName& out, int index)
 {
     const std::u16string name = OS_FullName(OS_GetDataStorageLocation(OS_DATA_ROAMING)) + u"crash_info" +
-                                Widen(std::to_string(index).c_str()) + u".txt";
+                                OS_Widen(std::to_string(index).c_str()) + u".txt";
     out.FileName_Set(OS_ToTemp(name));
     return 1;
 }
@@ -161,13 +154,13 @@ int OS_Base::OS_WriteCrashInfo(unsigned index, const char* where, const char* de
     const std::u16string name = OS_FullName(fileName);
     const std::u16string message = OS_ToStd(messageText);
 
-    std::u16string first = Widen(where);
+    std::u16string first = OS_Widen(where);
     if (detail && !message.empty())
     {
         first += u' ';
-        first += Widen(detail);
+        first += OS_Widen(detail);
     }
-    const std::u16string second = (!message.empty() || !detail) ? message : Widen(detail);
+    const std::u16string second = (!message.empty() || !detail) ? message : OS_Widen(detail);
 
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%f", OS_GetApplicationSeconds());
@@ -176,7 +169,8 @@ int OS_Base::OS_WriteCrashInfo(unsigned index, const char* where, const char* de
     {
         while (running.size() > dot + 2 && running.back() == '0') running.pop_back();
     }
-    const std::u16string third = OS_ToStd(OS_GetVersionText(1)) + u" running time " + Widen(running.c_str());
+    const std::u16string third =
+        OS_ToStd(OS_GetVersionText(1)) + u" running time " + OS_Widen(running.c_str());
 
     std::vector<std::uint8_t> bytes;
     PutString(bytes, first);

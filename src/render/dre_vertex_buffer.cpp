@@ -16,10 +16,6 @@ const MAT_Vector2& Channel(const std::vector<MAT_Vector2>& list, size_t i, const
     return i < list.size() ? list[i] : unset;
 }
 
-bool SameBits(const MAT_Vector2& a, const MAT_Vector2& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 } // namespace
 
 int32_t DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Create(
@@ -38,14 +34,14 @@ int32_t DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Create(
     int32_t next = 0;
     for (size_t c = 0; c < channels; ++c)
     {
-        if (SameBits((*firstList)[c], unset)) continue;
+        if (MAT_SameBits((*firstList)[c], unset)) continue;
         int32_t number = -1;
         for (size_t e = 0; e < c && number < 0; ++e)
         {
             if (m_Map[e] < 0) continue;
             bool equal = true;
             for (int32_t v = 0; v < vertexCount && equal; ++v)
-                equal = SameBits(Channel(list(v), c, unset), Channel(list(v), e, unset));
+                equal = MAT_SameBits(Channel(list(v), c, unset), Channel(list(v), e, unset));
             if (equal) number = m_Map[e];
         }
         m_Map[c] = number >= 0 ? number : next++;

@@ -37,11 +37,6 @@ MOS_StringT<24, 1> Trimmed(const char16_t* text, int32_t length)
     return out;
 }
 
-MOS_StringTemp View(const MOS_StringT<24, 1>& s)
-{
-    return MOS_StringTemp(s.StringMemory_GetText(), s.StringMemory_GetLength());
-}
-
 MOS_StringT<24, 1> FlagsKey(const MOS_StringTemp& key)
 {
     MOS_StringT<24, 1> name;
@@ -201,7 +196,7 @@ void MOS_Member::Member_AppendPath(MOS_StringT<24, 1>& path, const MOS_Member* s
     if (classNames)
         path += Member_GetClassName();
     else
-        path += View(Member_GetTags().Tags_GetItem(0));
+        path += MOS_StringTemp(Member_GetTags().Tags_GetItem(0));
 }
 
 MOS_StringT<24, 1> MOS_Member::Member_GetPath(const MOS_Member* stop, int includeStop) const
@@ -284,7 +279,7 @@ MOS_Member::FoundDes MOS_Member::Member_FindInDes(MOS_Member* member, DES_Sectio
     const Tags& tags = member->Member_GetTags();
     for (int32_t i = 0; i < tags.Tags_GetCount(); ++i)
     {
-        const MOS_StringTemp tag = View(tags.Tags_GetItem(i));
+        const MOS_StringTemp tag = MOS_StringTemp(tags.Tags_GetItem(i));
         DES_Section sub;
         const int32_t hasSection = section.Section_FindSection(tag, sub, 0);
         const int32_t hasItem = section.Section_HasData(tag);
@@ -307,7 +302,7 @@ MOS_Member::FoundJson MOS_Member::Member_FindInJson(MOS_Member* member, JSN_Node
     const Tags& tags = member->Member_GetTags();
     for (int32_t i = 0; i < tags.Tags_GetCount(); ++i)
     {
-        JSN_Node* hit = MOS_MemberAdapter_GetJsonNode(node, View(tags.Tags_GetItem(i)));
+        JSN_Node* hit = MOS_MemberAdapter_GetJsonNode(node, MOS_StringTemp(tags.Tags_GetItem(i)));
         if (hit)
         {
             found.index = i;
@@ -326,11 +321,11 @@ int MOS_Member::Member_ReadFlagsDes(MOS_Member* member, DES_Section& section, co
     {
         FoundDes found = Member_FindInDes(member, section);
         if (found.index < 0) return 1;
-        tag = View(member->Member_GetTags().Tags_GetItem(found.index));
+        tag = MOS_StringTemp(member->Member_GetTags().Tags_GetItem(found.index));
     }
     DES_Section flags;
     const MOS_StringT<24, 1> name = FlagsKey(tag);
-    if (!section.Section_IsValid() || !section.Section_FindSection(View(name), flags, 0)) return 1;
+    if (!section.Section_IsValid() || !section.Section_FindSection(MOS_StringTemp(name), flags, 0)) return 1;
 
     const uint32_t saved = member->m_Flags;
     int result = 1;
@@ -340,7 +335,7 @@ int MOS_Member::Member_ReadFlagsDes(MOS_Member* member, DES_Section& section, co
         const MOS_StringT<24, 1>& text = table->EnumByString_GetString(uint32_t(flag));
         if (text.StringMemory_IsEmpty()) continue;
         bool on = member->Member_HasFlag(flag);
-        const int r = MOS_MemberAdapter_ReadDesBool(flags, View(text), &on);
+        const int r = MOS_MemberAdapter_ReadDesBool(flags, MOS_StringTemp(text), &on);
         if (r == 0)
         {
             member->m_Flags = saved;
@@ -361,10 +356,10 @@ int MOS_Member::Member_ReadFlagsJson(MOS_Member* member, JSN_Node* node, const M
     {
         FoundJson found = Member_FindInJson(member, node);
         if (found.index < 0) return 1;
-        tag = View(member->Member_GetTags().Tags_GetItem(found.index));
+        tag = MOS_StringTemp(member->Member_GetTags().Tags_GetItem(found.index));
     }
     const MOS_StringT<24, 1> name = FlagsKey(tag);
-    JSN_Node* flags = MOS_MemberAdapter_FindJsonSection(node, View(name), 1);
+    JSN_Node* flags = MOS_MemberAdapter_FindJsonSection(node, MOS_StringTemp(name), 1);
 
     const uint32_t saved = member->m_Flags;
     int result = 1;
@@ -374,7 +369,7 @@ int MOS_Member::Member_ReadFlagsJson(MOS_Member* member, JSN_Node* node, const M
         const MOS_StringT<24, 1>& text = table->EnumByString_GetString(uint32_t(flag));
         if (text.StringMemory_IsEmpty()) continue;
         bool on = member->Member_HasFlag(flag);
-        const int r = MOS_MemberAdapter_ReadJsonBool(flags, View(text), &on);
+        const int r = MOS_MemberAdapter_ReadJsonBool(flags, MOS_StringTemp(text), &on);
         if (r == 0)
         {
             member->m_Flags = saved;

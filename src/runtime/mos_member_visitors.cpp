@@ -10,15 +10,6 @@
 
 namespace
 {
-MOS_StringTemp View(const MOS_StringT<24, 1>& s)
-{
-    return MOS_StringTemp(s.StringMemory_GetText(), s.StringMemory_GetLength());
-}
-
-bool SameText(const MOS_StringT<24, 1>& a, const MOS_StringT<24, 1>& b)
-{
-    return View(a).StringTemp_Compare(View(b)) == 0;
-}
 
 template <class T> int Take(T* variable, T value)
 {
@@ -36,7 +27,7 @@ int TakeFloat(float* variable, float value)
 
 int TakeString(MOS_StringT<24, 1>* variable, const MOS_StringT<24, 1>& value)
 {
-    if (SameText(*variable, value)) return 2;
+    if (MOS_StringTemp(*variable).StringTemp_IsEqual(value)) return 2;
     *variable = value;
     return 3;
 }
@@ -163,8 +154,9 @@ int MOS_MemberAdapter_ReadDesString(DES_Section& section, const MOS_StringTemp& 
 int MOS_MemberAdapter_ReadDesEnum(DES_Section& section, const MOS_StringTemp& key, MOS_StaticEnumBase* value)
 {
     DES_String text;
-    if (section.Section_GetString(key, text, 0) && !SameText(text, value->StaticEnumBase_ToString()))
-        return value->StaticEnumBase_FromString(View(text)) ? 3 : 2;
+    if (section.Section_GetString(key, text, 0) &&
+        !MOS_StringTemp(text).StringTemp_IsEqual(value->StaticEnumBase_ToString()))
+        return value->StaticEnumBase_FromString(MOS_StringTemp(text)) ? 3 : 2;
     int32_t number = 0;
     if (!section.Section_GetS32(key, number, 0)) return 1;
     return TakeEnumNumber(value, number);
@@ -217,8 +209,8 @@ int MOS_MemberAdapter_ReadJsonEnum(JSN_Node* node, const MOS_StringTemp& key, MO
     const JSN_Value* v = MOS_MemberAdapter_FindJsonValue(node, key);
     if (!v) return 1;
     if (const JSN_String* text = v->Value_GetStringPointer())
-        if (!SameText(*text, value->StaticEnumBase_ToString()))
-            return value->StaticEnumBase_FromString(View(*text)) ? 3 : 2;
+        if (!MOS_StringTemp(*text).StringTemp_IsEqual(value->StaticEnumBase_ToString()))
+            return value->StaticEnumBase_FromString(MOS_StringTemp(*text)) ? 3 : 2;
     int64_t number = 0;
     if (!JsonInteger(v, number)) return 1;
     return TakeEnumNumber(value, static_cast<int32_t>(number));
@@ -249,12 +241,12 @@ int MOS_MemberAdapter_WriteDesF32(DES_Writer& writer, const MOS_StringTemp& key,
 int MOS_MemberAdapter_WriteDesString(DES_Writer& writer, const MOS_StringTemp& key,
                                      const MOS_StringT<24, 1>* value)
 {
-    return writer.Writer_WriteString(key, View(*value)) ? 2 : 0;
+    return writer.Writer_WriteString(key, MOS_StringTemp(*value)) ? 2 : 0;
 }
 
 int MOS_MemberAdapter_WriteDesEnum(DES_Writer& writer, const MOS_StringTemp& key, MOS_StaticEnumBase* value)
 {
-    return writer.Writer_WriteString(key, View(value->StaticEnumBase_ToString())) ? 2 : 0;
+    return writer.Writer_WriteString(key, MOS_StringTemp(value->StaticEnumBase_ToString())) ? 2 : 0;
 }
 
 // ---- writing JSON ----
@@ -296,7 +288,7 @@ int MOS_MemberAdapter_WriteJsonString(JSN_Node* node, const MOS_StringTemp& key,
 {
     JSN_Value* v = MOS_MemberAdapter_GetJsonValue(node, key, 1);
     if (!v) return 0;
-    v->Value_SetString(View(*value));
+    v->Value_SetString(MOS_StringTemp(*value));
     return 2;
 }
 
@@ -304,7 +296,7 @@ int MOS_MemberAdapter_WriteJsonEnum(JSN_Node* node, const MOS_StringTemp& key, M
 {
     JSN_Value* v = MOS_MemberAdapter_GetJsonValue(node, key, 1);
     if (!v) return 0;
-    v->Value_SetString(View(value->StaticEnumBase_ToString()));
+    v->Value_SetString(MOS_StringTemp(value->StaticEnumBase_ToString()));
     return 2;
 }
 
@@ -337,8 +329,9 @@ int ReadFromDesFile::Visitor_Visit(MOS_Member* member, int32_t depth, int32_t ph
     {
     case PHASE_START:
     {
-        DES_Section start =
-            m_SubPath.StringMemory_IsEmpty() ? m_Root : m_Root.Section_GetSubSection(View(m_SubPath), 0, 0);
+        DES_Section start = m_SubPath.StringMemory_IsEmpty()
+                                ? m_Root
+                                : m_Root.Section_GetSubSection(MOS_StringTemp(m_SubPath), 0, 0);
         if (!Push(start)) return 0;
         return start.Section_IsValid() ? 1 : 0;
     }
@@ -351,7 +344,7 @@ int ReadFromDesFile::Visitor_Visit(MOS_Member* member, int32_t depth, int32_t ph
         const int pre = Visitor_OnRead(member, 1);
         if (pre == 0) return 0;
         if (pre == 3) return 3;
-        const MOS_StringTemp key = View(member->Member_GetTags().Tags_GetItem(found.index));
+        const MOS_StringTemp key = MOS_StringTemp(member->Member_GetTags().Tags_GetItem(found.index));
         if (MOS_Member::Member_ReadFlagsDes(member, top, key) == 0) return 0;
         const bool writeProtected = member->Member_HasFlag(MOS_Member::MEMBER_FLAG::MF_IS_WRITE_PROTECTED);
         if (!writeProtected)
@@ -407,7 +400,7 @@ int ReadFromJson::Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase
     {
         JSN_Node* start = m_SubPath.StringMemory_IsEmpty()
                               ? m_Root
-                              : MOS_MemberAdapter_FindJsonSection(m_Root, View(m_SubPath), 1);
+                              : MOS_MemberAdapter_FindJsonSection(m_Root, MOS_StringTemp(m_SubPath), 1);
         if (!Push(start)) return 0;
         return start ? 1 : 0;
     }
@@ -420,7 +413,7 @@ int ReadFromJson::Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase
         const int pre = Visitor_OnRead(member, 1);
         if (pre == 0) return 0;
         if (pre == 3) return 3;
-        const MOS_StringTemp key = View(member->Member_GetTags().Tags_GetItem(found.index));
+        const MOS_StringTemp key = MOS_StringTemp(member->Member_GetTags().Tags_GetItem(found.index));
         if (MOS_Member::Member_ReadFlagsJson(member, top, key) == 0) return 0;
         const bool writeProtected = member->Member_HasFlag(MOS_Member::MEMBER_FLAG::MF_IS_WRITE_PROTECTED);
         if (!writeProtected)
@@ -455,7 +448,7 @@ float MOS_CVar::F32_Get() const
     if (MOS_CheckFlag)
     {
         MOS_CheckFlag = 0;
-        MOS_Terminate_TextString("MOS_CVar::F32_Get() - type mismatch", View(m_Name));
+        MOS_Terminate_TextString("MOS_CVar::F32_Get() - type mismatch", MOS_StringTemp(m_Name));
     }
     return 0.0f;
 }

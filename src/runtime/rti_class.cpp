@@ -17,10 +17,6 @@ DefinitionList& Definitions()
     return list;
 }
 
-bool SameText(const MOS_StringTemp& a, const MOS_StringTemp& b)
-{
-    return a.StringTemp_Compare(b) == 0;
-}
 } // namespace
 
 RTI_ClassDefinition* RTI_ClassDefinition::ClassDefinition_GetFirst()
@@ -57,7 +53,8 @@ RTI_ClassDefinition::RTI_ClassDefinition(MOS_StringTemp parentName, MOS_StringTe
             break;
         }
     for (RTI_ClassDefinition* d = list.head; d; d = d->m_Next)
-        if (!d->m_Parent && SameText(d->m_ParentName, m_Name) && !SameText(d->m_Name, m_Name))
+        if (!d->m_Parent && MOS_StringTemp(d->m_ParentName).StringTemp_IsEqual(m_Name) &&
+            !MOS_StringTemp(d->m_Name).StringTemp_IsEqual(m_Name))
             d->m_Parent = this;
 
     if (!at)

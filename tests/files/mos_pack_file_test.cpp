@@ -237,3 +237,28 @@ TEST_F(PackFileTest, DesDatabasesFromText)
     EXPECT_TRUE(Pack_DesToBinary(Bytes("[n0]\n{\nt = \n"), error).empty());
     EXPECT_FALSE(error.empty());
 }
+
+TEST_F(PackFileTest, FoldersMergeInNameOrder)
+{
+    std::filesystem::create_directories(dir.Folder() / "a/sub");
+    std::filesystem::create_directories(dir.Folder() / "b/sub");
+    WriteBytes(dir.Path("a/x.txt"), Bytes("x"));
+    WriteBytes(dir.Path("a/sub/z.txt"), Bytes("z"));
+    WriteBytes(dir.Path("b/Y.txt"), Bytes("y"));
+    WriteBytes(dir.Path("b/sub/w.txt"), Bytes("w"));
+    std::vector<PackItem> items;
+    std::string error;
+    ASSERT_TRUE(Pack_CollectFolders({dir.Path("a"), dir.Path("b")}, false, items, error)) << error;
+    std::vector<std::string> names;
+    for (const PackItem& item : items) names.push_back(item.path);
+    EXPECT_EQ(names, (std::vector<std::string>{"sub\\w.txt", "sub\\z.txt", "x.txt", "Y.txt"}));
+    EXPECT_EQ(items[3].bytes, Bytes("y"));
+
+    // The depot would hold both under one key: the first would hide the second.
+    std::filesystem::create_directories(dir.Folder() / "b/SUB");
+    WriteBytes(dir.Path("b/SUB/Z.txt"), Bytes("Z"));
+    items.clear();
+    EXPECT_FALSE(Pack_CollectFolders({dir.Path("a"), dir.Path("b")}, false, items, error));
+    EXPECT_NE(error.find("SUB\\Z.txt is in both"), std::string::npos) << error;
+    EXPECT_TRUE(items.empty());
+}

@@ -1,6 +1,6 @@
-// pack [--des-binary] [--envelope 0|1|2] [--subversion 0|1] <folder> <output>
-// Writes a depot of every file below the folder; with --des-binary each "x.des" is stored as
-// "x.des~" in binary DES form.
+// pack [--des-binary] [--envelope 0|1|2] [--subversion 0|1] <folder>... <output>
+// Writes a depot of every file below the folders, merged in name order; a path found in two
+// folders is an error. With --des-binary each "x.des" is stored as "x.des~" in binary DES form.
 #include "pack_writer.h"
 
 #include <cstdio>
@@ -12,8 +12,7 @@ int main(int argc, char** argv)
 {
     PackOptions options;
     bool desBinary = false;
-    const char* positional[2] = {nullptr, nullptr};
-    int count = 0;
+    std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--des-binary") == 0)
@@ -22,20 +21,20 @@ int main(int argc, char** argv)
             options.envelope = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--subversion") == 0 && i + 1 < argc)
             options.subVersion = uint16_t(std::atoi(argv[++i]));
-        else if (count < 2)
-            positional[count++] = argv[i];
         else
-            count = 3;
+            positional.push_back(argv[i]);
     }
-    if (count != 2 || options.envelope < 0 || options.envelope > 2 || options.subVersion > 1)
+    if (positional.size() < 2 || options.envelope < 0 || options.envelope > 2 || options.subVersion > 1)
     {
-        std::fprintf(stderr,
-                     "usage: pack [--des-binary] [--envelope 0|1|2] [--subversion 0|1] <folder> <output>\n");
+        std::fprintf(stderr, "usage: pack [--des-binary] [--envelope 0|1|2] [--subversion 0|1] <folder>... "
+                             "<output>\n");
         return 2;
     }
+    const std::string output = positional.back();
+    positional.pop_back();
     std::vector<PackItem> items;
     std::string error;
-    if (!Pack_CollectFolder(positional[0], desBinary, items, error))
+    if (!Pack_CollectFolders(positional, desBinary, items, error))
     {
         std::fprintf(stderr, "pack: %s\n", error.c_str());
         return 1;
@@ -43,20 +42,22 @@ int main(int argc, char** argv)
     const std::vector<uint8_t> bytes = Pack_Build(items, options);
     if (bytes.empty())
     {
-        std::fprintf(stderr, "pack: nothing to write from %s\n", positional[0]);
+        std::fprintf(stderr, "pack: nothing to write from %s\n", positional[0].c_str());
         return 1;
     }
-    const std::string temporary = std::string(positional[1]) + ".tmp";
+    const std::string temporary = output + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out.good())
+        out.close();
+        if (!out)
         {
             std::fprintf(stderr, "pack: cannot write %s\n", temporary.c_str());
+            std::remove(temporary.c_str());
             return 1;
         }
     }
-    if (std::rename(temporary.c_str(), positional[1]) != 0)
+    if (std::rename(temporary.c_str(), output.c_str()) != 0)
     {
         std::fprintf(stderr, "pack: cannot rename %s\n", temporary.c_str());
         return 1;

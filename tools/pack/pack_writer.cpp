@@ -212,3 +212,40 @@ bool Pack_CollectFolder(const std::string& folder, bool desBinary, std::vector<P
     }
     return true;
 }
+
+bool Pack_CollectFolders(const std::vector<std::string>& folders, bool desBinary,
+                         std::vector<PackItem>& items, std::string& error)
+{
+    std::vector<PackItem> all;
+    std::vector<size_t> origin; // folder of each item
+    for (size_t f = 0; f < folders.size(); ++f)
+    {
+        if (!Pack_CollectFolder(folders[f], desBinary, all, error)) return false;
+        origin.resize(all.size(), f);
+    }
+    // Depot lookups lower A-Z, so names that differ only in case are the same item.
+    auto key = [](const std::string& path)
+    {
+        std::string k = path;
+        for (char& c : k)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return k;
+    };
+    std::vector<size_t> order(all.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return key(all[a].path) < key(all[b].path); });
+    for (size_t i = 1; i < order.size(); ++i)
+        if (key(all[order[i - 1]].path) == key(all[order[i]].path))
+        {
+            const size_t a = order[i - 1], b = order[i];
+            if (origin[a] == origin[b])
+                error = all[a].path + " and " + all[b].path + " differ only in letter case in " +
+                        folders[origin[a]];
+            else
+                error = all[b].path + " is in both " + folders[origin[a]] + " and " + folders[origin[b]];
+            return false;
+        }
+    for (size_t i : order) items.push_back(std::move(all[i]));
+    return true;
+}

@@ -28,3 +28,8 @@ std::vector<uint8_t> Pack_DesToBinary(const std::vector<uint8_t>& text, std::str
 // "x.des~" in binary form. False with a message when a file cannot be read or converted.
 bool Pack_CollectFolder(const std::string& folder, bool desBinary, std::vector<PackItem>& items,
                         std::string& error);
+
+// Every file below each folder, merged in name order (A-Z lowered). False with a message when a
+// file cannot be read or converted, or when one path is found in two folders (or twice in one).
+bool Pack_CollectFolders(const std::vector<std::string>& folders, bool desBinary,
+                         std::vector<PackItem>& items, std::string& error);

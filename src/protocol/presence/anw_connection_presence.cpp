@@ -72,18 +72,6 @@ String Line(const char* command, const String& a, const String& b, const String&
     return line;
 }
 
-// Same length, same units; case matters.
-bool SameText(const String& a, const String& b)
-{
-    int32_t n = a.StringMemory_GetLength();
-    if (n != b.StringMemory_GetLength()) return false;
-    const char16_t* x = a.StringMemory_GetText();
-    const char16_t* y = b.StringMemory_GetText();
-    for (int32_t i = 0; i < n; ++i)
-        if (x[i] != y[i]) return false;
-    return true;
-}
-
 int32_t Flag(int32_t value)
 {
     return value != 0 ? 1 : 0;
@@ -395,7 +383,7 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
         for (size_t i = 0; i < m_PendingObserveNames.size(); ++i)
         {
             const String& name = m_PendingObserveNames[i];
-            if (!SameText(name, T(1))) continue;
+            if (!MOS_StringTemp(name).StringTemp_IsEqual(T(1))) continue;
             m_PendingObserveNames.erase(m_PendingObserveNames.begin() + static_cast<std::ptrdiff_t>(i));
             int64_t id = I(0);
             bool known = false;
@@ -783,7 +771,7 @@ void ANW_Connection_Presence::SendObserveStartByName(const String& name)
 {
     SendMessageString(Line("obss", name), 0);
     for (const String& n : m_PendingObserveNames)
-        if (SameText(n, name)) return;
+        if (MOS_StringTemp(n).StringTemp_IsEqual(name)) return;
     m_PendingObserveNames.push_back(name);
 }
 

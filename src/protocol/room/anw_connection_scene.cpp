@@ -29,17 +29,6 @@ String Line(const char* command, const String& a, const String& b)
     return line;
 }
 
-bool SameText(const String& a, const String& b)
-{
-    int32_t n = a.StringMemory_GetLength();
-    if (n != b.StringMemory_GetLength()) return false;
-    const char16_t* x = a.StringMemory_GetText();
-    const char16_t* y = b.StringMemory_GetText();
-    for (int32_t i = 0; i < n; ++i)
-        if (x[i] != y[i]) return false;
-    return true;
-}
-
 // A positional float; a missing token or a value that is not finite reads as 0.
 float ReadFloat(MOS_StringTokenizer& reader)
 {
@@ -476,7 +465,8 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
             OnEventSlotLock(name, I(1), rc);
         else
             OnEventSlotUnlock(name, I(1), rc);
-        if (SameText(m_PendingSlotLock, name) && (!lock || !rc.StringMemory_IsEmpty()))
+        if (MOS_StringTemp(m_PendingSlotLock).StringTemp_IsEqual(name) &&
+            (!lock || !rc.StringMemory_IsEmpty()))
             m_PendingSlotLock = String();
     }
     else

@@ -12,7 +12,6 @@ RTTI_DEFINE_CLASS(KIN_DataSource_TimeBlender, "KIN_DataSource_TimeBlender", KIN_
 
 namespace
 {
-constexpr float kTolerance = 9.5367431640625e-7f;      // 2^-20
 constexpr double kTinyPeriod = 1.7763568394002505e-15; // 2^-49
 
 // trunc(x) as a 64-bit integer; 0 for values that are not finite or out of range.
@@ -70,7 +69,7 @@ void KIN_DataSource_Animation::DataSource_Start(KIN_Tree_DataByIndex* animation,
         m_PeriodMilliseconds = 1000;
         m_TimeOffset = -(elapsed % 1000);
     }
-    if (std::fabs(startPhase) > kTolerance)
+    if (std::fabs(startPhase) > MAT_kZero)
     {
         m_TimeOffset -= TruncToInt64(static_cast<double>(m_PeriodMilliseconds) * startPhase);
         if (!loop) m_TimeOffset -= m_PeriodMilliseconds;

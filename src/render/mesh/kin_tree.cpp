@@ -15,7 +15,6 @@ RTTI_DEFINE_CLASS(KIN_Tree_Skeleton_Modification, "KIN_Tree_Skeleton_Modificatio
 
 namespace
 {
-constexpr float kTolerance = 9.5367431640625e-7f; // 2^-20
 constexpr uint16_t kSkeletonVersion = 259;
 // Bone index, parent index, empty name, pose record.
 constexpr uint32_t kMinBoneRecord = 2 + 2 + 4 + MAT_Pose::kBinarySize;
@@ -378,9 +377,9 @@ void KIN_Tree_Skeleton_Modification::Modification_Build(const KIN_Tree_DataStati
         const int32_t p = skeleton.m_Bones[i].m_ParentIndex;
         entry.scale =
             p >= 0 && p < n ? MAT_Scale(key.Pose_GetScale(), m_Table[p].scale) : key.Pose_GetScale();
-        entry.active = std::fabs(entry.scale.x - 1.0f) <= kTolerance &&
-                               std::fabs(entry.scale.y - 1.0f) <= kTolerance &&
-                               std::fabs(entry.scale.z - 1.0f) <= kTolerance
+        entry.active = std::fabs(entry.scale.x - 1.0f) <= MAT_kZero &&
+                               std::fabs(entry.scale.y - 1.0f) <= MAT_kZero &&
+                               std::fabs(entry.scale.z - 1.0f) <= MAT_kZero
                            ? 0
                            : 1;
     }

@@ -10,14 +10,8 @@
 
 namespace
 {
-constexpr float kTolerance = 9.5367431640625e-7f; // 2^-20
 // Smallest binary vertex record: mask, position, normal, channel count, source index, influence count.
 constexpr uint32_t kMinVertexRecord = 4 + 24 + 4 + 1;
-
-bool SameBits(const MAT_Vector2& a, const MAT_Vector2& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 void LogLine(const char* text)
 {
@@ -145,7 +139,7 @@ const DRE_Vertex* MSH_Geometry::Vertices_DetermineVertexFormat() const
         {
             int32_t set = 0;
             for (const MAT_Vector2& c : v.m_Texture.m_List)
-                if (!SameBits(c, MAT_Vector2::GetStaticMaximum())) ++set;
+                if (!MAT_SameBits(c, MAT_Vector2::GetStaticMaximum())) ++set;
             t = std::max(t, set);
         }
     int32_t b = 0;
@@ -388,7 +382,7 @@ MAT_Vector3 MSH_Geometry::Topology::Topology_GetFaceNormal(int32_t triangle) con
     const MAT_Vector3 f =
         MAT_Cross(m_Vertices[v[2]].vertex.m_Position - p0, m_Vertices[v[1]].vertex.m_Position - p0);
     const float length = std::sqrt(f.Vector3_GetLengthSquared());
-    return length > kTolerance ? f * (1.0f / length) : f;
+    return length > MAT_kZero ? f * (1.0f / length) : f;
 }
 
 void MSH_Geometry::Topology::Topology_MarkCoplanar(const MAT_Vector3& normal, int32_t fanPosition,
@@ -405,8 +399,8 @@ void MSH_Geometry::Topology::Topology_MarkCoplanar(const MAT_Vector3& normal, in
             for (int32_t b = 0; b < 3 && !shared; ++b) shared = r.edges[a] == s.edges[b];
         if (!shared) continue;
         const MAT_Vector3 f = Topology_GetFaceNormal(m_TrianglePool[v.triangleFirst + i]);
-        if (std::fabs(f.x - normal.x) <= kTolerance && std::fabs(f.y - normal.y) <= kTolerance &&
-            std::fabs(f.z - normal.z) <= kTolerance)
+        if (std::fabs(f.x - normal.x) <= MAT_kZero && std::fabs(f.y - normal.y) <= MAT_kZero &&
+            std::fabs(f.z - normal.z) <= MAT_kZero)
             r.visited = 1;
         Topology_MarkCoplanar(normal, i, vertex);
     }
@@ -442,10 +436,10 @@ int32_t MSH_Geometry::Geometry_ComputeNormals()
                 sum = sum + f;
             }
             const float squared = sum.Vector3_GetLengthSquared();
-            if (std::fabs(squared) > kTolerance)
+            if (std::fabs(squared) > MAT_kZero)
             {
                 const float length = std::sqrt(squared);
-                sum = sum * (1.0f / (length <= kTolerance ? 1.0f : length));
+                sum = sum * (1.0f / (length <= MAT_kZero ? 1.0f : length));
             }
             else
                 sum = sum * squared;

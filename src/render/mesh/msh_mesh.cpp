@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr float kTolerance = 9.5367431640625e-7f; // 2^-20
-
 DES_String Indexed(const char16_t* base, int32_t index)
 {
     std::u16string name = base;
@@ -275,7 +273,8 @@ MSH_Mesh::CREATION_RESULT MSH_Loader::RawLoadFromFile(const std::u16string& file
     using CR = MSH_Mesh::CREATION_RESULT;
     const char* method = "MSH_Loader::RawLoadFromFile()";
     mesh.Mesh_ResetRawData(1);
-    if (!MOS_FileName::FileName_Exists(MOS_MakeFileName(DES_Temp(fileName)), MOS_FileBase::MODE_READ)) return CR::CR_FILE_NOT_FOUND;
+    if (!MOS_FileName::FileName_Exists(MOS_MakeFileName(DES_Temp(fileName)), MOS_FileBase::MODE_READ))
+        return CR::CR_FILE_NOT_FOUND;
     const std::u16string extension = Extension(fileName);
     DES_File file;
     DES_Section root;
@@ -359,7 +358,7 @@ MSH_Mesh::CREATION_RESULT MSH_Loader::RawLoadFromFile(const std::u16string& file
                     MSH_LogError(method, "bone item without weight");
                     return CR::CR_UNDEFINED_ERROR;
                 }
-                if (std::fabs(weight) <= kTolerance) continue;
+                if (std::fabs(weight) <= MAT_kZero) continue;
                 v.m_Influences.BoneInfluences_Add(bone, weight);
             }
         }

@@ -15,22 +15,15 @@
 
 namespace
 {
-constexpr float kTolerance = 9.5367431640625e-7f; // 2^-20
-
 struct UnsetVector
 {
     MAT_Vector3 value{FLT_MAX, FLT_MAX, 0.0f};
 };
 
-bool SameBits(const MAT_Vector2& a, const MAT_Vector2& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 bool NearlyEqual(const MAT_Vector3& a, const MAT_Vector3& b)
 {
-    return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance &&
-           std::fabs(a.z - b.z) <= kTolerance;
+    return std::fabs(a.x - b.x) <= MAT_kZero && std::fabs(a.y - b.y) <= MAT_kZero &&
+           std::fabs(a.z - b.z) <= MAT_kZero;
 }
 
 // The key of corner k: the plain key for k = 0, else the key followed by the corner digit.
@@ -81,7 +74,7 @@ void MSH_Vertex::TextureCoordinates::TextureCoordinates_ClearFrom(int32_t k)
 
 int32_t MSH_Vertex::BoneInfluences::BoneInfluences_Add(int32_t bone, float weight)
 {
-    if (std::fabs(weight) <= kTolerance) return 0;
+    if (std::fabs(weight) <= MAT_kZero) return 0;
     if (count < kMaxEntries)
     {
         for (int32_t i = 0; i < count; ++i)
@@ -96,7 +89,7 @@ int32_t MSH_Vertex::BoneInfluences::BoneInfluences_Add(int32_t bone, float weigh
     int32_t smallest = 0;
     for (int32_t i = 1; i < count; ++i)
         if (entries[i].weight < entries[smallest].weight) smallest = i;
-    if (entries[smallest].weight - weight > kTolerance) return 0;
+    if (entries[smallest].weight - weight > MAT_kZero) return 0;
     entries[smallest] = {bone, weight};
     return 1;
 }
@@ -106,7 +99,7 @@ int32_t MSH_Vertex::BoneInfluences::BoneInfluences_IsEqual(const BoneInfluences&
     if (count != other.count) return 0;
     for (int32_t i = 0; i < count; ++i)
         if (entries[i].bone != other.entries[i].bone ||
-            std::fabs(entries[i].weight - other.entries[i].weight) > kTolerance)
+            std::fabs(entries[i].weight - other.entries[i].weight) > MAT_kZero)
             return 0;
     return 1;
 }
@@ -115,7 +108,7 @@ void MSH_Vertex::BoneInfluences::BoneInfluences_Normalize()
 {
     float s = 0.0f;
     for (int32_t i = 0; i < count; ++i) s += entries[i].weight;
-    if (count < 1 || std::fabs(s) <= kTolerance) return;
+    if (count < 1 || std::fabs(s) <= MAT_kZero) return;
     for (int32_t i = 0; i < count; ++i) entries[i].weight /= s;
 }
 
@@ -147,7 +140,7 @@ void MSH_Vertex::BoneInfluences::BoneInfluences_ToRenderVertex(DRE_Vertex& verte
     {
         bool removed = false;
         for (int32_t i = 0; i < copy.count;)
-            if (copy.entries[i].weight <= kTolerance)
+            if (copy.entries[i].weight <= MAT_kZero)
             {
                 copy.entries[i] = copy.entries[--copy.count];
                 removed = true;
@@ -196,7 +189,7 @@ int32_t MSH_Vertex::Vertex_IsEqual(const MSH_Vertex& other) const
     if (!NearlyEqual(m_Position, other.m_Position)) return 0;
     if (m_Texture.m_List.size() != other.m_Texture.m_List.size()) return 0;
     for (size_t i = 0; i < m_Texture.m_List.size(); ++i)
-        if (!SameBits(m_Texture.m_List[i], other.m_Texture.m_List[i])) return 0;
+        if (!MAT_SameBits(m_Texture.m_List[i], other.m_Texture.m_List[i])) return 0;
     if (!NearlyEqual(m_Normal, other.m_Normal) || !NearlyEqual(m_Tangent, other.m_Tangent)) return 0;
     return m_Influences.BoneInfluences_IsEqual(other.m_Influences);
 }
@@ -290,7 +283,7 @@ void MSH_Vertex::Vertex_ToRenderVertex(DRE_Vertex& vertex) const
     vertex.Vertex_SetTangent(m_Tangent.Vector3_GetNormalized());
     int32_t set = 0;
     for (const MAT_Vector2& c : m_Texture.m_List)
-        if (!SameBits(c, MAT_Vector2::GetStaticMaximum())) ++set;
+        if (!MAT_SameBits(c, MAT_Vector2::GetStaticMaximum())) ++set;
     const int32_t n = std::min(set, vertex.Vertex_GetTextureCount());
     for (int32_t i = 0; i < n; ++i)
         vertex.Vertex_SetTexture(i, static_cast<size_t>(i) < m_Texture.m_List.size()
