@@ -189,7 +189,7 @@ void BuildAxis(int32_t n, int32_t t, std::vector<AxisCell>& cells, std::vector<i
     first[size_t(t)] = int32_t(cells.size());
 }
 
-// Vectors are loaded and stored unaligned: the memory system promises no 16-byte alignment.
+// Vectors are loaded and stored unaligned.
 inline Float4 Load(const float* p)
 {
     Float4 v;
@@ -235,8 +235,8 @@ inline Int4 ScaleChannels(const float* channels, float weight)
 
 // The area-weighted pass from the current picture into the output. Every cell's overlap and bilinear
 // neighbours are computed once per axis; the sums of an output row run cell row by cell row, each
-// output pixel's sum taking its cells in the same order as a pixel-by-pixel pass. Bilinear terms of
-// weight 0 give 0 and leave the saturated sum unchanged.
+// output pixel's sum taking its cells in the same order as a pixel-by-pixel pass. The four bilinear
+// terms lie in 0 .. 255, so one clamp of their sum equals the saturated additions.
 void Resample(const PIG_Bitmap32& current, PIG_Bitmap32& output)
 {
     const int32_t w = current.Bitmap_GetWidth(), h = current.Bitmap_GetHeight();
