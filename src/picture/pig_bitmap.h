@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+class MOS_FileName;
+
 namespace PIG_Color
 {
 struct BGRA_U8
@@ -126,6 +128,10 @@ public:
         }
     }
 
+    // Reads a picture file into a 32-bit bitmap, as PIG_LoadFileToBitmap; 1 or 0.
+    static int32_t Bitmap_LoadFromFile(const MOS_FileName& file, PIG_Bitmap<PIG_Color::BGRA_U8>& bitmap,
+                                       int32_t keepRowOrder, uint32_t maxPixels, int32_t fit);
+
     int32_t Bitmap_GetWidth() const { return m_Width; }
     int32_t Bitmap_GetHeight() const { return m_Height; }
     int32_t Bitmap_GetStride() const { return m_Stride; }
@@ -156,6 +162,11 @@ private:
 
 using PIG_Bitmap32 = PIG_Bitmap<PIG_Color::BGRA_U8>;
 using PIG_Bitmap16 = PIG_Bitmap<uint16_t>;
+
+// Defined with the bitmap loaders (picture/bitmap/pig_bitmap_io.cpp).
+template <>
+int32_t PIG_Bitmap32::Bitmap_LoadFromFile(const MOS_FileName& file, PIG_Bitmap32& bitmap,
+                                          int32_t keepRowOrder, uint32_t maxPixels, int32_t fit);
 
 // Deletes a heap bitmap held by pointer and clears the pointer.
 template <class P> void PIG_DeleteBitmap(PIG_Bitmap<P>*& bitmap)

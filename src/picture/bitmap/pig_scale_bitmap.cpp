@@ -3,7 +3,10 @@
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/pig_picture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -143,21 +146,159 @@ uint32_t PIG_AddColorSaturated(uint32_t a, uint32_t b)
 
 namespace
 {
-uint32_t SampleBilinear(const PIG_Bitmap32& b, float u, float v)
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// One source cell of an output pixel's footprint along one axis: the overlap length and, for the
+// bilinear sample at the overlap's centre, the two neighbours with their weights 1 - f and f.
+struct AxisCell
 {
-    const int32_t w = b.Bitmap_GetWidth(), h = b.Bitmap_GetHeight();
-    const float x = u * float(w) - 0.5f, y = v * float(h) - 0.5f;
-    const float fx0 = std::floor(x), fy0 = std::floor(y);
-    const float fx = x - fx0, fy = y - fy0;
-    auto cl = [](int32_t i, int32_t n) { return i < 0 ? 0 : (i > n - 1 ? n - 1 : i); };
-    const int32_t x0 = cl(int32_t(fx0), w), x1 = cl(int32_t(fx0) + 1, w);
-    const int32_t y0 = cl(int32_t(fy0), h), y1 = cl(int32_t(fy0) + 1, h);
-    auto p = [&](int32_t cx, int32_t cy) { return PIG_PixelWord(b.Bitmap_At(cx, cy)); };
-    uint32_t s = PIG_ScaleColor(p(x0, y0), (1 - fx) * (1 - fy));
-    s = PIG_AddColorSaturated(s, PIG_ScaleColor(p(x0, y1), (1 - fx) * fy));
-    s = PIG_AddColorSaturated(s, PIG_ScaleColor(p(x1, y1), fx * fy));
-    s = PIG_AddColorSaturated(s, PIG_ScaleColor(p(x1, y0), fx * (1 - fy)));
-    return s;
+    float weights[4]; // near, far, near, far
+    float overlap;
+    int32_t index;
+    int32_t near, far;
+};
+
+// Cells of every output index along an axis of n source pixels scaled to t; first[i] .. first[i + 1].
+void BuildAxis(int32_t n, int32_t t, std::vector<AxisCell>& cells, std::vector<int32_t>& first)
+{
+    cells.clear();
+    first.assign(size_t(t) + 1, 0);
+    auto clamp = [n](int32_t i) { return i < 0 ? 0 : (i > n - 1 ? n - 1 : i); };
+    for (int32_t i = 0; i < t; ++i)
+    {
+        first[size_t(i)] = int32_t(cells.size());
+        const float a = float(int64_t(i) * n) / float(t), b = float(int64_t(i + 1) * n) / float(t);
+        const int32_t end = std::min(int32_t(std::floor(b)), n - 1);
+        for (int32_t k = int32_t(std::floor(a)); k <= end; ++k)
+        {
+            AxisCell c;
+            c.overlap = std::min(b, float(k + 1)) - std::max(a, float(k));
+            c.index = k;
+            const float u = (std::max(a, float(k)) + std::min(b, float(k + 1))) / 2 / float(n);
+            const float x = u * float(n) - 0.5f;
+            const float x0 = std::floor(x);
+            const float f = x - x0;
+            c.near = clamp(int32_t(x0));
+            c.far = clamp(int32_t(x0) + 1);
+            c.weights[0] = c.weights[2] = 1 - f;
+            c.weights[1] = c.weights[3] = f;
+            cells.push_back(c);
+        }
+    }
+    first[size_t(t)] = int32_t(cells.size());
+}
+
+// Vectors are loaded and stored unaligned.
+inline Float4 Load(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Source rows as floats, one per channel byte, for the few rows around the output row. A row's slot is
+// its index modulo the slot count, so the rows of one cell (at most three neighbours) never share one.
+class FloatRows
+{
+public:
+    explicit FloatRows(const PIG_Bitmap32& bitmap)
+        : m_Bitmap(bitmap), m_Floats(size_t(bitmap.Bitmap_GetWidth()) * 4), m_Data(m_Floats * SLOTS)
+    {
+        std::fill(m_Tags, m_Tags + SLOTS, -1);
+    }
+    const float* Row(int32_t y)
+    {
+        float* row = m_Data.data() + size_t(y % SLOTS) * m_Floats;
+        if (m_Tags[y % SLOTS] != y)
+        {
+            m_Tags[y % SLOTS] = y;
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(m_Bitmap.Bitmap_GetRow(y));
+            for (size_t i = 0; i < m_Floats; ++i) row[i] = float(bytes[i]);
+        }
+        return row;
+    }
+
+private:
+    static constexpr int32_t SLOTS = 8;
+    const PIG_Bitmap32& m_Bitmap;
+    size_t m_Floats;
+    std::vector<float> m_Data;
+    int32_t m_Tags[SLOTS];
+};
+
+// PIG_ScaleColor on the four channels, for a weight of 0 to 1 (no clamping needed).
+inline Int4 ScaleChannels(const float* channels, float weight)
+{
+    return __builtin_convertvector(Load(channels) * weight + 0.4999f, Int4);
+}
+
+// The area-weighted pass from the current picture into the output. Every cell's overlap and bilinear
+// neighbours are computed once per axis; the sums of an output row run cell row by cell row, each
+// output pixel's sum taking its cells in the same order as a pixel-by-pixel pass. The four bilinear
+// terms lie in 0 .. 255, so one clamp of their sum equals the saturated additions.
+void Resample(const PIG_Bitmap32& current, PIG_Bitmap32& output)
+{
+    const int32_t w = current.Bitmap_GetWidth(), h = current.Bitmap_GetHeight();
+    const int32_t tw = output.Bitmap_GetWidth(), th = output.Bitmap_GetHeight();
+    std::vector<AxisCell> columns, rows;
+    std::vector<int32_t> firstColumn, firstRow;
+    BuildAxis(w, tw, columns, firstColumn);
+    BuildAxis(h, th, rows, firstRow);
+    FloatRows floats(current);
+    std::vector<float> sums(static_cast<size_t>(tw) * 4);
+    std::vector<float> totals(static_cast<size_t>(tw));
+    const Int4 top = {255, 255, 255, 255};
+    for (int32_t Y = 0; Y < th; ++Y)
+    {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        std::fill(totals.begin(), totals.end(), 0.0f);
+        for (int32_t r = firstRow[size_t(Y)]; r < firstRow[size_t(Y) + 1]; ++r)
+        {
+            const AxisCell& cy = rows[size_t(r)];
+            const float* nearRow = floats.Row(cy.near);
+            const float* farRow = floats.Row(cy.far);
+            const float* cellRow = floats.Row(cy.index);
+            const Float4 rowWeights = {cy.weights[0], cy.weights[0], cy.weights[1], cy.weights[1]};
+            const AxisCell* cx = columns.data();
+            for (int32_t X = 0; X < tw; ++X)
+            {
+                Float4 sum = Load(&sums[size_t(X) * 4]);
+                float total = totals[size_t(X)];
+                for (const AxisCell* end = columns.data() + firstColumn[size_t(X) + 1]; cx < end; ++cx)
+                {
+                    const float weight = cx->overlap * cy.overlap;
+                    if (weight <= 0) continue;
+                    total += weight;
+                    // (1 - fx)(1 - fy), fx(1 - fy), (1 - fx)fy, fx fy
+                    const Float4 t = Load(cx->weights) * rowWeights;
+                    const size_t n = size_t(cx->near) * 4, f = size_t(cx->far) * 4;
+                    Int4 s = ScaleChannels(nearRow + n, t[0]) + ScaleChannels(nearRow + f, t[1]) +
+                             ScaleChannels(farRow + n, t[2]) + ScaleChannels(farRow + f, t[3]);
+                    s = s > top ? top : s;
+                    const Float4 p = weight == 1.0f ? Load(cellRow + size_t(cx->index) * 4)
+                                                    : __builtin_convertvector(s, Float4);
+                    sum += p * weight;
+                }
+                std::memcpy(&sums[size_t(X) * 4], &sum, sizeof sum);
+                totals[size_t(X)] = total;
+            }
+        }
+        PIG_Color::BGRA_U8* out = output.Bitmap_GetRow(Y);
+        for (int32_t X = 0; X < tw; ++X)
+        {
+            uint32_t word = 0;
+            const float total = totals[size_t(X)];
+            if (total > 0)
+            {
+                // floor of a value of at least 0.5 is its truncation.
+                Int4 v = __builtin_convertvector(Load(&sums[size_t(X) * 4]) / total + 0.5f, Int4);
+                v = v > top ? top : v;
+                word = uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24;
+            }
+            std::memcpy(&out[X], &word, 4);
+        }
+    }
 }
 } // namespace
 
@@ -195,46 +336,7 @@ int32_t PIG_ScaleBitmap(PIG_Bitmap32& source, const MOS_FileName& file, PIG_Poin
     PIG_Bitmap32* output = destination && destination != current ? destination : &local;
     const int32_t w = current->Bitmap_GetWidth(), h = current->Bitmap_GetHeight();
     output->Reconstruct(tw, th);
-    if (w > 0 && h > 0)
-        for (int32_t Y = 0; Y < output->Bitmap_GetHeight(); ++Y)
-        {
-            const float y0 = float(int64_t(Y) * h) / float(th), y1 = float(int64_t(Y + 1) * h) / float(th);
-            PIG_Color::BGRA_U8* row = output->Bitmap_GetRow(Y);
-            for (int32_t X = 0; X < output->Bitmap_GetWidth(); ++X)
-            {
-                const float x0 = float(int64_t(X) * w) / float(tw),
-                            x1 = float(int64_t(X + 1) * w) / float(tw);
-                float sum[4] = {0, 0, 0, 0};
-                float total = 0;
-                const int32_t jEnd = std::min(int32_t(std::floor(y1)), h - 1);
-                const int32_t kEnd = std::min(int32_t(std::floor(x1)), w - 1);
-                for (int32_t j = int32_t(std::floor(y0)); j <= jEnd; ++j)
-                    for (int32_t k = int32_t(std::floor(x0)); k <= kEnd; ++k)
-                    {
-                        const float wx = std::min(x1, float(k + 1)) - std::max(x0, float(k));
-                        const float wy = std::min(y1, float(j + 1)) - std::max(y0, float(j));
-                        const float weight = wx * wy;
-                        if (weight <= 0) continue;
-                        total += weight;
-                        uint32_t p;
-                        if (weight == 1.0f)
-                            p = PIG_PixelWord(current->Bitmap_At(k, j));
-                        else
-                            p = SampleBilinear(
-                                *current,
-                                (std::max(x0, float(k)) + std::min(x1, float(k + 1))) / 2 / float(w),
-                                (std::max(y0, float(j)) + std::min(y1, float(j + 1))) / 2 / float(h));
-                        for (int c = 0; c < 4; ++c) sum[c] += float((p >> (8 * c)) & 0xFF) * weight;
-                    }
-                uint8_t bytes[4];
-                for (int c = 0; c < 4; ++c)
-                {
-                    float v = total > 0 ? std::floor(sum[c] / total + 0.5f) : 0;
-                    bytes[c] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
-                }
-                row[X] = {bytes[0], bytes[1], bytes[2], bytes[3]};
-            }
-        }
+    if (w > 0 && h > 0) Resample(*current, *output);
     delete temporary;
     if (destination && destination != output) destination->Bitmap_Assign(*output);
     return save ? PIG_SavePixelsToFile(file, output->Bitmap_GetWidth(), output->Bitmap_GetHeight(),

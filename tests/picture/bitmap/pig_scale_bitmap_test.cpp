@@ -2,6 +2,9 @@
 #include "picture/bitmap/pig_scale_bitmap.h"
 #include "picture/pig_picture.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 uint32_t Word(const PIG_Bitmap32& b, int32_t x, int32_t y)
@@ -107,4 +110,95 @@ TEST(PictureBitmapScale, PerPixelReader)
     EXPECT_EQ(small.Bitmap_At(1, 0).r, 1);
     // A size that no bitmap may hold is refused.
     EXPECT_EQ(reader.PerPixelReader_Begin({20000, 20000}, &small, PIG_Picture::NO_PIXEL_LIMIT, 0), 0);
+}
+
+namespace
+{
+uint32_t ReferenceBilinear(const PIG_Bitmap32& b, float u, float v)
+{
+    const int32_t w = b.Bitmap_GetWidth(), h = b.Bitmap_GetHeight();
+    const float x = u * float(w) - 0.5f, y = v * float(h) - 0.5f;
+    const float fx0 = std::floor(x), fy0 = std::floor(y);
+    const float fx = x - fx0, fy = y - fy0;
+    auto cl = [](int32_t i, int32_t n) { return i < 0 ? 0 : (i > n - 1 ? n - 1 : i); };
+    const int32_t x0 = cl(int32_t(fx0), w), x1 = cl(int32_t(fx0) + 1, w);
+    const int32_t y0 = cl(int32_t(fy0), h), y1 = cl(int32_t(fy0) + 1, h);
+    uint32_t s = PIG_ScaleColor(Word(b, x0, y0), (1 - fx) * (1 - fy));
+    s = PIG_AddColorSaturated(s, PIG_ScaleColor(Word(b, x0, y1), (1 - fx) * fy));
+    s = PIG_AddColorSaturated(s, PIG_ScaleColor(Word(b, x1, y1), fx * fy));
+    s = PIG_AddColorSaturated(s, PIG_ScaleColor(Word(b, x1, y0), fx * (1 - fy)));
+    return s;
+}
+
+// Halving passes, then the area pass written out cell by cell.
+PIG_Bitmap32 ReferenceResample(const PIG_Bitmap32& source, int32_t tw, int32_t th)
+{
+    PIG_Bitmap32 b = source;
+    while (b.Bitmap_GetWidth() >= 2 * tw || b.Bitmap_GetHeight() >= 2 * th)
+    {
+        const PIG_Point before = b.Bitmap_GetSize();
+        PIG_HalveBitmap(b, MOS_FileName(), before.x >= 2 * tw, before.y >= 2 * th, &b);
+        if (b.Bitmap_GetSize() == before || b.Bitmap_GetWidth() * b.Bitmap_GetHeight() == 0) break;
+    }
+    const int32_t w = b.Bitmap_GetWidth(), h = b.Bitmap_GetHeight();
+    PIG_Bitmap32 out;
+    out.Reconstruct(tw, th);
+    for (int32_t Y = 0; Y < th; ++Y)
+        for (int32_t X = 0; X < tw; ++X)
+        {
+            const float x0 = float(int64_t(X) * w) / float(tw), x1 = float(int64_t(X + 1) * w) / float(tw);
+            const float y0 = float(int64_t(Y) * h) / float(th), y1 = float(int64_t(Y + 1) * h) / float(th);
+            float sum[4] = {0, 0, 0, 0}, total = 0;
+            for (int32_t j = int32_t(std::floor(y0)); j <= std::min(int32_t(std::floor(y1)), h - 1); ++j)
+                for (int32_t k = int32_t(std::floor(x0)); k <= std::min(int32_t(std::floor(x1)), w - 1); ++k)
+                {
+                    const float weight = (std::min(x1, float(k + 1)) - std::max(x0, float(k))) *
+                                         (std::min(y1, float(j + 1)) - std::max(y0, float(j)));
+                    if (weight <= 0) continue;
+                    total += weight;
+                    const uint32_t p =
+                        weight == 1.0f
+                            ? Word(b, k, j)
+                            : ReferenceBilinear(
+                                  b, (std::max(x0, float(k)) + std::min(x1, float(k + 1))) / 2 / float(w),
+                                  (std::max(y0, float(j)) + std::min(y1, float(j + 1))) / 2 / float(h));
+                    for (int c = 0; c < 4; ++c) sum[c] += float((p >> (8 * c)) & 0xFF) * weight;
+                }
+            uint32_t word = 0;
+            for (int c = 0; c < 4; ++c)
+            {
+                const float v = total > 0 ? std::floor(sum[c] / total + 0.5f) : 0;
+                word |= uint32_t(v < 0 ? 0 : (v > 255 ? 255 : v)) << (8 * c);
+            }
+            out.Bitmap_At(X, Y) = PIG_PixelFromWord(word);
+        }
+    return out;
+}
+} // namespace
+
+TEST(PictureBitmapScale, ResamplingMatchesTheCellByCellPass)
+{
+    struct Case
+    {
+        PIG_Point from, to;
+    } cases[] = {{{37, 23}, {20, 17}}, {{64, 64}, {45, 45}},     {{100, 60}, {71, 59}},
+                 {{30, 20}, {47, 33}}, {{5, 3}, {13, 2}},        {{1, 1}, {3, 2}},
+                 {{97, 1}, {50, 1}},   {{256, 250}, {129, 126}}, {{2048, 8}, {1500, 5}},
+                 {{3, 200}, {2, 111}}, {{200, 90}, {70, 40}},    {{1030, 700}, {300, 301}}};
+    uint32_t noise = 12345;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from.x) + "x" + std::to_string(c.from.y) + " to " +
+                     std::to_string(c.to.x) + "x" + std::to_string(c.to.y));
+        PIG_Bitmap32 source;
+        source.Reconstruct(c.from.x, c.from.y);
+        for (int32_t i = 0; i < c.from.x * c.from.y; ++i)
+        {
+            noise = noise * 1103515245u + 12345u;
+            source.Bitmap_GetPixels()[i] = PIG_PixelFromWord(noise ^ (noise >> 13));
+        }
+        PIG_Bitmap32 out;
+        EXPECT_EQ(PIG_ScaleBitmap(source, MOS_FileName(), c.to, &out, 80), 1);
+        EXPECT_TRUE(SameBitmap(out, ReferenceResample(source, c.to.x, c.to.y)));
+    }
 }
