@@ -340,6 +340,15 @@ void DecodeDHT(Context* c)
         {
             const uJPEG::Code code = c->m_Huffman[t][i << 7];
             c->m_Fast[t][i] = code.m_Bits <= 9 ? code : uJPEG::Code{0, 0};
+            const int32_t m = code.m_Symbol & 15, length = code.m_Bits + m;
+            int32_t fast = 0;
+            if (code.m_Bits && m && length <= 9)
+            {
+                int32_t value = (i >> (9 - length)) & ((1 << m) - 1);
+                if (value < (1 << (m - 1))) value += (-1 * (1 << m)) + 1;
+                fast = int32_t(uint32_t(value) << 16) | (code.m_Symbol >> 4) << 4 | length;
+            }
+            c->m_FastAc[t][i] = fast;
         }
 }
 
@@ -408,29 +417,67 @@ void DecodeExif(Context* c)
     }
 }
 
-inline int32_t GetVLC(Context* c, const uJPEG::Code* vlc, const uJPEG::Code* fast, uint8_t* code)
+// The bit buffer held in locals while a block is decoded; written back when it ends.
+class BlockBits
 {
-    if (c->m_BufferBits < 16) FillBits(c, 16);
-    const uint32_t peek = uint32_t(c->m_Buffer >> (c->m_BufferBits - 16)) & 0xFFFF;
-    uJPEG::Code entry = fast[peek >> 7];
-    if (!entry.m_Bits)
+public:
+    explicit BlockBits(Context* c) : m_C(c), m_Buffer(c->m_Buffer), m_Count(c->m_BufferBits) {}
+    BlockBits(const BlockBits&) = delete;
+    BlockBits& operator=(const BlockBits&) = delete;
+    ~BlockBits() { Store(); }
+
+    // A coefficient from the short-code table: value << 16 | run << 4 | bits, or 0 when not there.
+    int32_t PeekFastAc(const int32_t* table)
     {
-        entry = vlc[peek];
+        if (m_Count < 16) Fill(16);
+        return table[uint32_t(m_Buffer >> (m_Count - 9)) & 511];
+    }
+    void Skip(int32_t bits) { m_Count -= bits; }
+
+    // Next Huffman-coded value; its symbol to code when given.
+    int32_t GetVLC(const uJPEG::Code* vlc, const uJPEG::Code* fast, uint8_t* code)
+    {
+        if (m_Count < 16) Fill(16);
+        const uint32_t peek = uint32_t(m_Buffer >> (m_Count - 16)) & 0xFFFF;
+        uJPEG::Code entry = fast[peek >> 7];
         if (!entry.m_Bits)
         {
-            c->m_Error = uJPEG::RESULT_SYNTAX_ERROR;
-            return 0;
+            entry = vlc[peek];
+            if (!entry.m_Bits)
+            {
+                m_C->m_Error = uJPEG::RESULT_SYNTAX_ERROR;
+                return 0;
+            }
         }
+        m_Count -= entry.m_Bits;
+        if (code) *code = entry.m_Symbol;
+        const int32_t m = entry.m_Symbol & 15;
+        if (!m) return 0;
+        if (m_Count < m) Fill(m);
+        int32_t value = int32_t(m_Buffer >> (m_Count - m)) & ((1 << m) - 1);
+        m_Count -= m;
+        if (value < (1 << (m - 1))) value += (-1 * (1 << m)) + 1;
+        return value;
     }
-    c->m_BufferBits -= entry.m_Bits;
-    int32_t value = entry.m_Symbol;
-    if (code) *code = uint8_t(value);
-    const int32_t m = value & 15;
-    if (!m) return 0;
-    value = GetBits(c, m);
-    if (value < (1 << (m - 1))) value += (-1 * (1 << m)) + 1;
-    return value;
-}
+
+private:
+    void Store()
+    {
+        m_C->m_Buffer = m_Buffer;
+        m_C->m_BufferBits = m_Count;
+    }
+    void Fill(int32_t bits)
+    {
+        Store();
+        FillBits(m_C, bits);
+        m_Buffer = m_C->m_Buffer;
+        m_Count = m_C->m_BufferBits;
+    }
+
+    Context* m_C;
+    uint64_t m_Buffer;
+    int32_t m_Count;
+};
 
 constexpr int32_t W1 = 2841, W2 = 2676, W3 = 2408, W5 = 1609, W6 = 1108, W7 = 565;
 
@@ -545,7 +592,8 @@ void DecodeBlock(Context* c, Component& k, int32_t blockX, int32_t blockY)
     int32_t block[64];
     std::memset(block, 0, sizeof block);
     uint8_t code = 0;
-    k.m_DcPredictor += GetVLC(c, c->m_Huffman[k.m_DcTable], c->m_Fast[k.m_DcTable], nullptr);
+    BlockBits bits(c);
+    k.m_DcPredictor += bits.GetVLC(c->m_Huffman[k.m_DcTable], c->m_Fast[k.m_DcTable], nullptr);
     if (c->m_Error) return;
     const uint8_t* q = c->m_Quant[k.m_QuantTable];
     const uJPEG::Code* ac = c->m_Huffman[k.m_AcTable];
@@ -553,9 +601,26 @@ void DecodeBlock(Context* c, Component& k, int32_t blockX, int32_t blockY)
     block[0] = k.m_DcPredictor * q[0];
     int32_t coef = 0;
     uint32_t rows = 1; // rows of the block that may hold a coefficient
+    const int32_t* fastAc = c->m_FastAc[k.m_AcTable];
     do
     {
-        const int32_t value = GetVLC(c, ac, fast, &code);
+        const int32_t hit = bits.PeekFastAc(fastAc);
+        if (hit)
+        {
+            if (c->m_Error) return;
+            bits.Skip(hit & 15);
+            coef += ((hit >> 4) & 15) + 1;
+            if (coef > 63)
+            {
+                c->m_Error = uJPEG::RESULT_SYNTAX_ERROR;
+                return;
+            }
+            const int32_t at = kZigzag[coef];
+            block[at] = (hit >> 16) * q[coef];
+            rows |= 1u << (at >> 3);
+            continue;
+        }
+        const int32_t value = bits.GetVLC(ac, fast, &code);
         if (c->m_Error) return;
         if (!code) break;
         if (!(code & 0x0F) && code != 0xF0)

@@ -261,6 +261,16 @@ std::vector<Sample> Samples()
             damaged[at + 1] = 0xFF;
             out.push_back({damaged});
         }
+        // A stray marker in the coded data, and data that ends in 0xFF.
+        for (size_t at : {350u, 1111u, 2222u})
+        {
+            std::vector<uint8_t> damaged = jpeg;
+            damaged[at] = 0xFF;
+            damaged[at + 1] = 0xC5;
+            out.push_back({damaged});
+            damaged.resize(at + 1);
+            out.push_back({damaged});
+        }
     }
     return out;
 }
@@ -305,20 +315,27 @@ const uint64_t kDecodedHashes[] = {
     0x3d0fc9377b505194ull, 0x9df7eb0bf4bdf966ull, 0x6310610867ba93d7ull, 0x3d0fc9377b505194ull,
     0xe97783afff8c0ba5ull, 0xa46318dcf2e35c8aull, 0x0675763a084322f7ull, 0x1b0ed560ae99ee4bull,
     0x1b0ed560ae99ee4bull, 0x089781e76fc31cd0ull, 0xa441ec580104441bull, 0xbc3112dcdfb7d2cbull,
-    0x4fbdabde63ad1c94ull, 0x2eae818eecfd0343ull, 0x0071de8399bf1577ull, 0xade8f60dafeb1a61ull,
-    0x8900b734c74d30e2ull, 0x9a623f58470118abull, 0x44e9c021cdd2b835ull, 0x95f2c55d47e5dc25ull,
-    0x1b0ed560ae99ee4bull, 0x1b0ed560ae99ee4bull, 0xdf660433d53698f9ull, 0x35716e806a3d38cdull,
-    0x7770d79e518f5719ull, 0x4c0a83c2d3f9ffd7ull, 0xb68bd389ab13898bull, 0x7c44404a9bd5b94dull,
+    0x4fbdabde63ad1c94ull, 0x0784c300974e792dull, 0x1b0ed560ae99ee4bull, 0x96e7fa45aa23c3b6ull,
+    0x96e7fa45aa23c3b6ull, 0xeed200aa2d5900a5ull, 0xeed200aa2d5900a5ull, 0x2eae818eecfd0343ull,
+    0x0071de8399bf1577ull, 0xade8f60dafeb1a61ull, 0x8900b734c74d30e2ull, 0x9a623f58470118abull,
+    0x44e9c021cdd2b835ull, 0x95f2c55d47e5dc25ull, 0x1b0ed560ae99ee4bull, 0x1b0ed560ae99ee4bull,
+    0xdf660433d53698f9ull, 0x35716e806a3d38cdull, 0x7770d79e518f5719ull, 0x4c0a83c2d3f9ffd7ull,
+    0x11dce68826045252ull, 0x1b0ed560ae99ee4bull, 0xc14eefe39161f70aull, 0xc14eefe39161f70aull,
+    0x5a2c4391395ed92cull, 0x5a2c4391395ed92cull, 0xb68bd389ab13898bull, 0x7c44404a9bd5b94dull,
     0xaffeb652add1d69bull, 0xb68bd389ab13898bull, 0x65c2d827b0c203e1ull, 0x71b215cedef343f9ull,
     0x3ae4cd699a6c174cull, 0x1b0ed560ae99ee4bull, 0x1b0ed560ae99ee4bull, 0xf7044b63783be8e7ull,
-    0xaeb294aa425a8ac8ull, 0x24c5686b6e2ff085ull, 0x7431e2d2cc456489ull, 0xb336ff5c6de358a0ull,
-    0xd48e03100c9eb9f9ull, 0x2f546010e6b55f72ull, 0x44cd3d8756d4ffddull, 0xf0587ac3cf895b9full,
-    0x1edd1a93700065abull, 0x1e33c90cd4f9261eull, 0x1b0ed560ae99ee4bull, 0x1b0ed560ae99ee4bull,
-    0x582977aad2382263ull, 0x16d52f33ffbc6a2eull, 0x621b0a8a173eeef5ull, 0x621b0a8a173eeef5ull,
+    0xaeb294aa425a8ac8ull, 0x24c5686b6e2ff085ull, 0x7431e2d2cc456489ull, 0xe2be674b68b24ca9ull,
+    0x1b0ed560ae99ee4bull, 0x89b1c718dddc26deull, 0x89b1c718dddc26deull, 0x841d7c55eb87e8abull,
+    0x841d7c55eb87e8abull, 0xb336ff5c6de358a0ull, 0xd48e03100c9eb9f9ull, 0x2f546010e6b55f72ull,
+    0x44cd3d8756d4ffddull, 0xf0587ac3cf895b9full, 0x1edd1a93700065abull, 0x1e33c90cd4f9261eull,
+    0x1b0ed560ae99ee4bull, 0x1b0ed560ae99ee4bull, 0x582977aad2382263ull, 0x16d52f33ffbc6a2eull,
+    0x621b0a8a173eeef5ull, 0x621b0a8a173eeef5ull, 0x7cc193669c533c68ull, 0x1b0ed560ae99ee4bull,
+    0xf76b7164259b9f1dull, 0xf76b7164259b9f1dull, 0x2b2ffc841eb7e2b3ull, 0x2b2ffc841eb7e2b3ull,
     0xe9e0e7ea2e4bcd61ull, 0x083433ed35fad693ull, 0x82b53314be41e6a8ull, 0xe9e0e7ea2e4bcd61ull,
     0xb35dd29d7adc6b7cull, 0x2937f6e0d4cbbbd8ull, 0xcee2350b801138b0ull, 0x342794b43e1bd485ull,
     0xf442a7a3bece8d4dull, 0x25bdcd182620322bull, 0xdbc4bebe87da565full, 0x4aba6fd26101b18aull,
-    0x040bdb7ad4b415f8ull};
+    0x040bdb7ad4b415f8ull, 0xd8a6d5d2ce43c9c6ull, 0xd8a6d5d2ce43c9c6ull, 0x35da9b751b7d2b00ull,
+    0x35da9b751b7d2b00ull, 0x733c9dae89f3a406ull, 0x733c9dae89f3a406ull};
 } // namespace
 
 TEST(PictureUJPEG, OutputStaysTheSame)
@@ -326,7 +343,7 @@ TEST(PictureUJPEG, OutputStaysTheSame)
     const std::vector<Sample> samples = Samples();
     uint64_t input = Fnv(nullptr, 0);
     for (const Sample& s : samples) input = Fnv(s.jpeg.data(), s.jpeg.size(), input);
-    if (input != 0x26f9d6363c98248aull) GTEST_SKIP() << "libjpeg now writes other files";
+    if (input != 0xcde20630299d7cc1ull) GTEST_SKIP() << "libjpeg now writes other files";
     ASSERT_EQ(samples.size(), std::size(kDecodedHashes));
     for (size_t i = 0; i < samples.size(); ++i)
     {
