@@ -70,6 +70,22 @@ void SkipMarker(Context* c)
 void FillBits(Context* c, int32_t bits)
 {
     // Plain data bytes in bulk; a 0xFF byte and the end are left to the loop below.
+    if (c->m_BufferBits <= 56 && c->m_Size >= 8)
+    {
+        uint64_t word = 0;
+        for (int32_t i = 0; i < 8; ++i) word = word << 8 | c->m_Position[i];
+        const int32_t n = c->m_BufferBits ? (64 - c->m_BufferBits) >> 3 : 7;
+        // Bytes equal to 0xFF show as zero bytes of the complement.
+        const uint64_t inverse = ~word;
+        const uint64_t ffBytes = (inverse - 0x0101010101010101ull) & ~inverse & 0x8080808080808080ull;
+        if (!(ffBytes >> (64 - 8 * n)))
+        {
+            c->m_Buffer = (c->m_Buffer << (8 * n)) | (word >> (64 - 8 * n));
+            c->m_Position += n;
+            c->m_Size -= n;
+            c->m_BufferBits += 8 * n;
+        }
+    }
     while (c->m_BufferBits <= 56 && c->m_Size > 0 && *c->m_Position != 0xFF)
     {
         c->m_Buffer = (c->m_Buffer << 8) | *c->m_Position++;
@@ -947,6 +963,13 @@ void UpsampleV(Component& k, bool cosited)
     k.m_Stride = w;
     k.m_Plane.swap(out);
 }
+
+// Hands count pixels from three runs to the callback; kept apart so its loop stays in registers.
+[[gnu::noinline]] void EmitPixels(void* object, uJPEG::PixelCallback callback, const uint8_t* red,
+                                  const uint8_t* green, const uint8_t* blue, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) callback(object, red[i], green[i], blue[i]);
+}
 } // namespace
 
 uJPEG::uJPEG() : m_Context(JPEG_CreateContext()) {}
@@ -1130,7 +1153,7 @@ bool uJPEG::JPEG_GetImage(Context* c, void* object, PixelCallback callback)
                 finish(_mm_madd_epi16(_mm_unpacklo_epi16(y, cb), wb),
                        _mm_madd_epi16(_mm_unpackhi_epi16(y, cb), wb), blue);
             }
-            for (size_t i = 0; i < x; ++i) callback(object, red[i], green[i], blue[i]);
+            EmitPixels(object, callback, red, green, blue, x);
             const size_t done = x;
 #endif
             for (; x < w; ++x)
@@ -1158,7 +1181,7 @@ bool uJPEG::JPEG_GetImage(Context* c, void* object, PixelCallback callback)
         for (int32_t yy = 0; yy < c->m_Height; ++yy)
         {
             const uint8_t* row = k.m_Plane.data() + size_t(yy) * size_t(k.m_Stride);
-            for (int32_t x = 0; x < c->m_Width; ++x) callback(object, row[x], row[x], row[x]);
+            EmitPixels(object, callback, row, row, row, size_t(c->m_Width));
         }
     }
     return true;
