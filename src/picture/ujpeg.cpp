@@ -7,6 +7,13 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TARVO_UJPEG_SSE2 1
+#else
+#define TARVO_UJPEG_SSE2 0
+#endif
+
 namespace
 {
 using Context = uJPEG::Context;
@@ -62,6 +69,29 @@ void SkipMarker(Context* c)
 
 void FillBits(Context* c, int32_t bits)
 {
+    // Plain data bytes in bulk; a 0xFF byte and the end are left to the loop below.
+    if (c->m_BufferBits <= 56 && c->m_Size >= 8)
+    {
+        uint64_t word = 0;
+        for (int32_t i = 0; i < 8; ++i) word = word << 8 | c->m_Position[i];
+        const int32_t n = c->m_BufferBits ? (64 - c->m_BufferBits) >> 3 : 7;
+        // Bytes equal to 0xFF show as zero bytes of the complement.
+        const uint64_t inverse = ~word;
+        const uint64_t ffBytes = (inverse - 0x0101010101010101ull) & ~inverse & 0x8080808080808080ull;
+        if (!(ffBytes >> (64 - 8 * n)))
+        {
+            c->m_Buffer = (c->m_Buffer << (8 * n)) | (word >> (64 - 8 * n));
+            c->m_Position += n;
+            c->m_Size -= n;
+            c->m_BufferBits += 8 * n;
+        }
+    }
+    while (c->m_BufferBits <= 56 && c->m_Size > 0 && *c->m_Position != 0xFF)
+    {
+        c->m_Buffer = (c->m_Buffer << 8) | *c->m_Position++;
+        c->m_Size--;
+        c->m_BufferBits += 8;
+    }
     while (c->m_BufferBits < bits)
     {
         if (c->m_Size <= 0)
@@ -108,7 +138,7 @@ inline int32_t ShowBits(Context* c, int32_t bits)
 {
     if (!bits) return 0;
     if (c->m_BufferBits < bits) FillBits(c, bits);
-    return int32_t((c->m_Buffer >> (c->m_BufferBits - bits)) & ((1u << bits) - 1));
+    return int32_t((c->m_Buffer >> (c->m_BufferBits - bits)) & ((uint64_t(1) << bits) - 1));
 }
 
 inline void SkipBits(Context* c, int32_t bits)
@@ -258,7 +288,7 @@ void DecodeSOF(Context* c, uint32_t pixelLimit)
     c->m_Height = outH;
 }
 
-void DecodeDHT(Context* c)
+void DecodeHuffmanTables(Context* c)
 {
     DecodeLength(c);
     if (c->m_Error) return;
@@ -316,6 +346,26 @@ void DecodeDHT(Context* c)
         }
     }
     if (c->m_Length) c->m_Error = uJPEG::RESULT_SYNTAX_ERROR;
+}
+
+void DecodeDHT(Context* c)
+{
+    DecodeHuffmanTables(c);
+    for (int32_t t = 0; t < 4; ++t)
+        for (int32_t i = 0; i < 512; ++i)
+        {
+            const uJPEG::Code code = c->m_Huffman[t][i << 7];
+            c->m_Fast[t][i] = code.m_Bits <= 9 ? code : uJPEG::Code{0, 0};
+            const int32_t m = code.m_Symbol & 15, length = code.m_Bits + m;
+            int32_t fast = 0;
+            if (code.m_Bits && m && length <= 9)
+            {
+                int32_t value = (i >> (9 - length)) & ((1 << m) - 1);
+                if (value < (1 << (m - 1))) value += (-1 * (1 << m)) + 1;
+                fast = int32_t(uint32_t(value) << 16) | (code.m_Symbol >> 4) << 4 | length;
+            }
+            c->m_FastAc[t][i] = fast;
+        }
 }
 
 void DecodeDQT(Context* c)
@@ -383,24 +433,67 @@ void DecodeExif(Context* c)
     }
 }
 
-inline int32_t GetVLC(Context* c, const uJPEG::Code* vlc, uint8_t* code)
+// The bit buffer held in locals while a block is decoded; written back when it ends.
+class BlockBits
 {
-    int32_t value = ShowBits(c, 16);
-    const int32_t bits = vlc[value].m_Bits;
-    if (!bits)
+public:
+    explicit BlockBits(Context* c) : m_C(c), m_Buffer(c->m_Buffer), m_Count(c->m_BufferBits) {}
+    BlockBits(const BlockBits&) = delete;
+    BlockBits& operator=(const BlockBits&) = delete;
+    ~BlockBits() { Store(); }
+
+    // A coefficient from the short-code table: value << 16 | run << 4 | bits, or 0 when not there.
+    int32_t PeekFastAc(const int32_t* table)
     {
-        c->m_Error = uJPEG::RESULT_SYNTAX_ERROR;
-        return 0;
+        if (m_Count < 16) Fill(16);
+        return table[uint32_t(m_Buffer >> (m_Count - 9)) & 511];
     }
-    SkipBits(c, bits);
-    value = vlc[value].m_Symbol;
-    if (code) *code = uint8_t(value);
-    const int32_t m = value & 15;
-    if (!m) return 0;
-    value = GetBits(c, m);
-    if (value < (1 << (m - 1))) value += (-1 * (1 << m)) + 1;
-    return value;
-}
+    void Skip(int32_t bits) { m_Count -= bits; }
+
+    // Next Huffman-coded value; its symbol to code when given.
+    int32_t GetVLC(const uJPEG::Code* vlc, const uJPEG::Code* fast, uint8_t* code)
+    {
+        if (m_Count < 16) Fill(16);
+        const uint32_t peek = uint32_t(m_Buffer >> (m_Count - 16)) & 0xFFFF;
+        uJPEG::Code entry = fast[peek >> 7];
+        if (!entry.m_Bits)
+        {
+            entry = vlc[peek];
+            if (!entry.m_Bits)
+            {
+                m_C->m_Error = uJPEG::RESULT_SYNTAX_ERROR;
+                return 0;
+            }
+        }
+        m_Count -= entry.m_Bits;
+        if (code) *code = entry.m_Symbol;
+        const int32_t m = entry.m_Symbol & 15;
+        if (!m) return 0;
+        if (m_Count < m) Fill(m);
+        int32_t value = int32_t(m_Buffer >> (m_Count - m)) & ((1 << m) - 1);
+        m_Count -= m;
+        if (value < (1 << (m - 1))) value += (-1 * (1 << m)) + 1;
+        return value;
+    }
+
+private:
+    void Store()
+    {
+        m_C->m_Buffer = m_Buffer;
+        m_C->m_BufferBits = m_Count;
+    }
+    void Fill(int32_t bits)
+    {
+        Store();
+        FillBits(m_C, bits);
+        m_Buffer = m_C->m_Buffer;
+        m_Count = m_C->m_BufferBits;
+    }
+
+    Context* m_C;
+    uint64_t m_Buffer;
+    int32_t m_Count;
+};
 
 constexpr int32_t W1 = 2841, W2 = 2676, W3 = 2408, W5 = 1609, W6 = 1108, W7 = 565;
 
@@ -449,6 +542,12 @@ void RowIDCT(int32_t* blk)
 void ColumnIDCT(const int32_t* blk, int32_t* out)
 {
     int32_t x0, x1, x2, x3, x4, x5, x6, x7, x8;
+    if (!(blk[8 * 1] | blk[8 * 2] | blk[8 * 3] | blk[8 * 4] | blk[8 * 5] | blk[8 * 6] | blk[8 * 7]))
+    {
+        out[8 * 0] = out[8 * 1] = out[8 * 2] = out[8 * 3] = out[8 * 4] = out[8 * 5] = out[8 * 6] =
+            out[8 * 7] = blk[0] * 256 + 8192;
+        return;
+    }
     x1 = blk[8 * 4] * 256;
     x2 = blk[8 * 6];
     x3 = blk[8 * 2];
@@ -488,19 +587,56 @@ void ColumnIDCT(const int32_t* blk, int32_t* out)
     out[8 * 7] = x7 - x1;
 }
 
+// Eight samples (r >> 14) + 128, clipped.
+inline void StoreSamples(const int32_t* r, uint8_t* out)
+{
+#if TARVO_UJPEG_SSE2
+    const __m128i bias = _mm_set1_epi32(128);
+    const __m128i a =
+        _mm_add_epi32(_mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r)), 14), bias);
+    const __m128i b =
+        _mm_add_epi32(_mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 4)), 14), bias);
+    const __m128i w = _mm_packs_epi32(a, b);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(w, w));
+#else
+    for (int32_t x = 0; x < 8; ++x) out[x] = Clip((r[x] >> 14) + 128);
+#endif
+}
+
 void DecodeBlock(Context* c, Component& k, int32_t blockX, int32_t blockY)
 {
     int32_t block[64];
     std::memset(block, 0, sizeof block);
     uint8_t code = 0;
-    k.m_DcPredictor += GetVLC(c, c->m_Huffman[k.m_DcTable], nullptr);
+    BlockBits bits(c);
+    k.m_DcPredictor += bits.GetVLC(c->m_Huffman[k.m_DcTable], c->m_Fast[k.m_DcTable], nullptr);
     if (c->m_Error) return;
     const uint8_t* q = c->m_Quant[k.m_QuantTable];
+    const uJPEG::Code* ac = c->m_Huffman[k.m_AcTable];
+    const uJPEG::Code* fast = c->m_Fast[k.m_AcTable];
     block[0] = k.m_DcPredictor * q[0];
     int32_t coef = 0;
+    uint32_t rows = 1; // rows of the block that may hold a coefficient
+    const int32_t* fastAc = c->m_FastAc[k.m_AcTable];
     do
     {
-        const int32_t value = GetVLC(c, c->m_Huffman[k.m_AcTable], &code);
+        const int32_t hit = bits.PeekFastAc(fastAc);
+        if (hit)
+        {
+            if (c->m_Error) return;
+            bits.Skip(hit & 15);
+            coef += ((hit >> 4) & 15) + 1;
+            if (coef > 63)
+            {
+                c->m_Error = uJPEG::RESULT_SYNTAX_ERROR;
+                return;
+            }
+            const int32_t at = kZigzag[coef];
+            block[at] = (hit >> 16) * q[coef];
+            rows |= 1u << (at >> 3);
+            continue;
+        }
+        const int32_t value = bits.GetVLC(ac, fast, &code);
         if (c->m_Error) return;
         if (!code) break;
         if (!(code & 0x0F) && code != 0xF0)
@@ -514,7 +650,9 @@ void DecodeBlock(Context* c, Component& k, int32_t blockX, int32_t blockY)
             c->m_Error = uJPEG::RESULT_SYNTAX_ERROR;
             return;
         }
-        block[kZigzag[coef]] = value * q[coef];
+        const int32_t at = kZigzag[coef];
+        block[at] = value * q[coef];
+        rows |= 1u << (at >> 3);
     } while (coef < 63);
     const int32_t shift = k.m_Shift;
     const int32_t x0 = (8 * blockX) >> shift, y0 = (8 * blockY) >> shift;
@@ -524,13 +662,28 @@ void DecodeBlock(Context* c, Component& k, int32_t blockX, int32_t blockY)
         *out = Clip(((block[0] + 4) >> 3) + 128);
         return;
     }
-    for (int32_t i = 0; i < 64; i += 8) RowIDCT(block + i);
-    int32_t r[64];
-    for (int32_t i = 0; i < 8; ++i) ColumnIDCT(block + i, r + i);
+    // Rows without coefficients stay zero in the row pass.
+    for (int32_t i = 0; i < 8; ++i)
+        if (rows & (1u << i)) RowIDCT(block + 8 * i);
+    alignas(16) int32_t r[64];
+    if (rows == 1)
+    {
+        // Columns with only their first value give that value in every row.
+        for (int32_t x = 0; x < 8; ++x) r[x] = block[x] * 256 + 8192;
+        if (shift == 0)
+        {
+            uint8_t line[8];
+            StoreSamples(r, line);
+            for (int32_t y = 0; y < 8; ++y, out += k.m_Stride) std::memcpy(out, line, 8);
+            return;
+        }
+        for (int32_t y = 1; y < 8; ++y) std::memcpy(r + 8 * y, r, 8 * sizeof(int32_t));
+    }
+    else
+        for (int32_t i = 0; i < 8; ++i) ColumnIDCT(block + i, r + i);
     if (shift == 0)
     {
-        for (int32_t y = 0; y < 8; ++y, out += k.m_Stride)
-            for (int32_t x = 0; x < 8; ++x) out[x] = Clip((r[y * 8 + x] >> 14) + 128);
+        for (int32_t y = 0; y < 8; ++y, out += k.m_Stride) StoreSamples(r + 8 * y, out);
         return;
     }
     const int32_t n = 1 << shift, cells = 8 >> shift, down = 14 + 2 * shift;
@@ -635,7 +788,39 @@ void UpsampleH(Component& k, bool cosited)
             lout[0] = F(139 * lin[0] - 11 * lin[1]);
             lout[1] = F(104 * lin[0] + 27 * lin[1] - 3 * lin[2]);
             lout[2] = F(28 * lin[0] + 109 * lin[1] - 9 * lin[2]);
-            for (int32_t x = 0; x < n - 3; ++x)
+            int32_t x = 0;
+#if TARVO_UJPEG_SSE2
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i oddAB = _mm_set1_epi32(int32_t(uint32_t(uint16_t(-9)) | uint32_t(111) << 16));
+            const __m128i oddCD = _mm_set1_epi32(int32_t(uint32_t(29) | uint32_t(uint16_t(-3)) << 16));
+            const __m128i evenAB = _mm_set1_epi32(int32_t(uint32_t(uint16_t(-3)) | uint32_t(29) << 16));
+            const __m128i evenCD = _mm_set1_epi32(int32_t(uint32_t(111) | uint32_t(uint16_t(-9)) << 16));
+            const __m128i round = _mm_set1_epi32(64);
+            for (; x + 8 <= n - 3; x += 8)
+            {
+                auto load = [&](int32_t at) {
+                    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lin + at)),
+                                             zero);
+                };
+                const __m128i a = load(x), b = load(x + 1), cc = load(x + 2), d = load(x + 3);
+                const __m128i abLo = _mm_unpacklo_epi16(a, b), abHi = _mm_unpackhi_epi16(a, b);
+                const __m128i cdLo = _mm_unpacklo_epi16(cc, d), cdHi = _mm_unpackhi_epi16(cc, d);
+                auto filter = [&](__m128i ab, __m128i cd, __m128i wab, __m128i wcd)
+                {
+                    return _mm_srai_epi32(
+                        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(ab, wab), _mm_madd_epi16(cd, wcd)), round),
+                        7);
+                };
+                const __m128i odd =
+                    _mm_packs_epi32(filter(abLo, cdLo, oddAB, oddCD), filter(abHi, cdHi, oddAB, oddCD));
+                const __m128i even =
+                    _mm_packs_epi32(filter(abLo, cdLo, evenAB, evenCD), filter(abHi, cdHi, evenAB, evenCD));
+                const __m128i bytes =
+                    _mm_packus_epi16(_mm_unpacklo_epi16(odd, even), _mm_unpackhi_epi16(odd, even));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(lout + 2 * x + 3), bytes);
+            }
+#endif
+            for (; x < n - 3; ++x)
             {
                 lout[2 * x + 3] = F(-9 * lin[x] + 111 * lin[x + 1] + 29 * lin[x + 2] - 3 * lin[x + 3]);
                 lout[2 * x + 4] = F(-3 * lin[x] + 29 * lin[x + 1] + 111 * lin[x + 2] - 9 * lin[x + 3]);
@@ -726,18 +911,64 @@ void UpsampleV(Component& k, bool cosited)
             continue;
         }
         const uint8_t* r0 = in + size_t(index[0]) * stride;
-        for (int32_t x = 0; x < w; ++x) sum[size_t(x)] = round + weight[0] * r0[x];
+        int32_t from = 0;
+#if TARVO_UJPEG_SSE2
+        {
+            // Missing taps read the first row with weight 0.
+            const uint8_t* tap[4];
+            int32_t wt[4];
+            for (int32_t t = 0; t < 4; ++t)
+            {
+                tap[t] = t < taps ? in + size_t(index[t]) * stride : r0;
+                wt[t] = t < taps ? weight[t] : 0;
+            }
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i w01 =
+                _mm_set1_epi32(int32_t(uint32_t(uint16_t(wt[0])) | uint32_t(uint16_t(wt[1])) << 16));
+            const __m128i w23 =
+                _mm_set1_epi32(int32_t(uint32_t(uint16_t(wt[2])) | uint32_t(uint16_t(wt[3])) << 16));
+            const __m128i add = _mm_set1_epi32(round);
+            const __m128i count = _mm_cvtsi32_si128(shift);
+            for (; from + 8 <= w; from += 8)
+            {
+                auto load = [&](int32_t t) {
+                    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tap[t] + from)),
+                                             zero);
+                };
+                const __m128i a = load(0), b = load(1), cc = load(2), d = load(3);
+                auto filter = [&](__m128i ab, __m128i cd)
+                {
+                    return _mm_sra_epi32(
+                        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(ab, w01), _mm_madd_epi16(cd, w23)), add),
+                        count);
+                };
+                const __m128i lo = filter(_mm_unpacklo_epi16(a, b), _mm_unpacklo_epi16(cc, d));
+                const __m128i hi = filter(_mm_unpackhi_epi16(a, b), _mm_unpackhi_epi16(cc, d));
+                const __m128i words = _mm_packs_epi32(lo, hi);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row + from), _mm_packus_epi16(words, words));
+            }
+        }
+#endif
+        if (from == w) continue;
+        for (int32_t x = from; x < w; ++x) sum[size_t(x)] = round + weight[0] * r0[x];
         for (int32_t t = 1; t < taps; ++t)
         {
             const uint8_t* r = in + size_t(index[t]) * stride;
             const int32_t c = weight[t];
-            for (int32_t x = 0; x < w; ++x) sum[size_t(x)] += c * r[x];
+            for (int32_t x = from; x < w; ++x) sum[size_t(x)] += c * r[x];
         }
-        for (int32_t x = 0; x < w; ++x) row[x] = Clip(sum[size_t(x)] >> shift);
+        for (int32_t x = from; x < w; ++x) row[x] = Clip(sum[size_t(x)] >> shift);
     }
     k.m_Height = h2;
     k.m_Stride = w;
     k.m_Plane.swap(out);
+}
+
+// Hands count pixels from three runs to the callback; kept apart so its loop stays in registers.
+[[gnu::noinline]] void EmitPixels(void* object, uJPEG::PixelCallback callback, const uint8_t* red,
+                                  const uint8_t* green, const uint8_t* blue, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) callback(object, red[i], green[i], blue[i]);
 }
 } // namespace
 
@@ -889,7 +1120,43 @@ bool uJPEG::JPEG_GetImage(Context* c, void* object, PixelCallback callback)
         for (int32_t yy = 0; yy < c->m_Height; ++yy)
         {
             uint8_t* out = rgb.data();
-            for (size_t x = 0; x < w; ++x)
+            size_t x = 0;
+#if TARVO_UJPEG_SSE2
+            // Eight pixels at a time into three runs of red, green and blue.
+            uint8_t* red = out;
+            uint8_t* green = out + w;
+            uint8_t* blue = out + 2 * w;
+            const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi16(128), add = _mm_set1_epi32(128);
+            const __m128i wr = _mm_set1_epi32(int32_t(256u | 359u << 16));
+            const __m128i wg =
+                _mm_set1_epi32(int32_t(uint32_t(uint16_t(-88)) | uint32_t(uint16_t(-183)) << 16));
+            const __m128i wb = _mm_set1_epi32(int32_t(256u | 454u << 16));
+            for (; x + 8 <= w; x += 8)
+            {
+                auto load = [&](const uint8_t* p)
+                { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + x)), zero); };
+                const __m128i y = load(py), cb = _mm_sub_epi16(load(pcb), centre),
+                              cr = _mm_sub_epi16(load(pcr), centre);
+                auto finish = [&](__m128i lo, __m128i hi, uint8_t* to)
+                {
+                    lo = _mm_srai_epi32(_mm_add_epi32(lo, add), 8);
+                    hi = _mm_srai_epi32(_mm_add_epi32(hi, add), 8);
+                    const __m128i words = _mm_packs_epi32(lo, hi);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + x), _mm_packus_epi16(words, words));
+                };
+                finish(_mm_madd_epi16(_mm_unpacklo_epi16(y, cr), wr),
+                       _mm_madd_epi16(_mm_unpackhi_epi16(y, cr), wr), red);
+                const __m128i yLo = _mm_slli_epi32(_mm_unpacklo_epi16(y, zero), 8);
+                const __m128i yHi = _mm_slli_epi32(_mm_unpackhi_epi16(y, zero), 8);
+                finish(_mm_add_epi32(yLo, _mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), wg)),
+                       _mm_add_epi32(yHi, _mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), wg)), green);
+                finish(_mm_madd_epi16(_mm_unpacklo_epi16(y, cb), wb),
+                       _mm_madd_epi16(_mm_unpackhi_epi16(y, cb), wb), blue);
+            }
+            EmitPixels(object, callback, red, green, blue, x);
+            const size_t done = x;
+#endif
+            for (; x < w; ++x)
             {
                 const int32_t y = py[x] << 8, cb = pcb[x] - 128, cr = pcr[x] - 128;
                 const int32_t r = (y + 359 * cr + 128) >> 8, g = (y - 88 * cb - 183 * cr + 128) >> 8,
@@ -898,7 +1165,11 @@ bool uJPEG::JPEG_GetImage(Context* c, void* object, PixelCallback callback)
                 out[3 * x + 1] = uint8_t(g < 0 ? 0 : (g > 255 ? 255 : g));
                 out[3 * x + 2] = uint8_t(b < 0 ? 0 : (b > 255 ? 255 : b));
             }
-            for (size_t x = 0; x < w; ++x) callback(object, out[3 * x], out[3 * x + 1], out[3 * x + 2]);
+#if TARVO_UJPEG_SSE2
+            for (x = done; x < w; ++x) callback(object, out[3 * x], out[3 * x + 1], out[3 * x + 2]);
+#else
+            for (x = 0; x < w; ++x) callback(object, out[3 * x], out[3 * x + 1], out[3 * x + 2]);
+#endif
             py += c->m_Components[0].m_Stride;
             pcb += c->m_Components[1].m_Stride;
             pcr += c->m_Components[2].m_Stride;
@@ -910,7 +1181,7 @@ bool uJPEG::JPEG_GetImage(Context* c, void* object, PixelCallback callback)
         for (int32_t yy = 0; yy < c->m_Height; ++yy)
         {
             const uint8_t* row = k.m_Plane.data() + size_t(yy) * size_t(k.m_Stride);
-            for (int32_t x = 0; x < c->m_Width; ++x) callback(object, row[x], row[x], row[x]);
+            EmitPixels(object, callback, row, row, row, size_t(c->m_Width));
         }
     }
     return true;

@@ -40,7 +40,10 @@ public:
         Component m_Components[3];
         uint8_t m_Quant[4][64] = {};
         Code m_Huffman[4][65536];
-        uint32_t m_Buffer = 0;
+        Code m_Fast[4][512] = {}; // codes of up to 9 bits by their first 9 bits; others have 0 bits
+        // Coefficients whose code and extra bits fit in 9 bits: value << 16 | run << 4 | bits; else 0.
+        int32_t m_FastAc[4][512] = {};
+        uint64_t m_Buffer = 0;
         int32_t m_BufferBits = 0;
         int32_t m_RestartInterval = 0;
         int32_t m_ExifLittleEndian = 0, m_ChromaPositioning = 0, m_Orientation = 0;
