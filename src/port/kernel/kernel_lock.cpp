@@ -22,7 +22,7 @@ void CpuRelax()
 
 // Most holders leave after a few hundred instructions, far sooner than a sleep in the kernel
 // ends; a bounded spin catches them without a system call.
-constexpr int SpinRounds = 100;
+constexpr int SpinRounds = 300;
 
 } // namespace
 
@@ -36,11 +36,18 @@ void RecursiveLock::EnterContended()
             m_State.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
             return;
     }
-    uint32_t state = m_State.exchange(2, std::memory_order_acquire);
-    while (state != 0)
+    // Once a thread has slept it takes the lock only as 2, so that the next leave wakes the others.
+    while (m_State.exchange(2, std::memory_order_acquire) != 0)
     {
         m_State.wait(2, std::memory_order_relaxed);
-        state = m_State.exchange(2, std::memory_order_acquire);
+        for (int i = 0; i < SpinRounds; ++i)
+        {
+            uint32_t expected = 0;
+            if (m_State.load(std::memory_order_relaxed) == 0 &&
+                m_State.compare_exchange_weak(expected, 2, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
+            CpuRelax();
+        }
     }
 }
 
