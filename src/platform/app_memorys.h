@@ -260,8 +260,8 @@ public:
     ~APP_MemoryS() override;
 
     void Memory_GetReport(MOS_StringT<24, 1>& out) override;
-    void* Memory_Alloc(uint64_t size, int32_t objectFlag, void** owner) override;
-    void Memory_Free(void* block) override;
+    void* Memory_Alloc(uint64_t size, int32_t objectFlag, void** owner) final;
+    void Memory_Free(void* block) final;
     void MemoryS_StartCollector() override;
     void MemoryS_StopCollector() override;
     bool Memory_IsValidBlock(const void* pointer) override;

@@ -9,7 +9,7 @@ namespace port::kernel
 {
 
 // A recursive mutex. The owning thread may enter again and must leave as often as it entered.
-// Thread-safe; blocking waits sleep in the kernel (atomic wait), no spinning.
+// Thread-safe; a contended enter spins briefly, then sleeps in the kernel (atomic wait).
 class RecursiveLock
 {
 public:
