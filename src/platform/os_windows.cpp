@@ -330,6 +330,8 @@ OS_Windows::OS_Windows()
 
 OS_Windows::~OS_Windows()
 {
+    // Document openers may still log or read the process priority through this object.
+    OS_JoinDocumentOpeners();
     OS_Windows* expected = this;
     if (g_Instance.compare_exchange_strong(expected, nullptr))
     {

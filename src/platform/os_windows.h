@@ -13,8 +13,10 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // Data-storage location kinds.
@@ -257,8 +259,10 @@ public:
     // The registry file (program form).
     std::u16string OS_GetRegistryFile();
     // Opens a web address or a file of the program's own data folders with the desktop's program,
-    // on a thread of its own; always 1.
+    // on a thread of its own, which the destructor waits for; always 1.
     virtual int OS_OpenDocument(const MOS_FileName& file);
+    // Waits for the document openers still running.
+    void OS_JoinDocumentOpeners();
     // Folders whose files OS_OpenDocument may open: user files, pictures, local data.
     std::vector<std::u16string> OS_GetOpenableFolders();
     // Process priority levels 0 (real time) .. 5 (idle), 3 normal.
@@ -281,6 +285,15 @@ private:
     std::int32_t m_LocationCount = 0;
     std::array<MOS_FileName, 8> m_Locations;
     std::array<bool, 8> m_CreateBase{};
+
+    // Opener threads not joined yet.
+    struct DocumentOpening
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    OS_CriticalSection m_OpeningLock;
+    std::vector<DocumentOpening> m_Openings;
 };
 
 // Opens one document with the desktop's program (OS_Windows::OS_OpenDocument runs it on a thread

@@ -190,15 +190,38 @@ std::vector<std::u16string> OS_Windows::OS_GetOpenableFolders()
 
 int OS_Windows::OS_OpenDocument(const MOS_FileName& file)
 {
-    auto* opener = new OS_W32DocumentOpener(file, OS_GetOpenableFolders());
-    std::thread(
-        [opener]
+    auto opener = std::make_shared<OS_W32DocumentOpener>(file, OS_GetOpenableFolders());
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    OS_CriticalSectionLock lock(m_OpeningLock);
+    // Openings that have ended are joined here; the rest by the destructor.
+    for (auto it = m_Openings.begin(); it != m_Openings.end();)
+    {
+        if (it->done->load(std::memory_order_acquire))
         {
-            opener->Run();
-            delete opener;
-        })
-        .detach();
+            it->thread.join();
+            it = m_Openings.erase(it);
+        }
+        else
+            ++it;
+    }
+    m_Openings.push_back({std::thread(
+                              [opener, done]
+                              {
+                                  opener->Run();
+                                  done->store(true, std::memory_order_release);
+                              }),
+                          done});
     return 1;
+}
+
+void OS_Windows::OS_JoinDocumentOpeners()
+{
+    std::vector<DocumentOpening> openings;
+    {
+        OS_CriticalSectionLock lock(m_OpeningLock);
+        openings.swap(m_Openings);
+    }
+    for (DocumentOpening& opening : openings) opening.thread.join();
 }
 
 namespace

@@ -229,6 +229,8 @@ TEST_F(DesktopFixture, DocumentOpenerRefusesAndReports)
         EXPECT_TRUE(Logged("Document refused"));
     }
     EXPECT_EQ(os->OS_OpenDocument(MOS_FileName()), 1);
+    os->OS_JoinDocumentOpeners();
+    EXPECT_TRUE(Logged("No file name given."));
 }
 
 } // namespace
