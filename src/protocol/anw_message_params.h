@@ -1,5 +1,5 @@
 // Reading the named and positional values of received connection messages into the marshaller's
-// parameter table, shared by the presence and the room connections.
+// parameter table, and making the lines they send; shared by the presence and the room connections.
 #pragma once
 
 #include "protocol/anw_marshaler_base.h"
@@ -52,3 +52,11 @@ int ANW_EqualsExact(const MOS_StringT<24, 1>& text, const char* word);
 
 MOS_StringT<24, 1> ANW_Decimal(int64_t value);
 MOS_StringT<24, 1> ANW_DecimalUnsigned(uint64_t value);
+
+// A command followed by its words, each after one blank.
+template <class... Words> MOS_StringT<24, 1> ANW_CommandLine(const char* command, const Words&... words)
+{
+    MOS_StringT<24, 1> line(command);
+    ((line.StringMemory_AppendChar(u' '), line += words), ...);
+    return line;
+}

@@ -48,30 +48,6 @@ int IsLoginAlphabet(std::u16string_view a)
     return 1;
 }
 
-String Line(const char* command, const String& a)
-{
-    String line(command);
-    line.StringMemory_AppendChar(u' ');
-    line += a;
-    return line;
-}
-
-String Line(const char* command, const String& a, const String& b)
-{
-    String line = Line(command, a);
-    line.StringMemory_AppendChar(u' ');
-    line += b;
-    return line;
-}
-
-String Line(const char* command, const String& a, const String& b, const String& c)
-{
-    String line = Line(command, a, b);
-    line.StringMemory_AppendChar(u' ');
-    line += c;
-    return line;
-}
-
 int32_t Flag(int32_t value)
 {
     return value != 0 ? 1 : 0;
@@ -177,7 +153,7 @@ void ANW_Connection_Presence::HandleLoginReply(const String& rest)
 void ANW_Connection_Presence::ResendPresenceState()
 {
     if (!m_LastStateLine.StringMemory_IsEmpty()) SendMessageString(m_LastStateLine, 0);
-    for (int64_t id : m_ObservedUsers) SendMessageString(Line("obss2", ANW_Decimal(id)), 0);
+    for (int64_t id : m_ObservedUsers) SendMessageString(ANW_CommandLine("obss2", ANW_Decimal(id)), 0);
 }
 
 String ANW_Connection_Presence::SubstituteCharacters(const String& text, int32_t direction)
@@ -245,7 +221,7 @@ void ANW_Connection_Presence::Marshaler_SendLogin()
 
 void ANW_Connection_Presence::SendLanguage(const String& code)
 {
-    SendMessageString(Line("lang", code), 0);
+    SendMessageString(ANW_CommandLine("lang", code), 0);
 }
 
 void ANW_Connection_Presence::SendCrashInfo(const String& text, int32_t type, const String& hardwareKey1,
@@ -731,23 +707,23 @@ void ANW_Connection_Presence::DecodeObjectTemplateMessage(TEMPLATE_TYPE type, co
 
 void ANW_Connection_Presence::SendStatus(const String& state)
 {
-    m_LastStateLine = Line("stat", state);
+    m_LastStateLine = ANW_CommandLine("stat", state);
     SendMessageString(m_LastStateLine, 0);
 }
 
 void ANW_Connection_Presence::SendSync(const String& text)
 {
-    SendMessageString(Line("sync", text), 0);
+    SendMessageString(ANW_CommandLine("sync", text), 0);
 }
 
 void ANW_Connection_Presence::SendUserInfoRequest(const String& name)
 {
-    SendMessageString(Line("usri", name), 0);
+    SendMessageString(ANW_CommandLine("usri", name), 0);
 }
 
 void ANW_Connection_Presence::SendUserInfoRequestById(uint32_t id)
 {
-    SendMessageString(Line("usri2", ANW_DecimalUnsigned(id)), 0);
+    SendMessageString(ANW_CommandLine("usri2", ANW_DecimalUnsigned(id)), 0);
 }
 
 void ANW_Connection_Presence::SendVisualRequest()
@@ -757,19 +733,19 @@ void ANW_Connection_Presence::SendVisualRequest()
 
 void ANW_Connection_Presence::SendVisualInfoRequest(const String& id)
 {
-    SendMessageString(Line("visi", id), 0);
+    SendMessageString(ANW_CommandLine("visi", id), 0);
 }
 
 void ANW_Connection_Presence::SendFace(const String& face)
 {
     String quoted = face;
     ANW_QuoteString(quoted);
-    SendMessageString(Line("face", quoted), 0);
+    SendMessageString(ANW_CommandLine("face", quoted), 0);
 }
 
 void ANW_Connection_Presence::SendObserveStartByName(const String& name)
 {
-    SendMessageString(Line("obss", name), 0);
+    SendMessageString(ANW_CommandLine("obss", name), 0);
     for (const String& n : m_PendingObserveNames)
         if (MOS_StringTemp(n).StringTemp_IsEqual(name)) return;
     m_PendingObserveNames.push_back(name);
@@ -777,7 +753,7 @@ void ANW_Connection_Presence::SendObserveStartByName(const String& name)
 
 void ANW_Connection_Presence::SendObserveStart(int32_t id)
 {
-    SendMessageString(Line("obss2", ANW_Decimal(id)), 0);
+    SendMessageString(ANW_CommandLine("obss2", ANW_Decimal(id)), 0);
     for (int64_t o : m_ObservedUsers)
         if (o == id) return;
     m_ObservedUsers.push_back(id);
@@ -785,7 +761,7 @@ void ANW_Connection_Presence::SendObserveStart(int32_t id)
 
 void ANW_Connection_Presence::SendObserveEnd(int32_t id)
 {
-    SendMessageString(Line("obse2", ANW_Decimal(id)), 0);
+    SendMessageString(ANW_CommandLine("obse2", ANW_Decimal(id)), 0);
     for (size_t i = 0; i < m_ObservedUsers.size(); ++i)
         if (m_ObservedUsers[i] == id)
         {
@@ -819,56 +795,56 @@ void ANW_Connection_Presence::SendCache(int32_t kind, const String& text)
 
 void ANW_Connection_Presence::SendEquip(const String& transaction, const String& first, const String& second)
 {
-    SendMessageString(Line("equip", transaction, first, second), 0);
+    SendMessageString(ANW_CommandLine("equip", transaction, first, second), 0);
 }
 
 void ANW_Connection_Presence::SendItemSell(const String& transaction, const String& itemId)
 {
-    SendMessageString(Line("itms", transaction, itemId), 0);
+    SendMessageString(ANW_CommandLine("itms", transaction, itemId), 0);
 }
 
 void ANW_Connection_Presence::SendItemGive(const String& transaction, const String& objectId,
                                            const String& receiverId)
 {
-    SendMessageString(Line("itmg", transaction, objectId, receiverId), 0);
+    SendMessageString(ANW_CommandLine("itmg", transaction, objectId, receiverId), 0);
 }
 
 void ANW_Connection_Presence::SendItemPresent(const String& transaction, const String& objectId,
                                               const String& receiverId)
 {
-    SendMessageString(Line("itmp", transaction, objectId, receiverId), 0);
+    SendMessageString(ANW_CommandLine("itmp", transaction, objectId, receiverId), 0);
 }
 
 void ANW_Connection_Presence::SendRoomPresent(const String& transaction, const String& roomId,
                                               const String& receiverId)
 {
-    SendMessageString(Line("scep", transaction, roomId, receiverId), 0);
+    SendMessageString(ANW_CommandLine("scep", transaction, roomId, receiverId), 0);
 }
 
 void ANW_Connection_Presence::SendItemTemplateRequest(const String& id)
 {
-    SendMessageString(Line("itti", id), 0);
+    SendMessageString(ANW_CommandLine("itti", id), 0);
 }
 
 void ANW_Connection_Presence::SendSceneInfoRequest(const String& id)
 {
-    SendMessageString(Line("scei", id), 0);
+    SendMessageString(ANW_CommandLine("scei", id), 0);
 }
 
 void ANW_Connection_Presence::SendInvitation(int32_t userId, int32_t roomId)
 {
-    SendMessageString(Line("invi", ANW_Decimal(userId), ANW_Decimal(roomId)), 0);
+    SendMessageString(ANW_CommandLine("invi", ANW_Decimal(userId), ANW_Decimal(roomId)), 0);
 }
 
 void ANW_Connection_Presence::SendInvitation2(const String& userName, int32_t roomId)
 {
-    SendMessageString(Line("invi2", userName, ANW_Decimal(roomId)), 0);
+    SendMessageString(ANW_CommandLine("invi2", userName, ANW_Decimal(roomId)), 0);
 }
 
 void ANW_Connection_Presence::SendRandomChatRequest(const String& language, int64_t roomId, int32_t number,
                                                     int32_t preference)
 {
-    String line = Line("rchat", language, ANW_Decimal(roomId), ANW_Decimal(number));
+    String line = ANW_CommandLine("rchat", language, ANW_Decimal(roomId), ANW_Decimal(number));
     line.StringMemory_AppendChar(u' ');
     line += ANW_Decimal(preference);
     SendMessageString(line, 0);
@@ -881,18 +857,18 @@ void ANW_Connection_Presence::SendRandomChatAnswer(int32_t accept)
 
 void ANW_Connection_Presence::SendRandomChatLanguage(const String& text)
 {
-    SendMessageString(Line("rchatl", text), 0);
+    SendMessageString(ANW_CommandLine("rchatl", text), 0);
 }
 
 void ANW_Connection_Presence::SendPoke(const String& transaction, const String& receiverId,
                                        const String& pokeId)
 {
-    SendMessageString(Line("poke", transaction, pokeId, receiverId), 0);
+    SendMessageString(ANW_CommandLine("poke", transaction, pokeId, receiverId), 0);
 }
 
 void ANW_Connection_Presence::SendBehavior(int64_t id, const String& value)
 {
-    SendMessageString(Line("beha", ANW_Decimal(id), value), 0);
+    SendMessageString(ANW_CommandLine("beha", ANW_Decimal(id), value), 0);
 }
 
 uint64_t ANW_Connection_Presence::SendChatMessageViaAPI(const String& data, uint64_t fromId, uint64_t toId,

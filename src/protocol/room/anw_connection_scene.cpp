@@ -13,22 +13,6 @@ using String = MOS_StringT<24, 1>;
 
 const char* const WHERE = "ANW_Connection_Scene::ProcessMessage";
 
-String Line(const char* command, const String& a)
-{
-    String line(command);
-    line.StringMemory_AppendChar(u' ');
-    line += a;
-    return line;
-}
-
-String Line(const char* command, const String& a, const String& b)
-{
-    String line = Line(command, a);
-    line.StringMemory_AppendChar(u' ');
-    line += b;
-    return line;
-}
-
 // A positional float; a missing token or a value that is not finite reads as 0.
 float ReadFloat(MOS_StringTokenizer& reader)
 {
@@ -105,7 +89,7 @@ const std::vector<String>* ANW_Connection_Scene::FeatureValues(const String& com
 
 void ANW_Connection_Scene::SendLoginLine(const String& login)
 {
-    String line = Line("auths3", login);
+    String line = ANW_CommandLine("auths3", login);
     if (m_StealthMode) line += u" invisible";
     line += u" os ";
     String os = m_OSDescription;
@@ -139,7 +123,7 @@ void ANW_Connection_Scene::HandleLoginReply(const String& rest)
 
 void ANW_Connection_Scene::SendCacheAll(const String& text)
 {
-    SendMessageString(Line("cache", String(u"all"), text), 0);
+    SendMessageString(ANW_CommandLine("cache", String(u"all"), text), 0);
 }
 
 void ANW_Connection_Scene::ResendBehavior()
@@ -491,31 +475,31 @@ void ANW_Connection_Scene::SendItemAdd(const String& item, const String& json)
 {
     String quoted = json;
     ANW_QuoteString(quoted);
-    SendMessageString(Line("itma", item, quoted), 0);
+    SendMessageString(ANW_CommandLine("itma", item, quoted), 0);
 }
 
 void ANW_Connection_Scene::SendItemPut(const String& item, const String& json)
 {
     String quoted = json;
     ANW_QuoteString(quoted);
-    SendMessageString(Line("put", item, quoted), 0);
+    SendMessageString(ANW_CommandLine("put", item, quoted), 0);
 }
 
 void ANW_Connection_Scene::SendPick(const String& item)
 {
-    SendMessageString(Line("pick", item), 0);
+    SendMessageString(ANW_CommandLine("pick", item), 0);
 }
 
 void ANW_Connection_Scene::SendSimulate(uint64_t value)
 {
-    SendMessageString(Line("simu", ANW_DecimalUnsigned(value)), 0);
+    SendMessageString(ANW_CommandLine("simu", ANW_DecimalUnsigned(value)), 0);
 }
 
 void ANW_Connection_Scene::SendBehavior(const Subject& subject, const String& value)
 {
     const bool item = subject.itemId != 0;
-    String line =
-        Line("beha", String(item ? u"1" : u"0"), ANW_Decimal(item ? subject.itemId : subject.userId));
+    String line = ANW_CommandLine("beha", String(item ? u"1" : u"0"),
+                                  ANW_Decimal(item ? subject.itemId : subject.userId));
     line.StringMemory_AppendChar(u' ');
     line += value;
     SendMessageString(line, 0);
@@ -525,7 +509,7 @@ void ANW_Connection_Scene::SendBehavior(const Subject& subject, const String& va
 void ANW_Connection_Scene::SendPoke(const String& transaction, const String& target, const String& poke,
                                     int flag)
 {
-    String line = Line("poke", transaction, poke);
+    String line = ANW_CommandLine("poke", transaction, poke);
     line.StringMemory_AppendChar(u' ');
     line += target;
     line += flag ? u" 1" : u" 0";
@@ -534,13 +518,13 @@ void ANW_Connection_Scene::SendPoke(const String& transaction, const String& tar
 
 void ANW_Connection_Scene::SendSlotLock(const String& name)
 {
-    SendMessageString(Line("locu", name), 0);
+    SendMessageString(ANW_CommandLine("locu", name), 0);
     m_PendingSlotLock = name;
 }
 
 void ANW_Connection_Scene::SendSlotUnlock(const String& name)
 {
-    SendMessageString(Line("locd", name), 0);
+    SendMessageString(ANW_CommandLine("locd", name), 0);
     m_PendingSlotLock = String();
 }
 
@@ -563,12 +547,12 @@ void ANW_Connection_Scene::SendDiscussion(const String& topic)
 {
     String quoted = topic;
     ANW_QuoteString(quoted);
-    SendMessageString(Line("disc", quoted), 0);
+    SendMessageString(ANW_CommandLine("disc", quoted), 0);
 }
 
 void ANW_Connection_Scene::SendBan(const String& user, const String& duration)
 {
-    SendMessageString(Line("ban", user, duration), 0);
+    SendMessageString(ANW_CommandLine("ban", user, duration), 0);
 }
 
 // ---- empty event operations ----
