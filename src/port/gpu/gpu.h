@@ -458,7 +458,8 @@ struct SwapChainDesc
 
 struct AdapterDesc
 {
-    std::u16string description;
+    std::u16string description; // the renderer
+    std::u16string vendor;
     uint32_t vendorId = 0;
     uint32_t deviceId = 0;
     uint32_t subSysId = 0;
@@ -890,6 +891,8 @@ public:
                                   DepthStencilView** out);
     Result CreateShaderResourceView(Resource* resource, const ShaderResourceViewDesc* desc,
                                     ShaderResourceView** out);
+    // InvalidArg for an enumerator the layer does not know (blend factors and operations,
+    // comparison functions, depth write masks, fill modes) or an anisotropy above 16.
     Result CreateBlendState(const BlendDesc& desc, BlendState** out);
     Result CreateDepthStencilState(const DepthStencilDesc& desc, DepthStencilState** out);
     Result CreateRasterizerState(const RasterizerDesc& desc, RasterizerState** out);
@@ -916,7 +919,8 @@ public:
     // outlive the swap chain. InvalidArg without an OpenGL window or with a zero buffer or
     // sample count; a width or height of 0 takes the window's size.
     Result CreateSwapChain(const SwapChainDesc& desc, SwapChain** out);
-    // The renderer's name; OpenGL tells no ids or memory sizes, which stay 0.
+    // The renderer and vendor names, and the dedicated video memory where the driver tells it
+    // (GL_NVX_gpu_memory_info); ids and the other memory figures stay 0.
     Result GetAdapterDesc(AdapterDesc* desc) const;
     // Gives the immediate context with one reference (on the device) for the caller.
     void GetImmediateContext(DeviceContext** out);
@@ -974,6 +978,16 @@ private:
 // Fail when no OpenGL 4.5 core context can be made; Fail/InvalidArg leaves both null.
 Result CreateDevice(std::span<const FeatureLevel> levels, Device** device, FeatureLevel* obtained,
                     DeviceContext** context);
+
+// Fault injection for tests: while set to a failure, CreateDevice answers it and makes nothing.
+// CreateDevice also fails (Result::Fail) while the environment variable named by
+// kFailCreateDeviceVariable holds a value other than "" or "0", so that a child process can be
+// made to fail. Main thread only.
+constexpr const char* kFailCreateDeviceVariable = "TARVO_GPU_FAIL_CREATE_DEVICE";
+void InjectCreateDeviceFailure(Result result);
+// Fault injection for tests: Device::CheckMultisampleQualityLevels of every device fails
+// (Result::Fail) for this sample count (1..32) from now on; 0 clears every injected count.
+void InjectMultisampleFailure(uint32_t sampleCount);
 
 // A reference-holding pointer for the objects above.
 template <class T> class Ref

@@ -4,10 +4,19 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace port::gpu
 {
+
+namespace
+{
+// Injected faults (tests).
+Result g_createDeviceFailure = Result::Ok;
+uint64_t g_failingSampleCounts = 0;
+} // namespace
+
 
 // ---- formats ----
 
@@ -630,11 +639,24 @@ Result Device::Initialise()
     return Result::Ok;
 }
 
+void InjectCreateDeviceFailure(Result result)
+{
+    g_createDeviceFailure = result;
+}
+
+void InjectMultisampleFailure(uint32_t sampleCount)
+{
+    g_failingSampleCounts = sampleCount == 0 ? 0 : g_failingSampleCounts | (uint64_t(1) << (sampleCount & 63));
+}
+
 Result CreateDevice(std::span<const FeatureLevel> levels, Device** device, FeatureLevel* obtained,
                     DeviceContext** context)
 {
     if (device) *device = nullptr;
     if (context) *context = nullptr;
+    if (Failed(g_createDeviceFailure)) return g_createDeviceFailure;
+    if (const char* value = std::getenv(kFailCreateDeviceVariable); value && *value && std::strcmp(value, "0") != 0)
+        return Result::Fail;
     FeatureLevel level = FeatureLevel::Level_11_0;
     if (!levels.empty())
     {
@@ -785,12 +807,24 @@ Result Device::CreateShaderResourceView(Resource* resource, const ShaderResource
 
 Result Device::CreateBlendState(const BlendDesc& desc, BlendState** out)
 {
+    *out = nullptr;
+    auto known = [](Blend b)
+    { return b == Blend::Zero || b == Blend::One || b == Blend::SrcAlpha || b == Blend::InvSrcAlpha; };
+    for (const RenderTargetBlendDesc& t : desc.renderTarget)
+        if (!known(t.srcBlend) || !known(t.destBlend) || !known(t.srcBlendAlpha) || !known(t.destBlendAlpha) ||
+            t.blendOp != BlendOp::Add || t.blendOpAlpha != BlendOp::Add)
+            return Result::InvalidArg;
     *out = new BlendState(this, desc);
     return Result::Ok;
 }
 
 Result Device::CreateDepthStencilState(const DepthStencilDesc& desc, DepthStencilState** out)
 {
+    *out = nullptr;
+    auto known = [](ComparisonFunc f) { return f >= ComparisonFunc::Never && f <= ComparisonFunc::Always; };
+    if (!known(desc.depthFunc) || !known(desc.frontFace.stencilFunc) || !known(desc.backFace.stencilFunc) ||
+        (desc.depthWriteMask != DepthWriteMask::Zero && desc.depthWriteMask != DepthWriteMask::All))
+        return Result::InvalidArg;
     *out = new DepthStencilState(this, desc);
     return Result::Ok;
 }
@@ -904,6 +938,7 @@ Result Device::CheckMultisampleQualityLevels(Format format, uint32_t sampleCount
     *qualityLevels = 0;
     const FormatInfo* info = GetFormatInfo(format);
     if (!info || sampleCount == 0 || sampleCount > 32) return Result::InvalidArg;
+    if (g_failingSampleCounts & (uint64_t(1) << sampleCount)) return Result::Fail;
     if (info->compressed) return Result::Ok;
     if (sampleCount == 1)
     {
@@ -945,6 +980,15 @@ Result Device::GetAdapterDesc(AdapterDesc* desc) const
     if (!renderer) return Result::Fail;
     for (const char* c = renderer; *c; ++c)
         desc->description.push_back(char16_t(static_cast<unsigned char>(*c)));
+    if (const char* vendor = reinterpret_cast<const char*>(gl::GetString(GL_VENDOR)))
+        for (const char* c = vendor; *c; ++c) desc->vendor.push_back(char16_t(static_cast<unsigned char>(*c)));
+    if (SDL_GL_ExtensionSupported("GL_NVX_gpu_memory_info"))
+    {
+        constexpr GLenum kDedicatedVideoMemoryKiB = 0x9047; // GL_GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX
+        GLint kib = 0;
+        gl::GetIntegerv(kDedicatedVideoMemoryKiB, &kib);
+        if (gl::GetError() == GL_NO_ERROR && kib > 0) desc->dedicatedVideoMemory = uint64_t(kib) * 1024;
+    }
     return Result::Ok;
 }
 
