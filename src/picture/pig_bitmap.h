@@ -49,6 +49,10 @@ inline bool PIG_IsBitmapSizeAllowed(int64_t w, int64_t h)
 // Size out of range: the fatal stop while checks are on; otherwise false (the caller empties the bitmap).
 bool PIG_Bitmap_CheckSize(int32_t w, int32_t h);
 
+// Bounds of the 4-byte pixels with any byte above the threshold's; 1 with both corners when found.
+int32_t PIG_FindContentBounds(const uint8_t* pixels, int32_t w, int32_t h, int32_t stride, const uint8_t threshold[4],
+                              PIG_Point& first, PIG_Point& last);
+
 template <class P> class PIG_Bitmap
 {
 public:
@@ -114,6 +118,12 @@ public:
         }
     }
     // Reverses the pixel order of every row.
+    int32_t Bitmap_FindContentBounds(const P& threshold, PIG_Point& first, PIG_Point& last) const
+    {
+        static_assert(sizeof(P) == 4, "4-byte pixels");
+        return PIG_FindContentBounds(reinterpret_cast<const uint8_t*>(Bitmap_GetPixels()), m_Width, m_Height,
+                                     m_Stride, reinterpret_cast<const uint8_t*>(&threshold), first, last);
+    }
     void Bitmap_Mirror()
     {
         for (int32_t y = 0; y < m_Height; ++y)
