@@ -1,0 +1,3 @@
+#include "render/dre_bitmap.h"
+
+DRE_DEFINE_RESOURCE_CLASS(DRE_Bitmap, "DRE_Bitmap", DRE_Resource)

@@ -1,0 +1,17 @@
+// A shared colour resource (material embeds hold colours by reference).
+#pragma once
+
+#include "picture/pig_bitmap.h"
+#include "render/dre_resource.h"
+
+class DRE_Color : public DRE_Resource
+{
+    RTTI_DECLARE_CLASS(DRE_Color)
+
+public:
+    // White.
+    explicit DRE_Color(const MOS_StringT<24, 1>& name);
+    ~DRE_Color() override;
+
+    PIG_Color::RGBA_F32 m_Color;
+};

@@ -1,0 +1,8 @@
+#include "render/dre_frame_buffer.h"
+
+DRE_DEFINE_RESOURCE_CLASS(DRE_FrameBuffer, "DRE_FrameBuffer", DRE_Resource)
+
+int32_t DRE_FrameBuffer::FrameBuffer_ReadRect(PIG_Point, PIG_Point, PIG_Bitmap32*)
+{
+    return 0;
+}

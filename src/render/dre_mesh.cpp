@@ -1,0 +1,3 @@
+#include "render/dre_mesh.h"
+
+DRE_DEFINE_RESOURCE_CLASS(DRE_Mesh, "DRE_Mesh", DRE_Resource)

@@ -1,0 +1,70 @@
+// The render device on the GPU port: device, immediate context and swap chain on the main window,
+// the multisample choice, clears, present with occlusion tracking, resize, read-back, and the
+// frame and shadow buffers the renderer draws into. Main thread only.
+#pragma once
+
+#include "port/gpu/gpu.h"
+#include "render/dre_device.h"
+
+class DX11_FrameBuffer;
+class DX11_SamplerState;
+class DX11_ShadowBuffer;
+
+class DX11_Device : public DRE_Device
+{
+    RTTI_DECLARE_CLASS(DX11_Device)
+
+public:
+    // Only one may exist at a time (a second is a consistency failure).
+    DX11_Device(uint32_t mainMemoryMiB, uint32_t videoMemoryMiB);
+    ~DX11_Device() override;
+
+    static DX11_Device* GetStaticDevice();
+    // The 15 shared samplers: entry 5a + f is SamplerState_Init(a, f).
+    static DX11_SamplerState* GetStaticSamplerStates();
+
+    // The window is an SDL window made for OpenGL. 1 created, 0 failed (logged).
+    int32_t CreateDevice(int32_t windowed, port::gpu::WindowHandle& window, int32_t width, int32_t height,
+                         int32_t multisample);
+    // (Re)makes the swap chain, the back-buffer view and the depth buffer. 1 done, 0 failed.
+    int32_t ResizeDevice(int32_t windowed, port::gpu::WindowHandle& window, int32_t width, int32_t height,
+                         int32_t multisample);
+    void ResetViewportAndRenderTarget();
+    // colour: red, green, blue, alpha bytes, or null.
+    void ClearBuffers(const uint8_t* colour, int32_t clearDepth);
+    // 1 when the frame was handed to the window (not while occluded or lost).
+    int32_t Device_Present();
+    // A consistency failure before the device exists.
+    port::gpu::Device* GetDeviceD3D();
+    port::gpu::DeviceContext* GetContextD3D() const { return m_Context.get(); }
+    port::gpu::Texture2D* GetBackBufferD3D() const { return m_BackBuffer.get(); }
+    uint32_t Device_GetSampleCount() const { return m_SampleCount; }
+
+    int32_t Device_IsType(int32_t type) const override;
+    DRE_ResourceManager* Device_CreateResourceManager() override;
+    void Device_SetFrameBuffer(DRE_FrameBuffer* frameBuffer) override;
+    DRE_FrameBuffer* Device_GetFrameBuffer() override;
+    int32_t Device_ReadRectangle(PIG_Point first, PIG_Point last, PIG_Bitmap32* bitmap) override;
+    void Device_SetShadowBuffer(DRE_FrameBuffer* shadowBuffer) override;
+    DRE_FrameBuffer* Device_GetShadowBuffer() override;
+    int32_t Device_IsOccluded() const override { return int32_t(m_Occluded); }
+    void Device_BeginPass(int32_t kind) override;
+    void Device_FinishPass(int32_t kind) override;
+
+private:
+    static int CheckSingleInstance();
+    int32_t MakeSwapChain();
+
+    port::gpu::Ref<port::gpu::Device> m_Device;
+    port::gpu::Ref<port::gpu::SwapChain> m_SwapChain;
+    port::gpu::Ref<port::gpu::DeviceContext> m_Context;
+    port::gpu::Ref<port::gpu::Texture2D> m_BackBuffer;
+    port::gpu::Ref<port::gpu::RenderTargetView> m_BackBufferView;
+    port::gpu::Ref<port::gpu::Texture2D> m_DepthStencil;
+    port::gpu::Ref<port::gpu::DepthStencilView> m_DepthStencilView;
+    port::gpu::SwapChainDesc m_SwapChainDesc;
+    uint32_t m_SampleCount = 1;
+    uint32_t m_Occluded = 0;
+    RTTI_Reference<DX11_FrameBuffer> m_FrameBuffer;
+    RTTI_Reference<DX11_ShadowBuffer> m_ShadowBuffer;
+};
