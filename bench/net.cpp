@@ -1,7 +1,7 @@
 // Network: MD5 over 64 MB against OpenSSL's MD5; TCP lines over loopback through the TCP port
 // against a plain blocking-socket loop, both directions, one million 100-byte lines.
 #include "net/net_md5.h"
-#include "port/net/netp_tcp_port.h"
+#include "port/net/net_tcp_port.h"
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>

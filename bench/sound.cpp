@@ -1,6 +1,6 @@
 // Sound layer: mixing cost of 32 channels, and Ogg decoding through the layer against
 // libvorbisfile called directly.
-#include "port/sound/snd_system.h"
+#include "port/sound/sound_system.h"
 
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>

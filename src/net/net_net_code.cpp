@@ -1,7 +1,7 @@
 #include "net/net_net_code.h"
 
 #include "base/mos_unicode.h"
-#include "port/net/netp_url_code.h"
+#include "port/net/net_url_code.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "base/mos_static.h"
 #include "base/mos_unicode.h"
 #include "platform/os_windows.h"
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "platform/os_log.h"
 #include "platform/os_windows.h"
-#include "port/net/netp_tcp_port.h"
+#include "port/net/net_tcp_port.h"
 
 #include <string>
 

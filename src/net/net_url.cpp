@@ -2,7 +2,7 @@
 
 #include "base/mos_locale.h"
 #include "net/net_net_code.h"
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "net/net_web_request_thread.h"
 
 #include "platform/os_windows.h"
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
 #include <algorithm>
 #include <string>

@@ -3,7 +3,7 @@
 #include "base/mos_string_tokenizer.h"
 #include "files/mos_file.h"
 #include "platform/os_windows.h"
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
 #include <string>
 

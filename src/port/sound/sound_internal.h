@@ -1,8 +1,8 @@
 // Internal state of the sound layer: the objects behind the public classes.
 #pragma once
 
-#include "port/sound/snd_decoder.h"
-#include "port/sound/snd_system.h"
+#include "port/sound/sound_decoder.h"
+#include "port/sound/sound_system.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 // Playing whole sounds: mixing, volume, pause, position, groups, end callbacks, release.
-#include "port/sound/snd_system.h"
-#include "port/sound/snd_test_util.h"
+#include "port/sound/sound_system.h"
+#include "port/sound/sound_test_util.h"
 
 #include <gtest/gtest.h>
 

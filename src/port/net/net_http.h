@@ -6,7 +6,7 @@
 //
 // Threads: one thread uses a component; its events run on that thread inside get, post and
 // upload. interrupt() is the one call that any thread may make.
-// Results: every call returns NETP_OK or a code of netp_error.h; lastError() holds the text.
+// Results: every call returns NETP_OK or a code of net_error.h; lastError() holds the text.
 // A server answer with a final status of 300 or more is NETP_ERR_HTTP_STATUS, with the body
 // still delivered through the events and transferredData().
 //
@@ -19,7 +19,7 @@
 // after the connection stood (and for NETP_ERR_HTTP_STATUS); onDisconnected(0) at the end.
 #pragma once
 
-#include "port/net/netp_error.h"
+#include "port/net/net_error.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Decoding whole sounds: WAV, Ogg Vorbis, MP3, playlists, and bad data.
-#include "port/sound/snd_system.h"
-#include "port/sound/snd_test_util.h"
+#include "port/sound/sound_system.h"
+#include "port/sound/sound_test_util.h"
 
 #include <gtest/gtest.h>
 

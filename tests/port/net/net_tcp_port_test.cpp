@@ -1,4 +1,4 @@
-#include "port/net/netp_tcp_port.h"
+#include "port/net/net_tcp_port.h"
 
 #include "support/net_test_servers.h"
 

@@ -1,7 +1,7 @@
 // Byte sources that the decoders read from: memory, file, http(s) through libcurl.
 #pragma once
 
-#include "port/sound/snd_system.h"
+#include "port/sound/sound_system.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "port/net/netp_tcp_port.h"
+#include "port/net/net_tcp_port.h"
 
-#include "port/net/netp_internal.h"
+#include "port/net/net_internal.h"
 
 #include <fcntl.h>
 #include <netdb.h>

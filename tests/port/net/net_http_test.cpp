@@ -1,4 +1,4 @@
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
 #include "support/net_test_servers.h"
 

@@ -1,5 +1,5 @@
 // Sounds and streams: creation, decoding, the stream's loading thread, the sound's queries.
-#include "port/sound/snd_internal.h"
+#include "port/sound/sound_internal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The system: output through SDL2 audio, channels, channel groups and the mixer.
-#include "port/sound/snd_internal.h"
+#include "port/sound/sound_internal.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "port/net/netp_url_code.h"
+#include "port/net/net_url_code.h"
 
 #include <gtest/gtest.h>
 

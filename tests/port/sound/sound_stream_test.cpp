@@ -1,6 +1,6 @@
 // Streams: files and loopback http, non-blocking opens, their failures, release while opening.
-#include "port/sound/snd_system.h"
-#include "port/sound/snd_test_util.h"
+#include "port/sound/sound_system.h"
+#include "port/sound/sound_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "port/net/netp_internal.h"
+#include "port/net/net_internal.h"
 
-#include "port/net/netp_error.h"
+#include "port/net/net_error.h"
 
 #include <netdb.h>
 

@@ -3,11 +3,11 @@
 //
 // Threads: one thread uses a port; the events run on that thread inside connect, doEvents,
 // sendLine and disconnect. interrupt() is the one call that any thread may make.
-// Results: every call returns NETP_OK or a code of netp_error.h; lastError() holds the text.
+// Results: every call returns NETP_OK or a code of net_error.h; lastError() holds the text.
 // Events may call any operation of the port except its destruction.
 #pragma once
 
-#include "port/net/netp_error.h"
+#include "port/net/net_error.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Byte sources: memory, file, and http(s) pulled through libcurl's multi interface.
-#include "port/sound/snd_source.h"
+#include "port/sound/sound_source.h"
 
 #include <curl/curl.h>
 

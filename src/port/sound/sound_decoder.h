@@ -2,7 +2,7 @@
 // reader (M3U, PLS). All give 16-bit interleaved frames of at most two channels.
 #pragma once
 
-#include "port/sound/snd_source.h"
+#include "port/sound/sound_source.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
-#include "port/net/netp_internal.h"
+#include "port/net/net_internal.h"
 
 #include <curl/curl.h>
 

@@ -1,5 +1,5 @@
 // WAV reader, Ogg Vorbis and MP3 through their libraries, M3U and PLS playlists.
-#include "port/sound/snd_decoder.h"
+#include "port/sound/sound_decoder.h"
 
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
