@@ -7,33 +7,36 @@
 #include <cmath>
 #include <cstring>
 
+namespace port::sound
+{
+
 namespace
 {
 
-SND_SystemImpl* sysOf(SND_System* s)
+SystemImpl* SysOf(System* s)
 {
-    return static_cast<SND_SystemImpl*>(s);
+    return static_cast<SystemImpl*>(s);
 }
-SND_GroupImpl* grp(SND_ChannelGroup* g)
+GroupImpl* Grp(ChannelGroup* g)
 {
-    return static_cast<SND_GroupImpl*>(g);
+    return static_cast<GroupImpl*>(g);
 }
-const SND_GroupImpl* grp(const SND_ChannelGroup* g)
+const GroupImpl* Grp(const ChannelGroup* g)
 {
-    return static_cast<const SND_GroupImpl*>(g);
+    return static_cast<const GroupImpl*>(g);
 }
 
-void sdlCallback(void* user, Uint8* stream, int len)
+void SdlCallback(void* user, Uint8* stream, int len)
 {
-    static_cast<SND_SystemImpl*>(user)->mixAndDeliver(reinterpret_cast<float*>(stream),
-                                                      static_cast<size_t>(len) / (2 * sizeof(float)));
+    static_cast<SystemImpl*>(user)->MixAndDeliver(reinterpret_cast<float*>(stream),
+                                                  static_cast<size_t>(len) / (2 * sizeof(float)));
 }
 
 // Mixes src (C interleaved channels, srcFrames frames) from position pos with step into the
 // stereo out. Stops where frame idx+1 is missing, unless final (then the last frame stands
 // alone). Returns the output frames made.
 template <int C>
-size_t mixSpan(const int16_t* src, size_t srcFrames, bool final, double& pos, double step, float gain,
+size_t MixSpan(const int16_t* src, size_t srcFrames, bool final, double& pos, double step, float gain,
                float* out, size_t outFrames)
 {
     const float k = gain * (1.0f / 32768.0f);
@@ -75,45 +78,45 @@ size_t mixSpan(const int16_t* src, size_t srcFrames, bool final, double& pos, do
     return i;
 }
 
-size_t mixAny(int channels, const int16_t* src, size_t srcFrames, bool final, double& pos, double step,
+size_t MixAny(int channels, const int16_t* src, size_t srcFrames, bool final, double& pos, double step,
               float gain, float* out, size_t outFrames)
 {
-    if (channels == 2) return mixSpan<2>(src, srcFrames, final, pos, step, gain, out, outFrames);
-    return mixSpan<1>(src, srcFrames, final, pos, step, gain, out, outFrames);
+    if (channels == 2) return MixSpan<2>(src, srcFrames, final, pos, step, gain, out, outFrames);
+    return MixSpan<1>(src, srcFrames, final, pos, step, gain, out, outFrames);
 }
 
 } // namespace
 
 // ---- system ----
 
-SND_SystemImpl::SND_SystemImpl() = default;
-SND_SystemImpl::~SND_SystemImpl() = default;
+SystemImpl::SystemImpl() = default;
+SystemImpl::~SystemImpl() = default;
 
-SND_Result SND_System_Create(SND_System** system)
+Result CreateSystem(System** system)
 {
-    if (!system) return SND_ERR_INVALID_PARAM;
-    *system = new SND_SystemImpl();
-    return SND_OK;
+    if (!system) return kErrInvalidParam;
+    *system = new SystemImpl();
+    return kOk;
 }
 
-SND_Result SND_System::init(int maxChannels, uint32_t flags, void* extraDriverData)
+Result System::Init(int maxChannels, uint32_t flags, void* extraDriverData)
 {
     (void)extraDriverData;
-    auto* s = sysOf(this);
-    if (maxChannels < 1 || maxChannels > 4096) return SND_ERR_INVALID_PARAM;
+    auto* s = SysOf(this);
+    if (maxChannels < 1 || maxChannels > 4096) return kErrInvalidParam;
     {
         std::lock_guard lk(s->m);
-        if (s->initialized) return SND_ERR_INVALID_PARAM;
-        s->slots.assign(static_cast<size_t>(maxChannels), SND_ChannelSlot{});
-        auto master = std::make_unique<SND_GroupImpl>();
+        if (s->initialized) return kErrInvalidParam;
+        s->slots.assign(static_cast<size_t>(maxChannels), ChannelSlot{});
+        auto master = std::make_unique<GroupImpl>();
         master->sys = s;
         master->name = "Master";
         s->master = master.get();
         s->groups.push_back(std::move(master));
-        s->manual = (flags & SND_INIT_MANUAL_MIX) != 0;
+        s->manual = (flags & kInitManualMix) != 0;
         s->initialized = true;
     }
-    if (s->manual) return SND_OK;
+    if (s->manual) return kOk;
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
@@ -121,14 +124,14 @@ SND_Result SND_System::init(int maxChannels, uint32_t flags, void* extraDriverDa
         s->initialized = false;
         s->groups.clear();
         s->master = nullptr;
-        return SND_ERR_OUTPUT_INIT;
+        return kErrOutputInit;
     }
     SDL_AudioSpec want{};
     want.freq = s->outputRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = 1024;
-    want.callback = &sdlCallback;
+    want.callback = &SdlCallback;
     want.userdata = s;
     SDL_AudioSpec have{};
     SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -139,30 +142,30 @@ SND_Result SND_System::init(int maxChannels, uint32_t flags, void* extraDriverDa
         s->initialized = false;
         s->groups.clear();
         s->master = nullptr;
-        return SND_ERR_OUTPUT_INIT;
+        return kErrOutputInit;
     }
     s->device = dev;
     SDL_PauseAudioDevice(dev, 0);
-    return SND_OK;
+    return kOk;
 }
 
-SND_Result SND_System::release()
+Result System::Release()
 {
-    auto* s = sysOf(this);
-    if (snd::t_callbackDepth > 0) return SND_ERR_INVALID_THREAD;
+    auto* s = SysOf(this);
+    if (t_callbackDepth > 0) return kErrInvalidThread;
     if (s->device)
     {
         SDL_CloseAudioDevice(s->device); // waits for a running mix
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         s->device = 0;
     }
-    std::vector<std::shared_ptr<SND_SoundImpl>> sounds;
+    std::vector<std::shared_ptr<SoundImpl>> sounds;
     {
         std::lock_guard lk(s->m);
         s->initialized = false;
         for (auto& [p, sound] : s->sounds) sounds.push_back(sound);
         s->sounds.clear();
-        for (SND_ChannelSlot& slot : s->slots) slot = SND_ChannelSlot{};
+        for (ChannelSlot& slot : s->slots) slot = ChannelSlot{};
         s->pendingEnds.clear();
     }
     for (auto& sound : sounds)
@@ -172,12 +175,12 @@ SND_Result SND_System::release()
         sound->cv.notify_all();
     }
     sounds.clear();
-    s->joinWorkers(true);
+    s->JoinWorkers(true);
     delete s;
-    return SND_OK;
+    return kOk;
 }
 
-void SND_SystemImpl::joinWorkers(bool all)
+void SystemImpl::JoinWorkers(bool all)
 {
     std::vector<Worker> done;
     {
@@ -198,93 +201,93 @@ void SND_SystemImpl::joinWorkers(bool all)
         if (w.thread.joinable()) w.thread.join();
 }
 
-SND_Result SND_System::update()
+Result System::Update()
 {
-    sysOf(this)->joinWorkers(false);
-    return SND_OK;
+    SysOf(this)->JoinWorkers(false);
+    return kOk;
 }
 
-SND_Result SND_System::getMasterChannelGroup(SND_ChannelGroup** group)
+Result System::GetMasterChannelGroup(ChannelGroup** group)
 {
-    auto* s = sysOf(this);
-    if (!group) return SND_ERR_INVALID_PARAM;
+    auto* s = SysOf(this);
+    if (!group) return kErrInvalidParam;
     std::lock_guard lk(s->m);
-    if (!s->initialized) return SND_ERR_UNINITIALIZED;
+    if (!s->initialized) return kErrUninitialized;
     *group = s->master;
-    return SND_OK;
+    return kOk;
 }
 
-SND_Result SND_System::createChannelGroup(const char* name, SND_ChannelGroup** group)
+Result System::CreateChannelGroup(const char* name, ChannelGroup** group)
 {
-    auto* s = sysOf(this);
-    if (!group) return SND_ERR_INVALID_PARAM;
+    auto* s = SysOf(this);
+    if (!group) return kErrInvalidParam;
     std::lock_guard lk(s->m);
-    if (!s->initialized) return SND_ERR_UNINITIALIZED;
-    auto g = std::make_unique<SND_GroupImpl>();
+    if (!s->initialized) return kErrUninitialized;
+    auto g = std::make_unique<GroupImpl>();
     g->sys = s;
     g->name = name ? name : "";
     g->parent = s->master;
     *group = g.get();
     s->groups.push_back(std::move(g));
-    return SND_OK;
+    return kOk;
 }
 
-SND_Result SND_System::getChannelsPlaying(int* channels) const
+Result System::GetChannelsPlaying(int* channels) const
 {
-    auto* s = static_cast<const SND_SystemImpl*>(this);
-    if (!channels) return SND_ERR_INVALID_PARAM;
+    auto* s = static_cast<const SystemImpl*>(this);
+    if (!channels) return kErrInvalidParam;
     std::lock_guard lk(s->m);
     *channels = static_cast<int>(std::count_if(
-        s->slots.begin(), s->slots.end(), [](const auto& c) { return c.state == SND_ChannelSlot::Playing; }));
-    return SND_OK;
+        s->slots.begin(), s->slots.end(), [](const auto& c) { return c.state == ChannelSlot::Playing; }));
+    return kOk;
 }
 
-int SND_System::getOutputRate() const
+int System::GetOutputRate() const
 {
-    return static_cast<const SND_SystemImpl*>(this)->outputRate;
+    return static_cast<const SystemImpl*>(this)->outputRate;
 }
 
-SND_Result SND_System::playSound(SND_Sound* sound, SND_ChannelGroup* group, bool paused, SND_Channel* channel)
+Result System::PlaySound(Sound* sound, ChannelGroup* group, bool paused, Channel* channel)
 {
-    auto* s = sysOf(this);
-    if (channel) *channel = SND_Channel();
-    if (snd::t_callbackDepth > 0) return SND_ERR_INVALID_THREAD;
-    if (!sound) return SND_ERR_INVALID_PARAM;
+    auto* s = SysOf(this);
+    if (channel) *channel = Channel();
+    if (t_callbackDepth > 0) return kErrInvalidThread;
+    if (!sound) return kErrInvalidParam;
     std::lock_guard lk(s->m);
-    if (!s->initialized) return SND_ERR_UNINITIALIZED;
+    if (!s->initialized) return kErrUninitialized;
     auto it = s->sounds.find(sound);
-    if (it == s->sounds.end()) return SND_ERR_INVALID_HANDLE;
-    std::shared_ptr<SND_SoundImpl> snd = it->second;
+    if (it == s->sounds.end()) return kErrInvalidHandle;
+    std::shared_ptr<SoundImpl> snd = it->second;
     int st = snd->openState.load();
-    if (st == SND_OPENSTATE_LOADING || st == SND_OPENSTATE_CONNECTING) return SND_ERR_NOTREADY;
-    if (st == SND_OPENSTATE_ERROR) return snd->openResult;
-    if (snd->type == SND_SOUND_TYPE_PLAYLIST || snd->outChannels == 0) return SND_ERR_FORMAT;
-    if (group && grp(group)->sys != s) return SND_ERR_INVALID_PARAM;
+    if (st == kOpenStateLoading || st == kOpenStateConnecting) return kErrNotReady;
+    if (st == kOpenStateError) return snd->openResult;
+    if (snd->type == kSoundTypePlaylist || snd->outChannels == 0) return kErrFormat;
+    if (group && Grp(group)->sys != s) return kErrInvalidParam;
 
     auto freeSlot = std::find_if(s->slots.begin(), s->slots.end(),
-                                 [](const SND_ChannelSlot& c) { return c.state == SND_ChannelSlot::Free; });
+                                 [](const ChannelSlot& c) { return c.state == ChannelSlot::Free; });
     if (snd->stream)
     {
         std::lock_guard sl(snd->m);
         if (snd->consumed || snd->streamChannel)
         {
-            if (!snd->seekable) return SND_ERR_FILE_COULDNOTSEEK;
-            snd->requestSeekLocked(0);
+            if (!snd->seekable) return kErrFileCouldNotSeek;
+            snd->RequestSeekLocked(0);
         }
     }
     if (snd->stream && snd->streamChannel)
     {
         // A stream plays on one channel: the old one ends.
         size_t old = snd->streamChannel & 0xFFFF;
-        if (s->slotLocked(snd->streamChannel)) s->endLocked(old);
+        if (s->SlotLocked(snd->streamChannel)) s->EndLocked(old);
         snd->streamChannel = 0;
     }
-    if (freeSlot == s->slots.end()) return SND_ERR_CHANNEL_ALLOC;
-    SND_ChannelSlot& c = *freeSlot;
+    if (freeSlot == s->slots.end()) return kErrChannelAlloc;
+    ChannelSlot& c = *freeSlot;
     size_t index = static_cast<size_t>(freeSlot - s->slots.begin());
-    c.state = SND_ChannelSlot::Playing;
+    c.state = ChannelSlot::Playing;
     c.sound = snd;
-    c.group = group ? grp(group) : s->master;
+    c.group = group ? Grp(group) : s->master;
     c.volume = 1.0f;
     c.paused = paused;
     c.pos = 0.0;
@@ -292,43 +295,43 @@ SND_Result SND_System::playSound(SND_Sound* sound, SND_ChannelGroup* group, bool
     c.sbuf.clear();
     c.callback = nullptr;
     c.userData = nullptr;
-    uint64_t id = SND_SystemImpl::makeId(index, c.gen);
+    uint64_t id = SystemImpl::MakeId(index, c.gen);
     if (snd->stream) snd->streamChannel = id;
-    if (channel) *channel = SND_Channel(this, id);
-    return SND_OK;
+    if (channel) *channel = Channel(this, id);
+    return kOk;
 }
 
-SND_ChannelSlot* SND_SystemImpl::slotLocked(uint64_t id)
+ChannelSlot* SystemImpl::SlotLocked(uint64_t id)
 {
     size_t index = id & 0xFFFF;
     if (index >= slots.size()) return nullptr;
-    SND_ChannelSlot& c = slots[index];
-    if (c.gen != static_cast<uint32_t>(id >> 16) || c.state == SND_ChannelSlot::Free) return nullptr;
+    ChannelSlot& c = slots[index];
+    if (c.gen != static_cast<uint32_t>(id >> 16) || c.state == ChannelSlot::Free) return nullptr;
     return &c;
 }
 
-void SND_SystemImpl::endLocked(size_t index)
+void SystemImpl::EndLocked(size_t index)
 {
-    SND_ChannelSlot& c = slots[index];
-    if (c.state != SND_ChannelSlot::Playing) return;
-    c.state = SND_ChannelSlot::Ended;
-    uint64_t id = makeId(index, c.gen);
+    ChannelSlot& c = slots[index];
+    if (c.state != ChannelSlot::Playing) return;
+    c.state = ChannelSlot::Ended;
+    uint64_t id = MakeId(index, c.gen);
     if (c.sound && c.sound->streamChannel == id) c.sound->streamChannel = 0;
     c.sbuf.clear();
     pendingEnds.push_back(id);
 }
 
-SND_Result SND_SystemImpl::releaseSound(SND_SoundImpl* sound)
+Result SystemImpl::ReleaseSound(SoundImpl* sound)
 {
-    std::shared_ptr<SND_SoundImpl> keep;
+    std::shared_ptr<SoundImpl> keep;
     {
         std::lock_guard lk(m);
         auto it = sounds.find(sound);
-        if (it == sounds.end()) return SND_ERR_INVALID_HANDLE;
+        if (it == sounds.end()) return kErrInvalidHandle;
         keep = std::move(it->second);
         sounds.erase(it);
         for (size_t i = 0; i < slots.size(); ++i)
-            if (slots[i].state == SND_ChannelSlot::Playing && slots[i].sound.get() == sound) endLocked(i);
+            if (slots[i].state == ChannelSlot::Playing && slots[i].sound.get() == sound) EndLocked(i);
     }
     if (keep->stream)
     {
@@ -336,7 +339,7 @@ SND_Result SND_SystemImpl::releaseSound(SND_SoundImpl* sound)
         keep->cancel = true;
         keep->cv.notify_all();
     }
-    return SND_OK;
+    return kOk;
 }
 
 // ---- mixer ----
@@ -344,7 +347,7 @@ SND_Result SND_SystemImpl::releaseSound(SND_SoundImpl* sound)
 namespace
 {
 // Volume of a group with its parents; false when one of them is paused.
-bool groupGain(const SND_GroupImpl* g, float* gain)
+bool GroupGain(const GroupImpl* g, float* gain)
 {
     float v = 1.0f;
     for (int depth = 0; g && depth < 64; g = g->parent, ++depth)
@@ -357,7 +360,7 @@ bool groupGain(const SND_GroupImpl* g, float* gain)
 }
 } // namespace
 
-void SND_SystemImpl::mixAndDeliver(float* out, size_t frames)
+void SystemImpl::MixAndDeliver(float* out, size_t frames)
 {
     std::memset(out, 0, frames * 2 * sizeof(float));
     std::vector<uint64_t> ends;
@@ -365,19 +368,19 @@ void SND_SystemImpl::mixAndDeliver(float* out, size_t frames)
         std::lock_guard lk(m);
         for (size_t index = 0; index < slots.size(); ++index)
         {
-            SND_ChannelSlot& c = slots[index];
-            if (c.state != SND_ChannelSlot::Playing || c.paused) continue;
+            ChannelSlot& c = slots[index];
+            if (c.state != ChannelSlot::Playing || c.paused) continue;
             float gain = 0.0f;
-            if (!groupGain(c.group, &gain)) continue;
+            if (!GroupGain(c.group, &gain)) continue;
             gain *= c.volume;
-            SND_SoundImpl& snd = *c.sound;
+            SoundImpl& snd = *c.sound;
             double step = static_cast<double>(snd.rate) / outputRate;
             if (!snd.stream)
             {
                 size_t total = snd.pcm.size() / snd.outChannels;
                 size_t made =
-                    mixAny(snd.outChannels, snd.pcm.data(), total, true, c.pos, step, gain, out, frames);
-                if (made < frames) endLocked(index);
+                    MixAny(snd.outChannels, snd.pcm.data(), total, true, c.pos, step, gain, out, frames);
+                if (made < frames) EndLocked(index);
                 continue;
             }
             // Stream: keep the frame under pos, top up from the ring, mix.
@@ -394,12 +397,12 @@ void SND_SystemImpl::mixAndDeliver(float* out, size_t frames)
             {
                 std::lock_guard sl(snd.m);
                 size_t have = c.sbuf.size() / ch;
-                if (have < need) snd.popLocked(c.sbuf, need - have);
+                if (have < need) snd.PopLocked(c.sbuf, need - have);
                 final = snd.eof && snd.ringCount == 0 && snd.seekTarget < 0;
             }
-            size_t made = mixAny(snd.outChannels, c.sbuf.data(), c.sbuf.size() / ch, final, c.pos, step, gain,
+            size_t made = MixAny(snd.outChannels, c.sbuf.data(), c.sbuf.size() / ch, final, c.pos, step, gain,
                                  out, frames);
-            if (made < frames && final) endLocked(index);
+            if (made < frames && final) EndLocked(index);
         }
         ends.swap(pendingEnds);
     }
@@ -408,319 +411,320 @@ void SND_SystemImpl::mixAndDeliver(float* out, size_t frames)
     // End callbacks, with no lock held; then the slots are free.
     for (uint64_t id : ends)
     {
-        SND_Channel::Callback cb = nullptr;
+        Channel::Callback cb = nullptr;
         {
             std::lock_guard lk(m);
-            if (SND_ChannelSlot* c = slotLocked(id)) cb = c->callback;
+            if (ChannelSlot* c = SlotLocked(id)) cb = c->callback;
         }
         if (cb)
         {
-            snd::CallbackScope scope;
-            cb(SND_Channel(this, id), SND_CALLBACK_END, nullptr, nullptr);
+            CallbackScope scope;
+            cb(Channel(this, id), kCallbackEnd, nullptr, nullptr);
         }
         std::lock_guard lk(m);
-        if (SND_ChannelSlot* c = slotLocked(id))
+        if (ChannelSlot* c = SlotLocked(id))
         {
             c->sound.reset();
             c->sbuf.clear();
             c->callback = nullptr;
             c->userData = nullptr;
-            c->state = SND_ChannelSlot::Free;
+            c->state = ChannelSlot::Free;
             ++c->gen;
         }
     }
 }
 
-SND_Result SND_System::mix(std::span<float> out)
+Result System::Mix(std::span<float> out)
 {
-    auto* s = sysOf(this);
+    auto* s = SysOf(this);
     {
         std::lock_guard lk(s->m);
-        if (!s->initialized) return SND_ERR_UNINITIALIZED;
-        if (!s->manual) return SND_ERR_INVALID_PARAM;
+        if (!s->initialized) return kErrUninitialized;
+        if (!s->manual) return kErrInvalidParam;
     }
-    s->mixAndDeliver(out.data(), out.size() / 2);
-    return SND_OK;
+    s->MixAndDeliver(out.data(), out.size() / 2);
+    return kOk;
 }
 
 // ---- channels ----
 
 namespace
 {
-template <typename F> SND_Result withSlot(SND_System* system, uint64_t id, F&& f)
+template <typename F> Result WithSlot(System* system, uint64_t id, F&& f)
 {
-    if (!system) return SND_ERR_INVALID_HANDLE;
-    auto* s = sysOf(system);
+    if (!system) return kErrInvalidHandle;
+    auto* s = SysOf(system);
     std::lock_guard lk(s->m);
-    SND_ChannelSlot* c = s->slotLocked(id);
-    if (!c) return SND_ERR_INVALID_HANDLE;
+    ChannelSlot* c = s->SlotLocked(id);
+    if (!c) return kErrInvalidHandle;
     return f(*s, *c);
 }
 } // namespace
 
-SND_Result SND_Channel::stop()
+Result Channel::Stop()
 {
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl& s, SND_ChannelSlot&)
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl& s, ChannelSlot&)
                     {
-                        s.endLocked(m_id & 0xFFFF);
-                        return SND_OK;
+                        s.EndLocked(m_id & 0xFFFF);
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::setPaused(bool paused)
+Result Channel::SetPaused(bool paused)
 {
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
                         c.paused = paused;
-                        return SND_OK;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::getPaused(bool* paused) const
+Result Channel::GetPaused(bool* paused) const
 {
-    if (!paused) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    if (!paused) return kErrInvalidParam;
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
                         *paused = c.paused;
-                        return SND_OK;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::setVolume(float volume)
+Result Channel::SetVolume(float volume)
 {
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
                         c.volume = std::isfinite(volume) ? std::max(volume, 0.0f) : 0.0f;
-                        return SND_OK;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::getVolume(float* volume) const
+Result Channel::GetVolume(float* volume) const
 {
-    if (!volume) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    if (!volume) return kErrInvalidParam;
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
                         *volume = c.volume;
-                        return SND_OK;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::isPlaying(bool* playing) const
+Result Channel::IsPlaying(bool* playing) const
 {
-    if (!playing) return SND_ERR_INVALID_PARAM;
+    if (!playing) return kErrInvalidParam;
     *playing = false;
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
-                        *playing = c.state == SND_ChannelSlot::Playing;
-                        return SND_OK;
+                        *playing = c.state == ChannelSlot::Playing;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::setPosition(uint32_t position, SND_TimeUnit unit)
+Result Channel::SetPosition(uint32_t position, TimeUnit unit)
 {
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
-                        if (c.state != SND_ChannelSlot::Playing) return SND_OK;
-                        SND_SoundImpl& snd = *c.sound;
+                        if (c.state != ChannelSlot::Playing) return kOk;
+                        SoundImpl& snd = *c.sound;
                         int64_t frame;
                         switch (unit)
                         {
-                        case SND_TIMEUNIT_MS:
+                        case kTimeUnitMs:
                             frame = int64_t(position) * snd.rate / 1000;
                             break;
-                        case SND_TIMEUNIT_PCM:
+                        case kTimeUnitPcm:
                             frame = position;
                             break;
-                        case SND_TIMEUNIT_PCMBYTES:
+                        case kTimeUnitPcmBytes:
                             frame = position / (2 * snd.outChannels);
                             break;
                         default:
-                            return SND_ERR_INVALID_PARAM;
+                            return kErrInvalidParam;
                         }
-                        if (snd.lengthFrames >= 0 && frame > snd.lengthFrames)
-                            return SND_ERR_INVALID_POSITION;
+                        if (snd.lengthFrames >= 0 && frame > snd.lengthFrames) return kErrInvalidPosition;
                         if (!snd.stream)
                         {
                             c.pos = static_cast<double>(frame);
-                            return SND_OK;
+                            return kOk;
                         }
                         std::lock_guard sl(snd.m);
                         if (frame == c.base + static_cast<int64_t>(c.pos) && c.sbuf.empty() && !snd.consumed)
-                            return SND_OK;
-                        if (!snd.seekable) return SND_ERR_FILE_COULDNOTSEEK;
-                        snd.requestSeekLocked(frame);
+                            return kOk;
+                        if (!snd.seekable) return kErrFileCouldNotSeek;
+                        snd.RequestSeekLocked(frame);
                         c.sbuf.clear();
                         c.pos = 0.0;
                         c.base = frame;
-                        return SND_OK;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::getPosition(uint32_t* position, SND_TimeUnit unit) const
+Result Channel::GetPosition(uint32_t* position, TimeUnit unit) const
 {
-    if (!position) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    if (!position) return kErrInvalidParam;
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
-                        if (!c.sound) return SND_ERR_INVALID_HANDLE;
-                        const SND_SoundImpl& snd = *c.sound;
+                        if (!c.sound) return kErrInvalidHandle;
+                        const SoundImpl& snd = *c.sound;
                         uint64_t frame = static_cast<uint64_t>(c.base + static_cast<int64_t>(c.pos));
                         uint64_t v;
                         switch (unit)
                         {
-                        case SND_TIMEUNIT_MS:
+                        case kTimeUnitMs:
                             v = frame * 1000 / uint64_t(snd.rate);
                             break;
-                        case SND_TIMEUNIT_PCM:
+                        case kTimeUnitPcm:
                             v = frame;
                             break;
-                        case SND_TIMEUNIT_PCMBYTES:
+                        case kTimeUnitPcmBytes:
                             v = frame * 2 * uint64_t(snd.outChannels);
                             break;
                         default:
-                            return SND_ERR_INVALID_PARAM;
+                            return kErrInvalidParam;
                         }
                         *position = static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFFu));
-                        return SND_OK;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::setChannelGroup(SND_ChannelGroup* group)
+Result Channel::SetChannelGroup(ChannelGroup* group)
 {
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl& s, SND_ChannelSlot& c)
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl& s, ChannelSlot& c)
                     {
-                        if (group && grp(group)->sys != &s) return SND_ERR_INVALID_PARAM;
-                        c.group = group ? grp(group) : s.master;
-                        return SND_OK;
+                        if (group && Grp(group)->sys != &s) return kErrInvalidParam;
+                        c.group = group ? Grp(group) : s.master;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::getChannelGroup(SND_ChannelGroup** group) const
+Result Channel::GetChannelGroup(ChannelGroup** group) const
 {
-    if (!group) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    if (!group) return kErrInvalidParam;
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
                         *group = c.group;
-                        return SND_OK;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::setCallback(Callback callback)
+Result Channel::SetCallback(Callback callback)
 {
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
                         c.callback = callback;
-                        return SND_OK;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::setUserData(void* data)
+Result Channel::SetUserData(void* data)
 {
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
                         c.userData = data;
-                        return SND_OK;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::getUserData(void** data) const
+Result Channel::GetUserData(void** data) const
 {
-    if (!data) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    if (!data) return kErrInvalidParam;
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
                         *data = c.userData;
-                        return SND_OK;
+                        return kOk;
                     });
 }
 
-SND_Result SND_Channel::getCurrentSound(SND_Sound** sound) const
+Result Channel::GetCurrentSound(Sound** sound) const
 {
-    if (!sound) return SND_ERR_INVALID_PARAM;
-    return withSlot(m_system, m_id,
-                    [&](SND_SystemImpl&, SND_ChannelSlot& c)
+    if (!sound) return kErrInvalidParam;
+    return WithSlot(m_system, m_id,
+                    [&](SystemImpl&, ChannelSlot& c)
                     {
                         *sound = c.sound.get();
-                        return SND_OK;
+                        return kOk;
                     });
 }
 
 // ---- channel groups ----
 
-SND_Result SND_ChannelGroup::setVolume(float volume)
+Result ChannelGroup::SetVolume(float volume)
 {
-    std::lock_guard lk(grp(this)->sys->m);
-    grp(this)->volume = std::isfinite(volume) ? std::max(volume, 0.0f) : 0.0f;
-    return SND_OK;
+    std::lock_guard lk(Grp(this)->sys->m);
+    Grp(this)->volume = std::isfinite(volume) ? std::max(volume, 0.0f) : 0.0f;
+    return kOk;
 }
 
-SND_Result SND_ChannelGroup::getVolume(float* volume) const
+Result ChannelGroup::GetVolume(float* volume) const
 {
-    if (!volume) return SND_ERR_INVALID_PARAM;
-    std::lock_guard lk(grp(this)->sys->m);
-    *volume = grp(this)->volume;
-    return SND_OK;
+    if (!volume) return kErrInvalidParam;
+    std::lock_guard lk(Grp(this)->sys->m);
+    *volume = Grp(this)->volume;
+    return kOk;
 }
 
-SND_Result SND_ChannelGroup::setPaused(bool paused)
+Result ChannelGroup::SetPaused(bool paused)
 {
-    std::lock_guard lk(grp(this)->sys->m);
-    grp(this)->paused = paused;
-    return SND_OK;
+    std::lock_guard lk(Grp(this)->sys->m);
+    Grp(this)->paused = paused;
+    return kOk;
 }
 
-SND_Result SND_ChannelGroup::getPaused(bool* paused) const
+Result ChannelGroup::GetPaused(bool* paused) const
 {
-    if (!paused) return SND_ERR_INVALID_PARAM;
-    std::lock_guard lk(grp(this)->sys->m);
-    *paused = grp(this)->paused;
-    return SND_OK;
+    if (!paused) return kErrInvalidParam;
+    std::lock_guard lk(Grp(this)->sys->m);
+    *paused = Grp(this)->paused;
+    return kOk;
 }
 
-SND_Result SND_ChannelGroup::stop()
+Result ChannelGroup::Stop()
 {
-    SND_SystemImpl* s = grp(this)->sys;
+    SystemImpl* s = Grp(this)->sys;
     std::lock_guard lk(s->m);
     for (size_t i = 0; i < s->slots.size(); ++i)
     {
-        if (s->slots[i].state != SND_ChannelSlot::Playing) continue;
-        for (const SND_GroupImpl* g = s->slots[i].group; g; g = g->parent)
+        if (s->slots[i].state != ChannelSlot::Playing) continue;
+        for (const GroupImpl* g = s->slots[i].group; g; g = g->parent)
             if (g == this)
             {
-                s->endLocked(i);
+                s->EndLocked(i);
                 break;
             }
     }
-    return SND_OK;
+    return kOk;
 }
 
-SND_Result SND_ChannelGroup::addGroup(SND_ChannelGroup* child, bool propagateClock)
+Result ChannelGroup::AddGroup(ChannelGroup* child, bool propagateClock)
 {
     (void)propagateClock;
-    if (!child || child == this) return SND_ERR_INVALID_PARAM;
-    SND_SystemImpl* s = grp(this)->sys;
+    if (!child || child == this) return kErrInvalidParam;
+    SystemImpl* s = Grp(this)->sys;
     std::lock_guard lk(s->m);
-    if (grp(child)->sys != s || child == s->master) return SND_ERR_INVALID_PARAM;
-    for (const SND_GroupImpl* g = grp(this); g; g = g->parent)
-        if (g == child) return SND_ERR_INVALID_PARAM; // would make a cycle
-    grp(child)->parent = grp(this);
-    return SND_OK;
+    if (Grp(child)->sys != s || child == s->master) return kErrInvalidParam;
+    for (const GroupImpl* g = Grp(this); g; g = g->parent)
+        if (g == child) return kErrInvalidParam; // would make a cycle
+    Grp(child)->parent = Grp(this);
+    return kOk;
 }
 
-SND_Result SND_ChannelGroup::getName(std::string* name) const
+Result ChannelGroup::GetName(std::string* name) const
 {
-    if (!name) return SND_ERR_INVALID_PARAM;
-    *name = grp(this)->name;
-    return SND_OK;
+    if (!name) return kErrInvalidParam;
+    *name = Grp(this)->name;
+    return kOk;
 }
+
+} // namespace port::sound

@@ -14,25 +14,25 @@ class SoundMix : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(SND_System_Create(&sys), SND_OK);
-        ASSERT_EQ(sys->init(8, SND_INIT_MANUAL_MIX), SND_OK);
-        ASSERT_EQ(sys->getOutputRate(), 48000);
+        ASSERT_EQ(port::sound::CreateSystem(&sys), port::sound::kOk);
+        ASSERT_EQ(sys->Init(8, port::sound::kInitManualMix), port::sound::kOk);
+        ASSERT_EQ(sys->GetOutputRate(), 48000);
     }
     void TearDown() override
     {
         if (sys)
         {
-            EXPECT_EQ(sys->release(), SND_OK);
+            EXPECT_EQ(sys->Release(), port::sound::kOk);
         }
     }
 
-    SND_Sound* make(const std::vector<int16_t>& samples, int rate = 48000, int channels = 1)
+    port::sound::Sound* make(const std::vector<int16_t>& samples, int rate = 48000, int channels = 1)
     {
-        std::string bytes = sndtest::makeWav(rate, channels, 16, samples);
-        SND_CreateInfo info;
+        std::string bytes = soundtest::makeWav(rate, channels, 16, samples);
+        port::sound::CreateInfo info;
         info.length = static_cast<uint32_t>(bytes.size());
-        SND_Sound* s = nullptr;
-        EXPECT_EQ(sys->createSound(bytes.data(), SND_MODE_OPENMEMORY, &info, &s), SND_OK);
+        port::sound::Sound* s = nullptr;
+        EXPECT_EQ(sys->CreateSound(bytes.data(), port::sound::kModeOpenMemory, &info, &s), port::sound::kOk);
         return s;
     }
 
@@ -40,11 +40,11 @@ protected:
     std::vector<float> mix(size_t frames)
     {
         std::vector<float> out(frames * 2, 7.0f);
-        EXPECT_EQ(sys->mix(out), SND_OK);
+        EXPECT_EQ(sys->Mix(out), port::sound::kOk);
         return out;
     }
 
-    SND_System* sys = nullptr;
+    port::sound::System* sys = nullptr;
 };
 
 // Channel end callbacks record here.
@@ -53,41 +53,41 @@ struct Ends
     static inline std::atomic<int> count{0};
     static inline std::atomic<void*> userData{nullptr};
     static inline std::atomic<int> playFromCallback{-1};
-    static inline SND_System* system = nullptr;
+    static inline port::sound::System* system = nullptr;
     static void reset()
     {
         count = 0;
         userData = nullptr;
         playFromCallback = -1;
     }
-    static SND_Result onEnd(SND_Channel ch, SND_CallbackType type, void*, void*)
+    static port::sound::Result onEnd(port::sound::Channel ch, port::sound::CallbackType type, void*, void*)
     {
-        if (type != SND_CALLBACK_END) return SND_OK;
+        if (type != port::sound::kCallbackEnd) return port::sound::kOk;
         void* u = nullptr;
-        ch.getUserData(&u);
+        ch.GetUserData(&u);
         userData = u;
-        SND_Sound* sound = nullptr;
-        ch.getCurrentSound(&sound);
+        port::sound::Sound* sound = nullptr;
+        ch.GetCurrentSound(&sound);
         if (system && sound)
         {
-            SND_Channel again;
-            playFromCallback = system->playSound(sound, nullptr, false, &again);
+            port::sound::Channel again;
+            playFromCallback = system->PlaySound(sound, nullptr, false, &again);
         }
         ++count;
-        return SND_OK;
+        return port::sound::kOk;
     }
 };
 
 TEST_F(SoundMix, VolumePauseAndGroupsShapeTheOutput)
 {
-    SND_Sound* s = make(std::vector<int16_t>(48000, 8192)); // constant 0.25
-    SND_ChannelGroup* fx = nullptr;
-    ASSERT_EQ(sys->createChannelGroup("fx", &fx), SND_OK);
-    SND_ChannelGroup* master = nullptr;
-    ASSERT_EQ(sys->getMasterChannelGroup(&master), SND_OK);
-    ASSERT_EQ(master->addGroup(fx, true), SND_OK);
-    SND_Channel ch;
-    ASSERT_EQ(sys->playSound(s, fx, true, &ch), SND_OK);
+    port::sound::Sound* s = make(std::vector<int16_t>(48000, 8192)); // constant 0.25
+    port::sound::ChannelGroup* fx = nullptr;
+    ASSERT_EQ(sys->CreateChannelGroup("fx", &fx), port::sound::kOk);
+    port::sound::ChannelGroup* master = nullptr;
+    ASSERT_EQ(sys->GetMasterChannelGroup(&master), port::sound::kOk);
+    ASSERT_EQ(master->AddGroup(fx, true), port::sound::kOk);
+    port::sound::Channel ch;
+    ASSERT_EQ(sys->PlaySound(s, fx, true, &ch), port::sound::kOk);
 
     const struct
     {
@@ -107,182 +107,182 @@ TEST_F(SoundMix, VolumePauseAndGroupsShapeTheOutput)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
-        ASSERT_EQ(ch.setVolume(c.channelVolume), SND_OK);
-        ASSERT_EQ(fx->setVolume(c.fxVolume), SND_OK);
-        ASSERT_EQ(master->setVolume(c.masterVolume), SND_OK);
-        ASSERT_EQ(ch.setPaused(c.paused), SND_OK);
+        ASSERT_EQ(ch.SetVolume(c.channelVolume), port::sound::kOk);
+        ASSERT_EQ(fx->SetVolume(c.fxVolume), port::sound::kOk);
+        ASSERT_EQ(master->SetVolume(c.masterVolume), port::sound::kOk);
+        ASSERT_EQ(ch.SetPaused(c.paused), port::sound::kOk);
         std::vector<float> out = mix(64);
         for (float v : out) ASSERT_NEAR(v, c.expected, 1e-4);
         uint32_t pos = 0;
-        ASSERT_EQ(ch.getPosition(&pos, SND_TIMEUNIT_PCM), SND_OK);
+        ASSERT_EQ(ch.GetPosition(&pos, port::sound::kTimeUnitPcm), port::sound::kOk);
         EXPECT_EQ(pos, lastPos + (c.paused ? 0 : 64));
         lastPos = pos;
     }
     // A paused group silences its channels too.
-    ASSERT_EQ(master->setVolume(1), SND_OK);
-    ASSERT_EQ(fx->setPaused(true), SND_OK);
+    ASSERT_EQ(master->SetVolume(1), port::sound::kOk);
+    ASSERT_EQ(fx->SetPaused(true), port::sound::kOk);
     for (float v : mix(16)) ASSERT_EQ(v, 0.0f);
-    s->release();
+    s->Release();
 }
 
 TEST_F(SoundMix, PositionAndRateConversion)
 {
     std::vector<int16_t> ramp(4800);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i);
-    SND_Sound* at48 = make(ramp, 48000);
-    SND_Sound* at24 = make(ramp, 24000);
-    SND_Channel a, b;
-    ASSERT_EQ(sys->playSound(at48, nullptr, true, &a), SND_OK);
-    ASSERT_EQ(sys->playSound(at24, nullptr, true, &b), SND_OK);
-    ASSERT_EQ(a.setPosition(10, SND_TIMEUNIT_MS), SND_OK); // frame 480
-    ASSERT_EQ(b.setVolume(0), SND_OK);
-    EXPECT_EQ(a.setPosition(200, SND_TIMEUNIT_MS), SND_ERR_INVALID_POSITION);
-    a.setPaused(false);
-    b.setPaused(false);
+    port::sound::Sound* at48 = make(ramp, 48000);
+    port::sound::Sound* at24 = make(ramp, 24000);
+    port::sound::Channel a, b;
+    ASSERT_EQ(sys->PlaySound(at48, nullptr, true, &a), port::sound::kOk);
+    ASSERT_EQ(sys->PlaySound(at24, nullptr, true, &b), port::sound::kOk);
+    ASSERT_EQ(a.SetPosition(10, port::sound::kTimeUnitMs), port::sound::kOk); // frame 480
+    ASSERT_EQ(b.SetVolume(0), port::sound::kOk);
+    EXPECT_EQ(a.SetPosition(200, port::sound::kTimeUnitMs), port::sound::kErrInvalidPosition);
+    a.SetPaused(false);
+    b.SetPaused(false);
     std::vector<float> out = mix(100);
     EXPECT_NEAR(out[0] * 32768, 480, 0.01);
     EXPECT_NEAR(out[2 * 99] * 32768, 579, 0.01);
     uint32_t pa = 0, pb = 0;
-    a.getPosition(&pa, SND_TIMEUNIT_PCM);
-    b.getPosition(&pb, SND_TIMEUNIT_PCM);
+    a.GetPosition(&pa, port::sound::kTimeUnitPcm);
+    b.GetPosition(&pb, port::sound::kTimeUnitPcm);
     EXPECT_EQ(pa, 580u);
     EXPECT_EQ(pb, 50u); // half the output rate: half the frames
     // Interpolated: at24's frame 0.5 lies between 0 and 1.
-    b.setVolume(1);
-    a.setVolume(0);
+    b.SetVolume(1);
+    a.SetVolume(0);
     out = mix(2);
     EXPECT_NEAR(out[0] * 32768, 50, 0.01);
     EXPECT_NEAR(out[2] * 32768, 50.5, 0.01);
-    at48->release();
-    at24->release();
+    at48->Release();
+    at24->Release();
 }
 
 TEST_F(SoundMix, EndCallbackRunsOnceWithTheChannelsData)
 {
     Ends::reset();
     Ends::system = sys;
-    SND_Sound* s = make(std::vector<int16_t>(100, 1000));
-    SND_Channel ch;
-    ASSERT_EQ(sys->playSound(s, nullptr, false, &ch), SND_OK);
+    port::sound::Sound* s = make(std::vector<int16_t>(100, 1000));
+    port::sound::Channel ch;
+    ASSERT_EQ(sys->PlaySound(s, nullptr, false, &ch), port::sound::kOk);
     int marker = 0;
-    ASSERT_EQ(ch.setUserData(&marker), SND_OK);
-    ASSERT_EQ(ch.setCallback(&Ends::onEnd), SND_OK);
+    ASSERT_EQ(ch.SetUserData(&marker), port::sound::kOk);
+    ASSERT_EQ(ch.SetCallback(&Ends::onEnd), port::sound::kOk);
     std::vector<float> out = mix(256);
     EXPECT_NEAR(out[2 * 99], 1000 / 32768.0, 1e-6);
     EXPECT_EQ(out[2 * 100], 0.0f);
     EXPECT_EQ(Ends::count.load(), 1);
     EXPECT_EQ(Ends::userData.load(), &marker);
-    EXPECT_EQ(Ends::playFromCallback.load(), SND_ERR_INVALID_THREAD);
+    EXPECT_EQ(Ends::playFromCallback.load(), port::sound::kErrInvalidThread);
     mix(256);
     EXPECT_EQ(Ends::count.load(), 1);
     bool playing = true;
-    EXPECT_EQ(ch.isPlaying(&playing), SND_ERR_INVALID_HANDLE);
+    EXPECT_EQ(ch.IsPlaying(&playing), port::sound::kErrInvalidHandle);
     EXPECT_FALSE(playing);
     int n = -1;
-    sys->getChannelsPlaying(&n);
+    sys->GetChannelsPlaying(&n);
     EXPECT_EQ(n, 0);
     Ends::system = nullptr;
-    s->release();
+    s->Release();
 }
 
 TEST_F(SoundMix, StopsAndReleaseEndChannelsAndCallBack)
 {
     Ends::reset();
-    SND_Sound* s = make(std::vector<int16_t>(48000, 4000));
-    SND_ChannelGroup* music = nullptr;
-    ASSERT_EQ(sys->createChannelGroup("music", &music), SND_OK);
-    SND_Channel c1, c2, c3;
-    ASSERT_EQ(sys->playSound(s, music, false, &c1), SND_OK);
-    ASSERT_EQ(sys->playSound(s, nullptr, false, &c2), SND_OK);
-    ASSERT_EQ(sys->playSound(s, nullptr, false, &c3), SND_OK);
-    for (SND_Channel* c : {&c1, &c2, &c3}) c->setCallback(&Ends::onEnd);
+    port::sound::Sound* s = make(std::vector<int16_t>(48000, 4000));
+    port::sound::ChannelGroup* music = nullptr;
+    ASSERT_EQ(sys->CreateChannelGroup("music", &music), port::sound::kOk);
+    port::sound::Channel c1, c2, c3;
+    ASSERT_EQ(sys->PlaySound(s, music, false, &c1), port::sound::kOk);
+    ASSERT_EQ(sys->PlaySound(s, nullptr, false, &c2), port::sound::kOk);
+    ASSERT_EQ(sys->PlaySound(s, nullptr, false, &c3), port::sound::kOk);
+    for (port::sound::Channel* c : {&c1, &c2, &c3}) c->SetCallback(&Ends::onEnd);
 
-    ASSERT_EQ(c1.stop(), SND_OK); // by hand
+    ASSERT_EQ(c1.Stop(), port::sound::kOk); // by hand
     bool playing = true;
-    EXPECT_EQ(c1.isPlaying(&playing), SND_OK); // valid until its callback ran
+    EXPECT_EQ(c1.IsPlaying(&playing), port::sound::kOk); // valid until its callback ran
     EXPECT_FALSE(playing);
-    SND_ChannelGroup* master = nullptr;
-    sys->getMasterChannelGroup(&master);
+    port::sound::ChannelGroup* master = nullptr;
+    sys->GetMasterChannelGroup(&master);
     mix(32);
     EXPECT_EQ(Ends::count.load(), 1);
-    ASSERT_EQ(master->stop(), SND_OK); // the master group stops both others
+    ASSERT_EQ(master->Stop(), port::sound::kOk); // the master group stops both others
     mix(32);
     EXPECT_EQ(Ends::count.load(), 3);
 
     // Release while playing: the channel ends, the output goes silent, nothing dangles.
     Ends::reset();
-    SND_Channel c4;
-    ASSERT_EQ(sys->playSound(s, nullptr, false, &c4), SND_OK);
-    c4.setCallback(&Ends::onEnd);
+    port::sound::Channel c4;
+    ASSERT_EQ(sys->PlaySound(s, nullptr, false, &c4), port::sound::kOk);
+    c4.SetCallback(&Ends::onEnd);
     mix(32);
-    ASSERT_EQ(s->release(), SND_OK);
+    ASSERT_EQ(s->Release(), port::sound::kOk);
     for (float v : mix(32)) ASSERT_EQ(v, 0.0f);
     EXPECT_EQ(Ends::count.load(), 1);
-    EXPECT_EQ(c4.setVolume(1), SND_ERR_INVALID_HANDLE);
+    EXPECT_EQ(c4.SetVolume(1), port::sound::kErrInvalidHandle);
 }
 
 TEST_F(SoundMix, ChannelsRunOutAndAreReused)
 {
-    SND_Sound* s = make(std::vector<int16_t>(10, 1));
-    SND_Channel ch[9];
-    for (int i = 0; i < 8; ++i) ASSERT_EQ(sys->playSound(s, nullptr, false, &ch[i]), SND_OK);
-    EXPECT_EQ(sys->playSound(s, nullptr, false, &ch[8]), SND_ERR_CHANNEL_ALLOC);
+    port::sound::Sound* s = make(std::vector<int16_t>(10, 1));
+    port::sound::Channel ch[9];
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(sys->PlaySound(s, nullptr, false, &ch[i]), port::sound::kOk);
+    EXPECT_EQ(sys->PlaySound(s, nullptr, false, &ch[8]), port::sound::kErrChannelAlloc);
     mix(16); // all end
-    ASSERT_EQ(sys->playSound(s, nullptr, false, &ch[8]), SND_OK);
+    ASSERT_EQ(sys->PlaySound(s, nullptr, false, &ch[8]), port::sound::kOk);
     // The slot is reused under a new handle: the old handle stays stale.
     for (int i = 0; i < 8; ++i) EXPECT_NE(ch[i], ch[8]);
-    EXPECT_EQ(ch[0].setVolume(1), SND_ERR_INVALID_HANDLE);
-    s->release();
+    EXPECT_EQ(ch[0].SetVolume(1), port::sound::kErrInvalidHandle);
+    s->Release();
 }
 
 TEST_F(SoundMix, ManualMixAndInitChecks)
 {
-    SND_System* other = nullptr;
-    ASSERT_EQ(SND_System_Create(&other), SND_OK);
+    port::sound::System* other = nullptr;
+    ASSERT_EQ(port::sound::CreateSystem(&other), port::sound::kOk);
     std::vector<float> out(8);
-    EXPECT_EQ(other->mix(out), SND_ERR_UNINITIALIZED);
-    SND_Sound* s = nullptr;
-    EXPECT_EQ(other->createSound("x.wav", 0, nullptr, &s), SND_ERR_UNINITIALIZED);
-    EXPECT_EQ(other->init(0, 0), SND_ERR_INVALID_PARAM);
-    EXPECT_EQ(other->release(), SND_OK);
+    EXPECT_EQ(other->Mix(out), port::sound::kErrUninitialized);
+    port::sound::Sound* s = nullptr;
+    EXPECT_EQ(other->CreateSound("x.wav", 0, nullptr, &s), port::sound::kErrUninitialized);
+    EXPECT_EQ(other->Init(0, 0), port::sound::kErrInvalidParam);
+    EXPECT_EQ(other->Release(), port::sound::kOk);
 }
 
 // The real output on SDL's dummy driver: the mixer's own thread plays and calls back.
 TEST(SoundOutput, DummyDriverPlaysToTheEndAndCallsBack)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    SND_System* sys = nullptr;
-    ASSERT_EQ(SND_System_Create(&sys), SND_OK);
-    ASSERT_EQ(sys->init(32, SND_INIT_NORMAL), SND_OK);
-    std::string bytes = sndtest::makeWav(48000, 1, 16, sndtest::tone(48000, 1, 2400));
-    SND_CreateInfo info;
+    port::sound::System* sys = nullptr;
+    ASSERT_EQ(port::sound::CreateSystem(&sys), port::sound::kOk);
+    ASSERT_EQ(sys->Init(32, port::sound::kInitNormal), port::sound::kOk);
+    std::string bytes = soundtest::makeWav(48000, 1, 16, soundtest::tone(48000, 1, 2400));
+    port::sound::CreateInfo info;
     info.length = static_cast<uint32_t>(bytes.size());
-    SND_Sound* s = nullptr;
-    ASSERT_EQ(sys->createSound(bytes.data(), SND_MODE_OPENMEMORY, &info, &s), SND_OK);
+    port::sound::Sound* s = nullptr;
+    ASSERT_EQ(sys->CreateSound(bytes.data(), port::sound::kModeOpenMemory, &info, &s), port::sound::kOk);
 
-    static sndtest::Signal ended;
+    static soundtest::Signal ended;
     static std::atomic<bool> otherThread{false};
     static std::thread::id mainThread;
     mainThread = std::this_thread::get_id();
-    SND_Channel ch;
-    ASSERT_EQ(sys->playSound(s, nullptr, true, &ch), SND_OK);
-    ch.setCallback(
-        [](SND_Channel, SND_CallbackType type, void*, void*)
+    port::sound::Channel ch;
+    ASSERT_EQ(sys->PlaySound(s, nullptr, true, &ch), port::sound::kOk);
+    ch.SetCallback(
+        [](port::sound::Channel, port::sound::CallbackType type, void*, void*)
         {
             otherThread = std::this_thread::get_id() != mainThread;
             ended.set(type);
-            return SND_OK;
+            return port::sound::kOk;
         });
-    ASSERT_EQ(sys->mix(std::span<float>()), SND_ERR_INVALID_PARAM); // not in manual mode
-    ch.setPaused(false);
+    ASSERT_EQ(sys->Mix(std::span<float>()), port::sound::kErrInvalidParam); // not in manual mode
+    ch.SetPaused(false);
     ASSERT_TRUE(ended.wait());
-    EXPECT_EQ(ended.value, SND_CALLBACK_END);
+    EXPECT_EQ(ended.value, port::sound::kCallbackEnd);
     EXPECT_TRUE(otherThread.load());
     // Release with a channel playing.
-    SND_Channel again;
-    ASSERT_EQ(sys->playSound(s, nullptr, false, &again), SND_OK);
-    EXPECT_EQ(s->release(), SND_OK);
-    EXPECT_EQ(sys->release(), SND_OK);
+    port::sound::Channel again;
+    ASSERT_EQ(sys->PlaySound(s, nullptr, false, &again), port::sound::kOk);
+    EXPECT_EQ(s->Release(), port::sound::kOk);
+    EXPECT_EQ(sys->Release(), port::sound::kOk);
 }
 
 } // namespace
