@@ -2,7 +2,6 @@
 
 #include "base/mos_file_name.h"
 #include "picture/bitmap/pig_bitmap_io.h"
-#include "platform/mos_terminate.h"
 #include "render/dre_resource_manager.h"
 #include "render/dre_texture_manager.h"
 
@@ -77,15 +76,7 @@ DRE_ResourceManager* DRE_Device::Device_CreateResourceManager()
 
 void DRE_Device::Device_ResourceManagerDelete(DRE_ResourceManager** holder)
 {
-    if (!holder || !*holder)
-    {
-        if (MOS_CheckFlag && !holder)
-        {
-            MOS_CheckFlag = 0;
-            MOS_Terminate("DRE_Device::Device_ResourceManagerDelete", "this is empty");
-        }
-        return;
-    }
+    if (!holder || !*holder) return;
     (*holder)->ResourceManager_CheckThread("DRE_Device::Device_ResourceManagerDelete");
     MOS_DeleteObjectPointer(*holder);
 }

@@ -3,7 +3,7 @@
 // frame and shadow buffers the renderer draws into. Main thread only.
 #pragma once
 
-#include "port/gpu/gpu.h"
+#include "port/gpu/gpu_device.h"
 #include "render/dre_device.h"
 
 class DX11_FrameBuffer;

@@ -2,7 +2,7 @@
 // port's textures and buffers for them. The creation operations keep no state and take no lock.
 #pragma once
 
-#include "port/gpu/gpu.h"
+#include "port/gpu/gpu_device.h"
 #include "render/dre_resource_manager.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // on first use and keeps it. Main thread (the one that renders).
 #pragma once
 
-#include "port/gpu/gpu.h"
+#include "port/gpu/gpu_device.h"
 
 #include <cstdint>
 

@@ -86,6 +86,13 @@ TEST_F(RenderDevice, CreationLogsTheLevelTheSampleCountsAndTheAdapter)
     EXPECT_EQ(DX11_Device::GetStaticDevice(), m_Device.get());
     EXPECT_EQ(m_Device->Device_GetTextureManager()->TextureManager_GetBytes(DRE_TextureManager::MAIN_BUDGET),
               1073741824u);
+
+    const MOS_StringT<24, 1> a("mesh"), b("material"), c("");
+    EXPECT_EQ(m_Device->Device_AddReport(3, a, b, c, 1), 1);
+    EXPECT_EQ(m_Device->Device_AddReport(3, a, b, c, 1), 0);
+    EXPECT_EQ(m_Device->Device_AddReport(3, a, b, c, 0), 1);
+    EXPECT_EQ(m_Device->Device_AddReport(4, a, b, c, 1), 1);
+    EXPECT_EQ(m_Device->Device_GetReportCount(), 3);
 }
 
 TEST_F(RenderDevice, MultisampleChoice)

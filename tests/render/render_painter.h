@@ -3,7 +3,7 @@
 #pragma once
 
 #include "picture/pig_bitmap.h"
-#include "port/gpu/gpu.h"
+#include "port/gpu/gpu_device.h"
 #include "render/dre_resource_manager.h"
 #include "render/dx11_device.h"
 

@@ -1,4 +1,4 @@
-#include "port/gpu/gpu.h"
+#include "port/gpu/gpu_device.h"
 
 #include <gtest/gtest.h>
 
