@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/mem_allocator.h"
-#include "platform/app_memorys.h"
+#include "platform/app_memorys_entry.h"
 #include "platform/mos_terminate.h"
 
 #include <algorithm>
@@ -94,7 +94,7 @@ public:
         if (!block) return;
         if constexpr (!CON_IsPlain<T>)
             for (int32_t i = m_Capacity; i-- > 0;) std::destroy_at(block + i);
-        APP_MemoryS::MemoryS_Free(block);
+        APP_MemoryEntry::MemoryS_Free(block);
         m_Capacity = 0;
     }
 
@@ -107,11 +107,11 @@ private:
         const size_t bytes = size_t(capacity) * sizeof(T);
         void* p;
         if constexpr (G != 0)
-            p = APP_MemoryS::MemoryS_AllocMovable(bytes, reinterpret_cast<void**>(&m_Items));
+            p = APP_MemoryEntry::MemoryS_AllocMovable(bytes, reinterpret_cast<void**>(&m_Items));
         else
         {
             MEM_Allocator::GetInstance();
-            p = APP_MemoryS::MemoryS_Alloc(bytes);
+            p = APP_MemoryEntry::MemoryS_Alloc(bytes);
         }
         T* block = static_cast<T*>(p);
         if constexpr (!CON_IsPlain<T>)
@@ -217,7 +217,7 @@ public:
             m_OwnsData = 0;
         }
         else
-            m_Data = static_cast<T*>(APP_MemoryS::MemoryS_AllocMovable(size_t(count) * sizeof(T),
+            m_Data = static_cast<T*>(APP_MemoryEntry::MemoryS_AllocMovable(size_t(count) * sizeof(T),
                                                                        reinterpret_cast<void**>(&m_Data)));
     }
 
