@@ -1,7 +1,7 @@
 #include "platform/os_thread.h"
 
 #include "base/mos_static.h"
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "port/kernel/kernel_clock.h"
 #include "port/kernel/kernel_system.h"
 

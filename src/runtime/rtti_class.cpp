@@ -1,8 +1,8 @@
 #include "runtime/rtti_class.h"
 
 #include "base/mos_string_tokenizer.h"
-#include "platform/mos_terminate.h"
-#include "platform/os_log.h"
+#include "base/mos_terminate.h"
+#include "base/os_log.h"
 
 #include <cstdio>
 #include <cstring>

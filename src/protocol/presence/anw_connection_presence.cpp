@@ -242,23 +242,13 @@ void ANW_Connection_Presence::SendCrashInfo(const String& text, int32_t type, co
 int ANW_Connection_Presence::ProcessMessage(const String& message)
 {
     MOS_StringTokenizer reader(message, 1, u' ');
-    String command = reader.Tokenizer_NextToken(MOS_StringT_GetEmpty());
-    int base = ProcessBaseMessages(command, reader, message);
-    if (base == 1) return 1;
-    if (base == 2) return 0;
-    String rest;
-    reader.Tokenizer_GetRest(rest, 0);
+    String command, rest;
+    const int base = Marshaler_OpenMessage(message, reader, command, rest);
+    if (base) return base == 1 ? 1 : 0;
     int32_t handled = 0;
     HandleNamed(command, rest, handled);
     if (!handled) HandlePositional(command, reader, handled);
-    if (!handled)
-    {
-        String text(u"unhandled command, message = ");
-        text += ANW_MaskSecrets(message);
-        RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-            record->Class_Log(RTTI_Class::LOG_WARN, WHERE, MOS_StringTemp(text));
-    }
+    if (!handled) Marshaler_LogUnhandled(message, GetStaticClass(), WHERE);
     for (const FeatureEntry& entry : m_FeatureList)
     {
         if (!entry.m_Values.empty()) continue;

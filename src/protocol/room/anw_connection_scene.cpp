@@ -143,20 +143,11 @@ int ANW_Connection_Scene::RelockSlot()
 int ANW_Connection_Scene::ProcessMessage(const String& message)
 {
     MOS_StringTokenizer reader(message, 1, u' ');
-    String command = reader.Tokenizer_NextToken(MOS_StringT_GetEmpty());
-    int base = ProcessBaseMessages(command, reader, message);
-    if (base == 1) return 1;
-    if (base == 2) return 0;
-    String rest;
-    reader.Tokenizer_GetRest(rest, 0);
+    String command, rest;
+    const int base = Marshaler_OpenMessage(message, reader, command, rest);
+    if (base) return base == 1 ? 1 : 0;
     if (!HandleNamed(command, rest, message) && !HandlePositional(command, reader))
-    {
-        String text(u"unhandled command, message = ");
-        text += ANW_MaskSecrets(message);
-        RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-            record->Class_Log(RTTI_Class::LOG_WARN, WHERE, MOS_StringTemp(text));
-    }
+        Marshaler_LogUnhandled(message, GetStaticClass(), WHERE);
     for (const FeatureEntry& entry : m_FeatureList)
     {
         if (!entry.m_Values.empty()) continue;
