@@ -5,9 +5,8 @@
 // memory system) or app_memorys_system.cpp (the C library's, TARVO_SYSTEM_ALLOCATOR).
 #pragma once
 
-#include "platform/app_memorys_entry.h"
-#include "platform/mos_terminate.h"
-#include "platform/os_critical_section.h"
+#include "base/mos_terminate.h"
+#include "base/os_critical_section.h"
 
 #include <atomic>
 #include <cstddef>
@@ -444,7 +443,7 @@ struct APP_ThreadCache
     bool ended;
 };
 
-class APP_MemoryS : public APP_Memory, public APP_MemoryEntry
+class APP_MemoryS : public APP_Memory
 {
 public:
     class GC_Thread;
@@ -495,6 +494,10 @@ public:
     }
     // The compaction lock, held by the collector while it moves blocks and by foreign callbacks.
     static OS_CriticalSection* MemoryS_GetLock();
+
+    // Whether the allocator facade (MEM_HeapAlloc) and operator new use the memory system: defined
+    // by the allocator source the program links.
+    static bool MemoryS_IsGlobal();
 
     // Gives the calling thread's cached blocks back to their memory systems; a thread that ends
     // does so on its own.
