@@ -7,7 +7,7 @@
 #include "net/net_net_code.h"
 #include "net/net_url.h"
 #include "platform/os_windows.h"
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 #include "protocol/anw_marshaler_base.h"
 #include "runtime/rtti_heart_beat.h"
 
@@ -151,7 +151,7 @@ void SGB_NamedPipe::OpenAddress(const Text& encoded)
     Text target(decoded);
     // The auto-login query goes only over https to the maker's own hosts, judged by the host.
     const std::string domain = MakerDomain(this);
-    const std::string host = NETP_ParseUrl(address).host;
+    const std::string host = port::net::ParseUrl(address).host;
     if (scheme == "https" && !domain.empty() &&
         (host == domain || (host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
                             host[host.size() - domain.size() - 1] == '.')))

@@ -8,7 +8,7 @@
 #include "data/jsn_json.h"
 #include "net/net_net_code.h"
 #include "platform/os_windows.h"
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 #include "runtime/rtti_heart_beat.h"
 
 RTTI_DEFINE_CLASS(SGB_WebRequester, "SGB_WebRequester", DAB_Node)
@@ -266,7 +266,7 @@ bool SGB_WebRequester::IsAllowedDJAddress(const Text& url) const
 {
     const std::string address = OS_NarrowBytes(url);
     if (address.compare(0, 8, "https://") != 0) return false;
-    const std::string host = NETP_ParseUrl(address).host;
+    const std::string host = port::net::ParseUrl(address).host;
     if (host.empty() || IsPrivateAddress(host)) return false;
     DAB_Node* root = const_cast<SGB_WebRequester*>(this)->Node_GetRoot();
     const auto* hosts = root ? root->FindNode<DAB_String>(u"connection.djsearchhosts") : nullptr;
