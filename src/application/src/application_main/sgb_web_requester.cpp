@@ -11,6 +11,9 @@
 #include "port/net/net_http.h"
 #include "runtime/rtti_heart_beat.h"
 
+#include <initializer_list>
+#include <utility>
+
 RTTI_DEFINE_CLASS(SGB_WebRequester, "SGB_WebRequester", DAB_Node)
 
 namespace
@@ -222,11 +225,15 @@ SGB_WebRequester::WebRequest NewRequest(int32_t type, uint64_t value = 0)
     return request;
 }
 
-// "&token=" and the requester's token.
-Text TokenPair(const Text& token)
+// Keys (each with its "=" and, but for the first, its "&") followed by their values.
+Text Pairs(std::initializer_list<std::pair<const char16_t*, Text>> pairs)
 {
-    Text out(u"&token=");
-    out += FormValue(token);
+    Text out;
+    for (const auto& [key, value] : pairs)
+    {
+        out += key;
+        out += value;
+    }
     return out;
 }
 } // namespace
@@ -237,29 +244,22 @@ void SGB_WebRequester::WebRequester_RequestPresenceRouting(const Text& userId)
     DAB_Node* options = APP_GetServices().options;
     const auto* testServer = options ? options->FindNode<DAB_S32>(u"testserver") : nullptr;
     const bool test = APP_Switch_IsTestServer() || (testServer && testServer->S32_GetValue(0) != 0);
-    Text own(test ? u"group=2&user_id=" : u"user_id=");
-    own += FormValue(userId);
-    Send(request, u"/api2j/do/get_routing", own);
+    Send(request, u"/api2j/do/get_routing", Pairs({{test ? u"group=2&user_id=" : u"user_id=", FormValue(userId)}}));
 }
 
 void SGB_WebRequester::WebRequester_RequestConfigCache(int32_t version)
 {
     WebRequest request = NewRequest(RT_CONFIG_CACHE);
-    Text own(u"type=asset&version=");
-    own += Number(version);
-    Send(request, u"/api3/config_cache2", own);
+    Send(request, u"/api3/config_cache2", Pairs({{u"type=asset&version=", Number(version)}}));
 }
 
 void SGB_WebRequester::WebRequester_RequestTranslation(const Text& userText, uint64_t value, const Text& text)
 {
     WebRequest request = NewRequest(RT_TRANSLATE, value);
     request.userText = userText;
-    Text own(u"q=");
-    own += NET_NetCode_Encode(text);
-    own += u"&target=";
-    own += APP_Locale ? APP_Locale->Locale_GetCode() : MOS_Locale::GetLanguageCode(0);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/translate", own);
+    const Text language = APP_Locale ? APP_Locale->Locale_GetCode() : MOS_Locale::GetLanguageCode(0);
+    Send(request, u"/api3/translate",
+         Pairs({{u"q=", NET_NetCode_Encode(text)}, {u"&target=", language}, {u"&token=", FormValue(_Token)}}));
 }
 
 bool SGB_WebRequester::IsAllowedDJAddress(const Text& url) const
@@ -299,88 +299,58 @@ void SGB_WebRequester::WebRequester_RequestDJSearch(uint64_t value, const Text& 
 void SGB_WebRequester::WebRequester_SendTutorial(const Text& type)
 {
     WebRequest request = NewRequest(RT_TUTORIAL);
-    Text own(u"type=");
-    own += FormValue(type);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/tutorial", own);
+    Send(request, u"/api3/tutorial", Pairs({{u"type=", FormValue(type)}, {u"&token=", FormValue(_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_AddWishlistItem(int32_t itemId)
 {
     WebRequest request = NewRequest(RT_WISHLIST_ADD);
-    Text own(u"id=");
-    own += Number(itemId);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/wishes_add_item", own);
+    Send(request, u"/api3/wishes_add_item", Pairs({{u"id=", Number(itemId)}, {u"&token=", FormValue(_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_SendAnalytics(const Text& data)
 {
     WebRequest request = NewRequest(RT_ANALYTICS);
-    Text own(u"dat=");
-    own += FormValue(data);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/analytics", own);
+    Send(request, u"/api3/analytics", Pairs({{u"dat=", FormValue(data)}, {u"&token=", FormValue(_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_RequestXPProgress()
 {
     WebRequest request = NewRequest(RT_XP_PROGRESS);
-    Text own(u"token=");
-    own += FormValue(_Token);
-    Send(request, u"/api3/xp_progress", own);
+    Send(request, u"/api3/xp_progress", Pairs({{u"token=", FormValue(_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_RequestItemBuy(uint64_t value, int32_t itemId, int32_t currency)
 {
     WebRequest request = NewRequest(RT_SHOP_BUY, value);
-    Text own(u"id=");
-    own += Number(itemId);
-    own += u"&curr=";
-    own += Number(currency);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/shop_buy_item", own);
+    Send(request, u"/api3/shop_buy_item",
+         Pairs({{u"id=", Number(itemId)}, {u"&curr=", Number(currency)}, {u"&token=", FormValue(_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_RequestTransferSignature(uint64_t value, const Text& fileName, int32_t fileSize,
                                                              const Text& fileHash)
 {
     WebRequest request = NewRequest(RT_XFER_SIGNATURE, value);
-    Text own(u"filename=");
-    own += NET_NetCode_Encode(fileName);
-    own += u"&filesize=";
-    own += Number(fileSize);
-    own += u"&filehash=";
-    own += FormValue(fileHash);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/xfer_signature", own);
+    Send(request, u"/api3/xfer_signature",
+         Pairs({{u"filename=", NET_NetCode_Encode(fileName)}, {u"&filesize=", Number(fileSize)},
+                {u"&filehash=", FormValue(fileHash)}, {u"&token=", FormValue(_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_SendTransferSuccess(uint64_t value, int32_t transactionId, const Text& policy)
 {
     WebRequest request = NewRequest(RT_XFER_SUCCESS, value);
-    Text own(u"txid=");
-    own += Number(transactionId);
-    own += u"&policy=";
-    own += FormValue(policy);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/xfer_success", own);
+    Send(request, u"/api3/xfer_success",
+         Pairs({{u"txid=", Number(transactionId)}, {u"&policy=", FormValue(policy)}, {u"&token=", FormValue(_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_RequestCrashSignature(uint64_t value, const Text& fileName, int32_t fileSize,
                                                           const Text& fileHash, const Text& version)
 {
     WebRequest request = NewRequest(RT_CRASH_SIGNATURE, value);
-    Text own(u"filename=");
-    own += NET_NetCode_Encode(fileName);
-    own += u"&filesize=";
-    own += Number(fileSize);
-    own += u"&filehash=";
-    own += FormValue(fileHash);
-    own += u"&version=";
-    own += FormValue(version);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/crash_signature", own);
+    Send(request, u"/api3/crash_signature",
+         Pairs({{u"filename=", NET_NetCode_Encode(fileName)}, {u"&filesize=", Number(fileSize)},
+                {u"&filehash=", FormValue(fileHash)}, {u"&version=", FormValue(version)},
+                {u"&token=", FormValue(_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_SendCrashInfo(const Text& text, int32_t type, const Text& hardwareKey1,
@@ -388,54 +358,36 @@ void SGB_WebRequester::WebRequester_SendCrashInfo(const Text& text, int32_t type
 {
     WebRequest request = NewRequest(RT_CRASH_INFO);
     const auto& fingerprint = APP_GetServices().hardwareFingerprint;
-    Text own(u"type=");
-    own += Number(type);
-    own += u"&text=";
-    own += FormValue(text);
-    own += u"&fingerprint=";
-    own += NET_NetCode_Encode(fingerprint ? fingerprint() : Text());
-    own += u"&hardwarekey1=";
-    own += FormValue(hardwareKey1);
-    own += u"&hardwarekey2=";
-    own += FormValue(hardwareKey2);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/crash_info", own);
+    Send(request, u"/api3/crash_info",
+         Pairs({{u"type=", Number(type)}, {u"&text=", FormValue(text)},
+                {u"&fingerprint=", NET_NetCode_Encode(fingerprint ? fingerprint() : Text())},
+                {u"&hardwarekey1=", FormValue(hardwareKey1)}, {u"&hardwarekey2=", FormValue(hardwareKey2)},
+                {u"&token=", FormValue(_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_VerifyTransferSuccess(uint64_t value, int32_t transactionId, const Text& policy)
 {
     WebRequest request = NewRequest(RT_TEXTURE_VERIFY, value);
-    Text own(u"txid=");
-    own += Number(transactionId);
-    own += u"&policy=";
-    own += FormValue(policy);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/xfer_success", own, u"&check=1");
+    Send(request, u"/api3/xfer_success",
+         Pairs({{u"txid=", Number(transactionId)}, {u"&policy=", FormValue(policy)}, {u"&token=", FormValue(_Token)}}),
+         u"&check=1");
 }
 
 void SGB_WebRequester::WebRequester_RequestTextureSignature(uint64_t value, const Text& fileName, int32_t fileSize)
 {
     WebRequest request = NewRequest(RT_TEXTURE_SIGNATURE, value);
-    Text own(u"filename=");
-    own += NET_NetCode_Encode(fileName);
-    own += u"&filesize=";
-    own += Number(fileSize);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/texture_signature", own);
+    Send(request, u"/api3/texture_signature",
+         Pairs({{u"filename=", NET_NetCode_Encode(fileName)}, {u"&filesize=", Number(fileSize)},
+                {u"&token=", FormValue(_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_SendTextureSuccess(uint64_t value, int32_t transactionId, const Text& policy,
                                                        const Text& meta)
 {
     WebRequest request = NewRequest(RT_TEXTURE_SUCCESS, value);
-    Text own(u"txid=");
-    own += Number(transactionId);
-    own += u"&policy=";
-    own += FormValue(policy);
-    own += u"&meta=";
-    own += FormValue(meta);
-    own += TokenPair(_Token);
-    Send(request, u"/api3/texture_success", own);
+    Send(request, u"/api3/texture_success",
+         Pairs({{u"txid=", Number(transactionId)}, {u"&policy=", FormValue(policy)}, {u"&meta=", FormValue(meta)},
+                {u"&token=", FormValue(_Token)}}));
 }
 
 int SGB_WebRequester::WebRequester_DecodeResultString(const Text& reply, int32_t type, JSN_Json& document)
