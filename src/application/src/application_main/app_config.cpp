@@ -95,8 +95,8 @@ void APP_Config::Config_DeleteFiles()
 
 bool APP_Config::Config_IsValidFile(const MOS_FileName& file)
 {
-    if (!MOS_FileName::FileName_Exists(file, 0)) return false;
-    const uint32_t size = MOS_FileName::FileName_GetFileSize(file, MOS_FileBase::kInvalidSize);
+    if (!MOS_FileName_Exists(file, 0)) return false;
+    const uint32_t size = MOS_FileName_GetFileSize(file, MOS_FileBase::kInvalidSize);
     if (size == MOS_FileBase::kInvalidSize || size == 0) return false;
     MOS_FileName copy(file);
     DES_File des;

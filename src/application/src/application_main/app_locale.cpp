@@ -3,6 +3,7 @@
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "data/dab_value.h"
+#include "files/mos_file.h"
 #include "platform/os_registry.h"
 #include "platform/os_windows.h"
 
@@ -54,7 +55,7 @@ void APP_LoadLocalizedStrings(APP_SceneGraph& sceneGraph, RTTI_Class* logClass)
     file += u".des";
     MOS_StringT<24, 1> packed(file);
     packed += u"~";
-    if (!MOS_FileName::FileName_Exists(MOS_FileName(file), 0) && !MOS_FileName::FileName_Exists(MOS_FileName(packed), 0))
+    if (!MOS_FileName_Exists(MOS_FileName(file), 0) && !MOS_FileName_Exists(MOS_FileName(packed), 0))
     {
         if (logClass && logClass->Class_IsLogEnabled(RTTI_Class::LOG_WARN, logClass))
         {

@@ -2,8 +2,9 @@
 
 #include "application/src/application_main/sgb_factory.h"
 #include "base/mos_file_name.h"
+#include "files/mos_file.h"
 #include "data/dab_database.h"
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 
 APP_SceneGraph::~APP_SceneGraph()
 {
@@ -38,7 +39,7 @@ int32_t APP_SceneGraph::Append(const MOS_StringTemp& fileName, int32_t preferTex
     packed += u"~";
     MOS_FileName packedName;
     packedName.FileName_Set(packed);
-    if (!MOS_FileName::FileName_Exists(name, 0) && !MOS_FileName::FileName_Exists(packedName, 0))
+    if (!MOS_FileName_Exists(name, 0) && !MOS_FileName_Exists(packedName, 0))
     {
         if (MOS_CheckFlag)
         {

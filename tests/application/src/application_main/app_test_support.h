@@ -25,7 +25,7 @@ inline std::string AppNarrow(const MOS_StringT<24, 1>& text)
 
 #include "application/src/application_main/app_services.h"
 #include "files/mos_pack_file.h"
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "pack_writer.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
