@@ -108,7 +108,8 @@ int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, in
     m_failed = false;
     m_depth = 0;
     m_wide = wide != 0;
-    if (!m_file.File_OpenForWrite(MOS_MakeFileName(fileName), MOS_FileBase::FLAG_BINARY)) return 0;
+    if (!m_file.File_OpenForWrite(MOS_MakeFileName(fileName), MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_COMMIT))
+        return 0;
     m_open = true;
     m_line.clear();
     if (m_wide) m_line += char16_t(0xFEFF);
@@ -123,10 +124,11 @@ int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, in
     return 1;
 }
 
-int32_t DES_Writer::Writer_Close()
+int32_t DES_Writer::Writer_Close(int32_t commit)
 {
     if (!m_open) return 0;
     while (m_depth > 0) Writer_EndSection();
+    if (commit && !m_failed && !m_file.File_Flush()) m_failed = true;
     if (!m_file.File_Close()) m_failed = true;
     m_open = false;
     return m_failed ? 0 : 1;

@@ -183,6 +183,90 @@ bool Save(const std::u16string& file, const std::vector<Entry>& entries)
     return true;
 }
 
+// The one value under "...\CurrentVersion\Run" of the current user that starts the program at log-in
+// is mirrored to the desktop's autostart entry.
+bool IsAutostartValue(std::uint32_t root, std::u16string_view key, std::u16string_view name)
+{
+    return root == OS_HKEY_CURRENT_USER &&
+           SameNoCase(TrimKey(key), u"Software\\Microsoft\\Windows\\CurrentVersion\\Run") &&
+           SameNoCase(name, u"Tarvoland");
+}
+
+std::u16string AutostartFile()
+{
+    const std::u16string config = port::kernel::GetUserFolder(port::kernel::UserFolder::ConfigHome);
+    return config.empty() ? std::u16string() : config + u"autostart\\tarvo.desktop";
+}
+
+// The arguments of a command text: blanks separate them, double quotes group.
+std::vector<std::u16string> SplitCommand(std::u16string_view command)
+{
+    std::vector<std::u16string> out;
+    std::u16string current;
+    bool quoted = false, any = false;
+    for (char16_t c : command)
+    {
+        if (c == u'"')
+        {
+            quoted = !quoted;
+            any = true;
+        }
+        else if ((c == u' ' || c == u'\t') && !quoted)
+        {
+            if (any) out.push_back(current);
+            current.clear();
+            any = false;
+        }
+        else
+        {
+            current += c;
+            any = true;
+        }
+    }
+    if (any) out.push_back(current);
+    return out;
+}
+
+// The Exec value of the desktop entry that runs the command; empty when the command cannot be
+// written safely (control characters) or has no program.
+std::u16string ExecLine(std::u16string_view command)
+{
+    for (char16_t c : command)
+        if (c < 0x20 || c == 0x7F) return {};
+    std::u16string line;
+    for (const std::u16string& argument : SplitCommand(command))
+    {
+        if (!line.empty()) line += u' ';
+        std::u16string quoted = u"\"";
+        for (char16_t c : argument)
+        {
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
+            if (c == u'%') quoted += u'%';
+            quoted += c;
+        }
+        quoted += u'"';
+        // The string escape of the entry's values comes on top of the quoting.
+        for (char16_t c : quoted)
+        {
+            if (c == u'\\') line += u'\\';
+            line += c;
+        }
+    }
+    return line;
+}
+
+bool WriteAutostartEntry(std::u16string_view command)
+{
+    const std::u16string file = AutostartFile();
+    const std::u16string exec = ExecLine(command);
+    if (file.empty() || exec.empty()) return false;
+    const std::u16string folder = file.substr(0, file.rfind(u'\\'));
+    if (port::kernel::CreateFolder(folder) != 0) return false;
+    const std::string text = "[Desktop Entry]\nType=Application\nName=Tarvoland\nExec=" +
+                             port::kernel::Utf16ToUtf8(exec) + "\nX-GNOME-Autostart-enabled=true\n";
+    return port::kernel::WriteWholeFile(file, text.data(), text.size());
+}
+
 std::vector<Entry>::iterator Find(std::vector<Entry>& entries, std::uint32_t root, std::u16string_view key,
                                   std::u16string_view name)
 {
@@ -213,7 +297,10 @@ bool OS_RegistryStore::Registry_Set(std::uint32_t root, std::u16string_view key,
         it->value = std::u16string(value);
     else
         entries.push_back(Entry{root, TrimKey(key), std::u16string(name), std::u16string(value)});
-    return Save(m_File, entries);
+    if (!Save(m_File, entries)) return false;
+    if (IsAutostartValue(root, key, name) && !WriteAutostartEntry(value))
+        DES_LogError("OS_RegistryStore::Registry_Set", u"Autostart entry could not be written.");
+    return true;
 }
 
 bool OS_RegistryStore::Registry_Delete(std::uint32_t root, std::u16string_view key, std::u16string_view name)
@@ -223,7 +310,9 @@ bool OS_RegistryStore::Registry_Delete(std::uint32_t root, std::u16string_view k
     auto it = Find(entries, root, key, name);
     if (it == entries.end()) return false;
     entries.erase(it);
-    return Save(m_File, entries);
+    if (!Save(m_File, entries)) return false;
+    if (IsAutostartValue(root, key, name)) port::kernel::DeleteFile(AutostartFile(), true);
+    return true;
 }
 
 void OS_RegistryStore::RegistryStore_Install()

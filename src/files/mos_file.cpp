@@ -574,7 +574,7 @@ bool MOS_FileBase::File_Write(const void* source, uint32_t count, uint32_t* writ
         n = std::min(left, count);
     }
     OS_CriticalSectionLock guard(m_NameLock);
-    n = uint32_t(std::fwrite(source, 1, n, m_Stream));
+    n = uint32_t(port::kernel::WriteStream(m_Stream, source, n));
     if (m_Flags & FLAG_NO_POSITION_CHECK) m_Position += int32_t(n);
     if (!File_ValidateFilePosition())
     {
