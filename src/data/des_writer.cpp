@@ -1,5 +1,7 @@
 #include "data/des_writer.h"
 
+#include "base/mos_string_escape.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -219,28 +221,11 @@ int32_t DES_Writer::Writer_WriteString(const MOS_StringTemp& name, const MOS_Str
     // other control units cannot be read back and are left out.
     for (char16_t c : DES_View(text))
     {
-        char16_t u = Writer_Unit(c);
-        switch (u)
-        {
-        case u'\\':
-            m_line += u"\\\\";
-            break;
-        case u'"':
-            m_line += u"\\\"";
-            break;
-        case u'\n':
-            m_line += u"\\n";
-            break;
-        case u'\r':
-            m_line += u"\\r";
-            break;
-        case u'\t':
-            m_line += u"\\t";
-            break;
-        default:
-            if (u >= 0x20) m_line += c;
-            break;
-        }
+        const char16_t u = Writer_Unit(c);
+        if (const char16_t* escape = MOS_StringEscapeOf(u, true))
+            m_line += escape;
+        else if (u >= 0x20)
+            m_line += c;
     }
     m_line += u'"';
     Writer_EndLine();
