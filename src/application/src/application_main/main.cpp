@@ -4,6 +4,7 @@
 #include "platform/app_memorys.h"
 #include "platform/os_screen.h"
 #include "platform/os_windows.h"
+#include "render/material/dob_screen.h"
 
 int main(int /*argc*/, char** /*argv*/)
 {
@@ -15,6 +16,7 @@ int main(int /*argc*/, char** /*argv*/)
     os->OS_Info_LogOS();
     os->OS_Info_LogSysMem();
     os->OS_Info_LogCpu();
+    DOB_Screen_InstallMonitorHook();
     OS_WIN32_DetermineScreenParameters();
     APP_MemoryS::MemoryS_GetInstance()->MemoryS_StartCollector();
 
