@@ -1,7 +1,7 @@
 // The alpha state of a texture or tile: what its alpha values hold.
 #pragma once
 
-#include "base/con_enum_by_string.h"
+#include "runtime/con_enum_by_string.h"
 
 class DRE_Alpha
 {

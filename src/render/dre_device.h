@@ -7,7 +7,7 @@
 #include "base/con_array.h"
 #include "base/mos_string.h"
 #include "picture/pig_bitmap.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 #include "runtime/rtti_node.h"
 
 #include <cstdint>

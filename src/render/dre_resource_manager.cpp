@@ -1,6 +1,6 @@
 #include "render/dre_resource_manager.h"
 
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "render/dre_bitmap.h"
 #include "render/dre_color.h"
 #include "render/dre_debug.h"

@@ -7,7 +7,7 @@
 // (a call from another thread is a consistency failure).
 #pragma once
 
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 #include "runtime/rtti_manager.h"
 
 #include <cstdint>

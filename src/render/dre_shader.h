@@ -1,7 +1,7 @@
 // A shader resource and the texture registers its programs bind.
 #pragma once
 
-#include "base/con_enum_by_string.h"
+#include "runtime/con_enum_by_string.h"
 #include "render/dre_resource.h"
 
 class DRE_Shader : public DRE_Resource

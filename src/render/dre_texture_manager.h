@@ -2,7 +2,7 @@
 // Every account operation takes the manager's lock, so textures may account from any thread.
 #pragma once
 
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 #include "runtime/rtti_node.h"
 
 #include <cstdint>

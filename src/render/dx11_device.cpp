@@ -1,6 +1,6 @@
 #include "render/dx11_device.h"
 
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "render/dx11_frame_buffer.h"
 #include "render/dx11_resource_manager.h"
 #include "render/dx11_shadow_buffer.h"

@@ -1,8 +1,8 @@
 #include "render/dx11_state_objects.h"
 
 #include "base/mos_static.h"
-#include "platform/mos_terminate.h"
-#include "platform/os_log.h"
+#include "base/mos_terminate.h"
+#include "base/os_log.h"
 #include "render/dx11_device.h"
 
 #include <cfloat>

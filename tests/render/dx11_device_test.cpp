@@ -3,7 +3,7 @@
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/picture_test_util.h"
 #include "picture/pig_picture.h"
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "render/dre_texture.h"
 #include "render/dre_texture_manager.h"
 #include "render/dx11_frame_buffer.h"

@@ -1,6 +1,6 @@
 #include "render/dx11_state_objects.h"
 
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "render_painter.h"
 #include "support/log_capture.h"
 

@@ -1,7 +1,7 @@
 // The reflective block of a material.
 #pragma once
 
-#include "base/con_enum_by_string.h"
+#include "runtime/con_enum_by_string.h"
 
 class DRE_MaterialReflective
 {

@@ -1,7 +1,7 @@
 // A material's texture slot.
 #pragma once
 
-#include "base/con_enum_by_string.h"
+#include "runtime/con_enum_by_string.h"
 
 class DRE_MaterialTexture
 {
