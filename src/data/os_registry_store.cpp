@@ -16,7 +16,7 @@ namespace
 {
 std::mutex g_registryMutex;
 
-struct Entry
+struct RegistryEntry
 {
     std::uint32_t root = 0;
     std::u16string key, name, value;
@@ -128,9 +128,9 @@ bool GetText(DES_Section& section, const char16_t* item, std::u16string& out)
 
 // A file that does not parse reads as empty, with an error in the log; sections without the
 // four items or with a bad root are skipped.
-std::vector<Entry> Load(const std::u16string& file)
+std::vector<RegistryEntry> Load(const std::u16string& file)
 {
-    std::vector<Entry> entries;
+    std::vector<RegistryEntry> entries;
     auto bytes = port::kernel::ReadWholeFile(file);
     if (!bytes) return entries;
     DES_File des;
@@ -143,7 +143,7 @@ std::vector<Entry> Load(const std::u16string& file)
     DES_Section value;
     for (int32_t i = 0; root.Section_GetIndexedSection(MOS_StringTemp(u"Entry"), i, value, 0); ++i)
     {
-        Entry e;
+        RegistryEntry e;
         std::u16string rootText;
         if (!GetText(value, u"Root", rootText) || !ParseRoot(rootText, e.root) ||
             !GetText(value, u"Key", e.key) || !GetText(value, u"Name", e.name) ||
@@ -154,7 +154,7 @@ std::vector<Entry> Load(const std::u16string& file)
     return entries;
 }
 
-bool Save(const std::u16string& file, const std::vector<Entry>& entries)
+bool Save(const std::u16string& file, const std::vector<RegistryEntry>& entries)
 {
     const std::u16string fresh = file + u".new";
     const MOS_StringTemp shown = DES_Temp(file);
@@ -162,7 +162,7 @@ bool Save(const std::u16string& file, const std::vector<Entry>& entries)
     bool ok = writer.Writer_Open(DES_Temp(fresh), 1, 1, &shown) != 0;
     for (std::size_t i = 0; ok && i < entries.size(); ++i)
     {
-        const Entry& e = entries[i];
+        const RegistryEntry& e = entries[i];
         char digits[16];
         std::snprintf(digits, sizeof digits, "%08x", unsigned(e.root));
         std::u16string rootText;
@@ -267,7 +267,7 @@ bool WriteAutostartEntry(std::u16string_view command)
     return port::kernel::WriteWholeFile(file, text.data(), text.size());
 }
 
-std::vector<Entry>::iterator Find(std::vector<Entry>& entries, std::uint32_t root, std::u16string_view key,
+std::vector<RegistryEntry>::iterator Find(std::vector<RegistryEntry>& entries, std::uint32_t root, std::u16string_view key,
                                   std::u16string_view name)
 {
     const std::u16string k = TrimKey(key);
@@ -281,7 +281,7 @@ std::optional<std::u16string> OS_RegistryStore::Registry_Get(std::uint32_t root,
                                                              std::u16string_view name) const
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);
-    std::vector<Entry> entries = Load(m_File);
+    std::vector<RegistryEntry> entries = Load(m_File);
     auto it = Find(entries, root, key, name);
     if (it == entries.end()) return std::nullopt;
     return it->value;
@@ -291,12 +291,12 @@ bool OS_RegistryStore::Registry_Set(std::uint32_t root, std::u16string_view key,
                                     std::u16string_view value)
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);
-    std::vector<Entry> entries = Load(m_File);
+    std::vector<RegistryEntry> entries = Load(m_File);
     auto it = Find(entries, root, key, name);
     if (it != entries.end())
         it->value = std::u16string(value);
     else
-        entries.push_back(Entry{root, TrimKey(key), std::u16string(name), std::u16string(value)});
+        entries.push_back(RegistryEntry{root, TrimKey(key), std::u16string(name), std::u16string(value)});
     if (!Save(m_File, entries)) return false;
     if (IsAutostartValue(root, key, name) && !WriteAutostartEntry(value))
         DES_LogError("OS_RegistryStore::Registry_Set", u"Autostart entry could not be written.");
@@ -306,7 +306,7 @@ bool OS_RegistryStore::Registry_Set(std::uint32_t root, std::u16string_view key,
 bool OS_RegistryStore::Registry_Delete(std::uint32_t root, std::u16string_view key, std::u16string_view name)
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);
-    std::vector<Entry> entries = Load(m_File);
+    std::vector<RegistryEntry> entries = Load(m_File);
     auto it = Find(entries, root, key, name);
     if (it == entries.end()) return false;
     entries.erase(it);
