@@ -1,6 +1,7 @@
 #include "net/net_remote_file.h"
 
 #include "base/mos_static.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,13 @@ TEST(RemoteFile, VersionSuffix)
     uint64_t one = suffixNumber(units(f.RemoteFile_GetCacheBustingSuffix()));
     EXPECT_NE(one, 0u);
     EXPECT_EQ(suffixNumber(three), one * 3);
-    f.RemoteFile_SetVersion(-1); // stored; the product's bits written unsigned
+    {
+        LogCapture log;
+        f.RemoteFile_SetVersion(-1); // stored and logged; the product's bits written unsigned
+        ASSERT_EQ(log.m_Lines.size(), 1u);
+        EXPECT_NE(log.m_Lines[0].find("version < 0 not allowed"), std::string::npos);
+        EXPECT_NE(log.m_Lines[0].find("NET_RemoteFile::RemoteFile_SetVersion"), std::string::npos);
+    }
     EXPECT_EQ(f.version, -1);
     EXPECT_EQ(suffixNumber(units(f.RemoteFile_GetCacheBustingSuffix())), 0 - one);
     f.remoteName = u"https://cdn.example/a.png?x=1";
