@@ -150,8 +150,12 @@ TEST_F(PlatformFixture, MissingSavesFolderIsNotCreated)
 {
     ::setenv("TARVO_SAVES", (root + "/no/such").c_str(), 1);
     OS_Windows& w = Make();
+    w.OS_Resource_StartupInit(1);
     EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(0)), ProgramPath(root + "/no/such/Tarvoland/"));
     EXPECT_FALSE(fs::exists(root + "/no"));
+    // The error number is the Windows one for a missing path.
+    EXPECT_NE(ReadAll(LocalFolder() + "Log.txt").find("could not create directory! err: 3\r"),
+              std::string::npos);
     ::unsetenv("TARVO_SAVES");
 }
 
