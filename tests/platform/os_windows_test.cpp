@@ -473,6 +473,27 @@ TEST_F(PlatformFixture, ReportsRecordValues)
               std::string::npos);
 }
 
+// The family is the base family plus the extended family when the base is 15.
+TEST_F(PlatformFixture, ProcessorFamilyInTheReport)
+{
+    OS_Windows& w = Make();
+    w.OS_Resource_StartupInit(1);
+    struct Case
+    {
+        int family, extendedFamily;
+        const char* line;
+    } cases[] = {{15, 11, "Family  : 26\r"}, {15, 0, "Family  : 15\r"}, {6, 3, "Family  : 6\r"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        w.OS_GetCpuInfo().family = c.family;
+        w.OS_GetCpuInfo().extendedFamily = c.extendedFamily;
+        const size_t before = ReadAll(LocalFolder() + "Log.txt").size();
+        w.OS_Info_LogCpu();
+        EXPECT_NE(ReadAll(LocalFolder() + "Log.txt").find(c.line, before), std::string::npos);
+    }
+}
+
 TEST(OS_Windows, SpeedRoundingAndProcessorNames)
 {
     struct Speed
