@@ -222,7 +222,9 @@ TEST_F(FileCacheTest, RejectedIndexCleanUpSparesKeptFiles)
             x.U64(3);
             x.U32(0);
         }
-        WriteBytes(IndexPath(), x.WithTrailer());
+        std::vector<uint8_t> bytes = x.WithTrailer();
+        bytes.back() ^= 1; // a wrong checksum: the index is rejected and its records checked
+        WriteBytes(IndexPath(), bytes);
         auto cache = Make(1024, 0);
         EXPECT_EQ(cache->FileCache_GetCount(), int32_t(c.kept.size()));
         for (const std::u16string& name : c.kept)
