@@ -1,12 +1,12 @@
 #include "data/dab_database.h"
 
 #include "base/mos_string_tokenizer.h"
+#include "base/os_log.h"
 #include "data/dab_factory.h"
 #include "data/dab_node_config.h"
 #include "data/des_file.h"
 #include "data/des_writer.h"
 #include "files/mos_file.h"
-#include "platform/os_log.h"
 
 RTTI_DEFINE_CLASS(DAB_DataBase, "DAB_DataBase", RTTI_Node)
 

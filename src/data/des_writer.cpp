@@ -1,5 +1,7 @@
 #include "data/des_writer.h"
 
+#include "base/mos_string_escape.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -219,26 +221,17 @@ int32_t DES_Writer::Writer_WriteString(const MOS_StringTemp& name, const MOS_Str
     // letter); a zero unit cannot be held by the texts and is left out.
     for (char16_t c : DES_View(text))
     {
-        char16_t u = Writer_Unit(c);
-        switch (u)
+        const char16_t u = Writer_Unit(c);
+        if (u == u'\\' || u == u'"')
+            m_line += MOS_StringEscapeOf(u, true);
+        else if (u >= 0x20)
+            m_line += c;
+        else if (u != 0)
         {
-        case u'\\':
-            m_line += u"\\\\";
-            break;
-        case u'"':
-            m_line += u"\\\"";
-            break;
-        default:
-            if (u >= 0x20)
-                m_line += c;
-            else if (u != 0)
-            {
-                static const char16_t kHex[] = u"0123456789ABCDEF";
-                m_line += u"\\u00";
-                m_line += kHex[u >> 4];
-                m_line += kHex[u & 15];
-            }
-            break;
+            static const char16_t kHex[] = u"0123456789ABCDEF";
+            m_line += u"\\u00";
+            m_line += kHex[u >> 4];
+            m_line += kHex[u & 15];
         }
     }
     m_line += u'"';

@@ -1,8 +1,8 @@
 #include "net/net_remote_file.h"
 
 #include "base/mos_static.h"
+#include "base/os_log.h"
 #include "net/net_remote_file_loader.h"
-#include "platform/os_log.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "net/net_transport_client_ipw_txt_thread.h"
 
-#include "platform/os_log.h"
+#include "base/os_log.h"
 #include "platform/os_windows.h"
-#include "port/net/netp_tcp_port.h"
+#include "port/net/net_tcp_port.h"
 
 #include <string>
 
@@ -25,7 +25,7 @@ int NoIp6()
 } // namespace
 
 // The TCP port's event sink, made and destroyed by the transport thread.
-class IPW_Transport_Client_Txt : public NETP_TcpEvents
+class IPW_Transport_Client_Txt : public port::net::TcpEvents
 {
 public:
     explicit IPW_Transport_Client_Txt(NET_Transport_Client_IPW_Txt_Thread* transport)
@@ -33,10 +33,9 @@ public:
     {
     }
 
-    void onConnected(int32_t status, std::string_view description) override
+    void OnConnected(int32_t status, std::string_view description) override
     {
-        m_Transport->m_SinkLock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
+        OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
         if (status == 0)
         {
             m_ConnectedFlag = 1;
@@ -52,20 +51,19 @@ public:
             line += " ";
             line += text;
             line += ", address: ";
-            line += m_Port.remoteHost().c_str();
+            line += m_Port.RemoteHost().c_str();
             line += ":";
-            line += std::to_string(m_Port.remotePort()).c_str();
+            line += std::to_string(m_Port.RemotePort()).c_str();
             MOS_LogWriteString(line);
         }
-        m_Transport->Transport_SetReport(status, text, OS_WidenBytes(m_Port.remoteHost()),
-                                         m_Port.remotePort());
+        m_Transport->Transport_SetReport(status, text, OS_WidenBytes(m_Port.RemoteHost()),
+                                         m_Port.RemotePort());
         m_Transport->m_InQueue.StringQueue_Push(Text("notconnected"));
     }
 
-    void onDataIn(std::span<const uint8_t> piece, bool endOfLine) override
+    void OnDataIn(std::span<const uint8_t> piece, bool endOfLine) override
     {
-        m_Transport->m_SinkLock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
+        OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
         m_Transport->m_BytesReceived += piece.size();
         size_t length = 0;
         while (length < piece.size() && piece[length] != 0) ++length;
@@ -77,10 +75,9 @@ public:
         }
     }
 
-    void onDisconnected(int32_t status, std::string_view description) override
+    void OnDisconnected(int32_t status, std::string_view description) override
     {
-        m_Transport->m_SinkLock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
+        OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
         m_ConnectedFlag = 0;
         m_Transport->m_InQueue.StringQueue_Push(Text("quit"));
         if (status != 0 && OS_IsLogFileActiveStatic())
@@ -93,7 +90,7 @@ public:
         }
     }
 
-    void onError(int32_t code, std::string_view description) override
+    void OnError(int32_t code, std::string_view description) override
     {
         if (!OS_IsLogFileActiveStatic()) return;
         String line = Text("[ERROR] IPW_Transport_Client_Txt::FireError() - code: ");
@@ -104,7 +101,7 @@ public:
     }
 
     NET_Transport_Client_IPW_Txt_Thread* m_Transport;
-    NETP_TcpPort m_Port;
+    port::net::TcpPort m_Port;
     String m_Pending;
     uint32_t m_ConnectedFlag = 0; // under the transport's sink lock
 };
@@ -133,22 +130,21 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
 {
     IPW_Transport_Client_Txt* sink = new IPW_Transport_Client_Txt(this);
     {
-        m_SinkLock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_SinkLock);
+        OS_CriticalSectionLock guard(m_SinkLock);
         m_Sink = sink;
     }
-    NETP_TcpPort& port = sink->m_Port;
-    port.setLineTerminator("\n");
-    if (!NoIp6()) port.config("UseIPv6=2");
+    port::net::TcpPort& port = sink->m_Port;
+    port.SetLineTerminator("\n");
+    if (!NoIp6()) port.Config("UseIPv6=2");
 
     const std::string host = OS_NarrowBytes(m_Host);
     Thread_EnterBlocking();
-    const int32_t code = port.connect(host, m_Port);
+    const int32_t code = port.Connect(host, m_Port);
     Thread_LeaveBlocking();
 
     if (code != 0)
     {
-        const String text = OS_WidenBytes(port.lastError());
+        const String text = OS_WidenBytes(port.LastError());
         RTTI_Class* record = GetStaticClass();
         if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, nullptr))
         {
@@ -164,9 +160,8 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
                               MOS_StringTemp(line));
         }
         {
-            m_SinkLock.CriticalSection_Enter();
-            OS_CriticalSectionGuard guard(&m_SinkLock);
-            Transport_SetReport(code, text, OS_WidenBytes(port.remoteHost()), port.remotePort());
+            OS_CriticalSectionLock guard(m_SinkLock);
+            Transport_SetReport(code, text, OS_WidenBytes(port.RemoteHost()), port.RemotePort());
         }
         m_InQueue.StringQueue_Push(Text("notconnected"));
     }
@@ -174,16 +169,15 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
     {
         while (!m_StopEvent.Wait(POLL_MS))
         {
-            port.doEvents(0);
+            port.DoEvents(0);
             Transport_SendQueuedLines();
         }
         Transport_SendQueuedLines();
-        port.disconnect();
+        port.Disconnect();
     }
 
     {
-        m_SinkLock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_SinkLock);
+        OS_CriticalSectionLock guard(m_SinkLock);
         m_Sink = nullptr;
     }
     delete sink;
@@ -213,22 +207,19 @@ MOS_StringT<24, 1> NET_Transport_Client_IPW_Txt_Thread::Transport_GetLine()
 
 int NET_Transport_Client_IPW_Txt_Thread::Transport_IsConnected()
 {
-    m_SinkLock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_SinkLock);
+    OS_CriticalSectionLock guard(m_SinkLock);
     return m_Sink && m_Sink->m_ConnectedFlag ? 1 : 0;
 }
 
 int64_t NET_Transport_Client_IPW_Txt_Thread::Transport_GetBytesReceived()
 {
-    m_SinkLock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_SinkLock);
+    OS_CriticalSectionLock guard(m_SinkLock);
     return static_cast<int64_t>(m_BytesReceived);
 }
 
 NET_Transport_Client_IPW_Txt::ConnectResult NET_Transport_Client_IPW_Txt_Thread::Transport_GetConnectResult()
 {
-    m_SinkLock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_SinkLock);
+    OS_CriticalSectionLock guard(m_SinkLock);
     return m_Report;
 }
 
@@ -246,7 +237,7 @@ void NET_Transport_Client_IPW_Txt_Thread::Transport_SendQueuedLines()
     while (m_OutQueue.StringQueue_GetCount() > 0)
     {
         const std::string bytes = OS_NarrowBytes(m_OutQueue.StringQueue_Peek());
-        if (sink->m_Port.sendLine(bytes) != 0) return;
+        if (sink->m_Port.SendLine(bytes) != 0) return;
         m_OutQueue.StringQueue_Pop();
     }
 }

@@ -1,7 +1,7 @@
 // Bucket allocator of the memory system.
 #include "base/mos_string.h"
+#include "base/mos_terminate.h"
 #include "platform/app_memorys.h"
-#include "platform/mos_terminate.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // run-time heap. With TARVO_SYSTEM_ALLOCATOR the global entry points use the C library instead.
 #pragma once
 
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Movable allocator of the memory system and its compaction.
 #include "base/mos_string.h"
+#include "base/mos_terminate.h"
 #include "platform/app_memorys.h"
-#include "platform/mos_terminate.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The memory system on private instances: routing, bucket and movable blocks with their checks,
 // compaction with owner rewrite, the report and out-of-memory handling.
 #include "base/mos_string.h"
+#include "base/mos_terminate.h"
 #include "platform/app_memorys.h"
-#include "platform/mos_terminate.h"
 #include "platform/os_event.h"
 #include "thread_test_util.h"
 

@@ -1,11 +1,13 @@
 // Entry of the program. It grows into the full start-up as the application shell is built.
 
+#include "data/os_registry_store.h"
 #include "platform/app_memorys.h"
 #include "platform/os_screen.h"
 #include "platform/os_windows.h"
 
 int main(int /*argc*/, char** /*argv*/)
 {
+    OS_RegistryStore::RegistryStore_Install();
     auto* os = new OS_Windows();
     os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-RTTI_Node wd,ed,id,nd");
     os->OS_GetSupplementaryCommandLine().CommandLine_AddArgumentsFromFile(u"cmd_memory.txt", u" ");

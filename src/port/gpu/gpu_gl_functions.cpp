@@ -1,0 +1,24 @@
+// Loads the OpenGL entry points through SDL.
+#include "port/gpu/gpu_gl_functions.h"
+
+#include <SDL2/SDL.h>
+
+namespace port::gpu::gl
+{
+
+#define PORT_GPU_GL_DEFINE(name) decltype(&::gl##name) name = nullptr;
+PORT_GPU_GL_FUNCTIONS(PORT_GPU_GL_DEFINE)
+#undef PORT_GPU_GL_DEFINE
+
+bool Load()
+{
+    bool ok = true;
+#define PORT_GPU_GL_LOAD(name)                                                                               \
+    name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress("gl" #name));                              \
+    ok = ok && name != nullptr;
+    PORT_GPU_GL_FUNCTIONS(PORT_GPU_GL_LOAD)
+#undef PORT_GPU_GL_LOAD
+    return ok;
+}
+
+} // namespace port::gpu::gl
