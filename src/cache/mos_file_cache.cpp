@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 RTTI_DEFINE_CLASS(MOS_FileCache, "MOS_FileCache", MOS_Executor)
 RTTI_DEFINE_CLASS(MOS_FileCache::FileRequest, "FileRequest", MOS_Executable)
@@ -35,6 +36,17 @@ bool IsInside(const MOS_FileName& file, const std::u16string& folder)
     copy.FileName_MakeCanonical();
     const std::u16string full = OS_FullName(copy);
     return full.size() > folder.size() && full.compare(0, folder.size(), folder) == 0;
+}
+
+// Disk names compare as the file names do: canonical, without regard to ASCII case.
+std::u16string DiskKey(const MOS_FileName& name)
+{
+    MOS_FileName copy = MOS_FileName_MakeAbsolute(name, 1);
+    copy.FileName_MakeCanonical();
+    std::u16string key = OS_FullName(copy);
+    for (char16_t& c : key)
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    return key;
 }
 
 bool FileExists(const MOS_FileName& name)
@@ -366,15 +378,25 @@ int MOS_FileCache::ReadIndex(const std::vector<uint8_t>& data, bool salvage)
     uint64_t counter = 0;
     if (!in.File_ReadU32(version)) return 0;
     if (!salvage) m_IndexVersion = version;
-    if (version != kIndexVersion) return 0;
-    if (!in.File_ReadU32(flags) || (flags & 1u) != (m_Flags & 1u) || !in.File_ReadU32(count) ||
-        !in.File_ReadU64(counter))
-        return 0;
+    if (version != kIndexVersion && !salvage) return 0;
+    if (!in.File_ReadU32(flags) || !in.File_ReadU32(count) || !in.File_ReadU64(counter)) return 0;
+    // A salvage keeps nothing of an index written with the other naming; its files are deleted.
+    const bool keep = (flags & 1u) == (m_Flags & 1u);
+    if (!keep && !salvage) return 0;
     if (!salvage) m_Counter = counter;
     const std::u16string folder = CanonicalFolder(m_IndexName);
+    // Files of records not kept are deleted at the end, and only when no kept entry names them.
+    std::vector<MOS_FileName> rejected;
+    std::unordered_set<std::u16string> keptDisks;
+    auto finish = [&](int result)
+    {
+        for (const MOS_FileName& disk : rejected)
+            if (!keptDisks.count(DiskKey(disk))) DeleteIfExists(disk);
+        return result;
+    };
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (in.File_GetBytesLeft() == 0) return 1; // fewer entries than announced
+        if (in.File_GetBytesLeft() == 0) return finish(1); // fewer entries than announced
         std::u16string encoded;
         MOS_FileName disk;
         uint32_t size = 0, lockFlags = 0;
@@ -382,24 +404,23 @@ int MOS_FileCache::ReadIndex(const std::vector<uint8_t>& data, bool salvage)
         const bool read = in.File_Read(encoded) && in.File_ReadFileName(disk) && in.File_ReadU32(size) &&
                           in.File_ReadU64(times.created) && in.File_ReadU64(times.accessed) &&
                           in.File_ReadU64(times.written) && in.File_ReadU32(lockFlags);
-        if (!read) return 0;
+        if (!read) return finish(0);
         if (encoded.empty() || OS_FullName(disk).empty())
         {
             if (!salvage) return 0;
-            if (!OS_FullName(disk).empty() && IsInside(disk, folder)) DeleteIfExists(disk);
+            // Never touch a file outside the cache folder on the word of a damaged index.
+            if (!OS_FullName(disk).empty() && IsInside(disk, folder)) rejected.push_back(disk);
             continue;
         }
         const std::u16string name = MOS_Shuffle::Shuffle_ApplyCache(encoded, 1);
         if (salvage)
         {
-            const bool verified = size != kInvalidSize && !FileCache_Find(name) && FileExists(disk) &&
+            const bool verified = keep && size != kInvalidSize && !FileCache_Find(name) &&
+                                  !keptDisks.count(DiskKey(disk)) && FileExists(disk) &&
                                   MOS_FileName_GetFileSize(disk, kInvalidSize) == size;
             if (!verified)
             {
-                // Never touch a file outside the cache folder on the word of a damaged index.
-                const File* kept = FileCache_Find(name);
-                if (IsInside(disk, folder) && !(kept && MOS_FileName_IsEqual(kept->m_DiskName, disk)))
-                    DeleteIfExists(disk);
+                if (IsInside(disk, folder)) rejected.push_back(disk);
                 continue;
             }
         }
@@ -409,8 +430,9 @@ int MOS_FileCache::ReadIndex(const std::vector<uint8_t>& data, bool salvage)
         file->m_Times = times;
         file->m_DiskName = disk;
         file->m_LockFlags = lockFlags & ~(1u << LF_TEMPORARY);
+        if (salvage) keptDisks.insert(DiskKey(disk));
     }
-    return in.File_GetBytesLeft() == 0 && !in.ReadFile_HasFailed() ? 1 : 0;
+    return finish(in.File_GetBytesLeft() == 0 && !in.ReadFile_HasFailed() ? 1 : 0);
 }
 
 int MOS_FileCache::FileCache_Load(const MOS_FileName& indexName)

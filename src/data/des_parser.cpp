@@ -156,6 +156,28 @@ int32_t DES_Parser::Parser_ReadString(const DES_File::StringDelimiter& pair)
                 p += 2;
                 continue;
             }
+            // "\u" and four hex digits: a control unit as the writer escapes it.
+            if (e == 'u')
+            {
+                char16_t unit = 0;
+                int32_t k = 0;
+                for (; k < 4; ++k)
+                {
+                    char16_t h = at(p + 2 + k);
+                    int v = h >= '0' && h <= '9'   ? h - '0'
+                            : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                            : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                                   : -1;
+                    if (v < 0) break;
+                    unit = char16_t(unit * 16 + v);
+                }
+                if (k == 4 && unit != 0)
+                {
+                    m_token += unit;
+                    p += 6;
+                    continue;
+                }
+            }
             m_pos = p + 2;
             return TT_ERROR_ILLEGAL_STRING;
         }

@@ -218,16 +218,23 @@ int32_t DES_Writer::Writer_WriteString(const MOS_StringTemp& name, const MOS_Str
     if (!m_open || !Writer_IsItemName(DES_View(name))) return 0;
     Writer_BeginItem(DES_View(name));
     m_line += u'"';
-    // Escapes are judged on the units as written (8-bit output keeps the low byte). Line
-    // breaks and tabs become the escapes \n, \r and \t, which the parser keeps as they stand;
-    // other control units cannot be read back and are left out.
+    // Escapes are judged on the units as written (8-bit output keeps the low byte). Control
+    // units become "\u" and four hex digits ("\n", "\r" and "\t" mean the backslash and the
+    // letter); a zero unit cannot be held by the texts and is left out.
     for (char16_t c : DES_View(text))
     {
         const char16_t u = Writer_Unit(c);
-        if (const char16_t* escape = MOS_StringEscapeOf(u, true))
-            m_line += escape;
+        if (u == u'\\' || u == u'"')
+            m_line += MOS_StringEscapeOf(u, true);
         else if (u >= 0x20)
             m_line += c;
+        else if (u != 0)
+        {
+            static const char16_t kHex[] = u"0123456789ABCDEF";
+            m_line += u"\\u00";
+            m_line += kHex[u >> 4];
+            m_line += kHex[u & 15];
+        }
     }
     m_line += u'"';
     Writer_EndLine();

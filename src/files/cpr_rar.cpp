@@ -78,15 +78,17 @@ int CPR_RAR::ExtractArchive(const MOS_FileName& archive, const MOS_FileName& des
     int header = handle->ReadHeader(entry);
     while (header == port::kernel::kArchiveSuccess)
     {
-        if (names)
+        // A refused entry never reaches the list: a clean-up by the list must not leave the folder.
+        const bool safe = port::kernel::IsSafeEntryName(entry.name);
+        if (!safe)
+            Log(RTTI_Class::LOG_ERROR,
+                u"entry leaves the destination: " + entry.name + u" in " + archiveName);
+        else if (names)
         {
             MOS_FileName name;
             name.FileName_Set(OS_ToTemp(entry.name));
             names->Array_Append(name);
         }
-        if (!port::kernel::IsSafeEntryName(entry.name))
-            Log(RTTI_Class::LOG_ERROR,
-                u"entry leaves the destination: " + entry.name + u" in " + archiveName);
         extracted = handle->Extract(folder);
         if (extracted != port::kernel::kArchiveSuccess) break;
         header = handle->ReadHeader(entry);

@@ -2,6 +2,7 @@
 
 #include "base/mos_static.h"
 #include "base/os_log.h"
+#include "net/net_remote_file_loader.h"
 
 #include <cmath>
 
@@ -15,6 +16,10 @@ void NET_RemoteFile::RemoteFile_Set(const MOS_StringT<24, 1>& name, const MOS_Fi
 
 void NET_RemoteFile::RemoteFile_SetVersion(int32_t v)
 {
+    RTTI_Class* cls = NET_RemoteFileLoader::GetStaticClass();
+    if (v < 0 && cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
+        cls->Class_Log(RTTI_Class::LOG_ERROR, "NET_RemoteFile::RemoteFile_SetVersion",
+                       u"version < 0 not allowed");
     version = v;
 }
 

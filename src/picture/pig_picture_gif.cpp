@@ -293,12 +293,14 @@ int64_t PIG_GIF_Load(const uint8_t* data, int64_t length, PIG_GIF_FrameCallback 
     return count > 0 ? index + 1 : skip - index - 1;
 }
 
-int32_t PIG_PictureGIF::Picture_Read(int32_t, const MOS_StringTemp&, uint32_t, int32_t)
+int32_t PIG_PictureGIF::Picture_Read(int32_t, const MOS_StringTemp& name, uint32_t, int32_t)
 {
-    return PIG_GIF_Load(m_ReadFile.ReadFile_GetData() + m_ReadFile.ReadFile_GetPosition(),
-                        m_ReadFile.File_GetBytesLeft(), GIF_OnFrame, nullptr, this, 0) > 0
-               ? 1
-               : 0;
+    if (PIG_GIF_Load(m_ReadFile.ReadFile_GetData() + m_ReadFile.ReadFile_GetPosition(),
+                     m_ReadFile.File_GetBytesLeft(), GIF_OnFrame, nullptr, this, 0) > 0)
+        return 1;
+    PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, "PIG_PictureGIF::Picture_Read",
+                   "illegal gif file: ", name);
+    return 0;
 }
 
 void PIG_PictureGIF::GIF_OnFrame(void* user, const PIG_GIF_Frame& frame)

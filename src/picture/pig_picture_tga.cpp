@@ -62,6 +62,11 @@ int32_t PIG_PictureTGA::Picture_Read(int32_t strict, const MOS_StringTemp& name,
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "truncated tga file: ", name);
         return 0;
     }
+    if (m_Width == 0 || m_Height == 0)
+    {
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "picture has no pixels: ", name);
+        return 0;
+    }
     if (!PIG_IsBitmapSizeAllowed(m_Width, m_Height))
     {
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, method, "picture too big: ", name);

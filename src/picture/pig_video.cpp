@@ -74,8 +74,8 @@ bool PIG_Video::Load(const MOS_FileName& file)
     if (format != 16 && format != 32)
         return LogVideo(RTTI_Class::LOG_ERROR, method, u"Wrong pixel format"), false;
     const size_t pixelSize = size_t(format / 8);
-    if (!in.ReadInt(count) || count < 0 || !PIG_IsBitmapSizeAllowed(width, height) ||
-        size_t(width) * size_t(height) * pixelSize > in.left)
+    if (!in.ReadInt(count) || count < 0 || width <= 0 || height <= 0 ||
+        !PIG_IsBitmapSizeAllowed(width, height) || size_t(width) * size_t(height) * pixelSize > in.left)
         return LogVideo(RTTI_Class::LOG_ERROR, method, u"invalid size or frame count"), false;
     Reconstruct({width, height}, format == 16);
     const size_t rowBytes = size_t(width) * pixelSize;

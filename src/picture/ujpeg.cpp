@@ -2,6 +2,7 @@
 
 #include "picture/pig_bitmap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -497,16 +498,18 @@ private:
 
 constexpr int32_t W1 = 2841, W2 = 2676, W3 = 2408, W5 = 1609, W6 = 1108, W7 = 565;
 
+// Both passes compute in 64 bits: damaged pictures may carry coefficients whose sums leave 32 bits.
+// Dequantised coefficients are clamped (Dequantize), so the row results fit 32 bits again.
 void RowIDCT(int32_t* blk)
 {
-    int32_t x0, x1, x2, x3, x4, x5, x6, x7, x8;
-    if (!((x1 = blk[4] * 2048) | (x2 = blk[6]) | (x3 = blk[2]) | (x4 = blk[1]) | (x5 = blk[7]) |
+    int64_t x0, x1, x2, x3, x4, x5, x6, x7, x8;
+    if (!((x1 = int64_t(blk[4]) * 2048) | (x2 = blk[6]) | (x3 = blk[2]) | (x4 = blk[1]) | (x5 = blk[7]) |
           (x6 = blk[5]) | (x7 = blk[3])))
     {
         blk[0] = blk[1] = blk[2] = blk[3] = blk[4] = blk[5] = blk[6] = blk[7] = blk[0] * 8;
         return;
     }
-    x0 = blk[0] * 2048 + 128;
+    x0 = int64_t(blk[0]) * 2048 + 128;
     x8 = W7 * (x4 + x5);
     x4 = x8 + (W1 - W7) * x4;
     x5 = x8 - (W1 + W7) * x5;
@@ -528,34 +531,42 @@ void RowIDCT(int32_t* blk)
     x0 -= x2;
     x2 = (181 * (x4 + x5) + 128) >> 8;
     x4 = (181 * (x4 - x5) + 128) >> 8;
-    blk[0] = (x7 + x1) >> 8;
-    blk[1] = (x3 + x2) >> 8;
-    blk[2] = (x0 + x4) >> 8;
-    blk[3] = (x8 + x6) >> 8;
-    blk[4] = (x8 - x6) >> 8;
-    blk[5] = (x0 - x4) >> 8;
-    blk[6] = (x3 - x2) >> 8;
-    blk[7] = (x7 - x1) >> 8;
+    blk[0] = int32_t((x7 + x1) >> 8);
+    blk[1] = int32_t((x3 + x2) >> 8);
+    blk[2] = int32_t((x0 + x4) >> 8);
+    blk[3] = int32_t((x8 + x6) >> 8);
+    blk[4] = int32_t((x8 - x6) >> 8);
+    blk[5] = int32_t((x0 - x4) >> 8);
+    blk[6] = int32_t((x3 - x2) >> 8);
+    blk[7] = int32_t((x7 - x1) >> 8);
+}
+
+// Results beyond this bound give the same clipped samples; they are held there to stay in 32 bits.
+constexpr int64_t kColumnLimit = int64_t(1) << 30;
+
+inline int32_t ColumnResult(int64_t v)
+{
+    return int32_t(v < -kColumnLimit ? -kColumnLimit : v > kColumnLimit ? kColumnLimit : v);
 }
 
 // Column pass; writes the eight results r (not shifted) to out[0], out[8], ...
 void ColumnIDCT(const int32_t* blk, int32_t* out)
 {
-    int32_t x0, x1, x2, x3, x4, x5, x6, x7, x8;
+    int64_t x0, x1, x2, x3, x4, x5, x6, x7, x8;
     if (!(blk[8 * 1] | blk[8 * 2] | blk[8 * 3] | blk[8 * 4] | blk[8 * 5] | blk[8 * 6] | blk[8 * 7]))
     {
         out[8 * 0] = out[8 * 1] = out[8 * 2] = out[8 * 3] = out[8 * 4] = out[8 * 5] = out[8 * 6] =
-            out[8 * 7] = blk[0] * 256 + 8192;
+            out[8 * 7] = ColumnResult(int64_t(blk[0]) * 256 + 8192);
         return;
     }
-    x1 = blk[8 * 4] * 256;
+    x1 = int64_t(blk[8 * 4]) * 256;
     x2 = blk[8 * 6];
     x3 = blk[8 * 2];
     x4 = blk[8 * 1];
     x5 = blk[8 * 7];
     x6 = blk[8 * 5];
     x7 = blk[8 * 3];
-    x0 = blk[0] * 256 + 8192;
+    x0 = int64_t(blk[0]) * 256 + 8192;
     x8 = W7 * (x4 + x5) + 4;
     x4 = (x8 + (W1 - W7) * x4) >> 3;
     x5 = (x8 - (W1 + W7) * x5) >> 3;
@@ -577,14 +588,14 @@ void ColumnIDCT(const int32_t* blk, int32_t* out)
     x0 -= x2;
     x2 = (181 * (x4 + x5) + 128) >> 8;
     x4 = (181 * (x4 - x5) + 128) >> 8;
-    out[8 * 0] = x7 + x1;
-    out[8 * 1] = x3 + x2;
-    out[8 * 2] = x0 + x4;
-    out[8 * 3] = x8 + x6;
-    out[8 * 4] = x8 - x6;
-    out[8 * 5] = x0 - x4;
-    out[8 * 6] = x3 - x2;
-    out[8 * 7] = x7 - x1;
+    out[8 * 0] = ColumnResult(x7 + x1);
+    out[8 * 1] = ColumnResult(x3 + x2);
+    out[8 * 2] = ColumnResult(x0 + x4);
+    out[8 * 3] = ColumnResult(x8 + x6);
+    out[8 * 4] = ColumnResult(x8 - x6);
+    out[8 * 5] = ColumnResult(x0 - x4);
+    out[8 * 6] = ColumnResult(x3 - x2);
+    out[8 * 7] = ColumnResult(x7 - x1);
 }
 
 // Eight samples (r >> 14) + 128, clipped.
@@ -603,18 +614,29 @@ inline void StoreSamples(const int32_t* r, uint8_t* out)
 #endif
 }
 
+// Coefficient times quantiser, held within what valid pictures use by far (about 2^11).
+inline int32_t Dequantize(int64_t value, uint8_t quantiser)
+{
+    constexpr int64_t kLimit = 32767;
+    const int64_t v = value * quantiser;
+    return int32_t(v < -kLimit ? -kLimit : v > kLimit ? kLimit : v);
+}
+
 void DecodeBlock(Context* c, Component& k, int32_t blockX, int32_t blockY)
 {
     int32_t block[64];
     std::memset(block, 0, sizeof block);
     uint8_t code = 0;
     BlockBits bits(c);
-    k.m_DcPredictor += bits.GetVLC(c->m_Huffman[k.m_DcTable], c->m_Fast[k.m_DcTable], nullptr);
+    // The predictor is held where its products stay in range; valid pictures stay far below.
+    const int64_t predictor =
+        int64_t(k.m_DcPredictor) + bits.GetVLC(c->m_Huffman[k.m_DcTable], c->m_Fast[k.m_DcTable], nullptr);
+    k.m_DcPredictor = int32_t(std::clamp<int64_t>(predictor, -(int64_t(1) << 20), int64_t(1) << 20));
     if (c->m_Error) return;
     const uint8_t* q = c->m_Quant[k.m_QuantTable];
     const uJPEG::Code* ac = c->m_Huffman[k.m_AcTable];
     const uJPEG::Code* fast = c->m_Fast[k.m_AcTable];
-    block[0] = k.m_DcPredictor * q[0];
+    block[0] = Dequantize(k.m_DcPredictor, q[0]);
     int32_t coef = 0;
     uint32_t rows = 1; // rows of the block that may hold a coefficient
     const int32_t* fastAc = c->m_FastAc[k.m_AcTable];
@@ -632,7 +654,7 @@ void DecodeBlock(Context* c, Component& k, int32_t blockX, int32_t blockY)
                 return;
             }
             const int32_t at = kZigzag[coef];
-            block[at] = (hit >> 16) * q[coef];
+            block[at] = Dequantize(hit >> 16, q[coef]);
             rows |= 1u << (at >> 3);
             continue;
         }
@@ -651,7 +673,7 @@ void DecodeBlock(Context* c, Component& k, int32_t blockX, int32_t blockY)
             return;
         }
         const int32_t at = kZigzag[coef];
-        block[at] = value * q[coef];
+        block[at] = Dequantize(value, q[coef]);
         rows |= 1u << (at >> 3);
     } while (coef < 63);
     const int32_t shift = k.m_Shift;
@@ -690,10 +712,10 @@ void DecodeBlock(Context* c, Component& k, int32_t blockX, int32_t blockY)
     for (int32_t y = 0; y < cells; ++y, out += k.m_Stride)
         for (int32_t x = 0; x < cells; ++x)
         {
-            int32_t sum = 0;
+            int64_t sum = 0;
             for (int32_t j = 0; j < n; ++j)
                 for (int32_t i = 0; i < n; ++i) sum += r[(y * n + j) * 8 + x * n + i];
-            out[x] = Clip((sum >> down) + 128);
+            out[x] = Clip(int32_t(std::clamp<int64_t>(sum >> down, -4096, 4096)) + 128);
         }
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_services.h"
+#include "port/kernel/kernel_errors.h"
 #include "port/kernel/kernel_files.h"
 #include "port/kernel/kernel_local_socket.h"
 
@@ -25,13 +26,14 @@ int OS_WIN32_SendMessageViaNamedPipe(std::u16string_view pipeName, std::u16strin
     const int fd = port::kernel::LocalConnect(pipeName, err);
     if (fd < 0)
     {
-        // The Windows codes the callers know: 231 busy, 2 not found, else the errno value.
-        if (err == EAGAIN)
+        // The Windows codes the callers know: 231 busy, 2 not found, else the others.
+        const int code = port::kernel::WindowsErrorCode(err);
+        if (code == 231)
             OS_Log(OS_LOG_WARN, kMethod, u"Could not connect to pipe. Error = Pipe busy: " + Decimal(231));
-        else if (err == ENOENT || err == ECONNREFUSED)
+        else if (code == 2)
             OS_Log(OS_LOG_WARN, kMethod, u"Could not connect to pipe. Error = Pipe not found: " + Decimal(2));
         else
-            OS_Log(OS_LOG_WARN, kMethod, u"Could not connect to pipe. Error: " + Decimal(err));
+            OS_Log(OS_LOG_WARN, kMethod, u"Could not connect to pipe. Error: " + Decimal(code));
         return 0;
     }
     std::string bytes;

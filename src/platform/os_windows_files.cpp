@@ -4,6 +4,7 @@
 #include "base/mos_terminate.h"
 #include "platform/os_screen.h"
 #include "port/kernel/kernel_clock.h"
+#include "port/kernel/kernel_errors.h"
 #include "port/kernel/kernel_files.h"
 
 #include <cstdio>
@@ -109,7 +110,9 @@ MOS_FileName& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
             CreateFolders(folder.substr(0, folder.size() - kApplicationFolderLength - 1));
         if (const int err = port::kernel::CreateFolder(folder); err != 0 && OS_IsLogEnabled(OS_LOG_WARN))
             OS_Log(OS_LOG_WARN, "OS_Windows::OS_GetDataStorageLocation",
-                   u"could not create directory! err: " + port::kernel::Utf8ToUtf16(std::to_string(err)));
+                   u"could not create directory! err: " +
+                       port::kernel::Utf8ToUtf16(std::to_string(
+                           port::kernel::WindowsErrorCode(err, port::kernel::ErrorSubject::Folder))));
     }
     return location;
 }

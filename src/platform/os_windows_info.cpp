@@ -100,7 +100,7 @@ void OS_Windows::OS_Info_LogCpu()
     Info(method, u"Vendor  : " + port::kernel::Utf8ToUtf16(c.vendor));
     Info(method, u"Name    : " + port::kernel::Utf8ToUtf16(c.processorName));
     Info(method, Format("Type    : %i", c.type));
-    Info(method, Format("Family  : %i", c.family + (c.family == 15 ? 16 * c.extendedFamily : 0)));
+    Info(method, Format("Family  : %i", c.family + (c.family == 15 ? c.extendedFamily : 0)));
     Info(method, Format("Model   : %i", c.model + (c.model == 15 ? 16 * c.extendedModel : 0)));
     Info(method, Format("Stepping: %i", c.stepping));
     Info(method, Format("Speed   : %i Mhz", int(c.clockSpeed)));

@@ -169,6 +169,7 @@ MOS_StringT<24, 1> ANW_CodedPayload_DecodeWithModel(const ANW_ContextModel& mode
                 {
                     symbol = next + static_cast<int32_t>(target - c0);
                     c0 = target;
+                    if (c0 + 1 > total) return MOS_StringT<24, 1>();
                     decoder.RangeDecoder_Narrow(static_cast<int32_t>(c0), static_cast<int32_t>(c0 + 1));
                     break;
                 }

@@ -386,11 +386,17 @@ void ANW_Marshaler_Base::Heartbeat(float rate)
             line = m_Transport->Transport_GetLine();
             if (line.StringMemory_IsEmpty()) break;
             if (ANW_Line_Verify(line, message) == ANW_LINE_DROPPED) continue;
+            m_ContainerBudget = ANW_LINE_CONTAINER_BUDGET;
         }
         else
             message = line;
-        int result = ANW_Line_Unpack(message, text);
-        if (result == ANW_LINE_DROPPED) continue;
+        int result = ANW_Line_Unpack(message, text, &m_ContainerBudget);
+        if (result == ANW_LINE_DROPPED)
+        {
+            // Beyond the budget the rest of the incoming line is refused too.
+            if (m_ContainerBudget < 0) m_Pending.clear();
+            continue;
+        }
         if (result == ANW_LINE_CONTAINER)
         {
             // The inner lines come first; what the outer container still holds follows them.

@@ -212,6 +212,8 @@ protected:
     // Pending lines of unpacked containers; an inner container's lines come first, then the rest of
     // the outer one.
     std::vector<std::unique_ptr<MOS_StringTokenizer>> m_Pending;
+    // What the containers of the incoming line being unpacked may still unpack to.
+    int64_t m_ContainerBudget = 0;
     ConnectionInfo m_ConnectionInfo;
     int m_LogMessages = 0;
     double (*m_Clock)() = nullptr;

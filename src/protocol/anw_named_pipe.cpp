@@ -1,5 +1,6 @@
 #include "protocol/anw_named_pipe.h"
 
+#include "port/kernel/kernel_errors.h"
 #include "port/kernel/kernel_local_socket.h"
 #include "protocol/anw_marshaler_base.h"
 
@@ -19,7 +20,7 @@ void PipeLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
 MOS_StringT<24, 1> WithCode(const char* text, int code)
 {
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "%s%d", text, code);
+    std::snprintf(buffer, sizeof buffer, "%s%d", text, port::kernel::WindowsErrorCode(code));
     return MOS_StringT<24, 1>(buffer);
 }
 } // namespace

@@ -17,7 +17,7 @@ namespace
 constexpr const char* kHeartbeat = "ANW_Marshaler_Base::Heartbeat";
 // zlib cannot inflate more than about 1032 bytes from one input byte.
 constexpr int64_t kMaxInflateRatio = 1032;
-constexpr int64_t kMaxInflatedBytes = 64 * 1024 * 1024;
+constexpr int64_t kMaxInflatedBytes = ANW_LINE_CONTAINER_BUDGET;
 
 // Test key; the real one comes from the settings.
 constexpr std::string_view kDefaultKey = "TestKey0TestKey1TestKey2TestKey3TestKey4TestKey5TestKey6TestKey7";
@@ -279,7 +279,7 @@ char ANW_Line_CodedCheck(const unsigned char* bytes, size_t length)
     return static_cast<char>('a' + ((s + s / 64 + s / 8) % 16));
 }
 
-int ANW_Line_UnpackZip(const char16_t* t, int32_t length, MOS_StringT<24, 1>& text)
+int ANW_Line_UnpackZip(const char16_t* t, int32_t length, MOS_StringT<24, 1>& text, int64_t* budget)
 {
     // Length word: blanks skipped, an optional minus sign, digits up to the first non-digit.
     int32_t i = 0;
@@ -300,12 +300,15 @@ int ANW_Line_UnpackZip(const char16_t* t, int32_t length, MOS_StringT<24, 1>& te
     if (i < length) ++i;
     DecodedBytes data;
     // The stated size is checked against what the data can inflate to before anything is sized.
+    const bool overBudget = budget && size > *budget;
     if (negative || size <= 0 || size > kMaxInflatedBytes || size > (length - i) * kMaxInflateRatio ||
-        !DecodeBase64(t + i, length - i, data) || data.empty())
+        overBudget || !DecodeBase64(t + i, length - i, data) || data.empty())
     {
+        if (overBudget) *budget = -1;
         ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"failed to uncompress data");
         return 0;
     }
+    if (budget) *budget -= size;
     std::unique_ptr<unsigned char[]> inflated(new unsigned char[static_cast<size_t>(size)]);
     uLongf produced = static_cast<uLongf>(size);
     if (uncompress(inflated.get(), &produced, data.data(), static_cast<uLong>(data.size())) != Z_OK)
@@ -321,12 +324,12 @@ int ANW_Line_UnpackZip(const char16_t* t, int32_t length, MOS_StringT<24, 1>& te
     return 1;
 }
 
-int ANW_Line_Unpack(const MOS_StringT<24, 1>& message, MOS_StringT<24, 1>& text)
+int ANW_Line_Unpack(const MOS_StringT<24, 1>& message, MOS_StringT<24, 1>& text, int64_t* budget)
 {
     const char16_t* t = message.StringMemory_GetText();
     const int32_t length = message.StringMemory_GetLength();
     if (length >= 4 && t[0] == u'Z' && t[1] == u'I' && t[2] == u'P' && t[3] == u' ')
-        return ANW_Line_UnpackZip(t + 4, length - 4, text) ? ANW_LINE_CONTAINER : ANW_LINE_DROPPED;
+        return ANW_Line_UnpackZip(t + 4, length - 4, text, budget) ? ANW_LINE_CONTAINER : ANW_LINE_DROPPED;
     if (length >= 2 && t[0] == u'c' && t[1] == u' ')
     {
         // Words: data, check.
@@ -357,6 +360,17 @@ int ANW_Line_Unpack(const MOS_StringT<24, 1>& message, MOS_StringT<24, 1>& text)
         {
             ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"no coding model installed");
             return ANW_LINE_DROPPED;
+        }
+        if (budget)
+        {
+            const int64_t size = int64_t(text.StringMemory_GetLength()) * 2;
+            if (size > *budget)
+            {
+                *budget = -1;
+                ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"failed to uncompress data");
+                return ANW_LINE_DROPPED;
+            }
+            *budget -= size;
         }
         return ANW_LINE_CONTAINER;
     }

@@ -54,12 +54,18 @@ enum ANW_LINE_RESULT : int
 // the body is decoded from UTF-8 into message. Rejections are logged at WARN.
 int ANW_Line_Verify(const MOS_StringT<24, 1>& line, MOS_StringT<24, 1>& message);
 
+// Bytes that all containers of one incoming line may unpack to together.
+constexpr int64_t ANW_LINE_CONTAINER_BUDGET = 64 * 1024 * 1024;
+
 // Unpacks a message that may be a container: ANW_LINE_CONTAINER with the container's text,
 // ANW_LINE_MESSAGE when it is none, ANW_LINE_DROPPED (logged) when a container is refused.
-int ANW_Line_Unpack(const MOS_StringT<24, 1>& message, MOS_StringT<24, 1>& text);
+// With a budget, what the container unpacks to is taken from it; a container beyond it is
+// refused and the budget set to -1.
+int ANW_Line_Unpack(const MOS_StringT<24, 1>& message, MOS_StringT<24, 1>& text, int64_t* budget = nullptr);
 
 // The body of a "ZIP " container after the word: length word, data. 0 on refusal (logged).
-int ANW_Line_UnpackZip(const char16_t* rest, int32_t length, MOS_StringT<24, 1>& text);
+int ANW_Line_UnpackZip(const char16_t* rest, int32_t length, MOS_StringT<24, 1>& text,
+                       int64_t* budget = nullptr);
 
 // The check letter of coded bytes: 'a' + ((s + s / 64 + s / 8) mod 16), s the sum of the bytes.
 char ANW_Line_CodedCheck(const unsigned char* bytes, size_t length);

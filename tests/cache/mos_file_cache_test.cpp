@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <filesystem>
@@ -114,8 +115,8 @@ TEST_F(FileCacheTest, DamagedIndexesAreRejectedAndVerifiableFilesKept)
         bool salvaged;
     };
     const Case cases[] = {
-        {"bad crc", 0, true},        {"old version", 1, false}, {"duplicate name", 2, true},
-        {"trailing bytes", 3, true}, {"empty name", 4, true},   {"other crypt flag", 5, false},
+        {"bad crc", 0, true},        {"old version", 1, true}, {"duplicate name", 2, true},
+        {"trailing bytes", 3, true}, {"empty name", 4, true},  {"other crypt flag", 5, false},
         {"marker left", 6, false},
     };
     for (const Case& c : cases)
@@ -163,6 +164,84 @@ TEST_F(FileCacheTest, DamagedIndexesAreRejectedAndVerifiableFilesKept)
         cache->FileCache_Remove(u"good");
         cache.reset();
         fs::remove(IndexPath());
+    }
+}
+
+// The clean-up after a rejected index deletes only files that no kept entry names, and every
+// file a record names is either kept or deleted.
+TEST_F(FileCacheTest, RejectedIndexCleanUpSparesKeptFiles)
+{
+    struct Record
+    {
+        const char16_t* name;
+        const char* disk;
+        uint32_t size;
+    };
+    struct Case
+    {
+        const char* what;
+        uint32_t version, flags;
+        std::vector<Record> records;
+        std::vector<std::u16string> kept;
+        std::vector<std::string> gone;
+    };
+    const Case cases[] = {
+        {"duplicate names a kept file",
+         5,
+         0,
+         {{u"a", "a.bin", 10}, {u"b", "b.bin", 20}, {u"a", "b.bin", 20}},
+         {u"a", u"b"},
+         {}},
+        {"wrong size before the keeper", 5, 0, {{u"x", "b.bin", 3}, {u"b", "b.bin", 20}}, {u"b"}, {}},
+        {"two names, one file",
+         5,
+         0,
+         {{u"a", "a.bin", 10}, {u"c", "a.bin", 10}, {u"b", "b.bin", 21}},
+         {u"a"},
+         {"b.bin"}},
+        {"version 4", 4, 0, {{u"a", "a.bin", 10}, {u"b", "b.bin", 21}}, {u"a"}, {"b.bin"}},
+        {"other crypt flag", 5, 1, {{u"a", "a.bin", 10}, {u"b", "b.bin", 20}}, {}, {"a.bin", "b.bin"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Download("a.bin", 10);
+        Download("b.bin", 20);
+        IndexBytes x;
+        x.U32(c.version);
+        x.U32(c.flags);
+        x.U32(uint32_t(c.records.size()));
+        x.U64(42);
+        for (const Record& r : c.records)
+        {
+            x.Name(r.name);
+            x.Str(OS_FullName(dir.Name(r.disk)));
+            x.U32(r.size);
+            x.U64(1);
+            x.U64(2);
+            x.U64(3);
+            x.U32(0);
+        }
+        std::vector<uint8_t> bytes = x.WithTrailer();
+        bytes.back() ^= 1; // a wrong checksum: the index is rejected and its records checked
+        WriteBytes(IndexPath(), bytes);
+        auto cache = Make(1024, 0);
+        EXPECT_EQ(cache->FileCache_GetCount(), int32_t(c.kept.size()));
+        for (const std::u16string& name : c.kept)
+        {
+            const MOS_FileCache::File* file = cache->FileCache_Find(name);
+            ASSERT_NE(file, nullptr);
+            EXPECT_TRUE(fs::exists(fs::path(OS_FullName(file->m_DiskName))));
+        }
+        for (const char* name : {"a.bin", "b.bin"})
+        {
+            const bool gone = std::find(c.gone.begin(), c.gone.end(), name) != c.gone.end();
+            EXPECT_EQ(fs::exists(dir.Path(name)), !gone) << name;
+        }
+        cache.reset();
+        fs::remove(IndexPath());
+        fs::remove(dir.Path("a.bin"));
+        fs::remove(dir.Path("b.bin"));
     }
 }
 

@@ -95,6 +95,27 @@ TEST_F(DabDataBase, SaveWithExclusionsAndReload)
     EXPECT_EQ(copy->Node_GetChild(u"vec", 0)->Value_GetState(0), 0); // vectors stay unset
 }
 
+// Every value text of a saved database reads back as it was: line breaks, tabs, backslashes
+// followed by letters, quotes and characters beyond 8 bits.
+TEST_F(DabDataBase, TextValuesRoundTrip)
+{
+    const std::u16string texts[] = {u"x\ny",    u"x\\ny", u"a\r\n\tb",        u"\\", u"\"\\\"", u"\x01",
+                                    u"\\u000A", u"end\\", u"\u0141\U0001F600"};
+    DAB_Node* top = Make("dab_node", "top", m_Root);
+    auto* s = MakeT<DAB_String>("DAB_String", "str", top, int32_t(std::size(texts)));
+    for (size_t i = 0; i < std::size(texts); ++i) s->String_SetValue(DES_Temp(texts[i]), int32_t(i));
+    ASSERT_EQ(m_DataBase.DataBase_SaveNode(top, m_Dir.File("texts.des"), u"", 0), 1);
+    DAB_Node* target = Make("dab_node", "reloaded", m_Root);
+    ASSERT_EQ(m_DataBase.DataBase_Load(m_Dir.File("texts.des"), 1, target, 0), 1);
+    auto* back = target->Node_GetChild(u"top", 0)->FindNode<DAB_String>(u"str");
+    ASSERT_NE(back, nullptr);
+    for (size_t i = 0; i < std::size(texts); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::u16string(DES_View(MOS_StringTemp(back->String_GetValue(int32_t(i))))), texts[i]);
+    }
+}
+
 TEST_F(DabDataBase, FailedSaveKeepsFormerFile)
 {
     DAB_Node* top = Make("DAB_S32", "top", m_Root, 1);

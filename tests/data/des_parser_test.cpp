@@ -75,6 +75,12 @@ const ParseCase kCases[] = {
     {"[A]\n{\ns = \"a\\nb\\t\"\n}\n", "ROOT{A{s:STR=a\\nb\\t}}"},
     {"[A]\n{\ns = \"\"\n}\n", "ROOT{A{s:STR=}}"},
     {"[A]\n{\ns = \"a\\qb\"\n}\n", "Parse error: 'ERROR_ILLEGAL_STRING' detected in line 3."},
+    // "\u" and four hex digits: a control unit as the writer escapes it; nothing else after "\u"
+    {"[A]\n{\ns = \"a\\u000Ab\\u001f\"\n}\n", "ROOT{A{s:STR=a\nb\x1f}}"},
+    {"[A]\n{\ns = \"\\u0041\\\\u0041\"\n}\n", "ROOT{A{s:STR=A\\u0041}}"},
+    {"[A]\n{\ns = \"a\\u00\"\n}\n", "Parse error: 'ERROR_ILLEGAL_STRING' detected in line 3."},
+    {"[A]\n{\ns = \"a\\u0000\"\n}\n", "Parse error: 'ERROR_ILLEGAL_STRING' detected in line 3."},
+    {"[A]\n{\ns = \"a\\uZZZZ\"\n}\n", "Parse error: 'ERROR_ILLEGAL_STRING' detected in line 3."},
     {"[A]\n{\ns = \"a\tb\"\n}\n", "Parse error: 'ERROR_ILLEGAL_STRING' detected in line 3."},
     {"[A]\n{\ns = \"open\n}\n", "Parse error: 'ERROR_ILLEGAL_STRING' detected in line 3."},
     {"[A]\n{\ns = \"a\", \"b\"\n}\n", "Parse error: 'SEPARATOR_COMMA' detected in line 3."},

@@ -109,7 +109,7 @@ TEST(DesWriter, NeverWritesWhatTheParserRejects)
     EXPECT_EQ(writer.Writer_WriteS32(u"*x", 1), 1);
     writer.Writer_Close();
     EXPECT_EQ(ParseFile(dir.File("r.des")),
-              "ROOT{A{lines:STR=one\\r\\ntwo\\tthree;low:STR=a\\nb\";nan:F32=0;inf:F32=-inf;*x:S32=1}}");
+              "ROOT{A{lines:STR=one\r\ntwo\tthree\x01;low:STR=a\nb\";nan:F32=0;inf:F32=-inf;*x:S32=1}}");
 }
 
 // Writes a random document with the writer and the same tree through the model's build
@@ -198,5 +198,40 @@ TEST(DesWriter, RoundTripOfGeneratedDocuments)
         DES_Section root;
         ASSERT_EQ(file.Load(fileName, &root, 0, 1), 1);
         EXPECT_EQ(DesDump(file.File_GetData()), DesDump(&expected));
+    }
+}
+
+// Every value text without a zero unit reads back as written, in both encodings (8-bit output
+// keeps only the low byte, so those texts stay below U+0100).
+TEST(DesWriter, StringValuesRoundTrip)
+{
+    const std::u16string kTexts[] = {
+        u"x\ny",   u"x\\ny",    u"\r\n",    u"tab\there", u"\\",          u"\\\\n",
+        u"\"\\\"", u"\x01\x1F", u"\\u000A", u"end\\",     u"a\x7F\x00E4", u"",
+    };
+    DesTempDir dir;
+    for (int wide = 0; wide < 2; ++wide)
+    {
+        SCOPED_TRACE(wide);
+        DES_String fileName = dir.File("s" + std::to_string(wide) + ".des");
+        DES_Writer writer;
+        ASSERT_EQ(writer.Writer_Open(fileName, wide, 1), 1);
+        writer.Writer_BeginSection(u"A");
+        int index = 0;
+        for (const std::u16string& t : kTexts) writer.Writer_WriteIndexedString(u"s", index++, DES_Temp(t));
+        writer.Writer_Close();
+        DES_File file;
+        DES_Section root;
+        ASSERT_TRUE(file.Load(fileName, &root, 0, 1));
+        DES_Section a;
+        ASSERT_TRUE(root.Section_FindSection(u"A", a, 1));
+        index = 0;
+        for (const std::u16string& t : kTexts)
+        {
+            SCOPED_TRACE(DesNarrow(t.c_str()));
+            DES_String back;
+            ASSERT_TRUE(a.Section_GetIndexedString(u"s", index++, back, 0));
+            EXPECT_EQ(std::u16string(DES_View(back)), t);
+        }
     }
 }

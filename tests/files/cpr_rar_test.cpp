@@ -116,8 +116,8 @@ TEST(CPR_RAR, ResultCodesOfTheFixtures)
         {"empty", {}, -1, 0, 0},
         {"two stored", {{"one.txt", "first"}, {"sub\\two.txt", "second entry"}}, -1, 0, 2},
         {"damaged header", {{"one.txt", "first"}, {"two.txt", "second"}}, 1, 6, 1},
-        {"leaves the folder", {{"..\\evil.txt", "x"}, {"after.txt", "y"}}, -1, 7, 1},
-        {"absolute", {{"\\evil.txt", "x"}}, -1, 7, 1},
+        {"leaves the folder", {{"..\\evil.txt", "x"}, {"after.txt", "y"}}, -1, 7, 0},
+        {"absolute", {{"\\evil.txt", "x"}}, -1, 7, 0},
         {"encrypted", {{"secret.txt", "zzzz", true}}, -1, 12, 1},
     };
     for (const Case& c : cases)

@@ -1,6 +1,8 @@
 #include "net/net_remote_file.h"
+#include "net/net_remote_file_loader.h"
 
 #include "base/mos_static.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +44,19 @@ TEST(RemoteFile, VersionSuffix)
     uint64_t one = suffixNumber(units(f.RemoteFile_GetCacheBustingSuffix()));
     EXPECT_NE(one, 0u);
     EXPECT_EQ(suffixNumber(three), one * 3);
-    f.RemoteFile_SetVersion(-1); // stored; the product's bits written unsigned
+    {
+        // The error is logged under the loader's class, here with its errors switched on.
+        RTTI_Class* loader = NET_RemoteFileLoader::GetStaticClass();
+        SwitchTable switches;
+        switches.m_Values["-NET_RemoteFileLoader"] = "e";
+        loader->Class_ReadLogSwitch();
+        LogCapture log;
+        f.RemoteFile_SetVersion(-1); // stored and logged; the product's bits written unsigned
+        ASSERT_EQ(log.m_Lines.size(), 1u);
+        EXPECT_NE(log.m_Lines[0].find("version < 0 not allowed"), std::string::npos);
+        EXPECT_NE(log.m_Lines[0].find("NET_RemoteFile::RemoteFile_SetVersion"), std::string::npos);
+    }
+    NET_RemoteFileLoader::GetStaticClass()->Class_ReadLogSwitch(); // back to the program's switches
     EXPECT_EQ(f.version, -1);
     EXPECT_EQ(suffixNumber(units(f.RemoteFile_GetCacheBustingSuffix())), 0 - one);
     f.remoteName = u"https://cdn.example/a.png?x=1";

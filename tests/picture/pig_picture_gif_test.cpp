@@ -151,6 +151,16 @@ TEST(PictureGIF, FailuresAndHostileFiles)
     // Every prefix of a valid file is read without faults.
     for (size_t n = 0; n < good.size(); ++n)
         ReadGIF(std::vector<uint8_t>(good.begin(), good.begin() + long(n)), out);
+
+    // Refusals are logged like those of the other readers: a huge frame, a cut header.
+    std::vector<uint8_t> wide = good;
+    wide[13 + 12 + 5] = 0xFF, wide[13 + 12 + 6] = 0xFF, wide[13 + 12 + 7] = 0xFF, wide[13 + 12 + 8] = 0xFF;
+    for (const std::vector<uint8_t>& bad : {wide, std::vector<uint8_t>(good.begin(), good.begin() + 10)})
+    {
+        LogCapture log;
+        EXPECT_EQ(ReadGIF(bad, out), 0);
+        EXPECT_TRUE(HasLine(log, "illegal gif file: "));
+    }
 }
 
 TEST(PictureGIF, DecodeLZWCodes)

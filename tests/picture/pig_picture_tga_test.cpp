@@ -69,6 +69,12 @@ TEST(PictureTGA, RefusalsAndTruncation)
     f.insert(f.end(), 9, 0);
     EXPECT_EQ(ReadTGA(f, out), 0);
     EXPECT_TRUE(HasLine(log, "truncated tga file: "));
+    // A zero side is refused as the other readers do.
+    for (auto [w, h] : {std::pair{0, 2}, std::pair{2, 0}, std::pair{0, 0}})
+    {
+        EXPECT_EQ(ReadTGA(TgaHeader(uint16_t(w), uint16_t(h), 24, 0), out), 0) << w << "x" << h;
+        EXPECT_TRUE(HasLine(log, "picture has no pixels: "));
+    }
 }
 
 TEST(PictureTGA, WriterLayoutAndRoundTrip)

@@ -113,6 +113,8 @@ TEST(PictureVideo, SixteenBitAndHostileFiles)
         {"words end early", MakeVid(2, 2, 32, {1, 2, 3, 4}, {{{0x4001}, {}, {}}}), true},
         {"new line beyond the width", MakeVid(2, 2, 32, {1, 2, 3, 4}, {{{0xC009}, {}, {}}}), true},
         {"huge size", MakeVid(40000, 40000, 32, {}, {}), false},
+        {"zero width", MakeVid(0, 2, 32, {}, {}), false},
+        {"zero height", MakeVid(2, 0, 16, {}, {}), false},
         {"wrong version", {2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0}, false},
         {"wrong format", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0}, false},
     };

@@ -355,3 +355,35 @@ TEST(PictureUJPEG, OutputStaysTheSame)
         EXPECT_EQ(got, kDecodedHashes[i]);
     }
 }
+
+// Large coefficients times large quantisers (a quality-100 picture of noise given quantisers of
+// 255) decode without arithmetic faults at every scale.
+TEST(PictureUJPEG, HugeCoefficientsDecodeWithoutOverflow)
+{
+    std::vector<uint8_t> noise(64 * 64);
+    uint32_t seed = 12345;
+    for (uint8_t& p : noise)
+    {
+        seed = seed * 1103515245u + 12345u;
+        p = (seed >> 16) & 1 ? 255 : 0;
+    }
+    JpegOptions o;
+    o.components = 1;
+    o.quality = 100;
+    std::vector<uint8_t> jpeg = EncodeJpeg(64, 64, noise, o);
+    size_t tables = 0;
+    for (size_t i = 2; i + 4 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB)
+        {
+            const size_t length = size_t(jpeg[i + 2]) << 8 | jpeg[i + 3];
+            for (size_t at = i + 4; at + 65 <= i + 2 + length; at += 65, ++tables)
+                std::fill(jpeg.begin() + long(at + 1), jpeg.begin() + long(at + 65), 255);
+        }
+    ASSERT_GT(tables, 0u);
+    for (uint32_t limit : {0u, 1024u, 256u, 64u})
+    {
+        SCOPED_TRACE(limit);
+        const Decoded d = Decode(jpeg, limit);
+        EXPECT_TRUE(d.picture);
+    }
+}

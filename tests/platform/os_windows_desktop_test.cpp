@@ -98,6 +98,31 @@ TEST_F(DesktopFixture, RegistryRoundTripsValuesOfEveryStorableLength)
     EXPECT_EQ(os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, OS_ToTemp(key), u"Language", out), 1);
 }
 
+// Every value text reads back from the file as it was stored.
+TEST_F(DesktopFixture, RegistryRoundTripsEveryValueText)
+{
+    const std::u16string values[] = {
+        u"x\ny",    u"x\\ny", u"\\x41", u"\\", u"\x01\x1f\r\t", u"\"q\" \\\"", u"\u0141\U0001F600",
+        u"\\u000A", u"end\\"};
+    const std::u16string file = os->OS_GetRegistryFile();
+    {
+        OS_RegistryStore store(file);
+        int i = 0;
+        for (const std::u16string& v : values)
+            ASSERT_TRUE(store.Registry_Set(OS_HKEY_CURRENT_USER, u"Key",
+                                           u"v" + std::u16string(1, char16_t(u'a' + i++)), v));
+    }
+    OS_RegistryStore fresh(file);
+    int i = 0;
+    for (const std::u16string& v : values)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(
+            fresh.Registry_Get(OS_HKEY_CURRENT_USER, u"Key", u"v" + std::u16string(1, char16_t(u'a' + i++))),
+            v);
+    }
+}
+
 TEST_F(DesktopFixture, RegistryFileWithDamagedLinesKeepsTheGoodOnes)
 {
     const std::u16string file = os->OS_GetRegistryFile();

@@ -150,8 +150,12 @@ TEST_F(PlatformFixture, MissingSavesFolderIsNotCreated)
 {
     ::setenv("TARVO_SAVES", (root + "/no/such").c_str(), 1);
     OS_Windows& w = Make();
+    w.OS_Resource_StartupInit(1);
     EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(0)), ProgramPath(root + "/no/such/Tarvoland/"));
     EXPECT_FALSE(fs::exists(root + "/no"));
+    // The error number is the Windows one for a missing path.
+    EXPECT_NE(ReadAll(LocalFolder() + "Log.txt").find("could not create directory! err: 3\r"),
+              std::string::npos);
     ::unsetenv("TARVO_SAVES");
 }
 
@@ -467,6 +471,27 @@ TEST_F(PlatformFixture, ReportsRecordValues)
     w.OS_Info_LogTypes();
     EXPECT_NE(ReadAll(LocalFolder() + "Log.txt").find("\r\nb32 : 32 ok.\r\nu8   : 8 ok.\r\n"),
               std::string::npos);
+}
+
+// The family is the base family plus the extended family when the base is 15.
+TEST_F(PlatformFixture, ProcessorFamilyInTheReport)
+{
+    OS_Windows& w = Make();
+    w.OS_Resource_StartupInit(1);
+    struct Case
+    {
+        int family, extendedFamily;
+        const char* line;
+    } cases[] = {{15, 11, "Family  : 26\r"}, {15, 0, "Family  : 15\r"}, {6, 3, "Family  : 6\r"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        w.OS_GetCpuInfo().family = c.family;
+        w.OS_GetCpuInfo().extendedFamily = c.extendedFamily;
+        const size_t before = ReadAll(LocalFolder() + "Log.txt").size();
+        w.OS_Info_LogCpu();
+        EXPECT_NE(ReadAll(LocalFolder() + "Log.txt").find(c.line, before), std::string::npos);
+    }
 }
 
 TEST(OS_Windows, SpeedRoundingAndProcessorNames)

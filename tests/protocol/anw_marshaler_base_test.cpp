@@ -263,6 +263,30 @@ TEST_F(Marshaler, ContainerInsideContainerKeepsTheOuterLines)
     EXPECT_EQ(expected, m_Marshaler.m_Dispatched);
 }
 
+// All containers of one incoming line share one bound of 64 MiB: the container beyond it is
+// refused with the warning and the rest of that line with it; the next line is read as usual.
+TEST_F(Marshaler, ContainersOfOneLineShareOneBudget)
+{
+    Connect();
+    // 40 MB stated each (blanks in the data keep the stated size within the inflate ratio).
+    auto big = [](const std::string& text)
+    {
+        std::string zip = ZipContainer(text, 40000000);
+        return zip + std::string(40000, ' ');
+    };
+    std::string outer = ZipContainer("custom a\n" + big("custom inner1") + "\ncustom b\n" +
+                                     big("custom inner2") + "\ncustom c");
+    m_Log.m_Lines.clear();
+    Receive({SignedLine(outer), SignedLine("custom after")});
+    std::vector<std::string> expected = {"custom a", "custom inner1", "custom b", "custom after"};
+    EXPECT_EQ(expected, m_Marshaler.m_Dispatched);
+    EXPECT_TRUE(Logged("failed to uncompress data"));
+    // A fresh line has the whole budget again.
+    m_Marshaler.m_Dispatched.clear();
+    Receive({SignedLine(ZipContainer(big("custom again")))});
+    EXPECT_EQ(std::vector<std::string>{"custom again"}, m_Marshaler.m_Dispatched);
+}
+
 TEST_F(Marshaler, HostileLinesAreDroppedAndTheConnectionGoesOn)
 {
     Connect();

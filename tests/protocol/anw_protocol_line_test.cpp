@@ -246,6 +246,11 @@ TEST_F(ProtocolLine, DecodesCodedPayloadsWithAHandMadeModel)
     damaged[0] = 1 << 30;
     EXPECT_EQ(
         "", Narrow(ANW_CodedPayload_DecodeWithModel(ANW_ContextModel(damaged), Encode(*model, "hab"), 2048)));
+    // A node whose total is smaller than its counts: the decoder lands in the gap beyond the total
+    // (3 of 3 with all bits set) and must stop there, not narrow outside its range.
+    const std::vector<unsigned char> ones(8, 0xFF);
+    EXPECT_EQ("", Narrow(ANW_CodedPayload_DecodeWithModel(ANW_ContextModel({0, 3, -1}), ones, 2048)));
+    EXPECT_EQ("", Narrow(ANW_CodedPayload_DecodeWithModel(ANW_ContextModel({0, 3, 200, 1, -1}), ones, 2048)));
 }
 
 TEST_F(ProtocolLine, UnpacksCodedContainersAndRejectsAWrongCheckLetter)

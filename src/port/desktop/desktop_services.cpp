@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -278,6 +279,26 @@ std::string Resolve(const std::string& path, bool& exists)
     if (out.back() != '/') out += '/';
     return out + name;
 }
+
+// A document of a kind the program writes (pictures, text, PDF, web pages): a regular file that
+// nobody may execute, judged by its extension. Anything else might be run by the desktop's opener.
+bool IsOpenableDocument(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+        return false;
+    const std::size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return false;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    static const char* const kDocuments[] = {"png", "jpg", "jpeg", "gif", "bmp", "tga",
+                                             "dds", "txt", "log",  "pdf", "htm", "html"};
+    for (const char* kind : kDocuments)
+        if (extension == kind) return true;
+    return false;
+}
 } // namespace
 
 OpenCheck CheckOpenTarget(std::u16string_view target, const std::vector<std::u16string>& allowedFolders)
@@ -313,6 +334,7 @@ OpenCheck CheckOpenTarget(std::u16string_view target, const std::vector<std::u16
         if (root.back() != '/') root += '/';
         if (resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0)
         {
+            if (exists && !IsOpenableDocument(resolved)) return check;
             check.kind = exists ? OpenKind::File : OpenKind::Missing;
             check.target = resolved;
             return check;

@@ -94,7 +94,9 @@ struct OpenCheck
 };
 // Decides about a target: http:// and https:// addresses (no control characters or spaces) are
 // addresses; every other text is a file path in program form, allowed only when its resolved path
-// (symbolic links followed) lies inside one of the folders (program form). Thread-safe.
+// (symbolic links followed) lies inside one of the folders (program form) and an existing file
+// there is a document the program writes (picture, text, PDF or web page by its extension) that
+// is not executable. Thread-safe.
 OpenCheck CheckOpenTarget(std::u16string_view target, const std::vector<std::u16string>& allowedFolders);
 
 // Runs "xdg-open <target>" with an argument vector (no shell) and waits for it. The answer uses

@@ -131,14 +131,22 @@ bool KIN_Tree_DataStatic::Read(const std::u16string& fileName)
                                     u"file could not be opened.");
         return false;
     }
-    return ReadFromBytes(bytes.data(), bytes.size());
+    if (ReadFromBytes(bytes.data(), bytes.size())) return true;
+    GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "KIN_Tree_DataStatic::Read",
+                                DES_Temp(u"skeleton file refused: " + fileName));
+    return false;
 }
 
 bool KIN_Tree_DataStatic::ReadFromBytes(const uint8_t* data, size_t size)
 {
     MSH_ByteReadStream stream(data, size);
     uint16_t version = 0;
-    if (!stream.File_ReadBytes(&version, 2)) return false;
+    auto cut = []
+    {
+        GetStaticClass()->Class_Log(RTTI_Class::LOG_ERROR, "KIN_Tree_DataStatic::Read", u"data ends early");
+        return false;
+    };
+    if (!stream.File_ReadBytes(&version, 2)) return cut();
     if (version < kSkeletonVersion)
     {
         m_RootOffset.Pose_Assign(MAT_Pose::GetStaticDefault());
@@ -147,7 +155,7 @@ bool KIN_Tree_DataStatic::ReadFromBytes(const uint8_t* data, size_t size)
     }
     MAT_CoordinateSystem root;
     uint16_t count = 0;
-    if (!stream.File_ReadBytes(&root, sizeof root) || !stream.File_ReadBytes(&count, 2)) return false;
+    if (!stream.File_ReadBytes(&root, sizeof root) || !stream.File_ReadBytes(&count, 2)) return cut();
     m_RootOffset.Pose_SetFromCoordinateSystem(root);
     if (static_cast<uint64_t>(count) * kMinBoneRecord > stream.File_GetBytesLeft())
     {
@@ -164,7 +172,7 @@ bool KIN_Tree_DataStatic::ReadFromBytes(const uint8_t* data, size_t size)
             !MSH_ReadString(stream, bone.m_Name) || !bone.Pose_ReadBinary(stream))
         {
             m_Bones.resize(static_cast<size_t>(i));
-            return false;
+            return cut();
         }
     }
     if (!CheckParents("KIN_Tree_DataStatic::Read")) return false;

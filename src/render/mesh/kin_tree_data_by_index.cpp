@@ -63,6 +63,12 @@ bool KIN_Node_DataByIndex::Node_Read(MOS_ReadStream& stream, int32_t version, in
     if (!rotation.Track_Read(stream) || !position.Track_Read(stream) || !scale.Track_Read(stream))
         return false;
     rotation.m_Mode = 4;
+    // The position track gives the duration; without keys or a constant it has no value.
+    if (!position.m_Constant && position.Track_GetKeyCount() == 0)
+    {
+        LogError(method, u"position track without keys");
+        return false;
+    }
 
     const float d = position.m_TimeScale * position.m_Span;
     if (!(d >= 0.0f && d <= kMaxDuration))
@@ -212,15 +218,17 @@ bool KIN_Tree_DataByIndex::Animation_Read(MOS_ReadStream& stream)
 
 bool KIN_Tree_DataByIndex::Animation_LoadBinary(const std::u16string& fileName)
 {
+    const char* method = "KIN_Tree_DataByIndex::Animation_LoadBinary";
     std::vector<uint8_t> bytes;
     if (!MOS_File::File_ReadContent(MOS_MakeFileName(DES_Temp(fileName)), bytes, 0))
     {
-        LogError("KIN_Tree_DataByIndex::Animation_LoadBinary", u"file could not be opened");
+        LogError(method, u"file could not be opened");
         return false;
     }
     MSH_ByteReadStream stream(bytes.data(), bytes.size());
-    const bool ok = Animation_Read(stream);
-    return ok && !stream.Stream_HasFailed();
+    if (Animation_Read(stream) && !stream.Stream_HasFailed()) return true;
+    LogError(method, (u"animation file refused: " + fileName).c_str());
+    return false;
 }
 
 void KIN_Tree_DataByIndex::Animation_Write(MOS_WriteStream& stream) const

@@ -23,39 +23,60 @@ void LogLine(const char* text)
 
 int32_t MSH_Geometry::Geometry_Read(MOS_ReadStream& stream, int32_t fileVersion)
 {
-    if (fileVersion > 3) m_Channels.TextureChannelMapper_Read(stream);
+    const char* method = "MSH_Geometry::Geometry_Read()";
+    if (fileVersion > 3 && !m_Channels.TextureChannelMapper_Read(stream))
+    {
+        MSH_LogError(method, "bad texture channel map");
+        return 0;
+    }
     uint32_t header = 0;
-    if (!stream.File_ReadBytes(&header, 4)) return 0;
+    if (!stream.File_ReadBytes(&header, 4))
+    {
+        MSH_LogError(method, "vertex header missing");
+        return 0;
+    }
     const int32_t vertexCount = static_cast<int32_t>(header & 0xFFFFFF);
     const int32_t vertexVersion = std::max(static_cast<int32_t>(header >> 24), fileVersion);
     if (static_cast<uint64_t>(vertexCount) * kMinVertexRecord > stream.File_GetBytesLeft())
     {
-        MSH_LogError("MSH_Geometry::Geometry_Read()", "vertex count exceeds the data");
+        MSH_LogError(method, "vertex count exceeds the data");
         return 0;
     }
     m_Vertices.assign(static_cast<size_t>(vertexCount), MSH_Vertex());
     for (MSH_Vertex& v : m_Vertices)
-        if (!v.Read(stream, vertexVersion)) return 0;
+        if (!v.Read(stream, vertexVersion))
+        {
+            MSH_LogError(method, "bad vertex record");
+            return 0;
+        }
     if (m_Channels.TextureChannelMapper_IsEmpty())
     {
         m_Channels.TextureChannelMapper_Clear();
         if (!m_Vertices.empty()) Geometry_MapTextureChannels(1);
     }
-    if (!stream.File_ReadBytes(&header, 4)) return 0;
+    if (!stream.File_ReadBytes(&header, 4))
+    {
+        MSH_LogError(method, "triangle header missing");
+        return 0;
+    }
     const int32_t triangleCount = static_cast<int32_t>(header & 0xFFFFFF);
     if (static_cast<uint64_t>(triangleCount) * 8 > stream.File_GetBytesLeft())
     {
-        MSH_LogError("MSH_Geometry::Geometry_Read()", "triangle count exceeds the data");
+        MSH_LogError(method, "triangle count exceeds the data");
         return 0;
     }
     m_Triangles.assign(static_cast<size_t>(triangleCount), MSH_Triangle());
     for (MSH_Triangle& t : m_Triangles)
     {
-        if (!t.Triangle_Read(stream)) return 0;
+        if (!t.Triangle_Read(stream))
+        {
+            MSH_LogError(method, "bad triangle record");
+            return 0;
+        }
         for (int32_t index : t.m_Indices)
             if (index >= vertexCount)
             {
-                MSH_LogError("MSH_Geometry::Geometry_Read()", "triangle vertex index out of range");
+                MSH_LogError(method, "triangle vertex index out of range");
                 return 0;
             }
     }

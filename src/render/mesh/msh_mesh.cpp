@@ -192,8 +192,13 @@ int32_t MSH_Mesh::Read(MOS_ReadStream& source, int32_t strict)
     } stream(source);
 
     const char* method = "MSH_Mesh::Read";
+    auto fail = [method](const char* text)
+    {
+        MSH_LogError(method, text);
+        return 0;
+    };
     uint32_t header = 0;
-    if (!stream.File_ReadBytes(&header, 4)) return 0;
+    if (!stream.File_ReadBytes(&header, 4)) return fail("file header missing");
     const int32_t n = static_cast<int32_t>(header & 0xFFFFFF);
     const int32_t version = static_cast<int32_t>(header >> 24);
     if (version > 4)
@@ -212,7 +217,7 @@ int32_t MSH_Mesh::Read(MOS_ReadStream& source, int32_t strict)
     for (int32_t i = 0; i < n; ++i)
         if (!(*m_Fragments)[i]->m_Geometry.Geometry_Read(stream, version)) return 0;
     uint32_t materials = 0;
-    if (!stream.File_ReadBytes(&materials, 4)) return 0;
+    if (!stream.File_ReadBytes(&materials, 4)) return fail("material count missing");
     if (materials != static_cast<uint32_t>(n))
     {
         MSH_LogError(method, "material count differs from geometry count");
@@ -234,13 +239,13 @@ int32_t MSH_Mesh::Read(MOS_ReadStream& source, int32_t strict)
             version < 4 ? m.Properties_ReadLegacyBinary(stream, i, version)
                         : m.Properties_ReadBinary(stream, std::u16string(DES_View(Indexed(u"Material", i))),
                                                   i, strict, &pendingKey);
-        if (!ok) return 0;
+        if (!ok) return fail("bad material record");
     }
     if (pendingKey != UINT64_MAX)
         for (int32_t b = 7; b >= 0; --b)
             stream.pending.push_back(static_cast<uint8_t>(pendingKey >> (8 * b)));
     int32_t boneCount = 0;
-    if (!stream.File_ReadBytes(&boneCount, 4)) return 0;
+    if (!stream.File_ReadBytes(&boneCount, 4)) return fail("bone name count missing");
     if (boneCount < 0 || static_cast<uint64_t>(boneCount) * 4 > stream.File_GetBytesLeft())
     {
         MSH_LogError(method, "bad bone name count");
@@ -248,7 +253,7 @@ int32_t MSH_Mesh::Read(MOS_ReadStream& source, int32_t strict)
     }
     m_BoneNames.assign(static_cast<size_t>(boneCount), std::u16string());
     for (std::u16string& name : m_BoneNames)
-        if (!MSH_ReadString(stream, name)) return 0;
+        if (!MSH_ReadString(stream, name)) return fail("bad bone name");
     if (m_Fragments)
         for (const auto& f : *m_Fragments)
             if (!Mesh_CheckBoneIndices(f->m_Geometry))

@@ -27,6 +27,12 @@ TEST(DesktopServices, OpenTargetAllowList)
     std::ofstream(root + "/out/sub/picture.png") << "x";
     std::ofstream(root + "/other/secret.txt") << "x";
     fs::create_symlink(root + "/other/secret.txt", root + "/out/link.txt");
+    // Only documents of the kinds the program writes, and nothing executable, are opened.
+    for (const char* name :
+         {"page.html", "report.PDF", "notes.txt", "shot.jpg", "run.sh", "tool.desktop", "plain", "exec.png"})
+        std::ofstream(root + "/out/" + name) << "x";
+    for (const char* name : {"run.sh", "exec.png"})
+        fs::permissions(root + "/out/" + name, fs::perms::owner_exec, fs::perm_options::add);
     const std::u16string base = port::kernel::ProgramPath(root);
     const std::vector<std::u16string> allowed = {base + u"\\out\\", base + u"\\missing-folder\\"};
 
@@ -55,6 +61,15 @@ TEST(DesktopServices, OpenTargetAllowList)
         {base + u"\\out", OpenKind::Refused},           // the folder itself
         {base + u"\\other\\secret.txt", OpenKind::Refused},
         {u"\\etc\\passwd", OpenKind::Refused},
+        {base + u"\\out\\page.html", OpenKind::File},
+        {base + u"\\out\\report.PDF", OpenKind::File},
+        {base + u"\\out\\notes.txt", OpenKind::File},
+        {base + u"\\out\\shot.jpg", OpenKind::File},
+        {base + u"\\out\\run.sh", OpenKind::Refused},
+        {base + u"\\out\\tool.desktop", OpenKind::Refused},
+        {base + u"\\out\\plain", OpenKind::Refused},
+        {base + u"\\out\\exec.png", OpenKind::Refused},
+        {base + u"\\out\\sub", OpenKind::Refused},
     };
     for (const Case& c : cases)
     {
@@ -63,7 +78,7 @@ TEST(DesktopServices, OpenTargetAllowList)
         EXPECT_EQ(check.kind, c.kind);
         if (c.kind == OpenKind::File)
         {
-            EXPECT_EQ(check.target, fs::canonical(root + "/out/sub/picture.png").string());
+            EXPECT_EQ(check.target, fs::canonical(port::kernel::NativePath(c.target)).string());
         }
         if (c.kind == OpenKind::Refused)
         {

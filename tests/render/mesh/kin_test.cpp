@@ -533,3 +533,64 @@ TEST(KinConversion, DeltaPosesConvertTracks)
     EXPECT_EQ(animation.m_Tracks[2].m_Keys[0].Pose_GetPosition().x, 5.0f);
 }
 } // namespace
+
+namespace
+{
+bool LoggedWith(const LogCapture& log, size_t from, const std::string& text)
+{
+    for (size_t i = from; i < log.m_Lines.size(); ++i)
+        if (log.m_Lines[i].find(text) != std::string::npos) return true;
+    return false;
+}
+} // namespace
+
+// Every refusal of a skeleton or animation file logs an error that names the file.
+TEST(KinFiles, RefusedFilesAreLoggedByName)
+{
+    LogCapture log;
+    DesTempDir dir;
+    KIN_Tree_DataStatic source;
+    MakeSkeleton(source);
+    std::vector<uint8_t> skeleton;
+    source.Write(skeleton);
+    for (size_t n = 0; n < skeleton.size(); ++n)
+    {
+        const std::string path = dir.Path("cut" + std::to_string(n) + ".bsk");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(skeleton.data()), long(n));
+        const size_t from = log.m_Lines.size();
+        KIN_Tree_DataStatic cut;
+        ASSERT_FALSE(cut.Read(Wide(path))) << n;
+        EXPECT_TRUE(LoggedWith(log, from, path)) << n;
+    }
+
+    std::vector<unsigned char> keyless;
+    Append(keyless, static_cast<uint16_t>(257));
+    Append(keyless, static_cast<int32_t>(1));
+    RotationTrack(keyless, 1);
+    for (float f : {0.0f, 1.0f, 1.0f}) Append(keyless, f); // position: no keys, not constant
+    Append(keyless, 2u);
+    Append(keyless, 0u);
+    Append(keyless, static_cast<int32_t>(0));
+    VectorTrack(keyless, 1.0f, 1.0f, 1, 1.0f);
+    const auto good = TrackFile({1.0f, 0.5f});
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Case> cases = {{"keyless position", keyless}};
+    for (size_t n = 0; n < good.size(); n += 7)
+        cases.push_back({"cut", std::vector<unsigned char>(good.begin(), good.begin() + n)});
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Path("a" + std::to_string(index++) + ".bob");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), long(c.bytes.size()));
+        const size_t from = log.m_Lines.size();
+        KIN_Tree_DataByIndex animation(0);
+        EXPECT_FALSE(animation.Animation_LoadBinary(Wide(path))) << c.bytes.size();
+        EXPECT_TRUE(LoggedWith(log, from, path)) << c.bytes.size();
+    }
+}

@@ -267,7 +267,9 @@ TEST(MshMesh, MalformedFilesAreRejected)
         {
             TestReadStream s(std::vector<unsigned char>(bytes.begin(), bytes.begin() + n));
             MSH_Mesh mesh(u"t");
+            const size_t lines = log.m_Lines.size();
             ASSERT_EQ(mesh.Read(s, 1), 0) << n;
+            EXPECT_GT(log.m_Lines.size(), lines) << n; // every refusal is logged
         }
     }
     {
@@ -284,6 +286,13 @@ TEST(MshMesh, MalformedFilesAreRejected)
         TestReadStream hugeCount(huge);
         MSH_Mesh c(u"c");
         EXPECT_EQ(c.Read(hugeCount, 1), 0);
+        auto channels = Msb();
+        channels[4] = channels[5] = channels[6] = 0xFF; // channel map of fragment 0: 0x7FFFFFFF entries
+        channels[7] = 0x7F;
+        TestReadStream hugeMap(channels);
+        MSH_Mesh d(u"d");
+        EXPECT_EQ(d.Read(hugeMap, 1), 0);
+        EXPECT_TRUE(Has(log, "texture channel map"));
         EXPECT_TRUE(Has(log, "bone index beyond the bone names"));
         EXPECT_TRUE(Has(log, "triangle vertex index out of range"));
     }
