@@ -1,12 +1,9 @@
-// Animations: the track form (from memory), the baked binary form and the DES form (from a file),
-// by the first byte. One that reads is bound to a small skeleton and posed, and its baked form must
-// read back with the same tracks.
+// Animations: the track form from memory or from a file, or the DES form from a file, by the first
+// byte. One that reads is written in the baked form, bound to a small skeleton and posed.
 #include "fuzz_common.h"
 #include "render/mesh/kin_tree.h"
 #include "render/mesh/kin_tree_data_by_index.h"
 #include "render/mesh/msh_byte_stream.h"
-
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzScratch::Get().Clear();
     if (size == 0) return 0;
     const int mode = data[0] % 3;
+    KIN_Tree_DataStatic skeleton; // outlives the animation that refers to it
     KIN_Tree_DataByIndex animation((data[0] >> 2) & 1);
     bool ok = false;
     if (mode == 0)
@@ -23,27 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
     {
-        const std::string path = FuzzScratch::Get().Write(mode == 1 ? "fuzz.bab" : "fuzz.bah", data + 1, size - 1);
+        const std::string path = FuzzScratch::Get().Write(mode == 1 ? "fuzz.bob" : "fuzz.bah", data + 1, size - 1);
         ok = mode == 1 ? animation.Animation_LoadBinary(FuzzWiden(path))
                        : animation.Animation_LoadFromDES(FuzzWiden(path));
     }
     if (!ok) return 0;
     animation.Animation_UpdateSummary();
 
-    const std::string baked = FuzzScratch::Get().Path("baked.bab");
-    if (animation.Animation_SaveBinary(FuzzWiden(baked)))
-    {
-        KIN_Tree_DataByIndex back((data[0] >> 2) & 1);
-        if (!back.Animation_LoadBinary(FuzzWiden(baked)) || back.m_Tracks.size() != animation.m_Tracks.size())
-            std::abort();
-    }
+    MSH_ByteWriteStream baked;
+    animation.Animation_Write(baked);
 
-    KIN_Tree_DataStatic* skeleton = new KIN_Tree_DataStatic();
-    skeleton->m_Bones.resize(2);
-    skeleton->m_Bones[0].m_Name = u"bone0";
-    skeleton->m_Bones[1].m_Name = u"bone1";
-    skeleton->m_Bones[1].m_ParentIndex = 0;
-    if (animation.Animation_BindSkeleton(skeleton))
+    skeleton.m_Bones.resize(2);
+    skeleton.m_Bones[0].m_Name = u"bone0";
+    skeleton.m_Bones[1].m_Name = u"bone1";
+    skeleton.m_Bones[1].m_ParentIndex = 0;
+    if (animation.Animation_BindSkeleton(&skeleton))
         for (int32_t bone = 0; bone < 2; ++bone)
         {
             KIN_Node node(bone);

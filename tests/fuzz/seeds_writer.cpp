@@ -244,14 +244,7 @@ void Animations()
     const std::string des = "[Animation]\n{\n[B0]\n{\nN = \"bone0\"\n[SV0]\n{\nT = 0.0\nP = 0.0,0.0,0.0\n}\n"
                             "[SV1]\n{\nT = 0.5\nP = 1.0,0.0,0.0\n}\n}\n[B1]\n{\nN = \"bone1\"\n[SV0]\n{\nT = 0.0\n}\n}\n}\n";
     Put("fuzz_animation", "text", Text(des), 2);
-    const std::string path = FolderOf("fuzz_animation") + "/a.bah";
-    Put("fuzz_animation", "a.bah", Text(des));
-    KIN_Tree_DataByIndex animation(0);
-    const std::string baked = FolderOf("fuzz_animation") + "/baked.tmp";
-    if (animation.Animation_LoadFromDES(FuzzWiden(path)) && animation.Animation_SaveBinary(FuzzWiden(baked)))
-        Put("fuzz_animation", "baked", ReadAll(baked), 1);
-    std::filesystem::remove(path);
-    std::filesystem::remove(baked);
+    Put("fuzz_animation", "track_file", track, 1);
 }
 
 void Fonts()
