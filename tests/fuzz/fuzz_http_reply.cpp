@@ -4,15 +4,7 @@
 #include "fuzz_common.h"
 #include "net/net_web_request_thread.h"
 #include "port/net/netp_http.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include "support/net_test_servers.h"
 
 namespace
 {
@@ -22,15 +14,7 @@ class RawServer
 public:
     RawServer()
     {
-        m_Listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(m_Listen, reinterpret_cast<sockaddr*>(&a), len);
-        listen(m_Listen, 16);
-        getsockname(m_Listen, reinterpret_cast<sockaddr*>(&a), &len);
-        m_Port = ntohs(a.sin_port);
+        m_Listen = nettest::listenLoopback(AF_INET, &m_Port);
         std::thread([this] { Loop(); }).detach();
     }
     void SetReply(std::string reply)
