@@ -1,7 +1,7 @@
 // A frame of 10,000 small indexed draws with state changes: through the GPU layer ("ours") and
 // through the same work in raw OpenGL calls ("peer").
-#include "port/gpu/gpu.h"
-#include "port/gpu/gl_functions.h"
+#include "port/gpu/gpu_device.h"
+#include "port/gpu/gpu_gl_functions.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>

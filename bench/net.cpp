@@ -1,7 +1,7 @@
 // Network: MD5 over 64 MB against OpenSSL's MD5; TCP lines over loopback through the TCP port
 // against a plain blocking-socket loop, both directions, one million 100-byte lines.
 #include "net/net_md5.h"
-#include "port/net/netp_tcp_port.h"
+#include "port/net/net_tcp_port.h"
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -128,11 +128,11 @@ void drain(int fd)
     }
 }
 
-struct CountLines : NETP_TcpEvents
+struct CountLines : port::net::TcpEvents
 {
     int lines = 0;
     size_t bytes = 0;
-    void onDataIn(std::span<const uint8_t> piece, bool eol) override
+    void OnDataIn(std::span<const uint8_t> piece, bool eol) override
     {
         bytes += piece.size();
         lines += eol;
@@ -145,10 +145,10 @@ void OursLinesIn(benchmark::State& state)
     {
         Server server(sendLines);
         CountLines ev;
-        NETP_TcpPort port(&ev);
-        if (port.connect("127.0.0.1", server.port) != NETP_OK) state.SkipWithError("connect");
-        while (ev.lines < kLines && port.isConnected()) port.doEvents(50);
-        port.disconnect();
+        port::net::TcpPort port(&ev);
+        if (port.Connect("127.0.0.1", server.port) != port::net::kOk) state.SkipWithError("connect");
+        while (ev.lines < kLines && port.IsConnected()) port.DoEvents(50);
+        port.Disconnect();
         benchmark::DoNotOptimize(ev.bytes);
     }
     state.SetItemsProcessed(state.iterations() * kLines);
@@ -205,17 +205,17 @@ void OursLinesOut(benchmark::State& state)
     for (auto _ : state)
     {
         Server server(drain);
-        NETP_TcpPort port(nullptr);
-        if (port.connect("127.0.0.1", server.port) != NETP_OK) state.SkipWithError("connect");
+        port::net::TcpPort port(nullptr);
+        if (port.Connect("127.0.0.1", server.port) != port::net::kOk) state.SkipWithError("connect");
         for (int i = 0; i < kLines;)
         {
-            if (port.sendLine(line) == NETP_OK)
+            if (port.SendLine(line) == port::net::kOk)
                 ++i;
             else
-                port.doEvents(50);
+                port.DoEvents(50);
         }
-        while (port.unsentBytes() && port.isConnected()) port.doEvents(50);
-        port.disconnect();
+        while (port.UnsentBytes() && port.IsConnected()) port.DoEvents(50);
+        port.Disconnect();
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }

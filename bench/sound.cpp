@@ -1,6 +1,6 @@
 // Sound layer: mixing cost of 32 channels, and Ogg decoding through the layer against
 // libvorbisfile called directly.
-#include "port/sound/snd_system.h"
+#include "port/sound/sound_system.h"
 
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
@@ -50,42 +50,42 @@ std::string wavBytes(int rate, const std::vector<int16_t>& stereo)
 // (resampled). The counter rt_percent is the share of one core that real time would take.
 void Mix32Channels(benchmark::State& state)
 {
-    SND_System* sys = nullptr;
-    SND_System_Create(&sys);
-    sys->init(32, SND_INIT_MANUAL_MIX);
-    std::vector<SND_Sound*> sounds;
+    port::sound::System* sys = nullptr;
+    port::sound::CreateSystem(&sys);
+    sys->Init(32, port::sound::kInitManualMix);
+    std::vector<port::sound::Sound*> sounds;
     for (int rate : {48000, 44100})
     {
         std::vector<int16_t> pcm(static_cast<size_t>(rate) * 2 * 2);
         for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(8000 * std::sin(i * 0.01));
         std::string bytes = wavBytes(rate, pcm);
-        SND_CreateInfo info;
+        port::sound::CreateInfo info;
         info.length = static_cast<uint32_t>(bytes.size());
-        SND_Sound* s = nullptr;
-        sys->createSound(bytes.data(), SND_MODE_OPENMEMORY, &info, &s);
+        port::sound::Sound* s = nullptr;
+        sys->CreateSound(bytes.data(), port::sound::kModeOpenMemory, &info, &s);
         sounds.push_back(s);
     }
-    std::vector<SND_Channel> channels(32);
+    std::vector<port::sound::Channel> channels(32);
     for (size_t i = 0; i < channels.size(); ++i)
     {
-        sys->playSound(sounds[i % 2], nullptr, false, &channels[i]);
-        channels[i].setVolume(0.03f);
+        sys->PlaySound(sounds[i % 2], nullptr, false, &channels[i]);
+        channels[i].SetVolume(0.03f);
     }
     std::vector<float> block(1024 * 2);
-    const int rate = sys->getOutputRate();
+    const int rate = sys->GetOutputRate();
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
-        for (int done = 0; done < rate; done += 1024) sys->mix(block);
+        for (int done = 0; done < rate; done += 1024) sys->Mix(block);
         benchmark::DoNotOptimize(block.data());
-        for (SND_Channel& c : channels) c.setPosition(0, SND_TIMEUNIT_PCM);
+        for (port::sound::Channel& c : channels) c.SetPosition(0, port::sound::kTimeUnitPcm);
     }
     int playing = 0;
-    sys->getChannelsPlaying(&playing);
+    sys->GetChannelsPlaying(&playing);
     if (playing != 32) state.SkipWithError("channels ended");
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     if (state.iterations() > 0) state.counters["rt_percent"] = 100.0 * spent.count() / state.iterations();
-    sys->release();
+    sys->Release();
 }
 BENCHMARK(Mix32Channels)->Name("ours:mix_32_channels_1s")->Unit(benchmark::kMillisecond);
 
@@ -97,26 +97,26 @@ const std::string& oggData()
 
 void OursOggDecode(benchmark::State& state)
 {
-    SND_System* sys = nullptr;
-    SND_System_Create(&sys);
-    sys->init(4, SND_INIT_MANUAL_MIX);
+    port::sound::System* sys = nullptr;
+    port::sound::CreateSystem(&sys);
+    sys->Init(4, port::sound::kInitManualMix);
     const std::string& data = oggData();
-    SND_CreateInfo info;
+    port::sound::CreateInfo info;
     info.length = static_cast<uint32_t>(data.size());
     uint32_t frames = 0;
     for (auto _ : state)
     {
-        SND_Sound* s = nullptr;
-        if (sys->createSound(data.data(), SND_MODE_OPENMEMORY, &info, &s) != SND_OK)
+        port::sound::Sound* s = nullptr;
+        if (sys->CreateSound(data.data(), port::sound::kModeOpenMemory, &info, &s) != port::sound::kOk)
         {
             state.SkipWithError("decode failed");
             break;
         }
-        s->getLength(&frames, SND_TIMEUNIT_PCM);
-        s->release();
+        s->GetLength(&frames, port::sound::kTimeUnitPcm);
+        s->Release();
     }
     state.counters["frames"] = frames;
-    sys->release();
+    sys->Release();
 }
 BENCHMARK(OursOggDecode)->Name("ours:ogg_decode")->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,7 @@
 #include "net/net_net_code.h"
 
 #include "base/mos_unicode.h"
-#include "port/net/netp_url_code.h"
+#include "port/net/net_url_code.h"
 
 #include <string>
 
@@ -10,7 +10,7 @@ MOS_StringT<24, 1> NET_NetCode_Encode(const MOS_StringT<24, 1>& text)
     MOS_StringT<24, 1> out;
     MOS_StringMemory<char, 1024, 1> utf8;
     if (!MOS_StringT_ToUTF8(text, utf8)) return out;
-    std::string coded = NETP_UrlEncode(
+    std::string coded = port::net::UrlEncode(
         std::string_view(utf8.StringMemory_GetText(), static_cast<size_t>(utf8.StringMemory_GetLength())));
     out.StringMemory_SetChars(coded.data(), static_cast<int32_t>(coded.size()), 0);
     return out;
@@ -21,7 +21,7 @@ MOS_StringT<24, 1> NET_NetCode_Decode(MOS_StringTemp text)
     std::string bytes(static_cast<size_t>(text.m_Length), '\0');
     for (int32_t i = 0; i < text.m_Length; ++i)
         bytes[static_cast<size_t>(i)] = static_cast<char>(text.m_Text[i] & 0xFF);
-    std::string plain = NETP_UrlDecode(bytes);
+    std::string plain = port::net::UrlDecode(bytes);
     MOS_StringT<24, 1> out;
     out.StringMemory_SetChars(plain.data(), static_cast<int32_t>(plain.size()), 0);
     return out;

@@ -3,7 +3,7 @@
 #include "base/mos_static.h"
 #include "base/mos_unicode.h"
 #include "platform/os_windows.h"
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
 #include <string>
 
@@ -29,27 +29,27 @@ int32_t NetworkChangeCount()
 } // namespace
 
 // The HTTP component of a download job with the handlers that classify what it reports.
-class NET_IpworksHTTP : public NETP_HttpEvents
+class NET_IpworksHTTP : public port::net::HttpEvents
 {
 public:
     explicit NET_IpworksHTTP(NET_RemoteFileHandle* job) : m_Http(this), m_Job(job) {}
 
-    void onConnected(int32_t status, std::string_view) override
+    void OnConnected(int32_t status, std::string_view) override
     {
         Classify(NET_IpworksHTTP_ClassOfConnectionStatus(status));
     }
-    void onStatus(std::string_view, int32_t code, std::string_view description) override
+    void OnStatus(std::string_view, int32_t code, std::string_view description) override
     {
         m_Job->m_RemoteFile.httpStatus = code;
         m_Job->m_RemoteFile.statusText = OS_WidenBytes(description);
         Classify(NET_IpworksHTTP_ClassOfStatus(code));
     }
-    void onError(int32_t code, std::string_view description) override
+    void OnError(int32_t code, std::string_view description) override
     {
         const String text = OS_WidenBytes(description);
         Classify(NET_IpworksHTTP_ClassOfError(code, MOS_StringTemp(text)));
     }
-    void onTransfer(int32_t direction, int64_t, int32_t percent, std::span<const uint8_t>) override
+    void OnTransfer(int32_t direction, int64_t, int32_t percent, std::span<const uint8_t>) override
     {
         if (direction != 1 || percent < 0) return;
         const int32_t before = (m_Job->m_RemoteFile.progress & 0xFF) + 5;
@@ -58,7 +58,7 @@ public:
             m_Job->RemoteFileHandleBase_PostEvent(NET_LOAD_PROGRESS);
     }
 
-    NETP_Http m_Http;
+    port::net::Http m_Http;
 
 private:
     void Classify(int32_t failureClass)
@@ -93,16 +93,16 @@ void NET_RemoteFileHandle::RemoteFileHandleBase_Connection(int32_t mode)
     {
         if (m_Http) return;
         m_Http = new NET_IpworksHTTP(this);
-        m_Http->m_Http.setFollowRedirects(NETP_REDIRECT_SAME_SCHEME);
-        m_Http->m_Http.setTimeout(60);
-        m_Http->m_Http.config("UserAgent=tarvo");
+        m_Http->m_Http.SetFollowRedirects(port::net::kRedirectSameScheme);
+        m_Http->m_Http.SetTimeout(60);
+        m_Http->m_Http.Config("UserAgent=tarvo");
         OS_Windows* os = OS_GetInstance();
         if (!(os && os->OS_GetCommandLine().CommandLine_HasParameter(u"-no_ip6")))
-            m_Http->m_Http.config("UseIPv6=2");
+            m_Http->m_Http.Config("UseIPv6=2");
         return;
     }
     if (!m_Http) return;
-    m_Http->m_Http.interrupt();
+    m_Http->m_Http.Interrupt();
     if (mode == 2)
     {
         NET_IpworksHTTP* http = m_Http;
@@ -129,14 +129,14 @@ int32_t NET_RemoteFileHandle::RemoteFileHandleBase_LoadFile()
     NET_IpworksHTTP* http = m_Http;
     if (!http) return NET_FAILURE_DOWNLOAD;
     OS_Thread::Thread_EnterBlocking();
-    const int32_t code = http->m_Http.get(url);
-    http->m_Http.doEvents();
+    const int32_t code = http->m_Http.Get(url);
+    http->m_Http.DoEvents();
     OS_Thread::Thread_LeaveBlocking();
     if (m_Failure != NET_FAILURE_NONE) return m_Failure;
     // A failed call that no handler classified is a failure all the same.
     if (code != 0) return NET_FAILURE_DOWNLOAD;
 
-    const std::string& body = http->m_Http.transferredData();
+    const std::string& body = http->m_Http.TransferredData();
     if ((m_RemoteFile.progress & 0xFF) >= 100)
     {
         if (!m_Data) m_Data = std::make_unique<std::vector<uint8_t>>();

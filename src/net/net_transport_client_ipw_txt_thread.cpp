@@ -2,7 +2,7 @@
 
 #include "platform/os_log.h"
 #include "platform/os_windows.h"
-#include "port/net/netp_tcp_port.h"
+#include "port/net/net_tcp_port.h"
 
 #include <string>
 
@@ -25,7 +25,7 @@ int NoIp6()
 } // namespace
 
 // The TCP port's event sink, made and destroyed by the transport thread.
-class IPW_Transport_Client_Txt : public NETP_TcpEvents
+class IPW_Transport_Client_Txt : public port::net::TcpEvents
 {
 public:
     explicit IPW_Transport_Client_Txt(NET_Transport_Client_IPW_Txt_Thread* transport)
@@ -33,7 +33,7 @@ public:
     {
     }
 
-    void onConnected(int32_t status, std::string_view description) override
+    void OnConnected(int32_t status, std::string_view description) override
     {
         m_Transport->m_SinkLock.CriticalSection_Enter();
         OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
@@ -52,17 +52,17 @@ public:
             line += " ";
             line += text;
             line += ", address: ";
-            line += m_Port.remoteHost().c_str();
+            line += m_Port.RemoteHost().c_str();
             line += ":";
-            line += std::to_string(m_Port.remotePort()).c_str();
+            line += std::to_string(m_Port.RemotePort()).c_str();
             MOS_LogWriteString(line);
         }
-        m_Transport->Transport_SetReport(status, text, OS_WidenBytes(m_Port.remoteHost()),
-                                         m_Port.remotePort());
+        m_Transport->Transport_SetReport(status, text, OS_WidenBytes(m_Port.RemoteHost()),
+                                         m_Port.RemotePort());
         m_Transport->m_InQueue.StringQueue_Push(Text("notconnected"));
     }
 
-    void onDataIn(std::span<const uint8_t> piece, bool endOfLine) override
+    void OnDataIn(std::span<const uint8_t> piece, bool endOfLine) override
     {
         m_Transport->m_SinkLock.CriticalSection_Enter();
         OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
@@ -77,7 +77,7 @@ public:
         }
     }
 
-    void onDisconnected(int32_t status, std::string_view description) override
+    void OnDisconnected(int32_t status, std::string_view description) override
     {
         m_Transport->m_SinkLock.CriticalSection_Enter();
         OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
@@ -93,7 +93,7 @@ public:
         }
     }
 
-    void onError(int32_t code, std::string_view description) override
+    void OnError(int32_t code, std::string_view description) override
     {
         if (!OS_IsLogFileActiveStatic()) return;
         String line = Text("[ERROR] IPW_Transport_Client_Txt::FireError() - code: ");
@@ -104,7 +104,7 @@ public:
     }
 
     NET_Transport_Client_IPW_Txt_Thread* m_Transport;
-    NETP_TcpPort m_Port;
+    port::net::TcpPort m_Port;
     String m_Pending;
     uint32_t m_ConnectedFlag = 0; // under the transport's sink lock
 };
@@ -137,18 +137,18 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
         OS_CriticalSectionGuard guard(&m_SinkLock);
         m_Sink = sink;
     }
-    NETP_TcpPort& port = sink->m_Port;
-    port.setLineTerminator("\n");
-    if (!NoIp6()) port.config("UseIPv6=2");
+    port::net::TcpPort& port = sink->m_Port;
+    port.SetLineTerminator("\n");
+    if (!NoIp6()) port.Config("UseIPv6=2");
 
     const std::string host = OS_NarrowBytes(m_Host);
     Thread_EnterBlocking();
-    const int32_t code = port.connect(host, m_Port);
+    const int32_t code = port.Connect(host, m_Port);
     Thread_LeaveBlocking();
 
     if (code != 0)
     {
-        const String text = OS_WidenBytes(port.lastError());
+        const String text = OS_WidenBytes(port.LastError());
         RTTI_Class* record = GetStaticClass();
         if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, nullptr))
         {
@@ -166,7 +166,7 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
         {
             m_SinkLock.CriticalSection_Enter();
             OS_CriticalSectionGuard guard(&m_SinkLock);
-            Transport_SetReport(code, text, OS_WidenBytes(port.remoteHost()), port.remotePort());
+            Transport_SetReport(code, text, OS_WidenBytes(port.RemoteHost()), port.RemotePort());
         }
         m_InQueue.StringQueue_Push(Text("notconnected"));
     }
@@ -174,11 +174,11 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
     {
         while (!m_StopEvent.Wait(POLL_MS))
         {
-            port.doEvents(0);
+            port.DoEvents(0);
             Transport_SendQueuedLines();
         }
         Transport_SendQueuedLines();
-        port.disconnect();
+        port.Disconnect();
     }
 
     {
@@ -246,7 +246,7 @@ void NET_Transport_Client_IPW_Txt_Thread::Transport_SendQueuedLines()
     while (m_OutQueue.StringQueue_GetCount() > 0)
     {
         const std::string bytes = OS_NarrowBytes(m_OutQueue.StringQueue_Peek());
-        if (sink->m_Port.sendLine(bytes) != 0) return;
+        if (sink->m_Port.SendLine(bytes) != 0) return;
         m_OutQueue.StringQueue_Pop();
     }
 }

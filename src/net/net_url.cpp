@@ -2,7 +2,7 @@
 
 #include "base/mos_locale.h"
 #include "net/net_net_code.h"
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
 #include <string>
 #include <string_view>
@@ -98,7 +98,7 @@ bool startsWithMakerHost(std::string_view address)
 bool NET_URL_HasQuery(MOS_StringTemp address, bool& hasLogin)
 {
     hasLogin = false;
-    NETP_UrlParts parts = NETP_ParseUrl(narrow(address));
+    port::net::UrlParts parts = port::net::ParseUrl(narrow(address));
     const std::string& p = parts.pathAndQuery;
     if (p.find('?') == std::string::npos) return false;
     hasLogin = p.find("lu=") != std::string::npos && p.find("lt=") != std::string::npos &&
@@ -109,7 +109,7 @@ bool NET_URL_HasQuery(MOS_StringTemp address, bool& hasLogin)
 bool NET_URL_IsTrusted(MOS_StringTemp address, bool allowDevelopment, MOS_StringTemp languageCode)
 {
     std::string text = narrow(address);
-    NETP_UrlParts parts = NETP_ParseUrl(text);
+    port::net::UrlParts parts = port::net::ParseUrl(text);
     const std::string& host = parts.host;
     const std::string& path = parts.pathAndQuery;
     if (host.empty()) return startsWithMakerHost(text);
@@ -132,7 +132,7 @@ bool NET_URL_IsTrusted(MOS_StringTemp address, bool allowDevelopment, MOS_String
 bool NET_URL_IsInternalPage(MOS_StringTemp address, bool allowDevelopment)
 {
     std::string text = narrow(address);
-    NETP_UrlParts parts = NETP_ParseUrl(text);
+    port::net::UrlParts parts = port::net::ParseUrl(text);
     const std::string& host = parts.host;
     const std::string& path = parts.pathAndQuery;
     if (host.empty()) return startsWithMakerHost(text);

@@ -1,7 +1,7 @@
 #include "net/net_web_request_thread.h"
 
 #include "platform/os_windows.h"
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
 #include <algorithm>
 #include <string>
@@ -167,25 +167,25 @@ void RequestLog(int32_t level, const char* method, const MOS_StringT<24, 1>& tex
 } // namespace
 
 // The HTTP component with the request thread's event handlers; they run on the request thread.
-class NET_IPW_HTTP : public NETP_HttpEvents
+class NET_IPW_HTTP : public port::net::HttpEvents
 {
 public:
     explicit NET_IPW_HTTP(NET_WebRequestThread* thread) : m_Http(this), m_Thread(thread) {}
 
     // Only the response direction is collected: the request body is no part of the reply.
-    void onTransfer(int32_t direction, int64_t, int32_t, std::span<const uint8_t> data) override
+    void OnTransfer(int32_t direction, int64_t, int32_t, std::span<const uint8_t> data) override
     {
         if (direction != 1) return;
         AppendBytes(m_ResponseText,
                     std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     }
-    void onEndTransfer(int32_t direction) override
+    void OnEndTransfer(int32_t direction) override
     {
         if (direction == 0) return;
         m_Thread->m_Current.response = m_ResponseText;
         m_Thread->m_Current.error = m_ErrorText;
     }
-    void onError(int32_t code, std::string_view description) override
+    void OnError(int32_t code, std::string_view description) override
     {
         m_ErrorText = MOS_StringT<24, 1>(std::to_string(code).c_str());
         m_ErrorText += " - ";
@@ -193,7 +193,7 @@ public:
         RequestLog(RTTI_Class::LOG_ERROR, "NET_IPW_HTTP::FireError", m_ErrorText);
     }
 
-    NETP_Http m_Http;
+    port::net::Http m_Http;
     MOS_StringT<24, 1> m_ResponseText;
     MOS_StringT<24, 1> m_ErrorText;
     NET_WebRequestThread* m_Thread;
@@ -205,11 +205,11 @@ NET_WebRequestThread::NET_WebRequestThread() : m_StopEvent(1, 0)
     m_Requests.Stack_Resize(QUEUE_SLOTS, 0);
     m_Results.Stack_Resize(QUEUE_SLOTS, 0);
     m_Component = new NET_IPW_HTTP(this);
-    m_Component->m_Http.setFollowRedirects(NETP_REDIRECT_SAME_SCHEME);
+    m_Component->m_Http.SetFollowRedirects(port::net::kRedirectSameScheme);
     OS_Windows* os = OS_GetInstance();
     if (!(os && os->OS_GetCommandLine().CommandLine_HasParameter(u"-no_ip6")))
-        m_Component->m_Http.config("UseIPv6=2");
-    m_Component->m_Http.setContentType("application/x-www-form-urlencoded");
+        m_Component->m_Http.Config("UseIPv6=2");
+    m_Component->m_Http.SetContentType("application/x-www-form-urlencoded");
     Start("NET_WebRequestThread");
 }
 
@@ -266,10 +266,10 @@ void NET_WebRequestThread::PushResult(const WebRequest& record)
 
 int32_t NET_WebRequestThread::Run()
 {
-    NETP_Http& http = m_Component->m_Http;
+    port::net::Http& http = m_Component->m_Http;
     while (!m_StopEvent.Wait(PASS_MS))
     {
-        http.doEvents();
+        http.DoEvents();
         WebRequest* next = nullptr;
         {
             m_Lock.CriticalSection_Enter();
@@ -290,15 +290,15 @@ int32_t NET_WebRequestThread::Run()
             address += m_Current.parameters;
             const std::string url = OS_NarrowBytes(address);
             Thread_EnterBlocking();
-            code = http.get(url);
+            code = http.Get(url);
             Thread_LeaveBlocking();
         }
         else if (m_Current.method == METHOD_POST)
         {
             const std::string url = OS_NarrowBytes(m_Current.url);
-            http.setPostData(OS_NarrowBytes(m_Current.parameters));
+            http.SetPostData(OS_NarrowBytes(m_Current.parameters));
             Thread_EnterBlocking();
-            code = http.post(url);
+            code = http.Post(url);
             Thread_LeaveBlocking();
         }
         else
@@ -311,7 +311,7 @@ int32_t NET_WebRequestThread::Run()
         {
             m_Current.error = MOS_StringT<24, 1>(std::to_string(code).c_str());
             m_Current.error += " - ";
-            AppendBytes(m_Current.error, http.lastError());
+            AppendBytes(m_Current.error, http.LastError());
             MOS_StringT<24, 1> line("error ");
             line += m_Current.error;
             RequestLog(RTTI_Class::LOG_WARN, "NET_WebRequestThread::Run", line);

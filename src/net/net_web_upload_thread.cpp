@@ -3,7 +3,7 @@
 #include "base/mos_string_tokenizer.h"
 #include "files/mos_file.h"
 #include "platform/os_windows.h"
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
 #include <string>
 
@@ -29,18 +29,18 @@ bool IsOk(const String& word)
 } // namespace
 
 // The upload component with its event handlers; they run on the upload thread.
-class NET_IpworksWebUpload : public NETP_HttpEvents
+class NET_IpworksWebUpload : public port::net::HttpEvents
 {
 public:
     NET_IpworksWebUpload() : m_Upload(this) {}
 
-    void onTransfer(int32_t direction, int64_t, int32_t, std::span<const uint8_t> data) override
+    void OnTransfer(int32_t direction, int64_t, int32_t, std::span<const uint8_t> data) override
     {
         if (direction != 1) return;
         m_ResponseText.StringMemory_SetChars(reinterpret_cast<const char*>(data.data()),
                                              static_cast<int32_t>(data.size()), 1);
     }
-    void onError(int32_t code, std::string_view description) override
+    void OnError(int32_t code, std::string_view description) override
     {
         String text(std::to_string(code).c_str());
         text += " ";
@@ -48,7 +48,7 @@ public:
         Warn("NET_IpworksWebUpload::FireError", text);
     }
 
-    NETP_WebUpload m_Upload;
+    port::net::WebUpload m_Upload;
     String m_ResponseText;
 };
 
@@ -109,7 +109,7 @@ bool NET_WebUploadThread::WebUploadThread_PopResult(FileInfo& out)
 void NET_WebUploadThread::WebUploadThread_Stop()
 {
     m_StopEvent.Set();
-    if (NET_IpworksWebUpload* component = m_Component.load()) component->m_Upload.interrupt();
+    if (NET_IpworksWebUpload* component = m_Component.load()) component->m_Upload.Interrupt();
     Thread_WaitForEnd();
 }
 
@@ -118,10 +118,10 @@ int32_t NET_WebUploadThread::Run()
     if (!m_Component.load())
     {
         auto* component = new NET_IpworksWebUpload();
-        component->m_Upload.config("UserAgent=tarvo");
+        component->m_Upload.Config("UserAgent=tarvo");
         OS_Windows* os = OS_GetInstance();
         if (!(os && os->OS_GetCommandLine().CommandLine_HasParameter(u"-no_ip6")))
-            component->m_Upload.config("UseIPv6=2");
+            component->m_Upload.Config("UseIPv6=2");
         m_Component.store(component);
     }
     do
@@ -139,9 +139,9 @@ int32_t NET_WebUploadThread::Run()
 void NET_WebUploadThread::PerformUpload()
 {
     NET_IpworksWebUpload* component = m_Component.load();
-    NETP_WebUpload& upload = component->m_Upload;
+    port::net::WebUpload& upload = component->m_Upload;
     component->m_ResponseText = String();
-    upload.reset();
+    upload.Reset();
 
     std::vector<uint8_t> bytes;
     if (!MOS_File::File_ReadContent(m_Current.file, bytes))
@@ -151,19 +151,19 @@ void NET_WebUploadThread::PerformUpload()
     }
     String sentName = m_Current.file.FileName_GetName();
     sentName += m_Current.file.FileName_GetExtension(); // the extension holds its dot
-    upload.setFileFormName("file");
-    upload.setFileName(OS_NarrowBytes(sentName));
-    upload.setFileData(bytes);
+    upload.SetFileFormName("file");
+    upload.SetFileName(OS_NarrowBytes(sentName));
+    upload.SetFileData(bytes);
     for (const auto& [name, value] : m_Current.formFields)
     {
-        const int32_t code = upload.addFormVar(OS_NarrowBytes(name), OS_NarrowBytes(value));
+        const int32_t code = upload.AddFormVar(OS_NarrowBytes(name), OS_NarrowBytes(value));
         if (code != 0)
         {
             OnLoadingFailed(code);
             return;
         }
     }
-    const int32_t code = upload.upload(OS_NarrowBytes(m_Current.url));
+    const int32_t code = upload.Upload(OS_NarrowBytes(m_Current.url));
     if (code != 0)
         OnLoadingFailed(code);
     else

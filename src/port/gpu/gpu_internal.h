@@ -2,8 +2,8 @@
 // of the OpenGL bindings. Only the GPU layer's files include this.
 #pragma once
 
-#include "port/gpu/gl_functions.h"
-#include "port/gpu/gpu.h"
+#include "port/gpu/gpu_gl_functions.h"
+#include "port/gpu/gpu_device.h"
 
 #include <map>
 #include <utility>

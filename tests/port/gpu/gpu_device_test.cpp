@@ -1,4 +1,4 @@
-#include "port/gpu/gpu.h"
+#include "port/gpu/gpu_device.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
 #include "support/net_test_servers.h"
 
@@ -13,27 +13,27 @@ using namespace nettest;
 namespace
 {
 // Records the events of a component as short texts and the transferred bytes by direction.
-struct Recorder : NETP_HttpEvents
+struct Recorder : port::net::HttpEvents
 {
     std::vector<std::string> log;
     std::string sent, received;
     std::vector<int32_t> percents; // of the response direction
 
-    void onConnected(int32_t s, std::string_view) override
+    void OnConnected(int32_t s, std::string_view) override
     {
         log.push_back("connected " + std::to_string(s));
     }
-    void onDisconnected(int32_t s, std::string_view) override
+    void OnDisconnected(int32_t s, std::string_view) override
     {
         log.push_back("disconnected " + std::to_string(s));
     }
-    void onEndTransfer(int32_t d) override { log.push_back("end " + std::to_string(d)); }
-    void onError(int32_t c, std::string_view) override { log.push_back("error " + std::to_string(c)); }
-    void onStatus(std::string_view v, int32_t c, std::string_view d) override
+    void OnEndTransfer(int32_t d) override { log.push_back("end " + std::to_string(d)); }
+    void OnError(int32_t c, std::string_view) override { log.push_back("error " + std::to_string(c)); }
+    void OnStatus(std::string_view v, int32_t c, std::string_view d) override
     {
         log.push_back("status " + std::string(v) + " " + std::to_string(c) + " " + std::string(d));
     }
-    void onTransfer(int32_t d, int64_t, int32_t pct, std::span<const uint8_t> data) override
+    void OnTransfer(int32_t d, int64_t, int32_t pct, std::span<const uint8_t> data) override
     {
         (d ? received : sent).append(data.begin(), data.end());
         if (d) percents.push_back(pct);
@@ -47,12 +47,12 @@ TEST(Http, GetDeliversEventsInOrderAndTheBody)
     LoopbackHttpServer server;
     server.serveFile("/file.txt", std::string(3000, 'z'));
     Recorder rec;
-    NETP_Http http(&rec);
-    ASSERT_EQ(http.config("UserAgent=tarvo"), NETP_OK);
-    ASSERT_EQ(http.get(server.url("/file.txt?v=1")), NETP_OK) << http.lastError();
-    EXPECT_EQ(http.transferredData(), std::string(3000, 'z'));
-    EXPECT_EQ(rec.received, http.transferredData());
-    EXPECT_EQ(http.statusCode(), 200);
+    port::net::Http http(&rec);
+    ASSERT_EQ(http.Config("UserAgent=tarvo"), port::net::kOk);
+    ASSERT_EQ(http.Get(server.url("/file.txt?v=1")), port::net::kOk) << http.LastError();
+    EXPECT_EQ(http.TransferredData(), std::string(3000, 'z'));
+    EXPECT_EQ(rec.received, http.TransferredData());
+    EXPECT_EQ(http.StatusCode(), 200);
     ASSERT_GE(rec.log.size(), 4u);
     EXPECT_EQ(rec.log[0], "connected 0");
     EXPECT_EQ(rec.log[1], "status HTTP/1.1 200 OK");
@@ -73,14 +73,14 @@ TEST(Http, StatusesAboveTwoHundredNinetyNineFailWithTheirLine)
         int status;
         const char* reason;
         int32_t result;
-    } cases[] = {{200, "OK", NETP_OK},
-                 {204, "No Content", NETP_OK},
-                 {299, "Odd", NETP_OK},
-                 {304, "Not Modified", NETP_ERR_HTTP_STATUS},
-                 {404, "Not Found", NETP_ERR_HTTP_STATUS},
-                 {410, "Gone", NETP_ERR_HTTP_STATUS},
-                 {503, "Service Unavailable", NETP_ERR_HTTP_STATUS},
-                 {599, "Odd", NETP_ERR_HTTP_STATUS}};
+    } cases[] = {{200, "OK", port::net::kOk},
+                 {204, "No Content", port::net::kOk},
+                 {299, "Odd", port::net::kOk},
+                 {304, "Not Modified", port::net::kErrHttpStatus},
+                 {404, "Not Found", port::net::kErrHttpStatus},
+                 {410, "Gone", port::net::kErrHttpStatus},
+                 {503, "Service Unavailable", port::net::kErrHttpStatus},
+                 {599, "Odd", port::net::kErrHttpStatus}};
     LoopbackHttpServer server;
     for (const auto& c : cases)
     {
@@ -91,15 +91,15 @@ TEST(Http, StatusesAboveTwoHundredNinetyNineFailWithTheirLine)
         reply.body = c.status == 204 || c.status == 304 ? "" : "body of " + std::to_string(c.status);
         server.route("/s", reply);
         Recorder rec;
-        NETP_Http http(&rec);
-        EXPECT_EQ(http.get(server.url("/s")), c.result);
-        EXPECT_EQ(http.statusCode(), c.status);
-        EXPECT_EQ(http.transferredData(), reply.body);
+        port::net::Http http(&rec);
+        EXPECT_EQ(http.Get(server.url("/s")), c.result);
+        EXPECT_EQ(http.StatusCode(), c.status);
+        EXPECT_EQ(http.TransferredData(), reply.body);
         EXPECT_TRUE(rec.has("end 1"));
-        if (c.result != NETP_OK)
+        if (c.result != port::net::kOk)
         {
             std::string line = "HTTP protocol error. " + std::to_string(c.status) + " " + c.reason;
-            EXPECT_EQ(http.lastError(), line);
+            EXPECT_EQ(http.LastError(), line);
             EXPECT_TRUE(rec.has("error 151"));
         }
     }
@@ -114,19 +114,19 @@ TEST(Http, RedirectsByMode)
     server.redirect("/tls", 302, "https://127.0.0.1:1/x");
     {
         Recorder rec;
-        NETP_Http http(&rec);
-        http.setFollowRedirects(NETP_REDIRECT_SAME_SCHEME);
-        ASSERT_EQ(http.get(server.url("/a")), NETP_OK) << http.lastError();
-        EXPECT_EQ(http.transferredData(), "bee");
+        port::net::Http http(&rec);
+        http.SetFollowRedirects(port::net::kRedirectSameScheme);
+        ASSERT_EQ(http.Get(server.url("/a")), port::net::kOk) << http.LastError();
+        EXPECT_EQ(http.TransferredData(), "bee");
         EXPECT_TRUE(rec.has("status HTTP/1.1 302 Found"));
         EXPECT_TRUE(rec.has("status HTTP/1.1 200 OK"));
-        EXPECT_EQ(http.get(server.url("/loop")), NETP_ERR_REDIRECT);
-        EXPECT_EQ(http.get(server.url("/tls")), NETP_ERR_REDIRECT); // another scheme
+        EXPECT_EQ(http.Get(server.url("/loop")), port::net::kErrRedirect);
+        EXPECT_EQ(http.Get(server.url("/tls")), port::net::kErrRedirect); // another scheme
     }
     {
-        NETP_Http http;
-        EXPECT_EQ(http.get(server.url("/a")), NETP_ERR_HTTP_STATUS); // never follows by default
-        EXPECT_EQ(http.statusCode(), 302);
+        port::net::Http http;
+        EXPECT_EQ(http.Get(server.url("/a")), port::net::kErrHttpStatus); // never follows by default
+        EXPECT_EQ(http.StatusCode(), 302);
     }
 }
 
@@ -135,9 +135,9 @@ TEST(Http, PostSendsBodyAndTypeAndKeepsDirectionsApart)
     LoopbackHttpServer server;
     server.serveFile("/api", "{\"ok\":1}");
     Recorder rec;
-    NETP_Http http(&rec);
-    http.setPostData("a=1&b=%20");
-    ASSERT_EQ(http.post(server.url("/api")), NETP_OK) << http.lastError();
+    port::net::Http http(&rec);
+    http.SetPostData("a=1&b=%20");
+    ASSERT_EQ(http.Post(server.url("/api")), port::net::kOk) << http.LastError();
     EXPECT_EQ(rec.sent, "a=1&b=%20");
     EXPECT_EQ(rec.received, "{\"ok\":1}");
     EXPECT_TRUE(rec.has("end 0"));
@@ -163,8 +163,8 @@ TEST(Http, BodiesWithoutLengthEndAtOneHundredPercent)
     {
         SCOPED_TRACE(path);
         Recorder rec;
-        NETP_Http http(&rec);
-        ASSERT_EQ(http.get(server.url(path)), NETP_OK) << http.lastError();
+        port::net::Http http(&rec);
+        ASSERT_EQ(http.Get(server.url(path)), port::net::kOk) << http.LastError();
         ASSERT_GE(rec.percents.size(), 2u);
         EXPECT_EQ(rec.percents.front(), -1);
         EXPECT_EQ(rec.percents.back(), 100);
@@ -180,9 +180,9 @@ TEST(Http, CutReplyIsIncompleteWithoutEndOfTransfer)
     cut.cutAfter = 400;
     server.route("/cut", cut);
     Recorder rec;
-    NETP_Http http(&rec);
-    EXPECT_EQ(http.get(server.url("/cut")), NETP_ERR_INCOMPLETE);
-    EXPECT_EQ(http.transferredData().size(), 400u);
+    port::net::Http http(&rec);
+    EXPECT_EQ(http.Get(server.url("/cut")), port::net::kErrIncomplete);
+    EXPECT_EQ(http.TransferredData().size(), 400u);
     EXPECT_EQ(rec.percents.back(), 40);
     EXPECT_FALSE(rec.has("end 1"));
     EXPECT_TRUE(rec.has("error 155"));
@@ -195,12 +195,12 @@ TEST(Http, ConnectionFailuresAreConnectEvents)
     ASSERT_GE(fd, 0);
     close(fd);
     Recorder rec;
-    NETP_Http http(&rec);
-    EXPECT_EQ(http.get("http://127.0.0.1:" + std::to_string(closedPort) + "/"), NETP_ERR_CONN_REFUSED);
+    port::net::Http http(&rec);
+    EXPECT_EQ(http.Get("http://127.0.0.1:" + std::to_string(closedPort) + "/"), port::net::kErrConnRefused);
     EXPECT_EQ(rec.log, std::vector<std::string>{"connected 10061"});
     rec.log.clear();
-    int32_t r = http.get("http://no-such-host.invalid/");
-    EXPECT_EQ(r, NETP_ERR_HOST_NOT_FOUND);
+    int32_t r = http.Get("http://no-such-host.invalid/");
+    EXPECT_EQ(r, port::net::kErrHostNotFound);
     EXPECT_EQ(rec.log, std::vector<std::string>{"connected 11001"});
 }
 
@@ -209,11 +209,11 @@ TEST(Http, IPv6OnlyWhenConfigured)
     LoopbackHttpServer server6(AF_INET6);
     if (!server6.ok()) GTEST_SKIP() << "no IPv6 loopback";
     server6.serveFile("/six", "6");
-    NETP_Http http;
-    EXPECT_NE(http.get(server6.url("/six")), NETP_OK); // IPv4 only by default
-    ASSERT_EQ(http.config("UseIPv6=2"), NETP_OK);
-    ASSERT_EQ(http.get(server6.url("/six")), NETP_OK) << http.lastError();
-    EXPECT_EQ(http.transferredData(), "6");
+    port::net::Http http;
+    EXPECT_NE(http.Get(server6.url("/six")), port::net::kOk); // IPv4 only by default
+    ASSERT_EQ(http.Config("UseIPv6=2"), port::net::kOk);
+    ASSERT_EQ(http.Get(server6.url("/six")), port::net::kOk) << http.LastError();
+    EXPECT_EQ(http.TransferredData(), "6");
 }
 
 TEST(Http, RefusedAddressesAndLimits)
@@ -221,15 +221,15 @@ TEST(Http, RefusedAddressesAndLimits)
     LoopbackHttpServer server;
     server.serveFile("/big", std::string(5000, 'b'));
     Recorder rec;
-    NETP_Http http(&rec);
+    port::net::Http http(&rec);
     for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/passwd", "", "http//x"})
     {
         SCOPED_TRACE(url);
-        EXPECT_EQ(http.get(url), NETP_ERR_BAD_URL);
+        EXPECT_EQ(http.Get(url), port::net::kErrBadUrl);
     }
-    ASSERT_EQ(http.config("MaxBodySize=4096"), NETP_OK);
-    EXPECT_EQ(http.get(server.url("/big")), NETP_ERR_TOO_LARGE);
-    EXPECT_EQ(http.config("Nonsense"), NETP_ERR_BAD_CONFIG);
+    ASSERT_EQ(http.Config("MaxBodySize=4096"), port::net::kOk);
+    EXPECT_EQ(http.Get(server.url("/big")), port::net::kErrTooLarge);
+    EXPECT_EQ(http.Config("Nonsense"), port::net::kErrBadConfig);
 }
 
 TEST(Http, InterruptFromAnotherThreadEndsTheCall)
@@ -238,36 +238,36 @@ TEST(Http, InterruptFromAnotherThreadEndsTheCall)
     HttpReply held;
     held.hold = true;
     server.route("/slow", held);
-    NETP_Http http;
+    port::net::Http http;
     std::thread t(
         [&]
         {
-            if (server.waitForRequests(1)) http.interrupt();
+            if (server.waitForRequests(1)) http.Interrupt();
         });
-    EXPECT_EQ(http.get(server.url("/slow")), NETP_ERR_INTERRUPTED);
+    EXPECT_EQ(http.Get(server.url("/slow")), port::net::kErrInterrupted);
     t.join();
     server.release();
     server.serveFile("/next", "fine");
-    EXPECT_EQ(http.get(server.url("/next")), NETP_OK); // a later call is not affected
+    EXPECT_EQ(http.Get(server.url("/next")), port::net::kOk); // a later call is not affected
 }
 
 TEST(Http, ReentrantCallFromAnEventIsBusy)
 {
     LoopbackHttpServer server;
     server.serveFile("/x", "x");
-    struct Reenter : NETP_HttpEvents
+    struct Reenter : port::net::HttpEvents
     {
-        NETP_Http* http = nullptr;
+        port::net::Http* http = nullptr;
         int32_t inner = -1;
-        void onEndTransfer(int32_t d) override
+        void OnEndTransfer(int32_t d) override
         {
-            if (d) inner = http->get("http://127.0.0.1:1/");
+            if (d) inner = http->Get("http://127.0.0.1:1/");
         }
     } ev;
-    NETP_Http http(&ev);
+    port::net::Http http(&ev);
     ev.http = &http;
-    EXPECT_EQ(http.get(server.url("/x")), NETP_OK);
-    EXPECT_EQ(ev.inner, NETP_ERR_BUSY);
+    EXPECT_EQ(http.Get(server.url("/x")), port::net::kOk);
+    EXPECT_EQ(ev.inner, port::net::kErrBusy);
 }
 
 TEST(WebUpload, MultipartBodyAsTheServerReceivesIt)
@@ -275,14 +275,14 @@ TEST(WebUpload, MultipartBodyAsTheServerReceivesIt)
     LoopbackHttpServer server;
     server.serveFile("/up", "OK stored");
     Recorder rec;
-    NETP_WebUpload up(&rec);
-    ASSERT_EQ(up.addFormVar("key", "user/1.png"), NETP_OK);
-    ASSERT_EQ(up.addFormVar("policy", "a b\r\nc"), NETP_OK);
+    port::net::WebUpload up(&rec);
+    ASSERT_EQ(up.AddFormVar("key", "user/1.png"), port::net::kOk);
+    ASSERT_EQ(up.AddFormVar("policy", "a b\r\nc"), port::net::kOk);
     std::string bytes("\x89PNG\0\r\n", 7);
-    up.setFileName("1.png");
-    up.setFileData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    ASSERT_EQ(up.upload(server.url("/up")), NETP_OK) << up.lastError();
-    EXPECT_EQ(up.transferredData(), "OK stored");
+    up.SetFileName("1.png");
+    up.SetFileData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_EQ(up.Upload(server.url("/up")), port::net::kOk) << up.LastError();
+    EXPECT_EQ(up.TransferredData(), "OK stored");
     EXPECT_EQ(rec.received, "OK stored");
 
     auto reqs = server.requests();
@@ -300,11 +300,11 @@ TEST(WebUpload, MultipartBodyAsTheServerReceivesIt)
     EXPECT_EQ(parts[2].data, bytes);
 
     // After a reset: an empty file alone, and an error status.
-    up.reset();
-    up.setFileName("empty.txt");
+    up.Reset();
+    up.SetFileName("empty.txt");
     server.route("/up", HttpReply{403, "Forbidden", {}, "denied"});
-    EXPECT_EQ(up.upload(server.url("/up")), NETP_ERR_HTTP_STATUS);
-    EXPECT_EQ(up.transferredData(), "denied");
+    EXPECT_EQ(up.Upload(server.url("/up")), port::net::kErrHttpStatus);
+    EXPECT_EQ(up.TransferredData(), "denied");
     reqs = server.requests();
     parts = parseMultipart(reqs[1].body, reqs[1].header("Content-Type"));
     ASSERT_EQ(parts.size(), 1u);
@@ -320,8 +320,10 @@ TEST(Tls, CertificateAndHostNameAreChecked)
     {
         const char* cert;
         int32_t result;
-    } cases[] = {
-        {"good", NETP_OK}, {"self", NETP_ERR_TLS}, {"expired", NETP_ERR_TLS}, {"other", NETP_ERR_TLS}};
+    } cases[] = {{"good", port::net::kOk},
+                 {"self", port::net::kErrTls},
+                 {"expired", port::net::kErrTls},
+                 {"other", port::net::kErrTls}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.cert);
@@ -329,16 +331,16 @@ TEST(Tls, CertificateAndHostNameAreChecked)
                                  certs.path(std::string(c.cert) + ".key"));
         ASSERT_TRUE(server.ok());
         Recorder rec;
-        NETP_Http http(&rec);
-        ASSERT_EQ(http.config("TrustedCAFile=" + certs.path("ca.pem")), NETP_OK);
-        EXPECT_EQ(http.get(server.url("/")), c.result) << http.lastError();
-        EXPECT_EQ(http.transferredData(), c.result == NETP_OK ? "hello" : "");
-        EXPECT_EQ(rec.has("error 270"), c.result != NETP_OK);
+        port::net::Http http(&rec);
+        ASSERT_EQ(http.Config("TrustedCAFile=" + certs.path("ca.pem")), port::net::kOk);
+        EXPECT_EQ(http.Get(server.url("/")), c.result) << http.LastError();
+        EXPECT_EQ(http.TransferredData(), c.result == port::net::kOk ? "hello" : "");
+        EXPECT_EQ(rec.has("error 270"), c.result != port::net::kOk);
     }
     // Without the authority even the good certificate is refused.
     LoopbackTlsServer server(certs.path("good.pem"), certs.path("good.key"));
-    NETP_Http http;
-    EXPECT_EQ(http.get(server.url("/")), NETP_ERR_TLS);
+    port::net::Http http;
+    EXPECT_EQ(http.Get(server.url("/")), port::net::kErrTls);
 }
 
 TEST(ParseUrl, HostAndPathTable)
@@ -360,7 +362,7 @@ TEST(ParseUrl, HostAndPathTable)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.url);
-        NETP_UrlParts p = NETP_ParseUrl(c.url);
+        port::net::UrlParts p = port::net::ParseUrl(c.url);
         EXPECT_EQ(p.host, c.host);
         EXPECT_EQ(p.pathAndQuery, c.path);
     }

@@ -1,5 +1,5 @@
 // Byte sources: memory, file, and http(s) pulled through libcurl's multi interface.
-#include "port/sound/snd_source.h"
+#include "port/sound/sound_source.h"
 
 #include <curl/curl.h>
 
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <mutex>
 
-namespace snd
+namespace port::sound
 {
 
-size_t MemorySource::read(void* dst, size_t n)
+size_t MemorySource::Read(void* dst, size_t n)
 {
     size_t left = m_data.size() - m_pos;
     size_t k = std::min(n, left);
@@ -22,17 +22,17 @@ size_t MemorySource::read(void* dst, size_t n)
     return k;
 }
 
-bool MemorySource::seek(int64_t offset, int whence)
+bool MemorySource::Seek(int64_t offset, int whence)
 {
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m_pos) : size();
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m_pos) : Size();
     int64_t p = base + offset;
-    if (p < 0 || p > size()) return false;
+    if (p < 0 || p > Size()) return false;
     m_pos = static_cast<size_t>(p);
     m_end = false;
     return true;
 }
 
-size_t MemorySource::peek(void* dst, size_t n)
+size_t MemorySource::Peek(void* dst, size_t n)
 {
     size_t k = std::min(n, m_data.size() - m_pos);
     if (k) std::memcpy(dst, m_data.data() + m_pos, k);
@@ -44,52 +44,52 @@ FileSource::~FileSource()
     if (m_file) std::fclose(m_file);
 }
 
-SND_Result FileSource::open(const std::string& path)
+Result FileSource::Open(const std::string& path)
 {
     m_file = std::fopen(path.c_str(), "rb");
-    if (!m_file) return errno == ENOENT || errno == ENOTDIR ? SND_ERR_FILE_NOTFOUND : SND_ERR_FILE_BAD;
+    if (!m_file) return errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrFileBad;
     if (std::fseek(m_file, 0, SEEK_END) == 0)
     {
         m_size = ftello(m_file);
         std::fseek(m_file, 0, SEEK_SET);
     }
-    if (m_size < 0) return SND_ERR_FILE_BAD; // a folder or a pipe
-    return SND_OK;
+    if (m_size < 0) return kErrFileBad; // a folder or a pipe
+    return kOk;
 }
 
-size_t FileSource::read(void* dst, size_t n)
+size_t FileSource::Read(void* dst, size_t n)
 {
     size_t k = std::fread(dst, 1, n, m_file);
     if (k < n)
     {
         m_end = true;
-        if (std::ferror(m_file)) m_error = SND_ERR_FILE_BAD;
+        if (std::ferror(m_file)) m_error = kErrFileBad;
     }
     return k;
 }
 
-bool FileSource::seek(int64_t offset, int whence)
+bool FileSource::Seek(int64_t offset, int whence)
 {
     if (fseeko(m_file, offset, whence) != 0) return false;
     m_end = false;
     return true;
 }
 
-int64_t FileSource::tell() const
+int64_t FileSource::Tell() const
 {
     return ftello(m_file);
 }
 
-size_t FileSource::peek(void* dst, size_t n)
+size_t FileSource::Peek(void* dst, size_t n)
 {
-    int64_t at = tell();
+    int64_t at = Tell();
     size_t k = std::fread(dst, 1, n, m_file);
     fseeko(m_file, at, SEEK_SET);
     std::clearerr(m_file);
     return k;
 }
 
-bool isNetworkName(const std::string& name, bool* otherScheme)
+bool IsNetworkName(const std::string& name, bool* otherScheme)
 {
     *otherScheme = false;
     size_t colon = name.find("://");
@@ -106,21 +106,21 @@ namespace
 {
 std::once_flag g_curlOnce;
 
-SND_Result mapCurl(CURLcode code)
+Result MapCurl(CURLcode code)
 {
     switch (code)
     {
     case CURLE_OK:
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
-        return SND_OK; // the data simply ends
+        return kOk; // the data simply ends
     case CURLE_HTTP_RETURNED_ERROR:
-        return SND_ERR_FILE_NOTFOUND;
+        return kErrFileNotFound;
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
-        return SND_ERR_NET_URL;
+        return kErrNetUrl;
     default:
-        return SND_ERR_NET_CONNECT; // connect, resolve, TLS, time-out, nothing received
+        return kErrNetConnect; // connect, resolve, TLS, time-out, nothing received
     }
 }
 } // namespace
@@ -134,21 +134,21 @@ HttpSource::~HttpSource()
     if (m_multi) curl_multi_cleanup(static_cast<CURLM*>(m_multi));
 }
 
-size_t HttpSource::onWrite(char* data, size_t size, size_t count, void* self)
+size_t HttpSource::OnWrite(char* data, size_t size, size_t count, void* self)
 {
     auto* s = static_cast<HttpSource*>(self);
     s->m_buf.append(data, size * count);
     return size * count;
 }
 
-SND_Result HttpSource::open(const std::string& url)
+Result HttpSource::Open(const std::string& url)
 {
     std::call_once(g_curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL* easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     m_easy = easy;
     m_multi = multi;
-    if (!easy || !multi) return SND_ERR_NET_CONNECT;
+    if (!easy || !multi) return kErrNetConnect;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -161,16 +161,16 @@ SND_Result HttpSource::open(const std::string& url)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpSource::onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpSource::OnWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_multi_add_handle(multi, easy);
-    fill(1);
-    if (m_error != SND_OK) return m_error;
-    if (m_cancel.load()) return SND_ERR_NET_CONNECT;
-    return SND_OK;
+    Fill(1);
+    if (m_error != kOk) return m_error;
+    if (m_cancel.load()) return kErrNetConnect;
+    return kOk;
 }
 
-bool HttpSource::fill(size_t want)
+bool HttpSource::Fill(size_t want)
 {
     auto* multi = static_cast<CURLM*>(m_multi);
     while (m_buf.size() - m_off < want && !m_done && !m_cancel.load())
@@ -187,7 +187,7 @@ bool HttpSource::fill(size_t want)
             if (msg->msg != CURLMSG_DONE) continue;
             m_done = true;
             // An error after bytes arrived is the end of the data; before, a failed open.
-            if (m_pos == 0 && m_buf.empty()) m_error = mapCurl(msg->data.result);
+            if (m_pos == 0 && m_buf.empty()) m_error = MapCurl(msg->data.result);
         }
         if (m_buf.size() - m_off >= want || m_done) break;
         curl_multi_poll(multi, nullptr, 0, 100, nullptr);
@@ -195,13 +195,13 @@ bool HttpSource::fill(size_t want)
     return m_buf.size() - m_off >= want;
 }
 
-size_t HttpSource::read(void* dst, size_t n)
+size_t HttpSource::Read(void* dst, size_t n)
 {
     auto* out = static_cast<uint8_t*>(dst);
     size_t got = 0;
     while (got < n)
     {
-        if (m_off == m_buf.size() && !fill(1)) break;
+        if (m_off == m_buf.size() && !Fill(1)) break;
         size_t k = std::min(n - got, m_buf.size() - m_off);
         std::memcpy(out + got, m_buf.data() + m_off, k);
         m_off += k;
@@ -217,12 +217,12 @@ size_t HttpSource::read(void* dst, size_t n)
     return got;
 }
 
-size_t HttpSource::peek(void* dst, size_t n)
+size_t HttpSource::Peek(void* dst, size_t n)
 {
-    fill(n);
+    Fill(n);
     size_t k = std::min(n, m_buf.size() - m_off);
     std::memcpy(dst, m_buf.data() + m_off, k);
     return k;
 }
 
-} // namespace snd
+} // namespace port::sound

@@ -1,6 +1,6 @@
-#include "port/net/netp_tcp_port.h"
+#include "port/net/net_tcp_port.h"
 
-#include "port/net/netp_internal.h"
+#include "port/net/net_internal.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -14,17 +14,20 @@
 #include <chrono>
 #include <cstring>
 
+namespace port::net
+{
+
 namespace
 {
 constexpr size_t kReadChunk = 64 * 1024;
-constexpr size_t kReadPerCall = 4 * 1024 * 1024; // bytes taken per doEvents before returning
+constexpr size_t kReadPerCall = 4 * 1024 * 1024; // bytes taken per DoEvents before returning
 
-std::string errnoText(int err)
+std::string ErrnoText(int err)
 {
     return std::strerror(err);
 }
 
-int64_t nowMs()
+int64_t NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -32,59 +35,58 @@ int64_t nowMs()
 }
 } // namespace
 
-NETP_TcpPort::NETP_TcpPort(NETP_TcpEvents* events) : events_(events)
+TcpPort::TcpPort(TcpEvents* events) : events_(events)
 {
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
-NETP_TcpPort::~NETP_TcpPort()
+TcpPort::~TcpPort()
 {
-    closeSocket();
+    CloseSocket();
     if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-int32_t NETP_TcpPort::fail(int32_t code, std::string text)
+int32_t TcpPort::Fail(int32_t code, std::string text)
 {
     lastError_ = std::move(text);
     return code;
 }
 
-int32_t NETP_TcpPort::config(std::string_view setting)
+int32_t TcpPort::Config(std::string_view setting)
 {
     std::string_view name, value;
     int64_t n = 0;
-    if (!NETP_SplitSetting(setting, &name, &value))
-        return fail(NETP_ERR_BAD_CONFIG, "Malformed configuration text");
-    if (NETP_EqualNoCase(name, "UseIPv6") && NETP_ParseCount(value, 2, &n))
+    if (!SplitSetting(setting, &name, &value)) return Fail(kErrBadConfig, "Malformed configuration text");
+    if (EqualNoCase(name, "UseIPv6") && ParseCount(value, 2, &n))
     {
-        families_ = static_cast<NETP_IpFamilies>(n);
-        return NETP_OK;
+        families_ = static_cast<IpFamilies>(n);
+        return kOk;
     }
-    if (NETP_EqualNoCase(name, "ConnectTimeout") && NETP_ParseCount(value, 3600, &n) && n > 0)
+    if (EqualNoCase(name, "ConnectTimeout") && ParseCount(value, 3600, &n) && n > 0)
     {
         connectTimeoutMs_ = static_cast<int>(n * 1000);
-        return NETP_OK;
+        return kOk;
     }
-    return fail(NETP_ERR_BAD_CONFIG, "Unknown configuration setting: " + std::string(setting));
+    return Fail(kErrBadConfig, "Unknown configuration setting: " + std::string(setting));
 }
 
-void NETP_TcpPort::setLineTerminator(std::string_view terminator)
+void TcpPort::SetLineTerminator(std::string_view terminator)
 {
     terminator_.assign(terminator);
     scanPos_ = inPos_;
 }
 
-void NETP_TcpPort::setMaxLineLength(size_t bytes)
+void TcpPort::SetMaxLineLength(size_t bytes)
 {
     maxLine_ = bytes ? bytes : 1;
 }
 
-void NETP_TcpPort::setSendBufferLimit(size_t bytes)
+void TcpPort::SetSendBufferLimit(size_t bytes)
 {
     sendLimit_ = bytes;
 }
 
-void NETP_TcpPort::interrupt()
+void TcpPort::Interrupt()
 {
     if (wakeFd_ < 0) return;
     uint64_t one = 1;
@@ -92,7 +94,7 @@ void NETP_TcpPort::interrupt()
 }
 
 // Polls fd together with the wake descriptor. False when interrupted (the wake is consumed).
-bool NETP_TcpPort::waitWake(int fd, short events, int timeoutMs, short* revents)
+bool TcpPort::WaitWake(int fd, short events, int timeoutMs, short* revents)
 {
     pollfd p[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
     int n;
@@ -108,7 +110,7 @@ bool NETP_TcpPort::waitWake(int fd, short events, int timeoutMs, short* revents)
     return true;
 }
 
-void NETP_TcpPort::closeSocket()
+void TcpPort::CloseSocket()
 {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -120,43 +122,43 @@ void NETP_TcpPort::closeSocket()
     outPos_ = 0;
 }
 
-void NETP_TcpPort::dropConnection(int32_t status, std::string description)
+void TcpPort::DropConnection(int32_t status, std::string description)
 {
     bool was = connected_;
-    closeSocket();
+    CloseSocket();
     lastError_ = description;
-    if (was && events_) events_->onDisconnected(status, description);
+    if (was && events_) events_->OnDisconnected(status, description);
 }
 
-int32_t NETP_TcpPort::connectAddress(const void* addr, unsigned addrLen, int family)
+int32_t TcpPort::ConnectAddress(const void* addr, unsigned addrLen, int family)
 {
     int fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0) return fail(NETP_CodeOfErrno(errno), errnoText(errno));
+    if (fd < 0) return Fail(CodeOfErrno(errno), ErrnoText(errno));
     if (::connect(fd, static_cast<const sockaddr*>(addr), addrLen) == 0)
     {
         fd_ = fd;
-        return NETP_OK;
+        return kOk;
     }
     if (errno != EINPROGRESS)
     {
         int err = errno;
         close(fd);
-        return fail(NETP_CodeOfErrno(err), errnoText(err));
+        return Fail(CodeOfErrno(err), ErrnoText(err));
     }
-    int64_t deadline = nowMs() + connectTimeoutMs_;
+    int64_t deadline = NowMs() + connectTimeoutMs_;
     for (;;)
     {
-        int64_t left = deadline - nowMs();
+        int64_t left = deadline - NowMs();
         if (left <= 0)
         {
             close(fd);
-            return fail(NETP_ERR_TIMED_OUT, "Connection timed out");
+            return Fail(kErrTimedOut, "Connection timed out");
         }
         short rev = 0;
-        if (!waitWake(fd, POLLOUT, static_cast<int>(left), &rev))
+        if (!WaitWake(fd, POLLOUT, static_cast<int>(left), &rev))
         {
             close(fd);
-            return fail(NETP_ERR_INTERRUPTED, "Interrupted");
+            return Fail(kErrInterrupted, "Interrupted");
         }
         if (rev == 0) continue;
         int err = 0;
@@ -165,62 +167,60 @@ int32_t NETP_TcpPort::connectAddress(const void* addr, unsigned addrLen, int fam
         if (err != 0)
         {
             close(fd);
-            return fail(NETP_CodeOfErrno(err), errnoText(err));
+            return Fail(CodeOfErrno(err), ErrnoText(err));
         }
         fd_ = fd;
-        return NETP_OK;
+        return kOk;
     }
 }
 
-int32_t NETP_TcpPort::connect(std::string_view host, uint16_t port)
+int32_t TcpPort::Connect(std::string_view host, uint16_t port)
 {
-    if (fd_ >= 0) return fail(NETP_ERR_ALREADY_CONNECTED, "Already connected");
+    if (fd_ >= 0) return Fail(kErrAlreadyConnected, "Already connected");
     remoteHost_.assign(host);
     remotePort_ = port;
-    if (host.empty()) return fail(NETP_ERR_HOST_NOT_FOUND, "No host name");
+    if (host.empty()) return Fail(kErrHostNotFound, "No host name");
 
-    if (events_) events_->onConnectionStatus("resolving", 0, remoteHost_);
+    if (events_) events_->OnConnectionStatus("resolving", 0, remoteHost_);
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_family = families_ == NETP_IP4_ONLY   ? AF_INET
-                      : families_ == NETP_IP6_ONLY ? AF_INET6
-                                                   : AF_UNSPEC;
-    hints.ai_flags = AI_NUMERICSERV | (families_ == NETP_IP6_AND_IP4 ? AI_ADDRCONFIG : 0);
+    hints.ai_family = families_ == kIp4Only ? AF_INET : families_ == kIp6Only ? AF_INET6 : AF_UNSPEC;
+    hints.ai_flags = AI_NUMERICSERV | (families_ == kIp6AndIp4 ? AI_ADDRCONFIG : 0);
     std::string service = std::to_string(port);
     addrinfo* list = nullptr;
     int g = getaddrinfo(remoteHost_.c_str(), service.c_str(), &hints, &list);
-    if (g != 0) return fail(NETP_CodeOfLookup(g), g == EAI_SYSTEM ? errnoText(errno) : gai_strerror(g));
+    if (g != 0) return Fail(CodeOfLookup(g), g == EAI_SYSTEM ? ErrnoText(errno) : gai_strerror(g));
 
-    int32_t result = fail(NETP_ERR_NO_ADDRESS, "No address of an allowed family");
+    int32_t result = Fail(kErrNoAddress, "No address of an allowed family");
     for (addrinfo* a = list; a; a = a->ai_next)
     {
         char numeric[NI_MAXHOST];
         if (getnameinfo(a->ai_addr, a->ai_addrlen, numeric, sizeof numeric, nullptr, 0, NI_NUMERICHOST) == 0)
             remoteHost_ = numeric;
-        if (events_) events_->onConnectionStatus("connecting", 0, remoteHost_);
-        result = connectAddress(a->ai_addr, a->ai_addrlen, a->ai_family);
-        if (result == NETP_OK || result == NETP_ERR_INTERRUPTED) break;
+        if (events_) events_->OnConnectionStatus("connecting", 0, remoteHost_);
+        result = ConnectAddress(a->ai_addr, a->ai_addrlen, a->ai_family);
+        if (result == kOk || result == kErrInterrupted) break;
     }
     freeaddrinfo(list);
-    if (result != NETP_OK) return result;
+    if (result != kOk) return result;
 
     connected_ = true;
     ++generation_;
     lastError_.clear();
-    if (events_) events_->onConnected(0, "OK");
-    return NETP_OK;
+    if (events_) events_->OnConnected(0, "OK");
+    return kOk;
 }
 
-int32_t NETP_TcpPort::disconnect()
+int32_t TcpPort::Disconnect()
 {
-    if (fd_ < 0) return NETP_OK;
+    if (fd_ < 0) return kOk;
     shutdown(fd_, SHUT_RDWR);
-    dropConnection(0, "Disconnected");
-    return NETP_OK;
+    DropConnection(0, "Disconnected");
+    return kOk;
 }
 
-int32_t NETP_TcpPort::flush()
+int32_t TcpPort::Flush()
 {
     while (outPos_ < out_.size())
     {
@@ -233,8 +233,8 @@ int32_t NETP_TcpPort::flush()
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         int err = errno;
-        int32_t code = NETP_CodeOfErrno(err);
-        dropConnection(code, errnoText(err));
+        int32_t code = CodeOfErrno(err);
+        DropConnection(code, ErrnoText(err));
         return code;
     }
     if (outPos_ == out_.size())
@@ -247,28 +247,28 @@ int32_t NETP_TcpPort::flush()
         out_.erase(0, outPos_);
         outPos_ = 0;
     }
-    return NETP_OK;
+    return kOk;
 }
 
-int32_t NETP_TcpPort::sendLine(std::string_view bytes)
+int32_t TcpPort::SendLine(std::string_view bytes)
 {
-    if (!isConnected()) return fail(NETP_ERR_NOT_CONNECTED, "Not connected");
-    if (unsentBytes() > sendLimit_) return fail(NETP_ERR_WOULD_BLOCK, "Send buffer full");
+    if (!IsConnected()) return Fail(kErrNotConnected, "Not connected");
+    if (UnsentBytes() > sendLimit_) return Fail(kErrWouldBlock, "Send buffer full");
     out_.append(bytes);
     out_.append(terminator_);
-    return flush();
+    return Flush();
 }
 
-// Hands complete lines (and overlong pieces) of in_ to onDataIn. Stops when an event closed
+// Hands complete lines (and overlong pieces) of in_ to OnDataIn. Stops when an event closed
 // the connection.
-void NETP_TcpPort::cutLines()
+void TcpPort::CutLines()
 {
     uint32_t gen = generation_;
     const size_t tl = terminator_.size();
     auto emit = [&](size_t from, size_t len, bool eol)
     {
         if (events_)
-            events_->onDataIn(
+            events_->OnDataIn(
                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(in_.data()) + from, len), eol);
         return gen == generation_;
     };
@@ -327,7 +327,7 @@ void NETP_TcpPort::cutLines()
     }
 }
 
-int32_t NETP_TcpPort::receive()
+int32_t TcpPort::Receive()
 {
     size_t taken = 0;
     uint32_t gen = generation_;
@@ -340,7 +340,7 @@ int32_t NETP_TcpPort::receive()
         if (n > 0)
         {
             taken += static_cast<size_t>(n);
-            cutLines();
+            CutLines();
             if (static_cast<size_t>(n) < kReadChunk) break;
             continue;
         }
@@ -354,35 +354,37 @@ int32_t NETP_TcpPort::receive()
                 std::string rest = in_.substr(inPos_);
                 in_.clear();
                 inPos_ = scanPos_ = 0;
-                events_->onDataIn(
+                events_->OnDataIn(
                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rest.data()), rest.size()),
                     false);
                 if (gen != generation_) break;
             }
-            dropConnection(0, "Connection closed by the remote host");
+            DropConnection(0, "Connection closed by the remote host");
             break;
         }
         int err = errno;
-        dropConnection(NETP_CodeOfErrno(err), errnoText(err));
+        DropConnection(CodeOfErrno(err), ErrnoText(err));
         break;
     }
-    return NETP_OK;
+    return kOk;
 }
 
-int32_t NETP_TcpPort::doEvents(int timeoutMs)
+int32_t TcpPort::DoEvents(int timeoutMs)
 {
-    if (fd_ < 0) return fail(NETP_ERR_NOT_CONNECTED, "Not connected");
-    short want = POLLIN | (unsentBytes() ? POLLOUT : 0);
+    if (fd_ < 0) return Fail(kErrNotConnected, "Not connected");
+    short want = POLLIN | (UnsentBytes() ? POLLOUT : 0);
     short rev = 0;
-    if (!waitWake(fd_, want, timeoutMs < 0 ? 0 : timeoutMs, &rev))
-        return fail(NETP_ERR_INTERRUPTED, "Interrupted");
+    if (!WaitWake(fd_, want, timeoutMs < 0 ? 0 : timeoutMs, &rev))
+        return Fail(kErrInterrupted, "Interrupted");
     uint32_t gen = generation_;
     if (rev & POLLOUT)
     {
-        int32_t r = flush();
-        if (r != NETP_OK) return r;
+        int32_t r = Flush();
+        if (r != kOk) return r;
     }
-    if (rev & (POLLIN | POLLHUP | POLLERR)) receive();
-    if (gen == generation_ && fd_ >= 0 && unsentBytes()) flush();
-    return NETP_OK;
+    if (rev & (POLLIN | POLLHUP | POLLERR)) Receive();
+    if (gen == generation_ && fd_ >= 0 && UnsentBytes()) Flush();
+    return kOk;
 }
+
+} // namespace port::net

@@ -2,13 +2,13 @@
 // reader (M3U, PLS). All give 16-bit interleaved frames of at most two channels.
 #pragma once
 
-#include "port/sound/snd_source.h"
+#include "port/sound/sound_source.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace snd
+namespace port::sound
 {
 
 class Decoder
@@ -16,23 +16,23 @@ class Decoder
 public:
     virtual ~Decoder() = default;
     // Up to frames frames into out (frames * outChannels values); 0 at the end.
-    virtual size_t read(int16_t* out, size_t frames) = 0;
+    virtual size_t Read(int16_t* out, size_t frames) = 0;
     // To an absolute frame; false when the source cannot seek.
-    virtual bool seek(int64_t frame) = 0;
+    virtual bool Seek(int64_t frame) = 0;
 
-    SND_SoundType type = SND_SOUND_TYPE_UNKNOWN;
-    SND_SoundFormat format = SND_SOUND_FORMAT_NONE;
+    SoundType type = kSoundTypeUnknown;
+    SoundFormat format = kSoundFormatNone;
     int channels = 0;    // of the source
     int outChannels = 0; // 1 or 2; 0 for a playlist
     int bits = 0;
     int rate = 0;
     int64_t lengthFrames = -1; // -1 unknown
-    std::vector<SND_Tag> tags;
+    std::vector<Tag> tags;
 };
 
 // Finds the format by the first bytes (and by the name's extension for playlists) and opens
-// its decoder. SND_ERR_FILE_EOF when the data ends before that is possible, SND_ERR_FORMAT when
+// its decoder. kErrFileEof when the data ends before that is possible, kErrFormat when
 // the data is none of ours, the source's own error when it failed.
-SND_Result openDecoder(ByteSource& source, const std::string& nameHint, std::unique_ptr<Decoder>* decoder);
+Result OpenDecoder(ByteSource& source, const std::string& nameHint, std::unique_ptr<Decoder>* decoder);
 
-} // namespace snd
+} // namespace port::sound

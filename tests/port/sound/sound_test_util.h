@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-namespace sndtest
+namespace soundtest
 {
 
 inline void put16(std::string& s, uint16_t v)
@@ -196,4 +196,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace sndtest
+} // namespace soundtest

@@ -1,6 +1,6 @@
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 
-#include "port/net/netp_internal.h"
+#include "port/net/net_internal.h"
 
 #include <curl/curl.h>
 
@@ -8,37 +8,40 @@
 #include <cstring>
 #include <mutex>
 
+namespace port::net
+{
+
 namespace
 {
-void globalInit()
+void GlobalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool startsWithNoCase(std::string_view s, std::string_view prefix)
+bool StartsWithNoCase(std::string_view s, std::string_view prefix)
 {
-    return s.size() >= prefix.size() && NETP_EqualNoCase(s.substr(0, prefix.size()), prefix);
+    return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
 }
 
-std::string_view trimLine(std::string_view s)
+std::string_view TrimLine(std::string_view s)
 {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.remove_suffix(1);
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     return s;
 }
 
-std::span<const uint8_t> bytesOf(const char* p, size_t n)
+std::span<const uint8_t> BytesOf(const char* p, size_t n)
 {
     return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(p), n);
 }
 } // namespace
 
 // The state of one running exchange and libcurl's callbacks.
-struct NETP_CurlExchange
+struct CurlExchange
 {
-    NETP_HttpBase& c;
-    std::string_view request; // POST body, sent through read()
+    HttpBase& c;
+    std::string_view request; // POST body, sent through Read()
     size_t requestPos = 0;
     bool connected = false;
     bool finalSeen = false;
@@ -58,50 +61,50 @@ struct NETP_CurlExchange
         kUpload
     };
 
-    explicit NETP_CurlExchange(NETP_HttpBase& component) : c(component) {}
-    int32_t perform(CURL* easy, std::string_view url, int kind, curl_slist* headers, curl_mime* mime);
+    explicit CurlExchange(HttpBase& component) : c(component) {}
+    int32_t Perform(CURL* easy, std::string_view url, int kind, curl_slist* headers, curl_mime* mime);
 
-    void fireConnected()
+    void FireConnected()
     {
         if (connected) return;
         connected = true;
-        if (c.events_) c.events_->onConnected(0, "OK");
+        if (c.events_) c.events_->OnConnected(0, "OK");
     }
 
-    static size_t header(char* buf, size_t size, size_t n, void* ud)
+    static size_t Header(char* buf, size_t size, size_t n, void* ud)
     {
-        auto* x = static_cast<NETP_CurlExchange*>(ud);
-        std::string_view line = trimLine(std::string_view(buf, size * n));
+        auto* x = static_cast<CurlExchange*>(ud);
+        std::string_view line = TrimLine(std::string_view(buf, size * n));
         if (line.size() >= 5 && line.substr(0, 5) == "HTTP/")
         {
-            x->fireConnected();
+            x->FireConnected();
             size_t sp = line.find(' ');
             std::string_view version = line.substr(0, sp);
             std::string_view rest =
-                sp == std::string_view::npos ? std::string_view() : trimLine(line.substr(sp + 1));
+                sp == std::string_view::npos ? std::string_view() : TrimLine(line.substr(sp + 1));
             int32_t code = 0;
             size_t i = 0;
             while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9')
                 code = code * 10 + (rest[i++] - '0');
-            std::string_view desc = trimLine(rest.substr(i));
+            std::string_view desc = TrimLine(rest.substr(i));
             x->contentLength = -1;
             if (code >= 100 && code < 200) return size * n;
             x->c.status_ = code;
             x->reason.assign(desc);
-            if (x->c.events_) x->c.events_->onStatus(version, code, desc);
+            if (x->c.events_) x->c.events_->OnStatus(version, code, desc);
         }
-        else if (startsWithNoCase(line, "content-length:"))
+        else if (StartsWithNoCase(line, "content-length:"))
         {
             int64_t v = 0;
-            std::string_view t = trimLine(line.substr(15));
-            if (NETP_ParseCount(t, INT64_MAX / 200, &v)) x->contentLength = v;
+            std::string_view t = TrimLine(line.substr(15));
+            if (ParseCount(t, INT64_MAX / 200, &v)) x->contentLength = v;
         }
         return size * n;
     }
 
-    static size_t write(char* data, size_t size, size_t n, void* ud)
+    static size_t Write(char* data, size_t size, size_t n, void* ud)
     {
-        auto* x = static_cast<NETP_CurlExchange*>(ud);
+        auto* x = static_cast<CurlExchange*>(ud);
         size_t len = size * n;
         if (x->c.interrupted_.load())
         {
@@ -119,13 +122,13 @@ struct NETP_CurlExchange
         if (x->contentLength > 0)
             pct = static_cast<int32_t>(std::min<int64_t>(100, x->received * 100 / x->contentLength));
         x->lastPercent = pct;
-        if (x->c.events_) x->c.events_->onTransfer(1, x->received, pct, bytesOf(data, len));
+        if (x->c.events_) x->c.events_->OnTransfer(1, x->received, pct, BytesOf(data, len));
         return len;
     }
 
-    static size_t read(char* out, size_t size, size_t n, void* ud)
+    static size_t Read(char* out, size_t size, size_t n, void* ud)
     {
-        auto* x = static_cast<NETP_CurlExchange*>(ud);
+        auto* x = static_cast<CurlExchange*>(ud);
         if (x->c.interrupted_.load())
         {
             x->interrupted = true;
@@ -137,24 +140,24 @@ struct NETP_CurlExchange
         if (len && x->c.events_)
         {
             int32_t pct = static_cast<int32_t>(x->requestPos * 100 / x->request.size());
-            x->c.events_->onTransfer(0, static_cast<int64_t>(x->requestPos), pct, bytesOf(out, len));
-            if (x->requestPos == x->request.size()) x->c.events_->onEndTransfer(0);
+            x->c.events_->OnTransfer(0, static_cast<int64_t>(x->requestPos), pct, BytesOf(out, len));
+            if (x->requestPos == x->request.size()) x->c.events_->OnEndTransfer(0);
         }
         return len;
     }
 
-    static int seek(void* ud, curl_off_t offset, int origin)
+    static int Seek(void* ud, curl_off_t offset, int origin)
     {
-        auto* x = static_cast<NETP_CurlExchange*>(ud);
+        auto* x = static_cast<CurlExchange*>(ud);
         if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > x->request.size())
             return CURL_SEEKFUNC_CANTSEEK;
         x->requestPos = static_cast<size_t>(offset);
         return CURL_SEEKFUNC_OK;
     }
 
-    static int progress(void* ud, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow)
+    static int Progress(void* ud, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow)
     {
-        auto* x = static_cast<NETP_CurlExchange*>(ud);
+        auto* x = static_cast<CurlExchange*>(ud);
         if (x->c.interrupted_.load())
         {
             x->interrupted = true;
@@ -165,59 +168,59 @@ struct NETP_CurlExchange
             x->lastSent = ulnow;
             int32_t pct =
                 ultotal > 0 ? static_cast<int32_t>(std::min<int64_t>(100, ulnow * 100 / ultotal)) : -1;
-            x->c.events_->onTransfer(0, ulnow, pct, {});
-            if (ultotal > 0 && ulnow >= ultotal) x->c.events_->onEndTransfer(0);
+            x->c.events_->OnTransfer(0, ulnow, pct, {});
+            if (ultotal > 0 && ulnow >= ultotal) x->c.events_->OnEndTransfer(0);
         }
         return 0;
     }
 };
 
-NETP_HttpBase::NETP_HttpBase(NETP_HttpEvents* events) : events_(events)
+HttpBase::HttpBase(HttpEvents* events) : events_(events)
 {
-    globalInit();
+    GlobalInit();
 }
 
-NETP_HttpBase::~NETP_HttpBase()
+HttpBase::~HttpBase()
 {
     if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
 }
 
-int32_t NETP_HttpBase::config(std::string_view setting)
+int32_t HttpBase::Config(std::string_view setting)
 {
     std::string_view name, value;
     int64_t n = 0;
-    if (!NETP_SplitSetting(setting, &name, &value))
+    if (!SplitSetting(setting, &name, &value))
     {
         lastError_ = "Malformed configuration text";
-        return NETP_ERR_BAD_CONFIG;
+        return kErrBadConfig;
     }
-    if (NETP_EqualNoCase(name, "UseIPv6") && NETP_ParseCount(value, 2, &n))
-        families_ = static_cast<NETP_IpFamilies>(n);
-    else if (NETP_EqualNoCase(name, "UserAgent"))
+    if (EqualNoCase(name, "UseIPv6") && ParseCount(value, 2, &n))
+        families_ = static_cast<IpFamilies>(n);
+    else if (EqualNoCase(name, "UserAgent"))
         userAgent_.assign(value);
-    else if (NETP_EqualNoCase(name, "MaxBodySize") && NETP_ParseCount(value, INT64_MAX / 2, &n))
+    else if (EqualNoCase(name, "MaxBodySize") && ParseCount(value, INT64_MAX / 2, &n))
         maxBody_ = n;
-    else if (NETP_EqualNoCase(name, "MaxRedirects") && NETP_ParseCount(value, 100, &n))
+    else if (EqualNoCase(name, "MaxRedirects") && ParseCount(value, 100, &n))
         maxRedirects_ = static_cast<int32_t>(n);
-    else if (NETP_EqualNoCase(name, "TrustedCAFile") && !value.empty())
+    else if (EqualNoCase(name, "TrustedCAFile") && !value.empty())
         caFile_.assign(value);
     else
     {
         lastError_ = "Unknown configuration setting: " + std::string(setting);
-        return NETP_ERR_BAD_CONFIG;
+        return kErrBadConfig;
     }
-    return NETP_OK;
+    return kOk;
 }
 
 namespace
 {
 
-bool isHttpUrl(std::string_view url)
+bool IsHttpUrl(std::string_view url)
 {
-    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
 }
 
-bool isTlsError(CURLcode rc)
+bool IsTlsError(CURLcode rc)
 {
     switch (rc)
     {
@@ -242,28 +245,28 @@ bool isTlsError(CURLcode rc)
 } // namespace
 
 // Runs one exchange on the component's handle with its settings. mime: the upload form, or null.
-int32_t NETP_CurlExchange::perform(CURL* easy, std::string_view url, int kind, curl_slist* headers,
-                                   curl_mime* mime)
+int32_t CurlExchange::Perform(CURL* easy, std::string_view url, int kind, curl_slist* headers,
+                              curl_mime* mime)
 {
-    NETP_HttpEvents* events = c.events_;
+    HttpEvents* events = c.events_;
     const int32_t redirects = c.redirects_;
-    const NETP_IpFamilies families = c.families_;
+    const IpFamilies families = c.families_;
     const int32_t timeout = c.timeout_;
     std::string u(url);
     curl_easy_setopt(easy, CURLOPT_URL, u.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    bool https = startsWithNoCase(url, "https://");
+    bool https = StartsWithNoCase(url, "https://");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
-                     redirects == NETP_REDIRECT_SAME_SCHEME ? (https ? "https" : "http") : "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, redirects == NETP_REDIRECT_NEVER ? 0L : 1L);
+                     redirects == kRedirectSameScheme ? (https ? "https" : "http") : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, redirects == kRedirectNever ? 0L : 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(c.maxRedirects_));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!c.caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, c.caFile_.c_str());
     curl_easy_setopt(easy, CURLOPT_IPRESOLVE,
-                     families == NETP_IP4_ONLY   ? CURL_IPRESOLVE_V4
-                     : families == NETP_IP6_ONLY ? CURL_IPRESOLVE_V6
-                                                 : CURL_IPRESOLVE_WHATEVER);
+                     families == kIp4Only   ? CURL_IPRESOLVE_V4
+                     : families == kIp6Only ? CURL_IPRESOLVE_V6
+                                            : CURL_IPRESOLVE_WHATEVER);
     if (!c.userAgent_.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, c.userAgent_.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     if (timeout > 0)
@@ -272,12 +275,12 @@ int32_t NETP_CurlExchange::perform(CURL* easy, std::string_view url, int kind, c
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout));
     }
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &NETP_CurlExchange::header);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlExchange::Header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &NETP_CurlExchange::write);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlExchange::Write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &NETP_CurlExchange::progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &CurlExchange::Progress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     if (kind == kGet)
@@ -286,9 +289,9 @@ int32_t NETP_CurlExchange::perform(CURL* easy, std::string_view url, int kind, c
     {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &NETP_CurlExchange::read);
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &CurlExchange::Read);
         curl_easy_setopt(easy, CURLOPT_READDATA, this);
-        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &NETP_CurlExchange::seek);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &CurlExchange::Seek);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
     }
     else
@@ -296,32 +299,32 @@ int32_t NETP_CurlExchange::perform(CURL* easy, std::string_view url, int kind, c
 
     CURLcode rc = curl_easy_perform(easy);
 
-    int32_t code = NETP_OK;
+    int32_t code = kOk;
     std::string text;
     bool beforeConnect = false;
     if (rc == CURLE_OK)
     {
-        if (lastPercent != 100 && events) events->onTransfer(1, received, 100, {});
-        if (events) events->onEndTransfer(1);
+        if (lastPercent != 100 && events) events->OnTransfer(1, received, 100, {});
+        if (events) events->OnEndTransfer(1);
         if (c.status_ >= 300)
         {
-            code = NETP_ERR_HTTP_STATUS;
+            code = kErrHttpStatus;
             text = "HTTP protocol error. " + std::to_string(c.status_) + " " + reason;
         }
         else if (c.status_ == 0)
         {
-            code = NETP_ERR_BAD_RESPONSE;
+            code = kErrBadResponse;
             text = "No HTTP status line in the reply";
         }
     }
     else if (interrupted)
     {
-        code = NETP_ERR_INTERRUPTED;
+        code = kErrInterrupted;
         text = "Interrupted";
     }
     else if (tooLarge)
     {
-        code = NETP_ERR_TOO_LARGE;
+        code = kErrTooLarge;
         text = "Reply body larger than the limit";
     }
     else
@@ -331,22 +334,22 @@ int32_t NETP_CurlExchange::perform(CURL* easy, std::string_view url, int kind, c
         {
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
-            code = connected ? NETP_ERR_REDIRECT : NETP_ERR_BAD_URL;
+            code = connected ? kErrRedirect : kErrBadUrl;
             break;
         case CURLE_TOO_MANY_REDIRECTS:
-            code = NETP_ERR_REDIRECT;
+            code = kErrRedirect;
             break;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
-            code = NETP_ERR_HOST_NOT_FOUND;
+            code = kErrHostNotFound;
             beforeConnect = true;
             break;
         case CURLE_COULDNT_CONNECT:
         {
             long err = 0;
             curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &err);
-            code = err ? NETP_CodeOfErrno(static_cast<int>(err)) : NETP_ERR_CONN_REFUSED;
-            if (code == NETP_ERR_SOCKET) code = NETP_ERR_CONN_REFUSED;
+            code = err ? CodeOfErrno(static_cast<int>(err)) : kErrConnRefused;
+            if (code == kErrSocket) code = kErrConnRefused;
             if (err) text += std::string(": ") + std::strerror(static_cast<int>(err));
             beforeConnect = true;
             break;
@@ -356,62 +359,62 @@ int32_t NETP_CurlExchange::perform(CURL* easy, std::string_view url, int kind, c
             curl_off_t connectTime = 0;
             curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
             beforeConnect = !connected && connectTime == 0;
-            code = beforeConnect ? NETP_ERR_TIMED_OUT : NETP_ERR_TIMEOUT;
+            code = beforeConnect ? kErrTimedOut : kErrTimeout;
             break;
         }
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
         case CURLE_GOT_NOTHING:
-            code = NETP_ERR_INCOMPLETE;
+            code = kErrIncomplete;
             break;
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_HTTP2:
         case CURLE_BAD_CONTENT_ENCODING:
-            code = NETP_ERR_BAD_RESPONSE;
+            code = kErrBadResponse;
             break;
         default:
-            code = isTlsError(rc) ? NETP_ERR_TLS : NETP_ERR_TRANSFER;
+            code = IsTlsError(rc) ? kErrTls : kErrTransfer;
             break;
         }
     }
     c.lastError_ = text;
-    if (code != NETP_OK && events)
+    if (code != kOk && events)
     {
         if (beforeConnect)
-            events->onConnected(code, text);
+            events->OnConnected(code, text);
         else
-            events->onError(code, text);
+            events->OnError(code, text);
     }
-    if (events && (connected || !beforeConnect)) events->onDisconnected(0, "");
+    if (events && (connected || !beforeConnect)) events->OnDisconnected(0, "");
     return code;
 }
 
 // Starts a call: refuses a second one and addresses that are not http(s); gives the handle.
-CURL* NETP_HttpBase::beginCall(std::string_view url, int32_t* result)
+CURL* HttpBase::BeginCall(std::string_view url, int32_t* result)
 {
     if (running_.exchange(true))
     {
         lastError_ = "A call is already running";
-        *result = NETP_ERR_BUSY;
+        *result = kErrBusy;
         return nullptr;
     }
     interrupted_.store(false);
     body_.clear();
     status_ = 0;
-    *result = NETP_OK;
-    if (!isHttpUrl(url))
+    *result = kOk;
+    if (!IsHttpUrl(url))
     {
         lastError_ = "Not an http or https address";
-        if (events_) events_->onError(NETP_ERR_BAD_URL, lastError_);
-        *result = NETP_ERR_BAD_URL;
+        if (events_) events_->OnError(kErrBadUrl, lastError_);
+        *result = kErrBadUrl;
     }
     else if (!easy_ && !(easy_ = curl_easy_init()))
     {
         lastError_ = "Out of resources";
-        *result = NETP_ERR_TRANSFER;
+        *result = kErrTransfer;
     }
-    if (*result != NETP_OK)
+    if (*result != kOk)
     {
         running_.store(false);
         return nullptr;
@@ -420,47 +423,47 @@ CURL* NETP_HttpBase::beginCall(std::string_view url, int32_t* result)
     return static_cast<CURL*>(easy_);
 }
 
-int32_t NETP_Http::get(std::string_view url)
+int32_t Http::Get(std::string_view url)
 {
     int32_t r;
-    CURL* easy = beginCall(url, &r);
+    CURL* easy = BeginCall(url, &r);
     if (!easy) return r;
-    NETP_CurlExchange x(*this);
+    CurlExchange x(*this);
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-    r = x.perform(easy, url, NETP_CurlExchange::kGet, headers, nullptr);
+    r = x.Perform(easy, url, CurlExchange::kGet, headers, nullptr);
     curl_slist_free_all(headers);
     running_.store(false);
     return r;
 }
 
-int32_t NETP_Http::post(std::string_view url)
+int32_t Http::Post(std::string_view url)
 {
     int32_t r;
-    CURL* easy = beginCall(url, &r);
+    CURL* easy = BeginCall(url, &r);
     if (!easy) return r;
-    NETP_CurlExchange x(*this);
+    CurlExchange x(*this);
     x.request = postData_;
     std::string type = "Content-Type: " + contentType_;
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
     headers = curl_slist_append(headers, type.c_str());
-    r = x.perform(easy, url, NETP_CurlExchange::kPost, headers, nullptr);
+    r = x.Perform(easy, url, CurlExchange::kPost, headers, nullptr);
     curl_slist_free_all(headers);
     running_.store(false);
     return r;
 }
 
-int32_t NETP_WebUpload::addFormVar(std::string_view name, std::string_view value)
+int32_t WebUpload::AddFormVar(std::string_view name, std::string_view value)
 {
     if (name.empty())
     {
         lastError_ = "Form field without name";
-        return NETP_ERR_INVALID_ARG;
+        return kErrInvalidArg;
     }
     fields_.emplace_back(std::string(name), std::string(value));
-    return NETP_OK;
+    return kOk;
 }
 
-void NETP_WebUpload::reset()
+void WebUpload::Reset()
 {
     fields_.clear();
     fileFormName_ = "file";
@@ -470,12 +473,12 @@ void NETP_WebUpload::reset()
     status_ = 0;
 }
 
-int32_t NETP_WebUpload::upload(std::string_view url)
+int32_t WebUpload::Upload(std::string_view url)
 {
     int32_t r;
-    CURL* easy = beginCall(url, &r);
+    CURL* easy = BeginCall(url, &r);
     if (!easy) return r;
-    NETP_CurlExchange x(*this);
+    CurlExchange x(*this);
     x.reportUpload = true;
     curl_mime* mime = curl_mime_init(easy);
     for (const auto& [name, value] : fields_)
@@ -493,7 +496,7 @@ int32_t NETP_WebUpload::upload(std::string_view url)
         curl_mime_data(part, reinterpret_cast<const char*>(fileData_.data()), fileData_.size());
     }
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-    r = x.perform(easy, url, NETP_CurlExchange::kUpload, headers, mime);
+    r = x.Perform(easy, url, CurlExchange::kUpload, headers, mime);
     curl_slist_free_all(headers);
     curl_easy_setopt(easy, CURLOPT_MIMEPOST, nullptr);
     curl_mime_free(mime);
@@ -501,21 +504,21 @@ int32_t NETP_WebUpload::upload(std::string_view url)
     return r;
 }
 
-NETP_UrlParts NETP_ParseUrl(std::string_view url)
+UrlParts ParseUrl(std::string_view url)
 {
-    NETP_UrlParts parts;
+    UrlParts parts;
     size_t sep = url.find("://");
     if (sep == std::string_view::npos || sep == 0)
     {
         parts.pathAndQuery.assign(url);
         return parts;
     }
-    globalInit();
+    GlobalInit();
     CURLU* h = curl_url();
     if (!h) return parts;
     std::string u(url);
     // Browsers read "\" as "/" in web addresses; so do we, so that both see the same host.
-    if (isHttpUrl(url)) std::replace(u.begin(), u.end(), '\\', '/');
+    if (IsHttpUrl(url)) std::replace(u.begin(), u.end(), '\\', '/');
     if (curl_url_set(h, CURLUPART_URL, u.c_str(),
                      CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS | CURLU_ALLOW_SPACE) == CURLUE_OK)
     {
@@ -540,3 +543,5 @@ NETP_UrlParts NETP_ParseUrl(std::string_view url)
     curl_url_cleanup(h);
     return parts;
 }
+
+} // namespace port::net

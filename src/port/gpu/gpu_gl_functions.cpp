@@ -1,5 +1,5 @@
 // Loads the OpenGL entry points through SDL.
-#include "port/gpu/gl_functions.h"
+#include "port/gpu/gpu_gl_functions.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,100 +1,103 @@
-#include "port/net/netp_internal.h"
+#include "port/net/net_internal.h"
 
-#include "port/net/netp_error.h"
+#include "port/net/net_error.h"
 
 #include <netdb.h>
 
 #include <cerrno>
 
-int32_t NETP_CodeOfErrno(int err)
+namespace port::net
+{
+
+int32_t CodeOfErrno(int err)
 {
     switch (err)
     {
     case 0:
-        return NETP_OK;
+        return kOk;
     case EINTR:
-        return NETP_ERR_INTERRUPTED;
+        return kErrInterrupted;
     case EACCES:
     case EPERM:
-        return NETP_ERR_ACCESS;
+        return kErrAccess;
     case EINVAL:
-        return NETP_ERR_INVALID_ARG;
+        return kErrInvalidArg;
     case EMFILE:
     case ENFILE:
-        return NETP_ERR_TOO_MANY_SOCKETS;
+        return kErrTooManySockets;
     case EAGAIN:
-        return NETP_ERR_WOULD_BLOCK;
+        return kErrWouldBlock;
     case EADDRNOTAVAIL:
     case EAFNOSUPPORT:
-        return NETP_ERR_ADDR_NOT_AVAILABLE;
+        return kErrAddrNotAvailable;
     case ENETDOWN:
-        return NETP_ERR_NET_DOWN;
+        return kErrNetDown;
     case ENETUNREACH:
-        return NETP_ERR_NET_UNREACHABLE;
+        return kErrNetUnreachable;
     case ECONNABORTED:
     case EPIPE:
-        return NETP_ERR_CONN_ABORTED;
+        return kErrConnAborted;
     case ECONNRESET:
-        return NETP_ERR_CONN_RESET;
+        return kErrConnReset;
     case EISCONN:
-        return NETP_ERR_ALREADY_CONNECTED;
+        return kErrAlreadyConnected;
     case ENOTCONN:
-        return NETP_ERR_NOT_CONNECTED;
+        return kErrNotConnected;
     case ETIMEDOUT:
-        return NETP_ERR_TIMED_OUT;
+        return kErrTimedOut;
     case ECONNREFUSED:
-        return NETP_ERR_CONN_REFUSED;
+        return kErrConnRefused;
     case EHOSTDOWN:
-        return NETP_ERR_HOST_DOWN;
+        return kErrHostDown;
     case EHOSTUNREACH:
-        return NETP_ERR_HOST_UNREACHABLE;
+        return kErrHostUnreachable;
     default:
-        return NETP_ERR_SOCKET;
+        return kErrSocket;
     }
 }
 
-int32_t NETP_CodeOfLookup(int gaiError)
+int32_t CodeOfLookup(int gaiError)
 {
     switch (gaiError)
     {
     case 0:
-        return NETP_OK;
+        return kOk;
     case EAI_NONAME:
-        return NETP_ERR_HOST_NOT_FOUND;
+        return kErrHostNotFound;
     case EAI_AGAIN:
-        return NETP_ERR_TRY_AGAIN;
+        return kErrTryAgain;
 #ifdef EAI_NODATA
     case EAI_NODATA:
-        return NETP_ERR_NO_ADDRESS;
+        return kErrNoAddress;
 #endif
 #ifdef EAI_ADDRFAMILY
     case EAI_ADDRFAMILY:
-        return NETP_ERR_NO_ADDRESS;
+        return kErrNoAddress;
 #endif
     case EAI_FAMILY:
-        return NETP_ERR_NO_ADDRESS;
+        return kErrNoAddress;
     default:
-        return NETP_ERR_NO_RECOVERY;
+        return kErrNoRecovery;
     }
 }
 
-static std::string_view trim(std::string_view s)
+static std::string_view Trim(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
-bool NETP_SplitSetting(std::string_view setting, std::string_view* name, std::string_view* value)
+bool SplitSetting(std::string_view setting, std::string_view* name, std::string_view* value)
 {
     size_t eq = setting.find('=');
     if (eq == std::string_view::npos) return false;
-    *name = trim(setting.substr(0, eq));
-    *value = trim(setting.substr(eq + 1));
+    *name = Trim(setting.substr(0, eq));
+    *value = Trim(setting.substr(eq + 1));
     return !name->empty();
 }
 
-bool NETP_EqualNoCase(std::string_view a, std::string_view b)
+bool EqualNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -107,7 +110,7 @@ bool NETP_EqualNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-bool NETP_ParseCount(std::string_view text, int64_t max, int64_t* out)
+bool ParseCount(std::string_view text, int64_t max, int64_t* out)
 {
     if (text.empty()) return false;
     int64_t v = 0;
@@ -120,3 +123,5 @@ bool NETP_ParseCount(std::string_view text, int64_t max, int64_t* out)
     *out = v;
     return true;
 }
+
+} // namespace port::net

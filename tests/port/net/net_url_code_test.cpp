@@ -1,4 +1,4 @@
-#include "port/net/netp_url_code.h"
+#include "port/net/net_url_code.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ TEST(UrlCode, EncodeTable)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(NETP_UrlEncode(c.in), c.out);
-        EXPECT_EQ(NETP_UrlDecode(c.out), c.in);
+        EXPECT_EQ(port::net::UrlEncode(c.in), c.out);
+        EXPECT_EQ(port::net::UrlDecode(c.out), c.in);
     }
 }
 
@@ -34,6 +34,6 @@ TEST(UrlCode, DecodeTable)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(NETP_UrlDecode(c.in), c.out);
+        EXPECT_EQ(port::net::UrlDecode(c.in), c.out);
     }
 }

@@ -1,24 +1,24 @@
 // Sounds and streams: creation, decoding, the stream's loading thread, the sound's queries.
-#include "port/sound/snd_internal.h"
+#include "port/sound/sound_internal.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace snd
+namespace port::sound
 {
+
 thread_local int t_callbackDepth = 0;
-} // namespace snd
 
 namespace
 {
 
-SND_SoundImpl* impl(SND_Sound* s)
+SoundImpl* Impl(Sound* s)
 {
-    return static_cast<SND_SoundImpl*>(s);
+    return static_cast<SoundImpl*>(s);
 }
-const SND_SoundImpl* impl(const SND_Sound* s)
+const SoundImpl* Impl(const Sound* s)
 {
-    return static_cast<const SND_SoundImpl*>(s);
+    return static_cast<const SoundImpl*>(s);
 }
 
 // Largest whole sound: 64 Mi samples (128 MiB), about 11 minutes of 48 kHz stereo.
@@ -26,7 +26,7 @@ constexpr size_t kMaxWholeSamples = size_t(64) << 20;
 constexpr size_t kRingFrames = 16384;
 constexpr size_t kDecodeChunk = 4096;
 
-void copyInfo(SND_SoundImpl& s, const snd::Decoder& d)
+void CopyInfo(SoundImpl& s, const Decoder& d)
 {
     s.type = d.type;
     s.format = d.format;
@@ -38,48 +38,47 @@ void copyInfo(SND_SoundImpl& s, const snd::Decoder& d)
     s.tags = d.tags;
 }
 
-bool infoValid(const SND_CreateInfo* info)
+bool InfoValid(const CreateInfo* info)
 {
-    return !info || info->size == sizeof(SND_CreateInfo);
+    return !info || info->size == sizeof(CreateInfo);
 }
 
 } // namespace
 
-SND_Result SND_System::createSound(const char* nameOrData, uint32_t mode, const SND_CreateInfo* info,
-                                   SND_Sound** sound)
+Result System::CreateSound(const char* nameOrData, uint32_t mode, const CreateInfo* info, Sound** sound)
 {
-    auto* sys = static_cast<SND_SystemImpl*>(this);
-    if (!sound) return SND_ERR_INVALID_PARAM;
+    auto* sys = static_cast<SystemImpl*>(this);
+    if (!sound) return kErrInvalidParam;
     *sound = nullptr;
-    if (!infoValid(info) || (mode & SND_MODE_NONBLOCKING)) return SND_ERR_INVALID_PARAM;
+    if (!InfoValid(info) || (mode & kModeNonBlocking)) return kErrInvalidParam;
     {
         std::lock_guard lk(sys->m);
-        if (!sys->initialized) return SND_ERR_UNINITIALIZED;
+        if (!sys->initialized) return kErrUninitialized;
     }
-    std::unique_ptr<snd::ByteSource> src;
+    std::unique_ptr<ByteSource> src;
     std::string hint;
-    if (mode & SND_MODE_OPENMEMORY)
+    if (mode & kModeOpenMemory)
     {
-        if (!info || (!nameOrData && info->length > 0)) return SND_ERR_INVALID_PARAM;
+        if (!info || (!nameOrData && info->length > 0)) return kErrInvalidParam;
         std::vector<uint8_t> bytes;
         if (info->length) bytes.assign(nameOrData, nameOrData + info->length);
-        src = std::make_unique<snd::MemorySource>(std::move(bytes));
+        src = std::make_unique<MemorySource>(std::move(bytes));
     }
     else
     {
-        if (!nameOrData) return SND_ERR_INVALID_PARAM;
+        if (!nameOrData) return kErrInvalidParam;
         hint = nameOrData;
-        auto f = std::make_unique<snd::FileSource>();
-        if (SND_Result r = f->open(hint); r != SND_OK) return r;
+        auto f = std::make_unique<FileSource>();
+        if (Result r = f->Open(hint); r != kOk) return r;
         src = std::move(f);
     }
-    std::unique_ptr<snd::Decoder> dec;
-    if (SND_Result r = snd::openDecoder(*src, hint, &dec); r != SND_OK) return r;
+    std::unique_ptr<Decoder> dec;
+    if (Result r = OpenDecoder(*src, hint, &dec); r != kOk) return r;
 
-    auto s = std::make_shared<SND_SoundImpl>();
+    auto s = std::make_shared<SoundImpl>();
     s->sys = sys;
     s->name = hint;
-    copyInfo(*s, *dec);
+    CopyInfo(*s, *dec);
     if (info) s->userData = info->userData;
     if (dec->outChannels > 0)
     {
@@ -88,12 +87,12 @@ SND_Result SND_System::createSound(const char* nameOrData, uint32_t mode, const 
         if (dec->lengthFrames >= 0)
         {
             // Known length: decode straight into place, then look for more below.
-            if (static_cast<uint64_t>(dec->lengthFrames) * ch > kMaxWholeSamples) return SND_ERR_MEMORY;
+            if (static_cast<uint64_t>(dec->lengthFrames) * ch > kMaxWholeSamples) return kErrMemory;
             const size_t length = static_cast<size_t>(dec->lengthFrames);
             s->pcm.resize(length * ch);
             while (frames < length)
             {
-                size_t got = dec->read(s->pcm.data() + frames * ch, length - frames);
+                size_t got = dec->Read(s->pcm.data() + frames * ch, length - frames);
                 if (got == 0) break;
                 frames += got;
             }
@@ -103,117 +102,116 @@ SND_Result SND_System::createSound(const char* nameOrData, uint32_t mode, const 
         std::vector<int16_t> chunk(kDecodeChunk * ch);
         for (;;)
         {
-            size_t got = dec->read(chunk.data(), kDecodeChunk);
+            size_t got = dec->Read(chunk.data(), kDecodeChunk);
             if (got == 0) break;
-            if ((frames + got) * ch > kMaxWholeSamples) return SND_ERR_MEMORY;
+            if ((frames + got) * ch > kMaxWholeSamples) return kErrMemory;
             s->pcm.insert(s->pcm.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(got * ch));
             frames += got;
         }
-        if (src->error() != SND_OK && frames == 0) return src->error();
+        if (src->Error() != kOk && frames == 0) return src->Error();
         if (s->pcm.capacity() > s->pcm.size() + s->pcm.size() / 8) s->pcm.shrink_to_fit();
         s->lengthFrames = static_cast<int64_t>(frames);
     }
     else
         s->lengthFrames = 0;
-    s->openState = SND_OPENSTATE_READY;
+    s->openState = kOpenStateReady;
     std::lock_guard lk(sys->m);
-    if (!sys->initialized) return SND_ERR_UNINITIALIZED;
+    if (!sys->initialized) return kErrUninitialized;
     sys->sounds.emplace(s.get(), s);
     *sound = s.get();
-    return SND_OK;
+    return kOk;
 }
 
-SND_Result SND_System::createStream(const char* name, uint32_t mode, const SND_CreateInfo* info,
-                                    SND_Sound** sound)
+Result System::CreateStream(const char* name, uint32_t mode, const CreateInfo* info, Sound** sound)
 {
-    auto* sys = static_cast<SND_SystemImpl*>(this);
-    if (!sound) return SND_ERR_INVALID_PARAM;
+    auto* sys = static_cast<SystemImpl*>(this);
+    if (!sound) return kErrInvalidParam;
     *sound = nullptr;
-    if (!name || !infoValid(info) || (mode & SND_MODE_OPENMEMORY)) return SND_ERR_INVALID_PARAM;
+    if (!name || !InfoValid(info) || (mode & kModeOpenMemory)) return kErrInvalidParam;
     bool other = false;
-    bool net = snd::isNetworkName(name, &other);
-    if (other) return SND_ERR_NET_URL;
+    bool net = IsNetworkName(name, &other);
+    if (other) return kErrNetUrl;
 
-    auto s = std::make_shared<SND_SoundImpl>();
+    auto s = std::make_shared<SoundImpl>();
     s->sys = sys;
     s->stream = true;
     s->name = name;
-    s->openState = net ? SND_OPENSTATE_CONNECTING : SND_OPENSTATE_LOADING;
+    s->openState = net ? kOpenStateConnecting : kOpenStateLoading;
     if (info)
     {
         s->info = *info;
         s->userData = info->userData;
     }
-    if (!(mode & SND_MODE_NONBLOCKING)) s->info.openCallback = nullptr;
+    if (!(mode & kModeNonBlocking)) s->info.openCallback = nullptr;
     {
         std::lock_guard lk(sys->m);
-        if (!sys->initialized) return SND_ERR_UNINITIALIZED;
+        if (!sys->initialized) return kErrUninitialized;
         sys->sounds.emplace(s.get(), s);
-        sys->workers.push_back({std::thread([s] { s->runWorker(); }), s});
+        sys->workers.push_back({std::thread([s] { s->RunWorker(); }), s});
     }
-    if (!(mode & SND_MODE_NONBLOCKING))
+    if (!(mode & kModeNonBlocking))
     {
         std::unique_lock lk(s->m);
         s->cv.wait(lk,
                    [&]
                    {
                        int st = s->openState.load();
-                       return st != SND_OPENSTATE_LOADING && st != SND_OPENSTATE_CONNECTING;
+                       return st != kOpenStateLoading && st != kOpenStateConnecting;
                    });
-        SND_Result r = s->openResult;
+        Result r = s->openResult;
         lk.unlock();
-        if (r != SND_OK)
+        if (r != kOk)
         {
-            s->release();
+            s->Release();
             return r;
         }
     }
     *sound = s.get();
-    return SND_OK;
+    return kOk;
 }
 
-void SND_SoundImpl::runWorker()
+void SoundImpl::RunWorker()
 {
-    std::unique_ptr<snd::ByteSource> src;
-    SND_Result r = SND_OK;
+    std::unique_ptr<ByteSource> src;
+    Result r = kOk;
     bool other = false;
-    if (snd::isNetworkName(name, &other))
+    if (IsNetworkName(name, &other))
     {
-        auto h = std::make_unique<snd::HttpSource>(cancel);
-        r = h->open(name);
-        if (r == SND_OK) openState = SND_OPENSTATE_LOADING;
+        auto h = std::make_unique<HttpSource>(cancel);
+        r = h->Open(name);
+        if (r == kOk) openState = kOpenStateLoading;
         src = std::move(h);
     }
     else
     {
-        auto f = std::make_unique<snd::FileSource>();
-        r = f->open(name);
+        auto f = std::make_unique<FileSource>();
+        r = f->Open(name);
         src = std::move(f);
     }
-    std::unique_ptr<snd::Decoder> dec;
-    if (r == SND_OK) r = snd::openDecoder(*src, name, &dec);
-    if (r == SND_OK && cancel.load()) r = SND_ERR_NET_CONNECT;
+    std::unique_ptr<Decoder> dec;
+    if (r == kOk) r = OpenDecoder(*src, name, &dec);
+    if (r == kOk && cancel.load()) r = kErrNetConnect;
     {
         std::lock_guard lk(m);
-        if (r == SND_OK)
+        if (r == kOk)
         {
-            copyInfo(*this, *dec);
-            seekable = src->seekable();
+            CopyInfo(*this, *dec);
+            seekable = src->Seekable();
             ringFrames = kRingFrames;
             ring.assign(ringFrames * std::max(outChannels, 1), 0);
             decoder = std::move(dec);
             source = std::move(src);
         }
         openResult = r;
-        openState = r == SND_OK ? SND_OPENSTATE_READY : SND_OPENSTATE_ERROR;
+        openState = r == kOk ? kOpenStateReady : kOpenStateError;
     }
     cv.notify_all();
     if (info.openCallback && !cancel.load())
     {
-        snd::CallbackScope scope;
+        CallbackScope scope;
         info.openCallback(this, r);
     }
-    if (r != SND_OK || outChannels == 0)
+    if (r != kOk || outChannels == 0)
     {
         workerDone = true;
         return;
@@ -229,7 +227,7 @@ void SND_SoundImpl::runWorker()
             uint64_t gen = seekGen;
             seekTarget = -1;
             lk.unlock();
-            bool ok = decoder->seek(target);
+            bool ok = decoder->Seek(target);
             lk.lock();
             if (gen == seekGen && !ok) eof = true;
             continue;
@@ -241,7 +239,7 @@ void SND_SoundImpl::runWorker()
         }
         uint64_t gen = seekGen;
         lk.unlock();
-        size_t got = decoder->read(tmp.data(), kDecodeChunk);
+        size_t got = decoder->Read(tmp.data(), kDecodeChunk);
         lk.lock();
         if (gen != seekGen) continue; // a seek came in: these frames are stale
         if (got == 0)
@@ -264,7 +262,7 @@ void SND_SoundImpl::runWorker()
     workerDone = true;
 }
 
-void SND_SoundImpl::requestSeekLocked(int64_t frame)
+void SoundImpl::RequestSeekLocked(int64_t frame)
 {
     ringHead = 0;
     ringCount = 0;
@@ -275,7 +273,7 @@ void SND_SoundImpl::requestSeekLocked(int64_t frame)
     cv.notify_all();
 }
 
-size_t SND_SoundImpl::popLocked(std::vector<int16_t>& out, size_t n)
+size_t SoundImpl::PopLocked(std::vector<int16_t>& out, size_t n)
 {
     n = std::min(n, ringCount);
     if (n == 0) return 0;
@@ -294,139 +292,141 @@ size_t SND_SoundImpl::popLocked(std::vector<int16_t>& out, size_t n)
 
 // ---- public operations ----
 
-SND_Result SND_Sound::release()
+Result Sound::Release()
 {
-    return impl(this)->sys->releaseSound(impl(this));
+    return Impl(this)->sys->ReleaseSound(Impl(this));
 }
 
-SND_Result SND_Sound::getOpenState(SND_OpenState* state) const
+Result Sound::GetOpenState(OpenState* state) const
 {
-    if (!state) return SND_ERR_INVALID_PARAM;
-    const SND_SoundImpl* s = impl(this);
+    if (!state) return kErrInvalidParam;
+    const SoundImpl* s = Impl(this);
     int st = s->openState.load();
-    if (s->stream && st == SND_OPENSTATE_READY)
+    if (s->stream && st == kOpenStateReady)
     {
         std::lock_guard lk(s->sys->m);
-        if (s->streamChannel) st = SND_OPENSTATE_PLAYING;
+        if (s->streamChannel) st = kOpenStatePlaying;
     }
-    *state = static_cast<SND_OpenState>(st);
-    return SND_OK;
+    *state = static_cast<OpenState>(st);
+    return kOk;
 }
 
 namespace
 {
 // Whether the sound's description may be read: a stream must have finished opening.
-SND_Result described(const SND_SoundImpl* s)
+Result described(const SoundImpl* s)
 {
     int st = s->openState.load();
-    if (st == SND_OPENSTATE_LOADING || st == SND_OPENSTATE_CONNECTING) return SND_ERR_NOTREADY;
-    if (st == SND_OPENSTATE_ERROR) return s->openResult;
-    return SND_OK;
+    if (st == kOpenStateLoading || st == kOpenStateConnecting) return kErrNotReady;
+    if (st == kOpenStateError) return s->openResult;
+    return kOk;
 }
 } // namespace
 
-SND_Result SND_Sound::getFormat(SND_SoundType* type, SND_SoundFormat* format, int* channels, int* bits) const
+Result Sound::GetFormat(SoundType* type, SoundFormat* format, int* channels, int* bits) const
 {
-    const SND_SoundImpl* s = impl(this);
-    if (SND_Result r = described(s); r != SND_OK) return r;
+    const SoundImpl* s = Impl(this);
+    if (Result r = described(s); r != kOk) return r;
     if (type) *type = s->type;
     if (format) *format = s->format;
     if (channels) *channels = s->channels;
     if (bits) *bits = s->bits;
-    return SND_OK;
+    return kOk;
 }
 
-SND_Result SND_Sound::getDefaults(float* frequency) const
+Result Sound::GetDefaults(float* frequency) const
 {
-    const SND_SoundImpl* s = impl(this);
-    if (SND_Result r = described(s); r != SND_OK) return r;
+    const SoundImpl* s = Impl(this);
+    if (Result r = described(s); r != kOk) return r;
     if (frequency) *frequency = static_cast<float>(s->rate);
-    return SND_OK;
+    return kOk;
 }
 
-SND_Result SND_Sound::getLength(uint32_t* length, SND_TimeUnit unit) const
+Result Sound::GetLength(uint32_t* length, TimeUnit unit) const
 {
-    const SND_SoundImpl* s = impl(this);
-    if (!length) return SND_ERR_INVALID_PARAM;
-    if (SND_Result r = described(s); r != SND_OK) return r;
+    const SoundImpl* s = Impl(this);
+    if (!length) return kErrInvalidParam;
+    if (Result r = described(s); r != kOk) return r;
     if (s->lengthFrames < 0)
     {
-        *length = SND_LENGTH_UNKNOWN;
-        return SND_OK;
+        *length = kLengthUnknown;
+        return kOk;
     }
     uint64_t v;
     switch (unit)
     {
-    case SND_TIMEUNIT_MS:
+    case kTimeUnitMs:
         v = s->rate ? uint64_t(s->lengthFrames) * 1000 / uint64_t(s->rate) : 0;
         break;
-    case SND_TIMEUNIT_PCM:
+    case kTimeUnitPcm:
         v = uint64_t(s->lengthFrames);
         break;
-    case SND_TIMEUNIT_PCMBYTES:
+    case kTimeUnitPcmBytes:
         v = uint64_t(s->lengthFrames) * uint64_t(s->outChannels) * 2;
         break;
     default:
-        return SND_ERR_INVALID_PARAM;
+        return kErrInvalidParam;
     }
     *length = static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFEu));
-    return SND_OK;
+    return kOk;
 }
 
-SND_Result SND_Sound::getNumTags(int* count) const
+Result Sound::GetNumTags(int* count) const
 {
-    const SND_SoundImpl* s = impl(this);
-    if (!count) return SND_ERR_INVALID_PARAM;
-    if (SND_Result r = described(s); r != SND_OK) return r;
+    const SoundImpl* s = Impl(this);
+    if (!count) return kErrInvalidParam;
+    if (Result r = described(s); r != kOk) return r;
     *count = static_cast<int>(s->tags.size());
-    return SND_OK;
+    return kOk;
 }
 
-SND_Result SND_Sound::getTag(const char* name, int index, SND_Tag* tag) const
+Result Sound::GetTag(const char* name, int index, Tag* tag) const
 {
-    const SND_SoundImpl* s = impl(this);
-    if (!tag || index < 0) return SND_ERR_INVALID_PARAM;
-    if (SND_Result r = described(s); r != SND_OK) return r;
+    const SoundImpl* s = Impl(this);
+    if (!tag || index < 0) return kErrInvalidParam;
+    if (Result r = described(s); r != kOk) return r;
     int seen = 0;
-    for (const SND_Tag& t : s->tags)
+    for (const Tag& t : s->tags)
     {
         if (name && t.name != name) continue;
         if (seen++ == index)
         {
             *tag = t;
-            return SND_OK;
+            return kOk;
         }
     }
-    return SND_ERR_INVALID_PARAM;
+    return kErrInvalidParam;
 }
 
-SND_Result SND_Sound::setUserData(void* data)
+Result Sound::SetUserData(void* data)
 {
-    impl(this)->userData = data;
-    return SND_OK;
+    Impl(this)->userData = data;
+    return kOk;
 }
 
-SND_Result SND_Sound::getUserData(void** data) const
+Result Sound::GetUserData(void** data) const
 {
-    if (!data) return SND_ERR_INVALID_PARAM;
-    *data = impl(this)->userData.load();
-    return SND_OK;
+    if (!data) return kErrInvalidParam;
+    *data = Impl(this)->userData.load();
+    return kOk;
 }
 
-SND_Result SND_Sound::readPcm(uint32_t offset, std::span<int16_t> out, uint32_t* frames) const
+Result Sound::ReadPcm(uint32_t offset, std::span<int16_t> out, uint32_t* frames) const
 {
-    const SND_SoundImpl* s = impl(this);
-    if (s->stream || s->outChannels == 0 || !frames) return SND_ERR_INVALID_PARAM;
+    const SoundImpl* s = Impl(this);
+    if (s->stream || s->outChannels == 0 || !frames) return kErrInvalidParam;
     const size_t ch = static_cast<size_t>(s->outChannels);
     size_t total = s->pcm.size() / ch;
-    if (offset > total) return SND_ERR_INVALID_POSITION;
+    if (offset > total) return kErrInvalidPosition;
     size_t n = std::min(out.size() / ch, total - offset);
     std::copy_n(s->pcm.begin() + static_cast<ptrdiff_t>(offset * ch), n * ch, out.begin());
     *frames = static_cast<uint32_t>(n);
-    return SND_OK;
+    return kOk;
 }
 
-bool SND_Sound::isStream() const
+bool Sound::IsStream() const
 {
-    return impl(this)->stream;
+    return Impl(this)->stream;
 }
+
+} // namespace port::sound

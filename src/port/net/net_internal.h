@@ -5,12 +5,17 @@
 #include <string>
 #include <string_view>
 
+namespace port::net
+{
+
 // Socket-level result code of an errno value.
-int32_t NETP_CodeOfErrno(int err);
+int32_t CodeOfErrno(int err);
 // Result code of a getaddrinfo failure.
-int32_t NETP_CodeOfLookup(int gaiError);
+int32_t CodeOfLookup(int gaiError);
 // "Name=Value" split; false when there is no '='. Name and value are trimmed of spaces.
-bool NETP_SplitSetting(std::string_view setting, std::string_view* name, std::string_view* value);
-bool NETP_EqualNoCase(std::string_view a, std::string_view b);
+bool SplitSetting(std::string_view setting, std::string_view* name, std::string_view* value);
+bool EqualNoCase(std::string_view a, std::string_view b);
 // Non-negative decimal number; false when the text is not one or it exceeds max.
-bool NETP_ParseCount(std::string_view text, int64_t max, int64_t* out);
+bool ParseCount(std::string_view text, int64_t max, int64_t* out);
+
+} // namespace port::net

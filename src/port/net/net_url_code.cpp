@@ -1,8 +1,11 @@
-#include "port/net/netp_url_code.h"
+#include "port/net/net_url_code.h"
+
+namespace port::net
+{
 
 namespace
 {
-int hexValue(char c)
+int HexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -10,14 +13,14 @@ int hexValue(char c)
     return -1;
 }
 
-bool unreserved(unsigned char c)
+bool Unreserved(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_' || c == '.' || c == '~';
 }
 } // namespace
 
-std::string NETP_UrlEncode(std::string_view bytes)
+std::string UrlEncode(std::string_view bytes)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
@@ -25,7 +28,7 @@ std::string NETP_UrlEncode(std::string_view bytes)
     for (char ch : bytes)
     {
         auto c = static_cast<unsigned char>(ch);
-        if (unreserved(c))
+        if (Unreserved(c))
             out += ch;
         else
         {
@@ -37,16 +40,16 @@ std::string NETP_UrlEncode(std::string_view bytes)
     return out;
 }
 
-std::string NETP_UrlDecode(std::string_view text)
+std::string UrlDecode(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i)
     {
         char c = text[i];
-        if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0)
+        if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0)
         {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
             i += 2;
         }
         else if (c == '+')
@@ -56,3 +59,5 @@ std::string NETP_UrlDecode(std::string_view text)
     }
     return out;
 }
+
+} // namespace port::net
