@@ -3,7 +3,7 @@
 // reply value of the web requests (escapes and character entities).
 #include "fuzz_common.h"
 #include "net/net_web_request_thread.h"
-#include "port/net/netp_http.h"
+#include "port/net/net_http.h"
 #include "support/net_test_servers.h"
 
 namespace
@@ -62,14 +62,14 @@ private:
     std::string m_Reply;
 };
 
-class Events : public NETP_HttpEvents
+class Events : public port::net::HttpEvents
 {
 public:
-    void onStatus(std::string_view version, int32_t code, std::string_view description) override
+    void OnStatus(std::string_view version, int32_t code, std::string_view description) override
     {
         m_Seen += version.size() + description.size() + size_t(code & 1);
     }
-    void onTransfer(int32_t, int64_t, int32_t, std::span<const uint8_t> data) override { m_Seen += data.size(); }
+    void OnTransfer(int32_t, int64_t, int32_t, std::span<const uint8_t> data) override { m_Seen += data.size(); }
     size_t m_Seen = 0;
 };
 } // namespace
@@ -87,11 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     server->SetReply(std::string(reinterpret_cast<const char*>(data), size));
     Events events;
-    NETP_Http http(&events);
-    http.setTimeout(2);
+    port::net::Http http(&events);
+    http.SetTimeout(2);
     const std::string url = "http://127.0.0.1:" + std::to_string(server->Port()) + "/fuzz";
-    http.get(url);
-    const std::string& body = http.transferredData();
+    http.Get(url);
+    const std::string& body = http.TransferredData();
     MOS_StringT<24, 1> text;
     MOS_StringT_SetFromUTF8(text, body.data(), int32_t(body.size()));
     NET_WebRequestThread::WebRequestThread_UnescapeText(

@@ -3,45 +3,45 @@
 // hint and whether the source can seek (files) or not (streams). A decoder that opens is read,
 // sought and read again, a bounded number of frames.
 #include "fuzz_common.h"
-#include "port/sound/snd_decoder.h"
-#include "port/sound/snd_source.h"
+#include "port/sound/sound_decoder.h"
+#include "port/sound/sound_source.h"
 
 namespace
 {
 // A source that cannot seek, as a stream from the network.
-class StreamSource final : public snd::ByteSource
+class StreamSource final : public port::sound::ByteSource
 {
 public:
     explicit StreamSource(std::vector<uint8_t> data) : m_Inner(std::move(data)) {}
-    size_t read(void* dst, size_t n) override { return m_Inner.read(dst, n); }
-    int64_t tell() const override { return m_Inner.tell(); }
-    size_t peek(void* dst, size_t n) override { return m_Inner.peek(dst, n); }
+    size_t Read(void* dst, size_t n) override { return m_Inner.Read(dst, n); }
+    int64_t Tell() const override { return m_Inner.Tell(); }
+    size_t Peek(void* dst, size_t n) override { return m_Inner.Peek(dst, n); }
 
 private:
-    snd::MemorySource m_Inner;
+    port::sound::MemorySource m_Inner;
 };
 
-void Play(snd::Decoder& decoder)
+void Play(port::sound::Decoder& decoder)
 {
     int16_t frames[2 * 1024];
     size_t total = 0;
     for (int i = 0; i < 16; ++i)
     {
-        const size_t n = decoder.read(frames, 1024);
+        const size_t n = decoder.Read(frames, 1024);
         total += n;
         if (n == 0) break;
     }
-    if (decoder.lengthFrames > 0) decoder.seek(decoder.lengthFrames / 2);
-    decoder.seek(0);
-    decoder.read(frames, 1024);
+    if (decoder.lengthFrames > 0) decoder.Seek(decoder.lengthFrames / 2);
+    decoder.Seek(0);
+    decoder.Read(frames, 1024);
     (void)total;
 }
 
 // The decoder reads from the source while it lives, so it goes first.
-void Open(snd::ByteSource& source, const std::string& hint)
+void Open(port::sound::ByteSource& source, const std::string& hint)
 {
-    std::unique_ptr<snd::Decoder> decoder;
-    if (snd::openDecoder(source, hint, &decoder) == SND_OK && decoder) Play(*decoder);
+    std::unique_ptr<port::sound::Decoder> decoder;
+    if (port::sound::OpenDecoder(source, hint, &decoder) == port::sound::kOk && decoder) Play(*decoder);
 }
 } // namespace
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
     {
-        snd::MemorySource source(std::move(bytes));
+        port::sound::MemorySource source(std::move(bytes));
         Open(source, hint);
     }
     return 0;

@@ -4,8 +4,8 @@
 #include "fuzz_common.h"
 #include "net/net_net_code.h"
 #include "net/net_url.h"
-#include "port/net/netp_http.h"
-#include "port/net/netp_url_code.h"
+#include "port/net/net_http.h"
+#include "port/net/net_url_code.h"
 
 #include <cstdlib>
 
@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInit();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    NETP_ParseUrl(bytes);
-    NETP_UrlDecode(bytes);
-    if (NETP_UrlDecode(NETP_UrlEncode(bytes)) != bytes) std::abort();
+    port::net::ParseUrl(bytes);
+    port::net::UrlDecode(bytes);
+    if (port::net::UrlDecode(port::net::UrlEncode(bytes)) != bytes) std::abort();
 
     MOS_StringT<24, 1> text;
     MOS_StringT_SetFromUTF8(text, bytes.data(), int32_t(bytes.size()));
