@@ -1,11 +1,11 @@
 // Download cache: lookups and inserts in caches of 10,000 and 100,000 entries, and index save and
 // load. Peer: the usual shape of the same job, a std::map index with a std::list use order, and a
 // hand-written binary file (zlib CRC, fwrite, fsync, rename).
-#include "files/mos_file_cache.h"
+#include "cache/mos_file_cache.h"
 
+#include "base/os_log.h"
 #include "files/mos_file_crc.h"
 #include "files/mos_shuffle.h"
-#include "platform/os_log.h"
 #include "platform/os_windows.h"
 
 #include <benchmark/benchmark.h>

@@ -311,8 +311,9 @@ void Peer(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Ours)->Name("ours:frame_10k_draws")->Unit(benchmark::kMillisecond);
-BENCHMARK(Peer)->Name("peer:frame_10k_draws")->Unit(benchmark::kMillisecond);
+// Wall time: the software rasteriser draws on its own threads; both sides finish every frame.
+BENCHMARK(Ours)->Name("ours:frame_10k_draws")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Peer)->Name("peer:frame_10k_draws")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

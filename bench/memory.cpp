@@ -115,7 +115,8 @@ long ResidentKilobytes()
     return kb;
 }
 
-// Peak resident growth of a child process that takes one million 32-byte blocks.
+// Peak resident growth of a child process that takes one million 32-byte blocks: a counter (the
+// time is that of a fork), so these are named apart from the timed pairs.
 template <Allocator (*A)()> void Resident(benchmark::State& state)
 {
     const Allocator a = A();
@@ -146,9 +147,9 @@ template <Allocator (*A)()> void Resident(benchmark::State& state)
     }
     state.counters["resident_MB"] = double(grown) / 1024.0;
 }
-BENCHMARK(Resident<Ours>)->Name("ours:resident_1m_32")->Iterations(1);
-BENCHMARK(Resident<Peer>)->Name("peer:resident_1m_32")->Iterations(1);
-BENCHMARK(Resident<Mimalloc>)->Name("mimalloc:resident_1m_32")->Iterations(1);
+BENCHMARK(Resident<Ours>)->Name("resident:ours_1m_32")->Iterations(1);
+BENCHMARK(Resident<Peer>)->Name("resident:peer_1m_32")->Iterations(1);
+BENCHMARK(Resident<Mimalloc>)->Name("resident:mimalloc_1m_32")->Iterations(1);
 
 } // namespace
 

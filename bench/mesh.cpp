@@ -304,7 +304,7 @@ BENCHMARK(BM_LoadBinaryDes)
 BENCHMARK(BM_LoadMsb)->Name("ours:mesh_load_msb_200k")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Reorder20k)->Name("ours:mesh_cache_order_20k")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Reorder20kPlain)
-    ->Name("peer:mesh_cache_order_20k")
+    ->Name("plain:mesh_cache_order_20k") // the benchmark's own quadratic scan: no peer, no ratio
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_Reorder200k)->Name("ours:mesh_cache_order_200k")->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -152,8 +152,9 @@ void OursLinesIn(benchmark::State& state)
         benchmark::DoNotOptimize(ev.bytes);
     }
     state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kLines * kLineBytes);
 }
-BENCHMARK(OursLinesIn)->Name("ours:tcp_lines_in_1m")->Unit(benchmark::kMillisecond);
+BENCHMARK(OursLinesIn)->Name("ours:tcp_lines_in_1m")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int plainConnect(uint16_t port)
 {
@@ -196,8 +197,9 @@ void PeerLinesIn(benchmark::State& state)
         benchmark::DoNotOptimize(bytes);
     }
     state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kLines * kLineBytes);
 }
-BENCHMARK(PeerLinesIn)->Name("peer:tcp_lines_in_1m")->Unit(benchmark::kMillisecond);
+BENCHMARK(PeerLinesIn)->Name("peer:tcp_lines_in_1m")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void OursLinesOut(benchmark::State& state)
 {
@@ -218,8 +220,9 @@ void OursLinesOut(benchmark::State& state)
         port.Disconnect();
     }
     state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kLines * kLineBytes);
 }
-BENCHMARK(OursLinesOut)->Name("ours:tcp_lines_out_1m")->Unit(benchmark::kMillisecond);
+BENCHMARK(OursLinesOut)->Name("ours:tcp_lines_out_1m")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PeerLinesOut(benchmark::State& state)
 {
@@ -242,8 +245,9 @@ void PeerLinesOut(benchmark::State& state)
         close(fd);
     }
     state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kLines * kLineBytes);
 }
-BENCHMARK(PeerLinesOut)->Name("peer:tcp_lines_out_1m")->Unit(benchmark::kMillisecond);
+BENCHMARK(PeerLinesOut)->Name("peer:tcp_lines_out_1m")->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

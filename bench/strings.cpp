@@ -1,5 +1,6 @@
 // MOS_StringT<24, 1> against std::u16string: append, concatenate, compare and hash of short texts
-// (under 24 units) and long ones. The peer's hash is the same polynomial hash written plainly over
+// (under 24 units) and long ones; a text is compared with another and with an equal copy in a
+// buffer of its own. The peer's hash is the same polynomial hash written plainly over
 // the std::u16string's units, since the values must be the same.
 #include "base/mos_string.h"
 
@@ -90,20 +91,20 @@ void PeerConcat(benchmark::State& state, const Texts& t)
 void OursCompare(benchmark::State& state, const Texts& t)
 {
     const std::u16string xs(t.a + t.b), ys(t.a + t.c);
-    const Str x(xs.c_str()), y(ys.c_str());
+    const Str x(xs.c_str()), y(ys.c_str()), same(xs.c_str());
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(MOS_StringTemp(x).StringTemp_Compare(y));
-        benchmark::DoNotOptimize(MOS_StringTemp(x).StringTemp_Compare(x));
+        benchmark::DoNotOptimize(MOS_StringTemp(x).StringTemp_Compare(same));
     }
 }
 void PeerCompare(benchmark::State& state, const Texts& t)
 {
-    const std::u16string x(t.a + t.b), y(t.a + t.c);
+    const std::u16string x(t.a + t.b), y(t.a + t.c), same(x.c_str());
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(x.compare(y));
-        benchmark::DoNotOptimize(x.compare(x));
+        benchmark::DoNotOptimize(x.compare(same));
     }
 }
 

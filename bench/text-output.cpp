@@ -186,6 +186,21 @@ void Peer(benchmark::State& state, PIG_Point size)
     }
 }
 
+// The peer with the same filter as ours: its box filter (a trapezoid for non-integer ratios).
+void PeerBox(benchmark::State& state, PIG_Point size)
+{
+    const PIG_Bitmap32& source = Source2048();
+    std::vector<uint8_t> out(size_t(size.x) * size_t(size.y) * 4);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(stbir_resize_uint8_generic(
+            reinterpret_cast<const unsigned char*>(source.Bitmap_GetPixels()), source.Bitmap_GetWidth(),
+            source.Bitmap_GetHeight(), source.Bitmap_GetStride(), out.data(), size.x, size.y, size.x * 4, 4,
+            STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR, nullptr));
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
 void BM_OursResample1500(benchmark::State& state)
 {
     Ours(state, {1500, 1500});
@@ -202,6 +217,14 @@ void BM_PeerResample700(benchmark::State& state)
 {
     Peer(state, {700, 700});
 }
+void BM_PeerBoxResample1500(benchmark::State& state)
+{
+    PeerBox(state, {1500, 1500});
+}
+void BM_PeerBoxResample700(benchmark::State& state)
+{
+    PeerBox(state, {700, 700});
+}
 } // namespace resample_bench
 
 BENCHMARK(resample_bench::BM_OursResample1500)->Name("ours:resample_2048")->Unit(benchmark::kMillisecond);
@@ -212,6 +235,8 @@ BENCHMARK(resample_bench::BM_OursResample700)
 BENCHMARK(resample_bench::BM_PeerResample700)
     ->Name("peer:resample_2048_to_700")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(resample_bench::BM_PeerBoxResample1500)->Name("box:resample_2048")->Unit(benchmark::kMillisecond);
+BENCHMARK(resample_bench::BM_PeerBoxResample700)->Name("box:resample_2048_to_700")->Unit(benchmark::kMillisecond);
 
 // ---- end of bitmap resampling ----
 

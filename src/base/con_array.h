@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/mem_allocator.h"
-#include "platform/app_memorys.h"
-#include "platform/mos_terminate.h"
+#include "base/mem_heap.h"
+#include "base/mos_terminate.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -94,7 +94,7 @@ public:
         if (!block) return;
         if constexpr (!CON_IsPlain<T>)
             for (int32_t i = m_Capacity; i-- > 0;) std::destroy_at(block + i);
-        APP_MemoryS::MemoryS_Free(block);
+        MEM_HeapFree(block);
         m_Capacity = 0;
     }
 
@@ -107,11 +107,11 @@ private:
         const size_t bytes = size_t(capacity) * sizeof(T);
         void* p;
         if constexpr (G != 0)
-            p = APP_MemoryS::MemoryS_AllocMovable(bytes, reinterpret_cast<void**>(&m_Items));
+            p = MEM_HeapAllocMovable(bytes, reinterpret_cast<void**>(&m_Items));
         else
         {
             MEM_Allocator::GetInstance();
-            p = APP_MemoryS::MemoryS_Alloc(bytes);
+            p = MEM_HeapAlloc(bytes);
         }
         T* block = static_cast<T*>(p);
         if constexpr (!CON_IsPlain<T>)
@@ -217,8 +217,8 @@ public:
             m_OwnsData = 0;
         }
         else
-            m_Data = static_cast<T*>(APP_MemoryS::MemoryS_AllocMovable(size_t(count) * sizeof(T),
-                                                                       reinterpret_cast<void**>(&m_Data)));
+            m_Data = static_cast<T*>(
+                MEM_HeapAllocMovable(size_t(count) * sizeof(T), reinterpret_cast<void**>(&m_Data)));
     }
 
     T* Array2D_GetData() const { return m_Data; }

@@ -55,7 +55,7 @@ void DLL_ListBase::ListBase_NotifyRemoved(DLL_NodeBase* node)
     }
 }
 
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 
 void CON_ListDLL_ReportAssign()
 {

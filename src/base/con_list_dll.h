@@ -227,6 +227,25 @@ public:
         return 1;
     }
 
+    // Links the node just before another node of this list (at the tail when before is null),
+    // moving it out of whatever list holds it.
+    int ListDLL_InsertBefore(Node* node, Node* before)
+    {
+        if (!node || node == before) return 0;
+        if (!before || before->m_List != this) return ListDLL_AppendNode(node);
+        if (node->m_List) node->m_List->ListBase_Unlink(node);
+        node->m_List = this;
+        node->m_Next = before;
+        node->m_Previous = before->m_Previous;
+        if (before->m_Previous)
+            before->m_Previous->m_Next = node;
+        else
+            m_First = node;
+        before->m_Previous = node;
+        ++m_Count;
+        return 1;
+    }
+
     Node* ListDLL_GetFirst() const { return m_First; }
     Node* ListDLL_GetLast() const { return m_Last; }
     int ListDLL_GetCount() const { return m_Count; }

@@ -21,6 +21,13 @@ const GEO_Box& GEO_Box::GetStaticZero()
     return kZeroBox;
 }
 
+void GEO_Box::Box_SetEmpty()
+{
+    constexpr float kFar = 1.0633823e37f;
+    minimum = {kFar, kFar, kFar};
+    maximum = {-kFar, -kFar, -kFar};
+}
+
 void GEO_Box::Box_ExtendByPoint(const MAT_Vector3& p)
 {
     for (int i = 0; i < 3; ++i)

@@ -8,6 +8,8 @@ struct GEO_Box
     MAT_Vector3 minimum;
     MAT_Vector3 maximum;
 
+    // Minimum 1.0633823e37 and maximum -1.0633823e37 in each axis: the first point added makes the box.
+    void Box_SetEmpty();
     void Box_ExtendByPoint(const MAT_Vector3& p);
     void Box_SetFromThreePoints(const MAT_Vector3& a, const MAT_Vector3& b, const MAT_Vector3& c);
     void Box_SetFromPoints(const MAT_Vector3* points, int32_t count);

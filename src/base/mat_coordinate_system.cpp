@@ -136,8 +136,9 @@ MAT_Matrix4 MAT_Matrix4::Matrix4_SetFrustum(float a, float b, float c, float d, 
     const float az = (hi.z - lo.z) / 2.0f, mz = (lo.z + hi.z) / 2.0f;
     MAT_Matrix4 m{};
     m.row[1].x = 2.0f * n / (b - a) * ax * u;
-    m.row[2].x = ((a + b) / (b - a) * ax + mx) * u;
-    m.row[2].y = ((c + d) / (d - c) * az + mz) * u;
+    // Forward distance becomes w, so an off-centre window shifts clip x and y against its centre.
+    m.row[2].x = (-(a + b) / (b - a) * ax + mx) * u;
+    m.row[2].y = (-(c + d) / (d - c) * az + mz) * u;
     m.row[2].z = ((n + f) / (f - n) * ay + my) * u;
     m.row[2].w = u;
     m.row[3].y = 2.0f * n / (d - c) * az * u;

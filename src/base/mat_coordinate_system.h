@@ -49,6 +49,8 @@ struct MAT_Matrix4
     MAT_Matrix4 Matrix4_MultiplyCoordinateSystem(const MAT_CoordinateSystem& s) const;
     // Gauss-Jordan with column exchanges; false when singular (contents then unspecified).
     bool Matrix4_Invert();
+    // Perspective of the window (left a, right b, bottom c, top d) at near n; lo and hi: target ranges
+    // in camera order (x right, y forward = depth, z up). The forward distance becomes w.
     static MAT_Matrix4 Matrix4_SetFrustum(float a, float b, float c, float d, float n, float f, float g,
                                           const MAT_Vector3& lo, const MAT_Vector3& hi);
     // From the x, y, z and origin rows of a y-up matrix.

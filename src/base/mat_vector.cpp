@@ -195,6 +195,28 @@ MAT_Vector3 MAT_Vector3::Vector3_GetNormalized() const
     return {x / len, y / len, z / len};
 }
 
+int MAT_Vector3::Vector3_IsNearlyEqual(const MAT_Vector3& a, const MAT_Vector3& b, float tolerance)
+{
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
+                   std::fabs(a.z - b.z) <= tolerance
+               ? 1
+               : 0;
+}
+
+int MAT_Vector3::Vector3_SetIfDifferent(const MAT_Vector3& other)
+{
+    if (Vector3_IsNearlyEqual(*this, other, MAT_kZero)) return 0;
+    *this = other;
+    return 1;
+}
+
+float MAT_DivideBySquareRoot(float a, float b)
+{
+    const float root = std::sqrt(b);
+    if (std::fabs(root) <= MAT_kZero) return 1.0f;
+    return a / root;
+}
+
 const MAT_Vector3& MAT_Vector3::GetStaticZero()
 {
     return kVector3Zero;

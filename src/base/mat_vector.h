@@ -26,6 +26,8 @@ inline float MAT_DegToRad(float degrees)
 {
     return degrees * MAT_kDegreesToRadians;
 }
+// a / sqrt(b), or 1 when sqrt(b) is within 2^-20 of zero.
+float MAT_DivideBySquareRoot(float a, float b);
 const float& MAT_GetPi();
 const float& MAT_GetHalfPi();
 const float& MAT_GetStaticDegreesToRadians();
@@ -68,6 +70,10 @@ struct MAT_Vector3
     // In place; a vector of (nearly) zero length stays unchanged.
     void Normalize();
     MAT_Vector3 Vector3_GetNormalized() const;
+    // 1 when no component of a and b differs by more than the tolerance.
+    static int Vector3_IsNearlyEqual(const MAT_Vector3& a, const MAT_Vector3& b, float tolerance);
+    // Takes the other's components when one differs by more than 2^-20; 1 when it did.
+    int Vector3_SetIfDifferent(const MAT_Vector3& other);
 
     static const MAT_Vector3& GetStaticZero();
     static const MAT_Vector3& GetOne();

@@ -2,9 +2,9 @@
 // under which a block pointer is taken out of the field that owns it.
 #pragma once
 
+#include "base/mem_heap.h"
 #include "base/mos_static.h"
-#include "platform/app_memorys.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -31,13 +31,13 @@ public:
     static void* Allocator_Alloc(uint32_t size)
     {
         GetInstance();
-        return APP_MemoryS::MemoryS_Alloc(size);
+        return MEM_HeapAlloc(size);
     }
     // Gives a block back; null is ignored.
     static void Allocator_Free(void* block)
     {
         GetInstance();
-        if (block) APP_MemoryS::MemoryS_Free(block);
+        if (block) MEM_HeapFree(block);
     }
     static void Allocator_Lock() { Allocator_GetLock()->CriticalSection_Enter(); }
     static void Allocator_Unlock() { Allocator_GetLock()->CriticalSection_Leave(); }
@@ -55,7 +55,7 @@ public:
         }
         *field = nullptr;
         Allocator_Unlock();
-        APP_MemoryS::MemoryS_Free(const_cast<void*>(static_cast<const void*>(block)));
+        MEM_HeapFree(const_cast<void*>(static_cast<const void*>(block)));
     }
 
     // The start of the block that holds object (its most derived object for polymorphic types).
@@ -76,7 +76,7 @@ public:
         Allocator_Unlock();
         void* block = BlockOf(object);
         object->~T();
-        APP_MemoryS::MemoryS_Free(block);
+        MEM_HeapFree(block);
         return 1;
     }
 
@@ -95,6 +95,6 @@ public:
         Allocator_Unlock();
         void* block = BlockOf(object);
         object->~T();
-        APP_MemoryS::MemoryS_Free(block);
+        MEM_HeapFree(block);
     }
 };

@@ -182,7 +182,7 @@ void MOS_FileName::FileName_ToDirectory()
     FileName_Set(MOS_StringTemp(whole.data(), static_cast<int32_t>(whole.size())));
 }
 
-const MOS_StringT<24, 1>& MOS_FileName::FileName_GetFullName()
+const MOS_StringT<24, 1>& MOS_FileName::FileName_GetFullName() const
 {
     if (m_Flags & FLAG_FULL_NAME) return m_FullName;
     m_Flags |= FLAG_FULL_NAME;

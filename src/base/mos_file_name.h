@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-struct MOS_FileTime;
-
 class MOS_FileName
 {
 public:
@@ -41,7 +39,8 @@ public:
     void FileName_Normalize(int32_t lowerCase);
     void FileName_MakeCanonical();
 
-    const MOS_StringT<24, 1>& FileName_GetFullName();
+    // Built on first use and cached (the cache is not shared between threads).
+    const MOS_StringT<24, 1>& FileName_GetFullName() const;
     MOS_StringMemory<char, 1024, 1> FileName_GetFullNameChars();
     MOS_StringT<24, 1> FileName_GetFullNameUTF8(int32_t canonical);
     int32_t FileName_EndsWithSeparator(int32_t allowEmpty) const;
@@ -51,29 +50,6 @@ public:
     int32_t FileName_IsValidNameAndExtension(int32_t defaultResult) const;
     int32_t FileName_IsAbsolute() const;
     int32_t FileName_IsURL();
-
-    // ---- resolution and tests in the file system and the depots (defined in files/mos_file.cpp) ----
-    // Kind 0: against the application folder, kind 1: the current folder; canonical result. An
-    // absolute name (canonical form starting with "\" or holding a drive colon) is copied.
-    static MOS_FileName FileName_MakeAbsolute(const MOS_FileName& name, int32_t kind);
-    static bool FileName_IsAbsoluteName(const MOS_FileName& name);
-    // A regular file in the file system (open mode 0: no open test).
-    static bool FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t openMode);
-    // In the current folder, then the application folder.
-    static bool FileName_ExistsInFolders(const MOS_FileName& name, int32_t openMode);
-    // In the depots or the folders, in the pack file's order.
-    static bool FileName_Exists(const MOS_FileName& name, int32_t openMode);
-    // The last system error's text followed by " (" canonical name ")".
-    static std::u16string FileName_GetLastErrorText(const MOS_FileName& name);
-    // Folder, name and extension equal ignoring case.
-    static bool FileName_IsEqual(const MOS_FileName& a, const MOS_FileName& b);
-    static uint32_t FileName_GetFileSize(const MOS_FileName& name, uint32_t defaultSize);
-    // Writes count bytes from offset (count 0xFFFFFFFF: the whole array) to a new file; a file
-    // that could not be written completely is removed.
-    static bool FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t>& bytes,
-                                    uint32_t offset, uint32_t count);
-    // which: 0x1 creation, 0x2 last access, 0x4 last write.
-    static bool FileName_GetFileTimes(MOS_FileTime& times, const MOS_FileName& name, uint32_t which);
 
     const MOS_StringT<24, 1>& FileName_GetDirectory() const { return m_Directory; }
     const MOS_StringT<24, 1>& FileName_GetName() const { return m_Name; }
@@ -87,11 +63,11 @@ private:
                m_Extension.StringMemory_IsEmpty();
     }
 
-    uint32_t m_Flags = 0;
+    mutable uint32_t m_Flags = 0;
     MOS_StringT<24, 1> m_Directory;
     MOS_StringT<24, 1> m_Name;
     MOS_StringT<24, 1> m_Extension;
-    MOS_StringT<24, 1> m_FullName;
+    mutable MOS_StringT<24, 1> m_FullName;
 };
 
 // An array of count empty values, or null when the memory cannot be had.

@@ -1,7 +1,7 @@
 #include "base/mos_locale.h"
 
 #include "base/mos_static.h"
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 
 #include <string>
 

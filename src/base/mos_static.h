@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/con_list_dll.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 
 #include <atomic>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "base/mos_string.h"
 
 #include "base/mos_static.h"
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 
 #include <cstring>
 

@@ -427,8 +427,7 @@ protected:
     {
         const size_t bytes = size_t(units) * sizeof(T);
         if constexpr (G != 0)
-            return static_cast<T*>(
-                APP_MemoryS::MemoryS_AllocMovable(bytes, reinterpret_cast<void**>(&m_Heap.m_Text)));
+            return static_cast<T*>(MEM_HeapAllocMovable(bytes, reinterpret_cast<void**>(&m_Heap.m_Text)));
         else
             return static_cast<T*>(MEM_Allocator::Allocator_Alloc(static_cast<uint32_t>(bytes)));
     }

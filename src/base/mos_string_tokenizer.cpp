@@ -1,6 +1,6 @@
 #include "base/mos_string_tokenizer.h"
 
-#include "platform/os_log.h"
+#include "base/os_log.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #include "base/mos_unicode.h"
 
-#include "platform/os_log.h"
+#include "base/os_log.h"
 
 #include <bit>
 #include <cstring>

@@ -1,12 +1,12 @@
 #include "data/dab_database.h"
 
 #include "base/mos_string_tokenizer.h"
+#include "base/os_log.h"
 #include "data/dab_factory.h"
 #include "data/dab_node_config.h"
 #include "data/des_file.h"
 #include "data/des_writer.h"
 #include "files/mos_file.h"
-#include "platform/os_log.h"
 
 RTTI_DEFINE_CLASS(DAB_DataBase, "DAB_DataBase", RTTI_Node)
 
@@ -89,30 +89,57 @@ void DAB_DataBase::DataBase_ReadNodes(DES_Section& section, DAB_Node* parent, in
     }
 }
 
+namespace
+{
+// True when the file parses as DES and its first record "n0" names the node's class and name.
+bool LoadsBackAs(const MOS_FileName& file, DAB_Node* node)
+{
+    std::vector<uint8_t> bytes;
+    if (!MOS_FileBase::File_ReadContentInFileSystem(file, bytes)) return false;
+    MOS_FileName copy(file);
+    DES_File des;
+    DES_Section root;
+    if (!des.Load(bytes.data(), bytes.size(), copy.FileName_GetFullName(), &root, 0)) return false;
+    DES_Section record;
+    DES_String type, name;
+    if (!root.Section_GetIndexedSection(u"N", 0, record, 0) || !record.Section_GetString(u"t", type, 0) ||
+        !record.Section_GetString(u"n", name, 0))
+        return false;
+    DAB_Text ownName;
+    const DAB_Text& own = node->Node_GetName();
+    for (int32_t i = 0; i < own.StringMemory_GetLength(); ++i) ownName.StringT_AppendChar(own[i] & 0xFF);
+    return MOS_StringTemp(type).StringTemp_CompareNoCase(MOS_StringTemp(node->GetClass()->Class_GetName())) == 0 &&
+           MOS_StringTemp(name).StringTemp_CompareNoCase(MOS_StringTemp(ownName)) == 0;
+}
+} // namespace
+
 int DAB_DataBase::DataBase_SaveNode(DAB_Node* node, const MOS_StringTemp& fileName,
-                                    const MOS_StringTemp& exclusions, int stamp)
+                                    const MOS_StringTemp& exclusions, int stamp, const MOS_StringTemp* temporaryName)
 {
     if (!node) return 0;
     CON_Array1D<DAB_Text> texts;
     MOS_StringTokenizer tokenizer(DAB_Text(exclusions), 0, u',');
     tokenizer.Tokenizer_GetAllTokens(texts);
 
-    DAB_Text temporary(fileName);
-    temporary += ".tmp";
+    DAB_Text temporary(temporaryName ? *temporaryName : fileName);
+    if (!temporaryName) temporary += ".tmp";
+    const MOS_FileName temporaryFile(temporary);
     DES_Writer writer;
     if (!writer.Writer_Open(MOS_StringTemp(temporary), 0, 1, &fileName))
     {
         DataBaseLog(RTTI_Class::LOG_ERROR, "DAB_DataBase::DataBase_SaveNode", u"file could not be opened: ",
                     MOS_StringTemp(temporary));
+        MOS_File::File_Delete(temporaryFile, true);
         return 0;
     }
     DataBase_WriteNode(0, node, writer, texts, stamp);
-    const MOS_FileName temporaryName(temporary);
-    int ok = writer.Writer_Close();
-    ok = ok && MOS_File::File_Rename(temporaryName, MOS_FileName(DAB_Text(fileName)), true);
+    // Written, flushed to the disk and readable as the node's record before it replaces the file.
+    int ok = writer.Writer_Close(1);
+    ok = ok && LoadsBackAs(temporaryFile, node);
+    ok = ok && MOS_File::File_Rename(temporaryFile, MOS_FileName(DAB_Text(fileName)), true);
     if (!ok)
     {
-        MOS_File::File_Delete(temporaryName, true);
+        MOS_File::File_Delete(temporaryFile, true);
         DataBaseLog(RTTI_Class::LOG_ERROR, "DAB_DataBase::DataBase_SaveNode", u"file could not be saved: ",
                     fileName);
     }

@@ -23,10 +23,12 @@ public:
     // Loads a DES file below the parent; 0 (logged) when it cannot be read or parsed.
     int DataBase_Load(const MOS_StringTemp& fileName, int preferText, DAB_Node* parent, int64_t maximumAge);
     void DataBase_ReadNodes(DES_Section& section, DAB_Node* parent, int64_t maximumAge);
-    // Writes the node and its subtree through a temporary file that replaces the file at the end.
-    // 1 saved; 0 (logged) when anything failed, the former file then being left as it was.
+    // Writes the node and its subtree into a temporary file (temporaryName, else the file name
+    // with ".tmp"), flushes it to the disk, checks that it loads back as the node's record and
+    // renames it over the file. 1 saved; 0 (logged) when any step failed, the temporary file then
+    // being removed and the former file left as it was.
     int DataBase_SaveNode(DAB_Node* node, const MOS_StringTemp& fileName, const MOS_StringTemp& exclusions,
-                          int stamp);
+                          int stamp, const MOS_StringTemp* temporaryName = nullptr);
     int DataBase_WriteNode(int32_t number, DAB_Node* node, DES_Writer& writer,
                            const CON_Array1D<DAB_Text>& exclusions, int stamp);
     DAB_Node* DataBase_ReadNodeFromString(const MOS_StringTemp& path, const MOS_StringTemp& newName,

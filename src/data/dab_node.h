@@ -4,8 +4,8 @@
 
 #include "base/con_array.h"
 #include "base/con_list_dll.h"
-#include "base/con_tree_avl.h"
 #include "base/mos_string.h"
+#include "runtime/con_tree_avl.h"
 #include "runtime/rtti_node.h"
 
 #include <cstdint>

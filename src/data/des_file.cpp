@@ -341,8 +341,8 @@ int32_t DES_File::File_ExistsAsDes(const MOS_StringTemp& fileName)
     std::u16string binary(fileName.m_Text, size_t(fileName.m_Length));
     binary += u'~';
     const MOS_StringTemp binaryName(binary.data(), int32_t(binary.size()));
-    return MOS_FileName::FileName_Exists(MOS_MakeFileName(binaryName), 0) ||
-                   MOS_FileName::FileName_Exists(MOS_MakeFileName(fileName), 0)
+    return MOS_FileName_Exists(MOS_MakeFileName(binaryName), 0) ||
+                   MOS_FileName_Exists(MOS_MakeFileName(fileName), 0)
                ? 1
                : 0;
 }
@@ -358,15 +358,15 @@ int32_t DES_File::Load(const MOS_StringTemp& fileName, DES_Section* out, int32_t
 {
     if (fileName.m_Length > 0 && fileName.m_Text[fileName.m_Length - 1] == u'~')
         return File_LoadBinary(fileName, out, mustSucceed);
-    if (!preferText || !MOS_FileName::FileName_Exists(MOS_MakeFileName(fileName), 0))
+    if (!preferText || !MOS_FileName_Exists(MOS_MakeFileName(fileName), 0))
     {
         DES_String binary = fileName + u"~";
-        if (MOS_FileName::FileName_Exists(MOS_MakeFileName(binary), 0))
+        if (MOS_FileName_Exists(MOS_MakeFileName(binary), 0))
             return File_LoadBinary(binary, out, mustSucceed);
     }
     File_Clear();
     m_fileName.FileName_Set(fileName);
-    if (!mustSucceed && !MOS_FileName::FileName_Exists(MOS_MakeFileName(fileName), 0)) return 0;
+    if (!mustSucceed && !MOS_FileName_Exists(MOS_MakeFileName(fileName), 0)) return 0;
 
     DES_Parser parser;
     m_data = parser.Parse(fileName, m_delimiters);
@@ -413,7 +413,7 @@ int32_t DES_File::File_LoadBinary(const MOS_StringTemp& fileName, DES_Section* o
 {
     File_Clear();
     m_fileName.FileName_Set(fileName);
-    if (!mustSucceed && !MOS_FileName::FileName_Exists(MOS_MakeFileName(fileName), 0)) return 0;
+    if (!mustSucceed && !MOS_FileName_Exists(MOS_MakeFileName(fileName), 0)) return 0;
     auto data = std::make_unique<DES_Data>();
     if (!data->LoadBinary(fileName))
     {

@@ -531,7 +531,7 @@ std::unique_ptr<DES_Data> DES_Parser::Parse(const MOS_StringTemp& fileName, cons
     m_line = 1;
     m_delimiters = &delimiters;
     const uint32_t fileSize =
-        MOS_FileName::FileName_GetFileSize(MOS_MakeFileName(fileName), MOS_FileBase::kInvalidSize);
+        MOS_FileName_GetFileSize(MOS_MakeFileName(fileName), MOS_FileBase::kInvalidSize);
     const int64_t size = fileSize == MOS_FileBase::kInvalidSize ? -1 : int64_t(fileSize);
     if (m_buffer.Buffer_OpenFile(fileName, size) < 0)
     {

@@ -1,8 +1,8 @@
 #include "data/des_report.h"
 
+#include "base/mos_terminate.h"
 #include "data/des_file.h"
 #include "data/des_text.h"
-#include "platform/mos_terminate.h"
 #include "runtime/rtti_class.h"
 #include "runtime/rtti_node.h"
 

@@ -1,5 +1,7 @@
 #include "data/des_writer.h"
 
+#include "base/mos_string_escape.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -106,7 +108,8 @@ int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, in
     m_failed = false;
     m_depth = 0;
     m_wide = wide != 0;
-    if (!m_file.File_OpenForWrite(MOS_MakeFileName(fileName), MOS_FileBase::FLAG_BINARY)) return 0;
+    if (!m_file.File_OpenForWrite(MOS_MakeFileName(fileName), MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_COMMIT))
+        return 0;
     m_open = true;
     m_line.clear();
     if (m_wide) m_line += char16_t(0xFEFF);
@@ -121,10 +124,11 @@ int32_t DES_Writer::Writer_Open(const MOS_StringTemp& fileName, int32_t wide, in
     return 1;
 }
 
-int32_t DES_Writer::Writer_Close()
+int32_t DES_Writer::Writer_Close(int32_t commit)
 {
     if (!m_open) return 0;
     while (m_depth > 0) Writer_EndSection();
+    if (commit && !m_failed && !m_file.File_Flush()) m_failed = true;
     if (!m_file.File_Close()) m_failed = true;
     m_open = false;
     return m_failed ? 0 : 1;
@@ -219,28 +223,11 @@ int32_t DES_Writer::Writer_WriteString(const MOS_StringTemp& name, const MOS_Str
     // other control units cannot be read back and are left out.
     for (char16_t c : DES_View(text))
     {
-        char16_t u = Writer_Unit(c);
-        switch (u)
-        {
-        case u'\\':
-            m_line += u"\\\\";
-            break;
-        case u'"':
-            m_line += u"\\\"";
-            break;
-        case u'\n':
-            m_line += u"\\n";
-            break;
-        case u'\r':
-            m_line += u"\\r";
-            break;
-        case u'\t':
-            m_line += u"\\t";
-            break;
-        default:
-            if (u >= 0x20) m_line += c;
-            break;
-        }
+        const char16_t u = Writer_Unit(c);
+        if (const char16_t* escape = MOS_StringEscapeOf(u, true))
+            m_line += escape;
+        else if (u >= 0x20)
+            m_line += c;
     }
     m_line += u'"';
     Writer_EndLine();

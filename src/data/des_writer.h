@@ -19,8 +19,9 @@ public:
     // headerName: the name shown in the header comment when it differs from the file written.
     int32_t Writer_Open(const MOS_StringTemp& fileName, int32_t wide, int32_t header,
                         const MOS_StringTemp* headerName = nullptr);
-    // 0 when the writer was not open or any write since the open failed.
-    int32_t Writer_Close();
+    // 0 when the writer was not open or any write since the open failed. With commit the file is
+    // also flushed to the disk before it is closed.
+    int32_t Writer_Close(int32_t commit = 0);
 
     int32_t Writer_BeginSection(const MOS_StringTemp& name, int32_t index = -1);
     int32_t Writer_EndSection();

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/mos_static.h"
-#include "platform/mos_terminate.h"
-#include "platform/os_critical_section.h"
+#include "base/mos_terminate.h"
+#include "base/os_critical_section.h"
 #include <string>
 
 // ---- JSN_Node ----
@@ -566,8 +566,7 @@ const JSN_String& JSN_Value::StringReferences::StringReferences_Get(JSN_View tex
 {
     if (text.m_Length == 0) return JSN_GetEmptyString();
     StringPool& pool = GetStringPool();
-    pool.lock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&pool.lock);
+    OS_CriticalSectionLock guard(pool.lock);
     for (const auto& s : pool.strings)
         if (JSN_Equals(JSN_ToView(*s), text)) return *s;
     pool.strings.push_back(std::make_unique<JSN_String>(text));

@@ -4,7 +4,7 @@
 #include "data/des_file.h"
 #include "data/des_writer.h"
 #include "data/jsn_json.h"
-#include "runtime/mos_member_visitors.h"
+#include "data/mos_member_visitors.h"
 
 #include <memory>
 

@@ -62,26 +62,26 @@ std::u16string ApplicationFolder()
 // ---------------------------------------------------------------------------------------------
 // Name resolution
 
-bool MOS_FileName::FileName_IsAbsoluteName(const MOS_FileName& name)
+bool MOS_FileName_IsAbsoluteName(const MOS_FileName& name)
 {
     const std::u16string c = CanonicalText(name);
     return StartsAtRoot(c) || (c.size() > 1 && c[1] == u':');
 }
 
-MOS_FileName MOS_FileName::FileName_MakeAbsolute(const MOS_FileName& name, int32_t kind)
+MOS_FileName MOS_FileName_MakeAbsolute(const MOS_FileName& name, int32_t kind)
 {
-    if (FileName_IsAbsoluteName(name)) return name;
+    if (MOS_FileName_IsAbsoluteName(name)) return name;
     std::u16string base = kind == 0 ? ApplicationFolder() : port::kernel::GetCurrentFolder();
     if (!base.empty() && base.back() != u'\\' && base.back() != u'/') base += u'\\';
     return OS_ToFileName(CanonicalText(OS_ToFileName(base + OS_FullName(name))));
 }
 
-bool MOS_FileName::FileName_IsEqual(const MOS_FileName& a, const MOS_FileName& b)
+bool MOS_FileName_IsEqual(const MOS_FileName& a, const MOS_FileName& b)
 {
     return EqualNoCase(CanonicalText(a), CanonicalText(b));
 }
 
-bool MOS_FileName::FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t openMode)
+bool MOS_FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t openMode)
 {
     const std::u16string full = OS_FullName(name);
     if (full.empty()) return false;
@@ -93,48 +93,49 @@ bool MOS_FileName::FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t
                                          MOS_FileBase::FLAG_BINARY, 0, MOS_FileBase::kInvalidSize);
 }
 
-bool MOS_FileName::FileName_ExistsInFolders(const MOS_FileName& name, int32_t openMode)
+bool MOS_FileName_ExistsInFolders(const MOS_FileName& name, int32_t openMode)
 {
     if (OS_FullName(name).empty()) return false;
-    if (FileName_IsAbsoluteName(name)) return FileName_ExistsInFileSystem(name, openMode);
-    const MOS_FileName current = FileName_MakeAbsolute(name, 1);
-    if (FileName_ExistsInFileSystem(current, openMode)) return true;
-    const MOS_FileName application = FileName_MakeAbsolute(name, 0);
-    if (FileName_IsEqual(current, application)) return false;
-    return FileName_ExistsInFileSystem(application, openMode);
+    if (MOS_FileName_IsAbsoluteName(name)) return MOS_FileName_ExistsInFileSystem(name, openMode);
+    const MOS_FileName current = MOS_FileName_MakeAbsolute(name, 1);
+    if (MOS_FileName_ExistsInFileSystem(current, openMode)) return true;
+    const MOS_FileName application = MOS_FileName_MakeAbsolute(name, 0);
+    if (MOS_FileName_IsEqual(current, application)) return false;
+    return MOS_FileName_ExistsInFileSystem(application, openMode);
 }
 
-bool MOS_FileName::FileName_Exists(const MOS_FileName& name, int32_t openMode)
+bool MOS_FileName_Exists(const MOS_FileName& name, int32_t openMode)
 {
     if (OS_FullName(name).empty()) return false;
-    if (FileName_IsAbsoluteName(name)) return FileName_ExistsInFileSystem(name, openMode);
+    if (MOS_FileName_IsAbsoluteName(name)) return MOS_FileName_ExistsInFileSystem(name, openMode);
     MOS_PackFile& pack = MOS_PackFile::GetInstance();
-    if (pack.PackFile_GetDepotCount() == 0) return FileName_ExistsInFolders(name, openMode);
+    if (pack.PackFile_GetDepotCount() == 0) return MOS_FileName_ExistsInFolders(name, openMode);
     const uint32_t scan = pack.PackFile_GetFlags();
-    if ((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS) && FileName_ExistsInFolders(name, openMode))
+    if ((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS) &&
+        MOS_FileName_ExistsInFolders(name, openMode))
         return true;
     if (pack.PackFile_Contains(name, nullptr)) return true;
     return (scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS) &&
-           FileName_ExistsInFolders(name, openMode);
+           MOS_FileName_ExistsInFolders(name, openMode);
 }
 
-std::u16string MOS_FileName::FileName_GetLastErrorText(const MOS_FileName& name)
+std::u16string MOS_FileName_GetLastErrorText(const MOS_FileName& name)
 {
     const int error = errno;
     return port::kernel::ErrorText(error) + u" (" + CanonicalText(name) + u")";
 }
 
-uint32_t MOS_FileName::FileName_GetFileSize(const MOS_FileName& name, uint32_t defaultSize)
+uint32_t MOS_FileName_GetFileSize(const MOS_FileName& name, uint32_t defaultSize)
 {
-    if (!FileName_Exists(name, 0)) return defaultSize;
+    if (!MOS_FileName_Exists(name, 0)) return defaultSize;
     MOS_File file;
     if (!file.File_OpenForRead(name, MOS_FileBase::FLAG_BINARY, 0, MOS_FileBase::kInvalidSize))
         return defaultSize;
     return file.File_GetSize();
 }
 
-bool MOS_FileName::FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t>& bytes,
-                                       uint32_t offset, uint32_t count)
+bool MOS_FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t>& bytes, uint32_t offset,
+                             uint32_t count)
 {
     if (OS_FullName(name).empty()) return false;
     if (bytes.empty())
@@ -155,13 +156,13 @@ bool MOS_FileName::FileName_WriteArray(const MOS_FileName& name, const std::vect
         file.File_Write(count ? bytes.data() + offset : nullptr, count, nullptr) && file.File_Close())
         return true;
     file.File_Close();
-    if (FileName_ExistsInFileSystem(name, 0)) MOS_FileBase::File_Delete(name, true);
+    if (MOS_FileName_ExistsInFileSystem(name, 0)) MOS_FileBase::File_Delete(name, true);
     return false;
 }
 
-bool MOS_FileName::FileName_GetFileTimes(MOS_FileTime& times, const MOS_FileName& name, uint32_t which)
+bool MOS_FileName_GetFileTimes(MOS_FileTime& times, const MOS_FileName& name, uint32_t which)
 {
-    if (!FileName_ExistsInFileSystem(name, 0)) return false;
+    if (!MOS_FileName_ExistsInFileSystem(name, 0)) return false;
     OS_Windows* os = OS_GetInstanceReference().Get();
     if (!os) return false;
     return os->OS_GetFileTimesRaw(name, (which & 1) ? &times.created : nullptr,
@@ -249,7 +250,7 @@ bool MOS_FileBase::File_Open(const MOS_FileName& name, int32_t mode, uint32_t fl
     if (!stream)
     {
         Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open",
-            u"fopen failed. " + MOS_FileName::FileName_GetLastErrorText(name));
+            u"fopen failed. " + MOS_FileName_GetLastErrorText(name));
         return false;
     }
     m_Stream = stream;
@@ -287,8 +288,7 @@ bool MOS_FileBase::File_Open(const MOS_FileName& name, int32_t mode, uint32_t fl
 
 bool MOS_FileBase::File_LoadFileIntoMemory()
 {
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     if (m_Mode != MODE_READ)
     {
         Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
@@ -360,8 +360,7 @@ bool MOS_FileBase::File_Open(std::vector<uint8_t>& bytes, const MOS_FileName& na
 
 bool MOS_FileBase::File_IsOpen()
 {
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     return m_Stream != nullptr || m_Buffer != nullptr;
 }
 
@@ -374,8 +373,8 @@ bool MOS_FileBase::File_Close()
         if (std::fclose(stream) != 0)
         {
             Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Close",
-                u"fclose failed. " + MOS_FileName::FileName_GetLastErrorText(m_Name));
-            Unlock();
+                u"fclose failed. " + MOS_FileName_GetLastErrorText(m_Name));
+            m_NameLock.CriticalSection_Leave();
             return false;
         }
         if ((m_Flags & FLAG_CHECKSUM) && m_Mode != MODE_READ && m_Mode != MODE_CLOSED &&
@@ -388,7 +387,7 @@ bool MOS_FileBase::File_Close()
             m_OwnedBuffer = {};
             m_Position = 0;
             File_ResetPath();
-            Unlock();
+            m_NameLock.CriticalSection_Leave();
             return false;
         }
     }
@@ -397,7 +396,8 @@ bool MOS_FileBase::File_Close()
     m_OwnedBuffer = {};
     m_Position = 0;
     File_ResetPath();
-    Unlock();
+    // Ends the hold on the file's name taken when it was opened.
+    m_NameLock.CriticalSection_Leave();
     return true;
 }
 
@@ -405,8 +405,7 @@ bool MOS_FileBase::File_Flush()
 {
     if (!m_Stream) return false;
     if (m_Mode == MODE_READ) return true;
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     if (std::fflush(m_Stream) != 0 || ((m_Flags & FLAG_COMMIT) && !port::kernel::SyncStream(m_Stream)))
     {
         Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Flush", u"fflush failed. " + File_GetFullName());
@@ -424,8 +423,7 @@ bool MOS_FileBase::File_Flush()
 bool MOS_FileBase::File_ValidateFilePosition()
 {
     if (m_Flags & FLAG_NO_POSITION_CHECK) return true;
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     if (m_Stream)
     {
         const long p = std::ftell(m_Stream);
@@ -447,8 +445,7 @@ bool MOS_FileBase::File_ValidateFilePosition()
 
 int32_t MOS_FileBase::File_GetPosition()
 {
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     return m_Position;
 }
 
@@ -459,8 +456,7 @@ bool MOS_FileBase::SeekStream(long offset, int whence)
 
 bool MOS_FileBase::File_SeekBeg(int32_t position)
 {
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     if (!m_Stream)
     {
         if (!m_Buffer) return false;
@@ -485,8 +481,7 @@ bool MOS_FileBase::File_SeekEnd(int32_t distance)
             u"fseek needs opened file. " + File_GetFullName());
         return false;
     }
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     if (!SeekStream(distance, SEEK_END))
     {
         Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekEnd", u"fseek failed. " + File_GetFullName());
@@ -504,8 +499,7 @@ uint32_t MOS_FileBase::File_GetSize()
 {
     if (m_Size != kInvalidSize) return m_Size;
     if (!m_Stream) return kInvalidSize;
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     const int32_t p = m_Position;
     const long here = std::ftell(m_Stream);
     if (here < 0 || !SeekStream(0, SEEK_END)) return kInvalidSize;
@@ -531,8 +525,7 @@ bool MOS_FileBase::File_Read(void* destination, uint32_t count, bool advance, ui
             u"can not read to NULL destination. " + File_GetFullName());
         return false;
     }
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     uint32_t n = count;
     if (m_Size != kInvalidSize)
     {
@@ -580,9 +573,8 @@ bool MOS_FileBase::File_Write(const void* source, uint32_t count, uint32_t* writ
             m_Position < 0 || uint32_t(m_Position) >= m_Size ? 0 : m_Size - uint32_t(m_Position);
         n = std::min(left, count);
     }
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
-    n = uint32_t(std::fwrite(source, 1, n, m_Stream));
+    OS_CriticalSectionLock guard(m_NameLock);
+    n = uint32_t(port::kernel::WriteStream(m_Stream, source, n));
     if (m_Flags & FLAG_NO_POSITION_CHECK) m_Position += int32_t(n);
     if (!File_ValidateFilePosition())
     {
@@ -613,8 +605,7 @@ bool MOS_FileBase::File_Read(std::u16string& text, uint32_t* bytes)
         return false;
     }
     text.resize(count);
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     std::vector<uint8_t> units(size_t(count) * 2);
     if (count && !File_Read(units.data(), count * 2, true, nullptr))
     {
@@ -637,8 +628,7 @@ bool MOS_FileBase::File_Write(std::u16string_view text, uint32_t* bytes)
         out[4 + 2 * i] = uint8_t(text[i]);
         out[5 + 2 * i] = uint8_t(text[i] >> 8);
     }
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     if (!File_Write(out.data(), 4, nullptr)) return false;
     const bool ok = File_Write(out.data() + 4, count * 2, nullptr);
     if (ok && bytes) *bytes = 4 + 2 * count;
@@ -648,8 +638,7 @@ bool MOS_FileBase::File_Write(std::u16string_view text, uint32_t* bytes)
 int MOS_FileBase::File_PrintF(const char* format, ...)
 {
     if (!m_Stream) return -1;
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     va_list args;
     va_start(args, format);
     const int n = std::vfprintf(m_Stream, format, args);
@@ -667,15 +656,13 @@ int MOS_FileBase::File_PrintF(const char* format, ...)
 bool MOS_FileBase::File_PutString(const char* text)
 {
     if (!m_Stream || !text) return false;
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     return std::fputs(text, m_Stream) >= 0;
 }
 
 std::FILE* MOS_FileBase::File_GetHandle()
 {
-    Lock();
-    OS_CriticalSectionGuard guard(&m_NameLock);
+    OS_CriticalSectionLock guard(m_NameLock);
     return m_Stream;
 }
 
@@ -731,12 +718,12 @@ bool MOS_FileBase::File_Copy(MOS_FileBase& destination)
 bool MOS_FileBase::File_OpenInFileSystem(const MOS_FileName& name, int32_t mode, uint32_t flags,
                                          uint32_t offset, uint32_t size)
 {
-    const MOS_FileName current = MOS_FileName::FileName_MakeAbsolute(name, 1);
-    if (mode != MODE_READ || MOS_FileName::FileName_ExistsInFileSystem(current, 0))
+    const MOS_FileName current = MOS_FileName_MakeAbsolute(name, 1);
+    if (mode != MODE_READ || MOS_FileName_ExistsInFileSystem(current, 0))
         return MOS_FileBase::File_Open(current, mode, flags, offset, size);
-    const MOS_FileName application = MOS_FileName::FileName_MakeAbsolute(name, 0);
-    if (MOS_FileName::FileName_IsEqual(application, current)) return false;
-    if (MOS_FileName::FileName_ExistsInFileSystem(application, 0))
+    const MOS_FileName application = MOS_FileName_MakeAbsolute(name, 0);
+    if (MOS_FileName_IsEqual(application, current)) return false;
+    if (MOS_FileName_ExistsInFileSystem(application, 0))
         return MOS_FileBase::File_Open(application, MODE_READ, flags, offset, size);
     Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_OpenInFileSystem",
         u"error opening file: " + OS_FullName(name));
@@ -761,7 +748,7 @@ bool MOS_FileBase::Directory_Delete(const MOS_FileName& name)
     OS_CriticalSectionStringScope lock(GetStaticClass(), OS_FullName(name));
     if (port::kernel::RemoveFolder(CanonicalText(name))) return true;
     ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::Directory_Delete",
-             u"_wrmdir failed: " + MOS_FileName::FileName_GetLastErrorText(name));
+             u"_wrmdir failed: " + MOS_FileName_GetLastErrorText(name));
     return false;
 }
 
@@ -779,7 +766,7 @@ bool MOS_FileBase::File_SetAttribute(const MOS_FileName& name, int32_t attribute
 
 bool MOS_FileBase::File_Delete(const MOS_FileName& name, bool makeWritable)
 {
-    if (!MOS_FileName::FileName_ExistsInFileSystem(name, 0)) return true;
+    if (!MOS_FileName_ExistsInFileSystem(name, 0)) return true;
     OS_CriticalSectionStringScope lock(GetStaticClass(), OS_FullName(name));
     if (makeWritable && !File_SetAttribute(name, 1))
     {
@@ -793,7 +780,7 @@ bool MOS_FileBase::File_Delete(const MOS_FileName& name, bool makeWritable)
     if (!removed)
     {
         ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Delete",
-                 u"_wremove failed. " + MOS_FileName::FileName_GetLastErrorText(name));
+                 u"_wremove failed. " + MOS_FileName_GetLastErrorText(name));
         return false;
     }
     return true;
@@ -801,8 +788,8 @@ bool MOS_FileBase::File_Delete(const MOS_FileName& name, bool makeWritable)
 
 bool MOS_FileBase::File_Rename(const MOS_FileName& source, const MOS_FileName& destination, bool replace)
 {
-    if (MOS_FileName::FileName_IsEqual(source, destination)) return true;
-    if (!MOS_FileName::FileName_ExistsInFileSystem(source, 0))
+    if (MOS_FileName_IsEqual(source, destination)) return true;
+    if (!MOS_FileName_ExistsInFileSystem(source, 0))
     {
         ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Rename",
                  u"source file is not existing. " + OS_FullName(source));
@@ -844,19 +831,18 @@ MOS_File::~MOS_File()
 bool MOS_File::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags, uint32_t offset,
                          uint32_t size)
 {
-    if (MOS_FileName::FileName_IsAbsoluteName(name))
-        return MOS_FileBase::File_Open(name, mode, flags, offset, size);
+    if (MOS_FileName_IsAbsoluteName(name)) return MOS_FileBase::File_Open(name, mode, flags, offset, size);
     MOS_PackFile& pack = MOS_PackFile::GetInstance();
     if (mode == MODE_READ && pack.PackFile_GetDepotCount() > 0)
     {
         const uint32_t scan = pack.PackFile_GetFlags();
         if (!((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS) &&
-              MOS_FileName::FileName_ExistsInFolders(name, 0)))
+              MOS_FileName_ExistsInFolders(name, 0)))
         {
             if (pack.PackFile_Contains(name, nullptr))
                 return pack.File_Open(name, flags, offset, size, this, nullptr);
             if (!((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS) &&
-                  MOS_FileName::FileName_ExistsInFolders(name, 0)))
+                  MOS_FileName_ExistsInFolders(name, 0)))
             {
                 RTTI_Class* cls = MOS_File::GetStaticClass();
                 if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
@@ -892,9 +878,9 @@ bool MOS_File::File_ReadContent(const MOS_FileName& name, std::vector<uint8_t>& 
 
 bool MOS_File::File_Copy(const MOS_FileName& source, const MOS_FileName& destination, bool commit)
 {
-    if (MOS_FileName::FileName_IsEqual(source, destination)) return true;
-    const MOS_FileName target = MOS_FileName::FileName_MakeAbsolute(destination, 1);
-    if (MOS_FileName::FileName_ExistsInFileSystem(target, 0)) File_SetAttribute(target, 1);
+    if (MOS_FileName_IsEqual(source, destination)) return true;
+    const MOS_FileName target = MOS_FileName_MakeAbsolute(destination, 1);
+    if (MOS_FileName_ExistsInFileSystem(target, 0)) File_SetAttribute(target, 1);
     MOS_File in;
     if (!in.File_OpenForRead(source, FLAG_BINARY, 0, kInvalidSize))
     {
@@ -916,13 +902,13 @@ bool MOS_File::File_Copy(const MOS_FileName& source, const MOS_FileName& destina
 
 bool MOS_File::File_Rename(const MOS_FileName& source, const MOS_FileName& destination, bool replace)
 {
-    if (!MOS_FileName::FileName_IsAbsoluteName(source))
+    if (!MOS_FileName_IsAbsoluteName(source))
     {
         ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_File::File_Rename",
                  u"source file needs to be in file system.");
         return false;
     }
-    if (!MOS_FileName::FileName_IsAbsoluteName(destination))
+    if (!MOS_FileName_IsAbsoluteName(destination))
     {
         ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_File::File_Rename",
                  u"destination file needs to be in file system.");

@@ -115,8 +115,6 @@ public:
 
 protected:
     void Log(int32_t level, const char* method, const std::u16string& text) const;
-    void Lock() { m_NameLock.CriticalSection_Enter(); }
-    void Unlock() { m_NameLock.CriticalSection_Leave(); }
     bool SeekStream(long offset, int whence);
 
     MOS_FileName m_Name;
@@ -159,6 +157,29 @@ public:
     static bool File_Copy(const MOS_FileName& source, const MOS_FileName& destination, bool commit);
     static bool File_Rename(const MOS_FileName& source, const MOS_FileName& destination, bool replace);
 };
+
+// ---- file names resolved and tested in the file system and the depots ----
+// Kind 0: against the application folder, kind 1: the current folder; canonical result. An
+// absolute name (canonical form starting with "\" or holding a drive colon) is copied.
+MOS_FileName MOS_FileName_MakeAbsolute(const MOS_FileName& name, int32_t kind);
+bool MOS_FileName_IsAbsoluteName(const MOS_FileName& name);
+// A regular file in the file system (open mode 0: no open test).
+bool MOS_FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t openMode);
+// In the current folder, then the application folder.
+bool MOS_FileName_ExistsInFolders(const MOS_FileName& name, int32_t openMode);
+// In the depots or the folders, in the pack file's order.
+bool MOS_FileName_Exists(const MOS_FileName& name, int32_t openMode);
+// The last system error's text followed by " (" canonical name ")".
+std::u16string MOS_FileName_GetLastErrorText(const MOS_FileName& name);
+// Folder, name and extension equal ignoring case.
+bool MOS_FileName_IsEqual(const MOS_FileName& a, const MOS_FileName& b);
+uint32_t MOS_FileName_GetFileSize(const MOS_FileName& name, uint32_t defaultSize);
+// Writes count bytes from offset (count 0xFFFFFFFF: the whole array) to a new file; a file
+// that could not be written completely is removed.
+bool MOS_FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t>& bytes, uint32_t offset,
+                             uint32_t count);
+// which: 0x1 creation, 0x2 last access, 0x4 last write.
+bool MOS_FileName_GetFileTimes(MOS_FileTime& times, const MOS_FileName& name, uint32_t which);
 
 // A file name from a text.
 inline MOS_FileName MOS_MakeFileName(MOS_StringTemp text)

@@ -1,11 +1,11 @@
 #include "files/mos_pack_file.h"
 
 #include "base/mos_static.h"
+#include "base/mos_terminate.h"
 #include "files/mos_file.h"
 #include "files/mos_file_crc.h"
 #include "files/mos_file_crypt.h"
 #include "files/mos_stream.h"
-#include "platform/mos_terminate.h"
 #include "platform/os_windows.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ bool IsProgramPack(const MOS_FileName& name)
 
 MOS_PackFile::Depot::Depot(const MOS_FileName& name, uint32_t flags) : m_Flags(flags), m_FileName(name)
 {
-    if (MOS_FileName::FileName_Exists(name, 0))
+    if (MOS_FileName_Exists(name, 0))
         m_Flags |= FLAG_EXISTS;
     else
         m_Flags &= ~FLAG_EXISTS;
@@ -96,7 +96,7 @@ bool MOS_PackFile::Depot::Depot_ReadDataAndEncryption()
     const char* method = "MOS_PackFile::Depot::Depot_ReadDataAndEncryption";
     if (!m_Data)
     {
-        if (!MOS_FileName::FileName_Exists(m_FileName, 0))
+        if (!MOS_FileName_Exists(m_FileName, 0))
         {
             PackLog(RTTI_Class::LOG_ERROR, method, u"depot file does not exist: " + OS_FullName(m_FileName));
             return false;
@@ -145,7 +145,7 @@ bool MOS_PackFile::Depot::Depot_Open()
     }
     else
     {
-        if (!MOS_FileName::FileName_Exists(m_FileName, 0))
+        if (!MOS_FileName_Exists(m_FileName, 0))
         {
             OpenError(u"depot file does not exist: " + OS_FullName(m_FileName));
             return false;
@@ -312,8 +312,8 @@ bool MOS_PackFile::Depot::Depot_FileOpen(const MOS_FileName& name, uint32_t flag
                                              item.offset + offset,
                                              offset >= item.size ? 0 : item.size - offset);
     }
-    return file->File_OpenForRead(MOS_FileName::FileName_MakeAbsolute(m_FileName, 0), flags,
-                                  item.offset + offset, item.size);
+    return file->File_OpenForRead(MOS_FileName_MakeAbsolute(m_FileName, 0), flags, item.offset + offset,
+                                  item.size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -351,16 +351,16 @@ void MOS_PackFile::PackFile_SetFlags(uint32_t flags)
 
 int32_t MOS_PackFile::PackFile_GetDepotCount()
 {
-    OS_CriticalSectionGuard guard((m_Lock.CriticalSection_Enter(), &m_Lock));
+    OS_CriticalSectionLock guard(m_Lock);
     return int32_t(m_Depots.size());
 }
 
 bool MOS_PackFile::PackFile_AddDepot(Depot* depot)
 {
     if (!depot) return false;
-    OS_CriticalSectionGuard guard((m_Lock.CriticalSection_Enter(), &m_Lock));
+    OS_CriticalSectionLock guard(m_Lock);
     for (Depot* d : m_Depots)
-        if (MOS_FileName::FileName_IsEqual(d->m_FileName, depot->m_FileName)) return false;
+        if (MOS_FileName_IsEqual(d->m_FileName, depot->m_FileName)) return false;
     m_Depots.push_back(depot);
     return true;
 }
@@ -368,10 +368,10 @@ bool MOS_PackFile::PackFile_AddDepot(Depot* depot)
 bool MOS_PackFile::PackFile_RemoveDepot(Depot* depot)
 {
     if (!depot) return false;
-    OS_CriticalSectionGuard guard((m_Lock.CriticalSection_Enter(), &m_Lock));
+    OS_CriticalSectionLock guard(m_Lock);
     for (auto it = m_Depots.begin(); it != m_Depots.end(); ++it)
     {
-        if (MOS_FileName::FileName_IsEqual((*it)->m_FileName, depot->m_FileName))
+        if (MOS_FileName_IsEqual((*it)->m_FileName, depot->m_FileName))
         {
             m_Depots.erase(it);
             return true;
@@ -391,16 +391,16 @@ void MOS_PackFile::PackFile_DeleteAllDepots()
 
 MOS_PackFile::Depot* MOS_PackFile::PackFile_FindDepotByName(const MOS_FileName& name)
 {
-    OS_CriticalSectionGuard guard((m_Lock.CriticalSection_Enter(), &m_Lock));
+    OS_CriticalSectionLock guard(m_Lock);
     for (Depot* d : m_Depots)
-        if (MOS_FileName::FileName_IsEqual(d->m_FileName, name)) return d;
+        if (MOS_FileName_IsEqual(d->m_FileName, name)) return d;
     return nullptr;
 }
 
 MOS_PackFile::Depot* MOS_PackFile::PackFile_FindDepotOfItem(const MOS_FileName& name)
 {
     const std::u16string key = Depot::Depot_MakeKey(name);
-    OS_CriticalSectionGuard guard((m_Lock.CriticalSection_Enter(), &m_Lock));
+    OS_CriticalSectionLock guard(m_Lock);
     Depot* found = nullptr;
     Depot* newestProgramDepot = nullptr;
     bool inProgramPack = false;

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "base/mos_file_name.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 #include "runtime/rtti_node.h"
 
 #include <cstdint>

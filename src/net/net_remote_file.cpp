@@ -1,7 +1,7 @@
 #include "net/net_remote_file.h"
 
 #include "base/mos_static.h"
-#include "platform/os_log.h"
+#include "base/os_log.h"
 
 #include <cmath>
 

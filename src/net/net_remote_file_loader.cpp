@@ -2,6 +2,7 @@
 
 #include "base/mos_static.h"
 #include "base/mos_unicode.h"
+#include "files/mos_file.h"
 #include "platform/os_windows.h"
 #include "port/net/net_http.h"
 
@@ -87,8 +88,7 @@ NET_RemoteFileHandle::~NET_RemoteFileHandle()
 
 void NET_RemoteFileHandle::RemoteFileHandleBase_Connection(int32_t mode)
 {
-    m_HttpLock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_HttpLock);
+    OS_CriticalSectionLock guard(m_HttpLock);
     if (mode == 0)
     {
         if (m_Http) return;
@@ -185,8 +185,7 @@ int32_t NET_RemoteFileHandle::Executable_Execute()
     if (m_Failure != NET_FAILURE_DATA) return Fail();
     m_RemoteFile.sourceIndex = static_cast<uint32_t>(m_Data->size());
     // Written at once on the job's thread (the main thread when the executor has no workers).
-    if (!MOS_FileName::FileName_WriteArray(m_RemoteFile.localFile, *m_Data, 0,
-                                           static_cast<uint32_t>(m_Data->size())))
+    if (!MOS_FileName_WriteArray(m_RemoteFile.localFile, *m_Data, 0, static_cast<uint32_t>(m_Data->size())))
         return Fail();
     return Finish();
 }
@@ -223,8 +222,7 @@ NET_RemoteFileLoader::NET_RemoteFileLoader(const String& name, int32_t maximumTh
 NET_RemoteFileLoader::~NET_RemoteFileLoader()
 {
     Executor_StopThreads();
-    m_Lock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_Lock);
+    OS_CriticalSectionLock guard(m_Lock);
     m_FileEvents.clear();
 }
 
@@ -243,15 +241,13 @@ void NET_RemoteFileLoader::RemoteFileLoader_PostFileEvent(NET_RemoteFileHandle* 
     if ((job->m_RemoteFile.failureCount & 0xFF) != 0 && (result < 2 || result > 7)) return;
     FileEvent event{job, job->m_RemoteFile, job->Executable_GetIdentifier()};
     event.file.loadResult = result;
-    m_Lock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_Lock);
+    OS_CriticalSectionLock guard(m_Lock);
     m_FileEvents.push_back(std::move(event));
 }
 
 void NET_RemoteFileLoader::RemoteFileLoader_DropFileEvents(NET_RemoteFileHandle* job)
 {
-    m_Lock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_Lock);
+    OS_CriticalSectionLock guard(m_Lock);
     std::erase_if(m_FileEvents, [job](const FileEvent& e) { return e.job == job; });
 }
 
@@ -259,8 +255,7 @@ int32_t NET_RemoteFileLoader::RemoteFileLoader_FlushFileEvents()
 {
     std::deque<FileEvent> events;
     {
-        m_Lock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Lock);
+        OS_CriticalSectionLock guard(m_Lock);
         events.swap(m_FileEvents);
     }
     for (const FileEvent& e : events)

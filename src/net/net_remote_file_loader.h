@@ -3,10 +3,10 @@
 // loader (NET_RemoteFileLoader) reports every step as RemoteFileEvent on the updating thread.
 #pragma once
 
+#include "base/os_critical_section.h"
 #include "net/net_remote_file.h"
 #include "net/net_remote_file_handle.h"
 #include "platform/mos_executor.h"
-#include "platform/os_critical_section.h"
 #include "platform/os_global_events.h"
 
 #include <cstdint>

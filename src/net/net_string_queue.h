@@ -3,7 +3,7 @@
 
 #include "base/con_stack_fifod.h"
 #include "base/mos_string.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 
 #include <cstdint>
 #include <utility>
@@ -26,8 +26,7 @@ public:
     void StringQueue_Push(const MOS_StringT<24, 1>& text)
     {
         auto* slot = new MOS_StringT<24, 1>(text);
-        m_Lock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Lock);
+        OS_CriticalSectionLock guard(m_Lock);
         m_Ring.Stack_Push(slot, GROWTH_SLOTS);
     }
     // The oldest text; the empty text when there is none.
@@ -35,8 +34,7 @@ public:
     {
         MOS_StringT<24, 1>* slot = nullptr;
         {
-            m_Lock.CriticalSection_Enter();
-            OS_CriticalSectionGuard guard(&m_Lock);
+            OS_CriticalSectionLock guard(m_Lock);
             if (m_Head)
                 std::swap(slot, m_Head);
             else if (m_Ring.Stack_IsEmpty())
@@ -51,8 +49,7 @@ public:
     // A copy of the oldest text, left queued; the empty text when there is none.
     MOS_StringT<24, 1> StringQueue_Peek()
     {
-        m_Lock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Lock);
+        OS_CriticalSectionLock guard(m_Lock);
         if (!m_Head)
         {
             if (m_Ring.Stack_IsEmpty()) return MOS_StringT_GetEmpty();
@@ -62,14 +59,12 @@ public:
     }
     uint32_t StringQueue_GetCount()
     {
-        m_Lock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Lock);
+        OS_CriticalSectionLock guard(m_Lock);
         return m_Ring.Stack_GetCount() + (m_Head ? 1 : 0);
     }
     uint32_t StringQueue_GetCapacity()
     {
-        m_Lock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Lock);
+        OS_CriticalSectionLock guard(m_Lock);
         return m_Ring.Stack_GetCapacity();
     }
 

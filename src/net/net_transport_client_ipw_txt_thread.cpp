@@ -1,6 +1,6 @@
 #include "net/net_transport_client_ipw_txt_thread.h"
 
-#include "platform/os_log.h"
+#include "base/os_log.h"
 #include "platform/os_windows.h"
 #include "port/net/net_tcp_port.h"
 
@@ -35,8 +35,7 @@ public:
 
     void OnConnected(int32_t status, std::string_view description) override
     {
-        m_Transport->m_SinkLock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
+        OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
         if (status == 0)
         {
             m_ConnectedFlag = 1;
@@ -64,8 +63,7 @@ public:
 
     void OnDataIn(std::span<const uint8_t> piece, bool endOfLine) override
     {
-        m_Transport->m_SinkLock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
+        OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
         m_Transport->m_BytesReceived += piece.size();
         size_t length = 0;
         while (length < piece.size() && piece[length] != 0) ++length;
@@ -79,8 +77,7 @@ public:
 
     void OnDisconnected(int32_t status, std::string_view description) override
     {
-        m_Transport->m_SinkLock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Transport->m_SinkLock);
+        OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
         m_ConnectedFlag = 0;
         m_Transport->m_InQueue.StringQueue_Push(Text("quit"));
         if (status != 0 && OS_IsLogFileActiveStatic())
@@ -133,8 +130,7 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
 {
     IPW_Transport_Client_Txt* sink = new IPW_Transport_Client_Txt(this);
     {
-        m_SinkLock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_SinkLock);
+        OS_CriticalSectionLock guard(m_SinkLock);
         m_Sink = sink;
     }
     port::net::TcpPort& port = sink->m_Port;
@@ -164,8 +160,7 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
                               MOS_StringTemp(line));
         }
         {
-            m_SinkLock.CriticalSection_Enter();
-            OS_CriticalSectionGuard guard(&m_SinkLock);
+            OS_CriticalSectionLock guard(m_SinkLock);
             Transport_SetReport(code, text, OS_WidenBytes(port.RemoteHost()), port.RemotePort());
         }
         m_InQueue.StringQueue_Push(Text("notconnected"));
@@ -182,8 +177,7 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
     }
 
     {
-        m_SinkLock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_SinkLock);
+        OS_CriticalSectionLock guard(m_SinkLock);
         m_Sink = nullptr;
     }
     delete sink;
@@ -213,22 +207,19 @@ MOS_StringT<24, 1> NET_Transport_Client_IPW_Txt_Thread::Transport_GetLine()
 
 int NET_Transport_Client_IPW_Txt_Thread::Transport_IsConnected()
 {
-    m_SinkLock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_SinkLock);
+    OS_CriticalSectionLock guard(m_SinkLock);
     return m_Sink && m_Sink->m_ConnectedFlag ? 1 : 0;
 }
 
 int64_t NET_Transport_Client_IPW_Txt_Thread::Transport_GetBytesReceived()
 {
-    m_SinkLock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_SinkLock);
+    OS_CriticalSectionLock guard(m_SinkLock);
     return static_cast<int64_t>(m_BytesReceived);
 }
 
 NET_Transport_Client_IPW_Txt::ConnectResult NET_Transport_Client_IPW_Txt_Thread::Transport_GetConnectResult()
 {
-    m_SinkLock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_SinkLock);
+    OS_CriticalSectionLock guard(m_SinkLock);
     return m_Report;
 }
 

@@ -2,9 +2,9 @@
 // every 50 ms, sends the queued lines and queues the received ones with the status lines.
 #pragma once
 
+#include "base/os_critical_section.h"
 #include "net/net_string_queue.h"
 #include "net/net_transport_client_ipw_txt.h"
-#include "platform/os_critical_section.h"
 #include "platform/os_event.h"
 #include "platform/os_thread.h"
 

@@ -1,5 +1,6 @@
 #include "net/net_web_request_thread.h"
 
+#include "net/net_record_queue.h"
 #include "platform/os_windows.h"
 #include "port/net/net_http.h"
 
@@ -231,23 +232,13 @@ void NET_WebRequestThread::SendRequest(const WebRequest& request)
         return;
     }
     auto* copy = new WebRequest(request);
-    m_Lock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_Lock);
+    OS_CriticalSectionLock guard(m_Lock);
     m_Requests.Stack_Push(copy, QUEUE_SLOTS);
 }
 
 bool NET_WebRequestThread::WebRequestThread_PopResult(WebRequest& out)
 {
-    WebRequest* record = nullptr;
-    {
-        m_Lock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Lock);
-        if (m_Results.Stack_IsEmpty()) return false;
-        record = m_Results.Stack_Pop();
-    }
-    out = *record;
-    delete record;
-    return true;
+    return NET_PopRecord(m_Lock, m_Results, out);
 }
 
 void NET_WebRequestThread::WebRequestThread_Stop()
@@ -259,8 +250,7 @@ void NET_WebRequestThread::WebRequestThread_Stop()
 void NET_WebRequestThread::PushResult(const WebRequest& record)
 {
     auto* copy = new WebRequest(record);
-    m_Lock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_Lock);
+    OS_CriticalSectionLock guard(m_Lock);
     m_Results.Stack_Push(copy, QUEUE_SLOTS);
 }
 
@@ -272,8 +262,7 @@ int32_t NET_WebRequestThread::Run()
         http.DoEvents();
         WebRequest* next = nullptr;
         {
-            m_Lock.CriticalSection_Enter();
-            OS_CriticalSectionGuard guard(&m_Lock);
+            OS_CriticalSectionLock guard(m_Lock);
             if (m_Requests.Stack_IsEmpty()) continue;
             next = m_Requests.Stack_Pop();
         }

@@ -5,7 +5,7 @@
 
 #include "base/con_stack_fifod.h"
 #include "base/mos_string.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 #include "platform/os_event.h"
 #include "platform/os_thread.h"
 

@@ -2,6 +2,7 @@
 
 #include "base/mos_string_tokenizer.h"
 #include "files/mos_file.h"
+#include "net/net_record_queue.h"
 #include "platform/os_windows.h"
 #include "port/net/net_http.h"
 
@@ -76,7 +77,7 @@ void NET_WebUploadThread::UploadFile(const FileInfo& info)
         Warn("NET_WebUploadThread::UploadFile", String("no address or file name set"));
         return;
     }
-    if (!MOS_FileName::FileName_Exists(file, 0))
+    if (!MOS_FileName_Exists(file, 0))
     {
         Warn("NET_WebUploadThread::UploadFile", String("specified file does not exist"));
         return;
@@ -94,16 +95,7 @@ void NET_WebUploadThread::UploadFile(const FileInfo& info)
 
 bool NET_WebUploadThread::WebUploadThread_PopResult(FileInfo& out)
 {
-    FileInfo* record = nullptr;
-    {
-        m_Lock.CriticalSection_Enter();
-        OS_CriticalSectionGuard guard(&m_Lock);
-        if (m_Results.Stack_IsEmpty()) return false;
-        record = m_Results.Stack_Pop();
-    }
-    out = *record;
-    delete record;
-    return true;
+    return NET_PopRecord(m_Lock, m_Results, out);
 }
 
 void NET_WebUploadThread::WebUploadThread_Stop()
@@ -203,7 +195,6 @@ void NET_WebUploadThread::OnLoadingFailed(int32_t code)
 void NET_WebUploadThread::PushResult()
 {
     auto* copy = new FileInfo(m_Current);
-    m_Lock.CriticalSection_Enter();
-    OS_CriticalSectionGuard guard(&m_Lock);
+    OS_CriticalSectionLock guard(m_Lock);
     m_Results.Stack_Push(copy, RESULT_SLOTS);
 }

@@ -1,6 +1,6 @@
 #include "picture/pig_bitmap.h"
 
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 
 #include <string>
 

@@ -30,9 +30,29 @@ struct PIG_Point
     static const PIG_Point& GetStaticUndefined();
 };
 
+// Holds the points with left <= x < right and top <= y < bottom.
 struct PIG_Rectangle
 {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
+
+    bool Rectangle_IsEmpty() const { return right <= left || bottom <= top; }
+    // 1 when both are non-empty and share a positive area.
+    static int Rectangle_Overlaps(const PIG_Rectangle& a, const PIG_Rectangle& b)
+    {
+        return !a.Rectangle_IsEmpty() && !b.Rectangle_IsEmpty() && a.left < b.right && b.left < a.right &&
+               a.top < b.bottom && b.top < a.bottom;
+    }
+    // 1 and the common part when it has a positive area, else 0 and an all-zero rectangle.
+    static int Rectangle_Intersect(const PIG_Rectangle& a, const PIG_Rectangle& b, PIG_Rectangle* out)
+    {
+        const PIG_Rectangle r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+                              a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+        *out = r.Rectangle_IsEmpty() ? PIG_Rectangle{} : r;
+        return r.Rectangle_IsEmpty() ? 0 : 1;
+    }
+    void Rectangle_Translate(const PIG_Point& p) { left += p.x, right += p.x, top += p.y, bottom += p.y; }
+    // The left-top corner goes to the point; width and height stay.
+    void Rectangle_MoveTo(const PIG_Point& p) { Rectangle_Translate({p.x - left, p.y - top}); }
 };
 
 // Limits of every bitmap resize.

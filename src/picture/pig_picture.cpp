@@ -138,7 +138,7 @@ void PIG_Picture::Picture_SetExtensionPriority(const MOS_StringTemp& text, int32
 
 static bool PictureFileExists(const MOS_FileName& name)
 {
-    return MOS_FileName::FileName_Exists(name, MOS_FileBase::MODE_READ);
+    return MOS_FileName_Exists(name, MOS_FileBase::MODE_READ);
 }
 
 MOS_FileName PIG_Picture::Picture_FindFile(const MOS_FileName& nameIn, int32_t exact)

@@ -1,7 +1,7 @@
 #include "picture/pig_picture_tga.h"
 
+#include "base/mos_terminate.h"
 #include "files/mos_file.h"
-#include "platform/mos_terminate.h"
 
 #include <cstring>
 #include <string>

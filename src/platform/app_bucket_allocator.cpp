@@ -1,7 +1,7 @@
 // Bucket allocator of the memory system.
 #include "base/mos_string.h"
+#include "base/mos_terminate.h"
 #include "platform/app_memorys.h"
-#include "platform/mos_terminate.h"
 
 #include <cstring>
 
@@ -43,6 +43,32 @@ void APP_Memory_Stop(const char* where, const char* message, bool activity)
     MOS_Terminate(where, text);
 }
 
+APP_PageMap::~APP_PageMap()
+{
+    for (auto& leaf : m_Root) std::free(leaf.load(std::memory_order_relaxed));
+}
+
+void APP_PageMap::PageMap_Add(const void* begin, uint64_t size, void* page)
+{
+    const uintptr_t first = reinterpret_cast<uintptr_t>(begin) >> GranuleBits;
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(begin) + size - 1) >> GranuleBits;
+    for (uintptr_t g = first; g <= last; ++g)
+    {
+        std::atomic<Leaf*>& root = m_Root[(g >> LeafBits) & ((1u << RootBits) - 1)];
+        Leaf* leaf = root.load(std::memory_order_relaxed);
+        if (!leaf)
+        {
+            // Bookkeeping of the allocator itself, from the C library like the instance's storage.
+            leaf = static_cast<Leaf*>(std::calloc(1, sizeof(Leaf)));
+            if (!leaf) return;
+            root.store(leaf, std::memory_order_release);
+        }
+        std::atomic<void*>& entry = leaf->pages[g & ((1u << LeafBits) - 1)];
+        void* old = entry.load(std::memory_order_relaxed);
+        entry.store(old && old != page ? Shared() : page, std::memory_order_release);
+    }
+}
+
 APP_BucketAllocator::APP_BucketAllocator()
 {
     std::memset(m_Lookup, 0xFF, sizeof m_Lookup);
@@ -72,6 +98,9 @@ void APP_BucketAllocator::BucketAllocator_AddBucket(uint64_t size)
     if (m_BucketCount > 0 && size <= m_Buckets[m_BucketCount - 1].size) return;
     const uint64_t from = m_BucketCount ? m_Buckets[m_BucketCount - 1].size / 8 + 1 : 0;
     m_Buckets[m_BucketCount] = Bucket{size, 0, 0, nullptr};
+    // A thread keeps up to 64 KB of each small bucket, at least 2 and at most 512 blocks.
+    const uint64_t limit = 65536 / size;
+    m_CacheLimit[m_BucketCount] = uint32_t(limit < 2 ? 2 : limit > 512 ? 512 : limit);
     for (uint64_t i = from; i <= size / 8 && i < LookupSize; ++i) m_Lookup[i] = uint8_t(m_BucketCount);
     ++m_BucketCount;
 }
@@ -84,27 +113,49 @@ APP_BucketAllocator::Page* APP_BucketAllocator::FindPage(const void* address) co
     return nullptr;
 }
 
+APP_BucketAllocator::Page* APP_BucketAllocator::LockedFindPage(const void* address)
+{
+    OS_CriticalSectionLock lock(m_Lock);
+    return FindPage(address);
+}
+
+void APP_BucketAllocator::CheckTaken(Header* h, uint32_t index)
+{
+    const unsigned char* payload = PayloadOf(h);
+    const char* where = "APP_BucketAllocator::AllocMem";
+    if (h->marker != '*') APP_Memory_Stop(where, "memory error 31", false);
+    if (h->bucket != index) APP_Memory_Stop(where, "memory error 32", false);
+    if (h->state != StateFree) APP_Memory_Stop(where, "memory error 33", false);
+    if (h->guard != Guard) APP_Memory_Stop(where, "memory error 34", false);
+    if (ReadU32(payload) != Guard) APP_Memory_Stop(where, "memory error 35", false);
+    APP_Memory_Stop(where, "memory error 36", false);
+}
+
+void APP_BucketAllocator::StopReleased(Header* h, uint32_t rear)
+{
+    const char* where = "APP_BucketAllocator::FreeMem";
+    if (h->marker != '*') APP_Memory_Stop(where, "memory error 41 ", true);
+    if (h->bucket >= m_BucketCount) APP_Memory_Stop(where, "memory error 42 ", true);
+    if (h->state != StateUsed) APP_Memory_Stop(where, "memory error 43 ", true);
+    if (h->guard != Guard) APP_Memory_Stop(where, "memory error 44 ", true);
+    (void)rear;
+    APP_Memory_Stop(where, "memory error 46 ", true);
+}
+
 void* APP_BucketAllocator::AllocMem(uint64_t size)
 {
-    const uint64_t slot = (size + 7) / 8;
-    if (slot >= LookupSize) return nullptr;
+    const int found = BucketAllocator_IndexFor(size);
+    if (found < 0) return nullptr;
+    const uint32_t index = uint32_t(found);
     OS_CriticalSectionLock lock(m_Lock);
-    const uint32_t index = m_Lookup[slot];
-    if (index >= m_BucketCount) return nullptr;
     Bucket& bucket = m_Buckets[index];
     if (Header* h = bucket.freeHead)
     {
         unsigned char* payload = PayloadOf(h);
-        if (MOS_CheckFlag)
-        {
-            const char* where = "APP_BucketAllocator::AllocMem";
-            if (h->marker != '*') APP_Memory_Stop(where, "memory error 31", false);
-            if (h->bucket != index) APP_Memory_Stop(where, "memory error 32", false);
-            if (h->state != StateFree) APP_Memory_Stop(where, "memory error 33", false);
-            if (h->guard != Guard) APP_Memory_Stop(where, "memory error 34", false);
-            if (ReadU32(payload) != Guard) APP_Memory_Stop(where, "memory error 35", false);
-            if (ReadU32(payload + bucket.size) != Guard) APP_Memory_Stop(where, "memory error 36", false);
-        }
+        if (MOS_CheckFlag &&
+            (HeaderWord(h) != HeaderWordOf(index, StateFree) || ReadU32(payload) != Guard ||
+             ReadU32(payload + bucket.size) != Guard))
+            CheckTaken(h, index);
         h->state = StateUsed;
         Header* next;
         std::memcpy(&next, payload + 8, sizeof next);
@@ -118,13 +169,17 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
     if (!page)
     {
         if (!m_Parent) return nullptr;
-        void* block = m_Parent->Memory_HeapAlloc(m_PageSize);
+        // Pages that are whole multiples of 2 MB are aligned to it, so that no two share an entry
+        // of the page map.
+        const uint64_t alignment = m_PageSize % APP_PageMap::Granule == 0 ? APP_PageMap::Granule : 0;
+        void* block = m_Parent->Memory_HeapAlloc(m_PageSize, alignment);
         if (!block) return nullptr;
         page = static_cast<Page*>(block);
         page->capacity = m_PageSize - 24;
         page->used = 0;
         page->next = m_Pages;
         m_Pages = page;
+        m_Map.PageMap_Add(page->Data(), page->capacity, page);
     }
     auto* h = reinterpret_cast<Header*>(page->Data() + page->used);
     h->marker = '*';
@@ -141,22 +196,11 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
 
 bool APP_BucketAllocator::FreeMem(void* address)
 {
+    if (!BucketAllocator_PageOf(address)) return false;
     OS_CriticalSectionLock lock(m_Lock);
-    if (!FindPage(address)) return false;
     auto* payload = static_cast<unsigned char*>(address);
     auto* h = reinterpret_cast<Header*>(payload - 8);
-    if (MOS_CheckFlag)
-    {
-        const char* where = "APP_BucketAllocator::FreeMem";
-        if (h->marker != '*') APP_Memory_Stop(where, "memory error 41 ", true);
-        if (h->bucket >= m_BucketCount) APP_Memory_Stop(where, "memory error 42 ", true);
-        if (h->state != StateUsed) APP_Memory_Stop(where, "memory error 43 ", true);
-        if (h->guard != Guard) APP_Memory_Stop(where, "memory error 44 ", true);
-        if (ReadU32(payload + m_Buckets[h->bucket].size) != Guard)
-            APP_Memory_Stop(where, "memory error 46 ", true);
-    }
-    else if (h->bucket >= m_BucketCount || h->state != StateUsed)
-        return true; // not a live block: dropped rather than listed twice
+    if (!CheckReleased(h)) return true; // not a live block: dropped rather than listed twice
     Bucket& bucket = m_Buckets[h->bucket];
     h->state = StateFree;
     WriteU32(payload, Guard);
@@ -183,6 +227,54 @@ void APP_BucketAllocator::BucketAllocator_AddPage(void* block, uint64_t size)
     page->used = 0;
     page->next = m_Pages;
     m_Pages = page;
+    m_Map.PageMap_Add(page->Data(), page->capacity, page);
+}
+
+void* APP_BucketAllocator::BucketAllocator_Refill(CacheBin& bin, int index, uint32_t count)
+{
+    OS_CriticalSectionLock lock(m_Lock);
+    Bucket& bucket = m_Buckets[index];
+    if (!bucket.freeHead) return AllocMem(bucket.size); // the lock is re-entrant
+    Header* first = bucket.freeHead;
+    Header* last = first;
+    uint32_t taken = 1;
+    Header* next;
+    std::memcpy(&next, PayloadOf(last) + 8, sizeof next);
+    while (next && taken < count)
+    {
+        last = next;
+        ++taken;
+        std::memcpy(&next, PayloadOf(last) + 8, sizeof next);
+    }
+    bucket.freeHead = next;
+    bucket.freeBlocks -= taken;
+    std::memcpy(PayloadOf(last) + 8, &bin.head, sizeof bin.head);
+    bin.head = first;
+    bin.count += taken;
+    return nullptr;
+}
+
+void APP_BucketAllocator::BucketAllocator_Drain(CacheBin& bin, int index, uint32_t count)
+{
+    if (!count || !bin.head) return;
+    Header* first = bin.head;
+    Header* last = first;
+    uint32_t given = 1;
+    Header* next;
+    std::memcpy(&next, PayloadOf(last) + 8, sizeof next);
+    while (next && given < count)
+    {
+        last = next;
+        ++given;
+        std::memcpy(&next, PayloadOf(last) + 8, sizeof next);
+    }
+    bin.head = next;
+    bin.count -= given;
+    OS_CriticalSectionLock lock(m_Lock);
+    Bucket& bucket = m_Buckets[index];
+    std::memcpy(PayloadOf(last) + 8, &bucket.freeHead, sizeof bucket.freeHead);
+    bucket.freeHead = first;
+    bucket.freeBlocks += given;
 }
 
 int APP_BucketAllocator::BucketAllocator_IsLiveBlock(const void* address)

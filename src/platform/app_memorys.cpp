@@ -5,8 +5,8 @@
 #include "base/mem_allocator.h"
 #include "base/mos_static.h"
 #include "base/mos_string.h"
-#include "platform/mos_terminate.h"
-#include "platform/os_log.h"
+#include "base/mos_terminate.h"
+#include "base/os_log.h"
 #include "platform/os_thread.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_thread.h"
@@ -65,10 +65,10 @@ APP_Memory::~APP_Memory()
         }
 }
 
-void* APP_Memory::Memory_HeapAlloc(uint64_t size)
+void* APP_Memory::Memory_HeapAlloc(uint64_t size, uint64_t alignment)
 {
-    void* block = Memory_RunTimeAlloc(size);
-    if (!block && Memory_ReleaseReserve()) block = Memory_RunTimeAlloc(size);
+    void* block = Memory_RunTimeAlloc(size, alignment);
+    if (!block && Memory_ReleaseReserve()) block = Memory_RunTimeAlloc(size, alignment);
     OS_CriticalSectionLock lock(m_StatisticsLock);
     ++m_HeapCalls;
     if (block)
@@ -187,6 +187,22 @@ void APP_Memory::Memory_HandleOutOfMemory(uint64_t size, int32_t objectFlag, int
     MOS_Terminate("APP_Memory::Memory_HandleOutOfMemory()", narrow);
 }
 
+namespace
+{
+
+// Guards binding and unbinding of caches and the instances' cache lists; built on first use and
+// never destroyed, since threads end after the statics.
+OS_CriticalSection& CacheRegistryLock()
+{
+    alignas(OS_CriticalSection) static unsigned char storage[sizeof(OS_CriticalSection)];
+    static OS_CriticalSection* lock = new (storage) OS_CriticalSection();
+    return *lock;
+}
+
+} // namespace
+
+constinit thread_local APP_ThreadCache APP_MemoryS::t_Caches[2] = {};
+
 // ---- APP_MemoryS ----
 
 APP_MemoryS::APP_MemoryS()
@@ -205,14 +221,22 @@ void APP_MemoryS::MemoryS_Setup()
 APP_MemoryS::~APP_MemoryS()
 {
     MemoryS_StopCollector();
+    OS_CriticalSectionLock lock(CacheRegistryLock());
+    while (m_Caches) UnbindCache(*m_Caches);
 }
 
-APP_MemoryS* APP_MemoryS::MemoryS_GetInstance()
+APP_MemoryS* APP_MemoryS::MemoryS_BuildInstance()
 {
     // Built on first use in static storage and never destroyed: blocks freed by the last exit
     // handlers still find it.
     alignas(APP_MemoryS) static unsigned char storage[sizeof(APP_MemoryS)];
-    static APP_MemoryS* instance = new (storage) APP_MemoryS();
+    static APP_MemoryS* instance = []
+    {
+        auto* memory = new (storage) APP_MemoryS();
+        memory->m_CacheSlot = 0;
+        s_Instance.store(memory, std::memory_order_release);
+        return memory;
+    }();
     return instance;
 }
 
@@ -222,22 +246,122 @@ OS_CriticalSection* APP_MemoryS::MemoryS_GetLock()
     return node.Node_GetInstance();
 }
 
-void* APP_MemoryS::Memory_Alloc(uint64_t size, int32_t objectFlag, void** owner)
+// ---- per-thread caches ----
+
+
+// Gives a thread's cached blocks back when the thread ends.
+struct APP_ThreadCacheReaper
 {
-    // A statistic only: a plain increment, so that allocations on several threads do not contend
-    // for one locked counter (an increment may get lost when two threads race).
-    m_Requests.store(m_Requests.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    ~APP_ThreadCacheReaper()
+    {
+        OS_CriticalSectionLock lock(CacheRegistryLock());
+        for (APP_ThreadCache& cache : APP_MemoryS::t_Caches)
+        {
+            APP_MemoryS::UnbindCache(cache);
+            cache.ended = true;
+        }
+    }
+};
+
+void APP_MemoryS::UnbindCache(APP_ThreadCache& cache)
+{
+    APP_MemoryS* memory = cache.memory.load(std::memory_order_relaxed);
+    if (memory)
+    {
+        for (uint32_t i = 0; i < memory->m_Buckets.BucketAllocator_GetBucketCount(); ++i)
+            memory->m_Buckets.BucketAllocator_Drain(cache.bins[i], int(i), cache.bins[i].count);
+        memory->m_Requests.fetch_add(cache.requests.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        if (cache.prev)
+            cache.prev->next = cache.next;
+        else
+            memory->m_Caches = cache.next;
+        if (cache.next) cache.next->prev = cache.prev;
+    }
+    // Blocks of an instance that is gone are forgotten with it.
+    cache.memory.store(nullptr, std::memory_order_relaxed);
+    cache.requests.store(0, std::memory_order_relaxed);
+    for (auto& bin : cache.bins) bin = {nullptr, 0};
+    cache.prev = cache.next = nullptr;
+}
+
+APP_ThreadCache* APP_MemoryS::BindCache(APP_ThreadCache& cache)
+{
+    if (cache.ended) return nullptr;
+    static thread_local APP_ThreadCacheReaper reaper;
+    (void)reaper;
+    OS_CriticalSectionLock lock(CacheRegistryLock());
+    UnbindCache(cache);
+    cache.next = m_Caches;
+    if (m_Caches) m_Caches->prev = &cache;
+    m_Caches = &cache;
+    cache.memory.store(this, std::memory_order_relaxed);
+    return &cache;
+}
+
+inline APP_ThreadCache* APP_MemoryS::Cache()
+{
+    APP_ThreadCache& cache = t_Caches[m_CacheSlot];
+    if (cache.memory.load(std::memory_order_relaxed) == this) return &cache;
+    return BindCache(cache);
+}
+
+void APP_MemoryS::MemoryS_FlushThreadCache()
+{
+    OS_CriticalSectionLock lock(CacheRegistryLock());
+    for (APP_ThreadCache& cache : t_Caches) UnbindCache(cache);
+}
+
+uint64_t APP_MemoryS::Memory_GetRequests() const
+{
+    OS_CriticalSectionLock lock(CacheRegistryLock());
+    uint64_t requests = m_Requests.load(std::memory_order_relaxed);
+    for (const APP_ThreadCache* c = m_Caches; c; c = c->next) requests += c->requests.load(std::memory_order_relaxed);
+    return requests;
+}
+
+void* APP_MemoryS::CachedAlloc(APP_ThreadCache& cache, int index)
+{
+    APP_BucketAllocator::CacheBin& bin = cache.bins[index];
+    if (void* carved = m_Buckets.BucketAllocator_Refill(bin, index, m_Buckets.BucketAllocator_CacheLimit(index) / 2))
+        return carved;
+    return m_Buckets.BucketAllocator_CachePop(bin, index);
+}
+
+void* APP_MemoryS::AllocSlow(uint64_t size, int32_t objectFlag, void** owner)
+{
+    APP_ThreadCache* cache = Cache();
+    if (cache)
+        cache->requests.store(cache->requests.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    else
+        m_Requests.fetch_add(1, std::memory_order_relaxed);
     if (owner && size > 400)
         if (void* p = m_Movable.AllocMem(size, owner)) return p;
-    if (void* p = m_Buckets.AllocMem(size)) return p;
+    if (cache)
+    {
+        const int index = m_Buckets.BucketAllocator_IndexFor(size);
+        if (index >= 0)
+        {
+            if (void* p = m_Buckets.BucketAllocator_CachePop(cache->bins[index], index)) return p;
+            if (void* p = CachedAlloc(*cache, index)) return p;
+        }
+    }
+    else if (void* p = m_Buckets.AllocMem(size))
+        return p;
     if (void* p = Memory_HeapAlloc(size)) return p;
     Memory_HandleOutOfMemory(size, objectFlag, owner ? 1 : 0);
 }
 
-void APP_MemoryS::Memory_Free(void* block)
+void APP_MemoryS::FreeSlow(void* block)
 {
     if (!block) return;
-    if (m_Buckets.FreeMem(block)) return;
+    if (m_Buckets.BucketAllocator_PageOf(block))
+    {
+        if (APP_ThreadCache* cache = Cache())
+            m_Buckets.BucketAllocator_CachePush(cache->bins, block);
+        else
+            m_Buckets.FreeMem(block);
+        return;
+    }
     if (m_Movable.FreeMem(block)) return;
     Memory_HeapFree(block);
 }
@@ -364,48 +488,3 @@ void APP_MemoryS::MemoryS_StopCollector()
     MEM_Allocator::Allocator_Unlock();
     delete thread;
 }
-
-// ---- global operators ----
-
-#if !(defined(TARVO_SYSTEM_ALLOCATOR) && TARVO_SYSTEM_ALLOCATOR)
-void* operator new(std::size_t size)
-{
-    return APP_MemoryS::MemoryS_GetInstance()->Memory_Alloc(size, 1, nullptr);
-}
-void* operator new[](std::size_t size)
-{
-    return APP_MemoryS::MemoryS_GetInstance()->Memory_Alloc(size, 0, nullptr);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return APP_MemoryS::MemoryS_GetInstance()->Memory_Alloc(size, 1, nullptr);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return APP_MemoryS::MemoryS_GetInstance()->Memory_Alloc(size, 0, nullptr);
-}
-void operator delete(void* block) noexcept
-{
-    APP_MemoryS::MemoryS_Free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    APP_MemoryS::MemoryS_Free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    APP_MemoryS::MemoryS_Free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    APP_MemoryS::MemoryS_Free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    APP_MemoryS::MemoryS_Free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept
-{
-    APP_MemoryS::MemoryS_Free(block);
-}
-#endif

@@ -1,14 +1,18 @@
 // The memory system APP_MemoryS: every heap block of the process comes from its bucket allocator,
 // its movable allocator (blocks with an owner field, moved by the collector thread) or the recorded
-// run-time heap. With TARVO_SYSTEM_ALLOCATOR the global entry points use the C library instead.
+// run-time heap. Small blocks pass through a per-thread cache in front of the buckets. Which
+// allocator the global entry points use is chosen at link time: app_memorys_global.cpp (this
+// memory system) or app_memorys_system.cpp (the C library's, TARVO_SYSTEM_ALLOCATOR).
 #pragma once
 
-#include "platform/os_critical_section.h"
+#include "base/mos_terminate.h"
+#include "base/os_critical_section.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 template <int N, int G> class MOS_StringT;
@@ -21,6 +25,46 @@ extern const char* MOS_MemoryActivityText;
 [[noreturn]] void APP_Memory_Stop(const char* where, const char* message, bool activity);
 
 class APP_Memory;
+class APP_MemoryS;
+
+// Which page of an allocator holds an address, read without a lock: one entry per 2 MB of address
+// space in two levels. An entry names the one page that overlaps its 2 MB, or Shared when several
+// do (then the owner searches its pages under its lock).
+class APP_PageMap
+{
+public:
+    static constexpr int GranuleBits = 21;
+    static constexpr uint64_t Granule = uint64_t(1) << GranuleBits;
+    static constexpr int LeafBits = 13;
+    static constexpr int RootBits = 48 - GranuleBits - LeafBits;
+
+    APP_PageMap() = default;
+    ~APP_PageMap();
+    APP_PageMap(const APP_PageMap&) = delete;
+    APP_PageMap& operator=(const APP_PageMap&) = delete;
+
+    static void* Shared() { return reinterpret_cast<void*>(uintptr_t(1)); }
+    // Records that page covers [begin, begin + size); under the owner's lock.
+    void PageMap_Add(const void* begin, uint64_t size, void* page);
+    // The page whose 2 MB hold address (or may: see above), Shared, or null.
+    void* PageMap_Find(const void* address) const
+    {
+        // Addresses above 2^48 wrap onto lower ones: an entry is only a candidate that the owner
+        // checks against the page's range.
+        const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+        const Leaf* leaf =
+            m_Root[(a >> (GranuleBits + LeafBits)) & ((1u << RootBits) - 1)].load(std::memory_order_acquire);
+        if (!leaf) return nullptr;
+        return leaf->pages[(a >> GranuleBits) & ((1u << LeafBits) - 1)].load(std::memory_order_acquire);
+    }
+
+private:
+    struct Leaf
+    {
+        std::atomic<void*> pages[1u << LeafBits];
+    };
+    std::atomic<Leaf*> m_Root[1u << RootBits] = {};
+};
 
 class APP_Allocator
 {
@@ -61,6 +105,12 @@ public:
         uint64_t created;
         Header* freeHead;
     };
+    // Free blocks of one bucket held by one thread, linked as on the bucket's free list.
+    struct CacheBin
+    {
+        Header* head;
+        uint32_t count;
+    };
 
     APP_BucketAllocator();
     ~APP_BucketAllocator() override = default;
@@ -81,6 +131,83 @@ public:
     // Whether address is the payload of a block in use; -1 when it lies in no page.
     int BucketAllocator_IsLiveBlock(const void* address);
 
+    // The per-thread caches (APP_MemoryS) use these. A cached block keeps its free form (state,
+    // guard word, link) and counts as in use in the figures; the checks of AllocMem and FreeMem
+    // run when it is handed out and when it comes back.
+    // The bucket for size, or -1 above the largest.
+    int BucketAllocator_IndexFor(uint64_t size) const
+    {
+        const uint64_t slot = (size + 7) / 8;
+        if (slot >= LookupSize) return -1;
+        const uint32_t index = m_Lookup[slot];
+        return index < m_BucketCount ? int(index) : -1;
+    }
+    // How many blocks of a bucket a thread keeps at most.
+    uint32_t BucketAllocator_CacheLimit(int index) const { return m_CacheLimit[index]; }
+    // The page that holds address, or null; without the lock unless pages share 2 MB.
+    Page* BucketAllocator_PageOf(const void* address)
+    {
+        void* entry = m_Map.PageMap_Find(address);
+        if (!entry) return nullptr;
+        if (entry == APP_PageMap::Shared()) return LockedFindPage(address);
+        auto* page = static_cast<Page*>(entry);
+        return BucketAllocator_InPage(page, address) ? page : nullptr;
+    }
+    // The page map's entry for address (a page, APP_PageMap::Shared() or null).
+    void* BucketAllocator_MapEntry(const void* address) const { return m_Map.PageMap_Find(address); }
+    static bool BucketAllocator_InPage(Page* page, const void* address)
+    {
+        return uintptr_t(static_cast<const unsigned char*>(address) - page->Data()) < page->capacity;
+    }
+    // Takes a block from the bin (null when empty), with the checks of AllocMem. The header is read
+    // and written as one word, so that the next read of it is forwarded from the store.
+    void* BucketAllocator_CachePop(CacheBin& bin, int index)
+    {
+        Header* h = bin.head;
+        if (!h) return nullptr;
+        unsigned char* payload = reinterpret_cast<unsigned char*>(h) + 8;
+        uint64_t word;
+        std::memcpy(&word, h, 8);
+        if (MOS_CheckFlag.load(std::memory_order_relaxed) &&
+            ((word & HeaderMask) != HeaderWordOf(uint32_t(index), StateFree) || ReadWord(payload) != Guard ||
+             ReadWord(payload + m_Buckets[index].size) != Guard))
+            CheckTaken(h, uint32_t(index));
+        word = (word & ~StateMask) | uint64_t(StateUsed) << 16;
+        std::memcpy(h, &word, 8);
+        Header* next;
+        std::memcpy(&next, payload + 8, sizeof next);
+        bin.head = next;
+        --bin.count;
+        return payload;
+    }
+    // Puts a released block of a page into its bin, with the checks of FreeMem; a bin over its
+    // limit gives half of its blocks back to the bucket.
+    void BucketAllocator_CachePush(CacheBin* bins, void* address)
+    {
+        auto* payload = static_cast<unsigned char*>(address);
+        auto* h = reinterpret_cast<Header*>(payload - 8);
+        uint64_t word;
+        std::memcpy(&word, h, 8);
+        const uint32_t bucket = uint32_t(word >> 8) & 0xFF;
+        if (!(bucket < m_BucketCount && (word & HeaderMask) == HeaderWordOf(bucket, StateUsed) &&
+              ReadWord(payload + m_Buckets[bucket].size) == Guard) &&
+            !CheckReleasedSlow(h))
+            return;
+        CacheBin& bin = bins[bucket];
+        word = (word & ~StateMask) | uint64_t(StateFree) << 16;
+        std::memcpy(h, &word, 8);
+        const uint32_t guard = Guard;
+        std::memcpy(payload, &guard, 4);
+        std::memcpy(payload + 8, &bin.head, sizeof bin.head);
+        bin.head = h;
+        if (++bin.count > m_CacheLimit[bucket]) BucketAllocator_Drain(bin, int(bucket), bin.count / 2);
+    }
+    // Moves up to count free blocks of the bucket into the empty bin; when the bucket has none,
+    // carves one block and returns it in use (null when no page can be had).
+    void* BucketAllocator_Refill(CacheBin& bin, int index, uint32_t count);
+    // Gives count blocks from the front of the bin back to the bucket's free list.
+    void BucketAllocator_Drain(CacheBin& bin, int index, uint32_t count);
+
     OS_CriticalSection* BucketAllocator_GetLock() { return &m_Lock; }
     uint32_t BucketAllocator_GetBucketCount() const { return m_BucketCount; }
     const Bucket& BucketAllocator_GetBucket(int index) const { return m_Buckets[index]; }
@@ -88,6 +215,47 @@ public:
 
 private:
     Page* FindPage(const void* address) const;
+    Page* LockedFindPage(const void* address);
+    // The checks of a block taken from a free list ("memory error 31" to 36), called when one fails.
+    [[noreturn]] void CheckTaken(Header* h, uint32_t index);
+    // The checks of a released block ("memory error 41 " to 46); false when the block is not live
+    // and the checks are off (it is then dropped).
+    bool CheckReleased(Header* h)
+    {
+        const auto* payload = reinterpret_cast<const unsigned char*>(h) + 8;
+        const uint32_t bucket = h->bucket;
+        if (bucket < m_BucketCount && HeaderWord(h) == HeaderWordOf(bucket, StateUsed) &&
+            ReadWord(payload + m_Buckets[bucket].size) == Guard)
+            return true;
+        return CheckReleasedSlow(h);
+    }
+    // A check of CheckReleased failed: stops while the checks are on, else tells whether the block
+    // may still be listed.
+    bool CheckReleasedSlow(Header* h)
+    {
+        if (MOS_CheckFlag.load(std::memory_order_relaxed)) StopReleased(h, 0);
+        return h->bucket < m_BucketCount && h->state == StateUsed;
+    }
+    static constexpr uint64_t HeaderMask = ~(uint64_t(0xFF) << 24);
+    static constexpr uint64_t StateMask = uint64_t(0xFF) << 16;
+    // The header's marker, bucket, state and front guard as one word (the spare byte left out).
+    static uint64_t HeaderWord(const Header* h)
+    {
+        uint64_t word;
+        std::memcpy(&word, h, 8);
+        return word & HeaderMask;
+    }
+    static uint64_t HeaderWordOf(uint32_t bucket, uint8_t state)
+    {
+        return uint64_t('*') | uint64_t(bucket) << 8 | uint64_t(state) << 16 | uint64_t(Guard) << 32;
+    }
+    static uint32_t ReadWord(const unsigned char* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    [[noreturn]] void StopReleased(Header* h, uint32_t rear);
 
     OS_CriticalSection m_Lock;
     uint64_t m_Largest = 0;
@@ -99,6 +267,8 @@ private:
     // Bucket index by (size + 7) / 8, 0xFF where no bucket is large enough.
     static constexpr uint32_t LookupSize = 80000 / 8 + 1;
     uint8_t m_Lookup[LookupSize];
+    uint32_t m_CacheLimit[MaxBuckets] = {};
+    APP_PageMap m_Map;
 };
 
 // Blocks with an owner field, from large chunks; free neighbours merge, and the collector's
@@ -172,6 +342,8 @@ public:
 private:
     Chunk* FindChunk(const void* address) const;
     void RemoveFree(Block* block);
+    // The first class from index from on whose free list is not empty; the class count if none.
+    int NextNonEmpty(int from) const;
     static void Unlink(Chunk* chunk, Block* block);
     void MarkInUse(Block* block, uint64_t size);
 
@@ -181,6 +353,8 @@ private:
     APP_Memory* m_Parent = nullptr;
     Class m_Classes[MaxClasses] = {};
     int32_t m_ClassCount = 0;
+    // One bit per class whose free list is not empty, so that an allocation visits only those.
+    uint64_t m_NonEmpty[(MaxClasses + 63) / 64] = {};
     Chunk* m_Chunks = nullptr;
 };
 
@@ -209,7 +383,8 @@ public:
     virtual void Memory_CheckLowMemory();
     virtual bool Memory_IsValidBlock(const void*) { return true; }
 
-    void* Memory_HeapAlloc(uint64_t size);
+    // alignment: 0, or a power of two the block's address is a multiple of.
+    void* Memory_HeapAlloc(uint64_t size, uint64_t alignment = 0);
     void Memory_HeapFree(void* block);
     bool Memory_ReleaseReserve();
     [[noreturn]] void Memory_HandleOutOfMemory(uint64_t size, int32_t objectFlag, int32_t movable);
@@ -219,7 +394,8 @@ public:
     // The low-memory threshold for the machine's physical memory (0: unknown).
     static uint64_t Memory_LowMemoryThreshold(uint64_t totalPhysical);
 
-    uint64_t Memory_GetRequests() const { return m_Requests.load(std::memory_order_relaxed); }
+    // Requests so far, those counted by threads' caches included.
+    virtual uint64_t Memory_GetRequests() const { return m_Requests.load(std::memory_order_relaxed); }
     uint64_t Memory_GetHeapCalls() const { return m_HeapCalls; }
     uint64_t Memory_GetHeapOpenBlocks() const { return m_HeapOpenBlocks; }
     uint64_t Memory_GetHeapOpenBytes() const { return m_HeapOpenBytes; }
@@ -230,7 +406,11 @@ public:
 
 protected:
     // The run-time heap; tests put a failing heap in its place.
-    virtual void* Memory_RunTimeAlloc(uint64_t size) { return std::malloc(size ? size : 1); }
+    virtual void* Memory_RunTimeAlloc(uint64_t size, uint64_t alignment)
+    {
+        if (alignment) return std::aligned_alloc(alignment, (size + alignment - 1) & ~(alignment - 1));
+        return std::malloc(size ? size : 1);
+    }
     virtual void Memory_RunTimeFree(void* block) { std::free(block); }
     // Gives the emergency block to the buckets (out of memory); does nothing in the base.
     virtual void Memory_UseEmergencyBlock() {}
@@ -250,6 +430,19 @@ protected:
     std::atomic<uint64_t> m_OutOfMemoryThread{0};
 };
 
+// One thread's cache in front of the buckets of one memory system, and the requests it counted.
+// Only its thread touches the bins; binding and unbinding run under the cache registry's lock.
+struct APP_ThreadCache
+{
+    std::atomic<APP_MemoryS*> memory;
+    std::atomic<uint64_t> requests;
+    APP_BucketAllocator::CacheBin bins[APP_BucketAllocator::MaxBuckets];
+    APP_ThreadCache* prev;
+    APP_ThreadCache* next;
+    // The thread is ending: its blocks went back, and it allocates without a cache from now on.
+    bool ended;
+};
+
 class APP_MemoryS : public APP_Memory
 {
 public:
@@ -260,21 +453,55 @@ public:
     ~APP_MemoryS() override;
 
     void Memory_GetReport(MOS_StringT<24, 1>& out) override;
-    void* Memory_Alloc(uint64_t size, int32_t objectFlag, void** owner) final;
-    void Memory_Free(void* block) final;
+    // The common cases (a block from the thread's cache, a block back into it) are inline and
+    // without calls; everything else is AllocSlow's and FreeSlow's.
+    void* Memory_Alloc(uint64_t size, int32_t objectFlag, void** owner) final
+    {
+        APP_ThreadCache& cache = m_CacheSlot ? t_Caches[1] : t_Caches[0];
+        if (cache.memory.load(std::memory_order_relaxed) == this && !(owner && size > 400)) [[likely]]
+        {
+            const int index = m_Buckets.BucketAllocator_IndexFor(size);
+            if (index >= 0)
+                if (void* p = m_Buckets.BucketAllocator_CachePop(cache.bins[index], index))
+                {
+                    cache.requests.store(cache.requests.load(std::memory_order_relaxed) + 1,
+                                         std::memory_order_relaxed);
+                    return p;
+                }
+        }
+        return AllocSlow(size, objectFlag, owner);
+    }
+    void Memory_Free(void* block) final
+    {
+        void* entry = m_Buckets.BucketAllocator_MapEntry(block);
+        APP_ThreadCache& cache = m_CacheSlot ? t_Caches[1] : t_Caches[0];
+        if (entry && entry != APP_PageMap::Shared() && cache.memory.load(std::memory_order_relaxed) == this &&
+            APP_BucketAllocator::BucketAllocator_InPage(static_cast<APP_BucketAllocator::Page*>(entry), block))
+            [[likely]]
+            return m_Buckets.BucketAllocator_CachePush(cache.bins, block);
+        FreeSlow(block);
+    }
+    uint64_t Memory_GetRequests() const override;
     void MemoryS_StartCollector() override;
     void MemoryS_StopCollector() override;
     bool Memory_IsValidBlock(const void* pointer) override;
 
     // The process's memory system, built on first use and never destroyed.
-    static APP_MemoryS* MemoryS_GetInstance();
+    static APP_MemoryS* MemoryS_GetInstance()
+    {
+        APP_MemoryS* memory = s_Instance.load(std::memory_order_acquire);
+        return memory ? memory : MemoryS_BuildInstance();
+    }
     // The compaction lock, held by the collector while it moves blocks and by foreign callbacks.
     static OS_CriticalSection* MemoryS_GetLock();
 
-    // Global entry points.
-    static void* MemoryS_Alloc(std::size_t size);
-    static void* MemoryS_AllocMovable(std::size_t size, void** owner);
-    static void MemoryS_Free(void* block);
+    // Whether the allocator facade (MEM_HeapAlloc) and operator new use the memory system: defined
+    // by the allocator source the program links.
+    static bool MemoryS_IsGlobal();
+
+    // Gives the calling thread's cached blocks back to their memory systems; a thread that ends
+    // does so on its own.
+    static void MemoryS_FlushThreadCache();
 
     // One walk of the collector; 1 when it compacted (used by its thread and by tests).
     int MemoryS_CollectorStep(bool& armed);
@@ -296,6 +523,21 @@ protected:
     explicit APP_MemoryS(SetupLater) {}
 
 private:
+    friend struct APP_ThreadCacheReaper;
+    static APP_MemoryS* MemoryS_BuildInstance();
+    // Slot 0 serves the process's memory system, slot 1 the private instance the thread used last.
+    static constinit thread_local APP_ThreadCache t_Caches[2];
+    static inline constinit std::atomic<APP_MemoryS*> s_Instance{nullptr};
+    // The calling thread's cache for this memory system, bound on first use; null once the
+    // thread is ending.
+    APP_ThreadCache* Cache();
+    APP_ThreadCache* BindCache(APP_ThreadCache& cache);
+    static void UnbindCache(APP_ThreadCache& cache);
+    // Refills an empty bin and takes a block from it (or a newly carved one); null without a page.
+    void* CachedAlloc(APP_ThreadCache& cache, int index);
+    void* AllocSlow(uint64_t size, int32_t objectFlag, void** owner);
+    void FreeSlow(void* block);
+
     OS_CriticalSection m_OutOfMemoryLock;
     APP_BucketAllocator m_Buckets;
     APP_MovableAllocator m_Movable;
@@ -305,34 +547,8 @@ private:
     OS_CriticalSection m_CollectorLock;
     std::atomic<uint32_t> m_DefragmentationCount{0};
     std::atomic<uint32_t> m_CompactionAttempts{0};
+    // 0 for the process's instance, 1 for private ones: each thread has one cache of each kind.
+    int m_CacheSlot = 1;
+    // The caches bound to this instance (under the registry's lock).
+    APP_ThreadCache* m_Caches = nullptr;
 };
-
-#if defined(TARVO_SYSTEM_ALLOCATOR) && TARVO_SYSTEM_ALLOCATOR
-inline void* APP_MemoryS::MemoryS_Alloc(std::size_t size)
-{
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-inline void* APP_MemoryS::MemoryS_AllocMovable(std::size_t size, void**)
-{
-    return MemoryS_Alloc(size);
-}
-inline void APP_MemoryS::MemoryS_Free(void* block)
-{
-    std::free(block);
-}
-#else
-inline void* APP_MemoryS::MemoryS_Alloc(std::size_t size)
-{
-    return MemoryS_GetInstance()->Memory_Alloc(size, 0, nullptr);
-}
-inline void* APP_MemoryS::MemoryS_AllocMovable(std::size_t size, void** owner)
-{
-    return MemoryS_GetInstance()->Memory_Alloc(size, 0, owner);
-}
-inline void APP_MemoryS::MemoryS_Free(void* block)
-{
-    if (block) MemoryS_GetInstance()->Memory_Free(block);
-}
-#endif

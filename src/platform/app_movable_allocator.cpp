@@ -1,7 +1,7 @@
 // Movable allocator of the memory system and its compaction.
 #include "base/mos_string.h"
+#include "base/mos_terminate.h"
 #include "platform/app_memorys.h"
-#include "platform/mos_terminate.h"
 
 #include <cstring>
 
@@ -96,6 +96,7 @@ void APP_MovableAllocator::MovableAllocator_InsertFree(Block* block)
     links->next = c.head;
     if (c.head) LinksOf(c.head)->prev = block;
     c.head = block;
+    m_NonEmpty[i / 64] |= uint64_t(1) << (i % 64);
     block->inUse = 0;
     block->owner = nullptr;
     links->mark = Guard;
@@ -106,9 +107,23 @@ void APP_MovableAllocator::RemoveFree(Block* block)
     FreeLinks* links = LinksOf(block);
     if (links->prev)
         LinksOf(links->prev)->next = links->next;
-    else
-        links->entry->head = links->next;
+    else if (!(links->entry->head = links->next))
+    {
+        const auto i = links->entry - m_Classes;
+        m_NonEmpty[i / 64] &= ~(uint64_t(1) << (i % 64));
+    }
     if (links->next) LinksOf(links->next)->prev = links->prev;
+}
+
+int APP_MovableAllocator::NextNonEmpty(int from) const
+{
+    for (int word = from / 64; word * 64 < m_ClassCount; ++word)
+    {
+        uint64_t bits = m_NonEmpty[word];
+        if (word == from / 64) bits &= ~uint64_t(0) << (from % 64);
+        if (bits) return word * 64 + __builtin_ctzll(bits);
+    }
+    return m_ClassCount;
 }
 
 void APP_MovableAllocator::Unlink(Chunk* chunk, Block* block)
@@ -149,10 +164,13 @@ void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
             return nullptr; // the collector could not rewrite such an owner: take a fixed block
         }
     }
-    for (int i = 0; i < m_ClassCount; ++i)
+    // A free block's room is its size, below the next class's size: classes whose successor is
+    // not above s cannot serve it, and empty classes are skipped by their bits.
+    int from = 0;
+    while (from + 1 < m_ClassCount && m_Classes[from + 1].size <= s) ++from;
+    for (int i = NextNonEmpty(from); i < m_ClassCount; i = NextNonEmpty(i + 1))
     {
         Block* b = m_Classes[i].head;
-        if (!b) continue;
         MovableAllocator_CheckBlock(b);
         const uint64_t room = b->next ? Distance(b, b->next) - 64 : 0;
         if (room < s) continue;
@@ -276,6 +294,7 @@ uint64_t APP_MovableAllocator::MovableAllocator_Compact()
 {
     OS_CriticalSectionLock lock(m_Lock);
     for (int i = 0; i < m_ClassCount; ++i) m_Classes[i].head = nullptr;
+    for (uint64_t& bits : m_NonEmpty) bits = 0;
     uint64_t moved = 0;
     for (Chunk* c = m_Chunks; c; c = c->next)
     {

@@ -1,7 +1,7 @@
 #include "platform/mos_executor.h"
 
 #include "base/mos_static.h"
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "platform/os_time.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "base/con_list_dll.h"
 #include "base/mos_string.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 #include "platform/os_event.h"
 #include "platform/os_thread.h"
 #include "runtime/rtti_node.h"

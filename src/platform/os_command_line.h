@@ -2,9 +2,9 @@
 #pragma once
 
 #include "base/con_array.h"
-#include "base/con_tree_avl.h"
 #include "base/mos_file_name.h"
 #include "base/mos_string.h"
+#include "runtime/con_tree_avl.h"
 #include "runtime/rtti_node.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "platform/os_critical_section_string.h"
 
 #include "base/mos_static.h"
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 
 OS_CriticalSectionStringController::OS_CriticalSectionStringController()
 {

@@ -4,7 +4,7 @@
 
 #include "base/con_list_dll.h"
 #include "base/mos_string.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 
 #include <cstdint>
 #include <string>
@@ -92,4 +92,3 @@ public:
 private:
     OS_CriticalSectionString m_Lock;
 };
-

@@ -1,7 +1,7 @@
 #include "platform/os_event.h"
 
 #include "base/mos_static.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 #include "platform/os_thread.h"
 
 OS_Event::OS_Event(int manualReset, int initiallySignalled, const char16_t* /*name*/)

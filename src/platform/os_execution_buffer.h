@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/con_stack_fifod.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 
 class OS_ExecutionBuffer
 {

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "base/con_array.h"
-#include "base/con_enum_by_string.h"
 #include "base/mat_vector.h"
 #include "base/mos_string.h"
+#include "runtime/con_enum_by_string.h"
 
 #include <cstdint>
 

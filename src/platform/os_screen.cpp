@@ -12,7 +12,13 @@ namespace
 {
 std::vector<OS_WIN32_Monitor> g_Previous;
 int g_PreviousMain = 0;
+OS_MonitorHook g_MonitorHook = nullptr;
 } // namespace
+
+void OS_WIN32_SetMonitorHook(OS_MonitorHook hook)
+{
+    g_MonitorHook = hook;
+}
 
 const std::vector<OS_WIN32_Monitor>& OS_WIN32_GetMonitors()
 {
@@ -21,6 +27,8 @@ const std::vector<OS_WIN32_Monitor>& OS_WIN32_GetMonitors()
 
 int OS_WIN32_UpdateMonitors(std::vector<OS_WIN32_Monitor> monitors, int mainIndex)
 {
+    if (g_MonitorHook)
+        for (const auto& m : monitors) g_MonitorHook(m);
     // Top-left-most corner to (0, 0).
     if (!monitors.empty())
     {

@@ -34,5 +34,10 @@ int OS_WIN32_DetermineScreenParameters();
 // origin, compares with the previous call's list, logs the finding and keeps the new list.
 int OS_WIN32_UpdateMonitors(std::vector<OS_WIN32_Monitor> monitors, int mainIndex);
 
+// Filled by the display layer at start-up: registers one monitor found by the calls above, with its
+// rectangles as the desktop gives them (before the move to the origin). Null: nothing is registered.
+using OS_MonitorHook = void (*)(const OS_WIN32_Monitor& monitor);
+void OS_WIN32_SetMonitorHook(OS_MonitorHook hook);
+
 // The monitors of the last call.
 const std::vector<OS_WIN32_Monitor>& OS_WIN32_GetMonitors();

@@ -1,7 +1,7 @@
 #include "platform/os_thread.h"
 
 #include "base/mos_static.h"
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "port/kernel/kernel_clock.h"
 #include "port/kernel/kernel_system.h"
 
@@ -35,27 +35,6 @@ struct BlockingTable
 
 BlockingTable g_Table;
 
-class BlockingLocked
-{
-public:
-    BlockingLocked() { OS_Thread::GetBlockingLock()->CriticalSection_Enter(); }
-    ~BlockingLocked() { OS_Thread::GetBlockingLock()->CriticalSection_Leave(); }
-    BlockingLocked(const BlockingLocked&) = delete;
-    BlockingLocked& operator=(const BlockingLocked&) = delete;
-};
-
-class OwnLocked
-{
-public:
-    explicit OwnLocked(OS_CriticalSection& lock) : m_Lock(lock) { m_Lock.CriticalSection_Enter(); }
-    ~OwnLocked() { m_Lock.CriticalSection_Leave(); }
-    OwnLocked(const OwnLocked&) = delete;
-    OwnLocked& operator=(const OwnLocked&) = delete;
-
-private:
-    OS_CriticalSection& m_Lock;
-};
-
 // The platform object's sleep, which is the kernel's.
 void SleepOneMillisecond()
 {
@@ -72,7 +51,7 @@ OS_Thread::~OS_Thread()
 {
     Thread_WaitForEnd();
     {
-        OwnLocked lock(m_Lock);
+        OS_CriticalSectionLock lock(m_Lock);
         m_Handle = port::kernel::ThreadHandle();
     }
     GetStaticClass()->Class_DecreaseInstanceCount();
@@ -80,7 +59,7 @@ OS_Thread::~OS_Thread()
 
 int OS_Thread::Start(const char* name, const char* systemName)
 {
-    OwnLocked lock(m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     if (MOS_CheckFlag && (m_State == STATE_STARTING || m_State == STATE_RUNNING))
     {
         MOS_CheckFlag = 0;
@@ -89,7 +68,7 @@ int OS_Thread::Start(const char* name, const char* systemName)
     }
     m_Handle = port::kernel::ThreadHandle();
     {
-        BlockingLocked blocking;
+        OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
         ++g_Table.startedCount;
     }
     std::string text = name ? std::string("ThreadName:") + name : std::string();
@@ -112,7 +91,7 @@ int OS_Thread::Start(const char* name, const char* systemName)
         // The object is consistent again before a fatal stop can unwind.
         m_State = STATE_NOT_STARTED;
         {
-            BlockingLocked blocking;
+            OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
             --g_Table.startedCount;
         }
         if (MOS_CheckFlag)
@@ -133,12 +112,12 @@ void OS_Thread::Thread_StartRoutine(void* argument)
     if (!self) return;
     const uint64_t id = port::kernel::CurrentThreadId();
     {
-        OwnLocked lock(self->m_Lock);
+        OS_CriticalSectionLock lock(self->m_Lock);
         self->m_State = STATE_RUNNING;
         self->m_ThreadId = id;
     }
     {
-        BlockingLocked blocking;
+        OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
         if (g_Table.tableCount < MAX_RUNNING_THREADS) g_Table.running[g_Table.tableCount++] = id;
     }
     try
@@ -151,11 +130,11 @@ void OS_Thread::Thread_StartRoutine(void* argument)
         // A fatal stop on this thread: recorded for the main thread; this thread's work ends.
     }
     {
-        OwnLocked lock(self->m_Lock);
+        OS_CriticalSectionLock lock(self->m_Lock);
         self->m_State = STATE_ENDED;
         self->m_ThreadId = 0;
     }
-    BlockingLocked blocking;
+    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
     for (int32_t i = 1; i < g_Table.tableCount; ++i)
         if (g_Table.running[i] == id)
         {
@@ -170,7 +149,7 @@ int32_t OS_Thread::Thread_WaitForEnd()
 {
     port::kernel::ThreadHandle handle;
     {
-        OwnLocked lock(m_Lock);
+        OS_CriticalSectionLock lock(m_Lock);
         handle = m_Handle;
     }
     if (!handle) return 1;
@@ -182,19 +161,19 @@ int32_t OS_Thread::Thread_WaitForEnd()
 
 int OS_Thread::Thread_IsRunning()
 {
-    OwnLocked lock(m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     return (m_State == STATE_STARTING || m_State == STATE_RUNNING) ? 1 : 0;
 }
 
 int32_t OS_Thread::Thread_GetState()
 {
-    OwnLocked lock(m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     return m_State;
 }
 
 uint64_t OS_Thread::Thread_GetThreadId()
 {
-    OwnLocked lock(m_Lock);
+    OS_CriticalSectionLock lock(m_Lock);
     return m_ThreadId;
 }
 
@@ -207,7 +186,7 @@ OS_CriticalSection* OS_Thread::GetBlockingLock()
 void OS_Thread::Thread_EnterBlocking()
 {
     const uint64_t id = port::kernel::CurrentThreadId();
-    BlockingLocked blocking;
+    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
     if (g_Table.IsMain(id))
     {
         g_Table.mainBlocked = 1;
@@ -260,7 +239,7 @@ int OS_Thread::Thread_RequestExclusive(int wait, int mainExempt, int tries)
 {
     const uint64_t id = port::kernel::CurrentThreadId();
     {
-        BlockingLocked blocking;
+        OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
         if (g_Table.claimOwner != 0 && g_Table.claimOwner != id) return 0;
         g_Table.claimOwner = id;
         g_Table.claimPhase = mainExempt ? 1 : 3;
@@ -269,7 +248,7 @@ int OS_Thread::Thread_RequestExclusive(int wait, int mainExempt, int tries)
     for (;;)
     {
         {
-            BlockingLocked blocking;
+            OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
             if (g_Table.claimOwner == id)
             {
                 if (g_Table.claimPhase == 2 || g_Table.claimPhase == 4) return 1;
@@ -293,7 +272,7 @@ int OS_Thread::Thread_RequestExclusive(int wait, int mainExempt, int tries)
         if (--tries < 0) break;
         SleepOneMillisecond();
     }
-    BlockingLocked blocking;
+    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
     g_Table.claimOwner = 0;
     g_Table.claimPhase = 0;
     return 0;
@@ -301,7 +280,7 @@ int OS_Thread::Thread_RequestExclusive(int wait, int mainExempt, int tries)
 
 int OS_Thread::Thread_ReleaseExclusive()
 {
-    BlockingLocked blocking;
+    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
     g_Table.claimOwner = 0;
     g_Table.claimPhase = 0;
     return 1;
@@ -309,7 +288,7 @@ int OS_Thread::Thread_ReleaseExclusive()
 
 void OS_Thread::Thread_SetMainThread()
 {
-    BlockingLocked blocking;
+    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
     g_Table.running[0] = port::kernel::CurrentThreadId();
 }
 
@@ -327,7 +306,7 @@ CON_Array1D<OS_Thread*, 0>* OS_Thread::GetDeferredDeleteList()
 void OS_Thread::Thread_DeleteWhenFinished(OS_Thread* thread)
 {
     if (!thread) return;
-    BlockingLocked blocking;
+    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
     GetDeferredDeleteList()->Array_Append(thread);
 }
 
@@ -335,7 +314,7 @@ void OS_Thread::Thread_DeleteFinished()
 {
     CON_Array1D<OS_Thread*, 0> finished;
     {
-        BlockingLocked blocking;
+        OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
         CON_Array1D<OS_Thread*, 0>& list = *GetDeferredDeleteList();
         int32_t kept = 0;
         for (int32_t i = 0; i < list.Array_GetCount(); ++i)
@@ -353,7 +332,7 @@ void OS_Thread::Thread_DeleteFinished()
 
 OS_Thread::BlockingState OS_Thread::Thread_GetBlockingState()
 {
-    BlockingLocked blocking;
+    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
     return BlockingState{g_Table.tableCount,  g_Table.startedCount, g_Table.blockedCount,
                          g_Table.mainBlocked, g_Table.claimOwner,   g_Table.claimPhase};
 }

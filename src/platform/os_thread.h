@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/con_array.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 #include "port/kernel/kernel_thread.h"
 #include "runtime/rtti_node.h"
 

@@ -1,6 +1,6 @@
 #include "platform/os_windows.h"
 
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "platform/os_input_message.h"
 #include "platform/os_time.h"
 #include "port/kernel/kernel_clock.h"

@@ -140,8 +140,9 @@ int OS_Windows::OS_GetRegistryValue(std::uint32_t root, MOS_StringTemp keyPath, 
                                     MOS_StringT<24, 1>& out)
 {
     out = MOS_StringT<24, 1>();
-    OS_RegistryStore store(OS_GetRegistryFile());
-    auto value = store.Registry_Get(root, OS_ToView(keyPath), OS_ToView(name));
+    const std::unique_ptr<OS_Registry> store = OS_OpenRegistry(OS_GetRegistryFile());
+    if (!store) return 0;
+    auto value = store->Registry_Get(root, OS_ToView(keyPath), OS_ToView(name));
     if (!value) return 0;
     out = OS_ToString(*value);
     return 1;
@@ -151,14 +152,14 @@ int OS_Windows::OS_SetRegistryValue(std::uint32_t root, MOS_StringTemp keyPath, 
                                     MOS_StringTemp value)
 {
     if (value.m_Length >= 255) return 0;
-    OS_RegistryStore store(OS_GetRegistryFile());
-    return store.Registry_Set(root, OS_ToView(keyPath), OS_ToView(name), OS_ToView(value)) ? 1 : 0;
+    const std::unique_ptr<OS_Registry> store = OS_OpenRegistry(OS_GetRegistryFile());
+    return store && store->Registry_Set(root, OS_ToView(keyPath), OS_ToView(name), OS_ToView(value)) ? 1 : 0;
 }
 
 int OS_Windows::OS_DeleteRegistryValue(std::uint32_t root, MOS_StringTemp keyPath, MOS_StringTemp name)
 {
-    OS_RegistryStore store(OS_GetRegistryFile());
-    return store.Registry_Delete(root, OS_ToView(keyPath), OS_ToView(name)) ? 1 : 0;
+    const std::unique_ptr<OS_Registry> store = OS_OpenRegistry(OS_GetRegistryFile());
+    return store && store->Registry_Delete(root, OS_ToView(keyPath), OS_ToView(name)) ? 1 : 0;
 }
 
 namespace

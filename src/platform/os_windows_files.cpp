@@ -1,7 +1,7 @@
 // Folders, files and file times of the platform object.
 #include "platform/os_windows.h"
 
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "platform/os_screen.h"
 #include "port/kernel/kernel_clock.h"
 #include "port/kernel/kernel_files.h"

@@ -1,10 +1,9 @@
 #include "platform/tht_thread.h"
 
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "platform/os_execution_buffer.h"
 #include "platform/os_global_events.h"
 #include "platform/os_time.h"
-#include "protocol/anw_marshaler_base.h"
 
 #include <atomic>
 
@@ -92,7 +91,7 @@ void THT_Thread::Thread_Cancel()
     while (m_JobState == JOB_CANCEL_REQUESTED) OS_YieldApplicationLock();
 }
 
-int THT_Thread::Thread_WaitForFlag(FlagRecord* flag, float timeout, ANW_Marshaler_Base* connection)
+int THT_Thread::Thread_WaitForFlag(FlagRecord* flag, float timeout, const std::function<int()>& isConnected)
 {
     const double deadline = OS_GetApplicationSeconds() + double(timeout);
     for (;;)
@@ -105,7 +104,7 @@ int THT_Thread::Thread_WaitForFlag(FlagRecord* flag, float timeout, ANW_Marshale
             flag->lock.CriticalSection_Leave();
             if (set) return 1;
         }
-        if (connection && !connection->Marshaler_IsConnected()) return 0;
+        if (isConnected && !isConnected()) return 0;
         if (m_JobState == JOB_CANCEL_REQUESTED) return 0;
         OS_YieldApplicationLock();
     }

@@ -2,13 +2,12 @@
 // lock for their whole run and give it up only while they wait.
 #pragma once
 
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 #include "platform/os_thread.h"
 #include "runtime/evs_event.h"
 
 #include <cstdint>
-
-class ANW_Marshaler_Base;
+#include <functional>
 
 // Enters the application lock (any thread); the caller counts as blocked while it waits.
 void OS_AcquireApplicationLock();
@@ -51,8 +50,8 @@ public:
     // Asks the job to stop; from another thread, waits with the lock yielded until it stopped.
     void Thread_Cancel();
     // The job's wait (job thread, lock held): 1 when the flag was found set; 0 on time-out
-    // (checked first), on a lost connection or on a cancel request.
-    int Thread_WaitForFlag(FlagRecord* flag, float timeout, ANW_Marshaler_Base* connection);
+    // (checked first), when isConnected (when given) answers 0, or on a cancel request.
+    int Thread_WaitForFlag(FlagRecord* flag, float timeout, const std::function<int()>& isConnected = {});
     // Handler of the hub's RequestShutDown while the job runs.
     template <class R> void Thread_OnApplicationEnd(const R& /*arguments*/) { Thread_Cancel(); }
 

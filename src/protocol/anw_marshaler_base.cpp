@@ -1,9 +1,11 @@
 #include "protocol/anw_marshaler_base.h"
 
+#include "base/mos_string_escape.h"
 #include "base/mos_unicode.h"
 #include "data/jsn_json.h"
 #include "platform/os_time.h"
 #include "protocol/anw_coded_payload.h"
+#include "protocol/anw_message_params.h"
 #include "protocol/anw_protocol_line.h"
 
 #include <atomic>
@@ -51,20 +53,6 @@ int64_t ParseInt64(const String& text)
 {
     return ParseInt64(text.StringMemory_GetText(), text.StringMemory_GetLength());
 }
-
-String Decimal(int64_t value)
-{
-    return String(value);
-}
-
-String Decimal(uint64_t value)
-{
-    char digits[24];
-    int32_t n = String::StringT_FormatDecimal(value, digits);
-    String out;
-    out.StringMemory_SetChars(digits, n, 0);
-    return out;
-}
 } // namespace
 
 void ANW_Log(int32_t level, const char* method, MOS_StringTemp text)
@@ -96,26 +84,10 @@ void ANW_QuoteString(String& text)
     const char16_t* t = text.StringMemory_GetText();
     for (int32_t i = 0, n = text.StringMemory_GetLength(); i < n; ++i)
     {
-        switch (t[i])
-        {
-        case u'"':
-            out += u"\\\"";
-            break;
-        case u'\\':
-            out += u"\\\\";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        case u'\t':
-            out += u"\\t";
-            break;
-        default:
+        if (const char16_t* escape = MOS_StringEscapeOf(t[i], true))
+            out += escape;
+        else
             out.StringMemory_AppendChar(t[i]);
-        }
     }
     out.StringMemory_AppendChar(u'"');
     text = out;
@@ -333,7 +305,7 @@ void ANW_Marshaler_Base::SendMessages()
         m_Transport->Transport_QueueLine(line);
         if (m_LogMessages)
         {
-            String shown(Decimal(static_cast<int64_t>(m_Sequence)));
+            String shown(ANW_Decimal(static_cast<int64_t>(m_Sequence)));
             shown.StringMemory_AppendChar(u' ');
             shown += ANW_MaskSecrets(message.m_Text);
             String prefix(u"co () ");
@@ -363,9 +335,9 @@ void ANW_Marshaler_Base::Marshaler_SendCoding()
 void ANW_Marshaler_Base::Marshaler_SendType(int32_t a, int32_t b)
 {
     String text(u"type ");
-    text += Decimal(static_cast<int64_t>(a));
+    text += ANW_Decimal(static_cast<int64_t>(a));
     text.StringMemory_AppendChar(u' ');
-    text += Decimal(static_cast<int64_t>(b));
+    text += ANW_Decimal(static_cast<int64_t>(b));
     SendMessageString(text, 1);
 }
 
@@ -438,6 +410,23 @@ void ANW_Marshaler_Base::Heartbeat(float rate)
         }
         if (ProcessMessage(message) == 0) break;
     }
+}
+
+int ANW_Marshaler_Base::Marshaler_OpenMessage(const String& message, MOS_StringTokenizer& reader,
+                                              String& command, String& rest)
+{
+    command = reader.Tokenizer_NextToken(MOS_StringT_GetEmpty());
+    const int base = ProcessBaseMessages(command, reader, message);
+    if (base == 0) reader.Tokenizer_GetRest(rest, 0);
+    return base;
+}
+
+void ANW_Marshaler_Base::Marshaler_LogUnhandled(const String& message, RTTI_Class* record, const char* where)
+{
+    String text(u"unhandled command, message = ");
+    text += ANW_MaskSecrets(message);
+    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
+        record->Class_Log(RTTI_Class::LOG_WARN, where, MOS_StringTemp(text));
 }
 
 int ANW_Marshaler_Base::ProcessBaseMessages(const String& command, MOS_StringTokenizer& reader,
@@ -600,7 +589,7 @@ void ANW_Marshaler_Base::Marshaler_SendApiMessage(uint64_t transactionId, const 
     String quoted(body);
     ANW_QuoteString(quoted);
     String line(u"api ");
-    line += Decimal(transactionId);
+    line += ANW_DecimalUnsigned(transactionId);
     line.StringMemory_AppendChar(u' ');
     line += apiName;
     line.StringMemory_AppendChar(u' ');

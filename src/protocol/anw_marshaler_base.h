@@ -147,6 +147,13 @@ public:
     // 1 handled, 2 "quit", 0 not a base message.
     int ProcessBaseMessages(const MOS_StringT<24, 1>& command, MOS_StringTokenizer& reader,
                             const MOS_StringT<24, 1>& message);
+    // The opening of a connection's ProcessMessage: reads the command word, runs ProcessBaseMessages
+    // and, for a message of the connection's own (answer 0), reads the text after the command into
+    // rest. 1 handled, 2 "quit", 0 the connection's own.
+    int Marshaler_OpenMessage(const MOS_StringT<24, 1>& message, MOS_StringTokenizer& reader,
+                              MOS_StringT<24, 1>& command, MOS_StringT<24, 1>& rest);
+    // The warning for a message that no handler took, under record's class (secrets masked).
+    void Marshaler_LogUnhandled(const MOS_StringT<24, 1>& message, RTTI_Class* record, const char* where);
     int IsProcessedApiMessage(const MOS_StringT<24, 1>& command, MOS_StringTokenizer& reader);
     void Marshaler_ParseParameters(const MOS_StringT<24, 1>& text);
     void Marshaler_SetFeatureList(const MOS_StringT<24, 1>& text);

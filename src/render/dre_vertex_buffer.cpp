@@ -1,7 +1,7 @@
 #include "render/dre_vertex_buffer.h"
 
+#include "base/os_log.h"
 #include "files/mos_stream.h"
-#include "platform/os_log.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "runtime/rti_class.h"
 
 #include "base/mos_string.h"
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 
 namespace
 {

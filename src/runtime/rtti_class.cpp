@@ -1,8 +1,8 @@
 #include "runtime/rtti_class.h"
 
 #include "base/mos_string_tokenizer.h"
-#include "platform/mos_terminate.h"
-#include "platform/os_log.h"
+#include "base/mos_terminate.h"
+#include "base/os_log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,18 +10,6 @@
 namespace
 {
 constexpr uint32_t LevelBits = 0x3F;
-
-class RttiLockGuard
-{
-public:
-    RttiLockGuard() : m_Lock(RTTI_Class::GetStaticLock()) { m_Lock->CriticalSection_Enter(); }
-    ~RttiLockGuard() { m_Lock->CriticalSection_Leave(); }
-    RttiLockGuard(const RttiLockGuard&) = delete;
-    RttiLockGuard& operator=(const RttiLockGuard&) = delete;
-
-private:
-    OS_CriticalSection* m_Lock;
-};
 
 void FoldAsciiCase(MOS_StringT<24, 1>& s, char16_t from, char16_t to, int delta)
 {
@@ -74,7 +62,7 @@ RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent
     FoldAsciiCase(m_LowerName, u'A', u'Z', 32);
     FoldAsciiCase(m_UpperName, u'a', u'z', -32);
 
-    RttiLockGuard guard;
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
     CON_Array1D<RTTI_Class*, 0>* table = GetStaticClassTable();
     int32_t index = table->Array_GetCount();
     if (index >= RTTI_MAX_NUM_OF_CLASSES)
@@ -104,7 +92,7 @@ RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent
 
 RTTI_Class::~RTTI_Class()
 {
-    RttiLockGuard guard;
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
     CON_Array1D<RTTI_Class*, 0>* table = GetStaticClassTable();
     int32_t count = table->Array_GetCount();
     for (int32_t i = 0; i < count && i < m_Index; ++i)
@@ -126,13 +114,13 @@ RTTI_Class::~RTTI_Class()
 
 RTTI_Class* RTTI_Class::Class_GetParent() const
 {
-    RttiLockGuard guard;
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
     return m_Parent;
 }
 
 int32_t RTTI_Class::Class_GetClassIndices(int32_t* buffer, int includeSelf) const
 {
-    RttiLockGuard guard;
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
     int32_t count = 0;
     if (includeSelf) buffer[1 + count++] = m_Index;
     int32_t n = m_Derived.Array_GetCount();
@@ -144,27 +132,27 @@ int32_t RTTI_Class::Class_GetClassIndices(int32_t* buffer, int includeSelf) cons
 
 void RTTI_Class::Class_IncreaseInstanceCount()
 {
-    RttiLockGuard guard;
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
     ++m_InstanceCount;
     for (RTTI_Class* a = m_Parent; a; a = a->m_Parent) ++a->m_DerivedInstanceCount;
 }
 
 void RTTI_Class::Class_DecreaseInstanceCount()
 {
-    RttiLockGuard guard;
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
     --m_InstanceCount;
     for (RTTI_Class* a = m_Parent; a; a = a->m_Parent) --a->m_DerivedInstanceCount;
 }
 
 int32_t RTTI_Class::Class_GetInstanceCount(int includeDerived) const
 {
-    RttiLockGuard guard;
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
     return m_InstanceCount + (includeDerived ? m_DerivedInstanceCount : 0);
 }
 
 void RTTI_Class::Class_ReadLogSwitch()
 {
-    RttiLockGuard guard;
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
     if (m_LogFlags & LOG_SWITCH_READ) return;
     // Before the command line is installed there is nothing to read yet: not cached.
     OS_LogSwitchSource* source = OS_GetLogSwitchSource();
@@ -243,7 +231,7 @@ void RTTI_Class::Class_ReadLogSwitch()
 int RTTI_Class::Class_IsLogEnabled(int32_t level, const RTTI_Class* objectClass)
 {
     if (level < 0 || level > LOG_DEBUG) return 0;
-    RttiLockGuard guard;
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
     Class_ReadLogSwitch();
     if (m_LogFlags & (1u << (level + LOG_OFF_SHIFT))) return 0;
     if (m_LogFlags & (1u << level)) return 1;

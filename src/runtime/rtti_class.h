@@ -4,7 +4,7 @@
 #include "base/con_array.h"
 #include "base/mos_static.h"
 #include "base/mos_string.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 
 #include <cstdint>
 #include <new>

@@ -1,7 +1,7 @@
 // Creation of nodes from the name of their class: allocators registered under lower-case class names.
 #pragma once
 
-#include "base/con_tree_avl.h"
+#include "runtime/con_tree_avl.h"
 #include "runtime/rtti_node.h"
 
 class RTTI_Factory : public RTTI_Node

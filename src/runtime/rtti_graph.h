@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/con_array.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 #include "runtime/rtti_node.h"
 
 #include <atomic>

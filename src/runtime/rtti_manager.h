@@ -2,9 +2,9 @@
 // dereferenced and garbaged by their references; lookups by class and name; merging of managers.
 #pragma once
 
-#include "base/con_enum_by_string.h"
-#include "base/con_tree_avl.h"
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
+#include "runtime/con_enum_by_string.h"
+#include "runtime/con_tree_avl.h"
 #include "runtime/rtti_node.h"
 
 class RTTI_Manager;

@@ -1,6 +1,6 @@
 #include "runtime/rtti_node.h"
 
-#include "platform/os_critical_section.h"
+#include "base/os_critical_section.h"
 #include "runtime/rtti_graph.h"
 #include "runtime/rtti_manager.h"
 

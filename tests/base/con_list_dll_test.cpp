@@ -205,3 +205,22 @@ TEST(ListDLL, EmptyListEndsAtOnce)
 }
 
 } // namespace
+
+TEST_F(ListFixture, InsertBeforeMovesTheNodeInFrontOfAnother)
+{
+    list.ListDLL_InsertBefore(&e.node, &a.node); // to the head
+    EXPECT_EQ(Names(list), "eabcd");
+    list.ListDLL_InsertBefore(&a.node, &d.node); // within the list
+    EXPECT_EQ(Names(list), "ebcad");
+    CON_ListDLL<Item> other;
+    Item f{'f'};
+    other.ListDLL_AppendNode(&f.node);
+    list.ListDLL_InsertBefore(&f.node, nullptr); // no target: at the tail, out of the other list
+    EXPECT_EQ(Names(list), "ebcadf");
+    EXPECT_EQ(other.ListDLL_GetCount(), 0);
+    EXPECT_EQ(list.ListDLL_GetCount(), 6);
+    EXPECT_EQ(list.ListDLL_InsertBefore(&b.node, &b.node), 0);
+    EXPECT_EQ(list.ListDLL_GetLast(), &f.node);
+    EXPECT_EQ(list.ListDLL_GetFirst(), &e.node);
+    list.ListBase_Unlink(&f.node);
+}

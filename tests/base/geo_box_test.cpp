@@ -193,3 +193,14 @@ TEST(GeoAxisPyramids, Angles)
         EXPECT_FALSE(inside(-axes[k]));
     }
 }
+
+TEST(GeoBox, EmptyBoxTakesTheFirstPoint)
+{
+    GEO_Box box{{1, 2, 3}, {4, 5, 6}};
+    box.Box_SetEmpty();
+    EXPECT_EQ(box.minimum.x, 1.0633823e37f);
+    EXPECT_EQ(box.maximum.z, -1.0633823e37f);
+    box.Box_ExtendByPoint({-7, 8, 0.5f});
+    EXPECT_EQ(box.minimum, (MAT_Vector3{-7, 8, 0.5f}));
+    EXPECT_EQ(box.maximum, (MAT_Vector3{-7, 8, 0.5f}));
+}

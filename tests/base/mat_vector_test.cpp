@@ -307,3 +307,18 @@ TEST(MatVector, TextForms)
     EXPECT_EQ(text(MAT_Vector4({0, -0.5f, 1e-7f, 123456.75f}).Vector4_ToString(u';')),
               u"0.0;-0.5;0.0;123456.75");
 }
+
+TEST(MatVector, NearlyEqualSetIfDifferentAndDivideBySquareRoot)
+{
+    const float z = 9.5367431640625e-7f; // 2^-20
+    MAT_Vector3 v{1, 2, 3};
+    EXPECT_EQ(MAT_Vector3::Vector3_IsNearlyEqual(v, {1 + z, 2 - z, 3}, z), 1);
+    EXPECT_EQ(MAT_Vector3::Vector3_IsNearlyEqual(v, {1, 2, 3.01f}, z), 0);
+    EXPECT_EQ(v.Vector3_SetIfDifferent({1, 2 + z / 2, 3}), 0);
+    EXPECT_EQ(v, (MAT_Vector3{1, 2, 3}));
+    EXPECT_EQ(v.Vector3_SetIfDifferent({1, 2, 3.5f}), 1);
+    EXPECT_EQ(v, (MAT_Vector3{1, 2, 3.5f}));
+    EXPECT_FLOAT_EQ(MAT_DivideBySquareRoot(6, 9), 2.0f);
+    EXPECT_EQ(MAT_DivideBySquareRoot(6, 0), 1.0f);
+    EXPECT_EQ(MAT_DivideBySquareRoot(6, 1e-13f), 1.0f);
+}

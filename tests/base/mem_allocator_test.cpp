@@ -13,11 +13,6 @@
 namespace
 {
 
-#if defined(TARVO_SYSTEM_ALLOCATOR) && TARVO_SYSTEM_ALLOCATOR
-constexpr bool kMemorySystem = false;
-#else
-constexpr bool kMemorySystem = true;
-#endif
 
 std::u16string Pattern(char16_t first, int length)
 {
@@ -28,7 +23,7 @@ std::u16string Pattern(char16_t first, int length)
 
 TEST(MemoryOwners, CompactionKeepsStringsAndArrays)
 {
-    if (!kMemorySystem) GTEST_SKIP() << "built with the C library's allocator";
+    if (!APP_MemoryS::MemoryS_IsGlobal()) GTEST_SKIP() << "linked with the C library's allocator";
     APP_MemoryS* memory = APP_MemoryS::MemoryS_GetInstance();
     APP_MovableAllocator& movable = memory->MemoryS_GetMovable();
 

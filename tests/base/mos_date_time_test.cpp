@@ -1,4 +1,5 @@
 #include "base/mos_date_time.h"
+#include "support/narrow.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +7,6 @@
 
 namespace
 {
-std::string Narrow(const MOS_StringT<24, 1>& s)
-{
-    return std::string(s.StringMemory_GetText(), s.StringMemory_GetText() + s.StringMemory_GetLength());
-}
-
 MOS_DateTime Parse(const char* text)
 {
     MOS_DateTime value(0x5A5A5A5A5A5A5A5Aull);

@@ -1,4 +1,5 @@
 #include "base/mos_file_name.h"
+#include "support/narrow.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +7,6 @@
 
 namespace
 {
-std::string Narrow(const MOS_StringT<24, 1>& s)
-{
-    std::string out;
-    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i)
-        out += static_cast<char>(s.StringMemory_GetText()[i]);
-    return out;
-}
-
 TEST(MosFileName, Splitting)
 {
     struct Case

@@ -1,5 +1,6 @@
 #include "base/mos_locale.h"
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
+#include "support/narrow.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,6 @@
 
 namespace
 {
-std::string Narrow(const MOS_StringT<24, 1>& s)
-{
-    std::string out;
-    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i)
-        out += static_cast<char>(s.StringMemory_GetText()[i]);
-    return out;
-}
-
 TEST(MosLocale, CodesAndIndices)
 {
     for (const char* code : {"de", "DE", "De"})

@@ -1,6 +1,7 @@
 #include "base/mos_string.h"
 
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
+#include "support/narrow.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@ std::u16string Text(const MOS_StringTemp& v)
 {
     return std::u16string(v.m_Text, size_t(v.m_Length));
 }
-std::string Narrow(const std::u16string& t)
-{
-    return std::string(t.begin(), t.end());
-}
-
 TEST(StringOps, SearchAndEnds)
 {
     Str s(u"file.TXT");

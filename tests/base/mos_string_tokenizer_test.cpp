@@ -1,5 +1,6 @@
 #include "base/mos_string_tokenizer.h"
 #include "support/log_capture.h"
+#include "support/narrow.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,6 @@
 
 namespace
 {
-std::string Narrow(const MOS_StringT<24, 1>& s)
-{
-    std::string out;
-    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i)
-        out += static_cast<char>(s.StringMemory_GetText()[i]);
-    return out;
-}
-
 // Tokens until the text is used up; the default token shows as "-".
 std::vector<std::string> Tokens(const char* text, int quotation)
 {

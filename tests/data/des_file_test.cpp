@@ -1,7 +1,7 @@
 #include "data/des_file.h"
 
+#include "base/mos_terminate.h"
 #include "des_test_util.h"
-#include "platform/mos_terminate.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

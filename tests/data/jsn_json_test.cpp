@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "base/mos_terminate.h"
 #include "data/jsn_json.h"
 #include "jsn_test_util.h"
-#include "platform/mos_terminate.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 #include "data/des_writer.h"
 #include "data/jsn_json.h"
 #include "data/mos_float_list.h"
+#include "data/mos_member_visitors.h"
 #include "des_test_util.h"
-#include "runtime/mos_member_visitors.h"
 
 #include <gtest/gtest.h>
 

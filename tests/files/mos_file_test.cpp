@@ -147,9 +147,9 @@ TEST(FileObject, RelativeWriteGoesToTheCurrentFolder)
     ASSERT_TRUE(out.File_Close());
     // Names are lowered; the kernel port finds them whatever their case.
     EXPECT_TRUE(std::filesystem::exists(dir.Path("sub.txt")));
-    EXPECT_TRUE(MOS_FileName::FileName_Exists(Plain("SUB.txt"), 0));
-    EXPECT_EQ(1u, MOS_FileName::FileName_GetFileSize(Plain("sub.txt"), 99));
-    EXPECT_EQ(99u, MOS_FileName::FileName_GetFileSize(Plain("none.txt"), 99));
+    EXPECT_TRUE(MOS_FileName_Exists(Plain("SUB.txt"), 0));
+    EXPECT_EQ(1u, MOS_FileName_GetFileSize(Plain("sub.txt"), 99));
+    EXPECT_EQ(99u, MOS_FileName_GetFileSize(Plain("none.txt"), 99));
 }
 
 TEST(FileObject, CopyOfFiles)
@@ -195,11 +195,11 @@ TEST(FileObject, OperationsByName)
     EXPECT_TRUE(MOS_FileBase::File_Delete(dir.Name("ro"), true));
 
     std::vector<uint8_t> data = Bytes("0123456789");
-    EXPECT_FALSE(MOS_FileName::FileName_WriteArray(dir.Name("w"), data, 10, 1));
+    EXPECT_FALSE(MOS_FileName_WriteArray(dir.Name("w"), data, 10, 1));
     EXPECT_FALSE(std::filesystem::exists(dir.Path("w")));
-    EXPECT_TRUE(MOS_FileName::FileName_WriteArray(dir.Name("w"), data, 2, 3));
+    EXPECT_TRUE(MOS_FileName_WriteArray(dir.Name("w"), data, 2, 3));
     EXPECT_EQ(Bytes("234"), ReadBytes(dir.Path("w")));
-    EXPECT_TRUE(MOS_FileName::FileName_WriteArray(dir.Name("e"), {}, 0, 0));
+    EXPECT_TRUE(MOS_FileName_WriteArray(dir.Name("e"), {}, 0, 0));
     EXPECT_TRUE(std::filesystem::exists(dir.Path("e")));
     std::vector<uint8_t> read;
     EXPECT_TRUE(MOS_File::File_ReadContent(dir.Name("e"), read));

@@ -93,8 +93,8 @@ TEST_F(PackFileTest, LookupOrderBetweenPacksAndFolders)
     Register(Write("data.big", {{"both.txt", Bytes("data")}, {"dab-config.des~", Bytes("cfg")}}));
     EXPECT_EQ("data", Read("both.txt"));
     EXPECT_EQ("only loose", Read("loose.txt"));
-    EXPECT_EQ(5u, MOS_FileName::FileName_GetFileSize(dir.Name("both.txt"), 0)); // absolute: the disk
-    EXPECT_EQ(4u, MOS_FileName::FileName_GetFileSize(Plain("both.txt"), 0));
+    EXPECT_EQ(5u, MOS_FileName_GetFileSize(dir.Name("both.txt"), 0)); // absolute: the disk
+    EXPECT_EQ(4u, MOS_FileName_GetFileSize(Plain("both.txt"), 0));
 
     // A depot item copied by its relative name becomes a loose file in the current folder.
     EXPECT_TRUE(MOS_File::File_Copy(Plain("dab-config.des~"), Plain("copy.des~"), false));
@@ -105,7 +105,7 @@ TEST_F(PackFileTest, LookupOrderBetweenPacksAndFolders)
     EXPECT_EQ("loose", Read("both.txt"));
     pack.PackFile_SetFlags(0);
     EXPECT_EQ("<none>", Read("loose.txt"));
-    EXPECT_FALSE(MOS_FileName::FileName_Exists(Plain("loose.txt"), 0));
+    EXPECT_FALSE(MOS_FileName_Exists(Plain("loose.txt"), 0));
     pack.PackFile_SetFlags(MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS);
 
     // A later depot hides items of earlier ones, also when read from disk...

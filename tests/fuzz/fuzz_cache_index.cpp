@@ -2,8 +2,8 @@
 // read from a folder of the scratch space with two downloaded files in it. A version index that
 // loads must save and load again with the same entries. Nothing here removes or trims entries, so
 // a damaged index may only ever delete inside its own folder.
-#include "files/mos_file_cache.h"
-#include "files/mos_file_version.h"
+#include "cache/mos_file_cache.h"
+#include "cache/mos_file_version.h"
 #include "fuzz_common.h"
 #include "platform/os_windows.h"
 

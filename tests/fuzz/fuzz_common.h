@@ -6,7 +6,7 @@
 
 #include "base/mos_file_name.h"
 #include "base/mos_unicode.h"
-#include "platform/os_log.h"
+#include "base/os_log.h"
 #include "platform/os_windows.h"
 
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // folder per target. The hand-made seeds are in tests/fuzz/seeds (tests/fuzz/make_seeds.py).
 #include "files/mos_file_crc.h"
 #include "files/mos_file_crypt.h"
-#include "files/mos_file_version.h"
+#include "cache/mos_file_version.h"
 #include "files/mos_shuffle.h"
 #include "fuzz_common.h"
 #include "pack_writer.h"

@@ -1,6 +1,7 @@
 #include "net/net_transport_client_ipw_txt_thread.h"
 
 #include "../support/net_test_servers.h"
+#include "support/narrow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,6 @@
 namespace
 {
 using String = MOS_StringT<24, 1>;
-
-std::string Narrow(const String& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.StringMemory_GetLength(); ++i) out += char(text[i] & 0xFF);
-    return out;
-}
 
 // Polls the condition until it holds or the bound passes.
 bool WaitUntil(const std::function<bool()>& condition)

@@ -77,6 +77,7 @@ TEST(UnescapeText, StaysInsideTheTextAndEmitsOnlyScalarValues)
 // ---- the request thread against the loopback HTTP server ----
 
 #include "../support/net_test_servers.h"
+#include "support/narrow.h"
 
 #include <chrono>
 #include <thread>
@@ -84,13 +85,6 @@ TEST(UnescapeText, StaysInsideTheTextAndEmitsOnlyScalarValues)
 namespace
 {
 using Request = NET_WebRequestThread::WebRequest;
-
-std::string Narrow(const MOS_StringT<24, 1>& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.StringMemory_GetLength(); ++i) out += char(text[i] & 0xFF);
-    return out;
-}
 
 Request MakeRequest(const std::string& url, int32_t method, const std::string& parameters, uint64_t user)
 {

@@ -1,16 +1,18 @@
 // The memory system on private instances: routing, bucket and movable blocks with their checks,
 // compaction with owner rewrite, the report and out-of-memory handling.
 #include "base/mos_string.h"
+#include "base/mos_terminate.h"
 #include "platform/app_memorys.h"
-#include "platform/mos_terminate.h"
 #include "platform/os_event.h"
 #include "thread_test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -23,9 +25,9 @@ public:
     bool m_FailHeap = false;
 
 protected:
-    void* Memory_RunTimeAlloc(uint64_t size) override
+    void* Memory_RunTimeAlloc(uint64_t size, uint64_t alignment) override
     {
-        return m_FailHeap ? nullptr : APP_MemoryS::Memory_RunTimeAlloc(size);
+        return m_FailHeap ? nullptr : APP_MemoryS::Memory_RunTimeAlloc(size, alignment);
     }
 };
 
@@ -417,6 +419,90 @@ TEST_F(MemoryTest, SecondThreadOutOfMemoryEnds)
     ASSERT_TRUE(WaitUntil([&] { return stopped.load() == 1; }));
     other.Thread_WaitForEnd();
     MOS_Terminate_ClearTexts();
+}
+
+// Blocks a thread frees stay in its cache, count as in use and as its requests, and go back to the
+// shared lists (where another thread finds them) when the thread gives its cache back.
+TEST_F(MemoryTest, ThreadCacheCountsAndGivesBlocksBack)
+{
+    APP_BucketAllocator& buckets = m->MemoryS_GetBuckets();
+    const int index = buckets.BucketAllocator_IndexFor(32);
+    const uint32_t limit = buckets.BucketAllocator_CacheLimit(index);
+    std::vector<void*> blocks(limit + 100);
+    FunctionThread worker(
+        [&]
+        {
+            for (void*& b : blocks) b = m->Memory_Alloc(32, 0, nullptr);
+            for (size_t i = 0; i < limit; ++i) m->Memory_Free(blocks[i]);
+            EXPECT_EQ(m->Memory_GetRequests(), blocks.size());
+            // Cached blocks count as in use; one more than the limit sends half of them back.
+            EXPECT_EQ(buckets.Allocator_GetUsedBytes(), blocks.size() * 32);
+            m->Memory_Free(blocks[limit]);
+            EXPECT_EQ(buckets.BucketAllocator_GetBucket(index).freeBlocks, (limit + 1) / 2);
+            for (size_t i = limit + 1; i < blocks.size(); ++i) m->Memory_Free(blocks[i]);
+            APP_MemoryS::MemoryS_FlushThreadCache();
+        });
+    ASSERT_EQ(worker.Start("Worker"), 1);
+    worker.Thread_WaitForEnd();
+    EXPECT_EQ(m->Memory_GetRequests(), blocks.size());
+    EXPECT_EQ(buckets.BucketAllocator_GetBucket(index).created, blocks.size());
+    EXPECT_EQ(buckets.BucketAllocator_GetBucket(index).freeBlocks, blocks.size());
+    EXPECT_EQ(buckets.Allocator_GetUsedBytes(), 0u);
+    void* again = m->Memory_Alloc(20, 0, nullptr);
+    EXPECT_NE(std::find(blocks.begin(), blocks.end(), again), blocks.end());
+    EXPECT_EQ(buckets.BucketAllocator_GetBucket(index).created, blocks.size());
+    m->Memory_Free(again);
+}
+
+// Four threads allocate, fill, check and free blocks of every small bucket, passing some blocks to
+// each other so that blocks cross caches; no block is lost or handed out twice.
+TEST_F(MemoryTest, ThreadsShareBucketsThroughTheirCaches)
+{
+    constexpr int kThreads = 4, kRounds = 3000;
+    std::atomic<void*> exchange[kThreads] = {};
+    std::atomic<int> bad{0};
+    auto work = [&](int t)
+    {
+        uint32_t seed = 17u + uint32_t(t);
+        std::vector<std::pair<unsigned char*, uint32_t>> live;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t size = 1 + (seed >> 8) % (round % 100 == 0 ? 65544 : 600);
+            auto* p = static_cast<unsigned char*>(m->Memory_Alloc(size, 0, nullptr));
+            std::memset(p, t + 1, size);
+            live.emplace_back(p, size);
+            if (live.size() > 64 || (seed & 16))
+            {
+                auto [q, n] = live[(seed >> 4) % live.size()];
+                live.erase(std::find(live.begin(), live.end(), std::make_pair(q, n)));
+                if (q[0] != t + 1 || q[n - 1] != t + 1) bad = 1;
+                // Every fourth block goes to the next thread to free.
+                if ((seed & 3) == 0)
+                {
+                    if (void* old = exchange[(t + 1) % kThreads].exchange(q)) m->Memory_Free(old);
+                    if (void* got = exchange[t].exchange(nullptr)) m->Memory_Free(got);
+                }
+                else
+                    m->Memory_Free(q);
+            }
+        }
+        for (auto [q, n] : live) m->Memory_Free(q);
+        APP_MemoryS::MemoryS_FlushThreadCache();
+    };
+    std::vector<std::unique_ptr<FunctionThread>> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.push_back(std::make_unique<FunctionThread>([&work, t] { work(t); }));
+        ASSERT_EQ(threads.back()->Start("Worker"), 1);
+    }
+    for (auto& thread : threads) thread->Thread_WaitForEnd();
+    for (auto& slot : exchange)
+        if (void* p = slot.exchange(nullptr)) m->Memory_Free(p);
+    APP_MemoryS::MemoryS_FlushThreadCache();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(m->MemoryS_GetBuckets().Allocator_GetUsedBytes(), 0u);
+    EXPECT_EQ(m->Memory_GetRequests(), uint64_t(kThreads) * kRounds);
 }
 
 TEST(MemoryLevels, StressLevelAndLowMemoryThreshold)

@@ -1,4 +1,4 @@
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "platform/os_file_dialog.h"
 #include "platform/os_global_events.h"
 #include "platform/os_windows.h"

@@ -1,4 +1,4 @@
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "platform/os_event.h"
 #include "platform/os_thread.h"
 #include "port/kernel/kernel_thread.h"

@@ -1,6 +1,7 @@
 #include "platform/os_win32_exception.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
+#include "support/narrow.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string Narrow(const char16_t* text)
-{
-    std::string out;
-    for (; *text; ++text) out += char(*text);
-    return out;
-}
-
 class CrashFixture : public ::testing::Test
 {
 protected:

@@ -1,5 +1,5 @@
-#include "platform/mos_terminate.h"
-#include "platform/os_registry.h"
+#include "base/mos_terminate.h"
+#include "data/os_registry_store.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
 
@@ -30,6 +30,7 @@ protected:
         ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         ::setenv("TARVO_SAVES", (root + "/saves").c_str(), 1);
         fs::create_directories(root + "/saves");
+        OS_RegistryStore::RegistryStore_Install();
         os = new OS_Windows();
         os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-RTTI_Node wd,ed,id,nd");
         os->OS_GetCpuInfo().detected = 1;

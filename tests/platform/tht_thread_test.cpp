@@ -1,4 +1,4 @@
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "platform/os_global_events.h"
 #include "platform/tht_thread.h"
 #include "port/kernel/kernel_thread.h"
@@ -92,7 +92,7 @@ TEST_F(JobTest, EndStatesOfAJob)
             [&](Job& self)
             {
                 self.entered = 1;
-                self.waitResult = self.Thread_WaitForFlag(nullptr, 1000.0f, nullptr);
+                self.waitResult = self.Thread_WaitForFlag(nullptr, 1000.0f);
                 return c.result;
             });
         ASSERT_EQ(job.Thread_StartJob("StateJob"), 1);
@@ -125,10 +125,10 @@ TEST_F(JobTest, WaitForFlagChecksTimeFirstThenFlagAndConnection)
     Job job(
         [&](Job& self)
         {
-            zeroTime = self.Thread_WaitForFlag(&flag, 0.0f, nullptr);
-            flagSet = self.Thread_WaitForFlag(&flag, 10.0f, nullptr);
+            zeroTime = self.Thread_WaitForFlag(&flag, 0.0f);
+            flagSet = self.Thread_WaitForFlag(&flag, 10.0f);
             flag.flag = 0;
-            connection = self.Thread_WaitForFlag(&flag, 10.0f, &lost);
+            connection = self.Thread_WaitForFlag(&flag, 10.0f, [&] { return lost.Marshaler_IsConnected(); });
             return 1;
         });
     ASSERT_EQ(job.Thread_StartJob("FlagJob"), 1);
@@ -144,7 +144,7 @@ TEST_F(JobTest, ShutDownRequestCancelsARunningJob)
         [&](Job& self)
         {
             self.entered = 1;
-            self.Thread_WaitForFlag(nullptr, 1000.0f, nullptr);
+            self.Thread_WaitForFlag(nullptr, 1000.0f);
             return 1;
         });
     ASSERT_EQ(job.Thread_StartJob("ShutdownJob"), 1);
@@ -175,7 +175,7 @@ TEST_F(JobTest, DeletingARunningJobCancelsIt)
         [&](Job& self)
         {
             self.entered = 1;
-            self.Thread_WaitForFlag(nullptr, 1000.0f, nullptr);
+            self.Thread_WaitForFlag(nullptr, 1000.0f);
             returned = 1;
             return 1;
         });

@@ -5,6 +5,7 @@
 #include "net/net_md5.h"
 #include "protocol/anw_protocol_line.h"
 #include "support/log_capture.h"
+#include "support/narrow.h"
 
 #include <zlib.h>
 
@@ -22,14 +23,6 @@ inline void ProtocolLogSwitches()
         return t;
     }();
     (void)table;
-}
-
-inline std::string Narrow(const MOS_StringT<24, 1>& s)
-{
-    std::string out;
-    for (int32_t i = 0; i < s.StringMemory_GetLength(); ++i)
-        out += static_cast<char>(s.StringMemory_GetText()[i]);
-    return out;
 }
 
 // One byte per unit, as the transport hands lines over.

@@ -1,7 +1,7 @@
-#include "runtime/rti_archive.h"
+#include "files/rti_archive.h"
 #include "runtime/rti_class.h"
 
-#include "platform/mos_terminate.h"
+#include "base/mos_terminate.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/mos_unicode.h"
-#include "platform/os_log.h"
+#include "base/os_log.h"
 
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
 #include "picture/font/pig_font.h"
 
+#include "base/mos_terminate.h"
 #include "files/mos_stream.h"
 #include "picture/pig_picture.h"
-#include "platform/mos_terminate.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -284,7 +284,7 @@ PIG_Font* PIG_FontManager::GetFont(const MOS_FileName& name, int32_t mustLoad)
         path = name;
     path.FileName_Normalize(1);
     for (PIG_Font* font : m_Fonts)
-        if (MOS_FileName::FileName_IsEqual(font->Font_GetFolder(), path)) return font;
+        if (MOS_FileName_IsEqual(font->Font_GetFolder(), path)) return font;
     auto* font = new PIG_Font;
     if (font->Open(path, 0))
     {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -13,6 +14,28 @@
 
 namespace port::kernel
 {
+
+namespace
+{
+struct FileFaultState
+{
+    int count = 0;
+    int error = 0;
+};
+std::mutex g_FileFaultMutex;
+FileFaultState g_FileFaults[3];
+
+// True (errno set) when an injected fault takes this call.
+bool TakeFault(FileFault operation)
+{
+    std::lock_guard<std::mutex> lock(g_FileFaultMutex);
+    FileFaultState& fault = g_FileFaults[int(operation)];
+    if (fault.count <= 0) return false;
+    --fault.count;
+    errno = fault.error;
+    return true;
+}
+} // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text)
 {
@@ -426,9 +449,9 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::u16string_view name)
     return data;
 }
 
-bool WriteWholeFile(std::u16string_view name, const void* data, std::size_t size)
+bool WriteWholeFile(std::u16string_view name, const void* data, std::size_t size, unsigned permissions)
 {
-    std::FILE* f = std::fopen(NativePath(name).c_str(), "wb");
+    std::FILE* f = OpenStream(name, "wb", permissions);
     if (!f) return false;
     const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     return (std::fclose(f) == 0) && ok;
@@ -443,6 +466,7 @@ bool IsExecutableFile(std::u16string_view name)
 
 bool RenameFile(std::u16string_view source, std::u16string_view destination)
 {
+    if (TakeFault(FileFault::Rename)) return false;
     return std::rename(NativePath(source).c_str(), NativePath(destination).c_str()) == 0;
 }
 
@@ -564,7 +588,7 @@ bool IsReadOnly(std::u16string_view name)
     return ::stat(NativePath(name).c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 }
 
-std::FILE* OpenStream(std::u16string_view name, const char* mode)
+std::FILE* OpenStream(std::u16string_view name, const char* mode, unsigned permissions)
 {
     const std::string path = NativePath(name);
     if (path.empty())
@@ -583,12 +607,34 @@ std::FILE* OpenStream(std::u16string_view name, const char* mode)
     for (const char* m = mode; *m; ++m)
         if (*m == 'r' || *m == 'w' || *m == 'a' || *m == '+' || *m == 'b') letters += *m;
     letters += 'e';
-    return std::fopen(path.c_str(), letters.c_str());
+    if (letters[0] == 'r') return std::fopen(path.c_str(), letters.c_str());
+    // Writing modes create through open() so that a new file gets the permission bits.
+    int flags = O_CREAT | O_CLOEXEC | (letters.find('+') != std::string::npos ? O_RDWR : O_WRONLY);
+    flags |= letters[0] == 'w' ? O_TRUNC : O_APPEND;
+    const int fd = ::open(path.c_str(), flags, mode_t(permissions & 0777));
+    if (fd < 0) return nullptr;
+    letters.pop_back(); // fdopen takes no "e"
+    std::FILE* stream = ::fdopen(fd, letters.c_str());
+    if (!stream) ::close(fd);
+    return stream;
+}
+
+std::size_t WriteStream(std::FILE* stream, const void* data, std::size_t count)
+{
+    if (TakeFault(FileFault::Write)) return 0;
+    return std::fwrite(data, 1, count, stream);
 }
 
 bool SyncStream(std::FILE* stream)
 {
+    if (TakeFault(FileFault::Flush)) return false;
     return stream && ::fsync(::fileno(stream)) == 0;
+}
+
+void SetFileFault(FileFault operation, int count, int error)
+{
+    std::lock_guard<std::mutex> lock(g_FileFaultMutex);
+    g_FileFaults[int(operation)] = {error ? count : 0, error};
 }
 
 bool SetReadOnly(std::u16string_view name, bool readOnly)
@@ -603,6 +649,7 @@ bool SetReadOnly(std::u16string_view name, bool readOnly)
 
 bool RenameFile(std::u16string_view source, std::u16string_view destination, bool replace)
 {
+    if (TakeFault(FileFault::Rename)) return false;
     const std::string from = NativePath(source);
     const std::string to = NativePath(destination);
     struct stat st;

@@ -75,8 +75,9 @@ bool RenameFile(std::u16string_view source, std::u16string_view destination);
 // Reads a whole file. nullopt when it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::u16string_view name);
 
-// Writes a whole file, replacing it. True on success.
-bool WriteWholeFile(std::u16string_view name, const void* data, std::size_t size);
+// Writes a whole file, replacing it. A new file gets the permission bits (less the umask); an
+// existing one keeps its own. True on success.
+bool WriteWholeFile(std::u16string_view name, const void* data, std::size_t size, unsigned permissions = 0666);
 
 // Appends bytes to a file, creating it. True when everything was written.
 bool AppendToFile(std::u16string_view name, const void* data, std::size_t size);
@@ -122,12 +123,27 @@ bool IsFile(std::u16string_view name);
 // True when the file exists and its owner may not write it.
 bool IsReadOnly(std::u16string_view name);
 
-// Opens a C stream on the name with fopen's mode letters ("r", "w+", "rb" ...). The caller owns
-// the stream and closes it with fclose. Null on failure (errno tells why).
-std::FILE* OpenStream(std::u16string_view name, const char* mode);
+// Opens a C stream on the name with fopen's mode letters ("r", "w+", "rb" ...). A file that the
+// call creates gets the permission bits (less the umask). The caller owns the stream and closes
+// it with fclose. Null on failure (errno tells why).
+std::FILE* OpenStream(std::u16string_view name, const char* mode, unsigned permissions = 0666);
+
+// Writes count bytes at the stream's position (fwrite). The count written; less on failure
+// (errno tells why).
+std::size_t WriteStream(std::FILE* stream, const void* data, std::size_t count);
 
 // Writes the stream's kernel buffers to the disk (after fflush). True on success.
 bool SyncStream(std::FILE* stream);
+
+// Faults for tests: the next count calls of WriteStream, SyncStream or RenameFile (both forms)
+// fail with the errno value error; count 0 ends the fault. Any thread.
+enum class FileFault
+{
+    Write,
+    Flush,
+    Rename,
+};
+void SetFileFault(FileFault operation, int count, int error);
 
 // Makes a file read-only (no write permission for anyone) or writable by its owner. True on success.
 bool SetReadOnly(std::u16string_view name, bool readOnly);

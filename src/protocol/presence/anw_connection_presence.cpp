@@ -15,7 +15,7 @@ namespace
 using String = MOS_StringT<24, 1>;
 using Presence = ANW_Connection_Presence;
 
-const char* const WHERE = "ANW_Connection_Presence::ProcessMessage";
+const char* const PRESENCE_WHERE = "ANW_Connection_Presence::ProcessMessage";
 
 constexpr std::u16string_view LOGIN_CHARACTERS =
     u"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-_/=";
@@ -242,23 +242,13 @@ void ANW_Connection_Presence::SendCrashInfo(const String& text, int32_t type, co
 int ANW_Connection_Presence::ProcessMessage(const String& message)
 {
     MOS_StringTokenizer reader(message, 1, u' ');
-    String command = reader.Tokenizer_NextToken(MOS_StringT_GetEmpty());
-    int base = ProcessBaseMessages(command, reader, message);
-    if (base == 1) return 1;
-    if (base == 2) return 0;
-    String rest;
-    reader.Tokenizer_GetRest(rest, 0);
+    String command, rest;
+    const int base = Marshaler_OpenMessage(message, reader, command, rest);
+    if (base) return base == 1 ? 1 : 0;
     int32_t handled = 0;
     HandleNamed(command, rest, handled);
     if (!handled) HandlePositional(command, reader, handled);
-    if (!handled)
-    {
-        String text(u"unhandled command, message = ");
-        text += ANW_MaskSecrets(message);
-        RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-            record->Class_Log(RTTI_Class::LOG_WARN, WHERE, MOS_StringTemp(text));
-    }
+    if (!handled) Marshaler_LogUnhandled(message, GetStaticClass(), PRESENCE_WHERE);
     for (const FeatureEntry& entry : m_FeatureList)
     {
         if (!entry.m_Values.empty()) continue;
@@ -353,7 +343,7 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
         ANW_RemoveLineBreaks(T(11));
         if (!Has(0))
         {
-            Presence_Warn(WHERE, u"CMD_USER_UPDATE ignored due to missing parameter");
+            Presence_Warn(PRESENCE_WHERE, u"CMD_USER_UPDATE ignored due to missing parameter");
             return;
         }
         for (size_t i = 0; i < m_PendingObserveNames.size(); ++i)
@@ -378,13 +368,13 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
             {{"id", ANW_INT}, {"stat", ANW_INT}, {"name", ANW_TEXT}, {"img", ANW_TEXT}, {"dname", ANW_TEXT}},
             rest);
         Unquote({4});
-        if (!Has(0)) return Presence_Warn(WHERE, u"CMD_STATUS_CHANGE ignored due to missing parameter");
+        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_STATUS_CHANGE ignored due to missing parameter");
         OnEventStatusChange(I(0), I(1), T(2), T(3), T(4));
     }
     else if (Is("equip"))
     {
         ANW_ReadParameters(*this, {{"trid", ANW_INT}, {"result", ANW_TEXT}}, rest);
-        if (!Has(0)) return Presence_Warn(WHERE, u"CMD_EQUIP ignored due to missing parameter");
+        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_EQUIP ignored due to missing parameter");
         OnEventEquip(I(0), ANW_EqualsNoCase(T(1), "ok"));
     }
     else if (Is("usri"))
@@ -402,7 +392,7 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
                            rest);
         Unquote({2, 8});
         ANW_RemoveLineBreaks(T(2));
-        if (!Has(0)) return Presence_Warn(WHERE, u"CMD_USER_INFO ignored due to missing parameter");
+        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_USER_INFO ignored due to missing parameter");
         OnEventUserInfo(UserInfo{I(0), T(1), T(2), I(3), T(4), I(5), I(6), T(7)});
     }
     else if (Is("usrj"))
@@ -410,14 +400,14 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
         ANW_ReadParameters(*this, {{"id", ANW_INT}, {"sid", ANW_INT}, {"sname", ANW_TEXT}}, rest);
         Unquote({2});
         if (!Has(0) || !Has(1))
-            return Presence_Warn(WHERE, u"CMD_USER_JOIN ignored due to missing parameter");
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_USER_JOIN ignored due to missing parameter");
         OnEventBuddyJoinRoom(I(0), I(1), T(2));
     }
     else if (Is("usrl"))
     {
         ANW_ReadParameters(*this, {{"id", ANW_INT}, {"sid", ANW_INT}}, rest);
         if (!Has(0) || !Has(1))
-            return Presence_Warn(WHERE, u"CMD_USER_LEAVE ignored due to missing parameter");
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_USER_LEAVE ignored due to missing parameter");
         OnEventBuddyLeaveRoom(I(0), I(1));
     }
     else if (Is("scei"))
@@ -443,7 +433,7 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
                             {"meta", ANW_TEXT}},
                            rest);
         Unquote({2, 4});
-        if (!Has(0)) return Presence_Warn(WHERE, u"CMD_SCENE_INFO ignored due to missing parameter");
+        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_SCENE_INFO ignored due to missing parameter");
         OnEventSceneInfo(SceneInfo{I(0), I(1), T(2), T(3), T(4), T(5), T(6), I(7), I(8), T(9), I(10), I(11),
                                    I(12), Flag(I(13)), I(14), I(15), Flag(I(16)), T(17)});
     }
@@ -453,7 +443,7 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
             *this, {{"id", ANW_INT}, {"tid", ANW_INT}, {"ta", ANW_TEXT}, {"tn", ANW_TEXT}, {"oid", ANW_INT}},
             rest);
         Unquote({3});
-        if (!Has(0)) return Presence_Warn(WHERE, u"CMD_AVATAR_UPDATE ignored due to missing parameter");
+        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_AVATAR_UPDATE ignored due to missing parameter");
         OnEventAvatarUpdate(I(0), I(1), T(2), T(3), I(4));
     }
     else if (Is("itmu"))
@@ -467,7 +457,7 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
                             {"image", ANW_TEXT}},
                            rest);
         Unquote({4, 9, 10, 11, 19, 20});
-        if (!Has(0)) return Presence_Warn(WHERE, u"CMD_ITEM_UPDATE ignored due to missing parameter");
+        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_ITEM_UPDATE ignored due to missing parameter");
         if (ANW_EqualsNoCase(T(2), "anim"))
             OnEventAnimationUpdate(I(0), I(1), T(3), T(4), I(12), I(18));
         else
@@ -486,7 +476,7 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
     {
         ANW_ReadParameters(
             *this, {{"id", ANW_INT}, {"atn", ANW_TEXT}, {"slots", ANW_TEXT}, {"face", ANW_TEXT}}, rest);
-        if (!Has(0)) return Presence_Warn(WHERE, u"CMD_VISUAL_UPDATE ignored due to missing parameter");
+        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_VISUAL_UPDATE ignored due to missing parameter");
         OnEventVisualUpdate(I(0), T(1), T(2), T(3));
     }
     else if (Is("sceu"))
@@ -508,28 +498,28 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
                            rest);
         Unquote({3});
         if (!Has(0) || !Has(2))
-            return Presence_Warn(WHERE, u"CMD_SCENE_UPDATE ignored due to missing parameter");
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_SCENE_UPDATE ignored due to missing parameter");
         OnEventSceneUpdate(SceneUpdate{I(0), I(1), I(2), T(3), T(4), T(5), T(6), I(7), I(8), Flag(I(9)),
                                        I(10), I(11), Flag(I(12))});
     }
     else if (Is("poke"))
     {
         ANW_ReadParameters(*this, {{"trid", ANW_INT}, {"result", ANW_TEXT}}, rest);
-        if (!Has(0)) return Presence_Warn(WHERE, u"CMD_POKE ignored due to missing parameter");
+        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_POKE ignored due to missing parameter");
         OnEventPokeResult(I(0), ANW_EqualsNoCase(T(1), "ok"));
     }
     else if (Is("asst"))
     {
         ANW_ReadParameters(*this, {{"n", ANW_TEXT}, {"c", ANW_INT}, {"t", ANW_INT}, {"v", ANW_INT}}, rest);
         if (T(0).StringMemory_IsEmpty())
-            return Presence_Warn(WHERE, u"CMD_ASSET ignored due to missing parameter");
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_ASSET ignored due to missing parameter");
         OnEventAsset(T(0), I(1), I(2), I(3));
     }
     else if (Is("obss"))
     {
         ANW_ReadParameters(*this, {{"name", ANW_TEXT}, {"rc", ANW_TEXT}}, rest);
         if (T(1).StringMemory_IsEmpty())
-            return Presence_Warn(WHERE, u"CMD_OBSERVE_START ignored due to missing parameter");
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_OBSERVE_START ignored due to missing parameter");
         OnEventObserveStart(T(0), T(1));
     }
     else if (Is("obss2") || Is("obse2"))
@@ -537,7 +527,7 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
         bool start = Is("obss2");
         ANW_ReadParameters(*this, {{"id", ANW_INT}, {"rc", ANW_TEXT}}, rest);
         if (T(1).StringMemory_IsEmpty())
-            return Presence_Warn(WHERE, start ? u"CMD_OBSERVE_START2 ignored due to missing parameter"
+            return Presence_Warn(PRESENCE_WHERE, start ? u"CMD_OBSERVE_START2 ignored due to missing parameter"
                                               : u"CMD_OBSERVE_END ignored due to missing parameter");
         if (start)
             OnEventObserveStart(I(0), T(1));
@@ -547,7 +537,7 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
     else if (Is("scet"))
     {
         ANW_ReadParameters(*this, {{"id", ANW_INT}}, rest);
-        if (!Has(0)) return Presence_Warn(WHERE, u"CMD_SCENE_TICKET ignored due to missing parameter");
+        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_SCENE_TICKET ignored due to missing parameter");
         OnEventSceneTicket(I(0));
     }
     else if (Is("itti") || Is("scti"))
@@ -564,14 +554,14 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
         const char16_t* warning = Is("itmg")   ? u"CMD_ITEM_GIVE ignored due to missing parameter"
                                   : Is("itmp") ? u"CMD_ITEM_PRESENT ignored due to missing parameter"
                                                : u"CMD_ROOM_PRESENT ignored due to missing parameter";
-        if (!Has(0)) return Presence_Warn(WHERE, warning);
+        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, warning);
         OnEventObjectGive(Is("scep") ? TEMPLATE_ROOM : TEMPLATE_ITEM, I(0), T(1));
     }
     else if (Is("itmr") || Is("scer"))
     {
         ANW_ReadParameters(*this, {{"fid", ANW_INT}, {"fname", ANW_TEXT}, {"id", ANW_INT}}, rest);
         if (!Has(0))
-            return Presence_Warn(WHERE, Is("itmr") ? u"CMD_ITEM_RECEIVE ignored due to missing parameter"
+            return Presence_Warn(PRESENCE_WHERE, Is("itmr") ? u"CMD_ITEM_RECEIVE ignored due to missing parameter"
                                                    : u"CMD_ROOM_RECEIVE ignored due to missing parameter");
         OnEventObjectReceive(Is("scer") ? TEMPLATE_ROOM : TEMPLATE_ITEM, I(0), T(1), I(2));
     }
@@ -598,14 +588,14 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
     {
         ANW_ReadParameters(*this, {{"state", ANW_TEXT}}, rest);
         if (T(0).StringMemory_IsEmpty())
-            return Presence_Warn(WHERE, u"CMD_RANDOM_CHAT_REQUEST ignored due to missing parameter");
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_RANDOM_CHAT_REQUEST ignored due to missing parameter");
         OnEventRandomChatStatus(T(0));
     }
     else if (Is("rchatq"))
     {
         ANW_ReadParameters(
             *this, {{"ttl", ANW_INT}, {"sid", ANW_INT}, {"sname", ANW_TEXT}, {"lang", ANW_TEXT}}, rest);
-        if (!Has(0)) return Presence_Warn(WHERE, u"CMD_RANDOM_CHAT_REPLY ignored due to missing parameter");
+        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_RANDOM_CHAT_REPLY ignored due to missing parameter");
         OnEventRandomChatQuery(I(0));
     }
     else if (Is("beha"))
@@ -613,7 +603,7 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
         ANW_ReadParameters(*this, {{"type", ANW_INT}, {"fid", ANW_INT}, {"tid", ANW_INT}, {"val", ANW_TEXT}},
                            rest);
         if (!Has(1) || !Has(2) || T(3).StringMemory_IsEmpty())
-            return Presence_Warn(WHERE, u"CMD_BEHAVIOR ignored due to missing parameter");
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_BEHAVIOR ignored due to missing parameter");
         OnEventBehavior(I(1), I(2), T(3));
     }
     else if (Is("host"))

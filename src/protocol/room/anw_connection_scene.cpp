@@ -11,7 +11,7 @@ namespace
 {
 using String = MOS_StringT<24, 1>;
 
-const char* const WHERE = "ANW_Connection_Scene::ProcessMessage";
+const char* const SCENE_WHERE = "ANW_Connection_Scene::ProcessMessage";
 
 // A positional float; a missing token or a value that is not finite reads as 0.
 float ReadFloat(MOS_StringTokenizer& reader)
@@ -143,20 +143,11 @@ int ANW_Connection_Scene::RelockSlot()
 int ANW_Connection_Scene::ProcessMessage(const String& message)
 {
     MOS_StringTokenizer reader(message, 1, u' ');
-    String command = reader.Tokenizer_NextToken(MOS_StringT_GetEmpty());
-    int base = ProcessBaseMessages(command, reader, message);
-    if (base == 1) return 1;
-    if (base == 2) return 0;
-    String rest;
-    reader.Tokenizer_GetRest(rest, 0);
+    String command, rest;
+    const int base = Marshaler_OpenMessage(message, reader, command, rest);
+    if (base) return base == 1 ? 1 : 0;
     if (!HandleNamed(command, rest, message) && !HandlePositional(command, reader))
-    {
-        String text(u"unhandled command, message = ");
-        text += ANW_MaskSecrets(message);
-        RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, GetClass()))
-            record->Class_Log(RTTI_Class::LOG_WARN, WHERE, MOS_StringTemp(text));
-    }
+        Marshaler_LogUnhandled(message, GetStaticClass(), SCENE_WHERE);
     for (const FeatureEntry& entry : m_FeatureList)
     {
         if (!entry.m_Values.empty()) continue;
@@ -287,7 +278,7 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
                            rest);
         Unquote({6});
         if (!Has(0))
-            Scene_Warn(WHERE, u"CMD_SCENE ignored due to missing parameter");
+            Scene_Warn(SCENE_WHERE, u"CMD_SCENE ignored due to missing parameter");
         else
             OnEventSceneUpdate(I(0), T(1), I(2), I(3), I(4), I(5), T(6));
     }
@@ -298,7 +289,7 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
             rest);
         Unquote({3});
         if (!Has(0))
-            Scene_Warn(WHERE, u"CMD_SCENE_JOB ignored due to missing parameter");
+            Scene_Warn(SCENE_WHERE, u"CMD_SCENE_JOB ignored due to missing parameter");
         else
             OnEventPermissionChange(I(0), T(1), I(2), T(3), I(4));
     }
@@ -306,7 +297,7 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
     {
         ANW_ReadParameters(*this, {{"id", ANW_INT}, {"stat", ANW_INT}}, rest);
         if (!Has(0))
-            Scene_Warn(WHERE, u"CMD_STATUS_CHANGE ignored due to missing parameter");
+            Scene_Warn(SCENE_WHERE, u"CMD_STATUS_CHANGE ignored due to missing parameter");
         else
             OnEventStatusChange(I(0), I(1));
     }
@@ -335,7 +326,7 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
         ANW_RemoveLineBreaks(T(8));
         Unquote({14});
         if (!Has(0))
-            Scene_Warn(WHERE, u"CMD_USER_UPDATE ignored due to missing parameter");
+            Scene_Warn(SCENE_WHERE, u"CMD_USER_UPDATE ignored due to missing parameter");
         else
             OnEventUserUpdate(UserUpdate{I(0), T(1), I(2), T(3), I(4), I(5), I(6), T(7), T(8), I(9), I(10),
                                          I(11), I(12), T(14), I(15), I(16)});
@@ -345,7 +336,7 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
         ANW_ReadParameters(
             *this, {{"id", ANW_INT}, {"atn", ANW_TEXT}, {"slots", ANW_TEXT}, {"face", ANW_TEXT}}, rest);
         if (!Has(0))
-            Scene_Warn(WHERE, u"CMD_VISUAL_UPDATE ignored due to missing parameter");
+            Scene_Warn(SCENE_WHERE, u"CMD_VISUAL_UPDATE ignored due to missing parameter");
         else
             OnEventVisualUpdate(I(0), T(1), T(2), T(3));
     }
@@ -372,7 +363,7 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
                            rest);
         Unquote({7, 8, 9, 15, 16});
         if (!Has(0))
-            Scene_Warn(WHERE, u"CMD_ITEM_UPDATE ignored due to missing parameter");
+            Scene_Warn(SCENE_WHERE, u"CMD_ITEM_UPDATE ignored due to missing parameter");
         else
         {
             ItemUpdate item{I(0),
@@ -400,7 +391,7 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
         ANW_ReadParameters(*this, {{"id", ANW_INT}, {"menu", ANW_TEXT}}, rest);
         Unquote({1});
         if (!Has(0))
-            Scene_Warn(WHERE, u"CMD_ITEM_UPDATE ignored due to missing parameter");
+            Scene_Warn(SCENE_WHERE, u"CMD_ITEM_UPDATE ignored due to missing parameter");
         else
             OnEventItemMenuUpdate(I(0), T(1));
     }
@@ -408,7 +399,7 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
     {
         ANW_ReadParameters(*this, {{"id", ANW_INT}}, rest);
         if (!Has(0))
-            Scene_Warn(WHERE, u"CMD_ITEM_DELETE ignored due to missing parameter");
+            Scene_Warn(SCENE_WHERE, u"CMD_ITEM_DELETE ignored due to missing parameter");
         else if (OnEventItemDelete(I(0), FeatureValues(command)))
             OnEventTunnelMessage(message);
     }
@@ -416,7 +407,7 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
     {
         ANW_ReadParameters(*this, {{"trid", ANW_INT}, {"result", ANW_TEXT}}, rest);
         if (!Has(0))
-            Scene_Warn(WHERE, u"CMD_POKE ignored due to missing parameter");
+            Scene_Warn(SCENE_WHERE, u"CMD_POKE ignored due to missing parameter");
         else
             OnEventPokeResult(I(0), ANW_EqualsNoCase(T(1), "ok"));
     }
@@ -429,7 +420,7 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
         ANW_ReadParameters(*this, {{"type", ANW_INT}, {"fid", ANW_INT}, {"tid", ANW_INT}, {"val", ANW_TEXT}},
                            rest);
         if (!Has(0) || !Has(1) || !Has(2) || T(3).StringMemory_IsEmpty())
-            Scene_Warn(WHERE, u"CMD_BEHAVIOR ignored due to missing parameter");
+            Scene_Warn(SCENE_WHERE, u"CMD_BEHAVIOR ignored due to missing parameter");
         else
         {
             Subject subject = I(0) == 0 ? Subject{I(1), 0} : Subject{0, I(1)};
@@ -443,7 +434,7 @@ int ANW_Connection_Scene::HandleNamed(const String& command, const String& rest,
         String name = T(0);
         String rc = T(2);
         if ((name.StringMemory_IsEmpty() || !Has(1)) && rc.StringMemory_IsEmpty())
-            Scene_Warn(WHERE, lock ? u"CMD_SLOT_LOCK ignored due to missing parameter"
+            Scene_Warn(SCENE_WHERE, lock ? u"CMD_SLOT_LOCK ignored due to missing parameter"
                                    : u"CMD_SLOT_UNLOCK ignored due to missing parameter");
         else if (lock)
             OnEventSlotLock(name, I(1), rc);

@@ -2,7 +2,7 @@
 // cross-fade between two sources; and the body conversion of animation key poses.
 #pragma once
 
-#include "base/mat_pose.h"
+#include "runtime/mat_pose.h"
 #include "runtime/rtti_node.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // instance (one node per bone with local, world and skinning transforms) and bone-scale modifications.
 #pragma once
 
-#include "base/mat_pose.h"
+#include "runtime/mat_pose.h"
 #include "runtime/rtti_node.h"
 
 #include <string>

@@ -1,12 +1,12 @@
 #include "render/mesh/kin_tree_data_by_index.h"
 
-#include "base/int_quaternion_track.h"
-#include "base/int_vector_track.h"
 #include "data/des_file.h"
 #include "files/mos_file.h"
 #include "render/mesh/kin_data_source.h"
 #include "render/mesh/kin_tree.h"
 #include "render/mesh/msh_byte_stream.h"
+#include "runtime/int_quaternion_track.h"
+#include "runtime/int_vector_track.h"
 
 #include <cmath>
 
@@ -236,7 +236,8 @@ bool KIN_Tree_DataByIndex::Animation_SaveBinary(const std::u16string& fileName) 
     MSH_ByteWriteStream stream;
     Animation_Write(stream);
     MOS_File file;
-    if (!file.File_OpenForWrite(MOS_MakeFileName(DES_Temp(fileName)), MOS_FileBase::FLAG_BINARY)) return false;
+    if (!file.File_OpenForWrite(MOS_MakeFileName(DES_Temp(fileName)), MOS_FileBase::FLAG_BINARY))
+        return false;
     uint32_t written = 0;
     const bool ok = file.File_Write(stream.m_Bytes.data(), uint32_t(stream.m_Bytes.size()), &written) &&
                     written == stream.m_Bytes.size();

@@ -2,7 +2,7 @@
 // from binary track files (resampled at load) or DES files, and written in the baked binary form.
 #pragma once
 
-#include "base/mat_pose.h"
+#include "runtime/mat_pose.h"
 #include "runtime/rtti_node.h"
 
 #include <string>

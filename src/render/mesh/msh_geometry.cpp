@@ -1,7 +1,7 @@
 #include "render/mesh/msh_geometry.h"
 
+#include "base/os_log.h"
 #include "files/mos_stream.h"
-#include "platform/os_log.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "render/mesh/msh_mesh.h"
 
 #include "base/mos_static.h"
+#include "base/os_log.h"
 #include "data/des_file.h"
 #include "files/mos_file.h"
-#include "platform/os_log.h"
 #include "render/mesh/msh_byte_stream.h"
 
 #include <cmath>
@@ -273,7 +273,7 @@ MSH_Mesh::CREATION_RESULT MSH_Loader::RawLoadFromFile(const std::u16string& file
     using CR = MSH_Mesh::CREATION_RESULT;
     const char* method = "MSH_Loader::RawLoadFromFile()";
     mesh.Mesh_ResetRawData(1);
-    if (!MOS_FileName::FileName_Exists(MOS_MakeFileName(DES_Temp(fileName)), MOS_FileBase::MODE_READ))
+    if (!MOS_FileName_Exists(MOS_MakeFileName(DES_Temp(fileName)), MOS_FileBase::MODE_READ))
         return CR::CR_FILE_NOT_FOUND;
     const std::u16string extension = Extension(fileName);
     DES_File file;

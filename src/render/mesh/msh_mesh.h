@@ -3,9 +3,9 @@
 // already in fragments). Malformed files are rejected with a logged error.
 #pragma once
 
-#include "base/con_enum_by_string.h"
 #include "render/material/dre_material_properties.h"
 #include "render/mesh/msh_geometry.h"
+#include "runtime/con_enum_by_string.h"
 
 #include <memory>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include "base/mos_static.h"
 #include "base/mos_string.h"
+#include "base/os_log.h"
 #include "data/des_file.h"
 #include "files/mos_stream.h"
-#include "platform/os_log.h"
 #include "render/dre_vertex.h"
 
 #include <algorithm>

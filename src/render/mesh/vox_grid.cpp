@@ -92,7 +92,7 @@ bool VOX_Grid::Grid_Setup(int32_t dimX, int32_t dimY, int32_t dimZ, const MAT_Ve
 int32_t VOX_Grid::Grid_Load(const std::u16string& fileName)
 {
     const MOS_FileName name = MOS_MakeFileName(DES_Temp(fileName));
-    if (!MOS_FileName::FileName_Exists(name, MOS_FileBase::MODE_READ)) return 0;
+    if (!MOS_FileName_Exists(name, MOS_FileBase::MODE_READ)) return 0;
     auto reject = [](const char* why)
     {
         MSH_LogError("VOX_Grid::Grid_Load", why);
@@ -117,7 +117,8 @@ int32_t VOX_Grid::Grid_Load(const std::u16string& fileName)
     if (!grid.Grid_Setup(dim[0], dim[1], dim[2], minimum, size, 0))
         return reject("size not a positive number");
     read = 0;
-    if (!file.File_Read(grid.m_Bits.data(), static_cast<uint32_t>(bytes), true, &read) || read != uint64_t(bytes))
+    if (!file.File_Read(grid.m_Bits.data(), static_cast<uint32_t>(bytes), true, &read) ||
+        read != uint64_t(bytes))
         return reject("voxel bits could not be read");
     *this = std::move(grid);
     return 1;

@@ -1,9 +1,10 @@
 #include "../picture_test_util.h"
+#include "base/mos_terminate.h"
 #include "base/mos_unicode.h"
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/bitmap/pig_scale_bitmap.h"
 #include "picture/pig_picture.h"
-#include "platform/mos_terminate.h"
+#include "support/narrow.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,13 +17,6 @@ std::string Base64(const std::vector<uint8_t>& bytes)
     CON_Array1D<char, 1> out;
     MOS_Base64_Encode(bytes.data(), int32_t(bytes.size()), out);
     return std::string(out.begin(), out.end());
-}
-
-std::string Narrow(const MOS_StringT<24, 1>& text)
-{
-    std::string s;
-    for (int32_t i = 0; i < text.StringMemory_GetLength(); ++i) s += char(text.StringMemory_GetText()[i]);
-    return s;
 }
 
 int32_t Import(const std::u16string& text, const MOS_FileName& file, PIG_Bitmap32* bitmap)

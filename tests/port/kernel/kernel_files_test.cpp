@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 
@@ -214,4 +216,50 @@ TEST_F(TempFolder, StreamsRenamesAndAttributes)
     EXPECT_TRUE(RemoveFolder(Program("d")));
     EXPECT_FALSE(RemoveFolder(Program("d")));
     EXPECT_FALSE(ErrorText(2).empty());
+}
+
+TEST_F(TempFolder, NewFilesTakeThePermissionBitsAndExistingOnesKeepTheirs)
+{
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(WriteWholeFile(Program("private"), "a", 1, 0600));
+    EXPECT_EQ(fs::status(root + "/private").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // Rewriting (whole file or stream) keeps the file's own bits.
+    ASSERT_TRUE(WriteWholeFile(Program("private"), "bc", 2));
+    std::FILE* stream = OpenStream(Program("private"), "wb");
+    ASSERT_NE(stream, nullptr);
+    std::fclose(stream);
+    EXPECT_EQ(fs::status(root + "/private").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    stream = OpenStream(Program("plain"), "ab");
+    ASSERT_NE(stream, nullptr);
+    std::fclose(stream);
+    EXPECT_EQ(fs::status(root + "/plain").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    ::umask(mask);
+}
+
+TEST_F(TempFolder, InjectedFaultsFailTheNextWritesFlushesAndRenames)
+{
+    std::FILE* stream = OpenStream(Program("f"), "wb");
+    ASSERT_NE(stream, nullptr);
+    SetFileFault(FileFault::Write, 2, ENOSPC);
+    errno = 0;
+    EXPECT_EQ(WriteStream(stream, "abc", 3), 0u);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(WriteStream(stream, "abc", 3), 0u);
+    EXPECT_EQ(WriteStream(stream, "abc", 3), 3u); // the fault is used up
+    SetFileFault(FileFault::Flush, 1, EIO);
+    EXPECT_FALSE(SyncStream(stream));
+    EXPECT_TRUE(SyncStream(stream));
+    std::fclose(stream);
+
+    SetFileFault(FileFault::Rename, 2, EACCES);
+    EXPECT_FALSE(RenameFile(Program("f"), Program("g"), true));
+    EXPECT_FALSE(RenameFile(Program("f"), Program("g")));
+    EXPECT_TRUE(fs::exists(root + "/f"));
+    SetFileFault(FileFault::Rename, 3, EACCES);
+    SetFileFault(FileFault::Rename, 0, 0); // ended
+    EXPECT_TRUE(RenameFile(Program("f"), Program("g"), true));
+    EXPECT_EQ(fs::file_size(root + "/g"), 3u);
 }

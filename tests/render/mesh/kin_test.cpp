@@ -2,10 +2,10 @@
 #include "render/mesh/kin_tree.h"
 #include "render/mesh/kin_tree_data_by_index.h"
 
-#include "base/math_test_streams.h"
 #include "data/des_test_util.h"
 #include "platform/os_time.h"
 #include "render/mesh/msh_byte_stream.h"
+#include "runtime/math_test_streams.h"
 #include "support/log_capture.h"
 
 #include <cmath>

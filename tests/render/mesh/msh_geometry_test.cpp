@@ -1,6 +1,6 @@
 #include "render/mesh/msh_geometry.h"
 
-#include "base/math_test_streams.h"
+#include "runtime/math_test_streams.h"
 #include "support/log_capture.h"
 
 #include <cfloat>

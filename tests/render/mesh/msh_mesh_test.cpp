@@ -1,9 +1,9 @@
 #include "render/mesh/msh_mesh.h"
 
-#include "base/math_test_streams.h"
 #include "data/des_file.h"
 #include "data/des_test_util.h"
 #include "render/mesh/msh_byte_stream.h"
+#include "runtime/math_test_streams.h"
 #include "support/des_binary_encode.h"
 #include "support/log_capture.h"
 

@@ -1,6 +1,7 @@
 #include "render/mesh/vox_path_search.h"
 
 #include "support/log_capture.h"
+#include "support/narrow.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -19,11 +20,6 @@ VOX_Grid Flat(int32_t x, int32_t y, int32_t z = 1)
 MAT_Vector3 Centre(const VOX_Grid& g, VOX_Cell c)
 {
     return g.Grid_GetCellCentre(c);
-}
-
-std::string Narrow(const MOS_StringT<24, 1>& s)
-{
-    return std::string(s.StringMemory_GetText(), s.StringMemory_GetText() + s.StringMemory_GetLength());
 }
 
 MOS_StringT<24, 1> Wide(const std::string& s)

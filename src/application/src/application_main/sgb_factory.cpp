@@ -1,0 +1,27 @@
+#include "application/src/application_main/sgb_factory.h"
+
+#include "application/src/application_main/sgb_named_pipe.h"
+#include "application/src/application_main/sgb_web_requester.h"
+#include "application/src/application_main/sgd_options.h"
+
+RTTI_DEFINE_CLASS(SGB_Factory, "SGB_Factory", DAB_Factory)
+
+SGB_Factory::SGB_Factory()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+    // The groups in their order: asset classes; scene core, windows and logic; web bridge;
+    // behaviours; finder; embeds; tutorial; chat; data objects; presence; shell; interface
+    // controller; applets. Each class joins its group as its subsystem lands.
+
+    // Data objects (SGD_).
+    Factory_RegisterClass<SGD_Options>();
+
+    // Shell (SGB_).
+    Factory_RegisterClass<SGB_NamedPipe>();
+    Factory_RegisterClass<SGB_WebRequester>();
+}
+
+SGB_Factory::~SGB_Factory()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}

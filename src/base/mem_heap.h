@@ -1,0 +1,12 @@
+// The allocator facade: where the heap blocks of the base containers and strings come from. The
+// memory system fills it when the program is linked (or the C library's allocator, when built so).
+#pragma once
+
+#include <cstddef>
+
+// A block of at least size bytes; never null (exhaustion ends in the memory system's stop).
+void* MEM_HeapAlloc(std::size_t size);
+// As MEM_HeapAlloc for a block that the memory system may move; it rewrites *owner when it does.
+void* MEM_HeapAllocMovable(std::size_t size, void** owner);
+// Gives a block back; null is ignored.
+void MEM_HeapFree(void* block);

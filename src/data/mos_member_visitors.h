@@ -1,0 +1,345 @@
+// Typed value adapters between variables and DES sections, DES writers and JSON nodes; the members
+// over one value (MOS_MemberSingle<T>); the visitors that read a whole member tree; typed settings.
+//
+// Result codes of reads: 1 no item under the key (or one of a kind the type cannot take), 2 found
+// and unchanged, 3 found and changed. Writes: 2 written, 0 failed.
+#pragma once
+
+#include "base/mat_vector.h"
+#include "data/des_file.h"
+#include "data/mos_member.h"
+#include "runtime/con_enum_by_string.h"
+
+#include <type_traits>
+
+class DES_Writer;
+class JSN_Node;
+class JSN_Array;
+class JSN_Value;
+
+int MOS_MemberAdapter_ReadDesBool(DES_Section& section, const MOS_StringTemp& key, bool* value);
+int MOS_MemberAdapter_ReadDesS32(DES_Section& section, const MOS_StringTemp& key, int32_t* value);
+int MOS_MemberAdapter_ReadDesU32(DES_Section& section, const MOS_StringTemp& key, uint32_t* value);
+int MOS_MemberAdapter_ReadDesF32(DES_Section& section, const MOS_StringTemp& key, float* value);
+int MOS_MemberAdapter_ReadDesString(DES_Section& section, const MOS_StringTemp& key,
+                                    MOS_StringT<24, 1>* value);
+int MOS_MemberAdapter_ReadDesEnum(DES_Section& section, const MOS_StringTemp& key, MOS_StaticEnumBase* value);
+
+int MOS_MemberAdapter_ReadJsonBool(JSN_Node* node, const MOS_StringTemp& key, bool* value);
+int MOS_MemberAdapter_ReadJsonU32(JSN_Node* node, const MOS_StringTemp& key, uint32_t* value);
+int MOS_MemberAdapter_ReadJsonU32(JSN_Node* node, const MOS_StringTemp& key, int32_t* value);
+int MOS_MemberAdapter_ReadJsonF32(JSN_Node* node, const MOS_StringTemp& key, float* value);
+int MOS_MemberAdapter_ReadJsonString(JSN_Node* node, const MOS_StringTemp& key, MOS_StringT<24, 1>* value);
+int MOS_MemberAdapter_ReadJsonEnum(JSN_Node* node, const MOS_StringTemp& key, MOS_StaticEnumBase* value);
+
+int MOS_MemberAdapter_WriteDesBool(DES_Writer& writer, const MOS_StringTemp& key, const bool* value);
+int MOS_MemberAdapter_WriteDesU32(DES_Writer& writer, const MOS_StringTemp& key, const int32_t* value);
+int MOS_MemberAdapter_WriteDesU32(DES_Writer& writer, const MOS_StringTemp& key, const uint32_t* value);
+int MOS_MemberAdapter_WriteDesF32(DES_Writer& writer, const MOS_StringTemp& key, const float* value);
+int MOS_MemberAdapter_WriteDesString(DES_Writer& writer, const MOS_StringTemp& key,
+                                     const MOS_StringT<24, 1>* value);
+int MOS_MemberAdapter_WriteDesEnum(DES_Writer& writer, const MOS_StringTemp& key, MOS_StaticEnumBase* value);
+
+int MOS_MemberAdapter_WriteJsonBool(JSN_Node* node, const MOS_StringTemp& key, const bool* value);
+int MOS_MemberAdapter_WriteJsonS32(JSN_Node* node, const MOS_StringTemp& key, const int32_t* value);
+int MOS_MemberAdapter_WriteJsonU32(JSN_Node* node, const MOS_StringTemp& key, const uint32_t* value);
+int MOS_MemberAdapter_WriteJsonF32(JSN_Node* node, const MOS_StringTemp& key, const float* value);
+int MOS_MemberAdapter_WriteJsonString(JSN_Node* node, const MOS_StringTemp& key,
+                                      const MOS_StringT<24, 1>* value);
+int MOS_MemberAdapter_WriteJsonEnum(JSN_Node* node, const MOS_StringTemp& key, MOS_StaticEnumBase* value);
+
+// Vectors of 2, 3 and 4 floats, through the float-list operations.
+int MOS_MemberAdapter_ReadDesVector2(DES_Section& section, const MOS_StringTemp& key, MAT_Vector2* value);
+int MOS_MemberAdapter_ReadDesVector3(DES_Section& section, const MOS_StringTemp& key, MAT_Vector3* value);
+int MOS_MemberAdapter_ReadDesVector4(DES_Section& section, const MOS_StringTemp& key, MAT_Vector4* value);
+int MOS_MemberAdapter_ReadJsonVector2(JSN_Node* node, const MOS_StringTemp& key, MAT_Vector2* value);
+int MOS_MemberAdapter_ReadJsonVector3(JSN_Node* node, const MOS_StringTemp& key, MAT_Vector3* value);
+int MOS_MemberAdapter_ReadJsonVector4(JSN_Node* node, const MOS_StringTemp& key, MAT_Vector4* value);
+int MOS_MemberAdapter_WriteDesVector2(DES_Writer& writer, const MOS_StringTemp& key,
+                                      const MAT_Vector2* value);
+int MOS_MemberAdapter_WriteDesVector3(DES_Writer& writer, const MOS_StringTemp& key,
+                                      const MAT_Vector3* value);
+int MOS_MemberAdapter_WriteDesVector4(DES_Writer& writer, const MOS_StringTemp& key,
+                                      const MAT_Vector4* value);
+int MOS_MemberAdapter_WriteJsonVector2(JSN_Node* node, const MOS_StringTemp& key, const MAT_Vector2* value);
+int MOS_MemberAdapter_WriteJsonVector3(JSN_Node* node, const MOS_StringTemp& key, const MAT_Vector3* value);
+int MOS_MemberAdapter_WriteJsonVector4(JSN_Node* node, const MOS_StringTemp& key, const MAT_Vector4* value);
+
+// Key lookups: a key names a member of a section, or (as a decimal) an element of an array.
+JSN_Node* MOS_MemberAdapter_FindJsonSection(JSN_Node* node, const MOS_StringTemp& name, int fallBackToSelf);
+JSN_Array* MOS_MemberAdapter_GetJsonArray(JSN_Node* node, const MOS_StringTemp& key, int create);
+JSN_Node* MOS_MemberAdapter_GetJsonNode(JSN_Node* node, const MOS_StringTemp& key);
+JSN_Value* MOS_MemberAdapter_GetJsonValue(JSN_Node* node, const MOS_StringTemp& key, int create);
+JSN_Value* MOS_MemberAdapter_FindJsonValue(JSN_Node* node, const MOS_StringTemp& key);
+
+// The adapters of each value type, for MOS_MemberSingle<T>.
+template <class T, class = void> struct MOS_MemberAdapters;
+
+template <> struct MOS_MemberAdapters<bool>
+{
+    static const char* TypeName() { return "bool"; }
+    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, bool* v)
+    {
+        return MOS_MemberAdapter_ReadDesBool(s, k, v);
+    }
+    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, bool* v)
+    {
+        return MOS_MemberAdapter_ReadJsonBool(n, k, v);
+    }
+    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, bool* v)
+    {
+        return MOS_MemberAdapter_WriteDesBool(w, k, v);
+    }
+    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, bool* v)
+    {
+        return MOS_MemberAdapter_WriteJsonBool(n, k, v);
+    }
+};
+template <> struct MOS_MemberAdapters<int32_t>
+{
+    static const char* TypeName() { return "int"; }
+    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, int32_t* v)
+    {
+        return MOS_MemberAdapter_ReadDesS32(s, k, v);
+    }
+    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, int32_t* v)
+    {
+        return MOS_MemberAdapter_ReadJsonU32(n, k, v);
+    }
+    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, int32_t* v)
+    {
+        return MOS_MemberAdapter_WriteDesU32(w, k, v);
+    }
+    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, int32_t* v)
+    {
+        return MOS_MemberAdapter_WriteJsonS32(n, k, v);
+    }
+};
+template <> struct MOS_MemberAdapters<uint32_t>
+{
+    static const char* TypeName() { return "unsigned int"; }
+    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, uint32_t* v)
+    {
+        return MOS_MemberAdapter_ReadDesU32(s, k, v);
+    }
+    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, uint32_t* v)
+    {
+        return MOS_MemberAdapter_ReadJsonU32(n, k, v);
+    }
+    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, uint32_t* v)
+    {
+        return MOS_MemberAdapter_WriteDesU32(w, k, v);
+    }
+    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, uint32_t* v)
+    {
+        return MOS_MemberAdapter_WriteJsonU32(n, k, v);
+    }
+};
+template <> struct MOS_MemberAdapters<float>
+{
+    static const char* TypeName() { return "float"; }
+    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, float* v)
+    {
+        return MOS_MemberAdapter_ReadDesF32(s, k, v);
+    }
+    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, float* v)
+    {
+        return MOS_MemberAdapter_ReadJsonF32(n, k, v);
+    }
+    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, float* v)
+    {
+        return MOS_MemberAdapter_WriteDesF32(w, k, v);
+    }
+    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, float* v)
+    {
+        return MOS_MemberAdapter_WriteJsonF32(n, k, v);
+    }
+};
+#define MOS_MEMBER_VECTOR_ADAPTERS(N)                                                                        \
+    template <> struct MOS_MemberAdapters<MAT_Vector##N>                                                     \
+    {                                                                                                        \
+        static const char* TypeName() { return "MAT_Vector" #N; }                                            \
+        static int ReadDes(DES_Section& s, const MOS_StringTemp& k, MAT_Vector##N* v)                        \
+        {                                                                                                    \
+            return MOS_MemberAdapter_ReadDesVector##N(s, k, v);                                              \
+        }                                                                                                    \
+        static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, MAT_Vector##N* v)                          \
+        {                                                                                                    \
+            return MOS_MemberAdapter_ReadJsonVector##N(n, k, v);                                             \
+        }                                                                                                    \
+        static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, MAT_Vector##N* v)                        \
+        {                                                                                                    \
+            return MOS_MemberAdapter_WriteDesVector##N(w, k, v);                                             \
+        }                                                                                                    \
+        static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, MAT_Vector##N* v)                         \
+        {                                                                                                    \
+            return MOS_MemberAdapter_WriteJsonVector##N(n, k, v);                                            \
+        }                                                                                                    \
+    };
+MOS_MEMBER_VECTOR_ADAPTERS(2)
+MOS_MEMBER_VECTOR_ADAPTERS(3)
+MOS_MEMBER_VECTOR_ADAPTERS(4)
+#undef MOS_MEMBER_VECTOR_ADAPTERS
+
+template <> struct MOS_MemberAdapters<MOS_StringT<24, 1>>
+{
+    using S = MOS_StringT<24, 1>;
+    static const char* TypeName() { return "MOS_String"; }
+    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, S* v)
+    {
+        return MOS_MemberAdapter_ReadDesString(s, k, v);
+    }
+    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, S* v)
+    {
+        return MOS_MemberAdapter_ReadJsonString(n, k, v);
+    }
+    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, S* v)
+    {
+        return MOS_MemberAdapter_WriteDesString(w, k, v);
+    }
+    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, S* v)
+    {
+        return MOS_MemberAdapter_WriteJsonString(n, k, v);
+    }
+};
+template <class E> struct MOS_MemberAdapters<E, std::enable_if_t<std::is_base_of_v<MOS_StaticEnumBase, E>>>
+{
+    static const char* TypeName() { return "enum"; }
+    static int ReadDes(DES_Section& s, const MOS_StringTemp& k, E* v)
+    {
+        return MOS_MemberAdapter_ReadDesEnum(s, k, v);
+    }
+    static int ReadJson(JSN_Node* n, const MOS_StringTemp& k, E* v)
+    {
+        return MOS_MemberAdapter_ReadJsonEnum(n, k, v);
+    }
+    static int WriteDes(DES_Writer& w, const MOS_StringTemp& k, E* v)
+    {
+        return MOS_MemberAdapter_WriteDesEnum(w, k, v);
+    }
+    static int WriteJson(JSN_Node* n, const MOS_StringTemp& k, E* v)
+    {
+        return MOS_MemberAdapter_WriteJsonEnum(n, k, v);
+    }
+};
+
+// A member over one value of type T; each reflected field is a class of its own derived from it.
+template <class T> class MOS_MemberSingle : public MOS_Member
+{
+public:
+    using Adapters = MOS_MemberAdapters<T>;
+
+    const char* Member_GetTypeName() const override { return Adapters::TypeName(); }
+
+    int Member_ReadDes(DES_Section& section, const MOS_StringTemp& key) override
+    {
+        if (key.m_Length) return Adapters::ReadDes(section, key, &m_Value);
+        FoundDes found = Member_FindInDes(this, section);
+        if (found.index < 0) return 1;
+        const MOS_StringT<24, 1>& tag = Member_GetTags().Tags_GetItem(found.index);
+        return Adapters::ReadDes(
+            section, MOS_StringTemp(tag.StringMemory_GetText(), tag.StringMemory_GetLength()), &m_Value);
+    }
+    int Member_ReadJson(JSN_Node* node, const MOS_StringTemp& key) override
+    {
+        if (key.m_Length) return Adapters::ReadJson(node, key, &m_Value);
+        FoundJson found = Member_FindInJson(this, node);
+        if (found.index < 0) return 1;
+        const MOS_StringT<24, 1>& tag = Member_GetTags().Tags_GetItem(found.index);
+        return Adapters::ReadJson(
+            node, MOS_StringTemp(tag.StringMemory_GetText(), tag.StringMemory_GetLength()), &m_Value);
+    }
+    int Member_WriteDes(DES_Writer& writer) override
+    {
+        const MOS_StringT<24, 1>& tag = Member_GetTags().Tags_GetItem(0);
+        if (tag.StringMemory_IsEmpty()) return 1;
+        return Adapters::WriteDes(
+            writer, MOS_StringTemp(tag.StringMemory_GetText(), tag.StringMemory_GetLength()), &m_Value);
+    }
+    int Member_WriteJson(JSN_Node* node) override
+    {
+        const MOS_StringT<24, 1>& tag = Member_GetTags().Tags_GetItem(0);
+        if (tag.StringMemory_IsEmpty()) return 1;
+        return Adapters::WriteJson(
+            node, MOS_StringTemp(tag.StringMemory_GetText(), tag.StringMemory_GetLength()), &m_Value);
+    }
+
+    T m_Value{};
+};
+
+// Declares a member class Name over T with its key names (a comma list; the first is written).
+#define MOS_MEMBER_CLASS(Name, T, TagText)                                                                   \
+    class Name : public MOS_MemberSingle<T>                                                                  \
+    {                                                                                                        \
+    public:                                                                                                  \
+        const char* Member_GetClassName() const override { return #Name; }                                   \
+        const Tags& Member_GetTags() const override                                                          \
+        {                                                                                                    \
+            static const Tags* tags = new Tags(u"" TagText, 0);                                              \
+            return *tags;                                                                                    \
+        }                                                                                                    \
+    };
+
+namespace MOS_MemberVisitors
+{
+// Depth of the cursor stacks; deeper member trees stop the walk.
+constexpr int32_t STACK_SIZE = 32;
+
+// Fills a member tree from a DES section (or its sub-section named by the sub-path).
+class ReadFromDesFile : public MOS_MemberVisitor
+{
+public:
+    ReadFromDesFile(const DES_Section& root, const MOS_StringTemp& subPath, int32_t trace);
+    int Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase) override;
+    // Called before (1) and after (0) a member's value is read: 0 stops the walk, 3 before the read
+    // skips the member, 2 skips its children.
+    virtual int Visitor_OnRead(MOS_Member* member, int32_t before);
+
+    MOS_StringT<24, 1> m_SubPath;
+    DES_File m_File; // for owners that let the visitor hold the loaded file
+    DES_Section m_Root;
+
+private:
+    bool Push(const DES_Section& section);
+    DES_Section m_Stack[STACK_SIZE];
+    int32_t m_Top = -1;
+};
+
+// Fills a member tree from a JSON section (or its member section named by the sub-path).
+class ReadFromJson : public MOS_MemberVisitor
+{
+public:
+    ReadFromJson(JSN_Node* root, const MOS_StringTemp& subPath, int32_t trace);
+    int Visitor_Visit(MOS_Member* member, int32_t depth, int32_t phase) override;
+    virtual int Visitor_OnRead(MOS_Member* member, int32_t before);
+
+    JSN_Node* m_Root;
+    MOS_StringT<24, 1> m_SubPath;
+
+private:
+    bool Push(JSN_Node* node);
+    JSN_Node* m_Stack[STACK_SIZE] = {};
+    int32_t m_Top = -1;
+};
+} // namespace MOS_MemberVisitors
+
+// A named setting with a type tag; type 2 holds a 32-bit float.
+class MOS_CVar
+{
+public:
+    enum TYPE : int32_t
+    {
+        TYPE_S32 = 1,
+        TYPE_F32 = 2
+    };
+    // The float value; another type is a consistency failure.
+    float F32_Get() const;
+
+    MOS_StringT<24, 1> m_Name;
+    int32_t m_Type = 0;
+    union
+    {
+        int32_t s32;
+        float f32;
+    } m_Value{};
+};

@@ -1,0 +1,70 @@
+#include "base/os_critical_section.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+TEST(CriticalSection, ReenteredLockMustBeLeftAsOftenAsEntered)
+{
+    OS_CriticalSection lock;
+    std::atomic<int> stage{0};
+    std::atomic<int> entered{0};
+    lock.CriticalSection_Enter();
+    lock.CriticalSection_Enter();
+    std::thread other(
+        [&]
+        {
+            stage = 1;
+            lock.CriticalSection_Enter();
+            entered = 1;
+            lock.CriticalSection_Leave();
+        });
+    while (stage == 0) std::this_thread::yield();
+    lock.CriticalSection_Leave();
+    // Still held once: the other thread cannot have entered.
+    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    EXPECT_EQ(entered.load(), 0);
+    lock.CriticalSection_Leave();
+    other.join();
+    EXPECT_EQ(entered.load(), 1);
+}
+
+TEST(CriticalSection, ScopedLockLeaves)
+{
+    OS_CriticalSection lock;
+    {
+        OS_CriticalSectionLock guard(lock);
+    }
+    std::atomic<int> got{0};
+    std::thread t(
+        [&]
+        {
+            lock.CriticalSection_Enter();
+            got = 1;
+            lock.CriticalSection_Leave();
+        });
+    t.join();
+    EXPECT_EQ(got.load(), 1);
+}
+
+TEST(CriticalSection, ExcludesOtherThreadsUnderContention)
+{
+    OS_CriticalSection lock;
+    long counter = 0;
+    auto work = [&]
+    {
+        for (int i = 0; i < 20000; ++i)
+        {
+            lock.CriticalSection_Enter();
+            lock.CriticalSection_Enter();
+            const long seen = counter;
+            counter = seen + 1;
+            lock.CriticalSection_Leave();
+            lock.CriticalSection_Leave();
+        }
+    };
+    std::thread threads[4] = {std::thread(work), std::thread(work), std::thread(work), std::thread(work)};
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter, 80000);
+}
