@@ -1,6 +1,7 @@
 // Shared body of the picture fuzz targets: one reader over the input, with and without a pixel limit.
 #pragma once
 
+#include "fuzz_common.h"
 #include "picture/pig_picture.h"
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 template <class Reader> void FuzzPictureReader(const uint8_t* data, size_t size)
 {
+    FuzzInit();
     const std::vector<uint8_t> bytes(data, data + size);
     {
         Reader picture;

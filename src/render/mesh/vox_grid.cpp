@@ -44,6 +44,17 @@ int64_t ByteCount(int64_t total)
 {
     return (total + 31) / 32 * 4;
 }
+
+// The number of cells, or -1 for a dimension below 1 or more than kMaxCells cells; the product is
+// bounded step by step so that it cannot overflow.
+int64_t CellCount(int32_t x, int32_t y, int32_t z)
+{
+    if (x < 1 || y < 1 || z < 1) return -1;
+    const int64_t slice = int64_t(x) * y;
+    if (slice > VOX_Grid::kMaxCells) return -1;
+    const int64_t total = slice * z;
+    return total > VOX_Grid::kMaxCells ? -1 : total;
+}
 } // namespace
 
 bool VOX_Grid::Grid_Setup(int32_t dimX, int32_t dimY, int32_t dimZ, const MAT_Vector3& minimum,
@@ -51,9 +62,9 @@ bool VOX_Grid::Grid_Setup(int32_t dimX, int32_t dimY, int32_t dimZ, const MAT_Ve
 {
     *this = VOX_Grid();
     m_Outside = outside;
-    const int64_t total = int64_t(dimX) * dimY * dimZ;
+    const int64_t total = CellCount(dimX, dimY, dimZ);
     const bool sizeOk = Finite(minimum) && Finite(size) && size.x > 0.0f && size.y > 0.0f && size.z > 0.0f;
-    if (dimX < 1 || dimY < 1 || dimZ < 1 || total > kMaxCells || !sizeOk) return false;
+    if (total < 0 || !sizeOk) return false;
     const MAT_Vector3 dim = {float(dimX), float(dimY), float(dimZ)};
     const MAT_Vector3 perUnit = {dim.x / size.x, dim.y / size.y, dim.z / size.z};
     const MAT_Vector3 cell = {size.x / dim.x, size.y / dim.y, size.z / dim.z};
@@ -98,8 +109,8 @@ int32_t VOX_Grid::Grid_Load(const std::u16string& fileName)
     const MAT_Vector3 minimum = {ReadF32(header + 12), ReadF32(header + 16), ReadF32(header + 20)};
     const MAT_Vector3 size = {ReadF32(header + 24), ReadF32(header + 28), ReadF32(header + 32)};
     if (dim[0] < 1 || dim[1] < 1 || dim[2] < 1) return reject("dimension below 1");
-    const int64_t total = int64_t(dim[0]) * dim[1] * dim[2];
-    if (total > kMaxCells) return reject("too many cells");
+    const int64_t total = CellCount(dim[0], dim[1], dim[2]);
+    if (total < 0) return reject("too many cells");
     const int64_t bytes = ByteCount(total);
     if (fileSize - kHeaderBytes < bytes) return reject("file shorter than its voxel bits");
     VOX_Grid grid;

@@ -94,6 +94,8 @@ TEST(VoxGrid, InvalidSetupGivesAnEmptyGrid)
                  {1, 1, 1, {nan, 1, 1}},
                  {1, 1, 1, {INFINITY, 1, 1}},
                  {65536, 65536, 65536, {1, 1, 1}},
+                 {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, {1, 1, 1}},
+                 {-0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF, {1, 1, 1}},
                  {1 << 14, 1 << 14, 1, {1, 1, 1}}};
     for (const auto& c : cases)
     {
@@ -141,6 +143,7 @@ TEST(VoxGrid, RejectsMissingTruncatedAndHostileFiles)
         {"zero dimension", VoxBytes(0, 2, 1, {0, 0, 0}, {3, 2, 1}, four)},
         {"negative dimension", VoxBytes(3, -2, 1, {0, 0, 0}, {3, 2, 1}, four)},
         {"product overflows", VoxBytes(65536, 65536, 2, {0, 0, 0}, {3, 2, 1}, four)},
+        {"product overflows 64 bits", VoxBytes(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, {0, 0, 0}, {3, 2, 1}, four)},
         {"too many cells", VoxBytes(1 << 28, 1, 1, {0, 0, 0}, {3, 2, 1}, four)},
         {"huge claims, small file", VoxBytes(4096, 4096, 4, {0, 0, 0}, {3, 2, 1}, four)},
         {"zero size", VoxBytes(3, 2, 1, {0, 0, 0}, {3, 0, 1}, four)},

@@ -1,0 +1,48 @@
+// Shared body of the dispatcher fuzz targets: a connection on an in-memory transport that is handed
+// each line of the input as a received message, logged in or not (first byte).
+#pragma once
+
+#include "fuzz_common.h"
+#include "net/net_transport_client_ipw_txt.h"
+
+#include <memory>
+
+class FuzzLineTransport : public NET_Transport_Client_IPW_Txt
+{
+public:
+    void Transport_QueueLine(const MOS_StringT<24, 1>&) override {}
+    MOS_StringT<24, 1> Transport_GetLine() override { return MOS_StringT<24, 1>(); }
+    int Transport_IsConnected() override { return 1; }
+    int64_t Transport_GetBytesReceived() override { return 0; }
+    ConnectResult Transport_GetConnectResult() override { return {}; }
+    void Transport_Stop() override {}
+};
+
+inline double FuzzClock()
+{
+    return 1000.0;
+}
+
+template <class Connection> void FuzzDispatch(const uint8_t* data, size_t size)
+{
+    FuzzInit();
+    if (size == 0) return;
+    Connection connection([](const MOS_StringT<24, 1>&, uint16_t)
+                          { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(new FuzzLineTransport()); });
+    connection.Marshaler_SetClock(&FuzzClock);
+    connection.Marshaler_Connect(MOS_StringT<24, 1>(u"fuzz.test"), MOS_StringT<24, 1>(u"4000"), 0);
+    connection.m_LoggedIn = data[0] & 1;
+    // Lines as the transport hands them over: UTF-8 decoded, one message per line.
+    const char* p = reinterpret_cast<const char*>(data + 1);
+    const char* end = reinterpret_cast<const char*>(data + size);
+    int lines = 0;
+    while (p < end && lines++ < 64)
+    {
+        const char* eol = p;
+        while (eol < end && *eol != '\n') ++eol;
+        MOS_StringT<24, 1> message;
+        MOS_StringT_SetFromUTF8(message, p, int32_t(eol - p));
+        connection.ProcessMessage(message);
+        p = eol + 1;
+    }
+}

@@ -1,0 +1,25 @@
+// Meshes: the binary fragment form (".msb", from memory, strict or not), the DES text form (".msh")
+// and the binary DES form (".msh~") from a file, by the first byte. A DES mesh that loads is cut
+// into fragments.
+#include "fuzz_common.h"
+#include "render/mesh/msh_byte_stream.h"
+#include "render/mesh/msh_geometry.h"
+#include "render/mesh/msh_mesh.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInit();
+    FuzzScratch::Get().Clear();
+    if (size == 0) return 0;
+    const int mode = data[0] % 4;
+    MSH_Mesh mesh(u"fuzz");
+    if (mode < 2)
+    {
+        MSH_ByteReadStream stream(data + 1, size - 1);
+        if (mesh.Read(stream, mode) && mesh.m_RawGeometry) mesh.Mesh_CheckBoneIndices(*mesh.m_RawGeometry);
+        return 0;
+    }
+    const std::string path = FuzzScratch::Get().Write(mode == 2 ? "fuzz.msh" : "fuzz.msh~", data + 1, size - 1);
+    MSH_Loader::LoadFromFile(FuzzWiden(path), mesh);
+    return 0;
+}

@@ -1,0 +1,293 @@
+// Writes the seeds of the fuzz targets that need the program's own writers (envelopes, depots,
+// indexes, meshes, skeletons, animations, fonts, JPEG) below the folder given as the argument, one
+// folder per target. The hand-made seeds are in tests/fuzz/seeds (tests/fuzz/make_seeds.py).
+#include "files/mos_file_crc.h"
+#include "files/mos_file_crypt.h"
+#include "cache/mos_file_version.h"
+#include "files/mos_shuffle.h"
+#include "fuzz_common.h"
+#include "pack_writer.h"
+#include "picture/pig_picture_jpg.h"
+#include "render/material/dre_material_properties.h"
+#include "render/mesh/kin_tree.h"
+#include "render/mesh/kin_tree_data_by_index.h"
+
+#include <cstring>
+#include <iostream>
+
+namespace
+{
+std::filesystem::path g_Root;
+
+using Bytes = std::vector<uint8_t>;
+
+std::string FolderOf(const std::string& target)
+{
+    const std::filesystem::path folder = g_Root / target;
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+void Put(const std::string& target, const std::string& name, const Bytes& bytes, int prefix = -1)
+{
+    std::ofstream out(FolderOf(target) + "/" + name, std::ios::binary);
+    if (prefix >= 0) out.put(char(prefix));
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+template <class T> void Append(Bytes& out, T v)
+{
+    uint8_t b[sizeof(T)];
+    std::memcpy(b, &v, sizeof(T));
+    out.insert(out.end(), b, b + sizeof(T));
+}
+
+void AppendString(Bytes& out, const std::u16string& s)
+{
+    Append(out, uint32_t(s.size()));
+    for (char16_t c : s) Append(out, c);
+}
+
+void Envelopes()
+{
+    const Bytes plain = Text("{\"a\":[1,2.5,\"x\"],\"b\":{\"c\":true}}");
+    Put("fuzz_envelope", "plain", plain);
+    for (int type : {1, 2})
+    {
+        Bytes wrapped = plain;
+        MOS_FileCrypt::FileCrypt_Encrypt(wrapped, type);
+        Put("fuzz_envelope", "type" + std::to_string(type), wrapped);
+    }
+    // A stored JSON block: character count, width 1, characters; behind the envelope.
+    const std::string doc = "{\"s\":{\"k\":\"v\",\"n\":-4}}";
+    Bytes block;
+    Append(block, uint32_t(doc.size()));
+    block.push_back(1);
+    block.insert(block.end(), doc.begin(), doc.end());
+    MOS_FileCrypt::FileCrypt_Encrypt(block, 2);
+    Put("fuzz_json", "block", block, 2);
+}
+
+void Depots()
+{
+    const std::vector<PackItem> items = {{"a.txt", Text("alpha")}, {"Sub\\b.des~", Text("beta")},
+                                         {"sub/c.png", Text("gamma")}};
+    PackOptions options;
+    Put("fuzz_depot", "memory", Pack_Build(items, options), 0);
+    options.subVersion = 0;
+    Put("fuzz_depot", "disk", Pack_Build(items, options), 1);
+    options.envelope = 2;
+    Put("fuzz_depot", "asset", Pack_Build(items, options), 2);
+}
+
+void Indexes()
+{
+    Bytes index;
+    Append(index, uint32_t(5));
+    Append(index, uint32_t(0));
+    Append(index, uint32_t(2));
+    Append(index, uint64_t(42));
+    for (const auto& [name, disk, size] : {std::tuple<std::u16string, std::u16string, uint32_t>{u"a", u"good.bin", 10},
+                                           {u"b", u"changed.bin", 8}})
+    {
+        AppendString(index, MOS_Shuffle::Shuffle_ApplyCache(name, 0));
+        AppendString(index, disk);
+        Append(index, size);
+        Append(index, uint64_t(1));
+        Append(index, uint64_t(2));
+        Append(index, uint64_t(3));
+        Append(index, uint32_t(2));
+    }
+    Append(index, MOS_FileCRC::FileCRC_Compute(index.data(), index.size()));
+    Put("fuzz_cache_index", "cache", index, 0);
+
+    const std::string path = FolderOf("fuzz_cache_index") + "/version.tmp";
+    {
+        MOS_FileVersion map{MOS_FileName{}};
+        map.FileVersion_Get(u"textures\\a.png")->m_Version = 3;
+        map.FileVersion_Get(u"b.msh")->m_Version = 7;
+        map.FileVersion_Save(FuzzFileName(path));
+    }
+    Put("fuzz_cache_index", "version", ReadAll(path), 1);
+    std::filesystem::remove(path);
+}
+
+const char* kSkeleton = "[Bone]\n{\n[B0]\n{\nN = \"hip\"\nF = -1\nP = 0.0,0.0,2.0\n}\n"
+                        "[B1]\n{\nN = \"leg\"\nF = 0\nR = 0.0,0.0,0.0\nRre = 0.0\nRim = 1.0,0.0,0.0\n}\n}\n";
+
+std::string MeshText()
+{
+    std::string t = "[Mesh]\n{\nVersion = 4\n}\n[Material]\n{\n";
+    const char* names[] = {"stone", "wood"};
+    for (int i = 0; i < 2; ++i)
+        t += "[Material" + std::to_string(i) + "]\n{\nBaseMaterialName = \"" + names[i] + "\"\n}\n";
+    t += "}\n[Vertex]\n{\n";
+    const char* positions[] = {"0.0,0.0,0.0", "1.0,0.0,0.0", "0.0,1.0,0.0", "1.0,1.0,0.0"};
+    for (int i = 0; i < 4; ++i)
+    {
+        t += "[V" + std::to_string(i) + "]\n{\nP = " + positions[i] + "\nN = 0.0,0.0,1.0\n";
+        if (i == 2) t += "T = 0.1,0.2\nUVD = 0.9,0.9\nTA = 1.0,0.0,0.0\n";
+        if (i == 3) t += "[Bone]\n{\nB0 = 1\nW0 = 0.5\nB1 = 0\nW1 = 0.5\n}\n";
+        t += "}\n";
+    }
+    t += "}\n[Triangle]\n{\n[T0]\n{\nV0 = 0\nV1 = 1\nV2 = 2\nM = 0\nG = 0\nTC02 = 0.3,0.3\n}\n";
+    t += "[T1]\n{\nV0 = 1\nV1 = 3\nV2 = 2\nM = 1\nG = 1\n}\n}\n[BoneMapping]\n{\nB0 = \"root\"\nB1 = \"a\"\n}\n";
+    return t;
+}
+
+void MeshVertex(Bytes& out, float x, float y, int32_t source, uint16_t bone)
+{
+    Append(out, uint32_t(0));
+    for (float f : {x, y, 0.0f, 0.0f, 0.0f, 1.0f}) Append(out, f);
+    Append(out, int8_t(1));
+    Append(out, x);
+    Append(out, y);
+    Append(out, source);
+    Append(out, uint8_t(1));
+    Append(out, bone);
+    Append(out, uint16_t(65535));
+}
+
+void Meshes()
+{
+    // The fragment form: one fragment of one triangle, its material, two bone names.
+    Bytes msb;
+    Append(msb, uint32_t(1u | (4u << 24)));
+    Append(msb, uint32_t(0));
+    Append(msb, uint32_t(3u | (4u << 24)));
+    MeshVertex(msb, 0, 0, 0, 0);
+    MeshVertex(msb, 1, 0, 1, 1);
+    MeshVertex(msb, 0, 1, 2, 0);
+    Append(msb, uint32_t(1));
+    Append(msb, uint8_t(0));
+    Append(msb, uint8_t(0));
+    for (uint16_t i : {0, 1, 2}) Append(msb, i);
+    Append(msb, uint32_t(1));
+    const std::string json = "{\"BaseMaterialName\":\"a\"}";
+    Append(msb, DRE_MaterialProperties::GetKey(u"Material0"));
+    Append(msb, uint32_t(json.size()));
+    msb.insert(msb.end(), json.begin(), json.end());
+    Append(msb, uint32_t(2));
+    AppendString(msb, u"root");
+    AppendString(msb, u"arm");
+    Put("fuzz_mesh", "fragments", msb, 1);
+
+    const Bytes text = Text(MeshText());
+    Put("fuzz_mesh", "text", text, 2);
+    std::string error;
+    Put("fuzz_mesh", "binary_des", Pack_DesToBinary(text, error), 3);
+}
+
+void Skeletons()
+{
+    Put("fuzz_skeleton", "text", Text(kSkeleton), 1);
+    const std::string path = FolderOf("fuzz_skeleton") + "/two.brh";
+    Put("fuzz_skeleton", "two.brh", Text(kSkeleton));
+    KIN_Tree_DataStatic skeleton;
+    if (skeleton.LoadFromDES(FuzzWiden(path)))
+    {
+        Bytes bytes;
+        skeleton.Write(bytes);
+        Put("fuzz_skeleton", "binary", bytes, 0);
+    }
+    std::filesystem::remove(path);
+}
+
+void VectorTrack(Bytes& out, float span, uint32_t constant, float x)
+{
+    for (float f : {0.0f, 1.0f, span}) Append(out, f);
+    Append(out, 2u);
+    Append(out, constant);
+    Append(out, int32_t(2));
+    for (float v : {0.0f, x})
+        for (float f : {v, 0.0f, 0.0f, 1.0f / span}) Append(out, f);
+    Append(out, 0.0f);
+    Append(out, span);
+}
+
+void Animations()
+{
+    // The track form, version 258: two named tracks of rotation, position and scale.
+    Bytes track;
+    Append(track, uint16_t(258));
+    Append(track, int32_t(2));
+    for (int i = 0; i < 2; ++i)
+    {
+        AppendString(track, i ? u"bone1" : u"bone0");
+        Append(track, int32_t(2));
+        for (float f : {0.0f, 1.0f, 1.0f}) Append(track, f);
+        Append(track, 2u);
+        Append(track, 0u);
+        Append(track, int32_t(2));
+        for (int k = 0; k < 2; ++k)
+        {
+            for (float f : {0.0f, 0.0f, k ? 1.0f : 0.0f, k ? 0.0f : 1.0f}) Append(track, f);
+            Append(track, 1.0f);
+        }
+        for (int k = 0; k < 2; ++k) Append(track, float(k));
+        VectorTrack(track, 1.0f, 0, 1.0f);
+        VectorTrack(track, 1.0f, 1, 1.0f);
+    }
+    Put("fuzz_animation", "track", track, 0);
+
+    const std::string des = "[Animation]\n{\n[B0]\n{\nN = \"bone0\"\n[SV0]\n{\nT = 0.0\nP = 0.0,0.0,0.0\n}\n"
+                            "[SV1]\n{\nT = 0.5\nP = 1.0,0.0,0.0\n}\n}\n[B1]\n{\nN = \"bone1\"\n[SV0]\n{\nT = 0.0\n}\n}\n}\n";
+    Put("fuzz_animation", "text", Text(des), 2);
+    Put("fuzz_animation", "track_file", track, 1);
+}
+
+void Fonts()
+{
+    // "FN", bits per pixel, record count, strip width and height, records, strip.
+    Bytes font = {'F', 'N', 16, 0};
+    Append(font, int32_t(4));
+    Append(font, int32_t(4));
+    Append(font, int32_t(3));
+    for (int32_t k = 0; k < 4; ++k)
+        for (int32_t v : {k == 1 ? -1 : k, 1, 1, k}) Append(font, v);
+    for (int i = 0; i < 4 * 3; ++i) Append(font, uint16_t(0x1234 * i));
+    Put("fuzz_font", "glyphs16", font);
+}
+
+void Jpeg()
+{
+    std::vector<PIG_Color::BGRA_U8> pixels(8 * 8);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = PIG_Color::BGRA_U8{uint8_t(i * 4), uint8_t(255 - i * 4), uint8_t(i * 16), 255};
+    const std::string path = FolderOf("fuzz_picture_jpg") + "/grad.jpg";
+    MOS_FileName name = FuzzFileName(path);
+    PIG_PictureJPG::WriteData_BGR888(8, 8, pixels.data(), name, 1, 75);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: fuzz_seeds_writer FOLDER\n";
+        return 2;
+    }
+    FuzzInit();
+    g_Root = argv[1];
+    std::filesystem::create_directories(g_Root);
+    Envelopes();
+    Depots();
+    Indexes();
+    Meshes();
+    Skeletons();
+    Animations();
+    Fonts();
+    Jpeg();
+    return 0;
+}
