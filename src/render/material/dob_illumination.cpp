@@ -15,11 +15,6 @@ namespace
 {
 using LightList = CON_ListDLL<DOB_Light>;
 
-bool SameBits(const void* a, const void* b, size_t size)
-{
-    return std::memcmp(a, b, size) == 0;
-}
-
 // The scratch array of every ranking refresh.
 CON_Array1D<DOB_Illumination::Handle::LightEntry, 0>& Scratch()
 {
@@ -77,8 +72,8 @@ const CON_Array1D<DOB_LightSpherical*>& DOB_Illumination::Handle::Handle_Refresh
     const MAT_CoordinateSystem& placement, const GEO_Box& localBox, int32_t wanted)
 {
     DOB_Illumination* set = Handle_GetIllumination();
-    if (m_Dirty || !SameBits(&placement, &m_Placement, sizeof placement) ||
-        !SameBits(&localBox, &m_LocalBox, sizeof localBox) || wanted != m_Wanted)
+    if (m_Dirty || !!std::memcmp(&placement, &m_Placement, sizeof placement) ||
+        !!std::memcmp(&localBox, &m_LocalBox, sizeof localBox) || wanted != m_Wanted)
     {
         m_Dirty = 0;
         m_Placement = placement;
