@@ -72,8 +72,8 @@ const CON_Array1D<DOB_LightSpherical*>& DOB_Illumination::Handle::Handle_Refresh
     const MAT_CoordinateSystem& placement, const GEO_Box& localBox, int32_t wanted)
 {
     DOB_Illumination* set = Handle_GetIllumination();
-    if (m_Dirty || !!std::memcmp(&placement, &m_Placement, sizeof placement) ||
-        !!std::memcmp(&localBox, &m_LocalBox, sizeof localBox) || wanted != m_Wanted)
+    if (m_Dirty || std::memcmp(&placement, &m_Placement, sizeof placement) != 0 ||
+        std::memcmp(&localBox, &m_LocalBox, sizeof localBox) != 0 || wanted != m_Wanted)
     {
         m_Dirty = 0;
         m_Placement = placement;
