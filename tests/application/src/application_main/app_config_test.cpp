@@ -127,7 +127,7 @@ TEST_F(ConfigFiles, SaveWritesTheSecondNameThroughOneTemporaryFile)
     EXPECT_EQ(port::kernel::Utf16ToUtf8(OS_ToStd(motto->String_GetValue(0))), "plain motto");
 }
 
-TEST_F(ConfigFiles, DISABLED_LineBreaksAndTabsSurviveTheRoundTrip)
+TEST_F(ConfigFiles, LineBreaksAndTabsSurviveTheRoundTrip)
 {
     const std::string text = "line one\nline\ttwo\r\\n";
     BuildTree(7, text);
