@@ -27,6 +27,7 @@ inline std::string AppNarrow(const MOS_StringT<24, 1>& text)
 #include "files/mos_pack_file.h"
 #include "base/mos_terminate.h"
 #include "pack_writer.h"
+#include "data/os_registry_store.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
 #include "support/log_capture.h"
@@ -72,6 +73,7 @@ protected:
         ::setenv("XDG_DATA_HOME", (m_Root + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (m_Root + "/config").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (m_Root + "/run").c_str(), 1);
+        OS_RegistryStore::RegistryStore_Install();
         m_Os = new OS_Windows();
         m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(
             u"-APP_Config t,i,w,e,n -APP_Tarvo t,i,w,e,n -SGB_NamedPipe t,i,w,e,n -SGB_WebRequester t,i,w,e,n "
