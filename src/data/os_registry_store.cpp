@@ -6,6 +6,7 @@
 #include "data/des_file.h"
 #include "data/des_report.h"
 #include "data/des_writer.h"
+#include "platform/os_win32_process.h"
 #include "port/kernel/kernel_files.h"
 
 #include <cstdio>
@@ -198,35 +199,6 @@ std::u16string AutostartFile()
     return config.empty() ? std::u16string() : config + u"autostart\\tarvo.desktop";
 }
 
-// The arguments of a command text: blanks separate them, double quotes group.
-std::vector<std::u16string> SplitCommand(std::u16string_view command)
-{
-    std::vector<std::u16string> out;
-    std::u16string current;
-    bool quoted = false, any = false;
-    for (char16_t c : command)
-    {
-        if (c == u'"')
-        {
-            quoted = !quoted;
-            any = true;
-        }
-        else if ((c == u' ' || c == u'\t') && !quoted)
-        {
-            if (any) out.push_back(current);
-            current.clear();
-            any = false;
-        }
-        else
-        {
-            current += c;
-            any = true;
-        }
-    }
-    if (any) out.push_back(current);
-    return out;
-}
-
 // The Exec value of the desktop entry that runs the command; empty when the command cannot be
 // written safely (control characters) or has no program.
 std::u16string ExecLine(std::u16string_view command)
@@ -234,7 +206,7 @@ std::u16string ExecLine(std::u16string_view command)
     for (char16_t c : command)
         if (c < 0x20 || c == 0x7F) return {};
     std::u16string line;
-    for (const std::u16string& argument : SplitCommand(command))
+    for (const std::u16string& argument : OS_WIN32_SplitParameters(command))
     {
         if (!line.empty()) line += u' ';
         std::u16string quoted = u"\"";
