@@ -91,6 +91,21 @@ MOS_FileName MOS_FileCache_Companion(const MOS_FileName& name, const char16_t* e
                          extension);
 }
 
+int MOS_FileCache_BeginIndexLoad(const MOS_FileName& indexName, const MOS_FileName& marker)
+{
+    if (MOS_FileName_Exists(marker, 0))
+    {
+        MOS_FileBase::File_Delete(marker, false);
+        MOS_FileBase::File_Delete(indexName, false);
+        return 0;
+    }
+    if (!MOS_FileName_Exists(indexName, 0)) return 1;
+    MOS_FileBase create;
+    create.File_OpenForWrite(marker, MOS_FileBase::FLAG_BINARY);
+    create.File_Close();
+    return 2;
+}
+
 int MOS_FileCache_WriteJsonFile(const JSN_Json& json, const MOS_FileName& name, uint32_t option)
 {
     FileAccess files;
@@ -439,18 +454,7 @@ int MOS_FileCache::FileCache_Load(const MOS_FileName& indexName)
 {
     DeleteAllEntries();
     const MOS_FileName marker = MOS_FileCache_Companion(indexName, u".err");
-    if (MOS_FileName_Exists(marker, 0))
-    {
-        MOS_FileBase::File_Delete(marker, false);
-        MOS_FileBase::File_Delete(indexName, false);
-        return 0;
-    }
-    if (!MOS_FileName_Exists(indexName, 0)) return 1;
-    {
-        MOS_FileBase create;
-        create.File_OpenForWrite(marker, MOS_FileBase::FLAG_BINARY);
-        create.File_Close();
-    }
+    if (const int ready = MOS_FileCache_BeginIndexLoad(indexName, marker); ready != 2) return ready;
     std::vector<uint8_t> raw;
     const bool readable = MOS_File::File_ReadContent(indexName, raw) && !raw.empty();
     const bool crc = readable && raw.size() >= 4 && MOS_FileCRC::FileCRC_ValidateCheckSum(raw);

@@ -147,6 +147,10 @@ private:
 
 // The name with its extension replaced (".tmp", ".err").
 MOS_FileName MOS_FileCache_Companion(const MOS_FileName& name, const char16_t* extension);
+// The opening of an index load: a marker left by a load that did not finish deletes the index
+// and the marker (0); no index is an empty load (1); otherwise the marker is written and the
+// index is to be read (2).
+int MOS_FileCache_BeginIndexLoad(const MOS_FileName& indexName, const MOS_FileName& marker);
 // Writes a JSON document to a file through the file objects (option 0 indented, else compact);
 // 1 on success.
 int MOS_FileCache_WriteJsonFile(const JSN_Json& json, const MOS_FileName& name, uint32_t option);

@@ -60,18 +60,7 @@ int MOS_FileVersion::FileVersion_Load(const MOS_FileName& indexName)
     if (OS_FullName(indexName).empty()) return 0;
     m_Tree.TreeAVL_DeleteAll();
     const MOS_FileName marker = MOS_FileCache_Companion(indexName, u".err");
-    if (MOS_FileName_Exists(marker, 0))
-    {
-        MOS_FileBase::File_Delete(marker, false);
-        MOS_FileBase::File_Delete(indexName, false);
-        return 0;
-    }
-    if (!MOS_FileName_Exists(indexName, 0)) return 1;
-    {
-        MOS_FileBase create;
-        create.File_OpenForWrite(marker, MOS_FileBase::FLAG_BINARY);
-        create.File_Close();
-    }
+    if (const int ready = MOS_FileCache_BeginIndexLoad(indexName, marker); ready != 2) return ready;
     MOS_ReadFile in;
     uint32_t version = 0;
     const bool ok = in.ReadFile_Open(indexName, 1) && in.File_GetBytesLeft() != 4 &&
