@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -385,6 +386,123 @@ bool PostWindowMessage(const Message& message)
     e.user.data1 = new Message(message);
     if (SDL_PushEvent(&e) == 1) return true;
     delete static_cast<Message*>(e.user.data1);
+    return false;
+}
+
+namespace
+{
+SDL_Keycode MessagesSdlKeyOf(std::uint32_t vk, std::uint32_t modifiers)
+{
+    const bool right = modifiers & (ModifierBit(Key::RightControl) | ModifierBit(Key::RightAlt) |
+                                    ModifierBit(Key::RightShift));
+    if (vk == kVkControl) return right ? SDLK_RCTRL : SDLK_LCTRL;
+    if (vk == kVkMenu) return right ? SDLK_RALT : SDLK_LALT;
+    if (vk == kVkShift) return right ? SDLK_RSHIFT : SDLK_LSHIFT;
+    for (SDL_Keycode key : {SDL_Keycode(SDLK_a), SDL_Keycode(SDLK_0), SDL_Keycode(SDLK_F1)})
+        for (SDL_Keycode k = key; k < key + 26; ++k)
+            if (VirtualKeyOf(k) == vk) return k;
+    for (SDL_Keycode k : {SDLK_BACKSPACE, SDLK_TAB, SDLK_RETURN, SDLK_ESCAPE, SDLK_SPACE, SDLK_LEFT, SDLK_UP,
+                          SDLK_RIGHT, SDLK_DOWN, SDLK_DELETE, SDLK_HOME, SDLK_END})
+        if (VirtualKeyOf(k) == vk) return k;
+    return SDLK_UNKNOWN;
+}
+
+Uint16 MessagesSdlMods(std::uint32_t modifiers)
+{
+    Uint16 mod = 0;
+    const std::pair<Key, SDL_Keymod> pairs[] = {
+        {Key::LeftShift, KMOD_LSHIFT}, {Key::RightShift, KMOD_RSHIFT}, {Key::LeftControl, KMOD_LCTRL},
+        {Key::RightControl, KMOD_RCTRL}, {Key::LeftAlt, KMOD_LALT}, {Key::RightAlt, KMOD_RALT},
+        {Key::LeftGui, KMOD_LGUI}, {Key::RightGui, KMOD_RGUI},
+    };
+    for (const auto& [key, bit] : pairs)
+        if (modifiers & ModifierBit(key)) mod |= bit;
+    return mod;
+}
+} // namespace
+
+bool PushSystemEvent(const SystemEvent& event)
+{
+    if (!StartVideo()) return false;
+    SDL_Event e{};
+    auto windowEvent = [&](SDL_WindowEventID id) {
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = event.window;
+        e.window.event = id;
+    };
+    switch (event.kind)
+    {
+    case SystemEvent::KeyDown:
+    case SystemEvent::KeyUp:
+    {
+        const SDL_Keycode key = MessagesSdlKeyOf(event.virtualKey, event.modifiers);
+        if (key == SDLK_UNKNOWN) return false;
+        e.type = event.kind == SystemEvent::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = event.window;
+        e.key.state = event.kind == SystemEvent::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        e.key.keysym.mod = MessagesSdlMods(event.modifiers);
+        break;
+    }
+    case SystemEvent::Text:
+        if (event.text.size() >= sizeof(e.text.text)) return false;
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = event.window;
+        std::memcpy(e.text.text, event.text.c_str(), event.text.size() + 1);
+        break;
+    case SystemEvent::PointerMove:
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = event.window;
+        e.motion.x = event.x;
+        e.motion.y = event.y;
+        break;
+    case SystemEvent::ButtonDown:
+    case SystemEvent::ButtonUp:
+        e.type = event.kind == SystemEvent::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = event.window;
+        e.button.button = Uint8(event.button);
+        e.button.state = event.kind == SystemEvent::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = event.x;
+        e.button.y = event.y;
+        break;
+    case SystemEvent::Wheel:
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = event.window;
+        e.wheel.y = event.y;
+        break;
+    case SystemEvent::Close:
+        windowEvent(SDL_WINDOWEVENT_CLOSE);
+        break;
+    case SystemEvent::FocusGained:
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        break;
+    case SystemEvent::FocusLost:
+        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        break;
+    case SystemEvent::Exposed:
+        windowEvent(SDL_WINDOWEVENT_EXPOSED);
+        break;
+    case SystemEvent::Leave:
+        windowEvent(SDL_WINDOWEVENT_LEAVE);
+        break;
+    case SystemEvent::Quit:
+        e.type = SDL_QUIT;
+        break;
+    case SystemEvent::DropBegin:
+    case SystemEvent::DropComplete:
+        e.type = event.kind == SystemEvent::DropBegin ? SDL_DROPBEGIN : SDL_DROPCOMPLETE;
+        e.drop.windowID = event.window;
+        break;
+    case SystemEvent::DropFile:
+    case SystemEvent::DropText:
+        e.type = event.kind == SystemEvent::DropFile ? SDL_DROPFILE : SDL_DROPTEXT;
+        e.drop.windowID = event.window;
+        e.drop.file = SDL_strdup(event.text.c_str());
+        break;
+    }
+    if (SDL_PushEvent(&e) == 1) return true;
+    if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
     return false;
 }
 

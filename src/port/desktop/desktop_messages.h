@@ -134,4 +134,39 @@ bool PostWindowMessage(const Message& message);
 // Drops every queued message and event (a window's end or a test's start).
 void DiscardMessages();
 
+// Test support: queues an event in the form SDL gives it, so that tests above the port drive the
+// translation without SDL. Keys are named by virtual-key code, modifiers by bits 1 << Key.
+struct SystemEvent
+{
+    enum Kind
+    {
+        KeyDown,
+        KeyUp,
+        Text,
+        PointerMove,
+        ButtonDown,
+        ButtonUp,
+        Wheel,
+        Close,
+        FocusGained,
+        FocusLost,
+        Exposed,
+        Leave,
+        Quit,
+        DropBegin,
+        DropFile,
+        DropText,
+        DropComplete,
+    };
+    Kind kind = KeyDown;
+    WindowHandle window = 0;
+    std::uint32_t virtualKey = 0;
+    std::uint32_t modifiers = 0;
+    std::string text; // typed text, a dropped file or text (UTF-8)
+    int x = 0, y = 0; // pointer position; the wheel's notches in y
+    int button = 1;   // 1 left, 2 middle, 3 right
+};
+// False for a key without an SDL key or when the queue refuses it. Main thread.
+bool PushSystemEvent(const SystemEvent& event);
+
 } // namespace port::desktop

@@ -405,3 +405,48 @@ TEST_F(DesktopWindow, CaptureAndTray)
     EXPECT_FALSE(DeliverTrayCallback(window, 0, kWmLButtonUp));
     EXPECT_FALSE(ShellNotifyIcon(kNimModify, d));
 }
+
+TEST_F(DesktopWindow, SystemEventsForTestsTakeTheTranslation)
+{
+    const std::uint32_t ctrl = 1u << unsigned(Key::LeftControl);
+    SystemEvent e;
+    e.window = window;
+    e.kind = SystemEvent::KeyDown;
+    e.virtualKey = kVkControl;
+    e.modifiers = ctrl;
+    ASSERT_TRUE(PushSystemEvent(e));
+    e.virtualKey = 'A';
+    ASSERT_TRUE(PushSystemEvent(e));
+    e.virtualKey = 0x7FF; // no such key
+    EXPECT_FALSE(PushSystemEvent(e));
+    e = SystemEvent{};
+    e.window = window;
+    e.kind = SystemEvent::Text;
+    e.text = "\xC3\xA9";
+    ASSERT_TRUE(PushSystemEvent(e));
+    e.kind = SystemEvent::ButtonDown;
+    e.button = 3;
+    e.x = 7;
+    e.y = 9;
+    ASSERT_TRUE(PushSystemEvent(e));
+    e.kind = SystemEvent::DropFile; // no drop sink: taken and freed
+    e.text = "/tmp/x";
+    ASSERT_TRUE(PushSystemEvent(e));
+    PumpAll();
+    ASSERT_EQ(g_seen.size(), 4u);
+    EXPECT_EQ(g_seen[0].wParam, kVkControl);
+    EXPECT_EQ(g_seen[1].message, kWmKeyDown);
+    EXPECT_EQ(g_seen[1].wParam, std::uintptr_t('A'));
+    EXPECT_TRUE(IsKeyDown(Key::LeftControl));
+    EXPECT_EQ(g_seen[2].message, kWmChar);
+    EXPECT_EQ(g_seen[2].wParam, std::uintptr_t(u'\u00e9'));
+    EXPECT_EQ(g_seen[3].message, kWmRButtonDown);
+    EXPECT_EQ(g_seen[3].lParam, MakeLParam(7, 9));
+    e = SystemEvent{};
+    e.window = window;
+    e.kind = SystemEvent::KeyUp;
+    e.virtualKey = kVkControl;
+    ASSERT_TRUE(PushSystemEvent(e));
+    PumpAll();
+    EXPECT_FALSE(IsKeyDown(Key::LeftControl));
+}
