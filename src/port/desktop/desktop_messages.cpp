@@ -486,6 +486,14 @@ bool PushSystemEvent(const SystemEvent& event)
     case SystemEvent::Leave:
         windowEvent(SDL_WINDOWEVENT_LEAVE);
         break;
+    case SystemEvent::Resized:
+    {
+        // The driver reports the new size through SDL's queue, as after a drag of the border.
+        SDL_Window* sdl = SDL_GetWindowFromID(event.window);
+        if (!sdl) return false;
+        SDL_SetWindowSize(sdl, event.x, event.y);
+        return true;
+    }
     case SystemEvent::Quit:
         e.type = SDL_QUIT;
         break;

@@ -152,6 +152,7 @@ struct SystemEvent
         FocusLost,
         Exposed,
         Leave,
+        Resized, // the user sized the window to x by y
         Quit,
         DropBegin,
         DropFile,

@@ -108,6 +108,13 @@ bool DeliverTrayCallback(WindowHandle window, std::uint32_t id, std::intptr_t lP
 {
     auto it = g_trayIcons.find(std::make_pair(window, id));
     if (it == g_trayIcons.end() || it->second.callbackMessage == 0) return false;
+    // The balloon's click, hiding or time-out: the area has taken it down already.
+    if (lParam >= 0x403 && lParam <= 0x405)
+    {
+        it->second.balloonTitle.clear();
+        it->second.balloonText.clear();
+        it->second.balloonTimeout = 0;
+    }
     SendMessage(window, it->second.callbackMessage, id, lParam);
     return true;
 }

@@ -71,8 +71,9 @@ IconHandle LoadTrayIcon(int resource);
 bool GetIconHotSpot(IconHandle icon, int& x, int& y);
 
 // Sends the icon's callback message to its window (wParam the id, lParam the notification, such
-// as kWmLButtonUp), as the notification area does. False when the icon does not exist or has no
-// callback message.
+// as kWmLButtonUp), as the notification area does; the balloon's notifications (0x403 hidden,
+// 0x404 timed out, 0x405 clicked) take the balloon down first. False when the icon does not exist
+// or has no callback message.
 bool DeliverTrayCallback(WindowHandle window, std::uint32_t id, std::intptr_t lParam);
 
 } // namespace port::desktop
