@@ -243,6 +243,22 @@ void VIS_AppWindow_WinOS::AppWindow_StoreRestoreInfo()
     RestoreInfoChanged.Event_Fire(&m_LastRestoreInfo);
 }
 
+void VIS_AppWindow_WinOS::AppWindow_ParseRestoreInfo(const MOS_StringT<24, 1>& text, int32_t (&fields)[12])
+{
+    CON_Array1D<MOS_StringT<24, 1>> tokens;
+    MOS_StringTokenizer tokenizer(text, 1, u',');
+    tokenizer.Tokenizer_GetAllTokens(tokens);
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        fields[i] = 0;
+        uint64_t value = 0;
+        int32_t negative = 0;
+        if (i >= tokens.Array_GetCount() || !tokens[i].StringT_ParseInteger(0, -1, value, negative)) continue;
+        // Wider numbers keep their low 32 bits.
+        fields[i] = int32_t(negative ? 0u - uint32_t(value) : uint32_t(value));
+    }
+}
+
 int VIS_AppWindow_WinOS::AppWindow_ApplyRestoreInfo(const MOS_StringT<24, 1>& text)
 {
     if (!m_Window) return 0;
@@ -253,17 +269,8 @@ int VIS_AppWindow_WinOS::AppWindow_ApplyRestoreInfo(const MOS_StringT<24, 1>& te
     }
     if (m_Mode == MODE_FULLSCREEN) AppWindow_ApplyWindowMode(MODE_WINDOWED);
 
-    CON_Array1D<MOS_StringT<24, 1>> tokens;
-    MOS_StringTokenizer tokenizer(text, 1, u',');
-    tokenizer.Tokenizer_GetAllTokens(tokens);
     int32_t fields[12] = {};
-    for (int32_t i = 0; i < 12 && i < tokens.Array_GetCount(); ++i)
-    {
-        uint64_t value = 0;
-        int32_t negative = 0;
-        if (!tokens[i].StringT_ParseInteger(0, -1, value, negative)) continue;
-        fields[i] = negative ? -int32_t(uint32_t(value)) : int32_t(uint32_t(value));
-    }
+    AppWindow_ParseRestoreInfo(text, fields);
     desk::WindowPlacement p;
     p.flags = uint32_t(fields[0]);
     p.showCommand = fields[1];

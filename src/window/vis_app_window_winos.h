@@ -61,6 +61,8 @@ public:
     float AppWindow_GetScale() const { return m_Scale; }
     const port::desktop::FrameTimer& AppWindow_GetFrameTimer() const { return m_Timer; }
 
+    // Reads the twelve fields of a restore-info text; missing and malformed fields read as 0.
+    static void AppWindow_ParseRestoreInfo(const MOS_StringT<24, 1>& text, int32_t (&fields)[12]);
     // The cursor id shown for a cursor kind (0 hides the cursor; 109 is the program's own).
     static int32_t AppWindow_GetCursorId(int32_t kind);
     // Frames per second for a machine power class: 30 for class 0 or less, else 60.
