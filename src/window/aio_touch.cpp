@@ -667,32 +667,25 @@ void AIO_Touch::Touch_Rearm()
         m_LastEndedType = AIO_Gesture::GT_NONE;
         return;
     }
-    for (int32_t i = count - 1; i >= 0; --i)
+    // An event of the kind at the copy's latest point, time and text.
+    auto replay = [this](int32_t kind, const AIO_TouchPointer& copy)
     {
-        AIO_TouchEvent released;
-        released.m_Kind = AIO_TouchEvent::KIND_RELEASED;
-        released.m_Id = copies[i].m_Id;
-        released.m_Point = copies[i].m_Samples[2].m_Point;
-        released.m_Time = copies[i].m_Samples[2].m_Time;
-        released.m_Text = copies[i].m_Text;
-        Touch_HandleEvent(released);
-    }
+        AIO_TouchEvent event;
+        event.m_Kind = kind;
+        event.m_Id = copy.m_Id;
+        event.m_Point = copy.m_Samples[2].m_Point;
+        event.m_Time = copy.m_Samples[2].m_Time;
+        event.m_Text = copy.m_Text;
+        Touch_HandleEvent(event);
+    };
+    for (int32_t i = count - 1; i >= 0; --i) replay(AIO_TouchEvent::KIND_RELEASED, copies[i]);
     Touch_OnFocusGained();
     if (count > 0)
     {
         const uint32_t keep = m_KeepMasks[endedType];
         for (int32_t type = 0; type < 3; ++type)
             if (!(keep & (1u << type))) delete m_Gestures[type].Get();
-        for (int32_t i = 0; i < count; ++i)
-        {
-            AIO_TouchEvent pressed;
-            pressed.m_Kind = AIO_TouchEvent::KIND_PRESSED;
-            pressed.m_Id = copies[i].m_Id;
-            pressed.m_Point = copies[i].m_Samples[2].m_Point;
-            pressed.m_Time = copies[i].m_Samples[2].m_Time;
-            pressed.m_Text = copies[i].m_Text;
-            Touch_HandleEvent(pressed);
-        }
+        for (int32_t i = 0; i < count; ++i) replay(AIO_TouchEvent::KIND_PRESSED, copies[i]);
     }
     m_Flags &= ~uint32_t(TF_ALL_LIFTED | TF_REARM);
     m_LastEndedType = AIO_Gesture::GT_NONE;
