@@ -6,6 +6,7 @@
 #include "files/mos_stream.h"
 #include "render/dre_resource_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -290,10 +291,54 @@ uint32_t DRE_VertexBuffer::VertexBuffer_ExportVertices(void* destination) const
     alignas(16) uint8_t reserve[256];
     DRE_Vertex* conversion = exported->Vertex_Construct(reserve);
     conversion->Vertex_ResetComponents();
+    // Assigning a stored vertex to the conversion vertex copies, for each exported component, the
+    // sets both formats carry; every other byte keeps its reset value. The same bytes move for
+    // every vertex, so the copy is planned once as runs of bytes from the stored data or the reset.
+    const DRE_Vertex* stored = m_Prototypes[0];
+    const int32_t size = exported->Vertex_GetDataSize();
+    int16_t origin[256];
+    for (int32_t b = 0; b < size; ++b) origin[b] = -1;
+    int32_t types[DRE_Vertex::C_NUMOF];
+    const int32_t typeCount = conversion->Vertex_GetLayoutOrder(types);
+    for (int32_t i = 0; i < typeCount; ++i)
+    {
+        const int32_t t = types[i];
+        const int32_t sets = std::min(conversion->Vertex_GetCount(t), stored->Vertex_GetCount(t));
+        for (int32_t set = 0; set < sets; ++set)
+        {
+            const int32_t to = conversion->Vertex_GetComponentOffset(t, set);
+            const int32_t from = stored->Vertex_GetComponentOffset(t, set);
+            for (int32_t k = 0; k < DRE_Vertex::GetElementSize(t) && to + k < size; ++k)
+                origin[to + k] = static_cast<int16_t>(from + k);
+        }
+    }
+    struct Run
+    {
+        int32_t to, from, bytes; // from < 0: out of the reset vertex
+    };
+    Run runs[256];
+    int32_t runCount = 0;
+    for (int32_t b = 0; b < size; ++b)
+    {
+        Run* last = runCount ? &runs[runCount - 1] : nullptr;
+        const bool fromReset = origin[b] < 0;
+        if (last && (last->from < 0) == fromReset && (fromReset || origin[b] == last->from + last->bytes))
+            ++last->bytes;
+        else
+            runs[runCount++] = {b, fromReset ? -1 : origin[b], 1};
+    }
+    const uint8_t* reset = conversion->Vertex_GetDataPointer();
+    const uint8_t* objects = m_Objects.data();
+    const ptrdiff_t dataOffset = m_Count ? VertexBuffer_GetVertex(0)->Vertex_GetDataPointer() -
+                                               reinterpret_cast<const uint8_t*>(objects)
+                                         : 0;
     for (int32_t i = 0; i < m_Count; ++i)
     {
-        conversion->Vertex_Assign(*VertexBuffer_GetVertex(i));
-        out = static_cast<uint8_t*>(conversion->Vertex_ExportData(out));
+        const uint8_t* source = objects + static_cast<size_t>(i) * m_ObjectSize + dataOffset;
+        for (int32_t r = 0; r < runCount; ++r)
+            std::memcpy(out + runs[r].to, runs[r].from < 0 ? reset + runs[r].to : source + runs[r].from,
+                        static_cast<size_t>(runs[r].bytes));
+        out += size;
     }
     exported->Vertex_Destruct(conversion);
     return static_cast<uint32_t>(out - static_cast<uint8_t*>(destination));
