@@ -103,19 +103,16 @@ DRE_Bitmap* DRE_ResourceManager::ResourceManager_GetBitmap(const MOS_StringT<24,
 
 DRE_Mesh* DRE_ResourceManager::ResourceManager_GetMesh(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_Mesh*>(
-        ResourceManager_FindOrCreate(DRE_Mesh::GetStaticClass(), name, mode, &Make<DRE_Mesh>));
+    return static_cast<DRE_Mesh*>(ResourceManager_FindOrCreate(DRE_Mesh::GetStaticClass(), name, mode, &Make<DRE_Mesh>));
 }
 
-DRE_FrameBuffer* DRE_ResourceManager::ResourceManager_GetFrameBuffer(const MOS_StringT<24, 1>& name,
-                                                                     int32_t mode)
+DRE_FrameBuffer* DRE_ResourceManager::ResourceManager_GetFrameBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
 {
     return static_cast<DRE_FrameBuffer*>(
         ResourceManager_FindOrCreate(DRE_FrameBuffer::GetStaticClass(), name, mode, &Make<DRE_FrameBuffer>));
 }
 
-DRE_FrameBuffer* DRE_ResourceManager::ResourceManager_GetShadowBuffer(const MOS_StringT<24, 1>& name,
-                                                                      int32_t mode)
+DRE_FrameBuffer* DRE_ResourceManager::ResourceManager_GetShadowBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
 {
     return DRE_ResourceManager::ResourceManager_GetFrameBuffer(name, mode);
 }
@@ -128,8 +125,7 @@ DRE_SkyBox* DRE_ResourceManager::ResourceManager_GetSkyBox(const MOS_StringT<24,
 
 DRE_Color* DRE_ResourceManager::ResourceManager_GetColor(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_Color*>(
-        ResourceManager_FindOrCreate(DRE_Color::GetStaticClass(), name, mode, &Make<DRE_Color>));
+    return static_cast<DRE_Color*>(ResourceManager_FindOrCreate(DRE_Color::GetStaticClass(), name, mode, &Make<DRE_Color>));
 }
 
 DRE_Particle* DRE_ResourceManager::ResourceManager_GetParticle(const MOS_StringT<24, 1>& name, int32_t mode)
@@ -146,22 +142,19 @@ DRE_Material* DRE_ResourceManager::ResourceManager_GetMaterial(const MOS_StringT
 
 DRE_Debug* DRE_ResourceManager::ResourceManager_GetDebug(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_Debug*>(
-        ResourceManager_FindOrCreate(DRE_Debug::GetStaticClass(), name, mode, &Make<DRE_Debug>));
+    return static_cast<DRE_Debug*>(ResourceManager_FindOrCreate(DRE_Debug::GetStaticClass(), name, mode, &Make<DRE_Debug>));
 }
 
-DRE_VertexBuffer* DRE_ResourceManager::ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name,
-                                                                       int32_t mode)
+DRE_VertexBuffer* DRE_ResourceManager::ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_VertexBuffer*>(ResourceManager_FindOrCreate(DRE_VertexBuffer::GetStaticClass(),
-                                                                       name, mode, &Make<DRE_VertexBuffer>));
+    return static_cast<DRE_VertexBuffer*>(
+        ResourceManager_FindOrCreate(DRE_VertexBuffer::GetStaticClass(), name, mode, &Make<DRE_VertexBuffer>));
 }
 
-DRE_TriangleBuffer* DRE_ResourceManager::ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name,
-                                                                           int32_t mode)
+DRE_TriangleBuffer* DRE_ResourceManager::ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_TriangleBuffer*>(ResourceManager_FindOrCreate(
-        DRE_TriangleBuffer::GetStaticClass(), name, mode, &Make<DRE_TriangleBuffer>));
+    return static_cast<DRE_TriangleBuffer*>(
+        ResourceManager_FindOrCreate(DRE_TriangleBuffer::GetStaticClass(), name, mode, &Make<DRE_TriangleBuffer>));
 }
 
 DRE_Geometry* DRE_ResourceManager::ResourceManager_GetGeometry(const MOS_StringT<24, 1>& name, int32_t mode)
@@ -170,8 +163,8 @@ DRE_Geometry* DRE_ResourceManager::ResourceManager_GetGeometry(const MOS_StringT
         ResourceManager_FindOrCreate(DRE_Geometry::GetStaticClass(), name, mode, &Make<DRE_Geometry>));
 }
 
-DRE_VertexDeclaration*
-DRE_ResourceManager::ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name, int32_t mode)
+DRE_VertexDeclaration* DRE_ResourceManager::ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name,
+                                                                                 int32_t mode)
 {
     return static_cast<DRE_VertexDeclaration*>(ResourceManager_FindOrCreate(
         DRE_VertexDeclaration::GetStaticClass(), name, mode, &Make<DRE_VertexDeclaration>));

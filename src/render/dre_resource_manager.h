@@ -62,11 +62,9 @@ public:
     virtual DRE_Material* ResourceManager_GetMaterial(const MOS_StringT<24, 1>& name, int32_t mode);
     virtual DRE_Debug* ResourceManager_GetDebug(const MOS_StringT<24, 1>& name, int32_t mode);
     virtual DRE_VertexBuffer* ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name, int32_t mode);
-    virtual DRE_TriangleBuffer* ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name,
-                                                                  int32_t mode);
+    virtual DRE_TriangleBuffer* ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name, int32_t mode);
     virtual DRE_Geometry* ResourceManager_GetGeometry(const MOS_StringT<24, 1>& name, int32_t mode);
-    virtual DRE_VertexDeclaration* ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name,
-                                                                        int32_t mode);
+    virtual DRE_VertexDeclaration* ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name, int32_t mode);
 
     // Deletes every resource that is not referenced. Main thread.
     void ResourceManager_CollectGarbage();
@@ -76,8 +74,7 @@ public:
     void ResourceManager_ReleaseResource(DRE_Resource* resource);
 
     // The key of a request (see find-or-create); 1 in *unique when it is a unique key.
-    MOS_StringT<24, 1> ResourceManager_MakeKey(const MOS_StringT<24, 1>& name, int32_t mode,
-                                               int* unique) const;
+    MOS_StringT<24, 1> ResourceManager_MakeKey(const MOS_StringT<24, 1>& name, int32_t mode, int* unique) const;
     // The calling thread becomes the only one allowed to collect, release and destroy.
     void ResourceManager_SetMainThreadOnly();
     // In sanitizer builds, a call from another thread than that one is a consistency failure.
@@ -90,8 +87,8 @@ protected:
     template <class T> static DRE_Resource* Make(const MOS_StringT<24, 1>& name) { return new T(name); }
     // The steps of every find-or-create: the key is looked up in the class and its derived
     // classes; when nothing is found, make builds a resource that is registered under the key.
-    DRE_Resource* ResourceManager_FindOrCreate(const RTTI_Class* cls, const MOS_StringT<24, 1>& name,
-                                               int32_t mode, Maker make);
+    DRE_Resource* ResourceManager_FindOrCreate(const RTTI_Class* cls, const MOS_StringT<24, 1>& name, int32_t mode,
+                                               Maker make);
 
     OS_CriticalSection m_Lock;
 

@@ -27,36 +27,32 @@ void DX11_ResourceManager::ResourceManager_GetMaxTextureSize(int32_t& width, int
     height = 16384;
 }
 
-DRE_FrameBuffer* DX11_ResourceManager::ResourceManager_GetFrameBuffer(const MOS_StringT<24, 1>& name,
-                                                                      int32_t mode)
+DRE_FrameBuffer* DX11_ResourceManager::ResourceManager_GetFrameBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_FrameBuffer*>(ResourceManager_FindOrCreate(DX11_FrameBuffer::GetStaticClass(),
-                                                                      name, mode, &Make<DX11_FrameBuffer>));
+    return static_cast<DRE_FrameBuffer*>(
+        ResourceManager_FindOrCreate(DX11_FrameBuffer::GetStaticClass(), name, mode, &Make<DX11_FrameBuffer>));
 }
 
-DRE_FrameBuffer* DX11_ResourceManager::ResourceManager_GetShadowBuffer(const MOS_StringT<24, 1>& name,
-                                                                       int32_t mode)
+DRE_FrameBuffer* DX11_ResourceManager::ResourceManager_GetShadowBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_FrameBuffer*>(ResourceManager_FindOrCreate(DX11_ShadowBuffer::GetStaticClass(),
-                                                                      name, mode, &Make<DX11_ShadowBuffer>));
+    return static_cast<DRE_FrameBuffer*>(
+        ResourceManager_FindOrCreate(DX11_ShadowBuffer::GetStaticClass(), name, mode, &Make<DX11_ShadowBuffer>));
 }
 
-DRE_VertexBuffer* DX11_ResourceManager::ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name,
-                                                                        int32_t mode)
+DRE_VertexBuffer* DX11_ResourceManager::ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_VertexBuffer*>(ResourceManager_FindOrCreate(DX11_VertexBuffer::GetStaticClass(),
-                                                                       name, mode, &Make<DX11_VertexBuffer>));
+    return static_cast<DRE_VertexBuffer*>(
+        ResourceManager_FindOrCreate(DX11_VertexBuffer::GetStaticClass(), name, mode, &Make<DX11_VertexBuffer>));
 }
 
-DRE_TriangleBuffer* DX11_ResourceManager::ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name,
-                                                                            int32_t mode)
+DRE_TriangleBuffer* DX11_ResourceManager::ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_TriangleBuffer*>(ResourceManager_FindOrCreate(
-        DX11_TriangleBuffer::GetStaticClass(), name, mode, &Make<DX11_TriangleBuffer>));
+    return static_cast<DRE_TriangleBuffer*>(
+        ResourceManager_FindOrCreate(DX11_TriangleBuffer::GetStaticClass(), name, mode, &Make<DX11_TriangleBuffer>));
 }
 
-DRE_VertexDeclaration*
-DX11_ResourceManager::ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name, int32_t mode)
+DRE_VertexDeclaration* DX11_ResourceManager::ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name,
+                                                                                  int32_t mode)
 {
     return static_cast<DRE_VertexDeclaration*>(ResourceManager_FindOrCreate(
         DX11_VertexDeclaration::GetStaticClass(), name, mode, &Make<DX11_VertexDeclaration>));
@@ -99,8 +95,8 @@ Texture2D* DX11_ResourceManager::CreateTextureDesc(Texture2DDesc& desc, int32_t 
     return texture;
 }
 
-Texture2D* DX11_ResourceManager::CreateTexture(int32_t width, int32_t height, int32_t mipLevels,
-                                               Format format, int32_t usage, int32_t sampleCount)
+Texture2D* DX11_ResourceManager::CreateTexture(int32_t width, int32_t height, int32_t mipLevels, Format format,
+                                               int32_t usage, int32_t sampleCount)
 {
     int32_t maxW = 0, maxH = 0;
     ResourceManager_GetMaxTextureSize(maxW, maxH);
@@ -116,8 +112,7 @@ Texture2D* DX11_ResourceManager::CreateTexture(int32_t width, int32_t height, in
                              "could not create texture, error = ");
 }
 
-Texture2D* DX11_ResourceManager::CreateCubeTexture(int32_t edge, int32_t mipLevels, Format format,
-                                                   int32_t usage)
+Texture2D* DX11_ResourceManager::CreateCubeTexture(int32_t edge, int32_t mipLevels, Format format, int32_t usage)
 {
     int32_t maxW = 0, maxH = 0;
     ResourceManager_GetMaxTextureSize(maxW, maxH);
@@ -133,8 +128,7 @@ Texture2D* DX11_ResourceManager::CreateCubeTexture(int32_t edge, int32_t mipLeve
                              "could not create cube texture, error = ");
 }
 
-Buffer* DX11_ResourceManager::CreateBuffer(int32_t bytes, uint32_t bind, const char* method,
-                                           const char* failure)
+Buffer* DX11_ResourceManager::CreateBuffer(int32_t bytes, uint32_t bind, const char* method, const char* failure)
 {
     BufferDesc desc;
     desc.byteWidth = uint32_t(bytes);

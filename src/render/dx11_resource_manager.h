@@ -29,25 +29,22 @@ public:
     DRE_FrameBuffer* ResourceManager_GetFrameBuffer(const MOS_StringT<24, 1>& name, int32_t mode) override;
     DRE_FrameBuffer* ResourceManager_GetShadowBuffer(const MOS_StringT<24, 1>& name, int32_t mode) override;
     DRE_VertexBuffer* ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name, int32_t mode) override;
-    DRE_TriangleBuffer* ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name,
-                                                          int32_t mode) override;
-    DRE_VertexDeclaration* ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name,
-                                                                int32_t mode) override;
+    DRE_TriangleBuffer* ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name, int32_t mode) override;
+    DRE_VertexDeclaration* ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name, int32_t mode) override;
 
     // Empty resources for their owners to fill; the caller owns the result (one reference), null
     // when refused or failed. The sample count counts for render targets (kind 2) only.
-    port::gpu::Texture2D* CreateTexture(int32_t width, int32_t height, int32_t mipLevels,
-                                        port::gpu::Format format, int32_t usage, int32_t sampleCount);
-    port::gpu::Texture2D* CreateCubeTexture(int32_t edge, int32_t mipLevels, port::gpu::Format format,
-                                            int32_t usage);
+    port::gpu::Texture2D* CreateTexture(int32_t width, int32_t height, int32_t mipLevels, port::gpu::Format format,
+                                        int32_t usage, int32_t sampleCount);
+    port::gpu::Texture2D* CreateCubeTexture(int32_t edge, int32_t mipLevels, port::gpu::Format format, int32_t usage);
     port::gpu::Buffer* CreateIndexBuffer(int32_t bytes);
     port::gpu::Buffer* CreateVertexBuffer(int32_t bytes);
 
     port::gpu::Device* m_Device;
 
 private:
-    port::gpu::Texture2D* CreateTextureDesc(port::gpu::Texture2DDesc& desc, int32_t usage,
-                                            int32_t sampleCount, const char* method, const char* failure);
+    port::gpu::Texture2D* CreateTextureDesc(port::gpu::Texture2DDesc& desc, int32_t usage, int32_t sampleCount,
+                                            const char* method, const char* failure);
     port::gpu::Buffer* CreateBuffer(int32_t bytes, uint32_t bind, const char* method, const char* failure);
     void Warn(const char* method, const std::string& text);
 };
