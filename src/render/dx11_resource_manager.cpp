@@ -2,6 +2,7 @@
 
 #include "render/dx11_frame_buffer.h"
 #include "render/dx11_shadow_buffer.h"
+#include "render/dx11_texture.h"
 #include "render/dx11_vertex_buffer.h"
 #include "render/dx11_vertex_declaration.h"
 
@@ -25,6 +26,12 @@ void DX11_ResourceManager::ResourceManager_GetMaxTextureSize(int32_t& width, int
 {
     width = 16384;
     height = 16384;
+}
+
+DRE_Texture* DX11_ResourceManager::ResourceManager_GetTexture(const MOS_StringT<24, 1>& name, int32_t mode)
+{
+    return static_cast<DRE_Texture*>(
+        ResourceManager_FindOrCreate(DX11_Texture::GetStaticClass(), name, mode, &Make<DX11_Texture>));
 }
 
 DRE_FrameBuffer* DX11_ResourceManager::ResourceManager_GetFrameBuffer(const MOS_StringT<24, 1>& name, int32_t mode)

@@ -26,6 +26,7 @@ public:
     void ResourceManager_GetMaxTextureSize(int32_t& width, int32_t& height) const override;
     int32_t ResourceManager_GetMaxTriangles() const override { return 2147483647; }
     int32_t ResourceManager_GetMaxVertices() const override { return 2147483647; }
+    DRE_Texture* ResourceManager_GetTexture(const MOS_StringT<24, 1>& name, int32_t mode) override;
     DRE_FrameBuffer* ResourceManager_GetFrameBuffer(const MOS_StringT<24, 1>& name, int32_t mode) override;
     DRE_FrameBuffer* ResourceManager_GetShadowBuffer(const MOS_StringT<24, 1>& name, int32_t mode) override;
     DRE_VertexBuffer* ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name, int32_t mode) override;
