@@ -155,15 +155,27 @@ int32_t DRE_Bitmap::Bitmap_Resize(PIG_Point size, PIG_Point tileSize)
     return 1;
 }
 
-int32_t DRE_Bitmap::Bitmap_UploadTile(int32_t column, int32_t row)
+int32_t DRE_Bitmap::Bitmap_UploadTile(int32_t column, int32_t row, const PIG_Bitmap32& pixels, uint32_t flags)
 {
-    // The tile keeps a texture of its own; the pixels reach it when textures build their levels.
-    return Bitmap_GetTileTexture(column, row, 1) ? 1 : 0;
+    DRE_Texture* texture = Bitmap_GetTileTexture(column, row, 1);
+    if (!texture) return 0;
+    texture->Texture_Reset();
+    // Clamped, built from a bitmap in memory.
+    texture->m_Flags = (flags | DRE_Texture::FLAG_CLAMP) & ~DRE_Texture::FLAG_SOURCE_MASK;
+    texture->m_Flags |= uint32_t(DRE_Texture::SOURCE_BITMAP) << 8;
+    texture->Texture_AllocateMipMapChains(1);
+    const int32_t built = texture->Texture_GetChain(0)->MipMapChain_CreateFromBitmap(pixels);
+    if (built)
+        texture->m_Flags |= DRE_Texture::FLAG_LOADED;
+    else
+        texture->m_Flags &= ~DRE_Texture::FLAG_LOADED;
+    texture->Texture_UpdateMemoryUsage(built ? 0 : 1);
+    return 1;
 }
 
 int32_t DRE_Bitmap::Bitmap_UploadSingle(const PIG_Bitmap32& source, uint32_t flags)
 {
-    if (!(flags & FLAG_OPAQUE))
+    if (!(flags & DRE_Texture::FLAG_OPAQUE))
     {
         bool visible = false;
         for (int32_t y = 0; y < source.Bitmap_GetHeight() && !visible; ++y)
@@ -177,24 +189,28 @@ int32_t DRE_Bitmap::Bitmap_UploadSingle(const PIG_Bitmap32& source, uint32_t fla
             return 1;
         }
     }
-    Bitmap_UploadTile(0, 0);
+    Bitmap_UploadTile(0, 0, source, flags);
     return 1;
 }
 
 int32_t DRE_Bitmap::Bitmap_UploadTiles(const PIG_Bitmap32& source, uint32_t flags,
                                        const std::vector<PIG_Rectangle>* changed)
 {
-    const int32_t topDown = (flags & FLAG_TOP_DOWN) ? 1 : 0;
+    const int32_t topDown = (flags & DRE_Texture::FLAG_FLIP) ? 1 : 0;
     Bitmap_MarkDirtyTiles(changed, topDown);
-    const int32_t analyse = (flags & FLAG_OPAQUE) ? 0 : 1;
+    const int32_t analyse = (flags & DRE_Texture::FLAG_OPAQUE) ? 0 : 1;
     for (int32_t r = 0; r < Bitmap_GetRows(); ++r)
         for (int32_t c = 0; c < Bitmap_GetColumns(); ++c)
         {
             if (!m_Dirty.At(c, r)) continue;
-            if (Bitmap_CopyTile(source, c, r, analyse, topDown, 1) == ALPHA_ZERO)
+            const int32_t state = Bitmap_CopyTile(source, c, r, analyse, topDown, 1);
+            if (state == DRE_Alpha::ALPHA_STATE::AS_ZERO)
                 Bitmap_ReleaseTile(c, r);
             else
-                Bitmap_UploadTile(c, r);
+                Bitmap_UploadTile(c, r, m_Staging,
+                                  state == DRE_Alpha::ALPHA_STATE::AS_ONE
+                                      ? flags | DRE_Texture::FLAG_OPAQUE
+                                      : flags & ~DRE_Texture::FLAG_OPAQUE);
         }
     m_Staging.Reconstruct(0, 0);
     return 1;
@@ -203,7 +219,7 @@ int32_t DRE_Bitmap::Bitmap_UploadTiles(const PIG_Bitmap32& source, uint32_t flag
 int32_t DRE_Bitmap::Bitmap_CopyTile(const PIG_Bitmap32& source, int32_t column, int32_t row, int32_t analyse,
                                     int32_t topDown, int32_t threshold)
 {
-    if (!Tile(column, row)) return ALPHA_ZERO;
+    if (!Tile(column, row)) return DRE_Alpha::ALPHA_STATE::AS_ZERO;
     m_Staging.Reconstruct(m_TileSize.x, m_TileSize.y);
     const int32_t w = std::min(source.Bitmap_GetWidth(), m_Size.x),
                   h = std::min(source.Bitmap_GetHeight(), m_Size.y);
@@ -222,10 +238,10 @@ int32_t DRE_Bitmap::Bitmap_CopyTile(const PIG_Bitmap32& source, int32_t column, 
         if (analyse)
             for (int32_t x = 0; x < width; ++x) alpha |= in[x].a;
     }
-    if (!analyse) return ALPHA_ONE;
-    if (alpha <= threshold) return ALPHA_ZERO;
-    if (alpha >= 255 - threshold) return ALPHA_ONE;
-    return ALPHA_CHANNEL;
+    if (!analyse) return DRE_Alpha::ALPHA_STATE::AS_ONE;
+    if (alpha <= threshold) return DRE_Alpha::ALPHA_STATE::AS_ZERO;
+    if (alpha >= 255 - threshold) return DRE_Alpha::ALPHA_STATE::AS_ONE;
+    return DRE_Alpha::ALPHA_STATE::AS_CONTINUOUS;
 }
 
 void DRE_Bitmap::Bitmap_MarkDirtyTiles(const std::vector<PIG_Rectangle>* changed, int32_t topDown)
@@ -276,7 +292,14 @@ DRE_Texture* DRE_Bitmap::Bitmap_GetTileDrawParameters(float width, float height,
               height / 2 * ((row * fy * 2 - 1) + ((row * fy + wy) * 2 - 1)) / 2, 0.0f, 0.0f};
     textureScale = {(lastColumn ? m_LastTileFraction.x / fx : 1.0f) * m_TextureScale.x,
                     (lastRow ? m_LastTileFraction.y / fy : 1.0f) * m_TextureScale.y, 1.0f, 1.0f};
-    return tile->Get();
+    DRE_Texture* texture = tile->Get();
+    // The part of the texture the picture uses.
+    if (texture && texture->Texture_GetChainCount() > 0 && texture->Texture_GetChain(0))
+    {
+        textureScale.x *= texture->Texture_GetChain(0)->m_Factor.x;
+        textureScale.y *= texture->Texture_GetChain(0)->m_Factor.y;
+    }
+    return texture;
 }
 
 int32_t DRE_Bitmap::Bitmap_SetTexture(DRE_Texture* texture, PIG_Point size)

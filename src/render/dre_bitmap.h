@@ -32,20 +32,6 @@ class DRE_Bitmap : public DRE_Resource
 public:
     using Vertex_BI4 = DRE_PackedVertex<DRE_BitmapVertexLayout>;
 
-    // Bits of the caller's texture flag word.
-    enum : uint32_t
-    {
-        FLAG_TOP_DOWN = 0x10, // the source's first row is the first tile row
-        FLAG_OPAQUE = 0x80,   // no alpha analysis
-    };
-    // What a tile copy found in the alpha bytes.
-    enum : int32_t
-    {
-        ALPHA_ZERO = 1,
-        ALPHA_ONE = 2,
-        ALPHA_CHANNEL = 4,
-    };
-
     explicit DRE_Bitmap(const MOS_StringT<24, 1>& name);
     ~DRE_Bitmap() override;
 
@@ -64,7 +50,9 @@ public:
     virtual int32_t Bitmap_CreateGeometry();
 
     // Without a rectangle list the whole picture is set and the tile size is not asked for. The
-    // flags are the caller's texture flag word (may be null). 1 when geometry and shaders are ready.
+    // flags are the caller's texture flag word (may be null): DRE_Texture::FLAG_FLIP takes the rows
+    // from the first down, DRE_Texture::FLAG_OPAQUE skips the alpha analysis. 1 when geometry and
+    // shaders are ready.
     int32_t Bitmap_SetFromBitmap(const PIG_Bitmap32& source, const uint32_t* flags,
                                  const std::vector<PIG_Rectangle>* changed, PIG_Point tileSize);
     // The same from 4:4:4:4 pixels (alpha in the top four bits).
@@ -100,8 +88,8 @@ protected:
     int32_t Bitmap_UploadSingle(const PIG_Bitmap32& source, uint32_t flags);
     int32_t Bitmap_UploadTiles(const PIG_Bitmap32& source, uint32_t flags,
                                const std::vector<PIG_Rectangle>* changed);
-    // Copies tile (column, row) into the staging bitmap; answers its alpha state (ALPHA_ONE when not
-    // analysing, ALPHA_ZERO outside the grid).
+    // Copies tile (column, row) into the staging bitmap; answers its alpha state (AS_ZERO, AS_ONE or
+    // AS_CONTINUOUS of DRE_Alpha; AS_ONE when not analysing, AS_ZERO outside the grid).
     int32_t Bitmap_CopyTile(const PIG_Bitmap32& source, int32_t column, int32_t row, int32_t analyse,
                             int32_t topDown, int32_t threshold);
     void Bitmap_MarkDirtyTiles(const std::vector<PIG_Rectangle>* changed, int32_t topDown);
@@ -110,7 +98,8 @@ protected:
 
 private:
     int32_t Bitmap_SetFinish();
-    int32_t Bitmap_UploadTile(int32_t column, int32_t row);
+    // Builds the tile's texture from the pixels; opaque sets the texture's opaque bit.
+    int32_t Bitmap_UploadTile(int32_t column, int32_t row, const PIG_Bitmap32& pixels, uint32_t flags);
     RTTI_Reference<DRE_Texture>* Tile(int32_t column, int32_t row);
 
     PIG_Point m_Size;

@@ -127,7 +127,7 @@ TEST(Bitmap, TransparentTilesKeepNoTexture)
 {
     BitmapManager manager;
     TilingBitmap& b = *manager.Tiling();
-    const uint32_t opaque = DRE_Bitmap::FLAG_OPAQUE;
+    const uint32_t opaque = DRE_Texture::FLAG_OPAQUE;
     b.Bitmap_SetFromBitmap(BitmapPicture(8, 8, 0), nullptr, nullptr, {});
     EXPECT_EQ(TexturedTiles(b), std::vector<int32_t>{0});
     b.Bitmap_SetFromBitmap(BitmapPicture(8, 8, 0), &opaque, nullptr, {});
@@ -143,6 +143,14 @@ TEST(Bitmap, TransparentTilesKeepNoTexture)
     const std::vector<PIG_Rectangle> none;
     ASSERT_EQ(b.Bitmap_SetFromBitmap(p, nullptr, &none, {4, 4}), 1);
     EXPECT_EQ(TexturedTiles(b), (std::vector<int32_t>{1, 0, 1}));
+    // Each uploaded tile is clamped, built from memory, loaded; opaque only where every alpha is 255.
+    for (int32_t c : {0, 2})
+    {
+        DRE_Texture* t = b.Bitmap_GetTileTexture(c, 0, 0);
+        EXPECT_EQ(t->m_Flags & 0xFFFF, (c == 0 ? 0x80u : 0u) | 0x1u | 0x700u | 0x8000u) << c;
+        ASSERT_EQ(t->Texture_GetChainCount(), 1);
+        EXPECT_EQ(t->Texture_GetChain(0)->m_PictureSize, (PIG_Point{4, 4}));
+    }
 
     // 16-bit pixels: the top four bits are alpha.
     PIG_Bitmap16 sixteen;
@@ -169,15 +177,15 @@ TEST(Bitmap, ChangedRectanglesMarkTheirTiles)
     };
     const Case cases[] = {
         {"empty list", 0, {}, {1, 1, 1, 1, 1, 1, 1, 1}},
-        {"top-down", DRE_Bitmap::FLAG_TOP_DOWN, {{300, 10, 301, 11}}, {0, 1, 0, 0, 0, 0, 0, 0}},
+        {"top-down", DRE_Texture::FLAG_FLIP, {{300, 10, 301, 11}}, {0, 1, 0, 0, 0, 0, 0, 0}},
         // Rows taken from the last up: picture row 10 lies in copy row 489, tile row 1.
         {"bottom-up", 0, {{300, 10, 301, 11}}, {0, 0, 0, 0, 0, 1, 0, 0}},
-        {"across tiles", DRE_Bitmap::FLAG_TOP_DOWN, {{200, 200, 600, 300}}, {1, 1, 1, 0, 1, 1, 1, 0}},
+        {"across tiles", DRE_Texture::FLAG_FLIP, {{200, 200, 600, 300}}, {1, 1, 1, 0, 1, 1, 1, 0}},
         {"outside and empty",
          0,
          {{1000, 0, 1200, 10}, {-5, 0, 0, 10}, {0, 500, 10, 600}},
          {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"overhanging", DRE_Bitmap::FLAG_TOP_DOWN, {{-50, -50, 5000, 5}}, {1, 1, 1, 1, 0, 0, 0, 0}},
+        {"overhanging", DRE_Texture::FLAG_FLIP, {{-50, -50, 5000, 5}}, {1, 1, 1, 1, 0, 0, 0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -190,7 +198,7 @@ TEST(Bitmap, ChangedRectanglesMarkTheirTiles)
     }
 
     // Only marked tiles are rewritten: a transparent picture releases just the marked tile.
-    const uint32_t topDown = DRE_Bitmap::FLAG_TOP_DOWN;
+    const uint32_t topDown = DRE_Texture::FLAG_FLIP;
     const std::vector<PIG_Rectangle> one = {{0, 0, 1, 1}};
     ASSERT_EQ(b.Bitmap_SetFromBitmap(BitmapPicture(1000, 500, 0), &topDown, &one, {256, 256}), 1);
     EXPECT_EQ(TexturedTiles(b), (std::vector<int32_t>{0, 1, 1, 1, 1, 1, 1, 1}));
