@@ -164,19 +164,14 @@ struct HugeVertexLayout
 };
 using HugeVertex = DRE_PackedVertex<HugeVertexLayout>;
 
-// INFO and ERROR on for the buffers before their switches are first read (a switch is read once).
+// INFO and ERROR on for the buffers: a class reads its switch once and keeps it.
 void GeometryLogSwitches()
 {
-    static SwitchTable* table = []
-    {
-        auto* t = new SwitchTable();
-        t->m_Values["-DRE_VertexBuffer"] = "i,e";
-        t->m_Values["-DRE_TriangleBuffer"] = "i,e";
-        DRE_VertexBuffer::GetStaticClass()->Class_ReadLogSwitch();
-        DRE_TriangleBuffer::GetStaticClass()->Class_ReadLogSwitch();
-        return t;
-    }();
-    (void)table;
+    SwitchTable table;
+    table.m_Values["-DRE_VertexBuffer"] = "i,e";
+    table.m_Values["-DRE_TriangleBuffer"] = "i,e";
+    DRE_VertexBuffer::GetStaticClass()->Class_ReadLogSwitch();
+    DRE_TriangleBuffer::GetStaticClass()->Class_ReadLogSwitch();
 }
 
 class GeometryBuffers : public ::testing::Test

@@ -103,14 +103,12 @@ TEST(VertexDeclaration, ElementsOfTheNineFormats)
 
 TEST(VertexDeclaration, UndefinedFormatsAreLoggedOnceAndKeepTheElements)
 {
-    static SwitchTable* switches = []
     {
-        auto* t = new SwitchTable();
-        t->m_Values["-DX11_VertexDeclaration"] = "e";
+        // ERROR on: the class reads its switch once and keeps it.
+        SwitchTable table;
+        table.m_Values["-DX11_VertexDeclaration"] = "e";
         DX11_VertexDeclaration::GetStaticClass()->Class_ReadLogSwitch();
-        return t;
-    }();
-    (void)switches;
+    }
     LogCapture log;
     DX11_VertexDeclaration d(Name("d"));
     d.VertexDeclaration_SetVertex(MSH_Geometry::P1N1T1::GetStaticPrototype());
