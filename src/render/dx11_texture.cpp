@@ -192,6 +192,7 @@ int32_t DX11_Texture::Texture_CreateCubeTexture()
 int32_t DX11_Texture::CreateAndFill(bool cube)
 {
     const char* method = cube ? "DX11_Texture::Texture_CreateCubeTexture" : "DX11_Texture::Texture_CreateTexture";
+    if (!DX11_Device::GetStaticDevice()) return 0;
     const int32_t state = Texture_CheckLayout();
     if (state == LAYOUT_NOTHING || m_Size == PIG_Point{} || m_Format < 0) return 0;
     Ref<Texture2D>& held = cube ? m_CubeTexture : m_Texture;
