@@ -186,6 +186,13 @@ public:
         std::memcpy(h, &word, 8);
         Header* next;
         std::memcpy(&next, payload + 8, sizeof next);
+        // The next block of a bin is often far from this one: its header and rear guard are asked
+        // for now, so that the next allocation does not wait for them.
+        if (next)
+        {
+            __builtin_prefetch(next, 1);
+            __builtin_prefetch(reinterpret_cast<unsigned char*>(next) + 8 + m_Buckets[index].size);
+        }
         bin.head = next;
         --bin.count;
         return payload;
