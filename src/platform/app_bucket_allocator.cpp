@@ -2,6 +2,7 @@
 #include "base/mos_string.h"
 #include "base/mos_terminate.h"
 #include "platform/app_memorys.h"
+#include "port/kernel/kernel_system.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +194,9 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
         const uint64_t alignment = m_PageSize % APP_PageMap::Granule == 0 ? APP_PageMap::Granule : 0;
         void* block = m_Parent->Memory_HeapAlloc(m_PageSize, alignment);
         if (!block) return nullptr;
+        // A page is kept for the life of the process and filled block by block: large pages save
+        // most of the faults of its first use.
+        port::kernel::AdviseLargePages(block, m_PageSize);
         page = static_cast<Page*>(block);
         page->capacity = m_PageSize - 24;
         page->used = 0;

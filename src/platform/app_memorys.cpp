@@ -9,7 +9,6 @@
 #include "base/os_log.h"
 #include "platform/os_thread.h"
 #include "platform/os_windows.h"
-#include "port/kernel/kernel_system.h"
 #include "port/kernel/kernel_thread.h"
 
 #include <cstring>
@@ -70,9 +69,6 @@ void* APP_Memory::Memory_HeapAlloc(uint64_t size, uint64_t alignment)
 {
     void* block = Memory_RunTimeAlloc(size, alignment);
     if (!block && Memory_ReleaseReserve()) block = Memory_RunTimeAlloc(size, alignment);
-    // Pages, chunks and large texts are filled soon after they are taken: large pages save most
-    // of the faults of their first use.
-    if (block && size >= 4 * 1048576) port::kernel::AdviseLargePages(block, size);
     OS_CriticalSectionLock lock(m_StatisticsLock);
     ++m_HeapCalls;
     if (block)
