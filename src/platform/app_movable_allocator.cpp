@@ -2,7 +2,6 @@
 #include "base/mos_string.h"
 #include "base/mos_terminate.h"
 #include "platform/app_memorys.h"
-#include "port/kernel/kernel_system.h"
 
 #include <cstring>
 
@@ -215,7 +214,6 @@ void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
         if (!m_Parent || need > m_ChunkSize - 56) return nullptr;
         c = static_cast<Chunk*>(m_Parent->Memory_HeapAlloc(m_ChunkSize));
         if (!c) return nullptr;
-        port::kernel::AdviseLargePages(c, m_ChunkSize);
         std::memset(c, 0, 56);
         c->capacity = m_ChunkSize - 56;
         if (tail)
