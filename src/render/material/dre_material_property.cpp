@@ -38,26 +38,11 @@ template <class T> int MaterialKindTake(T& variable, T value)
     return 3;
 }
 
-// An integer or a boolean of a JSON value; false for any other kind.
-bool MaterialKindJsonInteger(JSN_Node* node, const MOS_StringTemp& key, int64_t& out)
+// An integer's low 32 bits or a boolean (1 or 0) of a JSON entry; false for any other kind.
+bool MaterialKindJsonInteger(JSN_Node* node, const MOS_StringTemp& key, uint32_t& out)
 {
-    const JSN_Value* v = MOS_MemberAdapter_FindJsonValue(node, key);
-    if (!v) return false;
-    if (v->Value_GetKind() == JSN_Value::KIND_INTEGER)
-        out = v->Value_GetInteger();
-    else if (v->Value_GetKind() == JSN_Value::KIND_BOOLEAN)
-        out = v->Value_GetFlag() ? 1 : 0;
-    else
-        return false;
-    return true;
-}
-
-int MaterialKindWriteJsonInteger(JSN_Node* node, const MOS_StringTemp& key, int64_t value)
-{
-    JSN_Value* v = MOS_MemberAdapter_GetJsonValue(node, key, 1);
-    if (!v) return 0;
-    v->Value_SetInteger(value);
-    return 2;
+    out = 0;
+    return MOS_MemberAdapter_ReadJsonU32(node, key, &out) != 1;
 }
 } // namespace
 
@@ -80,7 +65,7 @@ int DRE_MemberKindF32::WriteDes(DES_Writer& w, const MOS_StringTemp& k, const fl
 
 int DRE_MemberKindU8::ReadJson(JSN_Node* n, const MOS_StringTemp& k, uint8_t& v)
 {
-    int64_t number = 0;
+    uint32_t number = 0;
     if (!MaterialKindJsonInteger(n, k, number)) return 1;
     return MaterialKindTake(v, static_cast<uint8_t>(number));
 }
@@ -92,7 +77,8 @@ int DRE_MemberKindU8::ReadDes(DES_Section& s, const MOS_StringTemp& k, uint8_t& 
 }
 int DRE_MemberKindU8::WriteJson(JSN_Node* n, const MOS_StringTemp& k, const uint8_t& v)
 {
-    return MaterialKindWriteJsonInteger(n, k, v);
+    const uint32_t number = v;
+    return MOS_MemberAdapter_WriteJsonU32(n, k, &number);
 }
 int DRE_MemberKindU8::WriteDes(DES_Writer& w, const MOS_StringTemp& k, const uint8_t& v)
 {
@@ -262,7 +248,7 @@ int DRE_MaterialFlags_ReadJson(CON_EnumByStringBase* table, JSN_Node* node, cons
     {
         const MOS_StringT<24, 1>& text = table->EnumByString_GetString(uint32_t(i));
         if (text.StringMemory_IsEmpty()) continue;
-        int64_t entry = 0;
+        uint32_t entry = 0;
         const bool present = MaterialKindJsonInteger(group, MOS_StringTemp(text), entry);
         const int r = MaterialFlagsApply(present, entry, word, i);
         if (r > result) result = r;
