@@ -80,6 +80,20 @@ template <int N, int G> void MOS_StringT<N, G>::StringT_Delete(int32_t position,
     t[newLength] = 0;
 }
 
+template <int N, int G> int32_t MOS_StringT<N, G>::FindText(const MOS_StringTemp& text, int32_t start) const
+{
+    const int32_t length = Base::StringMemory_GetLength();
+    if (start < 0 || start > length || text.m_Length < 0) return -1;
+    const char16_t* units = Base::StringMemory_GetText();
+    for (int32_t i = start; i + text.m_Length <= length; ++i)
+    {
+        int32_t k = 0;
+        while (k < text.m_Length && units[i + k] == text.m_Text[k]) ++k;
+        if (k == text.m_Length) return i;
+    }
+    return -1;
+}
+
 template <int N, int G>
 int32_t MOS_StringT<N, G>::Replace(const MOS_StringTemp& search, const MOS_StringTemp& replacement,
                                    int32_t maxCount)

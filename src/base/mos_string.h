@@ -43,6 +43,9 @@ public:
     }
     // Removes count units at position; nothing when position is not inside the text.
     void StringT_Delete(int32_t position, int32_t count);
+    // Index of the first occurrence of text at or after start (exact units), -1 when absent. An
+    // empty text is found at start when start lies inside or at the end of the string.
+    int32_t FindText(const MOS_StringTemp& text, int32_t start) const;
     // Replaces up to maxCount non-overlapping occurrences of search, left to right; returns how many.
     int32_t Replace(const MOS_StringTemp& search, const MOS_StringTemp& replacement, int32_t maxCount);
     // "%f" text of the value without trailing zeros, keeping one digit behind the point.

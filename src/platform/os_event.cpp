@@ -39,3 +39,14 @@ int32_t OS_ThreadSafeAdd(int32_t& value, int32_t delta)
     lock->CriticalSection_Leave();
     return old;
 }
+
+int32_t OS_ThreadSafeFlag::ThreadSafeFlag_GetAndClear()
+{
+    static MOS_Static::Node<OS_CriticalSection, 1> node;
+    OS_CriticalSection* lock = node.Node_GetInstance();
+    lock->CriticalSection_Enter();
+    const int32_t old = m_Value;
+    m_Value = 0;
+    lock->CriticalSection_Leave();
+    return old;
+}

@@ -32,3 +32,12 @@ private:
 
 // Adds delta to value under the counter lock; returns the value it had before.
 int32_t OS_ThreadSafeAdd(int32_t& value, int32_t delta);
+
+// A flag word whose read-and-clear is atomic under one process-wide lock.
+struct OS_ThreadSafeFlag
+{
+    int32_t m_Value = 0;
+
+    // The value it had; it is 0 afterwards.
+    int32_t ThreadSafeFlag_GetAndClear();
+};

@@ -46,6 +46,26 @@ TEST(StringOps, SearchAndEnds)
     EXPECT_EQ(s.StringMemory_ContainsCharsNoCase("f", -1), 0);
 }
 
+TEST(StringOps, FindText)
+{
+    Str s(u"girl_face_face");
+    struct Case
+    {
+        const char16_t* text;
+        int32_t start;
+        int32_t expected;
+    };
+    const Case cases[] = {{u"face", 0, 5},  {u"face", 6, 10}, {u"face", 11, -1}, {u"Face", 0, -1},
+                          {u"", 3, 3},      {u"", 14, 14},    {u"g", 15, -1},    {u"girl", -1, -1},
+                          {u"face_face_", 0, -1}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << k.start);
+        EXPECT_EQ(s.FindText(MOS_StringTemp(k.text), k.start), k.expected);
+    }
+    EXPECT_EQ(Str().FindText(MOS_StringTemp(u"a"), 0), -1);
+}
+
 TEST(StringOps, TrimAndRange)
 {
     EXPECT_EQ(Text(Str(u"\t a b\r\n").StringMemory_GetTrimmed()), u"a b");

@@ -275,4 +275,29 @@ TEST(OS_Event, WaitsAndCounter)
     for (const auto& s : seen)
         for (int32_t v : s) ++hits[size_t(v)];
     for (int h : hits) EXPECT_EQ(h, 1);
+
+    // A set flag is taken by exactly one of the threads that race for it.
+    OS_ThreadSafeFlag flag;
+    flag.m_Value = 7;
+    std::atomic<int32_t> taken{0}, sum{0};
+    {
+        std::vector<std::unique_ptr<FunctionThread>> threads;
+        for (int t = 0; t < 4; ++t)
+        {
+            threads.push_back(std::make_unique<FunctionThread>(
+                [&]
+                {
+                    for (int i = 0; i < 100; ++i)
+                        if (const int32_t v = flag.ThreadSafeFlag_GetAndClear())
+                        {
+                            ++taken;
+                            sum += v;
+                        }
+                }));
+            ASSERT_EQ(threads.back()->Start("Taker"), 1);
+        }
+    }
+    EXPECT_EQ(taken.load(), 1);
+    EXPECT_EQ(sum.load(), 7);
+    EXPECT_EQ(flag.m_Value, 0);
 }

@@ -1,6 +1,6 @@
 #include "render/dre_alpha.h"
 #include "render/dre_shader.h"
-#include "render/material/dre_material_reflective.h"
+#include "render/material/dre_material_blocks.h"
 #include "render/material/dre_material_texture.h"
 #include "support/log_capture.h"
 
