@@ -233,3 +233,34 @@ TEST_F(NamedSounds, SoundOffAtStart)
 }
 
 } // namespace
+
+namespace
+{
+// The program's own sound database: the start and quit sounds under "base.sound", and the template.
+TEST_F(SoundShellTest, ContentSoundDatabase)
+{
+    const std::string content = std::string(TARVO_TEST_FIXTURES) + "/../../content/";
+    APP_SceneGraph graph;
+    graph.SceneGraph_Create(u"tarvo");
+    DAB_Node* root = graph.SceneGraph_GetRoot();
+    ASSERT_NE(graph.Append(OS_ToTemp(port::kernel::ProgramPath(content + "dab-tarvo.des")), 1, root, -1), 0);
+    auto* sound = root->FindNode<SGB_Sound>(u"base.sound");
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(root->FindNode<SGB_Sample>(u"base.sample"), nullptr);
+    ASSERT_NE(graph.Append(OS_ToTemp(port::kernel::ProgramPath(content + "dab-sound.des")), 1, sound, -1), 0);
+    APP_GetServices().sceneGraph = &graph;
+    sound->Sound_Start();
+    for (const char* name : {"TarvoStart", "TarvoQuit"})
+    {
+        SCOPED_TRACE(name);
+        SGB_Sample* sample = sound->Sound_FindSample(SoundT(name));
+        ASSERT_NE(sample, nullptr);
+        std::string file = AppNarrow(sample->Sample_ReadRows().file);
+        std::replace(file.begin(), file.end(), '\\', '/');
+        port::sound::Sound* decoded = nullptr;
+        ASSERT_EQ(System()->CreateSound((content + file).c_str(), 0, nullptr, &decoded), port::sound::kOk);
+        decoded->Release();
+    }
+    APP_GetServices().sceneGraph = nullptr;
+}
+} // namespace
