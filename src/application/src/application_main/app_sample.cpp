@@ -44,19 +44,7 @@ std::u16string_view SampleView(const SampleText& text)
 // "http://" or "https://" at the start, letters A to Z in any case.
 bool SampleIsWebAddress(std::u16string_view text)
 {
-    for (std::u16string_view prefix : {std::u16string_view(u"http://"), std::u16string_view(u"https://")})
-    {
-        if (text.size() < prefix.size()) continue;
-        size_t i = 0;
-        for (; i < prefix.size(); ++i)
-        {
-            char16_t c = text[i];
-            if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-            if (c != prefix[i]) break;
-        }
-        if (i == prefix.size()) return true;
-    }
-    return false;
+    return APP_StartsWithNoCase(text, u"http://") || APP_StartsWithNoCase(text, u"https://");
 }
 
 void* SampleTicketData(uint64_t ticket)
@@ -64,6 +52,18 @@ void* SampleTicketData(uint64_t ticket)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(ticket));
 }
 } // namespace
+
+bool APP_StartsWithNoCase(std::u16string_view text, std::u16string_view prefix)
+{
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+    {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
 
 // ---- loader job ----
 

@@ -10,6 +10,7 @@
 #include "runtime/rtti_node.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace EVS_Tag
@@ -148,3 +149,5 @@ private:
 APP_Sample* APP_Sample_Create();
 // The process-wide "SampleLoader" executor (one thread), built on first use.
 MOS_Executor* APP_Sample_GetSampleLoader();
+// Does the text begin with the prefix (given in lower case), letters A to Z in any case.
+bool APP_StartsWithNoCase(std::u16string_view text, std::u16string_view prefix);

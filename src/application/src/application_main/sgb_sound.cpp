@@ -40,18 +40,6 @@ float SoundRowNumber(const SoundText& text)
     return float(MOS_WideToDouble(copy.c_str(), nullptr));
 }
 
-bool SoundStartsWithNoCase(std::u16string_view text, std::u16string_view prefix)
-{
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-    {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 float SoundNow()
 {
     return float(OS_GetApplicationSeconds());
@@ -240,8 +228,8 @@ SGB_Sample::Rows SGB_Sample::Sample_ReadRows() const
     rows.file = String_GetValue(0);
     rows.volume = SoundRowNumber(String_GetValue(1));
     const std::u16string_view file = SoundView(rows.file);
-    rows.web = SoundStartsWithNoCase(file, u"http://") || SoundStartsWithNoCase(file, u"https://") ||
-               SoundStartsWithNoCase(file, u"www.");
+    rows.web = APP_StartsWithNoCase(file, u"http://") || APP_StartsWithNoCase(file, u"https://") ||
+               APP_StartsWithNoCase(file, u"www.");
     if (!rows.web)
     {
         rows.group = String_GetValue(2);
