@@ -16,7 +16,7 @@ RTTI_DEFINE_CLASS(DX11_Device, "DX11_Device", DRE_Device)
 
 namespace
 {
-RTTI_Reference<DX11_Device>& StaticDevice()
+RTTI_Reference<DX11_Device>& Dx11StaticDevice()
 {
     static RTTI_Reference<DX11_Device> reference;
     return reference;
@@ -52,7 +52,7 @@ const char* LevelName(FeatureLevel level)
 
 int DX11_Device::CheckSingleInstance()
 {
-    if (MOS_CheckFlag && StaticDevice().Get())
+    if (MOS_CheckFlag && Dx11StaticDevice().Get())
     {
         MOS_CheckFlag = 0;
         MOS_Terminate("DX11_Device::DX11_Device", "Cannot create two devices simultaneously.");
@@ -65,7 +65,7 @@ DX11_Device::DX11_Device(uint32_t mainMemoryMiB, uint32_t videoMemoryMiB)
     : DRE_Device((CheckSingleInstance(), mainMemoryMiB), videoMemoryMiB)
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
-    StaticDevice() = this;
+    Dx11StaticDevice() = this;
     m_SwapChainDesc = SwapChainDesc{};
 }
 
@@ -93,7 +93,7 @@ DX11_Device::~DX11_Device()
 
 DX11_Device* DX11_Device::GetStaticDevice()
 {
-    return StaticDevice().Get();
+    return Dx11StaticDevice().Get();
 }
 
 DX11_SamplerState* DX11_Device::GetStaticSamplerStates()
