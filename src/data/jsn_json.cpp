@@ -1,5 +1,6 @@
 #include "data/jsn_json.h"
 
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -235,6 +236,33 @@ int64_t JSN_Section::Section_GetInt(JSN_View name, int64_t fallback, int acceptB
     if (v->Value_GetKind() == JSN_Value::KIND_INTEGER) return v->Value_GetInteger();
     if (v->Value_GetKind() == JSN_Value::KIND_BOOLEAN && acceptBoolean) return v->Value_GetFlag();
     return fallback;
+}
+
+float JSN_Section::Section_GetFloat(JSN_View name, float fallback, int acceptIntegers) const
+{
+    Connector* c = Section_FindMember(name);
+    if (!c) return fallback;
+    const JSN_Value* v = Node_AsValue(static_cast<const JSN_Node*>(c->m_Child));
+    if (!v) return fallback;
+    if (v->Value_GetKind() == JSN_Value::KIND_NUMBER)
+    {
+        // Reals beyond the float range become infinities, as the hardware would round them.
+        const double d = v->Value_GetNumber();
+        if (d > double(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+        if (d < -double(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
+        return static_cast<float>(d);
+    }
+    if (v->Value_GetKind() == JSN_Value::KIND_INTEGER && acceptIntegers)
+        return static_cast<float>(v->Value_GetInteger());
+    return fallback;
+}
+
+bool JSN_Section::Section_HasNumber(JSN_View name) const
+{
+    Connector* c = Section_FindMember(name);
+    if (!c) return false;
+    const JSN_Value* v = Node_AsValue(static_cast<const JSN_Node*>(c->m_Child));
+    return v && (v->Value_GetKind() == JSN_Value::KIND_INTEGER || v->Value_GetKind() == JSN_Value::KIND_NUMBER);
 }
 
 const JSN_String& JSN_Section::Section_GetStringOrDefault(JSN_View name, const JSN_String& fallback) const

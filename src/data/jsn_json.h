@@ -145,6 +145,12 @@ public:
     JSN_Node* Section_FindNumbered(JSN_View name, int32_t number, int plainName, JSN_Node* fallback) const;
     int64_t Section_GetInt(JSN_View name, int64_t fallback, int acceptBoolean) const;
     const JSN_String& Section_GetStringOrDefault(JSN_View name, const JSN_String& fallback) const;
+    // A real member (or an integer member when acceptIntegers is set) as a float, else the fallback.
+    float Section_GetFloat(JSN_View name, float fallback, int acceptIntegers) const;
+    // Whether the member is an integer or a real.
+    bool Section_HasNumber(JSN_View name) const;
+    // Appends the object as JSON text; 1.
+    int Section_WriteText(JSN_Writer& writer) const;
 
     Connector* Section_GetFirst() const
     {

@@ -276,6 +276,12 @@ int JSN_Value::Node_Write(JSN_Writer& writer) const
 
 // ---- JSN_Json writing ----
 
+int JSN_Section::Section_WriteText(JSN_Writer& writer) const
+{
+    Node_Write(writer);
+    return 1;
+}
+
 int JSN_Json::Json_WriteText(JSN_String& output, int compact) const
 {
     JSN_Writer writer(compact, output);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "base/mos_terminate.h"
 #include "data/jsn_json.h"
+#include "data/jsn_writer.h"
 #include "jsn_test_util.h"
 
 namespace
@@ -141,6 +143,27 @@ TEST(JsnModel, FloatsAndStrings)
     JSN_Array* f = json->Section_LookupArray(u"f", 0);
     EXPECT_EQ(f->Array_SetFloats(values, 3), 3);
     EXPECT_EQ(A(json->Json_WriteToString(1)), "{\"f\":[0.5,2.0,-1.25],\"s\":[\"x\",{},\"abc\"]}");
+    delete json;
+}
+
+TEST(JsnModel, NumberGettersAndSectionText)
+{
+    JSN_Json* json = Parse("{\"i\":7,\"r\":0.5,\"big\":1e300,\"neg\":-1e300,\"b\":true,\"s\":\"1\",\"o\":{\"k\":[1]}}");
+    EXPECT_FLOAT_EQ(json->Section_GetFloat(u"r", -1, 0), 0.5f);
+    EXPECT_FLOAT_EQ(json->Section_GetFloat(u"i", -1, 0), -1.0f);
+    EXPECT_FLOAT_EQ(json->Section_GetFloat(u"i", -1, 1), 7.0f);
+    EXPECT_FLOAT_EQ(json->Section_GetFloat(u"b", -1, 1), -1.0f);
+    EXPECT_FLOAT_EQ(json->Section_GetFloat(u"missing", -1, 1), -1.0f);
+    EXPECT_EQ(json->Section_GetFloat(u"big", 0, 1), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(json->Section_GetFloat(u"neg", 0, 1), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(json->Section_HasNumber(u"i"));
+    EXPECT_TRUE(json->Section_HasNumber(u"r"));
+    EXPECT_FALSE(json->Section_HasNumber(u"b"));
+    EXPECT_FALSE(json->Section_HasNumber(u"s"));
+    EXPECT_FALSE(json->Section_HasNumber(u"o"));
+    JSN_Writer writer(1);
+    EXPECT_EQ(json->Section_GetSection(u"o", 0)->Section_WriteText(writer), 1);
+    EXPECT_EQ(W(writer.Writer_GetText()), u"{\"k\":[1]}");
     delete json;
 }
 

@@ -125,7 +125,9 @@ CursorHandle SetCursor(CursorHandle cursor)
 
 bool IsKeyDown(Key key)
 {
-    // Reads the state kept by the event pumping of the main thread; nothing is started here.
+    // Reads the state kept by the event pumping of the main thread, and that of the key messages
+    // read last (those a test gives included); nothing is started here.
+    if (ModifierFromMessages(key)) return true;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
     switch (key)
