@@ -158,6 +158,18 @@ public:
         }
     }
 
+    // Doubles the width and/or the height: each new pixel is (3 x nearest + 1 x next nearest) / 4 per
+    // channel along each doubled axis, edges clamped. The result replaces the destination (which may
+    // be the source) and is written to the file when one is named. 1, or 0 when neither side is
+    // doubled or the source is empty or too big to double.
+    static int32_t Bitmap_Enlarge(const PIG_Bitmap& source, const MOS_FileName& file, int32_t doubleWidth,
+                                  int32_t doubleHeight, PIG_Bitmap* destination);
+    // Each colour byte of a pixel that is not opaque becomes colour x alpha / 255 (0 where alpha is 0).
+    void Bitmap_PremultiplyAlpha();
+    // Halves a normal map: each 2x2 block becomes the normalised sum of its four vectors and the mean
+    // of its alphas. 0 for an empty or odd-sized source or no destination (which may not be the source).
+    static int32_t Bitmap_HalveNormalMap(const PIG_Bitmap& source, PIG_Bitmap* destination);
+
     // Reads a picture file into a 32-bit bitmap, as PIG_LoadFileToBitmap; 1 or 0.
     static int32_t Bitmap_LoadFromFile(const MOS_FileName& file, PIG_Bitmap<PIG_Color::BGRA_U8>& bitmap,
                                        int32_t keepRowOrder, uint32_t maxPixels, int32_t fit);
@@ -197,6 +209,12 @@ using PIG_Bitmap16 = PIG_Bitmap<uint16_t>;
 template <>
 int32_t PIG_Bitmap32::Bitmap_LoadFromFile(const MOS_FileName& file, PIG_Bitmap32& bitmap,
                                           int32_t keepRowOrder, uint32_t maxPixels, int32_t fit);
+
+template <>
+int32_t PIG_Bitmap32::Bitmap_Enlarge(const PIG_Bitmap32& source, const MOS_FileName& file, int32_t doubleWidth,
+                                     int32_t doubleHeight, PIG_Bitmap32* destination);
+template <> void PIG_Bitmap32::Bitmap_PremultiplyAlpha();
+template <> int32_t PIG_Bitmap32::Bitmap_HalveNormalMap(const PIG_Bitmap32& source, PIG_Bitmap32* destination);
 
 // Deletes a heap bitmap held by pointer and clears the pointer.
 template <class P> void PIG_DeleteBitmap(PIG_Bitmap<P>*& bitmap)

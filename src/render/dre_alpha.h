@@ -1,6 +1,7 @@
 // The alpha state of a texture or tile: what its alpha values hold.
 #pragma once
 
+#include "picture/pig_bitmap.h"
 #include "runtime/con_enum_by_string.h"
 
 class DRE_Alpha
@@ -19,6 +20,14 @@ public:
         using Table = CON_EnumByString<ITEM, 5>;
         static Table* GetStaticEnumByString();
     };
+
+    // Classifies the alphas of the bitmap with tolerance t: 1 when every alpha is at most t, 2 when
+    // every alpha is at least 255 - t, 3 when only such values occur (both kinds), 4 as soon as one
+    // lies strictly between. Answers 0 with state 0 for a bitmap without pixels, else 1.
+    static int32_t Alpha_Analyse(const PIG_Bitmap32& bitmap, int32_t tolerance, ALPHA_STATE& state);
+    // Makes the alphas what the state says: 1 all 0, 2 all 255, 3 below 128 to 0 and the rest to
+    // 255; 0 and 4 change nothing.
+    static void Alpha_Apply(PIG_Bitmap32& bitmap, int32_t state);
 
     // The process-wide default state (0).
     static DRE_Alpha* GetStaticDefault();

@@ -15,7 +15,8 @@ class DRE_Resource : public RTTI_Node
 public:
     enum : uint32_t
     {
-        RESOURCE_NEW = 1, // set at construction; cleared when a later request finds the resource
+        RESOURCE_NEW = 1,      // set at construction; cleared when a later request finds the resource
+        RESOURCE_MODIFIED = 4, // the device copy is out of date
     };
 
     explicit DRE_Resource(const MOS_StringT<24, 1>& name);

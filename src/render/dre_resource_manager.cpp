@@ -10,6 +10,7 @@
 #include "render/dre_shader.h"
 #include "render/dre_sky_box.h"
 #include "render/dre_texture.h"
+#include "render/dre_vertex_buffer.h"
 #include "render/material/dre_material.h"
 
 RTTI_DEFINE_CLASS(DRE_ResourceManager, "DRE_ResourceManager", RTTI_Manager)
@@ -142,6 +143,31 @@ DRE_Material* DRE_ResourceManager::ResourceManager_GetMaterial(const MOS_StringT
 DRE_Debug* DRE_ResourceManager::ResourceManager_GetDebug(const MOS_StringT<24, 1>& name, int32_t mode)
 {
     return static_cast<DRE_Debug*>(ResourceManager_FindOrCreate(DRE_Debug::GetStaticClass(), name, mode, &Make<DRE_Debug>));
+}
+
+DRE_VertexBuffer* DRE_ResourceManager::ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
+{
+    return static_cast<DRE_VertexBuffer*>(
+        ResourceManager_FindOrCreate(DRE_VertexBuffer::GetStaticClass(), name, mode, &Make<DRE_VertexBuffer>));
+}
+
+DRE_TriangleBuffer* DRE_ResourceManager::ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
+{
+    return static_cast<DRE_TriangleBuffer*>(
+        ResourceManager_FindOrCreate(DRE_TriangleBuffer::GetStaticClass(), name, mode, &Make<DRE_TriangleBuffer>));
+}
+
+DRE_Geometry* DRE_ResourceManager::ResourceManager_GetGeometry(const MOS_StringT<24, 1>& name, int32_t mode)
+{
+    return static_cast<DRE_Geometry*>(
+        ResourceManager_FindOrCreate(DRE_Geometry::GetStaticClass(), name, mode, &Make<DRE_Geometry>));
+}
+
+DRE_VertexDeclaration* DRE_ResourceManager::ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name,
+                                                                                 int32_t mode)
+{
+    return static_cast<DRE_VertexDeclaration*>(ResourceManager_FindOrCreate(
+        DRE_VertexDeclaration::GetStaticClass(), name, mode, &Make<DRE_VertexDeclaration>));
 }
 
 void DRE_ResourceManager::ResourceManager_CollectGarbage()

@@ -24,6 +24,10 @@ class DRE_Color;
 class DRE_Particle;
 class DRE_Material;
 class DRE_Debug;
+class DRE_VertexBuffer;
+class DRE_TriangleBuffer;
+class DRE_Geometry;
+class DRE_VertexDeclaration;
 
 class DRE_ResourceManager : public RTTI_Manager
 {
@@ -57,6 +61,10 @@ public:
     virtual DRE_Particle* ResourceManager_GetParticle(const MOS_StringT<24, 1>& name, int32_t mode);
     virtual DRE_Material* ResourceManager_GetMaterial(const MOS_StringT<24, 1>& name, int32_t mode);
     virtual DRE_Debug* ResourceManager_GetDebug(const MOS_StringT<24, 1>& name, int32_t mode);
+    virtual DRE_VertexBuffer* ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name, int32_t mode);
+    virtual DRE_TriangleBuffer* ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name, int32_t mode);
+    virtual DRE_Geometry* ResourceManager_GetGeometry(const MOS_StringT<24, 1>& name, int32_t mode);
+    virtual DRE_VertexDeclaration* ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name, int32_t mode);
 
     // Deletes every resource that is not referenced. Main thread.
     void ResourceManager_CollectGarbage();

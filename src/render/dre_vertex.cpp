@@ -111,11 +111,24 @@ void DRE_Vertex::Vertex_Assign(const DRE_Vertex& other)
         other.Vertex_ExportData(Vertex_GetDataPointer());
         return;
     }
+    int32_t types[C_NUMOF];
+    const int32_t n = Vertex_GetLayoutOrder(types);
+    for (int32_t i = 0; i < n; ++i) Vertex_Copy(types[i], other);
+}
+
+int32_t DRE_Vertex::Vertex_GetLayoutOrder(int32_t (&types)[C_NUMOF]) const
+{
     const uint32_t mask = Vertex_GetMask();
-    static const int32_t kPackedOrder[] = {C_POSITION, C_NORMAL,    C_TANGENT,
-                                           C_TEXTURE,  C_BONEINDEX, C_BONEWEIGHT};
-    for (int32_t type : kPackedOrder)
-        if (mask & (1u << type)) Vertex_Copy(type, other);
+    int32_t n = 0;
+    for (int32_t type = 0; type < C_NUMOF; ++type)
+    {
+        if (!(mask & (1u << type))) continue;
+        int32_t at = n++;
+        for (; at > 0 && Vertex_GetBaseOffset(types[at - 1]) > Vertex_GetBaseOffset(type); --at)
+            types[at] = types[at - 1];
+        types[at] = type;
+    }
+    return n;
 }
 
 void DRE_Vertex::Vertex_CopyComponent(int32_t type, const DRE_Vertex& other)
@@ -212,8 +225,8 @@ MOS_StringT<24, 1> DRE_Vertex::Vertex_GetComponentText(int32_t type) const
 MOS_StringT<24, 1> DRE_Vertex::Vertex_GetText() const
 {
     MOS_StringT<24, 1> text;
-    static const int32_t kPackedOrder[] = {C_POSITION, C_EXTRA2,    C_NORMAL,     C_TANGENT, C_TEXTURE,
-                                           C_COLOR,    C_BONEINDEX, C_BONEWEIGHT, C_EXTRA3,  C_INDEX};
-    for (int32_t type : kPackedOrder) text += Vertex_GetComponentText(type);
+    int32_t types[C_NUMOF];
+    const int32_t n = Vertex_GetLayoutOrder(types);
+    for (int32_t i = 0; i < n; ++i) text += Vertex_GetComponentText(types[i]);
     return text;
 }

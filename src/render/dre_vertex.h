@@ -5,9 +5,12 @@
 #pragma once
 
 #include "base/mat_vector.h"
+#include "base/mos_static.h"
 #include "base/mos_string.h"
 
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 class DRE_Vertex
 {
@@ -47,7 +50,8 @@ public:
     virtual int32_t Vertex_GetDataSize() const { return 0; }
     // Writes the packed data; answers the address behind it.
     virtual void* Vertex_ExportData(void* destination) const { return destination; }
-    // Takes the values of a vertex of any format.
+    // Takes the values of a vertex of any format: a straight copy for the same format code, else
+    // the components this format carries, each from the other's values (missing ones unchanged).
     virtual void Vertex_Assign(const DRE_Vertex& other);
     void Vertex_CopyComponent(int32_t type, const DRE_Vertex& other);
     // Resets every component the format carries, in type order.
@@ -163,8 +167,79 @@ public:
     // The value of a missing element of a component type (a process-wide constant).
     static const void* GetMissing(int32_t type);
     static const DRE_Vertex& GetStaticBase();
+    // The component types this format carries, in the order of their data; answers how many.
+    int32_t Vertex_GetLayoutOrder(int32_t (&types)[C_NUMOF]) const;
 
 protected:
     DRE_Vertex(const DRE_Vertex&) = default;
     DRE_Vertex& operator=(const DRE_Vertex&) = default;
+};
+
+// A vertex format of a fixed packed layout. L names the layout: kFormatCode, kDataSize, and for
+// every component type its element count kCount[type] and data offset kOffset[type].
+template <class L> class DRE_PackedVertex final : public DRE_Vertex
+{
+public:
+    static constexpr uint32_t kMask = []
+    {
+        uint32_t mask = 0;
+        for (int32_t t = 0; t < C_NUMOF; ++t)
+            if (L::kCount[t]) mask |= 1u << t;
+        return mask;
+    }();
+
+    DRE_PackedVertex() { std::memset(m_Data, 0, sizeof m_Data); }
+    DRE_PackedVertex(const DRE_PackedVertex& other) : DRE_Vertex()
+    {
+        std::memcpy(m_Data, other.m_Data, sizeof m_Data);
+    }
+    DRE_PackedVertex& operator=(const DRE_PackedVertex& other)
+    {
+        std::memcpy(m_Data, other.m_Data, sizeof m_Data);
+        return *this;
+    }
+
+    DRE_Vertex* Vertex_Construct(void* memory) const override
+    {
+        return memory ? new (memory) DRE_PackedVertex() : nullptr;
+    }
+    void Vertex_Destruct(void* memory) const override
+    {
+        if (memory) static_cast<DRE_Vertex*>(memory)->~DRE_Vertex();
+    }
+    const DRE_Vertex* Vertex_GetPrototype() const override { return GetStaticPrototype(); }
+    DRE_Vertex* Vertex_New(int32_t copy) const override
+    {
+        auto* v = new DRE_PackedVertex();
+        if (copy) std::memcpy(v->m_Data, m_Data, sizeof m_Data);
+        return v;
+    }
+    int32_t Vertex_GetFormatCode() const override { return L::kFormatCode; }
+    uint32_t Vertex_GetMask() const override { return kMask; }
+    int32_t Vertex_GetObjectSize() const override { return sizeof(DRE_PackedVertex); }
+    int32_t Vertex_GetDataSize() const override { return L::kDataSize; }
+    void* Vertex_ExportData(void* destination) const override
+    {
+        std::memmove(destination, m_Data, L::kDataSize);
+        return static_cast<uint8_t*>(destination) + L::kDataSize;
+    }
+    uint8_t* Vertex_GetDataPointer() override { return m_Data; }
+    int32_t Vertex_GetCount(int32_t type) const override
+    {
+        return static_cast<uint32_t>(type) < C_NUMOF ? L::kCount[type] : 0;
+    }
+    int32_t Vertex_GetBaseOffset(int32_t type) const override
+    {
+        return static_cast<uint32_t>(type) < C_NUMOF ? L::kOffset[type] : 0;
+    }
+
+    // Built on first use with all data zero.
+    static const DRE_PackedVertex* GetStaticPrototype()
+    {
+        static MOS_Static::Node<DRE_PackedVertex, 1> node;
+        return node.Node_GetInstance();
+    }
+
+private:
+    alignas(4) uint8_t m_Data[L::kDataSize];
 };

@@ -2,6 +2,9 @@
 
 #include "render/dx11_frame_buffer.h"
 #include "render/dx11_shadow_buffer.h"
+#include "render/dx11_texture.h"
+#include "render/dx11_vertex_buffer.h"
+#include "render/dx11_vertex_declaration.h"
 
 #include <string>
 
@@ -25,6 +28,12 @@ void DX11_ResourceManager::ResourceManager_GetMaxTextureSize(int32_t& width, int
     height = 16384;
 }
 
+DRE_Texture* DX11_ResourceManager::ResourceManager_GetTexture(const MOS_StringT<24, 1>& name, int32_t mode)
+{
+    return static_cast<DRE_Texture*>(
+        ResourceManager_FindOrCreate(DX11_Texture::GetStaticClass(), name, mode, &Make<DX11_Texture>));
+}
+
 DRE_FrameBuffer* DX11_ResourceManager::ResourceManager_GetFrameBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
 {
     return static_cast<DRE_FrameBuffer*>(
@@ -35,6 +44,25 @@ DRE_FrameBuffer* DX11_ResourceManager::ResourceManager_GetShadowBuffer(const MOS
 {
     return static_cast<DRE_FrameBuffer*>(
         ResourceManager_FindOrCreate(DX11_ShadowBuffer::GetStaticClass(), name, mode, &Make<DX11_ShadowBuffer>));
+}
+
+DRE_VertexBuffer* DX11_ResourceManager::ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
+{
+    return static_cast<DRE_VertexBuffer*>(
+        ResourceManager_FindOrCreate(DX11_VertexBuffer::GetStaticClass(), name, mode, &Make<DX11_VertexBuffer>));
+}
+
+DRE_TriangleBuffer* DX11_ResourceManager::ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
+{
+    return static_cast<DRE_TriangleBuffer*>(
+        ResourceManager_FindOrCreate(DX11_TriangleBuffer::GetStaticClass(), name, mode, &Make<DX11_TriangleBuffer>));
+}
+
+DRE_VertexDeclaration* DX11_ResourceManager::ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name,
+                                                                                  int32_t mode)
+{
+    return static_cast<DRE_VertexDeclaration*>(ResourceManager_FindOrCreate(
+        DX11_VertexDeclaration::GetStaticClass(), name, mode, &Make<DX11_VertexDeclaration>));
 }
 
 void DX11_ResourceManager::Warn(const char* method, const std::string& text)

@@ -26,8 +26,12 @@ public:
     void ResourceManager_GetMaxTextureSize(int32_t& width, int32_t& height) const override;
     int32_t ResourceManager_GetMaxTriangles() const override { return 2147483647; }
     int32_t ResourceManager_GetMaxVertices() const override { return 2147483647; }
+    DRE_Texture* ResourceManager_GetTexture(const MOS_StringT<24, 1>& name, int32_t mode) override;
     DRE_FrameBuffer* ResourceManager_GetFrameBuffer(const MOS_StringT<24, 1>& name, int32_t mode) override;
     DRE_FrameBuffer* ResourceManager_GetShadowBuffer(const MOS_StringT<24, 1>& name, int32_t mode) override;
+    DRE_VertexBuffer* ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name, int32_t mode) override;
+    DRE_TriangleBuffer* ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name, int32_t mode) override;
+    DRE_VertexDeclaration* ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name, int32_t mode) override;
 
     // Empty resources for their owners to fill; the caller owns the result (one reference), null
     // when refused or failed. The sample count counts for render targets (kind 2) only.

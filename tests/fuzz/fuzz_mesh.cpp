@@ -1,7 +1,10 @@
 // Meshes: the binary fragment form (".msb", from memory, strict or not), the DES text form (".msh")
 // and the binary DES form (".msh~") from a file, by the first byte. A DES mesh that loads is cut
-// into fragments.
+// into fragments. The geometry of every fragment read is then filled into render buffers (texture
+// channel map, bone compaction).
 #include "fuzz_common.h"
+#include "render/dre_resource_manager.h"
+#include "render/dre_vertex_buffer.h"
 #include "render/mesh/msh_byte_stream.h"
 #include "render/mesh/msh_geometry.h"
 #include "render/mesh/msh_mesh.h"
@@ -17,6 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         MSH_ByteReadStream stream(data + 1, size - 1);
         if (mesh.Read(stream, mode) && mesh.m_RawGeometry) mesh.Mesh_CheckBoneIndices(*mesh.m_RawGeometry);
+        if (mesh.m_Fragments)
+        {
+            DRE_ResourceManager manager;
+            std::vector<std::u16string> used;
+            for (const auto& fragment : *mesh.m_Fragments)
+                fragment->m_Geometry.Geometry_FillRenderGeometry(
+                    manager.ResourceManager_GetGeometry(MOS_StringT<24, 1>("fuzz"), 0), mesh.m_BoneNames, used);
+        }
         return 0;
     }
     const std::string path = FuzzScratch::Get().Write(mode == 2 ? "fuzz.msh" : "fuzz.msh~", data + 1, size - 1);

@@ -182,6 +182,13 @@ void Meshes()
     AppendString(msb, u"root");
     AppendString(msb, u"arm");
     Put("fuzz_mesh", "fragments", msb, 1);
+    // The same with a texture channel map of two entries in place of the empty one.
+    Bytes mapped(msb.begin(), msb.begin() + 4);
+    Append(mapped, uint32_t(2));
+    Append(mapped, int32_t(0));
+    Append(mapped, int32_t(-1));
+    mapped.insert(mapped.end(), msb.begin() + 8, msb.end());
+    Put("fuzz_mesh", "fragments_channels", mapped, 1);
 
     const Bytes text = Text(MeshText());
     Put("fuzz_mesh", "text", text, 2);

@@ -9,6 +9,7 @@
 #include "render/dx11_frame_buffer.h"
 #include "render/dx11_resource_manager.h"
 #include "render/dx11_shadow_buffer.h"
+#include "render/dx11_texture.h"
 #include "render_painter.h"
 #include "support/log_capture.h"
 
@@ -290,10 +291,11 @@ TEST_F(RenderDevice, TheMainManagerDeletesAtTheNextFrame)
     Create();
     DRE_ResourceManager* manager = m_Device->Device_GetResourceManager();
     ASSERT_TRUE(RTTI_IsKindOf(manager, DX11_ResourceManager::GetStaticClass()));
-    RTTI_Class* textures = DRE_Texture::GetStaticClass();
+    RTTI_Class* textures = DX11_Texture::GetStaticClass();
     const int32_t before = textures->Class_GetInstanceCount(1);
     DRE_Texture* texture = manager->ResourceManager_GetTexture(MOS_StringT<24, 1>("frame"), 1);
-    EXPECT_EQ(texture->Resource_Prepare(), 1);
+    EXPECT_EQ(texture->GetClass(), textures);
+    EXPECT_EQ(texture->Resource_Prepare(), 0); // empty: nothing to upload
     EXPECT_EQ(textures->Class_GetInstanceCount(1), before + 1);
     const uint32_t frame = m_Device->m_FrameNumber;
     m_Device->Device_NextFrame();

@@ -14,7 +14,9 @@ public:
         m_Table->m_Values = {{"-CON_EnumByString", "w"},
                              {"-DX11_Device", "i,w,e"},
                              {"-DRE_TextureManager", "w,d"},
-                             {"-DX11_ResourceManager", "w"}};
+                             {"-DX11_ResourceManager", "w"},
+                             {"-DRE_Texture", "w,e"},
+                             {"-DX11_Texture", "e"}};
     }
     void TearDown() override { m_Table.reset(); }
 

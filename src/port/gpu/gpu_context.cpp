@@ -577,10 +577,17 @@ void DeviceContext::CopyResource(Resource* destination, Resource* source)
             UpdateSubresource(dst, sub, src->staging_[sub].data(), src->stagingPitch_[sub], 0);
         else if (dstStaging)
         {
-            if (info.compressed || sd.sampleDesc.count > 1) continue;
+            if (sd.sampleDesc.count > 1) continue;
             gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
             gl::PixelStorei(GL_PACK_ROW_LENGTH, 0);
             std::vector<std::byte>& out = dst->staging_[sub];
+            if (info.compressed)
+            {
+                // The stored blocks, whole blocks at the edges.
+                gl::GetCompressedTextureSubImage(src->name_, GLint(level), 0, 0, GLint(slice), GLsizei(w),
+                                                 GLsizei(h), 1, GLsizei(out.size()), out.data());
+                continue;
+            }
             gl::GetTextureSubImage(src->name_, GLint(level), 0, 0, GLint(slice), GLsizei(w), GLsizei(h), 1,
                                    info.external, info.type, GLsizei(out.size()), out.data());
         }

@@ -838,7 +838,8 @@ public:
     void UpdateSubresource(Resource* resource, uint32_t subresource, const void* data, uint32_t rowPitch,
                            uint32_t depthPitch);
     void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
-    // Copies every subresource; the two resources must have equal size and format.
+    // Copies every subresource; the two resources must have equal size and format. Into a staging
+    // texture, block-compressed levels arrive as their stored blocks (rows of whole 4x4 blocks).
     void CopyResource(Resource* destination, Resource* source);
     // Multisampled colour texture into a single-sample one of the same size (subresource 0).
     void ResolveSubresource(Resource* destination, uint32_t dstSubresource, Resource* source,

@@ -17,7 +17,7 @@
             DepthRangeIndexed) X(PixelStorei) X(CreateTextures) X(GenTextures) X(DeleteTextures)             \
             X(TextureStorage2D) X(TextureStorage2DMultisample) X(TextureSubImage2D) X(TextureSubImage3D) X(  \
                 CompressedTextureSubImage2D) X(CompressedTextureSubImage3D) X(GetTextureImage)               \
-                X(GetTextureSubImage) X(TextureParameteri) X(BindTextureUnit) X(TextureView) X(              \
+                X(GetTextureSubImage) X(GetCompressedTextureSubImage) X(TextureParameteri) X(BindTextureUnit) X(TextureView) X(              \
                     CopyImageSubData) X(CreateBuffers) X(DeleteBuffers) X(NamedBufferStorage)                \
                     X(NamedBufferSubData) X(BindBufferBase) X(CreateFramebuffers) X(DeleteFramebuffers) X(   \
                         NamedFramebufferTexture) X(NamedFramebufferDrawBuffer)                               \

@@ -206,26 +206,20 @@ void MSH_Geometry::Geometry_FillRenderGeometry(DRE_Geometry* geometry,
                                                std::vector<std::u16string>& usedBones) const
 {
     if (!geometry) return;
-    geometry->Geometry_CreateBuffers(&DRE_Vertex::GetStaticBase(), 0, 0);
-    if (DRE_TriangleBuffer* triangles = geometry->Geometry_GetTriangleBuffer())
-    {
-        // Triangles beyond the device's limit are not written.
-        if (triangles->TriangleBuffer_Resize(Geometry_GetTriangleCount()))
-        {
-            for (int32_t i = 0; i < Geometry_GetTriangleCount(); ++i)
-                if (uint32_t* out = triangles->TriangleBuffer_GetTriangle(i))
-                    for (int32_t c = 0; c < 3; ++c)
-                        out[c] = static_cast<uint32_t>(m_Triangles[i].m_Indices[c]);
-        }
-        triangles->TriangleBuffer_SetChanged();
-    }
+    // Above the device's limits nothing is written.
+    if (!geometry->Geometry_Resize(Vertices_DetermineVertexFormat(), Geometry_GetVertexCount(),
+                                   Geometry_GetTriangleCount()))
+        return;
+    DRE_TriangleBuffer* triangles = geometry->Geometry_GetTriangleBuffer();
+    for (int32_t i = 0; i < Geometry_GetTriangleCount(); ++i)
+        if (uint32_t* out = triangles->TriangleBuffer_GetTriangle(i))
+            for (int32_t c = 0; c < 3; ++c) out[c] = static_cast<uint32_t>(m_Triangles[i].m_Indices[c]);
     DRE_VertexBuffer* vertices = geometry->Geometry_GetVertexBuffer();
-    if (!vertices) return;
-    if (!vertices->VertexBuffer_Resize(Vertices_DetermineVertexFormat(), Geometry_GetVertexCount())) return;
     for (int32_t i = 0; i < Geometry_GetVertexCount(); ++i)
         m_Vertices[i].Vertex_ToRenderVertex(*vertices->VertexBuffer_GetVertex(i));
     vertices->VertexBuffer_CompactBones(boneNames, usedBones);
     vertices->VertexBuffer_SetTextureChannels(m_Channels);
+    geometry->Geometry_SetModified(1, 1);
 }
 
 int32_t MSH_Geometry::Geometry_GetLargestBone() const

@@ -827,3 +827,38 @@ TEST(GpuProgramFiles, NamesAndLoads)
 }
 
 } // namespace
+
+TEST_F(Gpu, ReadsBackBlockCompressedLevelsAsStored)
+{
+    // 6 x 5 with three levels: 2 x 2, 1 x 1 and 1 x 1 blocks; every byte distinct per level.
+    for (Format format : {Format::BC1_UNORM, Format::BC2_UNORM, Format::BC3_UNORM})
+    {
+        SCOPED_TRACE(int(format));
+        const uint32_t block = format == Format::BC1_UNORM ? 8 : 16;
+        Texture2DDesc d;
+        d.width = 6, d.height = 5, d.mipLevels = 3, d.format = format, d.bindFlags = Bind::ShaderResource;
+        Ref<Texture2D> texture;
+        ASSERT_EQ(device->CreateTexture2D(d, texture.put()), Result::Ok);
+        const uint32_t blocks[3] = {4, 1, 1}, across[3] = {2, 1, 1};
+        std::vector<std::vector<uint8_t>> levels(3);
+        for (uint32_t l = 0; l < 3; ++l)
+        {
+            levels[l].resize(blocks[l] * block);
+            for (size_t i = 0; i < levels[l].size(); ++i) levels[l][i] = uint8_t(i * 7 + l * 50 + 1);
+            context->UpdateSubresource(texture.get(), l, levels[l].data(), across[l] * block, 0);
+        }
+        d.usage = Usage::Staging, d.bindFlags = 0, d.cpuAccessFlags = CpuAccess::Read;
+        Ref<Texture2D> staging;
+        ASSERT_EQ(device->CreateTexture2D(d, staging.put()), Result::Ok);
+        context->CopyResource(staging.get(), texture.get());
+        for (uint32_t l = 0; l < 3; ++l)
+        {
+            MappedSubresource mapped;
+            ASSERT_EQ(context->Map(staging.get(), l, MapKind::Read, 0, &mapped), Result::Ok);
+            EXPECT_EQ(mapped.rowPitch, across[l] * block);
+            const auto* bytes = static_cast<const uint8_t*>(mapped.data);
+            EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + levels[l].size()), levels[l]) << "level " << l;
+            context->Unmap(staging.get(), l);
+        }
+    }
+}

@@ -1,3 +1,5 @@
+#include "render/dre_resource_manager.h"
+#include "render/dre_vertex_buffer.h"
 #include "render/mesh/msh_geometry.h"
 
 #include "runtime/math_test_streams.h"
@@ -233,7 +235,8 @@ TEST(MshGeometry, ChannelMapCompactsAndFillsTheRenderGeometry)
     g.Geometry_MapTextureChannels(1);
     EXPECT_EQ(g.m_Channels.TextureChannelMapper_GetChannelCount(), 1);
     EXPECT_EQ(g.m_Vertices[0].m_Texture.m_List[0].x, 0.25f);
-    DRE_Geometry render;
+    DRE_ResourceManager manager;
+    DRE_Geometry& render = *manager.ResourceManager_GetGeometry(MOS_StringT<24, 1>("mesh"), 2);
     std::vector<std::u16string> names = {u"a", u"b", u"c"}, used;
     g.Geometry_FillRenderGeometry(&render, names, used);
     DRE_VertexBuffer* vb = render.Geometry_GetVertexBuffer();
