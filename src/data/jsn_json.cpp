@@ -199,7 +199,12 @@ JSN_Array* JSN_Section::Section_GetArray(JSN_View name, int32_t capacity)
 int32_t JSN_Section::Section_Clear()
 {
     const int32_t former = m_Members.ListDLL_GetCount();
-    while (Connector* c = Section_GetFirst()) delete c->m_Child;
+    while (Connector* c = Section_GetFirst())
+    {
+        // Members lie anywhere in memory: the next one is asked for while this one goes.
+        if (const Connector* next = c->Connector_GetNext()) JSN_PrefetchNode(next->m_Child);
+        delete c->m_Child;
+    }
     return former;
 }
 
@@ -443,6 +448,8 @@ JSN_Array* JSN_Array::Array_Resize(int32_t count)
     }
     while (static_cast<int32_t>(m_Slots.size()) > count)
     {
+        const size_t size = m_Slots.size();
+        if (size > 2 && m_Slots[size - 3]) JSN_PrefetchNode(m_Slots[size - 3]->m_Child);
         if (Connector* c = m_Slots.back()) delete c->m_Child; // empties the slot
         m_Slots.pop_back();
     }

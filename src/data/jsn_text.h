@@ -48,6 +48,14 @@ template <class S> void JSN_AppendAscii(S& s, const char* text)
     JSN_AppendAscii(s, text, static_cast<int32_t>(std::strlen(text)));
 }
 
+// Asks for the first lines of a node ahead of use: walking a large document from node to node is
+// bound by memory latency.
+inline void JSN_PrefetchNode(const void* start)
+{
+    const char* p = static_cast<const char*>(start);
+    for (int i = 0; i < 5; ++i) __builtin_prefetch(p + 64 * i);
+}
+
 // The process-wide empty string.
 inline const JSN_String& JSN_GetEmptyString()
 {

@@ -32,15 +32,6 @@ inline int32_t EscapedLength(char16_t u)
     return (u == 8 || u == 9 || u == 10 || u == 12 || u == 13) ? 2 : 6;
 }
 
-// Asks for the lines of a node ahead of use: writing a large document is bound by the latency of
-// walking from node to node. The connector lives near the start of its child node, the list node of
-// a member at the connector's end.
-inline void PrefetchFrom(const void* start)
-{
-    const char* p = static_cast<const char*>(start);
-    for (int i = 0; i < 5; ++i) __builtin_prefetch(p + 64 * i);
-}
-
 } // namespace
 
 void JSN_Writer::Writer_AppendQuoted(JSN_View text)
@@ -182,7 +173,7 @@ int JSN_Section::Node_Write(JSN_Writer& writer) const
     for (const Connector* c = first; c; c = c->Connector_GetNext())
     {
         if (const auto* next = c->m_ListNode.Node_GetNext())
-            PrefetchFrom(reinterpret_cast<const char*>(next) - 128);
+            JSN_PrefetchNode(reinterpret_cast<const char*>(next) - 128);
         if (c != first)
         {
             writer.Writer_Append(u',');
@@ -211,7 +202,7 @@ int JSN_Array::Node_Write(JSN_Writer& writer) const
     const bool breaks = !inlined && !writer.Writer_IsCompact();
     for (int32_t i = 0; i < count; ++i)
     {
-        if (i + 2 < count && m_Slots[i + 2]) PrefetchFrom(reinterpret_cast<const char*>(m_Slots[i + 2]) - 16);
+        if (i + 2 < count && m_Slots[i + 2]) JSN_PrefetchNode(reinterpret_cast<const char*>(m_Slots[i + 2]) - 16);
         if (i > 0)
         {
             writer.Writer_Append(u',');

@@ -2,7 +2,9 @@
 #include "base/mos_string.h"
 #include "base/mos_terminate.h"
 #include "platform/app_memorys.h"
+#include "port/kernel/kernel_system.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -74,6 +76,11 @@ APP_BucketAllocator::APP_BucketAllocator()
     std::memset(m_Lookup, 0xFF, sizeof m_Lookup);
 }
 
+APP_BucketAllocator::~APP_BucketAllocator()
+{
+    for (Bucket& b : m_Buckets) std::free(b.batches);
+}
+
 void APP_BucketAllocator::BucketAllocator_Init(uint64_t largest, uint64_t pageSize, APP_Memory* parent)
 {
     {
@@ -97,7 +104,7 @@ void APP_BucketAllocator::BucketAllocator_AddBucket(uint64_t size)
     if (m_BucketCount >= MaxBuckets || size > m_Largest) return;
     if (m_BucketCount > 0 && size <= m_Buckets[m_BucketCount - 1].size) return;
     const uint64_t from = m_BucketCount ? m_Buckets[m_BucketCount - 1].size / 8 + 1 : 0;
-    m_Buckets[m_BucketCount] = Bucket{size, 0, 0, nullptr};
+    m_Buckets[m_BucketCount] = Bucket{size, 0, 0, nullptr, nullptr, 0, 0};
     // A thread keeps up to 64 KB of each small bucket, at least 2 and at most 512 blocks.
     const uint64_t limit = 65536 / size;
     m_CacheLimit[m_BucketCount] = uint32_t(limit < 2 ? 2 : limit > 512 ? 512 : limit);
@@ -111,6 +118,23 @@ APP_BucketAllocator::Page* APP_BucketAllocator::FindPage(const void* address) co
     for (Page* p = m_Pages; p; p = p->next)
         if (a >= p->Data() && a < p->Data() + p->capacity) return p;
     return nullptr;
+}
+
+APP_BucketAllocator::Header* APP_BucketAllocator::TakeFree(Bucket& bucket)
+{
+    Header** head = &bucket.freeHead;
+    Batch* batch = nullptr;
+    if (!*head && bucket.batchCount)
+    {
+        batch = &bucket.batches[bucket.batchCount - 1];
+        head = &batch->head;
+    }
+    Header* h = *head;
+    if (!h) return nullptr;
+    std::memcpy(head, PayloadOf(h) + 8, sizeof *head);
+    if (batch && --batch->count == 0) --bucket.batchCount;
+    --bucket.freeBlocks;
+    return h;
 }
 
 APP_BucketAllocator::Page* APP_BucketAllocator::LockedFindPage(const void* address)
@@ -149,7 +173,7 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
     const uint32_t index = uint32_t(found);
     OS_CriticalSectionLock lock(m_Lock);
     Bucket& bucket = m_Buckets[index];
-    if (Header* h = bucket.freeHead)
+    if (Header* h = TakeFree(bucket))
     {
         unsigned char* payload = PayloadOf(h);
         if (MOS_CheckFlag &&
@@ -157,10 +181,6 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
              ReadU32(payload + bucket.size) != Guard))
             CheckTaken(h, index);
         h->state = StateUsed;
-        Header* next;
-        std::memcpy(&next, payload + 8, sizeof next);
-        bucket.freeHead = next;
-        --bucket.freeBlocks;
         return payload;
     }
     const uint64_t need = Footprint(bucket.size);
@@ -174,6 +194,9 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
         const uint64_t alignment = m_PageSize % APP_PageMap::Granule == 0 ? APP_PageMap::Granule : 0;
         void* block = m_Parent->Memory_HeapAlloc(m_PageSize, alignment);
         if (!block) return nullptr;
+        // A page is kept for the life of the process and filled block by block: large pages save
+        // most of the faults of its first use.
+        port::kernel::AdviseLargePages(block, m_PageSize);
         page = static_cast<Page*>(block);
         page->capacity = m_PageSize - 24;
         page->used = 0;
@@ -234,6 +257,16 @@ void* APP_BucketAllocator::BucketAllocator_Refill(CacheBin& bin, int index, uint
 {
     OS_CriticalSectionLock lock(m_Lock);
     Bucket& bucket = m_Buckets[index];
+    if (bucket.batchCount)
+    {
+        // The blocks of a batch went back together: they are taken back without a walk through
+        // memory that has gone cold.
+        const Batch batch = bucket.batches[--bucket.batchCount];
+        bin.head = batch.head;
+        bin.count = batch.count;
+        bucket.freeBlocks -= batch.count;
+        return nullptr;
+    }
     if (!bucket.freeHead) return AllocMem(bucket.size); // the lock is re-entrant
     Header* first = bucket.freeHead;
     Header* last = first;
@@ -257,6 +290,8 @@ void* APP_BucketAllocator::BucketAllocator_Refill(CacheBin& bin, int index, uint
 void APP_BucketAllocator::BucketAllocator_Drain(CacheBin& bin, int index, uint32_t count)
 {
     if (!count || !bin.head) return;
+    // The blocks at the front of the bin were released last and are still in the processor's
+    // caches: the walk to the cut is cheap.
     Header* first = bin.head;
     Header* last = first;
     uint32_t given = 1;
@@ -272,9 +307,24 @@ void APP_BucketAllocator::BucketAllocator_Drain(CacheBin& bin, int index, uint32
     bin.count -= given;
     OS_CriticalSectionLock lock(m_Lock);
     Bucket& bucket = m_Buckets[index];
-    std::memcpy(PayloadOf(last) + 8, &bucket.freeHead, sizeof bucket.freeHead);
-    bucket.freeHead = first;
     bucket.freeBlocks += given;
+    if (bucket.batchCount == bucket.batchCapacity)
+    {
+        const uint32_t capacity = bucket.batchCapacity ? bucket.batchCapacity * 2 : 16;
+        auto* grown = static_cast<Batch*>(std::realloc(bucket.batches, capacity * sizeof(Batch)));
+        if (!grown)
+        {
+            // No room to record the batch: its blocks join the free list.
+            std::memcpy(PayloadOf(last) + 8, &bucket.freeHead, sizeof bucket.freeHead);
+            bucket.freeHead = first;
+            return;
+        }
+        bucket.batches = grown;
+        bucket.batchCapacity = capacity;
+    }
+    Header* end = nullptr;
+    std::memcpy(PayloadOf(last) + 8, &end, sizeof end);
+    bucket.batches[bucket.batchCount++] = Batch{first, given};
 }
 
 int APP_BucketAllocator::BucketAllocator_IsLiveBlock(const void* address)

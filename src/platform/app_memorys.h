@@ -98,12 +98,22 @@ public:
         Page* next;
         unsigned char* Data() { return reinterpret_cast<unsigned char*>(this) + 24; }
     };
+    // A run of free blocks that a thread's cache gave back at once, linked as on a free list and
+    // ended by null; a cache takes it back whole without walking it.
+    struct Batch
+    {
+        Header* head;
+        uint32_t count;
+    };
     struct Bucket
     {
         uint64_t size;
-        uint64_t freeBlocks;
+        uint64_t freeBlocks; // on the free list and in the batches
         uint64_t created;
         Header* freeHead;
+        Batch* batches; // a stack, from the C library like the page map
+        uint32_t batchCount;
+        uint32_t batchCapacity;
     };
     // Free blocks of one bucket held by one thread, linked as on the bucket's free list.
     struct CacheBin
@@ -113,7 +123,7 @@ public:
     };
 
     APP_BucketAllocator();
-    ~APP_BucketAllocator() override = default;
+    ~APP_BucketAllocator() override;
     APP_BucketAllocator(const APP_BucketAllocator&) = delete;
     APP_BucketAllocator& operator=(const APP_BucketAllocator&) = delete;
 
@@ -176,6 +186,13 @@ public:
         std::memcpy(h, &word, 8);
         Header* next;
         std::memcpy(&next, payload + 8, sizeof next);
+        // The next block of a bin is often far from this one: its header and rear guard are asked
+        // for now, so that the next allocation does not wait for them.
+        if (next)
+        {
+            __builtin_prefetch(next, 1);
+            __builtin_prefetch(reinterpret_cast<unsigned char*>(next) + 8 + m_Buckets[index].size);
+        }
         bin.head = next;
         --bin.count;
         return payload;
@@ -202,10 +219,10 @@ public:
         bin.head = h;
         if (++bin.count > m_CacheLimit[bucket]) BucketAllocator_Drain(bin, int(bucket), bin.count / 2);
     }
-    // Moves up to count free blocks of the bucket into the empty bin; when the bucket has none,
-    // carves one block and returns it in use (null when no page can be had).
+    // Moves the last batch, else up to count blocks of the free list, into the empty bin; when the
+    // bucket has none, carves one block and returns it in use (null when no page can be had).
     void* BucketAllocator_Refill(CacheBin& bin, int index, uint32_t count);
-    // Gives count blocks from the front of the bin back to the bucket's free list.
+    // Gives count blocks from the front of the bin back to the bucket as one batch.
     void BucketAllocator_Drain(CacheBin& bin, int index, uint32_t count);
 
     OS_CriticalSection* BucketAllocator_GetLock() { return &m_Lock; }
@@ -216,6 +233,9 @@ public:
 private:
     Page* FindPage(const void* address) const;
     Page* LockedFindPage(const void* address);
+    // Under the lock: the first block of the free list or of the last batch, taken off; null when
+    // the bucket has no free block.
+    Header* TakeFree(Bucket& bucket);
     // The checks of a block taken from a free list ("memory error 31" to 36), called when one fails.
     [[noreturn]] void CheckTaken(Header* h, uint32_t index);
     // The checks of a released block ("memory error 41 " to 46); false when the block is not live

@@ -15,6 +15,8 @@ namespace
 {
 constexpr int32_t kChainPurposeBump = 4;
 constexpr int32_t kChainAlphaTolerance = 4;
+// Far above any device's texture side; keeps every level size computation inside 64 bits.
+constexpr uint32_t kChainMaxRawSide = 1u << 20;
 
 std::atomic<int32_t>& ChainErrorPictureSetting()
 {
@@ -266,7 +268,7 @@ int32_t DRE_MipMapChain::CreateRaw(int32_t sourceFormat, int32_t texelFormat, ui
     if (!m_Owner || m_Owner->Texture_GetSourceFormat() != sourceFormat || bytes.empty() || mipCount == 0 ||
         texelFormat == TF_NONE)
         return 0;
-    if (width == 0 || height == 0 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX) ||
+    if (width == 0 || height == 0 || width > kChainMaxRawSide || height > kChainMaxRawSide ||
         mipCount > ChainFullLevelCount(width, height))
     {
         ChainLogError(m_Owner, method,

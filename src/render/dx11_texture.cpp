@@ -181,57 +181,46 @@ int32_t DX11_Texture::UploadLevels(Texture2D* texture, int32_t faces, const char
 
 int32_t DX11_Texture::Texture_CreateTexture()
 {
-    const char* method = "DX11_Texture::Texture_CreateTexture";
-    const int32_t state = Texture_CheckLayout();
-    if (state == LAYOUT_NOTHING || m_Size == PIG_Point{} || m_Format < 0) return 0;
-    if (state == LAYOUT_CREATE)
-    {
-        DX11_ResourceManager* manager = DeviceTextureManager();
-        const bool target = Texture_GetSourceFormat() == SOURCE_RENDER_TARGET;
-        Texture2D* created =
-            manager ? manager->CreateTexture(m_Size.x, m_Size.y, m_MipCount, Format(m_Format),
-                                             target ? DX11_ResourceManager::USAGE_RENDER_TARGET
-                                                    : DX11_ResourceManager::USAGE_SHADER_RESOURCE,
-                                             target ? m_SampleCount : 1)
-                    : nullptr;
-        if (!created)
-        {
-            MOS_StringT<24, 1> text("texture creation failed for: ");
-            text += m_Name;
-            LogError(method, text);
-            return 0;
-        }
-        m_View.reset();
-        *m_Texture.put() = created;
-        Texture_Account(ACCOUNT_VIDEO, 0);
-    }
-    return UploadLevels(m_Texture.get(), 1, method);
+    return CreateAndFill(false);
 }
 
 int32_t DX11_Texture::Texture_CreateCubeTexture()
 {
-    const char* method = "DX11_Texture::Texture_CreateCubeTexture";
+    return CreateAndFill(true);
+}
+
+int32_t DX11_Texture::CreateAndFill(bool cube)
+{
+    const char* method = cube ? "DX11_Texture::Texture_CreateCubeTexture" : "DX11_Texture::Texture_CreateTexture";
+    if (!DX11_Device::GetStaticDevice()) return 0;
     const int32_t state = Texture_CheckLayout();
     if (state == LAYOUT_NOTHING || m_Size == PIG_Point{} || m_Format < 0) return 0;
+    Ref<Texture2D>& held = cube ? m_CubeTexture : m_Texture;
     if (state == LAYOUT_CREATE)
     {
         DX11_ResourceManager* manager = DeviceTextureManager();
-        Texture2D* created = manager && m_Size.x == m_Size.y
-                                 ? manager->CreateCubeTexture(m_Size.x, m_MipCount, Format(m_Format),
-                                                              DX11_ResourceManager::USAGE_SHADER_RESOURCE)
-                                 : nullptr;
+        const bool target = !cube && Texture_GetSourceFormat() == SOURCE_RENDER_TARGET;
+        Texture2D* created = nullptr;
+        if (manager && cube && m_Size.x == m_Size.y)
+            created = manager->CreateCubeTexture(m_Size.x, m_MipCount, Format(m_Format),
+                                                 DX11_ResourceManager::USAGE_SHADER_RESOURCE);
+        else if (manager && !cube)
+            created = manager->CreateTexture(m_Size.x, m_Size.y, m_MipCount, Format(m_Format),
+                                             target ? DX11_ResourceManager::USAGE_RENDER_TARGET
+                                                    : DX11_ResourceManager::USAGE_SHADER_RESOURCE,
+                                             target ? m_SampleCount : 1);
         if (!created)
         {
-            MOS_StringT<24, 1> text("cube texture creation failed for: ");
+            MOS_StringT<24, 1> text(cube ? "cube texture creation failed for: " : "texture creation failed for: ");
             text += m_Name;
             LogError(method, text);
             return 0;
         }
         m_View.reset();
-        *m_CubeTexture.put() = created;
+        *held.put() = created;
         Texture_Account(ACCOUNT_VIDEO, 0);
     }
-    return UploadLevels(m_CubeTexture.get(), 6, method);
+    return UploadLevels(held.get(), cube ? 6 : 1, method);
 }
 
 ShaderResourceView* DX11_Texture::Texture_GetView()

@@ -47,6 +47,7 @@ public:
     int32_t m_SampleCount = 1;
 
 private:
+    int32_t CreateAndFill(bool cube);
     int32_t UploadLevels(port::gpu::Texture2D* texture, int32_t faces, const char* method);
     void LogError(const char* method, const MOS_StringT<24, 1>& text);
 };

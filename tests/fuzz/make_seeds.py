@@ -182,3 +182,11 @@ put("fuzz_picture_dds", "dxt1.dds", dds)
 pvr = u32(0x03525650) + u32(0) + struct.pack("<Q", 7) + u32(0) + u32(0) + u32(4) + u32(4) + u32(1) + \
     u32(1) + u32(1) + u32(1) + u32(0) + bytes(8)
 put("fuzz_picture_pvr", "tiny.pvr", pvr)
+
+# Texture level tables: the first byte picks the format (0 DDS, 1 PVR, 2 KTX).
+def dds_header(w, h, mips, cube=False):
+    return (b"DDS " + u32(124) + u32(0x1007) + u32(h) + u32(w) + u32(8) + u32(0) + u32(mips) + bytes(44)
+            + u32(32) + u32(4) + b"DXT1" + bytes(20) + u32(0x1000) + u32(0x200 if cube else 0) + bytes(12))
+put("fuzz_texture", "chain.dds", b"\x00" + dds_header(8, 8, 4) + bytes(range(56)))
+put("fuzz_texture", "cube.dds", b"\x80" + dds_header(4, 4, 1, True) + bytes(range(48)))
+put("fuzz_texture", "tiny.pvr", b"\x01" + pvr)

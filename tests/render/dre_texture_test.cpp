@@ -663,3 +663,37 @@ TEST_F(TextureDevice, HostileFilesAreRefused)
     EXPECT_EQ(t->Texture_CreateFromFile(m_Folder.Name("huge.png"), &none, -1), 1);
     EXPECT_EQ(t->Texture_GetChainCount(), 0);
 }
+
+TEST_F(TextureDevice, CoarseningDropsTopLevelsAndReaccounts)
+{
+    m_Folder.Write("leaf.png", EncodePng(64, 32, Picture(64, 32, -1)));
+    const uint64_t before = Accounts()->TextureManager_GetBytes(DRE_TextureManager::MAIN_BYTES);
+    struct Case
+    {
+        uint32_t flags;
+        uint64_t freed;
+        int32_t levels;
+    };
+    // Each drop answers the old top level's bytes less the new top level's: 8192 - 2048, 2048 - 512.
+    for (const Case& c : {Case{0x8 | 0x4, 7680, 4}, Case{0x8, 0, 6}, Case{0x4, 0, 6}})
+    {
+        SCOPED_TRACE(c.flags);
+        DX11_Texture* t = Make(("coarse" + std::to_string(c.flags)).c_str());
+        ASSERT_EQ(t->Texture_CreateFromFile(m_Folder.Name("leaf.png"), &c.flags, -1), 0);
+        EXPECT_EQ(t->Resource_Prepare(), 1); // memory changed: out of date, then made
+        ASSERT_TRUE(t->m_Texture);
+        EXPECT_EQ(t->Texture_Coarsen(4, 1), c.freed);
+        EXPECT_EQ(t->Texture_GetChain(0)->MipMapChain_GetLevelCount(), c.levels);
+        EXPECT_EQ(t->m_CoarseningCount, c.freed ? 1 : 0);
+        EXPECT_EQ(t->Texture_GetChain(0)->MipMapChain_DropTopLevel(c.levels), 0u);
+        EXPECT_EQ(Accounts()->TextureManager_GetBytes(DRE_TextureManager::MAIN_BYTES), before + t->m_MainBytes);
+        EXPECT_EQ(t->m_MainBytes, t->Texture_ComputeBytes(0));
+        // The device texture follows at the next use: 16 x 8 after two drops.
+        ASSERT_EQ(t->Texture_HasView(), 1);
+        Texture2DDesc d;
+        t->m_Texture->GetDesc(&d);
+        EXPECT_EQ(int32_t(d.width), c.freed ? 16 : 64);
+        t->Texture_Reset();
+    }
+    EXPECT_EQ(Accounts()->TextureManager_GetBytes(DRE_TextureManager::MAIN_BYTES), before);
+}

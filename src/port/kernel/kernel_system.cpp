@@ -12,6 +12,7 @@
 #include <linux/if_packet.h>
 #include <net/if_arp.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -130,6 +131,19 @@ bool GetProcessMemory(std::uint64_t& resident, std::uint64_t& peak_resident)
     resident = rss;
     peak_resident = hwm;
     return true;
+}
+
+void AdviseLargePages(void* block, std::size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    const std::uintptr_t unit = std::uintptr_t(1) << 21;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + unit - 1) & ~(unit - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(unit - 1);
+    if (block && end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
 }
 
 bool CpuId(std::uint32_t leaf, std::uint32_t& eax, std::uint32_t& ebx, std::uint32_t& ecx, std::uint32_t& edx)

@@ -4,6 +4,7 @@
 // fails gives the empty or zero value named with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ bool GetMemoryStatus(MemoryStatus& status);
 
 // Resident set and its peak of this process, in bytes. False on failure.
 bool GetProcessMemory(std::uint64_t& resident, std::uint64_t& peak_resident);
+
+// Asks the system to back the whole 2 MB units of [block, block + size) with large pages, so that
+// first use of a large block takes one fault per 2 MB instead of one per 4 KB. Only a hint:
+// nothing happens where the system has no such pages or refuses.
+void AdviseLargePages(void* block, std::size_t size);
 
 // The processor's identification instruction. False where there is none (not x86); the
 // outputs are then 0.
