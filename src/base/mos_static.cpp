@@ -1,5 +1,6 @@
 // Statics registry and lock.
 #include "base/mos_static.h"
+#include "base/mos_zero_float.h"
 
 namespace MOS_Static
 {
@@ -59,4 +60,10 @@ unsigned int MOS_GetInvalidIndex()
 {
     static MOS_Static::Node<unsigned int, 1> s_node;
     return *s_node.Node_GetInstance([](unsigned int* p) { new (p) unsigned int(0xFFFFFFFFu); });
+}
+
+const float& MOS_GetZeroFloat()
+{
+    static MOS_Static::Node<float, 1> s_node;
+    return *s_node.Node_GetInstance([](float* p) { new (p) float(0.0f); });
 }

@@ -1,5 +1,6 @@
 #include "base/mem_allocator.h"
 #include "base/mos_static.h"
+#include "base/mos_zero_float.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,9 @@ TEST(Statics, DestroyUnregistersAndNextGetBuildsAgain)
 TEST(Statics, InvalidIndex)
 {
     EXPECT_EQ(MOS_GetInvalidIndex(), 0xFFFFFFFFu);
+    // One shared zero: every call gives the same object.
+    EXPECT_EQ(MOS_GetZeroFloat(), 0.0f);
+    EXPECT_EQ(&MOS_GetZeroFloat(), &MOS_GetZeroFloat());
 }
 
 TEST(Allocator, NullFieldsAndDelete)

@@ -131,6 +131,8 @@ public:
     };
     std::vector<Worker> workers;
     std::vector<float> scratch;
+    std::atomic<int> releaseBusyCalls{0};
+    std::atomic<int> playSoundFault{kOk};
 
     static uint64_t MakeId(size_t slot, uint32_t gen) { return (uint64_t(gen) << 16) | slot; }
     // The live slot of an id (Playing or Ended), null when stale. Holds m.

@@ -153,6 +153,8 @@ Result System::Release()
 {
     auto* s = SysOf(this);
     if (t_callbackDepth > 0) return kErrInvalidThread;
+    for (int busy = s->releaseBusyCalls.load(); busy > 0;)
+        if (s->releaseBusyCalls.compare_exchange_weak(busy, busy - 1)) return kErrInvalidThread;
     if (s->device)
     {
         SDL_CloseAudioDevice(s->device); // waits for a running mix
@@ -242,6 +244,25 @@ Result System::GetChannelsPlaying(int* channels) const
     return kOk;
 }
 
+Result System::GetSoundCount(int* count) const
+{
+    auto* s = static_cast<const SystemImpl*>(this);
+    if (!count) return kErrInvalidParam;
+    std::lock_guard lk(s->m);
+    *count = static_cast<int>(s->sounds.size());
+    return kOk;
+}
+
+void System::SetReleaseBusyFault(int calls)
+{
+    SysOf(this)->releaseBusyCalls.store(calls > 0 ? calls : 0);
+}
+
+void System::SetPlaySoundFault(Result result)
+{
+    SysOf(this)->playSoundFault.store(result);
+}
+
 int System::GetOutputRate() const
 {
     return static_cast<const SystemImpl*>(this)->outputRate;
@@ -253,6 +274,7 @@ Result System::PlaySound(Sound* sound, ChannelGroup* group, bool paused, Channel
     if (channel) *channel = Channel();
     if (t_callbackDepth > 0) return kErrInvalidThread;
     if (!sound) return kErrInvalidParam;
+    if (const int fault = s->playSoundFault.exchange(kOk); fault != kOk) return static_cast<Result>(fault);
     std::lock_guard lk(s->m);
     if (!s->initialized) return kErrUninitialized;
     auto it = s->sounds.find(sound);

@@ -260,6 +260,14 @@ public:
     // The group starts as a child of the master group; owned by the system.
     Result CreateChannelGroup(const char* name, ChannelGroup** group);
     Result GetChannelsPlaying(int* channels) const;
+    // Sounds created and not yet released (whole sounds, streams and playlists).
+    Result GetSoundCount(int* count) const;
+
+    // Faults for tests of the callers. Release answers kErrInvalidThread for the next calls
+    // (from any thread) and does nothing; the next PlaySound answers result (not kOk) and
+    // starts nothing. Any thread.
+    void SetReleaseBusyFault(int calls);
+    void SetPlaySoundFault(Result result);
 
     // Output rate in Hz (48000).
     int GetOutputRate() const;

@@ -286,3 +286,39 @@ TEST(SoundOutput, DummyDriverPlaysToTheEndAndCallsBack)
 }
 
 } // namespace
+
+// The count of live sounds and the two faults that callers use in their tests.
+TEST_F(SoundMix, SoundCountAndInjectedFaults)
+{
+    int count = -1;
+    ASSERT_EQ(sys->GetSoundCount(&count), port::sound::kOk);
+    EXPECT_EQ(count, 0);
+    port::sound::Sound* a = make(std::vector<int16_t>(100, 1));
+    port::sound::Sound* b = make(std::vector<int16_t>(100, 1));
+    sys->GetSoundCount(&count);
+    EXPECT_EQ(count, 2);
+    a->Release();
+    sys->GetSoundCount(&count);
+    EXPECT_EQ(count, 1);
+
+    // The next play answers the injected result once and starts nothing.
+    sys->SetPlaySoundFault(port::sound::kErrInvalidThread);
+    port::sound::Channel ch;
+    EXPECT_EQ(sys->PlaySound(b, nullptr, false, &ch), port::sound::kErrInvalidThread);
+    EXPECT_FALSE(ch);
+    int playing = -1;
+    sys->GetChannelsPlaying(&playing);
+    EXPECT_EQ(playing, 0);
+    EXPECT_EQ(sys->PlaySound(b, nullptr, false, &ch), port::sound::kOk);
+
+    // Release answers busy for the given number of calls from any thread, then works.
+    sys->SetReleaseBusyFault(2);
+    port::sound::Result fromOther = port::sound::kOk;
+    std::thread([&] { fromOther = sys->Release(); }).join();
+    EXPECT_EQ(fromOther, port::sound::kErrInvalidThread);
+    EXPECT_EQ(sys->Release(), port::sound::kErrInvalidThread);
+    sys->GetSoundCount(&count); // still alive
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(sys->Release(), port::sound::kOk);
+    sys = nullptr;
+}

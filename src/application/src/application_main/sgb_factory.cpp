@@ -1,6 +1,7 @@
 #include "application/src/application_main/sgb_factory.h"
 
 #include "application/src/application_main/sgb_named_pipe.h"
+#include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "application/src/application_main/sgd_options.h"
 
@@ -18,6 +19,8 @@ SGB_Factory::SGB_Factory()
 
     // Shell (SGB_).
     Factory_RegisterClass<SGB_NamedPipe>();
+    Factory_RegisterClass<SGB_Sample>();
+    Factory_RegisterClass<SGB_Sound>();
     Factory_RegisterClass<SGB_WebRequester>();
 }
 

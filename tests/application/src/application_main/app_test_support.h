@@ -46,7 +46,7 @@ inline void AppLogSwitches()
     static SwitchTable* table = []
     {
         auto* t = new SwitchTable();
-        for (const char* name : {"-APP_Config", "-APP_Tarvo", "-SGB_NamedPipe", "-SGB_WebRequester", "-DAB_DataBase",
+        for (const char* name : {"-APP_Config", "-APP_Tarvo", "-SGB_NamedPipe", "-SGB_WebRequester", "-APP_Sample", "-APP_Sound", "-DAB_DataBase",
                                  "-DAB_Factory", "-OS_Windows", "-NET_WebRequestThread", "-MOS_FileBase"})
             t->m_Values[name] = "t,i,w,e,n,d";
         return t;
