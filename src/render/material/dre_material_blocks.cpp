@@ -127,7 +127,7 @@ namespace
 {
 constexpr float kDiffuseOpaqueAlpha = 254.0f / 255.0f;
 constexpr float kDiffuseVisibleAlpha = 2.0f / 255.0f;
-constexpr int32_t kDiffuseAlphaVaries = 4;
+constexpr int32_t kDiffuseAlphaVaries = DRE_Alpha::ALPHA_STATE::AS_CONTINUOUS;
 
 void DiffuseMakeAlpha(int32_t* blending)
 {

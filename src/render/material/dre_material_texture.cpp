@@ -51,16 +51,9 @@ DRE_MaterialTexture::TEXTURE_PURPOSE::Table* DRE_MaterialTexture::TEXTURE_PURPOS
                                        {Undefined, "Undefined"}});
 }
 
-DRE_MaterialTexture::Creator*& DRE_MaterialTexture::GetStaticCreator()
-{
-    static Creator* creator = nullptr;
-    return creator;
-}
-
 int32_t DRE_MaterialTexture::MaterialTexture_GetAlphaState(DRE_Texture* texture)
 {
-    Creator* creator = GetStaticCreator();
-    return texture && creator ? creator->Creator_GetAlphaState(*texture) : 0;
+    return texture ? texture->Texture_GetAlphaState().m_Value : 0;
 }
 
 DRE_MaterialTexture::DRE_MaterialTexture(int32_t purpose) : m_Purpose(purpose)
@@ -216,12 +209,10 @@ int32_t DRE_MaterialTexture::MaterialTexture_LoadTexture(const DRE_TextureResour
     }
     if (!texture->Resource_IsNew()) return 1;
 
+    texture->m_Purpose = m_Purpose;
     const uint32_t flags = MaterialTexture_GetCreationFlags();
-    Creator* creator = GetStaticCreator();
-    int32_t failed = 1;
-    if (creator)
-        failed = code == 1 ? creator->Creator_CreateEmpty(*texture, flags, m_Purpose)
-                           : creator->Creator_CreateFromFile(*texture, resolved, flags, m_Purpose);
+    const int32_t failed =
+        code == 1 ? texture->Texture_CreateEmpty(&flags) : texture->Texture_CreateFromFile(resolved, &flags, -1);
     if (failed)
     {
         MaterialTexture_ReleaseTexture();

@@ -77,19 +77,7 @@ public:
         DRE_MATERIAL_MEMBER(TextureFileName, DRE_MaterialMemberT<DRE_MemberKindString>, "MOS_String", "FileName")
     };
 
-    // Texture creation as the texture resource offers it (the creations answer 0 on success),
-    // and the alpha state of a texture's pixels (4: alpha varies).
-    struct Creator
-    {
-        virtual ~Creator() = default;
-        virtual int32_t Creator_GetAlphaState(DRE_Texture& texture) = 0;
-        virtual int32_t Creator_CreateEmpty(DRE_Texture& texture, uint32_t flags, int32_t purpose) = 0;
-        virtual int32_t Creator_CreateFromFile(DRE_Texture& texture, const MOS_FileName& name, uint32_t flags,
-                                               int32_t purpose) = 0;
-    };
-    // The process-wide creator (null: a new texture cannot be created and the load fails).
-    static Creator*& GetStaticCreator();
-    // The alpha state of the texture (0 when unknown).
+    // The alpha state of the texture's pixels (a DRE_Alpha::ALPHA_STATE; 0 without texture).
     static int32_t MaterialTexture_GetAlphaState(DRE_Texture* texture);
 
     explicit DRE_MaterialTexture(int32_t purpose);

@@ -5,9 +5,11 @@
 #include "data/des_test_util.h"
 #include "data/des_writer.h"
 #include "data/jsn_json.h"
+#include "picture/bitmap/pig_bitmap_io.h"
 #include "render/dre_color.h"
 #include "render/dre_resource_manager.h"
 #include "render/dre_substitution.h"
+#include "render/render_painter.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,31 +77,6 @@ struct MaterialDes
     int32_t ok = 0;
 };
 
-// Texture creation that records what it was asked and succeeds.
-struct MaterialRecordingCreator : DRE_MaterialTexture::Creator
-{
-    int32_t Creator_GetAlphaState(DRE_Texture& texture) override { return alpha.count(&texture) ? alpha[&texture] : 0; }
-    int32_t Creator_CreateEmpty(DRE_Texture&, uint32_t flags, int32_t) override
-    {
-        created.push_back(flags);
-        return 0;
-    }
-    int32_t Creator_CreateFromFile(DRE_Texture&, const MOS_FileName&, uint32_t flags, int32_t) override
-    {
-        created.push_back(flags);
-        return 0;
-    }
-    std::vector<uint32_t> created;
-    std::map<DRE_Texture*, int32_t> alpha;
-};
-
-struct MaterialCreatorScope
-{
-    MaterialCreatorScope() { DRE_MaterialTexture::GetStaticCreator() = &creator; }
-    ~MaterialCreatorScope() { DRE_MaterialTexture::GetStaticCreator() = nullptr; }
-    MaterialRecordingCreator creator;
-};
-
 // A folder with small picture files, made the current directory while it lives.
 struct MaterialTextureFolder
 {
@@ -121,6 +97,21 @@ struct MaterialTextureFolder
     {
         std::filesystem::create_directories((m_Path / name).parent_path());
         std::ofstream(m_Path / name) << "png";
+    }
+    // A 4 x 4 PNG whose alpha is the given value, or runs from 0 to 255 when negative.
+    void AddPicture(const std::string& name, int alpha)
+    {
+        std::filesystem::create_directories((m_Path / name).parent_path());
+        PIG_Bitmap32 bitmap;
+        bitmap.Reconstruct(4, 4);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+            {
+                PIG_Color::BGRA_U8& p = bitmap.Bitmap_At(x, y);
+                p.b = uint8_t(40 * x), p.g = uint8_t(40 * y), p.r = 200;
+                p.a = uint8_t(alpha < 0 ? 17 * (4 * y + x) : alpha);
+            }
+        ASSERT_EQ(PIG_SaveBitmapToFile(MOS_FileName((m_Path / name).c_str()), bitmap, 0, MOS_StringTemp(), 95), 1);
     }
     std::filesystem::path m_Previous, m_Path;
 };
@@ -650,13 +641,26 @@ TEST(MaterialModel, TextureResolution)
     EXPECT_EQ(locations.Locations_GetAll(all), 2);
 }
 
-TEST(MaterialModel, SlotLoadingAndSharing)
+// A render device on an offscreen window, with a folder of pictures as the current directory.
+class MaterialDevice : public render_test::DeviceTest
 {
-    MaterialTextureFolder folder;
-    folder.Add("a/wood.png");
-    folder.Add("b/wood.png");
-    MaterialCreatorScope creators;
-    DRE_ResourceManager manager;
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        Create();
+    }
+    DRE_ResourceManager* Manager() { return m_Device->Device_GetResourceManager(); }
+
+    MaterialTextureFolder m_Folder;
+};
+
+TEST_F(MaterialDevice, SlotLoadingAndSharing)
+{
+    m_Folder.AddPicture("a/wood.png", 255);
+    m_Folder.AddPicture("b/wood.png", 255);
+    m_Folder.AddPicture("bump.png", 255);
+    m_Folder.Add("bad.png");
     DRE_MaterialProperties one, two;
     for (DRE_MaterialProperties* p : {&one, &two})
     {
@@ -667,34 +671,61 @@ TEST(MaterialModel, SlotLoadingAndSharing)
     }
     one.Diffuse.m_Value.DiffuseTexture.m_Value.TextureFileName.m_Value = Str("a/wood.png");
     two.Diffuse.m_Value.DiffuseTexture.m_Value.TextureFileName.m_Value = Str("b/wood.png");
-    one.MaterialProperties_AllocateResources(nullptr, &manager);
-    two.MaterialProperties_AllocateResources(nullptr, &manager);
+    two.Diffuse.m_Value.DiffuseTexture.m_Value.TextureFlags.m_Value |= 1u << TF::TF_CLAMP;
+    one.MaterialProperties_AllocateResources(nullptr, Manager());
+    two.MaterialProperties_AllocateResources(nullptr, Manager());
     DRE_Texture* ta = one.Diffuse.m_Value.DiffuseTexture.m_Value.MaterialTexture_GetTexture();
     DRE_Texture* tb = two.Diffuse.m_Value.DiffuseTexture.m_Value.MaterialTexture_GetTexture();
     ASSERT_NE(ta, nullptr);
     ASSERT_NE(tb, nullptr);
     EXPECT_NE(ta, tb);
-    EXPECT_EQ(creators.creator.created, (std::vector<uint32_t>{12u, 12u}));
+    const uint32_t creation = DRE_Texture::FLAG_CLAMP | DRE_Texture::FLAG_COARSENABLE | DRE_Texture::FLAG_POWER_OF_TWO;
+    EXPECT_EQ(ta->m_Flags & creation, 12u);
+    EXPECT_EQ(tb->m_Flags & creation, 13u);
+    EXPECT_TRUE(ta->m_Flags & DRE_Texture::FLAG_LOADED);
+    EXPECT_EQ(ta->Texture_GetSourceFormat(), 2);
 
-    // The same file again shares; an unchanged slot keeps its texture.
+    // The same file again shares the texture as it was made, whatever the new slot's flags; an
+    // unchanged slot keeps its texture.
     DRE_MaterialProperties three;
     three = one;
-    three.MaterialProperties_AllocateResources(nullptr, &manager);
+    three.Diffuse.m_Value.DiffuseTexture.m_Value.TextureFlags.m_Value |= 1u << TF::TF_CLAMP;
+    three.MaterialProperties_AllocateResources(nullptr, Manager());
     EXPECT_EQ(three.Diffuse.m_Value.DiffuseTexture.m_Value.MaterialTexture_GetTexture(), ta);
-    one.MaterialProperties_AllocateResources(nullptr, &manager);
+    EXPECT_EQ(ta->m_Flags & creation, 12u);
+    one.MaterialProperties_AllocateResources(nullptr, Manager());
     EXPECT_EQ(one.Diffuse.m_Value.DiffuseTexture.m_Value.MaterialTexture_GetTexture(), ta);
-    EXPECT_EQ(creators.creator.created.size(), 2u);
+
+    // The normal block's slot hands its purpose to the texture it creates.
+    DRE_MaterialProperties bumpy;
+    bumpy.Normal.m_Value.PropertyFlags.m_Value |= 1;
+    DRE_MaterialTexture& bump = bumpy.Normal.m_Value.NormalTexture.m_Value;
+    bump.PropertyFlags.m_Value |= 1;
+    bump.TextureFileName.m_Value = Str("bump.png");
+    bumpy.MaterialProperties_AllocateResources(nullptr, Manager());
+    ASSERT_NE(bump.MaterialTexture_GetTexture(), nullptr);
+    EXPECT_EQ(bump.MaterialTexture_GetTexture()->m_Purpose, DRE_MaterialTexture::TEXTURE_PURPOSE::Bump);
+
+    // A file that is no picture: the creation fails and the slot holds nothing.
+    DRE_MaterialProperties bad;
+    bad = one;
+    bad.Diffuse.m_Value.DiffuseTexture.m_Value.TextureFileName.m_Value = Str("bad.png");
+    bad.MaterialProperties_AllocateResources(nullptr, Manager());
+    EXPECT_EQ(bad.Diffuse.m_Value.DiffuseTexture.m_Value.MaterialTexture_GetTexture(), nullptr);
+    EXPECT_TRUE(bad.Diffuse.m_Value.DiffuseTexture.m_Value.MaterialTexture_GetResolvedName().FileName_GetFullName()
+                    .StringMemory_IsEmpty());
 
     // Disabling the block releases the texture.
     one.Diffuse.m_Value.PropertyFlags.m_Value &= ~1u;
-    one.MaterialProperties_AllocateResources(nullptr, &manager);
+    one.MaterialProperties_AllocateResources(nullptr, Manager());
     EXPECT_EQ(one.Diffuse.m_Value.DiffuseTexture.m_Value.MaterialTexture_GetTexture(), nullptr);
     EXPECT_EQ(one.Diffuse.m_Value.DiffuseTexture.m_Value.Property_RestoreResources(), 0);
 }
 
-TEST(MaterialModel, DrawColourAndBlending)
+TEST_F(MaterialDevice, DrawColourAndBlending)
 {
-    MaterialCreatorScope creators;
+    m_Folder.AddPicture("fade.png", -1);
+    m_Folder.AddPicture("solid.png", 255);
     DRE_Material material(Str("wood"));
     DRE_MaterialProperties& m = material.m_Properties;
     m.Base.m_Value.BaseMaterialName.m_Value = Str("wood");
@@ -737,11 +768,10 @@ TEST(MaterialModel, DrawColourAndBlending)
     }
 
     // An opaque colour with a texture whose alpha varies: Undefined becomes Alpha, Solid stays.
-    DRE_Texture texture(Str("t"));
-    creators.creator.alpha[&texture] = 4;
     DRE_MaterialTexture& slot = m.Diffuse.m_Value.DiffuseTexture.m_Value;
     slot.PropertyFlags.m_Value |= 1;
-    slot.MaterialTexture_SetTexture(&texture);
+    slot.TextureFileName.m_Value = Str("fade.png");
+    ASSERT_EQ(slot.MaterialTexture_LoadTexture(nullptr, Manager()), 1);
     m.Diffuse.m_Value.DiffuseColor.m_Value = {1.0f, 1.0f, 1.0f, 1.0f};
     m.Base.m_Value.BaseBlendingMode.m_Value.m_Value = BM::Undefined;
     m.Diffuse.m_Value.Diffuse_GetDrawColor(m, nullptr, 1.0f, c, &blending);
@@ -765,7 +795,8 @@ TEST(MaterialModel, DrawColourAndBlending)
     m.Base.m_Value.BaseBlendingMode.m_Value.m_Value = BM::Undefined;
     m.Diffuse.m_Value.Diffuse_Update(m);
     EXPECT_EQ(m.Base.m_Value.BaseBlendingMode.m_Value.m_Value, BM::Alpha);
-    creators.creator.alpha[&texture] = 0;
+    slot.TextureFileName.m_Value = Str("solid.png");
+    ASSERT_EQ(slot.MaterialTexture_LoadTexture(nullptr, Manager()), 1);
     m.Base.m_Value.BaseBlendingMode.m_Value.m_Value = BM::Undefined;
     m.Diffuse.m_Value.Diffuse_Update(m);
     EXPECT_EQ(m.Base.m_Value.BaseBlendingMode.m_Value.m_Value, BM::Solid);
