@@ -4,7 +4,7 @@
 For every benchmark ours:<name> and every other side <side>:<name> (peer, mimalloc, rapidjson, box,
 ...) it prints `ratio <name> <ours/peer>` for the peer and `ratio <name>:<side> <ours/side>` for the
 others, from the medians of the repetitions. Results of a file named *_system.json come from the
-programs linked with the C library's allocator: a side is taken from there when it ran there, ours
+programs linked with the C library's allocator (*_system.passN.json from the passes of scripts/bench): a side is taken from there when it ran there, ours
 always from the program as shipped. Benchmarks timed in wall time (UseRealTime) are compared by
 their real time, the others by CPU time; those that also count bytes are printed as a throughput
 ratio, `ratio <name>:throughput <ours/peer bytes per second>` (higher is better there, lower
@@ -19,7 +19,7 @@ import sys
 # (shipped or system, full name) -> list of runs
 runs = {}
 for path in sys.argv[1:]:
-    variant = "system" if os.path.basename(path).endswith("_system.json") else "shipped"
+    variant = "system" if re.search(r"_system(\.pass[0-9]+)?\.json$", os.path.basename(path)) else "shipped"
     with open(path) as f:
         for b in json.load(f).get("benchmarks", []):
             if b.get("run_type") == "aggregate" or b.get("error_occurred"):
