@@ -32,6 +32,24 @@ uint64_t Footprint(uint64_t size)
     return (size + 16 + 15) & ~uint64_t(15);
 }
 
+
+// Walks a free list (the link sits 8 bytes into the payload) from its first block over at most
+// count blocks; gives the last block taken and how many, and answers the block after it.
+APP_BucketAllocator::Header* FreeListCut(APP_BucketAllocator::Header* first, uint32_t count,
+                                         APP_BucketAllocator::Header*& last, uint32_t& taken)
+{
+    last = first;
+    taken = 1;
+    APP_BucketAllocator::Header* next;
+    std::memcpy(&next, PayloadOf(last) + 8, sizeof next);
+    while (next && taken < count)
+    {
+        last = next;
+        ++taken;
+        std::memcpy(&next, PayloadOf(last) + 8, sizeof next);
+    }
+    return next;
+}
 } // namespace
 
 void APP_Memory_Stop(const char* where, const char* message, bool activity)
@@ -269,16 +287,9 @@ void* APP_BucketAllocator::BucketAllocator_Refill(CacheBin& bin, int index, uint
     }
     if (!bucket.freeHead) return AllocMem(bucket.size); // the lock is re-entrant
     Header* first = bucket.freeHead;
-    Header* last = first;
-    uint32_t taken = 1;
-    Header* next;
-    std::memcpy(&next, PayloadOf(last) + 8, sizeof next);
-    while (next && taken < count)
-    {
-        last = next;
-        ++taken;
-        std::memcpy(&next, PayloadOf(last) + 8, sizeof next);
-    }
+    Header* last;
+    uint32_t taken;
+    Header* next = FreeListCut(first, count, last, taken);
     bucket.freeHead = next;
     bucket.freeBlocks -= taken;
     std::memcpy(PayloadOf(last) + 8, &bin.head, sizeof bin.head);
@@ -293,16 +304,9 @@ void APP_BucketAllocator::BucketAllocator_Drain(CacheBin& bin, int index, uint32
     // The blocks at the front of the bin were released last and are still in the processor's
     // caches: the walk to the cut is cheap.
     Header* first = bin.head;
-    Header* last = first;
-    uint32_t given = 1;
-    Header* next;
-    std::memcpy(&next, PayloadOf(last) + 8, sizeof next);
-    while (next && given < count)
-    {
-        last = next;
-        ++given;
-        std::memcpy(&next, PayloadOf(last) + 8, sizeof next);
-    }
+    Header* last;
+    uint32_t given;
+    Header* next = FreeListCut(first, count, last, given);
     bin.head = next;
     bin.count -= given;
     OS_CriticalSectionLock lock(m_Lock);
