@@ -22,11 +22,6 @@ struct APP_Services
     // The sound system and the scene graph (application object).
     APP_Sound* sound = nullptr;
     APP_SceneGraph* sceneGraph = nullptr;
-    // Application object: ends the main loop after this frame and announces "TarvoQuit"; saves the
-    // configuration (nothing while the session ends); a restart after the end with exit code 1.
-    std::function<void()> quit;
-    std::function<void()> saveConfiguration;
-    std::function<void()> restartAfterEnd;
 
     // Presence controller: the login key of the presence session (empty before a login); the
     // auto-login query text; sending a room invitation to a user when the own user is in a room.

@@ -3,6 +3,7 @@
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_switch.h"
+#include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
@@ -240,7 +241,7 @@ void SGB_ApplicationController::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_
     if (beatTime - m_LastAutoSave > kAutoSaveSeconds)
     {
         m_LastAutoSave = beatTime;
-        if (APP_GetServices().saveConfiguration) APP_GetServices().saveConfiguration();
+        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SaveConfiguration();
     }
     OS_GlobalEvents::GetInstance()->GlobalEvents_DeliverFileDialogResult();
     m_BeatTime = beatTime;
@@ -287,7 +288,8 @@ void SGB_ApplicationController::OnRequestShutDownImplementation(const EVS_Record
     SGD_Options* options = ApplicationController_GetOptions();
     if (flag)
     {
-        if (APP_GetServices().restartAfterEnd) APP_GetServices().restartAfterEnd();
+        APP_ExitCode = 1;
+        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SetRestart();
         if (options) options->Options_SetForceShutdown(1);
     }
     if (APP_Switch_IsDoNotTell() && options) options->Options_SetForceShutdown(1);
@@ -307,7 +309,7 @@ void SGB_ApplicationController::OnApplicationSuspendResumeExitImplementation(
     {
     case OS_GlobalEvents::SUSPEND:
     case OS_GlobalEvents::EXIT:
-        if (APP_GetServices().saveConfiguration) APP_GetServices().saveConfiguration();
+        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SaveConfiguration();
         break;
     case OS_GlobalEvents::RESUME:
         ApplicationActivated.Event_Fire();
@@ -330,7 +332,7 @@ void SGB_ApplicationController::Quit()
 {
     if (m_QuitCalled) return;
     m_QuitCalled = 1;
-    if (APP_GetServices().quit) APP_GetServices().quit();
+    if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_Quit();
 }
 
 int32_t APP_IsFrameAllowed()

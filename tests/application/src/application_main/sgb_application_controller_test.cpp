@@ -2,6 +2,7 @@
 #include "application/src/application_main/app_config.h"
 #include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_scene_graph.h"
+#include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "application/src/application_main/sgb_named_pipe.h"
@@ -48,22 +49,27 @@ public:
     ControllerTestTray m_Tray;
 };
 
-// Records the controller's own events.
+// Records the controller's own events, the configuration saves and the sounds asked for.
 class ControllerListener : public RTTI_Node
 {
 public:
-    ControllerListener(SGB_ApplicationController& c, std::vector<std::string>* calls) : m_Calls(calls)
+    ControllerListener(SGB_ApplicationController& c, APP_Tarvo& app, std::vector<std::string>* calls) : m_Calls(calls)
     {
         EVS_Connect(c.ApplicationMinimized, &c, this, m_H[0], &ControllerListener::OnMinimized);
         EVS_Connect(c.ApplicationMaximized, &c, this, m_H[1], &ControllerListener::OnMaximized);
         EVS_Connect(c.ApplicationActivated, &c, this, m_H[2], &ControllerListener::OnActivated);
+        EVS_Connect(app.ConfigFileGetsSaved, &app, this, m_H[3], &ControllerListener::OnSaved);
+        OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
+        EVS_Connect(events->RequestSound, events, this, m_H[4], &ControllerListener::OnSound);
     }
     void OnMinimized(const EVS_RecordT<>&) { m_Calls->push_back("Minimized"); }
     void OnMaximized(const EVS_RecordT<>&) { m_Calls->push_back("Maximized"); }
     void OnActivated(const EVS_RecordT<>&) { m_Calls->push_back("Activated"); }
+    void OnSaved(const EVS_RecordT<>&) { m_Calls->push_back("save"); }
+    void OnSound(const EVS_RecordT<Text>& r) { m_Calls->push_back("sound " + AppNarrow(r.Arg<0>())); }
 
     std::vector<std::string>* m_Calls;
-    EVS_HandlerTemplate<ControllerListener> m_H[3];
+    EVS_HandlerTemplate<ControllerListener> m_H[5];
 };
 
 std::string ControllerDataBase()
@@ -100,9 +106,12 @@ protected:
         delete m_Listener;
         delete m_Graph;
         delete m_Window;
+        delete m_App;
         m_Listener = nullptr;
         m_Graph = nullptr;
         m_Window = nullptr;
+        m_App = nullptr;
+        APP_ExitCode = 0;
         m_Calls.clear();
         SGA_GetAssetServices() = SGA_AssetServices();
         AppShellTest::TearDown();
@@ -118,9 +127,7 @@ protected:
         APP_Services& services = APP_GetServices();
         services.sceneGraph = m_Graph;
         services.heartBeat = &m_Beat;
-        services.quit = [this] { m_Calls.push_back("quit"); };
-        services.saveConfiguration = [this] { m_Calls.push_back("save"); };
-        services.restartAfterEnd = [this] { m_Calls.push_back("restart"); };
+        if (!m_App) m_App = new APP_Tarvo();
         m_Controller = m_Graph->SceneGraph_GetRoot()->FindNode<SGB_ApplicationController>(u"base.applicationcontroller");
         ASSERT_NE(m_Controller, nullptr);
     }
@@ -129,7 +136,7 @@ protected:
     {
         m_Window = new ControllerTestWindow(&m_Calls);
         m_Controller->ApplicationController_CreateControllers();
-        m_Listener = new ControllerListener(*m_Controller, &m_Calls);
+        m_Listener = new ControllerListener(*m_Controller, *m_App, &m_Calls);
     }
     // The calls recorded since the last look.
     std::string Calls()
@@ -144,6 +151,7 @@ protected:
         return m_Controller->ApplicationController_GetOptions()->Options_GetS32(MOS_StringTemp(name), -1);
     }
 
+    APP_Tarvo* m_App = nullptr;
     APP_SceneGraph* m_Graph = nullptr;
     RTTI_HeartBeat m_Beat;
     SGB_ApplicationController* m_Controller = nullptr;
@@ -240,7 +248,7 @@ TEST_F(AppController, ShutdownRequestShowsTheBalloonAndIsHandledOnce)
     } cases[] = {
         {u"closedappwindow", 0, "balloon Bye|Line one\nLine two|5000|1, window hide 0", 0},
         {u"titleonly", 0, "balloon Only a title||5000|1, window hide 0", 0},
-        {u"nosuchmessage", 1, "restart, window hide 0", 1},
+        {u"nosuchmessage", 1, "window hide 0", 1},
     };
     for (const auto& c : cases)
     {
@@ -252,15 +260,20 @@ TEST_F(AppController, ShutdownRequestShowsTheBalloonAndIsHandledOnce)
         events->RequestShutDown.Event_Fire(Text(c.message), c.flag);
         EXPECT_EQ(Calls(), c.calls);
         EXPECT_EQ(Option(u"forceshutdown"), c.force);
+        // A flag asks for a restart after the end, with exit code 1.
+        EXPECT_EQ(m_App->App_GetRunFlags(), c.flag ? int32_t(APP_Tarvo::RUN_RESTART) : 0);
+        EXPECT_EQ(APP_ExitCode, c.flag);
         events->RequestShutDown.Event_Fire(Text(u"closedappwindow"), 1); // ignored
         EXPECT_EQ(Calls(), "");
+        EXPECT_EQ(m_App->App_GetRunFlags() & APP_Tarvo::RUN_RESTART, c.flag ? int32_t(APP_Tarvo::RUN_RESTART) : 0);
         EXPECT_EQ(m_Controller->m_ShutdownRequested, 1);
 
         // The next beats run the step once; without applets the application quits at once.
         m_Beat.HeartBeat_Tick(0.0f);
         m_Beat.HeartBeat_Tick(0.5f);
         m_Beat.HeartBeat_Tick(20.0f);
-        EXPECT_EQ(Calls(), "quit");
+        EXPECT_EQ(Calls(), "sound TarvoQuit");
+        EXPECT_NE(m_App->App_GetRunFlags() & APP_Tarvo::RUN_QUIT, 0);
     }
 }
 
