@@ -9,6 +9,7 @@
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "application/src/application_main/sgd_options.h"
+#include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "data/dab_database.h"
 #include "data/dab_value.h"
@@ -88,8 +89,11 @@ std::string ControllerDataBase()
                   AppRecord(0, "DAB_S32", "forceshutdown", "d0 = \"0\"\n") +
                       AppRecord(1, "DAB_S32", "minimized", "d0 = \"0\"\n") +
                       AppRecord(2, "DAB_S32", "newuser", "d0 = \"1\"\n"));
+    const std::string asset = AppRecord(0, "SGA_AssetController", "assetcontroller", "",
+                                        AppRecord(0, "SGA_AssetLoader", "assetloader"));
     return AppRecord(0, "DAB_Node", "base", "", base) +
-           AppRecord(1, "DAB_Node", "data", "", AppRecord(0, "DAB_Node", "template", "", options));
+           AppRecord(1, "DAB_Node", "data", "", AppRecord(0, "DAB_Node", "template", "", options)) +
+           AppRecord(2, "DAB_Node", "asset", "", asset);
 }
 
 class AppController : public AppShellTest
@@ -172,7 +176,9 @@ TEST_F(AppController, AccessorsResolveAfterCreationAndNeverAnswerAForeignClass)
     EXPECT_EQ(pipe, root->FindNode<SGB_NamedPipe>(u"base.namedpipe"));
     EXPECT_EQ(m_Controller->ApplicationController_GetSound(), root->FindNode<SGB_Sound>(u"base.sound"));
     EXPECT_EQ(m_Controller->ApplicationController_GetWebRequester(), nullptr); // a plain node stands there
-    EXPECT_EQ(m_Controller->ApplicationController_GetAssetController(), nullptr);
+    SGA_AssetController* asset = m_Controller->ApplicationController_GetAssetController();
+    EXPECT_EQ(asset, root->FindNode<SGA_AssetController>(u"asset.assetcontroller"));
+    EXPECT_EQ(SGA_GetAssetServices().assetController, asset);
     SGD_Options* options = m_Controller->ApplicationController_GetOptions();
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->Node_GetParent(), m_Controller);
@@ -180,12 +186,14 @@ TEST_F(AppController, AccessorsResolveAfterCreationAndNeverAnswerAForeignClass)
     EXPECT_EQ(APP_GetServices().options, options);
     EXPECT_EQ(SGA_GetAssetServices().options, options);
 
-    // The controllers that exist were started: both beat; the absent ones were skipped with a warning.
+    // The controllers that exist were started: they beat; the absent ones were skipped with a warning.
     EXPECT_EQ(m_Beat.HeartBeat_AddNode(pipe, 10, RTTI_HeartBeat::MODE_LATEST), 0);
+    EXPECT_EQ(m_Beat.HeartBeat_AddNode(asset, 60, RTTI_HeartBeat::MODE_LATEST), 0);
     EXPECT_EQ(m_Beat.HeartBeat_AddNode(m_Controller, 10, RTTI_HeartBeat::MODE_LATEST), 0);
-    for (const char* path : {"base.webrequester", "asset.assetcontroller", "presence.presencecontroller"})
+    for (const char* path : {"base.webrequester", "presence.presencecontroller", "base.webinterface"})
         EXPECT_TRUE(Logged(std::string("controller not found, skipped: ") + path)) << path << "\n" << LogText();
     EXPECT_FALSE(Logged("skipped: base.namedpipe"));
+    EXPECT_FALSE(Logged("skipped: asset.assetcontroller"));
 
     // Once the node dies the accessor answers null.
     DAB_Node* node = pipe;
@@ -324,9 +332,11 @@ TEST_F(AppController, ShutdownEndsTheControllersAndQueuesThemForDeletion)
     EXPECT_EQ(m_Beat.HeartBeat_AddNode(m_Controller, 10, RTTI_HeartBeat::MODE_LATEST), 1); // it had left
     m_Beat.HeartBeat_RemoveNode(m_Controller);
     EXPECT_EQ(APP_GetServices().options, nullptr);
+    EXPECT_EQ(SGA_GetAssetServices().assetController, nullptr);
     m_Graph->SceneGraph_GetFactory()->Factory_GarbageCollect();
     DAB_Node* root = m_Graph->SceneGraph_GetRoot();
-    for (const char16_t* path : {u"base.namedpipe", u"base.sound", u"base.applicationcontroller.options"})
+    for (const char16_t* path :
+         {u"base.namedpipe", u"base.sound", u"base.applicationcontroller.options", u"asset.assetcontroller"})
         EXPECT_EQ(root->Node_FindNode(path), nullptr) << AppNarrow(path);
     EXPECT_NE(root->Node_FindNode(u"base.webrequester"), nullptr); // not a controller of its class
     EXPECT_EQ(SGB_ApplicationController::GetInstance(), m_Controller);
