@@ -5,6 +5,7 @@
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_file.h"
 
+#include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
@@ -32,6 +33,7 @@ SGB_Factory::SGB_Factory()
 
     // Shell (SGB_).
     Factory_RegisterClass<SGB_NamedPipe>();
+    Factory_RegisterClass<SGB_ApplicationController>();
     Factory_RegisterClass<SGB_Sample>();
     Factory_RegisterClass<SGB_Sound>();
     Factory_RegisterClass<SGB_WebRequester>();
