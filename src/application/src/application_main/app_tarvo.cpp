@@ -5,6 +5,7 @@
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_sound.h"
 #include "application/src/application_main/app_switch.h"
+#include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "application/src/application_main/sgd_options.h"
 #include "base/mos_string_tokenizer.h"
@@ -290,14 +291,15 @@ int32_t APP_Tarvo::App_StartControllers()
 {
     DAB_Node* root = m_SceneGraph->SceneGraph_GetRoot();
     DAB_Node* node = root ? root->Node_GetChildByPath(MOS_StringTemp(u"base.applicationcontroller"), 0) : nullptr;
-    bool isController = false;
-    for (RTTI_Class* cls = node ? node->GetClass() : nullptr; cls && !isController; cls = cls->Class_GetParent())
-        isController = OS_ToStd(MOS_StringTemp(cls->Class_GetName())) == u"SGB_ApplicationController";
-    if (!isController)
+    auto* controller = node && node->Node_IsKindOf(SGB_ApplicationController::GetStaticClass())
+                           ? static_cast<SGB_ApplicationController*>(node)
+                           : nullptr;
+    if (!controller)
     {
         Stop(u"Database entry not found. Please re-install Tarvo Land.");
         return 0;
     }
+    controller->ApplicationController_CreateControllers();
     return 1;
 }
 
@@ -371,6 +373,7 @@ int32_t APP_Tarvo::App_Begin()
 int32_t APP_Tarvo::App_FrameStep()
 {
     if (m_RunFlags & RUN_QUIT) return 2;
+    if (!APP_IsFrameAllowed()) return 1;
     App_OnFrame();
     MOS_Executor::Executor_UpdateAll(TarvoNow());
     if (m_HeartBeat) m_HeartBeat->HeartBeat_Tick(TarvoNow());
@@ -386,10 +389,11 @@ void APP_Tarvo::App_End()
         if (ConfigFileGetsSaved.Event_IsFireable()) ConfigFileGetsSaved.Event_Fire();
         m_Config.Config_Save(m_SceneGraph);
     }
-    const auto* options = APP_GetServices().options;
-    const bool force = options && options->GetClass()->Class_IsKindOf(SGD_Options::GetStaticClass()) &&
-                       static_cast<const SGD_Options*>(options)->Options_IsForceShutdown();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    SGD_Options* options = controller ? controller->ApplicationController_GetOptions() : nullptr;
+    const bool force = options && options->Options_IsForceShutdown();
     if (!force && !APP_Switch_IsDoNotTell()) OS_Thread::Thread_Sleep(END_WAIT_MS);
+    if (controller) controller->ApplicationController_Shutdown();
 
     APP_Services& services = APP_GetServices();
     delete m_SceneGraph;

@@ -1,0 +1,238 @@
+#include "app_entry_support.h"
+#include "app_test_support.h"
+
+#include "application/src/application_main/app_run_phase.h"
+#include "application/src/application_main/app_tarvo.h"
+#include "platform/os_global_events.h"
+#include "platform/os_registry.h"
+#include "port/desktop/desktop_messages.h"
+#include "port/kernel/kernel_instance.h"
+#include "port/kernel/kernel_local_socket.h"
+
+namespace desk = port::desktop;
+
+namespace
+{
+constexpr const char16_t* kRunKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Records the phases and ends the loop at the first frame that says so.
+struct EntryPhases
+{
+    std::vector<int32_t> phases;
+    int32_t frameAnswer = 0;
+    int32_t operator()(int32_t phase)
+    {
+        phases.push_back(phase);
+        return phase == APP_PHASE_END ? 1 : (phase == APP_PHASE_FRAME ? frameAnswer : 0);
+    }
+};
+
+class EntryLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        desk::WaitMessage(0);
+        desk::DiscardMessages();
+    }
+    void TearDown() override { desk::DiscardMessages(); }
+};
+
+TEST_F(EntryLoopTest, QuitInTheMiddleOfTheQueueEndsWithoutAFrameAndLeavesTheRest)
+{
+    ASSERT_TRUE(desk::PostThreadMessage(0x401, 1, 0));
+    ASSERT_TRUE(desk::PostThreadMessage(APP_WM_QUIT, 0, 0));
+    ASSERT_TRUE(desk::PostThreadMessage(0x402, 2, 0));
+    EntryPhases phases;
+    APP_RunMainLoop(std::ref(phases), 0);
+    EXPECT_EQ(phases.phases, std::vector<int32_t>{APP_PHASE_END});
+    desk::Message rest;
+    ASSERT_TRUE(desk::PeekMessage(rest));
+    EXPECT_EQ(rest.message, 0x402u);
+}
+
+TEST_F(EntryLoopTest, WakeUpMessageIsDroppedAndOneFrameRuns)
+{
+    ASSERT_TRUE(desk::PostThreadMessage(1691, 0, 0));
+    EntryPhases phases;
+    phases.frameAnswer = 1;
+    APP_RunMainLoop(std::ref(phases), 0);
+    EXPECT_EQ(phases.phases, (std::vector<int32_t>{APP_PHASE_FRAME, APP_PHASE_END}));
+    desk::Message rest;
+    EXPECT_FALSE(desk::PeekMessage(rest));
+}
+
+TEST_F(EntryLoopTest, QuitSetByTheStartRunsNoLoop)
+{
+    EntryPhases phases;
+    APP_RunMainLoop(std::ref(phases), 1);
+    EXPECT_TRUE(phases.phases.empty());
+}
+
+class EntryEndRecorder : public APP_Application
+{
+public:
+    explicit EntryEndRecorder(int* ends) : m_Ends(ends) {}
+    void App_End() override { ++*m_Ends; }
+    int* m_Ends;
+};
+
+TEST(EntryPhaseTest, PhasesAnswerByTheApplicationObject)
+{
+    ASSERT_EQ(APP_Application::GetInstance(), nullptr);
+    for (int32_t phase : {1, 3, 4, 5, 6}) EXPECT_EQ(APP_RunPhase(phase), 1) << phase;
+    EXPECT_EQ(APP_RunPhase(2), 0);
+
+    int ends = 0;
+    auto* app = new EntryEndRecorder(&ends);
+    EXPECT_EQ(APP_Application::GetInstance(), app);
+    for (int32_t phase : {2, 3, 4, 6, -1}) EXPECT_EQ(APP_RunPhase(phase), 0) << phase;
+    EXPECT_EQ(APP_RunPhase(1), 0); // the base's frame step answers 1: go on
+    EXPECT_EQ(APP_RunPhase(5), 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(APP_Application::GetInstance(), nullptr);
+}
+
+class EntryAppTest : public AppShellTest
+{
+};
+
+class EntrySoundListener : public RTTI_Node
+{
+public:
+    explicit EntrySoundListener(std::vector<std::string>* sounds) : m_Sounds(sounds)
+    {
+        OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
+        EVS_Connect(events->RequestSound, events, this, m_Handler, &EntrySoundListener::OnSound);
+    }
+    void OnSound(const EVS_RecordT<MOS_StringT<24, 1>>& record) { m_Sounds->push_back(AppNarrow(record.Arg<0>())); }
+    std::vector<std::string>* m_Sounds;
+    EVS_HandlerTemplate<EntrySoundListener> m_Handler;
+};
+
+TEST_F(EntryAppTest, FlagFourIsTakenOnceAndQuitEndsTheNextFrameStep)
+{
+    APP_Tarvo app;
+    EXPECT_EQ(APP_Tarvo::GetTarvo(), &app);
+    EXPECT_EQ(app.App_TakeFlag4(1), 0);
+    app.App_SetFlag4();
+    app.App_SetFlag4();
+    EXPECT_EQ(app.App_TakeFlag4(0), 1);
+    EXPECT_EQ(app.App_TakeFlag4(1), 1);
+    EXPECT_EQ(app.App_TakeFlag4(1), 0);
+    EXPECT_EQ(app.App_TakeFlag4(0), 0);
+
+    std::vector<std::string> sounds;
+    EntrySoundListener listener(&sounds);
+    EXPECT_EQ(app.App_FrameStep(), 1);
+    app.App_Quit();
+    app.App_Quit();
+    EXPECT_EQ(app.App_FrameStep(), 2);
+    EXPECT_EQ(app.App_GetRunFlags() & APP_Tarvo::RUN_QUIT, APP_Tarvo::RUN_QUIT);
+    EXPECT_EQ(sounds, (std::vector<std::string>{"TarvoQuit", "TarvoQuit"}));
+}
+} // namespace
+
+namespace
+{
+// The program as a child in a private home: its log, its registry and its pipes.
+class EntryChildTest : public AppShellTest
+{
+protected:
+    std::string LogOfChild() const { return ReadText(m_Root + "/data/Tarvoland/Log.txt"); }
+    static int Count(const std::string& text, const std::string& part)
+    {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+    // The first message that arrives on the pipe's listener, as 8-bit text.
+    static std::string Received(int listener)
+    {
+        int err = 0;
+        if (port::kernel::LocalWaitReadable(listener, 5000, err) != 1) return "<nothing>";
+        const int fd = port::kernel::LocalAccept(listener, err);
+        if (fd < 0) return "<no connection>";
+        std::string bytes;
+        char buffer[256];
+        while (port::kernel::LocalWaitReadable(fd, 2000, err) == 1)
+        {
+            const long n = port::kernel::LocalRead(fd, buffer, sizeof buffer, err);
+            if (n <= 0) break;
+            bytes.append(buffer, std::size_t(n));
+        }
+        port::kernel::LocalClose(fd);
+        std::string text;
+        for (std::size_t i = 0; i + 1 < bytes.size() && (bytes[i] || bytes[i + 1]); i += 2) text += bytes[i];
+        return text;
+    }
+    AppChild m_Child;
+};
+
+TEST_F(EntryChildTest, SecondInstanceBringsTheFirstToTheFrontThroughItsPipe)
+{
+    struct Case
+    {
+        const char16_t* mutex;
+        const char16_t* pipe;
+        std::vector<std::string> arguments;
+    };
+    for (const Case& c : {Case{u"Local\\Tarvo", u"\\\\.\\pipe\\tarvo", {"-nomessagebox"}},
+                          Case{u"Local\\TarvoViewer", u"\\\\.\\pipe\\tarvo_viewer", {"-nomessagebox", "-viewer"}}})
+    {
+        port::kernel::InstanceLock first;
+        ASSERT_EQ(first.Acquire(c.mutex), port::kernel::InstanceLockState::Created);
+        int err = 0;
+        const int listener = port::kernel::LocalListen(c.pipe, err);
+        ASSERT_GE(listener, 0);
+        EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, c.arguments), 2);
+        EXPECT_EQ(Received(listener), "tarvo://ToFront()");
+        port::kernel::LocalClose(listener);
+        port::kernel::LocalUnlink(c.pipe);
+        EXPECT_NE(LogOfChild().find("Done."), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/startup_crash.des"));
+    }
+}
+
+TEST_F(EntryChildTest, SecondInstanceWhoseFirstDoesNotAnswerShowsTheBox)
+{
+    port::kernel::InstanceLock first;
+    ASSERT_EQ(first.Acquire(u"Local\\Tarvo"), port::kernel::InstanceLockState::Created);
+    EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"}), 2);
+    const std::string log = LogOfChild();
+    EXPECT_NE(log.find("Tarvo Land is already running, but does not respond."), std::string::npos) << log;
+    EXPECT_NE(log.find("terminate it via the system monitor."), std::string::npos);
+}
+
+TEST_F(EntryChildTest, NoRenderDeviceEndsWithThreeAndTheFailureText)
+{
+    EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"}, {"TARVO_GPU_FAIL_CREATE_DEVICE=1", "LC_ALL=C"}), 3);
+    const std::string log = LogOfChild();
+    EXPECT_NE(log.find("Tarvo Land: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Done."), std::string::npos);
+}
+
+TEST_F(EntryChildTest, MissingPackIsAFatalStopEndingWithFour)
+{
+    ASSERT_TRUE(m_Child.UseProgramIn(m_Root + "/bin"));
+    EXPECT_EQ(m_Child.Run(m_Root, {"-nomessagebox"}), 4);
+    const std::string log = LogOfChild();
+    // Logged by the stop, shown by its box, shown again by the entry.
+    EXPECT_EQ(Count(log, "Could not load data (BIG) file. Please re-install Tarvo Land."), 3) << log;
+    EXPECT_FALSE(std::filesystem::exists(Roaming("dab-config(2).des")));
+}
+
+TEST_F(EntryChildTest, StartupCrashMarkerRemovesTheAutostartEntry)
+{
+    ASSERT_TRUE(m_Os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"),
+                                          MOS_StringTemp(u"\"/usr/bin/tarvo\" -autostart")));
+    const std::string desktopEntry = m_Root + "/config/autostart/tarvo.desktop";
+    ASSERT_TRUE(std::filesystem::exists(desktopEntry));
+    WriteText(m_Root + "/data/Tarvoland/startup_crash.des", "");
+    m_Child.Run(m_Root, {"-nomessagebox"});
+    MOS_StringT<24, 1> value;
+    EXPECT_FALSE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
+    EXPECT_FALSE(std::filesystem::exists(desktopEntry));
+    EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/startup_crash.des"));
+}
+} // namespace
