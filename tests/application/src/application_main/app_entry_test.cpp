@@ -131,6 +131,46 @@ TEST_F(EntryAppTest, FlagFourIsTakenOnceAndQuitEndsTheNextFrameStep)
     EXPECT_EQ(app.App_GetRunFlags() & APP_Tarvo::RUN_QUIT, APP_Tarvo::RUN_QUIT);
     EXPECT_EQ(sounds, (std::vector<std::string>{"TarvoQuit", "TarvoQuit"}));
 }
+
+TEST_F(EntryAppTest, AutostartValueNamesTheProgramWithItsSwitchesAndIsMirrored)
+{
+    APP_Tarvo app;
+    m_Os->OS_GetCommandLine().CommandLine_AddParameter(u"-rsw", u"");
+    const std::string line = AppNarrow(MOS_StringT<24, 1>(MOS_StringTemp(m_Os->OS_GetCommandLine().CommandLine_GetText())));
+    std::string program = line.substr(0, line.find(' '));
+    if (!program.empty() && program.front() == '"') program = line.substr(1, line.find('"', 1) - 1);
+
+    EXPECT_EQ(app.App_IsAutostartSet(), 0);
+    EXPECT_EQ(app.App_SetApplicationAutostart(0), 1); // nothing to remove
+    EXPECT_NE(app.App_SetApplicationAutostart(1), 0);
+    MOS_StringT<24, 1> value;
+    ASSERT_TRUE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
+    EXPECT_EQ(AppNarrow(value), "\"" + program + "\" -rsw -autostart");
+    const std::string entry = ReadText(m_Root + "/config/autostart/tarvo.desktop");
+    EXPECT_NE(entry.find("\"-rsw\" \"-autostart\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find(program), std::string::npos) << entry;
+
+    EXPECT_EQ(app.App_IsAutostartSet(), 1);
+    EXPECT_NE(app.App_SetApplicationAutostart(0), 0);
+    EXPECT_EQ(app.App_IsAutostartSet(), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_Root + "/config/autostart/tarvo.desktop"));
+}
+
+TEST(EntryTextTest, AlreadyRunningTextsAndMachineIdentifier)
+{
+    const std::u16string english = APP_Tarvo::App_GetAlreadyRunningText(u"1033", u"https://f.example");
+    EXPECT_NE(english.find(u"terminate it via the system monitor."), std::u16string::npos);
+    EXPECT_EQ(english.substr(english.size() - 20), u"\n\nhttps://f.example.");
+    const std::u16string german = APP_Tarvo::App_GetAlreadyRunningText(u"1031", u"https://f.example");
+    EXPECT_EQ(german.find(u"Task"), std::u16string::npos);
+    EXPECT_EQ(german.substr(0, 30), u"Tarvo Land l\u00e4uft bereits, reag");
+    EXPECT_EQ(german.substr(german.size() - 19), u"\nhttps://f.example.");
+
+    // MD5 of the first adapter and the salt; without adapters the salt alone.
+    EXPECT_EQ(AppNarrow(APP_Tarvo::App_MakeMachineId(u"", u"")), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(AppNarrow(APP_Tarvo::App_MakeMachineId(u"a;b", u"bc")), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(AppNarrow(APP_Tarvo::App_MakeMachineId(u"", u"abc")), "900150983cd24fb0d6963f7d28e17f72");
+}
 } // namespace
 
 namespace
@@ -229,6 +269,7 @@ TEST_F(EntryChildTest, StartupCrashMarkerRemovesTheAutostartEntry)
     const std::string desktopEntry = m_Root + "/config/autostart/tarvo.desktop";
     ASSERT_TRUE(std::filesystem::exists(desktopEntry));
     WriteText(m_Root + "/data/Tarvoland/startup_crash.des", "");
+    ASSERT_TRUE(m_Child.UseProgramIn(m_Root + "/bin"));
     m_Child.Run(m_Root, {"-nomessagebox"});
     MOS_StringT<24, 1> value;
     EXPECT_FALSE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
