@@ -30,6 +30,8 @@ USI_Renderer::~USI_Renderer()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
+USI_Device::USI_Device() : USI_Device(new USI_Renderer()) {}
+
 USI_Device::USI_Device(USI_Renderer* renderer)
 {
     GetStaticClass()->Class_IncreaseInstanceCount();

@@ -25,11 +25,15 @@ class USI_Device : public RTTI_Node
     RTTI_DECLARE_CLASS(USI_Device)
 
 public:
+    // The process's UI device with a plain renderer.
+    USI_Device();
     // Takes ownership of the renderer (may be null).
     explicit USI_Device(USI_Renderer* renderer);
     ~USI_Device() override;
 
     static USI_Device* GetInstance();
+    // Deletes the UI nodes queued for deletion (none exist yet).
+    static void GarbageCollect() {}
     USI_Renderer* Device_GetRenderer() const { return m_Renderer.Get(); }
 
 private:

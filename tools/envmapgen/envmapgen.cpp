@@ -176,10 +176,12 @@ bool EnvWidenPath(const std::string& path, std::u16string& wide)
     return true;
 }
 
+} // namespace
+
 // The picture writer opens a program file name, whose new last component is lower case: the
 // temporary file is named so, and renamed to the wanted name.
-bool EnvWritePng(const std::filesystem::path& path, int side, const std::vector<PIG_Color::BGRA_U8>& pixels,
-                 std::string& error)
+bool Envmapgen_WritePng(const std::filesystem::path& path, int side, const std::vector<PIG_Color::BGRA_U8>& pixels,
+                        std::string& error)
 {
     std::string leaf = path.filename().string() + ".tmp";
     std::transform(leaf.begin(), leaf.end(), leaf.begin(),
@@ -209,7 +211,6 @@ bool EnvWritePng(const std::filesystem::path& path, int side, const std::vector<
     }
     return true;
 }
-} // namespace
 
 EnvmapgenVector Envmapgen_TexelDirection(int face, int x, int y, int n)
 {
@@ -352,5 +353,6 @@ bool Envmapgen_Run(const std::string& outputFolder, std::string& error)
             const auto byte = [](double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
             table[size_t(y) * n + size_t(x)] = {0, byte(bias), byte(scale), 255};
         }
-    return EnvWritePng(pbr / "brdfLUT.png", n, table, error);
+    if (!Envmapgen_WritePng(pbr / "brdfLUT.png", n, table, error)) return false;
+    return Envmapgen_WriteStartContent(outputFolder, error);
 }

@@ -11,7 +11,10 @@
 // Every integral uses a fixed Hammersley sample set, so the output is the same on every run.
 #pragma once
 
+#include "picture/pig_bitmap.h"
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,5 +43,22 @@ std::vector<uint8_t> Envmapgen_SpecularDDS();
 // Scale (first) and bias (second) of the split-sum BRDF for N.V and roughness, both in (0, 1].
 void Envmapgen_IntegrateBrdf(double nDotV, double roughness, double& scale, double& bias);
 
-// Writes the four files below the output folder. False with a message at the first failure.
+// The start scene's sky: face f (+X, -X, +Y, -Y, +Z, -Z, suffixes "_rt" ... "_bk") is one flat colour,
+// a little lighter in its top row than in its bottom row; kEnvmapgenStartSkySide texels a side.
+constexpr int kEnvmapgenStartSkySide = 64;
+constexpr int kEnvmapgenIconSide = 32;
+PIG_Color::BGRA_U8 Envmapgen_StartSkyTexel(int face, int row, int n);
+// The window icon and the program's arrow cursor (hot spot at the top left), rows top first.
+std::vector<PIG_Color::BGRA_U8> Envmapgen_Icon();
+std::vector<PIG_Color::BGRA_U8> Envmapgen_Cursor();
+
+// Writes a square RGBA picture through a temporary file. False with a message on failure.
+bool Envmapgen_WritePng(const std::filesystem::path& path, int side,
+                        const std::vector<PIG_Color::BGRA_U8>& pixels, std::string& error);
+// The six faces gui/default/background/start_sky_<suffix>.png, res/icon_102.png and
+// res/cursor_109.png below the output folder.
+bool Envmapgen_WriteStartContent(const std::string& outputFolder, std::string& error);
+
+// Writes the four lighting files and the start content below the output folder. False with a message at the
+// first failure.
 bool Envmapgen_Run(const std::string& outputFolder, std::string& error);

@@ -1,9 +1,15 @@
 #include "application/src/application_main/sgb_factory.h"
 
+#include "applets/sgx_applet.h"
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_tarvo.h"
 #include "asset/kinds/sga_smiley.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_file.h"
+#include "scene/sgs_renderer.h"
+#include "scene/sgs_scene.h"
+#include "scene/sgs_scene_controller.h"
 
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_named_pipe.h"
@@ -28,6 +34,11 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGA_File>();
     Factory_RegisterClass<SGA_Smiley>();
 
+    // Scene core (SGS_).
+    Factory_RegisterClass<SGS_Scene>();
+    Factory_RegisterClass<SGS_SceneController>();
+    Factory_RegisterClass<SGS_Renderer>();
+
     // Data objects (SGD_).
     Factory_RegisterClass<SGD_Options>();
 
@@ -37,6 +48,11 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGB_Sample>();
     Factory_RegisterClass<SGB_Sound>();
     Factory_RegisterClass<SGB_WebRequester>();
+
+    // Applets (SGX_).
+    Factory_RegisterClass<SGX_AppletController>();
+    Factory_RegisterClass<SGX_Applet>();
+    Factory_RegisterClass<SGX_Tarvo>();
 }
 
 SGB_Factory::~SGB_Factory()

@@ -1,0 +1,58 @@
+// Keeps every applet as a child of its node "applets": creates them from the templates
+// "applet.template.<key>", finds them by class and instance name, deletes them one at a time or all
+// in their delete order, and tells them when the application is minimized. Main thread only.
+#pragma once
+
+#include "base/con_array.h"
+#include "data/dab_node.h"
+#include "runtime/evs_event.h"
+
+#include <cstdint>
+
+class SGX_Applet;
+class SGX_Tarvo;
+
+namespace EVS_Tag
+{
+struct AppletGetsDeleted;
+struct NumOfAppletsChanged;
+} // namespace EVS_Tag
+
+class SGX_AppletController : public DAB_Node
+{
+    RTTI_DECLARE_CLASS(SGX_AppletController)
+
+public:
+    SGX_AppletController();
+    ~SGX_AppletController() override;
+
+    // Once, by the application controller: finds or creates the root applet ("SGX_Tarvo", "0")
+    // and starts it.
+    void AppletController_Start();
+    // Deletes every remaining applet.
+    void AppletController_End();
+    // A new applet from its template, attached but not started; null when the template yields none.
+    SGX_Applet* AppletController_AppletCreate(const MOS_StringTemp& className,
+                                              const MOS_StringTemp& instanceName);
+    // With an empty class name the instance name is the node name.
+    SGX_Applet* AppletController_GetApplet(const MOS_StringTemp& className,
+                                           const MOS_StringTemp& instanceName);
+    SGX_Tarvo* AppletController_GetTarvoApplet();
+    // Nothing for null, a garbage node or an applet whose deletion has begun.
+    void AppletController_AppletDelete(SGX_Applet* applet);
+    // Smallest delete order first; on equal orders the earlier entry.
+    void AppletController_DeleteAllApplets();
+    void AppletController_SetMinimized(int32_t minimized);
+    // The applets in attach order; returns the count.
+    int32_t AppletController_GetApplets(CON_Array1D<SGX_Applet*>& out);
+    int32_t AppletController_GetNumOfApplets();
+
+    EVS_Event1<SGX_Applet*, SGX_AppletController, EVS_Tag::AppletGetsDeleted> AppletGetsDeleted;
+    EVS_Event1<int32_t, SGX_AppletController, EVS_Tag::NumOfAppletsChanged> NumOfAppletsChanged;
+
+private:
+    DAB_PathReference<DAB_Node> m_Applets;
+};
+
+// The key of an applet class: the name without its four-letter prefix, A-Z lowered.
+DAB_Text SGX_GetAppletKey(const MOS_StringTemp& className);

@@ -1,0 +1,27 @@
+// The root applet "tarvo-0": the applet of the client's main scene. Its template's string item
+// "skybox" names the six faces of that scene's sky. Main thread only.
+#pragma once
+
+#include "applets/sgx_applet.h"
+
+class SGX_Tarvo : public SGX_Applet
+{
+    RTTI_DECLARE_CLASS(SGX_Tarvo)
+
+public:
+    enum : uint32_t
+    {
+        TARVO_NEW_USER = 0x1,
+    };
+
+    SGX_Tarvo();
+    ~SGX_Tarvo() override;
+
+    // Starts the applet and dresses its scene.
+    void Tarvo_Start();
+    int32_t Applet_GetType() const override { return 0; }
+    int32_t Applet_GetDeleteOrder() const override { return 2; }
+
+    // Bit 0: the user is new (the application controller resets the option "newuser" at shutdown).
+    uint32_t m_TarvoFlags = 0;
+};

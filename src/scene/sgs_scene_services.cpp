@@ -1,0 +1,7 @@
+#include "scene/sgs_scene_services.h"
+
+SGS_SceneServices& SGS_GetSceneServices()
+{
+    static SGS_SceneServices services;
+    return services;
+}

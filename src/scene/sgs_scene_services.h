@@ -1,0 +1,55 @@
+// What the scene layer needs of the application controller and the application object, which sit
+// above it: each member is filled by its owner at start-up and answers nothing while it is empty.
+// Event sources are the events themselves with their sender node; they must outlive the renderer
+// glue's start or be cleared before they die. Main thread.
+#pragma once
+
+#include "runtime/evs_event.h"
+
+#include <cstdint>
+#include <functional>
+
+class DAB_DataBase;
+class DAB_Node;
+class RTTI_HeartBeat;
+class RTTI_Node;
+class SGS_Renderer;
+class SGS_SceneController;
+
+struct SGS_SceneServices
+{
+    // The application's heart-beat and the database of its data tree (templates).
+    RTTI_HeartBeat* heartBeat = nullptr;
+    DAB_DataBase* dataBase = nullptr;
+
+    // Application controller: its renderer glue and scene controller (null when absent), its
+    // options node, and its minimize request (0 minimized, 1 restored, 2 toggle).
+    std::function<SGS_Renderer*()> renderer;
+    std::function<SGS_SceneController*()> sceneController;
+    std::function<DAB_Node*()> options;
+    std::function<void(int32_t state)> setMinimized;
+
+    // Application object: run flag 4 (a frame was presented) and one frames-per-second sample.
+    std::function<void()> setFlag4;
+    std::function<void(float framesPerSecond)> addFrameRateSample;
+
+    // Event sources of the renderer glue: the options' "SetRenderQuality" and "SetShadowQuality",
+    // the named pipe's "ToggleFullscreen", the web interface's "RenderSuspend" and "RenderResume".
+    RTTI_Node* optionsSender = nullptr;
+    EVS_EventT<int32_t>* setRenderQuality = nullptr;
+    EVS_EventT<int32_t>* setShadowQuality = nullptr;
+    RTTI_Node* namedPipe = nullptr;
+    EVS_EventT<>* toggleFullscreen = nullptr;
+    RTTI_Node* webInterface = nullptr;
+    EVS_EventT<float>* renderSuspend = nullptr;
+    EVS_EventT<>* renderResume = nullptr;
+    // The web application's arc-mode state (0 off).
+    std::function<int32_t()> arcState;
+
+    // The application clock in seconds and the main thread's sleep (empty: the platform's).
+    std::function<double()> clock;
+    std::function<void(uint32_t milliseconds)> sleep;
+};
+
+// The process's hooks.
+SGS_SceneServices& SGS_GetSceneServices();

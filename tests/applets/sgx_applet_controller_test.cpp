@@ -1,0 +1,126 @@
+// The applet controller over a small template tree: creation by class and instance name, look-up,
+// the root applet's start, and deletion in delete order with the applet count after each step.
+#include "applets/sgx_applet.h"
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_tarvo.h"
+#include "application/src/application_main/sgb_factory.h"
+#include "data/dab_database.h"
+#include "scene/sgs_scene_services.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string AppletNarrow(const DAB_Text& text)
+{
+    std::string out;
+    for (int32_t i = 0; i < text.StringMemory_GetLength(); ++i) out += char(text.StringMemory_GetText()[i]);
+    return out;
+}
+
+class AppletRecorder : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(AppletRecorder, "AppletRecorder", RTTI_Node)
+
+public:
+    void OnCount(const EVS_RecordT<int32_t>& r) { m_Counts.push_back(r.Arg<0>()); }
+    void OnDeleted(const EVS_RecordT<SGX_Applet*>& r)
+    {
+        m_Deleted.push_back(AppletNarrow(r.Arg<0>()->Node_GetName()));
+    }
+
+    EVS_HandlerTemplate<AppletRecorder> m_Handlers[2];
+    std::vector<int32_t> m_Counts;
+    std::vector<std::string> m_Deleted;
+};
+
+class AppletControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DAB_Node* root = m_Base.DataBase_GetRoot();
+        DAB_Node* applet = Attach(root, u"dab_node", u"applet");
+        DAB_Node* templates = Attach(applet, u"dab_node", u"template");
+        Attach(templates, u"sgx_tarvo", u"tarvo");
+        Attach(templates, u"sgx_applet", u"applet");
+        Attach(templates, u"dab_node", u"user"); // not an applet
+        m_Controller =
+            static_cast<SGX_AppletController*>(Attach(applet, u"sgx_appletcontroller", u"appletcontroller"));
+        Attach(m_Controller, u"dab_node", u"applets");
+        SGS_GetSceneServices().dataBase = &m_Base;
+        EVS_Connect(m_Controller->NumOfAppletsChanged, m_Controller, &m_Recorder, m_Recorder.m_Handlers[0],
+                    &AppletRecorder::OnCount);
+        EVS_Connect(m_Controller->AppletGetsDeleted, m_Controller, &m_Recorder, m_Recorder.m_Handlers[1],
+                    &AppletRecorder::OnDeleted);
+    }
+    void TearDown() override
+    {
+        for (auto& h : m_Recorder.m_Handlers) h.Handler_DisconnectAll();
+        SGS_GetSceneServices() = SGS_SceneServices{};
+    }
+    DAB_Node* Attach(DAB_Node* parent, const char16_t* type, const char16_t* name)
+    {
+        DAB_Node* node = m_Factory.Node_Create(type, name, 0);
+        parent->Node_ChildAttach(node);
+        return node;
+    }
+
+    SGB_Factory m_Factory;
+    DAB_DataBase m_Base{u"tarvo", &m_Factory};
+    SGX_AppletController* m_Controller = nullptr;
+    AppletRecorder m_Recorder;
+};
+
+} // namespace
+
+TEST_F(AppletControllerTest, CreatesFindsAndDeletesInDeleteOrder)
+{
+    m_Controller->AppletController_Start();
+    SGX_Tarvo* root = m_Controller->AppletController_GetTarvoApplet();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(AppletNarrow(root->Node_GetName()), "tarvo-0");
+    EXPECT_EQ(root->Applet_GetType(), 0);
+    EXPECT_EQ(root->Applet_GetScene(), nullptr); // no scene controller here
+    m_Controller->AppletController_Start();      // finds the root applet again
+    EXPECT_EQ(m_Controller->AppletController_GetNumOfApplets(), 1);
+
+    SGX_Applet* a = m_Controller->AppletController_AppletCreate(u"SGX_Applet", u"1");
+    SGX_Applet* b = m_Controller->AppletController_AppletCreate(u"SGX_Applet", u"2");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->Applet_GetType(), 14);
+    EXPECT_EQ(m_Controller->AppletController_AppletCreate(u"SGX_User", u"1"), nullptr);  // not an applet
+    EXPECT_EQ(m_Controller->AppletController_AppletCreate(u"SGX_Model", u"1"), nullptr); // no template
+
+    const struct
+    {
+        const char16_t* className;
+        const char16_t* instance;
+        SGX_Applet* expected;
+    } lookups[] = {
+        {u"SGX_Tarvo", u"0", root},     {u"SGX_Applet", u"2", b},     {u"", u"applet-1", a},
+        {u"SGX_Applet", u"3", nullptr}, {u"SGX_User", u"1", nullptr},
+    };
+    for (const auto& l : lookups)
+    {
+        SCOPED_TRACE(AppletNarrow(DAB_Text(l.instance)));
+        EXPECT_EQ(m_Controller->AppletController_GetApplet(l.className, l.instance), l.expected);
+    }
+
+    // The root applet (order 2) goes last; the others in the order of the move-last removal.
+    m_Recorder.m_Counts.clear();
+    m_Controller->AppletController_DeleteAllApplets();
+    EXPECT_EQ(m_Recorder.m_Deleted, (std::vector<std::string>{"applet-1", "applet-2", "tarvo-0"}));
+    EXPECT_EQ(m_Recorder.m_Counts, (std::vector<int32_t>{2, 1, 0}));
+    EXPECT_EQ(m_Controller->AppletController_GetNumOfApplets(), 0);
+
+    // An applet whose deletion has begun, or null, is not deleted again.
+    m_Controller->AppletController_AppletDelete(nullptr);
+    m_Controller->AppletController_AppletDelete(a);
+    EXPECT_EQ(m_Recorder.m_Deleted.size(), 3u);
+}

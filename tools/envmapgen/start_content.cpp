@@ -1,0 +1,101 @@
+// The start scene's sky faces, the window icon and the arrow cursor.
+#include "envmapgen.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// One clearly different colour per face, in the order +X, -X, +Y (up), -Y (down), +Z (ahead), -Z.
+const int kStartSkyColours[6][3] = {
+    {200, 70, 60},   // _rt: red
+    {70, 170, 80},   // _lf: green
+    {150, 200, 240}, // _up: pale blue
+    {120, 90, 60},   // _dn: brown
+    {60, 80, 200},   // _fr: deep blue
+    {225, 180, 60},  // _bk: amber
+};
+const char* const kStartSkySuffixes[6] = {"_rt", "_lf", "_up", "_dn", "_fr", "_bk"};
+
+uint8_t StartClampByte(double v)
+{
+    return uint8_t(std::lround(std::clamp(v, 0.0, 255.0)));
+}
+
+// 1 inside the arrow: the triangle (0, 0), (0, 21), (15, 15) in texel centres.
+bool StartInArrow(int x, int y)
+{
+    const double px = x + 0.5, py = y + 0.5;
+    return px <= py && py <= 21.0 - 0.4 * px;
+}
+} // namespace
+
+PIG_Color::BGRA_U8 Envmapgen_StartSkyTexel(int face, int row, int n)
+{
+    // From 6 % lighter at the top row to 6 % darker at the bottom row.
+    const double scale = 1.06 - 0.12 * (row + 0.5) / n;
+    const int* c = kStartSkyColours[face];
+    return {StartClampByte(c[2] * scale), StartClampByte(c[1] * scale), StartClampByte(c[0] * scale), 255};
+}
+
+std::vector<PIG_Color::BGRA_U8> Envmapgen_Icon()
+{
+    constexpr int n = kEnvmapgenIconSide;
+    std::vector<PIG_Color::BGRA_U8> pixels(size_t(n) * n, PIG_Color::BGRA_U8{0, 0, 0, 0});
+    // A blue disc in a white ring.
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const double dx = x + 0.5 - n / 2.0, dy = y + 0.5 - n / 2.0, r = std::sqrt(dx * dx + dy * dy);
+            if (r <= 12.0)
+                pixels[size_t(y) * n + size_t(x)] = {200, 110, 50, 255};
+            else if (r <= 15.0)
+                pixels[size_t(y) * n + size_t(x)] = {255, 255, 255, 255};
+        }
+    return pixels;
+}
+
+std::vector<PIG_Color::BGRA_U8> Envmapgen_Cursor()
+{
+    constexpr int n = kEnvmapgenIconSide;
+    std::vector<PIG_Color::BGRA_U8> pixels(size_t(n) * n, PIG_Color::BGRA_U8{0, 0, 0, 0});
+    // White inside, a black edge where a neighbour lies outside.
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            if (!StartInArrow(x, y)) continue;
+            const bool edge = x == 0 || y == 0 || !StartInArrow(x - 1, y) || !StartInArrow(x + 1, y) ||
+                              !StartInArrow(x, y - 1) || !StartInArrow(x, y + 1);
+            pixels[size_t(y) * n + size_t(x)] =
+                edge ? PIG_Color::BGRA_U8{0, 0, 0, 255} : PIG_Color::BGRA_U8{255, 255, 255, 255};
+        }
+    return pixels;
+}
+
+bool Envmapgen_WriteStartContent(const std::string& outputFolder, std::string& error)
+{
+    namespace fs = std::filesystem;
+    const fs::path background = fs::path(outputFolder) / "gui" / "default" / "background";
+    const fs::path res = fs::path(outputFolder) / "res";
+    std::error_code ec;
+    fs::create_directories(background, ec);
+    if (!ec) fs::create_directories(res, ec);
+    if (ec)
+    {
+        error = "cannot create the folders below " + outputFolder;
+        return false;
+    }
+    constexpr int n = kEnvmapgenStartSkySide;
+    for (int face = 0; face < 6; ++face)
+    {
+        std::vector<PIG_Color::BGRA_U8> pixels(size_t(n) * n);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                pixels[size_t(y) * n + size_t(x)] = Envmapgen_StartSkyTexel(face, y, n);
+        if (!Envmapgen_WritePng(background / (std::string("start_sky") + kStartSkySuffixes[face] + ".png"), n,
+                                pixels, error))
+            return false;
+    }
+    return Envmapgen_WritePng(res / "icon_102.png", kEnvmapgenIconSide, Envmapgen_Icon(), error) &&
+           Envmapgen_WritePng(res / "cursor_109.png", kEnvmapgenIconSide, Envmapgen_Cursor(), error);
+}
