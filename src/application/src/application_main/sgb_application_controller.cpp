@@ -8,6 +8,8 @@
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "application/src/application_main/sgd_options.h"
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_tarvo.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
@@ -17,6 +19,9 @@
 #include "data/dab_value.h"
 #include "platform/os_windows.h"
 #include "runtime/rtti_heart_beat.h"
+#include "scene/sgs_renderer.h"
+#include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_services.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
 
@@ -64,7 +69,11 @@ SGB_ApplicationController::SGB_ApplicationController()
 SGB_ApplicationController::~SGB_ApplicationController()
 {
     if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
-    if (g_ApplicationController == this) g_ApplicationController = nullptr;
+    if (g_ApplicationController == this)
+    {
+        PublishToSceneLayer(0);
+        g_ApplicationController = nullptr;
+    }
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -103,9 +112,12 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
             reference.PathReference_Clear();
     };
     point(m_AssetController, u"asset.assetcontroller");
+    point(m_Renderer, u"scene.renderer");
+    point(m_SceneController, u"scene.scenecontroller");
     point(m_NamedPipe, u"base.namedpipe");
     point(m_Sound, u"base.sound");
     point(m_WebRequester, u"base.webrequester");
+    point(m_AppletController, u"applet.appletcontroller");
 
     // The shell's nodes and the asset pipeline reach the options and one another through hooks.
     APP_Services& services = APP_GetServices();
@@ -115,6 +127,10 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     if (!assets.heartBeat) assets.heartBeat = services.heartBeat;
     if (!assets.dataBase) assets.dataBase = dataBase;
     assets.assetController = ApplicationController_GetAssetController();
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    if (!scenes.heartBeat) scenes.heartBeat = services.heartBeat;
+    if (!scenes.dataBase) scenes.dataBase = dataBase;
+    PublishToSceneLayer(1);
 
     const auto absent = [this](const char16_t* path)
     {
@@ -135,12 +151,24 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         asset->AssetController_Start();
     else
         absent(u"asset.assetcontroller");
+    if (SGS_Renderer* renderer = ApplicationController_GetRenderer())
+        renderer->Renderer_Start();
+    else
+        absent(u"scene.renderer");
     if (SGB_Sound* sound = ApplicationController_GetSound())
         sound->Sound_Start();
     else
         absent(u"base.sound");
     absent(u"base.webinterface");
     absent(u"base.arcinterface");
+    if (SGS_SceneController* scene = ApplicationController_GetSceneController())
+        scene->SceneController_Start();
+    else
+        absent(u"scene.scenecontroller");
+    if (SGX_AppletController* applets = ApplicationController_GetAppletController())
+        applets->AppletController_Start();
+    else
+        absent(u"applet.appletcontroller");
 
     OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
     EVS_Connect(events->RequestShutDown, events, this, m_ShutDownHandler,
@@ -161,6 +189,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
 
     if (SGA_AssetController* asset = ApplicationController_GetAssetController()) asset->AssetController_Shutdown();
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->WebRequester_Stop();
+    if (SGX_AppletController* applets = ApplicationController_GetAppletController()) applets->AppletController_End();
 
     APP_Services& services = APP_GetServices();
     SGA_AssetServices& assets = SGA_GetAssetServices();
@@ -168,11 +197,40 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (assets.options == ApplicationController_GetOptions()) assets.options = nullptr;
     if (assets.assetController == ApplicationController_GetAssetController()) assets.assetController = nullptr;
 
+    PublishToSceneLayer(0);
+
+    AppControllerDelete(ApplicationController_GetAppletController());
+    AppControllerDelete(ApplicationController_GetSceneController());
     AppControllerDelete(ApplicationController_GetAssetController());
+    AppControllerDelete(ApplicationController_GetRenderer());
     AppControllerDelete(ApplicationController_GetWebRequester());
     AppControllerDelete(ApplicationController_GetNamedPipe());
     AppControllerDelete(ApplicationController_GetSound());
     AppControllerDelete(ApplicationController_GetOptions());
+}
+
+void SGB_ApplicationController::PublishToSceneLayer(int publish)
+{
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    SGD_Options* options = publish ? ApplicationController_GetOptions() : nullptr;
+    SGB_NamedPipe* pipe = publish ? ApplicationController_GetNamedPipe() : nullptr;
+    scenes.optionsSender = options;
+    scenes.setRenderQuality = options ? &options->SetRenderQuality : nullptr;
+    scenes.setShadowQuality = options ? &options->SetShadowQuality : nullptr;
+    scenes.namedPipe = pipe;
+    scenes.toggleFullscreen = pipe ? &pipe->ToggleFullscreen : nullptr;
+    if (!publish)
+    {
+        scenes.renderer = nullptr;
+        scenes.sceneController = nullptr;
+        scenes.options = nullptr;
+        scenes.setMinimized = nullptr;
+        return;
+    }
+    scenes.renderer = [this] { return ApplicationController_GetRenderer(); };
+    scenes.sceneController = [this] { return ApplicationController_GetSceneController(); };
+    scenes.options = [this]() -> DAB_Node* { return ApplicationController_GetOptions(); };
+    scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
 }
 
 // ---- accessors ----
@@ -180,6 +238,21 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
 SGA_AssetController* SGB_ApplicationController::ApplicationController_GetAssetController()
 {
     return m_AssetController.PathReference_Get();
+}
+
+SGS_SceneController* SGB_ApplicationController::ApplicationController_GetSceneController()
+{
+    return m_SceneController.PathReference_Get();
+}
+
+SGS_Renderer* SGB_ApplicationController::ApplicationController_GetRenderer()
+{
+    return m_Renderer.PathReference_Get();
+}
+
+SGX_AppletController* SGB_ApplicationController::ApplicationController_GetAppletController()
+{
+    return m_AppletController.PathReference_Get();
 }
 
 SGB_Sound* SGB_ApplicationController::ApplicationController_GetSound()
@@ -226,6 +299,8 @@ void SGB_ApplicationController::ApplicationController_SetMinimized(int32_t reque
     if (request != 2 && state == m_WindowState) return;
     m_WindowState = state;
     const int minimized = state == WINDOW_MINIMIZED ? 1 : 0;
+    if (SGX_AppletController* applets = ApplicationController_GetAppletController())
+        applets->AppletController_SetMinimized(minimized);
     if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance()) window->AppWindow_SetMinimized(minimized);
     if (SGD_Options* options = ApplicationController_GetOptions()) options->Options_SetMinimized(minimized);
     if (minimized)
@@ -261,8 +336,22 @@ void SGB_ApplicationController::ApplicationController_ProcessShutdownRequest()
     if (SGA_AssetController* asset = ApplicationController_GetAssetController())
         if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader())
             if (RTTI_HeartBeat* beat = SGA_GetAssetServices().heartBeat) beat->HeartBeat_RemoveNode(loader);
-    // Without applets to wait for, the application quits at once.
-    Quit();
+    // The quit follows the last applet's deletion; without applets to wait for it comes at once.
+    SGX_AppletController* applets = ApplicationController_GetAppletController();
+    if (applets)
+    {
+        EVS_Connect(applets->NumOfAppletsChanged, applets, this, m_AppletCountHandler,
+                    &SGB_ApplicationController::OnNumOfAppletsChangedImplementation);
+        auto* root = static_cast<SGX_Tarvo*>(applets->AppletController_GetApplet(u"SGX_Tarvo", u"0"));
+        if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()) && (root->m_TarvoFlags & SGX_Tarvo::TARVO_NEW_USER))
+            if (SGD_Options* options = ApplicationController_GetOptions()) options->Options_SetNewUser(0);
+        applets->AppletController_DeleteAllApplets();
+    }
+    if (!applets || applets->AppletController_GetNumOfApplets() <= 0)
+    {
+        m_AppletCountHandler.Handler_DisconnectAll();
+        Quit();
+    }
 }
 
 void SGB_ApplicationController::OnRequestShutDownImplementation(const EVS_RecordT<Text, int32_t>& record)

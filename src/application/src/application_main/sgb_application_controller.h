@@ -13,6 +13,9 @@ class SGB_NamedPipe;
 class SGB_Sound;
 class SGB_WebRequester;
 class SGD_Options;
+class SGS_Renderer;
+class SGS_SceneController;
+class SGX_AppletController;
 
 namespace EVS_Tag
 {
@@ -51,9 +54,12 @@ public:
 
     // Each resolves its reference: null when the node is missing or of another class.
     SGA_AssetController* ApplicationController_GetAssetController();
+    SGS_SceneController* ApplicationController_GetSceneController();
+    SGS_Renderer* ApplicationController_GetRenderer();
     SGB_Sound* ApplicationController_GetSound();
     SGB_WebRequester* ApplicationController_GetWebRequester();
     SGB_NamedPipe* ApplicationController_GetNamedPipe();
+    SGX_AppletController* ApplicationController_GetAppletController();
     SGD_Options* ApplicationController_GetOptions();
 
     // Request 0 minimize, 1 restore, 2 toggle, any other value state 3.
@@ -82,10 +88,15 @@ public:
     EVS_HandlerTemplate<SGB_ApplicationController> m_ActivatedHandler;
     EVS_HandlerTemplate<SGB_ApplicationController> m_SuspendHandler;
 
+    // The controllers of later subsystems (presence, chat, interface, web and camera-state
+    // interfaces) join with their classes.
     DAB_PathReference<SGA_AssetController> m_AssetController;
+    DAB_PathReference<SGS_SceneController> m_SceneController;
+    DAB_PathReference<SGS_Renderer> m_Renderer;
     DAB_PathReference<SGB_Sound> m_Sound;
     DAB_PathReference<SGB_WebRequester> m_WebRequester;
     DAB_PathReference<SGB_NamedPipe> m_NamedPipe;
+    DAB_PathReference<SGX_AppletController> m_AppletController;
     DAB_PathReference<SGD_Options> m_Options;
 
     int32_t m_ShutdownRequested = 0;
@@ -96,6 +107,8 @@ private:
     // The application's quit, once.
     void Quit();
     void Warn(const char* method, const MOS_StringTemp& text);
+    // Points the scene layer's hooks at this controller and its nodes, or clears them.
+    void PublishToSceneLayer(int publish);
 
     // Seconds since the registration of the last autosave, and of the shutdown step (-1: none).
     float m_LastAutoSave = 0.0f;

@@ -9,10 +9,14 @@
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "application/src/application_main/sgd_options.h"
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_tarvo.h"
+#include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "data/dab_database.h"
 #include "data/dab_value.h"
 #include "runtime/rtti_heart_beat.h"
+#include "scene/sgs_scene_services.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
 
@@ -72,7 +76,7 @@ public:
     EVS_HandlerTemplate<ControllerListener> m_H[5];
 };
 
-std::string ControllerDataBase()
+std::string ControllerDataBase(bool withApplets = true)
 {
     const std::string controller = AppRecord(
         1, "SGB_ApplicationController", "applicationcontroller", "",
@@ -88,8 +92,16 @@ std::string ControllerDataBase()
                   AppRecord(0, "DAB_S32", "forceshutdown", "d0 = \"0\"\n") +
                       AppRecord(1, "DAB_S32", "minimized", "d0 = \"0\"\n") +
                       AppRecord(2, "DAB_S32", "newuser", "d0 = \"1\"\n"));
+    const std::string asset = AppRecord(0, "SGA_AssetController", "assetcontroller", "",
+                                        AppRecord(0, "SGA_AssetLoader", "assetloader"));
+    const std::string applets =
+        AppRecord(0, "SGX_AppletController", "appletcontroller", "", AppRecord(0, "DAB_Node", "applets")) +
+        AppRecord(1, "DAB_Node", "template", "",
+                  AppRecord(0, "SGX_Tarvo", "tarvo") + AppRecord(1, "SGX_Applet", "applet"));
     return AppRecord(0, "DAB_Node", "base", "", base) +
-           AppRecord(1, "DAB_Node", "data", "", AppRecord(0, "DAB_Node", "template", "", options));
+           AppRecord(1, "DAB_Node", "data", "", AppRecord(0, "DAB_Node", "template", "", options)) +
+           AppRecord(2, "DAB_Node", "asset", "", asset) +
+           (withApplets ? AppRecord(3, "DAB_Node", "applet", "", applets) : "");
 }
 
 class AppController : public AppShellTest
@@ -107,6 +119,7 @@ protected:
         delete m_Graph;
         delete m_Window;
         delete m_App;
+        SGS_GetSceneServices() = SGS_SceneServices();
         m_Listener = nullptr;
         m_Graph = nullptr;
         m_Window = nullptr;
@@ -172,20 +185,39 @@ TEST_F(AppController, AccessorsResolveAfterCreationAndNeverAnswerAForeignClass)
     EXPECT_EQ(pipe, root->FindNode<SGB_NamedPipe>(u"base.namedpipe"));
     EXPECT_EQ(m_Controller->ApplicationController_GetSound(), root->FindNode<SGB_Sound>(u"base.sound"));
     EXPECT_EQ(m_Controller->ApplicationController_GetWebRequester(), nullptr); // a plain node stands there
-    EXPECT_EQ(m_Controller->ApplicationController_GetAssetController(), nullptr);
+    SGA_AssetController* asset = m_Controller->ApplicationController_GetAssetController();
+    EXPECT_EQ(asset, root->FindNode<SGA_AssetController>(u"asset.assetcontroller"));
+    EXPECT_EQ(SGA_GetAssetServices().assetController, asset);
     SGD_Options* options = m_Controller->ApplicationController_GetOptions();
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->Node_GetParent(), m_Controller);
     EXPECT_EQ(options->Node_GetName(), Text(u"options"));
     EXPECT_EQ(APP_GetServices().options, options);
     EXPECT_EQ(SGA_GetAssetServices().options, options);
+    SGX_AppletController* applets = m_Controller->ApplicationController_GetAppletController();
+    ASSERT_NE(applets, nullptr);
+    EXPECT_NE(applets->AppletController_GetTarvoApplet(), nullptr); // the root applet was started
+    EXPECT_EQ(m_Controller->ApplicationController_GetRenderer(), nullptr);
+    EXPECT_EQ(m_Controller->ApplicationController_GetSceneController(), nullptr);
 
-    // The controllers that exist were started: both beat; the absent ones were skipped with a warning.
+    // The scene layer reaches the options and the minimize request through its hooks.
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    ASSERT_TRUE(scenes.options && scenes.setMinimized);
+    EXPECT_EQ(scenes.options(), options);
+    EXPECT_EQ(scenes.optionsSender, options);
+    EXPECT_EQ(scenes.namedPipe, m_Controller->ApplicationController_GetNamedPipe());
+    scenes.setMinimized(0);
+    EXPECT_EQ(m_Controller->ApplicationController_GetWindowState(), 0);
+
+    // The controllers that exist were started: they beat; the absent ones were skipped with a warning.
     EXPECT_EQ(m_Beat.HeartBeat_AddNode(pipe, 10, RTTI_HeartBeat::MODE_LATEST), 0);
+    EXPECT_EQ(m_Beat.HeartBeat_AddNode(asset, 60, RTTI_HeartBeat::MODE_LATEST), 0);
     EXPECT_EQ(m_Beat.HeartBeat_AddNode(m_Controller, 10, RTTI_HeartBeat::MODE_LATEST), 0);
-    for (const char* path : {"base.webrequester", "asset.assetcontroller", "presence.presencecontroller"})
+    for (const char* path :
+         {"base.webrequester", "presence.presencecontroller", "base.webinterface", "scene.renderer", "scene.scenecontroller"})
         EXPECT_TRUE(Logged(std::string("controller not found, skipped: ") + path)) << path << "\n" << LogText();
     EXPECT_FALSE(Logged("skipped: base.namedpipe"));
+    EXPECT_FALSE(Logged("skipped: asset.assetcontroller"));
 
     // Once the node dies the accessor answers null.
     DAB_Node* node = pipe;
@@ -277,6 +309,63 @@ TEST_F(AppController, ShutdownRequestShowsTheBalloonAndIsHandledOnce)
     }
 }
 
+TEST_F(AppController, TheQuitFollowsTheLastAppletAndComesWithinTenSeconds)
+{
+    enum
+    {
+        APPLETS_END,
+        NO_APPLET_LEFT,
+        APPLET_DOES_NOT_END,
+        NO_APPLET_CONTROLLER,
+    };
+    const struct
+    {
+        int variant;
+        const char* quitAt; // the beat at which the quit flag was first seen
+        int32_t newUser;
+    } cases[] = {
+        {APPLETS_END, "1", 0}, {NO_APPLET_LEFT, "1", 1}, {APPLET_DOES_NOT_END, "11", 0}, {NO_APPLET_CONTROLLER, "1", 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.variant);
+        TearDown();
+        SetUp();
+        if (c.variant == NO_APPLET_CONTROLLER)
+        {
+            delete m_Graph;
+            m_Graph = nullptr;
+            Load(ControllerDataBase(false));
+        }
+        Start();
+        SGX_AppletController* applets = m_Controller->ApplicationController_GetAppletController();
+        if (applets)
+        {
+            applets->AppletController_AppletCreate(u"SGX_Applet", u"1");
+            SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
+            ASSERT_NE(root, nullptr);
+            root->m_TarvoFlags |= SGX_Tarvo::TARVO_NEW_USER;
+            if (c.variant == NO_APPLET_LEFT) applets->AppletController_DeleteAllApplets();
+            if (c.variant == APPLET_DOES_NOT_END) root->Applet_SetBeingDeleted();
+        }
+        m_Beat.HeartBeat_Tick(0.0f);
+        OS_GlobalEvents::GetInstance()->RequestShutDown.Event_Fire(Text(u"closedappwindow"), 0);
+        std::string quitAt;
+        for (float t : {1.0f, 5.0f, 10.9f, 11.0f, 30.0f})
+        {
+            m_Beat.HeartBeat_Tick(t);
+            if (quitAt.empty() && (m_App->App_GetRunFlags() & APP_Tarvo::RUN_QUIT)) quitAt = std::to_string(int(t));
+        }
+        EXPECT_EQ(quitAt, c.quitAt);
+        EXPECT_EQ(std::count(m_Calls.begin(), m_Calls.end(), "sound TarvoQuit"), 1);
+        if (applets)
+        {
+            EXPECT_EQ(applets->AppletController_GetNumOfApplets(), c.variant == APPLET_DOES_NOT_END ? 1 : 0);
+        }
+        EXPECT_EQ(Option(u"newuser"), c.newUser);
+        EXPECT_EQ(Logged("applets did not end in time"), c.variant == APPLET_DOES_NOT_END);
+    }
+}
+
 TEST_F(AppController, SuspendResumeAndActivation)
 {
     Start();
@@ -324,9 +413,15 @@ TEST_F(AppController, ShutdownEndsTheControllersAndQueuesThemForDeletion)
     EXPECT_EQ(m_Beat.HeartBeat_AddNode(m_Controller, 10, RTTI_HeartBeat::MODE_LATEST), 1); // it had left
     m_Beat.HeartBeat_RemoveNode(m_Controller);
     EXPECT_EQ(APP_GetServices().options, nullptr);
+    EXPECT_EQ(SGA_GetAssetServices().assetController, nullptr);
+    EXPECT_FALSE(SGS_GetSceneServices().options);
+    EXPECT_EQ(SGS_GetSceneServices().optionsSender, nullptr);
+    EXPECT_EQ(m_Graph->SceneGraph_GetRoot()->Node_FindNode(u"applet.appletcontroller.applets.tarvo-0"), nullptr);
     m_Graph->SceneGraph_GetFactory()->Factory_GarbageCollect();
     DAB_Node* root = m_Graph->SceneGraph_GetRoot();
-    for (const char16_t* path : {u"base.namedpipe", u"base.sound", u"base.applicationcontroller.options"})
+    for (const char16_t* path :
+         {u"base.namedpipe", u"base.sound", u"base.applicationcontroller.options", u"asset.assetcontroller",
+          u"applet.appletcontroller"})
         EXPECT_EQ(root->Node_FindNode(path), nullptr) << AppNarrow(path);
     EXPECT_NE(root->Node_FindNode(u"base.webrequester"), nullptr); // not a controller of its class
     EXPECT_EQ(SGB_ApplicationController::GetInstance(), m_Controller);
