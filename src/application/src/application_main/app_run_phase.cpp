@@ -164,7 +164,7 @@ void APP_RunMainLoop(const std::function<int32_t(int32_t)>& runPhase, int32_t qu
     }
 }
 
-int APP_Main(int argc, char** argv)
+int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPhase)
 {
     const double firstSeconds = double(std::clock()) / double(CLOCKS_PER_SEC);
     APP_SetArguments(std::vector<std::string>(argv, argv + argc));
@@ -207,7 +207,7 @@ int APP_Main(int argc, char** argv)
     MOS_RecoveryPoint_Set();
     try
     {
-        quit = APP_RunPhase(APP_PHASE_START);
+        quit = runPhase(APP_PHASE_START);
     }
     catch (const MOS_TerminateException&)
     {
@@ -219,7 +219,7 @@ int APP_Main(int argc, char** argv)
     {
         try
         {
-            APP_RunMainLoop(&APP_RunPhase, quit, browser.get());
+            APP_RunMainLoop(runPhase, quit, browser.get());
         }
         catch (const MOS_TerminateException&)
         {

@@ -37,5 +37,6 @@ const std::vector<std::string>& APP_GetArguments();
 // one argument. The process id, or -1 (logged).
 int APP_Restart();
 
-// The whole entry; its result is the process's exit code.
-int APP_Main(int argc, char** argv);
+// The whole entry; its result is the process's exit code. runPhase runs the phases (tests wrap
+// APP_RunPhase).
+int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPhase = &APP_RunPhase);
