@@ -57,8 +57,6 @@ public:
     VIS_Viewport* Renderer_ViewportCreate(SGS_Scene* scene);
     // 1 when the scene's viewport was deleted.
     int32_t Renderer_ViewportDelete(SGS_Scene* scene);
-    // Whether the member filter admits a member of this kind in the current state.
-    int32_t Renderer_IsVisualAdmitted() const { return (m_State & STATE_VISUALS) ? 1 : 0; }
 
     uint32_t Renderer_GetState() const { return m_State; }
     float Renderer_GetSuspendInterval() const { return m_SuspendInterval; }

@@ -6,6 +6,7 @@
 #include "application/src/application_main/sgb_factory.h"
 #include "data/dab_database.h"
 #include "scene/sgs_scene_services.h"
+#include "support/narrow.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@
 namespace
 {
 
-std::string AppletNarrow(const DAB_Text& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.StringMemory_GetLength(); ++i) out += char(text.StringMemory_GetText()[i]);
-    return out;
-}
-
 class AppletRecorder : public RTTI_Node
 {
     RTTI_DECLARE_CLASS_INLINE(AppletRecorder, "AppletRecorder", RTTI_Node)
@@ -30,7 +24,7 @@ public:
     void OnCount(const EVS_RecordT<int32_t>& r) { m_Counts.push_back(r.Arg<0>()); }
     void OnDeleted(const EVS_RecordT<SGX_Applet*>& r)
     {
-        m_Deleted.push_back(AppletNarrow(r.Arg<0>()->Node_GetName()));
+        m_Deleted.push_back(Narrow(r.Arg<0>()->Node_GetName()));
     }
 
     EVS_HandlerTemplate<AppletRecorder> m_Handlers[2];
@@ -83,7 +77,7 @@ TEST_F(AppletControllerTest, CreatesFindsAndDeletesInDeleteOrder)
     m_Controller->AppletController_Start();
     SGX_Tarvo* root = m_Controller->AppletController_GetTarvoApplet();
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(AppletNarrow(root->Node_GetName()), "tarvo-0");
+    EXPECT_EQ(Narrow(root->Node_GetName()), "tarvo-0");
     EXPECT_EQ(root->Applet_GetType(), 0);
     EXPECT_EQ(root->Applet_GetScene(), nullptr); // no scene controller here
     m_Controller->AppletController_Start();      // finds the root applet again
@@ -108,7 +102,7 @@ TEST_F(AppletControllerTest, CreatesFindsAndDeletesInDeleteOrder)
     };
     for (const auto& l : lookups)
     {
-        SCOPED_TRACE(AppletNarrow(DAB_Text(l.instance)));
+        SCOPED_TRACE(Narrow(l.instance));
         EXPECT_EQ(m_Controller->AppletController_GetApplet(l.className, l.instance), l.expected);
     }
 

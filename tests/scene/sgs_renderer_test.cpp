@@ -12,6 +12,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
+#include "support/narrow.h"
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
 
@@ -40,13 +41,6 @@ public:
     int m_Toggles = 0;
 };
 
-std::string GlueNarrow(const MOS_StringT<24, 1>& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.StringMemory_GetLength(); ++i) out += char(text.StringMemory_GetText()[i]);
-    return out;
-}
-
 // Records the application events and the glue's own events.
 class GlueRecorder : public RTTI_Node
 {
@@ -55,7 +49,7 @@ class GlueRecorder : public RTTI_Node
 public:
     void OnShutDown(const EVS_RecordT<MOS_StringT<24, 1>, int32_t>& r)
     {
-        m_ShutDowns.push_back(GlueNarrow(r.Arg<0>()) + "," + std::to_string(r.Arg<1>()));
+        m_ShutDowns.push_back(Narrow(r.Arg<0>()) + "," + std::to_string(r.Arg<1>()));
     }
     void OnActivated(const EVS_RecordT<int32_t>& r) { m_Activated.push_back(r.Arg<0>()); }
     void OnResolution(const EVS_RecordT<PIG_Point, PIG_Point>& r)
@@ -237,10 +231,10 @@ TEST_F(RendererGlueTest, WindowEventsBecomeApplicationEvents)
     auto* info = m_Options->FindNode<DAB_String>(u"appwindowrestoreinfo");
     MOS_StringT<24, 1> text(u"10,20,640,480,0");
     m_Window->RestoreInfoChanged.Event_Fire(&text);
-    EXPECT_EQ(GlueNarrow(info->String_GetValue(0)), "10,20,640,480,0");
+    EXPECT_EQ(Narrow(info->String_GetValue(0)), "10,20,640,480,0");
     MOS_StringT<24, 1> empty;
     m_Window->RestoreInfoChanged.Event_Fire(&empty);
-    EXPECT_EQ(GlueNarrow(info->String_GetValue(0)), "10,20,640,480,0");
+    EXPECT_EQ(Narrow(info->String_GetValue(0)), "10,20,640,480,0");
 }
 
 TEST_F(RendererGlueTest, QualityOptionsReachTheSceneRenderer)
