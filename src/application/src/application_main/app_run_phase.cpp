@@ -15,11 +15,13 @@
 #include "port/desktop/desktop_services.h"
 #include "port/kernel/kernel_files.h"
 #include "render/material/dob_screen.h"
+#include "web/net_web_browser_cef_instance.h"
 #include "window/vis_app_window_winos.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <memory>
 
 namespace desk = port::desktop;
 
@@ -140,7 +142,8 @@ int32_t APP_RunPhase(int32_t phase)
     }
 }
 
-void APP_RunMainLoop(const std::function<int32_t(int32_t)>& runPhase, int32_t quit)
+void APP_RunMainLoop(const std::function<int32_t(int32_t)>& runPhase, int32_t quit,
+                     NET_WebBrowserCefInstance* browser)
 {
     while (quit != 1)
     {
@@ -157,13 +160,20 @@ void APP_RunMainLoop(const std::function<int32_t(int32_t)>& runPhase, int32_t qu
             runPhase(APP_PHASE_END);
         else if ((quit = runPhase(APP_PHASE_FRAME)) == 1)
             runPhase(APP_PHASE_END);
+        if (browser) browser->Instance_DoMessageLoopWork();
     }
 }
 
-int APP_Main(int argc, char** argv)
+int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPhase)
 {
     const double firstSeconds = double(std::clock()) / double(CLOCKS_PER_SEC);
     APP_SetArguments(std::vector<std::string>(argv, argv + argc));
+    std::unique_ptr<NET_WebBrowserCefInstance> browser(NET_WebBrowserCefApp5414_Create());
+    if (browser)
+    {
+        const int32_t subProcess = browser->Instance_ExecuteProcess();
+        if (subProcess >= 0) return subProcess;
+    }
 
     OS_Thread::Thread_SetMainThread();
     OS_RegistryStore::RegistryStore_Install();
@@ -179,6 +189,7 @@ int APP_Main(int argc, char** argv)
         seconds.StringT_SetFloat(firstSeconds);
         RunPhaseLog(OS_LOG_TIME, u"OS_Resource_StartupInit() done. first time was: " + OS_ToStd(MOS_StringTemp(seconds)));
     }
+    if (browser) browser->Instance_InitEmbedded();
     os->OS_Info_LogOS();
     os->OS_Info_LogSysMem();
     os->OS_Info_LogCpu();
@@ -196,7 +207,7 @@ int APP_Main(int argc, char** argv)
     MOS_RecoveryPoint_Set();
     try
     {
-        quit = APP_RunPhase(APP_PHASE_START);
+        quit = runPhase(APP_PHASE_START);
     }
     catch (const MOS_TerminateException&)
     {
@@ -208,12 +219,24 @@ int APP_Main(int argc, char** argv)
     {
         try
         {
-            APP_RunMainLoop(&APP_RunPhase, quit);
+            APP_RunMainLoop(runPhase, quit, browser.get());
         }
         catch (const MOS_TerminateException&)
         {
             stopped = 1;
         }
+    }
+    try
+    {
+        while (browser && NET_WebBrowserCef_OpenBrowserCount > 0)
+        {
+            browser->Instance_DoMessageLoopWork();
+            os->OS_Sleep(50);
+        }
+    }
+    catch (const MOS_TerminateException&)
+    {
+        stopped = 1;
     }
     // From here a fatal stop ends the process with code 4 instead of running the shutdown again.
     MOS_RecoveryPoint_Clear();
@@ -224,6 +247,7 @@ int APP_Main(int argc, char** argv)
 
     OS_WIN32_RemoveExceptionHandler();
     os->OS_Resource_DestructAll();
+    if (browser) browser->Instance_Shutdown();
     if (OS_IsLogFileActiveStatic()) MOS_LogWriteString(MOS_StringT<24, 1>(MOS_StringTemp(u"Done.")));
     delete os;
     return APP_ExitCode;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class NET_WebBrowserCefInstance;
+
 enum APP_PHASE : int32_t
 {
     APP_PHASE_START = 0,
@@ -24,7 +26,9 @@ int32_t APP_RunPhase(int32_t phase);
 
 // Pumps messages until the quit flag is 1 and returns after the end phase. runPhase runs the
 // phases (APP_RunPhase in the program). quit: the flag as phase 0 left it.
-void APP_RunMainLoop(const std::function<int32_t(int32_t)>& runPhase, int32_t quit);
+// browser: the embedded browser's process object, given its message-loop work each round (may be null).
+void APP_RunMainLoop(const std::function<int32_t(int32_t)>& runPhase, int32_t quit,
+                     NET_WebBrowserCefInstance* browser = nullptr);
 
 // The program's arguments as main received them; a restart hands them on unchanged.
 void APP_SetArguments(std::vector<std::string> arguments);
@@ -33,5 +37,6 @@ const std::vector<std::string>& APP_GetArguments();
 // one argument. The process id, or -1 (logged).
 int APP_Restart();
 
-// The whole entry; its result is the process's exit code.
-int APP_Main(int argc, char** argv);
+// The whole entry; its result is the process's exit code. runPhase runs the phases (tests wrap
+// APP_RunPhase).
+int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPhase = &APP_RunPhase);

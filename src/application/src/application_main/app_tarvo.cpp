@@ -377,6 +377,7 @@ int32_t APP_Tarvo::App_FrameStep()
     App_OnFrame();
     MOS_Executor::Executor_UpdateAll(TarvoNow());
     if (m_HeartBeat) m_HeartBeat->HeartBeat_Tick(TarvoNow());
+    USI_Device::GarbageCollect();
     if (m_SceneGraph && m_SceneGraph->SceneGraph_GetFactory())
         static_cast<DAB_Factory*>(m_SceneGraph->SceneGraph_GetFactory())->Factory_GarbageCollect();
     return 1;
