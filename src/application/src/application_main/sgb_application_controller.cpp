@@ -72,6 +72,7 @@ SGB_ApplicationController::~SGB_ApplicationController()
     if (g_ApplicationController == this)
     {
         PublishToSceneLayer(0);
+        ForgetPublishedServices();
         g_ApplicationController = nullptr;
     }
     GetStaticClass()->Class_DecreaseInstanceCount();
@@ -124,12 +125,14 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     services.options = ApplicationController_GetOptions();
     SGA_AssetServices& assets = SGA_GetAssetServices();
     assets.options = services.options;
-    if (!assets.heartBeat) assets.heartBeat = services.heartBeat;
-    if (!assets.dataBase) assets.dataBase = dataBase;
     assets.assetController = ApplicationController_GetAssetController();
     SGS_SceneServices& scenes = SGS_GetSceneServices();
-    if (!scenes.heartBeat) scenes.heartBeat = services.heartBeat;
-    if (!scenes.dataBase) scenes.dataBase = dataBase;
+    m_PublishedHeartBeat = services.heartBeat;
+    m_PublishedDataBase = dataBase;
+    if (!assets.heartBeat) assets.heartBeat = m_PublishedHeartBeat;
+    if (!assets.dataBase) assets.dataBase = m_PublishedDataBase;
+    if (!scenes.heartBeat) scenes.heartBeat = m_PublishedHeartBeat;
+    if (!scenes.dataBase) scenes.dataBase = m_PublishedDataBase;
     PublishToSceneLayer(1);
 
     const auto absent = [this](const char16_t* path)
@@ -196,6 +199,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (services.options == ApplicationController_GetOptions()) services.options = nullptr;
     if (assets.options == ApplicationController_GetOptions()) assets.options = nullptr;
     if (assets.assetController == ApplicationController_GetAssetController()) assets.assetController = nullptr;
+    ForgetPublishedServices();
 
     PublishToSceneLayer(0);
 
@@ -207,6 +211,18 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     AppControllerDelete(ApplicationController_GetNamedPipe());
     AppControllerDelete(ApplicationController_GetSound());
     AppControllerDelete(ApplicationController_GetOptions());
+}
+
+void SGB_ApplicationController::ForgetPublishedServices()
+{
+    SGA_AssetServices& assets = SGA_GetAssetServices();
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    if (m_PublishedHeartBeat && assets.heartBeat == m_PublishedHeartBeat) assets.heartBeat = nullptr;
+    if (m_PublishedHeartBeat && scenes.heartBeat == m_PublishedHeartBeat) scenes.heartBeat = nullptr;
+    if (m_PublishedDataBase && assets.dataBase == m_PublishedDataBase) assets.dataBase = nullptr;
+    if (m_PublishedDataBase && scenes.dataBase == m_PublishedDataBase) scenes.dataBase = nullptr;
+    m_PublishedHeartBeat = nullptr;
+    m_PublishedDataBase = nullptr;
 }
 
 void SGB_ApplicationController::PublishToSceneLayer(int publish)

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class DAB_DataBase;
+class RTTI_HeartBeat;
 class SGA_AssetController;
 class SGB_NamedPipe;
 class SGB_Sound;
@@ -109,13 +111,18 @@ private:
     void Warn(const char* method, const MOS_StringTemp& text);
     // Points the scene layer's hooks at this controller and its nodes, or clears them.
     void PublishToSceneLayer(int publish);
+    // Clears the heart-beat and database that this controller handed to the asset and scene
+    // layers, where they still stand: both die with the application's end.
+    void ForgetPublishedServices();
 
     // Seconds since the registration of the last autosave, and of the shutdown step (-1: none).
     float m_LastAutoSave = 0.0f;
     float m_BeatTime = 0.0f;
     float m_ShutdownStepTime = -1.0f;
     int32_t m_QuitCalled = 0;
-    class RTTI_HeartBeat* m_HeartBeat = nullptr;
+    RTTI_HeartBeat* m_HeartBeat = nullptr;
+    RTTI_HeartBeat* m_PublishedHeartBeat = nullptr;
+    DAB_DataBase* m_PublishedDataBase = nullptr;
 };
 
 // 1 unless the application is minimized and the platform skips frames then (it never does here).

@@ -110,7 +110,6 @@ protected:
     void SetUp() override
     {
         AppShellTest::SetUp();
-        m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-SGB_ApplicationController t,i,w,e,n,d");
         Load(ControllerDataBase());
     }
     void TearDown() override
@@ -415,6 +414,9 @@ TEST_F(AppController, ShutdownEndsTheControllersAndQueuesThemForDeletion)
     EXPECT_EQ(APP_GetServices().options, nullptr);
     EXPECT_EQ(SGA_GetAssetServices().assetController, nullptr);
     EXPECT_FALSE(SGS_GetSceneServices().options);
+    // The heart-beat and the database it handed on die with the application's end.
+    EXPECT_EQ(SGS_GetSceneServices().heartBeat, nullptr);
+    EXPECT_EQ(SGA_GetAssetServices().dataBase, nullptr);
     EXPECT_EQ(SGS_GetSceneServices().optionsSender, nullptr);
     EXPECT_EQ(m_Graph->SceneGraph_GetRoot()->Node_FindNode(u"applet.appletcontroller.applets.tarvo-0"), nullptr);
     m_Graph->SceneGraph_GetFactory()->Factory_GarbageCollect();
