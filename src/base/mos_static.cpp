@@ -67,3 +67,9 @@ const float& MOS_GetZeroFloat()
     static MOS_Static::Node<float, 1> s_node;
     return *s_node.Node_GetInstance([](float* p) { new (p) float(0.0f); });
 }
+
+const int32_t& MOS_GetZeroInt()
+{
+    static MOS_Static::Node<int32_t, 1> s_node;
+    return *s_node.Node_GetInstance([](int32_t* p) { new (p) int32_t(0); });
+}

@@ -1,4 +1,7 @@
-// The float 0 as a shared static: a default that callers may hand out by reference.
+// The float and integer 0 as shared statics: defaults that callers may hand out by reference.
 #pragma once
 
+#include <cstdint>
+
 const float& MOS_GetZeroFloat();
+const int32_t& MOS_GetZeroInt();

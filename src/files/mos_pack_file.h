@@ -62,6 +62,7 @@ public:
         // Index of the item, or -1 (also when the depot is not open).
         int32_t Depot_FindItem(const MOS_FileName& name) const;
         int32_t Depot_FindKey(const std::u16string& key) const;
+        bool Depot_HasFile(const MOS_FileName& name) const { return Depot_FindItem(name) >= 0; }
         const std::u16string& Depot_GetItemName(int32_t index) const;
         int32_t Depot_GetItemCount() const { return int32_t(m_Items.size()); }
         bool Depot_FileOpen(const MOS_FileName& name, uint32_t flags, uint32_t offset, uint32_t size,

@@ -7,6 +7,8 @@ OS_ExecutionBuffer::~OS_ExecutionBuffer()
 
 OS_ExecutionBuffer& OS_ExecutionBuffer::GetInstance()
 {
+    // The allocator frees the queue's ring at exit, so it is built first and outlives the buffer.
+    MEM_Allocator::GetInstance();
     static OS_ExecutionBuffer buffer;
     return buffer;
 }

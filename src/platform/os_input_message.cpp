@@ -1,6 +1,9 @@
 #include "platform/os_input_message.h"
 
 #include "base/mos_static.h"
+#include "base/os_critical_section.h"
+
+#include <deque>
 
 namespace
 {
@@ -210,4 +213,45 @@ int OS_InputMessage::InputMessage_GetPosition(MAT_Vector2* out) const
     if (!p) return 0;
     if (out) *out = *p;
     return 1;
+}
+
+namespace
+{
+constexpr std::size_t kInputRingSize = 128;
+
+struct InputMessageRing
+{
+    OS_CriticalSection lock;
+    std::deque<OS_InputMessage> messages;
+};
+
+InputMessageRing& InputMessageGetRing()
+{
+    static InputMessageRing* ring = new InputMessageRing();
+    return *ring;
+}
+} // namespace
+
+int OS_InputMessage_Post(const OS_InputMessage& message)
+{
+    InputMessageRing& ring = InputMessageGetRing();
+    ring.lock.CriticalSection_Enter();
+    const bool full = ring.messages.size() >= kInputRingSize;
+    if (!full) ring.messages.push_back(message);
+    ring.lock.CriticalSection_Leave();
+    return full ? 0 : 1;
+}
+
+int OS_InputMessage_Take(OS_InputMessage& out)
+{
+    InputMessageRing& ring = InputMessageGetRing();
+    ring.lock.CriticalSection_Enter();
+    const bool any = !ring.messages.empty();
+    if (any)
+    {
+        out = ring.messages.front();
+        ring.messages.pop_front();
+    }
+    ring.lock.CriticalSection_Leave();
+    return any ? 1 : 0;
 }

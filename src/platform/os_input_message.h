@@ -123,3 +123,8 @@ public:
 
 // The point (-1, -1) that stands for a missing position.
 const MAT_Vector2& OS_InputMessage_GetMinusOne();
+
+// The ring of pending input messages (128 places). Post: 0 when the ring is full. Take: the
+// oldest message into out, 0 when the ring is empty. Any thread.
+int OS_InputMessage_Post(const OS_InputMessage& message);
+int OS_InputMessage_Take(OS_InputMessage& out);

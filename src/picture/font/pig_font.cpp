@@ -262,6 +262,23 @@ int32_t PIG_Font::GetHeight()
 
 // ---- PIG_FontManager ----
 
+namespace
+{
+PIG_FontManager* g_FontManagerInstance = nullptr;
+}
+
+PIG_FontManager* PIG_FontManager::FontManager_GetInstance()
+{
+    if (!g_FontManagerInstance) g_FontManagerInstance = new PIG_FontManager();
+    return g_FontManagerInstance;
+}
+
+void PIG_FontManager::FontManager_DeleteInstance()
+{
+    delete g_FontManagerInstance;
+    g_FontManagerInstance = nullptr;
+}
+
 PIG_FontManager::~PIG_FontManager()
 {
     for (PIG_Font* font : m_Fonts) delete font;

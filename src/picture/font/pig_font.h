@@ -102,6 +102,11 @@ public:
 
     PIG_Font* GetFont(const MOS_FileName& name, int32_t mustLoad);
 
+    // The process's manager, made on first use; deleted with its fonts by DeleteInstance
+    // (nothing when there is none).
+    static PIG_FontManager* FontManager_GetInstance();
+    static void FontManager_DeleteInstance();
+
 private:
     MOS_FileName m_BaseFolder;
     std::vector<PIG_Font*> m_Fonts;

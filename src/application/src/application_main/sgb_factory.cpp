@@ -11,6 +11,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 
+#include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
@@ -43,6 +44,7 @@ SGB_Factory::SGB_Factory()
 
     // Shell (SGB_).
     Factory_RegisterClass<SGB_NamedPipe>();
+    Factory_RegisterClass<SGB_ApplicationController>();
     Factory_RegisterClass<SGB_Sample>();
     Factory_RegisterClass<SGB_Sound>();
     Factory_RegisterClass<SGB_WebRequester>();

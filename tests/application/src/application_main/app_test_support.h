@@ -47,7 +47,8 @@ inline void AppLogSwitches()
     {
         auto* t = new SwitchTable();
         for (const char* name : {"-APP_Config", "-APP_Tarvo", "-SGB_NamedPipe", "-SGB_WebRequester", "-APP_Sample", "-APP_Sound", "-DAB_DataBase",
-                                 "-DAB_Factory", "-OS_Windows", "-NET_WebRequestThread", "-MOS_FileBase"})
+                                 "-DAB_Factory", "-OS_Windows", "-NET_WebRequestThread", "-MOS_FileBase",
+                                 "-SGB_ApplicationController"})
             t->m_Values[name] = "t,i,w,e,n,d";
         return t;
     }();
@@ -77,7 +78,7 @@ protected:
         m_Os = new OS_Windows();
         m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(
             u"-APP_Config t,i,w,e,n -APP_Tarvo t,i,w,e,n -SGB_NamedPipe t,i,w,e,n -SGB_WebRequester t,i,w,e,n "
-            u"-DAB_DataBase t,i,w,e,n -DAB_Factory d,w,e -NET_WebRequestThread t,i,w,e,n");
+            u"-DAB_DataBase t,i,w,e,n -DAB_Factory d,w,e -NET_WebRequestThread t,i,w,e,n -SGB_ApplicationController t,i,w,e,n");
         m_Log = new LogCapture();
         APP_GetServices() = APP_Services();
     }

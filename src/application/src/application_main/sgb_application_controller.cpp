@@ -1,0 +1,450 @@
+#include "application/src/application_main/sgb_application_controller.h"
+
+#include "application/src/application_main/app_scene_graph.h"
+#include "application/src/application_main/app_services.h"
+#include "application/src/application_main/app_switch.h"
+#include "application/src/application_main/app_tarvo.h"
+#include "application/src/application_main/sgb_named_pipe.h"
+#include "application/src/application_main/sgb_sound.h"
+#include "application/src/application_main/sgb_web_requester.h"
+#include "application/src/application_main/sgd_options.h"
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_tarvo.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_loader.h"
+#include "asset/sga_asset_services.h"
+#include "base/mos_terminate.h"
+#include "data/dab_database.h"
+#include "data/dab_factory.h"
+#include "data/dab_value.h"
+#include "platform/os_windows.h"
+#include "runtime/rtti_heart_beat.h"
+#include "scene/sgs_renderer.h"
+#include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_services.h"
+#include "window/vis_app_window.h"
+#include "window/vis_tray_icon.h"
+
+#include <climits>
+
+RTTI_DEFINE_CLASS(SGB_ApplicationController, "SGB_ApplicationController", DAB_Node)
+
+namespace
+{
+SGB_ApplicationController* g_ApplicationController = nullptr;
+
+constexpr const char* kCreateMethod = "SGB_ApplicationController::ApplicationController_CreateControllers";
+constexpr float kAutoSaveSeconds = 600.0f;
+// How long the shutdown waits for the applets before it quits anyway.
+constexpr float kShutdownBoundSeconds = 10.0f;
+
+// The database whose factory made the node, else the scene graph's.
+DAB_DataBase* AppControllerDataBase(DAB_Node* node)
+{
+    if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
+        if (DAB_DataBase* base = factory->m_DataBase.Get()) return base;
+    APP_SceneGraph* graph = APP_GetServices().sceneGraph;
+    return graph ? graph->SceneGraph_GetDataBase() : nullptr;
+}
+
+// Hands the node to the factory that made it; the delete happens at the frame's garbage collection.
+void AppControllerDelete(DAB_Node* node)
+{
+    if (!node) return;
+    if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner())) factory->Factory_DeleteNode(&node, 0, 0);
+}
+} // namespace
+
+SGB_ApplicationController::SGB_ApplicationController()
+{
+    if (MOS_CheckFlag && g_ApplicationController)
+    {
+        MOS_CheckFlag = 0;
+        MOS_Terminate("SGB_ApplicationController::SGB_ApplicationController()", "more than one controller created");
+    }
+    GetStaticClass()->Class_IncreaseInstanceCount();
+    g_ApplicationController = this;
+}
+
+SGB_ApplicationController::~SGB_ApplicationController()
+{
+    if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
+    if (g_ApplicationController == this)
+    {
+        PublishToSceneLayer(0);
+        ForgetPublishedServices();
+        g_ApplicationController = nullptr;
+    }
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGB_ApplicationController* SGB_ApplicationController::GetInstance()
+{
+    return g_ApplicationController;
+}
+
+void SGB_ApplicationController::Warn(const char* method, const MOS_StringTemp& text)
+{
+    RTTI_Class* cls = GetClass();
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls)) cls->Class_Log(RTTI_Class::LOG_WARN, method, text);
+}
+
+// ---- start-up and end ----
+
+void SGB_ApplicationController::ApplicationController_CreateControllers()
+{
+    m_ShutdownRequested = 0;
+    m_ShutdownStepDone = 0;
+    m_WindowState = WINDOW_NORMAL;
+
+    DAB_DataBase* dataBase = AppControllerDataBase(this);
+    int32_t result = 0;
+    DAB_Node* options =
+        dataBase ? dataBase->DataBase_ReadNodeFromString(u"data.template.options", u"options", &result) : nullptr;
+    if (options && RTTI_IsKindOf(options, SGD_Options::GetStaticClass())) m_Options.PathReference_SetTarget(options);
+    if (options) Node_ChildAttach(options);
+
+    DAB_Node* root = dataBase ? dataBase->DataBase_GetRoot() : nullptr;
+    const auto point = [root](auto& reference, const char16_t* path)
+    {
+        if (root)
+            reference.PathReference_Set(root, MOS_StringTemp(path));
+        else
+            reference.PathReference_Clear();
+    };
+    point(m_AssetController, u"asset.assetcontroller");
+    point(m_Renderer, u"scene.renderer");
+    point(m_SceneController, u"scene.scenecontroller");
+    point(m_NamedPipe, u"base.namedpipe");
+    point(m_Sound, u"base.sound");
+    point(m_WebRequester, u"base.webrequester");
+    point(m_AppletController, u"applet.appletcontroller");
+
+    // The shell's nodes and the asset pipeline reach the options and one another through hooks.
+    APP_Services& services = APP_GetServices();
+    services.options = ApplicationController_GetOptions();
+    SGA_AssetServices& assets = SGA_GetAssetServices();
+    assets.options = services.options;
+    assets.assetController = ApplicationController_GetAssetController();
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    m_PublishedHeartBeat = services.heartBeat;
+    m_PublishedDataBase = dataBase;
+    if (!assets.heartBeat) assets.heartBeat = m_PublishedHeartBeat;
+    if (!assets.dataBase) assets.dataBase = m_PublishedDataBase;
+    if (!scenes.heartBeat) scenes.heartBeat = m_PublishedHeartBeat;
+    if (!scenes.dataBase) scenes.dataBase = m_PublishedDataBase;
+    PublishToSceneLayer(1);
+
+    const auto absent = [this](const char16_t* path)
+    {
+        Text line(u"controller not found, skipped: ");
+        line += path;
+        Warn(kCreateMethod, line);
+    };
+    if (SGB_NamedPipe* pipe = ApplicationController_GetNamedPipe())
+        pipe->NamedPipe_Start();
+    else
+        absent(u"base.namedpipe");
+    absent(u"presence.presencecontroller");
+    if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
+        requester->WebRequester_Start();
+    else
+        absent(u"base.webrequester");
+    if (SGA_AssetController* asset = ApplicationController_GetAssetController())
+        asset->AssetController_Start();
+    else
+        absent(u"asset.assetcontroller");
+    if (SGS_Renderer* renderer = ApplicationController_GetRenderer())
+        renderer->Renderer_Start();
+    else
+        absent(u"scene.renderer");
+    if (SGB_Sound* sound = ApplicationController_GetSound())
+        sound->Sound_Start();
+    else
+        absent(u"base.sound");
+    absent(u"base.webinterface");
+    absent(u"base.arcinterface");
+    if (SGS_SceneController* scene = ApplicationController_GetSceneController())
+        scene->SceneController_Start();
+    else
+        absent(u"scene.scenecontroller");
+    if (SGX_AppletController* applets = ApplicationController_GetAppletController())
+        applets->AppletController_Start();
+    else
+        absent(u"applet.appletcontroller");
+
+    OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
+    EVS_Connect(events->RequestShutDown, events, this, m_ShutDownHandler,
+                &SGB_ApplicationController::OnRequestShutDownImplementation);
+    EVS_Connect(events->ApplicationActivated, events, this, m_ActivatedHandler,
+                &SGB_ApplicationController::OnApplicationActivatedImplementation);
+    EVS_Connect(events->ApplicationSuspendResumeExit, events, this, m_SuspendHandler,
+                &SGB_ApplicationController::OnApplicationSuspendResumeExitImplementation);
+
+    m_HeartBeat = services.heartBeat;
+    if (m_HeartBeat) m_HeartBeat->HeartBeat_AddNode(this, 10, RTTI_HeartBeat::MODE_LATEST);
+}
+
+void SGB_ApplicationController::ApplicationController_Shutdown()
+{
+    if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
+    m_HeartBeat = nullptr;
+
+    if (SGA_AssetController* asset = ApplicationController_GetAssetController()) asset->AssetController_Shutdown();
+    if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->WebRequester_Stop();
+    if (SGX_AppletController* applets = ApplicationController_GetAppletController()) applets->AppletController_End();
+
+    APP_Services& services = APP_GetServices();
+    SGA_AssetServices& assets = SGA_GetAssetServices();
+    if (services.options == ApplicationController_GetOptions()) services.options = nullptr;
+    if (assets.options == ApplicationController_GetOptions()) assets.options = nullptr;
+    if (assets.assetController == ApplicationController_GetAssetController()) assets.assetController = nullptr;
+    ForgetPublishedServices();
+
+    PublishToSceneLayer(0);
+
+    AppControllerDelete(ApplicationController_GetAppletController());
+    AppControllerDelete(ApplicationController_GetSceneController());
+    AppControllerDelete(ApplicationController_GetAssetController());
+    AppControllerDelete(ApplicationController_GetRenderer());
+    AppControllerDelete(ApplicationController_GetWebRequester());
+    AppControllerDelete(ApplicationController_GetNamedPipe());
+    AppControllerDelete(ApplicationController_GetSound());
+    AppControllerDelete(ApplicationController_GetOptions());
+}
+
+void SGB_ApplicationController::ForgetPublishedServices()
+{
+    SGA_AssetServices& assets = SGA_GetAssetServices();
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    if (m_PublishedHeartBeat && assets.heartBeat == m_PublishedHeartBeat) assets.heartBeat = nullptr;
+    if (m_PublishedHeartBeat && scenes.heartBeat == m_PublishedHeartBeat) scenes.heartBeat = nullptr;
+    if (m_PublishedDataBase && assets.dataBase == m_PublishedDataBase) assets.dataBase = nullptr;
+    if (m_PublishedDataBase && scenes.dataBase == m_PublishedDataBase) scenes.dataBase = nullptr;
+    m_PublishedHeartBeat = nullptr;
+    m_PublishedDataBase = nullptr;
+}
+
+void SGB_ApplicationController::PublishToSceneLayer(int publish)
+{
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    SGD_Options* options = publish ? ApplicationController_GetOptions() : nullptr;
+    SGB_NamedPipe* pipe = publish ? ApplicationController_GetNamedPipe() : nullptr;
+    scenes.optionsSender = options;
+    scenes.setRenderQuality = options ? &options->SetRenderQuality : nullptr;
+    scenes.setShadowQuality = options ? &options->SetShadowQuality : nullptr;
+    scenes.namedPipe = pipe;
+    scenes.toggleFullscreen = pipe ? &pipe->ToggleFullscreen : nullptr;
+    if (!publish)
+    {
+        scenes.renderer = nullptr;
+        scenes.sceneController = nullptr;
+        scenes.options = nullptr;
+        scenes.setMinimized = nullptr;
+        return;
+    }
+    scenes.renderer = [this] { return ApplicationController_GetRenderer(); };
+    scenes.sceneController = [this] { return ApplicationController_GetSceneController(); };
+    scenes.options = [this]() -> DAB_Node* { return ApplicationController_GetOptions(); };
+    scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
+}
+
+// ---- accessors ----
+
+SGA_AssetController* SGB_ApplicationController::ApplicationController_GetAssetController()
+{
+    return m_AssetController.PathReference_Get();
+}
+
+SGS_SceneController* SGB_ApplicationController::ApplicationController_GetSceneController()
+{
+    return m_SceneController.PathReference_Get();
+}
+
+SGS_Renderer* SGB_ApplicationController::ApplicationController_GetRenderer()
+{
+    return m_Renderer.PathReference_Get();
+}
+
+SGX_AppletController* SGB_ApplicationController::ApplicationController_GetAppletController()
+{
+    return m_AppletController.PathReference_Get();
+}
+
+SGB_Sound* SGB_ApplicationController::ApplicationController_GetSound()
+{
+    return m_Sound.PathReference_Get();
+}
+
+SGB_WebRequester* SGB_ApplicationController::ApplicationController_GetWebRequester()
+{
+    return m_WebRequester.PathReference_Get();
+}
+
+SGB_NamedPipe* SGB_ApplicationController::ApplicationController_GetNamedPipe()
+{
+    return m_NamedPipe.PathReference_Get();
+}
+
+SGD_Options* SGB_ApplicationController::ApplicationController_GetOptions()
+{
+    return m_Options.PathReference_Get();
+}
+
+const SGB_ApplicationController::Text& SGB_ApplicationController::ApplicationController_GetCountryName(
+    const MOS_StringTemp& code)
+{
+    DAB_Node* names = Node_FindNode(u"countrynames");
+    if (!names) return MOS_StringT_GetEmpty();
+    auto* name = static_cast<DAB_String*>(names->Node_GetChild(code, 0));
+    if (!RTTI_IsKindOf(name, DAB_String::GetStaticClass()) || name->Value_GetCount() < 1) return MOS_StringT_GetEmpty();
+    return name->String_GetValue(0);
+}
+
+// ---- window state ----
+
+void SGB_ApplicationController::ApplicationController_SetMinimized(int32_t request)
+{
+    int32_t state = WINDOW_OTHER;
+    if (request == 0)
+        state = WINDOW_MINIMIZED;
+    else if (request == 1)
+        state = WINDOW_NORMAL;
+    else if (request == 2)
+        state = m_WindowState == WINDOW_NORMAL ? WINDOW_MINIMIZED : WINDOW_NORMAL;
+    if (request != 2 && state == m_WindowState) return;
+    m_WindowState = state;
+    const int minimized = state == WINDOW_MINIMIZED ? 1 : 0;
+    if (SGX_AppletController* applets = ApplicationController_GetAppletController())
+        applets->AppletController_SetMinimized(minimized);
+    if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance()) window->AppWindow_SetMinimized(minimized);
+    if (SGD_Options* options = ApplicationController_GetOptions()) options->Options_SetMinimized(minimized);
+    if (minimized)
+        ApplicationMinimized.Event_Fire();
+    else
+        ApplicationMaximized.Event_Fire();
+}
+
+// ---- heart-beat and shutdown road ----
+
+void SGB_ApplicationController::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t, float beatTime, float)
+{
+    if (beatTime - m_LastAutoSave > kAutoSaveSeconds)
+    {
+        m_LastAutoSave = beatTime;
+        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SaveConfiguration();
+    }
+    OS_GlobalEvents::GetInstance()->GlobalEvents_DeliverFileDialogResult();
+    m_BeatTime = beatTime;
+    ApplicationController_ProcessShutdownRequest();
+    if (m_ShutdownStepDone && !m_QuitCalled && beatTime - m_ShutdownStepTime >= kShutdownBoundSeconds)
+    {
+        Warn("SGB_ApplicationController::RTTI_HeartBeatHandler", MOS_StringTemp(u"applets did not end in time, quitting"));
+        Quit();
+    }
+}
+
+void SGB_ApplicationController::ApplicationController_ProcessShutdownRequest()
+{
+    if (m_ShutdownRequested != 1 || m_ShutdownStepDone != 0) return;
+    m_ShutdownStepDone = 1;
+    m_ShutdownStepTime = m_BeatTime;
+    if (SGA_AssetController* asset = ApplicationController_GetAssetController())
+        if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader())
+            if (RTTI_HeartBeat* beat = SGA_GetAssetServices().heartBeat) beat->HeartBeat_RemoveNode(loader);
+    // The quit follows the last applet's deletion; without applets to wait for it comes at once.
+    SGX_AppletController* applets = ApplicationController_GetAppletController();
+    if (applets)
+    {
+        EVS_Connect(applets->NumOfAppletsChanged, applets, this, m_AppletCountHandler,
+                    &SGB_ApplicationController::OnNumOfAppletsChangedImplementation);
+        auto* root = static_cast<SGX_Tarvo*>(applets->AppletController_GetApplet(u"SGX_Tarvo", u"0"));
+        if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()) && (root->m_TarvoFlags & SGX_Tarvo::TARVO_NEW_USER))
+            if (SGD_Options* options = ApplicationController_GetOptions()) options->Options_SetNewUser(0);
+        applets->AppletController_DeleteAllApplets();
+    }
+    if (!applets || applets->AppletController_GetNumOfApplets() <= 0)
+    {
+        m_AppletCountHandler.Handler_DisconnectAll();
+        Quit();
+    }
+}
+
+void SGB_ApplicationController::OnRequestShutDownImplementation(const EVS_RecordT<Text, int32_t>& record)
+{
+    m_ShutDownHandler.Handler_DisconnectAll();
+    const Text& name = record.Arg<0>();
+    const int32_t flag = record.Arg<1>();
+    VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance();
+    auto* message = static_cast<DAB_String*>(Node_FindNode(name));
+    if (RTTI_IsKindOf(message, DAB_String::GetStaticClass()))
+    {
+        // The text is row 1 when that row exists; "\n" in it stands for a line break.
+        Text text;
+        if (message->Value_GetCount() > 1)
+        {
+            text = message->String_GetValue(1);
+            text.Replace(MOS_StringTemp(u"\\n"), MOS_StringTemp(u"\n"), INT_MAX);
+        }
+        const Text title = message->Value_GetCount() > 0 ? message->String_GetValue(0) : Text();
+        if (VIS_TrayIcon* tray = window ? window->AppWindow_GetTrayIcon() : nullptr)
+            tray->TrayIcon_ShowBalloon(title, text, 5000, 1);
+    }
+    SGD_Options* options = ApplicationController_GetOptions();
+    if (flag)
+    {
+        APP_ExitCode = 1;
+        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SetRestart();
+        if (options) options->Options_SetForceShutdown(1);
+    }
+    if (APP_Switch_IsDoNotTell() && options) options->Options_SetForceShutdown(1);
+    m_ShutdownRequested = 1;
+    if (window) window->AppWindow_Hide(0);
+}
+
+void SGB_ApplicationController::OnApplicationActivatedImplementation(const EVS_RecordT<int32_t>& record)
+{
+    if (record.Arg<0>() != 0) ApplicationActivated.Event_Fire();
+}
+
+void SGB_ApplicationController::OnApplicationSuspendResumeExitImplementation(
+    const EVS_RecordT<OS_GlobalEvents::SUSPEND_EVENT_TYPE>& record)
+{
+    switch (record.Arg<0>())
+    {
+    case OS_GlobalEvents::SUSPEND:
+    case OS_GlobalEvents::EXIT:
+        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SaveConfiguration();
+        break;
+    case OS_GlobalEvents::RESUME:
+        ApplicationActivated.Event_Fire();
+        break;
+    default:
+        Warn("SGB_ApplicationController::OnApplicationSuspendResumeExitImplementation",
+             MOS_StringTemp(u"unhandled type!"));
+        break;
+    }
+}
+
+void SGB_ApplicationController::OnNumOfAppletsChangedImplementation(const EVS_RecordT<int32_t>& record)
+{
+    if (record.Arg<0>() > 0) return;
+    m_AppletCountHandler.Handler_DisconnectAll();
+    Quit();
+}
+
+void SGB_ApplicationController::Quit()
+{
+    if (m_QuitCalled) return;
+    m_QuitCalled = 1;
+    if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_Quit();
+}
+
+int32_t APP_IsFrameAllowed()
+{
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    if (!controller || controller->ApplicationController_GetWindowState() != SGB_ApplicationController::WINDOW_MINIMIZED)
+        return 1;
+    OS_Windows* os = OS_GetInstance();
+    return os && os->OS_IsReducedPerformanceMode() ? 0 : 1;
+}

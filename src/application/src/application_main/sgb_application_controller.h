@@ -1,0 +1,129 @@
+// The top logic node "base.applicationcontroller": creates the options node, finds and starts the
+// feature controllers, is the hub through which they reach one another, and owns the shutdown
+// road (request, applets deleted, quit), the minimized state and the autosave. Main thread.
+#pragma once
+
+#include "data/dab_node.h"
+#include "platform/os_global_events.h"
+
+#include <cstdint>
+
+class DAB_DataBase;
+class RTTI_HeartBeat;
+class SGA_AssetController;
+class SGB_NamedPipe;
+class SGB_Sound;
+class SGB_WebRequester;
+class SGD_Options;
+class SGS_Renderer;
+class SGS_SceneController;
+class SGX_AppletController;
+
+namespace EVS_Tag
+{
+struct ApplicationMinimized;
+struct ApplicationMaximized;
+struct ApplicationActivated;
+} // namespace EVS_Tag
+
+class SGB_ApplicationController : public DAB_Node
+{
+    RTTI_DECLARE_CLASS(SGB_ApplicationController)
+
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    enum : int32_t
+    {
+        WINDOW_MINIMIZED = 0,
+        WINDOW_NORMAL = 1,
+        WINDOW_OTHER = 3,
+    };
+
+    // A second live instance is a fatal stop while checks are on.
+    SGB_ApplicationController();
+    ~SGB_ApplicationController() override;
+
+    // The live instance, or null.
+    static SGB_ApplicationController* GetInstance();
+
+    // Creates "options" from "data.template.options", points the references at the controllers of
+    // the database and starts those that exist (an absent one is skipped with a warning), then
+    // listens to the global events and beats 10 times a second.
+    void ApplicationController_CreateControllers();
+    // Leaves the heart-beat, ends the controllers and hands them to their factory for deletion.
+    void ApplicationController_Shutdown();
+
+    // Each resolves its reference: null when the node is missing or of another class.
+    SGA_AssetController* ApplicationController_GetAssetController();
+    SGS_SceneController* ApplicationController_GetSceneController();
+    SGS_Renderer* ApplicationController_GetRenderer();
+    SGB_Sound* ApplicationController_GetSound();
+    SGB_WebRequester* ApplicationController_GetWebRequester();
+    SGB_NamedPipe* ApplicationController_GetNamedPipe();
+    SGX_AppletController* ApplicationController_GetAppletController();
+    SGD_Options* ApplicationController_GetOptions();
+
+    // Request 0 minimize, 1 restore, 2 toggle, any other value state 3.
+    void ApplicationController_SetMinimized(int32_t request);
+    int32_t ApplicationController_GetWindowState() const { return m_WindowState; }
+    // Row 0 of "countrynames.<code>"; the shared empty text when either is missing.
+    const Text& ApplicationController_GetCountryName(const MOS_StringTemp& code);
+
+    // Autosave, the file-dialog hand-over and the shutdown step.
+    void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate, float beatTime,
+                               float elapsed) override;
+    void ApplicationController_ProcessShutdownRequest();
+
+    void OnRequestShutDownImplementation(const EVS_RecordT<Text, int32_t>& record);
+    void OnApplicationActivatedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnApplicationSuspendResumeExitImplementation(
+        const EVS_RecordT<OS_GlobalEvents::SUSPEND_EVENT_TYPE>& record);
+    void OnNumOfAppletsChangedImplementation(const EVS_RecordT<int32_t>& record);
+
+    EVS_Event0<SGB_ApplicationController, EVS_Tag::ApplicationMinimized> ApplicationMinimized;
+    EVS_Event0<SGB_ApplicationController, EVS_Tag::ApplicationMaximized> ApplicationMaximized;
+    EVS_Event0<SGB_ApplicationController, EVS_Tag::ApplicationActivated> ApplicationActivated;
+
+    EVS_HandlerTemplate<SGB_ApplicationController> m_ShutDownHandler;
+    EVS_HandlerTemplate<SGB_ApplicationController> m_AppletCountHandler;
+    EVS_HandlerTemplate<SGB_ApplicationController> m_ActivatedHandler;
+    EVS_HandlerTemplate<SGB_ApplicationController> m_SuspendHandler;
+
+    // The controllers of later subsystems (presence, chat, interface, web and camera-state
+    // interfaces) join with their classes.
+    DAB_PathReference<SGA_AssetController> m_AssetController;
+    DAB_PathReference<SGS_SceneController> m_SceneController;
+    DAB_PathReference<SGS_Renderer> m_Renderer;
+    DAB_PathReference<SGB_Sound> m_Sound;
+    DAB_PathReference<SGB_WebRequester> m_WebRequester;
+    DAB_PathReference<SGB_NamedPipe> m_NamedPipe;
+    DAB_PathReference<SGX_AppletController> m_AppletController;
+    DAB_PathReference<SGD_Options> m_Options;
+
+    int32_t m_ShutdownRequested = 0;
+    int32_t m_ShutdownStepDone = 0;
+    int32_t m_WindowState = 0;
+
+private:
+    // The application's quit, once.
+    void Quit();
+    void Warn(const char* method, const MOS_StringTemp& text);
+    // Points the scene layer's hooks at this controller and its nodes, or clears them.
+    void PublishToSceneLayer(int publish);
+    // Clears the heart-beat and database that this controller handed to the asset and scene
+    // layers, where they still stand: both die with the application's end.
+    void ForgetPublishedServices();
+
+    // Seconds since the registration of the last autosave, and of the shutdown step (-1: none).
+    float m_LastAutoSave = 0.0f;
+    float m_BeatTime = 0.0f;
+    float m_ShutdownStepTime = -1.0f;
+    int32_t m_QuitCalled = 0;
+    RTTI_HeartBeat* m_HeartBeat = nullptr;
+    RTTI_HeartBeat* m_PublishedHeartBeat = nullptr;
+    DAB_DataBase* m_PublishedDataBase = nullptr;
+};
+
+// 1 unless the application is minimized and the platform skips frames then (it never does here).
+int32_t APP_IsFrameAllowed();

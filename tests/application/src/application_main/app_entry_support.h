@@ -1,0 +1,79 @@
+// Starting the program itself as a child process in the tests of the entry.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+struct AppChild
+{
+    pid_t pid = -1;
+    std::string program = TARVO_PROGRAM;
+
+    // Runs a link to the program in the folder, so that the program's own folder holds no data.big.
+    bool UseProgramIn(const std::string& folder)
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        program = folder + "/tarvo";
+        std::filesystem::create_hard_link(TARVO_PROGRAM, program, ec);
+        if (ec) std::filesystem::copy_file(TARVO_PROGRAM, program, ec);
+        return !ec || std::filesystem::exists(program);
+    }
+
+    // Starts the program in the folder with the arguments and the extra "NAME=value" settings.
+    bool Start(const std::string& folder, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& extraEnvironment = {})
+    {
+        std::vector<std::string> args{program};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0;
+    }
+    // The exit code, -signal when killed, or -1000 when it did not end in time (it is killed then).
+    int Wait(int seconds = 120)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() > end)
+            {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1000;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    int Run(const std::string& folder, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& extraEnvironment = {})
+    {
+        if (!Start(folder, arguments, extraEnvironment)) return -2000;
+        return Wait();
+    }
+};

@@ -1,0 +1,383 @@
+#include "app_entry_support.h"
+#include "app_test_support.h"
+
+#include "application/src/application_main/app_config.h"
+#include "application/src/application_main/app_run_phase.h"
+#include "application/src/application_main/app_tarvo.h"
+#include "platform/os_global_events.h"
+#include "platform/os_registry.h"
+#include "port/desktop/desktop_messages.h"
+#include "port/kernel/kernel_instance.h"
+#include "port/kernel/kernel_local_socket.h"
+
+namespace desk = port::desktop;
+
+namespace
+{
+constexpr const char16_t* kRunKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Records the phases and ends the loop at the first frame that says so.
+struct EntryPhases
+{
+    std::vector<int32_t> phases;
+    int32_t frameAnswer = 0;
+    int32_t operator()(int32_t phase)
+    {
+        phases.push_back(phase);
+        return phase == APP_PHASE_END ? 1 : (phase == APP_PHASE_FRAME ? frameAnswer : 0);
+    }
+};
+
+class EntryLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        desk::WaitMessage(0);
+        desk::DiscardMessages();
+    }
+    void TearDown() override { desk::DiscardMessages(); }
+};
+
+TEST_F(EntryLoopTest, QuitInTheMiddleOfTheQueueEndsWithoutAFrameAndLeavesTheRest)
+{
+    ASSERT_TRUE(desk::PostThreadMessage(0x401, 1, 0));
+    ASSERT_TRUE(desk::PostThreadMessage(APP_WM_QUIT, 0, 0));
+    ASSERT_TRUE(desk::PostThreadMessage(0x402, 2, 0));
+    EntryPhases phases;
+    APP_RunMainLoop(std::ref(phases), 0);
+    EXPECT_EQ(phases.phases, std::vector<int32_t>{APP_PHASE_END});
+    desk::Message rest;
+    ASSERT_TRUE(desk::PeekMessage(rest));
+    EXPECT_EQ(rest.message, 0x402u);
+}
+
+TEST_F(EntryLoopTest, WakeUpMessageIsDroppedAndOneFrameRuns)
+{
+    ASSERT_TRUE(desk::PostThreadMessage(1691, 0, 0));
+    EntryPhases phases;
+    phases.frameAnswer = 1;
+    APP_RunMainLoop(std::ref(phases), 0);
+    EXPECT_EQ(phases.phases, (std::vector<int32_t>{APP_PHASE_FRAME, APP_PHASE_END}));
+    desk::Message rest;
+    EXPECT_FALSE(desk::PeekMessage(rest));
+}
+
+TEST_F(EntryLoopTest, QuitSetByTheStartRunsNoLoop)
+{
+    EntryPhases phases;
+    APP_RunMainLoop(std::ref(phases), 1);
+    EXPECT_TRUE(phases.phases.empty());
+}
+
+class EntryEndRecorder : public APP_Application
+{
+public:
+    explicit EntryEndRecorder(int* ends) : m_Ends(ends) {}
+    void App_End() override { ++*m_Ends; }
+    int* m_Ends;
+};
+
+TEST(EntryPhaseTest, PhasesAnswerByTheApplicationObject)
+{
+    ASSERT_EQ(APP_Application::GetInstance(), nullptr);
+    for (int32_t phase : {1, 3, 4, 5, 6}) EXPECT_EQ(APP_RunPhase(phase), 1) << phase;
+    EXPECT_EQ(APP_RunPhase(2), 0);
+
+    int ends = 0;
+    auto* app = new EntryEndRecorder(&ends);
+    EXPECT_EQ(APP_Application::GetInstance(), app);
+    for (int32_t phase : {2, 3, 4, 6, -1}) EXPECT_EQ(APP_RunPhase(phase), 0) << phase;
+    EXPECT_EQ(APP_RunPhase(1), 0); // the base's frame step answers 1: go on
+    EXPECT_EQ(APP_RunPhase(5), 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(APP_Application::GetInstance(), nullptr);
+}
+
+class EntryAppTest : public AppShellTest
+{
+};
+
+class EntrySoundListener : public RTTI_Node
+{
+public:
+    explicit EntrySoundListener(std::vector<std::string>* sounds) : m_Sounds(sounds)
+    {
+        OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
+        EVS_Connect(events->RequestSound, events, this, m_Handler, &EntrySoundListener::OnSound);
+    }
+    void OnSound(const EVS_RecordT<MOS_StringT<24, 1>>& record) { m_Sounds->push_back(AppNarrow(record.Arg<0>())); }
+    std::vector<std::string>* m_Sounds;
+    EVS_HandlerTemplate<EntrySoundListener> m_Handler;
+};
+
+TEST_F(EntryAppTest, FlagFourIsTakenOnceAndQuitEndsTheNextFrameStep)
+{
+    APP_Tarvo app;
+    EXPECT_EQ(APP_Tarvo::GetTarvo(), &app);
+    EXPECT_EQ(app.App_TakeFlag4(1), 0);
+    app.App_SetFlag4();
+    app.App_SetFlag4();
+    EXPECT_EQ(app.App_TakeFlag4(0), 1);
+    EXPECT_EQ(app.App_TakeFlag4(1), 1);
+    EXPECT_EQ(app.App_TakeFlag4(1), 0);
+    EXPECT_EQ(app.App_TakeFlag4(0), 0);
+
+    std::vector<std::string> sounds;
+    EntrySoundListener listener(&sounds);
+    EXPECT_EQ(app.App_FrameStep(), 1);
+    app.App_Quit();
+    app.App_Quit();
+    EXPECT_EQ(app.App_FrameStep(), 2);
+    EXPECT_EQ(app.App_GetRunFlags() & APP_Tarvo::RUN_QUIT, APP_Tarvo::RUN_QUIT);
+    EXPECT_EQ(sounds, (std::vector<std::string>{"TarvoQuit", "TarvoQuit"}));
+}
+
+TEST_F(EntryAppTest, AutostartValueNamesTheProgramWithItsSwitchesAndIsMirrored)
+{
+    APP_Tarvo app;
+    m_Os->OS_GetCommandLine().CommandLine_AddParameter(u"-rsw", u"");
+    const std::string line = AppNarrow(MOS_StringT<24, 1>(MOS_StringTemp(m_Os->OS_GetCommandLine().CommandLine_GetText())));
+    std::string program = line.substr(0, line.find(' '));
+    if (!program.empty() && program.front() == '"') program = line.substr(1, line.find('"', 1) - 1);
+
+    EXPECT_EQ(app.App_IsAutostartSet(), 0);
+    EXPECT_EQ(app.App_SetApplicationAutostart(0), 1); // nothing to remove
+    EXPECT_NE(app.App_SetApplicationAutostart(1), 0);
+    MOS_StringT<24, 1> value;
+    ASSERT_TRUE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
+    EXPECT_EQ(AppNarrow(value), "\"" + program + "\" -rsw -autostart");
+    const std::string entry = ReadText(m_Root + "/config/autostart/tarvo.desktop");
+    EXPECT_NE(entry.find("\"-rsw\" \"-autostart\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find(program), std::string::npos) << entry;
+
+    EXPECT_EQ(app.App_IsAutostartSet(), 1);
+    EXPECT_NE(app.App_SetApplicationAutostart(0), 0);
+    EXPECT_EQ(app.App_IsAutostartSet(), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_Root + "/config/autostart/tarvo.desktop"));
+}
+
+TEST(EntryTextTest, AlreadyRunningTextsAndMachineIdentifier)
+{
+    const std::u16string english = APP_Tarvo::App_GetAlreadyRunningText(u"1033", u"https://f.example");
+    EXPECT_NE(english.find(u"terminate it via the system monitor."), std::u16string::npos);
+    EXPECT_EQ(english.substr(english.size() - 20), u"\n\nhttps://f.example.");
+    const std::u16string german = APP_Tarvo::App_GetAlreadyRunningText(u"1031", u"https://f.example");
+    EXPECT_EQ(german.find(u"Task"), std::u16string::npos);
+    EXPECT_EQ(german.substr(0, 30), u"Tarvo Land l\u00e4uft bereits, reag");
+    EXPECT_EQ(german.substr(german.size() - 19), u"\nhttps://f.example.");
+
+    // MD5 of the first adapter and the salt; without adapters the salt alone.
+    EXPECT_EQ(AppNarrow(APP_Tarvo::App_MakeMachineId(u"", u"")), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(AppNarrow(APP_Tarvo::App_MakeMachineId(u"a;b", u"bc")), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(AppNarrow(APP_Tarvo::App_MakeMachineId(u"", u"abc")), "900150983cd24fb0d6963f7d28e17f72");
+}
+} // namespace
+
+namespace
+{
+// The program as a child in a private home: its log, its registry and its pipes.
+class EntryChildTest : public AppShellTest
+{
+protected:
+    std::string LogOfChild() const { return ReadText(m_Root + "/data/Tarvoland/Log.txt"); }
+    static int Count(const std::string& text, const std::string& part)
+    {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+    // The first message that arrives on the pipe's listener, as 8-bit text.
+    static std::string Received(int listener)
+    {
+        int err = 0;
+        if (port::kernel::LocalWaitReadable(listener, 5000, err) != 1) return "<nothing>";
+        const int fd = port::kernel::LocalAccept(listener, err);
+        if (fd < 0) return "<no connection>";
+        std::string bytes;
+        char buffer[256];
+        while (port::kernel::LocalWaitReadable(fd, 2000, err) == 1)
+        {
+            const long n = port::kernel::LocalRead(fd, buffer, sizeof buffer, err);
+            if (n <= 0) break;
+            bytes.append(buffer, std::size_t(n));
+        }
+        port::kernel::LocalClose(fd);
+        std::string text;
+        for (std::size_t i = 0; i + 1 < bytes.size() && (bytes[i] || bytes[i + 1]); i += 2) text += bytes[i];
+        return text;
+    }
+    AppChild m_Child;
+};
+
+TEST_F(EntryChildTest, SecondInstanceBringsTheFirstToTheFrontThroughItsPipe)
+{
+    struct Case
+    {
+        const char16_t* mutex;
+        const char16_t* pipe;
+        std::vector<std::string> arguments;
+    };
+    for (const Case& c : {Case{u"Local\\Tarvo", u"\\\\.\\pipe\\tarvo", {"-nomessagebox"}},
+                          Case{u"Local\\TarvoViewer", u"\\\\.\\pipe\\tarvo_viewer", {"-nomessagebox", "-viewer"}}})
+    {
+        port::kernel::InstanceLock first;
+        ASSERT_EQ(first.Acquire(c.mutex), port::kernel::InstanceLockState::Created);
+        int err = 0;
+        const int listener = port::kernel::LocalListen(c.pipe, err);
+        ASSERT_GE(listener, 0);
+        EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, c.arguments), 2);
+        EXPECT_EQ(Received(listener), "tarvo://ToFront()");
+        port::kernel::LocalClose(listener);
+        port::kernel::LocalUnlink(c.pipe);
+        EXPECT_NE(LogOfChild().find("Done."), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/startup_crash.des"));
+    }
+}
+
+TEST_F(EntryChildTest, SecondInstanceWhoseFirstDoesNotAnswerShowsTheBox)
+{
+    port::kernel::InstanceLock first;
+    ASSERT_EQ(first.Acquire(u"Local\\Tarvo"), port::kernel::InstanceLockState::Created);
+    EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"}), 2);
+    const std::string log = LogOfChild();
+    EXPECT_NE(log.find("Tarvo Land is already running, but does not respond."), std::string::npos) << log;
+    EXPECT_NE(log.find("terminate it via the system monitor."), std::string::npos);
+}
+
+TEST_F(EntryChildTest, NoRenderDeviceEndsWithThreeAndTheFailureText)
+{
+    EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"}, {"TARVO_GPU_FAIL_CREATE_DEVICE=1", "LC_ALL=C"}), 3);
+    const std::string log = LogOfChild();
+    EXPECT_NE(log.find("Tarvo Land: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Done."), std::string::npos);
+}
+
+TEST_F(EntryChildTest, MissingPackIsAFatalStopEndingWithFour)
+{
+    ASSERT_TRUE(m_Child.UseProgramIn(m_Root + "/bin"));
+    EXPECT_EQ(m_Child.Run(m_Root, {"-nomessagebox"}), 4);
+    const std::string log = LogOfChild();
+    // Logged by the stop, shown by its box, shown again by the entry.
+    EXPECT_EQ(Count(log, "Could not load data (BIG) file. Please re-install Tarvo Land."), 3) << log;
+    EXPECT_FALSE(std::filesystem::exists(Roaming("dab-config(2).des")));
+}
+
+TEST_F(EntryChildTest, StartupCrashMarkerRemovesTheAutostartEntry)
+{
+    ASSERT_TRUE(m_Os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"),
+                                          MOS_StringTemp(u"\"/usr/bin/tarvo\" -autostart")));
+    const std::string desktopEntry = m_Root + "/config/autostart/tarvo.desktop";
+    ASSERT_TRUE(std::filesystem::exists(desktopEntry));
+    WriteText(m_Root + "/data/Tarvoland/startup_crash.des", "");
+    ASSERT_TRUE(m_Child.UseProgramIn(m_Root + "/bin"));
+    m_Child.Run(m_Root, {"-nomessagebox"});
+    MOS_StringT<24, 1> value;
+    EXPECT_FALSE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
+    EXPECT_FALSE(std::filesystem::exists(desktopEntry));
+    EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/startup_crash.des"));
+}
+} // namespace
+
+namespace
+{
+// Starts the program, waits until its start phase ended (the start-up marker is gone again), and
+// ends it with SIGTERM; the exit code.
+int EntryRunUntilStartedThenTerminate(AppChild& child, const std::string& root, const std::vector<std::string>& arguments)
+{
+    const std::string marker = root + "/data/Tarvoland/startup_crash.des";
+    if (!child.Start(TARVO_BUILD_DIR, arguments)) return -2000;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (std::filesystem::exists(marker) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(child.pid, SIGTERM);
+    return child.Wait();
+}
+
+TEST_F(EntryChildTest, TerminationEndsThroughTheShutdownWithTheConfigurationSaved)
+{
+    EXPECT_EQ(EntryRunUntilStartedThenTerminate(m_Child, m_Root, {"-nomessagebox", "-donottell"}), 0);
+    const std::string log = LogOfChild();
+    EXPECT_NE(log.find("Done."), std::string::npos) << log;
+    EXPECT_TRUE(APP_Config::Config_IsValidFile(OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+}
+
+TEST_F(EntryChildTest, SecondViewerThatIsToldNothingStartsAnyway)
+{
+    port::kernel::InstanceLock first;
+    ASSERT_EQ(first.Acquire(u"Local\\TarvoViewer"), port::kernel::InstanceLockState::Created);
+    EXPECT_EQ(EntryRunUntilStartedThenTerminate(m_Child, m_Root, {"-nomessagebox", "-donottell", "-viewer"}), 0);
+    EXPECT_TRUE(std::filesystem::exists(Roaming("dab-config(2).des")));
+}
+
+TEST_F(EntryChildTest, ConfigurationCrashMarkerLoadsThePackedDefault)
+{
+    // A configuration of an earlier run, whose load crashed that run.
+    WriteText(Roaming("dab-config(2).des"), AppRecord(0, "dab_node", "config", "", AppRecord(0, "dab_s32", "leftover", "d0 = \"7\"\n")));
+    WriteText(m_Root + "/data/Tarvoland/config_crash.des", "");
+    EXPECT_EQ(EntryRunUntilStartedThenTerminate(m_Child, m_Root, {"-nomessagebox", "-donottell"}), 0);
+    const std::string log = LogOfChild();
+    EXPECT_NE(log.find("recovering from configuration crash"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/config_crash.des"));
+    const std::string saved = ReadText(Roaming("dab-config(2).des"));
+    EXPECT_EQ(saved.find("leftover"), std::string::npos) << saved;
+    EXPECT_TRUE(APP_Config::Config_IsValidFile(OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+}
+
+// A fatal stop inside a frame: no end phase, no configuration saved, the texts shown once more by
+// the entry, exit code 4 (the code stood at 0). Runs the whole entry in a re-run of this program.
+TEST(EntryStopTest, FatalStopInAFrameEndsWithFourAndNoSave)
+{
+    std::string root;
+    if (const char* given = std::getenv("ENTRY_STOP_HOME"))
+        root = given;
+    else
+    {
+        char pattern[] = "/tmp/entrystop_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        ::setenv("ENTRY_STOP_HOME", root.c_str(), 1);
+    }
+    ::setenv("HOME", root.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    auto run = [&]
+    {
+        if (::chdir(TARVO_BUILD_DIR) != 0) std::exit(90);
+        int frames = 0;
+        char program[] = "tarvo";
+        char quiet[] = "-nomessagebox";
+        char* argv[] = {program, quiet, nullptr};
+        std::exit(APP_Main(2, argv,
+                           [&](int32_t phase)
+                           {
+                               if (phase == APP_PHASE_END) std::exit(91);
+                               if (phase == APP_PHASE_FRAME && ++frames == 3)
+                               {
+                                   MOS_CheckFlag = 0;
+                                   MOS_Terminate("Frame", "stopped inside a frame");
+                               }
+                               return APP_RunPhase(phase);
+                           }));
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(4), "");
+    std::ifstream in(root + "/data/Tarvoland/Log.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    int boxes = 0;
+    for (std::size_t at = log.find("Frame: stopped inside a frame"); at != std::string::npos;
+         at = log.find("Frame: stopped inside a frame", at + 1))
+        ++boxes;
+    EXPECT_EQ(boxes, 2) << log;
+    EXPECT_NE(log.find("Done."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(root + "/config/Tarvoland/dab-config(2).des"));
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    ::unsetenv("ENTRY_STOP_HOME");
+}
+} // namespace

@@ -1,0 +1,153 @@
+#include "app_entry_support.h"
+#include "app_test_support.h"
+
+#include "applets/sgx_applet_controller.h"
+#include "application/src/application_main/app_config.h"
+#include "application/src/application_main/app_run_phase.h"
+#include "application/src/application_main/app_tarvo.h"
+#include "application/src/application_main/sgb_application_controller.h"
+#include "application/src/application_main/sgd_options.h"
+#include "picture/pig_bitmap.h"
+#include "platform/os_global_events.h"
+#include "platform/os_screen.h"
+#include "port/desktop/desktop_messages.h"
+#include "render/dre_device.h"
+#include "render/material/dob_screen.h"
+#include "ui/usi_device.h"
+#include "window/vis_app_window_winos.h"
+
+namespace desk = port::desktop;
+
+namespace
+{
+class StartSoundListener : public RTTI_Node
+{
+public:
+    StartSoundListener()
+    {
+        OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
+        EVS_Connect(events->RequestSound, events, this, m_Handler, &StartSoundListener::OnSound);
+    }
+    void OnSound(const EVS_RecordT<MOS_StringT<24, 1>>& record) { m_Sounds.push_back(AppNarrow(record.Arg<0>())); }
+    std::vector<std::string> m_Sounds;
+    EVS_HandlerTemplate<StartSoundListener> m_Handler;
+};
+
+// In the build folder, where data.big lies.
+class AppStartTest : public AppShellTest
+{
+protected:
+    void SetUp() override
+    {
+        AppShellTest::SetUp();
+        char here[4096];
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        m_Previous = here;
+        ASSERT_EQ(::chdir(TARVO_BUILD_DIR), 0);
+        desk::DiscardMessages();
+        DOB_Screen_InstallMonitorHook();
+        OS_WIN32_DetermineScreenParameters();
+    }
+    void TearDown() override
+    {
+        delete APP_Application::GetInstance();
+        desk::DiscardMessages();
+        EXPECT_EQ(::chdir(m_Previous.c_str()), 0);
+        AppShellTest::TearDown();
+    }
+    static std::array<int, 3> Rgb(const PIG_Bitmap32& shot, int x, int y)
+    {
+        const PIG_Color::BGRA_U8& c = shot.Bitmap_At(x, y);
+        return {c.r, c.g, c.b};
+    }
+    std::string m_Previous;
+};
+
+// Phase 0 with the real content, frames of the start scene, a screenshot, then the close button's
+// road: Closed, the shutdown request, the applets deleted, the quit and the end with its save.
+TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutdown)
+{
+    StartSoundListener sounds;
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    APP_Tarvo* app = APP_Tarvo::GetTarvo();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(sounds.m_Sounds, std::vector<std::string>{"TarvoStart"});
+    const std::string log = LogText();
+    const std::size_t version = log.find("Client version: ");
+    const std::size_t commandLine = log.find("command line = ");
+    ASSERT_NE(version, std::string::npos) << log;
+    if (commandLine != std::string::npos) EXPECT_LT(version, commandLine);
+    EXPECT_EQ(app->App_GetMachineId().StringMemory_GetLength(), 32);
+    EXPECT_FALSE(app->App_GetVolumeId().StringMemory_IsEmpty());
+
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    ASSERT_NE(applets, nullptr);
+    EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 1);
+    ASSERT_NE(DRE_Device::GetStaticDevice(), nullptr);
+
+    // Frames at the frame timer's pace, so that the scene controller's render beats come due.
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(35));
+        ASSERT_EQ(APP_RunPhase(APP_PHASE_FRAME), 0);
+    }
+    PIG_Bitmap32 shot;
+    ASSERT_EQ(DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot), 1);
+    const int w = shot.Bitmap_GetWidth(), h = shot.Bitmap_GetHeight();
+    ASSERT_GT(w, 0);
+    // Ahead at heading 0 lies the "_fr" face (deep blue 60, 80, 200 within its 6 % gradient).
+    const std::array<int, 3> centre = Rgb(shot, w / 2, h / 2);
+    EXPECT_NEAR(centre[0], 60, 6);
+    EXPECT_NEAR(centre[1], 80, 6);
+    EXPECT_NEAR(centre[2], 200, 8);
+
+    // The reference picture. To make it again:
+    //   TARVO_WRITE_REFERENCE=$PWD/tests/fixtures/start_scene.png build/test/test_application_src_application_main \
+    //     --gtest_filter='AppStartTest.*'
+    if (const char* out = std::getenv("TARVO_WRITE_REFERENCE"))
+        DRE_Device::GetStaticDevice()->Device_CaptureBitmap(OS_ToFileName(port::kernel::ProgramPath(out)), {0, 0},
+                                                            {0, 0}, 0, 0, nullptr);
+    PIG_Bitmap32 reference;
+    ASSERT_EQ(PIG_Bitmap32::Bitmap_LoadFromFile(
+                  OS_ToFileName(port::kernel::ProgramPath(std::string(TARVO_TEST_FIXTURES) + "/start_scene.png")),
+                  reference, 0, 1u << 24, 0),
+              1);
+    ASSERT_EQ(reference.Bitmap_GetWidth(), w);
+    ASSERT_EQ(reference.Bitmap_GetHeight(), h);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const std::array<int, 3> a = Rgb(shot, x, y), b = Rgb(reference, x, y);
+            for (int i = 0; i < 3; ++i)
+                if (std::abs(a[i] - b[i]) > 8)
+                {
+                    ++differing;
+                    break;
+                }
+        }
+    EXPECT_LE(differing, w * h / 100) << differing << " of " << w * h << " pixels differ";
+
+    // Close: no closing delay with "forceshutdown" set.
+    SGD_Options* options = controller->ApplicationController_GetOptions();
+    ASSERT_NE(options, nullptr);
+    options->Options_SetForceShutdown(1);
+    desk::SendMessage(VIS_GetAppWindowHandle(), desk::kWmClose, 0, 0);
+    int frames = 0;
+    while (APP_RunPhase(APP_PHASE_FRAME) == 0 && frames < 300) ++frames;
+    ASSERT_LT(frames, 300);
+    EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 0);
+    EXPECT_EQ(sounds.m_Sounds.back(), "TarvoQuit");
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(APP_Application::GetInstance(), nullptr);
+    EXPECT_EQ(USI_Device::GetInstance(), nullptr);
+    EXPECT_EQ(DRE_Device::GetStaticDevice(), nullptr);
+    EXPECT_EQ(MOS_PackFile::GetInstance().PackFile_GetDepotCount(), 0);
+    EXPECT_TRUE(APP_Config::Config_IsValidFile(OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+}
+} // namespace
