@@ -302,6 +302,14 @@ int32_t APP_Tarvo::App_StartControllers()
         return 0;
     }
     controller->ApplicationController_CreateControllers();
+    // Until the applets hand the stored placement back, the window shows from here (maximized the
+    // first time).
+    if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance())
+    {
+        SGD_Options* options = controller->ApplicationController_GetOptions();
+        window->AppWindow_ApplyRestoreInfo(options ? MOS_StringT<24, 1>(MOS_StringTemp(options->Options_GetAppWindowRestoreInfo()))
+                                                   : MOS_StringT<24, 1>());
+    }
     return 1;
 }
 
