@@ -13,20 +13,8 @@ namespace port::kernel
 
 std::string InstanceLockPath(std::u16string_view mutexName)
 {
-    const std::size_t cut = mutexName.find_last_of(u"\\/");
-    const std::u16string_view last = cut == std::u16string_view::npos ? mutexName : mutexName.substr(cut + 1);
-    std::string name;
-    for (char16_t c : last)
-    {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                        c == u'.' || c == u'_' || c == u'-';
-        if (!ok) return {};
-        name += char(c);
-    }
-    if (name.empty() || name == "." || name == "..") return {};
-    const std::string folder = RuntimeFolder();
-    if (folder.empty()) return {};
-    return folder + "/" + name + ".lock";
+    const std::string base = RuntimeFileName(mutexName);
+    return base.empty() ? base : base + ".lock";
 }
 
 InstanceLock::~InstanceLock()

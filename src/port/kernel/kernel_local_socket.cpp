@@ -53,10 +53,10 @@ std::string RuntimeFolder()
     return PrivateFolder(fallback) ? fallback : std::string();
 }
 
-std::string LocalSocketPath(std::u16string_view pipeName)
+std::string RuntimeFileName(std::u16string_view objectName)
 {
-    const std::size_t cut = pipeName.find_last_of(u"\\/");
-    const std::u16string_view last = cut == std::u16string_view::npos ? pipeName : pipeName.substr(cut + 1);
+    const std::size_t cut = objectName.find_last_of(u"\\/");
+    const std::u16string_view last = cut == std::u16string_view::npos ? objectName : objectName.substr(cut + 1);
     std::string name;
     for (char16_t c : last)
     {
@@ -68,7 +68,14 @@ std::string LocalSocketPath(std::u16string_view pipeName)
     if (name.empty() || name == "." || name == "..") return {};
     const std::string folder = RuntimeFolder();
     if (folder.empty()) return {};
-    const std::string path = folder + "/" + name + ".pipe";
+    return folder + "/" + name;
+}
+
+std::string LocalSocketPath(std::u16string_view pipeName)
+{
+    const std::string base = RuntimeFileName(pipeName);
+    if (base.empty()) return {};
+    const std::string path = base + ".pipe";
     if (path.size() >= sizeof(sockaddr_un::sun_path)) return {};
     return path;
 }

@@ -17,6 +17,10 @@ namespace port::kernel
 // folder of another user or one open to others is refused). Empty on failure.
 std::string RuntimeFolder();
 
+// "<runtime folder>/<last component>" of an object name ("\\.\pipe\tarvo" or "Local\Tarvo"), the
+// component kept to letters, digits, ".", "_" and "-"; empty when it has no usable last component.
+std::string RuntimeFileName(std::u16string_view objectName);
+
 // The socket path of a pipe name: its last component ("\\.\pipe\tarvo" gives "tarvo"), kept to
 // letters, digits, ".", "_" and "-", as "<runtime folder>/<name>.pipe". Empty when the name has
 // no usable last component or the path is too long for a socket.

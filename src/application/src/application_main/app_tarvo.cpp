@@ -8,6 +8,7 @@
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "application/src/application_main/sgd_options.h"
+#include "asset/sga_asset_services.h"
 #include "base/mos_string_tokenizer.h"
 #include "base/mos_terminate.h"
 #include "data/dab_database.h"
@@ -32,6 +33,7 @@
 #include "render/dre_device.h"
 #include "render/scene/ren_renderer_winos.h"
 #include "runtime/rtti_heart_beat.h"
+#include "scene/sgs_scene_services.h"
 #include "ui/usi_device.h"
 #include "window/vis_app_window_winos.h"
 #include "window/vis_render_host.h"
@@ -300,6 +302,14 @@ int32_t APP_Tarvo::App_StartControllers()
         return 0;
     }
     controller->ApplicationController_CreateControllers();
+    // Until the applets hand the stored placement back, the window shows from here (maximized the
+    // first time).
+    if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance())
+    {
+        SGD_Options* options = controller->ApplicationController_GetOptions();
+        window->AppWindow_ApplyRestoreInfo(options ? MOS_StringT<24, 1>(MOS_StringTemp(options->Options_GetAppWindowRestoreInfo()))
+                                                   : MOS_StringT<24, 1>());
+    }
     return 1;
 }
 
@@ -397,10 +407,20 @@ void APP_Tarvo::App_End()
     if (controller) controller->ApplicationController_Shutdown();
 
     APP_Services& services = APP_GetServices();
+    // No hook may keep the data tree or the heart-beat past their end.
+    SGA_AssetServices& assets = SGA_GetAssetServices();
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    if (DAB_DataBase* dataBase = m_SceneGraph ? m_SceneGraph->SceneGraph_GetDataBase() : nullptr)
+    {
+        if (assets.dataBase == dataBase) assets.dataBase = nullptr;
+        if (scenes.dataBase == dataBase) scenes.dataBase = nullptr;
+    }
     delete m_SceneGraph;
     m_SceneGraph = nullptr;
     services.sceneGraph = nullptr;
     services.options = nullptr;
+    if (assets.heartBeat == m_HeartBeat) assets.heartBeat = nullptr;
+    if (scenes.heartBeat == m_HeartBeat) scenes.heartBeat = nullptr;
     delete m_HeartBeat;
     m_HeartBeat = nullptr;
     services.heartBeat = nullptr;

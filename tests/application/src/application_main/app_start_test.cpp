@@ -40,6 +40,8 @@ protected:
     void SetUp() override
     {
         AppShellTest::SetUp();
+        // A class reads its log switch once per process: the controller's as its own tests want it.
+        m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-SGB_ApplicationController t,i,w,e,n,d");
         char here[4096];
         ASSERT_NE(::getcwd(here, sizeof here), nullptr);
         m_Previous = here;
