@@ -20,11 +20,11 @@ namespace
 {
 enum SgsSceneViewportHandler : int
 {
-    H_RECEIVED_CLOSE,
-    H_MINIMIZED,
-    H_MAXIMIZED,
-    H_SHOWN,
-    H_HIDDEN,
+    VH_RECEIVED_CLOSE,
+    VH_MINIMIZED,
+    VH_MAXIMIZED,
+    VH_SHOWN,
+    VH_HIDDEN,
 };
 
 constexpr float kSgsSceneHalfPi = 1.5707964f;
@@ -113,15 +113,15 @@ VIS_Viewport* SGS_Scene::Scene_GetViewport()
     VIS_Viewport* viewport = m_Viewport.Get();
     if (!viewport) return nullptr;
     viewport->Viewport_SetCallBack(&m_CallBack);
-    EVS_Connect(viewport->ReceivedClose, viewport, this, m_ViewportHandlers[H_RECEIVED_CLOSE],
+    EVS_Connect(viewport->ReceivedClose, viewport, this, m_ViewportHandlers[VH_RECEIVED_CLOSE],
                 &SGS_Scene::OnViewportReceivedCloseImplementation);
-    EVS_Connect(viewport->Minimized, viewport, this, m_ViewportHandlers[H_MINIMIZED],
+    EVS_Connect(viewport->Minimized, viewport, this, m_ViewportHandlers[VH_MINIMIZED],
                 &SGS_Scene::OnViewportMinimizedImplementation);
-    EVS_Connect(viewport->Maximized, viewport, this, m_ViewportHandlers[H_MAXIMIZED],
+    EVS_Connect(viewport->Maximized, viewport, this, m_ViewportHandlers[VH_MAXIMIZED],
                 &SGS_Scene::OnViewportMaximizedImplementation);
-    EVS_Connect(viewport->Shown, viewport, this, m_ViewportHandlers[H_SHOWN],
+    EVS_Connect(viewport->Shown, viewport, this, m_ViewportHandlers[VH_SHOWN],
                 &SGS_Scene::OnViewportShownImplementation);
-    EVS_Connect(viewport->Hidden, viewport, this, m_ViewportHandlers[H_HIDDEN],
+    EVS_Connect(viewport->Hidden, viewport, this, m_ViewportHandlers[VH_HIDDEN],
                 &SGS_Scene::OnViewportHiddenImplementation);
     return viewport;
 }
