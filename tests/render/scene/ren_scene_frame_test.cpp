@@ -50,25 +50,7 @@ DRE_Mesh* FrameQuad(DRE_ResourceManager& manager, const char16_t* name, float x0
                     float z)
 {
     MSH_Mesh file(name);
-    auto part = std::make_unique<MSH_Fragment>();
-    part->m_Material.m_Properties.Base.m_Value.BaseMaterialName.m_Value = u"paint";
-    part->m_Material.m_Properties.m_Base.name = u"paint";
-    const float corners[4][4] = {{x0, y1, 0, 0}, {x1, y1, 1, 0}, {x0, y0, 0, 1}, {x1, y0, 1, 1}};
-    for (const auto& c : corners)
-    {
-        MSH_Vertex v;
-        v.m_Position = {c[0], c[1], z};
-        v.m_Normal = {0.0f, 0.0f, 1.0f};
-        v.m_Tangent = {1.0f, 0.0f, 0.0f};
-        v.Vertex_SetTextureCoordinate(0, {c[2], c[3]});
-        part->m_Geometry.m_Vertices.push_back(v);
-    }
-    for (const auto& t : {std::array<int32_t, 3>{0, 1, 2}, std::array<int32_t, 3>{2, 1, 3}})
-    {
-        MSH_Triangle triangle;
-        for (int32_t c = 0; c < 3; ++c) triangle.m_Indices[c] = t[size_t(c)];
-        part->m_Geometry.m_Triangles.push_back(triangle);
-    }
+    auto part = mesh_parts::QuadPart(u"paint", {{x0, y1, z}, {x1, y1, z}, {x0, y0, z}, {x1, y0, z}}, {0.0f, 0.0f, 1.0f});
     mesh_parts::AddParts(file, std::move(part));
     DRE_Mesh* mesh = manager.ResourceManager_GetMesh(name, 1);
     EXPECT_EQ(mesh->Mesh_Create(file, nullptr), 1);
