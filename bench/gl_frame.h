@@ -261,6 +261,19 @@ inline std::vector<GLuint> GlFrameTiles(const PIG_Bitmap32& picture, int32_t w, 
     return tiles;
 }
 
+// The states of an opaque, single-sided material that reads and writes depth.
+inline void GlFrameOpaqueStates()
+{
+    namespace gl = port::gpu::gl;
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
+    gl::FrontFace(GL_CW);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::DepthMask(GL_TRUE);
+    gl::Disable(GL_BLEND);
+}
+
 // The two constant blocks of the bitmap programs (std140, as the programs declare them).
 struct GlFrameBitmapVertexConstants
 {

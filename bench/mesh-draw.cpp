@@ -376,14 +376,7 @@ void Peer(benchmark::State& state)
         gl::ClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &one);
         for (int f = 0; f < kFragments; ++f)
         {
-            // The states of an opaque, single-sided material that reads and writes depth.
-            gl::Enable(GL_CULL_FACE);
-            gl::CullFace(GL_BACK);
-            gl::FrontFace(GL_CW);
-            gl::Enable(GL_DEPTH_TEST);
-            gl::DepthFunc(GL_LEQUAL);
-            gl::DepthMask(GL_TRUE);
-            gl::Disable(GL_BLEND);
+            GlFrameOpaqueStates();
             for (const MeshDrawGlSlot& slot : slots[size_t(f)])
                 std::memcpy(slot.stage->constants.data() + slot.offset, slot.values->data(),
                             std::min<size_t>(size_t(slot.size), slot.values->size()) * sizeof(float));

@@ -493,14 +493,7 @@ void PeerSpheres(benchmark::State& state)
         gl::BindVertexArray(sphereArray);
         for (int32_t i = 0; i < count; ++i)
         {
-            // The states of an opaque, single-sided material that reads and writes depth.
-            gl::Enable(GL_CULL_FACE);
-            gl::CullFace(GL_BACK);
-            gl::FrontFace(GL_CW);
-            gl::Enable(GL_DEPTH_TEST);
-            gl::DepthFunc(GL_LEQUAL);
-            gl::DepthMask(GL_TRUE);
-            gl::Disable(GL_BLEND);
+            GlFrameOpaqueStates();
             MAT_CoordinateSystem at = MAT_CoordinateSystem::GetStaticIdentity();
             at.origin = FrameSphereAt(i);
             camera.Transformation_SetModelCoordinateSystem(at);
