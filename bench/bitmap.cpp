@@ -28,27 +28,7 @@ constexpr int32_t kWidth = 1280, kHeight = 720;
 constexpr int32_t kTileW = 256, kTileH = 240, kColumns = 5, kRows = 3;
 constexpr int32_t kSmall = 500, kSmallW = 40, kSmallH = 24;
 
-// Adds data.big as a depot while it lives.
-struct BitmapBenchPack
-{
-    BitmapBenchPack()
-    {
-        const std::string path = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
-        auto* depot = new MOS_PackFile::Depot(
-            MOS_MakeFileName(OS_ToTemp(std::u16string(path.begin(), path.end()))), 0x22);
-        open = depot->Depot_IsOpen();
-        MOS_PackFile::GetInstance().PackFile_AddDepot(depot);
-    }
-    ~BitmapBenchPack() { MOS_PackFile::GetInstance().PackFile_DeleteAllDepots(); }
-    bool open = false;
-};
-
-std::string ReadProgram(ShaderStage stage, const char* name)
-{
-    std::vector<uint8_t> bytes;
-    MOS_File::File_ReadContent(MOS_FileName(ProgramFileName(stage, name).c_str()), bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
+using BitmapBenchPack = GlFramePack;
 
 PIG_Bitmap32 Picture(int32_t w, int32_t h, int32_t seed)
 {
@@ -138,28 +118,8 @@ void Ours(benchmark::State& state)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// The two constant blocks of the bitmap programs (std140, as the programs declare them).
-struct PeerVertexConstants
-{
-    float mc[4][4];
-    float scale[4], offset[4], flip[4], textureScale[4];
-};
-struct PeerPixelConstants
-{
-    float materialColor[4], ambient[4], contrast[4], alpha[4];
-};
-
-GLuint PeerTexture(const PIG_Bitmap32& p)
-{
-    GLuint texture;
-    gl::CreateTextures(GL_TEXTURE_2D, 1, &texture);
-    gl::TextureStorage2D(texture, 1, GL_RGBA8, p.Bitmap_GetWidth(), p.Bitmap_GetHeight());
-    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int32_t y = 0; y < p.Bitmap_GetHeight(); ++y)
-        gl::TextureSubImage2D(texture, 0, 0, y, p.Bitmap_GetWidth(), 1, GL_BGRA, GL_UNSIGNED_BYTE,
-                              p.Bitmap_GetRow(p.Bitmap_GetHeight() - 1 - y));
-    return texture;
-}
+using PeerVertexConstants = GlFrameBitmapVertexConstants;
+using PeerPixelConstants = GlFrameBitmapPixelConstants;
 
 void Peer(benchmark::State& state)
 {
@@ -176,8 +136,8 @@ void Peer(benchmark::State& state)
     gl::CreateFramebuffers(1, &fbo);
     gl::NamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target, 0);
 
-    const std::string vsText = ReadProgram(ShaderStage::Vertex, "bitmap");
-    const std::string psText = ReadProgram(ShaderStage::Pixel, "bitmap");
+    const std::string vsText = GlFrameProgram(ShaderStage::Vertex, "bitmap");
+    const std::string psText = GlFrameProgram(ShaderStage::Pixel, "bitmap");
     const char* vsSource = vsText.c_str();
     const char* psSource = psText.c_str();
     GLuint vp = gl::CreateShaderProgramv(GL_VERTEX_SHADER, 1, &vsSource);
@@ -189,21 +149,7 @@ void Peer(benchmark::State& state)
     gl::BindProgramPipeline(pipeline);
     gl::ProgramUniform1i(fp, 0, 0);
 
-    // The quad: corner numbers 0 to 3, triangles (3, 0, 2) and (1, 2, 0).
-    const uint8_t corners[16] = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
-    const uint32_t indices[6] = {3, 0, 2, 1, 2, 0};
-    GLuint vb, ib, vao;
-    gl::CreateBuffers(1, &vb);
-    gl::NamedBufferStorage(vb, sizeof corners, corners, 0);
-    gl::CreateBuffers(1, &ib);
-    gl::NamedBufferStorage(ib, sizeof indices, indices, 0);
-    gl::CreateVertexArrays(1, &vao);
-    gl::EnableVertexArrayAttrib(vao, 0);
-    gl::VertexArrayAttribIFormat(vao, 0, 4, GL_UNSIGNED_BYTE, 0);
-    gl::VertexArrayAttribBinding(vao, 0, 0);
-    gl::VertexArrayVertexBuffer(vao, 0, vb, 0, 4);
-    gl::VertexArrayElementBuffer(vao, ib);
-    gl::BindVertexArray(vao);
+    GlFrameBitmapQuad();
 
     GLuint constants[2];
     gl::CreateBuffers(2, constants);
@@ -222,21 +168,9 @@ void Peer(benchmark::State& state)
     gl::BindSampler(0, sampler);
 
     const PIG_Bitmap32 screen = Picture(kWidth, kHeight, 0);
-    std::vector<GLuint> tiles;
-    for (int32_t r = 0; r < kRows; ++r)
-        for (int32_t c = 0; c < kColumns; ++c)
-        {
-            PIG_Bitmap32 tile;
-            tile.Reconstruct(kTileW, kTileH);
-            // Tile rows from the picture's last row up, as the bitmap takes them.
-            for (int32_t y = 0; y < kTileH; ++y)
-                std::memcpy(tile.Bitmap_GetRow(kTileH - 1 - y),
-                            screen.Bitmap_GetRow(kHeight - 1 - r * kTileH - y) + c * kTileW,
-                            size_t(kTileW) * 4);
-            tiles.push_back(PeerTexture(tile));
-        }
+    const std::vector<GLuint> tiles = GlFrameTiles(screen, kTileW, kTileH);
     std::vector<GLuint> small;
-    for (int32_t i = 0; i < kSmall; ++i) small.push_back(PeerTexture(Picture(kSmallW, kSmallH, i)));
+    for (int32_t i = 0; i < kSmall; ++i) small.push_back(GlFrameTexture(Picture(kSmallW, kSmallH, i)));
 
     DOB_Transformation t;
     t.Transformation_Reset();
@@ -244,22 +178,7 @@ void Peer(benchmark::State& state)
     const MAT_Matrix4 base = t.Transformation_GetModelToClipMatrix();
     PeerVertexConstants vc{};
     PeerPixelConstants pc{};
-    // Rows of the model-to-clip matrix for a model origin at (x, y, 0).
-    auto place = [&](float x, float y)
-    {
-        const MAT_Vector4 &o = base.row[0], &ax = base.row[1], &ay = base.row[2], &az = base.row[3];
-        const float tr[4] = {o.x + ax.x * x + ay.x * y, o.y + ax.y * x + ay.y * y, o.z + ax.z * x + ay.z * y,
-                             o.w + ax.w * x + ay.w * y};
-        const float xs[4] = {ax.x, ax.y, ax.z, ax.w}, ys[4] = {ay.x, ay.y, ay.z, ay.w},
-                    zs[4] = {az.x, az.y, az.z, az.w};
-        for (int r = 0; r < 4; ++r)
-        {
-            vc.mc[r][0] = xs[r];
-            vc.mc[r][1] = ys[r];
-            vc.mc[r][2] = zs[r];
-            vc.mc[r][3] = tr[r];
-        }
-    };
+    auto place = [&](float x, float y) { GlFrameBitmapPlace(base, x, y, vc); };
     const float white[4] = {1, 1, 1, 1};
     std::memcpy(pc.materialColor, white, 16);
     const float contrast[4] = {0.5f, 0.5f, 0.5f, 1.0f}, alpha[4] = {1.0f / 255, 0, 0, 0};

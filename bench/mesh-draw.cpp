@@ -38,14 +38,9 @@ namespace
 
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kColumns = 20, kRows = 10, kFragments = kColumns * kRows;
-constexpr int kRings = 8, kSegments = 16; // 256 triangles
 constexpr uint32_t kTextureSize = 64;
 
-struct MeshDrawVertex
-{
-    float position[3], normal[3], tangent[3], uv0[2], uv1[2];
-};
-static_assert(sizeof(MeshDrawVertex) == 52);
+using MeshDrawVertex = GlFrameMeshVertex;
 
 std::string MeshDrawProgram(const char* fileName)
 {
@@ -58,31 +53,6 @@ std::string MeshDrawProgram(const char* fileName)
     file.File_Read(text.data(), uint32_t(text.size()), true, &got);
     text.resize(got);
     return text;
-}
-
-// A unit sphere of kRings x kSegments quads, two triangles each.
-void MeshDrawSphere(std::vector<MeshDrawVertex>& vertices, std::vector<uint32_t>& indices)
-{
-    vertices.clear();
-    indices.clear();
-    for (int r = 0; r <= kRings; ++r)
-        for (int s = 0; s <= kSegments; ++s)
-        {
-            const float theta = 3.14159265f * float(r) / kRings, phi = 6.2831853f * float(s) / kSegments;
-            const float x = std::sin(theta) * std::cos(phi), y = std::sin(theta) * std::sin(phi),
-                        z = std::cos(theta);
-            vertices.push_back({{x, y, z},
-                                {x, y, z},
-                                {-std::sin(phi), std::cos(phi), 0},
-                                {float(s) / kSegments, float(r) / kRings},
-                                {0, 0}});
-        }
-    for (int r = 0; r < kRings; ++r)
-        for (int s = 0; s < kSegments; ++s)
-        {
-            const uint32_t a = uint32_t(r * (kSegments + 1) + s), b = a + kSegments + 1;
-            indices.insert(indices.end(), {a, a + 1, b, b, a + 1, b + 1});
-        }
 }
 
 // A checkerboard in two colours.
@@ -193,33 +163,13 @@ void Ours(benchmark::State& state)
         }
 
         // One mesh of 200 sphere fragments, each with its own geometry and material.
-        std::vector<MeshDrawVertex> sphere;
-        std::vector<uint32_t> indices;
-        MeshDrawSphere(sphere, indices);
         MSH_Mesh file(u"spheres");
         file.m_Fragments = std::make_unique<std::vector<std::unique_ptr<MSH_Fragment>>>();
         for (int f = 0; f < kFragments; ++f)
         {
-            auto part = std::make_unique<MSH_Fragment>();
             const std::u16string name =
                 u"m" + std::u16string(1, char16_t(u'A' + f / 26)) + char16_t(u'a' + f % 26);
-            part->m_Material.m_Properties.Base.m_Value.BaseMaterialName.m_Value = name.c_str();
-            part->m_Material.m_Properties.m_Base.name = name;
-            for (const MeshDrawVertex& s : sphere)
-            {
-                MSH_Vertex v;
-                v.m_Position = {s.position[0], s.position[1], s.position[2]};
-                v.m_Normal = {s.normal[0], s.normal[1], s.normal[2]};
-                v.m_Tangent = {s.tangent[0], s.tangent[1], s.tangent[2]};
-                v.Vertex_SetTextureCoordinate(0, {s.uv0[0], s.uv0[1]});
-                part->m_Geometry.m_Vertices.push_back(v);
-            }
-            for (size_t t = 0; t < indices.size(); t += 3)
-            {
-                MSH_Triangle triangle;
-                for (int32_t c = 0; c < 3; ++c) triangle.m_Indices[c] = int32_t(indices[t + size_t(c)]);
-                part->m_Geometry.m_Triangles.push_back(triangle);
-            }
+            auto part = GlFrameSpherePart(name, 1.0f);
             file.m_Fragments->push_back(std::move(part));
         }
         DRE_Mesh* mesh = manager->ResourceManager_GetMesh(u"spheres", 1);
@@ -298,62 +248,7 @@ void Ours(benchmark::State& state)
 
 // ---- peer: the same work in raw OpenGL ----
 
-struct MeshDrawGlStage
-{
-    GLuint program = 0;
-    GLuint buffer = 0;
-    std::vector<float> constants;
-};
-
-// Offsets (in floats) and sizes of the named members of the program's one uniform block.
-bool MeshDrawGlOffset(GLuint program, const char* name, GLint* offset, GLint* size)
-{
-    GLint count = 0;
-    gl::GetProgramInterfaceiv(program, GL_UNIFORM, GL_ACTIVE_RESOURCES, &count);
-    for (GLint u = 0; u < count; ++u)
-    {
-        char text[128];
-        GLsizei length = 0;
-        gl::GetProgramResourceName(program, GL_UNIFORM, GLuint(u), sizeof(text), &length, text);
-        std::string_view got(text, size_t(length));
-        if (got.ends_with("[0]")) got.remove_suffix(3);
-        if (got != name) continue;
-        const GLenum props[] = {GL_OFFSET, GL_ARRAY_SIZE};
-        GLint v[2] = {};
-        gl::GetProgramResourceiv(program, GL_UNIFORM, GLuint(u), 2, props, 2, nullptr, v);
-        *offset = v[0] / 4;
-        *size = 4 * std::max(v[1], 1);
-        return true;
-    }
-    return false;
-}
-
-bool MeshDrawGlStageMake(GLenum kind, const std::string& text, MeshDrawGlStage& stage)
-{
-    const char* source = text.c_str();
-    stage.program = gl::CreateShaderProgramv(kind, 1, &source);
-    GLint linked = 0;
-    gl::GetProgramiv(stage.program, GL_LINK_STATUS, &linked);
-    if (!linked) return false;
-    const GLenum prop = GL_BUFFER_DATA_SIZE;
-    GLint bytes = 0;
-    gl::GetProgramResourceiv(stage.program, GL_UNIFORM_BLOCK, 0, 1, &prop, 1, nullptr, &bytes);
-    stage.constants.assign(size_t(bytes) / 4, 0.0f);
-    gl::CreateBuffers(1, &stage.buffer);
-    gl::NamedBufferStorage(stage.buffer, bytes, nullptr, GL_DYNAMIC_STORAGE_BIT);
-    // Every sampler on a unit of its own, as samplers of different kinds may not share one.
-    GLint count = 0, unit = 0;
-    gl::GetProgramInterfaceiv(stage.program, GL_UNIFORM, GL_ACTIVE_RESOURCES, &count);
-    for (GLint u = 0; u < count; ++u)
-    {
-        const GLenum props[] = {GL_TYPE, GL_LOCATION};
-        GLint v[2] = {};
-        gl::GetProgramResourceiv(stage.program, GL_UNIFORM, GLuint(u), 2, props, 2, nullptr, v);
-        if (v[0] == GL_SAMPLER_2D || v[0] == GL_SAMPLER_CUBE || v[0] == GL_SAMPLER_2D_SHADOW)
-            gl::ProgramUniform1i(stage.program, v[1], unit++);
-    }
-    return true;
-}
+using MeshDrawGlStage = GlFrameStage;
 
 // Where a constant goes: its stage's copy, offset and size in floats.
 struct MeshDrawGlSlot
@@ -372,8 +267,8 @@ void Peer(benchmark::State& state)
         return;
     }
     MeshDrawGlStage vertex, pixel;
-    if (!MeshDrawGlStageMake(GL_VERTEX_SHADER, MeshDrawProgram("shader/dx11_mesh_rigid_vs.cso"), vertex) ||
-        !MeshDrawGlStageMake(GL_FRAGMENT_SHADER, MeshDrawProgram("shader/dx11_mesh_ps.cso"), pixel))
+    if (!GlFrameStageMake(GL_VERTEX_SHADER, MeshDrawProgram("shader/dx11_mesh_rigid_vs.cso"), vertex) ||
+        !GlFrameStageMake(GL_FRAGMENT_SHADER, MeshDrawProgram("shader/dx11_mesh_ps.cso"), pixel))
     {
         state.SkipWithError("the mesh programs of data.big do not build");
         return;
@@ -407,7 +302,7 @@ void Peer(benchmark::State& state)
                                     {"TEXCOORD1", 2, 44}};
     std::vector<MeshDrawVertex> sphere;
     std::vector<uint32_t> indices;
-    MeshDrawSphere(sphere, indices);
+    GlFrameSphere(sphere, indices);
     std::vector<GLuint> vaos(kFragments), buffers(2 * kFragments);
     gl::CreateBuffers(GLsizei(buffers.size()), buffers.data());
     gl::CreateVertexArrays(kFragments, vaos.data());
@@ -464,7 +359,7 @@ void Peer(benchmark::State& state)
             for (MeshDrawGlStage* stage : {&vertex, &pixel})
             {
                 MeshDrawGlSlot slot{&c.values, stage, 0, 0};
-                if (MeshDrawGlOffset(stage->program, c.name, &slot.offset, &slot.size))
+                if (GlFrameOffset(stage->program, c.name, &slot.offset, &slot.size))
                     slots[size_t(f)].push_back(slot);
             }
 
@@ -481,14 +376,7 @@ void Peer(benchmark::State& state)
         gl::ClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &one);
         for (int f = 0; f < kFragments; ++f)
         {
-            // The states of an opaque, single-sided material that reads and writes depth.
-            gl::Enable(GL_CULL_FACE);
-            gl::CullFace(GL_BACK);
-            gl::FrontFace(GL_CW);
-            gl::Enable(GL_DEPTH_TEST);
-            gl::DepthFunc(GL_LEQUAL);
-            gl::DepthMask(GL_TRUE);
-            gl::Disable(GL_BLEND);
+            GlFrameOpaqueStates();
             for (const MeshDrawGlSlot& slot : slots[size_t(f)])
                 std::memcpy(slot.stage->constants.data() + slot.offset, slot.values->data(),
                             std::min<size_t>(size_t(slot.size), slot.values->size()) * sizeof(float));

@@ -135,25 +135,7 @@ protected:
     DRE_Mesh* MakeQuad(const char16_t* name, float x0, float x1, float y)
     {
         MSH_Mesh file(name);
-        auto part = std::make_unique<MSH_Fragment>();
-        part->m_Material.m_Properties.Base.m_Value.BaseMaterialName.m_Value = u"paint";
-        part->m_Material.m_Properties.m_Base.name = u"paint";
-        const float corners[4][4] = {{x0, 1, 0, 0}, {x1, 1, 1, 0}, {x0, -1, 0, 1}, {x1, -1, 1, 1}};
-        for (const auto& c : corners)
-        {
-            MSH_Vertex v;
-            v.m_Position = {c[0], y, c[1]};
-            v.m_Normal = {0.0f, -1.0f, 0.0f};
-            v.m_Tangent = {1.0f, 0.0f, 0.0f};
-            v.Vertex_SetTextureCoordinate(0, {c[2], c[3]});
-            part->m_Geometry.m_Vertices.push_back(v);
-        }
-        for (const auto& t : {std::array<int32_t, 3>{0, 1, 2}, std::array<int32_t, 3>{2, 1, 3}})
-        {
-            MSH_Triangle triangle;
-            for (int32_t c = 0; c < 3; ++c) triangle.m_Indices[c] = t[size_t(c)];
-            part->m_Geometry.m_Triangles.push_back(triangle);
-        }
+        auto part = mesh_parts::QuadPart(u"paint", {{x0, y, 1}, {x1, y, 1}, {x0, y, -1}, {x1, y, -1}}, {0.0f, -1.0f, 0.0f});
         mesh_parts::AddParts(file, std::move(part));
         DRE_Mesh* mesh = m_Device->Device_GetResourceManager()->ResourceManager_GetMesh(name, 1);
         EXPECT_TRUE(mesh && RTTI_IsKindOf(mesh, DX11_Mesh::GetStaticClass()));
