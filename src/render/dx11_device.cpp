@@ -136,6 +136,7 @@ int32_t DX11_Device::CreateDevice(int32_t windowed, WindowHandle& window, int32_
         return 0;
     }
     Log(cls, RTTI_Class::LOG_INFO, method, std::string("Device created, feature level: ") + LevelName(level));
+    m_ApiText = std::string("Direct3D 11 (") + LevelName(level) + ")";
     Log(cls, RTTI_Class::LOG_INFO, method,
         "Largest constant buffer: " + std::to_string(m_Device->MaxUniformBlockSize()) + " bytes");
     // A lost or reset device is found by a present; readers stop drawing from then on.
@@ -172,6 +173,7 @@ int32_t DX11_Device::CreateDevice(int32_t windowed, WindowHandle& window, int32_
     {
         char line[512];
         std::string name = Narrow(adapter.description);
+        m_AdapterDescription = name;
         if (!adapter.vendor.empty()) name += " (" + Narrow(adapter.vendor) + ")";
         std::snprintf(line, sizeof line, "Display adapter: %s (vid mem: %.0f MB, sys mem: %.0f MB, shared mem: %.0f MB)",
                       name.c_str(), double(adapter.dedicatedVideoMemory) / 1048576.0,

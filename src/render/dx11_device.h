@@ -6,6 +6,8 @@
 #include "port/gpu/gpu_device.h"
 #include "render/dre_device.h"
 
+#include <string>
+
 class DX11_FrameBuffer;
 class DX11_SamplerState;
 class DX11_ShadowBuffer;
@@ -39,6 +41,10 @@ public:
     port::gpu::DeviceContext* GetContextD3D() const { return m_Context.get(); }
     port::gpu::Texture2D* GetBackBufferD3D() const { return m_BackBuffer.get(); }
     uint32_t Device_GetSampleCount() const { return m_SampleCount; }
+    // The display adapter's description as read at creation; empty before.
+    const std::string& Device_GetAdapterDescription() const { return m_AdapterDescription; }
+    // "Direct3D 11 (" + the obtained feature level + ")"; empty before creation.
+    const std::string& Device_GetApiText() const { return m_ApiText; }
 
     int32_t Device_IsType(int32_t type) const override;
     DRE_ResourceManager* Device_CreateResourceManager() override;
@@ -70,6 +76,8 @@ private:
     port::gpu::SwapChainDesc m_SwapChainDesc;
     uint32_t m_SampleCount = 1;
     uint32_t m_Occluded = 0;
+    std::string m_AdapterDescription;
+    std::string m_ApiText;
     RTTI_Reference<DX11_FrameBuffer> m_FrameBuffer;
     RTTI_Reference<DX11_ShadowBuffer> m_ShadowBuffer;
 };

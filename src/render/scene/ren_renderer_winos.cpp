@@ -322,6 +322,18 @@ void REN_Renderer_WinOS::Renderer_RenderScene()
     colour.Pass_Draw(m_RenderMask);
 }
 
+std::string REN_Renderer_WinOS::Renderer_GetGpuDescription()
+{
+    DX11_Device* device = DX11_Device::GetStaticDevice();
+    return device ? device->Device_GetAdapterDescription() : std::string();
+}
+
+std::string REN_Renderer_WinOS::Renderer_GetRendererDescription()
+{
+    DX11_Device* device = DX11_Device::GetStaticDevice();
+    return device ? device->Device_GetApiText() : std::string();
+}
+
 int32_t REN_Renderer_WinOS::Renderer_PresentDevice()
 {
     DX11_Device* device = DX11_Device::GetStaticDevice();

@@ -32,6 +32,9 @@ public:
     void Renderer_SetShadowQuality(RENDER_QUALITY quality) override;
     // The shadow pass first when the device has a shadow buffer and the light set asks for shadows.
     void Renderer_RenderScene() override;
+    // The device's adapter description and its API text; empty without a device.
+    std::string Renderer_GetGpuDescription() override;
+    std::string Renderer_GetRendererDescription() override;
 
     int32_t Renderer_CreateWindowAndDevice();
     void Renderer_ReleaseWindowAndDevice();

@@ -1,0 +1,282 @@
+// One frame of a render scene drawn by the renderer on the real window and device: a sky box, a
+// lit ground and two lit tops of one merged group that cast shadows on it, read back at chosen
+// points; and the renderer's description texts.
+#include "picture/bitmap/pig_bitmap_io.h"
+#include "picture/picture_test_util.h"
+#include "platform/os_windows.h"
+#include "port/desktop/desktop_messages.h"
+#include "render/dre_mesh.h"
+#include "render/dre_resource_manager.h"
+#include "render/dre_sky_box.h"
+#include "render/dx11_device.h"
+#include "render/material/dob_illumination.h"
+#include "render/material/dob_light.h"
+#include "render/material/dob_screen.h"
+#include "render/material/dob_transformation.h"
+#include "render/material/dre_material.h"
+#include "render/mesh/mesh_parts.h"
+#include "render/render_drawing.h"
+#include "render/scene/ren_renderer_winos.h"
+#include "render/scene/ren_scene.h"
+#include "window/vis_render_host.h"
+#include "window/vis_viewport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace
+{
+using FrameRgb = std::array<int, 3>;
+
+constexpr int32_t kFrameSize = 128;
+const FrameRgb kFrameSky{90, 40, 160};
+
+// Answers one render scene for a viewport.
+class FrameSceneCallBack : public VIS_Viewport::CallBack
+{
+    RTTI_DECLARE_CLASS_INLINE(FrameSceneCallBack, "FrameSceneCallBack", VIS_Viewport::CallBack)
+
+public:
+    RTTI_Node* CallBack_GetRenderScene() override { return m_Scene; }
+    RTTI_Node* m_Scene = nullptr;
+};
+
+// A horizontal quad from (x0, y0) to (x1, y1) at height z, facing up.
+DRE_Mesh* FrameQuad(DRE_ResourceManager& manager, const char16_t* name, float x0, float y0, float x1, float y1,
+                    float z)
+{
+    MSH_Mesh file(name);
+    auto part = std::make_unique<MSH_Fragment>();
+    part->m_Material.m_Properties.Base.m_Value.BaseMaterialName.m_Value = u"paint";
+    part->m_Material.m_Properties.m_Base.name = u"paint";
+    const float corners[4][4] = {{x0, y1, 0, 0}, {x1, y1, 1, 0}, {x0, y0, 0, 1}, {x1, y0, 1, 1}};
+    for (const auto& c : corners)
+    {
+        MSH_Vertex v;
+        v.m_Position = {c[0], c[1], z};
+        v.m_Normal = {0.0f, 0.0f, 1.0f};
+        v.m_Tangent = {1.0f, 0.0f, 0.0f};
+        v.Vertex_SetTextureCoordinate(0, {c[2], c[3]});
+        part->m_Geometry.m_Vertices.push_back(v);
+    }
+    for (const auto& t : {std::array<int32_t, 3>{0, 1, 2}, std::array<int32_t, 3>{2, 1, 3}})
+    {
+        MSH_Triangle triangle;
+        for (int32_t c = 0; c < 3; ++c) triangle.m_Indices[c] = t[size_t(c)];
+        part->m_Geometry.m_Triangles.push_back(triangle);
+    }
+    mesh_parts::AddParts(file, std::move(part));
+    DRE_Mesh* mesh = manager.ResourceManager_GetMesh(name, 1);
+    EXPECT_EQ(mesh->Mesh_Create(file, nullptr), 1);
+    if (DRE_Material* material = mesh->Mesh_GetMaterial(0))
+        material->m_Properties.Diffuse.m_Value.PropertyFlags.m_Value |= 1u
+                                                                        << DRE_MaterialProperty::PROPERTY_FLAG::IsEnabled;
+    return mesh;
+}
+
+// A camera at (0, -4, 4) that looks along +y, 30 degrees down, with a 90-degree view.
+struct FrameCamera
+{
+    MAT_Vector3 origin{0, -4, 4};
+    MAT_Vector3 right{1, 0, 0};
+    MAT_Vector3 forward{0, std::cos(0.5235988f), -std::sin(0.5235988f)};
+    MAT_Vector3 up{0, std::sin(0.5235988f), std::cos(0.5235988f)};
+
+    // The pixel of a world point, (0, 0) at the top left.
+    std::array<int32_t, 2> Pixel(const MAT_Vector3& p) const
+    {
+        const MAT_Vector3 r{p.x - origin.x, p.y - origin.y, p.z - origin.z};
+        auto dot = [&](const MAT_Vector3& a) { return r.x * a.x + r.y * a.y + r.z * a.z; };
+        const float depth = dot(forward);
+        return {int32_t((1.0f + dot(right) / depth) * kFrameSize / 2),
+                int32_t((1.0f - dot(up) / depth) * kFrameSize / 2)};
+    }
+};
+
+class SceneFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        port::desktop::DiscardMessages();
+        m_Os = std::make_unique<OS_Windows>();
+        VIS_RenderHost::Install();
+        m_Pack = std::make_unique<render_test::DataBigScope>();
+        m_Renderer = new REN_Renderer_WinOS();
+        // The window sets the screen to its own size: a square screen from here on.
+        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+        screen->Screen_RemoveAllCanvases();
+        screen->Screen_SetCanvas(7, 1, {0, 0, kFrameSize, kFrameSize}, {0, 0, kFrameSize, kFrameSize}, 32, 0.0f,
+                                 1.0f);
+        m_Renderer->Renderer_UpdateScreenSize();
+    }
+    void TearDown() override
+    {
+        delete m_Renderer;
+        m_Pack.reset();
+        REN_SetWindowHost(nullptr);
+        m_Os.reset();
+        DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
+        port::desktop::DiscardMessages();
+    }
+    static DX11_Device* Device() { return DX11_Device::GetStaticDevice(); }
+
+    std::unique_ptr<OS_Windows> m_Os;
+    std::unique_ptr<render_test::DataBigScope> m_Pack;
+    REN_Renderer_WinOS* m_Renderer = nullptr;
+};
+
+FrameRgb FrameAt(const PIG_Bitmap32& screen, std::array<int32_t, 2> p)
+{
+    const PIG_Color::BGRA_U8 c = screen.Bitmap_At(p[0], kFrameSize - 1 - p[1]);
+    return {c.r, c.g, c.b};
+}
+} // namespace
+
+TEST_F(SceneFrame, SkyBehindLitMeshesInFrontShadowOnTheGround)
+{
+    ASSERT_NE(Device(), nullptr);
+    DRE_ResourceManager* manager = Device()->Device_GetResourceManager();
+    ASSERT_EQ(m_Renderer->m_ScreenSize, (PIG_Point{kFrameSize, kFrameSize}));
+
+    // The sky: one colour on every face.
+    TempFolder dir;
+    for (const char* suffix : {"_rt", "_lf", "_up", "_dn", "_fr", "_bk"})
+    {
+        PIG_Bitmap32 face;
+        face.Reconstruct(4, 4);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                face.Bitmap_At(x, y) = {uint8_t(kFrameSky[2]), uint8_t(kFrameSky[1]), uint8_t(kFrameSky[0]), 255};
+        ASSERT_EQ(PIG_SaveBitmapToFile(dir.Name(std::string("sky") + suffix + ".png"), face, 0,
+                                       MOS_StringTemp(u".png"), 0),
+                  1);
+    }
+    auto scene = std::make_unique<REN_Scene>();
+    scene->m_SkyBox.Reference_Assign(manager->ResourceManager_GetSkyBox(MOS_StringT<24, 1>("sky"), 2));
+    ASSERT_TRUE(scene->m_SkyBox);
+    ASSERT_EQ(scene->m_SkyBox->SkyBox_CreateFromFile(dir.Name("sky.png"), 0), 1);
+
+    // A green ground, and two red tops a unit above it that share one mesh and merge.
+    RTTI_Reference<DRE_Mesh> groundMesh(FrameQuad(*manager, u"ground", -5, -2, 5, 8, 0));
+    RTTI_Reference<DRE_Mesh> topMesh(FrameQuad(*manager, u"top", -0.5f, -0.5f, 0.5f, 0.5f, 0));
+    REN_Visual* ground = scene->Scene_CreateVisual();
+    ground->Visual_SetVisible(1);
+    ground->Visual_SetColor({0.2f, 0.8f, 0.2f, 1.0f}, 0.0f);
+    ground->Visual_SetMesh(REN_Visual::kNoBatchingKey, groundMesh.Get(), 1);
+    REN_Visual* tops[2];
+    const MAT_Vector3 topAt[2] = {{-2, 2, 1}, {2, 2, 1}};
+    for (int i = 0; i < 2; ++i)
+    {
+        tops[i] = scene->Scene_CreateVisual();
+        tops[i]->Visual_SetVisible(1);
+        tops[i]->Visual_SetColor({0.9f, 0.1f, 0.1f, 1.0f}, 0.0f);
+        MAT_CoordinateSystem at = MAT_CoordinateSystem::GetStaticIdentity();
+        at.origin = topAt[i];
+        tops[i]->Visual_SetPlacement(at, MAT_CoordinateSystem::GetStaticIdentity());
+        tops[i]->Visual_SetMesh(uintptr_t(topMesh.Get()), topMesh.Get(), 2);
+    }
+    // Unchanged for two batching ages: the first frame's collection merges the tops.
+    for (int i = 0; i < 40; ++i) scene->Scene_IncrementChangeCount();
+
+    // Ambient light and a sun that shines down and towards +x: each top's shadow lies one unit
+    // to its right on the ground.
+    const float s = std::sqrt(0.5f);
+    DOB_Illumination lights(1, 1, 4);
+    DOB_LightAmbient* ambient = lights.Illumination_CreateAmbientLight();
+    ambient->m_Color = {0.3f, 0.3f, 0.3f};
+    ASSERT_EQ(lights.Illumination_EnableLight(ambient), 1);
+    DOB_LightParallel* sun = lights.Illumination_CreateParallelLight();
+    sun->m_WorldDirection = {s, 0.0f, -s};
+    ASSERT_EQ(lights.Illumination_EnableLight(sun), 1);
+    scene->m_ShadowSetting = 1;
+
+    const FrameCamera eye;
+    DOB_Transformation camera;
+    camera.Transformation_Reset();
+    DOB_Frustum frustum;
+    frustum.Frustum_SetPerspective({0, 0}, 1.5707964f, 1.5707964f, 1, 1, 0.1f, 100.0f, 1);
+    camera.Transformation_SetProjection(frustum.m_Projection, 0.1f, 100.0f);
+    MAT_CoordinateSystem view;
+    view.origin = eye.origin;
+    view.axes.row[0] = eye.right;
+    view.axes.row[1] = eye.forward;
+    view.axes.row[2] = eye.up;
+    camera.Transformation_SetCameraCoordinateSystem(view);
+    camera.Transformation_SetLightFromBox({s, 0.0f, -s}, MAT_Angle(), GEO_Box{{-6, -3, -1}, {6, 9, 3}});
+
+    VIS_ViewportManager* viewports = VIS_ViewportManager::ViewportManager_GetInstance();
+    VIS_Viewport* viewport = viewports->Viewport_Create(this);
+    FrameSceneCallBack callBack;
+    callBack.m_Scene = scene.get();
+    viewport->Viewport_SetCallBack(&callBack);
+
+    const auto sky = eye.Pixel({0, 40, 12});
+    const auto shadowOfLeft = eye.Pixel({-1, 2, 0});
+    const auto litGround = eye.Pixel({1, 2, 0});
+    const std::array<int32_t, 2> topPixels[2] = {eye.Pixel(topAt[0]), eye.Pixel(topAt[1])};
+    struct Case
+    {
+        const char* what;
+        REN_Renderer::RENDER_QUALITY shadowQuality;
+        uint32_t lightState;
+        bool shadowed;
+    } cases[] = {
+        {"shadow pass on", REN_Renderer::RQ_LOW, DOB_Illumination::STATE_SHADOW, true},
+        {"light set asks for no shadow", REN_Renderer::RQ_LOW, 0, false},
+        {"no shadow buffer", REN_Renderer::RQ_OFF, DOB_Illumination::STATE_SHADOW, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Renderer->Renderer_SetShadowQuality(c.shadowQuality);
+        lights.m_State = c.lightState;
+        // Each as the first frame: a present would find the window without a display occluded.
+        m_Renderer->m_FrameCount = 0;
+        m_Renderer->Renderer_PresentAndBeginFrame(0);
+        m_Renderer->Renderer_BeginScene(viewport, 0.0f, 0.0f, &camera, &lights, 0, 2147483647);
+        m_Renderer->Renderer_RenderFrame();
+        m_Renderer->Renderer_EndScene();
+        m_Renderer->Renderer_FinishFrame();
+        PIG_Bitmap32 screen;
+        ASSERT_EQ(Device()->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
+
+        // The tops are drawn through their merged group.
+        ASSERT_EQ(scene->Scene_CollectMeshVisuals().size(), 1u);
+        EXPECT_NE(tops[0]->m_Flags & tops[1]->m_Flags & REN_Visual::FLAG_BATCHED, 0u);
+        for (const auto& p : topPixels)
+        {
+            const FrameRgb top = FrameAt(screen, p);
+            EXPECT_GT(top[0], 150) << p[0] << "," << p[1];
+            EXPECT_LT(top[1], top[0] / 3);
+        }
+        const FrameRgb behind = FrameAt(screen, sky);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(behind[i], kFrameSky[i], 3) << "sky channel " << i;
+        const FrameRgb lit = FrameAt(screen, litGround);
+        const FrameRgb dark = FrameAt(screen, shadowOfLeft);
+        EXPECT_GT(lit[1], 150);
+        EXPECT_LT(lit[0], lit[1] / 2);
+        if (c.shadowed)
+            EXPECT_LT(dark[1], lit[1] / 2) << "lit " << lit[1] << " shadow " << dark[1];
+        else
+            EXPECT_NEAR(dark[1], lit[1], 8);
+    }
+    viewports->ViewportManager_DeleteViewport(this);
+}
+
+TEST_F(SceneFrame, DescriptionsOfTheDevice)
+{
+    ASSERT_NE(Device(), nullptr);
+    EXPECT_FALSE(m_Renderer->Renderer_GetGpuDescription().empty());
+    EXPECT_EQ(m_Renderer->Renderer_GetRendererDescription().rfind("Direct3D 11 (", 0), 0u)
+        << m_Renderer->Renderer_GetRendererDescription();
+    EXPECT_EQ(m_Renderer->Renderer_GetRendererDescription().back(), ')');
+    EXPECT_TRUE(m_Renderer->Renderer_GetTextureDescription().empty());
+    m_Renderer->Renderer_ReleaseWindowAndDevice();
+    EXPECT_TRUE(m_Renderer->Renderer_GetGpuDescription().empty());
+    EXPECT_TRUE(m_Renderer->Renderer_GetRendererDescription().empty());
+}
