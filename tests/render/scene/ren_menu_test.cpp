@@ -62,7 +62,7 @@ public:
     MAT_Vector4 m_DrawColor = {-1, -1, -1, -1};
 };
 
-void ExpectArea(const REN_RenderArea& a, float x0, float y0, float x1, float y1)
+void MenuExpectArea(const REN_RenderArea& a, float x0, float y0, float x1, float y1)
 {
     EXPECT_EQ(a.m_Rect[0], x0);
     EXPECT_EQ(a.m_Rect[1], y0);
@@ -70,9 +70,9 @@ void ExpectArea(const REN_RenderArea& a, float x0, float y0, float x1, float y1)
     EXPECT_EQ(a.m_Rect[3], y1);
 }
 
-void ExpectEmptyArea(const REN_RenderArea& a)
+void MenuExpectEmpty(const REN_RenderArea& a)
 {
-    ExpectArea(a, 4.2535293e37f, 4.2535293e37f, -4.2535293e37f, -4.2535293e37f);
+    MenuExpectArea(a, 4.2535293e37f, 4.2535293e37f, -4.2535293e37f, -4.2535293e37f);
     EXPECT_EQ(a.m_Flag, 1u);
 }
 
@@ -99,12 +99,12 @@ protected:
 TEST(RenderAreas, EmptyStateQuadsAndClipping)
 {
     REN_RenderArea area;
-    ExpectEmptyArea(area);
+    MenuExpectEmpty(area);
     EXPECT_EQ(area.RenderArea_IsEmpty(), 1);
     // An empty area is neither clipped nor moved.
     EXPECT_EQ(area.RenderArea_Clip({0, 0}, {799, 599}, 1), 0);
     area.RenderArea_Move(5, -3);
-    ExpectEmptyArea(area);
+    MenuExpectEmpty(area);
 
     // Corners in any order; the flag is the quad's bit 3.
     REN_WindowQuad turned;
@@ -114,7 +114,7 @@ TEST(RenderAreas, EmptyStateQuadsAndClipping)
     turned.m_Corners[2] = {25, 20};
     turned.m_Corners[3] = {15, 2};
     area.RenderArea_SetFromQuad(turned);
-    ExpectArea(area, 5, 2, 25, 30);
+    MenuExpectArea(area, 5, 2, 25, 30);
     EXPECT_EQ(area.m_Flag, 1u);
     area.RenderArea_SetFromQuad(MenuQuad(1, 2, 3, 4, 0x7));
     EXPECT_EQ(area.m_Flag, 0u);
@@ -137,7 +137,7 @@ TEST(RenderAreas, EmptyStateQuadsAndClipping)
         SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " growth " << c.growth);
         area.RenderArea_SetFromQuad(MenuQuad(c.x0, c.y0, c.x1, c.y1));
         EXPECT_EQ(area.RenderArea_Clip({0, 0}, {799, 599}, c.growth), c.result);
-        ExpectArea(area, c.e0, c.e1, c.e2, c.e3);
+        MenuExpectArea(area, c.e0, c.e1, c.e2, c.e3);
     }
 }
 
@@ -151,8 +151,8 @@ TEST(Menus, NewMenuOutsideAScene)
     EXPECT_EQ(menu.Menu_GetScene(), nullptr);
     EXPECT_EQ(menu.Menu_GetColor().w, 1.0f);
     EXPECT_EQ(menu.Menu_UpdateRenderArea(1), 0);
-    ExpectEmptyArea(menu.Menu_GetBounds());
-    ExpectEmptyArea(menu.Menu_GetScreenArea());
+    MenuExpectEmpty(menu.Menu_GetBounds());
+    MenuExpectEmpty(menu.Menu_GetScreenArea());
     EXPECT_TRUE(menu.Menu_GetQuadAreas().empty());
     menu.Menu_DeleteFromScene(); // in no scene: nothing
 }
@@ -273,16 +273,16 @@ TEST_F(MenuTest, AreasFromTheWindowQuads)
         m_Window.m_Quads = c.quads;
         EXPECT_EQ(m_Menu->Menu_UpdateRenderArea(1), c.covers);
         const REN_RenderArea& bounds = m_Menu->Menu_GetBounds();
-        ExpectArea(bounds, c.bounds.x0, c.bounds.y0, c.bounds.x1, c.bounds.y1);
+        MenuExpectArea(bounds, c.bounds.x0, c.bounds.y0, c.bounds.x1, c.bounds.y1);
         EXPECT_EQ(bounds.m_Flag, c.bounds.flag);
         const REN_RenderArea& screen = m_Menu->Menu_GetScreenArea();
-        ExpectArea(screen, c.screen.x0, c.screen.y0, c.screen.x1, c.screen.y1);
+        MenuExpectArea(screen, c.screen.x0, c.screen.y0, c.screen.x1, c.screen.y1);
         EXPECT_EQ(screen.m_Flag, c.screen.flag);
         ASSERT_EQ(m_Menu->Menu_GetQuadAreas().size(), c.quadAreas.size());
         for (size_t i = 0; i < c.quadAreas.size(); ++i)
         {
             const Rect& r = c.quadAreas[i];
-            ExpectArea(m_Menu->Menu_GetQuadAreas()[i], r.x0, r.y0, r.x1, r.y1);
+            MenuExpectArea(m_Menu->Menu_GetQuadAreas()[i], r.x0, r.y0, r.x1, r.y1);
             EXPECT_EQ(m_Menu->Menu_GetQuadAreas()[i].m_Flag, r.flag);
         }
     }
@@ -296,22 +296,22 @@ TEST_F(MenuTest, MovingShiftsOnlyNonEmptyAreas)
     m_Window.m_Quads = {MenuQuad(900, 10, 950, 20)};
     m_Menu->Menu_UpdateRenderArea(0);
     m_Menu->Menu_MoveRenderAreas(5, -3);
-    ExpectArea(m_Menu->Menu_GetBounds(), 905, 7, 955, 17);
-    ExpectArea(m_Menu->Menu_GetScreenArea(), 899, 9, 799, 21); // empty: stays
+    MenuExpectArea(m_Menu->Menu_GetBounds(), 905, 7, 955, 17);
+    MenuExpectArea(m_Menu->Menu_GetScreenArea(), 899, 9, 799, 21); // empty: stays
 
     m_Window.m_Quads = {MenuQuad(10, 10, 20, 20), MenuQuad(30, 30, 40, 40)};
     m_Menu->Menu_UpdateRenderArea(1);
     m_Menu->Menu_MoveRenderAreas(5, -3);
-    ExpectArea(m_Menu->Menu_GetBounds(), 15, 7, 45, 37);
-    ExpectArea(m_Menu->Menu_GetScreenArea(), 14, 6, 46, 38);
+    MenuExpectArea(m_Menu->Menu_GetBounds(), 15, 7, 45, 37);
+    MenuExpectArea(m_Menu->Menu_GetScreenArea(), 14, 6, 46, 38);
     ASSERT_EQ(m_Menu->Menu_GetQuadAreas().size(), 2u);
-    ExpectArea(m_Menu->Menu_GetQuadAreas()[0], 14, 6, 26, 18);
-    ExpectArea(m_Menu->Menu_GetQuadAreas()[1], 34, 26, 46, 38);
+    MenuExpectArea(m_Menu->Menu_GetQuadAreas()[0], 14, 6, 26, 18);
+    MenuExpectArea(m_Menu->Menu_GetQuadAreas()[1], 34, 26, 46, 38);
     // Moving does not invalidate; resetting empties all and keeps the frame's count.
     EXPECT_EQ(m_Menu->Menu_GetAreaChangeCount(), 0);
     m_Menu->Menu_ResetRenderAreas();
-    ExpectEmptyArea(m_Menu->Menu_GetBounds());
-    ExpectEmptyArea(m_Menu->Menu_GetScreenArea());
+    MenuExpectEmpty(m_Menu->Menu_GetBounds());
+    MenuExpectEmpty(m_Menu->Menu_GetScreenArea());
     EXPECT_TRUE(m_Menu->Menu_GetQuadAreas().empty());
     EXPECT_EQ(m_Menu->Menu_GetAreaChangeCount(), 0);
 }

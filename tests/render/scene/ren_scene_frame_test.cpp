@@ -273,20 +273,24 @@ TEST_F(SceneFrame, SkyBehindLitMeshesInFrontShadowOnTheGround)
         {"light set asks for no shadow", REN_Renderer::RQ_LOW, 0, false},
         {"no shadow buffer", REN_Renderer::RQ_OFF, DOB_Illumination::STATE_SHADOW, false},
     };
-    for (const Case& c : cases)
+    // Each as the first frame: a present would find the window without a display occluded.
+    auto drawFrame = [&](PIG_Bitmap32& screen)
     {
-        SCOPED_TRACE(c.what);
-        m_Renderer->Renderer_SetShadowQuality(c.shadowQuality);
-        lights.m_State = c.lightState;
-        // Each as the first frame: a present would find the window without a display occluded.
         m_Renderer->m_FrameCount = 0;
         m_Renderer->Renderer_PresentAndBeginFrame(0);
         m_Renderer->Renderer_BeginScene(viewport, 0.0f, 0.0f, &camera, &lights, 0, 2147483647);
         m_Renderer->Renderer_RenderFrame();
         m_Renderer->Renderer_EndScene();
         m_Renderer->Renderer_FinishFrame();
-        PIG_Bitmap32 screen;
         ASSERT_EQ(Device()->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Renderer->Renderer_SetShadowQuality(c.shadowQuality);
+        lights.m_State = c.lightState;
+        PIG_Bitmap32 screen;
+        ASSERT_NO_FATAL_FAILURE(drawFrame(screen));
 
         // The tops are drawn through their merged group.
         ASSERT_EQ(scene->Scene_CollectMeshVisuals().size(), 1u);
@@ -324,16 +328,10 @@ TEST_F(SceneFrame, SkyBehindLitMeshesInFrontShadowOnTheGround)
         menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 1);
         menu->Menu_SetFlag(REN_Menu::FLAG_FRONT, window == &front);
     }
-    m_Renderer->m_FrameCount = 0;
-    m_Renderer->Renderer_PresentAndBeginFrame(0);
-    m_Renderer->Renderer_BeginScene(viewport, 0.0f, 0.0f, &camera, &lights, 0, 2147483647);
-    m_Renderer->Renderer_RenderFrame();
-    m_Renderer->Renderer_EndScene();
-    m_Renderer->Renderer_FinishFrame();
+    PIG_Bitmap32 screen;
+    ASSERT_NO_FATAL_FAILURE(drawFrame(screen));
     EXPECT_EQ(back.m_Draws, 1);
     EXPECT_EQ(front.m_Draws, 1);
-    PIG_Bitmap32 screen;
-    ASSERT_EQ(Device()->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
     const FrameRgb behind = FrameAt(screen, sky);
     const FrameRgb onTop = FrameAt(screen, right);
     const FrameRgb left = FrameAt(screen, topPixels[0]);
