@@ -3,6 +3,7 @@
 #include "render/dre_fragment.h"
 #include "render/dre_mesh.h"
 #include "render/material/dre_material.h"
+#include "render/scene/ren_menu.h"
 #include "render/scene/ren_visual.h"
 
 #include <algorithm>
@@ -175,4 +176,20 @@ void REN_RenderQueue::Queue_Sort()
             QueueSort(entry->m_Scratch.data(), entry->m_Scratch.data() + entry->m_Scratch.size() - 1, QueueItemBefore);
         m_Final.insert(m_Final.end(), entry->m_Scratch.begin(), entry->m_Scratch.end());
     }
+}
+
+void REN_RenderQueue::Queue_BeginMenus()
+{
+    m_Menus.clear();
+    m_Menus.reserve(kQueueFirstEntries);
+}
+
+void REN_RenderQueue::Queue_SortMenus()
+{
+    std::sort(m_Menus.begin(), m_Menus.end(),
+              [](const REN_Menu* a, const REN_Menu* b)
+              {
+                  if (a->Menu_GetOrder() != b->Menu_GetOrder()) return a->Menu_GetOrder() > b->Menu_GetOrder();
+                  return a->Menu_GetOrderStamp() > b->Menu_GetOrderStamp();
+              });
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class DRE_Mesh;
+class REN_Menu;
 class REN_Visual;
 
 struct REN_RenderQueue
@@ -56,4 +57,14 @@ struct REN_RenderQueue
     size_t m_Reserved = 0;
     std::vector<ObjectEntry*> m_Sorted;
     std::vector<DrawItem*> m_Final;
+
+    // The menus of one layer: begun, appended in scene order, then sorted into drawing order
+    // (greatest order first, then greatest stamp; the last drawn is on top).
+    void Queue_BeginMenus();
+    void Queue_AddMenu(REN_Menu* menu) { m_Menus.push_back(menu); }
+    void Queue_SortMenus();
+    int32_t Queue_GetMenuCount() const { return int32_t(m_Menus.size()); }
+    REN_Menu* Queue_GetMenu(int32_t i) const { return m_Menus[size_t(i)]; }
+
+    std::vector<REN_Menu*> m_Menus;
 };

@@ -1,12 +1,14 @@
 #include "render/scene/ren_renderer.h"
 
 #include "base/mos_file_name.h"
+#include "platform/os_windows.h"
 #include "render/dre_device.h"
 #include "render/dre_resource_manager.h"
 #include "render/dre_sky_box.h"
 #include "render/dre_texture.h"
 #include "render/material/dob_screen.h"
 #include "render/material/dre_material_texture.h"
+#include "render/scene/ren_menu.h"
 #include "render/scene/ren_render_pass.h"
 #include "render/scene/ren_scene.h"
 
@@ -192,6 +194,8 @@ void REN_Renderer::Renderer_RenderFrame()
     Renderer_RenderMenus(0);
     Renderer_RenderScene();
     Renderer_RenderEmitters();
+    OS_Windows* os = OS_GetInstance();
+    if (os && os->OS_GetCommandLine().CommandLine_HasParameter(u"-renderrenderarea")) Renderer_RenderRenderAreas();
     Render_RenderDebug();
     Renderer_RenderMenus(1);
 }
@@ -209,8 +213,28 @@ void REN_Renderer::Renderer_RenderSkyBox()
     if (scene && scene->m_SkyBox) scene->m_SkyBox->SkyBox_Draw(scene->Scene_GetTransformation());
 }
 
-// Menus, emitters and render areas come with their own classes.
-void REN_Renderer::Renderer_RenderMenus(int32_t) {}
+void REN_Renderer::Renderer_RenderMenus(int32_t layer)
+{
+    REN_Scene* scene = Renderer_GetRenderScene();
+    if (!scene || !scene->Scene_IsEnabled()) return;
+    Renderer_CollectMenus(layer);
+    for (int32_t i = 0; i < m_MenuQueue.Queue_GetMenuCount(); ++i) m_MenuQueue.Queue_GetMenu(i)->Menu_Render();
+}
+
+void REN_Renderer::Renderer_CollectMenus(int32_t layer)
+{
+    m_MenuQueue.Queue_BeginMenus();
+    REN_Scene* scene = Renderer_GetRenderScene();
+    if (!scene) return;
+    CON_ListDLL<REN_Menu>::Iterator it;
+    for (REN_Menu* menu = it.Iterator_First(scene->Scene_GetMenus()); menu; menu = it.Iterator_Next())
+    {
+        if (!menu->Menu_UpdateRenderArea(0) || menu->Menu_GetLayer() != layer) continue;
+        REN_MenuWindow* window = menu->Menu_GetWindow();
+        if (window && window->MenuWindow_GetColor().w >= REN_Menu::kVisibleAlpha) m_MenuQueue.Queue_AddMenu(menu);
+    }
+    m_MenuQueue.Queue_SortMenus();
+}
 
 void REN_Renderer::Renderer_RenderScene()
 {
@@ -228,7 +252,48 @@ void REN_Renderer::Renderer_SetColorPassOptions(REN_RenderPass& pass) const
     for (int i = 0; i < 3; ++i) pass.m_Factors[i] = m_ShadingFactors[i];
 }
 
-void REN_Renderer::Renderer_RenderRenderAreas() {}
+void REN_Renderer::Renderer_RenderRenderAreas()
+{
+    REN_Scene* scene = Renderer_GetRenderScene();
+    if (!scene || scene->m_RenderAreas.empty()) return;
+    if (!m_RenderAreaBitmap)
+    {
+        DRE_Device* device = DRE_Device::GetStaticDevice();
+        DRE_ResourceManager* manager = device ? device->Device_GetResourceManager() : nullptr;
+        if (manager)
+            m_RenderAreaBitmap.Reference_Assign(
+                manager->ResourceManager_GetBitmap(MOS_StringT<24, 1>("renderareabitmap"), 2));
+        if (!m_RenderAreaBitmap) return;
+        // A white one-pixel frame around a transparent inside, stretched over each area.
+        constexpr int32_t kSide = 128;
+        PIG_Bitmap32 frame;
+        PIG_Color::BGRA_U8* pixels = frame.Reconstruct(kSide, kSide);
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x)
+                if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1) pixels[y * kSide + x] = {255, 255, 255, 255};
+        const uint32_t flags = DRE_Texture::FLAG_POWER_OF_TWO;
+        m_RenderAreaBitmap->Bitmap_SetFromBitmap(frame, &flags, nullptr, {2147483647, 2147483647});
+    }
+    const PIG_Point origin = scene->Scene_GetPixelOrigin();
+    for (const REN_RenderArea& area : scene->m_RenderAreas)
+    {
+        float centreX = 0.0f, centreY = 0.0f, width = 0.0f, height = 0.0f;
+        if (!area.RenderArea_IsEmpty())
+        {
+            const float left = area.m_Rect[0] + float(origin.x), top = area.m_Rect[1] + float(origin.y);
+            const float right = area.m_Rect[2] + float(origin.x), bottom = area.m_Rect[3] + float(origin.y);
+            centreX = (left + right) / 2;
+            centreY = (top + bottom) / 2;
+            width = right - left;
+            height = bottom - top;
+        }
+        MAT_CoordinateSystem model = MAT_CoordinateSystem::GetStaticIdentity();
+        model.origin = {centreX, centreY, 0.0f};
+        m_Transformation.Transformation_SetModelCoordinateSystem(model);
+        m_RenderAreaBitmap->Bitmap_Draw(&m_Transformation, width, height, 0, {1.0f, 1.0f, 1.0f, 1.0f}, 0, 1.0f,
+                                        {0.5f, 0.5f, 0.5f});
+    }
+}
 
 void REN_Renderer::Renderer_RenderEmitters() {}
 

@@ -7,6 +7,7 @@
 #include "render/dre_bitmap.h"
 #include "render/dre_texture.h"
 #include "render/material/dob_transformation.h"
+#include "render/scene/ren_render_queue.h"
 #include "runtime/evs_event.h"
 #include "runtime/rtti_node.h"
 
@@ -133,6 +134,8 @@ public:
                              RTTI_Node* lights, int32_t clearDepthFirst, int32_t renderMask);
     void Renderer_RenderFrame();
     void Renderer_EndScene();
+    // Fills the menu queue with the scene's visible menus of the layer, in drawing order.
+    void Renderer_CollectMenus(int32_t layer);
 
     // The default lighting textures; 1 when created (results are for tests and logs only).
     int32_t Render_CreateDefaultEnvironmentMap();
@@ -168,5 +171,6 @@ protected:
     RENDER_QUALITY m_ShadowQuality = RQ_OFF;
     RTTI_Reference<DRE_Bitmap> m_RenderAreaBitmap;
     DOB_Transformation m_Transformation;
+    REN_RenderQueue m_MenuQueue;
     RTTI_Reference<DRE_Texture> m_DefaultTextures[4];
 };

@@ -28,7 +28,7 @@ REN_Scene::~REN_Scene()
 {
     while (CON_ListDLL<REN_Mesh>::Node* node = m_Meshes.ListDLL_GetFirst())
         delete Scene_GetMesh(node->Node_GetItem()->m_Key, kLookupThreshold);
-    // (menus: deleted here, after the mesh records and before the visuals)
+    while (CON_ListDLL<REN_Menu>::Node* node = m_Menus.ListDLL_GetFirst()) delete node->Node_GetItem();
     while (CON_ListDLL<REN_Visual>::Node* node = m_Visuals.ListDLL_GetFirst())
     {
         REN_Visual* visual = node->Node_GetItem();
@@ -42,6 +42,7 @@ REN_Scene::~REN_Scene()
     }
     // (emitters: deleted here, after the visuals)
     m_MeshVisuals.clear();
+    m_WindowQuads.clear();
     m_BRDFTable.Reference_Assign(nullptr);
     m_SpecularMap.Reference_Assign(nullptr);
     m_IrradianceMap.Reference_Assign(nullptr);
@@ -208,4 +209,23 @@ void REN_Scene::Scene_ReleaseMeshes()
         mesh->Mesh_Release();
         mesh->m_MeshFlags |= DRE_Mesh::MESH_RELEASE_MARK;
     }
+}
+
+REN_Menu* REN_Scene::Scene_CreateMenu()
+{
+    auto* menu = new REN_Menu();
+    m_Menus.ListDLL_AppendNode(&menu->m_SceneNode);
+    return menu;
+}
+
+int32_t REN_Scene::Scene_DeleteNode(RTTI_Node* node)
+{
+    if (!node) return 0;
+    delete node;
+    return 1;
+}
+
+int32_t REN_Scene::Scene_UpdateMenuRenderArea(REN_Menu* menu)
+{
+    return menu ? menu->Menu_ComputeRenderAreas(m_WindowQuads, m_PixelMaximum) : 0;
 }

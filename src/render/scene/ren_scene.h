@@ -10,7 +10,9 @@
 #include "render/dre_sky_box.h"
 #include "render/dre_texture.h"
 #include "render/material/dob_illumination.h"
+#include "render/scene/ren_menu.h"
 #include "render/scene/ren_mesh.h"
+#include "render/scene/ren_render_area.h"
 #include "render/scene/ren_render_pass.h"
 #include "render/scene/ren_render_queue.h"
 #include "render/scene/ren_visual.h"
@@ -56,6 +58,14 @@ public:
     // Gives the drawing back to the resource manager, whose collection destroys it. 0 for null.
     int32_t Scene_DeleteDebug(DRE_Debug* debug);
     CON_ListDLL<DRE_Debug>& Scene_GetDebugs() { return m_Debugs; }
+
+    // A new menu at the tail of the menu list. The scene owns it.
+    REN_Menu* Scene_CreateMenu();
+    CON_ListDLL<REN_Menu>& Scene_GetMenus() { return m_Menus; }
+    // Deletes the object, whose destructor takes it out of the scene's list. 0 for null.
+    int32_t Scene_DeleteNode(RTTI_Node* node);
+    // Recomputes the menu's areas from its window's quads; 1 when its screen area is non-empty.
+    int32_t Scene_UpdateMenuRenderArea(REN_Menu* menu);
 
     // A new visual at the tail of the scene's visuals and of its top level. The scene owns it.
     REN_Visual* Scene_CreateVisual();
@@ -112,6 +122,8 @@ public:
     RTTI_Reference<DRE_SkyBox> m_SkyBox;
     int32_t m_ShadowSetting = 0;
     int32_t m_MeshVisualChangeCount = -1;
+    // The screen rectangles the scene draws into, rebuilt by the scene core each frame.
+    std::vector<REN_RenderArea> m_RenderAreas;
 
 private:
     void Scene_SetMap(RTTI_Reference<DRE_Texture>& map, RTTI_Node* texture, DRE_Texture* (*fallback)());
@@ -119,9 +131,9 @@ private:
     // The owner of the visual and mesh lists is the host interface that visuals and records ask.
     CON_ListDLL<REN_Visual> m_TopLevelVisuals{static_cast<REN_VisualHost*>(this)};
     CON_ListDLL<REN_Visual> m_Visuals{static_cast<REN_VisualHost*>(this)}; // owned
-    // (menus: the menu list goes here)
+    CON_ListDLL<REN_Menu> m_Menus{this}; // owned
     CON_ListDLL<REN_Mesh> m_Meshes{static_cast<REN_VisualHost*>(this)}; // owned
-    // (render areas and emitters: their lists go here)
+    // (emitters: their list goes here)
     CON_ListDLL<DRE_Debug> m_Debugs{this}; // not owned
     DOB_Transformation* m_Transformation = nullptr;
     RTTI_Reference<DOB_Illumination> m_Illumination;
@@ -131,6 +143,7 @@ private:
     RTTI_Reference<DRE_Texture> m_BRDFTable;
     PIG_Point m_PixelOrigin{0, 0};
     PIG_Point m_PixelMaximum{0, 0};
+    std::vector<REN_WindowQuad> m_WindowQuads; // scratch of the menus' area updates
     std::vector<REN_Visual*> m_MeshVisuals;
     REN_RenderQueue m_Queue;
     int32_t m_ChangeCount = 0;

@@ -580,4 +580,73 @@ TEST_F(RendererTest, DebugDrawingsOfTheScene)
     EXPECT_EQ(other.ListDLL_GetCount(), 1);
     other.ListBase_Unlink(&failing->m_ListNode);
 }
+
+TEST_F(RendererTest, RenderAreaOutlinesWithTheSwitch)
+{
+    Make();
+    m_Renderer->Renderer_UpdateScreenSize();
+    auto scene = std::make_unique<REN_Scene>();
+    VIS_Viewport* viewport = VIS_ViewportManager::ViewportManager_GetInstance()->Viewport_Create(this);
+    RenSceneCallBack callBack;
+    callBack.m_Scene = scene.get();
+    viewport->Viewport_SetCallBack(&callBack);
+    DOB_Transformation camera;
+    PIG_Bitmap32 screen;
+    // The scene drawn again within one frame (a hidden window is occluded after its first present).
+    m_Renderer->Renderer_PresentAndBeginFrame(0);
+    auto frame = [&]
+    {
+        m_Renderer->Renderer_BeginScene(viewport, 10.0f, 5.0f, &camera, nullptr, 0, 1);
+        m_Renderer->Renderer_RenderFrame();
+        m_Renderer->Renderer_EndScene();
+        ASSERT_EQ(Device()->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
+    };
+    // The number of pixels in x0..x1, y0..y1 (y from the top) that differ from the clear colour,
+    // and of those that are white.
+    struct Marks
+    {
+        int drawn = 0, white = 0;
+    };
+    auto marks = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+    {
+        Marks m;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+            {
+                const PIG_Color::BGRA_U8 p = screen.Bitmap_At(x, screen.Bitmap_GetSize().y - 1 - y);
+                m.drawn += p.r != 206 || p.g != 234 || p.b != 255;
+                m.white += p.r == 255 && p.g == 255 && p.b == 255;
+            }
+        return m;
+    };
+    // One area, and an empty one that draws nothing; without the switch nothing is outlined.
+    const REN_WindowQuad quad = {0, {{10.0f, 10.0f}, {10.0f, 138.0f}, {266.0f, 138.0f}, {266.0f, 10.0f}}};
+    scene->m_RenderAreas.resize(2);
+    scene->m_RenderAreas[0].RenderArea_SetFromQuad(quad);
+    frame();
+    EXPECT_EQ(marks(0, 319, 0, 239).drawn, 0);
+
+    // With it but without areas, no bitmap is made.
+    m_Os->OS_GetCommandLine().CommandLine_ParseText(MOS_StringTemp(u"-renderrenderarea"));
+    scene->m_RenderAreas.clear();
+    const int32_t bitmaps = Live(DRE_Bitmap::GetStaticClass());
+    frame();
+    EXPECT_EQ(Live(DRE_Bitmap::GetStaticClass()), bitmaps);
+
+    // Shifted by the pixel origin (10, 5), the frame runs around (20, 15)..(276, 143): two pixels
+    // a texel across, one down.
+    scene->m_RenderAreas.resize(2);
+    scene->m_RenderAreas[0].RenderArea_SetFromQuad(quad);
+    frame();
+    EXPECT_GT(Live(DRE_Bitmap::GetStaticClass()), bitmaps);
+    EXPECT_GE(marks(17, 23, 80, 80).white, 1);   // left edge
+    EXPECT_GE(marks(273, 279, 80, 80).white, 1); // right edge
+    EXPECT_GE(marks(148, 148, 12, 18).drawn, 1); // top edge
+    EXPECT_GE(marks(148, 148, 140, 146).drawn, 1);
+    EXPECT_EQ(marks(26, 270, 20, 137).drawn, 0); // the inside and the rest stay clear
+    EXPECT_EQ(marks(0, 14, 0, 239).drawn, 0);
+    EXPECT_EQ(marks(20, 276, 150, 239).drawn, 0);
+    m_Renderer->Renderer_FinishFrame();
+    VIS_ViewportManager::ViewportManager_GetInstance()->ViewportManager_DeleteViewport(this);
+}
 } // namespace

@@ -1,6 +1,6 @@
 // One frame of a render scene drawn by the renderer on the real window and device: a sky box, a
-// lit ground and two lit tops of one merged group that cast shadows on it, read back at chosen
-// points; and the renderer's description texts.
+// lit ground and two lit tops of one merged group that cast shadows on it, and scene windows behind
+// and in front of them, read back at chosen points; and the renderer's description texts.
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/picture_test_util.h"
 #include "platform/os_windows.h"
@@ -18,6 +18,7 @@
 #include "render/render_drawing.h"
 #include "render/scene/ren_renderer_winos.h"
 #include "render/scene/ren_scene.h"
+#include "ui/usi_node_window.h"
 #include "window/vis_render_host.h"
 #include "window/vis_viewport.h"
 
@@ -110,6 +111,48 @@ protected:
     std::unique_ptr<OS_Windows> m_Os;
     std::unique_ptr<render_test::DataBigScope> m_Pack;
     REN_Renderer_WinOS* m_Renderer = nullptr;
+};
+
+// A window that covers one screen rectangle and draws a bitmap of one colour over it.
+class FrameBitmapWindow : public USI_Node_Window
+{
+public:
+    FrameBitmapWindow(DRE_ResourceManager& manager, const char16_t* name, FrameRgb colour, float x0, float y0,
+                      float x1, float y1)
+        : m_Rect{x0, y0, x1, y1}
+    {
+        PIG_Bitmap32 picture;
+        picture.Reconstruct(4, 4);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                picture.Bitmap_At(x, y) = {uint8_t(colour[2]), uint8_t(colour[1]), uint8_t(colour[0]), 255};
+        m_Bitmap = manager.ResourceManager_GetBitmap(MOS_StringT<24, 1>(name), 2);
+        const uint32_t opaque = DRE_Texture::FLAG_OPAQUE;
+        EXPECT_EQ(m_Bitmap->Bitmap_SetFromBitmap(picture, &opaque, nullptr, {0, 0}), 1);
+        m_Transformation.Transformation_Reset();
+        m_Transformation.Transformation_SetPixelPerspective(kFrameSize, kFrameSize, 1.0f, 1000.0f, 100.0f, {0, 0});
+    }
+    void MenuWindow_Render(int32_t, int32_t, MODE mode, std::vector<REN_WindowQuad>* quads) override
+    {
+        const float* r = m_Rect;
+        if (mode == MODE_COLLECT)
+        {
+            quads->push_back({0, {{r[0], r[1]}, {r[0], r[3]}, {r[2], r[3]}, {r[2], r[1]}}});
+            return;
+        }
+        MAT_CoordinateSystem model = MAT_CoordinateSystem::GetStaticIdentity();
+        model.origin = {(r[0] + r[2]) / 2, (r[1] + r[3]) / 2, 0.0f};
+        m_Transformation.Transformation_SetModelCoordinateSystem(model);
+        ++m_Draws;
+        EXPECT_EQ(m_Bitmap->Bitmap_Draw(&m_Transformation, r[2] - r[0], r[3] - r[1], 0, m_Color, 0, 1.0f,
+                                        {0.5f, 0.5f, 0.5f}),
+                  1);
+    }
+
+    float m_Rect[4];
+    RTTI_Reference<DRE_Bitmap> m_Bitmap;
+    DOB_Transformation m_Transformation;
+    int m_Draws = 0;
 };
 
 FrameRgb FrameAt(const PIG_Bitmap32& screen, std::array<int32_t, 2> p)
@@ -212,20 +255,24 @@ TEST_F(SceneFrame, SkyBehindLitMeshesInFrontShadowOnTheGround)
         {"light set asks for no shadow", REN_Renderer::RQ_LOW, 0, false},
         {"no shadow buffer", REN_Renderer::RQ_OFF, DOB_Illumination::STATE_SHADOW, false},
     };
-    for (const Case& c : cases)
+    // Each as the first frame: a present would find the window without a display occluded.
+    auto drawFrame = [&](PIG_Bitmap32& screen)
     {
-        SCOPED_TRACE(c.what);
-        m_Renderer->Renderer_SetShadowQuality(c.shadowQuality);
-        lights.m_State = c.lightState;
-        // Each as the first frame: a present would find the window without a display occluded.
         m_Renderer->m_FrameCount = 0;
         m_Renderer->Renderer_PresentAndBeginFrame(0);
         m_Renderer->Renderer_BeginScene(viewport, 0.0f, 0.0f, &camera, &lights, 0, 2147483647);
         m_Renderer->Renderer_RenderFrame();
         m_Renderer->Renderer_EndScene();
         m_Renderer->Renderer_FinishFrame();
-        PIG_Bitmap32 screen;
         ASSERT_EQ(Device()->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Renderer->Renderer_SetShadowQuality(c.shadowQuality);
+        lights.m_State = c.lightState;
+        PIG_Bitmap32 screen;
+        ASSERT_NO_FATAL_FAILURE(drawFrame(screen));
 
         // The tops are drawn through their merged group.
         ASSERT_EQ(scene->Scene_CollectMeshVisuals().size(), 1u);
@@ -247,6 +294,37 @@ TEST_F(SceneFrame, SkyBehindLitMeshesInFrontShadowOnTheGround)
         else
             EXPECT_NEAR(dark[1], lit[1], 8);
     }
+
+    // Scene windows: one behind the 3D content over the whole screen, one in front over the right
+    // top. The sky box is covered, the meshes are drawn over the back window, the front one on top.
+    const FrameRgb backColour{20, 60, 200}, frontColour{230, 220, 20};
+    const float size = float(kFrameSize);
+    const std::array<int32_t, 2> right = topPixels[1];
+    FrameBitmapWindow back(*manager, u"backwindow", backColour, 0.0f, 0.0f, size, size);
+    FrameBitmapWindow front(*manager, u"frontwindow", frontColour, float(right[0] - 4), float(right[1] - 4),
+                            float(right[0] + 4), float(right[1] + 4));
+    for (FrameBitmapWindow* window : {&front, &back})
+    {
+        REN_Menu* menu = scene->Scene_CreateMenu();
+        menu->Menu_SetWindow(window);
+        menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 1);
+        menu->Menu_SetFlag(REN_Menu::FLAG_FRONT, window == &front);
+    }
+    PIG_Bitmap32 screen;
+    ASSERT_NO_FATAL_FAILURE(drawFrame(screen));
+    EXPECT_EQ(back.m_Draws, 1);
+    EXPECT_EQ(front.m_Draws, 1);
+    const FrameRgb behind = FrameAt(screen, sky);
+    const FrameRgb onTop = FrameAt(screen, right);
+    const FrameRgb left = FrameAt(screen, topPixels[0]);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(behind[i], backColour[i], 3) << "back window channel " << i;
+        EXPECT_NEAR(onTop[i], frontColour[i], 3) << "front window channel " << i;
+    }
+    EXPECT_GT(left[0], 150);
+    EXPECT_LT(left[1], left[0] / 3);
+    EXPECT_GT(FrameAt(screen, litGround)[1], 150);
     viewports->ViewportManager_DeleteViewport(this);
 }
 
