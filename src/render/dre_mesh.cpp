@@ -267,6 +267,20 @@ void DRE_Mesh::Mesh_CollectTextureNames(std::vector<MOS_StringT<24, 1>>& names, 
         }
 }
 
+int32_t DRE_Mesh::Mesh_Release()
+{
+    if (!Resource_ReleaseDeviceObjects()) return 0;
+    for (auto& fragment : m_Fragments)
+        if (DRE_Geometry* geometry = fragment->Fragment_GetGeometry())
+        {
+            if (DRE_VertexBuffer* vertices = geometry->Geometry_GetVertexBuffer())
+                vertices->Resource_ReleaseDeviceObjects();
+            if (DRE_TriangleBuffer* triangles = geometry->Geometry_GetTriangleBuffer())
+                triangles->Resource_ReleaseDeviceObjects();
+        }
+    return 1;
+}
+
 void DRE_Mesh::Mesh_ClearFragments()
 {
     if (!DRE_Device::GetStaticDevice()) return;

@@ -39,6 +39,11 @@ public:
     using MeshVertexRigid = MSH_VertexFormat<true, 2, false>;
     using MeshVertexAnimated = MSH_VertexFormat<true, 2, true>;
 
+    enum : uint32_t
+    {
+        MESH_RELEASE_MARK = 0x2, // set by a caller that released the mesh once in a pass over many
+    };
+
     // A merged batch stays within these per draw call.
     static constexpr int32_t kMaxBatchVertices = 16384;
     static constexpr int32_t kMaxBatchTriangles = 16384;
@@ -124,6 +129,9 @@ public:
     // The texture file names of every fragment's material, appended in fragment order; flags as the
     // material's texture export takes them (its clearing bit empties the list once, first).
     void Mesh_CollectTextureNames(std::vector<MOS_StringT<24, 1>>& names, uint32_t flags) const;
+    // With a device, the device copies of every fragment's vertices and triangles go; they are made
+    // again from the kept data when next drawn. 1 when a device exists.
+    virtual int32_t Mesh_Release();
     // With a device, every fragment lets its geometry, material and skeleton go; the fragments stay.
     void Mesh_ClearFragments();
     // Logs and reports (kind 14) every pair of fragments whose materials have the same name.
@@ -137,6 +145,8 @@ public:
     const GEO_Box& Mesh_GetBoundingBox() const { return m_Box; }
     MaterialSerialize& Mesh_GetMaterialSerialize() { return m_MaterialSerialize; }
     int32_t Mesh_GetVersion() const { return m_Version; }
+
+    uint32_t m_MeshFlags = 0;
 
     // (fragment index, text, number) for every fragment whose material announced a change.
     EVS_Event3<int, const MOS_StringT<24, 1>*, int, DRE_Mesh, EVS_Tag::FragmentMaterialModified>

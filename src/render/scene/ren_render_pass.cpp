@@ -17,6 +17,8 @@ void REN_RenderPass::Pass_Bind(REN_PassScene* scene)
     m_SpecularMap = scene->PassScene_GetMap(2);
     m_BrdfLookup = scene->PassScene_GetMap(3);
     m_ShadowSetting = scene->PassScene_GetShadowSetting();
+    // The mesh draw hands the shader the setting as the strength of a full shadow.
+    m_ShadowStrength = float(m_ShadowSetting);
     m_Queue = &scene->PassScene_GetQueue();
 }
 

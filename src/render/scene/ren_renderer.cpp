@@ -7,6 +7,7 @@
 #include "render/dre_texture.h"
 #include "render/material/dob_screen.h"
 #include "render/material/dre_material_texture.h"
+#include "render/scene/ren_render_pass.h"
 #include "render/scene/ren_scene.h"
 
 RTTI_DEFINE_CLASS(REN_Renderer, "REN_Renderer", RTTI_Node)
@@ -208,10 +209,24 @@ void REN_Renderer::Renderer_RenderSkyBox()
     if (scene && scene->m_SkyBox) scene->m_SkyBox->SkyBox_Draw(scene->Scene_GetTransformation());
 }
 
-// Menus, the passes, emitters and render areas come with their own classes.
+// Menus, emitters and render areas come with their own classes.
 void REN_Renderer::Renderer_RenderMenus(int32_t) {}
 
-void REN_Renderer::Renderer_RenderScene() {}
+void REN_Renderer::Renderer_RenderScene()
+{
+    REN_Scene* scene = Renderer_GetRenderScene();
+    if (!scene) return;
+    REN_RenderPassColor colour;
+    Renderer_SetColorPassOptions(colour);
+    colour.Pass_Bind(scene);
+    colour.Pass_Draw(m_RenderMask);
+}
+
+void REN_Renderer::Renderer_SetColorPassOptions(REN_RenderPass& pass) const
+{
+    pass.m_Options = m_RenderFlags;
+    for (int i = 0; i < 3; ++i) pass.m_Factors[i] = m_ShadingFactors[i];
+}
 
 void REN_Renderer::Renderer_RenderRenderAreas() {}
 

@@ -14,6 +14,7 @@
 #include <string>
 
 class DOB_Screen;
+class REN_RenderPass;
 class REN_Renderer;
 class REN_Scene;
 
@@ -139,6 +140,8 @@ public:
 
     // The render scene of the viewport being drawn, or null.
     REN_Scene* Renderer_GetRenderScene() const;
+    // A colour pass takes the render flags as its options and the three shading factors.
+    void Renderer_SetColorPassOptions(REN_RenderPass& pass) const;
 
     EVS_Event1<RENDER_QUALITY, REN_Renderer, EVS_Tag::ShadowQualityChanged> ShadowQualityChanged;
 

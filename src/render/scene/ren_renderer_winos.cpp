@@ -6,6 +6,7 @@
 #include "render/dx11_device.h"
 #include "render/dx11_frame_buffer.h"
 #include "render/dx11_shadow_buffer.h"
+#include "render/scene/ren_render_pass.h"
 #include "render/scene/ren_scene.h"
 
 RTTI_DEFINE_CLASS(REN_Renderer_WinOS, "REN_Renderer_WinOS", REN_Renderer)
@@ -299,6 +300,26 @@ void REN_Renderer_WinOS::OnPaintEventImplementation(const EVS_RecordT<>&)
     DX11_Device* device = DX11_Device::GetStaticDevice();
     if (device && m_FrameCount >= 2 && !(m_FrameFlags & FRAME_HIDDEN) && !WinRendererSuspended())
         Renderer_PresentDevice();
+}
+
+void REN_Renderer_WinOS::Renderer_RenderScene()
+{
+    REN_Scene* scene = Renderer_GetRenderScene();
+    DX11_Device* device = DX11_Device::GetStaticDevice();
+    DOB_Illumination* lights = scene ? scene->Scene_GetIllumination() : nullptr;
+    if (!device || !device->Device_GetShadowBuffer() || !lights || !(lights->m_State & DOB_Illumination::STATE_SHADOW))
+    {
+        REN_Renderer::Renderer_RenderScene();
+        return;
+    }
+    REN_RenderPassShadow shadow;
+    shadow.Pass_Bind(scene);
+    shadow.Pass_Draw(m_RenderMask);
+    shadow.Pass_Finish();
+    REN_RenderPassColor colour;
+    Renderer_SetColorPassOptions(colour);
+    colour.Pass_Bind(scene);
+    colour.Pass_Draw(m_RenderMask);
 }
 
 int32_t REN_Renderer_WinOS::Renderer_PresentDevice()

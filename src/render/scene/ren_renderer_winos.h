@@ -30,6 +30,8 @@ public:
     void Renderer_FinishFrame() override;
     void Renderer_SetRenderQuality(RENDER_QUALITY quality) override;
     void Renderer_SetShadowQuality(RENDER_QUALITY quality) override;
+    // The shadow pass first when the device has a shadow buffer and the light set asks for shadows.
+    void Renderer_RenderScene() override;
 
     int32_t Renderer_CreateWindowAndDevice();
     void Renderer_ReleaseWindowAndDevice();

@@ -29,6 +29,12 @@ public:
         Log().push_back({this, item.m_Fragment, 1, false, item.m_Blending});
         return 1;
     }
+    int32_t Mesh_Release() override
+    {
+        ++m_Releases;
+        return DRE_Mesh::Mesh_Release();
+    }
+    int32_t m_Releases = 0;
     struct Draw
     {
         const DRE_Mesh* mesh;
