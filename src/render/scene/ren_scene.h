@@ -10,6 +10,7 @@
 #include "render/dre_sky_box.h"
 #include "render/dre_texture.h"
 #include "render/material/dob_illumination.h"
+#include "render/scene/ren_emitter.h"
 #include "render/scene/ren_mesh.h"
 #include "render/scene/ren_render_pass.h"
 #include "render/scene/ren_render_queue.h"
@@ -56,6 +57,12 @@ public:
     // Gives the drawing back to the resource manager, whose collection destroys it. 0 for null.
     int32_t Scene_DeleteDebug(DRE_Debug* debug);
     CON_ListDLL<DRE_Debug>& Scene_GetDebugs() { return m_Debugs; }
+
+    // A new emitter at the tail of the emitter list. The scene owns it.
+    REN_Emitter* Scene_CreateEmitter();
+    // Deletes the object (an emitter), whose destructor takes it out of the scene's list. 0 for null.
+    int32_t Scene_DeleteNode(RTTI_Node* node);
+    CON_ListDLL<REN_Emitter>& Scene_GetEmitters() { return m_Emitters; }
 
     // A new visual at the tail of the scene's visuals and of its top level. The scene owns it.
     REN_Visual* Scene_CreateVisual();
@@ -121,7 +128,8 @@ private:
     CON_ListDLL<REN_Visual> m_Visuals{static_cast<REN_VisualHost*>(this)}; // owned
     // (menus: the menu list goes here)
     CON_ListDLL<REN_Mesh> m_Meshes{static_cast<REN_VisualHost*>(this)}; // owned
-    // (render areas and emitters: their lists go here)
+    // (render areas: their list goes here)
+    CON_ListDLL<REN_Emitter> m_Emitters{this}; // owned
     CON_ListDLL<DRE_Debug> m_Debugs{this}; // not owned
     DOB_Transformation* m_Transformation = nullptr;
     RTTI_Reference<DOB_Illumination> m_Illumination;
