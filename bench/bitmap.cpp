@@ -28,28 +28,6 @@ constexpr int32_t kWidth = 1280, kHeight = 720;
 constexpr int32_t kTileW = 256, kTileH = 240, kColumns = 5, kRows = 3;
 constexpr int32_t kSmall = 500, kSmallW = 40, kSmallH = 24;
 
-// Adds data.big as a depot while it lives.
-struct BitmapBenchPack
-{
-    BitmapBenchPack()
-    {
-        const std::string path = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
-        auto* depot = new MOS_PackFile::Depot(
-            MOS_MakeFileName(OS_ToTemp(std::u16string(path.begin(), path.end()))), 0x22);
-        open = depot->Depot_IsOpen();
-        MOS_PackFile::GetInstance().PackFile_AddDepot(depot);
-    }
-    ~BitmapBenchPack() { MOS_PackFile::GetInstance().PackFile_DeleteAllDepots(); }
-    bool open = false;
-};
-
-std::string ReadProgram(ShaderStage stage, const char* name)
-{
-    std::vector<uint8_t> bytes;
-    MOS_File::File_ReadContent(MOS_FileName(ProgramFileName(stage, name).c_str()), bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 PIG_Bitmap32 Picture(int32_t w, int32_t h, int32_t seed)
 {
     PIG_Bitmap32 p;
@@ -86,7 +64,7 @@ void Ours(benchmark::State& state)
     SDL_Window* window =
         SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     {
-        BitmapBenchPack pack;
+        GlFramePack pack;
         DX11_Device device(1024, 1024);
         WindowHandle handle = window;
         if (!pack.open || !window || !device.CreateDevice(1, handle, kWidth, kHeight, 0) ||
@@ -164,7 +142,7 @@ GLuint PeerTexture(const PIG_Bitmap32& p)
 void Peer(benchmark::State& state)
 {
     GlPeerContext glContext;
-    BitmapBenchPack pack;
+    GlFramePack pack;
     if (!glContext.Ready() || !pack.open)
     {
         state.SkipWithError("no OpenGL context or no data.big");
@@ -176,8 +154,8 @@ void Peer(benchmark::State& state)
     gl::CreateFramebuffers(1, &fbo);
     gl::NamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target, 0);
 
-    const std::string vsText = ReadProgram(ShaderStage::Vertex, "bitmap");
-    const std::string psText = ReadProgram(ShaderStage::Pixel, "bitmap");
+    const std::string vsText = GlFramePack::ReadProgram(ShaderStage::Vertex, "bitmap");
+    const std::string psText = GlFramePack::ReadProgram(ShaderStage::Pixel, "bitmap");
     const char* vsSource = vsText.c_str();
     const char* psSource = psText.c_str();
     GLuint vp = gl::CreateShaderProgramv(GL_VERTEX_SHADER, 1, &vsSource);

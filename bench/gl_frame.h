@@ -2,6 +2,10 @@
 // the peer side and the program's entry.
 #pragma once
 
+#include "base/os_string_conversion.h"
+#include "files/mos_file.h"
+#include "files/mos_pack_file.h"
+#include "port/gpu/gpu_device.h"
 #include "port/gpu/gpu_gl_functions.h"
 
 #include <SDL2/SDL.h>
@@ -10,6 +14,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +48,29 @@ private:
     SDL_Window* m_Window = nullptr;
     SDL_GLContext m_Context = nullptr;
     bool m_Ready = false;
+};
+
+// The build's data.big as a depot while it lives, and the text of its drawing programs.
+struct GlFramePack
+{
+    GlFramePack()
+    {
+        const std::string path = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
+        auto* depot = new MOS_PackFile::Depot(
+            MOS_MakeFileName(OS_ToTemp(std::u16string(path.begin(), path.end()))), 0x22);
+        open = depot->Depot_IsOpen();
+        MOS_PackFile::GetInstance().PackFile_AddDepot(depot);
+    }
+    ~GlFramePack() { MOS_PackFile::GetInstance().PackFile_DeleteAllDepots(); }
+    GlFramePack(const GlFramePack&) = delete;
+    GlFramePack& operator=(const GlFramePack&) = delete;
+    static std::string ReadProgram(port::gpu::ShaderStage stage, const char* name)
+    {
+        std::vector<uint8_t> bytes;
+        MOS_File::File_ReadContent(MOS_FileName(port::gpu::ProgramFileName(stage, name).c_str()), bytes);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    bool open = false;
 };
 
 // The entry of a frame benchmark program.

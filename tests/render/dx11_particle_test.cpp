@@ -70,12 +70,7 @@ protected:
     void SetUp() override
     {
         Open(64, 64);
-        // The camera at the origin looks along +y with +z up; a quarter turn each way.
-        DOB_Frustum frustum;
-        frustum.Frustum_SetPerspective({0, 0}, 1.5707964f, 1.5707964f, 1, 1, 0.1f, 100.0f, 1);
-        m_T.Transformation_Reset();
-        m_T.Transformation_SetProjection(frustum.m_Projection, 0.1f, 100.0f);
-        m_T.Transformation_SetCameraCoordinateSystem(MAT_CoordinateSystem::GetStaticIdentity());
+        LookAlongY(m_T);
     }
     void TearDown() override
     {

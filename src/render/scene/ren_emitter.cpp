@@ -140,6 +140,18 @@ MAT_Vector4 EmitterLimitColour(const MAT_Vector4& c)
     return {limit(c.x), limit(c.y), limit(c.z), limit(c.w)};
 }
 
+// Size, colour and fade for the particle's age fraction at the time.
+void EmitterAge(REN_Emitter::Particle& p, float time)
+{
+    const float a = (time - p.m_BirthTime) / p.m_Lifetime;
+    p.m_Size = (1.0f - a) * p.m_BeginSize + a * p.m_EndSize;
+    p.m_Color = {p.m_BeginColor.x + (p.m_EndColor.x - p.m_BeginColor.x) * a,
+                 p.m_BeginColor.y + (p.m_EndColor.y - p.m_BeginColor.y) * a,
+                 p.m_BeginColor.z + (p.m_EndColor.z - p.m_BeginColor.z) * a,
+                 p.m_BeginColor.w + (p.m_EndColor.w - p.m_BeginColor.w) * a};
+    p.Particle_ApplyFade(a);
+}
+
 bool EmitterIsOff()
 {
     const REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
@@ -431,13 +443,7 @@ void REN_Emitter::Emitter_UpdateParticle(Particle& p, const INT_MotionStep& step
     p.m_Damping.Drag_Apply(step, p.m_Motion);
     p.m_Motion.RigidMotion_StepPosition(step, 1);
     p.m_Motion.RigidMotion_StepRotation(step, 1);
-    const float a = (time - p.m_BirthTime) / p.m_Lifetime;
-    p.m_Size = (1.0f - a) * p.m_BeginSize + a * p.m_EndSize;
-    p.m_Color = {p.m_BeginColor.x + (p.m_EndColor.x - p.m_BeginColor.x) * a,
-                 p.m_BeginColor.y + (p.m_EndColor.y - p.m_BeginColor.y) * a,
-                 p.m_BeginColor.z + (p.m_EndColor.z - p.m_BeginColor.z) * a,
-                 p.m_BeginColor.w + (p.m_EndColor.w - p.m_BeginColor.w) * a};
-    p.Particle_ApplyFade(a);
+    EmitterAge(p, time);
 }
 
 int32_t REN_Emitter::Emitter_Simulate(float time, const MAT_CoordinateSystem& frame)
@@ -565,13 +571,7 @@ bool REN_Emitter::Emitter_SpawnParticle(Particle& p, float c, float time, float 
     p.m_EndColor = m_EndColor;
     p.m_FadeIn = m_FadeIn;
     p.m_FadeOut = m_FadeOut;
-    const float a = (time - p.m_BirthTime) / p.m_Lifetime;
-    p.m_Size = (1.0f - a) * p.m_BeginSize + a * p.m_EndSize;
-    p.m_Color = {p.m_BeginColor.x + (p.m_EndColor.x - p.m_BeginColor.x) * a,
-                 p.m_BeginColor.y + (p.m_EndColor.y - p.m_BeginColor.y) * a,
-                 p.m_BeginColor.z + (p.m_EndColor.z - p.m_BeginColor.z) * a,
-                 p.m_BeginColor.w + (p.m_EndColor.w - p.m_BeginColor.w) * a};
-    p.Particle_ApplyFade(a);
+    EmitterAge(p, time);
     return true;
 }
 

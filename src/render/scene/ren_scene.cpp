@@ -142,13 +142,6 @@ REN_Emitter* REN_Scene::Scene_CreateEmitter()
     return emitter;
 }
 
-int32_t REN_Scene::Scene_DeleteNode(RTTI_Node* node)
-{
-    if (!node) return 0;
-    delete node;
-    return 1;
-}
-
 REN_Visual* REN_Scene::Scene_CreateVisual()
 {
     auto* visual = new REN_Visual();

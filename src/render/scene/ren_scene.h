@@ -58,10 +58,8 @@ public:
     int32_t Scene_DeleteDebug(DRE_Debug* debug);
     CON_ListDLL<DRE_Debug>& Scene_GetDebugs() { return m_Debugs; }
 
-    // A new emitter at the tail of the emitter list. The scene owns it.
+    // A new emitter at the tail of the emitter list. The scene owns it; deleting it takes it out.
     REN_Emitter* Scene_CreateEmitter();
-    // Deletes the object (an emitter), whose destructor takes it out of the scene's list. 0 for null.
-    int32_t Scene_DeleteNode(RTTI_Node* node);
     CON_ListDLL<REN_Emitter>& Scene_GetEmitters() { return m_Emitters; }
 
     // A new visual at the tail of the scene's visuals and of its top level. The scene owns it.

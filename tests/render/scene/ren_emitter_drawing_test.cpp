@@ -54,24 +54,10 @@ protected:
     void SetUp() override
     {
         Open(64, 64);
-        PIG_Bitmap32 white;
-        white.Reconstruct(4, 4);
-        for (int32_t y = 0; y < 4; ++y)
-            for (int32_t x = 0; x < 4; ++x) white.Bitmap_At(x, y) = {255, 255, 255, 255};
-        DRE_Texture* texture = Manager()->ResourceManager_GetTexture(MOS_StringT<24, 1>(), 0);
-        texture->m_Flags = uint32_t(DRE_Texture::SOURCE_BITMAP) << 8;
-        texture->Texture_AllocateMipMapChains(1);
-        ASSERT_EQ(texture->Texture_GetChain(0)->MipMapChain_CreateFromBitmap(white), 1);
-        texture->m_Flags |= DRE_Texture::FLAG_LOADED;
-        texture->Texture_UpdateMemoryUsage(0);
+        DRE_Texture* texture = WhiteTexture(4, 4);
         m_Textures.m_Texture = texture;
-        // The camera at the origin looks along +y with +z up, a quarter turn each way: 10 ahead,
-        // one unit is 3.2 pixels.
-        DOB_Frustum frustum;
-        frustum.Frustum_SetPerspective({0, 0}, 1.5707964f, 1.5707964f, 1, 1, 0.1f, 100.0f, 1);
-        m_T.Transformation_Reset();
-        m_T.Transformation_SetProjection(frustum.m_Projection, 0.1f, 100.0f);
-        m_T.Transformation_SetCameraCoordinateSystem(MAT_CoordinateSystem::GetStaticIdentity());
+        // 10 ahead one unit is 3.2 pixels.
+        LookAlongY(m_T);
     }
     void TearDown() override
     {
