@@ -37,18 +37,18 @@ const char* const kSimulationDefinition =
     R"({"slt":"s","pps":1000,"lt":[1,1],"vel":[2,4],"cone":60,"grav":1,"frX":[0.1,0.2],"frZ":[0.1,0.2],)"
     R"("vAng":[0.5,1],"sBeg":[0.2,0.4],"sEnd":[0.5,0.8],"fade":[0.1,0.7]})";
 
-// The emitter's frame: 12 ahead and 3 down, its first axis up.
+// The emitter's frame: 12 ahead on the ground, its first axis up.
 MAT_CoordinateSystem ParticlesFrame()
 {
     MAT_CoordinateSystem frame;
-    frame.origin = {0.0f, 12.0f, -3.0f};
+    frame.origin = {0.0f, 12.0f, 0.1f};
     frame.axes.row[0] = {0, 0, 1};
     frame.axes.row[1] = {1, 0, 0};
     frame.axes.row[2] = {0, 1, 0};
     return frame;
 }
 
-// The camera at the origin looking along +y, a quarter turn wide.
+// The camera 2.5 above the ground looking along +y, a quarter turn wide.
 void ParticlesCamera(DOB_Transformation& t)
 {
     DOB_Frustum frustum;
@@ -56,7 +56,9 @@ void ParticlesCamera(DOB_Transformation& t)
     frustum.Frustum_SetPerspective({0, 0}, 1.5707964f, vertical, 1, 1, 0.1f, 100.0f, 1);
     t.Transformation_Reset();
     t.Transformation_SetProjection(frustum.m_Projection, 0.1f, 100.0f);
-    t.Transformation_SetCameraCoordinateSystem(MAT_CoordinateSystem::GetStaticIdentity());
+    MAT_CoordinateSystem camera = MAT_CoordinateSystem::GetStaticIdentity();
+    camera.origin = {0.0f, 0.0f, 2.5f};
+    t.Transformation_SetCameraCoordinateSystem(camera);
 }
 
 // A soft white dot.
