@@ -28,8 +28,6 @@ constexpr int32_t kWidth = 1280, kHeight = 720;
 constexpr int32_t kTileW = 256, kTileH = 240, kColumns = 5, kRows = 3;
 constexpr int32_t kSmall = 500, kSmallW = 40, kSmallH = 24;
 
-using BitmapBenchPack = GlFramePack;
-
 PIG_Bitmap32 Picture(int32_t w, int32_t h, int32_t seed)
 {
     PIG_Bitmap32 p;
@@ -66,7 +64,7 @@ void Ours(benchmark::State& state)
     SDL_Window* window =
         SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     {
-        BitmapBenchPack pack;
+        GlFramePack pack;
         DX11_Device device(1024, 1024);
         WindowHandle handle = window;
         if (!pack.open || !window || !device.CreateDevice(1, handle, kWidth, kHeight, 0) ||
@@ -124,7 +122,7 @@ using PeerPixelConstants = GlFrameBitmapPixelConstants;
 void Peer(benchmark::State& state)
 {
     GlPeerContext glContext;
-    BitmapBenchPack pack;
+    GlFramePack pack;
     if (!glContext.Ready() || !pack.open)
     {
         state.SkipWithError("no OpenGL context or no data.big");

@@ -30,3 +30,9 @@ uint32_t MAT_GetRandomInRange(uint32_t a, uint32_t b)
     const uint32_t draw = MAT_RNG_Uniform::GetStaticGenerator().RNG_Uniform_Next();
     return n == 0 ? a + draw : a + draw % n;
 }
+
+float MAT_RandomInRange(float minimum, float maximum, MAT_RNG_Uniform& generator)
+{
+    const float unit = float(generator.RNG_Uniform_Next()) * 2.3283064e-10f; // 2^-32
+    return minimum + (maximum - minimum) * unit;
+}

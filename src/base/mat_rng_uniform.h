@@ -51,3 +51,6 @@ private:
 
 // a + draw mod (b - a + 1) from the shared generator; the whole 32-bit range gives a + draw.
 uint32_t MAT_GetRandomInRange(uint32_t a, uint32_t b);
+
+// minimum + (maximum - minimum) x (next draw of the generator x 2^-32).
+float MAT_RandomInRange(float minimum, float maximum, MAT_RNG_Uniform& generator);

@@ -85,6 +85,12 @@ const float& MAT_GetStaticDegreesToRadians()
     return kDegreesToRadians;
 }
 
+const float& MAT_GetStaticRadiansToDegrees()
+{
+    static const float radiansToDegrees = 57.29578f;
+    return radiansToDegrees;
+}
+
 void MAT_SlerpArray(float* out, const float* a, const float* b, int32_t n, float t)
 {
     float aa = 0.0f, bb = 0.0f, ab = 0.0f;

@@ -31,6 +31,7 @@ float MAT_DivideBySquareRoot(float a, float b);
 const float& MAT_GetPi();
 const float& MAT_GetHalfPi();
 const float& MAT_GetStaticDegreesToRadians();
+const float& MAT_GetStaticRadiansToDegrees();
 // Spherical interpolation of two n-element vectors; out may equal a or b but not overlap them partially.
 void MAT_SlerpArray(float* out, const float* a, const float* b, int32_t n, float t);
 

@@ -243,11 +243,11 @@ int64_t JSN_Section::Section_GetInt(JSN_View name, int64_t fallback, int acceptB
     return fallback;
 }
 
-float JSN_Section::Section_GetFloat(JSN_View name, float fallback, int acceptIntegers) const
+namespace
 {
-    Connector* c = Section_FindMember(name);
-    if (!c) return fallback;
-    const JSN_Value* v = Node_AsValue(static_cast<const JSN_Node*>(c->m_Child));
+// A real (or an integer when accepted) as a float, else the fallback.
+float JsnValueAsFloat(const JSN_Value* v, float fallback, int acceptIntegers)
+{
     if (!v) return fallback;
     if (v->Value_GetKind() == JSN_Value::KIND_NUMBER)
     {
@@ -260,6 +260,22 @@ float JSN_Section::Section_GetFloat(JSN_View name, float fallback, int acceptInt
     if (v->Value_GetKind() == JSN_Value::KIND_INTEGER && acceptIntegers)
         return static_cast<float>(v->Value_GetInteger());
     return fallback;
+}
+} // namespace
+
+float JSN_Section::Section_GetFloat(JSN_View name, float fallback, int acceptIntegers) const
+{
+    Connector* c = Section_FindMember(name);
+    if (!c) return fallback;
+    return JsnValueAsFloat(Node_AsValue(static_cast<const JSN_Node*>(c->m_Child)), fallback, acceptIntegers);
+}
+
+int JSN_Section::Section_HasString(JSN_View name) const
+{
+    Connector* c = Section_FindMember(name);
+    if (!c) return 0;
+    const JSN_Value* v = Node_AsValue(static_cast<const JSN_Node*>(c->m_Child));
+    return v && v->Value_GetKind() == JSN_Value::KIND_STRING ? 1 : 0;
 }
 
 bool JSN_Section::Section_HasNumber(JSN_View name) const
@@ -478,6 +494,12 @@ int32_t JSN_Array::Array_GetFloats(float* output, int32_t maximum) const
             output[n++] = static_cast<float>(v->Value_GetInteger());
     }
     return n;
+}
+
+float JSN_Array::Array_GetFloat(int32_t index, float fallback, int acceptIntegers) const
+{
+    const JSN_Node* node = Array_GetNode(index);
+    return JsnValueAsFloat(node ? Node_AsValue(node) : nullptr, fallback, acceptIntegers);
 }
 
 int32_t JSN_Array::Array_SetFloats(const float* values, int32_t count)

@@ -149,6 +149,8 @@ public:
     float Section_GetFloat(JSN_View name, float fallback, int acceptIntegers) const;
     // Whether the member is an integer or a real.
     bool Section_HasNumber(JSN_View name) const;
+    // 1 when the member exists and is a string, else 0.
+    int Section_HasString(JSN_View name) const;
     // Appends the object as JSON text; 1.
     int Section_WriteText(JSN_Writer& writer) const;
 
@@ -217,6 +219,9 @@ public:
     JSN_Array* Array_Resize(int32_t count);
     JSN_Array* Array_Reserve(int32_t capacity);
     int32_t Array_GetFloats(float* output, int32_t maximum) const;
+    // The element as a float when it is a real (or an integer when acceptIntegers is set); else
+    // the fallback, also for a missing element.
+    float Array_GetFloat(int32_t index, float fallback, int acceptIntegers) const;
     int32_t Array_SetFloats(const float* values, int32_t count);
     JSN_Value* Array_FindString(JSN_View text, int ignoreCase) const;
 

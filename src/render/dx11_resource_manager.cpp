@@ -4,6 +4,7 @@
 #include "render/dx11_debug.h"
 #include "render/dx11_frame_buffer.h"
 #include "render/dx11_mesh.h"
+#include "render/dx11_particle.h"
 #include "render/dx11_shader.h"
 #include "render/dx11_shadow_buffer.h"
 #include "render/dx11_sky_box.h"
@@ -98,6 +99,12 @@ DRE_Debug* DX11_ResourceManager::ResourceManager_GetDebug(const MOS_StringT<24, 
 {
     return static_cast<DRE_Debug*>(
         ResourceManager_FindOrCreate(DX11_Debug::GetStaticClass(), name, mode, &Make<DX11_Debug>));
+}
+
+DRE_Particle* DX11_ResourceManager::ResourceManager_GetParticle(const MOS_StringT<24, 1>& name, int32_t mode)
+{
+    return static_cast<DRE_Particle*>(
+        ResourceManager_FindOrCreate(DX11_Particle::GetStaticClass(), name, mode, &Make<DX11_Particle>));
 }
 
 void DX11_ResourceManager::Warn(const char* method, const std::string& text)

@@ -37,6 +37,7 @@ public:
     DRE_Bitmap* ResourceManager_GetBitmap(const MOS_StringT<24, 1>& name, int32_t mode) override;
     DRE_SkyBox* ResourceManager_GetSkyBox(const MOS_StringT<24, 1>& name, int32_t mode) override;
     DRE_Debug* ResourceManager_GetDebug(const MOS_StringT<24, 1>& name, int32_t mode) override;
+    DRE_Particle* ResourceManager_GetParticle(const MOS_StringT<24, 1>& name, int32_t mode) override;
 
     // Empty resources for their owners to fill; the caller owns the result (one reference), null
     // when refused or failed. The sample count counts for render targets (kind 2) only.

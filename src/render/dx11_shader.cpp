@@ -116,7 +116,27 @@ int32_t DX11_Shader::Shader_Load()
                       stages[i].error + ProgramFileName(stages[i].stage, stages[i].name));
             return 0;
         }
+    if (!m_Defines.empty())
+        for (std::vector<std::byte>& code : m_Code)
+        {
+            if (code.empty()) continue;
+            const auto* text = reinterpret_cast<const char*>(code.data());
+            const auto end = std::find(text, text + code.size(), '\n');
+            const size_t at = end == text + code.size() ? code.size() : size_t(end - text) + 1;
+            const auto* lines = reinterpret_cast<const std::byte*>(m_Defines.data());
+            code.insert(code.begin() + std::ptrdiff_t(at), lines, lines + m_Defines.size());
+        }
     return 1;
+}
+
+void DX11_Shader::Shader_SetDefines(const std::string& lines)
+{
+    if (lines == m_Defines) return;
+    m_Defines = lines;
+    if (!m_Defines.empty() && m_Defines.back() != '\n') m_Defines += '\n';
+    m_Code[0].clear();
+    m_Code[1].clear();
+    Resource_ReleaseDeviceObjects();
 }
 
 int32_t DX11_Shader::Resource_Prepare()

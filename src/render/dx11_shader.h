@@ -8,6 +8,7 @@
 #include "render/dre_shader.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 class DRE_Geometry;
@@ -47,6 +48,10 @@ public:
 
     // Reads both program files; a missing file leaves that stage empty. 0 on a read error (logged).
     virtual int32_t Shader_Load();
+    // Lines put after the first line (the version line) of both programs, such as "#define N 500\n";
+    // a change drops the programs, which the next preparation reads and builds again.
+    void Shader_SetDefines(const std::string& lines);
+    const std::string& Shader_GetDefines() const { return m_Defines; }
 
     // Reflects one stage's program (stage 0 vertex, 1 pixel).
     void CreateParameterOffsetArray(int32_t stage, const std::vector<std::byte>& code);
@@ -78,6 +83,7 @@ private:
     int32_t Shader_GetDevice(port::gpu::Device** device, port::gpu::DeviceContext** context);
 
     std::vector<std::byte> m_Code[2];
+    std::string m_Defines;
     port::gpu::Ref<port::gpu::VertexShader> m_VertexShader;
     port::gpu::Ref<port::gpu::PixelShader> m_PixelShader;
     port::gpu::Ref<port::gpu::Buffer> m_ConstantBuffer[2];

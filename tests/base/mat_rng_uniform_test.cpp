@@ -104,3 +104,22 @@ TEST(MatRngUniform, RangeDraws)
     MAT_RNG_Uniform copy = MAT_RNG_Uniform::GetStaticGenerator();
     EXPECT_EQ(MAT_GetRandomInRange(0, 0xFFFFFFFFu), copy.RNG_Uniform_Next());
 }
+
+TEST(MatRngUniform, FloatRangeDrawsFromTheGivenGenerator)
+{
+    MAT_RNG_Uniform a(9), b(9);
+    const MAT_RNG_Uniform shared = MAT_RNG_Uniform::GetStaticGenerator();
+    for (int i = 0; i < 50; ++i)
+    {
+        const uint32_t raw = b.RNG_Uniform_Next();
+        const float expected = 2.0f + (5.0f - 2.0f) * (float(raw) * 2.3283064e-10f);
+        const float v = MAT_RandomInRange(2.0f, 5.0f, a);
+        ASSERT_EQ(v, expected);
+        ASSERT_GE(v, 2.0f);
+        ASSERT_LE(v, 5.0f);
+    }
+    EXPECT_EQ(MAT_RandomInRange(3.0f, 3.0f, a), 3.0f);
+    // The shared generator is not touched.
+    MAT_RNG_Uniform copy = shared;
+    EXPECT_EQ(MAT_RNG_Uniform::GetStaticGenerator().RNG_Uniform_Next(), copy.RNG_Uniform_Next());
+}

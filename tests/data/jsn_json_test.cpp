@@ -135,6 +135,16 @@ TEST(JsnModel, FloatsAndStrings)
     EXPECT_EQ(out[0], 1.0f);
     EXPECT_EQ(out[1], 2.5f);
     EXPECT_EQ(json->Section_LookupArray(u"f", 0)->Array_GetFloats(out, 1), 1);
+    // One element: a real, an integer only when integers are accepted, anything else the fallback.
+    const JSN_Array* f0 = json->Section_LookupArray(u"f", 0);
+    const struct
+    {
+        int32_t index;
+        int integers;
+        float expected;
+    } elements[] = {{0, 1, 1.0f}, {0, 0, -3.0f}, {1, 1, -3.0f}, {2, 0, 2.5f}, {3, 1, -3.0f}, {4, 1, -3.0f},
+                    {-1, 1, -3.0f}};
+    for (const auto& e : elements) EXPECT_EQ(f0->Array_GetFloat(e.index, -3.0f, e.integers), e.expected) << e.index;
     JSN_Array* s = json->Section_LookupArray(u"s", 0);
     EXPECT_NE(s->Array_FindString(u"ABC", 1), nullptr);
     EXPECT_EQ(s->Array_FindString(u"ABC", 0), nullptr);
@@ -161,6 +171,8 @@ TEST(JsnModel, NumberGettersAndSectionText)
     EXPECT_FALSE(json->Section_HasNumber(u"b"));
     EXPECT_FALSE(json->Section_HasNumber(u"s"));
     EXPECT_FALSE(json->Section_HasNumber(u"o"));
+    const std::pair<const char16_t*, int> strings[] = {{u"s", 1}, {u"i", 0}, {u"o", 0}, {u"missing", 0}};
+    for (const auto& [name, has] : strings) EXPECT_EQ(json->Section_HasString(name), has);
     JSN_Writer writer(1);
     EXPECT_EQ(json->Section_GetSection(u"o", 0)->Section_WriteText(writer), 1);
     EXPECT_EQ(W(writer.Writer_GetText()), u"{\"k\":[1]}");

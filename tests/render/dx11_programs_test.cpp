@@ -59,6 +59,16 @@ TEST_F(DrawingPrograms, CompileAndReflectTheNamesTheDrawingCodeBinds)
         {"skybox", ShaderStage::Pixel, {}, {"SkyBoxTexture"}, {"SamplerSkyBox"}},
         {"debug", ShaderStage::Vertex, {{"TransformationMC", 64}}, {}, {}},
         {"debug", ShaderStage::Pixel, {}, {}, {}},
+        {"particle",
+         ShaderStage::Vertex,
+         {{"TransformationWC", 64}, {"TransformationVW", 48}, {"ParticleArray", 64000}},
+         {},
+         {}},
+        {"particle",
+         ShaderStage::Pixel,
+         {{"SamplerDiffuseAlphaThresholdAlphaOffset", 16}},
+         {"DiffuseTexture"},
+         {"SamplerDiffuse"}},
     };
     for (const ProgramCase& c : cases)
     {

@@ -6,7 +6,10 @@
 #include "files/mos_file.h"
 #include "files/mos_pack_file.h"
 #include "port/gpu/gpu_device.h"
+#include "render/dre_resource_manager.h"
+#include "render/dre_texture.h"
 #include "render/dx11_device.h"
+#include "render/material/dob_transformation.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -50,6 +53,17 @@ inline port::gpu::LoadStatus ReadPackedProgram(std::string_view fileName, std::v
     return port::gpu::LoadStatus::Loaded;
 }
 
+// A camera at the origin looking along +y with +z up, a quarter turn each way: 10 ahead, one unit
+// is a tenth of half the screen.
+inline void LookAlongY(DOB_Transformation& t)
+{
+    DOB_Frustum frustum;
+    frustum.Frustum_SetPerspective({0, 0}, 1.5707964f, 1.5707964f, 1, 1, 0.1f, 100.0f, 1);
+    t.Transformation_Reset();
+    t.Transformation_SetProjection(frustum.m_Projection, 0.1f, 100.0f);
+    t.Transformation_SetCameraCoordinateSystem(MAT_CoordinateSystem::GetStaticIdentity());
+}
+
 // A render device on a window of w x h pixels with data.big as a depot; read-backs by pixel with
 // the top row first.
 class DrawingTest : public ::testing::Test
@@ -77,6 +91,21 @@ protected:
         if (m_Video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     DRE_ResourceManager* Manager() const { return m_Device->Device_GetResourceManager(); }
+    // A loaded texture of the manager's own, w x h opaque white.
+    DRE_Texture* WhiteTexture(int32_t w, int32_t h)
+    {
+        PIG_Bitmap32 white;
+        white.Reconstruct(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) white.Bitmap_At(x, y) = {255, 255, 255, 255};
+        DRE_Texture* texture = Manager()->ResourceManager_GetTexture(MOS_StringT<24, 1>(), 0);
+        texture->m_Flags = uint32_t(DRE_Texture::SOURCE_BITMAP) << 8;
+        texture->Texture_AllocateMipMapChains(1);
+        EXPECT_EQ(texture->Texture_GetChain(0)->MipMapChain_CreateFromBitmap(white), 1);
+        texture->m_Flags |= DRE_Texture::FLAG_LOADED;
+        texture->Texture_UpdateMemoryUsage(0);
+        return texture;
+    }
     void Clear(uint8_t r, uint8_t g, uint8_t b)
     {
         const uint8_t colour[4] = {r, g, b, 255};

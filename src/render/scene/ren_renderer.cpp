@@ -295,7 +295,14 @@ void REN_Renderer::Renderer_RenderRenderAreas()
     }
 }
 
-void REN_Renderer::Renderer_RenderEmitters() {}
+void REN_Renderer::Renderer_RenderEmitters()
+{
+    REN_Scene* scene = Renderer_GetRenderScene();
+    if (!scene || !scene->Scene_IsEnabled() || !scene->Scene_GetTransformation()) return;
+    CON_ListDLL<REN_Emitter>::Iterator it;
+    for (REN_Emitter* emitter = it.Iterator_First(scene->Scene_GetEmitters()); emitter; emitter = it.Iterator_Next())
+        emitter->Emitter_Render(*scene->Scene_GetTransformation());
+}
 
 void REN_Renderer::Render_RenderDebug()
 {

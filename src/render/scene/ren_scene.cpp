@@ -40,7 +40,7 @@ REN_Scene::~REN_Scene()
         }
         delete visual;
     }
-    // (emitters: deleted here, after the visuals)
+    while (CON_ListDLL<REN_Emitter>::Node* node = m_Emitters.ListDLL_GetFirst()) delete node->Node_GetItem();
     m_MeshVisuals.clear();
     m_WindowQuads.clear();
     m_BRDFTable.Reference_Assign(nullptr);
@@ -134,6 +134,13 @@ void REN_Scene::PassScene_CollectMeshVisuals(std::vector<REN_Visual*>& out)
 {
     const std::vector<REN_Visual*>& merged = Scene_CollectMeshVisuals();
     out.insert(out.end(), merged.begin(), merged.end());
+}
+
+REN_Emitter* REN_Scene::Scene_CreateEmitter()
+{
+    auto* emitter = new REN_Emitter();
+    m_Emitters.ListDLL_AppendNode(&emitter->m_SceneNode);
+    return emitter;
 }
 
 REN_Visual* REN_Scene::Scene_CreateVisual()

@@ -11,6 +11,7 @@
 #include "render/dre_texture.h"
 #include "render/material/dob_illumination.h"
 #include "render/scene/ren_menu.h"
+#include "render/scene/ren_emitter.h"
 #include "render/scene/ren_mesh.h"
 #include "render/scene/ren_render_area.h"
 #include "render/scene/ren_render_pass.h"
@@ -66,6 +67,9 @@ public:
     int32_t Scene_DeleteNode(RTTI_Node* node);
     // Recomputes the menu's areas from its window's quads; 1 when its screen area is non-empty.
     int32_t Scene_UpdateMenuRenderArea(REN_Menu* menu);
+    // A new emitter at the tail of the emitter list. The scene owns it; deleting it takes it out.
+    REN_Emitter* Scene_CreateEmitter();
+    CON_ListDLL<REN_Emitter>& Scene_GetEmitters() { return m_Emitters; }
 
     // A new visual at the tail of the scene's visuals and of its top level. The scene owns it.
     REN_Visual* Scene_CreateVisual();
@@ -133,7 +137,7 @@ private:
     CON_ListDLL<REN_Visual> m_Visuals{static_cast<REN_VisualHost*>(this)}; // owned
     CON_ListDLL<REN_Menu> m_Menus{this}; // owned
     CON_ListDLL<REN_Mesh> m_Meshes{static_cast<REN_VisualHost*>(this)}; // owned
-    // (emitters: their list goes here)
+    CON_ListDLL<REN_Emitter> m_Emitters{this}; // owned
     CON_ListDLL<DRE_Debug> m_Debugs{this}; // not owned
     DOB_Transformation* m_Transformation = nullptr;
     RTTI_Reference<DOB_Illumination> m_Illumination;
