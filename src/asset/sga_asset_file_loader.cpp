@@ -114,8 +114,12 @@ bool SGA_AssetFileLoader::AssetDepot::AssetDepot_Open(const MOS_FileName& name)
     if (name.FileName_GetName().StringMemory_IsEmpty() || !MOS_FileName_Exists(name, 0) ||
         pack.PackFile_FindDepotByName(name))
         return false;
-    auto* depot = new MOS_PackFile::Depot(name, MOS_PackFile::Depot::FLAG_OPEN_NOW |
-                                                    MOS_PackFile::Depot::FLAG_READ_FROM_DISK);
+    // Found where the existence check found it: the current folder first, then the program's.
+    MOS_FileName found = MOS_FileName_MakeAbsolute(name, 1);
+    if (!MOS_FileName_ExistsInFileSystem(found, 0)) found = MOS_FileName_MakeAbsolute(name, 0);
+    if (pack.PackFile_FindDepotByName(found)) return false;
+    auto* depot = new MOS_PackFile::Depot(found, MOS_PackFile::Depot::FLAG_OPEN_NOW |
+                                                     MOS_PackFile::Depot::FLAG_READ_FROM_DISK);
     if (!depot->Depot_IsOpen() || !pack.PackFile_AddDepot(depot))
     {
         delete depot;
