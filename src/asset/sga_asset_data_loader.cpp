@@ -187,6 +187,24 @@ int32_t SGA_AssetData::AssetData_Cleanup()
     return 1;
 }
 
+int32_t SGA_AssetData::AssetData_LoadStep(int32_t again)
+{
+    switch (m_LoadData->LoadData_Load(m_Step++, m_Files))
+    {
+    case SGA_Asset::LoadData::STEP_CONTINUE:
+        return -1;
+    case SGA_Asset::LoadData::STEP_CANCEL:
+        m_Phase = PHASE_ENDED;
+        return EX_CANCELED;
+    case SGA_Asset::LoadData::STEP_AGAIN:
+        --m_Step;
+        return again;
+    default:
+        m_Phase = PHASE_ENDED;
+        return EX_FAILED;
+    }
+}
+
 int32_t SGA_AssetData::AssetData_RunWorkerSteps()
 {
     for (;;)
@@ -206,20 +224,8 @@ int32_t SGA_AssetData::AssetData_RunWorkerSteps()
             m_Phase = PHASE_MAIN_STEPS;
             return EX_CONTINUE_MAIN;
         }
-        switch (m_LoadData->LoadData_Load(m_Step++, m_Files))
-        {
-        case SGA_Asset::LoadData::STEP_CONTINUE:
-            break;
-        case SGA_Asset::LoadData::STEP_CANCEL:
-            m_Phase = PHASE_ENDED;
-            return EX_CANCELED;
-        case SGA_Asset::LoadData::STEP_AGAIN:
-            --m_Step;
-            return EX_CONTINUE_THREAD;
-        default:
-            m_Phase = PHASE_ENDED;
-            return EX_FAILED;
-        }
+        const int32_t answer = AssetData_LoadStep(EX_CONTINUE_THREAD);
+        if (answer >= 0) return answer;
     }
 }
 
@@ -242,20 +248,8 @@ int32_t SGA_AssetData::AssetData_RunMainSteps()
             m_Phase = PHASE_WORKER_STEPS;
             return EX_CONTINUE_THREAD;
         }
-        switch (m_LoadData->LoadData_Load(m_Step++, m_Files))
-        {
-        case SGA_Asset::LoadData::STEP_CONTINUE:
-            break;
-        case SGA_Asset::LoadData::STEP_CANCEL:
-            m_Phase = PHASE_ENDED;
-            return EX_CANCELED;
-        case SGA_Asset::LoadData::STEP_AGAIN:
-            --m_Step;
-            return EX_CONTINUE_MAIN;
-        default:
-            m_Phase = PHASE_ENDED;
-            return EX_FAILED;
-        }
+        const int32_t answer = AssetData_LoadStep(EX_CONTINUE_MAIN);
+        if (answer >= 0) return answer;
     }
 }
 

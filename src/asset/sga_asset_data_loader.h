@@ -68,6 +68,9 @@ public:
     SGA_AssetFiles& AssetData_GetFiles() { return m_Files; }
 
 private:
+    // Runs the next load step: -1 to go on, else the job step's answer (again: the answer for a
+    // step that wants to run again).
+    int32_t AssetData_LoadStep(int32_t again);
     int32_t AssetData_RunWorkerSteps();
     int32_t AssetData_RunMainSteps();
     int32_t AssetData_Finish();

@@ -1,5 +1,6 @@
 #include "asset/sga_asset_file_loader.h"
 
+#include "asset/sga_asset_data_loader.h"
 #include "asset_test_world.h"
 #include "base/os_string_conversion.h"
 #include "pack_writer.h"
@@ -7,6 +8,7 @@
 #include "net/net_md5.h"
 #include "protocol/anw_protocol_line.h"
 #include "support/net_test_servers.h"
+#include "support/rar_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -551,4 +553,111 @@ TEST_F(AssetFileLoading, TheWebApiFetchesWhatNoHostHas)
     notFound(fourth, 604);
     ASSERT_EQ(m_Receiver.reports.size(), 3u);
     EXPECT_EQ(m_Receiver.reports[2].status, 6);
+}
+
+namespace
+{
+// A load data of one threaded step that keeps the names of the file set it was given.
+class FileLoaderListingLoad : public SGA_Asset::LoadData
+{
+public:
+    int32_t LoadData_GetStepCount() override { return 1; }
+    bool LoadData_IsStepThreaded(int32_t) override { return true; }
+    int32_t LoadData_Load(int32_t, SGA_AssetFiles& files) override
+    {
+        for (int32_t i = 0; i < files.AssetFiles_GetCount(); ++i)
+        {
+            const MOS_FileName& f = files.AssetFiles_GetFile(i);
+            m_Names.push_back(Narrow(f.FileName_GetName()) + Narrow(f.FileName_GetExtension()));
+        }
+        return STEP_CONTINUE;
+    }
+    std::vector<std::string> m_Names;
+};
+
+class FileLoaderDataTaker : public RTTI_Node
+{
+public:
+    void OnLoaded(const EVS_RecordT<SGA_AssetDataLoader::ASSET_DATA_RESULT, SGA_AssetData*>& record)
+    {
+        results.push_back(record.Arg<0>());
+        load.reset(static_cast<FileLoaderListingLoad*>(record.Arg<1>()->AssetData_TakeLoadData()));
+    }
+    std::vector<int32_t> results;
+    std::unique_ptr<FileLoaderListingLoad> load;
+    EVS_HandlerTemplate<FileLoaderDataTaker> handler;
+};
+
+class FileLoaderListingAsset : public SGA_Asset
+{
+    RTTI_DECLARE_CLASS_INLINE(FileLoaderListingAsset, "FileLoaderListingAsset", SGA_Asset)
+public:
+    int32_t Asset_GetKind() const override { return KIND_FILE; }
+    LoadData* Asset_CreateLoadData() override { return new FileLoaderListingLoad; }
+};
+} // namespace
+
+TEST_F(AssetFileLoading, FilesFromDepotsAndHostsAreDecodedByDataJobs)
+{
+    std::vector<PackItem> inner = {{"pack.vis/a.msh", {'m'}}, {"pack.vis/b.png", {'p'}}};
+    const std::vector<uint8_t> pakc = Pack_Build(inner, PackOptions());
+    FileLoaderWriteDepot(m_Folder / "shared.big",
+                         {{"cache/version.txt", "4"}, {"cache/item/pack.pakc", std::string(pakc.begin(), pakc.end())}});
+    const std::vector<uint8_t> rar = RarArchive({{"one.txt", "1"}, {"two.txt", "2"}});
+    nettest::HttpReply missing;
+    missing.status = 404;
+    missing.reason = "Not Found";
+    m_Own.route("/item/pack.rar", missing);
+    m_Cdn.serveFile("/item/pack.rar", std::string(rar.begin(), rar.end()));
+    m_Cdn.serveFile("/item/plain.bin", "plain");
+    AddHosts(HostOf(m_Bucket));
+    MakeLoader(0);
+    SGA_AssetDataLoader data(FileLoaderText("SGA_AssetLoader::AssetDataLoader"), 1, 86400.0f);
+    FileLoaderDataTaker taker;
+    EVS_Connect(data.AssetDataLoaded, &data, &taker, taker.handler, &FileLoaderDataTaker::OnLoaded);
+
+    using C = SGA_Asset::ASSET_COMPRESSION;
+    const struct
+    {
+        const char* name;
+        C::ITEM compression;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"pack.pakc", C::PAKC, {"a.msh", "b.png"}},
+        {"pack.rar", C::RAR, {"one.txt", "two.txt"}},
+        {"plain.bin", C::NONE, {"plain.bin"}},
+    };
+    uint64_t next = 8000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Receiver.reports.clear();
+        const std::string local = std::string("cache/item/") + c.name;
+        // The file comes in for an asset of the controller ...
+        SGA_Asset* requested = AssetWith(fs::path(c.name).u16string().c_str(), Remote(Url(m_Own, c.name), local, 1), ++next);
+        m_Loader->FileLoader_LoadFile(requested->m_RemoteFile,
+                                      FileLoaderName(fs::path(c.name).stem().string() + ".tmp"), requested->m_FileJob);
+        ASSERT_TRUE(PumpReports(1));
+        ASSERT_EQ(m_Receiver.reports[0].status, 3);
+        // ... and is decoded for an asset of the same names whose load data lists its files.
+        FileLoaderListingAsset asset;
+        asset.m_FileName = MOS_StringTemp(u"pack.vis");
+        asset.m_Compression = c.compression;
+        asset.m_RemoteFile = requested->m_RemoteFile;
+
+        auto* job = new SGA_AssetData;
+        ASSERT_TRUE(job->AssetData_Init(&asset));
+        data.Executor_ExecutableRun(job, 1, 1, 1, 0.0f);
+        ASSERT_TRUE(Pump(
+            [&]
+            {
+                data.Executor_Update(FLT_MAX);
+                return !taker.results.empty();
+            }));
+        EXPECT_EQ(taker.results[0], SGA_AssetDataLoader::ADR_LOADED);
+        ASSERT_NE(taker.load, nullptr);
+        EXPECT_EQ(taker.load->m_Names, c.names);
+        taker.results.clear();
+        taker.load.reset();
+    }
 }
