@@ -132,7 +132,8 @@ int32_t SGA_AssetData::AssetData_Open()
         }
         CON_Array1D<MOS_FileName> names;
         const int result = CPR_RAR::ExtractArchive(archive, m_Files.m_BaseFolder, &names);
-        for (int32_t i = 0; i < names.Array_GetCount(); ++i) m_Files.AssetFiles_GetExtraFiles().push_back(names[i]);
+        for (int32_t i = 0; i < names.Array_GetCount(); ++i)
+            m_Files.AssetFiles_GetExtraFiles().push_back(names[i]);
         if (result == CPR_RAR::RR_OK)
         {
             m_Phase = PHASE_WORKER_STEPS;
@@ -176,7 +177,8 @@ int32_t SGA_AssetData::AssetData_Cleanup()
     {
         const DataText& name = m_Files.AssetFiles_GetFile(i).FileName_GetFullName();
         // A name that would leave the folder is never deleted.
-        if (!DataNameStaysInside(std::u16string_view(name.StringMemory_GetText(), size_t(name.StringMemory_GetLength()))))
+        if (!DataNameStaysInside(
+                std::u16string_view(name.StringMemory_GetText(), size_t(name.StringMemory_GetLength()))))
             continue;
         DataText path(base);
         path += name;
@@ -298,7 +300,8 @@ int32_t SGA_AssetData::Executable_Execute()
 
 // ---- the data loader ----
 
-SGA_AssetDataLoader::SGA_AssetDataLoader(const MOS_StringT<24, 1>& name, int32_t maximumThreads, float idleSeconds)
+SGA_AssetDataLoader::SGA_AssetDataLoader(const MOS_StringT<24, 1>& name, int32_t maximumThreads,
+                                         float idleSeconds)
     : MOS_Executor(name, FLAG_OWNS_JOBS, maximumThreads, idleSeconds, 0, FLT_MAX)
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
@@ -317,7 +320,8 @@ int SGA_AssetDataLoader::Executor_IsBlocked()
     return memory && memory->Memory_GetStressLevel() >= 2 ? 1 : 0;
 }
 
-void SGA_AssetDataLoader::Executor_OnExecutableEnded(MOS_Executable::EXECUTABLE_RESULT result, MOS_Executable* job)
+void SGA_AssetDataLoader::Executor_OnExecutableEnded(MOS_Executable::EXECUTABLE_RESULT result,
+                                                     MOS_Executable* job)
 {
     if (!job) return;
     if (!RTTI_IsKindOf(job, SGA_AssetData::GetStaticClass()))
@@ -339,8 +343,8 @@ void SGA_AssetDataLoader::Executor_OnExecutableEnded(MOS_Executable::EXECUTABLE_
         if (!data->AssetData_IsFinished())
         {
             // Not finished yet: it goes on, kept and unreported.
-            Executor_ExecutableRun(data, data->Executable_GetPriority(), data->AssetData_MayRunOnWorker() ? 1 : 0, 0,
-                                   0.0f);
+            Executor_ExecutableRun(data, data->Executable_GetPriority(),
+                                   data->AssetData_MayRunOnWorker() ? 1 : 0, 0, 0.0f);
             return;
         }
         outcome = ADR_LOADED;

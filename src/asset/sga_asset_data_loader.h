@@ -102,5 +102,6 @@ public:
     int Executor_IsBlocked() override;
     void Executor_OnExecutableEnded(MOS_Executable::EXECUTABLE_RESULT result, MOS_Executable* job) override;
 
-    EVS_Event2<ASSET_DATA_RESULT, SGA_AssetData*, SGA_AssetDataLoader, EVS_Tag::AssetDataLoaded> AssetDataLoaded;
+    EVS_Event2<ASSET_DATA_RESULT, SGA_AssetData*, SGA_AssetDataLoader, EVS_Tag::AssetDataLoaded>
+        AssetDataLoaded;
 };

@@ -75,7 +75,8 @@ int32_t FileLoaderStressLevel()
 
 // Takes the first entry whose field matches out of the list.
 template <class Match>
-std::unique_ptr<SGA_AssetFileLoader::FileInfo> FileLoaderTake(SGA_AssetFileLoader::FileList& list, Match match)
+std::unique_ptr<SGA_AssetFileLoader::FileInfo> FileLoaderTake(SGA_AssetFileLoader::FileList& list,
+                                                              Match match)
 {
     for (auto it = list.begin(); it != list.end(); ++it)
         if (match(**it))
@@ -129,7 +130,8 @@ bool SGA_AssetFileLoader::AssetDepot::AssetDepot_Open(const MOS_FileName& name)
     const MOS_FileName versionName(MOS_StringT<24, 1>("cache/version.txt"));
     MOS_File file;
     std::string text;
-    bool read = pack.File_Open(versionName, MOS_FileBase::FLAG_BINARY, 0, MOS_FileBase::kInvalidSize, &file, depot);
+    bool read =
+        pack.File_Open(versionName, MOS_FileBase::FLAG_BINARY, 0, MOS_FileBase::kInvalidSize, &file, depot);
     if (read)
     {
         const uint32_t size = file.File_GetSize();
@@ -204,7 +206,8 @@ int32_t SGA_AssetFileLoader::FileLoader_ParseDepotVersion(std::string_view text)
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-MOS_FileName SGA_AssetFileLoader::FileLoader_GetDepotItemName(const NET_RemoteFile& file, const MOS_FileName& cacheName)
+MOS_FileName SGA_AssetFileLoader::FileLoader_GetDepotItemName(const NET_RemoteFile& file,
+                                                              const MOS_FileName& cacheName)
 {
     const std::u16string_view directory = FileLoaderView(file.localFile.FileName_GetDirectory());
     const std::u16string_view cache = u"cache";
@@ -240,7 +243,8 @@ SGA_AssetFileLoader::SGA_AssetFileLoader(const Text& name, int32_t maximumThread
         depots[1]->AssetDepot_Open(MOS_FileName(GetStaticDepotName(textureFormat)));
     }
     ++count;
-    EVS_Connect(RemoteFileEvent, this, this, m_RemoteFileHandler, &SGA_AssetFileLoader::OnRemoteFileEventImplementation);
+    EVS_Connect(RemoteFileEvent, this, this, m_RemoteFileHandler,
+                &SGA_AssetFileLoader::OnRemoteFileEventImplementation);
 }
 
 SGA_AssetFileLoader::~SGA_AssetFileLoader()
@@ -260,8 +264,8 @@ int SGA_AssetFileLoader::Executor_IsBlocked()
 }
 
 SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_LoadFile(const NET_RemoteFile& file,
-                                                                        const MOS_FileName& cacheName,
-                                                                        const Identifier& id)
+                                                                         const MOS_FileName& cacheName,
+                                                                         const Identifier& id)
 {
     const Identifier copy = FileLoader_CopyFromDepot(file, cacheName, id);
     if (copy != MOS_Executable::GetInvalidIdentifier()) return copy;
@@ -269,8 +273,8 @@ SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_LoadFile(const N
 }
 
 SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_CopyFromDepot(const NET_RemoteFile& file,
-                                                                             const MOS_FileName& cacheName,
-                                                                             const Identifier& id)
+                                                                              const MOS_FileName& cacheName,
+                                                                              const Identifier& id)
 {
     const Identifier none = MOS_Executable::GetInvalidIdentifier();
     std::vector<std::unique_ptr<AssetDepot>>& depots = GetStaticAssetDepots();
@@ -282,7 +286,9 @@ SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_CopyFromDepot(co
         depot = depots[1].get();
     if (!depot->AssetDepot_IsOpen() || file.version > depot->m_Version) return none;
     const MOS_FileName item = FileLoader_GetDepotItemName(file, cacheName);
-    if (item.FileName_GetFullName().StringMemory_IsEmpty() || !MOS_PackFile::GetInstance().PackFile_Contains(item, depot->m_Depot)) return none;
+    if (item.FileName_GetFullName().StringMemory_IsEmpty() ||
+        !MOS_PackFile::GetInstance().PackFile_Contains(item, depot->m_Depot))
+        return none;
 
     MOS_FileThreaded& executor = MOS_FileThreaded::GetInstance();
     auto info = std::make_unique<FileInfo>(id);
@@ -316,8 +322,9 @@ bool SGA_AssetFileLoader::FileLoader_MayRetry(const NET_RemoteFile& file, int32_
     return failedAttempts < 2 * hostCount;
 }
 
-SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_Start(const NET_RemoteFile& file, const Text& url,
-                                                                     const Identifier& id, float delay)
+SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_Start(const NET_RemoteFile& file,
+                                                                      const Text& url, const Identifier& id,
+                                                                      float delay)
 {
     NET_RemoteFile copy(file);
     copy.remoteName = url;
@@ -330,7 +337,8 @@ SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_Start(const NET_
     return out;
 }
 
-SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_Report(const NET_RemoteFile& file, const Identifier& id)
+SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_Report(const NET_RemoteFile& file,
+                                                                       const Identifier& id)
 {
     const NET_RemoteFile* reported = &file;
     AssetFileLoaded.Event_Fire(reported, id);
@@ -338,7 +346,8 @@ SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_Report(const NET
 }
 
 SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_DownloadFile(const NET_RemoteFile& file,
-                                                                            const Identifier& id, bool* exhausted)
+                                                                             const Identifier& id,
+                                                                             bool* exhausted)
 {
     if (exhausted) *exhausted = false;
     const int32_t status = file.loadResult;
@@ -367,7 +376,8 @@ SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_DownloadFile(con
         hosts->FileHosts_ValidateHost(file.remoteName, now);
         return FileLoader_Report(file, id);
     case kFileLoaderNotFound:
-        if (FileLoader_MayRetry(file, failed) && hosts->FileHosts_GetNextHostUrl(file.remoteName, now, true, url))
+        if (FileLoader_MayRetry(file, failed) &&
+            hosts->FileHosts_GetNextHostUrl(file.remoteName, now, true, url))
             return FileLoader_Start(file, url, id, 0.0f);
         if (exhausted) *exhausted = true;
         return id;
@@ -384,7 +394,8 @@ SGA_AssetFileLoader::Identifier SGA_AssetFileLoader::FileLoader_DownloadFile(con
         }
         if (status != kFileLoaderNotStarted && !FileLoader_MayRetry(file, next.failureCount & 0xFF))
             return FileLoader_Report(file, id);
-        if (status == kFileLoaderHostLookupFailed && hosts->FileHosts_GetNextHostUrl(file.remoteName, now, true, url))
+        if (status == kFileLoaderHostLookupFailed &&
+            hosts->FileHosts_GetNextHostUrl(file.remoteName, now, true, url))
             return FileLoader_Start(next, url, id, 0.0f);
         if (hosts->FileHosts_GetFirstHostUrl(file.remoteName, now, true, url))
             return FileLoader_Start(next, url, id, 0.0f);
@@ -402,10 +413,14 @@ int SGA_AssetFileLoader::Executor_CancelExecutable(const MOS_Executable::Identif
 {
     if (identifier != MOS_Executable::GetInvalidIdentifier())
     {
-        std::unique_ptr<FileInfo> copy =
-            FileLoaderTake(m_DepotCopies, [&](const FileInfo& info) { return info.identifier == identifier; });
-        copy.reset();
-        if (m_DepotCopies.empty()) MOS_FileThreaded::GetInstance().FileCopy.Event_Disconnect(&m_FileCopyHandler);
+        std::unique_ptr<FileInfo> copy = FileLoaderTake(m_DepotCopies, [&](const FileInfo& info)
+                                                        { return info.identifier == identifier; });
+        if (copy)
+        {
+            copy.reset(); // cancels the copy job
+            if (m_DepotCopies.empty())
+                MOS_FileThreaded::GetInstance().FileCopy.Event_Disconnect(&m_FileCopyHandler);
+        }
     }
     return NET_RemoteFileLoader::Executor_CancelExecutable(identifier);
 }
@@ -496,7 +511,8 @@ void SGA_AssetFileLoader::OnAssetFileViaAPIFileWrittenImplementation(
     const int32_t result = record.Arg<2>();
     FileList taken;
     taken.swap(m_ApiWrites);
-    std::unique_ptr<FileInfo> info = FileLoaderTake(taken, [&](const FileInfo& entry) { return entry.fileJob == job; });
+    std::unique_ptr<FileInfo> info =
+        FileLoaderTake(taken, [&](const FileInfo& entry) { return entry.fileJob == job; });
     if (info)
     {
         SGA_Asset* asset = FileLoaderAssetOf(info->identifier);
@@ -507,13 +523,15 @@ void SGA_AssetFileLoader::OnAssetFileViaAPIFileWrittenImplementation(
             FileLoaderText line(result ? "api file transferred: " : "api file corrupted: ");
             line += asset->m_RemoteFile.localFile.FileName_GetFullName();
             FileLoaderLog(result ? RTTI_Class::LOG_DEBUG : RTTI_Class::LOG_ERROR, method, line);
-            asset->m_RemoteFile.progress = uint16_t((asset->m_RemoteFile.progress & 0xFF00) | (result ? 100 : 0));
+            asset->m_RemoteFile.progress =
+                uint16_t((asset->m_RemoteFile.progress & 0xFF00) | (result ? 100 : 0));
             asset->m_RemoteFile.loadResult = result ? kFileLoaderStatusTransferred : kFileLoaderDownloadError;
             FileLoader_Report(asset->m_RemoteFile, asset->m_FileJob);
         }
     }
     for (std::unique_ptr<FileInfo>& rest : taken) m_ApiWrites.push_back(std::move(rest));
-    if (m_ApiWrites.empty()) MOS_FileThreaded::GetInstance().FileWriteContent.Event_Disconnect(&m_FileWriteHandler);
+    if (m_ApiWrites.empty())
+        MOS_FileThreaded::GetInstance().FileWriteContent.Event_Disconnect(&m_FileWriteHandler);
 }
 
 void SGA_AssetFileLoader::OnFileCopyFromDepotToCacheImplementation(
@@ -525,7 +543,8 @@ void SGA_AssetFileLoader::OnFileCopyFromDepotToCacheImplementation(
     const int32_t result = record.Arg<3>();
     FileList taken;
     taken.swap(m_DepotCopies);
-    std::unique_ptr<FileInfo> info = FileLoaderTake(taken, [&](const FileInfo& entry) { return entry.fileJob == job; });
+    std::unique_ptr<FileInfo> info =
+        FileLoaderTake(taken, [&](const FileInfo& entry) { return entry.fileJob == job; });
     if (info)
     {
         SGA_Asset* asset = FileLoaderAssetOf(info->identifier);
@@ -534,7 +553,8 @@ void SGA_AssetFileLoader::OnFileCopyFromDepotToCacheImplementation(
         if (asset)
         {
             const char* method = "SGA_AssetFileLoader::OnFileCopyFromDepotToCacheImplementation";
-            FileLoaderText line(result ? "file copied from depot to cache: src = " : "file copy from depot failed: src = ");
+            FileLoaderText line(result ? "file copied from depot to cache: src = "
+                                       : "file copy from depot failed: src = ");
             if (source) line += source->FileName_GetFullName();
             line += ", dst = ";
             if (destination) line += destination->FileName_GetFullName();

@@ -90,11 +90,13 @@ public:
     static int32_t FileLoader_ParseDepotVersion(std::string_view text);
     // The depot item of a file: from the last "cache/" of the local file's folder on, then the
     // cache name's name part and the local file's extension; empty without "cache/".
-    static MOS_FileName FileLoader_GetDepotItemName(const NET_RemoteFile& file, const MOS_FileName& cacheName);
+    static MOS_FileName FileLoader_GetDepotItemName(const NET_RemoteFile& file,
+                                                    const MOS_FileName& cacheName);
 
     // Entry of the asset loader on a cache miss: a depot copy or a download. Returns the identifier
     // the report will carry (the given one, or a new one for none).
-    Identifier FileLoader_LoadFile(const NET_RemoteFile& file, const MOS_FileName& cacheName, const Identifier& id);
+    Identifier FileLoader_LoadFile(const NET_RemoteFile& file, const MOS_FileName& cacheName,
+                                   const Identifier& id);
     // The copy's identifier, or none when the depots cannot serve the file.
     Identifier FileLoader_CopyFromDepot(const NET_RemoteFile& file, const MOS_FileName& cacheName,
                                         const Identifier& id);
@@ -107,22 +109,26 @@ public:
     // No job starts while the memory stress level is 2 or higher.
     int Executor_IsBlocked() override;
 
-    void OnRemoteFileEventImplementation(const EVS_RecordT<const NET_RemoteFile*, const MOS_Executable::Identifier>& record);
+    void OnRemoteFileEventImplementation(
+        const EVS_RecordT<const NET_RemoteFile*, const MOS_Executable::Identifier>& record);
     void OnAssetFileViaAPIEventImplementation(const EVS_RecordT<const unsigned char*, int, uint64_t>& record);
     void OnAssetFileViaAPIFileWrittenImplementation(
         const EVS_RecordT<MOS_Executable::Identifier, const MOS_FileName*, int32_t>& record);
     void OnFileCopyFromDepotToCacheImplementation(
-        const EVS_RecordT<MOS_Executable::Identifier, const MOS_FileName*, const MOS_FileName*, int32_t>& record);
+        const EVS_RecordT<MOS_Executable::Identifier, const MOS_FileName*, const MOS_FileName*, int32_t>&
+            record);
 
     const FileList& FileLoader_GetDepotCopies() const { return m_DepotCopies; }
     const FileList& FileLoader_GetApiRequests() const { return m_ApiRequests; }
     const FileList& FileLoader_GetApiWrites() const { return m_ApiWrites; }
 
-    EVS_Event2<const NET_RemoteFile*, MOS_Executable::Identifier, SGA_AssetFileLoader, EVS_Tag::AssetFileLoaded>
+    EVS_Event2<const NET_RemoteFile*, MOS_Executable::Identifier, SGA_AssetFileLoader,
+               EVS_Tag::AssetFileLoaded>
         AssetFileLoaded;
 
 private:
-    Identifier FileLoader_Start(const NET_RemoteFile& file, const Text& url, const Identifier& id, float delay);
+    Identifier FileLoader_Start(const NET_RemoteFile& file, const Text& url, const Identifier& id,
+                                float delay);
     Identifier FileLoader_Report(const NET_RemoteFile& file, const Identifier& id);
     // Whether one more attempt of this download is allowed (the retry byte counts the failed ones).
     bool FileLoader_MayRetry(const NET_RemoteFile& file, int32_t failedAttempts) const;

@@ -102,7 +102,8 @@ public:
     void OnLoaded(const EVS_RecordT<SGA_AssetDataLoader::ASSET_DATA_RESULT, SGA_AssetData*>& record)
     {
         results.push_back(record.Arg<0>());
-        if (record.Arg<0>() == SGA_AssetDataLoader::ADR_LOADED) delete record.Arg<1>()->AssetData_TakeLoadData();
+        if (record.Arg<0>() == SGA_AssetDataLoader::ADR_LOADED)
+            delete record.Arg<1>()->AssetData_TakeLoadData();
     }
     std::vector<int32_t> results;
     EVS_HandlerTemplate<DataReceiver> handler;
@@ -126,7 +127,8 @@ protected:
         m_Asset.m_FileName = MOS_StringTemp(u"chair.vis");
         m_Asset.m_Compression = SGA_Asset::ASSET_COMPRESSION::NONE;
         m_Asset.m_RemoteFile.localFile = Name(m_Folder / "cache" / "item" / "chair.bin");
-        EVS_Connect(m_Loader.AssetDataLoaded, &m_Loader, &m_Receiver, m_Receiver.handler, &DataReceiver::OnLoaded);
+        EVS_Connect(m_Loader.AssetDataLoaded, &m_Loader, &m_Receiver, m_Receiver.handler,
+                    &DataReceiver::OnLoaded);
     }
     void TearDown() override
     {
@@ -313,14 +315,14 @@ TEST_F(AssetDataLoading, TheSchedulerSpreadsFinishesOverItsInterval)
         EXPECT_GT(finishes[i].update, finishes[i - 1].update);
         EXPECT_GE(finishes[i].time - finishes[i - 1].time, 0.2 - 1e-6);
     }
-
 }
 
 TEST_F(AssetDataLoading, MemoryStressHoldsBothKindsOfLoader)
 {
     nettest::LoopbackHttpServer server;
     server.serveFile("/f.bin", "x");
-    SGA_AssetFileLoader files(MOS_StringT<24, 1>("SGA_AssetLoader::AssetFileLoader"), 1, 86400.0f, 4, nullptr);
+    SGA_AssetFileLoader files(MOS_StringT<24, 1>("SGA_AssetLoader::AssetFileLoader"), 1, 86400.0f, 4,
+                              nullptr);
     m_Memory.m_Level = 2;
     EXPECT_EQ(m_Loader.Executor_IsBlocked(), 1);
     EXPECT_EQ(files.Executor_IsBlocked(), 1);
@@ -355,7 +357,10 @@ TEST_F(AssetDataLoading, ContainersOpenAsPlainFilesArchivesAndDepots)
     const fs::path item = m_Folder / "cache" / "item";
     std::ofstream(item / "chair.bin") << "plain";
     auto writeBytes = [](const fs::path& path, const std::vector<uint8_t>& bytes)
-    { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())); };
+    {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
     writeBytes(item / "three.rar", RarArchive({{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}}));
     writeBytes(item / "bare.rar", RarArchive({{"only.txt", "O"}}));
     writeBytes(item / "damaged.rar", RarArchive({{"one.txt", "1"}, {"two.txt", "2"}}, 1));
@@ -387,7 +392,11 @@ TEST_F(AssetDataLoading, ContainersOpenAsPlainFilesArchivesAndDepots)
         {"damaged archive", "damaged.rar", C::RAR, R::ADR_CORRUPTED, {}, " res = 6"},
         {"entry leaving the folder", "escape.rar", C::RAR, R::ADR_CORRUPTED, {}, " res = 7"},
         {"depot", "listed.pakc", C::PAKC, R::ADR_LOADED, {"chair.vis\\a.msh", "chair.vis\\b.png"}, nullptr},
-        {"depot with items elsewhere", "outside.pakc", C::PAKC, R::ADR_CORRUPTED, {},
+        {"depot with items elsewhere",
+         "outside.pakc",
+         C::PAKC,
+         R::ADR_CORRUPTED,
+         {},
          "An error occurred while loading a depot file."},
     };
     for (const auto& c : cases)
@@ -423,12 +432,14 @@ TEST_F(AssetDataLoading, ContainersOpenAsPlainFilesArchivesAndDepots)
         if (c.log)
         {
             const std::string archive = (item / c.local).string();
-            const bool found = std::any_of(m_Log.m_Lines.begin(), m_Log.m_Lines.end(), [&](const std::string& l)
-                                           { return l.find(c.log) != std::string::npos; });
+            const bool found =
+                std::any_of(m_Log.m_Lines.begin(), m_Log.m_Lines.end(),
+                            [&](const std::string& l) { return l.find(c.log) != std::string::npos; });
             EXPECT_TRUE(found);
             if (c.compression == C::RAR)
             {
-                EXPECT_TRUE(std::any_of(m_Log.m_Lines.begin(), m_Log.m_Lines.end(), [&](const std::string& l)
+                EXPECT_TRUE(std::any_of(m_Log.m_Lines.begin(), m_Log.m_Lines.end(),
+                                        [&](const std::string& l)
                                         { return l.find("unpacking failed: ") != std::string::npos; }));
             }
         }
@@ -439,7 +450,8 @@ TEST_F(AssetDataLoading, ContainersOpenAsPlainFilesArchivesAndDepots)
         }
     }
     std::ifstream beside(item / "x");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(beside), std::istreambuf_iterator<char>()), "keep me");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(beside), std::istreambuf_iterator<char>()),
+              "keep me");
     EXPECT_EQ(MOS_PackFile::GetInstance().PackFile_FindDepotByName(Name(item / "listed.pakc")), nullptr);
 
     // A listed name that leaves the folder is never deleted by the clean-up.
@@ -450,8 +462,10 @@ TEST_F(AssetDataLoading, ContainersOpenAsPlainFilesArchivesAndDepots)
         SGA_AssetData job;
         ASSERT_TRUE(job.AssetData_Init(&m_Asset));
         fs::create_directories(item / "three");
-        job.AssetData_GetFiles().AssetFiles_GetExtraFiles().push_back(MOS_MakeFileName(MOS_StringTemp(u"..\\x")));
-        job.AssetData_GetFiles().AssetFiles_GetExtraFiles().push_back(MOS_MakeFileName(MOS_StringTemp(u"../x")));
+        job.AssetData_GetFiles().AssetFiles_GetExtraFiles().push_back(
+            MOS_MakeFileName(MOS_StringTemp(u"..\\x")));
+        job.AssetData_GetFiles().AssetFiles_GetExtraFiles().push_back(
+            MOS_MakeFileName(MOS_StringTemp(u"../x")));
     }
     EXPECT_TRUE(fs::exists(item / "x"));
     EXPECT_FALSE(fs::exists(item / "three"));

@@ -3,9 +3,9 @@
 #include "asset/sga_asset_data_loader.h"
 #include "asset_test_world.h"
 #include "base/os_string_conversion.h"
+#include "net/net_md5.h"
 #include "pack_writer.h"
 #include "presence/sgp_presence_controller.h"
-#include "net/net_md5.h"
 #include "protocol/anw_protocol_line.h"
 #include "support/net_test_servers.h"
 #include "support/rar_writer.h"
@@ -39,10 +39,12 @@ std::string FileLoaderRead(const fs::path& path)
 void FileLoaderWriteDepot(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& items)
 {
     std::vector<PackItem> packItems;
-    for (const auto& [name, bytes] : items) packItems.push_back({name, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    for (const auto& [name, bytes] : items)
+        packItems.push_back({name, std::vector<uint8_t>(bytes.begin(), bytes.end())});
     const std::vector<uint8_t> bytes = Pack_Build(packItems, PackOptions());
     ASSERT_FALSE(bytes.empty());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 bool FileLoaderLogged(const LogCapture& log, const std::string& text)
@@ -123,7 +125,10 @@ protected:
         AssetWorld::TearDown();
     }
 
-    static std::string HostOf(const nettest::LoopbackHttpServer& server) { return "127.0.0.1:" + std::to_string(server.port()) + "/"; }
+    static std::string HostOf(const nettest::LoopbackHttpServer& server)
+    {
+        return "127.0.0.1:" + std::to_string(server.port()) + "/";
+    }
     std::string Url(const nettest::LoopbackHttpServer& server, const std::string& name) const
     {
         return "http://" + HostOf(server) + "item/" + name;
@@ -133,13 +138,14 @@ protected:
     void AddHosts(const std::string& bucket)
     {
         m_Hosts.FileHosts_AddHost(FileLoaderText("item"), FileLoaderText(HostOf(m_Own).c_str()), 60.0f, true);
-        m_Hosts.FileHosts_AddHost(FileLoaderText("item"), FileLoaderText(HostOf(m_Cdn).c_str()), 60.0f, false);
+        m_Hosts.FileHosts_AddHost(FileLoaderText("item"), FileLoaderText(HostOf(m_Cdn).c_str()), 60.0f,
+                                  false);
         m_Hosts.FileHosts_AddHost(FileLoaderText("item"), FileLoaderText(bucket.c_str()), 0.0f, false);
     }
     void MakeLoader(int32_t textureFormat = 0)
     {
-        m_Loader = std::make_unique<SGA_AssetFileLoader>(FileLoaderText("SGA_AssetLoader::AssetFileLoader"), 1, 86400.0f,
-                                                         textureFormat, &m_Hosts);
+        m_Loader = std::make_unique<SGA_AssetFileLoader>(FileLoaderText("SGA_AssetLoader::AssetFileLoader"),
+                                                         1, 86400.0f, textureFormat, &m_Hosts);
         EVS_Connect(m_Loader->AssetFileLoaded, m_Loader.get(), &m_Receiver, m_Receiver.loadedHandler,
                     &FileLoaderReceiver::OnLoaded);
         EVS_Connect(m_Loader->RemoteFileEvent, m_Loader.get(), &m_Receiver, m_Receiver.endedHandler,
@@ -201,7 +207,13 @@ TEST(AssetFileLoaderNames, VersionsTextureFormatsAndItemNames)
     {
         const char* text;
         int32_t version;
-    } versions[] = {{"  -5", -5}, {"12\r\n", 12}, {"v7", 7}, {"no digits", 0}, {"", 0}, {"-", 0}, {"99999999999", INT32_MAX}};
+    } versions[] = {{"  -5", -5},
+                    {"12\r\n", 12},
+                    {"v7", 7},
+                    {"no digits", 0},
+                    {"", 0},
+                    {"-", 0},
+                    {"99999999999", INT32_MAX}};
     for (const auto& c : versions)
     {
         SCOPED_TRACE(c.text);
@@ -212,8 +224,13 @@ TEST(AssetFileLoaderNames, VersionsTextureFormatsAndItemNames)
     {
         const char* path;
         int32_t index;
-    } formats[] = {{"http://t.example.org/tex/DDS/", 0}, {"x/pvr/", 1}, {"KTX/", 2}, {"a/etc2/b", 3},
-                   {"ktx/ and dds/", 0}, {"tex/", 4}, {"dds", 4}};
+    } formats[] = {{"http://t.example.org/tex/DDS/", 0},
+                   {"x/pvr/", 1},
+                   {"KTX/", 2},
+                   {"a/etc2/b", 3},
+                   {"ktx/ and dds/", 0},
+                   {"tex/", 4},
+                   {"dds", 4}};
     for (const auto& c : formats)
     {
         SCOPED_TRACE(c.path);
@@ -233,10 +250,13 @@ TEST(AssetFileLoaderNames, VersionsTextureFormatsAndItemNames)
         SCOPED_TRACE(c.local);
         NET_RemoteFile file;
         file.localFile = FileLoaderName(c.local);
-        const MOS_FileName item = SGA_AssetFileLoader::FileLoader_GetDepotItemName(file, FileLoaderName("q.tmp"));
+        const MOS_FileName item =
+            SGA_AssetFileLoader::FileLoader_GetDepotItemName(file, FileLoaderName("q.tmp"));
         const std::string got = Narrow(item.FileName_GetFullName());
         if (*c.item)
-            EXPECT_EQ(MOS_StringTemp(item.FileName_GetFullName()).StringTemp_CompareNoCase(MOS_StringTemp(FileLoaderText(c.item))), 0)
+            EXPECT_EQ(MOS_StringTemp(item.FileName_GetFullName())
+                          .StringTemp_CompareNoCase(MOS_StringTemp(FileLoaderText(c.item))),
+                      0)
                 << got;
         else
             EXPECT_EQ(got, "");
@@ -245,9 +265,11 @@ TEST(AssetFileLoaderNames, VersionsTextureFormatsAndItemNames)
 
 TEST_F(AssetFileLoading, CopiesFromTheDepotsThatHoldARecentEnoughFile)
 {
-    FileLoaderWriteDepot(m_Folder / "shared.big",
-                         {{"cache/version.txt", "  12"}, {"cache/item/chair.bin", "shared chair"}, {"cache/item/wall.dds", "shared wall"}});
-    FileLoaderWriteDepot(m_Folder / "dds.big", {{"cache/version.txt", "3"}, {"cache/item/wall.dds", "dds wall"}});
+    FileLoaderWriteDepot(m_Folder / "shared.big", {{"cache/version.txt", "  12"},
+                                                   {"cache/item/chair.bin", "shared chair"},
+                                                   {"cache/item/wall.dds", "shared wall"}});
+    FileLoaderWriteDepot(m_Folder / "dds.big",
+                         {{"cache/version.txt", "3"}, {"cache/item/wall.dds", "dds wall"}});
     m_Own.serveFile("/item/chair.bin", "downloaded chair");
     m_Own.serveFile("/dds/wall.dds", "downloaded wall");
     AddHosts("127.0.0.1:1/");
@@ -267,12 +289,13 @@ TEST_F(AssetFileLoading, CopiesFromTheDepotsThatHoldARecentEnoughFile)
         bool downloaded;
     } cases[] = {
         {"same version", Url(m_Own, "chair.bin"), "cache/item/c1.bin", 12, "shared chair", 12, false},
-        {"older file: the depot's version", Url(m_Own, "chair.bin"), "cache/item/c2.bin", 5, "shared chair", 12, false},
+        {"older file: the depot's version", Url(m_Own, "chair.bin"), "cache/item/c2.bin", 5, "shared chair",
+         12, false},
         {"newer file", Url(m_Own, "chair.bin"), "cache/item/c3.bin", 13, "downloaded chair", 13, true},
-        {"texture depot by the marker in any case", "http://" + HostOf(m_Own) + "DDS/wall.dds", "cache/item/w1.dds", 3,
-         "dds wall", 3, false},
-        {"texture depot too old", "http://" + HostOf(m_Own) + "dds/wall.dds", "cache/item/w2.dds", 4, "downloaded wall", 4,
-         true},
+        {"texture depot by the marker in any case", "http://" + HostOf(m_Own) + "DDS/wall.dds",
+         "cache/item/w1.dds", 3, "dds wall", 3, false},
+        {"texture depot too old", "http://" + HostOf(m_Own) + "dds/wall.dds", "cache/item/w2.dds", 4,
+         "downloaded wall", 4, true},
         {"no cache folder", Url(m_Own, "chair.bin"), "c4.bin", 0, "downloaded chair", 0, true},
     };
     uint64_t next = 7000;
@@ -286,7 +309,8 @@ TEST_F(AssetFileLoading, CopiesFromTheDepotsThatHoldARecentEnoughFile)
         MOS_Executable::Identifier id;
         id.m_Value = next;
         // The item is named by the cache name ("chair" or "wall") in the local file's cache folder.
-        const MOS_FileName depotName = FileLoaderName(std::string(c.url.find("wall") != std::string::npos ? "wall" : "chair") + ".tmp");
+        const MOS_FileName depotName =
+            FileLoaderName(std::string(c.url.find("wall") != std::string::npos ? "wall" : "chair") + ".tmp");
         EXPECT_EQ(m_Loader->FileLoader_LoadFile(file, depotName, id).m_Value, next);
         ASSERT_TRUE(PumpReports(1));
         const FileLoaderReport& report = m_Receiver.reports.back();
@@ -310,13 +334,17 @@ TEST_F(AssetFileLoading, CopiesFromTheDepotsThatHoldARecentEnoughFile)
     EXPECT_EQ(MOS_PackFile::GetInstance().PackFile_FindDepotByName(shared), nullptr);
     MakeLoader(0);
     EXPECT_NE(MOS_PackFile::GetInstance().PackFile_FindDepotByName(shared), nullptr);
-    EXPECT_NE(MOS_PackFile::GetInstance().PackFile_FindDepotByName(FileLoaderName((m_Folder / "dds.big").string())), nullptr);
+    EXPECT_NE(
+        MOS_PackFile::GetInstance().PackFile_FindDepotByName(FileLoaderName((m_Folder / "dds.big").string())),
+        nullptr);
 }
 
 TEST_F(AssetFileLoading, WithoutATextureDepotEveryFileComesFromTheSharedOne)
 {
-    FileLoaderWriteDepot(m_Folder / "shared.big", {{"cache/version.txt", "1"}, {"cache/item/wall.dds", "shared wall"}});
-    FileLoaderWriteDepot(m_Folder / "dds.big", {{"cache/item/wall.dds", "unversioned"}}); // unused: no version file
+    FileLoaderWriteDepot(m_Folder / "shared.big",
+                         {{"cache/version.txt", "1"}, {"cache/item/wall.dds", "shared wall"}});
+    FileLoaderWriteDepot(m_Folder / "dds.big",
+                         {{"cache/item/wall.dds", "unversioned"}}); // unused: no version file
     AddHosts("127.0.0.1:1/");
     MakeLoader(SGA_AssetFileLoader::TEXTURE_FORMAT_NONE);
     EXPECT_FALSE(SGA_AssetFileLoader::GetStaticAssetDepots()[1]->AssetDepot_IsOpen());
@@ -339,7 +367,8 @@ TEST_F(AssetFileLoading, WithoutATextureDepotEveryFileComesFromTheSharedOne)
 
 TEST_F(AssetFileLoading, AFailedCopyDownloadsAtOnceAndACancelledCopyReportsNothing)
 {
-    FileLoaderWriteDepot(m_Folder / "shared.big", {{"cache/version.txt", "9"}, {"cache/item/chair.bin", std::string(4000, 'c')}});
+    FileLoaderWriteDepot(m_Folder / "shared.big",
+                         {{"cache/version.txt", "9"}, {"cache/item/chair.bin", std::string(4000, 'c')}});
     m_Own.serveFile("/item/chair.bin", "downloaded chair");
     m_Cdn.serveFile("/item/chair.bin", "cdn chair");
     AddHosts("127.0.0.1:1/");
@@ -360,7 +389,8 @@ TEST_F(AssetFileLoading, AFailedCopyDownloadsAtOnceAndACancelledCopyReportsNothi
 
     // The depot file lost its data: the copy fails and the download starts on the file's own host
     // although that host is disabled (no host step for this first attempt).
-    m_Hosts.FileHosts_InvalidateHost(FileLoaderText(Url(m_Own, "x").c_str()), float(OS_GetApplicationSeconds()));
+    m_Hosts.FileHosts_InvalidateHost(FileLoaderText(Url(m_Own, "x").c_str()),
+                                     float(OS_GetApplicationSeconds()));
     fs::resize_file(m_Folder / "shared.big", 200);
     id.m_Value = 502;
     AssetWith(u"b", file, 502);
@@ -412,8 +442,26 @@ TEST_F(AssetFileLoading, DownloadsFailOverAcrossTheHostsOfTheirKind)
         {"not found moves on", MISSING, OK, OK, false, false, false, {'o', 'c'}, 3, 0},
         {"not found anywhere", MISSING, MISSING, MISSING, false, false, false, {'o', 'c', 'b'}, 6, 0},
         {"lookup failure disables and moves on", BUSY, OK, OK, false, false, false, {'o', 'c'}, 3, 0},
-        {"a broken host ends after the bound", BROKEN, OK, OK, false, false, false, {'o', 'o', 'o', 'o', 'o', 'o'}, 4, 1},
-        {"an unresolved bucket ends after the bound", OK, OK, OK, true, true, true, {'b', 'b', 'b', 'b', 'b', 'b'}, 7, 1},
+        {"a broken host ends after the bound",
+         BROKEN,
+         OK,
+         OK,
+         false,
+         false,
+         false,
+         {'o', 'o', 'o', 'o', 'o', 'o'},
+         4,
+         1},
+        {"an unresolved bucket ends after the bound",
+         OK,
+         OK,
+         OK,
+         true,
+         true,
+         true,
+         {'b', 'b', 'b', 'b', 'b', 'b'},
+         7,
+         1},
     };
     uint64_t next = 9000;
     for (const auto& c : cases)
@@ -450,7 +498,8 @@ TEST_F(AssetFileLoading, DownloadsFailOverAcrossTheHostsOfTheirKind)
         {
             if (m_Receiver.attempts[i].url == m_Receiver.attempts[i - 1].url)
             {
-                EXPECT_GE(m_Receiver.attempts[i].time - m_Receiver.attempts[i - 1].time, c.minimumGap - 0.001) << i;
+                EXPECT_GE(m_Receiver.attempts[i].time - m_Receiver.attempts[i - 1].time, c.minimumGap - 0.001)
+                    << i;
             }
         }
         if (c.status == 3)
@@ -470,9 +519,11 @@ TEST_F(AssetFileLoading, TheWebApiFetchesWhatNoHostHas)
     m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-donottell"), MOS_StringTemp());
     AddHosts(HostOf(m_Bucket));
     MakeLoader(0);
-    m_PresenceController = std::make_unique<SGP_PresenceController>(&NET_Transport_Client_IPW_Txt::Transport_Create);
+    m_PresenceController =
+        std::make_unique<SGP_PresenceController>(&NET_Transport_Client_IPW_Txt::Transport_Create);
     EXPECT_EQ(SGA_GetAssetServices().presence, m_PresenceController.get());
-    m_PresenceController->Marshaler_Connect(FileLoaderText("127.0.0.1"), FileLoaderText(std::to_string(line.port()).c_str()), 0);
+    m_PresenceController->Marshaler_Connect(FileLoaderText("127.0.0.1"),
+                                            FileLoaderText(std::to_string(line.port()).c_str()), 0);
     ASSERT_TRUE(Pump([&] { return m_PresenceController->Marshaler_IsConnected() != 0; }));
     m_PresenceController->m_LoggedIn = 1;
 
@@ -489,7 +540,11 @@ TEST_F(AssetFileLoading, TheWebApiFetchesWhatNoHostHas)
         return out;
     };
     auto answer = [&](uint64_t transaction, const std::string& body)
-    { line.send(FileLoaderSignedLine("api " + std::to_string(transaction) + " download \"" + body + "\" e") + "\n"); };
+    {
+        line.send(
+            FileLoaderSignedLine("api " + std::to_string(transaction) + " download \"" + body + "\" e") +
+            "\n");
+    };
     auto notFound = [&](const NET_RemoteFile& asset, uint64_t job)
     {
         NET_RemoteFile ended(asset);
@@ -601,8 +656,9 @@ TEST_F(AssetFileLoading, FilesFromDepotsAndHostsAreDecodedByDataJobs)
 {
     std::vector<PackItem> inner = {{"pack.vis/a.msh", {'m'}}, {"pack.vis/b.png", {'p'}}};
     const std::vector<uint8_t> pakc = Pack_Build(inner, PackOptions());
-    FileLoaderWriteDepot(m_Folder / "shared.big",
-                         {{"cache/version.txt", "4"}, {"cache/item/pack.pakc", std::string(pakc.begin(), pakc.end())}});
+    FileLoaderWriteDepot(
+        m_Folder / "shared.big",
+        {{"cache/version.txt", "4"}, {"cache/item/pack.pakc", std::string(pakc.begin(), pakc.end())}});
     const std::vector<uint8_t> rar = RarArchive({{"one.txt", "1"}, {"two.txt", "2"}});
     nettest::HttpReply missing;
     missing.status = 404;
@@ -634,9 +690,11 @@ TEST_F(AssetFileLoading, FilesFromDepotsAndHostsAreDecodedByDataJobs)
         m_Receiver.reports.clear();
         const std::string local = std::string("cache/item/") + c.name;
         // The file comes in for an asset of the controller ...
-        SGA_Asset* requested = AssetWith(fs::path(c.name).u16string().c_str(), Remote(Url(m_Own, c.name), local, 1), ++next);
+        SGA_Asset* requested =
+            AssetWith(fs::path(c.name).u16string().c_str(), Remote(Url(m_Own, c.name), local, 1), ++next);
         m_Loader->FileLoader_LoadFile(requested->m_RemoteFile,
-                                      FileLoaderName(fs::path(c.name).stem().string() + ".tmp"), requested->m_FileJob);
+                                      FileLoaderName(fs::path(c.name).stem().string() + ".tmp"),
+                                      requested->m_FileJob);
         ASSERT_TRUE(PumpReports(1));
         ASSERT_EQ(m_Receiver.reports[0].status, 3);
         // ... and is decoded for an asset of the same names whose load data lists its files.

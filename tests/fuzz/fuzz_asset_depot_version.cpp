@@ -24,12 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     NET_RemoteFile file;
     file.localFile.FileName_Set(MOS_StringTemp(text.StringMemory_GetText(), text.StringMemory_GetLength()));
-    const MOS_FileName item = SGA_AssetFileLoader::FileLoader_GetDepotItemName(file, MOS_FileName("name.tmp"));
+    const MOS_FileName item =
+        SGA_AssetFileLoader::FileLoader_GetDepotItemName(file, MOS_FileName("name.tmp"));
     const MOS_StringT<24, 1>& full = item.FileName_GetFullName();
     if (!full.StringMemory_IsEmpty())
     {
         const std::u16string_view view(full.StringMemory_GetText(), size_t(full.StringMemory_GetLength()));
-        if (view.size() < 6 || (view[0] | 0x20) != u'c' || (view[5] != u'/' && view[5] != u'\\')) std::abort();
+        if (view.size() < 6 || (view[0] | 0x20) != u'c' || (view[5] != u'/' && view[5] != u'\\'))
+            std::abort();
     }
     return 0;
 }
