@@ -16,6 +16,7 @@
 
 class DOB_Transformation;
 class DRE_Mesh;
+class DRE_Texture;
 class DRE_ResourceManager;
 class KIN_Tree;
 class KIN_Tree_Skeleton_Modification;
@@ -33,6 +34,8 @@ public:
     // Rises by one at the end of every rendered frame.
     virtual int32_t VisualHost_GetChangeCount() const = 0;
     virtual CON_ListDLL<REN_Visual>& VisualHost_GetTopLevelVisuals() = 0;
+    // Every visual of the scene, hidden ones included; null when the host keeps no such list.
+    virtual CON_ListDLL<REN_Visual>* VisualHost_GetAllVisuals() { return nullptr; }
     // Null when the scene has no camera.
     virtual DOB_Transformation* VisualHost_GetTransformation() const = 0;
     virtual DRE_ResourceManager* VisualHost_GetResourceManager() const = 0;
@@ -119,6 +122,9 @@ public:
     void Visual_Delete();
 
     DRE_Mesh* Visual_GetMesh() const;
+    // Reports the diffuse textures of the mesh to the coarsener (ren_coarsener.cpp): each texture
+    // once per collection into out, with the smallest texel density seen from the camera.
+    void Visual_CoarseningExportTextures(const MAT_Vector3& camera, std::vector<DRE_Texture*>& out);
     int32_t Visual_IsVisible() const { return int32_t(m_Flags & FLAG_VISIBLE); }
 
     RenderParameters m_Instance;
