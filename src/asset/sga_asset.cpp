@@ -155,8 +155,9 @@ void SGA_AssetFiles::AssetFiles_Init(int32_t mode, const SGA_Asset& asset)
     m_BaseFolder.FileName_Clear();
     if (isLocal && mode == MODE_FILE)
         m_BaseFolder.FileName_SetDirectory(local.FileName_GetDirectory());
-    else if (isLocal && mode == MODE_RAR)
+    else if (mode == MODE_RAR)
     {
+        // An archive extracts beside itself, into the folder of its name (in the cache when downloaded).
         MOS_StringT<24, 1> folder(local.FileName_GetDirectory());
         folder += local.FileName_GetName();
         m_BaseFolder.FileName_SetDirectory(folder);

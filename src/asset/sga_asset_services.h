@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+class ANW_Marshaler_Base;
 class APP_Memory;
 class DAB_DataBase;
 class DAB_Node;
@@ -56,6 +57,8 @@ struct SGA_AssetServices
     // remote path of a connection (true with the path when it exists).
     std::function<MOS_StringT<24, 1>()> connectionName;
     std::function<bool(const MOS_StringT<24, 1>& connection, MOS_StringT<24, 1>& path)> remotePathOverride;
+    // The presence controller's connection (web-API downloads); null while there is none.
+    ANW_Marshaler_Base* presence = nullptr;
 };
 
 // The process's hooks.

@@ -6,6 +6,7 @@
 #include "files/mos_file_crc.h"
 #include "files/mos_file_crypt.h"
 #include "files/mos_stream.h"
+#include "platform/mos_file_threaded.h"
 #include "platform/os_windows.h"
 
 #include <algorithm>
@@ -334,7 +335,15 @@ MOS_PackFile& MOS_PackFile::GetInstance()
 {
     static MOS_Static::Node<MOS_PackFile, 1> node;
     if (MOS_PackFile* pack = node.Node_PeekInstance()) return *pack;
-    return *node.Node_GetInstance([](MOS_PackFile* pack) { new (pack) MOS_PackFile(); });
+    return *node.Node_GetInstance(
+        [](MOS_PackFile* pack)
+        {
+            new (pack) MOS_PackFile();
+            // Threaded copies find their sources like every other open: depot items too.
+            MOS_FileThreaded::FileThreaded_SetCopyFunction(
+                [](const MOS_FileName& source, const MOS_FileName& destination)
+                { return MOS_File::File_Copy(source, destination, false); });
+        });
 }
 
 void MOS_PackFile::PackFile_SetFlags(uint32_t flags)

@@ -228,10 +228,11 @@ NET_RemoteFileLoader::~NET_RemoteFileLoader()
 
 MOS_Executable::Identifier NET_RemoteFileLoader::RemoteFileLoader_LoadFile(MOS_Executable::Identifier& out,
                                                                            const NET_RemoteFile& file,
-                                                                           const MOS_Executable::Identifier&,
+                                                                           const MOS_Executable::Identifier& wanted,
                                                                            float delay)
 {
     auto* job = new NET_RemoteFileHandle(file);
+    if (wanted != MOS_Executable::GetInvalidIdentifier()) Executor_SetIdentifier(job, wanted);
     out = Executor_ExecutableRun(job, file.priority, 1, 1, delay);
     return out;
 }

@@ -568,7 +568,22 @@ void MOS_Executor::Executor_RequeueYielded()
     JobList taken;
     while (JobNode* node = m_StateLists[MOS_Executable::ES_CONTINUE_THREAD].ListDLL_GetFirst())
         taken.ListDLL_AppendNode(node);
-    Executor_MergeBack(taken, MOS_Executable::ES_READY_THREAD);
+    // Without worker threads a job that yields to a thread goes on on the main thread.
+    Executor_MergeBack(taken, m_MaximumThreads > 0 ? MOS_Executable::ES_READY_THREAD : MOS_Executable::ES_READY_MAIN);
+}
+
+void MOS_Executor::Executor_SetIdentifier(MOS_Executable* job, const MOS_Executable::Identifier& identifier)
+{
+    if (job) job->m_Identifier = identifier;
+}
+
+void MOS_Executor::Executor_SetDeleteWhenEnded(MOS_Executable* job, int on)
+{
+    if (!job) return;
+    if (on)
+        job->m_Flags.fetch_or(MOS_Executable::FLAG_DELETE_WHEN_ENDED);
+    else
+        job->m_Flags.fetch_and(~uint32_t(MOS_Executable::FLAG_DELETE_WHEN_ENDED));
 }
 
 void MOS_Executor::Executor_CollectEnded()

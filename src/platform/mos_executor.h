@@ -228,6 +228,10 @@ protected:
     // Stops and deletes every worker thread. A subclass calls it first in its destructor, so that
     // no thread calls its overrides while it is being destroyed.
     void Executor_StopThreads();
+    // For subclasses that restart a job under an identifier its owner already knows.
+    static void Executor_SetIdentifier(MOS_Executable* job, const MOS_Executable::Identifier& identifier);
+    // Marks or unmarks a job for deletion after its end has been reported.
+    static void Executor_SetDeleteWhenEnded(MOS_Executable* job, int on);
     void Executor_ReleaseQueued();
     void Executor_RunContinuations();
     void Executor_RunWaiting();

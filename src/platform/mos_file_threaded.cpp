@@ -6,7 +6,9 @@
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
 
+#include <atomic>
 #include <cfloat>
+#include <new>
 
 RTTI_DEFINE_CLASS(MOS_FileThreaded, "MOS_FileThreaded", MOS_Executor)
 
@@ -20,6 +22,8 @@ RTTI_Class* MOS_FileThreaded::FileExecutable::GetStaticClass()
 namespace
 {
 constexpr uint32_t kInvalid = 0xFFFFFFFFu;
+
+std::atomic<MOS_FileThreaded::CopyFunction> g_FileThreadedCopy{nullptr};
 
 // The part [start, start + count) of the array; false when it lies outside.
 bool Part(const MOS_FileThreaded::ByteArray& data, int32_t start, int32_t count, const unsigned char*& bytes,
@@ -97,7 +101,10 @@ int32_t MOS_FileThreaded::FileExecutable::Executable_Execute()
         ok = port::kernel::RenameFile(name, OS_FullName(m_SecondFileName)) ? 1 : 0;
         break;
     case OP_COPY:
-        ok = port::kernel::CopyFile(name, OS_FullName(m_SecondFileName)) ? 1 : 0;
+        if (const MOS_FileThreaded::CopyFunction copy = g_FileThreadedCopy.load())
+            ok = copy(m_FileName, m_SecondFileName) ? 1 : 0;
+        else
+            ok = port::kernel::CopyFile(name, OS_FullName(m_SecondFileName)) ? 1 : 0;
         break;
     case OP_DELETE:
         ok = port::kernel::DeleteFile(name, (m_Options & OPTION_FORCE_DELETE) != 0) ? 1 : 0;
@@ -126,6 +133,19 @@ MOS_FileThreaded::~MOS_FileThreaded()
 {
     Executor_StopThreads();
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+MOS_FileThreaded& MOS_FileThreaded::GetInstance()
+{
+    static MOS_Static::Node<MOS_FileThreaded, 1> node;
+    if (MOS_FileThreaded* instance = node.Node_PeekInstance()) return *instance;
+    return *node.Node_GetInstance([](MOS_FileThreaded* instance)
+                                  { new (instance) MOS_FileThreaded(MOS_StringT<24, 1>("FileThreaded"), 1, 86400.0f); });
+}
+
+void MOS_FileThreaded::FileThreaded_SetCopyFunction(CopyFunction function)
+{
+    g_FileThreadedCopy.store(function);
 }
 
 const MOS_FileThreaded::ByteArray& MOS_FileThreaded::GetEmptyArray()

@@ -72,8 +72,18 @@ public:
         ByteArray* m_OwnedData = nullptr;
     };
 
+    // Copies a file by name (worker thread); true on success.
+    using CopyFunction = bool (*)(const MOS_FileName& source, const MOS_FileName& destination);
+
     MOS_FileThreaded(const MOS_StringT<24, 1>& name, int32_t maximumThreads, float idleTimeout);
     ~MOS_FileThreaded() override;
+
+    // The process-wide executor "FileThreaded" (one worker thread, idle time-out 86,400 s, in the
+    // frame step's updates), built on first use. Main thread.
+    static MOS_FileThreaded& GetInstance();
+    // The copy of the copy jobs; the files layer sets one that also finds items of the open depots.
+    // Null restores the plain file-system copy. Set while no copy job runs.
+    static void FileThreaded_SetCopyFunction(CopyFunction function);
 
     // Requests (main thread); each returns the identifier that its event will carry.
     Identifier FileThreaded_WriteArray(const MOS_FileName& name, const ByteArray& data, int32_t tag,

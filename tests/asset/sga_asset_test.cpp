@@ -141,7 +141,7 @@ TEST(AssetBase, FileLists)
         {SGA_Asset::REQUEST_LOCAL_FILE, 1, "c:\\cache\\visuals\\chair\\"},
         {SGA_Asset::REQUEST_LOCAL_FILE, 2, "chair.vis\\"},
         {0, 0, "chair.vis\\"},
-        {0, 1, "chair.vis\\"},
+        {0, 1, "c:\\cache\\visuals\\chair\\"},
     };
     for (const auto& f : folders)
     {
@@ -192,7 +192,7 @@ TEST(AssetBase, FileLists)
     archive.AssetFiles_Init(1, asset);
     archive.AssetFiles_AddFile(BaseFile("x.png"), true);
     EXPECT_EQ(archive.AssetFiles_GetCount(), 1);
-    EXPECT_EQ(BaseFull(archive.AssetFiles_GetFile(0)), "chair.vis\\x.png");
+    EXPECT_EQ(BaseFull(archive.AssetFiles_GetFile(0)), "c:\\cache\\visuals\\chair\\x.png");
 }
 
 TEST(AssetBase, ContentCreationFindsFilesBesideTheMainFile)
