@@ -96,6 +96,7 @@ public:
     // What visuals, mesh records and passes ask of their scene.
     int32_t VisualHost_GetChangeCount() const override { return m_ChangeCount; }
     CON_ListDLL<REN_Visual>& VisualHost_GetTopLevelVisuals() override { return m_TopLevelVisuals; }
+    CON_ListDLL<REN_Visual>* VisualHost_GetAllVisuals() override { return &m_Visuals; }
     DOB_Transformation* VisualHost_GetTransformation() const override { return m_Transformation; }
     DRE_ResourceManager* VisualHost_GetResourceManager() const override;
     void VisualHost_AddVisualToMesh(REN_Visual* visual, int32_t threshold) override

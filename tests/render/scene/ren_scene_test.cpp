@@ -40,6 +40,8 @@ TEST(RenderScene, VisualsAndMeshRecords)
     EXPECT_EQ(scene.Scene_GetTopLevelVisuals().ListDLL_GetCount(), 4);
     EXPECT_EQ(scene.Scene_GetVisuals().ListDLL_GetLast()->Node_GetItem(), v[3]);
     EXPECT_EQ(v[0]->Visual_GetHost(), static_cast<REN_VisualHost*>(&scene));
+    // The coarsener reaches every visual of the scene through its host.
+    EXPECT_EQ(static_cast<REN_VisualHost&>(scene).VisualHost_GetAllVisuals(), &scene.Scene_GetVisuals());
 
     // Thresholds 2 to 2147483646 enter the record of the key; the first threshold stays.
     v[0]->Visual_SetMesh(kSceneKey, mesh, 3);
