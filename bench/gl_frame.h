@@ -323,6 +323,37 @@ inline GLuint GlFrameBitmapQuad()
     return vao;
 }
 
+// A colour and depth target of w x h for the peer side.
+struct GlFrameTarget
+{
+    GlFrameTarget(int32_t w, int32_t h) : width(w), height(h)
+    {
+        namespace gl = port::gpu::gl;
+        gl::CreateTextures(GL_TEXTURE_2D, 1, &colour);
+        gl::TextureStorage2D(colour, 1, GL_RGBA8, w, h);
+        gl::CreateTextures(GL_TEXTURE_2D, 1, &depth);
+        gl::TextureStorage2D(depth, 1, GL_DEPTH24_STENCIL8, w, h);
+        gl::CreateFramebuffers(1, &fbo);
+        gl::NamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, 0);
+        gl::NamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, depth, 0);
+    }
+    // Binds the target with its viewport and clears colour and depth.
+    void Begin(const float clear[4]) const
+    {
+        namespace gl = port::gpu::gl;
+        static const float one = 1.0f;
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        gl::ViewportIndexedf(0, 0, 0, float(width), float(height));
+        gl::DepthRangeIndexed(0, 0, 1);
+        gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl::DepthMask(GL_TRUE);
+        gl::ClearNamedFramebufferfv(fbo, GL_COLOR, 0, clear);
+        gl::ClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &one);
+    }
+    int32_t width, height;
+    GLuint colour = 0, depth = 0, fbo = 0;
+};
+
 // The entry of a frame benchmark program.
 inline int GlFrameMain(int argc, char** argv)
 {

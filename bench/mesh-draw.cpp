@@ -279,14 +279,7 @@ void Peer(benchmark::State& state)
     gl::UseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, pixel.program);
     gl::BindProgramPipeline(pipeline);
 
-    GLuint target, depth, fbo;
-    gl::CreateTextures(GL_TEXTURE_2D, 1, &target);
-    gl::TextureStorage2D(target, 1, GL_RGBA8, kWidth, kHeight);
-    gl::CreateTextures(GL_TEXTURE_2D, 1, &depth);
-    gl::TextureStorage2D(depth, 1, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    gl::CreateFramebuffers(1, &fbo);
-    gl::NamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target, 0);
-    gl::NamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, depth, 0);
+    const GlFrameTarget target(kWidth, kHeight);
 
     // One vertex array per fragment, with the attribute locations the vertex program chose.
     struct Attribute
@@ -364,16 +357,9 @@ void Peer(benchmark::State& state)
             }
 
     const float clear[4] = {0.1f, 0.1f, 0.2f, 1};
-    const float one = 1.0f;
     auto frame = [&]
     {
-        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        gl::ViewportIndexedf(0, 0, 0, float(kWidth), float(kHeight));
-        gl::DepthRangeIndexed(0, 0, 1);
-        gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        gl::DepthMask(GL_TRUE);
-        gl::ClearNamedFramebufferfv(fbo, GL_COLOR, 0, clear);
-        gl::ClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &one);
+        target.Begin(clear);
         for (int f = 0; f < kFragments; ++f)
         {
             GlFrameOpaqueStates();

@@ -192,14 +192,7 @@ void Peer(benchmark::State& state)
     std::memcpy(constants.data() + 28, records.data(), records.size() * sizeof(DRE_Particle::Record));
     const size_t uploaded = size_t(28 + 8 * count) * sizeof(float);
 
-    GLuint target, depth, fbo;
-    gl::CreateTextures(GL_TEXTURE_2D, 1, &target);
-    gl::TextureStorage2D(target, 1, GL_RGBA8, kWidth, kHeight);
-    gl::CreateTextures(GL_TEXTURE_2D, 1, &depth);
-    gl::TextureStorage2D(depth, 1, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    gl::CreateFramebuffers(1, &fbo);
-    gl::NamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target, 0);
-    gl::NamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, depth, 0);
+    const GlFrameTarget target(kWidth, kHeight);
 
     const std::string vsText = GlFrameProgram(ShaderStage::Vertex, "particle");
     const std::string psText = GlFrameProgram(ShaderStage::Pixel, "particle");
@@ -267,12 +260,7 @@ void Peer(benchmark::State& state)
     const float clear[4] = {0, 0, 64.0f / 255, 1};
     auto draw = [&]
     {
-        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        gl::ViewportIndexedf(0, 0, 0, float(kWidth), float(kHeight));
-        gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        gl::DepthMask(GL_TRUE);
-        gl::ClearNamedFramebufferfv(fbo, GL_COLOR, 0, clear);
-        gl::ClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, 1.0f, 0);
+        target.Begin(clear);
         gl::Disable(GL_CULL_FACE);
         gl::Enable(GL_DEPTH_TEST);
         gl::DepthFunc(GL_LESS);
@@ -285,7 +273,7 @@ void Peer(benchmark::State& state)
     };
     for (int i = 0; i < 3; ++i) draw(); // driver shader variants and heap growth, untimed
     std::vector<PIG_Color::BGRA_U8> picture(size_t(kWidth) * kHeight);
-    gl::GetTextureImage(target, 0, GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(picture.size() * 4), picture.data());
+    gl::GetTextureImage(target.colour, 0, GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(picture.size() * 4), picture.data());
     state.counters["picture"] = ParticlesFrameSum(picture.data(), picture.size());
     state.counters["particles"] = count;
     for (auto _ : state) draw();

@@ -255,7 +255,7 @@ void OursSpheres(benchmark::State& state)
         overlay->Bitmap_Draw(&pixels, float(kWidth), float(kHeight), 0, {1, 1, 1, 1}, 0, 1.0f, {0.5f, 0.5f, 0.5f});
     };
     for (int i = 0; i < 3; ++i) ours.Frame(inFront); // driver shader variants and heap growth, untimed
-    if (ours.device->m_LastDrawCalls < count) state.SkipWithError("the renderer drew too little");
+    if (int64_t(ours.device->m_LastDrawCalls) < int64_t(count)) state.SkipWithError("the renderer drew too little");
     for (auto _ : state) ours.Frame(inFront);
 }
 
@@ -296,34 +296,8 @@ void OursEmpty(benchmark::State& state)
 
 // ---- peer: the same frames in raw OpenGL ----
 
-// A colour and depth target of the frame's size, bound with its viewport.
-struct FramePeerTarget
-{
-    FramePeerTarget()
-    {
-        gl::CreateTextures(GL_TEXTURE_2D, 1, &colour);
-        gl::TextureStorage2D(colour, 1, GL_RGBA8, kWidth, kHeight);
-        gl::CreateTextures(GL_TEXTURE_2D, 1, &depth);
-        gl::TextureStorage2D(depth, 1, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-        gl::CreateFramebuffers(1, &fbo);
-        gl::NamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, 0);
-        gl::NamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, depth, 0);
-    }
-    // Binds the target and clears colour and depth.
-    void Begin() const
-    {
-        static const float clear[4] = {0.8f, 0.9f, 1.0f, 0.0f};
-        static const float one = 1.0f;
-        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        gl::ViewportIndexedf(0, 0, 0, float(kWidth), float(kHeight));
-        gl::DepthRangeIndexed(0, 0, 1);
-        gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        gl::DepthMask(GL_TRUE);
-        gl::ClearNamedFramebufferfv(fbo, GL_COLOR, 0, clear);
-        gl::ClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &one);
-    }
-    GLuint colour = 0, depth = 0, fbo = 0;
-};
+// The peer's clear colour.
+constexpr float kFramePeerClear[4] = {0.8f, 0.9f, 1.0f, 0.0f};
 
 // A vertex and a pixel stage in one pipeline; the pixel stage's block reads binding point 1.
 struct FramePeerProgram
@@ -424,7 +398,7 @@ void PeerSpheres(benchmark::State& state)
         state.SkipWithError("no OpenGL context or the programs of data.big do not build");
         return;
     }
-    const FramePeerTarget target;
+    const GlFrameTarget target(kWidth, kHeight);
 
     std::vector<GlFrameMeshVertex> sphere;
     std::vector<uint32_t> indices;
@@ -489,7 +463,7 @@ void PeerSpheres(benchmark::State& state)
 
     auto frame = [&]
     {
-        target.Begin();
+        target.Begin(kFramePeerClear);
         gl::BindVertexArray(sphereArray);
         for (int32_t i = 0; i < count; ++i)
         {
@@ -542,7 +516,7 @@ void PeerEmpty(benchmark::State& state)
         state.SkipWithError("no OpenGL context or the sky box programs of data.big do not build");
         return;
     }
-    const FramePeerTarget target;
+    const GlFrameTarget target(kWidth, kHeight);
     // The sky box cube: 4 units wide, its faces seen from inside.
     const float corners[8][3] = {{-2, -2, -2}, {-2, 2, -2}, {2, 2, -2}, {2, -2, -2},
                                  {-2, -2, 2},  {-2, 2, 2},  {2, 2, 2},  {2, -2, 2}};
@@ -569,7 +543,7 @@ void PeerEmpty(benchmark::State& state)
 
     auto frame = [&]
     {
-        target.Begin();
+        target.Begin(kFramePeerClear);
         // Cull front, no depth, opaque.
         gl::Enable(GL_CULL_FACE);
         gl::CullFace(GL_FRONT);
