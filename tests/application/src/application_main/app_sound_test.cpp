@@ -209,7 +209,9 @@ TEST_F(SoundShellTest, PlaylistAdvancesUntilItsChannelIsStopped)
     s->Sample_LoadSound(FileOf(Path("list.m3u")));
     ASSERT_TRUE(Frames([&] { return m_Recorder->Has("finished 1"); }));
     ASSERT_EQ(s->Sample_GetPlaylistCount(), 2);
-    EXPECT_EQ(s->Sample_Play(-1), 2); // the first entry is still opening
+    // 2 while the first entry is still opening (it plays once open), 0 when it opened already.
+    const int32_t played = s->Sample_Play(-1);
+    EXPECT_TRUE(played == 2 || played == 0) << played;
     std::vector<int32_t> entries;
     for (int round = 0; round < 3; ++round)
     {
