@@ -60,19 +60,14 @@ MAT_Vector4 SmallTint(int32_t i)
 
 void Ours(benchmark::State& state)
 {
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    SDL_Window* window =
-        SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    GlFrameOurs ours(kWidth, kHeight);
     {
-        GlFramePack pack;
-        DX11_Device device(1024, 1024);
-        WindowHandle handle = window;
-        if (!pack.open || !window || !device.CreateDevice(1, handle, kWidth, kHeight, 0) ||
-            !device.ResizeDevice(1, handle, kWidth, kHeight, 0))
+        if (!ours.ready)
         {
             state.SkipWithError("no device or no data.big");
             return;
         }
+        DX11_Device& device = *ours.device;
         DRE_ResourceManager* manager = device.Device_GetResourceManager();
         const std::vector<PIG_Rectangle> all;
         RTTI_Reference<DRE_Bitmap> screen;
@@ -112,8 +107,6 @@ void Ours(benchmark::State& state)
         state.counters["picture"] = BitmapFrameSum(picture.Bitmap_GetRow(0), size_t(kWidth) * kHeight);
         for (auto _ : state) frame();
     }
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 using PeerVertexConstants = GlFrameBitmapVertexConstants;

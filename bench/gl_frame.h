@@ -10,6 +10,7 @@
 #include "picture/pig_bitmap.h"
 #include "port/gpu/gpu_device.h"
 #include "port/gpu/gpu_gl_functions.h"
+#include "render/dx11_device.h"
 #include "render/mesh/msh_mesh.h"
 
 #include <SDL2/SDL.h>
@@ -322,6 +323,34 @@ inline GLuint GlFrameBitmapQuad()
     gl::BindVertexArray(vao);
     return vao;
 }
+
+// Our side: a device on a hidden window of w x h, with data.big as a depot; ready when both opened.
+struct GlFrameOurs
+{
+    GlFrameOurs(int32_t w, int32_t h)
+    {
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        window = SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        pack = std::make_unique<GlFramePack>();
+        device = std::make_unique<DX11_Device>(1024, 1024);
+        port::gpu::WindowHandle handle = window;
+        ready = pack->open && window && device->CreateDevice(1, handle, w, h, 0) &&
+                device->ResizeDevice(1, handle, w, h, 0);
+    }
+    ~GlFrameOurs()
+    {
+        device.reset();
+        pack.reset();
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    GlFrameOurs(const GlFrameOurs&) = delete;
+    GlFrameOurs& operator=(const GlFrameOurs&) = delete;
+    SDL_Window* window = nullptr;
+    std::unique_ptr<GlFramePack> pack;
+    std::unique_ptr<DX11_Device> device;
+    bool ready = false;
+};
 
 // A colour and depth target of w x h for the peer side.
 struct GlFrameTarget

@@ -104,19 +104,14 @@ double ParticlesFrameSum(const PIG_Color::BGRA_U8* pixels, size_t count)
 
 void Ours(benchmark::State& state)
 {
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    SDL_Window* window =
-        SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    GlFrameOurs ours(kWidth, kHeight);
     {
-        GlFramePack pack;
-        DX11_Device device(1024, 1024);
-        WindowHandle handle = window;
-        if (!pack.open || !window || !device.CreateDevice(1, handle, kWidth, kHeight, 0) ||
-            !device.ResizeDevice(1, handle, kWidth, kHeight, 0))
+        if (!ours.ready)
         {
             state.SkipWithError("no device or no data.big");
             return;
         }
+        DX11_Device& device = *ours.device;
         DRE_ResourceManager* manager = device.Device_GetResourceManager();
         RTTI_Reference<DRE_Particle> batch;
         batch = manager->ResourceManager_GetParticle(MOS_StringT<24, 1>("bench"), 2);
@@ -147,8 +142,6 @@ void Ours(benchmark::State& state)
         state.counters["particles"] = ParticlesAlive(*emitter);
         emitter.reset();
     }
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void Peer(benchmark::State& state)
