@@ -2,12 +2,14 @@
 
 #include "asset/sga_asset.h"
 #include "asset/sga_asset_services.h"
+#include "asset/sga_face_executor.h"
 #include "base/mos_static.h"
 #include "base/os_string_conversion.h"
 #include "cache/mos_file_version.h"
 #include "data/dab_value.h"
 #include "files/mos_file.h"
 #include "files/mos_shuffle.h"
+#include "picture/bitmap/pig_picture_modifier.h"
 #include "platform/os_windows.h"
 
 #include <new>
@@ -22,6 +24,8 @@ using LoaderText = MOS_StringT<24, 1>;
 
 // Seed of the unscrambler of server file names; the server scrambles with the same permutation.
 constexpr int32_t kLoaderNameShuffleSeed = 0x2F6B91D3;
+// Executor worker threads idle this long end.
+constexpr float kLoaderIdleSeconds = 86400.0f;
 
 // The local folders below the cache folder and the remote folders below the external asset path
 // + "files/", by folder slot (empty: none).
@@ -98,6 +102,12 @@ SGA_AssetLoader::~SGA_AssetLoader()
         index->Reference_Set(nullptr);
         delete versions;
     }
+    PIG_PictureModifier* modifier = m_PictureModifier.Get();
+    m_PictureModifier.Reference_Set(nullptr);
+    delete modifier;
+    SGA_FaceExecutor* face = m_FaceExecutor.Get();
+    m_FaceExecutor.Reference_Set(nullptr);
+    delete face;
 }
 
 const SGA_AssetLoader::Text* SGA_AssetLoader::GetStaticQualitySuffixes()
@@ -153,7 +163,18 @@ SGA_AssetLoader::Text SGA_AssetLoader::AssetLoader_GetCacheFolder()
 void SGA_AssetLoader::AssetLoader_SetUp()
 {
     AssetLoader_SetUpFolders();
+    AssetLoader_CreateExecutors();
     AssetLoader_OpenVersionIndexes();
+}
+
+void SGA_AssetLoader::AssetLoader_CreateExecutors()
+{
+    if (!m_PictureModifier)
+        m_PictureModifier.Reference_Assign(
+            new PIG_PictureModifier(Text("SGA_AssetLoader::AssetPictureModifier"), 1, kLoaderIdleSeconds));
+    if (!m_FaceExecutor)
+        m_FaceExecutor.Reference_Assign(
+            new SGA_FaceExecutor(Text("SGA_AssetLoader::AssetFaceExecutor"), 1, kLoaderIdleSeconds));
 }
 
 void SGA_AssetLoader::AssetLoader_SetUpFolders()

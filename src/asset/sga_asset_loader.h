@@ -5,9 +5,11 @@
 #pragma once
 
 #include "asset/sga_asset_file_hosts.h"
+#include "asset/sga_face_executor.h"
 #include "base/mos_file_name.h"
 #include "cache/mos_file_version.h"
 #include "data/dab_node.h"
+#include "picture/bitmap/pig_picture_modifier.h"
 
 #include <cstdint>
 
@@ -55,8 +57,10 @@ public:
     // The unscrambler of server file names (letters and digits).
     static const MOS_Shuffle& GetStaticNameShuffle();
 
-    // The parts of the set-up built so far: folders (created on disk) and the version indexes.
+    // The parts of the set-up built so far: folders (created on disk), the executors and the
+    // version indexes.
     void AssetLoader_SetUp();
+    void AssetLoader_CreateExecutors();
     void AssetLoader_SetUpFolders();
     void AssetLoader_OpenVersionIndexes();
 
@@ -92,10 +96,14 @@ public:
     MOS_FileVersion* AssetLoader_GetServerVersions() const { return m_ServerVersions.Get(); }
     MOS_FileVersion* AssetLoader_GetClientVersions() const { return m_ClientVersions.Get(); }
     SGA_AssetFileHosts& AssetLoader_GetFileHosts() { return m_FileHosts; }
+    SGA_FaceExecutor* AssetLoader_GetFaceExecutor() const { return m_FaceExecutor.Get(); }
+    PIG_PictureModifier* AssetLoader_GetPictureModifier() const { return m_PictureModifier.Get(); }
 
     uint32_t m_LoaderFlags = 0;
     MOS_FileName m_LocalFolders[NUM_OF_FOLDERS];
     MOS_FileName m_RemoteFolders[NUM_OF_FOLDERS];
+    RTTI_Reference<SGA_FaceExecutor> m_FaceExecutor;
+    RTTI_Reference<PIG_PictureModifier> m_PictureModifier;
     RTTI_Reference<MOS_FileVersion> m_ServerVersions;
     RTTI_Reference<MOS_FileVersion> m_ClientVersions;
     SGA_AssetFileHosts m_FileHosts;
