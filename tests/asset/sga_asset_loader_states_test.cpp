@@ -7,6 +7,7 @@
 #include "support/net_test_servers.h"
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace
@@ -301,4 +302,275 @@ TEST_F(AssetLoaderStates, LateDataResultsOnlyClearTheJob)
     EXPECT_EQ(asset->Asset_GetLoadData(), nullptr);
     EXPECT_EQ(asset->m_DataJob, MOS_Executable::Identifier());
     data->Executor_Resume();
+}
+
+namespace
+{
+bool StatesFileExists(const StatesText& name)
+{
+    return MOS_FileName_ExistsInFileSystem(MOS_FileName(name), 0);
+}
+
+StatesText StatesCacheFile(const char* name)
+{
+    StatesText text(SGA_AssetLoader::AssetLoader_GetCacheFolder());
+    text += name;
+    return text;
+}
+
+void StatesDelete(const StatesText& name)
+{
+    MOS_FileBase::File_Delete(MOS_FileName(name), true);
+}
+
+// Each component matched without regard to case, as the file layer reaches it.
+bool StatesFolderExists(const StatesText& name)
+{
+    std::string path = Narrow(name);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    const auto fold = [](std::string s)
+    {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        return s;
+    };
+    std::filesystem::path at("/");
+    for (const auto& part : std::filesystem::path(path).relative_path())
+    {
+        if (part.empty()) continue;
+        std::error_code ec;
+        bool found = false;
+        for (const auto& entry : std::filesystem::directory_iterator(at, ec))
+            if (entry.is_directory() && fold(entry.path().filename().string()) == fold(part.string()))
+            {
+                at = entry.path();
+                found = true;
+                break;
+            }
+        if (!found) return false;
+    }
+    return true;
+}
+
+int StatesExecutorThreads()
+{
+    int n = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("SGA_AssetLoad", 0) == 0) ++n; // the loader's executors, cut to the system's length
+    }
+    return n;
+}
+} // namespace
+
+TEST_F(AssetLoaderStates, SetUpBuildsExecutorsByPowerClassAndSwitches)
+{
+    SGA_AssetLoader* loader = Loader();
+    // The heart-beat registration, in its order.
+    std::vector<int32_t> rates;
+    for (auto* n = m_Beat.HeartBeat_GetPending(RTTI_HeartBeat::MODE_LATEST).ListDLL_GetFirst(); n; n = n->Node_GetNext())
+        if (n->Node_GetItem()->m_Node.Get() == loader) rates.push_back(n->Node_GetItem()->m_Rate);
+    EXPECT_EQ(rates, (std::vector<int32_t>{20, 60, 10, 15, 1, 3}));
+    EXPECT_EQ(Narrow(loader->AssetLoader_GetPictureModifier()->Executor_GetName()), "SGA_AssetLoader::AssetPictureModifier");
+    EXPECT_EQ(Narrow(loader->AssetLoader_GetFaceExecutor()->Executor_GetName()), "SGA_AssetLoader::AssetFaceExecutor");
+    EXPECT_EQ(Narrow(loader->AssetLoader_GetFileCache()->Executor_GetName()), "SGA_AssetLoader::AssetFileCache");
+
+    const struct
+    {
+        int power;
+        const char* switches; // name or name=value, blank separated
+        size_t dataLoaders;
+        int32_t dataThreads;
+        uint64_t budgetMiB;
+        uint32_t cacheFlags;
+    } cases[] = {
+        {0, "", 4, 1, 1024, 1},
+        {1, "-filecachesize=200", 6, 1, 200, 1},
+        {2, "-nocryptedcachefilenames", 8, 1, 1024, 0},
+        {5, "-ignorefilemanipulations", 8, 1, 1024, 3},
+        {2, "-disable_file_loader_threads", 1, 0, 1024, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.switches);
+        OS_CommandLine line;
+        std::string all(c.switches);
+        for (size_t at = 0; at < all.size();)
+        {
+            size_t end = all.find(' ', at);
+            const std::string token = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            const size_t eq = token.find('=');
+            line.CommandLine_AddParameter(MOS_StringTemp(StatesText(token.substr(0, eq).c_str())),
+                                          MOS_StringTemp(StatesText(eq == std::string::npos ? "" : token.substr(eq + 1).c_str())));
+            at = end == std::string::npos ? all.size() : end + 1;
+        }
+        SGA_GetAssetServices().commandLine = &line;
+        const int power = c.power;
+        SGA_GetAssetServices().machinePowerClass = [power] { return power; };
+        loader->AssetLoader_CreateExecutors();
+        ASSERT_EQ(loader->AssetLoader_GetDataLoaders().size(), c.dataLoaders);
+        for (SGA_AssetDataLoader* data : loader->AssetLoader_GetDataLoaders())
+        {
+            EXPECT_EQ(data->Executor_GetMaximumThreads(), c.dataThreads);
+            EXPECT_EQ(Narrow(data->Executor_GetName()), "SGA_AssetLoader::AssetDataLoader");
+        }
+        ASSERT_EQ(loader->AssetLoader_GetFileLoaders().size(), 6u);
+        for (SGA_AssetFileLoader* file : loader->AssetLoader_GetFileLoaders())
+        {
+            EXPECT_EQ(file->Executor_GetMaximumThreads(), 1);
+            EXPECT_EQ(Narrow(file->Executor_GetName()), "SGA_AssetLoader::AssetFileLoader");
+        }
+        EXPECT_EQ(loader->AssetLoader_GetFileCache()->FileCache_GetBudget(), c.budgetMiB << 20);
+        EXPECT_EQ(loader->AssetLoader_GetFileCache()->FileCache_GetFlags(), c.cacheFlags);
+        SGA_GetAssetServices().commandLine = &m_CommandLine;
+    }
+}
+
+TEST_F(AssetLoaderStates, FoldersAndReadableCopiesOfTheIndexes)
+{
+    m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-contentcreation"), MOS_StringTemp());
+    Loader()->AssetLoader_SetUpFolders();
+    for (const char* folder : {"animation", "visual", "avatar", "file", "face", "smiley", "poke", "texture", "sound", "temp"})
+        EXPECT_TRUE(StatesFolderExists(StatesCacheFile(folder))) << folder;
+
+    m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-dumpcachefiles"), MOS_StringTemp());
+    m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-dumpversionfiles"), MOS_StringTemp());
+    DAB_Node* loader = Loader();
+    m_Factory.Factory_DeleteNode(&loader, 0, 1);
+    for (const char* file : {"filecache.qxc.json", "fileversion-server.qxc.json", "fileversion-client.qxc.json"})
+        EXPECT_TRUE(StatesFileExists(StatesCacheFile(file))) << file;
+}
+
+TEST_F(AssetLoaderStates, TheTeardownLeavesNoExecutorThread)
+{
+    Ready();
+    const int before = StatesExecutorThreads();
+    m_Server.serveFile("/tex/dds/t.txt", "fine");
+    SGA_Asset* asset = Texture(u"t.txt");
+    StatesWatcher watcher;
+    watcher.Watch(asset);
+    ASSERT_TRUE(Final(asset, watcher));
+    EXPECT_GT(StatesExecutorThreads(), before);
+    DAB_Node* loader = Loader();
+    m_Factory.Factory_DeleteNode(&loader, 0, 1);
+    // An ended thread leaves the process's task list a moment after it was joined.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (StatesExecutorThreads() != before && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(StatesExecutorThreads(), before);
+}
+
+TEST_F(AssetLoaderStates, IndexesAreSavedEveryTwentySecondsAndOnSuspendAndExit)
+{
+    const StatesText index = StatesCacheFile("filecache.qxc");
+    const StatesText server = StatesCacheFile("fileversion-server.qxc");
+    const auto fresh = [&]
+    {
+        StatesDelete(index);
+        StatesDelete(server);
+    };
+    const auto saved = [&] { return StatesFileExists(index) && StatesFileExists(server); };
+    fresh();
+    m_Clock.SetSeconds(5.0);
+    Loader()->RTTI_HeartBeatHandler(0, 0, 3, 0.0f, 0.0f);
+    EXPECT_FALSE(saved()); // under 20 s since the set-up
+    m_Clock.SetSeconds(21.0);
+    Loader()->RTTI_HeartBeatHandler(0, 0, 3, 0.0f, 0.0f);
+    EXPECT_TRUE(saved());
+    fresh();
+    m_Clock.SetSeconds(30.0);
+    Loader()->RTTI_HeartBeatHandler(0, 0, 3, 0.0f, 0.0f);
+    EXPECT_FALSE(saved());
+
+    OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
+    events->ApplicationSuspendResumeExit.Event_Fire(OS_GlobalEvents::SUSPEND_EVENT_TYPE(0));
+    EXPECT_TRUE(saved());
+    fresh();
+    events->ApplicationSuspendResumeExit.Event_Fire(OS_GlobalEvents::SUSPEND_EVENT_TYPE(1));
+    EXPECT_FALSE(saved());
+    events->ApplicationSuspendResumeExit.Event_Fire(OS_GlobalEvents::SUSPEND_EVENT_TYPE(2));
+    EXPECT_TRUE(saved()); // twice within 20 s
+    m_Log.m_Lines.clear();
+    events->ApplicationSuspendResumeExit.Event_Fire(OS_GlobalEvents::SUSPEND_EVENT_TYPE(7));
+    EXPECT_TRUE(LogHas("[WARN]  SGA_AssetLoader::OnApplicationSuspendResumeExitImplementation() - unhandled type!"));
+}
+
+TEST_F(AssetLoaderStates, ACacheOverItsBudgetShrinks)
+{
+    m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-filecachesize"), MOS_StringTemp(u"0"));
+    Loader()->AssetLoader_CreateExecutors();
+    Ready();
+    m_Server.serveFile("/tex/dds/big.txt", "fine");
+    SGA_Asset* asset = Texture(u"big.txt");
+    StatesWatcher watcher;
+    watcher.Watch(asset);
+    ASSERT_TRUE(Final(asset, watcher));
+    ASSERT_NE(CacheEntry(asset), nullptr);
+    struct Counter : RTTI_Node
+    {
+        void On(const EVS_RecordT<>&) { ++count; }
+        int count = 0;
+        EVS_HandlerTemplate<Counter> handler;
+    } counter;
+    EVS_Connect(Loader()->FileCacheMemoryGetsAdjusted, Loader(), &counter, counter.handler, &Counter::On);
+    Loader()->RTTI_HeartBeatHandler(0, 0, 1, 0.0f, 0.0f);
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(CacheEntry(asset), nullptr);
+    Loader()->RTTI_HeartBeatHandler(0, 0, 1, 0.0f, 0.0f);
+    EXPECT_EQ(counter.count, 1); // within its budget now
+}
+
+TEST_F(AssetLoaderStates, CachedFilesOlderThanTheServerVersionAreFetchedAgain)
+{
+    Ready();
+    m_Server.serveFile("/tex/dds/v.txt", "fine");
+    SGA_Asset* asset = Texture(u"v.txt");
+    StatesWatcher watcher;
+    watcher.Watch(asset);
+    ASSERT_TRUE(Final(asset, watcher));
+    EXPECT_EQ(Downloads("/tex/dds/v.txt"), 1u);
+
+    // A newer server version: the next request of a fresh asset object downloads again.
+    Loader()->OnAssetCacheDataImplementation(StatesText("v.txt"), 0, 0, 4);
+    const auto again = [&](size_t downloads)
+    {
+        DAB_Node* node = asset;
+        m_Factory.Factory_DeleteNode(&node, 0, 1);
+        asset = Texture(u"v.txt");
+        StatesWatcher w;
+        w.Watch(asset);
+        ASSERT_TRUE(Final(asset, w));
+        EXPECT_EQ(Downloads("/tex/dds/v.txt"), downloads);
+    };
+    again(2);
+    again(2); // the client version caught up
+    Loader()->OnAssetCacheDataImplementation(StatesText("v.txt"), 0, 0, 9);
+    m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-ignorefilemanipulations"), MOS_StringTemp());
+    Loader()->AssetLoader_CreateExecutors();
+    again(2);
+    // Textures with a version bust caches by it; flag 4 turns that off.
+    for (const auto& r : m_Server.requests())
+        if (r.target.rfind("/tex/dds/v.txt", 0) == 0 && r.target.find("nocache=") != std::string::npos) return;
+    ADD_FAILURE() << "no version cache-busting";
+}
+
+TEST_F(AssetLoaderStates, FilesBustCachesByTimeAndFlagFourTurnsItOff)
+{
+    Ready();
+    m_Server.serveFile("/int/f1.txt", "fine");
+    m_Server.serveFile("/int/f2.txt", "fine");
+    for (const auto& [name, flags] : {std::pair{u"f1.txt", 0u}, std::pair{u"f2.txt", uint32_t(SGA_Asset::REQUEST_NO_CACHE_BUSTING)}})
+    {
+        SGA_Asset* asset = Request(SGA_Asset::KIND_FILE, name, flags);
+        ASSERT_TRUE(PumpUntil([&] { return asset->m_State.m_Value >= SGA_Asset::ASSET_STATE::transferred; }));
+    }
+    std::map<std::string, std::string> targets;
+    for (const auto& r : m_Server.requests()) targets[r.target.substr(0, r.target.find('?'))] = r.target;
+    EXPECT_NE(targets["/int/f1.txt"].find("?nocache="), std::string::npos) << targets["/int/f1.txt"];
+    EXPECT_EQ(targets["/int/f2.txt"], "/int/f2.txt");
 }
