@@ -2,7 +2,12 @@
 // announcements, retries and the cache entries they leave, against a loopback web server.
 #include "asset_test_world.h"
 
+#include "application/src/application_main/sgb_web_requester.h"
+#include "asset/kinds/sga_vis_file.h"
 #include "asset/sga_asset_file_loader.h"
+#include "data/jsn_json.h"
+#include "net/net_transport_client_ipw_txt.h"
+#include "presence/sgp_presence_controller.h"
 #include "platform/mos_file_threaded.h"
 #include "support/net_test_servers.h"
 
@@ -573,4 +578,137 @@ TEST_F(AssetLoaderStates, FilesBustCachesByTimeAndFlagFourTurnsItOff)
     for (const auto& r : m_Server.requests()) targets[r.target.substr(0, r.target.find('?'))] = r.target;
     EXPECT_NE(targets["/int/f1.txt"].find("?nocache="), std::string::npos) << targets["/int/f1.txt"];
     EXPECT_EQ(targets["/int/f2.txt"], "/int/f2.txt");
+}
+
+TEST_F(AssetLoaderStates, ServerVersionsAreAskedAboveTheHighestKnownAndEndTheWait)
+{
+    std::vector<int32_t> webRequests;
+    SGA_GetAssetServices().requestConfigCache = [&](int32_t version) { webRequests.push_back(version); };
+    Loader()->OnAssetCacheDataImplementation(StatesText("a.png"), 0, 0, 3);
+    Loader()->OnAssetCacheDataImplementation(StatesText("b.png"), 0, 0, 9);
+    Loader()->m_LoaderFlags |= SGA_AssetLoader::FLAG_VERSIONS_RECEIVED;
+    Loader()->AssetLoader_RequestServerVersions(false);
+    EXPECT_EQ(webRequests, std::vector<int32_t>{9});
+    EXPECT_FALSE(Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_VERSIONS_RECEIVED);
+    Loader()->AssetLoader_RequestServerVersionsByPresence();
+    EXPECT_EQ(m_Presence.cacheRequests, std::vector<int32_t>{9});
+    EXPECT_EQ(webRequests.size(), 1u);
+
+    // Only the end of the asset transfer ends the wait.
+    for (int32_t type : {0, 1, 2})
+    {
+        m_Presence.CacheEnd.Event_Fire(type, 4);
+        EXPECT_FALSE(Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_VERSIONS_RECEIVED) << type;
+    }
+    m_Presence.CacheEnd.Event_Fire(SGA_AssetLoader::CACHE_DATA_TYPE_ASSETS, 4);
+    EXPECT_TRUE(Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_VERSIONS_RECEIVED);
+}
+
+TEST_F(AssetLoaderStates, TheWebApiAnswerOrItsFailureEndsTheWaitThroughThePresenceController)
+{
+    SGP_PresenceController presence(&NET_Transport_Client_IPW_Txt::Transport_Create);
+    SGB_WebRequester requester;
+    EVS_Connect(requester.CacheAssetDataReceived, &requester, &presence, presence.m_CacheAssetDataReceivedHandler,
+                &SGP_PresenceController::OnCacheAssetDataReceivedImplementation);
+    EVS_Connect(requester.CacheAssetDataFailed, &requester, &presence, presence.m_CacheAssetDataFailedHandler,
+                &SGP_PresenceController::OnCacheAssetDataFailedImplementation);
+    Loader()->AssetLoader_RequestServerVersions(false);
+
+    JSN_Json json;
+    ASSERT_TRUE(json.Json_ReadFromString(JSN_View(u"{\"a\":[{\"N\":\"x.png\",\"T\":\"0\",\"V\":\" 12\"},7,"
+                                                  u"{\"N\":\"y.png\",\"C\":\"0\",\"T\":\"1\",\"V\":\"-3x\"},"
+                                                  u"{\"N\":\"z.png\",\"V\":\"5\"}]}"),
+                                         0));
+    const JSN_Array* array = json.Section_LookupArray(JSN_View(u"a"), 0);
+    ASSERT_NE(array, nullptr);
+    requester.CacheAssetDataReceived.Event_Fire(3u, array);
+    EXPECT_TRUE(Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_VERSIONS_RECEIVED);
+    EXPECT_EQ(Loader()->AssetLoader_GetFileVersion(MOS_FileName("x.png")), 12);
+    EXPECT_EQ(Loader()->AssetLoader_GetFileVersion(MOS_FileName("y.png")), -3); // the minus honoured, "x" ends it
+    EXPECT_EQ(Loader()->AssetLoader_GetFileVersion(MOS_FileName("z.png")), 5);
+
+    Loader()->AssetLoader_RequestServerVersions(false);
+    requester.CacheAssetDataFailed.Event_Fire(StatesText("timeout"));
+    EXPECT_TRUE(Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_VERSIONS_RECEIVED);
+    Loader()->AssetLoader_RequestServerVersions(false);
+    requester.CacheAssetDataReceived.Event_Fire(0u, nullptr);
+    EXPECT_TRUE(Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_VERSIONS_RECEIVED);
+}
+
+TEST_F(AssetLoaderStates, TheShadowSetUpFileIsRequestedAndEndsItsWaitLoadedOrNot)
+{
+    SGA_File* file = Loader()->AssetLoader_GetShadowSetupFile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->m_RequestFlags, 33u);
+    EXPECT_EQ(file->m_RemoteFile.priority, 5);
+    EXPECT_EQ(Narrow(file->m_RemoteFile.remoteName), m_Server.url("/int/files/shadow-setup.des"));
+    EXPECT_EQ(Narrow(file->m_FileName), "shadow-setup.des");
+    EXPECT_FALSE(Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE);
+    ASSERT_TRUE(PumpUntil([&] { return Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE; }));
+    EXPECT_TRUE(LogHas("[ERROR] SGA_AssetLoader::OnShadowConfigFileEventImplementation() - shadow-setup file could "
+                       "not be downloaded: " +
+                       m_Server.url("/int/files/shadow-setup.des")));
+    EXPECT_EQ(Loader()->AssetLoader_GetShadowSetupFile(), nullptr);
+
+    // A loaded file fills the list once; a second file is ignored.
+    const auto write = [&](const char* name, const std::string& text)
+    {
+        std::ofstream(m_Folder / name, std::ios::binary) << text;
+        return MOS_FileName(StatesText((m_Folder / name).string().c_str()));
+    };
+    const MOS_FileName first = write("shadow1.des", "[noshadowcaster]\n{\nn0 = \"tree\"\nn1 = \"fence\"\nn3 = \"lost\"\n}\n");
+    const MOS_FileName second = write("shadow2.des", "[noshadowcaster]\n{\nn0 = \"other\"\n}\n");
+    const MOS_FileName none = write("shadow3.des", "[other]\n{\nn0 = \"x\"\n}\n");
+    Loader()->AssetLoader_RequestShadowSetup();
+    file = Loader()->AssetLoader_GetShadowSetupFile();
+    ASSERT_NE(file, nullptr);
+    if (!SGA_VisFile::VisFile_GetNoShadowCasters()) // filled once per process
+    {
+        EXPECT_EQ(SGA_VisFile::VisFile_LoadNoShadowCasters(none), 0);
+        EXPECT_EQ(SGA_VisFile::VisFile_GetNoShadowCasters(), nullptr);
+        file->m_RemoteFile.localFile = first;
+        file->AssetEvent.Event_Fire(SGA_Asset::ASSET_LOADED);
+        EXPECT_TRUE(Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE);
+    }
+    const SGA_VisFile::NameList* list = SGA_VisFile::VisFile_GetNoShadowCasters();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ(Narrow((*list)[1]), "fence");
+    EXPECT_EQ(SGA_VisFile::VisFile_LoadNoShadowCasters(second), 1);
+    EXPECT_EQ(SGA_VisFile::VisFile_GetNoShadowCasters(), list);
+    EXPECT_EQ(Narrow((*list)[0]), "tree");
+}
+
+TEST_F(AssetLoaderStates, AnnouncedHostsArePlainHostNamesOrDropped)
+{
+    const struct
+    {
+        const char* kind;
+        const char* host;
+        int32_t clear;
+        size_t animationHosts; // afterwards
+        bool dropped;
+    } cases[] = {
+        {"animation", "cdn.example.org", 1, 1, false},
+        {"animation", "cdn-2.example.org:8080", 0, 2, false},
+        {"animation", "evil.example/x?y", 0, 2, true},
+        {"animation", "a@b", 0, 2, true},
+        {"animation", "host:", 0, 2, true},
+        {"animation", ":80", 0, 2, true},
+        {"animation", "h:8x", 0, 2, true},
+        {"animation", "", 1, 2, false},       // no host: nothing
+        {"", "x.example.org", 1, 2, false},   // no kind: nothing
+        {"sky", "x.example.org", 1, 2, false}, // not a host kind
+        {"animation", "only.example.org", 1, 1, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.host);
+        m_Log.m_Lines.clear();
+        const StatesText kind(c.kind), host(c.host);
+        m_Presence.AssetHostSet.Event_Fire(&kind, &host, 30, c.clear);
+        EXPECT_EQ(size_t(Loader()->AssetLoader_GetFileHosts().FileHosts_GetHosts(0).m_List.ListDLL_GetCount()),
+                  c.animationHosts);
+        EXPECT_EQ(LogHas(std::string("host name dropped: ") + c.host), c.dropped);
+    }
 }
