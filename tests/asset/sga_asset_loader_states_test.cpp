@@ -712,3 +712,28 @@ TEST_F(AssetLoaderStates, AnnouncedHostsArePlainHostNamesOrDropped)
         EXPECT_EQ(LogHas(std::string("host name dropped: ") + c.host), c.dropped);
     }
 }
+
+TEST_F(AssetLoaderStates, DefaultHostsComeFromTheSettingsWithoutEmptyNames)
+{
+    DAB_Node* hosts = Add(Loader(), u"dab_node", u"hosts");
+    auto* avatar = static_cast<DAB_String*>(Add(hosts, u"dab_string", u"avatar"));
+    avatar->Value_SetCount(2);
+    avatar->String_SetValue(MOS_StringTemp(u""), 0);
+    avatar->String_SetValue(MOS_StringTemp(u"bucket.example.org"), 1);
+    auto* item = static_cast<DAB_String*>(Add(hosts, u"dab_string", u"item"));
+    item->Value_SetCount(3);
+    item->String_SetValue(MOS_StringTemp(u"own.example.org"), 0);
+    item->String_SetValue(MOS_StringTemp(u"cdn.example.org"), 1);
+    item->String_SetValue(MOS_StringTemp(u"bucket.example.org"), 2);
+    Loader()->AssetLoader_SetUpHosts();
+    const SGA_AssetFileHosts& files = Loader()->AssetLoader_GetFileHosts();
+    EXPECT_FLOAT_EQ(files.m_RetryDelay, 5.0f);
+    std::vector<std::pair<std::string, float>> got;
+    for (int kind : {1, 3})
+        for (auto* n = files.FileHosts_GetHosts(kind).m_List.ListDLL_GetFirst(); n; n = n->Node_GetNext())
+            got.emplace_back(Narrow(n->Node_GetItem()->m_Name), n->Node_GetItem()->m_DisableTime);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, float>>{{"own.example.org", 60.0f},
+                                                               {"cdn.example.org", 60.0f},
+                                                               {"bucket.example.org", 0.0f},
+                                                               {"bucket.example.org", 0.0f}}));
+}
