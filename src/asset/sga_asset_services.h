@@ -59,6 +59,9 @@ struct SGA_AssetServices
     std::function<bool(const MOS_StringT<24, 1>& connection, MOS_StringT<24, 1>& path)> remotePathOverride;
     // The presence controller's connection (web-API downloads); null while there is none.
     ANW_Marshaler_Base* presence = nullptr;
+
+    // Faces: the index of the user-interface language (null: 0, English).
+    std::function<int32_t()> languageIndex;
 };
 
 // The process's hooks.
