@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (text.StringMemory_IsEmpty() && size > 0)
         text.StringMemory_SetChars(reinterpret_cast<const char*>(data), int32_t(size), 0);
     face.Face_FromString(u"me", text);
-    const SGA_Face::Text written = face.Face_ToString(u"me");
     face.Face_SetStateFraction(u"me", u"Head", u"cr", 0.5f, 1);
     face.Face_CanStepState(u"me", u"Head", u"cr", 1, 1);
+    const SGA_Face::Text written = face.Face_ToString(u"me");
+    face.Face_ResetInstance(u"me");
     face.Face_FromString(u"me", written);
     const SGA_Face::Text again = face.Face_ToString(u"me");
     if (!MOS_StringTemp(written).StringTemp_IsEqual(MOS_StringTemp(again))) __builtin_trap();
