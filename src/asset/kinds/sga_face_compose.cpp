@@ -193,9 +193,10 @@ void SGA_Face::FaceInstance::FaceInstance_Compose(ElementInstance* element, int3
     if (m_ElementHandler.Handler_GetEventCount() > 0) return;
     if (!m_TextureDirty)
     {
-        // Nothing to build: the current texture answers the request, and the next request builds.
-        if (m_Texture && (m_Texture->m_Flags & DRE_Texture::FLAG_LOADED))
-            FaceTextureAvailable.Event_Fire(0);
+        // Nothing to build: the current texture answers every request so far, and the next
+        // request builds again.
+        m_RequestCount = 1;
+        if (m_Texture && (m_Texture->m_Flags & DRE_Texture::FLAG_LOADED)) FaceTextureAvailable.Event_Fire(0);
         m_RequestCount = 0;
         FaceTextureAvailable.Event_DisconnectAll();
         return;
