@@ -324,8 +324,8 @@ public:
 
     // The face executor that runs the colouring and composition jobs; null without one.
     static SGA_FaceExecutor* GetStaticExecutor();
-    // The picture of a loaded file asset at its own size (null when it has none), as the file kind
-    // gives it.
+    // Where the views take the picture of a loaded file asset (at its own size, null when it has
+    // none); empty: the file asset's own picture 0.
     static std::function<const PIG_Bitmap32*(SGA_File*)>& GetStaticFilePicture();
 
     EVS_Event3<const Text*, DRE_Texture*, int32_t, SGA_Face, EVS_Tag::FaceTextureAvailable> FaceTextureAvailable;

@@ -485,3 +485,35 @@ TEST(FaceDefaults, ChooseTheStoredTextOfTheTemplateKind)
     SGA_Face::GetStaticDefaultFaceString() = Text();
 }
 } // namespace
+
+namespace
+{
+TEST(FaceColorGrid, SamplesPointLinearAndCubicWithClampedEdges)
+{
+    SGA_Face::ColorGrid grid;
+    grid.ColorGrid_Resize(2, 1);
+    grid.ColorGrid_At(0, 0) = {1.0f, 0.0f, 0.0f, 1.0f};
+    grid.ColorGrid_At(1, 0) = {0.0f, 0.0f, 1.0f, 1.0f};
+    struct Case
+    {
+        uint32_t sampling;
+        float u;
+        float red, blue;
+    };
+    const Case cases[] = {
+        {SGA_Face::ColorGrid::SAMPLE_POINT, 0.49f, 1.0f, 0.0f},  {SGA_Face::ColorGrid::SAMPLE_POINT, 0.5f, 0.0f, 1.0f},
+        {SGA_Face::ColorGrid::SAMPLE_POINT, 1.0f, 0.0f, 1.0f},   {SGA_Face::ColorGrid::SAMPLE_LINEAR, 0.25f, 1.0f, 0.0f},
+        {SGA_Face::ColorGrid::SAMPLE_LINEAR, 0.5f, 0.5f, 0.5f},  {SGA_Face::ColorGrid::SAMPLE_LINEAR, 0.0f, 1.0f, 0.0f},
+        {SGA_Face::ColorGrid::SAMPLE_CUBIC, 0.25f, 1.0f, 0.0f},  {SGA_Face::ColorGrid::SAMPLE_CUBIC, 0.5f, 0.5f, 0.5f},
+        {SGA_Face::ColorGrid::SAMPLE_CUBIC, 0.75f, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        grid.ColorGrid_SetFlags(c.sampling);
+        const PIG_Color::RGBA_F32 color = grid.ColorGrid_Sample(c.u, 0.5f);
+        EXPECT_NEAR(color.r, c.red, 1e-5f) << c.sampling << " " << c.u;
+        EXPECT_NEAR(color.b, c.blue, 1e-5f) << c.sampling << " " << c.u;
+        EXPECT_NEAR(color.a, 1.0f, 1e-5f);
+    }
+}
+} // namespace
