@@ -1,5 +1,5 @@
-// Face texts: any text parsed over a small fixed template. The text written afterwards parses back
-// to itself.
+// Face texts: any text parsed over a small fixed template. The text written afterwards, parsed
+// into a new instance, writes back the same.
 #include "asset/kinds/sga_face.h"
 #include "data/des_file.h"
 #include "fuzz_common.h"
@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     face.Face_SetStateFraction(u"me", u"Head", u"cr", 0.5f, 1);
     face.Face_CanStepState(u"me", u"Head", u"cr", 1, 1);
     const SGA_Face::Text written = face.Face_ToString(u"me");
-    face.Face_ResetInstance(u"me");
-    face.Face_FromString(u"me", written);
-    const SGA_Face::Text again = face.Face_ToString(u"me");
+    face.Face_CreateInstance(u"copy", 256, 256);
+    face.Face_FromString(u"copy", written);
+    const SGA_Face::Text again = face.Face_ToString(u"copy");
     if (!MOS_StringTemp(written).StringTemp_IsEqual(MOS_StringTemp(again))) __builtin_trap();
     return 0;
 }
