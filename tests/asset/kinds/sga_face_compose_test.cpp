@@ -5,6 +5,8 @@
 #include "asset/sga_file.h"
 #include "render/dre_texture.h"
 #include "render/dx11_device.h"
+#include "render/dx11_state_objects.h"
+#include "render/render_painter.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -164,9 +166,9 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         m_Window = SDL_CreateWindow("face", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
         ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-        port::gpu::WindowHandle handle = m_Window;
+        m_Handle = m_Window;
         m_Device = std::make_unique<DX11_Device>(1024, 1024);
-        ASSERT_EQ(m_Device->CreateDevice(1, handle, 64, 64, 0), 1);
+        ASSERT_EQ(m_Device->CreateDevice(1, m_Handle, 64, 64, 0), 1);
         m_Executor = SGA_Face::GetStaticExecutor();
         ASSERT_NE(m_Executor, nullptr);
         EVS_Connect(m_Executor->FaceInstanceEvent, m_Executor, &m_Events, m_Events.composedHandler, &FaceEvents::OnComposed);
@@ -263,6 +265,7 @@ protected:
 
     double m_Now = 0.0;
     SDL_Window* m_Window = nullptr;
+    port::gpu::WindowHandle m_Handle = nullptr;
     std::unique_ptr<DX11_Device> m_Device;
     SGA_FaceExecutor* m_Executor = nullptr;
     std::map<std::string, PIG_Bitmap32> m_Pictures;
@@ -290,6 +293,22 @@ TEST_F(FaceTexture, ComposesColouredLayersIntoATexture)
     EXPECT_TRUE(ComposeSame(TexturePixel(128, 128), {240, 0, 0, 255}));
     EXPECT_TRUE(ComposeSame(TexturePixel(10, 10), {0, 0, 0, 0}));
     EXPECT_EQ(m_Face.Face_GetInstance(u"me")->m_RequestCount, 0);
+
+    // On the device: the texture drawn over the 64 x 64 frame shows the same layers.
+    ASSERT_EQ(m_Device->ResizeDevice(1, m_Handle, 64, 64, 0), 1);
+    ASSERT_EQ(texture->Resource_Prepare(), 1);
+    ASSERT_NE(texture->Texture_GetShaderView(), nullptr);
+    const uint8_t grey[4] = {50, 50, 50, 255};
+    m_Device->ClearBuffers(grey, 1);
+    render_test::Painter painter(*m_Device);
+    const float whole[4] = {1, 1, 0, 0};
+    painter.Draw(render_test::Painter::Quad(-1, -1, 1, 1, 0.5f), true, whole, texture->Texture_GetShaderView(),
+                 DX11_Device::GetStaticSamplerStates()[5].SamplerState_GetStateD3D());
+    PIG_Bitmap32 frame;
+    ASSERT_EQ(m_Device->Device_ReadRectangle({0, 0}, {63, 63}, &frame), 1);
+    EXPECT_TRUE(ComposeSame(frame.Bitmap_At(32, 32), {240, 0, 0, 255}));
+    EXPECT_TRUE(ComposeSame(frame.Bitmap_At(26, 32), {0, 0, 255, 255}));
+    EXPECT_TRUE(ComposeSame(frame.Bitmap_At(2, 2), {0, 0, 0, 0}));
 
     // Moved eyes: a new texture with the eyes at their new place, changed 0 (the sums are equal).
     ASSERT_EQ(m_Face.Face_SetStateStep(u"me", u"Eyes", u"px", 1, 0), 1);
