@@ -1,12 +1,14 @@
 #include "asset/kinds/sga_face.h"
 #include "asset/kinds/sga_face_jobs.h"
 #include "asset/asset_test_world.h"
+#include "asset/sga_asset_data_loader.h"
 #include "asset/sga_face_executor.h"
 #include "asset/sga_file.h"
 #include "render/dre_texture.h"
 #include "render/dx11_device.h"
 #include "render/dx11_state_objects.h"
 #include "render/render_painter.h"
+#include "support/rar_writer.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -389,5 +391,59 @@ TEST_F(FaceTexture, RequestCountRules)
     EXPECT_EQ(m_Face.Face_RequestTexture(u"none", 3, 0), 0);
     EXPECT_EQ(m_Face.Face_GetInstance(u"none")->m_RequestCount, 0);
     EXPECT_EQ(m_Face.Face_RequestTexture(u"nobody", 3, 0), 0);
+}
+} // namespace
+
+namespace
+{
+class FaceDataReceiver : public RTTI_Node
+{
+public:
+    void OnLoaded(const EVS_RecordT<SGA_AssetDataLoader::ASSET_DATA_RESULT, SGA_AssetData*>& record)
+    {
+        results.push_back(record.Arg<0>());
+        if (record.Arg<0>() == SGA_AssetDataLoader::ADR_LOADED) data = record.Arg<1>()->AssetData_TakeLoadData();
+    }
+    std::vector<int32_t> results;
+    SGA_Asset::LoadData* data = nullptr;
+    EVS_HandlerTemplate<FaceDataReceiver> handler;
+};
+
+TEST_F(FaceTexture, LoadsItsTemplateFromAnArchiveOnADataLoader)
+{
+    const std::string text = "[FaceTemplate]\n{\nLogo = \"logo.png\"\n[Element0]\n{\nName = \"Head\"\n[View]\n{\n"
+                             "B0 = \"head.png\"\n}\n}\n}\n";
+    const std::filesystem::path archive = m_Folder / "face-template-girl-02.rar";
+    const std::vector<uint8_t> bytes = RarArchive({{"template.des", text}, {"head.png", "not read here"}});
+    std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    SGA_Face face;
+    face.m_RequestedName = MOS_StringTemp(u"face-template-girl-02");
+    face.m_FileName = face.m_RequestedName;
+    face.m_Compression = SGA_Asset::ASSET_COMPRESSION::RAR;
+    face.m_RemoteFile.localFile.FileName_Set(MOS_StringTemp(archive.u16string().c_str()));
+
+    SGA_AssetDataLoader loader(Text(u"SGA_AssetLoader::AssetDataLoader"), 1, 86400.0f);
+    FaceDataReceiver receiver;
+    EVS_Connect(loader.AssetDataLoaded, &loader, &receiver, receiver.handler, &FaceDataReceiver::OnLoaded);
+    auto* job = new SGA_AssetData;
+    ASSERT_TRUE(job->AssetData_Init(&face));
+    loader.Executor_ExecutableRun(job, 1, 1, 1, 0.0f);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (receiver.results.empty() && std::chrono::steady_clock::now() < end)
+    {
+        m_Now += 0.01;
+        m_Clock.SetSeconds(m_Now);
+        loader.Executor_Update(FLT_MAX);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(receiver.results, std::vector<int32_t>{SGA_AssetDataLoader::ADR_LOADED});
+    face.Asset_SetLoadData(receiver.data);
+    ASSERT_EQ(face.Face_GetNumOfElements(0), 1);
+    // The pictures lie in the face kind's local folder, in the folder of the face's name.
+    Text expected(m_Controller->AssetController_GetAssetLoader()->AssetLoader_GetLocalFolder(SGA_Asset::KIND_FACE));
+    ASSERT_FALSE(expected.StringMemory_IsEmpty());
+    expected += u"face-template-girl-02/head.png";
+    EXPECT_EQ(Narrow(std::u16string(face.Face_GetView(u"Head", 0)->m_Bitmap.FileName_GetFullName().StringMemory_GetText())),
+              Narrow(std::u16string(expected.StringMemory_GetText())));
 }
 } // namespace
