@@ -447,3 +447,112 @@ TEST_F(FaceTexture, LoadsItsTemplateFromAnArchiveOnADataLoader)
               Narrow(std::u16string(expected.StringMemory_GetText())));
 }
 } // namespace
+
+namespace
+{
+const char* const kComposeBoy =
+    "face-template-boy-02;e;Head;b;0;cr;221;cg;183;cb;119;ca;0;e;hair;b;6;cr;119;cg;40;cb;5;ca;255;e;Eyebrows "
+    "R;b;1;sc;3;px;4;py;6;rz;4;cr;51;cg;28;cb;5;ca;255;e;Eyebrows L;b;1;sc;3;px;4;py;6;rz;4;cr;51;cg;28;cb;5;ca;255;"
+    "e;Eyes R;b;1;sc;7;px;11;py;10;rz;4;cr;122;cg;73;cb;0;ca;255;e;Eyes L;b;1;sc;7;px;5;py;10;rz;4;cr;122;cg;73;cb;"
+    "0;ca;255;e;Mouth;b;8;sc;3;px;4;py;6;rz;4;cr;33;cg;15;cb;0;ca;255;e;Beard;b;0;sc;4;px;4;py;4;rz;4;cr;119;cg;56;"
+    "cb;28;ca;255";
+const char* const kComposeGirl =
+    "face-template-girl-02;e;Head;b;0;cr;221;cg;183;cb;119;ca;0;e;hair;b;4;cr;119;cg;40;cb;5;ca;255;e;Eyebrows "
+    "R;b;9;sc;4;px;4;py;4;rz;4;cr;96;cg;56;cb;12;ca;255;e;Eyebrows L;b;9;sc;4;px;4;py;4;rz;4;cr;96;cg;56;cb;12;ca;"
+    "255;e;Eyes R;b;2;sc;8;px;12;py;5;rz;4;cr;122;cg;73;cb;0;ca;255;e;Eyes L;b;2;sc;8;px;4;py;5;rz;4;cr;122;cg;73;"
+    "cb;0;ca;255;e;Mouth;b;6;sc;4;px;4;py;4;rz;4;cr;255;cg;163;cb;112;ca;255;e;Misc;b;0;sc;8;px;8;py;3;rz;4;cr;255;"
+    "cg;0;cb;71;ca;255";
+
+struct ComposeLayer
+{
+    std::string name;
+    std::map<std::string, int> states;
+};
+
+std::vector<ComposeLayer> ComposeParse(const std::string& text)
+{
+    std::vector<std::string> fields;
+    for (size_t start = 0;;)
+    {
+        const size_t end = text.find(';', start);
+        fields.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    std::vector<ComposeLayer> layers;
+    for (size_t i = 1; i + 1 < fields.size(); i += 2)
+        if (fields[i] == "e")
+            layers.push_back({fields[i + 1], {}});
+        else if (fields[i] != "b")
+            layers.back().states[fields[i]] = std::stoi(fields[i + 1]);
+    return layers;
+}
+
+TEST_F(FaceTexture, TheBuiltInFacesShowTheirColouredLayersWhereTheStatesPutThem)
+{
+    m_Pictures["sq.png"] = ComposePicture(16, 16, {255, 255, 255, 255});
+    // Steps of the states: colours over 256 steps, scale over 9, position over 16, no rotation.
+    const std::map<std::string, std::pair<int, float>> steps = {{"cr", {256, 1}}, {"cg", {256, 1}}, {"cb", {256, 1}},
+                                                                {"ca", {256, 1}}, {"sc", {9, 1}},   {"px", {16, 1}},
+                                                                {"py", {16, 1}},  {"rz", {8, 0}}};
+    for (const char* text : {kComposeBoy, kComposeGirl})
+    {
+        const std::string face(text);
+        SCOPED_TRACE(face.substr(0, face.find(';')));
+        const std::vector<ComposeLayer> layers = ComposeParse(face);
+        std::string elements;
+        for (size_t i = 0; i < layers.size(); ++i)
+        {
+            std::string body = "Name = \"" + layers[i].name + "\"\n[View]\n{\n";
+            for (int v = 0; v < 10; ++v) body += "B" + std::to_string(v) + " = \"sq.png\"\n";
+            body += "}\n";
+            int s = 0;
+            for (const char* state : {"sc", "px", "py", "rz", "cr", "cg", "cb", "ca"})
+                if (layers[i].states.count(state))
+                    body += "[State" + std::to_string(s++) + "]\n{\nName = \"" + state + "\"\nMax = " +
+                            std::to_string(steps.at(state).second) +
+                            "\nNumOfSteps = " + std::to_string(steps.at(state).first) + "\n}\n";
+            elements += "[Element" + std::to_string(i) + "]\n{\n" + body + "}\n";
+        }
+        m_Face.Asset_SetLoadData(nullptr);
+        m_Events.changed.clear();
+        m_Events.textures.clear();
+        Load(elements);
+        m_Face.m_RequestedName = MOS_StringTemp(Text(face.substr(0, face.find(';')).c_str()));
+        ASSERT_EQ(m_Face.Face_CreateInstance(u"me", 256, 256), 1);
+        ASSERT_EQ(m_Face.Face_FromString(u"me", Text(text)), 1);
+        EXPECT_EQ(Narrow(std::u16string(m_Face.Face_ToString(u"me").StringMemory_GetText())), face);
+        ASSERT_EQ(m_Face.Face_RequestTexture(u"me", 3, 0), 1);
+        ReportFiles();
+        ASSERT_NO_FATAL_FAILURE(Pump(1));
+
+        // At each layer's centre: the colour of the last layer drawn over that point.
+        const auto value = [](const ComposeLayer& layer, const char* state, float fallback, int count)
+        { return layer.states.count(state) ? float(layer.states.at(state)) / float(count - 1) : fallback; };
+        int probes = 0;
+        for (const ComposeLayer& probe : layers)
+        {
+            const float x = value(probe, "px", 0.5f, 16) * 256.0f, y = value(probe, "py", 0.5f, 16) * 256.0f;
+            const ComposeLayer* top = nullptr;
+            for (const ComposeLayer& layer : layers)
+            {
+                const float half = 8.0f * value(layer, "sc", 1.0f, 9);
+                if (std::fabs(value(layer, "px", 0.5f, 16) * 256.0f - x) < half - 1.0f &&
+                    std::fabs(value(layer, "py", 0.5f, 16) * 256.0f - y) < half - 1.0f)
+                    top = &layer;
+            }
+            if (!top || top->states.at("ca") != 255) continue;
+            SCOPED_TRACE(top->name);
+            const Pixel p = TexturePixel(int32_t(x), int32_t(y));
+            EXPECT_NEAR(p.r, top->states.at("cr"), 1);
+            EXPECT_NEAR(p.g, top->states.at("cg"), 1);
+            EXPECT_NEAR(p.b, top->states.at("cb"), 1);
+            EXPECT_EQ(p.a, 255);
+            ++probes;
+        }
+        EXPECT_GE(probes, 4);
+        EXPECT_TRUE(ComposeSame(TexturePixel(250, 5), {0, 0, 0, 0}));
+        m_Face.Face_ReleaseInstance(u"me");
+    }
+}
+} // namespace
