@@ -97,6 +97,10 @@ struct SGA_AssetServices
     std::function<void(int32_t version)> requestConfigCache;
     // The machine's power class (empty: the platform object's).
     std::function<int()> machinePowerClass;
+
+    // ---- faces ----
+    // The index of the user-interface language (null: 0, English).
+    std::function<int32_t()> languageIndex;
 };
 
 // The process's hooks.

@@ -1,5 +1,6 @@
 #include "application/src/application_main/sgb_application_controller.h"
 
+#include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_switch.h"
@@ -128,6 +129,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     SGA_AssetServices& assets = SGA_GetAssetServices();
     assets.options = services.options;
     assets.assetController = ApplicationController_GetAssetController();
+    assets.languageIndex = [] { return APP_Locale ? APP_Locale->Locale_GetIndex() : 0; };
     SGS_SceneServices& scenes = SGS_GetSceneServices();
     m_PublishedHeartBeat = services.heartBeat;
     m_PublishedDataBase = dataBase;
@@ -214,6 +216,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (assets.options == ApplicationController_GetOptions()) assets.options = nullptr;
     if (assets.assetController == ApplicationController_GetAssetController()) assets.assetController = nullptr;
     assets.requestConfigCache = nullptr;
+    assets.languageIndex = nullptr;
     ForgetPublishedServices();
 
     PublishToSceneLayer(0);

@@ -3,6 +3,7 @@
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_tarvo.h"
+#include "asset/kinds/sga_face.h"
 #include "asset/kinds/sga_smiley.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
@@ -32,6 +33,7 @@ SGB_Factory::SGB_Factory()
 
     // Asset kinds (SGA_).
     Factory_RegisterClass<SGA_File>();
+    Factory_RegisterClass<SGA_Face>();
     Factory_RegisterClass<SGA_Smiley>();
 
     // Scene core (SGS_).
