@@ -14,6 +14,7 @@
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "base/mos_terminate.h"
+#include "chat/sgc_chat_message.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
@@ -126,6 +127,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     SGA_AssetServices& assets = SGA_GetAssetServices();
     assets.options = services.options;
     assets.assetController = ApplicationController_GetAssetController();
+    assets.makeChatData = &SGC_ChatMessage_MakeData;
     SGS_SceneServices& scenes = SGS_GetSceneServices();
     m_PublishedHeartBeat = services.heartBeat;
     m_PublishedDataBase = dataBase;
@@ -147,7 +149,10 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         absent(u"base.namedpipe");
     absent(u"presence.presencecontroller");
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
+    {
         requester->WebRequester_Start();
+        SGB_PublishUploadRequests(assets.uploads, requester);
+    }
     else
         absent(u"base.webrequester");
     if (SGA_AssetController* asset = ApplicationController_GetAssetController())
@@ -199,6 +204,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (services.options == ApplicationController_GetOptions()) services.options = nullptr;
     if (assets.options == ApplicationController_GetOptions()) assets.options = nullptr;
     if (assets.assetController == ApplicationController_GetAssetController()) assets.assetController = nullptr;
+    if (assets.uploads.sender == ApplicationController_GetWebRequester()) SGB_PublishUploadRequests(assets.uploads, nullptr);
     ForgetPublishedServices();
 
     PublishToSceneLayer(0);
