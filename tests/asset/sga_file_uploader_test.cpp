@@ -794,3 +794,32 @@ TEST_F(MediaSelector, RecordsExpireAfterThirtySeconds)
     EXPECT_EQ(selector->MediaSelector_GetActiveCount(), 0);
     EXPECT_TRUE(std::filesystem::exists(young));
 }
+
+// ---- the neighbours' least interfaces ----
+
+TEST_F(FileUploader, GuiEventsByNameAndChatData)
+{
+    EXPECT_TRUE(m_Ui.FireIntegerEvent(u"TextureUploadFailure", 3));
+    EXPECT_FALSE(m_Ui.FireEvent(u"NoSuchEvent"));
+    EXPECT_EQ(Gui(), (std::vector<std::string>{"TextureUploadFailure 3"}));
+    EXPECT_TRUE(LogHas("event not found: NoSuchEvent"));
+    EXPECT_EQ(Narrow(SGC_ChatMessage_MakeData(Text(u"file"), Text())), "");
+    m_Presence->Presence_SendTextMessage(4, Text());
+    EXPECT_TRUE(m_Presence->Presence_GetSentMessages().empty());
+}
+
+using UploadsWithoutUploader = AssetWorld;
+
+TEST_F(UploadsWithoutUploader, AreLoggedAndDoNothingElse)
+{
+    MOS_FileName file;
+    file.FileName_Set(MOS_StringTemp(u"x.txt"));
+    m_Controller->AssetController_UploadCrashDump(file);
+    m_Controller->AssetController_UploadImage(file, 1, 0, false, Text());
+    EXPECT_NE(std::find(m_Log.m_Lines.begin(), m_Log.m_Lines.end(),
+                        "[ERROR] SGA_AssetController::AssetController_UploadImage() - no file uploader"),
+              m_Log.m_Lines.end());
+    // Without a loader a thumbnail has no address.
+    SGA_AssetController bare;
+    EXPECT_EQ(Narrow(bare.AssetController_MakeThumbURL(3, Text(u"pic"), true)), "");
+}
