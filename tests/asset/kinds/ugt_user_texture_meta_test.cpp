@@ -253,10 +253,13 @@ TEST_F(UserTextureMetaGpu, SetBitmapBuildsTheTexture)
     // The same size keeps the texture; another size makes a new one.
     ASSERT_TRUE(texture.Texture_SetBitmap(&picture));
     EXPECT_EQ(texture.m_RenderTexture.Get(), first);
+    RTTI_Reference<DRE_Texture> former(first); // kept alive, so a new texture has another address
     PIG_Bitmap32 wide;
     wide.Bitmap_ReconstructToSize(PIG_Point{16, 4});
     ASSERT_TRUE(texture.Texture_SetBitmap(&wide));
-    EXPECT_NE(texture.m_RenderTexture.Get(), nullptr);
+    ASSERT_NE(texture.m_RenderTexture.Get(), nullptr);
+    EXPECT_NE(texture.m_RenderTexture.Get(), first);
+    EXPECT_EQ(texture.m_RenderTexture->m_Flags & 0x8000u, 0x8000u);
     EXPECT_EQ(texture.m_Picture.Bitmap_GetWidth(), 16);
 
     // Null resets.
