@@ -15,6 +15,7 @@
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "base/mos_terminate.h"
+#include "chat/sgc_chat_message.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
@@ -130,6 +131,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     assets.options = services.options;
     assets.assetController = ApplicationController_GetAssetController();
     assets.languageIndex = [] { return APP_Locale ? APP_Locale->Locale_GetIndex() : 0; };
+    assets.makeChatData = &SGC_ChatMessage_MakeData;
     SGS_SceneServices& scenes = SGS_GetSceneServices();
     m_PublishedHeartBeat = services.heartBeat;
     m_PublishedDataBase = dataBase;
@@ -161,6 +163,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         presence->m_SendCrashInfoByWeb = [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
         { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
         assets.requestConfigCache = [requester](int32_t version) { requester->WebRequester_RequestConfigCache(version); };
+        SGB_PublishUploadRequests(assets.uploads, requester);
     }
     else
     {
@@ -217,6 +220,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (assets.assetController == ApplicationController_GetAssetController()) assets.assetController = nullptr;
     assets.requestConfigCache = nullptr;
     assets.languageIndex = nullptr;
+    if (assets.uploads.sender == ApplicationController_GetWebRequester()) SGB_PublishUploadRequests(assets.uploads, nullptr);
     ForgetPublishedServices();
 
     PublishToSceneLayer(0);

@@ -8,6 +8,8 @@
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_file.h"
+#include "asset/sga_file_uploader.h"
+#include "asset/sga_media_selector.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
@@ -30,6 +32,8 @@ SGB_Factory::SGB_Factory()
     // Asset pipeline (SGA_).
     Factory_RegisterClass<SGA_AssetController>();
     Factory_RegisterClass<SGA_AssetLoader>();
+    Factory_RegisterClass<SGA_FileUploader>();
+    Factory_RegisterClass<SGA_MediaSelector>();
 
     // Asset kinds (SGA_).
     Factory_RegisterClass<SGA_File>();
