@@ -1,5 +1,6 @@
 #include "scene/sgs_scene.h"
 
+#include "base/mos_static.h"
 #include "data/dab_value.h"
 #include "render/dre_device.h"
 #include "render/dre_resource_manager.h"
@@ -8,7 +9,10 @@
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
 #include "scene/sgs_renderer.h"
+#include "scene/avatar/sgs_user.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_timer.h"
+#include "window/aio_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +22,48 @@ RTTI_DEFINE_CLASS(SGS_Scene, "SGS_Scene", DAB_Node)
 
 namespace
 {
-enum SgsSceneViewportHandler : int
+enum SgsSceneHandler : int
 {
-    VH_RECEIVED_CLOSE,
-    VH_MINIMIZED,
-    VH_MAXIMIZED,
-    VH_SHOWN,
-    VH_HIDDEN,
+    SH_RECEIVED_CLOSE,
+    SH_MINIMIZED,
+    SH_MAXIMIZED,
+    SH_SHOWN,
+    SH_HIDDEN,
+    SH_USER_INPUT,
+    SH_FOCUS_SET,
+    SH_FOCUS_LOST,
+    SH_CAMERA_MODIFIED,
+    SH_RENDER_ACCEPTANCE,
+    SH_MEMBER_DELETED,
 };
+
+// The input devices' flag bit 0: touch-style input without a drag threshold.
+bool SgsSceneTouchInput()
+{
+    AIO_Input* input = AIO_Input::GetStatic();
+    return input && (input->Input_GetOptions() & 1) != 0;
+}
+
+bool SgsSceneSwitch(int32_t which)
+{
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    return services.isSwitchOn && services.isSwitchOn(which) != 0;
+}
+
+// Does the text begin with the lower-case ASCII prefix, A-Z compared without case?
+bool SgsSceneStartsWithAscii(const DAB_Text& text, const char* prefix)
+{
+    const int32_t length = text.StringMemory_GetLength();
+    const char16_t* units = text.StringMemory_GetText();
+    for (int32_t i = 0; prefix[i]; ++i)
+    {
+        if (i >= length) return false;
+        char16_t c = units[i];
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c != char16_t(prefix[i])) return false;
+    }
+    return true;
+}
 
 constexpr float kSgsSceneHalfPi = 1.5707964f;
 
@@ -46,6 +84,27 @@ float SGS_SceneCallBack::CallBack_GetTime()
     return m_Scene->Scene_GetTime();
 }
 
+SGS_Scene::SCENE_LIST::Table* SGS_Scene::SCENE_LIST::GetStaticEnumByString()
+{
+    static MOS_Static::Node<Table, 1> node;
+    return CON_EnumByString_GetStatic(node, "SGS_Scene::SCENE_LIST::ITEM",
+                                      {{SL_SIMULATE, "Simulate"},
+                                       {SL_RENDER, "Render"},
+                                       {SL_MEMBER, "Member"},
+                                       {SL_VISUAL, "Visual"},
+                                       {SL_USER, "User"},
+                                       {SL_MENU_ORDERED, "MenuOrdered"},
+                                       {SL_TIMER, "Timer"}});
+}
+
+void SGS_Scene::ClockChannel::ClockChannel_Update(float time, float tickLength)
+{
+    if (start == -1.0f) start = time;
+    delta = tickLength;
+    elapsed = time - start;
+    scaled = elapsed * rate;
+}
+
 SGS_Scene::SGS_Scene()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
@@ -54,9 +113,24 @@ SGS_Scene::SGS_Scene()
 
 SGS_Scene::~SGS_Scene()
 {
+    Scene_DeleteAllTimers();
+    static const SCENE_LIST::ITEM kLists[] = {SCENE_LIST::SL_SIMULATE, SCENE_LIST::SL_RENDER,
+                                              SCENE_LIST::SL_MEMBER,   SCENE_LIST::SL_VISUAL,
+                                              SCENE_LIST::SL_USER,     SCENE_LIST::SL_MENU_ORDERED};
+    for (SCENE_LIST::ITEM list : kLists)
+    {
+        RTTI_List* nodes = Scene_GetGraphList(list, 0);
+        for (auto* link = nodes ? nodes->ListDLL_GetFirst() : nullptr; link; link = link->Node_GetNext())
+        {
+            MOS_StringT<24, 1> line("Member: ");
+            if (RTTI_IsKindOf(link->Node_GetItem(), SGS_Member::GetStaticClass()))
+                line += static_cast<SGS_Member*>(link->Node_GetItem())->Node_GetName();
+            SgsSceneLog(RTTI_Class::LOG_ERROR, "SGS_Scene::~SGS_Scene", line);
+        }
+    }
     if (SGS_Renderer* renderer = m_Renderer.Get()) renderer->Renderer_ViewportDelete(this);
     delete m_RenderScene.Get();
-    for (EVS_HandlerTemplate<SGS_Scene>& handler : m_ViewportHandlers) handler.Handler_DisconnectAll();
+    for (EVS_HandlerTemplate<SGS_Scene>& handler : m_Handlers) handler.Handler_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -65,9 +139,35 @@ void SGS_Scene::Scene_Begin(SGS_SceneOwner* owner)
     DAB_Node* node = owner ? owner->SceneOwner_GetNode() : nullptr;
     m_OwnerNode.Reference_Assign(node);
     m_Owner = node ? owner : nullptr;
-    m_Members.PathReference_Set(this, u"members");
+    m_MemberNode.PathReference_Set(this, u"members");
+    m_SecondNode.PathReference_Clear();
+
     m_SceneFlags |= FLAG_ACTIVE;
+    const struct
+    {
+        int32_t which;
+        uint32_t flag;
+    } switches[] = {
+        {SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_AUTOMATIC, FLAG_RENDER_ORDER_AUTOMATIC},
+        {SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER, FLAG_RENDER_ORDER_KEY},
+        {SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_MOUSE, FLAG_RENDER_ORDER_WHEEL},
+        {SGS_SceneServices::SWITCH_RENDER_RENDER_AREA, FLAG_DRAW_RENDER_AREAS},
+    };
+    for (const auto& entry : switches)
+        m_SceneFlags = SgsSceneSwitch(entry.which) ? (m_SceneFlags | entry.flag) : (m_SceneFlags & ~entry.flag);
+    if (m_SceneFlags & (FLAG_RENDER_ORDER_AUTOMATIC | FLAG_RENDER_ORDER_KEY | FLAG_RENDER_ORDER_WHEEL))
+        m_RenderOrderStep = 1;
+
+    m_StepCount = 0;
     m_RenderCount = 0;
+    m_Offset = {0.0f, 0.0f};
+    m_Scale = 1.0f;
+    m_LowestWindowOrder = 0;
+    m_HighestWindowOrder = 0;
+    m_MusicPlaying = -1;
+    m_ActiveChangeTime = 0.0f;
+    m_LastHeartBeat = -1.0f;
+    m_VisualsBox.Box_SetEmpty();
     m_Lights.Illumination_CopyAndEnableLights(*DOB_GetDefaultIllumination(), 7, 1);
     Scene_GetViewport();
     const int32_t type = Scene_GetAppletType();
@@ -75,8 +175,16 @@ void SGS_Scene::Scene_Begin(SGS_SceneOwner* owner)
         m_SceneFlags |= FLAG_COARSENED;
     else
         m_SceneFlags &= ~uint32_t(FLAG_COARSENED);
+    Scene_SetEditMode(0);
+    m_SceneFlags &= ~uint32_t(FLAG_ASSET_VIEWER);
+    SGS_Member::Member_SetUserNavigationMode(2);
     m_SceneFlags &= ~uint32_t(FLAG_KEEP_ON_CANVAS);
     m_SceneFlags |= FLAG_BACKGROUND_FOLLOWS;
+    const bool touch = SgsSceneTouchInput();
+    m_Pick.m_DragThreshold = touch ? 0.0f : 4.0f;
+    m_Pick.m_DoubleClickIntervals[0] = touch ? 0.3f : 0.0f;
+    m_Pick.m_DoubleClickIntervals[1] = 0.0f;
+    m_Pick.m_DoubleClickIntervals[2] = 0.0f;
     MAT_Vector2 position{0.0f, 0.0f};
     if (const DAB_Vector3* stored = FindNode<DAB_Vector3>(u"screenposition"))
     {
@@ -84,6 +192,7 @@ void SGS_Scene::Scene_Begin(SGS_SceneOwner* owner)
         position = {std::clamp(v.x, 0.0f, 1.0f), std::clamp(v.y, 0.0f, 1.0f)};
     }
     m_Position = position;
+    Scene_MarkUserActivity();
     Scene_SetCameraView({0.0f, 0.0f, 0.0f}, 0.0f);
     Scene_UpdateVisibility();
 }
@@ -113,16 +222,18 @@ VIS_Viewport* SGS_Scene::Scene_GetViewport()
     VIS_Viewport* viewport = m_Viewport.Get();
     if (!viewport) return nullptr;
     viewport->Viewport_SetCallBack(&m_CallBack);
-    EVS_Connect(viewport->ReceivedClose, viewport, this, m_ViewportHandlers[VH_RECEIVED_CLOSE],
+    EVS_Connect(viewport->ReceivedClose, viewport, this, m_Handlers[SH_RECEIVED_CLOSE],
                 &SGS_Scene::OnViewportReceivedCloseImplementation);
-    EVS_Connect(viewport->Minimized, viewport, this, m_ViewportHandlers[VH_MINIMIZED],
+    EVS_Connect(viewport->Minimized, viewport, this, m_Handlers[SH_MINIMIZED],
                 &SGS_Scene::OnViewportMinimizedImplementation);
-    EVS_Connect(viewport->Maximized, viewport, this, m_ViewportHandlers[VH_MAXIMIZED],
+    EVS_Connect(viewport->Maximized, viewport, this, m_Handlers[SH_MAXIMIZED],
                 &SGS_Scene::OnViewportMaximizedImplementation);
-    EVS_Connect(viewport->Shown, viewport, this, m_ViewportHandlers[VH_SHOWN],
+    EVS_Connect(viewport->Shown, viewport, this, m_Handlers[SH_SHOWN],
                 &SGS_Scene::OnViewportShownImplementation);
-    EVS_Connect(viewport->Hidden, viewport, this, m_ViewportHandlers[VH_HIDDEN],
+    EVS_Connect(viewport->Hidden, viewport, this, m_Handlers[SH_HIDDEN],
                 &SGS_Scene::OnViewportHiddenImplementation);
+    EVS_Connect(renderer->RenderAcceptanceChanged, renderer, this, m_Handlers[SH_RENDER_ACCEPTANCE],
+                &SGS_Scene::OnRenderAcceptanceChangedImplementation);
     return viewport;
 }
 
@@ -190,6 +301,7 @@ void SGS_Scene::Scene_Render(int32_t force)
 void SGS_Scene::Scene_SetActive(int32_t on)
 {
     if (((m_SceneFlags & FLAG_ACTIVE) != 0) == (on != 0)) return;
+    m_ActiveChangeTime = Scene_GetTime();
     if (on)
         m_SceneFlags |= FLAG_ACTIVE;
     else
@@ -208,6 +320,88 @@ void SGS_Scene::Scene_UpdateVisibility()
         m_SceneFlags &= ~uint32_t(FLAG_NOT_VISIBLE);
     if ((m_SceneFlags & FLAG_NOT_VISIBLE) != before)
         SceneVisibilityChanged.Event_Fire((m_SceneFlags & FLAG_NOT_VISIBLE) ? 0 : 1);
+}
+
+int32_t SGS_Scene::Scene_GetDressCodeValue() const
+{
+    DAB_Node* controller = m_RoomController.Get();
+    const DAB_S32* value = controller ? controller->FindNode<DAB_S32>(u"dresscode") : nullptr;
+    return value ? value->S32_GetValue(0) : 0;
+}
+
+int32_t SGS_Scene::Scene_IsDressCodeActive() const
+{
+    const int32_t type = Scene_GetAppletType();
+    if (type == 8) return 1;
+    if (type != 4) return 0;
+    return !m_RoomController || Scene_GetDressCodeValue() > 0 ? 1 : 0;
+}
+
+void SGS_Scene::Scene_RequestMusic(int32_t id, const MOS_StringT<24, 1>& text)
+{
+    MusicRequested.Event_Fire(id, text);
+}
+
+void SGS_Scene::Scene_SetMusicPlaying(int32_t id)
+{
+    m_MusicPlaying = id;
+    if (id == -1)
+        MusicStopped.Event_Fire();
+    else
+        MusicStarted.Event_Fire(id);
+}
+
+void SGS_Scene::Scene_StopMusic()
+{
+    m_MusicPlaying = -1;
+    MusicStopped.Event_Fire();
+}
+
+void SGS_Scene::Scene_SetArcMode(int32_t on)
+{
+    if (((m_SceneFlags & FLAG_ARC_MODE) != 0) == (on != 0)) return;
+    m_SceneFlags = on ? (m_SceneFlags | FLAG_ARC_MODE) : (m_SceneFlags & ~uint32_t(FLAG_ARC_MODE));
+    SceneArcModeOnOff.Event_Fire(on);
+}
+
+void SGS_Scene::Scene_SetEditMode(int32_t on)
+{
+    DAB_Node* controller = m_RoomController.Get();
+    if (!controller) return;
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    if (on && !(services.hasEditPermission && services.hasEditPermission(controller))) return;
+    m_Pick.m_DragThreshold = on ? 0.5f : 4.0f;
+    m_Pick.m_DoubleClickIntervals[0] = !on && SgsSceneTouchInput() ? 0.3f : 0.0f;
+    m_Pick.m_DoubleClickIntervals[1] = 0.0f;
+    m_Pick.m_DoubleClickIntervals[2] = 0.0f;
+    if (RTTI_List* visuals = Scene_GetGraphList(SCENE_LIST::SL_VISUAL, 0); visuals && services.setAnimationFrozen)
+    {
+        RTTI_List::Iterator walk;
+        for (RTTI_Node* node = walk.Iterator_First(*visuals); node; node = walk.Iterator_Next())
+        {
+            if (RTTI_IsKindOf(node, SGS_User::GetStaticClass()))
+            {
+                DAB_Node* data = static_cast<SGS_User*>(node)->User_GetDataNode();
+                if (!data || !SgsSceneStartsWithAscii(data->Node_GetName(), "npcdata-")) continue;
+            }
+            if (RTTI_IsKindOf(node, SGS_Visual::GetStaticClass()))
+                services.setAnimationFrozen(static_cast<SGS_Visual*>(node), on ? 1 : 0);
+        }
+    }
+    if (((m_SceneFlags & FLAG_EDIT_MODE) != 0) == (on != 0)) return;
+    m_SceneFlags = on ? (m_SceneFlags | FLAG_EDIT_MODE) : (m_SceneFlags & ~uint32_t(FLAG_EDIT_MODE));
+    SceneEditModeOnOff.Event_Fire(on);
+}
+
+void SGS_Scene::Scene_MarkUserActivity()
+{
+    m_LastUserActivity = Scene_GetTime();
+    if (SGS_Scene* parent = m_ParentScene.Get()) parent->m_LastUserActivity = parent->Scene_GetTime();
+}
+
+SGS_Member* SGS_Scene::Scene_GetChannelMember(int32_t channel) const
+{
+    return channel >= 0 && channel < SGS_Member::CHANNEL_COUNT ? m_ChannelMembers[channel].Get() : nullptr;
 }
 
 void SGS_Scene::Scene_SetScreenPosition(const MAT_Vector2& relative)

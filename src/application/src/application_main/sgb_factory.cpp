@@ -7,6 +7,9 @@
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_file.h"
+#include "scene/avatar/sgs_user.h"
+#include "scene/sgs_body.h"
+#include "scene/sgs_member.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
@@ -38,6 +41,13 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Scene>();
     Factory_RegisterClass<SGS_SceneController>();
     Factory_RegisterClass<SGS_Renderer>();
+    Factory_RegisterClass<SGS_Member>();
+    Factory_RegisterClass<SGS_Body>();
+    Factory_RegisterClass<SGS_Logic>();
+
+    // Visuals and avatars (SGS_).
+    Factory_RegisterClass<SGS_Visual>();
+    Factory_RegisterClass<SGS_User>();
 
     // Data objects (SGD_).
     Factory_RegisterClass<SGD_Options>();
