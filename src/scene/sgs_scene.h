@@ -11,6 +11,7 @@
 #include "render/material/dob_illumination.h"
 #include "render/material/dob_transformation.h"
 #include "render/scene/ren_render_area.h"
+#include "scene/ady_channel.h"
 #include "runtime/con_enum_by_string.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_scene_pick.h"
@@ -409,6 +410,7 @@ private:
     MAT_Vector2 m_Position{0.0f, 0.0f};
     MAT_Vector2 m_Offset{0.0f, 0.0f};
     float m_Scale = 1.0f;
+    ADY_Channel m_OffsetChannels[2]; // x, y
     REN_RenderArea m_RenderArea;
     GEO_Box m_VisualsBox;
     uint32_t m_StepCount = 0;
