@@ -398,6 +398,7 @@ private:
     SGS_SceneOwner* m_Owner = nullptr; // used only while m_OwnerNode holds its node
     ClockChannel m_Clock[2];
     float m_LastHeartBeat = -1.0f;
+    float m_PreviousTime = 0.0f; // the scene time before the last tick
     float m_LastUserActivity = 0.0f;
     float m_ActiveChangeTime = 0.0f;
     SGS_ScenePick m_Pick;
