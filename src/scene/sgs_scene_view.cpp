@@ -127,7 +127,8 @@ void SGS_Scene::Scene_UpdatePlacement()
     const MAT_Vector2 origin = Scene_GetOrigin();
     area.RenderArea_Move(origin.x, origin.y);
     // The shift that keeps a margin's worth of the area on the canvas along one axis.
-    const auto correction = [](float low, float high, float extent, float edge) {
+    const auto correction = [](float low, float high, float extent, float edge)
+    {
         if (edge > high) return edge - high;
         if (low >= extent - edge) return (extent - edge) - low;
         return 0.0f;
@@ -317,7 +318,8 @@ void SGS_Scene::Scene_Render(int32_t force)
     {
         RTTI_List::Iterator walk;
         for (RTTI_Node* node = walk.Iterator_First(*rendered); node; node = walk.Iterator_Next())
-            if (RTTI_IsKindOf(node, SGS_Member::GetStaticClass())) static_cast<SGS_Member*>(node)->Member_Render();
+            if (RTTI_IsKindOf(node, SGS_Member::GetStaticClass()))
+                static_cast<SGS_Member*>(node)->Member_Render();
     }
     renderer->Renderer_RenderFrame();
     renderer->Renderer_EndScene();
@@ -342,7 +344,8 @@ int32_t SGS_Scene::Scene_GetShadowVolume(GEO_Box& box)
         // A room's box of its visuals comes with the scene queries; without visual boxes it is empty.
         break;
     }
-    const bool empty = box.maximum.x < box.minimum.x || box.maximum.y < box.minimum.y || box.maximum.z < box.minimum.z;
+    const bool empty =
+        box.maximum.x < box.minimum.x || box.maximum.y < box.minimum.y || box.maximum.z < box.minimum.z;
     return empty ? 0 : 1;
 }
 
@@ -389,7 +392,8 @@ void SGS_Scene::Scene_SetParentScene(SGS_Scene* other)
     SGS_Scene* previous = m_ParentScene.Get();
     if (previous) previous->m_ParentScene.Reference_Assign(nullptr);
     if (other)
-        if (SGS_Scene* otherPrevious = other->m_ParentScene.Get()) otherPrevious->m_ParentScene.Reference_Assign(nullptr);
+        if (SGS_Scene* otherPrevious = other->m_ParentScene.Get())
+            otherPrevious->m_ParentScene.Reference_Assign(nullptr);
     m_ParentScene.Reference_Assign(nullptr);
     SgsViewRefireFocus(m_Viewport.Get(), nullptr);
     if (previous) SgsViewRefireFocus(previous->m_Viewport.Get(), nullptr);

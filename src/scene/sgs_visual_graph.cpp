@@ -19,7 +19,8 @@ SGS_VisualGraph::~SGS_VisualGraph()
 {
     while (CON_ListDLL<SGS_VisualGraph>::Node* entry = m_Children.ListDLL_GetFirst())
         m_Children.ListBase_Unlink(entry);
-    if (CON_ListDLL<SGS_VisualGraph>* list = m_ParentEntry.Node_GetList()) list->ListBase_Unlink(&m_ParentEntry);
+    if (CON_ListDLL<SGS_VisualGraph>* list = m_ParentEntry.Node_GetList())
+        list->ListBase_Unlink(&m_ParentEntry);
     ChainedToParent.Event_DisconnectAll();
     ChildChained.Event_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();

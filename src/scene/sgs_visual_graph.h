@@ -58,7 +58,8 @@ public:
     // The parent visual's slot type text for the slot index; empty without parent.
     MOS_StringT<24, 1> VisualGraph_GetSlotName() const;
     // The parent's ChildChained first, then the child's ChainedToParent; without parent only the latter.
-    static void VisualGraph_FireChainEvents(SGS_VisualGraph* child, SGS_VisualGraph* parent, CHAIN_STATE state);
+    static void VisualGraph_FireChainEvents(SGS_VisualGraph* child, SGS_VisualGraph* parent,
+                                            CHAIN_STATE state);
     // Depth first over start and its descendants, children in chaining order; 1 when completed.
     static int32_t VisualGraph_Walk(SGS_VisualGraph* start, Visitor& visitor, int32_t postOrder);
 

@@ -1,10 +1,12 @@
-// A scene on an 800 x 600 canvas: its stored position, keeping its area on the canvas, the offset
-// glide, the projection between world and screen, the shadow volume and the link between scenes.
+// A scene on an 800 x 600 canvas: its stored position, keeping its area on the canvas, its render
+// area, the offset glide, the projection between world and screen, the shadow volume and the link
+// between scenes.
 #include "application/src/application_main/sgb_factory.h"
 #include "data/dab_value.h"
 #include "platform/os_windows.h"
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
+#include "render/scene/ren_scene.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
@@ -136,7 +138,8 @@ TEST_F(SceneViewTest, StoredScreenPositionIsClampedAndWrittenBack)
         SCOPED_TRACE(config);
         scene->Scene_SetScreenPosition({0.25f, 0.75f}, 1);
         static_cast<DAB_Vector3*>(stored)->Vector3_SetValue(0.5, 0.5, 0.0, 0);
-        scene->m_Flags = config ? (scene->m_Flags | DAB_Node::FLAG_CONFIG) : (scene->m_Flags & ~DAB_Node::FLAG_CONFIG);
+        scene->m_Flags =
+            config ? (scene->m_Flags | DAB_Node::FLAG_CONFIG) : (scene->m_Flags & ~DAB_Node::FLAG_CONFIG);
         scene->Scene_End();
         const DAB_Vector3Value v = static_cast<DAB_Vector3*>(stored)->Vector3_GetValue(0);
         EXPECT_FLOAT_EQ(float(v.x), config ? 0.5f : 0.25f);
@@ -166,7 +169,8 @@ TEST_F(SceneViewTest, KeepsAFifthOfItsAreaOnTheCanvas)
     int moves = 0;
     for (const auto& k : cases)
     {
-        SCOPED_TRACE(std::to_string(k.flags) + " " + std::to_string(k.position.x) + "," + std::to_string(k.position.y));
+        SCOPED_TRACE(std::to_string(k.flags) + " " + std::to_string(k.position.x) + "," +
+                     std::to_string(k.position.y));
         scene->Scene_SetFlags((scene->Scene_GetFlags() & ~uint32_t(0x18)) | k.flags);
         scene->Scene_SetScreenPosition(k.position, 1);
         ExpectNear(scene->Scene_GetScreenPosition(), k.placed);
@@ -186,6 +190,48 @@ TEST_F(SceneViewTest, KeepsAFifthOfItsAreaOnTheCanvas)
     EXPECT_EQ(counter.m_Moves, before);
     ExpectNear(scene->Scene_GetOrigin(), {360.0f, 90.0f}, 1e-3f);
     counter.m_Handler.Handler_DisconnectAll();
+}
+
+TEST_F(SceneViewTest, RenderAreaByAppletType)
+{
+    // Each scene computes its area with a small and then a large minimum; a room rebuilds it only
+    // once marked, the avatar scenes every time, the others only grow it.
+    const struct
+    {
+        int32_t type;
+        bool mark;
+        int32_t firstResult;
+        float secondHalfWidth;
+    } cases[] = {
+        {4, false, 0, 0.0f},  {4, true, 1, 10.0f},  {1, false, 1, 50.0f},
+        {3, false, 1, 50.0f}, {0, false, 1, 50.0f},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(std::to_string(k.type) + (k.mark ? " marked" : ""));
+        SGS_Scene* scene = MakeScene(k.type);
+        if (k.mark) scene->Scene_MarkRenderAreaDirty();
+        EXPECT_EQ(scene->Scene_UpdateRenderArea({20.0f, 20.0f}), k.firstResult);
+        EXPECT_EQ(scene->Scene_GetFlags() & SGS_Scene::FLAG_RENDER_AREA_DIRTY, 0u);
+        scene->Scene_UpdateRenderArea({100.0f, 60.0f});
+        const REN_RenderArea& area = scene->Scene_GetRenderArea();
+        if (k.secondHalfWidth == 0.0f)
+        {
+            EXPECT_EQ(area.RenderArea_IsEmpty(), 1);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(area.m_Rect[0], -k.secondHalfWidth);
+        EXPECT_FLOAT_EQ(area.m_Rect[2], k.secondHalfWidth);
+    }
+
+    // Drawn areas: the starting box and the whole area go to the render scene's debug list.
+    SGS_Scene* drawn = MakeScene(2);
+    REN_Scene* target = drawn->Scene_GetRenderScene();
+    ASSERT_NE(target, nullptr);
+    drawn->Scene_SetFlags(drawn->Scene_GetFlags() | SGS_Scene::FLAG_DRAW_RENDER_AREAS);
+    drawn->Scene_UpdateRenderArea({40.0f, 40.0f});
+    ASSERT_EQ(target->m_RenderAreas.size(), 2u);
+    EXPECT_FLOAT_EQ(target->m_RenderAreas[1].m_Rect[3], 20.0f);
 }
 
 TEST_F(SceneViewTest, TheSameOffsetTargetStartsOneGlide)
@@ -234,11 +280,13 @@ TEST_F(SceneViewTest, ProjectsBetweenWorldAndScreen)
         scene->Scene_GetCameraTransformation()->Transformation_GetWorldToPixelMatrix().Matrix4_Transform(
             {1.0f, 0.0f, 0.0f, 1.0f});
     ASSERT_LE(std::fabs(raw.w), MAT_kZero);
-    ExpectNear(scene->Scene_WorldToScreen({1.0f, 0.0f, 0.0f}), {raw.x - origin.x, raw.y - origin.y, raw.z}, 1e-3f);
+    ExpectNear(scene->Scene_WorldToScreen({1.0f, 0.0f, 0.0f}), {raw.x - origin.x, raw.y - origin.y, raw.z},
+               1e-3f);
 
     // World -> screen -> world from a turned camera.
     scene->Scene_SetCameraView({1.0f, -5.0f, 2.0f}, 0.3f);
-    const MAT_Vector3 points[] = {{0.0f, 0.0f, 0.0f}, {3.0f, 4.0f, 1.0f}, {-2.0f, 8.0f, 3.5f}, {10.0f, 40.0f, -2.0f}};
+    const MAT_Vector3 points[] = {
+        {0.0f, 0.0f, 0.0f}, {3.0f, 4.0f, 1.0f}, {-2.0f, 8.0f, 3.5f}, {10.0f, 40.0f, -2.0f}};
     for (const MAT_Vector3& p : points)
     {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z));
@@ -251,8 +299,8 @@ TEST_F(SceneViewTest, ProjectsBetweenWorldAndScreen)
     for (const int32_t relative : {0, 1})
     {
         SCOPED_TRACE(relative);
-        const GEO_Ray ray = scene->Scene_ScreenToWorldRay(relative ? MAT_Vector2{0.5f, 0.5f} : MAT_Vector2{400.0f, 300.0f},
-                                                           relative);
+        const GEO_Ray ray = scene->Scene_ScreenToWorldRay(
+            relative ? MAT_Vector2{0.5f, 0.5f} : MAT_Vector2{400.0f, 300.0f}, relative);
         ExpectNear(ray.origin, {1.0f, -5.0f, 2.0f}, 1e-5f);
         ExpectNear(ray.direction, forward, 1e-4f);
     }
@@ -266,9 +314,13 @@ TEST_F(SceneViewTest, ShadowVolumeByAppletType)
         int32_t has;
         MAT_Vector3 minimum, maximum;
     } cases[] = {
-        {1, 1, {-1.5f, -1.5f, 0.0f}, {1.5f, 1.5f, 2.5f}}, {2, 1, {-1.5f, -1.5f, 0.0f}, {1.5f, 1.5f, 2.5f}},
-        {9, 1, {-1.5f, -1.5f, 0.0f}, {1.5f, 1.5f, 2.5f}}, {3, 1, {-2.0f, -1.5f, 0.0f}, {2.0f, 1.5f, 2.5f}},
-        {4, 0, {}, {}}, {0, 0, {}, {}}, {14, 0, {}, {}},
+        {1, 1, {-1.5f, -1.5f, 0.0f}, {1.5f, 1.5f, 2.5f}},
+        {2, 1, {-1.5f, -1.5f, 0.0f}, {1.5f, 1.5f, 2.5f}},
+        {9, 1, {-1.5f, -1.5f, 0.0f}, {1.5f, 1.5f, 2.5f}},
+        {3, 1, {-2.0f, -1.5f, 0.0f}, {2.0f, 1.5f, 2.5f}},
+        {4, 0, {}, {}},
+        {0, 0, {}, {}},
+        {14, 0, {}, {}},
     };
     for (const auto& k : cases)
     {

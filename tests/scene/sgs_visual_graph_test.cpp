@@ -54,7 +54,8 @@ protected:
         m_Visuals[name] = std::make_unique<SGS_Visual>();
         Graph* node = m_Visuals[name]->Visual_GetGraph();
         m_Recorder.m_Names[node] = name;
-        EVS_Connect(node->ChildChained, node, &m_Recorder, m_Recorder.m_Handlers[0], &GraphRecorder::OnChildChained);
+        EVS_Connect(node->ChildChained, node, &m_Recorder, m_Recorder.m_Handlers[0],
+                    &GraphRecorder::OnChildChained);
         EVS_Connect(node->ChainedToParent, node, &m_Recorder, m_Recorder.m_Handlers[1],
                     &GraphRecorder::OnChainedToParent);
         return node;
