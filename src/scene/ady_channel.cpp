@@ -12,7 +12,8 @@ constexpr float kAdyChannelTwoPi = 2.0f * MAT_kPi;
 void ADY_Channel::Channel_SetTarget(float target, float targetSlope, float duration, float startTime)
 {
     if (!(duration >= 0.0f)) return;
-    if (target == m_Requested.target && targetSlope == m_Requested.targetSlope && duration == m_Requested.duration)
+    if (target == m_Requested.target && targetSlope == m_Requested.targetSlope &&
+        duration == m_Requested.duration)
         return;
     m_Requested.startTime = startTime;
     m_Requested.duration = duration;

@@ -26,8 +26,8 @@ public:
     // jumps; startTime -1 begins at the next update, any other time begins the glide now.
     void Channel_SetTarget(float target, float targetSlope, float duration, float startTime);
     // The same from an explicit start value and slope; begins at the next update.
-    void Channel_SetSegment(float startValue, float startSlope, float target, float targetSlope, float duration,
-                            float startTime);
+    void Channel_SetSegment(float startValue, float startSlope, float target, float targetSlope,
+                            float duration, float startTime);
     // Advances to t and answers the current value (wrapped for angle channels).
     float Channel_Update(float t);
 

@@ -65,8 +65,6 @@ bool SgsSceneStartsWithAscii(const DAB_Text& text, const char* prefix)
     return true;
 }
 
-constexpr float kSgsSceneHalfPi = 1.5707964f;
-
 void SgsSceneLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
 {
     RTTI_Class* cls = SGS_Scene::GetStaticClass();
@@ -205,15 +203,6 @@ void SGS_Scene::Scene_Begin(SGS_SceneOwner* owner)
     Scene_UpdateVisibility();
 }
 
-void SGS_Scene::Scene_End()
-{
-    if (!(m_Flags & FLAG_CONFIG))
-        if (DAB_Vector3* stored = FindNode<DAB_Vector3>(u"screenposition"))
-            stored->Vector3_SetValue(m_Position.x, m_Position.y, 0.0, 0);
-    if (VIS_Viewport* viewport = m_Viewport.Get())
-        EVS_EventSystem::GetStaticInstance()->EventSystem_DisconnectHandlers(this, viewport);
-}
-
 int32_t SGS_Scene::Scene_GetAppletType() const
 {
     return m_OwnerNode ? m_Owner->SceneOwner_GetAppletType() : kNoOwnerType;
@@ -243,67 +232,6 @@ VIS_Viewport* SGS_Scene::Scene_GetViewport()
     EVS_Connect(renderer->RenderAcceptanceChanged, renderer, this, m_Handlers[SH_RENDER_ACCEPTANCE],
                 &SGS_Scene::OnRenderAcceptanceChangedImplementation);
     return viewport;
-}
-
-REN_Scene* SGS_Scene::Scene_GetRenderScene()
-{
-    if (REN_Scene* scene = m_RenderScene.Get()) return scene;
-    if (SGS_Renderer* renderer = m_Renderer.Get())
-        m_RenderScene.Reference_Assign(renderer->Renderer_RenderSceneCreate());
-    return m_RenderScene.Get();
-}
-
-int32_t SGS_Scene::Scene_SetSkyBox(const MOS_FileName& file)
-{
-    REN_Scene* scene = Scene_GetRenderScene();
-    DRE_Device* device = DRE_Device::GetStaticDevice();
-    DRE_ResourceManager* manager = device ? device->Device_GetResourceManager() : nullptr;
-    if (!scene || !manager) return 0;
-    MOS_StringT<24, 1> name(file.FileName_GetDirectory());
-    name += file.FileName_GetName();
-    DRE_SkyBox* sky = manager->ResourceManager_GetSkyBox(name, 2);
-    if (!sky || !sky->SkyBox_CreateFromFile(file, 0))
-    {
-        MOS_StringT<24, 1> line("sky box could not be loaded: ");
-        line += name;
-        SgsSceneLog(RTTI_Class::LOG_ERROR, "SGS_Scene::Scene_SetSkyBox", line);
-        scene->m_SkyBox.Reference_Assign(nullptr);
-        return 0;
-    }
-    scene->m_SkyBox.Reference_Assign(sky);
-    return 1;
-}
-
-void SGS_Scene::Scene_SetCameraView(const MAT_Vector3& eye, float heading)
-{
-    // Heading 0 looks along +y with +x to the right and z up.
-    const float s = std::sin(heading), c = std::cos(heading);
-    MAT_CoordinateSystem camera;
-    camera.origin = eye;
-    camera.axes.row[0] = {c, s, 0.0f};
-    camera.axes.row[1] = {-s, c, 0.0f};
-    camera.axes.row[2] = {0.0f, 0.0f, 1.0f};
-    m_Camera.Transformation_SetCameraCoordinateSystem(camera);
-}
-
-void SGS_Scene::Scene_Render(int32_t force)
-{
-    ++m_RenderCount;
-    REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
-    SGS_Renderer* glue = m_Renderer.Get();
-    if (!renderer || !glue) return;
-    if (!force && (m_SceneFlags & FLAG_NOT_VISIBLE)) return;
-    // A 90 degree horizontal opening over the screen's aspect.
-    PIG_Point size{4, 3};
-    if (DOB_Screen* screen = DOB_Screen::Screen_GetInstance())
-        if (screen->Screen_GetSize().x > 0 && screen->Screen_GetSize().y > 0) size = screen->Screen_GetSize();
-    const float vertical = 2.0f * std::atan(float(size.y) / float(size.x));
-    DOB_Frustum frustum;
-    frustum.Frustum_SetPerspective({0.0f, 0.0f}, kSgsSceneHalfPi, vertical, 1.0f, 1.0f, 0.1f, 1000.0f, 1.0f);
-    m_Camera.Transformation_SetProjection(frustum.m_Projection, frustum.m_Near, frustum.m_Far);
-    glue->Renderer_RenderScene(this);
-    renderer->Renderer_RenderFrame();
-    renderer->Renderer_EndScene();
 }
 
 void SGS_Scene::Scene_SetActive(int32_t on)
@@ -410,11 +338,6 @@ void SGS_Scene::Scene_MarkUserActivity()
 SGS_Member* SGS_Scene::Scene_GetChannelMember(int32_t channel) const
 {
     return channel >= 0 && channel < SGS_Member::CHANNEL_COUNT ? m_ChannelMembers[channel].Get() : nullptr;
-}
-
-void SGS_Scene::Scene_SetScreenPosition(const MAT_Vector2& relative)
-{
-    m_Position = relative;
 }
 
 void SGS_Scene::OnViewportReceivedCloseImplementation(const EVS_RecordT<>&)

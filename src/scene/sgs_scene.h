@@ -13,6 +13,7 @@
 #include "render/scene/ren_render_area.h"
 #include "scene/ady_channel.h"
 #include "runtime/con_enum_by_string.h"
+#include "scene/ady_channel.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_scene_pick.h"
 #include "scene/sgs_renderer.h"
@@ -276,21 +277,54 @@ public:
     // 1 when the scene time, shifted by the offset, crossed a multiple of the period in the last tick.
     int32_t Scene_HasPeriodElapsed(float period, float offset) const;
 
-    // ---- placement, camera and rendering ----
-    // Loads the six faces named after the file into the render scene's sky box; 1 when loaded.
-    int32_t Scene_SetSkyBox(const MOS_FileName& file);
-    // The camera: the world-to-screen transformation of a view at the eye with a heading (0 looks
-    // along +y), and the relative canvas point that the view is centred on.
-    void Scene_SetCameraView(const MAT_Vector3& eye, float heading);
-    DOB_Transformation* Scene_GetCameraTransformation() { return &m_Camera; }
-    const MAT_Vector2& Scene_GetCameraAnchor() const { return m_CameraAnchor; }
-    // Renders the scene into the current frame; without force an invisible scene is skipped.
-    void Scene_Render(int32_t force);
-    // Position in relative canvas coordinates.
-    void Scene_SetScreenPosition(const MAT_Vector2& relative);
+    // ---- placement, camera, projection and rendering ----
+    // Position in relative canvas coordinates (a pixel point unless relative); the placement is
+    // recomputed and SceneMoved fires.
+    void Scene_SetScreenPosition(const MAT_Vector2& point, int32_t relative);
+    // Adds the delta (pixels unless relative) to the position; nothing for a delta within 2^-20.
+    void Scene_MoveScreenPosition(const MAT_Vector2& delta, int32_t relative);
+    // Glides the offset to the point over the duration; nothing when both channels already go there.
+    void Scene_MoveOffsetTo(const MAT_Vector2& point, int32_t relative, float duration);
+    // While the scene keeps on the canvas and its offset rests: at least a fifth of the canvas's
+    // width and height of the render area stays on the canvas.
+    void Scene_UpdatePlacement();
+    // Recomputes the render area with at least the size around the origin; 1 when not empty.
+    int32_t Scene_UpdateRenderArea(const MAT_Vector2& minimumSize);
+    // The next render area computation rebuilds the area from the visuals.
+    void Scene_MarkRenderAreaDirty();
+    // The canvas pixel of position + offset.
+    MAT_Vector2 Scene_GetOrigin() const;
     const MAT_Vector2& Scene_GetScreenPosition() const { return m_Position; }
     const MAT_Vector2& Scene_GetScreenOffset() const { return m_Offset; }
+    // The glides of the offset: 0 x, 1 y.
+    ADY_Channel& Scene_GetOffsetChannel(int32_t axis) { return m_OffsetChannels[axis & 1]; }
     float Scene_GetScale() const { return m_Scale; }
+    // Loads the six faces named after the file into the render scene's sky box; 1 when loaded.
+    int32_t Scene_SetSkyBox(const MOS_FileName& file);
+
+    // The camera: the world-to-screen transformation of a view at the eye with a heading (0 looks
+    // along +y), centred on a relative canvas point. A scene has one once a view was set.
+    void Scene_SetCameraView(const MAT_Vector3& eye, float heading);
+    int32_t Scene_HasCamera() const { return m_HasCamera ? 1 : 0; }
+    // Brings the projection up to date with the screen.
+    void Scene_UpdateCamera();
+    DOB_Transformation* Scene_GetCameraTransformation() { return &m_Camera; }
+    const MAT_Vector2& Scene_GetCameraAnchor() const { return m_CameraAnchor; }
+    // World point -> scene-local canvas pixels with the depth in z; (0, 0, 0) without camera.
+    MAT_Vector3 Scene_WorldToScreen(const MAT_Vector3& world);
+    // Scene-local point (pixels, or relative units) with depth -> world point; (0, 0, 0) without camera.
+    MAT_Vector3 Scene_ScreenToWorld(const MAT_Vector3& point, int32_t relative);
+    // The ray from the camera through a canvas point; (0, 0, 0) along (0, 1, 0) without camera.
+    GEO_Ray Scene_ScreenToWorldRay(const MAT_Vector2& point, int32_t relative);
+
+    // Renders the scene into the current frame; without force an invisible scene is skipped.
+    void Scene_Render(int32_t force);
+    // Brings the light selection up to date for the view, with shadows when they are cast.
+    void Scene_PrepareLights();
+    // The box the shadows are cast in, by the owner applet's type; 0 when there is none.
+    int32_t Scene_GetShadowVolume(GEO_Box& box);
+    // Links this scene and the other as each other's parent; null only unlinks.
+    void Scene_SetParentScene(SGS_Scene* other);
 
     // ---- events ----
     EVS_Event2<MAT_Vector2, uint32_t, SGS_Scene, EVS_Tag::MouseMoved> MouseMoved;
@@ -427,4 +461,5 @@ private:
     int32_t m_RenderOrderStep = 2147483647;
     DOB_Transformation m_Camera;
     MAT_Vector2 m_CameraAnchor{0.5f, 0.5f};
+    bool m_HasCamera = false;
 };

@@ -113,11 +113,16 @@ void SGS_Scene::Scene_StepOffset(float time)
     const float x = m_OffsetChannels[0].Channel_Update(time);
     if (std::fabs(x - m_Offset.x) <= MAT_kZero && std::fabs(y - m_Offset.y) <= MAT_kZero)
     {
-        if (m_SceneFlags & FLAG_OFFSET_CHANGED) m_SceneFlags &= ~uint32_t(FLAG_OFFSET_CHANGED);
+        if (m_SceneFlags & FLAG_OFFSET_CHANGED)
+        {
+            m_SceneFlags &= ~uint32_t(FLAG_OFFSET_CHANGED);
+            Scene_UpdatePlacement();
+        }
         return;
     }
     m_Offset = {x, y};
     m_SceneFlags |= FLAG_OFFSET_CHANGED;
+    Scene_UpdatePlacement();
     SceneMoved.Event_Fire();
 }
 

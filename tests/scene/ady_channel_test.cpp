@@ -97,7 +97,8 @@ TEST(AdyChannelTest, PropertyRetargetsNeverJump)
     std::mt19937 rng(20261214);
     std::uniform_real_distribution<float> step(0.01f, 0.3f), value(-10.0f, 10.0f), slope(-5.0f, 5.0f),
         duration(0.05f, 2.0f), coin(0.0f, 1.0f);
-    const auto near = [](float a, float b) { return std::fabs(a - b) <= 2e-4f * std::max(1.0f, std::fabs(b)); };
+    const auto near = [](float a, float b)
+    { return std::fabs(a - b) <= 2e-4f * std::max(1.0f, std::fabs(b)); };
     ADY_Channel channel;
     float t = 0.0f;
     for (int i = 0; i < 3000; ++i)

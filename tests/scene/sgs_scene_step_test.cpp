@@ -310,3 +310,30 @@ TEST_F(StepTest, APeriodElapsesInOneTickPerPeriod)
     scene->Scene_Step(0, 125, 30, 125.0f / 30.0f);
     EXPECT_EQ(scene->Scene_HasPeriodElapsed(1.0f, 0.0f), 1);
 }
+
+TEST_F(StepTest, TheOffsetGlidesAndAnUnchangedOffsetClearsTheMovedFlagWithoutAnEvent)
+{
+    SGS_Scene* scene = MakeScene(14);
+    StepLog log;
+    Beat(scene, 0);
+    log.Watch(scene, &m_Calls);
+    scene->Scene_MoveOffsetTo({0.1f, 0.0f}, 1, 0.2f);
+    std::vector<uint32_t> movedFlags;
+    for (uint32_t beat = 1; beat <= 12; ++beat)
+    {
+        m_Calls.clear();
+        scene->Scene_Step(0, beat, 30, float(beat) / 30.0f);
+        const bool moved = std::count(m_Calls.begin(), m_Calls.end(), "moved") == 1;
+        const bool flag = (scene->Scene_GetFlags() & SGS_Scene::FLAG_OFFSET_CHANGED) != 0;
+        EXPECT_EQ(moved, flag) << beat;
+        movedFlags.push_back(flag ? 1u : 0u);
+    }
+    // Moving while the glide runs, then still.
+    EXPECT_EQ(movedFlags.front(), 1u);
+    EXPECT_EQ(movedFlags.back(), 0u);
+    EXPECT_NEAR(scene->Scene_GetScreenOffset().x, 0.1f, 1e-6f);
+    const auto stops = std::adjacent_find(movedFlags.begin(), movedFlags.end(),
+                                          [](uint32_t a, uint32_t b) { return a == 1u && b == 0u; });
+    EXPECT_NE(stops, movedFlags.end());
+    EXPECT_EQ(std::count(movedFlags.begin(), movedFlags.end(), 1u), std::distance(movedFlags.begin(), stops) + 1);
+}

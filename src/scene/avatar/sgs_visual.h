@@ -5,6 +5,7 @@
 
 #include "render/scene/ren_render_area.h"
 #include "scene/sgs_body.h"
+#include "scene/sgs_visual_graph.h"
 
 #include <cstdint>
 
@@ -33,10 +34,13 @@ public:
     int32_t Visual_GetKind() const { return m_Kind; }
     RTTI_Node* Visual_GetSkeleton() const { return m_Skeleton.Get(); }
     SGA_Asset* Visual_GetAsset() const;
+    // The node by which the visual hangs on a slot of another visual.
+    SGS_VisualGraph* Visual_GetGraph() { return &m_Graph; }
 
 protected:
     uint32_t m_VisualFlags = 0;
     int32_t m_Kind = 11;
     RTTI_Reference<RTTI_Node> m_Skeleton;
     RTTI_Reference<DAB_Node> m_Asset;
+    SGS_VisualGraph m_Graph{this};
 };
