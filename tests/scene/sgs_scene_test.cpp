@@ -1,5 +1,6 @@
 // A scene's state: what its begin sets up, the dress code, music, arc and edit mode, and its
 // visibility from the viewport's window state and its own active flag.
+#include "platform/os_input_message.h"
 #include "scene_world.h"
 
 namespace
@@ -143,9 +144,10 @@ TEST_F(SceneStateTest, EditModeNeedsTheRoomsPermission)
     SGS_Scene* scene = MakeScene(4);
     m_Events.Watch(scene);
     DAB_Node* members = scene->Scene_GetMemberNode();
-    auto* item = static_cast<SGS_Visual*>(scene->Scene_CreateMember(u"SGS_Visual", u"item", members));
+    ASSERT_NE(scene->Scene_CreateMember(u"SGS_Visual", u"item", members), nullptr);
     auto* npc = static_cast<SGS_User*>(scene->Scene_CreateMember(u"SGS_User", u"npc", members));
     auto* person = static_cast<SGS_User*>(scene->Scene_CreateMember(u"SGS_User", u"person", members));
+    ASSERT_TRUE(npc && person);
     DAB_Node* npcData = m_Factory.Node_Create(u"dab_node", u"NPCData-7", 0);
     DAB_Node* personData = m_Factory.Node_Create(u"dab_node", u"userdata-8", 0);
     m_Controllers.push_back(npcData);
@@ -211,4 +213,62 @@ TEST_F(SceneStateTest, VisibilityFollowsTheViewportAndTheActiveFlag)
         EXPECT_EQ((scene->Scene_GetFlags() & SGS_Scene::FLAG_NOT_VISIBLE) == 0, row.visible);
         EXPECT_EQ(m_Events.m_Lines, (std::vector<std::string>{row.visible ? "visible 1" : "visible 0"}));
     }
+}
+
+TEST_F(SceneStateTest, TheInputFocusFollowsTheViewportAndSparesTheLinkedScene)
+{
+    StartRenderer();
+    int toolTips = 0;
+    SGS_GetSceneServices().hideToolTip = [&] { ++toolTips; };
+    SGS_Scene* a = MakeScene(14, u"a");
+    SGS_Scene* b = MakeScene(14, u"b");
+    SGS_Scene* c = MakeScene(14, u"c");
+    a->Scene_SetParentScene(b);
+    std::vector<std::string> log;
+    struct Watcher : RTTI_Node
+    {
+        std::vector<std::string>* log = nullptr;
+        std::string name;
+        EVS_HandlerTemplate<Watcher> handlers[2];
+        void OnSet(const EVS_RecordT<>&) { log->push_back(name + " set"); }
+        void OnLost(const EVS_RecordT<>&) { log->push_back(name + " lost"); }
+    } watchers[3];
+    SGS_Scene* scenes[] = {a, b, c};
+    for (int i = 0; i < 3; ++i)
+    {
+        watchers[i].log = &log;
+        watchers[i].name = std::string(1, char('a' + i));
+        EVS_Connect(scenes[i]->UserInputFocusSet, scenes[i], &watchers[i], watchers[i].handlers[0], &Watcher::OnSet);
+        EVS_Connect(scenes[i]->UserInputFocusLost, scenes[i], &watchers[i], watchers[i].handlers[1], &Watcher::OnLost);
+    }
+    const auto focused = [&](SGS_Scene* s) { return (s->Scene_GetFlags() & SGS_Scene::FLAG_INPUT_FOCUS) != 0; };
+
+    a->Scene_GetViewport()->Viewport_Raise(1); // the linked scene shares the focus
+    EXPECT_EQ(log, (std::vector<std::string>{"a set", "b set"}));
+    EXPECT_EQ(toolTips, 1);
+    log.clear();
+    b->Scene_GetViewport()->Viewport_Raise(1); // passing it within the pair changes nothing
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(focused(a) && focused(b));
+    c->Scene_GetViewport()->Viewport_Raise(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"b lost", "a lost", "c set"}));
+    EXPECT_TRUE(!focused(a) && !focused(b) && focused(c));
+    a->Scene_SetParentScene(nullptr);
+}
+
+TEST(SceneInput, AMadeUpMessageHoldsOnlyItsTypeAndPoint)
+{
+    OS_InputMessage message({1.0f, 2.0f}, OS_InputMessage::MESSAGE_TYPE(3));
+    message.m_Text = MOS_StringT<24, 1>(u"typed");
+    message.m_Strings.Array_Append(MOS_StringT<24, 1>(u"dropped"));
+    message.m_Value64 = 9;
+    message.m_PanPoints[2] = {7.0f, 7.0f};
+    SGS_Scene::Scene_InitInput(message, 5, {40.0f, 30.0f});
+    EXPECT_EQ(message.m_Type, 5);
+    EXPECT_EQ(message.m_Text.StringMemory_GetLength(), 0);
+    EXPECT_EQ(message.m_Strings.Array_GetCount(), 0);
+    EXPECT_EQ(message.m_Value64, 0u);
+    for (const MAT_Vector2* p : {&message.m_Position, &message.m_PointerPoints[5], &message.m_PanPoints[2],
+                                 &message.m_PinchPoints[0]})
+        EXPECT_TRUE(p->x == 40.0f && p->y == 30.0f);
 }
