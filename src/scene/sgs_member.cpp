@@ -288,8 +288,8 @@ void SGS_Member::OnSceneCallsPerSimulationImplementation(const EVS_RecordT<>&)
     }
     const float time = Member_GetSceneTime();
     m_ShowHide->ShowHide_Update(time);
-    if (m_ShowHide && m_ShowHide->ShowHide_GetPending().phase == 3 && m_ShowHide->ShowHide_GetActive().phase == 3 &&
-        time >= m_ShowHideExpiry)
+    if (m_ShowHide && m_ShowHide->ShowHide_GetPending().phase == 3 &&
+        m_ShowHide->ShowHide_GetActive().phase == 3 && time >= m_ShowHideExpiry)
         Member_ReleaseShowHide();
 }
 

@@ -203,8 +203,10 @@ public:
     EVS_Event1<STATE_TRANSITION, SGS_Member, EVS_Tag::MemberTouched> MemberTouched;
     EVS_Event1<STATE_TRANSITION, SGS_Member, EVS_Tag::MemberHovered> MemberHovered;
     EVS_Event2<STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE, SGS_Member, EVS_Tag::MemberPicked> MemberPicked;
-    EVS_Event2<STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE, SGS_Member, EVS_Tag::MemberSelected> MemberSelected;
-    EVS_Event2<STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE, SGS_Member, EVS_Tag::MemberDragged> MemberDragged;
+    EVS_Event2<STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE, SGS_Member, EVS_Tag::MemberSelected>
+        MemberSelected;
+    EVS_Event2<STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE, SGS_Member, EVS_Tag::MemberDragged>
+        MemberDragged;
     EVS_Event1<STATE_TRANSITION, SGS_Member, EVS_Tag::MemberFocused> MemberFocused;
     EVS_Event1<MEMBER_COLOR, SGS_Member, EVS_Tag::MemberColorChanged> MemberColorChanged;
     EVS_Event0<SGS_Member, EVS_Tag::MemberShowing> MemberShowing;

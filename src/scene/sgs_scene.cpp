@@ -9,8 +9,8 @@
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
-#include "scene/sgs_renderer.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_timer.h"
 #include "window/aio_input.h"
@@ -161,7 +161,8 @@ void SGS_Scene::Scene_Begin(SGS_SceneOwner* owner)
         {SGS_SceneServices::SWITCH_RENDER_RENDER_AREA, FLAG_DRAW_RENDER_AREAS},
     };
     for (const auto& entry : switches)
-        m_SceneFlags = SgsSceneSwitch(entry.which) ? (m_SceneFlags | entry.flag) : (m_SceneFlags & ~entry.flag);
+        m_SceneFlags =
+            SgsSceneSwitch(entry.which) ? (m_SceneFlags | entry.flag) : (m_SceneFlags & ~entry.flag);
     if (m_SceneFlags & (FLAG_RENDER_ORDER_AUTOMATIC | FLAG_RENDER_ORDER_KEY | FLAG_RENDER_ORDER_WHEEL))
         m_RenderOrderStep = 1;
 
@@ -315,7 +316,8 @@ void SGS_Scene::Scene_SetEditMode(int32_t on)
     m_Pick.m_DoubleClickIntervals[0] = !on && SgsSceneTouchInput() ? 0.3f : 0.0f;
     m_Pick.m_DoubleClickIntervals[1] = 0.0f;
     m_Pick.m_DoubleClickIntervals[2] = 0.0f;
-    if (RTTI_List* visuals = Scene_GetGraphList(SCENE_LIST::SL_VISUAL, 0); visuals && services.setAnimationFrozen)
+    if (RTTI_List* visuals = Scene_GetGraphList(SCENE_LIST::SL_VISUAL, 0);
+        visuals && services.setAnimationFrozen)
     {
         RTTI_List::Iterator walk;
         for (RTTI_Node* node = walk.Iterator_First(*visuals); node; node = walk.Iterator_Next())

@@ -11,12 +11,11 @@
 #include "render/material/dob_illumination.h"
 #include "render/material/dob_transformation.h"
 #include "render/scene/ren_render_area.h"
-#include "scene/ady_channel.h"
 #include "runtime/con_enum_by_string.h"
 #include "scene/ady_channel.h"
 #include "scene/sgs_member.h"
-#include "scene/sgs_scene_pick.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_scene_pick.h"
 #include "window/vis_viewport.h"
 
 #include <cstdint>
@@ -270,7 +269,8 @@ public:
 
     // ---- timers ----
     // 0 without effect for a null timer or a negative period; otherwise the scene owns it.
-    int32_t Scene_StartTimer(const MOS_StringT<24, 1>& name, float period, SGS_SceneTimer* timer, int32_t replace);
+    int32_t Scene_StartTimer(const MOS_StringT<24, 1>& name, float period, SGS_SceneTimer* timer,
+                             int32_t replace);
     SGS_SceneTimer* Scene_FindTimer(const MOS_StringT<24, 1>& name);
     int32_t Scene_StopTimer(const MOS_StringT<24, 1>& name);
     // A period of exactly -1 keeps the timer's period.
@@ -332,11 +332,13 @@ public:
     EVS_Event2<MAT_Vector2, uint32_t, SGS_Scene, EVS_Tag::MouseMoved> MouseMoved;
     EVS_Event1<PIG_Point, SGS_Scene, EVS_Tag::MouseWheeled> MouseWheeled;
     EVS_Event2<SGS_ScenePick::BUTTON_TYPE, MAT_Vector2, SGS_Scene, EVS_Tag::MousePressed> MousePressed;
-    EVS_Event2<SGS_ScenePick::BUTTON_TYPE, MAT_Vector2, SGS_Scene, EVS_Tag::MouseSingleClicked> MouseSingleClicked;
-    EVS_Event2<SGS_ScenePick::BUTTON_TYPE, MAT_Vector2, SGS_Scene, EVS_Tag::MouseDoubleClicked> MouseDoubleClicked;
+    EVS_Event2<SGS_ScenePick::BUTTON_TYPE, MAT_Vector2, SGS_Scene, EVS_Tag::MouseSingleClicked>
+        MouseSingleClicked;
+    EVS_Event2<SGS_ScenePick::BUTTON_TYPE, MAT_Vector2, SGS_Scene, EVS_Tag::MouseDoubleClicked>
+        MouseDoubleClicked;
     EVS_Event2<SGS_ScenePick::BUTTON_TYPE, MAT_Vector2, SGS_Scene, EVS_Tag::MouseReleased> MouseReleased;
-    EVS_Event5<SGS_ScenePick::BUTTON_TYPE, SGS_Member::STATE_TRANSITION, MAT_Vector2, MAT_Vector2, MAT_Vector2,
-               SGS_Scene, EVS_Tag::MouseDragged>
+    EVS_Event5<SGS_ScenePick::BUTTON_TYPE, SGS_Member::STATE_TRANSITION, MAT_Vector2, MAT_Vector2,
+               MAT_Vector2, SGS_Scene, EVS_Tag::MouseDragged>
         MouseDragged;
     EVS_Event1<const OS_InputMessage*, SGS_Scene, EVS_Tag::GestureTap> GestureTap;
     EVS_Event1<const OS_InputMessage*, SGS_Scene, EVS_Tag::GesturePan> GesturePan;
@@ -391,8 +393,10 @@ public:
     EVS_Event1<int32_t, SGS_Scene, EVS_Tag::SceneEditModeOnOff> SceneEditModeOnOff;
     EVS_Event1<int32_t, SGS_Scene, EVS_Tag::SceneArcModeOnOff> SceneArcModeOnOff;
     EVS_Event1<int32_t, SGS_Scene, EVS_Tag::CameraActionOnOff> CameraActionOnOff;
-    EVS_Event5<SGS_Camera*, uint32_t, int32_t, int32_t, int32_t, SGS_Scene, EVS_Tag::CameraModified> CameraModified;
-    EVS_Event3<int32_t, MOS_FileName, PIG_Bitmap<PIG_Color::BGRA_U8>*, SGS_Scene, EVS_Tag::SceneScreenShotEvent>
+    EVS_Event5<SGS_Camera*, uint32_t, int32_t, int32_t, int32_t, SGS_Scene, EVS_Tag::CameraModified>
+        CameraModified;
+    EVS_Event3<int32_t, MOS_FileName, PIG_Bitmap<PIG_Color::BGRA_U8>*, SGS_Scene,
+               EVS_Tag::SceneScreenShotEvent>
         SceneScreenShotEvent;
     EVS_Event0<SGS_Scene, EVS_Tag::DisplaySettingModified> DisplaySettingModified;
     EVS_Event1<const CON_Array1D<MOS_FileName>*, SGS_Scene, EVS_Tag::DroppedFile> DroppedFile;

@@ -53,7 +53,7 @@ SGS_Member* SGS_Scene::Scene_FindMember(const MOS_StringTemp& className, const M
     if (!parent) return nullptr;
     const DAB_Text key = Scene_GetMemberKey(className, name);
     DAB_Node* node = key.StringMemory_ContainsChar(u'.', 0) ? parent->Node_GetChildByPath(key, 0)
-                                                              : parent->Node_GetChild(key, 0);
+                                                            : parent->Node_GetChild(key, 0);
     return SgsMembersIsLive(node) ? static_cast<SGS_Member*>(node) : nullptr;
 }
 
@@ -165,7 +165,8 @@ void SGS_Scene::Scene_ApplyMemberFilter()
     if (!members) return;
     RTTI_List::Iterator walk;
     for (RTTI_Node* node = walk.Iterator_First(*members); node; node = walk.Iterator_Next())
-        if (RTTI_IsKindOf(node, SGS_Member::GetStaticClass())) Scene_FilterMember(static_cast<SGS_Member*>(node));
+        if (RTTI_IsKindOf(node, SGS_Member::GetStaticClass()))
+            Scene_FilterMember(static_cast<SGS_Member*>(node));
 }
 
 void SGS_Scene::OnRenderAcceptanceChangedImplementation(const EVS_RecordT<>&)
@@ -176,7 +177,8 @@ void SGS_Scene::OnRenderAcceptanceChangedImplementation(const EVS_RecordT<>&)
 void SGS_Scene::OnMemberGetsDeletedImplementation(const EVS_RecordT<>& record)
 {
     RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
-    if (RTTI_IsKindOf(sender, SGS_Member::GetStaticClass())) Scene_OnMemberGetsDeleted(static_cast<SGS_Member*>(sender));
+    if (RTTI_IsKindOf(sender, SGS_Member::GetStaticClass()))
+        Scene_OnMemberGetsDeleted(static_cast<SGS_Member*>(sender));
 }
 
 void SGS_Scene::Scene_OnMemberGetsDeleted(SGS_Member* member)

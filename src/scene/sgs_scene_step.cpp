@@ -159,7 +159,8 @@ void SGS_Scene::Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate)
         if (REN_Scene* scene = m_RenderScene.Get())
         {
             CON_ListDLL<REN_Mesh>::Iterator walk;
-            for (REN_Mesh* mesh = walk.Iterator_First(scene->Scene_GetMeshes()); mesh; mesh = walk.Iterator_Next())
+            for (REN_Mesh* mesh = walk.Iterator_First(scene->Scene_GetMeshes()); mesh;
+                 mesh = walk.Iterator_Next())
                 mesh->Mesh_InvalidateBatches();
         }
     }

@@ -120,10 +120,9 @@ protected:
             SceneTestRecord(1, "sgs_logic", "logic") +
             SceneTestRecord(2, "sgs_visual", "visual",
                             SceneTestRecord(0, "dab_s32", "fromtemplate", "d0 = 1\n"));
-        const std::string text =
-            SceneTestRecord(0, "dab_node", "scene",
-                            SceneTestRecord(0, "dab_node", "template", templates) +
-                                SceneTestRecord(1, "dab_node", "scenes"));
+        const std::string text = SceneTestRecord(0, "dab_node", "scene",
+                                                 SceneTestRecord(0, "dab_node", "template", templates) +
+                                                     SceneTestRecord(1, "dab_node", "scenes"));
         m_Folder = std::filesystem::temp_directory_path() / ("tarvo_scene_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Folder);
         const std::filesystem::path file = m_Folder / "scene.des";
@@ -194,7 +193,8 @@ protected:
 
     TST_Probe* MakeProbe(SGS_Scene* scene, const char16_t* name)
     {
-        auto* probe = static_cast<TST_Probe*>(scene->Scene_CreateMember(u"TST_Probe", name, scene->Scene_GetMemberNode()));
+        auto* probe = static_cast<TST_Probe*>(
+            scene->Scene_CreateMember(u"TST_Probe", name, scene->Scene_GetMemberNode()));
         if (probe) probe->m_Log = &m_Calls;
         return probe;
     }

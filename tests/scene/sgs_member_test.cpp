@@ -27,25 +27,38 @@ public:
         EVS_Connect(scene->MemberShowing, scene, this, m_Handlers[7], &MemberEventLog::OnSceneShowing);
         EVS_Connect(scene->MemberHidden, scene, this, m_Handlers[8], &MemberEventLog::OnSceneHidden);
     }
-    void OnHit(const EVS_RecordT<SGS_Member::STATE_TRANSITION>& r) { Add("member hit " + std::to_string(r.Arg<0>())); }
+    void OnHit(const EVS_RecordT<SGS_Member::STATE_TRANSITION>& r)
+    {
+        Add("member hit " + std::to_string(r.Arg<0>()));
+    }
     void OnPicked(const EVS_RecordT<SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& r)
     {
         Add("member picked " + std::to_string(r.Arg<0>()) + "," + std::to_string(r.Arg<1>()));
     }
     void OnShowing(const EVS_RecordT<>&) { Add("member showing"); }
     void OnHidden(const EVS_RecordT<>&) { Add("member hidden"); }
-    void OnColor(const EVS_RecordT<SGS_Member::MEMBER_COLOR>& r) { Add("member color " + std::to_string(r.Arg<0>())); }
+    void OnColor(const EVS_RecordT<SGS_Member::MEMBER_COLOR>& r)
+    {
+        Add("member color " + std::to_string(r.Arg<0>()));
+    }
     void OnSceneHit(const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION>& r)
     {
         Add("scene hit " + Narrow(r.Arg<0>()->Node_GetName()) + " " + std::to_string(r.Arg<1>()));
     }
-    void OnScenePicked(const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& r)
+    void
+    OnScenePicked(const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& r)
     {
         Add("scene picked " + Narrow(r.Arg<0>()->Node_GetName()) + " " + std::to_string(r.Arg<1>()) + "," +
             std::to_string(r.Arg<2>()));
     }
-    void OnSceneShowing(const EVS_RecordT<SGS_Member*>& r) { Add("scene showing " + Narrow(r.Arg<0>()->Node_GetName())); }
-    void OnSceneHidden(const EVS_RecordT<SGS_Member*>& r) { Add("scene hidden " + Narrow(r.Arg<0>()->Node_GetName())); }
+    void OnSceneShowing(const EVS_RecordT<SGS_Member*>& r)
+    {
+        Add("scene showing " + Narrow(r.Arg<0>()->Node_GetName()));
+    }
+    void OnSceneHidden(const EVS_RecordT<SGS_Member*>& r)
+    {
+        Add("scene hidden " + Narrow(r.Arg<0>()->Node_GetName()));
+    }
 
 private:
     void Add(const std::string& line) { m_Log->push_back(line); }
@@ -95,12 +108,24 @@ TEST_F(MemberTest, ChannelsEnterAndLeaveWithTheirHooksAndEvents)
          "EELLL",
          {1, 1, 1, 1, 1},
          {1, 2, 3, 0, 0},
-         {"hook hit 1", "member hit 1", "scene hit probe-a 1", "hook hit 2", "member hit 2", "scene hit probe-a 2",
-          "hook hit 3", "member hit 3", "scene hit probe-a 3", "hook hit 0", "member hit 0", "scene hit probe-a 0"}},
+         {"hook hit 1", "member hit 1", "scene hit probe-a 1", "hook hit 2", "member hit 2",
+          "scene hit probe-a 2", "hook hit 3", "member hit 3", "scene hit probe-a 3", "hook hit 0",
+          "member hit 0", "scene hit probe-a 0"}},
         {"picked without its flag", 0x1, 3, "E", {0}, {0}, {}},
-        {"picked with the middle button", 0x8, 4, "E", {1}, {1}, {"hook picked 1,1", "member picked 1,1",
-                                                                  "scene picked probe-a 1,1"}},
-        {"showing needs no flag", 0, 14, "E", {1}, {1}, {"hook showing", "member showing", "scene showing probe-a"}},
+        {"picked with the middle button",
+         0x8,
+         4,
+         "E",
+         {1},
+         {1},
+         {"hook picked 1,1", "member picked 1,1", "scene picked probe-a 1,1"}},
+        {"showing needs no flag",
+         0,
+         14,
+         "E",
+         {1},
+         {1},
+         {"hook showing", "member showing", "scene showing probe-a"}},
         {"leaving a channel never entered", 0xFFFF, 2, "L", {1}, {0}, {}},
     };
     for (const auto& row : rows)
@@ -113,7 +138,8 @@ TEST_F(MemberTest, ChannelsEnterAndLeaveWithTheirHooksAndEvents)
         std::vector<uint32_t> states;
         for (const char* op = row.operations; *op; ++op)
         {
-            answers.push_back(*op == 'E' ? probe->Member_EnterState(row.channel) : probe->Member_LeaveState(row.channel));
+            answers.push_back(*op == 'E' ? probe->Member_EnterState(row.channel)
+                                         : probe->Member_LeaveState(row.channel));
             states.push_back(probe->Member_GetChannel(row.channel).state);
         }
         EXPECT_EQ(answers, row.answers);
@@ -128,7 +154,8 @@ TEST_F(MemberTest, NewMembersAreHiddenAndStartingSimulationIsSilent)
 {
     TST_Probe* probe = Watched(u"a");
     for (int32_t channel = 0; channel < SGS_Member::CHANNEL_COUNT; ++channel)
-        EXPECT_EQ(probe->Member_GetChannel(channel).state, channel == SGS_Member::CH_HIDDEN ? 1u : 0u) << channel;
+        EXPECT_EQ(probe->Member_GetChannel(channel).state, channel == SGS_Member::CH_HIDDEN ? 1u : 0u)
+            << channel;
     EXPECT_EQ(probe->Member_GetVisibility(), -1.0f);
     EXPECT_EQ(probe->Member_GetFlags(), 0u);
 
@@ -158,18 +185,19 @@ TEST_F(MemberTest, ColoursAndVisibilityAnnounceOnlyChanges)
 {
     TST_Probe* probe = Watched(u"a");
     probe->Member_SetColor({0.5f, 0.5f, 0.5f, 1.0f}, 1);
-    probe->Member_SetColor({0.5f, 0.5f, 0.5f, 1.0f}, 1); // equal bit for bit
-    probe->Member_SetColor({1.0f, 1.0f, 1.0f, 1.0f}, 0); // the default white
-    probe->Member_SetColor({0.0f, 0.0f, 0.0f, 0.0f}, 2); // no such colour
+    probe->Member_SetColor({0.5f, 0.5f, 0.5f, 1.0f}, 1);  // equal bit for bit
+    probe->Member_SetColor({1.0f, 1.0f, 1.0f, 1.0f}, 0);  // the default white
+    probe->Member_SetColor({0.0f, 0.0f, 0.0f, 0.0f}, 2);  // no such colour
     probe->Member_SetColor({-0.0f, 0.0f, 0.0f, 0.0f}, 0); // differs bit for bit
     const float nan = std::numeric_limits<float>::quiet_NaN();
     probe->Member_SetVisibility(0.25f);
     probe->Member_SetVisibility(0.25f);
     probe->Member_SetVisibility(nan);
     probe->Member_SetVisibility(nan);
-    EXPECT_EQ(m_Calls, (std::vector<std::string>{"hook color 2", "member color 2", "hook color 0", "member color 0",
-                                                 "hook color 4", "member color 4", "hook color 4", "member color 4",
-                                                 "hook color 4", "member color 4"}));
+    EXPECT_EQ(m_Calls,
+              (std::vector<std::string>{"hook color 2", "member color 2", "hook color 0", "member color 0",
+                                        "hook color 4", "member color 4", "hook color 4", "member color 4",
+                                        "hook color 4", "member color 4"}));
     EXPECT_EQ(probe->Member_GetColor(1).r, 0.5f);
 }
 
@@ -190,7 +218,8 @@ TEST_F(MemberTest, TheCaptureTakesPointerChannelsAndEndsWhenItsMemberHides)
     holder->Member_LeaveState(SGS_Member::CH_HIDDEN);
     m_Calls.clear();
     holder->Member_EnterState(SGS_Member::CH_HIDDEN);
-    EXPECT_EQ(m_Calls, (std::vector<std::string>{"hook hidden, captured no", "member hidden", "scene hidden probe-a"}));
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"hook hidden, captured no", "member hidden",
+                                                 "scene hidden probe-a"}));
     EXPECT_EQ(SGS_Member::GetStaticCapturingMember().Get(), nullptr);
 }
 

@@ -125,11 +125,13 @@ TEST_F(MemberWorld, AMemberDeletedDuringTheSimulateWalkLeavesEveryListAndTheWalk
 TEST_F(MemberWorld, ListTextsAndTheWarningOutsideTheirRange)
 {
     const char* names[] = {"Simulate", "Render", "Member", "Visual", "User", "MenuOrdered", "Timer"};
-    for (int32_t list = 0; list < 7; ++list) EXPECT_EQ(Narrow(SGS_Scene::Scene_GetListName(list)), names[list]);
+    for (int32_t list = 0; list < 7; ++list)
+        EXPECT_EQ(Narrow(SGS_Scene::Scene_GetListName(list)), names[list]);
     m_Log.m_Lines.clear();
     EXPECT_EQ(Narrow(SGS_Scene::Scene_GetListName(7)), "");
     ASSERT_EQ(m_Log.m_Lines.size(), 1u);
-    EXPECT_NE(m_Log.m_Lines[0].find("CON_EnumByString<enum SGS_Scene::SCENE_LIST::ITEM,7>::EnumByString_GetEnumIndex"),
+    EXPECT_NE(m_Log.m_Lines[0].find(
+                  "CON_EnumByString<enum SGS_Scene::SCENE_LIST::ITEM,7>::EnumByString_GetEnumIndex"),
               std::string::npos);
     EXPECT_NE(m_Log.m_Lines[0].find("enum does not fit range (num): 7"), std::string::npos);
     SGS_Scene* scene = MakeScene(14);
@@ -194,7 +196,8 @@ TEST_F(MemberWorld, ASceneEndingWithMembersReportsThem)
     DeleteNode(scene);
     std::vector<std::string> reports;
     for (const std::string& line : m_Log.m_Lines)
-        if (line.find("SGS_Scene::~SGS_Scene") != std::string::npos) reports.push_back(line.substr(line.find("Member: ")));
+        if (line.find("SGS_Scene::~SGS_Scene") != std::string::npos)
+            reports.push_back(line.substr(line.find("Member: ")));
     EXPECT_EQ(reports, (std::vector<std::string>{"Member: probe-left", "Member: probe-left"}));
     // The member left behind no longer reaches the dead scene.
     EXPECT_EQ(probe->Member_GetScene(), nullptr);

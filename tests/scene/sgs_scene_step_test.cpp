@@ -18,19 +18,25 @@ public:
     void Watch(SGS_Scene* scene, std::vector<std::string>* log)
     {
         m_Log = log;
-        EVS_EventT<>* events[] = {&scene->SceneCallsPerSimulation, &scene->SceneCallsPerMinute1,
-                                  &scene->SceneCallsPerMinute2,    &scene->SceneCallsPerMinute4,
-                                  &scene->SceneCallsPerMinute8,    &scene->SceneCallsPerMinute16,
-                                  &scene->SceneCallsPerMinute32,   &scene->SceneCallsPerSecond1,
-                                  &scene->SceneCallsPerSecond2,    &scene->SceneCallsPerSecond3,
-                                  &scene->SceneCallsPerSecond4,    &scene->SceneCallsPerSecond8,
+        EVS_EventT<>* events[] = {&scene->SceneCallsPerSimulation,
+                                  &scene->SceneCallsPerMinute1,
+                                  &scene->SceneCallsPerMinute2,
+                                  &scene->SceneCallsPerMinute4,
+                                  &scene->SceneCallsPerMinute8,
+                                  &scene->SceneCallsPerMinute16,
+                                  &scene->SceneCallsPerMinute32,
+                                  &scene->SceneCallsPerSecond1,
+                                  &scene->SceneCallsPerSecond2,
+                                  &scene->SceneCallsPerSecond3,
+                                  &scene->SceneCallsPerSecond4,
+                                  &scene->SceneCallsPerSecond8,
                                   &scene->SceneMoved};
         for (int i = 0; i < 13; ++i) EVS_Connect(*events[i], scene, this, m_Handlers[i], &StepLog::OnEvent);
         m_Events.assign(std::begin(events), std::end(events));
     }
     void OnEvent(const EVS_RecordT<>& r)
     {
-        static const char* names[] = {"simulation", "m1", "m2", "m4", "m8", "m16", "m32",
+        static const char* names[] = {"simulation", "m1", "m2", "m4", "m8", "m16",  "m32",
                                       "s1",         "s2", "s3", "s4", "s8", "moved"};
         for (size_t i = 0; i < m_Events.size(); ++i)
             if (m_Events[i] == r.m_Event) m_Log->push_back(names[i]);
@@ -104,7 +110,8 @@ TEST_F(StepTest, WhileRenderingIsSuspendedOnlyChatRoomsAndTheRootFollowTheBeat)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.type);
-        SGS_Scene* scene = MakeScene(row.type, (u"scene-" + std::u16string(1, char16_t(u'a' + row.type))).c_str());
+        SGS_Scene* scene =
+            MakeScene(row.type, (u"scene-" + std::u16string(1, char16_t(u'a' + row.type))).c_str());
         scene->Scene_Step(0, 300, 30, 10.0f);
         for (uint32_t beat = 301; beat <= 310; ++beat) scene->Scene_Step(0, beat, 30, float(beat) / 30.0f);
         EXPECT_NEAR(scene->Scene_GetTime(), row.after, 1e-4f * row.after);
@@ -159,8 +166,8 @@ TEST_F(StepTest, TheSimulationTickRunsInItsOrder)
     scene->Scene_Step(0, 30, 30, 1.0f);
     m_Calls.clear();
     scene->Scene_Step(1, 30, 30, 1.0f);
-    EXPECT_EQ(m_Calls, (std::vector<std::string>{"simulation", "s1", "s2", "s3", "s8", "timer t", "simulate probe-first",
-                                                 "simulate probe-late"}));
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"simulation", "s1", "s2", "s3", "s8", "timer t",
+                                                 "simulate probe-first", "simulate probe-late"}));
     EXPECT_EQ(scene->Scene_GetFlags() & SGS_Scene::FLAG_REFRESH_MESHES, 0u);
     EXPECT_NEAR(first->m_LastTick, 1.0f / 30.0f, 1e-7f);
     scene->Scene_Step(2, 30, 30, 1.0f); // the camera phase has nothing to do without a camera
@@ -181,7 +188,8 @@ TEST_F(StepTest, TimersFireWhenDueAndCatchUp)
         std::vector<std::string> fired;
     } rows[] = {
         {"one-shot fires once when due",
-         [](SGS_Scene* s, std::vector<std::string>* log) { s->Scene_StartTimer(u"a", 0.5f, new StepTimer(log, "a"), 0); },
+         [](SGS_Scene* s, std::vector<std::string>* log)
+         { s->Scene_StartTimer(u"a", 0.5f, new StepTimer(log, "a"), 0); },
          {0.4f, 0.5f, 0.6f},
          {"timer a"}},
         {"repeating catches up on every missed period",
@@ -210,7 +218,8 @@ TEST_F(StepTest, TimersFireWhenDueAndCatchUp)
          [](SGS_Scene* s, std::vector<std::string>* log)
          {
              auto* t = new StepTimer(log, "starter");
-             t->m_Action = [s, log](StepTimer*) { s->Scene_StartTimer(u"b", 0.0f, new StepTimer(log, "b"), 0); };
+             t->m_Action = [s, log](StepTimer*)
+             { s->Scene_StartTimer(u"b", 0.0f, new StepTimer(log, "b"), 0); };
              s->Scene_StartTimer(u"starter", 0.0f, t, 0);
          },
          {0.0f},
@@ -274,7 +283,8 @@ TEST_F(StepTest, TimersFireWhenDueAndCatchUp)
         row.setup(scene, &m_Calls);
         for (float time : row.runs) scene->Scene_RunTimers(time);
         EXPECT_EQ(m_Calls, row.fired);
-        while (SGS_SceneTimer* left = scene->Scene_FindTimer(u"r")) scene->Scene_StopTimer(left->SceneTimer_GetName());
+        while (SGS_SceneTimer* left = scene->Scene_FindTimer(u"r"))
+            scene->Scene_StopTimer(left->SceneTimer_GetName());
         for (const char16_t* name : {u"z", u"n", u"tiny", u"re", u"a"}) scene->Scene_StopTimer(name);
     }
 
@@ -335,5 +345,6 @@ TEST_F(StepTest, TheOffsetGlidesAndAnUnchangedOffsetClearsTheMovedFlagWithoutAnE
     const auto stops = std::adjacent_find(movedFlags.begin(), movedFlags.end(),
                                           [](uint32_t a, uint32_t b) { return a == 1u && b == 0u; });
     EXPECT_NE(stops, movedFlags.end());
-    EXPECT_EQ(std::count(movedFlags.begin(), movedFlags.end(), 1u), std::distance(movedFlags.begin(), stops) + 1);
+    EXPECT_EQ(std::count(movedFlags.begin(), movedFlags.end(), 1u),
+              std::distance(movedFlags.begin(), stops) + 1);
 }

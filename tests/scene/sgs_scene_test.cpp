@@ -21,9 +21,18 @@ public:
         EVS_Connect(scene->SceneArcModeOnOff, scene, this, m_Handlers[4], &SceneStateLog::OnArcMode);
     }
     void OnMusicStopped(const EVS_RecordT<>&) { m_Lines.push_back("music stopped"); }
-    void OnMusicStarted(const EVS_RecordT<int32_t>& r) { m_Lines.push_back("music " + std::to_string(r.Arg<0>())); }
-    void OnEditMode(const EVS_RecordT<int32_t>& r) { m_Lines.push_back("edit " + std::to_string(r.Arg<0>())); }
-    void OnVisibility(const EVS_RecordT<int32_t>& r) { m_Lines.push_back("visible " + std::to_string(r.Arg<0>())); }
+    void OnMusicStarted(const EVS_RecordT<int32_t>& r)
+    {
+        m_Lines.push_back("music " + std::to_string(r.Arg<0>()));
+    }
+    void OnEditMode(const EVS_RecordT<int32_t>& r)
+    {
+        m_Lines.push_back("edit " + std::to_string(r.Arg<0>()));
+    }
+    void OnVisibility(const EVS_RecordT<int32_t>& r)
+    {
+        m_Lines.push_back("visible " + std::to_string(r.Arg<0>()));
+    }
     void OnArcMode(const EVS_RecordT<int32_t>& r) { m_Lines.push_back("arc " + std::to_string(r.Arg<0>())); }
 
     std::vector<std::string> m_Lines;
@@ -66,17 +75,19 @@ TEST_F(SceneStateTest, BeginSetsUpTheSceneForItsApplet)
     {
         int32_t type;
         bool coarsened;
-    } rows[] = {{-1, false}, {0, false}, {1, true},   {2, true},  {3, true},  {4, true},
-                {5, false},  {8, true},  {9, true},   {11, false}, {14, false}};
+    } rows[] = {{-1, false}, {0, false}, {1, true}, {2, true},   {3, true},  {4, true},
+                {5, false},  {8, true},  {9, true}, {11, false}, {14, false}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.type);
-        SGS_Scene* scene = MakeScene(row.type, (u"scene-" + std::u16string(1, char16_t(u'a' + row.type + 1))).c_str());
+        SGS_Scene* scene =
+            MakeScene(row.type, (u"scene-" + std::u16string(1, char16_t(u'a' + row.type + 1))).c_str());
         EXPECT_EQ(scene->Scene_GetAppletType(), row.type < 0 ? 14 : row.type);
         const uint32_t flags = scene->Scene_GetFlags();
         EXPECT_EQ((flags & SGS_Scene::FLAG_COARSENED) != 0, row.coarsened);
-        EXPECT_EQ(flags & (SGS_Scene::FLAG_ACTIVE | SGS_Scene::FLAG_BACKGROUND_FOLLOWS | SGS_Scene::FLAG_KEEP_ON_CANVAS |
-                           SGS_Scene::FLAG_ASSET_VIEWER | SGS_Scene::FLAG_EDIT_MODE),
+        EXPECT_EQ(flags & (SGS_Scene::FLAG_ACTIVE | SGS_Scene::FLAG_BACKGROUND_FOLLOWS |
+                           SGS_Scene::FLAG_KEEP_ON_CANVAS | SGS_Scene::FLAG_ASSET_VIEWER |
+                           SGS_Scene::FLAG_EDIT_MODE),
                   uint32_t(SGS_Scene::FLAG_ACTIVE | SGS_Scene::FLAG_BACKGROUND_FOLLOWS));
         EXPECT_EQ(scene->Scene_GetPick().m_DragThreshold, 4.0f);
         for (float interval : scene->Scene_GetPick().m_DoubleClickIntervals) EXPECT_EQ(interval, 0.0f);
@@ -118,7 +129,8 @@ TEST_F(SceneStateTest, TheDressCodeFollowsTheAppletAndTheRoom)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        SGS_Scene* scene = MakeScene(row.type, (u"dress-" + std::u16string(1, char16_t(u'a' + index++))).c_str());
+        SGS_Scene* scene =
+            MakeScene(row.type, (u"dress-" + std::u16string(1, char16_t(u'a' + index++))).c_str());
         if (row.controller) scene->Scene_SetRoomController(MakeController(row.valueType, row.value));
         EXPECT_EQ(scene->Scene_IsDressCodeActive(), row.active);
     }
@@ -238,10 +250,13 @@ TEST_F(SceneStateTest, TheInputFocusFollowsTheViewportAndSparesTheLinkedScene)
     {
         watchers[i].log = &log;
         watchers[i].name = std::string(1, char('a' + i));
-        EVS_Connect(scenes[i]->UserInputFocusSet, scenes[i], &watchers[i], watchers[i].handlers[0], &Watcher::OnSet);
-        EVS_Connect(scenes[i]->UserInputFocusLost, scenes[i], &watchers[i], watchers[i].handlers[1], &Watcher::OnLost);
+        EVS_Connect(scenes[i]->UserInputFocusSet, scenes[i], &watchers[i], watchers[i].handlers[0],
+                    &Watcher::OnSet);
+        EVS_Connect(scenes[i]->UserInputFocusLost, scenes[i], &watchers[i], watchers[i].handlers[1],
+                    &Watcher::OnLost);
     }
-    const auto focused = [&](SGS_Scene* s) { return (s->Scene_GetFlags() & SGS_Scene::FLAG_INPUT_FOCUS) != 0; };
+    const auto focused = [&](SGS_Scene* s)
+    { return (s->Scene_GetFlags() & SGS_Scene::FLAG_INPUT_FOCUS) != 0; };
 
     a->Scene_GetViewport()->Viewport_Raise(1); // the linked scene shares the focus
     EXPECT_EQ(log, (std::vector<std::string>{"a set", "b set"}));
