@@ -1,6 +1,5 @@
 #include "applets/sgx_applet.h"
 
-#include "render/material/dob_screen.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
 #include "window/vis_viewport.h"
@@ -24,10 +23,7 @@ void SGX_Applet::Applet_Start(const PIG_Point* screenPosition)
     m_Scene.Reference_Assign(controller ? controller->SceneController_SceneCreate(this) : nullptr);
     SGS_Scene* scene = m_Scene.Get();
     if (scene && screenPosition)
-        if (DOB_Screen* screen = DOB_Screen::Screen_GetInstance())
-            if (DOB_Canvas* canvas = screen->Screen_GetMainCanvas())
-                scene->Scene_SetScreenPosition(
-                    canvas->Canvas_PixelToRelative({float(screenPosition->x), float(screenPosition->y)}));
+        scene->Scene_SetScreenPosition({float(screenPosition->x), float(screenPosition->y)}, 0);
 }
 
 void SGX_Applet::Applet_Stop() {}

@@ -1,14 +1,19 @@
 #include "scene/sgs_scene.h"
 
+#include "base/mos_static.h"
 #include "data/dab_value.h"
+#include "platform/os_input_message.h"
 #include "render/dre_device.h"
 #include "render/dre_resource_manager.h"
 #include "render/dre_sky_box.h"
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
+#include "scene/avatar/sgs_user.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_scene_timer.h"
+#include "window/aio_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,16 +23,48 @@ RTTI_DEFINE_CLASS(SGS_Scene, "SGS_Scene", DAB_Node)
 
 namespace
 {
-enum SgsSceneViewportHandler : int
+enum SgsSceneHandler : int
 {
-    VH_RECEIVED_CLOSE,
-    VH_MINIMIZED,
-    VH_MAXIMIZED,
-    VH_SHOWN,
-    VH_HIDDEN,
+    SH_RECEIVED_CLOSE,
+    SH_MINIMIZED,
+    SH_MAXIMIZED,
+    SH_SHOWN,
+    SH_HIDDEN,
+    SH_USER_INPUT,
+    SH_FOCUS_SET,
+    SH_FOCUS_LOST,
+    SH_CAMERA_MODIFIED,
+    SH_RENDER_ACCEPTANCE,
+    SH_MEMBER_DELETED,
 };
 
-constexpr float kSgsSceneHalfPi = 1.5707964f;
+// The input devices' flag bit 0: touch-style input without a drag threshold.
+bool SgsSceneTouchInput()
+{
+    AIO_Input* input = AIO_Input::GetStatic();
+    return input && (input->Input_GetOptions() & 1) != 0;
+}
+
+bool SgsSceneSwitch(int32_t which)
+{
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    return services.isSwitchOn && services.isSwitchOn(which) != 0;
+}
+
+// Does the text begin with the lower-case ASCII prefix, A-Z compared without case?
+bool SgsSceneStartsWithAscii(const DAB_Text& text, const char* prefix)
+{
+    const int32_t length = text.StringMemory_GetLength();
+    const char16_t* units = text.StringMemory_GetText();
+    for (int32_t i = 0; prefix[i]; ++i)
+    {
+        if (i >= length) return false;
+        char16_t c = units[i];
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c != char16_t(prefix[i])) return false;
+    }
+    return true;
+}
 
 void SgsSceneLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
 {
@@ -46,6 +83,27 @@ float SGS_SceneCallBack::CallBack_GetTime()
     return m_Scene->Scene_GetTime();
 }
 
+SGS_Scene::SCENE_LIST::Table* SGS_Scene::SCENE_LIST::GetStaticEnumByString()
+{
+    static MOS_Static::Node<Table, 1> node;
+    return CON_EnumByString_GetStatic(node, "SGS_Scene::SCENE_LIST::ITEM",
+                                      {{SL_SIMULATE, "Simulate"},
+                                       {SL_RENDER, "Render"},
+                                       {SL_MEMBER, "Member"},
+                                       {SL_VISUAL, "Visual"},
+                                       {SL_USER, "User"},
+                                       {SL_MENU_ORDERED, "MenuOrdered"},
+                                       {SL_TIMER, "Timer"}});
+}
+
+void SGS_Scene::ClockChannel::ClockChannel_Update(float time, float tickLength)
+{
+    if (start == -1.0f) start = time;
+    delta = tickLength;
+    elapsed = time - start;
+    scaled = elapsed * rate;
+}
+
 SGS_Scene::SGS_Scene()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
@@ -54,9 +112,32 @@ SGS_Scene::SGS_Scene()
 
 SGS_Scene::~SGS_Scene()
 {
+    Scene_DeleteAllTimers();
+    static const SCENE_LIST::ITEM kLists[] = {SCENE_LIST::SL_SIMULATE, SCENE_LIST::SL_RENDER,
+                                              SCENE_LIST::SL_MEMBER,   SCENE_LIST::SL_VISUAL,
+                                              SCENE_LIST::SL_USER,     SCENE_LIST::SL_MENU_ORDERED};
+    for (SCENE_LIST::ITEM list : kLists)
+    {
+        RTTI_List* nodes = Scene_GetGraphList(list, 0);
+        for (auto* link = nodes ? nodes->ListDLL_GetFirst() : nullptr; link; link = link->Node_GetNext())
+        {
+            MOS_StringT<24, 1> line("Member: ");
+            if (RTTI_IsKindOf(link->Node_GetItem(), SGS_Member::GetStaticClass()))
+                line += static_cast<SGS_Member*>(link->Node_GetItem())->Node_GetName();
+            SgsSceneLog(RTTI_Class::LOG_ERROR, "SGS_Scene::~SGS_Scene", line);
+        }
+    }
+    // Members left over stay where they are but no longer reach this scene.
+    if (RTTI_List* members = Scene_GetGraphList(SCENE_LIST::SL_MEMBER, 0))
+        for (auto* link = members->ListDLL_GetFirst(); link; link = link->Node_GetNext())
+            if (RTTI_IsKindOf(link->Node_GetItem(), SGS_Member::GetStaticClass()))
+            {
+                auto* member = static_cast<SGS_Member*>(link->Node_GetItem());
+                if (member->Member_GetScene() == this) member->Member_SetScene(nullptr);
+            }
     if (SGS_Renderer* renderer = m_Renderer.Get()) renderer->Renderer_ViewportDelete(this);
     delete m_RenderScene.Get();
-    for (EVS_HandlerTemplate<SGS_Scene>& handler : m_ViewportHandlers) handler.Handler_DisconnectAll();
+    for (EVS_HandlerTemplate<SGS_Scene>& handler : m_Handlers) handler.Handler_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -65,9 +146,36 @@ void SGS_Scene::Scene_Begin(SGS_SceneOwner* owner)
     DAB_Node* node = owner ? owner->SceneOwner_GetNode() : nullptr;
     m_OwnerNode.Reference_Assign(node);
     m_Owner = node ? owner : nullptr;
-    m_Members.PathReference_Set(this, u"members");
+    m_MemberNode.PathReference_Set(this, u"members");
+    m_SecondNode.PathReference_Clear();
+
     m_SceneFlags |= FLAG_ACTIVE;
+    const struct
+    {
+        int32_t which;
+        uint32_t flag;
+    } switches[] = {
+        {SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_AUTOMATIC, FLAG_RENDER_ORDER_AUTOMATIC},
+        {SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER, FLAG_RENDER_ORDER_KEY},
+        {SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_MOUSE, FLAG_RENDER_ORDER_WHEEL},
+        {SGS_SceneServices::SWITCH_RENDER_RENDER_AREA, FLAG_DRAW_RENDER_AREAS},
+    };
+    for (const auto& entry : switches)
+        m_SceneFlags =
+            SgsSceneSwitch(entry.which) ? (m_SceneFlags | entry.flag) : (m_SceneFlags & ~entry.flag);
+    if (m_SceneFlags & (FLAG_RENDER_ORDER_AUTOMATIC | FLAG_RENDER_ORDER_KEY | FLAG_RENDER_ORDER_WHEEL))
+        m_RenderOrderStep = 1;
+
+    m_StepCount = 0;
     m_RenderCount = 0;
+    m_Offset = {0.0f, 0.0f};
+    m_Scale = 1.0f;
+    m_LowestWindowOrder = 0;
+    m_HighestWindowOrder = 0;
+    m_MusicPlaying = -1;
+    m_ActiveChangeTime = 0.0f;
+    m_LastHeartBeat = -1.0f;
+    m_VisualsBox.Box_SetEmpty();
     m_Lights.Illumination_CopyAndEnableLights(*DOB_GetDefaultIllumination(), 7, 1);
     Scene_GetViewport();
     const int32_t type = Scene_GetAppletType();
@@ -75,8 +183,16 @@ void SGS_Scene::Scene_Begin(SGS_SceneOwner* owner)
         m_SceneFlags |= FLAG_COARSENED;
     else
         m_SceneFlags &= ~uint32_t(FLAG_COARSENED);
+    Scene_SetEditMode(0);
+    m_SceneFlags &= ~uint32_t(FLAG_ASSET_VIEWER);
+    SGS_Member::Member_SetUserNavigationMode(2);
     m_SceneFlags &= ~uint32_t(FLAG_KEEP_ON_CANVAS);
     m_SceneFlags |= FLAG_BACKGROUND_FOLLOWS;
+    const bool touch = SgsSceneTouchInput();
+    m_Pick.m_DragThreshold = touch ? 0.0f : 4.0f;
+    m_Pick.m_DoubleClickIntervals[0] = touch ? 0.3f : 0.0f;
+    m_Pick.m_DoubleClickIntervals[1] = 0.0f;
+    m_Pick.m_DoubleClickIntervals[2] = 0.0f;
     MAT_Vector2 position{0.0f, 0.0f};
     if (const DAB_Vector3* stored = FindNode<DAB_Vector3>(u"screenposition"))
     {
@@ -84,17 +200,9 @@ void SGS_Scene::Scene_Begin(SGS_SceneOwner* owner)
         position = {std::clamp(v.x, 0.0f, 1.0f), std::clamp(v.y, 0.0f, 1.0f)};
     }
     m_Position = position;
+    Scene_MarkUserActivity();
     Scene_SetCameraView({0.0f, 0.0f, 0.0f}, 0.0f);
     Scene_UpdateVisibility();
-}
-
-void SGS_Scene::Scene_End()
-{
-    if (!(m_Flags & FLAG_CONFIG))
-        if (DAB_Vector3* stored = FindNode<DAB_Vector3>(u"screenposition"))
-            stored->Vector3_SetValue(m_Position.x, m_Position.y, 0.0, 0);
-    if (VIS_Viewport* viewport = m_Viewport.Get())
-        EVS_EventSystem::GetStaticInstance()->EventSystem_DisconnectHandlers(this, viewport);
 }
 
 int32_t SGS_Scene::Scene_GetAppletType() const
@@ -113,83 +221,29 @@ VIS_Viewport* SGS_Scene::Scene_GetViewport()
     VIS_Viewport* viewport = m_Viewport.Get();
     if (!viewport) return nullptr;
     viewport->Viewport_SetCallBack(&m_CallBack);
-    EVS_Connect(viewport->ReceivedClose, viewport, this, m_ViewportHandlers[VH_RECEIVED_CLOSE],
+    EVS_Connect(viewport->ReceivedClose, viewport, this, m_Handlers[SH_RECEIVED_CLOSE],
                 &SGS_Scene::OnViewportReceivedCloseImplementation);
-    EVS_Connect(viewport->Minimized, viewport, this, m_ViewportHandlers[VH_MINIMIZED],
+    EVS_Connect(viewport->Minimized, viewport, this, m_Handlers[SH_MINIMIZED],
                 &SGS_Scene::OnViewportMinimizedImplementation);
-    EVS_Connect(viewport->Maximized, viewport, this, m_ViewportHandlers[VH_MAXIMIZED],
+    EVS_Connect(viewport->Maximized, viewport, this, m_Handlers[SH_MAXIMIZED],
                 &SGS_Scene::OnViewportMaximizedImplementation);
-    EVS_Connect(viewport->Shown, viewport, this, m_ViewportHandlers[VH_SHOWN],
+    EVS_Connect(viewport->Shown, viewport, this, m_Handlers[SH_SHOWN],
                 &SGS_Scene::OnViewportShownImplementation);
-    EVS_Connect(viewport->Hidden, viewport, this, m_ViewportHandlers[VH_HIDDEN],
+    EVS_Connect(viewport->Hidden, viewport, this, m_Handlers[SH_HIDDEN],
                 &SGS_Scene::OnViewportHiddenImplementation);
+    EVS_Connect(viewport->FocusSet, viewport, this, m_Handlers[SH_FOCUS_SET],
+                &SGS_Scene::OnViewportFocusSetImplementation);
+    EVS_Connect(viewport->FocusLost, viewport, this, m_Handlers[SH_FOCUS_LOST],
+                &SGS_Scene::OnViewportFocusLostImplementation);
+    EVS_Connect(renderer->RenderAcceptanceChanged, renderer, this, m_Handlers[SH_RENDER_ACCEPTANCE],
+                &SGS_Scene::OnRenderAcceptanceChangedImplementation);
     return viewport;
-}
-
-REN_Scene* SGS_Scene::Scene_GetRenderScene()
-{
-    if (REN_Scene* scene = m_RenderScene.Get()) return scene;
-    if (SGS_Renderer* renderer = m_Renderer.Get())
-        m_RenderScene.Reference_Assign(renderer->Renderer_RenderSceneCreate());
-    return m_RenderScene.Get();
-}
-
-int32_t SGS_Scene::Scene_SetSkyBox(const MOS_FileName& file)
-{
-    REN_Scene* scene = Scene_GetRenderScene();
-    DRE_Device* device = DRE_Device::GetStaticDevice();
-    DRE_ResourceManager* manager = device ? device->Device_GetResourceManager() : nullptr;
-    if (!scene || !manager) return 0;
-    MOS_StringT<24, 1> name(file.FileName_GetDirectory());
-    name += file.FileName_GetName();
-    DRE_SkyBox* sky = manager->ResourceManager_GetSkyBox(name, 2);
-    if (!sky || !sky->SkyBox_CreateFromFile(file, 0))
-    {
-        MOS_StringT<24, 1> line("sky box could not be loaded: ");
-        line += name;
-        SgsSceneLog(RTTI_Class::LOG_ERROR, "SGS_Scene::Scene_SetSkyBox", line);
-        scene->m_SkyBox.Reference_Assign(nullptr);
-        return 0;
-    }
-    scene->m_SkyBox.Reference_Assign(sky);
-    return 1;
-}
-
-void SGS_Scene::Scene_SetCameraView(const MAT_Vector3& eye, float heading)
-{
-    // Heading 0 looks along +y with +x to the right and z up.
-    const float s = std::sin(heading), c = std::cos(heading);
-    MAT_CoordinateSystem camera;
-    camera.origin = eye;
-    camera.axes.row[0] = {c, s, 0.0f};
-    camera.axes.row[1] = {-s, c, 0.0f};
-    camera.axes.row[2] = {0.0f, 0.0f, 1.0f};
-    m_Camera.Transformation_SetCameraCoordinateSystem(camera);
-}
-
-void SGS_Scene::Scene_Render(int32_t force)
-{
-    ++m_RenderCount;
-    REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
-    SGS_Renderer* glue = m_Renderer.Get();
-    if (!renderer || !glue) return;
-    if (!force && (m_SceneFlags & FLAG_NOT_VISIBLE)) return;
-    // A 90 degree horizontal opening over the screen's aspect.
-    PIG_Point size{4, 3};
-    if (DOB_Screen* screen = DOB_Screen::Screen_GetInstance())
-        if (screen->Screen_GetSize().x > 0 && screen->Screen_GetSize().y > 0) size = screen->Screen_GetSize();
-    const float vertical = 2.0f * std::atan(float(size.y) / float(size.x));
-    DOB_Frustum frustum;
-    frustum.Frustum_SetPerspective({0.0f, 0.0f}, kSgsSceneHalfPi, vertical, 1.0f, 1.0f, 0.1f, 1000.0f, 1.0f);
-    m_Camera.Transformation_SetProjection(frustum.m_Projection, frustum.m_Near, frustum.m_Far);
-    glue->Renderer_RenderScene(this);
-    renderer->Renderer_RenderFrame();
-    renderer->Renderer_EndScene();
 }
 
 void SGS_Scene::Scene_SetActive(int32_t on)
 {
     if (((m_SceneFlags & FLAG_ACTIVE) != 0) == (on != 0)) return;
+    m_ActiveChangeTime = Scene_GetTime();
     if (on)
         m_SceneFlags |= FLAG_ACTIVE;
     else
@@ -210,9 +264,92 @@ void SGS_Scene::Scene_UpdateVisibility()
         SceneVisibilityChanged.Event_Fire((m_SceneFlags & FLAG_NOT_VISIBLE) ? 0 : 1);
 }
 
-void SGS_Scene::Scene_SetScreenPosition(const MAT_Vector2& relative)
+int32_t SGS_Scene::Scene_GetDressCodeValue() const
 {
-    m_Position = relative;
+    DAB_Node* controller = m_RoomController.Get();
+    const DAB_S32* value = controller ? controller->FindNode<DAB_S32>(u"dresscode") : nullptr;
+    return value ? value->S32_GetValue(0) : 0;
+}
+
+int32_t SGS_Scene::Scene_IsDressCodeActive() const
+{
+    const int32_t type = Scene_GetAppletType();
+    if (type == 8) return 1;
+    if (type != 4) return 0;
+    return !m_RoomController || Scene_GetDressCodeValue() > 0 ? 1 : 0;
+}
+
+void SGS_Scene::Scene_RequestMusic(int32_t id, const MOS_StringT<24, 1>& text)
+{
+    MusicRequested.Event_Fire(id, text);
+}
+
+void SGS_Scene::Scene_SetMusicPlaying(int32_t id)
+{
+    m_MusicPlaying = id;
+    if (id == -1)
+        MusicStopped.Event_Fire();
+    else
+        MusicStarted.Event_Fire(id);
+}
+
+void SGS_Scene::Scene_StopMusic()
+{
+    m_MusicPlaying = -1;
+    MusicStopped.Event_Fire();
+}
+
+void SGS_Scene::Scene_SetArcMode(int32_t on)
+{
+    if (((m_SceneFlags & FLAG_ARC_MODE) != 0) == (on != 0)) return;
+    m_SceneFlags = on ? (m_SceneFlags | FLAG_ARC_MODE) : (m_SceneFlags & ~uint32_t(FLAG_ARC_MODE));
+    SceneArcModeOnOff.Event_Fire(on);
+}
+
+void SGS_Scene::Scene_SetEditMode(int32_t on)
+{
+    DAB_Node* controller = m_RoomController.Get();
+    if (!controller) return;
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    if (on && !(services.hasEditPermission && services.hasEditPermission(controller))) return;
+    m_Pick.m_DragThreshold = on ? 0.5f : 4.0f;
+    m_Pick.m_DoubleClickIntervals[0] = !on && SgsSceneTouchInput() ? 0.3f : 0.0f;
+    m_Pick.m_DoubleClickIntervals[1] = 0.0f;
+    m_Pick.m_DoubleClickIntervals[2] = 0.0f;
+    if (RTTI_List* visuals = Scene_GetGraphList(SCENE_LIST::SL_VISUAL, 0);
+        visuals && services.setAnimationFrozen)
+    {
+        RTTI_List::Iterator walk;
+        for (RTTI_Node* node = walk.Iterator_First(*visuals); node; node = walk.Iterator_Next())
+        {
+            if (RTTI_IsKindOf(node, SGS_User::GetStaticClass()))
+            {
+                DAB_Node* data = static_cast<SGS_User*>(node)->User_GetDataNode();
+                if (!data || !SgsSceneStartsWithAscii(data->Node_GetName(), "npcdata-")) continue;
+            }
+            if (RTTI_IsKindOf(node, SGS_Visual::GetStaticClass()))
+                services.setAnimationFrozen(static_cast<SGS_Visual*>(node), on ? 1 : 0);
+        }
+    }
+    if (((m_SceneFlags & FLAG_EDIT_MODE) != 0) == (on != 0)) return;
+    m_SceneFlags = on ? (m_SceneFlags | FLAG_EDIT_MODE) : (m_SceneFlags & ~uint32_t(FLAG_EDIT_MODE));
+    SceneEditModeOnOff.Event_Fire(on);
+}
+
+void SGS_Scene::Scene_MarkUserActivity()
+{
+    m_LastUserActivity = Scene_GetTime();
+    if (SGS_Scene* parent = m_ParentScene.Get()) parent->m_LastUserActivity = parent->Scene_GetTime();
+}
+
+void SGS_Scene::Scene_InitInput(OS_InputMessage& message, int32_t type, const MAT_Vector2& point)
+{
+    message = OS_InputMessage(point, OS_InputMessage::MESSAGE_TYPE(type));
+}
+
+SGS_Member* SGS_Scene::Scene_GetChannelMember(int32_t channel) const
+{
+    return channel >= 0 && channel < SGS_Member::CHANNEL_COUNT ? m_ChannelMembers[channel].Get() : nullptr;
 }
 
 void SGS_Scene::OnViewportReceivedCloseImplementation(const EVS_RecordT<>&)
@@ -242,4 +379,38 @@ void SGS_Scene::OnViewportHiddenImplementation(const EVS_RecordT<>&)
 {
     Scene_UpdateVisibility();
     SceneHidden.Event_Fire();
+}
+
+void SGS_Scene::OnViewportFocusSetImplementation(const EVS_RecordT<>&)
+{
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    if (services.hideToolTip) services.hideToolTip();
+    SGS_Scene* parent = m_ParentScene.Get();
+    Scene_MarkUserActivity();
+    if (parent) parent->Scene_MarkUserActivity();
+    for (SGS_Scene* scene : {this, parent})
+        if (scene && !(scene->m_SceneFlags & FLAG_INPUT_FOCUS))
+        {
+            scene->m_SceneFlags |= FLAG_INPUT_FOCUS;
+            scene->UserInputFocusSet.Event_Fire();
+        }
+}
+
+void SGS_Scene::OnViewportFocusLostImplementation(const EVS_RecordT<VIS_Viewport*>& record)
+{
+    SGS_Scene* parent = m_ParentScene.Get();
+    if (parent && record.Arg<0>() && parent->m_Viewport.Get() == record.Arg<0>()) return;
+    for (SGS_Scene* scene : {this, parent})
+    {
+        if (!scene || !(scene->m_SceneFlags & FLAG_INPUT_FOCUS)) continue;
+        scene->m_SceneFlags &= ~uint32_t(FLAG_INPUT_FOCUS);
+        // The picked, selected, dragged and focused members leave their channels.
+        for (int32_t channel = SGS_Member::CH_PICKED; channel <= SGS_Member::CH_FOCUSED; ++channel)
+            if (SGS_Member* member = scene->m_ChannelMembers[channel].Get())
+            {
+                scene->m_ChannelMembers[channel].Reference_Assign(nullptr);
+                member->Member_LeaveState(channel);
+            }
+        scene->UserInputFocusLost.Event_Fire();
+    }
 }

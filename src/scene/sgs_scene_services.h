@@ -11,10 +11,12 @@
 
 class DAB_DataBase;
 class DAB_Node;
+class RTTI_Class;
 class RTTI_HeartBeat;
 class RTTI_Node;
 class SGS_Renderer;
 class SGS_SceneController;
+class SGS_Visual;
 
 struct SGS_SceneServices
 {
@@ -45,6 +47,24 @@ struct SGS_SceneServices
     EVS_EventT<>* renderResume = nullptr;
     // The web application's arc-mode state (0 off).
     std::function<int32_t()> arcState;
+
+    // Scene windows, room controllers and embeds sit above the scene layer: the class record of the
+    // scene windows (null: no member is one); the room controller's edit permission (empty:
+    // denied); the freeze (1) or release (0) of a visual's animation embed (nothing without one).
+    RTTI_Class* sceneWindowClass = nullptr;
+    std::function<int32_t(DAB_Node* roomController)> hasEditPermission;
+    std::function<void(SGS_Visual* visual, int32_t frozen)> setAnimationFrozen;
+    // The interface controller's "HideToolTip".
+    std::function<void()> hideToolTip;
+    // The command-line switches that a scene's begin reads (empty: all off).
+    enum : int32_t
+    {
+        SWITCH_SHOW_RENDER_ORDER_AUTOMATIC,
+        SWITCH_SHOW_RENDER_ORDER,
+        SWITCH_SHOW_RENDER_ORDER_MOUSE,
+        SWITCH_RENDER_RENDER_AREA,
+    };
+    std::function<int32_t(int32_t which)> isSwitchOn;
 
     // The application clock in seconds and the main thread's sleep (empty: the platform's).
     std::function<double()> clock;

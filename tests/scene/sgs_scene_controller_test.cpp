@@ -1,5 +1,6 @@
 // The start scene from the packed database, drawn through the scene controller's heart-beat on the
-// real application window and render device: the root applet's scene shows the sky ahead.
+// real application window and render device: the root applet's scene shows the sky ahead, and its
+// render pass prepares the lights, draws its members in list order and renders the frame.
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/app_scene_graph.h"
@@ -27,6 +28,8 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -160,4 +163,67 @@ TEST_F(StartSceneTest, RootSceneShowsTheSkyAheadThroughTheHeartBeat)
     m_Applets->AppletController_End();
     EXPECT_EQ(m_Applets->AppletController_GetNumOfApplets(), 0);
     EXPECT_EQ(m_Controller->SceneController_FindScene(u"tarvo-0"), nullptr);
+}
+
+namespace
+{
+// A member of the Render list that notes its render hook and whether the scene's lights were prepared.
+class RenderProbeMember : public SGS_Member
+{
+public:
+    RenderProbeMember(const char* name, SGS_Scene* scene, std::vector<std::string>* log)
+        : m_Name(name), m_Scene(scene), m_Log(log)
+    {
+    }
+    void Member_Render() override
+    {
+        const bool prepared =
+            !(m_Scene->Scene_GetIllumination().m_State & DOB_Illumination::STATE_SHADOW);
+        m_Log->push_back(m_Name + (prepared ? " lit" : " unlit"));
+    }
+    std::string m_Name;
+    SGS_Scene* m_Scene;
+    std::vector<std::string>* m_Log;
+};
+} // namespace
+
+TEST_F(StartSceneTest, SceneRenderPreparesLightsThenDrawsItsMembersThenTheFrame)
+{
+    m_Glue->Renderer_Start();
+    m_Controller->SceneController_Start();
+    m_Applets->AppletController_Start();
+    for (int beat = 0; beat < 3; ++beat) m_HeartBeat.HeartBeat_Tick(beat / 30.0f);
+    SGS_Scene* scene = m_Controller->SceneController_FindScene(u"tarvo-0");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->Scene_HasCamera(), 1);
+    REN_Scene* target = scene->Scene_GetRenderScene();
+    ASSERT_NE(target, nullptr);
+
+    std::vector<std::string> log;
+    auto a = std::make_unique<RenderProbeMember>("A", scene, &log);
+    auto b = std::make_unique<RenderProbeMember>("B", scene, &log);
+    scene->Scene_SetRendered(b.get(), 1);
+    scene->Scene_SetRendered(a.get(), 1);
+    const struct
+    {
+        int32_t active;
+        int32_t force;
+        bool drawn;
+    } cases[] = {{1, 0, true}, {0, 0, false}, {0, 1, true}, {1, 1, true}};
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(std::to_string(k.active) + " " + std::to_string(k.force));
+        scene->Scene_SetActive(k.active);
+        log.clear();
+        scene->Scene_GetIllumination().m_State |= DOB_Illumination::STATE_SHADOW;
+        const uint32_t renders = scene->Scene_GetRenderCount();
+        const int32_t frames = target->Scene_GetChangeCount();
+        scene->Scene_Render(k.force);
+        EXPECT_EQ(scene->Scene_GetRenderCount(), renders + 1);
+        EXPECT_EQ(log, k.drawn ? (std::vector<std::string>{"B lit", "A lit"}) : std::vector<std::string>{});
+        EXPECT_EQ(target->Scene_GetChangeCount(), frames + (k.drawn ? 1 : 0));
+    }
+    scene->Scene_SetRendered(a.get(), 0);
+    scene->Scene_SetRendered(b.get(), 0);
+    m_Applets->AppletController_End();
 }

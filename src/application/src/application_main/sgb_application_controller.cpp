@@ -28,6 +28,7 @@
 #include "scene/sgs_scene_services.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
+#include "windows/sgs_menu.h"
 
 #include <climits>
 
@@ -264,8 +265,27 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.sceneController = nullptr;
         scenes.options = nullptr;
         scenes.setMinimized = nullptr;
+        scenes.sceneWindowClass = nullptr;
+        scenes.isSwitchOn = nullptr;
         return;
     }
+    scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
+    scenes.isSwitchOn = [](int32_t which)
+    {
+        switch (which)
+        {
+        case SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_AUTOMATIC:
+            return APP_Switch_IsShowRenderOrderAutomatic();
+        case SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER:
+            return APP_Switch_IsShowRenderOrder();
+        case SGS_SceneServices::SWITCH_SHOW_RENDER_ORDER_MOUSE:
+            return APP_Switch_IsShowRenderOrderMouse();
+        case SGS_SceneServices::SWITCH_RENDER_RENDER_AREA:
+            return APP_Switch_IsRenderRenderArea();
+        default:
+            return 0;
+        }
+    };
     scenes.renderer = [this] { return ApplicationController_GetRenderer(); };
     scenes.sceneController = [this] { return ApplicationController_GetSceneController(); };
     scenes.options = [this]() -> DAB_Node* { return ApplicationController_GetOptions(); };

@@ -10,6 +10,9 @@
 #include "asset/sga_file.h"
 #include "asset/sga_file_uploader.h"
 #include "asset/sga_media_selector.h"
+#include "scene/avatar/sgs_user.h"
+#include "scene/sgs_body.h"
+#include "scene/sgs_member.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
@@ -44,6 +47,13 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Scene>();
     Factory_RegisterClass<SGS_SceneController>();
     Factory_RegisterClass<SGS_Renderer>();
+    Factory_RegisterClass<SGS_Member>();
+    Factory_RegisterClass<SGS_Body>();
+    Factory_RegisterClass<SGS_Logic>();
+
+    // Visuals and avatars (SGS_).
+    Factory_RegisterClass<SGS_Visual>();
+    Factory_RegisterClass<SGS_User>();
 
     // Data objects (SGD_).
     Factory_RegisterClass<SGD_Options>();

@@ -1,0 +1,155 @@
+#include "scene/ady_channel.h"
+
+#include "base/mat_vector.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float kAdyChannelTwoPi = 2.0f * MAT_kPi;
+}
+
+void ADY_Channel::Channel_SetTarget(float target, float targetSlope, float duration, float startTime)
+{
+    if (!(duration >= 0.0f)) return;
+    if (target == m_Requested.target && targetSlope == m_Requested.targetSlope &&
+        duration == m_Requested.duration)
+        return;
+    m_Requested.startTime = startTime;
+    m_Requested.duration = duration;
+    m_Requested.startValue = m_Active.value;
+    m_Requested.startSlope = m_Active.slope;
+    m_Requested.target = target;
+    m_Requested.targetSlope = targetSlope;
+    if (duration == 0.0f)
+    {
+        Channel_Jump(target, targetSlope);
+        return;
+    }
+    m_State = STATE_TARGET_PENDING;
+    m_Requested.value = m_Active.value;
+    m_Requested.slope = m_Active.slope;
+    if (startTime == -1.0f) return;
+    // Begins now: the running curve hands over its value and slope at the start time.
+    m_Requested.endTime = startTime + duration;
+    Channel_Evaluate(startTime);
+    m_Requested.startValue = m_Active.value;
+    m_Requested.startSlope = m_Active.slope;
+    Channel_Begin(startTime);
+    m_State = STATE_RUNNING;
+    Channel_Evaluate(startTime);
+}
+
+void ADY_Channel::Channel_SetSegment(float startValue, float startSlope, float target, float targetSlope,
+                                     float duration, float startTime)
+{
+    if (!(duration >= 0.0f)) return;
+    m_Requested.startTime = startTime;
+    m_Requested.duration = duration;
+    m_Requested.startValue = startValue;
+    m_Requested.startSlope = startSlope;
+    m_Requested.target = target;
+    m_Requested.targetSlope = targetSlope;
+    m_Requested.value = startValue;
+    m_Requested.slope = startSlope;
+    if (duration == 0.0f)
+    {
+        Channel_Jump(target, targetSlope);
+        return;
+    }
+    m_State = STATE_SEGMENT_PENDING;
+}
+
+float ADY_Channel::Channel_Update(float t)
+{
+    if (m_State == STATE_SEGMENT_PENDING || m_State == STATE_TARGET_PENDING)
+    {
+        if (m_Requested.startTime < 0.0f) m_Requested.startTime = t;
+        m_Requested.endTime = m_Requested.startTime + m_Requested.duration;
+        if (m_State == STATE_TARGET_PENDING)
+        {
+            Channel_Evaluate(m_Requested.startTime);
+            m_Requested.startValue = m_Active.value;
+            m_Requested.startSlope = m_Active.slope;
+        }
+        Channel_Begin(t);
+    }
+    m_State = STATE_RUNNING;
+    Channel_Evaluate(t);
+    return (m_Flags & FLAG_ANGLE) ? MAT_WrapAngle(m_Active.value) : m_Active.value;
+}
+
+void ADY_Channel::Channel_SetAngle(bool on)
+{
+    if (on)
+        m_Flags |= FLAG_ANGLE;
+    else
+        m_Flags &= ~uint32_t(FLAG_ANGLE);
+}
+
+void ADY_Channel::Channel_Jump(float target, float targetSlope)
+{
+    m_Active.target = target;
+    m_Active.targetSlope = targetSlope;
+    m_Active.value = target;
+    m_Active.slope = targetSlope;
+    m_Flags &= ~uint32_t(FLAG_MOVING);
+    m_State = STATE_JUMPED;
+}
+
+void ADY_Channel::Channel_Begin(float t)
+{
+    m_Active = m_Requested;
+    m_Flags |= FLAG_MOVING;
+    if (t >= m_Active.endTime) return;
+    const float p0 = m_Active.startValue, s0 = m_Active.startSlope, s1 = m_Active.targetSlope;
+    float p1 = m_Active.target;
+    if ((m_Flags & FLAG_ANGLE) && !(p0 * p1 >= 0.0f && std::fabs(p1 - p0) <= MAT_kPi))
+    {
+        // The equivalent target nearest the start: the short way round.
+        float d;
+        if (p0 * p1 >= 0.0f)
+        {
+            const float e = (p1 - p0) / kAdyChannelTwoPi;
+            d = (e - std::floor(e)) * kAdyChannelTwoPi;
+        }
+        else
+            d = MAT_WrapAngle(p1) - MAT_WrapAngle(p0);
+        if (d >= MAT_kPi)
+            d -= kAdyChannelTwoPi;
+        else if (d < -MAT_kPi)
+            d += kAdyChannelTwoPi;
+        p1 = p0 + d;
+        m_Active.target = p1;
+    }
+    const float duration = m_Active.endTime - m_Active.startTime;
+    if (std::fabs(duration) <= MAT_kZero)
+    {
+        m_BaseTime = m_Active.endTime;
+        m_C0 = p1;
+        m_C1 = s1;
+        m_C2 = m_C3 = 0.0f;
+        return;
+    }
+    // The cubic through (t0, p0) with slope s0 and (t1, p1) with slope s1.
+    m_BaseTime = m_Active.startTime;
+    m_C0 = p0;
+    m_C1 = s0;
+    m_C3 = 12.0f * ((s0 + s1) * duration / 2.0f + p0 - p1) / (duration * duration * duration);
+    m_C2 = (s1 - s0 - (duration * duration / 2.0f) * m_C3) / duration;
+}
+
+void ADY_Channel::Channel_Evaluate(float t)
+{
+    if (!(m_Flags & FLAG_MOVING)) return;
+    if (t >= m_Active.endTime)
+    {
+        m_Flags &= ~uint32_t(FLAG_MOVING);
+        m_Active.value = m_Active.target;
+        m_Active.slope = m_Active.targetSlope;
+        return;
+    }
+    const float tau = t - m_BaseTime;
+    m_Active.value = m_C0 + m_C1 * tau + m_C2 * tau * tau / 2.0f + m_C3 * tau * tau * tau / 6.0f;
+    m_Active.slope = m_C1 + m_C2 * tau + m_C3 * tau * tau / 2.0f;
+}

@@ -1,0 +1,73 @@
+// One animated float that glides to a target over a duration along a cubic that keeps value and
+// slope continuous, optionally as an angle wrapped into [-pi, pi). Plain record, embedded by value,
+// no allocation. Times are seconds on the scene clock; a start time of -1 means the next update.
+#pragma once
+
+#include <cstdint>
+
+class ADY_Channel
+{
+public:
+    enum : uint32_t
+    {
+        FLAG_MOVING = 0x1,
+        FLAG_ANGLE = 0x2,
+    };
+    enum STATE : uint32_t
+    {
+        STATE_SEGMENT_PENDING = 0, // an explicit segment begins at the next update
+        STATE_TARGET_PENDING = 1,  // a new target begins at the next update
+        STATE_JUMPED = 2,          // jumped to the target; idle after the next update
+        STATE_RUNNING = 3,         // following the curve, or idle when not moving
+    };
+
+    // Glide from the current value and slope to the target. Ignored for a negative duration and when
+    // target, target slope and duration equal the last request (a NaN never equals). Duration 0
+    // jumps; startTime -1 begins at the next update, any other time begins the glide now.
+    void Channel_SetTarget(float target, float targetSlope, float duration, float startTime);
+    // The same from an explicit start value and slope; begins at the next update.
+    void Channel_SetSegment(float startValue, float startSlope, float target, float targetSlope,
+                            float duration, float startTime);
+    // Advances to t and answers the current value (wrapped for angle channels).
+    float Channel_Update(float t);
+
+    void Channel_SetAngle(bool on);
+    bool Channel_IsAngle() const { return (m_Flags & FLAG_ANGLE) != 0; }
+    bool Channel_IsIdle() const { return m_State == STATE_RUNNING && !(m_Flags & FLAG_MOVING); }
+    bool Channel_IsMoving() const { return (m_Flags & FLAG_MOVING) != 0; }
+    STATE Channel_GetState() const { return STATE(m_State); }
+    // The current value (not wrapped) and slope.
+    float Channel_GetValue() const { return m_Active.value; }
+    float Channel_GetSlope() const { return m_Active.slope; }
+    // The target of the running segment, and the target of the last request.
+    float Channel_GetTarget() const { return m_Active.target; }
+    float Channel_GetTargetSlope() const { return m_Active.targetSlope; }
+    float Channel_GetRequestedTarget() const { return m_Requested.target; }
+
+private:
+    struct Segment
+    {
+        float duration = 0.0f;
+        float startTime = 0.0f;
+        float startValue = 0.0f;
+        float startSlope = 0.0f;
+        float endTime = 0.0f;
+        float target = 0.0f;
+        float targetSlope = 0.0f;
+        float value = 0.0f; // requested: the value to start from; active: the current value
+        float slope = 0.0f;
+    };
+
+    void Channel_Begin(float t);
+    void Channel_Evaluate(float t);
+    void Channel_Jump(float target, float targetSlope);
+
+    uint32_t m_Flags = 0;
+    uint32_t m_State = STATE_RUNNING;
+    Segment m_Requested;
+    Segment m_Active;
+    float m_BaseTime = 0.0f;
+    float m_C0 = 0.0f, m_C1 = 0.0f, m_C2 = 0.0f, m_C3 = 0.0f;
+};
+
+static_assert(sizeof(ADY_Channel) == 25 * 4, "a channel is a plain record of 25 words");

@@ -1,0 +1,345 @@
+#include "scene/sgs_member.h"
+
+#include "base/mos_static.h"
+#include "base/mos_terminate.h"
+#include "platform/os_input_message.h"
+#include "scene/sgs_scene.h"
+
+#include <cstring>
+
+RTTI_DEFINE_CLASS(SGS_Member, "SGS_Member", DAB_Node)
+RTTI_DEFINE_CLASS(SGS_Logic, "SGS_Logic", SGS_Member)
+
+namespace
+{
+// Seconds that a settled fade keeps its interpolator.
+constexpr float kSgsMemberFadeKeep = 5.0f;
+
+int32_t& SgsMemberNavigationMode()
+{
+    static int32_t mode = 2;
+    return mode;
+}
+
+bool SgsMemberIsChannel(int32_t channel)
+{
+    return channel >= 0 && channel < SGS_Member::CHANNEL_COUNT;
+}
+} // namespace
+
+SGS_Member::SGS_Member() : m_Color0{1.0f, 1.0f, 1.0f, 1.0f}, m_Color1{0.0f, 0.0f, 0.0f, 0.0f}
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+    for (ChannelSlot& slot : m_Channels) slot = {0, 0.0f};
+    m_Channels[CH_HIDDEN].state = ST_ENTERED;
+}
+
+SGS_Member::~SGS_Member()
+{
+    Member_ReleaseShowHide();
+    delete m_Input;
+    m_Input = nullptr;
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+RTTI_Reference<SGS_Member>& SGS_Member::GetStaticCapturingMember()
+{
+    static MOS_Static::Node<RTTI_Reference<SGS_Member>, 1> node;
+    return *node.Node_GetInstance();
+}
+
+int32_t SGS_Member::Member_GetUserNavigationMode()
+{
+    return SgsMemberNavigationMode();
+}
+
+void SGS_Member::Member_SetUserNavigationMode(int32_t mode)
+{
+    SgsMemberNavigationMode() = mode;
+}
+
+float SGS_Member::Member_GetSceneTime() const
+{
+    return m_Scene ? m_Scene->Scene_GetTime() : 0.0f;
+}
+
+int32_t SGS_Member::Member_AssignToHolder(SGS_MemberHolder& holder)
+{
+    if (holder.m_Member.Get() != this) holder.m_Member.Reference_Assign(this);
+    return 0;
+}
+
+void SGS_Member::Member_StartSimulation()
+{
+    m_MemberFlags |= MF_SIMULATION_DEFAULT;
+    m_Channels[CH_HIDDEN] = {ST_ENTERED, Member_GetSceneTime()};
+    if (m_Scene) m_Scene->Scene_SetSimulated(this, 1);
+}
+
+REN_Scene* SGS_Member::Member_GetRenderScene() const
+{
+    return m_Scene ? m_Scene->Scene_GetRenderScene() : nullptr;
+}
+
+void SGS_Member::Member_SetColor(const PIG_Color::RGBA_F32& color, int32_t index)
+{
+    if (index != 0 && index != 1) return;
+    PIG_Color::RGBA_F32& stored = index ? m_Color1 : m_Color0;
+    if (std::memcmp(&stored, &color, sizeof stored) == 0) return;
+    stored = color;
+    const MEMBER_COLOR which = index ? MC_COLOR1 : MC_COLOR0;
+    Member_OnColorChanged(which);
+    MemberColorChanged.Event_Fire(which);
+}
+
+void SGS_Member::Member_SetVisibility(float value)
+{
+    if (!(value != m_Visibility)) return;
+    m_Visibility = value;
+    Member_OnColorChanged(MC_VISIBILITY);
+    MemberColorChanged.Event_Fire(MC_VISIBILITY);
+}
+
+int32_t SGS_Member::Member_StateCanBeEntered(int32_t channel) const
+{
+    if (!SgsMemberIsChannel(channel))
+    {
+        if (MOS_CheckFlag)
+        {
+            MOS_CheckFlag = 0;
+            MOS_Terminate("SGS_Member::Member_StateCanBeEntered()", "illegal state!");
+        }
+        return 0;
+    }
+    if (channel == CH_HIT) return Member_IsHittable();
+    if (channel == CH_TOUCHED) return Member_IsTouchable();
+    if (channel == CH_HOVERED) return Member_IsHoverable();
+    if (channel < CH_SELECTED) return Member_IsPickable();
+    if (channel < CH_DRAGGED) return Member_IsSelectable();
+    if (channel < CH_FOCUSED) return Member_IsDraggable();
+    if (channel == CH_FOCUSED) return Member_IsFocusable();
+    return 1;
+}
+
+int32_t SGS_Member::Member_EnterState(int32_t channel)
+{
+    if (!SgsMemberIsChannel(channel)) return Member_StateCanBeEntered(channel);
+    ChannelSlot& slot = m_Channels[channel];
+    if (slot.state == ST_NONE || slot.state == ST_LEFT)
+    {
+        if (channel <= CH_FOCUSED && !Member_StateCanBeEntered(channel)) return 0;
+        slot = {ST_ENTERED, Member_GetSceneTime()};
+    }
+    else
+        slot.state = ST_REPEATED;
+    Member_AnnounceState(channel, STATE_TRANSITION(slot.state));
+    return 1;
+}
+
+int32_t SGS_Member::Member_LeaveState(int32_t channel)
+{
+    if (!SgsMemberIsChannel(channel)) return Member_StateCanBeEntered(channel);
+    ChannelSlot& slot = m_Channels[channel];
+    if (slot.state == ST_NONE) return 1;
+    slot.state = slot.state == ST_LEFT ? ST_NONE : ST_LEFT;
+    Member_AnnounceState(channel, STATE_TRANSITION(slot.state));
+    return 1;
+}
+
+int32_t SGS_Member::Member_IsInputCaptured(int32_t channel) const
+{
+    SGS_Member* capturing = GetStaticCapturingMember().Get();
+    if (!capturing || capturing == this) return 0;
+    return (channel >= CH_PICKED && channel < CH_FOCUSED) || channel == CH_QUEUED_INPUT ? 1 : 0;
+}
+
+void SGS_Member::Member_AnnounceState(int32_t channel, STATE_TRANSITION state)
+{
+    SGS_Scene* scene = m_Scene;
+    SGS_Member* self = this;
+    switch (channel)
+    {
+    case CH_HIT:
+        Member_OnHit(state);
+        MemberHit.Event_Fire(state);
+        if (scene) scene->MemberHit.Event_Fire(self, state);
+        return;
+    case CH_TOUCHED:
+        Member_OnTouched(state);
+        MemberTouched.Event_Fire(state);
+        if (scene) scene->MemberTouched.Event_Fire(self, state);
+        return;
+    case CH_HOVERED:
+        Member_OnHovered(state);
+        MemberHovered.Event_Fire(state);
+        if (scene) scene->MemberHovered.Event_Fire(self, state);
+        return;
+    case CH_FOCUSED:
+        Member_OnFocused(state);
+        MemberFocused.Event_Fire(state);
+        if (scene) scene->MemberFocused.Event_Fire(self, state);
+        if (state == ST_ENTERED || state == ST_REPEATED)
+            Member_SetUserNavigationMode(Member_IsNavigationMember() ? 0 : 2);
+        return;
+    default:
+        break;
+    }
+    if (channel >= CH_PICKED && channel < CH_FOCUSED)
+    {
+        const auto button = SGS_ScenePick::BUTTON_TYPE((channel - CH_PICKED) % 3);
+        if (channel < CH_SELECTED)
+        {
+            Member_OnPicked(state, button);
+            MemberPicked.Event_Fire(state, button);
+            if (scene) scene->MemberPicked.Event_Fire(self, state, button);
+        }
+        else if (channel < CH_DRAGGED)
+        {
+            Member_OnSelected(state, button);
+            MemberSelected.Event_Fire(state, button);
+            if (scene) scene->MemberSelected.Event_Fire(self, state, button);
+        }
+        else
+        {
+            Member_OnDragged(state, button);
+            MemberDragged.Event_Fire(state, button);
+            if (scene) scene->MemberDragged.Event_Fire(self, state, button);
+        }
+        return;
+    }
+    if (state != ST_ENTERED) return;
+    switch (channel)
+    {
+    case CH_SHOWING:
+        Member_OnShowing();
+        MemberShowing.Event_Fire();
+        if (scene) scene->MemberShowing.Event_Fire(self);
+        break;
+    case CH_SHOWN:
+        Member_OnShown();
+        MemberShown.Event_Fire();
+        if (scene) scene->MemberShown.Event_Fire(self);
+        break;
+    case CH_HIDING:
+        Member_OnHiding();
+        MemberHiding.Event_Fire();
+        if (scene) scene->MemberHiding.Event_Fire(self);
+        break;
+    case CH_HIDDEN:
+        if (GetStaticCapturingMember().Get() == this) GetStaticCapturingMember().Reference_Assign(nullptr);
+        Member_OnHidden();
+        MemberHidden.Event_Fire();
+        if (scene) scene->MemberHidden.Event_Fire(self);
+        break;
+    default:
+        break;
+    }
+}
+
+INT_ShowHide* SGS_Member::Member_GetShowHide()
+{
+    if (m_ShowHide) return m_ShowHide;
+    const uint32_t shown = m_Channels[CH_SHOWN].state;
+    m_ShowHide = new INT_ShowHide(shown == ST_ENTERED || shown == ST_REPEATED);
+    m_ShowHideExpiry = FLT_MAX;
+    EVS_Connect(m_ShowHide->StateChanged, m_ShowHide, this, m_StateHandler,
+                &SGS_Member::OnStateChangedImplementation);
+    if (m_Scene)
+        EVS_Connect(m_Scene->SceneCallsPerSimulation, m_Scene, this, m_TickHandler,
+                    &SGS_Member::OnSceneCallsPerSimulationImplementation);
+    return m_ShowHide;
+}
+
+void SGS_Member::Member_ReleaseShowHide()
+{
+    m_TickHandler.Handler_DisconnectAll();
+    m_StateHandler.Handler_DisconnectAll();
+    delete m_ShowHide;
+    m_ShowHide = nullptr;
+}
+
+int32_t SGS_Member::Member_Show(float duration, float delay)
+{
+    return Member_Fade(1, duration, delay);
+}
+
+int32_t SGS_Member::Member_Hide(float duration, float delay)
+{
+    return Member_Fade(0, duration, delay);
+}
+
+int32_t SGS_Member::Member_Fade(int show, float duration, float delay)
+{
+    INT_ShowHide* fade = Member_GetShowHide();
+    const bool requested =
+        show ? fade->ShowHide_RequestShow(duration, delay) : fade->ShowHide_RequestHide(duration, delay);
+    if (!requested) return 0;
+    const float value = fade->ShowHide_Update(Member_GetSceneTime());
+    Member_SetVisibility(value);
+    return 1;
+}
+
+void SGS_Member::OnSceneCallsPerSimulationImplementation(const EVS_RecordT<>&)
+{
+    if (!m_ShowHide)
+    {
+        m_TickHandler.Handler_DisconnectAll();
+        return;
+    }
+    const float time = Member_GetSceneTime();
+    m_ShowHide->ShowHide_Update(time);
+    if (m_ShowHide && m_ShowHide->ShowHide_GetPending().phase == 3 &&
+        m_ShowHide->ShowHide_GetActive().phase == 3 && time >= m_ShowHideExpiry)
+        Member_ReleaseShowHide();
+}
+
+void SGS_Member::OnStateChangedImplementation(
+    const EVS_RecordT<INT_ShowHide::SHOWHIDE_STATE, INT_ShowHide::SHOWHIDE_STATE, float>& record)
+{
+    const float time = Member_GetSceneTime();
+    for (int32_t channel = CH_HIDDEN; channel <= CH_HIDING; ++channel) m_Channels[channel].state = ST_NONE;
+    m_ShowHideExpiry = time + kSgsMemberFadeKeep;
+    int32_t channel = CH_HIDDEN;
+    switch (record.Arg<1>())
+    {
+    case INT_ShowHide::SHOWING:
+        channel = CH_SHOWING;
+        break;
+    case INT_ShowHide::SHOWN:
+        channel = CH_SHOWN;
+        break;
+    case INT_ShowHide::HIDING:
+        channel = CH_HIDING;
+        break;
+    case INT_ShowHide::HIDDEN:
+        channel = CH_HIDDEN;
+        break;
+    }
+    m_Channels[channel] = {ST_ENTERED, time};
+    Member_AnnounceState(channel, ST_ENTERED);
+    Member_SetVisibility(record.Arg<2>());
+}
+
+void SGS_Member::Member_QueueInputMessage(const OS_InputMessage& message)
+{
+    if (!m_Input) m_Input = new InputMessages();
+    m_Input->m_Messages.Array_Append(message);
+    m_Input->m_Count = m_Input->m_Messages.Array_GetCount();
+}
+
+void SGS_Member::Member_ClearInputMessages()
+{
+    if (!m_Input) return;
+    m_Input->m_Messages.Resize(0, 0);
+    m_Input->m_Count = 0;
+}
+
+SGS_Logic::SGS_Logic()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGS_Logic::~SGS_Logic()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}

@@ -1,0 +1,292 @@
+// A scene's heart-beat: the scene clock, the simulation tick with its periodic events, the timers
+// and the members' simulate calls, and the camera phase.
+#include "scene/sgs_scene.h"
+
+#include "render/scene/ren_mesh.h"
+#include "render/scene/ren_scene.h"
+#include "scene/sgs_renderer.h"
+#include "scene/sgs_scene_timer.h"
+
+#include <cmath>
+
+namespace
+{
+// Walks a list of nodes from its start. Any node may leave the list meanwhile, the current one
+// included, and nodes appended meanwhile are reached. Once the current node has left, the walk
+// goes on after the last node before it that is still in the list.
+class SgsStepWalk : public DLL_IteratorBase
+{
+public:
+    explicit SgsStepWalk(RTTI_List& list) : m_List(&list) {}
+
+    RTTI_Node* SgsStepWalk_Next()
+    {
+        CON_ListDLL<RTTI_Node>::Node* next = nullptr;
+        if (!m_Started)
+        {
+            m_Started = true;
+            IteratorBase_Register(m_List);
+            next = m_List->ListDLL_GetFirst();
+        }
+        else if (!IteratorBase_GetList())
+            next = nullptr; // the list is gone
+        else if (m_CurrentGone)
+            next = m_Anchor ? m_Anchor->Node_GetNext() : m_List->ListDLL_GetFirst();
+        else if (m_Current)
+            next = m_Current->Node_GetNext();
+        m_Current = next;
+        m_CurrentGone = false;
+        m_Anchor = nullptr;
+        if (!next) IteratorBase_Unregister();
+        return next ? next->Node_GetItem() : nullptr;
+    }
+
+    void IteratorBase_OnNodeRemoved(DLL_NodeBase* node) override
+    {
+        if (!m_CurrentGone && m_Current && node == static_cast<DLL_NodeBase*>(m_Current))
+        {
+            m_Anchor = m_Current->Node_GetPrevious();
+            m_Current = nullptr;
+            m_CurrentGone = true;
+        }
+        else if (m_CurrentGone && m_Anchor && node == static_cast<DLL_NodeBase*>(m_Anchor))
+            m_Anchor = m_Anchor->Node_GetPrevious();
+    }
+
+private:
+    RTTI_List* m_List;
+    CON_ListDLL<RTTI_Node>::Node* m_Current = nullptr;
+    CON_ListDLL<RTTI_Node>::Node* m_Anchor = nullptr;
+    bool m_Started = false;
+    bool m_CurrentGone = false;
+};
+} // namespace
+
+void SGS_Scene::Scene_Step(int32_t phase, uint32_t beatNumber, int32_t beatRate, float beatTime)
+{
+    if (beatRate <= 0) return;
+    if (phase == 0)
+        Scene_StepTime(beatRate, beatTime);
+    else if (phase == 1)
+        Scene_StepSimulation(beatNumber, beatRate);
+    // Phase 2 updates the camera member, which comes with the camera's own class.
+}
+
+void SGS_Scene::Scene_StepTime(int32_t beatRate, float beatTime)
+{
+    ++m_StepCount;
+    float tick = 1.0f / float(beatRate);
+    if (m_LastHeartBeat < 0.0f)
+    {
+        m_LastHeartBeat = beatTime;
+        for (ClockChannel& channel : m_Clock) channel.ClockChannel_Update(0.0f, tick);
+    }
+    // While rendering is suspended a scene almost stands still, but a chat room.
+    float increment;
+    SGS_Renderer* renderer = m_Renderer.Get();
+    if (renderer && renderer->Renderer_IsSceneSkipped(this) && Scene_GetAppletType() != 4)
+    {
+        increment = tick * 0.0001f;
+        tick = increment;
+    }
+    else
+        increment = beatTime - m_LastHeartBeat;
+    m_PreviousTime = Scene_GetTime();
+    const float time = m_PreviousTime + increment;
+    m_LastHeartBeat = beatTime;
+    for (ClockChannel& channel : m_Clock) channel.ClockChannel_Update(time, tick);
+
+    Scene_StepOffset(time);
+    // The camera member's first update comes with the camera's own class.
+    Scene_UpdateVisibility();
+    Scene_StepPointerChannels();
+    if (m_SceneFlags & FLAG_RENDER_ORDER_AUTOMATIC)
+    {
+        const float now = Scene_GetTime();
+        if (std::floor(now - m_Clock[0].rate * m_Clock[0].delta) != std::floor(now)) ++m_RenderOrderStep;
+    }
+}
+
+void SGS_Scene::Scene_StepOffset(float time)
+{
+    const float y = m_OffsetChannels[1].Channel_Update(time);
+    const float x = m_OffsetChannels[0].Channel_Update(time);
+    if (std::fabs(x - m_Offset.x) <= MAT_kZero && std::fabs(y - m_Offset.y) <= MAT_kZero)
+    {
+        if (m_SceneFlags & FLAG_OFFSET_CHANGED)
+        {
+            m_SceneFlags &= ~uint32_t(FLAG_OFFSET_CHANGED);
+            Scene_UpdatePlacement();
+        }
+        return;
+    }
+    m_Offset = {x, y};
+    m_SceneFlags |= FLAG_OFFSET_CHANGED;
+    Scene_UpdatePlacement();
+    SceneMoved.Event_Fire();
+}
+
+void SGS_Scene::Scene_StepPointerChannels()
+{
+    // The members under the pointer enter the hit and touched channels; completed with the pointer
+    // input.
+}
+
+void SGS_Scene::Scene_StepInput()
+{
+    // The queued input goes to the mouse, touch, keyboard and command handlers; completed with the
+    // input queue.
+}
+
+void SGS_Scene::Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate)
+{
+    Scene_StepInput();
+    SceneCallsPerSimulation.Event_Fire();
+    Scene_FirePeriodicEvents(beatNumber, beatRate);
+    const float time = Scene_GetTime();
+    Scene_RunTimers(time);
+    if (RTTI_List* simulated = Scene_GetGraphList(SCENE_LIST::SL_SIMULATE, 0))
+    {
+        const float tick = 1.0f / float(beatRate);
+        SgsStepWalk walk(*simulated);
+        while (RTTI_Node* node = walk.SgsStepWalk_Next())
+            if (RTTI_IsKindOf(node, SGS_Member::GetStaticClass()))
+                static_cast<SGS_Member*>(node)->Member_Simulate(Scene_GetTime(), tick);
+    }
+    if (m_SceneFlags & FLAG_REFRESH_MESHES)
+    {
+        m_SceneFlags &= ~uint32_t(FLAG_REFRESH_MESHES);
+        if (REN_Scene* scene = m_RenderScene.Get())
+        {
+            CON_ListDLL<REN_Mesh>::Iterator walk;
+            for (REN_Mesh* mesh = walk.Iterator_First(scene->Scene_GetMeshes()); mesh;
+                 mesh = walk.Iterator_Next())
+                mesh->Mesh_InvalidateBatches();
+        }
+    }
+    if (VIS_Viewport* viewport = m_Viewport.Get()) viewport->Viewport_UpdateVisibility();
+}
+
+void SGS_Scene::Scene_FirePeriodicEvents(uint32_t beatNumber, int32_t beatRate)
+{
+    const int32_t minute = 60 * beatRate;
+    const struct
+    {
+        int32_t period;
+        EVS_EventT<>* event;
+    } periodic[] = {
+        {minute, &SceneCallsPerMinute1},       {minute / 2, &SceneCallsPerMinute2},
+        {minute / 4, &SceneCallsPerMinute4},   {minute / 8, &SceneCallsPerMinute8},
+        {minute / 16, &SceneCallsPerMinute16}, {minute / 32, &SceneCallsPerMinute32},
+        {beatRate, &SceneCallsPerSecond1},     {beatRate / 2, &SceneCallsPerSecond2},
+        {beatRate / 3, &SceneCallsPerSecond3}, {beatRate / 4, &SceneCallsPerSecond4},
+        {beatRate / 8, &SceneCallsPerSecond8},
+    };
+    for (const auto& entry : periodic)
+        if (entry.period > 0 && beatNumber % uint32_t(entry.period) == 0) entry.event->Event_Fire();
+}
+
+// ---- timers ----
+
+int32_t SGS_Scene::Scene_StartTimer(const MOS_StringT<24, 1>& name, float period, SGS_SceneTimer* timer,
+                                    int32_t replace)
+{
+    if (!timer || period < 0.0f) return 0;
+    if (replace)
+        while (SGS_SceneTimer* old = Scene_FindTimer(name))
+        {
+            if (old == timer)
+            {
+                Scene_GetGraphList(SCENE_LIST::SL_TIMER, 0)->List_RemoveNode(timer);
+                continue;
+            }
+            delete old;
+        }
+    timer->m_Name = name;
+    timer->m_Period = period;
+    timer->m_DueTime = Scene_GetTime() + period;
+    Scene_GetGraphList(SCENE_LIST::SL_TIMER, 1)->List_AddNode(timer);
+    return 1;
+}
+
+SGS_SceneTimer* SGS_Scene::Scene_FindTimer(const MOS_StringT<24, 1>& name)
+{
+    RTTI_List* timers = Scene_GetGraphList(SCENE_LIST::SL_TIMER, 0);
+    if (!timers) return nullptr;
+    for (auto* link = timers->ListDLL_GetFirst(); link; link = link->Node_GetNext())
+    {
+        auto* timer = static_cast<SGS_SceneTimer*>(link->Node_GetItem());
+        if (timer->m_Name == name) return timer;
+    }
+    return nullptr;
+}
+
+int32_t SGS_Scene::Scene_StopTimer(const MOS_StringT<24, 1>& name)
+{
+    SGS_SceneTimer* timer = Scene_FindTimer(name);
+    if (!timer) return 0;
+    delete timer;
+    return 1;
+}
+
+int32_t SGS_Scene::Scene_RestartTimer(const MOS_StringT<24, 1>& name, float period)
+{
+    SGS_SceneTimer* timer = Scene_FindTimer(name);
+    if (!timer) return 0;
+    if (period != -1.0f) timer->m_Period = period;
+    timer->m_DueTime = Scene_GetTime() + timer->m_Period;
+    return 1;
+}
+
+void SGS_Scene::Scene_RunTimers(float time)
+{
+    RTTI_List* timers = Scene_GetGraphList(SCENE_LIST::SL_TIMER, 0);
+    if (!timers) return;
+    RTTI_List repeating;
+    SgsStepWalk walk(*timers);
+    while (RTTI_Node* node = walk.SgsStepWalk_Next())
+    {
+        auto* timer = static_cast<SGS_SceneTimer*>(node);
+        if (timer->m_DueTime > time) continue;
+        timers->List_RemoveNode(timer);
+        RTTI_Reference<SGS_SceneTimer> alive(timer);
+        timer->SceneTimer_Fire(time);
+        if (!alive) continue;
+        if (!(timer->m_TimerFlags & SGS_SceneTimer::FLAG_REPEATING))
+        {
+            delete timer;
+            continue;
+        }
+        repeating.List_AddNode(timer);
+        // Catch up on the missed periods. A period that does not move the due time forward (0,
+        // NaN, or below the spacing of floats at this time) fires once and is due again next tick.
+        while (alive)
+        {
+            const float due = timer->m_DueTime + timer->m_Period;
+            if (!(due > timer->m_DueTime)) break;
+            timer->m_DueTime = due;
+            if (due > time) break;
+            timer->SceneTimer_Fire(time);
+        }
+    }
+    while (auto* link = repeating.ListDLL_GetFirst())
+    {
+        RTTI_Node* timer = link->Node_GetItem();
+        repeating.List_RemoveNode(timer);
+        timers->List_AddNode(timer);
+    }
+}
+
+int32_t SGS_Scene::Scene_HasPeriodElapsed(float period, float offset) const
+{
+    // Against the time before the last tick itself: skipped beats and rounding neither hide a
+    // crossing nor count it twice.
+    const float before = m_PreviousTime + offset;
+    return std::floor(before / period) != std::floor((Scene_GetTime() + offset) / period) ? 1 : 0;
+}
+
+void SGS_Scene::Scene_DeleteAllTimers()
+{
+    RTTI_List* timers = Scene_GetGraphList(SCENE_LIST::SL_TIMER, 0);
+    while (auto* link = timers ? timers->ListDLL_GetFirst() : nullptr) delete link->Node_GetItem();
+}

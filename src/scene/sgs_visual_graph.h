@@ -1,0 +1,88 @@
+// The node by which a visual hangs on a slot of a parent visual, the children that hang on it, and
+// walks over a visual and its chained descendants. Each visual holds one node; nothing is
+// allocated by a chaining. Main thread only.
+#pragma once
+
+#include "base/con_list_dll.h"
+#include "base/mos_string.h"
+#include "runtime/evs_event.h"
+#include "runtime/rtti_node.h"
+
+#include <cstdint>
+
+class SGS_Visual;
+
+namespace EVS_Tag
+{
+struct ChainedToParent;
+struct ChildChained;
+} // namespace EVS_Tag
+
+class SGS_VisualGraph : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS(SGS_VisualGraph)
+
+public:
+    enum CHAIN_STATE : int32_t
+    {
+        CS_UNCHAINED = 0,
+        CS_PENDING = 1, // in the parent's child list; the parent's slot table cannot answer yet
+        CS_CHAINED = 2, // resolved: the link mode is the slot's
+    };
+    // Link modes of a slot: 0 "rc", 1 "rp", 2 "ps", 3 "inf" (not moved by its parent), 4 none.
+    static constexpr int32_t kLinkModeInf = 3;
+    static constexpr int32_t kLinkModeNone = 4;
+
+    // Called with each visual of a walk; answers 1 to go on, 0 to stop the walk.
+    class Visitor
+    {
+    public:
+        virtual ~Visitor() = default;
+        virtual int32_t Visitor_Visit(SGS_Visual* visual) = 0;
+    };
+
+    explicit SGS_VisualGraph(SGS_Visual* owner);
+    // Lets go of the children silently (they keep their state and slot index) and leaves the parent.
+    ~SGS_VisualGraph() override;
+
+    // Leaves the old parent, then hangs on the slot of the parent; 1, or 0 for a negative index.
+    int32_t VisualGraph_ChainTo(SGS_VisualGraph* parent, int32_t slotIndex);
+    // Resolves a pending chain when the parent's slot table answers for the index.
+    void VisualGraph_ChainToParent();
+    // 1 for an unchained or a resolved node, 0 for one that stays pending or lost its parent.
+    int32_t VisualGraph_IsChainResolved();
+    // 1, or 0 when the node was unchained; with children, the direct children are unchained too.
+    int32_t VisualGraph_Unchain(int32_t withChildren);
+    // The top of the group; with stopAtInf also the first node of link mode "inf". Never null.
+    SGS_VisualGraph* VisualGraph_GetRoot(int32_t stopAtInf);
+    // The parent visual's slot type text for the slot index; empty without parent.
+    MOS_StringT<24, 1> VisualGraph_GetSlotName() const;
+    // The parent's ChildChained first, then the child's ChainedToParent; without parent only the latter.
+    static void VisualGraph_FireChainEvents(SGS_VisualGraph* child, SGS_VisualGraph* parent,
+                                            CHAIN_STATE state);
+    // Depth first over start and its descendants, children in chaining order; 1 when completed.
+    static int32_t VisualGraph_Walk(SGS_VisualGraph* start, Visitor& visitor, int32_t postOrder);
+
+    SGS_Visual* VisualGraph_GetOwner() const { return m_Owner; }
+    SGS_VisualGraph* VisualGraph_GetParent() const;
+    CHAIN_STATE VisualGraph_GetState() const { return m_State; }
+    int32_t VisualGraph_GetSlotIndex() const { return m_SlotIndex; }
+    uint32_t VisualGraph_GetSerial() const { return m_Serial; }
+    int32_t VisualGraph_GetLinkMode() const { return m_LinkMode; }
+    CON_ListDLL<SGS_VisualGraph>& VisualGraph_GetChildren() { return m_Children; }
+
+    EVS_Event2<SGS_VisualGraph*, CHAIN_STATE, SGS_VisualGraph, EVS_Tag::ChainedToParent> ChainedToParent;
+    EVS_Event2<SGS_VisualGraph*, CHAIN_STATE, SGS_VisualGraph, EVS_Tag::ChildChained> ChildChained;
+
+private:
+    // Takes the parent visual's slot link; on a link the node is chained and the events fire.
+    void VisualGraph_Resolve(SGS_VisualGraph* parent);
+
+    SGS_Visual* const m_Owner;
+    CHAIN_STATE m_State = CS_UNCHAINED;
+    int32_t m_SlotIndex = -1;
+    uint32_t m_Serial = 0;
+    int32_t m_LinkMode = kLinkModeNone;
+    CON_ListDLL<SGS_VisualGraph>::Node m_ParentEntry{this};
+    CON_ListDLL<SGS_VisualGraph> m_Children{this};
+};
