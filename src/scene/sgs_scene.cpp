@@ -126,6 +126,14 @@ SGS_Scene::~SGS_Scene()
             SgsSceneLog(RTTI_Class::LOG_ERROR, "SGS_Scene::~SGS_Scene", line);
         }
     }
+    // Members left over stay where they are but no longer reach this scene.
+    if (RTTI_List* members = Scene_GetGraphList(SCENE_LIST::SL_MEMBER, 0))
+        for (auto* link = members->ListDLL_GetFirst(); link; link = link->Node_GetNext())
+            if (RTTI_IsKindOf(link->Node_GetItem(), SGS_Member::GetStaticClass()))
+            {
+                auto* member = static_cast<SGS_Member*>(link->Node_GetItem());
+                if (member->Member_GetScene() == this) member->Member_SetScene(nullptr);
+            }
     if (SGS_Renderer* renderer = m_Renderer.Get()) renderer->Renderer_ViewportDelete(this);
     delete m_RenderScene.Get();
     for (EVS_HandlerTemplate<SGS_Scene>& handler : m_Handlers) handler.Handler_DisconnectAll();

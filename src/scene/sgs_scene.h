@@ -443,7 +443,7 @@ private:
     MAT_Vector2 m_Position{0.0f, 0.0f};
     MAT_Vector2 m_Offset{0.0f, 0.0f};
     float m_Scale = 1.0f;
-    ADY_Channel m_OffsetChannels[2];
+    ADY_Channel m_OffsetChannels[2]; // x, y
     REN_RenderArea m_RenderArea;
     GEO_Box m_VisualsBox;
     uint32_t m_StepCount = 0;

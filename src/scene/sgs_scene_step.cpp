@@ -103,9 +103,18 @@ void SGS_Scene::Scene_StepTime(int32_t beatRate, float beatTime)
     }
 }
 
-void SGS_Scene::Scene_StepOffset(float)
+void SGS_Scene::Scene_StepOffset(float time)
 {
-    // The screen offset glides on its channels; completed with the scene's placement.
+    const float y = m_OffsetChannels[1].Channel_Update(time);
+    const float x = m_OffsetChannels[0].Channel_Update(time);
+    if (std::fabs(x - m_Offset.x) <= MAT_kZero && std::fabs(y - m_Offset.y) <= MAT_kZero)
+    {
+        if (m_SceneFlags & FLAG_OFFSET_CHANGED) m_SceneFlags &= ~uint32_t(FLAG_OFFSET_CHANGED);
+        return;
+    }
+    m_Offset = {x, y};
+    m_SceneFlags |= FLAG_OFFSET_CHANGED;
+    SceneMoved.Event_Fire();
 }
 
 void SGS_Scene::Scene_StepPointerChannels()
