@@ -2,6 +2,7 @@
 
 #include "base/mos_static.h"
 #include "data/dab_value.h"
+#include "platform/os_input_message.h"
 #include "render/dre_device.h"
 #include "render/dre_resource_manager.h"
 #include "render/dre_sky_box.h"
@@ -229,6 +230,10 @@ VIS_Viewport* SGS_Scene::Scene_GetViewport()
                 &SGS_Scene::OnViewportShownImplementation);
     EVS_Connect(viewport->Hidden, viewport, this, m_Handlers[SH_HIDDEN],
                 &SGS_Scene::OnViewportHiddenImplementation);
+    EVS_Connect(viewport->FocusSet, viewport, this, m_Handlers[SH_FOCUS_SET],
+                &SGS_Scene::OnViewportFocusSetImplementation);
+    EVS_Connect(viewport->FocusLost, viewport, this, m_Handlers[SH_FOCUS_LOST],
+                &SGS_Scene::OnViewportFocusLostImplementation);
     EVS_Connect(renderer->RenderAcceptanceChanged, renderer, this, m_Handlers[SH_RENDER_ACCEPTANCE],
                 &SGS_Scene::OnRenderAcceptanceChangedImplementation);
     return viewport;
@@ -335,6 +340,11 @@ void SGS_Scene::Scene_MarkUserActivity()
     if (SGS_Scene* parent = m_ParentScene.Get()) parent->m_LastUserActivity = parent->Scene_GetTime();
 }
 
+void SGS_Scene::Scene_InitInput(OS_InputMessage& message, int32_t type, const MAT_Vector2& point)
+{
+    message = OS_InputMessage(point, OS_InputMessage::MESSAGE_TYPE(type));
+}
+
 SGS_Member* SGS_Scene::Scene_GetChannelMember(int32_t channel) const
 {
     return channel >= 0 && channel < SGS_Member::CHANNEL_COUNT ? m_ChannelMembers[channel].Get() : nullptr;
@@ -367,4 +377,38 @@ void SGS_Scene::OnViewportHiddenImplementation(const EVS_RecordT<>&)
 {
     Scene_UpdateVisibility();
     SceneHidden.Event_Fire();
+}
+
+void SGS_Scene::OnViewportFocusSetImplementation(const EVS_RecordT<>&)
+{
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    if (services.hideToolTip) services.hideToolTip();
+    SGS_Scene* parent = m_ParentScene.Get();
+    Scene_MarkUserActivity();
+    if (parent) parent->Scene_MarkUserActivity();
+    for (SGS_Scene* scene : {this, parent})
+        if (scene && !(scene->m_SceneFlags & FLAG_INPUT_FOCUS))
+        {
+            scene->m_SceneFlags |= FLAG_INPUT_FOCUS;
+            scene->UserInputFocusSet.Event_Fire();
+        }
+}
+
+void SGS_Scene::OnViewportFocusLostImplementation(const EVS_RecordT<VIS_Viewport*>& record)
+{
+    SGS_Scene* parent = m_ParentScene.Get();
+    if (parent && record.Arg<0>() && parent->m_Viewport.Get() == record.Arg<0>()) return;
+    for (SGS_Scene* scene : {this, parent})
+    {
+        if (!scene || !(scene->m_SceneFlags & FLAG_INPUT_FOCUS)) continue;
+        scene->m_SceneFlags &= ~uint32_t(FLAG_INPUT_FOCUS);
+        // The picked, selected, dragged and focused members leave their channels.
+        for (int32_t channel = SGS_Member::CH_PICKED; channel <= SGS_Member::CH_FOCUSED; ++channel)
+            if (SGS_Member* member = scene->m_ChannelMembers[channel].Get())
+            {
+                scene->m_ChannelMembers[channel].Reference_Assign(nullptr);
+                member->Member_LeaveState(channel);
+            }
+        scene->UserInputFocusLost.Event_Fire();
+    }
 }

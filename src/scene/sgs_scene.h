@@ -220,6 +220,8 @@ public:
     const GEO_Box& Scene_GetVisualsBox() const { return m_VisualsBox; }
     const REN_RenderArea& Scene_GetRenderArea() const { return m_RenderArea; }
     SGS_Member* Scene_GetChannelMember(int32_t channel) const;
+    // A message of the type made up at the point: every position is the point, no text, no values.
+    static void Scene_InitInput(OS_InputMessage& message, int32_t type, const MAT_Vector2& point);
 
     // ---- members ----
     // The member of the class and name below the parent (the member node when null); null when
@@ -405,6 +407,8 @@ public:
     void OnViewportMaximizedImplementation(const EVS_RecordT<>& record);
     void OnViewportShownImplementation(const EVS_RecordT<>& record);
     void OnViewportHiddenImplementation(const EVS_RecordT<>& record);
+    void OnViewportFocusSetImplementation(const EVS_RecordT<>& record);
+    void OnViewportFocusLostImplementation(const EVS_RecordT<VIS_Viewport*>& record);
     void OnRenderAcceptanceChangedImplementation(const EVS_RecordT<>& record);
     void OnMemberGetsDeletedImplementation(const EVS_RecordT<>& record);
 
@@ -416,6 +420,8 @@ private:
 
     void Scene_OnMemberGetsDeleted(SGS_Member* member);
     void Scene_DeleteMember(SGS_Member* member);
+    // Appends the member to the list (moving it to the tail) or takes it out.
+    void Scene_SetListed(int32_t list, SGS_Member* member, int32_t on);
     void Scene_FilterMember(SGS_Member* member);
     void Scene_StepTime(int32_t beatRate, float beatTime);
     void Scene_StepOffset(float time);
@@ -431,6 +437,7 @@ private:
     SGS_SceneOwner* m_Owner = nullptr; // used only while m_OwnerNode holds its node
     ClockChannel m_Clock[2];
     float m_LastHeartBeat = -1.0f;
+    float m_PreviousTime = 0.0f; // the scene time before the last tick
     float m_LastUserActivity = 0.0f;
     float m_ActiveChangeTime = 0.0f;
     SGS_ScenePick m_Pick;

@@ -124,20 +124,21 @@ const MOS_StringT<24, 1>& SGS_Scene::Scene_GetListName(int32_t list)
 
 void SGS_Scene::Scene_SetSimulated(SGS_Member* member, int32_t on)
 {
-    if (!member) return;
-    if (on)
-        Scene_GetGraphList(SCENE_LIST::SL_SIMULATE, 1)->List_AddNode(member);
-    else if (RTTI_List* list = Scene_GetGraphList(SCENE_LIST::SL_SIMULATE, 0))
-        list->List_RemoveNode(member);
+    Scene_SetListed(SCENE_LIST::SL_SIMULATE, member, on);
 }
 
 void SGS_Scene::Scene_SetRendered(SGS_Member* member, int32_t on)
 {
+    Scene_SetListed(SCENE_LIST::SL_RENDER, member, on);
+}
+
+void SGS_Scene::Scene_SetListed(int32_t list, SGS_Member* member, int32_t on)
+{
     if (!member) return;
     if (on)
-        Scene_GetGraphList(SCENE_LIST::SL_RENDER, 1)->List_AddNode(member);
-    else if (RTTI_List* list = Scene_GetGraphList(SCENE_LIST::SL_RENDER, 0))
-        list->List_RemoveNode(member);
+        Scene_GetGraphList(list, 1)->List_AddNode(member);
+    else if (RTTI_List* nodes = Scene_GetGraphList(list, 0))
+        nodes->List_RemoveNode(member);
 }
 
 void SGS_Scene::Scene_FilterMember(SGS_Member* member)

@@ -54,6 +54,8 @@ struct SGS_SceneServices
     RTTI_Class* sceneWindowClass = nullptr;
     std::function<int32_t(DAB_Node* roomController)> hasEditPermission;
     std::function<void(SGS_Visual* visual, int32_t frozen)> setAnimationFrozen;
+    // The interface controller's "HideToolTip".
+    std::function<void()> hideToolTip;
     // The command-line switches that a scene's begin reads (empty: all off).
     enum : int32_t
     {

@@ -12,7 +12,8 @@
 namespace
 {
 // Walks a list of nodes from its start. Any node may leave the list meanwhile, the current one
-// included, and nodes appended meanwhile are reached.
+// included, and nodes appended meanwhile are reached. Once the current node has left, the walk
+// goes on after the last node before it that is still in the list.
 class SgsStepWalk : public DLL_IteratorBase
 {
 public:
@@ -24,36 +25,38 @@ public:
         if (!m_Started)
         {
             m_Started = true;
-            next = m_List->ListDLL_GetFirst();
             IteratorBase_Register(m_List);
+            next = m_List->ListDLL_GetFirst();
         }
+        else if (!IteratorBase_GetList())
+            next = nullptr; // the list is gone
         else if (m_CurrentGone)
-            next = m_Following;
+            next = m_Anchor ? m_Anchor->Node_GetNext() : m_List->ListDLL_GetFirst();
         else if (m_Current)
             next = m_Current->Node_GetNext();
         m_Current = next;
         m_CurrentGone = false;
-        m_Following = nullptr;
+        m_Anchor = nullptr;
         if (!next) IteratorBase_Unregister();
         return next ? next->Node_GetItem() : nullptr;
     }
 
     void IteratorBase_OnNodeRemoved(DLL_NodeBase* node) override
     {
-        if (!m_CurrentGone && node == static_cast<DLL_NodeBase*>(m_Current))
+        if (!m_CurrentGone && m_Current && node == static_cast<DLL_NodeBase*>(m_Current))
         {
-            m_Following = m_Current->Node_GetNext();
+            m_Anchor = m_Current->Node_GetPrevious();
             m_Current = nullptr;
             m_CurrentGone = true;
         }
-        else if (m_CurrentGone && m_Following && node == static_cast<DLL_NodeBase*>(m_Following))
-            m_Following = m_Following->Node_GetNext();
+        else if (m_CurrentGone && m_Anchor && node == static_cast<DLL_NodeBase*>(m_Anchor))
+            m_Anchor = m_Anchor->Node_GetPrevious();
     }
 
 private:
     RTTI_List* m_List;
     CON_ListDLL<RTTI_Node>::Node* m_Current = nullptr;
-    CON_ListDLL<RTTI_Node>::Node* m_Following = nullptr;
+    CON_ListDLL<RTTI_Node>::Node* m_Anchor = nullptr;
     bool m_Started = false;
     bool m_CurrentGone = false;
 };
@@ -88,7 +91,8 @@ void SGS_Scene::Scene_StepTime(int32_t beatRate, float beatTime)
     }
     else
         increment = beatTime - m_LastHeartBeat;
-    const float time = Scene_GetTime() + increment;
+    m_PreviousTime = Scene_GetTime();
+    const float time = m_PreviousTime + increment;
     m_LastHeartBeat = beatTime;
     for (ClockChannel& channel : m_Clock) channel.ClockChannel_Update(time, tick);
 
@@ -109,11 +113,16 @@ void SGS_Scene::Scene_StepOffset(float time)
     const float x = m_OffsetChannels[0].Channel_Update(time);
     if (std::fabs(x - m_Offset.x) <= MAT_kZero && std::fabs(y - m_Offset.y) <= MAT_kZero)
     {
-        if (m_SceneFlags & FLAG_OFFSET_CHANGED) m_SceneFlags &= ~uint32_t(FLAG_OFFSET_CHANGED);
+        if (m_SceneFlags & FLAG_OFFSET_CHANGED)
+        {
+            m_SceneFlags &= ~uint32_t(FLAG_OFFSET_CHANGED);
+            Scene_UpdatePlacement();
+        }
         return;
     }
     m_Offset = {x, y};
     m_SceneFlags |= FLAG_OFFSET_CHANGED;
+    Scene_UpdatePlacement();
     SceneMoved.Event_Fire();
 }
 
@@ -269,9 +278,10 @@ void SGS_Scene::Scene_RunTimers(float time)
 
 int32_t SGS_Scene::Scene_HasPeriodElapsed(float period, float offset) const
 {
-    const float shifted = Scene_GetTime() + offset;
-    const float advance = m_Clock[0].rate * m_Clock[0].delta;
-    return std::floor((shifted - advance) / period) != std::floor(shifted / period) ? 1 : 0;
+    // Against the time before the last tick itself: skipped beats and rounding neither hide a
+    // crossing nor count it twice.
+    const float before = m_PreviousTime + offset;
+    return std::floor(before / period) != std::floor((Scene_GetTime() + offset) / period) ? 1 : 0;
 }
 
 void SGS_Scene::Scene_DeleteAllTimers()
