@@ -15,20 +15,8 @@ void ADY_Channel::Channel_SetTarget(float target, float targetSlope, float durat
     if (target == m_Requested.target && targetSlope == m_Requested.targetSlope &&
         duration == m_Requested.duration)
         return;
-    m_Requested.startTime = startTime;
-    m_Requested.duration = duration;
-    m_Requested.startValue = m_Active.value;
-    m_Requested.startSlope = m_Active.slope;
-    m_Requested.target = target;
-    m_Requested.targetSlope = targetSlope;
-    if (duration == 0.0f)
-    {
-        Channel_Jump(target, targetSlope);
-        return;
-    }
+    if (!Channel_Request(m_Active.value, m_Active.slope, target, targetSlope, duration, startTime)) return;
     m_State = STATE_TARGET_PENDING;
-    m_Requested.value = m_Active.value;
-    m_Requested.slope = m_Active.slope;
     if (startTime == -1.0f) return;
     // Begins now: the running curve hands over its value and slope at the start time.
     m_Requested.endTime = startTime + duration;
@@ -44,20 +32,8 @@ void ADY_Channel::Channel_SetSegment(float startValue, float startSlope, float t
                                      float duration, float startTime)
 {
     if (!(duration >= 0.0f)) return;
-    m_Requested.startTime = startTime;
-    m_Requested.duration = duration;
-    m_Requested.startValue = startValue;
-    m_Requested.startSlope = startSlope;
-    m_Requested.target = target;
-    m_Requested.targetSlope = targetSlope;
-    m_Requested.value = startValue;
-    m_Requested.slope = startSlope;
-    if (duration == 0.0f)
-    {
-        Channel_Jump(target, targetSlope);
-        return;
-    }
-    m_State = STATE_SEGMENT_PENDING;
+    if (Channel_Request(startValue, startSlope, target, targetSlope, duration, startTime))
+        m_State = STATE_SEGMENT_PENDING;
 }
 
 float ADY_Channel::Channel_Update(float t)
@@ -85,6 +61,22 @@ void ADY_Channel::Channel_SetAngle(bool on)
         m_Flags |= FLAG_ANGLE;
     else
         m_Flags &= ~uint32_t(FLAG_ANGLE);
+}
+
+bool ADY_Channel::Channel_Request(float startValue, float startSlope, float target, float targetSlope,
+                                  float duration, float startTime)
+{
+    m_Requested.startTime = startTime;
+    m_Requested.duration = duration;
+    m_Requested.startValue = startValue;
+    m_Requested.startSlope = startSlope;
+    m_Requested.target = target;
+    m_Requested.targetSlope = targetSlope;
+    m_Requested.value = startValue;
+    m_Requested.slope = startSlope;
+    if (duration != 0.0f) return true;
+    Channel_Jump(target, targetSlope);
+    return false;
 }
 
 void ADY_Channel::Channel_Jump(float target, float targetSlope)

@@ -58,6 +58,9 @@ private:
         float slope = 0.0f;
     };
 
+    // Records a request; a duration of 0 jumps at once and answers false.
+    bool Channel_Request(float startValue, float startSlope, float target, float targetSlope, float duration,
+                         float startTime);
     void Channel_Begin(float t);
     void Channel_Evaluate(float t);
     void Channel_Jump(float target, float targetSlope);

@@ -1,17 +1,9 @@
 // A scene on an 800 x 600 canvas: its stored position, keeping its area on the canvas, its render
 // area, the offset glide, the projection between world and screen, the shadow volume and the link
 // between scenes.
-#include "application/src/application_main/sgb_factory.h"
-#include "data/dab_value.h"
-#include "platform/os_windows.h"
 #include "render/material/dob_screen.h"
-#include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
-#include "scene/sgs_renderer.h"
-#include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
-#include "window/vis_app_window.h"
-#include "window/vis_viewport.h"
+#include "scene_world.h"
 
 #include <gtest/gtest.h>
 
@@ -21,32 +13,6 @@
 
 namespace
 {
-class ViewQuietOs : public OS_Windows
-{
-public:
-    int OS_ShowMessageBox(int, int, MOS_StringTemp, MOS_StringTemp) override { return 1; }
-};
-
-class ViewWindow : public VIS_AppWindow
-{
-public:
-    void AppWindow_ToggleFullScreen() override {}
-};
-
-class ViewOwner : public SGS_SceneOwner
-{
-public:
-    ViewOwner(SGB_Factory& factory, const char16_t* name, int32_t type)
-        : m_Node(factory.Node_Create(u"dab_node", name, 0)), m_Type(type)
-    {
-    }
-    DAB_Node* SceneOwner_GetNode() override { return m_Node; }
-    int32_t SceneOwner_GetAppletType() const override { return m_Type; }
-
-    DAB_Node* m_Node;
-    int32_t m_Type;
-};
-
 // Counts SceneMoved.
 class ViewMoveCounter : public RTTI_Node
 {
@@ -65,8 +31,8 @@ class SceneViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Os = new ViewQuietOs();
-        m_Window = new ViewWindow();
+        m_Os = new SceneTestOs();
+        m_Window = new SceneTestWindow();
         m_Manager = new VIS_ViewportManager_WinOS(0);
         m_Renderer = std::make_unique<REN_Renderer>();
         DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
@@ -91,7 +57,7 @@ protected:
     SGS_Scene* MakeScene(int32_t type, bool begin = true, DAB_Node* screenPosition = nullptr)
     {
         const std::u16string name = u"applet-" + std::u16string(1, char16_t(u'a' + m_Nodes.size()));
-        m_Owners.push_back(std::make_unique<ViewOwner>(m_Factory, name.c_str(), type));
+        m_Owners.push_back(std::make_unique<SceneTestOwner>(m_Factory, name.c_str(), type));
         m_Nodes.push_back(m_Owners.back()->m_Node);
         auto* scene = static_cast<SGS_Scene*>(m_Factory.Node_Create(u"sgs_scene", name.c_str(), 0));
         m_Nodes.insert(m_Nodes.begin(), scene);
@@ -112,13 +78,13 @@ protected:
         EXPECT_NEAR(a.z, b.z, tolerance);
     }
 
-    ViewQuietOs* m_Os = nullptr;
-    ViewWindow* m_Window = nullptr;
+    SceneTestOs* m_Os = nullptr;
+    SceneTestWindow* m_Window = nullptr;
     VIS_ViewportManager* m_Manager = nullptr;
     std::unique_ptr<REN_Renderer> m_Renderer;
     SGB_Factory m_Factory;
     SGS_Renderer* m_Glue = nullptr;
-    std::vector<std::unique_ptr<ViewOwner>> m_Owners;
+    std::vector<std::unique_ptr<SceneTestOwner>> m_Owners;
     std::vector<DAB_Node*> m_Nodes;
 };
 
