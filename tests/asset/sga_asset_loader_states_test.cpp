@@ -95,7 +95,7 @@ protected:
     {
         return Request(SGA_Asset::KIND_TEXTURE, name, flags, priority);
     }
-    bool Final(SGA_Asset* asset, StatesWatcher& watcher)
+    bool Final(SGA_Asset* /*asset*/, StatesWatcher& watcher)
     {
         return PumpUntil([&] { return !watcher.events.empty(); });
     }
@@ -166,7 +166,10 @@ TEST_F(AssetLoaderStates, RoadsEndInTheirAnnouncements)
         EXPECT_EQ(CacheEntry(asset) != nullptr, c.cached);
         EXPECT_EQ(asset->Asset_GetLoadData() != nullptr, c.event == SGA_Asset::ASSET_LOADED);
         EXPECT_FALSE(Locked(asset));
-        if (c.line) EXPECT_TRUE(LogHas(c.line)) << c.line;
+        if (c.line)
+        {
+            EXPECT_TRUE(LogHas(c.line)) << c.line;
+        }
         EXPECT_EQ(asset->m_LoaderLink.Node_GetList(), nullptr); // announced assets leave the lists
     }
 }
