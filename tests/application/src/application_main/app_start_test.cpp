@@ -78,7 +78,10 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
     const std::size_t version = log.find("Client version: ");
     const std::size_t commandLine = log.find("command line = ");
     ASSERT_NE(version, std::string::npos) << log;
-    if (commandLine != std::string::npos) EXPECT_LT(version, commandLine);
+    if (commandLine != std::string::npos)
+    {
+        EXPECT_LT(version, commandLine);
+    }
     EXPECT_EQ(app->App_GetMachineId().StringMemory_GetLength(), 32);
     EXPECT_FALSE(app->App_GetVolumeId().StringMemory_IsEmpty());
 
@@ -106,8 +109,9 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
     EXPECT_NEAR(centre[2], 200, 8);
 
     // The reference picture. To make it again:
-    //   TARVO_WRITE_REFERENCE=$PWD/tests/fixtures/start_scene.png build/test/test_application_src_application_main \
-    //     --gtest_filter='AppStartTest.*'
+    //   TARVO_WRITE_REFERENCE=$PWD/tests/fixtures/start_scene.png
+    //     build/test/test_application_src_application_main --gtest_filter='AppStartTest.*'
+    // (one command line)
     if (const char* out = std::getenv("TARVO_WRITE_REFERENCE"))
         DRE_Device::GetStaticDevice()->Device_CaptureBitmap(OS_ToFileName(port::kernel::ProgramPath(out)), {0, 0},
                                                             {0, 0}, 0, 0, nullptr);
