@@ -38,12 +38,24 @@ SGP_PresenceController::SGP_PresenceController(NET_TransportFactory transportFac
     GetStaticClass()->Class_IncreaseInstanceCount();
     SGA_GetAssetServices().presence = this;
     SGA_GetAssetServices().presenceController = this;
+
+    // Uploads: the signed-in user, the session key and private messages.
+    SGA_AssetServices& uploads = SGA_GetAssetServices();
+    uploads.signedInUser = [this](int32_t& out) { return Presence_GetUserNumber(out); };
+    uploads.sessionKey = [this] { return m_SessionKey; };
+    uploads.sendTextMessage = [this](int32_t user, const Text& data) { Presence_SendTextMessage(user, data); };
 }
 
 SGP_PresenceController::~SGP_PresenceController()
 {
     SGA_AssetServices& services = SGA_GetAssetServices();
-    if (services.presence == this) services.presence = nullptr;
+    if (services.presence == this)
+    {
+        services.presence = nullptr;
+        services.signedInUser = nullptr;
+        services.sessionKey = nullptr;
+        services.sendTextMessage = nullptr;
+    }
     if (services.presenceController == this) services.presenceController = nullptr;
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
@@ -94,4 +106,17 @@ void SGP_PresenceController::OnCacheAssetDataReceivedImplementation(
 void SGP_PresenceController::OnCacheAssetDataFailedImplementation(const EVS_RecordT<Text>&)
 {
     CacheEnd.Event_Fire(CACHE_ASSETS, 0);
+}
+
+bool SGP_PresenceController::Presence_GetUserNumber(int32_t& out) const
+{
+    if (!m_UserNumber) return false;
+    out = *m_UserNumber;
+    return true;
+}
+
+void SGP_PresenceController::Presence_SendTextMessage(int32_t userNumber, const Text& data)
+{
+    if (data.StringMemory_IsEmpty()) return;
+    m_SentMessages.emplace_back(userNumber, data);
 }

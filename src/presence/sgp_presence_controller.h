@@ -7,6 +7,9 @@
 #include "protocol/presence/anw_connection_presence.h"
 
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class JSN_Array;
 
@@ -45,4 +48,21 @@ public:
     std::function<void(const Text&, int32_t, const Text&, const Text&)> m_SendCrashInfoByWeb;
     EVS_HandlerTemplate<SGP_PresenceController> m_CacheAssetDataReceivedHandler;
     EVS_HandlerTemplate<SGP_PresenceController> m_CacheAssetDataFailedHandler;
+
+    // ---- uploads: the signed-in user and private messages, as far as they stand ----
+    // The user number of the "user" node; false while nobody is signed in.
+    bool Presence_GetUserNumber(int32_t& out) const;
+    void Presence_SetUser(std::optional<int32_t> userNumber) { m_UserNumber = userNumber; }
+    // The session key the web API gave at sign-in.
+    const Text& Presence_GetSessionKey() const { return m_SessionKey; }
+    void Presence_SetSessionKey(const Text& key) { m_SessionKey = key; }
+    // A private text message to the user; kept in the sent list until the connection sends it. An
+    // empty text sends nothing.
+    void Presence_SendTextMessage(int32_t userNumber, const Text& data);
+    const std::vector<std::pair<int32_t, Text>>& Presence_GetSentMessages() const { return m_SentMessages; }
+
+private:
+    std::optional<int32_t> m_UserNumber;
+    Text m_SessionKey;
+    std::vector<std::pair<int32_t, Text>> m_SentMessages;
 };

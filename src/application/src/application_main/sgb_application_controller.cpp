@@ -1,5 +1,6 @@
 #include "application/src/application_main/sgb_application_controller.h"
 
+#include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_switch.h"
@@ -14,6 +15,7 @@
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "base/mos_terminate.h"
+#include "chat/sgc_chat_message.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
@@ -128,6 +130,8 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     SGA_AssetServices& assets = SGA_GetAssetServices();
     assets.options = services.options;
     assets.assetController = ApplicationController_GetAssetController();
+    assets.languageIndex = [] { return APP_Locale ? APP_Locale->Locale_GetIndex() : 0; };
+    assets.makeChatData = &SGC_ChatMessage_MakeData;
     SGS_SceneServices& scenes = SGS_GetSceneServices();
     m_PublishedHeartBeat = services.heartBeat;
     m_PublishedDataBase = dataBase;
@@ -159,6 +163,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         presence->m_SendCrashInfoByWeb = [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
         { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
         assets.requestConfigCache = [requester](int32_t version) { requester->WebRequester_RequestConfigCache(version); };
+        SGB_PublishUploadRequests(assets.uploads, requester);
     }
     else
     {
@@ -214,6 +219,8 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (assets.options == ApplicationController_GetOptions()) assets.options = nullptr;
     if (assets.assetController == ApplicationController_GetAssetController()) assets.assetController = nullptr;
     assets.requestConfigCache = nullptr;
+    assets.languageIndex = nullptr;
+    if (assets.uploads.sender == ApplicationController_GetWebRequester()) SGB_PublishUploadRequests(assets.uploads, nullptr);
     ForgetPublishedServices();
 
     PublishToSceneLayer(0);
