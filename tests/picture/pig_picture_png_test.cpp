@@ -1,29 +1,10 @@
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/pig_picture_png.h"
 #include "picture_test_util.h"
-
-#include <png.h>
+#include "png_test_util.h"
 
 namespace
 {
-// Encodes with libpng's simplified writer.
-std::vector<uint8_t> EncodePNG(uint32_t w, uint32_t h, uint32_t format, const void* pixels,
-                               const void* colormap = nullptr, uint32_t colormapEntries = 0)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = format;
-    image.colormap_entries = colormapEntries;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colormap));
-    std::vector<uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, colormap));
-    out.resize(size);
-    return out;
-}
-
 int32_t ReadPNG(const std::vector<uint8_t>& bytes, PIG_Bitmap32& out)
 {
     PIG_PicturePNG picture;

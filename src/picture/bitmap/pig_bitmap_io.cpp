@@ -13,9 +13,7 @@
 #include <memory>
 #include <string>
 
-namespace
-{
-PIG_Point FittedSize(PIG_Point size, PIG_Point maximum)
+PIG_Point PIG_GetFittedSize(PIG_Point size, PIG_Point maximum)
 {
     if (size.x <= 0 || size.y <= 0) return size;
     const float rx = float(maximum.x) / float(size.x), ry = float(maximum.y) / float(size.y);
@@ -25,6 +23,8 @@ PIG_Point FittedSize(PIG_Point size, PIG_Point maximum)
     return {int32_t(r * float(size.x)) & ~1, int32_t(r * float(size.y)) & ~1};
 }
 
+namespace
+{
 void LogError(const char* method, const char* text)
 {
     PIG_LogMessage(PIG_Picture::GetStaticClass(), RTTI_Class::LOG_ERROR, method, text);
@@ -105,7 +105,8 @@ int32_t PIG_SaveBitmapToFile(const MOS_FileName& file, const PIG_Bitmap32& bitma
 int32_t PIG_SaveBitmapFitted(PIG_Bitmap32& source, const MOS_FileName& file, PIG_Point maximum,
                              PIG_Bitmap32* destination, int32_t quality)
 {
-    return PIG_ScaleBitmap(source, file, FittedSize(source.Bitmap_GetSize(), maximum), destination, quality);
+    return PIG_ScaleBitmap(source, file, PIG_GetFittedSize(source.Bitmap_GetSize(), maximum), destination,
+                           quality);
 }
 
 int32_t PIG_SaveFileFitted(const MOS_FileName& source, const MOS_FileName& file, PIG_Point maximum,

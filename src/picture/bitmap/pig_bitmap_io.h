@@ -21,6 +21,9 @@ int32_t PIG_SavePixelsToFile(const MOS_FileName& file, int32_t width, int32_t he
 int32_t PIG_SaveBitmapToFile(const MOS_FileName& file, const PIG_Bitmap32& bitmap, int32_t topDown,
                              const MOS_StringTemp& extension, int32_t quality);
 
+// The size that fits size into maximum: unchanged when it fits, else both sides scaled by the smaller
+// ratio, truncated and rounded down to even numbers.
+PIG_Point PIG_GetFittedSize(PIG_Point size, PIG_Point maximum);
 // Scales the bitmap down to fit the maximum size (never enlarged, both sides even) into the file
 // and/or the destination: the result of PIG_ScaleBitmap.
 int32_t PIG_SaveBitmapFitted(PIG_Bitmap32& source, const MOS_FileName& file, PIG_Point maximum,

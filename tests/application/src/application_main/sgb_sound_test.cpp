@@ -3,13 +3,16 @@
 #include "application/src/application_main/sgb_factory.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "asset/sga_file.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
+#include "platform/mos_file_threaded.h"
 #include "platform/os_global_events.h"
 #include "platform/thread_test_util.h"
 #include "runtime/rtti_heart_beat.h"
+#include "support/net_test_servers.h"
 
 namespace
 {
@@ -37,6 +40,7 @@ protected:
         Add(Add(asset, "dab_node", "template"), "SGA_File", "file");
         m_Assets = static_cast<SGA_AssetController*>(Add(asset, "SGA_AssetController", "assetcontroller"));
         m_FileList = Add(Add(m_Assets, "dab_node", "assets"), "dab_node", "files");
+        if (m_WithLoader) Add(m_Assets, "SGA_AssetLoader", "assetloader");
         SGA_AssetServices& a = SGA_GetAssetServices();
         a.dataBase = m_Graph->SceneGraph_GetDataBase();
         a.assetController = m_Assets;
@@ -57,7 +61,7 @@ protected:
             {"TarvoStart", wav, "0.5", "", ""}, {"quiet", wav, "", "", ""},
             {"hitA", wav, "1", "grp", "2"},     {"hitB", wav, "1", "grp", "2"},
             {"cutA", wav, "1", "cut", "0"},     {"cutB", wav, "1", "cut", "0"},
-            {"web", "WwW.example.org/x.wav", "1", "grp", "5"}};
+            {"web", m_WebAddress, "1", "grp", "5"}};
         for (const auto& r : rows) Sample(r);
         Add(m_Samples, "dab_node", "divider");
         Sample({"after", wav, "1", "", ""});
@@ -110,6 +114,9 @@ protected:
     DAB_Node* m_Samples = nullptr;
     SGA_AssetController* m_Assets = nullptr;
     DAB_Node* m_FileList = nullptr;
+    // Set before the set-up: the asset controller gets a loader, the web sample its address.
+    bool m_WithLoader = false;
+    std::string m_WebAddress = "WwW.example.org/x.wav";
 };
 
 TEST_F(NamedSounds, RowsOfASample)
@@ -231,6 +238,67 @@ TEST_F(NamedSounds, StartAndTheGlobalRequests)
             clock.Advance(0.01);
             return loaded->Sample_GetState() == APP_Sample::STATE_READY;
         }));
+}
+
+// The presence controller's side of the asset loader; the test ends the wait for the server's versions.
+class SoundWebPresence : public RTTI_Node, public SGA_PresenceEvents
+{
+public:
+    RTTI_Node* PresenceEvents_GetSender() override { return this; }
+    void Presence_RequestCache(int32_t) override {}
+    void Presence_ReportProblem(const Text&, int32_t, const Text&, const Text&) override {}
+};
+
+// The web sample on the real road: its file asset is downloaded from a loopback server by the
+// asset loader, and the sample loads the asset's local file.
+class WebNamedSounds : public NamedSounds
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Server.ok());
+        m_Server.serveFile("/snd/x.wav", soundtest::makeWav(48000, 1, 16, std::vector<int16_t>(4800, 12000)));
+        m_WithLoader = true;
+        m_WebAddress = m_Server.url("/snd/x.wav");
+        SGA_AssetLoader::GetStaticAssetPathInternal() = Text(m_Server.url("/int/").c_str());
+        SGA_AssetServices& a = SGA_GetAssetServices();
+        a.machinePowerClass = [] { return 0; };
+        a.presenceController = &m_Presence;
+        NamedSounds::SetUp();
+    }
+    void TearDown() override
+    {
+        NamedSounds::TearDown();
+        SGA_AssetLoader::GetStaticAssetPathInternal() = Text();
+    }
+
+    nettest::LoopbackHttpServer m_Server;
+    SoundWebPresence m_Presence;
+};
+
+TEST_F(WebNamedSounds, AWebSamplePlaysThroughTheFileAsset)
+{
+    m_Node->Sound_Start();
+    SGB_Sample* web = m_Node->Sound_FindSample(u"web");
+    ASSERT_NE(web, nullptr);
+    SGA_File* asset = web->Sample_GetFile();
+    ASSERT_NE(asset, nullptr);
+    SGA_AssetLoader* loader = m_Assets->AssetController_GetAssetLoader();
+    ASSERT_NE(loader, nullptr);
+    m_Presence.CacheEnd.Event_Fire(SGA_AssetLoader::CACHE_DATA_TYPE_ASSETS, 0);
+    ASSERT_TRUE(Frames(
+        [&]
+        {
+            MOS_FileThreaded::GetInstance().Executor_Update(FLT_MAX);
+            for (int32_t rate : {20, 60}) loader->RTTI_HeartBeatHandler(0, 0, rate, 0.0f, 0.0f);
+            return Of("web") && Of("web")->Sample_GetState() == APP_Sample::STATE_READY;
+        }));
+    EXPECT_EQ(asset->m_State.m_Value, SGA_Asset::ASSET_STATE::loaded);
+    size_t downloads = 0;
+    for (const auto& r : m_Server.requests()) downloads += r.target.rfind("/snd/x.wav", 0) == 0;
+    EXPECT_EQ(downloads, 1u);
+    Request("web");
+    EXPECT_TRUE(Playing("web"));
 }
 
 TEST_F(NamedSounds, SoundOffAtStart)
