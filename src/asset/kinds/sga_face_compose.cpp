@@ -22,16 +22,6 @@ float FaceComposeState(SGA_Face::ElementInstance& element, const char16_t* name,
     return value ? value->StateValue_GetValue() : fallback;
 }
 
-// Picture 0 of a file asset as loaded, from the file kind's picture getter once the file kind has
-// one; null before.
-template <class File> const PIG_Bitmap32* FaceComposeFilePicture(File* file)
-{
-    if constexpr (requires { file->File_GetPicture(0, PIG_Point{0, 0}); })
-        return file ? file->File_GetPicture(0, PIG_Point{0, 0}) : nullptr;
-    else
-        return nullptr;
-}
-
 SGA_Face::ElementInstance* FaceComposeSender(const EVS_Record& record)
 {
     RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
@@ -97,7 +87,7 @@ void SGA_Face::ElementView::ElementView_CheckPictures()
 {
     const auto& source = GetStaticFilePicture();
     const auto picture = [&source](SGA_File* file) -> const PIG_Bitmap32*
-    { return !file ? nullptr : source ? source(file) : FaceComposeFilePicture(file); };
+    { return !file ? nullptr : source ? source(file) : file->File_GetPicture(0, PIG_Point{0, 0}); };
     const PIG_Bitmap32* bitmap = picture(m_BitmapFile.Get());
     const PIG_Bitmap32* mask = picture(m_MaskFile.Get());
     if (bitmap && mask && bitmap->Bitmap_GetSize() != mask->Bitmap_GetSize()) mask = nullptr;
