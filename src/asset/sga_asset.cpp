@@ -110,6 +110,8 @@ SGA_Asset::SGA_Asset() : m_ControllerLink(this), m_LoaderLink(this)
 SGA_Asset::~SGA_Asset()
 {
     m_ReferenceFlags &= ~REFERENCE_NOTIFY;
+    if (SGA_AssetController* controller = SGA_GetAssetServices().assetController)
+        if (SGA_AssetLoader* loader = controller->AssetController_GetAssetLoader()) loader->AssetLoader_ReleaseAsset(this);
     Asset_SetLoadData(nullptr);
     if (CON_ListDLL<SGA_Asset>* list = m_LoaderLink.Node_GetList()) list->ListBase_Remove(&m_LoaderLink);
     if (CON_ListDLL<SGA_Asset>* list = m_ControllerLink.Node_GetList()) list->ListBase_Remove(&m_ControllerLink);

@@ -184,6 +184,8 @@ public:
     Identifier m_DataJob;
     NET_RemoteFile m_RemoteFile;
     Identifier m_FileJob;
+    // Corrupt data results of the current request.
+    uint8_t m_RetryCounter = 0;
     float m_ReleaseTime = -1.0f;
     CON_ListDLL<SGA_Asset>::Node m_ControllerLink;
     CON_ListDLL<SGA_Asset>::Node m_LoaderLink;

@@ -196,8 +196,7 @@ void SGA_AssetController::AssetController_Shutdown()
 {
     // The file uploader stops with its own class. The loader leaves the heart-beat, which ends all
     // further asset work.
-    SGA_AssetLoader* loader = AssetController_GetAssetLoader();
-    if (RTTI_HeartBeat* beat = SGA_GetAssetServices().heartBeat; loader && beat) beat->HeartBeat_RemoveNode(loader);
+    if (SGA_AssetLoader* loader = AssetController_GetAssetLoader()) loader->AssetLoader_Stop();
 }
 
 // ---- requests ----
@@ -396,7 +395,7 @@ int32_t SGA_AssetController::AssetController_GarbageCollect()
         {
             SGA_Asset* asset = node->Node_GetItem();
             garbage.ListBase_Unlink(node);
-            // The loader's release of the asset's jobs and cache lock comes with the loader's states.
+            if (SGA_AssetLoader* loader = AssetController_GetAssetLoader()) loader->AssetLoader_ReleaseAsset(asset);
             const Text className(asset->GetClass()->Class_GetName());
             const Text fileName(asset->m_FileName);
             DAB_Node* doomed = asset;

@@ -1,14 +1,21 @@
 #include "asset/sga_asset_loader.h"
 
+#include "asset/kinds/sga_vis_file.h"
 #include "asset/sga_asset.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_file_loader.h"
 #include "asset/sga_asset_services.h"
+#include "asset/sga_face_executor.h"
 #include "base/mos_static.h"
 #include "base/os_string_conversion.h"
 #include "cache/mos_file_version.h"
 #include "data/dab_value.h"
 #include "files/mos_file.h"
 #include "files/mos_shuffle.h"
+#include "picture/bitmap/pig_picture_modifier.h"
+#include "platform/os_time.h"
 #include "platform/os_windows.h"
+#include "runtime/rtti_heart_beat.h"
 
 #include <new>
 #include <string>
@@ -22,6 +29,25 @@ using LoaderText = MOS_StringT<24, 1>;
 
 // Seed of the unscrambler of server file names; the server scrambles with the same permutation.
 constexpr int32_t kLoaderNameShuffleSeed = 0x2F6B91D3;
+// Executor worker threads idle this long end.
+constexpr float kLoaderIdleSeconds = 86400.0f;
+
+// The heart-beat rates, in the order of registration.
+constexpr int32_t kLoaderBeatRates[] = {20, 60, 10, 15, 1, 3};
+
+// Handler slots in their order.
+enum : int
+{
+    HANDLER_FILE_LOADED,
+    HANDLER_DATA_LOADED,
+    HANDLER_CACHE_DATA,
+    HANDLER_CACHE_END,
+    HANDLER_SUSPEND,
+    HANDLER_FILE_STATE,
+    HANDLER_PRESENCE_HOST_SET,
+    HANDLER_WEB_HOST_SET,
+    HANDLER_SHADOW_FILE,
+};
 
 // The local folders below the cache folder and the remote folders below the external asset path
 // + "files/", by folder slot (empty: none).
@@ -87,16 +113,46 @@ void LoaderLog(int32_t level, const char* method, const LoaderText& text)
 SGA_AssetLoader::SGA_AssetLoader()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
+    for (CON_ListDLL<SGA_Asset>& list : m_Lists) list.ListDLL_SetOwner(this);
 }
 
 SGA_AssetLoader::~SGA_AssetLoader()
 {
+    AssetLoader_Stop();
+    if (MOS_FileCache* cache = m_FileCache.Get(); cache && SGA_HasSwitch(u"-dumpcachefiles"))
+        cache->FileCache_WriteJson(0);
+    if (SGA_HasSwitch(u"-dumpversionfiles"))
+        for (MOS_FileVersion* index : {m_ServerVersions.Get(), m_ClientVersions.Get()})
+            if (index) index->FileVersion_WriteJson(0);
+    AssetLoader_DeleteExecutors();
+    // Assets outlive the loader: they leave its lists now.
+    for (CON_ListDLL<SGA_Asset>& list : m_Lists)
+        while (CON_ListDLL<SGA_Asset>::Node* node = list.ListDLL_GetFirst()) list.ListBase_Unlink(node);
     GetStaticClass()->Class_DecreaseInstanceCount();
-    for (RTTI_Reference<MOS_FileVersion>* index : {&m_ServerVersions, &m_ClientVersions})
+}
+
+void SGA_AssetLoader::AssetLoader_DeleteExecutors()
+{
+    const auto drop = [](auto& reference)
     {
-        MOS_FileVersion* versions = index->Get();
-        index->Reference_Set(nullptr);
-        delete versions;
+        auto* target = reference.Get();
+        reference.Reference_Set(nullptr);
+        delete target;
+    };
+    drop(m_FileCache);
+    drop(m_ServerVersions);
+    drop(m_ClientVersions);
+    drop(m_PictureModifier);
+    drop(m_FaceExecutor);
+    while (!m_DataLoaders.empty())
+    {
+        delete m_DataLoaders.back();
+        m_DataLoaders.pop_back();
+    }
+    while (!m_FileLoaders.empty())
+    {
+        delete m_FileLoaders.back();
+        m_FileLoaders.pop_back();
     }
 }
 
@@ -152,8 +208,270 @@ SGA_AssetLoader::Text SGA_AssetLoader::AssetLoader_GetCacheFolder()
 
 void SGA_AssetLoader::AssetLoader_SetUp()
 {
+    if (SGA_HasSwitch(u"-local"))
+        m_LoaderFlags |= FLAG_LOCAL_ONLY;
+    else
+        m_LoaderFlags &= ~uint32_t(FLAG_LOCAL_ONLY);
+    if (RTTI_HeartBeat* beat = SGA_GetAssetServices().heartBeat)
+        for (int32_t rate : kLoaderBeatRates) beat->HeartBeat_AddNode(this, rate, RTTI_HeartBeat::MODE_LATEST);
+    AssetLoader_SetUpFoldersAndHosts();
+    // The animation converter's and skeleton modifier's fixed jobs come with those classes.
+    AssetLoader_CreateExecutors();
+    AssetLoader_RequestServerVersions(false);
+    AssetLoader_RequestShadowSetup();
+    m_LastIndexSaving = float(OS_GetApplicationSeconds());
+}
+
+void SGA_AssetLoader::AssetLoader_SetUpFoldersAndHosts()
+{
     AssetLoader_SetUpFolders();
+    AssetLoader_SetUpHosts();
+    const SGA_AssetServices& services = SGA_GetAssetServices();
+    if (SGA_PresenceEvents* presence = services.presenceController)
+        EVS_Connect(presence->AssetHostSet, presence->PresenceEvents_GetSender(), this, m_Handlers[HANDLER_PRESENCE_HOST_SET],
+                    &SGA_AssetLoader::OnAssetHostSetImplementation);
+    // The web interface's AssetHostSet is connected once the web bridge exists.
+}
+
+void SGA_AssetLoader::AssetLoader_SetUpHosts()
+{
+    struct HostRow
+    {
+        const char16_t* kind;
+        float disableTimes[3];
+        int32_t rows;
+    };
+    // Own host, content-delivery host (three-row kinds), storage bucket.
+    static const HostRow kRows[SGA_AssetFileHosts::KIND_COUNT] = {
+        {u"animation", {60.0f, 60.0f, 0.0f}, 3}, {u"item", {60.0f, 60.0f, 0.0f}, 3},
+        {u"texture", {60.0f, 60.0f, 0.0f}, 3},   {u"avatar", {60.0f, 0.0f, 0.0f}, 2},
+        {u"image", {60.0f, 0.0f, 0.0f}, 2},      {u"poke", {60.0f, 0.0f, 0.0f}, 2},
+        {u"smiley", {60.0f, 0.0f, 0.0f}, 2}};
+    m_FileHosts.m_RetryDelay = 5.0f;
+    DAB_Node* hosts = Node_GetChild(MOS_StringTemp(u"hosts"), 0);
+    for (int32_t kind = 0; kind < SGA_AssetFileHosts::KIND_COUNT; ++kind)
+    {
+        const HostRow& row = kRows[kind];
+        m_FileHosts.m_Hosts[kind].Hosts_Clear();
+        DAB_Node* node = hosts ? hosts->Node_GetChild(MOS_StringTemp(row.kind), 0) : nullptr;
+        if (!RTTI_IsKindOf(node, DAB_String::GetStaticClass())) continue;
+        const auto* values = static_cast<const DAB_String*>(node);
+        for (int32_t i = 0; i < row.rows && i < values->Value_GetCount(); ++i)
+        {
+            const Text& host = values->String_GetValue(i);
+            // An empty name would match every URL.
+            if (host.StringMemory_IsEmpty()) continue;
+            m_FileHosts.FileHosts_AddHost(Text(MOS_StringTemp(row.kind)), host, row.disableTimes[i], false);
+        }
+    }
+}
+
+void SGA_AssetLoader::AssetLoader_CreateExecutors()
+{
+    AssetLoader_DeleteExecutors();
+    m_PictureModifier.Reference_Assign(new PIG_PictureModifier(Text("SGA_AssetLoader::AssetPictureModifier"),
+                                                               AssetLoader_GetThreadCount(SLOT_PICTURE_MODIFIER),
+                                                               kLoaderIdleSeconds));
+    m_FaceExecutor.Reference_Assign(new SGA_FaceExecutor(Text("SGA_AssetLoader::AssetFaceExecutor"),
+                                                         AssetLoader_GetThreadCount(SLOT_FACE_EXECUTOR),
+                                                         kLoaderIdleSeconds));
+
+    int32_t budget = 1024;
+    SGA_GetSwitchInt(u"-filecachesize", budget);
+    uint32_t cacheFlags = 0;
+    if (!SGA_HasSwitch(u"-nocryptedcachefilenames")) cacheFlags |= 1u << MOS_FileCache::CF_CRYPT_FILE_NAMES;
+    if (SGA_HasSwitch(u"-ignorefilemanipulations")) cacheFlags |= 1u << MOS_FileCache::CF_IGNORE_FILE_MANIPULATIONS;
+    Text index(AssetLoader_GetCacheFolder());
+    index += "filecache.qxc";
+    auto* cache = new MOS_FileCache(Text("SGA_AssetLoader::AssetFileCache"), AssetLoader_GetThreadCount(SLOT_FILE_CACHE),
+                                    kLoaderIdleSeconds, MOS_FileName(index), uint32_t(budget < 0 ? 0 : budget),
+                                    cacheFlags);
+    m_FileCache.Reference_Assign(cache);
+    EVS_Connect(cache->FileState, cache, this, m_Handlers[HANDLER_FILE_STATE], &SGA_AssetLoader::OnFileStateImplementation);
+
     AssetLoader_OpenVersionIndexes();
+
+    SGA_AssetController* controller = SGA_GetAssetServices().assetController;
+    const int32_t textureFormat = SGA_AssetFileLoader::FileLoader_GetTextureFormatIndex(
+        controller ? controller->AssetController_GetTextureFolder() : Text());
+    for (int32_t i = 0; i < NUM_OF_FILE_LOADERS; ++i)
+    {
+        auto* loader = new SGA_AssetFileLoader(Text("SGA_AssetLoader::AssetFileLoader"), 1, kLoaderIdleSeconds,
+                                               textureFormat, &m_FileHosts);
+        m_FileLoaders.push_back(loader);
+        EVS_Connect(loader->AssetFileLoaded, loader, this, m_Handlers[HANDLER_FILE_LOADED],
+                    &SGA_AssetLoader::OnAssetFileLoadedImplementation);
+    }
+
+    int32_t slot = SLOT_DATA_LOADERS_0;
+    if (!SGA_HasSwitch(u"-disable_file_loader_threads"))
+    {
+        const SGA_AssetServices& services = SGA_GetAssetServices();
+        int power = 0;
+        if (services.machinePowerClass)
+            power = services.machinePowerClass();
+        else if (OS_Windows* os = OS_GetInstance())
+            power = os->OS_GetMachinePowerClass();
+        slot += power >= 2 ? 2 : power == 1 ? 1 : 0;
+    }
+    const int32_t count = AssetLoader_GetThreadCount(slot);
+    const int32_t loaders = count == 0 ? 1 : count;
+    for (int32_t i = 0; i < loaders; ++i)
+    {
+        auto* loader = new SGA_AssetDataLoader(Text("SGA_AssetLoader::AssetDataLoader"), count == 0 ? 0 : 1,
+                                               kLoaderIdleSeconds);
+        m_DataLoaders.push_back(loader);
+        EVS_Connect(loader->AssetDataLoaded, loader, this, m_Handlers[HANDLER_DATA_LOADED],
+                    &SGA_AssetLoader::OnAssetDataLoadedImplementation);
+    }
+
+    if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance())
+        EVS_Connect(events->ApplicationSuspendResumeExit, events, this, m_Handlers[HANDLER_SUSPEND],
+                    &SGA_AssetLoader::OnApplicationSuspendResumeExitImplementation);
+}
+
+int32_t SGA_AssetLoader::AssetLoader_GetThreadCount(int32_t slot) const
+{
+    switch (slot)
+    {
+    case SLOT_PICTURE_MODIFIER:
+    case SLOT_FACE_EXECUTOR:
+    case SLOT_FILE_CACHE:
+        return 1;
+    case SLOT_FILE_LOADERS:
+        return NUM_OF_FILE_LOADERS;
+    case SLOT_DATA_LOADERS_0:
+    case SLOT_DATA_LOADERS_0 + 1:
+    case SLOT_DATA_LOADERS_0 + 2:
+        if (SGA_HasSwitch(u"-disable_file_loader_threads")) return 0;
+        return 4 + 2 * (slot - SLOT_DATA_LOADERS_0);
+    default:
+        return 0;
+    }
+}
+
+void SGA_AssetLoader::AssetLoader_Stop()
+{
+    if (RTTI_HeartBeat* beat = SGA_GetAssetServices().heartBeat)
+        for (int32_t rate : kLoaderBeatRates) beat->HeartBeat_RemoveNodeRate(this, rate);
+}
+
+// ---- server versions and the shadow set-up file ----
+
+void SGA_AssetLoader::AssetLoader_RequestServerVersions(bool overPresence)
+{
+    m_LoaderFlags &= ~uint32_t(FLAG_VERSIONS_RECEIVED);
+    const SGA_AssetServices& services = SGA_GetAssetServices();
+    SGA_PresenceEvents* presence = services.presenceController;
+    if (presence)
+    {
+        RTTI_Node* sender = presence->PresenceEvents_GetSender();
+        EVS_Connect(presence->AssetCacheData, sender, this, m_Handlers[HANDLER_CACHE_DATA],
+                    &SGA_AssetLoader::OnAssetCacheDataRecord);
+        EVS_Connect(presence->CacheEnd, sender, this, m_Handlers[HANDLER_CACHE_END],
+                    &SGA_AssetLoader::OnCacheEndImplementation);
+    }
+    const MOS_FileVersion* index = m_ServerVersions.Get();
+    const int32_t version = index ? int32_t(index->FileVersion_GetMaxVersion()) : 0;
+    if (overPresence)
+    {
+        if (presence) presence->Presence_RequestCache(version);
+    }
+    else if (services.requestConfigCache)
+    {
+        services.requestConfigCache(version);
+    }
+}
+
+void SGA_AssetLoader::OnAssetCacheDataRecord(const EVS_RecordT<Text, int32_t, int32_t, int32_t>& record)
+{
+    OnAssetCacheDataImplementation(record.Arg<0>(), record.Arg<1>(), record.Arg<2>(), record.Arg<3>());
+}
+
+void SGA_AssetLoader::OnCacheEndImplementation(const EVS_RecordT<int32_t, int32_t>& record)
+{
+    if (record.Arg<0>() != CACHE_DATA_TYPE_ASSETS) return;
+    m_LoaderFlags |= FLAG_VERSIONS_RECEIVED;
+    // The animation converter and the skeleton modifier start their waiting jobs here once they exist.
+}
+
+void SGA_AssetLoader::AssetLoader_RequestShadowSetup()
+{
+    m_LoaderFlags &= ~uint32_t(FLAG_SHADOW_SETUP_DONE);
+    SGA_AssetController* controller = SGA_GetAssetServices().assetController;
+    SGA_File* file = controller ? controller->AssetController_RequestFile(MOS_StringTemp(u"files/shadow-setup.des"),
+                                                                          SGA_Asset::REQUEST_RELOAD |
+                                                                              SGA_Asset::REQUEST_URGENT,
+                                                                          5)
+                                : nullptr;
+    if (!file) return;
+    m_Handlers[HANDLER_SHADOW_FILE].Handler_DisconnectAll();
+    m_ShadowSetupFile.Reference_Assign(file);
+    EVS_Connect(file->AssetEvent, file, this, m_Handlers[HANDLER_SHADOW_FILE],
+                &SGA_AssetLoader::OnShadowConfigFileEventImplementation);
+}
+
+void SGA_AssetLoader::OnShadowConfigFileEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record)
+{
+    m_Handlers[HANDLER_SHADOW_FILE].Handler_DisconnectAll();
+    SGA_File* file = m_ShadowSetupFile.Get();
+    const char* method = "SGA_AssetLoader::OnShadowConfigFileEventImplementation";
+    const Text url = file ? file->m_RemoteFile.remoteName : Text();
+    if (record.Arg<0>() == SGA_Asset::ASSET_LOADED)
+    {
+        if (!file || !SGA_VisFile::VisFile_LoadNoShadowCasters(file->File_GetLocalFileName()))
+        {
+            Text text("shadow-setup file could not be loaded: ");
+            text += url;
+            LoaderLog(RTTI_Class::LOG_ERROR, method, text);
+        }
+    }
+    else
+    {
+        Text text("shadow-setup file could not be downloaded: ");
+        text += url;
+        LoaderLog(RTTI_Class::LOG_ERROR, method, text);
+    }
+    m_LoaderFlags |= FLAG_SHADOW_SETUP_DONE;
+    m_ShadowSetupFile.Reference_Set(nullptr);
+}
+
+// ---- hosts announced at run time ----
+
+bool SGA_AssetLoader::AssetLoader_IsPlainHostName(const Text& host)
+{
+    const int32_t length = host.StringMemory_GetLength();
+    const char16_t* text = host.StringMemory_GetText();
+    int32_t i = 0;
+    for (; i < length && text[i] != u':'; ++i)
+    {
+        const char16_t c = text[i];
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           c == u'-' || c == u'.';
+        if (!plain) return false;
+    }
+    if (i == 0) return false;
+    if (i == length) return true;
+    // ":" and at least one digit of a port.
+    if (i + 1 == length) return false;
+    for (++i; i < length; ++i)
+        if (text[i] < u'0' || text[i] > u'9') return false;
+    return true;
+}
+
+void SGA_AssetLoader::OnAssetHostSetImplementation(const EVS_RecordT<const Text*, const Text*, int32_t, int32_t>& record)
+{
+    const Text* kind = record.Arg<0>();
+    const Text* host = record.Arg<1>();
+    if (!kind || !host || kind->StringMemory_IsEmpty() || host->StringMemory_IsEmpty()) return;
+    if (!AssetLoader_IsPlainHostName(*host))
+    {
+        Text text("host name dropped: ");
+        text += *host;
+        LoaderLog(RTTI_Class::LOG_WARN, "SGA_AssetLoader::OnAssetHostSetImplementation", text);
+        return;
+    }
+    m_FileHosts.FileHosts_AddHost(*kind, *host, float(record.Arg<2>()), record.Arg<3>() != 0);
 }
 
 void SGA_AssetLoader::AssetLoader_SetUpFolders()
@@ -189,6 +507,7 @@ void SGA_AssetLoader::AssetLoader_SetUpFolders()
 
 void SGA_AssetLoader::AssetLoader_OpenVersionIndexes()
 {
+    // An index being replaced saves itself first.
     const Text cache = AssetLoader_GetCacheFolder();
     const char* const files[2] = {"fileversion-server.qxc", "fileversion-client.qxc"};
     RTTI_Reference<MOS_FileVersion>* indexes[2] = {&m_ServerVersions, &m_ClientVersions};
@@ -434,22 +753,6 @@ void SGA_AssetLoader::AssetLoader_DetermineLocalFileNames(const MOS_FileName& na
     asset->m_RemoteFile.RemoteFile_Set(Text(), localFile);
     asset->m_RemoteFile.RemoteFile_SetVersion(0);
     asset->m_Compression.m_Value = compression;
-}
-
-void SGA_AssetLoader::AssetLoader_RequestAsset(SGA_Asset* asset, const Text& name, uint32_t flags, int32_t level,
-                                               int32_t priority, const Text& remotePath)
-{
-    if (!asset) return;
-    if (name.StringMemory_IsEmpty())
-    {
-        LoaderLog(RTTI_Class::LOG_WARN, "SGA_AssetLoader::AssetLoader_RequestAsset", Text("no file name given!"));
-        return;
-    }
-    asset->m_RequestFlags = flags;
-    asset->m_QualityLevel = level;
-    asset->m_RemoteFile = NET_RemoteFile();
-    asset->m_RemoteFile.priority = static_cast<uint8_t>(priority);
-    AssetLoader_DetermineCompressionAndFileNames(asset->Asset_GetKind(), MOS_FileName(name), level, remotePath, asset);
 }
 
 // ---- versions ----

@@ -9,7 +9,9 @@ SGA_AssetServices& SGA_GetAssetServices()
     return services;
 }
 
-bool SGA_HasSwitch(const char16_t* name)
+namespace
+{
+const OS_CommandLine* ServicesCommandLine()
 {
     const OS_CommandLine* line = SGA_GetAssetServices().commandLine;
     if (!line)
@@ -17,5 +19,18 @@ bool SGA_HasSwitch(const char16_t* name)
         OS_Windows* os = OS_GetInstance();
         line = os ? &os->OS_GetCommandLine() : nullptr;
     }
+    return line;
+}
+} // namespace
+
+bool SGA_HasSwitch(const char16_t* name)
+{
+    const OS_CommandLine* line = ServicesCommandLine();
     return line && line->CommandLine_HasParameter(MOS_StringTemp(name));
+}
+
+bool SGA_GetSwitchInt(const char16_t* name, int32_t& out)
+{
+    const OS_CommandLine* line = ServicesCommandLine();
+    return line && line->CommandLine_GetInt(MOS_StringTemp(name), out) != 0;
 }

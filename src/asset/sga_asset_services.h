@@ -17,12 +17,17 @@ class RTTI_HeartBeat;
 class RTTI_Node;
 class SGA_AssetController;
 class SGI_InterfaceController;
+class SGP_PresenceController;
 
 namespace EVS_Tag
 {
 struct SelectSmileyPack;
 struct SetAssetPath;
 struct RequestGarbageCollection;
+struct AssetCacheData;
+struct CacheBegin;
+struct CacheEnd;
+struct AssetHostSet;
 } // namespace EVS_Tag
 
 // The interface controller's events that the asset controller handles; the interface controller
@@ -36,6 +41,31 @@ public:
     EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::SelectSmileyPack> SelectSmileyPack;
     EVS_Event2<int32_t, MOS_StringT<24, 1>, SGI_InterfaceController, EVS_Tag::SetAssetPath> SetAssetPath;
     EVS_Event0<SGI_InterfaceController, EVS_Tag::RequestGarbageCollection> RequestGarbageCollection;
+};
+
+// ---- asset loader: the presence controller's side ----
+// The presence controller's events and requests that the asset loader uses; the presence
+// controller carries them and answers itself as their sender.
+class SGA_PresenceEvents
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    virtual ~SGA_PresenceEvents() = default;
+    virtual RTTI_Node* PresenceEvents_GetSender() = 0;
+    // Has the presence connection ask for the asset versions above version.
+    virtual void Presence_RequestCache(int32_t version) = 0;
+    // A problem report (crash information) with a title, a number, a text and an address.
+    virtual void Presence_ReportProblem(const Text& title, int32_t number, const Text& text, const Text& address) = 0;
+
+    // name, name type, number, version
+    EVS_Event4<Text, int32_t, int32_t, int32_t, SGP_PresenceController, EVS_Tag::AssetCacheData> AssetCacheData;
+    // cache data type, count
+    EVS_Event2<int32_t, int32_t, SGP_PresenceController, EVS_Tag::CacheBegin> CacheBegin;
+    EVS_Event2<int32_t, int32_t, SGP_PresenceController, EVS_Tag::CacheEnd> CacheEnd;
+    // host kind, host name, disable seconds, clear flag
+    EVS_Event4<const Text*, const Text*, int32_t, int32_t, SGP_PresenceController, EVS_Tag::AssetHostSet>
+        AssetHostSet;
 };
 
 struct SGA_AssetServices
@@ -59,9 +89,19 @@ struct SGA_AssetServices
     std::function<bool(const MOS_StringT<24, 1>& connection, MOS_StringT<24, 1>& path)> remotePathOverride;
     // The presence controller's connection (web-API downloads); null while there is none.
     ANW_Marshaler_Base* presence = nullptr;
+
+    // ---- asset loader ----
+    // The presence controller's events and requests; null while there is none.
+    SGA_PresenceEvents* presenceController = nullptr;
+    // The web requester's configuration-cache request for the asset versions above version.
+    std::function<void(int32_t version)> requestConfigCache;
+    // The machine's power class (empty: the platform object's).
+    std::function<int()> machinePowerClass;
 };
 
 // The process's hooks.
 SGA_AssetServices& SGA_GetAssetServices();
 // Whether the services' command line holds the switch.
 bool SGA_HasSwitch(const char16_t* name);
+// The switch's integer value: false (out untouched) when the switch is absent.
+bool SGA_GetSwitchInt(const char16_t* name, int32_t& out);

@@ -585,5 +585,10 @@ MOS_FileName MOS_FileCache::FileCache_MakeDiskName(const MOS_FileName& target)
         }
     }
     result.FileName_MakeCanonical();
+    // The canonical form drops a leading separator; a target below the root stays there.
+    const std::u16string full = OS_ToStd(target.FileName_GetFullName());
+    if (!full.empty() && (full[0] == u'\\' || full[0] == u'/') && !OS_ToStd(result.FileName_GetFullName()).empty() &&
+        OS_ToStd(result.FileName_GetFullName())[0] != u'\\')
+        result = OS_ToFileName(u"\\" + OS_ToStd(result.FileName_GetFullName()));
     return result;
 }

@@ -11,6 +11,7 @@
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "asset/sga_file.h"
+#include "files/mos_stream.h"
 #include "cache/cache_test_util.h"
 #include "cache/mos_file_version.h"
 #include "data/dab_database.h"
@@ -24,19 +25,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-// A load data whose steps do nothing.
+// A load data of one step that answers by the main file's first word: "corrupt" fails, "cancel"
+// cancels, anything else loads.
 class AssetTestData : public SGA_Asset::LoadData
 {
 public:
     int32_t LoadData_GetStepCount() override { return 1; }
     bool LoadData_IsStepThreaded(int32_t) override { return true; }
-    int32_t LoadData_Load(int32_t, SGA_AssetFiles&) override { return STEP_CONTINUE; }
+    int32_t LoadData_Load(int32_t, SGA_AssetFiles& files) override
+    {
+        MOS_ReadFile in;
+        std::string word;
+        if (in.ReadFile_Open(files.m_MainFile, 0))
+            word.assign(reinterpret_cast<const char*>(in.ReadFile_GetData()), std::min<uint32_t>(in.ReadFile_GetLimit(), 7));
+        if (word == "corrupt") return STEP_FAILED;
+        if (word.compare(0, 6, "cancel") == 0) return STEP_CANCEL;
+        return STEP_CONTINUE;
+    }
 };
+
+// While set, the test kinds are not ready for their data.
+inline bool& AssetTestHoldData()
+{
+    static bool hold = false;
+    return hold;
+}
 
 #define ASSET_TEST_KIND(Cls, Kind, Quality)                                                                  \
     class Cls : public SGA_Asset                                                                             \
@@ -46,6 +65,7 @@ public:
         int32_t Asset_GetKind() const override { return Kind; }                                              \
         bool Asset_UsesQualitySuffix(int32_t level) const override { return Quality; }                       \
         LoadData* Asset_CreateLoadData() override { return new AssetTestData; }                              \
+        bool Asset_IsReadyForData() const override { return !AssetTestHoldData(); }                          \
     };
 
 ASSET_TEST_KIND(AssetTestAnimation, 0, level == 0)
@@ -98,7 +118,7 @@ protected:
 
     void SetUp() override
     {
-        m_Switches.m_Values = {{"-SGA_AssetController", "i,w,e"}, {"-CON_EnumByString", "w"}};
+        m_Switches.m_Values = {{"-SGA_AssetController", "i,w,e"}, {"-SGA_AssetLoader", "w,e"}, {"-CON_EnumByString", "w"}};
         const char* templates[][2] = {{"AssetTestAnimation", "animation"}, {"AssetTestVisual", "visual"},
                                       {"AssetTestAvatar", "avatar"},       {"SGA_File", "file"},
                                       {"AssetTestFace", "face"},           {"SGA_Smiley", "smiley"},

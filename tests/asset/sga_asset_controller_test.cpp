@@ -228,11 +228,18 @@ TEST_F(AssetController, HeartBeatAndRequestedCollections)
 TEST_F(AssetController, RequestFlagsAndQuality)
 {
     // A kept asset carries the keep flag into a later request that does not ask for it.
+    // The loader takes a request of an asset on its way only once the asset is back at created.
+    const auto restart = [&](SGA_Asset* asset)
+    {
+        m_Controller->AssetController_GetAssetLoader()->AssetLoader_SetState(asset, SGA_Asset::ASSET_STATE::created);
+    };
     SGA_Asset* kept = Request(7, u"kept", SGA_Asset::REQUEST_KEEP | SGA_Asset::REQUEST_URGENT);
     EXPECT_EQ(kept->m_RequestFlags, SGA_Asset::REQUEST_KEEP | SGA_Asset::REQUEST_URGENT);
+    restart(kept);
     Request(7, u"kept", SGA_Asset::REQUEST_NO_CACHE_BUSTING);
     EXPECT_EQ(kept->m_RequestFlags, SGA_Asset::REQUEST_KEEP | SGA_Asset::REQUEST_NO_CACHE_BUSTING);
     EXPECT_EQ(kept->m_RemoteFile.priority, 1);
+    restart(kept);
     Request(7, u"kept", 0, 5);
     EXPECT_EQ(kept->m_RemoteFile.priority, 5);
 
@@ -240,6 +247,7 @@ TEST_F(AssetController, RequestFlagsAndQuality)
     SGA_Asset* old = Request(1, u"old");
     EXPECT_EQ(old->m_RequestFlags, 0u);
     m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-reload"), MOS_StringTemp());
+    restart(old);
     EXPECT_EQ(Request(1, u"old")->m_RequestFlags, SGA_Asset::REQUEST_RELOAD);
     EXPECT_EQ(Request(1, u"new", SGA_Asset::REQUEST_URGENT)->m_RequestFlags,
               SGA_Asset::REQUEST_RELOAD | SGA_Asset::REQUEST_URGENT);
@@ -335,7 +343,7 @@ TEST_F(AssetController, StartAndInterfaceEvents)
     m_Controller->AssetController_ClearTextureSubmitter();
     EXPECT_EQ(submitter->Node_GetNumOfChildren(), 0);
     EXPECT_EQ(m_Controller->Node_GetChild(u"texturesubmitter", 0), submitter);
-    ASSERT_EQ(m_Beat.HeartBeat_AddNode(loader, 60, RTTI_HeartBeat::MODE_LATEST), 1);
+    EXPECT_EQ(m_Beat.HeartBeat_AddNode(loader, 60, RTTI_HeartBeat::MODE_LATEST), 0); // the set-up added it
     m_Controller->AssetController_Shutdown();
     EXPECT_EQ(m_Beat.HeartBeat_AddNode(loader, 60, RTTI_HeartBeat::MODE_LATEST), 1); // it had left
     EndFrame();

@@ -107,6 +107,11 @@ protected:
     void SetUp() override
     {
         AssetWorld::SetUp();
+        // These tests drive file loaders of their own, which open the depots the tests write: the
+        // controller's loader and its file loaders go first.
+        DAB_Node* loader = m_Controller->AssetController_GetAssetLoader();
+        ASSERT_NE(loader, nullptr);
+        m_Factory.Factory_DeleteNode(&loader, 0, 1);
         m_FormerFolder = fs::current_path();
         fs::current_path(m_Folder);
         fs::create_directories(m_Folder / "cache" / "item");

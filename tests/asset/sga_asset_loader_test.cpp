@@ -163,7 +163,7 @@ const LoaderNameCase kLoaderNameCases[] = {
 TEST_F(AssetLoaderNames, Names)
 {
     SwitchTable switches;
-    switches.m_Values["-SGA_AssetLoader"] = "w";
+    switches.m_Values["-SGA_AssetLoader"] = "w,e"; // read once per run: the same in every test
     SGA_AssetLoader::GetStaticClass()->Class_ReadLogSwitch();
     const LoaderText remotePath("dds/");
     for (const LoaderNameCase& c : kLoaderNameCases)
@@ -234,7 +234,9 @@ TEST_F(AssetLoaderNames, LocalFilesAndRequests)
         EXPECT_EQ(asset.m_Compression.m_Value, c.compression);
     }
 
-    // The request entry: flags, level and priority taken, a fresh remote file named; the state stays.
+    // The request entry: flags, level and priority taken, a fresh remote file named; flag 32 goes
+    // straight to the download cache.
+    m_Loader.m_FileCache.Reference_Assign(new MOS_FileCache(LoaderText("cache"), 0, 1.0f, MOS_FileName(), 1, 0));
     LoaderTestAsset asset(SGA_Asset::KIND_VISUAL);
     asset.m_RemoteFile.progress = 100;
     m_Loader.AssetLoader_RequestAsset(&asset, LoaderText("chair"), 0x21, 1, 5, LoaderText("dds/"));
@@ -243,10 +245,11 @@ TEST_F(AssetLoaderNames, LocalFilesAndRequests)
     EXPECT_EQ(asset.m_RemoteFile.priority, 5);
     EXPECT_EQ(asset.m_RemoteFile.progress, 0);
     EXPECT_EQ(LoaderNarrow(asset.m_RemoteFile.remoteName), "http://ext.test/files/itemt/dds/chair_sd.pakc");
-    EXPECT_EQ(asset.m_State.m_Value, SGA_Asset::ASSET_STATE::created);
+    EXPECT_EQ(asset.m_State.m_Value, SGA_Asset::ASSET_STATE::wait_for_cache);
+    m_Loader.AssetLoader_SetState(&asset, SGA_Asset::ASSET_STATE::created);
 
     SwitchTable switches;
-    switches.m_Values["-SGA_AssetLoader"] = "w";
+    switches.m_Values["-SGA_AssetLoader"] = "w,e"; // read once per run: the same in every test
     SGA_AssetLoader::GetStaticClass()->Class_ReadLogSwitch();
     LogCapture log;
     LoaderTestAsset unnamed(SGA_Asset::KIND_FILE);

@@ -23,6 +23,12 @@ std::u16string Canon(MOS_FileName name)
     return OS_FullName(name);
 }
 
+// The canonical form of a name below the root keeps its leading separator as a disk name.
+std::u16string RootedCanon(const MOS_FileName& name)
+{
+    return u"\\" + Canon(name);
+}
+
 class Listener : public RTTI_Node
 {
 public:
@@ -322,13 +328,13 @@ TEST_F(FileCacheTest, DiskNames)
     crypt->FileCache_SetCounter(counter);
     const MOS_FileName target = dir.Name("texture/shirt.png");
     EXPECT_EQ(OS_FullName(crypt->FileCache_MakeDiskName(target)),
-              Canon(dir.Name("texture/807f6e5d4c3b2a19.png")));
+              RootedCanon(dir.Name("texture/807f6e5d4c3b2a19.png")));
     EXPECT_EQ(crypt->FileCache_GetCounter(), counter + 1);
 
     crypt.reset();
     fs::remove(IndexPath());
     auto plain = Make(1024, 0);
-    EXPECT_EQ(OS_FullName(plain->FileCache_MakeDiskName(target)), Canon(target));
+    EXPECT_EQ(OS_FullName(plain->FileCache_MakeDiskName(target)), RootedCanon(target));
 }
 
 // Lookups: unknown names and changed copies give 0 and a writable name; a changed copy is deleted
