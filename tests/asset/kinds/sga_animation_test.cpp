@@ -3,7 +3,9 @@
 #include "asset/asset_test_world.h"
 #include "asset/sga_asset_data_loader.h"
 #include "base/os_string_conversion.h"
+#include "platform/mos_file_threaded.h"
 #include "render/mesh/kin_tree_data_by_index.h"
+#include "support/net_test_servers.h"
 #include "support/rar_writer.h"
 
 #include <gtest/gtest.h>
@@ -438,4 +440,80 @@ TEST_F(AnimationLoading, SelectionFallsBackToTheOtherMirrorState)
         Mirror mirror(index & 8 ? Mirror::not_mirrored : Mirror::mirrored);
         EXPECT_EQ(single.Animation_GetPairAnimation(active, passive, part, mirror, 0), nullptr);
     }
+}
+
+// A pair animation requested from the asset controller, downloaded from a loopback host and loaded
+// by the loader's own data jobs.
+class AnimationRequests : public AssetWorld
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Server.ok());
+        SGA_GetAssetServices().machinePowerClass = [] { return 0; };
+        AssetWorld::SetUp();
+        DAB_Node* templates = Root()->Node_GetChildByPath(u"asset.template", 0);
+        DAB_Node* animation = templates->Node_GetChild(u"animation", 0);
+        m_Factory.Factory_DeleteNode(&animation, 0, 1);
+        Add(templates, u"SGA_Animation", u"animation");
+        SGA_AssetLoader* loader = m_Controller->AssetController_GetAssetLoader();
+        ASSERT_NE(loader, nullptr);
+        loader->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_ANIMATION,
+                                            SGA_Asset::Text(m_Server.url("/anim/").c_str()));
+        loader->m_LoaderFlags |= SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE | SGA_AssetLoader::FLAG_VERSIONS_RECEIVED;
+    }
+    // Frames until the asset leaves the loader's states.
+    bool Settle(SGA_Asset* asset)
+    {
+        SGA_AssetLoader* loader = m_Controller->AssetController_GetAssetLoader();
+        for (int i = 0; i < 3000; ++i)
+        {
+            m_Clock.Advance(1.0 / 60.0);
+            MOS_FileThreaded::GetInstance().Executor_Update(FLT_MAX);
+            loader->RTTI_HeartBeatHandler(0, 0, 20, 0.0f, 0.0f);
+            loader->RTTI_HeartBeatHandler(0, 0, 60, 0.0f, 0.0f);
+            const int32_t state = asset->m_State.m_Value;
+            if (state == SGA_Asset::ASSET_STATE::loaded || state == SGA_Asset::ASSET_STATE::corrupted ||
+                state == SGA_Asset::ASSET_STATE::canceled)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    nettest::LoopbackHttpServer m_Server;
+};
+
+TEST_F(AnimationRequests, PairArchiveFromTheHostGivesEachPartnerItsVariant)
+{
+    const std::vector<uint8_t> archive = RarArchive({{"dance-ampf-am.boa", AnimDesText({"lead"})},
+                                                     {"dance-ampf-pf.boa", AnimDesText({"follow", "arm"})},
+                                                     {"dance.des", "[animation]\n{\nblendingtime = 0.5\n}\n"}});
+    m_Server.serveFile("/anim/dance.rar", std::string(archive.begin(), archive.end()));
+    SGA_Asset* asset = m_Controller->AssetController_RequestAssetByClassName(MOS_StringTemp(u"SGA_Animation"),
+                                                                             MOS_StringTemp(u"dance.rar"), 0, 1);
+    ASSERT_TRUE(RTTI_IsKindOf(asset, SGA_Animation::GetStaticClass()));
+    auto* pair = static_cast<SGA_Animation*>(asset);
+    ASSERT_TRUE(Settle(pair)) << pair->m_State.m_Value;
+    ASSERT_EQ(pair->m_State.m_Value, SGA_Asset::ASSET_STATE::loaded);
+    EXPECT_NE(pair->Animation_GetFlags() & SGA_Animation::FLAG_PAIR_ANIMATION, 0u);
+    EXPECT_EQ(pair->Animation_GetBlendingTime(), 0.5f);
+
+    // A male leading a female partner: each gets the variant of its part, also when asked mirrored.
+    for (Mirror mirror : {Mirror(Mirror::not_mirrored), Mirror(Mirror::mirrored)})
+    {
+        KIN_Tree_DataByIndex* lead = pair->Animation_GetPairAnimation(Gender::male, Gender::female, Part::active, mirror, 0);
+        KIN_Tree_DataByIndex* follow =
+            pair->Animation_GetPairAnimation(Gender::male, Gender::female, Part::passive, mirror, 0);
+        ASSERT_NE(lead, nullptr);
+        ASSERT_NE(follow, nullptr);
+        ASSERT_EQ(lead->m_Tracks.size(), 1u);
+        EXPECT_EQ(Narrow(lead->m_Tracks[0].m_Name), "lead");
+        EXPECT_EQ(Narrow(lead->m_Name), "avatar-transformer-male-000");
+        ASSERT_EQ(follow->m_Tracks.size(), 2u);
+        EXPECT_EQ(Narrow(follow->m_Tracks[0].m_Name), "follow");
+        EXPECT_EQ(Narrow(follow->m_Name), "avatar-transformer-female-000");
+    }
+    EXPECT_EQ(pair->Animation_GetPairAnimation(Gender::female, Gender::male, Part::active, Mirror::mirrored, 0),
+              nullptr);
 }
