@@ -1,6 +1,8 @@
 #include "asset/sga_asset_controller.h"
 
 #include "asset/sga_asset_loader.h"
+#include "asset/sga_file_uploader.h"
+#include "asset/sga_media_selector.h"
 #include "asset/sga_asset_services.h"
 #include "asset/sga_file.h"
 #include "asset/kinds/sga_smiley.h"
@@ -172,7 +174,14 @@ void SGA_AssetController::AssetController_Start()
             loader->AssetLoader_SetRemoteFolder(option.kind, text ? text->String_GetValue(0) : MOS_StringT_GetEmpty());
         }
     }
-    // The file uploader and its two events wait for the uploader's own class.
+    if (SGA_FileUploader* uploader = AssetController_GetFileUploader())
+    {
+        uploader->FileUploader_Start();
+        EVS_Connect(uploader->SceneFileUploadCompleted, uploader, this, m_Handlers[HANDLER_UPLOAD_COMPLETED],
+                    &SGA_AssetController::OnSceneFileUploadCompletedImplementation);
+        EVS_Connect(uploader->SceneFileUploadCompleted2, uploader, this, m_Handlers[HANDLER_UPLOAD_COMPLETED_2],
+                    &SGA_AssetController::OnSceneFileUploadCompleted2Implementation);
+    }
 
     if (SGA_InterfaceEvents* ui = services.interfaceController)
     {
@@ -194,8 +203,8 @@ void SGA_AssetController::AssetController_Start()
 
 void SGA_AssetController::AssetController_Shutdown()
 {
-    // The file uploader stops with its own class. The loader leaves the heart-beat, which ends all
-    // further asset work.
+    // The uploader stops its thread; the loader leaves the heart-beat, which ends all further asset work.
+    if (SGA_FileUploader* uploader = AssetController_GetFileUploader()) uploader->FileUploader_Stop();
     if (SGA_AssetLoader* loader = AssetController_GetAssetLoader()) loader->AssetLoader_Stop();
 }
 
@@ -432,7 +441,7 @@ void SGA_AssetController::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t rate
 {
     if (rate != kBeatRate) return;
     AssetController_GarbageCollect();
-    // The media selector's expiry step comes with the media selector's class.
+    if (SGA_MediaSelector* selector = AssetController_GetMediaSelector()) selector->MediaSelector_ExpireMedia();
 }
 
 void SGA_AssetController::OnSceneFileUploadCompletedImplementation(const EVS_RecordT<int32_t, int32_t, Text>& record)
@@ -483,4 +492,140 @@ void SGA_AssetController::OnShowRenderResourceDeletionEventImplementation(
                           MOS_StringTemp(u"render resource event: ") + MOS_StringTemp(eventText) +
                               MOS_StringTemp(u", type: ") + MOS_StringTemp(className) +
                               MOS_StringTemp(u", name : ") + MOS_StringTemp(resourceName));
+}
+
+// ---- paths, thumbnails and uploads ----
+
+namespace
+{
+SGA_AssetController::Text AssetControllerConnection()
+{
+    const SGA_AssetServices& services = SGA_GetAssetServices();
+    return services.connectionName ? services.connectionName() : SGA_AssetController::Text();
+}
+} // namespace
+
+SGA_FileUploader* SGA_AssetController::AssetController_GetFileUploader()
+{
+    return m_FileUploader.PathReference_Get();
+}
+
+SGA_MediaSelector* SGA_AssetController::AssetController_GetMediaSelector()
+{
+    return m_MediaSelector.PathReference_Get();
+}
+
+SGA_AssetController::Text SGA_AssetController::Option(const char16_t* name)
+{
+    const MOS_StringTemp path(name);
+    DAB_Node* node = Text(path).StringMemory_ContainsChar(u'.', 0) ? Node_GetChildByPath(path, 0) : Node_GetChild(path, 0);
+    return RTTI_IsKindOf(node, DAB_String::GetStaticClass()) ? Text(static_cast<DAB_String*>(node)->String_GetValue(0))
+                                                             : Text();
+}
+
+SGA_AssetController::Text SGA_AssetController::AssetController_GetUploadPath()
+{
+    if (AssetControllerConnection().StringMemory_IsEmpty()) return Option(u"uploadpath");
+    SGA_AssetLoader* loader = AssetController_GetAssetLoader();
+    Text path = loader ? loader->AssetLoader_GetAssetPathInternal() : Text();
+    path += u"upload/";
+    return path;
+}
+
+SGA_AssetController::Text SGA_AssetController::AssetController_GetTexturePath()
+{
+    return Option(AssetControllerConnection().StringMemory_IsEmpty() ? u"PathTexture" : u"texturebucket");
+}
+
+SGA_AssetController::Text SGA_AssetController::AssetController_GetWebsitePath()
+{
+    if (AssetControllerConnection().StringMemory_IsEmpty()) return Option(u"websitepath");
+    SGA_AssetLoader* loader = AssetController_GetAssetLoader();
+    return loader ? loader->AssetLoader_GetAssetPathInternal() : Text();
+}
+
+SGA_AssetController::Text SGA_AssetController::AssetController_MakeThumbURL(int32_t kind, const Text& name, bool large)
+{
+    SGA_AssetLoader* loader = AssetController_GetAssetLoader();
+    if (name.StringMemory_IsEmpty() || !loader) return Text();
+    Text url = loader->AssetLoader_GetRemoteFolder(kind);
+    if (url.StringMemory_IsEmpty()) return Text();
+    url += name;
+    if (!name.StringMemory_EndsWithCharsNoCase(".png")) url += large ? u"_120.png" : u"_48.png";
+    return url;
+}
+
+SGA_AssetController::Text SGA_AssetController::AssetController_MakeThumbFileName(const MOS_FileName& file, int32_t size,
+                                                                                  const Text& extension)
+{
+    if (file.FileName_GetDirectory().StringMemory_IsEmpty() && file.FileName_GetName().StringMemory_IsEmpty() &&
+        file.FileName_GetExtension().StringMemory_IsEmpty())
+        return Text();
+    static const struct AssetControllerSizes
+    {
+        Text texts[4];
+        AssetControllerSizes()
+        {
+            SGA_Asset::ASSET_NAME_SUFFIX::Table* table = SGA_Asset::ASSET_NAME_SUFFIX::GetStaticEnumByString();
+            for (uint32_t i = 0; i < 4; ++i) texts[i] = table->EnumByString_GetString(i);
+        }
+    } sizes;
+    MOS_FileName name(file);
+    name.FileName_RemoveSuffix(sizes.texts, 4, 1);
+    Text result = name.FileName_GetName();
+    if (size >= 0 && size <= 3)
+        result += sizes.texts[size];
+    else if (GetClass()->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
+        GetClass()->Class_Log(RTTI_Class::LOG_ERROR, "SGA_AssetController::AssetController_MakeThumbFileName",
+                              MOS_StringTemp(u"illegal format"));
+    Text ext = extension.StringMemory_IsEmpty() ? Text(name.FileName_GetExtension()) : extension;
+    if (MOS_StringTemp(ext).StringTemp_CompareNoCaseChars(".gif") == 0) ext = Text(u".jpg");
+    Text full(name.FileName_GetDirectory());
+    full += result;
+    full += ext;
+    return full;
+}
+
+const char16_t* SGA_AssetController::AssetController_GetImageCategory(int32_t type)
+{
+    static const char16_t* const categories[] = {u"misc", u"user", u"scene", u"avatar"};
+    return type >= 0 && type <= 3 ? categories[type] : u"image";
+}
+
+SGA_FileUploader* SGA_AssetController::Uploader(const char* method)
+{
+    SGA_FileUploader* uploader = AssetController_GetFileUploader();
+    if (!uploader && GetClass()->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
+        GetClass()->Class_Log(RTTI_Class::LOG_ERROR, method, MOS_StringTemp(u"no file uploader"));
+    return uploader;
+}
+
+void SGA_AssetController::AssetController_UploadCrashDump(const MOS_FileName& file)
+{
+    if (SGA_FileUploader* uploader = Uploader("SGA_AssetController::AssetController_UploadCrashDump"))
+        uploader->FileUploader_UploadCrashDump(AssetController_GetUploadPath() + MOS_StringTemp(u"crash"), file);
+}
+
+void SGA_AssetController::AssetController_UploadTransferFile(const MOS_FileName& file, int32_t userNumber,
+                                                             int32_t sceneNumber, int32_t ownerNumber)
+{
+    if (SGA_FileUploader* uploader = Uploader("SGA_AssetController::AssetController_UploadTransferFile"))
+        uploader->FileUploader_UploadTransferFile(AssetController_GetUploadPath() + MOS_StringTemp(u"xfer"), file,
+                                                  userNumber, sceneNumber, ownerNumber);
+}
+
+void SGA_AssetController::AssetController_UploadImage(const MOS_FileName& file, int32_t type, int32_t associationNumber,
+                                                      bool publish, const Text& publishText)
+{
+    if (SGA_FileUploader* uploader = Uploader("SGA_AssetController::AssetController_UploadImage"))
+        uploader->FileUploader_UploadImage(
+            AssetController_GetUploadPath() + MOS_StringTemp(AssetController_GetImageCategory(type)), file, type,
+            associationNumber, publish, publishText);
+}
+
+void SGA_AssetController::AssetController_UploadTexture(const MOS_FileName& file, int32_t ownerNumber)
+{
+    if (SGA_FileUploader* uploader = Uploader("SGA_AssetController::AssetController_UploadTexture"))
+        uploader->FileUploader_UploadTexture(AssetController_GetUploadPath() + MOS_StringTemp(u"texture"), file,
+                                             ownerNumber);
 }

@@ -10,6 +10,8 @@
 
 class SGA_AssetLoader;
 class SGA_File;
+class SGA_FileUploader;
+class SGA_MediaSelector;
 class SGA_Smiley;
 
 namespace EVS_Tag
@@ -69,6 +71,27 @@ public:
     // Whether the asset waits in one of the controller's lists.
     bool AssetController_IsListed(const SGA_Asset* asset) const;
 
+    // ---- paths, thumbnails and uploads ----
+    // With a named connection these come from the internal asset path, else from the options
+    // "uploadpath", "PathTexture" and "websitepath" ("texturebucket" with a connection).
+    Text AssetController_GetUploadPath();
+    Text AssetController_GetTexturePath();
+    Text AssetController_GetWebsitePath();
+    // The thumbnail's address in the kind's remote folder; empty without name, loader or folder.
+    Text AssetController_MakeThumbURL(int32_t kind, const Text& name, bool large);
+    // The file name at a size (0 to 3: none, "_small", "_medium", "_large"); ".gif" becomes ".jpg".
+    Text AssetController_MakeThumbFileName(const MOS_FileName& file, int32_t size, const Text& extension);
+    // The upload folder of a picture type: "misc", "user", "scene", "avatar", else "image".
+    static const char16_t* AssetController_GetImageCategory(int32_t type);
+    void AssetController_UploadCrashDump(const MOS_FileName& file);
+    void AssetController_UploadTransferFile(const MOS_FileName& file, int32_t userNumber, int32_t sceneNumber,
+                                            int32_t ownerNumber);
+    void AssetController_UploadImage(const MOS_FileName& file, int32_t type, int32_t associationNumber, bool publish,
+                                     const Text& publishText);
+    void AssetController_UploadTexture(const MOS_FileName& file, int32_t ownerNumber);
+    SGA_FileUploader* AssetController_GetFileUploader();
+    SGA_MediaSelector* AssetController_GetMediaSelector();
+
     // Per kind: the template path, the kind list node's path and the remote path option.
     static const char16_t* GetStaticTemplatePath(int32_t kind);
     static const char16_t* GetStaticKindListPath(int32_t kind);
@@ -88,9 +111,9 @@ public:
         SceneFileUploadCompleted2;
     EVS_HandlerTemplate<SGA_AssetController> m_Handlers[6];
     DAB_PathReference<SGA_AssetLoader> m_AssetLoader;
-    // The uploader, media selector and texture manager come with their own classes.
-    DAB_PathReference<DAB_Node> m_FileUploader;
-    DAB_PathReference<DAB_Node> m_MediaSelector;
+    // The texture manager comes with its own class.
+    DAB_PathReference<SGA_FileUploader> m_FileUploader;
+    DAB_PathReference<SGA_MediaSelector> m_MediaSelector;
     DAB_PathReference<DAB_Node> m_TextureManager;
     DAB_PathReference<DAB_Node> m_TextureSubmitter;
     DAB_PathReference<DAB_Node> m_KindLists[SGA_Asset::NUM_OF_KINDS];
@@ -101,6 +124,9 @@ public:
     Text m_TextureExtensions[2];
 
 private:
+    // The uploader, or null with an ERROR line.
+    SGA_FileUploader* Uploader(const char* method);
+    Text Option(const char16_t* name);
     SGA_Asset* FindByIdentifier(Identifier SGA_Asset::*field, Identifier id);
     // The release time of a newly unreferenced asset.
     float ReleaseTimeFromNow() const;

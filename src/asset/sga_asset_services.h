@@ -28,6 +28,10 @@ struct AssetCacheData;
 struct CacheBegin;
 struct CacheEnd;
 struct AssetHostSet;
+struct TextureVerifySuccess;
+struct TextureVerifyFailure;
+struct TextureUploadFailure;
+struct TextureUploadSuccess;
 } // namespace EVS_Tag
 
 // The interface controller's events that the asset controller handles; the interface controller
@@ -41,6 +45,50 @@ public:
     EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::SelectSmileyPack> SelectSmileyPack;
     EVS_Event2<int32_t, MOS_StringT<24, 1>, SGI_InterfaceController, EVS_Tag::SetAssetPath> SetAssetPath;
     EVS_Event0<SGI_InterfaceController, EVS_Tag::RequestGarbageCollection> RequestGarbageCollection;
+
+    // ---- uploads: the GUI events by name (an unknown name is logged by the controller) and the
+    // typed texture events that the file uploader fires ----
+    virtual void InterfaceEvents_FireEvent(const MOS_StringTemp& name) { (void)name; }
+    virtual void InterfaceEvents_FireIntegerEvent(const MOS_StringTemp& name, int32_t value)
+    {
+        (void)name;
+        (void)value;
+    }
+    virtual void InterfaceEvents_FireStringEvent(const MOS_StringTemp& name, const MOS_StringTemp& text)
+    {
+        (void)name;
+        (void)text;
+    }
+    EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::TextureVerifySuccess> TextureVerifySuccess;
+    EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::TextureVerifyFailure> TextureVerifyFailure;
+    EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::TextureUploadFailure> TextureUploadFailure;
+    EVS_Event3<int32_t, int32_t, MOS_StringT<24, 1>, SGI_InterfaceController, EVS_Tag::TextureUploadSuccess>
+        TextureUploadSuccess;
+};
+
+// ---- uploads ----
+// The web requester's upload endpoints and their reply events, filled by the application. Each
+// request answers through its event with the request number it was given.
+struct SGA_UploadRequests
+{
+    using Text = MOS_StringT<24, 1>;
+    using ReplyEvent = EVS_EventT<uint64_t, Text>;
+
+    RTTI_Node* sender = nullptr; // the web requester
+    ReplyEvent* fileTransferDataReceived = nullptr;
+    ReplyEvent* fileTransferSuccessReceived = nullptr;
+    ReplyEvent* crashDumpUploadDataReceived = nullptr;
+    ReplyEvent* textureUploadVerifyReceived = nullptr;
+    ReplyEvent* textureUploadDataReceived = nullptr;
+    // "crash_signature" (number, name, size, hash, version).
+    std::function<void(uint64_t, const Text&, int32_t, const Text&, const Text&)> requestCrashSignature;
+    // "xfer_signature" (number, name, size, hash).
+    std::function<void(uint64_t, const Text&, int32_t, const Text&)> requestTransferSignature;
+    // "texture_signature" (number, name, size).
+    std::function<void(uint64_t, const Text&, int32_t)> requestTextureSignature;
+    // "xfer_success" (number, transaction, policy); the check form with "check=1".
+    std::function<void(uint64_t, int32_t, const Text&)> sendTransferSuccess;
+    std::function<void(uint64_t, int32_t, const Text&)> verifyTransferSuccess;
 };
 
 // ---- asset loader: the presence controller's side ----
@@ -97,6 +145,19 @@ struct SGA_AssetServices
     std::function<void(int32_t version)> requestConfigCache;
     // The machine's power class (empty: the platform object's).
     std::function<int()> machinePowerClass;
+
+    // ---- faces ----
+    // The index of the user-interface language (null: 0, English).
+    std::function<int32_t()> languageIndex;
+    // ---- uploads ----
+    SGA_UploadRequests uploads;
+    // Presence controller: the signed-in user's number (false while nobody is signed in), the
+    // session key, and a private text message (user number, chat data).
+    std::function<bool(int32_t& userNumber)> signedInUser;
+    std::function<MOS_StringT<24, 1>()> sessionKey;
+    std::function<void(int32_t userNumber, const MOS_StringT<24, 1>& data)> sendTextMessage;
+    // Chat: the one-member JSON text of the key holding the text (empty for an empty text).
+    std::function<MOS_StringT<24, 1>(const MOS_StringT<24, 1>& key, const MOS_StringT<24, 1>& text)> makeChatData;
 };
 
 // The process's hooks.

@@ -1,5 +1,7 @@
 #include "asset/sga_face_executor.h"
 
+#include "asset/kinds/sga_face_jobs.h"
+
 #include <cfloat>
 
 RTTI_DEFINE_CLASS(SGA_FaceExecutor, "SGA_FaceExecutor", MOS_Executor)
@@ -14,4 +16,17 @@ SGA_FaceExecutor::~SGA_FaceExecutor()
 {
     Executor_StopThreads();
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+void SGA_FaceExecutor::Executor_OnExecutableEnded(MOS_Executable::EXECUTABLE_RESULT result, MOS_Executable* job)
+{
+    if (!job) return;
+    if (result == MOS_Executable::ER_SUCCEEDED)
+    {
+        if (RTTI_IsKindOf(job, SGA_FaceInstance::GetStaticClass()))
+            FaceInstanceEvent.Event_Fire(static_cast<SGA_FaceInstance*>(job), result);
+        else if (RTTI_IsKindOf(job, SGA_ElementInstance::GetStaticClass()))
+            ElementInstanceEvent.Event_Fire(static_cast<SGA_ElementInstance*>(job), result);
+    }
+    Executor_SetDeleteWhenEnded(job, 1);
 }

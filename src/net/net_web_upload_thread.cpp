@@ -67,7 +67,7 @@ NET_WebUploadThread::~NET_WebUploadThread()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-void NET_WebUploadThread::UploadFile(const FileInfo& info)
+bool NET_WebUploadThread::UploadFile(const FileInfo& info)
 {
     const MOS_FileName& file = info.file;
     if (info.url.StringMemory_IsEmpty() || (file.FileName_GetDirectory().StringMemory_IsEmpty() &&
@@ -75,22 +75,23 @@ void NET_WebUploadThread::UploadFile(const FileInfo& info)
                                             file.FileName_GetExtension().StringMemory_IsEmpty()))
     {
         Warn("NET_WebUploadThread::UploadFile", String("no address or file name set"));
-        return;
+        return false;
     }
     if (!MOS_FileName_Exists(file, 0))
     {
         Warn("NET_WebUploadThread::UploadFile", String("specified file does not exist"));
-        return;
+        return false;
     }
     if (m_Busy.load())
     {
         // A hand-over while busy would overwrite the running upload.
         Warn("NET_WebUploadThread::UploadFile()", String("Already loading."));
-        return;
+        return false;
     }
     m_Current = info;
     m_Busy.store(1);
     m_StartEvent.Set();
+    return true;
 }
 
 bool NET_WebUploadThread::WebUploadThread_PopResult(FileInfo& out)
@@ -111,6 +112,8 @@ int32_t NET_WebUploadThread::Run()
     {
         auto* component = new NET_IpworksWebUpload();
         component->m_Upload.Config("UserAgent=tarvo");
+        if (!m_TrustedCAFile.StringMemory_IsEmpty())
+            component->m_Upload.Config("TrustedCAFile=" + OS_NarrowBytes(m_TrustedCAFile));
         OS_Windows* os = OS_GetInstance();
         if (!(os && os->OS_GetCommandLine().CommandLine_HasParameter(u"-no_ip6")))
             component->m_Upload.Config("UseIPv6=2");

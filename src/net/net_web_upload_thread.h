@@ -45,8 +45,10 @@ public:
     int32_t Run() override;
 
     // Main thread, only while not busy: hands the upload over to the thread. An order without
-    // address or file, or with a file that does not exist, is refused with a warning.
-    void UploadFile(const FileInfo& info);
+    // address or file, or with a file that does not exist, is refused with a warning (false).
+    bool UploadFile(const FileInfo& info);
+    // Before the start: the file of the authorities trusted in place of the system's.
+    void WebUploadThread_SetTrustedCAFile(const MOS_StringT<24, 1>& path) { m_TrustedCAFile = path; }
     // Main thread: moves the oldest result into out; false when there is none.
     bool WebUploadThread_PopResult(FileInfo& out);
     // Sets the stop event, interrupts a running upload and waits for the thread's end.
@@ -67,5 +69,6 @@ private:
     OS_CriticalSection m_Lock; // guards m_Results
     std::atomic<int32_t> m_Busy{0};
     FileInfo m_Current;
+    MOS_StringT<24, 1> m_TrustedCAFile;
     CON_Stack_FIFOD<FileInfo*> m_Results;
 };

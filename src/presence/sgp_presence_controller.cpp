@@ -1,19 +1,122 @@
 #include "presence/sgp_presence_controller.h"
 
-#include "asset/sga_asset_services.h"
+#include "data/jsn_json.h"
+
+#include <climits>
 
 RTTI_DEFINE_CLASS(SGP_PresenceController, "SGP_PresenceController", ANW_Connection_Presence)
+
+namespace
+{
+// A signed decimal: leading blanks skipped, an optional minus, digits up to the first other unit;
+// 0 without digits. Values beyond 32 bits saturate.
+int32_t PresenceParseDecimal(const MOS_StringT<24, 1>& text)
+{
+    const char16_t* s = text.StringMemory_GetText();
+    const int32_t n = text.StringMemory_GetLength();
+    int32_t i = 0;
+    while (i < n && s[i] == u' ') ++i;
+    bool negative = false;
+    if (i < n && s[i] == u'-')
+    {
+        negative = true;
+        ++i;
+    }
+    int64_t value = 0;
+    for (; i < n && s[i] >= u'0' && s[i] <= u'9'; ++i)
+        if (value <= int64_t(INT32_MAX) + 1) value = value * 10 + (s[i] - u'0');
+    if (negative) value = -value;
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int32_t(value);
+}
+} // namespace
 
 SGP_PresenceController::SGP_PresenceController(NET_TransportFactory transportFactory)
     : ANW_Connection_Presence(std::move(transportFactory))
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
     SGA_GetAssetServices().presence = this;
+    SGA_GetAssetServices().presenceController = this;
+
+    // Uploads: the signed-in user, the session key and private messages.
+    SGA_AssetServices& uploads = SGA_GetAssetServices();
+    uploads.signedInUser = [this](int32_t& out) { return Presence_GetUserNumber(out); };
+    uploads.sessionKey = [this] { return m_SessionKey; };
+    uploads.sendTextMessage = [this](int32_t user, const Text& data) { Presence_SendTextMessage(user, data); };
 }
 
 SGP_PresenceController::~SGP_PresenceController()
 {
     SGA_AssetServices& services = SGA_GetAssetServices();
-    if (services.presence == this) services.presence = nullptr;
+    if (services.presence == this)
+    {
+        services.presence = nullptr;
+        services.signedInUser = nullptr;
+        services.sessionKey = nullptr;
+        services.sendTextMessage = nullptr;
+    }
+    if (services.presenceController == this) services.presenceController = nullptr;
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+void SGP_PresenceController::Presence_RequestCache(int32_t version)
+{
+    SendCache(2, Text(version));
+}
+
+void SGP_PresenceController::Presence_ReportProblem(const Text& title, int32_t number, const Text& text,
+                                                   const Text& address)
+{
+    if (Marshaler_IsConnected())
+        SendCrashInfo(title, number, text, address);
+    else if (m_SendCrashInfoByWeb)
+        m_SendCrashInfoByWeb(title, number, text, address);
+}
+
+void SGP_PresenceController::OnCacheAssetDataReceivedImplementation(
+    const EVS_RecordT<uint32_t, const JSN_Array*>& record)
+{
+    const int32_t count = int32_t(record.Arg<0>());
+    CacheBegin.Event_Fire(CACHE_ASSETS, count);
+    const JSN_Array* array = record.Arg<1>();
+    if (!array)
+    {
+        RTTI_Class* cls = GetStaticClass();
+        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
+            cls->Class_Log(RTTI_Class::LOG_WARN, "SGP_PresenceController::OnCacheAssetDataReceivedImplementation",
+                           Text("no cache data received!"));
+        CacheEnd.Event_Fire(CACHE_ASSETS, 0);
+        return;
+    }
+    const Text empty;
+    for (int32_t i = 0; i < array->Node_GetCount(); ++i)
+    {
+        const JSN_Section* section = JSN_Node::Node_AsSection(array->Array_GetNode(i));
+        if (!section) continue;
+        const Text name(section->Section_GetStringOrDefault(JSN_View(u"N"), empty));
+        const int32_t t = PresenceParseDecimal(section->Section_GetStringOrDefault(JSN_View(u"T"), empty));
+        const int32_t v = PresenceParseDecimal(section->Section_GetStringOrDefault(JSN_View(u"V"), empty));
+        const int32_t c = PresenceParseDecimal(section->Section_GetStringOrDefault(JSN_View(u"C"), empty));
+        AssetCacheData.Event_Fire(name, c, t, v);
+    }
+    CacheEnd.Event_Fire(CACHE_ASSETS, count);
+}
+
+void SGP_PresenceController::OnCacheAssetDataFailedImplementation(const EVS_RecordT<Text>&)
+{
+    CacheEnd.Event_Fire(CACHE_ASSETS, 0);
+}
+
+bool SGP_PresenceController::Presence_GetUserNumber(int32_t& out) const
+{
+    if (!m_UserNumber) return false;
+    out = *m_UserNumber;
+    return true;
+}
+
+void SGP_PresenceController::Presence_SendTextMessage(int32_t userNumber, const Text& data)
+{
+    if (data.StringMemory_IsEmpty()) return;
+    m_SentMessages.emplace_back(userNumber, data);
 }

@@ -1,15 +1,68 @@
 // The presence controller: the client's side of the presence server on its connection. For now it
-// is the connection and offers itself to the asset pipeline for web-API downloads while it lives.
-// Main thread.
+// is the connection, offers itself to the asset pipeline for web-API downloads while it lives, and
+// carries the asset-cache events and requests that the asset loader uses. Main thread.
 #pragma once
 
+#include "asset/sga_asset_services.h"
 #include "protocol/presence/anw_connection_presence.h"
 
-class SGP_PresenceController : public ANW_Connection_Presence
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class JSN_Array;
+
+class SGP_PresenceController : public ANW_Connection_Presence, public SGA_PresenceEvents
 {
     RTTI_DECLARE_CLASS(SGP_PresenceController)
 
 public:
+    using Text = MOS_StringT<24, 1>;
+
+    // The kinds of a cache transfer.
+    enum CACHE_DATA_TYPE : int32_t
+    {
+        CACHE_INVENTORY = 0,
+        CACHE_POKES = 1,
+        CACHE_SEND = 2,
+        CACHE_ASSETS = 3,
+    };
+
     explicit SGP_PresenceController(NET_TransportFactory transportFactory);
     ~SGP_PresenceController() override;
+
+    RTTI_Node* PresenceEvents_GetSender() override { return this; }
+    // The cache request of the asset type with the version, over the presence connection.
+    void Presence_RequestCache(int32_t version) override;
+    // Crash information: over the presence connection while it is connected, else through the
+    // web requester (type = number, text = title, keys = text and address).
+    void Presence_ReportProblem(const Text& title, int32_t number, const Text& text, const Text& address) override;
+
+    // The web requester's answers to the asset-cache request.
+    void OnCacheAssetDataReceivedImplementation(const EVS_RecordT<uint32_t, const JSN_Array*>& record);
+    void OnCacheAssetDataFailedImplementation(const EVS_RecordT<Text>& record);
+
+    // The web requester's crash-info request (text, type, first key, second key); filled by the
+    // application controller.
+    std::function<void(const Text&, int32_t, const Text&, const Text&)> m_SendCrashInfoByWeb;
+    EVS_HandlerTemplate<SGP_PresenceController> m_CacheAssetDataReceivedHandler;
+    EVS_HandlerTemplate<SGP_PresenceController> m_CacheAssetDataFailedHandler;
+
+    // ---- uploads: the signed-in user and private messages, as far as they stand ----
+    // The user number of the "user" node; false while nobody is signed in.
+    bool Presence_GetUserNumber(int32_t& out) const;
+    void Presence_SetUser(std::optional<int32_t> userNumber) { m_UserNumber = userNumber; }
+    // The session key the web API gave at sign-in.
+    const Text& Presence_GetSessionKey() const { return m_SessionKey; }
+    void Presence_SetSessionKey(const Text& key) { m_SessionKey = key; }
+    // A private text message to the user; kept in the sent list until the connection sends it. An
+    // empty text sends nothing.
+    void Presence_SendTextMessage(int32_t userNumber, const Text& data);
+    const std::vector<std::pair<int32_t, Text>>& Presence_GetSentMessages() const { return m_SentMessages; }
+
+private:
+    std::optional<int32_t> m_UserNumber;
+    Text m_SessionKey;
+    std::vector<std::pair<int32_t, Text>> m_SentMessages;
 };

@@ -118,7 +118,9 @@ protected:
 
     void SetUp() override
     {
-        m_Switches.m_Values = {{"-SGA_AssetController", "i,w,e"}, {"-SGA_AssetLoader", "w,e"}, {"-CON_EnumByString", "w"}};
+        // A derived fixture may have set switches of its own classes before.
+        m_Switches.m_Values.insert(
+            {{"-SGA_AssetController", "i,w,e"}, {"-SGA_AssetLoader", "w,e"}, {"-CON_EnumByString", "w"}});
         const char* templates[][2] = {{"AssetTestAnimation", "animation"}, {"AssetTestVisual", "visual"},
                                       {"AssetTestAvatar", "avatar"},       {"SGA_File", "file"},
                                       {"AssetTestFace", "face"},           {"SGA_Smiley", "smiley"},
@@ -139,7 +141,8 @@ protected:
                                                 AssetTestRecord(0, "dab_node", "assets", listRecords) +
                                                     AssetTestRecord(1, "SGA_AssetLoader", "assetloader") +
                                                     AssetTestRecord(2, "dab_string", "PathTexture",
-                                                                    "d0 = \"http://t.example.org/tex/\"\n"))) +
+                                                                    "d0 = \"http://t.example.org/tex/\"\n") +
+                                                    m_ExtraControllerRecords)) +
             AssetTestRecord(1, "dab_node", "options");
         m_Folder = std::filesystem::temp_directory_path() / ("tarvo_asset_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Folder);
@@ -194,4 +197,6 @@ protected:
     SGA_AssetController* m_Controller = nullptr;
     DAB_Node* m_Options = nullptr;
     std::filesystem::path m_Folder;
+    // Further children of the asset controller (DES records from index 3 on), set before SetUp.
+    std::string m_ExtraControllerRecords;
 };

@@ -104,6 +104,10 @@ put("fuzz_material_file", "by_name", b"\x00" + mat.encode())
 put("fuzz_material_file", "by_position", b"\x01" + mat.encode())
 
 # ---- DES: first byte even = text, odd = binary ----
+# ---- the shadow set-up file: names under "noshadowcaster" ----
+put("fuzz_shadow_setup", "names", '[noshadowcaster]\n{\nn0 = "tree"\nn1 = "fence"\nn3 = "lost"\n}\n')
+put("fuzz_shadow_setup", "other", '[other]\n{\nn0 = "x"\n}\n[noshadowcaster]\n{\nn0 = 5\n}\n')
+
 put("fuzz_des", "text", b"\x00" + b"[A]\n{\nname = \"x\\ty\"\ncount = -3\ncolour = 1.0, 0.5, 0.25, 1\n"
     b"[item_0]\n{\nv = 1 2\n}\n/* block */\n// line\n}\n")
 put("fuzz_des", "text_wide", b"\x00" + b"\xff\xfe" + "[R]\n{\ns = \"\u00e9\"\n}\n".encode("utf-16-le"))

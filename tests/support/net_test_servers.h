@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -498,8 +499,8 @@ private:
 
 // A temporary folder with a test authority and server certificates, made by the openssl tool:
 // ca.pem (the authority), good.pem (localhost, signed by it), expired.pem (localhost, signed,
-// expired), other.pem (other.example, signed), self.pem (localhost, self-signed); each with
-// its key <name>.key.
+// expired), other.pem (other.example, signed), loopback.pem (localhost and 127.0.0.1, signed),
+// self.pem (localhost, self-signed); each with its key <name>.key.
 class TestCertificates
 {
 public:
@@ -512,11 +513,12 @@ public:
         std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
         auto run = [](const std::string& cmd)
         { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; };
-        auto sign = [&](const std::string& name, const std::string& host, int days)
+        auto sign = [&](const std::string& name, const std::string& host, int days, const std::string& more = "")
         {
             std::string ext = d + "/" + name + ".ext";
-            return run("printf 'subjectAltName=DNS:" + host + "\\n' > " + ext) &&
-                   run("openssl req -new" + ec + " -keyout " + d + "/" + name + ".key -out " + d + "/" +
+            // Written here: a shell redirection would be overridden by run's own.
+            std::ofstream(ext) << "subjectAltName=DNS:" << host << more << "\n";
+            return run("openssl req -new" + ec + " -keyout " + d + "/" + name + ".key -out " + d + "/" +
                        name + ".csr -subj /CN=" + host) &&
                    run("openssl x509 -req -in " + d + "/" + name + ".csr -CA " + d + "/ca.pem -CAkey " + d +
                        "/ca.key -CAcreateserial -out " + d + "/" + name + ".pem -days " +
@@ -525,7 +527,7 @@ public:
         ok_ = run("openssl req -x509" + ec + " -keyout " + d + "/ca.key -out " + d +
                   "/ca.pem -days 2 -subj /CN=NetTestAuthority") &&
               sign("good", "localhost", 2) && sign("expired", "localhost", -1) &&
-              sign("other", "other.example", 2) &&
+              sign("other", "other.example", 2) && sign("loopback", "localhost", 2, ",IP:127.0.0.1") &&
               run("openssl req -x509" + ec + " -keyout " + d + "/self.key -out " + d +
                   "/self.pem -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost");
     }
@@ -541,7 +543,8 @@ private:
     bool ok_ = false;
 };
 
-// Answers every request with 200 and the body "hello" over TLS with the given certificate.
+// Answers every request with 200 and the body "hello" (or the body set) over TLS with the given
+// certificate; records each request with its body; holds the answers while held.
 class LoopbackTlsServer : public LoopbackServer
 {
 public:
@@ -559,8 +562,30 @@ public:
     }
     ~LoopbackTlsServer() override
     {
+        setHeld(false);
         stop();
         SSL_CTX_free(ctx_);
+    }
+    void setReplyBody(const std::string& body)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        body_ = body;
+    }
+    // While held, a request is recorded and answered only after the hold ends.
+    void setHeld(bool held)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        held_ = held;
+        cv_.notify_all();
+    }
+    std::vector<HttpRequestRecord> requests()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return requests_;
+    }
+    bool waitForRequests(size_t n)
+    {
+        return waitFor(m_, cv_, [&] { return requests_.size() >= n; });
     }
     std::string url(std::string_view path) const
     {
@@ -592,7 +617,19 @@ private:
                 if (n <= 0) break;
                 req.append(buf, static_cast<size_t>(n));
             }
-            std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+            HttpRequestRecord rec;
+            const size_t headEnd = req.find("\r\n\r\n");
+            if (headEnd != std::string::npos) readTlsRequest(ssl, req, headEnd, &rec);
+            std::string body;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                if (headEnd != std::string::npos) requests_.push_back(rec);
+                cv_.notify_all();
+                cv_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return !held_ || stopping(); });
+                body = body_;
+            }
+            std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\nConnection: close\r\n\r\n" + body;
             SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
             SSL_shutdown(ssl);
         }
@@ -600,8 +637,57 @@ private:
         ERR_clear_error();
     }
 
+    // The request line, headers and the body of Content-Length (after a 100 Continue when asked).
+    static void readTlsRequest(SSL* ssl, std::string& req, size_t headEnd, HttpRequestRecord* rec)
+    {
+        std::string head = req.substr(0, headEnd);
+        std::string rest = req.substr(headEnd + 4);
+        size_t lineEnd = head.find("\r\n");
+        std::string first = head.substr(0, lineEnd);
+        size_t s1 = first.find(' '), s2 = first.rfind(' ');
+        if (s1 != std::string::npos && s2 > s1)
+        {
+            rec->method = first.substr(0, s1);
+            rec->target = first.substr(s1 + 1, s2 - s1 - 1);
+        }
+        size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+        while (pos < head.size())
+        {
+            size_t e = head.find("\r\n", pos);
+            if (e == std::string::npos) e = head.size();
+            std::string line = head.substr(pos, e - pos);
+            size_t c = line.find(':');
+            if (c != std::string::npos)
+            {
+                size_t v = line.find_first_not_of(' ', c + 1);
+                rec->headers.emplace_back(line.substr(0, c), v == std::string::npos ? "" : line.substr(v));
+            }
+            pos = e + 2;
+        }
+        if (rec->header("Expect").find("100") != std::string::npos)
+        {
+            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            SSL_write(ssl, kContinue, int(sizeof kContinue - 1));
+        }
+        size_t length = std::strtoul(rec->header("Content-Length").c_str(), nullptr, 10);
+        if (length > (64u << 20)) length = 0;
+        char buf[65536];
+        while (rest.size() < length)
+        {
+            int n = SSL_read(ssl, buf, sizeof buf);
+            if (n <= 0) break;
+            rest.append(buf, static_cast<size_t>(n));
+        }
+        rec->body = rest.substr(0, length);
+    }
+
     SSL_CTX* ctx_ = nullptr;
     std::atomic<int> handshakes_{0};
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<HttpRequestRecord> requests_;
+    std::string body_ = "hello";
+    bool held_ = false;
 };
 
 } // namespace nettest

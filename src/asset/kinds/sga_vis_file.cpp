@@ -17,21 +17,27 @@ int32_t SGA_VisFile::VisFile_LoadNoShadowCasters(const MOS_FileName& file)
     DES_File des;
     DES_Section root;
     if (!des.Load(MOS_StringTemp(file.FileName_GetFullName()), &root, 0, 1) || !root.Section_IsValid()) return 0;
-    DES_Section section;
-    if (!root.Section_FindSection(MOS_StringTemp(u"noshadowcaster"), section, 0)) return 0;
     auto list = std::make_unique<NameList>();
     list->reserve(128);
+    if (!VisFile_ReadNoShadowCasters(root, *list)) return 0;
+    const NameList* expected = nullptr;
+    if (g_VisFileNoShadowCasters.compare_exchange_strong(expected, list.get(), std::memory_order_acq_rel))
+        list.release();
+    return 1;
+}
+
+int32_t SGA_VisFile::VisFile_ReadNoShadowCasters(DES_Section& root, NameList& out)
+{
+    DES_Section section;
+    if (!root.Section_IsValid() || !root.Section_FindSection(MOS_StringTemp(u"noshadowcaster"), section, 0)) return 0;
     for (int32_t index = 0;; ++index)
     {
         DES_String name;
         if (!section.Section_HasIndexedData(MOS_StringTemp(u"n"), index) ||
             !section.Section_GetIndexedString(MOS_StringTemp(u"n"), index, name, 0))
             break;
-        list->push_back(Text(name));
+        out.push_back(Text(name));
     }
-    const NameList* expected = nullptr;
-    if (g_VisFileNoShadowCasters.compare_exchange_strong(expected, list.get(), std::memory_order_acq_rel))
-        list.release();
     return 1;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class DES_Section;
+
 class SGA_VisFile
 {
 public:
@@ -20,4 +22,6 @@ public:
     static int32_t VisFile_LoadNoShadowCasters(const MOS_FileName& file);
     // The published list, or null before it is filled; never changes once published. Any thread.
     static const NameList* VisFile_GetNoShadowCasters();
+    // Appends the names of the root's section "noshadowcaster" to out; 0 without that section.
+    static int32_t VisFile_ReadNoShadowCasters(DES_Section& root, NameList& out);
 };

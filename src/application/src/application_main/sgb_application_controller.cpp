@@ -1,5 +1,6 @@
 #include "application/src/application_main/sgb_application_controller.h"
 
+#include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_switch.h"
@@ -14,10 +15,13 @@
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "base/mos_terminate.h"
+#include "chat/sgc_chat_message.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
+#include "net/net_transport_client_ipw_txt.h"
 #include "platform/os_windows.h"
+#include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
@@ -126,6 +130,8 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     SGA_AssetServices& assets = SGA_GetAssetServices();
     assets.options = services.options;
     assets.assetController = ApplicationController_GetAssetController();
+    assets.languageIndex = [] { return APP_Locale ? APP_Locale->Locale_GetIndex() : 0; };
+    assets.makeChatData = &SGC_ChatMessage_MakeData;
     SGS_SceneServices& scenes = SGS_GetSceneServices();
     m_PublishedHeartBeat = services.heartBeat;
     m_PublishedDataBase = dataBase;
@@ -145,11 +151,24 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         pipe->NamedPipe_Start();
     else
         absent(u"base.namedpipe");
-    absent(u"presence.presencecontroller");
+    m_PresenceController = std::make_unique<SGP_PresenceController>(&NET_Transport_Client_IPW_Txt::Transport_Create);
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
+    {
         requester->WebRequester_Start();
+        SGP_PresenceController* presence = m_PresenceController.get();
+        EVS_Connect(requester->CacheAssetDataReceived, requester, presence, presence->m_CacheAssetDataReceivedHandler,
+                    &SGP_PresenceController::OnCacheAssetDataReceivedImplementation);
+        EVS_Connect(requester->CacheAssetDataFailed, requester, presence, presence->m_CacheAssetDataFailedHandler,
+                    &SGP_PresenceController::OnCacheAssetDataFailedImplementation);
+        presence->m_SendCrashInfoByWeb = [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
+        { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
+        assets.requestConfigCache = [requester](int32_t version) { requester->WebRequester_RequestConfigCache(version); };
+        SGB_PublishUploadRequests(assets.uploads, requester);
+    }
     else
+    {
         absent(u"base.webrequester");
+    }
     if (SGA_AssetController* asset = ApplicationController_GetAssetController())
         asset->AssetController_Start();
     else
@@ -199,6 +218,9 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (services.options == ApplicationController_GetOptions()) services.options = nullptr;
     if (assets.options == ApplicationController_GetOptions()) assets.options = nullptr;
     if (assets.assetController == ApplicationController_GetAssetController()) assets.assetController = nullptr;
+    assets.requestConfigCache = nullptr;
+    assets.languageIndex = nullptr;
+    if (assets.uploads.sender == ApplicationController_GetWebRequester()) SGB_PublishUploadRequests(assets.uploads, nullptr);
     ForgetPublishedServices();
 
     PublishToSceneLayer(0);
@@ -206,6 +228,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     AppControllerDelete(ApplicationController_GetAppletController());
     AppControllerDelete(ApplicationController_GetSceneController());
     AppControllerDelete(ApplicationController_GetAssetController());
+    m_PresenceController.reset();
     AppControllerDelete(ApplicationController_GetRenderer());
     AppControllerDelete(ApplicationController_GetWebRequester());
     AppControllerDelete(ApplicationController_GetNamedPipe());
@@ -350,8 +373,7 @@ void SGB_ApplicationController::ApplicationController_ProcessShutdownRequest()
     m_ShutdownStepDone = 1;
     m_ShutdownStepTime = m_BeatTime;
     if (SGA_AssetController* asset = ApplicationController_GetAssetController())
-        if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader())
-            if (RTTI_HeartBeat* beat = SGA_GetAssetServices().heartBeat) beat->HeartBeat_RemoveNode(loader);
+        if (SGA_AssetLoader* loader = asset->AssetController_GetAssetLoader()) loader->AssetLoader_Stop();
     // The quit follows the last applet's deletion; without applets to wait for it comes at once.
     SGX_AppletController* applets = ApplicationController_GetAppletController();
     if (applets)

@@ -7,10 +7,12 @@
 #include "platform/os_global_events.h"
 
 #include <cstdint>
+#include <memory>
 
 class DAB_DataBase;
 class RTTI_HeartBeat;
 class SGA_AssetController;
+class SGP_PresenceController;
 class SGB_NamedPipe;
 class SGB_Sound;
 class SGB_WebRequester;
@@ -100,6 +102,9 @@ public:
     DAB_PathReference<SGB_NamedPipe> m_NamedPipe;
     DAB_PathReference<SGX_AppletController> m_AppletController;
     DAB_PathReference<SGD_Options> m_Options;
+    // The least presence controller: the asset pipeline's cache events and requests. Held here
+    // until it becomes a node of the data tree.
+    std::unique_ptr<SGP_PresenceController> m_PresenceController;
 
     int32_t m_ShutdownRequested = 0;
     int32_t m_ShutdownStepDone = 0;

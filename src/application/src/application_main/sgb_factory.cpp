@@ -4,10 +4,13 @@
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_tarvo.h"
 #include "asset/kinds/sga_animation.h"
+#include "asset/kinds/sga_face.h"
 #include "asset/kinds/sga_smiley.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_file.h"
+#include "asset/sga_file_uploader.h"
+#include "asset/sga_media_selector.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
@@ -30,10 +33,13 @@ SGB_Factory::SGB_Factory()
     // Asset pipeline (SGA_).
     Factory_RegisterClass<SGA_AssetController>();
     Factory_RegisterClass<SGA_AssetLoader>();
+    Factory_RegisterClass<SGA_FileUploader>();
+    Factory_RegisterClass<SGA_MediaSelector>();
 
     // Asset kinds (SGA_).
     Factory_RegisterClass<SGA_Animation>();
     Factory_RegisterClass<SGA_File>();
+    Factory_RegisterClass<SGA_Face>();
     Factory_RegisterClass<SGA_Smiley>();
 
     // Scene core (SGS_).

@@ -3,6 +3,7 @@
 #include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_switch.h"
+#include "asset/sga_asset_services.h"
 #include "base/mos_unicode.h"
 #include "data/dab_value.h"
 #include "data/jsn_json.h"
@@ -641,4 +642,27 @@ int SGB_WebRequester::WebRequester_HandleResult(const WebRequest& result)
         return 1;
     }
     }
+}
+
+void SGB_PublishUploadRequests(SGA_UploadRequests& out, SGB_WebRequester* requester)
+{
+    out = SGA_UploadRequests();
+    if (!requester) return;
+    out.sender = requester;
+    out.fileTransferDataReceived = &requester->FileTransferDataReceived;
+    out.fileTransferSuccessReceived = &requester->FileTransferSuccessReceived;
+    out.crashDumpUploadDataReceived = &requester->CrashDumpUploadDataReceived;
+    out.textureUploadVerifyReceived = &requester->TextureUploadVerifyReceived;
+    out.textureUploadDataReceived = &requester->TextureUploadDataReceived;
+    out.requestCrashSignature = [requester](uint64_t number, const Text& name, int32_t size, const Text& hash,
+                                            const Text& version)
+    { requester->WebRequester_RequestCrashSignature(number, name, size, hash, version); };
+    out.requestTransferSignature = [requester](uint64_t number, const Text& name, int32_t size, const Text& hash)
+    { requester->WebRequester_RequestTransferSignature(number, name, size, hash); };
+    out.requestTextureSignature = [requester](uint64_t number, const Text& name, int32_t size)
+    { requester->WebRequester_RequestTextureSignature(number, name, size); };
+    out.sendTransferSuccess = [requester](uint64_t number, int32_t transaction, const Text& policy)
+    { requester->WebRequester_SendTransferSuccess(number, transaction, policy); };
+    out.verifyTransferSuccess = [requester](uint64_t number, int32_t transaction, const Text& policy)
+    { requester->WebRequester_VerifyTransferSuccess(number, transaction, policy); };
 }

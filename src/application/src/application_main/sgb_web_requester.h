@@ -9,6 +9,7 @@
 
 class JSN_Array;
 class JSN_Json;
+struct SGA_UploadRequests;
 
 namespace EVS_Tag
 {
@@ -131,3 +132,7 @@ private:
     Text m_LastSessionKey;
     Text m_LastClientKey;
 };
+
+// Points the asset pipeline's upload hooks at the requester's endpoints and reply events; null
+// empties them.
+void SGB_PublishUploadRequests(SGA_UploadRequests& out, SGB_WebRequester* requester);

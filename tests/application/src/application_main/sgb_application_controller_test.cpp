@@ -213,8 +213,9 @@ TEST_F(AppController, AccessorsResolveAfterCreationAndNeverAnswerAForeignClass)
     EXPECT_EQ(m_Beat.HeartBeat_AddNode(asset, 60, RTTI_HeartBeat::MODE_LATEST), 0);
     EXPECT_EQ(m_Beat.HeartBeat_AddNode(m_Controller, 10, RTTI_HeartBeat::MODE_LATEST), 0);
     for (const char* path :
-         {"base.webrequester", "presence.presencecontroller", "base.webinterface", "scene.renderer", "scene.scenecontroller"})
+         {"base.webrequester", "base.webinterface", "scene.renderer", "scene.scenecontroller"})
         EXPECT_TRUE(Logged(std::string("controller not found, skipped: ") + path)) << path << "\n" << LogText();
+    EXPECT_NE(SGA_GetAssetServices().presenceController, nullptr); // the least presence controller
     EXPECT_FALSE(Logged("skipped: base.namedpipe"));
     EXPECT_FALSE(Logged("skipped: asset.assetcontroller"));
 

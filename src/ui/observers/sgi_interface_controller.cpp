@@ -1,0 +1,57 @@
+#include "ui/observers/sgi_interface_controller.h"
+
+RTTI_DEFINE_CLASS(SGI_InterfaceController, "SGI_InterfaceController", DAB_Node)
+
+namespace
+{
+// The GUI events fired by name.
+const char* const kInterfaceGuiEvents[] = {"FileUploadStart",       "FileUploadSuccess",
+                                           "FileUploadFailure",     "CrashDumpUploadFailure",
+                                           "CrashDumpUploadSuccess", "TextureUploadFailure"};
+} // namespace
+
+SGI_InterfaceController::SGI_InterfaceController()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGI_InterfaceController::~SGI_InterfaceController()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+bool SGI_InterfaceController::HasEvent(const MOS_StringTemp& name)
+{
+    for (const char* event : kInterfaceGuiEvents)
+        if (name.StringTemp_EqualsChars(event)) return true;
+    return false;
+}
+
+bool SGI_InterfaceController::Fire(const MOS_StringTemp& name, const Text& argument)
+{
+    if (!HasEvent(name))
+    {
+        RTTI_Class* record = GetStaticClass();
+        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
+            record->Class_Log(RTTI_Class::LOG_WARN, "SGI_InterfaceController::FireEvent",
+                              MOS_StringTemp(Text(u"event not found: ") += Text(name)));
+        return false;
+    }
+    m_Fired.push_back({Text(name), argument});
+    return true;
+}
+
+bool SGI_InterfaceController::FireEvent(const MOS_StringTemp& name)
+{
+    return Fire(name, Text());
+}
+
+bool SGI_InterfaceController::FireIntegerEvent(const MOS_StringTemp& name, int32_t value)
+{
+    return Fire(name, Text(std::to_string(value).c_str()));
+}
+
+bool SGI_InterfaceController::FireStringEvent(const MOS_StringTemp& name, const MOS_StringTemp& text)
+{
+    return Fire(name, Text(text));
+}

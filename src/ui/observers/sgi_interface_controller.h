@@ -1,0 +1,52 @@
+// The interface controller, as far as it stands: the asset pipeline's events, and the GUI events
+// that other subsystems fire by name. A GUI event fired is kept in the fired list (name and
+// argument) for the observers that come with the interface; a name that no event bears is logged.
+// Main thread.
+#pragma once
+
+#include "asset/sga_asset_services.h"
+#include "data/dab_node.h"
+
+#include <string>
+#include <vector>
+
+class SGI_InterfaceController : public DAB_Node, public SGA_InterfaceEvents
+{
+    RTTI_DECLARE_CLASS(SGI_InterfaceController)
+
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    // One firing of a GUI event: its name and its argument as text (empty for none).
+    struct Fired
+    {
+        Text name;
+        Text argument;
+    };
+
+    SGI_InterfaceController();
+    ~SGI_InterfaceController() override;
+
+    RTTI_Node* InterfaceEvents_GetSender() override { return this; }
+    void InterfaceEvents_FireEvent(const MOS_StringTemp& name) override { FireEvent(name); }
+    void InterfaceEvents_FireIntegerEvent(const MOS_StringTemp& name, int32_t value) override
+    {
+        FireIntegerEvent(name, value);
+    }
+    void InterfaceEvents_FireStringEvent(const MOS_StringTemp& name, const MOS_StringTemp& text) override
+    {
+        FireStringEvent(name, text);
+    }
+
+    // Each returns false (and logs "event not found: " with the name) for a name no event bears.
+    bool FireEvent(const MOS_StringTemp& name);
+    bool FireIntegerEvent(const MOS_StringTemp& name, int32_t value);
+    bool FireStringEvent(const MOS_StringTemp& name, const MOS_StringTemp& text);
+    // Whether a GUI event bears the name.
+    static bool HasEvent(const MOS_StringTemp& name);
+
+    std::vector<Fired> m_Fired;
+
+private:
+    bool Fire(const MOS_StringTemp& name, const Text& argument);
+};

@@ -1,0 +1,22 @@
+// The shadow set-up file from the asset server: a DES document whose section "noshadowcaster"
+// lists object names "n0", "n1", ... The reader takes what it finds and never reads past the
+// first missing index.
+#include "asset/kinds/sga_vis_file.h"
+#include "data/des_file.h"
+#include "fuzz_common.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInit();
+    DES_File file;
+    DES_Section root;
+    if (!file.Load(data, size, u"shadow-setup.des", &root, 0) || !root.Section_IsValid()) return 0;
+    SGA_VisFile::NameList names;
+    const int32_t found = SGA_VisFile::VisFile_ReadNoShadowCasters(root, names);
+    if (!found && !names.empty()) std::abort();
+    for (const auto& name : names)
+        if (name.StringMemory_GetLength() < 0) std::abort();
+    return 0;
+}
