@@ -3,6 +3,7 @@
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_tarvo.h"
+#include "asset/kinds/sga_animation.h"
 #include "asset/kinds/sga_face.h"
 #include "asset/kinds/sga_smiley.h"
 #include "asset/sga_asset_controller.h"
@@ -39,6 +40,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGA_MediaSelector>();
 
     // Asset kinds (SGA_).
+    Factory_RegisterClass<SGA_Animation>();
     Factory_RegisterClass<SGA_File>();
     Factory_RegisterClass<SGA_Face>();
     Factory_RegisterClass<SGA_Smiley>();
