@@ -203,7 +203,10 @@ TEST_F(FileAssetRoad, MissingAndOversizedFilesEndCorrupted)
         EXPECT_EQ(Load(m_Controller, file, m_Server.url(std::string("/") + c.name)), std::vector<int32_t>{c.event});
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->m_State.m_Value, c.state);
-        if (c.line) EXPECT_TRUE(HasLine(m_Log, c.line)) << c.line;
+        if (c.line)
+        {
+            EXPECT_TRUE(HasLine(m_Log, c.line)) << c.line;
+        }
     }
 }
 
