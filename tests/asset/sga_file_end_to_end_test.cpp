@@ -1,18 +1,13 @@
 // File assets on their whole road: requested from the asset controller of a test database, downloaded
 // from a loopback web server into the download cache (or read from disk), decoded by the data loaders
 // and announced from the loader's pump.
-#include "asset_test_world.h"
+#include "asset_road.h"
 
 #include "asset/sga_asset_file_loader.h"
 #include "base/os_string_conversion.h"
 #include "picture/picture_test_util.h"
 #include "picture/png_test_util.h"
-#include "platform/mos_file_threaded.h"
 #include "support/net_test_servers.h"
-
-#include <cfloat>
-#include <chrono>
-#include <thread>
 
 namespace
 {
@@ -33,15 +28,6 @@ public:
 
     std::vector<int32_t> events;
     EVS_HandlerTemplate<E2EWatcher> handler;
-};
-
-// The presence controller's side; the test ends the wait for the server's versions with CacheEnd.
-class E2EPresence : public RTTI_Node, public SGA_PresenceEvents
-{
-public:
-    RTTI_Node* PresenceEvents_GetSender() override { return this; }
-    void Presence_RequestCache(int32_t) override {}
-    void Presence_ReportProblem(const Text&, int32_t, const Text&, const Text&) override {}
 };
 
 // Another asset controller from the same database text, on the same data folder; the services name
@@ -82,10 +68,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Server.ok());
-        SGA_AssetLoader::GetStaticAssetPathInternal() = E2EText(m_Server.url("/int/").c_str());
-        SGA_AssetServices& services = SGA_GetAssetServices();
-        services.machinePowerClass = [] { return 0; };
-        services.presenceController = &m_Presence;
+        AssetRoadPrepare(m_Server.url("/int/"), m_Presence);
         AssetWorld::SetUp();
         m_Switches.m_Values["-SGA_Asset"] = "w,e";
         ASSERT_NE(m_Controller->AssetController_GetAssetLoader(), nullptr);
@@ -97,29 +80,8 @@ protected:
         AssetWorld::TearDown();
     }
 
-    // The server's versions arrive; the shadow set-up file (not served) fails and ends its wait.
-    void ReleasePreloadWait(SGA_AssetLoader* loader)
-    {
-        m_Presence.CacheEnd.Event_Fire(SGA_AssetLoader::CACHE_DATA_TYPE_ASSETS, 0);
-        ASSERT_TRUE(PumpUntil(loader, [&] { return loader->m_LoaderFlags & SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE; }));
-    }
-    // A frame: the clock moves on, the file loaders and the loader's beats run.
-    void Frame(SGA_AssetLoader* loader)
-    {
-        m_Clock.Advance(1.0 / 60.0);
-        MOS_FileThreaded::GetInstance().Executor_Update(FLT_MAX);
-        for (int32_t rate : {20, 60}) loader->RTTI_HeartBeatHandler(0, 0, rate, 0.0f, 0.0f);
-    }
-    template <class F> bool PumpUntil(SGA_AssetLoader* loader, F done)
-    {
-        for (int i = 0; i < 3000; ++i)
-        {
-            Frame(loader);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    void ReleasePreloadWait(SGA_AssetLoader* loader) { AssetRoadReleasePreloadWait(m_Presence, m_Clock, loader); }
+    template <class F> bool PumpUntil(SGA_AssetLoader* loader, F done) { return AssetRoadPumpUntil(m_Clock, loader, done); }
     // Requests the file and pumps until its announcement; the events seen.
     std::vector<int32_t> Load(SGA_AssetController* controller, SGA_File*& file, const std::string& name,
                               uint32_t flags = 0)
@@ -142,7 +104,7 @@ protected:
     }
 
     nettest::LoopbackHttpServer m_Server;
-    E2EPresence m_Presence;
+    AssetRoadPresence m_Presence;
     bool m_AnnouncedAtOnce = false;
 };
 

@@ -1,13 +1,15 @@
 #include "asset/kinds/sga_face.h"
 #include "asset/kinds/sga_face_jobs.h"
-#include "asset/asset_test_world.h"
+#include "asset/asset_road.h"
 #include "asset/sga_asset_data_loader.h"
 #include "asset/sga_face_executor.h"
 #include "asset/sga_file.h"
+#include "picture/png_test_util.h"
 #include "render/dre_texture.h"
 #include "render/dx11_device.h"
 #include "render/dx11_state_objects.h"
 #include "render/render_painter.h"
+#include "support/net_test_servers.h"
 #include "support/rar_writer.h"
 
 #include <SDL2/SDL.h>
@@ -207,16 +209,19 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         AssetWorld::TearDown();
     }
-    void Load(const std::string& elements)
+    // The pictures lie beside the template unless another folder (or address) is given.
+    void Load(const std::string& elements, const Text& pictures = Text())
     {
         const std::filesystem::path folder = m_Folder / "face";
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "template.des", std::ios::binary)
             << "[FaceTemplate]\n{\nLogo = \"logo.png\"\n" << elements << "}\n";
         m_Face.m_RequestedName = MOS_StringTemp(u"face-template-boy-02");
-        auto* data = new SGA_Face::Data(Text((folder.u16string() + u"/").c_str()), Text(u"en"), m_Face.m_RequestedName);
+        const Text local((folder.u16string() + u"/").c_str());
+        auto* data = new SGA_Face::Data(pictures.StringMemory_IsEmpty() ? local : pictures, Text(u"en"),
+                                        m_Face.m_RequestedName);
         SGA_AssetFiles files;
-        files.m_BaseFolder.FileName_SetDirectory(Text((folder.u16string() + u"/").c_str()));
+        files.m_BaseFolder.FileName_SetDirectory(local);
         ASSERT_EQ(data->LoadData_Load(0, files), 0);
         m_Face.Asset_SetLoadData(data);
     }
@@ -251,9 +256,17 @@ protected:
         ASSERT_EQ(m_Events.changed.size(), count);
         ASSERT_EQ(m_Events.textures.size(), count);
     }
-    // One update of the executor, as the loader's heart-beat gives it, a little later each time.
+    // One update of the executor, as the loader's heart-beat gives it, a little later each time;
+    // on the road a whole frame of the loader.
     void Tick()
     {
+        if (m_Road)
+        {
+            SGA_AssetLoader* loader = m_Controller->AssetController_GetAssetLoader();
+            AssetRoadFrame(m_Clock, loader);
+            loader->RTTI_HeartBeatHandler(0, 0, 15, 0.0f, 0.0f); // the face executor's beat
+            return;
+        }
         m_Now += 0.01;
         m_Clock.SetSeconds(m_Now);
         m_Executor->Executor_Update(FLT_MAX);
@@ -265,6 +278,11 @@ protected:
         return level.Bitmap_At(x, level.Bitmap_GetHeight() - 1 - y); // the texture's rows run bottom up
     }
 
+    // The folder (or address) of the pictures of the face named; empty: beside the template.
+    virtual Text PictureFolder(const std::string&) { return Text(); }
+    void ShowBuiltInFaces();
+
+    bool m_Road = false; // the file assets come from the loader, which announces them itself
     double m_Now = 0.0;
     SDL_Window* m_Window = nullptr;
     port::gpu::WindowHandle m_Handle = nullptr;
@@ -488,7 +506,9 @@ std::vector<ComposeLayer> ComposeParse(const std::string& text)
     return layers;
 }
 
-TEST_F(FaceTexture, TheBuiltInFacesShowTheirColouredLayersWhereTheStatesPutThem)
+// Builds a face with the elements and states that each built-in text names (one white square as
+// every view) and checks the composed texture at each layer's centre.
+void FaceTexture::ShowBuiltInFaces()
 {
     m_Pictures["sq.png"] = ComposePicture(16, 16, {255, 255, 255, 255});
     // Steps of the states: colours over 256 steps, scale over 9, position over 16, no rotation.
@@ -517,13 +537,13 @@ TEST_F(FaceTexture, TheBuiltInFacesShowTheirColouredLayersWhereTheStatesPutThem)
         m_Face.Asset_SetLoadData(nullptr);
         m_Events.changed.clear();
         m_Events.textures.clear();
-        Load(elements);
+        Load(elements, PictureFolder(face.substr(0, face.find(';'))));
         m_Face.m_RequestedName = MOS_StringTemp(Text(face.substr(0, face.find(';')).c_str()));
         ASSERT_EQ(m_Face.Face_CreateInstance(u"me", 256, 256), 1);
         ASSERT_EQ(m_Face.Face_FromString(u"me", Text(text)), 1);
         EXPECT_EQ(Narrow(std::u16string(m_Face.Face_ToString(u"me").StringMemory_GetText())), face);
         ASSERT_EQ(m_Face.Face_RequestTexture(u"me", 3, 0), 1);
-        ReportFiles();
+        if (!m_Road) ReportFiles();
         ASSERT_NO_FATAL_FAILURE(Pump(1));
 
         // At each layer's centre: the colour of the last layer drawn over that point.
@@ -554,5 +574,54 @@ TEST_F(FaceTexture, TheBuiltInFacesShowTheirColouredLayersWhereTheStatesPutThem)
         EXPECT_TRUE(ComposeSame(TexturePixel(250, 5), {0, 0, 0, 0}));
         m_Face.Face_ReleaseInstance(u"me");
     }
+}
+
+TEST_F(FaceTexture, TheBuiltInFacesShowTheirColouredLayersWhereTheStatesPutThem)
+{
+    ShowBuiltInFaces();
+}
+
+// The same faces with their pictures served by the loopback host and taken on the whole road: the
+// asset controller's file assets, downloaded and decoded by the loader's data loaders, announced
+// from its pump, coloured and composed on the face executor that its heart-beat drives.
+class FaceOnTheRoad : public FaceTexture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Server.ok());
+        AssetRoadPrepare(m_Server.url("/int/"), m_Presence);
+        ASSERT_NO_FATAL_FAILURE(FaceTexture::SetUp());
+        SGA_Face::GetStaticFilePicture() = nullptr;
+        m_Road = true;
+        m_Switches.m_Values["-SGA_Asset"] = "w,e";
+        ASSERT_NO_FATAL_FAILURE(
+            AssetRoadReleasePreloadWait(m_Presence, m_Clock, m_Controller->AssetController_GetAssetLoader()));
+    }
+    void TearDown() override
+    {
+        FaceTexture::TearDown();
+        SGA_AssetLoader::GetStaticAssetPathInternal() = Text();
+    }
+    Text PictureFolder(const std::string& face) override
+    {
+        const PIG_Bitmap32& square = m_Pictures.at("sq.png");
+        const std::vector<uint8_t> png = EncodePNG(uint32_t(square.Bitmap_GetWidth()), uint32_t(square.Bitmap_GetHeight()),
+                                                   PNG_FORMAT_BGRA, square.Bitmap_GetPixels());
+        m_Server.serveFile("/faces/" + face + "/sq.png", std::string(png.begin(), png.end()));
+        return Text(m_Server.url("/faces/" + face + "/").c_str());
+    }
+
+    nettest::LoopbackHttpServer m_Server;
+    AssetRoadPresence m_Presence;
+};
+
+TEST_F(FaceOnTheRoad, TheBuiltInFacesShowTheirColouredLayersWhereTheStatesPutThem)
+{
+    ShowBuiltInFaces();
+    size_t pictures = 0; // the picture came from the host, once for all the views that show it
+    for (const auto& request : m_Server.requests())
+        pictures += request.target.substr(0, request.target.find('?')) == "/faces/face-template-boy-02/sq.png";
+    EXPECT_EQ(pictures, 1u);
 }
 } // namespace
