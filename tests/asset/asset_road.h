@@ -18,7 +18,9 @@ public:
     RTTI_Node* PresenceEvents_GetSender() override { return this; }
     void Presence_RequestCache(int32_t) override {}
     void Presence_ReportProblem(const MOS_StringT<24, 1>&, int32_t, const MOS_StringT<24, 1>&,
-                                const MOS_StringT<24, 1>&) override {}
+                                const MOS_StringT<24, 1>&) override
+    {
+    }
 };
 
 // The services the road needs, set before AssetWorld::SetUp: relative file names resolve under
@@ -51,9 +53,10 @@ template <class F> bool AssetRoadPumpUntil(ManualClock& clock, SGA_AssetLoader* 
 }
 
 // The server's versions arrive; the shadow set-up file (not served) fails and ends its wait.
-inline void AssetRoadReleasePreloadWait(AssetRoadPresence& presence, ManualClock& clock, SGA_AssetLoader* loader)
+inline void AssetRoadReleasePreloadWait(AssetRoadPresence& presence, ManualClock& clock,
+                                        SGA_AssetLoader* loader)
 {
     presence.CacheEnd.Event_Fire(SGA_AssetLoader::CACHE_DATA_TYPE_ASSETS, 0);
-    ASSERT_TRUE(AssetRoadPumpUntil(clock, loader,
-                                   [&] { return loader->m_LoaderFlags & SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE; }));
+    ASSERT_TRUE(AssetRoadPumpUntil(
+        clock, loader, [&] { return loader->m_LoaderFlags & SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE; }));
 }

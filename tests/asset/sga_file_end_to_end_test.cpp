@@ -80,8 +80,14 @@ protected:
         AssetWorld::TearDown();
     }
 
-    void ReleasePreloadWait(SGA_AssetLoader* loader) { AssetRoadReleasePreloadWait(m_Presence, m_Clock, loader); }
-    template <class F> bool PumpUntil(SGA_AssetLoader* loader, F done) { return AssetRoadPumpUntil(m_Clock, loader, done); }
+    void ReleasePreloadWait(SGA_AssetLoader* loader)
+    {
+        AssetRoadReleasePreloadWait(m_Presence, m_Clock, loader);
+    }
+    template <class F> bool PumpUntil(SGA_AssetLoader* loader, F done)
+    {
+        return AssetRoadPumpUntil(m_Clock, loader, done);
+    }
     // Requests the file and pumps until its announcement; the events seen.
     std::vector<int32_t> Load(SGA_AssetController* controller, SGA_File*& file, const std::string& name,
                               uint32_t flags = 0)

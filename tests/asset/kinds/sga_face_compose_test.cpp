@@ -1,6 +1,6 @@
+#include "asset/asset_road.h"
 #include "asset/kinds/sga_face.h"
 #include "asset/kinds/sga_face_jobs.h"
-#include "asset/asset_road.h"
 #include "asset/sga_asset_data_loader.h"
 #include "asset/sga_face_executor.h"
 #include "asset/sga_file.h"
@@ -606,8 +606,9 @@ protected:
     Text PictureFolder(const std::string& face) override
     {
         const PIG_Bitmap32& square = m_Pictures.at("sq.png");
-        const std::vector<uint8_t> png = EncodePNG(uint32_t(square.Bitmap_GetWidth()), uint32_t(square.Bitmap_GetHeight()),
-                                                   PNG_FORMAT_BGRA, square.Bitmap_GetPixels());
+        const std::vector<uint8_t> png =
+            EncodePNG(uint32_t(square.Bitmap_GetWidth()), uint32_t(square.Bitmap_GetHeight()),
+                      PNG_FORMAT_BGRA, square.Bitmap_GetPixels());
         m_Server.serveFile("/faces/" + face + "/sq.png", std::string(png.begin(), png.end()));
         return Text(m_Server.url("/faces/" + face + "/").c_str());
     }
@@ -621,7 +622,8 @@ TEST_F(FaceOnTheRoad, TheBuiltInFacesShowTheirColouredLayersWhereTheStatesPutThe
     ShowBuiltInFaces();
     size_t pictures = 0; // the picture came from the host, once for all the views that show it
     for (const auto& request : m_Server.requests())
-        pictures += request.target.substr(0, request.target.find('?')) == "/faces/face-template-boy-02/sq.png";
+        pictures +=
+            request.target.substr(0, request.target.find('?')) == "/faces/face-template-boy-02/sq.png";
     EXPECT_EQ(pictures, 1u);
 }
 } // namespace
