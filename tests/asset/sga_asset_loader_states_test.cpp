@@ -331,36 +331,6 @@ void StatesDelete(const StatesText& name)
     MOS_FileBase::File_Delete(MOS_FileName(name), true);
 }
 
-// Each component matched without regard to case, as the file layer reaches it.
-bool StatesFolderExists(const StatesText& name)
-{
-    std::string path = Narrow(name);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    const auto fold = [](std::string s)
-    {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = char(c + 32);
-        return s;
-    };
-    std::filesystem::path at("/");
-    for (const auto& part : std::filesystem::path(path).relative_path())
-    {
-        if (part.empty()) continue;
-        std::error_code ec;
-        bool found = false;
-        for (const auto& entry : std::filesystem::directory_iterator(at, ec))
-            if (entry.is_directory() && fold(entry.path().filename().string()) == fold(part.string()))
-            {
-                at = entry.path();
-                found = true;
-                break;
-            }
-        if (!found) return false;
-    }
-    return true;
-}
-
 int StatesExecutorThreads()
 {
     int n = 0;
@@ -444,7 +414,7 @@ TEST_F(AssetLoaderStates, FoldersAndReadableCopiesOfTheIndexes)
     m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-contentcreation"), MOS_StringTemp());
     Loader()->AssetLoader_SetUpFolders();
     for (const char* folder : {"animation", "visual", "avatar", "file", "face", "smiley", "poke", "texture", "sound", "temp"})
-        EXPECT_TRUE(StatesFolderExists(StatesCacheFile(folder))) << folder;
+        EXPECT_TRUE(CacheTestFolderExists(Narrow(StatesCacheFile(folder)))) << folder;
 
     m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-dumpcachefiles"), MOS_StringTemp());
     m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-dumpversionfiles"), MOS_StringTemp());

@@ -29,36 +29,6 @@ std::string LoaderNarrow(const LoaderText& s)
     return out;
 }
 
-// Whether the folder exists, each component matched without regard to case (as the file layer
-// reaches it).
-bool LoaderFolderExists(std::string path)
-{
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    const auto fold = [](std::string s)
-    {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        return s;
-    };
-    std::filesystem::path at("/");
-    for (const auto& part : std::filesystem::path(path).relative_path())
-    {
-        if (part.empty()) continue;
-        std::error_code ec;
-        bool found = false;
-        for (const auto& entry : std::filesystem::directory_iterator(at, ec))
-            if (entry.is_directory() && fold(entry.path().filename().string()) == fold(part.string()))
-            {
-                at = entry.path();
-                found = true;
-                break;
-            }
-        if (!found) return false;
-    }
-    return true;
-}
-
 // An asset of any kind; visuals and avatars carry the quality suffix at levels 0 and 1.
 class LoaderTestAsset : public SGA_Asset
 {
@@ -285,7 +255,7 @@ TEST(AssetLoader, SetUpAndVersions)
         const std::string local = LoaderNarrow(loader.AssetLoader_GetLocalFolder(slot));
         EXPECT_EQ(local, cache + locals[slot]);
         // Folder names reach the disk in lower case where no folder of that name exists.
-        EXPECT_TRUE(LoaderFolderExists(local)) << local;
+        EXPECT_TRUE(CacheTestFolderExists(local)) << local;
         EXPECT_EQ(LoaderNarrow(loader.AssetLoader_GetRemoteFolder(slot)), remotes[slot]);
     }
     EXPECT_EQ(LoaderNarrow(loader.AssetLoader_GetRemoteFolder(10)), "");

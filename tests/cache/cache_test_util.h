@@ -7,6 +7,7 @@
 #include "platform/os_windows.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,4 +77,34 @@ struct IndexBytes
 inline std::u16string U16(const std::string& s)
 {
     return std::u16string(s.begin(), s.end());
+}
+
+// Whether the folder exists, each component of the path ("\" or "/" separated) matched without
+// regard to case, as the file layer reaches it.
+inline bool CacheTestFolderExists(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    const auto fold = [](std::string s)
+    {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return s;
+    };
+    std::filesystem::path at("/");
+    for (const auto& part : std::filesystem::path(path).relative_path())
+    {
+        if (part.empty()) continue;
+        std::error_code ec;
+        bool found = false;
+        for (const auto& entry : std::filesystem::directory_iterator(at, ec))
+            if (entry.is_directory() && fold(entry.path().filename().string()) == fold(part.string()))
+            {
+                at = entry.path();
+                found = true;
+                break;
+            }
+        if (!found) return false;
+    }
+    return true;
 }

@@ -198,6 +198,25 @@ struct HttpRequestRecord
     }
 };
 
+// The header lines of a request head whose request line ends at lineEnd.
+inline void HttpParseHeaders(const std::string& head, size_t lineEnd, HttpRequestRecord& rec)
+{
+    size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+    while (pos < head.size())
+    {
+        size_t e = head.find("\r\n", pos);
+        if (e == std::string::npos) e = head.size();
+        std::string line = head.substr(pos, e - pos);
+        size_t c = line.find(':');
+        if (c != std::string::npos)
+        {
+            size_t v = line.find_first_not_of(' ', c + 1);
+            rec.headers.emplace_back(line.substr(0, c), v == std::string::npos ? "" : line.substr(v));
+        }
+        pos = e + 2;
+    }
+}
+
 struct MultipartPart
 {
     std::string name;
@@ -310,20 +329,7 @@ private:
         if (s1 == std::string::npos || s2 <= s1) return false;
         rec->method = first.substr(0, s1);
         rec->target = first.substr(s1 + 1, s2 - s1 - 1);
-        size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
-        while (pos < head.size())
-        {
-            size_t e = head.find("\r\n", pos);
-            if (e == std::string::npos) e = head.size();
-            std::string line = head.substr(pos, e - pos);
-            size_t c = line.find(':');
-            if (c != std::string::npos)
-            {
-                size_t v = line.find_first_not_of(' ', c + 1);
-                rec->headers.emplace_back(line.substr(0, c), v == std::string::npos ? "" : line.substr(v));
-            }
-            pos = e + 2;
-        }
+        HttpParseHeaders(head, lineEnd, *rec);
         size_t length = std::strtoul(rec->header("Content-Length").c_str(), nullptr, 10);
         if (length > (64u << 20)) return false;
         while (buf.size() < length)
@@ -650,20 +656,7 @@ private:
             rec->method = first.substr(0, s1);
             rec->target = first.substr(s1 + 1, s2 - s1 - 1);
         }
-        size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
-        while (pos < head.size())
-        {
-            size_t e = head.find("\r\n", pos);
-            if (e == std::string::npos) e = head.size();
-            std::string line = head.substr(pos, e - pos);
-            size_t c = line.find(':');
-            if (c != std::string::npos)
-            {
-                size_t v = line.find_first_not_of(' ', c + 1);
-                rec->headers.emplace_back(line.substr(0, c), v == std::string::npos ? "" : line.substr(v));
-            }
-            pos = e + 2;
-        }
+        HttpParseHeaders(head, lineEnd, *rec);
         if (rec->header("Expect").find("100") != std::string::npos)
         {
             static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
