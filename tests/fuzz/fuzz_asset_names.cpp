@@ -86,7 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     asset.m_Kind = pick % 9;
     const int32_t level = (pick / 9) % 3;
     const uint32_t flags = (pick & 0x80) ? SGA_Asset::REQUEST_URL_IS_CACHE_NAME : 0;
-    loader.AssetLoader_RequestAsset(&asset, name, flags, level, 1, MOS_StringT<24, 1>("dds/"));
+    // The naming step of a request (the request itself needs the loader's set-up and download cache).
+    asset.m_RequestFlags = flags;
+    asset.m_QualityLevel = level;
+    if (!name.StringMemory_IsEmpty())
+        loader.AssetLoader_DetermineCompressionAndFileNames(asset.m_Kind, MOS_FileName(name), level,
+                                                            MOS_StringT<24, 1>("dds/"), &asset);
     if (!asset.m_FileName.StringMemory_IsEmpty())
     {
         const MOS_FileName& local = asset.m_RemoteFile.localFile;
