@@ -49,23 +49,9 @@ bool SlotsContainsNoCase(std::u16string_view text, std::u16string_view part)
     return false;
 }
 
-// The class whose ERROR switch governs the slot lines: the visual's once it is registered.
-RTTI_Class* SlotsLogClass()
-{
-    static const SGA_Slots::Text visual(u"SGA_Visual");
-    OS_CriticalSectionLock lock(*RTTI_Class::GetStaticLock());
-    CON_Array1D<RTTI_Class*, 0>* table = RTTI_Class::GetStaticClassTable();
-    for (int32_t i = 0; i < table->Array_GetCount(); ++i)
-    {
-        RTTI_Class* cls = (*table)[i];
-        if (cls && SlotsView(cls->Class_GetName()) == SlotsView(visual)) return cls;
-    }
-    return SGA_Asset::GetStaticClass();
-}
-
 void SlotsLogError(const MOS_StringConcat& text)
 {
-    RTTI_Class* cls = SlotsLogClass();
+    RTTI_Class* cls = SGA_Slots::Slots_GetLogClass();
     if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls)) cls->Class_Log(RTTI_Class::LOG_ERROR, kSlotsLoadMethod, text);
 }
 
@@ -424,6 +410,20 @@ SGA_Slots::Slot* SGA_Slots::Slots_GetSlot(int32_t position)
 const SGA_Slots::Slot* SGA_Slots::Slots_GetSlot(int32_t position) const
 {
     return position >= 0 && position < m_Count ? &m_Slots[size_t(position)] : nullptr;
+}
+
+// The visual's class once it is registered.
+RTTI_Class* SGA_Slots::Slots_GetLogClass()
+{
+    static const SGA_Slots::Text visual(u"SGA_Visual");
+    OS_CriticalSectionLock lock(*RTTI_Class::GetStaticLock());
+    CON_Array1D<RTTI_Class*, 0>* table = RTTI_Class::GetStaticClassTable();
+    for (int32_t i = 0; i < table->Array_GetCount(); ++i)
+    {
+        RTTI_Class* cls = (*table)[i];
+        if (cls && SlotsView(cls->Class_GetName()) == SlotsView(visual)) return cls;
+    }
+    return SGA_Asset::GetStaticClass();
 }
 
 SGA_Slots* SGA_Slots::GetInstance()

@@ -13,6 +13,7 @@
 
 class DES_Section;
 class KIN_Tree_DataStatic;
+class RTTI_Class;
 class SGA_Asset;
 
 class SGA_Slots
@@ -112,6 +113,10 @@ public:
     // The slot at the position, or null outside the table.
     Slot* Slots_GetSlot(int32_t position);
     const Slot* Slots_GetSlot(int32_t position) const;
+
+    // The class whose ERROR switch governs the slot lines: the visual's once it is registered,
+    // else the asset base.
+    static RTTI_Class* Slots_GetLogClass();
 
     // The process-wide empty table, for assets without slots.
     static SGA_Slots* GetInstance();

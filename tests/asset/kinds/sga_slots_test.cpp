@@ -1,6 +1,8 @@
 #include "asset/kinds/sga_slots.h"
 
+#include "asset/sga_asset.h"
 #include "render/mesh/kin_tree.h"
+#include "runtime/rtti_class.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +35,29 @@ std::string SlotsUtf8(const SGA_Slots::Text& text)
     return out;
 }
 
+// Log switches are read once per class and process: the classes that carry the slot lines get
+// theirs before any test runs, so the order of the tests does not matter.
+class SlotsLogSwitches : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SwitchTable switches;
+        switches.m_Values["-SGA_Asset"] = "e";
+        switches.m_Values["-SGA_Visual"] = "e";
+        SGA_Asset::GetStaticClass()->Class_ReadLogSwitch();
+        RTTI_Class* visual = SGA_Slots::Slots_GetLogClass();
+        if (visual) visual->Class_ReadLogSwitch();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_SlotsLogSwitches =
+    ::testing::AddGlobalTestEnvironment(new SlotsLogSwitches);
+
 class SlotFiles : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_Switches.m_Values["-SGA_Asset"] = "e";
-        m_Switches.m_Values["-SGA_Visual"] = "e";
         m_Folder = fs::temp_directory_path() / ("tarvo_slots_" + std::to_string(::getpid()));
         fs::create_directories(m_Folder);
         m_Skeleton.m_Bones.resize(2);
