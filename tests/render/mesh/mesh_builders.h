@@ -124,4 +124,37 @@ struct MsbBuilder
     }
 };
 
+// A binary mesh of two fragments (three vertices, one triangle each) with the bones "root" and "arm".
+inline std::vector<unsigned char> Msb(uint16_t thirdIndex = 2, uint16_t bone = 1)
+{
+    MsbBuilder b;
+    b.U32(2u | (4u << 24));
+    b.Fragment(thirdIndex, bone);
+    b.Fragment();
+    b.U32(2);
+    b.Material(u"Material1", "{\"Material1\":{\"Base\":{\"MaterialName\":\"b\"}}}"); // belongs to fragment 1
+    b.U32(2);                                                 // bone names
+    for (const char16_t* name : {u"root", u"arm"})
+    {
+        const std::u16string s = name;
+        b.U32(static_cast<uint32_t>(s.size()));
+        for (char16_t c : s) Append(b.out, c);
+    }
+    return b.out;
+}
+
+// A ".vox" file: the dimensions, the minimum corner, the size and the cell bits.
+inline std::string VoxBytes(int32_t x, int32_t y, int32_t z, MAT_Vector3 minimum, MAT_Vector3 size,
+                     const std::vector<uint8_t>& bits)
+{
+    std::string out;
+    auto put = [&](const void* p) { out.append(static_cast<const char*>(p), 4); };
+    put(&x);
+    put(&y);
+    put(&z);
+    for (float f : {minimum.x, minimum.y, minimum.z, size.x, size.y, size.z}) put(&f);
+    out.append(reinterpret_cast<const char*>(bits.data()), bits.size());
+    return out;
+}
+
 } // namespace mesh_builders
