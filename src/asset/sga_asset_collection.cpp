@@ -1,5 +1,6 @@
 #include "asset/sga_asset_collection.h"
 
+#include "asset/kinds/sga_visual.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "runtime/rtti_class.h"
@@ -226,6 +227,6 @@ SGA_Asset* SGA_AssetCollection::AssetCollection_GetLoadedAsset(int32_t role)
 
 KIN_Tree_DataStatic* SGA_AssetCollection::AssetCollection_GetSkeleton(SGA_Asset* asset)
 {
-    (void)asset;
-    return nullptr;
+    if (!RTTI_IsKindOf(asset, SGA_Visual::GetStaticClass())) return nullptr;
+    return static_cast<SGA_Visual*>(asset)->Visual_GetSkeleton();
 }

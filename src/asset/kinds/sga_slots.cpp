@@ -1,5 +1,6 @@
 #include "asset/kinds/sga_slots.h"
 
+#include "asset/kinds/sga_visual.h"
 #include "asset/sga_asset.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
@@ -412,18 +413,9 @@ const SGA_Slots::Slot* SGA_Slots::Slots_GetSlot(int32_t position) const
     return position >= 0 && position < m_Count ? &m_Slots[size_t(position)] : nullptr;
 }
 
-// The visual's class once it is registered.
 RTTI_Class* SGA_Slots::Slots_GetLogClass()
 {
-    static const SGA_Slots::Text visual(u"SGA_Visual");
-    OS_CriticalSectionLock lock(*RTTI_Class::GetStaticLock());
-    CON_Array1D<RTTI_Class*, 0>* table = RTTI_Class::GetStaticClassTable();
-    for (int32_t i = 0; i < table->Array_GetCount(); ++i)
-    {
-        RTTI_Class* cls = (*table)[i];
-        if (cls && SlotsView(cls->Class_GetName()) == SlotsView(visual)) return cls;
-    }
-    return SGA_Asset::GetStaticClass();
+    return SGA_Visual::GetStaticClass();
 }
 
 SGA_Slots* SGA_Slots::GetInstance()

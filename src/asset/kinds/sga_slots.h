@@ -114,8 +114,7 @@ public:
     Slot* Slots_GetSlot(int32_t position);
     const Slot* Slots_GetSlot(int32_t position) const;
 
-    // The class whose ERROR switch governs the slot lines: the visual's once it is registered,
-    // else the asset base.
+    // The class whose ERROR switch governs the slot lines: the visual's.
     static RTTI_Class* Slots_GetLogClass();
 
     // The process-wide empty table, for assets without slots.

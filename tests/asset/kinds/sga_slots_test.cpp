@@ -1,6 +1,5 @@
 #include "asset/kinds/sga_slots.h"
 
-#include "asset/sga_asset.h"
 #include "render/mesh/kin_tree.h"
 #include "runtime/rtti_class.h"
 #include "support/log_capture.h"
@@ -43,11 +42,8 @@ public:
     void SetUp() override
     {
         SwitchTable switches;
-        switches.m_Values["-SGA_Asset"] = "e";
         switches.m_Values["-SGA_Visual"] = "e";
-        SGA_Asset::GetStaticClass()->Class_ReadLogSwitch();
-        RTTI_Class* visual = SGA_Slots::Slots_GetLogClass();
-        if (visual) visual->Class_ReadLogSwitch();
+        SGA_Slots::Slots_GetLogClass()->Class_ReadLogSwitch();
     }
 };
 [[maybe_unused]] ::testing::Environment* const g_SlotsLogSwitches =
