@@ -54,8 +54,7 @@ SGA_AnimationConverter* SGA_AnimationConverter::GetInstance()
 
 void SGA_AnimationConverter::AnimationConverter_DeleteJobs()
 {
-    OS_CriticalSectionLock lock(m_Lock);
-    for (auto& list : m_Lists) list.clear();
+    m_Jobs.Jobs_DeleteAll();
 }
 
 int32_t SGA_AnimationConverter::AnimationConverter_AddConversion(const SGA_AssetCollection::Asset& base,
@@ -65,8 +64,8 @@ int32_t SGA_AnimationConverter::AnimationConverter_AddConversion(const SGA_Asset
     if (base.m_Name.StringMemory_IsEmpty() || first.m_Name.StringMemory_IsEmpty() ||
         second.m_Name.StringMemory_IsEmpty())
         return 0;
-    OS_CriticalSectionLock lock(m_Lock);
-    for (auto& list : m_Lists)
+    OS_CriticalSectionLock lock(m_Jobs.m_Lock);
+    for (auto& list : m_Jobs.m_Lists)
         for (auto& job : list)
             if (job->AssetCollection_HasAsset(base, 0) && job->AssetCollection_HasAsset(first, 1) &&
                 job->AssetCollection_HasAsset(second, 2))
@@ -75,52 +74,30 @@ int32_t SGA_AnimationConverter::AnimationConverter_AddConversion(const SGA_Asset
     job->AssetCollection_AddAsset(base, 0);
     job->AssetCollection_AddAsset(first, 1);
     job->AssetCollection_AddAsset(second, 2);
-    m_Lists[LIST_NEW].push_back(std::move(job));
+    m_Jobs.m_Lists[LIST_NEW].push_back(std::move(job));
     return 1;
 }
 
 int32_t SGA_AnimationConverter::AnimationConverter_Process()
 {
-    OS_CriticalSectionLock lock(m_Lock);
-    bool failed = false;
-    // Only the new jobs start: a job already loading keeps its connection.
-    std::vector<std::unique_ptr<Conversion>> jobs = std::move(m_Lists[LIST_NEW]);
-    m_Lists[LIST_NEW].clear();
-    for (auto& job : jobs)
-    {
-        Conversion* started = job.get();
-        if (started->AssetCollection_RequestAssets())
-        {
-            m_Lists[LIST_LOADING].push_back(std::move(job));
-            EVS_Connect(started->AssetsEvent, started, this, m_Handler,
-                        &SGA_AnimationConverter::OnAssetsEventImplementation);
-        }
-        else
-        {
-            failed = true;
-            m_Lists[LIST_FAILED].push_back(std::move(job));
-        }
-    }
-    return failed ? 0 : 1;
+    return m_Jobs.Jobs_Process(this, m_Handler, &SGA_AnimationConverter::OnAssetsEventImplementation);
 }
 
 bool SGA_AnimationConverter::AnimationConverter_IsBusy()
 {
-    OS_CriticalSectionLock lock(m_Lock);
-    return !m_Lists[LIST_NEW].empty() || !m_Lists[LIST_LOADING].empty();
+    return m_Jobs.Jobs_IsBusy();
 }
 
 int32_t SGA_AnimationConverter::AnimationConverter_GetCount(int32_t list)
 {
-    OS_CriticalSectionLock lock(m_Lock);
-    return list >= 0 && list < NUM_OF_LISTS ? int32_t(m_Lists[list].size()) : 0;
+    return m_Jobs.Jobs_GetCount(list);
 }
 
 SGA_AnimationConverter::Conversion* SGA_AnimationConverter::AnimationConverter_FindConversion(
     const MOS_StringTemp& name)
 {
-    OS_CriticalSectionLock lock(m_Lock);
-    for (auto& list : m_Lists)
+    OS_CriticalSectionLock lock(m_Jobs.m_Lock);
+    for (auto& list : m_Jobs.m_Lists)
         for (auto& job : list)
             if (job->AssetCollection_HasAssetName(name, 1)) return job.get();
     return nullptr;
@@ -134,17 +111,7 @@ void SGA_AnimationConverter::OnAssetsEventImplementation(const EVS_RecordT<int32
     const int32_t value = record.Arg<0>();
     EVS_EventSystem::GetStaticInstance()->EventSystem_DisconnectHandlers(this, job);
     job->Conversion_GetTable();
-
-    OS_CriticalSectionLock lock(m_Lock);
-    auto& loading = m_Lists[LIST_LOADING];
-    for (size_t i = 0; i < loading.size(); ++i)
-    {
-        if (loading[i].get() != job) continue;
-        std::unique_ptr<Conversion> owned = std::move(loading[i]);
-        loading.erase(loading.begin() + std::ptrdiff_t(i));
-        m_Lists[value == 1 ? LIST_DONE : LIST_FAILED].push_back(std::move(owned));
-        return;
-    }
+    m_Jobs.Jobs_Finish(job, value);
 }
 
 int32_t SGA_AnimationConverter::AnimationConverter_Apply(const MOS_StringTemp& fileName,
@@ -152,16 +119,16 @@ int32_t SGA_AnimationConverter::AnimationConverter_Apply(const MOS_StringTemp& f
 {
     // The busy test runs under the lock: while it is held no job can start loading, so no job's
     // AssetsEvent (job lock, then this lock) can meet this search (this lock, then job locks).
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionLock lock(m_Jobs.m_Lock);
     if (AnimationConverter_IsBusy()) return 0;
     if (!animation || fileName.m_Length == 0) return 0;
     // The transformer animations themselves are never converted.
-    for (auto& list : m_Lists)
+    for (auto& list : m_Jobs.m_Lists)
         for (auto& job : list)
             if (job->AssetCollection_HasAssetName(fileName, 1) || job->AssetCollection_HasAssetName(fileName, 2))
                 return 0;
     const MOS_StringTemp modification(animation->m_Name.c_str(), int32_t(animation->m_Name.size()));
-    for (auto& job : m_Lists[LIST_DONE])
+    for (auto& job : m_Jobs.m_Lists[LIST_DONE])
         if (job->AssetCollection_IsComplete() && job->AssetCollection_HasAssetName(modification, 1))
             return job->m_Table ? (animation->Animation_Convert(job->m_Table.get()) ? 1 : 0) : 0;
     return 0;

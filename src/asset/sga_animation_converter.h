@@ -72,6 +72,5 @@ protected:
     void OnAssetsEventImplementation(const EVS_RecordT<int32_t>& record);
 
     EVS_HandlerTemplate<SGA_AnimationConverter> m_Handler;
-    OS_CriticalSection m_Lock;
-    std::vector<std::unique_ptr<Conversion>> m_Lists[NUM_OF_LISTS];
+    SGA_AssetJobs<Conversion> m_Jobs{LIST_LOADING, LIST_DONE};
 };

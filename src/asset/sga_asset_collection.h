@@ -100,3 +100,80 @@ protected:
     OS_CriticalSection m_Lock;
     std::vector<std::unique_ptr<Asset>> m_Lists[NUM_OF_LISTS];
 };
+
+// The jobs of a service built on collections (the animation converter, the skeleton modifier): four
+// lists by state under one lock, the new list first and the failed list last; the service names
+// where loading and done lie.
+template <class Job> class SGA_AssetJobs
+{
+public:
+    static constexpr int32_t LIST_NEW = 0;
+    static constexpr int32_t LIST_FAILED = 3;
+    static constexpr int32_t NUM_OF_LISTS = 4;
+
+    SGA_AssetJobs(int32_t loading, int32_t done) : m_Loading(loading), m_Done(done) {}
+
+    int32_t Jobs_GetCount(int32_t list)
+    {
+        OS_CriticalSectionLock lock(m_Lock);
+        return list >= 0 && list < NUM_OF_LISTS ? int32_t(m_Lists[list].size()) : 0;
+    }
+    void Jobs_DeleteAll()
+    {
+        OS_CriticalSectionLock lock(m_Lock);
+        for (auto& list : m_Lists) list.clear();
+    }
+    // New or loading work; a failed job does not count.
+    bool Jobs_IsBusy()
+    {
+        OS_CriticalSectionLock lock(m_Lock);
+        return !m_Lists[LIST_NEW].empty() || !m_Lists[m_Loading].empty();
+    }
+    // Starts every new job: it requests its members and, when it could, loads with the service's
+    // handler on its AssetsEvent; else it fails. Loading jobs keep their connection. 0 after a
+    // failure, else 1.
+    template <class S>
+    int32_t Jobs_Process(S* service, EVS_HandlerTemplate<S>& handler, void (S::*function)(const EVS_RecordT<int32_t>&))
+    {
+        OS_CriticalSectionLock lock(m_Lock);
+        bool failed = false;
+        std::vector<std::unique_ptr<Job>> jobs = std::move(m_Lists[LIST_NEW]);
+        m_Lists[LIST_NEW].clear();
+        for (auto& job : jobs)
+        {
+            Job* started = job.get();
+            if (started->AssetCollection_RequestAssets())
+            {
+                m_Lists[m_Loading].push_back(std::move(job));
+                EVS_Connect(started->AssetsEvent, started, service, handler, function);
+            }
+            else
+            {
+                failed = true;
+                m_Lists[LIST_FAILED].push_back(std::move(job));
+            }
+        }
+        return failed ? 0 : 1;
+    }
+    // A loading job ends: to the done list with value 1, to the failed list otherwise.
+    void Jobs_Finish(const Job* job, int32_t value)
+    {
+        OS_CriticalSectionLock lock(m_Lock);
+        auto& loading = m_Lists[m_Loading];
+        for (size_t i = 0; i < loading.size(); ++i)
+        {
+            if (loading[i].get() != job) continue;
+            std::unique_ptr<Job> owned = std::move(loading[i]);
+            loading.erase(loading.begin() + std::ptrdiff_t(i));
+            m_Lists[value == 1 ? m_Done : LIST_FAILED].push_back(std::move(owned));
+            return;
+        }
+    }
+
+    OS_CriticalSection m_Lock;
+    std::vector<std::unique_ptr<Job>> m_Lists[NUM_OF_LISTS];
+
+private:
+    int32_t m_Loading;
+    int32_t m_Done;
+};

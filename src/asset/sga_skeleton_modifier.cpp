@@ -54,8 +54,7 @@ SGA_SkeletonModifier* SGA_SkeletonModifier::GetInstance()
 
 void SGA_SkeletonModifier::SkeletonModifier_DeleteJobs()
 {
-    OS_CriticalSectionLock lock(m_Lock);
-    for (auto& list : m_Lists) list.clear();
+    m_Jobs.Jobs_DeleteAll();
 }
 
 int32_t SGA_SkeletonModifier::SkeletonModifier_AddModification(const MOS_StringTemp& name,
@@ -65,8 +64,8 @@ int32_t SGA_SkeletonModifier::SkeletonModifier_AddModification(const MOS_StringT
     if (name.m_Length == 0 || base.m_Name.StringMemory_IsEmpty() || transformer.m_Name.StringMemory_IsEmpty())
         return 0;
     const std::u16string_view wanted(name.m_Text, size_t(name.m_Length));
-    OS_CriticalSectionLock lock(m_Lock);
-    for (auto& list : m_Lists)
+    OS_CriticalSectionLock lock(m_Jobs.m_Lock);
+    for (auto& list : m_Jobs.m_Lists)
         for (auto& job : list)
             if (ModifierView(job->m_Name) == wanted && job->AssetCollection_HasAsset(base, 0) &&
                 job->AssetCollection_HasAsset(transformer, 1))
@@ -74,52 +73,30 @@ int32_t SGA_SkeletonModifier::SkeletonModifier_AddModification(const MOS_StringT
     auto job = std::make_unique<Modification>(name);
     job->AssetCollection_AddAsset(base, 0);
     job->AssetCollection_AddAsset(transformer, 1);
-    m_Lists[LIST_NEW].push_back(std::move(job));
+    m_Jobs.m_Lists[LIST_NEW].push_back(std::move(job));
     return 1;
 }
 
 int32_t SGA_SkeletonModifier::SkeletonModifier_Process()
 {
-    OS_CriticalSectionLock lock(m_Lock);
-    bool failed = false;
-    // Only the new jobs start: a job already loading keeps its connection.
-    std::vector<std::unique_ptr<Modification>> jobs = std::move(m_Lists[LIST_NEW]);
-    m_Lists[LIST_NEW].clear();
-    for (auto& job : jobs)
-    {
-        Modification* started = job.get();
-        if (started->AssetCollection_RequestAssets())
-        {
-            m_Lists[LIST_LOADING].push_back(std::move(job));
-            EVS_Connect(started->AssetsEvent, started, this, m_Handler,
-                        &SGA_SkeletonModifier::OnAssetsEventImplementation);
-        }
-        else
-        {
-            failed = true;
-            m_Lists[LIST_FAILED].push_back(std::move(job));
-        }
-    }
-    return failed ? 0 : 1;
+    return m_Jobs.Jobs_Process(this, m_Handler, &SGA_SkeletonModifier::OnAssetsEventImplementation);
 }
 
 bool SGA_SkeletonModifier::SkeletonModifier_IsBusy()
 {
-    OS_CriticalSectionLock lock(m_Lock);
-    return !m_Lists[LIST_NEW].empty() || !m_Lists[LIST_LOADING].empty();
+    return m_Jobs.Jobs_IsBusy();
 }
 
 int32_t SGA_SkeletonModifier::SkeletonModifier_GetCount(int32_t list)
 {
-    OS_CriticalSectionLock lock(m_Lock);
-    return list >= 0 && list < NUM_OF_LISTS ? int32_t(m_Lists[list].size()) : 0;
+    return m_Jobs.Jobs_GetCount(list);
 }
 
 KIN_Tree_Skeleton_Modification* SGA_SkeletonModifier::SkeletonModifier_GetModification(const MOS_StringTemp& name)
 {
     const std::u16string_view wanted(name.m_Text, size_t(name.m_Length));
-    OS_CriticalSectionLock lock(m_Lock);
-    for (auto& job : m_Lists[LIST_DONE])
+    OS_CriticalSectionLock lock(m_Jobs.m_Lock);
+    for (auto& job : m_Jobs.m_Lists[LIST_DONE])
         if (ModifierView(job->m_Name) == wanted) return job->m_Modification.get();
     return nullptr;
 }
@@ -132,15 +109,5 @@ void SGA_SkeletonModifier::OnAssetsEventImplementation(const EVS_RecordT<int32_t
     const int32_t value = record.Arg<0>();
     EVS_EventSystem::GetStaticInstance()->EventSystem_DisconnectHandlers(this, job);
     job->Modification_GetModification();
-
-    OS_CriticalSectionLock lock(m_Lock);
-    auto& loading = m_Lists[LIST_LOADING];
-    for (size_t i = 0; i < loading.size(); ++i)
-    {
-        if (loading[i].get() != job) continue;
-        std::unique_ptr<Modification> owned = std::move(loading[i]);
-        loading.erase(loading.begin() + std::ptrdiff_t(i));
-        m_Lists[value == 1 ? LIST_DONE : LIST_FAILED].push_back(std::move(owned));
-        return;
-    }
+    m_Jobs.Jobs_Finish(job, value);
 }

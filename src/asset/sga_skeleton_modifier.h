@@ -63,6 +63,5 @@ protected:
     void OnAssetsEventImplementation(const EVS_RecordT<int32_t>& record);
 
     EVS_HandlerTemplate<SGA_SkeletonModifier> m_Handler;
-    OS_CriticalSection m_Lock;
-    std::vector<std::unique_ptr<Modification>> m_Lists[NUM_OF_LISTS];
+    SGA_AssetJobs<Modification> m_Jobs{LIST_LOADING, LIST_DONE};
 };

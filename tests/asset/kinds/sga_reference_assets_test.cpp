@@ -31,19 +31,7 @@ const std::vector<std::string> kReferenceBones = {"root", "hips", "arm"};
 
 std::string ReferenceSkeleton()
 {
-    KIN_Tree_DataStatic skeleton;
-    for (size_t i = 0; i < kReferenceBones.size(); ++i)
-    {
-        KIN_Node_DataStatic bone;
-        bone.m_Owner = &skeleton;
-        bone.m_BoneIndex = int16_t(i);
-        bone.m_ParentIndex = int16_t(int(i) - 1);
-        bone.m_Name = std::u16string(kReferenceBones[i].begin(), kReferenceBones[i].end());
-        skeleton.m_Bones.push_back(bone);
-    }
-    std::vector<uint8_t> out;
-    skeleton.Write(out);
-    return std::string(out.begin(), out.end());
+    return mesh_builders::SkeletonBytes(kReferenceBones);
 }
 
 // A DES animation: one track per bone, two keys, the first at x = offset + the bone's number.

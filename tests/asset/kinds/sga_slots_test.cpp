@@ -1,14 +1,21 @@
 #include "asset/kinds/sga_slots.h"
 
+#include "asset/asset_test_world.h"
+#include "asset/sga_asset_data_loader.h"
+#include "base/os_string_conversion.h"
 #include "render/mesh/kin_tree.h"
 #include "runtime/rtti_class.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -346,4 +353,114 @@ TEST_F(SlotFiles, CopiesKeepTheirOwnTexts)
     EXPECT_EQ(SlotsUtf8(copy.m_Asset), "chair");
     ASSERT_EQ(copy.m_FemaleAnimations.size(), 1u);
     EXPECT_EQ(copy.m_Link, SGA_Slots::LINK_RC);
+}
+
+namespace
+{
+// Reads its main file as a slot table on the data loader's thread.
+class SlotsThreadData : public SGA_Asset::LoadData
+{
+public:
+    int32_t LoadData_GetStepCount() override { return 1; }
+    bool LoadData_IsStepThreaded(int32_t) override { return true; }
+    int32_t LoadData_Load(int32_t, SGA_AssetFiles& files) override
+    {
+        m_Count = m_Slots.Slots_LoadThreaded(MOS_StringTemp(files.m_MainFile.FileName_GetFullName()), nullptr);
+        return m_Count > 0 ? STEP_CONTINUE : STEP_FAILED;
+    }
+    SGA_Slots m_Slots;
+    int32_t m_Count = -1;
+};
+
+class SlotsThreadAsset : public SGA_Asset
+{
+    RTTI_DECLARE_CLASS_INLINE(SlotsThreadAsset, "SlotsThreadAsset", SGA_Asset)
+public:
+    int32_t Asset_GetKind() const override { return KIND_VISUAL; }
+    LoadData* Asset_CreateLoadData() override { return new SlotsThreadData; }
+};
+
+class SlotsThreadReceiver : public RTTI_Node
+{
+public:
+    void OnLoaded(const EVS_RecordT<SGA_AssetDataLoader::ASSET_DATA_RESULT, SGA_AssetData*>& record)
+    {
+        const SGA_Slots::Text& name = record.Arg<1>()->AssetData_GetFiles().m_AssetFileName;
+        Outcome& outcome = results[std::u16string(name.StringMemory_GetText(), size_t(name.StringMemory_GetLength()))];
+        outcome.result = record.Arg<0>();
+        if (outcome.result == SGA_AssetDataLoader::ADR_LOADED)
+            outcome.data.reset(static_cast<SlotsThreadData*>(record.Arg<1>()->AssetData_TakeLoadData()));
+    }
+    struct Outcome
+    {
+        int32_t result = -1;
+        std::unique_ptr<SlotsThreadData> data;
+    };
+    std::map<std::u16string, Outcome> results;
+    EVS_HandlerTemplate<SlotsThreadReceiver> handler;
+};
+} // namespace
+
+// Hostile slot files loaded at once by the data jobs of a data loader with three threads.
+class SlotsOnDataLoaders : public AssetWorld
+{
+};
+
+TEST_F(SlotsOnDataLoaders, HostileFilesLoadWhatIsUsable)
+{
+    m_Switches.m_Values["-SGA_Visual"] = "e";
+    SGA_AssetDataLoader loader(MOS_StringT<24, 1>("SGA_AssetLoader::AssetDataLoader"), 3, 86400.0f);
+    SlotsThreadReceiver receiver;
+    EVS_Connect(loader.AssetDataLoaded, &loader, &receiver, receiver.handler, &SlotsThreadReceiver::OnLoaded);
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += SlotSection(i, SlotKeys("seat"));
+    const std::string good = SlotSection(0, SlotKeys("seat"));
+    const struct
+    {
+        std::string text;
+        int32_t result;
+        int32_t count;
+    } files[] = {
+        {good + SlotSection(1, "type = \"a\"\nlink = \"rc\"\ntrans = 0, 0, 0\n"), SGA_AssetDataLoader::ADR_LOADED, 1},
+        {good + SlotSection(1, "type = 1\ntext = \"t\"\nlink = \"rc\"\ntrans = 0, 0, 0\n"), SGA_AssetDataLoader::ADR_LOADED, 1},
+        // A truncated document is refused whole by the DES reader.
+        {good + SlotSection(1, SlotKeys("seat")).substr(0, 20), SGA_AssetDataLoader::ADR_CORRUPTED, -1},
+        {many, SGA_AssetDataLoader::ADR_LOADED, 5000},
+        {SlotSection(0, "text = \"t\"\n"), SGA_AssetDataLoader::ADR_CORRUPTED, -1},
+    };
+    std::vector<std::unique_ptr<SlotsThreadAsset>> assets;
+    for (size_t i = 0; i < std::size(files); ++i)
+    {
+        const fs::path path = m_Folder / ("s" + std::to_string(i) + ".slt");
+        std::ofstream(path, std::ios::binary) << files[i].text;
+        auto asset = std::make_unique<SlotsThreadAsset>();
+        asset->m_FileName = MOS_StringT<24, 1>(path.filename().u16string().c_str());
+        asset->m_Compression = SGA_Asset::ASSET_COMPRESSION::NONE;
+        asset->m_RemoteFile.localFile = MOS_MakeFileName(OS_ToTemp(path.u16string()));
+        auto* job = new SGA_AssetData;
+        ASSERT_TRUE(job->AssetData_Init(asset.get()));
+        loader.Executor_ExecutableRun(job, 1, 1, 1, 0.0f);
+        assets.push_back(std::move(asset));
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (receiver.results.size() < assets.size() && std::chrono::steady_clock::now() < limit)
+    {
+        m_Clock.Advance(0.01);
+        loader.Executor_Update(FLT_MAX);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(receiver.results.size(), assets.size());
+    for (size_t i = 0; i < assets.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const SlotsThreadReceiver::Outcome& outcome =
+            receiver.results[(u"s" + std::u16string(1, char16_t(u'0' + i)) + u".slt")];
+        EXPECT_EQ(outcome.result, files[i].result);
+        if (files[i].count < 0)
+            EXPECT_EQ(outcome.data, nullptr);
+        else if (outcome.data)
+            EXPECT_EQ(outcome.data->m_Count, files[i].count);
+        else
+            ADD_FAILURE() << "no load data";
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "files/mos_file_crypt.h"
 #include "render/material/dre_material_properties.h"
+#include "render/mesh/kin_tree.h"
 #include "runtime/math_test_streams.h"
 
 #include <cstdint>
@@ -155,6 +156,24 @@ inline std::string VoxBytes(int32_t x, int32_t y, int32_t z, MAT_Vector3 minimum
     for (float f : {minimum.x, minimum.y, minimum.z, size.x, size.y, size.z}) put(&f);
     out.append(reinterpret_cast<const char*>(bits.data()), bits.size());
     return out;
+}
+
+// A binary skeleton (".brb") of a chain of bones: each bone's parent is the one before it.
+inline std::string SkeletonBytes(const std::vector<std::string>& names)
+{
+    KIN_Tree_DataStatic skeleton;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        KIN_Node_DataStatic bone;
+        bone.m_Owner = &skeleton;
+        bone.m_BoneIndex = int16_t(i);
+        bone.m_ParentIndex = int16_t(int(i) - 1);
+        bone.m_Name = std::u16string(names[i].begin(), names[i].end());
+        skeleton.m_Bones.push_back(bone);
+    }
+    std::vector<uint8_t> out;
+    skeleton.Write(out);
+    return std::string(out.begin(), out.end());
 }
 
 } // namespace mesh_builders
