@@ -93,8 +93,8 @@ int32_t SGA_AnimationConverter::AnimationConverter_GetCount(int32_t list)
     return m_Jobs.Jobs_GetCount(list);
 }
 
-SGA_AnimationConverter::Conversion* SGA_AnimationConverter::AnimationConverter_FindConversion(
-    const MOS_StringTemp& name)
+SGA_AnimationConverter::Conversion*
+SGA_AnimationConverter::AnimationConverter_FindConversion(const MOS_StringTemp& name)
 {
     OS_CriticalSectionLock lock(m_Jobs.m_Lock);
     for (auto& list : m_Jobs.m_Lists)
@@ -125,7 +125,8 @@ int32_t SGA_AnimationConverter::AnimationConverter_Apply(const MOS_StringTemp& f
     // The transformer animations themselves are never converted.
     for (auto& list : m_Jobs.m_Lists)
         for (auto& job : list)
-            if (job->AssetCollection_HasAssetName(fileName, 1) || job->AssetCollection_HasAssetName(fileName, 2))
+            if (job->AssetCollection_HasAssetName(fileName, 1) ||
+                job->AssetCollection_HasAssetName(fileName, 2))
                 return 0;
     const MOS_StringTemp modification(animation->m_Name.c_str(), int32_t(animation->m_Name.size()));
     for (auto& job : m_Jobs.m_Lists[LIST_DONE])

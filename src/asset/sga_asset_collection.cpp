@@ -51,8 +51,8 @@ SGA_Asset* SGA_AssetCollection::Asset::Asset_Request()
     SGA_AssetController* controller = SGA_GetAssetServices().assetController;
     SGA_Asset* result = nullptr;
     if (className && controller)
-        result = controller->AssetController_RequestAssetByClassName(MOS_StringTemp(className), MOS_StringTemp(m_Name),
-                                                                     m_RequestFlags, kCollectionRequestPriority);
+        result = controller->AssetController_RequestAssetByClassName(
+            MOS_StringTemp(className), MOS_StringTemp(m_Name), m_RequestFlags, kCollectionRequestPriority);
     // The controller makes each kind from its template, whose class is the kind's class.
     if (result && !(RTTI_IsKindOf(result, SGA_Asset::GetStaticClass()) && result->Asset_GetKind() == m_Kind))
         result = nullptr;
@@ -181,7 +181,8 @@ int32_t SGA_AssetCollection::AssetCollection_RequestAssets()
             continue;
         }
         AssetCollection_MoveToList(member, LIST_REQUESTED);
-        EVS_Connect(asset->AssetEvent, asset, this, m_Handler, &SGA_AssetCollection::OnAssetEventImplementation);
+        EVS_Connect(asset->AssetEvent, asset, this, m_Handler,
+                    &SGA_AssetCollection::OnAssetEventImplementation);
     }
     if (failed) m_Handler.Handler_DisconnectAll();
     return failed ? 0 : 1;
@@ -199,7 +200,8 @@ void SGA_AssetCollection::OnAssetEventImplementation(const EVS_RecordT<SGA_Asset
     OS_CriticalSectionLock lock(m_Lock);
     Asset* member = nullptr;
     for (auto& candidate : m_Lists[LIST_REQUESTED])
-        if (candidate->m_Asset.Get() == asset && CollectionView(candidate->m_Name) == CollectionView(asset->m_RequestedName))
+        if (candidate->m_Asset.Get() == asset &&
+            CollectionView(candidate->m_Name) == CollectionView(asset->m_RequestedName))
         {
             member = candidate.get();
             break;

@@ -133,7 +133,8 @@ public:
     // handler on its AssetsEvent; else it fails. Loading jobs keep their connection. 0 after a
     // failure, else 1.
     template <class S>
-    int32_t Jobs_Process(S* service, EVS_HandlerTemplate<S>& handler, void (S::*function)(const EVS_RecordT<int32_t>&))
+    int32_t Jobs_Process(S* service, EVS_HandlerTemplate<S>& handler,
+                         void (S::*function)(const EVS_RecordT<int32_t>&))
     {
         OS_CriticalSectionLock lock(m_Lock);
         bool failed = false;

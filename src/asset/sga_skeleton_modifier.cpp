@@ -27,9 +27,10 @@ KIN_Tree_Skeleton_Modification* SGA_SkeletonModifier::Modification::Modification
 {
     if (!AssetCollection_IsComplete()) return m_Modification.get();
     SGA_Asset* transformer = AssetCollection_GetLoadedAsset(1);
-    KIN_Tree_DataByIndex* animation = RTTI_IsKindOf(transformer, SGA_Animation::GetStaticClass())
-                                          ? static_cast<SGA_Animation*>(transformer)->Animation_GetAnimation(0)
-                                          : nullptr;
+    KIN_Tree_DataByIndex* animation =
+        RTTI_IsKindOf(transformer, SGA_Animation::GetStaticClass())
+            ? static_cast<SGA_Animation*>(transformer)->Animation_GetAnimation(0)
+            : nullptr;
     KIN_Tree_DataStatic* skeleton = AssetCollection_GetSkeleton(AssetCollection_GetLoadedAsset(0));
     if (!m_Modification) m_Modification = std::make_unique<KIN_Tree_Skeleton_Modification>();
     if (skeleton && animation) m_Modification->Modification_Build(*skeleton, *animation);
@@ -92,7 +93,8 @@ int32_t SGA_SkeletonModifier::SkeletonModifier_GetCount(int32_t list)
     return m_Jobs.Jobs_GetCount(list);
 }
 
-KIN_Tree_Skeleton_Modification* SGA_SkeletonModifier::SkeletonModifier_GetModification(const MOS_StringTemp& name)
+KIN_Tree_Skeleton_Modification*
+SGA_SkeletonModifier::SkeletonModifier_GetModification(const MOS_StringTemp& name)
 {
     const std::u16string_view wanted(name.m_Text, size_t(name.m_Length));
     OS_CriticalSectionLock lock(m_Jobs.m_Lock);

@@ -47,7 +47,8 @@ public:
     static SGA_SkeletonModifier* GetInstance();
 
     // Registers a job unless one of this name with these members exists. 0 for an empty name.
-    int32_t SkeletonModifier_AddModification(const MOS_StringTemp& name, const SGA_AssetCollection::Asset& base,
+    int32_t SkeletonModifier_AddModification(const MOS_StringTemp& name,
+                                             const SGA_AssetCollection::Asset& base,
                                              const SGA_AssetCollection::Asset& transformer);
     // Starts every new job; loading jobs stay as they are. 0 when a job could not request its
     // members, else 1.

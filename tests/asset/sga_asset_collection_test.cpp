@@ -111,9 +111,18 @@ TEST_F(AssetCollections, EventsFireOnceWithTheOutcome)
         std::vector<int32_t> fired;
         bool complete;
     } cases[] = {
-        {"loaded, loaded, loaded", {SGA_Asset::ASSET_LOADED, SGA_Asset::ASSET_LOADED, SGA_Asset::ASSET_LOADED}, {1}, true},
-        {"loaded, failed, loaded", {SGA_Asset::ASSET_LOADED, SGA_Asset::ASSET_CORRUPTED, SGA_Asset::ASSET_LOADED}, {0}, false},
-        {"canceled first", {SGA_Asset::ASSET_CANCELED, SGA_Asset::ASSET_LOADED, SGA_Asset::ASSET_LOADED}, {0}, false},
+        {"loaded, loaded, loaded",
+         {SGA_Asset::ASSET_LOADED, SGA_Asset::ASSET_LOADED, SGA_Asset::ASSET_LOADED},
+         {1},
+         true},
+        {"loaded, failed, loaded",
+         {SGA_Asset::ASSET_LOADED, SGA_Asset::ASSET_CORRUPTED, SGA_Asset::ASSET_LOADED},
+         {0},
+         false},
+        {"canceled first",
+         {SGA_Asset::ASSET_CANCELED, SGA_Asset::ASSET_LOADED, SGA_Asset::ASSET_LOADED},
+         {0},
+         false},
     };
     int round = 0;
     for (const Case& c : cases)
@@ -184,9 +193,13 @@ TEST_F(AssetCollections, RegisteringJobsOnceAndRefusingEmptyNames)
     EXPECT_TRUE(modifier.SkeletonModifier_IsBusy());
 
     // The loader's set-up registered the four fixed jobs of both genders.
-    EXPECT_EQ(SGA_AnimationConverter::GetInstance()->AnimationConverter_GetCount(SGA_AnimationConverter::LIST_NEW), 2);
-    EXPECT_EQ(SGA_SkeletonModifier::GetInstance()->SkeletonModifier_GetCount(SGA_SkeletonModifier::LIST_NEW), 2);
-    EXPECT_NE(SGA_AnimationConverter::GetInstance()->AnimationConverter_FindConversion(u"avatar-transformer-male-000"),
+    EXPECT_EQ(
+        SGA_AnimationConverter::GetInstance()->AnimationConverter_GetCount(SGA_AnimationConverter::LIST_NEW),
+        2);
+    EXPECT_EQ(SGA_SkeletonModifier::GetInstance()->SkeletonModifier_GetCount(SGA_SkeletonModifier::LIST_NEW),
+              2);
+    EXPECT_NE(SGA_AnimationConverter::GetInstance()->AnimationConverter_FindConversion(
+                  u"avatar-transformer-male-000"),
               nullptr);
 }
 
@@ -206,7 +219,8 @@ TEST_F(AssetCollections, TheLoaderHoldsUntilTheJobsEnd)
     ASSERT_TRUE(loader->AssetLoader_AreConvertersBusy());
 
     SGA_Asset* held[] = {Request(0, u"walk-fa-01"), Request(1, u"chair"), Request(2, u"someone")};
-    for (SGA_Asset* asset : held) EXPECT_EQ(asset->m_State.m_Value, SGA_Asset::ASSET_STATE::wait_for_preloaded_assets);
+    for (SGA_Asset* asset : held)
+        EXPECT_EQ(asset->m_State.m_Value, SGA_Asset::ASSET_STATE::wait_for_preloaded_assets);
     SGA_Asset* file = Request(3, u"files/readme.txt");
     EXPECT_NE(file->m_State.m_Value, SGA_Asset::ASSET_STATE::wait_for_preloaded_assets);
 
@@ -215,9 +229,11 @@ TEST_F(AssetCollections, TheLoaderHoldsUntilTheJobsEnd)
     EXPECT_EQ(converter->AnimationConverter_GetCount(SGA_AnimationConverter::LIST_LOADING), 2);
 
     // Female: every member loads (the test kinds are no animations, so no table is built).
-    SGA_AnimationConverter::Conversion* female = converter->AnimationConverter_FindConversion(u"avatar-transformer-female-000");
+    SGA_AnimationConverter::Conversion* female =
+        converter->AnimationConverter_FindConversion(u"avatar-transformer-female-000");
     ASSERT_NE(female, nullptr);
-    for (int32_t role = 0; role < 3; ++role) CollectionFire(MemberAsset(*female, role), SGA_Asset::ASSET_LOADED);
+    for (int32_t role = 0; role < 3; ++role)
+        CollectionFire(MemberAsset(*female, role), SGA_Asset::ASSET_LOADED);
     EXPECT_EQ(converter->AnimationConverter_GetCount(SGA_AnimationConverter::LIST_DONE), 1);
     EXPECT_EQ(female->m_Table, nullptr);
     // The modifier's female job shares the avatar and its transformer: both heard the events.
@@ -227,7 +243,8 @@ TEST_F(AssetCollections, TheLoaderHoldsUntilTheJobsEnd)
     EXPECT_EQ(modifier->SkeletonModifier_GetModification(u"avatar-transformer-male-000"), nullptr);
 
     // Male: the avatar fails. Both male jobs fail and no longer hold anything.
-    SGA_AnimationConverter::Conversion* male = converter->AnimationConverter_FindConversion(u"avatar-transformer-male-000");
+    SGA_AnimationConverter::Conversion* male =
+        converter->AnimationConverter_FindConversion(u"avatar-transformer-male-000");
     ASSERT_NE(male, nullptr);
     EXPECT_TRUE(loader->AssetLoader_AreConvertersBusy());
     CollectionFire(MemberAsset(*male, 0), SGA_Asset::ASSET_CORRUPTED);
@@ -238,7 +255,8 @@ TEST_F(AssetCollections, TheLoaderHoldsUntilTheJobsEnd)
 
     // The next beat lets the held requests on.
     AssetRoadFrame(m_Clock, loader);
-    for (SGA_Asset* asset : held) EXPECT_NE(asset->m_State.m_Value, SGA_Asset::ASSET_STATE::wait_for_preloaded_assets);
+    for (SGA_Asset* asset : held)
+        EXPECT_NE(asset->m_State.m_Value, SGA_Asset::ASSET_STATE::wait_for_preloaded_assets);
 
     // A third CacheEnd starts nothing again.
     m_Presence.CacheEnd.Event_Fire(SGA_AssetLoader::CACHE_DATA_TYPE_ASSETS, 0);

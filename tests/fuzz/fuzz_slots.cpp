@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!slot || slot->m_Link < 0 || slot->m_Link > 3 || slot->m_Index < 0) std::abort();
         if (slot->m_BoneIndex < -1 || slot->m_BoneIndex > 1) std::abort();
         if (slots.Slots_FindSlot(MOS_StringTemp(slot->m_Type), slot->m_Index) == nullptr) std::abort();
-        slot->Slot_GetNextAnimation(slot->m_FemaleAnimations.empty() ? SGA_Slots::Text() : slot->m_FemaleAnimations[0], 3);
+        slot->Slot_GetNextAnimation(
+            slot->m_FemaleAnimations.empty() ? SGA_Slots::Text() : slot->m_FemaleAnimations[0], 3);
     }
     slots.Slots_FindSlot(u"seat.1", -1);
     return 0;

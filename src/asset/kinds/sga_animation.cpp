@@ -179,8 +179,8 @@ void SGA_Animation::Data::Data_RequestConversions(const SGA_AssetFiles& files)
     // An animation the converter cannot adapt yet stays as loaded.
     for (const auto& entry : m_Animations)
         if (entry->animation && !entry->animation->m_Name.empty())
-            SGA_AnimationConverter::GetInstance()->AnimationConverter_Apply(MOS_StringTemp(files.m_AssetFileName),
-                                                                           entry->animation.get());
+            SGA_AnimationConverter::GetInstance()->AnimationConverter_Apply(
+                MOS_StringTemp(files.m_AssetFileName), entry->animation.get());
 }
 
 bool SGA_Animation::Data::Data_LoadAnimationFile(Entry& entry, const MOS_FileName& file, const Text& path)

@@ -53,14 +53,16 @@ bool SlotsContainsNoCase(std::u16string_view text, std::u16string_view part)
 void SlotsLogError(const MOS_StringConcat& text)
 {
     RTTI_Class* cls = SGA_Slots::Slots_GetLogClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls)) cls->Class_Log(RTTI_Class::LOG_ERROR, kSlotsLoadMethod, text);
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
+        cls->Class_Log(RTTI_Class::LOG_ERROR, kSlotsLoadMethod, text);
 }
 
-void SlotsLogDrop(const MOS_StringTemp& fileName, DES_Section& section, const char16_t* key, const char16_t* what)
+void SlotsLogDrop(const MOS_StringTemp& fileName, DES_Section& section, const char16_t* key,
+                  const char16_t* what)
 {
-    SlotsLogError(MOS_StringTemp(u"Slot ") + MOS_StringTemp(section.Section_GetName()) + MOS_StringTemp(u" of file: ") +
-                  fileName + MOS_StringTemp(u" dropped: key \"") + MOS_StringTemp(key) + MOS_StringTemp(u"\" ") +
-                  MOS_StringTemp(what));
+    SlotsLogError(MOS_StringTemp(u"Slot ") + MOS_StringTemp(section.Section_GetName()) +
+                  MOS_StringTemp(u" of file: ") + fileName + MOS_StringTemp(u" dropped: key \"") +
+                  MOS_StringTemp(key) + MOS_StringTemp(u"\" ") + MOS_StringTemp(what));
 }
 
 // A required text: false (logged) when it is missing or not a text.
@@ -73,7 +75,8 @@ bool SlotsReadRequiredText(DES_Section& section, const MOS_StringTemp& fileName,
         out = value;
         return true;
     }
-    SlotsLogDrop(fileName, section, key, section.Section_HasData(MOS_StringTemp(key)) ? u"is not a text" : u"is missing");
+    SlotsLogDrop(fileName, section, key,
+                 section.Section_HasData(MOS_StringTemp(key)) ? u"is not a text" : u"is missing");
     return false;
 }
 
@@ -89,7 +92,8 @@ void SlotsReadText(DES_Section& section, const char16_t* key, SGA_Slots::Text& o
 bool SlotsIsIdentity(const MAT_CoordinateSystem& s)
 {
     const MAT_Vector3 unit[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
-    if (!MAT_Vector3::Vector3_IsNearlyEqual(s.origin, MAT_Vector3::GetStaticZero(), kSlotsTolerance)) return false;
+    if (!MAT_Vector3::Vector3_IsNearlyEqual(s.origin, MAT_Vector3::GetStaticZero(), kSlotsTolerance))
+        return false;
     for (int32_t i = 0; i < 3; ++i)
         if (!MAT_Vector3::Vector3_IsNearlyEqual(s.axes.row[i], unit[i], kSlotsTolerance)) return false;
     return true;
@@ -196,7 +200,8 @@ bool SGA_Slots::Slot::Slot_LoadThreaded(DES_Section& section, const MOS_StringTe
         m_Bone = bone;
         if (skeleton)
         {
-            if (SlotsEqualsNoCase(SlotsView(m_Bone), u"parent") || SlotsEqualsNoCase(SlotsView(m_Bone), u"origin"))
+            if (SlotsEqualsNoCase(SlotsView(m_Bone), u"parent") ||
+                SlotsEqualsNoCase(SlotsView(m_Bone), u"origin"))
                 m_Bone.StringMemory_ClearWide();
             if (!m_Bone.StringMemory_IsEmpty())
             {
@@ -217,15 +222,16 @@ bool SGA_Slots::Slot::Slot_LoadThreaded(DES_Section& section, const MOS_StringTe
     if (!section.Section_GetVector3(MOS_StringTemp(u"trans"), trans, 0))
     {
         SlotsLogDrop(fileName, section, u"trans",
-                     section.Section_HasData(MOS_StringTemp(u"trans")) ? u"is not three numbers" : u"is missing");
+                     section.Section_HasData(MOS_StringTemp(u"trans")) ? u"is not three numbers"
+                                                                       : u"is missing");
         return false;
     }
     m_Transformation = MAT_CoordinateSystem::GetStaticIdentity();
     m_Transformation.origin = {trans[0], trans[1], trans[2]};
     float rot[3] = {0.0f, 0.0f, 0.0f};
     if (section.Section_GetVector3(MOS_StringTemp(u"rot"), rot, 0))
-        m_Transformation.axes = MAT_Matrix3::Matrix3_SetEulerAngles(SlotsDegrees(rot[2]), SlotsDegrees(rot[0]),
-                                                                    SlotsDegrees(rot[1]));
+        m_Transformation.axes = MAT_Matrix3::Matrix3_SetEulerAngles(
+            SlotsDegrees(rot[2]), SlotsDegrees(rot[0]), SlotsDegrees(rot[1]));
     float scale[3] = {1.0f, 1.0f, 1.0f};
     if (section.Section_GetVector3(MOS_StringTemp(u"scale"), scale, 0) &&
         !(scale[0] == 1.0f && scale[1] == 1.0f && scale[2] == 1.0f))
@@ -268,8 +274,8 @@ bool SGA_Slots::Slot::Slot_RequestAssets()
     for (const auto& request : requests)
     {
         if (request.name.StringMemory_IsEmpty()) continue;
-        SGA_Asset* asset = controller->AssetController_RequestAssetByClassName(MOS_StringTemp(u"SGA_Visual"),
-                                                                               MOS_StringTemp(request.name), 0, 2);
+        SGA_Asset* asset = controller->AssetController_RequestAssetByClassName(
+            MOS_StringTemp(u"SGA_Visual"), MOS_StringTemp(request.name), 0, 2);
         if (asset != request.reference.Get()) request.reference = asset;
     }
     return true;
@@ -316,7 +322,8 @@ int32_t SGA_Slots::Slots_LoadThreaded(const MOS_StringTemp& fileName, const KIN_
     return Slots_Read(root, fileName, skeleton);
 }
 
-int32_t SGA_Slots::Slots_Read(DES_Section& root, const MOS_StringTemp& fileName, const KIN_Tree_DataStatic* skeleton)
+int32_t SGA_Slots::Slots_Read(DES_Section& root, const MOS_StringTemp& fileName,
+                              const KIN_Tree_DataStatic* skeleton)
 {
     m_Slots.clear();
     m_Count = 0;
@@ -377,7 +384,8 @@ int32_t SGA_Slots::Slots_FindSlotIndex(const MOS_StringTemp& name, int32_t index
     std::u16string_view type = SlotsView(name);
     if (index < 0 && !SlotsSplitName(SlotsView(name), type, index)) return -1;
     for (size_t i = 0; i < m_Slots.size(); ++i)
-        if (m_Slots[i].m_Index == index && SlotsEqualsNoCase(SlotsView(m_Slots[i].m_Type), type)) return int32_t(i);
+        if (m_Slots[i].m_Index == index && SlotsEqualsNoCase(SlotsView(m_Slots[i].m_Type), type))
+            return int32_t(i);
     return -1;
 }
 
@@ -397,7 +405,8 @@ bool SGA_Slots::Slots_HasAnimation(const MOS_StringTemp& name) const
 {
     if (name.m_Length == 0) return false;
     for (const Slot& slot : m_Slots)
-        for (const TextList* list : {&slot.m_FemaleAnimations, &slot.m_MaleAnimations, &slot.m_CommonAnimations})
+        for (const TextList* list :
+             {&slot.m_FemaleAnimations, &slot.m_MaleAnimations, &slot.m_CommonAnimations})
             for (const Text& entry : *list)
                 if (SlotsView(entry) == SlotsView(name)) return true;
     return false;

@@ -97,7 +97,8 @@ public:
     // or has no "slot0".
     int32_t Slots_LoadThreaded(const MOS_StringTemp& fileName, const KIN_Tree_DataStatic* skeleton);
     // The same from a loaded document's root; the file name only labels the log lines.
-    int32_t Slots_Read(DES_Section& root, const MOS_StringTemp& fileName, const KIN_Tree_DataStatic* skeleton);
+    int32_t Slots_Read(DES_Section& root, const MOS_StringTemp& fileName,
+                       const KIN_Tree_DataStatic* skeleton);
     bool Slots_RequestAssets();
 
     // By type (case of A to Z ignored) and index; a negative index takes it from the name's

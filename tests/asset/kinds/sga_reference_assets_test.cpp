@@ -41,13 +41,15 @@ std::string ReferenceAnimation(float offset)
     for (size_t i = 0; i < kReferenceBones.size(); ++i)
     {
         const std::string x = std::to_string(offset + float(i));
-        text += "[B" + std::to_string(i) + "]\n{\nN = \"" + kReferenceBones[i] + "\"\n[SV0]\n{\nT = 0.0\nP = " + x +
-                ",0.5,0.0\n}\n[SV1]\n{\nT = 1.0\nP = " + x + ",1.5,2.0\n}\n}\n";
+        text += "[B" + std::to_string(i) + "]\n{\nN = \"" + kReferenceBones[i] +
+                "\"\n[SV0]\n{\nT = 0.0\nP = " + x + ",0.5,0.0\n}\n[SV1]\n{\nT = 1.0\nP = " + x +
+                ",1.5,2.0\n}\n}\n";
     }
     return text + "}\n";
 }
 
-std::string ReferencePack(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files)
+std::string ReferencePack(const std::string& folder,
+                          const std::vector<std::pair<std::string, std::string>>& files)
 {
     std::vector<PackItem> items;
     for (const auto& [name, bytes] : files)
@@ -74,14 +76,17 @@ protected:
         AssetWorld::SetUp();
         m_Switches.m_Values["-SGA_Visual"] = "e";
         DAB_Node* templates = Root()->Node_GetChildByPath(u"asset.template", 0);
-        for (const auto& [type, name] : {std::pair{u"SGA_Animation", u"animation"}, std::pair{u"SGA_Avatar", u"avatar"}})
+        for (const auto& [type, name] :
+             {std::pair{u"SGA_Animation", u"animation"}, std::pair{u"SGA_Avatar", u"avatar"}})
         {
             DAB_Node* node = templates->Node_GetChild(name, 0);
             m_Factory.Factory_DeleteNode(&node, 0, 1);
             Add(templates, type, name);
         }
-        Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_ANIMATION, MOS_StringT<24, 1>(m_Server.url("/anim/").c_str()));
-        Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_AVATAR, MOS_StringT<24, 1>(m_Server.url("/avatar/").c_str()));
+        Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_ANIMATION,
+                                              MOS_StringT<24, 1>(m_Server.url("/anim/").c_str()));
+        Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_AVATAR,
+                                              MOS_StringT<24, 1>(m_Server.url("/avatar/").c_str()));
 
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         m_Window = SDL_CreateWindow("reference", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
@@ -109,17 +114,20 @@ protected:
         for (const auto& [number, offset] : {std::pair{"000", first}, std::pair{"002", second}})
         {
             const std::string name = "avatar-transformer-" + gender + "-" + number;
-            m_Server.serveFile("/anim/" + name + ".pakc", ReferencePack(name, {{name + ".boa", ReferenceAnimation(offset)}}));
+            m_Server.serveFile("/anim/" + name + ".pakc",
+                               ReferencePack(name, {{name + ".boa", ReferenceAnimation(offset)}}));
         }
     }
     void ServeAnimation(const std::string& name, float offset)
     {
-        m_Server.serveFile("/anim/" + name + ".pakc", ReferencePack(name, {{name + ".boa", ReferenceAnimation(offset)}}));
+        m_Server.serveFile("/anim/" + name + ".pakc",
+                           ReferencePack(name, {{name + ".boa", ReferenceAnimation(offset)}}));
     }
     SGA_Animation* RequestAnimation(const char16_t* name)
     {
         SGA_Asset* asset = Request(SGA_Asset::KIND_ANIMATION, name);
-        return RTTI_IsKindOf(asset, SGA_Animation::GetStaticClass()) ? static_cast<SGA_Animation*>(asset) : nullptr;
+        return RTTI_IsKindOf(asset, SGA_Animation::GetStaticClass()) ? static_cast<SGA_Animation*>(asset)
+                                                                     : nullptr;
     }
     bool Final(SGA_Asset* asset)
     {
@@ -145,7 +153,8 @@ protected:
         };
         KIN_Tree_DataStatic skeleton;
         const std::string skeletonBytes = ReferenceSkeleton();
-        EXPECT_TRUE(skeleton.ReadFromBytes(reinterpret_cast<const uint8_t*>(skeletonBytes.data()), skeletonBytes.size()));
+        EXPECT_TRUE(skeleton.ReadFromBytes(reinterpret_cast<const uint8_t*>(skeletonBytes.data()),
+                                           skeletonBytes.size()));
         KIN_Tree_DataByIndex a(1), b(1), animation(1);
         EXPECT_TRUE(a.Animation_LoadFromDES(write("a.boa", ReferenceAnimation(first))));
         EXPECT_TRUE(b.Animation_LoadFromDES(write("b.boa", ReferenceAnimation(second))));
@@ -181,7 +190,8 @@ TEST_F(ReferenceAssets, AnAvatarsAnimationsAreConvertedAndItsModificationHandedO
     const auto heldWhileBusy = [&]
     {
         const bool busy = Loader()->AssetLoader_AreConvertersBusy();
-        if (busy && early->m_State.m_Value != SGA_Asset::ASSET_STATE::wait_for_preloaded_assets) leftEarly = true;
+        if (busy && early->m_State.m_Value != SGA_Asset::ASSET_STATE::wait_for_preloaded_assets)
+            leftEarly = true;
         return !busy;
     };
     ASSERT_NO_FATAL_FAILURE(AssetRoadReleasePreloadWait(m_Presence, m_Clock, Loader()));
@@ -189,12 +199,14 @@ TEST_F(ReferenceAssets, AnAvatarsAnimationsAreConvertedAndItsModificationHandedO
     EXPECT_FALSE(leftEarly);
     EXPECT_EQ(converter->AnimationConverter_GetCount(SGA_AnimationConverter::LIST_DONE), 2);
     EXPECT_EQ(modifier->SkeletonModifier_GetCount(SGA_SkeletonModifier::LIST_DONE), 2);
-    SGA_AnimationConverter::Conversion* female = converter->AnimationConverter_FindConversion(u"avatar-transformer-female-000");
+    SGA_AnimationConverter::Conversion* female =
+        converter->AnimationConverter_FindConversion(u"avatar-transformer-female-000");
     ASSERT_NE(female, nullptr);
     ASSERT_NE(female->m_Table, nullptr);
     EXPECT_EQ(female->m_Table->m_Bones.size(), kReferenceBones.size());
 
-    KIN_Tree_Skeleton_Modification* male = modifier->SkeletonModifier_GetModification(u"avatar-transformer-male-000");
+    KIN_Tree_Skeleton_Modification* male =
+        modifier->SkeletonModifier_GetModification(u"avatar-transformer-male-000");
     ASSERT_NE(male, nullptr);
     EXPECT_EQ(modifier->SkeletonModifier_GetModification(u"avatar-transformer-male-000"), male);
     EXPECT_NE(modifier->SkeletonModifier_GetModification(u"avatar-transformer-female-000"), male);
@@ -207,7 +219,8 @@ TEST_F(ReferenceAssets, AnAvatarsAnimationsAreConvertedAndItsModificationHandedO
     ASSERT_EQ(common->m_State.m_Value, SGA_Asset::ASSET_STATE::loaded);
     const std::string expected = ExpectedFemaleWalk(5.0f, 0.0f, 3.0f);
     ASSERT_FALSE(expected.empty());
-    const std::string converted = ReferenceBinary(*early->Animation_GetAnimation(0), m_Folder / "converted.bab");
+    const std::string converted =
+        ReferenceBinary(*early->Animation_GetAnimation(0), m_Folder / "converted.bab");
     const std::string plain = ReferenceBinary(*common->Animation_GetAnimation(0), m_Folder / "plain.bab");
     EXPECT_EQ(converted, expected);
     EXPECT_NE(converted, plain);
@@ -238,7 +251,8 @@ TEST_F(ReferenceAssets, AnAvatarsAnimationsAreConvertedAndItsModificationHandedO
             });
     for (int i = 0; i < 200; ++i)
     {
-        const std::u16string name = u"late-" + std::u16string(1, char16_t(u'a' + i % 26)) + std::u16string(1, char16_t(u'a' + i / 26));
+        const std::u16string name = u"late-" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                                    std::u16string(1, char16_t(u'a' + i / 26));
         converter->AnimationConverter_AddConversion(SGA_AssetCollection::Asset(name.c_str(), 2, 64),
                                                     SGA_AssetCollection::Asset(u"t1", 0, 64),
                                                     SGA_AssetCollection::Asset(u"t2", 0, 64));
@@ -260,11 +274,16 @@ TEST_F(ReferenceAssets, AMissingReferenceAssetReleasesTheHold)
     ASSERT_NO_FATAL_FAILURE(AssetRoadReleasePreloadWait(m_Presence, m_Clock, Loader()));
     ASSERT_TRUE(Final(early));
     ASSERT_EQ(early->m_State.m_Value, SGA_Asset::ASSET_STATE::loaded);
-    EXPECT_EQ(SGA_AnimationConverter::GetInstance()->AnimationConverter_GetCount(SGA_AnimationConverter::LIST_FAILED), 1);
-    EXPECT_EQ(SGA_SkeletonModifier::GetInstance()->SkeletonModifier_GetCount(SGA_SkeletonModifier::LIST_FAILED), 1);
-    EXPECT_EQ(SGA_SkeletonModifier::GetInstance()->SkeletonModifier_GetModification(u"avatar-transformer-female-000"),
+    EXPECT_EQ(SGA_AnimationConverter::GetInstance()->AnimationConverter_GetCount(
+                  SGA_AnimationConverter::LIST_FAILED),
+              1);
+    EXPECT_EQ(
+        SGA_SkeletonModifier::GetInstance()->SkeletonModifier_GetCount(SGA_SkeletonModifier::LIST_FAILED), 1);
+    EXPECT_EQ(SGA_SkeletonModifier::GetInstance()->SkeletonModifier_GetModification(
+                  u"avatar-transformer-female-000"),
               nullptr);
-    EXPECT_NE(SGA_SkeletonModifier::GetInstance()->SkeletonModifier_GetModification(u"avatar-transformer-male-000"),
-              nullptr);
+    EXPECT_NE(
+        SGA_SkeletonModifier::GetInstance()->SkeletonModifier_GetModification(u"avatar-transformer-male-000"),
+        nullptr);
     EXPECT_EQ(early->Animation_GetAnimation(0)->m_Tracks[0].m_Keys[0].Pose_GetPosition().x, 5.0f);
 }

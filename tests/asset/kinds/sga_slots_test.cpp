@@ -115,30 +115,56 @@ TEST_F(SlotFiles, TableOfFilesGivesTheSlotsNumbersAndFlags)
     };
     const Case cases[] = {
         {"sections 0, 1, 3: the third is never read",
-         SlotSection(0, SlotKeys("a")) + SlotSection(1, SlotKeys("b")) + SlotSection(3, SlotKeys("c")), 2,
-         {-1, 0}, {0, 0}, {0, 0}, {"t", "t"}},
+         SlotSection(0, SlotKeys("a")) + SlotSection(1, SlotKeys("b")) + SlotSection(3, SlotKeys("c")),
+         2,
+         {-1, 0},
+         {0, 0},
+         {0, 0},
+         {"t", "t"}},
         {"\"RC\" drops only its slot",
          SlotSection(0, SlotKeys("a", "", "x")) +
              SlotSection(1, "type = \"a\"\ntext = \"y\"\nlink = \"RC\"\ntrans = 0, 0, 0\n") +
              SlotSection(2, SlotKeys("a", "", "z")),
-         2, {-1, 0}, {0, 1}, {0, 0}, {"x", "z"}},
+         2,
+         {-1, 0},
+         {0, 1},
+         {0, 0},
+         {"x", "z"}},
         {"every link name, background always inf",
          SlotSection(0, "type = \"a\"\ntext = \"t\"\nlink = \"rp\"\ntrans = 0, 0, 0\n") +
              SlotSection(1, "type = \"a\"\ntext = \"t\"\nlink = \"ps\"\ntrans = 0, 0, 0\n") +
              SlotSection(2, "type = \"a\"\ntext = \"t\"\nlink = \"inf\"\ntrans = 0, 0, 0\n") +
              SlotSection(3, SlotKeys("background")),
-         4, {-1, 0, 1, 2}, {0, 1, 2, 0}, {1, 2, 3, 3}, {"t", "t", "t", "t"}},
+         4,
+         {-1, 0, 1, 2},
+         {0, 1, 2, 0},
+         {1, 2, 3, 3},
+         {"t", "t", "t", "t"}},
         {"three seats without group",
-         SlotSection(0, SlotKeys("seat")) + SlotSection(1, SlotKeys("seat")) + SlotSection(2, SlotKeys("seat")), 3,
-         {-1, 0, 1}, {0, 1, 2}, {0, 0, 0}, {"t", "t", "t"}},
+         SlotSection(0, SlotKeys("seat")) + SlotSection(1, SlotKeys("seat")) +
+             SlotSection(2, SlotKeys("seat")),
+         3,
+         {-1, 0, 1},
+         {0, 1, 2},
+         {0, 0, 0},
+         {"t", "t", "t"}},
         {"group 5, then two without",
          SlotSection(0, SlotKeys("seat", "group = 5\n")) + SlotSection(1, SlotKeys("seat")) +
              SlotSection(2, SlotKeys("seat")),
-         3, {5, 5, 6}, {0, 1, 2}, {0, 0, 0}, {"t", "t", "t"}},
+         3,
+         {5, 5, 6},
+         {0, 1, 2},
+         {0, 0, 0},
+         {"t", "t", "t"}},
         {"a float group is truncated; indexes count per exact type",
          SlotSection(0, SlotKeys("seat", "group = 2.75\n")) + SlotSection(1, SlotKeys("light")) +
-             SlotSection(2, SlotKeys("Seat")) + SlotSection(3, SlotKeys("seat")) + SlotSection(4, SlotKeys("light")),
-         5, {2, 2, 3, 4, 5}, {0, 0, 0, 1, 1}, {0, 0, 0, 0, 0}, {"t", "t", "t", "t", "t"}},
+             SlotSection(2, SlotKeys("Seat")) + SlotSection(3, SlotKeys("seat")) +
+             SlotSection(4, SlotKeys("light")),
+         5,
+         {2, 2, 3, 4, 5},
+         {0, 0, 0, 1, 1},
+         {0, 0, 0, 0, 0},
+         {"t", "t", "t", "t", "t"}},
         {"no slot0", SlotSection(1, SlotKeys("a")), 0, {}, {}, {}, {}},
     };
     for (const Case& c : cases)
@@ -160,19 +186,19 @@ TEST_F(SlotFiles, TableOfFilesGivesTheSlotsNumbersAndFlags)
 
 TEST_F(SlotFiles, FindsSlotsByTypeIndexAndText)
 {
-    ASSERT_EQ(Load(SlotSection(0, SlotKeys("seat", "", "Front")) + SlotSection(1, SlotKeys("seat", "", "Back")) +
-                   SlotSection(2, SlotKeys("seat")) + SlotSection(3, SlotKeys("light")) +
-                   SlotSection(4, SlotKeys("light")) + SlotSection(5, SlotKeys("light")) +
-                   SlotSection(6, SlotKeys("7"))),
+    ASSERT_EQ(Load(SlotSection(0, SlotKeys("seat", "", "Front")) +
+                   SlotSection(1, SlotKeys("seat", "", "Back")) + SlotSection(2, SlotKeys("seat")) +
+                   SlotSection(3, SlotKeys("light")) + SlotSection(4, SlotKeys("light")) +
+                   SlotSection(5, SlotKeys("light")) + SlotSection(6, SlotKeys("7"))),
               7);
     struct Case
     {
         const char16_t* name;
         int32_t index;
         int32_t position;
-    } cases[] = {{u"seat", 1, 1},   {u"seat1", -1, 1}, {u"SEAT.1", -1, 1}, {u"seat", -1, 0},   {u"light.2", -1, 5},
-                 {u"light2", -1, 5}, {u"light", 3, -1}, {u"lamp", 0, -1},   {u"123", -1, -1},   {u"7", 0, 6},
-                 {u"seat..1", -1, -1}, {u"seat99999999999", -1, -1}};
+    } cases[] = {{u"seat", 1, 1},     {u"seat1", -1, 1},  {u"SEAT.1", -1, 1},   {u"seat", -1, 0},
+                 {u"light.2", -1, 5}, {u"light2", -1, 5}, {u"light", 3, -1},    {u"lamp", 0, -1},
+                 {u"123", -1, -1},    {u"7", 0, 6},       {u"seat..1", -1, -1}, {u"seat99999999999", -1, -1}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
@@ -189,13 +215,16 @@ TEST_F(SlotFiles, FindsSlotsByTypeIndexAndText)
 
 TEST_F(SlotFiles, TransformationsAndVisibility)
 {
-    ASSERT_EQ(Load(SlotSection(0, SlotKeys("a", "rot = 0, 90, 0\n")) +
-                   SlotSection(1, SlotKeys("a", "scale = 1, 1, 1\n")) +
-                   SlotSection(2, "type = \"marker_hand\"\ntext = \"t\"\nlink = \"rc\"\n[trans]\n{\nx = 1\ny = 2\nz = 3\n}\n"
-                                  "scale = 2, 3, 4\n") +
-                   SlotSection(3, SlotKeys("Marker_hand", "snap = 2\n")) +
-                   SlotSection(4, SlotKeys("a", "rot = 360, -720, 0\nsnap = 0.5\n"))),
-              5);
+    ASSERT_EQ(
+        Load(SlotSection(0, SlotKeys("a", "rot = 0, 90, 0\n")) +
+             SlotSection(1, SlotKeys("a", "scale = 1, 1, 1\n")) +
+             SlotSection(
+                 2,
+                 "type = \"marker_hand\"\ntext = \"t\"\nlink = \"rc\"\n[trans]\n{\nx = 1\ny = 2\nz = 3\n}\n"
+                 "scale = 2, 3, 4\n") +
+             SlotSection(3, SlotKeys("Marker_hand", "snap = 2\n")) +
+             SlotSection(4, SlotKeys("a", "rot = 360, -720, 0\nsnap = 0.5\n"))),
+        5);
     const SGA_Slots::Slot* rotated = m_Slots.Slots_GetSlot(0);
     const MAT_Matrix3& r = rotated->m_Transformation.axes;
     EXPECT_NEAR(r.row[0].x, 0.0f, 1e-6f);
@@ -227,7 +256,8 @@ TEST_F(SlotFiles, BonesResolveOnlyWithASkeleton)
     const std::string file = SlotSection(0, SlotKeys("a", "bone = \"Parent\"\n")) +
                              SlotSection(1, SlotKeys("a", "bone = \"ORIGIN\"\n")) +
                              SlotSection(2, SlotKeys("a", "bone = \"Hand_R\"\n")) +
-                             SlotSection(3, SlotKeys("a", "bone = \"hand_r\"\n")) + SlotSection(4, SlotKeys("a"));
+                             SlotSection(3, SlotKeys("a", "bone = \"hand_r\"\n")) +
+                             SlotSection(4, SlotKeys("a"));
     ASSERT_EQ(Load(file, true), 5);
     const std::vector<std::pair<std::string, int32_t>> withSkeleton = {
         {"", -1}, {"", -1}, {"Hand_R", 1}, {"hand_r", -1}, {"", -1}};
@@ -253,8 +283,9 @@ TEST_F(SlotFiles, BonesResolveOnlyWithASkeleton)
 
 TEST_F(SlotFiles, AnimationListsAndNextAnimation)
 {
-    ASSERT_EQ(Load(SlotSection(0, SlotKeys("seat", "anim0 = \"a-ma-1\"\nanim1 = \"looped-b-ma-\"\nanim2 = \"c-ma-\"\n"
-                                                   "anim3 = \"sit-FA-1\"\nanim4 = \"wave\"\nanim6 = \"lost\"\n")) +
+    ASSERT_EQ(Load(SlotSection(0, SlotKeys("seat",
+                                           "anim0 = \"a-ma-1\"\nanim1 = \"looped-b-ma-\"\nanim2 = \"c-ma-\"\n"
+                                           "anim3 = \"sit-FA-1\"\nanim4 = \"wave\"\nanim6 = \"lost\"\n")) +
                    SlotSection(1, SlotKeys("seat", "anim0 = \"Looped-x\"\nanim1 = \"y\"\n"))),
               2);
     const SGA_Slots::Slot* slot = m_Slots.Slots_GetSlot(0);
@@ -274,12 +305,12 @@ TEST_F(SlotFiles, AnimationListsAndNextAnimation)
         {slot, u"a-ma-1", 1, "looped-b-ma-"},
         {slot, u"a-ma-1", 2, "c-ma-"},
         {slot, u"a-ma-1", 3, "looped-b-ma-"},
-        {slot, u"c-ma-", 2, "a-ma-1"},       // cyclic
-        {slot, u"looped-b-ma-", 1, ""},      // never the name itself
-        {slot, u"A-MA-1", 3, ""},            // exact name
-        {slot, u"x-ma-", 3, ""},             // not listed
-        {slot, u"sit-FA-1", 3, ""},          // fewer than two names
-        {slot, u"a-ma-1", 0, ""},            // no filter bit
+        {slot, u"c-ma-", 2, "a-ma-1"},  // cyclic
+        {slot, u"looped-b-ma-", 1, ""}, // never the name itself
+        {slot, u"A-MA-1", 3, ""},       // exact name
+        {slot, u"x-ma-", 3, ""},        // not listed
+        {slot, u"sit-FA-1", 3, ""},     // fewer than two names
+        {slot, u"a-ma-1", 0, ""},       // no filter bit
         {m_Slots.Slots_GetSlot(1), u"y", 1, "Looped-x"},
     };
     for (const Case& c : cases)
@@ -365,7 +396,8 @@ public:
     bool LoadData_IsStepThreaded(int32_t) override { return true; }
     int32_t LoadData_Load(int32_t, SGA_AssetFiles& files) override
     {
-        m_Count = m_Slots.Slots_LoadThreaded(MOS_StringTemp(files.m_MainFile.FileName_GetFullName()), nullptr);
+        m_Count =
+            m_Slots.Slots_LoadThreaded(MOS_StringTemp(files.m_MainFile.FileName_GetFullName()), nullptr);
         return m_Count > 0 ? STEP_CONTINUE : STEP_FAILED;
     }
     SGA_Slots m_Slots;
@@ -386,7 +418,8 @@ public:
     void OnLoaded(const EVS_RecordT<SGA_AssetDataLoader::ASSET_DATA_RESULT, SGA_AssetData*>& record)
     {
         const SGA_Slots::Text& name = record.Arg<1>()->AssetData_GetFiles().m_AssetFileName;
-        Outcome& outcome = results[std::u16string(name.StringMemory_GetText(), size_t(name.StringMemory_GetLength()))];
+        Outcome& outcome =
+            results[std::u16string(name.StringMemory_GetText(), size_t(name.StringMemory_GetLength()))];
         outcome.result = record.Arg<0>();
         if (outcome.result == SGA_AssetDataLoader::ADR_LOADED)
             outcome.data.reset(static_cast<SlotsThreadData*>(record.Arg<1>()->AssetData_TakeLoadData()));
@@ -421,8 +454,10 @@ TEST_F(SlotsOnDataLoaders, HostileFilesLoadWhatIsUsable)
         int32_t result;
         int32_t count;
     } files[] = {
-        {good + SlotSection(1, "type = \"a\"\nlink = \"rc\"\ntrans = 0, 0, 0\n"), SGA_AssetDataLoader::ADR_LOADED, 1},
-        {good + SlotSection(1, "type = 1\ntext = \"t\"\nlink = \"rc\"\ntrans = 0, 0, 0\n"), SGA_AssetDataLoader::ADR_LOADED, 1},
+        {good + SlotSection(1, "type = \"a\"\nlink = \"rc\"\ntrans = 0, 0, 0\n"),
+         SGA_AssetDataLoader::ADR_LOADED, 1},
+        {good + SlotSection(1, "type = 1\ntext = \"t\"\nlink = \"rc\"\ntrans = 0, 0, 0\n"),
+         SGA_AssetDataLoader::ADR_LOADED, 1},
         // A truncated document is refused whole by the DES reader.
         {good + SlotSection(1, SlotKeys("seat")).substr(0, 20), SGA_AssetDataLoader::ADR_CORRUPTED, -1},
         {many, SGA_AssetDataLoader::ADR_LOADED, 5000},
