@@ -36,6 +36,15 @@ void SetGuards(Block* b)
     const uint16_t g = APP_MovableAllocator::Guard;
     std::memcpy(b->Payload() + b->size, &g, 2);
 }
+// A block in a thread's slot is marked in its spare word, which other threads may read.
+bool MovableInSlot(Block* b)
+{
+    return std::atomic_ref<uint32_t>(b->spare).load(std::memory_order_relaxed) != 0;
+}
+void MovableSetInSlot(Block* b, bool in)
+{
+    std::atomic_ref<uint32_t>(b->spare).store(in ? 1u : 0u, std::memory_order_relaxed);
+}
 uint64_t Distance(const void* from, const void* to)
 {
     return uint64_t(static_cast<const unsigned char*>(to) - static_cast<const unsigned char*>(from));
@@ -77,7 +86,9 @@ APP_MovableAllocator::Block* APP_MovableAllocator::BlockInUse(void* address, Chu
     chunk = FindChunk(address);
     if (!chunk) return nullptr;
     auto* b = reinterpret_cast<Block*>(static_cast<unsigned char*>(address) - 56);
-    if (reinterpret_cast<unsigned char*>(b) < chunk->Data() || b->chunk != chunk || b->inUse != 1) return nullptr;
+    if (reinterpret_cast<unsigned char*>(b) < chunk->Data() || b->chunk != chunk || b->inUse != 1 ||
+        MovableInSlot(b))
+        return nullptr;
     MovableAllocator_CheckBlock(b);
     return b;
 }
@@ -95,6 +106,7 @@ bool APP_MovableAllocator::MovableAllocator_FreeToSlot(void** slot, void* addres
     if (!b || *slot || b->size > SlotLargest) return FreeMem(address);
     *slot = address;
     b->owner = slot;
+    MovableSetInSlot(b, true);
     return true;
 }
 
@@ -108,6 +120,7 @@ void* APP_MovableAllocator::MovableAllocator_TakeFromSlot(void** slot, uint64_t 
     MovableAllocator_CheckBlock(b);
     *slot = nullptr;
     b->owner = owner;
+    MovableSetInSlot(b, false);
     return b->Payload();
 }
 
@@ -116,6 +129,7 @@ void APP_MovableAllocator::MovableAllocator_ReleaseSlot(void** slot)
     if (void* block = *slot)
     {
         *slot = nullptr;
+        MovableSetInSlot(reinterpret_cast<Block*>(static_cast<unsigned char*>(block) - 56), false);
         FreeMem(block);
     }
 }
@@ -204,6 +218,7 @@ void APP_MovableAllocator::Unlink(Chunk* chunk, Block* block)
 void APP_MovableAllocator::MarkInUse(Block* block, uint64_t size)
 {
     block->id = BlockId;
+    MovableSetInSlot(block, false);
     block->owner = nullptr;
     block->size = size;
     block->inUse = 1;
@@ -284,7 +299,6 @@ void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
             m_Chunks.store(c, std::memory_order_release);
     }
     auto* b = reinterpret_cast<Block*>(c->Data() + c->top);
-    b->spare = 0;
     b->chunk = c;
     MarkInUse(b, s);
     b->next = nullptr;
@@ -312,7 +326,7 @@ bool APP_MovableAllocator::FreeMem(void* address)
             APP_Memory_Stop("APP_MovableAllocator::FreeMem", "memory block consistency breached ", true);
         return true;
     }
-    if (b->inUse != 1)
+    if (b->inUse != 1 || MovableInSlot(b))
     {
         if (MOS_CheckFlag) APP_Memory_Stop("APP_MovableAllocator::FreeMem", "double free memory ", true);
         return true;
@@ -499,7 +513,7 @@ int APP_MovableAllocator::MovableAllocator_IsLiveBlock(const void* address)
     if (!c) return -1;
     const auto* b = reinterpret_cast<const Block*>(static_cast<const unsigned char*>(address) - 56);
     if (reinterpret_cast<const unsigned char*>(b) < c->Data()) return 0;
-    return b->chunk == c && b->inUse == 1;
+    return b->chunk == c && b->inUse == 1 && !MovableInSlot(const_cast<Block*>(b));
 }
 
 void APP_MovableAllocator::MovableAllocator_GetReport(MOS_StringT<24, 1>& out)
