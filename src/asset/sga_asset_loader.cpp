@@ -1,11 +1,13 @@
 #include "asset/sga_asset_loader.h"
 
 #include "asset/kinds/sga_vis_file.h"
+#include "asset/sga_animation_converter.h"
 #include "asset/sga_asset.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_file_loader.h"
 #include "asset/sga_asset_services.h"
 #include "asset/sga_face_executor.h"
+#include "asset/sga_skeleton_modifier.h"
 #include "base/mos_static.h"
 #include "base/os_string_conversion.h"
 #include "cache/mos_file_version.h"
@@ -215,11 +217,37 @@ void SGA_AssetLoader::AssetLoader_SetUp()
     if (RTTI_HeartBeat* beat = SGA_GetAssetServices().heartBeat)
         for (int32_t rate : kLoaderBeatRates) beat->HeartBeat_AddNode(this, rate, RTTI_HeartBeat::MODE_LATEST);
     AssetLoader_SetUpFoldersAndHosts();
-    // The animation converter's and skeleton modifier's fixed jobs come with those classes.
+    AssetLoader_AddConverterJobs();
     AssetLoader_CreateExecutors();
     AssetLoader_RequestServerVersions(false);
     AssetLoader_RequestShadowSetup();
     m_LastIndexSaving = float(OS_GetApplicationSeconds());
+}
+
+void SGA_AssetLoader::AssetLoader_AddConverterJobs()
+{
+    // The reference assets skip the wait for the preload files (request flags 64).
+    const uint32_t flags = SGA_Asset::REQUEST_URGENT_2;
+    static const struct
+    {
+        const char16_t* avatar;
+        const char16_t* first;
+        const char16_t* second;
+    } kGenders[] = {
+        {u"af0001-00-female-00", u"avatar-transformer-female-000", u"avatar-transformer-female-002"},
+        {u"am0001-00-male-00", u"avatar-transformer-male-000", u"avatar-transformer-male-002"},
+    };
+    SGA_AnimationConverter* converter = SGA_AnimationConverter::GetInstance();
+    for (const auto& gender : kGenders)
+        converter->AnimationConverter_AddConversion(
+            SGA_AssetCollection::Asset(gender.avatar, SGA_Asset::KIND_AVATAR, flags),
+            SGA_AssetCollection::Asset(gender.first, SGA_Asset::KIND_ANIMATION, flags),
+            SGA_AssetCollection::Asset(gender.second, SGA_Asset::KIND_ANIMATION, flags));
+    SGA_SkeletonModifier* modifier = SGA_SkeletonModifier::GetInstance();
+    for (const auto& gender : kGenders)
+        modifier->SkeletonModifier_AddModification(
+            gender.first, SGA_AssetCollection::Asset(gender.avatar, SGA_Asset::KIND_AVATAR, flags),
+            SGA_AssetCollection::Asset(gender.second, SGA_Asset::KIND_ANIMATION, flags));
 }
 
 void SGA_AssetLoader::AssetLoader_SetUpFoldersAndHosts()
@@ -392,7 +420,9 @@ void SGA_AssetLoader::OnCacheEndImplementation(const EVS_RecordT<int32_t, int32_
 {
     if (record.Arg<0>() != CACHE_DATA_TYPE_ASSETS) return;
     m_LoaderFlags |= FLAG_VERSIONS_RECEIVED;
-    // The animation converter and the skeleton modifier start their waiting jobs here once they exist.
+    // A later CacheEnd starts only jobs registered since; loading jobs go on to their end.
+    SGA_AnimationConverter::GetInstance()->AnimationConverter_Process();
+    SGA_SkeletonModifier::GetInstance()->SkeletonModifier_Process();
 }
 
 void SGA_AssetLoader::AssetLoader_RequestShadowSetup()

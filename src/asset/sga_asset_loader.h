@@ -97,6 +97,8 @@ public:
     // the web API, the shadow set-up file.
     void AssetLoader_SetUp();
     void AssetLoader_SetUpFoldersAndHosts();
+    // Registers the animation converter's and the skeleton modifier's jobs for both genders.
+    void AssetLoader_AddConverterJobs();
     void AssetLoader_SetUpFolders();
     // The default host lists from the settings under "hosts" (one text per kind, rows in list
     // order); an empty row adds no host.

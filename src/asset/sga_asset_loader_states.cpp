@@ -1,9 +1,11 @@
 // The asset loader's requests, load states, heart-beat and the results of its executors.
 #include "asset/sga_asset_loader.h"
 
+#include "asset/sga_animation_converter.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_file_loader.h"
 #include "asset/sga_asset_services.h"
+#include "asset/sga_skeleton_modifier.h"
 #include "base/con_array.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
@@ -176,8 +178,8 @@ void SGA_AssetLoader::AssetLoader_RequestFromCache(SGA_Asset* asset)
 
 bool SGA_AssetLoader::AssetLoader_AreConvertersBusy() const
 {
-    // The animation converter and the skeleton modifier come with the avatar assets.
-    return false;
+    return SGA_AnimationConverter::GetInstance()->AnimationConverter_IsBusy() ||
+           SGA_SkeletonModifier::GetInstance()->SkeletonModifier_IsBusy();
 }
 
 // ---- states ----

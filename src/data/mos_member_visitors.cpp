@@ -122,6 +122,28 @@ int MOS_MemberAdapter_ReadDesBool(DES_Section& section, const MOS_StringTemp& ke
     return Take(value, read != 0);
 }
 
+int MOS_MemberAdapter_ReadDesFlags(DES_Section& section, const MOS_StringTemp& subSection, uint32_t* word,
+                                   CON_EnumByStringBase* table, int32_t count)
+{
+    DES_Section group = section;
+    if (subSection.m_Length && !section.Section_FindSection(subSection, group, 0)) return 1;
+    if (!group.Section_IsValid() || !table || !word) return 1;
+    int result = 1;
+    for (int32_t i = 0; i < count && i < 32 && i < table->EnumByString_GetCount(); ++i)
+    {
+        const MOS_StringT<24, 1>& text = table->EnumByString_GetString(uint32_t(i));
+        if (text.StringMemory_IsEmpty()) continue;
+        int32_t read = 0;
+        if (!group.Section_GetS32(MOS_StringTemp(text), read, 0)) continue;
+        const uint32_t bit = 1u << i;
+        const uint32_t next = read != 0 ? (*word | bit) : (*word & ~bit);
+        const int r = next != *word ? 3 : 2;
+        *word = next;
+        if (r > result) result = r;
+    }
+    return result;
+}
+
 int MOS_MemberAdapter_ReadDesS32(DES_Section& section, const MOS_StringTemp& key, int32_t* value)
 {
     int32_t read = 0;

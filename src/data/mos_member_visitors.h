@@ -24,6 +24,17 @@ int MOS_MemberAdapter_ReadDesF32(DES_Section& section, const MOS_StringTemp& key
 int MOS_MemberAdapter_ReadDesString(DES_Section& section, const MOS_StringTemp& key,
                                     MOS_StringT<24, 1>* value);
 int MOS_MemberAdapter_ReadDesEnum(DES_Section& section, const MOS_StringTemp& key, MOS_StaticEnumBase* value);
+// Flag keys: the text of each table value below count (empty texts skipped) is read from the named
+// sub-section (the section itself for an empty name) as an integer, non-zero setting the value's bit
+// of the word and zero clearing it. 1 no key found, 2 keys found but no bit changed, 3 a bit changed.
+int MOS_MemberAdapter_ReadDesFlags(DES_Section& section, const MOS_StringTemp& subSection, uint32_t* word,
+                                   CON_EnumByStringBase* table, int32_t count);
+template <class E>
+int MOS_MemberAdapter_ReadDesFlags(DES_Section& section, const MOS_StringTemp& subSection, uint32_t* word)
+{
+    CON_EnumByStringBase* table = E::GetStaticEnumByString();
+    return MOS_MemberAdapter_ReadDesFlags(section, subSection, word, table, table->EnumByString_GetCount());
+}
 
 int MOS_MemberAdapter_ReadJsonBool(JSN_Node* node, const MOS_StringTemp& key, bool* value);
 int MOS_MemberAdapter_ReadJsonU32(JSN_Node* node, const MOS_StringTemp& key, uint32_t* value);

@@ -6,11 +6,13 @@
 
 #include "application/src/application_main/sgb_factory.h"
 #include "asset/kinds/sga_smiley.h"
+#include "asset/sga_animation_converter.h"
 #include "asset/sga_asset.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "asset/sga_file.h"
+#include "asset/sga_skeleton_modifier.h"
 #include "files/mos_stream.h"
 #include "cache/cache_test_util.h"
 #include "cache/mos_file_version.h"
@@ -165,6 +167,9 @@ protected:
 
     void TearDown() override
     {
+        // The converter's and modifier's jobs live in the process; each world starts without them.
+        SGA_AnimationConverter::GetInstance()->AnimationConverter_DeleteJobs();
+        SGA_SkeletonModifier::GetInstance()->SkeletonModifier_DeleteJobs();
         SGA_GetAssetServices() = SGA_AssetServices();
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);

@@ -103,6 +103,13 @@ mat = '{"Material0": {"Base": {"MaterialName": "A", "ShaderGamma": 1.5}}, "Mater
 put("fuzz_material_file", "by_name", b"\x00" + mat.encode())
 put("fuzz_material_file", "by_position", b"\x01" + mat.encode())
 
+# ---- slot files: "slot<N>" sections with required and optional keys ----
+put("fuzz_slots", "seats", '[slot0]\n{\ntype = "seat"\ntext = "Chair"\nlink = "rc"\ntrans = 1, 2, 3\nrot = 0, 90, 0\n'
+    'anim0 = "sit-fa-01"\nanim1 = "looped-sit-ma-"\nanim2 = "wave"\n}\n[slot1]\n{\ntype = "seat"\ntext = "b"\n'
+    'link = "inf"\ngroup = 5\nbone = "hand"\n[trans]\n{\nx = 1\ny = 0\nz = 0\n}\nscale = 2, 2, 2\nsnap = 3\n}\n')
+put("fuzz_slots", "broken", '[slot0]\n{\ntype = 7\ntext = "x"\nlink = "RC"\ntrans = 0, 0, 0\n}\n[slot1]\n{\n'
+    'type = "marker_hand"\ntext = "y"\nlink = "ps"\ntrans = "a"\nbone = "Parent"\n}\n[slot3]\n{\n}\n')
+
 # ---- DES: first byte even = text, odd = binary ----
 # ---- the shadow set-up file: names under "noshadowcaster" ----
 put("fuzz_shadow_setup", "names", '[noshadowcaster]\n{\nn0 = "tree"\nn1 = "fence"\nn3 = "lost"\n}\n')

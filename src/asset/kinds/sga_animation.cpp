@@ -1,5 +1,6 @@
 #include "asset/kinds/sga_animation.h"
 
+#include "asset/sga_animation_converter.h"
 #include "base/mos_static.h"
 #include "data/des_file.h"
 #include "render/mesh/kin_tree_data_by_index.h"
@@ -169,9 +170,17 @@ int32_t SGA_Animation::Data::LoadData_Load(int32_t /*step*/, SGA_AssetFiles& fil
         section = &animation;
     Data_ReadDescription(section);
     Data_ReadSkeletonModifiers(section);
-    // The animation converter adapts the animations that carry a skeleton modification; until it
-    // takes them, they stay as loaded.
+    Data_RequestConversions(files);
     return STEP_CONTINUE;
+}
+
+void SGA_Animation::Data::Data_RequestConversions(const SGA_AssetFiles& files)
+{
+    // An animation the converter cannot adapt yet stays as loaded.
+    for (const auto& entry : m_Animations)
+        if (entry->animation && !entry->animation->m_Name.empty())
+            SGA_AnimationConverter::GetInstance()->AnimationConverter_Apply(
+                MOS_StringTemp(files.m_AssetFileName), entry->animation.get());
 }
 
 bool SGA_Animation::Data::Data_LoadAnimationFile(Entry& entry, const MOS_FileName& file, const Text& path)

@@ -109,6 +109,8 @@ public:
         void Data_ReadSkeletonModifiers(DES_Section* animation);
         // Points the 16 slots at the entries of their pair index, later entries winning.
         void Data_FillPairTable();
+        // Hands every animation with a skeleton-modification name to the animation converter.
+        void Data_RequestConversions(const SGA_AssetFiles& files);
 
         uint32_t m_Flags = 0;
         float m_SpeedMin = 1.0f;

@@ -461,6 +461,9 @@ protected:
         loader->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_ANIMATION,
                                             SGA_Asset::Text(m_Server.url("/anim/").c_str()));
         loader->m_LoaderFlags |= SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE | SGA_AssetLoader::FLAG_VERSIONS_RECEIVED;
+        // No reference assets here: without the converter's and modifier's jobs nothing is held.
+        SGA_AnimationConverter::GetInstance()->AnimationConverter_DeleteJobs();
+        SGA_SkeletonModifier::GetInstance()->SkeletonModifier_DeleteJobs();
     }
     // Frames until the asset leaves the loader's states.
     bool Settle(SGA_Asset* asset)

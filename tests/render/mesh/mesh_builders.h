@@ -3,6 +3,7 @@
 
 #include "files/mos_file_crypt.h"
 #include "render/material/dre_material_properties.h"
+#include "render/mesh/kin_tree.h"
 #include "runtime/math_test_streams.h"
 
 #include <cstdint>
@@ -123,5 +124,56 @@ struct MsbBuilder
         return bytes;
     }
 };
+
+// A binary mesh of two fragments (three vertices, one triangle each) with the bones "root" and "arm".
+inline std::vector<unsigned char> Msb(uint16_t thirdIndex = 2, uint16_t bone = 1)
+{
+    MsbBuilder b;
+    b.U32(2u | (4u << 24));
+    b.Fragment(thirdIndex, bone);
+    b.Fragment();
+    b.U32(2);
+    b.Material(u"Material1", "{\"Material1\":{\"Base\":{\"MaterialName\":\"b\"}}}"); // belongs to fragment 1
+    b.U32(2);                                                 // bone names
+    for (const char16_t* name : {u"root", u"arm"})
+    {
+        const std::u16string s = name;
+        b.U32(static_cast<uint32_t>(s.size()));
+        for (char16_t c : s) Append(b.out, c);
+    }
+    return b.out;
+}
+
+// A ".vox" file: the dimensions, the minimum corner, the size and the cell bits.
+inline std::string VoxBytes(int32_t x, int32_t y, int32_t z, MAT_Vector3 minimum, MAT_Vector3 size,
+                     const std::vector<uint8_t>& bits)
+{
+    std::string out;
+    auto put = [&](const void* p) { out.append(static_cast<const char*>(p), 4); };
+    put(&x);
+    put(&y);
+    put(&z);
+    for (float f : {minimum.x, minimum.y, minimum.z, size.x, size.y, size.z}) put(&f);
+    out.append(reinterpret_cast<const char*>(bits.data()), bits.size());
+    return out;
+}
+
+// A binary skeleton (".brb") of a chain of bones: each bone's parent is the one before it.
+inline std::string SkeletonBytes(const std::vector<std::string>& names)
+{
+    KIN_Tree_DataStatic skeleton;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        KIN_Node_DataStatic bone;
+        bone.m_Owner = &skeleton;
+        bone.m_BoneIndex = int16_t(i);
+        bone.m_ParentIndex = int16_t(int(i) - 1);
+        bone.m_Name = std::u16string(names[i].begin(), names[i].end());
+        skeleton.m_Bones.push_back(bone);
+    }
+    std::vector<uint8_t> out;
+    skeleton.Write(out);
+    return std::string(out.begin(), out.end());
+}
 
 } // namespace mesh_builders

@@ -150,24 +150,6 @@ TEST(MshMesh, VersionsAndResults)
 
 // ---- binary form ----
 
-std::vector<unsigned char> Msb(uint16_t thirdIndex = 2, uint16_t bone = 1)
-{
-    MsbBuilder b;
-    b.U32(2u | (4u << 24));
-    b.Fragment(thirdIndex, bone);
-    b.Fragment();
-    b.U32(2);
-    b.Material(u"Material1", "{\"Material1\":{\"Base\":{\"MaterialName\":\"b\"}}}"); // belongs to fragment 1
-    b.U32(2);                                                 // bone names
-    for (const char16_t* name : {u"root", u"arm"})
-    {
-        const std::u16string s = name;
-        b.U32(static_cast<uint32_t>(s.size()));
-        for (char16_t c : s) Append(b.out, c);
-    }
-    return b.out;
-}
-
 TEST(MshMesh, BinaryFile)
 {
     EXPECT_EQ(DRE_MaterialProperties::GetKey(u"Material0"), 810146494u);

@@ -1,5 +1,6 @@
 #include "render/mesh/vox_grid.h"
 
+#include "render/mesh/mesh_builders.h"
 #include "support/log_capture.h"
 
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+using mesh_builders::VoxBytes;
+
 namespace
 {
 VOX_Grid Flat(int32_t x, int32_t y, int32_t z = 1, int32_t outside = 0)
@@ -15,19 +18,6 @@ VOX_Grid Flat(int32_t x, int32_t y, int32_t z = 1, int32_t outside = 0)
     VOX_Grid g;
     EXPECT_TRUE(g.Grid_Setup(x, y, z, {0, 0, 0}, {float(x), float(y), float(z)}, outside));
     return g;
-}
-
-std::string VoxBytes(int32_t x, int32_t y, int32_t z, MAT_Vector3 minimum, MAT_Vector3 size,
-                     const std::vector<uint8_t>& bits)
-{
-    std::string out;
-    auto put = [&](const void* p) { out.append(static_cast<const char*>(p), 4); };
-    put(&x);
-    put(&y);
-    put(&z);
-    for (float f : {minimum.x, minimum.y, minimum.z, size.x, size.y, size.z}) put(&f);
-    out.append(reinterpret_cast<const char*>(bits.data()), bits.size());
-    return out;
 }
 
 std::u16string WriteTemp(const std::string& name, const std::string& bytes)

@@ -4,6 +4,7 @@
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_tarvo.h"
 #include "asset/kinds/sga_animation.h"
+#include "asset/kinds/sga_avatar.h"
 #include "asset/kinds/sga_face.h"
 #include "asset/kinds/sga_smiley.h"
 #include "asset/sga_asset_controller.h"
@@ -41,6 +42,8 @@ SGB_Factory::SGB_Factory()
 
     // Asset kinds (SGA_).
     Factory_RegisterClass<SGA_Animation>();
+    Factory_RegisterClass<SGA_Visual>();
+    Factory_RegisterClass<SGA_Avatar>();
     Factory_RegisterClass<SGA_File>();
     Factory_RegisterClass<SGA_Face>();
     Factory_RegisterClass<SGA_Smiley>();

@@ -1,0 +1,416 @@
+#include "asset/kinds/sga_visual.h"
+
+#include "asset/asset_test_world.h"
+#include "asset/kinds/sga_avatar.h"
+#include "asset/kinds/sga_slots.h"
+#include "asset/kinds/sga_vis_file.h"
+#include "asset/sga_asset_data_loader.h"
+#include "base/os_string_conversion.h"
+#include "pack_writer.h"
+#include "render/dre_mesh.h"
+#include "render/dre_resource_manager.h"
+#include "render/dre_texture_resources.h"
+#include "render/dx11_device.h"
+#include "render/material/dre_material.h"
+#include "render/mesh/kin_tree.h"
+#include "render/mesh/mesh_builders.h"
+#include "render/mesh/obb_tree.h"
+#include "render/mesh/vox_grid.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+std::string VisualSkeletonBytes(const std::vector<std::string>& names)
+{
+    KIN_Tree_DataStatic skeleton;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        KIN_Node_DataStatic bone;
+        bone.m_Owner = &skeleton;
+        bone.m_BoneIndex = int16_t(i);
+        bone.m_ParentIndex = int16_t(int(i) - 1);
+        bone.m_Name = std::u16string(names[i].begin(), names[i].end());
+        skeleton.m_Bones.push_back(bone);
+    }
+    std::vector<uint8_t> out;
+    skeleton.Write(out);
+    return std::string(out.begin(), out.end());
+}
+
+std::string VisualMsb()
+{
+    const std::vector<unsigned char> bytes = mesh_builders::Msb();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A 2 x 2 x 1 grid with one solid cell.
+std::string VisualVox()
+{
+    return mesh_builders::VoxBytes(2, 2, 1, {0, 0, 0}, {2, 2, 1}, {0x01, 0, 0, 0});
+}
+
+struct VisualLoaded
+{
+    int32_t result = -1;
+    SGA_Asset::LoadData* data = nullptr;
+};
+
+class VisualReceiver : public RTTI_Node
+{
+public:
+    void OnLoaded(const EVS_RecordT<SGA_AssetDataLoader::ASSET_DATA_RESULT, SGA_AssetData*>& record)
+    {
+        loaded.result = record.Arg<0>();
+        if (loaded.result == SGA_AssetDataLoader::ADR_LOADED)
+            loaded.data = record.Arg<1>()->AssetData_TakeLoadData();
+    }
+    VisualLoaded loaded;
+    EVS_HandlerTemplate<VisualReceiver> handler;
+};
+
+class VisualFlushCounter : public RTTI_Node
+{
+public:
+    void OnFlushed(const EVS_RecordT<>&)
+    {
+        ++count;
+        voxelsWhenFired = visual->Visual_GetVoxels() != nullptr;
+    }
+    SGA_Visual* visual = nullptr;
+    int count = 0;
+    bool voxelsWhenFired = false;
+    EVS_HandlerTemplate<VisualFlushCounter> handler;
+};
+} // namespace
+
+// Visual assets loaded by the real data job on a data loader from ".pakc" depots, with a render
+// device on Mesa.
+class VisualLoading : public AssetWorld
+{
+protected:
+    void SetUp() override
+    {
+        AssetWorld::SetUp();
+        m_Switches.m_Values["-SGA_Visual"] = "e";
+        m_Cache = m_Folder / "cache" / "item";
+        fs::create_directories(m_Cache);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        m_Window = SDL_CreateWindow("visual", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
+        ASSERT_NE(m_Window, nullptr) << SDL_GetError();
+        m_Handle = m_Window;
+        m_Device = std::make_unique<DX11_Device>(1024, 1024);
+        ASSERT_EQ(m_Device->CreateDevice(1, m_Handle, 64, 64, 0), 1);
+        EVS_Connect(m_Loader.AssetDataLoaded, &m_Loader, &m_Receiver, m_Receiver.handler,
+                    &VisualReceiver::OnLoaded);
+    }
+    void TearDown() override
+    {
+        m_Device.reset();
+        if (m_Window) SDL_DestroyWindow(m_Window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        AssetWorld::TearDown();
+    }
+
+    // Packs the files below "<name>.vis/" into "<name>.pakc" and loads the asset from it through a
+    // data job; the job's result.
+    int32_t Load(SGA_Visual& asset, const std::string& name, const Files& files, uint32_t flags = 0)
+    {
+        std::vector<PackItem> items;
+        for (const auto& [file, bytes] : files)
+            items.push_back({name + ".vis/" + file, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+        const std::vector<uint8_t> pack = Pack_Build(items, PackOptions());
+        const fs::path depot = m_Cache / (name + ".pakc");
+        std::ofstream(depot, std::ios::binary)
+            .write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+        asset.m_FileName = MOS_StringTemp(OS_ToTemp(fs::path(name + ".vis").u16string()));
+        asset.m_Compression = SGA_Asset::ASSET_COMPRESSION::PAKC;
+        asset.m_RemoteFile.localFile = MOS_MakeFileName(OS_ToTemp(depot.u16string()));
+        asset.m_RequestFlags = flags;
+        return Run(asset);
+    }
+    int32_t Run(SGA_Visual& asset)
+    {
+        m_Receiver.loaded = VisualLoaded();
+        auto* job = new SGA_AssetData;
+        if (!job->AssetData_Init(&asset))
+        {
+            delete job;
+            return -1;
+        }
+        m_Loader.Executor_ExecutableRun(job, 1, 1, 1, 0.0f);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_Receiver.loaded.result < 0 && std::chrono::steady_clock::now() < limit)
+        {
+            m_Clock.Advance(0.01);
+            m_Loader.Executor_Update(FLT_MAX);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        asset.Asset_SetLoadData(m_Receiver.loaded.data);
+        return m_Receiver.loaded.result;
+    }
+
+    fs::path m_Cache;
+    SDL_Window* m_Window = nullptr;
+    port::gpu::WindowHandle m_Handle = nullptr;
+    std::unique_ptr<DX11_Device> m_Device;
+    SGA_AssetDataLoader m_Loader{MOS_StringT<24, 1>("SGA_AssetLoader::AssetDataLoader"), 1, 86400.0f};
+    VisualReceiver m_Receiver;
+};
+
+TEST_F(VisualLoading, FileSetsGiveTheirData)
+{
+    using R = SGA_AssetDataLoader::ASSET_DATA_RESULT;
+    const std::string text = mesh_builders::MeshText();
+    const std::string bones = VisualSkeletonBytes({"root", "a", "b", "c"});
+    const struct
+    {
+        const char* what;
+        Files files;
+        uint32_t flags;
+        bool contentCreation;
+        R result;
+        std::function<void(SGA_Visual&)> check;
+    } cases[] = {
+        {"only a text mesh",
+         {{"m.msh", text}},
+         0,
+         false,
+         R::ADR_LOADED,
+         [](SGA_Visual& v)
+         {
+             EXPECT_EQ(v.Visual_GetVisualFlags(), 0x41u);
+             EXPECT_EQ(v.Visual_GetVisFile(), &SGA_VisFile::VisFile_GetDefault());
+             EXPECT_EQ(v.Visual_GetSkeleton(), nullptr);
+             EXPECT_EQ(v.Visual_GetSlots(), SGA_Slots::GetInstance());
+             EXPECT_EQ(v.Visual_GetPalettes(), nullptr);
+             EXPECT_EQ(v.Visual_GetVoxels(), nullptr);
+             ASSERT_NE(v.Visual_GetMesh(), nullptr);
+             EXPECT_GT(v.Visual_GetMesh()->Mesh_GetFragmentCount(), 0);
+             EXPECT_NE(v.Visual_GetCollisionMesh(), nullptr);
+             const GEO_Box box = v.Visual_GetMeshBox();
+             EXPECT_EQ(box.minimum.x, 0.0f);
+             EXPECT_EQ(box.maximum.x, 1.0f);
+             EXPECT_EQ(box.maximum.y, 1.0f);
+             EXPECT_EQ(v.Visual_GetTransformedBox().maximum.y, 1.0f);
+         }},
+        {"no mesh file", {{"x.slt", "[slot0]\n{\n}\n"}}, 0, false, R::ADR_CORRUPTED, nullptr},
+        {"an unreadable text mesh beside a binary one",
+         {{"m.msh", "[Mesh]\n{\nVersion = "}, {"m.msb", VisualMsb()}},
+         0,
+         false,
+         R::ADR_LOADED,
+         [](SGA_Visual& v)
+         {
+             ASSERT_NE(v.Visual_GetMesh(), nullptr);
+             EXPECT_EQ(v.Visual_GetMesh()->Mesh_GetFragmentCount(), 2);
+         }},
+        {"an unreadable text mesh alone",
+         {{"m.msh", "[Mesh]\n{\nVersion = "}},
+         0,
+         false,
+         R::ADR_CORRUPTED,
+         nullptr},
+        {"a corrupt binary mesh",
+         {{"m.msb", VisualMsb().substr(0, 40)}},
+         0,
+         false,
+         R::ADR_CORRUPTED,
+         nullptr},
+        {"a skeleton",
+         {{"m.msh", text}, {"m.brb", bones}},
+         0,
+         false,
+         R::ADR_LOADED,
+         [](SGA_Visual& v)
+         {
+             ASSERT_NE(v.Visual_GetSkeleton(), nullptr);
+             EXPECT_EQ(v.Visual_GetSkeleton()->DataStatic_GetBoneCount(), 4);
+         }},
+        {"an unreadable skeleton",
+         {{"m.msh", text}, {"m.brb", bones.substr(0, 9)}},
+         0,
+         false,
+         R::ADR_CORRUPTED,
+         nullptr},
+        {"a skeleton without bones",
+         {{"m.msh", text}, {"m.brb", VisualSkeletonBytes({})}},
+         0,
+         false,
+         R::ADR_LOADED,
+         [](SGA_Visual& v) { EXPECT_EQ(v.Visual_GetSkeleton(), nullptr); }},
+        {"a text skeleton without content creation",
+         {{"m.msh", text}, {"m.brh", "[Bone]\n{\n[B0]\n{\nN = \"hip\"\nF = -1\n}\n}\n"}},
+         0,
+         false,
+         R::ADR_LOADED,
+         [](SGA_Visual& v) { EXPECT_EQ(v.Visual_GetSkeleton(), nullptr); }},
+        {"a text skeleton with content creation",
+         {{"m.msh", text}, {"m.brh", "[Bone]\n{\n[B0]\n{\nN = \"hip\"\nF = -1\n}\n}\n"}},
+         0,
+         true,
+         R::ADR_LOADED,
+         [](SGA_Visual& v)
+         {
+             ASSERT_NE(v.Visual_GetSkeleton(), nullptr);
+             EXPECT_EQ(v.Visual_GetSkeleton()->DataStatic_GetBoneCount(), 1);
+         }},
+        {"a broken text skeleton with content creation",
+         {{"m.msh", text}, {"m.brh", "[Bone]\n{\n[B0]\n{\nN = \"hip\"\n}\n}\n"}},
+         0,
+         true,
+         R::ADR_CORRUPTED,
+         nullptr},
+        {"numbered voxel files up to the first gap",
+         {{"m.msh", text}, {"m(0).vox", VisualVox()}, {"m(2).vox", VisualVox()}},
+         0,
+         false,
+         R::ADR_LOADED,
+         [](SGA_Visual& v)
+         {
+             ASSERT_NE(v.Visual_GetVoxels(), nullptr);
+             ASSERT_EQ(v.Visual_GetVoxels()->size(), 1u);
+             ASSERT_NE((*v.Visual_GetVoxels())[0], nullptr);
+             EXPECT_EQ((*v.Visual_GetVoxels())[0]->Grid_GetTotal(), 4);
+         }},
+        {"a corrupt numbered voxel file keeps its place",
+         {{"m.msh", text}, {"m(0).vox", "bad"}, {"m(1).vox", VisualVox()}},
+         0,
+         false,
+         R::ADR_LOADED,
+         [](SGA_Visual& v)
+         {
+             ASSERT_NE(v.Visual_GetVoxels(), nullptr);
+             ASSERT_EQ(v.Visual_GetVoxels()->size(), 2u);
+             EXPECT_EQ((*v.Visual_GetVoxels())[0], nullptr);
+             EXPECT_NE((*v.Visual_GetVoxels())[1], nullptr);
+         }},
+        {"the single voxel file wins over numbered ones",
+         {{"m.msh", text}, {"m.vox", VisualVox()}, {"m(0).vox", VisualVox()}, {"m(1).vox", VisualVox()}},
+         0,
+         false,
+         R::ADR_LOADED,
+         [](SGA_Visual& v)
+         {
+             ASSERT_NE(v.Visual_GetVoxels(), nullptr);
+             EXPECT_EQ(v.Visual_GetVoxels()->size(), 1u);
+         }},
+        {"a corrupt single voxel file gives none",
+         {{"m.msh", text}, {"m.vox", "bad"}, {"m(0).vox", VisualVox()}},
+         0,
+         false,
+         R::ADR_LOADED,
+         [](SGA_Visual& v) { EXPECT_EQ(v.Visual_GetVoxels(), nullptr); }},
+        {"no collision mesh asked for",
+         {{"m.msh", text}},
+         SGA_Visual::REQUEST_NO_COLLISION,
+         false,
+         R::ADR_LOADED,
+         [](SGA_Visual& v)
+         {
+             EXPECT_EQ(v.Visual_GetCollisionMesh(), nullptr);
+             EXPECT_NE(v.Visual_GetMesh(), nullptr);
+         }},
+        {"no voxel spaces asked for",
+         {{"m.msh", text}, {"m.vox", VisualVox()}},
+         SGA_Visual::REQUEST_NO_VOXELS,
+         false,
+         R::ADR_LOADED,
+         [](SGA_Visual& v) { EXPECT_EQ(v.Visual_GetVoxels(), nullptr); }},
+    };
+    OS_CommandLine contentCreation;
+    contentCreation.CommandLine_AddParameter(MOS_StringTemp(u"-contentcreation"), MOS_StringTemp());
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SGA_GetAssetServices().commandLine = c.contentCreation ? &contentCreation : &m_CommandLine;
+        SGA_Visual visual;
+        ASSERT_EQ(Load(visual, "v" + std::to_string(n++), c.files, c.flags), c.result);
+        if (c.check) c.check(visual);
+    }
+    SGA_GetAssetServices().commandLine = &m_CommandLine;
+}
+
+TEST_F(VisualLoading, AccessorsSlotsAndVoxelFlushing)
+{
+    using R = SGA_AssetDataLoader::ASSET_DATA_RESULT;
+    SGA_Visual visual;
+    VisualFlushCounter counter;
+    counter.visual = &visual;
+    EVS_Connect(visual.VoxelGetsFlushed, &visual, &counter, counter.handler, &VisualFlushCounter::OnFlushed);
+    // Not loaded: empty answers, and no flush.
+    EXPECT_EQ(visual.Visual_GetVisualFlags(), 0u);
+    EXPECT_EQ(visual.Visual_GetVisFile(), &SGA_VisFile::VisFile_GetDefault());
+    EXPECT_EQ(visual.Visual_GetMesh(), nullptr);
+    EXPECT_EQ(visual.Visual_GetSlots(), SGA_Slots::GetInstance());
+    EXPECT_EQ(visual.Visual_GetMeshBox().maximum.z, 0.0f);
+    visual.Visual_FlushVoxels();
+    EXPECT_EQ(counter.count, 0);
+
+    const std::string slots = "[slot0]\n{\ntype = \"seat\"\ntext = \"t\"\nlink = \"rc\"\ntrans = 0, 0, 0\n"
+                              "asset = \"lamp\"\n}\n";
+    ASSERT_EQ(Load(visual, "room",
+                   {{"m.msh", mesh_builders::MeshText()}, {"m.slt", slots}, {"m.vox", VisualVox()}}),
+              R::ADR_LOADED);
+    EXPECT_EQ(visual.Visual_GetSlots()->Slots_GetCount(), 1);
+    // The request step asked for the slot's visual with flags 0 and priority 2.
+    SGA_Asset* lamp = visual.Visual_GetSlots()->Slots_GetSlot(0)->m_AssetReference.Get();
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->Asset_GetKind(), SGA_Asset::KIND_VISUAL);
+    EXPECT_EQ(lamp->m_RequestFlags, 0u);
+    EXPECT_EQ(lamp->m_RemoteFile.priority, 2);
+    visual.Visual_GetSlots()->Slots_GetSlot(0)->m_AssetReference = nullptr;
+
+    ASSERT_NE(visual.Visual_GetVoxels(), nullptr);
+    visual.Visual_FlushVoxels();
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_TRUE(counter.voxelsWhenFired);
+    EXPECT_EQ(visual.Visual_GetVoxels(), nullptr);
+    visual.Visual_FlushVoxels();
+    EXPECT_EQ(counter.count, 1);
+
+    // A slot table without "slot0" fails the load.
+    SGA_Visual broken;
+    EXPECT_EQ(Load(broken, "broken", {{"m.msh", mesh_builders::MeshText()}, {"m.slt", "[slot1]\n{\n}\n"}}),
+              R::ADR_CORRUPTED);
+}
+
+TEST_F(VisualLoading, RenderMeshesAreSharedByNameUnlessReloaded)
+{
+    using R = SGA_AssetDataLoader::ASSET_DATA_RESULT;
+    const Files files = {{"m.msh", mesh_builders::MeshText()}};
+    SGA_Visual first, second, reloaded;
+    ASSERT_EQ(Load(first, "chair", files), R::ADR_LOADED);
+    ASSERT_EQ(Load(second, "chair", files), R::ADR_LOADED);
+    ASSERT_EQ(Load(reloaded, "chair", files, SGA_Asset::REQUEST_RELOAD), R::ADR_LOADED);
+    ASSERT_NE(first.Visual_GetMesh(), nullptr);
+    EXPECT_EQ(second.Visual_GetMesh(), first.Visual_GetMesh());
+    ASSERT_NE(reloaded.Visual_GetMesh(), nullptr);
+    EXPECT_NE(reloaded.Visual_GetMesh(), first.Visual_GetMesh());
+}
+
+TEST_F(VisualLoading, AvatarsGetTheBodyBoxWhateverTheirMesh)
+{
+    SGA_Avatar avatar;
+    EXPECT_EQ(avatar.Asset_GetKind(), SGA_Asset::KIND_AVATAR);
+    ASSERT_EQ(Load(avatar, "body", {{"m.msh", mesh_builders::MeshText()}}), SGA_AssetDataLoader::ADR_LOADED);
+    ASSERT_NE(avatar.Visual_GetMesh(), nullptr);
+    for (const GEO_Box& box : {avatar.Visual_GetMeshBox(), avatar.Visual_GetTransformedBox()})
+    {
+        EXPECT_EQ(box.minimum, (MAT_Vector3{-0.35f, -0.35f, 0.0f}));
+        EXPECT_EQ(box.maximum, (MAT_Vector3{0.35f, 0.35f, 1.7f}));
+    }
+}
