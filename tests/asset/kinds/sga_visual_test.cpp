@@ -2,6 +2,7 @@
 
 #include "asset/asset_test_world.h"
 #include "asset/kinds/sga_avatar.h"
+#include "asset/kinds/sga_color_palettes.h"
 #include "asset/kinds/sga_slots.h"
 #include "asset/kinds/sga_vis_file.h"
 #include "asset/sga_asset_data_loader.h"
@@ -413,4 +414,113 @@ TEST_F(VisualLoading, AvatarsGetTheBodyBoxWhateverTheirMesh)
         EXPECT_EQ(box.minimum, (MAT_Vector3{-0.35f, -0.35f, 0.0f}));
         EXPECT_EQ(box.maximum, (MAT_Vector3{0.35f, 0.35f, 1.7f}));
     }
+}
+
+TEST_F(VisualLoading, DescriptionsMaterialFilesAndPalettes)
+{
+    using R = SGA_AssetDataLoader::ASSET_DATA_RESULT;
+    const std::string text = mesh_builders::MeshText();
+    auto has = [this](const std::string& part)
+    {
+        for (const std::string& line : m_Log.m_Lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    };
+
+    // A broken description is logged and the visual loads without it.
+    SGA_Visual broken;
+    ASSERT_EQ(Load(broken, "broken", {{"m.msh", text}, {"m.vis", "[visual]\n{\nrot = 0, 0,"}}),
+              R::ADR_LOADED);
+    EXPECT_TRUE(
+        has("[ERROR] SGA_Visual::Data::Data_LoadVisFileBegin() - vis file has invalid data structure: "
+            "broken.vis\\m.vis"));
+    EXPECT_EQ(broken.Visual_GetVisFile(), &SGA_VisFile::VisFile_GetDefault());
+    EXPECT_EQ(broken.Visual_GetVisualFlags(), 0x41u);
+
+    // A rotated description: the transformed box turns with it; novoxel keeps the voxel file unread;
+    // the material entry and the material file reach the render mesh (a mesh of another name: the
+    // main resource manager keeps the parts of the first mesh named "m").
+    SGA_Visual turned;
+    const std::string vis = "[visual]\n{\nrot = 0, 0, 90\nnovoxel = 1\nmaterial0 = \"stone\"\nsolid0 = 1\n"
+                            "color0 = 0, 1, 0, 1\n}\n";
+    const std::string json = "{\"Material0\":{\"Base\":{\"MaterialName\":\"stone\",\"ShaderGamma\":1.5}}}";
+    const std::string palette = "[palette0]\n{\nname = \"glow\"\npicture = \"strip.png\"\nrate = 8\n}\n";
+    ASSERT_EQ(Load(turned, "turned",
+                   {{"t.msh", text},
+                    {"t.vis", vis},
+                    {"t.vox", VisualVox()},
+                    {"t.mat.json", json},
+                    {"t.pal", palette}}),
+              R::ADR_LOADED);
+    EXPECT_NE(turned.Visual_GetVisFile(), &SGA_VisFile::VisFile_GetDefault());
+    EXPECT_EQ(turned.Visual_GetVisualFlags(), 0x49u);
+    EXPECT_EQ(turned.Visual_GetVoxels(), nullptr);
+    const GEO_Box mesh = turned.Visual_GetMeshBox();
+    const GEO_Box box = turned.Visual_GetTransformedBox();
+    EXPECT_EQ(mesh.minimum.x, 0.0f);
+    EXPECT_EQ(mesh.maximum.x, 1.0f);
+    EXPECT_NEAR(box.minimum.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(box.maximum.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(box.minimum.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(box.maximum.y, 1.0f, 1e-5f);
+    ASSERT_NE(turned.Visual_GetMesh(), nullptr);
+    DRE_Material* stone = turned.Visual_GetMesh()->Mesh_FindMaterialByName(MOS_StringTemp(u"stone"));
+    ASSERT_NE(stone, nullptr);
+    EXPECT_EQ(stone->m_Properties.Base.m_Value.BaseShaderGamma.m_Value, 1.5f);
+    const auto& colour = stone->m_Properties.Diffuse.m_Value.DiffuseColor.m_Value;
+    EXPECT_EQ(colour.r, 0.0f);
+    EXPECT_EQ(colour.g, 1.0f);
+    ASSERT_NE(turned.Visual_GetPalettes(), nullptr);
+    EXPECT_EQ(turned.Visual_GetPalettes()->ColorPalettes_GetCount(), 1);
+
+    // A palette description without palettes is dropped.
+    SGA_Visual plain;
+    ASSERT_EQ(Load(plain, "plain", {{"m.msh", text}, {"m.pal", "[other]\n{\n}\n"}}), R::ADR_LOADED);
+    EXPECT_EQ(plain.Visual_GetPalettes(), nullptr);
+}
+
+TEST_F(VisualLoading, AvatarsRequestTheirDefaultAnimations)
+{
+    SGA_Avatar avatar;
+    const std::string vis = "[visual]\n{\ntrans = 0, 0, 1\n}\n[animation]\n{\ndefault = \"idle\"\n}\n";
+    ASSERT_EQ(Load(avatar, "body", {{"m.msh", mesh_builders::MeshText()}, {"m.vis", vis}}),
+              SGA_AssetDataLoader::ADR_LOADED);
+    EXPECT_EQ(avatar.Visual_GetMeshBox().maximum.z, 1.7f);
+    EXPECT_EQ(avatar.Visual_GetTransformedBox().minimum.z, 1.0f);
+    EXPECT_EQ(avatar.Visual_GetTransformedBox().maximum.z, 2.7f);
+    DAB_Node* idle =
+        List(SGA_Asset::KIND_ANIMATION)
+            ->Node_GetChild(
+                MOS_StringTemp(SGA_AssetController::AssetController_MakeKey(MOS_StringTemp(u"idle"))), 0);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(static_cast<SGA_Asset*>(idle)->m_RemoteFile.priority, 2);
+}
+
+// Textures whose names lie within a name to reject are not looked up as files.
+TEST(VisualTextures, NamesWithinANameToRejectAreNotLookedUp)
+{
+    const fs::path folder =
+        fs::temp_directory_path() / ("tarvo_visual_textures_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const char* name : {"Boy_Face.png", "skin.png", "girl_skin_base.png"})
+        std::ofstream(folder / name) << "x";
+    DRE_TextureResources resources;
+    resources.m_BaseFolder = MOS_StringTemp(OS_ToTemp(folder.u16string()));
+    resources.m_NamesToReject = SGA_Visual::Data::GetStaticNamesToReject();
+    const struct
+    {
+        const char16_t* name;
+        int32_t result;
+    } cases[] = {{u"Boy_Face.png", DRE_TextureResources::RESOLVE_REJECTED},
+                 {u"skin.png", DRE_TextureResources::RESOLVE_REJECTED},
+                 {u"girl_skin_base.png", DRE_TextureResources::RESOLVE_FOUND}};
+    for (const auto& c : cases)
+    {
+        MOS_FileName out;
+        EXPECT_EQ(DRE_TextureResources::TextureResources_Resolve(MOS_MakeFileName(MOS_StringTemp(c.name)),
+                                                                 out, &resources),
+                  c.result);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
