@@ -1,5 +1,6 @@
 #include "asset/kinds/sga_visual.h"
 
+#include "asset/asset_data_job.h"
 #include "asset/asset_test_world.h"
 #include "asset/kinds/sga_avatar.h"
 #include "asset/kinds/sga_color_palettes.h"
@@ -63,25 +64,6 @@ std::string VisualVox()
     return mesh_builders::VoxBytes(2, 2, 1, {0, 0, 0}, {2, 2, 1}, {0x01, 0, 0, 0});
 }
 
-struct VisualLoaded
-{
-    int32_t result = -1;
-    SGA_Asset::LoadData* data = nullptr;
-};
-
-class VisualReceiver : public RTTI_Node
-{
-public:
-    void OnLoaded(const EVS_RecordT<SGA_AssetDataLoader::ASSET_DATA_RESULT, SGA_AssetData*>& record)
-    {
-        loaded.result = record.Arg<0>();
-        if (loaded.result == SGA_AssetDataLoader::ADR_LOADED)
-            loaded.data = record.Arg<1>()->AssetData_TakeLoadData();
-    }
-    VisualLoaded loaded;
-    EVS_HandlerTemplate<VisualReceiver> handler;
-};
-
 class VisualFlushCounter : public RTTI_Node
 {
 public:
@@ -96,6 +78,21 @@ public:
     EVS_HandlerTemplate<VisualFlushCounter> handler;
 };
 } // namespace
+
+// Log switches are read once per class and process: the visual's class (which also carries the slot
+// table's lines) reads its own before any test runs, so the order of the tests does not matter.
+class VisualLogSwitches : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SwitchTable switches;
+        switches.m_Values["-SGA_Visual"] = "e";
+        SGA_Visual::GetStaticClass()->Class_ReadLogSwitch();
+    }
+};
+const ::testing::Environment* const kVisualLogSwitches =
+    ::testing::AddGlobalTestEnvironment(new VisualLogSwitches);
 
 // Visual assets loaded by the real data job on a data loader from ".pakc" depots, with a render
 // device on Mesa.
@@ -114,8 +111,6 @@ protected:
         m_Handle = m_Window;
         m_Device = std::make_unique<DX11_Device>(1024, 1024);
         ASSERT_EQ(m_Device->CreateDevice(1, m_Handle, 64, 64, 0), 1);
-        EVS_Connect(m_Loader.AssetDataLoaded, &m_Loader, &m_Receiver, m_Receiver.handler,
-                    &VisualReceiver::OnLoaded);
     }
     void TearDown() override
     {
@@ -140,27 +135,7 @@ protected:
         asset.m_Compression = SGA_Asset::ASSET_COMPRESSION::PAKC;
         asset.m_RemoteFile.localFile = MOS_MakeFileName(OS_ToTemp(depot.u16string()));
         asset.m_RequestFlags = flags;
-        return Run(asset);
-    }
-    int32_t Run(SGA_Visual& asset)
-    {
-        m_Receiver.loaded = VisualLoaded();
-        auto* job = new SGA_AssetData;
-        if (!job->AssetData_Init(&asset))
-        {
-            delete job;
-            return -1;
-        }
-        m_Loader.Executor_ExecutableRun(job, 1, 1, 1, 0.0f);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_Receiver.loaded.result < 0 && std::chrono::steady_clock::now() < limit)
-        {
-            m_Clock.Advance(0.01);
-            m_Loader.Executor_Update(FLT_MAX);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        asset.Asset_SetLoadData(m_Receiver.loaded.data);
-        return m_Receiver.loaded.result;
+        return m_Jobs.Run(asset, m_Clock);
     }
 
     fs::path m_Cache;
@@ -168,7 +143,7 @@ protected:
     port::gpu::WindowHandle m_Handle = nullptr;
     std::unique_ptr<DX11_Device> m_Device;
     SGA_AssetDataLoader m_Loader{MOS_StringT<24, 1>("SGA_AssetLoader::AssetDataLoader"), 1, 86400.0f};
-    VisualReceiver m_Receiver;
+    AssetDataJobRunner m_Jobs{m_Loader};
 };
 
 TEST_F(VisualLoading, FileSetsGiveTheirData)
