@@ -27,6 +27,14 @@ public:
 };
 RTTI_DEFINE_CLASS(Texture, "T_MgrTexture", Resource)
 
+class Shader : public Resource
+{
+    RTTI_DECLARE_CLASS(Shader)
+public:
+    using Resource::Resource;
+};
+RTTI_DEFINE_CLASS(Shader, "T_MgrShader", Resource)
+
 MOS_StringT<24, 1> Name(const char* text)
 {
     MOS_StringT<24, 1> s;
@@ -245,6 +253,17 @@ TEST(RttiManager, ImportManagerMergesByName)
     EXPECT_EQ(privateMesh, target->Manager_FindNode(RTTI_Node::GetStaticClass(), Name("mesh")));
     EXPECT_EQ((Log{"0:private-mesh", "1:private-mesh"}), listener.m_Log);
     EXPECT_EQ(nullptr, toUnused.Get()); // the source's unreferenced nodes were deleted first
+
+    // A node of another class under the same name does not take the references.
+    auto* source2 = new RTTI_Manager;
+    auto* otherClass = new Shader("tex-as-shader");
+    source2->Manager_InsertNode(otherClass, Name("tex"), 0);
+    RTTI_Reference<RTTI_Node> toOther(otherClass);
+    target->Manager_ImportManager(source2);
+    EXPECT_EQ(otherClass, toOther.Get());
+    EXPECT_EQ(target, otherClass->Node_GetManager());
+    toOther.Reference_Release();
+    delete source2;
 
     target->Manager_ImportManager(nullptr);
     target->Manager_ImportManager(target);

@@ -1,5 +1,6 @@
 #include "asset/kinds/sga_animation.h"
 
+#include "asset/asset_data_job.h"
 #include "asset/asset_test_world.h"
 #include "asset/sga_asset_data_loader.h"
 #include "base/os_string_conversion.h"
@@ -45,28 +46,6 @@ void AnimWrite(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
-
-struct AnimLoaded
-{
-    void OnLoaded(const EVS_RecordT<SGA_AssetDataLoader::ASSET_DATA_RESULT, SGA_AssetData*>& record)
-    {
-        result = record.Arg<0>();
-        if (result == SGA_AssetDataLoader::ADR_LOADED) data = record.Arg<1>()->AssetData_TakeLoadData();
-    }
-    int32_t result = -1;
-    SGA_Asset::LoadData* data = nullptr;
-};
-
-class AnimReceiver : public RTTI_Node
-{
-public:
-    AnimLoaded loaded;
-    void OnLoaded(const EVS_RecordT<SGA_AssetDataLoader::ASSET_DATA_RESULT, SGA_AssetData*>& record)
-    {
-        loaded.OnLoaded(record);
-    }
-    EVS_HandlerTemplate<AnimReceiver> handler;
-};
 } // namespace
 
 // Animation assets loaded by the real data job on a data loader, from files in a cache folder.
@@ -79,7 +58,6 @@ protected:
         m_Switches.m_Values["-SGA_Animation"] = "w";
         m_Cache = m_Folder / "cache" / "animation";
         fs::create_directories(m_Cache);
-        EVS_Connect(m_Loader.AssetDataLoaded, &m_Loader, &m_Receiver, m_Receiver.handler, &AnimReceiver::OnLoaded);
     }
 
     // The bytes of a binary animation from the real writer. Its baked form reads back only without
@@ -97,25 +75,9 @@ protected:
     {
         asset.m_FileName = MOS_StringTemp(OS_ToTemp(fs::path(file).u16string()));
         asset.m_Compression = fs::path(file).extension() == ".rar" ? SGA_Asset::ASSET_COMPRESSION::RAR
-                                                                    : SGA_Asset::ASSET_COMPRESSION::NONE;
+                                                                   : SGA_Asset::ASSET_COMPRESSION::NONE;
         asset.m_RemoteFile.localFile = MOS_MakeFileName(OS_ToTemp((m_Cache / file).u16string()));
-        m_Receiver.loaded = AnimLoaded();
-        auto* job = new SGA_AssetData;
-        if (!job->AssetData_Init(&asset))
-        {
-            delete job;
-            return -1;
-        }
-        m_Loader.Executor_ExecutableRun(job, 1, 1, 1, 0.0f);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (m_Receiver.loaded.result < 0 && std::chrono::steady_clock::now() < limit)
-        {
-            m_Clock.Advance(0.01);
-            m_Loader.Executor_Update(FLT_MAX);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        asset.Asset_SetLoadData(m_Receiver.loaded.data);
-        return m_Receiver.loaded.result;
+        return m_Jobs.Run(asset, m_Clock, 30);
     }
     int32_t LoadRar(SGA_Animation& asset, const std::string& file, const std::vector<RarEntry>& entries)
     {
@@ -135,13 +97,14 @@ protected:
     {
         std::vector<std::string> lines;
         for (const std::string& line : m_Log.m_Lines)
-            if (line.find("SGA_Animation::Animation_GetPairAnimation") != std::string::npos) lines.push_back(line);
+            if (line.find("SGA_Animation::Animation_GetPairAnimation") != std::string::npos)
+                lines.push_back(line);
         return lines;
     }
 
     fs::path m_Cache;
     SGA_AssetDataLoader m_Loader{MOS_StringT<24, 1>("SGA_AssetLoader::AssetDataLoader"), 1, 86400.0f};
-    AnimReceiver m_Receiver;
+    AssetDataJobRunner m_Jobs{m_Loader};
 };
 
 TEST_F(AnimationLoading, OneFileOfEachKind)
@@ -241,18 +204,21 @@ TEST_F(AnimationLoading, PairArchiveGivesEachPartnerItsVariant)
     std::vector<std::string> slots;
     for (const SGA_Animation::Data::Entry* entry : data->m_PairTable)
         slots.push_back(entry ? Narrow(entry->name) : "");
-    EXPECT_EQ(slots, (std::vector<std::string>{"", "hug-ampf-pf", "", "", "second-afpf-af", "hug-ampf-am", "", "", "",
-                                               "", "", "", "", "hug-ampf-am-m", "", ""}));
+    EXPECT_EQ(slots, (std::vector<std::string>{"", "hug-ampf-pf", "", "", "second-afpf-af", "hug-ampf-am", "",
+                                               "", "", "", "", "", "", "hug-ampf-am-m", "", ""}));
     ASSERT_EQ(data->m_Animations.size(), 6u);
     EXPECT_EQ(data->m_Animations[5]->pairIndex, -1); // outside the table
 
     // A male active and a female passive partner, not mirrored, then mirrored.
-    EXPECT_EQ(pair.Animation_GetPairAnimation(Gender::male, Gender::female, Part::active, Mirror::not_mirrored, 1),
-              pair.Animation_GetAnimation(0));
-    EXPECT_EQ(pair.Animation_GetPairAnimation(Gender::male, Gender::female, Part::passive, Mirror::not_mirrored, 1),
-              pair.Animation_GetAnimation(1));
-    EXPECT_EQ(pair.Animation_GetPairAnimation(Gender::male, Gender::female, Part::active, Mirror::mirrored, 1),
-              pair.Animation_GetAnimation(2));
+    EXPECT_EQ(
+        pair.Animation_GetPairAnimation(Gender::male, Gender::female, Part::active, Mirror::not_mirrored, 1),
+        pair.Animation_GetAnimation(0));
+    EXPECT_EQ(
+        pair.Animation_GetPairAnimation(Gender::male, Gender::female, Part::passive, Mirror::not_mirrored, 1),
+        pair.Animation_GetAnimation(1));
+    EXPECT_EQ(
+        pair.Animation_GetPairAnimation(Gender::male, Gender::female, Part::active, Mirror::mirrored, 1),
+        pair.Animation_GetAnimation(2));
     EXPECT_TRUE(WarnLines().empty());
 }
 
@@ -280,8 +246,15 @@ TEST_F(AnimationLoading, Description)
          0.25f,
          -1.0f,
          {female}},
-        {"blending time", "[animation]\n{\nblendingtime = 0.5\nglobalorigin = 0\n}\n", false, 0, 1.0f, 1.0f, 0.0f,
-         0.5f, {female}},
+        {"blending time",
+         "[animation]\n{\nblendingtime = 0.5\nglobalorigin = 0\n}\n",
+         false,
+         0,
+         1.0f,
+         1.0f,
+         0.0f,
+         0.5f,
+         {female}},
         {"one modifier for all",
          "[animation]\n{\nskeletonmodifier = \"s\"\nskeletonmodifier_m = \"m\"\n}\n",
          true,
@@ -291,7 +264,14 @@ TEST_F(AnimationLoading, Description)
          0.0f,
          -1.0f,
          {"s", "s"}},
-        {"female parts only", "[animation]\n{\nskeletonmodifier_f = \"f\"\n}\n", true, 0, 1.0f, 1.0f, 0.0f, -1.0f,
+        {"female parts only",
+         "[animation]\n{\nskeletonmodifier_f = \"f\"\n}\n",
+         true,
+         0,
+         1.0f,
+         1.0f,
+         0.0f,
+         -1.0f,
          {"f", ""}},
         {"by part gender",
          "[animation]\n{\nskeletonmodifier_m = \"m\"\nskeletonmodifier_f = \"f\"\n}\n",
@@ -311,8 +291,15 @@ TEST_F(AnimationLoading, Description)
          0.0f,
          -1.0f,
          {female}},
-        {"both the same", "[animation]\n{\nskeletonmodifier_m = \"k\"\nskeletonmodifier_f = \"k\"\n}\n", false, 0,
-         1.0f, 1.0f, 0.0f, -1.0f, {"k"}},
+        {"both the same",
+         "[animation]\n{\nskeletonmodifier_m = \"k\"\nskeletonmodifier_f = \"k\"\n}\n",
+         false,
+         0,
+         1.0f,
+         1.0f,
+         0.0f,
+         -1.0f,
+         {"k"}},
     };
     int n = 0;
     for (const auto& c : cases)
@@ -322,7 +309,8 @@ TEST_F(AnimationLoading, Description)
         if (c.pair) entries.push_back({"x-afpm-pm.boa", des});
         if (c.description) entries.push_back({"anim.des", c.description});
         SGA_Animation asset;
-        ASSERT_EQ(LoadRar(asset, "d" + std::to_string(n++) + ".rar", entries), SGA_AssetDataLoader::ADR_LOADED);
+        ASSERT_EQ(LoadRar(asset, "d" + std::to_string(n++) + ".rar", entries),
+                  SGA_AssetDataLoader::ADR_LOADED);
         const SGA_Animation::Data* data = asset.Animation_GetData();
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->m_Flags & ~SGA_Animation::FLAG_PAIR_ANIMATION, c.flags);
@@ -331,7 +319,8 @@ TEST_F(AnimationLoading, Description)
         EXPECT_EQ(data->m_PoseOffset, c.poseOffset);
         EXPECT_EQ(asset.Animation_GetBlendingTime(), c.blendingTime);
         std::vector<std::string> modifications;
-        for (const auto& entry : data->m_Animations) modifications.push_back(Narrow(entry->animation->m_Name));
+        for (const auto& entry : data->m_Animations)
+            modifications.push_back(Narrow(entry->animation->m_Name));
         EXPECT_EQ(modifications, c.modifications);
     }
 }
@@ -359,7 +348,8 @@ TEST(AnimationPairSuffixes, IndexesSuffixesAndPartGenders)
         const auto& r = rows[index];
         EXPECT_EQ(Narrow(suffixes[index]), r.suffix);
         EXPECT_EQ(SGA_Animation::GetPairIndex(r.active, r.passive, r.part, r.mirror), index);
-        EXPECT_EQ(SGA_Animation::FindPairIndex(SGA_Asset::Text(("name" + std::string(r.suffix)).c_str())), index);
+        EXPECT_EQ(SGA_Animation::FindPairIndex(SGA_Asset::Text(("name" + std::string(r.suffix)).c_str())),
+                  index);
         EXPECT_EQ(SGA_Animation::GetPartGender(index), r.partGender);
     }
     // Values other than 0 count as the second item.
@@ -399,19 +389,21 @@ TEST_F(AnimationLoading, SelectionFallsBackToTheOtherMirrorState)
 
     // Mirrored asked, not-mirrored found.
     m_Log.m_Lines.clear();
-    EXPECT_EQ(pair.Animation_GetPairAnimation(Gender::male, Gender::female, Part::passive, Mirror::mirrored, 1),
-              passive);
-    EXPECT_EQ(WarnLines(),
-              (std::vector<std::string>{head + "active gender: male, passive gender: female, part to return: passive, "
-                                               "mirror state: mirrored",
-                                        "[WARN]  SGA_Animation::Animation_GetPairAnimation() - try not-mirrored "
-                                        "instead"}));
+    EXPECT_EQ(
+        pair.Animation_GetPairAnimation(Gender::male, Gender::female, Part::passive, Mirror::mirrored, 1),
+        passive);
+    EXPECT_EQ(WarnLines(), (std::vector<std::string>{
+                               head + "active gender: male, passive gender: female, part to return: passive, "
+                                      "mirror state: mirrored",
+                               "[WARN]  SGA_Animation::Animation_GetPairAnimation() - try not-mirrored "
+                               "instead"}));
 
     // A mirror state of 7 is "not mirrored": found at once.
     Mirror seven;
     seven.m_Value = 7;
     m_Log.m_Lines.clear();
-    EXPECT_EQ(pair.Animation_GetPairAnimation(Gender::male, Gender::female, Part::passive, seven, 1), passive);
+    EXPECT_EQ(pair.Animation_GetPairAnimation(Gender::male, Gender::female, Part::passive, seven, 1),
+              passive);
     EXPECT_TRUE(WarnLines().empty());
 
     // A full miss: three lines with warnings on, none with them off. Values without a text show none.
@@ -419,14 +411,18 @@ TEST_F(AnimationLoading, SelectionFallsBackToTheOtherMirrorState)
     unknown.m_Value = 5;
     m_Log.m_Lines.clear();
     EXPECT_EQ(pair.Animation_GetPairAnimation(unknown, Gender::female, Part::active, seven, 1), nullptr);
-    EXPECT_EQ(WarnLines(),
-              (std::vector<std::string>{
-                  head + "active gender: , passive gender: female, part to return: active, mirror state: not mirrored",
-                  "[WARN]  SGA_Animation::Animation_GetPairAnimation() - try mirrored instead",
-                  head + "active gender: , passive gender: female, part to return: active, mirror state: mirrored"}));
+    EXPECT_EQ(
+        WarnLines(),
+        (std::vector<std::string>{
+            head +
+                "active gender: , passive gender: female, part to return: active, mirror state: not mirrored",
+            "[WARN]  SGA_Animation::Animation_GetPairAnimation() - try mirrored instead",
+            head +
+                "active gender: , passive gender: female, part to return: active, mirror state: mirrored"}));
     m_Log.m_Lines.clear();
-    EXPECT_EQ(pair.Animation_GetPairAnimation(Gender::female, Gender::female, Part::active, Mirror::mirrored, 0),
-              nullptr);
+    EXPECT_EQ(
+        pair.Animation_GetPairAnimation(Gender::female, Gender::female, Part::active, Mirror::mirrored, 0),
+        nullptr);
     EXPECT_TRUE(m_Log.m_Lines.empty());
 
     // A single animation answers no selection, whatever its name.
@@ -435,7 +431,8 @@ TEST_F(AnimationLoading, SelectionFallsBackToTheOtherMirrorState)
     for (int index = 0; index < 16; ++index)
     {
         SCOPED_TRACE(index);
-        Gender active(index & 1 ? Gender::female : Gender::male), passive(index & 2 ? Gender::female : Gender::male);
+        Gender active(index & 1 ? Gender::female : Gender::male),
+            passive(index & 2 ? Gender::female : Gender::male);
         Part part(index & 4 ? Part::passive : Part::active);
         Mirror mirror(index & 8 ? Mirror::not_mirrored : Mirror::mirrored);
         EXPECT_EQ(single.Animation_GetPairAnimation(active, passive, part, mirror, 0), nullptr);
@@ -460,7 +457,8 @@ protected:
         ASSERT_NE(loader, nullptr);
         loader->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_ANIMATION,
                                             SGA_Asset::Text(m_Server.url("/anim/").c_str()));
-        loader->m_LoaderFlags |= SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE | SGA_AssetLoader::FLAG_VERSIONS_RECEIVED;
+        loader->m_LoaderFlags |=
+            SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE | SGA_AssetLoader::FLAG_VERSIONS_RECEIVED;
         // No reference assets here: without the converter's and modifier's jobs nothing is held.
         SGA_AnimationConverter::GetInstance()->AnimationConverter_DeleteJobs();
         SGA_SkeletonModifier::GetInstance()->SkeletonModifier_DeleteJobs();
@@ -489,12 +487,13 @@ protected:
 
 TEST_F(AnimationRequests, PairArchiveFromTheHostGivesEachPartnerItsVariant)
 {
-    const std::vector<uint8_t> archive = RarArchive({{"dance-ampf-am.boa", AnimDesText({"lead"})},
-                                                     {"dance-ampf-pf.boa", AnimDesText({"follow", "arm"})},
-                                                     {"dance.des", "[animation]\n{\nblendingtime = 0.5\n}\n"}});
+    const std::vector<uint8_t> archive =
+        RarArchive({{"dance-ampf-am.boa", AnimDesText({"lead"})},
+                    {"dance-ampf-pf.boa", AnimDesText({"follow", "arm"})},
+                    {"dance.des", "[animation]\n{\nblendingtime = 0.5\n}\n"}});
     m_Server.serveFile("/anim/dance.rar", std::string(archive.begin(), archive.end()));
-    SGA_Asset* asset = m_Controller->AssetController_RequestAssetByClassName(MOS_StringTemp(u"SGA_Animation"),
-                                                                             MOS_StringTemp(u"dance.rar"), 0, 1);
+    SGA_Asset* asset = m_Controller->AssetController_RequestAssetByClassName(
+        MOS_StringTemp(u"SGA_Animation"), MOS_StringTemp(u"dance.rar"), 0, 1);
     ASSERT_TRUE(RTTI_IsKindOf(asset, SGA_Animation::GetStaticClass()));
     auto* pair = static_cast<SGA_Animation*>(asset);
     ASSERT_TRUE(Settle(pair)) << pair->m_State.m_Value;
@@ -505,7 +504,8 @@ TEST_F(AnimationRequests, PairArchiveFromTheHostGivesEachPartnerItsVariant)
     // A male leading a female partner: each gets the variant of its part, also when asked mirrored.
     for (Mirror mirror : {Mirror(Mirror::not_mirrored), Mirror(Mirror::mirrored)})
     {
-        KIN_Tree_DataByIndex* lead = pair->Animation_GetPairAnimation(Gender::male, Gender::female, Part::active, mirror, 0);
+        KIN_Tree_DataByIndex* lead =
+            pair->Animation_GetPairAnimation(Gender::male, Gender::female, Part::active, mirror, 0);
         KIN_Tree_DataByIndex* follow =
             pair->Animation_GetPairAnimation(Gender::male, Gender::female, Part::passive, mirror, 0);
         ASSERT_NE(lead, nullptr);
@@ -517,6 +517,7 @@ TEST_F(AnimationRequests, PairArchiveFromTheHostGivesEachPartnerItsVariant)
         EXPECT_EQ(Narrow(follow->m_Tracks[0].m_Name), "follow");
         EXPECT_EQ(Narrow(follow->m_Name), "avatar-transformer-female-000");
     }
-    EXPECT_EQ(pair->Animation_GetPairAnimation(Gender::female, Gender::male, Part::active, Mirror::mirrored, 0),
-              nullptr);
+    EXPECT_EQ(
+        pair->Animation_GetPairAnimation(Gender::female, Gender::male, Part::active, Mirror::mirrored, 0),
+        nullptr);
 }

@@ -1,7 +1,9 @@
 #include "asset/kinds/sga_visual.h"
 
+#include "asset/asset_data_job.h"
 #include "asset/asset_test_world.h"
 #include "asset/kinds/sga_avatar.h"
+#include "asset/kinds/sga_color_palettes.h"
 #include "asset/kinds/sga_slots.h"
 #include "asset/kinds/sga_vis_file.h"
 #include "asset/sga_asset_data_loader.h"
@@ -62,25 +64,6 @@ std::string VisualVox()
     return mesh_builders::VoxBytes(2, 2, 1, {0, 0, 0}, {2, 2, 1}, {0x01, 0, 0, 0});
 }
 
-struct VisualLoaded
-{
-    int32_t result = -1;
-    SGA_Asset::LoadData* data = nullptr;
-};
-
-class VisualReceiver : public RTTI_Node
-{
-public:
-    void OnLoaded(const EVS_RecordT<SGA_AssetDataLoader::ASSET_DATA_RESULT, SGA_AssetData*>& record)
-    {
-        loaded.result = record.Arg<0>();
-        if (loaded.result == SGA_AssetDataLoader::ADR_LOADED)
-            loaded.data = record.Arg<1>()->AssetData_TakeLoadData();
-    }
-    VisualLoaded loaded;
-    EVS_HandlerTemplate<VisualReceiver> handler;
-};
-
 class VisualFlushCounter : public RTTI_Node
 {
 public:
@@ -95,6 +78,21 @@ public:
     EVS_HandlerTemplate<VisualFlushCounter> handler;
 };
 } // namespace
+
+// Log switches are read once per class and process: the visual's class (which also carries the slot
+// table's lines) reads its own before any test runs, so the order of the tests does not matter.
+class VisualLogSwitches : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SwitchTable switches;
+        switches.m_Values["-SGA_Visual"] = "e";
+        SGA_Visual::GetStaticClass()->Class_ReadLogSwitch();
+    }
+};
+const ::testing::Environment* const kVisualLogSwitches =
+    ::testing::AddGlobalTestEnvironment(new VisualLogSwitches);
 
 // Visual assets loaded by the real data job on a data loader from ".pakc" depots, with a render
 // device on Mesa.
@@ -113,8 +111,6 @@ protected:
         m_Handle = m_Window;
         m_Device = std::make_unique<DX11_Device>(1024, 1024);
         ASSERT_EQ(m_Device->CreateDevice(1, m_Handle, 64, 64, 0), 1);
-        EVS_Connect(m_Loader.AssetDataLoaded, &m_Loader, &m_Receiver, m_Receiver.handler,
-                    &VisualReceiver::OnLoaded);
     }
     void TearDown() override
     {
@@ -139,27 +135,7 @@ protected:
         asset.m_Compression = SGA_Asset::ASSET_COMPRESSION::PAKC;
         asset.m_RemoteFile.localFile = MOS_MakeFileName(OS_ToTemp(depot.u16string()));
         asset.m_RequestFlags = flags;
-        return Run(asset);
-    }
-    int32_t Run(SGA_Visual& asset)
-    {
-        m_Receiver.loaded = VisualLoaded();
-        auto* job = new SGA_AssetData;
-        if (!job->AssetData_Init(&asset))
-        {
-            delete job;
-            return -1;
-        }
-        m_Loader.Executor_ExecutableRun(job, 1, 1, 1, 0.0f);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_Receiver.loaded.result < 0 && std::chrono::steady_clock::now() < limit)
-        {
-            m_Clock.Advance(0.01);
-            m_Loader.Executor_Update(FLT_MAX);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        asset.Asset_SetLoadData(m_Receiver.loaded.data);
-        return m_Receiver.loaded.result;
+        return m_Jobs.Run(asset, m_Clock);
     }
 
     fs::path m_Cache;
@@ -167,7 +143,7 @@ protected:
     port::gpu::WindowHandle m_Handle = nullptr;
     std::unique_ptr<DX11_Device> m_Device;
     SGA_AssetDataLoader m_Loader{MOS_StringT<24, 1>("SGA_AssetLoader::AssetDataLoader"), 1, 86400.0f};
-    VisualReceiver m_Receiver;
+    AssetDataJobRunner m_Jobs{m_Loader};
 };
 
 TEST_F(VisualLoading, FileSetsGiveTheirData)
@@ -413,4 +389,113 @@ TEST_F(VisualLoading, AvatarsGetTheBodyBoxWhateverTheirMesh)
         EXPECT_EQ(box.minimum, (MAT_Vector3{-0.35f, -0.35f, 0.0f}));
         EXPECT_EQ(box.maximum, (MAT_Vector3{0.35f, 0.35f, 1.7f}));
     }
+}
+
+TEST_F(VisualLoading, DescriptionsMaterialFilesAndPalettes)
+{
+    using R = SGA_AssetDataLoader::ASSET_DATA_RESULT;
+    const std::string text = mesh_builders::MeshText();
+    auto has = [this](const std::string& part)
+    {
+        for (const std::string& line : m_Log.m_Lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    };
+
+    // A broken description is logged and the visual loads without it.
+    SGA_Visual broken;
+    ASSERT_EQ(Load(broken, "broken", {{"m.msh", text}, {"m.vis", "[visual]\n{\nrot = 0, 0,"}}),
+              R::ADR_LOADED);
+    EXPECT_TRUE(
+        has("[ERROR] SGA_Visual::Data::Data_LoadVisFileBegin() - vis file has invalid data structure: "
+            "broken.vis\\m.vis"));
+    EXPECT_EQ(broken.Visual_GetVisFile(), &SGA_VisFile::VisFile_GetDefault());
+    EXPECT_EQ(broken.Visual_GetVisualFlags(), 0x41u);
+
+    // A rotated description: the transformed box turns with it; novoxel keeps the voxel file unread;
+    // the material entry and the material file reach the render mesh (a mesh of another name: the
+    // main resource manager keeps the parts of the first mesh named "m").
+    SGA_Visual turned;
+    const std::string vis = "[visual]\n{\nrot = 0, 0, 90\nnovoxel = 1\nmaterial0 = \"stone\"\nsolid0 = 1\n"
+                            "color0 = 0, 1, 0, 1\n}\n";
+    const std::string json = "{\"Material0\":{\"Base\":{\"MaterialName\":\"stone\",\"ShaderGamma\":1.5}}}";
+    const std::string palette = "[palette0]\n{\nname = \"glow\"\npicture = \"strip.png\"\nrate = 8\n}\n";
+    ASSERT_EQ(Load(turned, "turned",
+                   {{"t.msh", text},
+                    {"t.vis", vis},
+                    {"t.vox", VisualVox()},
+                    {"t.mat.json", json},
+                    {"t.pal", palette}}),
+              R::ADR_LOADED);
+    EXPECT_NE(turned.Visual_GetVisFile(), &SGA_VisFile::VisFile_GetDefault());
+    EXPECT_EQ(turned.Visual_GetVisualFlags(), 0x49u);
+    EXPECT_EQ(turned.Visual_GetVoxels(), nullptr);
+    const GEO_Box mesh = turned.Visual_GetMeshBox();
+    const GEO_Box box = turned.Visual_GetTransformedBox();
+    EXPECT_EQ(mesh.minimum.x, 0.0f);
+    EXPECT_EQ(mesh.maximum.x, 1.0f);
+    EXPECT_NEAR(box.minimum.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(box.maximum.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(box.minimum.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(box.maximum.y, 1.0f, 1e-5f);
+    ASSERT_NE(turned.Visual_GetMesh(), nullptr);
+    DRE_Material* stone = turned.Visual_GetMesh()->Mesh_FindMaterialByName(MOS_StringTemp(u"stone"));
+    ASSERT_NE(stone, nullptr);
+    EXPECT_EQ(stone->m_Properties.Base.m_Value.BaseShaderGamma.m_Value, 1.5f);
+    const auto& colour = stone->m_Properties.Diffuse.m_Value.DiffuseColor.m_Value;
+    EXPECT_EQ(colour.r, 0.0f);
+    EXPECT_EQ(colour.g, 1.0f);
+    ASSERT_NE(turned.Visual_GetPalettes(), nullptr);
+    EXPECT_EQ(turned.Visual_GetPalettes()->ColorPalettes_GetCount(), 1);
+
+    // A palette description without palettes is dropped.
+    SGA_Visual plain;
+    ASSERT_EQ(Load(plain, "plain", {{"m.msh", text}, {"m.pal", "[other]\n{\n}\n"}}), R::ADR_LOADED);
+    EXPECT_EQ(plain.Visual_GetPalettes(), nullptr);
+}
+
+TEST_F(VisualLoading, AvatarsRequestTheirDefaultAnimations)
+{
+    SGA_Avatar avatar;
+    const std::string vis = "[visual]\n{\ntrans = 0, 0, 1\n}\n[animation]\n{\ndefault = \"idle\"\n}\n";
+    ASSERT_EQ(Load(avatar, "body", {{"m.msh", mesh_builders::MeshText()}, {"m.vis", vis}}),
+              SGA_AssetDataLoader::ADR_LOADED);
+    EXPECT_EQ(avatar.Visual_GetMeshBox().maximum.z, 1.7f);
+    EXPECT_EQ(avatar.Visual_GetTransformedBox().minimum.z, 1.0f);
+    EXPECT_EQ(avatar.Visual_GetTransformedBox().maximum.z, 2.7f);
+    DAB_Node* idle =
+        List(SGA_Asset::KIND_ANIMATION)
+            ->Node_GetChild(
+                MOS_StringTemp(SGA_AssetController::AssetController_MakeKey(MOS_StringTemp(u"idle"))), 0);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(static_cast<SGA_Asset*>(idle)->m_RemoteFile.priority, 2);
+}
+
+// Textures whose names lie within a name to reject are not looked up as files.
+TEST(VisualTextures, NamesWithinANameToRejectAreNotLookedUp)
+{
+    const fs::path folder =
+        fs::temp_directory_path() / ("tarvo_visual_textures_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const char* name : {"Boy_Face.png", "skin.png", "girl_skin_base.png"})
+        std::ofstream(folder / name) << "x";
+    DRE_TextureResources resources;
+    resources.m_BaseFolder = MOS_StringTemp(OS_ToTemp(folder.u16string()));
+    resources.m_NamesToReject = SGA_Visual::Data::GetStaticNamesToReject();
+    const struct
+    {
+        const char16_t* name;
+        int32_t result;
+    } cases[] = {{u"Boy_Face.png", DRE_TextureResources::RESOLVE_REJECTED},
+                 {u"skin.png", DRE_TextureResources::RESOLVE_REJECTED},
+                 {u"girl_skin_base.png", DRE_TextureResources::RESOLVE_FOUND}};
+    for (const auto& c : cases)
+    {
+        MOS_FileName out;
+        EXPECT_EQ(DRE_TextureResources::TextureResources_Resolve(MOS_MakeFileName(MOS_StringTemp(c.name)),
+                                                                 out, &resources),
+                  c.result);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
