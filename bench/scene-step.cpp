@@ -1,0 +1,278 @@
+// One simulation tick of a scene whose Simulate list holds 1,000 bodies gliding to position,
+// rotation and scale targets (100 of them walking paths of a room's grid), against a plain loop
+// over an array of structs that evaluates the same channel cubics, rotation blends and path samples
+// and composes the same coordinate systems.
+#include "application/src/application_main/sgb_factory.h"
+#include "data/dab_database.h"
+#include "render/mesh/vox_path_search.h"
+#include "scene/sgs_body.h"
+#include "scene/sgs_grid.h"
+#include "scene/sgs_scene.h"
+#include "scene/sgs_scene_services.h"
+
+// Our side needs the body dynamics; without them only the peer runs.
+#if __has_include("scene/ady_body.h")
+#include "scene/ady_body.h"
+#define SCENE_STEP_HAS_DYNAMICS 1
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int32_t kBodies = 1000;
+constexpr int32_t kWalkers = 100;
+constexpr float kTick = 1.0f / 30.0f;
+constexpr float kLong = 100000.0f; // targets that stay running for the whole run
+
+// ---- peer: a plain loop over an array of structs ----
+
+// value(t) = c0 + c1 s + c2 s^2 + c3 s^3 with s = t - start, held at the end.
+struct PeerCubic
+{
+    float start, end, c0, c1, c2, c3;
+
+    void Set(float from, float to, float t0, float duration)
+    {
+        // Hermite from (from, slope 0) to (to, slope 0).
+        const float d = to - from, inv = 1.0f / duration;
+        start = t0;
+        end = t0 + duration;
+        c0 = from;
+        c1 = 0.0f;
+        c2 = 3.0f * d * inv * inv;
+        c3 = -2.0f * d * inv * inv * inv;
+    }
+    float Evaluate(float t) const
+    {
+        const float s = std::min(t, end) - start;
+        return c0 + s * (c1 + s * (c2 + s * c3));
+    }
+};
+
+struct PeerBody
+{
+    PeerCubic position[3];
+    PeerCubic scale[3];
+    PeerCubic blend;
+    MAT_Quaternion rotationFrom, rotationTo;
+    int32_t walking;
+    std::vector<MAT_Vector3> keys; // path points, sampled by a Catmull-Rom curve
+    float pathStart, pathRate;
+    MAT_CoordinateSystem placement, model, world;
+};
+
+MAT_Vector3 PeerCatmullRom(const std::vector<MAT_Vector3>& k, float u)
+{
+    const int32_t last = int32_t(k.size()) - 1;
+    u = std::clamp(u, 0.0f, float(last));
+    const int32_t i = std::min(int32_t(u), last - 1);
+    const float f = u - float(i);
+    const MAT_Vector3& p0 = k[size_t(std::max(i - 1, 0))];
+    const MAT_Vector3& p1 = k[size_t(i)];
+    const MAT_Vector3& p2 = k[size_t(i + 1)];
+    const MAT_Vector3& p3 = k[size_t(std::min(i + 2, last))];
+    const float f2 = f * f, f3 = f2 * f;
+    const float a = -0.5f * f3 + f2 - 0.5f * f, b = 1.5f * f3 - 2.5f * f2 + 1.0f,
+                c = -1.5f * f3 + 2.0f * f2 + 0.5f * f, d = 0.5f * f3 - 0.5f * f2;
+    return p0 * a + p1 * b + p2 * c + p3 * d;
+}
+
+void PeerTick(std::vector<PeerBody>& bodies, float t)
+{
+    for (PeerBody& b : bodies)
+    {
+        MAT_Vector3 p;
+        if (b.walking)
+            p = PeerCatmullRom(b.keys, (t - b.pathStart) * b.pathRate);
+        else
+            p = {b.position[0].Evaluate(t), b.position[1].Evaluate(t), b.position[2].Evaluate(t)};
+        const MAT_Vector3 s = {b.scale[0].Evaluate(t), b.scale[1].Evaluate(t), b.scale[2].Evaluate(t)};
+        const MAT_Quaternion q =
+            MAT_Quaternion::Quaternion_Slerp(b.rotationFrom, b.rotationTo, b.blend.Evaluate(t));
+        b.placement.origin = p;
+        b.placement.axes = q.Quaternion_ToMatrix3();
+        MAT_CoordinateSystem scaled = b.model;
+        scaled.axes.Matrix3_ScaleRows(s);
+        b.world = b.placement.CoordinateSystem_Multiply(scaled);
+    }
+}
+
+// The same numbers for both sides: targets, angles, scales and paths of the room grid's cells.
+struct SceneStepPlan
+{
+    struct Item
+    {
+        MAT_Vector3 position, angles, scale;
+        float duration;
+        int32_t walking;
+        VOX_Path path;
+    };
+    std::vector<Item> items;
+};
+
+SceneStepPlan MakePlan(const ADY_GridMap& map)
+{
+    SceneStepPlan plan;
+    std::mt19937 rng{54};
+    std::uniform_real_distribution<float> u(1.0f, 9.0f), a(-3.0f, 3.0f), s(0.5f, 2.0f), d(0.5f, 1.0f);
+    const int32_t* dims = map.GridMap_GetSpace().Grid_GetDimensions();
+    for (int32_t i = 0; i < kBodies; ++i)
+    {
+        SceneStepPlan::Item item;
+        item.position = {u(rng), u(rng), 0.0f};
+        item.angles = {0.0f, 0.0f, a(rng)};
+        item.scale = {s(rng), s(rng), s(rng)};
+        item.duration = kLong * d(rng);
+        item.walking = i % (kBodies / kWalkers) == 0;
+        if (item.walking)
+        {
+            // A zig-zag of cells across the room.
+            for (int32_t k = 0; k < 12; ++k)
+                item.path.m_Cells.push_back({(k * 7 + i) % dims[0], (k * 5 + i * 3) % dims[1], 0});
+            item.path.m_Status = VOX_Path::STATUS_FOUND;
+            item.path.m_GoalCell = item.path.m_Cells.back();
+            item.path.m_GoalPoint = map.GridMap_GetCellCentre(item.path.m_GoalCell);
+        }
+        plan.items.push_back(std::move(item));
+    }
+    return plan;
+}
+
+// ---- ours: a scene of the real data tree and factory ----
+
+struct SceneStepWorld
+{
+    SceneStepWorld() : dataBase(u"tarvo", &factory)
+    {
+        factory.m_DataBase.Reference_Assign(&dataBase);
+        auto record =
+            [](int index, const std::string& type, const std::string& name, const std::string& body = "")
+        {
+            return "[n" + std::to_string(index) + "]\n{\nt = \"" + type + "\"\nn = \"" + name + "\"\n" +
+                   body + "}\n";
+        };
+        const std::string templates = record(0, "sgs_scene", "scene", record(0, "dab_node", "members"));
+        const std::string text =
+            record(0, "dab_node", "scene",
+                   record(0, "dab_node", "template", templates) + record(1, "dab_node", "scenes"));
+        folder = std::filesystem::temp_directory_path() / ("tarvo_bench_scene_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / "scene.des";
+        std::ofstream(file, std::ios::binary) << text;
+        dataBase.DataBase_Load(MOS_StringT<24, 1>(file.u16string().c_str()), 1, dataBase.DataBase_GetRoot(),
+                               0);
+        SGS_GetSceneServices().dataBase = &dataBase;
+        int32_t code = 0;
+        scene = static_cast<SGS_Scene*>(
+            dataBase.DataBase_ReadNodeFromString(u"scene.template.scene", u"room", &code));
+        dataBase.DataBase_GetRoot()->FindNode<DAB_Node>(u"scene.scenes")->Node_ChildAttach(scene);
+        scene->Scene_Begin(nullptr);
+        grid = scene->CreateMember<SGS_Grid>(u"grid", nullptr, 0);
+        grid->Grid_SetCells(10, 8, 1.0f, 1.0f);
+        grid->Grid_SetBox({1, 1, 0}, {10, 8, 8});
+    }
+    ~SceneStepWorld()
+    {
+        DAB_Node* node = scene;
+        factory.Factory_DeleteNode(&node, 0, 1);
+        factory.Factory_GarbageCollect();
+        SGS_GetSceneServices() = SGS_SceneServices{};
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void Step()
+    {
+        ++beat;
+        const float t = float(beat) * kTick;
+        scene->Scene_Step(0, beat, 30, t);
+        scene->Scene_Step(1, beat, 30, t);
+    }
+
+    SGB_Factory factory;
+    DAB_DataBase dataBase;
+    std::filesystem::path folder;
+    SGS_Scene* scene = nullptr;
+    SGS_Grid* grid = nullptr;
+    uint32_t beat = 0;
+};
+
+#ifdef SCENE_STEP_HAS_DYNAMICS
+void Ours_SceneStep(benchmark::State& state)
+{
+    SceneStepWorld world;
+    ADY_GridMap* map = world.grid->Grid_GetUpdatedMap();
+    const SceneStepPlan plan = MakePlan(*map);
+    world.Step();
+    for (int32_t i = 0; i < kBodies; ++i)
+    {
+        const SceneStepPlan::Item& item = plan.items[size_t(i)];
+        auto* body = static_cast<SGS_Body*>(world.scene->Scene_CreateMember(
+            u"SGS_Body", MOS_StringT<24, 1>(std::to_string(i).c_str()), world.scene->Scene_GetMemberNode()));
+        body->Body_ResetCoordinateSystems();
+        ADY_Body* d = body->Body_GetDynamics();
+        if (item.walking)
+            d->Body_SetPath(item.path, map->GridMap_GetOrigin(), map->GridMap_GetSpace().Grid_GetCellSize(),
+                            1e-4f, world.scene->Scene_GetTime(), 0.0f);
+        else
+            d->Body_SetTargetPosition(item.position, 0, item.duration);
+        d->Body_SetTargetRotation(item.angles, 0, item.duration);
+        d->Body_SetTargetScale(item.scale, 0, item.duration);
+    }
+    world.Step();
+    for (auto _ : state) world.Step();
+    state.SetItemsProcessed(state.iterations() * kBodies);
+}
+#endif
+
+void Peer_SceneStep(benchmark::State& state)
+{
+    ADY_GridMap map;
+    map.GridMap_Reconstruct({0, 0, 0.2f}, {12, 10, 1.5f}, {0.125f, 0.125f, 1.75f}, {0.5f, 0.5f, 0});
+    const SceneStepPlan plan = MakePlan(map);
+    std::vector<PeerBody> bodies(kBodies);
+    for (int32_t i = 0; i < kBodies; ++i)
+    {
+        const SceneStepPlan::Item& item = plan.items[size_t(i)];
+        PeerBody& b = bodies[size_t(i)];
+        for (int k = 0; k < 3; ++k)
+        {
+            b.position[k].Set(0.0f, (&item.position.x)[k], 0.0f, item.duration);
+            b.scale[k].Set(1.0f, (&item.scale.x)[k], 0.0f, item.duration);
+        }
+        b.blend.Set(0.0f, 1.0f, 0.0f, item.duration);
+        b.rotationFrom = MAT_Quaternion::GetStaticIdentity();
+        b.rotationTo = MAT_Quaternion::Quaternion_SetFromAngleVector(item.angles);
+        b.walking = item.walking;
+        for (const VOX_Cell& c : item.path.m_Cells) b.keys.push_back(map.GridMap_GetCellCentre(c));
+        b.pathStart = 0.0f;
+        b.pathRate = 1e-4f;
+        b.placement = b.model = b.world = MAT_CoordinateSystem::GetStaticIdentity();
+    }
+    float t = 0.0f;
+    for (auto _ : state)
+    {
+        t += kTick;
+        PeerTick(bodies, t);
+        benchmark::DoNotOptimize(bodies.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBodies);
+}
+} // namespace
+
+#ifdef SCENE_STEP_HAS_DYNAMICS
+BENCHMARK(Ours_SceneStep)->Name("ours:scene_step_1000_bodies")->Unit(benchmark::kMicrosecond);
+#endif
+BENCHMARK(Peer_SceneStep)->Name("peer:scene_step_1000_bodies")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
