@@ -58,7 +58,9 @@ SGS_Body::~SGS_Body()
 void SGS_Body::Member_Simulate(float time, float)
 {
     if (m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) Body_UpdateMotion(time);
-    if (m_BodyFlags & BF_HAS_COORDINATES) Body_GetDynamics()->Body_Simulate(time);
+    // Dynamics that were asked for run even before the body was given coordinates: their targets
+    // would otherwise never move it.
+    if ((m_BodyFlags & BF_HAS_COORDINATES) || m_Dynamics) Body_GetDynamics()->Body_Simulate(time);
 }
 
 ADY_Body* SGS_Body::Body_GetDynamics()
