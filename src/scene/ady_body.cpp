@@ -273,25 +273,29 @@ MAT_Vector3 ADY_Body::Body_GetPositionSlopes(int32_t target) const
 
 // ---- the tick ----
 
-int32_t ADY_Body::Body_IsPositionAnimating()
+int32_t ADY_Body::Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body)
 {
     bool running = false;
-    for (int32_t i = 0; i < 3; ++i) running |= !m_Channels[CH_POSITION + i].Channel_IsIdle();
+    for (int32_t i = 0; i < 3; ++i) running |= !m_Channels[first + i].Channel_IsIdle();
     if (!running) return 0;
-    const MAT_Vector3& body = m_Body->Body_GetCoordinateSystem(0).origin;
-    if (MAT_Vector3::Vector3_IsNearlyEqual(body, m_Position, MAT_kZero)) return 1;
+    if (MAT_Vector3::Vector3_IsNearlyEqual(body, copy, MAT_kZero)) return 1;
     // Moved by someone else: the changed axes stop and stay where they were put.
     running = false;
     for (int32_t i = 0; i < 3; ++i)
     {
-        if (std::fabs(AdyAxis(body, i) - AdyAxis(m_Position, i)) > MAT_kZero)
+        if (std::fabs(AdyAxis(body, i) - AdyAxis(copy, i)) > MAT_kZero)
         {
-            m_Channels[CH_POSITION + i].Channel_Stop();
-            AdyAxis(m_Position, i) = AdyAxis(body, i);
+            m_Channels[first + i].Channel_Stop();
+            AdyAxis(copy, i) = AdyAxis(body, i);
         }
-        running |= !m_Channels[CH_POSITION + i].Channel_IsIdle();
+        running |= !m_Channels[first + i].Channel_IsIdle();
     }
     return running ? 1 : 0;
+}
+
+int32_t ADY_Body::Body_IsPositionAnimating()
+{
+    return Body_IsGroupAnimating(CH_POSITION, m_Position, m_Body->Body_GetCoordinateSystem(0).origin);
 }
 
 int32_t ADY_Body::Body_IsRotationAnimating()
@@ -306,22 +310,7 @@ int32_t ADY_Body::Body_IsRotationAnimating()
 
 int32_t ADY_Body::Body_IsScaleAnimating()
 {
-    bool running = false;
-    for (int32_t i = 0; i < 3; ++i) running |= !m_Channels[CH_SCALE + i].Channel_IsIdle();
-    if (!running) return 0;
-    const MAT_Vector3& body = m_Body->Body_GetScale(0);
-    if (MAT_Vector3::Vector3_IsNearlyEqual(body, m_Scale, MAT_kZero)) return 1;
-    running = false;
-    for (int32_t i = 0; i < 3; ++i)
-    {
-        if (std::fabs(AdyAxis(body, i) - AdyAxis(m_Scale, i)) > MAT_kZero)
-        {
-            m_Channels[CH_SCALE + i].Channel_Stop();
-            AdyAxis(m_Scale, i) = AdyAxis(body, i);
-        }
-        running |= !m_Channels[CH_SCALE + i].Channel_IsIdle();
-    }
-    return running ? 1 : 0;
+    return Body_IsGroupAnimating(CH_SCALE, m_Scale, m_Body->Body_GetScale(0));
 }
 
 void ADY_Body::Body_Simulate(float t)

@@ -149,6 +149,11 @@ public:
 
 private:
     void Body_StartMoving();
+    // count channels from first target the values (added to the current ones when relative), starting
+    // at the next update.
+    void Body_TargetChannels(int32_t first, const float* values, int32_t count, int32_t relative, float duration);
+    // The shared check of the position and scale groups against the body's own value.
+    int32_t Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body);
     void Body_SetRotationAt(const MAT_Matrix3& rotation);
     void Body_BeginRotationBlend(const MAT_Matrix3& to, float duration);
     MAT_Vector3 Body_SamplePath(float parameter, int32_t cache);

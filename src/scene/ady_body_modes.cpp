@@ -49,15 +49,20 @@ void WalkCubic(float p0, float s0, float p1, float s1, float d, float tau, float
 
 // ---- setters ----
 
-void ADY_Body::Body_SetLookAtPoint(const MAT_Vector3& point, int32_t relative, float duration)
+void ADY_Body::Body_TargetChannels(int32_t first, const float* values, int32_t count, int32_t relative,
+                                  float duration)
 {
-    for (int32_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < count; ++i)
     {
-        ADY_Channel& c = m_Channels[CH_LOOK_AT + i];
-        c.Channel_SetTarget(relative ? WalkAxis(point, i) + c.Channel_GetValue() : WalkAxis(point, i), 0.0f,
-                            duration, -1.0f);
+        ADY_Channel& c = m_Channels[first + i];
+        c.Channel_SetTarget(relative ? values[i] + c.Channel_GetValue() : values[i], 0.0f, duration, -1.0f);
     }
     if (duration >= 0.0f) Body_StartMoving();
+}
+
+void ADY_Body::Body_SetLookAtPoint(const MAT_Vector3& point, int32_t relative, float duration)
+{
+    Body_TargetChannels(CH_LOOK_AT, &point.x, 3, relative, duration);
 }
 
 void ADY_Body::Body_SetLookAtBlend(float duration)
@@ -85,13 +90,7 @@ void ADY_Body::Body_FacePoint(const MAT_Vector3& direction)
 
 void ADY_Body::Body_SetOrbitCentre(const MAT_Vector3& point, int32_t relative, float duration)
 {
-    for (int32_t i = 0; i < 3; ++i)
-    {
-        ADY_Channel& c = m_Channels[CH_ORBIT_CENTRE + i];
-        c.Channel_SetTarget(relative ? WalkAxis(point, i) + c.Channel_GetValue() : WalkAxis(point, i), 0.0f,
-                            duration, -1.0f);
-    }
-    if (duration >= 0.0f) Body_StartMoving();
+    Body_TargetChannels(CH_ORBIT_CENTRE, &point.x, 3, relative, duration);
 }
 
 void ADY_Body::Body_SetOrbitDistance(float distance, float duration)
@@ -113,27 +112,17 @@ void ADY_Body::Body_SetOrbitDistance(float distance, float duration)
 
 void ADY_Body::Body_SetOrbitPitch(float angle, int32_t relative, float duration)
 {
-    ADY_Channel& c = m_Channels[CH_ORBIT_ANGLES];
-    c.Channel_SetTarget(relative ? angle + c.Channel_GetValue() : angle, 0.0f, duration, -1.0f);
-    if (duration >= 0.0f) Body_StartMoving();
+    Body_TargetChannels(CH_ORBIT_ANGLES, &angle, 1, relative, duration);
 }
 
 void ADY_Body::Body_SetOrbitHeading(float angle, int32_t relative, float duration)
 {
-    ADY_Channel& c = m_Channels[CH_ORBIT_ANGLES + 2];
-    c.Channel_SetTarget(relative ? angle + c.Channel_GetValue() : angle, 0.0f, duration, -1.0f);
-    if (duration >= 0.0f) Body_StartMoving();
+    Body_TargetChannels(CH_ORBIT_ANGLES + 2, &angle, 1, relative, duration);
 }
 
 void ADY_Body::Body_SetOrbitAngles(const MAT_Vector3& angles, int32_t relative, float duration)
 {
-    for (int32_t i = 0; i < 3; ++i)
-    {
-        ADY_Channel& c = m_Channels[CH_ORBIT_ANGLES + i];
-        c.Channel_SetTarget(relative ? WalkAxis(angles, i) + c.Channel_GetValue() : WalkAxis(angles, i), 0.0f,
-                            duration, -1.0f);
-    }
-    if (duration >= 0.0f) Body_StartMoving();
+    Body_TargetChannels(CH_ORBIT_ANGLES, &angles.x, 3, relative, duration);
 }
 
 MAT_Matrix3 ADY_Body::Body_GetOrbitRotation(int32_t target) const

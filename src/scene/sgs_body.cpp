@@ -74,35 +74,17 @@ ADY_Body* SGS_Body::Body_GetDynamics()
 void SGS_Body::Body_SetPosition(const MAT_Vector3& position, int32_t index)
 {
     if (index != 0 && index != 1) return;
-    m_BodyFlags |= BF_HAS_COORDINATES;
-    MAT_CoordinateSystem& s = m_Systems[index];
-    if (BodySameBits(&s.origin, &position, sizeof position))
-    {
-        m_BodyFlags &= ~(BF_POSITION0_CHANGED << index);
-        return;
-    }
+    MAT_CoordinateSystem s = m_Systems[index];
     s.origin = position;
-    m_BodyFlags |= BF_POSITION0_CHANGED << index;
-    if (index == 1)
-        m_BodyFlags = BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
-    Body_UpdateWorld();
+    Body_SetCoordinateSystem(s, index);
 }
 
 void SGS_Body::Body_SetRotation(const MAT_Matrix3& rotation, int32_t index)
 {
     if (index != 0 && index != 1) return;
-    m_BodyFlags |= BF_HAS_COORDINATES;
-    MAT_CoordinateSystem& s = m_Systems[index];
-    if (BodySameBits(&s.axes, &rotation, sizeof rotation))
-    {
-        m_BodyFlags &= ~(BF_ROTATION0_CHANGED << index);
-        return;
-    }
+    MAT_CoordinateSystem s = m_Systems[index];
     s.axes = rotation;
-    m_BodyFlags |= BF_ROTATION0_CHANGED << index;
-    if (index == 1)
-        m_BodyFlags = BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
-    Body_UpdateWorld();
+    Body_SetCoordinateSystem(s, index);
 }
 
 void SGS_Body::Body_SetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t index)
