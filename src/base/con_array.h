@@ -1,5 +1,5 @@
-// Growable arrays: CON_DynamicAllocator (element block and capacity), CON_Array1D (with a count)
-// and CON_Array2D (a width by height grid of plain elements).
+// Growable arrays: CON_DynamicAllocator (element block and capacity), CON_Array1D (with a count),
+// CON_Array2D (a width by height grid of plain elements) and CON_Array3D (x by y by z, x fastest).
 #pragma once
 
 #include "base/mem_allocator.h"
@@ -242,4 +242,69 @@ private:
     int32_t m_SizeX = 0;
     int32_t m_SizeY = 0;
     int32_t m_ElementCount = 0;
+};
+
+template <class T> class CON_Array3D
+{
+    static_assert(CON_IsPlain<T>, "CON_Array3D holds plain elements");
+
+public:
+    CON_Array3D() = default;
+    ~CON_Array3D() { MEM_Allocator::Allocator_FreeAndClear(&m_Data); }
+    CON_Array3D(const CON_Array3D&) = delete;
+    CON_Array3D& operator=(const CON_Array3D&) = delete;
+
+    // Frees the elements and allocates sizeX by sizeY by sizeZ zeroed ones (none when a size is 0).
+    // Negative sizes, a total beyond 32 bits and a failed allocation are consistency failures.
+    void Reconstruct(int32_t sizeX, int32_t sizeY, int32_t sizeZ)
+    {
+        CON_Check(sizeX < 0, "CON_Array3D::Reconstruct()", "SizeX of array must be >= 0.");
+        CON_Check(sizeY < 0, "CON_Array3D::Reconstruct()", "SizeY of array must be >= 0.");
+        CON_Check(sizeZ < 0, "CON_Array3D::Reconstruct()", "SizeZ of array must be >= 0.");
+        MEM_Allocator::Allocator_FreeAndClear(&m_Data);
+        m_SizeX = m_SizeY = m_SizeZ = m_Plane = m_Total = 0;
+        if (sizeX <= 0 || sizeY <= 0 || sizeZ <= 0) return;
+        const int64_t plane = int64_t(sizeX) * sizeY;
+        const int64_t total = plane * sizeZ;
+        const bool fits = plane <= INT32_MAX && total <= INT32_MAX;
+        if (fits)
+        {
+            MEM_Allocator::GetInstance();
+            m_Data = static_cast<T*>(MEM_HeapAlloc(size_t(total) * sizeof(T)));
+        }
+        CON_Check(!m_Data, "CON_Array3D<_Data>::Reconstruct()",
+                  "Couldn't allocate data field (out of memory).");
+        if (!m_Data) return;
+        std::memset(static_cast<void*>(m_Data), 0, size_t(total) * sizeof(T));
+        m_SizeX = sizeX;
+        m_SizeY = sizeY;
+        m_SizeZ = sizeZ;
+        m_Plane = static_cast<int32_t>(plane);
+        m_Total = static_cast<int32_t>(total);
+    }
+
+    void Array3D_Zero()
+    {
+        if (m_Data) std::memset(static_cast<void*>(m_Data), 0, size_t(m_Total) * sizeof(T));
+    }
+
+    T* Array3D_GetData() const { return m_Data; }
+    int32_t Array3D_GetSizeX() const { return m_SizeX; }
+    int32_t Array3D_GetSizeY() const { return m_SizeY; }
+    int32_t Array3D_GetSizeZ() const { return m_SizeZ; }
+    int32_t Array3D_GetPlane() const { return m_Plane; }
+    int32_t Array3D_GetTotal() const { return m_Total; }
+    int32_t Array3D_GetIndex(int32_t x, int32_t y, int32_t z) const { return x + m_SizeX * y + m_Plane * z; }
+    T& At(int32_t x, int32_t y, int32_t z) { return m_Data[Array3D_GetIndex(x, y, z)]; }
+    const T& At(int32_t x, int32_t y, int32_t z) const { return m_Data[Array3D_GetIndex(x, y, z)]; }
+    T& operator[](int32_t index) { return m_Data[index]; }
+    const T& operator[](int32_t index) const { return m_Data[index]; }
+
+private:
+    T* m_Data = nullptr;
+    int32_t m_SizeX = 0;
+    int32_t m_SizeY = 0;
+    int32_t m_SizeZ = 0;
+    int32_t m_Plane = 0;
+    int32_t m_Total = 0;
 };

@@ -28,6 +28,7 @@ class SGS_Renderer;
 class SGS_Scene;
 class SGS_SceneTimer;
 class SGS_User;
+class SGS_Grid;
 class SGS_Visual;
 
 namespace EVS_Tag
@@ -187,6 +188,8 @@ public:
     // The render scene, made through the renderer glue on first use; null without one.
     REN_Scene* Scene_GetRenderScene();
     SGS_Renderer* Scene_GetRenderer() const { return m_Renderer.Get(); }
+    // The grid member "grid" (found, never made), kept in a reference; null without one.
+    SGS_Grid* Scene_GetGrid();
 
     void Scene_SetActive(int32_t on);
     void Scene_UpdateVisibility();
@@ -464,6 +467,7 @@ private:
     int32_t m_MusicPlaying = -1;
     RTTI_Reference<DAB_Node> m_RoomController;
     RTTI_Reference<SGS_Scene> m_ParentScene;
+    RTTI_Reference<SGS_Grid> m_Grid;
     int32_t m_LowestWindowOrder = 0;
     int32_t m_HighestWindowOrder = 0;
     RTTI_Reference<SGS_User> m_LocalUser;

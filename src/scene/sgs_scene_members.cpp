@@ -6,6 +6,7 @@
 #include "data/dab_factory.h"
 #include "runtime/rtti_graph.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/sgs_grid.h"
 #include "scene/sgs_scene_services.h"
 
 #include <string_view>
@@ -101,6 +102,13 @@ SGS_Member* SGS_Scene::Scene_CreateMember(const MOS_StringTemp& className, const
     EVS_Connect(member->NodeGetsDeleted, member, this, m_Handlers[HANDLER_COUNT - 1],
                 &SGS_Scene::OnMemberGetsDeletedImplementation);
     return member;
+}
+
+SGS_Grid* SGS_Scene::Scene_GetGrid()
+{
+    if (SGS_Grid* grid = m_Grid.Get(); SgsMembersIsLive(grid)) return grid;
+    m_Grid = FindMember<SGS_Grid>(u"grid");
+    return m_Grid.Get();
 }
 
 void SGS_Scene::Scene_DeleteMember(SGS_Member* member)

@@ -112,6 +112,23 @@ TEST(Arrays, Array2DReconstruct)
     EXPECT_EQ(g.Array2D_GetData(), nullptr);
 }
 
+TEST(Arrays, Array3DReconstructZeroesAndLaysOutXFastest)
+{
+    CON_Array3D<uint16_t> a;
+    a.Reconstruct(3, 2, 4);
+    EXPECT_EQ(a.Array3D_GetPlane(), 6);
+    EXPECT_EQ(a.Array3D_GetTotal(), 24);
+    for (int32_t i = 0; i < 24; ++i) a[i] = uint16_t(i + 1);
+    EXPECT_EQ(a.At(2, 1, 3), 24);
+    EXPECT_EQ(a.At(1, 1, 0), 5);
+    // A new size drops the contents.
+    a.Reconstruct(2, 2, 2);
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(a[i], 0);
+    a.Reconstruct(4, 0, 4);
+    EXPECT_EQ(a.Array3D_GetData(), nullptr);
+    EXPECT_EQ(a.Array3D_GetTotal(), 0);
+}
+
 struct ChecksFixture : ::testing::Test
 {
     void SetUp() override
@@ -166,6 +183,24 @@ TEST_F(ChecksFixture, NegativeSizesStopOnceThenGoOn)
              a.Reconstruct(1, -1);
          },
          u"CON_Array2D::Reconstruct()", u"SizeY of array must be >= 0."},
+        {[]
+         {
+             CON_Array3D<int> a;
+             a.Reconstruct(-1, 1, 1);
+         },
+         u"CON_Array3D::Reconstruct()", u"SizeX of array must be >= 0."},
+        {[]
+         {
+             CON_Array3D<int> a;
+             a.Reconstruct(1, -1, 1);
+         },
+         u"CON_Array3D::Reconstruct()", u"SizeY of array must be >= 0."},
+        {[]
+         {
+             CON_Array3D<int> a;
+             a.Reconstruct(1, 1, -1);
+         },
+         u"CON_Array3D::Reconstruct()", u"SizeZ of array must be >= 0."},
         {[]
          {
              CON_ListDLL<int> a, b;

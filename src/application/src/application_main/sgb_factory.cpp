@@ -13,6 +13,7 @@
 #include "asset/sga_media_selector.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/sgs_body.h"
+#include "scene/sgs_grid.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
@@ -52,6 +53,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Member>();
     Factory_RegisterClass<SGS_Body>();
     Factory_RegisterClass<SGS_Logic>();
+    Factory_RegisterClass<SGS_Grid>();
 
     // Visuals and avatars (SGS_).
     Factory_RegisterClass<SGS_Visual>();

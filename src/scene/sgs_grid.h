@@ -1,0 +1,80 @@
+// The room's grid member "grid": one cell of the room grid (size and counts), the box in which
+// things can stand, and the placement grid (with its grid map and height field) that it owns.
+// Main thread only.
+#pragma once
+
+#include "base/geo_box.h"
+#include "scene/ady_grid.h"
+#include "scene/sgs_member.h"
+
+#include <cstdint>
+
+class SGS_Visual;
+
+namespace EVS_Tag
+{
+struct BuddyDropped;
+struct ItemDroppedOnTile;
+struct GridHeightFieldChanged;
+struct GridSizeChanged;
+} // namespace EVS_Tag
+
+class SGS_Grid : public SGS_Logic
+{
+    RTTI_DECLARE_CLASS(SGS_Grid)
+
+public:
+    enum : uint32_t
+    {
+        GS_ITEMS_COMPLETE = 0x1,
+        GS_FLOOR_BUILT = 0x2,
+        GS_FLOOR_SHOWN = 0x4,
+        GS_VOXEL_VIEW = 0x8,
+    };
+
+    SGS_Grid();
+    ~SGS_Grid() override;
+
+    // Stores the room's cell counts and cell size (the grid map works in eighths of a cell).
+    void Grid_SetCells(int32_t countX, int32_t countY, float cellX, float cellY);
+    // Box from origin to origin + size. When a corner moved by more than 2^-20 the grid map is rebuilt
+    // around it; GridSizeChanged fires either way. A box or cells that are not finite, or a map the
+    // grid map refuses, are refused with a logged error, keep the box and the map and fire nothing
+    // (0).
+    int32_t Grid_SetBox(const MAT_Vector3& origin, const MAT_Vector3& size);
+    // The shift that moves the box into the grid box (never below its floor).
+    MAT_Vector3 Grid_GetBoxOffset(const GEO_Box& box) const;
+
+    ADY_Grid& Grid_GetPlacementGrid() { return m_Placement; }
+    // Grid map 0 brought up to date with the grid's objects.
+    ADY_GridMap* Grid_GetUpdatedMap();
+    const GEO_Box& Grid_GetBox() const { return m_Box; }
+    float Grid_GetCellX() const { return m_CellX; }
+    float Grid_GetCellY() const { return m_CellY; }
+    int32_t Grid_GetCountX() const { return m_CountX; }
+    int32_t Grid_GetCountY() const { return m_CountY; }
+    uint32_t Grid_GetState() const { return m_State; }
+    void Grid_SetState(uint32_t state) { m_State = state; }
+
+    EVS_Event1<int32_t, SGS_Grid, EVS_Tag::BuddyDropped> BuddyDropped;
+    EVS_Event3<int32_t, MAT_Vector3, MAT_Vector3, SGS_Grid, EVS_Tag::ItemDroppedOnTile> ItemDroppedOnTile;
+    EVS_Event0<SGS_Grid, EVS_Tag::GridHeightFieldChanged> GridHeightFieldChanged;
+    EVS_Event0<SGS_Grid, EVS_Tag::GridSizeChanged> GridSizeChanged;
+
+private:
+    EVS_HandlerTemplate<SGS_Grid> m_KeyboardHandler;
+    EVS_HandlerTemplate<SGS_Grid> m_DropHandler;
+    EVS_HandlerTemplate<SGS_Grid> m_FloorHandler;
+    uint32_t m_State = 0;
+    RTTI_Reference<SGS_Visual> m_DefaultFloor;
+    RTTI_Reference<SGS_Visual> m_FloorCandidate;
+    RTTI_Reference<SGS_Visual> m_CurrentFloor;
+    RTTI_Reference<DAB_Node> m_Tiles;
+    float m_CellX = 0.0f;
+    float m_CellY = 0.0f;
+    int32_t m_CountX = 0;
+    int32_t m_CountY = 0;
+    GEO_Box m_Box;
+    // Declared last: destroyed before the handlers and references.
+    ADY_Grid m_Placement;
+};
