@@ -1,5 +1,6 @@
 #include "scene/ady_body.h"
 
+#include "scene/ady_grid.h"
 #include "scene/sgs_body.h"
 
 #include <cmath>
@@ -391,16 +392,20 @@ void ADY_Body::Body_Simulate(float t)
 void ADY_Body::Body_SetFloorFollow(int32_t on, RTTI_Node* gridMap, float blendTime)
 {
     m_Flags = on ? m_Flags | DF_FOLLOW_FLOOR : m_Flags & ~DF_FOLLOW_FLOOR;
-    (void)gridMap;
+    m_GridMap.Reference_Assign(gridMap);
     m_FloorBlendTime = blendTime;
 }
 
 ADY_GridMap* ADY_Body::Body_GetFloorMap() const
 {
-    return nullptr;
+    return m_GridMap.Get();
 }
 
 MAT_Vector3 ADY_Body::Body_ApplyFloorHeight(const MAT_Vector3& point) const
 {
-    return point;
+    const ADY_GridMap* map = m_GridMap.Get();
+    if (!(m_Flags & DF_FOLLOW_FLOOR) || !map) return point;
+    const GEO_HeightField& field = map->GridMap_GetHeightField();
+    const float z = field.HeightField_IsEmpty() ? 0.0f : field.HeightField_GetHeight(point.x, point.y, 0, 0.0f);
+    return {point.x, point.y, z};
 }

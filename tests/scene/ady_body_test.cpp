@@ -233,7 +233,10 @@ TEST_F(DynamicsTest, AWalkPassesItsPathOnceAtTheEnd)
     {
         Run(1);
         if (passedAt < 0.0f && m_Recorder.Count("path")) passedAt = m_Scene->Scene_GetTime();
-        if (passedAt < 0.0f) EXPECT_LE(std::fabs(Position().y - 0.5f), 0.05f);
+        if (passedAt < 0.0f)
+        {
+            EXPECT_LE(std::fabs(Position().y - 0.5f), 0.05f);
+        }
     }
     EXPECT_EQ(m_Recorder.Count("path"), 1);
     EXPECT_NEAR(passedAt, 2.0f, 0.1f);
