@@ -204,6 +204,11 @@ put("fuzz_vox_grid", "small", struct.pack("<iii", 3, 2, 1) + b"".join(f32(v) for
 put("fuzz_vox_grid", "cube", struct.pack("<iii", 4, 4, 4) + b"".join(f32(v) for v in (0, 0, 0, 4, 4, 4)) +
     bytes([0x00, 0x66, 0x66, 0x00, 0x00, 0x00, 0x00, 0x00]))
 put("fuzz_vox_path", "comma", b"\x01" + b"4,0,0,-3.5,-3.5,0.5,3.5,3.5,0.5,3,0,0,0,1,1,0,7,7,0")
+put("fuzz_movement_text", "place", b"\x00" + b"0,1.5,2.0,0.0,0.7")
+put("fuzz_movement_text", "move", b"\x05" + b"1,2.0,3.0,0.5,0.1,-0.2,1.0,2.0")
+put("fuzz_movement_text", "floor", b"\x00" + b"2,2.0,3.0,0.5,0.0,0.0,-1.0,0.5")
+put("fuzz_movement_text", "walk", b"\x00" + b"4,2.0,4,0,0,1.0,1.0,1.1,5.0,5.0,1.1,16,16,0,48,48,0,2,16,16,0,48,48,0")
+put("fuzz_movement_text", "walk_nofloor", b"\x03" + b"3,1.0,4,0,0,1.0,1.0,1.1,5.0,5.0,1.1,16,16,0,48,48,0,3,16,16,0,30,40,0,48,48,0")
 put("fuzz_vox_path", "space", b"\x00" + b"3 1 0 0 0 0.5 1 1 0.5 2 0 0 0 1 1 0")
 
 # ---- sound: WAV here; Ogg and MP3 come from tests/fixtures/sound ----

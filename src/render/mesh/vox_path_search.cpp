@@ -435,6 +435,29 @@ void VOX_Path::Path_ToText(MOS_StringT<24, 1>& text, char16_t separator, int32_t
     if (length > 0) text.StringT_Delete(length - 1, 1);
 }
 
+bool VOX_ReadNumber(std::u16string_view token, float* out)
+{
+    std::string chars;
+    for (char16_t u : token)
+    {
+        if (u > 0x7F) break;
+        chars += static_cast<char>(u);
+    }
+    size_t i = chars.find_first_not_of(' ');
+    if (i == std::string::npos)
+    {
+        *out = 0.0f;
+        return true;
+    }
+    if (chars[i] == '+') ++i;
+    float v = 0.0f;
+    const auto r = std::from_chars(chars.data() + i, chars.data() + chars.size(), v);
+    if (r.ec == std::errc::result_out_of_range) return false;
+    if (r.ec != std::errc()) v = 0.0f;
+    *out = v;
+    return std::isfinite(v);
+}
+
 namespace
 {
 // Tokens of a path text, read in order; a token past the end reads as empty.
@@ -477,29 +500,7 @@ public:
     }
 
     // A decimal number (a missing or unreadable one: 0); false when it is not finite.
-    bool NextNumber(float* out)
-    {
-        const std::u16string t = Next();
-        std::string chars;
-        for (char16_t u : t)
-        {
-            if (u > 0x7F) break;
-            chars += static_cast<char>(u);
-        }
-        size_t i = chars.find_first_not_of(' ');
-        if (i == std::string::npos)
-        {
-            *out = 0.0f;
-            return true;
-        }
-        if (chars[i] == '+') ++i;
-        float v = 0.0f;
-        const auto r = std::from_chars(chars.data() + i, chars.data() + chars.size(), v);
-        if (r.ec == std::errc::result_out_of_range) return false;
-        if (r.ec != std::errc()) v = 0.0f;
-        *out = v;
-        return std::isfinite(v);
-    }
+    bool NextNumber(float* out) { return VOX_ReadNumber(Next(), out); }
 
 private:
     std::u16string Next() { return m_Next < m_Tokens.size() ? m_Tokens[m_Next++] : std::u16string(); }

@@ -6,6 +6,7 @@
 #include "render/mesh/vox_grid.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 struct VOX_Neighbour
@@ -95,6 +96,10 @@ public:
     VOX_Cell m_GoalCell = {0, 0, 0};
     std::vector<VOX_Cell> m_Cells;
 };
+
+// A decimal number of a text from outside: spaces, an optional "+", then what reads as a number (a
+// missing or unreadable one gives 0); false when it is not finite or out of range.
+bool VOX_ReadNumber(std::u16string_view token, float* out);
 
 // Appends the "%f" text of value without trailing zeros (one decimal kept).
 void VOX_FormatFloat(MOS_StringT<24, 1>& text, float value);
