@@ -63,6 +63,15 @@ void MAT_CoordinateSystem::CoordinateSystem_Interpolate(MAT_CoordinateSystem* ou
     MAT_Matrix3::Matrix3_Interpolate(&out->axes, a.axes, b.axes, t, mode);
 }
 
+bool MAT_CoordinateSystem::CoordinateSystem_IsNear(const MAT_CoordinateSystem& a, const MAT_CoordinateSystem& b,
+                                                  float tolerance)
+{
+    if (!MAT_Vector3::Vector3_IsNearlyEqual(a.origin, b.origin, tolerance)) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!MAT_Vector3::Vector3_IsNearlyEqual(a.axes.row[i], b.axes.row[i], tolerance)) return false;
+    return true;
+}
+
 // ---- MAT_Matrix4 ----
 
 MAT_Matrix4 MAT_Matrix4::Matrix4_FromCoordinateSystem(const MAT_CoordinateSystem& s)

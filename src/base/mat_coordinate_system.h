@@ -23,6 +23,9 @@ struct MAT_CoordinateSystem
     static void CoordinateSystem_Interpolate(MAT_CoordinateSystem* out, const MAT_CoordinateSystem& a,
                                              const MAT_CoordinateSystem& b, float t, int32_t mode);
     void CoordinateSystem_SetIdentity() { *this = GetStaticIdentity(); }
+    // Origin and the three rows each within the tolerance per component.
+    static bool CoordinateSystem_IsNear(const MAT_CoordinateSystem& a, const MAT_CoordinateSystem& b,
+                                        float tolerance);
 
     static const MAT_CoordinateSystem& GetStaticIdentity();
 };

@@ -31,6 +31,12 @@ public:
     // Advances to t and answers the current value (wrapped for angle channels).
     float Channel_Update(float t);
 
+    // Stops where it is: running and idle, the current value and slope kept.
+    void Channel_Stop()
+    {
+        m_State = STATE_RUNNING;
+        m_Flags &= ~uint32_t(FLAG_MOVING);
+    }
     void Channel_SetAngle(bool on);
     bool Channel_IsAngle() const { return (m_Flags & FLAG_ANGLE) != 0; }
     bool Channel_IsIdle() const { return m_State == STATE_RUNNING && !(m_Flags & FLAG_MOVING); }

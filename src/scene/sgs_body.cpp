@@ -1,6 +1,39 @@
 #include "scene/sgs_body.h"
 
+#include "render/material/dob_transformation.h"
+#include "scene/ady_body.h"
+#include "scene/sgs_scene.h"
+
+#include <cstring>
+
 RTTI_DEFINE_CLASS(SGS_Body, "SGS_Body", SGS_Member)
+
+namespace
+{
+constexpr uint32_t kBodyUpdateInputs = SGS_Body::BF_MOTION_APPLIED | SGS_Body::BF_POSITION0_CHANGED |
+                                       SGS_Body::BF_POSITION1_CHANGED | SGS_Body::BF_ROTATION0_CHANGED |
+                                       SGS_Body::BF_ROTATION1_CHANGED | SGS_Body::BF_SCALE_CHANGED |
+                                       SGS_Body::BF_CAMERA_FACING;
+constexpr uint32_t kBodyChangeBits = 0x7F00u; // bits 8 to 14
+constexpr uint32_t kBodyMotionBits = SGS_Body::BF_MOTION_ACTIVE | SGS_Body::BF_MOTION_PENDING |
+                                     SGS_Body::BF_MOTION_RUNNING | SGS_Body::BF_MOTION_SMOOTH |
+                                     SGS_Body::BF_MOTION_APPLIED;
+
+bool BodySameBits(const void* a, const void* b, size_t size)
+{
+    return std::memcmp(a, b, size) == 0;
+}
+
+bool BodyIsIdentity(const MAT_CoordinateSystem& s)
+{
+    return BodySameBits(&s, &MAT_CoordinateSystem::GetStaticIdentity(), sizeof s);
+}
+
+bool BodyNearIdentity(const MAT_CoordinateSystem& s)
+{
+    return MAT_CoordinateSystem::CoordinateSystem_IsNear(s, MAT_CoordinateSystem::GetStaticIdentity(), MAT_kZero);
+}
+} // namespace
 
 SGS_Body::SGS_Body()
 {
@@ -9,5 +42,298 @@ SGS_Body::SGS_Body()
 
 SGS_Body::~SGS_Body()
 {
+    delete m_Dynamics;
+    m_Dynamics = nullptr;
+    delete m_Facing;
+    m_Facing = nullptr;
+    delete m_Motion;
+    m_Motion = nullptr;
+    m_CameraHandler.Handler_DisconnectAll();
+    m_PositionHandler.Handler_DisconnectAll();
+    m_PathHandler.Handler_DisconnectAll();
+    MotionCompleted.Event_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+void SGS_Body::Member_Simulate(float time, float)
+{
+    if (m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) Body_UpdateMotion(time);
+    if (m_BodyFlags & BF_HAS_COORDINATES) Body_GetDynamics()->Body_Simulate(time);
+}
+
+ADY_Body* SGS_Body::Body_GetDynamics()
+{
+    if (!m_Dynamics) m_Dynamics = new ADY_Body(this);
+    return m_Dynamics;
+}
+
+// ---- coordinate systems ----
+
+void SGS_Body::Body_SetPosition(const MAT_Vector3& position, int32_t index)
+{
+    if (index != 0 && index != 1) return;
+    m_BodyFlags |= BF_HAS_COORDINATES;
+    MAT_CoordinateSystem& s = m_Systems[index];
+    if (BodySameBits(&s.origin, &position, sizeof position))
+    {
+        m_BodyFlags &= ~(BF_POSITION0_CHANGED << index);
+        return;
+    }
+    s.origin = position;
+    m_BodyFlags |= BF_POSITION0_CHANGED << index;
+    if (index == 1)
+        m_BodyFlags = BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
+    Body_UpdateWorld();
+}
+
+void SGS_Body::Body_SetRotation(const MAT_Matrix3& rotation, int32_t index)
+{
+    if (index != 0 && index != 1) return;
+    m_BodyFlags |= BF_HAS_COORDINATES;
+    MAT_CoordinateSystem& s = m_Systems[index];
+    if (BodySameBits(&s.axes, &rotation, sizeof rotation))
+    {
+        m_BodyFlags &= ~(BF_ROTATION0_CHANGED << index);
+        return;
+    }
+    s.axes = rotation;
+    m_BodyFlags |= BF_ROTATION0_CHANGED << index;
+    if (index == 1)
+        m_BodyFlags = BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
+    Body_UpdateWorld();
+}
+
+void SGS_Body::Body_SetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t index)
+{
+    if (index != 0 && index != 1) return;
+    m_BodyFlags |= BF_HAS_COORDINATES;
+    MAT_CoordinateSystem& s = m_Systems[index];
+    const bool positionChanged = !BodySameBits(&s.origin, &system.origin, sizeof system.origin);
+    const bool rotationChanged = !BodySameBits(&s.axes, &system.axes, sizeof system.axes);
+    m_BodyFlags = positionChanged ? m_BodyFlags | (BF_POSITION0_CHANGED << index)
+                                  : m_BodyFlags & ~(BF_POSITION0_CHANGED << index);
+    m_BodyFlags = rotationChanged ? m_BodyFlags | (BF_ROTATION0_CHANGED << index)
+                                  : m_BodyFlags & ~(BF_ROTATION0_CHANGED << index);
+    if (!positionChanged && !rotationChanged) return;
+    s = system;
+    if (index == 1)
+        m_BodyFlags = BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
+    Body_UpdateWorld();
+}
+
+void SGS_Body::Body_SetScale(const MAT_Vector3& scale, int32_t index)
+{
+    if (index != 0 && index != 1) return;
+    m_BodyFlags |= BF_HAS_COORDINATES;
+    if (MAT_IsSameBits(m_Scale[index], scale)) return;
+    m_Scale[index] = scale;
+    m_BodyFlags |= BF_SCALE_CHANGED;
+    m_CombinedScale = MAT_Scale(m_Scale[0], m_Scale[1]);
+    m_BodyFlags = MAT_IsSameBits(m_CombinedScale, MAT_Vector3::GetOne()) ? m_BodyFlags & ~BF_SCALED
+                                                                         : m_BodyFlags | BF_SCALED;
+    Body_UpdateWorld();
+}
+
+void SGS_Body::Body_ResetCoordinateSystems()
+{
+    Member_StartSimulation();
+    m_Systems[0] = m_Systems[1] = MAT_CoordinateSystem::GetStaticIdentity();
+    m_Scale[0] = m_Scale[1] = m_CombinedScale = MAT_Vector3::GetOne();
+    m_BodyFlags &= ~(BF_SCALED | BF_MODEL_TRANSFORMED);
+    // The recompute compares with the old world, so the hook learns about the reset.
+    Body_MarkAndUpdate();
+}
+
+void SGS_Body::Body_MarkAndUpdate()
+{
+    m_BodyFlags |= BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED;
+    Body_UpdateWorld();
+}
+
+void SGS_Body::Body_UpdateWorld()
+{
+    if (!(m_BodyFlags & kBodyUpdateInputs)) return;
+    m_BodyFlags &= ~kBodyChangeBits;
+    MAT_CoordinateSystem w = m_Systems[0];
+    if (m_BodyFlags & BF_MODEL_TRANSFORMED) w = w.CoordinateSystem_Multiply(m_Systems[1]);
+    if ((m_BodyFlags & BF_MOTION_APPLIED) && m_Motion) w = w.CoordinateSystem_Multiply(m_Motion->current.system);
+    if ((m_BodyFlags & BF_CAMERA_FACING) && m_Facing)
+    {
+        SGS_Scene* scene = Member_GetScene();
+        if (scene && scene->Scene_HasCamera())
+        {
+            MAT_CoordinateSystem facing;
+            scene->Scene_GetCameraTransformation()->Transformation_GetBillboardCoordinateSystem(
+                facing, m_Facing->upright, m_Facing->distance, m_Facing->scale, w);
+            w = facing;
+        }
+    }
+    m_WorldBeforeScale = w;
+    if (m_BodyFlags & BF_SCALED) w.axes.Matrix3_ScaleRows(m_CombinedScale);
+    if (!BodySameBits(&w.origin, &m_World.origin, sizeof w.origin)) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
+    if (!BodySameBits(&w.axes, &m_World.axes, sizeof w.axes)) m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
+    if (m_BodyFlags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED))
+    {
+        m_World = w;
+        Body_OnWorldChanged();
+    }
+}
+
+// ---- motion ----
+
+void SGS_Body::Body_SetMotion(const MAT_CoordinateSystem& target, float duration, int32_t smooth)
+{
+    const MAT_CoordinateSystem& current =
+        m_Motion ? m_Motion->current.system : MAT_CoordinateSystem::GetStaticIdentity();
+    if (!(m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) &&
+        MAT_CoordinateSystem::CoordinateSystem_IsNear(current, target, MAT_kZero))
+        return;
+    // A retarget needs a pending or running motion.
+    if (duration < 0.0f && !(m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING))) return;
+    Body_SetMotionRecord(1);
+    if (duration < 0.0f)
+    {
+        if (m_BodyFlags & BF_MOTION_PENDING)
+            m_Motion->request.system = target;
+        else
+            m_Motion->end.system = target;
+        return;
+    }
+    if (duration == 0.0f)
+    {
+        m_BodyFlags &= ~(BF_MOTION_PENDING | BF_MOTION_RUNNING);
+        m_Motion->current.system = m_Motion->end.system = target;
+        m_BodyFlags |= BF_MOTION_ACTIVE;
+        m_BodyFlags = BodyNearIdentity(target) ? m_BodyFlags & ~BF_MOTION_APPLIED : m_BodyFlags | BF_MOTION_APPLIED;
+        Body_MarkAndUpdate();
+        Body_SetMotionRecord(0);
+        return;
+    }
+    // A NaN duration counts as not positive: nothing starts.
+    if (!(duration > 0.0f)) return;
+    m_BodyFlags |= BF_MOTION_PENDING;
+    m_BodyFlags = smooth ? m_BodyFlags | BF_MOTION_SMOOTH : m_BodyFlags & ~BF_MOTION_SMOOTH;
+    m_Motion->request.time = duration;
+    m_Motion->request.system = target;
+}
+
+void SGS_Body::Body_SetMotionRecord(int32_t on)
+{
+    if (on)
+    {
+        if (m_Motion) return;
+        m_Motion = new Motion();
+    }
+    else
+    {
+        if (!m_Motion) return;
+        Body_DeleteMotion();
+    }
+    m_BodyFlags &= ~kBodyMotionBits;
+}
+
+void SGS_Body::Body_DeleteMotion()
+{
+    delete m_Motion;
+    m_Motion = nullptr;
+}
+
+MAT_CoordinateSystem SGS_Body::Body_EvaluateMotion(float t, int32_t* finished) const
+{
+    if (!(m_BodyFlags & BF_MOTION_ACTIVE) || !m_Motion)
+    {
+        if (finished) *finished = 1;
+        return MAT_CoordinateSystem::GetStaticIdentity();
+    }
+    if (finished) *finished = 0;
+    const float a = (t - m_Motion->start.time) / (m_Motion->end.time - m_Motion->start.time);
+    if (a >= 1.0f)
+    {
+        if (finished) *finished = 1;
+        return m_Motion->end.system;
+    }
+    if (a > 0.0f)
+    {
+        const float w = (m_BodyFlags & BF_MOTION_SMOOTH) ? 3.0f * a * a - 2.0f * a * a * a : a;
+        MAT_CoordinateSystem out;
+        MAT_CoordinateSystem::CoordinateSystem_Interpolate(&out, m_Motion->start.system, m_Motion->end.system, w,
+                                                           1);
+        return out;
+    }
+    return m_Motion->start.system;
+}
+
+void SGS_Body::Body_UpdateMotion(float t)
+{
+    if (!m_Motion) return;
+    const bool wasApplied = (m_BodyFlags & BF_MOTION_APPLIED) != 0;
+    if (m_BodyFlags & BF_MOTION_PENDING)
+    {
+        m_BodyFlags &= ~BF_MOTION_PENDING;
+        m_Motion->start.system = Body_EvaluateMotion(t, nullptr);
+        m_Motion->start.time = t;
+        m_Motion->end.time = t + m_Motion->request.time;
+        m_Motion->end.system = m_Motion->request.system;
+        m_BodyFlags |= BF_MOTION_ACTIVE | BF_MOTION_RUNNING;
+    }
+    if (m_BodyFlags & BF_MOTION_RUNNING)
+    {
+        int32_t finished = 0;
+        m_Motion->current.system = Body_EvaluateMotion(t, &finished);
+        m_Motion->current.time = t;
+        m_BodyFlags = BodyNearIdentity(m_Motion->current.system) ? m_BodyFlags & ~BF_MOTION_APPLIED
+                                                                   : m_BodyFlags | BF_MOTION_APPLIED;
+        if (finished)
+        {
+            m_BodyFlags &= ~BF_MOTION_RUNNING;
+            if (BodyNearIdentity(m_Motion->current.system)) Body_SetMotionRecord(0);
+        }
+    }
+    // A motion that stops being applied still needs the recompute that takes it out of the world.
+    if (wasApplied && !(m_BodyFlags & BF_MOTION_APPLIED))
+        Body_MarkAndUpdate();
+    else
+        Body_UpdateWorld();
+}
+
+// ---- camera facing ----
+
+void SGS_Body::Body_EnableCameraFacing()
+{
+    if (m_Facing) return;
+    m_Facing = new Facing();
+    m_BodyFlags |= BF_CAMERA_FACING;
+    if (SGS_Scene* scene = Member_GetScene())
+        if (!m_CameraHandler.Handler_GetEventCount())
+            EVS_Connect(scene->CameraModified, scene, this, m_CameraHandler,
+                        &SGS_Body::OnCameraModifiedImplementation);
+    Body_UpdateWorld();
+}
+
+void SGS_Body::Body_SetCameraFacing(int32_t upright, float distance, const MAT_Vector3& scale)
+{
+    Body_EnableCameraFacing();
+    bool changed = false;
+    if (m_Facing->upright != upright)
+    {
+        m_Facing->upright = upright;
+        changed = true;
+    }
+    if (m_Facing->distance != distance)
+    {
+        m_Facing->distance = distance;
+        changed = true;
+    }
+    if (!MAT_Vector3::Vector3_IsNearlyEqual(m_Facing->scale, scale, MAT_kZero))
+    {
+        m_Facing->scale = scale;
+        changed = true;
+    }
+    if (changed) Body_UpdateWorld();
+}
+
+void SGS_Body::OnCameraModifiedImplementation(
+    const EVS_RecordT<SGS_Camera*, uint32_t, int32_t, int32_t, int32_t>& record)
+{
+    if (record.Arg<1>() == 0 && (record.Arg<2>() || record.Arg<3>())) Body_UpdateWorld();
 }

@@ -1,14 +1,152 @@
-// A scene member with a place in the world. Its coordinate systems and dynamics come with the body's
-// own classes. Main thread only.
+// A scene member with a place in the world: its placement (index 0) and model transformation
+// (index 1) with scales, composed with an optional timed motion and camera facing into the world
+// coordinate system, recomputed whenever an input changes. It owns its body dynamics and reads and
+// writes the movement texts that carry a body's moves between clients. Main thread only.
 #pragma once
 
+#include "base/mat_coordinate_system.h"
+#include "base/mos_string.h"
 #include "scene/sgs_member.h"
+
+#include <cstdint>
+
+class ADY_Body;
+class ADY_GridMap;
+class SGS_Camera;
+class VOX_Path;
+struct GEO_Box;
+
+namespace EVS_Tag
+{
+struct MotionCompleted;
+}
 
 class SGS_Body : public SGS_Member
 {
     RTTI_DECLARE_CLASS(SGS_Body)
 
 public:
+    enum : uint32_t
+    {
+        BF_HAS_COORDINATES = 1u << 0,
+        BF_MOTION_ACTIVE = 1u << 1,
+        BF_MOTION_PENDING = 1u << 2,
+        BF_MOTION_RUNNING = 1u << 3,
+        BF_MOTION_SMOOTH = 1u << 4,
+        BF_SCALED = 1u << 5,
+        BF_MODEL_TRANSFORMED = 1u << 6,
+        BF_MOTION_APPLIED = 1u << 7,
+        BF_POSITION0_CHANGED = 1u << 8,
+        BF_POSITION1_CHANGED = 1u << 9,
+        BF_WORLD_POSITION_CHANGED = 1u << 10,
+        BF_ROTATION0_CHANGED = 1u << 11,
+        BF_ROTATION1_CHANGED = 1u << 12,
+        BF_WORLD_ROTATION_CHANGED = 1u << 13,
+        BF_SCALE_CHANGED = 1u << 14,
+        BF_CAMERA_FACING = 1u << 15,
+    };
+
+    struct MotionSlot
+    {
+        float time = 0.0f; // the request's duration, else a time
+        MAT_CoordinateSystem system = MAT_CoordinateSystem::GetStaticIdentity();
+    };
+    struct Motion
+    {
+        MotionSlot request, start, current, end;
+    };
+    struct Facing
+    {
+        int32_t upright = 0;
+        float distance = 0.0f;
+        MAT_Vector3 scale{1.0f, 1.0f, 1.0f};
+    };
+
     SGS_Body();
     ~SGS_Body() override;
+
+    void Member_Simulate(float time, float tick) override;
+    // After the world coordinate system changed.
+    virtual void Body_OnWorldChanged() {}
+
+    // Index 0 (placement) or 1 (model transformation); other indexes are ignored.
+    void Body_SetPosition(const MAT_Vector3& position, int32_t index);
+    void Body_SetRotation(const MAT_Matrix3& rotation, int32_t index);
+    void Body_SetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t index);
+    void Body_SetScale(const MAT_Vector3& scale, int32_t index);
+    // Starts the simulation and sets every system to identity and every scale to (1, 1, 1).
+    void Body_ResetCoordinateSystems();
+
+    // An extra motion applied after both systems: a negative duration retargets a pending or running
+    // motion, 0 applies the target to one recompute, more glides there (eased when smooth).
+    void Body_SetMotion(const MAT_CoordinateSystem& target, float duration, int32_t smooth);
+    void Body_SetMotionRecord(int32_t on);
+    // The motion system at t; finished when the motion is over (or none is active).
+    MAT_CoordinateSystem Body_EvaluateMotion(float t, int32_t* finished) const;
+    void Body_UpdateMotion(float t);
+
+    void Body_SetCameraFacing(int32_t upright, float distance, const MAT_Vector3& scale);
+    void Body_EnableCameraFacing();
+    void Body_UpdateWorld();
+
+    // Creates the dynamics when missing.
+    ADY_Body* Body_GetDynamics();
+    ADY_Body* Body_FindDynamics() const { return m_Dynamics; }
+    float Body_GetSceneTime() const { return Member_GetSceneTime(); }
+
+    uint32_t Body_GetFlags() const { return m_BodyFlags; }
+    const MAT_CoordinateSystem& Body_GetCoordinateSystem(int32_t index) const { return m_Systems[index & 1]; }
+    const MAT_Vector3& Body_GetScale(int32_t index) const { return m_Scale[index & 1]; }
+    const MAT_Vector3& Body_GetCombinedScale() const { return m_CombinedScale; }
+    const MAT_CoordinateSystem& Body_GetWorld() const { return m_World; }
+    const MAT_CoordinateSystem& Body_GetWorldBeforeScale() const { return m_WorldBeforeScale; }
+    const Motion* Body_GetMotion() const { return m_Motion; }
+    const Facing* Body_GetFacing() const { return m_Facing; }
+
+    // ---- movement texts ----
+    // Each writer answers 1 when it wrote the text.
+    int32_t Body_WriteMoveText(const MAT_CoordinateSystem& placement, float duration, int32_t floor,
+                               MOS_StringT<24, 1>& text);
+    int32_t Body_WriteCurrentPlacementText(float duration, int32_t floor, MOS_StringT<24, 1>& text);
+    int32_t Body_WriteTurnText(const MAT_Vector3& position, float heading, float duration, int32_t floor,
+                               MOS_StringT<24, 1>& text);
+    int32_t Body_WriteTurnTowardsText(const MAT_Vector3& point, float duration, int32_t floor,
+                                      MOS_StringT<24, 1>& text);
+    int32_t Body_WriteWalkText(const MAT_Vector3& target, float speed, int32_t floor, int32_t failWithoutPath,
+                               MOS_StringT<24, 1>& text, VOX_Path* path);
+    int32_t Body_WriteRepathText(int32_t followPath, float speed, int32_t floor, MOS_StringT<24, 1>& text,
+                                 VOX_Path* path);
+    int32_t Body_WritePlaceText(float x, float y, float z, float heading, MOS_StringT<24, 1>& text);
+    // The point moved into the scene grid's box with the box placed on it (z kept when asked).
+    MAT_Vector3 Body_FindFloorPosition(const MAT_Vector3& point, int32_t keepZ, const GEO_Box& box);
+    // The scene grid's map, brought up to date; null without scene or grid.
+    ADY_GridMap* Body_GetGridMap();
+    static int32_t Body_GetMovementTextKind(const MOS_StringT<24, 1>& text);
+    // Applies a text of another client issued age seconds ago; 1 when applied. A refused text leaves
+    // the body where it is.
+    int32_t Body_ApplyMovementText(const MOS_StringT<24, 1>& text, float age);
+
+    EVS_Event0<SGS_Body, EVS_Tag::MotionCompleted> MotionCompleted;
+
+    void OnCameraModifiedImplementation(
+        const EVS_RecordT<SGS_Camera*, uint32_t, int32_t, int32_t, int32_t>& record);
+    void OnMotionReachedImplementation(const EVS_RecordT<>& record);
+
+private:
+    void Body_MarkAndUpdate();
+    void Body_DeleteMotion();
+
+    EVS_HandlerTemplate<SGS_Body> m_CameraHandler;
+    EVS_HandlerTemplate<SGS_Body> m_PositionHandler;
+    EVS_HandlerTemplate<SGS_Body> m_PathHandler;
+    uint32_t m_BodyFlags = 0;
+    ADY_Body* m_Dynamics = nullptr;
+    MAT_Vector3 m_Scale[2] = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}};
+    MAT_Vector3 m_CombinedScale{1.0f, 1.0f, 1.0f};
+    MAT_CoordinateSystem m_Systems[2] = {MAT_CoordinateSystem::GetStaticIdentity(),
+                                         MAT_CoordinateSystem::GetStaticIdentity()};
+    MAT_CoordinateSystem m_World = MAT_CoordinateSystem::GetStaticIdentity();
+    MAT_CoordinateSystem m_WorldBeforeScale = MAT_CoordinateSystem::GetStaticIdentity();
+    Motion* m_Motion = nullptr;
+    Facing* m_Facing = nullptr;
 };

@@ -1,0 +1,417 @@
+#include "scene/ady_body.h"
+
+#include "scene/sgs_body.h"
+
+#include <cmath>
+
+RTTI_DEFINE_CLASS(ADY_Body, "ADY_Body", RTTI_Node)
+
+namespace
+{
+constexpr float kAdyMinimumScale = 1.0f / 32768.0f; // 2^-15
+
+float& AdyAxis(MAT_Vector3& v, int32_t axis)
+{
+    return (&v.x)[axis];
+}
+float AdyAxis(const MAT_Vector3& v, int32_t axis)
+{
+    return (&v.x)[axis];
+}
+
+MAT_Angle AdyAngle(float radians)
+{
+    MAT_Angle a;
+    a.Angle_Set(radians);
+    return a;
+}
+
+bool AdyRowsNear(const MAT_Matrix3& a, const MAT_Matrix3& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!MAT_Vector3::Vector3_IsNearlyEqual(a.row[i], b.row[i], MAT_kZero)) return false;
+    return true;
+}
+} // namespace
+
+ADY_Body::ADY_Body(SGS_Body* body) : m_Body(body)
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+    const MAT_CoordinateSystem& s = body->Body_GetCoordinateSystem(0);
+    m_Rotation = s.axes;
+    m_Position = s.origin;
+    m_Scale = body->Body_GetScale(0);
+    for (int32_t i = CH_ORBIT_ANGLES; i < CH_ORBIT_ANGLES + 3; ++i) m_Channels[i].Channel_SetAngle(true);
+    m_PathCurve.m_Flags = INT_kTrackLinear;
+}
+
+ADY_Body::~ADY_Body()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+void ADY_Body::Body_StartMoving()
+{
+    if (m_Flags & DF_MOVING) return;
+    m_Flags |= DF_MOVING;
+    MovementOnOff.Event_Fire(1);
+}
+
+void ADY_Body::Body_UpdateMovementOnOff(int32_t forceOn)
+{
+    if (forceOn)
+    {
+        Body_StartMoving();
+        return;
+    }
+    bool on = m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND;
+    for (int32_t i = 0; i < CHANNEL_COUNT && !on; ++i) on = !m_Channels[i].Channel_IsIdle();
+    if (on == ((m_Flags & DF_MOVING) != 0)) return;
+    m_Flags = on ? m_Flags | DF_MOVING : m_Flags & ~DF_MOVING;
+    MovementOnOff.Event_Fire(on ? 1 : 0);
+}
+
+// ---- targets ----
+
+void ADY_Body::Body_SetTargetPositionAxis(int32_t axis, float value, int32_t relative, float duration)
+{
+    if (axis < 0 || axis > 2) return;
+    m_Position = m_Body->Body_GetCoordinateSystem(0).origin;
+    MAT_Vector3 p = m_Position;
+    AdyAxis(p, axis) = relative ? value + AdyAxis(p, axis) : value;
+    p = Body_ApplyFloorHeight(p);
+    if (duration == 0.0f)
+    {
+        AdyAxis(m_Position, axis) = AdyAxis(p, axis);
+        m_Body->Body_SetPosition(m_Position, 0);
+    }
+    m_Channels[CH_POSITION + axis].Channel_SetTarget(AdyAxis(p, axis), 0.0f, duration, m_Body->Body_GetSceneTime());
+}
+
+void ADY_Body::Body_SetTargetPosition(const MAT_Vector3& point, int32_t relative, float duration)
+{
+    for (int32_t axis = 0; axis < 3; ++axis)
+        Body_SetTargetPositionAxis(axis, AdyAxis(point, axis), relative, duration);
+    if (duration >= 0.0f) Body_StartMoving();
+}
+
+void ADY_Body::Body_SetTargetPositionWithSlope(const MAT_Vector3& point, const MAT_Vector3& slopes, float duration)
+{
+    const MAT_Vector3 p = Body_ApplyFloorHeight(point);
+    if (duration == 0.0f)
+    {
+        m_Position = p;
+        m_Body->Body_SetPosition(m_Position, 0);
+    }
+    const float now = m_Body->Body_GetSceneTime();
+    for (int32_t axis = 0; axis < 3; ++axis)
+        m_Channels[CH_POSITION + axis].Channel_SetTarget(AdyAxis(p, axis), AdyAxis(slopes, axis), duration, now);
+    if (duration >= 0.0f) Body_StartMoving();
+}
+
+void ADY_Body::Body_SetRotationAt(const MAT_Matrix3& rotation)
+{
+    m_Rotation = rotation;
+    m_Body->Body_SetRotation(rotation, 0);
+}
+
+void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
+{
+    if (!(duration >= 0.0f)) return;
+    m_RotationFrom = m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_ToQuaternionNormalized();
+    m_RotationTo = to.Matrix3_ToQuaternionNormalized();
+    if (duration == 0.0f) Body_SetRotationAt(to);
+    m_Channels[CH_ROTATION].Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, m_Body->Body_GetSceneTime());
+    Body_StartMoving();
+}
+
+void ADY_Body::Body_SetTargetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t relative, float duration)
+{
+    Body_SetTargetPosition(system.origin, relative, duration);
+    if (!(duration >= 0.0f)) return;
+    const MAT_Quaternion from = m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_ToQuaternionNormalized();
+    if (relative)
+    {
+        const MAT_Quaternion to = from.Quaternion_Multiply(system.axes.Matrix3_ToQuaternionNormalized());
+        Body_BeginRotationBlend(to.Quaternion_ToMatrix3(), duration);
+    }
+    else
+        Body_BeginRotationBlend(system.axes, duration);
+}
+
+void ADY_Body::Body_SetTargetAngles(float pitch, int32_t pitchMode, float roll, int32_t rollMode, float heading,
+                                    int32_t headingMode, float duration)
+{
+    if (!(duration >= 0.0f)) return;
+    MAT_Angle h, p, r;
+    m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_GetEulerAngles(&h, &p, &r);
+    auto apply = [](float current, float value, int32_t mode)
+    {
+        if (mode == ANGLE_ADD) return MAT_WrapAngle(current + value);
+        if (mode == ANGLE_SET) return MAT_WrapAngle(value);
+        return current;
+    };
+    const float newHeading = apply(h.angle, heading, headingMode);
+    const float newPitch = apply(p.angle, pitch, pitchMode);
+    const float newRoll = apply(r.angle, roll, rollMode);
+    Body_BeginRotationBlend(
+        MAT_Matrix3::Matrix3_SetEulerAngles(AdyAngle(newHeading), AdyAngle(newPitch), AdyAngle(newRoll)),
+        duration);
+}
+
+void ADY_Body::Body_SetTargetRotation(const MAT_Vector3& angles, int32_t relative, float duration)
+{
+    const int32_t mode = relative ? ANGLE_ADD : ANGLE_SET;
+    Body_SetTargetAngles(angles.x, mode, angles.y, mode, angles.z, mode, duration);
+}
+
+void ADY_Body::Body_SetTargetRoll(float roll, int32_t relative, float duration)
+{
+    Body_SetTargetAngles(0.0f, ANGLE_KEEP, roll, relative ? ANGLE_ADD : ANGLE_SET, 0.0f, ANGLE_KEEP, duration);
+}
+
+void ADY_Body::Body_SetTargetHeading(float heading, int32_t relative, float duration)
+{
+    Body_SetTargetAngles(0.0f, ANGLE_KEEP, 0.0f, ANGLE_KEEP, heading, relative ? ANGLE_ADD : ANGLE_SET, duration);
+}
+
+void ADY_Body::Body_SetTargetPositionAndAngles(const MAT_Vector3& point, const MAT_Vector3& angles, float duration)
+{
+    Body_SetTargetRotation(angles, 0, duration);
+    Body_SetTargetPosition(point, 0, duration);
+}
+
+void ADY_Body::Body_SetTargetScaleAxis(int32_t axis, float value, int32_t relative, float duration)
+{
+    if (axis < 0 || axis > 2) return;
+    m_Scale = m_Body->Body_GetScale(0);
+    const float s = relative ? value + AdyAxis(m_Scale, axis) : value;
+    if (duration == 0.0f)
+    {
+        AdyAxis(m_Scale, axis) = std::fmax(s, kAdyMinimumScale);
+        m_Body->Body_SetScale(m_Scale, 0);
+    }
+    m_Channels[CH_SCALE + axis].Channel_SetTarget(s, 0.0f, duration, m_Body->Body_GetSceneTime());
+}
+
+void ADY_Body::Body_SetTargetScale(const MAT_Vector3& scale, int32_t relative, float duration)
+{
+    for (int32_t axis = 0; axis < 3; ++axis) Body_SetTargetScaleAxis(axis, AdyAxis(scale, axis), relative, duration);
+    if (duration >= 0.0f) Body_StartMoving();
+}
+
+void ADY_Body::Body_SetPositionMode(int32_t mode)
+{
+    if (mode == m_PositionMode) return;
+    m_PositionMode = mode;
+    Body_StartMoving();
+}
+
+void ADY_Body::Body_SetRotationMode(int32_t mode)
+{
+    if (mode == m_RotationMode) return;
+    m_RotationMode = mode;
+    Body_StartMoving();
+}
+
+void ADY_Body::Body_StopModes()
+{
+    Body_SetPositionMode(PM_CHANNELS);
+    Body_SetRotationMode(RM_BLEND);
+}
+
+void ADY_Body::Body_FinishChannels(int32_t position, int32_t rotation, int32_t scale)
+{
+    auto finish = [this](int32_t first, int32_t count)
+    {
+        bool animating = false;
+        for (int32_t i = first; i < first + count; ++i)
+            if (!m_Channels[i].Channel_IsIdle())
+            {
+                animating = true;
+                m_Channels[i].Channel_Stop();
+            }
+        return animating;
+    };
+    if (position && finish(CH_POSITION, 3) && m_PositionMode == PM_CHANNELS) m_Flags |= DF_POSITION_REACHED;
+    if (rotation && finish(CH_ROTATION, 1))
+    {
+        if (m_RotationMode == RM_BLEND)
+            m_Flags |= DF_ROTATION_REACHED;
+        else if (m_RotationMode == RM_TURN_THEN_PASS)
+            m_Flags |= DF_PATH_PASSED;
+    }
+    if (scale && finish(CH_SCALE, 3) && m_PositionMode == PM_CHANNELS) m_Flags |= DF_SCALE_REACHED;
+}
+
+MAT_Vector3 ADY_Body::Body_GetPositionChannels(int32_t target) const
+{
+    MAT_Vector3 v;
+    for (int32_t i = 0; i < 3; ++i)
+        AdyAxis(v, i) = target ? m_Channels[CH_POSITION + i].Channel_GetTarget()
+                               : m_Channels[CH_POSITION + i].Channel_GetValue();
+    return v;
+}
+
+MAT_Vector3 ADY_Body::Body_GetScaleChannels(int32_t target) const
+{
+    MAT_Vector3 v;
+    for (int32_t i = 0; i < 3; ++i)
+        AdyAxis(v, i) =
+            target ? m_Channels[CH_SCALE + i].Channel_GetTarget() : m_Channels[CH_SCALE + i].Channel_GetValue();
+    return v;
+}
+
+MAT_Vector3 ADY_Body::Body_GetPositionSlopes(int32_t target) const
+{
+    MAT_Vector3 v;
+    for (int32_t i = 0; i < 3; ++i)
+        AdyAxis(v, i) = target ? m_Channels[CH_POSITION + i].Channel_GetTargetSlope()
+                               : m_Channels[CH_POSITION + i].Channel_GetSlope();
+    return v;
+}
+
+// ---- the tick ----
+
+int32_t ADY_Body::Body_IsPositionAnimating()
+{
+    bool running = false;
+    for (int32_t i = 0; i < 3; ++i) running |= !m_Channels[CH_POSITION + i].Channel_IsIdle();
+    if (!running) return 0;
+    const MAT_Vector3& body = m_Body->Body_GetCoordinateSystem(0).origin;
+    if (MAT_Vector3::Vector3_IsNearlyEqual(body, m_Position, MAT_kZero)) return 1;
+    // Moved by someone else: the changed axes stop and stay where they were put.
+    running = false;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        if (std::fabs(AdyAxis(body, i) - AdyAxis(m_Position, i)) > MAT_kZero)
+        {
+            m_Channels[CH_POSITION + i].Channel_Stop();
+            AdyAxis(m_Position, i) = AdyAxis(body, i);
+        }
+        running |= !m_Channels[CH_POSITION + i].Channel_IsIdle();
+    }
+    return running ? 1 : 0;
+}
+
+int32_t ADY_Body::Body_IsRotationAnimating()
+{
+    if (m_Channels[CH_ROTATION].Channel_IsIdle()) return 0;
+    const MAT_Matrix3& body = m_Body->Body_GetCoordinateSystem(0).axes;
+    if (AdyRowsNear(body, m_Rotation)) return 1;
+    m_Channels[CH_ROTATION].Channel_Stop();
+    m_Rotation = body;
+    return 0;
+}
+
+int32_t ADY_Body::Body_IsScaleAnimating()
+{
+    bool running = false;
+    for (int32_t i = 0; i < 3; ++i) running |= !m_Channels[CH_SCALE + i].Channel_IsIdle();
+    if (!running) return 0;
+    const MAT_Vector3& body = m_Body->Body_GetScale(0);
+    if (MAT_Vector3::Vector3_IsNearlyEqual(body, m_Scale, MAT_kZero)) return 1;
+    running = false;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        if (std::fabs(AdyAxis(body, i) - AdyAxis(m_Scale, i)) > MAT_kZero)
+        {
+            m_Channels[CH_SCALE + i].Channel_Stop();
+            AdyAxis(m_Scale, i) = AdyAxis(body, i);
+        }
+        running |= !m_Channels[CH_SCALE + i].Channel_IsIdle();
+    }
+    return running ? 1 : 0;
+}
+
+void ADY_Body::Body_Simulate(float t)
+{
+    // 1. Position.
+    if (Body_IsPositionAnimating())
+    {
+        bool idle = true;
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            ADY_Channel& c = m_Channels[CH_POSITION + i];
+            if (!c.Channel_IsIdle()) AdyAxis(m_Position, i) = c.Channel_Update(t);
+            idle &= c.Channel_IsIdle();
+        }
+        m_Body->Body_SetPosition(m_Position, 0);
+        if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_POSITION_REACHED;
+    }
+    else if ((m_Flags & DF_FOLLOW_FLOOR) && m_PositionMode != PM_PATH)
+    {
+        const MAT_Vector3& body = m_Body->Body_GetCoordinateSystem(0).origin;
+        m_Position = Body_ApplyFloorHeight(body);
+        if (std::fabs(m_Position.z - body.z) > MAT_kZero) m_Body->Body_SetPosition(m_Position, 0);
+    }
+    // 2. Rotation.
+    if (Body_IsRotationAnimating())
+    {
+        ADY_Channel& c = m_Channels[CH_ROTATION];
+        const float a = c.Channel_Update(t);
+        Body_SetRotationAt(MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a).Quaternion_ToMatrix3());
+        if (c.Channel_IsIdle())
+        {
+            if (m_RotationMode == RM_BLEND)
+                m_Flags |= DF_ROTATION_REACHED;
+            else if (m_RotationMode == RM_TURN_THEN_PASS)
+                m_Flags |= DF_PATH_PASSED;
+        }
+    }
+    // 3. Scale.
+    if (Body_IsScaleAnimating())
+    {
+        bool idle = true;
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            ADY_Channel& c = m_Channels[CH_SCALE + i];
+            if (!c.Channel_IsIdle()) AdyAxis(m_Scale, i) = c.Channel_Update(t);
+            AdyAxis(m_Scale, i) = std::fmax(AdyAxis(m_Scale, i), kAdyMinimumScale);
+            idle &= c.Channel_IsIdle();
+        }
+        m_Body->Body_SetScale(m_Scale, 0);
+        if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_SCALE_REACHED;
+    }
+    // 4. Events; a handler may delete the body and with it these dynamics.
+    RTTI_Reference<ADY_Body> self(this);
+    const uint32_t reached = m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED);
+    if (reached)
+    {
+        m_Flags &= ~reached;
+        if (reached & DF_POSITION_REACHED) PositionReached.Event_Fire();
+        if (!self) return;
+        if (reached & DF_ROTATION_REACHED) RotationReached.Event_Fire();
+        if (!self) return;
+        if (reached & DF_SCALE_REACHED) ScaleReached.Event_Fire();
+        if (!self) return;
+        if (reached & DF_PATH_PASSED) PathPassed.Event_Fire();
+        if (!self) return;
+    }
+    // 5. Modes.
+    Body_SimulatePositionMode(t);
+    if (!self) return;
+    Body_SimulateRotationMode(t);
+    if (!self) return;
+    Body_UpdateMovementOnOff(0);
+    m_LastSimulateTime = t;
+}
+
+// ---- floor ----
+
+void ADY_Body::Body_SetFloorFollow(int32_t on, RTTI_Node* gridMap, float blendTime)
+{
+    m_Flags = on ? m_Flags | DF_FOLLOW_FLOOR : m_Flags & ~DF_FOLLOW_FLOOR;
+    (void)gridMap;
+    m_FloorBlendTime = blendTime;
+}
+
+ADY_GridMap* ADY_Body::Body_GetFloorMap() const
+{
+    return nullptr;
+}
+
+MAT_Vector3 ADY_Body::Body_ApplyFloorHeight(const MAT_Vector3& point) const
+{
+    return point;
+}

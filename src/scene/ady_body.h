@@ -1,0 +1,188 @@
+// The dynamics of a body: eighteen channels that glide its index-0 position, rotation and scale,
+// an orbit around a centre, a look-at point and the walk along a path of grid cells, written into
+// the body every tick, with events when movement starts and stops and when targets are reached.
+// Owned by its body. Main thread only.
+#pragma once
+
+#include "base/mat_coordinate_system.h"
+#include "runtime/evs_event.h"
+#include "runtime/int_vector_track.h"
+#include "runtime/rtti_class.h"
+#include "runtime/rtti_node.h"
+#include "scene/ady_channel.h"
+
+#include <cstdint>
+
+class ADY_GridMap;
+class SGS_Body;
+class VOX_Path;
+
+namespace EVS_Tag
+{
+struct MovementOnOff;
+struct PositionReached;
+struct RotationReached;
+struct ScaleReached;
+struct PathPassed;
+} // namespace EVS_Tag
+
+class ADY_Body : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS(ADY_Body)
+
+public:
+    enum : uint32_t
+    {
+        DF_FOLLOW_FLOOR = 1u << 0,
+        DF_MOVING = 1u << 1,
+        DF_POSITION_REACHED = 1u << 2,
+        DF_ROTATION_REACHED = 1u << 3,
+        DF_SCALE_REACHED = 1u << 4,
+        DF_PATH_CONTINUES = 1u << 5,
+        DF_PATH_START_PENDING = 1u << 6,
+        DF_PATH_PASSED = 1u << 7,
+    };
+    enum : int32_t
+    {
+        CH_POSITION = 0,
+        CH_ROTATION = 3,
+        CH_SCALE = 4,
+        CH_LOOK_AT = 7,
+        CH_LOOK_AT_BLEND = 10,
+        CH_ORBIT_CENTRE = 11,
+        CH_ORBIT_ANGLES = 14, // pitch, roll, heading
+        CH_ORBIT_DISTANCE = 17,
+        CHANNEL_COUNT = 18,
+    };
+    enum POSITION_MODE : int32_t
+    {
+        PM_CHANNELS = 0,
+        PM_ORBIT = 1,
+        PM_PATH = 2,
+    };
+    enum ROTATION_MODE : int32_t
+    {
+        RM_BLEND = 0,
+        RM_LOOK_AT = 1,
+        RM_ALONG_PATH = 2,
+        RM_TURN_THEN_PASS = 3,
+    };
+    // Modes of the angle operations.
+    enum : int32_t
+    {
+        ANGLE_KEEP = 0,
+        ANGLE_ADD = 1,
+        ANGLE_SET = 2,
+    };
+
+    explicit ADY_Body(SGS_Body* body);
+    ~ADY_Body() override;
+
+    // One tick at scene time t.
+    void Body_Simulate(float t);
+
+    void Body_SetTargetPosition(const MAT_Vector3& point, int32_t relative, float duration);
+    void Body_SetTargetPositionAxis(int32_t axis, float value, int32_t relative, float duration);
+    void Body_SetTargetPositionWithSlope(const MAT_Vector3& point, const MAT_Vector3& slopes, float duration);
+    void Body_SetTargetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t relative, float duration);
+    void Body_SetTargetAngles(float pitch, int32_t pitchMode, float roll, int32_t rollMode, float heading,
+                              int32_t headingMode, float duration);
+    void Body_SetTargetRotation(const MAT_Vector3& angles, int32_t relative, float duration);
+    void Body_SetTargetRoll(float roll, int32_t relative, float duration);
+    void Body_SetTargetHeading(float heading, int32_t relative, float duration);
+    void Body_SetTargetPositionAndAngles(const MAT_Vector3& point, const MAT_Vector3& angles, float duration);
+    void Body_SetTargetScale(const MAT_Vector3& scale, int32_t relative, float duration);
+    void Body_SetTargetScaleAxis(int32_t axis, float value, int32_t relative, float duration);
+    void Body_SetPositionMode(int32_t mode);
+    void Body_SetRotationMode(int32_t mode);
+    void Body_StopModes();
+    // The map is kept only when it is a grid map.
+    void Body_SetFloorFollow(int32_t on, RTTI_Node* gridMap, float blendTime);
+    // Stops the flagged groups where they are and marks them reached.
+    void Body_FinishChannels(int32_t position, int32_t rotation, int32_t scale);
+    MAT_Vector3 Body_GetPositionChannels(int32_t target) const;
+    MAT_Vector3 Body_GetScaleChannels(int32_t target) const;
+    MAT_Vector3 Body_GetPositionSlopes(int32_t target) const;
+    void Body_UpdateMovementOnOff(int32_t forceOn);
+    // The point with the floor height of the followed map as z; unchanged without floor following.
+    MAT_Vector3 Body_ApplyFloorHeight(const MAT_Vector3& point) const;
+
+    int32_t Body_IsPositionAnimating();
+    int32_t Body_IsRotationAnimating();
+    int32_t Body_IsScaleAnimating();
+
+    // ---- orbit, look-at and path walking ----
+    void Body_SetLookAtPoint(const MAT_Vector3& point, int32_t relative, float duration);
+    void Body_SetLookAtBlend(float duration);
+    void Body_SetOrbitCentre(const MAT_Vector3& point, int32_t relative, float duration);
+    void Body_SetOrbitDistance(float distance, float duration);
+    void Body_SetOrbitPitch(float angle, int32_t relative, float duration);
+    void Body_SetOrbitHeading(float angle, int32_t relative, float duration);
+    void Body_SetOrbitAngles(const MAT_Vector3& angles, int32_t relative, float duration);
+    MAT_Matrix3 Body_GetOrbitRotation(int32_t target) const;
+    void Body_SetTurnSpeed(float radiansPerSecond) { m_TurnSpeed = radiansPerSecond; }
+    // 1 when the path had at least one point.
+    int32_t Body_SetPath(const VOX_Path& path, const MAT_Vector3& origin, const MAT_Vector3& cellSize, float speed,
+                         float startTime, float age);
+    // The walker's point and direction at t; false once the path has ended.
+    bool Body_EvaluatePath(float t, MAT_Vector3& point, MAT_Vector3& direction);
+    void Body_SimulatePositionMode(float t);
+    void Body_SimulateRotationMode(float t);
+
+    uint32_t Body_GetFlags() const { return m_Flags; }
+    int32_t Body_GetPositionMode() const { return m_PositionMode; }
+    int32_t Body_GetRotationMode() const { return m_RotationMode; }
+    ADY_Channel& Body_GetChannel(int32_t i) { return m_Channels[i]; }
+    ADY_GridMap* Body_GetFloorMap() const;
+    float Body_GetFloorBlendTime() const { return m_FloorBlendTime; }
+    float Body_GetPathLength() const { return m_PathLength; }
+    float Body_GetPathEndTime() const { return m_PathEndTime; }
+    const MAT_Vector3& Body_GetWalkerVelocity() const { return m_WalkerVelocity; }
+    const INT_VectorTrack& Body_GetPathCurve() const { return m_PathCurve; }
+    float Body_GetTurnSpeed() const { return m_TurnSpeed; }
+
+    EVS_Event1<int32_t, ADY_Body, EVS_Tag::MovementOnOff> MovementOnOff;
+    EVS_Event0<ADY_Body, EVS_Tag::PositionReached> PositionReached;
+    EVS_Event0<ADY_Body, EVS_Tag::RotationReached> RotationReached;
+    EVS_Event0<ADY_Body, EVS_Tag::ScaleReached> ScaleReached;
+    EVS_Event0<ADY_Body, EVS_Tag::PathPassed> PathPassed;
+
+private:
+    void Body_StartMoving();
+    void Body_SetRotationAt(const MAT_Matrix3& rotation);
+    void Body_BeginRotationBlend(const MAT_Matrix3& to, float duration);
+    MAT_Vector3 Body_SamplePath(float parameter, int32_t cache);
+    void Body_EvaluatePathSegment(float t, MAT_Vector3& point, MAT_Vector3& velocity) const;
+    void Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor) const;
+    void Body_FacePoint(const MAT_Vector3& direction);
+
+    SGS_Body* m_Body;
+    uint32_t m_Flags = 0;
+    int32_t m_PositionMode = PM_CHANNELS;
+    int32_t m_RotationMode = RM_BLEND;
+    ADY_Channel m_Channels[CHANNEL_COUNT];
+    MAT_Quaternion m_RotationFrom{0.0f, 0.0f, 0.0f, 1.0f};
+    MAT_Quaternion m_RotationTo{0.0f, 0.0f, 0.0f, 1.0f};
+    MAT_Matrix3 m_Rotation;
+    MAT_Vector3 m_Position;
+    MAT_Vector3 m_Scale;
+    MAT_Vector3 m_OrbitOffset{0.0f, 0.0f, 0.0f};
+    RTTI_Reference<ADY_GridMap> m_GridMap;
+    INT_VectorTrack m_PathCurve;
+    float m_PathLength = 0.0f;
+    float m_PathSpeed = 0.0f;
+    float m_PathDuration = 0.0f;
+    float m_PathStartTime = 0.0f;
+    float m_PathEndTime = 0.0f;
+    MAT_Vector3 m_WalkerPoint{0.0f, 0.0f, 0.0f};
+    MAT_Vector3 m_WalkerVelocity{0.0f, 0.0f, 0.0f};
+    float m_WalkerTime = 0.0f;
+    // The walker's running cubic per axis: from the state at its time to the target.
+    MAT_Vector3 m_SegmentTarget{0.0f, 0.0f, 0.0f};
+    MAT_Vector3 m_SegmentTargetVelocity{0.0f, 0.0f, 0.0f};
+    float m_SegmentEndTime = 0.0f;
+    float m_TurnSpeed = MAT_kPi;
+    int32_t m_CurveCache[3] = {-1, -1, -1};
+    float m_FloorBlendTime = 0.25f;
+    float m_LastSimulateTime = 0.0f;
+};

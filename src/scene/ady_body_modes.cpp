@@ -1,0 +1,359 @@
+// The modes of the body dynamics beyond the plain channels: orbit, look-at, walking a path of grid
+// cells and turning before a path that has nothing to walk.
+#include "render/mesh/vox_path_search.h"
+#include "scene/ady_body.h"
+#include "scene/sgs_body.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kWalkSampleStep = 1.0f / 60.0f;
+
+float& WalkAxis(MAT_Vector3& v, int32_t axis)
+{
+    return (&v.x)[axis];
+}
+float WalkAxis(const MAT_Vector3& v, int32_t axis)
+{
+    return (&v.x)[axis];
+}
+
+float WalkLength(const MAT_Vector3& v)
+{
+    return std::sqrt(v.Vector3_GetLengthSquared());
+}
+
+float WalkHeading(const MAT_Vector3& v)
+{
+    return MAT_Vector2{v.x, v.y}.Vector2_GetHeading();
+}
+
+// a and b are the same point or differ by at most the cell size in x and in y.
+bool ADY_IsWithinCell(const MAT_Vector3& a, const MAT_Vector3& b, const MAT_Vector3& cellSize)
+{
+    if (MAT_IsSameBits(a, b)) return true;
+    return std::fabs(a.x - b.x) <= cellSize.x && std::fabs(a.y - b.y) <= cellSize.y;
+}
+
+// The cubic of the channels from (p0, s0) to (p1, s1) over d, at tau: value and slope.
+void WalkCubic(float p0, float s0, float p1, float s1, float d, float tau, float& value, float& slope)
+{
+    const float c3 = 12.0f * ((s0 + s1) * d / 2.0f + p0 - p1) / (d * d * d);
+    const float c2 = (s1 - s0 - (d * d / 2.0f) * c3) / d;
+    value = p0 + s0 * tau + c2 * tau * tau / 2.0f + c3 * tau * tau * tau / 6.0f;
+    slope = s0 + c2 * tau + c3 * tau * tau / 2.0f;
+}
+} // namespace
+
+// ---- setters ----
+
+void ADY_Body::Body_SetLookAtPoint(const MAT_Vector3& point, int32_t relative, float duration)
+{
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ADY_Channel& c = m_Channels[CH_LOOK_AT + i];
+        c.Channel_SetTarget(relative ? WalkAxis(point, i) + c.Channel_GetValue() : WalkAxis(point, i), 0.0f,
+                            duration, -1.0f);
+    }
+    if (duration >= 0.0f) Body_StartMoving();
+}
+
+void ADY_Body::Body_SetLookAtBlend(float duration)
+{
+    if (!(duration >= 0.0f)) return;
+    ADY_Channel& blend = m_Channels[CH_LOOK_AT_BLEND];
+    blend.Channel_SetTarget(0.0f, 0.0f, 0.0f, -1.0f);
+    blend.Channel_SetTarget(1.0f, 0.0f, duration, -1.0f);
+    if (duration == 0.0f)
+    {
+        const MAT_Vector3 point{m_Channels[CH_LOOK_AT].Channel_GetValue(), m_Channels[CH_LOOK_AT + 1].Channel_GetValue(),
+                                m_Channels[CH_LOOK_AT + 2].Channel_GetValue()};
+        Body_FacePoint(point - m_Body->Body_GetCoordinateSystem(0).origin);
+    }
+    Body_StartMoving();
+}
+
+void ADY_Body::Body_FacePoint(const MAT_Vector3& direction)
+{
+    if (WalkLength(direction) <= MAT_kZero) return;
+    float heading, pitch;
+    direction.Vector3_GetHeadingAndPitch(&heading, &pitch);
+    Body_SetTargetAngles(pitch, ANGLE_SET, 0.0f, ANGLE_KEEP, heading, ANGLE_SET, 0.0f);
+}
+
+void ADY_Body::Body_SetOrbitCentre(const MAT_Vector3& point, int32_t relative, float duration)
+{
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ADY_Channel& c = m_Channels[CH_ORBIT_CENTRE + i];
+        c.Channel_SetTarget(relative ? WalkAxis(point, i) + c.Channel_GetValue() : WalkAxis(point, i), 0.0f,
+                            duration, -1.0f);
+    }
+    if (duration >= 0.0f) Body_StartMoving();
+}
+
+void ADY_Body::Body_SetOrbitDistance(float distance, float duration)
+{
+    const MAT_Vector3 centre{m_Channels[CH_ORBIT_CENTRE].Channel_GetValue(),
+                             m_Channels[CH_ORBIT_CENTRE + 1].Channel_GetValue(),
+                             m_Channels[CH_ORBIT_CENTRE + 2].Channel_GetValue()};
+    const MAT_Vector3 offset = m_Body->Body_GetCoordinateSystem(0).origin - centre;
+    ADY_Channel& c = m_Channels[CH_ORBIT_DISTANCE];
+    c.Channel_SetTarget(WalkLength(offset), 0.0f, 0.0f, -1.0f);
+    if (distance > 0.0f) c.Channel_SetTarget(distance, 0.0f, duration, -1.0f);
+    if (m_PositionMode != PM_ORBIT)
+    {
+        const MAT_Matrix3 r = Body_GetOrbitRotation(0);
+        m_OrbitOffset = {MAT_Dot(offset, r.row[0]), MAT_Dot(offset, r.row[1]), MAT_Dot(offset, r.row[2])};
+    }
+    if (duration >= 0.0f) Body_StartMoving();
+}
+
+void ADY_Body::Body_SetOrbitPitch(float angle, int32_t relative, float duration)
+{
+    ADY_Channel& c = m_Channels[CH_ORBIT_ANGLES];
+    c.Channel_SetTarget(relative ? angle + c.Channel_GetValue() : angle, 0.0f, duration, -1.0f);
+    if (duration >= 0.0f) Body_StartMoving();
+}
+
+void ADY_Body::Body_SetOrbitHeading(float angle, int32_t relative, float duration)
+{
+    ADY_Channel& c = m_Channels[CH_ORBIT_ANGLES + 2];
+    c.Channel_SetTarget(relative ? angle + c.Channel_GetValue() : angle, 0.0f, duration, -1.0f);
+    if (duration >= 0.0f) Body_StartMoving();
+}
+
+void ADY_Body::Body_SetOrbitAngles(const MAT_Vector3& angles, int32_t relative, float duration)
+{
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ADY_Channel& c = m_Channels[CH_ORBIT_ANGLES + i];
+        c.Channel_SetTarget(relative ? WalkAxis(angles, i) + c.Channel_GetValue() : WalkAxis(angles, i), 0.0f,
+                            duration, -1.0f);
+    }
+    if (duration >= 0.0f) Body_StartMoving();
+}
+
+MAT_Matrix3 ADY_Body::Body_GetOrbitRotation(int32_t target) const
+{
+    float a[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const ADY_Channel& c = m_Channels[CH_ORBIT_ANGLES + i];
+        a[i] = MAT_WrapAngle(target ? c.Channel_GetTarget() : c.Channel_GetValue());
+    }
+    MAT_Angle pitch, roll, heading;
+    pitch.Angle_Set(a[0]);
+    roll.Angle_Set(a[1]);
+    heading.Angle_Set(a[2]);
+    return MAT_Matrix3::Matrix3_SetEulerAngles(heading, pitch, roll);
+}
+
+// ---- paths ----
+
+int32_t ADY_Body::Body_SetPath(const VOX_Path& path, const MAT_Vector3& origin, const MAT_Vector3& cellSize,
+                               float speed, float startTime, float age)
+{
+    if (path.m_Cells.empty()) return 0;
+    // A speed that is not above 0 would never end the walk.
+    if (!(speed > 0.0f) || !std::isfinite(speed)) return 0;
+    const bool hadPosition = (m_Body->Body_GetFlags() & SGS_Body::BF_HAS_COORDINATES) != 0;
+    const float start = hadPosition && m_LastSimulateTime != 0.0f ? m_LastSimulateTime - age : startTime;
+    const MAT_Vector3 current = m_Body->Body_GetCoordinateSystem(0).origin;
+
+    std::vector<MAT_Vector3> points;
+    points.reserve(path.m_Cells.size() + 1);
+    if (hadPosition) points.push_back(current);
+    for (const VOX_Cell& cell : path.m_Cells)
+    {
+        const MAT_Vector3 p = Body_ApplyFloorHeight({(float(cell.x) + 0.5f) * cellSize.x + origin.x,
+                                                     (float(cell.y) + 0.5f) * cellSize.y + origin.y, origin.z});
+        if (!points.empty() && ADY_IsWithinCell(points.back(), p, cellSize)) continue;
+        points.push_back(p);
+    }
+    if (ADY_IsWithinCell(points.back(), path.m_GoalPoint, cellSize))
+        points.back() = {path.m_GoalPoint.x, path.m_GoalPoint.y, origin.z};
+
+    float length = 0.0f;
+    std::vector<float> cumulative(points.size(), 0.0f);
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        const float dx = points[i].x - points[i - 1].x, dy = points[i].y - points[i - 1].y;
+        length += std::sqrt(dx * dx + dy * dy);
+        cumulative[i] = length;
+    }
+    if (!hadPosition) Body_SetTargetPosition(points.front(), 0, 0.0f);
+
+    if (length <= MAT_kZero)
+    {
+        Body_SetTargetAngles(0.0f, ANGLE_SET, 0.0f, ANGLE_SET, 0.0f, ANGLE_KEEP, 0.0f);
+        const MAT_Vector3 d = points.front() - m_Body->Body_GetCoordinateSystem(0).origin;
+        if (std::fabs(d.x) > MAT_kZero || std::fabs(d.y) > MAT_kZero) Body_SetTargetHeading(WalkHeading(d), 0, 0.4f);
+        Body_SetTargetPosition(points.front(), 0, 0.0f);
+        Body_SetRotationMode(RM_TURN_THEN_PASS);
+        Body_SetPositionMode(PM_CHANNELS);
+        return 1;
+    }
+
+    m_PathSpeed = speed;
+    m_PathCurve.m_Keys.Array_Clear();
+    m_PathCurve.m_Times.Array_Clear();
+    m_PathCurve.m_Constant = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+        m_PathCurve.Track_AddKey(i == 0 ? 0.0f : std::clamp(cumulative[i] / length, 0.0f, 1.0f), points[i]);
+    m_PathCurve.m_Flags = INT_kTrackLinear;
+    m_PathLength = length;
+    m_PathDuration = length / speed;
+    m_PathStartTime = start;
+    m_PathEndTime = start + m_PathDuration;
+    for (int32_t& c : m_CurveCache) c = -1;
+    const bool continues = m_PositionMode == PM_PATH || m_RotationMode == RM_ALONG_PATH;
+    m_Flags = continues ? m_Flags | DF_PATH_CONTINUES : m_Flags & ~DF_PATH_CONTINUES;
+    Body_SetPositionMode(PM_PATH);
+    Body_SetRotationMode(RM_ALONG_PATH);
+    m_Flags |= DF_PATH_START_PENDING;
+    return 1;
+}
+
+MAT_Vector3 ADY_Body::Body_SamplePath(float parameter, int32_t cache)
+{
+    return m_PathCurve.Track_Evaluate(std::clamp(parameter, 0.0f, 1.0f), 1.0f, m_CurveCache[cache]);
+}
+
+void ADY_Body::Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor) const
+{
+    if (WalkLength({previous.x, previous.y, 0.0f}) <= MAT_kZero ||
+        WalkLength({velocity.x, velocity.y, 0.0f}) <= MAT_kZero)
+        return;
+    const float change = MAT_WrapAngle(WalkHeading(velocity) - WalkHeading(previous));
+    const float limit = dt * m_TurnSpeed;
+    float back;
+    if (change > limit)
+        back = (limit - change) * factor;
+    else if (change < -limit)
+        back = (-limit - change) * factor;
+    else
+        return;
+    back = MAT_WrapAngle(back);
+    const float s = std::sin(back), c = std::cos(back);
+    velocity = {velocity.x * c - velocity.y * s, velocity.x * s + velocity.y * c, velocity.z};
+}
+
+bool ADY_Body::Body_EvaluatePath(float t, MAT_Vector3& point, MAT_Vector3& direction)
+{
+    const float duration = m_PathDuration;
+    const float progress = duration > 0.0f ? std::clamp((t - m_PathStartTime) / duration, 0.0f, 1.0f) : 1.0f;
+    const float factor = std::sqrt(1.0f - progress);
+    const float dt = t - m_LastSimulateTime;
+    if (m_Flags & DF_PATH_START_PENDING)
+    {
+        m_Flags &= ~DF_PATH_START_PENDING;
+        if (!(m_Flags & DF_PATH_CONTINUES))
+        {
+            const MAT_CoordinateSystem& s = m_Body->Body_GetCoordinateSystem(0);
+            m_WalkerPoint = s.origin;
+            m_WalkerVelocity = s.axes.row[1].Vector3_GetNormalized() * m_PathSpeed;
+        }
+        m_WalkerTime = m_PathStartTime;
+    }
+    // Look ahead: the path point and velocity a little later, found by a parabola through three samples.
+    const float ahead = factor * MAT_kHalfPi / m_TurnSpeed;
+    const float f = std::clamp(t - m_PathStartTime + ahead, 0.0f, duration);
+    const float h = ahead / 2.0f + kWalkSampleStep;
+    const MAT_Vector3 before = Body_SamplePath((f - h) / duration, 0);
+    const MAT_Vector3 target = Body_SamplePath(f / duration, 1);
+    const MAT_Vector3 after = Body_SamplePath((f + h) / duration, 2);
+    const MAT_Vector3 targetVelocity = (after - before) * (1.0f / (2.0f * h));
+
+    // The walker glides from its state to the target.
+    const float endTime = std::min(m_PathStartTime + f, m_PathEndTime);
+    const float d = endTime - m_WalkerTime;
+    const float now = std::min(t, m_PathEndTime);
+    MAT_Vector3 newPoint = target, newVelocity = targetVelocity;
+    if (d > MAT_kZero)
+    {
+        const float tau = now - m_WalkerTime;
+        for (int32_t i = 0; i < 3; ++i)
+            WalkCubic(WalkAxis(m_WalkerPoint, i), WalkAxis(m_WalkerVelocity, i), WalkAxis(target, i),
+                      WalkAxis(targetVelocity, i), d, tau, WalkAxis(newPoint, i), WalkAxis(newVelocity, i));
+    }
+    Body_LimitTurn(m_WalkerVelocity, newVelocity, dt, factor);
+    m_WalkerPoint = newPoint;
+    m_WalkerVelocity = newVelocity;
+    m_WalkerTime = now;
+    direction = newVelocity.Vector3_GetNormalized();
+
+    point = newPoint;
+    const MAT_Vector3 floor = Body_ApplyFloorHeight(point);
+    if (floor.z != point.z && t - m_PathStartTime > m_FloorBlendTime) point.z = floor.z;
+    return t <= m_PathEndTime;
+}
+
+// ---- the mode steps of a tick ----
+
+void ADY_Body::Body_SimulatePositionMode(float t)
+{
+    if (m_PositionMode == PM_ORBIT)
+    {
+        for (int32_t i = CH_ORBIT_CENTRE; i <= CH_ORBIT_DISTANCE; ++i) m_Channels[i].Channel_Update(t);
+        const float distance = m_Channels[CH_ORBIT_DISTANCE].Channel_GetValue();
+        const MAT_Vector3 w = m_OrbitOffset * MAT_DivideBySquareRoot(distance, m_OrbitOffset.Vector3_GetLengthSquared());
+        const MAT_Matrix3 r = Body_GetOrbitRotation(0);
+        const MAT_Vector3 centre{m_Channels[CH_ORBIT_CENTRE].Channel_GetValue(),
+                                 m_Channels[CH_ORBIT_CENTRE + 1].Channel_GetValue(),
+                                 m_Channels[CH_ORBIT_CENTRE + 2].Channel_GetValue()};
+        const MAT_Vector3 target = centre + r.Matrix3_Transform(w);
+        for (int32_t axis = 0; axis < 3; ++axis) Body_SetTargetPositionAxis(axis, WalkAxis(target, axis), 0, 0.0f);
+        Body_StartMoving();
+    }
+    else if (m_PositionMode == PM_PATH)
+    {
+        MAT_Vector3 point, direction;
+        const bool running = Body_EvaluatePath(t, point, direction);
+        Body_SetTargetPositionAxis(0, point.x, 0, 0.0f);
+        Body_SetTargetPositionAxis(1, point.y, 0, 0.0f);
+        Body_SetTargetPositionAxis(2, point.z, 0, 0.2f);
+        if (m_RotationMode == RM_ALONG_PATH && WalkLength({direction.x, direction.y, 0.0f}) > MAT_kZero)
+            Body_SetTargetAngles(0.0f, ANGLE_SET, 0.0f, ANGLE_SET, WalkHeading(direction), ANGLE_SET, 0.0f);
+        if (!running)
+        {
+            if (m_RotationMode == RM_ALONG_PATH) m_RotationMode = RM_BLEND;
+            m_PositionMode = PM_CHANNELS;
+            PathPassed.Event_Fire();
+        }
+    }
+}
+
+void ADY_Body::Body_SimulateRotationMode(float t)
+{
+    if (m_RotationMode == RM_LOOK_AT)
+    {
+        for (int32_t i = CH_LOOK_AT; i <= CH_LOOK_AT_BLEND; ++i) m_Channels[i].Channel_Update(t);
+        const MAT_CoordinateSystem& s = m_Body->Body_GetCoordinateSystem(0);
+        const MAT_Vector3 point{m_Channels[CH_LOOK_AT].Channel_GetValue(), m_Channels[CH_LOOK_AT + 1].Channel_GetValue(),
+                                m_Channels[CH_LOOK_AT + 2].Channel_GetValue()};
+        const MAT_Vector3 d = point - s.origin;
+        const float length = WalkLength(d);
+        if (length <= MAT_kZero) return;
+        const MAT_Vector3 to = d * (1.0f / length);
+        const MAT_Vector3 forward = s.axes.row[1].Vector3_GetNormalized();
+        if (MAT_Vector3::Vector3_IsNearlyEqual(forward, to, 1e-5f)) return;
+        MAT_Vector3 turned;
+        MAT_SlerpArray(&turned.x, &forward.x, &to.x, 3, m_Channels[CH_LOOK_AT_BLEND].Channel_GetValue());
+        Body_FacePoint(turned);
+    }
+    else if (m_RotationMode == RM_ALONG_PATH && m_PositionMode != PM_PATH)
+    {
+        MAT_Vector3 point, direction;
+        const bool running = Body_EvaluatePath(t, point, direction);
+        if (WalkLength({direction.x, direction.y, 0.0f}) > MAT_kZero)
+            Body_SetTargetAngles(0.0f, ANGLE_SET, 0.0f, ANGLE_SET, WalkHeading(direction), ANGLE_SET, 0.0f);
+        if (!running)
+        {
+            m_RotationMode = RM_BLEND;
+            PathPassed.Event_Fire();
+        }
+    }
+}

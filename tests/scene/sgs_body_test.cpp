@@ -1,0 +1,162 @@
+#include "body_world.h"
+
+#include "render/material/dob_transformation.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using BodyTest = BodyWorld;
+
+void ExpectNear(const MAT_Vector3& a, const MAT_Vector3& b, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+void ExpectNear(const MAT_CoordinateSystem& a, const MAT_CoordinateSystem& b, float tolerance = 1e-5f)
+{
+    ExpectNear(a.origin, b.origin, tolerance);
+    for (int i = 0; i < 3; ++i) ExpectNear(a.axes.row[i], b.axes.row[i], tolerance);
+}
+} // namespace
+
+TEST_F(BodyTest, TheWorldIsThePlacementComposedWithTheModelAndScaledRowByRow)
+{
+    TST_WatchedBody* body = MakeBody(u"b");
+    ASSERT_NE(body, nullptr);
+    MAT_CoordinateSystem a{{1.0f, 2.0f, 3.0f}, TstHeading(MAT_kHalfPi)};
+    MAT_CoordinateSystem b{{1.0f, 0.5f, 0.0f}, TstHeading(0.3f)};
+    body->Body_SetCoordinateSystem(a, 0);
+    body->Body_SetCoordinateSystem(b, 1);
+    body->Body_SetScale({2.0f, 1.0f, 1.0f}, 0);
+    body->Body_SetScale({1.0f, 3.0f, 0.5f}, 1);
+
+    // origin' = A.origin + B.origin.x A.row0 + B.origin.y A.row1 + B.origin.z A.row2, rows likewise.
+    MAT_CoordinateSystem expected;
+    expected.origin = a.origin + a.axes.row[0] * b.origin.x + a.axes.row[1] * b.origin.y + a.axes.row[2] * b.origin.z;
+    for (int i = 0; i < 3; ++i)
+        expected.axes.row[i] = a.axes.row[0] * b.axes.row[i].x + a.axes.row[1] * b.axes.row[i].y +
+                               a.axes.row[2] * b.axes.row[i].z;
+    ExpectNear(body->Body_GetWorldBeforeScale(), expected);
+    ExpectNear(body->Body_GetCombinedScale(), {2.0f, 3.0f, 0.5f});
+    expected.axes.row[0] = expected.axes.row[0] * 2.0f;
+    expected.axes.row[1] = expected.axes.row[1] * 3.0f;
+    expected.axes.row[2] = expected.axes.row[2] * 0.5f;
+    ExpectNear(body->Body_GetWorld(), expected);
+    const uint32_t flags = body->Body_GetFlags();
+    EXPECT_TRUE(flags & SGS_Body::BF_HAS_COORDINATES);
+    EXPECT_TRUE(flags & SGS_Body::BF_SCALED);
+    EXPECT_TRUE(flags & SGS_Body::BF_MODEL_TRANSFORMED);
+
+    // Back to identity and unit scales: bits 5 and 6 clear, the world is index 0 unscaled.
+    body->Body_SetCoordinateSystem(MAT_CoordinateSystem::GetStaticIdentity(), 1);
+    body->Body_SetScale({1.0f, 1.0f, 1.0f}, 0);
+    body->Body_SetScale({1.0f, 1.0f, 1.0f}, 1);
+    EXPECT_FALSE(body->Body_GetFlags() & SGS_Body::BF_MODEL_TRANSFORMED);
+    EXPECT_FALSE(body->Body_GetFlags() & SGS_Body::BF_SCALED);
+    EXPECT_EQ(std::memcmp(&body->Body_GetWorld(), &a, sizeof a), 0);
+
+    // Invalid indexes change nothing.
+    const int32_t changes = body->m_WorldChanges;
+    body->Body_SetPosition({9.0f, 9.0f, 9.0f}, 2);
+    body->Body_SetScale({9.0f, 9.0f, 9.0f}, -1);
+    EXPECT_EQ(body->m_WorldChanges, changes);
+}
+
+TEST_F(BodyTest, TheHookRunsOnlyWhenTheWorldChanges)
+{
+    TST_WatchedBody* body = MakeBody(u"b");
+    ASSERT_NE(body, nullptr);
+    const int32_t before = body->m_WorldChanges;
+    body->Body_SetPosition({1.0f, 2.0f, 3.0f}, 0);
+    EXPECT_EQ(body->m_WorldChanges, before + 1);
+    EXPECT_TRUE(body->Body_GetFlags() & SGS_Body::BF_WORLD_POSITION_CHANGED);
+    body->Body_SetPosition({1.0f, 2.0f, 3.0f}, 0);
+    EXPECT_EQ(body->m_WorldChanges, before + 1);
+    EXPECT_FALSE(body->Body_GetFlags() & SGS_Body::BF_POSITION0_CHANGED);
+    // A turn changes the world's rows only.
+    body->Body_SetRotation(TstHeading(1.0f), 0);
+    EXPECT_EQ(body->m_WorldChanges, before + 2);
+    EXPECT_FALSE(body->Body_GetFlags() & SGS_Body::BF_WORLD_POSITION_CHANGED);
+    EXPECT_TRUE(body->Body_GetFlags() & SGS_Body::BF_WORLD_ROTATION_CHANGED);
+    // A model transformation whose composition leaves the world as it was calls no hook.
+    body->Body_SetScale({1.0f, 1.0f, 1.0f}, 1);
+    EXPECT_EQ(body->m_WorldChanges, before + 2);
+}
+
+TEST_F(BodyTest, MotionsGlideOnTopOfThePlacementAndGoWhenBackAtIdentity)
+{
+    TST_WatchedBody* body = MakeBody(u"b");
+    ASSERT_NE(body, nullptr);
+    body->Body_SetPosition({1.0f, 0.0f, 0.0f}, 0);
+
+    // A negative duration while nothing runs does nothing, nor does a target equal to the current one.
+    body->Body_SetMotion({{0.0f, 0.0f, 1.0f}, MAT_Matrix3::GetStaticIdentity()}, -1.0f, 0);
+    EXPECT_EQ(body->Body_GetMotion(), nullptr);
+    body->Body_SetMotion(MAT_CoordinateSystem::GetStaticIdentity(), 1.0f, 0);
+    EXPECT_EQ(body->Body_GetMotion(), nullptr);
+
+    const MAT_CoordinateSystem lift{{0.0f, 0.0f, 1.0f}, TstHeading(0.5f)};
+    body->Body_SetMotion(lift, 1.0f, 1);
+    ASSERT_NE(body->Body_GetMotion(), nullptr);
+    EXPECT_TRUE(body->Body_GetFlags() & SGS_Body::BF_MOTION_PENDING);
+    Run(15);
+    // About half way (it starts at the first tick), on top of index 0.
+    EXPECT_NEAR(body->Body_GetWorld().origin.z, 0.5f, 0.08f);
+    EXPECT_EQ(body->Body_GetWorld().origin.x, 1.0f);
+    Run(16);
+    EXPECT_FALSE(body->Body_GetFlags() & SGS_Body::BF_MOTION_RUNNING);
+    ExpectNear(body->Body_GetWorld(), MAT_CoordinateSystem{{1.0f, 0.0f, 1.0f}, TstHeading(0.5f)});
+
+    // Back to identity with easing: the record goes and the world is index 0 again.
+    body->Body_SetMotion(MAT_CoordinateSystem::GetStaticIdentity(), 0.5f, 1);
+    Run(20);
+    EXPECT_EQ(body->Body_GetMotion(), nullptr);
+    EXPECT_FALSE(body->Body_GetFlags() & SGS_Body::BF_MOTION_APPLIED);
+    EXPECT_EQ(std::memcmp(&body->Body_GetWorld(), &body->Body_GetCoordinateSystem(0), sizeof(MAT_CoordinateSystem)),
+              0);
+
+    // Duration 0 applies the target to one recompute and drops the record.
+    body->Body_SetMotion(lift, 0.0f, 0);
+    EXPECT_EQ(body->Body_GetMotion(), nullptr);
+    ExpectNear(body->Body_GetWorld().origin, {1.0f, 0.0f, 1.0f});
+}
+
+TEST_F(BodyTest, CameraFacingFollowsOnlyTheFirstTickOfACameraMove)
+{
+    TST_WatchedBody* body = MakeBody(u"b");
+    ASSERT_NE(body, nullptr);
+    m_Scene->Scene_SetCameraView({0.0f, -10.0f, 0.0f}, 0.0f);
+    body->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    body->Body_SetCameraFacing(1, 2.0f, {1.0f, 1.0f, 1.0f});
+    ASSERT_NE(body->Body_GetFacing(), nullptr);
+    // Pushed 2 away from the camera along the line of sight.
+    ExpectNear(body->Body_GetWorld().origin, {0.0f, 2.0f, 0.0f});
+
+    m_Scene->Scene_SetCameraView({10.0f, 0.0f, 0.0f}, MAT_kHalfPi);
+    const int32_t before = body->m_WorldChanges;
+    m_Scene->CameraModified.Event_Fire(nullptr, 3u, 1, 0, 0); // a later tick of the same change
+    m_Scene->CameraModified.Event_Fire(nullptr, 0u, 0, 0, 1); // the projection alone
+    EXPECT_EQ(body->m_WorldChanges, before);
+    m_Scene->CameraModified.Event_Fire(nullptr, 0u, 1, 0, 0);
+    EXPECT_EQ(body->m_WorldChanges, before + 1);
+    ExpectNear(body->Body_GetWorld().origin, {-2.0f, 0.0f, 0.0f});
+    // The facing rows are the camera's.
+    const MAT_CoordinateSystem& camera = m_Scene->Scene_GetCameraTransformation()->Transformation_GetCameraCoordinateSystem();
+    ExpectNear(body->Body_GetWorld().axes.row[1], camera.axes.row[1].Vector3_GetNormalized());
+}
+
+TEST_F(BodyTest, DynamicsComeWithTheFirstSimulationAfterCoordinatesWereGiven)
+{
+    TST_WatchedBody* body = MakeBody(u"b");
+    ASSERT_NE(body, nullptr);
+    Run(1);
+    EXPECT_EQ(body->Body_FindDynamics(), nullptr);
+    body->Body_SetPosition({0.0f, 1.0f, 0.0f}, 0);
+    Run(1);
+    ASSERT_NE(body->Body_FindDynamics(), nullptr);
+    EXPECT_EQ(body->Body_FindDynamics()->GetClass(), ADY_Body::GetStaticClass());
+    EXPECT_EQ(body->Body_FindDynamics()->Body_GetFlags() & ADY_Body::DF_MOVING, 0u);
+}
