@@ -12,7 +12,9 @@
 #include "asset/sga_file_uploader.h"
 #include "asset/sga_media_selector.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_body.h"
+#include "scene/sgs_camera.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
@@ -52,6 +54,10 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Member>();
     Factory_RegisterClass<SGS_Body>();
     Factory_RegisterClass<SGS_Logic>();
+    Factory_RegisterClass<SGS_Camera>();
+
+    // Camera navigation and room editing (SGS_).
+    Factory_RegisterClass<SGS_CameraNavigation>();
 
     // Visuals and avatars (SGS_).
     Factory_RegisterClass<SGS_Visual>();
