@@ -66,7 +66,8 @@ void SGS_NavChannel::NavChannel_Load(DAB_String* node, int32_t channelKind, floa
     row.ScanF(u"%f,%d,%f,%f,%f,%f", &read.base, &read.position, &read.step, &read.speed, &read.minimum,
               &read.maximum);
     const bool finite = std::isfinite(read.base) && std::isfinite(read.step) && std::isfinite(read.speed) &&
-                        std::isfinite(read.minimum) && std::isfinite(read.maximum);
+                        std::isfinite(read.minimum) && std::isfinite(read.maximum) &&
+                        std::isfinite(read.NavChannel_GetRawValue());
     if (!finite || read.step == 0.0f)
     {
         NavChannelWarn(MOS_StringT<24, 1>().StringT_Format("stored channel %d ignored: \"%s\"", int(channelKind),

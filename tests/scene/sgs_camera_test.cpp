@@ -1,9 +1,7 @@
 // The camera of a scene on an 800 x 600 canvas: its reset, framing an area, the zoom channels and
 // anchor, the projection, its change events and frame mode.
-#include "render/material/dob_screen.h"
+#include "camera_world.h"
 #include "scene/ady_body.h"
-#include "scene/sgs_camera.h"
-#include "scene_world.h"
 
 #include <gtest/gtest.h>
 
@@ -33,38 +31,9 @@ public:
     std::vector<std::string> m_Events;
 };
 
-constexpr float kCameraTestWidth = 800.0f, kCameraTestHeight = 600.0f;
-
-class CameraTest : public SceneWorld
+class CameraTest : public CameraWorld
 {
 protected:
-    void SetUp() override
-    {
-        SceneWorld::SetUp();
-        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
-        screen->Screen_RemoveAllCanvases();
-        screen->Screen_SetCanvas(5, 1, {0, 0, int(kCameraTestWidth), int(kCameraTestHeight)},
-                                 {0, 0, int(kCameraTestWidth), int(kCameraTestHeight)}, 32, 0.0f, 1.0f);
-        m_Scene = MakeScene(4);
-        ASSERT_NE(m_Scene, nullptr);
-        m_Scene->Scene_SetCamera(m_Scene->Scene_GetCamera(u"cam-main", 1));
-        m_Camera = m_Scene->Scene_GetCurrentCamera();
-        ASSERT_NE(m_Camera, nullptr);
-    }
-    void TearDown() override
-    {
-        DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
-        SceneWorld::TearDown();
-    }
-    void Step(int beats)
-    {
-        for (int i = 0; i < beats; ++i)
-        {
-            ++m_Beat;
-            Beat(m_Scene, m_Beat);
-            m_Scene->Scene_Step(2, m_Beat, 30, float(m_Beat) / 30.0f);
-        }
-    }
     const MAT_CoordinateSystem& View() const
     {
         return m_Camera->Camera_GetViewTransformation()->Transformation_GetCameraCoordinateSystem();
@@ -82,10 +51,6 @@ protected:
         EXPECT_NEAR(a.y, b.y, tolerance);
         EXPECT_NEAR(a.z, b.z, tolerance);
     }
-
-    SGS_Scene* m_Scene = nullptr;
-    SGS_Camera* m_Camera = nullptr;
-    uint32_t m_Beat = 0;
 };
 } // namespace
 
@@ -233,7 +198,7 @@ TEST_F(CameraTest, ProjectionFollowsTheScenePosition)
     DOB_Frustum frustum;
     frustum.Frustum_SetPerspective({1.0f - 2.0f * 0.25f, 2.0f * 0.1f - 1.0f}, 2.0943952f, 2.0943952f, 1.0f,
                                    1.0f, 0.1f, 96.0f, 1.0f);
-    const float rowScale[4] = {1.0f, kCameraTestHeight / kCameraTestWidth, 1.0f, 1.0f};
+    const float rowScale[4] = {1.0f, kHeight / kWidth, 1.0f, 1.0f};
     for (int32_t r = 0; r < 4; ++r)
     {
         SCOPED_TRACE(r);
@@ -357,6 +322,6 @@ TEST_F(CameraTest, FrameModePlacesItFromTwoFrames)
     DOB_Frustum frustum;
     frustum.Frustum_SetPerspective({0.0f, 0.0f}, 0.8f, 0.8f, 1.0f, 1.0f, 0.1f, 96.0f, 1.0f);
     const MAT_Matrix4& got = m_Camera->Camera_GetViewTransformation()->Transformation_GetProjectionMatrix();
-    EXPECT_NEAR(got.row[1].x, frustum.m_Projection.row[1].x * kCameraTestHeight / kCameraTestWidth, 1e-5f);
+    EXPECT_NEAR(got.row[1].x, frustum.m_Projection.row[1].x * kHeight / kWidth, 1e-5f);
     EXPECT_NEAR(got.row[3].z, frustum.m_Projection.row[3].z, 1e-5f);
 }

@@ -31,7 +31,7 @@ public:
     std::vector<std::string> m_Changes;
 };
 
-using Changes = std::vector<std::string>;
+using GestureChanges = std::vector<std::string>;
 } // namespace
 
 TEST(GestureTest, RunsThroughItsStatesAndCoastsToRest)
@@ -45,7 +45,7 @@ TEST(GestureTest, RunsThroughItsStatesAndCoastsToRest)
     gesture.Gesture_PushCommand(SGS_Gesture::GS_NONE, t, 0.0f, 0.0f); // never queued
     EXPECT_EQ(gesture.Gesture_GetCommandCount(), 2);
     gesture.Gesture_Update(t += 0.1f, 1);
-    EXPECT_EQ(states.m_Changes, (Changes{"4>0", "0>1"}));
+    EXPECT_EQ(states.m_Changes, (GestureChanges{"4>0", "0>1"}));
     EXPECT_EQ(gesture.Gesture_IsActive(), 1);
 
     // Held: the value follows the target by the gain share each step; repeated changes report nothing.
@@ -56,7 +56,7 @@ TEST(GestureTest, RunsThroughItsStatesAndCoastsToRest)
     gesture.Gesture_PushCommand(SGS_Gesture::GS_CHANGED, t, 10.0f, 30.0f);
     gesture.Gesture_Update(t += 0.1f, 0);
     EXPECT_FLOAT_EQ(gesture.Gesture_GetValue(), 15.0f);
-    EXPECT_EQ(states.m_Changes, (Changes{"4>0", "0>1", "4>2"}));
+    EXPECT_EQ(states.m_Changes, (GestureChanges{"4>0", "0>1", "4>2"}));
 
     // Released: it coasts on, losing half its velocity a step, and comes to rest as none.
     gesture.Gesture_PushCommand(SGS_Gesture::GS_ENDED, t, 10.0f, 30.0f);
@@ -72,7 +72,7 @@ TEST(GestureTest, RunsThroughItsStatesAndCoastsToRest)
         ++steps;
     }
     EXPECT_GT(previous, 20.0f); // it went past the last target
-    EXPECT_EQ(states.m_Changes, (Changes{"4>0", "0>1", "4>2", "2>3", "3>4"}));
+    EXPECT_EQ(states.m_Changes, (GestureChanges{"4>0", "0>1", "4>2", "2>3", "3>4"}));
     EXPECT_EQ(gesture.Gesture_IsActive(), 0);
 }
 

@@ -1,11 +1,9 @@
 // The camera-navigation channels: their operations on a scene's camera, their stored rows and the
 // frame-mode road through the navigation.
-#include "render/material/dob_screen.h"
+#include "camera_world.h"
 #include "scene/ady_body.h"
 #include "scene/navigation/sgs_camera_navigation.h"
-#include "scene/sgs_camera.h"
 #include "scene/sgs_nav_channel.h"
-#include "scene_world.h"
 
 #include <gtest/gtest.h>
 
@@ -16,38 +14,15 @@ namespace
 {
 constexpr float kNavPi = 3.14159265f;
 
-class NavChannelTest : public SceneWorld
+class NavChannelTest : public CameraWorld
 {
 protected:
     void SetUp() override
     {
-        SceneWorld::SetUp();
+        CameraWorld::SetUp();
         m_Switches.m_Values["-SGS_CameraNavigation"] = "e,w";
         SGS_CameraNavigation::GetStaticClass()->Class_ReadLogSwitch();
-        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
-        screen->Screen_RemoveAllCanvases();
-        screen->Screen_SetCanvas(5, 1, {0, 0, 800, 600}, {0, 0, 800, 600}, 32, 0.0f, 1.0f);
-        m_Scene = MakeScene(4);
-        ASSERT_NE(m_Scene, nullptr);
-        m_Scene->Scene_SetCamera(m_Scene->Scene_GetCamera(u"cam-main", 1));
-        m_Camera = m_Scene->Scene_GetCurrentCamera();
-        ASSERT_NE(m_Camera, nullptr);
         Step(1);
-    }
-    void TearDown() override
-    {
-        DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
-        SceneWorld::TearDown();
-    }
-    // Whole beats at 30 per second, camera phase included.
-    void Step(int beats)
-    {
-        for (int i = 0; i < beats; ++i)
-        {
-            ++m_Beat;
-            Beat(m_Scene, m_Beat);
-            m_Scene->Scene_Step(2, m_Beat, 30, float(m_Beat) / 30.0f);
-        }
     }
     bool LogHas(const std::string& text) const
     {
@@ -72,9 +47,6 @@ protected:
         m_Rows.clear();
     }
 
-    SGS_Scene* m_Scene = nullptr;
-    SGS_Camera* m_Camera = nullptr;
-    uint32_t m_Beat = 0;
     std::vector<DAB_String*> m_Rows;
 };
 } // namespace
@@ -236,6 +208,7 @@ TEST_F(NavChannelTest, HostileStoredRowsAreIgnored)
         u"1.0,5,inf,0.3,0,1",
         u"1.0,5,0.1,0.3,-1e39,1",    // beyond float
         u"1.0,5,0.1,0.3,0,nan",
+        u"1e38,2147483647,1e38,0.3,0,1", // a value beyond float
     };
     for (const char16_t* text : hostile)
     {
