@@ -1,5 +1,6 @@
 #include "applets/sgx_applet.h"
 
+#include "scene/sgs_camera.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
 #include "window/vis_viewport.h"
@@ -22,6 +23,7 @@ void SGX_Applet::Applet_Start(const PIG_Point* screenPosition)
     SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
     m_Scene.Reference_Assign(controller ? controller->SceneController_SceneCreate(this) : nullptr);
     SGS_Scene* scene = m_Scene.Get();
+    if (scene) scene->Scene_SetCamera(scene->Scene_GetCamera(u"cam-main", 1));
     if (scene && screenPosition)
         scene->Scene_SetScreenPosition({float(screenPosition->x), float(screenPosition->y)}, 0);
 }

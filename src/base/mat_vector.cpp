@@ -72,6 +72,24 @@ float MAT_GetAngleDifference(float from, float to)
     return MAT_WrapAngle(d);
 }
 
+float MAT_AngleDifference(float a, float b)
+{
+    constexpr float kTwoPi = 6.2831855f;
+    float d;
+    if (a * b >= 0.0f)
+    {
+        d = b - a;
+        if (std::fabs(d) > kPi) d -= kTwoPi * std::floor(d / kTwoPi);
+    }
+    else
+        d = MAT_WrapAngle(b) - MAT_WrapAngle(a);
+    if (d < -kPi)
+        d += kTwoPi;
+    else if (d >= kPi)
+        d -= kTwoPi;
+    return d;
+}
+
 const float& MAT_GetPi()
 {
     return kPi;

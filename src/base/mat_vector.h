@@ -22,6 +22,9 @@ float MAT_Round(float x, int32_t decimals);
 float MAT_WrapAngle(float a);
 // The signed difference to - from, in [-pi, pi).
 float MAT_GetAngleDifference(float from, float to);
+// b - a in [-pi, pi): angles of one sign differ directly (modulo 2 pi beyond pi), angles of opposite
+// signs by their wrapped values.
+float MAT_AngleDifference(float a, float b);
 inline float MAT_DegToRad(float degrees)
 {
     return degrees * MAT_kDegreesToRadians;

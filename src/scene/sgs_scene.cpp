@@ -23,21 +23,6 @@ RTTI_DEFINE_CLASS(SGS_Scene, "SGS_Scene", DAB_Node)
 
 namespace
 {
-enum SgsSceneHandler : int
-{
-    SH_RECEIVED_CLOSE,
-    SH_MINIMIZED,
-    SH_MAXIMIZED,
-    SH_SHOWN,
-    SH_HIDDEN,
-    SH_USER_INPUT,
-    SH_FOCUS_SET,
-    SH_FOCUS_LOST,
-    SH_CAMERA_MODIFIED,
-    SH_RENDER_ACCEPTANCE,
-    SH_MEMBER_DELETED,
-};
-
 // The input devices' flag bit 0: touch-style input without a drag threshold.
 bool SgsSceneTouchInput()
 {
@@ -107,7 +92,6 @@ void SGS_Scene::ClockChannel::ClockChannel_Update(float time, float tickLength)
 SGS_Scene::SGS_Scene()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
-    m_Camera.Transformation_Reset();
 }
 
 SGS_Scene::~SGS_Scene()
@@ -201,7 +185,6 @@ void SGS_Scene::Scene_Begin(SGS_SceneOwner* owner)
     }
     m_Position = position;
     Scene_MarkUserActivity();
-    Scene_SetCameraView({0.0f, 0.0f, 0.0f}, 0.0f);
     Scene_UpdateVisibility();
 }
 

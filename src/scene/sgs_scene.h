@@ -307,14 +307,25 @@ public:
     // Loads the six faces named after the file into the render scene's sky box; 1 when loaded.
     int32_t Scene_SetSkyBox(const MOS_FileName& file);
 
-    // The camera: the world-to-screen transformation of a view at the eye with a heading (0 looks
-    // along +y), centred on a relative canvas point. A scene has one once a view was set.
-    void Scene_SetCameraView(const MAT_Vector3& eye, float heading);
-    int32_t Scene_HasCamera() const { return m_HasCamera ? 1 : 0; }
-    // Brings the projection up to date with the screen.
+    // ---- camera ----
+    // The camera of that name, made under the member node when missing and create is set; a found or
+    // made camera is reset. Null when there is none (or the member of that name is not a camera).
+    SGS_Camera* Scene_GetCamera(const MOS_StringTemp& name, int32_t create);
+    // Makes the camera current: its changes reach CameraModified and it is updated at once. A member
+    // that is not a camera clears the current camera.
+    void Scene_SetCamera(SGS_Member* camera);
+    // The same for the camera member of that name; null when there is none.
+    SGS_Camera* Scene_SetCameraByName(const MOS_StringTemp& name);
+    SGS_Camera* Scene_GetCurrentCamera() const;
+    int32_t Scene_HasCamera() const { return m_CameraMember ? 1 : 0; }
+    // The current camera's update, if there is one.
     void Scene_UpdateCamera();
-    DOB_Transformation* Scene_GetCameraTransformation() { return &m_Camera; }
-    const MAT_Vector2& Scene_GetCameraAnchor() const { return m_CameraAnchor; }
+    // The current camera's answer; 0 without camera.
+    int32_t Scene_CameraChangedWithin(float seconds, int32_t position, int32_t rotation, int32_t projection) const;
+    // The current camera's view transformation; null without camera.
+    DOB_Transformation* Scene_GetCameraTransformation();
+    // The current camera's projection centre in relative canvas units; (0.5, 0.5) without camera.
+    MAT_Vector2 Scene_GetCameraAnchor() const;
     // World point -> scene-local canvas pixels with the depth in z; (0, 0, 0) without camera.
     MAT_Vector3 Scene_WorldToScreen(const MAT_Vector3& world);
     // Scene-local point (pixels, or relative units) with depth -> world point; (0, 0, 0) without camera.
@@ -419,11 +430,24 @@ public:
     void OnViewportFocusLostImplementation(const EVS_RecordT<VIS_Viewport*>& record);
     void OnRenderAcceptanceChangedImplementation(const EVS_RecordT<>& record);
     void OnMemberGetsDeletedImplementation(const EVS_RecordT<>& record);
+    void OnCameraModifiedImplementation(const EVS_RecordT<uint32_t, int32_t, int32_t, int32_t>& record);
 
 private:
+    // The scene's handler slots.
     enum : int32_t
     {
-        HANDLER_COUNT = 11,
+        SH_RECEIVED_CLOSE,
+        SH_MINIMIZED,
+        SH_MAXIMIZED,
+        SH_SHOWN,
+        SH_HIDDEN,
+        SH_USER_INPUT,
+        SH_FOCUS_SET,
+        SH_FOCUS_LOST,
+        SH_CAMERA_MODIFIED,
+        SH_RENDER_ACCEPTANCE,
+        SH_MEMBER_DELETED,
+        HANDLER_COUNT,
     };
 
     void Scene_OnMemberGetsDeleted(SGS_Member* member);
@@ -473,7 +497,5 @@ private:
     RTTI_Reference<SGS_User> m_LocalUser;
     DOB_Illumination m_Lights{1, 1, 2147483647};
     int32_t m_RenderOrderStep = 2147483647;
-    DOB_Transformation m_Camera;
-    MAT_Vector2 m_CameraAnchor{0.5f, 0.5f};
-    bool m_HasCamera = false;
+    RTTI_Reference<SGS_Camera> m_CameraMember;
 };

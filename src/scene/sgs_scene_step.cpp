@@ -69,7 +69,8 @@ void SGS_Scene::Scene_Step(int32_t phase, uint32_t beatNumber, int32_t beatRate,
         Scene_StepTime(beatRate, beatTime);
     else if (phase == 1)
         Scene_StepSimulation(beatNumber, beatRate);
-    // Phase 2 updates the camera member, which comes with the camera's own class.
+    else if (phase == 2)
+        Scene_UpdateCamera();
 }
 
 void SGS_Scene::Scene_StepTime(int32_t beatRate, float beatTime)
@@ -97,7 +98,7 @@ void SGS_Scene::Scene_StepTime(int32_t beatRate, float beatTime)
     for (ClockChannel& channel : m_Clock) channel.ClockChannel_Update(time, tick);
 
     Scene_StepOffset(time);
-    // The camera member's first update comes with the camera's own class.
+    if (m_StepCount == 1) Scene_UpdateCamera();
     Scene_UpdateVisibility();
     Scene_StepPointerChannels();
     if (m_SceneFlags & FLAG_RENDER_ORDER_AUTOMATIC)

@@ -12,6 +12,7 @@
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/sgs_camera.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_visual_graph.h"
@@ -22,7 +23,6 @@
 
 namespace
 {
-constexpr float kSgsViewHalfPi = 1.5707964f;
 constexpr uint32_t kSgsViewAssetNoArea = 0x4; // an asset whose visuals do not count for the area
 constexpr uint32_t kSgsViewVisualShown = 0x8000;
 
@@ -224,41 +224,83 @@ int32_t SGS_Scene::Scene_SetSkyBox(const MOS_FileName& file)
 
 // ---- camera and projection ----
 
-void SGS_Scene::Scene_SetCameraView(const MAT_Vector3& eye, float heading)
+SGS_Camera* SGS_Scene::Scene_GetCamera(const MOS_StringTemp& name, int32_t create)
 {
-    // Heading 0 looks along +y with +x to the right and z up.
-    const float s = std::sin(heading), c = std::cos(heading);
-    MAT_CoordinateSystem camera;
-    camera.origin = eye;
-    camera.axes.row[0] = {c, s, 0.0f};
-    camera.axes.row[1] = {-s, c, 0.0f};
-    camera.axes.row[2] = {0.0f, 0.0f, 1.0f};
-    m_Camera.Transformation_SetCameraCoordinateSystem(camera);
-    m_HasCamera = true;
-    Scene_UpdateCamera();
+    SGS_Camera* camera = FindMember<SGS_Camera>(name);
+    if (!camera && create)
+    {
+        SGS_Member* made = Scene_CreateMember(SGS_Camera::GetStaticClass()->Class_GetName(), name,
+                                              Scene_GetMemberNode());
+        if (RTTI_IsKindOf(made, SGS_Camera::GetStaticClass())) camera = static_cast<SGS_Camera*>(made);
+    }
+    if (camera) camera->Camera_Reset();
+    return camera;
+}
+
+void SGS_Scene::Scene_SetCamera(SGS_Member* member)
+{
+    SGS_Camera* camera =
+        RTTI_IsKindOf(member, SGS_Camera::GetStaticClass()) ? static_cast<SGS_Camera*>(member) : nullptr;
+    if (camera && camera == m_CameraMember.Get()) return;
+    m_Handlers[SH_CAMERA_MODIFIED].Handler_DisconnectAll();
+    m_CameraMember.Reference_Assign(camera);
+    if (!camera) return;
+    EVS_Connect(camera->CameraModified, camera, this, m_Handlers[SH_CAMERA_MODIFIED],
+                &SGS_Scene::OnCameraModifiedImplementation);
+    camera->Camera_Update();
+}
+
+SGS_Camera* SGS_Scene::Scene_SetCameraByName(const MOS_StringTemp& name)
+{
+    SGS_Camera* camera = FindMember<SGS_Camera>(name);
+    if (camera) Scene_SetCamera(camera);
+    return camera;
+}
+
+SGS_Camera* SGS_Scene::Scene_GetCurrentCamera() const
+{
+    return m_CameraMember.Get();
 }
 
 void SGS_Scene::Scene_UpdateCamera()
 {
-    if (!m_HasCamera) return;
-    // A 90 degree horizontal opening over the screen's aspect, centred on the anchor of the canvas.
-    PIG_Point size{4, 3};
-    if (DOB_Screen* screen = DOB_Screen::Screen_GetInstance())
-        if (screen->Screen_GetSize().x > 0 && screen->Screen_GetSize().y > 0) size = screen->Screen_GetSize();
-    const float vertical = 2.0f * std::atan(float(size.y) / float(size.x));
-    DOB_Frustum frustum;
-    frustum.Frustum_SetPerspective({0.0f, 0.0f}, kSgsViewHalfPi, vertical, 1.0f, 1.0f, 0.1f, 1000.0f, 1.0f);
-    m_Camera.Transformation_SetProjection(frustum.m_Projection, frustum.m_Near, frustum.m_Far);
-    MAT_Vector2 extent{float(size.x), float(size.y)};
-    if (const DOB_Canvas* canvas = SgsViewMainCanvas()) extent = SgsViewCanvasSize(*canvas);
-    const MAT_Vector2 centre = SgsViewRelativeToPixel(m_CameraAnchor);
-    m_Camera.Transformation_SetViewport(centre.x, centre.y, extent.x, -extent.y);
+    if (SGS_Camera* camera = m_CameraMember.Get()) camera->Camera_Update();
+}
+
+int32_t SGS_Scene::Scene_CameraChangedWithin(float seconds, int32_t position, int32_t rotation,
+                                             int32_t projection) const
+{
+    const SGS_Camera* camera = m_CameraMember.Get();
+    return camera && camera->Camera_ChangedWithin(seconds, position, rotation, projection) ? 1 : 0;
+}
+
+DOB_Transformation* SGS_Scene::Scene_GetCameraTransformation()
+{
+    SGS_Camera* camera = m_CameraMember.Get();
+    return camera ? camera->Camera_GetViewTransformation() : nullptr;
+}
+
+MAT_Vector2 SGS_Scene::Scene_GetCameraAnchor() const
+{
+    const SGS_Camera* camera = m_CameraMember.Get();
+    return camera ? camera->Camera_GetProjectionCentre() : MAT_Vector2{0.5f, 0.5f};
+}
+
+void SGS_Scene::OnCameraModifiedImplementation(const EVS_RecordT<uint32_t, int32_t, int32_t, int32_t>& record)
+{
+    const uint32_t ticks = record.Arg<0>();
+    const int32_t position = record.Arg<1>(), rotation = record.Arg<2>(),
+                  projection = record.Arg<3>();
+    if (ticks == 25 && !projection) m_SceneFlags |= FLAG_REFRESH_MESHES;
+    if (ticks == 75 && !projection) m_SceneFlags |= FLAG_RECOARSEN;
+    CameraModified.Event_Fire(m_CameraMember.Get(), ticks, position, rotation, projection);
 }
 
 MAT_Vector3 SGS_Scene::Scene_WorldToScreen(const MAT_Vector3& world)
 {
-    if (!m_HasCamera) return {0.0f, 0.0f, 0.0f};
-    MAT_Vector3 p = SgsViewProject(m_Camera.Transformation_GetWorldToPixelMatrix(), world);
+    DOB_Transformation* camera = Scene_GetCameraTransformation();
+    if (!camera) return {0.0f, 0.0f, 0.0f};
+    MAT_Vector3 p = SgsViewProject(camera->Transformation_GetWorldToPixelMatrix(), world);
     const MAT_Vector2 origin = Scene_GetOrigin();
     p.x -= origin.x;
     p.y -= origin.y;
@@ -267,17 +309,19 @@ MAT_Vector3 SGS_Scene::Scene_WorldToScreen(const MAT_Vector3& world)
 
 MAT_Vector3 SGS_Scene::Scene_ScreenToWorld(const MAT_Vector3& point, int32_t relative)
 {
-    if (!m_HasCamera) return {0.0f, 0.0f, 0.0f};
+    DOB_Transformation* camera = Scene_GetCameraTransformation();
+    if (!camera) return {0.0f, 0.0f, 0.0f};
     MAT_Vector2 xy{point.x, point.y};
     if (relative) xy = SgsViewRelativeToPixel(xy);
     const MAT_Vector2 origin = Scene_GetOrigin();
-    return SgsViewProject(m_Camera.Transformation_GetPixelToWorldMatrix(),
+    return SgsViewProject(camera->Transformation_GetPixelToWorldMatrix(),
                           {xy.x + origin.x, xy.y + origin.y, point.z});
 }
 
 GEO_Ray SGS_Scene::Scene_ScreenToWorldRay(const MAT_Vector2& point, int32_t relative)
 {
-    if (!m_HasCamera) return {{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    DOB_Transformation* camera = Scene_GetCameraTransformation();
+    if (!camera) return {{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
     MAT_Vector2 local;
     if (relative)
         local = {point.x - (m_Position.x + m_Offset.x), point.y - (m_Position.y + m_Offset.y)};
@@ -288,7 +332,7 @@ GEO_Ray SGS_Scene::Scene_ScreenToWorldRay(const MAT_Vector2& point, int32_t rela
     }
     const MAT_Vector3 world = Scene_ScreenToWorld({local.x, local.y, 0.0f}, relative);
     GEO_Ray ray;
-    ray.origin = m_Camera.Transformation_GetCameraCoordinateSystem().origin;
+    ray.origin = camera->Transformation_GetCameraCoordinateSystem().origin;
     ray.direction = world - ray.origin;
     ray.direction.Normalize();
     return ray;
@@ -309,9 +353,10 @@ void SGS_Scene::Scene_Render(int32_t force)
     ++m_RenderCount;
     REN_Renderer* renderer = REN_Renderer::GetStaticRenderer();
     SGS_Renderer* glue = m_Renderer.Get();
-    if (!renderer || !m_HasCamera || !glue) return;
+    if (!renderer || !m_CameraMember || !glue) return;
     if (!force && (m_SceneFlags & FLAG_NOT_VISIBLE)) return;
-    Scene_UpdateCamera();
+    // Stepped scenes update their camera in the step's camera phase; others keep it current here.
+    if (m_StepCount == 0) Scene_UpdateCamera();
     Scene_PrepareLights();
     glue->Renderer_RenderScene(this);
     if (RTTI_List* rendered = Scene_GetGraphList(SCENE_LIST::SL_RENDER, 0))
@@ -353,8 +398,12 @@ void SGS_Scene::Scene_PrepareLights()
 {
     m_Lights.m_State &= ~uint32_t(DOB_Illumination::STATE_SHADOW);
     SGS_SceneServices& services = SGS_GetSceneServices();
-    const bool caster = (m_SceneFlags & FLAG_ARC_MODE) && services.arcState && services.arcState() == 2;
-    const MAT_CoordinateSystem& view = m_Camera.Transformation_GetCameraCoordinateSystem();
+    SGS_Camera* camera = m_CameraMember.Get();
+    if (!camera) return;
+    DOB_Transformation& transformation = *camera->Camera_GetViewTransformation();
+    const bool caster = (m_SceneFlags & FLAG_ARC_MODE) && services.arcState && services.arcState() == 2 &&
+                        !(camera->Camera_GetFlags() & SGS_Camera::CF_CHANGED);
+    const MAT_CoordinateSystem& view = transformation.Transformation_GetCameraCoordinateSystem();
     m_Lights.Illumination_UpdateParallelDirections(view, 0, 0);
     if (!caster) return;
     DRE_Device* device = DRE_Device::GetStaticDevice();
@@ -366,7 +415,7 @@ void SGS_Scene::Scene_PrepareLights()
     if (!Scene_GetShadowVolume(box)) return;
     m_VisualsBox = box;
     const auto* light = static_cast<const DOB_LightParallel*>(first->Node_GetItem());
-    m_Camera.Transformation_SetLightFromBox(light->m_WorldDirection, MAT_Angle(), box);
+    transformation.Transformation_SetLightFromBox(light->m_WorldDirection, MAT_Angle(), box);
     m_Lights.m_State |= DOB_Illumination::STATE_SHADOW;
     m_Lights.Illumination_UpdateParallelDirections(view, 1, 0);
 }

@@ -1,6 +1,7 @@
 #include "body_world.h"
 
 #include "render/material/dob_transformation.h"
+#include "scene/sgs_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -124,18 +125,28 @@ TEST_F(BodyTest, MotionsGlideOnTopOfThePlacementAndGoWhenBackAtIdentity)
     ExpectNear(body->Body_GetWorld().origin, {1.0f, 0.0f, 1.0f});
 }
 
+// Puts the scene's camera view at the eye with the heading.
+void TstPlaceCamera(SGS_Scene* scene, const MAT_Vector3& eye, float heading)
+{
+    if (!scene->Scene_HasCamera()) scene->Scene_SetCamera(scene->Scene_GetCamera(u"cam-main", 1));
+    SGS_Camera* camera = scene->Scene_GetCurrentCamera();
+    ASSERT_NE(camera, nullptr);
+    // Set behind the camera's back: no change event of its own.
+    camera->Camera_GetViewTransformation()->Transformation_SetCameraCoordinateSystem({eye, TstHeading(heading)});
+}
+
 TEST_F(BodyTest, CameraFacingFollowsOnlyTheFirstTickOfACameraMove)
 {
     TST_WatchedBody* body = MakeBody(u"b");
     ASSERT_NE(body, nullptr);
-    m_Scene->Scene_SetCameraView({0.0f, -10.0f, 0.0f}, 0.0f);
+    TstPlaceCamera(m_Scene, {0.0f, -10.0f, 0.0f}, 0.0f);
     body->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
     body->Body_SetCameraFacing(1, 2.0f, {1.0f, 1.0f, 1.0f});
     ASSERT_NE(body->Body_GetFacing(), nullptr);
     // Pushed 2 away from the camera along the line of sight.
     ExpectNear(body->Body_GetWorld().origin, {0.0f, 2.0f, 0.0f});
 
-    m_Scene->Scene_SetCameraView({10.0f, 0.0f, 0.0f}, MAT_kHalfPi);
+    TstPlaceCamera(m_Scene, {10.0f, 0.0f, 0.0f}, MAT_kHalfPi);
     const int32_t before = body->m_WorldChanges;
     m_Scene->CameraModified.Event_Fire(nullptr, 3u, 1, 0, 0); // a later tick of the same change
     m_Scene->CameraModified.Event_Fire(nullptr, 0u, 0, 0, 1); // the projection alone

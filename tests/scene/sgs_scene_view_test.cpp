@@ -3,6 +3,7 @@
 // between scenes.
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_scene.h"
+#include "scene/sgs_camera.h"
 #include "scene_world.h"
 
 #include <gtest/gtest.h>
@@ -232,25 +233,40 @@ TEST_F(SceneViewTest, ProjectsBetweenWorldAndScreen)
     ExpectNear(none.origin, {0.0f, 0.0f, 0.0f}, 0.0f);
     ExpectNear(none.direction, {0.0f, 1.0f, 0.0f}, 0.0f);
 
+    // A camera of its own (this world has no data base to make the scene's), at an eye turned by 0.3.
     SGS_Scene* scene = MakeScene(0);
+    auto* camera = static_cast<SGS_Camera*>(m_Factory.Node_Create(u"sgs_camera", u"camera", 0));
+    ASSERT_NE(camera, nullptr);
+    m_Nodes.insert(m_Nodes.begin(), camera);
+    camera->Member_SetScene(scene);
+    camera->Camera_Reset();
+    camera->Camera_SetZoomAndOffset(1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    scene->Scene_SetCamera(camera);
+    ASSERT_EQ(scene->Scene_HasCamera(), 1);
+    const MAT_Vector3 eye{1.0f, -5.0f, 2.0f};
+    camera->Body_SetCoordinateSystem({eye, MAT_CoordinateSystem::GetStaticIdentity().axes}, 0);
     scene->Scene_SetScreenPosition({0.25f, 0.1f}, 1);
+    scene->Scene_UpdateCamera();
     const MAT_Vector2 origin = scene->Scene_GetOrigin();
     ExpectNear(origin, {200.0f, 60.0f}, 1e-3f);
 
-    // Straight ahead lands on the canvas centre, in scene-local pixels.
-    const MAT_Vector3 ahead = scene->Scene_WorldToScreen({0.0f, 10.0f, 0.0f});
-    EXPECT_NEAR(ahead.x, 400.0f - origin.x, 1e-2f);
-    EXPECT_NEAR(ahead.y, 300.0f - origin.y, 1e-2f);
     // A point beside the eye has w = 0 and comes back undivided.
+    const MAT_Vector3 beside = eye + MAT_Vector3{1.0f, 0.0f, 0.0f};
     const MAT_Vector4 raw =
         scene->Scene_GetCameraTransformation()->Transformation_GetWorldToPixelMatrix().Matrix4_Transform(
-            {1.0f, 0.0f, 0.0f, 1.0f});
+            {beside.x, beside.y, beside.z, 1.0f});
     ASSERT_LE(std::fabs(raw.w), MAT_kZero);
-    ExpectNear(scene->Scene_WorldToScreen({1.0f, 0.0f, 0.0f}), {raw.x - origin.x, raw.y - origin.y, raw.z},
-               1e-3f);
+    ExpectNear(scene->Scene_WorldToScreen(beside), {raw.x - origin.x, raw.y - origin.y, raw.z}, 1e-3f);
 
-    // World -> screen -> world from a turned camera.
-    scene->Scene_SetCameraView({1.0f, -5.0f, 2.0f}, 0.3f);
+    // Turned by 0.3: straight ahead lands on the scene's origin, scene-local (0, 0).
+    const MAT_Vector3 right{std::cos(0.3f), std::sin(0.3f), 0.0f}, forward{-std::sin(0.3f), std::cos(0.3f), 0.0f};
+    camera->Body_SetCoordinateSystem({eye, {{right, forward, {0.0f, 0.0f, 1.0f}}}}, 0);
+    scene->Scene_UpdateCamera();
+    const MAT_Vector3 ahead = scene->Scene_WorldToScreen(eye + forward * 10.0f);
+    EXPECT_NEAR(ahead.x, 0.0f, 1e-2f);
+    EXPECT_NEAR(ahead.y, 0.0f, 1e-2f);
+
+    // World -> screen -> world.
     const MAT_Vector3 points[] = {
         {0.0f, 0.0f, 0.0f}, {3.0f, 4.0f, 1.0f}, {-2.0f, 8.0f, 3.5f}, {10.0f, 40.0f, -2.0f}};
     for (const MAT_Vector3& p : points)
@@ -260,14 +276,13 @@ TEST_F(SceneViewTest, ProjectsBetweenWorldAndScreen)
         ExpectNear(scene->Scene_ScreenToWorld(screen, 0), p, 2e-3f * (1.0f + std::fabs(p.y)));
     }
 
-    // The ray through the canvas centre runs along the view, in pixels and in relative units.
-    const MAT_Vector3 forward{-std::sin(0.3f), std::cos(0.3f), 0.0f};
+    // The ray through the scene's origin runs along the view, in pixels and in relative units.
     for (const int32_t relative : {0, 1})
     {
         SCOPED_TRACE(relative);
         const GEO_Ray ray = scene->Scene_ScreenToWorldRay(
-            relative ? MAT_Vector2{0.5f, 0.5f} : MAT_Vector2{400.0f, 300.0f}, relative);
-        ExpectNear(ray.origin, {1.0f, -5.0f, 2.0f}, 1e-5f);
+            relative ? MAT_Vector2{0.25f, 0.1f} : MAT_Vector2{200.0f, 60.0f}, relative);
+        ExpectNear(ray.origin, eye, 1e-5f);
         ExpectNear(ray.direction, forward, 1e-4f);
     }
 }

@@ -13,7 +13,9 @@
 #include "asset/sga_file_uploader.h"
 #include "asset/sga_media_selector.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_body.h"
+#include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_renderer.h"
@@ -57,6 +59,10 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Body>();
     Factory_RegisterClass<SGS_Logic>();
     Factory_RegisterClass<SGS_Grid>();
+    Factory_RegisterClass<SGS_Camera>();
+
+    // Camera navigation and room editing (SGS_).
+    Factory_RegisterClass<SGS_CameraNavigation>();
 
     // Visuals and avatars (SGS_).
     Factory_RegisterClass<SGS_Visual>();
