@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -483,4 +484,51 @@ TEST(VisFile, ShadowDefaults)
         box.maximum = {2.0f + dx, -1.0f + dy, 5.0f};
         EXPECT_EQ(Vis::VisFile_IsUnitSquare(box), square) << dx << " " << dy;
     }
+}
+
+// Variations are resolved beside the description (any picture extension), copied into a folder
+// always or only when the sizes differ; a failed copy empties the file name.
+TEST(VisFile, SpecialTextureVariations)
+{
+    TempFolder dir;
+    std::filesystem::create_directories(dir.Path("cache"));
+    dir.Write("red.png", std::vector<uint8_t>(40, 1));
+    dir.Write("blue.jpg", std::vector<uint8_t>(30, 2));
+    Vis vis;
+    ASSERT_EQ(VisLoadText(vis, dir,
+                          "[specialtexture]\n{\nskin = \"body.png\"\npicture = \"frame.png\"\n}\n"
+                          "[texturevariation]\n{\nskin0 = \"red.png\"\nskin1 = \"blue\"\nskin2 = \"gone.png\"\n"
+                          "picture0 = \"red\"\nface0 = \"red.png\"\ncolor1 = \"red.png\"\n}\n"),
+              1);
+    ASSERT_TRUE(vis.m_SpecialTextures);
+    auto& textures = *vis.m_SpecialTextures;
+    EXPECT_EQ(Narrow(textures[Vis::ST_SKIN].m_Name), "body.png");
+    EXPECT_EQ(Narrow(textures[Vis::ST_PICTURE].m_Name), "frame.png");
+    EXPECT_TRUE(textures[Vis::ST_FACE].m_Name.StringMemory_IsEmpty());
+    EXPECT_FALSE(textures[Vis::ST_COLOR].m_Variations) << "color0 is missing, so color1 is not read";
+    ASSERT_TRUE(textures[Vis::ST_SKIN].m_Variations);
+    const auto& skins = *textures[Vis::ST_SKIN].m_Variations;
+    ASSERT_EQ(skins.size(), 3u);
+    EXPECT_EQ(Narrow(skins[0].m_Path.FileName_GetFullName()), dir.Path("red.png"));
+    EXPECT_EQ(Narrow(skins[0].m_FileName.FileName_GetFullName()), "red.png");
+    EXPECT_EQ(Narrow(skins[1].m_FileName.FileName_GetFullName()), "blue.jpg");
+    EXPECT_TRUE(skins[2].m_FileName.FileName_GetFullName().StringMemory_IsEmpty());
+
+    const MOS_FileName cache = dir.Name("cache/");
+    dir.Write("cache/blue.jpg", std::vector<uint8_t>(30, 9)); // same size: kept unless asked
+    EXPECT_EQ(textures[Vis::ST_SKIN].SpecialTextures_CopyVariations(cache, 0), 2);
+    EXPECT_EQ(dir.Read("cache/red.png"), std::vector<uint8_t>(40, 1));
+    EXPECT_EQ(dir.Read("cache/blue.jpg"), std::vector<uint8_t>(30, 9));
+    EXPECT_EQ(textures[Vis::ST_SKIN].SpecialTextures_CopyVariations(cache, 1), 2);
+    EXPECT_EQ(dir.Read("cache/blue.jpg"), std::vector<uint8_t>(30, 2));
+
+    // The source went away: the copy fails and the variation loses its file.
+    std::filesystem::remove(dir.Path("red.png"));
+    EXPECT_EQ(textures[Vis::ST_SKIN].SpecialTextures_CopyVariations(cache, 1), 1);
+    EXPECT_TRUE(skins[0].m_FileName.FileName_GetFullName().StringMemory_IsEmpty());
+
+    // Without "specialtexture" the variations are ignored.
+    Vis alone;
+    ASSERT_EQ(VisLoadText(alone, dir, "[texturevariation]\n{\nskin0 = \"blue.jpg\"\n}\n"), 1);
+    EXPECT_FALSE(alone.m_SpecialTextures);
 }
