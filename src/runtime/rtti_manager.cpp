@@ -323,8 +323,9 @@ void RTTI_Manager::Manager_ImportManager(RTTI_Manager* source)
     for (RTTI_Node* node : gathered)
     {
         if (node->Node_GetManager() != source) continue;
-        RTTI_Node* existing =
-            Manager_FindNode(RTTI_Node::GetStaticClass(), node->m_ManagerHandle->Handle_GetName());
+        // Only a node of the same class (or one derived from it) may take the references over:
+        // they are typed, and a node of another class of the same name must not receive them.
+        RTTI_Node* existing = Manager_FindNode(node->GetClass(), node->m_ManagerHandle->Handle_GetName());
         if (existing)
             RTTI_Node::Node_MoveReferences(existing, node, 0, 0);
         else

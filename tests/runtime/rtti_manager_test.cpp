@@ -246,6 +246,18 @@ TEST(RttiManager, ImportManagerMergesByName)
     EXPECT_EQ((Log{"0:private-mesh", "1:private-mesh"}), listener.m_Log);
     EXPECT_EQ(nullptr, toUnused.Get()); // the source's unreferenced nodes were deleted first
 
+    // A name taken by a node that is not of the imported node's class: moved, not merged, so that
+    // no typed reference ends on a node of another class.
+    auto* otherSource = new RTTI_Manager;
+    auto* sameName = new Texture("same-name");
+    otherSource->Manager_InsertNode(sameName, Name("mesh"), 0);
+    RTTI_Reference<Texture> toSameName(sameName);
+    target->Manager_ImportManager(otherSource);
+    EXPECT_EQ(sameName, toSameName.Get());
+    EXPECT_EQ(target, sameName->Node_GetManager());
+    EXPECT_EQ(privateMesh, toMesh.Get());
+    delete otherSource;
+
     target->Manager_ImportManager(nullptr);
     target->Manager_ImportManager(target);
     RTTI_Reference<RTTI_Node> watchPrivate;
