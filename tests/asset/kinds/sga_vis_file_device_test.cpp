@@ -22,15 +22,15 @@
 
 namespace
 {
-namespace fs = std::filesystem;
 
-MOS_FileName VisDeviceName(const fs::path& path)
+
+MOS_FileName VisDeviceName(const std::filesystem::path& path)
 {
     return MOS_FileName(path.string().c_str());
 }
 
 // Six 4 x 4 faces "<name>_rt.png" ... in the folder, each of its own colour.
-void VisWriteFaces(const fs::path& folder, const std::string& name)
+void VisWriteFaces(const std::filesystem::path& folder, const std::string& name)
 {
     const char* suffixes[] = {"_rt", "_lf", "_up", "_dn", "_bk", "_fr"};
     for (int32_t f = 0; f < 6; ++f)
@@ -45,7 +45,7 @@ void VisWriteFaces(const fs::path& folder, const std::string& name)
     }
 }
 
-void VisWriteText(const fs::path& file, const std::string& text)
+void VisWriteText(const std::filesystem::path& file, const std::string& text)
 {
     std::ofstream(file, std::ios::binary) << text;
 }
@@ -152,7 +152,7 @@ TEST_F(VisFileOnDevice, SkyBoxAndEnvironmentMapFromSixFaces)
     EXPECT_NE(env->m_Flags & DRE_Texture::FLAG_LOADED, 0u);
 
     // A missing face of either fails the whole description.
-    fs::remove(m_Folder / "env_bk.png");
+    std::filesystem::remove(m_Folder / "env_bk.png");
     SGA_VisFile broken;
     EXPECT_EQ(broken.VisFile_Load(VisDeviceName(m_Folder / "room.vis"), Manager()), 0);
     EXPECT_FALSE(broken.m_EnvironmentMap);

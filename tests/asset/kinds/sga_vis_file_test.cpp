@@ -333,16 +333,14 @@ TEST(VisFile, HostileDescriptions)
 
 namespace
 {
-using mesh_parts::AddParts;
-using mesh_parts::Part;
-
 // A mesh of three parts "wood", "glass", "face" (x from 0 to 2, y from 0 to 1) whose first slot
 // textures are "wood.png", "skin.png" and "face.png"; every material starts with flags 0x180 and blending "Undefined".
 DRE_Mesh* VisMesh(DRE_ResourceManager& manager, bool unitSquare = false)
 {
     MSH_Mesh file(u"chair");
     const int32_t vertices = unitSquare ? 2 : 3;
-    AddParts(file, Part(u"wood", vertices, 1), Part(u"glass", vertices, 1), Part(u"face", vertices, 1));
+    mesh_parts::AddParts(file, mesh_parts::Part(u"wood", vertices, 1), mesh_parts::Part(u"glass", vertices, 1),
+                         mesh_parts::Part(u"face", vertices, 1));
     const char16_t* textures[] = {u"wood.png", u"skin.png", u"face.png"};
     for (int32_t i = 0; i < 3; ++i)
     {
