@@ -301,6 +301,15 @@ public:
             }
             const int32_t capacity =
                 powerOfTwo ? static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(length))) : length;
+            if constexpr (G != 0)
+                if (heap && keep && length > m_Heap.m_Capacity &&
+                    MEM_HeapGrowMovable(m_Heap.m_Text, size_t(capacity + 1) * sizeof(T)))
+                {
+                    m_Heap.m_Capacity = capacity;
+                    SetWord(length, true);
+                    m_Heap.m_Text[length] = 0;
+                    return m_Heap.m_Text;
+                }
             T* block = AllocUnits(capacity + 1);
             if (keep)
             {

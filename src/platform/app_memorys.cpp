@@ -268,6 +268,7 @@ void APP_MemoryS::UnbindCache(APP_ThreadCache& cache)
     APP_MemoryS* memory = cache.memory.load(std::memory_order_relaxed);
     if (memory)
     {
+        memory->m_Movable.MovableAllocator_ReleaseSlot(&cache.movable);
         for (uint32_t i = 0; i < memory->m_Buckets.BucketAllocator_GetBucketCount(); ++i)
             memory->m_Buckets.BucketAllocator_Drain(cache.bins[i], int(i), cache.bins[i].count);
         memory->m_Requests.fetch_add(cache.requests.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -281,6 +282,7 @@ void APP_MemoryS::UnbindCache(APP_ThreadCache& cache)
     cache.memory.store(nullptr, std::memory_order_relaxed);
     cache.requests.store(0, std::memory_order_relaxed);
     for (auto& bin : cache.bins) bin = {nullptr, 0};
+    cache.movable = nullptr;
     cache.prev = cache.next = nullptr;
 }
 
@@ -335,7 +337,11 @@ void* APP_MemoryS::AllocSlow(uint64_t size, int32_t objectFlag, void** owner)
     else
         m_Requests.fetch_add(1, std::memory_order_relaxed);
     if (owner && size > 400)
+    {
+        if (cache)
+            if (void* p = m_Movable.MovableAllocator_TakeFromSlot(&cache->movable, size, owner)) return p;
         if (void* p = m_Movable.AllocMem(size, owner)) return p;
+    }
     if (cache)
     {
         const int index = m_Buckets.BucketAllocator_IndexFor(size);
@@ -362,7 +368,12 @@ void APP_MemoryS::FreeSlow(void* block)
             m_Buckets.FreeMem(block);
         return;
     }
-    if (m_Movable.FreeMem(block)) return;
+    if (APP_ThreadCache* cache = Cache())
+    {
+        if (m_Movable.MovableAllocator_FreeToSlot(&cache->movable, block)) return;
+    }
+    else if (m_Movable.FreeMem(block))
+        return;
     Memory_HeapFree(block);
 }
 

@@ -309,7 +309,9 @@ public:
         uint64_t used;
         Block* first;
         Block* last;
-        Chunk* next;
+        // Read without the lock by a thread's own slot (chunks are only added at the end, and
+        // given back by the collector while the other threads wait).
+        std::atomic<Chunk*> next;
         unsigned char* Data() { return reinterpret_cast<unsigned char*>(this) + 56; }
     };
     struct Block
@@ -342,6 +344,21 @@ public:
     void* AllocMem(uint64_t size, void** owner);
     // False when the address lies in no chunk.
     bool FreeMem(void* address);
+    // The largest block a thread keeps in its slot.
+    static constexpr uint64_t SlotLargest = 65536;
+    // A thread's slot holds one released block of at most SlotLargest bytes, still in use to the
+    // chunks, the reports and the collector (its owner is the slot), so that the thread's next
+    // block of a near size is taken and given back without the lock. Only its thread touches it.
+    // Puts the block at address into an empty slot, else frees it as FreeMem (false: no chunk).
+    bool MovableAllocator_FreeToSlot(void** slot, void* address);
+    // The slot's block for a block of size bytes owned by *owner; null when it holds none that fits.
+    void* MovableAllocator_TakeFromSlot(void** slot, uint64_t size, void** owner);
+    // Frees the slot's block, if any.
+    void MovableAllocator_ReleaseSlot(void** slot);
+    // Grows the block in use at address to at least size bytes where it stands: into the chunk's
+    // unused end when it is the chunk's last block, or into the free block after it. False, and the
+    // block unchanged, when there is no such room or the address is no block of this allocator.
+    bool MovableAllocator_GrowInPlace(void* address, uint64_t size);
     void MovableAllocator_InsertFree(Block* block);
     void MovableAllocator_CheckBlock(Block* block);
     // Slides every block in use to the earliest room and rewrites its owner; the bytes moved.
@@ -354,7 +371,7 @@ public:
     int MovableAllocator_IsLiveBlock(const void* address);
 
     OS_CriticalSection* MovableAllocator_GetLock() { return &m_Lock; }
-    Chunk* MovableAllocator_GetChunks() const { return m_Chunks; }
+    Chunk* MovableAllocator_GetChunks() const { return m_Chunks.load(std::memory_order_acquire); }
     int32_t MovableAllocator_GetClassCount() const { return m_ClassCount; }
     const Class& MovableAllocator_GetClass(int index) const { return m_Classes[index]; }
     APP_Memory* MovableAllocator_GetParent() const { return m_Parent; }
@@ -366,6 +383,13 @@ private:
     int NextNonEmpty(int from) const;
     static void Unlink(Chunk* chunk, Block* block);
     void MarkInUse(Block* block, uint64_t size);
+    // Cuts the room after block beyond its size into a free block when it is worth one.
+    void SplitRest(Block* block);
+    // The block in use whose payload is address, with its guards checked; null when address lies
+    // in no chunk (chunk then null too) or is no block start of its chunk in use.
+    Block* BlockInUse(void* address, Chunk*& chunk);
+    // The class whose free list takes a free block of this size; -1 below the smallest.
+    int ClassFor(uint64_t size) const;
 
     OS_CriticalSection m_Lock;
     uint64_t m_Largest = 0;
@@ -375,7 +399,7 @@ private:
     int32_t m_ClassCount = 0;
     // One bit per class whose free list is not empty, so that an allocation visits only those.
     uint64_t m_NonEmpty[(MaxClasses + 63) / 64] = {};
-    Chunk* m_Chunks = nullptr;
+    std::atomic<Chunk*> m_Chunks{nullptr};
 };
 
 class APP_Memory
@@ -461,6 +485,8 @@ struct APP_ThreadCache
     APP_ThreadCache* next;
     // The thread is ending: its blocks went back, and it allocates without a cache from now on.
     bool ended;
+    // A released movable block kept for the thread (APP_MovableAllocator's slot).
+    void* movable;
 };
 
 class APP_MemoryS : public APP_Memory

@@ -14,6 +14,11 @@ void* MEM_HeapAllocMovable(std::size_t size, void** owner)
     return APP_MemoryS::MemoryS_GetInstance()->Memory_Alloc(size, 0, owner);
 }
 
+bool MEM_HeapGrowMovable(void* block, std::size_t size)
+{
+    return APP_MemoryS::MemoryS_GetInstance()->MemoryS_GetMovable().MovableAllocator_GrowInPlace(block, size);
+}
+
 void MEM_HeapFree(void* block)
 {
     if (block) APP_MemoryS::MemoryS_GetInstance()->Memory_Free(block);

@@ -20,6 +20,11 @@ void* MEM_HeapAllocMovable(std::size_t size, void**)
     return MEM_HeapAlloc(size);
 }
 
+bool MEM_HeapGrowMovable(void*, std::size_t)
+{
+    return false;
+}
+
 void MEM_HeapFree(void* block)
 {
     std::free(block);

@@ -36,6 +36,15 @@ void SetGuards(Block* b)
     const uint16_t g = APP_MovableAllocator::Guard;
     std::memcpy(b->Payload() + b->size, &g, 2);
 }
+// A block in a thread's slot is marked in its spare word, which other threads may read.
+bool MovableInSlot(Block* b)
+{
+    return std::atomic_ref<uint32_t>(b->spare).load(std::memory_order_relaxed) != 0;
+}
+void MovableSetInSlot(Block* b, bool in)
+{
+    std::atomic_ref<uint32_t>(b->spare).store(in ? 1u : 0u, std::memory_order_relaxed);
+}
 uint64_t Distance(const void* from, const void* to)
 {
     return uint64_t(static_cast<const unsigned char*>(to) - static_cast<const unsigned char*>(from));
@@ -67,9 +76,62 @@ void APP_MovableAllocator::MovableAllocator_Init(uint64_t largest, uint64_t chun
 APP_MovableAllocator::Chunk* APP_MovableAllocator::FindChunk(const void* address) const
 {
     const auto* a = static_cast<const unsigned char*>(address);
-    for (Chunk* c = m_Chunks; c; c = c->next)
+    for (Chunk* c = m_Chunks.load(std::memory_order_acquire); c; c = c->next.load(std::memory_order_acquire))
         if (a >= c->Data() && a < c->Data() + c->capacity) return c;
     return nullptr;
+}
+
+APP_MovableAllocator::Block* APP_MovableAllocator::BlockInUse(void* address, Chunk*& chunk)
+{
+    chunk = FindChunk(address);
+    if (!chunk) return nullptr;
+    auto* b = reinterpret_cast<Block*>(static_cast<unsigned char*>(address) - 56);
+    if (reinterpret_cast<unsigned char*>(b) < chunk->Data() || b->chunk != chunk || b->inUse != 1 ||
+        MovableInSlot(b))
+        return nullptr;
+    MovableAllocator_CheckBlock(b);
+    return b;
+}
+
+bool APP_MovableAllocator::MovableAllocator_FreeToSlot(void** slot, void* address)
+{
+    if (address == *slot)
+    {
+        if (MOS_CheckFlag) APP_Memory_Stop("APP_MovableAllocator::FreeMem", "double free memory ", true);
+        return true;
+    }
+    Chunk* c;
+    Block* b = BlockInUse(address, c);
+    if (!c) return false;
+    if (!b || *slot || b->size > SlotLargest) return FreeMem(address);
+    *slot = address;
+    b->owner = slot;
+    MovableSetInSlot(b, true);
+    return true;
+}
+
+void* APP_MovableAllocator::MovableAllocator_TakeFromSlot(void** slot, uint64_t size, void** owner)
+{
+    if (!*slot) return nullptr;
+    const uint64_t s = size < 32 ? 32 : (size + 7) & ~uint64_t(7);
+    auto* b = reinterpret_cast<Block*>(static_cast<unsigned char*>(*slot) - 56);
+    // A block more than four times the size would hold memory the thread may never use.
+    if (b->size < s || b->size / 4 > s || FindChunk(owner)) return nullptr;
+    MovableAllocator_CheckBlock(b);
+    *slot = nullptr;
+    b->owner = owner;
+    MovableSetInSlot(b, false);
+    return b->Payload();
+}
+
+void APP_MovableAllocator::MovableAllocator_ReleaseSlot(void** slot)
+{
+    if (void* block = *slot)
+    {
+        *slot = nullptr;
+        MovableSetInSlot(reinterpret_cast<Block*>(static_cast<unsigned char*>(block) - 56), false);
+        FreeMem(block);
+    }
 }
 
 void APP_MovableAllocator::MovableAllocator_CheckBlock(Block* block)
@@ -80,10 +142,24 @@ void APP_MovableAllocator::MovableAllocator_CheckBlock(Block* block)
     if (EndGuard(block) != Guard) APP_Memory_Stop("internal", "memory compromised end", false);
 }
 
+int APP_MovableAllocator::ClassFor(uint64_t size) const
+{
+    // The last class not above size (binary search over the ascending sizes).
+    int lo = 0, hi = m_ClassCount;
+    while (lo < hi)
+    {
+        const int mid = (lo + hi) / 2;
+        if (m_Classes[mid].size <= size)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo - 1;
+}
+
 void APP_MovableAllocator::MovableAllocator_InsertFree(Block* block)
 {
-    int i = m_ClassCount - 1;
-    while (i >= 0 && m_Classes[i].size > block->size) --i;
+    const int i = ClassFor(block->size);
     if (i < 0)
     {
         if (MOS_CheckFlag) APP_Memory_Stop("internal", "memory error 2", false);
@@ -142,10 +218,29 @@ void APP_MovableAllocator::Unlink(Chunk* chunk, Block* block)
 void APP_MovableAllocator::MarkInUse(Block* block, uint64_t size)
 {
     block->id = BlockId;
+    MovableSetInSlot(block, false);
     block->owner = nullptr;
     block->size = size;
     block->inUse = 1;
     SetGuards(block);
+}
+
+void APP_MovableAllocator::SplitRest(Block* b)
+{
+    const uint64_t left = Distance(b, b->next) - b->size - 64;
+    if (left <= 96) return;
+    auto* split = reinterpret_cast<Block*>(b->Payload() + b->size + 8);
+    split->id = BlockId;
+    split->size = left - 64;
+    split->chunk = b->chunk;
+    split->owner = nullptr;
+    split->inUse = 0;
+    SetGuards(split);
+    split->prev = b;
+    split->next = b->next;
+    b->next->prev = split;
+    b->next = split;
+    MovableAllocator_InsertFree(split);
 }
 
 void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
@@ -178,25 +273,7 @@ void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
             APP_Memory_Stop("internal", "memory compromised empty", false);
         RemoveFree(b);
         MarkInUse(b, s);
-        const uint64_t left = Distance(b, b->next) - s - 64;
-        if (left > 96)
-        {
-            auto* split = reinterpret_cast<Block*>(b->Payload() + s + 8);
-            split->id = BlockId;
-            split->size = left - 64;
-            split->chunk = b->chunk;
-            split->owner = nullptr;
-            split->inUse = 0;
-            SetGuards(split);
-            split->prev = b;
-            split->next = b->next;
-            if (b->next)
-                b->next->prev = split;
-            else
-                b->chunk->last = split;
-            b->next = split;
-            MovableAllocator_InsertFree(split);
-        }
+        SplitRest(b);
         b->chunk->used += s;
         b->owner = owner;
         return b->Payload();
@@ -212,17 +289,16 @@ void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
     if (!c)
     {
         if (!m_Parent || need > m_ChunkSize - 56) return nullptr;
-        c = static_cast<Chunk*>(m_Parent->Memory_HeapAlloc(m_ChunkSize));
-        if (!c) return nullptr;
-        std::memset(c, 0, 56);
+        void* memory = m_Parent->Memory_HeapAlloc(m_ChunkSize);
+        if (!memory) return nullptr;
+        c = new (memory) Chunk{};
         c->capacity = m_ChunkSize - 56;
         if (tail)
-            tail->next = c;
+            tail->next.store(c, std::memory_order_release);
         else
-            m_Chunks = c;
+            m_Chunks.store(c, std::memory_order_release);
     }
     auto* b = reinterpret_cast<Block*>(c->Data() + c->top);
-    b->spare = 0;
     b->chunk = c;
     MarkInUse(b, s);
     b->next = nullptr;
@@ -250,7 +326,7 @@ bool APP_MovableAllocator::FreeMem(void* address)
             APP_Memory_Stop("APP_MovableAllocator::FreeMem", "memory block consistency breached ", true);
         return true;
     }
-    if (b->inUse != 1)
+    if (b->inUse != 1 || MovableInSlot(b))
     {
         if (MOS_CheckFlag) APP_Memory_Stop("APP_MovableAllocator::FreeMem", "double free memory ", true);
         return true;
@@ -287,6 +363,39 @@ bool APP_MovableAllocator::FreeMem(void* address)
     b->owner = nullptr;
     SetGuards(b);
     MovableAllocator_InsertFree(b);
+    return true;
+}
+
+bool APP_MovableAllocator::MovableAllocator_GrowInPlace(void* address, uint64_t size)
+{
+    const uint64_t s = size < 32 ? 32 : (size + 7) & ~uint64_t(7);
+    if (s > m_Largest) return false;
+    // The caller's block is its own: its size changes only here, so a block with room needs no lock.
+    Chunk* c;
+    Block* b = BlockInUse(address, c);
+    if (!b) return false;
+    if (s <= b->size) return true;
+    OS_CriticalSectionLock lock(m_Lock);
+    const uint64_t old = b->size;
+    if (!b->next)
+    {
+        const uint64_t top = Distance(c->Data(), b) + s + 64;
+        if (top > c->capacity) return false;
+        c->top = top;
+    }
+    else
+    {
+        Block* n = b->next;
+        if (n->inUse || !n->next || Distance(b, n->next) - 64 < s) return false;
+        if (MOS_CheckFlag && LinksOf(n)->mark != Guard)
+            APP_Memory_Stop("internal", "memory compromised empty", false);
+        RemoveFree(n);
+        Unlink(c, n);
+    }
+    b->size = s;
+    SetGuards(b);
+    if (b->next) SplitRest(b);
+    c->used += s - old;
     return true;
 }
 
@@ -374,15 +483,15 @@ int APP_MovableAllocator::MovableAllocator_FreeEmptyChunks()
     if (!m_Parent) return 0;
     OS_CriticalSectionLock lock(m_Lock);
     int count = 0;
-    Chunk** link = &m_Chunks;
-    while (Chunk* c = *link)
+    std::atomic<Chunk*>* link = &m_Chunks;
+    while (Chunk* c = link->load(std::memory_order_relaxed))
     {
         if (c->first)
         {
             link = &c->next;
             continue;
         }
-        *link = c->next;
+        link->store(c->next.load(std::memory_order_relaxed), std::memory_order_release);
         m_Parent->Memory_HeapFree(c);
         ++count;
     }
@@ -404,7 +513,7 @@ int APP_MovableAllocator::MovableAllocator_IsLiveBlock(const void* address)
     if (!c) return -1;
     const auto* b = reinterpret_cast<const Block*>(static_cast<const unsigned char*>(address) - 56);
     if (reinterpret_cast<const unsigned char*>(b) < c->Data()) return 0;
-    return b->chunk == c && b->inUse == 1;
+    return b->chunk == c && b->inUse == 1 && !MovableInSlot(const_cast<Block*>(b));
 }
 
 void APP_MovableAllocator::MovableAllocator_GetReport(MOS_StringT<24, 1>& out)

@@ -21,6 +21,25 @@ std::u16string Pattern(char16_t first, int length)
     return s;
 }
 
+// A growing string keeps its block when the block is the last of its chunk.
+TEST(MemoryOwners, StringGrowsInPlaceAtTheChunkEnd)
+{
+    if (!APP_MemoryS::MemoryS_IsGlobal()) GTEST_SKIP() << "linked with the C library's allocator";
+    MOS_StringT<24, 1> s(Pattern(u'a', 300).c_str());
+    const char16_t* before = s.StringMemory_GetText();
+    const auto* block = reinterpret_cast<const APP_MovableAllocator::Block*>(
+        reinterpret_cast<const unsigned char*>(before) - 56);
+    ASSERT_EQ(APP_MemoryS::MemoryS_GetInstance()->MemoryS_GetMovable().MovableAllocator_IsLiveBlock(before), 1);
+    const bool last = block->next == nullptr;
+    s += Pattern(u'b', 250).c_str();
+    s += Pattern(u'c', 120).c_str();
+    if (last)
+    {
+        EXPECT_EQ(s.StringMemory_GetText(), before);
+    }
+    EXPECT_EQ(std::u16string(s.StringMemory_GetText()), Pattern(u'a', 300) + Pattern(u'b', 250) + Pattern(u'c', 120));
+}
+
 TEST(MemoryOwners, CompactionKeepsStringsAndArrays)
 {
     if (!APP_MemoryS::MemoryS_IsGlobal()) GTEST_SKIP() << "linked with the C library's allocator";

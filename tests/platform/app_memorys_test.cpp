@@ -247,6 +247,114 @@ TEST_F(MemoryTest, MovableSplitsOnlyWhenMoreThan96BytesAreLeft)
     EXPECT_EQ(split->next, BlockOf(y));
 }
 
+// Growing where the block stands: into the chunk's unused end, into a free neighbour (whose rest
+// becomes a free block of its own when worth one), never over a block in use or the chunk's end.
+TEST_F(MemoryTest, MovableGrowsInPlace)
+{
+    APP_MovableAllocator& a = m->MemoryS_GetMovable();
+    void *x = nullptr, *y = nullptr, *z = nullptr;
+    x = a.AllocMem(1000, &x);
+    auto* chunk = a.MovableAllocator_GetChunks();
+    ASSERT_TRUE(a.MovableAllocator_GrowInPlace(x, 1500)); // last block: the top moves
+    EXPECT_EQ(BlockOf(x)->size, 1504u);
+    EXPECT_EQ(chunk->top, 1568u);
+    EXPECT_EQ(chunk->used, 1504u);
+    EXPECT_TRUE(a.MovableAllocator_GrowInPlace(x, 800)); // has the room already: unchanged
+    EXPECT_EQ(BlockOf(x)->size, 1504u);
+
+    y = a.AllocMem(2000, &y);
+    z = a.AllocMem(1000, &z);
+    EXPECT_FALSE(a.MovableAllocator_GrowInPlace(x, 1600)); // y is in use behind it
+    EXPECT_EQ(BlockOf(x)->size, 1504u);
+    a.FreeMem(y);
+    ASSERT_TRUE(a.MovableAllocator_GrowInPlace(x, 2000)); // into free y; its rest stays free
+    MBlock* rest = BlockOf(x)->next;
+    EXPECT_EQ(rest->inUse, 0);
+    EXPECT_EQ(rest->size, 1504u); // y's 2064 bytes and x's 504 spare ones, less x's 496 more and a header
+    EXPECT_EQ(rest->next, BlockOf(z));
+    EXPECT_EQ(BlockOf(z)->prev, rest);
+    EXPECT_EQ(chunk->used, 2000u + 1000);
+    ASSERT_TRUE(a.MovableAllocator_GrowInPlace(x, 3500)); // the whole free neighbour, no split
+    EXPECT_EQ(BlockOf(x)->next, BlockOf(z));
+    EXPECT_EQ(BlockOf(z)->prev, BlockOf(x));
+    EXPECT_EQ(BlockOf(x)->size, 3504u);
+    EXPECT_FALSE(a.MovableAllocator_GrowInPlace(x, 3600));
+    EXPECT_FALSE(a.MovableAllocator_GrowInPlace(z, 60000000)); // above the largest block
+    int listed = 0;
+    for (int i = 0; i < a.MovableAllocator_GetClassCount(); ++i)
+        listed += a.MovableAllocator_GetClass(i).head != nullptr;
+    EXPECT_EQ(listed, 0);
+    int local = 0;
+    EXPECT_FALSE(a.MovableAllocator_GrowInPlace(&local, 100)); // no block of the allocator
+    a.FreeMem(x);
+    a.FreeMem(z);
+    EXPECT_EQ(chunk->top, 0u);
+    EXPECT_EQ(a.Allocator_GetUsedBytes(), 0u);
+
+    APP_MovableAllocator small; // chunks of 8 KB: the last block stops at the chunk's end
+    small.MovableAllocator_Init(8192, 8192, m.get());
+    void* w = nullptr;
+    w = small.AllocMem(1000, &w);
+    EXPECT_TRUE(small.MovableAllocator_GrowInPlace(w, 8192 - 56 - 64));
+    EXPECT_FALSE(small.MovableAllocator_GrowInPlace(w, 8192 - 56 - 64 + 8));
+    small.FreeMem(w);
+    EXPECT_EQ(small.MovableAllocator_FreeEmptyChunks(), 1);
+}
+
+// A thread's slot keeps its last released movable block (used bytes count it) and hands it
+// to the thread's next block of a near size; a double release still stops; a flush gives it back.
+TEST_F(MemoryTest, MovableSlotKeepsOneReleasedBlock)
+{
+    APP_MovableAllocator& a = m->MemoryS_GetMovable();
+    void *x = nullptr, *y = nullptr;
+    x = m->Memory_Alloc(1000, 0, &x);
+    void* first = x;
+    m->Memory_Free(x);
+    EXPECT_EQ(a.Allocator_GetUsedBytes(), 1000u);
+    EXPECT_EQ(a.MovableAllocator_IsLiveBlock(first), 0); // released, though still counted
+    ExpectStop([&] { m->Memory_Free(first); }, u"double free memory ");
+    ExpectStop([&] { a.FreeMem(first); }, u"double free memory "); // as from another thread
+    EXPECT_FALSE(a.MovableAllocator_GrowInPlace(first, 1200));
+    m->MemoryS_FlushThreadCache();
+    EXPECT_EQ(a.Allocator_GetUsedBytes(), 0u);
+
+    struct SlotCase
+    {
+        uint64_t kept, size;
+        bool taken;
+    };
+    for (const SlotCase c : {SlotCase{1000, 1000, true}, SlotCase{1000, 1001, false}, SlotCase{1000, 401, true},
+                             SlotCase{2000, 401, false}, SlotCase{2000, 500, true}})
+    {
+        x = m->Memory_Alloc(c.kept, 0, &x);
+        void* kept = x;
+        m->Memory_Free(x);
+        y = m->Memory_Alloc(c.size, 0, &y);
+        EXPECT_EQ(y == kept, c.taken) << c.kept << " " << c.size;
+        if (y == kept)
+        {
+            EXPECT_EQ(BlockOf(y)->owner, &y);
+        }
+        m->Memory_Free(y);
+        m->MemoryS_FlushThreadCache();
+        EXPECT_EQ(a.Allocator_GetUsedBytes(), 0u);
+    }
+
+    // The slot is the owner of its block: compaction moves the block and rewrites the slot.
+    x = m->Memory_Alloc(1000, 0, &x);
+    y = m->Memory_Alloc(1000, 0, &y);
+    ASSERT_EQ(x, a.MovableAllocator_GetChunks()->Data() + 56);
+    m->Memory_Free(y);
+    m->Memory_Free(x); // the slot holds y already: x is freed
+    EXPECT_EQ(a.Allocator_GetUsedBytes(), 1000u);
+    a.MovableAllocator_Compact();
+    y = m->Memory_Alloc(900, 0, &y);
+    EXPECT_EQ(y, a.MovableAllocator_GetChunks()->Data() + 56);
+    m->Memory_Free(y);
+    m->MemoryS_FlushThreadCache();
+    EXPECT_EQ(a.Allocator_GetUsedBytes(), 0u);
+}
+
 TEST_F(MemoryTest, MovableChecksStop)
 {
     APP_MovableAllocator& a = m->MemoryS_GetMovable();
