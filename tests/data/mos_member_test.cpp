@@ -321,6 +321,24 @@ TEST_F(DesRead, ScalarAdaptersAnswerFoundUnchangedOrChanged)
     EXPECT_EQ(T_Mode::THIRD, mode.m_Value);
 }
 
+// Flag keys: the texts of the table's values set or clear their bits, in a sub-section or the
+// section itself; 1 none found, 2 found without a change, 3 a bit changed.
+TEST_F(DesRead, FlagKeysSetAndClearTheirBits)
+{
+    DES_Section root = Load("[S]\n{\nfirst = 0\nthird = 7\n[F]\n{\nsecond = 1.5\n}\n}\n[E]\n{\nother = 1\n}\n");
+    DES_Section s = root.Section_GetSubSection(u"S", 0, 0);
+    DES_Section e = root.Section_GetSubSection(u"E", 0, 0);
+    uint32_t word = 0x9;
+    EXPECT_EQ(3, MOS_MemberAdapter_ReadDesFlags<T_Mode>(s, u"", &word));
+    EXPECT_EQ(0xCu, word); // bit 0 cleared, bit 2 set, bit 3 kept
+    EXPECT_EQ(2, MOS_MemberAdapter_ReadDesFlags<T_Mode>(s, u"", &word));
+    EXPECT_EQ(3, MOS_MemberAdapter_ReadDesFlags<T_Mode>(s, u"F", &word));
+    EXPECT_EQ(0xEu, word);
+    EXPECT_EQ(1, MOS_MemberAdapter_ReadDesFlags<T_Mode>(s, u"missing", &word));
+    EXPECT_EQ(1, MOS_MemberAdapter_ReadDesFlags<T_Mode>(e, u"", &word));
+    EXPECT_EQ(0xEu, word);
+}
+
 TEST_F(DesRead, DeepTreesStopTheWalkInsteadOfOverrunning)
 {
     std::string text;

@@ -291,3 +291,16 @@ for i, (pick, name) in enumerate([(3, "foo"), (0x41, "chair"), (0x81, "Chair"), 
                                   (8, "kl\u00e4nge.mp3"), (9, "scene.png"), (2, "avatar")]):
     put("fuzz_asset_requests", "request_%02d" % i, bytes([pick]) + name.encode("utf-16-le"))
 put("fuzz_asset_requests", "broken", bytes([3]) + b"a\x00\x00\xd8b\x00")
+
+put("fuzz_vis_file", "visual", '[visual]\n{\nrenderorder = 2\nnovoxel = 1\nmeta = <{"a":1}>\ntrans = 1, 2, 3\n'
+    'rot = 0, 0, 90\nscale = 0, 0, 0\nmaterial0 = "wood"\nsolid0 = 2\ncolor0 = 1, 1, 1, 0.25\nskybox = "..\\\\sky"\n'
+    '[material1]\n{\nsolid1 = 0\n}\n}\n')
+put("fuzz_vis_file", "sections", '[face]\n{\ndefault = "face-template-boy-01;e;Head"\n}\n[coveredslots]\n{\n'
+    'slot0 = "hat"\ndisabledresscode = 1\n}\n[lighting]\n{\nambient = 1, 1, 1\nparallel_front = 1, 0, 0\n'
+    'parallel_back = 0, 0, 1\nparallel_a = 45\nparallel_b = 10\n}\n[specialtexture]\n{\nface = "face.png"\n}\n'
+    '[texturevariation]\n{\nface0 = "C:\\\\x.png"\nface1 = "a.png"\n}\n[animation]\n{\nwalk = "w"\n}\n')
+put("fuzz_color_palettes", "palettes", '[palette0]\n{\nname = "glow"\npicture = "strip.png"\nrate = 4\n'
+    'wrap = "Clamp"\nsample = "Cubic"\n}\n[palette1]\n{\nname = "zero"\npicture = "strip.png"\nrate = 0\n}\n'
+    '[palette2]\n{\nname = "far"\npicture = "../strip.png"\nsample = 2\n}\n')
+put("fuzz_color_palettes", "protected", '[palette0]\n{\nname = "p"\npicture = "strip.png"\nrate = 8\n'
+    '[rate::Flags]\n{\nIsWriteProtected = 1\n}\n}\n')

@@ -486,16 +486,22 @@ int32_t SGA_VisFile::VisFile_MakeRelativePath(const char* method, const char16_t
     return 1;
 }
 
+int32_t SGA_VisFile::VisFile_GetVisualPath(DES_Section& root, const char* method, const char16_t* key,
+                                           MOS_FileName& path) const
+{
+    DES_Section visual;
+    Text name;
+    return root.Section_FindSection(MOS_StringTemp(u"visual"), visual, 0) && VisReadText(visual, key, name) &&
+                   !name.StringMemory_IsEmpty() && VisFile_MakeRelativePath(method, key, name, path)
+               ? 1
+               : 0;
+}
+
 int32_t SGA_VisFile::VisFile_LoadSkyBox(DES_Section& root, DRE_ResourceManager* manager)
 {
     m_SkyBox.reset();
-    DES_Section visual;
-    Text name;
-    if (!root.Section_FindSection(MOS_StringTemp(u"visual"), visual, 0) || !VisReadText(visual, u"skybox", name) ||
-        name.StringMemory_IsEmpty())
-        return 1;
     MOS_FileName path;
-    if (!VisFile_MakeRelativePath("SGA_VisFile::VisFile_LoadSkyBox", u"skybox", name, path)) return 1;
+    if (!VisFile_GetVisualPath(root, "SGA_VisFile::VisFile_LoadSkyBox", u"skybox", path)) return 1;
     DRE_SkyBox* sky = manager ? manager->ResourceManager_GetSkyBox(path.FileName_GetFullName(), 2) : nullptr;
     if (!sky) return 0;
     m_SkyBox = std::make_unique<RTTI_Reference<DRE_SkyBox>>();
@@ -508,13 +514,8 @@ int32_t SGA_VisFile::VisFile_LoadSkyBox(DES_Section& root, DRE_ResourceManager* 
 int32_t SGA_VisFile::VisFile_LoadEnvironmentMap(DES_Section& root, DRE_ResourceManager* manager)
 {
     m_EnvironmentMap.reset();
-    DES_Section visual;
-    Text name;
-    if (!root.Section_FindSection(MOS_StringTemp(u"visual"), visual, 0) || !VisReadText(visual, u"envmap", name) ||
-        name.StringMemory_IsEmpty())
-        return 1;
     MOS_FileName path;
-    if (!VisFile_MakeRelativePath("SGA_VisFile::VisFile_LoadEnvironmentMap", u"envmap", name, path)) return 1;
+    if (!VisFile_GetVisualPath(root, "SGA_VisFile::VisFile_LoadEnvironmentMap", u"envmap", path)) return 1;
     return VisFile_LoadCubeMap(path, manager);
 }
 

@@ -154,6 +154,8 @@ private:
     int32_t VisFile_LoadEnvironmentMap(DES_Section& root, DRE_ResourceManager* manager);
     int32_t VisFile_LoadCubeMap(const MOS_FileName& path, DRE_ResourceManager* manager);
     int32_t VisFile_LoadSpecialTextures(DES_Section& root);
+    // The path of the non-empty text key of "visual"; 0 when none is named or the name is refused.
+    int32_t VisFile_GetVisualPath(DES_Section& root, const char* method, const char16_t* key, MOS_FileName& path) const;
     // The description's folder joined with a relative name; 0 (with an ERROR line) for any other.
     int32_t VisFile_MakeRelativePath(const char* method, const char16_t* key, const Text& name,
                                      MOS_FileName& out) const;

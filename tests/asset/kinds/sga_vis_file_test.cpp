@@ -3,7 +3,12 @@
 #include "asset/kinds/sga_default_animations.h"
 #include "asset/kinds/sga_face.h"
 #include "data/des_file.h"
+#include "base/geo_box.h"
 #include "picture/picture_test_util.h"
+#include "render/dre_mesh.h"
+#include "render/dre_resource_manager.h"
+#include "render/material/dre_material.h"
+#include "render/mesh/mesh_parts.h"
 #include "render/material/dob_illumination.h"
 #include "support/log_capture.h"
 #include "support/narrow.h"
@@ -11,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -321,4 +329,204 @@ TEST(VisFile, HostileDescriptions)
         EXPECT_FALSE((*vis.m_SpecialTextures)[Vis::ST_SKIN].m_Variations);
         EXPECT_TRUE(VisHasLine(log, "\"texturevariation\" is not a relative file name"));
     }
+}
+
+namespace
+{
+// A mesh of three parts "wood", "glass", "face" (x from 0 to 2, y from 0 to 1) whose first slot
+// textures are "wood.png", "skin.png" and "face.png"; every material starts with flags 0x180 and blending "Undefined".
+DRE_Mesh* VisMesh(DRE_ResourceManager& manager, bool unitSquare = false)
+{
+    MSH_Mesh file(u"chair");
+    const int32_t vertices = unitSquare ? 2 : 3;
+    mesh_parts::AddParts(file, mesh_parts::Part(u"wood", vertices, 1), mesh_parts::Part(u"glass", vertices, 1),
+                         mesh_parts::Part(u"face", vertices, 1));
+    const char16_t* textures[] = {u"wood.png", u"skin.png", u"face.png"};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        DRE_MaterialProperties& m = (*file.m_Fragments)[size_t(i)]->m_Material.m_Properties;
+        m.Diffuse.m_Value.DiffuseTexture.m_Value.TextureFileName.m_Value = textures[i];
+        m.Diffuse.m_Value.DiffuseTexture.m_Value.PropertyFlags.m_Value |= 1;
+        m.Diffuse.m_Value.PropertyFlags.m_Value |= 1;
+        m.Base.m_Value.BaseFlags.m_Value = 0x180;
+    }
+    DRE_Mesh* mesh = manager.ResourceManager_GetMesh(u"chair", 0);
+    EXPECT_EQ(mesh->Mesh_Create(file, nullptr), 1);
+    for (int32_t i = 0; i < mesh->Mesh_GetMaterialCount(); ++i)
+        mesh->Mesh_GetMaterial(i)->m_Properties.Base.m_Value.BaseBlendingMode.m_Value.m_Value = 3;
+    return mesh;
+}
+
+// "blend flags r,g,b,a" of a mesh part's material.
+std::string VisMaterial(DRE_Mesh* mesh, int32_t part)
+{
+    const DRE_MaterialProperties& m = mesh->Mesh_GetMaterial(part)->m_Properties;
+    const PIG_Color::RGBA_F32& c = m.Diffuse.m_Value.DiffuseColor.m_Value;
+    return std::to_string(m.Base.m_Value.BaseBlendingMode.m_Value.m_Value) + " " + VisHex(m.Base.m_Value.BaseFlags.m_Value) +
+           " " + VisFloat(c.r) + "," + VisFloat(c.g) + "," + VisFloat(c.b) + "," + VisFloat(c.a);
+}
+} // namespace
+
+TEST(VisFile, ApplyingToAMesh)
+{
+    TempFolder dir;
+    DRE_ResourceManager manager;
+    const std::string untouched = "3 0x180 1,1,1,1";
+    const struct
+    {
+        const char* what;
+        const char* text;
+        std::string parts[3];
+    } cases[] = {
+        {"blending not given changes nothing", "[visual]\n{\ndoublesided = 1\ncolor = 0, 0, 0, 0\n}\n",
+         {untouched, untouched, untouched}},
+        {"an unnamed entry on every part", "[visual]\n{\nsolid = 1\nnoshadowcaster = 0\ncolor = 0.5, 0.25, 0, 1\n}\n",
+         {"0 0x183 0.5,0.25,0,1", "0 0x183 0.5,0.25,0,1", "0 0x183 0.5,0.25,0,1"}},
+        {"by name, and by part index when the name is unknown",
+         "[visual]\n{\nmaterial0 = \"x\"\nmaterial1 = \"wood\"\nsolid0 = 2\nsolid1 = 0\nnoshadowcaster0 = 0\n"
+         "noshadowcaster1 = 0\ndoublesided1 = 1\n}\n",
+         {"1 0x187 1,1,1,1", untouched, untouched}},
+        {"by part index", "[visual]\n{\nmaterial0 = \"a\"\nmaterial1 = \"b\"\nsolid1 = 2\n}\n",
+         {untouched, "2 0x1b1 1,1,1,1", untouched}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Vis vis;
+        ASSERT_EQ(VisLoadText(vis, dir, c.text), 1);
+        DRE_Mesh* mesh = VisMesh(manager);
+        EXPECT_EQ(vis.VisFile_ApplyMaterials(MOS_StringTemp(u"chair"), mesh), 1);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(VisMaterial(mesh, i), c.parts[i]) << i;
+    }
+    Vis vis;
+    EXPECT_EQ(vis.VisFile_ApplyMaterials(MOS_StringTemp(u"chair"), nullptr), 1);
+}
+
+TEST(VisFile, SpecialTexturesOnAMesh)
+{
+    TempFolder dir;
+    DRE_ResourceManager manager;
+    Vis vis;
+    ASSERT_EQ(VisLoadText(vis, dir,
+                          "[specialtexture]\n{\nface = \"face.png\"\nskin = \"skin.png\"\npicture = \"wood.png\"\n"
+                          "color = \"\"\n}\n"),
+              1);
+    DRE_Mesh* mesh = VisMesh(manager);
+    for (int32_t i = 0; i < 3; ++i) mesh->Mesh_GetMaterial(i)->m_Properties.Base.m_Value.BaseBlendingMode.m_Value.m_Value = 1;
+    vis.VisFile_ApplyMaterials(MOS_StringTemp(u"chair"), mesh);
+    const DRE_MaterialProperties& wood = mesh->Mesh_GetMaterial(0)->m_Properties;
+    const DRE_MaterialProperties& glass = mesh->Mesh_GetMaterial(1)->m_Properties;
+    const DRE_MaterialProperties& face = mesh->Mesh_GetMaterial(2)->m_Properties;
+    EXPECT_EQ(face.Base.m_Value.BaseRenderOrder.m_Value, -1);
+    EXPECT_EQ(face.Diffuse.m_Value.DiffuseAlphaThresholdTransparent.m_Value, 4);
+    EXPECT_EQ(face.Diffuse.m_Value.DiffuseAlphaOffsetTransparent.m_Value, 0);
+    EXPECT_EQ(face.Base.m_Value.BaseFlags.m_Value, 0x190u);
+    EXPECT_EQ(face.Base.m_Value.BaseBlendingMode.m_Value.m_Value, 1);
+    EXPECT_EQ(glass.Base.m_Value.BaseBlendingMode.m_Value.m_Value, 0);
+    EXPECT_EQ(glass.Base.m_Value.BaseRenderOrder.m_Value, 2147483647);
+    EXPECT_EQ(wood.Diffuse.m_Value.DiffuseAlphaThresholdTransparent.m_Value, 4);
+    EXPECT_EQ(wood.Base.m_Value.BaseBlendingMode.m_Value.m_Value, 1);
+    EXPECT_EQ(wood.Base.m_Value.BaseFlags.m_Value, 0x180u);
+}
+
+TEST(VisFile, ShadowDefaults)
+{
+    // The list is filled once per process; the name rule below relies on "lamp".
+    TempFolder dir;
+    const std::string setup = "[noshadowcaster]\n{\nn0 = \"lamp\"\nn1 = \"bush\"\n}\n";
+    dir.Write("shadow-setup.des", std::vector<uint8_t>(setup.begin(), setup.end()));
+    ASSERT_EQ(Vis::VisFile_LoadNoShadowCasters(dir.Name("shadow-setup.des")), 1);
+    const bool lampListed = [] {
+        for (const auto& n : *Vis::VisFile_GetNoShadowCasters())
+            if (Narrow(n) == "lamp") return true;
+        return false;
+    }();
+    const struct
+    {
+        const char* what;
+        const char* keys;
+        const char16_t* asset;
+        bool unitSquare;
+        uint32_t shadowBits; // NoShadowCaster 0x10, NoShadowReceiver 0x20
+    } cases[] = {
+        {"nothing applies", "", u"chair", false, 0},
+        {"a unit-square box", "", u"chair", true, 0x10},
+        {"a listed name", "", u"big-lamp-01", false, 0x10},
+        {"names are case-sensitive", "", u"LAMP", false, 0},
+        {"self-illuminated", "selfilluminated = 1\n", u"chair", false, 0x20},
+        {"Add", "solid = 2\n", u"chair", false, 0x30},
+        {"alpha below one half", "color = 1, 1, 1, 0.49\n", u"chair", false, 0x10},
+        {"alpha of one half", "color = 1, 1, 1, 0.5\n", u"chair", false, 0},
+        {"noshadowboundingbox", "noshadowboundingbox = 1\n", u"chair", false, 0x30},
+        {"noshadowcaster 0 stops every default", "noshadowcaster = 0\nsolid = 2\nnoshadowboundingbox = 1\n",
+         u"lamp", true, 0},
+        {"noshadowreceiver given", "noshadowreceiver = 1\n", u"chair", true, 0x20},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (std::u16string_view(c.asset).find(u"lamp") != std::u16string_view::npos && !lampListed) continue;
+        Vis vis;
+        ASSERT_EQ(VisLoadText(vis, dir, std::string("[visual]\n{\n") + c.keys + "}\n"), 1);
+        DRE_ResourceManager manager;
+        DRE_Mesh* mesh = VisMesh(manager, c.unitSquare);
+        EXPECT_EQ(Vis::VisFile_IsUnitSquare(mesh->Mesh_GetBoundingBox()), c.unitSquare ? 1 : 0);
+        vis.VisFile_ApplyShadowDefaults(MOS_StringTemp(c.asset), mesh);
+        ASSERT_TRUE(vis.m_Materials);
+        EXPECT_EQ((*vis.m_Materials)[0].m_Flags & 0x30u, c.shadowBits);
+    }
+    GEO_Box box;
+    for (const auto& [dx, dy, square] : {std::tuple{1.001f, 0.999f, 1}, std::tuple{1.0015f, 1.0f, 0}, std::tuple{1.0f, 0.998f, 0}})
+    {
+        box.minimum = {2.0f, -1.0f, 0.0f};
+        box.maximum = {2.0f + dx, -1.0f + dy, 5.0f};
+        EXPECT_EQ(Vis::VisFile_IsUnitSquare(box), square) << dx << " " << dy;
+    }
+}
+
+// Variations are resolved beside the description (any picture extension), copied into a folder
+// always or only when the sizes differ; a failed copy empties the file name.
+TEST(VisFile, SpecialTextureVariations)
+{
+    TempFolder dir;
+    std::filesystem::create_directories(dir.Path("cache"));
+    dir.Write("red.png", std::vector<uint8_t>(40, 1));
+    dir.Write("blue.jpg", std::vector<uint8_t>(30, 2));
+    Vis vis;
+    ASSERT_EQ(VisLoadText(vis, dir,
+                          "[specialtexture]\n{\nskin = \"body.png\"\npicture = \"frame.png\"\n}\n"
+                          "[texturevariation]\n{\nskin0 = \"red.png\"\nskin1 = \"blue\"\nskin2 = \"gone.png\"\n"
+                          "picture0 = \"red\"\nface0 = \"red.png\"\ncolor1 = \"red.png\"\n}\n"),
+              1);
+    ASSERT_TRUE(vis.m_SpecialTextures);
+    auto& textures = *vis.m_SpecialTextures;
+    EXPECT_EQ(Narrow(textures[Vis::ST_SKIN].m_Name), "body.png");
+    EXPECT_EQ(Narrow(textures[Vis::ST_PICTURE].m_Name), "frame.png");
+    EXPECT_TRUE(textures[Vis::ST_FACE].m_Name.StringMemory_IsEmpty());
+    EXPECT_FALSE(textures[Vis::ST_COLOR].m_Variations) << "color0 is missing, so color1 is not read";
+    ASSERT_TRUE(textures[Vis::ST_SKIN].m_Variations);
+    const auto& skins = *textures[Vis::ST_SKIN].m_Variations;
+    ASSERT_EQ(skins.size(), 3u);
+    EXPECT_EQ(Narrow(skins[0].m_Path.FileName_GetFullName()), dir.Path("red.png"));
+    EXPECT_EQ(Narrow(skins[0].m_FileName.FileName_GetFullName()), "red.png");
+    EXPECT_EQ(Narrow(skins[1].m_FileName.FileName_GetFullName()), "blue.jpg");
+    EXPECT_TRUE(skins[2].m_FileName.FileName_GetFullName().StringMemory_IsEmpty());
+
+    const MOS_FileName cache = dir.Name("cache/");
+    dir.Write("cache/blue.jpg", std::vector<uint8_t>(30, 9)); // same size: kept unless asked
+    EXPECT_EQ(textures[Vis::ST_SKIN].SpecialTextures_CopyVariations(cache, 0), 2);
+    EXPECT_EQ(dir.Read("cache/red.png"), std::vector<uint8_t>(40, 1));
+    EXPECT_EQ(dir.Read("cache/blue.jpg"), std::vector<uint8_t>(30, 9));
+    EXPECT_EQ(textures[Vis::ST_SKIN].SpecialTextures_CopyVariations(cache, 1), 2);
+    EXPECT_EQ(dir.Read("cache/blue.jpg"), std::vector<uint8_t>(30, 2));
+
+    // The source went away: the copy fails and the variation loses its file.
+    std::filesystem::remove(dir.Path("red.png"));
+    EXPECT_EQ(textures[Vis::ST_SKIN].SpecialTextures_CopyVariations(cache, 1), 1);
+    EXPECT_TRUE(skins[0].m_FileName.FileName_GetFullName().StringMemory_IsEmpty());
+
+    // Without "specialtexture" the variations are ignored.
+    Vis alone;
+    ASSERT_EQ(VisLoadText(alone, dir, "[texturevariation]\n{\nskin0 = \"blue.jpg\"\n}\n"), 1);
+    EXPECT_FALSE(alone.m_SpecialTextures);
 }
