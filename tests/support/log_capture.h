@@ -5,6 +5,7 @@
 #include "base/os_log.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
         std::string line(length * 3, '\0');
         ptrdiff_t n = MOS_UTF16ToUTF8(text, length, line.data());
         line.resize(n < 0 ? 0 : static_cast<size_t>(n));
+        // Data-loader threads log while others do.
+        std::lock_guard<std::mutex> lock(m_Mutex);
         m_Lines.push_back(line);
     }
 
@@ -30,6 +33,7 @@ public:
 
 private:
     OS_LogSink* m_Previous;
+    std::mutex m_Mutex;
 };
 
 class SwitchTable : public OS_LogSwitchSource
