@@ -1,6 +1,9 @@
 #include "body_world.h"
 
+#include "render/material/dob_screen.h"
 #include "render/mesh/vox_path_search.h"
+#include "scene/ady_body.h"
+#include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +264,68 @@ TEST_F(RoomTextTest, AWalkAroundAWallTravelsToAnotherClient)
         }
         EXPECT_EQ(m_Recorder.Count("completed"), 1);
     }
+}
+
+// The whole road: a walk text written in one room is walked round the wall in the other, onto the
+// floor, while that room's camera orbits the walker at a fixed distance.
+TEST_F(RoomTextTest, AWalkerArrivesOnTheFloorWhileTheCameraOrbitsIt)
+{
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    screen->Screen_RemoveAllCanvases();
+    screen->Screen_SetCanvas(5, 1, {0, 0, 800, 600}, {0, 0, 800, 600}, 32, 0.0f, 1.0f);
+    m_Other->Scene_SetCamera(m_Other->Scene_GetCamera(u"cam-main", 1));
+    SGS_Camera* camera = m_Other->Scene_GetCurrentCamera();
+    ASSERT_NE(camera, nullptr);
+
+    SetFloor(0.25f);
+    AddWall(-1.0f, 3.5f, 6.0f, 4.5f);
+    m_Writer->Body_SetPosition({1.0f, 1.0f, 0.0f}, 0);
+    ASSERT_EQ(m_Reader->Body_ApplyMovementText(Text("0,1.0,1.0,0.0,0.0"), 0.0f), 1);
+    Run(2, m_Other);
+    camera->Body_SetPosition(Placed().origin + MAT_Vector3{0.0f, -4.0f, 1.0f}, 0);
+
+    MOS_StringT<24, 1> text;
+    ASSERT_EQ(m_Writer->Body_WriteWalkText({1.0f, 7.0f, 0.0f}, 4.0f, 1, 1, text, nullptr), 1);
+    ASSERT_EQ(m_Reader->Body_ApplyMovementText(text, 0.0f), 1);
+    m_Recorder.m_Events.clear();
+    ADY_Body* orbit = camera->Body_GetDynamics();
+    orbit->Body_SetOrbitCentre(Placed().origin, 0, 0.0f);
+    orbit->Body_SetOrbitDistance(4.0f, 0.0f);
+    orbit->Body_SetPositionMode(ADY_Body::PM_ORBIT);
+    const auto heading = [&] {
+        const MAT_Vector3 d = camera->Body_GetCoordinateSystem(0).origin - Placed().origin;
+        return std::atan2(d.y, d.x);
+    };
+    float turned = 0.0f, last = 0.0f;
+    for (int32_t i = 0; i < 30 * 8 && !m_Recorder.Count("completed"); ++i)
+    {
+        orbit->Body_SetOrbitCentre(Placed().origin, 0, 0.0f);
+        orbit->Body_SetOrbitHeading(0.02f * float(i), 0, 0.0f);
+        Run(1, m_Other);
+        m_Other->Scene_Step(2, m_Beats[1], 30, float(m_Beats[1]) / 30.0f);
+        if (i == 5) last = heading();
+        if (i > 5)
+        {
+            const float now = heading();
+            turned += std::remainder(now - last, 2.0f * float(M_PI));
+            last = now;
+        }
+    }
+    EXPECT_EQ(m_Recorder.Count("completed"), 1);
+    EXPECT_NEAR(Placed().origin.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(Placed().origin.y, 7.0f, 1e-3f);
+    EXPECT_NEAR(Placed().origin.z, 0.25f, 1e-4f);
+    // Settled on the walker at the orbit distance, having turned round it.
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        orbit->Body_SetOrbitCentre(Placed().origin, 0, 0.0f);
+        Run(1, m_Other);
+        m_Other->Scene_Step(2, m_Beats[1], 30, float(m_Beats[1]) / 30.0f);
+    }
+    const MAT_Vector3 offset = camera->Body_GetCoordinateSystem(0).origin - Placed().origin;
+    EXPECT_NEAR(std::sqrt(offset.Vector3_GetLengthSquared()), 4.0f, 0.05f);
+    EXPECT_GT(std::fabs(turned), 0.5f);
+    screen->Screen_RemoveAllCanvases();
 }
 
 TEST_F(RoomTextTest, AMoveOnTheFloorTakesItsHeightFromTheHeightField)
