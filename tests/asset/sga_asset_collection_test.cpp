@@ -143,7 +143,10 @@ TEST_F(AssetCollections, EventsFireOnceWithTheOutcome)
             CollectionFire(asset, c.events[size_t(role)]);
             // Each asset is heard once.
             CollectionFire(asset, c.events[size_t(role)]);
-            if (role < 2 && c.fired == std::vector<int32_t>{1}) EXPECT_TRUE(listener.values.empty());
+            if (role < 2 && c.fired == std::vector<int32_t>{1})
+            {
+                EXPECT_TRUE(listener.values.empty());
+            }
         }
         EXPECT_EQ(listener.values, c.fired);
         EXPECT_EQ(collection.AssetCollection_IsComplete(), c.complete);
