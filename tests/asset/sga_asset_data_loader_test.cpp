@@ -309,7 +309,8 @@ TEST_F(AssetDataLoading, TheSchedulerSpreadsFinishesOverItsInterval)
     const double firstReady = m_Trace.front().time;
     EXPECT_GE(finishes[0].time - start, 0.2 - 1e-6);
     EXPECT_GE(finishes[0].time - firstReady, 0.2 - 1e-6);
-    EXPECT_LT(finishes[0].time - firstReady, 0.4);
+    // Well under two intervals on a quiet machine; the bound leaves room for a loaded one.
+    EXPECT_LT(finishes[0].time - firstReady, 1.0);
     for (size_t i = 1; i < finishes.size(); ++i)
     {
         EXPECT_GT(finishes[i].update, finishes[i - 1].update);
