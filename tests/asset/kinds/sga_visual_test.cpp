@@ -35,23 +35,6 @@ namespace
 {
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-std::string VisualSkeletonBytes(const std::vector<std::string>& names)
-{
-    KIN_Tree_DataStatic skeleton;
-    for (size_t i = 0; i < names.size(); ++i)
-    {
-        KIN_Node_DataStatic bone;
-        bone.m_Owner = &skeleton;
-        bone.m_BoneIndex = int16_t(i);
-        bone.m_ParentIndex = int16_t(int(i) - 1);
-        bone.m_Name = std::u16string(names[i].begin(), names[i].end());
-        skeleton.m_Bones.push_back(bone);
-    }
-    std::vector<uint8_t> out;
-    skeleton.Write(out);
-    return std::string(out.begin(), out.end());
-}
-
 std::string VisualMsb()
 {
     const std::vector<unsigned char> bytes = mesh_builders::Msb();
@@ -150,7 +133,7 @@ TEST_F(VisualLoading, FileSetsGiveTheirData)
 {
     using R = SGA_AssetDataLoader::ASSET_DATA_RESULT;
     const std::string text = mesh_builders::MeshText();
-    const std::string bones = VisualSkeletonBytes({"root", "a", "b", "c"});
+    const std::string bones = mesh_builders::SkeletonBytes({"root", "a", "b", "c"});
     const struct
     {
         const char* what;
@@ -222,7 +205,7 @@ TEST_F(VisualLoading, FileSetsGiveTheirData)
          R::ADR_CORRUPTED,
          nullptr},
         {"a skeleton without bones",
-         {{"m.msh", text}, {"m.brb", VisualSkeletonBytes({})}},
+         {{"m.msh", text}, {"m.brb", mesh_builders::SkeletonBytes({})}},
          0,
          false,
          R::ADR_LOADED,
