@@ -67,9 +67,7 @@ float MAT_WrapAngle(float a)
 
 float MAT_GetAngleDifference(float from, float to)
 {
-    const float d = to - from;
-    if ((from < 0.0f) == (to < 0.0f) && std::fabs(d) <= kPi) return d;
-    return MAT_WrapAngle(d);
+    return MAT_AngleDifference(from, to);
 }
 
 float MAT_AngleDifference(float a, float b)
