@@ -209,8 +209,8 @@ public:
     void Scene_SetArcMode(int32_t on);
     // Needs a room controller that grants editing to turn it on; otherwise nothing happens.
     void Scene_SetEditMode(int32_t on);
-    // The scene's and then its parent's last user activity become their scene times.
-    void Scene_MarkUserActivity();
+    // The scene's and then its parent's last user activity become their scene times; the parent.
+    SGS_Scene* Scene_MarkUserActivity();
     float Scene_GetLastUserActivity() const { return m_LastUserActivity; }
     float Scene_GetActiveChangeTime() const { return m_ActiveChangeTime; }
     SGS_Scene* Scene_GetParentScene() const { return m_ParentScene.Get(); }
@@ -254,6 +254,25 @@ public:
     SGS_SceneDragLabel* Scene_GetDragLabel();
     // Fills the label from the item when the item takes it; the fill's answer, else 0.
     int32_t Scene_FillDragLabel(SGS_DragItem* item, SGS_SceneDragLabel* label);
+
+    // ---- viewport focus and scene queries ----
+    // 1 when the scene's viewport has the input focus; with the flag also when its parent's has.
+    int32_t Scene_HasViewportFocus(int32_t withParent);
+    // Gives the viewport the next focus order (the input focus with flag 1); a parent scene whose
+    // viewport is not in a lower layer first takes the next order without the focus.
+    void Scene_SetViewportFocus(int32_t flag);
+    // The first user of the User list with the id; null when none.
+    SGS_User* Scene_FindUserById(int32_t id);
+    // The share of the visuals that can be rendered; 1.0 when all can. With skipAvatarParts the visuals
+    // of avatars are left out; without it they count half while memory is plentiful unless their
+    // avatar counts them fully (user flag 0x8).
+    float Scene_GetVisualsLoadedFraction(int32_t skipAvatarParts);
+    // Options: 0x1 only unskinned, unchained visuals; 0x2 the grid's box when there is a grid;
+    // 0x4 unposed boxes. Empty when no visual counts.
+    void Scene_GetVisualsBoundingBox(GEO_Box& out, uint32_t options);
+    // The grid box's centre; without a grid (0, 0, 0) with zeroWithoutGrid, else the average of
+    // the visuals' positions.
+    void Scene_GetCentre(MAT_Vector3& out, int32_t zeroWithoutGrid);
 
     // ---- members ----
     // The member of the class and name below the parent (the member node when null); null when
