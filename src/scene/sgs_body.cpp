@@ -60,7 +60,10 @@ void SGS_Body::Member_Simulate(float time, float)
     if (m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) Body_UpdateMotion(time);
     // Dynamics that were asked for run even before the body was given coordinates: their targets
     // would otherwise never move it.
-    if ((m_BodyFlags & BF_HAS_COORDINATES) || m_Dynamics) Body_GetDynamics()->Body_Simulate(time);
+    if (m_Dynamics)
+        m_Dynamics->Body_Simulate(time);
+    else if (m_BodyFlags & BF_HAS_COORDINATES)
+        Body_GetDynamics()->Body_Simulate(time);
 }
 
 ADY_Body* SGS_Body::Body_GetDynamics()
@@ -109,12 +112,13 @@ void SGS_Body::Body_SetScale(const MAT_Vector3& scale, int32_t index)
 {
     if (index != 0 && index != 1) return;
     m_BodyFlags |= BF_HAS_COORDINATES;
-    if (MAT_IsSameBits(m_Scale[index], scale)) return;
+    if (BodySameBits(&m_Scale[index], &scale, sizeof scale)) return;
     m_Scale[index] = scale;
     m_BodyFlags |= BF_SCALE_CHANGED;
     m_CombinedScale = MAT_Scale(m_Scale[0], m_Scale[1]);
-    m_BodyFlags = MAT_IsSameBits(m_CombinedScale, MAT_Vector3::GetOne()) ? m_BodyFlags & ~BF_SCALED
-                                                                         : m_BodyFlags | BF_SCALED;
+    m_BodyFlags = BodySameBits(&m_CombinedScale, &MAT_Vector3::GetOne(), sizeof m_CombinedScale)
+                      ? m_BodyFlags & ~BF_SCALED
+                      : m_BodyFlags | BF_SCALED;
     Body_UpdateWorld();
 }
 
@@ -137,6 +141,24 @@ void SGS_Body::Body_MarkAndUpdate()
 void SGS_Body::Body_UpdateWorld()
 {
     if (!(m_BodyFlags & kBodyUpdateInputs)) return;
+    if (m_WorldHolds > 0)
+    {
+        m_WorldPending = true;
+        return;
+    }
+    Body_RecomputeWorld();
+}
+
+void SGS_Body::Body_ReleaseWorld()
+{
+    if (m_WorldHolds > 0) --m_WorldHolds;
+    if (m_WorldHolds > 0 || !m_WorldPending) return;
+    m_WorldPending = false;
+    Body_RecomputeWorld();
+}
+
+void SGS_Body::Body_RecomputeWorld()
+{
     m_BodyFlags &= ~kBodyChangeBits;
     MAT_CoordinateSystem w = m_Systems[0];
     if (m_BodyFlags & BF_MODEL_TRANSFORMED) w = w.CoordinateSystem_Multiply(m_Systems[1]);
