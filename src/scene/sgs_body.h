@@ -150,6 +150,8 @@ public:
 
 private:
     void Body_MarkAndUpdate();
+    // Sets the given parts of system index (0 or 1).
+    void Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3* axes, int32_t index);
     void Body_RecomputeWorld();
     void Body_DeleteMotion();
 
