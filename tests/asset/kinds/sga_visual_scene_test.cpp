@@ -19,6 +19,7 @@
 #include "render/mesh/mesh_builders.h"
 #include "render/mesh/vox_grid.h"
 #include "render/render_drawing.h"
+#include "render/scene/ren_frame.h"
 #include "render/scene/ren_renderer_winos.h"
 #include "render/scene/ren_scene.h"
 #include "support/net_test_servers.h"
@@ -36,41 +37,9 @@ namespace
 {
 constexpr int32_t kRoomFrameSize = 64;
 
-// Answers one render scene for a viewport.
-class RoomSceneCallBack : public VIS_Viewport::CallBack
-{
-    RTTI_DECLARE_CLASS_INLINE(RoomSceneCallBack, "RoomSceneCallBack", VIS_Viewport::CallBack)
-
-public:
-    RTTI_Node* CallBack_GetRenderScene() override { return m_Scene; }
-    RTTI_Node* m_Scene = nullptr;
-};
-
-// A camera 3 units below (1, 1, 0) that looks straight up, -y up on the screen, with a 90-degree
-// view: the test mesh's triangles face it.
-struct RoomCamera
-{
-    MAT_Vector3 origin{1, 1, -3};
-    MAT_Vector3 right{1, 0, 0};
-    MAT_Vector3 forward{0, 0, 1};
-    MAT_Vector3 up{0, -1, 0};
-
-    // The pixel of a world point, (0, 0) at the top left.
-    std::array<int32_t, 2> Pixel(const MAT_Vector3& p) const
-    {
-        const MAT_Vector3 r{p.x - origin.x, p.y - origin.y, p.z - origin.z};
-        auto dot = [&](const MAT_Vector3& a) { return r.x * a.x + r.y * a.y + r.z * a.z; };
-        const float depth = dot(forward);
-        return {int32_t((1.0f + dot(right) / depth) * kRoomFrameSize / 2),
-                int32_t((1.0f - dot(up) / depth) * kRoomFrameSize / 2)};
-    }
-};
-
-std::array<int, 3> RoomPixel(const PIG_Bitmap32& screen, std::array<int32_t, 2> p)
-{
-    const PIG_Color::BGRA_U8 c = screen.Bitmap_At(p[0], kRoomFrameSize - 1 - p[1]);
-    return {c.r, c.g, c.b};
-}
+// A camera 3 units below (1, 1, 0) that looks straight up, -y up on the screen: the test mesh's
+// triangles face it.
+const RenFrameEye kRoomEye{{1, 1, -3}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}, kRoomFrameSize};
 
 std::string RoomPack(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files)
 {
@@ -103,10 +72,7 @@ protected:
         AssetRoadPrepare(m_Server.url("/int/"), m_Presence);
         AssetWorld::SetUp();
         m_Switches.m_Values["-SGA_Visual"] = "e";
-        DAB_Node* templates = Root()->Node_GetChildByPath(u"asset.template", 0);
-        DAB_Node* node = templates->Node_GetChild(u"visual", 0);
-        m_Factory.Factory_DeleteNode(&node, 0, 1);
-        Add(templates, u"SGA_Visual", u"visual");
+        UseTemplateClass(u"SGA_Visual", u"visual");
         Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_VISUAL,
                                               MOS_StringT<24, 1>(m_Server.url("/visual/").c_str()));
 
@@ -134,17 +100,6 @@ protected:
     }
 
     SGA_AssetLoader* Loader() { return m_Controller->AssetController_GetAssetLoader(); }
-    bool Final(SGA_Asset* asset)
-    {
-        return AssetRoadPumpUntil(m_Clock, Loader(),
-                                  [&]
-                                  {
-                                      const int32_t s = asset->m_State.m_Value;
-                                      return s == SGA_Asset::ASSET_STATE::loaded ||
-                                             s == SGA_Asset::ASSET_STATE::corrupted ||
-                                             s == SGA_Asset::ASSET_STATE::canceled;
-                                  });
-    }
 
     nettest::LoopbackHttpServer m_Server;
     AssetRoadPresence m_Presence;
@@ -180,7 +135,7 @@ TEST_F(RoomObjectScene, TheDrawnObjectShowsTheDescriptionsMaterialColour)
     ASSERT_TRUE(RTTI_IsKindOf(asset, SGA_Visual::GetStaticClass()));
     auto* room = static_cast<SGA_Visual*>(asset);
     ASSERT_NO_FATAL_FAILURE(AssetRoadReleasePreloadWait(m_Presence, m_Clock, Loader()));
-    ASSERT_TRUE(Final(room));
+    ASSERT_TRUE(AssetRoadPumpUntilFinal(m_Clock, Loader(), room));
     ASSERT_EQ(room->m_State.m_Value, SGA_Asset::ASSET_STATE::loaded);
 
     // Every file of the set reached the visual.
@@ -212,37 +167,22 @@ TEST_F(RoomObjectScene, TheDrawnObjectShowsTheDescriptionsMaterialColour)
     const MAT_CoordinateSystem& model = *description->m_ModelTransformation;
     visual->Visual_SetPlacement(MAT_CoordinateSystem::GetStaticIdentity().CoordinateSystem_Multiply(model), model);
 
-    const RoomCamera eye;
     DOB_Transformation camera;
-    camera.Transformation_Reset();
-    DOB_Frustum frustum;
-    frustum.Frustum_SetPerspective({0, 0}, 1.5707964f, 1.5707964f, 1, 1, 0.1f, 100.0f, 1);
-    camera.Transformation_SetProjection(frustum.m_Projection, 0.1f, 100.0f);
-    MAT_CoordinateSystem view;
-    view.origin = eye.origin;
-    view.axes.row[0] = eye.right;
-    view.axes.row[1] = eye.forward;
-    view.axes.row[2] = eye.up;
-    camera.Transformation_SetCameraCoordinateSystem(view);
+    kRoomEye.Look(camera);
 
     VIS_ViewportManager* viewports = VIS_ViewportManager::ViewportManager_GetInstance();
     VIS_Viewport* viewport = viewports->Viewport_Create(this);
-    RoomSceneCallBack callBack;
+    RenSceneCallBack callBack;
     callBack.m_Scene = scene.get();
     viewport->Viewport_SetCallBack(&callBack);
 
-    m_Renderer->m_FrameCount = 0;
-    m_Renderer->Renderer_PresentAndBeginFrame(0);
-    m_Renderer->Renderer_BeginScene(viewport, 0.0f, 0.0f, &camera, description->m_Illumination.get(), 0, 2147483647);
-    m_Renderer->Renderer_RenderFrame();
-    m_Renderer->Renderer_EndScene();
-    m_Renderer->Renderer_FinishFrame();
     PIG_Bitmap32 screen;
-    ASSERT_EQ(DX11_Device::GetStaticDevice()->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
+    ASSERT_NO_FATAL_FAILURE(
+        RenDrawFirstFrame(*m_Renderer, viewport, &camera, description->m_Illumination.get(), screen));
 
     // Half the light: the stone shows half the description's colour, the glass half its own white.
-    const std::array<int, 3> stone = RoomPixel(screen, eye.Pixel({0.5f, 0.5f, 0.0f}));
-    const std::array<int, 3> glass = RoomPixel(screen, eye.Pixel({1.5f, 1.5f, 0.0f}));
+    const std::array<int, 3> stone = kRoomEye.At(screen, kRoomEye.Pixel({0.5f, 0.5f, 0.0f}));
+    const std::array<int, 3> glass = kRoomEye.At(screen, kRoomEye.Pixel({1.5f, 1.5f, 0.0f}));
     const std::array<int, 3> stoneExpected{102, 26, 13}, glassExpected{128, 128, 128};
     for (int i = 0; i < 3; ++i)
     {
