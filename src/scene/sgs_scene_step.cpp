@@ -161,9 +161,10 @@ void SGS_Scene::Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate)
     if (RTTI_List* simulated = Scene_GetGraphList(SCENE_LIST::SL_SIMULATE, 0))
     {
         const float tick = 1.0f / float(beatRate);
+        const RTTI_Class* memberClass = SGS_Member::GetStaticClass();
         SgsStepWalk walk(*simulated);
         while (RTTI_Node* node = walk.SgsStepWalk_Next())
-            if (RTTI_IsKindOf(node, SGS_Member::GetStaticClass()))
+            if (RTTI_IsKindOf(node, memberClass))
                 static_cast<SGS_Member*>(node)->Member_Simulate(Scene_GetTime(), tick);
     }
     if (m_SceneFlags & FLAG_REFRESH_MESHES)
