@@ -27,6 +27,7 @@ class SGS_DragLabel;
 class SGS_Renderer;
 class SGS_Scene;
 class SGS_SceneTimer;
+template <class T, class A> class SGS_SceneTimerCallBack;
 class SGS_User;
 class SGS_Grid;
 class SGS_Visual;
@@ -281,6 +282,18 @@ public:
     void Scene_RunTimers(float time);
     // 1 when the scene time, shifted by the offset, crossed a multiple of the period in the last tick.
     int32_t Scene_HasPeriodElapsed(float period, float offset) const;
+
+    // ---- grow-in ----
+    // Scales every visual to the target over the duration (0 for visuals that never grow); the
+    // grow-in flags and the loader's hold stay until the "scaletimer" fires; a negative duration
+    // starts no timer. The done value stays with the timer.
+    void Scene_ScaleVisuals(const MAT_Vector3& scale, float duration, int32_t done);
+    using ScaleTimer = SGS_SceneTimerCallBack<SGS_Scene, int32_t>;
+    static void Scene_OnScaleTimer(SGS_Scene* scene, float time, ScaleTimer* timer);
+    // 1 clears visual flag 0x4 on every visual, 0 sets it.
+    void Scene_SetVisualsScaling(int32_t flag);
+    // The user of this client: cached from the first user of the User list with visual flag 0x1.
+    SGS_User* Scene_GetLocalUser();
 
     // ---- placement, camera, projection and rendering ----
     // Position in relative canvas coordinates (a pixel point unless relative); the placement is

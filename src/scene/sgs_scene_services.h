@@ -4,6 +4,8 @@
 // glue's start or be cleared before they die. Main thread.
 #pragma once
 
+#include "base/mat_vector.h"
+#include "base/mos_string.h"
 #include "runtime/evs_event.h"
 
 #include <cstdint>
@@ -65,6 +67,17 @@ struct SGS_SceneServices
         SWITCH_RENDER_RENDER_AREA,
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
+
+    // Scene controller: the presence controller's server time in milliseconds and whether its
+    // connection is up; the interface controller's "BackGroundPicked" (button) and its string GUI
+    // events; the root applet's scene offset (canvas units) and the width in pixels of the open
+    // large browser panels.
+    std::function<uint64_t()> serverTimeMs;
+    std::function<int32_t()> isPresenceConnected;
+    std::function<void(int32_t button)> backGroundPicked;
+    std::function<void(const MOS_StringTemp& name, const MOS_StringTemp& text)> fireStringEvent;
+    std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;
+    std::function<float()> openPanelWidth;
 
     // The application clock in seconds and the main thread's sleep (empty: the platform's).
     std::function<double()> clock;

@@ -20,6 +20,7 @@
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "net/net_transport_client_ipw_txt.h"
+#include "platform/os_time.h"
 #include "platform/os_windows.h"
 #include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
@@ -267,6 +268,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.setMinimized = nullptr;
         scenes.sceneWindowClass = nullptr;
         scenes.isSwitchOn = nullptr;
+        scenes.serverTimeMs = nullptr;
+        scenes.isPresenceConnected = nullptr;
         return;
     }
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
@@ -290,6 +293,10 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.sceneController = [this] { return ApplicationController_GetSceneController(); };
     scenes.options = [this]() -> DAB_Node* { return ApplicationController_GetOptions(); };
     scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
+    scenes.serverTimeMs = [this]() -> uint64_t
+    { return m_PresenceController ? m_PresenceController->Presence_GetServerTimeMs() : uint64_t(OS_GetServerTime()); };
+    scenes.isPresenceConnected = [this]() -> int32_t
+    { return m_PresenceController && m_PresenceController->Marshaler_IsConnected() ? 1 : 0; };
 }
 
 // ---- accessors ----
