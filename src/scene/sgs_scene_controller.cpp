@@ -87,9 +87,7 @@ int32_t SgsSceneControllerPointerValid(SGS_Scene* scene)
 
 SGS_Member* SgsSceneControllerPick(SGS_Scene* scene, const MAT_Vector2& point, int32_t mode)
 {
-    (void)point;
-    (void)mode;
-    return scene->Scene_GetPick().m_Member.Get();
+    return scene->Scene_PickMember(point, mode);
 }
 
 // The diffuse textures of every fragment of a mesh.
