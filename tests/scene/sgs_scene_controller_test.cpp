@@ -176,6 +176,26 @@ TEST_F(StartSceneTest, RootSceneShowsTheSkyAheadThroughTheHeartBeat)
     EXPECT_EQ(m_Controller->SceneController_FindScene(u"tarvo-0"), nullptr);
 }
 
+TEST_F(StartSceneTest, TheCurrentAppletsSceneMakesRoomForOpenLargePanels)
+{
+    m_Glue->Renderer_Start();
+    m_Controller->SceneController_Start();
+    m_Applets->AppletController_Start();
+    SGX_Tarvo* root = m_Applets->AppletController_GetTarvoApplet();
+    SGS_Scene* scene = m_Controller->SceneController_FindScene(u"tarvo-0");
+    ASSERT_TRUE(root && scene);
+    SGS_GetSceneServices().openPanelWidth = [] { return float(kWidth); };
+    int beat = 0;
+    for (; beat < 10; ++beat) m_HeartBeat.HeartBeat_Tick(beat / 30.0f);
+    EXPECT_FLOAT_EQ(scene->Scene_GetScreenOffset().x, 0.0f) << "no current applet, no offset";
+    root->Tarvo_SetCurrentApplet(root);
+    for (; beat < 20; ++beat) m_HeartBeat.HeartBeat_Tick(beat / 30.0f);
+    // Half the panels' width, in canvas units.
+    EXPECT_NEAR(scene->Scene_GetScreenOffset().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(scene->Scene_GetScreenOffset().y, 0.0f, 1e-4f);
+    m_Applets->AppletController_End();
+}
+
 namespace
 {
 // A member of the Render list that notes its render hook and whether the scene's lights were prepared.
@@ -473,4 +493,55 @@ TEST_F(ScreenShotTest, FlippedRowsNamedCameraUnwrittenFileAndTheDefaultName)
     std::string expected = (m_Home / "Pictures" / "Tarvoland" / "tarvo-snapshot-2024-03-05-07-08-09-0010.tga").string();
     std::replace(expected.begin(), expected.end(), '/', '\\');
     EXPECT_EQ(Narrow(name.FileName_GetFullName()), expected);
+}
+
+namespace
+{
+class ShotOtherOwner : public SGS_SceneOwner
+{
+public:
+    explicit ShotOtherOwner(DAB_Node* node) : m_Node(node) {}
+    DAB_Node* SceneOwner_GetNode() override { return m_Node; }
+    int32_t SceneOwner_GetAppletType() const override { return 14; }
+    DAB_Node* m_Node;
+};
+} // namespace
+
+TEST_F(ScreenShotTest, WhileAShotIsTakenOtherScenesAreDrawnOnlyAsSnapBackground)
+{
+    DAB_Factory* factory = m_Graph.SceneGraph_GetDataBase()->DataBase_GetFactory();
+    ShotOtherOwner owner(factory->Node_Create(u"dab_node", u"other", 0));
+    SGS_Scene* other = m_Controller->SceneController_SceneCreate(&owner);
+    ASSERT_NE(other, nullptr);
+    Beats(2);
+    const struct
+    {
+        const char* what;
+        bool shot;
+        uint32_t flags;
+        bool snap;
+        bool drawn;
+    } cases[] = {
+        {"no shot", false, 0, false, true},
+        {"shot", true, 0x10, true, false},
+        {"snap background, scene not marked", true, 0x10 | 0x8, false, false},
+        {"snap background", true, 0x10 | 0x8, true, true},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        const uint32_t flags = other->Scene_GetFlags() & ~uint32_t(SGS_Scene::FLAG_SNAP_BACKGROUND);
+        other->Scene_SetFlags(flags | (k.snap ? SGS_Scene::FLAG_SNAP_BACKGROUND : 0u));
+        const uint32_t renders = other->Scene_GetRenderCount();
+        const uint32_t shotRenders = m_Scene->Scene_GetRenderCount();
+        if (k.shot)
+            Shoot(MOS_FileName(), k.flags, {0, 0}, {0, 0});
+        else
+            Beats(1);
+        EXPECT_EQ(other->Scene_GetRenderCount() - renders, k.drawn ? 1u : 0u);
+        EXPECT_EQ(m_Scene->Scene_GetRenderCount() - shotRenders, 1u);
+    }
+    m_Controller->SceneController_SceneDelete(other);
+    DAB_Node* node = owner.m_Node;
+    factory->Factory_DeleteNode(&node, 0, 1);
 }
