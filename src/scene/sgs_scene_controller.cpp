@@ -173,3 +173,36 @@ void SGS_SceneController::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t, flo
         renderer->Renderer_SetScreenShotMode(0, services.arcState && services.arcState() != 0 ? 1 : 0);
     SceneController_RenderScenes(beatTime);
 }
+
+// ---- screenshots ----
+
+void SGS_SceneController::SceneController_ScreenShotRequest(SGS_Scene* scene, const MOS_FileName& file,
+                                                            uint32_t flags, const PIG_Point& cornerA,
+                                                            const PIG_Point& cornerB,
+                                                            const MOS_StringT<24, 1>& camera)
+{
+    if (!scene || (m_ScreenShot.m_Flags & 0x1)) return;
+    m_ScreenShot.m_Scene.Reference_Assign(scene);
+    m_ScreenShot.m_File = file;
+    m_ScreenShot.m_Flags = flags;
+    m_ScreenShot.m_CornerA = cornerA;
+    m_ScreenShot.m_CornerB = cornerB;
+    m_ScreenShot.m_Camera = camera;
+    if (cornerA.x == cornerB.x && cornerA.y == cornerB.y) m_ScreenShot.m_Flags |= 0x40;
+    m_ScreenShot.m_Flags |= 0x1;
+}
+
+void SGS_SceneController::SceneController_MakeSnapShotFileName(MOS_FileName& out)
+{
+    OS_Windows* os = OS_GetInstance();
+    if (!os) return;
+    MOS_DateTime now;
+    os->OS_GetCurrentDateTime(now);
+    MOS_StringT<24, 1> stamp;
+    now.DateTime_Format(MOS_DateTime::FORMAT_FILE, stamp);
+    MOS_StringT<24, 1> name(os->OS_GetDataStorageLocation(1).FileName_GetFullName());
+    name += u"tarvo-snapshot-";
+    name += stamp;
+    name += u".tga";
+    out.FileName_Set(name);
+}

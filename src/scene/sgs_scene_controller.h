@@ -5,7 +5,9 @@
 #pragma once
 
 #include "base/con_array.h"
+#include "base/mos_file_name.h"
 #include "data/dab_node.h"
+#include "picture/pig_bitmap.h"
 
 #include <cstdint>
 
@@ -33,6 +35,24 @@ public:
     void SceneController_GetOrderedScenes(int32_t reversed, CON_Array1D<SGS_Scene*>& out);
     void SceneController_RenderScenes(float beatTime);
 
+    // The pending screenshot request; flags bit 0 while it waits.
+    struct ScreenShot
+    {
+        uint32_t m_Flags = 0;
+        RTTI_Reference<SGS_Scene> m_Scene;
+        MOS_FileName m_File;
+        PIG_Point m_CornerA{0, 0};
+        PIG_Point m_CornerB{0, 0};
+        MOS_StringT<24, 1> m_Camera;
+    };
+    // Records a request; ignored for a null scene or while one is pending.
+    void SceneController_ScreenShotRequest(SGS_Scene* scene, const MOS_FileName& file, uint32_t flags,
+                                           const PIG_Point& cornerA, const PIG_Point& cornerB,
+                                           const MOS_StringT<24, 1>& camera);
+    // "tarvo-snapshot-" and the local date and time, ".tga", in the picture folder.
+    void SceneController_MakeSnapShotFileName(MOS_FileName& out);
+    const ScreenShot& SceneController_GetScreenShot() const { return m_ScreenShot; }
+
     void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate, float beatTime,
                                float elapsed) override;
 
@@ -41,4 +61,5 @@ private:
     int32_t m_BeatRate = 0;
     int32_t m_Registered = 0;
     CON_Array1D<SGS_Scene*> m_Order;
+    ScreenShot m_ScreenShot;
 };
