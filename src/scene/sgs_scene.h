@@ -24,9 +24,11 @@
 class CON_EnumByStringBase;
 class REN_Scene;
 class SGS_Camera;
+class SGS_DragItem;
 class SGS_DragLabel;
 class SGS_Renderer;
 class SGS_Scene;
+class SGS_SceneDragLabel;
 class SGS_SceneTimer;
 template <class T, class A> class SGS_SceneTimerCallBack;
 class SGS_User;
@@ -227,6 +229,33 @@ public:
     SGS_Member* Scene_GetChannelMember(int32_t channel) const;
     // A message of the type made up at the point: every position is the point, no text, no values.
     static void Scene_InitInput(OS_InputMessage& message, int32_t type, const MAT_Vector2& point);
+
+    // ---- input channels, picking and window order ----
+    // The member enters the channel (null: the channel is left). A capture by another member takes
+    // the entries of channels 3-11; a member that refuses the channel changes nothing. Resting on
+    // a touched member for 0.3 s of scene time makes it hovered.
+    void Scene_SetInputFocus(int32_t channel, SGS_Member* member);
+    // The holder of the channel, if any, leaves it; leaving touched also leaves hovered.
+    void Scene_ReleaseInputChannel(int32_t channel);
+    // The member that a drag of the button carries.
+    void Scene_SetDragMember(int32_t button, SGS_Member* member);
+    // The member under the canvas point: mode 0 picks anew unless the point, the origin and the
+    // member's visibility are unchanged, mode 1 keeps the last result at an unchanged point, mode 2
+    // (scenes in front of the pointer scene) clears the result.
+    SGS_Member* Scene_PickMember(const MAT_Vector2& point, int32_t mode);
+    // The picked member when it is a visual, with the pick ray; null otherwise.
+    SGS_Visual* Scene_GetPickedVisual(MAT_Vector3& origin, MAT_Vector3& direction);
+    // Window order: raising draws the window last among windows of its layer, lowering first.
+    void Scene_BringMenuToFront(SGS_Member* window);
+    void Scene_SendMenuToBack(SGS_Member* window);
+    // Asks the window for its layer and puts it back into the MenuOrdered list by (layer, order).
+    void Scene_SortMenu(SGS_Member* window);
+    // The window of the MenuOrdered list nearest its tail that shows the same window.
+    SGS_Member* Scene_FindMenuByWindow(SGS_Member* window);
+    // The drag label member "0", made and started on first use; null when it cannot be made.
+    SGS_SceneDragLabel* Scene_GetDragLabel();
+    // Fills the label from the item when the item takes it; the fill's answer, else 0.
+    int32_t Scene_FillDragLabel(SGS_DragItem* item, SGS_SceneDragLabel* label);
 
     // ---- members ----
     // The member of the class and name below the parent (the member node when null); null when

@@ -206,3 +206,13 @@ void SGS_SceneController::SceneController_MakeSnapShotFileName(MOS_FileName& out
     name += u".tga";
     out.FileName_Set(name);
 }
+
+SGS_Scene* SGS_SceneController::SceneController_GetPointerScene() const
+{
+    return m_PointerScene.Get();
+}
+
+void SGS_SceneController::SceneController_SetPointerScene(SGS_Scene* scene)
+{
+    m_PointerScene.Reference_Assign(scene);
+}
