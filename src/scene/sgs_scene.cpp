@@ -406,6 +406,8 @@ void SGS_Scene::OnViewportFocusLostImplementation(const EVS_RecordT<VIS_Viewport
                 scene->m_ChannelMembers[channel].Reference_Assign(nullptr);
                 member->Member_LeaveState(channel);
             }
+        scene->m_Pick.ScenePick_ReleaseAll();
+        scene->m_Pick.ScenePick_ClearPickResult();
         scene->UserInputFocusLost.Event_Fire();
     }
 }

@@ -13,6 +13,8 @@
 #include "scene/sgs_scene_services.h"
 #include "window/vis_app_window.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace
@@ -170,7 +172,8 @@ void SGS_Scene::Scene_InputProcessKeyboard(const SGS_SceneInput::Input& input)
             if (entry.key == key && entry.when) KeysRunToggle(*renderer, entry.toggle);
     }
     if (key == KEYS_F6 && (m_SceneFlags & FLAG_RENDER_ORDER_KEY))
-        m_RenderOrderStep = shift ? m_RenderOrderStep + 1 : std::max(m_RenderOrderStep - 1, 0);
+        m_RenderOrderStep =
+            shift ? m_RenderOrderStep + (m_RenderOrderStep < INT32_MAX) : std::max(m_RenderOrderStep - 1, 0);
     if (key == KEYS_F7 && alt && !shift) Scene_InputNextEnvironment();
     if (key == KEYS_F8)
         if (SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr)

@@ -526,3 +526,33 @@ TEST_F(SceneKeysTest, CommandsAndDrops)
         EXPECT_EQ(log, c.events);
     }
 }
+
+TEST_F(SceneKeysTest, FilesDroppedOnTheTouchedMember)
+{
+    SGS_Scene* scene = MakeScene(0);
+    std::vector<std::string> log;
+    KeysListener listener;
+    listener.Watch(scene, &log);
+    TST_Probe* touched = MakeProbe(scene, u"touched");
+    ASSERT_NE(touched, nullptr);
+    touched->Member_SetFlags(SGS_Member::MF_TOUCHABLE);
+    scene->Scene_SetInputFocus(SGS_Member::CH_TOUCHED, touched);
+    ASSERT_EQ(scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED), touched);
+    // Only the simulation tick: without a pointer scene the time step would let go of the member.
+    const auto drop = [&](const OS_InputMessage& message)
+    {
+        log.clear();
+        scene->Scene_GetViewport()->Viewport_FireUserInput(&message);
+        ++m_Beat;
+        scene->Scene_Step(1, m_Beat, 30, float(m_Beat) / 30.0f);
+        return log;
+    };
+    EXPECT_EQ(drop(InputDrop(OS_InputMessage::MT_DROP_FILE, {u"a.png", u"b.png"})),
+              (std::vector<std::string>{"files a.png b.png", "member files a.png b.png to probe-touched"}));
+    EXPECT_EQ(drop(InputDrop(OS_InputMessage::MT_DROP_URL, {u"http://a"})), std::vector<std::string>{"url http://a"});
+
+    // A member that waits for deletion receives nothing.
+    touched->m_Flags |= DAB_Node::FLAG_GARBAGE;
+    EXPECT_EQ(drop(InputDrop(OS_InputMessage::MT_DROP_FILE, {u"a.png"})), std::vector<std::string>{"files a.png"});
+    touched->m_Flags &= ~uint32_t(DAB_Node::FLAG_GARBAGE);
+}
