@@ -15,6 +15,7 @@
 #include "scene/ady_channel.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_scene_input.h"
 #include "scene/sgs_scene_pick.h"
 #include "window/vis_viewport.h"
 
@@ -384,6 +385,22 @@ public:
     // Links this scene and the other as each other's parent; null only unlinks.
     void Scene_SetParentScene(SGS_Scene* other);
 
+    // ---- input ----
+    SGS_SceneInput& Scene_GetInput() { return m_Input; }
+    // The handlers of one queued message each, called by the step.
+    void Scene_InputProcessMouse(const SGS_SceneInput::Input& input);
+    void Scene_InputProcessTouch(const SGS_SceneInput::Input& input);
+    void Scene_InputProcessKeyboard(const SGS_SceneInput::Input& input);
+    void Scene_InputProcessCommandOrDrop(const SGS_SceneInput::Input& input);
+    // The final release of a button at the position.
+    void Scene_InputFinishRelease(SGS_ScenePick::BUTTON_TYPE button, const MAT_Vector2& position,
+                                  const MAT_Vector2& origin);
+    // The drag events after a mouse or pan message.
+    void Scene_InputUpdateDrags(const SGS_SceneInput::Input& input);
+    // The release timer: its message goes through the queue again as a deferred release.
+    using ReleaseTimer = SGS_SceneTimerCallBack<SGS_Scene, SGS_SceneInput::Input>;
+    static void Scene_OnDeferredRelease(SGS_Scene* scene, float time, ReleaseTimer* timer);
+
     // ---- events ----
     EVS_Event2<MAT_Vector2, uint32_t, SGS_Scene, EVS_Tag::MouseMoved> MouseMoved;
     EVS_Event1<PIG_Point, SGS_Scene, EVS_Tag::MouseWheeled> MouseWheeled;
@@ -463,6 +480,7 @@ public:
     EVS_Event0<SGS_Scene, EVS_Tag::MusicStopped> MusicStopped;
     EVS_Event0<SGS_Scene, EVS_Tag::ReceivedClose> ReceivedClose;
 
+    void OnViewportUserInputImplementation(const EVS_RecordT<const OS_InputMessage*>& record);
     void OnViewportReceivedCloseImplementation(const EVS_RecordT<>& record);
     void OnViewportMinimizedImplementation(const EVS_RecordT<>& record);
     void OnViewportMaximizedImplementation(const EVS_RecordT<>& record);
@@ -501,6 +519,7 @@ private:
     void Scene_StepOffset(float time);
     void Scene_StepPointerChannels();
     void Scene_StepInput();
+    void Scene_InputNextEnvironment();
     void Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate);
     void Scene_FirePeriodicEvents(uint32_t beatNumber, int32_t beatRate);
     void Scene_DeleteAllTimers();
@@ -515,6 +534,7 @@ private:
     float m_LastUserActivity = 0.0f;
     float m_ActiveChangeTime = 0.0f;
     SGS_ScenePick m_Pick;
+    SGS_SceneInput m_Input;
     RTTI_Reference<VIS_Viewport> m_Viewport;
     RTTI_Reference<SGS_Renderer> m_Renderer;
     RTTI_Reference<REN_Scene> m_RenderScene;

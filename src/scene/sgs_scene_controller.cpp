@@ -70,25 +70,6 @@ int32_t SgsSceneControllerArcMode()
     return services.arcState && services.arcState() != 0 ? 1 : 0;
 }
 
-// The pointer query of a scene's input: 1 and the position of the first positioned message waiting.
-int32_t SgsSceneControllerPeekPointer(SGS_Scene* scene, MAT_Vector2& out)
-{
-    (void)scene;
-    (void)out;
-    return 0;
-}
-
-// Whether the scene's input holds a valid pointer position.
-int32_t SgsSceneControllerPointerValid(SGS_Scene* scene)
-{
-    (void)scene;
-    return 0;
-}
-
-SGS_Member* SgsSceneControllerPick(SGS_Scene* scene, const MAT_Vector2& point, int32_t mode)
-{
-    return scene->Scene_PickMember(point, mode);
-}
 
 // The diffuse textures of every fragment of a mesh.
 void SgsSceneControllerMeshTextures(const DRE_Mesh* mesh, std::vector<DRE_Texture*>& out)
@@ -286,7 +267,7 @@ void SGS_SceneController::SceneController_UpdatePointerScene(const CON_Array1D<S
     int32_t pointerIndex = -1;
     MAT_Vector2 position{-1.0f, -1.0f};
     for (int32_t i = count - 1; i >= 0; --i)
-        if (SgsSceneControllerPeekPointer(order[i], position))
+        if (order[i]->Scene_GetInput().SceneInput_PeekPickPosition(position))
         {
             pointerIndex = i;
             break;
@@ -295,7 +276,7 @@ void SGS_SceneController::SceneController_UpdatePointerScene(const CON_Array1D<S
     if (pointerIndex < 0)
     {
         if (m_PointerScene.Get())
-            for (int32_t i = count - 1; i >= 0; --i) SgsSceneControllerPick(order[i], m_PointerPosition, 0);
+            for (int32_t i = count - 1; i >= 0; --i) order[i]->Scene_PickMember(m_PointerPosition, 0);
         return;
     }
 
@@ -305,10 +286,10 @@ void SGS_SceneController::SceneController_UpdatePointerScene(const CON_Array1D<S
     for (int32_t i = count - 1; i >= 0; --i)
     {
         if (i > pointerIndex)
-            SgsSceneControllerPick(order[i], position, 2);
+            order[i]->Scene_PickMember(position, 2);
         else if (i == pointerIndex)
-            SgsSceneControllerPick(order[i], position, 1);
-        else if (SgsSceneControllerPick(order[i], position, 1) && !m_NextScene.Get())
+            order[i]->Scene_PickMember(position, 1);
+        else if (order[i]->Scene_PickMember(position, 1) && !m_NextScene.Get())
             m_NextScene.Reference_Assign(order[i]);
     }
     m_State &= ~uint32_t(STATE_BACKGROUND_PICKED);
@@ -352,7 +333,7 @@ void SGS_SceneController::SceneController_UpdateCursor()
     VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance();
     if (touched && !SgsSceneControllerIsDeleted(touched))
     {
-        if (!SgsSceneControllerPointerValid(scene)) return;
+        if (!(scene->Scene_GetInput().SceneInput_GetFlags() & SGS_SceneInput::FLAG_PICK_POSITION)) return;
         const MAT_Vector2 point{std::trunc(m_PointerPosition.x), std::trunc(m_PointerPosition.y)};
         if (window)
         {
@@ -529,7 +510,10 @@ void SGS_SceneController::OnMouseReleasedImplementation(
 {
     if (record.Arg<0>() != SGS_ScenePick::BT_RIGHT) return;
     SGS_Scene* scene = SceneController_GetSender(record);
-    if (!scene || scene->Scene_GetChannelMember(5)) return;
+    if (!scene) return;
+    // A member under the pointer that is not background took the button.
+    if (SGS_Member* member = scene->Scene_GetPick().m_Member.Get())
+        if (!(member->m_Flags & DAB_Node::FLAG_GARBAGE) && !member->Member_IsBackground()) return;
     SGS_SceneServices& services = SGS_GetSceneServices();
     if (!services.isPresenceConnected || !services.isPresenceConnected()) return;
     if (m_State & STATE_BACKGROUND_PICKED) return;

@@ -58,6 +58,12 @@ struct SGS_SceneServices
     std::function<void(SGS_Visual* visual, int32_t frozen)> setAnimationFrozen;
     // The interface controller's "HideToolTip".
     std::function<void()> hideToolTip;
+    // The presence controller's local notification: kind, text, second text, id, short display.
+    std::function<void(const MOS_StringT<24, 1>& kind, const MOS_StringT<24, 1>& text,
+                       const MOS_StringT<24, 1>& second, int32_t id, int32_t shortDisplay)>
+        addLocalNotification;
+    // The application's video-mode level 0 -> 1 -> 2 -> 0.
+    std::function<void()> cycleVideoModeLevel;
     // The command-line switches that a scene's begin reads (empty: all off).
     enum : int32_t
     {
@@ -65,6 +71,7 @@ struct SGS_SceneServices
         SWITCH_SHOW_RENDER_ORDER,
         SWITCH_SHOW_RENDER_ORDER_MOUSE,
         SWITCH_RENDER_RENDER_AREA,
+        SWITCH_DO_NOT_TELL, // the developer switch "-donottell"
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
 

@@ -20,6 +20,7 @@
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "net/net_transport_client_ipw_txt.h"
+#include "platform/os_command_line.h"
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
 #include "presence/sgp_presence_controller.h"
@@ -270,6 +271,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.isSwitchOn = nullptr;
         scenes.serverTimeMs = nullptr;
         scenes.isPresenceConnected = nullptr;
+        scenes.cycleVideoModeLevel = nullptr;
         return;
     }
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
@@ -285,10 +287,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             return APP_Switch_IsShowRenderOrderMouse();
         case SGS_SceneServices::SWITCH_RENDER_RENDER_AREA:
             return APP_Switch_IsRenderRenderArea();
+        case SGS_SceneServices::SWITCH_DO_NOT_TELL:
+            return OS_GetDoNotTellFlag();
         default:
             return 0;
         }
     };
+    scenes.cycleVideoModeLevel = &APP_VideoMode_Cycle;
     scenes.renderer = [this] { return ApplicationController_GetRenderer(); };
     scenes.sceneController = [this] { return ApplicationController_GetSceneController(); };
     scenes.options = [this]() -> DAB_Node* { return ApplicationController_GetOptions(); };
