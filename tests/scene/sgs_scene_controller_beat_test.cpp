@@ -355,6 +355,162 @@ TEST_F(ControllerWorld, GrowInHoldsTheFlagsUntilItsTimerEndsIt)
     EXPECT_EQ(scene->Scene_FindTimer(MOS_StringT<24, 1>(u"scaletimer")), nullptr);
 }
 
+namespace
+{
+// A visual that the pick hits while its hit flag is set; it answers a cursor and drop kinds.
+class PointerVisual : public SGS_Visual
+{
+    RTTI_DECLARE_CLASS_INLINE(PointerVisual, "TST_PointerVisual", SGS_Visual)
+
+public:
+    int32_t Member_Pick(SGS_ScenePick& pick) override
+    {
+        ++m_Picks;
+        if (m_Hit) pick.ScenePick_SetVisualCandidate(this);
+        return m_Hit;
+    }
+    int32_t Member_GetCursor(const MAT_Vector2&) override { return 5; }
+    int32_t Member_GetDropKinds(const MAT_Vector2&) override { return 3; }
+    void SetBackground(bool on)
+    {
+        const uint32_t flags = Member_GetFlags() | MF_HITTABLE | MF_TOUCHABLE | MF_HOVERABLE;
+        Member_SetFlags(on ? (flags | MF_BACKGROUND) : (flags & ~uint32_t(MF_BACKGROUND)));
+    }
+    int32_t m_Hit = 0;
+    int m_Picks = 0;
+};
+
+class PointerWorld : public ControllerWorld
+{
+protected:
+    void SetUp() override
+    {
+        ControllerWorld::SetUp();
+        m_Factory.Factory_RegisterClass<PointerVisual>();
+        StartRenderer();
+        SGS_GetSceneServices().sceneController = [this] { return m_Controller; };
+        m_Controller->SceneController_Start();
+        // Back to front: a, b, c.
+        const char16_t* names[] = {u"a", u"b", u"c"};
+        for (int i = 0; i < 3; ++i)
+        {
+            m_Scene[i] = Create(names[i]);
+            ASSERT_NE(m_Scene[i], nullptr);
+            m_Scene[i]->Scene_GetViewport()->Viewport_SetLayer(3 - i);
+            m_Visual[i] = m_Scene[i]->CreateMember<PointerVisual>(u"v", nullptr, 0);
+            ASSERT_NE(m_Visual[i], nullptr);
+            m_Scene[i]->Scene_SetRendered(m_Visual[i], 1);
+            m_Visual[i]->SetBackground(false);
+        }
+        Beat(1);
+    }
+    void Move(SGS_Scene* scene, float x, float y)
+    {
+        OS_InputMessage move(MAT_Vector2{x, y}, OS_InputMessage::MT_MOUSEMOVE);
+        const uint32_t header = 0;
+        scene->Scene_GetInput().SceneInput_Enqueue(&move, &header);
+    }
+    SGS_Scene* m_Scene[3] = {};
+    PointerVisual* m_Visual[3] = {};
+    uint32_t m_Beat = 2;
+};
+} // namespace
+
+TEST_F(PointerWorld, ThePointerSceneIsTheFrontMostWithAPositionAndDecidesTheBackground)
+{
+    const struct
+    {
+        const char* what;
+        int pointer;       // scene whose queue has the move
+        int32_t hits[3];   // which visuals the pick hits
+        bool background[3];
+        int next;          // the next scene behind that hits, -1 none
+        bool overBackground;
+    } cases[] = {
+        {"hit in the pointer scene", 1, {1, 1, 1}, {false, false, false}, 0, false},
+        {"background member", 1, {0, 1, 0}, {false, true, false}, -1, true},
+        {"nothing hit", 2, {0, 0, 0}, {false, false, false}, -1, true},
+        {"hit behind only", 2, {1, 0, 0}, {false, false, false}, 0, false},
+        {"front scene's hit is cleared", 0, {1, 1, 1}, {false, false, false}, -1, false},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        for (int i = 0; i < 3; ++i)
+        {
+            m_Visual[i]->m_Hit = k.hits[i];
+            m_Visual[i]->SetBackground(k.background[i]);
+        }
+        const float x = 10.0f + float(m_Beat);
+        Move(m_Scene[k.pointer], x, 20.0f);
+        Beat(m_Beat++);
+        EXPECT_EQ(m_Controller->SceneController_GetPointerScene(), m_Scene[k.pointer]);
+        EXPECT_EQ(m_Controller->SceneController_GetPointerPosition().x, x);
+        EXPECT_EQ(m_Controller->SceneController_GetNextPointerScene(), k.next < 0 ? nullptr : m_Scene[k.next]);
+        EXPECT_EQ((m_Controller->SceneController_GetState() & SGS_SceneController::STATE_BACKGROUND) != 0,
+                  k.overBackground);
+        // Scenes in front of the pointer scene hold no pick result.
+        for (int i = k.pointer + 1; i < 3; ++i) EXPECT_EQ(m_Scene[i]->Scene_GetPick().m_Member.Get(), nullptr);
+    }
+
+    // Without a new position every scene picks again at the stored one; the references stay.
+    SGS_Scene* pointer = m_Controller->SceneController_GetPointerScene();
+    const int picks = m_Visual[2]->m_Picks;
+    m_Visual[2]->m_Hit = 0; // becomes invisible to the pick: mode 0 picks anew
+    Beat(m_Beat++);
+    EXPECT_EQ(m_Controller->SceneController_GetPointerScene(), pointer);
+    EXPECT_GE(m_Visual[2]->m_Picks, picks);
+}
+
+TEST_F(PointerWorld, TheBackgroundPickNeedsTheRightButtonAConnectionAndComesOncePerBeat)
+{
+    int connected = 1;
+    std::vector<int32_t> picked;
+    SGS_GetSceneServices().isPresenceConnected = [&] { return connected; };
+    SGS_GetSceneServices().backGroundPicked = [&](int32_t button) { picked.push_back(button); };
+    Move(m_Scene[2], 5.0f, 5.0f);
+    Beat(m_Beat++);
+    ASSERT_TRUE(m_Controller->SceneController_GetState() & SGS_SceneController::STATE_BACKGROUND);
+    const MAT_Vector2 at{5.0f, 5.0f};
+    m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_LEFT, at);
+    EXPECT_TRUE(picked.empty()) << "left button";
+    connected = 0;
+    m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_RIGHT, at);
+    EXPECT_TRUE(picked.empty()) << "not connected";
+    connected = 1;
+    m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_RIGHT, at);
+    m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_RIGHT, at);
+    EXPECT_EQ(picked, std::vector<int32_t>{SGS_ScenePick::BT_RIGHT}) << "once per beat";
+    Move(m_Scene[2], 6.0f, 5.0f);
+    Beat(m_Beat++);
+    m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_RIGHT, at);
+    EXPECT_EQ(picked.size(), 2u) << "the next beat allows one more";
+
+    // A release over a member that is not background: the member took the button.
+    m_Visual[2]->m_Hit = 1;
+    Move(m_Scene[2], 7.0f, 5.0f);
+    Beat(m_Beat++);
+    m_Scene[2]->MouseReleased.Event_Fire(SGS_ScenePick::BT_RIGHT, at);
+    EXPECT_EQ(picked.size(), 2u);
+}
+
+TEST_F(PointerWorld, TheCursorFollowsTheTouchedMemberAndFallsBack)
+{
+    ASSERT_NE(m_Window, nullptr);
+    m_Visual[2]->m_Hit = 1;
+    Move(m_Scene[2], 5.0f, 5.0f);
+    Beat(m_Beat++);
+    Move(m_Scene[2], 6.0f, 5.0f); // the cursor is set while the input holds a position
+    Beat(m_Beat++);
+    EXPECT_EQ(m_Scene[2]->Scene_GetChannelMember(SGS_Member::CH_TOUCHED), m_Visual[2]);
+    EXPECT_EQ(m_Window->AppWindow_GetCursorKind(), 5);
+    m_Visual[2]->m_Hit = 0;
+    Move(m_Scene[2], 7.0f, 5.0f);
+    Beat(m_Beat++);
+    EXPECT_EQ(m_Scene[2]->Scene_GetChannelMember(SGS_Member::CH_TOUCHED), nullptr);
+    EXPECT_EQ(m_Window->AppWindow_GetCursorKind(), 1);
+}
+
 TEST(MemoryPressure, LevelsFollowTheAvailableMemoryAndTestsCanSetTheAnswer)
 {
     const struct
