@@ -58,6 +58,11 @@ void SgsSceneLog(int32_t level, const char* method, const MOS_StringT<24, 1>& te
 }
 } // namespace
 
+int SGS_SceneCallBack::CallBack_HitTest(float x, float y)
+{
+    return m_Scene->Scene_PickMember(MAT_Vector2{x, y}, 1) ? 1 : 0;
+}
+
 RTTI_Node* SGS_SceneCallBack::CallBack_GetRenderScene()
 {
     return m_Scene->Scene_GetRenderScene();

@@ -100,13 +100,15 @@ public:
     virtual int32_t SceneOwner_GetAppletType() const = 0;
 };
 
-// The scene's answers to its viewport: no point hits a member yet, its render scene, its time.
+// The scene's answers to its viewport: whether a point hits a member (the pick in its point-test
+// mode), its render scene, its time.
 class SGS_SceneCallBack : public VIS_Viewport::CallBack
 {
     RTTI_DECLARE_CLASS(SGS_SceneCallBack)
 
 public:
     explicit SGS_SceneCallBack(SGS_Scene* scene) : m_Scene(scene) {}
+    int CallBack_HitTest(float x, float y) override;
     RTTI_Node* CallBack_GetRenderScene() override;
     float CallBack_GetTime() override;
 

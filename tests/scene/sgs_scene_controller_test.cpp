@@ -4,6 +4,7 @@
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/app_scene_graph.h"
+#include "application/src/application_main/sgb_factory.h"
 #include "data/dab_database.h"
 #include "base/mos_date_time.h"
 #include "data/dab_factory.h"
@@ -17,6 +18,7 @@
 #include "render/scene/ren_renderer_winos.h"
 #include "render/scene/ren_scene.h"
 #include "runtime/rtti_heart_beat.h"
+#include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
@@ -544,4 +546,104 @@ TEST_F(ScreenShotTest, WhileAShotIsTakenOtherScenesAreDrawnOnlyAsSnapBackground)
     m_Controller->SceneController_SceneDelete(other);
     DAB_Node* node = owner.m_Node;
     factory->Factory_DeleteNode(&node, 0, 1);
+}
+
+namespace
+{
+// A visual that every pick hits; it counts the channel entries it sees.
+class CapabilityVisual : public SGS_Visual
+{
+    RTTI_DECLARE_CLASS_INLINE(CapabilityVisual, "TST_CapabilityVisual", SGS_Visual)
+
+public:
+    int32_t Member_Pick(SGS_ScenePick& pick) override
+    {
+        pick.ScenePick_SetVisualCandidate(this);
+        return 1;
+    }
+};
+
+// Counts the scene's click and drag events.
+class CapabilityEvents : public RTTI_Node
+{
+public:
+    void OnClick(const EVS_RecordT<SGS_ScenePick::BUTTON_TYPE, MAT_Vector2>&) { ++clicks; }
+    void OnDrag(const EVS_RecordT<SGS_ScenePick::BUTTON_TYPE, SGS_Member::STATE_TRANSITION, MAT_Vector2, MAT_Vector2,
+                                  MAT_Vector2>& record)
+    {
+        transitions.push_back(record.Arg<1>());
+    }
+    int clicks = 0;
+    std::vector<int32_t> transitions;
+    EVS_HandlerTemplate<CapabilityEvents> handlers[2];
+};
+} // namespace
+
+TEST_F(ScreenShotTest, WindowMouseMessagesReachAMemberAndF8WritesASnapshot)
+{
+    m_Graph.SceneGraph_GetFactory()->Factory_RegisterClass<CapabilityVisual>();
+    auto* visual = m_Scene->CreateMember<CapabilityVisual>(u"target", nullptr, 0);
+    ASSERT_NE(visual, nullptr);
+    m_Scene->Scene_SetRendered(visual, 1);
+    visual->Member_SetFlags(visual->Member_GetFlags() | 0x3F); // hit, touch, hover, pick, select, drag
+    CapabilityEvents events;
+    EVS_Connect(m_Scene->MouseSingleClicked, m_Scene, &events, events.handlers[0], &CapabilityEvents::OnClick);
+    EVS_Connect(m_Scene->MouseDragged, m_Scene, &events, events.handlers[1], &CapabilityEvents::OnDrag);
+
+    auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
+    const desk::WindowHandle handle = window->AppWindow_GetWindow();
+    using E = desk::SystemEvent;
+    const auto send = [&](E::Kind kind, int x, int y, uint32_t key = 0)
+    {
+        E e;
+        e.kind = kind;
+        e.window = handle;
+        e.x = x;
+        e.y = y;
+        e.virtualKey = key;
+        ASSERT_TRUE(desk::PushSystemEvent(e));
+        desk::Message m;
+        while (desk::PeekMessage(m))
+        {
+            desk::TranslateMessage(m);
+            desk::DispatchMessage(m);
+        }
+        Beats(1);
+    };
+    const auto wait = [&](float seconds) { Beats(int(seconds * 30.0f) + 1); };
+
+    // Hover: resting over the member.
+    send(E::PointerMove, 40, 30);
+    wait(0.4f);
+    EXPECT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED), visual);
+    EXPECT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_HOVERED), visual);
+
+    // Click: a press and a release in place select it.
+    send(E::ButtonDown, 40, 30);
+    send(E::ButtonUp, 40, 30);
+    wait(0.4f);
+    EXPECT_EQ(events.clicks, 1);
+    EXPECT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_SELECTED), visual);
+
+    // Drag: pressed and moved beyond the threshold, then released.
+    send(E::ButtonDown, 40, 30);
+    send(E::PointerMove, 60, 50);
+    EXPECT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_DRAGGED), visual);
+    send(E::PointerMove, 70, 55);
+    send(E::ButtonUp, 70, 55);
+    wait(0.4f);
+    ASSERT_GE(events.transitions.size(), 2u);
+    EXPECT_EQ(events.transitions.front(), SGS_Member::ST_ENTERED);
+    EXPECT_EQ(events.transitions.back(), SGS_Member::ST_LEFT);
+    EXPECT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_DRAGGED), nullptr);
+
+    // F8 with the developer switch: a snapshot in the picture folder, with its PNG copy.
+    SGS_GetSceneServices().isSwitchOn = [](int32_t which)
+    { return which == SGS_SceneServices::SWITCH_DO_NOT_TELL ? 1 : 0; };
+    m_Scene->Scene_GetViewport()->Viewport_Raise(1);
+    send(E::KeyDown, 0, 0, 0x77);
+    send(E::KeyUp, 0, 0, 0x77);
+    Beats(3);
+    EXPECT_TRUE(Exists("tarvo-snapshot-2024-03-05-07-08-09-0010.tga"));
+    EXPECT_TRUE(Exists("tarvo-snapshot-2024-03-05-07-08-09-0010.png"));
 }
