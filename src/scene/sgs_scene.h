@@ -15,6 +15,7 @@
 #include "scene/ady_channel.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_scene_input.h"
 #include "scene/sgs_scene_pick.h"
 #include "window/vis_viewport.h"
 
@@ -29,6 +30,7 @@ class SGS_Renderer;
 class SGS_Scene;
 class SGS_SceneDragLabel;
 class SGS_SceneTimer;
+template <class T, class A> class SGS_SceneTimerCallBack;
 class SGS_User;
 class SGS_Grid;
 class SGS_Visual;
@@ -98,13 +100,15 @@ public:
     virtual int32_t SceneOwner_GetAppletType() const = 0;
 };
 
-// The scene's answers to its viewport: no point hits a member yet, its render scene, its time.
+// The scene's answers to its viewport: whether a point hits a member (the pick in its point-test
+// mode), its render scene, its time.
 class SGS_SceneCallBack : public VIS_Viewport::CallBack
 {
     RTTI_DECLARE_CLASS(SGS_SceneCallBack)
 
 public:
     explicit SGS_SceneCallBack(SGS_Scene* scene) : m_Scene(scene) {}
+    int CallBack_HitTest(float x, float y) override;
     RTTI_Node* CallBack_GetRenderScene() override;
     float CallBack_GetTime() override;
 
@@ -330,6 +334,18 @@ public:
     // 1 when the scene time, shifted by the offset, crossed a multiple of the period in the last tick.
     int32_t Scene_HasPeriodElapsed(float period, float offset) const;
 
+    // ---- grow-in ----
+    // Scales every visual to the target over the duration (0 for visuals that never grow); the
+    // grow-in flags and the loader's hold stay until the "scaletimer" fires; a negative duration
+    // starts no timer. The done value stays with the timer.
+    void Scene_ScaleVisuals(const MAT_Vector3& scale, float duration, int32_t done);
+    using ScaleTimer = SGS_SceneTimerCallBack<SGS_Scene, int32_t>;
+    static void Scene_OnScaleTimer(SGS_Scene* scene, float time, ScaleTimer* timer);
+    // 1 clears visual flag 0x4 on every visual, 0 sets it.
+    void Scene_SetVisualsScaling(int32_t flag);
+    // The user of this client: cached from the first user of the User list with visual flag 0x1.
+    SGS_User* Scene_GetLocalUser();
+
     // ---- placement, camera, projection and rendering ----
     // Position in relative canvas coordinates (a pixel point unless relative); the placement is
     // recomputed and SceneMoved fires.
@@ -389,6 +405,22 @@ public:
     int32_t Scene_GetShadowVolume(GEO_Box& box);
     // Links this scene and the other as each other's parent; null only unlinks.
     void Scene_SetParentScene(SGS_Scene* other);
+
+    // ---- input ----
+    SGS_SceneInput& Scene_GetInput() { return m_Input; }
+    // The handlers of one queued message each, called by the step.
+    void Scene_InputProcessMouse(const SGS_SceneInput::Input& input);
+    void Scene_InputProcessTouch(const SGS_SceneInput::Input& input);
+    void Scene_InputProcessKeyboard(const SGS_SceneInput::Input& input);
+    void Scene_InputProcessCommandOrDrop(const SGS_SceneInput::Input& input);
+    // The final release of a button at the position.
+    void Scene_InputFinishRelease(SGS_ScenePick::BUTTON_TYPE button, const MAT_Vector2& position,
+                                  const MAT_Vector2& origin);
+    // The drag events after a mouse or pan message.
+    void Scene_InputUpdateDrags(const SGS_SceneInput::Input& input);
+    // The release timer: its message goes through the queue again as a deferred release.
+    using ReleaseTimer = SGS_SceneTimerCallBack<SGS_Scene, SGS_SceneInput::Input>;
+    static void Scene_OnDeferredRelease(SGS_Scene* scene, float time, ReleaseTimer* timer);
 
     // ---- events ----
     EVS_Event2<MAT_Vector2, uint32_t, SGS_Scene, EVS_Tag::MouseMoved> MouseMoved;
@@ -469,6 +501,7 @@ public:
     EVS_Event0<SGS_Scene, EVS_Tag::MusicStopped> MusicStopped;
     EVS_Event0<SGS_Scene, EVS_Tag::ReceivedClose> ReceivedClose;
 
+    void OnViewportUserInputImplementation(const EVS_RecordT<const OS_InputMessage*>& record);
     void OnViewportReceivedCloseImplementation(const EVS_RecordT<>& record);
     void OnViewportMinimizedImplementation(const EVS_RecordT<>& record);
     void OnViewportMaximizedImplementation(const EVS_RecordT<>& record);
@@ -507,6 +540,7 @@ private:
     void Scene_StepOffset(float time);
     void Scene_StepPointerChannels();
     void Scene_StepInput();
+    void Scene_InputNextEnvironment();
     void Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate);
     void Scene_FirePeriodicEvents(uint32_t beatNumber, int32_t beatRate);
     void Scene_DeleteAllTimers();
@@ -521,6 +555,7 @@ private:
     float m_LastUserActivity = 0.0f;
     float m_ActiveChangeTime = 0.0f;
     SGS_ScenePick m_Pick;
+    SGS_SceneInput m_Input;
     RTTI_Reference<VIS_Viewport> m_Viewport;
     RTTI_Reference<SGS_Renderer> m_Renderer;
     RTTI_Reference<REN_Scene> m_RenderScene;

@@ -147,8 +147,21 @@ void SGS_Scene::Scene_StepPointerChannels()
 
 void SGS_Scene::Scene_StepInput()
 {
-    // The queued input goes to the mouse, touch, keyboard and command handlers; completed with the
-    // input queue.
+    SGS_SceneInput::Queue& queue = m_Input.SceneInput_TakeQueue();
+    RTTI_Reference<SGS_Scene> alive(this);
+    for (int32_t i = 0; alive && i < queue.Array_GetCount(); ++i)
+    {
+        const SGS_SceneInput::Input& input = queue[i];
+        const int32_t type = input.m_Message.m_Type;
+        if (OS_InputMessage::InputMessage_IsMouse(type))
+            Scene_InputProcessMouse(input);
+        else if (OS_InputMessage::InputMessage_IsTouch(type))
+            Scene_InputProcessTouch(input);
+        else if (OS_InputMessage::InputMessage_IsKeyboard(type))
+            Scene_InputProcessKeyboard(input);
+        else
+            Scene_InputProcessCommandOrDrop(input);
+    }
 }
 
 void SGS_Scene::Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate)
