@@ -1,5 +1,6 @@
-// The developer key Alt+F7 on the real render device: the root applet's scene cycles through the
-// packed image-based-lighting environments and back to the renderer's default maps.
+// Developer keys on the real render device and application window: Alt+F7 cycles the root
+// applet's scene through the packed image-based-lighting environments and back to the renderer's
+// default maps; F11 switches the window between windowed and full-screen mode.
 #include "applets/sgx_applet_controller.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "data/dab_database.h"
@@ -18,6 +19,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
 #include "support/narrow.h"
+#include "window/vis_app_window_winos.h"
 #include "window/vis_render_host.h"
 #include "window/vis_viewport.h"
 
@@ -46,6 +48,10 @@ protected:
     void SetUp() override
     {
         desk::DiscardMessages();
+        // A class reads its switch once per process (here unless an earlier test did), before the
+        // platform puts its own switch source in place.
+        m_Switches.m_Values = {{"-SGS_Scene", "e,w,i"}};
+        SGS_Scene::GetStaticClass()->Class_ReadLogSwitch();
         m_Os = new EnvironmentOs();
         m_Log = std::make_unique<LogCapture>(); // after the platform, which takes the log itself
         DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
@@ -82,8 +88,6 @@ protected:
         ASSERT_NE(m_Scene, nullptr);
         ASSERT_NE(m_Scene->Scene_GetRenderScene(), nullptr);
         m_Scene->Scene_GetViewport()->Viewport_Raise(1);
-        m_Switches.m_Values = {{"-SGS_Scene", "e,w,i"}};
-        SGS_Scene::GetStaticClass()->Class_ReadLogSwitch();
     }
     void TearDown() override
     {
@@ -184,4 +188,28 @@ TEST_F(SceneEnvironmentTest, AltF7CyclesThePackedEnvironmentsAndTheDefault)
         << lines;
     EXPECT_NE(lines.find("could not load specular PBR map: gui/default/pbr/Apartment_spec.dds"), std::string::npos)
         << lines;
+}
+
+TEST_F(SceneEnvironmentTest, F11ThroughTheRealWindowTogglesItsMode)
+{
+    auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
+    ASSERT_NE(window, nullptr);
+    window->AppWindow_ApplyWindowMode(VIS_AppWindow::MODE_WINDOWED);
+    ASSERT_EQ(window->AppWindow_GetMode(), VIS_AppWindow::MODE_WINDOWED);
+    // The key's release as the window procedure gets it, delivered to the focused scene.
+    const auto f11 = [&]
+    {
+        desk::WindowHandle handle = window->AppWindow_GetWindow();
+        uint32_t message = desk::kWmKeyUp;
+        std::uintptr_t key = 0x7A;
+        std::intptr_t data = 0;
+        window->AppWindow_HandleMessage(handle, message, key, data);
+        ++m_Beat;
+        m_Scene->Scene_Step(0, m_Beat, 30, float(m_Beat) / 30.0f);
+        m_Scene->Scene_Step(1, m_Beat, 30, float(m_Beat) / 30.0f);
+    };
+    f11();
+    EXPECT_EQ(window->AppWindow_GetMode(), VIS_AppWindow::MODE_FULLSCREEN);
+    f11();
+    EXPECT_EQ(window->AppWindow_GetMode(), VIS_AppWindow::MODE_WINDOWED);
 }
