@@ -6,7 +6,9 @@
 #include "asset/kinds/sga_animation.h"
 #include "asset/kinds/sga_avatar.h"
 #include "asset/kinds/sga_face.h"
+#include "asset/kinds/sga_poke.h"
 #include "asset/kinds/sga_smiley.h"
+#include "asset/kinds/sga_sound.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_file.h"
@@ -50,6 +52,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGA_File>();
     Factory_RegisterClass<SGA_Face>();
     Factory_RegisterClass<SGA_Smiley>();
+    Factory_RegisterClass<SGA_Poke>();
+    Factory_RegisterClass<SGA_Sound>();
 
     // Scene core (SGS_).
     Factory_RegisterClass<SGS_Scene>();
