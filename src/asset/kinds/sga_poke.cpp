@@ -170,16 +170,7 @@ DRE_Texture* SGA_Poke::Data::Data_GetTexture()
     DRE_Texture* texture = manager ? manager->ResourceManager_GetTexture(Text(), 2) : nullptr;
     if (!texture) return nullptr;
     m_Texture = texture;
-    texture->Texture_Reset();
-    texture->m_Flags = kTextureFlags;
-    texture->Texture_AllocateMipMapChains(1);
-    const bool built = texture->Texture_GetChainCount() == 1 &&
-                       texture->Texture_GetChain(0)->MipMapChain_CreateFromBitmap(m_Picture) != 0;
-    if (built)
-        texture->m_Flags |= DRE_Texture::FLAG_LOADED;
-    else
-        texture->m_Flags &= ~uint32_t(DRE_Texture::FLAG_LOADED);
-    texture->Texture_UpdateMemoryUsage(built ? 0 : 1);
+    texture->Texture_CreateFromBitmap(kTextureFlags, m_Picture);
     return texture;
 }
 

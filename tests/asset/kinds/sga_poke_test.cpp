@@ -14,24 +14,6 @@ using Text = MOS_StringT<24, 1>;
 using Poke = SGA_Poke::Data;
 namespace fs = std::filesystem;
 
-void PokeTestWrite(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// The file list of the folder's files, as an unpacked archive lists them.
-SGA_AssetFiles PokeTestFiles(const fs::path& folder, const std::vector<std::string>& names)
-{
-    SGA_AssetFiles files;
-    files.m_Mode = SGA_AssetFiles::MODE_RAR;
-    files.m_BaseFolder.FileName_SetDirectory(OS_ToTemp(folder.u16string() + u"/"));
-    files.m_MainFile = MOS_FileName(Text(OS_ToTemp((folder.parent_path() / "poke.rar").u16string())));
-    for (const std::string& name : names)
-        files.AssetFiles_GetExtraFiles().push_back(MOS_FileName(Text(OS_ToTemp(port::kernel::Utf8ToUtf16(name)))));
-    return files;
-}
-
 // A description in the binary form: the key "3d" cannot be written as DES text.
 std::string PokeTestFlagsBinary()
 {
@@ -67,19 +49,12 @@ protected:
         std::vector<std::string> names;
         for (const auto& [name, bytes] : contents)
         {
-            PokeTestWrite(m_Folder / name, bytes);
+            SoundWorldWrite(m_Folder / name, bytes);
             names.push_back(name);
         }
-        SGA_AssetFiles files = PokeTestFiles(m_Folder, names);
+        SGA_AssetFiles files = SoundWorldFiles(m_Folder, names);
         return data.LoadData_Load(0, files);
     }
-    bool Logged(const std::string& part) const
-    {
-        for (const std::string& line : m_Log.m_Lines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-
     LogCapture m_Log;
     SwitchTable m_Switches;
     fs::path m_Folder;
@@ -183,7 +158,7 @@ TEST_F(PokeFolder, DescriptionItems)
 // Picture names that leave the poke's folder count as missing and are never opened.
 TEST_F(PokeFolder, PictureNamesOutsideTheFolderFail)
 {
-    PokeTestWrite(m_Folder.parent_path() / "tarvo_poke_outside.png", SoundWorldPng(2, 2));
+    SoundWorldWrite(m_Folder.parent_path() / "tarvo_poke_outside.png", SoundWorldPng(2, 2));
     for (const char* name : {"..\\\\tarvo_poke_outside.png", "../tarvo_poke_outside.png", "C:\\\\x.png", "/etc/x.png"})
     {
         SCOPED_TRACE(name);
@@ -191,7 +166,7 @@ TEST_F(PokeFolder, PictureNamesOutsideTheFolderFail)
         EXPECT_EQ(Step0(data, {{"p.des", std::string("[poke]\n{\nimage = \"") + name + "\"\n}\n"},
                                {"pic.png", SoundWorldPng(3, 3)}}),
                   2);
-        EXPECT_TRUE(Logged("file name outside the asset's folder: "));
+        EXPECT_TRUE(m_Log.Has("file name outside the asset's folder: "));
     }
     std::error_code ignored;
     fs::remove(m_Folder.parent_path() / "tarvo_poke_outside.png", ignored);
@@ -289,7 +264,7 @@ TEST_F(PokeRequests, SoundAndModel)
         sample->Sample_Play(-1, -1.0f);
         EXPECT_EQ(sample->Sample_GetSample()->Sample_GetState(), APP_Sample::STATE_PLAYING);
     }
-    EXPECT_TRUE(Logged("file name outside the asset's folder: C:\\x.ogg"));
+    EXPECT_TRUE(m_Log.Has("file name outside the asset's folder: C:\\x.ogg"));
 
     // The model was asked for as a visual with flags 0 and priority 2.
     DAB_Node* visuals = List(SGA_Asset::KIND_VISUAL);

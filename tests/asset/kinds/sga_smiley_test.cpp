@@ -10,12 +10,6 @@ namespace
 using Text = MOS_StringT<24, 1>;
 namespace fs = std::filesystem;
 
-void SmileyTestWrite(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
 Text SmileyTestText(const std::string& utf8)
 {
     return Text(OS_ToTemp(port::kernel::Utf8ToUtf16(utf8)));
@@ -41,8 +35,8 @@ protected:
     // Loads the pack of the folder with "pack.des" of the text (none for an empty text).
     int32_t Load(const std::string& pack, const std::vector<std::string>& pictures, const char* language = "en")
     {
-        for (const std::string& name : pictures) SmileyTestWrite(m_Pack / name, SoundWorldPng(4, 3));
-        if (!pack.empty()) SmileyTestWrite(m_Pack / "pack.des", pack);
+        for (const std::string& name : pictures) SoundWorldWrite(m_Pack / name, SoundWorldPng(4, 3));
+        if (!pack.empty()) SoundWorldWrite(m_Pack / "pack.des", pack);
         SGA_AssetFiles files;
         files.m_Mode = SGA_AssetFiles::MODE_RAR;
         files.m_BaseFolder.FileName_SetDirectory(OS_ToTemp(m_Pack.u16string() + u"/"));
@@ -66,13 +60,6 @@ protected:
     {
         return m_Smiley.Smiley_FindByTrigger(MOS_StringTemp(SmileyTestText(word)));
     }
-    bool Logged(const std::string& part) const
-    {
-        for (const std::string& line : m_Log.m_Lines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-
     LogCapture m_Log;
     SwitchTable m_Switches;
     fs::path m_Folder, m_Pack;
@@ -144,7 +131,7 @@ TEST_F(SmileyPacks, FailuresAndEmptyPacks)
 // Names that leave the pack's folder are never opened: the picture they point at stays unread.
 TEST_F(SmileyPacks, NamesOutsideThePackAreMissing)
 {
-    SmileyTestWrite(m_Folder / "x.png", SoundWorldPng(2, 2));
+    SoundWorldWrite(m_Folder / "x.png", SoundWorldPng(2, 2));
     const std::string outside = (m_Folder / "x.png").string();
     ASSERT_EQ(Load("[bitmap]\n{\nb0 = \"..\\\\..\\\\x.png\"\nb1 = \"../../x.png\"\nb2 = \"" + outside +
                        "\"\nb3 = \"C:\\\\x.png\"\nb4 = \"\\\\\\\\host\\\\x.png\"\nb5 = \"in.png\"\n}\n",
@@ -153,7 +140,7 @@ TEST_F(SmileyPacks, NamesOutsideThePackAreMissing)
     ASSERT_EQ(m_Smiley.Smiley_GetCount(), 1);
     EXPECT_EQ(FileOf(0), "in.png");
     for (const std::string& name : {"..\\..\\x.png", "../../x.png", outside.c_str(), "C:\\x.png", "\\\\host\\x.png"})
-        EXPECT_TRUE(Logged("file name outside the asset's folder: " + name)) << name;
+        EXPECT_TRUE(m_Log.Has("file name outside the asset's folder: " + name)) << name;
     EXPECT_TRUE(fs::exists(m_Folder / "x.png"));
 }
 

@@ -8,24 +8,6 @@ namespace
 {
 using Text = MOS_StringT<24, 1>;
 namespace fs = std::filesystem;
-
-void SoundTestWrite(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// The file list of an archive unpacked into the folder: relative names below it.
-SGA_AssetFiles SoundTestFiles(const fs::path& folder, const std::vector<std::string>& names)
-{
-    SGA_AssetFiles files;
-    files.m_Mode = SGA_AssetFiles::MODE_RAR;
-    files.m_BaseFolder.FileName_SetDirectory(OS_ToTemp(folder.u16string() + u"/"));
-    files.m_MainFile = MOS_FileName(Text(OS_ToTemp((folder.parent_path() / "pack.rar").u16string())));
-    for (const std::string& name : names)
-        files.AssetFiles_GetExtraFiles().push_back(MOS_FileName(Text(OS_ToTemp(port::kernel::Utf8ToUtf16(name)))));
-    return files;
-}
 } // namespace
 
 class SoundAssets : public SoundAssetWorld
@@ -106,7 +88,7 @@ TEST_F(SoundAssets, ArchivesFromTheHost)
         SGA_Sound* sound = RequestKind<SGA_Sound>(u"SGA_Sound", file);
         ASSERT_NE(sound, nullptr);
         ASSERT_EQ(Settle(sound), c.state);
-        if (c.logged) EXPECT_TRUE(Logged(c.logged));
+        if (c.logged) EXPECT_TRUE(m_Log.Has(c.logged));
         if (c.state != SGA_Asset::ASSET_STATE::loaded) continue;
         auto* sample = static_cast<SGB_Sample*>(sound->Sound_GetSample());
         ASSERT_NE(sample, nullptr);
@@ -123,12 +105,12 @@ TEST_F(SoundAssets, ArchivesFromTheHost)
 TEST_F(SoundAssets, StepOneWaitsForTheSampleAndAnswersItsLoad)
 {
     const fs::path folder = m_Folder / "local";
-    SoundTestWrite(folder / "good.ogg", SoundWorldOgg());
-    SoundTestWrite(folder / "bad.ogg", "not a sound at all");
+    SoundWorldWrite(folder / "good.ogg", SoundWorldOgg());
+    SoundWorldWrite(folder / "bad.ogg", "not a sound at all");
     for (const auto& [file, answer] : {std::pair{"good.ogg", 0}, std::pair{"bad.ogg", 2}})
     {
         SCOPED_TRACE(file);
-        SGA_AssetFiles files = SoundTestFiles(folder, {file});
+        SGA_AssetFiles files = SoundWorldFiles(folder, {file});
         SGA_Sound::Data data;
         ASSERT_EQ(data.LoadData_Load(0, files), 0);
         EXPECT_EQ(SoundWorldUtf8(data.m_Group), SoundWorldUtf8(files.m_MainFile.FileName_GetFullName()));
@@ -144,9 +126,9 @@ TEST_F(SoundAssets, StepOneWaitsForTheSampleAndAnswersItsLoad)
 TEST_F(SoundAssets, WithoutTheSoundNodeNothingIsMade)
 {
     const fs::path folder = m_Folder / "quiet";
-    SoundTestWrite(folder / "x.ogg", SoundWorldOgg());
+    SoundWorldWrite(folder / "x.ogg", SoundWorldOgg());
     SGA_SoundSamples* samples = SGA_SetSoundSamples(nullptr);
-    SGA_AssetFiles files = SoundTestFiles(folder, {"x.ogg"});
+    SGA_AssetFiles files = SoundWorldFiles(folder, {"x.ogg"});
     SGA_Sound::Data data;
     EXPECT_EQ(data.LoadData_Load(0, files), 0);
     EXPECT_EQ(data.LoadData_Load(1, files), 2);

@@ -43,6 +43,25 @@ inline std::string SoundWorldPng(uint32_t w, uint32_t h, uint8_t shade = 200)
     return std::string(bytes.begin(), bytes.end());
 }
 
+inline void SoundWorldWrite(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The file list of an archive unpacked into the folder: the names below it.
+inline SGA_AssetFiles SoundWorldFiles(const std::filesystem::path& folder, const std::vector<std::string>& names)
+{
+    using Text = MOS_StringT<24, 1>;
+    SGA_AssetFiles files;
+    files.m_Mode = SGA_AssetFiles::MODE_RAR;
+    files.m_BaseFolder.FileName_SetDirectory(OS_ToTemp(folder.u16string() + u"/"));
+    files.m_MainFile = MOS_FileName(Text(OS_ToTemp((folder.parent_path() / "pack.rar").u16string())));
+    for (const std::string& name : names)
+        files.AssetFiles_GetExtraFiles().push_back(MOS_FileName(Text(OS_ToTemp(port::kernel::Utf8ToUtf16(name)))));
+    return files;
+}
+
 inline std::string SoundWorldOgg()
 {
     return soundtest::readFile(soundtest::fixture("tone_44k_stereo.ogg"));
@@ -181,13 +200,6 @@ protected:
     }
     // The sound node's run-time sample of that name.
     SGB_Sample* SampleNamed(const MOS_StringT<24, 1>& name) { return m_SoundNode->Sound_FindSample(name); }
-    bool Logged(const std::string& part) const
-    {
-        for (const std::string& line : m_Log.m_Lines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-
     nettest::LoopbackHttpServer m_Server;
     AssetRoadPresence m_Presence;
     SGA_AssetLoader* m_Loader = nullptr;
