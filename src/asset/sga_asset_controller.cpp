@@ -6,6 +6,8 @@
 #include "asset/sga_asset_services.h"
 #include "asset/sga_file.h"
 #include "asset/kinds/sga_smiley.h"
+#include "asset/kinds/sga_texture.h"
+#include "asset/kinds/sga_texture_manager.h"
 #include "base/mos_unicode.h"
 #include "cache/mos_file_version.h"
 #include "data/dab_database.h"
@@ -164,6 +166,8 @@ void SGA_AssetController::AssetController_Start()
     m_MediaSelector.PathReference_Set(this, MOS_StringTemp(u"mediaselector"));
     m_TextureManager.PathReference_Set(this, MOS_StringTemp(u"texturemanager"));
     m_TextureSubmitter.PathReference_Set(this, MOS_StringTemp(u"texturesubmitter"));
+    // The renderer's particle emitters request their textures here.
+    SGA_Texture::Texture_InstallEmitterTextures(true);
 
     if (SGA_AssetLoader* loader = AssetController_GetAssetLoader())
     {
@@ -206,6 +210,7 @@ void SGA_AssetController::AssetController_Shutdown()
     // The uploader stops its thread; the loader leaves the heart-beat, which ends all further asset work.
     if (SGA_FileUploader* uploader = AssetController_GetFileUploader()) uploader->FileUploader_Stop();
     if (SGA_AssetLoader* loader = AssetController_GetAssetLoader()) loader->AssetLoader_Stop();
+    SGA_Texture::Texture_InstallEmitterTextures(false);
 }
 
 // ---- requests ----
@@ -513,6 +518,11 @@ SGA_FileUploader* SGA_AssetController::AssetController_GetFileUploader()
 SGA_MediaSelector* SGA_AssetController::AssetController_GetMediaSelector()
 {
     return m_MediaSelector.PathReference_Get();
+}
+
+SGA_TextureManager* SGA_AssetController::AssetController_GetTextureManager()
+{
+    return m_TextureManager.PathReference_Get();
 }
 
 SGA_AssetController::Text SGA_AssetController::Option(const char16_t* name)

@@ -13,6 +13,7 @@ class SGA_File;
 class SGA_FileUploader;
 class SGA_MediaSelector;
 class SGA_Smiley;
+class SGA_TextureManager;
 
 namespace EVS_Tag
 {
@@ -91,6 +92,8 @@ public:
     void AssetController_UploadTexture(const MOS_FileName& file, int32_t ownerNumber);
     SGA_FileUploader* AssetController_GetFileUploader();
     SGA_MediaSelector* AssetController_GetMediaSelector();
+    // The child "texturemanager", or null.
+    SGA_TextureManager* AssetController_GetTextureManager();
 
     // Per kind: the template path, the kind list node's path and the remote path option.
     static const char16_t* GetStaticTemplatePath(int32_t kind);
@@ -111,10 +114,9 @@ public:
         SceneFileUploadCompleted2;
     EVS_HandlerTemplate<SGA_AssetController> m_Handlers[6];
     DAB_PathReference<SGA_AssetLoader> m_AssetLoader;
-    // The texture manager comes with its own class.
     DAB_PathReference<SGA_FileUploader> m_FileUploader;
     DAB_PathReference<SGA_MediaSelector> m_MediaSelector;
-    DAB_PathReference<DAB_Node> m_TextureManager;
+    DAB_PathReference<SGA_TextureManager> m_TextureManager;
     DAB_PathReference<DAB_Node> m_TextureSubmitter;
     DAB_PathReference<DAB_Node> m_KindLists[SGA_Asset::NUM_OF_KINDS];
     RTTI_Reference<SGA_Asset> m_SelectedSmileyPack;

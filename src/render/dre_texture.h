@@ -102,6 +102,9 @@ public:
     int32_t Texture_CreateFromFileInMemory(const MOS_FileName& file, const std::vector<uint8_t>& bytes,
                                            int32_t format, const uint32_t* flags);
     int32_t Texture_CreateEmpty(const uint32_t* flags);
+    // Starts over with the flag word and one chain built from the bitmap: the loaded bit tells
+    // whether it was built, and the memory is accounted (or released). 1 when built.
+    int32_t Texture_CreateFromBitmap(uint32_t flags, const PIG_Bitmap32& bitmap);
     int32_t Texture_CreateRenderTarget(const MOS_StringT<24, 1>& source, PIG_Point size, int32_t format,
                                        const uint32_t* flags);
     // Codes 0 to 6 (JPEG also sets the opaque bit): 1; any other: 0, flags unchanged.

@@ -212,6 +212,20 @@ int32_t DRE_Texture::Texture_CreateEmpty(const uint32_t* flags)
     return Texture_UpdateMemoryUsage(0);
 }
 
+int32_t DRE_Texture::Texture_CreateFromBitmap(uint32_t flags, const PIG_Bitmap32& bitmap)
+{
+    Texture_Reset();
+    m_Flags = flags;
+    Texture_AllocateMipMapChains(1);
+    const bool built = Texture_GetChainCount() == 1 && m_Chains[0]->MipMapChain_CreateFromBitmap(bitmap) != 0;
+    if (built)
+        m_Flags |= FLAG_LOADED;
+    else
+        m_Flags &= ~uint32_t(FLAG_LOADED);
+    Texture_UpdateMemoryUsage(built ? 0 : 1);
+    return built ? 1 : 0;
+}
+
 int32_t DRE_Texture::Texture_CreateRenderTarget(const MOS_StringT<24, 1>& source, PIG_Point size, int32_t format,
                                                 const uint32_t* flags)
 {

@@ -28,12 +28,21 @@ public:
         m_Lines.push_back(line);
     }
 
+    // Whether a line holds the text.
+    bool Has(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (const std::string& line : m_Lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+
     int m_Active = 1;
     std::vector<std::string> m_Lines;
 
 private:
     OS_LogSink* m_Previous;
-    std::mutex m_Mutex;
+    mutable std::mutex m_Mutex;
 };
 
 class SwitchTable : public OS_LogSwitchSource

@@ -193,18 +193,7 @@ int32_t SGA_FaceInstance::Executable_Run()
     PIG_Bitmap32 target;
     target.Reconstruct(m_Width, m_Height);
     FaceInstance_DrawLayers(m_Layers, target);
-    if (DRE_Texture* texture = m_Texture.Get())
-    {
-        texture->Texture_Reset();
-        texture->m_Flags = 0x80719;
-        texture->Texture_AllocateMipMapChains(1);
-        const int32_t built = texture->Texture_GetChain(0)->MipMapChain_CreateFromBitmap(target);
-        if (built)
-            texture->m_Flags |= DRE_Texture::FLAG_LOADED;
-        else
-            texture->m_Flags &= ~DRE_Texture::FLAG_LOADED;
-        texture->Texture_UpdateMemoryUsage(built ? 0 : 1);
-    }
+    if (DRE_Texture* texture = m_Texture.Get()) texture->Texture_CreateFromBitmap(0x80719, target);
     m_Layers.clear();
     return 1;
 }

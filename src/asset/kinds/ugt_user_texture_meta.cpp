@@ -233,17 +233,7 @@ bool UGT_UserTextureMeta::Texture::Texture_SetBitmap(const PIG_Bitmap32* picture
         Texture_Reset();
         return false;
     }
-    texture->Texture_Reset();
-    texture->m_Flags = kUgtTextureFlags;
-    texture->Texture_AllocateMipMapChains(1);
-    const bool built = texture->Texture_GetChainCount() == 1 &&
-                       texture->Texture_GetChain(0)->MipMapChain_CreateFromBitmap(m_Picture) != 0;
-    if (built)
-        texture->m_Flags |= DRE_Texture::FLAG_LOADED;
-    else
-        texture->m_Flags &= ~uint32_t(DRE_Texture::FLAG_LOADED);
-    texture->Texture_UpdateMemoryUsage(built ? 0 : 1);
-    return built;
+    return texture->Texture_CreateFromBitmap(kUgtTextureFlags, m_Picture) != 0;
 }
 
 // ---- UGT_UserTextureMeta ----

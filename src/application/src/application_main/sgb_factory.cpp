@@ -6,7 +6,11 @@
 #include "asset/kinds/sga_animation.h"
 #include "asset/kinds/sga_avatar.h"
 #include "asset/kinds/sga_face.h"
+#include "asset/kinds/sga_poke.h"
 #include "asset/kinds/sga_smiley.h"
+#include "asset/kinds/sga_sound.h"
+#include "asset/kinds/sga_texture.h"
+#include "asset/kinds/sga_texture_manager.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_file.h"
@@ -42,6 +46,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGA_AssetLoader>();
     Factory_RegisterClass<SGA_FileUploader>();
     Factory_RegisterClass<SGA_MediaSelector>();
+    Factory_RegisterClass<SGA_TextureManager>();
 
     // Asset kinds (SGA_).
     Factory_RegisterClass<SGA_Animation>();
@@ -50,6 +55,9 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGA_File>();
     Factory_RegisterClass<SGA_Face>();
     Factory_RegisterClass<SGA_Smiley>();
+    Factory_RegisterClass<SGA_Poke>();
+    Factory_RegisterClass<SGA_Sound>();
+    Factory_RegisterClass<SGA_Texture>();
 
     // Scene core (SGS_).
     Factory_RegisterClass<SGS_Scene>();

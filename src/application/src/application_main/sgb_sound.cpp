@@ -4,6 +4,7 @@
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_sound.h"
 #include "application/src/application_main/sgd_options.h"
+#include "asset/kinds/sga_sound.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "asset/sga_file.h"
@@ -47,6 +48,39 @@ float SoundNow()
 {
     return float(OS_GetApplicationSeconds());
 }
+
+// The run-time samples of the sound assets, made and deleted by the sound node that started.
+class SoundAssetSamples : public SGA_SoundSamples
+{
+public:
+    DAB_Node* SoundSamples_Create(const Text& name, const MOS_FileName& file, float volume, const Text& group,
+                                  float blocking) override
+    {
+        return m_Sound ? m_Sound->Sound_CreateSample(name, file, volume, group, blocking) : nullptr;
+    }
+    EVS_EventT<int32_t>* SoundSamples_GetLoadFinished(DAB_Node* sample) override
+    {
+        return RTTI_IsKindOf(sample, SGB_Sample::GetStaticClass()) ? &static_cast<SGB_Sample*>(sample)->SampleLoadFinished
+                                                                  : nullptr;
+    }
+    void SoundSamples_Delete(DAB_Node* sample) override
+    {
+        if (!RTTI_IsKindOf(sample, SGB_Sample::GetStaticClass())) return;
+        static_cast<SGB_Sample*>(sample)->Sample_StopChannel();
+        APP_SceneGraph* graph = APP_GetServices().sceneGraph;
+        DAB_DataBase* base = graph ? graph->SceneGraph_GetDataBase() : nullptr;
+        if (DAB_Factory* factory = base ? base->DataBase_GetFactory() : nullptr)
+            factory->Factory_DeleteNode(&sample, 0, 0);
+    }
+
+    SGB_Sound* m_Sound = nullptr;
+};
+
+SoundAssetSamples& SoundGetAssetSamples()
+{
+    static SoundAssetSamples samples;
+    return samples;
+}
 } // namespace
 
 // ---- SGB_Sound ----
@@ -58,6 +92,12 @@ SGB_Sound::SGB_Sound()
 
 SGB_Sound::~SGB_Sound()
 {
+    SoundAssetSamples& samples = SoundGetAssetSamples();
+    if (samples.m_Sound == this)
+    {
+        samples.m_Sound = nullptr;
+        if (SGA_GetSoundSamples() == &samples) SGA_SetSoundSamples(nullptr);
+    }
     if (APP_Sound* sound = APP_GetServices().sound) sound->Sound_Shutdown();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
@@ -80,6 +120,9 @@ void SGB_Sound::Sound_Start()
     APP_Sound* sound = services.sound;
     if (sound) sound->Sound_Init();
     m_Samples = Node_FindNode(u"samples");
+    // The sound assets make their samples here.
+    SoundGetAssetSamples().m_Sound = this;
+    SGA_SetSoundSamples(&SoundGetAssetSamples());
     if (DAB_Node* samples = m_Samples.Get())
         for (int32_t i = 0; i < samples->Node_GetNumOfChildren(); ++i)
         {
