@@ -64,11 +64,10 @@ inline void LookAlongY(DOB_Transformation& t)
     t.Transformation_SetCameraCoordinateSystem(MAT_CoordinateSystem::GetStaticIdentity());
 }
 
-// A render device on a window of w x h pixels with data.big as a depot; read-backs by pixel with
-// the top row first.
-class DrawingTest : public ::testing::Test
+// A render device on a window of w x h pixels with data.big as a depot.
+class DrawingDevice
 {
-protected:
+public:
     void Open(int32_t w, int32_t h)
     {
         m_W = w, m_H = h;
@@ -83,13 +82,28 @@ protected:
         m_Pack = std::make_unique<DataBigScope>();
         ASSERT_TRUE(m_Pack->IsOpen());
     }
-    void TearDown() override
+    void Close()
     {
         m_Pack.reset();
         m_Device.reset();
         if (m_Window) SDL_DestroyWindow(m_Window);
+        m_Window = nullptr;
         if (m_Video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_Video = false;
     }
+
+    int32_t m_W = 0, m_H = 0;
+    bool m_Video = false;
+    SDL_Window* m_Window = nullptr;
+    std::unique_ptr<DX11_Device> m_Device;
+    std::unique_ptr<DataBigScope> m_Pack;
+};
+
+// The drawing device as a test; read-backs by pixel with the top row first.
+class DrawingTest : public ::testing::Test, public DrawingDevice
+{
+protected:
+    void TearDown() override { Close(); }
     DRE_ResourceManager* Manager() const { return m_Device->Device_GetResourceManager(); }
     // A loaded texture of the manager's own, w x h opaque white.
     DRE_Texture* WhiteTexture(int32_t w, int32_t h)
@@ -124,11 +138,6 @@ protected:
         return {p.r, p.g, p.b};
     }
 
-    int32_t m_W = 0, m_H = 0;
-    bool m_Video = false;
-    SDL_Window* m_Window = nullptr;
-    std::unique_ptr<DX11_Device> m_Device;
-    std::unique_ptr<DataBigScope> m_Pack;
     PIG_Bitmap32 m_Screen;
 };
 

@@ -1,5 +1,5 @@
 // The texture tests' world: the asset world with the real texture class as its texture template, the
-// texture manager under the asset controller, and a render device on Mesa. Pictures are written by the
+// texture manager under the asset controller, and a drawing device on Mesa. Pictures are written by the
 // real writers, optionally put into the real data envelope.
 #pragma once
 
@@ -11,10 +11,6 @@
 #include "picture/picture_test_util.h"
 #include "render/render_drawing.h"
 #include "support/dds_header.h"
-
-#include <SDL2/SDL.h>
-
-#include <memory>
 
 // The bytes of a w x h picture of the format (1 TGA, 2 PNG, 3 JPEG) whose pixel (x, y), top row first,
 // is given by pixel.
@@ -51,7 +47,7 @@ inline std::vector<uint8_t> TextureTestEnvelope(std::vector<uint8_t> bytes)
     return bytes;
 }
 
-class TextureWorld : public AssetWorld
+class TextureWorld : public AssetWorld, public render_test::DrawingDevice
 {
 protected:
     TextureWorld()
@@ -72,33 +68,12 @@ protected:
         ASSERT_NE(old, nullptr);
         m_Factory.Factory_DeleteNode(&old, 0, 1);
         Add(templates, u"SGA_Texture", u"texture");
-        OpenDevice(32, 32);
+        Open(32, 32);
     }
     void TearDown() override
     {
-        m_Pack.reset();
-        m_Device.reset();
-        if (m_Window) SDL_DestroyWindow(m_Window);
-        if (m_Video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Close();
         AssetWorld::TearDown();
     }
-    void OpenDevice(int32_t w, int32_t h)
-    {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        m_Video = true;
-        m_Window = SDL_CreateWindow("texture", 0, 0, w, h, SDL_WINDOW_OPENGL);
-        ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-        port::gpu::WindowHandle handle = m_Window;
-        m_Device = std::make_unique<DX11_Device>(1024, 1024);
-        ASSERT_EQ(m_Device->CreateDevice(1, handle, w, h, 0), 1);
-        ASSERT_EQ(m_Device->ResizeDevice(1, handle, w, h, 0), 1);
-        m_Pack = std::make_unique<render_test::DataBigScope>();
-        ASSERT_TRUE(m_Pack->IsOpen());
-    }
     SGA_TextureManager* Manager() { return m_Controller->AssetController_GetTextureManager(); }
-
-    SDL_Window* m_Window = nullptr;
-    bool m_Video = false;
-    std::unique_ptr<DX11_Device> m_Device;
-    std::unique_ptr<render_test::DataBigScope> m_Pack;
 };
