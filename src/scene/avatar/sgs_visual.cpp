@@ -285,8 +285,9 @@ int32_t SGS_Visual::Visual_RequestAsset(const MOS_StringTemp& name, uint32_t fla
 
 void SGS_Visual::OnAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record)
 {
-    m_Handlers[H_ASSET].Handler_DisconnectAll();
+    // The sender is known only while a handler is connected.
     RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
+    m_Handlers[H_ASSET].Handler_DisconnectAll();
     SGA_Visual* asset = RTTI_IsKindOf(sender, SGA_Visual::GetStaticClass()) ? static_cast<SGA_Visual*>(sender) : nullptr;
     const SGA_Asset::ASSET_EVENT event = record.Arg<0>();
     if (event == SGA_Asset::ASSET_CORRUPTED && m_Kind == VK_OBSTACLE) VisualObstacleFailed.Event_Fire();
