@@ -334,3 +334,61 @@ TEST_F(VisualChain, DefaultAnimationsAndTheirEnumerations)
     EXPECT_TRUE(target.StaticEnumBase_FromString(MOS_StringTemp(u"-f")));
     EXPECT_EQ(target.m_Value, 2);
 }
+
+// Records the chain events of a node as "<state> <link>".
+class ChainGraphRecorder : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(ChainGraphRecorder, "ChainGraphRecorder", RTTI_Node)
+
+public:
+    void OnChained(const EVS_RecordT<SGS_VisualGraph*, SGS_VisualGraph::CHAIN_STATE>& r)
+    {
+        auto* node = static_cast<SGS_VisualGraph*>(r.m_Event->Event_GetSender());
+        m_Events.push_back(std::to_string(int(r.Arg<1>())) + " " + std::to_string(node->VisualGraph_GetLinkMode()));
+    }
+    std::vector<std::string> m_Events;
+    EVS_HandlerTemplate<ChainGraphRecorder> m_Handlers[2];
+};
+
+TEST_F(VisualChain, TheGraphResolvesChainsOnLoadedParents)
+{
+    Serve("base", {{"m.msh", mesh_builders::MeshText()},
+                   {"m.slt", VisualSlot(0, "seat", "rp", "0, 0, 0") + VisualSlot(1, "halo", "inf", "0, 0, 2")}});
+    ServePlain("part");
+    SGS_Visual* loaded = Place(u"loaded", u"base", {0.0f, 0.0f, 0.0f});
+    SGS_Visual* part = Place(u"part", u"part", {0.0f, 0.0f, 0.0f});
+    SGS_Visual* late = Place(u"late", u"part", {0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(LoadFor(loaded));
+    ASSERT_TRUE(LoadFor(part));
+    ChainGraphRecorder recorder;
+    for (int i = 0; i < 2; ++i)
+    {
+        SGS_VisualGraph* node = (i ? late : part)->Visual_GetGraph();
+        EVS_Connect(node->ChainedToParent, node, &recorder, recorder.m_Handlers[i], &ChainGraphRecorder::OnChained);
+    }
+    // To a loaded parent: pending, then chained with the slot's link mode.
+    part->Visual_GetGraph()->VisualGraph_ChainTo(loaded->Visual_GetGraph(), 0);
+    EXPECT_EQ(recorder.m_Events, (Events{"1 4", "2 1"}));
+    EXPECT_EQ(part->Visual_GetGraph()->VisualGraph_GetSlotName(), SGS_Visual::Text(u"seat"));
+
+    // To a parent still loading: pending until the first question after its load.
+    recorder.m_Events.clear();
+    SGS_Visual* loading = Place(u"loading", u"base", {0.0f, 0.0f, 0.0f});
+    loading->Visual_RequestAsset(MOS_StringTemp(u"base2"), 0, 1, 0);
+    Serve("base2", {{"m.msh", mesh_builders::MeshText()}, {"m.slt", VisualSlot(0, "seat", "ps", "0, 0, 0")}});
+    late->Visual_GetGraph()->VisualGraph_ChainTo(loading->Visual_GetGraph(), 0);
+    EXPECT_EQ(recorder.m_Events, (Events{"1 4"}));
+    EXPECT_EQ(late->Visual_GetGraph()->VisualGraph_GetState(), SGS_VisualGraph::CS_PENDING);
+    ASSERT_TRUE(FrameUntil([&] { return loading->Visual_GetCurrentAsset() != nullptr; }, 3000, false));
+    recorder.m_Events.clear();
+    EXPECT_EQ(late->Visual_GetGraph()->VisualGraph_IsChainResolved(), 1);
+    EXPECT_EQ(recorder.m_Events, (Events{"2 2"}));
+
+    // The root with the flag stops at an "inf" child.
+    part->Visual_GetGraph()->VisualGraph_ChainTo(loaded->Visual_GetGraph(), 1);
+    EXPECT_EQ(part->Visual_GetGraph()->VisualGraph_GetRoot(1), part->Visual_GetGraph());
+    EXPECT_EQ(part->Visual_GetGraph()->VisualGraph_GetRoot(0), loaded->Visual_GetGraph());
+    EXPECT_EQ(part->Visual_GetGraph()->VisualGraph_GetSlotName(), SGS_Visual::Text(u"halo"));
+    part->Visual_GetGraph()->VisualGraph_Unchain(0);
+    late->Visual_GetGraph()->VisualGraph_Unchain(0);
+}
