@@ -667,8 +667,13 @@ void SGS_Visual::Visual_EvaluateVisibility()
 
 void SGS_Visual::Visual_AnnounceVisibility()
 {
+    const uint32_t flags = m_VisualFlags;
+    const bool announceCan = (flags & VF_CAN_BE_RENDERED) && !(flags & VF_CAN_BE_RENDERED_FIRED);
+    const bool wants = (flags & VF_WANTS_SHOWN) != 0, shown = (flags & VF_SHOWN) != 0;
+    if (!announceCan && wants == shown) return;
+    // A handler may delete the visual.
     RTTI_Reference<SGS_Visual> self(this);
-    if ((m_VisualFlags & VF_CAN_BE_RENDERED) && !(m_VisualFlags & VF_CAN_BE_RENDERED_FIRED))
+    if (announceCan)
     {
         m_VisualFlags |= VF_CAN_BE_RENDERED_FIRED;
         Visual_OnCanBeRendered();
