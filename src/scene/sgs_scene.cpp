@@ -200,6 +200,8 @@ VIS_Viewport* SGS_Scene::Scene_GetViewport()
     m_Renderer.Reference_Assign(services.renderer ? services.renderer() : nullptr);
     SGS_Renderer* renderer = m_Renderer.Get();
     if (!renderer) return nullptr;
+    EVS_Connect(renderer->RenderAcceptanceChanged, renderer, this, m_Handlers[SH_RENDER_ACCEPTANCE],
+                &SGS_Scene::OnRenderAcceptanceChangedImplementation);
     m_Viewport.Reference_Assign(renderer->Renderer_ViewportCreate(this));
     VIS_Viewport* viewport = m_Viewport.Get();
     if (!viewport) return nullptr;
@@ -218,8 +220,6 @@ VIS_Viewport* SGS_Scene::Scene_GetViewport()
                 &SGS_Scene::OnViewportFocusSetImplementation);
     EVS_Connect(viewport->FocusLost, viewport, this, m_Handlers[SH_FOCUS_LOST],
                 &SGS_Scene::OnViewportFocusLostImplementation);
-    EVS_Connect(renderer->RenderAcceptanceChanged, renderer, this, m_Handlers[SH_RENDER_ACCEPTANCE],
-                &SGS_Scene::OnRenderAcceptanceChangedImplementation);
     return viewport;
 }
 
@@ -319,10 +319,12 @@ void SGS_Scene::Scene_SetEditMode(int32_t on)
     SceneEditModeOnOff.Event_Fire(on);
 }
 
-void SGS_Scene::Scene_MarkUserActivity()
+SGS_Scene* SGS_Scene::Scene_MarkUserActivity()
 {
     m_LastUserActivity = Scene_GetTime();
-    if (SGS_Scene* parent = m_ParentScene.Get()) parent->m_LastUserActivity = parent->Scene_GetTime();
+    SGS_Scene* parent = m_ParentScene.Get();
+    if (parent) parent->m_LastUserActivity = parent->Scene_GetTime();
+    return parent;
 }
 
 void SGS_Scene::Scene_InitInput(OS_InputMessage& message, int32_t type, const MAT_Vector2& point)

@@ -173,3 +173,13 @@ void SGS_SceneController::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t, flo
         renderer->Renderer_SetScreenShotMode(0, services.arcState && services.arcState() != 0 ? 1 : 0);
     SceneController_RenderScenes(beatTime);
 }
+
+SGS_Scene* SGS_SceneController::SceneController_GetPointerScene() const
+{
+    return m_PointerScene.Get();
+}
+
+void SGS_SceneController::SceneController_SetPointerScene(SGS_Scene* scene)
+{
+    m_PointerScene.Reference_Assign(scene);
+}

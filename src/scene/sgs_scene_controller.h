@@ -32,6 +32,9 @@ public:
     // The live scenes in display order: front-most first, or back-most first with reversed.
     void SceneController_GetOrderedScenes(int32_t reversed, CON_Array1D<SGS_Scene*>& out);
     void SceneController_RenderScenes(float beatTime);
+    // The scene under the pointer, found by the pointer tracking of each beat; null when none.
+    SGS_Scene* SceneController_GetPointerScene() const;
+    void SceneController_SetPointerScene(SGS_Scene* scene);
 
     void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate, float beatTime,
                                float elapsed) override;
@@ -41,4 +44,5 @@ private:
     int32_t m_BeatRate = 0;
     int32_t m_Registered = 0;
     CON_Array1D<SGS_Scene*> m_Order;
+    RTTI_Reference<SGS_Scene> m_PointerScene;
 };

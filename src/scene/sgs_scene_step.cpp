@@ -5,6 +5,8 @@
 #include "render/scene/ren_mesh.h"
 #include "render/scene/ren_scene.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_timer.h"
 
 #include <cmath>
@@ -129,8 +131,18 @@ void SGS_Scene::Scene_StepOffset(float time)
 
 void SGS_Scene::Scene_StepPointerChannels()
 {
-    // The members under the pointer enter the hit and touched channels; completed with the pointer
-    // input.
+    SGS_Member* member = m_Pick.m_Member.Get();
+    Scene_SetInputFocus(SGS_Member::CH_HIT, member);
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
+    if (controller && controller->SceneController_GetPointerScene() == this)
+    {
+        member = m_Pick.m_Member.Get();
+        Scene_SetInputFocus(SGS_Member::CH_TOUCHED, member);
+        if (member) Scene_MarkUserActivity();
+    }
+    else if (m_ChannelMembers[SGS_Member::CH_TOUCHED])
+        Scene_ReleaseInputChannel(SGS_Member::CH_TOUCHED);
 }
 
 void SGS_Scene::Scene_StepInput()

@@ -777,6 +777,13 @@ void SGS_Visual::Visual_GetRenderArea(REN_RenderArea& out, int32_t, int32_t)
     out.RenderArea_Reset();
 }
 
+GEO_Box SGS_Visual::Visual_GetBoundingBox(int32_t)
+{
+    GEO_Box box;
+    box.Box_SetEmpty();
+    return box;
+}
+
 // ---- skeleton, slots and chaining ----
 
 void SGS_Visual::Visual_CreateSkeleton()

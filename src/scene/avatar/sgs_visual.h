@@ -236,6 +236,8 @@ public:
     const GEO_Box& Visual_GetWorldBox(int32_t index) const { return m_Boxes[index & 1]; }
     // The visual's rectangle on the screen; empty until the geometry comes.
     void Visual_GetRenderArea(REN_RenderArea& out, int32_t index, int32_t uncached);
+    // The world box: index 0 static, 1 animated; empty until the geometry comes.
+    GEO_Box Visual_GetBoundingBox(int32_t index);
     // The part fader's rate: 0.3 in the asset viewer and shop applets (2, 11) and in a room's edit
     // mode unless the room editor drags a picked item snapping to items; else 0.
     float Visual_GetPartFadeRate() const;
