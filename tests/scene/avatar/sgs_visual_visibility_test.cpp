@@ -204,3 +204,24 @@ TEST_F(VisualVisibility, AGroupStaysHiddenUntilMoreThanNinetyPercentAreReady)
     EXPECT_EQ(m_Trace.Take(), (Events{"part3 visibility 0"}));
     EXPECT_TRUE(root->Visual_GetRenderVisual()->Visual_IsVisible());
 }
+
+TEST_F(VisualVisibility, TheLoadedFractionCountsReadyVisuals)
+{
+    ServePlain("lamp");
+    SGS_Visual* ready = MakeVisual(u"ready");
+    SGS_Visual* waiting = MakeVisual(u"waiting");
+    for (SGS_Visual* v : {ready, waiting})
+    {
+        v->Visual_Reset(0, 0);
+        v->Visual_RequestAsset(MOS_StringTemp(u"lamp"), 0, 1, 0);
+    }
+    ready->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    EXPECT_EQ(m_Scene->Scene_GetVisualsLoadedFraction(1), 0.0f);
+    ASSERT_TRUE(LoadFor(ready));
+    // One of two can be rendered, with the flag set and clear alike.
+    EXPECT_EQ(m_Scene->Scene_GetVisualsLoadedFraction(1), 0.5f);
+    EXPECT_EQ(m_Scene->Scene_GetVisualsLoadedFraction(0), 0.5f);
+    waiting->Body_SetPosition({1.0f, 0.0f, 0.0f}, 0);
+    EXPECT_EQ(m_Scene->Scene_GetVisualsLoadedFraction(1), 1.0f);
+    EXPECT_EQ(m_Scene->Scene_GetVisualsLoadedFraction(0), 1.0f);
+}
