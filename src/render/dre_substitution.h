@@ -43,6 +43,11 @@ public:
     // The first entry of exactly this name holding a colour.
     DRE_Color* Substitution_FindColor(const MOS_StringT<24, 1>& name) const;
     int32_t Substitution_GetCount() const { return int32_t(m_Entries.size()); }
+    // The entry at the position in insertion order; null outside.
+    const Substitution* Substitution_GetEntry(int32_t i) const
+    {
+        return i >= 0 && i < Substitution_GetCount() ? m_Entries[size_t(i)].get() : nullptr;
+    }
 
     // Change code (1 set or changed, 0 removed), the entry's name, its resource or null.
     EVS_Event3<int, const MOS_StringT<24, 1>*, DRE_Resource*, DRE_Substitution, EVS_Tag::SubstitutionModified>

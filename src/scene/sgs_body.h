@@ -148,6 +148,14 @@ public:
         const EVS_RecordT<SGS_Camera*, uint32_t, int32_t, int32_t, int32_t>& record);
     void OnMotionReachedImplementation(const EVS_RecordT<>& record);
 
+protected:
+    // Sets or clears flag bit 0 (given coordinates) alone, for subclasses whose own writes are no
+    // placement.
+    void Body_SetHasCoordinates(int32_t on)
+    {
+        m_BodyFlags = on ? (m_BodyFlags | BF_HAS_COORDINATES) : (m_BodyFlags & ~uint32_t(BF_HAS_COORDINATES));
+    }
+
 private:
     void Body_MarkAndUpdate();
     // Sets the given parts of system index (0 or 1).

@@ -17,6 +17,7 @@ class RTTI_Class;
 class RTTI_HeartBeat;
 class RTTI_Node;
 class SGS_Renderer;
+class SGS_NavigationEdit;
 class SGS_SceneController;
 class SGS_Visual;
 
@@ -56,6 +57,10 @@ struct SGS_SceneServices
     RTTI_Class* sceneWindowClass = nullptr;
     std::function<int32_t(DAB_Node* roomController)> hasEditPermission;
     std::function<void(SGS_Visual* visual, int32_t frozen)> setAnimationFrozen;
+    // The room session's permission to edit the item of the id in the room (empty: denied), and
+    // the room applet's editor navigation of the scene owner (empty or null: none).
+    std::function<int32_t(DAB_Node* room, int32_t itemId)> mayEditItem;
+    std::function<SGS_NavigationEdit*(DAB_Node* ownerApplet)> navigationEdit;
     // The interface controller's "HideToolTip".
     std::function<void()> hideToolTip;
     // The presence controller's local notification: kind, text, second text, id, short display.

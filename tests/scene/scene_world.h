@@ -153,11 +153,12 @@ protected:
         MOS_CheckFlag = 1;
     }
 
-    // The renderer glue with its viewport manager: scenes made afterwards get a viewport.
-    void StartRenderer()
+    // The renderer glue with its viewport manager: scenes made afterwards get a viewport. Without
+    // makeOs the platform object is one the test made.
+    void StartRenderer(bool makeOs = true)
     {
         // A test may have put its own platform and window in place first.
-        if (!m_Os) m_Os = new SceneTestOs();
+        if (makeOs && !m_Os) m_Os = new SceneTestOs();
         if (!m_Window) m_Window = new SceneTestWindow();
         m_Manager = new VIS_ViewportManager_WinOS(0);
         m_Renderer = std::make_unique<REN_Renderer>();

@@ -1,58 +1,325 @@
-// The scene member that shows a visual asset: its kind, visual flags, skeleton and current asset.
-// Loading, render objects and the slot table come with the visual's own classes; until then the
-// screen area is empty and no slot exists. Main thread only.
+// The scene member that shows a visual asset: it binds to its data node, requests its asset, builds
+// its render visual, skeleton and skeleton modification when the asset has loaded, hangs on slots of
+// other visuals through the visual graph, and stays hidden until its asset, coordinates and chain
+// are ready, then grows in. Geometry, picking, embeds, behaviours, labels and grid placement come
+// with their own operations; until then those answer 0 and do nothing. Main thread only.
 #pragma once
 
+#include "asset/kinds/sga_default_animations.h"
+#include "asset/sga_asset.h"
+#include "base/geo_box.h"
+#include "base/mat_coordinate_system.h"
 #include "render/scene/ren_render_area.h"
 #include "scene/sgs_body.h"
 #include "scene/sgs_visual_graph.h"
 
 #include <cstdint>
 
+class ADY_GridObject;
+class DRE_MeshMaterialFader;
+class DRE_Substitution;
+class EMB_Embeds;
+class KIN_Tree;
+class KIN_Tree_Skeleton_Modification;
 class REN_Visual;
-class SGA_Asset;
 class SGA_Visual;
+class SGA_VisFile;
+class SGS_VisualData;
+
+namespace EVS_Tag
+{
+struct VisualAssetEvent;
+struct VisualChangedVisibility;
+struct VisualRenderedInitially;
+struct VisualCanBeRendered;
+struct VisualObstacleFailed;
+struct RoomLinkActivated;
+} // namespace EVS_Tag
 
 class SGS_Visual : public SGS_Body
 {
     RTTI_DECLARE_CLASS(SGS_Visual)
 
 public:
+    using Text = MOS_StringT<24, 1>;
+
+    enum VISUAL_KIND : int32_t
+    {
+        VK_ITEM = 0,
+        VK_AVATAR = 1,
+        VK_VIEWER_DUMMY = 2,
+        VK_FLOOR = 3,
+        VK_ATTACHMENT = 4,
+        VK_SEAT = 5,
+        VK_OBSTACLE = 6,
+        VK_PET = 7,
+        VK_HALO = 8,
+        VK_POKE = 9,
+        VK_SHADOW_PLANE = 10,
+        VK_NONE = 11,
+    };
+
+    enum : uint32_t
+    {
+        VF_OWN = 0x1,
+        VF_GRID_REGISTERED = 0x2,
+        VF_GRID_FROZEN = 0x4,
+        VF_WANTS_GRID_OBJECT = 0x8,
+        VF_RENDER_MARK = 0x10,
+        VF_ASSET_VALID = 0x20,
+        VF_TEXTURES_VALID = 0x40,
+        VF_ANIMATION_VALID = 0x80,
+        VF_LIGHT_COLLECTOR_SLOT = 0x100,
+        VF_SIMULATED = 0x200,
+        VF_MOSTLY_READY = 0x400,
+        VF_ENABLED = 0x800,
+        VF_STATIC_BOX_VALID = 0x1000,
+        VF_CAN_BE_RENDERED = 0x2000,
+        VF_CAN_BE_RENDERED_FIRED = 0x4000,
+        VF_SHOWN = 0x8000,
+        VF_WANTS_SHOWN = 0x10000,
+        VF_RENDERED_INITIALLY = 0x20000,
+        VF_HIDE_PENDING = 0x40000,
+        VF_SHOW_PENDING = 0x80000,
+        VF_GROW_IN = 0x100000,
+        VF_NOT_PICKABLE_DESCRIPTION = 0x200000,
+        VF_NOT_PICKABLE_PARENT = 0x400000,
+        VF_NOT_PICKABLE = 0x800000,
+        VF_AREA0_VALID = 0x1000000,
+        VF_AREA1_VALID = 0x2000000,
+        VF_TRANSFORM_DIRTY = 0x4000000,
+        VF_EMBEDS_START_PENDING = 0x8000000,
+        VF_EMBEDS_STOP_PENDING = 0x10000000,
+        VF_EMBEDS_STARTED = 0x20000000,
+        VF_SKELETON_MODIFIED = 0x40000000,
+    };
+
+    // Checks of Visual_HasValidAssets.
+    enum : int32_t
+    {
+        CHECK_ASSET = 1,
+        CHECK_TEXTURES = 2,
+        CHECK_DEFAULT_ANIMATION = 4,
+    };
+
+    // Drop kinds, in the main window's drop formats.
+    enum : uint32_t
+    {
+        DROP_TEXT = 1,
+        DROP_URL = 2,
+        DROP_FILE = 4,
+    };
+
+    // Request flags the visual adds.
+    enum : uint32_t
+    {
+        REQUEST_NO_GRID_OBJECT = 0x100,
+    };
+
+    static constexpr float kParkedScale = 0.01f;
+    static constexpr float kParkingDuration = 86400.0f;
+    static constexpr float kGrowInDuration = 0.3f;
+    static constexpr float kEmptyBoxBound = 1.0633823e37f;
+
     SGS_Visual();
     ~SGS_Visual() override;
 
-    // Visuals never take the focus.
+    // ---- binding and reset ----
+    // Binds to the data node (an SGD_Visual) and starts: kind, request, reset.
+    void Visual_SetData(DAB_Node* data, int32_t requestOption, int32_t labelMode);
+    // The avatar's binding: data reference, request and behaviour handler; the request's result.
+    int32_t Visual_SetDataAndRequest(DAB_Node* data, int32_t requestOption, int32_t labelMode);
+    // Only the data reference (an SGD_Visual, else cleared).
+    void Visual_SetDataNode(DAB_Node* data);
+    DAB_Node* Visual_GetDataNode() const { return m_Data.Get(); }
+    // The start state of the kind: enabled, parked at scale 0.01, in the Render list, show asked.
+    int32_t Visual_Reset(int32_t kind, int32_t marked);
+    // 1 when a request was made, 0 for an empty name.
+    int32_t Visual_RequestAsset(const MOS_StringTemp& name, uint32_t flags, int32_t requestOption,
+                                int32_t labelMode);
+    // Stage 1 builds the render objects from the current asset (0); stage 2 writes the frame's render
+    // state (1); other stages do nothing (0).
+    int32_t Visual_Rebuild(int32_t stage);
+
+    // ---- type and answers ----
+    virtual int32_t Visual_IsEnabled() const { return (m_VisualFlags & VF_ENABLED) ? 1 : 0; }
+    // 1 object visual; 2 avatar.
+    virtual int32_t Visual_GetVisualType() const { return 1; }
+    virtual int32_t Visual_IsDressCodeActive() const;
+    // Geometry, embeds and labels answer 0 until they come.
+    virtual int32_t Visual_IsInteractive() { return 0; }
+    virtual void Visual_OnArcModeChanged(int32_t) {}
+    // The duration of a scale movement: 0 in the asset viewer, for obstacles and shadow planes and
+    // for a visual chained in link mode 2; else d.
+    float Visual_GetScalingDuration(float d);
+    // The permission to edit the visual in the room editor.
+    int32_t Visual_IsEditable() const;
+    int32_t Visual_CollectAssets(CON_Array1D<SGA_Asset*>& list);
+    int32_t Visual_GetCursor(const MAT_Vector2& point);
+    int32_t Visual_GetDropKinds(const MAT_Vector2& point);
+    void Visual_SetDropKinds(uint32_t kinds) { m_DropKinds = kinds; }
+
+    // ---- member overrides ----
+    void Node_OnGarbage() override;
     int32_t Member_IsFocusable() const override { return 0; }
+    int32_t Member_IsDrawn() const override { return const_cast<SGS_Visual*>(this)->Visual_CanBeRendered(); }
+    int32_t Member_IsEditable() const override { return Visual_IsEditable(); }
+    void Member_OnColorChanged(MEMBER_COLOR) override { Visual_OnColorChanged(); }
+    int32_t Member_CollectAssets(CON_Array1D<SGA_Asset*>& list) override { return Visual_CollectAssets(list); }
+    int32_t Member_GetCursor(const MAT_Vector2& point) override { return Visual_GetCursor(point); }
+    int32_t Member_GetDropKinds(const MAT_Vector2& point) override { return Visual_GetDropKinds(point); }
+    int32_t Member_Show(float duration, float delay) override { return Visual_Show(duration, delay); }
+    int32_t Member_Hide(float duration, float delay) override { return Visual_Hide(duration, delay); }
+    void Member_Simulate(float time, float tick) override { Visual_Simulate(time, tick); }
+    void Member_Render() override { Visual_PrepareRender(); }
+    void Body_OnWorldChanged() override { Visual_OnWorldChanged(); }
 
-    // The visual's rectangle on the screen; empty without render objects.
-    void Visual_GetRenderArea(REN_RenderArea& out, int32_t index, int32_t uncached);
-    // The link mode of a slot: 4 while there is no slot table.
+    // ---- per tick ----
+    void Visual_Simulate(float time, float tick);
+    void Visual_PrepareRender();
+    void Visual_OnWorldChanged();
+
+    // ---- readiness and visibility ----
+    int32_t Visual_HasValidAssets(int32_t checks, int32_t log);
+    int32_t Visual_CanBeRendered();
+    void Visual_UpdateVisibility();
+    void Visual_EvaluateVisibility();
+    void Visual_AnnounceVisibility();
+    virtual void Visual_OnCanBeRendered() {}
+    virtual void Visual_OnVisibilityChanged(int32_t shown);
+    virtual void Visual_OnRenderedInitially();
+    // 0 when deferred until the first rendering.
+    int32_t Visual_Show(float duration, float delay);
+    int32_t Visual_Hide(float duration, float delay);
+    void Visual_WatchRenderAreas();
+
+    // ---- skeleton, slots and chaining ----
+    void Visual_CreateSkeleton();
+    void Visual_ApplySkeletonModification();
+    void Visual_SetRenderSkeletonModification(RTTI_Node* modification);
+    int32_t Visual_FindSlotIndex(const MOS_StringTemp& type, int32_t number);
+    int32_t Visual_GetSlotType(int32_t index, Text& out) const;
+    // The type text of a slot: empty without asset or outside the table.
+    const Text& Visual_GetSlotTypeText(int32_t index) const;
+    // The link mode of a slot: 4 for a bad index or an asset that is not valid.
     int32_t Visual_GetSlotLink(int32_t index) const;
-    // The type text of a slot: empty while there is no slot table.
-    const MOS_StringT<24, 1>& Visual_GetSlotTypeText(int32_t index) const;
+    int32_t Visual_GetSlotTransform(int32_t index, int32_t world, MAT_CoordinateSystem& out,
+                                    SGS_Visual* requester);
+    int32_t Visual_GetSlotTransformByType(const MOS_StringTemp& type, int32_t number, int32_t world,
+                                          MAT_CoordinateSystem& out, SGS_Visual* requester);
+    virtual MAT_CoordinateSystem Visual_GetLightCollectorTransform(int32_t world);
+    void Visual_ApplyChainTransform();
+    void Visual_OnColorChanged();
+    void Visual_SetRenderMark(int32_t on);
+    virtual void Visual_ApplySubstitutions(const DRE_Substitution& list);
+    virtual const SGA_DefaultAnimations::Entry* Visual_GetDefaultAnimation(
+        const SGA_DefaultAnimations::DEFAULT_ANIMATION_TYPE& type, SGS_Visual** out);
 
+    // ---- accessors ----
     uint32_t Visual_GetFlags() const { return m_VisualFlags; }
     void Visual_SetFlags(uint32_t flags) { m_VisualFlags = flags; }
     int32_t Visual_GetKind() const { return m_Kind; }
-    RTTI_Node* Visual_GetSkeleton() const { return m_Skeleton.Get(); }
+    KIN_Tree* Visual_GetSkeleton() const;
+    // The current asset: the loaded one the render objects were built from.
     SGA_Asset* Visual_GetAsset() const;
-    // The node by which the visual hangs on a slot of another visual.
-    SGS_VisualGraph* Visual_GetGraph() { return &m_Graph; }
-
-    // ---- readiness, render objects and geometry (least answers until they come) ----
-    // 1 when the visual's render objects are ready to draw: never without them.
-    int32_t Visual_CanBeRendered();
-    // The current asset when it is a visual asset.
     SGA_Visual* Visual_GetCurrentAsset() const;
-    // The render-side visual: none without render objects.
-    REN_Visual* Visual_GetRenderVisual() const { return nullptr; }
-    // The world box: index 0 static, 1 animated; empty without geometry.
+    SGA_Visual* Visual_GetRequestedAsset() const;
+    REN_Visual* Visual_GetRenderVisual() const;
+    // The embeds container, made on first use when create is set.
+    EMB_Embeds* Visual_GetEmbeds(int32_t create);
+    SGS_VisualGraph* Visual_GetGraph() { return &m_Graph; }
+    int32_t Visual_GetLightCollectorIndex() const { return m_LightCollector; }
+    int32_t Visual_GetCachedBoneIndex() const { return m_CachedBone; }
+    uint32_t Visual_GetDropKindsWord() const { return m_DropKinds; }
+    int32_t Visual_GetStepStamp() const { return m_StepStamp; }
+    int32_t Visual_GetAnimatedBoxStamp() const { return m_AnimatedBoxStamp; }
+    const GEO_Box& Visual_GetWorldBox(int32_t index) const { return m_Boxes[index & 1]; }
+    // The visual's rectangle on the screen; empty until the geometry comes.
+    void Visual_GetRenderArea(REN_RenderArea& out, int32_t index, int32_t uncached);
+    // The world box: index 0 static, 1 animated; empty until the geometry comes.
     GEO_Box Visual_GetBoundingBox(int32_t index);
+    // The part fader's rate: 0.3 in the asset viewer and shop applets (2, 11) and in a room's edit
+    // mode unless the room editor drags a picked item snapping to items; else 0.
+    float Visual_GetPartFadeRate() const;
+
+    // ---- events ----
+    EVS_Event1<SGA_Asset::ASSET_EVENT, SGS_Visual, EVS_Tag::VisualAssetEvent> VisualAssetEvent;
+    EVS_Event1<int32_t, SGS_Visual, EVS_Tag::VisualChangedVisibility> VisualChangedVisibility;
+    EVS_Event0<SGS_Visual, EVS_Tag::VisualRenderedInitially> VisualRenderedInitially;
+    EVS_Event0<SGS_Visual, EVS_Tag::VisualCanBeRendered> VisualCanBeRendered;
+    EVS_Event0<SGS_Visual, EVS_Tag::VisualObstacleFailed> VisualObstacleFailed;
+    EVS_Event0<SGS_Visual, EVS_Tag::RoomLinkActivated> RoomLinkActivated;
+
+    // ---- handlers ----
+    void OnAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
+    void OnVoxelsFlushedImplementation(const EVS_RecordT<>& record);
+    void OnBehaviorChangedImplementation(const EVS_RecordT<Text, uint32_t>& record);
+    void OnCameraModifiedImplementation(
+        const EVS_RecordT<SGS_Camera*, uint32_t, int32_t, int32_t, int32_t>& record);
+    void OnMouseWatchImplementation(const EVS_RecordT<>& record);
+    void OnSceneMinimizedImplementation(const EVS_RecordT<>& record);
+    void OnSceneHiddenImplementation(const EVS_RecordT<>& record);
+    void OnArcModeImplementation(const EVS_RecordT<int32_t>& record);
+    void OnMovementOnOffImplementation(const EVS_RecordT<int32_t>& record);
+    void OnChainedToParentImplementation(
+        const EVS_RecordT<SGS_VisualGraph*, SGS_VisualGraph::CHAIN_STATE>& record);
+    void OnResolutionChangedImplementation(const EVS_RecordT<PIG_Point, PIG_Point>& record);
+    void OnFragmentMaterialModifiedImplementation(const EVS_RecordT<int, const MOS_StringT<24, 1>*, int>& record);
 
 protected:
+    enum : int32_t
+    {
+        H_ASSET,
+        H_VOXELS,
+        H_BEHAVIOR,
+        H_CAMERA,
+        H_MOUSE_WATCH,
+        H_MINIMIZED,
+        H_HIDDEN,
+        H_ARC_MODE,
+        H_DYNAMICS,
+        H_CHAIN,
+        H_RESOLUTION,
+        H_MESH,
+        H_SPARE,
+        HANDLER_COUNT,
+    };
+
+    // 0 for a visual chained to a parent, an item of type wear, smiley or poke, kinds 1, 2 and 4.
+    int32_t Visual_CanHaveGridObject() const;
+    // Finds the render visual of the member's render scene, making one when there is none.
+    void Visual_ResolveRenderVisual();
+    void Visual_SetupPartFader();
+    void Visual_DeletePartFader();
+    void Visual_SetPickFlags();
+    void Visual_DropRenderAreas();
+    void Visual_SetRenderDirty() { m_VisualFlags |= VF_TRANSFORM_DIRTY; }
+    // The visual description of the current asset; null without one.
+    const SGA_VisFile* Visual_GetVisFile() const;
+    // Resolves a pending chain; the link mode of the chain (4 when not chained).
+    int32_t Visual_GetChainLink();
+    SGS_Visual* Visual_GetParentVisual() const;
+
+    const uint32_t m_Serial; // process-wide, in construction order
+    EVS_HandlerTemplate<SGS_Visual> m_Handlers[HANDLER_COUNT];
     uint32_t m_VisualFlags = 0;
-    int32_t m_Kind = 11;
-    RTTI_Reference<RTTI_Node> m_Skeleton;
-    RTTI_Reference<DAB_Node> m_Asset;
+    int32_t m_Kind = VK_NONE;
+    RTTI_Reference<DAB_Node> m_Data;
+    RTTI_Reference<SGA_Visual> m_RequestedAsset;
+    RTTI_Reference<SGA_Visual> m_CurrentAsset;
+    DRE_MeshMaterialFader* m_PartFader = nullptr;
     SGS_VisualGraph m_Graph{this};
+    ADY_GridObject* m_GridObject = nullptr;
+    uint32_t m_DropKinds = 0;
+    int32_t m_StepStamp = -1;
+    int32_t m_LightCollector = -1;
+    int32_t m_CachedBone = -1;
+    REN_RenderArea m_Areas[2];
+    GEO_Box m_Boxes[2];
+    int32_t m_AnimatedBoxStamp = -1;
+    RTTI_Reference<REN_Visual> m_RenderVisual;
+    // The behaviour manager; empty until behaviours come.
+    RTTI_Reference<RTTI_Node> m_BehaviorManager;
+    RTTI_Reference<EMB_Embeds> m_Embeds;
+    RTTI_Reference<KIN_Tree> m_Skeleton;
 };

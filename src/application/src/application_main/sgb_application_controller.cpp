@@ -10,12 +10,14 @@
 #include "application/src/application_main/sgb_web_requester.h"
 #include "application/src/application_main/sgd_options.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_chat_scene.h"
 #include "applets/sgx_tarvo.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "base/mos_terminate.h"
 #include "chat/sgc_chat_message.h"
+#include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
@@ -272,9 +274,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.serverTimeMs = nullptr;
         scenes.isPresenceConnected = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
+        scenes.mayEditItem = nullptr;
+        scenes.navigationEdit = nullptr;
         return;
     }
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
+    scenes.mayEditItem = SGD_ChatSceneController::ChatScene_MayEditItemOf;
+    scenes.navigationEdit = SGX_ChatScene::ChatScene_GetNavigationEditOf;
     scenes.isSwitchOn = [](int32_t which)
     {
         switch (which)

@@ -2,6 +2,7 @@
 
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_chat_scene.h"
 #include "applets/sgx_tarvo.h"
 #include "asset/kinds/sga_animation.h"
 #include "asset/kinds/sga_avatar.h"
@@ -16,7 +17,12 @@
 #include "asset/sga_file.h"
 #include "asset/sga_file_uploader.h"
 #include "asset/sga_media_selector.h"
+#include "chat/sgd_chat_scene_controller.h"
+#include "presence/sgd_object.h"
+#include "presence/sgd_visual.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/embeds/emb_embeds.h"
+#include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_body.h"
 #include "scene/sgs_camera.h"
@@ -71,13 +77,21 @@ SGB_Factory::SGB_Factory()
 
     // Camera navigation and room editing (SGS_).
     Factory_RegisterClass<SGS_CameraNavigation>();
+    Factory_RegisterClass<SGS_NavigationEdit>();
 
     // Visuals and avatars (SGS_).
     Factory_RegisterClass<SGS_Visual>();
     Factory_RegisterClass<SGS_User>();
 
+    // Embeds (EMB_).
+    Factory_RegisterClass<EMB_Embeds>();
+    Factory_RegisterClass<EMB_Animation>();
+
     // Data objects (SGD_).
     Factory_RegisterClass<SGD_Options>();
+    Factory_RegisterClass<SGD_Visual>();
+    Factory_RegisterClass<SGD_Object>();
+    Factory_RegisterClass<SGD_ChatSceneController>();
 
     // Shell (SGB_).
     Factory_RegisterClass<SGB_NamedPipe>();
@@ -90,6 +104,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_AppletController>();
     Factory_RegisterClass<SGX_Applet>();
     Factory_RegisterClass<SGX_Tarvo>();
+    Factory_RegisterClass<SGX_ChatScene>();
 }
 
 SGB_Factory::~SGB_Factory()

@@ -1,0 +1,65 @@
+// What a visual reads of the data that drives it: the data node that names its asset and carries
+// its behaviour text, and the placed item that node stands for. The presence data fills both.
+// Main thread only.
+#pragma once
+
+#include "base/mos_string.h"
+#include "runtime/evs_event.h"
+
+#include <cstdint>
+
+class DAB_Node;
+
+// A placed or carried item as a visual sees it.
+class SGS_VisualItem
+{
+public:
+    // Item kinds of the type word.
+    enum : int32_t
+    {
+        TYPE_OTHER = 0,
+        TYPE_WEAR = 1,
+        TYPE_FLOOR = 2,
+        TYPE_SEAT = 3,
+        TYPE_SMILEY = 4,
+        TYPE_POKE = 5,
+        TYPE_OBSTACLE = 6,
+        TYPE_ANIMATION = 7,
+        TYPE_BACKGROUND = 8,
+    };
+    // Slot kinds asked by the visuals.
+    enum : int32_t
+    {
+        SLOT_DJ_SEAT = 5,
+        SLOT_QUIZ_SEAT = 7,
+        SLOT_PET = 10,
+        SLOT_NPC = 13,
+    };
+
+    virtual ~SGS_VisualItem() = default;
+    virtual DAB_Node* VisualItem_GetNode() = 0;
+    virtual int32_t VisualItem_GetId() const = 0;
+    // The kind of the item's type word.
+    virtual int32_t VisualItem_GetType() const = 0;
+    // 1 when the item declares the slot kind.
+    virtual int32_t VisualItem_HasSlot(int32_t kind) = 0;
+    // The item's embed meta as JSON text (empty when none).
+    virtual const MOS_StringT<24, 1>& VisualItem_GetEmbedMeta() const = 0;
+};
+
+// The data node of a visual.
+class SGS_VisualData
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    virtual ~SGS_VisualData() = default;
+    virtual DAB_Node* VisualData_GetNode() = 0;
+    // The id the room knows the data by (its item's id; -1 when none).
+    virtual int32_t VisualData_GetId() const = 0;
+    virtual const Text& VisualData_GetAssetName() const = 0;
+    // The placed item the node stands for; null for other data.
+    virtual SGS_VisualItem* VisualData_GetItem() = 0;
+    // Behaviour text and time in milliseconds (all ones: no time).
+    virtual EVS_EventT<Text, uint32_t>& VisualData_GetBehaviorChanged() = 0;
+};

@@ -1,0 +1,227 @@
+// Readiness and visibility of visuals over ticks of a stepped and rendered room scene.
+#include "scene/avatar/visual_world.h"
+
+#include "scene/ady_body.h"
+#include "scene/embeds/emb_embeds.h"
+
+namespace
+{
+using Events = std::vector<std::string>;
+
+const char* const kVisibilityAnimatedVis = "[animation]\n{\ndefault = \"idle-01\"\n}\n";
+} // namespace
+
+using VisualVisibility = VisualWorld;
+
+TEST_F(VisualVisibility, EachValidityCheckLogsItsReason)
+{
+    ServePlain("lamp");
+    ServePlain("pet", kVisibilityAnimatedVis);
+    SGS_Visual* lamp = MakeVisual(u"lamp");
+    lamp->Visual_Reset(0, 0);
+    m_Assets->Lines().clear();
+    EXPECT_EQ(lamp->Visual_HasValidAssets(1, 0), 0);
+    EXPECT_TRUE(m_Assets->Lines().empty());
+    EXPECT_EQ(lamp->Visual_HasValidAssets(1, 1), 0);
+    EXPECT_EQ(m_Assets->Lines(),
+              (std::vector<std::string>{"[ERROR] SGS_Visual::Visual_HasValidAssets() - visual-lamp: asset is not set!"}));
+
+    lamp->Visual_RequestAsset(MOS_StringTemp(u"lamp"), 0, 1, 0);
+    ASSERT_TRUE(LoadFor(lamp));
+    SGA_Visual* asset = lamp->Visual_GetCurrentAsset();
+    lamp->Visual_SetFlags(lamp->Visual_GetFlags() & ~0xE0u);
+    asset->m_State = SGA_Asset::ASSET_STATE::loading;
+    m_Assets->Lines().clear();
+    EXPECT_EQ(lamp->Visual_HasValidAssets(7, 1), 0);
+    EXPECT_EQ(m_Assets->Lines(),
+              (std::vector<std::string>{"[ERROR] SGS_Visual::Visual_HasValidAssets() - lamp: asset is not loaded!"}));
+    asset->m_State = SGA_Asset::ASSET_STATE::loaded;
+    EXPECT_EQ(lamp->Visual_HasValidAssets(7, 1), 1);
+    // Passed checks are remembered until a rebuild.
+    EXPECT_EQ(lamp->Visual_GetFlags() & 0xE0u, 0xE0u);
+    asset->m_State = SGA_Asset::ASSET_STATE::loading;
+    EXPECT_EQ(lamp->Visual_HasValidAssets(7, 1), 1);
+    lamp->Visual_Rebuild(1);
+    EXPECT_EQ(lamp->Visual_HasValidAssets(1, 0), 0);
+    asset->m_State = SGA_Asset::ASSET_STATE::loaded;
+
+    // Default animations need the animation embed, playing.
+    SGS_Visual* pet = MakeVisual(u"pet");
+    pet->Visual_Reset(0, 0);
+    pet->Visual_RequestAsset(MOS_StringTemp(u"pet"), 0, 1, 0);
+    ASSERT_TRUE(LoadFor(pet));
+    m_Assets->Lines().clear();
+    EXPECT_EQ(pet->Visual_HasValidAssets(3, 1), 1);
+    EXPECT_EQ(pet->Visual_HasValidAssets(4, 1), 0);
+    EMB_Embeds* embeds = pet->Visual_GetEmbeds(1);
+    auto* animation = static_cast<EMB_Animation*>(m_Factory.Node_Create(u"EMB_Animation", u"Animation", 0));
+    embeds->Node_ChildAttach(animation);
+    EXPECT_EQ(pet->Visual_HasValidAssets(4, 1), 0);
+    animation->m_AnimationFlags |= EMB_Animation::FLAG_ACTIVE;
+    EXPECT_EQ(pet->Visual_HasValidAssets(4, 1), 1);
+    EXPECT_EQ(m_Assets->Lines(),
+              (std::vector<std::string>{
+                  "[ERROR] SGS_Visual::Visual_HasValidAssets() - pet: default animation is not loaded",
+                  "[ERROR] SGS_Visual::Visual_HasValidAssets() - pet: default animation is not playing!"}));
+}
+
+TEST_F(VisualVisibility, ShownOnlyOnceLoadedAndPlacedThenGrowsIn)
+{
+    ServePlain("lamp");
+    SGD_Visual* data = MakeItem(u"lamp", u"anim", u"lamp");
+    SGS_Visual* v = MakeVisual(u"lamp");
+    v->Visual_SetData(data, 1, 0);
+    ASSERT_TRUE(LoadFor(v));
+    for (int i = 0; i < 5; ++i) Frame();
+    // Loaded but without coordinates: not drawn.
+    EXPECT_EQ(m_Trace.Take(), (Events{"lamp asset 0"}));
+    EXPECT_EQ(v->Member_IsDrawn(), 0);
+    EXPECT_FALSE(v->Visual_GetRenderVisual()->Visual_IsVisible());
+
+    v->Body_SetPosition({1.0f, 2.0f, 0.0f}, 0);
+    Frame();
+    EXPECT_EQ(m_Trace.Take(), (Events{"lamp can", "lamp visibility 1", "lamp rendered"}));
+    const uint32_t shown = SGS_Visual::VF_CAN_BE_RENDERED | SGS_Visual::VF_CAN_BE_RENDERED_FIRED |
+                           SGS_Visual::VF_SHOWN | SGS_Visual::VF_WANTS_SHOWN | SGS_Visual::VF_RENDERED_INITIALLY |
+                           SGS_Visual::VF_GROW_IN;
+    EXPECT_EQ(v->Visual_GetFlags() & shown, shown);
+    EXPECT_EQ(v->Visual_GetFlags() & SGS_Visual::VF_SHOW_PENDING, 0u);
+    EXPECT_TRUE(v->Visual_GetRenderVisual()->Visual_IsVisible());
+    // The reset's show ran with duration 0 right after the first rendering.
+    EXPECT_EQ(v->Member_GetVisibility(), 1.0f);
+    EXPECT_EQ(v->Visual_GetRenderVisual()->m_Instance.m_Placement.origin.y, 2.0f);
+
+    // The grow-in: from 0.01 to 1 in 0.3 s (nine beats of 1/30 s).
+    std::vector<float> scales;
+    for (int i = 0; i < 12; ++i)
+    {
+        scales.push_back(v->Body_GetScale(0).x);
+        Frame();
+    }
+    EXPECT_LT(scales[0], 0.2f);
+    EXPECT_GT(scales[5], scales[2]);
+    EXPECT_LT(scales[5], 1.0f);
+    EXPECT_EQ(scales[11], 1.0f);
+    EXPECT_FLOAT_EQ(v->Visual_GetRenderVisual()->m_Scale, 1.0f);
+
+    // Not wanting any more: hidden; again: shown, without a second first rendering.
+    v->Member_SetFlags(v->Member_GetFlags() | SGS_Member::MF_FILTERED);
+    Frame();
+    EXPECT_EQ(m_Trace.Take(), (Events{"lamp visibility 0"}));
+    EXPECT_FALSE(v->Visual_GetRenderVisual()->Visual_IsVisible());
+    v->Member_SetFlags(v->Member_GetFlags() & ~uint32_t(SGS_Member::MF_FILTERED));
+    Frame();
+    EXPECT_EQ(m_Trace.Take(), (Events{"lamp visibility 1"}));
+
+    // Readiness cleared again (as the avatar does): no second VisualCanBeRendered.
+    v->Visual_SetFlags(v->Visual_GetFlags() & ~uint32_t(SGS_Visual::VF_CAN_BE_RENDERED));
+    Frame();
+    Frame();
+    EXPECT_TRUE(m_Trace.Take().empty());
+    EXPECT_TRUE(v->Visual_GetFlags() & SGS_Visual::VF_CAN_BE_RENDERED);
+}
+
+TEST_F(VisualVisibility, AHideBeforeTheFirstRenderingWinsAndDisabledVisualsStayHidden)
+{
+    ServePlain("lamp");
+    SGS_Visual* hidden = MakeVisual(u"hidden");
+    SGS_Visual* off = MakeVisual(u"off");
+    for (SGS_Visual* v : {hidden, off})
+    {
+        v->Visual_Reset(0, 0);
+        v->Visual_RequestAsset(MOS_StringTemp(u"lamp"), 0, 1, 0);
+        v->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    }
+    // Show (by the reset), then hide: the hide waits and wins.
+    EXPECT_EQ(hidden->Visual_Hide(0.5f, 0.0f), 0);
+    EXPECT_EQ(hidden->Visual_GetFlags() & (SGS_Visual::VF_HIDE_PENDING | SGS_Visual::VF_SHOW_PENDING),
+              SGS_Visual::VF_HIDE_PENDING);
+    off->Visual_SetFlags(off->Visual_GetFlags() & ~uint32_t(SGS_Visual::VF_ENABLED));
+    ASSERT_TRUE(LoadFor(hidden));
+    Frame();
+    Frame();
+    const Events events = m_Trace.Take();
+    EXPECT_TRUE(Has(events, "hidden rendered"));
+    EXPECT_TRUE(Has(events, "off can"));
+    EXPECT_FALSE(Has(events, "off visibility 1"));
+    EXPECT_EQ(hidden->Visual_GetFlags() & SGS_Visual::VF_HIDE_PENDING, 0u);
+    EXPECT_EQ(hidden->Member_GetVisibility(), 0.0f);
+    EXPECT_EQ(hidden->Visual_GetFlags() & SGS_Visual::VF_GROW_IN, 0u);
+    EXPECT_EQ(off->Member_IsDrawn(), 1);
+    EXPECT_FALSE(off->Visual_GetRenderVisual()->Visual_IsVisible());
+    // Once rendered, show and hide act at once.
+    EXPECT_NE(hidden->Visual_Show(0.0f, 0.0f), 0);
+    EXPECT_EQ(hidden->Member_GetVisibility(), 1.0f);
+}
+
+TEST_F(VisualVisibility, AGroupStaysHiddenUntilMoreThanNinetyPercentAreReady)
+{
+    Serve("base", {{"m.msh", mesh_builders::MeshText()}, {"m.slt", VisualSlot(0, "top", "rp", "0, 0, 1")}});
+    ServePlain("part");
+    SGS_Visual* root = MakeVisual(u"root");
+    root->Visual_Reset(0, 0);
+    root->Visual_RequestAsset(MOS_StringTemp(u"base"), 0, 1, 0);
+    root->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    std::vector<SGS_Visual*> parts;
+    for (int i = 0; i < 9; ++i)
+    {
+        const std::u16string name = u"part" + std::u16string(1, char16_t(u'0' + i));
+        SGS_Visual* part = MakeVisual(name.c_str());
+        part->Visual_Reset(SGS_Visual::VK_ATTACHMENT, 0);
+        part->Visual_RequestAsset(MOS_StringTemp(u"part"), 0, 1, 0);
+        part->Visual_GetGraph()->VisualGraph_ChainTo(root->Visual_GetGraph(), 0);
+        parts.push_back(part);
+    }
+    ASSERT_TRUE(LoadFor(root));
+    ASSERT_TRUE(LoadFor(parts.back()));
+    // Eight of nine parts are placed: nine of ten want to be shown, exactly 90 %: all stay hidden.
+    for (int i = 0; i < 8; ++i) parts[size_t(i)]->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    for (int i = 0; i < 4; ++i) Frame();
+    Events events = m_Trace.Take();
+    EXPECT_FALSE(Has(events, "root visibility 1"));
+    EXPECT_FALSE(Has(events, "part0 visibility 1"));
+    EXPECT_TRUE(Has(events, "part0 can"));
+    EXPECT_FALSE(root->Visual_GetRenderVisual()->Visual_IsVisible());
+    EXPECT_EQ(root->Visual_GetFlags() & SGS_Visual::VF_MOSTLY_READY, 0u);
+
+    // The tenth: the whole group shows.
+    parts[8]->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    Frame();
+    Frame();
+    events = m_Trace.Take();
+    EXPECT_TRUE(Has(events, "root visibility 1"));
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(Has(events, "part" + std::to_string(i) + " visibility 1")) << i;
+    EXPECT_TRUE(root->Visual_GetFlags() & SGS_Visual::VF_MOSTLY_READY);
+    // The parts hang on the root's slot ("rp": the slot's position in the root's world, which
+    // grows in with the root).
+    for (int i = 0; i < 12; ++i) Frame();
+    m_Trace.Take();
+    EXPECT_FLOAT_EQ(parts[0]->Body_GetCoordinateSystem(0).origin.z, 1.0f);
+
+    // The rule stays met: a part that stops wanting hides alone.
+    parts[3]->Visual_SetFlags(parts[3]->Visual_GetFlags() & ~uint32_t(SGS_Visual::VF_ENABLED));
+    Frame();
+    EXPECT_EQ(m_Trace.Take(), (Events{"part3 visibility 0"}));
+    EXPECT_TRUE(root->Visual_GetRenderVisual()->Visual_IsVisible());
+}
+
+TEST_F(VisualVisibility, TheLoadedFractionCountsReadyVisuals)
+{
+    ServePlain("lamp");
+    SGS_Visual* ready = MakeVisual(u"ready");
+    SGS_Visual* waiting = MakeVisual(u"waiting");
+    for (SGS_Visual* v : {ready, waiting})
+    {
+        v->Visual_Reset(0, 0);
+        v->Visual_RequestAsset(MOS_StringTemp(u"lamp"), 0, 1, 0);
+    }
+    ready->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    EXPECT_EQ(m_Scene->Scene_GetVisualsLoadedFraction(1), 0.0f);
+    ASSERT_TRUE(LoadFor(ready));
+    // One of two can be rendered, with the flag set and clear alike.
+    EXPECT_EQ(m_Scene->Scene_GetVisualsLoadedFraction(1), 0.5f);
+    EXPECT_EQ(m_Scene->Scene_GetVisualsLoadedFraction(0), 0.5f);
+    waiting->Body_SetPosition({1.0f, 0.0f, 0.0f}, 0);
+    EXPECT_EQ(m_Scene->Scene_GetVisualsLoadedFraction(1), 1.0f);
+    EXPECT_EQ(m_Scene->Scene_GetVisualsLoadedFraction(0), 1.0f);
+}

@@ -1,0 +1,259 @@
+// The visual tests' world: scenes of the scene world with the renderer glue on Mesa, and beside them
+// the asset pipeline on its whole road (asset controller, loader, data jobs) fed with ".pakc" depots
+// from a loopback web server. Visuals are bound to item data nodes, stepped and rendered frame by
+// frame, and their events recorded in the order they fire.
+#pragma once
+
+#include "asset/asset_road.h"
+#include "asset/kinds/sga_visual.h"
+#include "pack_writer.h"
+#include "presence/sgd_object.h"
+#include "render/dx11_device.h"
+#include "presence/sgd_visual.h"
+#include "render/mesh/kin_tree.h"
+#include "render/mesh/obb_tree.h"
+#include "render/mesh/mesh_builders.h"
+#include "render/scene/ren_visual.h"
+#include "scene/avatar/sgs_visual.h"
+#include "scene/scene_world.h"
+#include "scene/sgs_camera.h"
+#include "support/net_test_servers.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Records a visual's events as "<name> asset <e>", "<name> visibility <v>", "<name> rendered",
+// "<name> can", "<name> obstacle".
+class TST_VisualTrace : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(TST_VisualTrace, "TST_VisualTrace", RTTI_Node)
+
+public:
+    struct Watch
+    {
+        std::string name;
+        EVS_HandlerTemplate<TST_VisualTrace> handlers[5];
+    };
+
+    void Add(SGS_Visual* v, const std::string& name)
+    {
+        auto& w = m_Watches[v];
+        w = std::make_unique<Watch>();
+        w->name = name;
+        EVS_Connect(v->VisualAssetEvent, v, this, w->handlers[0], &TST_VisualTrace::OnAsset);
+        EVS_Connect(v->VisualChangedVisibility, v, this, w->handlers[1], &TST_VisualTrace::OnVisibility);
+        EVS_Connect(v->VisualRenderedInitially, v, this, w->handlers[2], &TST_VisualTrace::OnRendered);
+        EVS_Connect(v->VisualCanBeRendered, v, this, w->handlers[3], &TST_VisualTrace::OnCan);
+        EVS_Connect(v->VisualObstacleFailed, v, this, w->handlers[4], &TST_VisualTrace::OnObstacle);
+    }
+    std::vector<std::string> Take() { return std::exchange(m_Events, {}); }
+
+    void OnAsset(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& r) { Note(r, " asset " + std::to_string(r.Arg<0>())); }
+    void OnVisibility(const EVS_RecordT<int32_t>& r) { Note(r, " visibility " + std::to_string(r.Arg<0>())); }
+    void OnRendered(const EVS_RecordT<>& r) { Note(r, " rendered"); }
+    void OnCan(const EVS_RecordT<>& r) { Note(r, " can"); }
+    void OnObstacle(const EVS_RecordT<>& r) { Note(r, " obstacle"); }
+
+    std::vector<std::string> m_Events;
+    std::map<const RTTI_Node*, std::unique_ptr<Watch>> m_Watches;
+
+private:
+    void Note(const EVS_Record& r, const std::string& what)
+    {
+        const RTTI_Node* sender = r.m_Event->Event_GetSender();
+        auto it = m_Watches.find(sender);
+        m_Events.push_back((it == m_Watches.end() ? std::string("?") : it->second->name) + what);
+    }
+};
+
+// The asset side: the asset world's controller and loader with the real visual class, on the road
+// of the loopback host.
+class VisualAssetSide : public AssetWorld
+{
+public:
+    void TestBody() override {}
+
+    void Start(nettest::LoopbackHttpServer& server)
+    {
+        AssetRoadPrepare(server.url("/int/"), m_Presence);
+        AssetWorld::SetUp();
+        m_Switches.m_Values["-SGA_Visual"] = "e";
+        m_Switches.m_Values["-SGS_Visual"] = "e";
+        DAB_Node* templates = Root()->Node_GetChildByPath(u"asset.template", 0);
+        DAB_Node* node = templates->Node_GetChild(u"visual", 0);
+        m_Factory.Factory_DeleteNode(&node, 0, 1);
+        Add(templates, u"SGA_Visual", u"visual");
+        Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_VISUAL, MOS_StringT<24, 1>(server.url("/item/").c_str()));
+        AssetRoadReleasePreloadWait(m_Presence, m_Clock, Loader());
+    }
+    void Stop()
+    {
+        EndFrame();
+        AssetWorld::TearDown();
+        SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>();
+    }
+    SGA_AssetLoader* Loader() { return m_Controller->AssetController_GetAssetLoader(); }
+    void Frame() { AssetRoadFrame(m_Clock, Loader()); }
+    std::vector<std::string>& Lines() { return m_Log.m_Lines; }
+    SGA_AssetController* Controller() { return m_Controller; }
+    SwitchTable& Switches() { return m_Switches; }
+
+private:
+    AssetRoadPresence m_Presence;
+};
+
+using VisualFiles = std::vector<std::pair<std::string, std::string>>;
+
+// A binary skeleton of a chain of bones, each placed at its offset from its parent.
+inline std::string VisualSkeleton(const std::vector<std::pair<std::string, MAT_Vector3>>& bones)
+{
+    KIN_Tree_DataStatic skeleton;
+    for (size_t i = 0; i < bones.size(); ++i)
+    {
+        KIN_Node_DataStatic bone;
+        bone.m_Owner = &skeleton;
+        bone.m_BoneIndex = int16_t(i);
+        bone.m_ParentIndex = int16_t(int(i) - 1);
+        bone.m_Name = std::u16string(bones[i].first.begin(), bones[i].first.end());
+        MAT_CoordinateSystem system = MAT_CoordinateSystem::GetStaticIdentity();
+        system.origin = bones[i].second;
+        bone.Pose_SetFromCoordinateSystem(system);
+        skeleton.m_Bones.push_back(bone);
+    }
+    std::vector<uint8_t> out;
+    skeleton.Write(out);
+    return std::string(out.begin(), out.end());
+}
+
+// A slot section of a ".slt" file.
+inline std::string VisualSlot(int index, const std::string& type, const std::string& link,
+                              const std::string& trans, const std::string& extra = "")
+{
+    return "[slot" + std::to_string(index) + "]\n{\ntype = \"" + type + "\"\ntext = \"" + type + "\"\nlink = \"" +
+           link + "\"\ntrans = " + trans + "\n" + extra + "}\n";
+}
+
+class VisualWorld : public SceneWorld
+{
+protected:
+    void SetUp() override
+    {
+        SceneWorld::SetUp();
+        ASSERT_TRUE(m_Server.ok());
+        // The asset side's platform object serves the renderer too.
+        m_Assets = std::make_unique<VisualAssetSide>();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        m_Window = SDL_CreateWindow("visuals", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
+        ASSERT_NE(m_Window, nullptr) << SDL_GetError();
+        m_Handle = m_Window;
+        m_Device = std::make_unique<DX11_Device>(1024, 1024);
+        ASSERT_EQ(m_Device->CreateDevice(1, m_Handle, 64, 64, 0), 1);
+        StartRenderer(false);
+        m_Assets->Start(m_Server);
+        m_Scene = MakeScene(4);
+        ASSERT_NE(m_Scene, nullptr);
+        SGS_Camera* camera = m_Scene->Scene_GetCamera(u"camera", 1);
+        ASSERT_NE(camera, nullptr);
+        m_Scene->Scene_SetCamera(camera);
+        Beat(m_Scene, 0);
+    }
+    void TearDown() override
+    {
+        m_Trace.m_Watches.clear();
+        for (SGS_Scene* scene : m_Made) DeleteNode(scene);
+        m_Made.clear();
+        m_Factory.Factory_GarbageCollect();
+        for (DAB_Node* node : m_DataNodes) DeleteNode(node);
+        m_DataNodes.clear();
+        if (m_Assets) m_Assets->Stop();
+        m_Assets.reset();
+        SceneWorld::TearDown();
+        m_Device.reset();
+        if (m_Window) SDL_DestroyWindow(m_Window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // Serves "<name>.pakc" holding the files below "<name>/".
+    void Serve(const std::string& name, const VisualFiles& files)
+    {
+        std::vector<PackItem> items;
+        for (const auto& [file, bytes] : files)
+            items.push_back({name + "/" + file, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+        const std::vector<uint8_t> pack = Pack_Build(items, PackOptions());
+        m_Server.serveFile("/item/dds/" + name + ".pakc", std::string(pack.begin(), pack.end()));
+    }
+    // A plain item: one text mesh.
+    void ServePlain(const std::string& name, const std::string& extra = "")
+    {
+        VisualFiles files = {{"m.msh", mesh_builders::MeshText()}};
+        if (!extra.empty()) files.push_back({"m.vis", extra});
+        Serve(name, files);
+    }
+
+    // An item node of the type word with its "visual" child naming the asset.
+    SGD_Visual* MakeItem(const char16_t* name, const char16_t* type, const char16_t* asset, int32_t id = 1,
+                         const char16_t* templateMeta = u"")
+    {
+        auto* item = static_cast<SGD_Object*>(m_Factory.Node_Create(u"SGD_Object", name, 0));
+        item->m_Type = MOS_StringTemp(type);
+        item->m_ObjectId = id;
+        item->Object_SetTemplateMetaText(MOS_StringT<24, 1>(MOS_StringTemp(templateMeta)));
+        auto* visual = static_cast<SGD_Visual*>(m_Factory.Node_Create(u"SGD_Visual", u"visual", 0));
+        visual->m_AssetName = MOS_StringTemp(asset);
+        visual->m_OwnerId = id;
+        item->Node_ChildAttach(visual);
+        m_DataNodes.push_back(item);
+        return visual;
+    }
+    SGS_Visual* MakeVisual(const char16_t* name, SGS_Scene* scene = nullptr)
+    {
+        if (!scene) scene = m_Scene;
+        auto* v = static_cast<SGS_Visual*>(scene->Scene_CreateMember(u"SGS_Visual", name, scene->Scene_GetMemberNode()));
+        if (v) m_Trace.Add(v, std::string(name, name + std::char_traits<char16_t>::length(name)));
+        return v;
+    }
+
+    // One frame: the loader's beats, a scene step and, unless told, a rendering.
+    void Frame(bool render = true)
+    {
+        m_Assets->Frame();
+        Beat(m_Scene, ++m_Beat);
+        if (render) m_Scene->Scene_Render(1);
+    }
+    template <class F> bool FrameUntil(F done, int limit = 3000, bool render = true)
+    {
+        for (int i = 0; i < limit; ++i)
+        {
+            if (done()) return true;
+            Frame(render);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    // Frames until the visual's requested asset has loaded (and its event was handled).
+    bool LoadFor(SGS_Visual* v, int limit = 3000)
+    {
+        return FrameUntil([&] { return !v->Visual_GetRequestedAsset() && v->Visual_GetCurrentAsset(); }, limit, false);
+    }
+    bool Has(const std::vector<std::string>& events, const std::string& e)
+    {
+        return std::find(events.begin(), events.end(), e) != events.end();
+    }
+
+    nettest::LoopbackHttpServer m_Server;
+    SDL_Window* m_Window = nullptr;
+    port::gpu::WindowHandle m_Handle = nullptr;
+    std::unique_ptr<DX11_Device> m_Device;
+    std::unique_ptr<VisualAssetSide> m_Assets;
+    SGS_Scene* m_Scene = nullptr;
+    uint32_t m_Beat = 0;
+    TST_VisualTrace m_Trace;
+    std::vector<DAB_Node*> m_DataNodes;
+};
