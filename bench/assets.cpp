@@ -143,9 +143,21 @@ struct BenchScene
     std::vector<MOS_FileName> files;
 };
 
+// Removes the temporary home when the process ends; the scene itself outlives every benchmark.
+struct BenchHomeRemover
+{
+    fs::path path;
+    ~BenchHomeRemover()
+    {
+        std::error_code error;
+        fs::remove_all(path, error);
+    }
+};
+
 BenchScene& Scene()
 {
     static BenchScene* scene = new BenchScene();
+    static const BenchHomeRemover remover{scene->home};
     return *scene;
 }
 

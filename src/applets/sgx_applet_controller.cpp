@@ -40,6 +40,7 @@ SGX_AppletController::SGX_AppletController()
 
 SGX_AppletController::~SGX_AppletController()
 {
+    SGS_GetSceneServices().setRootSceneOffset = nullptr;
     AppletGetsDeleted.Event_DisconnectAll();
     NumOfAppletsChanged.Event_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
@@ -52,10 +53,15 @@ void SGX_AppletController::AppletController_Start()
     if (!RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()))
         root = AppletController_AppletCreate(u"SGX_Tarvo", u"0");
     if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass())) static_cast<SGX_Tarvo*>(root)->Tarvo_Start();
+    SGS_GetSceneServices().setRootSceneOffset = [this](const MAT_Vector2& offset)
+    {
+        if (SGX_Tarvo* tarvo = AppletController_GetTarvoApplet()) tarvo->Tarvo_SetSceneOffset(offset);
+    };
 }
 
 void SGX_AppletController::AppletController_End()
 {
+    SGS_GetSceneServices().setRootSceneOffset = nullptr;
     AppletController_DeleteAllApplets();
 }
 

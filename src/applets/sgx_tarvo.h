@@ -22,6 +22,16 @@ public:
     int32_t Applet_GetType() const override { return 0; }
     int32_t Applet_GetDeleteOrder() const override { return 2; }
 
+    // The applet the user is in now (null: none marked).
+    void Tarvo_SetCurrentApplet(SGX_Applet* applet) { m_CurrentApplet.Reference_Assign(applet); }
+    SGX_Applet* Tarvo_GetCurrentApplet() const { return m_CurrentApplet.Get(); }
+    // The current applet's scene glides to the offset (canvas units), every other applet's scene
+    // to (0, 0), over 0.1 s; nothing without a current applet.
+    void Tarvo_SetSceneOffset(const MAT_Vector2& offset);
+
     // Bit 0: the user is new (the application controller resets the option "newuser" at shutdown).
     uint32_t m_TarvoFlags = 0;
+
+private:
+    RTTI_Reference<SGX_Applet> m_CurrentApplet;
 };

@@ -142,6 +142,34 @@ int32_t APP_Memory::Memory_GetStressLevel()
     return Memory_StressLevelFor(queried, available);
 }
 
+namespace
+{
+std::atomic<int32_t> g_MemorySPressureAnswer{-1};
+} // namespace
+
+int32_t APP_MemoryS::MemoryS_MemoryPressureFor(bool queried, uint64_t available)
+{
+    if (!queried || available > 300000000u) return 0;
+    if (available > 200000000u) return 1;
+    if (available >= 150000000u) return 3;
+    return 2;
+}
+
+int32_t APP_MemoryS::MemoryS_GetMemoryPressure()
+{
+    const int32_t answer = g_MemorySPressureAnswer.load(std::memory_order_relaxed);
+    if (answer >= 0) return answer;
+    uint64_t workingSet = 0, peak = 0, available = 0;
+    OS_Windows* os = OS_Instance.Get();
+    const bool queried = os && os->OS_GetMemoryUsage(workingSet, peak, available);
+    return MemoryS_MemoryPressureFor(queried, available);
+}
+
+void APP_MemoryS::MemoryS_SetMemoryPressureAnswer(int32_t level)
+{
+    g_MemorySPressureAnswer.store(level, std::memory_order_relaxed);
+}
+
 uint64_t APP_Memory::Memory_LowMemoryThreshold(uint64_t totalPhysical)
 {
     const uint64_t third = totalPhysical / 3;

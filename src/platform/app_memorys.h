@@ -618,6 +618,13 @@ public:
     // does so on its own.
     static void MemoryS_FlushThreadCache();
 
+    // 0 to 3 by the available physical memory m: 0 above 300,000,000 bytes or when the query fails,
+    // 1 above 200,000,000, 3 from 150,000,000 on, else 2. Any thread.
+    static int32_t MemoryS_GetMemoryPressure();
+    static int32_t MemoryS_MemoryPressureFor(bool queried, uint64_t available);
+    // Tests: the answer of MemoryS_GetMemoryPressure (-1: measure again).
+    static void MemoryS_SetMemoryPressureAnswer(int32_t level);
+
     // One walk of the collector; 1 when it compacted (used by its thread and by tests).
     int MemoryS_CollectorStep(bool& armed);
 

@@ -1,6 +1,7 @@
 #include "presence/sgp_presence_controller.h"
 
 #include "data/jsn_json.h"
+#include "platform/os_time.h"
 
 #include <climits>
 
@@ -119,4 +120,23 @@ void SGP_PresenceController::Presence_SendTextMessage(int32_t userNumber, const 
 {
     if (data.StringMemory_IsEmpty()) return;
     m_SentMessages.emplace_back(userNumber, data);
+}
+
+uint64_t SGP_PresenceController::Presence_GetLocalMs()
+{
+    const double seconds = OS_GetApplicationSeconds();
+    return seconds > 0.0 ? uint64_t(seconds * 1000.0) : 0u;
+}
+
+uint64_t SGP_PresenceController::Presence_GetServerTimeMs() const
+{
+    const uint64_t local = Presence_GetLocalMs();
+    if (!m_SyncServerMs) return local;
+    return *m_SyncServerMs + (local >= m_SyncLocalMs ? local - m_SyncLocalMs : 0u);
+}
+
+void SGP_PresenceController::Presence_SynchroniseServerTime(uint64_t serverMs)
+{
+    m_SyncServerMs = serverMs;
+    m_SyncLocalMs = Presence_GetLocalMs();
 }

@@ -61,7 +61,18 @@ public:
     void Presence_SendTextMessage(int32_t userNumber, const Text& data);
     const std::vector<std::pair<int32_t, Text>>& Presence_GetSentMessages() const { return m_SentMessages; }
 
+    // ---- server clock ----
+    // The server's milliseconds: the last synchronised value plus the local milliseconds since;
+    // the local milliseconds until the first synchronisation.
+    uint64_t Presence_GetServerTimeMs() const;
+    // The server told its time in milliseconds now.
+    void Presence_SynchroniseServerTime(uint64_t serverMs);
+
 private:
+    static uint64_t Presence_GetLocalMs();
+
+    std::optional<uint64_t> m_SyncServerMs;
+    uint64_t m_SyncLocalMs = 0;
     std::optional<int32_t> m_UserNumber;
     Text m_SessionKey;
     std::vector<std::pair<int32_t, Text>> m_SentMessages;

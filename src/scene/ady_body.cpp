@@ -4,6 +4,7 @@
 #include "scene/sgs_body.h"
 
 #include <cmath>
+#include <optional>
 
 RTTI_DEFINE_CLASS(ADY_Body, "ADY_Body", RTTI_Node)
 
@@ -27,10 +28,22 @@ MAT_Angle AdyAngle(float radians)
     return a;
 }
 
+// At least the smallest scale; NaN gives the smallest scale (as fmax does, without the call).
+float AdyClampScale(float s)
+{
+    return s >= kAdyMinimumScale ? s : kAdyMinimumScale;
+}
+
+// MAT_Vector3::Vector3_IsNearlyEqual with MAT_kZero, inline: every running body asks it each tick.
+bool AdyIsNear(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return std::fabs(a.x - b.x) <= MAT_kZero && std::fabs(a.y - b.y) <= MAT_kZero && std::fabs(a.z - b.z) <= MAT_kZero;
+}
+
 bool AdyRowsNear(const MAT_Matrix3& a, const MAT_Matrix3& b)
 {
     for (int i = 0; i < 3; ++i)
-        if (!MAT_Vector3::Vector3_IsNearlyEqual(a.row[i], b.row[i], MAT_kZero)) return false;
+        if (!AdyIsNear(a.row[i], b.row[i])) return false;
     return true;
 }
 } // namespace
@@ -65,11 +78,18 @@ void ADY_Body::Body_UpdateMovementOnOff(int32_t forceOn)
         Body_StartMoving();
         return;
     }
-    bool on = m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND;
-    for (int32_t i = 0; i < CHANNEL_COUNT && !on; ++i) on = !m_Channels[i].Channel_IsIdle();
+    const bool on = Body_IsMovementOn();
     if (on == ((m_Flags & DF_MOVING) != 0)) return;
     m_Flags = on ? m_Flags | DF_MOVING : m_Flags & ~DF_MOVING;
     MovementOnOff.Event_Fire(on ? 1 : 0);
+}
+
+bool ADY_Body::Body_IsMovementOn() const
+{
+    if (m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND) return true;
+    for (const ADY_Channel& c : m_Channels)
+        if (!c.Channel_IsIdle()) return true;
+    return false;
 }
 
 // ---- targets ----
@@ -145,7 +165,9 @@ void ADY_Body::Body_SetTargetAngles(float pitch, int32_t pitchMode, float roll, 
 {
     if (!(duration >= 0.0f)) return;
     MAT_Angle h, p, r;
-    m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_GetEulerAngles(&h, &p, &r);
+    // Angles that are all set need not the current ones (a walker sets them every tick).
+    if (pitchMode != ANGLE_SET || rollMode != ANGLE_SET || headingMode != ANGLE_SET)
+        m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_GetEulerAngles(&h, &p, &r);
     auto apply = [](float current, float value, int32_t mode)
     {
         if (mode == ANGLE_ADD) return MAT_WrapAngle(current + value);
@@ -189,7 +211,7 @@ void ADY_Body::Body_SetTargetScaleAxis(int32_t axis, float value, int32_t relati
     const float s = relative ? value + AdyAxis(m_Scale, axis) : value;
     if (duration == 0.0f)
     {
-        AdyAxis(m_Scale, axis) = std::fmax(s, kAdyMinimumScale);
+        AdyAxis(m_Scale, axis) = AdyClampScale(s);
         m_Body->Body_SetScale(m_Scale, 0);
     }
     m_Channels[CH_SCALE + axis].Channel_SetTarget(s, 0.0f, duration, m_Body->Body_GetSceneTime());
@@ -279,7 +301,7 @@ int32_t ADY_Body::Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const 
     bool running = false;
     for (int32_t i = 0; i < 3; ++i) running |= !m_Channels[first + i].Channel_IsIdle();
     if (!running) return 0;
-    if (MAT_Vector3::Vector3_IsNearlyEqual(body, copy, MAT_kZero)) return 1;
+    if (AdyIsNear(body, copy)) return 1;
     // Moved by someone else: the changed axes stop and stay where they were put.
     running = false;
     for (int32_t i = 0; i < 3; ++i)
@@ -315,6 +337,47 @@ int32_t ADY_Body::Body_IsScaleAnimating()
 }
 
 void ADY_Body::Body_Simulate(float t)
+{
+    {
+        // The three groups write the body, which recomputes its world once at the end.
+        SGS_Body::WorldHold hold(*m_Body);
+        Body_SimulateChannels(t);
+    }
+    // 4. Events; a handler may delete the body and with it these dynamics. The guard is made only
+    // when something may fire.
+    std::optional<RTTI_Reference<ADY_Body>> self;
+    const uint32_t reached = m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED);
+    if (reached || m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND) self.emplace(this);
+    if (reached)
+    {
+        m_Flags &= ~reached;
+        if (reached & DF_POSITION_REACHED) PositionReached.Event_Fire();
+        if (!*self) return;
+        if (reached & DF_ROTATION_REACHED) RotationReached.Event_Fire();
+        if (!*self) return;
+        if (reached & DF_SCALE_REACHED) ScaleReached.Event_Fire();
+        if (!*self) return;
+        if (reached & DF_PATH_PASSED) PathPassed.Event_Fire();
+        if (!*self) return;
+    }
+    // 5. Modes.
+    if (self)
+    {
+        Body_SimulatePositionMode(t);
+        if (!*self) return;
+        Body_SimulateRotationMode(t);
+        if (!*self) return;
+    }
+    if (Body_IsMovementOn() != ((m_Flags & DF_MOVING) != 0))
+    {
+        if (!self) self.emplace(this);
+        Body_UpdateMovementOnOff(0);
+        if (!*self) return;
+    }
+    m_LastSimulateTime = t;
+}
+
+void ADY_Body::Body_SimulateChannels(float t)
 {
     // 1. Position.
     if (Body_IsPositionAnimating())
@@ -357,34 +420,12 @@ void ADY_Body::Body_Simulate(float t)
         {
             ADY_Channel& c = m_Channels[CH_SCALE + i];
             if (!c.Channel_IsIdle()) AdyAxis(m_Scale, i) = c.Channel_Update(t);
-            AdyAxis(m_Scale, i) = std::fmax(AdyAxis(m_Scale, i), kAdyMinimumScale);
+            AdyAxis(m_Scale, i) = AdyClampScale(AdyAxis(m_Scale, i));
             idle &= c.Channel_IsIdle();
         }
         m_Body->Body_SetScale(m_Scale, 0);
         if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_SCALE_REACHED;
     }
-    // 4. Events; a handler may delete the body and with it these dynamics.
-    RTTI_Reference<ADY_Body> self(this);
-    const uint32_t reached = m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED);
-    if (reached)
-    {
-        m_Flags &= ~reached;
-        if (reached & DF_POSITION_REACHED) PositionReached.Event_Fire();
-        if (!self) return;
-        if (reached & DF_ROTATION_REACHED) RotationReached.Event_Fire();
-        if (!self) return;
-        if (reached & DF_SCALE_REACHED) ScaleReached.Event_Fire();
-        if (!self) return;
-        if (reached & DF_PATH_PASSED) PathPassed.Event_Fire();
-        if (!self) return;
-    }
-    // 5. Modes.
-    Body_SimulatePositionMode(t);
-    if (!self) return;
-    Body_SimulateRotationMode(t);
-    if (!self) return;
-    Body_UpdateMovementOnOff(0);
-    m_LastSimulateTime = t;
 }
 
 // ---- floor ----

@@ -149,6 +149,10 @@ public:
 
 private:
     void Body_StartMoving();
+    // Any mode or channel running.
+    bool Body_IsMovementOn() const;
+    // Steps 1 to 3 of a tick: the position, rotation and scale groups.
+    void Body_SimulateChannels(float t);
     // count channels from first target the values (added to the current ones when relative), starting
     // at the next update.
     void Body_TargetChannels(int32_t first, const float* values, int32_t count, int32_t relative, float duration);

@@ -294,16 +294,24 @@ void ADY_Body::Body_SimulatePositionMode(float t)
                                  m_Channels[CH_ORBIT_CENTRE + 1].Channel_GetValue(),
                                  m_Channels[CH_ORBIT_CENTRE + 2].Channel_GetValue()};
         const MAT_Vector3 target = centre + r.Matrix3_Transform(w);
-        for (int32_t axis = 0; axis < 3; ++axis) Body_SetTargetPositionAxis(axis, WalkAxis(target, axis), 0, 0.0f);
+        {
+            // The three axes move the body once.
+            SGS_Body::WorldHold hold(*m_Body);
+            for (int32_t axis = 0; axis < 3; ++axis) Body_SetTargetPositionAxis(axis, WalkAxis(target, axis), 0, 0.0f);
+        }
         Body_StartMoving();
     }
     else if (m_PositionMode == PM_PATH)
     {
         MAT_Vector3 point, direction;
         const bool running = Body_EvaluatePath(t, point, direction);
-        Body_SetTargetPositionAxis(0, point.x, 0, 0.0f);
-        Body_SetTargetPositionAxis(1, point.y, 0, 0.0f);
-        Body_SetTargetPositionAxis(2, point.z, 0, 0.2f);
+        {
+            // The three axes move the body once.
+            SGS_Body::WorldHold hold(*m_Body);
+            Body_SetTargetPositionAxis(0, point.x, 0, 0.0f);
+            Body_SetTargetPositionAxis(1, point.y, 0, 0.0f);
+            Body_SetTargetPositionAxis(2, point.z, 0, 0.2f);
+        }
         if (m_RotationMode == RM_ALONG_PATH && WalkLength({direction.x, direction.y, 0.0f}) > MAT_kZero)
             Body_SetTargetAngles(0.0f, ANGLE_SET, 0.0f, ANGLE_SET, WalkHeading(direction), ANGLE_SET, 0.0f);
         if (!running)

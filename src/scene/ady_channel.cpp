@@ -36,23 +36,17 @@ void ADY_Channel::Channel_SetSegment(float startValue, float startSlope, float t
         m_State = STATE_SEGMENT_PENDING;
 }
 
-float ADY_Channel::Channel_Update(float t)
+void ADY_Channel::Channel_BeginRequest(float t)
 {
-    if (m_State == STATE_SEGMENT_PENDING || m_State == STATE_TARGET_PENDING)
+    if (m_Requested.startTime < 0.0f) m_Requested.startTime = t;
+    m_Requested.endTime = m_Requested.startTime + m_Requested.duration;
+    if (m_State == STATE_TARGET_PENDING)
     {
-        if (m_Requested.startTime < 0.0f) m_Requested.startTime = t;
-        m_Requested.endTime = m_Requested.startTime + m_Requested.duration;
-        if (m_State == STATE_TARGET_PENDING)
-        {
-            Channel_Evaluate(m_Requested.startTime);
-            m_Requested.startValue = m_Active.value;
-            m_Requested.startSlope = m_Active.slope;
-        }
-        Channel_Begin(t);
+        Channel_Evaluate(m_Requested.startTime);
+        m_Requested.startValue = m_Active.value;
+        m_Requested.startSlope = m_Active.slope;
     }
-    m_State = STATE_RUNNING;
-    Channel_Evaluate(t);
-    return (m_Flags & FLAG_ANGLE) ? MAT_WrapAngle(m_Active.value) : m_Active.value;
+    Channel_Begin(t);
 }
 
 void ADY_Channel::Channel_SetAngle(bool on)
@@ -129,19 +123,4 @@ void ADY_Channel::Channel_Begin(float t)
     m_C1 = s0;
     m_C3 = 12.0f * ((s0 + s1) * duration / 2.0f + p0 - p1) / (duration * duration * duration);
     m_C2 = (s1 - s0 - (duration * duration / 2.0f) * m_C3) / duration;
-}
-
-void ADY_Channel::Channel_Evaluate(float t)
-{
-    if (!(m_Flags & FLAG_MOVING)) return;
-    if (t >= m_Active.endTime)
-    {
-        m_Flags &= ~uint32_t(FLAG_MOVING);
-        m_Active.value = m_Active.target;
-        m_Active.slope = m_Active.targetSlope;
-        return;
-    }
-    const float tau = t - m_BaseTime;
-    m_Active.value = m_C0 + m_C1 * tau + m_C2 * tau * tau / 2.0f + m_C3 * tau * tau * tau / 6.0f;
-    m_Active.slope = m_C1 + m_C2 * tau + m_C3 * tau * tau / 2.0f;
 }

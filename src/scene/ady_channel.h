@@ -3,6 +3,8 @@
 // no allocation. Times are seconds on the scene clock; a start time of -1 means the next update.
 #pragma once
 
+#include "base/mat_vector.h"
+
 #include <cstdint>
 
 class ADY_Channel
@@ -68,6 +70,8 @@ private:
     bool Channel_Request(float startValue, float startSlope, float target, float targetSlope, float duration,
                          float startTime);
     void Channel_Begin(float t);
+    // The pending request begins at t (its start time when it has one).
+    void Channel_BeginRequest(float t);
     void Channel_Evaluate(float t);
     void Channel_Jump(float target, float targetSlope);
 
@@ -80,3 +84,29 @@ private:
 };
 
 static_assert(sizeof(ADY_Channel) == 25 * 4, "a channel is a plain record of 25 words");
+
+// ---- inline: every running channel of every body, every tick ----
+
+inline float ADY_Channel::Channel_Update(float t)
+{
+    if (m_State == STATE_SEGMENT_PENDING || m_State == STATE_TARGET_PENDING) Channel_BeginRequest(t);
+    m_State = STATE_RUNNING;
+    Channel_Evaluate(t);
+    return (m_Flags & FLAG_ANGLE) ? MAT_WrapAngle(m_Active.value) : m_Active.value;
+}
+
+inline void ADY_Channel::Channel_Evaluate(float t)
+{
+    if (!(m_Flags & FLAG_MOVING)) return;
+    if (t >= m_Active.endTime)
+    {
+        m_Flags &= ~uint32_t(FLAG_MOVING);
+        m_Active.value = m_Active.target;
+        m_Active.slope = m_Active.targetSlope;
+        return;
+    }
+    const float tau = t - m_BaseTime;
+    m_Active.value = m_C0 + m_C1 * tau + m_C2 * tau * tau / 2.0f + m_C3 * tau * tau * tau / 6.0f;
+    m_Active.slope = m_C1 + m_C2 * tau + m_C3 * tau * tau / 2.0f;
+}
+

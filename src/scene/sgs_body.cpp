@@ -4,6 +4,7 @@
 #include "scene/ady_body.h"
 #include "scene/sgs_scene.h"
 
+#include <bit>
 #include <cstring>
 
 RTTI_DEFINE_CLASS(SGS_Body, "SGS_Body", SGS_Member)
@@ -22,6 +23,14 @@ constexpr uint32_t kBodyMotionBits = SGS_Body::BF_MOTION_ACTIVE | SGS_Body::BF_M
 bool BodySameBits(const void* a, const void* b, size_t size)
 {
     return std::memcmp(a, b, size) == 0;
+}
+
+// The same bits, read float by float (the values were mostly just written so).
+bool BodySameVector(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
 bool BodyIsIdentity(const MAT_CoordinateSystem& s)
@@ -60,7 +69,10 @@ void SGS_Body::Member_Simulate(float time, float)
     if (m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) Body_UpdateMotion(time);
     // Dynamics that were asked for run even before the body was given coordinates: their targets
     // would otherwise never move it.
-    if ((m_BodyFlags & BF_HAS_COORDINATES) || m_Dynamics) Body_GetDynamics()->Body_Simulate(time);
+    if (m_Dynamics)
+        m_Dynamics->Body_Simulate(time);
+    else if (m_BodyFlags & BF_HAS_COORDINATES)
+        Body_GetDynamics()->Body_Simulate(time);
 }
 
 ADY_Body* SGS_Body::Body_GetDynamics()
@@ -74,32 +86,37 @@ ADY_Body* SGS_Body::Body_GetDynamics()
 void SGS_Body::Body_SetPosition(const MAT_Vector3& position, int32_t index)
 {
     if (index != 0 && index != 1) return;
-    MAT_CoordinateSystem s = m_Systems[index];
-    s.origin = position;
-    Body_SetCoordinateSystem(s, index);
+    Body_SetSystemParts(&position, nullptr, index);
 }
 
 void SGS_Body::Body_SetRotation(const MAT_Matrix3& rotation, int32_t index)
 {
     if (index != 0 && index != 1) return;
-    MAT_CoordinateSystem s = m_Systems[index];
-    s.axes = rotation;
-    Body_SetCoordinateSystem(s, index);
+    Body_SetSystemParts(nullptr, &rotation, index);
 }
 
 void SGS_Body::Body_SetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t index)
 {
     if (index != 0 && index != 1) return;
+    Body_SetSystemParts(&system.origin, &system.axes, index);
+}
+
+void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3* axes, int32_t index)
+{
     m_BodyFlags |= BF_HAS_COORDINATES;
     MAT_CoordinateSystem& s = m_Systems[index];
-    const bool positionChanged = !BodySameBits(&s.origin, &system.origin, sizeof system.origin);
-    const bool rotationChanged = !BodySameBits(&s.axes, &system.axes, sizeof system.axes);
+    // A part not given is the current one, unchanged.
+    const bool positionChanged = origin && !BodySameVector(s.origin, *origin);
+    const bool rotationChanged = axes && !(BodySameVector(s.axes.row[0], axes->row[0]) &&
+                                           BodySameVector(s.axes.row[1], axes->row[1]) &&
+                                           BodySameVector(s.axes.row[2], axes->row[2]));
     m_BodyFlags = positionChanged ? m_BodyFlags | (BF_POSITION0_CHANGED << index)
                                   : m_BodyFlags & ~(BF_POSITION0_CHANGED << index);
     m_BodyFlags = rotationChanged ? m_BodyFlags | (BF_ROTATION0_CHANGED << index)
                                   : m_BodyFlags & ~(BF_ROTATION0_CHANGED << index);
     if (!positionChanged && !rotationChanged) return;
-    s = system;
+    if (positionChanged) s.origin = *origin;
+    if (rotationChanged) s.axes = *axes;
     if (index == 1)
         m_BodyFlags = BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
     Body_UpdateWorld();
@@ -109,12 +126,13 @@ void SGS_Body::Body_SetScale(const MAT_Vector3& scale, int32_t index)
 {
     if (index != 0 && index != 1) return;
     m_BodyFlags |= BF_HAS_COORDINATES;
-    if (MAT_IsSameBits(m_Scale[index], scale)) return;
+    if (BodySameVector(m_Scale[index], scale)) return;
     m_Scale[index] = scale;
     m_BodyFlags |= BF_SCALE_CHANGED;
     m_CombinedScale = MAT_Scale(m_Scale[0], m_Scale[1]);
-    m_BodyFlags = MAT_IsSameBits(m_CombinedScale, MAT_Vector3::GetOne()) ? m_BodyFlags & ~BF_SCALED
-                                                                         : m_BodyFlags | BF_SCALED;
+    m_BodyFlags = BodySameVector(m_CombinedScale, MAT_Vector3::GetOne())
+                      ? m_BodyFlags & ~BF_SCALED
+                      : m_BodyFlags | BF_SCALED;
     Body_UpdateWorld();
 }
 
@@ -137,6 +155,24 @@ void SGS_Body::Body_MarkAndUpdate()
 void SGS_Body::Body_UpdateWorld()
 {
     if (!(m_BodyFlags & kBodyUpdateInputs)) return;
+    if (m_WorldHolds > 0)
+    {
+        m_WorldPending = true;
+        return;
+    }
+    Body_RecomputeWorld();
+}
+
+void SGS_Body::Body_ReleaseWorld()
+{
+    if (m_WorldHolds > 0) --m_WorldHolds;
+    if (m_WorldHolds > 0 || !m_WorldPending) return;
+    m_WorldPending = false;
+    Body_RecomputeWorld();
+}
+
+void SGS_Body::Body_RecomputeWorld()
+{
     m_BodyFlags &= ~kBodyChangeBits;
     MAT_CoordinateSystem w = m_Systems[0];
     if (m_BodyFlags & BF_MODEL_TRANSFORMED) w = w.CoordinateSystem_Multiply(m_Systems[1]);
@@ -154,8 +190,10 @@ void SGS_Body::Body_UpdateWorld()
     }
     m_WorldBeforeScale = w;
     if (m_BodyFlags & BF_SCALED) w.axes.Matrix3_ScaleRows(m_CombinedScale);
-    if (!BodySameBits(&w.origin, &m_World.origin, sizeof w.origin)) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
-    if (!BodySameBits(&w.axes, &m_World.axes, sizeof w.axes)) m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
+    if (!BodySameVector(w.origin, m_World.origin)) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
+    if (!(BodySameVector(w.axes.row[0], m_World.axes.row[0]) && BodySameVector(w.axes.row[1], m_World.axes.row[1]) &&
+          BodySameVector(w.axes.row[2], m_World.axes.row[2])))
+        m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
     if (m_BodyFlags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED))
     {
         m_World = w;

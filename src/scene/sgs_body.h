@@ -88,6 +88,22 @@ public:
     void Body_SetCameraFacing(int32_t upright, float distance, const MAT_Vector3& scale);
     void Body_EnableCameraFacing();
     void Body_UpdateWorld();
+    // Between a hold and its release the setters recompute nothing; the release recomputes the world
+    // once when any of them asked for it. Holds nest.
+    void Body_HoldWorld() { ++m_WorldHolds; }
+    void Body_ReleaseWorld();
+    // A hold for the guard's scope.
+    class WorldHold
+    {
+    public:
+        explicit WorldHold(SGS_Body& body) : m_Body(body) { m_Body.Body_HoldWorld(); }
+        ~WorldHold() { m_Body.Body_ReleaseWorld(); }
+        WorldHold(const WorldHold&) = delete;
+        WorldHold& operator=(const WorldHold&) = delete;
+
+    private:
+        SGS_Body& m_Body;
+    };
 
     // Creates the dynamics when missing.
     ADY_Body* Body_GetDynamics();
@@ -134,6 +150,9 @@ public:
 
 private:
     void Body_MarkAndUpdate();
+    // Sets the given parts of system index (0 or 1).
+    void Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3* axes, int32_t index);
+    void Body_RecomputeWorld();
     void Body_DeleteMotion();
 
     EVS_HandlerTemplate<SGS_Body> m_CameraHandler;
@@ -149,4 +168,6 @@ private:
     MAT_CoordinateSystem m_WorldBeforeScale = MAT_CoordinateSystem::GetStaticIdentity();
     Motion* m_Motion = nullptr;
     Facing* m_Facing = nullptr;
+    int32_t m_WorldHolds = 0;
+    bool m_WorldPending = false;
 };

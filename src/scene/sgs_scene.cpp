@@ -58,6 +58,11 @@ void SgsSceneLog(int32_t level, const char* method, const MOS_StringT<24, 1>& te
 }
 } // namespace
 
+int SGS_SceneCallBack::CallBack_HitTest(float x, float y)
+{
+    return m_Scene->Scene_PickMember(MAT_Vector2{x, y}, 1) ? 1 : 0;
+}
+
 RTTI_Node* SGS_SceneCallBack::CallBack_GetRenderScene()
 {
     return m_Scene->Scene_GetRenderScene();
@@ -200,10 +205,14 @@ VIS_Viewport* SGS_Scene::Scene_GetViewport()
     m_Renderer.Reference_Assign(services.renderer ? services.renderer() : nullptr);
     SGS_Renderer* renderer = m_Renderer.Get();
     if (!renderer) return nullptr;
+    EVS_Connect(renderer->RenderAcceptanceChanged, renderer, this, m_Handlers[SH_RENDER_ACCEPTANCE],
+                &SGS_Scene::OnRenderAcceptanceChangedImplementation);
     m_Viewport.Reference_Assign(renderer->Renderer_ViewportCreate(this));
     VIS_Viewport* viewport = m_Viewport.Get();
     if (!viewport) return nullptr;
     viewport->Viewport_SetCallBack(&m_CallBack);
+    EVS_Connect(viewport->UserInput, viewport, this, m_Handlers[SH_USER_INPUT],
+                &SGS_Scene::OnViewportUserInputImplementation);
     EVS_Connect(viewport->ReceivedClose, viewport, this, m_Handlers[SH_RECEIVED_CLOSE],
                 &SGS_Scene::OnViewportReceivedCloseImplementation);
     EVS_Connect(viewport->Minimized, viewport, this, m_Handlers[SH_MINIMIZED],
@@ -218,8 +227,6 @@ VIS_Viewport* SGS_Scene::Scene_GetViewport()
                 &SGS_Scene::OnViewportFocusSetImplementation);
     EVS_Connect(viewport->FocusLost, viewport, this, m_Handlers[SH_FOCUS_LOST],
                 &SGS_Scene::OnViewportFocusLostImplementation);
-    EVS_Connect(renderer->RenderAcceptanceChanged, renderer, this, m_Handlers[SH_RENDER_ACCEPTANCE],
-                &SGS_Scene::OnRenderAcceptanceChangedImplementation);
     return viewport;
 }
 
@@ -319,10 +326,12 @@ void SGS_Scene::Scene_SetEditMode(int32_t on)
     SceneEditModeOnOff.Event_Fire(on);
 }
 
-void SGS_Scene::Scene_MarkUserActivity()
+SGS_Scene* SGS_Scene::Scene_MarkUserActivity()
 {
     m_LastUserActivity = Scene_GetTime();
-    if (SGS_Scene* parent = m_ParentScene.Get()) parent->m_LastUserActivity = parent->Scene_GetTime();
+    SGS_Scene* parent = m_ParentScene.Get();
+    if (parent) parent->m_LastUserActivity = parent->Scene_GetTime();
+    return parent;
 }
 
 void SGS_Scene::Scene_InitInput(OS_InputMessage& message, int32_t type, const MAT_Vector2& point)
@@ -333,6 +342,16 @@ void SGS_Scene::Scene_InitInput(OS_InputMessage& message, int32_t type, const MA
 SGS_Member* SGS_Scene::Scene_GetChannelMember(int32_t channel) const
 {
     return channel >= 0 && channel < SGS_Member::CHANNEL_COUNT ? m_ChannelMembers[channel].Get() : nullptr;
+}
+
+void SGS_Scene::OnViewportUserInputImplementation(const EVS_RecordT<const OS_InputMessage*>& record)
+{
+    const OS_InputMessage* message = record.Arg<0>();
+    if (!message) return;
+    const uint32_t header = 0;
+    if (message->InputMessage_IsKeyboard())
+        if (SGS_Scene* parent = m_ParentScene.Get()) parent->m_Input.SceneInput_Enqueue(message, &header);
+    m_Input.SceneInput_Enqueue(message, &header);
 }
 
 void SGS_Scene::OnViewportReceivedCloseImplementation(const EVS_RecordT<>&)
@@ -394,6 +413,8 @@ void SGS_Scene::OnViewportFocusLostImplementation(const EVS_RecordT<VIS_Viewport
                 scene->m_ChannelMembers[channel].Reference_Assign(nullptr);
                 member->Member_LeaveState(channel);
             }
+        scene->m_Pick.ScenePick_ReleaseAll();
+        scene->m_Pick.ScenePick_ClearPickResult();
         scene->UserInputFocusLost.Event_Fire();
     }
 }

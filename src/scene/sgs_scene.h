@@ -15,6 +15,7 @@
 #include "scene/ady_channel.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_scene_input.h"
 #include "scene/sgs_scene_pick.h"
 #include "window/vis_viewport.h"
 
@@ -23,10 +24,13 @@
 class CON_EnumByStringBase;
 class REN_Scene;
 class SGS_Camera;
+class SGS_DragItem;
 class SGS_DragLabel;
 class SGS_Renderer;
 class SGS_Scene;
+class SGS_SceneDragLabel;
 class SGS_SceneTimer;
+template <class T, class A> class SGS_SceneTimerCallBack;
 class SGS_User;
 class SGS_Grid;
 class SGS_Visual;
@@ -96,13 +100,15 @@ public:
     virtual int32_t SceneOwner_GetAppletType() const = 0;
 };
 
-// The scene's answers to its viewport: no point hits a member yet, its render scene, its time.
+// The scene's answers to its viewport: whether a point hits a member (the pick in its point-test
+// mode), its render scene, its time.
 class SGS_SceneCallBack : public VIS_Viewport::CallBack
 {
     RTTI_DECLARE_CLASS(SGS_SceneCallBack)
 
 public:
     explicit SGS_SceneCallBack(SGS_Scene* scene) : m_Scene(scene) {}
+    int CallBack_HitTest(float x, float y) override;
     RTTI_Node* CallBack_GetRenderScene() override;
     float CallBack_GetTime() override;
 
@@ -207,8 +213,8 @@ public:
     void Scene_SetArcMode(int32_t on);
     // Needs a room controller that grants editing to turn it on; otherwise nothing happens.
     void Scene_SetEditMode(int32_t on);
-    // The scene's and then its parent's last user activity become their scene times.
-    void Scene_MarkUserActivity();
+    // The scene's and then its parent's last user activity become their scene times; the parent.
+    SGS_Scene* Scene_MarkUserActivity();
     float Scene_GetLastUserActivity() const { return m_LastUserActivity; }
     float Scene_GetActiveChangeTime() const { return m_ActiveChangeTime; }
     SGS_Scene* Scene_GetParentScene() const { return m_ParentScene.Get(); }
@@ -225,6 +231,52 @@ public:
     SGS_Member* Scene_GetChannelMember(int32_t channel) const;
     // A message of the type made up at the point: every position is the point, no text, no values.
     static void Scene_InitInput(OS_InputMessage& message, int32_t type, const MAT_Vector2& point);
+
+    // ---- input channels, picking and window order ----
+    // The member enters the channel (null: the channel is left). A capture by another member takes
+    // the entries of channels 3-11; a member that refuses the channel changes nothing. Resting on
+    // a touched member for 0.3 s of scene time makes it hovered.
+    void Scene_SetInputFocus(int32_t channel, SGS_Member* member);
+    // The holder of the channel, if any, leaves it; leaving touched also leaves hovered.
+    void Scene_ReleaseInputChannel(int32_t channel);
+    // The member that a drag of the button carries.
+    void Scene_SetDragMember(int32_t button, SGS_Member* member);
+    // The member under the canvas point: mode 0 picks anew unless the point, the origin and the
+    // member's visibility are unchanged, mode 1 keeps the last result at an unchanged point, mode 2
+    // (scenes in front of the pointer scene) clears the result.
+    SGS_Member* Scene_PickMember(const MAT_Vector2& point, int32_t mode);
+    // The picked member when it is a visual, with the pick ray; null otherwise.
+    SGS_Visual* Scene_GetPickedVisual(MAT_Vector3& origin, MAT_Vector3& direction);
+    // Window order: raising draws the window last among windows of its layer, lowering first.
+    void Scene_BringMenuToFront(SGS_Member* window);
+    void Scene_SendMenuToBack(SGS_Member* window);
+    // Asks the window for its layer and puts it back into the MenuOrdered list by (layer, order).
+    void Scene_SortMenu(SGS_Member* window);
+    // The window of the MenuOrdered list nearest its tail that shows the same window.
+    SGS_Member* Scene_FindMenuByWindow(SGS_Member* window);
+    // The drag label member "0", made and started on first use; null when it cannot be made.
+    SGS_SceneDragLabel* Scene_GetDragLabel();
+    // Fills the label from the item when the item takes it; the fill's answer, else 0.
+    int32_t Scene_FillDragLabel(SGS_DragItem* item, SGS_SceneDragLabel* label);
+
+    // ---- viewport focus and scene queries ----
+    // 1 when the scene's viewport has the input focus; with the flag also when its parent's has.
+    int32_t Scene_HasViewportFocus(int32_t withParent);
+    // Gives the viewport the next focus order (the input focus with flag 1); a parent scene whose
+    // viewport is not in a lower layer first takes the next order without the focus.
+    void Scene_SetViewportFocus(int32_t flag);
+    // The first user of the User list with the id; null when none.
+    SGS_User* Scene_FindUserById(int32_t id);
+    // The share of the visuals that can be rendered; 1.0 when all can. With skipAvatarParts the visuals
+    // of avatars are left out; without it they count half while memory is plentiful unless their
+    // avatar counts them fully (user flag 0x8).
+    float Scene_GetVisualsLoadedFraction(int32_t skipAvatarParts);
+    // Options: 0x1 only unskinned, unchained visuals; 0x2 the grid's box when there is a grid;
+    // 0x4 unposed boxes. Empty when no visual counts.
+    void Scene_GetVisualsBoundingBox(GEO_Box& out, uint32_t options);
+    // The grid box's centre; without a grid (0, 0, 0) with zeroWithoutGrid, else the average of
+    // the visuals' positions.
+    void Scene_GetCentre(MAT_Vector3& out, int32_t zeroWithoutGrid);
 
     // ---- members ----
     // The member of the class and name below the parent (the member node when null); null when
@@ -281,6 +333,18 @@ public:
     void Scene_RunTimers(float time);
     // 1 when the scene time, shifted by the offset, crossed a multiple of the period in the last tick.
     int32_t Scene_HasPeriodElapsed(float period, float offset) const;
+
+    // ---- grow-in ----
+    // Scales every visual to the target over the duration (0 for visuals that never grow); the
+    // grow-in flags and the loader's hold stay until the "scaletimer" fires; a negative duration
+    // starts no timer. The done value stays with the timer.
+    void Scene_ScaleVisuals(const MAT_Vector3& scale, float duration, int32_t done);
+    using ScaleTimer = SGS_SceneTimerCallBack<SGS_Scene, int32_t>;
+    static void Scene_OnScaleTimer(SGS_Scene* scene, float time, ScaleTimer* timer);
+    // 1 clears visual flag 0x4 on every visual, 0 sets it.
+    void Scene_SetVisualsScaling(int32_t flag);
+    // The user of this client: cached from the first user of the User list with visual flag 0x1.
+    SGS_User* Scene_GetLocalUser();
 
     // ---- placement, camera, projection and rendering ----
     // Position in relative canvas coordinates (a pixel point unless relative); the placement is
@@ -341,6 +405,22 @@ public:
     int32_t Scene_GetShadowVolume(GEO_Box& box);
     // Links this scene and the other as each other's parent; null only unlinks.
     void Scene_SetParentScene(SGS_Scene* other);
+
+    // ---- input ----
+    SGS_SceneInput& Scene_GetInput() { return m_Input; }
+    // The handlers of one queued message each, called by the step.
+    void Scene_InputProcessMouse(const SGS_SceneInput::Input& input);
+    void Scene_InputProcessTouch(const SGS_SceneInput::Input& input);
+    void Scene_InputProcessKeyboard(const SGS_SceneInput::Input& input);
+    void Scene_InputProcessCommandOrDrop(const SGS_SceneInput::Input& input);
+    // The final release of a button at the position.
+    void Scene_InputFinishRelease(SGS_ScenePick::BUTTON_TYPE button, const MAT_Vector2& position,
+                                  const MAT_Vector2& origin);
+    // The drag events after a mouse or pan message.
+    void Scene_InputUpdateDrags(const SGS_SceneInput::Input& input);
+    // The release timer: its message goes through the queue again as a deferred release.
+    using ReleaseTimer = SGS_SceneTimerCallBack<SGS_Scene, SGS_SceneInput::Input>;
+    static void Scene_OnDeferredRelease(SGS_Scene* scene, float time, ReleaseTimer* timer);
 
     // ---- events ----
     EVS_Event2<MAT_Vector2, uint32_t, SGS_Scene, EVS_Tag::MouseMoved> MouseMoved;
@@ -421,6 +501,7 @@ public:
     EVS_Event0<SGS_Scene, EVS_Tag::MusicStopped> MusicStopped;
     EVS_Event0<SGS_Scene, EVS_Tag::ReceivedClose> ReceivedClose;
 
+    void OnViewportUserInputImplementation(const EVS_RecordT<const OS_InputMessage*>& record);
     void OnViewportReceivedCloseImplementation(const EVS_RecordT<>& record);
     void OnViewportMinimizedImplementation(const EVS_RecordT<>& record);
     void OnViewportMaximizedImplementation(const EVS_RecordT<>& record);
@@ -459,6 +540,7 @@ private:
     void Scene_StepOffset(float time);
     void Scene_StepPointerChannels();
     void Scene_StepInput();
+    void Scene_InputNextEnvironment();
     void Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate);
     void Scene_FirePeriodicEvents(uint32_t beatNumber, int32_t beatRate);
     void Scene_DeleteAllTimers();
@@ -473,6 +555,7 @@ private:
     float m_LastUserActivity = 0.0f;
     float m_ActiveChangeTime = 0.0f;
     SGS_ScenePick m_Pick;
+    SGS_SceneInput m_Input;
     RTTI_Reference<VIS_Viewport> m_Viewport;
     RTTI_Reference<SGS_Renderer> m_Renderer;
     RTTI_Reference<REN_Scene> m_RenderScene;

@@ -1,17 +1,33 @@
 #include "scene/sgs_scene_controller.h"
 
+#include "asset/kinds/sga_visual.h"
+#include "asset/sga_asset.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_loader.h"
+#include "asset/sga_asset_services.h"
 #include "base/os_log.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
+#include "platform/os_time.h"
 #include "platform/os_windows.h"
 #include "render/dre_device.h"
+#include "render/dre_fragment.h"
+#include "render/dre_mesh.h"
+#include "render/material/dob_screen.h"
+#include "render/material/dre_material.h"
+#include "render/scene/ren_scene.h"
 #include "runtime/rtti_heart_beat.h"
+#include "scene/embeds/emb_pet_handler.h"
+#include "scene/embeds/emb_poke_handler.h"
+#include "scene/sgs_camera.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 RTTI_DEFINE_CLASS(SGS_SceneController, "SGS_SceneController", DAB_Node)
@@ -36,6 +52,35 @@ bool SgsSceneControllerIsLive(const DAB_Node* node)
 {
     return RTTI_IsKindOf(node, SGS_Scene::GetStaticClass()) && !(node->m_Flags & DAB_Node::FLAG_GARBAGE);
 }
+
+bool SgsSceneControllerIsDeleted(const DAB_Node* node)
+{
+    return node && (node->m_Flags & DAB_Node::FLAG_GARBAGE);
+}
+
+SGS_Renderer* SgsSceneControllerRenderer()
+{
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    return services.renderer ? services.renderer() : nullptr;
+}
+
+int32_t SgsSceneControllerArcMode()
+{
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    return services.arcState && services.arcState() != 0 ? 1 : 0;
+}
+
+
+// The diffuse textures of every fragment of a mesh.
+void SgsSceneControllerMeshTextures(const DRE_Mesh* mesh, std::vector<DRE_Texture*>& out)
+{
+    if (!mesh) return;
+    for (int32_t i = 0, n = mesh->Mesh_GetFragmentCount(); i < n; ++i)
+        if (DRE_Fragment* fragment = mesh->Mesh_GetFragment(i))
+            if (DRE_Material* material = fragment->Fragment_GetMaterial())
+                if (DRE_Texture* texture = material->m_Properties.Diffuse.m_Value.Diffuse_GetTexture(nullptr))
+                    out.push_back(texture);
+}
 } // namespace
 
 SGS_SceneController::SGS_SceneController()
@@ -54,6 +99,10 @@ SGS_SceneController::~SGS_SceneController()
 void SGS_SceneController::SceneController_Start()
 {
     m_Scenes.PathReference_Set(this, u"scenes");
+    if (SGA_AssetController* assets = SGA_GetAssetServices().assetController)
+        if (SGA_AssetLoader* loader = assets->AssetController_GetAssetLoader())
+            EVS_Connect(loader->FileCacheMemoryGetsAdjusted, loader, this, m_Handlers[SCH_FILE_CACHE],
+                        &SGS_SceneController::OnFileCacheMemoryGetsAdjustedImplementation);
     if (RTTI_HeartBeat* heartBeat = SGS_GetSceneServices().heartBeat)
         m_Registered =
             heartBeat->HeartBeat_AddNode(this, SceneController_GetBeatRate(), RTTI_HeartBeat::MODE_LATEST);
@@ -76,11 +125,13 @@ SGS_Scene* SGS_SceneController::SceneController_SceneCreate(SGS_SceneOwner* appl
     DAB_DataBase* base = SGS_GetSceneServices().dataBase;
     if (!owner || !scenes || !base) return nullptr;
     const DAB_Text& name = owner->Node_GetName();
+    // A second scene of one name could not be attached and would never be stepped or deleted.
     if (RTTI_IsKindOf(scenes->Node_GetChild(MOS_StringTemp(name), 0), SGS_Scene::GetStaticClass()))
     {
         DAB_Text line(u"SceneController_SceneCreate(): scene already existing: ");
         line += name;
         MOS_LogWriteString(line);
+        return nullptr;
     }
     int32_t code = 0;
     DAB_Node* node = base->DataBase_ReadNodeFromString(u"scene.template.scene", MOS_StringTemp(name), &code);
@@ -93,6 +144,16 @@ SGS_Scene* SGS_SceneController::SceneController_SceneCreate(SGS_SceneOwner* appl
     }
     auto* scene = static_cast<SGS_Scene*>(node);
     scenes->Node_ChildAttach(scene);
+    EVS_Connect(scene->MemberDragged, scene, this, m_Handlers[SCH_MEMBER_DRAGGED],
+                &SGS_SceneController::OnMemberDraggedImplementation);
+    EVS_Connect(scene->SceneVisibilityChanged, scene, this, m_Handlers[SCH_VISIBILITY],
+                &SGS_SceneController::OnSceneVisibilityChangedImplementation);
+    EVS_Connect(scene->UserInputKeyboard, scene, this, m_Handlers[SCH_KEYBOARD],
+                &SGS_SceneController::OnUserInputKeyboardImplementation);
+    EVS_Connect(scene->UserInputMouse, scene, this, m_Handlers[SCH_MOUSE],
+                &SGS_SceneController::OnUserInputMouseImplementation);
+    EVS_Connect(scene->MouseReleased, scene, this, m_Handlers[SCH_MOUSE_RELEASED],
+                &SGS_SceneController::OnMouseReleasedImplementation);
     scene->Scene_Begin(applet);
     return scene;
 }
@@ -100,6 +161,8 @@ SGS_Scene* SGS_SceneController::SceneController_SceneCreate(SGS_SceneOwner* appl
 void SGS_SceneController::SceneController_SceneDelete(SGS_Scene* scene)
 {
     if (!scene) return;
+    if (m_PointerScene.Get() == scene) m_PointerScene.Reference_Assign(nullptr);
+    if (m_DragScene.Get() == scene) m_DragScene.Reference_Assign(nullptr);
     scene->Scene_End();
     DAB_Node* node = scene;
     if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
@@ -114,6 +177,20 @@ SGS_Scene* SGS_SceneController::SceneController_FindScene(const MOS_StringTemp& 
     DAB_Node* node =
         text.find(u'.') != text.npos ? scenes->Node_GetChildByPath(name, 0) : scenes->Node_GetChild(name, 0);
     return RTTI_IsKindOf(node, SGS_Scene::GetStaticClass()) ? static_cast<SGS_Scene*>(node) : nullptr;
+}
+
+SGS_Scene* SGS_SceneController::SceneController_FindSceneByViewport(const VIS_Viewport* viewport)
+{
+    DAB_Node* scenes = m_Scenes.PathReference_Get();
+    if (!scenes || !viewport) return nullptr;
+    for (int32_t i = 0; i < scenes->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = scenes->Node_GetChildAt(i);
+        if (!RTTI_IsKindOf(child, SGS_Scene::GetStaticClass())) continue;
+        auto* scene = static_cast<SGS_Scene*>(child);
+        if (scene->Scene_GetViewport() == viewport) return scene;
+    }
+    return nullptr;
 }
 
 void SGS_SceneController::SceneController_GetOrderedScenes(int32_t reversed, CON_Array1D<SGS_Scene*>& out)
@@ -136,19 +213,226 @@ void SGS_SceneController::SceneController_GetOrderedScenes(int32_t reversed, CON
     if (reversed) std::reverse(out.begin(), out.end());
 }
 
-void SGS_SceneController::SceneController_RenderScenes(float beatTime)
+SGS_Scene* SGS_SceneController::SceneController_GetPointerScene() const
+{
+    SGS_Scene* scene = m_PointerScene.Get();
+    return SgsSceneControllerIsDeleted(scene) ? nullptr : scene;
+}
+
+void SGS_SceneController::SceneController_SetPointerScene(SGS_Scene* scene)
+{
+    m_PointerScene.Reference_Assign(scene);
+}
+
+// ---- the beat ----
+
+void SGS_SceneController::RTTI_HeartBeatHandler(uint32_t, uint32_t beatNumber, int32_t rate, float beatTime, float)
 {
     SGS_SceneServices& services = SGS_GetSceneServices();
-    SGS_Renderer* renderer = services.renderer ? services.renderer() : nullptr;
+    if (services.serverTimeMs) OS_SetServerTime(int64_t(services.serverTimeMs()));
+    if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance()) window->AppWindow_UpdateInput();
+    if (DRE_Device* device = DRE_Device::GetStaticDevice()) device->Device_NextFrame();
+
+    SceneController_GetOrderedScenes(1, m_Order);
+    SceneController_UpdatePointerScene(m_Order);
+
+    const int32_t count = m_Order.Array_GetCount();
+    bool changed = count != m_PreviousCount;
+    for (int32_t i = 0; !changed && i < count; ++i) changed = m_PreviousOrder[i].Get() != m_Order[i];
+    if (changed)
+    {
+        if (count != m_PreviousCount)
+        {
+            m_PreviousOrder = std::make_unique<RTTI_Reference<SGS_Scene>[]>(size_t(count));
+            m_PreviousCount = count;
+        }
+        for (int32_t i = 0; i < count; ++i) m_PreviousOrder[i].Reference_Assign(m_Order[i]);
+        SceneOrderChanged.Event_Fire();
+    }
+
+    SceneController_StepScenes(m_Order, beatNumber, rate, beatTime);
+    if (SGS_Renderer* renderer = SgsSceneControllerRenderer())
+        renderer->Renderer_SetScreenShotMode((m_ScreenShot.m_Flags & SHOT_PENDING) ? 1 : 0,
+                                             SgsSceneControllerArcMode());
+    SceneController_UpdateCursor();
+    SceneController_CoarsenTextures(m_Order);
+    SceneController_TrimTextureMemory();
+    SceneController_RenderScenes(beatTime);
+    SceneController_ScreenShotCreate();
+}
+
+void SGS_SceneController::SceneController_UpdatePointerScene(const CON_Array1D<SGS_Scene*>& order)
+{
+    const int32_t count = order.Array_GetCount();
+    int32_t pointerIndex = -1;
+    MAT_Vector2 position{-1.0f, -1.0f};
+    for (int32_t i = count - 1; i >= 0; --i)
+        if (order[i]->Scene_GetInput().SceneInput_PeekPickPosition(position))
+        {
+            pointerIndex = i;
+            break;
+        }
+
+    if (pointerIndex < 0)
+    {
+        if (m_PointerScene.Get())
+            for (int32_t i = count - 1; i >= 0; --i) order[i]->Scene_PickMember(m_PointerPosition, 0);
+        return;
+    }
+
+    m_PointerScene.Reference_Assign(order[pointerIndex]);
+    m_PointerPosition = position;
+    m_NextScene.Reference_Assign(nullptr);
+    for (int32_t i = count - 1; i >= 0; --i)
+    {
+        if (i > pointerIndex)
+            order[i]->Scene_PickMember(position, 2);
+        else if (i == pointerIndex)
+            order[i]->Scene_PickMember(position, 1);
+        else if (order[i]->Scene_PickMember(position, 1) && !m_NextScene.Get())
+            m_NextScene.Reference_Assign(order[i]);
+    }
+    m_State &= ~uint32_t(STATE_BACKGROUND_PICKED);
+    m_State |= STATE_BACKGROUND;
+    for (int32_t i = count - 1; i >= 0; --i)
+        if (SGS_Member* member = order[i]->Scene_GetPick().m_Member.Get())
+        {
+            if (!member->Member_IsBackground()) m_State &= ~uint32_t(STATE_BACKGROUND);
+            break;
+        }
+}
+
+void SGS_SceneController::SceneController_StepScenes(const CON_Array1D<SGS_Scene*>& order, uint32_t beatNumber,
+                                                     int32_t beatRate, float beatTime)
+{
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    if (services.setRootSceneOffset)
+    {
+        const float width = services.openPanelWidth ? services.openPanelWidth() : 0.0f;
+        MAT_Vector2 offset{0.0f, 0.0f};
+        if (DOB_Screen* screen = DOB_Screen::Screen_GetInstance())
+        {
+            const MAT_Vector2 a = screen->Screen_PixelToRelative({width * 0.5f, 0.0f});
+            const MAT_Vector2 b = screen->Screen_PixelToRelative({0.0f, 0.0f});
+            offset = {a.x - b.x, a.y - b.y};
+        }
+        services.setRootSceneOffset(offset);
+    }
+    for (int32_t phase = 0; phase < 3; ++phase)
+        for (int32_t i = 0; i < order.Array_GetCount(); ++i)
+            order[i]->Scene_Step(phase, beatNumber, beatRate, beatTime);
+    EMB_PetHandler::GetStaticInstance()->PetHandler_Update(beatTime);
+    EMB_PokeHandler::GetStaticInstance()->PokeHandler_Update();
+}
+
+void SGS_SceneController::SceneController_UpdateCursor()
+{
+    if (SgsSceneControllerIsDeleted(m_PointerScene.Get())) m_PointerScene.Reference_Assign(nullptr);
+    SGS_Scene* scene = m_PointerScene.Get();
+    SGS_Member* touched = scene ? scene->Scene_GetChannelMember(1) : nullptr;
+    VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance();
+    if (touched && !SgsSceneControllerIsDeleted(touched))
+    {
+        if (!(scene->Scene_GetInput().SceneInput_GetFlags() & SGS_SceneInput::FLAG_PICK_POSITION)) return;
+        const MAT_Vector2 point{std::trunc(m_PointerPosition.x), std::trunc(m_PointerPosition.y)};
+        if (window)
+        {
+            window->AppWindow_SetCursor(touched->Member_GetCursor(point));
+            window->AppWindow_SetDropFormats(touched->Member_GetDropKinds(point));
+        }
+        m_CursorMember.Reference_Assign(touched);
+        return;
+    }
+    if (m_CursorMember.Get())
+    {
+        if (window)
+        {
+            window->AppWindow_SetCursor(1);
+            window->AppWindow_SetDropFormats(0);
+        }
+        m_CursorMember.Reference_Assign(nullptr);
+    }
+}
+
+void SGS_SceneController::SceneController_CoarsenTextures(const CON_Array1D<SGS_Scene*>& order)
+{
+    for (int32_t i = order.Array_GetCount() - 1; i >= 0; --i)
+    {
+        SGS_Scene* scene = order[i];
+        const uint32_t flags = scene->Scene_GetFlags();
+        if (!(flags & SGS_Scene::FLAG_COARSENED) || (flags & SGS_Scene::FLAG_NOT_VISIBLE)) continue;
+        if (!scene->Scene_GetLocalUser()) continue;
+        if ((flags & SGS_Scene::FLAG_RECOARSEN) && scene->Scene_CameraChangedWithin(0.5f, 1, 1, 0)) continue;
+        if (flags & (SGS_Scene::FLAG_GROW_IN | SGS_Scene::FLAG_GROW_IN_2)) continue;
+        const int32_t force = (flags & SGS_Scene::FLAG_RECOARSEN) ? 1 : 0;
+        scene->Scene_SetFlags(flags & ~uint32_t(SGS_Scene::FLAG_RECOARSEN));
+        VIS_ViewportManager* manager = VIS_ViewportManager::ViewportManager_GetInstance();
+        const int32_t mode = manager ? manager->ViewportManager_GetMode() : 0;
+        m_Coarsener.Coarsener_AdjustTextureMemoryVideo(scene->Scene_GetRenderScene(), (mode == 1 || mode == 2) ? 10 : 20,
+                                                       scene->Scene_GetRenderCount() % 251 == 0 ? 1 : 0, force);
+        return;
+    }
+}
+
+void SGS_SceneController::SceneController_TrimTextureMemory()
+{
+    if (!m_Coarsener.Coarsener_IsMainMemoryExceeded()) return;
+    SceneController_CollectVisualAssets(m_Assets);
+    for (SGA_Asset* asset : m_Assets)
+        if (asset && asset->Asset_GetKind() == SGA_Asset::KIND_VISUAL)
+            SgsSceneControllerMeshTextures(static_cast<SGA_Visual*>(asset)->Visual_GetMesh(), m_Textures);
+    m_Coarsener.Coarsener_AdjustTextureMemoryMain(REN_Coarsener::kMainMarginMiB, m_Textures);
+    m_Assets.clear();
+    m_Textures.clear();
+}
+
+void SGS_SceneController::SceneController_CollectVisualAssets(std::vector<SGA_Asset*>& out)
+{
+    DAB_Node* scenes = m_Scenes.PathReference_Get();
+    if (!scenes) return;
+    CON_Array1D<SGA_Asset*> assets;
+    for (int32_t i = 0; i < scenes->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = scenes->Node_GetChildAt(i);
+        if (!SgsSceneControllerIsLive(child)) continue;
+        auto* scene = static_cast<SGS_Scene*>(child);
+        const int32_t type = scene->Scene_GetAppletType();
+        if (type < 1 || type > 3) continue;
+        RTTI_List* visuals = scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_VISUAL, 0);
+        if (!visuals) continue;
+        RTTI_List::Iterator walk;
+        for (RTTI_Node* node = walk.Iterator_First(*visuals); node; node = walk.Iterator_Next())
+            if (RTTI_IsKindOf(node, SGS_Member::GetStaticClass()))
+                static_cast<SGS_Member*>(node)->Member_CollectAssets(assets);
+    }
+    for (int32_t i = 0; i < assets.Array_GetCount(); ++i) out.push_back(assets[i]);
+}
+
+void SGS_SceneController::SceneController_RenderScenes(float beatTime)
+{
+    SGS_Renderer* renderer = SgsSceneControllerRenderer();
     if (!renderer) return;
+    const bool shot = (m_ScreenShot.m_Flags & SHOT_PENDING) != 0;
     renderer->Renderer_BeginRenderBeat();
-    renderer->Renderer_PresentAndBeginFrame(0);
+    renderer->Renderer_PresentAndBeginFrame(shot && !SgsSceneControllerArcMode() ? 1 : 0);
+    SGS_Scene* shotScene = shot ? m_ScreenShot.m_Scene.Get() : nullptr;
     for (int32_t i = 0; i < m_Order.Array_GetCount(); ++i)
     {
         SGS_Scene* scene = m_Order[i];
         if (renderer->Renderer_IsSceneSkipped(scene)) continue;
-        renderer->Renderer_SetRenderAcceptance(1, 1);
-        scene->Scene_Render(0);
+        if (!shot)
+        {
+            renderer->Renderer_SetRenderAcceptance(1, 1);
+            scene->Scene_Render(0);
+        }
+        else if (scene == shotScene)
+            SceneController_RenderShotScene(scene);
+        else if ((m_ScreenShot.m_Flags & SHOT_SNAP_BACKGROUND) &&
+                 (scene->Scene_GetFlags() & SGS_Scene::FLAG_SNAP_BACKGROUND))
+        {
+            renderer->Renderer_SetRenderAcceptance(1, 1);
+            scene->Scene_Render(1);
+        }
     }
     renderer->Renderer_FinishFrame();
 
@@ -158,18 +442,91 @@ void SGS_SceneController::SceneController_RenderScenes(float beatTime)
     rate.last = beatTime;
     if (rate.total >= 0.25f)
     {
+        SGS_SceneServices& services = SGS_GetSceneServices();
         if (services.addFrameRateSample) services.addFrameRateSample(float(rate.count) / rate.total);
         rate.count = 0;
         rate.total = 0.0f;
     }
 }
 
-void SGS_SceneController::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t, float beatTime, float)
+void SGS_SceneController::SceneController_RenderShotScene(SGS_Scene* scene)
 {
-    if (DRE_Device* device = DRE_Device::GetStaticDevice()) device->Device_NextFrame();
-    SceneController_GetOrderedScenes(1, m_Order);
+    SGS_Renderer* renderer = SgsSceneControllerRenderer();
+    renderer->Renderer_SetRenderAcceptance((m_ScreenShot.m_Flags & SHOT_MENUS) ? 1 : 0,
+                                           (m_ScreenShot.m_Flags & SHOT_VISUALS) ? 1 : 0);
+    if (m_ScreenShot.m_Camera.StringMemory_IsEmpty())
+    {
+        scene->Scene_Render(1);
+        return;
+    }
+    const MAT_Vector2 position = scene->Scene_GetScreenPosition();
+    RTTI_Reference<SGS_Member> previous(scene->Scene_GetCurrentCamera());
+    scene->Scene_SetScreenPosition({0.5f, 0.5f}, 1);
+    scene->Scene_SetCameraByName(MOS_StringTemp(m_ScreenShot.m_Camera));
+    scene->Scene_Render(1);
+    scene->Scene_SetScreenPosition(position, 1);
+    scene->Scene_SetCamera(previous.Get());
+}
+
+// ---- handlers ----
+
+SGS_Scene* SGS_SceneController::SceneController_GetSender(const EVS_Record& record)
+{
+    RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
+    return RTTI_IsKindOf(sender, SGS_Scene::GetStaticClass()) ? static_cast<SGS_Scene*>(sender) : nullptr;
+}
+
+void SGS_SceneController::OnMemberDraggedImplementation(
+    const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record)
+{
+    if (record.Arg<2>() != SGS_ScenePick::BT_LEFT) return;
+    if (record.Arg<1>() == SGS_Member::ST_ENTERED)
+        m_DragScene.Reference_Assign(SceneController_GetSender(record));
+    else if (record.Arg<1>() == SGS_Member::ST_LEFT)
+        m_DragScene.Reference_Assign(nullptr);
+}
+
+void SGS_SceneController::OnSceneVisibilityChangedImplementation(const EVS_RecordT<int32_t>& record)
+{
+    if (SceneVisibilityChanged.Event_IsFireable())
+        SceneVisibilityChanged.Event_Fire(SceneController_GetSender(record), record.Arg<0>());
+}
+
+void SGS_SceneController::OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_InputMessage*>& record)
+{
+    const OS_InputMessage* message = record.Arg<0>();
+    if (!message || message->m_Type != OS_InputMessage::MT_KEYDOWN || message->m_Character != 0x78) return;
     SGS_SceneServices& services = SGS_GetSceneServices();
-    if (SGS_Renderer* renderer = services.renderer ? services.renderer() : nullptr)
-        renderer->Renderer_SetScreenShotMode(0, services.arcState && services.arcState() != 0 ? 1 : 0);
-    SceneController_RenderScenes(beatTime);
+    if (services.setMinimized) services.setMinimized(0);
+}
+
+void SGS_SceneController::OnUserInputMouseImplementation(const EVS_RecordT<const OS_InputMessage*>& record)
+{
+    if (UserInput.Event_IsFireable()) UserInput.Event_Fire(SceneController_GetSender(record), record.Arg<0>());
+}
+
+void SGS_SceneController::OnMouseReleasedImplementation(
+    const EVS_RecordT<SGS_ScenePick::BUTTON_TYPE, MAT_Vector2>& record)
+{
+    if (record.Arg<0>() != SGS_ScenePick::BT_RIGHT) return;
+    SGS_Scene* scene = SceneController_GetSender(record);
+    if (!scene) return;
+    // A member under the pointer that is not background took the button.
+    if (SGS_Member* member = scene->Scene_GetPick().m_Member.Get())
+        if (!(member->m_Flags & DAB_Node::FLAG_GARBAGE) && !member->Member_IsBackground()) return;
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    if (!services.isPresenceConnected || !services.isPresenceConnected()) return;
+    if (m_State & STATE_BACKGROUND_PICKED) return;
+    m_State |= STATE_BACKGROUND_PICKED;
+    if ((m_State & STATE_BACKGROUND) && services.backGroundPicked) services.backGroundPicked(record.Arg<0>());
+}
+
+void SGS_SceneController::OnFileCacheMemoryGetsAdjustedImplementation(const EVS_RecordT<>&)
+{
+    SGA_AssetController* assets = SGA_GetAssetServices().assetController;
+    SGA_AssetLoader* loader = assets ? assets->AssetController_GetAssetLoader() : nullptr;
+    if (!loader) return;
+    SceneController_CollectVisualAssets(m_Assets);
+    loader->AssetLoader_TouchAssets(m_Assets);
+    m_Assets.clear();
 }

@@ -4,6 +4,8 @@
 // glue's start or be cleared before they die. Main thread.
 #pragma once
 
+#include "base/mat_vector.h"
+#include "base/mos_string.h"
 #include "runtime/evs_event.h"
 
 #include <cstdint>
@@ -56,6 +58,12 @@ struct SGS_SceneServices
     std::function<void(SGS_Visual* visual, int32_t frozen)> setAnimationFrozen;
     // The interface controller's "HideToolTip".
     std::function<void()> hideToolTip;
+    // The presence controller's local notification: kind, text, second text, id, short display.
+    std::function<void(const MOS_StringT<24, 1>& kind, const MOS_StringT<24, 1>& text,
+                       const MOS_StringT<24, 1>& second, int32_t id, int32_t shortDisplay)>
+        addLocalNotification;
+    // The application's video-mode level 0 -> 1 -> 2 -> 0.
+    std::function<void()> cycleVideoModeLevel;
     // The command-line switches that a scene's begin reads (empty: all off).
     enum : int32_t
     {
@@ -63,8 +71,20 @@ struct SGS_SceneServices
         SWITCH_SHOW_RENDER_ORDER,
         SWITCH_SHOW_RENDER_ORDER_MOUSE,
         SWITCH_RENDER_RENDER_AREA,
+        SWITCH_DO_NOT_TELL, // the developer switch "-donottell"
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
+
+    // Scene controller: the presence controller's server time in milliseconds and whether its
+    // connection is up; the interface controller's "BackGroundPicked" (button) and its string GUI
+    // events; the root applet's scene offset (canvas units) and the width in pixels of the open
+    // large browser panels.
+    std::function<uint64_t()> serverTimeMs;
+    std::function<int32_t()> isPresenceConnected;
+    std::function<void(int32_t button)> backGroundPicked;
+    std::function<void(const MOS_StringTemp& name, const MOS_StringTemp& text)> fireStringEvent;
+    std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;
+    std::function<float()> openPanelWidth;
 
     // The application clock in seconds and the main thread's sleep (empty: the platform's).
     std::function<double()> clock;

@@ -5,6 +5,8 @@
 #include "render/scene/ren_mesh.h"
 #include "render/scene/ren_scene.h"
 #include "scene/sgs_renderer.h"
+#include "scene/sgs_scene_controller.h"
+#include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_timer.h"
 
 #include <cmath>
@@ -129,14 +131,37 @@ void SGS_Scene::Scene_StepOffset(float time)
 
 void SGS_Scene::Scene_StepPointerChannels()
 {
-    // The members under the pointer enter the hit and touched channels; completed with the pointer
-    // input.
+    SGS_Member* member = m_Pick.m_Member.Get();
+    Scene_SetInputFocus(SGS_Member::CH_HIT, member);
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
+    if (controller && controller->SceneController_GetPointerScene() == this)
+    {
+        member = m_Pick.m_Member.Get();
+        Scene_SetInputFocus(SGS_Member::CH_TOUCHED, member);
+        if (member) Scene_MarkUserActivity();
+    }
+    else if (m_ChannelMembers[SGS_Member::CH_TOUCHED])
+        Scene_ReleaseInputChannel(SGS_Member::CH_TOUCHED);
 }
 
 void SGS_Scene::Scene_StepInput()
 {
-    // The queued input goes to the mouse, touch, keyboard and command handlers; completed with the
-    // input queue.
+    SGS_SceneInput::Queue& queue = m_Input.SceneInput_TakeQueue();
+    RTTI_Reference<SGS_Scene> alive(this);
+    for (int32_t i = 0; alive && i < queue.Array_GetCount(); ++i)
+    {
+        const SGS_SceneInput::Input& input = queue[i];
+        const int32_t type = input.m_Message.m_Type;
+        if (OS_InputMessage::InputMessage_IsMouse(type))
+            Scene_InputProcessMouse(input);
+        else if (OS_InputMessage::InputMessage_IsTouch(type))
+            Scene_InputProcessTouch(input);
+        else if (OS_InputMessage::InputMessage_IsKeyboard(type))
+            Scene_InputProcessKeyboard(input);
+        else
+            Scene_InputProcessCommandOrDrop(input);
+    }
 }
 
 void SGS_Scene::Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate)
@@ -149,9 +174,10 @@ void SGS_Scene::Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate)
     if (RTTI_List* simulated = Scene_GetGraphList(SCENE_LIST::SL_SIMULATE, 0))
     {
         const float tick = 1.0f / float(beatRate);
+        const RTTI_Class* memberClass = SGS_Member::GetStaticClass();
         SgsStepWalk walk(*simulated);
         while (RTTI_Node* node = walk.SgsStepWalk_Next())
-            if (RTTI_IsKindOf(node, SGS_Member::GetStaticClass()))
+            if (RTTI_IsKindOf(node, memberClass))
                 static_cast<SGS_Member*>(node)->Member_Simulate(Scene_GetTime(), tick);
     }
     if (m_SceneFlags & FLAG_REFRESH_MESHES)

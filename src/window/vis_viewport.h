@@ -98,6 +98,11 @@ public:
     // recent) focus stamp.
     static bool Viewport_IsBefore(const VIS_Viewport* a, const VIS_Viewport* b);
     static VIS_Viewport* Viewport_GetFocused();
+    // 1 when the viewport is the focused one; null never is.
+    static int32_t Viewport_IsFocused(const VIS_Viewport* viewport)
+    {
+        return viewport && viewport == Viewport_GetFocused() ? 1 : 0;
+    }
     // Every viewport, in creation order.
     static CON_ListDLL<VIS_Viewport>& Viewport_GetList();
 

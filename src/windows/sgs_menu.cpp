@@ -1,5 +1,8 @@
 #include "windows/sgs_menu.h"
 
+#include "render/scene/ren_menu.h"
+#include "render/scene/ren_scene.h"
+
 RTTI_DEFINE_CLASS(SGS_Menu, "SGS_Menu", SGS_Member)
 
 SGS_Menu::SGS_Menu()
@@ -9,5 +12,33 @@ SGS_Menu::SGS_Menu()
 
 SGS_Menu::~SGS_Menu()
 {
+    if (REN_Menu* menu = m_RenderMenu.Get()) menu->Menu_DeleteFromScene();
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+int32_t SGS_Menu::Menu_Start()
+{
+    if (m_RenderMenu) return 1;
+    REN_Scene* scene = Member_GetRenderScene();
+    if (!scene) return 0;
+    REN_Menu* menu = scene->Scene_CreateMenu();
+    m_RenderMenu.Reference_Assign(menu);
+    menu->Menu_SetOrder(SceneWindow_GetLayer());
+    menu->Menu_SetOrderStamp(0);
+    return 1;
+}
+
+int32_t SGS_Menu::Member_Pick(SGS_ScenePick& pick)
+{
+    if (!Menu_HitTest(pick.m_PickRelative)) return 0;
+    pick.ScenePick_SetMenuCandidate(this);
+    return 1;
+}
+
+int32_t SGS_Menu::Menu_HitTest(const MAT_Vector2& point)
+{
+    REN_Menu* menu = m_RenderMenu.Get();
+    if (!menu || !menu->Menu_UpdateRenderArea(0)) return 0;
+    const float* rect = menu->Menu_GetScreenArea().m_Rect;
+    return point.x >= rect[0] && point.x <= rect[2] && point.y >= rect[1] && point.y <= rect[3] ? 1 : 0;
 }

@@ -52,6 +52,18 @@ template <class F> bool AssetRoadPumpUntil(ManualClock& clock, SGA_AssetLoader* 
     return false;
 }
 
+// Frames until the asset is loaded, corrupted or canceled; false when that took too long.
+inline bool AssetRoadPumpUntilFinal(ManualClock& clock, SGA_AssetLoader* loader, SGA_Asset* asset)
+{
+    return AssetRoadPumpUntil(clock, loader,
+                              [&]
+                              {
+                                  const int32_t s = asset->m_State.m_Value;
+                                  return s == SGA_Asset::ASSET_STATE::loaded || s == SGA_Asset::ASSET_STATE::corrupted ||
+                                         s == SGA_Asset::ASSET_STATE::canceled;
+                              });
+}
+
 // The server's versions arrive; the shadow set-up file (not served) fails and ends its wait.
 inline void AssetRoadReleasePreloadWait(AssetRoadPresence& presence, ManualClock& clock,
                                         SGA_AssetLoader* loader)

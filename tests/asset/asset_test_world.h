@@ -187,6 +187,14 @@ protected:
         parent->Node_ChildAttach(node);
         return node;
     }
+    // The template of that name becomes one of the given class.
+    void UseTemplateClass(const char16_t* type, const char16_t* name)
+    {
+        DAB_Node* templates = Root()->Node_GetChildByPath(u"asset.template", 0);
+        DAB_Node* node = templates->Node_GetChild(name, 0);
+        m_Factory.Factory_DeleteNode(&node, 0, 1);
+        Add(templates, type, name);
+    }
     // The frame's deferred deletions.
     void EndFrame() { m_Factory.Factory_GarbageCollect(); }
 

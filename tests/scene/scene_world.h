@@ -156,8 +156,9 @@ protected:
     // The renderer glue with its viewport manager: scenes made afterwards get a viewport.
     void StartRenderer()
     {
-        m_Os = new SceneTestOs();
-        m_Window = new SceneTestWindow();
+        // A test may have put its own platform and window in place first.
+        if (!m_Os) m_Os = new SceneTestOs();
+        if (!m_Window) m_Window = new SceneTestWindow();
         m_Manager = new VIS_ViewportManager_WinOS(0);
         m_Renderer = std::make_unique<REN_Renderer>();
         m_Glue = static_cast<SGS_Renderer*>(m_Factory.Node_Create(u"sgs_renderer", u"renderer", 0));

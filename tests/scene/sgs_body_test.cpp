@@ -87,6 +87,49 @@ TEST_F(BodyTest, TheHookRunsOnlyWhenTheWorldChanges)
     EXPECT_EQ(body->m_WorldChanges, before + 2);
 }
 
+// Setters under a hold recompute the world once, at the release, even when a later setter of the
+// hold changed nothing; a tick of running position, rotation and scale targets calls the hook once.
+TEST_F(BodyTest, HeldSettersRecomputeTheWorldOnceAtTheRelease)
+{
+    TST_WatchedBody* body = MakeBody(u"b");
+    ASSERT_NE(body, nullptr);
+    int32_t before = body->m_WorldChanges;
+    {
+        SGS_Body::WorldHold outer(*body);
+        {
+            SGS_Body::WorldHold inner(*body);
+            body->Body_SetPosition({1.0f, 2.0f, 3.0f}, 0);
+            body->Body_SetRotation(MAT_Matrix3::GetStaticIdentity(), 0); // unchanged
+        }
+        body->Body_SetScale({2.0f, 2.0f, 2.0f}, 0);
+        EXPECT_EQ(body->m_WorldChanges, before);
+        EXPECT_EQ(body->Body_GetWorld().origin, (MAT_Vector3{0.0f, 0.0f, 0.0f}));
+    }
+    EXPECT_EQ(body->m_WorldChanges, before + 1);
+    EXPECT_EQ(body->Body_GetWorld().origin, (MAT_Vector3{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(body->Body_GetWorld().axes.row[1], (MAT_Vector3{0.0f, 2.0f, 0.0f}));
+    // A hold in which nothing changed recomputes nothing.
+    {
+        SGS_Body::WorldHold hold(*body);
+        body->Body_SetPosition({1.0f, 2.0f, 3.0f}, 0);
+    }
+    EXPECT_EQ(body->m_WorldChanges, before + 1);
+
+    ADY_Body* dynamics = body->Body_GetDynamics();
+    dynamics->Body_SetTargetPosition({4.0f, 0.0f, 0.0f}, 0, 1.0f);
+    dynamics->Body_SetTargetRotation({0.0f, 0.0f, 1.0f}, 0, 1.0f);
+    dynamics->Body_SetTargetScale({1.0f, 1.0f, 1.0f}, 0, 1.0f);
+    Run(2);
+    before = body->m_WorldChanges;
+    Run(1);
+    EXPECT_EQ(body->m_WorldChanges, before + 1);
+    const MAT_CoordinateSystem& placement = body->Body_GetCoordinateSystem(0);
+    const MAT_Vector3& scale = body->Body_GetScale(0);
+    EXPECT_EQ(body->Body_GetWorld().origin, placement.origin);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(body->Body_GetWorld().axes.row[i], placement.axes.row[i] * (&scale.x)[i]);
+}
+
 TEST_F(BodyTest, MotionsGlideOnTopOfThePlacementAndGoWhenBackAtIdentity)
 {
     TST_WatchedBody* body = MakeBody(u"b");

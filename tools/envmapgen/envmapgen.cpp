@@ -276,29 +276,62 @@ std::vector<uint8_t> Envmapgen_SkyDDS()
     return out;
 }
 
-std::vector<uint8_t> Envmapgen_IrradianceDDS()
+namespace
+{
+// The texels of the untinted maps in file order, computed once: the tinted maps scale them.
+const std::vector<Vec>& EnvIrradianceTexels()
+{
+    static const std::vector<Vec> texels = []
+    {
+        constexpr int n = kEnvmapgenIrradianceSide;
+        std::vector<Vec> out;
+        for (int face = 0; face < 6; ++face)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) out.push_back(EnvIrradiance(Envmapgen_TexelDirection(face, x, y, n)));
+        return out;
+    }();
+    return texels;
+}
+
+const std::vector<Vec>& EnvSpecularTexels()
+{
+    static const std::vector<Vec> texels = []
+    {
+        constexpr int n = kEnvmapgenSpecularSide, levels = kEnvmapgenSpecularLevels;
+        std::vector<Vec> out;
+        for (int face = 0; face < 6; ++face)
+            for (int m = 0; m < levels; ++m)
+            {
+                const int side = n >> m;
+                const double roughness = double(m) / (levels - 1);
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        out.push_back(EnvPrefilter(Envmapgen_TexelDirection(face, x, y, side), roughness));
+            }
+        return out;
+    }();
+    return texels;
+}
+
+void EnvAppendTinted(std::vector<uint8_t>& out, const std::vector<Vec>& texels, const Vec& tint)
+{
+    for (const Vec& c : texels) EnvAppendHalfTexel(out, {c.x * tint.x, c.y * tint.y, c.z * tint.z});
+}
+} // namespace
+
+std::vector<uint8_t> Envmapgen_IrradianceDDS(const EnvmapgenVector& tint)
 {
     constexpr int n = kEnvmapgenIrradianceSide;
     std::vector<uint8_t> out = EnvCubeHeader(n, 1, 113, false, uint32_t(n * 8));
-    for (int face = 0; face < 6; ++face)
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) EnvAppendHalfTexel(out, EnvIrradiance(Envmapgen_TexelDirection(face, x, y, n)));
+    EnvAppendTinted(out, EnvIrradianceTexels(), tint);
     return out;
 }
 
-std::vector<uint8_t> Envmapgen_SpecularDDS()
+std::vector<uint8_t> Envmapgen_SpecularDDS(const EnvmapgenVector& tint)
 {
     constexpr int n = kEnvmapgenSpecularSide, levels = kEnvmapgenSpecularLevels;
     std::vector<uint8_t> out = EnvCubeHeader(n, levels, 113, false, uint32_t(n * 8));
-    for (int face = 0; face < 6; ++face)
-        for (int m = 0; m < levels; ++m)
-        {
-            const int side = n >> m;
-            const double roughness = double(m) / (levels - 1);
-            for (int y = 0; y < side; ++y)
-                for (int x = 0; x < side; ++x)
-                    EnvAppendHalfTexel(out, EnvPrefilter(Envmapgen_TexelDirection(face, x, y, side), roughness));
-        }
+    EnvAppendTinted(out, EnvSpecularTexels(), tint);
     return out;
 }
 
@@ -342,6 +375,13 @@ bool Envmapgen_Run(const std::string& outputFolder, std::string& error)
         !Fontgen_WriteFile((pbr / "Tarvo_irr.dds").string(), Envmapgen_IrradianceDDS(), error) ||
         !Fontgen_WriteFile((pbr / "Tarvo_spec.dds").string(), Envmapgen_SpecularDDS(), error))
         return false;
+    for (const EnvmapgenEnvironment& environment : kEnvmapgenEnvironments)
+    {
+        const std::string name = environment.name;
+        if (!Fontgen_WriteFile((pbr / (name + "_irr.dds")).string(), Envmapgen_IrradianceDDS(environment.tint), error) ||
+            !Fontgen_WriteFile((pbr / (name + "_spec.dds")).string(), Envmapgen_SpecularDDS(environment.tint), error))
+            return false;
+    }
 
     constexpr int n = kEnvmapgenBrdfSide;
     std::vector<PIG_Color::BGRA_U8> table(size_t(n) * n);

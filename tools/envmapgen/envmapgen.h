@@ -35,10 +35,25 @@ EnvmapgenVector Envmapgen_TexelDirection(int face, int x, int y, int n);
 // Linear radiance of the sky in a unit world direction.
 EnvmapgenVector Envmapgen_SkyRadiance(const EnvmapgenVector& w);
 
-// The whole DDS files.
+// The whole DDS files; the lighting maps with every texel scaled by the tint.
 std::vector<uint8_t> Envmapgen_SkyDDS();
-std::vector<uint8_t> Envmapgen_IrradianceDDS();
-std::vector<uint8_t> Envmapgen_SpecularDDS();
+std::vector<uint8_t> Envmapgen_IrradianceDDS(const EnvmapgenVector& tint = {1, 1, 1});
+std::vector<uint8_t> Envmapgen_SpecularDDS(const EnvmapgenVector& tint = {1, 1, 1});
+
+// The named lighting environments that the developer key cycles through: the default sky's maps
+// under another tint, gui/default/pbr/<name>_irr.dds and <name>_spec.dds.
+struct EnvmapgenEnvironment
+{
+    const char* name;
+    EnvmapgenVector tint;
+};
+inline constexpr EnvmapgenEnvironment kEnvmapgenEnvironments[5] = {
+    {"Apartment", {1.00, 0.82, 0.62}}, // warm indoor light
+    {"Beach", {1.20, 1.10, 0.90}},     // bright sun
+    {"Forest", {0.55, 0.85, 0.45}},    // green shade
+    {"Shanghai", {0.85, 0.55, 1.10}},  // violet city night
+    {"Studio", {0.90, 0.92, 0.95}},    // neutral grey
+};
 
 // Scale (first) and bias (second) of the split-sum BRDF for N.V and roughness, both in (0, 1].
 void Envmapgen_IntegrateBrdf(double nDotV, double roughness, double& scale, double& bias);

@@ -1,5 +1,6 @@
 #include "scene/avatar/sgs_visual.h"
 
+#include "asset/kinds/sga_visual.h"
 #include "asset/sga_asset.h"
 
 RTTI_DEFINE_CLASS(SGS_Visual, "SGS_Visual", SGS_Body)
@@ -33,4 +34,22 @@ SGA_Asset* SGS_Visual::Visual_GetAsset() const
 {
     DAB_Node* asset = m_Asset.Get();
     return RTTI_IsKindOf(asset, SGA_Asset::GetStaticClass()) ? static_cast<SGA_Asset*>(asset) : nullptr;
+}
+
+int32_t SGS_Visual::Visual_CanBeRendered()
+{
+    return 0;
+}
+
+SGA_Visual* SGS_Visual::Visual_GetCurrentAsset() const
+{
+    SGA_Asset* asset = Visual_GetAsset();
+    return RTTI_IsKindOf(asset, SGA_Visual::GetStaticClass()) ? static_cast<SGA_Visual*>(asset) : nullptr;
+}
+
+GEO_Box SGS_Visual::Visual_GetBoundingBox(int32_t)
+{
+    GEO_Box box;
+    box.Box_SetEmpty();
+    return box;
 }

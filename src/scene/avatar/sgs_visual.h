@@ -9,7 +9,9 @@
 
 #include <cstdint>
 
+class REN_Visual;
 class SGA_Asset;
+class SGA_Visual;
 
 class SGS_Visual : public SGS_Body
 {
@@ -36,6 +38,16 @@ public:
     SGA_Asset* Visual_GetAsset() const;
     // The node by which the visual hangs on a slot of another visual.
     SGS_VisualGraph* Visual_GetGraph() { return &m_Graph; }
+
+    // ---- readiness, render objects and geometry (least answers until they come) ----
+    // 1 when the visual's render objects are ready to draw: never without them.
+    int32_t Visual_CanBeRendered();
+    // The current asset when it is a visual asset.
+    SGA_Visual* Visual_GetCurrentAsset() const;
+    // The render-side visual: none without render objects.
+    REN_Visual* Visual_GetRenderVisual() const { return nullptr; }
+    // The world box: index 0 static, 1 animated; empty without geometry.
+    GEO_Box Visual_GetBoundingBox(int32_t index);
 
 protected:
     uint32_t m_VisualFlags = 0;

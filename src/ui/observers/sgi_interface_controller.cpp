@@ -1,5 +1,7 @@
 #include "ui/observers/sgi_interface_controller.h"
 
+#include "scene/sgs_scene_services.h"
+
 RTTI_DEFINE_CLASS(SGI_InterfaceController, "SGI_InterfaceController", DAB_Node)
 
 namespace
@@ -7,7 +9,8 @@ namespace
 // The GUI events fired by name.
 const char* const kInterfaceGuiEvents[] = {"FileUploadStart",       "FileUploadSuccess",
                                            "FileUploadFailure",     "CrashDumpUploadFailure",
-                                           "CrashDumpUploadSuccess", "TextureUploadFailure"};
+                                           "CrashDumpUploadSuccess", "TextureUploadFailure",
+                                           "FileSaveSuccess"};
 } // namespace
 
 SGI_InterfaceController::SGI_InterfaceController()
@@ -17,6 +20,7 @@ SGI_InterfaceController::SGI_InterfaceController()
 
 SGI_InterfaceController::~SGI_InterfaceController()
 {
+    if (m_PublishedToScenes) InterfaceController_PublishToSceneLayer(0);
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -54,4 +58,21 @@ bool SGI_InterfaceController::FireIntegerEvent(const MOS_StringTemp& name, int32
 bool SGI_InterfaceController::FireStringEvent(const MOS_StringTemp& name, const MOS_StringTemp& text)
 {
     return Fire(name, Text(text));
+}
+
+void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t publish)
+{
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    m_PublishedToScenes = publish ? 1 : 0;
+    if (!publish)
+    {
+        scenes.backGroundPicked = nullptr;
+        scenes.hideToolTip = nullptr;
+        scenes.fireStringEvent = nullptr;
+        return;
+    }
+    scenes.backGroundPicked = [this](int32_t button) { BackGroundPicked.Event_Fire(button); };
+    scenes.hideToolTip = [this] { HideToolTip.Event_Fire(); };
+    scenes.fireStringEvent = [this](const MOS_StringTemp& name, const MOS_StringTemp& text)
+    { FireStringEvent(name, text); };
 }

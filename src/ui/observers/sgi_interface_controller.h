@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+namespace EVS_Tag
+{
+struct BackGroundPicked;
+struct HideToolTip;
+} // namespace EVS_Tag
+
 class SGI_InterfaceController : public DAB_Node, public SGA_InterfaceEvents
 {
     RTTI_DECLARE_CLASS(SGI_InterfaceController)
@@ -45,8 +51,16 @@ public:
     // Whether a GUI event bears the name.
     static bool HasEvent(const MOS_StringTemp& name);
 
+    // A right-click on empty scene background (the button), and a request to hide the tooltip.
+    EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::BackGroundPicked> BackGroundPicked;
+    EVS_Event0<SGI_InterfaceController, EVS_Tag::HideToolTip> HideToolTip;
+    // Hands the scene layer this controller's "BackGroundPicked", "HideToolTip" and string GUI
+    // events (publish 1), or takes them back (0).
+    void InterfaceController_PublishToSceneLayer(int32_t publish);
+
     std::vector<Fired> m_Fired;
 
 private:
+    int32_t m_PublishedToScenes = 0;
     bool Fire(const MOS_StringTemp& name, const Text& argument);
 };

@@ -75,14 +75,8 @@ protected:
         AssetRoadPrepare(m_Server.url("/int/"), m_Presence);
         AssetWorld::SetUp();
         m_Switches.m_Values["-SGA_Visual"] = "e";
-        DAB_Node* templates = Root()->Node_GetChildByPath(u"asset.template", 0);
-        for (const auto& [type, name] :
-             {std::pair{u"SGA_Animation", u"animation"}, std::pair{u"SGA_Avatar", u"avatar"}})
-        {
-            DAB_Node* node = templates->Node_GetChild(name, 0);
-            m_Factory.Factory_DeleteNode(&node, 0, 1);
-            Add(templates, type, name);
-        }
+        UseTemplateClass(u"SGA_Animation", u"animation");
+        UseTemplateClass(u"SGA_Avatar", u"avatar");
         Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_ANIMATION,
                                               MOS_StringT<24, 1>(m_Server.url("/anim/").c_str()));
         Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_AVATAR,
@@ -129,17 +123,7 @@ protected:
         return RTTI_IsKindOf(asset, SGA_Animation::GetStaticClass()) ? static_cast<SGA_Animation*>(asset)
                                                                      : nullptr;
     }
-    bool Final(SGA_Asset* asset)
-    {
-        return AssetRoadPumpUntil(m_Clock, Loader(),
-                                  [&]
-                                  {
-                                      const int32_t s = asset->m_State.m_Value;
-                                      return s == SGA_Asset::ASSET_STATE::loaded ||
-                                             s == SGA_Asset::ASSET_STATE::corrupted ||
-                                             s == SGA_Asset::ASSET_STATE::canceled;
-                                  });
-    }
+    bool Final(SGA_Asset* asset) { return AssetRoadPumpUntilFinal(m_Clock, Loader(), asset); }
     // The animation "walk" would be after the female table: built here from the same files with
     // the same readers.
     std::string ExpectedFemaleWalk(float walk, float first, float second)

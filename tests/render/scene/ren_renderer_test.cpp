@@ -15,6 +15,7 @@
 #include "render/material/dob_screen.h"
 #include "render/material/dre_material_texture.h"
 #include "render/render_drawing.h"
+#include "render/scene/ren_frame.h"
 #include "render/scene/ren_renderer_winos.h"
 #include "render/scene/ren_scene.h"
 #include "support/log_capture.h"
@@ -88,16 +89,6 @@ class RenRecordingUi : public USI_Renderer
 public:
     void Renderer_ReleaseDeviceResources() override { ++m_Releases; }
     int m_Releases = 0;
-};
-
-// Answers one render scene for a viewport.
-class RenSceneCallBack : public VIS_Viewport::CallBack
-{
-    RTTI_DECLARE_CLASS_INLINE(RenSceneCallBack, "RenSceneCallBack", VIS_Viewport::CallBack)
-
-public:
-    RTTI_Node* CallBack_GetRenderScene() override { return m_Scene; }
-    RTTI_Node* m_Scene = nullptr;
 };
 
 class RendererTest : public ::testing::Test

@@ -16,6 +16,7 @@
 #include "render/material/dre_material.h"
 #include "render/mesh/mesh_parts.h"
 #include "render/render_drawing.h"
+#include "render/scene/ren_frame.h"
 #include "render/scene/ren_renderer_winos.h"
 #include "render/scene/ren_scene.h"
 #include "ui/usi_node_window.h"
@@ -36,16 +37,6 @@ using FrameRgb = std::array<int, 3>;
 constexpr int32_t kFrameSize = 128;
 const FrameRgb kFrameSky{90, 40, 160};
 
-// Answers one render scene for a viewport.
-class FrameSceneCallBack : public VIS_Viewport::CallBack
-{
-    RTTI_DECLARE_CLASS_INLINE(FrameSceneCallBack, "FrameSceneCallBack", VIS_Viewport::CallBack)
-
-public:
-    RTTI_Node* CallBack_GetRenderScene() override { return m_Scene; }
-    RTTI_Node* m_Scene = nullptr;
-};
-
 // A horizontal quad from (x0, y0) to (x1, y1) at height z, facing up.
 DRE_Mesh* FrameQuad(DRE_ResourceManager& manager, const char16_t* name, float x0, float y0, float x1, float y1,
                     float z)
@@ -62,23 +53,11 @@ DRE_Mesh* FrameQuad(DRE_ResourceManager& manager, const char16_t* name, float x0
 }
 
 // A camera at (0, -4, 4) that looks along +y, 30 degrees down, with a 90-degree view.
-struct FrameCamera
-{
-    MAT_Vector3 origin{0, -4, 4};
-    MAT_Vector3 right{1, 0, 0};
-    MAT_Vector3 forward{0, std::cos(0.5235988f), -std::sin(0.5235988f)};
-    MAT_Vector3 up{0, std::sin(0.5235988f), std::cos(0.5235988f)};
-
-    // The pixel of a world point, (0, 0) at the top left.
-    std::array<int32_t, 2> Pixel(const MAT_Vector3& p) const
-    {
-        const MAT_Vector3 r{p.x - origin.x, p.y - origin.y, p.z - origin.z};
-        auto dot = [&](const MAT_Vector3& a) { return r.x * a.x + r.y * a.y + r.z * a.z; };
-        const float depth = dot(forward);
-        return {int32_t((1.0f + dot(right) / depth) * kFrameSize / 2),
-                int32_t((1.0f - dot(up) / depth) * kFrameSize / 2)};
-    }
-};
+const RenFrameEye kFrameEye{{0, -4, 4},
+                            {1, 0, 0},
+                            {0, std::cos(0.5235988f), -std::sin(0.5235988f)},
+                            {0, std::sin(0.5235988f), std::cos(0.5235988f)},
+                            kFrameSize};
 
 class SceneFrame : public ::testing::Test
 {
@@ -157,8 +136,7 @@ public:
 
 FrameRgb FrameAt(const PIG_Bitmap32& screen, std::array<int32_t, 2> p)
 {
-    const PIG_Color::BGRA_U8 c = screen.Bitmap_At(p[0], kFrameSize - 1 - p[1]);
-    return {c.r, c.g, c.b};
+    return kFrameEye.At(screen, p);
 }
 } // namespace
 
@@ -220,23 +198,14 @@ TEST_F(SceneFrame, SkyBehindLitMeshesInFrontShadowOnTheGround)
     ASSERT_EQ(lights.Illumination_EnableLight(sun), 1);
     scene->m_ShadowSetting = 1;
 
-    const FrameCamera eye;
+    const RenFrameEye& eye = kFrameEye;
     DOB_Transformation camera;
-    camera.Transformation_Reset();
-    DOB_Frustum frustum;
-    frustum.Frustum_SetPerspective({0, 0}, 1.5707964f, 1.5707964f, 1, 1, 0.1f, 100.0f, 1);
-    camera.Transformation_SetProjection(frustum.m_Projection, 0.1f, 100.0f);
-    MAT_CoordinateSystem view;
-    view.origin = eye.origin;
-    view.axes.row[0] = eye.right;
-    view.axes.row[1] = eye.forward;
-    view.axes.row[2] = eye.up;
-    camera.Transformation_SetCameraCoordinateSystem(view);
+    eye.Look(camera);
     camera.Transformation_SetLightFromBox({s, 0.0f, -s}, MAT_Angle(), GEO_Box{{-6, -3, -1}, {6, 9, 3}});
 
     VIS_ViewportManager* viewports = VIS_ViewportManager::ViewportManager_GetInstance();
     VIS_Viewport* viewport = viewports->Viewport_Create(this);
-    FrameSceneCallBack callBack;
+    RenSceneCallBack callBack;
     callBack.m_Scene = scene.get();
     viewport->Viewport_SetCallBack(&callBack);
 
@@ -255,17 +224,7 @@ TEST_F(SceneFrame, SkyBehindLitMeshesInFrontShadowOnTheGround)
         {"light set asks for no shadow", REN_Renderer::RQ_LOW, 0, false},
         {"no shadow buffer", REN_Renderer::RQ_OFF, DOB_Illumination::STATE_SHADOW, false},
     };
-    // Each as the first frame: a present would find the window without a display occluded.
-    auto drawFrame = [&](PIG_Bitmap32& screen)
-    {
-        m_Renderer->m_FrameCount = 0;
-        m_Renderer->Renderer_PresentAndBeginFrame(0);
-        m_Renderer->Renderer_BeginScene(viewport, 0.0f, 0.0f, &camera, &lights, 0, 2147483647);
-        m_Renderer->Renderer_RenderFrame();
-        m_Renderer->Renderer_EndScene();
-        m_Renderer->Renderer_FinishFrame();
-        ASSERT_EQ(Device()->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
-    };
+    auto drawFrame = [&](PIG_Bitmap32& screen) { RenDrawFirstFrame(*m_Renderer, viewport, &camera, &lights, screen); };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);

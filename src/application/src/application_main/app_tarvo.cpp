@@ -354,6 +354,9 @@ int32_t APP_Tarvo::App_Begin()
     services.sound = m_Sound;
     services.heartBeat = m_HeartBeat;
     services.sceneGraph = m_SceneGraph;
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    scenes.setFlag4 = [this] { App_SetFlag4(); };
+    scenes.addFrameRateSample = [this](float sample) { App_AddFrameRateSample(sample); };
 
     App_LoadConfiguration();
     App_LoadDatabases();
@@ -421,6 +424,8 @@ void APP_Tarvo::App_End()
     services.options = nullptr;
     if (assets.heartBeat == m_HeartBeat) assets.heartBeat = nullptr;
     if (scenes.heartBeat == m_HeartBeat) scenes.heartBeat = nullptr;
+    scenes.setFlag4 = nullptr;
+    scenes.addFrameRateSample = nullptr;
     delete m_HeartBeat;
     m_HeartBeat = nullptr;
     services.heartBeat = nullptr;
@@ -432,6 +437,15 @@ void APP_Tarvo::App_End()
     APP_DeleteLocale();
     delete REN_Renderer::GetStaticRenderer();
     MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+}
+
+void APP_Tarvo::App_AddFrameRateSample(float sample)
+{
+    const int32_t slot = m_FpsFill;
+    m_FpsSum += sample - m_FpsSamples[slot];
+    m_FpsSamples[slot] = sample;
+    m_FpsFill = (slot + 1) % int32_t(m_FpsSampleCount);
+    m_FpsAverage = m_FpsSum / float(m_FpsSampleCount);
 }
 
 int32_t APP_Tarvo::App_TakeFlag4(int32_t take)

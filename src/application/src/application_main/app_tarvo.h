@@ -90,6 +90,10 @@ public:
     // Tests: how the "tarvo://ToFront()" command is sent (pipe name, text) -> delivered.
     std::function<int(std::u16string_view, std::u16string_view)> m_SendPipeMessage;
 
+    // One frames-per-second sample replaces the oldest of the ring; the average is the ring's sum / 16.
+    void App_AddFrameRateSample(float sample);
+    float App_GetFrameRate() const { return m_FpsAverage; }
+
     // Frames-per-second ring, kept by the scene controller's render step.
     float m_FpsSamples[16] = {};
     float m_FpsAverage = 0.0f;

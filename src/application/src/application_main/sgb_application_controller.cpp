@@ -20,6 +20,8 @@
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "net/net_transport_client_ipw_txt.h"
+#include "platform/os_command_line.h"
+#include "platform/os_time.h"
 #include "platform/os_windows.h"
 #include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
@@ -267,6 +269,9 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.setMinimized = nullptr;
         scenes.sceneWindowClass = nullptr;
         scenes.isSwitchOn = nullptr;
+        scenes.serverTimeMs = nullptr;
+        scenes.isPresenceConnected = nullptr;
+        scenes.cycleVideoModeLevel = nullptr;
         return;
     }
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
@@ -282,14 +287,21 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             return APP_Switch_IsShowRenderOrderMouse();
         case SGS_SceneServices::SWITCH_RENDER_RENDER_AREA:
             return APP_Switch_IsRenderRenderArea();
+        case SGS_SceneServices::SWITCH_DO_NOT_TELL:
+            return OS_GetDoNotTellFlag();
         default:
             return 0;
         }
     };
+    scenes.cycleVideoModeLevel = &APP_VideoMode_Cycle;
     scenes.renderer = [this] { return ApplicationController_GetRenderer(); };
     scenes.sceneController = [this] { return ApplicationController_GetSceneController(); };
     scenes.options = [this]() -> DAB_Node* { return ApplicationController_GetOptions(); };
     scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
+    scenes.serverTimeMs = [this]() -> uint64_t
+    { return m_PresenceController ? m_PresenceController->Presence_GetServerTimeMs() : uint64_t(OS_GetServerTime()); };
+    scenes.isPresenceConnected = [this]() -> int32_t
+    { return m_PresenceController && m_PresenceController->Marshaler_IsConnected() ? 1 : 0; };
 }
 
 // ---- accessors ----

@@ -1,0 +1,27 @@
+// The drag label: the scene window that follows the pointer while an item of a gallery or the shop
+// is dragged. Its window, icon and observer come with the notifications' own classes. Main thread
+// only.
+#pragma once
+
+#include "windows/sgs_menu.h"
+
+class SGS_DragLabel : public SGS_Menu, public SGS_SceneDragLabel
+{
+    RTTI_DECLARE_CLASS(SGS_DragLabel)
+
+public:
+    SGS_DragLabel();
+    ~SGS_DragLabel() override;
+
+    // Opens the window without a position.
+    void DragLabel_Start() override;
+    // Shows the item; 1 when filled.
+    int32_t DragLabel_Fill(SGS_DragItem* item) override;
+
+    int32_t DragLabel_IsStarted() const { return m_Started; }
+    int32_t DragLabel_GetFillCount() const { return m_FillCount; }
+
+private:
+    int32_t m_Started = 0;
+    int32_t m_FillCount = 0;
+};
