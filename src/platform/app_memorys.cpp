@@ -9,6 +9,7 @@
 #include "base/os_log.h"
 #include "platform/os_thread.h"
 #include "platform/os_windows.h"
+#include "port/kernel/kernel_system.h"
 #include "port/kernel/kernel_thread.h"
 
 #include <cstring>
@@ -72,15 +73,18 @@ void* APP_Memory::Memory_HeapAlloc(uint64_t size, uint64_t alignment)
     OS_CriticalSectionLock lock(m_StatisticsLock);
     ++m_HeapCalls;
     if (block)
-        for (HeapEntry& e : m_HeapTable)
-            if (!e.block)
-            {
-                e = HeapEntry{block, size};
-                m_HeapOpenBytes += size;
-                if (m_HeapOpenBytes > m_HeapOpenBytesPeak) m_HeapOpenBytesPeak = m_HeapOpenBytes;
-                if (++m_HeapOpenBlocks > m_HeapOpenBlocksMax) m_HeapOpenBlocksMax = m_HeapOpenBlocks;
-                break;
-            }
+        for (int32_t i = m_HeapTableFirstFree; i < HeapTableSize; ++i)
+        {
+            HeapEntry& e = m_HeapTable[i];
+            if (e.block) continue;
+            e = HeapEntry{block, size};
+            m_HeapTableFirstFree = i + 1;
+            if (i >= m_HeapTableEnd) m_HeapTableEnd = i + 1;
+            m_HeapOpenBytes += size;
+            if (m_HeapOpenBytes > m_HeapOpenBytesPeak) m_HeapOpenBytesPeak = m_HeapOpenBytes;
+            if (++m_HeapOpenBlocks > m_HeapOpenBlocksMax) m_HeapOpenBlocksMax = m_HeapOpenBlocks;
+            break;
+        }
     return block;
 }
 
@@ -89,14 +93,17 @@ void APP_Memory::Memory_HeapFree(void* block)
     if (!block) return;
     {
         OS_CriticalSectionLock lock(m_StatisticsLock);
-        for (HeapEntry& e : m_HeapTable)
-            if (e.block == block)
-            {
-                m_HeapOpenBytes -= e.size;
-                --m_HeapOpenBlocks;
-                e = HeapEntry{nullptr, 0};
-                break;
-            }
+        for (int32_t i = 0; i < m_HeapTableEnd; ++i)
+        {
+            HeapEntry& e = m_HeapTable[i];
+            if (e.block != block) continue;
+            m_HeapOpenBytes -= e.size;
+            --m_HeapOpenBlocks;
+            e = HeapEntry{nullptr, 0};
+            if (i < m_HeapTableFirstFree) m_HeapTableFirstFree = i;
+            while (m_HeapTableEnd > 0 && !m_HeapTable[m_HeapTableEnd - 1].block) --m_HeapTableEnd;
+            break;
+        }
     }
     Memory_RunTimeFree(block);
 }
@@ -171,6 +178,8 @@ uint64_t APP_Memory::Memory_LowMemoryThreshold(uint64_t totalPhysical)
 
 void APP_Memory::Memory_CheckLowMemory()
 {
+    // Mappings kept for reuse are the first memory to give back.
+    m_LargeHeap.LargeHeap_Trim();
     OS_Windows* os = OS_Instance.Get();
     const uint64_t threshold = Memory_LowMemoryThreshold(os ? os->OS_GetTotalPhysicalMemory() : 0);
     uint64_t open;
@@ -260,6 +269,11 @@ APP_MemoryS* APP_MemoryS::MemoryS_BuildInstance()
     alignas(APP_MemoryS) static unsigned char storage[sizeof(APP_MemoryS)];
     static APP_MemoryS* instance = []
     {
+        // With the memory system in front, the C library's heap sees only the blocks of code that
+        // calls it directly (image and compression libraries, drivers) and its own big blocks
+        // never come and go, so its sliding thresholds stay at their start values: an arena's
+        // free end would go back to the system after every picture and be faulted in again.
+        if (MemoryS_IsGlobal()) port::kernel::SetCHeapThresholds(4u << 20, 16u << 20);
         auto* memory = new (storage) APP_MemoryS();
         memory->m_CacheSlot = 0;
         s_Instance.store(memory, std::memory_order_release);

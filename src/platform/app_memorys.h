@@ -402,6 +402,71 @@ private:
     std::atomic<Chunk*> m_Chunks{nullptr};
 };
 
+// The run-time heap of the memory system. A block of LargeFrom bytes or more (or one that must be
+// aligned) is a mapping of its own; a smaller one comes from the C library. Each has a header in
+// front of it. Released mappings are kept, up to a limit in bytes, and handed out again (whole or
+// cut) for later blocks, so that large blocks that come and go do not fault in fresh pages each
+// time. Thread-safe; the system calls run outside its lock.
+class APP_LargeHeap
+{
+public:
+    static constexpr uint64_t HeaderSize = 64;
+    static constexpr uint64_t LargeFrom = 65536;
+    static constexpr uint64_t DefaultKeepLimit = 268435456;
+
+    APP_LargeHeap() = default;
+    ~APP_LargeHeap();
+    APP_LargeHeap(const APP_LargeHeap&) = delete;
+    APP_LargeHeap& operator=(const APP_LargeHeap&) = delete;
+
+    // A block of size bytes at a multiple of alignment (0, or a power of two) and at least of 16;
+    // null when the system has no memory left, even after giving the kept mappings back.
+    void* LargeHeap_Alloc(uint64_t size, uint64_t alignment);
+    // Gives a block of LargeHeap_Alloc back; null is ignored. A block whose header is not intact
+    // is left alone.
+    void LargeHeap_Free(void* block);
+    // Gives every kept mapping back to the system; the bytes given back.
+    uint64_t LargeHeap_Trim();
+    uint64_t LargeHeap_GetKeptBytes();
+    uint64_t LargeHeap_GetKeptCount();
+    // Kept mappings beyond limit bytes go back to the system, the oldest first.
+    void LargeHeap_SetKeepLimit(uint64_t limit);
+
+private:
+    struct Header
+    {
+        uint64_t magic;
+        unsigned char* base; // the mapping, or the C library's block
+        uint64_t length;     // bytes of the mapping; 0 for a block of the C library
+        Header* next;        // list of its class (kept mappings)
+        Header* prev;
+        Header* older; // kept mappings by age
+        Header* newer;
+        uint32_t sizeClass;
+        uint32_t spare;
+    };
+    static_assert(sizeof(Header) == HeaderSize);
+    static constexpr int ClassCount = 256;
+    static int ClassOf(uint64_t length);
+    // Under the lock: a kept mapping of at least length bytes, taken off the lists; null if none.
+    Header* TakeKept(uint64_t length);
+    // Under the lock: puts a free mapping on the lists.
+    void Keep(unsigned char* base, uint64_t length);
+    void Unlink(Header* h);
+    // Under the lock: takes the oldest kept mappings off until at most limit bytes are kept; they
+    // are linked through next for the caller to unmap after the lock.
+    Header* Evict(uint64_t limit);
+    static void UnmapList(Header* list);
+
+    OS_CriticalSection m_Lock;
+    Header* m_Classes[ClassCount] = {};
+    Header* m_Oldest = nullptr;
+    Header* m_Newest = nullptr;
+    uint64_t m_KeptBytes = 0;
+    uint64_t m_KeptCount = 0;
+    uint64_t m_KeepLimit = DefaultKeepLimit;
+};
+
 class APP_Memory
 {
 public:
@@ -447,15 +512,15 @@ public:
     uint64_t Memory_GetHeapOpenBlocksMax() const { return m_HeapOpenBlocksMax; }
     // Tests and the collector: hand a reserve block to the system.
     void Memory_SetReserve(void* block, uint64_t size);
+    APP_LargeHeap& Memory_GetLargeHeap() { return m_LargeHeap; }
 
 protected:
     // The run-time heap; tests put a failing heap in its place.
     virtual void* Memory_RunTimeAlloc(uint64_t size, uint64_t alignment)
     {
-        if (alignment) return std::aligned_alloc(alignment, (size + alignment - 1) & ~(alignment - 1));
-        return std::malloc(size ? size : 1);
+        return m_LargeHeap.LargeHeap_Alloc(size, alignment);
     }
-    virtual void Memory_RunTimeFree(void* block) { std::free(block); }
+    virtual void Memory_RunTimeFree(void* block) { m_LargeHeap.LargeHeap_Free(block); }
     // Gives the emergency block to the buckets (out of memory); does nothing in the base.
     virtual void Memory_UseEmergencyBlock() {}
 
@@ -470,6 +535,10 @@ protected:
     uint64_t m_HeapOpenBytes = 0;
     uint64_t m_HeapOpenBytesPeak = 0;
     HeapEntry m_HeapTable[HeapTableSize] = {};
+    // Entries from m_HeapTableEnd on are free, and so are those below m_HeapTableFirstFree.
+    int32_t m_HeapTableEnd = 0;
+    int32_t m_HeapTableFirstFree = 0;
+    APP_LargeHeap m_LargeHeap;
     // Thread that handles an out-of-memory event (0: none).
     std::atomic<uint64_t> m_OutOfMemoryThread{0};
 };

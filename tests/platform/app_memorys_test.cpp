@@ -640,4 +640,140 @@ TEST_F(MemoryTest, HeapTableOverflowIsServedButNotCounted)
     for (void* b : blocks) m->Memory_HeapFree(b);
 }
 
+// Released large blocks stay mapped and serve later blocks: the same size gets the same pages,
+// a much smaller one cuts a long mapping and leaves its end kept, aligned blocks are aligned, and
+// the limit, the trim and the low-memory check give the kept pages back.
+TEST(MemoryLargeHeap, KeepsReusesCutsAndGivesBack)
+{
+    constexpr uint64_t MB = 1048576;
+    APP_LargeHeap heap;
+    auto* a = static_cast<unsigned char*>(heap.LargeHeap_Alloc(3 * MB, 0));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
+    std::memset(a, 0x5A, 3 * MB);
+    heap.LargeHeap_Free(a);
+    EXPECT_EQ(heap.LargeHeap_GetKeptCount(), 1u);
+    EXPECT_GE(heap.LargeHeap_GetKeptBytes(), 3 * MB);
+
+    // Same size: the same mapping, its bytes as they were left.
+    auto* b = static_cast<unsigned char*>(heap.LargeHeap_Alloc(3 * MB, 0));
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(b[3 * MB - 1], 0x5A);
+    EXPECT_EQ(heap.LargeHeap_GetKeptCount(), 0u);
+    heap.LargeHeap_Free(b);
+
+    // A somewhat smaller block takes the kept mapping; one under half its size gets its own.
+    auto* c = static_cast<unsigned char*>(heap.LargeHeap_Alloc(2 * MB, 0));
+    EXPECT_EQ(c, a);
+    auto* d = static_cast<unsigned char*>(heap.LargeHeap_Alloc(MB, 0));
+    ASSERT_NE(d, nullptr);
+    heap.LargeHeap_Free(c);
+    heap.LargeHeap_Free(d);
+    EXPECT_EQ(heap.LargeHeap_GetKeptCount(), 2u);
+    EXPECT_EQ(heap.LargeHeap_Alloc(MB / 2, 0), d);
+    heap.LargeHeap_Free(d);
+    void* small = heap.LargeHeap_Alloc(MB / 8, 0);
+    EXPECT_NE(small, a);
+    heap.LargeHeap_Free(small);
+
+    // Aligned blocks (the bucket pages) are aligned and usable whole.
+    auto* e = static_cast<unsigned char*>(heap.LargeHeap_Alloc(2 * MB, 2 * MB));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(e) % (2 * MB), 0u);
+    std::memset(e, 3, 2 * MB);
+    heap.LargeHeap_Free(e);
+
+    // Small blocks come from the C library and are never kept.
+    const uint64_t kept = heap.LargeHeap_GetKeptCount();
+    void* f = heap.LargeHeap_Alloc(100, 0);
+    ASSERT_NE(f, nullptr);
+    heap.LargeHeap_Free(f);
+    EXPECT_EQ(heap.LargeHeap_GetKeptCount(), kept);
+
+    // The limit gives the oldest back; a block over the limit is not kept at all.
+    heap.LargeHeap_SetKeepLimit(5 * MB);
+    EXPECT_LE(heap.LargeHeap_GetKeptBytes(), 5 * MB);
+    const uint64_t before = heap.LargeHeap_GetKeptBytes();
+    void* g = heap.LargeHeap_Alloc(5 * MB, 0);
+    heap.LargeHeap_Free(g);
+    EXPECT_EQ(heap.LargeHeap_GetKeptBytes(), before);
+    EXPECT_GT(heap.LargeHeap_Trim(), 0u);
+    EXPECT_EQ(heap.LargeHeap_GetKeptBytes(), 0u);
+    EXPECT_EQ(heap.LargeHeap_GetKeptCount(), 0u);
+    heap.LargeHeap_Free(nullptr);
+}
+
+// A run-time-heap block freed by the memory system is kept, and the low-memory check gives it back;
+// the heap table finds the lowest free entry again after a release in the middle.
+TEST_F(MemoryTest, RunTimeHeapKeepsLargeBlocksAndReusesTableEntries)
+{
+    APP_LargeHeap& heap = m->Memory_GetLargeHeap();
+    const uint64_t openBlocks = m->Memory_GetHeapOpenBlocks();
+    void* big = m->Memory_Alloc(200000, 0, nullptr);
+    m->Memory_Free(big);
+    EXPECT_EQ(heap.LargeHeap_GetKeptCount(), 1u);
+    EXPECT_EQ(m->Memory_Alloc(200000, 0, nullptr), big);
+    m->Memory_Free(big);
+    m->Memory_CheckLowMemory();
+    EXPECT_EQ(heap.LargeHeap_GetKeptBytes(), 0u);
+
+    std::vector<void*> blocks;
+    for (int i = 0; i < 6; ++i) blocks.push_back(m->Memory_HeapAlloc(100 + i));
+    m->Memory_HeapFree(blocks[2]);
+    m->Memory_HeapFree(blocks[4]);
+    EXPECT_EQ(m->Memory_GetHeapOpenBlocks(), openBlocks + 4);
+    blocks[2] = m->Memory_HeapAlloc(1000);
+    blocks[4] = m->Memory_HeapAlloc(2000);
+    EXPECT_EQ(m->Memory_GetHeapOpenBlocks(), openBlocks + 6);
+    const uint64_t bytes = m->Memory_GetHeapOpenBytes();
+    m->Memory_HeapFree(blocks[4]);
+    EXPECT_EQ(m->Memory_GetHeapOpenBytes(), bytes - 2000);
+    blocks.erase(blocks.begin() + 4);
+    for (void* b : blocks) m->Memory_HeapFree(b);
+    EXPECT_EQ(m->Memory_GetHeapOpenBlocks(), openBlocks);
+}
+
+// Threads take, fill and release large blocks of mixed sizes at once: no block is handed out twice.
+TEST(MemoryLargeHeap, ThreadsShareKeptMappings)
+{
+    APP_LargeHeap heap;
+    constexpr int kThreads = 4, kRounds = 200;
+    std::atomic<int> bad{0};
+    auto work = [&](int t)
+    {
+        uint32_t seed = 31u + uint32_t(t);
+        std::vector<std::pair<unsigned char*, uint32_t>> live;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t size = 65536 + (seed >> 8) % 600000;
+            auto* p = static_cast<unsigned char*>(heap.LargeHeap_Alloc(size, 0));
+            if (!p)
+            {
+                bad = 1;
+                break;
+            }
+            p[0] = p[size - 1] = static_cast<unsigned char>(t + 1);
+            live.emplace_back(p, size);
+            if (live.size() > 4)
+            {
+                auto [q, n] = live.front();
+                live.erase(live.begin());
+                if (q[0] != t + 1 || q[n - 1] != t + 1) bad = 1;
+                heap.LargeHeap_Free(q);
+            }
+        }
+        for (auto [q, n] : live) heap.LargeHeap_Free(q);
+    };
+    std::vector<std::unique_ptr<FunctionThread>> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.push_back(std::make_unique<FunctionThread>([&work, t] { work(t); }));
+        ASSERT_EQ(threads.back()->Start("Worker"), 1);
+    }
+    for (auto& thread : threads) thread->Thread_WaitForEnd();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_LE(heap.LargeHeap_GetKeptBytes(), APP_LargeHeap::DefaultKeepLimit);
+}
+
 } // namespace

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <ifaddrs.h>
 #include <limits.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <linux/if_packet.h>
 #include <net/if_arp.h>
 #include <pwd.h>
@@ -17,6 +20,19 @@
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+
+// Under AddressSanitizer the leak check scans mappings of MapPages like global data: blocks of the
+// C library referenced only from them are not leaks.
+#if defined(__SANITIZE_ADDRESS__)
+#define PORT_KERNEL_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PORT_KERNEL_LEAK_CHECK 1
+#endif
+#endif
+#ifdef PORT_KERNEL_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -144,6 +160,47 @@ void AdviseLargePages(void* block, std::size_t size)
     (void)block;
     (void)size;
 #endif
+}
+
+void* MapPages(std::size_t size)
+{
+    if (size == 0) return nullptr;
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+#ifdef PORT_KERNEL_LEAK_CHECK
+    __lsan_register_root_region(block, size);
+#endif
+    return block;
+}
+
+void UnmapPages(void* block, std::size_t size)
+{
+    if (!block || !size) return;
+#ifdef PORT_KERNEL_LEAK_CHECK
+    __lsan_unregister_root_region(block, size);
+#endif
+    munmap(block, size);
+}
+
+void SetCHeapThresholds(std::size_t mapFrom, std::size_t trimFrom)
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, int(mapFrom));
+    mallopt(M_TRIM_THRESHOLD, int(trimFrom));
+#else
+    (void)mapFrom;
+    (void)trimFrom;
+#endif
+}
+
+std::size_t PageSize()
+{
+    static const std::size_t size = []
+    {
+        const long n = sysconf(_SC_PAGESIZE);
+        return n > 0 ? std::size_t(n) : std::size_t(4096);
+    }();
+    return size;
 }
 
 bool CpuId(std::uint32_t leaf, std::uint32_t& eax, std::uint32_t& ebx, std::uint32_t& ecx, std::uint32_t& edx)

@@ -45,6 +45,21 @@ bool GetProcessMemory(std::uint64_t& resident, std::uint64_t& peak_resident);
 // nothing happens where the system has no such pages or refuses.
 void AdviseLargePages(void* block, std::size_t size);
 
+// Fresh zeroed pages of at least size bytes (rounded up to whole pages), readable and writable, at
+// an address that is a multiple of the page size; null when the system refuses. The caller owns
+// them and gives them back with UnmapPages. Thread-safe.
+void* MapPages(std::size_t size);
+// Gives back a mapping of MapPages whole: block and size as MapPages answered and was asked.
+// Thread-safe.
+void UnmapPages(void* block, std::size_t size);
+// The system's page size in bytes.
+std::size_t PageSize();
+// Tells the C library's heap to serve blocks below mapFrom bytes from its arenas and to give an
+// arena's free end back to the system only past trimFrom bytes, so that code calling malloc
+// directly does not map and fault in fresh pages for every block. Call once, early; a hint that
+// does nothing where the C library has no such settings.
+void SetCHeapThresholds(std::size_t mapFrom, std::size_t trimFrom);
+
 // The processor's identification instruction. False where there is none (not x86); the
 // outputs are then 0.
 bool CpuId(std::uint32_t leaf, std::uint32_t& eax, std::uint32_t& ebx, std::uint32_t& ecx,
