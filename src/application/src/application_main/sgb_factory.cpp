@@ -31,6 +31,8 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
+#include "windows/notifications/sgs_drag_label.h"
+#include "windows/sgs_menu.h"
 
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_named_pipe.h"
@@ -82,6 +84,10 @@ SGB_Factory::SGB_Factory()
     // Visuals and avatars (SGS_).
     Factory_RegisterClass<SGS_Visual>();
     Factory_RegisterClass<SGS_User>();
+
+    // Scene windows (SGS_).
+    Factory_RegisterClass<SGS_Menu>();
+    Factory_RegisterClass<SGS_DragLabel>();
 
     // Embeds (EMB_).
     Factory_RegisterClass<EMB_Embeds>();
