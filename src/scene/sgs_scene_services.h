@@ -86,6 +86,8 @@ struct SGS_SceneServices
     // large browser panels.
     std::function<uint64_t()> serverTimeMs;
     std::function<int32_t()> isPresenceConnected;
+    // The presence controller's own user id; 0 while nobody is signed in.
+    std::function<int32_t(int32_t& id)> ownUserId;
     std::function<void(int32_t button)> backGroundPicked;
     std::function<void(const MOS_StringTemp& name, const MOS_StringTemp& text)> fireStringEvent;
     std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;

@@ -25,6 +25,7 @@ class REN_Visual;
 class SGA_Visual;
 class SGA_VisFile;
 class SGS_VisualData;
+class SGS_VisualItem;
 
 namespace EVS_Tag
 {
@@ -242,6 +243,31 @@ public:
     // mode unless the room editor drags a picked item snapping to items; else 0.
     float Visual_GetPartFadeRate() const;
 
+    // ---- labels, grid placement and item data ----
+    // Removes the loading label; label mode 2 makes a new one unless the kind is a viewer dummy,
+    // floor, attachment or obstacle. 1 when one was made.
+    int32_t Visual_UpdateLoadingLabel(int32_t mode);
+    // Makes and fills the object info label "0" while the item has a hint, else removes it.
+    void Visual_UpdateInfoLabel();
+    // 1 when the item deserves an info label: a DJ seat, a pet slot, a label text or an active link.
+    int32_t Visual_HasInfoHint();
+    // A seat's station pointer labels: DJ seats and quiz seats get theirs (again).
+    void Visual_UpdateStationLabels();
+    // Registration for grid placement (flag 0x2): the grid object joins or leaves the scene's grid.
+    void Visual_SetGridRegistration(int32_t on);
+    // 0 for a visual chained to a parent, an item of type wear, smiley or poke, kinds 1, 2 and 4.
+    int32_t Visual_CanHaveGridObject() const;
+    // Makes the grid object from the current asset's voxels when flag 0x8 asks for one and the
+    // visual may have one; otherwise the asset's voxels are flushed.
+    void Visual_SetupGridObject();
+    ADY_GridObject* Visual_GetGridObject() const { return m_GridObject; }
+    // The placed item of the data node; null without data node or item.
+    SGS_VisualItem* Visual_GetObjectData() const;
+    // 1 when the item belongs to the signed-in user.
+    int32_t Visual_IsOwnItem() const;
+    // 1 when the item's mode value is 1.
+    int32_t Visual_IsItemMode1() const;
+
     // ---- events ----
     EVS_Event1<SGA_Asset::ASSET_EVENT, SGS_Visual, EVS_Tag::VisualAssetEvent> VisualAssetEvent;
     EVS_Event1<int32_t, SGS_Visual, EVS_Tag::VisualChangedVisibility> VisualChangedVisibility;
@@ -285,8 +311,6 @@ protected:
         HANDLER_COUNT,
     };
 
-    // 0 for a visual chained to a parent, an item of type wear, smiley or poke, kinds 1, 2 and 4.
-    int32_t Visual_CanHaveGridObject() const;
     // Finds the render visual of the member's render scene, making one when there is none.
     void Visual_ResolveRenderVisual();
     void Visual_SetupPartFader();

@@ -32,7 +32,9 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "windows/notifications/sgs_drag_label.h"
+#include "windows/sgs_label.h"
 #include "windows/sgs_menu.h"
+#include "windows/sgs_object_info_label.h"
 
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_named_pipe.h"
@@ -88,6 +90,8 @@ SGB_Factory::SGB_Factory()
     // Scene windows (SGS_).
     Factory_RegisterClass<SGS_Menu>();
     Factory_RegisterClass<SGS_DragLabel>();
+    Factory_RegisterClass<SGS_Label>();
+    Factory_RegisterClass<SGS_ObjectInfoLabel>();
 
     // Embeds (EMB_).
     Factory_RegisterClass<EMB_Embeds>();
