@@ -214,3 +214,156 @@ TEST_F(VisualPlacement, PlacedItemQueries)
     }
     EXPECT_EQ(bare->Visual_IsItemMode1(), 0);
 }
+
+using VisualLabels = VisualWorld;
+
+TEST_F(VisualLabels, ALoadingLabelOnlyForLabelMode2AndNeverOverFloorsObstaclesAttachmentsOrDummies)
+{
+    ServePlain("thing");
+    const struct
+    {
+        const char16_t* type;
+        int32_t mode;
+        bool label;
+    } bound[] = {{u"anim", 2, true},     {u"seat", 2, true},  {u"anim", 1, false},
+                 {u"floor", 2, false},   {u"obstacle", 2, false}, {u"anim", 0, false}};
+    int n = 0;
+    for (const auto& c : bound)
+    {
+        SCOPED_TRACE(n);
+        const std::u16string name = u"b" + std::u16string(1, char16_t(u'0' + n++));
+        SGS_Visual* v = MakeVisual(name.c_str());
+        v->Visual_SetData(MakeItem(name.c_str(), c.type, u"thing"), 1, c.mode);
+        SGS_Label* label = m_Scene->FindMember<SGS_Label>(u"loadinglabel", v);
+        ASSERT_EQ(label != nullptr, c.label);
+        if (!label) continue;
+        EXPECT_EQ(label->Label_GetTypeMask(), uint64_t(SGS_SceneLabel::TYPE_LOADING));
+        EXPECT_EQ(label->Label_GetVisual(), v);
+        EXPECT_EQ(label->Label_GetUser(), nullptr);
+    }
+    // Callers' own sequences: reset to the kind, then the request with its label mode.
+    for (int32_t kind : {0, 2, 3, 4, 6})
+    {
+        SCOPED_TRACE(kind);
+        const std::u16string name = u"k" + std::u16string(1, char16_t(u'0' + kind));
+        SGS_Visual* v = MakeVisual(name.c_str());
+        v->Visual_Reset(kind, 0);
+        EXPECT_EQ(v->Visual_UpdateLoadingLabel(2), kind == 0 ? 1 : 0);
+        EXPECT_EQ(m_Scene->FindMember<SGS_Label>(u"loadinglabel", v) != nullptr, kind == 0);
+    }
+}
+
+TEST_F(VisualLabels, TheLoadingLabelGoesWhenTheVisualCanBeRenderedOrTheNextRequestAsks)
+{
+    ServePlain("thing");
+    ServePlain("other");
+    SGS_Visual* v = MakeVisual(u"item");
+    v->Visual_SetData(MakeItem(u"item", u"anim", u"thing"), 1, 2);
+    SGS_Label* first = m_Scene->FindMember<SGS_Label>(u"loadinglabel", v);
+    ASSERT_NE(first, nullptr);
+    // A request without a label mode leaves the label; one with a mode makes it anew.
+    v->Visual_RequestAsset(MOS_StringTemp(u"thing"), 0, 1, 0);
+    EXPECT_EQ(m_Scene->FindMember<SGS_Label>(u"loadinglabel", v), first);
+    v->Visual_RequestAsset(MOS_StringTemp(u"thing"), 0, 1, 2);
+    SGS_Label* second = m_Scene->FindMember<SGS_Label>(u"loadinglabel", v);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    v->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    ASSERT_TRUE(FrameUntil([&] { return (v->Visual_GetFlags() & SGS_Visual::VF_CAN_BE_RENDERED_FIRED) != 0; }));
+    EXPECT_EQ(m_Scene->FindMember<SGS_Label>(u"loadinglabel", v), nullptr);
+    // A request with mode 1 only removes.
+    v->Visual_RequestAsset(MOS_StringTemp(u"other"), 0, 1, 2);
+    ASSERT_NE(m_Scene->FindMember<SGS_Label>(u"loadinglabel", v), nullptr);
+    v->Visual_RequestAsset(MOS_StringTemp(u"other"), 0, 1, 1);
+    EXPECT_EQ(m_Scene->FindMember<SGS_Label>(u"loadinglabel", v), nullptr);
+}
+
+TEST_F(VisualLabels, SeatsGetTheirStationPointerLabels)
+{
+    ServePlain("thing");
+    const struct
+    {
+        const char16_t* type;
+        const char16_t* meta;
+        bool dj, quiz;
+    } cases[] = {
+        {u"seat", u"{\"djSeat\":{}}", true, false},
+        {u"seat", u"{\"quizSeat\":{}}", false, true},
+        {u"seat", u"{\"djSeat\":{},\"quizSeat\":{}}", true, true},
+        {u"seat", u"", false, false},
+        {u"anim", u"{\"djSeat\":{}}", false, false}, // not a seat
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(n);
+        const std::u16string name = u"s" + std::u16string(1, char16_t(u'0' + n++));
+        SGS_Visual* v = MakeVisual(name.c_str());
+        SGD_Visual* data = MakeItem(name.c_str(), c.type, u"thing", 1, c.meta);
+        v->Visual_SetData(data, 1, 0);
+        SGS_Label* dj = m_Scene->FindMember<SGS_Label>(u"djstationpointerlabel", v);
+        SGS_Label* quiz = m_Scene->FindMember<SGS_Label>(u"quizstationpointerlabel", v);
+        ASSERT_EQ(dj != nullptr, c.dj);
+        ASSERT_EQ(quiz != nullptr, c.quiz);
+        if (dj) EXPECT_EQ(dj->Label_GetTypeMask(), 1024u);
+        if (quiz) EXPECT_EQ(quiz->Label_GetTypeMask(), 2048u);
+        for (SGS_Label* label : {dj, quiz})
+            if (label) EXPECT_EQ(label->Label_GetVisual(), v);
+        // Every binding finds the same label and starts it again.
+        v->Visual_SetData(data, 1, 0);
+        EXPECT_EQ(m_Scene->FindMember<SGS_Label>(u"djstationpointerlabel", v), dj);
+    }
+}
+
+TEST_F(VisualLabels, AnInfoLabelWhileTheItemHasAHint)
+{
+    ServePlain("thing");
+    SGD_Visual* data = MakeItem(u"station", u"seat", u"thing", 1, u"{\"djSeat\":{}}");
+    SGS_Visual* v = MakeVisual(u"station");
+    v->Visual_SetData(data, 1, 0);
+    EXPECT_EQ(v->Visual_HasInfoHint(), 1);
+    SGS_ObjectInfoLabel* label = m_Scene->FindMember<SGS_ObjectInfoLabel>(u"0", v);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->ObjectInfoLabel_IsStarted(), 1);
+    EXPECT_EQ(label->ObjectInfoLabel_GetVisual(), v);
+    EXPECT_EQ(label->ObjectInfoLabel_GetIconKind(), 0);
+    EXPECT_EQ(label->ObjectInfoLabel_ShowsIcon(), 0);
+    // An update keeps the label; the hint gone, the label goes.
+    v->Visual_UpdateInfoLabel();
+    EXPECT_EQ(m_Scene->FindMember<SGS_ObjectInfoLabel>(u"0", v), label);
+    LabelsTestItem(data)->Object_SetTemplateMetaText(MOS_StringT<24, 1>(MOS_StringTemp(u"{}")));
+    EXPECT_EQ(v->Visual_HasInfoHint(), 0);
+    v->Visual_UpdateInfoLabel();
+    EXPECT_EQ(m_Scene->FindMember<SGS_ObjectInfoLabel>(u"0", v), nullptr);
+
+    // No item, no hint.
+    SGS_Visual* bare = MakeVisual(u"bare");
+    bare->Visual_Reset(0, 0);
+    EXPECT_EQ(bare->Visual_HasInfoHint(), 0);
+    bare->Visual_UpdateInfoLabel();
+    EXPECT_EQ(m_Scene->FindMember<SGS_ObjectInfoLabel>(u"0", bare), nullptr);
+}
+
+TEST_F(VisualLabels, CursorAndDropKindsComeFromTheRootOfAChain)
+{
+    Serve("holder", {{"m.msh", mesh_builders::MeshText()}, {"m.slt", VisualSlot(0, "rc", "rc", "0, 0, 0")}});
+    SGS_Visual* root = MakeVisual(u"root");
+    SGS_Visual* child = MakeVisual(u"child");
+    for (SGS_Visual* v : {root, child})
+    {
+        v->Visual_Reset(0, 0);
+        v->Visual_RequestAsset(MOS_StringTemp(u"holder"), 0, 1, 0);
+        ASSERT_TRUE(LoadFor(v));
+    }
+    const MAT_Vector2 point = {0.0f, 0.0f};
+    EXPECT_EQ(root->Visual_GetCursor(point), 1);
+    EXPECT_EQ(root->Visual_GetDropKinds(point), 0);
+    root->Visual_SetDropKinds(SGS_Visual::DROP_FILE);
+    EXPECT_EQ(child->Visual_GetDropKinds(point), 0); // not chained yet
+    child->Visual_GetGraph()->VisualGraph_ChainTo(root->Visual_GetGraph(), 0);
+    ASSERT_EQ(child->Visual_GetGraph()->VisualGraph_GetState(), SGS_VisualGraph::CS_CHAINED);
+    EXPECT_EQ(child->Visual_GetDropKinds(point), int32_t(SGS_Visual::DROP_FILE));
+    child->Visual_SetDropKinds(SGS_Visual::DROP_URL);
+    EXPECT_EQ(child->Visual_GetDropKinds(point), int32_t(SGS_Visual::DROP_URL));
+    EXPECT_EQ(child->Visual_GetCursor(point), 1);
+}
