@@ -77,6 +77,7 @@ struct SGS_SceneServices
         SWITCH_SHOW_RENDER_ORDER_MOUSE,
         SWITCH_RENDER_RENDER_AREA,
         SWITCH_DO_NOT_TELL, // the developer switch "-donottell"
+        SWITCH_VIEWER,      // the program runs as the viewer
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
 

@@ -349,6 +349,7 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
         Visual_SetPickFlags();
         Visual_SetupGridObject();
         Visual_OnWorldChanged();
+        Visual_StartEmbeds(0);
         return 0;
     }
     if (stage != 2) return 0;
@@ -1122,17 +1123,6 @@ SGA_Visual* SGS_Visual::Visual_GetRequestedAsset() const
 REN_Visual* SGS_Visual::Visual_GetRenderVisual() const
 {
     return m_RenderVisual.Get();
-}
-
-EMB_Embeds* SGS_Visual::Visual_GetEmbeds(int32_t create)
-{
-    if (!m_Embeds && create)
-    {
-        auto* embeds = new EMB_Embeds();
-        embeds->Embeds_SetOwner(this);
-        m_Embeds = embeds;
-    }
-    return m_Embeds.Get();
 }
 
 // ---- handlers ----

@@ -18,6 +18,7 @@
 class ADY_GridObject;
 class DRE_MeshMaterialFader;
 class DRE_Substitution;
+class EMB_Animation;
 class EMB_Embeds;
 class KIN_Tree;
 class KIN_Tree_Skeleton_Modification;
@@ -147,8 +148,7 @@ public:
     // 1 object visual; 2 avatar.
     virtual int32_t Visual_GetVisualType() const { return 1; }
     virtual int32_t Visual_IsDressCodeActive() const;
-    // Geometry, embeds and labels answer 0 until they come.
-    virtual int32_t Visual_IsInteractive() { return 0; }
+    // Geometry and labels answer 0 until they come.
     virtual void Visual_OnArcModeChanged(int32_t) {}
     // The duration of a scale movement: 0 in the asset viewer, for obstacles and shadow planes and
     // for a visual chained in link mode 2; else d.
@@ -226,8 +226,6 @@ public:
     SGA_Visual* Visual_GetCurrentAsset() const;
     SGA_Visual* Visual_GetRequestedAsset() const;
     REN_Visual* Visual_GetRenderVisual() const;
-    // The embeds container, made on first use when create is set.
-    EMB_Embeds* Visual_GetEmbeds(int32_t create);
     SGS_VisualGraph* Visual_GetGraph() { return &m_Graph; }
     int32_t Visual_GetLightCollectorIndex() const { return m_LightCollector; }
     int32_t Visual_GetCachedBoneIndex() const { return m_CachedBone; }
@@ -267,6 +265,34 @@ public:
     int32_t Visual_IsOwnItem() const;
     // 1 when the item's mode value is 1.
     int32_t Visual_IsItemMode1() const;
+
+    // ---- embeds ----
+    // The embeds container, made on first use (from its template) when create is set.
+    EMB_Embeds* Visual_GetEmbeds(int32_t create);
+    int32_t Visual_HasDoor() const;
+    // The container's animation embed (found, not made); null without one.
+    EMB_Animation* Visual_GetAnimationEmbed() const;
+    DAB_Node* Visual_GetEmbedsMetaNode() const;
+    // With defer 1 the start waits until the visual is shown, the stop until it is hidden.
+    void Visual_StartEmbeds(int32_t defer);
+    void Visual_StopEmbeds(int32_t defer);
+    // Every embed's activation; 1 when any handled it.
+    int32_t Visual_ActivateEmbeds();
+    // 1 when the first interactive embed (door, web link, music, then video or pickup) is active.
+    int32_t Visual_HasActiveEmbed();
+    // 0 without data node; 1 for a seat; else whether an embed is active.
+    virtual int32_t Visual_IsInteractive();
+    void Visual_OnTouched(STATE_TRANSITION state);
+    void Visual_OnSelected(STATE_TRANSITION state, SGS_ScenePick::BUTTON_TYPE button);
+    void Visual_OnShown();
+    void Visual_OnHidden();
+    void Member_OnTouched(STATE_TRANSITION state) override { Visual_OnTouched(state); }
+    void Member_OnSelected(STATE_TRANSITION state, SGS_ScenePick::BUTTON_TYPE button) override
+    {
+        Visual_OnSelected(state, button);
+    }
+    void Member_OnShown() override { Visual_OnShown(); }
+    void Member_OnHidden() override { Visual_OnHidden(); }
 
     // ---- events ----
     EVS_Event1<SGA_Asset::ASSET_EVENT, SGS_Visual, EVS_Tag::VisualAssetEvent> VisualAssetEvent;

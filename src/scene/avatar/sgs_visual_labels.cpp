@@ -7,6 +7,7 @@
 #include "render/mesh/vox_grid.h"
 #include "scene/ady_grid.h"
 #include "scene/avatar/sgs_visual_data.h"
+#include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_label.h"
@@ -44,6 +45,12 @@ void LabelsDeleteMember(SGS_Member* member)
         factory->Factory_DeleteNode(&node, 0, 0);
 }
 
+template <class T> T* LabelsFindEmbed(EMB_Embeds* embeds)
+{
+    EMB_Embed* embed = EMB_CreateEmbed(embeds, T::GetStaticClass()->Class_GetName(), 0);
+    return RTTI_IsKindOf(embed, T::GetStaticClass()) ? static_cast<T*>(embed) : nullptr;
+}
+
 ADY_Grid* LabelsSceneGrid(SGS_Scene* scene)
 {
     SGS_Grid* grid = scene ? scene->Scene_GetGrid() : nullptr;
@@ -73,7 +80,17 @@ int32_t SGS_Visual::Visual_HasInfoHint()
 {
     SGS_VisualItem* item = Visual_GetObjectData();
     if (!item) return 0;
-    return item->VisualItem_HasSlot(SGS_VisualItem::SLOT_DJ_SEAT) ? 1 : 0;
+    if (item->VisualItem_HasSlot(SGS_VisualItem::SLOT_DJ_SEAT)) return 1;
+    EMB_Embeds* embeds = m_Embeds.Get();
+    if (!embeds) return 0;
+    if (EMB_Embeds_HasSlotPet(embeds)) return 1;
+    if (EMB_Label* label = LabelsFindEmbed<EMB_Label>(embeds); label && !label->Label_GetText().StringMemory_IsEmpty())
+        return 1;
+    EMB_Embed* const links[] = {LabelsFindEmbed<EMB_Door>(embeds), LabelsFindEmbed<EMB_WebLink>(embeds),
+                                LabelsFindEmbed<EMB_Music>(embeds), LabelsFindEmbed<EMB_Video>(embeds)};
+    for (EMB_Embed* link : links)
+        if (link && link->Embed_HasAction()) return 1;
+    return 0;
 }
 
 void SGS_Visual::Visual_UpdateInfoLabel()
@@ -94,6 +111,28 @@ void SGS_Visual::Visual_UpdateInfoLabel()
         label->ObjectInfoLabel_Start(this);
     }
     label->ObjectInfoLabel_SetIcon(SGS_SceneInfoLabel::ICON_NONE);
+    EMB_Embeds* embeds = m_Embeds.Get();
+    if (!embeds) return;
+    if (EMB_Label* text = LabelsFindEmbed<EMB_Label>(embeds); text && text->Label_IsEnabled())
+        label->ObjectInfoLabel_SetText(text->Label_GetText());
+    // The first link kind present decides; a video only when active, then a pet slot.
+    const struct
+    {
+        EMB_Embed* embed;
+        int32_t icon;
+    } links[] = {{LabelsFindEmbed<EMB_Door>(embeds), SGS_SceneInfoLabel::ICON_DOOR},
+                 {LabelsFindEmbed<EMB_WebLink>(embeds), SGS_SceneInfoLabel::ICON_WEB_LINK},
+                 {LabelsFindEmbed<EMB_Music>(embeds), SGS_SceneInfoLabel::ICON_MUSIC}};
+    for (const auto& link : links)
+        if (link.embed)
+        {
+            if (link.embed->Embed_HasAction()) label->ObjectInfoLabel_SetIcon(link.icon);
+            return;
+        }
+    if (EMB_Video* video = LabelsFindEmbed<EMB_Video>(embeds); video && video->Embed_HasAction())
+        label->ObjectInfoLabel_SetIcon(SGS_SceneInfoLabel::ICON_VIDEO);
+    else if (EMB_Embeds_HasSlotPet(embeds))
+        label->ObjectInfoLabel_SetIcon(SGS_SceneInfoLabel::ICON_PET_SLOT);
 }
 
 void SGS_Visual::Visual_UpdateStationLabels()

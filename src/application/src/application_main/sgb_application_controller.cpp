@@ -297,6 +297,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             return APP_Switch_IsRenderRenderArea();
         case SGS_SceneServices::SWITCH_DO_NOT_TELL:
             return OS_GetDoNotTellFlag();
+        case SGS_SceneServices::SWITCH_VIEWER:
+            return APP_Switch_IsViewer();
         default:
             return 0;
         }

@@ -96,6 +96,14 @@ SGB_Factory::SGB_Factory()
     // Embeds (EMB_).
     Factory_RegisterClass<EMB_Embeds>();
     Factory_RegisterClass<EMB_Animation>();
+    Factory_RegisterClass<EMB_Color>();
+    Factory_RegisterClass<EMB_Door>();
+    Factory_RegisterClass<EMB_WebLink>();
+    Factory_RegisterClass<EMB_Music>();
+    Factory_RegisterClass<EMB_Video>();
+    Factory_RegisterClass<EMB_Pickup>();
+    Factory_RegisterClass<EMB_Label>();
+    Factory_RegisterClass<EMB_SlotPet>();
 
     // Data objects (SGD_).
     Factory_RegisterClass<SGD_Options>();
