@@ -3,6 +3,7 @@
 #include "scene/avatar/visual_world.h"
 
 #include "presence/sgd_object.h"
+#include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_scene_services.h"
 #include "windows/sgs_label.h"
@@ -10,6 +11,12 @@
 
 namespace
 {
+// The embed of the class in the container, made when missing.
+template <class T> T* Embed(EMB_Embeds* embeds)
+{
+    return static_cast<T*>(EMB_CreateEmbed(embeds, T::GetStaticClass()->Class_GetName(), 1));
+}
+
 SGD_Object* LabelsTestItem(SGD_Visual* data)
 {
     return static_cast<SGD_Object*>(data->Visual_GetItem()->VisualItem_GetNode());
@@ -336,6 +343,59 @@ TEST_F(VisualLabels, AnInfoLabelWhileTheItemHasAHint)
     v->Visual_UpdateInfoLabel();
     EXPECT_EQ(m_Scene->FindMember<SGS_ObjectInfoLabel>(u"0", v), nullptr);
 
+    // The embeds decide the hint and the icon: the first link kind present, a video only when
+    // active, then the pet slot.
+    const auto door = [](int32_t id) { return [id](EMB_Embeds* e) { Embed<EMB_Door>(e)->Door_Set(id); }; };
+    const auto link = [](const char* kind, const char16_t* address)
+    {
+        return [kind, address](EMB_Embeds* e)
+        {
+            const MOS_StringT<24, 1> text{MOS_StringTemp(address)};
+            if (std::string(kind) == "web") Embed<EMB_WebLink>(e)->Link_Set(text);
+            if (std::string(kind) == "music") Embed<EMB_Music>(e)->Link_Set(text);
+            if (std::string(kind) == "video") Embed<EMB_Video>(e)->Link_Set(text);
+        };
+    };
+    const auto pet = [](EMB_Embeds* e) { Embed<EMB_SlotPet>(e)->SlotPet_SetValid(1); };
+    const auto text = [](const char16_t* t)
+    { return [t](EMB_Embeds* e) { Embed<EMB_Label>(e)->Label_Set(MOS_StringT<24, 1>(MOS_StringTemp(t))); }; };
+    using Setup = std::function<void(EMB_Embeds*)>;
+    const struct
+    {
+        std::vector<Setup> embeds;
+        int32_t hint, icon;
+        const char* text;
+    } cases[] = {
+        {{door(5)}, 1, 1, ""},
+        {{link("web", u"http://a")}, 1, 4, ""},
+        {{link("music", u"http://m")}, 1, 2, ""},
+        {{link("video", u"http://v")}, 1, 5, ""},
+        {{pet}, 1, 8, ""},
+        {{link("video", u""), pet}, 1, 8, ""},         // an idle video leaves it to the pet slot
+        {{door(0), link("music", u"http://m")}, 1, 0, ""}, // an idle door still decides
+        {{text(u"Hello")}, 1, 0, "Hello"},
+        {{text(u"")}, 0, 0, ""},
+        {{door(0)}, 0, 0, ""},
+        {{}, 0, 0, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(n);
+        const std::u16string name = u"e" + std::u16string(1, char16_t(u'a' + n++));
+        SGS_Visual* item = MakeVisual(name.c_str());
+        item->Visual_SetData(MakeItem(name.c_str(), u"anim", u"thing"), 1, 0);
+        EMB_Embeds* embeds = item->Visual_GetEmbeds(1);
+        for (const Setup& setup : c.embeds) setup(embeds);
+        EXPECT_EQ(item->Visual_HasInfoHint(), c.hint);
+        item->Visual_UpdateInfoLabel();
+        SGS_ObjectInfoLabel* info = m_Scene->FindMember<SGS_ObjectInfoLabel>(u"0", item);
+        ASSERT_EQ(info != nullptr, c.hint == 1);
+        if (!info) continue;
+        EXPECT_EQ(info->ObjectInfoLabel_GetIconKind(), c.icon);
+        EXPECT_EQ(Narrow(info->ObjectInfoLabel_GetText()), c.text);
+    }
+
     // No item, no hint.
     SGS_Visual* bare = MakeVisual(u"bare");
     bare->Visual_Reset(0, 0);
@@ -366,4 +426,16 @@ TEST_F(VisualLabels, CursorAndDropKindsComeFromTheRootOfAChain)
     child->Visual_SetDropKinds(SGS_Visual::DROP_URL);
     EXPECT_EQ(child->Visual_GetDropKinds(point), int32_t(SGS_Visual::DROP_URL));
     EXPECT_EQ(child->Visual_GetCursor(point), 1);
+
+    // A seat is interactive: the hand cursor (13), for what hangs on it too.
+    SGS_Visual* seat = MakeVisual(u"seat");
+    SGS_Visual* rider = MakeVisual(u"rider");
+    seat->Visual_SetData(MakeItem(u"seat", u"seat", u"holder"), 1, 0);
+    rider->Visual_Reset(0, 0);
+    rider->Visual_RequestAsset(MOS_StringTemp(u"holder"), 0, 1, 0);
+    ASSERT_TRUE(LoadFor(seat));
+    ASSERT_TRUE(LoadFor(rider));
+    rider->Visual_GetGraph()->VisualGraph_ChainTo(seat->Visual_GetGraph(), 0);
+    EXPECT_EQ(seat->Visual_GetCursor(point), 13);
+    EXPECT_EQ(rider->Visual_GetCursor(point), 13);
 }
