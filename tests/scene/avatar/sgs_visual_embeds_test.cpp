@@ -61,6 +61,17 @@ public:
     EVS_HandlerTemplate<TST_AnimationTrace> m_Handlers[4];
     Events m_Events;
 };
+// An embed that counts its ticks and ends after a given number.
+class EMB_TstTicker : public EMB_Embed
+{
+    RTTI_DECLARE_CLASS_INLINE(EMB_TstTicker, "EMB_TstTicker", EMB_Embed)
+
+public:
+    int32_t Embed_Start() override { return ++starts; }
+    int32_t Embed_Handle() override { return ++ticks < lifetime ? 1 : 0; }
+    int32_t Embed_NeedsServerTime() override { return needsClock; }
+    int starts = 0, ticks = 0, lifetime = 1000, needsClock = 0;
+};
 } // namespace
 
 class VisualEmbeds : public VisualWorld
@@ -182,6 +193,79 @@ TEST_F(VisualEmbeds, ContainerTouchAndClicks)
     EXPECT_EQ(watch.fired, 1);
     EXPECT_EQ(door->Door_GetId(), 12);
     watch.handler.Handler_DisconnectAll();
+}
+
+TEST_F(VisualEmbeds, ContainerTicksItsEmbedsUntilTheyEnd)
+{
+    m_Factory.Factory_RegisterClass<EMB_TstTicker>();
+    ServePlain("lamp");
+    SGS_Visual* lamp = Item(u"lamp", u"lamp", 3);
+    EMB_Embeds* embeds = lamp->Visual_GetEmbeds(1);
+    auto* ticker = static_cast<EMB_TstTicker*>(EMB_CreateEmbed(embeds, MOS_StringTemp(u"EMB_TstTicker"), 1));
+    ASSERT_NE(ticker, nullptr);
+    EXPECT_EQ(Narrow(ticker->Node_GetName()), "TstTicker");
+    EXPECT_EQ(ticker->starts, 1);
+    EXPECT_EQ(EMB_CreateEmbed(embeds, MOS_StringTemp(u"EMB_TstTicker"), 1), ticker);
+    EXPECT_EQ(ticker->starts, 1);
+    EXPECT_EQ(ticker->Embed_GetObjectId(), 3);
+    Frame();
+    Frame();
+    EXPECT_EQ(ticker->ticks, 2);
+    // No ticks while the synchronized clock is unset, for an embed that needs it.
+    ticker->needsClock = 1;
+    OS_SetServerTime(std::numeric_limits<int64_t>::max());
+    Frame();
+    EXPECT_EQ(ticker->ticks, 2);
+    OS_SetServerTime(2000000);
+    ticker->lifetime = 4;
+    Frame();
+    Frame();
+    EXPECT_EQ(embeds->Node_GetChild(u"TstTicker", 0), nullptr);
+    EXPECT_EQ(embeds->Node_GetNumOfChildren(), 0);
+
+    // The kind queries go by child name.
+    using Has = int32_t (*)(const DAB_Node*);
+    const struct
+    {
+        const char16_t* cls;
+        Has has;
+    } kinds[] = {{u"EMB_Door", EMB_Embeds_HasDoor},       {u"EMB_Label", EMB_Embeds_HasLabel},
+                 {u"EMB_Music", EMB_Embeds_HasMusic},     {u"EMB_Pickup", EMB_Embeds_HasPickup},
+                 {u"EMB_SlotPet", EMB_Embeds_HasSlotPet}, {u"EMB_Video", EMB_Embeds_HasVideo},
+                 {u"EMB_WebLink", EMB_Embeds_HasWebLink}};
+    for (const auto& k : kinds)
+    {
+        SCOPED_TRACE(Narrow(MOS_StringT<24, 1>(k.cls)));
+        EXPECT_EQ(k.has(embeds), 0);
+        ASSERT_NE(EMB_CreateEmbed(embeds, MOS_StringTemp(k.cls), 1), nullptr);
+        EXPECT_EQ(k.has(embeds), 1);
+    }
+    EXPECT_EQ(EMB_Embeds_HasDoor(nullptr), 0);
+}
+
+TEST_F(VisualEmbeds, ContainerComesFromItsTemplate)
+{
+    ServePlain("lamp");
+    SGS_Visual* lamp = Item(u"lamp", u"lamp", 3);
+    DAB_Node* templates = m_DataBase.DataBase_GetRoot()->Node_GetChildByPath(u"scene.template", 0);
+    ASSERT_NE(templates, nullptr);
+    // A template of another class: no container.
+    DAB_Node* wrong = m_Factory.Node_Create(u"dab_node", u"embeds", 0);
+    templates->Node_ChildAttach(wrong);
+    EXPECT_EQ(lamp->Visual_GetEmbeds(1), nullptr);
+    lamp->Member_OnTouched(SGS_Member::ST_ENTERED);
+    EXPECT_EQ(lamp->Visual_GetEmbeds(0), nullptr);
+    m_Factory.Factory_DeleteNode(&wrong, 0, 1);
+    // The template's values come along.
+    DAB_Node* embeds = m_Factory.Node_Create(u"emb_embeds", u"embeds", 0);
+    embeds->Node_ChildAttach(m_Factory.Node_Create(u"dab_s32", u"marker", 1));
+    templates->Node_ChildAttach(embeds);
+    EMB_Embeds* made = lamp->Visual_GetEmbeds(1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, embeds);
+    EXPECT_NE(made->Node_GetChild(u"marker", 0), nullptr);
+    EXPECT_EQ(made->Embeds_GetOwner(), lamp);
+    m_Factory.Factory_DeleteNode(&embeds, 0, 1);
 }
 
 TEST_F(VisualEmbeds, StartWaitsUntilShownAndStopUntilHidden)
