@@ -29,14 +29,15 @@ EMB_Embeds* SGS_Visual::Visual_GetEmbeds(int32_t create)
     DAB_DataBase* base = SGS_GetSceneServices().dataBase;
     DAB_Factory* factory = base ? base->DataBase_GetFactory() : nullptr;
     DAB_Node* node = nullptr;
+    int32_t code = 0;
     if (base)
     {
-        int32_t code = 0;
         node = base->DataBase_ReadNodeFromString(MOS_StringTemp(u"scene.template.embeds"), MOS_StringTemp(u"0"), &code);
+        // A template of another class leaves the container missing.
         if (node && !RTTI_IsKindOf(node, EMB_Embeds::GetStaticClass()))
         {
             if (factory) factory->Factory_DeleteNode(&node, 0, 1);
-            node = nullptr;
+            return nullptr;
         }
     }
     // Without a template the factory makes the class.
