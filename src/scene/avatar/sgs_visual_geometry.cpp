@@ -118,12 +118,10 @@ MAT_Vector4 VisualGeoToClip(const MAT_Matrix4& m, const MAT_Vector3& p)
     return m.Matrix4_Transform({p.x, p.y, p.z, 1.0f});
 }
 
-// Whether a material takes part in the screen area: present and enabled.
+// Only triangles whose material exists take part in the screen area.
 bool VisualGeoMaterialDrawn(const DRE_Mesh* mesh, int32_t index)
 {
-    const DRE_Material* material = mesh->Mesh_GetMaterial(index);
-    return material && !material->m_Properties.Base.m_Value.Property_IsFlagMissing(
-                           DRE_MaterialProperty::PROPERTY_FLAG::IsEnabled);
+    return mesh->Mesh_GetMaterial(index) != nullptr;
 }
 
 bool VisualGeoMaterialFlag(const DRE_Material* material, DRE_MaterialBase::MATERIAL_FLAG::ITEM flag)

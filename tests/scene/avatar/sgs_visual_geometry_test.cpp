@@ -602,3 +602,320 @@ TEST_F(VisualPick, RandomRaysAgreeWithBruteForceOverAllTriangles)
     EXPECT_GT(agreed, 490);
 }
 
+
+// ---- screen areas and anchors ----
+
+class VisualScreen : public VisualGeometry
+{
+protected:
+    // A 2 x 1 quad at height 0 (material "stone") and a small one at height 0.5 (material "glass").
+    SGS_Visual* Quad(const char16_t* name, MAT_Vector3 at)
+    {
+        std::vector<GeoVertex> v;
+        std::vector<GeoTriangle> t;
+        GeoQuad(v, t, -1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0);
+        GeoQuad(v, t, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 1);
+        m_QuadVertices.clear();
+        for (const GeoVertex& p : v) m_QuadVertices.push_back(p.p);
+        Serve("quad", {{"m.msh", GeoMesh(v, t, {{"stone", ""}, {"glass", ""}})}});
+        SGS_Visual* q = Place(name, u"quad", at);
+        EXPECT_TRUE(LoadFor(q));
+        EXPECT_TRUE(Show(q));
+        return q;
+    }
+    std::vector<MAT_Vector3> World(SGS_Visual* v, size_t first, size_t count)
+    {
+        std::vector<MAT_Vector3> out;
+        for (size_t i = first; i < first + count; ++i) out.push_back(v->Body_GetWorld().CoordinateSystem_Transform(m_QuadVertices[i]));
+        return out;
+    }
+    void ClearDirty() { m_Scene->Scene_SetFlags(m_Scene->Scene_GetFlags() & ~uint32_t(SGS_Scene::FLAG_RENDER_AREA_DIRTY)); }
+    bool Dirty() const { return (m_Scene->Scene_GetFlags() & SGS_Scene::FLAG_RENDER_AREA_DIRTY) != 0; }
+    std::vector<MAT_Vector3> m_QuadVertices;
+};
+
+TEST_F(VisualScreen, AreasFromBoxesAndTrianglesRelativeToTheViewport)
+{
+    SGS_Visual* q = Quad(u"q", {0.0f, -7.0f, 0.0f});
+    REN_RenderArea triangles, boxes;
+    q->Visual_GetRenderArea(triangles, 1, 1);
+    q->Visual_GetRenderArea(boxes, 0, 1);
+    ASSERT_FALSE(triangles.RenderArea_IsEmpty());
+    // Triangles: the projected corners of every triangle, scene-relative.
+    AreaNear(triangles, ScreenBounds(World(q, 0, 8)));
+    // Boxes: the parts' oriented box holds the triangles.
+    EXPECT_LE(boxes.m_Rect[0], triangles.m_Rect[0] + 0.05f);
+    EXPECT_LE(boxes.m_Rect[1], triangles.m_Rect[1] + 0.05f);
+    EXPECT_GE(boxes.m_Rect[2], triangles.m_Rect[2] - 0.05f);
+    EXPECT_GE(boxes.m_Rect[3], triangles.m_Rect[3] - 0.05f);
+    EXPECT_EQ(q->Visual_GetFlags() & (SGS_Visual::VF_AREA0_VALID | SGS_Visual::VF_AREA1_VALID),
+              SGS_Visual::VF_AREA0_VALID | SGS_Visual::VF_AREA1_VALID);
+    REN_RenderArea without = triangles;
+    // A scene that is not visible gives the empty area and leaves the cache alone.
+    m_Scene->Scene_SetFlags(m_Scene->Scene_GetFlags() | SGS_Scene::FLAG_NOT_VISIBLE);
+    REN_RenderArea none;
+    q->Visual_GetRenderArea(none, 1, 1);
+    EXPECT_TRUE(none.RenderArea_IsEmpty());
+    q->Visual_GetRenderArea(none, 1, 0);
+    AreaNear(none, without);
+}
+
+TEST_F(VisualScreen, ABoxPartlyBehindTheCameraTakesTheEdgeCrossings)
+{
+    // A long quad below the eye reaching from before it to behind it.
+    std::vector<GeoVertex> v;
+    std::vector<GeoTriangle> t;
+    GeoQuad(v, t, -1.0f, 1.0f, -13.0f, 0.0f, -0.5f, 0);
+    Serve("lane", {{"m.msh", GeoMesh(v, t, {{"stone", ""}})}});
+    SGS_Visual* lane = Place(u"lane", u"lane", {0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(LoadFor(lane));
+    ASSERT_TRUE(Show(lane));
+    REN_RenderArea area;
+    lane->Visual_GetRenderArea(area, 1, 1);
+    ASSERT_FALSE(area.RenderArea_IsEmpty());
+    // Expected: the corners ahead and, for each edge of each triangle that crosses the camera's
+    // near plane, its crossing point found in the world.
+    DOB_Transformation* view = m_Scene->Scene_GetCameraTransformation();
+    const MAT_Matrix4& clip = view->Transformation_GetWorldToClipMatrix();
+    const auto depth = [&](const MAT_Vector3& p) { return clip.Matrix4_Transform({p.x, p.y, p.z, 1.0f}).z; };
+    std::vector<MAT_Vector3> points;
+    for (const GeoTriangle& tri : t)
+    {
+        const MAT_Vector3 c[3] = {v[size_t(tri.a)].p, v[size_t(tri.b)].p, v[size_t(tri.c)].p};
+        for (int k = 0; k < 3; ++k)
+        {
+            const MAT_Vector3 &a = c[k], &b = c[(k + 1) % 3];
+            if (depth(a) >= 0.0f) points.push_back(a);
+            if ((depth(a) < 0.0f) != (depth(b) < 0.0f))
+                points.push_back(a + (b - a) * (-depth(a) / (depth(b) - depth(a))));
+        }
+    }
+    ASSERT_GT(points.size(), 2u);
+    AreaNear(area, ScreenBounds(points), 0.5f);
+    // The box area crosses the same plane: not empty.
+    REN_RenderArea boxes;
+    lane->Visual_GetRenderArea(boxes, 0, 1);
+    EXPECT_FALSE(boxes.RenderArea_IsEmpty());
+}
+
+TEST_F(VisualScreen, CachedOnlyWhileAButtonIsDownAndTheSceneToldOnlyOfChanges)
+{
+    SGS_Visual* q = Quad(u"q", {0.0f, -7.0f, 0.0f});
+    REN_RenderArea first;
+    q->Visual_GetRenderArea(first, 0, 0);
+    // The same area again: the scene hears nothing.
+    ClearDirty();
+    REN_RenderArea again;
+    q->Visual_GetRenderArea(again, 0, 1);
+    EXPECT_FALSE(Dirty());
+    // No button down: a move drops the cache and tells the scene.
+    q->Body_SetPosition({0.5f, -7.0f, 0.0f}, 0);
+    EXPECT_FALSE(q->Visual_GetFlags() & SGS_Visual::VF_AREA0_VALID);
+    EXPECT_TRUE(Dirty());
+    REN_RenderArea moved;
+    q->Visual_GetRenderArea(moved, 0, 0);
+    EXPECT_GT(moved.m_Rect[0], first.m_Rect[0] + 0.5f);
+
+    // A button down: moves keep the cached area.
+    SGS_ScenePick& pick = m_Scene->Scene_GetPick();
+    pick.ScenePick_Press(0, {10.0f, 10.0f}, {0.0f, 0.0f}, m_Scene->Scene_GetTime(), nullptr);
+    ASSERT_TRUE(pick.ScenePick_IsDown(SGS_ScenePick::BT_ANY));
+    q->Body_SetPosition({0.0f, -7.0f, 0.0f}, 0);
+    EXPECT_TRUE(q->Visual_GetFlags() & SGS_Visual::VF_AREA0_VALID);
+    REN_RenderArea held;
+    q->Visual_GetRenderArea(held, 0, 0);
+    AreaNear(held, moved, 0.0f);
+    // Recomputed on request: it changed, so the scene hears of it.
+    ClearDirty();
+    q->Visual_GetRenderArea(held, 0, 1);
+    AreaNear(held, first);
+    EXPECT_TRUE(Dirty());
+    Frame(false);
+    EXPECT_TRUE(q->Visual_GetFlags() & SGS_Visual::VF_AREA0_VALID);
+    // Released: the next tick drops the cache.
+    pick.ScenePick_Release(0, {10.0f, 10.0f}, {0.0f, 0.0f}, 0);
+    ASSERT_FALSE(pick.ScenePick_IsDown(SGS_ScenePick::BT_ANY));
+    Frame(false);
+    EXPECT_FALSE(q->Visual_GetFlags() & SGS_Visual::VF_AREA0_VALID);
+}
+
+TEST_F(VisualScreen, AnchorsOnAKnownBoxInTheWorldAndOnTheScreen)
+{
+    // The slab's model box: x -1..1, y -0.5..0.5, z 0..2; turned so that its z runs along -y.
+    std::vector<GeoVertex> v;
+    std::vector<GeoTriangle> t;
+    GeoQuad(v, t, -1.0f, 1.0f, -0.5f, 0.5f, 0.0f, 0);
+    GeoQuad(v, t, -1.0f, 1.0f, -0.5f, 0.5f, 2.0f, 0);
+    Serve("slab", {{"m.msh", GeoMesh(v, t, {{"stone", ""}})}});
+    SGS_Visual* slab = Place(u"slab", u"slab", {0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(LoadFor(slab));
+    ASSERT_TRUE(Show(slab));
+    MAT_CoordinateSystem turned = MAT_CoordinateSystem::GetStaticIdentity();
+    turned.axes = {{{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f}}};
+    turned.origin = {0.5f, -3.0f, 1.0f};
+    slab->Body_SetCoordinateSystem(turned, 0);
+    const MAT_Vector3 B{0.5f, -3.0f, 1.0f}, T{0.5f, -5.0f, 1.0f};
+    const MAT_Vector3 sB = m_Scene->Scene_WorldToScreen(B), sT = m_Scene->Scene_WorldToScreen(T);
+    const struct
+    {
+        int32_t anchor;
+        MAT_Vector3 world, screen;
+    } cases[] = {
+        {0, {T.x, T.y - 14.0f, T.z}, {sT.x, sT.y - 14.0f, sT.z}},
+        {1, {B.x, B.y, T.z}, {sB.x, sB.y, sT.z}},
+        {2, B, sB},
+        {3, T, sT},
+        {5, {T.x, T.y - 12.0f, T.z}, {sT.x, sT.y - 12.0f, sT.z}},
+        {7, (B + T) * 0.5f, (sB + sT) * 0.5f},
+        {10, B, sB},
+        {-1, B, sB},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.anchor);
+        MAT_Vector3 out;
+        ASSERT_EQ(slab->Visual_GetAnchorPoint(out, c.anchor, 0), 1);
+        GeoNear(out, c.world);
+        ASSERT_EQ(slab->Visual_GetAnchorPoint(out, c.anchor, 1), 1);
+        GeoNear(out, c.screen, 1e-3f);
+    }
+    // Hidden, or without coordinates: no point.
+    MAT_Vector3 out;
+    slab->Visual_GetRenderVisual()->Visual_SetVisible(0);
+    EXPECT_EQ(slab->Visual_GetAnchorPoint(out, 2, 0), 0);
+    slab->Visual_GetRenderVisual()->Visual_SetVisible(1);
+    SGS_Visual* unplaced = MakeVisual(u"unplaced");
+    unplaced->Visual_Reset(0, 0);
+    unplaced->Visual_RequestAsset(MOS_StringTemp(u"slab"), 0, 1, 0);
+    ASSERT_TRUE(LoadFor(unplaced));
+    unplaced->Visual_SetFlags(unplaced->Visual_GetFlags() | SGS_Visual::VF_WANTS_SHOWN);
+    unplaced->Visual_GetRenderVisual()->Visual_SetVisible(1);
+    EXPECT_EQ(unplaced->Visual_GetAnchorPoint(out, 2, 0), 0);
+}
+
+// ---- floor correction ----
+
+TEST_F(VisualGeometry, FloorCorrectionKeepsTheBoxInTheGrid)
+{
+    SGS_Grid* grid = m_Scene->CreateMember<SGS_Grid>(u"grid", nullptr, 0);
+    ASSERT_NE(grid, nullptr);
+    grid->Grid_SetCells(8, 8, 1.0f, 1.0f);
+    ASSERT_EQ(grid->Grid_SetBox({0.0f, 0.0f, 0.0f}, {8.0f, 8.0f, 10.0f}), 1);
+    std::vector<GeoVertex> v;
+    std::vector<GeoTriangle> t;
+    GeoQuad(v, t, -1.0f, 1.0f, -0.5f, 0.5f, 0.0f, 0);
+    GeoQuad(v, t, -1.0f, 1.0f, -0.5f, 0.5f, 2.0f, 0);
+    Serve("slab", {{"m.msh", GeoMesh(v, t, {{"stone", ""}})}});
+    // The box reaches 0.4999 over the grid's low x side: the shift is 0.5, made 0.501.
+    const MAT_Vector3 out{0.5001f, 4.0f, 1.0f};
+    SGS_Visual* slab = Place(u"slab", u"slab", out);
+    ASSERT_TRUE(LoadFor(slab));
+    Frame(false);
+    const struct
+    {
+        int32_t kind;
+        int32_t corrects;
+    } kinds[] = {{0, 1}, {1, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {6, 1}, {7, 0}, {10, 0}};
+    for (const auto& k : kinds)
+    {
+        SCOPED_TRACE(k.kind);
+        slab->Visual_Reset(k.kind, 0);
+        slab->Body_SetPosition(out, 0);
+        slab->Body_GetDynamics()->Body_SetTargetScale({1.0f, 1.0f, 1.0f}, 0, 0.0f);
+        Frame(false);
+        MAT_Vector3 c{9.0f, 9.0f, 9.0f};
+        EXPECT_EQ(slab->Visual_CorrectFloorPosition(0, &c), k.corrects);
+        if (k.corrects) GeoNear(c, {0.501f, 0.0f, 0.0f}, 1e-5f);
+    }
+    // Inside the grid: exactly zero, nothing to do.
+    slab->Visual_Reset(0, 0);
+    slab->Body_SetPosition({4.0f, 4.0f, 1.0f}, 0);
+    slab->Body_GetDynamics()->Body_SetTargetScale({1.0f, 1.0f, 1.0f}, 0, 0.0f);
+    Frame(false);
+    MAT_Vector3 c{9.0f, 9.0f, 9.0f};
+    EXPECT_EQ(slab->Visual_CorrectFloorPosition(1, &c), 0);
+    GeoNear(c, {0.0f, 0.0f, 0.0f}, 0.0f);
+    EXPECT_EQ(slab->Body_GetCoordinateSystem(0).origin.x, 4.0f);
+    // Over the high y side with move: the body jumps there at once.
+    slab->Body_SetPosition({4.0f, 7.75f, 1.0f}, 0);
+    Frame(false);
+    ASSERT_EQ(slab->Visual_CorrectFloorPosition(1, &c), 1);
+    EXPECT_NEAR(c.y, -0.2501f - 0.001f, 1e-5f);
+    Frame(false);
+    GeoNear(slab->Body_GetCoordinateSystem(0).origin, {4.0f, 7.75f + c.y, 1.0f}, 1e-5f);
+    EXPECT_EQ(slab->Visual_CorrectFloorPosition(0, nullptr), 0);
+    // Chained to a parent: none.
+    SGS_Visual* parent = Place(u"parent", u"slab", {4.0f, 4.0f, 1.0f});
+    ASSERT_TRUE(LoadFor(parent));
+    slab->Body_SetPosition(out, 0);
+    Frame(false);
+    slab->Visual_GetGraph()->VisualGraph_ChainTo(parent->Visual_GetGraph(), 0);
+    EXPECT_EQ(slab->Visual_CorrectFloorPosition(0, &c), 0);
+}
+
+// ---- scene queries ----
+
+TEST_F(VisualGeometry, SceneBoundingBoxOptionsExclusionsAndVisualByObjectId)
+{
+    std::vector<GeoVertex> v;
+    std::vector<GeoTriangle> t;
+    GeoQuad(v, t, -1.0f, 1.0f, -0.5f, 0.5f, 0.0f, 0);
+    GeoQuad(v, t, -1.0f, 1.0f, -0.5f, 0.5f, 2.0f, 0);
+    const std::string mesh = GeoMesh(v, t, {{"stone", ""}});
+    Serve("slab", {{"m.msh", mesh}});
+    Serve("shadowless", {{"m.msh", mesh}, {"m.vis", "[visual]\n{\nnoshadowboundingbox = 1\n}\n"}});
+    std::vector<GeoVertex> bv;
+    std::vector<GeoTriangle> bt;
+    GeoQuad(bv, bt, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0, true, 0);
+    Serve("boned", {{"m.msh", GeoMesh(bv, bt, {{"stone", ""}}, {"a"})},
+                    {"m.brb", GeoSkeleton({{"a", {0.0f, 0.0f, 0.0f}}})}});
+
+    SGS_Visual* slab = Place(u"slab", u"slab", {0.0f, 0.0f, 0.0f});
+    SGS_Visual* boned = Place(u"boned", u"boned", {5.0f, 5.0f, 0.0f});
+    SGS_Visual* shadow = Place(u"shadow", u"slab", {-20.0f, 0.0f, 0.0f}, SGS_Visual::VK_SHADOW_PLANE);
+    SGS_Visual* shadowless = Place(u"shadowless", u"shadowless", {20.0f, 0.0f, 0.0f});
+    SGS_Visual* flagged = Place(u"flagged", u"slab", {0.0f, -20.0f, 0.0f});
+    for (SGS_Visual* s : {slab, boned, shadow, shadowless, flagged})
+    {
+        ASSERT_TRUE(LoadFor(s));
+        ASSERT_TRUE(Show(s));
+    }
+    flagged->Visual_GetRenderVisual()->m_Flags |= 0x4;
+    // Bone "a" leans up by 3 once posed.
+    boned->Visual_GetSkeleton()->Tree_GetNode(0).m_World.origin = {0.0f, 0.0f, 3.0f};
+    const struct
+    {
+        uint32_t options;
+        MAT_Vector3 minimum, maximum;
+    } cases[] = {
+        {0x0, {-1.0f, -0.5f, 0.0f}, {6.0f, 6.0f, 3.0f}},
+        {0x4, {-1.0f, -0.5f, 0.0f}, {6.0f, 6.0f, 2.0f}}, // the skinned one unposed: its model box
+        {0x1, {-1.0f, -0.5f, 0.0f}, {1.0f, 0.5f, 2.0f}},
+        {0x2, {-1.0f, -0.5f, 0.0f}, {6.0f, 6.0f, 3.0f}}, // no grid yet
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.options);
+        GEO_Box box;
+        m_Scene->Scene_GetVisualsBoundingBox(box, c.options);
+        GeoNear(box.minimum, c.minimum, 1e-3f);
+        GeoNear(box.maximum, c.maximum, 1e-3f);
+    }
+    SGS_Grid* grid = m_Scene->CreateMember<SGS_Grid>(u"grid", nullptr, 0);
+    ASSERT_NE(grid, nullptr);
+    grid->Grid_SetCells(8, 8, 1.0f, 1.0f);
+    ASSERT_EQ(grid->Grid_SetBox({0.0f, 0.0f, 0.0f}, {8.0f, 8.0f, 4.0f}), 1);
+    GEO_Box box;
+    m_Scene->Scene_GetVisualsBoundingBox(box, 0x2);
+    GeoNear(box.maximum, {8.0f, 8.0f, 4.0f});
+
+    // By object id through the item of the data node.
+    SGS_Visual* item = MakeVisual(u"item");
+    item->Visual_SetData(MakeItem(u"thing", u"anim", u"slab", 41), 1, 0);
+    SGS_Visual* other = MakeVisual(u"other");
+    other->Visual_SetData(MakeItem(u"other", u"anim", u"slab", 42), 1, 0);
+    EXPECT_EQ(m_Scene->Scene_FindVisualByObjectId(41), item);
+    EXPECT_EQ(m_Scene->Scene_FindVisualByObjectId(42), other);
+    EXPECT_EQ(m_Scene->Scene_FindVisualByObjectId(43), nullptr);
+    EXPECT_EQ(slab->Visual_GetObjectData(), nullptr);
+}
