@@ -12,7 +12,7 @@
 namespace
 {
 // The embed of the class in the container, made when missing.
-template <class T> T* Embed(EMB_Embeds* embeds)
+template <class T> T* LabelsTestEmbed(EMB_Embeds* embeds)
 {
     return static_cast<T*>(EMB_CreateEmbed(embeds, T::GetStaticClass()->Class_GetName(), 1));
 }
@@ -382,20 +382,20 @@ TEST_F(VisualLabels, AnInfoLabelWhileTheItemHasAHint)
 
     // The embeds decide the hint and the icon: the first link kind present, a video only when
     // active, then the pet slot.
-    const auto door = [](int32_t id) { return [id](EMB_Embeds* e) { Embed<EMB_Door>(e)->Door_Set(id); }; };
+    const auto door = [](int32_t id) { return [id](EMB_Embeds* e) { LabelsTestEmbed<EMB_Door>(e)->Door_Set(id); }; };
     const auto link = [](const char* kind, const char16_t* address)
     {
         return [kind, address](EMB_Embeds* e)
         {
             const MOS_StringT<24, 1> text{MOS_StringTemp(address)};
-            if (std::string(kind) == "web") Embed<EMB_WebLink>(e)->Link_Set(text);
-            if (std::string(kind) == "music") Embed<EMB_Music>(e)->Link_Set(text);
-            if (std::string(kind) == "video") Embed<EMB_Video>(e)->Link_Set(text);
+            if (std::string(kind) == "web") LabelsTestEmbed<EMB_WebLink>(e)->Link_Set(text);
+            if (std::string(kind) == "music") LabelsTestEmbed<EMB_Music>(e)->Link_Set(text);
+            if (std::string(kind) == "video") LabelsTestEmbed<EMB_Video>(e)->Link_Set(text);
         };
     };
-    const auto pet = [](EMB_Embeds* e) { Embed<EMB_SlotPet>(e)->SlotPet_SetValid(1); };
+    const auto pet = [](EMB_Embeds* e) { LabelsTestEmbed<EMB_SlotPet>(e)->SlotPet_SetValid(1); };
     const auto text = [](const char16_t* t)
-    { return [t](EMB_Embeds* e) { Embed<EMB_Label>(e)->Label_Set(MOS_StringT<24, 1>(MOS_StringTemp(t))); }; };
+    { return [t](EMB_Embeds* e) { LabelsTestEmbed<EMB_Label>(e)->Label_Set(MOS_StringT<24, 1>(MOS_StringTemp(t))); }; };
     using Setup = std::function<void(EMB_Embeds*)>;
     const struct
     {

@@ -173,6 +173,9 @@ TEST_F(VisualVisibility, AGroupStaysHiddenUntilMoreThanNinetyPercentAreReady)
         part->Visual_GetGraph()->VisualGraph_ChainTo(root->Visual_GetGraph(), 0);
         parts.push_back(part);
     }
+    // The ninth part is held back (a pending slot visual is not enabled): the embeds start places
+    // every loaded part on the root's slot.
+    parts[8]->Visual_SetFlags(parts[8]->Visual_GetFlags() & ~uint32_t(SGS_Visual::VF_ENABLED));
     ASSERT_TRUE(LoadFor(root));
     ASSERT_TRUE(LoadFor(parts.back()));
     // Eight of nine parts are placed: nine of ten want to be shown, exactly 90 %: all stay hidden.
@@ -186,6 +189,7 @@ TEST_F(VisualVisibility, AGroupStaysHiddenUntilMoreThanNinetyPercentAreReady)
     EXPECT_EQ(root->Visual_GetFlags() & SGS_Visual::VF_MOSTLY_READY, 0u);
 
     // The tenth: the whole group shows.
+    parts[8]->Visual_SetFlags(parts[8]->Visual_GetFlags() | SGS_Visual::VF_ENABLED);
     parts[8]->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
     Frame();
     Frame();
