@@ -24,6 +24,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/start_scene_world.h"
 #include "support/narrow.h"
 #include "window/vis_app_window_winos.h"
 #include "window/vis_render_host.h"
@@ -46,88 +47,6 @@
 namespace
 {
 namespace desk = port::desktop;
-
-// Shows no message box.
-class SceneQuietOs : public OS_Windows
-{
-public:
-    int OS_ShowMessageBox(int, int, MOS_StringTemp, MOS_StringTemp) override { return 1; }
-};
-
-class StartSceneTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        desk::DiscardMessages();
-        m_Os = MakeOs();
-        SetScreen(kWidth, kHeight);
-        VIS_RenderHost::Install();
-        m_Pack = std::make_unique<render_test::DataBigScope>();
-        ASSERT_TRUE(m_Pack->IsOpen());
-        m_Renderer = new REN_Renderer_WinOS();
-        ASSERT_NE(DRE_Device::GetStaticDevice(), nullptr);
-        // A hidden window's presents report it occluded, and occluded frames are not drawn.
-        auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
-        ASSERT_NE(window, nullptr);
-        desk::ShowAppWindow(window->AppWindow_GetWindow(), desk::kShowNormal);
-        SetScreen(kWidth, kHeight);
-        m_Renderer->Renderer_UpdateScreenSize();
-
-        m_Graph.SceneGraph_Create(u"tarvo");
-        ASSERT_EQ(m_Graph.Append(u"dab-tarvo.des", 0, m_Graph.SceneGraph_GetRoot(), 0), 1);
-        DAB_Node* root = m_Graph.SceneGraph_GetRoot();
-        m_Glue = root->FindNode<SGS_Renderer>(u"scene.renderer");
-        m_Controller = root->FindNode<SGS_SceneController>(u"scene.scenecontroller");
-        m_Applets = root->FindNode<SGX_AppletController>(u"applet.appletcontroller");
-        ASSERT_NE(m_Glue, nullptr);
-        ASSERT_NE(m_Controller, nullptr);
-        ASSERT_NE(m_Applets, nullptr);
-
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.heartBeat = &m_HeartBeat;
-        services.dataBase = m_Graph.SceneGraph_GetDataBase();
-        services.renderer = [this] { return m_Glue; };
-        services.sceneController = [this] { return m_Controller; };
-        services.setFlag4 = [this] { ++m_Flag4; };
-    }
-    void TearDown() override
-    {
-        SGS_GetSceneServices() = SGS_SceneServices{};
-        m_Graph.SceneGraph_Create(u"gone");
-        delete m_Renderer;
-        m_Pack.reset();
-        REN_SetWindowHost(nullptr);
-        delete m_Os;
-        DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
-        desk::DiscardMessages();
-    }
-    virtual SceneQuietOs* MakeOs() { return new SceneQuietOs(); }
-    static void SetScreen(int w, int h)
-    {
-        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
-        screen->Screen_RemoveAllCanvases();
-        screen->Screen_SetCanvas(7, 1, {0, 0, w, h}, {0, 0, w, h}, 32, 0.0f, 1.0f);
-    }
-    // The colour of pixel (x, y), top row first, of a bottom-up capture.
-    static std::array<int, 3> Rgb(const PIG_Bitmap32& shot, int x, int y)
-    {
-        const PIG_Color::BGRA_U8 c = shot.Bitmap_At(x, shot.Bitmap_GetHeight() - 1 - y);
-        return {c.r, c.g, c.b};
-    }
-
-    static constexpr int kWidth = 160, kHeight = 120;
-    SceneQuietOs* m_Os = nullptr;
-    std::unique_ptr<render_test::DataBigScope> m_Pack;
-    REN_Renderer_WinOS* m_Renderer = nullptr;
-    APP_SceneGraph m_Graph;
-    RTTI_HeartBeat m_HeartBeat;
-    SGS_Renderer* m_Glue = nullptr;
-    SGS_SceneController* m_Controller = nullptr;
-    SGX_AppletController* m_Applets = nullptr;
-    int m_Flag4 = 0;
-};
-
 } // namespace
 
 TEST_F(StartSceneTest, RootSceneShowsTheSkyAheadThroughTheHeartBeat)

@@ -5,18 +5,10 @@
 
 #include "platform/os_time.h"
 #include "scene/embeds/emb_embeds.h"
-#include "support/rar_writer.h"
 
 namespace
 {
 using Events = std::vector<std::string>;
-
-// A DES animation of one bone over one second.
-std::string EmbedsAnimationText()
-{
-    return "[Animation]\n{\n[B0]\n{\nN = \"root\"\n[SV0]\n{\nT = 0.0\nP = 0.0,0.0,0.0\n}\n[SV1]\n{\nT = 1.0\n"
-           "P = 1.0,0.0,0.0\n}\n}\n}\n";
-}
 
 std::string EmbedsName(const EMB_Animation::Animation* record)
 {
@@ -89,11 +81,7 @@ protected:
         OS_SetServerTime(std::numeric_limits<int64_t>::max());
         VisualWorld::TearDown();
     }
-    void ServeAnimation(const std::string& name)
-    {
-        const std::vector<uint8_t> archive = RarArchive({{name + ".boa", EmbedsAnimationText()}});
-        m_Server.serveFile("/anim/" + name + ".rar", std::string(archive.begin(), archive.end()));
-    }
+    void ServeAnimation(const std::string& name) { VisualServeAnimation(m_Server, name); }
     // A placed item visual of the asset, loaded.
     SGS_Visual* Item(const char16_t* name, const char16_t* asset, int32_t id)
     {

@@ -16,59 +16,6 @@
 
 namespace
 {
-struct GeoVertex
-{
-    MAT_Vector3 p;
-    int bone = -1; // index into the bone names, -1 unskinned
-};
-struct GeoTriangle
-{
-    int a, b, c, material;
-};
-struct GeoMaterial
-{
-    std::string name;
-    std::string base; // extra lines of the Base block
-};
-
-// A DES text mesh of the vertices, triangles, materials and bone names.
-std::string GeoMesh(const std::vector<GeoVertex>& vertices, const std::vector<GeoTriangle>& triangles,
-                    const std::vector<GeoMaterial>& materials, const std::vector<std::string>& bones = {})
-{
-    std::string t = "[Mesh]\n{\nVersion = 4\n}\n[Material]\n{\n";
-    for (size_t i = 0; i < materials.size(); ++i)
-        t += "[Material" + std::to_string(i) + "]\n{\n[Base]\n{\nMaterialName = \"" + materials[i].name + "\"\n" +
-             materials[i].base + "}\n}\n";
-    t += "}\n[Vertex]\n{\n";
-    const auto num = [](float f)
-    {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.6f", double(f));
-        return std::string(buffer);
-    };
-    for (size_t i = 0; i < vertices.size(); ++i)
-    {
-        const GeoVertex& v = vertices[i];
-        t += "[V" + std::to_string(i) + "]\n{\nP = " + num(v.p.x) + "," + num(v.p.y) + "," + num(v.p.z) +
-             "\nN = 0.0,0.0,1.0\n";
-        if (v.bone >= 0) t += "[Bone]\n{\nB0 = " + std::to_string(v.bone) + "\nW0 = 1.0\n}\n";
-        t += "}\n";
-    }
-    t += "}\n[Triangle]\n{\n";
-    for (size_t i = 0; i < triangles.size(); ++i)
-        t += "[T" + std::to_string(i) + "]\n{\nV0 = " + std::to_string(triangles[i].a) + "\nV1 = " +
-             std::to_string(triangles[i].b) + "\nV2 = " + std::to_string(triangles[i].c) +
-             "\nM = " + std::to_string(triangles[i].material) + "\nG = 0\n}\n";
-    t += "}\n";
-    if (!bones.empty())
-    {
-        t += "[BoneMapping]\n{\n";
-        for (size_t i = 0; i < bones.size(); ++i) t += "B" + std::to_string(i) + " = \"" + bones[i] + "\"\n";
-        t += "}\n";
-    }
-    return t;
-}
-
 // A quad x0..x1, y0..y1 at height z as two triangles of the material, facing up (or down).
 void GeoQuad(std::vector<GeoVertex>& v, std::vector<GeoTriangle>& t, float x0, float x1, float y0, float y1,
              float z, int material, bool up = true, int bone = -1)

@@ -18,6 +18,7 @@
 #include "scene/scene_world.h"
 #include "scene/sgs_camera.h"
 #include "support/net_test_servers.h"
+#include "support/rar_writer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -149,6 +150,93 @@ inline std::string VisualSlot(int index, const std::string& type, const std::str
            link + "\"\ntrans = " + trans + "\n" + extra + "}\n";
 }
 
+// Serves "<name>.pakc" holding the files below "<name>/" from the host's folder "/item/dds/".
+inline void VisualServePack(nettest::LoopbackHttpServer& server, const std::string& name, const VisualFiles& files)
+{
+    std::vector<PackItem> items;
+    for (const auto& [file, bytes] : files)
+        items.push_back({name + "/" + file, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    const std::vector<uint8_t> pack = Pack_Build(items, PackOptions());
+    server.serveFile("/item/dds/" + name + ".pakc", std::string(pack.begin(), pack.end()));
+}
+
+// Serves the animation "<name>.rar" from the host's folder "/anim/": one bone over one second.
+inline void VisualServeAnimation(nettest::LoopbackHttpServer& server, const std::string& name)
+{
+    const std::string text = "[Animation]\n{\n[B0]\n{\nN = \"root\"\n[SV0]\n{\nT = 0.0\nP = 0.0,0.0,0.0\n}\n[SV1]\n{\n"
+                             "T = 1.0\nP = 1.0,0.0,0.0\n}\n}\n}\n";
+    const std::vector<uint8_t> archive = RarArchive({{name + ".boa", text}});
+    server.serveFile("/anim/" + name + ".rar", std::string(archive.begin(), archive.end()));
+}
+
+// An item node of the type word with its "visual" child naming the asset.
+inline SGD_Visual* VisualItemNode(DAB_Factory& factory, const char16_t* name, const char16_t* type,
+                                  const char16_t* asset, int32_t id = 1, const char16_t* templateMeta = u"")
+{
+    auto* item = static_cast<SGD_Object*>(factory.Node_Create(u"SGD_Object", name, 0));
+    item->m_Type = MOS_StringTemp(type);
+    item->m_ObjectId = id;
+    item->Object_SetTemplateMetaText(MOS_StringT<24, 1>(MOS_StringTemp(templateMeta)));
+    auto* visual = static_cast<SGD_Visual*>(factory.Node_Create(u"SGD_Visual", u"visual", 0));
+    visual->m_AssetName = MOS_StringTemp(asset);
+    visual->m_OwnerId = id;
+    item->Node_ChildAttach(visual);
+    return visual;
+}
+
+struct GeoVertex
+{
+    MAT_Vector3 p;
+    int bone = -1; // index into the bone names, -1 unskinned
+};
+struct GeoTriangle
+{
+    int a, b, c, material;
+};
+struct GeoMaterial
+{
+    std::string name;
+    std::string base; // extra lines of the Base block
+};
+
+// A DES text mesh of the vertices, triangles, materials and bone names.
+inline std::string GeoMesh(const std::vector<GeoVertex>& vertices, const std::vector<GeoTriangle>& triangles,
+                           const std::vector<GeoMaterial>& materials, const std::vector<std::string>& bones = {})
+{
+    std::string t = "[Mesh]\n{\nVersion = 4\n}\n[Material]\n{\n";
+    for (size_t i = 0; i < materials.size(); ++i)
+        t += "[Material" + std::to_string(i) + "]\n{\n[Base]\n{\nMaterialName = \"" + materials[i].name + "\"\n" +
+             materials[i].base + "}\n}\n";
+    t += "}\n[Vertex]\n{\n";
+    const auto num = [](float f)
+    {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.6f", double(f));
+        return std::string(buffer);
+    };
+    for (size_t i = 0; i < vertices.size(); ++i)
+    {
+        const GeoVertex& v = vertices[i];
+        t += "[V" + std::to_string(i) + "]\n{\nP = " + num(v.p.x) + "," + num(v.p.y) + "," + num(v.p.z) +
+             "\nN = 0.0,0.0,1.0\n";
+        if (v.bone >= 0) t += "[Bone]\n{\nB0 = " + std::to_string(v.bone) + "\nW0 = 1.0\n}\n";
+        t += "}\n";
+    }
+    t += "}\n[Triangle]\n{\n";
+    for (size_t i = 0; i < triangles.size(); ++i)
+        t += "[T" + std::to_string(i) + "]\n{\nV0 = " + std::to_string(triangles[i].a) + "\nV1 = " +
+             std::to_string(triangles[i].b) + "\nV2 = " + std::to_string(triangles[i].c) +
+             "\nM = " + std::to_string(triangles[i].material) + "\nG = 0\n}\n";
+    t += "}\n";
+    if (!bones.empty())
+    {
+        t += "[BoneMapping]\n{\n";
+        for (size_t i = 0; i < bones.size(); ++i) t += "B" + std::to_string(i) + " = \"" + bones[i] + "\"\n";
+        t += "}\n";
+    }
+    return t;
+}
+
 class VisualWorld : public SceneWorld
 {
 protected:
@@ -190,14 +278,7 @@ protected:
     }
 
     // Serves "<name>.pakc" holding the files below "<name>/".
-    void Serve(const std::string& name, const VisualFiles& files)
-    {
-        std::vector<PackItem> items;
-        for (const auto& [file, bytes] : files)
-            items.push_back({name + "/" + file, std::vector<uint8_t>(bytes.begin(), bytes.end())});
-        const std::vector<uint8_t> pack = Pack_Build(items, PackOptions());
-        m_Server.serveFile("/item/dds/" + name + ".pakc", std::string(pack.begin(), pack.end()));
-    }
+    void Serve(const std::string& name, const VisualFiles& files) { VisualServePack(m_Server, name, files); }
     // A plain item: one text mesh.
     void ServePlain(const std::string& name, const std::string& extra = "")
     {
@@ -210,15 +291,8 @@ protected:
     SGD_Visual* MakeItem(const char16_t* name, const char16_t* type, const char16_t* asset, int32_t id = 1,
                          const char16_t* templateMeta = u"")
     {
-        auto* item = static_cast<SGD_Object*>(m_Factory.Node_Create(u"SGD_Object", name, 0));
-        item->m_Type = MOS_StringTemp(type);
-        item->m_ObjectId = id;
-        item->Object_SetTemplateMetaText(MOS_StringT<24, 1>(MOS_StringTemp(templateMeta)));
-        auto* visual = static_cast<SGD_Visual*>(m_Factory.Node_Create(u"SGD_Visual", u"visual", 0));
-        visual->m_AssetName = MOS_StringTemp(asset);
-        visual->m_OwnerId = id;
-        item->Node_ChildAttach(visual);
-        m_DataNodes.push_back(item);
+        SGD_Visual* visual = VisualItemNode(m_Factory, name, type, asset, id, templateMeta);
+        m_DataNodes.push_back(visual->Node_GetParent());
         return visual;
     }
     SGS_Visual* MakeVisual(const char16_t* name, SGS_Scene* scene = nullptr)
