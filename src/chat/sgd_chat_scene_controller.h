@@ -1,5 +1,7 @@
 // The room controller of a chat room: what the room lets the signed-in user do. Only the item
-// edit permission lives here until the room session comes whole. Main thread only.
+// edit permission and the answers that drops on the floor need live here until the room session
+// comes whole; the room's integer children "permissions", "putmax", "ownerid" and "userid" are
+// its data. Main thread only.
 #pragma once
 
 #include "data/dab_node.h"
@@ -22,6 +24,21 @@ public:
     // The permission of the room node when it is a room controller; 0 otherwise.
     static int32_t ChatScene_MayEditItemOf(DAB_Node* room, int32_t itemId);
 
+    // The room's items: their count, whether one is a floor and whether one is a background.
+    int32_t ChatSceneController_GetItemCount() const { return m_ItemCount; }
+    int32_t ChatSceneController_HasFloorItem() const { return m_HasFloorItem; }
+    int32_t ChatSceneController_HasBackgroundItem() const { return m_HasBackgroundItem; }
+    void ChatSceneController_SetItems(int32_t count, int32_t hasFloor, int32_t hasBackground);
+    // The own user's item limit "putmax" (0 or less: none; 0 when missing).
+    int32_t ChatSceneController_GetPutMax() const;
+    // 1 when the room's "ownerid" equals the own "userid" (both present).
+    int32_t ChatSceneController_IsOwnRoom() const;
+    // Row 0 of the integer child of the name; 0 when missing.
+    int32_t ChatSceneController_GetInteger(const MOS_StringTemp& name, int32_t* found = nullptr) const;
+
 private:
     std::vector<int32_t> m_EditableItems;
+    int32_t m_ItemCount = 0;
+    int32_t m_HasFloorItem = 0;
+    int32_t m_HasBackgroundItem = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "data/jsn_json.h"
 #include "platform/os_time.h"
+#include "presence/sgp_inventory.h"
+#include "presence/sgp_roster.h"
 
 #include <climits>
 
@@ -139,4 +141,24 @@ void SGP_PresenceController::Presence_SynchroniseServerTime(uint64_t serverMs)
 {
     m_SyncServerMs = serverMs;
     m_SyncLocalMs = Presence_GetLocalMs();
+}
+
+// ---- presence data ----
+
+SGP_Roster* SGP_PresenceController::Presence_GetRoster() const
+{
+    DAB_Node* node = m_Roster.Get();
+    return RTTI_IsKindOf(node, SGP_Roster::GetStaticClass()) ? static_cast<SGP_Roster*>(node) : nullptr;
+}
+
+SGP_Inventory* SGP_PresenceController::Presence_GetInventory() const
+{
+    DAB_Node* node = m_Inventory.Get();
+    return RTTI_IsKindOf(node, SGP_Inventory::GetStaticClass()) ? static_cast<SGP_Inventory*>(node) : nullptr;
+}
+
+void SGP_PresenceController::Presence_SetData(SGP_Roster* roster, SGP_Inventory* inventory)
+{
+    m_Roster = roster;
+    m_Inventory = inventory;
 }

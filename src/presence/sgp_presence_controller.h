@@ -12,6 +12,8 @@
 #include <vector>
 
 class JSN_Array;
+class SGP_Inventory;
+class SGP_Roster;
 
 class SGP_PresenceController : public ANW_Connection_Presence, public SGA_PresenceEvents
 {
@@ -68,8 +70,16 @@ public:
     // The server told its time in milliseconds now.
     void Presence_SynchroniseServerTime(uint64_t serverMs);
 
+    // ---- presence data: the roster and the inventory (null until they arrive) ----
+    SGP_Roster* Presence_GetRoster() const;
+    SGP_Inventory* Presence_GetInventory() const;
+    void Presence_SetData(SGP_Roster* roster, SGP_Inventory* inventory);
+
 private:
     static uint64_t Presence_GetLocalMs();
+
+    RTTI_Reference<DAB_Node> m_Roster;
+    RTTI_Reference<DAB_Node> m_Inventory;
 
     std::optional<uint64_t> m_SyncServerMs;
     uint64_t m_SyncLocalMs = 0;

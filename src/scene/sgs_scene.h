@@ -25,7 +25,6 @@ class CON_EnumByStringBase;
 class REN_Scene;
 class SGS_Camera;
 class SGS_DragItem;
-class SGS_DragLabel;
 class SGS_Renderer;
 class SGS_Scene;
 class SGS_SceneDragLabel;
@@ -463,7 +462,7 @@ public:
     EVS_Event2<SGS_Member*, SGS_Member*, SGS_Scene, EVS_Tag::MemberDropped> MemberDropped;
     EVS_Event2<const CON_Array1D<MOS_FileName>*, SGS_Member*, SGS_Scene, EVS_Tag::MemberReceivedFile>
         MemberReceivedFile;
-    EVS_Event3<SGS_DragLabel*, SGS_Member*, int32_t, SGS_Scene, EVS_Tag::MemberTouchedOrDropped>
+    EVS_Event3<SGS_SceneDragLabel*, SGS_Member*, int32_t, SGS_Scene, EVS_Tag::MemberTouchedOrDropped>
         MemberTouchedOrDropped;
     EVS_Event0<SGS_Scene, EVS_Tag::SceneCallsPerSimulation> SceneCallsPerSimulation;
     EVS_Event0<SGS_Scene, EVS_Tag::SceneCallsPerMinute1> SceneCallsPerMinute1;

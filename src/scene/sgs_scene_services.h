@@ -67,6 +67,23 @@ struct SGS_SceneServices
     std::function<void(const MOS_StringT<24, 1>& kind, const MOS_StringT<24, 1>& text,
                        const MOS_StringT<24, 1>& second, int32_t id, int32_t shortDisplay)>
         addLocalNotification;
+    // Drops on a room's floor. The room session's answers for the room controller node (false
+    // without a room session): its permission bits (0x2 may put items), item count, item limit
+    // "putmax" (0 or less: none), whether it is the user's own room and whether it already holds
+    // a floor item and a background item. The roster's buddy of the user id with its presence
+    // state, and the type of the owned inventory item of the id (false when not there).
+    struct RoomDropAnswers
+    {
+        int32_t permissions = 0;
+        int32_t itemCount = 0;
+        int32_t putMax = 0;
+        int32_t ownRoom = 0;
+        int32_t hasFloorItem = 0;
+        int32_t hasBackgroundItem = 0;
+    };
+    std::function<bool(DAB_Node* room, RoomDropAnswers& out)> roomDropAnswers;
+    std::function<bool(int32_t userId, int32_t& presenceState)> findBuddy;
+    std::function<bool(int32_t itemId, int32_t& itemType)> findInventoryItem;
     // The application's video-mode level 0 -> 1 -> 2 -> 0.
     std::function<void()> cycleVideoModeLevel;
     // The command-line switches that a scene's begin reads (empty: all off).

@@ -25,7 +25,11 @@
 #include "platform/os_command_line.h"
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
+#include "presence/sgd_object.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
+#include "presence/sgp_roster.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
@@ -276,11 +280,41 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.cycleVideoModeLevel = nullptr;
         scenes.mayEditItem = nullptr;
         scenes.navigationEdit = nullptr;
+        scenes.roomDropAnswers = nullptr;
+        scenes.findBuddy = nullptr;
+        scenes.findInventoryItem = nullptr;
         return;
     }
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
     scenes.mayEditItem = SGD_ChatSceneController::ChatScene_MayEditItemOf;
     scenes.navigationEdit = SGX_ChatScene::ChatScene_GetNavigationEditOf;
+    scenes.roomDropAnswers = [](DAB_Node* room, SGS_SceneServices::RoomDropAnswers& out)
+    {
+        if (!RTTI_IsKindOf(room, SGD_ChatSceneController::GetStaticClass())) return false;
+        const auto* controller = static_cast<SGD_ChatSceneController*>(room);
+        out.permissions = SGX_GetScenePermissions(room);
+        out.itemCount = controller->ChatSceneController_GetItemCount();
+        out.putMax = controller->ChatSceneController_GetPutMax();
+        out.ownRoom = controller->ChatSceneController_IsOwnRoom();
+        out.hasFloorItem = controller->ChatSceneController_HasFloorItem();
+        out.hasBackgroundItem = controller->ChatSceneController_HasBackgroundItem();
+        return true;
+    };
+    scenes.findBuddy = [this](int32_t userId, int32_t& presenceState)
+    {
+        const SGD_User* buddy = m_PresenceController
+                                    ? SGP_Roster::Roster_FindBuddy(m_PresenceController->Presence_GetRoster(), userId)
+                                    : nullptr;
+        if (buddy) presenceState = buddy->m_PresenceState;
+        return buddy != nullptr;
+    };
+    scenes.findInventoryItem = [this](int32_t itemId, int32_t& itemType)
+    {
+        const SGP_Inventory* inventory = m_PresenceController ? m_PresenceController->Presence_GetInventory() : nullptr;
+        SGD_Object* item = inventory ? inventory->Inventory_FindItem(itemId) : nullptr;
+        if (item) itemType = item->VisualItem_GetType();
+        return item != nullptr;
+    };
     scenes.isSwitchOn = [](int32_t which)
     {
         switch (which)

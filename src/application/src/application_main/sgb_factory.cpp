@@ -19,7 +19,10 @@
 #include "asset/sga_media_selector.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "presence/sgd_object.h"
+#include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
+#include "presence/sgp_inventory.h"
+#include "presence/sgp_roster.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_edit.h"
@@ -97,6 +100,9 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGD_Options>();
     Factory_RegisterClass<SGD_Visual>();
     Factory_RegisterClass<SGD_Object>();
+    Factory_RegisterClass<SGD_User>();
+    Factory_RegisterClass<SGP_Roster>();
+    Factory_RegisterClass<SGP_Inventory>();
     Factory_RegisterClass<SGD_ChatSceneController>();
 
     // Shell (SGB_).
