@@ -753,35 +753,25 @@ int32_t SGS_Visual::Visual_Hide(float duration, float delay)
 
 void SGS_Visual::Visual_WatchRenderAreas()
 {
-    if (!(m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)))
+    EVS_HandlerTemplate<SGS_Visual>& watch = m_Handlers[H_MOUSE_WATCH];
+    SGS_Scene* scene = Member_GetScene();
+    if ((m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) && scene &&
+        scene->Scene_GetPick().ScenePick_IsDown(SGS_ScenePick::BT_ANY))
     {
-        m_Handlers[H_MOUSE_WATCH].Handler_DisconnectAll();
+        // Re-checked every tick until all buttons are up.
+        if (watch.Handler_GetEventCount() == 0)
+            EVS_Connect(scene->SceneCallsPerSimulation, scene, this, watch, &SGS_Visual::OnMouseWatchImplementation);
         return;
     }
-    // The pointer record keeps no button state yet: no button counts as held.
-    m_Handlers[H_MOUSE_WATCH].Handler_DisconnectAll();
+    watch.Handler_DisconnectAll();
+    if (!(m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID))) return;
     m_VisualFlags &= ~uint32_t(VF_AREA0_VALID | VF_AREA1_VALID);
-    if (SGS_Scene* scene = Member_GetScene();
-        scene && !m_Skeleton && !m_Graph.VisualGraph_GetParent() && (m_VisualFlags & VF_WANTS_SHOWN) &&
-        m_RenderVisual && m_RenderVisual->Visual_IsVisible())
-        scene->Scene_MarkRenderAreaDirty();
+    Visual_MarkSceneRenderAreaDirty();
 }
 
 void SGS_Visual::Visual_DropRenderAreas()
 {
     Visual_WatchRenderAreas();
-}
-
-void SGS_Visual::Visual_GetRenderArea(REN_RenderArea& out, int32_t, int32_t)
-{
-    out.RenderArea_Reset();
-}
-
-GEO_Box SGS_Visual::Visual_GetBoundingBox(int32_t)
-{
-    GEO_Box box;
-    box.Box_SetEmpty();
-    return box;
 }
 
 // ---- skeleton, slots and chaining ----
