@@ -1,5 +1,5 @@
-// The data object of a user. Only what the floor's drops read lives here until the user data comes
-// whole: the user id and the presence state. Main thread only.
+// The data of a user. Only what the visuals and the floor's drops read lives here until the user
+// data comes whole: the user id and the presence state. Main thread only.
 #pragma once
 
 #include "data/dab_node.h"

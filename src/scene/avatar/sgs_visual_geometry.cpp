@@ -507,11 +507,3 @@ int32_t SGS_Visual::Visual_CorrectFloorPosition(int32_t move, MAT_Vector3* corre
     if (correction) *correction = c;
     return needed ? 1 : 0;
 }
-
-// ---- placed item ----
-
-SGS_VisualItem* SGS_Visual::Visual_GetObjectData() const
-{
-    auto* source = dynamic_cast<SGS_VisualData*>(m_Data.Get());
-    return source ? source->VisualData_GetItem() : nullptr;
-}

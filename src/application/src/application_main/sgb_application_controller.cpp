@@ -277,6 +277,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.isSwitchOn = nullptr;
         scenes.serverTimeMs = nullptr;
         scenes.isPresenceConnected = nullptr;
+        scenes.ownUserId = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
         scenes.mayEditItem = nullptr;
         scenes.navigationEdit = nullptr;
@@ -329,6 +330,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             return APP_Switch_IsRenderRenderArea();
         case SGS_SceneServices::SWITCH_DO_NOT_TELL:
             return OS_GetDoNotTellFlag();
+        case SGS_SceneServices::SWITCH_VIEWER:
+            return APP_Switch_IsViewer();
         default:
             return 0;
         }
@@ -342,6 +345,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     { return m_PresenceController ? m_PresenceController->Presence_GetServerTimeMs() : uint64_t(OS_GetServerTime()); };
     scenes.isPresenceConnected = [this]() -> int32_t
     { return m_PresenceController && m_PresenceController->Marshaler_IsConnected() ? 1 : 0; };
+    scenes.ownUserId = [this](int32_t& id) -> int32_t
+    {
+        const SGD_User* user = m_PresenceController ? m_PresenceController->Presence_GetUser() : nullptr;
+        if (!user || user->m_UserId == -1) return 0;
+        id = user->m_UserId;
+        return 1;
+    };
 }
 
 // ---- accessors ----
