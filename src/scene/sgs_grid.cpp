@@ -60,10 +60,11 @@ uint32_t SgsGridRequestFlags(const SGS_Scene* scene)
 // The height of the model's "walk-floor" parts straight below the point; false without a hit.
 bool SgsGridPickFloor(SGS_Visual* model, const MAT_Vector3& from, float& height)
 {
-    (void)model;
-    (void)from;
-    (void)height;
-    return false;
+    const GEO_Ray ray = {from, {0.0f, 0.0f, -1.0f}};
+    SGS_Visual::PickHit hit;
+    if (!model->Visual_PickRay(ray, hit, nullptr, MOS_StringTemp(u"walk-floor"))) return false;
+    height = hit.point.z;
+    return true;
 }
 
 bool SgsGridMoved(const MAT_Vector3& a, const MAT_Vector3& b)
@@ -224,6 +225,9 @@ void SGS_Grid::Grid_ReleaseFloor(SGS_Visual* visual)
         }
         return;
     }
+    if (ADY_GridObject* object = visual->Visual_GetGridObject();
+        object && object->GridObject_GetGrid() == &m_Placement)
+        m_Placement.Grid_RemoveObject(object);
 }
 
 // ---- floor update and show ----

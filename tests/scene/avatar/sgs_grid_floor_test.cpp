@@ -555,3 +555,104 @@ TEST_F(FloorWorld, DropsOnTheFloorAreAnsweredFromTheRosterTheInventoryAndTheRoom
     pick.m_Visual = floor;
     EXPECT_EQ(grid->Grid_HandleDrop(&label, floor, 1), 2);
 }
+
+TEST_F(FloorWorld, AModelledFloorSamplesTheWalkFloorWithItsHoleAndStepAndABodyClimbsTheStep)
+{
+    Serve("room", {{"m.msh", FloorRoomMesh()}});
+    ServeTile("tile", 1.0f, 1.0f);
+    SGS_Grid* grid = MakeGrid();
+    FloorGridTrace trace;
+    trace.Watch(grid);
+    ASSERT_EQ(grid->Grid_Start(10, 8, 1.0f, 1.0f, MOS_StringTemp(u"tile")), 1);
+    SGS_Visual* floor = grid->Grid_GetDefaultFloor();
+    ASSERT_TRUE(LoadFor(floor));
+    ASSERT_TRUE(FrameUntil([&] { return floor->Visual_CanBeRendered() != 0; }));
+    grid->Grid_SetFloorCandidate(floor);
+    ASSERT_TRUE(BuildFloor(grid));
+    ASSERT_EQ(grid->Grid_GetTiles()->Node_GetNumOfChildren(), 80);
+    trace.Take();
+
+    // Room editing picks the model; its scale is not the sampling's.
+    SGS_Visual* model = LoadFloorVisual(u"model", u"room");
+    model->Body_SetScale({0.5f, 0.5f, 0.5f}, 0);
+    grid->Grid_SetFloorCandidate(model);
+    ASSERT_TRUE(BuildFloor(grid));
+    EXPECT_EQ(grid->Grid_GetCurrentFloor(), model);
+    EXPECT_EQ(trace.Take(), std::vector<std::string>{"field"});
+    EXPECT_EQ(grid->Grid_GetTiles()->Node_GetNumOfChildren(), 0);
+    FloorExpectNear(model->Body_GetScale(0), {0.5f, 0.5f, 0.5f});
+    FloorExpectNear(model->Body_GetCoordinateSystem(0).origin, {6.0f, 5.0f, 0.0f});
+    FloorExpectNear(grid->Grid_GetBox().minimum, {1, 1, 0});
+    FloorExpectNear(grid->Grid_GetBox().maximum, {11, 9, 10});
+
+    ADY_GridMap* map = grid->Grid_GetPlacementGrid().Grid_GetMap();
+    const GEO_HeightField& field = map->GridMap_GetHeightField();
+    ASSERT_EQ(field.HeightField_GetCountX(), 81);
+    ASSERT_EQ(field.HeightField_GetCountY(), 65);
+    EXPECT_EQ(field.HeightField_GetLastCellX(), 79);
+    EXPECT_EQ(field.HeightField_GetLastCellY(), 63);
+    EXPECT_FLOAT_EQ(field.HeightField_GetOriginX(), 1.0f);
+    EXPECT_FLOAT_EQ(field.HeightField_GetOriginY(), 1.0f);
+    EXPECT_FLOAT_EQ(field.HeightField_GetCellX(), 0.125f);
+    EXPECT_FLOAT_EQ(field.HeightField_GetExtentX(), 10.0f);
+    EXPECT_FLOAT_EQ(field.HeightField_GetExtentY(), 8.0f);
+    struct Sample
+    {
+        int32_t j, i;
+        float height;
+        const char* what;
+    } samples[] = {{10, 10, 0.2f, "floor"},         {47, 32, 0.2f, "before the step"},
+                   {49, 32, 0.7f, "on the step"},   {80, 64, 0.7f, "far corner"},
+                   {24, 32, 0.0f, "hole, no valid neighbour"},
+                   {16, 32, 0.2f, "hole edge, mean of the valid neighbours"}};
+    for (const Sample& s : samples)
+    {
+        SCOPED_TRACE(s.what);
+        EXPECT_NEAR(field.HeightField_GetSampleHeight(s.j, s.i), s.height, 1e-5f);
+    }
+    // The hole's columns are blocked, the floor's are not.
+    EXPECT_GT(map->GridMap_GetCounter(map->GridMap_GetCell({4.0f, 5.0f, 0.5f})), 0);
+    EXPECT_EQ(map->GridMap_GetCounter(map->GridMap_GetCell({2.25f, 2.25f, 0.5f})), 0);
+    EXPECT_EQ(map->GridMap_GetCounter(map->GridMap_GetCell({9.0f, 5.0f, 0.5f})), 0);
+
+    // A body walks round the hole onto the step and stands at its height.
+    SGS_Body* walker = m_Scene->CreateMember<SGS_Body>(u"walker", nullptr, 0);
+    ASSERT_NE(walker, nullptr);
+    walker->Body_ResetCoordinateSystems();
+    walker->Body_SetPosition({2.0f, 5.0f, 0.2f}, 0);
+    MOS_StringT<24, 1> text;
+    ASSERT_EQ(walker->Body_WriteWalkText({9.0f, 5.0f, 0.0f}, 4.0f, 1, 1, text, nullptr), 1);
+    ASSERT_EQ(walker->Body_ApplyMovementText(text, 0.0f), 1);
+    bool overHole = false;
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            const MAT_Vector3& p = walker->Body_GetCoordinateSystem(0).origin;
+            overHole |= p.x > 3.1f && p.x < 4.9f && p.y > 4.1f && p.y < 5.9f;
+            return std::fabs(p.x - 9.0f) < 1e-3f && std::fabs(p.y - 5.0f) < 1e-3f;
+        },
+        300, false));
+    for (int i = 0; i < 10; ++i) Frame(false);
+    EXPECT_FALSE(overHole);
+    EXPECT_NEAR(walker->Body_GetCoordinateSystem(0).origin.z, 0.7f, 1e-4f);
+}
+
+TEST_F(FloorWorld, AModelThatKeepsItsPlaceGivesTheGridItsOrigin)
+{
+    Serve("fixed", {{"m.msh", FloorRoomMesh()}, {"m.vis", "[visual]\n{\nnoflooroffset = 1\n}\n"}});
+    SGS_Grid* grid = MakeGrid();
+    ASSERT_EQ(grid->Grid_Start(10, 8, 1.0f, 1.0f, MOS_StringTemp(u"tile")), 1);
+    SGS_Visual* model = LoadFloorVisual(u"model", u"fixed");
+    ASSERT_TRUE(model->Visual_GetCurrentAsset()->Visual_GetVisualFlags() & 0x10);
+    model->Body_SetPosition({3.0f, 3.0f, 0.0f}, 0);
+    ASSERT_EQ(grid->Grid_BuildHeightField(model), 1);
+    FloorExpectNear(model->Body_GetCoordinateSystem(0).origin, {0, 0, 0});
+    FloorExpectNear(grid->Grid_GetBox().minimum, {-5.0f, -4.0f, 0.2f});
+    const GEO_HeightField& field = grid->Grid_GetPlacementGrid().Grid_GetMap()->GridMap_GetHeightField();
+    EXPECT_FLOAT_EQ(field.HeightField_GetOriginX(), -5.0f);
+    EXPECT_FLOAT_EQ(field.HeightField_GetOriginY(), -4.0f);
+    EXPECT_FLOAT_EQ(field.HeightField_GetBase(), 0.2f);
+    const float* heights = const_cast<GEO_HeightField&>(field).HeightField_GetValues();
+    EXPECT_NEAR(heights[10 * 81 + 10], 0.2f, 1e-5f);
+    EXPECT_NEAR(heights[32 * 81 + 60], 0.7f, 1e-5f);
+}
