@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class OS_InputMessage;
 class SGS_Visual;
 
 namespace EVS_Tag
@@ -60,6 +61,11 @@ public:
     EVS_Event3<int32_t, MAT_Vector3, MAT_Vector3, SGS_Grid, EVS_Tag::ItemDroppedOnTile> ItemDroppedOnTile;
     EVS_Event0<SGS_Grid, EVS_Tag::GridHeightFieldChanged> GridHeightFieldChanged;
     EVS_Event0<SGS_Grid, EVS_Tag::GridSizeChanged> GridSizeChanged;
+
+    // ---- voxel view ----
+    // With the developer switch, Control+Shift+F6 released switches the voxel view (the member
+    // named after the grid with "-gridvoxel") on or off.
+    void OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_InputMessage*>& record);
 
 private:
     EVS_HandlerTemplate<SGS_Grid> m_KeyboardHandler;

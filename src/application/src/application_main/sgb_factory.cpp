@@ -24,6 +24,8 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_camera_navigation.h"
+#include "scene/navigation/sgs_debug.h"
+#include "scene/sgs_debug_voxel.h"
 #include "scene/sgs_body.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
@@ -75,11 +77,13 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Body>();
     Factory_RegisterClass<SGS_Logic>();
     Factory_RegisterClass<SGS_Grid>();
+    Factory_RegisterClass<SGS_DebugVoxel>();
     Factory_RegisterClass<SGS_Camera>();
 
     // Camera navigation and room editing (SGS_).
     Factory_RegisterClass<SGS_CameraNavigation>();
     Factory_RegisterClass<SGS_NavigationEdit>();
+    Factory_RegisterClass<SGS_Debug>();
 
     // Visuals and avatars (SGS_).
     Factory_RegisterClass<SGS_Visual>();
