@@ -1,13 +1,20 @@
 // The room controller of a chat room: what the room lets the signed-in user do. Only the item
-// edit permission lives here until the room session comes whole. Main thread only.
+// edit permission, the room's web-API messages and the connection's session id live here until
+// the room session comes whole. Main thread only.
 #pragma once
 
 #include "data/dab_node.h"
+#include "scene/sgs_quiz_show.h"
 
 #include <cstdint>
 #include <vector>
 
-class SGD_ChatSceneController : public DAB_Node
+namespace EVS_Tag
+{
+struct ApiMessageReceived;
+} // namespace EVS_Tag
+
+class SGD_ChatSceneController : public DAB_Node, public SGS_RoomSession
 {
     RTTI_DECLARE_CLASS(SGD_ChatSceneController)
 
@@ -22,6 +29,15 @@ public:
     // The permission of the room node when it is a room controller; 0 otherwise.
     static int32_t ChatScene_MayEditItemOf(DAB_Node* room, int32_t itemId);
 
+    // ---- web-API messages and the connection's session id ----
+    using Text = MOS_StringT<24, 1>;
+    // A web-API message of the room server: id, name, body.
+    EVS_Event3<int32_t, Text, Text, SGD_ChatSceneController, EVS_Tag::ApiMessageReceived> ApiMessageReceived;
+    void ChatSceneController_SetSessionId(const Text& id) { m_SessionId = id; }
+    Text RoomSession_GetSessionId() const override { return m_SessionId; }
+    EVS_EventT<int32_t, Text, Text>& RoomSession_GetApiMessageReceived() override { return ApiMessageReceived; }
+
 private:
     std::vector<int32_t> m_EditableItems;
+    Text m_SessionId;
 };

@@ -29,11 +29,13 @@
 #include "scene/sgs_body.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
+#include "scene/sgs_quiz_show.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "windows/notifications/sgs_drag_label.h"
+#include "web/sgs_quiz_browser.h"
 #include "windows/sgs_menu.h"
 
 #include "application/src/application_main/sgb_application_controller.h"
@@ -77,6 +79,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Body>();
     Factory_RegisterClass<SGS_Logic>();
     Factory_RegisterClass<SGS_Grid>();
+    Factory_RegisterClass<SGS_QuizShow>();
     Factory_RegisterClass<SGS_DebugVoxel>();
     Factory_RegisterClass<SGS_Camera>();
 
@@ -92,6 +95,10 @@ SGB_Factory::SGB_Factory()
     // Scene windows (SGS_).
     Factory_RegisterClass<SGS_Menu>();
     Factory_RegisterClass<SGS_DragLabel>();
+
+    // Web bridge (SGS_).
+    Factory_RegisterClass<SGS_WebBrowserCef>();
+    Factory_RegisterClass<SGS_QuizBrowser>();
 
     // Embeds (EMB_).
     Factory_RegisterClass<EMB_Embeds>();
