@@ -1,15 +1,21 @@
 // The room controller of a chat room: what the room lets the signed-in user do. Only the item
-// edit permission and the answers that drops on the floor need live here until the room session
-// comes whole; the room's integer children "permissions", "putmax", "ownerid" and "userid" are
-// its data. Main thread only.
+// edit permission, the answers that drops on the floor need, the room's web-API messages and the
+// connection's session id live here until the room session comes whole; the room's integer
+// children "permissions", "putmax", "ownerid" and "userid" are its data. Main thread only.
 #pragma once
 
 #include "data/dab_node.h"
+#include "scene/sgs_quiz_show.h"
 
 #include <cstdint>
 #include <vector>
 
-class SGD_ChatSceneController : public DAB_Node
+namespace EVS_Tag
+{
+struct ApiMessageReceived;
+} // namespace EVS_Tag
+
+class SGD_ChatSceneController : public DAB_Node, public SGS_RoomSession
 {
     RTTI_DECLARE_CLASS(SGD_ChatSceneController)
 
@@ -36,9 +42,18 @@ public:
     // Row 0 of the integer child of the name; 0 when missing.
     int32_t ChatSceneController_GetInteger(const MOS_StringTemp& name, int32_t* found = nullptr) const;
 
+    // ---- web-API messages and the connection's session id ----
+    using Text = MOS_StringT<24, 1>;
+    // A web-API message of the room server: id, name, body.
+    EVS_Event3<int32_t, Text, Text, SGD_ChatSceneController, EVS_Tag::ApiMessageReceived> ApiMessageReceived;
+    void ChatSceneController_SetSessionId(const Text& id) { m_SessionId = id; }
+    Text RoomSession_GetSessionId() const override { return m_SessionId; }
+    EVS_EventT<int32_t, Text, Text>& RoomSession_GetApiMessageReceived() override { return ApiMessageReceived; }
+
 private:
     std::vector<int32_t> m_EditableItems;
     int32_t m_ItemCount = 0;
     int32_t m_HasFloorItem = 0;
     int32_t m_HasBackgroundItem = 0;
+    Text m_SessionId;
 };

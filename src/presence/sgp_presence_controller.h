@@ -68,6 +68,16 @@ public:
     void Presence_SendTextMessage(int32_t userNumber, const Text& data);
     const std::vector<std::pair<int32_t, Text>>& Presence_GetSentMessages() const { return m_SentMessages; }
 
+    // ---- auto-login query ----
+    // The query that lets the web pages know the signed-in user: "?" (first 1) or "&", then "lu=",
+    // the login name, "&lt=" the server seconds, "&ls=" the next sequence number and "&lm=" the
+    // digest of salt, session key, lt and ls. Empty (with the warning "not yet available!") while
+    // there is no session key.
+    Text Presence_GetAutoLoginString(int32_t first);
+    void Presence_SetLoginName(const Text& name) { m_LoginName = name; }
+    // The salt the web pages check the digest with (a connection setting).
+    void Presence_SetAutoLoginSalt(const Text& salt) { m_AutoLoginSalt = salt; }
+
     // ---- server clock ----
     // The server's milliseconds: the last synchronised value plus the local milliseconds since;
     // the local milliseconds until the first synchronisation.
@@ -91,5 +101,8 @@ private:
     std::optional<int32_t> m_UserNumber;
     std::unique_ptr<SGD_User> m_User;
     Text m_SessionKey;
+    Text m_LoginName;
+    Text m_AutoLoginSalt;
+    uint32_t m_AutoLoginSequence = 0;
     std::vector<std::pair<int32_t, Text>> m_SentMessages;
 };

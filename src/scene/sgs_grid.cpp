@@ -549,7 +549,3 @@ ADY_GridMap* SGS_Grid::Grid_GetUpdatedMap()
     map->GridMap_Update(m_Placement.Grid_GetObjects());
     return map;
 }
-
-// ---- keyboard ----
-
-void SGS_Grid::OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_InputMessage*>&) {}

@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
+class OS_InputMessage;
 class SGS_SceneDragLabel;
 class SGS_Visual;
-struct OS_InputMessage;
 
 namespace EVS_Tag
 {
@@ -91,7 +91,6 @@ public:
     SGS_Visual* Grid_GetCurrentFloor() const;
     DAB_Node* Grid_GetTiles() const { return m_Tiles.Get(); }
 
-    void OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_InputMessage*>& record);
     void OnMemberTouchedOrDroppedImplementation(const EVS_RecordT<SGS_SceneDragLabel*, SGS_Member*, int32_t>& record);
     void OnSceneCallsPerSecond8Implementation(const EVS_RecordT<>& record);
 
@@ -99,6 +98,11 @@ public:
     EVS_Event3<int32_t, MAT_Vector3, MAT_Vector3, SGS_Grid, EVS_Tag::ItemDroppedOnTile> ItemDroppedOnTile;
     EVS_Event0<SGS_Grid, EVS_Tag::GridHeightFieldChanged> GridHeightFieldChanged;
     EVS_Event0<SGS_Grid, EVS_Tag::GridSizeChanged> GridSizeChanged;
+
+    // ---- voxel view ----
+    // With the developer switch, Control+Shift+F6 released switches the voxel view (the member
+    // named after the grid with "-gridvoxel") on or off.
+    void OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_InputMessage*>& record);
 
 private:
     EVS_HandlerTemplate<SGS_Grid> m_KeyboardHandler;

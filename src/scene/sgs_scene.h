@@ -24,6 +24,7 @@
 class CON_EnumByStringBase;
 class REN_Scene;
 class SGS_Camera;
+class SGS_DebugVoxel;
 class SGS_DragItem;
 class SGS_Renderer;
 class SGS_Scene;
@@ -278,6 +279,8 @@ public:
     // The grid box's centre; without a grid (0, 0, 0) with zeroWithoutGrid, else the average of
     // the visuals' positions.
     void Scene_GetCentre(MAT_Vector3& out, int32_t zeroWithoutGrid);
+    // The voxel view member of the name below the parent; null when there is none.
+    SGS_DebugVoxel* Scene_FindDebugVoxel(const MOS_StringTemp& name, DAB_Node* parent);
 
     // ---- members ----
     // The member of the class and name below the parent (the member node when null); null when

@@ -66,6 +66,15 @@ void AppControllerDelete(DAB_Node* node)
     if (!node) return;
     if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner())) factory->Factory_DeleteNode(&node, 0, 0);
 }
+
+// A text of the connection settings; empty when missing.
+SGB_ApplicationController::Text AppControllerConnectionSetting(DAB_Node* node, const char16_t* path)
+{
+    DAB_DataBase* dataBase = AppControllerDataBase(node);
+    DAB_Node* root = dataBase ? dataBase->DataBase_GetRoot() : nullptr;
+    const auto* setting = root ? root->FindNode<DAB_String>(MOS_StringTemp(path)) : nullptr;
+    return setting ? SGB_ApplicationController::Text(setting->String_GetValue(0)) : SGB_ApplicationController::Text();
+}
 } // namespace
 
 SGB_ApplicationController::SGB_ApplicationController()
@@ -161,6 +170,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     else
         absent(u"base.namedpipe");
     m_PresenceController = std::make_unique<SGP_PresenceController>(&NET_Transport_Client_IPW_Txt::Transport_Create);
+    m_PresenceController->Presence_SetAutoLoginSalt(AppControllerConnectionSetting(this, u"connection.autologinsalt"));
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
     {
         requester->WebRequester_Start();
@@ -284,6 +294,9 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.roomDropAnswers = nullptr;
         scenes.findBuddy = nullptr;
         scenes.findInventoryItem = nullptr;
+        scenes.quizRoomAddress = nullptr;
+        scenes.presenceSessionKey = nullptr;
+        scenes.autoLoginString = nullptr;
         return;
     }
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
@@ -352,9 +365,23 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         id = user->m_UserId;
         return 1;
     };
+    scenes.quizRoomAddress = [this] { return ApplicationController_GetQuizRoomAddress(); };
+    scenes.presenceSessionKey = [this]
+    { return m_PresenceController ? m_PresenceController->Presence_GetSessionKey() : Text(); };
+    scenes.autoLoginString = [this](int32_t first)
+    { return m_PresenceController ? m_PresenceController->Presence_GetAutoLoginString(first) : Text(); };
 }
 
 // ---- accessors ----
+
+SGB_ApplicationController::Text SGB_ApplicationController::ApplicationController_GetQuizRoomAddress()
+{
+    const Text address = AppControllerConnectionSetting(this, u"connection.quizroomurl");
+    if (address.StringMemory_IsEmpty() || !APP_Locale) return address;
+    Text localized;
+    APP_Locale->Locale_LocalizeURL(localized, address);
+    return localized;
+}
 
 SGA_AssetController* SGB_ApplicationController::ApplicationController_GetAssetController()
 {

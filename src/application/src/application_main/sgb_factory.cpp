@@ -27,15 +27,19 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_camera_navigation.h"
+#include "scene/navigation/sgs_debug.h"
+#include "scene/sgs_debug_voxel.h"
 #include "scene/sgs_body.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
+#include "scene/sgs_quiz_show.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/sgs_label.h"
+#include "web/sgs_quiz_browser.h"
 #include "windows/sgs_menu.h"
 #include "windows/sgs_object_info_label.h"
 
@@ -80,11 +84,14 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Body>();
     Factory_RegisterClass<SGS_Logic>();
     Factory_RegisterClass<SGS_Grid>();
+    Factory_RegisterClass<SGS_QuizShow>();
+    Factory_RegisterClass<SGS_DebugVoxel>();
     Factory_RegisterClass<SGS_Camera>();
 
     // Camera navigation and room editing (SGS_).
     Factory_RegisterClass<SGS_CameraNavigation>();
     Factory_RegisterClass<SGS_NavigationEdit>();
+    Factory_RegisterClass<SGS_Debug>();
 
     // Visuals and avatars (SGS_).
     Factory_RegisterClass<SGS_Visual>();
@@ -95,6 +102,10 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_DragLabel>();
     Factory_RegisterClass<SGS_Label>();
     Factory_RegisterClass<SGS_ObjectInfoLabel>();
+
+    // Web bridge (SGS_).
+    Factory_RegisterClass<SGS_WebBrowserCef>();
+    Factory_RegisterClass<SGS_QuizBrowser>();
 
     // Embeds (EMB_).
     Factory_RegisterClass<EMB_Embeds>();
