@@ -1,6 +1,5 @@
 #include "applets/sgx_chat_scene.h"
 
-#include "data/dab_value.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 
 RTTI_DEFINE_CLASS(SGX_ChatScene, "SGX_ChatScene", SGX_Applet)
@@ -29,10 +28,4 @@ SGS_NavigationEdit* SGX_ChatScene::ChatScene_GetNavigationEditOf(DAB_Node* apple
 {
     return RTTI_IsKindOf(applet, GetStaticClass()) ? static_cast<SGX_ChatScene*>(applet)->ChatScene_GetNavigationEdit()
                                                    : nullptr;
-}
-
-int32_t SGX_GetScenePermissions(DAB_Node* room)
-{
-    const DAB_S32* value = room ? room->FindNode<DAB_S32>(u"permissions") : nullptr;
-    return value ? value->S32_GetValue(0) : 0;
 }

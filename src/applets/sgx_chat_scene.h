@@ -26,7 +26,3 @@ public:
 private:
     RTTI_Reference<SGS_NavigationEdit> m_NavigationEdit;
 };
-
-// Row 0 of the room node's integer child "permissions"; 0 when missing (bit 0x2 allows putting
-// items into the room).
-int32_t SGX_GetScenePermissions(DAB_Node* room);

@@ -60,3 +60,16 @@ int32_t SGD_ChatSceneController::ChatSceneController_IsOwnRoom() const
     const int32_t user = ChatSceneController_GetInteger(MOS_StringTemp(u"userid"), &hasUser);
     return hasOwner && hasUser && owner == user ? 1 : 0;
 }
+
+bool SGD_ChatSceneController::ChatSceneController_GetDropAnswers(DAB_Node* room, SGS_SceneServices::RoomDropAnswers& out)
+{
+    if (!RTTI_IsKindOf(room, GetStaticClass())) return false;
+    const auto* controller = static_cast<SGD_ChatSceneController*>(room);
+    out.permissions = controller->ChatSceneController_GetInteger(MOS_StringTemp(u"permissions"));
+    out.itemCount = controller->ChatSceneController_GetItemCount();
+    out.putMax = controller->ChatSceneController_GetPutMax();
+    out.ownRoom = controller->ChatSceneController_IsOwnRoom();
+    out.hasFloorItem = controller->ChatSceneController_HasFloorItem();
+    out.hasBackgroundItem = controller->ChatSceneController_HasBackgroundItem();
+    return true;
+}

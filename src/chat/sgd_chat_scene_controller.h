@@ -6,6 +6,7 @@
 
 #include "data/dab_node.h"
 #include "scene/sgs_quiz_show.h"
+#include "scene/sgs_scene_services.h"
 
 #include <cstdint>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     int32_t ChatSceneController_IsOwnRoom() const;
     // Row 0 of the integer child of the name; 0 when missing.
     int32_t ChatSceneController_GetInteger(const MOS_StringTemp& name, int32_t* found = nullptr) const;
+    // The answers a drop on the floor needs of the room node; false when it is no room controller.
+    static bool ChatSceneController_GetDropAnswers(DAB_Node* room, SGS_SceneServices::RoomDropAnswers& out);
 
     // ---- web-API messages and the connection's session id ----
     using Text = MOS_StringT<24, 1>;

@@ -11,6 +11,7 @@
 #include "runtime/int_show_hide.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/visual_world.h"
+#include "scene/sgs_debug_voxel.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_window.h"
 
@@ -470,17 +471,7 @@ TEST_F(FloorWorld, DropsOnTheFloorAreAnsweredFromTheRosterTheInventoryAndTheRoom
         if (item) type = item->VisualItem_GetType();
         return item != nullptr;
     };
-    services.roomDropAnswers = [&](DAB_Node* node, SGS_SceneServices::RoomDropAnswers& out)
-    {
-        if (node != room) return false;
-        out.permissions = room->ChatSceneController_GetInteger(MOS_StringTemp(u"permissions"));
-        out.itemCount = room->ChatSceneController_GetItemCount();
-        out.putMax = room->ChatSceneController_GetPutMax();
-        out.ownRoom = room->ChatSceneController_IsOwnRoom();
-        out.hasFloorItem = room->ChatSceneController_HasFloorItem();
-        out.hasBackgroundItem = room->ChatSceneController_HasBackgroundItem();
-        return true;
-    };
+    services.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
 
     // The pick's hit on the floor at a point outside the grid box.
     SGS_ScenePick& pick = m_Scene->Scene_GetPick();
@@ -556,6 +547,9 @@ TEST_F(FloorWorld, DropsOnTheFloorAreAnsweredFromTheRosterTheInventoryAndTheRoom
     EXPECT_EQ(grid->Grid_HandleDrop(&label, floor, 1), 2);
 }
 
+// The whole road: the room shows its tiled floor once its items are complete, swaps to a modelled
+// floor on which a body walks round the hole and climbs the step, takes an item dropped at a
+// picked floor point, and shows the voxel cubes of its grid.
 TEST_F(FloorWorld, AModelledFloorSamplesTheWalkFloorWithItsHoleAndStepAndABodyClimbsTheStep)
 {
     Serve("room", {{"m.msh", FloorRoomMesh()}});
@@ -568,7 +562,8 @@ TEST_F(FloorWorld, AModelledFloorSamplesTheWalkFloorWithItsHoleAndStepAndABodyCl
     ASSERT_TRUE(LoadFor(floor));
     ASSERT_TRUE(FrameUntil([&] { return floor->Visual_CanBeRendered() != 0; }));
     grid->Grid_SetFloorCandidate(floor);
-    ASSERT_TRUE(BuildFloor(grid));
+    grid->Grid_SetState(SGS_Grid::GS_ITEMS_COMPLETE);
+    ASSERT_TRUE(FrameUntil([&] { return (grid->Grid_GetState() & SGS_Grid::GS_FLOOR_SHOWN) != 0; }, 100));
     ASSERT_EQ(grid->Grid_GetTiles()->Node_GetNumOfChildren(), 80);
     trace.Take();
 
@@ -635,6 +630,42 @@ TEST_F(FloorWorld, AModelledFloorSamplesTheWalkFloorWithItsHoleAndStepAndABodyCl
     for (int i = 0; i < 10; ++i) Frame(false);
     EXPECT_FALSE(overHole);
     EXPECT_NEAR(walker->Body_GetCoordinateSystem(0).origin.z, 0.7f, 1e-4f);
+
+    // An item dropped where the pick meets the step lands there.
+    SGS_Visual::PickHit hit;
+    ASSERT_EQ(model->Visual_PickRay({{8.0f, 3.0f, 20.0f}, {0.0f, 0.0f, -1.0f}}, hit, nullptr, MOS_StringTemp(u"walk-floor")), 1);
+    SGS_ScenePick& pick = m_Scene->Scene_GetPick();
+    pick.m_Visual = model;
+    pick.m_HitPoint = hit.point;
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    services.roomDropAnswers = [](DAB_Node*, SGS_SceneServices::RoomDropAnswers& out)
+    {
+        out.permissions = 0x2;
+        out.ownRoom = 1;
+        return true;
+    };
+    services.findInventoryItem = [](int32_t, int32_t& type)
+    {
+        type = 3;
+        return true;
+    };
+    m_Scene->Scene_SetRoomController(grid);
+    FloorDragLabel label;
+    label.m_Kind = 3;
+    label.m_Id = 31;
+    m_Scene->MemberTouchedOrDropped.Event_Fire(&label, model, 0);
+    EXPECT_EQ(label.m_Icon, 1);
+    EXPECT_EQ(trace.Take(), std::vector<std::string>{"item 31"});
+    // The model is drawn at its own scale again: its step stands at half height.
+    FloorExpectNear(trace.m_Position, {8.0f, 3.0f, 0.35f});
+
+    // The grid's voxel view: one cube per cell of the grid map, drawn headless.
+    SGS_DebugVoxel* voxels = m_Scene->CreateMember<SGS_DebugVoxel>(u"grid-gridvoxel", nullptr, 0);
+    ASSERT_NE(voxels, nullptr);
+    voxels->DebugVoxel_Create(grid);
+    EXPECT_EQ(voxels->DebugVoxel_GetCubeCount(), int32_t(map->GridMap_GetSpace().Grid_GetTotal()));
+    Frame();
+    m_Scene->Scene_SetRoomController(nullptr);
 }
 
 TEST_F(FloorWorld, AModelThatKeepsItsPlaceGivesTheGridItsOrigin)

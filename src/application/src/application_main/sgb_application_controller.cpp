@@ -302,18 +302,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
     scenes.mayEditItem = SGD_ChatSceneController::ChatScene_MayEditItemOf;
     scenes.navigationEdit = SGX_ChatScene::ChatScene_GetNavigationEditOf;
-    scenes.roomDropAnswers = [](DAB_Node* room, SGS_SceneServices::RoomDropAnswers& out)
-    {
-        if (!RTTI_IsKindOf(room, SGD_ChatSceneController::GetStaticClass())) return false;
-        const auto* controller = static_cast<SGD_ChatSceneController*>(room);
-        out.permissions = SGX_GetScenePermissions(room);
-        out.itemCount = controller->ChatSceneController_GetItemCount();
-        out.putMax = controller->ChatSceneController_GetPutMax();
-        out.ownRoom = controller->ChatSceneController_IsOwnRoom();
-        out.hasFloorItem = controller->ChatSceneController_HasFloorItem();
-        out.hasBackgroundItem = controller->ChatSceneController_HasBackgroundItem();
-        return true;
-    };
+    scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
     scenes.findBuddy = [this](int32_t userId, int32_t& presenceState)
     {
         const SGD_User* buddy = m_PresenceController
