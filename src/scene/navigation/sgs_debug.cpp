@@ -25,9 +25,10 @@ void SGS_Debug::Debug_DropDrawing()
     if (!drawing) return;
     // A released drawing stays in the scene's list until the manager collects it: never draw it.
     drawing->m_Visible = 0;
-    if (REN_Scene* scene = Member_GetRenderScene())
-        scene->Scene_DeleteDebug(drawing);
+    // The scene's render scene as it was when the drawing was made: never made anew here.
+    if (REN_Scene* scene = m_RenderScene.Get()) scene->Scene_DeleteDebug(drawing);
     m_Drawing = nullptr;
+    m_RenderScene = nullptr;
 }
 
 int32_t SGS_Debug::Debug_CreateGeometry(int32_t vertexCount, int32_t triangleCount, const DRE_Vertex* format)
@@ -36,6 +37,7 @@ int32_t SGS_Debug::Debug_CreateGeometry(int32_t vertexCount, int32_t triangleCou
     REN_Scene* scene = Member_GetRenderScene();
     DRE_Debug* drawing = scene ? scene->Scene_CreateDebug() : nullptr;
     if (!drawing) return 0;
+    m_RenderScene = scene;
     m_Drawing = drawing;
     DRE_Geometry* geometry = drawing->Debug_GetGeometry();
     if (!geometry || !format || geometry->Geometry_Resize(format, vertexCount, triangleCount) == 0 ||

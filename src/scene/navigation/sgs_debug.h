@@ -8,6 +8,7 @@
 #include "base/mat_vector.h"
 #include "render/dre_debug.h"
 #include "render/dre_vertex_buffer.h"
+#include "render/scene/ren_scene.h"
 #include "scene/sgs_member.h"
 
 #include <cstdint>
@@ -59,6 +60,7 @@ private:
     // Takes the drawing out of its render scene and lets both references go.
     void Debug_DropDrawing();
 
+    RTTI_Reference<REN_Scene> m_RenderScene; // the one that holds the drawing
     RTTI_Reference<DRE_Debug> m_Drawing;
     RTTI_Reference<DRE_Geometry> m_Geometry;
     RTTI_Reference<SGS_Visual> m_Visual;
