@@ -24,8 +24,8 @@
 class CON_EnumByStringBase;
 class REN_Scene;
 class SGS_Camera;
+class SGS_DebugVoxel;
 class SGS_DragItem;
-class SGS_DragLabel;
 class SGS_Renderer;
 class SGS_Scene;
 class SGS_SceneDragLabel;
@@ -267,6 +267,8 @@ public:
     void Scene_SetViewportFocus(int32_t flag);
     // The first user of the User list with the id; null when none.
     SGS_User* Scene_FindUserById(int32_t id);
+    // The first visual of the Visual list whose placed item has the object id; null when none.
+    SGS_Visual* Scene_FindVisualByObjectId(int32_t id);
     // The share of the visuals that can be rendered; 1.0 when all can. With skipAvatarParts the visuals
     // of avatars are left out; without it they count half while memory is plentiful unless their
     // avatar counts them fully (user flag 0x8).
@@ -277,6 +279,8 @@ public:
     // The grid box's centre; without a grid (0, 0, 0) with zeroWithoutGrid, else the average of
     // the visuals' positions.
     void Scene_GetCentre(MAT_Vector3& out, int32_t zeroWithoutGrid);
+    // The voxel view member of the name below the parent; null when there is none.
+    SGS_DebugVoxel* Scene_FindDebugVoxel(const MOS_StringTemp& name, DAB_Node* parent);
 
     // ---- members ----
     // The member of the class and name below the parent (the member node when null); null when
@@ -463,7 +467,7 @@ public:
     EVS_Event2<SGS_Member*, SGS_Member*, SGS_Scene, EVS_Tag::MemberDropped> MemberDropped;
     EVS_Event2<const CON_Array1D<MOS_FileName>*, SGS_Member*, SGS_Scene, EVS_Tag::MemberReceivedFile>
         MemberReceivedFile;
-    EVS_Event3<SGS_DragLabel*, SGS_Member*, int32_t, SGS_Scene, EVS_Tag::MemberTouchedOrDropped>
+    EVS_Event3<SGS_SceneDragLabel*, SGS_Member*, int32_t, SGS_Scene, EVS_Tag::MemberTouchedOrDropped>
         MemberTouchedOrDropped;
     EVS_Event0<SGS_Scene, EVS_Tag::SceneCallsPerSimulation> SceneCallsPerSimulation;
     EVS_Event0<SGS_Scene, EVS_Tag::SceneCallsPerMinute1> SceneCallsPerMinute1;

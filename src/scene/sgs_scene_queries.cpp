@@ -6,6 +6,8 @@
 #include "platform/app_memorys.h"
 #include "render/scene/ren_visual.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/avatar/sgs_visual_data.h"
+#include "scene/sgs_debug_voxel.h"
 #include "scene/sgs_grid.h"
 
 namespace
@@ -55,6 +57,20 @@ SGS_User* SGS_Scene::Scene_FindUserById(int32_t id)
                                  found = user;
                                  return false;
                              });
+    return found;
+}
+
+SGS_Visual* SGS_Scene::Scene_FindVisualByObjectId(int32_t id)
+{
+    SGS_Visual* found = nullptr;
+    SgsQueriesEach<SGS_Visual>(*this, SCENE_LIST::SL_VISUAL,
+                               [&](SGS_Visual* visual)
+                               {
+                                   const SGS_VisualItem* item = visual->Visual_GetObjectData();
+                                   if (!item || item->VisualItem_GetId() != id) return true;
+                                   found = visual;
+                                   return false;
+                               });
     return found;
 }
 
@@ -136,4 +152,10 @@ void SGS_Scene::Scene_GetCentre(MAT_Vector3& out, int32_t zeroWithoutGrid)
                                    return true;
                                });
     if (count) out = out * (1.0f / float(count));
+}
+
+SGS_DebugVoxel* SGS_Scene::Scene_FindDebugVoxel(const MOS_StringTemp& name, DAB_Node* parent)
+{
+    SGS_Member* member = Scene_FindMember(SGS_DebugVoxel::GetStaticClass()->Class_GetName(), name, parent);
+    return RTTI_IsKindOf(member, SGS_DebugVoxel::GetStaticClass()) ? static_cast<SGS_DebugVoxel*>(member) : nullptr;
 }

@@ -120,6 +120,7 @@ void SGS_Visual::Visual_StartEmbeds(int32_t defer)
             return;
         }
     }
+    Visual_UpdateInfoLabel();
 }
 
 void SGS_Visual::Visual_StopEmbeds(int32_t defer)

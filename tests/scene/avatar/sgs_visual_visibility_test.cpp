@@ -169,13 +169,15 @@ TEST_F(VisualVisibility, AGroupStaysHiddenUntilMoreThanNinetyPercentAreReady)
         const std::u16string name = u"part" + std::u16string(1, char16_t(u'0' + i));
         SGS_Visual* part = MakeVisual(name.c_str());
         part->Visual_Reset(SGS_Visual::VK_ATTACHMENT, 0);
-        // The ninth asks for its asset later: a chained part is placed by its rebuild.
-        if (i < 8) part->Visual_RequestAsset(MOS_StringTemp(u"part"), 0, 1, 0);
+        part->Visual_RequestAsset(MOS_StringTemp(u"part"), 0, 1, 0);
         part->Visual_GetGraph()->VisualGraph_ChainTo(root->Visual_GetGraph(), 0);
         parts.push_back(part);
     }
+    // The ninth part is held back (a pending slot visual is not enabled): the embeds start places
+    // every loaded part on the root's slot.
+    parts[8]->Visual_SetFlags(parts[8]->Visual_GetFlags() & ~uint32_t(SGS_Visual::VF_ENABLED));
     ASSERT_TRUE(LoadFor(root));
-    ASSERT_TRUE(LoadFor(parts[7]));
+    ASSERT_TRUE(LoadFor(parts.back()));
     // Eight of nine parts are placed: nine of ten want to be shown, exactly 90 %: all stay hidden.
     for (int i = 0; i < 8; ++i) parts[size_t(i)]->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
     for (int i = 0; i < 4; ++i) Frame();
@@ -187,8 +189,7 @@ TEST_F(VisualVisibility, AGroupStaysHiddenUntilMoreThanNinetyPercentAreReady)
     EXPECT_EQ(root->Visual_GetFlags() & SGS_Visual::VF_MOSTLY_READY, 0u);
 
     // The tenth: the whole group shows.
-    parts[8]->Visual_RequestAsset(MOS_StringTemp(u"part"), 0, 1, 0);
-    ASSERT_TRUE(LoadFor(parts[8]));
+    parts[8]->Visual_SetFlags(parts[8]->Visual_GetFlags() | SGS_Visual::VF_ENABLED);
     parts[8]->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
     Frame();
     Frame();
