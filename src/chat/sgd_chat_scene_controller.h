@@ -1,13 +1,22 @@
 // The room controller of a chat room: what the room lets the signed-in user do. Only the item
-// edit permission lives here until the room session comes whole. Main thread only.
+// edit permission, the answers that drops on the floor need, the room's web-API messages and the
+// connection's session id live here until the room session comes whole; the room's integer
+// children "permissions", "putmax", "ownerid" and "userid" are its data. Main thread only.
 #pragma once
 
 #include "data/dab_node.h"
+#include "scene/sgs_quiz_show.h"
+#include "scene/sgs_scene_services.h"
 
 #include <cstdint>
 #include <vector>
 
-class SGD_ChatSceneController : public DAB_Node
+namespace EVS_Tag
+{
+struct ApiMessageReceived;
+} // namespace EVS_Tag
+
+class SGD_ChatSceneController : public DAB_Node, public SGS_RoomSession
 {
     RTTI_DECLARE_CLASS(SGD_ChatSceneController)
 
@@ -22,6 +31,32 @@ public:
     // The permission of the room node when it is a room controller; 0 otherwise.
     static int32_t ChatScene_MayEditItemOf(DAB_Node* room, int32_t itemId);
 
+    // The room's items: their count, whether one is a floor and whether one is a background.
+    int32_t ChatSceneController_GetItemCount() const { return m_ItemCount; }
+    int32_t ChatSceneController_HasFloorItem() const { return m_HasFloorItem; }
+    int32_t ChatSceneController_HasBackgroundItem() const { return m_HasBackgroundItem; }
+    void ChatSceneController_SetItems(int32_t count, int32_t hasFloor, int32_t hasBackground);
+    // The own user's item limit "putmax" (0 or less: none; 0 when missing).
+    int32_t ChatSceneController_GetPutMax() const;
+    // 1 when the room's "ownerid" equals the own "userid" (both present).
+    int32_t ChatSceneController_IsOwnRoom() const;
+    // Row 0 of the integer child of the name; 0 when missing.
+    int32_t ChatSceneController_GetInteger(const MOS_StringTemp& name, int32_t* found = nullptr) const;
+    // The answers a drop on the floor needs of the room node; false when it is no room controller.
+    static bool ChatSceneController_GetDropAnswers(DAB_Node* room, SGS_SceneServices::RoomDropAnswers& out);
+
+    // ---- web-API messages and the connection's session id ----
+    using Text = MOS_StringT<24, 1>;
+    // A web-API message of the room server: id, name, body.
+    EVS_Event3<int32_t, Text, Text, SGD_ChatSceneController, EVS_Tag::ApiMessageReceived> ApiMessageReceived;
+    void ChatSceneController_SetSessionId(const Text& id) { m_SessionId = id; }
+    Text RoomSession_GetSessionId() const override { return m_SessionId; }
+    EVS_EventT<int32_t, Text, Text>& RoomSession_GetApiMessageReceived() override { return ApiMessageReceived; }
+
 private:
     std::vector<int32_t> m_EditableItems;
+    int32_t m_ItemCount = 0;
+    int32_t m_HasFloorItem = 0;
+    int32_t m_HasBackgroundItem = 0;
+    Text m_SessionId;
 };

@@ -1,8 +1,11 @@
 #include "presence/sgp_presence_controller.h"
 
 #include "data/jsn_json.h"
+#include "net/net_md5.h"
 #include "platform/os_time.h"
 #include "presence/sgd_user.h"
+#include "presence/sgp_inventory.h"
+#include "presence/sgp_roster.h"
 
 #include <climits>
 
@@ -147,4 +150,53 @@ void SGP_PresenceController::Presence_SynchroniseServerTime(uint64_t serverMs)
 {
     m_SyncServerMs = serverMs;
     m_SyncLocalMs = Presence_GetLocalMs();
+}
+
+// ---- presence data ----
+
+SGP_Roster* SGP_PresenceController::Presence_GetRoster() const
+{
+    DAB_Node* node = m_Roster.Get();
+    return RTTI_IsKindOf(node, SGP_Roster::GetStaticClass()) ? static_cast<SGP_Roster*>(node) : nullptr;
+}
+
+SGP_Inventory* SGP_PresenceController::Presence_GetInventory() const
+{
+    DAB_Node* node = m_Inventory.Get();
+    return RTTI_IsKindOf(node, SGP_Inventory::GetStaticClass()) ? static_cast<SGP_Inventory*>(node) : nullptr;
+}
+
+void SGP_PresenceController::Presence_SetData(SGP_Roster* roster, SGP_Inventory* inventory)
+{
+    m_Roster = roster;
+    m_Inventory = inventory;
+}
+
+SGP_PresenceController::Text SGP_PresenceController::Presence_GetAutoLoginString(int32_t first)
+{
+    if (m_SessionKey.StringMemory_IsEmpty())
+    {
+        RTTI_Class* cls = GetClass();
+        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
+            cls->Class_Log(RTTI_Class::LOG_WARN, "SGP_PresenceController::Presence_GetAutoLoginString",
+                           MOS_StringTemp(u"not yet available!"));
+        return Text();
+    }
+    const Text lt(std::to_string(Presence_GetServerTimeMs() / 1000u).c_str());
+    const Text ls(std::to_string(++m_AutoLoginSequence).c_str());
+    Text mixed(m_AutoLoginSalt);
+    mixed += m_SessionKey;
+    mixed += lt;
+    mixed += ls;
+    NET_MD5_Context context;
+    const Text lm = NET_MD5_DigestToHex(NET_MD5_DigestString(context, MOS_StringTemp(mixed)));
+    Text out(first ? u"?lu=" : u"&lu=");
+    out += m_LoginName;
+    out += u"&lt=";
+    out += lt;
+    out += u"&ls=";
+    out += ls;
+    out += u"&lm=";
+    out += lm;
+    return out;
 }

@@ -14,6 +14,8 @@
 
 class JSN_Array;
 class SGD_User;
+class SGP_Inventory;
+class SGP_Roster;
 
 class SGP_PresenceController : public ANW_Connection_Presence, public SGA_PresenceEvents
 {
@@ -66,6 +68,16 @@ public:
     void Presence_SendTextMessage(int32_t userNumber, const Text& data);
     const std::vector<std::pair<int32_t, Text>>& Presence_GetSentMessages() const { return m_SentMessages; }
 
+    // ---- auto-login query ----
+    // The query that lets the web pages know the signed-in user: "?" (first 1) or "&", then "lu=",
+    // the login name, "&lt=" the server seconds, "&ls=" the next sequence number and "&lm=" the
+    // digest of salt, session key, lt and ls. Empty (with the warning "not yet available!") while
+    // there is no session key.
+    Text Presence_GetAutoLoginString(int32_t first);
+    void Presence_SetLoginName(const Text& name) { m_LoginName = name; }
+    // The salt the web pages check the digest with (a connection setting).
+    void Presence_SetAutoLoginSalt(const Text& salt) { m_AutoLoginSalt = salt; }
+
     // ---- server clock ----
     // The server's milliseconds: the last synchronised value plus the local milliseconds since;
     // the local milliseconds until the first synchronisation.
@@ -73,13 +85,24 @@ public:
     // The server told its time in milliseconds now.
     void Presence_SynchroniseServerTime(uint64_t serverMs);
 
+    // ---- presence data: the roster and the inventory (null until they arrive) ----
+    SGP_Roster* Presence_GetRoster() const;
+    SGP_Inventory* Presence_GetInventory() const;
+    void Presence_SetData(SGP_Roster* roster, SGP_Inventory* inventory);
+
 private:
     static uint64_t Presence_GetLocalMs();
+
+    RTTI_Reference<DAB_Node> m_Roster;
+    RTTI_Reference<DAB_Node> m_Inventory;
 
     std::optional<uint64_t> m_SyncServerMs;
     uint64_t m_SyncLocalMs = 0;
     std::optional<int32_t> m_UserNumber;
     std::unique_ptr<SGD_User> m_User;
     Text m_SessionKey;
+    Text m_LoginName;
+    Text m_AutoLoginSalt;
+    uint32_t m_AutoLoginSequence = 0;
     std::vector<std::pair<int32_t, Text>> m_SentMessages;
 };

@@ -24,8 +24,8 @@
 class CON_EnumByStringBase;
 class REN_Scene;
 class SGS_Camera;
+class SGS_DebugVoxel;
 class SGS_DragItem;
-class SGS_DragLabel;
 class SGS_Renderer;
 class SGS_Scene;
 class SGS_SceneDragLabel;
@@ -279,6 +279,8 @@ public:
     // The grid box's centre; without a grid (0, 0, 0) with zeroWithoutGrid, else the average of
     // the visuals' positions.
     void Scene_GetCentre(MAT_Vector3& out, int32_t zeroWithoutGrid);
+    // The voxel view member of the name below the parent; null when there is none.
+    SGS_DebugVoxel* Scene_FindDebugVoxel(const MOS_StringTemp& name, DAB_Node* parent);
 
     // ---- members ----
     // The member of the class and name below the parent (the member node when null); null when
@@ -465,7 +467,7 @@ public:
     EVS_Event2<SGS_Member*, SGS_Member*, SGS_Scene, EVS_Tag::MemberDropped> MemberDropped;
     EVS_Event2<const CON_Array1D<MOS_FileName>*, SGS_Member*, SGS_Scene, EVS_Tag::MemberReceivedFile>
         MemberReceivedFile;
-    EVS_Event3<SGS_DragLabel*, SGS_Member*, int32_t, SGS_Scene, EVS_Tag::MemberTouchedOrDropped>
+    EVS_Event3<SGS_SceneDragLabel*, SGS_Member*, int32_t, SGS_Scene, EVS_Tag::MemberTouchedOrDropped>
         MemberTouchedOrDropped;
     EVS_Event0<SGS_Scene, EVS_Tag::SceneCallsPerSimulation> SceneCallsPerSimulation;
     EVS_Event0<SGS_Scene, EVS_Tag::SceneCallsPerMinute1> SceneCallsPerMinute1;

@@ -7,6 +7,7 @@
 #include "render/scene/ren_visual.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual_data.h"
+#include "scene/sgs_debug_voxel.h"
 #include "scene/sgs_grid.h"
 
 namespace
@@ -151,4 +152,10 @@ void SGS_Scene::Scene_GetCentre(MAT_Vector3& out, int32_t zeroWithoutGrid)
                                    return true;
                                });
     if (count) out = out * (1.0f / float(count));
+}
+
+SGS_DebugVoxel* SGS_Scene::Scene_FindDebugVoxel(const MOS_StringTemp& name, DAB_Node* parent)
+{
+    SGS_Member* member = Scene_FindMember(SGS_DebugVoxel::GetStaticClass()->Class_GetName(), name, parent);
+    return RTTI_IsKindOf(member, SGS_DebugVoxel::GetStaticClass()) ? static_cast<SGS_DebugVoxel*>(member) : nullptr;
 }

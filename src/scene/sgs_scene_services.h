@@ -21,6 +21,21 @@ class SGS_NavigationEdit;
 class SGS_SceneController;
 class SGS_Visual;
 
+// The interface controller's browser parameters: page address, size, panel kind (2 DJ, 3 quiz),
+// placement, position, window number (-1 none) and the exclusive-input flag.
+struct SGS_BrowserParams
+{
+    MOS_StringT<24, 1> address;
+    int32_t width = 256;
+    int32_t height = 256;
+    int32_t kind = 0;
+    int32_t placement = 0;
+    int32_t positionX = 0;
+    int32_t positionY = 0;
+    int32_t window = -1;
+    int32_t exclusive = 0;
+};
+
 struct SGS_SceneServices
 {
     // The application's heart-beat and the database of its data tree (templates).
@@ -67,6 +82,23 @@ struct SGS_SceneServices
     std::function<void(const MOS_StringT<24, 1>& kind, const MOS_StringT<24, 1>& text,
                        const MOS_StringT<24, 1>& second, int32_t id, int32_t shortDisplay)>
         addLocalNotification;
+    // Drops on a room's floor. The room session's answers for the room controller node (false
+    // without a room session): its permission bits (0x2 may put items), item count, item limit
+    // "putmax" (0 or less: none), whether it is the user's own room and whether it already holds
+    // a floor item and a background item. The roster's buddy of the user id with its presence
+    // state, and the type of the owned inventory item of the id (false when not there).
+    struct RoomDropAnswers
+    {
+        int32_t permissions = 0;
+        int32_t itemCount = 0;
+        int32_t putMax = 0;
+        int32_t ownRoom = 0;
+        int32_t hasFloorItem = 0;
+        int32_t hasBackgroundItem = 0;
+    };
+    std::function<bool(DAB_Node* room, RoomDropAnswers& out)> roomDropAnswers;
+    std::function<bool(int32_t userId, int32_t& presenceState)> findBuddy;
+    std::function<bool(int32_t itemId, int32_t& itemType)> findInventoryItem;
     // The application's video-mode level 0 -> 1 -> 2 -> 0.
     std::function<void()> cycleVideoModeLevel;
     // The command-line switches that a scene's begin reads (empty: all off).
@@ -93,6 +125,17 @@ struct SGS_SceneServices
     std::function<void(const MOS_StringTemp& name, const MOS_StringTemp& text)> fireStringEvent;
     std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;
     std::function<float()> openPanelWidth;
+
+    // Quiz rooms: the quiz room page address of the connection settings in the current language
+    // (empty when it is not configured); the presence session key and auto-login query (first
+    // flag); the interface controller's "ShowWebBrowser", "DeleteWebBrowser" and
+    // "ShowQuizBrowser". These carry session keys: never log them.
+    std::function<MOS_StringT<24, 1>()> quizRoomAddress;
+    std::function<MOS_StringT<24, 1>()> presenceSessionKey;
+    std::function<MOS_StringT<24, 1>(int32_t first)> autoLoginString;
+    std::function<void(const SGS_BrowserParams& parameters)> showWebBrowser;
+    std::function<void(const SGS_BrowserParams& parameters)> deleteWebBrowser;
+    std::function<void()> showQuizBrowser;
 
     // The application clock in seconds and the main thread's sleep (empty: the platform's).
     std::function<double()> clock;

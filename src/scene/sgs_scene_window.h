@@ -43,6 +43,11 @@ public:
     virtual void DragLabel_Start() = 0;
     // Fills the label from the dragged item; non-zero on success.
     virtual int32_t DragLabel_Fill(SGS_DragItem* item) = 0;
+    // What the label drags: its kind (1 buddy, 3 inventory item) and the id of the buddy or item.
+    virtual int32_t DragLabel_GetKind() const = 0;
+    virtual int32_t DragLabel_GetId() const = 0;
+    // The icon of the place under the label: drop allowed (1) or not.
+    virtual void DragLabel_SetDropIcon(int32_t allowed) = 0;
 
     static SGS_SceneDragLabel* SceneDragLabel_Of(RTTI_Node* member);
 };

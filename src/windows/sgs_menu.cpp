@@ -2,6 +2,7 @@
 
 #include "render/scene/ren_menu.h"
 #include "render/scene/ren_scene.h"
+#include "scene/sgs_scene.h"
 
 RTTI_DEFINE_CLASS(SGS_Menu, "SGS_Menu", SGS_Member)
 
@@ -25,6 +26,14 @@ int32_t SGS_Menu::Menu_Start()
     m_RenderMenu.Reference_Assign(menu);
     menu->Menu_SetOrder(SceneWindow_GetLayer());
     menu->Menu_SetOrderStamp(0);
+    return 1;
+}
+
+int32_t SGS_Menu::Menu_ArrangeAndShow(int32_t arrange, int32_t focus, float duration)
+{
+    if (arrange && focus)
+        if (SGS_Scene* scene = Member_GetScene()) scene->Scene_SetViewportFocus(1);
+    Member_Show(duration, 0.0f);
     return 1;
 }
 

@@ -24,6 +24,9 @@ public:
 
     // Makes the render-side record in the scene's render scene (once); 1 when there is one.
     int32_t Menu_Start();
+    // Shows the window over the duration; with arrange and focus the scene's viewport takes the
+    // input focus first (the windows are not re-arranged yet). 1.
+    int32_t Menu_ArrangeAndShow(int32_t arrange, int32_t focus, float duration);
 
     SGS_Member* SceneWindow_GetMember() override { return this; }
     REN_Menu* SceneWindow_GetRenderMenu() const override { return m_RenderMenu.Get(); }

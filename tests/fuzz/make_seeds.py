@@ -209,9 +209,6 @@ put("fuzz_movement_text", "move", b"\x05" + b"1,2.0,3.0,0.5,0.1,-0.2,1.0,2.0")
 put("fuzz_movement_text", "floor", b"\x00" + b"2,2.0,3.0,0.5,0.0,0.0,-1.0,0.5")
 put("fuzz_movement_text", "walk", b"\x00" + b"4,2.0,4,0,0,1.0,1.0,1.1,5.0,5.0,1.1,16,16,0,48,48,0,2,16,16,0,48,48,0")
 put("fuzz_movement_text", "walk_nofloor", b"\x03" + b"3,1.0,4,0,0,1.0,1.0,1.1,5.0,5.0,1.1,16,16,0,48,48,0,3,16,16,0,30,40,0,48,48,0")
-put("fuzz_animation_request", "pair", "n,pair-hug,0,2,1.0,-1.0,0.35,,17,23,4,5,0,101")
-put("fuzz_animation_request", "old", "t,0,0,2,1.0,-1.0,0.35,,-1,-1,7")
-put("fuzz_animation_request", "typed", "t,2,-1234567890123,3,1.25,0.5,0.0,t-9,-1,-1,4294967294,5,0,357")
 put("fuzz_vox_path", "space", b"\x00" + b"3 1 0 0 0 0.5 1 1 0.5 2 0 0 0 1 1 0")
 
 # ---- sound: WAV here; Ogg and MP3 come from tests/fixtures/sound ----
@@ -307,3 +304,10 @@ put("fuzz_color_palettes", "palettes", '[palette0]\n{\nname = "glow"\npicture = 
     '[palette2]\n{\nname = "far"\npicture = "../strip.png"\nsample = 2\n}\n')
 put("fuzz_color_palettes", "protected", '[palette0]\n{\nname = "p"\npicture = "strip.png"\nrate = 8\n'
     '[rate::Flags]\n{\nIsWriteProtected = 1\n}\n}\n')
+
+# ---- room grid: records of cell counts (two int32), cell sizes and a point (four float32) ----
+put("fuzz_room_grid", "room", struct.pack("<iiffff", 10, 8, 1.0, 1.0, 0.5, 4.0))
+put("fuzz_room_grid", "refused", struct.pack("<iiffff", -1, 2, 0.0, 1.0, 1e30, -1e30) +
+    struct.pack("<iiffff", 100000, 100000, 1.0, 1.0, float("nan"), 2.0))
+put("fuzz_room_grid", "tiny_cells", struct.pack("<iiffff", 3, 2, 1e-6, 1e-6, 1.0, 1.0))
+

@@ -20,6 +20,7 @@
 #include "window/vis_app_window.h"
 
 #include <string>
+#include <typeinfo>
 
 RTTI_DEFINE_CLASS(SGA_Visual, "SGA_Visual", SGA_Asset)
 
@@ -372,7 +373,11 @@ bool SGA_Visual::Asset_IsReadyForData() const
 
 SGA_Visual::Data* SGA_Visual::Visual_GetData() const
 {
-    return dynamic_cast<Data*>(Asset_GetLoadData());
+    // Read on every slot and mesh look-up: the exact type is tested before the full cast.
+    LoadData* data = Asset_GetLoadData();
+    if (!data) return nullptr;
+    if (typeid(*data) == typeid(Data)) return static_cast<Data*>(data);
+    return dynamic_cast<Data*>(data);
 }
 
 DRE_Mesh* SGA_Visual::Visual_GetMesh() const

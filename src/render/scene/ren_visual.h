@@ -129,6 +129,9 @@ public:
 
     RenderParameters m_Instance;
     uint32_t m_Flags = 0;
+    // Read with the placement on every render of the owner: kept beside it.
+    float m_Scale = 1.0f;
+    MAT_CoordinateSystem m_ModelTransformation = MAT_CoordinateSystem::GetStaticIdentity();
     CON_ListDLL<REN_Visual>::Node m_TopLevelNode{this};
     CON_ListDLL<REN_Visual>::Node m_SceneNode{this};
     CON_ListDLL<REN_Visual>::Node m_ChildNode{this};
@@ -140,8 +143,6 @@ public:
     int32_t m_GroupIndex = -1;
     CON_ListDLL<REN_Visual>::Node m_MeshNode{this};
     RTTI_Reference<OBB_Mesh> m_CollisionMesh;
-    float m_Scale = 1.0f;
-    MAT_CoordinateSystem m_ModelTransformation = MAT_CoordinateSystem::GetStaticIdentity();
     MAT_CoordinateSystem m_Centre = MAT_CoordinateSystem::GetStaticIdentity();
     RTTI_Reference<DOB_Illumination::Handle> m_LightHandle;
     int32_t m_ChangeStamp = -1;

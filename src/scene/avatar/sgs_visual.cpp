@@ -524,10 +524,14 @@ void SGS_Visual::Node_OnGarbage()
 void SGS_Visual::Visual_Simulate(float time, float tick)
 {
     // The parked scale's steps are the visual's own; only a move counts as coordinates.
-    const uint32_t placed = Body_GetFlags() & BF_HAS_COORDINATES;
-    const MAT_CoordinateSystem before = Body_GetCoordinateSystem(0);
-    SGS_Body::Member_Simulate(time, tick);
-    if (!placed && VisualSameBits(before, Body_GetCoordinateSystem(0))) Body_SetHasCoordinates(0);
+    if (Body_GetFlags() & BF_HAS_COORDINATES)
+        SGS_Body::Member_Simulate(time, tick);
+    else
+    {
+        const MAT_CoordinateSystem before = Body_GetCoordinateSystem(0);
+        SGS_Body::Member_Simulate(time, tick);
+        if (VisualSameBits(before, Body_GetCoordinateSystem(0))) Body_SetHasCoordinates(0);
+    }
     if (m_VisualFlags & VF_SIMULATED)
         m_VisualFlags &= ~uint32_t(VF_SIMULATED);
     else

@@ -30,3 +30,4 @@ int32_t EMB_Door::Embed_Activate()
     if (SGS_Visual* visual = Embed_GetVisual()) visual->RoomLinkActivated.Event_Fire();
     return 1;
 }
+#undef EMB_ITEM_EMBED_COUNTED

@@ -69,10 +69,16 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
         scenes.backGroundPicked = nullptr;
         scenes.hideToolTip = nullptr;
         scenes.fireStringEvent = nullptr;
+        scenes.showWebBrowser = nullptr;
+        scenes.deleteWebBrowser = nullptr;
+        scenes.showQuizBrowser = nullptr;
         return;
     }
     scenes.backGroundPicked = [this](int32_t button) { BackGroundPicked.Event_Fire(button); };
     scenes.hideToolTip = [this] { HideToolTip.Event_Fire(); };
     scenes.fireStringEvent = [this](const MOS_StringTemp& name, const MOS_StringTemp& text)
     { FireStringEvent(name, text); };
+    scenes.showWebBrowser = [this](const BrowserParams& parameters) { ShowWebBrowser.Event_Fire(parameters); };
+    scenes.deleteWebBrowser = [this](const BrowserParams& parameters) { DeleteWebBrowser.Event_Fire(parameters); };
+    scenes.showQuizBrowser = [this] { ShowQuizBrowser.Event_Fire(); };
 }

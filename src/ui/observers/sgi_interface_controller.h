@@ -6,6 +6,7 @@
 
 #include "asset/sga_asset_services.h"
 #include "data/dab_node.h"
+#include "scene/sgs_scene_services.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ namespace EVS_Tag
 {
 struct BackGroundPicked;
 struct HideToolTip;
+struct ShowWebBrowser;
+struct DeleteWebBrowser;
+struct ShowQuizBrowser;
 } // namespace EVS_Tag
 
 class SGI_InterfaceController : public DAB_Node, public SGA_InterfaceEvents
@@ -22,6 +26,8 @@ class SGI_InterfaceController : public DAB_Node, public SGA_InterfaceEvents
 
 public:
     using Text = MOS_StringT<24, 1>;
+    // The browser parameters that ShowWebBrowser and DeleteWebBrowser carry.
+    using BrowserParams = SGS_BrowserParams;
 
     // One firing of a GUI event: its name and its argument as text (empty for none).
     struct Fired
@@ -54,8 +60,13 @@ public:
     // A right-click on empty scene background (the button), and a request to hide the tooltip.
     EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::BackGroundPicked> BackGroundPicked;
     EVS_Event0<SGI_InterfaceController, EVS_Tag::HideToolTip> HideToolTip;
-    // Hands the scene layer this controller's "BackGroundPicked", "HideToolTip" and string GUI
-    // events (publish 1), or takes them back (0).
+    // A browser panel is asked for or goes (its address carries session keys: never log it), and
+    // the quiz panel is shown.
+    EVS_Event1<BrowserParams, SGI_InterfaceController, EVS_Tag::ShowWebBrowser> ShowWebBrowser;
+    EVS_Event1<BrowserParams, SGI_InterfaceController, EVS_Tag::DeleteWebBrowser> DeleteWebBrowser;
+    EVS_Event0<SGI_InterfaceController, EVS_Tag::ShowQuizBrowser> ShowQuizBrowser;
+    // Hands the scene layer this controller's "BackGroundPicked", "HideToolTip", browser and string
+    // GUI events (publish 1), or takes them back (0).
     void InterfaceController_PublishToSceneLayer(int32_t publish);
 
     std::vector<Fired> m_Fired;

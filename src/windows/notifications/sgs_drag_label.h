@@ -18,10 +18,24 @@ public:
     // Shows the item; 1 when filled.
     int32_t DragLabel_Fill(SGS_DragItem* item) override;
 
+    int32_t DragLabel_GetKind() const override { return m_PullType; }
+    int32_t DragLabel_GetId() const override { return m_Id; }
+    // The icon switch: 1 drop allowed, 2 not allowed.
+    void DragLabel_SetDropIcon(int32_t allowed) override { m_DropIcon = allowed ? 1 : 2; }
+    void DragLabel_SetPulled(int32_t pullType, int32_t id)
+    {
+        m_PullType = pullType;
+        m_Id = id;
+    }
+
     int32_t DragLabel_IsStarted() const { return m_Started; }
     int32_t DragLabel_GetFillCount() const { return m_FillCount; }
+    int32_t DragLabel_GetDropIcon() const { return m_DropIcon; }
 
 private:
     int32_t m_Started = 0;
     int32_t m_FillCount = 0;
+    int32_t m_PullType = 0;
+    int32_t m_Id = 0;
+    int32_t m_DropIcon = 0;
 };

@@ -25,8 +25,11 @@
 #include "platform/os_command_line.h"
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
+#include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
+#include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
+#include "presence/sgp_roster.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
@@ -62,6 +65,15 @@ void AppControllerDelete(DAB_Node* node)
 {
     if (!node) return;
     if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner())) factory->Factory_DeleteNode(&node, 0, 0);
+}
+
+// A text of the connection settings; empty when missing.
+SGB_ApplicationController::Text AppControllerConnectionSetting(DAB_Node* node, const char16_t* path)
+{
+    DAB_DataBase* dataBase = AppControllerDataBase(node);
+    DAB_Node* root = dataBase ? dataBase->DataBase_GetRoot() : nullptr;
+    const auto* setting = root ? root->FindNode<DAB_String>(MOS_StringTemp(path)) : nullptr;
+    return setting ? SGB_ApplicationController::Text(setting->String_GetValue(0)) : SGB_ApplicationController::Text();
 }
 } // namespace
 
@@ -158,6 +170,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     else
         absent(u"base.namedpipe");
     m_PresenceController = std::make_unique<SGP_PresenceController>(&NET_Transport_Client_IPW_Txt::Transport_Create);
+    m_PresenceController->Presence_SetAutoLoginSalt(AppControllerConnectionSetting(this, u"connection.autologinsalt"));
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
     {
         requester->WebRequester_Start();
@@ -278,11 +291,33 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.cycleVideoModeLevel = nullptr;
         scenes.mayEditItem = nullptr;
         scenes.navigationEdit = nullptr;
+        scenes.roomDropAnswers = nullptr;
+        scenes.findBuddy = nullptr;
+        scenes.findInventoryItem = nullptr;
+        scenes.quizRoomAddress = nullptr;
+        scenes.presenceSessionKey = nullptr;
+        scenes.autoLoginString = nullptr;
         return;
     }
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
     scenes.mayEditItem = SGD_ChatSceneController::ChatScene_MayEditItemOf;
     scenes.navigationEdit = SGX_ChatScene::ChatScene_GetNavigationEditOf;
+    scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
+    scenes.findBuddy = [this](int32_t userId, int32_t& presenceState)
+    {
+        const SGD_User* buddy = m_PresenceController
+                                    ? SGP_Roster::Roster_FindBuddy(m_PresenceController->Presence_GetRoster(), userId)
+                                    : nullptr;
+        if (buddy) presenceState = buddy->m_PresenceState;
+        return buddy != nullptr;
+    };
+    scenes.findInventoryItem = [this](int32_t itemId, int32_t& itemType)
+    {
+        const SGP_Inventory* inventory = m_PresenceController ? m_PresenceController->Presence_GetInventory() : nullptr;
+        SGD_Object* item = inventory ? inventory->Inventory_FindItem(itemId) : nullptr;
+        if (item) itemType = item->VisualItem_GetType();
+        return item != nullptr;
+    };
     scenes.isSwitchOn = [](int32_t which)
     {
         switch (which)
@@ -319,9 +354,23 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         id = user->m_UserId;
         return 1;
     };
+    scenes.quizRoomAddress = [this] { return ApplicationController_GetQuizRoomAddress(); };
+    scenes.presenceSessionKey = [this]
+    { return m_PresenceController ? m_PresenceController->Presence_GetSessionKey() : Text(); };
+    scenes.autoLoginString = [this](int32_t first)
+    { return m_PresenceController ? m_PresenceController->Presence_GetAutoLoginString(first) : Text(); };
 }
 
 // ---- accessors ----
+
+SGB_ApplicationController::Text SGB_ApplicationController::ApplicationController_GetQuizRoomAddress()
+{
+    const Text address = AppControllerConnectionSetting(this, u"connection.quizroomurl");
+    if (address.StringMemory_IsEmpty() || !APP_Locale) return address;
+    Text localized;
+    APP_Locale->Locale_LocalizeURL(localized, address);
+    return localized;
+}
 
 SGA_AssetController* SGB_ApplicationController::ApplicationController_GetAssetController()
 {

@@ -60,6 +60,8 @@ public:
     SGA_AssetController* ApplicationController_GetAssetController();
     SGS_SceneController* ApplicationController_GetSceneController();
     SGS_Renderer* ApplicationController_GetRenderer();
+    // The quiz room page ("connection.quizroomurl") for the current language; empty when unset.
+    Text ApplicationController_GetQuizRoomAddress();
     SGB_Sound* ApplicationController_GetSound();
     SGB_WebRequester* ApplicationController_GetWebRequester();
     SGB_NamedPipe* ApplicationController_GetNamedPipe();

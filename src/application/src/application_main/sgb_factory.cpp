@@ -19,20 +19,27 @@
 #include "asset/sga_media_selector.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "presence/sgd_object.h"
+#include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
+#include "presence/sgp_inventory.h"
+#include "presence/sgp_roster.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_camera_navigation.h"
+#include "scene/navigation/sgs_debug.h"
+#include "scene/sgs_debug_voxel.h"
 #include "scene/sgs_body.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
+#include "scene/sgs_quiz_show.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/sgs_label.h"
+#include "web/sgs_quiz_browser.h"
 #include "windows/sgs_menu.h"
 #include "windows/sgs_object_info_label.h"
 
@@ -77,11 +84,14 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Body>();
     Factory_RegisterClass<SGS_Logic>();
     Factory_RegisterClass<SGS_Grid>();
+    Factory_RegisterClass<SGS_QuizShow>();
+    Factory_RegisterClass<SGS_DebugVoxel>();
     Factory_RegisterClass<SGS_Camera>();
 
     // Camera navigation and room editing (SGS_).
     Factory_RegisterClass<SGS_CameraNavigation>();
     Factory_RegisterClass<SGS_NavigationEdit>();
+    Factory_RegisterClass<SGS_Debug>();
 
     // Visuals and avatars (SGS_).
     Factory_RegisterClass<SGS_Visual>();
@@ -92,6 +102,10 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_DragLabel>();
     Factory_RegisterClass<SGS_Label>();
     Factory_RegisterClass<SGS_ObjectInfoLabel>();
+
+    // Web bridge (SGS_).
+    Factory_RegisterClass<SGS_WebBrowserCef>();
+    Factory_RegisterClass<SGS_QuizBrowser>();
 
     // Embeds (EMB_).
     Factory_RegisterClass<EMB_Embeds>();
@@ -109,6 +123,9 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGD_Options>();
     Factory_RegisterClass<SGD_Visual>();
     Factory_RegisterClass<SGD_Object>();
+    Factory_RegisterClass<SGD_User>();
+    Factory_RegisterClass<SGP_Roster>();
+    Factory_RegisterClass<SGP_Inventory>();
     Factory_RegisterClass<SGD_ChatSceneController>();
 
     // Shell (SGB_).

@@ -464,6 +464,13 @@ TEST_F(AppController, ProgramContent)
     auto* feedback = root->FindNode<DAB_String>(u"connection.feedbackaddress");
     ASSERT_NE(feedback, nullptr);
     EXPECT_EQ(AppNarrow(feedback->String_GetValue(0)).rfind("https://", 0), 0u);
+    // The quiz room page and the auto-login salt are settings, none is built in.
+    auto* loginSalt = root->FindNode<DAB_String>(u"connection.autologinsalt");
+    ASSERT_NE(loginSalt, nullptr);
+    EXPECT_EQ(loginSalt->String_GetValue(0).StringMemory_GetLength(), 16);
+    const std::string quiz = AppNarrow(m_Controller->ApplicationController_GetQuizRoomAddress());
+    ASSERT_GE(quiz.size(), 11u);
+    EXPECT_EQ(quiz.substr(quiz.size() - 11), "/quiz/room/");
 
     // Each translation replaces the shutdown texts and the country names.
     const std::filesystem::path former = std::filesystem::current_path();
@@ -480,7 +487,11 @@ TEST_F(AppController, ProgramContent)
         EXPECT_NE(AppNarrow(closed->String_GetValue(1)).find("\\n"), std::string::npos);
         EXPECT_NE(AppNarrow(m_Controller->ApplicationController_GetCountryName(MOS_StringTemp(u"us"))), "United States");
         EXPECT_FALSE(Logged("loca file not found"));
+        EXPECT_EQ(AppNarrow(m_Controller->ApplicationController_GetQuizRoomAddress()),
+                  "https://" + std::string(code) + ".tarvo.example.org/quiz/room/");
     }
+    root->FindNode<DAB_String>(u"connection.quizroomurl")->String_SetValue(Text(), 0);
+    EXPECT_TRUE(m_Controller->ApplicationController_GetQuizRoomAddress().StringMemory_IsEmpty());
     APP_DeleteLocale();
     std::filesystem::current_path(former);
 }
