@@ -180,10 +180,7 @@ TEST_F(VisualPlacement, RegistrationAndMovesKeepTheGridObjectInPlace)
 
 TEST_F(VisualPlacement, APlacedObstacleMakesAWalkingBodyGoRoundIt)
 {
-    // A wall 7 long, 1 deep and 4 high in cells of 0.125, standing on its origin.
-    Serve("wall", {{"m.msh", mesh_builders::MeshText()},
-                   {"m.vox", mesh_builders::VoxBytes(56, 8, 32, {-3.5f, -0.5f, 0.0f}, {7.0f, 1.0f, 4.0f},
-                                                     std::vector<uint8_t>(56 * 8 * 32 / 8, 0xff))}});
+    Serve("wall", VisualWallFiles());
     SGS_Body* walker = static_cast<SGS_Body*>(
         m_Scene->Scene_CreateMember(u"SGS_Body", u"walker", m_Scene->Scene_GetMemberNode()));
     ASSERT_NE(walker, nullptr);
@@ -201,18 +198,7 @@ TEST_F(VisualPlacement, APlacedObstacleMakesAWalkingBodyGoRoundIt)
     ASSERT_EQ(walker->Body_WriteWalkText(target, 4.0f, 0, 1, text, &path), 1);
     EXPECT_GT(path.m_Cells.size(), direct.m_Cells.size());
     ASSERT_EQ(walker->Body_ApplyMovementText(text, 0.0f), 1);
-    const auto near = [&] { return std::fabs(walker->Body_GetWorld().origin.y - target.y) < 1e-2f &&
-                                   std::fabs(walker->Body_GetWorld().origin.x - target.x) < 1e-2f; };
-    float furthest = 0.0f;
-    for (int i = 0; i < 30 * 10 && !near(); ++i)
-    {
-        Frame(false);
-        const MAT_Vector3& p = walker->Body_GetWorld().origin;
-        furthest = std::max(furthest, p.x);
-        EXPECT_FALSE(p.x < 5.9f && p.y > 3.6f && p.y < 4.4f) << p.x << " " << p.y;
-    }
-    EXPECT_TRUE(near());
-    EXPECT_GT(furthest, 6.0f);
+    VisualWalkRoundWall(walker, target, [&] { Frame(false); });
 }
 
 TEST_F(VisualPlacement, PlacedItemQueries)

@@ -194,10 +194,7 @@ TEST_F(VisualWindow, PointerTouchesAnItemAnimatedItemsGetReadyAndObstaclesAreWal
     ASSERT_NE(grid, nullptr);
     grid->Grid_SetCells(8, 8, 1.0f, 1.0f);
     ASSERT_EQ(grid->Grid_SetBox({0, 0, 0}, {8, 8, 4}), 1);
-    VisualServePack(m_Server, "wall",
-                    {{"m.msh", mesh_builders::MeshText()},
-                     {"m.vox", mesh_builders::VoxBytes(56, 8, 32, {-3.5f, -0.5f, 0.0f}, {7.0f, 1.0f, 4.0f},
-                                                       std::vector<uint8_t>(56 * 8 * 32 / 8, 0xff))}});
+    VisualServePack(m_Server, "wall", VisualWallFiles());
     auto* walker = static_cast<SGS_Body*>(m_Scene->Scene_CreateMember(u"SGS_Body", u"walker", m_Scene->Scene_GetMemberNode()));
     ASSERT_NE(walker, nullptr);
     walker->Body_ResetCoordinateSystems();
@@ -214,19 +211,5 @@ TEST_F(VisualWindow, PointerTouchesAnItemAnimatedItemsGetReadyAndObstaclesAreWal
     ASSERT_EQ(walker->Body_WriteWalkText(goal, 4.0f, 0, 1, text, &path), 1);
     EXPECT_GT(path.m_Cells.size(), direct.m_Cells.size());
     ASSERT_EQ(walker->Body_ApplyMovementText(text, 0.0f), 1);
-    const auto arrived = [&]
-    {
-        const MAT_Vector3& p = walker->Body_GetWorld().origin;
-        return std::fabs(p.x - goal.x) < 1e-2f && std::fabs(p.y - goal.y) < 1e-2f;
-    };
-    float furthest = 0.0f;
-    for (int i = 0; i < 30 * 10 && !arrived(); ++i)
-    {
-        Frames(1);
-        const MAT_Vector3& p = walker->Body_GetWorld().origin;
-        furthest = std::max(furthest, p.x);
-        EXPECT_FALSE(p.x < 5.9f && p.y > 3.6f && p.y < 4.4f) << p.x << " " << p.y;
-    }
-    EXPECT_TRUE(arrived());
-    EXPECT_GT(furthest, 6.0f);
+    VisualWalkRoundWall(walker, goal, [&] { Frames(1); });
 }

@@ -23,6 +23,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -235,6 +236,35 @@ inline std::string GeoMesh(const std::vector<GeoVertex>& vertices, const std::ve
         t += "}\n";
     }
     return t;
+}
+
+// A wall 7 long, 1 deep and 4 high in cells of 0.125, standing on its origin.
+inline VisualFiles VisualWallFiles()
+{
+    return {{"m.msh", mesh_builders::MeshText()},
+            {"m.vox", mesh_builders::VoxBytes(56, 8, 32, {-3.5f, -0.5f, 0.0f}, {7.0f, 1.0f, 4.0f},
+                                              std::vector<uint8_t>(56 * 8 * 32 / 8, 0xff))}};
+}
+
+// Frames until the walking body reaches the goal (at most ten seconds): it never enters the band
+// y 3.6..4.4 west of x 5.9 that the wall placed at (2.5, 4) blocks, and goes round its east end.
+inline void VisualWalkRoundWall(SGS_Body* walker, const MAT_Vector3& goal, const std::function<void()>& frame)
+{
+    const auto arrived = [&]
+    {
+        const MAT_Vector3& p = walker->Body_GetWorld().origin;
+        return std::fabs(p.x - goal.x) < 1e-2f && std::fabs(p.y - goal.y) < 1e-2f;
+    };
+    float furthest = 0.0f;
+    for (int i = 0; i < 30 * 10 && !arrived(); ++i)
+    {
+        frame();
+        const MAT_Vector3& p = walker->Body_GetWorld().origin;
+        furthest = std::max(furthest, p.x);
+        EXPECT_FALSE(p.x < 5.9f && p.y > 3.6f && p.y < 4.4f) << p.x << " " << p.y;
+    }
+    EXPECT_TRUE(arrived());
+    EXPECT_GT(furthest, 6.0f);
 }
 
 class VisualWorld : public SceneWorld
