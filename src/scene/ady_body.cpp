@@ -1,5 +1,6 @@
 #include "scene/ady_body.h"
 
+#include "base/mem_prefetch.h"
 #include "scene/ady_grid.h"
 #include "scene/sgs_body.h"
 
@@ -296,14 +297,18 @@ MAT_Vector3 ADY_Body::Body_GetPositionSlopes(int32_t target) const
 
 // ---- the tick ----
 
-int32_t ADY_Body::Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body)
+inline int32_t ADY_Body::Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body)
 {
-    bool running = false;
-    for (int32_t i = 0; i < 3; ++i) running |= !m_Channels[first + i].Channel_IsIdle();
-    if (!running) return 0;
+    const ADY_Channel* c = m_Channels + first;
+    if (c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle()) return 0;
     if (AdyIsNear(body, copy)) return 1;
+    return Body_StopMovedAxes(first, copy, body);
+}
+
+int32_t ADY_Body::Body_StopMovedAxes(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body)
+{
     // Moved by someone else: the changed axes stop and stay where they were put.
-    running = false;
+    bool running = false;
     for (int32_t i = 0; i < 3; ++i)
     {
         if (std::fabs(AdyAxis(body, i) - AdyAxis(copy, i)) > MAT_kZero)
@@ -334,6 +339,13 @@ int32_t ADY_Body::Body_IsRotationAnimating()
 int32_t ADY_Body::Body_IsScaleAnimating()
 {
     return Body_IsGroupAnimating(CH_SCALE, m_Scale, m_Body->Body_GetScale(0));
+}
+
+void ADY_Body::Body_Prefetch() const
+{
+    // The flags and modes, the rotation blend, and the position, rotation and scale channels.
+    MEM_PrefetchRange(&m_Body, size_t(reinterpret_cast<const char*>(&m_Channels[CH_LOOK_AT]) -
+                                      reinterpret_cast<const char*>(&m_Body)));
 }
 
 void ADY_Body::Body_Simulate(float t)

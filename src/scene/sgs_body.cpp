@@ -1,5 +1,6 @@
 #include "scene/sgs_body.h"
 
+#include "base/mem_prefetch.h"
 #include "render/material/dob_transformation.h"
 #include "scene/ady_body.h"
 #include "scene/sgs_scene.h"
@@ -66,6 +67,11 @@ SGS_Body::~SGS_Body()
 
 void SGS_Body::Member_Simulate(float time, float)
 {
+    // The placement state and the running channels, asked for at once rather than one miss after
+    // another as the tick reaches them.
+    MEM_PrefetchRange(&m_BodyFlags, size_t(reinterpret_cast<const char*>(&m_WorldPending + 1) -
+                                           reinterpret_cast<const char*>(&m_BodyFlags)));
+    if (m_Dynamics) m_Dynamics->Body_Prefetch();
     if (m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) Body_UpdateMotion(time);
     // Dynamics that were asked for run even before the body was given coordinates: their targets
     // would otherwise never move it.

@@ -40,6 +40,13 @@ public:
         m_CurrentGone = false;
         m_Anchor = nullptr;
         if (!next) IteratorBase_Unregister();
+        // The walk is bound by memory latency: the node after the next and the next item are
+        // asked for while this one runs.
+        else if (CON_ListDLL<RTTI_Node>::Node* ahead = next->Node_GetNext())
+        {
+            __builtin_prefetch(ahead->Node_GetNext());
+            __builtin_prefetch(ahead->Node_GetItem());
+        }
         return next ? next->Node_GetItem() : nullptr;
     }
 
