@@ -392,15 +392,13 @@ void ADY_Body::Body_Simulate(float t)
 void ADY_Body::Body_SimulateChannels(float t)
 {
     // 1. Position.
+    // The axes are composed in registers and stored whole: the body reads them back at once.
+    auto update = [t](ADY_Channel& c, float value) { return c.Channel_IsIdle() ? value : c.Channel_Update(t); };
     if (Body_IsPositionAnimating())
     {
-        bool idle = true;
-        for (int32_t i = 0; i < 3; ++i)
-        {
-            ADY_Channel& c = m_Channels[CH_POSITION + i];
-            if (!c.Channel_IsIdle()) AdyAxis(m_Position, i) = c.Channel_Update(t);
-            idle &= c.Channel_IsIdle();
-        }
+        ADY_Channel* c = m_Channels + CH_POSITION;
+        m_Position = {update(c[0], m_Position.x), update(c[1], m_Position.y), update(c[2], m_Position.z)};
+        const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
         m_Body->Body_SetPosition(m_Position, 0);
         if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_POSITION_REACHED;
     }
@@ -427,14 +425,10 @@ void ADY_Body::Body_SimulateChannels(float t)
     // 3. Scale.
     if (Body_IsScaleAnimating())
     {
-        bool idle = true;
-        for (int32_t i = 0; i < 3; ++i)
-        {
-            ADY_Channel& c = m_Channels[CH_SCALE + i];
-            if (!c.Channel_IsIdle()) AdyAxis(m_Scale, i) = c.Channel_Update(t);
-            AdyAxis(m_Scale, i) = AdyClampScale(AdyAxis(m_Scale, i));
-            idle &= c.Channel_IsIdle();
-        }
+        ADY_Channel* c = m_Channels + CH_SCALE;
+        m_Scale = {AdyClampScale(update(c[0], m_Scale.x)), AdyClampScale(update(c[1], m_Scale.y)),
+                   AdyClampScale(update(c[2], m_Scale.z))};
+        const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
         m_Body->Body_SetScale(m_Scale, 0);
         if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_SCALE_REACHED;
     }
