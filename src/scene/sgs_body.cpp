@@ -66,13 +66,17 @@ SGS_Body::~SGS_Body()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-void SGS_Body::Member_Simulate(float time, float)
+void SGS_Body::Member_PrefetchSimulate() const
 {
     // The placement state and the running channels, asked for at once rather than one miss after
     // another as the tick reaches them.
     MEM_PrefetchRange(&m_BodyFlags, size_t(reinterpret_cast<const char*>(&m_WorldPending + 1) -
                                            reinterpret_cast<const char*>(&m_BodyFlags)));
     if (m_Dynamics) m_Dynamics->Body_Prefetch();
+}
+
+void SGS_Body::Member_Simulate(float time, float)
+{
     if (m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) Body_UpdateMotion(time);
     // Dynamics that were asked for run even before the body was given coordinates: their targets
     // would otherwise never move it.
