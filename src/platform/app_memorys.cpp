@@ -9,6 +9,7 @@
 #include "base/os_log.h"
 #include "platform/os_thread.h"
 #include "platform/os_windows.h"
+#include "port/kernel/kernel_clock.h"
 #include "port/kernel/kernel_system.h"
 #include "port/kernel/kernel_thread.h"
 
@@ -133,19 +134,45 @@ int32_t APP_Memory::Memory_StressLevelFor(bool queried, uint64_t available)
     return 2;
 }
 
-int32_t APP_Memory::Memory_GetStressLevel()
-{
-    OS_CriticalSectionLock lock(m_StatisticsLock);
-    uint64_t workingSet = 0, peak = 0, available = 0;
-    OS_Windows* os = OS_Instance.Get();
-    const bool queried = os && os->OS_GetMemoryUsage(workingSet, peak, available);
-    return Memory_StressLevelFor(queried, available);
-}
-
 namespace
 {
 std::atomic<int32_t> g_MemorySPressureAnswer{-1};
+
+// The platform's memory query reads several files of the kernel here, and loader threads ask for
+// every job: a reading is shared by all callers for a short while, without a lock.
+constexpr int64_t MemorySReadingMilliseconds = 50;
+std::atomic<int64_t> g_MemorySReadingTime{INT64_MIN};
+std::atomic<uint64_t> g_MemorySReadingAvailable{0};
+std::atomic<bool> g_MemorySReadingQueried{false};
+
+bool MemorySAvailableBytes(uint64_t& available)
+{
+    const int64_t now = port::kernel::MonotonicMilliseconds();
+    const int64_t taken = g_MemorySReadingTime.load(std::memory_order_acquire);
+    if (taken != INT64_MIN && now - taken >= 0 && now - taken < MemorySReadingMilliseconds)
+    {
+        available = g_MemorySReadingAvailable.load(std::memory_order_relaxed);
+        return g_MemorySReadingQueried.load(std::memory_order_relaxed);
+    }
+    uint64_t workingSet = 0, peak = 0;
+    available = 0;
+    OS_Windows* os = OS_Instance.Get();
+    const bool queried = os && os->OS_GetMemoryUsage(workingSet, peak, available);
+    // Without a platform object there is nothing to keep: the next call asks again.
+    if (!os) return false;
+    g_MemorySReadingAvailable.store(available, std::memory_order_relaxed);
+    g_MemorySReadingQueried.store(queried, std::memory_order_relaxed);
+    g_MemorySReadingTime.store(now, std::memory_order_release);
+    return queried;
+}
 } // namespace
+
+int32_t APP_Memory::Memory_GetStressLevel()
+{
+    uint64_t available = 0;
+    const bool queried = MemorySAvailableBytes(available);
+    return Memory_StressLevelFor(queried, available);
+}
 
 int32_t APP_MemoryS::MemoryS_MemoryPressureFor(bool queried, uint64_t available)
 {
@@ -159,9 +186,8 @@ int32_t APP_MemoryS::MemoryS_GetMemoryPressure()
 {
     const int32_t answer = g_MemorySPressureAnswer.load(std::memory_order_relaxed);
     if (answer >= 0) return answer;
-    uint64_t workingSet = 0, peak = 0, available = 0;
-    OS_Windows* os = OS_Instance.Get();
-    const bool queried = os && os->OS_GetMemoryUsage(workingSet, peak, available);
+    uint64_t available = 0;
+    const bool queried = MemorySAvailableBytes(available);
     return MemoryS_MemoryPressureFor(queried, available);
 }
 

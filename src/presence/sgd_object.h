@@ -34,12 +34,16 @@ public:
 
     DAB_Node* VisualItem_GetNode() override { return this; }
     int32_t VisualItem_GetId() const override { return m_ObjectId; }
+    int32_t VisualItem_GetOwnerId() const override { return m_OwnerId; }
+    int32_t VisualItem_GetMode() const override { return m_Mode; }
     int32_t VisualItem_GetType() const override { return Object_GetTypeFromString(MOS_StringTemp(m_Type)); }
     int32_t VisualItem_HasSlot(int32_t kind) override { return Object_HasSlot(kind); }
     const Text& VisualItem_GetEmbedMeta() const override { return m_TemplateMeta; }
 
     int32_t m_ObjectId = -1;
     int32_t m_OwnerId = -1;
+    // Set by item updates.
+    int32_t m_Mode = 0;
     Text m_Type;
     Text m_Meta;
     Text m_TemplateMeta;

@@ -2,6 +2,7 @@
 
 #include "data/jsn_json.h"
 #include "platform/os_time.h"
+#include "presence/sgd_user.h"
 
 #include <climits>
 
@@ -34,8 +35,9 @@ int32_t PresenceParseDecimal(const MOS_StringT<24, 1>& text)
 } // namespace
 
 SGP_PresenceController::SGP_PresenceController(NET_TransportFactory transportFactory)
-    : ANW_Connection_Presence(std::move(transportFactory))
+    : ANW_Connection_Presence(std::move(transportFactory)), m_User(std::make_unique<SGD_User>())
 {
+    m_User->Node_SetName(u"user");
     GetStaticClass()->Class_IncreaseInstanceCount();
     SGA_GetAssetServices().presence = this;
     SGA_GetAssetServices().presenceController = this;
@@ -114,6 +116,12 @@ bool SGP_PresenceController::Presence_GetUserNumber(int32_t& out) const
     if (!m_UserNumber) return false;
     out = *m_UserNumber;
     return true;
+}
+
+void SGP_PresenceController::Presence_SetUser(std::optional<int32_t> userNumber)
+{
+    m_UserNumber = userNumber;
+    m_User->m_UserId = userNumber ? *userNumber : -1;
 }
 
 void SGP_PresenceController::Presence_SendTextMessage(int32_t userNumber, const Text& data)

@@ -7,11 +7,13 @@
 #include "protocol/presence/anw_connection_presence.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class JSN_Array;
+class SGD_User;
 
 class SGP_PresenceController : public ANW_Connection_Presence, public SGA_PresenceEvents
 {
@@ -52,7 +54,10 @@ public:
     // ---- uploads: the signed-in user and private messages, as far as they stand ----
     // The user number of the "user" node; false while nobody is signed in.
     bool Presence_GetUserNumber(int32_t& out) const;
-    void Presence_SetUser(std::optional<int32_t> userNumber) { m_UserNumber = userNumber; }
+    // Its id follows the signed-in user (-1 while nobody is).
+    void Presence_SetUser(std::optional<int32_t> userNumber);
+    // The own user; never null.
+    SGD_User* Presence_GetUser() const { return m_User.get(); }
     // The session key the web API gave at sign-in.
     const Text& Presence_GetSessionKey() const { return m_SessionKey; }
     void Presence_SetSessionKey(const Text& key) { m_SessionKey = key; }
@@ -74,6 +79,7 @@ private:
     std::optional<uint64_t> m_SyncServerMs;
     uint64_t m_SyncLocalMs = 0;
     std::optional<int32_t> m_UserNumber;
+    std::unique_ptr<SGD_User> m_User;
     Text m_SessionKey;
     std::vector<std::pair<int32_t, Text>> m_SentMessages;
 };

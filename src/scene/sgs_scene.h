@@ -267,6 +267,8 @@ public:
     void Scene_SetViewportFocus(int32_t flag);
     // The first user of the User list with the id; null when none.
     SGS_User* Scene_FindUserById(int32_t id);
+    // The first visual of the Visual list whose placed item has the object id; null when none.
+    SGS_Visual* Scene_FindVisualByObjectId(int32_t id);
     // The share of the visuals that can be rendered; 1.0 when all can. With skipAvatarParts the visuals
     // of avatars are left out; without it they count half while memory is plentiful unless their
     // avatar counts them fully (user flag 0x8).

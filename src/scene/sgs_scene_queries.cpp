@@ -6,6 +6,7 @@
 #include "platform/app_memorys.h"
 #include "render/scene/ren_visual.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/avatar/sgs_visual_data.h"
 #include "scene/sgs_grid.h"
 
 namespace
@@ -55,6 +56,20 @@ SGS_User* SGS_Scene::Scene_FindUserById(int32_t id)
                                  found = user;
                                  return false;
                              });
+    return found;
+}
+
+SGS_Visual* SGS_Scene::Scene_FindVisualByObjectId(int32_t id)
+{
+    SGS_Visual* found = nullptr;
+    SgsQueriesEach<SGS_Visual>(*this, SCENE_LIST::SL_VISUAL,
+                               [&](SGS_Visual* visual)
+                               {
+                                   const SGS_VisualItem* item = visual->Visual_GetObjectData();
+                                   if (!item || item->VisualItem_GetId() != id) return true;
+                                   found = visual;
+                                   return false;
+                               });
     return found;
 }
 

@@ -77,6 +77,7 @@ struct SGS_SceneServices
         SWITCH_SHOW_RENDER_ORDER_MOUSE,
         SWITCH_RENDER_RENDER_AREA,
         SWITCH_DO_NOT_TELL, // the developer switch "-donottell"
+        SWITCH_VIEWER,      // the program runs as the viewer
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
 
@@ -86,6 +87,8 @@ struct SGS_SceneServices
     // large browser panels.
     std::function<uint64_t()> serverTimeMs;
     std::function<int32_t()> isPresenceConnected;
+    // The presence controller's own user id; 0 while nobody is signed in.
+    std::function<int32_t(int32_t& id)> ownUserId;
     std::function<void(int32_t button)> backGroundPicked;
     std::function<void(const MOS_StringTemp& name, const MOS_StringTemp& text)> fireStringEvent;
     std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;

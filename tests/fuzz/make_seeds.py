@@ -209,6 +209,9 @@ put("fuzz_movement_text", "move", b"\x05" + b"1,2.0,3.0,0.5,0.1,-0.2,1.0,2.0")
 put("fuzz_movement_text", "floor", b"\x00" + b"2,2.0,3.0,0.5,0.0,0.0,-1.0,0.5")
 put("fuzz_movement_text", "walk", b"\x00" + b"4,2.0,4,0,0,1.0,1.0,1.1,5.0,5.0,1.1,16,16,0,48,48,0,2,16,16,0,48,48,0")
 put("fuzz_movement_text", "walk_nofloor", b"\x03" + b"3,1.0,4,0,0,1.0,1.0,1.1,5.0,5.0,1.1,16,16,0,48,48,0,3,16,16,0,30,40,0,48,48,0")
+put("fuzz_animation_request", "pair", "n,pair-hug,0,2,1.0,-1.0,0.35,,17,23,4,5,0,101")
+put("fuzz_animation_request", "old", "t,0,0,2,1.0,-1.0,0.35,,-1,-1,7")
+put("fuzz_animation_request", "typed", "t,2,-1234567890123,3,1.25,0.5,0.0,t-9,-1,-1,4294967294,5,0,357")
 put("fuzz_vox_path", "space", b"\x00" + b"3 1 0 0 0 0.5 1 1 0.5 2 0 0 0 1 1 0")
 
 # ---- sound: WAV here; Ogg and MP3 come from tests/fixtures/sound ----

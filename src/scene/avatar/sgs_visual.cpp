@@ -15,6 +15,7 @@
 #include "render/scene/ren_scene.h"
 #include "render/scene/ren_visual.h"
 #include "scene/ady_body.h"
+#include "scene/ady_grid.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/embeds/emb_embeds.h"
@@ -126,6 +127,7 @@ SGS_Visual::~SGS_Visual()
         m_Skeleton = nullptr;
         delete skeleton;
     }
+    delete m_GridObject;
     m_GridObject = nullptr;
     Visual_DeletePartFader();
     m_Skeleton = nullptr;
@@ -175,12 +177,14 @@ void SGS_Visual::Visual_SetData(DAB_Node* data, int32_t requestOption, int32_t l
     m_Data = source ? data : nullptr;
     // The request's flags follow the item's kind.
     m_Kind = kind;
+    Visual_UpdateInfoLabel();
     if (source)
         Visual_RequestAsset(MOS_StringTemp(source->VisualData_GetAssetName()), 0, requestOption, labelMode);
     m_Handlers[H_BEHAVIOR].Handler_DisconnectAll();
     if (source)
         EVS_Connect(source->VisualData_GetBehaviorChanged(), data, this, m_Handlers[H_BEHAVIOR],
                     &SGS_Visual::OnBehaviorChangedImplementation);
+    if (kind == VK_SEAT) Visual_UpdateStationLabels();
     Visual_Reset(kind, 1);
 }
 
@@ -244,21 +248,6 @@ int32_t SGS_Visual::Visual_Reset(int32_t kind, int32_t marked)
     return Visual_Show(0.2f, 0.0f);
 }
 
-int32_t SGS_Visual::Visual_CanHaveGridObject() const
-{
-    if (m_Graph.VisualGraph_GetParent()) return 0;
-    if (m_Kind == VK_AVATAR || m_Kind == VK_VIEWER_DUMMY || m_Kind == VK_ATTACHMENT) return 0;
-    auto* source = dynamic_cast<SGS_VisualData*>(m_Data.Get());
-    if (SGS_VisualItem* item = source ? source->VisualData_GetItem() : nullptr)
-    {
-        const int32_t type = item->VisualItem_GetType();
-        if (type == SGS_VisualItem::TYPE_WEAR || type == SGS_VisualItem::TYPE_SMILEY ||
-            type == SGS_VisualItem::TYPE_POKE)
-            return 0;
-    }
-    return 1;
-}
-
 int32_t SGS_Visual::Visual_RequestAsset(const MOS_StringTemp& name, uint32_t flags, int32_t requestOption,
                                         int32_t labelMode)
 {
@@ -277,7 +266,7 @@ int32_t SGS_Visual::Visual_RequestAsset(const MOS_StringTemp& name, uint32_t fla
     m_Handlers[H_ASSET].Handler_DisconnectAll();
     if (SGA_Visual* requested = m_RequestedAsset.Get())
         EVS_Connect(requested->AssetEvent, requested, this, m_Handlers[H_ASSET], &SGS_Visual::OnAssetEventImplementation);
-    (void)labelMode; // loading labels come with the labels
+    if (labelMode) Visual_UpdateLoadingLabel(labelMode);
     return 1;
 }
 
@@ -358,7 +347,9 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
             if (KIN_Tree* skeleton = m_Skeleton.Get(); skeleton && skeleton->Tree_GetNodeCount() > 1) m_LightCollector = 1;
         }
         Visual_SetPickFlags();
+        Visual_SetupGridObject();
         Visual_OnWorldChanged();
+        Visual_StartEmbeds(0);
         return 0;
     }
     if (stage != 2) return 0;
@@ -561,6 +552,8 @@ void SGS_Visual::Visual_OnWorldChanged()
     Visual_WatchRenderAreas();
     m_VisualFlags &= ~uint32_t(VF_STATIC_BOX_VALID);
     m_AnimatedBoxStamp = -1;
+    if (m_GridObject && m_GridObject->GridObject_GetGrid() && !(m_VisualFlags & VF_GRID_FROZEN))
+        m_GridObject->GridObject_SetCoordinateSystem(Body_GetWorld());
 }
 
 // ---- readiness and visibility ----
@@ -753,35 +746,25 @@ int32_t SGS_Visual::Visual_Hide(float duration, float delay)
 
 void SGS_Visual::Visual_WatchRenderAreas()
 {
-    if (!(m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)))
+    EVS_HandlerTemplate<SGS_Visual>& watch = m_Handlers[H_MOUSE_WATCH];
+    SGS_Scene* scene = Member_GetScene();
+    if ((m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) && scene &&
+        scene->Scene_GetPick().ScenePick_IsDown(SGS_ScenePick::BT_ANY))
     {
-        m_Handlers[H_MOUSE_WATCH].Handler_DisconnectAll();
+        // Re-checked every tick until all buttons are up.
+        if (watch.Handler_GetEventCount() == 0)
+            EVS_Connect(scene->SceneCallsPerSimulation, scene, this, watch, &SGS_Visual::OnMouseWatchImplementation);
         return;
     }
-    // The pointer record keeps no button state yet: no button counts as held.
-    m_Handlers[H_MOUSE_WATCH].Handler_DisconnectAll();
+    watch.Handler_DisconnectAll();
+    if (!(m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID))) return;
     m_VisualFlags &= ~uint32_t(VF_AREA0_VALID | VF_AREA1_VALID);
-    if (SGS_Scene* scene = Member_GetScene();
-        scene && !m_Skeleton && !m_Graph.VisualGraph_GetParent() && (m_VisualFlags & VF_WANTS_SHOWN) &&
-        m_RenderVisual && m_RenderVisual->Visual_IsVisible())
-        scene->Scene_MarkRenderAreaDirty();
+    Visual_MarkSceneRenderAreaDirty();
 }
 
 void SGS_Visual::Visual_DropRenderAreas()
 {
     Visual_WatchRenderAreas();
-}
-
-void SGS_Visual::Visual_GetRenderArea(REN_RenderArea& out, int32_t, int32_t)
-{
-    out.RenderArea_Reset();
-}
-
-GEO_Box SGS_Visual::Visual_GetBoundingBox(int32_t)
-{
-    GEO_Box box;
-    box.Box_SetEmpty();
-    return box;
 }
 
 // ---- skeleton, slots and chaining ----
@@ -1132,24 +1115,7 @@ REN_Visual* SGS_Visual::Visual_GetRenderVisual() const
     return m_RenderVisual.Get();
 }
 
-EMB_Embeds* SGS_Visual::Visual_GetEmbeds(int32_t create)
-{
-    if (!m_Embeds && create)
-    {
-        auto* embeds = new EMB_Embeds();
-        embeds->Embeds_SetOwner(this);
-        m_Embeds = embeds;
-    }
-    return m_Embeds.Get();
-}
-
 // ---- handlers ----
-
-void SGS_Visual::OnVoxelsFlushedImplementation(const EVS_RecordT<>&)
-{
-    m_GridObject = nullptr;
-    m_Handlers[H_VOXELS].Handler_DisconnectAll();
-}
 
 void SGS_Visual::OnBehaviorChangedImplementation(const EVS_RecordT<Text, uint32_t>&)
 {

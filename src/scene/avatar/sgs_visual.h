@@ -1,8 +1,8 @@
 // The scene member that shows a visual asset: it binds to its data node, requests its asset, builds
 // its render visual, skeleton and skeleton modification when the asset has loaded, hangs on slots of
 // other visuals through the visual graph, and stays hidden until its asset, coordinates and chain
-// are ready, then grows in. Geometry, picking, embeds, behaviours, labels and grid placement come
-// with their own operations; until then those answer 0 and do nothing. Main thread only.
+// are ready, then grows in. Geometry and picking live in sgs_visual_geometry.cpp; embeds, behaviours,
+// labels and grid placement come with their own operations and until then answer 0. Main thread only.
 #pragma once
 
 #include "asset/kinds/sga_default_animations.h"
@@ -18,6 +18,7 @@
 class ADY_GridObject;
 class DRE_MeshMaterialFader;
 class DRE_Substitution;
+class EMB_Animation;
 class EMB_Embeds;
 class KIN_Tree;
 class KIN_Tree_Skeleton_Modification;
@@ -25,6 +26,8 @@ class REN_Visual;
 class SGA_Visual;
 class SGA_VisFile;
 class SGS_VisualData;
+class SGS_VisualItem;
+struct SGS_ScenePick;
 
 namespace EVS_Tag
 {
@@ -146,8 +149,7 @@ public:
     // 1 object visual; 2 avatar.
     virtual int32_t Visual_GetVisualType() const { return 1; }
     virtual int32_t Visual_IsDressCodeActive() const;
-    // Geometry, embeds and labels answer 0 until they come.
-    virtual int32_t Visual_IsInteractive() { return 0; }
+    // Geometry and labels answer 0 until they come.
     virtual void Visual_OnArcModeChanged(int32_t) {}
     // The duration of a scale movement: 0 in the asset viewer, for obstacles and shadow planes and
     // for a visual chained in link mode 2; else d.
@@ -225,8 +227,6 @@ public:
     SGA_Visual* Visual_GetCurrentAsset() const;
     SGA_Visual* Visual_GetRequestedAsset() const;
     REN_Visual* Visual_GetRenderVisual() const;
-    // The embeds container, made on first use when create is set.
-    EMB_Embeds* Visual_GetEmbeds(int32_t create);
     SGS_VisualGraph* Visual_GetGraph() { return &m_Graph; }
     int32_t Visual_GetLightCollectorIndex() const { return m_LightCollector; }
     int32_t Visual_GetCachedBoneIndex() const { return m_CachedBone; }
@@ -234,13 +234,91 @@ public:
     int32_t Visual_GetStepStamp() const { return m_StepStamp; }
     int32_t Visual_GetAnimatedBoxStamp() const { return m_AnimatedBoxStamp; }
     const GEO_Box& Visual_GetWorldBox(int32_t index) const { return m_Boxes[index & 1]; }
-    // The visual's rectangle on the screen; empty until the geometry comes.
-    void Visual_GetRenderArea(REN_RenderArea& out, int32_t index, int32_t uncached);
-    // The world box: index 0 static, 1 animated; empty until the geometry comes.
-    GEO_Box Visual_GetBoundingBox(int32_t index);
     // The part fader's rate: 0.3 in the asset viewer and shop applets (2, 11) and in a room's edit
     // mode unless the room editor drags a picked item snapping to items; else 0.
     float Visual_GetPartFadeRate() const;
+
+    // ---- labels, grid placement and item data ----
+    // Removes the loading label; label mode 2 makes a new one unless the kind is a viewer dummy,
+    // floor, attachment or obstacle. 1 when one was made.
+    int32_t Visual_UpdateLoadingLabel(int32_t mode);
+    // Makes and fills the object info label "0" while the item has a hint, else removes it.
+    void Visual_UpdateInfoLabel();
+    // 1 when the item deserves an info label: a DJ seat, a pet slot, a label text or an active link.
+    int32_t Visual_HasInfoHint();
+    // A seat's station pointer labels: DJ seats and quiz seats get theirs (again).
+    void Visual_UpdateStationLabels();
+    // Registration for grid placement (flag 0x2): the grid object joins or leaves the scene's grid.
+    void Visual_SetGridRegistration(int32_t on);
+    // 0 for a visual chained to a parent, an item of type wear, smiley or poke, kinds 1, 2 and 4.
+    int32_t Visual_CanHaveGridObject() const;
+    // Makes the grid object from the current asset's voxels when flag 0x8 asks for one and the
+    // visual may have one; otherwise the asset's voxels are flushed.
+    void Visual_SetupGridObject();
+    ADY_GridObject* Visual_GetGridObject() const { return m_GridObject; }
+    // The placed item of the data node; null without data node or item.
+    SGS_VisualItem* Visual_GetObjectData() const;
+    // 1 when the item belongs to the signed-in user.
+    int32_t Visual_IsOwnItem() const;
+    // 1 when the item's mode value is 1.
+    int32_t Visual_IsItemMode1() const;
+
+    // ---- embeds ----
+    // The embeds container, made on first use (from its template) when create is set.
+    EMB_Embeds* Visual_GetEmbeds(int32_t create);
+    int32_t Visual_HasDoor() const;
+    // The container's animation embed (found, not made); null without one.
+    EMB_Animation* Visual_GetAnimationEmbed() const;
+    DAB_Node* Visual_GetEmbedsMetaNode() const;
+    // With defer 1 the start waits until the visual is shown, the stop until it is hidden.
+    void Visual_StartEmbeds(int32_t defer);
+    void Visual_StopEmbeds(int32_t defer);
+    // Every embed's activation; 1 when any handled it.
+    int32_t Visual_ActivateEmbeds();
+    // 1 when the first interactive embed (door, web link, music, then video or pickup) is active.
+    int32_t Visual_HasActiveEmbed();
+    // 0 without data node; 1 for a seat; else whether an embed is active.
+    virtual int32_t Visual_IsInteractive();
+    void Visual_OnTouched(STATE_TRANSITION state);
+    void Visual_OnSelected(STATE_TRANSITION state, SGS_ScenePick::BUTTON_TYPE button);
+    void Visual_OnShown();
+    void Visual_OnHidden();
+    void Member_OnTouched(STATE_TRANSITION state) override { Visual_OnTouched(state); }
+    void Member_OnSelected(STATE_TRANSITION state, SGS_ScenePick::BUTTON_TYPE button) override
+    {
+        Visual_OnSelected(state, button);
+    }
+    void Member_OnShown() override { Visual_OnShown(); }
+    void Member_OnHidden() override { Visual_OnHidden(); }
+
+    // ---- geometry and picking ----
+    // One hit of a ray pick: world point and unit normal.
+    struct PickHit
+    {
+        MAT_Vector3 point{0.0f, 0.0f, 0.0f};
+        MAT_Vector3 normal{0.0f, 0.0f, 0.0f};
+    };
+    // The world box: index 0 static (once per move), 1 animated from the bones (once per scene step;
+    // the static box without a skeleton). The empty box while the asset is not valid.
+    GEO_Box Visual_GetBoundingBox(int32_t index);
+    // The rectangle on the screen in pixels relative to the scene's viewport: index 0 from the
+    // collision parts' boxes, 1 from their triangles. Cached per index while a mouse button is down;
+    // uncached 1 recomputes.
+    void Visual_GetRenderArea(REN_RenderArea& out, int32_t index, int32_t uncached);
+    // A point above, below or on the model box (world, or screen pixels with screen 1); 0 while the
+    // visual has no place or is not shown.
+    virtual int32_t Visual_GetAnchorPoint(MAT_Vector3& out, int32_t anchor, int32_t screen);
+    // The nearest front-facing hit of the world ray through the collision parts (skinned parts through
+    // their bones); with a list every passing triangle of each part. An empty material name filters
+    // nothing. 1 on a hit.
+    int32_t Visual_PickRay(const GEO_Ray& ray, PickHit& hit, CON_Array1D<PickHit>* list,
+                           const MOS_StringTemp& material);
+    // The scene pick: 1 when this visual becomes the record's visual, its hit point and normal written.
+    int32_t Visual_HitTest(SGS_ScenePick& pick);
+    int32_t Member_Pick(SGS_ScenePick& pick) override { return Visual_HitTest(pick); }
+    // The shift that keeps the static box inside the scene grid's box, each non-zero component 0.001
+    // further out; with move the body jumps there. 1 when a shift is needed.
+    int32_t Visual_CorrectFloorPosition(int32_t move, MAT_Vector3* correction);
 
     // ---- events ----
     EVS_Event1<SGA_Asset::ASSET_EVENT, SGS_Visual, EVS_Tag::VisualAssetEvent> VisualAssetEvent;
@@ -285,8 +363,6 @@ protected:
         HANDLER_COUNT,
     };
 
-    // 0 for a visual chained to a parent, an item of type wear, smiley or poke, kinds 1, 2 and 4.
-    int32_t Visual_CanHaveGridObject() const;
     // Finds the render visual of the member's render scene, making one when there is none.
     void Visual_ResolveRenderVisual();
     void Visual_SetupPartFader();
@@ -299,6 +375,8 @@ protected:
     // Resolves a pending chain; the link mode of the chain (4 when not chained).
     int32_t Visual_GetChainLink();
     SGS_Visual* Visual_GetParentVisual() const;
+    // Tells the scene that the screen area changed, for a visual that keeps cached areas.
+    void Visual_MarkSceneRenderAreaDirty();
 
     const uint32_t m_Serial; // process-wide, in construction order
     EVS_HandlerTemplate<SGS_Visual> m_Handlers[HANDLER_COUNT];

@@ -39,6 +39,10 @@ public:
     virtual ~SGS_VisualItem() = default;
     virtual DAB_Node* VisualItem_GetNode() = 0;
     virtual int32_t VisualItem_GetId() const = 0;
+    // The id of the user who owns the item (-1 when unknown).
+    virtual int32_t VisualItem_GetOwnerId() const = 0;
+    // The mode value that item updates set.
+    virtual int32_t VisualItem_GetMode() const = 0;
     // The kind of the item's type word.
     virtual int32_t VisualItem_GetType() const = 0;
     // 1 when the item declares the slot kind.

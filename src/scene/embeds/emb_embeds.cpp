@@ -1,31 +1,57 @@
 #include "scene/embeds/emb_embeds.h"
 
+#include "asset/kinds/sga_vis_file.h"
+#include "asset/kinds/sga_visual.h"
+#include "data/dab_database.h"
+#include "data/dab_factory.h"
 #include "data/jsn_json.h"
+#include "platform/os_time.h"
+#include "scene/avatar/sgs_visual.h"
 #include "scene/avatar/sgs_visual_data.h"
+#include "scene/sgs_scene.h"
+#include "scene/sgs_scene_services.h"
 
-RTTI_DEFINE_CLASS(EMB_Embed, "EMB_Embed", DAB_Node)
-RTTI_DEFINE_CLASS(EMB_Animation, "EMB_Animation", EMB_Embed)
+#include <limits>
+#include <vector>
+
 RTTI_DEFINE_CLASS(EMB_Embeds, "EMB_Embeds", DAB_Node)
 
-EMB_Embed::EMB_Embed()
+namespace
 {
-    GetStaticClass()->Class_IncreaseInstanceCount();
+DAB_Factory* EmbEmbedsFactory()
+{
+    DAB_DataBase* base = SGS_GetSceneServices().dataBase;
+    return base ? base->DataBase_GetFactory() : nullptr;
 }
 
-EMB_Embed::~EMB_Embed()
+void EmbEmbedsDelete(DAB_Node* node)
 {
-    GetStaticClass()->Class_DecreaseInstanceCount();
+    if (DAB_Factory* factory = EmbEmbedsFactory())
+        factory->Factory_DeleteNode(&node, 0, 0);
+    else if (DAB_Node* parent = node->Node_GetParent())
+    {
+        parent->Node_ChildDetach(node);
+        delete node;
+    }
 }
 
-EMB_Animation::EMB_Animation()
+bool EmbEmbedsHasDefaultAnimations(const SGS_Visual* visual)
 {
-    GetStaticClass()->Class_IncreaseInstanceCount();
+    const SGA_Visual* asset = visual ? visual->Visual_GetCurrentAsset() : nullptr;
+    const SGA_VisFile* file = asset ? asset->Visual_GetVisFile() : nullptr;
+    if (!file || !file->m_DefaultAnimations) return false;
+    for (const auto& target : file->m_DefaultAnimations->m_Targets)
+        if (target)
+            for (const auto& list : target->m_Types)
+                if (list && !list->m_Entries.empty()) return true;
+    return false;
 }
 
-EMB_Animation::~EMB_Animation()
+int32_t EmbEmbedsHasChild(const DAB_Node* node, const char16_t* name)
 {
-    GetStaticClass()->Class_DecreaseInstanceCount();
+    return node && node->Node_GetChild(MOS_StringTemp(name), 0) ? 1 : 0;
 }
+} // namespace
 
 EMB_Embeds::EMB_Embeds()
 {
@@ -34,7 +60,25 @@ EMB_Embeds::EMB_Embeds()
 
 EMB_Embeds::~EMB_Embeds()
 {
+    m_TickHandler.Handler_DisconnectAll();
+    m_Owner = nullptr;
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+void EMB_Embeds::Embeds_SetOwner(SGS_Visual* owner)
+{
+    if (m_Owner.Get() != owner) m_Owner = owner;
+}
+
+SGS_Visual* EMB_Embeds::Embeds_GetOwner() const
+{
+    return m_Owner.Get();
+}
+
+void EMB_Embeds::Embeds_StartStandard()
+{
+    if (EmbEmbedsHasDefaultAnimations(m_Owner.Get()))
+        EMB_CreateEmbed(this, EMB_Animation::GetStaticClass()->Class_GetName(), 1);
 }
 
 int32_t EMB_Embeds::Embeds_AreReady() const
@@ -60,14 +104,114 @@ int32_t EMB_Embeds::Embeds_CollectAssets(CON_Array1D<SGA_Asset*>& list) const
     return added;
 }
 
-EMB_Animation* EMB_Embeds::Embeds_FindAnimation() const
+int32_t EMB_Embeds::Embeds_Activate()
 {
+    std::vector<RTTI_Reference<EMB_Embed>> embeds(static_cast<size_t>(Node_GetNumOfChildren()));
     for (int32_t i = 0; i < Node_GetNumOfChildren(); ++i)
     {
         DAB_Node* child = Node_GetChildAt(i);
-        if (RTTI_IsKindOf(child, EMB_Animation::GetStaticClass())) return static_cast<EMB_Animation*>(child);
+        if (RTTI_IsKindOf(child, EMB_Embed::GetStaticClass())) embeds[size_t(i)] = child;
     }
-    return nullptr;
+    int32_t handled = 0;
+    for (auto& embed : embeds)
+        if (EMB_Embed* e = embed.Get(); e && e->Embed_Activate()) handled = 1;
+    return handled;
+}
+
+EMB_Animation* EMB_Embeds::Embeds_FindAnimation() const
+{
+    DAB_Node* child = Node_GetChild(MOS_StringTemp(u"Animation"), 0);
+    return RTTI_IsKindOf(child, EMB_Animation::GetStaticClass()) ? static_cast<EMB_Animation*>(child) : nullptr;
+}
+
+void EMB_Embeds::Embeds_ConnectTicks(SGS_Scene* scene)
+{
+    if (scene)
+        EVS_Connect(scene->SceneCallsPerSimulation, scene, this, m_TickHandler,
+                    &EMB_Embeds::OnSceneCallsPerSimulationImplementation);
+}
+
+void EMB_Embeds::OnSceneCallsPerSimulationImplementation(const EVS_RecordT<>&)
+{
+    const bool clockUnset = OS_GetServerTime() == std::numeric_limits<int64_t>::max();
+    std::vector<RTTI_Reference<EMB_Embed>> embeds(static_cast<size_t>(Node_GetNumOfChildren()));
+    for (int32_t i = 0; i < Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = Node_GetChildAt(i);
+        if (RTTI_IsKindOf(child, EMB_Embed::GetStaticClass())) embeds[size_t(i)] = child;
+    }
+    std::vector<EMB_Embed*> done;
+    for (auto& embed : embeds)
+    {
+        EMB_Embed* e = embed.Get();
+        if (!e || e->Node_GetParent() != this) continue;
+        if (clockUnset && e->Embed_NeedsServerTime()) continue;
+        if (!e->Embed_Handle()) done.push_back(e);
+    }
+    for (EMB_Embed* e : done) EmbEmbedsDelete(e);
+    if (Node_GetNumOfChildren() == 0) m_TickHandler.Handler_DisconnectAll();
+}
+
+EMB_Embed* EMB_CreateEmbed(DAB_Node* node, const MOS_StringTemp& className, int32_t create)
+{
+    if (!node || className.m_Length <= 4) return nullptr;
+    const MOS_StringTemp childName(className.m_Text + 4, className.m_Length - 4);
+    bool path = false;
+    for (int32_t i = 0; i < childName.m_Length; ++i) path = path || childName.m_Text[i] == u'.';
+    DAB_Node* found = path ? node->Node_GetChildByPath(childName, 0) : node->Node_GetChild(childName, 0);
+    // A child of that name that is no embed is not handed out as one.
+    if (found) return RTTI_IsKindOf(found, EMB_Embed::GetStaticClass()) ? static_cast<EMB_Embed*>(found) : nullptr;
+    if (!create) return nullptr;
+    DAB_Factory* factory = EmbEmbedsFactory();
+    DAB_Node* made = factory ? factory->Node_Create(className, childName, 0) : nullptr;
+    if (!made) return nullptr;
+    if (!RTTI_IsKindOf(made, EMB_Embed::GetStaticClass()))
+    {
+        factory->Factory_DeleteNode(&made, 0, 1);
+        return nullptr;
+    }
+    auto* embed = static_cast<EMB_Embed*>(made);
+    node->Node_ChildAttach(embed);
+    auto* embeds = RTTI_IsKindOf(node, EMB_Embeds::GetStaticClass()) ? static_cast<EMB_Embeds*>(node) : nullptr;
+    if (embeds) embed->Embed_SetEmbeds(embeds);
+    embed->Embed_Start();
+    if (embeds) embeds->Embeds_ConnectTicks(embed->Embed_GetScene());
+    return embed;
+}
+
+int32_t EMB_Embeds_HasDoor(const DAB_Node* node)
+{
+    return EmbEmbedsHasChild(node, u"Door");
+}
+
+int32_t EMB_Embeds_HasLabel(const DAB_Node* node)
+{
+    return EmbEmbedsHasChild(node, u"Label");
+}
+
+int32_t EMB_Embeds_HasMusic(const DAB_Node* node)
+{
+    return EmbEmbedsHasChild(node, u"Music");
+}
+
+int32_t EMB_Embeds_HasPickup(const DAB_Node* node)
+{
+    return EmbEmbedsHasChild(node, u"Pickup");
+}
+
+int32_t EMB_Embeds_HasSlotPet(const DAB_Node* node)
+{
+    return EmbEmbedsHasChild(node, u"SlotPet");
+}
+
+int32_t EMB_Embeds_HasVideo(const DAB_Node* node)
+{
+    return EmbEmbedsHasChild(node, u"Video");
+}
+
+int32_t EMB_Embeds_HasWebLink(const DAB_Node* node)
+{
+    return EmbEmbedsHasChild(node, u"WebLink");
 }
 
 int32_t EMB_IsNpcObject(SGS_VisualItem* item)

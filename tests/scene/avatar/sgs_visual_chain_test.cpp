@@ -172,14 +172,19 @@ TEST_F(VisualChain, ChainedVisualsFollowTheirParentByLinkMode)
     Serve("part", {{"m.msh", mesh_builders::MeshText()}, {"m.vox", mesh_builders::VoxBytes(2, 2, 1, {0, 0, 0}, {2, 2, 1}, {1, 0, 0, 0})}});
     SGS_Visual* base = Place(u"base", u"base", {0.0f, 0.0f, 0.0f});
     std::vector<SGS_Visual*> parts;
-    // Requested while unchained, the parts' asset keeps its voxels.
-    for (const char16_t* name : {u"rc", u"rp", u"ps", u"inf"}) parts.push_back(Place(name, u"part", {0.0f, 0.0f, 0.0f}));
+    // Requested while unchained and asking for grid objects, the parts' asset keeps its voxels.
+    for (const char16_t* name : {u"rc", u"rp", u"ps", u"inf"})
+    {
+        parts.push_back(Place(name, u"part", {0.0f, 0.0f, 0.0f}));
+        parts.back()->Visual_SetFlags(parts.back()->Visual_GetFlags() | SGS_Visual::VF_WANTS_GRID_OBJECT);
+    }
     ASSERT_TRUE(LoadFor(base));
     ASSERT_TRUE(LoadFor(parts[0]));
     ASSERT_NE(parts[0]->Visual_GetCurrentAsset()->Visual_GetVoxels(), nullptr);
     for (int i = 0; i < 4; ++i) parts[size_t(i)]->Visual_GetGraph()->VisualGraph_ChainTo(base->Visual_GetGraph(), i);
-    // Chained: the asset's voxels are flushed; render children but for "inf".
+    // Chained: the asset's voxels are flushed, the grid objects with them; render children but for "inf".
     EXPECT_EQ(parts[0]->Visual_GetCurrentAsset()->Visual_GetVoxels(), nullptr);
+    EXPECT_EQ(parts[0]->Visual_GetGridObject(), nullptr);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(parts[size_t(i)]->Visual_GetRenderVisual()->Visual_GetParent(),
                   i == 3 ? nullptr : base->Visual_GetRenderVisual())

@@ -45,17 +45,18 @@ TEST_F(VisualVisibility, EachValidityCheckLogsItsReason)
     EXPECT_EQ(lamp->Visual_HasValidAssets(1, 0), 0);
     asset->m_State = SGA_Asset::ASSET_STATE::loaded;
 
-    // Default animations need the animation embed, playing.
+    // Default animations need the animation embed (the embeds start makes it), playing.
     SGS_Visual* pet = MakeVisual(u"pet");
     pet->Visual_Reset(0, 0);
     pet->Visual_RequestAsset(MOS_StringTemp(u"pet"), 0, 1, 0);
     ASSERT_TRUE(LoadFor(pet));
+    pet->Visual_StopEmbeds(0);
     m_Assets->Lines().clear();
     EXPECT_EQ(pet->Visual_HasValidAssets(3, 1), 1);
     EXPECT_EQ(pet->Visual_HasValidAssets(4, 1), 0);
-    EMB_Embeds* embeds = pet->Visual_GetEmbeds(1);
-    auto* animation = static_cast<EMB_Animation*>(m_Factory.Node_Create(u"EMB_Animation", u"Animation", 0));
-    embeds->Node_ChildAttach(animation);
+    pet->Visual_StartEmbeds(0);
+    EMB_Animation* animation = pet->Visual_GetAnimationEmbed();
+    ASSERT_NE(animation, nullptr);
     EXPECT_EQ(pet->Visual_HasValidAssets(4, 1), 0);
     animation->m_AnimationFlags |= EMB_Animation::FLAG_ACTIVE;
     EXPECT_EQ(pet->Visual_HasValidAssets(4, 1), 1);
@@ -172,6 +173,9 @@ TEST_F(VisualVisibility, AGroupStaysHiddenUntilMoreThanNinetyPercentAreReady)
         part->Visual_GetGraph()->VisualGraph_ChainTo(root->Visual_GetGraph(), 0);
         parts.push_back(part);
     }
+    // The ninth part is held back (a pending slot visual is not enabled): the embeds start places
+    // every loaded part on the root's slot.
+    parts[8]->Visual_SetFlags(parts[8]->Visual_GetFlags() & ~uint32_t(SGS_Visual::VF_ENABLED));
     ASSERT_TRUE(LoadFor(root));
     ASSERT_TRUE(LoadFor(parts.back()));
     // Eight of nine parts are placed: nine of ten want to be shown, exactly 90 %: all stay hidden.
@@ -185,6 +189,7 @@ TEST_F(VisualVisibility, AGroupStaysHiddenUntilMoreThanNinetyPercentAreReady)
     EXPECT_EQ(root->Visual_GetFlags() & SGS_Visual::VF_MOSTLY_READY, 0u);
 
     // The tenth: the whole group shows.
+    parts[8]->Visual_SetFlags(parts[8]->Visual_GetFlags() | SGS_Visual::VF_ENABLED);
     parts[8]->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
     Frame();
     Frame();

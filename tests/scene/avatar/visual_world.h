@@ -99,6 +99,15 @@ public:
         AssetWorld::TearDown();
         SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>();
     }
+    // Animation assets from the host's folder "/anim/".
+    void ServeAnimations(nettest::LoopbackHttpServer& server)
+    {
+        DAB_Node* templates = Root()->Node_GetChildByPath(u"asset.template", 0);
+        DAB_Node* node = templates->Node_GetChild(u"animation", 0);
+        m_Factory.Factory_DeleteNode(&node, 0, 1);
+        Add(templates, u"SGA_Animation", u"animation");
+        Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_ANIMATION, MOS_StringT<24, 1>(server.url("/anim/").c_str()));
+    }
     SGA_AssetLoader* Loader() { return m_Controller->AssetController_GetAssetLoader(); }
     void Frame() { AssetRoadFrame(m_Clock, Loader()); }
     std::vector<std::string>& Lines() { return m_Log.m_Lines; }

@@ -25,6 +25,7 @@
 #include "platform/os_command_line.h"
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
+#include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_renderer.h"
@@ -273,6 +274,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.isSwitchOn = nullptr;
         scenes.serverTimeMs = nullptr;
         scenes.isPresenceConnected = nullptr;
+        scenes.ownUserId = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
         scenes.mayEditItem = nullptr;
         scenes.navigationEdit = nullptr;
@@ -295,6 +297,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             return APP_Switch_IsRenderRenderArea();
         case SGS_SceneServices::SWITCH_DO_NOT_TELL:
             return OS_GetDoNotTellFlag();
+        case SGS_SceneServices::SWITCH_VIEWER:
+            return APP_Switch_IsViewer();
         default:
             return 0;
         }
@@ -308,6 +312,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     { return m_PresenceController ? m_PresenceController->Presence_GetServerTimeMs() : uint64_t(OS_GetServerTime()); };
     scenes.isPresenceConnected = [this]() -> int32_t
     { return m_PresenceController && m_PresenceController->Marshaler_IsConnected() ? 1 : 0; };
+    scenes.ownUserId = [this](int32_t& id) -> int32_t
+    {
+        const SGD_User* user = m_PresenceController ? m_PresenceController->Presence_GetUser() : nullptr;
+        if (!user || user->m_UserId == -1) return 0;
+        id = user->m_UserId;
+        return 1;
+    };
 }
 
 // ---- accessors ----

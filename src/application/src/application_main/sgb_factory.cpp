@@ -32,7 +32,9 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "windows/notifications/sgs_drag_label.h"
+#include "windows/sgs_label.h"
 #include "windows/sgs_menu.h"
+#include "windows/sgs_object_info_label.h"
 
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_named_pipe.h"
@@ -88,10 +90,20 @@ SGB_Factory::SGB_Factory()
     // Scene windows (SGS_).
     Factory_RegisterClass<SGS_Menu>();
     Factory_RegisterClass<SGS_DragLabel>();
+    Factory_RegisterClass<SGS_Label>();
+    Factory_RegisterClass<SGS_ObjectInfoLabel>();
 
     // Embeds (EMB_).
     Factory_RegisterClass<EMB_Embeds>();
     Factory_RegisterClass<EMB_Animation>();
+    Factory_RegisterClass<EMB_Color>();
+    Factory_RegisterClass<EMB_Door>();
+    Factory_RegisterClass<EMB_WebLink>();
+    Factory_RegisterClass<EMB_Music>();
+    Factory_RegisterClass<EMB_Video>();
+    Factory_RegisterClass<EMB_Pickup>();
+    Factory_RegisterClass<EMB_Label>();
+    Factory_RegisterClass<EMB_SlotPet>();
 
     // Data objects (SGD_).
     Factory_RegisterClass<SGD_Options>();

@@ -1,0 +1,507 @@
+// The visual's shape: its world boxes, its rectangle on the screen, its anchor points, the ray pick
+// through its collision parts and the hit test of the scene's pick, and the shift that keeps it in
+// the room's grid box.
+#include "scene/avatar/sgs_visual.h"
+
+#include "asset/kinds/sga_slots.h"
+#include "asset/kinds/sga_visual.h"
+#include "render/dre_fragment.h"
+#include "render/dre_mesh.h"
+#include "render/material/dob_transformation.h"
+#include "render/material/dre_material.h"
+#include "render/material/dre_mesh_material_fader.h"
+#include "render/mesh/kin_tree.h"
+#include "render/mesh/obb_tree.h"
+#include "render/scene/ren_visual.h"
+#include "scene/ady_body.h"
+#include "scene/avatar/sgs_visual_data.h"
+#include "scene/sgs_grid.h"
+#include "scene/sgs_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Corner pairs of a box's twelve edges (corners as GEO_Box::Box_GetCorners numbers them) and of a
+// triangle's three edges.
+constexpr int32_t kVisualGeoBoxEdges[12][2] = {{0, 4}, {4, 7}, {7, 3}, {3, 0}, {1, 5}, {5, 6},
+                                               {6, 2}, {2, 1}, {4, 5}, {7, 6}, {3, 2}, {0, 1}};
+constexpr int32_t kVisualGeoTriangleEdges[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+// A part faded below 2/255 cannot be picked.
+constexpr float kVisualGeoMinimumOpacity = 0.007843138f;
+constexpr float kVisualGeoFloorMargin = 0.001f;
+
+GEO_Box VisualGeoEmptyBox()
+{
+    GEO_Box box;
+    box.minimum = {SGS_Visual::kEmptyBoxBound, SGS_Visual::kEmptyBoxBound, SGS_Visual::kEmptyBoxBound};
+    box.maximum = {-SGS_Visual::kEmptyBoxBound, -SGS_Visual::kEmptyBoxBound, -SGS_Visual::kEmptyBoxBound};
+    return box;
+}
+
+bool VisualGeoIsEmpty(const GEO_Box& box)
+{
+    return box.maximum.x < box.minimum.x || box.maximum.y < box.minimum.y || box.maximum.z < box.minimum.z;
+}
+
+// The eight corners of a collision part's oriented box, in the part's space.
+void VisualGeoPartCorners(const OBB_Tree& part, MAT_Vector3 out[8])
+{
+    const OBB_Node& root = part.Tree_GetNode(0);
+    const MAT_Vector3 x = root.axes.row[0] * root.halfExtents.x, y = root.axes.row[1] * root.halfExtents.y,
+                      z = root.axes.row[2] * root.halfExtents.z;
+    const MAT_Vector3 low = root.origin - x - y - z;
+    out[0] = low;
+    out[1] = low + y * 2.0f;
+    out[2] = low + x * 2.0f + y * 2.0f;
+    out[3] = low + x * 2.0f;
+    out[4] = low + z * 2.0f;
+    out[5] = low + y * 2.0f + z * 2.0f;
+    out[6] = low + x * 2.0f + y * 2.0f + z * 2.0f;
+    out[7] = low + x * 2.0f + z * 2.0f;
+}
+
+// The node of the part's bone in the skeleton, cached on the part while the skeleton data stays;
+// -1 when the skeleton has no such bone.
+int32_t VisualGeoPartBone(OBB_Tree& part, KIN_Tree* skeleton)
+{
+    KIN_Tree_DataStatic* data = skeleton->m_Skeleton.Get();
+    if (!data || part.m_Skeleton.Reference_Get() != data)
+    {
+        part.m_BoneIndex = skeleton->Tree_FindBone(part.Tree_GetName(), 0);
+        part.m_Skeleton.Reference_Set(data);
+    }
+    const int32_t bone = part.m_BoneIndex;
+    return bone >= 0 && bone < skeleton->Tree_GetNodeCount() ? bone : -1;
+}
+
+// Projects homogeneous clip points into the area: points behind (z < 0) are skipped and, when only
+// some are, the edges' crossings of z = 0 are added instead.
+void VisualGeoProject(REN_RenderArea& area, const MAT_Vector4* points, int32_t count, const int32_t (*edges)[2],
+                      int32_t edgeCount, const MAT_Matrix4& viewport)
+{
+    const auto add = [&](const MAT_Vector4& p)
+    {
+        const MAT_Vector4 s = viewport.Matrix4_Transform(p);
+        float x = s.x, y = s.y;
+        if (std::fabs(s.w) > MAT_kZero)
+        {
+            x /= s.w;
+            y /= s.w;
+        }
+        area.m_Rect[0] = std::min(area.m_Rect[0], x);
+        area.m_Rect[1] = std::min(area.m_Rect[1], y);
+        area.m_Rect[2] = std::max(area.m_Rect[2], x);
+        area.m_Rect[3] = std::max(area.m_Rect[3], y);
+    };
+    int32_t behind = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (points[i].z < 0.0f)
+            ++behind;
+        else
+            add(points[i]);
+    }
+    if (behind == 0 || behind == count) return;
+    for (int32_t e = 0; e < edgeCount; ++e)
+    {
+        const MAT_Vector4 &a = points[edges[e][0]], &b = points[edges[e][1]];
+        if ((a.z < 0.0f) == (b.z < 0.0f)) continue;
+        const float t = -a.z / (b.z - a.z);
+        add({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0.0f, a.w + (b.w - a.w) * t});
+    }
+}
+
+MAT_Vector4 VisualGeoToClip(const MAT_Matrix4& m, const MAT_Vector3& p)
+{
+    return m.Matrix4_Transform({p.x, p.y, p.z, 1.0f});
+}
+
+// Only triangles whose material exists take part in the screen area.
+bool VisualGeoMaterialDrawn(const DRE_Mesh* mesh, int32_t index)
+{
+    return mesh->Mesh_GetMaterial(index) != nullptr;
+}
+
+bool VisualGeoMaterialFlag(const DRE_Material* material, DRE_MaterialBase::MATERIAL_FLAG::ITEM flag)
+{
+    return (material->m_Properties.Base.m_Value.BaseFlags.m_Value >> uint32_t(flag)) & 1u;
+}
+
+bool VisualGeoSameArea(const REN_RenderArea& a, const REN_RenderArea& b)
+{
+    return a.m_Flag == b.m_Flag && std::equal(std::begin(a.m_Rect), std::end(a.m_Rect), std::begin(b.m_Rect));
+}
+} // namespace
+
+// ---- boxes ----
+
+GEO_Box SGS_Visual::Visual_GetBoundingBox(int32_t index)
+{
+    const int32_t i = index == 1 ? 1 : 0;
+    if (!Visual_HasValidAssets(CHECK_ASSET, 0))
+    {
+        m_Boxes[i] = VisualGeoEmptyBox();
+        return m_Boxes[i];
+    }
+    SGA_Visual* asset = m_CurrentAsset.Get();
+    KIN_Tree* skeleton = m_Skeleton.Get();
+    if (i == 1 && skeleton)
+    {
+        const SGS_Scene* scene = Member_GetScene();
+        const int32_t step = scene ? int32_t(scene->Scene_GetStepCount()) : 0;
+        if (step == m_AnimatedBoxStamp) return m_Boxes[1];
+        m_AnimatedBoxStamp = step;
+        GEO_Box posed = VisualGeoEmptyBox();
+        OBB_Mesh* collision = asset->Visual_GetCollisionMesh();
+        for (int32_t p = 0; collision && p < collision->Mesh_GetTreeCount(); ++p)
+        {
+            OBB_Tree& part = collision->Mesh_GetTree(p);
+            if (part.Tree_GetTriangleCount() <= 0) continue;
+            const int32_t bone = VisualGeoPartBone(part, skeleton);
+            if (bone < 0) continue;
+            const MAT_CoordinateSystem& matrix = skeleton->Tree_GetNode(bone).m_World;
+            MAT_Vector3 corners[8];
+            VisualGeoPartCorners(part, corners);
+            for (MAT_Vector3& c : corners) posed.Box_ExtendByPoint(matrix.CoordinateSystem_Transform(c));
+        }
+        const MAT_CoordinateSystem& world = Body_GetWorld();
+        if (VisualGeoIsEmpty(posed))
+            m_Boxes[1] = {world.origin, world.origin};
+        else
+        {
+            MAT_Vector3 corners[8];
+            posed.Box_GetTransformedCorners(corners, world);
+            m_Boxes[1].Box_SetFromPoints(corners, 8);
+        }
+        return m_Boxes[1];
+    }
+    if (!(m_VisualFlags & VF_STATIC_BOX_VALID))
+    {
+        MAT_Vector3 corners[8];
+        asset->Visual_GetMeshBox().Box_GetTransformedCorners(corners, Body_GetWorld());
+        m_Boxes[0].Box_SetFromPoints(corners, 8);
+        m_VisualFlags |= VF_STATIC_BOX_VALID;
+    }
+    return m_Boxes[0];
+}
+
+// ---- screen areas ----
+
+void SGS_Visual::Visual_MarkSceneRenderAreaDirty()
+{
+    SGS_Scene* scene = Member_GetScene();
+    if (scene && !m_Skeleton && !m_Graph.VisualGraph_GetParent() && (m_VisualFlags & VF_WANTS_SHOWN) &&
+        m_RenderVisual && m_RenderVisual->Visual_IsVisible())
+        scene->Scene_MarkRenderAreaDirty();
+}
+
+void SGS_Visual::Visual_GetRenderArea(REN_RenderArea& out, int32_t index, int32_t uncached)
+{
+    const int32_t i = index == 1 ? 1 : 0;
+    const uint32_t cacheFlag = i ? uint32_t(VF_AREA1_VALID) : uint32_t(VF_AREA0_VALID);
+    if (!uncached && (m_VisualFlags & cacheFlag))
+    {
+        out = m_Areas[i];
+        return;
+    }
+    out.RenderArea_Reset();
+    SGS_Scene* scene = Member_GetScene();
+    REN_Visual* render = m_RenderVisual.Get();
+    const bool hidden = !render || !render->Visual_IsVisible();
+    if (((m_VisualFlags & VF_WANTS_SHOWN) == 0 && hidden) || !scene ||
+        (scene->Scene_GetFlags() & SGS_Scene::FLAG_NOT_VISIBLE) || !Visual_HasValidAssets(CHECK_ASSET, 0))
+        return;
+    SGA_Visual* asset = m_CurrentAsset.Get();
+    OBB_Mesh* collision = asset->Visual_GetCollisionMesh();
+    DRE_Mesh* mesh = asset->Visual_GetMesh();
+    DOB_Transformation* view = scene->Scene_GetCameraTransformation();
+    if (render && collision && view && (i == 0 || mesh))
+    {
+        KIN_Tree* skeleton = render->m_Instance.m_Pose;
+        view->Transformation_SetModelCoordinateSystem(Body_GetWorld());
+        const MAT_Matrix4& clip = view->Transformation_GetModelToClipMatrix();
+        const MAT_Matrix4& viewport = view->Transformation_GetViewportMatrix();
+        if (i == 0)
+        {
+            GEO_Box box = VisualGeoEmptyBox();
+            for (int32_t p = 0; p < collision->Mesh_GetTreeCount(); ++p)
+            {
+                OBB_Tree& part = collision->Mesh_GetTree(p);
+                if (part.Tree_GetTriangleCount() <= 0) continue;
+                const int32_t bone = skeleton ? VisualGeoPartBone(part, skeleton) : -1;
+                MAT_Vector3 corners[8];
+                VisualGeoPartCorners(part, corners);
+                for (MAT_Vector3& c : corners)
+                    box.Box_ExtendByPoint(bone >= 0 ? skeleton->Tree_GetNode(bone).m_World.CoordinateSystem_Transform(c)
+                                                    : c);
+            }
+            if (!VisualGeoIsEmpty(box))
+            {
+                MAT_Vector4 points[8];
+                box.Box_GetProjectedCorners(points, clip);
+                VisualGeoProject(out, points, 8, kVisualGeoBoxEdges, 12, viewport);
+            }
+        }
+        else
+        {
+            std::vector<MAT_Vector4> points;
+            for (int32_t p = 0; p < collision->Mesh_GetTreeCount(); ++p)
+            {
+                OBB_Tree& part = collision->Mesh_GetTree(p);
+                if (part.Tree_GetTriangleCount() <= 0) continue;
+                const int32_t bone = skeleton ? VisualGeoPartBone(part, skeleton) : -1;
+                const MAT_Vector3* vertices = part.Tree_GetVertices();
+                points.resize(size_t(part.Tree_GetVertexCount()));
+                for (size_t v = 0; v < points.size(); ++v)
+                    points[v] = VisualGeoToClip(
+                        clip, bone >= 0 ? skeleton->Tree_GetNode(bone).m_World.CoordinateSystem_Transform(vertices[v])
+                                        : vertices[v]);
+                int32_t lastMaterial = -1;
+                bool drawn = false;
+                for (int32_t t = 0; t < part.Tree_GetTriangleCount(); ++t)
+                {
+                    const OBB_Triangle& triangle = part.Tree_GetTriangle(t);
+                    const int32_t material = triangle.Triangle_GetMaterial();
+                    if (material != lastMaterial)
+                    {
+                        lastMaterial = material;
+                        drawn = VisualGeoMaterialDrawn(mesh, material);
+                    }
+                    if (!drawn) continue;
+                    MAT_Vector4 corners[3];
+                    bool inside = true;
+                    for (int32_t c = 0; c < 3; ++c)
+                    {
+                        const uint32_t k = triangle.Triangle_GetIndex(c);
+                        inside = inside && k < points.size();
+                        if (inside) corners[c] = points[k];
+                    }
+                    if (inside) VisualGeoProject(out, corners, 3, kVisualGeoTriangleEdges, 3, viewport);
+                }
+            }
+        }
+    }
+    if (!out.RenderArea_IsEmpty())
+    {
+        const MAT_Vector2 origin = scene->Scene_GetOrigin();
+        out.m_Rect[0] -= origin.x;
+        out.m_Rect[1] -= origin.y;
+        out.m_Rect[2] -= origin.x;
+        out.m_Rect[3] -= origin.y;
+    }
+    m_VisualFlags |= cacheFlag;
+    if (!VisualGeoSameArea(out, m_Areas[i]))
+    {
+        m_Areas[i] = out;
+        Visual_MarkSceneRenderAreaDirty();
+    }
+}
+
+// ---- anchors ----
+
+int32_t SGS_Visual::Visual_GetAnchorPoint(MAT_Vector3& out, int32_t anchor, int32_t screen)
+{
+    REN_Visual* render = m_RenderVisual.Get();
+    if (!(Body_GetFlags() & BF_HAS_COORDINATES) || !(m_VisualFlags & VF_WANTS_SHOWN) || !render ||
+        !render->Visual_IsVisible() || !Visual_HasValidAssets(CHECK_ASSET, 0))
+        return 0;
+    const GEO_Box box = m_CurrentAsset->Visual_GetMeshBox();
+    const float cx = (box.minimum.x + box.maximum.x) * 0.5f, cy = (box.minimum.y + box.maximum.y) * 0.5f;
+    const MAT_CoordinateSystem& world = Body_GetWorld();
+    MAT_Vector3 bottom = world.CoordinateSystem_Transform({cx, cy, box.minimum.z});
+    MAT_Vector3 top = world.CoordinateSystem_Transform({cx, cy, box.maximum.z});
+    if (screen == 1)
+        if (SGS_Scene* scene = Member_GetScene())
+        {
+            bottom = scene->Scene_WorldToScreen(bottom);
+            top = scene->Scene_WorldToScreen(top);
+        }
+    switch (uint32_t(anchor))
+    {
+    case 0: out = {top.x, top.y - 14.0f, top.z}; break;
+    case 1: out = {bottom.x, bottom.y, top.z}; break;
+    case 3:
+    case 4:
+    case 8:
+    case 9: out = top; break;
+    case 5: out = {top.x, top.y - 12.0f, top.z}; break;
+    case 7: out = (bottom + top) * 0.5f; break;
+    default: out = bottom; break; // 2, 6 and everything above 9
+    }
+    return 1;
+}
+
+// ---- ray pick ----
+
+int32_t SGS_Visual::Visual_PickRay(const GEO_Ray& ray, PickHit& hit, CON_Array1D<PickHit>* list,
+                                   const MOS_StringTemp& materialName)
+{
+    if (!Visual_HasValidAssets(CHECK_ASSET, 0)) return 0;
+    SGA_Visual* asset = m_CurrentAsset.Get();
+    DRE_Mesh* mesh = asset->Visual_GetMesh();
+    OBB_Mesh* collision = asset->Visual_GetCollisionMesh();
+    if (!mesh || !collision) return 0;
+    if (list) list->Array_Clear();
+    constexpr float kNone = 3.4028235e38f;
+    float nearest = kNone;
+    int32_t filter = -1;
+    if (materialName.m_Length > 0)
+        for (int32_t m = 0; m < mesh->Mesh_GetMaterialCount(); ++m)
+            if (const DRE_Material* material = mesh->Mesh_GetMaterial(m))
+            {
+                const auto& name = DRE_Fragment::GetMaterialName(material->m_Properties);
+                if (MOS_StringTemp(name).StringTemp_IsEqual(materialName))
+                {
+                    filter = m;
+                    break;
+                }
+            }
+
+    KIN_Tree* skeleton = m_Skeleton.Get();
+    const MAT_CoordinateSystem* world = &Body_GetWorld();
+    if (Visual_GetChainLink() == SGA_Slots::LINK_PS)
+        if (SGS_Visual* parent = Visual_GetParentVisual(); parent && parent->m_Skeleton)
+        {
+            skeleton = parent->m_Skeleton.Get();
+            world = &parent->Body_GetWorld();
+        }
+    const DRE_MeshMaterialFader* fader = m_PartFader;
+
+    // Tests one part with the ray in its space; P takes part space to the world.
+    const auto testPart = [&](const OBB_Tree& part, const MAT_CoordinateSystem& P, const GEO_Ray& local)
+    {
+        const std::vector<OBB_ContactDetection::Intersection>& found = part.Tree_IntersectRay(local, 1);
+        const MAT_Vector3* vertices = part.Tree_GetVertices();
+        bool first = true;
+        for (const OBB_ContactDetection::Intersection& entry : found)
+        {
+            // Crossings behind the ray's origin are no hits.
+            if (entry.distance == kNone || entry.distance < 0.0f || !entry.triangle) continue;
+            const OBB_Triangle& triangle = *entry.triangle;
+            const int32_t m = triangle.Triangle_GetMaterial();
+            if (filter >= 0 && m != filter) continue;
+            const DRE_Material* material = mesh->Mesh_GetMaterial(m);
+            if (!material || VisualGeoMaterialFlag(material, DRE_MaterialBase::MATERIAL_FLAG::IsNotPickable)) continue;
+            if (fader && m < fader->MeshMaterialFader_GetEntryCount())
+            {
+                const DRE_MeshMaterialFader::Entry& fade = fader->MeshMaterialFader_GetEntry(m);
+                float opacity = fade.alpha;
+                if (fade.alphaOffset > 0.0f) opacity = std::min(1.0f, opacity + fade.alphaOffset);
+                if (fader->MeshMaterialFader_GetExtraAlpha() > 0.0f)
+                    opacity = std::min(1.0f, opacity + fader->MeshMaterialFader_GetExtraAlpha());
+                if (opacity < kVisualGeoMinimumOpacity) continue;
+            }
+            const MAT_Vector3 &v0 = triangle.Triangle_GetVertex(0, vertices), &v1 = triangle.Triangle_GetVertex(1, vertices),
+                              &v2 = triangle.Triangle_GetVertex(2, vertices);
+            const MAT_Vector3 normal = MAT_Cross(v1 - v0, v2 - v0);
+            if (!VisualGeoMaterialFlag(material, DRE_MaterialBase::MATERIAL_FLAG::DoubleSided) &&
+                MAT_Dot(normal, local.direction) >= 0.0f)
+                continue;
+            PickHit record;
+            record.point = P.CoordinateSystem_Transform(local.origin + local.direction * entry.distance);
+            record.normal = P.axes.Matrix3_Transform(normal).Vector3_GetNormalized();
+            if (first)
+            {
+                first = false;
+                if (entry.distance < nearest)
+                {
+                    nearest = entry.distance;
+                    hit = record;
+                }
+                if (!list) return;
+            }
+            list->Array_Append(record);
+        }
+    };
+    const auto toLocal = [&](const MAT_CoordinateSystem& inverse)
+    {
+        GEO_Ray local;
+        local.origin = inverse.CoordinateSystem_Transform(ray.origin);
+        local.direction = inverse.CoordinateSystem_Transform(ray.origin + ray.direction) - local.origin;
+        local.direction.Normalize();
+        return local;
+    };
+
+    if (skeleton)
+    {
+        for (int32_t p = 0; p < collision->Mesh_GetTreeCount(); ++p)
+        {
+            OBB_Tree& part = collision->Mesh_GetTree(p);
+            if (part.Tree_GetTriangleCount() <= 0) continue;
+            const int32_t bone = VisualGeoPartBone(part, skeleton);
+            if (bone < 0) continue;
+            const MAT_CoordinateSystem P = world->CoordinateSystem_Multiply(skeleton->Tree_GetNode(bone).m_World);
+            testPart(part, P, toLocal(P.CoordinateSystem_GetInverse()));
+        }
+    }
+    else
+    {
+        const GEO_Ray local = toLocal(world->CoordinateSystem_GetInverse());
+        for (int32_t p = 0; p < collision->Mesh_GetTreeCount(); ++p)
+        {
+            const OBB_Tree& part = collision->Mesh_GetTree(p);
+            if (part.Tree_GetTriangleCount() > 0) testPart(part, *world, local);
+        }
+    }
+    return nearest != kNone ? 1 : 0;
+}
+
+// ---- hit test ----
+
+int32_t SGS_Visual::Visual_HitTest(SGS_ScenePick& pick)
+{
+    REN_Visual* render = m_RenderVisual.Get();
+    if (!(m_VisualFlags & VF_WANTS_SHOWN) || !render || !render->Visual_IsVisible()) return 0;
+    const SGS_Scene* scene = Member_GetScene();
+    const bool editing = scene && (scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+    const uint32_t blocking = editing ? uint32_t(VF_NOT_PICKABLE) : uint32_t(VF_NOT_PICKABLE | VF_NOT_PICKABLE_DESCRIPTION);
+    if (m_VisualFlags & blocking) return 0;
+    if (!m_Skeleton && !m_Graph.VisualGraph_GetParent())
+    {
+        REN_RenderArea area;
+        if (m_VisualFlags & VF_AREA1_VALID)
+            area = m_Areas[1];
+        else
+            Visual_GetRenderArea(area, 0, 0);
+        const float x = float(pick.m_PickRelativePoint.x), y = float(pick.m_PickRelativePoint.y);
+        if (!(area.m_Rect[0] <= x && x <= area.m_Rect[2] && area.m_Rect[1] <= y && y <= area.m_Rect[3])) return 0;
+    }
+    PickHit hit;
+    if (!Visual_PickRay(pick.m_PickRay, hit, nullptr, MOS_StringTemp(u""))) return 0;
+    if (pick.m_Visual)
+    {
+        const MAT_Vector3 mine = hit.point - pick.m_PickRay.origin, held = pick.m_HitPoint - pick.m_PickRay.origin;
+        if (!(mine.Vector3_GetLengthSquared() < held.Vector3_GetLengthSquared())) return 0;
+    }
+    pick.ScenePick_SetVisualCandidate(this);
+    pick.m_HitPoint = hit.point;
+    pick.m_HitNormal = hit.normal;
+    return 1;
+}
+
+// ---- floor correction ----
+
+int32_t SGS_Visual::Visual_CorrectFloorPosition(int32_t move, MAT_Vector3* correction)
+{
+    if ((m_Kind != VK_ITEM && m_Kind != VK_AVATAR && m_Kind != VK_SEAT && m_Kind != VK_OBSTACLE) ||
+        m_Graph.VisualGraph_GetParent())
+        return 0;
+    const GEO_Box box = Visual_GetBoundingBox(0);
+    if (VisualGeoIsEmpty(box)) return 0;
+    SGS_Scene* scene = Member_GetScene();
+    SGS_Grid* grid = scene ? scene->Scene_GetGrid() : nullptr;
+    if (!grid) return 0;
+    MAT_Vector3 c = grid->Grid_GetBoxOffset(box);
+    for (float* v : {&c.x, &c.y, &c.z})
+        if (*v > 0.0f)
+            *v += kVisualGeoFloorMargin;
+        else if (*v < 0.0f)
+            *v -= kVisualGeoFloorMargin;
+    const bool needed = std::fabs(c.x) > MAT_kZero || std::fabs(c.y) > MAT_kZero || std::fabs(c.z) > MAT_kZero;
+    if (move == 1 && needed)
+        Body_GetDynamics()->Body_SetTargetPosition(Body_GetCoordinateSystem(0).origin + c, 0, 0.0f);
+    if (correction) *correction = c;
+    return needed ? 1 : 0;
+}
