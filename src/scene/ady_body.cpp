@@ -1,5 +1,6 @@
 #include "scene/ady_body.h"
 
+#include "base/mem_prefetch.h"
 #include "scene/ady_grid.h"
 #include "scene/sgs_body.h"
 
@@ -296,14 +297,18 @@ MAT_Vector3 ADY_Body::Body_GetPositionSlopes(int32_t target) const
 
 // ---- the tick ----
 
-int32_t ADY_Body::Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body)
+inline int32_t ADY_Body::Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body)
 {
-    bool running = false;
-    for (int32_t i = 0; i < 3; ++i) running |= !m_Channels[first + i].Channel_IsIdle();
-    if (!running) return 0;
+    const ADY_Channel* c = m_Channels + first;
+    if (c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle()) return 0;
     if (AdyIsNear(body, copy)) return 1;
+    return Body_StopMovedAxes(first, copy, body);
+}
+
+int32_t ADY_Body::Body_StopMovedAxes(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body)
+{
     // Moved by someone else: the changed axes stop and stay where they were put.
-    running = false;
+    bool running = false;
     for (int32_t i = 0; i < 3; ++i)
     {
         if (std::fabs(AdyAxis(body, i) - AdyAxis(copy, i)) > MAT_kZero)
@@ -334,6 +339,13 @@ int32_t ADY_Body::Body_IsRotationAnimating()
 int32_t ADY_Body::Body_IsScaleAnimating()
 {
     return Body_IsGroupAnimating(CH_SCALE, m_Scale, m_Body->Body_GetScale(0));
+}
+
+void ADY_Body::Body_Prefetch() const
+{
+    // The flags and modes, the rotation blend, and the position, rotation and scale channels.
+    MEM_PrefetchRange(&m_Body, size_t(reinterpret_cast<const char*>(&m_Channels[CH_LOOK_AT]) -
+                                      reinterpret_cast<const char*>(&m_Body)));
 }
 
 void ADY_Body::Body_Simulate(float t)
@@ -380,15 +392,13 @@ void ADY_Body::Body_Simulate(float t)
 void ADY_Body::Body_SimulateChannels(float t)
 {
     // 1. Position.
+    // The axes are composed in registers and stored whole: the body reads them back at once.
+    auto update = [t](ADY_Channel& c, float value) { return c.Channel_IsIdle() ? value : c.Channel_Update(t); };
     if (Body_IsPositionAnimating())
     {
-        bool idle = true;
-        for (int32_t i = 0; i < 3; ++i)
-        {
-            ADY_Channel& c = m_Channels[CH_POSITION + i];
-            if (!c.Channel_IsIdle()) AdyAxis(m_Position, i) = c.Channel_Update(t);
-            idle &= c.Channel_IsIdle();
-        }
+        ADY_Channel* c = m_Channels + CH_POSITION;
+        m_Position = {update(c[0], m_Position.x), update(c[1], m_Position.y), update(c[2], m_Position.z)};
+        const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
         m_Body->Body_SetPosition(m_Position, 0);
         if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_POSITION_REACHED;
     }
@@ -415,14 +425,10 @@ void ADY_Body::Body_SimulateChannels(float t)
     // 3. Scale.
     if (Body_IsScaleAnimating())
     {
-        bool idle = true;
-        for (int32_t i = 0; i < 3; ++i)
-        {
-            ADY_Channel& c = m_Channels[CH_SCALE + i];
-            if (!c.Channel_IsIdle()) AdyAxis(m_Scale, i) = c.Channel_Update(t);
-            AdyAxis(m_Scale, i) = AdyClampScale(AdyAxis(m_Scale, i));
-            idle &= c.Channel_IsIdle();
-        }
+        ADY_Channel* c = m_Channels + CH_SCALE;
+        m_Scale = {AdyClampScale(update(c[0], m_Scale.x)), AdyClampScale(update(c[1], m_Scale.y)),
+                   AdyClampScale(update(c[2], m_Scale.z))};
+        const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
         m_Body->Body_SetScale(m_Scale, 0);
         if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_SCALE_REACHED;
     }

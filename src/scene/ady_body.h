@@ -80,6 +80,8 @@ public:
 
     // One tick at scene time t.
     void Body_Simulate(float t);
+    // Asks for the state a tick reads first (a hint; changes nothing).
+    void Body_Prefetch() const;
 
     void Body_SetTargetPosition(const MAT_Vector3& point, int32_t relative, float duration);
     void Body_SetTargetPositionAxis(int32_t axis, float value, int32_t relative, float duration);
@@ -158,6 +160,7 @@ private:
     void Body_TargetChannels(int32_t first, const float* values, int32_t count, int32_t relative, float duration);
     // The shared check of the position and scale groups against the body's own value.
     int32_t Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body);
+    int32_t Body_StopMovedAxes(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body);
     void Body_SetRotationAt(const MAT_Matrix3& rotation);
     void Body_BeginRotationBlend(const MAT_Matrix3& to, float duration);
     MAT_Vector3 Body_SamplePath(float parameter, int32_t cache);
@@ -169,12 +172,14 @@ private:
     uint32_t m_Flags = 0;
     int32_t m_PositionMode = PM_CHANNELS;
     int32_t m_RotationMode = RM_BLEND;
-    ADY_Channel m_Channels[CHANNEL_COUNT];
+    // The state every tick reads, ahead of the channels; the position, rotation and scale channels
+    // come first among those.
     MAT_Quaternion m_RotationFrom{0.0f, 0.0f, 0.0f, 1.0f};
     MAT_Quaternion m_RotationTo{0.0f, 0.0f, 0.0f, 1.0f};
     MAT_Matrix3 m_Rotation;
     MAT_Vector3 m_Position;
     MAT_Vector3 m_Scale;
+    ADY_Channel m_Channels[CHANNEL_COUNT];
     MAT_Vector3 m_OrbitOffset{0.0f, 0.0f, 0.0f};
     RTTI_Reference<ADY_GridMap> m_GridMap;
     INT_VectorTrack m_PathCurve;

@@ -53,17 +53,18 @@ public:
     float Channel_GetRequestedTarget() const { return m_Requested.target; }
 
 private:
+    // The fields an update reads come first.
     struct Segment
     {
-        float duration = 0.0f;
-        float startTime = 0.0f;
-        float startValue = 0.0f;
-        float startSlope = 0.0f;
         float endTime = 0.0f;
         float target = 0.0f;
         float targetSlope = 0.0f;
         float value = 0.0f; // requested: the value to start from; active: the current value
         float slope = 0.0f;
+        float duration = 0.0f;
+        float startTime = 0.0f;
+        float startValue = 0.0f;
+        float startSlope = 0.0f;
     };
 
     // Records a request; a duration of 0 jumps at once and answers false.
@@ -75,12 +76,13 @@ private:
     void Channel_Evaluate(float t);
     void Channel_Jump(float target, float targetSlope);
 
+    // What an update of a running channel reads lies in its first 48 bytes.
     uint32_t m_Flags = 0;
     uint32_t m_State = STATE_RUNNING;
-    Segment m_Requested;
-    Segment m_Active;
     float m_BaseTime = 0.0f;
     float m_C0 = 0.0f, m_C1 = 0.0f, m_C2 = 0.0f, m_C3 = 0.0f;
+    Segment m_Active;
+    Segment m_Requested;
 };
 
 static_assert(sizeof(ADY_Channel) == 25 * 4, "a channel is a plain record of 25 words");

@@ -1,5 +1,6 @@
 #include "scene/sgs_body.h"
 
+#include "base/mem_prefetch.h"
 #include "render/material/dob_transformation.h"
 #include "scene/ady_body.h"
 #include "scene/sgs_scene.h"
@@ -16,6 +17,7 @@ constexpr uint32_t kBodyUpdateInputs = SGS_Body::BF_MOTION_APPLIED | SGS_Body::B
                                        SGS_Body::BF_ROTATION1_CHANGED | SGS_Body::BF_SCALE_CHANGED |
                                        SGS_Body::BF_CAMERA_FACING;
 constexpr uint32_t kBodyChangeBits = 0x7F00u; // bits 8 to 14
+constexpr MAT_Vector3 kBodyOne{1.0f, 1.0f, 1.0f};
 constexpr uint32_t kBodyMotionBits = SGS_Body::BF_MOTION_ACTIVE | SGS_Body::BF_MOTION_PENDING |
                                      SGS_Body::BF_MOTION_RUNNING | SGS_Body::BF_MOTION_SMOOTH |
                                      SGS_Body::BF_MOTION_APPLIED;
@@ -62,6 +64,15 @@ SGS_Body::~SGS_Body()
     m_PathHandler.Handler_DisconnectAll();
     MotionCompleted.Event_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+void SGS_Body::Member_PrefetchSimulate() const
+{
+    // The placement state and the running channels, asked for at once rather than one miss after
+    // another as the tick reaches them.
+    MEM_PrefetchRange(&m_BodyFlags, size_t(reinterpret_cast<const char*>(&m_WorldPending + 1) -
+                                           reinterpret_cast<const char*>(&m_BodyFlags)));
+    if (m_Dynamics) m_Dynamics->Body_Prefetch();
 }
 
 void SGS_Body::Member_Simulate(float time, float)
@@ -130,7 +141,7 @@ void SGS_Body::Body_SetScale(const MAT_Vector3& scale, int32_t index)
     m_Scale[index] = scale;
     m_BodyFlags |= BF_SCALE_CHANGED;
     m_CombinedScale = MAT_Scale(m_Scale[0], m_Scale[1]);
-    m_BodyFlags = BodySameVector(m_CombinedScale, MAT_Vector3::GetOne())
+    m_BodyFlags = BodySameVector(m_CombinedScale, kBodyOne)
                       ? m_BodyFlags & ~BF_SCALED
                       : m_BodyFlags | BF_SCALED;
     Body_UpdateWorld();
@@ -189,16 +200,17 @@ void SGS_Body::Body_RecomputeWorld()
         }
     }
     m_WorldBeforeScale = w;
-    if (m_BodyFlags & BF_SCALED) w.axes.Matrix3_ScaleRows(m_CombinedScale);
-    if (!BodySameVector(w.origin, m_World.origin)) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
-    if (!(BodySameVector(w.axes.row[0], m_World.axes.row[0]) && BodySameVector(w.axes.row[1], m_World.axes.row[1]) &&
-          BodySameVector(w.axes.row[2], m_World.axes.row[2])))
+    // The new world is written in place (an unchanged one with the same bits) and scaled there:
+    // copying a just-scaled local would wait on its stores.
+    const MAT_CoordinateSystem old = m_World;
+    m_World = w;
+    if (m_BodyFlags & BF_SCALED) m_World.axes.Matrix3_ScaleRows(m_CombinedScale);
+    if (!BodySameVector(m_World.origin, old.origin)) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
+    if (!(BodySameVector(m_World.axes.row[0], old.axes.row[0]) &&
+          BodySameVector(m_World.axes.row[1], old.axes.row[1]) &&
+          BodySameVector(m_World.axes.row[2], old.axes.row[2])))
         m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
-    if (m_BodyFlags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED))
-    {
-        m_World = w;
-        Body_OnWorldChanged();
-    }
+    if (m_BodyFlags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
 }
 
 // ---- motion ----

@@ -66,6 +66,7 @@ public:
     ~SGS_Body() override;
 
     void Member_Simulate(float time, float tick) override;
+    void Member_PrefetchSimulate() const override;
     // After the world coordinate system changed.
     virtual void Body_OnWorldChanged() {}
 

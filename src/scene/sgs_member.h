@@ -158,6 +158,9 @@ public:
     virtual int32_t Member_Hide(float duration, float delay);
     // Once per simulation tick for members of the Simulate list.
     virtual void Member_Simulate(float, float) {}
+    // Asks for the memory the next simulate call reads, a little ahead of it; a hint that changes
+    // nothing.
+    virtual void Member_PrefetchSimulate() const {}
     // By the render pass for members of the Render list.
     virtual void Member_Render() {}
     virtual int32_t Member_Pick(SGS_ScenePick&) { return 0; }

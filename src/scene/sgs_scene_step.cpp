@@ -43,6 +43,23 @@ public:
         return next ? next->Node_GetItem() : nullptr;
     }
 
+    // The walk is bound by memory latency: while the current node's item runs, the nodes and items
+    // ahead are asked for in stages (node i + 3, then item i + 2's start, then the state that item
+    // i + 1 simulates with), each stage reading only what the one before brought in.
+    void SgsStepWalk_PrefetchAhead(const RTTI_Class* memberClass) const
+    {
+        if (!m_Current) return;
+        CON_ListDLL<RTTI_Node>::Node* first = m_Current->Node_GetNext();
+        if (!first) return;
+        if (CON_ListDLL<RTTI_Node>::Node* second = first->Node_GetNext())
+        {
+            __builtin_prefetch(second->Node_GetNext());
+            __builtin_prefetch(second->Node_GetItem());
+        }
+        RTTI_Node* item = first->Node_GetItem();
+        if (RTTI_IsKindOf(item, memberClass)) static_cast<SGS_Member*>(item)->Member_PrefetchSimulate();
+    }
+
     void IteratorBase_OnNodeRemoved(DLL_NodeBase* node) override
     {
         if (!m_CurrentGone && m_Current && node == static_cast<DLL_NodeBase*>(m_Current))
@@ -177,8 +194,11 @@ void SGS_Scene::Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate)
         const RTTI_Class* memberClass = SGS_Member::GetStaticClass();
         SgsStepWalk walk(*simulated);
         while (RTTI_Node* node = walk.SgsStepWalk_Next())
+        {
+            walk.SgsStepWalk_PrefetchAhead(memberClass);
             if (RTTI_IsKindOf(node, memberClass))
                 static_cast<SGS_Member*>(node)->Member_Simulate(Scene_GetTime(), tick);
+        }
     }
     if (m_SceneFlags & FLAG_REFRESH_MESHES)
     {

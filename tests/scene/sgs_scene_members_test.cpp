@@ -122,6 +122,42 @@ TEST_F(MemberWorld, AMemberDeletedDuringTheSimulateWalkLeavesEveryListAndTheWalk
     EXPECT_EQ(m_Calls, (std::vector<std::string>{"simulate probe-a", "simulate probe-c"}));
 }
 
+TEST_F(MemberWorld, MembersDeletedAtOnceAheadOfTheSimulateWalkAreSkipped)
+{
+    // The walk looks a few members ahead while the current one runs; those may be gone by then.
+    const struct
+    {
+        const char* name;
+        std::vector<int> deleted; // indexes into b, c, d, deleted by a
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"the next one", {0}, {"simulate probe-a", "simulate probe-c", "simulate probe-d"}},
+        {"the one after the next", {1}, {"simulate probe-a", "simulate probe-b", "simulate probe-d"}},
+        {"all that follow", {0, 1, 2}, {"simulate probe-a"}},
+    };
+    SGS_Scene* scene = MakeScene(14);
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TST_Probe* a = MakeProbe(scene, u"a");
+        TST_Probe* rest[] = {MakeProbe(scene, u"b"), MakeProbe(scene, u"c"), MakeProbe(scene, u"d")};
+        a->Member_StartSimulation();
+        for (TST_Probe* probe : rest) probe->Member_StartSimulation();
+        a->m_OnSimulate = [&]
+        {
+            for (int i : row.deleted) DeleteNode(rest[i]);
+        };
+        m_Calls.clear();
+        Beat(scene, 0);
+        EXPECT_EQ(m_Calls, row.calls);
+        a->m_OnSimulate = nullptr;
+        DeleteNode(a);
+        for (int i = 0; i < 3; ++i)
+            if (std::find(row.deleted.begin(), row.deleted.end(), i) == row.deleted.end()) DeleteNode(rest[i]);
+        m_Factory.Factory_GarbageCollect();
+    }
+}
+
 TEST_F(MemberWorld, ListTextsAndTheWarningOutsideTheirRange)
 {
     const char* names[] = {"Simulate", "Render", "Member", "Visual", "User", "MenuOrdered", "Timer"};

@@ -35,8 +35,7 @@ constexpr float kVisualGeoFloorMargin = 0.001f;
 GEO_Box VisualGeoEmptyBox()
 {
     GEO_Box box;
-    box.minimum = {SGS_Visual::kEmptyBoxBound, SGS_Visual::kEmptyBoxBound, SGS_Visual::kEmptyBoxBound};
-    box.maximum = {-SGS_Visual::kEmptyBoxBound, -SGS_Visual::kEmptyBoxBound, -SGS_Visual::kEmptyBoxBound};
+    box.Box_SetEmpty(); // the visual's empty box bounds
     return box;
 }
 
