@@ -136,15 +136,50 @@ void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3*
 void SGS_Body::Body_SetScale(const MAT_Vector3& scale, int32_t index)
 {
     if (index != 0 && index != 1) return;
+    if (Body_StoreScale(scale, index)) Body_UpdateWorld();
+}
+
+bool SGS_Body::Body_StoreScale(const MAT_Vector3& scale, int32_t index)
+{
     m_BodyFlags |= BF_HAS_COORDINATES;
-    if (BodySameVector(m_Scale[index], scale)) return;
+    if (BodySameVector(m_Scale[index], scale)) return false;
     m_Scale[index] = scale;
     m_BodyFlags |= BF_SCALE_CHANGED;
     m_CombinedScale = MAT_Scale(m_Scale[0], m_Scale[1]);
     m_BodyFlags = BodySameVector(m_CombinedScale, kBodyOne)
                       ? m_BodyFlags & ~BF_SCALED
                       : m_BodyFlags | BF_SCALED;
-    Body_UpdateWorld();
+    return true;
+}
+
+void SGS_Body::Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation,
+                                      const MAT_Vector3* scale)
+{
+    MAT_CoordinateSystem& s = m_Systems[0];
+    bool changed = false;
+    m_BodyFlags |= BF_HAS_COORDINATES;
+    // Each setter sets its own change bit and clears the other, as the single setters do.
+    if (position)
+    {
+        const bool positionChanged = !BodySameVector(s.origin, *position);
+        m_BodyFlags = (m_BodyFlags & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED)) |
+                      (positionChanged ? uint32_t(BF_POSITION0_CHANGED) : 0u);
+        if (positionChanged) s.origin = *position;
+        changed = positionChanged;
+    }
+    if (rotation)
+    {
+        const bool rotationChanged = !(BodySameVector(s.axes.row[0], rotation->row[0]) &&
+                                       BodySameVector(s.axes.row[1], rotation->row[1]) &&
+                                       BodySameVector(s.axes.row[2], rotation->row[2]));
+        m_BodyFlags = (m_BodyFlags & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED)) |
+                      (rotationChanged ? uint32_t(BF_ROTATION0_CHANGED) : 0u);
+        if (rotationChanged) s.axes = *rotation;
+        changed |= rotationChanged;
+    }
+    if (scale && Body_StoreScale(*scale, 0)) changed = true;
+    // A change asked for the recompute when it was made, whatever bits the later parts cleared.
+    if (changed) Body_RecomputeOrDefer();
 }
 
 void SGS_Body::Body_ResetCoordinateSystems()
@@ -166,6 +201,11 @@ void SGS_Body::Body_MarkAndUpdate()
 void SGS_Body::Body_UpdateWorld()
 {
     if (!(m_BodyFlags & kBodyUpdateInputs)) return;
+    Body_RecomputeOrDefer();
+}
+
+void SGS_Body::Body_RecomputeOrDefer()
+{
     if (m_WorldHolds > 0)
     {
         m_WorldPending = true;
