@@ -225,32 +225,55 @@ void SGS_Body::Body_ReleaseWorld()
 void SGS_Body::Body_RecomputeWorld()
 {
     m_BodyFlags &= ~kBodyChangeBits;
-    MAT_CoordinateSystem w = m_Systems[0];
-    if (m_BodyFlags & BF_MODEL_TRANSFORMED) w = w.CoordinateSystem_Multiply(m_Systems[1]);
-    if ((m_BodyFlags & BF_MOTION_APPLIED) && m_Motion) w = w.CoordinateSystem_Multiply(m_Motion->current.system);
-    if ((m_BodyFlags & BF_CAMERA_FACING) && m_Facing)
+    if (!(m_BodyFlags & (BF_MODEL_TRANSFORMED | BF_MOTION_APPLIED | BF_CAMERA_FACING)))
+        Body_WriteWorld(m_Systems[0]);
+    else
     {
-        SGS_Scene* scene = Member_GetScene();
-        if (scene && scene->Scene_HasCamera())
+        MAT_CoordinateSystem w = m_Systems[0];
+        if (m_BodyFlags & BF_MODEL_TRANSFORMED) w = w.CoordinateSystem_Multiply(m_Systems[1]);
+        if ((m_BodyFlags & BF_MOTION_APPLIED) && m_Motion) w = w.CoordinateSystem_Multiply(m_Motion->current.system);
+        if ((m_BodyFlags & BF_CAMERA_FACING) && m_Facing)
         {
-            MAT_CoordinateSystem facing;
-            scene->Scene_GetCameraTransformation()->Transformation_GetBillboardCoordinateSystem(
-                facing, m_Facing->upright, m_Facing->distance, m_Facing->scale, w);
-            w = facing;
+            SGS_Scene* scene = Member_GetScene();
+            if (scene && scene->Scene_HasCamera())
+            {
+                MAT_CoordinateSystem facing;
+                scene->Scene_GetCameraTransformation()->Transformation_GetBillboardCoordinateSystem(
+                    facing, m_Facing->upright, m_Facing->distance, m_Facing->scale, w);
+                w = facing;
+            }
         }
+        Body_WriteWorld(w);
     }
-    m_WorldBeforeScale = w;
-    // The new world is written in place (an unchanged one with the same bits) and scaled there:
-    // copying a just-scaled local would wait on its stores.
-    const MAT_CoordinateSystem old = m_World;
-    m_World = w;
-    if (m_BodyFlags & BF_SCALED) m_World.axes.Matrix3_ScaleRows(m_CombinedScale);
-    if (!BodySameVector(m_World.origin, old.origin)) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
-    if (!(BodySameVector(m_World.axes.row[0], old.axes.row[0]) &&
-          BodySameVector(m_World.axes.row[1], old.axes.row[1]) &&
-          BodySameVector(m_World.axes.row[2], old.axes.row[2])))
-        m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
     if (m_BodyFlags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
+}
+
+void SGS_Body::Body_WriteWorld(const MAT_CoordinateSystem& w)
+{
+    // Float by float: the placement was mostly just written in parts, and a wide read across those
+    // stores would wait for them. Each value is kept before scaling, scaled, compared with the old
+    // world by its bits and written in place.
+    const bool scaled = (m_BodyFlags & BF_SCALED) != 0;
+    auto put = [](const MAT_Vector3& from, MAT_Vector3& before, MAT_Vector3& world, bool scale, float factor)
+    {
+        const float x = from.x, y = from.y, z = from.z;
+        before.x = x;
+        before.y = y;
+        before.z = z;
+        const float sx = scale ? x * factor : x, sy = scale ? y * factor : y, sz = scale ? z * factor : z;
+        const uint32_t differs = (std::bit_cast<uint32_t>(world.x) ^ std::bit_cast<uint32_t>(sx)) |
+                                 (std::bit_cast<uint32_t>(world.y) ^ std::bit_cast<uint32_t>(sy)) |
+                                 (std::bit_cast<uint32_t>(world.z) ^ std::bit_cast<uint32_t>(sz));
+        world.x = sx;
+        world.y = sy;
+        world.z = sz;
+        return differs;
+    };
+    if (put(w.origin, m_WorldBeforeScale.origin, m_World.origin, false, 1.0f)) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
+    const uint32_t axes = put(w.axes.row[0], m_WorldBeforeScale.axes.row[0], m_World.axes.row[0], scaled, m_CombinedScale.x) |
+                          put(w.axes.row[1], m_WorldBeforeScale.axes.row[1], m_World.axes.row[1], scaled, m_CombinedScale.y) |
+                          put(w.axes.row[2], m_WorldBeforeScale.axes.row[2], m_World.axes.row[2], scaled, m_CombinedScale.z);
+    if (axes) m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
 }
 
 // ---- motion ----

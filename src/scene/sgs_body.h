@@ -165,6 +165,8 @@ private:
     // Sets the given parts of system index (0 or 1).
     void Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3* axes, int32_t index);
     void Body_RecomputeWorld();
+    // The world from the composed system w: kept before scaling, scaled, change bits set.
+    void Body_WriteWorld(const MAT_CoordinateSystem& w);
     // Recomputes now, or at the release of the hold.
     void Body_RecomputeOrDefer();
     // The scale part of Body_SetScale; true when it changed.
