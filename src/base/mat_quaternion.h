@@ -85,17 +85,24 @@ inline MAT_Quaternion MAT_Matrix3::Matrix3_ToQuaternion() const
         if (sums[i] > sums[pick]) pick = i;
     const float e = std::sqrt((sums[pick] + 1.0f) * 0.25f);
     const float f = 0.25f / e;
+    // Built in registers and returned once: a return per case goes through memory.
+    float x, y, z, w;
     switch (pick)
     {
     case 0:
-        return {(m12 - m21) * f, (m20 - m02) * f, (m01 - m10) * f, e};
+        x = (m12 - m21) * f, y = (m20 - m02) * f, z = (m01 - m10) * f, w = e;
+        break;
     case 1:
-        return {e, (m01 + m10) * f, (m20 + m02) * f, (m12 - m21) * f};
+        x = e, y = (m01 + m10) * f, z = (m20 + m02) * f, w = (m12 - m21) * f;
+        break;
     case 2:
-        return {(m01 + m10) * f, e, (m12 + m21) * f, (m20 - m02) * f};
+        x = (m01 + m10) * f, y = e, z = (m12 + m21) * f, w = (m20 - m02) * f;
+        break;
     default:
-        return {(m20 + m02) * f, (m12 + m21) * f, e, (m01 - m10) * f};
+        x = (m20 + m02) * f, y = (m12 + m21) * f, z = e, w = (m01 - m10) * f;
+        break;
     }
+    return {x, y, z, w};
 }
 
 inline MAT_Quaternion MAT_Matrix3::Matrix3_ToQuaternionNormalized() const
