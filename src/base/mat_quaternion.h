@@ -107,7 +107,10 @@ inline MAT_Quaternion MAT_Matrix3::Matrix3_ToQuaternion() const
 
 inline MAT_Quaternion MAT_Matrix3::Matrix3_ToQuaternionNormalized() const
 {
-    MAT_Matrix3 m = *this;
-    for (MAT_Vector3& r : m.row) r.Normalize();
-    return m.Matrix3_ToQuaternion();
+    // Row by row in locals, which stay in registers.
+    MAT_Vector3 r0 = row[0], r1 = row[1], r2 = row[2];
+    r0.Normalize();
+    r1.Normalize();
+    r2.Normalize();
+    return MAT_Matrix3{{r0, r1, r2}}.Matrix3_ToQuaternion();
 }
