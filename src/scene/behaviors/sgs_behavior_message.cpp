@@ -40,6 +40,14 @@ int32_t MessageFind(const char16_t* text, int32_t start, int32_t end, char16_t u
     return found == text + end ? -1 : static_cast<int32_t>(found - text);
 }
 
+MessageChunk* MessageNewChunk(int32_t key, int32_t type)
+{
+    auto* chunk = new MessageChunk();
+    chunk->m_Key = key;
+    chunk->m_Type = type;
+    return chunk;
+}
+
 void MessageAppendDecimal(MessageText& out, int64_t value)
 {
     char buffer[32];
@@ -247,27 +255,21 @@ bool SGS_Behavior::Message::Message_SetChunk(Chunk* chunk)
 
 bool SGS_Behavior::Message::Message_SetInt(CHUNK_NAME key, int32_t value)
 {
-    auto* chunk = new Chunk();
-    chunk->m_Key = key;
-    chunk->m_Type = Chunk::TYPE_INT;
+    Chunk* chunk = MessageNewChunk(key, Chunk::TYPE_INT);
     chunk->m_Int = value;
     return Message_SetChunk(chunk);
 }
 
 bool SGS_Behavior::Message::Message_SetText(CHUNK_NAME key, const Text& text)
 {
-    auto* chunk = new Chunk();
-    chunk->m_Key = key;
-    chunk->m_Type = Chunk::TYPE_TEXT;
+    Chunk* chunk = MessageNewChunk(key, Chunk::TYPE_TEXT);
     chunk->m_Text = text;
     return Message_SetChunk(chunk);
 }
 
 bool SGS_Behavior::Message::Message_SetInt64(CHUNK_NAME key, int64_t value)
 {
-    auto* chunk = new Chunk();
-    chunk->m_Key = key;
-    chunk->m_Type = Chunk::TYPE_INT64;
+    Chunk* chunk = MessageNewChunk(key, Chunk::TYPE_INT64);
     chunk->m_Int64 = value;
     return Message_SetChunk(chunk);
 }

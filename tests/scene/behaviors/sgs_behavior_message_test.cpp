@@ -4,6 +4,7 @@
 #include "scene/behaviors/sgs_behavior_message.h"
 
 #include "chat/sgd_chat_scene_controller.h"
+#include "presence/sgp_presence_controller.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/scene_world.h"
 #include "scene/sgs_scene_services.h"
@@ -68,21 +69,6 @@ std::string MsgKeys(const Message& m)
 class TST_Behavior : public SGS_Behavior
 {
     RTTI_DECLARE_CLASS_INLINE(TST_Behavior, "SGS_TestBehavior", SGS_Behavior)
-};
-
-// A room session stand-in whose clock the test sets.
-class MsgTestRoom : public DAB_Node, public SGS_RoomSession
-{
-    RTTI_DECLARE_CLASS_INLINE(MsgTestRoom, "MsgTestRoom", DAB_Node)
-
-public:
-    EVS_EventT<int32_t, Text, Text>& RoomSession_GetApiMessageReceived() override { return m_Api; }
-    Text RoomSession_GetSessionId() const override { return Text(); }
-    int64_t RoomSession_GetServerTimeMs() const override { return m_Time; }
-    void RoomSession_SendBehavior(int32_t, int32_t, const Text&) override {}
-
-    EVS_EventT<int32_t, Text, Text> m_Api;
-    int64_t m_Time = INT64_MAX;
 };
 
 } // namespace
@@ -265,7 +251,6 @@ protected:
     {
         SceneWorld::SetUp();
         m_Factory.Factory_RegisterClass<TST_Behavior>();
-        m_Factory.Factory_RegisterClass<MsgTestRoom>();
     }
     // The owners' nodes are not attached anywhere: they go after the scenes.
     void TearDown() override
@@ -297,7 +282,7 @@ protected:
 
 TEST_F(SgsBehaviorBuild, StandardChunksInOrderWithRisingSerial)
 {
-    auto* room = static_cast<MsgTestRoom*>(m_Factory.Node_Create(u"MsgTestRoom", u"room", 0));
+    auto* room = static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
     TST_Behavior* behavior = MakeBehavior(4, u"room-12");
     ASSERT_NE(behavior, nullptr);
     behavior->Behavior_GetScene()->Scene_SetRoomController(room);
@@ -338,22 +323,25 @@ TEST_F(SgsBehaviorBuild, StandardChunksInOrderWithRisingSerial)
 
 TEST_F(SgsBehaviorBuild, TimeChunkFromTheRoomOrPresenceClock)
 {
-    SGS_GetSceneServices().serverTimeMs = [] { return uint64_t(777); };
-    auto* room = static_cast<MsgTestRoom*>(m_Factory.Node_Create(u"MsgTestRoom", u"room", 0));
+    SGP_PresenceController presence(NET_TransportFactory{});
+    presence.Presence_SynchroniseServerTime(5000000);
+    SGS_GetSceneServices().serverTimeMs = [&presence] { return presence.Presence_GetServerTimeMs(); };
+    auto* room = static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
     struct Case
     {
         int32_t type;
         bool withRoom;
-        int64_t roomTime;
+        uint64_t roomTime; // 0: the room clock is not synchronised
         int64_t expected;
+        int64_t slack; // the clocks run on while the test does
     };
     const Case cases[] = {
-        {4, true, INT64_MAX, INT64_MAX},
-        {4, true, 1700000000123, 1700000000123},
-        {4, false, 5, INT64_MAX},
-        {1, true, 5, 777},
-        {3, false, 5, 777},
-        {14, false, 5, 777},
+        {4, true, 0, INT64_MAX, 0},
+        {4, true, 1700000000123, 1700000000123, 60000},
+        {4, false, 1700000000123, INT64_MAX, 0},
+        {1, true, 1700000000123, 5000000, 60000},
+        {3, false, 0, 5000000, 60000},
+        {14, false, 0, 5000000, 60000},
     };
     int index = 0;
     for (const Case& c : cases)
@@ -362,11 +350,13 @@ TEST_F(SgsBehaviorBuild, TimeChunkFromTheRoomOrPresenceClock)
         const std::u16string name = u"room-" + std::u16string(1, char16_t(u'a' + index++));
         TST_Behavior* behavior = MakeBehavior(c.type, name.c_str());
         ASSERT_NE(behavior, nullptr);
-        room->m_Time = c.roomTime;
+        room->ChatSceneController_SetServerTime(c.roomTime);
         if (c.withRoom) behavior->Behavior_GetScene()->Scene_SetRoomController(room);
         const Message m(behavior, 0);
         ASSERT_TRUE(m.Message_HasChunk(SGS_Behavior::CHUNK_TIME));
-        EXPECT_EQ(m.Message_GetChunk(SGS_Behavior::CHUNK_TIME)->m_Int64, c.expected);
+        const int64_t time = m.Message_GetChunk(SGS_Behavior::CHUNK_TIME)->m_Int64;
+        EXPECT_GE(time, c.expected);
+        EXPECT_LE(time - c.expected, c.slack);
     }
     DeleteNode(room);
 }
