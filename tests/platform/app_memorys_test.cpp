@@ -631,6 +631,7 @@ TEST_F(MemoryTest, ThreadsCarveOnLinesOfTheirOwn)
             blocks[t].emplace_back(static_cast<unsigned char*>(m->Memory_Alloc(size, 0, nullptr)), size);
             ++turn;
         }
+        APP_MemoryS::MemoryS_FlushThreadCache();
     };
     std::vector<std::unique_ptr<FunctionThread>> threads;
     for (int t = 0; t < kThreads; ++t)
@@ -658,8 +659,9 @@ TEST_F(MemoryTest, ThreadsCarveOnLinesOfTheirOwn)
     EXPECT_EQ(m->MemoryS_GetBuckets().Allocator_GetUsedBytes(), 0u);
 }
 
-// What a thread has not carved of its span is not lost when it ends: the page's own when nothing
-// was carved after it, else free blocks that later requests get.
+// What a thread has not carved of its span is not lost when it gives its cache back (as it does
+// when it ends): the page's own when nothing was carved after it, else free blocks that later
+// requests get.
 TEST_F(MemoryTest, SpanRestGoesBackWhenTheThreadEnds)
 {
     APP_BucketAllocator& buckets = m->MemoryS_GetBuckets();
@@ -673,7 +675,12 @@ TEST_F(MemoryTest, SpanRestGoesBackWhenTheThreadEnds)
     };
     // The thread ends while its span is the last carved: the page's cursor is just past its block.
     void* only = nullptr;
-    FunctionThread alone([&] { only = m->Memory_Alloc(32, 0, nullptr); });
+    FunctionThread alone(
+        [&]
+        {
+            only = m->Memory_Alloc(32, 0, nullptr);
+            APP_MemoryS::MemoryS_FlushThreadCache();
+        });
     ASSERT_EQ(alone.Start("Alone"), 1);
     alone.Thread_WaitForEnd();
     APP_BucketAllocator::Page* page = buckets.BucketAllocator_GetPages();
@@ -689,6 +696,7 @@ TEST_F(MemoryTest, SpanRestGoesBackWhenTheThreadEnds)
             first = m->Memory_Alloc(32, 0, nullptr);
             step = 1;
             ASSERT_TRUE(WaitUntil([&] { return step.load() == 2; }));
+            APP_MemoryS::MemoryS_FlushThreadCache();
         });
     FunctionThread b(
         [&]
@@ -697,6 +705,7 @@ TEST_F(MemoryTest, SpanRestGoesBackWhenTheThreadEnds)
             m->Memory_Free(m->Memory_Alloc(32, 0, nullptr));
             step = 2;
             ASSERT_TRUE(WaitUntil([&] { return step.load() == 3; }));
+            APP_MemoryS::MemoryS_FlushThreadCache();
         });
     ASSERT_EQ(a.Start("A"), 1);
     ASSERT_EQ(b.Start("B"), 1);
