@@ -222,8 +222,13 @@ APP_BucketAllocator::Page* APP_BucketAllocator::NewPage()
     // A page is kept for the life of the process and filled block by block: large pages save
     // most of the faults of its first use.
     port::kernel::AdviseLargePages(block, m_PageSize);
+    return LinkPage(block, m_PageSize);
+}
+
+APP_BucketAllocator::Page* APP_BucketAllocator::LinkPage(void* block, uint64_t size)
+{
     auto* page = static_cast<Page*>(block);
-    page->capacity = m_PageSize - 24;
+    page->capacity = size - 24;
     page->used = 0;
     page->next = m_Pages;
     m_Pages = page;
@@ -348,12 +353,7 @@ uint64_t APP_BucketAllocator::Allocator_GetUsedBytes()
 void APP_BucketAllocator::BucketAllocator_AddPage(void* block, uint64_t size)
 {
     OS_CriticalSectionLock lock(m_Lock);
-    auto* page = static_cast<Page*>(block);
-    page->capacity = size - 24;
-    page->used = 0;
-    page->next = m_Pages;
-    m_Pages = page;
-    m_Map.PageMap_Add(page->Data(), page->capacity, page);
+    LinkPage(block, size);
 }
 
 void* APP_BucketAllocator::BucketAllocator_Refill(CacheBin& bin, int index, uint32_t count, CarveSpan& span)

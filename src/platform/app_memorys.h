@@ -249,6 +249,8 @@ private:
     Page* FindPage(const void* address) const;
     // Under the lock: a new page at the front of the list; null without one.
     Page* NewPage();
+    // Under the lock: block, of size bytes, as an empty page at the front of the list.
+    Page* LinkPage(void* block, uint64_t size);
     // Under the lock: a new block of bucket index at header h, in use; its payload.
     unsigned char* Carve(Header* h, uint32_t index);
     // Under the lock: a block of bucket index from the span, which is replaced when too short;
