@@ -3,16 +3,21 @@
 #pragma once
 
 #include "data/dab_node.h"
+#include "scene/avatar/sgs_visual_data.h"
 
 #include <cstdint>
 
-class SGD_User : public DAB_Node
+class SGD_User : public DAB_Node, public SGS_UserData
 {
     RTTI_DECLARE_CLASS(SGD_User)
 
 public:
     SGD_User();
     ~SGD_User() override;
+
+    DAB_Node* UserData_GetNode() override { return this; }
+    int32_t UserData_GetId() const override { return m_UserId; }
+    int32_t UserData_GetPresenceState() const override { return m_PresenceState; }
 
     // -1 until known.
     int32_t m_UserId = -1;

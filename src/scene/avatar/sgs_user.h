@@ -1,8 +1,31 @@
-// The avatar: a visual that shows one user. Its start, faces, slots and behaviours come with the
-// avatar's own classes. Main thread only.
+// The avatar: the visual that shows one user. It binds to the user's data, keeps two faces and
+// blinks, shows its body parts and worn items in the slots of its avatar asset, prepares itself step
+// by step over the simulation ticks and keeps the animations of the visuals chained to it in step.
+// Faces and skin live in sgs_user_face.cpp, slots and attachments in sgs_user_slots.cpp, animation
+// sync in sgs_user_animation.cpp. Main thread only.
 #pragma once
 
+#include "asset/sga_asset.h"
+#include "scene/avatar/sgs_face.h"
+#include "scene/avatar/sgs_slots.h"
 #include "scene/avatar/sgs_visual.h"
+
+#include <cstdint>
+#include <vector>
+
+class DRE_Texture;
+class EMB_Animation;
+class EMB_AnimationRequest;
+class SGA_Texture;
+class SGS_UserData;
+class SGS_VisualData;
+
+namespace EVS_Tag
+{
+struct UserCanBeScreenShooted;
+struct FaceTextureAvailable;
+struct AttachmentEvent;
+} // namespace EVS_Tag
 
 class SGS_User : public SGS_Visual
 {
@@ -12,18 +35,154 @@ public:
     SGS_User();
     ~SGS_User() override;
 
-    // The user's data node (null until the avatar starts).
-    DAB_Node* User_GetDataNode() const { return m_UserData.Get(); }
+    // User flags.
+    enum : uint32_t
+    {
+        UF_IN_ROOM = 0x1,
+        UF_PREPARED_ONCE = 0x2,
+        UF_SLOT_CHANGED = 0x4,
+        UF_SCREENSHOT_FIRED = 0x8,
+        UF_ACTIVATED = 0x10,
+        UF_WANTS_LABEL = 0x20,
+        UF_SLOTS_BUILT = 0x80,
+        UF_FACES_ANNOUNCED = 0x100,
+        UF_FACE_ELEMENTS = 0x200,
+        UF_HEAD_TEXTURE = 0x400,
+        UF_SKIN_TEXTURE = 0x800,
+        UF_DRESS_CODE = 0x1000,
+        UF_COVERED_SLOTS = 0x2000,
+        UF_BEHAVIOR_SEEN = 0x4000,
+        UF_ANIMATION_SEEN = 0x8000,
+        UF_READY = 0x10000,
+        UF_IGNORED = 0x20000,
+        UF_HIDDEN = 0x40000,
+        UF_STEPS = 0xFF80,
+    };
+
+    // Defaults of every animation record the avatar and the seat behaviours build.
+    static constexpr float kAnimationTime = -1.0f;
+    static constexpr float kAnimationBlend = 0.35f;
+
+    // ---- avatar ----
+    // Starts or restarts the avatar: data, faces, screenshot state, asset, flags, label, connections.
+    void User_Start(DAB_Node* visualData, DAB_Node* userData, int32_t inRoom, int32_t labelIndex,
+                    int32_t withLabel, int32_t sendIdleState);
+    void User_Simulate(float time, float tick);
+    // The user data's user id; -1 without user data.
+    int32_t User_GetUserId() const;
+    // 1 female, 0 male, -1 when neither is found.
+    int32_t User_GetGender() const;
+    void User_ResetScreenshotState();
+    void User_UpdateArcVisual(const MAT_Vector3& position, const MAT_Vector3& rotation, float duration);
+    // The position the behaviours use for this avatar.
+    const MAT_Vector3* User_GetArcPosition();
+    int32_t User_CanBeRendered();
+    int32_t User_IsEnabled() const;
+    int32_t User_CollectAssets(CON_Array1D<SGA_Asset*>& list);
+    int32_t User_GetAnchorPoint(MAT_Vector3& out, int32_t anchor, int32_t screen);
+    void User_OnArcModeChanged(int32_t on);
+
+    // The user's data (null without) with its node, and the visual data (null without).
+    SGS_UserData* User_GetUserData() const;
+    DAB_Node* User_GetDataNode() const;
+    SGS_VisualData* User_GetVisualData() const;
+    // Binding without a start, for scene tests until they start real avatars.
     void User_SetDataNode(DAB_Node* node) { m_UserData.Reference_Assign(node); }
-    // The user's id as the user data gives it (-1 until known).
-    int32_t User_GetUserId() const { return m_UserId; }
-    void User_SetUserId(int32_t id) { m_UserId = id; }
-    // The avatar's own flags (0x8: its parts count fully towards the loading progress).
+    void User_SetUserId(int32_t id) { m_LooseUserId = id; }
     uint32_t User_GetUserFlags() const { return m_UserFlags; }
     void User_SetUserFlags(uint32_t flags) { m_UserFlags = flags; }
 
+    int32_t Member_IsDrawn() const override { return const_cast<SGS_User*>(this)->User_CanBeRendered(); }
+    int32_t Member_CollectAssets(CON_Array1D<SGA_Asset*>& list) override { return User_CollectAssets(list); }
+    void Member_Simulate(float time, float tick) override { User_Simulate(time, tick); }
+    int32_t Visual_IsEnabled() const override { return User_IsEnabled(); }
+    int32_t Visual_GetVisualType() const override { return 2; }
+    int32_t Visual_GetAnchorPoint(MAT_Vector3& out, int32_t anchor, int32_t screen) override
+    {
+        return User_GetAnchorPoint(out, anchor, screen);
+    }
+    void Visual_OnArcModeChanged(int32_t on) override { User_OnArcModeChanged(on); }
+
+    EVS_Event0<SGS_User, EVS_Tag::UserCanBeScreenShooted> UserCanBeScreenShooted;
+
+    // ---- faces, blink and skin ----
+    // The blink, first step of every tick.
+    void User_Blink(float time);
+    // Requests the two face textures; also the reaction to the visual data's FaceChanged.
+    void User_UpdateFaceTextures();
+    // Preparation step 0x100: when both faces are ready, FaceTextureAvailable for face 0 then face 1;
+    // 1 when announced.
+    int32_t User_AnnounceFaceTextures();
+    void User_ApplyFaceElements();
+    void User_ApplyHeadTexture();
+    void User_UpdateSkinTexture();
+    SGS_Face* User_GetFace(int32_t index) const { return (index == 0 || index == 1) ? m_Faces[index] : nullptr; }
+    // Deletes both faces and makes two new ones (the start's step 3); the next blink time becomes 0.
+    void User_RecreateFaces();
+    SGA_Texture* User_GetSkinTexture() const;
+    void OnSkinAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
+
+    EVS_Event3<const MOS_StringT<24, 1>*, DRE_Texture*, int32_t, SGS_User, EVS_Tag::FaceTextureAvailable>
+        FaceTextureAvailable;
+
+    // ---- slots and attachments ----
+    struct AttachmentChange
+    {
+        int32_t add = 0;
+        MOS_StringT<24, 1> slotName;
+        int32_t requestOption = 0;
+    };
+    SGS_Slots& User_GetSlots() { return m_Slots; }
+    // Builds the slot list with default equipment when it is not built, connecting to its SlotModified.
+    void User_BuildSlots();
+    int32_t User_QueueAttachmentChange(const AttachmentChange& change);
+    void User_ApplyAttachmentChanges();
+    int32_t User_SetAttachment(const MOS_StringTemp& slotName, const MOS_StringTemp& text,
+                               const MOS_StringTemp& assetName);
+    MOS_StringT<24, 1> User_GetAttachment(const MOS_StringTemp& slotName) const;
+    int32_t User_ClearAttachment(const MOS_StringTemp& slotName);
+    int32_t User_IsDressCodeActive() const;
+    int32_t Visual_IsDressCodeActive() const override { return User_IsDressCodeActive(); }
+    void OnSlotModifiedImplementation(const EVS_RecordT<MOS_StringT<24, 1>, SGS_Slot::SLOT_VISUAL>& record);
+
+    EVS_Event3<SGS_Visual*, SGA_Asset::ASSET_EVENT, int32_t, SGS_User, EVS_Tag::AttachmentEvent> AttachmentEvent;
+
+    // ---- animation sync ----
+    const SGA_DefaultAnimations::Entry* User_GetDefaultAnimation(
+        const SGA_DefaultAnimations::DEFAULT_ANIMATION_TYPE& type, SGS_Visual** out);
+    const SGA_DefaultAnimations::Entry* Visual_GetDefaultAnimation(
+        const SGA_DefaultAnimations::DEFAULT_ANIMATION_TYPE& type, SGS_Visual** out) override
+    {
+        return User_GetDefaultAnimation(type, out);
+    }
+    void User_OnAnimationStarted(EMB_AnimationRequest* started);
+    void User_OnChildChained(SGS_Visual* child);
+    void User_OnChildUnchained(SGS_Visual* child);
+    void User_UpdateAutoUnequip();
+    static EMB_Animation* User_GetAnimationEmbed(SGS_Visual* visual, int32_t create);
+
 private:
+    // ---- avatar fields ----
+    uint32_t m_UserFlags = UF_WANTS_LABEL;
     RTTI_Reference<DAB_Node> m_UserData;
-    int32_t m_UserId = -1;
-    uint32_t m_UserFlags = 0;
+    uint8_t m_ScreenshotCountdown = 1;
+    MAT_Vector3 m_HeadOffset{0.0f, 0.0f, 0.0f};
+    RTTI_Reference<SGS_Visual> m_ArcVisual;
+    int32_t m_LooseUserId = -1;
+
+    // ---- face, blink and skin fields ----
+    SGS_Face* m_Faces[2] = {nullptr, nullptr};
+    int32_t m_FaceCount = 0;
+    int32_t m_BlinkState = 0;
+    float m_NextBlinkTime = 0.0f;
+    RTTI_Reference<SGA_Texture> m_SkinTexture;
+    uint8_t m_LastSkinIndex = 255;
+    EVS_HandlerTemplate<SGS_User> m_SkinHandler;
+
+    // ---- slot and attachment fields ----
+    SGS_Slots m_Slots{this};
+    std::vector<AttachmentChange> m_PendingChanges;
+    EVS_HandlerTemplate<SGS_User> m_SlotHandler;
+
+    // ---- animation sync fields ----
 };

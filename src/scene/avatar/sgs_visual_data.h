@@ -51,6 +51,20 @@ public:
     virtual const MOS_StringT<24, 1>& VisualItem_GetEmbedMeta() const = 0;
 };
 
+// The data of a user as an avatar reads it. The presence data fills it.
+class SGS_UserData
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    virtual ~SGS_UserData() = default;
+    virtual DAB_Node* UserData_GetNode() = 0;
+    // -1 until known.
+    virtual int32_t UserData_GetId() const = 0;
+    // -1 until known; 0 offline, 1 or more online.
+    virtual int32_t UserData_GetPresenceState() const = 0;
+};
+
 // The data node of a visual.
 class SGS_VisualData
 {
