@@ -77,7 +77,8 @@ struct PickMeshText
 };
 
 // A closed block on its floor: a bumpy top of n x n cells (2n^2 triangles), four sides of s quads
-// and a floor of s strips (10s triangles); 1,000 triangles for n = s = 20, 250 for n = 10, s = 5.
+// and a floor of s strips (10s triangles): 1,000 triangles for n = s = 20, 500 for n = 15, s = 5 and
+// 250 for n = 10, s = 5.
 // Material 0 on the top and floor, 1 on the sides.
 void PickBlock(PickMeshText& m, MAT_Vector3 centre, MAT_Vector3 half, float bump, int n, int s, int bone)
 {
@@ -398,8 +399,8 @@ struct PickWorld
         figure = MakeAsset("figure", PickMeshDes(body, kPickBones), true, slots);
         // Worn on the figure's waist and chest: two parts of 500 triangles, a little wider.
         PickMeshText worn;
-        PickBlock(worn, {0.0f, 0.0f, -0.01f}, {0.26f, 0.19f, 0.15f}, 0.03f, 14, 15, 0);
-        PickBlock(worn, {0.0f, 0.0f, -0.01f}, {0.26f, 0.19f, 0.15f}, 0.03f, 14, 15, 1);
+        PickBlock(worn, {0.0f, 0.0f, -0.01f}, {0.26f, 0.19f, 0.15f}, 0.03f, 15, 5, 0);
+        PickBlock(worn, {0.0f, 0.0f, -0.01f}, {0.26f, 0.19f, 0.15f}, 0.03f, 15, 5, 1);
         wornAsset = MakeAsset("worn", PickMeshDes(worn, {"waist", "chest"}), false, "");
         // Carried beside the figure: one part of 1,000 triangles.
         PickMeshText carried;
@@ -441,11 +442,25 @@ struct PickWorld
             else
                 ++items;
         }
+        if (int32_t(figures.size()) != kPickFigures || items != kPickItems)
+        {
+            failure = "the room is not laid out as planned";
+            return;
+        }
         for (int32_t c = 0; c < kPickWorn + kPickCarried; ++c)
         {
             const bool worn = c < kPickWorn;
             PickBenchVisual* v = Place(worn ? wornAsset : carriedAsset, 0.0f, 0.0f);
             v->Visual_GetGraph()->VisualGraph_ChainTo(figures[size_t(c * 3)]->Visual_GetGraph(), worn ? 0 : 1);
+        }
+        // Every visual has 1,000 collision triangles.
+        for (PickBenchVisual* v : visuals)
+        {
+            OBB_Mesh* collision = v->Visual_GetCurrentAsset()->Visual_GetCollisionMesh();
+            int32_t triangles = 0;
+            for (int32_t p = 0; p < collision->Mesh_GetTreeCount(); ++p)
+                triangles += collision->Mesh_GetTree(p).Tree_GetTriangleCount();
+            if (triangles != 1000) failure = "a visual has not 1,000 collision triangles";
         }
         // Past the grow-in: everything shown, at rest and at full size.
         for (int i = 0; i < 60; ++i) Tick();

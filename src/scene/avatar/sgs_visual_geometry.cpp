@@ -131,7 +131,7 @@ bool VisualGeoMaterialFlag(const DRE_Material* material, DRE_MaterialBase::MATER
 
 // The world sphere around a collision tree's root box under the placement: false (no sphere) unless
 // the box axes are unit and at right angles, as the tree's ray query takes them. The radius is
-// widened a little and by the placement's Frobenius norm, which bounds its stretch in any direction.
+// widened a little and by the placement's greatest stretch.
 bool VisualGeoRootSphere(const OBB_Node& root, const MAT_CoordinateSystem& placement, MAT_Vector3& centre, float& radius)
 {
     const MAT_Vector3* a = root.axes.row;
@@ -143,8 +143,13 @@ bool VisualGeoRootSphere(const OBB_Node& root, const MAT_CoordinateSystem& place
     }
     const MAT_Vector3& h = root.halfExtents;
     const float half = std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z);
+    // The largest row sum of the axes' Gram matrix bounds its largest eigenvalue, the square of the
+    // placement's greatest stretch.
+    const MAT_Vector3* r = placement.axes.row;
     float stretch = 0.0f;
-    for (const MAT_Vector3& row : placement.axes.row) stretch += MAT_Dot(row, row);
+    for (int32_t i = 0; i < 3; ++i)
+        stretch = std::max(stretch, std::fabs(MAT_Dot(r[i], r[0])) + std::fabs(MAT_Dot(r[i], r[1])) +
+                                        std::fabs(MAT_Dot(r[i], r[2])));
     stretch = std::sqrt(stretch);
     centre = placement.CoordinateSystem_Transform(root.origin);
     radius = half * 1.001f * stretch;
