@@ -6,6 +6,8 @@
 // clock) and keeps the nearest front-facing pickable hit. Set-up checks that both sides find the
 // same nearest hits. The render meshes with their materials are made on a device on a hidden window
 // (Mesa); the pick itself is the main thread's own work: CPU time.
+#include "bench_room.h"
+
 #include "application/src/application_main/sgb_factory.h"
 #include "asset/kinds/sga_slots.h"
 #include "asset/kinds/sga_visual.h"
@@ -59,7 +61,6 @@ constexpr int32_t kPickWorn = 4;    // chained "ps": the figure's skeleton and p
 constexpr int32_t kPickCarried = 4; // chained "rc": its own frame on the figure's slot
 constexpr int32_t kPickRays = 1000;
 constexpr int32_t kPickWidth = 1024, kPickHeight = 768;
-constexpr float kPickTick = 1.0f / 30.0f;
 constexpr float kPickNone = 3.4028235e38f;
 
 // ---- meshes in the text form ----
@@ -164,21 +165,6 @@ std::string PickMeshDes(const PickMeshText& m, const std::vector<std::string>& b
 const std::vector<std::string> kPickBones = {"hips", "waist", "chest", "head"};
 constexpr float kPickBoneStep = 0.3f;
 
-// A visual whose asset and render visual the bench hands over directly: no loader.
-class PickBenchVisual : public SGS_Visual
-{
-    RTTI_DECLARE_CLASS_INLINE(PickBenchVisual, "PickBenchVisual", SGS_Visual)
-
-public:
-    void Take(SGA_Visual* asset, REN_Scene* scene)
-    {
-        Visual_Reset(VK_ITEM, 0);
-        m_RenderVisual = scene->Scene_CreateVisual();
-        m_CurrentAsset = asset;
-        Visual_Rebuild(1);
-    }
-};
-
 // One collision part as the peer sees it: its tree, the materials' pick answers of its mesh and the
 // transformation of its space to the world.
 struct PickPeerPart
@@ -280,13 +266,9 @@ struct PickWorld
 
     bool MakeScene()
     {
-        factory.Factory_RegisterClass<PickBenchVisual>();
+        factory.Factory_RegisterClass<BenchVisual>();
         factory.m_DataBase.Reference_Assign(&dataBase);
-        auto record = [](int index, const std::string& type, const std::string& name, const std::string& body = "")
-        { return "[n" + std::to_string(index) + "]\n{\nt = \"" + type + "\"\nn = \"" + name + "\"\n" + body + "}\n"; };
-        const std::string templates = record(0, "sgs_scene", "scene", record(0, "dab_node", "members"));
-        const std::string text = record(0, "dab_node", "scene",
-                                        record(0, "dab_node", "template", templates) + record(1, "dab_node", "scenes"));
+        const std::string text = BenchRoomSceneText();
         const fs::path file = folder / "scene.des";
         std::ofstream(file, std::ios::binary) << text;
         dataBase.DataBase_Load(MOS_StringT<24, 1>(file.u16string().c_str()), 1, dataBase.DataBase_GetRoot(), 0);
@@ -409,10 +391,10 @@ struct PickWorld
         return figure && wornAsset && carriedAsset;
     }
 
-    PickBenchVisual* Place(SGA_Visual* asset, float x, float y)
+    BenchVisual* Place(SGA_Visual* asset, float x, float y)
     {
-        auto* v = static_cast<PickBenchVisual*>(scene->Scene_CreateMember(
-            u"PickBenchVisual", MOS_StringT<24, 1>(std::to_string(visuals.size()).c_str()), scene->Scene_GetMemberNode()));
+        auto* v = static_cast<BenchVisual*>(scene->Scene_CreateMember(
+            u"BenchVisual", MOS_StringT<24, 1>(std::to_string(visuals.size()).c_str()), scene->Scene_GetMemberNode()));
         v->Take(asset, renderScene.get());
         v->Body_SetPosition({x, y, 0.0f}, 0);
         v->Body_GetDynamics()->Body_SetTargetScale({1.0f, 1.0f, 1.0f}, 0, 0.0f);
@@ -424,14 +406,14 @@ struct PickWorld
     {
         // A room of 20 x 15 places 1.2 apart; figures on every tenth place, turned a little.
         std::mt19937 random(57);
-        std::vector<PickBenchVisual*> figures;
+        std::vector<BenchVisual*> figures;
         int32_t items = 0;
         for (int32_t i = 0; i < 20 * 15; ++i)
         {
             const float x = float(i % 20), y = float(i / 20);
             const bool isFigure = i % 10 == 5;
             if (!isFigure && items == kPickItems) continue;
-            PickBenchVisual* v = Place(isFigure ? figure : plain[random() % 8], x, y);
+            BenchVisual* v = Place(isFigure ? figure : plain[random() % 8], x, y);
             MAT_CoordinateSystem system = v->Body_GetCoordinateSystem(0);
             MAT_Angle turn;
             turn.Angle_Set(float(random() % 360) * 3.14159265f / 180.0f);
@@ -450,11 +432,11 @@ struct PickWorld
         for (int32_t c = 0; c < kPickWorn + kPickCarried; ++c)
         {
             const bool worn = c < kPickWorn;
-            PickBenchVisual* v = Place(worn ? wornAsset : carriedAsset, 0.0f, 0.0f);
+            BenchVisual* v = Place(worn ? wornAsset : carriedAsset, 0.0f, 0.0f);
             v->Visual_GetGraph()->VisualGraph_ChainTo(figures[size_t(c * 3)]->Visual_GetGraph(), worn ? 0 : 1);
         }
         // Every visual has 1,000 collision triangles.
-        for (PickBenchVisual* v : visuals)
+        for (BenchVisual* v : visuals)
         {
             OBB_Mesh* collision = v->Visual_GetCurrentAsset()->Visual_GetCollisionMesh();
             int32_t triangles = 0;
@@ -464,7 +446,7 @@ struct PickWorld
         }
         // Past the grow-in: everything shown, at rest and at full size.
         for (int i = 0; i < 60; ++i) Tick();
-        for (PickBenchVisual* v : visuals)
+        for (BenchVisual* v : visuals)
             if (!(v->Visual_GetFlags() & SGS_Visual::VF_SHOWN) || !v->Visual_GetRenderVisual()->Visual_IsVisible() ||
                 std::fabs(v->Body_GetScale(0).x - 1.0f) > 1e-6f)
                 failure = "not every visual is shown at full size";
@@ -479,20 +461,7 @@ struct PickWorld
         scene->Scene_UpdateCamera();
     }
 
-    // One tick: the scene's simulation step, then the render preparation of its render list.
-    void Tick()
-    {
-        ++beat;
-        const float t = float(beat) * kPickTick;
-        scene->Scene_Step(0, beat, 30, t);
-        scene->Scene_Step(1, beat, 30, t);
-        if (RTTI_List* rendered = scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_RENDER, 0))
-        {
-            RTTI_List::Iterator walk;
-            for (RTTI_Node* node = walk.Iterator_First(*rendered); node; node = walk.Iterator_Next())
-                static_cast<SGS_Member*>(node)->Member_Render();
-        }
-    }
+    void Tick() { BenchRoomTick(scene, beat); }
 
     void MakeRays()
     {
@@ -680,7 +649,7 @@ struct PickWorld
     SGA_Visual *figure = nullptr, *wornAsset = nullptr, *carriedAsset = nullptr;
     SGS_Scene* scene = nullptr;
     SGS_Camera* camera = nullptr;
-    std::vector<PickBenchVisual*> visuals;
+    std::vector<BenchVisual*> visuals;
     uint32_t beat = 0;
     std::vector<MAT_Vector2> points;
     std::vector<SGS_Visual*> peerVisuals;
