@@ -2,6 +2,8 @@
 // 30 groups of a root and 8 chained visuals ("rc" slots), all shown, through the visuals' simulate
 // and render preparation, against a plain loop over an array of structs that makes the same flag
 // tests, group counts and coordinate-system compositions and writes the same render-visual fields.
+#include "bench_room.h"
+
 #include "application/src/application_main/sgb_factory.h"
 #include "asset/kinds/sga_slots.h"
 #include "asset/kinds/sga_visual.h"
@@ -28,22 +30,6 @@ namespace
 constexpr int32_t kItems = 300;
 constexpr int32_t kGroups = 30;
 constexpr int32_t kChained = 8;
-constexpr float kTick = 1.0f / 30.0f;
-
-// A visual whose asset and render visual the bench hands over directly: no loader, no device.
-class BenchVisual : public SGS_Visual
-{
-    RTTI_DECLARE_CLASS_INLINE(BenchVisual, "BenchVisual", SGS_Visual)
-
-public:
-    void Take(SGA_Visual* asset, REN_Scene* scene)
-    {
-        Visual_Reset(VK_ITEM, 0);
-        m_RenderVisual = scene->Scene_CreateVisual();
-        m_CurrentAsset = asset;
-        Visual_Rebuild(1);
-    }
-};
 
 // ---- ours: visuals of a scene of the real data tree and factory ----
 
@@ -53,11 +39,7 @@ struct RoomVisualsWorld
     {
         factory.Factory_RegisterClass<BenchVisual>();
         factory.m_DataBase.Reference_Assign(&dataBase);
-        auto record = [](int index, const std::string& type, const std::string& name, const std::string& body = "")
-        { return "[n" + std::to_string(index) + "]\n{\nt = \"" + type + "\"\nn = \"" + name + "\"\n" + body + "}\n"; };
-        const std::string templates = record(0, "sgs_scene", "scene", record(0, "dab_node", "members"));
-        const std::string text = record(0, "dab_node", "scene",
-                                        record(0, "dab_node", "template", templates) + record(1, "dab_node", "scenes"));
+        const std::string text = BenchRoomSceneText();
         folder = std::filesystem::temp_directory_path() / ("tarvo_bench_visuals_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         const std::filesystem::path file = folder / "scene.des";
@@ -118,19 +100,7 @@ struct RoomVisualsWorld
     }
 
     // One tick: the scene's simulation step, then the render preparation of its Render list.
-    void Tick()
-    {
-        ++beat;
-        const float t = float(beat) * kTick;
-        scene->Scene_Step(0, beat, 30, t);
-        scene->Scene_Step(1, beat, 30, t);
-        if (RTTI_List* rendered = scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_RENDER, 0))
-        {
-            RTTI_List::Iterator walk;
-            for (RTTI_Node* node = walk.Iterator_First(*rendered); node; node = walk.Iterator_Next())
-                static_cast<SGS_Member*>(node)->Member_Render();
-        }
-    }
+    void Tick() { BenchRoomTick(scene, beat); }
     int32_t Shown()
     {
         int32_t shown = 0;

@@ -14,6 +14,7 @@
 #include "scene/sgs_visual_graph.h"
 
 #include <cstdint>
+#include <vector>
 
 class ADY_GridObject;
 class DRE_MeshMaterialFader;
@@ -395,6 +396,25 @@ protected:
     REN_RenderArea m_Areas[2];
     GEO_Box m_Boxes[2];
     int32_t m_AnimatedBoxStamp = -1;
+    // The ray pick's part placements and their inverses ([0] unskinned, else one per part), each kept
+    // while the world and bone it came from stay the same bit for bit; for a part on a bone also the
+    // world sphere around its collision tree's root box, kept while that box stays too.
+    struct PickInverse
+    {
+        MAT_CoordinateSystem world;
+        MAT_CoordinateSystem bone;
+        MAT_CoordinateSystem placement;
+        MAT_CoordinateSystem inverse;
+        MAT_Vector3 rootOrigin{0.0f, 0.0f, 0.0f}; // the tree's root box in part space
+        MAT_Matrix3 rootAxes{};
+        MAT_Vector3 rootHalf{0.0f, 0.0f, 0.0f};
+        MAT_Vector3 centre{0.0f, 0.0f, 0.0f};
+        float radius = 0.0f;
+        bool boned = false;
+        bool sphere = false; // centre and radius are usable
+        bool valid = false;
+    };
+    std::vector<PickInverse> m_PickInverses;
     RTTI_Reference<REN_Visual> m_RenderVisual;
     // The behaviour manager; empty until behaviours come.
     RTTI_Reference<RTTI_Node> m_BehaviorManager;

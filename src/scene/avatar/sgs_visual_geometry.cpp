@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -126,6 +127,48 @@ bool VisualGeoMaterialDrawn(const DRE_Mesh* mesh, int32_t index)
 bool VisualGeoMaterialFlag(const DRE_Material* material, DRE_MaterialBase::MATERIAL_FLAG::ITEM flag)
 {
     return (material->m_Properties.Base.m_Value.BaseFlags.m_Value >> uint32_t(flag)) & 1u;
+}
+
+// The world sphere around a collision tree's root box under the placement: false (no sphere) unless
+// the box axes are unit and at right angles, as the tree's ray query takes them. The radius is
+// widened a little and by the placement's greatest stretch.
+bool VisualGeoRootSphere(const OBB_Node& root, const MAT_CoordinateSystem& placement, MAT_Vector3& centre, float& radius)
+{
+    const MAT_Vector3* a = root.axes.row;
+    constexpr float kSlack = 1e-4f;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        if (!(std::fabs(MAT_Dot(a[i], a[i]) - 1.0f) <= kSlack)) return false;
+        if (!(std::fabs(MAT_Dot(a[i], a[(i + 1) % 3])) <= kSlack)) return false;
+    }
+    const MAT_Vector3& h = root.halfExtents;
+    const float half = std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z);
+    // The largest row sum of the axes' Gram matrix bounds its largest eigenvalue, the square of the
+    // placement's greatest stretch.
+    const MAT_Vector3* r = placement.axes.row;
+    float stretch = 0.0f;
+    for (int32_t i = 0; i < 3; ++i)
+        stretch = std::max(stretch, std::fabs(MAT_Dot(r[i], r[0])) + std::fabs(MAT_Dot(r[i], r[1])) +
+                                        std::fabs(MAT_Dot(r[i], r[2])));
+    stretch = std::sqrt(stretch);
+    centre = placement.CoordinateSystem_Transform(root.origin);
+    radius = half * 1.001f * stretch;
+    return std::isfinite(radius) && std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z);
+}
+
+// True when the ray's line passes the sphere by more than a margin that covers the rounding of the
+// exact tests; false whenever in doubt (a zero or non-finite direction).
+bool VisualGeoLineMissesSphere(const GEO_Ray& ray, const MAT_Vector3& centre, float radius)
+{
+    const float length2 = MAT_Dot(ray.direction, ray.direction);
+    if (!(length2 > 1e-12f) || !std::isfinite(length2)) return false;
+    const MAT_Vector3 d = centre - ray.origin;
+    const float dd = MAT_Dot(d, d), along = MAT_Dot(d, ray.direction);
+    const float apart2 = dd - along * along / length2;
+    // sqrt(dd) <= (dd + 1) / 2: the margin grows with the distance without a root.
+    const float margin = 1e-4f + 1e-3f * radius + 1e-5f * (dd + 1.0f) * 0.5f;
+    const float limit = radius + margin;
+    return apart2 > limit * limit + 1e-5f * dd;
 }
 
 bool VisualGeoSameArea(const REN_RenderArea& a, const REN_RenderArea& b)
@@ -414,6 +457,41 @@ int32_t SGS_Visual::Visual_PickRay(const GEO_Ray& ray, PickHit& hit, CON_Array1D
             list->Array_Append(record);
         }
     };
+    // A part's placement (world, or world times bone) and its inverse are kept per part while the
+    // world and the bone stay the same bit for bit: the inverse is the costly step of a part. A part on
+    // a bone also keeps the world sphere around its root box while that box stays.
+    const auto placementOf = [&](size_t slot, const MAT_CoordinateSystem* bone, const OBB_Tree* part) -> const PickInverse&
+    {
+        if (m_PickInverses.size() <= slot) m_PickInverses.resize(slot + 1);
+        PickInverse& kept = m_PickInverses[slot];
+        const MAT_CoordinateSystem& boneWorld = bone ? *bone : MAT_CoordinateSystem::GetStaticIdentity();
+        if (!kept.valid || kept.boned != (bone != nullptr) || std::memcmp(&kept.world, world, sizeof *world) != 0 ||
+            std::memcmp(&kept.bone, &boneWorld, sizeof boneWorld) != 0)
+        {
+            kept.world = *world;
+            kept.bone = boneWorld;
+            kept.boned = bone != nullptr;
+            kept.placement = bone ? world->CoordinateSystem_Multiply(*bone) : *world;
+            kept.inverse = kept.placement.CoordinateSystem_GetInverse();
+            kept.valid = true;
+            kept.sphere = false;
+            kept.rootHalf = {-1.0f, -1.0f, -1.0f}; // no tree's box: the sphere is made below
+        }
+        if (part)
+        {
+            const OBB_Node& root = part->Tree_GetNode(0);
+            if (std::memcmp(&kept.rootOrigin, &root.origin, sizeof root.origin) != 0 ||
+                std::memcmp(&kept.rootAxes, &root.axes, sizeof root.axes) != 0 ||
+                std::memcmp(&kept.rootHalf, &root.halfExtents, sizeof root.halfExtents) != 0)
+            {
+                kept.rootOrigin = root.origin;
+                kept.rootAxes = root.axes;
+                kept.rootHalf = root.halfExtents;
+                kept.sphere = VisualGeoRootSphere(root, kept.placement, kept.centre, kept.radius);
+            }
+        }
+        return kept;
+    };
     const auto toLocal = [&](const MAT_CoordinateSystem& inverse)
     {
         GEO_Ray local;
@@ -431,13 +509,15 @@ int32_t SGS_Visual::Visual_PickRay(const GEO_Ray& ray, PickHit& hit, CON_Array1D
             if (part.Tree_GetTriangleCount() <= 0) continue;
             const int32_t bone = VisualGeoPartBone(part, skeleton);
             if (bone < 0) continue;
-            const MAT_CoordinateSystem P = world->CoordinateSystem_Multiply(skeleton->Tree_GetNode(bone).m_World);
-            testPart(part, P, toLocal(P.CoordinateSystem_GetInverse()));
+            const PickInverse& placed = placementOf(size_t(p), &skeleton->Tree_GetNode(bone).m_World, &part);
+            // A ray that passes well clear of the part's root box crosses none of its triangles.
+            if (placed.sphere && VisualGeoLineMissesSphere(ray, placed.centre, placed.radius)) continue;
+            testPart(part, placed.placement, toLocal(placed.inverse));
         }
     }
     else
     {
-        const GEO_Ray local = toLocal(world->CoordinateSystem_GetInverse());
+        const GEO_Ray local = toLocal(placementOf(0, nullptr, nullptr).inverse);
         for (int32_t p = 0; p < collision->Mesh_GetTreeCount(); ++p)
         {
             const OBB_Tree& part = collision->Mesh_GetTree(p);

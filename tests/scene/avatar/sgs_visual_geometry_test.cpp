@@ -59,6 +59,66 @@ std::string GeoSkeleton(const std::vector<std::pair<std::string, MAT_Vector3>>& 
 {
     return VisualSkeleton(bones);
 }
+
+struct GeoWorldTriangle
+{
+    MAT_Vector3 p0, p1, p2;
+};
+
+// Brute force: every triangle in the world, front faces only, the nearest crossing ahead.
+bool GeoBruteForce(const std::vector<GeoWorldTriangle>& triangles, const GEO_Ray& ray, MAT_Vector3& point)
+{
+    float best = FLT_MAX;
+    for (const GeoWorldTriangle& tri : triangles)
+    {
+        const MAT_Vector3 e1 = tri.p1 - tri.p0, e2 = tri.p2 - tri.p0;
+        if (MAT_Dot(MAT_Cross(e1, e2), ray.direction) >= 0.0f) continue;
+        const MAT_Vector3 h = MAT_Cross(ray.direction, e2);
+        const float det = MAT_Dot(e1, h);
+        if (std::fabs(det) < 1e-9f) continue;
+        const MAT_Vector3 s = ray.origin - tri.p0;
+        const float u = MAT_Dot(s, h) / det;
+        const MAT_Vector3 q = MAT_Cross(s, e1);
+        const float w = MAT_Dot(ray.direction, q) / det;
+        const float d = MAT_Dot(e2, q) / det;
+        if (u < 0.0f || w < 0.0f || u + w > 1.0f || d < 0.0f || d >= best) continue;
+        best = d;
+        point = ray.origin + ray.direction * d;
+    }
+    return best < FLT_MAX;
+}
+
+// The visual's ray pick against brute force over its world triangles; counts the rays that agree
+// and those that hit.
+void GeoCompareWithBruteForce(SGS_Visual* visual, const std::vector<GeoWorldTriangle>& triangles, const GEO_Ray& ray,
+                              int i, int& hits, int& agreed)
+{
+    MAT_Vector3 expected{0.0f, 0.0f, 0.0f};
+    const bool want = GeoBruteForce(triangles, ray, expected);
+    SGS_Visual::PickHit hit;
+    const int32_t got = visual->Visual_PickRay(ray, hit, nullptr, MOS_StringTemp(u""));
+    // Rays that graze an edge may fall on either side; such near ties are not counted.
+    if (want != (got == 1))
+    {
+        MAT_Vector3 shifted;
+        GEO_Ray nudged = ray;
+        nudged.origin = ray.origin + MAT_Vector3{1e-3f, 1e-3f, 1e-3f};
+        const bool stable = GeoBruteForce(triangles, nudged, shifted) == want;
+        EXPECT_FALSE(stable) << "ray " << i;
+        return;
+    }
+    ++agreed;
+    if (!want) return;
+    ++hits;
+    const MAT_Vector3 d = hit.point - expected;
+    if (d.Vector3_GetLengthSquared() > 1e-6f)
+    {
+        // The same distance on another triangle is a tie, not a fault.
+        const float mine = (hit.point - ray.origin).Vector3_GetLengthSquared(),
+                    theirs = (expected - ray.origin).Vector3_GetLengthSquared();
+        EXPECT_NEAR(std::sqrt(mine), std::sqrt(theirs), 1e-3f) << "ray " << i;
+    }
+}
 } // namespace
 
 class VisualGeometry : public VisualWorld
@@ -486,31 +546,10 @@ TEST_F(VisualPick, RandomRaysAgreeWithBruteForceOverAllTriangles)
     ASSERT_TRUE(LoadFor(heap));
     heap->Body_SetCoordinateSystem(place, 0);
 
-    // Brute force: every triangle in the world, front faces only, the nearest crossing ahead.
-    const auto brute = [&](const GEO_Ray& ray, MAT_Vector3& point)
-    {
-        float best = FLT_MAX;
-        for (const GeoTriangle& tri : t)
-        {
-            const MAT_Vector3 p0 = place.CoordinateSystem_Transform(v[size_t(tri.a)].p),
-                              p1 = place.CoordinateSystem_Transform(v[size_t(tri.b)].p),
-                              p2 = place.CoordinateSystem_Transform(v[size_t(tri.c)].p);
-            const MAT_Vector3 e1 = p1 - p0, e2 = p2 - p0;
-            if (MAT_Dot(MAT_Cross(e1, e2), ray.direction) >= 0.0f) continue;
-            const MAT_Vector3 h = MAT_Cross(ray.direction, e2);
-            const float det = MAT_Dot(e1, h);
-            if (std::fabs(det) < 1e-9f) continue;
-            const MAT_Vector3 s = ray.origin - p0;
-            const float u = MAT_Dot(s, h) / det;
-            const MAT_Vector3 q = MAT_Cross(s, e1);
-            const float w = MAT_Dot(ray.direction, q) / det;
-            const float d = MAT_Dot(e2, q) / det;
-            if (u < 0.0f || w < 0.0f || u + w > 1.0f || d < 0.0f || d >= best) continue;
-            best = d;
-            point = ray.origin + ray.direction * d;
-        }
-        return best < FLT_MAX;
-    };
+    std::vector<GeoWorldTriangle> world;
+    for (const GeoTriangle& tri : t)
+        world.push_back({place.CoordinateSystem_Transform(v[size_t(tri.a)].p), place.CoordinateSystem_Transform(v[size_t(tri.b)].p),
+                         place.CoordinateSystem_Transform(v[size_t(tri.c)].p)});
     int hits = 0, agreed = 0;
     for (int i = 0; i < 500; ++i)
     {
@@ -519,34 +558,89 @@ TEST_F(VisualPick, RandomRaysAgreeWithBruteForceOverAllTriangles)
         const MAT_Vector3 target = place.origin + MAT_Vector3{unit(random), unit(random), unit(random)} * 2.5f;
         ray.direction = target - ray.origin;
         ray.direction.Normalize();
-        MAT_Vector3 expected{0.0f, 0.0f, 0.0f};
-        const bool want = brute(ray, expected);
-        SGS_Visual::PickHit hit;
-        const int32_t got = Pick(heap, ray, hit);
-        // Rays that graze an edge may fall on either side; such near ties are not counted.
-        if (want != (got == 1))
-        {
-            MAT_Vector3 shifted;
-            GEO_Ray nudged = ray;
-            nudged.origin = ray.origin + MAT_Vector3{1e-3f, 1e-3f, 1e-3f};
-            const bool stable = brute(nudged, shifted) == want;
-            EXPECT_FALSE(stable) << "ray " << i;
-            continue;
-        }
-        ++agreed;
-        if (!want) continue;
-        ++hits;
-        const MAT_Vector3 d = hit.point - expected;
-        if (d.Vector3_GetLengthSquared() > 1e-6f)
-        {
-            // The same distance on another triangle is a tie, not a fault.
-            const float mine = (hit.point - ray.origin).Vector3_GetLengthSquared(),
-                        theirs = (expected - ray.origin).Vector3_GetLengthSquared();
-            EXPECT_NEAR(std::sqrt(mine), std::sqrt(theirs), 1e-3f) << "ray " << i;
-        }
+        GeoCompareWithBruteForce(heap, world, ray, i, hits, agreed);
     }
     EXPECT_GT(hits, 100);
     EXPECT_GT(agreed, 490);
+}
+
+TEST_F(VisualPick, RandomRaysThroughTurnedBonesOfAScaledMovingBodyAgreeWithBruteForce)
+{
+    // A heap of triangles on each of two bones, in the bone's space; the body scaled by 1.6, the
+    // bones turned; rays aimed at and just around the heaps, before and after a bone and the body move.
+    std::mt19937 random(58);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<GeoVertex> v;
+    std::vector<GeoTriangle> t;
+    for (int bone = 0; bone < 2; ++bone)
+        for (int i = 0; i < 40; ++i)
+        {
+            const MAT_Vector3 c{unit(random) * 0.5f, unit(random) * 0.5f, 0.5f + unit(random) * 0.5f};
+            const int n = int(v.size());
+            for (int k = 0; k < 3; ++k) v.push_back({c + MAT_Vector3{unit(random), unit(random), unit(random)} * 0.3f, bone});
+            t.push_back({n, n + 1, n + 2, 0});
+        }
+    Serve("limbs", {{"m.msh", GeoMesh(v, t, {{"stone", ""}}, {"a", "b"})},
+                    {"m.brb", GeoSkeleton({{"a", {0.0f, 0.0f, 0.0f}}, {"b", {0.0f, 0.0f, 1.0f}}})}});
+    SGS_Visual* limbs = Place(u"limbs", u"limbs", {2.0f, 1.0f, 0.0f});
+    ASSERT_TRUE(LoadFor(limbs));
+    limbs->Body_GetDynamics()->Body_SetTargetScale({1.6f, 1.6f, 1.6f}, 0, 0.0f);
+    Frame(false);
+    Frame(false);
+    KIN_Tree* bones = limbs->Visual_GetSkeleton();
+    ASSERT_NE(bones, nullptr);
+    const auto turned = [](float a, MAT_Vector3 at)
+    {
+        MAT_CoordinateSystem c = MAT_CoordinateSystem::GetStaticIdentity();
+        c.axes = {{{std::cos(a), 0.0f, std::sin(a)}, {0.0f, 1.0f, 0.0f}, {-std::sin(a), 0.0f, std::cos(a)}}};
+        c.origin = at;
+        return c;
+    };
+    bones->Tree_GetNode(0).m_World = turned(0.4f, {0.0f, 0.0f, 0.0f});
+    bones->Tree_GetNode(1).m_World = turned(-0.9f, {0.3f, 0.0f, 1.2f});
+
+    // Round 1 moves a bone only, round 2 the body only.
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        if (round == 1) bones->Tree_GetNode(1).m_World = turned(1.3f, {-0.4f, 0.2f, 0.9f});
+        if (round == 2)
+        {
+            MAT_CoordinateSystem place = MAT_CoordinateSystem::GetStaticIdentity();
+            place.axes = {{{0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+            place.origin = {-3.0f, 4.0f, 0.5f};
+            limbs->Body_SetCoordinateSystem(place, 0);
+        }
+        const MAT_CoordinateSystem world = limbs->Body_GetWorld();
+        ASSERT_NEAR(std::sqrt(MAT_Dot(world.axes.row[0], world.axes.row[0])), 1.6f, 1e-4f);
+        std::vector<GeoWorldTriangle> triangles;
+        MAT_Vector3 centres[2];
+        for (int bone = 0; bone < 2; ++bone)
+            centres[bone] = world.CoordinateSystem_Multiply(bones->Tree_GetNode(bone).m_World)
+                                .CoordinateSystem_Transform({0.0f, 0.0f, 0.5f});
+        for (const GeoTriangle& tri : t)
+        {
+            const MAT_CoordinateSystem P =
+                world.CoordinateSystem_Multiply(bones->Tree_GetNode(v[size_t(tri.a)].bone).m_World);
+            triangles.push_back({P.CoordinateSystem_Transform(v[size_t(tri.a)].p),
+                                 P.CoordinateSystem_Transform(v[size_t(tri.b)].p),
+                                 P.CoordinateSystem_Transform(v[size_t(tri.c)].p)});
+        }
+        int hits = 0, agreed = 0;
+        for (int i = 0; i < 300; ++i)
+        {
+            GEO_Ray ray;
+            const MAT_Vector3& centre = centres[i % 2];
+            ray.origin = centre + MAT_Vector3{unit(random), unit(random), unit(random)} * 8.0f;
+            // Out to 1.5 times the heap's reach: many rays pass just by its edge.
+            const MAT_Vector3 target = centre + MAT_Vector3{unit(random), unit(random), unit(random)} * 1.9f;
+            ray.direction = target - ray.origin;
+            ray.direction.Normalize();
+            GeoCompareWithBruteForce(limbs, triangles, ray, i, hits, agreed);
+        }
+        EXPECT_GT(hits, 30);
+        EXPECT_GT(agreed, 294);
+    }
 }
 
 
