@@ -1,22 +1,251 @@
 #include "scene/avatar/sgs_user.h"
 
+#include "asset/kinds/sga_default_animations.h"
+#include "asset/kinds/sga_vis_file.h"
+#include "asset/kinds/sga_visual.h"
 #include "scene/embeds/emb_animation.h"
+#include "scene/embeds/emb_embeds.h"
+#include "scene/sgs_visual_graph.h"
+
+#include <vector>
+
+namespace
+{
+using UserAnimType = SGA_DefaultAnimations::DEFAULT_ANIMATION_TYPE;
+using UserAnimTarget = SGA_DefaultAnimations::DEFAULT_ANIMATION_TARGET;
+using UserAnimEntry = SGA_DefaultAnimations::Entry;
+using UserAnimRequest = EMB_AnimationRequest;
+
+// Every record the avatar builds: by type, looping, at once, the avatar's time and blend defaults.
+UserAnimRequest UserAnimRecord(const UserAnimType& type)
+{
+    return UserAnimRequest::Animation_ByType(type, UserAnimRequest::MODE_LOOP, UserAnimRequest::START_AT_ONCE, 0,
+                                             1.0f, SGS_User::kAnimationTime, SGS_User::kAnimationBlend,
+                                             UserAnimRequest::Text());
+}
+
+bool UserAnimIsNamed(const UserAnimRequest& record)
+{
+    return record.m_Type.m_Value == UserAnimType::NONE && !record.m_Name.StringMemory_IsEmpty();
+}
+
+// The description of the visual's current asset; null without one.
+const SGA_VisFile* UserAnimVisFile(const SGS_Visual* visual)
+{
+    const SGA_Visual* asset = visual->Visual_GetCurrentAsset();
+    return asset ? asset->Visual_GetVisFile() : nullptr;
+}
+
+bool UserAnimHasDefaults(const SGS_Visual* visual)
+{
+    const SGA_VisFile* file = UserAnimVisFile(visual);
+    return file && file->m_DefaultAnimations;
+}
+
+// The first entry of the visual's own list for the target and type, when its asset is loaded.
+const UserAnimEntry* UserAnimEntryOf(SGS_Visual* visual, const UserAnimTarget& target, const UserAnimType& type)
+{
+    if (!visual->Visual_HasValidAssets(SGS_Visual::CHECK_ASSET, 0)) return nullptr;
+    const SGA_VisFile* file = UserAnimVisFile(visual);
+    if (!file || !file->m_DefaultAnimations) return nullptr;
+    const SGA_DefaultAnimations::TypeList* list = file->m_DefaultAnimations->DefaultAnimations_GetTypeList(target, type);
+    return list && !list->m_Entries.empty() ? list->m_Entries.front().get() : nullptr;
+}
+
+// Holds the visual chained last that has an entry; on equal serials the first visited.
+class UserAnimLookup : public SGS_VisualGraph::Visitor
+{
+public:
+    UserAnimLookup(const UserAnimType& type, const UserAnimTarget& target) : m_Type(type), m_Target(target) {}
+
+    int32_t Visitor_Visit(SGS_Visual* visual) override
+    {
+        const UserAnimEntry* entry = UserAnimEntryOf(visual, m_Target, m_Type);
+        if (!entry) return 1;
+        if (!m_Held ||
+            visual->Visual_GetGraph()->VisualGraph_GetSerial() > m_Held->Visual_GetGraph()->VisualGraph_GetSerial())
+        {
+            m_Held = visual;
+            m_Entry = entry;
+        }
+        return 1;
+    }
+
+    UserAnimType m_Type;
+    UserAnimTarget m_Target;
+    SGS_Visual* m_Held = nullptr;
+    const UserAnimEntry* m_Entry = nullptr;
+};
+
+// Starts on each visual the first type of the list it has an own entry for, unless it plays that
+// type already or plays a named animation.
+class UserAnimSync : public SGS_VisualGraph::Visitor
+{
+public:
+    int32_t Visitor_Visit(SGS_Visual* visual) override
+    {
+        if (visual == m_Excluded) return 1;
+        EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(visual, 0);
+        if (!embed) return 1;
+        const UserAnimRequest& next = embed->Animation_GetRecord(EMB_Animation::ORDER_NEXT);
+        const UserAnimRequest& current = embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT);
+        if (UserAnimIsNamed(next) || UserAnimIsNamed(current)) return 1;
+        for (const UserAnimType& type : m_Types)
+        {
+            if (!visual->SGS_Visual::Visual_GetDefaultAnimation(type, nullptr)) continue;
+            if (type.m_Value != next.m_Type.m_Value && type.m_Value != current.m_Type.m_Value)
+            {
+                embed->Animation_Play(UserAnimRecord(type), 1);
+                m_Started.push_back(visual);
+            }
+            break;
+        }
+        return 1;
+    }
+
+    std::vector<UserAnimType> m_Types;
+    SGS_Visual* m_Excluded = nullptr;
+    std::vector<SGS_Visual*> m_Started;
+};
+
+// Loaded descendants whose description asks to be shown only while they provide the idle animation.
+class UserAnimAutoUnequip : public SGS_VisualGraph::Visitor
+{
+public:
+    int32_t Visitor_Visit(SGS_Visual* visual) override
+    {
+        if (!visual->Visual_HasValidAssets(SGS_Visual::CHECK_ASSET, 0)) return 1;
+        const SGA_Visual* asset = visual->Visual_GetCurrentAsset();
+        if (asset && (asset->Visual_GetVisualFlags() & (1u << SGA_VisFile::VISUAL_FLAG::AutoUnequip)))
+            m_Visuals.push_back(visual);
+        return 1;
+    }
+
+    std::vector<SGS_Visual*> m_Visuals;
+};
+
+// Walks each chained child's group post-order, children in chaining order; the avatar itself is
+// not visited.
+void UserAnimWalkDescendants(SGS_Visual* avatar, SGS_VisualGraph::Visitor& visitor)
+{
+    CON_ListDLL<SGS_VisualGraph>::Iterator it;
+    for (SGS_VisualGraph* child = it.Iterator_First(avatar->Visual_GetGraph()->VisualGraph_GetChildren()); child;
+         child = it.Iterator_Next())
+        SGS_VisualGraph::VisualGraph_Walk(child, visitor, 1);
+}
+
+// Makes the embeds container and the animation embed when missing and plays the latest record again.
+void UserAnimReplay(SGS_User* avatar)
+{
+    avatar->Visual_GetEmbeds(1);
+    if (EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(avatar, 1)) embed->Animation_Replay();
+}
+} // namespace
 
 const SGA_DefaultAnimations::Entry* SGS_User::User_GetDefaultAnimation(
     const SGA_DefaultAnimations::DEFAULT_ANIMATION_TYPE& type, SGS_Visual** out)
 {
-    return SGS_Visual::Visual_GetDefaultAnimation(type, out);
+    if (out) *out = nullptr;
+    if (type.m_Value == UserAnimType::NONE) return nullptr;
+    if (!User_GetUserData()) return SGS_Visual::Visual_GetDefaultAnimation(type, out);
+    const UserAnimTarget target(User_GetGender() != 0 ? UserAnimTarget::FEMALE : UserAnimTarget::MALE);
+    UserAnimLookup lookup(type, target);
+    SGS_VisualGraph::VisualGraph_Walk(Visual_GetGraph(), lookup, 1);
+    if (!lookup.m_Held) return SGS_Visual::Visual_GetDefaultAnimation(type, out);
+    if (out) *out = lookup.m_Held;
+    return lookup.m_Entry;
 }
 
-void SGS_User::User_OnAnimationStarted(EMB_AnimationRequest*) {}
-
-void SGS_User::User_OnChildChained(SGS_Visual*) {}
-
-void SGS_User::User_OnChildUnchained(SGS_Visual*) {}
-
-void SGS_User::User_UpdateAutoUnequip() {}
-
-EMB_Animation* SGS_User::User_GetAnimationEmbed(SGS_Visual*, int32_t)
+void SGS_User::User_OnAnimationStarted(EMB_AnimationRequest* started)
 {
-    return nullptr;
+    if (!started) return;
+    EMB_Animation* own = User_GetAnimationEmbed(this, 0);
+    const UserAnimRequest* latest = own ? own->Animation_GetLatest() : nullptr;
+    if (!latest || latest->m_Serial != started->m_Serial) return;
+    const UserAnimType latestType = latest->m_Type;
+
+    SGS_Visual* provider = nullptr;
+    const UserAnimEntry* entry = User_GetDefaultAnimation(started->m_Type, &provider);
+    if (entry && provider && provider != this)
+        if (EMB_Animation* embed = User_GetAnimationEmbed(provider, 1)) embed->Animation_Play(UserAnimRecord(latestType), 1);
+
+    const int32_t chosen = latestType.m_Value == UserAnimType::NONE ? int32_t(UserAnimType::DEFAULT) : latestType.m_Value;
+    UserAnimSync sync;
+    sync.m_Types.push_back(UserAnimType(UserAnimType::ACTIVE));
+    if (chosen != UserAnimType::ACTIVE) sync.m_Types.push_back(UserAnimType(UserAnimType::ITEM(chosen)));
+    if (chosen != UserAnimType::DEFAULT) sync.m_Types.push_back(UserAnimType(UserAnimType::DEFAULT));
+    sync.m_Excluded = provider;
+    UserAnimWalkDescendants(this, sync);
+    User_UpdateAutoUnequip();
+}
+
+void SGS_User::User_OnChildChained(SGS_Visual* child)
+{
+    // A seat behaviour (the only one that holds the avatar while a child comes) is not active
+    // before the behaviour manager runs, so only the animation is looked at.
+    EMB_Animation* own = User_GetAnimationEmbed(this, 0);
+    const UserAnimRequest* latest = own ? own->Animation_GetLatest() : nullptr;
+    if (!latest)
+    {
+        UserAnimReplay(this);
+        User_UpdateAutoUnequip();
+        return;
+    }
+    const UserAnimType latestType = latest->m_Type;
+    if (latestType.m_Value == UserAnimType::NONE)
+    {
+        if (child && UserAnimHasDefaults(child))
+            if (EMB_Animation* embed = User_GetAnimationEmbed(child, 1))
+                embed->Animation_Play(UserAnimRecord(UserAnimType(UserAnimType::ACTIVE)), 1);
+    }
+    else
+    {
+        SGS_Visual* provider = nullptr;
+        if (User_GetDefaultAnimation(latestType, &provider) && provider && provider == child)
+            UserAnimReplay(this);
+        else if (child && UserAnimHasDefaults(child))
+            if (EMB_Animation* embed = User_GetAnimationEmbed(child, 1)) embed->Animation_Play(UserAnimRecord(latestType), 1);
+    }
+    User_UpdateAutoUnequip();
+}
+
+void SGS_User::User_OnChildUnchained(SGS_Visual*)
+{
+    EMB_Animation* own = User_GetAnimationEmbed(this, 0);
+    if (const UserAnimRequest* latest = own ? own->Animation_GetLatest() : nullptr)
+    {
+        if (latest->m_Type.m_Value == UserAnimType::NONE) return;
+        const UserAnimEntry* resolved = latest->m_DefaultEntry;
+        if (resolved == User_GetDefaultAnimation(latest->m_Type, nullptr)) return;
+    }
+    UserAnimReplay(this);
+}
+
+void SGS_User::User_UpdateAutoUnequip()
+{
+    // The idle behaviour names the visual to show; no behaviour is active before the behaviour
+    // manager runs, so every such visual fades out.
+    SGS_Visual* shown = nullptr;
+    UserAnimAutoUnequip collect;
+    UserAnimWalkDescendants(this, collect);
+    for (SGS_Visual* visual : collect.m_Visuals)
+        if (visual == shown)
+        {
+            visual->Visual_StartEmbeds(1);
+            visual->Member_Show(0.2f, 0.4f);
+        }
+        else
+        {
+            visual->Visual_StopEmbeds(1);
+            visual->Member_Hide(0.2f, 0.0f);
+        }
+}
+
+EMB_Animation* SGS_User::User_GetAnimationEmbed(SGS_Visual* visual, int32_t create)
+{
+    if (!visual) return nullptr;
+    EMB_Embeds* embeds = visual->Visual_GetEmbeds(create);
+    if (!embeds) return nullptr;
+    EMB_Embed* embed = EMB_CreateEmbed(embeds, EMB_Animation::GetStaticClass()->Class_GetName(), create);
+    return RTTI_IsKindOf(embed, EMB_Animation::GetStaticClass()) ? static_cast<EMB_Animation*>(embed) : nullptr;
 }
