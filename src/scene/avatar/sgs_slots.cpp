@@ -138,6 +138,8 @@ int32_t SGS_SlotVisual::SlotVisual_Set(const MOS_StringTemp& assetName, int32_t 
     DAB_Node* itemNode = SlotsItemNode(item);
     visual->Visual_SetDataNode(itemNode ? itemNode->Node_GetChild(u"visual", 0) : nullptr);
     visual->Member_SetColor(colour, 0);
+    // Placed where the owner stands, so that it can become renderable before its chain places it.
+    if (owner) visual->Body_SetCoordinateSystem(owner->Body_GetWorld(), 0);
     visual->Visual_SetFlags(visual->Visual_GetFlags() & ~uint32_t(SGS_Visual::VF_ENABLED));
     visual->Member_Show(0.0f, 0.0f);
     if (!visual->Visual_RequestAsset(assetName, requestFlags, requestOption, 0))

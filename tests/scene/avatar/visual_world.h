@@ -110,6 +110,12 @@ public:
         Add(templates, u"SGA_Animation", u"animation");
         Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_ANIMATION, MOS_StringT<24, 1>(server.url("/anim/").c_str()));
     }
+    // Avatar assets from the host's folder "/item/", served like visuals.
+    void ServeAvatars(nettest::LoopbackHttpServer& server)
+    {
+        UseTemplateClass(u"SGA_Avatar", u"avatar");
+        Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_AVATAR, MOS_StringT<24, 1>(server.url("/item/").c_str()));
+    }
     SGA_AssetLoader* Loader() { return m_Controller->AssetController_GetAssetLoader(); }
     void Frame() { AssetRoadFrame(m_Clock, Loader()); }
     std::vector<std::string>& Lines() { return m_Log.m_Lines; }
