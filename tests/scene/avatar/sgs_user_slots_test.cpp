@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         VisualWorld::SetUp();
-        m_Assets->ServeAvatars(m_Server);
+        m_Assets->UseKind(u"SGA_Avatar", u"avatar", SGA_Asset::KIND_AVATAR, m_Server.url("/item/"));
         // The avatar: base parts "head" and "body", default equipment in "shoes", a slot for
         // every kind of worn item and one that is a marker.
         Serve("avatar", {{"m.msh", mesh_builders::MeshText()},
