@@ -133,10 +133,18 @@ public:
         int32_t requestOption = 0;
     };
     SGS_Slots& User_GetSlots() { return m_Slots; }
-    // Builds the slot list with default equipment when it is not built, connecting to its SlotModified.
-    void User_BuildSlots();
+    // Builds the slot list with default equipment when it is not built (always with rebuild, as on
+    // the avatar's asset event), connecting to its SlotModified.
+    void User_BuildSlots(int32_t rebuild = 0);
+    // Connects the visual data's AttachmentAdded and AttachmentRemoved to the queue (nothing without
+    // visual data).
+    void User_ConnectAttachmentEvents();
+    // 1 when queued.
     int32_t User_QueueAttachmentChange(const AttachmentChange& change);
     void User_ApplyAttachmentChanges();
+    const std::vector<AttachmentChange>& User_GetPendingAttachmentChanges() const { return m_PendingChanges; }
+    void OnAttachmentAddedImplementation(const EVS_RecordT<MOS_StringT<24, 1>>& record);
+    void OnAttachmentRemovedImplementation(const EVS_RecordT<MOS_StringT<24, 1>, int32_t>& record);
     int32_t User_SetAttachment(const MOS_StringTemp& slotName, const MOS_StringTemp& text,
                                const MOS_StringTemp& assetName);
     MOS_StringT<24, 1> User_GetAttachment(const MOS_StringTemp& slotName) const;
@@ -183,6 +191,8 @@ private:
     SGS_Slots m_Slots{this};
     std::vector<AttachmentChange> m_PendingChanges;
     EVS_HandlerTemplate<SGS_User> m_SlotHandler;
+    EVS_HandlerTemplate<SGS_User> m_AttachmentAddedHandler;
+    EVS_HandlerTemplate<SGS_User> m_AttachmentRemovedHandler;
 
     // ---- animation sync fields ----
 };

@@ -80,4 +80,23 @@ public:
     virtual SGS_VisualItem* VisualData_GetItem() = 0;
     // Behaviour text and server time in milliseconds (-1, all ones: no time).
     virtual EVS_EventT<Text, int64_t>& VisualData_GetBehaviorChanged() = 0;
+
+    // ---- attachments ----
+    // The worn item of the slot (the child of "attachments" named by it); null when none.
+    virtual SGS_VisualItem* VisualData_GetSlotAttachment(const MOS_StringTemp& slotName) = 0;
+    // The asset name of the slot's worn item; empty when none.
+    virtual Text VisualData_GetAttachmentAsset(const MOS_StringTemp& slotName) = 0;
+    // 1 when the slot holds an item showing that asset with exactly that meta text.
+    virtual int32_t VisualData_FindAttachment(const MOS_StringTemp& slotName, const MOS_StringTemp& metaText,
+                                              const MOS_StringTemp& assetName) = 0;
+    // Sets the slot's worn item; an empty asset name takes it off.
+    virtual void VisualData_SetAttachment(const MOS_StringTemp& slotName, int32_t itemId,
+                                          const MOS_StringTemp& metaText, const MOS_StringTemp& templateMetaText,
+                                          const MOS_StringTemp& assetName) = 0;
+    // AttachmentAdded once for every worn item, in attach order.
+    virtual void VisualData_AnnounceAttachments() = 0;
+    // Slot name.
+    virtual EVS_EventT<Text>& VisualData_GetAttachmentAdded() = 0;
+    // Slot name; 0 when the slot was emptied, 1 when its item is being replaced.
+    virtual EVS_EventT<Text, int32_t>& VisualData_GetAttachmentRemoved() = 0;
 };
