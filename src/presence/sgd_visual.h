@@ -33,6 +33,7 @@ public:
     const Text& VisualData_GetAssetName() const override { return m_AssetName; }
     SGS_VisualItem* VisualData_GetItem() override { return Visual_GetItem(); }
     EVS_EventT<Text, uint32_t>& VisualData_GetBehaviorChanged() override { return BehaviorChanged; }
+    EVS_EventT<>& VisualData_GetVisualChanged() override { return VisualChanged; }
 
     // The id of the user or item the visual belongs to.
     int32_t m_OwnerId = -1;

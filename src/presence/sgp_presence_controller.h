@@ -13,6 +13,11 @@
 #include <vector>
 
 class JSN_Array;
+
+namespace EVS_Tag
+{
+struct BuddyIgnoreStateChanged;
+} // namespace EVS_Tag
 class SGD_User;
 class SGP_Inventory;
 class SGP_Roster;
@@ -89,6 +94,12 @@ public:
     SGP_Roster* Presence_GetRoster() const;
     SGP_Inventory* Presence_GetInventory() const;
     void Presence_SetData(SGP_Roster* roster, SGP_Inventory* inventory);
+
+    // ---- ignoring ----
+    // True when the roster's buddy list holds the user with relation 3 (ignore) in either direction.
+    bool Presence_IsIgnored(int32_t userId) const;
+    // The ignore relation with a user changed (user id, ignored 0 or 1).
+    EVS_Event2<int32_t, int32_t, SGP_PresenceController, EVS_Tag::BuddyIgnoreStateChanged> BuddyIgnoreStateChanged;
 
 private:
     static uint64_t Presence_GetLocalMs();

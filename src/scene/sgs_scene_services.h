@@ -110,6 +110,7 @@ struct SGS_SceneServices
         SWITCH_RENDER_RENDER_AREA,
         SWITCH_DO_NOT_TELL, // the developer switch "-donottell"
         SWITCH_VIEWER,      // the program runs as the viewer
+        SWITCH_STEALTH_MODE,
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
 
@@ -121,6 +122,10 @@ struct SGS_SceneServices
     std::function<int32_t()> isPresenceConnected;
     // The presence controller's own user id; 0 while nobody is signed in.
     std::function<int32_t(int32_t& id)> ownUserId;
+    // The presence controller's ignore answer for a user id, and its BuddyIgnoreStateChanged
+    // (user id, ignored) with its sender (null without presence controller).
+    std::function<int32_t(int32_t userId)> isIgnored;
+    std::function<EVS_EventT<int32_t, int32_t>*(RTTI_Node*& sender)> buddyIgnoreStateChanged;
     std::function<void(int32_t button)> backGroundPicked;
     std::function<void(const MOS_StringTemp& name, const MOS_StringTemp& text)> fireStringEvent;
     std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;

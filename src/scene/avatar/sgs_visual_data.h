@@ -63,6 +63,10 @@ public:
     virtual int32_t UserData_GetId() const = 0;
     // -1 until known; 0 offline, 1 or more online.
     virtual int32_t UserData_GetPresenceState() const = 0;
+    // ---- name and gender ----
+    virtual const Text& UserData_GetName() const = 0;
+    // 0 male, 1 female, -1 until known.
+    virtual int32_t UserData_GetGender() const = 0;
 };
 
 // The data node of a visual.
@@ -80,4 +84,7 @@ public:
     virtual SGS_VisualItem* VisualData_GetItem() = 0;
     // Behaviour text and time in milliseconds (all ones: no time).
     virtual EVS_EventT<Text, uint32_t>& VisualData_GetBehaviorChanged() = 0;
+    // ---- avatar ----
+    // Fires when the asset name changes.
+    virtual EVS_EventT<>& VisualData_GetVisualChanged() = 0;
 };

@@ -288,6 +288,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.serverTimeMs = nullptr;
         scenes.isPresenceConnected = nullptr;
         scenes.ownUserId = nullptr;
+        scenes.isIgnored = nullptr;
+        scenes.buddyIgnoreStateChanged = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
         scenes.mayEditItem = nullptr;
         scenes.navigationEdit = nullptr;
@@ -334,6 +336,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             return OS_GetDoNotTellFlag();
         case SGS_SceneServices::SWITCH_VIEWER:
             return APP_Switch_IsViewer();
+        case SGS_SceneServices::SWITCH_STEALTH_MODE:
+            return APP_Switch_IsStealthMode();
         default:
             return 0;
         }
@@ -353,6 +357,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         if (!user || user->m_UserId == -1) return 0;
         id = user->m_UserId;
         return 1;
+    };
+    scenes.isIgnored = [this](int32_t userId) -> int32_t
+    { return m_PresenceController && m_PresenceController->Presence_IsIgnored(userId) ? 1 : 0; };
+    scenes.buddyIgnoreStateChanged = [this](RTTI_Node*& sender) -> EVS_EventT<int32_t, int32_t>*
+    {
+        sender = m_PresenceController.get();
+        return m_PresenceController ? &m_PresenceController->BuddyIgnoreStateChanged : nullptr;
     };
     scenes.quizRoomAddress = [this] { return ApplicationController_GetQuizRoomAddress(); };
     scenes.presenceSessionKey = [this]
