@@ -9,6 +9,7 @@
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/ady_body.h"
 #include "scene/embeds/emb_animation.h"
+#include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_label.h"
@@ -21,30 +22,30 @@ RTTI_DEFINE_CLASS(SGS_User, "SGS_User", SGS_Visual)
 
 namespace
 {
-const char16_t* const kUserLabelClass = u"SGS_Label";
-const char16_t* const kUserLabelName = u"userlabel";
-const float kUserHiddenDistanceSquared = 2.25f;
+const char16_t* const kAvatarLabelClass = u"SGS_Label";
+const char16_t* const kAvatarLabelName = u"userlabel";
+const float kAvatarHiddenDistanceSquared = 2.25f;
 
 // Hands a member to its factory's deletion when it is still in the data tree.
-void UserDeleteNode(DAB_Node* node)
+void AvatarDeleteNode(DAB_Node* node)
 {
     if (!node || !node->Node_IsAlive()) return;
     if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner())) factory->Factory_DeleteNode(&node, 0, 0);
 }
 
-bool UserContains(const MOS_StringT<24, 1>& text, const char16_t* part)
+bool AvatarNameContains(const MOS_StringT<24, 1>& text, const char16_t* part)
 {
     const std::u16string whole(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength()));
     return whole.find(part) != std::u16string::npos;
 }
 
-bool UserIsZero(const MAT_Vector3& v)
+bool AvatarIsZero(const MAT_Vector3& v)
 {
     const float zero = 1.0f / 1048576.0f;
     return std::fabs(v.x) <= zero && std::fabs(v.y) <= zero && std::fabs(v.z) <= zero;
 }
 
-int32_t UserOwnId(int32_t& id)
+int32_t AvatarOwnId(int32_t& id)
 {
     const SGS_SceneServices& services = SGS_GetSceneServices();
     return services.ownUserId ? services.ownUserId(id) : 0;
@@ -96,7 +97,7 @@ void SGS_User::User_Start(DAB_Node* visualData, DAB_Node* userData, int32_t inRo
     if (services.isIgnored)
         m_UserFlags = services.isIgnored(userId) ? (m_UserFlags | UF_IGNORED) : (m_UserFlags & ~uint32_t(UF_IGNORED));
     int32_t ownId = -1;
-    const bool own = userId != -1 && UserOwnId(ownId) && ownId == userId;
+    const bool own = userId != -1 && AvatarOwnId(ownId) && ownId == userId;
     m_VisualFlags = own ? (m_VisualFlags | VF_OWN) : (m_VisualFlags & ~uint32_t(VF_OWN));
 
     // Outside chat rooms, or when asked, the idle state goes out through the behaviour manager; there
@@ -119,18 +120,18 @@ void SGS_User::User_StartLabel(int32_t labelIndex)
         flags |= 0x1180;
         if (own) flags |= 0x200;
     }
-    const MOS_StringTemp className(kUserLabelClass), name(kUserLabelName);
+    const MOS_StringTemp className(kAvatarLabelClass), name(kAvatarLabelName);
     SGS_Member* label = nullptr;
     if (scene)
     {
-        UserDeleteNode(scene->Scene_FindMember(className, name, this));
+        AvatarDeleteNode(scene->Scene_FindMember(className, name, this));
         label = scene->Scene_CreateMember(className, name, this);
     }
     SGS_SceneLabel* start = SGS_SceneLabel::SceneLabel_Of(label);
     if (!start)
     {
         // A member of another class is no label: it goes again.
-        UserDeleteNode(label);
+        AvatarDeleteNode(label);
         RTTI_Class* cls = GetStaticClass();
         if (cls->Class_IsLogEnabled(RTTI_Class::LOG_INFO, GetClass()))
             cls->Class_Log(RTTI_Class::LOG_INFO, "SGS_User::User_Start", MOS_StringTemp(u"could not create user label"));
@@ -150,8 +151,11 @@ void SGS_User::User_Connect()
     if (SGS_VisualData* data = User_GetVisualData())
         EVS_Connect(data->VisualData_GetVisualChanged(), data->VisualData_GetNode(), this,
                     m_UserHandlers[UH_VISUAL_CHANGED], &SGS_User::OnVisualChangedImplementation);
-    if (EMB_Animation* animation = User_GetAnimationEmbed(this, 1))
+    EMB_Embeds* embeds = Visual_GetEmbeds(1);
+    EMB_Embed* embed = embeds ? EMB_CreateEmbed(embeds, MOS_StringTemp(u"EMB_Animation"), 1) : nullptr;
+    if (RTTI_IsKindOf(embed, EMB_Animation::GetStaticClass()))
     {
+        auto* animation = static_cast<EMB_Animation*>(embed);
         EVS_Connect(animation->AnimationBlended, animation, this, m_UserHandlers[UH_ANIMATION_BLENDED],
                     &SGS_User::OnAnimationBlendedImplementation);
         EVS_Connect(animation->AnimationStarted, animation, this, m_UserHandlers[UH_ANIMATION_STARTED],
@@ -267,7 +271,7 @@ void SGS_User::User_Simulate(float time, float tick)
                 const MAT_Vector3& a = local->Body_GetWorld().origin;
                 const MAT_Vector3& b = Body_GetWorld().origin;
                 const float dx = a.x - b.x, dy = a.y - b.y;
-                hidden = dx * dx + dy * dy < kUserHiddenDistanceSquared;
+                hidden = dx * dx + dy * dy < kAvatarHiddenDistanceSquared;
             }
         if (hidden) m_UserFlags |= UF_HIDDEN;
     }
@@ -347,8 +351,8 @@ int32_t SGS_User::User_GetGender() const
     SGA_Visual* asset = Visual_GetCurrentAsset();
     if (!RTTI_IsKindOf(asset, SGA_Avatar::GetStaticClass())) return -1;
     const MOS_StringT<24, 1>& name = asset->Node_GetName();
-    if (UserContains(name, u"female")) return 1;
-    if (UserContains(name, u"male")) return 0;
+    if (AvatarNameContains(name, u"female")) return 1;
+    if (AvatarNameContains(name, u"male")) return 0;
     return -1;
 }
 
@@ -390,9 +394,9 @@ int32_t SGS_User::User_CollectAssets(CON_Array1D<SGA_Asset*>& list)
 
 int32_t SGS_User::User_GetAnchorPoint(MAT_Vector3& out, int32_t anchor, int32_t screen)
 {
-    if ((anchor != 3 && anchor != 5 && anchor != 9) || UserIsZero(m_HeadOffset))
+    if ((anchor != 3 && anchor != 5 && anchor != 9) || AvatarIsZero(m_HeadOffset))
         return SGS_Visual::Visual_GetAnchorPoint(out, anchor, screen);
-    out = Body_GetWorld().CoordinateSystem_Transform(m_HeadOffset);
+    out = Body_GetCoordinateSystem(0).CoordinateSystem_Transform(m_HeadOffset);
     out.z += anchor == 3 ? 0.22f : 0.27f;
     if (screen)
         if (SGS_Scene* scene = Member_GetScene()) out = scene->Scene_WorldToScreen(out);
@@ -433,7 +437,7 @@ void SGS_User::User_OnArcModeChanged(int32_t on)
     if (on) return;
     SGS_Visual* arc = m_ArcVisual.Get();
     m_ArcVisual = nullptr;
-    UserDeleteNode(arc);
+    AvatarDeleteNode(arc);
 }
 
 const MAT_Vector3* SGS_User::User_GetArcPosition()

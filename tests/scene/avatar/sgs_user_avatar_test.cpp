@@ -6,7 +6,8 @@
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_roster.h"
 #include "scene/avatar/sgs_user.h"
-#include "visual_world.h"
+#include "scene/avatar/avatar_world.h"
+#include "scene/embeds/emb_animation.h"
 #include "windows/sgs_label.h"
 
 namespace
@@ -315,7 +316,10 @@ TEST_F(UserAvatar, ActivationWaitsForWhatTheRoomAsks)
         APP_MemoryS::MemoryS_SetMemoryPressureAnswer(row.pressure);
         SGS_GetSceneServices().isSwitchOn = [&row](int32_t which) -> int32_t
         { return which == SGS_SceneServices::SWITCH_STEALTH_MODE && row.stealth ? 1 : 0; };
-        if (row.ownPresent) ASSERT_NE(StartUser(u"me", 11, 0, -1, room), nullptr);
+        if (row.ownPresent)
+        {
+            ASSERT_NE(StartUser(u"me", 11, 0, -1, room), nullptr);
+        }
         SGS_User* user = StartUser(u"other", 10, 0, -1, room);
         if (row.canRender) user->Visual_SetFlags(user->Visual_GetFlags() | SGS_Visual::VF_CAN_BE_RENDERED);
         user->User_Simulate(0.0f, 1.0f / 30.0f);
@@ -457,6 +461,61 @@ TEST_F(UserAvatar, WithoutANoseSlotTheAnchorsAreTheBoxAnchors)
         // The box anchors answer 0 while the avatar has no place or asset.
         EXPECT_EQ(user->Visual_GetAnchorPoint(point, anchor, 0), 0) << anchor;
     }
+}
+
+using UserAnchors = AvatarWorld;
+
+TEST_F(UserAnchors, HeadAnchorsStandOverTheNoseSlotOnceTheAnimationHasBlended)
+{
+    SGS_User* avatar = StartAvatar(u"anna", MakeUserData(7));
+    ASSERT_NE(avatar, nullptr);
+    avatar->Body_SetPosition({2.0f, 3.0f, 0.0f}, 0);
+    ASSERT_TRUE(LoadFor(avatar));
+    for (int i = 0; i < 3; ++i) Frame(false);
+    EMB_Animation* animation = avatar->Visual_GetAnimationEmbed();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->AnimationBlended.Event_GetHandlerCount(), 1);
+    EXPECT_EQ(animation->AnimationStarted.Event_GetHandlerCount(), 1);
+    MAT_CoordinateSystem nose;
+    ASSERT_EQ(avatar->Visual_GetSlotTransformByType(MOS_StringTemp(u"nose"), 0, 0, nose, avatar), 1);
+    EXPECT_GT(nose.origin.z, 1.0f);
+
+    // Before the blend the head offset is zero: the box anchors answer.
+    MAT_Vector3 box{0.0f, 0.0f, 0.0f};
+    const int32_t boxAnswer = avatar->SGS_Visual::Visual_GetAnchorPoint(box, 3, 0);
+    MAT_Vector3 point{0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(avatar->Visual_GetAnchorPoint(point, 3, 0), boxAnswer);
+    if (boxAnswer)
+    {
+        EXPECT_EQ(point, box);
+    }
+
+    animation->AnimationBlended.Event_Fire(nullptr);
+    EXPECT_EQ(avatar->User_GetHeadOffset(), nose.origin);
+    // The placement, not the growing world: the anchors stand where the head will be.
+    const MAT_Vector3 head = avatar->Body_GetCoordinateSystem(0).CoordinateSystem_Transform(nose.origin);
+    EXPECT_NEAR(head.x, 2.0f + nose.origin.x, 1e-4f);
+    EXPECT_NEAR(head.y, 3.0f + nose.origin.y, 1e-4f);
+    const struct
+    {
+        int32_t anchor;
+        float above;
+    } rows[] = {{3, 0.22f}, {5, 0.27f}, {9, 0.27f}};
+    for (const auto& row : rows)
+    {
+        ASSERT_EQ(avatar->Visual_GetAnchorPoint(point, row.anchor, 0), 1) << row.anchor;
+        EXPECT_NEAR(point.x, head.x, 1e-4f) << row.anchor;
+        EXPECT_NEAR(point.y, head.y, 1e-4f) << row.anchor;
+        EXPECT_NEAR(point.z, head.z + row.above, 1e-4f) << row.anchor;
+    }
+    // On the screen: the scene's projection of that point.
+    ASSERT_EQ(avatar->Visual_GetAnchorPoint(point, 5, 1), 1);
+    const MAT_Vector3 screen = m_Scene->Scene_WorldToScreen({head.x, head.y, head.z + 0.27f});
+    EXPECT_NEAR(point.x, screen.x, 1e-3f);
+    EXPECT_NEAR(point.y, screen.y, 1e-3f);
+    // Other anchors stay the box anchors.
+    MAT_Vector3 other{0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(avatar->Visual_GetAnchorPoint(other, 1, 0), avatar->SGS_Visual::Visual_GetAnchorPoint(box, 1, 0));
 }
 
 TEST_F(UserAvatar, TheArcVisualIsMadeOnceMovedAndDeletedWhenArcModeEnds)
