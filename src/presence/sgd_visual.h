@@ -32,7 +32,7 @@ public:
     int32_t VisualData_GetId() const override { return m_OwnerId; }
     const Text& VisualData_GetAssetName() const override { return m_AssetName; }
     SGS_VisualItem* VisualData_GetItem() override { return Visual_GetItem(); }
-    EVS_EventT<Text, uint32_t>& VisualData_GetBehaviorChanged() override { return BehaviorChanged; }
+    EVS_EventT<Text, int64_t>& VisualData_GetBehaviorChanged() override { return BehaviorChanged; }
     EVS_EventT<>& VisualData_GetVisualChanged() override { return VisualChanged; }
 
     // The id of the user or item the visual belongs to.
@@ -40,5 +40,5 @@ public:
     Text m_AssetName;
 
     EVS_Event0<SGD_Visual, EVS_Tag::VisualChanged> VisualChanged;
-    EVS_Event2<Text, uint32_t, SGD_Visual, EVS_Tag::BehaviorChanged> BehaviorChanged;
+    EVS_Event2<Text, int64_t, SGD_Visual, EVS_Tag::BehaviorChanged> BehaviorChanged;
 };

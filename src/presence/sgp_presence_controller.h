@@ -19,6 +19,7 @@ namespace EVS_Tag
 struct BuddyIgnoreStateChanged;
 } // namespace EVS_Tag
 class SGD_User;
+class SGD_Visual;
 class SGP_Inventory;
 class SGP_Roster;
 
@@ -100,12 +101,22 @@ public:
     bool Presence_IsIgnored(int32_t userId) const;
     // The ignore relation with a user changed (user id, ignored 0 or 1).
     EVS_Event2<int32_t, int32_t, SGP_PresenceController, EVS_Tag::BuddyIgnoreStateChanged> BuddyIgnoreStateChanged;
+    // ---- behaviours ----
+    // The own user's text goes to this client's own behaviour handler as if received; any other
+    // user's as a behaviour line to that user.
+    void Presence_SendBehavior(int32_t userId, const Text& text);
+    // The avatar visuals: SGD_Visual nodes named by the decimal user id under the list node.
+    void Presence_SetAvatarVisuals(DAB_Node* list);
+    SGD_Visual* Presence_GetAvatarVisual(int32_t userId) const;
+    // A behaviour line: the sender's avatar visual carries the text without time (-1).
+    void OnEventBehavior(int32_t fid, int32_t tid, const String& val) override;
 
 private:
     static uint64_t Presence_GetLocalMs();
 
     RTTI_Reference<DAB_Node> m_Roster;
     RTTI_Reference<DAB_Node> m_Inventory;
+    RTTI_Reference<DAB_Node> m_AvatarVisuals;
 
     std::optional<uint64_t> m_SyncServerMs;
     uint64_t m_SyncLocalMs = 0;

@@ -11,6 +11,7 @@
 #include "application/src/application_main/sgd_options.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_chat_scene.h"
+#include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
@@ -290,6 +291,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.ownUserId = nullptr;
         scenes.isIgnored = nullptr;
         scenes.buddyIgnoreStateChanged = nullptr;
+        scenes.presenceChatPartner = nullptr;
+        scenes.sendPresenceBehavior = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
         scenes.mayEditItem = nullptr;
         scenes.navigationEdit = nullptr;
@@ -364,6 +367,18 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     {
         sender = m_PresenceController.get();
         return m_PresenceController ? &m_PresenceController->BuddyIgnoreStateChanged : nullptr;
+    };
+    scenes.presenceChatPartner = [this](SGS_Scene* scene, int32_t& partnerId) -> int32_t
+    {
+        SGX_AppletController* applets = ApplicationController_GetAppletController();
+        const SGX_PresenceChat* chat = applets ? applets->AppletController_FindAppletOfScene(scene) : nullptr;
+        if (!chat) return 0;
+        partnerId = chat->PresenceChat_GetPartnerId();
+        return 1;
+    };
+    scenes.sendPresenceBehavior = [this](int32_t userId, const Text& text)
+    {
+        if (m_PresenceController) m_PresenceController->Presence_SendBehavior(userId, text);
     };
     scenes.quizRoomAddress = [this] { return ApplicationController_GetQuizRoomAddress(); };
     scenes.presenceSessionKey = [this]
