@@ -1,5 +1,5 @@
 // The data of a user. Only what the visuals and the floor's drops read lives here until the user
-// data comes whole: the user id and the presence state. Main thread only.
+// data comes whole: the user id, name, gender, relations and the presence state. Main thread only.
 #pragma once
 
 #include "data/dab_node.h"
@@ -12,15 +12,26 @@ class SGD_User : public DAB_Node, public SGS_UserData
     RTTI_DECLARE_CLASS(SGD_User)
 
 public:
+    using Text = SGS_UserData::Text;
+
     SGD_User();
     ~SGD_User() override;
 
     DAB_Node* UserData_GetNode() override { return this; }
     int32_t UserData_GetId() const override { return m_UserId; }
     int32_t UserData_GetPresenceState() const override { return m_PresenceState; }
+    const Text& UserData_GetName() const override { return m_Name; }
+    int32_t UserData_GetGender() const override { return m_Gender; }
 
     // -1 until known.
     int32_t m_UserId = -1;
     // -1 until known; 0 offline, 1 or more online, 3 a state in which nothing is sent to the user.
     int32_t m_PresenceState = -1;
+    // ---- name, gender and relations ----
+    Text m_Name;
+    // 0 male, 1 female, -1 until known.
+    int32_t m_Gender = -1;
+    // The buddy relation of the own user to this one and back (3 ignore).
+    int32_t m_Relation = 0;
+    int32_t m_ReverseRelation = 0;
 };

@@ -37,6 +37,7 @@ public:
     const Text& VisualData_GetAssetName() const override { return m_AssetName; }
     SGS_VisualItem* VisualData_GetItem() override { return Visual_GetItem(); }
     EVS_EventT<Text, int64_t>& VisualData_GetBehaviorChanged() override { return BehaviorChanged; }
+    EVS_EventT<>& VisualData_GetVisualChanged() override { return VisualChanged; }
 
     // ---- attachments ----
     // The worn item of the slot: the SGD_Object child of "attachments" named by it; null when none.

@@ -228,3 +228,11 @@ SGP_PresenceController::Text SGP_PresenceController::Presence_GetAutoLoginString
     out += lm;
     return out;
 }
+
+// ---- ignoring ----
+
+bool SGP_PresenceController::Presence_IsIgnored(int32_t userId) const
+{
+    const SGD_User* buddy = SGP_Roster::Roster_FindBuddy(Presence_GetRoster(), userId);
+    return buddy && (buddy->m_Relation == 3 || buddy->m_ReverseRelation == 3);
+}

@@ -13,6 +13,11 @@
 #include <vector>
 
 class JSN_Array;
+
+namespace EVS_Tag
+{
+struct BuddyIgnoreStateChanged;
+} // namespace EVS_Tag
 class SGD_User;
 class SGD_Visual;
 class SGP_Inventory;
@@ -91,6 +96,11 @@ public:
     SGP_Inventory* Presence_GetInventory() const;
     void Presence_SetData(SGP_Roster* roster, SGP_Inventory* inventory);
 
+    // ---- ignoring ----
+    // True when the roster's buddy list holds the user with relation 3 (ignore) in either direction.
+    bool Presence_IsIgnored(int32_t userId) const;
+    // The ignore relation with a user changed (user id, ignored 0 or 1).
+    EVS_Event2<int32_t, int32_t, SGP_PresenceController, EVS_Tag::BuddyIgnoreStateChanged> BuddyIgnoreStateChanged;
     // ---- behaviours ----
     // The own user's text goes to this client's own behaviour handler as if received; any other
     // user's as a behaviour line to that user.

@@ -25,6 +25,8 @@ public:
     // Starts the label with the type mask; the owner is kept only when it is a visual, the user data
     // only when it is a user's data.
     virtual void Label_Start(uint64_t typeMask, RTTI_Node* owner, RTTI_Node* userData) = 0;
+    // The index the label keeps (-1 none).
+    virtual void Label_SetIndex(int32_t index) = 0;
 
     static SGS_SceneLabel* SceneLabel_Of(RTTI_Node* member) { return dynamic_cast<SGS_SceneLabel*>(member); }
 };

@@ -111,6 +111,7 @@ struct SGS_SceneServices
         SWITCH_RENDER_RENDER_AREA,
         SWITCH_DO_NOT_TELL, // the developer switch "-donottell"
         SWITCH_VIEWER,      // the program runs as the viewer
+        SWITCH_STEALTH_MODE,
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
 
@@ -122,6 +123,10 @@ struct SGS_SceneServices
     std::function<int32_t()> isPresenceConnected;
     // The presence controller's own user id; 0 while nobody is signed in.
     std::function<int32_t(int32_t& id)> ownUserId;
+    // The presence controller's ignore answer for a user id, and its BuddyIgnoreStateChanged
+    // (user id, ignored) with its sender (null without presence controller).
+    std::function<int32_t(int32_t userId)> isIgnored;
+    std::function<EVS_EventT<int32_t, int32_t>*(RTTI_Node*& sender)> buddyIgnoreStateChanged;
     // Behaviour messages: the private chat applet that owns the scene (the applet controller's
     // look-up) with its partner's user id, 0 when the scene has none; the presence controller's
     // behaviour text to a user.

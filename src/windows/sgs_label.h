@@ -24,7 +24,7 @@ public:
 
     uint64_t Label_GetTypeMask() const { return m_TypeMask; }
     int32_t Label_GetIndex() const { return m_Index; }
-    void Label_SetIndex(int32_t index) { m_Index = index; }
+    void Label_SetIndex(int32_t index) override { m_Index = index; }
     SGS_Visual* Label_GetVisual() const;
     SGD_User* Label_GetUser() const;
     int32_t Label_IsStarted() const { return m_Started; }

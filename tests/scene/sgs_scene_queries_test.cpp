@@ -1,6 +1,7 @@
 // A scene's viewport made on first use, its view of the input focus, and its queries on a scene
 // without visuals: loading progress, bounding box, users and the centre.
 #include "platform/app_memorys.h"
+#include "presence/sgd_user.h"
 #include "scene/sgs_grid.h"
 #include "scene_world.h"
 
@@ -12,6 +13,7 @@ protected:
     void TearDown() override
     {
         APP_MemoryS::MemoryS_SetMemoryPressureAnswer(-1);
+        for (DAB_Node* node : m_UserData) DeleteNode(node);
         SceneWorld::TearDown();
     }
 
@@ -27,6 +29,8 @@ protected:
     }
 
     static bool IsEmpty(const GEO_Box& box) { return box.minimum.x > box.maximum.x; }
+
+    std::vector<DAB_Node*> m_UserData;
 };
 
 TEST_F(QueriesTest, EachSceneMakesOneViewportOnFirstUse)
@@ -140,8 +144,13 @@ TEST_F(QueriesTest, UsersAreFoundByTheirId)
     auto* second =
         static_cast<SGS_User*>(scene->Scene_CreateMember(u"SGS_User", u"b", scene->Scene_GetMemberNode()));
     ASSERT_TRUE(first && second);
-    first->User_SetUserId(5);
-    second->User_SetUserId(5);
+    for (SGS_User* user : {first, second})
+    {
+        auto* data = static_cast<SGD_User*>(m_Factory.Node_Create(u"SGD_User", u"user", 0));
+        data->m_UserId = 5;
+        m_UserData.push_back(data);
+        user->User_Start(nullptr, data, 1, -1, 0, 0);
+    }
     EXPECT_EQ(scene->Scene_FindUserById(5), first);
     EXPECT_EQ(scene->Scene_FindUserById(6), nullptr);
     DeleteNode(first);

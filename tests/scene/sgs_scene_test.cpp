@@ -160,12 +160,12 @@ TEST_F(SceneStateTest, EditModeNeedsTheRoomsPermission)
     auto* npc = static_cast<SGS_User*>(scene->Scene_CreateMember(u"SGS_User", u"npc", members));
     auto* person = static_cast<SGS_User*>(scene->Scene_CreateMember(u"SGS_User", u"person", members));
     ASSERT_TRUE(npc && person);
-    DAB_Node* npcData = m_Factory.Node_Create(u"dab_node", u"NPCData-7", 0);
-    DAB_Node* personData = m_Factory.Node_Create(u"dab_node", u"userdata-8", 0);
+    DAB_Node* npcData = m_Factory.Node_Create(u"SGD_User", u"NPCData-7", 0);
+    DAB_Node* personData = m_Factory.Node_Create(u"SGD_User", u"userdata-8", 0);
     m_Controllers.push_back(npcData);
     m_Controllers.push_back(personData);
-    npc->User_SetDataNode(npcData);
-    person->User_SetDataNode(personData);
+    npc->User_Start(nullptr, npcData, 1, -1, 0, 0);
+    person->User_Start(nullptr, personData, 1, -1, 0, 0);
 
     bool granted = false;
     std::vector<std::string> frozen;

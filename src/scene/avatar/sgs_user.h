@@ -62,6 +62,8 @@ public:
     // Defaults of every animation record the avatar and the seat behaviours build.
     static constexpr float kAnimationTime = -1.0f;
     static constexpr float kAnimationBlend = 0.35f;
+    // The ticks from the first eligible one to UserCanBeScreenShooted.
+    static constexpr uint8_t kScreenshotCountdown = 1;
 
     // ---- avatar ----
     // Starts or restarts the avatar: data, faces, screenshot state, asset, flags, label, connections.
@@ -86,11 +88,22 @@ public:
     SGS_UserData* User_GetUserData() const;
     DAB_Node* User_GetDataNode() const;
     SGS_VisualData* User_GetVisualData() const;
-    // Binding without a start, for scene tests until they start real avatars.
-    void User_SetDataNode(DAB_Node* node) { m_UserData.Reference_Assign(node); }
-    void User_SetUserId(int32_t id) { m_LooseUserId = id; }
     uint32_t User_GetUserFlags() const { return m_UserFlags; }
     void User_SetUserFlags(uint32_t flags) { m_UserFlags = flags; }
+    // The own avatar's origin of the slot of type "nose" (zero without one).
+    const MAT_Vector3& User_GetHeadOffset() const { return m_HeadOffset; }
+    SGS_Visual* User_GetArcVisual() const { return m_ArcVisual.Get(); }
+    uint8_t User_GetScreenshotCountdown() const { return m_ScreenshotCountdown; }
+
+    void OnVisualAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
+    void OnCanBeRenderedImplementation(const EVS_RecordT<>& record);
+    void OnVisualChangedImplementation(const EVS_RecordT<>& record);
+    void OnFaceChangedImplementation(const EVS_RecordT<>& record);
+    void OnAnimationBlendedImplementation(const EVS_RecordT<const EMB_AnimationRequest*>& record);
+    void OnAnimationStartedImplementation(
+        const EVS_RecordT<const EMB_AnimationRequest*, const EMB_AnimationRequest*>& record);
+    void OnChildChainedImplementation(const EVS_RecordT<SGS_VisualGraph*, SGS_VisualGraph::CHAIN_STATE>& record);
+    void OnBuddyIgnoreStateChangedImplementation(const EVS_RecordT<int32_t, int32_t>& record);
 
     int32_t Member_IsDrawn() const override { return const_cast<SGS_User*>(this)->User_CanBeRendered(); }
     int32_t Member_CollectAssets(CON_Array1D<SGA_Asset*>& list) override { return User_CollectAssets(list); }
@@ -171,12 +184,31 @@ public:
 
 private:
     // ---- avatar fields ----
+    enum : int32_t
+    {
+        UH_ASSET,
+        UH_CAN_BE_RENDERED,
+        UH_VISUAL_CHANGED,
+        UH_ATTACHMENT_ADDED,
+        UH_ATTACHMENT_REMOVED,
+        UH_FACE_CHANGED,
+        UH_ANIMATION_BLENDED,
+        UH_ANIMATION_STARTED,
+        UH_CHILD_CHAINED,
+        UH_BUDDY_IGNORE,
+        UH_COUNT,
+    };
+    // Reconnects every handler of the connection table for the current data.
+    void User_Connect();
+    // The start's label: "userlabel" made anew with the flags word, or left alone without label.
+    void User_StartLabel(int32_t labelIndex);
+
     uint32_t m_UserFlags = UF_WANTS_LABEL;
     RTTI_Reference<DAB_Node> m_UserData;
-    uint8_t m_ScreenshotCountdown = 1;
+    uint8_t m_ScreenshotCountdown = kScreenshotCountdown;
     MAT_Vector3 m_HeadOffset{0.0f, 0.0f, 0.0f};
     RTTI_Reference<SGS_Visual> m_ArcVisual;
-    int32_t m_LooseUserId = -1;
+    EVS_HandlerTemplate<SGS_User> m_UserHandlers[UH_COUNT];
 
     // ---- face, blink and skin fields ----
     SGS_Face* m_Faces[2] = {nullptr, nullptr};

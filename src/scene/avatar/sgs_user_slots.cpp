@@ -19,12 +19,15 @@ bool UserSlotsIsSharedSlot(const MOS_StringTemp& name)
 void SGS_User::User_BuildSlots(int32_t rebuild)
 {
     if (!rebuild && m_Slots.Slots_IsBuilt()) return;
-    EVS_Connect(m_Slots.SlotModified, &m_Slots, this, m_SlotHandler, &SGS_User::OnSlotModifiedImplementation);
+    if (m_SlotHandler.Handler_GetEventCount() == 0)
+        EVS_Connect(m_Slots.SlotModified, &m_Slots, this, m_SlotHandler, &SGS_User::OnSlotModifiedImplementation);
     m_Slots.Slots_Build(1);
 }
 
 void SGS_User::User_ConnectAttachmentEvents()
 {
+    m_AttachmentAddedHandler.Handler_DisconnectAll();
+    m_AttachmentRemovedHandler.Handler_DisconnectAll();
     SGS_VisualData* data = User_GetVisualData();
     if (!data) return;
     DAB_Node* node = data->VisualData_GetNode();

@@ -26,6 +26,8 @@ class KIN_Tree_Skeleton_Modification;
 class REN_Visual;
 class SGA_Visual;
 class SGA_VisFile;
+class SGS_Behavior;
+class SGS_BehaviorManager;
 class SGS_VisualData;
 class SGS_VisualItem;
 struct SGS_ScenePick;
@@ -291,6 +293,11 @@ public:
     }
     void Member_OnShown() override { Visual_OnShown(); }
     void Member_OnHidden() override { Visual_OnHidden(); }
+
+    // ---- behaviours ----
+    // The behaviour manager and its active behaviour; null until behaviours come.
+    SGS_BehaviorManager* Visual_GetBehaviorManager() const { return nullptr; }
+    SGS_Behavior* Visual_GetActiveBehavior() const { return nullptr; }
 
     // ---- geometry and picking ----
     // One hit of a ray pick: world point and unit normal.

@@ -63,6 +63,10 @@ public:
     virtual int32_t UserData_GetId() const = 0;
     // -1 until known; 0 offline, 1 or more online.
     virtual int32_t UserData_GetPresenceState() const = 0;
+    // ---- name and gender ----
+    virtual const Text& UserData_GetName() const = 0;
+    // 0 male, 1 female, -1 until known.
+    virtual int32_t UserData_GetGender() const = 0;
 };
 
 // The data node of a visual.
@@ -99,4 +103,7 @@ public:
     virtual EVS_EventT<Text>& VisualData_GetAttachmentAdded() = 0;
     // Slot name; 0 when the slot was emptied, 1 when its item is being replaced.
     virtual EVS_EventT<Text, int32_t>& VisualData_GetAttachmentRemoved() = 0;
+    // ---- avatar ----
+    // Fires when the asset name changes.
+    virtual EVS_EventT<>& VisualData_GetVisualChanged() = 0;
 };

@@ -91,8 +91,7 @@ TEST_F(AvatarWorldAssets, AvatarPartsFaceTemplateAndSkinLoadFromTheHost)
     SGD_User* user = MakeUserData(7);
     SGS_User* anna = MakeAvatar(u"anna");
     ASSERT_NE(anna, nullptr);
-    anna->User_SetDataNode(user);
-    anna->Visual_SetData(VisualDataOf(user), 2, 0);
+    anna->User_Start(VisualDataOf(user), user, 1, -1, 0, 0);
     ASSERT_TRUE(LoadFor(anna));
     EXPECT_EQ(anna->User_GetUserId(), 7);
     EXPECT_EQ(anna->Visual_GetCurrentAsset(), asset);

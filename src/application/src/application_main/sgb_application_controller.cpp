@@ -289,6 +289,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.serverTimeMs = nullptr;
         scenes.isPresenceConnected = nullptr;
         scenes.ownUserId = nullptr;
+        scenes.isIgnored = nullptr;
+        scenes.buddyIgnoreStateChanged = nullptr;
         scenes.presenceChatPartner = nullptr;
         scenes.sendPresenceBehavior = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
@@ -337,6 +339,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             return OS_GetDoNotTellFlag();
         case SGS_SceneServices::SWITCH_VIEWER:
             return APP_Switch_IsViewer();
+        case SGS_SceneServices::SWITCH_STEALTH_MODE:
+            return APP_Switch_IsStealthMode();
         default:
             return 0;
         }
@@ -356,6 +360,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         if (!user || user->m_UserId == -1) return 0;
         id = user->m_UserId;
         return 1;
+    };
+    scenes.isIgnored = [this](int32_t userId) -> int32_t
+    { return m_PresenceController && m_PresenceController->Presence_IsIgnored(userId) ? 1 : 0; };
+    scenes.buddyIgnoreStateChanged = [this](RTTI_Node*& sender) -> EVS_EventT<int32_t, int32_t>*
+    {
+        sender = m_PresenceController.get();
+        return m_PresenceController ? &m_PresenceController->BuddyIgnoreStateChanged : nullptr;
     };
     scenes.presenceChatPartner = [this](SGS_Scene* scene, int32_t& partnerId) -> int32_t
     {
