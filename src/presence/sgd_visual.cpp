@@ -13,6 +13,7 @@ SGD_Visual::~SGD_Visual()
 {
     VisualChanged.Event_DisconnectAll();
     BehaviorChanged.Event_DisconnectAll();
+    FaceChanged.Event_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -27,4 +28,11 @@ SGS_VisualItem* SGD_Visual::Visual_GetItem() const
 {
     DAB_Node* parent = Node_GetParent();
     return RTTI_IsKindOf(parent, SGD_Object::GetStaticClass()) ? static_cast<SGD_Object*>(parent) : nullptr;
+}
+
+void SGD_Visual::Visual_SetFaceText(const Text& text)
+{
+    if (text == m_FaceText) return;
+    m_FaceText = text;
+    FaceChanged.Event_Fire();
 }

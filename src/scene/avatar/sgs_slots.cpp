@@ -65,3 +65,11 @@ int32_t SGS_Slots::Slots_ApplyCoveredSlots()
 {
     return 1;
 }
+
+// Stand-ins until the slot visuals land.
+SGS_Visual* SGS_Slot::Slot_GetVisual(SLOT_VISUAL) const
+{
+    return nullptr;
+}
+
+void SGS_Slot::Slot_SetTexture(int32_t, DRE_Texture*) {}

@@ -33,6 +33,11 @@ public:
 
     SGS_Slot();
     ~SGS_Slot() override;
+
+    // The slot's base or worn visual; null when it has none.
+    SGS_Visual* Slot_GetVisual(SLOT_VISUAL which) const;
+    // Sets the special texture (0 face, 1 skin) on both slot visuals.
+    void Slot_SetTexture(int32_t specialIndex, DRE_Texture* texture);
 };
 
 class SGS_Slots : public RTTI_Node

@@ -178,6 +178,8 @@ private:
     RTTI_Reference<SGA_Texture> m_SkinTexture;
     uint8_t m_LastSkinIndex = 255;
     EVS_HandlerTemplate<SGS_User> m_SkinHandler;
+    // The last skin file name refused, logged once.
+    MOS_StringT<24, 1> m_RefusedSkinName;
 
     // ---- slot and attachment fields ----
     SGS_Slots m_Slots{this};

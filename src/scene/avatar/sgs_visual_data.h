@@ -80,4 +80,10 @@ public:
     virtual SGS_VisualItem* VisualData_GetItem() = 0;
     // Behaviour text and time in milliseconds (all ones: no time).
     virtual EVS_EventT<Text, uint32_t>& VisualData_GetBehaviorChanged() = 0;
+
+    // ---- face ----
+    // The face description text (template name first, ";"-separated).
+    virtual const Text& VisualData_GetFaceText() const = 0;
+    // Fired when the face text changes.
+    virtual EVS_EventT<>& VisualData_GetFaceChanged() = 0;
 };
