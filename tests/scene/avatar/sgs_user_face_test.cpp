@@ -1,3 +1,5 @@
+#include "asset/asset_test_world.h"
+#include "asset/kinds/sga_face.h"
 #include "asset/sga_asset_services.h"
 #include "base/mat_rng_uniform.h"
 #include "presence/sgd_user.h"
@@ -7,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,5 +200,241 @@ TEST_F(FaceBlink, AnAvatarWithoutFacesKeepsItsHeadStep)
     user->User_SetUserFlags(user->User_GetUserFlags() | SGS_User::UF_HEAD_TEXTURE);
     for (float t : {0.0f, 0.05f, 5.1f, 5.15f}) user->User_Blink(t);
     EXPECT_NE(user->User_GetUserFlags() & SGS_User::UF_HEAD_TEXTURE, 0u);
+}
+} // namespace
+
+// ---- the face records over a real face asset ----
+
+namespace
+{
+std::string FaceColourStates()
+{
+    std::string out;
+    int i = 0;
+    for (const char* name : {"cr", "cg", "cb", "ca"})
+        out += "[State" + std::to_string(i++) + "]\n{\nName = \"" + name + "\"\nMax = 1\nDefault = 255\nNumOfSteps = 256\n}\n";
+    return out;
+}
+
+// Head with a palette of three colours; "Eyes L" with a "closed" view; "Eyes R" without one;
+// "glasses" whose second view is a 3D item.
+std::string FaceTemplateText()
+{
+    const std::string colours = FaceColourStates();
+    return "[FaceTemplate]\n{\nLogo = \"logo.png\"\n"
+           "[Element0]\n{\nName = \"Head\"\n[View]\n{\nB0 = \"head.png\"\n}\n" + colours +
+           "[Color]\n{\nX = 3\nY = 1\nSampling = \"point\"\nC0 = 1, 0, 0, 1\nC1 = 0.8, 0.6, 0.4, 1\nC2 = 0, 0, 1, 1\n}\n}\n"
+           "[Element1]\n{\nName = \"Eyes L\"\n[View]\n{\nB0 = \"open.png\"\nB1 = \"shut.png\"\n}\n"
+           "[Derivate]\n{\nD0 = \"closed\"\nV0 = 1\n}\n" + colours + "}\n"
+           "[Element2]\n{\nName = \"Eyes R\"\n[View]\n{\nB0 = \"open.png\"\nB1 = \"wide.png\"\n}\n" + colours + "}\n"
+           "[Element3]\n{\nName = \"glasses\"\n[View]\n{\nB0 = \"none.png\"\nB1 = \"g.png\"\nO1 = \"glasses-01\"\n}\n" +
+           colours + "}\n}\n";
+}
+
+const char16_t* const kFaceText = u"face-template-boy-02;e;Head;b;0;cr;204;cg;153;cb;102;ca;255;e;Eyes L;b;0;cr;10;cg;20;"
+                                   u"cb;30;ca;128;e;Eyes R;b;1;cr;10;cg;20;cb;30;ca;128;e;glasses;b;1;cr;0;cg;255;cb;0;ca;255";
+
+class FaceRecords : public AssetWorld
+{
+protected:
+    void SetUp() override
+    {
+        AssetWorld::SetUp();
+        m_Switches.m_Values["-SGA_Face"] = "w,e";
+        UseTemplateClass(u"SGA_Face", u"face");
+        std::filesystem::create_directories(m_Folder / "face");
+        std::ofstream(m_Folder / "face" / "template.des", std::ios::binary) << FaceTemplateText();
+    }
+    void TearDown() override
+    {
+        m_Face.reset();
+        EndFrame();
+        AssetWorld::TearDown();
+    }
+    // The pending face asset gets its template (file name as given) and reports itself loaded.
+    SGA_Face* Deliver(const char16_t* fileName = u"face-template-boy-02.rar")
+    {
+        SGA_Face* asset = m_Face->Face_GetPendingAsset();
+        EXPECT_NE(asset, nullptr);
+        if (!asset) return nullptr;
+        if (!asset->Face_GetData())
+        {
+            const SGA_Face::Text folder(((m_Folder / "face").u16string() + u"/").c_str());
+            auto* data = new SGA_Face::Data(folder, SGA_Face::Text(u"en"), asset->m_RequestedName);
+            SGA_AssetFiles files;
+            files.m_BaseFolder.FileName_SetDirectory(folder);
+            EXPECT_EQ(data->LoadData_Load(0, files), 0);
+            asset->Asset_SetLoadData(data);
+        }
+        asset->m_FileName = MOS_StringTemp(fileName);
+        asset->AssetEvent.Event_Fire(SGA_Asset::ASSET_LOADED);
+        return asset;
+    }
+    SGA_Face::FaceInstance* Instance(SGA_Face* asset, const char16_t* name) { return asset->Face_GetInstance(name); }
+
+    std::unique_ptr<SGS_Face> m_Face = std::make_unique<SGS_Face>();
+};
+
+TEST_F(FaceRecords, APendingFaceBecomesCurrentWithItsInstanceAndTexture)
+{
+    m_Face->Face_Request(u"face-42-o-256", kFaceText, 256, 0, 0, 3);
+    SGA_Face* asset = m_Face->Face_GetPendingAsset();
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(FaceNarrow(asset->m_RequestedName), "face-template-boy-02"); // the text's first token
+    EXPECT_EQ(m_Face->Face_GetCurrentAsset(), nullptr);
+    EXPECT_EQ(m_Face->Face_IsGeneric(), 0);
+
+    // Failures are ignored: the face keeps waiting for its asset.
+    asset->AssetEvent.Event_Fire(SGA_Asset::ASSET_CORRUPTED);
+    EXPECT_EQ(m_Face->Face_GetPendingAsset(), asset);
+    ASSERT_EQ(Deliver(), asset);
+
+    const SGS_Face::Record& current = m_Face->Face_GetCurrent();
+    EXPECT_EQ(m_Face->Face_GetCurrentAsset(), asset);
+    EXPECT_EQ(m_Face->Face_GetPendingAsset(), nullptr);
+    EXPECT_EQ(FaceNarrow(current.m_TextureName), "face-42-o-256");
+    EXPECT_EQ(current.m_TextureSize, 256);
+    EXPECT_EQ(current.m_RequestOption, 3);
+    const SGS_Face::Record& rest = m_Face->Face_GetPending();
+    EXPECT_TRUE(rest.m_TextureName.StringMemory_IsEmpty());
+    EXPECT_TRUE(rest.m_Description.StringMemory_IsEmpty());
+    EXPECT_EQ(rest.m_TextureSize, 256);
+    EXPECT_EQ(rest.m_RequestOption, 1);
+    SGA_Face::FaceInstance* instance = Instance(asset, u"face-42-o-256");
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->m_UseCount, 1);
+    EXPECT_EQ(instance->m_Width, 256);
+    EXPECT_EQ(instance->m_Height, 256);
+
+    // The texture counts only under the face's own name.
+    EXPECT_EQ(m_Face->Face_GetFlags() & SGS_Face::FF_TEXTURE_READY, 0);
+    const SGA_Face::Text other(u"face-7-o-256");
+    asset->FaceTextureAvailable.Event_Fire(&other, nullptr, 1);
+    EXPECT_EQ(m_Face->Face_GetFlags() & SGS_Face::FF_TEXTURE_READY, 0);
+    asset->FaceTextureAvailable.Event_Fire(&current.m_TextureName, nullptr, 1);
+    EXPECT_EQ(m_Face->Face_GetFlags() & (SGS_Face::FF_TEXTURE_READY | SGS_Face::FF_TEXTURE_FLAG),
+              SGS_Face::FF_TEXTURE_READY | SGS_Face::FF_TEXTURE_FLAG);
+
+    // A new face of the same template: the old instance goes once the new one is there.
+    m_Face->Face_Request(u"face-42-o-512", kFaceText, 512, 1, 0, 2);
+    EXPECT_EQ(m_Face->Face_IsGeneric(), 0); // the current record's while one is shown
+    EXPECT_EQ(m_Face->Face_GetFlags() & SGS_Face::FF_TEXTURE_READY, 0);
+    EXPECT_NE(Instance(asset, u"face-42-o-256"), nullptr);
+    Deliver();
+    EXPECT_EQ(Instance(asset, u"face-42-o-256"), nullptr);
+    ASSERT_NE(Instance(asset, u"face-42-o-512"), nullptr);
+    EXPECT_EQ(Instance(asset, u"face-42-o-512")->m_Width, 512);
+    EXPECT_EQ(m_Face->Face_IsGeneric(), 1);
+
+    // Deleting the face releases its instance.
+    m_Face.reset();
+    EXPECT_EQ(Instance(asset, u"face-42-o-512"), nullptr);
+}
+
+TEST_F(FaceRecords, ARepeatedRequestIsDroppedAgainstTheFaceLoadingOrElseTheFaceShown)
+{
+    const auto closedFlag = [&] { return m_Face->Face_GetFlags() & SGS_Face::FF_CLOSED; };
+    // Empty names or texts are no requests.
+    m_Face->Face_Request(u"", kFaceText, 256, 0, 1, 3);
+    m_Face->Face_Request(u"face-1-o-256", u"", 256, 0, 1, 3);
+    EXPECT_EQ(m_Face->Face_GetPendingAsset(), nullptr);
+    EXPECT_EQ(closedFlag(), 0);
+
+    m_Face->Face_Request(u"face-1-o-256", kFaceText, 256, 0, 0, 3);
+    m_Face->Face_Request(u"face-1-o-256", kFaceText, 256, 0, 1, 3); // the one loading: dropped
+    EXPECT_EQ(closedFlag(), 0);
+    SGA_Face* asset = Deliver();
+    asset->FaceTextureAvailable.Event_Fire(&m_Face->Face_GetTextureName(), nullptr, 0);
+    ASSERT_NE(m_Face->Face_GetFlags() & SGS_Face::FF_TEXTURE_READY, 0);
+
+    // The face shown is not asked for again: it stays ready.
+    m_Face->Face_Request(u"face-1-o-256", kFaceText, 256, 0, 1, 3);
+    EXPECT_EQ(m_Face->Face_GetPendingAsset(), nullptr);
+    EXPECT_NE(m_Face->Face_GetFlags() & SGS_Face::FF_TEXTURE_READY, 0);
+    EXPECT_EQ(closedFlag(), 0);
+
+    // While another face loads, the face shown may be asked for again, and ends up shown.
+    m_Face->Face_Request(u"face-1-o-512", kFaceText, 512, 0, 0, 3);
+    m_Face->Face_Request(u"face-1-o-256", kFaceText, 256, 0, 0, 3);
+    EXPECT_EQ(FaceNarrow(m_Face->Face_GetPending().m_TextureName), "face-1-o-256");
+    Deliver();
+    EXPECT_EQ(FaceNarrow(m_Face->Face_GetTextureName()), "face-1-o-256");
+    EXPECT_EQ(Instance(asset, u"face-1-o-256")->m_UseCount, 1); // kept, not added twice
+    EXPECT_EQ(Instance(asset, u"face-1-o-512"), nullptr);
+}
+
+TEST_F(FaceRecords, TheClosedFaceShutsTheEyesThatHaveAClosedView)
+{
+    m_Face->Face_Request(u"face-1-c-256", kFaceText, 256, 0, 1, 3);
+    SGA_Face* asset = Deliver();
+    const auto value = [&](const char16_t* element, const char16_t* state)
+    { return asset->Face_GetStateFloat(u"face-1-c-256", element, state, -1.0f); };
+    EXPECT_EQ(asset->Face_GetViewIndex(u"face-1-c-256", u"Eyes L"), 1);
+    for (const char16_t* channel : {u"cr", u"cg", u"cb"}) EXPECT_EQ(value(u"Eyes L", channel), 0.0f);
+    EXPECT_EQ(value(u"Eyes L", u"ca"), 1.0f);
+    // "Eyes R" has no closed view: as the text gave it.
+    EXPECT_EQ(asset->Face_GetViewIndex(u"face-1-c-256", u"Eyes R"), 1);
+    EXPECT_NEAR(value(u"Eyes R", u"cr"), 10.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(value(u"Eyes R", u"ca"), 128.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(m_Face->Face_GetFlags() & SGS_Face::FF_EYES_CANNOT_CLOSE, 0);
+}
+
+TEST_F(FaceRecords, AnOpenFaceOfASecondTemplateWithItsFirstEyesCannotClose)
+{
+    struct Case
+    {
+        const char* what;
+        const char16_t* fileName;
+        const char16_t* text;
+        bool cannotClose;
+    };
+    const Case cases[] = {
+        {"-02 file, eyes 0", u"face-template-boy-02.rar", u"face-template-boy-02;e;Eyes L;b;0", true},
+        {"-02 file, eyes 1", u"face-template-boy-02.rar", u"face-template-boy-02;e;Eyes L;b;1", false},
+        {"other file, eyes 0", u"face-template-boy-03.rar", u"face-template-boy-02;e;Eyes L;b;0", false},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::u16string name = u"face-" + std::u16string(1, char16_t(u'0' + n++)) + u"-o-256";
+        m_Face->Face_Request(name.c_str(), c.text, 256, 0, 0, 3);
+        Deliver(c.fileName);
+        EXPECT_EQ((m_Face->Face_GetFlags() & SGS_Face::FF_EYES_CANNOT_CLOSE) != 0, c.cannotClose);
+    }
+}
+
+TEST_F(FaceRecords, ElementsCarryTheirItemAndColourAndTheHeadGivesTheSkinIndex)
+{
+    m_Face->Face_Request(u"face-1-o-256", kFaceText, 256, 0, 0, 3);
+    Deliver();
+    ASSERT_EQ(m_Face->Face_GetElementCount(), 4);
+    struct Expected
+    {
+        const char* name;
+        const char* asset;
+        PIG_Color::RGBA_F32 colour;
+    };
+    const Expected expected[] = {
+        {"Head", "", {1, 1, 1, 1}}, // no item: white whatever its colour states say
+        {"Eyes L", "", {1, 1, 1, 1}},
+        {"Eyes R", "", {1, 1, 1, 1}},
+        {"glasses", "glasses-01", {0, 1, 0, 1}},
+    };
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const SGS_Face::Element* element = m_Face->Face_GetElement(i);
+        ASSERT_NE(element, nullptr);
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(FaceNarrow(element->m_Name), expected[i].name);
+        EXPECT_EQ(FaceNarrow(element->m_AssetName), expected[i].asset);
+        EXPECT_EQ(element->m_Colour.r, expected[i].colour.r);
+        EXPECT_EQ(element->m_Colour.g, expected[i].colour.g);
+        EXPECT_EQ(element->m_Colour.b, expected[i].colour.b);
+        EXPECT_EQ(element->m_Colour.a, expected[i].colour.a);
+    }
+    EXPECT_EQ(m_Face->Face_GetElement(4), nullptr);
+    // Head (0.8, 0.6, 0.4, 1) lies nearest the palette's second colour.
+    EXPECT_EQ(m_Face->Face_GetSkinColourIndex(), 1);
 }
 } // namespace
