@@ -121,6 +121,9 @@ public:
     void User_RecreateFaces();
     SGA_Texture* User_GetSkinTexture() const;
     void OnSkinAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
+    // Connects the visual data's FaceChanged to User_UpdateFaceTextures (nothing without visual data).
+    void User_ConnectFaceChanged();
+    void OnFaceChangedImplementation(const EVS_RecordT<>& record);
 
     EVS_Event3<const MOS_StringT<24, 1>*, DRE_Texture*, int32_t, SGS_User, EVS_Tag::FaceTextureAvailable>
         FaceTextureAvailable;
@@ -178,6 +181,7 @@ private:
     RTTI_Reference<SGA_Texture> m_SkinTexture;
     uint8_t m_LastSkinIndex = 255;
     EVS_HandlerTemplate<SGS_User> m_SkinHandler;
+    EVS_HandlerTemplate<SGS_User> m_FaceChangedHandler;
     // The last skin file name refused, logged once.
     MOS_StringT<24, 1> m_RefusedSkinName;
 

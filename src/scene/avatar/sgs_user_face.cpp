@@ -260,3 +260,17 @@ void SGS_User::OnSkinAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET
         m_UserFlags |= UF_SKIN_TEXTURE;
     }
 }
+
+void SGS_User::User_ConnectFaceChanged()
+{
+    m_FaceChangedHandler.Handler_DisconnectAll();
+    SGS_VisualData* data = User_GetVisualData();
+    if (!data) return;
+    EVS_Connect(data->VisualData_GetFaceChanged(), data->VisualData_GetNode(), this, m_FaceChangedHandler,
+                &SGS_User::OnFaceChangedImplementation);
+}
+
+void SGS_User::OnFaceChangedImplementation(const EVS_RecordT<>&)
+{
+    User_UpdateFaceTextures();
+}

@@ -127,6 +127,16 @@ TEST_F(FaceNames, NothingIsRequestedWithoutWhatTheFacesNeed)
     EXPECT_EQ(bare->User_AnnounceFaceTextures(), 0);
 }
 
+TEST_F(FaceNames, ANewFaceTextAsksForTheFacesAgain)
+{
+    SGS_User* user = MakeAvatar(3);
+    user->User_ConnectFaceChanged();
+    auto* data = static_cast<SGD_Visual*>(user->Visual_GetDataNode());
+    data->Visual_SetFaceText(FaceText(u"face-template-girl-02;e;Head;b;1"));
+    EXPECT_EQ(FaceNarrow(user->User_GetFace(0)->Face_GetPending().m_Description), "face-template-girl-02;e;Head;b;1");
+    EXPECT_EQ(FaceNarrow(user->User_GetFace(1)->Face_GetPending().m_Description), "face-template-girl-02;e;Head;b;1");
+}
+
 // ---- blink ----
 
 class FaceBlink : public FaceNames
