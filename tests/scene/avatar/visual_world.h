@@ -110,6 +110,12 @@ public:
         Add(templates, u"SGA_Animation", u"animation");
         Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_ANIMATION, MOS_StringT<24, 1>(server.url("/anim/").c_str()));
     }
+    // Assets of the kind are made by the class and come from the host's folder.
+    void UseKind(const char16_t* type, const char16_t* templateName, int32_t kind, const std::string& url)
+    {
+        UseTemplateClass(type, templateName);
+        Loader()->AssetLoader_SetRemoteFolder(kind, MOS_StringT<24, 1>(url.c_str()));
+    }
     SGA_AssetLoader* Loader() { return m_Controller->AssetController_GetAssetLoader(); }
     void Frame() { AssetRoadFrame(m_Clock, Loader()); }
     std::vector<std::string>& Lines() { return m_Log.m_Lines; }
@@ -151,14 +157,20 @@ inline std::string VisualSlot(int index, const std::string& type, const std::str
            link + "\"\ntrans = " + trans + "\n" + extra + "}\n";
 }
 
-// Serves "<name>.pakc" holding the files below "<name>/" from the host's folder "/item/dds/".
-inline void VisualServePack(nettest::LoopbackHttpServer& server, const std::string& name, const VisualFiles& files)
+// A ".pakc" depot holding the files below "<name>/".
+inline std::string VisualPackBytes(const std::string& name, const VisualFiles& files)
 {
     std::vector<PackItem> items;
     for (const auto& [file, bytes] : files)
         items.push_back({name + "/" + file, std::vector<uint8_t>(bytes.begin(), bytes.end())});
     const std::vector<uint8_t> pack = Pack_Build(items, PackOptions());
-    server.serveFile("/item/dds/" + name + ".pakc", std::string(pack.begin(), pack.end()));
+    return std::string(pack.begin(), pack.end());
+}
+
+// Serves "<name>.pakc" holding the files below "<name>/" from the host's folder "/item/dds/".
+inline void VisualServePack(nettest::LoopbackHttpServer& server, const std::string& name, const VisualFiles& files)
+{
+    server.serveFile("/item/dds/" + name + ".pakc", VisualPackBytes(name, files));
 }
 
 // Serves the animation "<name>.rar" from the host's folder "/anim/": one bone over one second.
