@@ -5,7 +5,9 @@
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
 #include "scene/avatar/sgs_user.h"
-#include "scene/scene_world.h"
+#include "scene/avatar/avatar_world.h"
+#include "asset/kinds/sga_vis_file.h"
+#include "render/dre_texture.h"
 
 #include <gtest/gtest.h>
 
@@ -446,5 +448,205 @@ TEST_F(FaceRecords, ElementsCarryTheirItemAndColourAndTheHeadGivesTheSkinIndex)
     EXPECT_EQ(m_Face->Face_GetElement(4), nullptr);
     // Head (0.8, 0.6, 0.4, 1) lies nearest the palette's second colour.
     EXPECT_EQ(m_Face->Face_GetSkinColourIndex(), 1);
+}
+} // namespace
+
+// ---- faces and skin of an avatar whose assets come from the host ----
+
+namespace
+{
+class FaceAvatar : public AvatarWorld
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(AvatarWorld::SetUp());
+        m_Assets->Switches().m_Values["-SGS_User"] = "e";
+        SGS_User::GetStaticClass()->Class_ReadLogSwitch();
+        EVS_Connect(m_Events.FaceTextureAvailable, &m_Events, &m_Events, m_Events.handler, &Events::OnTexture);
+    }
+
+    struct Events : public RTTI_Node
+    {
+        void OnTexture(const EVS_RecordT<const MOS_StringT<24, 1>*, DRE_Texture*, int32_t>& record)
+        {
+            names.push_back(FaceNarrow(*record.Arg<0>()));
+            textures.push_back(record.Arg<1>());
+        }
+        std::vector<std::string> names;
+        std::vector<DRE_Texture*> textures;
+        EVS_HandlerTemplate<Events> handler;
+        EVS_Event3<const MOS_StringT<24, 1>*, DRE_Texture*, int32_t, Events, EVS_Tag::FaceTextureAvailable>
+            FaceTextureAvailable;
+    };
+
+    // An avatar of the room for user 7 with its asset loaded and two fresh faces.
+    SGS_User* MakeLoadedAvatar()
+    {
+        SGD_User* user = MakeUserData(7);
+        VisualDataOf(user)->m_FaceText = MOS_StringTemp(FaceText(kAvatarFaceText));
+        SGS_User* avatar = MakeAvatar(u"anna");
+        avatar->User_SetDataNode(user);
+        avatar->Visual_SetData(VisualDataOf(user), 2, 0);
+        EXPECT_TRUE(LoadFor(avatar));
+        avatar->User_RecreateFaces();
+        EVS_Connect(avatar->FaceTextureAvailable, avatar, &m_Events, m_Events.handler, &Events::OnTexture);
+        return avatar;
+    }
+    // Frames (with the face executor's beat) until both faces have their textures.
+    bool FacesReady(SGS_User* avatar)
+    {
+        return FrameUntil(
+            [&]
+            {
+                m_Assets->Loader()->RTTI_HeartBeatHandler(0, 0, 15, 0.0f, 0.0f);
+                for (int32_t i = 0; i < 2; ++i)
+                    if (!(avatar->User_GetFace(i)->Face_GetFlags() & SGS_Face::FF_TEXTURE_READY)) return false;
+                return true;
+            },
+            3000, false);
+    }
+    static std::string TextureName(SGA_Texture* texture)
+    {
+        return texture ? FaceNarrow(texture->m_RequestedName) : std::string();
+    }
+    std::string SkinFolder()
+    {
+        return FaceNarrow(m_Assets->Loader()->AssetLoader_GetLocalFolder(SGA_Asset::KIND_TEXTURE));
+    }
+    static SGA_VisFile::TextureVariation& Variation(SGS_User* avatar, size_t index)
+    {
+        // The test plays a downloaded description that names other files.
+        auto* description = const_cast<SGA_VisFile*>(avatar->Visual_GetCurrentAsset()->Visual_GetVisFile());
+        return (*(*description->m_SpecialTextures)[SGA_VisFile::ST_SKIN].m_Variations)[index];
+    }
+
+    Events m_Events;
+};
+
+TEST_F(FaceAvatar, GenericFacesGiveWayToPersonalOnesAfterActivation)
+{
+    SGS_User* avatar = MakeLoadedAvatar();
+    ASSERT_NE(avatar, nullptr);
+    // Not activated in a chat room: the generic faces of the description's default face.
+    avatar->User_UpdateFaceTextures();
+    SGS_Face* open = avatar->User_GetFace(0);
+    SGS_Face* closed = avatar->User_GetFace(1);
+    EXPECT_EQ(FaceNarrow(open->Face_GetPending().m_TextureName), "face-f-o128"); // gender -1 counts as not male
+    EXPECT_EQ(FaceNarrow(closed->Face_GetPending().m_TextureName), "face-f-c128");
+    EXPECT_EQ(FaceNarrow(open->Face_GetPending().m_Description), kAvatarDefaultFace);
+    EXPECT_EQ(open->Face_GetPending().m_RequestOption, 2);
+    EXPECT_EQ(open->Face_IsGeneric(), 1);
+    EXPECT_EQ(avatar->User_AnnounceFaceTextures(), 0); // not ready yet
+    ASSERT_TRUE(FacesReady(avatar)) << ::testing::PrintToString(m_Assets->Lines());
+    SGA_Face* asset = open->Face_GetCurrentAsset();
+    ASSERT_NE(asset, nullptr);
+    EXPECT_NE(asset->Face_GetInstance(u"face-f-o128"), nullptr);
+
+    // Shown already: a second call asks for nothing.
+    avatar->User_UpdateFaceTextures();
+    EXPECT_EQ(open->Face_GetPendingAsset(), nullptr);
+    EXPECT_NE(open->Face_GetFlags() & SGS_Face::FF_TEXTURE_READY, 0);
+
+    // Both ready: announced for face 0, then face 1; the steps after it open again.
+    avatar->User_SetUserFlags(avatar->User_GetUserFlags() | SGS_User::UF_FACE_ELEMENTS | SGS_User::UF_HEAD_TEXTURE |
+                              SGS_User::UF_SKIN_TEXTURE);
+    EXPECT_EQ(avatar->User_AnnounceFaceTextures(), 1);
+    EXPECT_EQ(m_Events.names, (std::vector<std::string>{"face-f-o128", "face-f-c128"}));
+    EXPECT_NE(m_Events.textures[0], nullptr);
+    EXPECT_NE(m_Events.textures[0], m_Events.textures[1]);
+    const uint32_t flags = avatar->User_GetUserFlags();
+    EXPECT_EQ(flags & (SGS_User::UF_FACES_ANNOUNCED | SGS_User::UF_FACE_ELEMENTS | SGS_User::UF_HEAD_TEXTURE |
+                       SGS_User::UF_SKIN_TEXTURE),
+              uint32_t(SGS_User::UF_FACES_ANNOUNCED));
+
+    // Activated: the personal faces of the user's face text replace them, instance for instance.
+    avatar->User_SetUserFlags(avatar->User_GetUserFlags() | SGS_User::UF_ACTIVATED);
+    avatar->User_UpdateFaceTextures();
+    EXPECT_EQ(avatar->User_GetUserFlags() & SGS_User::UF_FACES_ANNOUNCED, 0u);
+    EXPECT_EQ(FaceNarrow(open->Face_GetPending().m_TextureName), "face-7-o-256");
+    EXPECT_EQ(FaceNarrow(closed->Face_GetPending().m_TextureName), "face-7-c-256");
+    EXPECT_EQ(FaceNarrow(open->Face_GetTextureName()), "face-f-o128"); // shown until the new one is there
+    ASSERT_TRUE(FacesReady(avatar));
+    EXPECT_EQ(FaceNarrow(open->Face_GetTextureName()), "face-7-o-256");
+    EXPECT_EQ(asset->Face_GetInstance(u"face-f-o128"), nullptr);
+    EXPECT_EQ(asset->Face_GetInstance(u"face-f-c128"), nullptr);
+    EXPECT_NE(asset->Face_GetInstance(u"face-7-c-256"), nullptr);
+    EXPECT_EQ(open->Face_IsGeneric(), 0);
+    EXPECT_EQ(open->Face_GetSkinColourIndex(), 1);
+    // The closed face shows the lids of the template's closed view.
+    EXPECT_EQ(asset->Face_GetViewIndex(u"face-7-c-256", u"Eyes L"), 2);
+    EXPECT_EQ(asset->Face_GetViewIndex(u"face-7-o-256", u"Eyes L"), 1);
+}
+
+TEST_F(FaceAvatar, TheSkinTextureFollowsTheHeadColourOfTheFace)
+{
+    SGS_User* avatar = MakeLoadedAvatar();
+    ASSERT_NE(avatar, nullptr);
+    // Without a face asset the skin index is 0; with the generic face it is still 0 (the default
+    // face's head colour) and the texture is asked for with the generic flags.
+    avatar->User_UpdateFaceTextures();
+    ASSERT_TRUE(FacesReady(avatar));
+    avatar->User_UpdateSkinTexture();
+    SGA_Texture* generic = avatar->User_GetSkinTexture();
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(TextureName(generic), SkinFolder() + "skin-00.png");
+    EXPECT_EQ(generic->m_RequestFlags & 0x90u, 0x90u);
+    ASSERT_TRUE(FrameUntil([&] { return (avatar->User_GetUserFlags() & SGS_User::UF_SKIN_TEXTURE) != 0; }, 3000, false))
+        << "applied on the texture's late asset event";
+
+    // Personal face: colour 1, without the generic flag.
+    avatar->User_SetUserFlags((avatar->User_GetUserFlags() | SGS_User::UF_ACTIVATED) & ~uint32_t(SGS_User::UF_SKIN_TEXTURE));
+    avatar->User_UpdateFaceTextures();
+    ASSERT_TRUE(FacesReady(avatar));
+    ASSERT_EQ(avatar->User_GetFace(0)->Face_GetSkinColourIndex(), 1);
+    avatar->User_UpdateSkinTexture();
+    SGA_Texture* personal = avatar->User_GetSkinTexture();
+    ASSERT_NE(personal, nullptr);
+    EXPECT_EQ(TextureName(personal), SkinFolder() + "skin-01.png");
+    EXPECT_EQ(personal->m_RequestFlags & 0x80u, 0x80u);
+    ASSERT_TRUE(FrameUntil([&] { return (avatar->User_GetUserFlags() & SGS_User::UF_SKIN_TEXTURE) != 0; }, 3000, false));
+
+    // Loaded already: applied at once.
+    avatar->User_SetUserFlags(avatar->User_GetUserFlags() & ~uint32_t(SGS_User::UF_SKIN_TEXTURE));
+    avatar->User_UpdateSkinTexture();
+    EXPECT_NE(avatar->User_GetUserFlags() & SGS_User::UF_SKIN_TEXTURE, 0u);
+
+    // An index without a variation file ends the step and keeps the texture it has.
+    Variation(avatar, 1).m_FileName = MOS_FileName();
+    avatar->User_SetUserFlags(avatar->User_GetUserFlags() & ~uint32_t(SGS_User::UF_SKIN_TEXTURE));
+    avatar->User_UpdateSkinTexture();
+    EXPECT_EQ(avatar->User_GetSkinTexture(), personal);
+    EXPECT_EQ(avatar->User_GetUserFlags() & SGS_User::UF_SKIN_TEXTURE, 0u);
+}
+
+TEST_F(FaceAvatar, ASkinFileNameThatLeavesTheTextureFolderIsRefused)
+{
+    SGS_User* avatar = MakeLoadedAvatar();
+    ASSERT_NE(avatar, nullptr);
+    avatar->User_SetUserFlags(avatar->User_GetUserFlags() | SGS_User::UF_ACTIVATED);
+    avatar->User_UpdateFaceTextures();
+    ASSERT_TRUE(FacesReady(avatar));
+    ASSERT_EQ(avatar->User_GetFace(0)->Face_GetSkinColourIndex(), 1);
+    for (const char16_t* hostile : {u"..\\x.png", u"C:\\x.png", u"\\\\host\\s\\x.png", u"../x.png", u"/x.png"})
+    {
+        const std::string name = FaceNarrow(FaceText(hostile));
+        SCOPED_TRACE(name);
+        Variation(avatar, 1).m_FileName.FileName_Set(MOS_StringTemp(hostile));
+        m_Assets->Lines().clear();
+        avatar->User_UpdateSkinTexture();
+        avatar->User_UpdateSkinTexture(); // logged once
+        EXPECT_EQ(avatar->User_GetSkinTexture(), nullptr);
+        EXPECT_EQ(avatar->User_GetUserFlags() & SGS_User::UF_SKIN_TEXTURE, 0u);
+        size_t lines = 0;
+        for (const std::string& line : m_Assets->Lines())
+            lines += line.find("skin texture name is not a relative file name") != std::string::npos &&
+                     line.find("x.png") != std::string::npos;
+        EXPECT_EQ(lines, 1u) << ::testing::PrintToString(m_Assets->Lines());
+    }
+    // A plain name still works afterwards.
+    Variation(avatar, 1).m_FileName.FileName_Set(u"skin-01.png");
+    avatar->User_UpdateSkinTexture();
+    EXPECT_EQ(TextureName(avatar->User_GetSkinTexture()), SkinFolder() + "skin-01.png");
 }
 } // namespace
