@@ -7,7 +7,9 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/avatar_world.h"
 #include "asset/kinds/sga_vis_file.h"
+#include "render/dre_substitution.h"
 #include "render/dre_texture.h"
+#include "render/scene/ren_visual.h"
 
 #include <gtest/gtest.h>
 
@@ -648,5 +650,50 @@ TEST_F(FaceAvatar, ASkinFileNameThatLeavesTheTextureFolderIsRefused)
     Variation(avatar, 1).m_FileName.FileName_Set(u"skin-01.png");
     avatar->User_UpdateSkinTexture();
     EXPECT_EQ(TextureName(avatar->User_GetSkinTexture()), SkinFolder() + "skin-01.png");
+}
+} // namespace
+
+namespace
+{
+// The texture a visual's render visual shows for the target of its special texture.
+DRE_Texture* FaceShownTexture(SGS_Visual* visual, int32_t special)
+{
+    SGA_Visual* asset = visual ? visual->Visual_GetCurrentAsset() : nullptr;
+    const SGA_VisFile* file = asset ? asset->Visual_GetVisFile() : nullptr;
+    REN_Visual* render = visual ? visual->Visual_GetRenderVisual() : nullptr;
+    if (!file || !file->m_SpecialTextures || !render || !render->Visual_GetSubstitution(0)) return nullptr;
+    return render->Visual_GetSubstitution(0)->Substitution_FindTexture((*file->m_SpecialTextures)[size_t(special)].m_Name);
+}
+
+TEST_F(FaceAvatar, TheHeadShowsTheFaceOfTheBlink)
+{
+    SGS_User* avatar = MakeLoadedAvatar();
+    ASSERT_NE(avatar, nullptr);
+    avatar->User_SetUserFlags(avatar->User_GetUserFlags() | SGS_User::UF_ACTIVATED);
+    avatar->User_UpdateFaceTextures();
+    ASSERT_TRUE(FacesReady(avatar));
+    avatar->User_BuildSlots();
+    SGS_Slot* head = avatar->User_GetSlots().Slots_FindSlot(u"head");
+    if (!head) GTEST_SKIP() << "the avatar has no slot visuals in this build";
+    ASSERT_TRUE(FrameUntil([&] { return head->Slot_GetVisual(SGS_Slot::SV_BASE) != nullptr; }, 3000, false));
+    SGS_Visual* part = head->Slot_GetVisual(SGS_Slot::SV_BASE);
+    ASSERT_TRUE(FrameUntil([&] { return part->Visual_HasValidAssets(SGS_Visual::CHECK_ASSET, 0) != 0; }, 3000, false));
+    DRE_Texture* open = avatar->User_GetFace(0)->Face_GetTexture();
+    DRE_Texture* closed = avatar->User_GetFace(1)->Face_GetTexture();
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(closed, nullptr);
+
+    avatar->User_SetUserFlags(avatar->User_GetUserFlags() & ~uint32_t(SGS_User::UF_HEAD_TEXTURE));
+    avatar->User_ApplyHeadTexture();
+    EXPECT_NE(avatar->User_GetUserFlags() & SGS_User::UF_HEAD_TEXTURE, 0u);
+    EXPECT_EQ(FaceShownTexture(part, SGA_VisFile::ST_FACE), open);
+    // The blink closes the eyes: the closed face goes on the head, then the open one again.
+    avatar->User_Blink(0.0f);
+    EXPECT_EQ(avatar->User_GetUserFlags() & SGS_User::UF_HEAD_TEXTURE, 0u);
+    avatar->User_ApplyHeadTexture();
+    EXPECT_EQ(FaceShownTexture(part, SGA_VisFile::ST_FACE), closed);
+    avatar->User_Blink(0.05f);
+    avatar->User_ApplyHeadTexture();
+    EXPECT_EQ(FaceShownTexture(part, SGA_VisFile::ST_FACE), open);
 }
 } // namespace
