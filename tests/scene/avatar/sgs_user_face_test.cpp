@@ -697,3 +697,45 @@ TEST_F(FaceAvatar, TheHeadShowsTheFaceOfTheBlink)
     EXPECT_EQ(FaceShownTexture(part, SGA_VisFile::ST_FACE), open);
 }
 } // namespace
+
+namespace
+{
+// A face template whose "hair" element has an item as its second view.
+std::string FaceItemTemplateText()
+{
+    return "[FaceTemplate]\n{\nLogo = \"logo.png\"\n[Element0]\n{\nName = \"hair\"\n[View]\n{\nB0 = \"head.png\"\n"
+           "B1 = \"head.png\"\nO1 = \"hair-02\"\n}\n" +
+           FaceColourStates() + "}\n}\n";
+}
+
+TEST_F(FaceAvatar, FaceElementsWithAnItemAreWornInTheirSlot)
+{
+    ServeFaceTemplate("face-template-girl-02", FaceItemTemplateText(), AvatarFacePictures());
+    SGS_User* avatar = MakeLoadedAvatar();
+    ASSERT_NE(avatar, nullptr);
+    auto* data = static_cast<SGD_Visual*>(avatar->Visual_GetDataNode());
+    data->m_FaceText = MOS_StringTemp(u"face-template-girl-02;e;hair;b;1;cr;0;cg;255;cb;0;ca;255");
+    avatar->User_SetUserFlags(avatar->User_GetUserFlags() | SGS_User::UF_ACTIVATED);
+    avatar->User_UpdateFaceTextures();
+    ASSERT_TRUE(FrameUntil([&] { return avatar->User_GetFace(0)->Face_GetCurrentAsset() != nullptr; }, 3000, false));
+    ASSERT_EQ(FaceNarrow(avatar->User_GetFace(0)->Face_GetElement(0)->m_AssetName), "hair-02");
+    avatar->User_BuildSlots();
+    if (!avatar->User_GetSlots().Slots_FindSlot(u"hair")) GTEST_SKIP() << "the avatar has no slot visuals in this build";
+
+    avatar->User_ApplyFaceElements();
+    EXPECT_NE(avatar->User_GetUserFlags() & SGS_User::UF_FACE_ELEMENTS, 0u);
+    EXPECT_EQ(avatar->User_GetSlots().Slots_IsWorn(u"hair"), 1);
+
+    // A face whose element shows no item takes the worn one off.
+    data->Visual_SetFaceText(FaceText(u"face-template-girl-02;e;hair;b;0"));
+    avatar->User_ConnectFaceChanged();
+    data->Visual_SetFaceText(FaceText(u"face-template-girl-02;e;hair;b;0;cr;1"));
+    ASSERT_TRUE(FrameUntil([&] { return avatar->User_GetFace(0)->Face_GetPendingAsset() == nullptr; }, 3000, false));
+    ASSERT_TRUE(avatar->User_GetFace(0)->Face_GetElement(0)->m_AssetName.StringMemory_IsEmpty());
+    avatar->User_ApplyFaceElements();
+    EXPECT_EQ(avatar->User_GetSlots().Slots_IsWorn(u"hair"), 1) << "done once until the step opens again";
+    avatar->User_SetUserFlags(avatar->User_GetUserFlags() & ~uint32_t(SGS_User::UF_FACE_ELEMENTS));
+    avatar->User_ApplyFaceElements();
+    EXPECT_EQ(avatar->User_GetSlots().Slots_IsWorn(u"hair"), 0);
+}
+} // namespace
