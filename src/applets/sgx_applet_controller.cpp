@@ -1,6 +1,7 @@
 #include "applets/sgx_applet_controller.h"
 
 #include "applets/sgx_applet.h"
+#include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
 #include "base/os_log.h"
 #include "data/dab_database.h"
@@ -114,6 +115,18 @@ SGX_Tarvo* SGX_AppletController::AppletController_GetTarvoApplet()
     AppletController_GetApplets(applets);
     for (SGX_Applet* applet : applets)
         if (RTTI_IsKindOf(applet, SGX_Tarvo::GetStaticClass())) return static_cast<SGX_Tarvo*>(applet);
+    return nullptr;
+}
+
+SGX_PresenceChat* SGX_AppletController::AppletController_FindAppletOfScene(SGS_Scene* scene)
+{
+    if (!scene) return nullptr;
+    CON_Array1D<SGX_Applet*> applets;
+    AppletController_GetApplets(applets);
+    for (SGX_Applet* applet : applets)
+        if (applet->Applet_GetScene() == scene)
+            return RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass()) ? static_cast<SGX_PresenceChat*>(applet)
+                                                                            : nullptr;
     return nullptr;
 }
 

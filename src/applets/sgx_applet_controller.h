@@ -9,7 +9,9 @@
 
 #include <cstdint>
 
+class SGS_Scene;
 class SGX_Applet;
+class SGX_PresenceChat;
 class SGX_Tarvo;
 
 namespace EVS_Tag
@@ -38,6 +40,8 @@ public:
     SGX_Applet* AppletController_GetApplet(const MOS_StringTemp& className,
                                            const MOS_StringTemp& instanceName);
     SGX_Tarvo* AppletController_GetTarvoApplet();
+    // The applet whose scene is the scene when it is a private chat; null otherwise.
+    SGX_PresenceChat* AppletController_FindAppletOfScene(SGS_Scene* scene);
     // Nothing for null, a garbage node or an applet whose deletion has begun.
     void AppletController_AppletDelete(SGX_Applet* applet);
     // Smallest delete order first; on equal orders the earlier entry.

@@ -93,37 +93,6 @@ MAT_Quaternion MAT_Quaternion::Quaternion_GetNormalized() const
 
 // ---- conversions of MAT_Matrix3 ----
 
-MAT_Quaternion MAT_Matrix3::Matrix3_ToQuaternion() const
-{
-    const float m00 = row[0].x, m01 = row[0].y, m02 = row[0].z;
-    const float m10 = row[1].x, m11 = row[1].y, m12 = row[1].z;
-    const float m20 = row[2].x, m21 = row[2].y, m22 = row[2].z;
-    const float sums[4] = {m00 + m11 + m22, m00 - m11 - m22, m11 - m00 - m22, m22 - m00 - m11};
-    int pick = 0;
-    for (int i = 1; i < 4; ++i)
-        if (sums[i] > sums[pick]) pick = i;
-    const float e = std::sqrt((sums[pick] + 1.0f) * 0.25f);
-    const float f = 0.25f / e;
-    switch (pick)
-    {
-    case 0:
-        return {(m12 - m21) * f, (m20 - m02) * f, (m01 - m10) * f, e};
-    case 1:
-        return {e, (m01 + m10) * f, (m20 + m02) * f, (m12 - m21) * f};
-    case 2:
-        return {(m01 + m10) * f, e, (m12 + m21) * f, (m20 - m02) * f};
-    default:
-        return {(m20 + m02) * f, (m12 + m21) * f, e, (m01 - m10) * f};
-    }
-}
-
-MAT_Quaternion MAT_Matrix3::Matrix3_ToQuaternionNormalized() const
-{
-    MAT_Matrix3 m = *this;
-    for (MAT_Vector3& r : m.row) r.Normalize();
-    return m.Matrix3_ToQuaternion();
-}
-
 void MAT_Matrix3::Matrix3_ToQuaternionAndScale(MAT_Quaternion* q, MAT_Vector3* scale) const
 {
     MAT_Matrix3 m = *this;

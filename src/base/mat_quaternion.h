@@ -71,3 +71,46 @@ inline MAT_Quaternion MAT_Quaternion::Quaternion_Slerp(const MAT_Quaternion& a, 
     r.Quaternion_Normalize();
     return r;
 }
+
+// ---- inline: a body turning every tick converts its rotations ----
+
+inline MAT_Quaternion MAT_Matrix3::Matrix3_ToQuaternion() const
+{
+    const float m00 = row[0].x, m01 = row[0].y, m02 = row[0].z;
+    const float m10 = row[1].x, m11 = row[1].y, m12 = row[1].z;
+    const float m20 = row[2].x, m21 = row[2].y, m22 = row[2].z;
+    const float sums[4] = {m00 + m11 + m22, m00 - m11 - m22, m11 - m00 - m22, m22 - m00 - m11};
+    int pick = 0;
+    for (int i = 1; i < 4; ++i)
+        if (sums[i] > sums[pick]) pick = i;
+    const float e = std::sqrt((sums[pick] + 1.0f) * 0.25f);
+    const float f = 0.25f / e;
+    // Built in registers and returned once: a return per case goes through memory.
+    float x, y, z, w;
+    switch (pick)
+    {
+    case 0:
+        x = (m12 - m21) * f, y = (m20 - m02) * f, z = (m01 - m10) * f, w = e;
+        break;
+    case 1:
+        x = e, y = (m01 + m10) * f, z = (m20 + m02) * f, w = (m12 - m21) * f;
+        break;
+    case 2:
+        x = (m01 + m10) * f, y = e, z = (m12 + m21) * f, w = (m20 - m02) * f;
+        break;
+    default:
+        x = (m20 + m02) * f, y = (m12 + m21) * f, z = e, w = (m01 - m10) * f;
+        break;
+    }
+    return {x, y, z, w};
+}
+
+inline MAT_Quaternion MAT_Matrix3::Matrix3_ToQuaternionNormalized() const
+{
+    // Row by row in locals, which stay in registers.
+    MAT_Vector3 r0 = row[0], r1 = row[1], r2 = row[2];
+    r0.Normalize();
+    r1.Normalize();
+    r2.Normalize();
+    return MAT_Matrix3{{r0, r1, r2}}.Matrix3_ToQuaternion();
+}

@@ -199,24 +199,6 @@ MAT_Vector3 MAT_Vector3::Vector3_SetFromAngles(const MAT_Angle& heading, const M
     return {-heading.sine * pitch.cosine, heading.cosine * pitch.cosine, pitch.sine};
 }
 
-void MAT_Vector3::Normalize()
-{
-    const float d = Vector3_GetLengthSquared();
-    if (d <= MAT_kZero) return;
-    const float len = std::sqrt(d);
-    if (len <= MAT_kZero) return;
-    x /= len;
-    y /= len;
-    z /= len;
-}
-
-MAT_Vector3 MAT_Vector3::Vector3_GetNormalized() const
-{
-    const float len = std::sqrt(Vector3_GetLengthSquared());
-    if (len <= MAT_kZero) return *this;
-    return {x / len, y / len, z / len};
-}
-
 int MAT_Vector3::Vector3_IsNearlyEqual(const MAT_Vector3& a, const MAT_Vector3& b, float tolerance)
 {
     return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&

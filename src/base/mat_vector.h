@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -82,6 +83,26 @@ struct MAT_Vector3
     static const MAT_Vector3& GetStaticZero();
     static const MAT_Vector3& GetOne();
 };
+
+// ---- inline: normalised every tick for every walking body ----
+
+inline void MAT_Vector3::Normalize()
+{
+    const float d = Vector3_GetLengthSquared();
+    if (d <= MAT_kZero) return;
+    const float len = std::sqrt(d);
+    if (len <= MAT_kZero) return;
+    x /= len;
+    y /= len;
+    z /= len;
+}
+
+inline MAT_Vector3 MAT_Vector3::Vector3_GetNormalized() const
+{
+    const float len = std::sqrt(Vector3_GetLengthSquared());
+    if (len <= MAT_kZero) return *this;
+    return {x / len, y / len, z / len};
+}
 
 inline bool operator==(const MAT_Vector3& a, const MAT_Vector3& b)
 {

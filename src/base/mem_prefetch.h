@@ -4,11 +4,12 @@
 
 #include <cstddef>
 
-// Every 64-byte line of [start, start + bytes).
+// Every 64-byte line of [start, start + bytes): a byte every 64 from the start, and the last. With a
+// constant size (an offset within one object) the walk unrolls into bare prefetches.
 inline void MEM_PrefetchRange(const void* start, size_t bytes)
 {
     const char* p = static_cast<const char*>(start);
-    const char* end = p + bytes;
-    for (p = reinterpret_cast<const char*>(reinterpret_cast<size_t>(p) & ~size_t(63)); p < end; p += 64)
-        __builtin_prefetch(p);
+#pragma GCC unroll 16
+    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
+    if (bytes > 0) __builtin_prefetch(p + bytes - 1);
 }

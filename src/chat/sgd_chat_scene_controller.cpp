@@ -1,8 +1,14 @@
 #include "chat/sgd_chat_scene_controller.h"
 
+#include "base/os_log.h"
+#include "chat/sgd_chat_scene_connection.h"
 #include "data/dab_value.h"
+#include "platform/os_time.h"
+#include "scene/avatar/sgs_visual_data.h"
+#include "scene/behaviors/sgs_behavior_message.h"
 
 #include <algorithm>
+#include <string>
 
 RTTI_DEFINE_CLASS(SGD_ChatSceneController, "SGD_ChatSceneController", DAB_Node)
 
@@ -13,6 +19,7 @@ SGD_ChatSceneController::SGD_ChatSceneController()
 
 SGD_ChatSceneController::~SGD_ChatSceneController()
 {
+    ChatSceneController_SetConnection(nullptr);
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -72,4 +79,72 @@ bool SGD_ChatSceneController::ChatSceneController_GetDropAnswers(DAB_Node* room,
     out.hasFloorItem = controller->ChatSceneController_HasFloorItem();
     out.hasBackgroundItem = controller->ChatSceneController_HasBackgroundItem();
     return true;
+}
+
+// ---- the room connection, the room clock and behaviours ----
+
+void SGD_ChatSceneController::ChatSceneController_SetConnection(SGD_ChatSceneConnection* connection)
+{
+    SGD_ChatSceneConnection* old = m_Connection.Get();
+    if (old == connection) return;
+    if (old && old->ChatSceneConnection_GetSession() == this) old->ChatSceneConnection_SetSession(nullptr);
+    m_Connection.Reference_Assign(connection);
+    if (connection) connection->ChatSceneConnection_SetSession(this);
+}
+
+SGD_ChatSceneConnection* SGD_ChatSceneController::ChatSceneController_GetConnection() const
+{
+    return m_Connection.Get();
+}
+
+int64_t SGD_ChatSceneController::ChatSceneController_GetLocalMs()
+{
+    const double seconds = OS_GetApplicationSeconds();
+    return seconds > 0.0 ? static_cast<int64_t>(seconds * 1000.0) : 0;
+}
+
+void SGD_ChatSceneController::ChatSceneController_SetServerTime(uint64_t serverMs)
+{
+    if (serverMs == 0) return;
+    m_ServerAnchor = static_cast<int64_t>(serverMs);
+    m_LocalAnchor = ChatSceneController_GetLocalMs();
+}
+
+int64_t SGD_ChatSceneController::ChatSceneController_GetServerTimeMs() const
+{
+    if (m_ServerAnchor == INT64_MAX || m_LocalAnchor == INT64_MAX) return INT64_MAX;
+    // Unsigned, so that an anchor near the largest value cannot overflow.
+    const uint64_t elapsed = static_cast<uint64_t>(ChatSceneController_GetLocalMs()) - static_cast<uint64_t>(m_LocalAnchor);
+    return static_cast<int64_t>(static_cast<uint64_t>(m_ServerAnchor) + elapsed);
+}
+
+SGS_VisualData* SGD_ChatSceneController::ChatSceneController_FindVisual(const Subject& subject) const
+{
+    const int32_t id = subject.userId != 0 ? subject.userId : subject.itemId;
+    if (id == 0) return nullptr;
+    const DAB_Node* list = Node_GetChild(subject.userId != 0 ? u"avatarvisuals" : u"items", 0);
+    DAB_Node* node = list ? list->Node_GetChild(MOS_StringTemp(Text(std::to_string(id).c_str())), 0) : nullptr;
+    if (node && subject.userId == 0) node = node->Node_GetChild(u"visual", 0);
+    return dynamic_cast<SGS_VisualData*>(node);
+}
+
+void SGD_ChatSceneController::OnEventBehavior(Subject& subject, int32_t, const Text& value)
+{
+    SGS_VisualData* visual = ChatSceneController_FindVisual(subject);
+    if (!visual)
+    {
+        MOS_LogWriteString(Text(u"SGD_ChatSceneController::OnEventBehavior() : path could not be dispatched to visual node"));
+        return;
+    }
+    visual->VisualData_GetBehaviorChanged().Event_Fire(value, ChatSceneController_GetServerTimeMs());
+}
+
+void SGD_ChatSceneController::ChatSceneController_SendBehavior(const Subject& subject, const Text& text)
+{
+    Subject local = subject;
+    OnEventBehavior(local, 0, text);
+    SGS_Behavior::Message copy(MOS_StringTemp(text), 0.0f, 0.0f);
+    copy.Message_RemoveChunk(SGS_Behavior::CHUNK_LOCAL_ORIGIN);
+    if (SGD_ChatSceneConnection* connection = m_Connection.Get())
+        connection->SendBehavior(subject, copy.Message_ToText());
 }

@@ -1,15 +1,21 @@
 // The room controller of a chat room: what the room lets the signed-in user do. Only the item
-// edit permission, the answers that drops on the floor need, the room's web-API messages and the
-// connection's session id live here until the room session comes whole; the room's integer
-// children "permissions", "putmax", "ownerid" and "userid" are its data. Main thread only.
+// edit permission, the answers that drops on the floor need, the room's web-API messages, the
+// connection's session id, the room clock and the behaviour texts live here until the room session
+// comes whole; the room's integer children "permissions", "putmax", "ownerid" and "userid", its
+// "items" (items by id, each with its "visual") and "avatarvisuals" (visual data by user id) are its data. The room
+// connection is an SGD_ChatSceneConnection that hands its behaviour lines here. Main thread only.
 #pragma once
 
 #include "data/dab_node.h"
+#include "protocol/room/anw_connection_scene.h"
 #include "scene/sgs_quiz_show.h"
 #include "scene/sgs_scene_services.h"
 
 #include <cstdint>
 #include <vector>
+
+class SGD_ChatSceneConnection;
+class SGS_VisualData;
 
 namespace EVS_Tag
 {
@@ -53,7 +59,36 @@ public:
     Text RoomSession_GetSessionId() const override { return m_SessionId; }
     EVS_EventT<int32_t, Text, Text>& RoomSession_GetApiMessageReceived() override { return ApiMessageReceived; }
 
+    // ---- the room connection, the room clock and behaviours ----
+    using Subject = ANW_Connection_Scene::Subject;
+    // The room connection (null: none); it hands its behaviour lines to this controller.
+    void ChatSceneController_SetConnection(SGD_ChatSceneConnection* connection);
+    SGD_ChatSceneConnection* ChatSceneController_GetConnection() const;
+    // The server's milliseconds at the call (0 leaves the clock unsynchronised).
+    void ChatSceneController_SetServerTime(uint64_t serverMs);
+    // The room server's milliseconds; the largest 64-bit value until the clock is synchronised.
+    int64_t ChatSceneController_GetServerTimeMs() const;
+    // The visual data of the user {user id, 0} ("avatarvisuals") or the item {0, item id}; null
+    // when there is none.
+    SGS_VisualData* ChatSceneController_FindVisual(const Subject& subject) const;
+    // A behaviour line: the subject's visual carries the text with the room time; logged when the
+    // subject has none.
+    void OnEventBehavior(Subject& subject, int32_t tid, const Text& value);
+    // Applies the text locally, then sends it to the room without its local-origin chunk.
+    void ChatSceneController_SendBehavior(const Subject& subject, const Text& text);
+    int64_t RoomSession_GetServerTimeMs() const override { return ChatSceneController_GetServerTimeMs(); }
+    void RoomSession_SendBehavior(int32_t userId, int32_t itemId, const Text& text) override
+    {
+        ChatSceneController_SendBehavior(Subject{userId, itemId}, text);
+    }
+
 private:
+    // Milliseconds of the application clock.
+    static int64_t ChatSceneController_GetLocalMs();
+
+    RTTI_Reference<SGD_ChatSceneConnection> m_Connection;
+    int64_t m_ServerAnchor = INT64_MAX;
+    int64_t m_LocalAnchor = INT64_MAX;
     std::vector<int32_t> m_EditableItems;
     int32_t m_ItemCount = 0;
     int32_t m_HasFloorItem = 0;

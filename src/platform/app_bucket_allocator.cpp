@@ -123,6 +123,7 @@ void APP_BucketAllocator::BucketAllocator_AddBucket(uint64_t size)
     if (m_BucketCount > 0 && size <= m_Buckets[m_BucketCount - 1].size) return;
     const uint64_t from = m_BucketCount ? m_Buckets[m_BucketCount - 1].size / 8 + 1 : 0;
     m_Buckets[m_BucketCount] = Bucket{size, 0, 0, nullptr, nullptr, 0, 0};
+    m_BlockSize[m_BucketCount] = size;
     // A thread keeps up to 64 KB of each small bucket, at least 2 and at most 512 blocks.
     const uint64_t limit = 65536 / size;
     m_CacheLimit[m_BucketCount] = uint32_t(limit < 2 ? 2 : limit > 512 ? 512 : limit);
@@ -204,25 +205,40 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
     const uint64_t need = Footprint(bucket.size);
     Page* page = m_Pages;
     while (page && page->capacity - page->used < need) page = page->next;
-    if (!page)
-    {
-        if (!m_Parent) return nullptr;
-        // Pages that are whole multiples of 2 MB are aligned to it, so that no two share an entry
-        // of the page map.
-        const uint64_t alignment = m_PageSize % APP_PageMap::Granule == 0 ? APP_PageMap::Granule : 0;
-        void* block = m_Parent->Memory_HeapAlloc(m_PageSize, alignment);
-        if (!block) return nullptr;
-        // A page is kept for the life of the process and filled block by block: large pages save
-        // most of the faults of its first use.
-        port::kernel::AdviseLargePages(block, m_PageSize);
-        page = static_cast<Page*>(block);
-        page->capacity = m_PageSize - 24;
-        page->used = 0;
-        page->next = m_Pages;
-        m_Pages = page;
-        m_Map.PageMap_Add(page->Data(), page->capacity, page);
-    }
+    if (!page && !(page = NewPage())) return nullptr;
     auto* h = reinterpret_cast<Header*>(page->Data() + page->used);
+    page->used += need;
+    return Carve(h, index);
+}
+
+APP_BucketAllocator::Page* APP_BucketAllocator::NewPage()
+{
+    if (!m_Parent) return nullptr;
+    // Pages that are whole multiples of 2 MB are aligned to it, so that no two share an entry
+    // of the page map.
+    const uint64_t alignment = m_PageSize % APP_PageMap::Granule == 0 ? APP_PageMap::Granule : 0;
+    void* block = m_Parent->Memory_HeapAlloc(m_PageSize, alignment);
+    if (!block) return nullptr;
+    // A page is kept for the life of the process and filled block by block: large pages save
+    // most of the faults of its first use.
+    port::kernel::AdviseLargePages(block, m_PageSize);
+    return LinkPage(block, m_PageSize);
+}
+
+APP_BucketAllocator::Page* APP_BucketAllocator::LinkPage(void* block, uint64_t size)
+{
+    auto* page = static_cast<Page*>(block);
+    page->capacity = size - 24;
+    page->used = 0;
+    page->next = m_Pages;
+    m_Pages = page;
+    m_Map.PageMap_Add(page->Data(), page->capacity, page);
+    return page;
+}
+
+unsigned char* APP_BucketAllocator::Carve(Header* h, uint32_t index)
+{
+    Bucket& bucket = m_Buckets[index];
     h->marker = '*';
     h->bucket = uint8_t(index);
     h->state = StateUsed;
@@ -230,9 +246,83 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
     h->guard = Guard;
     unsigned char* payload = PayloadOf(h);
     WriteU32(payload + bucket.size, Guard);
-    page->used += need;
     ++bucket.created;
     return payload;
+}
+
+void* APP_BucketAllocator::CarveFromSpan(uint32_t index, CarveSpan& span)
+{
+    const uint64_t need = Footprint(m_Buckets[index].size);
+    if (need > SpanLargestFootprint) return AllocMem(m_Buckets[index].size);
+    if (!span.next || uint64_t(span.end - span.next) < need)
+    {
+        EndSpan(span);
+        // A span starts 8 bytes into a line that holds nothing of another block, so that the
+        // payloads stay 16-aligned, and ends at a line's end.
+        auto spanStart = [](Page* p)
+        {
+            const uintptr_t cursor = reinterpret_cast<uintptr_t>(p->Data() + p->used);
+            return reinterpret_cast<unsigned char*>(((cursor + 63) & ~uintptr_t(63)) + 8);
+        };
+        Page* page = m_Pages;
+        while (page && spanStart(page) + need > page->Data() + page->capacity) page = page->next;
+        if (!page && !(page = NewPage())) return nullptr;
+        unsigned char* start = spanStart(page);
+        unsigned char* pageEnd = page->Data() + page->capacity;
+        unsigned char* end = start - 8 + SpanBytes;
+        if (end >= pageEnd - 8)
+        {
+            end = pageEnd;
+            page->used = page->capacity;
+        }
+        else
+            page->used = uint64_t(end + 8 - page->Data()); // 8 bytes past the line: payloads stay 16-aligned
+        span = CarveSpan{page, start, end};
+    }
+    auto* h = reinterpret_cast<Header*>(span.next);
+    span.next += need;
+    return Carve(h, index);
+}
+
+void APP_BucketAllocator::BucketAllocator_ReleaseSpan(CarveSpan& span)
+{
+    if (!span.next) return;
+    OS_CriticalSectionLock lock(m_Lock);
+    EndSpan(span);
+}
+
+void APP_BucketAllocator::EndSpan(CarveSpan& span)
+{
+    if (!span.next) return;
+    Page* page = span.page;
+    unsigned char* pageEnd = page->Data() + page->capacity;
+    unsigned char* cursor = page->Data() + page->used;
+    if (cursor == span.end + 8 || (span.end == pageEnd && cursor == pageEnd))
+    {
+        // Nothing was carved after the span: its rest is the page's again.
+        page->used = uint64_t(span.next - page->Data());
+        span = CarveSpan{};
+        return;
+    }
+    // Else the rest becomes free blocks, the largest that fit first.
+    for (int i = int(m_BucketCount) - 1; i >= 0; --i)
+    {
+        const uint64_t need = Footprint(m_Buckets[i].size);
+        if (need > SpanLargestFootprint) continue;
+        while (uint64_t(span.end - span.next) >= need)
+        {
+            auto* h = reinterpret_cast<Header*>(span.next);
+            span.next += need;
+            unsigned char* payload = Carve(h, uint32_t(i));
+            h->state = StateFree;
+            WriteU32(payload, Guard);
+            Bucket& bucket = m_Buckets[i];
+            std::memcpy(payload + 8, &bucket.freeHead, sizeof bucket.freeHead);
+            bucket.freeHead = h;
+            ++bucket.freeBlocks;
+        }
+    }
+    span = CarveSpan{};
 }
 
 bool APP_BucketAllocator::FreeMem(void* address)
@@ -263,15 +353,10 @@ uint64_t APP_BucketAllocator::Allocator_GetUsedBytes()
 void APP_BucketAllocator::BucketAllocator_AddPage(void* block, uint64_t size)
 {
     OS_CriticalSectionLock lock(m_Lock);
-    auto* page = static_cast<Page*>(block);
-    page->capacity = size - 24;
-    page->used = 0;
-    page->next = m_Pages;
-    m_Pages = page;
-    m_Map.PageMap_Add(page->Data(), page->capacity, page);
+    LinkPage(block, size);
 }
 
-void* APP_BucketAllocator::BucketAllocator_Refill(CacheBin& bin, int index, uint32_t count)
+void* APP_BucketAllocator::BucketAllocator_Refill(CacheBin& bin, int index, uint32_t count, CarveSpan& span)
 {
     OS_CriticalSectionLock lock(m_Lock);
     Bucket& bucket = m_Buckets[index];
@@ -285,7 +370,7 @@ void* APP_BucketAllocator::BucketAllocator_Refill(CacheBin& bin, int index, uint
         bucket.freeBlocks -= batch.count;
         return nullptr;
     }
-    if (!bucket.freeHead) return AllocMem(bucket.size); // the lock is re-entrant
+    if (!bucket.freeHead) return CarveFromSpan(uint32_t(index), span);
     Header* first = bucket.freeHead;
     Header* last;
     uint32_t taken;

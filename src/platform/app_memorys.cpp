@@ -339,6 +339,7 @@ void APP_MemoryS::UnbindCache(APP_ThreadCache& cache)
         memory->m_Movable.MovableAllocator_ReleaseSlot(&cache.movable);
         for (uint32_t i = 0; i < memory->m_Buckets.BucketAllocator_GetBucketCount(); ++i)
             memory->m_Buckets.BucketAllocator_Drain(cache.bins[i], int(i), cache.bins[i].count);
+        memory->m_Buckets.BucketAllocator_ReleaseSpan(cache.span);
         memory->m_Requests.fetch_add(cache.requests.load(std::memory_order_relaxed), std::memory_order_relaxed);
         if (cache.prev)
             cache.prev->next = cache.next;
@@ -350,6 +351,7 @@ void APP_MemoryS::UnbindCache(APP_ThreadCache& cache)
     cache.memory.store(nullptr, std::memory_order_relaxed);
     cache.requests.store(0, std::memory_order_relaxed);
     for (auto& bin : cache.bins) bin = {nullptr, 0};
+    cache.span = {};
     cache.movable = nullptr;
     cache.prev = cache.next = nullptr;
 }
@@ -392,7 +394,8 @@ uint64_t APP_MemoryS::Memory_GetRequests() const
 void* APP_MemoryS::CachedAlloc(APP_ThreadCache& cache, int index)
 {
     APP_BucketAllocator::CacheBin& bin = cache.bins[index];
-    if (void* carved = m_Buckets.BucketAllocator_Refill(bin, index, m_Buckets.BucketAllocator_CacheLimit(index) / 2))
+    if (void* carved =
+            m_Buckets.BucketAllocator_Refill(bin, index, m_Buckets.BucketAllocator_CacheLimit(index) / 2, cache.span))
         return carved;
     return m_Buckets.BucketAllocator_CachePop(bin, index);
 }

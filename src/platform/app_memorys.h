@@ -121,6 +121,18 @@ public:
         Header* head;
         uint32_t count;
     };
+    // The run of a page that one thread carves its new small blocks from, whole cache lines, so
+    // that blocks of different threads never share a line (a line written by two processors
+    // passes between them on every write). Used by its thread under the allocator's lock.
+    struct CarveSpan
+    {
+        Page* page;
+        unsigned char* next;
+        unsigned char* end;
+    };
+    static constexpr uint64_t SpanBytes = 8192;
+    // Blocks with a larger footprint are carved from the page directly.
+    static constexpr uint64_t SpanLargestFootprint = 1056;
 
     APP_BucketAllocator();
     ~APP_BucketAllocator() override;
@@ -180,7 +192,7 @@ public:
         std::memcpy(&word, h, 8);
         if (MOS_CheckFlag.load(std::memory_order_relaxed) &&
             ((word & HeaderMask) != HeaderWordOf(uint32_t(index), StateFree) || ReadWord(payload) != Guard ||
-             ReadWord(payload + m_Buckets[index].size) != Guard))
+             ReadWord(payload + m_BlockSize[index]) != Guard))
             CheckTaken(h, uint32_t(index));
         word = (word & ~StateMask) | uint64_t(StateUsed) << 16;
         std::memcpy(h, &word, 8);
@@ -191,7 +203,7 @@ public:
         if (next)
         {
             __builtin_prefetch(next, 1);
-            __builtin_prefetch(reinterpret_cast<unsigned char*>(next) + 8 + m_Buckets[index].size);
+            __builtin_prefetch(reinterpret_cast<unsigned char*>(next) + 8 + m_BlockSize[index]);
         }
         bin.head = next;
         --bin.count;
@@ -207,7 +219,7 @@ public:
         std::memcpy(&word, h, 8);
         const uint32_t bucket = uint32_t(word >> 8) & 0xFF;
         if (!(bucket < m_BucketCount && (word & HeaderMask) == HeaderWordOf(bucket, StateUsed) &&
-              ReadWord(payload + m_Buckets[bucket].size) == Guard) &&
+              ReadWord(payload + m_BlockSize[bucket]) == Guard) &&
             !CheckReleasedSlow(h))
             return;
         CacheBin& bin = bins[bucket];
@@ -220,8 +232,11 @@ public:
         if (++bin.count > m_CacheLimit[bucket]) BucketAllocator_Drain(bin, int(bucket), bin.count / 2);
     }
     // Moves the last batch, else up to count blocks of the free list, into the empty bin; when the
-    // bucket has none, carves one block and returns it in use (null when no page can be had).
-    void* BucketAllocator_Refill(CacheBin& bin, int index, uint32_t count);
+    // bucket has none, carves one block from the thread's span and returns it in use (null when no
+    // page can be had).
+    void* BucketAllocator_Refill(CacheBin& bin, int index, uint32_t count, CarveSpan& span);
+    // The thread is done with its span (see EndSpan).
+    void BucketAllocator_ReleaseSpan(CarveSpan& span);
     // Gives count blocks from the front of the bin back to the bucket as one batch.
     void BucketAllocator_Drain(CacheBin& bin, int index, uint32_t count);
 
@@ -232,6 +247,18 @@ public:
 
 private:
     Page* FindPage(const void* address) const;
+    // Under the lock: a new page at the front of the list; null without one.
+    Page* NewPage();
+    // Under the lock: block, of size bytes, as an empty page at the front of the list.
+    Page* LinkPage(void* block, uint64_t size);
+    // Under the lock: a new block of bucket index at header h, in use; its payload.
+    unsigned char* Carve(Header* h, uint32_t index);
+    // Under the lock: a block of bucket index from the span, which is replaced when too short;
+    // null without a page.
+    void* CarveFromSpan(uint32_t index, CarveSpan& span);
+    // Under the lock: the rest of the span goes back to its page when nothing was carved after
+    // it, else it becomes free blocks of the buckets, the largest that fit first.
+    void EndSpan(CarveSpan& span);
     Page* LockedFindPage(const void* address);
     // Under the lock: the first block of the free list or of the last batch, taken off; null when
     // the bucket has no free block.
@@ -245,7 +272,7 @@ private:
         const auto* payload = reinterpret_cast<const unsigned char*>(h) + 8;
         const uint32_t bucket = h->bucket;
         if (bucket < m_BucketCount && HeaderWord(h) == HeaderWordOf(bucket, StateUsed) &&
-            ReadWord(payload + m_Buckets[bucket].size) == Guard)
+            ReadWord(payload + m_BlockSize[bucket]) == Guard)
             return true;
         return CheckReleasedSlow(h);
     }
@@ -281,14 +308,17 @@ private:
     uint64_t m_Largest = 0;
     uint64_t m_PageSize = 0;
     APP_Memory* m_Parent = nullptr;
-    uint32_t m_BucketCount = 0;
     Bucket m_Buckets[MaxBuckets] = {};
     Page* m_Pages = nullptr;
+    // Read by every thread's allocations and releases and written only while buckets are added:
+    // on cache lines of their own, apart from the lock and the lists that threads change.
+    alignas(64) uint32_t m_BucketCount = 0;
+    uint32_t m_CacheLimit[MaxBuckets] = {};
+    uint64_t m_BlockSize[MaxBuckets] = {}; // the buckets' sizes
     // Bucket index by (size + 7) / 8, 0xFF where no bucket is large enough.
     static constexpr uint32_t LookupSize = 80000 / 8 + 1;
     uint8_t m_Lookup[LookupSize];
-    uint32_t m_CacheLimit[MaxBuckets] = {};
-    APP_PageMap m_Map;
+    alignas(64) APP_PageMap m_Map;
 };
 
 // Blocks with an owner field, from large chunks; free neighbours merge, and the collector's
@@ -550,6 +580,7 @@ struct APP_ThreadCache
     std::atomic<APP_MemoryS*> memory;
     std::atomic<uint64_t> requests;
     APP_BucketAllocator::CacheBin bins[APP_BucketAllocator::MaxBuckets];
+    APP_BucketAllocator::CarveSpan span;
     APP_ThreadCache* prev;
     APP_ThreadCache* next;
     // The thread is ending: its blocks went back, and it allocates without a cache from now on.

@@ -33,14 +33,14 @@ public:
     int32_t VisualData_GetId() const override { return m_OwnerId; }
     const Text& VisualData_GetAssetName() const override { return m_AssetName; }
     SGS_VisualItem* VisualData_GetItem() override { return Visual_GetItem(); }
-    EVS_EventT<Text, uint32_t>& VisualData_GetBehaviorChanged() override { return BehaviorChanged; }
+    EVS_EventT<Text, int64_t>& VisualData_GetBehaviorChanged() override { return BehaviorChanged; }
 
     // The id of the user or item the visual belongs to.
     int32_t m_OwnerId = -1;
     Text m_AssetName;
 
     EVS_Event0<SGD_Visual, EVS_Tag::VisualChanged> VisualChanged;
-    EVS_Event2<Text, uint32_t, SGD_Visual, EVS_Tag::BehaviorChanged> BehaviorChanged;
+    EVS_Event2<Text, int64_t, SGD_Visual, EVS_Tag::BehaviorChanged> BehaviorChanged;
 
     // ---- face ----
     // Stores the face text and fires FaceChanged when it differs.

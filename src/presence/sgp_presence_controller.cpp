@@ -4,6 +4,7 @@
 #include "net/net_md5.h"
 #include "platform/os_time.h"
 #include "presence/sgd_user.h"
+#include "presence/sgd_visual.h"
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_roster.h"
 
@@ -150,6 +151,33 @@ void SGP_PresenceController::Presence_SynchroniseServerTime(uint64_t serverMs)
 {
     m_SyncServerMs = serverMs;
     m_SyncLocalMs = Presence_GetLocalMs();
+}
+
+// ---- behaviours ----
+
+void SGP_PresenceController::Presence_SendBehavior(int32_t userId, const Text& text)
+{
+    if (userId == m_User->m_UserId)
+        OnEventBehavior(userId, 0, text);
+    else
+        SendBehavior(userId, text);
+}
+
+void SGP_PresenceController::Presence_SetAvatarVisuals(DAB_Node* list)
+{
+    m_AvatarVisuals = list;
+}
+
+SGD_Visual* SGP_PresenceController::Presence_GetAvatarVisual(int32_t userId) const
+{
+    const DAB_Node* list = m_AvatarVisuals.Get();
+    DAB_Node* node = list ? list->Node_GetChild(MOS_StringTemp(Text(std::to_string(userId).c_str())), 0) : nullptr;
+    return RTTI_IsKindOf(node, SGD_Visual::GetStaticClass()) ? static_cast<SGD_Visual*>(node) : nullptr;
+}
+
+void SGP_PresenceController::OnEventBehavior(int32_t fid, int32_t, const String& val)
+{
+    if (SGD_Visual* visual = Presence_GetAvatarVisual(fid)) visual->BehaviorChanged.Event_Fire(val, int64_t(-1));
 }
 
 // ---- presence data ----

@@ -14,6 +14,7 @@
 
 class JSN_Array;
 class SGD_User;
+class SGD_Visual;
 class SGP_Inventory;
 class SGP_Roster;
 
@@ -90,11 +91,22 @@ public:
     SGP_Inventory* Presence_GetInventory() const;
     void Presence_SetData(SGP_Roster* roster, SGP_Inventory* inventory);
 
+    // ---- behaviours ----
+    // The own user's text goes to this client's own behaviour handler as if received; any other
+    // user's as a behaviour line to that user.
+    void Presence_SendBehavior(int32_t userId, const Text& text);
+    // The avatar visuals: SGD_Visual nodes named by the decimal user id under the list node.
+    void Presence_SetAvatarVisuals(DAB_Node* list);
+    SGD_Visual* Presence_GetAvatarVisual(int32_t userId) const;
+    // A behaviour line: the sender's avatar visual carries the text without time (-1).
+    void OnEventBehavior(int32_t fid, int32_t tid, const String& val) override;
+
 private:
     static uint64_t Presence_GetLocalMs();
 
     RTTI_Reference<DAB_Node> m_Roster;
     RTTI_Reference<DAB_Node> m_Inventory;
+    RTTI_Reference<DAB_Node> m_AvatarVisuals;
 
     std::optional<uint64_t> m_SyncServerMs;
     uint64_t m_SyncLocalMs = 0;

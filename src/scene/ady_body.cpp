@@ -350,11 +350,7 @@ void ADY_Body::Body_Prefetch() const
 
 void ADY_Body::Body_Simulate(float t)
 {
-    {
-        // The three groups write the body, which recomputes its world once at the end.
-        SGS_Body::WorldHold hold(*m_Body);
-        Body_SimulateChannels(t);
-    }
+    Body_SimulateChannels(t);
     // 4. Events; a handler may delete the body and with it these dynamics. The guard is made only
     // when something may fire.
     std::optional<RTTI_Reference<ADY_Body>> self;
@@ -391,6 +387,11 @@ void ADY_Body::Body_Simulate(float t)
 
 void ADY_Body::Body_SimulateChannels(float t)
 {
+    // The groups write the body once at the end (its world recomputed once); none of them reads
+    // what another writes.
+    const MAT_Vector3* position = nullptr;
+    const MAT_Matrix3* rotation = nullptr;
+    const MAT_Vector3* scale = nullptr;
     // 1. Position.
     // The axes are composed in registers and stored whole: the body reads them back at once.
     auto update = [t](ADY_Channel& c, float value) { return c.Channel_IsIdle() ? value : c.Channel_Update(t); };
@@ -399,21 +400,22 @@ void ADY_Body::Body_SimulateChannels(float t)
         ADY_Channel* c = m_Channels + CH_POSITION;
         m_Position = {update(c[0], m_Position.x), update(c[1], m_Position.y), update(c[2], m_Position.z)};
         const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
-        m_Body->Body_SetPosition(m_Position, 0);
+        position = &m_Position;
         if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_POSITION_REACHED;
     }
     else if ((m_Flags & DF_FOLLOW_FLOOR) && m_PositionMode != PM_PATH)
     {
         const MAT_Vector3& body = m_Body->Body_GetCoordinateSystem(0).origin;
         m_Position = Body_ApplyFloorHeight(body);
-        if (std::fabs(m_Position.z - body.z) > MAT_kZero) m_Body->Body_SetPosition(m_Position, 0);
+        if (std::fabs(m_Position.z - body.z) > MAT_kZero) position = &m_Position;
     }
     // 2. Rotation.
     if (Body_IsRotationAnimating())
     {
         ADY_Channel& c = m_Channels[CH_ROTATION];
         const float a = c.Channel_Update(t);
-        Body_SetRotationAt(MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a).Quaternion_ToMatrix3());
+        m_Rotation = MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a).Quaternion_ToMatrix3();
+        rotation = &m_Rotation;
         if (c.Channel_IsIdle())
         {
             if (m_RotationMode == RM_BLEND)
@@ -429,9 +431,10 @@ void ADY_Body::Body_SimulateChannels(float t)
         m_Scale = {AdyClampScale(update(c[0], m_Scale.x)), AdyClampScale(update(c[1], m_Scale.y)),
                    AdyClampScale(update(c[2], m_Scale.z))};
         const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
-        m_Body->Body_SetScale(m_Scale, 0);
+        scale = &m_Scale;
         if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_SCALE_REACHED;
     }
+    if (position || rotation || scale) m_Body->Body_SetPlacementParts(position, rotation, scale);
 }
 
 // ---- floor ----
@@ -448,10 +451,10 @@ ADY_GridMap* ADY_Body::Body_GetFloorMap() const
     return m_GridMap.Get();
 }
 
-MAT_Vector3 ADY_Body::Body_ApplyFloorHeight(const MAT_Vector3& point) const
+MAT_Vector3 ADY_Body::Body_ApplyFollowedFloorHeight(const MAT_Vector3& point) const
 {
     const ADY_GridMap* map = m_GridMap.Get();
-    if (!(m_Flags & DF_FOLLOW_FLOOR) || !map) return point;
+    if (!map) return point;
     const GEO_HeightField& field = map->GridMap_GetHeightField();
     const float z = field.HeightField_IsEmpty() ? 0.0f : field.HeightField_GetHeight(point.x, point.y, 0, 0.0f);
     return {point.x, point.y, z};

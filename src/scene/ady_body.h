@@ -107,7 +107,10 @@ public:
     MAT_Vector3 Body_GetPositionSlopes(int32_t target) const;
     void Body_UpdateMovementOnOff(int32_t forceOn);
     // The point with the floor height of the followed map as z; unchanged without floor following.
-    MAT_Vector3 Body_ApplyFloorHeight(const MAT_Vector3& point) const;
+    MAT_Vector3 Body_ApplyFloorHeight(const MAT_Vector3& point) const
+    {
+        return (m_Flags & DF_FOLLOW_FLOOR) ? Body_ApplyFollowedFloorHeight(point) : point;
+    }
 
     int32_t Body_IsPositionAnimating();
     int32_t Body_IsRotationAnimating();
@@ -150,6 +153,7 @@ public:
     EVS_Event0<ADY_Body, EVS_Tag::PathPassed> PathPassed;
 
 private:
+    MAT_Vector3 Body_ApplyFollowedFloorHeight(const MAT_Vector3& point) const;
     void Body_StartMoving();
     // Any mode or channel running.
     bool Body_IsMovementOn() const;
@@ -165,7 +169,7 @@ private:
     void Body_BeginRotationBlend(const MAT_Matrix3& to, float duration);
     MAT_Vector3 Body_SamplePath(float parameter, int32_t cache);
     void Body_EvaluatePathSegment(float t, MAT_Vector3& point, MAT_Vector3& velocity) const;
-    void Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor) const;
+    void Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor);
     void Body_FacePoint(const MAT_Vector3& direction);
 
     SGS_Body* m_Body;
@@ -191,6 +195,10 @@ private:
     MAT_Vector3 m_WalkerPoint{0.0f, 0.0f, 0.0f};
     MAT_Vector3 m_WalkerVelocity{0.0f, 0.0f, 0.0f};
     float m_WalkerTime = 0.0f;
+    // The heading of the walker's velocity as the last turn limit found it, while it still holds.
+    MAT_Vector2 m_WalkerHeadingOf{0.0f, 0.0f};
+    float m_WalkerHeading = 0.0f;
+    bool m_WalkerHeadingKnown = false;
     // The walker's running cubic per axis: from the state at its time to the target.
     MAT_Vector3 m_SegmentTarget{0.0f, 0.0f, 0.0f};
     MAT_Vector3 m_SegmentTargetVelocity{0.0f, 0.0f, 0.0f};

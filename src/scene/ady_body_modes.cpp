@@ -211,20 +211,33 @@ MAT_Vector3 ADY_Body::Body_SamplePath(float parameter, int32_t cache)
     return m_PathCurve.Track_Evaluate(std::clamp(parameter, 0.0f, 1.0f), 1.0f, m_CurveCache[cache]);
 }
 
-void ADY_Body::Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor) const
+void ADY_Body::Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor)
 {
     if (WalkLength({previous.x, previous.y, 0.0f}) <= MAT_kZero ||
         WalkLength({velocity.x, velocity.y, 0.0f}) <= MAT_kZero)
         return;
-    const float change = MAT_WrapAngle(WalkHeading(velocity) - WalkHeading(previous));
+    // The previous velocity is mostly the last tick's, left as it was: its heading is known.
+    const MAT_Vector2 from{previous.x, previous.y};
+    const float fromHeading = m_WalkerHeadingKnown && MAT_SameBits(from, m_WalkerHeadingOf)
+                                  ? m_WalkerHeading
+                                  : from.Vector2_GetHeading();
+    const MAT_Vector2 to{velocity.x, velocity.y};
+    const float toHeading = to.Vector2_GetHeading();
+    const float change = MAT_WrapAngle(toHeading - fromHeading);
     const float limit = dt * m_TurnSpeed;
     float back;
+    m_WalkerHeadingKnown = false;
     if (change > limit)
         back = (limit - change) * factor;
     else if (change < -limit)
         back = (-limit - change) * factor;
     else
+    {
+        m_WalkerHeadingKnown = true;
+        m_WalkerHeadingOf = to;
+        m_WalkerHeading = toHeading;
         return;
+    }
     back = MAT_WrapAngle(back);
     const float s = std::sin(back), c = std::cos(back);
     velocity = {velocity.x * c - velocity.y * s, velocity.x * s + velocity.y * c, velocity.z};

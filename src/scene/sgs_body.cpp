@@ -136,15 +136,50 @@ void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3*
 void SGS_Body::Body_SetScale(const MAT_Vector3& scale, int32_t index)
 {
     if (index != 0 && index != 1) return;
+    if (Body_StoreScale(scale, index)) Body_UpdateWorld();
+}
+
+bool SGS_Body::Body_StoreScale(const MAT_Vector3& scale, int32_t index)
+{
     m_BodyFlags |= BF_HAS_COORDINATES;
-    if (BodySameVector(m_Scale[index], scale)) return;
+    if (BodySameVector(m_Scale[index], scale)) return false;
     m_Scale[index] = scale;
     m_BodyFlags |= BF_SCALE_CHANGED;
     m_CombinedScale = MAT_Scale(m_Scale[0], m_Scale[1]);
     m_BodyFlags = BodySameVector(m_CombinedScale, kBodyOne)
                       ? m_BodyFlags & ~BF_SCALED
                       : m_BodyFlags | BF_SCALED;
-    Body_UpdateWorld();
+    return true;
+}
+
+void SGS_Body::Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation,
+                                      const MAT_Vector3* scale)
+{
+    MAT_CoordinateSystem& s = m_Systems[0];
+    bool changed = false;
+    m_BodyFlags |= BF_HAS_COORDINATES;
+    // Each setter sets its own change bit and clears the other, as the single setters do.
+    if (position)
+    {
+        const bool positionChanged = !BodySameVector(s.origin, *position);
+        m_BodyFlags = (m_BodyFlags & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED)) |
+                      (positionChanged ? uint32_t(BF_POSITION0_CHANGED) : 0u);
+        if (positionChanged) s.origin = *position;
+        changed = positionChanged;
+    }
+    if (rotation)
+    {
+        const bool rotationChanged = !(BodySameVector(s.axes.row[0], rotation->row[0]) &&
+                                       BodySameVector(s.axes.row[1], rotation->row[1]) &&
+                                       BodySameVector(s.axes.row[2], rotation->row[2]));
+        m_BodyFlags = (m_BodyFlags & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED)) |
+                      (rotationChanged ? uint32_t(BF_ROTATION0_CHANGED) : 0u);
+        if (rotationChanged) s.axes = *rotation;
+        changed |= rotationChanged;
+    }
+    if (scale && Body_StoreScale(*scale, 0)) changed = true;
+    // A change asked for the recompute when it was made, whatever bits the later parts cleared.
+    if (changed) Body_RecomputeOrDefer();
 }
 
 void SGS_Body::Body_ResetCoordinateSystems()
@@ -166,6 +201,11 @@ void SGS_Body::Body_MarkAndUpdate()
 void SGS_Body::Body_UpdateWorld()
 {
     if (!(m_BodyFlags & kBodyUpdateInputs)) return;
+    Body_RecomputeOrDefer();
+}
+
+void SGS_Body::Body_RecomputeOrDefer()
+{
     if (m_WorldHolds > 0)
     {
         m_WorldPending = true;
@@ -185,32 +225,55 @@ void SGS_Body::Body_ReleaseWorld()
 void SGS_Body::Body_RecomputeWorld()
 {
     m_BodyFlags &= ~kBodyChangeBits;
-    MAT_CoordinateSystem w = m_Systems[0];
-    if (m_BodyFlags & BF_MODEL_TRANSFORMED) w = w.CoordinateSystem_Multiply(m_Systems[1]);
-    if ((m_BodyFlags & BF_MOTION_APPLIED) && m_Motion) w = w.CoordinateSystem_Multiply(m_Motion->current.system);
-    if ((m_BodyFlags & BF_CAMERA_FACING) && m_Facing)
+    if (!(m_BodyFlags & (BF_MODEL_TRANSFORMED | BF_MOTION_APPLIED | BF_CAMERA_FACING)))
+        Body_WriteWorld(m_Systems[0]);
+    else
     {
-        SGS_Scene* scene = Member_GetScene();
-        if (scene && scene->Scene_HasCamera())
+        MAT_CoordinateSystem w = m_Systems[0];
+        if (m_BodyFlags & BF_MODEL_TRANSFORMED) w = w.CoordinateSystem_Multiply(m_Systems[1]);
+        if ((m_BodyFlags & BF_MOTION_APPLIED) && m_Motion) w = w.CoordinateSystem_Multiply(m_Motion->current.system);
+        if ((m_BodyFlags & BF_CAMERA_FACING) && m_Facing)
         {
-            MAT_CoordinateSystem facing;
-            scene->Scene_GetCameraTransformation()->Transformation_GetBillboardCoordinateSystem(
-                facing, m_Facing->upright, m_Facing->distance, m_Facing->scale, w);
-            w = facing;
+            SGS_Scene* scene = Member_GetScene();
+            if (scene && scene->Scene_HasCamera())
+            {
+                MAT_CoordinateSystem facing;
+                scene->Scene_GetCameraTransformation()->Transformation_GetBillboardCoordinateSystem(
+                    facing, m_Facing->upright, m_Facing->distance, m_Facing->scale, w);
+                w = facing;
+            }
         }
+        Body_WriteWorld(w);
     }
-    m_WorldBeforeScale = w;
-    // The new world is written in place (an unchanged one with the same bits) and scaled there:
-    // copying a just-scaled local would wait on its stores.
-    const MAT_CoordinateSystem old = m_World;
-    m_World = w;
-    if (m_BodyFlags & BF_SCALED) m_World.axes.Matrix3_ScaleRows(m_CombinedScale);
-    if (!BodySameVector(m_World.origin, old.origin)) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
-    if (!(BodySameVector(m_World.axes.row[0], old.axes.row[0]) &&
-          BodySameVector(m_World.axes.row[1], old.axes.row[1]) &&
-          BodySameVector(m_World.axes.row[2], old.axes.row[2])))
-        m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
     if (m_BodyFlags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
+}
+
+void SGS_Body::Body_WriteWorld(const MAT_CoordinateSystem& w)
+{
+    // Float by float: the placement was mostly just written in parts, and a wide read across those
+    // stores would wait for them. Each value is kept before scaling, scaled, compared with the old
+    // world by its bits and written in place.
+    const bool scaled = (m_BodyFlags & BF_SCALED) != 0;
+    auto put = [](const MAT_Vector3& from, MAT_Vector3& before, MAT_Vector3& world, bool scale, float factor)
+    {
+        const float x = from.x, y = from.y, z = from.z;
+        before.x = x;
+        before.y = y;
+        before.z = z;
+        const float sx = scale ? x * factor : x, sy = scale ? y * factor : y, sz = scale ? z * factor : z;
+        const uint32_t differs = (std::bit_cast<uint32_t>(world.x) ^ std::bit_cast<uint32_t>(sx)) |
+                                 (std::bit_cast<uint32_t>(world.y) ^ std::bit_cast<uint32_t>(sy)) |
+                                 (std::bit_cast<uint32_t>(world.z) ^ std::bit_cast<uint32_t>(sz));
+        world.x = sx;
+        world.y = sy;
+        world.z = sz;
+        return differs;
+    };
+    if (put(w.origin, m_WorldBeforeScale.origin, m_World.origin, false, 1.0f)) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
+    const uint32_t axes = put(w.axes.row[0], m_WorldBeforeScale.axes.row[0], m_World.axes.row[0], scaled, m_CombinedScale.x) |
+                          put(w.axes.row[1], m_WorldBeforeScale.axes.row[1], m_World.axes.row[1], scaled, m_CombinedScale.y) |
+                          put(w.axes.row[2], m_WorldBeforeScale.axes.row[2], m_World.axes.row[2], scaled, m_CombinedScale.z);
+    if (axes) m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
 }
 
 // ---- motion ----

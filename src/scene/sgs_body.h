@@ -75,6 +75,9 @@ public:
     void Body_SetRotation(const MAT_Matrix3& rotation, int32_t index);
     void Body_SetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t index);
     void Body_SetScale(const MAT_Vector3& scale, int32_t index);
+    // The placement's position, rotation and scale (those given) as Body_SetPosition, Body_SetRotation
+    // and Body_SetScale of index 0 in that order under one hold: the world is recomputed once.
+    void Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation, const MAT_Vector3* scale);
     // Starts the simulation and sets every system to identity and every scale to (1, 1, 1).
     void Body_ResetCoordinateSystems();
 
@@ -162,6 +165,12 @@ private:
     // Sets the given parts of system index (0 or 1).
     void Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3* axes, int32_t index);
     void Body_RecomputeWorld();
+    // The world from the composed system w: kept before scaling, scaled, change bits set.
+    void Body_WriteWorld(const MAT_CoordinateSystem& w);
+    // Recomputes now, or at the release of the hold.
+    void Body_RecomputeOrDefer();
+    // The scale part of Body_SetScale; true when it changed.
+    bool Body_StoreScale(const MAT_Vector3& scale, int32_t index);
     void Body_DeleteMotion();
 
     EVS_HandlerTemplate<SGS_Body> m_CameraHandler;

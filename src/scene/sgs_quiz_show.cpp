@@ -10,11 +10,6 @@ RTTI_DEFINE_CLASS(SGS_QuizShow, "SGS_QuizShow", SGS_Logic)
 
 using QuizText = MOS_StringT<24, 1>;
 
-SGS_RoomSession* SGS_RoomSession::RoomSession_Of(RTTI_Node* node)
-{
-    return dynamic_cast<SGS_RoomSession*>(node);
-}
-
 SGS_QuizPanel* SGS_QuizPanel::QuizPanel_Of(RTTI_Node* member)
 {
     return dynamic_cast<SGS_QuizPanel*>(member);

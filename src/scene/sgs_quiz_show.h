@@ -1,14 +1,16 @@
 // The quiz show: the logic member of a quiz room. Twenty seconds of scene time after its start it
 // asks the interface for the quiz page in a browser panel, keeps the panel's room session key
 // current, passes the room's "quiz_" messages to the page, relays the page's pictures and answers
-// the quiz state. The room session and the panel live above the scene layer and fill the two
-// interfaces below. The page address carries session keys: it is never logged. Main thread only.
+// the quiz state. The room session and the panel live above the scene layer and fill their
+// interfaces (the room session's in sgs_room_session.h). The page address carries session keys:
+// it is never logged. Main thread only.
 #pragma once
 
 #include "base/mos_string.h"
 #include "picture/pig_bitmap.h"
 #include "runtime/evs_event.h"
 #include "scene/sgs_member.h"
+#include "scene/sgs_room_session.h"
 
 #include <cstdint>
 
@@ -19,20 +21,6 @@ namespace EVS_Tag
 struct QuizVideoUpdated;
 struct QuizTitleUpdated;
 } // namespace EVS_Tag
-
-// The room session as the quiz show needs it.
-class SGS_RoomSession
-{
-public:
-    virtual ~SGS_RoomSession() = default;
-    // The room server's web-API messages: id, name, body.
-    virtual EVS_EventT<int32_t, MOS_StringT<24, 1>, MOS_StringT<24, 1>>& RoomSession_GetApiMessageReceived() = 0;
-    // The room connection's session id.
-    virtual MOS_StringT<24, 1> RoomSession_GetSessionId() const = 0;
-
-    // The node as a room session; null when it is none.
-    static SGS_RoomSession* RoomSession_Of(RTTI_Node* node);
-};
 
 // The quiz browser panel as the quiz show needs it.
 class SGS_QuizPanel

@@ -18,6 +18,7 @@ class RTTI_HeartBeat;
 class RTTI_Node;
 class SGS_Renderer;
 class SGS_NavigationEdit;
+class SGS_Scene;
 class SGS_SceneController;
 class SGS_Visual;
 
@@ -121,6 +122,11 @@ struct SGS_SceneServices
     std::function<int32_t()> isPresenceConnected;
     // The presence controller's own user id; 0 while nobody is signed in.
     std::function<int32_t(int32_t& id)> ownUserId;
+    // Behaviour messages: the private chat applet that owns the scene (the applet controller's
+    // look-up) with its partner's user id, 0 when the scene has none; the presence controller's
+    // behaviour text to a user.
+    std::function<int32_t(SGS_Scene* scene, int32_t& partnerId)> presenceChatPartner;
+    std::function<void(int32_t userId, const MOS_StringT<24, 1>& text)> sendPresenceBehavior;
     std::function<void(int32_t button)> backGroundPicked;
     std::function<void(const MOS_StringTemp& name, const MOS_StringTemp& text)> fireStringEvent;
     std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;

@@ -2,9 +2,11 @@
 // the root applet's start, and deletion in delete order with the applet count after each step.
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "data/dab_database.h"
+#include "presence/sgd_user.h"
 #include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
 
@@ -30,6 +32,23 @@ public:
     EVS_HandlerTemplate<AppletRecorder> m_Handlers[2];
     std::vector<int32_t> m_Counts;
     std::vector<std::string> m_Deleted;
+};
+
+// A private chat applet and a plain applet whose scenes the test sets.
+class TstPresenceChatApplet : public SGX_PresenceChat
+{
+    RTTI_DECLARE_CLASS_INLINE(TstPresenceChatApplet, "TstPresenceChatApplet", SGX_PresenceChat)
+
+public:
+    void Tst_SetScene(SGS_Scene* scene) { m_Scene.Reference_Assign(scene); }
+};
+
+class TstPlainApplet : public SGX_Applet
+{
+    RTTI_DECLARE_CLASS_INLINE(TstPlainApplet, "TstPlainApplet", SGX_Applet)
+
+public:
+    void Tst_SetScene(SGS_Scene* scene) { m_Scene.Reference_Assign(scene); }
 };
 
 class AppletControllerTest : public ::testing::Test
@@ -117,4 +136,37 @@ TEST_F(AppletControllerTest, CreatesFindsAndDeletesInDeleteOrder)
     m_Controller->AppletController_AppletDelete(nullptr);
     m_Controller->AppletController_AppletDelete(a);
     EXPECT_EQ(m_Recorder.m_Deleted.size(), 3u);
+}
+
+TEST_F(AppletControllerTest, FindsThePrivateChatOfAScene)
+{
+    m_Factory.Factory_RegisterClass<TstPresenceChatApplet>();
+    m_Factory.Factory_RegisterClass<TstPlainApplet>();
+    m_Controller->AppletController_Start();
+    DAB_Node* applets = m_Controller->FindNode<DAB_Node>(u"applets");
+    ASSERT_NE(applets, nullptr);
+    auto* chat = static_cast<TstPresenceChatApplet*>(Attach(applets, u"TstPresenceChatApplet", u"chat-1"));
+    auto* plain = static_cast<TstPlainApplet*>(Attach(applets, u"TstPlainApplet", u"plain-1"));
+    DAB_Node* scenes = Attach(m_Base.DataBase_GetRoot(), u"dab_node", u"scenes");
+    auto* chatScene = static_cast<SGS_Scene*>(Attach(scenes, u"sgs_scene", u"chat-1"));
+    auto* plainScene = static_cast<SGS_Scene*>(Attach(scenes, u"sgs_scene", u"plain-1"));
+    auto* loneScene = static_cast<SGS_Scene*>(Attach(scenes, u"sgs_scene", u"lone"));
+    chat->Tst_SetScene(chatScene);
+    plain->Tst_SetScene(plainScene);
+
+    EXPECT_EQ(chat->Applet_GetType(), 3);
+    EXPECT_EQ(m_Controller->AppletController_FindAppletOfScene(chatScene), chat);
+    EXPECT_EQ(m_Controller->AppletController_FindAppletOfScene(plainScene), nullptr);
+    EXPECT_EQ(m_Controller->AppletController_FindAppletOfScene(loneScene), nullptr);
+    EXPECT_EQ(m_Controller->AppletController_FindAppletOfScene(nullptr), nullptr);
+
+    // The partner's id: 0 without partner or once the partner's data is gone.
+    EXPECT_EQ(chat->PresenceChat_GetPartnerId(), 0);
+    DAB_Node* partner = Attach(m_Base.DataBase_GetRoot(), u"sgd_user", u"partner");
+    static_cast<SGD_User*>(partner)->m_UserId = 5;
+    chat->PresenceChat_SetPartner(static_cast<SGD_User*>(partner));
+    EXPECT_EQ(chat->PresenceChat_GetPartnerId(), 5);
+    m_Factory.Factory_DeleteNode(&partner, 0, 1);
+    EXPECT_EQ(chat->PresenceChat_GetPartnerId(), 0);
+    m_Controller->AppletController_DeleteAllApplets();
 }

@@ -311,3 +311,10 @@ put("fuzz_room_grid", "refused", struct.pack("<iiffff", -1, 2, 0.0, 1.0, 1e30, -
     struct.pack("<iiffff", 100000, 100000, 1.0, 1.0, float("nan"), 2.0))
 put("fuzz_room_grid", "tiny_cells", struct.pack("<iiffff", 3, 2, 1e-6, 1e-6, 1.0, 1.0))
 
+
+# ---- behaviour message texts: "|" key "," type "," value per chunk ----
+put("fuzz_behavior_message", "walk", "|2,1,0|0,0,room-12|10,3,41|12,1,3|1,0,UserWalk|13,1,1|14,1,0|11,3,1700000000123"
+    "|4,0,t,1,0,1,1.0,0.0,0.2,,-1,-1|15,0,t,0,0,1,1.0,0.0,0.35,,-1,-1|6,0,4,2.0,4,0,0,1.0,1.0,1.1,5.0,5.0,1.1")
+put("fuzz_behavior_message", "odd", "|1,0|2,1,1|2,1,4|20,0,x|-1,0,y|8,2,2.5|16,1,3|3,7,z|11,3,-9223372036854775808|||")
+put("fuzz_behavior_message", "wide", "|2,1,99999999999999999999999|10,3,-999999999999999999999999999"
+    "|99999999999999999999,0,x|1,99999999999999999999,y|8,2,1e999")

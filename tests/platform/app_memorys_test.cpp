@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -611,6 +612,121 @@ TEST_F(MemoryTest, ThreadsShareBucketsThroughTheirCaches)
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(m->MemoryS_GetBuckets().Allocator_GetUsedBytes(), 0u);
     EXPECT_EQ(m->Memory_GetRequests(), uint64_t(kThreads) * kRounds);
+}
+
+// Threads that take turns carving new blocks get them on cache lines of their own: no line holds
+// a header, payload or guard of blocks of two threads.
+TEST_F(MemoryTest, ThreadsCarveOnLinesOfTheirOwn)
+{
+    constexpr int kThreads = 3, kRounds = 60;
+    const uint32_t sizes[] = {16, 32, 40, 100, 200, 600, 1000};
+    std::atomic<int> turn{0};
+    std::vector<std::pair<unsigned char*, uint32_t>> blocks[kThreads];
+    auto work = [&](int t)
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            ASSERT_TRUE(WaitUntil([&] { return turn.load() == round * kThreads + t; }));
+            const uint32_t size = sizes[(round + t) % std::size(sizes)];
+            blocks[t].emplace_back(static_cast<unsigned char*>(m->Memory_Alloc(size, 0, nullptr)), size);
+            ++turn;
+        }
+        APP_MemoryS::MemoryS_FlushThreadCache();
+    };
+    std::vector<std::unique_ptr<FunctionThread>> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.push_back(std::make_unique<FunctionThread>([&work, t] { work(t); }));
+        ASSERT_EQ(threads.back()->Start("Carver"), 1);
+    }
+    for (auto& thread : threads) thread->Thread_WaitForEnd();
+    std::map<uintptr_t, int> lineOwner;
+    int shared = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (auto [p, size] : blocks[t])
+        {
+            // From the header to the end of the rear guard.
+            const uintptr_t first = (reinterpret_cast<uintptr_t>(p) - 8) / 64;
+            const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + BucketSize(p) + 3) / 64;
+            for (uintptr_t line = first; line <= last; ++line)
+                if (!lineOwner.emplace(line, t).second && lineOwner[line] != t) ++shared;
+        }
+    EXPECT_EQ(shared, 0);
+    for (auto& list : blocks)
+        for (auto [p, size] : list) m->Memory_Free(p);
+    APP_MemoryS::MemoryS_FlushThreadCache();
+    // The spans' rests went back to the page or became free blocks, and count as such.
+    EXPECT_EQ(m->MemoryS_GetBuckets().Allocator_GetUsedBytes(), 0u);
+}
+
+// What a thread has not carved of its span is not lost when it gives its cache back (as it does
+// when it ends): the page's own when nothing was carved after it, else free blocks that later
+// requests get.
+TEST_F(MemoryTest, SpanRestGoesBackWhenTheThreadEnds)
+{
+    APP_BucketAllocator& buckets = m->MemoryS_GetBuckets();
+    auto freeBytes = [&]
+    {
+        uint64_t bytes = 0;
+        for (uint32_t i = 0; i < buckets.BucketAllocator_GetBucketCount(); ++i)
+            bytes += buckets.BucketAllocator_GetBucket(int(i)).freeBlocks *
+                     ((buckets.BucketAllocator_GetBucket(int(i)).size + 31) & ~uint64_t(15));
+        return bytes;
+    };
+    // The thread ends while its span is the last carved: the page's cursor is just past its block.
+    void* only = nullptr;
+    FunctionThread alone(
+        [&]
+        {
+            only = m->Memory_Alloc(32, 0, nullptr);
+            APP_MemoryS::MemoryS_FlushThreadCache();
+        });
+    ASSERT_EQ(alone.Start("Alone"), 1);
+    alone.Thread_WaitForEnd();
+    APP_BucketAllocator::Page* page = buckets.BucketAllocator_GetPages();
+    EXPECT_EQ(page->Data() + page->used, static_cast<unsigned char*>(only) + 40);
+    EXPECT_EQ(freeBytes(), 0u);
+
+    // A second thread carves after the first one's span: the first span's rest becomes free blocks.
+    std::atomic<int> step{0};
+    void* first = nullptr;
+    FunctionThread a(
+        [&]
+        {
+            first = m->Memory_Alloc(32, 0, nullptr);
+            step = 1;
+            ASSERT_TRUE(WaitUntil([&] { return step.load() == 2; }));
+            APP_MemoryS::MemoryS_FlushThreadCache();
+        });
+    FunctionThread b(
+        [&]
+        {
+            ASSERT_TRUE(WaitUntil([&] { return step.load() == 1; }));
+            m->Memory_Free(m->Memory_Alloc(32, 0, nullptr));
+            step = 2;
+            ASSERT_TRUE(WaitUntil([&] { return step.load() == 3; }));
+            APP_MemoryS::MemoryS_FlushThreadCache();
+        });
+    ASSERT_EQ(a.Start("A"), 1);
+    ASSERT_EQ(b.Start("B"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return step.load() == 2; }));
+    a.Thread_WaitForEnd();
+    const uint64_t rest = APP_BucketAllocator::SpanBytes - 8 - 48;
+    EXPECT_LE(freeBytes(), rest);
+    EXPECT_GT(freeBytes(), rest - 32);
+    step = 3;
+    b.Thread_WaitForEnd();
+    // Nothing is in use but the first two blocks; a request of a chopped size takes a free block.
+    EXPECT_EQ(buckets.Allocator_GetUsedBytes(), 64u);
+    const int index = buckets.BucketAllocator_IndexFor(1000);
+    const uint64_t created = buckets.BucketAllocator_GetBucket(index).created;
+    void* reused = m->Memory_Alloc(1000, 0, nullptr);
+    EXPECT_EQ(buckets.BucketAllocator_GetBucket(index).created, created);
+    m->Memory_Free(reused);
+    m->Memory_Free(first);
+    m->Memory_Free(only);
+    APP_MemoryS::MemoryS_FlushThreadCache();
+    EXPECT_EQ(buckets.Allocator_GetUsedBytes(), 0u);
 }
 
 TEST(MemoryLevels, StressLevelAndLowMemoryThreshold)

@@ -1121,7 +1121,7 @@ REN_Visual* SGS_Visual::Visual_GetRenderVisual() const
 
 // ---- handlers ----
 
-void SGS_Visual::OnBehaviorChangedImplementation(const EVS_RecordT<Text, uint32_t>&)
+void SGS_Visual::OnBehaviorChangedImplementation(const EVS_RecordT<Text, int64_t>&)
 {
     // Behaviour texts reach the behaviour manager once behaviours come.
 }

@@ -331,7 +331,7 @@ public:
     // ---- handlers ----
     void OnAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
     void OnVoxelsFlushedImplementation(const EVS_RecordT<>& record);
-    void OnBehaviorChangedImplementation(const EVS_RecordT<Text, uint32_t>& record);
+    void OnBehaviorChangedImplementation(const EVS_RecordT<Text, int64_t>& record);
     void OnCameraModifiedImplementation(
         const EVS_RecordT<SGS_Camera*, uint32_t, int32_t, int32_t, int32_t>& record);
     void OnMouseWatchImplementation(const EVS_RecordT<>& record);

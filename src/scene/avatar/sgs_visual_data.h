@@ -78,8 +78,8 @@ public:
     virtual const Text& VisualData_GetAssetName() const = 0;
     // The placed item the node stands for; null for other data.
     virtual SGS_VisualItem* VisualData_GetItem() = 0;
-    // Behaviour text and time in milliseconds (all ones: no time).
-    virtual EVS_EventT<Text, uint32_t>& VisualData_GetBehaviorChanged() = 0;
+    // Behaviour text and server time in milliseconds (-1, all ones: no time).
+    virtual EVS_EventT<Text, int64_t>& VisualData_GetBehaviorChanged() = 0;
 
     // ---- face ----
     // The face description text (template name first, ";"-separated).

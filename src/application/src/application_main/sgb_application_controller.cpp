@@ -11,6 +11,7 @@
 #include "application/src/application_main/sgd_options.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_chat_scene.h"
+#include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
@@ -288,6 +289,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.serverTimeMs = nullptr;
         scenes.isPresenceConnected = nullptr;
         scenes.ownUserId = nullptr;
+        scenes.presenceChatPartner = nullptr;
+        scenes.sendPresenceBehavior = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
         scenes.mayEditItem = nullptr;
         scenes.navigationEdit = nullptr;
@@ -353,6 +356,18 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         if (!user || user->m_UserId == -1) return 0;
         id = user->m_UserId;
         return 1;
+    };
+    scenes.presenceChatPartner = [this](SGS_Scene* scene, int32_t& partnerId) -> int32_t
+    {
+        SGX_AppletController* applets = ApplicationController_GetAppletController();
+        const SGX_PresenceChat* chat = applets ? applets->AppletController_FindAppletOfScene(scene) : nullptr;
+        if (!chat) return 0;
+        partnerId = chat->PresenceChat_GetPartnerId();
+        return 1;
+    };
+    scenes.sendPresenceBehavior = [this](int32_t userId, const Text& text)
+    {
+        if (m_PresenceController) m_PresenceController->Presence_SendBehavior(userId, text);
     };
     scenes.quizRoomAddress = [this] { return ApplicationController_GetQuizRoomAddress(); };
     scenes.presenceSessionKey = [this]

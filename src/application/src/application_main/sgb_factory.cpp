@@ -3,6 +3,7 @@
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_chat_scene.h"
+#include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
 #include "asset/kinds/sga_animation.h"
 #include "asset/kinds/sga_avatar.h"
@@ -140,6 +141,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_Applet>();
     Factory_RegisterClass<SGX_Tarvo>();
     Factory_RegisterClass<SGX_ChatScene>();
+    Factory_RegisterClass<SGX_PresenceChat>();
 }
 
 SGB_Factory::~SGB_Factory()
