@@ -18,6 +18,7 @@ SGD_Visual::~SGD_Visual()
     BehaviorChanged.Event_DisconnectAll();
     AttachmentAdded.Event_DisconnectAll();
     AttachmentRemoved.Event_DisconnectAll();
+    FaceChanged.Event_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -148,4 +149,11 @@ void SGD_Visual::Visual_AnnounceAttachments()
     for (int32_t i = 0; i < attachments->Node_GetNumOfChildren(); ++i)
         names.push_back(attachments->Node_GetChildAt(i)->Node_GetName());
     for (const Text& name : names) AttachmentAdded.Event_Fire(name);
+}
+
+void SGD_Visual::Visual_SetFaceText(const Text& text)
+{
+    if (text == m_FaceText) return;
+    m_FaceText = text;
+    FaceChanged.Event_Fire();
 }

@@ -15,6 +15,7 @@ struct VisualChanged;
 struct BehaviorChanged;
 struct AttachmentAdded;
 struct AttachmentRemoved;
+struct FaceChanged;
 } // namespace EVS_Tag
 
 class SGD_Object;
@@ -85,4 +86,13 @@ public:
 
     EVS_Event0<SGD_Visual, EVS_Tag::VisualChanged> VisualChanged;
     EVS_Event2<Text, int64_t, SGD_Visual, EVS_Tag::BehaviorChanged> BehaviorChanged;
+
+    // ---- face ----
+    // Stores the face text and fires FaceChanged when it differs.
+    void Visual_SetFaceText(const Text& text);
+    const Text& VisualData_GetFaceText() const override { return m_FaceText; }
+    EVS_EventT<>& VisualData_GetFaceChanged() override { return FaceChanged; }
+
+    Text m_FaceText;
+    EVS_Event0<SGD_Visual, EVS_Tag::FaceChanged> FaceChanged;
 };

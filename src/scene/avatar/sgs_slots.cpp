@@ -486,3 +486,4 @@ void SGS_Slots::OnSlotModifiedImplementation(const EVS_RecordT<SGS_Slot::SLOT_VI
     const Text name = slot->Slot_GetName();
     SlotModified.Event_Fire(name, record.Arg<0>());
 }
+

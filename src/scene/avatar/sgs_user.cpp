@@ -153,6 +153,7 @@ void SGS_User::User_Connect()
         EVS_Connect(data->VisualData_GetVisualChanged(), data->VisualData_GetNode(), this,
                     m_UserHandlers[UH_VISUAL_CHANGED], &SGS_User::OnVisualChangedImplementation);
         User_ConnectAttachmentEvents();
+        User_ConnectFaceChanged();
     }
     EMB_Embeds* embeds = Visual_GetEmbeds(1);
     EMB_Embed* embed = embeds ? EMB_CreateEmbed(embeds, MOS_StringTemp(u"EMB_Animation"), 1) : nullptr;
@@ -194,10 +195,6 @@ void SGS_User::OnVisualChangedImplementation(const EVS_RecordT<>&)
     Visual_SetDataAndRequest(Visual_GetDataNode(), 1, 0);
 }
 
-void SGS_User::OnFaceChangedImplementation(const EVS_RecordT<>&)
-{
-    User_UpdateFaceTextures();
-}
 
 void SGS_User::OnAnimationBlendedImplementation(const EVS_RecordT<const EMB_AnimationRequest*>&)
 {
@@ -313,6 +310,11 @@ void SGS_User::User_Simulate(float time, float tick)
 }
 
 // ---- answers ----
+
+void SGS_User::User_SetDataNode(DAB_Node* node)
+{
+    m_UserData.Reference_Assign(dynamic_cast<SGS_UserData*>(node) ? node : nullptr);
+}
 
 int32_t SGS_User::User_GetUserId() const
 {

@@ -88,6 +88,8 @@ public:
     SGS_UserData* User_GetUserData() const;
     DAB_Node* User_GetDataNode() const;
     SGS_VisualData* User_GetVisualData() const;
+    // Binds the user data alone, without a start.
+    void User_SetDataNode(DAB_Node* node);
     uint32_t User_GetUserFlags() const { return m_UserFlags; }
     void User_SetUserFlags(uint32_t flags) { m_UserFlags = flags; }
     // The own avatar's origin of the slot of type "nose" (zero without one).
@@ -98,7 +100,6 @@ public:
     void OnVisualAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
     void OnCanBeRenderedImplementation(const EVS_RecordT<>& record);
     void OnVisualChangedImplementation(const EVS_RecordT<>& record);
-    void OnFaceChangedImplementation(const EVS_RecordT<>& record);
     void OnAnimationBlendedImplementation(const EVS_RecordT<const EMB_AnimationRequest*>& record);
     void OnAnimationStartedImplementation(
         const EVS_RecordT<const EMB_AnimationRequest*, const EMB_AnimationRequest*>& record);
@@ -134,6 +135,9 @@ public:
     void User_RecreateFaces();
     SGA_Texture* User_GetSkinTexture() const;
     void OnSkinAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
+    // Connects the visual data's FaceChanged to User_UpdateFaceTextures (nothing without visual data).
+    void User_ConnectFaceChanged();
+    void OnFaceChangedImplementation(const EVS_RecordT<>& record);
 
     EVS_Event3<const MOS_StringT<24, 1>*, DRE_Texture*, int32_t, SGS_User, EVS_Tag::FaceTextureAvailable>
         FaceTextureAvailable;
@@ -218,6 +222,9 @@ private:
     RTTI_Reference<SGA_Texture> m_SkinTexture;
     uint8_t m_LastSkinIndex = 255;
     EVS_HandlerTemplate<SGS_User> m_SkinHandler;
+    EVS_HandlerTemplate<SGS_User> m_FaceChangedHandler;
+    // The last skin file name refused, logged once.
+    MOS_StringT<24, 1> m_RefusedSkinName;
 
     // ---- slot and attachment fields ----
     SGS_Slots m_Slots{this};

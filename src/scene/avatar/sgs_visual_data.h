@@ -106,4 +106,9 @@ public:
     // ---- avatar ----
     // Fires when the asset name changes.
     virtual EVS_EventT<>& VisualData_GetVisualChanged() = 0;
+    // ---- face ----
+    // The face description text (template name first, ";"-separated).
+    virtual const Text& VisualData_GetFaceText() const = 0;
+    // Fired when the face text changes.
+    virtual EVS_EventT<>& VisualData_GetFaceChanged() = 0;
 };
