@@ -354,6 +354,8 @@ TEST_F(UserAvatar, TheScreenshotEventFiresOnceThenAfterAResetInTheSecondEligible
     const uint32_t eligible = SGS_User::UF_STEPS | SGS_User::UF_ACTIVATED | SGS_User::UF_PREPARED_ONCE;
     const auto tick = [&] { user->User_Simulate(0.0f, 1.0f / 30.0f); };
 
+    // The first tick closes the eyes (the head step opens again); later ticks stay before the next blink.
+    tick();
     // Not eligible without a slot change.
     user->User_SetUserFlags(eligible);
     tick();
@@ -370,7 +372,8 @@ TEST_F(UserAvatar, TheScreenshotEventFiresOnceThenAfterAResetInTheSecondEligible
     // After a reset the countdown is reloaded first.
     user->User_ResetScreenshotState();
     EXPECT_FALSE(user->User_GetUserFlags() & (SGS_User::UF_SCREENSHOT_FIRED | SGS_User::UF_PREPARED_ONCE));
-    user->User_SetUserFlags(user->User_GetUserFlags() | SGS_User::UF_PREPARED_ONCE);
+    tick(); // the reset's blink
+    user->User_SetUserFlags(eligible | SGS_User::UF_SLOT_CHANGED);
     tick();
     EXPECT_EQ(shots.m_Count, 1);
     EXPECT_EQ(user->User_GetScreenshotCountdown(), SGS_User::kScreenshotCountdown);

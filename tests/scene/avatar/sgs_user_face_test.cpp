@@ -178,6 +178,8 @@ TEST_F(FaceBlink, ClosesForAMomentAndStaysOpenForTheRangeOfItsData)
             user->Member_GetScene()->Scene_GetMemberNode()->Node_ChildAttach(data);
             user->User_SetDataNode(data);
         }
+        else
+            user->User_SetDataNode(nullptr);
         const uint32_t head = SGS_User::UF_HEAD_TEXTURE;
         const auto headStep = [&] { return user->User_GetUserFlags() & head; };
 
@@ -633,15 +635,18 @@ TEST_F(FaceAvatar, ASkinFileNameThatLeavesTheTextureFolderIsRefused)
     avatar->User_UpdateFaceTextures();
     ASSERT_TRUE(FacesReady(avatar));
     ASSERT_EQ(avatar->User_GetFace(0)->Face_GetSkinColourIndex(), 1);
+    // A refused name keeps whatever skin the avatar's own ticks applied before.
+    SGA_Texture* before = avatar->User_GetSkinTexture();
     for (const char16_t* hostile : {u"..\\x.png", u"C:\\x.png", u"\\\\host\\s\\x.png", u"../x.png", u"/x.png"})
     {
         const std::string name = FaceNarrow(FaceText(hostile));
         SCOPED_TRACE(name);
         Variation(avatar, 1).m_FileName.FileName_Set(MOS_StringTemp(hostile));
         m_Assets->Lines().clear();
+        avatar->User_SetUserFlags(avatar->User_GetUserFlags() & ~uint32_t(SGS_User::UF_SKIN_TEXTURE));
         avatar->User_UpdateSkinTexture();
         avatar->User_UpdateSkinTexture(); // logged once
-        EXPECT_EQ(avatar->User_GetSkinTexture(), nullptr);
+        EXPECT_EQ(avatar->User_GetSkinTexture(), before);
         EXPECT_EQ(avatar->User_GetUserFlags() & SGS_User::UF_SKIN_TEXTURE, 0u);
         size_t lines = 0;
         for (const std::string& line : m_Assets->Lines())
@@ -689,13 +694,21 @@ TEST_F(FaceAvatar, TheHeadShowsTheFaceOfTheBlink)
     avatar->User_SetUserFlags(avatar->User_GetUserFlags() & ~uint32_t(SGS_User::UF_HEAD_TEXTURE));
     avatar->User_ApplyHeadTexture();
     EXPECT_NE(avatar->User_GetUserFlags() & SGS_User::UF_HEAD_TEXTURE, 0u);
+    // The avatar's own ticks may have left the eyes either way: blink far ahead until they are open.
+    float t = 1.0e5f;
+    if (FaceShownTexture(part, SGA_VisFile::ST_FACE) != open)
+    {
+        avatar->User_Blink(t);
+        avatar->User_ApplyHeadTexture();
+        t += 10.0f;
+    }
     EXPECT_EQ(FaceShownTexture(part, SGA_VisFile::ST_FACE), open);
     // The blink closes the eyes: the closed face goes on the head, then the open one again.
-    avatar->User_Blink(0.0f);
+    avatar->User_Blink(t);
     EXPECT_EQ(avatar->User_GetUserFlags() & SGS_User::UF_HEAD_TEXTURE, 0u);
     avatar->User_ApplyHeadTexture();
     EXPECT_EQ(FaceShownTexture(part, SGA_VisFile::ST_FACE), closed);
-    avatar->User_Blink(0.05f);
+    avatar->User_Blink(t + 0.05f);
     avatar->User_ApplyHeadTexture();
     EXPECT_EQ(FaceShownTexture(part, SGA_VisFile::ST_FACE), open);
 }
@@ -725,6 +738,8 @@ TEST_F(FaceAvatar, FaceElementsWithAnItemAreWornInTheirSlot)
     avatar->User_BuildSlots();
     if (!avatar->User_GetSlots().Slots_FindSlot(u"hair")) GTEST_SKIP() << "the avatar has no slot visuals in this build";
 
+    // The avatar's own ticks may have done the step with the face before.
+    avatar->User_SetUserFlags(avatar->User_GetUserFlags() & ~uint32_t(SGS_User::UF_FACE_ELEMENTS));
     avatar->User_ApplyFaceElements();
     EXPECT_NE(avatar->User_GetUserFlags() & SGS_User::UF_FACE_ELEMENTS, 0u);
     EXPECT_EQ(avatar->User_GetSlots().Slots_IsWorn(u"hair"), 1);

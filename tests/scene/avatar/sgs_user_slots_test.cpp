@@ -207,7 +207,7 @@ TEST_F(AvatarSlots, BuiltWithBasePartsAndEquipmentChainedUnderTheirSlots)
     for (size_t i = 0; i + 1 < m_Attachments.m_Events.size(); ++i)
         EXPECT_EQ(m_Attachments.m_Events[i].substr(m_Attachments.m_Events[i].size() - 4), " 0 0");
     // A slot change reopens the steps that depend on the slots.
-    EXPECT_EQ(m_User->User_GetUserFlags() & 0x3F04u, 0x4u);
+    EXPECT_EQ(m_User->User_GetUserFlags() & 0x3C04u, 0x4u);
 
     // Rebuilding deletes every child visual and starts over.
     SGS_Visual* oldHead = Shown(u"head", SGS_Slot::SV_BASE);
