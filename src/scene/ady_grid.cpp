@@ -154,7 +154,8 @@ bool ADY_GridMap::GridMap_Reconstruct(const MAT_Vector3& origin, const MAT_Vecto
     const int64_t nx = AdyGridAxisCount(extent.x, cellSize.x);
     const int64_t ny = AdyGridAxisCount(extent.y, cellSize.y);
     const int64_t nz = AdyGridAxisCount(extent.z, cellSize.z);
-    if (nx < 0 || ny < 0 || nz < 0 || nx * ny > VOX_Grid::kMaxCells || nx * ny * nz > VOX_Grid::kMaxCells)
+    if (nx < 0 || ny < 0 || nz < 0 || nx * ny > ADY_GridMap::kMaxCells ||
+        nx * ny * nz > ADY_GridMap::kMaxCells)
     {
         std::snprintf(line, sizeof line, "grid of too many cells refused (extent %g %g %g, cell %g %g %g)",
                       double(extent.x), double(extent.y), double(extent.z), double(cellSize.x),

@@ -71,10 +71,14 @@ public:
     explicit ADY_GridMap(int32_t mapIndex = 0);
     ~ADY_GridMap() override;
 
+    // Each cell carries path-search nodes and counters (over 20 bytes), so a map holds far fewer
+    // cells than a bare voxel grid: 4M cells are about 100 MB, a room of 256 x 256 cells.
+    static constexpr int64_t kMaxCells = int64_t(1) << 22;
+
     // Counts per axis ceil(extent / cell size); the search space, its path-search data and the zeroed
     // counters are built for them and the map is marked not up to date. Sizes that are not finite
-    // and positive, or more cells than a voxel grid may hold, are refused with a logged error and
-    // leave the map as it was (false).
+    // and positive, or more than kMaxCells cells, are refused with a logged error and leave the map
+    // as it was (false).
     bool GridMap_Reconstruct(const MAT_Vector3& origin, const MAT_Vector3& extent,
                              const MAT_Vector3& cellSize, const MAT_Vector3& fourth);
     void GridMap_Update(CON_ListDLL<ADY_GridObject>& objects);

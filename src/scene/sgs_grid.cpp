@@ -111,15 +111,15 @@ int32_t SGS_Grid::Grid_Start(int32_t countX, int32_t countY, float cellX, float 
     char line[200];
     if (countX < 1 || countY < 1 || !SgsGridPositive(cellX) || !SgsGridPositive(cellY))
     {
-        std::snprintf(line, sizeof line, "room grid refused (cells %d x %d of %g x %g)", int(countX), int(countY),
-                      double(cellX), double(cellY));
+        std::snprintf(line, sizeof line, "room grid refused (cells %d x %d of %g x %g)", int(countX),
+                      int(countY), double(cellX), double(cellY));
         MSH_LogError(kMethod, line);
         return 0;
     }
     // The grid map the box asks for: eighths of a cell over the box and one unit around it.
     const double nx = std::ceil((double(countX) * cellX + 2.0) / (double(cellX) / 8.0));
     const double ny = std::ceil((double(countY) * cellY + 2.0) / (double(cellY) / 8.0));
-    if (!(nx * ny <= double(VOX_Grid::kMaxCells)))
+    if (!(nx * ny <= double(ADY_GridMap::kMaxCells)))
     {
         std::snprintf(line, sizeof line, "room grid of too many cells refused (cells %d x %d of %g x %g)",
                       int(countX), int(countY), double(cellX), double(cellY));
@@ -162,7 +162,8 @@ void SGS_Grid::Grid_CreateDefaultFloor(const MOS_StringTemp& floorAsset)
     DAB_Node* tiles = Node_GetChild(MOS_StringTemp(u"tiles"), 0);
     m_Tiles = RTTI_IsKindOf(tiles, DAB_Node::GetStaticClass()) ? tiles : nullptr;
     SGS_Scene* scene = Member_GetScene();
-    SGS_Visual* floor = scene ? scene->CreateMember<SGS_Visual>(MOS_StringTemp(u"floordefault"), this, 0) : nullptr;
+    SGS_Visual* floor =
+        scene ? scene->CreateMember<SGS_Visual>(MOS_StringTemp(u"floordefault"), this, 0) : nullptr;
     if (!floor) return;
     floor->Visual_Reset(SGS_Visual::VK_FLOOR, 1);
     // Placed at the origin: only a placed visual is drawn, and a floor must be drawable to be built.
@@ -347,18 +348,19 @@ int32_t SGS_Grid::Grid_BuildHeightField(SGS_Visual* model)
     if (!finite || !(w >= 0.0f) || !(d >= 0.0f) || !(box.maximum.z >= box.minimum.z) ||
         !SgsGridPositive(sampleX) || !SgsGridPositive(sampleY))
     {
-        std::snprintf(line, sizeof line, "modelled floor refused: model box %g %g %g - %g %g %g", double(box.minimum.x),
-                      double(box.minimum.y), double(box.minimum.z), double(box.maximum.x), double(box.maximum.y),
-                      double(box.maximum.z));
+        std::snprintf(line, sizeof line, "modelled floor refused: model box %g %g %g - %g %g %g",
+                      double(box.minimum.x), double(box.minimum.y), double(box.minimum.z),
+                      double(box.maximum.x), double(box.maximum.y), double(box.maximum.z));
         MSH_LogError(kMethod, line);
         return 0;
     }
     const double countXd = std::floor(double(w) / double(sampleX)) + 1.0;
     const double countYd = std::floor(double(d) / double(sampleY)) + 1.0;
-    if (countXd < 2.0 || countYd < 2.0 || !(countXd <= double(INT32_MAX)) || !(countYd <= double(INT32_MAX)) ||
-        int64_t(countXd) * int64_t(countYd) > VOX_Grid::kMaxCells)
+    if (countXd < 2.0 || countYd < 2.0 || !(countXd <= double(INT32_MAX)) ||
+        !(countYd <= double(INT32_MAX)) || int64_t(countXd) * int64_t(countYd) > ADY_GridMap::kMaxCells)
     {
-        std::snprintf(line, sizeof line, "modelled floor refused: sample count out of range (model %g x %g, cell %g x %g)",
+        std::snprintf(line, sizeof line,
+                      "modelled floor refused: sample count out of range (model %g x %g, cell %g x %g)",
                       double(w), double(d), double(m_CellX), double(m_CellY));
         MSH_LogError(kMethod, line);
         return 0;
@@ -375,7 +377,8 @@ int32_t SGS_Grid::Grid_BuildHeightField(SGS_Visual* model)
         origin = box.minimum;
     }
     else
-        dynamics->Body_SetTargetPositionAndAngles({w / 2.0f + 1.0f, d / 2.0f + 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f);
+        dynamics->Body_SetTargetPositionAndAngles({w / 2.0f + 1.0f, d / 2.0f + 1.0f, 0.0f},
+                                                  {0.0f, 0.0f, 0.0f}, 0.0f);
 
     ADY_GridMap* map = m_Placement.Grid_GetMap();
     map->GridMap_Update(m_Placement.Grid_GetObjects());

@@ -201,7 +201,9 @@ TEST_F(FloorWorld, TheFloorKindTellsTilesFromRoomModels)
         const char* asset;
         float w, d;
         int32_t kind;
-    } cases[] = {{"tile-a", 1.0005f, 0.9995f, 1}, {"tile-b", 1.0f, 1.0f, 1}, {"tile-c", 1.002f, 1.0f, 2},
+    } cases[] = {{"tile-a", 1.0005f, 0.9995f, 1},
+                 {"tile-b", 1.0f, 1.0f, 1},
+                 {"tile-c", 1.002f, 1.0f, 2},
                  {"tile-d", 1.0f, 0.998f, 2}};
     EXPECT_EQ(SGS_GetFloorKind(nullptr), 3);
     int n = 0;
@@ -273,7 +275,8 @@ TEST_F(FloorWorld, TheDefaultFloorIsMadeOnceAndBuiltAsTilesThatShowOnceTheItemsA
     for (int i = 0; i < 8; ++i) Frame(false);
     EXPECT_FALSE(grid->Grid_GetState() & SGS_Grid::GS_FLOOR_SHOWN);
     grid->Grid_SetState(grid->Grid_GetState() | SGS_Grid::GS_ITEMS_COMPLETE);
-    ASSERT_TRUE(FrameUntil([&] { return (grid->Grid_GetState() & SGS_Grid::GS_FLOOR_SHOWN) != 0; }, 20, false));
+    ASSERT_TRUE(
+        FrameUntil([&] { return (grid->Grid_GetState() & SGS_Grid::GS_FLOOR_SHOWN) != 0; }, 20, false));
     EXPECT_EQ(grid->Grid_GetState(), uint32_t(SGS_Grid::GS_ITEMS_COMPLETE | SGS_Grid::GS_FLOOR_SHOWN));
     ASSERT_TRUE(FrameUntil([&] { return Tile(grid, u"2,1")->Visual_CanBeRendered() != 0; }));
     grid->Grid_ShowFloor(1);
@@ -361,11 +364,12 @@ TEST_F(FloorWorld, HostileRoomDataIsRefusedWithALogLineAndKeepsTheFloor)
         int32_t cx, cy;
         float sx, sy;
         const char* line;
-    } starts[] = {{-1, 2, 1, 1, "room grid refused"},          {3, 0, 1, 1, "room grid refused"},
-                  {3, 2, 0, 1, "room grid refused"},           {3, 2, 1, -1, "room grid refused"},
-                  {3, 2, nan, 1, "room grid refused"},         {3, 2, 1, inf, "room grid refused"},
-                  {100000, 100000, 1, 1, "too many cells"},    {3, 2, 1e-6f, 1e-6f, "too many cells"},
-                  {INT32_MAX, INT32_MAX, 1e30f, 1e30f, "room grid"}};
+    } starts[] = {
+        {-1, 2, 1, 1, "room grid refused"},       {3, 0, 1, 1, "room grid refused"},
+        {3, 2, 0, 1, "room grid refused"},        {3, 2, 1, -1, "room grid refused"},
+        {3, 2, nan, 1, "room grid refused"},      {3, 2, 1, inf, "room grid refused"},
+        {100000, 100000, 1, 1, "too many cells"}, {3, 2, 1e-6f, 1e-6f, "too many cells"},
+        {10, 8, 1.5e-5f, 1, "too many cells"},    {INT32_MAX, INT32_MAX, 1e30f, 1e30f, "room grid"}};
     SGS_Grid* grid = MakeGrid();
     for (const Start& s : starts)
     {
@@ -403,7 +407,8 @@ TEST_F(FloorWorld, HostileRoomDataIsRefusedWithALogLineAndKeepsTheFloor)
         EXPECT_TRUE(FloorLogHas(m_Assets->Lines(), "modelled floor refused"));
         EXPECT_EQ(grid->Grid_GetCurrentFloor(), floor);
         EXPECT_EQ(grid->Grid_GetTiles()->Node_GetNumOfChildren(), 80);
-        EXPECT_TRUE(grid->Grid_GetPlacementGrid().Grid_GetMap()->GridMap_GetHeightField().HeightField_IsEmpty());
+        EXPECT_TRUE(
+            grid->Grid_GetPlacementGrid().Grid_GetMap()->GridMap_GetHeightField().HeightField_IsEmpty());
     }
 }
 
@@ -425,7 +430,8 @@ TEST_F(FloorWorld, DropsOnTheFloorAreAnsweredFromTheRosterTheInventoryAndTheRoom
     const std::pair<int32_t, int32_t> users[] = {{11, 0}, {12, 3}, {13, 1}, {14, 2}};
     for (auto [id, state] : users)
     {
-        auto* user = static_cast<SGD_User*>(m_Factory.Node_Create(u"SGD_User", MOS_StringTemp(FloorDecimal(id).c_str()), 0));
+        auto* user = static_cast<SGD_User*>(
+            m_Factory.Node_Create(u"SGD_User", MOS_StringTemp(FloorDecimal(id).c_str()), 0));
         user->m_UserId = id;
         user->m_PresenceState = state;
         buddies->Node_ChildAttach(user);
@@ -436,12 +442,14 @@ TEST_F(FloorWorld, DropsOnTheFloorAreAnsweredFromTheRosterTheInventoryAndTheRoom
     const std::pair<int32_t, const char16_t*> owned[] = {{21, u"seat"}, {22, u"floor"}, {23, u"background"}};
     for (auto [id, type] : owned)
     {
-        auto* item = static_cast<SGD_Object*>(m_Factory.Node_Create(u"SGD_Object", MOS_StringTemp(FloorDecimal(id).c_str()), 0));
+        auto* item = static_cast<SGD_Object*>(
+            m_Factory.Node_Create(u"SGD_Object", MOS_StringTemp(FloorDecimal(id).c_str()), 0));
         item->m_ObjectId = id;
         item->m_Type = MOS_StringTemp(type);
         items->Node_ChildAttach(item);
     }
-    auto* room = static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
+    auto* room =
+        static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
     auto setInteger = [&](const char16_t* name, int32_t value)
     {
         auto* node = room->FindNode<DAB_S32>(name);
@@ -596,8 +604,10 @@ TEST_F(FloorWorld, AModelledFloorSamplesTheWalkFloorWithItsHoleAndStepAndABodyCl
         int32_t j, i;
         float height;
         const char* what;
-    } samples[] = {{10, 10, 0.2f, "floor"},         {47, 32, 0.2f, "before the step"},
-                   {49, 32, 0.7f, "on the step"},   {80, 64, 0.7f, "far corner"},
+    } samples[] = {{10, 10, 0.2f, "floor"},
+                   {47, 32, 0.2f, "before the step"},
+                   {49, 32, 0.7f, "on the step"},
+                   {80, 64, 0.7f, "far corner"},
                    {24, 32, 0.0f, "hole, no valid neighbour"},
                    {16, 32, 0.2f, "hole edge, mean of the valid neighbours"}};
     for (const Sample& s : samples)
@@ -633,7 +643,9 @@ TEST_F(FloorWorld, AModelledFloorSamplesTheWalkFloorWithItsHoleAndStepAndABodyCl
 
     // An item dropped where the pick meets the step lands there.
     SGS_Visual::PickHit hit;
-    ASSERT_EQ(model->Visual_PickRay({{8.0f, 3.0f, 20.0f}, {0.0f, 0.0f, -1.0f}}, hit, nullptr, MOS_StringTemp(u"walk-floor")), 1);
+    ASSERT_EQ(model->Visual_PickRay({{8.0f, 3.0f, 20.0f}, {0.0f, 0.0f, -1.0f}}, hit, nullptr,
+                                    MOS_StringTemp(u"walk-floor")),
+              1);
     SGS_ScenePick& pick = m_Scene->Scene_GetPick();
     pick.m_Visual = model;
     pick.m_HitPoint = hit.point;
