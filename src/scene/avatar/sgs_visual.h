@@ -28,6 +28,7 @@ class SGA_Visual;
 class SGA_VisFile;
 class SGS_Behavior;
 class SGS_BehaviorManager;
+class SGS_UserWalk;
 class SGS_VisualData;
 class SGS_VisualItem;
 struct SGS_ScenePick;
@@ -295,9 +296,15 @@ public:
     void Member_OnHidden() override { Visual_OnHidden(); }
 
     // ---- behaviours ----
-    // The behaviour manager and its active behaviour; null until behaviours come.
-    SGS_BehaviorManager* Visual_GetBehaviorManager() const { return nullptr; }
-    SGS_Behavior* Visual_GetActiveBehavior() const { return nullptr; }
+    // The behaviour manager, created on first use from "scene.template.behaviormanager"; null when
+    // the template gives none.
+    SGS_BehaviorManager* Visual_GetBehaviorManager();
+    // The manager's active started behaviour (the manager is created when missing).
+    SGS_Behavior* Visual_GetActiveBehavior();
+    // The manager's BehaviorManager_BehaviorCreate without message; null without manager.
+    SGS_Behavior* Visual_CreateBehavior(const MOS_StringTemp& className, int32_t localOnly);
+    // "SGS_UserWalk" when the result is a walk, else null.
+    SGS_UserWalk* Visual_CreateWalkBehavior(int32_t localOnly);
 
     // ---- geometry and picking ----
     // One hit of a ray pick: world point and unit normal.

@@ -25,6 +25,10 @@
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_roster.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/behaviors/sgs_behavior_manager.h"
+#include "scene/behaviors/sgs_user_idle.h"
+#include "scene/behaviors/sgs_user_leave.h"
+#include "scene/behaviors/sgs_user_walk.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -97,6 +101,12 @@ SGB_Factory::SGB_Factory()
     // Visuals and avatars (SGS_).
     Factory_RegisterClass<SGS_Visual>();
     Factory_RegisterClass<SGS_User>();
+
+    // Behaviours (SGS_); SGS_Behavior itself is not registered.
+    Factory_RegisterClass<SGS_BehaviorManager>();
+    Factory_RegisterClass<SGS_UserWalk>();
+    Factory_RegisterClass<SGS_UserIdle>();
+    Factory_RegisterClass<SGS_UserLeave>();
 
     // Scene windows (SGS_).
     Factory_RegisterClass<SGS_Menu>();
