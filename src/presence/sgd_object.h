@@ -3,12 +3,19 @@
 #pragma once
 
 #include "data/dab_node.h"
+#include "runtime/evs_event.h"
 #include "scene/avatar/sgs_visual_data.h"
 
 #include <cstdint>
 #include <memory>
 
 class JSN_Json;
+
+namespace EVS_Tag
+{
+struct PositionChanged;
+struct RotationChanged;
+} // namespace EVS_Tag
 class SGD_Visual;
 
 class SGD_Object : public DAB_Node, public SGS_VisualItem
@@ -39,6 +46,12 @@ public:
     int32_t VisualItem_GetType() const override { return Object_GetTypeFromString(MOS_StringTemp(m_Type)); }
     int32_t VisualItem_HasSlot(int32_t kind) override { return Object_HasSlot(kind); }
     const Text& VisualItem_GetEmbedMeta() const override { return m_TemplateMeta; }
+    EVS_EventT<>& VisualItem_GetPositionChanged() override { return PositionChanged; }
+    EVS_EventT<>& VisualItem_GetRotationChanged() override { return RotationChanged; }
+
+    // Fired by the item updates that move or turn the item in the room.
+    EVS_Event0<SGD_Object, EVS_Tag::PositionChanged> PositionChanged;
+    EVS_Event0<SGD_Object, EVS_Tag::RotationChanged> RotationChanged;
 
     int32_t m_ObjectId = -1;
     int32_t m_OwnerId = -1;

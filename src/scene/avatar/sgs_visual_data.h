@@ -49,6 +49,9 @@ public:
     virtual int32_t VisualItem_HasSlot(int32_t kind) = 0;
     // The item's embed meta as JSON text (empty when none).
     virtual const MOS_StringT<24, 1>& VisualItem_GetEmbedMeta() const = 0;
+    // Fired when the item is moved or turned in the room; the sender is VisualItem_GetNode().
+    virtual EVS_EventT<>& VisualItem_GetPositionChanged() = 0;
+    virtual EVS_EventT<>& VisualItem_GetRotationChanged() = 0;
 };
 
 // The data of a user as an avatar reads it. The presence data fills it.
