@@ -1,0 +1,217 @@
+// The behaviour tests' world: the avatar world's chat-room scene with a room grid of 8 x 8 cells,
+// the room session over the in-memory transport (its queued lines are what the own avatar sends),
+// avatars of the room bound to the session's visual data, a wall and a door item that take cells of
+// the grid, and readers of the behaviour texts in the lines.
+#pragma once
+
+#include "chat/sgd_chat_scene_connection.h"
+#include "chat/sgd_chat_scene_controller.h"
+#include "protocol/connection_test_support.h"
+#include "scene/avatar/avatar_world.h"
+#include "scene/avatar/sgs_visual_data.h"
+#include "scene/behaviors/sgs_behavior_manager.h"
+#include "scene/behaviors/sgs_behavior_message.h"
+#include "scene/behaviors/sgs_user_idle.h"
+#include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_animation.h"
+#include "scene/sgs_grid.h"
+#include "scene/sgs_scene_services.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What a behaviour text carries, read back through the message reader.
+struct BehaviorLine
+{
+    std::string behavior; // CHUNK_BEHAVIOR
+    int32_t state = -1;   // -1: no state chunk
+    int32_t pathKind = 5; // the movement text's kind, 5 without one
+    EMB_AnimationRequest animation;
+    EMB_AnimationRequest lasting;
+    bool localOrigin = false;
+    std::string text;
+};
+
+inline BehaviorLine BehaviorRead(const std::string& text)
+{
+    BehaviorLine out;
+    out.text = text;
+    SGS_Behavior::Message message(MOS_StringTemp(W(text)), 0.0f, 0.0f);
+    out.behavior = U8(message.Message_GetBehaviorType(SGS_Behavior::Text()));
+    if (const auto* state = message.Message_GetChunk(SGS_Behavior::CHUNK_STATE)) out.state = state->m_Int;
+    if (const auto* path = message.Message_GetChunk(SGS_Behavior::CHUNK_PATH))
+        out.pathKind = SGS_Body::Body_GetMovementTextKind(path->m_Text);
+    out.animation = message.Message_GetAnimation(SGS_Behavior::CHUNK_ANIMATION);
+    out.lasting = message.Message_GetAnimation(SGS_Behavior::CHUNK_LASTING_ANIMATION);
+    out.localOrigin = message.Message_HasChunk(SGS_Behavior::CHUNK_LOCAL_ORIGIN);
+    return out;
+}
+
+// A solid block 0.5 wide and high in 4 x 4 cells, standing on the visual's origin.
+inline std::string BehaviorBlock()
+{
+    return mesh_builders::VoxBytes(4, 4, 1, {-0.25f, -0.25f, 0.0f}, {0.5f, 0.5f, 0.5f}, {0xff, 0xff, 0, 0});
+}
+
+class BehaviorWorld : public AvatarWorld
+{
+protected:
+    static constexpr int32_t kOwnId = 42;
+    static constexpr int32_t kOtherId = 5;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(AvatarWorld::SetUp());
+        ConnectionLogSwitches();
+        // Visuals make their behaviour manager from its template.
+        DAB_Node* templates = m_DataBase.DataBase_GetRoot()->Node_GetChildByPath(u"scene.template", 0);
+        ASSERT_NE(templates, nullptr);
+        templates->Node_ChildAttach(m_Factory.Node_Create(u"sgs_behaviormanager", u"behaviormanager", 0));
+        Serve("wall", VisualWallFiles());
+        Serve("block", {{"m.msh", mesh_builders::MeshText()}, {"m.vox", BehaviorBlock()}});
+        SetOwnUserId(kOwnId);
+        m_Grid = MakeGrid(m_Scene);
+        ASSERT_NE(m_Grid, nullptr);
+        m_Room = MakeRoom(m_Scene, u"room");
+        m_Connection = MakeConnection(m_Room);
+    }
+    void TearDown() override
+    {
+        SGS_GetSceneServices().ownUserId = nullptr;
+        AvatarWorld::TearDown();
+        m_Connections.clear();
+    }
+
+    // The room grid of 8 x 8 cells of 1, 4 high.
+    SGS_Grid* MakeGrid(SGS_Scene* scene)
+    {
+        SGS_Grid* grid = scene->CreateMember<SGS_Grid>(u"grid", nullptr, 0);
+        if (!grid) return nullptr;
+        grid->Grid_SetCells(8, 8, 1.0f, 1.0f);
+        EXPECT_EQ(grid->Grid_SetBox({0, 0, 0}, {8, 8, 4}), 1);
+        return grid;
+    }
+    // A room session with its visual-data lists, the scene's room controller, clock set.
+    SGD_ChatSceneController* MakeRoom(SGS_Scene* scene, const char16_t* name)
+    {
+        auto* room =
+            static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", name, 0));
+        room->Node_ChildAttach(m_Factory.Node_Create(u"dab_node", u"avatarvisuals", 0));
+        room->Node_ChildAttach(m_Factory.Node_Create(u"dab_node", u"items", 0));
+        room->ChatSceneController_SetServerTime(1700000000000);
+        m_DataNodes.push_back(room);
+        scene->Scene_SetRoomController(room);
+        return room;
+    }
+    Queued<SGD_ChatSceneConnection>* MakeConnection(SGD_ChatSceneController* room)
+    {
+        m_Connections.push_back(std::make_unique<Queued<SGD_ChatSceneConnection>>(
+            [](const MOS_StringT<24, 1>&, uint16_t) {
+                return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>());
+            }));
+        Queued<SGD_ChatSceneConnection>* connection = m_Connections.back().get();
+        connection->Marshaler_Connect(MOS_StringT<24, 1>(u"host.test"), MOS_StringT<24, 1>(u"5000"), 0);
+        connection->m_LoggedIn = 1;
+        room->ChatSceneController_SetConnection(connection);
+        return connection;
+    }
+
+    // An avatar of the user bound to the room's visual data "avatarvisuals.<id>", placed and loaded
+    // until it is drawn.
+    SGS_User* RoomAvatar(const char16_t* name, int32_t id, const MAT_Vector3& at, SGS_Scene* scene = nullptr,
+                         SGD_ChatSceneController* room = nullptr)
+    {
+        if (!scene) scene = m_Scene;
+        if (!room) room = m_Room;
+        SGD_User* user = MakeUserData(id);
+        user->m_Gender = 0; // the avatar's walk is the male body's
+        const std::string key = std::to_string(id);
+        auto* visual =
+            static_cast<SGD_Visual*>(m_Factory.Node_Create(u"SGD_Visual", MOS_StringTemp(W(key)), 0));
+        visual->m_AssetName = MOS_StringTemp(kAvatarAsset);
+        visual->m_OwnerId = id;
+        room->Node_GetChild(u"avatarvisuals", 0)->Node_ChildAttach(visual);
+        SGS_User* avatar = MakeAvatar(name, scene);
+        if (!avatar) return nullptr;
+        avatar->User_Start(visual, user, 1, -1, 0, 0);
+        avatar->Body_SetPosition(at, 0);
+        avatar->Body_UpdateWorld();
+        EXPECT_TRUE(FrameUntil(
+            [&]
+            {
+                if (scene != m_Scene) Beat(scene, m_Beat);
+                return avatar->Visual_CanBeRendered() != 0;
+            },
+            3000, false));
+        return avatar;
+    }
+
+    // An obstacle item of the asset asking for its grid object, at the point, loaded.
+    SGS_Visual* PlacedItem(const char16_t* name, const char16_t* asset, const MAT_Vector3& at, int32_t id,
+                           SGS_Scene* scene = nullptr)
+    {
+        SGS_Visual* v = MakeVisual(name, scene);
+        v->Visual_SetData(MakeItem(name, u"obstacle", asset, id), 1, 0);
+        v->Visual_SetFlags(v->Visual_GetFlags() | SGS_Visual::VF_WANTS_GRID_OBJECT);
+        v->Body_SetPosition(at, 0);
+        EXPECT_TRUE(LoadFor(v));
+        return v;
+    }
+
+    // The behaviour texts the room connection sent since the last call.
+    std::vector<BehaviorLine> Sent(Queued<SGD_ChatSceneConnection>* connection = nullptr)
+    {
+        std::vector<BehaviorLine> out;
+        for (const std::string& line : (connection ? connection : m_Connection)->Queue_Take())
+        {
+            const std::string prefix = "beha 0 " + std::to_string(kOwnId) + " ";
+            EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+            if (line.rfind(prefix, 0) == 0) out.push_back(BehaviorRead(line.substr(prefix.size())));
+        }
+        return out;
+    }
+    // The room server hands a text of the user on to this client.
+    void Receive(int32_t id, const std::string& text, Queued<SGD_ChatSceneConnection>* connection = nullptr)
+    {
+        (connection ? connection : m_Connection)
+            ->ProcessMessage(W("beha type=0 fid=" + std::to_string(id) + " tid=0 val=" + text));
+    }
+
+    static SGS_BehaviorManager* ManagerOf(SGS_Visual* v) { return v->Visual_GetBehaviorManager(); }
+    static SGS_Behavior* ActiveOf(SGS_Visual* v)
+    {
+        SGS_BehaviorManager* manager = v->Visual_GetBehaviorManager();
+        return manager ? manager->BehaviorManager_GetActiveBehavior() : nullptr;
+    }
+    static std::string ActiveName(SGS_Visual* v)
+    {
+        SGS_Behavior* active = ActiveOf(v);
+        return active ? Narrow(active->Node_GetName()) : "-";
+    }
+    // The record the avatar's embed shows: the next one while it waits, else the current one.
+    static EMB_AnimationRequest Shown(SGS_Visual* v)
+    {
+        EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(v, 0);
+        if (!embed) return EMB_AnimationRequest();
+        const EMB_AnimationRequest& next = embed->Animation_GetRecord(EMB_Animation::ORDER_NEXT);
+        return next.Animation_IsValid() ? next : embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT);
+    }
+    static MAT_Vector3 Where(SGS_Body* body) { return body->Body_GetWorld().origin; }
+    static bool Near(const MAT_Vector3& a, const MAT_Vector3& b, float eps = 1e-2f)
+    {
+        return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps;
+    }
+    // Frames (not drawn) until the condition holds, at most ten seconds of scene time.
+    template <class F> bool Until(F done, int frames = 300) { return FrameUntil(done, frames, false); }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i) Frame(false);
+    }
+
+    SGS_Grid* m_Grid = nullptr;
+    SGD_ChatSceneController* m_Room = nullptr;
+    Queued<SGD_ChatSceneConnection>* m_Connection = nullptr;
+    std::vector<std::unique_ptr<Queued<SGD_ChatSceneConnection>>> m_Connections;
+};
