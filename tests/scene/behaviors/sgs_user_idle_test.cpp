@@ -187,25 +187,44 @@ TEST_F(UserIdleRoom, TheLeaveWalksToTheDoorKeepsASecondClickGivesUpWhenItMovesAn
     EXPECT_EQ(leave->UserLeave_WalkToTarget(loose), 0);
     EXPECT_TRUE(Sent().empty());
 
-    // Twice the same door: one walk.
+    // First a crate, then the door twice: a walk to each; the crate is let go.
+    SGS_Visual* crate = PlacedItem(u"crate", u"block", {6.0f, 2.0f, 0.0f}, 14);
+    ASSERT_NE(crate->Visual_GetGridObject(), nullptr);
+    EXPECT_EQ(leave->UserLeave_WalkToTarget(crate), 1);
     EXPECT_EQ(leave->UserLeave_WalkToTarget(door), 1);
     EXPECT_EQ(leave->UserLeave_WalkToTarget(door), 1);
     std::vector<BehaviorLine> sent = Sent();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].behavior, "UserLeave");
-    EXPECT_EQ(sent[0].pathKind, 4);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const BehaviorLine& line : sent)
+    {
+        EXPECT_EQ(line.behavior, "UserLeave");
+        EXPECT_EQ(line.pathKind, 4);
+    }
     Frames(5);
     EXPECT_EQ(ActiveName(own), "UserLeave");
+    auto* crateItem = static_cast<SGD_Object*>(crate->Visual_GetObjectData()->VisualItem_GetNode());
+    crateItem->PositionChanged.Event_Fire();
+    crateItem->RotationChanged.Event_Fire();
+    EXPECT_TRUE(Sent().empty());
 
-    // The door is moved: back to idle, the door stays shut.
+    // The door is moved, or turned: back to idle, the door stays shut.
     auto* item = static_cast<SGD_Object*>(door->Visual_GetObjectData()->VisualItem_GetNode());
-    item->PositionChanged.Event_Fire();
-    sent = Sent();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].behavior, "UserIdle");
-    ASSERT_TRUE(Until([&] { return ActiveName(own) == "UserIdle"; }));
-    Frames(5);
-    EXPECT_EQ(watch.m_Fired, 0);
+    for (EVS_EventT<>* change : {static_cast<EVS_EventT<>*>(&item->PositionChanged),
+                                 static_cast<EVS_EventT<>*>(&item->RotationChanged)})
+    {
+        leave = static_cast<SGS_UserLeave*>(own->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserLeave"), 0));
+        ASSERT_EQ(leave->UserLeave_WalkToTarget(door), 1);
+        Frames(5);
+        EXPECT_EQ(ActiveName(own), "UserLeave");
+        Sent();
+        change->Event_Fire();
+        sent = Sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].behavior, "UserIdle");
+        ASSERT_TRUE(Until([&] { return ActiveName(own) == "UserIdle"; }));
+        Frames(5);
+        EXPECT_EQ(watch.m_Fired, 0);
+    }
 
     // Again, to the end: the door's room link follows the arrival, once.
     leave = static_cast<SGS_UserLeave*>(own->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserLeave"), 0));

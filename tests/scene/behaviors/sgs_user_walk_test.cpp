@@ -108,6 +108,39 @@ TEST_F(UserWalkRoom, TheOwnWalkSendsItsPathWithWalkAndStandAnimationsAndNothingW
     }
 }
 
+TEST_F(UserWalkRoom, AMoveCarriesTheWalkAnimationsATurnNone)
+{
+    SGS_User* own = RoomAvatar(u"own", kOwnId, {1.0f, 1.0f, 0.0f});
+    ASSERT_NE(own, nullptr);
+    SGS_UserWalk* walk = own->Visual_CreateWalkBehavior(0);
+    Sent();
+    ASSERT_TRUE(walk->UserWalk_MoveTo(1.0f, {2.0f, 1.0f, 0.0f}, 0.5f));
+    std::vector<BehaviorLine> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].behavior, "UserWalk");
+    EXPECT_EQ(sent[0].state, 0);
+    EXPECT_EQ(sent[0].pathKind, 2);
+    EXPECT_TRUE(sent[0].animation.Animation_Equals(WalkByType(1.0f), true)) << sent[0].text;
+    EXPECT_TRUE(sent[0].lasting.Animation_IsValid());
+    ASSERT_TRUE(Until([&] { return ActiveName(own) == "UserIdle"; }));
+    EXPECT_TRUE(Near(Where(own), {2.0f, 1.0f, 0.0f}));
+    Sent();
+
+    // The turn stays where the avatar stands and faces the heading.
+    walk = own->Visual_CreateWalkBehavior(0);
+    ASSERT_TRUE(walk->UserWalk_TurnTo(2.0f, 0.3f));
+    sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].pathKind, 2);
+    EXPECT_FALSE(sent[0].animation.Animation_IsValid()) << sent[0].text;
+    ASSERT_TRUE(Until([&] { return ActiveName(own) == "UserWalk"; }));
+    ASSERT_TRUE(Until([&] { return ActiveName(own) == "UserIdle"; }));
+    EXPECT_TRUE(Near(Where(own), {2.0f, 1.0f, 0.0f}));
+    MAT_Angle heading, pitch, roll;
+    own->Body_GetCoordinateSystem(0).axes.Matrix3_GetEulerAngles(&heading, &pitch, &roll);
+    EXPECT_NEAR(heading.angle, 2.0f, 1e-3f);
+}
+
 TEST_F(UserWalkRoom, MessagesApplyByStateAndKindAndAWalkStartsOnlyAnAnimationNotShown)
 {
     SGS_User* other = RoomAvatar(u"other", kOtherId, {1.0f, 1.0f, 0.0f});
