@@ -1011,3 +1011,27 @@ TEST_F(BehaviorManager, TheAvatarSeesItsBehaviourOnce)
     EXPECT_EQ(me->Visual_GetActiveBehavior(), nullptr);
     EXPECT_TRUE(me->User_GetUserFlags() & SGS_User::UF_BEHAVIOR_SEEN);
 }
+
+TEST_F(BehaviorManager, MakingTheManagerInATickKeepsTheSimulationOrder)
+{
+    SGS_Scene* scene = MakeScene(4, u"room-1");
+    SGS_User* me = Avatar(scene, u"me", 17);
+    scene->Scene_SetSimulated(MakeProbe(scene, u"probe"), 1);
+    const auto order = [&]
+    {
+        std::string out;
+        RTTI_List* list = scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_SIMULATE, 0);
+        RTTI_List::Iterator walk;
+        for (RTTI_Node* n = list ? walk.Iterator_First(*list) : nullptr; n; n = walk.Iterator_Next())
+            out += (out.empty() ? "" : ",") + Narrow(static_cast<DAB_Node*>(n)->Node_GetName());
+        return out;
+    };
+    const std::string before = order();
+    ASSERT_EQ(before, "user-me,probe-probe");
+    ASSERT_EQ(me->Node_GetChild(u"behaviormanager", 0), nullptr);
+    // The avatar's step makes its manager during the simulation walk.
+    Beat(scene, 1);
+    EXPECT_NE(me->Node_GetChild(u"behaviormanager", 0), nullptr);
+    EXPECT_EQ(order(), before);
+    EXPECT_EQ(Join(m_Calls), "simulate probe-probe");
+}
