@@ -890,12 +890,13 @@ TEST_F(BehaviorManager, DISABLED_TheIdleBehaviourPlaysWhatTheActiveOneHandsOn)
     manager->BehaviorManager_Update();
     MgrConf().check = 2;
     const Animation sway = Named(u"sway");
-    manager->BehaviorManager_SetDefaultAnimation(sway);
 
     // A named animation the idle behaviour accepts is played; one it refuses gives the default.
     for (const char16_t* name : {u"wave", u"dj-spin"})
     {
         SCOPED_TRACE(Narrow(name));
+        // A lasting animation the idle behaviour plays becomes the default: set it again.
+        manager->BehaviorManager_SetDefaultAnimation(sway);
         EXPECT_TRUE(manager->BehaviorManager_PlayAnimation(Named(name), 1));
         EXPECT_EQ(manager->BehaviorManager_GetQueueLength(), 1);
         manager->BehaviorManager_Update();
