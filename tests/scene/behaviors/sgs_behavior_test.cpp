@@ -10,6 +10,7 @@
 #include "scene/behaviors/sgs_behavior_message.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
+#include "scene/sgs_room_session.h"
 
 #include <cmath>
 #include <limits>
@@ -30,6 +31,26 @@ public:
     void OnTick(const EVS_RecordT<>&) { ++m_Ticks; }
     EVS_HandlerTemplate<TST_BaseBehavior> m_TickHandler;
     int m_Ticks = 0;
+};
+
+// A room session that records the behaviour texts it is asked to send: "user,item:text".
+class TST_BaseRoom : public DAB_Node, public SGS_RoomSession
+{
+    RTTI_DECLARE_CLASS_INLINE(TST_BaseRoom, "TST_BaseRoom", DAB_Node)
+
+public:
+    EVS_EventT<int32_t, MOS_StringT<24, 1>, MOS_StringT<24, 1>>& RoomSession_GetApiMessageReceived() override
+    {
+        return m_Api;
+    }
+    MOS_StringT<24, 1> RoomSession_GetSessionId() const override { return {}; }
+    int64_t RoomSession_GetServerTimeMs() const override { return 1700000000000; }
+    void RoomSession_SendBehavior(int32_t userId, int32_t itemId, const MOS_StringT<24, 1>& text) override
+    {
+        m_Sent.push_back(std::to_string(userId) + "," + std::to_string(itemId) + ":" + Narrow(text));
+    }
+    EVS_EventT<int32_t, MOS_StringT<24, 1>, MOS_StringT<24, 1>> m_Api;
+    std::vector<std::string> m_Sent;
 };
 
 BaseAnim BaseNamed(const char16_t* name, int32_t mode, uint32_t flags = 0)
@@ -79,6 +100,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(AvatarWorld::SetUp());
         m_Factory.Factory_RegisterClass<TST_BaseBehavior>();
+        m_Factory.Factory_RegisterClass<TST_BaseRoom>();
         for (const char* name : {"wave-once", "wave-loop", "pair-hug", "rest"})
             VisualServeAnimation(m_Server, name);
         OS_SetServerTime(1000000);
@@ -134,6 +156,14 @@ protected:
     {
         SGS_Scene* scene = MakeScene(appletType, sceneName);
         return scene ? MakeVisual(sceneName, scene) : nullptr;
+    }
+    // Hands the behaviour the text as a message received from the room and applies it.
+    static void Apply(SGS_Visual* visual, SGS_BehaviorManager* manager, const std::string& text)
+    {
+        const std::string key = Narrow(BaseMessage::Message_GetSceneKey(visual->Member_GetScene()));
+        EXPECT_TRUE(manager->BehaviorManager_ReceiveText(
+            BaseW("|0,0," + key + "|1,0,BaseTestBehavior" + text), 0.0f));
+        manager->BehaviorManager_Update();
     }
     static BaseMessage* MessageWith(SGS_Behavior::CHUNK_NAME key, const BaseAnim& animation)
     {
@@ -714,4 +744,162 @@ TEST_F(BehaviorBase, AnimationLockKeepsTheAssetOfItsName)
     SGA_GetAssetServices().assetController = controller;
     EXPECT_EQ(Narrow(lock.m_AssetName), "rest.rar");
     EXPECT_EQ(lock.m_Asset.Get(), nullptr);
+}
+
+TEST_F(BehaviorBase, RequestAppliesHereOrSendsToTheOthers)
+{
+    SetOwnUserId(7);
+    std::vector<std::string> presence;
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    services.sendPresenceBehavior = [&](int32_t userId, const MOS_StringT<24, 1>& text)
+    { presence.push_back(std::to_string(userId) + ":" + Narrow(text)); };
+    services.presenceChatPartner = [](SGS_Scene*, int32_t& id) -> int32_t
+    {
+        id = 5;
+        return 1;
+    };
+    auto* room = static_cast<TST_BaseRoom*>(m_Factory.Node_Create(u"TST_BaseRoom", u"room", 0));
+    m_DataNodes.push_back(room);
+    struct Case
+    {
+        int32_t appletType;
+        bool localOnly;
+        int32_t local;
+        bool toRoom, toPresence;
+    };
+    const Case cases[] = {
+        {4, false, 0, true, false}, {4, false, 1, false, false}, {4, true, 0, false, false},
+        {3, false, 0, false, true}, {3, true, 0, false, false},  {1, false, 0, false, false},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.appletType) + (c.localOnly ? " local-only" : "") + " local " +
+                     std::to_string(c.local));
+        const std::u16string name = u"scene-" + std::u16string(1, char16_t(u'a' + index++));
+        SGS_Scene* scene = MakeScene(c.appletType, name.c_str());
+        ASSERT_NE(scene, nullptr);
+        scene->Scene_SetRoomController(room);
+        SGS_User* own = MakeAvatar(u"7", scene);
+        ASSERT_NE(own, nullptr);
+        SGD_User* data = MakeUserData(7);
+        own->User_Start(VisualDataOf(data), data, 1, -1, 0, 0);
+        TST_BaseBehavior* behavior = BehaviorOf(own);
+        EXPECT_EQ(behavior->Behavior_GetRoomConnection(), room);
+        if (c.localOnly) behavior->Behavior_SetFlags(SGS_Behavior::FLAG_LOCAL_ONLY);
+        room->m_Sent.clear();
+        presence.clear();
+        SGS_BehaviorManager* manager = ManagerOf(own);
+        const int32_t queued = manager->BehaviorManager_GetQueueLength();
+        BaseMessage message(behavior, 0);
+        EXPECT_TRUE(behavior->Behavior_Request(message, c.local));
+        EXPECT_EQ(room->m_Sent.size(), c.toRoom ? 1u : 0u);
+        EXPECT_EQ(presence.empty(), !c.toPresence);
+        // What is not sent is applied here.
+        if (!c.toRoom && !c.toPresence) EXPECT_EQ(manager->BehaviorManager_GetQueueLength(), queued + 1);
+    }
+
+    // The room applet's movement texts: a state-0 message holding the text.
+    SGS_User* own = Avatar(7);
+    ASSERT_NE(own, nullptr);
+    m_Scene->Scene_SetRoomController(room);
+    room->m_Sent.clear();
+    EXPECT_FALSE(SGS_Behavior::Behavior_SendMovementText(BehaviorOf(own), BaseMessage::Text()));
+    EXPECT_TRUE(room->m_Sent.empty());
+    EXPECT_TRUE(SGS_Behavior::Behavior_SendMovementText(BehaviorOf(own), BaseMessage::Text(u"0,1,2,0,0")));
+    ASSERT_EQ(room->m_Sent.size(), 1u);
+    EXPECT_NE(room->m_Sent[0].find("|2,1,0|"), std::string::npos);
+    EXPECT_NE(room->m_Sent[0].find("|6,0,0,1,2,0,0"), std::string::npos);
+}
+
+TEST_F(BehaviorBase, PlayOnceIsAllowedFromTheSecondAppliedMessage)
+{
+    SGS_User* remote = Avatar(8);
+    ASSERT_NE(remote, nullptr);
+    SGS_BehaviorManager* manager = ManagerOf(remote);
+    TST_BaseBehavior* behavior = BehaviorOf(remote);
+    const BaseAnim once = BaseNamed(u"wave-once.rar", BaseAnim::MODE_ONCE);
+    for (int32_t applied : {0, 1, 2, 3})
+    {
+        SCOPED_TRACE(applied);
+        EXPECT_EQ(manager->BehaviorManager_GetAppliedCount(), applied);
+        EXPECT_EQ(behavior->Behavior_IsAnimationAllowed(once), applied >= 2);
+        Apply(remote, manager, "|2,1,0");
+    }
+}
+
+TEST_F(BehaviorBase, MessagesOfTheOwnAvatarMarkTheUserActivity)
+{
+    SetOwnUserId(7);
+    SGS_User* own = Avatar(7);
+    SGS_User* remote = Avatar(8);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(remote, nullptr);
+    FrameFor(0.5f);
+    const float before = m_Scene->Scene_GetLastUserActivity();
+    ASSERT_LT(before, m_Scene->Scene_GetTime());
+    EXPECT_EQ(BehaviorOf(remote)->Behavior_OnMessage(), 0);
+    EXPECT_EQ(m_Scene->Scene_GetLastUserActivity(), before);
+    EXPECT_EQ(BehaviorOf(own)->Behavior_OnMessage(), 0);
+    EXPECT_EQ(m_Scene->Scene_GetLastUserActivity(), m_Scene->Scene_GetTime());
+    EXPECT_EQ(BehaviorOf(own)->Behavior_GetUser(), own);
+    EXPECT_NE(BehaviorOf(own)->Behavior_GetUserData(), nullptr);
+}
+
+TEST_F(BehaviorBase, EndOfAPairAnimationTurnsThePartnerStillOnIt)
+{
+    SGS_User* anna = Avatar(7);
+    SGS_User* ben = Avatar(8, {2.0f, 0.0f, 0.0f});
+    ASSERT_NE(anna, nullptr);
+    ASSERT_NE(ben, nullptr);
+    // Ben's behaviour is active; its manager's default animation is what he turns to.
+    SGS_BehaviorManager* benManager = ManagerOf(ben);
+    benManager->BehaviorManager_SetDefaultAnimation(BaseNamed(u"rest.rar", BaseAnim::MODE_LOOP));
+    BehaviorOf(ben);
+    Apply(ben, benManager, "|2,1,0");
+    ASSERT_NE(ben->Visual_GetActiveBehavior(), nullptr);
+    TST_BaseBehavior* behavior = BehaviorOf(anna);
+    EMB_Animation* benEmbed = SGS_User::User_GetAnimationEmbed(ben, 1);
+    const auto pair = [&]
+    {
+        return BaseAnim::Animation_ForPair(anna, ben, BaseAnim::Text(u"pair-hug.rar"), BaseAnim::MODE_LOOP,
+                                           BaseAnim::START_AT_ONCE, 0, 1.0f, -1.0f, 0.35f, BaseAnim::Text());
+    };
+    const BaseAnim hug = pair();
+
+    // Ben waits for another pair animation (another id): nothing happens.
+    const BaseAnim other = pair();
+    ASSERT_EQ(benEmbed->Animation_Play(other, 0), 0);
+    behavior->Behavior_EndPairAnimation(hug);
+    EXPECT_EQ(benEmbed->Animation_GetLatest()->m_Serial, other.m_Serial);
+    // Not a pair animation: nothing happens.
+    behavior->Behavior_EndPairAnimation(BaseNamed(u"pair-hug.rar", BaseAnim::MODE_LOOP));
+    EXPECT_EQ(benEmbed->Animation_GetLatest()->m_Serial, other.m_Serial);
+
+    // Ben waits for this one: he turns to his default animation, looping, at once.
+    ASSERT_EQ(benEmbed->Animation_Play(hug, 0), 0);
+    behavior->Behavior_EndPairAnimation(hug);
+    const BaseAnim* latest = benEmbed->Animation_GetLatest();
+    ASSERT_EQ(BaseName(latest), "rest.rar");
+    EXPECT_EQ(latest->m_Mode, BaseAnim::MODE_LOOP);
+    EXPECT_EQ(latest->m_Start, BaseAnim::START_AT_ONCE);
+
+    // Ben plays this one with nothing waiting: the same.
+    ASSERT_EQ(benEmbed->Animation_Play(hug, 0), 0);
+    ASSERT_TRUE(TickUntil(
+        [&]
+        { return benEmbed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).m_Serial == hug.m_Serial; }));
+    ASSERT_FALSE(benEmbed->Animation_GetRecord(EMB_Animation::ORDER_NEXT).Animation_IsValid());
+    behavior->Behavior_EndPairAnimation(hug);
+    EXPECT_EQ(BaseName(benEmbed->Animation_GetLatest()), "rest.rar");
+    // Ben plays another one with nothing waiting: nothing happens.
+    ASSERT_TRUE(TickUntil(
+        [&]
+        { return BaseName(&benEmbed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT)) == "rest.rar"; }));
+    ASSERT_EQ(benEmbed->Animation_Play(other, 0), 0);
+    ASSERT_TRUE(TickUntil(
+        [&]
+        { return benEmbed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).m_Serial == other.m_Serial; }));
+    behavior->Behavior_EndPairAnimation(hug);
+    EXPECT_EQ(benEmbed->Animation_GetLatest()->m_Serial, other.m_Serial);
 }
