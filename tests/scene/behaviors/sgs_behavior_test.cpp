@@ -12,9 +12,11 @@
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_room_session.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -182,10 +184,12 @@ protected:
     }
     template <class F> bool TickUntil(F done)
     {
-        for (int i = 0; i < 600; ++i)
+        for (int i = 0; i < 3000; ++i)
         {
             if (done()) return true;
             Tick();
+            // The assets load on other threads.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
     }
