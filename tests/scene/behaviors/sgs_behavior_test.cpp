@@ -907,3 +907,45 @@ TEST_F(BehaviorBase, EndOfAPairAnimationTurnsThePartnerStillOnIt)
     behavior->Behavior_EndPairAnimation(hug);
     EXPECT_EQ(benEmbed->Animation_GetLatest()->m_Serial, other.m_Serial);
 }
+
+TEST_F(BehaviorBase, OwnAvatarLeftWithoutAnimationTurnsToTheIdleBehaviour)
+{
+    SetOwnUserId(7);
+    SGS_User* own = Avatar(7);
+    SGS_User* remote = Avatar(8);
+    SGS_User* partner = Avatar(9);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(remote, nullptr);
+    ASSERT_NE(partner, nullptr);
+    const BaseAnim none;
+    const BaseAnim wave = BaseNamed(u"wave-loop.rar", BaseAnim::MODE_LOOP);
+    const BaseAnim hug =
+        BaseAnim::Animation_ForPair(own, partner, BaseAnim::Text(u"pair-hug.rar"), BaseAnim::MODE_LOOP,
+                                    BaseAnim::START_AT_ONCE, 0, 1.0f, -1.0f, 0.35f, BaseAnim::Text());
+    struct Case
+    {
+        const char* what;
+        SGS_User* avatar;
+        const BaseAnim* previous;
+        const BaseAnim* next;
+        bool idle;
+    };
+    const Case cases[] = {
+        {"remote, nothing next", remote, &wave, &none, false},
+        {"own, something next", own, &none, &wave, false},
+        {"own, after a pair animation", own, &hug, &none, false},
+        {"own, nothing next", own, &wave, &none, true},
+        {"own, no record", own, &wave, nullptr, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SGS_BehaviorManager* manager = ManagerOf(c.avatar);
+        if (DAB_Node* idle = manager->Node_GetChild(u"UserIdle", 0)) DeleteNode(idle);
+        TST_BaseBehavior* behavior = BehaviorOf(c.avatar);
+        behavior->Behavior_Start();
+        behavior->Behavior_FindAnimationEmbed()->AnimationStarted.Event_Fire(c.previous, c.next);
+        EXPECT_EQ(manager->Node_GetChild(u"UserIdle", 0) != nullptr, c.idle);
+        behavior->Behavior_Stop();
+    }
+}
