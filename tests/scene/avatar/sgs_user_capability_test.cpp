@@ -13,7 +13,9 @@
 #include "render/dx11_texture.h"
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -113,7 +115,7 @@ protected:
         return done();
     }
 
-    // The pixels of a texture as the device holds them, row 0 at the top of the picture.
+    // The pixels of a texture as the device holds them, its last row first.
     PIG_Bitmap32 DevicePixels(DRE_Texture* texture)
     {
         PIG_Bitmap32 out;
