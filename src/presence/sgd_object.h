@@ -39,9 +39,14 @@ public:
     int32_t VisualItem_GetType() const override { return Object_GetTypeFromString(MOS_StringTemp(m_Type)); }
     int32_t VisualItem_HasSlot(int32_t kind) override { return Object_HasSlot(kind); }
     const Text& VisualItem_GetEmbedMeta() const override { return m_TemplateMeta; }
+    int32_t VisualItem_GetTemplateId() const override { return m_TemplateId; }
+    int32_t VisualItem_GetModelNumber() const override { return m_AvatarTemplateId; }
 
     int32_t m_ObjectId = -1;
     int32_t m_OwnerId = -1;
+    int32_t m_TemplateId = -1;
+    // For wearables the avatar template the item fits ("atid"); 0 fits every avatar.
+    int32_t m_AvatarTemplateId = -1;
     // Set by item updates.
     int32_t m_Mode = 0;
     Text m_Type;
