@@ -3,6 +3,7 @@
 #include "base/mem_prefetch.h"
 #include "render/material/dob_transformation.h"
 #include "scene/ady_body.h"
+#include "scene/sgs_lanes.h"
 #include "scene/sgs_scene.h"
 
 #include <bit>
@@ -35,6 +36,36 @@ bool BodySameVector(const MAT_Vector3& a, const MAT_Vector3& b)
            std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
+// Writes the parts given into s, all twelve floats as three groups of four built in registers;
+// answers bit 0 when the origin's bits changed and bit 1 when the axes' bits changed.
+uint32_t BodyPutParts(MAT_CoordinateSystem& s, const MAT_Vector3* origin, const MAT_Matrix3* axes)
+{
+    float* to = &s.origin.x;
+    const SGS_Float4 old0 = SGS_Load4(to), old1 = SGS_Load4(to + 4), old2 = SGS_Load4(to + 8);
+    SGS_Float4 now0 = old0, now1 = old1, now2 = old2;
+    if (axes)
+    {
+        const float* r = &axes->row[0].x;
+        now0 = origin ? SGS_Float4{origin->x, origin->y, origin->z, r[0]}
+                      : SGS_Float4{old0[0], old0[1], old0[2], r[0]};
+        now1 = SGS_Load4(r + 1);
+        now2 = SGS_Load4(r + 5);
+    }
+    else if (origin)
+        now0 = SGS_Float4{origin->x, origin->y, origin->z, old0[3]};
+    const int32_t first = SGS_DifferentLanes(now0, old0);
+    const uint32_t changed =
+        ((first & 7) ? 1u : 0u) |
+        (((first & 8) | SGS_DifferentLanes(now1, old1) | SGS_DifferentLanes(now2, old2)) ? 2u : 0u);
+    if (changed)
+    {
+        SGS_Store4(to, now0);
+        SGS_Store4(to + 4, now1);
+        SGS_Store4(to + 8, now2);
+    }
+    return changed;
+}
+
 bool BodyIsIdentity(const MAT_CoordinateSystem& s)
 {
     return BodySameBits(&s, &MAT_CoordinateSystem::GetStaticIdentity(), sizeof s);
@@ -42,7 +73,8 @@ bool BodyIsIdentity(const MAT_CoordinateSystem& s)
 
 bool BodyNearIdentity(const MAT_CoordinateSystem& s)
 {
-    return MAT_CoordinateSystem::CoordinateSystem_IsNear(s, MAT_CoordinateSystem::GetStaticIdentity(), MAT_kZero);
+    return MAT_CoordinateSystem::CoordinateSystem_IsNear(s, MAT_CoordinateSystem::GetStaticIdentity(),
+                                                         MAT_kZero);
 }
 } // namespace
 
@@ -117,19 +149,16 @@ void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3*
     m_BodyFlags |= BF_HAS_COORDINATES;
     MAT_CoordinateSystem& s = m_Systems[index];
     // A part not given is the current one, unchanged.
-    const bool positionChanged = origin && !BodySameVector(s.origin, *origin);
-    const bool rotationChanged = axes && !(BodySameVector(s.axes.row[0], axes->row[0]) &&
-                                           BodySameVector(s.axes.row[1], axes->row[1]) &&
-                                           BodySameVector(s.axes.row[2], axes->row[2]));
+    const uint32_t changed = BodyPutParts(s, origin, axes);
+    const bool positionChanged = (changed & 1) != 0, rotationChanged = (changed & 2) != 0;
     m_BodyFlags = positionChanged ? m_BodyFlags | (BF_POSITION0_CHANGED << index)
                                   : m_BodyFlags & ~(BF_POSITION0_CHANGED << index);
     m_BodyFlags = rotationChanged ? m_BodyFlags | (BF_ROTATION0_CHANGED << index)
                                   : m_BodyFlags & ~(BF_ROTATION0_CHANGED << index);
     if (!positionChanged && !rotationChanged) return;
-    if (positionChanged) s.origin = *origin;
-    if (rotationChanged) s.axes = *axes;
     if (index == 1)
-        m_BodyFlags = BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
+        m_BodyFlags =
+            BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
     Body_UpdateWorld();
 }
 
@@ -146,36 +175,27 @@ bool SGS_Body::Body_StoreScale(const MAT_Vector3& scale, int32_t index)
     m_Scale[index] = scale;
     m_BodyFlags |= BF_SCALE_CHANGED;
     m_CombinedScale = MAT_Scale(m_Scale[0], m_Scale[1]);
-    m_BodyFlags = BodySameVector(m_CombinedScale, kBodyOne)
-                      ? m_BodyFlags & ~BF_SCALED
-                      : m_BodyFlags | BF_SCALED;
+    m_BodyFlags =
+        BodySameVector(m_CombinedScale, kBodyOne) ? m_BodyFlags & ~BF_SCALED : m_BodyFlags | BF_SCALED;
     return true;
 }
 
 void SGS_Body::Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation,
                                       const MAT_Vector3* scale)
 {
-    MAT_CoordinateSystem& s = m_Systems[0];
     bool changed = false;
     m_BodyFlags |= BF_HAS_COORDINATES;
-    // Each setter sets its own change bit and clears the other, as the single setters do.
-    if (position)
+    if (position || rotation)
     {
-        const bool positionChanged = !BodySameVector(s.origin, *position);
-        m_BodyFlags = (m_BodyFlags & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED)) |
-                      (positionChanged ? uint32_t(BF_POSITION0_CHANGED) : 0u);
-        if (positionChanged) s.origin = *position;
-        changed = positionChanged;
-    }
-    if (rotation)
-    {
-        const bool rotationChanged = !(BodySameVector(s.axes.row[0], rotation->row[0]) &&
-                                       BodySameVector(s.axes.row[1], rotation->row[1]) &&
-                                       BodySameVector(s.axes.row[2], rotation->row[2]));
-        m_BodyFlags = (m_BodyFlags & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED)) |
-                      (rotationChanged ? uint32_t(BF_ROTATION0_CHANGED) : 0u);
-        if (rotationChanged) s.axes = *rotation;
-        changed |= rotationChanged;
+        const uint32_t parts = BodyPutParts(m_Systems[0], position, rotation);
+        // Each setter sets its own change bit and clears the other, as the single setters do: the
+        // rotation's bits are the last.
+        m_BodyFlags &= ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
+        if (rotation)
+            m_BodyFlags |= (parts & 2) ? uint32_t(BF_ROTATION0_CHANGED) : 0u;
+        else
+            m_BodyFlags |= (parts & 1) ? uint32_t(BF_POSITION0_CHANGED) : 0u;
+        changed = parts != 0;
     }
     if (scale && Body_StoreScale(*scale, 0)) changed = true;
     // A change asked for the recompute when it was made, whatever bits the later parts cleared.
@@ -231,7 +251,8 @@ void SGS_Body::Body_RecomputeWorld()
     {
         MAT_CoordinateSystem w = m_Systems[0];
         if (m_BodyFlags & BF_MODEL_TRANSFORMED) w = w.CoordinateSystem_Multiply(m_Systems[1]);
-        if ((m_BodyFlags & BF_MOTION_APPLIED) && m_Motion) w = w.CoordinateSystem_Multiply(m_Motion->current.system);
+        if ((m_BodyFlags & BF_MOTION_APPLIED) && m_Motion)
+            w = w.CoordinateSystem_Multiply(m_Motion->current.system);
         if ((m_BodyFlags & BF_CAMERA_FACING) && m_Facing)
         {
             SGS_Scene* scene = Member_GetScene();
@@ -250,30 +271,34 @@ void SGS_Body::Body_RecomputeWorld()
 
 void SGS_Body::Body_WriteWorld(const MAT_CoordinateSystem& w)
 {
-    // Float by float: the placement was mostly just written in parts, and a wide read across those
-    // stores would wait for them. Each value is kept before scaling, scaled, compared with the old
-    // world by its bits and written in place.
-    const bool scaled = (m_BodyFlags & BF_SCALED) != 0;
-    auto put = [](const MAT_Vector3& from, MAT_Vector3& before, MAT_Vector3& world, bool scale, float factor)
+    // Four floats at a time: kept before scaling, scaled, compared with the old world by their bits
+    // and written in place. The placement was mostly just written by BodyPutParts in the same three
+    // groups, so these reads take what those stores hold.
+    const float* from = &w.origin.x;
+    SGS_Float4 a0 = SGS_Load4(from), a1 = SGS_Load4(from + 4), a2 = SGS_Load4(from + 8);
+    float* before = &m_WorldBeforeScale.origin.x;
+    SGS_Store4(before, a0);
+    SGS_Store4(before + 4, a1);
+    SGS_Store4(before + 8, a2);
+    if (m_BodyFlags & BF_SCALED)
     {
-        const float x = from.x, y = from.y, z = from.z;
-        before.x = x;
-        before.y = y;
-        before.z = z;
-        const float sx = scale ? x * factor : x, sy = scale ? y * factor : y, sz = scale ? z * factor : z;
-        const uint32_t differs = (std::bit_cast<uint32_t>(world.x) ^ std::bit_cast<uint32_t>(sx)) |
-                                 (std::bit_cast<uint32_t>(world.y) ^ std::bit_cast<uint32_t>(sy)) |
-                                 (std::bit_cast<uint32_t>(world.z) ^ std::bit_cast<uint32_t>(sz));
-        world.x = sx;
-        world.y = sy;
-        world.z = sz;
-        return differs;
-    };
-    if (put(w.origin, m_WorldBeforeScale.origin, m_World.origin, false, 1.0f)) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
-    const uint32_t axes = put(w.axes.row[0], m_WorldBeforeScale.axes.row[0], m_World.axes.row[0], scaled, m_CombinedScale.x) |
-                          put(w.axes.row[1], m_WorldBeforeScale.axes.row[1], m_World.axes.row[1], scaled, m_CombinedScale.y) |
-                          put(w.axes.row[2], m_WorldBeforeScale.axes.row[2], m_World.axes.row[2], scaled, m_CombinedScale.z);
-    if (axes) m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
+        // Each row times its own factor; the origin is left as it is, not multiplied by 1.
+        const float sx = m_CombinedScale.x, sy = m_CombinedScale.y, sz = m_CombinedScale.z;
+        const SGS_Int4 rowLane{0, 0, 0, -1};
+        a0 = reinterpret_cast<SGS_Float4>((reinterpret_cast<SGS_Int4>(a0) & ~rowLane) |
+                                          (reinterpret_cast<SGS_Int4>(a0 * sx) & rowLane));
+        a1 *= SGS_Float4{sx, sx, sy, sy};
+        a2 *= SGS_Float4{sy, sz, sz, sz};
+    }
+    float* world = &m_World.origin.x;
+    const int32_t first = SGS_DifferentLanes(a0, SGS_Load4(world));
+    const int32_t rest =
+        SGS_DifferentLanes(a1, SGS_Load4(world + 4)) | SGS_DifferentLanes(a2, SGS_Load4(world + 8));
+    SGS_Store4(world, a0);
+    SGS_Store4(world + 4, a1);
+    SGS_Store4(world + 8, a2);
+    if (first & 7) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
+    if ((first & 8) | rest) m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
 }
 
 // ---- motion ----
@@ -301,7 +326,8 @@ void SGS_Body::Body_SetMotion(const MAT_CoordinateSystem& target, float duration
         m_BodyFlags &= ~(BF_MOTION_PENDING | BF_MOTION_RUNNING);
         m_Motion->current.system = m_Motion->end.system = target;
         m_BodyFlags |= BF_MOTION_ACTIVE;
-        m_BodyFlags = BodyNearIdentity(target) ? m_BodyFlags & ~BF_MOTION_APPLIED : m_BodyFlags | BF_MOTION_APPLIED;
+        m_BodyFlags =
+            BodyNearIdentity(target) ? m_BodyFlags & ~BF_MOTION_APPLIED : m_BodyFlags | BF_MOTION_APPLIED;
         Body_MarkAndUpdate();
         Body_SetMotionRecord(0);
         return;
@@ -353,8 +379,8 @@ MAT_CoordinateSystem SGS_Body::Body_EvaluateMotion(float t, int32_t* finished) c
     {
         const float w = (m_BodyFlags & BF_MOTION_SMOOTH) ? 3.0f * a * a - 2.0f * a * a * a : a;
         MAT_CoordinateSystem out;
-        MAT_CoordinateSystem::CoordinateSystem_Interpolate(&out, m_Motion->start.system, m_Motion->end.system, w,
-                                                           1);
+        MAT_CoordinateSystem::CoordinateSystem_Interpolate(&out, m_Motion->start.system, m_Motion->end.system,
+                                                           w, 1);
         return out;
     }
     return m_Motion->start.system;
@@ -379,7 +405,7 @@ void SGS_Body::Body_UpdateMotion(float t)
         m_Motion->current.system = Body_EvaluateMotion(t, &finished);
         m_Motion->current.time = t;
         m_BodyFlags = BodyNearIdentity(m_Motion->current.system) ? m_BodyFlags & ~BF_MOTION_APPLIED
-                                                                   : m_BodyFlags | BF_MOTION_APPLIED;
+                                                                 : m_BodyFlags | BF_MOTION_APPLIED;
         if (finished)
         {
             m_BodyFlags &= ~BF_MOTION_RUNNING;
