@@ -36,34 +36,70 @@ bool BodySameVector(const MAT_Vector3& a, const MAT_Vector3& b)
            std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
-// Writes the parts given into s, all twelve floats as three groups of four built in registers;
-// answers bit 0 when the origin's bits changed and bit 1 when the axes' bits changed.
-uint32_t BodyPutParts(MAT_CoordinateSystem& s, const MAT_Vector3* origin, const MAT_Matrix3* axes)
+// A coordinate system as three groups of four floats: the origin and row 0's x, then the rest.
+struct BodySystem4
 {
-    float* to = &s.origin.x;
-    const SGS_Float4 old0 = SGS_Load4(to), old1 = SGS_Load4(to + 4), old2 = SGS_Load4(to + 8);
-    SGS_Float4 now0 = old0, now1 = old1, now2 = old2;
+    SGS_Float4 v0, v1, v2;
+};
+
+BodySystem4 BodyLoad(const MAT_CoordinateSystem& s)
+{
+    const float* p = &s.origin.x;
+    return {SGS_Load4(p), SGS_Load4(p + 4), SGS_Load4(p + 8)};
+}
+
+void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
+{
+    float* p = &s.origin.x;
+    SGS_Store4(p, v.v0);
+    SGS_Store4(p + 4, v.v1);
+    SGS_Store4(p + 8, v.v2);
+}
+
+// Puts the parts given into s (in registers); answers bit 0 when the origin's bits changed and bit
+// 1 when the axes' bits changed.
+[[gnu::always_inline]] inline uint32_t BodyBuildParts(BodySystem4& s, const MAT_Vector3* origin,
+                                                      const MAT_Matrix3* axes)
+{
+    const BodySystem4 old = s;
     if (axes)
     {
         const float* r = &axes->row[0].x;
-        now0 = origin ? SGS_Float4{origin->x, origin->y, origin->z, r[0]}
-                      : SGS_Float4{old0[0], old0[1], old0[2], r[0]};
-        now1 = SGS_Load4(r + 1);
-        now2 = SGS_Load4(r + 5);
+        s.v0 = origin ? SGS_Float4{origin->x, origin->y, origin->z, r[0]}
+                      : SGS_Float4{old.v0[0], old.v0[1], old.v0[2], r[0]};
+        s.v1 = SGS_Load4(r + 1);
+        s.v2 = SGS_Load4(r + 5);
     }
     else if (origin)
-        now0 = SGS_Float4{origin->x, origin->y, origin->z, old0[3]};
-    const int32_t first = SGS_DifferentLanes(now0, old0);
-    const uint32_t changed =
-        ((first & 7) ? 1u : 0u) |
-        (((first & 8) | SGS_DifferentLanes(now1, old1) | SGS_DifferentLanes(now2, old2)) ? 2u : 0u);
-    if (changed)
+        s.v0 = SGS_Float4{origin->x, origin->y, origin->z, old.v0[3]};
+    const int32_t first = SGS_DifferentLanes(s.v0, old.v0);
+    return ((first & 7) ? 1u : 0u) |
+           (((first & 8) | SGS_DifferentLanes(s.v1, old.v1) | SGS_DifferentLanes(s.v2, old.v2)) ? 2u : 0u);
+}
+
+// The world from the composed system w: kept before scaling, scaled (each row by its own factor,
+// the origin left as it is), compared with the old world by its bits and written in place; answers
+// the world's change bits.
+[[gnu::always_inline]] inline uint32_t BodyWriteWorld(BodySystem4 w, bool scaled, const MAT_Vector3& scale,
+                                                      MAT_CoordinateSystem& before,
+                                                      MAT_CoordinateSystem& world)
+{
+    BodyStore(before, w);
+    if (scaled)
     {
-        SGS_Store4(to, now0);
-        SGS_Store4(to + 4, now1);
-        SGS_Store4(to + 8, now2);
+        const float sx = scale.x, sy = scale.y, sz = scale.z;
+        const SGS_Int4 rowLane{0, 0, 0, -1};
+        w.v0 = reinterpret_cast<SGS_Float4>((reinterpret_cast<SGS_Int4>(w.v0) & ~rowLane) |
+                                            (reinterpret_cast<SGS_Int4>(w.v0 * sx) & rowLane));
+        w.v1 *= SGS_Float4{sx, sx, sy, sy};
+        w.v2 *= SGS_Float4{sy, sz, sz, sz};
     }
-    return changed;
+    const BodySystem4 old = BodyLoad(world);
+    BodyStore(world, w);
+    const int32_t first = SGS_DifferentLanes(w.v0, old.v0);
+    const int32_t rest = SGS_DifferentLanes(w.v1, old.v1) | SGS_DifferentLanes(w.v2, old.v2);
+    return ((first & 7) ? uint32_t(SGS_Body::BF_WORLD_POSITION_CHANGED) : 0u) |
+           (((first & 8) | rest) ? uint32_t(SGS_Body::BF_WORLD_ROTATION_CHANGED) : 0u);
 }
 
 bool BodyIsIdentity(const MAT_CoordinateSystem& s)
@@ -149,7 +185,9 @@ void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3*
     m_BodyFlags |= BF_HAS_COORDINATES;
     MAT_CoordinateSystem& s = m_Systems[index];
     // A part not given is the current one, unchanged.
-    const uint32_t changed = BodyPutParts(s, origin, axes);
+    BodySystem4 now = BodyLoad(s);
+    const uint32_t changed = BodyBuildParts(now, origin, axes);
+    if (changed) BodyStore(s, now);
     const bool positionChanged = (changed & 1) != 0, rotationChanged = (changed & 2) != 0;
     m_BodyFlags = positionChanged ? m_BodyFlags | (BF_POSITION0_CHANGED << index)
                                   : m_BodyFlags & ~(BF_POSITION0_CHANGED << index);
@@ -185,9 +223,11 @@ void SGS_Body::Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Mat
 {
     bool changed = false;
     m_BodyFlags |= BF_HAS_COORDINATES;
+    BodySystem4 now = BodyLoad(m_Systems[0]);
     if (position || rotation)
     {
-        const uint32_t parts = BodyPutParts(m_Systems[0], position, rotation);
+        const uint32_t parts = BodyBuildParts(now, position, rotation);
+        if (parts) BodyStore(m_Systems[0], now);
         // Each setter sets its own change bit and clears the other, as the single setters do: the
         // rotation's bits are the last.
         m_BodyFlags &= ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
@@ -199,7 +239,17 @@ void SGS_Body::Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Mat
     }
     if (scale && Body_StoreScale(*scale, 0)) changed = true;
     // A change asked for the recompute when it was made, whatever bits the later parts cleared.
-    if (changed) Body_RecomputeOrDefer();
+    if (!changed) return;
+    if (m_WorldHolds > 0 || (m_BodyFlags & (BF_MODEL_TRANSFORMED | BF_MOTION_APPLIED | BF_CAMERA_FACING)))
+    {
+        Body_RecomputeOrDefer();
+        return;
+    }
+    // The usual case, Body_RecomputeWorld with the placement as the world, from the registers.
+    m_BodyFlags &= ~kBodyChangeBits;
+    m_BodyFlags |=
+        BodyWriteWorld(now, (m_BodyFlags & BF_SCALED) != 0, m_CombinedScale, m_WorldBeforeScale, m_World);
+    if (m_BodyFlags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
 }
 
 void SGS_Body::Body_ResetCoordinateSystems()
@@ -271,34 +321,10 @@ void SGS_Body::Body_RecomputeWorld()
 
 void SGS_Body::Body_WriteWorld(const MAT_CoordinateSystem& w)
 {
-    // Four floats at a time: kept before scaling, scaled, compared with the old world by their bits
-    // and written in place. The placement was mostly just written by BodyPutParts in the same three
-    // groups, so these reads take what those stores hold.
-    const float* from = &w.origin.x;
-    SGS_Float4 a0 = SGS_Load4(from), a1 = SGS_Load4(from + 4), a2 = SGS_Load4(from + 8);
-    float* before = &m_WorldBeforeScale.origin.x;
-    SGS_Store4(before, a0);
-    SGS_Store4(before + 4, a1);
-    SGS_Store4(before + 8, a2);
-    if (m_BodyFlags & BF_SCALED)
-    {
-        // Each row times its own factor; the origin is left as it is, not multiplied by 1.
-        const float sx = m_CombinedScale.x, sy = m_CombinedScale.y, sz = m_CombinedScale.z;
-        const SGS_Int4 rowLane{0, 0, 0, -1};
-        a0 = reinterpret_cast<SGS_Float4>((reinterpret_cast<SGS_Int4>(a0) & ~rowLane) |
-                                          (reinterpret_cast<SGS_Int4>(a0 * sx) & rowLane));
-        a1 *= SGS_Float4{sx, sx, sy, sy};
-        a2 *= SGS_Float4{sy, sz, sz, sz};
-    }
-    float* world = &m_World.origin.x;
-    const int32_t first = SGS_DifferentLanes(a0, SGS_Load4(world));
-    const int32_t rest =
-        SGS_DifferentLanes(a1, SGS_Load4(world + 4)) | SGS_DifferentLanes(a2, SGS_Load4(world + 8));
-    SGS_Store4(world, a0);
-    SGS_Store4(world + 4, a1);
-    SGS_Store4(world + 8, a2);
-    if (first & 7) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
-    if ((first & 8) | rest) m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
+    // Four floats at a time. The placement was mostly just written in the same three groups, so
+    // these reads take what those stores hold.
+    m_BodyFlags |= BodyWriteWorld(BodyLoad(w), (m_BodyFlags & BF_SCALED) != 0, m_CombinedScale,
+                                  m_WorldBeforeScale, m_World);
 }
 
 // ---- motion ----
