@@ -364,6 +364,19 @@ void ADY_Body::Body_Prefetch() const
 void ADY_Body::Body_Simulate(float t)
 {
     Body_SimulateChannels(t);
+    // The usual tick: nothing reached, no mode and the moving state as it was.
+    if (!(m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED)) &&
+        m_PositionMode == PM_CHANNELS && m_RotationMode == RM_BLEND &&
+        Body_IsMovementOn() == ((m_Flags & DF_MOVING) != 0))
+    {
+        m_LastSimulateTime = t;
+        return;
+    }
+    Body_SimulateEventsAndModes(t);
+}
+
+void ADY_Body::Body_SimulateEventsAndModes(float t)
+{
     // 4. Events; a handler may delete the body and with it these dynamics. The guard is made only
     // when something may fire.
     std::optional<RTTI_Reference<ADY_Body>> self;

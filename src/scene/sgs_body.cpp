@@ -222,7 +222,7 @@ void SGS_Body::Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Mat
                                       const MAT_Vector3* scale)
 {
     bool changed = false;
-    m_BodyFlags |= BF_HAS_COORDINATES;
+    uint32_t flags = m_BodyFlags | BF_HAS_COORDINATES;
     BodySystem4 now = BodyLoad(m_Systems[0]);
     if (position || rotation)
     {
@@ -230,26 +230,28 @@ void SGS_Body::Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Mat
         if (parts) BodyStore(m_Systems[0], now);
         // Each setter sets its own change bit and clears the other, as the single setters do: the
         // rotation's bits are the last.
-        m_BodyFlags &= ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
+        flags &= ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
         if (rotation)
-            m_BodyFlags |= (parts & 2) ? uint32_t(BF_ROTATION0_CHANGED) : 0u;
+            flags |= (parts & 2) ? uint32_t(BF_ROTATION0_CHANGED) : 0u;
         else
-            m_BodyFlags |= (parts & 1) ? uint32_t(BF_POSITION0_CHANGED) : 0u;
+            flags |= (parts & 1) ? uint32_t(BF_POSITION0_CHANGED) : 0u;
         changed = parts != 0;
     }
+    m_BodyFlags = flags;
     if (scale && Body_StoreScale(*scale, 0)) changed = true;
     // A change asked for the recompute when it was made, whatever bits the later parts cleared.
     if (!changed) return;
-    if (m_WorldHolds > 0 || (m_BodyFlags & (BF_MODEL_TRANSFORMED | BF_MOTION_APPLIED | BF_CAMERA_FACING)))
+    flags = m_BodyFlags;
+    if (m_WorldHolds > 0 || (flags & (BF_MODEL_TRANSFORMED | BF_MOTION_APPLIED | BF_CAMERA_FACING)))
     {
         Body_RecomputeOrDefer();
         return;
     }
     // The usual case, Body_RecomputeWorld with the placement as the world, from the registers.
-    m_BodyFlags &= ~kBodyChangeBits;
-    m_BodyFlags |=
-        BodyWriteWorld(now, (m_BodyFlags & BF_SCALED) != 0, m_CombinedScale, m_WorldBeforeScale, m_World);
-    if (m_BodyFlags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
+    flags = (flags & ~kBodyChangeBits) |
+            BodyWriteWorld(now, (flags & BF_SCALED) != 0, m_CombinedScale, m_WorldBeforeScale, m_World);
+    m_BodyFlags = flags;
+    if (flags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
 }
 
 void SGS_Body::Body_ResetCoordinateSystems()
