@@ -61,6 +61,13 @@ ADY_Body::ADY_Body(SGS_Body* body) : m_Body(body)
     m_Rotation = s.axes;
     m_Position = s.origin;
     m_Scale = body->Body_GetScale(0);
+    // The position and scale channels rest where the body is: a first glide starts there, not from
+    // 0, and the channels' values and targets are the body's until then.
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        m_Channels[CH_POSITION + i].Channel_Rest(AdyAxis(m_Position, i));
+        m_Channels[CH_SCALE + i].Channel_Rest(AdyAxis(m_Scale, i));
+    }
     for (int32_t i = CH_ORBIT_ANGLES; i < CH_ORBIT_ANGLES + 3; ++i) m_Channels[i].Channel_SetAngle(true);
     m_PathCurve.m_Flags = INT_kTrackLinear;
 }
