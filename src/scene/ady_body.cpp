@@ -114,13 +114,16 @@ void ADY_Body::Body_SetTargetPositionAxis(int32_t axis, float value, int32_t rel
     MAT_Vector3 p = m_Position;
     AdyAxis(p, axis) = relative ? value + AdyAxis(p, axis) : value;
     p = Body_ApplyFloorHeight(p);
+    ADY_Channel& channel = m_Channels[CH_POSITION + axis];
+    // An idle channel starts where the body is, at rest, when the body was put elsewhere since.
+    if (channel.Channel_IsIdle() && channel.Channel_GetValue() != AdyAxis(m_Position, axis))
+        channel.Channel_Rest(AdyAxis(m_Position, axis));
     if (duration == 0.0f)
     {
         AdyAxis(m_Position, axis) = AdyAxis(p, axis);
         m_Body->Body_SetPosition(m_Position, 0);
     }
-    m_Channels[CH_POSITION + axis].Channel_SetTarget(AdyAxis(p, axis), 0.0f, duration,
-                                                     m_Body->Body_GetSceneTime());
+    channel.Channel_SetTarget(AdyAxis(p, axis), 0.0f, duration, m_Body->Body_GetSceneTime());
 }
 
 void ADY_Body::Body_SetTargetPosition(const MAT_Vector3& point, int32_t relative, float duration)
@@ -229,12 +232,15 @@ void ADY_Body::Body_SetTargetScaleAxis(int32_t axis, float value, int32_t relati
     if (axis < 0 || axis > 2) return;
     m_Scale = m_Body->Body_GetScale(0);
     const float s = relative ? value + AdyAxis(m_Scale, axis) : value;
+    ADY_Channel& channel = m_Channels[CH_SCALE + axis];
+    if (channel.Channel_IsIdle() && channel.Channel_GetValue() != AdyAxis(m_Scale, axis))
+        channel.Channel_Rest(AdyAxis(m_Scale, axis));
     if (duration == 0.0f)
     {
         AdyAxis(m_Scale, axis) = AdyClampScale(s);
         m_Body->Body_SetScale(m_Scale, 0);
     }
-    m_Channels[CH_SCALE + axis].Channel_SetTarget(s, 0.0f, duration, m_Body->Body_GetSceneTime());
+    channel.Channel_SetTarget(s, 0.0f, duration, m_Body->Body_GetSceneTime());
 }
 
 void ADY_Body::Body_SetTargetScale(const MAT_Vector3& scale, int32_t relative, float duration)

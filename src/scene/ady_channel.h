@@ -41,9 +41,13 @@ public:
         m_State = STATE_RUNNING;
         m_Flags &= ~uint32_t(FLAG_MOVING);
     }
-    // Rests an idle channel at value: its current value and its active target, as if it had glided
-    // there. For a new channel that takes over a value it did not make.
-    void Channel_Rest(float value) { m_Active.value = m_Active.target = value; }
+    // Rests an idle channel at value with slope 0: its current value and its active target, as if it
+    // had glided there. For a channel that takes over a value it did not make.
+    void Channel_Rest(float value)
+    {
+        m_Active.value = m_Active.target = value;
+        m_Active.slope = 0.0f;
+    }
     void Channel_SetAngle(bool on);
     bool Channel_IsAngle() const { return (m_Flags & FLAG_ANGLE) != 0; }
     bool Channel_IsIdle() const { return m_State == STATE_RUNNING && !(m_Flags & FLAG_MOVING); }

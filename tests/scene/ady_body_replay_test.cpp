@@ -217,7 +217,7 @@ TEST_F(DynamicsReplay, EveryTickOfEveryBodyStaysAsItWas)
     const ReplayCase cases[] = {
         {"glides", 10, &ReplayGlides, 120, 0x10b5c3271630b746ull},
         {"walks", 6, &ReplayWalks, 180, 0x7ac9b77f3dcc4e3dull},
-        {"moved", 4, &ReplayMoved, 90, 0x60758990baac3dabull},
+        {"moved", 4, &ReplayMoved, 90, 0xfa7d5a3ff67e25d3ull},
         {"orbit and look-at", 2, &ReplayOrbitAndLook, 120, 0xb9797a0c49ef9264ull},
     };
     for (const ReplayCase& c : cases)

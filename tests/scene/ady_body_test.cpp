@@ -93,6 +93,12 @@ TEST_F(DynamicsTest, ABodyMovedDirectlyStopsOnlyTheAxesThatWereMoved)
     EXPECT_EQ(Position().x, -5.0f);
     EXPECT_EQ(Position().y, 3.0f);
     EXPECT_EQ(m_Recorder.Count("position"), 1);
+    // A new glide of the stopped axis starts where the body was put, not where the axis stopped.
+    m_Dynamics->Body_SetTargetPosition({-4.0f, 3.0f, 0.0f}, 0, 1.0f);
+    Run(1);
+    EXPECT_NEAR(Position().x, -5.0f, 0.05f);
+    Run(40);
+    EXPECT_EQ(Position().x, -4.0f);
 
     // A turn set directly stops the blend where it was put.
     m_Dynamics->Body_SetTargetHeading(2.0f, 0, 1.0f);
