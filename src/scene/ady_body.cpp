@@ -425,7 +425,8 @@ void ADY_Body::Body_SimulateEventsAndModes(float t)
     m_LastSimulateTime = t;
 }
 
-void ADY_Body::Body_SimulateChannels(float t)
+// Every call inlined: the group checks run for every body every tick.
+[[gnu::flatten]] void ADY_Body::Body_SimulateChannels(float t)
 {
     // The groups write the body once at the end (its world recomputed once); none of them reads
     // what another writes.

@@ -206,7 +206,7 @@ void SGS_Body::Body_SetScale(const MAT_Vector3& scale, int32_t index)
     if (Body_StoreScale(scale, index)) Body_UpdateWorld();
 }
 
-bool SGS_Body::Body_StoreScale(const MAT_Vector3& scale, int32_t index)
+[[gnu::always_inline]] inline bool SGS_Body::Body_StoreScale(const MAT_Vector3& scale, int32_t index)
 {
     m_BodyFlags |= BF_HAS_COORDINATES;
     if (BodySameVector(m_Scale[index], scale)) return false;
