@@ -16,6 +16,7 @@ namespace EVS_Tag
 struct PositionChanged;
 struct RotationChanged;
 } // namespace EVS_Tag
+
 class SGD_Visual;
 
 class SGD_Object : public DAB_Node, public SGS_VisualItem
@@ -46,6 +47,8 @@ public:
     int32_t VisualItem_GetType() const override { return Object_GetTypeFromString(MOS_StringTemp(m_Type)); }
     int32_t VisualItem_HasSlot(int32_t kind) override { return Object_HasSlot(kind); }
     const Text& VisualItem_GetEmbedMeta() const override { return m_TemplateMeta; }
+    int32_t VisualItem_GetTemplateId() const override { return m_TemplateId; }
+    int32_t VisualItem_GetModelNumber() const override { return m_AvatarTemplateId; }
     EVS_EventT<>& VisualItem_GetPositionChanged() override { return PositionChanged; }
     EVS_EventT<>& VisualItem_GetRotationChanged() override { return RotationChanged; }
 
@@ -55,6 +58,9 @@ public:
 
     int32_t m_ObjectId = -1;
     int32_t m_OwnerId = -1;
+    int32_t m_TemplateId = -1;
+    // For wearables the avatar template the item fits ("atid"); 0 fits every avatar.
+    int32_t m_AvatarTemplateId = -1;
     // Set by item updates.
     int32_t m_Mode = 0;
     Text m_Type;

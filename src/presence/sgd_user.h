@@ -1,5 +1,5 @@
-// The data of a user. Only what the visuals and the floor's drops read lives here until the user
-// data comes whole: the user id, name, gender, relations and the presence state. Main thread only.
+// The data of a user. Only what the visuals and the drops read lives here until the user data
+// comes whole: the user id, name, gender, relations, presence state and what gifts check. Main thread only.
 #pragma once
 
 #include "data/dab_node.h"
@@ -22,6 +22,11 @@ public:
     int32_t UserData_GetPresenceState() const override { return m_PresenceState; }
     const Text& UserData_GetName() const override { return m_Name; }
     int32_t UserData_GetGender() const override { return m_Gender; }
+    int32_t UserData_GetCredits() const override { return m_CreditsQX; }
+    int32_t UserData_GetModelNumber() const override { return m_AvatarTemplateId; }
+    // The gift checks read "acp" as the give permission and "acg" as the access level.
+    int32_t UserData_GetGivePermission() const override { return m_Acp; }
+    int32_t UserData_GetAccessLevel() const override { return m_Acg; }
 
     // -1 until known.
     int32_t m_UserId = -1;
@@ -34,4 +39,11 @@ public:
     // The buddy relation of the own user to this one and back (3 ignore).
     int32_t m_Relation = 0;
     int32_t m_ReverseRelation = 0;
+    // ---- gifts ----
+    // The avatar template the user wears ("atid").
+    int32_t m_AvatarTemplateId = -1;
+    // The first currency balance ("qx").
+    int32_t m_CreditsQX = 0;
+    int32_t m_Acg = -1;
+    int32_t m_Acp = -1;
 };
