@@ -880,8 +880,8 @@ TEST_F(BehaviorManager, PairAnimationsNeedTheirPartner)
     EXPECT_EQ(Join(Trace()), "check TestWalk pair-hug | check TestOther pair-hug");
 }
 
-// Needs the idle behaviour's own code: its requests reach the manager's queue.
-TEST_F(BehaviorManager, DISABLED_TheIdleBehaviourPlaysWhatTheActiveOneHandsOn)
+// The idle behaviour's requests reach the manager's queue.
+TEST_F(BehaviorManager, TheIdleBehaviourPlaysWhatTheActiveOneHandsOn)
 {
     SGS_Scene* scene = MakeScene(4, u"room-1");
     SGS_User* me = Avatar(scene, u"me", 17);
