@@ -3,6 +3,7 @@
 #include "asset/kinds/sga_default_animations.h"
 #include "asset/kinds/sga_vis_file.h"
 #include "asset/kinds/sga_visual.h"
+#include "scene/behaviors/sgs_user_idle.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_visual_graph.h"
@@ -223,9 +224,19 @@ void SGS_User::User_OnChildUnchained(SGS_Visual*)
 
 void SGS_User::User_UpdateAutoUnequip()
 {
-    // The idle behaviour names the visual to show; no behaviour is active before the behaviour
-    // manager runs, so every such visual fades out.
+    // While the avatar idles, the visual that provides its latest animation stays; the others go.
     SGS_Visual* shown = nullptr;
+    if (RTTI_IsKindOf(Visual_GetActiveBehavior(), SGS_UserIdle::GetStaticClass()))
+        if (EMB_Animation* embed = User_GetAnimationEmbed(this, 0))
+            if (const EMB_AnimationRequest* latest = embed->Animation_GetLatest())
+            {
+                SGS_Visual* provider = nullptr;
+                const SGA_Visual* asset = nullptr;
+                if (User_GetDefaultAnimation(latest->m_Type, &provider) && provider)
+                    asset = provider->Visual_GetCurrentAsset();
+                if (asset && (asset->Visual_GetVisualFlags() & (1u << SGA_VisFile::VISUAL_FLAG::AutoUnequip)))
+                    shown = provider;
+            }
     UserAnimAutoUnequip collect;
     UserAnimWalkDescendants(this, collect);
     for (SGS_Visual* visual : collect.m_Visuals)

@@ -2,6 +2,8 @@
 // follow the animations it starts, on real assets from the loopback host.
 #include "scene/avatar/avatar_world.h"
 
+#include "scene/behaviors/sgs_behavior_manager.h"
+#include "scene/behaviors/sgs_user_idle.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_visual_graph.h"
@@ -22,6 +24,8 @@ const std::pair<const char*, const char*> kAnimItems[] = {
     {"wand-01", "[animation]\n{\ndefault = \"wand-idle\"\nwalk = \"wand-walk\"\n}\n"},
     {"cape-01", "[visual]\n{\nautounequip = 1\n}\n[animation]\n{\ndefault = \"cape-idle\"\n}\n"},
     {"cape-02", "[visual]\n{\nautounequip = 1\n}\n"},
+    {"cape-03", "[visual]\n{\nautounequip = 1\n}\n[animation]\n{\ndefault = \"cape-idle\"\n}\n[animation-f]\n{\ndefault = "
+                "\"cape-idle\"\n}\n"},
 };
 const char* const kAnimNames[] = {"board-idle", "board-walk",  "board-walk-m", "board-walk-f", "skates-walk-f",
                                   "skates-idle", "cap-active", "cap-idle",     "wand-idle",    "wand-walk",
@@ -318,4 +322,41 @@ TEST_F(UserAnimation, WithoutTheIdleBehaviourEveryAutoUnequipVisualFadesOut)
     for (int i = 0; i < 4; ++i) Frame(false);
     for (SGS_Visual* v : capes) EXPECT_FLOAT_EQ(v->Member_GetVisibility(), 0.0f);
     EXPECT_FLOAT_EQ(wand->Member_GetVisibility(), 1.0f);
+}
+
+TEST_F(UserAnimation, WhileIdlingOnlyTheProviderOfTheIdleAnimationIsShown)
+{
+    DAB_Node* templates = m_DataBase.DataBase_GetRoot()->Node_GetChildByPath(u"scene.template", 0);
+    ASSERT_NE(templates, nullptr);
+    templates->Node_ChildAttach(m_Factory.Node_Create(u"sgs_behaviormanager", u"behaviormanager", 0));
+    SGS_User* avatar = Avatar();
+    ASSERT_NE(avatar, nullptr);
+    // cape-03 provides the default animation for the avatar's body, cape-02 none.
+    SGS_Visual* capes[] = {Chain(avatar, u"cape-03"), Chain(avatar, u"cape-02", 6)};
+    avatar->Visual_SetFlags(avatar->Visual_GetFlags() | SGS_Visual::VF_ENABLED);
+    avatar->User_SetUserFlags(avatar->User_GetUserFlags() | SGS_User::UF_STEPS | SGS_User::UF_READY);
+    capes[0]->Member_Hide(0.0f, 0.0f);
+    capes[1]->Member_Show(0.0f, 0.0f);
+    ASSERT_TRUE(FrameUntil(
+        [&] { return capes[0]->Member_GetVisibility() == 0.0f && capes[1]->Member_GetVisibility() == 1.0f; },
+        300));
+
+    SGS_BehaviorManager* manager = avatar->Visual_GetBehaviorManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->BehaviorManager_SendIdleState(1));
+    ASSERT_TRUE(FrameUntil(
+        [&] { return RTTI_IsKindOf(avatar->Visual_GetActiveBehavior(), SGS_UserIdle::GetStaticClass()); },
+        300, false));
+    ASSERT_EQ(Playing(avatar), AnimType::DEFAULT);
+    ASSERT_EQ(Lookup(avatar, AnimType::DEFAULT).second, capes[0]);
+
+    avatar->User_UpdateAutoUnequip();
+    for (int i = 0; i < 9; ++i) Frame(false); // 0.3 s: the provider waits, the other fades out
+    EXPECT_FLOAT_EQ(capes[0]->Member_GetVisibility(), 0.0f);
+    EXPECT_FLOAT_EQ(capes[1]->Member_GetVisibility(), 0.0f);
+    for (int i = 0; i < 6; ++i) Frame(false); // 0.5 s: growing in
+    EXPECT_GT(capes[0]->Member_GetVisibility(), 0.2f);
+    EXPECT_LT(capes[0]->Member_GetVisibility(), 0.8f);
+    for (int i = 0; i < 6; ++i) Frame(false);
+    EXPECT_FLOAT_EQ(capes[0]->Member_GetVisibility(), 1.0f);
 }
