@@ -102,6 +102,14 @@ int32_t SGS_GetFloorKind(SGS_Visual* visual)
     return SGS_IsFloorTile(visual) ? 1 : 2;
 }
 
+// A visual whose graph's root is an avatar: the avatar itself or what is chained to it.
+static bool SgsGridIsAvatarMember(SGS_Member* member)
+{
+    if (!RTTI_IsKindOf(member, SGS_Visual::GetStaticClass())) return false;
+    SGS_VisualGraph* root = static_cast<SGS_Visual*>(member)->Visual_GetGraph()->VisualGraph_GetRoot(0);
+    return root && RTTI_IsKindOf(root->VisualGraph_GetOwner(), SGS_User::GetStaticClass());
+}
+
 // ---- start and default floor ----
 
 int32_t SGS_Grid::Grid_Start(int32_t countX, int32_t countY, float cellX, float cellY,
@@ -443,15 +451,13 @@ void SGS_Grid::OnMemberTouchedOrDroppedImplementation(
 {
     SGS_SceneDragLabel* label = record.Arg<0>();
     const int32_t result = Grid_HandleDrop(label, record.Arg<1>(), 0);
-    if (label) label->DragLabel_SetDropIcon(result == 1 ? 1 : 0);
+    // Drops on an avatar or what it wears are the avatar's to answer, whichever handler runs last.
+    if (label && !SgsGridIsAvatarMember(record.Arg<1>())) label->DragLabel_SetDropIcon(result == 1 ? 1 : 0);
 }
 
 int32_t SGS_Grid::Grid_HandleDrop(SGS_SceneDragLabel* label, SGS_Member* member, int32_t testOnly)
 {
-    if (!label || !RTTI_IsKindOf(member, SGS_Visual::GetStaticClass())) return 0;
-    auto* visual = static_cast<SGS_Visual*>(member);
-    SGS_VisualGraph* root = visual->Visual_GetGraph()->VisualGraph_GetRoot(0);
-    if (root && RTTI_IsKindOf(root->VisualGraph_GetOwner(), SGS_User::GetStaticClass())) return 0;
+    if (!label || !RTTI_IsKindOf(member, SGS_Visual::GetStaticClass()) || SgsGridIsAvatarMember(member)) return 0;
     SGS_Scene* scene = Member_GetScene();
     if (!scene || !scene->Scene_GetPick().m_Visual.Get()) return 2;
     const MAT_Vector3 point = scene->Scene_GetPick().m_HitPoint;

@@ -3,6 +3,7 @@
 // invitations, checked against the presence data, the interface controller and the presence
 // connection's line. Also the quick-pick strip and the presence controller's buddy status.
 #include "scene/avatar/avatar_world.h"
+#include "scene/sgs_grid.h"
 
 #include "presence/sgd_object.h"
 #include "presence/sgd_object_template.h"
@@ -449,6 +450,26 @@ TEST_F(AvatarDrop, AnswersAndEventsByAvatarPullTypeAndData)
         EXPECT_EQ(m_Label->DragLabel_GetDropIcon(), c.answer == 1 ? 1 : 2);
         EXPECT_EQ(Seen(), c.events);
     }
+}
+
+// The room grid answers only for drops beside avatars: started after them, its handler runs last
+// and must leave an avatar's answer on the icon.
+TEST_F(AvatarDrop, ARoomGridStartedAfterTheAvatarsLeavesTheirAnswerOnTheIcon)
+{
+    auto* grid = static_cast<SGS_Grid*>(
+        m_Scene->Scene_CreateMember(u"SGS_Grid", u"grid", m_Scene->Scene_GetMemberNode()));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->Grid_Start(3, 2, 1.0f, 1.0f, MOS_StringTemp(u"tile")), 1);
+    Pull(3, 21);
+    m_Scene->MemberTouchedOrDropped.Event_Fire(m_Label, m_Other, 0);
+    EXPECT_EQ(m_Label->DragLabel_GetDropIcon(), 1);
+    EXPECT_EQ(Seen(), std::vector<std::string>{"give 1 21 to 13"});
+    // A visual of nobody's graph is the grid's to answer.
+    SGS_Visual* lamp = MakeVisual(u"lamp");
+    ASSERT_NE(lamp, nullptr);
+    Pull(2, 77);
+    m_Scene->MemberTouchedOrDropped.Event_Fire(m_Label, lamp, 0);
+    EXPECT_EQ(m_Label->DragLabel_GetDropIcon(), 2);
 }
 
 // An avatar answers for the members chained to it, whatever else the scene holds.
