@@ -11,6 +11,12 @@
 class JSN_Json;
 class SGD_Visual;
 
+namespace EVS_Tag
+{
+struct PositionChanged;
+struct RotationChanged;
+} // namespace EVS_Tag
+
 class SGD_Object : public DAB_Node, public SGS_VisualItem
 {
     RTTI_DECLARE_CLASS(SGD_Object)
@@ -39,6 +45,13 @@ public:
     int32_t VisualItem_GetType() const override { return Object_GetTypeFromString(MOS_StringTemp(m_Type)); }
     int32_t VisualItem_HasSlot(int32_t kind) override { return Object_HasSlot(kind); }
     const Text& VisualItem_GetEmbedMeta() const override { return m_TemplateMeta; }
+    const Text& VisualItem_GetMeta() const override { return m_Meta; }
+    float VisualItem_GetLimitReachedTime() const override { return m_LimitReachedTime; }
+    EVS_EventT<>& VisualItem_GetPositionChanged() override { return PositionChanged; }
+    EVS_EventT<>& VisualItem_GetRotationChanged() override { return RotationChanged; }
+
+    EVS_Event0<SGD_Object, EVS_Tag::PositionChanged> PositionChanged;
+    EVS_Event0<SGD_Object, EVS_Tag::RotationChanged> RotationChanged;
 
     int32_t m_ObjectId = -1;
     int32_t m_OwnerId = -1;
@@ -47,6 +60,8 @@ public:
     Text m_Type;
     Text m_Meta;
     Text m_TemplateMeta;
+    // The scene time at which the room reported the own user's song or answer limit here; 0 never.
+    float m_LimitReachedTime = 0.0f;
 
 private:
     // The parsed document of the text, parsed again only when the text changed; null when empty

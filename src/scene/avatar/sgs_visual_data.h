@@ -47,8 +47,16 @@ public:
     virtual int32_t VisualItem_GetType() const = 0;
     // 1 when the item declares the slot kind.
     virtual int32_t VisualItem_HasSlot(int32_t kind) = 0;
-    // The item's embed meta as JSON text (empty when none).
+    // The item's embed meta as JSON text (empty when none): the template's meta ("metat").
     virtual const MOS_StringT<24, 1>& VisualItem_GetEmbedMeta() const = 0;
+    // The owner's settings of the item as JSON text ("meta"; empty when none).
+    virtual const MOS_StringT<24, 1>& VisualItem_GetMeta() const = 0;
+    // The scene time at which the room reported the own user's song or answer limit on the item;
+    // 0 when never.
+    virtual float VisualItem_GetLimitReachedTime() const = 0;
+    // Fired when the item is moved and when it is turned; the sender is the item's node.
+    virtual EVS_EventT<>& VisualItem_GetPositionChanged() = 0;
+    virtual EVS_EventT<>& VisualItem_GetRotationChanged() = 0;
 };
 
 // The data of a user as an avatar reads it. The presence data fills it.
@@ -67,6 +75,28 @@ public:
     virtual const Text& UserData_GetName() const = 0;
     // 0 male, 1 female, -1 until known.
     virtual int32_t UserData_GetGender() const = 0;
+    // ---- level and seat lock ----
+    virtual int32_t UserData_GetLevel() const = 0;
+    // The seat key the user holds; empty when none.
+    virtual const Text& UserData_GetSlotLockKey() const = 0;
+    // The room server granted, released or refused the own user's seat lock; the sender is the
+    // user's node.
+    virtual EVS_EventT<>& UserData_GetLockedSlot() = 0;
+    virtual EVS_EventT<>& UserData_GetUnlockedSlot() = 0;
+    virtual EVS_EventT<>& UserData_GetSlotLockFailed() = 0;
+};
+
+// A received poke as the seats read it. The presence data fills it.
+class SGS_PokeData
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    virtual ~SGS_PokeData() = default;
+    // The poke's name: the name of its poke asset.
+    virtual const Text& PokeData_GetName() const = 0;
+    // The poked user's id; 0 when an item was poked.
+    virtual int32_t PokeData_GetReceiverId() const = 0;
 };
 
 // The data node of a visual.
