@@ -45,11 +45,12 @@ void SGS_StationMeta::StationMeta_WarnOldStyle(const char* where) const
     MOS_LogWriteString(line);
 }
 
-bool SGS_StationMeta::StationMeta_ReadSection(const Text& text, const char16_t* name, const char* where)
+bool SGS_StationMeta::StationMeta_ReadSection(const Text& text, const char16_t* name, const char16_t* oldName,
+                                              const char* where)
 {
     if (StationMeta_Read(text) != READ_OK) return false;
     m_Section = StationMeta_GetSection(name);
-    if (!m_Section && StationMeta_IsOldStyle(name)) StationMeta_WarnOldStyle(where);
+    if (!m_Section && StationMeta_IsOldStyle(oldName)) StationMeta_WarnOldStyle(where);
     return m_Section != nullptr;
 }
 

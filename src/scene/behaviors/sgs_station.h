@@ -38,8 +38,9 @@ public:
     // back, when the log file is active.
     void StationMeta_WarnOldStyle(const char* where) const;
     // Reads the text and its section; false when the text is empty, unreadable or has no such
-    // section (the old style is then warned about under where).
-    bool StationMeta_ReadSection(const Text& text, const char16_t* name, const char* where);
+    // section (an old-style root member is then warned about under where).
+    bool StationMeta_ReadSection(const Text& text, const char16_t* name, const char16_t* oldName,
+                                 const char* where);
     const JSN_Section* StationMeta_GetReadSection() const { return m_Section; }
 
     // An integer or boolean member (true 1, false 0), clamped to 32 bits; the fallback for a

@@ -52,7 +52,7 @@ void DJBuildTables()
 // The meta's "djSeat" section; false without item, readable meta or section.
 bool DJReadMeta(SGS_VisualItem* object, SGS_StationMeta& meta, const char* where)
 {
-    return object && meta.StationMeta_ReadSection(object->VisualItem_GetMeta(), u"djSeat", where);
+    return object && meta.StationMeta_ReadSection(object->VisualItem_GetMeta(), u"djSeat", u"djseat", where);
 }
 } // namespace
 
