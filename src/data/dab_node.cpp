@@ -189,6 +189,11 @@ DAB_Node* DAB_Node::Node_GetChild(const MOS_StringTemp& name, int deep) const
     return nullptr;
 }
 
+bool DAB_Node::Node_HasEditorVisual() const
+{
+    return Node_GetChild(MOS_StringTemp(u"EditorVisual"), 0) != nullptr;
+}
+
 DAB_Node* DAB_Node::Node_GetChildByPath(const MOS_StringTemp& path, int32_t start) const
 {
     const DAB_Node* node = this;

@@ -79,6 +79,8 @@ public:
     void Node_ChildAttach(DAB_Node* child);
     void Node_ChildDetach(DAB_Node* child);
     DAB_Node* Node_GetChild(const MOS_StringTemp& name, int deep) const;
+    // Whether a direct child is named "EditorVisual" (an item shown with an editor visual).
+    bool Node_HasEditorVisual() const;
     DAB_Node* Node_GetChildByPath(const MOS_StringTemp& path, int32_t start) const;
     int32_t Node_FindAllByPath(const MOS_StringTemp& path, CON_Array1D<DAB_Node*>& out);
     DAB_Node* Node_FindNode(const MOS_StringTemp& nameOrPath) const;

@@ -27,6 +27,8 @@ SGD_Object::SGD_Object()
 
 SGD_Object::~SGD_Object()
 {
+    PositionChanged.Event_DisconnectAll();
+    RotationChanged.Event_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 

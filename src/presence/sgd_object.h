@@ -3,19 +3,20 @@
 #pragma once
 
 #include "data/dab_node.h"
+#include "runtime/evs_event.h"
 #include "scene/avatar/sgs_visual_data.h"
 
 #include <cstdint>
 #include <memory>
 
 class JSN_Json;
-class SGD_Visual;
 
 namespace EVS_Tag
 {
 struct PositionChanged;
 struct RotationChanged;
 } // namespace EVS_Tag
+class SGD_Visual;
 
 class SGD_Object : public DAB_Node, public SGS_VisualItem
 {
@@ -50,6 +51,7 @@ public:
     EVS_EventT<>& VisualItem_GetPositionChanged() override { return PositionChanged; }
     EVS_EventT<>& VisualItem_GetRotationChanged() override { return RotationChanged; }
 
+    // Fired by the item updates that move or turn the item in the room.
     EVS_Event0<SGD_Object, EVS_Tag::PositionChanged> PositionChanged;
     EVS_Event0<SGD_Object, EVS_Tag::RotationChanged> RotationChanged;
 

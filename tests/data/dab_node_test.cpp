@@ -195,6 +195,14 @@ TEST_F(DabNode, LookupsByNameAndPath)
     EXPECT_EQ(DabNarrow(base->Node_GetPath(nullptr)), "base");
     EXPECT_EQ(DabNarrow(options->Node_GetPath(data)), "template.options");
     EXPECT_EQ(DabNarrow(ax->Node_GetPath(m_Root)), "base.a.x");
+
+    // An editor visual counts only as a direct child of that exact name.
+    DAB_Node* item = Make("dab_node", "item", m_Root);
+    DAB_Node* wrapper = Make("dab_node", "wrapper", item);
+    Make("dab_node", "EditorVisual", wrapper);
+    Make("dab_node", "editorvisual", item);
+    EXPECT_FALSE(item->Node_HasEditorVisual());
+    EXPECT_TRUE(wrapper->Node_HasEditorVisual());
 }
 
 TEST_F(DabNode, GenericRowOperations)

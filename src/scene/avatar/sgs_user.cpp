@@ -8,6 +8,7 @@
 #include "platform/app_memorys.h"
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/ady_body.h"
+#include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_camera.h"
@@ -25,6 +26,7 @@ namespace
 const char16_t* const kAvatarLabelClass = u"SGS_Label";
 const char16_t* const kAvatarLabelName = u"userlabel";
 const float kAvatarHiddenDistanceSquared = 2.25f;
+const int32_t kAvatarAppletChatRoom = 4;
 
 // Hands a member to its factory's deletion when it is still in the data tree.
 void AvatarDeleteNode(DAB_Node* node)
@@ -100,9 +102,11 @@ void SGS_User::User_Start(DAB_Node* visualData, DAB_Node* userData, int32_t inRo
     const bool own = userId != -1 && AvatarOwnId(ownId) && ownId == userId;
     m_VisualFlags = own ? (m_VisualFlags | VF_OWN) : (m_VisualFlags & ~uint32_t(VF_OWN));
 
-    // Outside chat rooms, or when asked, the idle state goes out through the behaviour manager; there
-    // is none yet, so nothing is sent.
-    (void)sendIdleState;
+    // Outside chat rooms, or when asked, the idle state is applied here.
+    SGS_Scene* scene = Member_GetScene();
+    if (!scene || scene->Scene_GetAppletType() != kAvatarAppletChatRoom || sendIdleState)
+        if (SGS_BehaviorManager* manager = Visual_GetBehaviorManager())
+            manager->BehaviorManager_SendIdleState(1);
 
     if (withLabel) User_StartLabel(labelIndex);
     User_Connect();

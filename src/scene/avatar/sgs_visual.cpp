@@ -18,6 +18,7 @@
 #include "scene/ady_grid.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual_data.h"
+#include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/sgs_renderer.h"
@@ -532,6 +533,8 @@ void SGS_Visual::Visual_Simulate(float time, float tick)
         SGS_Body::Member_Simulate(time, tick);
         if (VisualSameBits(before, Body_GetCoordinateSystem(0))) Body_SetHasCoordinates(0);
     }
+    if (RTTI_Node* node = m_BehaviorManager.Get(); RTTI_IsKindOf(node, SGS_BehaviorManager::GetStaticClass()))
+        static_cast<SGS_BehaviorManager*>(node)->BehaviorManager_Update();
     if (m_VisualFlags & VF_SIMULATED)
         m_VisualFlags &= ~uint32_t(VF_SIMULATED);
     else
@@ -1120,11 +1123,6 @@ REN_Visual* SGS_Visual::Visual_GetRenderVisual() const
 }
 
 // ---- handlers ----
-
-void SGS_Visual::OnBehaviorChangedImplementation(const EVS_RecordT<Text, int64_t>&)
-{
-    // Behaviour texts reach the behaviour manager once behaviours come.
-}
 
 void SGS_Visual::OnCameraModifiedImplementation(
     const EVS_RecordT<SGS_Camera*, uint32_t, int32_t, int32_t, int32_t>& record)

@@ -54,7 +54,7 @@ public:
     // The scene time at which the room reported the own user's song or answer limit on the item;
     // 0 when never.
     virtual float VisualItem_GetLimitReachedTime() const = 0;
-    // Fired when the item is moved and when it is turned; the sender is the item's node.
+    // Fired when the item is moved or turned in the room; the sender is VisualItem_GetNode().
     virtual EVS_EventT<>& VisualItem_GetPositionChanged() = 0;
     virtual EVS_EventT<>& VisualItem_GetRotationChanged() = 0;
 };

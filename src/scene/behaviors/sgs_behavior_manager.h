@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class SGS_Scene;
 class SGS_User;
 class SGS_UserIdle;
 class SGS_Visual;
@@ -78,8 +79,20 @@ public:
 
     int32_t BehaviorManager_GetAppliedCount() const { return m_AppliedCount; }
     int32_t BehaviorManager_GetQueueLength() const;
+    // Whether the visual is the own avatar.
+    bool BehaviorManager_IsOwnAvatar() const;
 
 private:
+    // Applies the queued messages in order.
+    void BehaviorManager_Pump();
+    // UserBehaviorModified, for the own avatar only.
+    void BehaviorManager_Fire(SGS_Behavior* behavior, BEHAVIOR_EVENT event);
+    // To every user of the scene that is online, through the presence connection.
+    void BehaviorManager_SendToPresence(SGS_Scene* scene, const Text& text);
+    // The refusals shared by the animation requests: no user, an empty record, a pair without
+    // partner or refused by the partner's behaviour.
+    bool BehaviorManager_MayPlay(const Animation& animation);
+
     RTTI_Reference<SGS_Visual> m_Visual;
     RTTI_Reference<SGS_User> m_User;
     RTTI_Reference<SGS_Behavior> m_Active;

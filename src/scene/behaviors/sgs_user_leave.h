@@ -28,6 +28,11 @@ public:
     void OnTargetMovedImplementation(const EVS_RecordT<>& record);
 
 private:
+    // Drops the target and the handlers on it.
+    void UserLeave_ClearTarget();
+    // The target was deleted, moved or turned: back to idle.
+    void UserLeave_ReturnToIdle();
+
     EVS_HandlerTemplate<SGS_UserLeave> m_DeletedHandler;
     EVS_HandlerTemplate<SGS_UserLeave> m_PositionHandler;
     EVS_HandlerTemplate<SGS_UserLeave> m_RotationHandler;

@@ -6,6 +6,7 @@
 #include "chat/sgd_chat_scene_controller.h"
 #include "presence/sgp_presence_controller.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/scene_world.h"
 #include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
@@ -270,8 +271,10 @@ protected:
         EXPECT_TRUE(RTTI_IsKindOf(visual, SGS_Visual::GetStaticClass()));
         if (!visual) return nullptr;
         m_Visual = visual;
-        DAB_Node* manager = m_Factory.Node_Create(u"dab_node", u"behaviormanager", 0);
+        auto* manager =
+            static_cast<SGS_BehaviorManager*>(m_Factory.Node_Create(u"SGS_BehaviorManager", u"behaviormanager", 0));
         visual->Node_ChildAttach(manager);
+        manager->BehaviorManager_SetVisual(visual);
         auto* behavior = static_cast<TST_Behavior*>(m_Factory.Node_Create(u"SGS_TestBehavior", name, 0));
         manager->Node_ChildAttach(behavior);
         return behavior;
