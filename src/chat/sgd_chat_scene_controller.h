@@ -106,7 +106,7 @@ public:
     void RoomSession_UnlockSlot(const Text& key) override { ChatSceneController_UnlockSlot(key); }
     int32_t RoomSession_GetSlotHolder(const Text& key) const override { return ChatSceneController_GetSlotHolder(key); }
     bool RoomSession_GetPoke(int32_t pokeId, Text& name, int32_t& receiverId) const override;
-    EVS_EventT<int32_t>& RoomSession_GetPokeReceived() override { return PokeReceived; }
+    EVS_EventT<int32_t>* RoomSession_GetPokeReceived() override { return &PokeReceived; }
     SGS_UserData* RoomSession_GetOwnUser() const override { return ChatSceneController_GetOwnUser(); }
     int32_t RoomSession_GetPermissions() const override
     {

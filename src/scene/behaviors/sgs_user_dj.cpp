@@ -269,8 +269,9 @@ void SGS_UserDJ::UserSlot_OnLockChanged(int32_t locked)
     UserDJ_TellTutorial(1);
     m_DJAnimation = DJ_NONE;
     m_DJFlags = DJ_FLAG_LOCK_GRANTED;
-    if (SGS_RoomSession* room = Behavior_GetRoomConnection())
-        EVS_Connect(room->RoomSession_GetPokeReceived(), room->RoomSession_GetNode(), this, m_PokeHandler,
+    SGS_RoomSession* room = Behavior_GetRoomConnection();
+    if (room && room->RoomSession_GetPokeReceived() && room->RoomSession_GetNode())
+        EVS_Connect(*room->RoomSession_GetPokeReceived(), room->RoomSession_GetNode(), this, m_PokeHandler,
                     &SGS_UserDJ::OnPokeReceivedImplementation);
     if (SGS_Scene* scene = Behavior_GetScene())
         EVS_Connect(scene->SceneCallsPerSecond1, scene, this, m_SecondHandler,

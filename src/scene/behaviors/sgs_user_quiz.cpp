@@ -296,8 +296,9 @@ void SGS_UserQuiz::UserSlot_OnLockChanged(int32_t locked)
     m_QuizAnimation = QUIZ_NONE;
     m_AnswerFlags &= ~kQuizAllBits;
     m_QuizPhase = PHASE_IDLE;
-    if (SGS_RoomSession* room = Behavior_GetRoomConnection())
-        EVS_Connect(room->RoomSession_GetPokeReceived(), room->RoomSession_GetNode(), this, m_PokeHandler,
+    SGS_RoomSession* room = Behavior_GetRoomConnection();
+    if (room && room->RoomSession_GetPokeReceived() && room->RoomSession_GetNode())
+        EVS_Connect(*room->RoomSession_GetPokeReceived(), room->RoomSession_GetNode(), this, m_PokeHandler,
                     &SGS_UserQuiz::OnPokeReceivedImplementation);
     if (SGS_Scene* scene = Behavior_GetScene())
         EVS_Connect(scene->SceneCallsPerSecond1, scene, this, m_SecondHandler,

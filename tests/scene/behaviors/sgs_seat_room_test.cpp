@@ -144,5 +144,5 @@ TEST_F(SeatRoom, SlotHolderOwnUserPokesAndPermissions)
     EXPECT_FALSE(m_Session->RoomSession_GetPoke(2, name, receiver));
     EXPECT_FALSE(m_Session->RoomSession_GetPoke(-5, name, receiver));
     EXPECT_EQ(m_Session->RoomSession_GetNode(), m_Room);
-    EXPECT_EQ(&m_Session->RoomSession_GetPokeReceived(), &m_Room->PokeReceived);
+    EXPECT_EQ(m_Session->RoomSession_GetPokeReceived(), &m_Room->PokeReceived);
 }
