@@ -161,6 +161,11 @@ int32_t SGS_UserSlot::UserSlot_GetSeatObjectId() const
     return item ? item->VisualItem_GetId() : -1;
 }
 
+SGS_Visual* SGS_UserSlot::UserSlot_GetSeatVisual() const
+{
+    return m_SeatVisual.Get();
+}
+
 bool SGS_UserSlot::UserSlot_IsLocked() const
 {
     return m_SlotHandlers[HANDLER_UNLOCKED].Handler_GetEventCount() > 0;

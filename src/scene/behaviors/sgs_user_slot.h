@@ -107,7 +107,7 @@ public:
     // The own user (the room's node of the own user first); null when there is none.
     SGS_UserData* UserSlot_GetOwnUser() const;
 
-    SGS_Visual* UserSlot_GetSeatVisual() const { return m_SeatVisual.Get(); }
+    SGS_Visual* UserSlot_GetSeatVisual() const;
     int32_t UserSlot_GetSeatNumber() const { return m_SeatNumber; }
     const Text& UserSlot_GetSeatKey() const { return m_SeatKey; }
     int32_t UserSlot_GetApproaching() const { return m_Approaching; }

@@ -15,6 +15,7 @@
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/sgs_dj_battle.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -350,4 +351,60 @@ TEST_F(SeatFlow, QuizStationPlaysTheAnswers)
     ASSERT_TRUE(SentUntil("locd i.32.2"));
     EXPECT_EQ(m_Scene->Scene_GetFlags() & SGS_UserQuiz::kQuizThinkingFlag, 0u);
     EXPECT_TRUE(SGS_UserQuiz::UserQuiz_IsDeparted(32));
+}
+
+TEST_F(SeatFlow, AnotherClientRidesTheSeatAndBadSeatsChangeNothing)
+{
+    Serve("stool", {{"m.msh", mesh_builders::MeshText()}, {"m.slt", FlowStool()}});
+    // The room names item members by their id, as the other client's messages do.
+    SeatItem(u"4711", u"stool", 4711, {3.0f, 4.0f, 0.0f});
+    auto* visual =
+        static_cast<SGD_Visual*>(Child(m_Room->Node_GetChild(u"avatarvisuals", 0), u"SGD_Visual", u"8"));
+    visual->m_AssetName = MOS_StringTemp(kAvatarAsset);
+    visual->m_OwnerId = 8;
+    SGD_User* data = MakeUserData(8);
+    SGS_User* ben = MakeAvatar(u"8");
+    ASSERT_NE(ben, nullptr);
+    ben->User_Start(visual, data, 1, -1, 0, 0);
+    ASSERT_TRUE(LoadFor(ben));
+    ben->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    const std::string key = Narrow(SGS_Behavior::Message::Message_GetSceneKey(m_Scene));
+    const auto receive = [&](const std::string& chunks)
+    {
+        const std::string line = "beha type=0 fid=8 tid=0 val=|0,0," + key + "|1,0,UserSlot" + chunks;
+        m_Connection->ProcessMessage(FlowText(std::u16string(line.begin(), line.end()).c_str()));
+        FramesFor(1.2f);
+    };
+    const auto at = [&](float x, float y)
+    {
+        const MAT_Vector3& p = ben->Body_GetWorld().origin;
+        return std::fabs(p.x - x) < 1e-3f && std::fabs(p.y - y) < 1e-3f;
+    };
+
+    // Seats that do not exist: the avatar stays where it is.
+    const char* const bad[] = {"|2,1,3|7,1,999|8,1,0",           "|2,1,3|7,1,4711|8,1,-5",
+                               "|2,1,3|7,1,4711|8,1,2147483647", "|2,1,3|8,1,0",
+                               "|2,1,3|7,0,4711|8,0,x",          "|2,0,3|7,1,4711|8,1,0"};
+    for (const char* chunks : bad)
+    {
+        SCOPED_TRACE(chunks);
+        receive(chunks);
+        EXPECT_TRUE(at(0.0f, 0.0f));
+    }
+
+    // Riding seat 0 of item 4711: the avatar is placed on the seat and follows it.
+    receive("|2,1,3|7,1,4711|8,1,0");
+    auto* slot = dynamic_cast<SGS_UserSlot*>(ben->Visual_GetActiveBehavior());
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(at(4.0f, 4.0f));
+    SGS_Visual* stool = m_Scene->FindMember<SGS_Visual>(MOS_StringTemp(u"4711"));
+    ASSERT_NE(stool, nullptr);
+    stool->Body_SetPosition({5.0f, 4.0f, 0.0f}, 0);
+    FramesFor(1.0f);
+    EXPECT_TRUE(at(6.0f, 4.0f));
+
+    // Unknown poke ids reach nobody.
+    m_Room->PokeReceived.Event_Fire(424242);
+    m_Room->PokeReceived.Event_Fire(-1);
+    EXPECT_TRUE(Sent().empty());
 }
