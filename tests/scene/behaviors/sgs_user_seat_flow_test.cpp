@@ -408,3 +408,39 @@ TEST_F(SeatFlow, AnotherClientRidesTheSeatAndBadSeatsChangeNothing)
     m_Room->PokeReceived.Event_Fire(-1);
     EXPECT_TRUE(Sent().empty());
 }
+
+TEST_F(SeatFlow, SeatAnimationsOfTheSlot)
+{
+    // A chair whose male list plays "sit-a" once and then repeats "looped-b"; a perch whose only
+    // animation plays once.
+    for (const char* name : {"sit-a-ma-0", "looped-b-ma-0", "perch-ma-0"})
+        VisualServeAnimation(m_Server, name);
+    Serve("chair",
+          {{"m.msh", mesh_builders::MeshText()},
+           {"m.slt", VisualSlot(0, "seat", "rc", "1, 0, 0",
+                                "group = 2\nanim0 = \"sit-a-ma-0.rar\"\nanim1 = \"looped-b-ma-0.rar\"\n")}});
+    Serve("perch", {{"m.msh", mesh_builders::MeshText()},
+                    {"m.slt", VisualSlot(0, "seat", "rc", "1, 0, 0", "anim0 = \"perch-ma-0.rar\"\n")}});
+    SGS_Visual* chair = SeatItem(u"chair", u"chair", 51, {0.0f, 0.0f, 0.0f});
+    m_Avatar->Body_SetPosition({1.1f, 0.1f, 0.0f}, 0);
+    auto* slot = Behavior<SGS_UserSlot>(u"SGS_UserSlot");
+    ASSERT_NE(slot, nullptr);
+    TakeSeat(slot, chair, {1.0f, 0.0f, 0.0f}, "i.51.2");
+    std::vector<std::string> sent = Sent();
+    EXPECT_TRUE(FlowHas(sent, "|4,0,n,sit-a-ma-0.rar,")) << Join(sent);
+    EXPECT_TRUE(FlowHas(sent, "|15,0,n,looped-b-ma-0.rar,")) << Join(sent);
+
+    // The perch: its one animation is played once, with nothing lasting after it.
+    m_Own->m_SlotLockKey = FlowText();
+    m_Own->UnlockedSlot.Event_Fire();
+    ASSERT_TRUE(SentUntil("UserIdle"));
+    ASSERT_TRUE(FrameUntil([&] { return Active() != slot; }, 100, false));
+    SGS_Visual* perch = SeatItem(u"perch", u"perch", 52, {10.0f, 0.0f, 0.0f});
+    m_Avatar->Body_SetPosition({11.1f, 0.1f, 0.0f}, 0);
+    slot = Behavior<SGS_UserSlot>(u"SGS_UserSlot");
+    m_Lines.clear();
+    TakeSeat(slot, perch, {11.0f, 0.0f, 0.0f}, "i.52.-1");
+    sent = Sent();
+    EXPECT_TRUE(FlowHas(sent, "|4,0,n,perch-ma-0.rar,")) << Join(sent);
+    EXPECT_FALSE(FlowHas(sent, "|15,0,n,perch")) << Join(sent);
+}
