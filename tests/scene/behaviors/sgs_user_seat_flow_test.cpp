@@ -289,6 +289,9 @@ TEST_F(SeatFlow, DJStationFollowsTheBattleAndTheVotes)
     // A DJ poke to the own user votes; the same poke to another user changes nothing.
     Poke(1, u"poke-dj-vote", 9);
     Poke(2, u"POKE-DJ-vote", 99999);
+    // Unknown poke numbers change nothing either.
+    m_Room->PokeReceived.Event_Fire(777);
+    m_Room->PokeReceived.Event_Fire(-2147483647 - 1);
     EXPECT_TRUE(Sent().empty());
     Poke(3, u"POKE-DJ-vote", kOwnId);
     const std::vector<std::string> vote = Sent();
