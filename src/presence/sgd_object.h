@@ -54,9 +54,14 @@ public:
     // Fired by the item updates that move or turn the item in the room.
     EVS_Event0<SGD_Object, EVS_Tag::PositionChanged> PositionChanged;
     EVS_Event0<SGD_Object, EVS_Tag::RotationChanged> RotationChanged;
+    int32_t VisualItem_GetTemplateId() const override { return m_TemplateId; }
+    int32_t VisualItem_GetModelNumber() const override { return m_AvatarTemplateId; }
 
     int32_t m_ObjectId = -1;
     int32_t m_OwnerId = -1;
+    int32_t m_TemplateId = -1;
+    // For wearables the avatar template the item fits ("atid"); 0 fits every avatar.
+    int32_t m_AvatarTemplateId = -1;
     // Set by item updates.
     int32_t m_Mode = 0;
     Text m_Type;

@@ -1,5 +1,5 @@
-// The data of a user. Only what the visuals and the floor's drops read lives here until the user
-// data comes whole: the user id, name, gender, relations and the presence state. Main thread only.
+// The data of a user. Only what the visuals and the drops read lives here until the user data
+// comes whole: the user id, name, gender, relations, presence state and what gifts check. Main thread only.
 #pragma once
 
 #include "data/dab_node.h"
@@ -39,6 +39,11 @@ public:
     EVS_Event0<SGD_User, EVS_Tag::LockedSlot> LockedSlot;
     EVS_Event0<SGD_User, EVS_Tag::UnlockedSlot> UnlockedSlot;
     EVS_Event0<SGD_User, EVS_Tag::SlotLockFailed> SlotLockFailed;
+    int32_t UserData_GetCredits() const override { return m_CreditsQX; }
+    int32_t UserData_GetModelNumber() const override { return m_AvatarTemplateId; }
+    // The gift checks read "acp" as the give permission and "acg" as the access level.
+    int32_t UserData_GetGivePermission() const override { return m_Acp; }
+    int32_t UserData_GetAccessLevel() const override { return m_Acg; }
 
     // -1 until known.
     int32_t m_UserId = -1;
@@ -54,4 +59,11 @@ public:
     int32_t m_Level = 0;
     // The seat key the user holds (compared exactly); empty when none.
     Text m_SlotLockKey;
+    // ---- gifts ----
+    // The avatar template the user wears ("atid").
+    int32_t m_AvatarTemplateId = -1;
+    // The first currency balance ("qx").
+    int32_t m_CreditsQX = 0;
+    int32_t m_Acg = -1;
+    int32_t m_Acp = -1;
 };

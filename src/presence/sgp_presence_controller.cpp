@@ -5,6 +5,7 @@
 #include "platform/os_time.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
+#include "presence/sgp_animation_list.h"
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_roster.h"
 
@@ -198,6 +199,67 @@ void SGP_PresenceController::Presence_SetData(SGP_Roster* roster, SGP_Inventory*
 {
     m_Roster = roster;
     m_Inventory = inventory;
+}
+
+SGP_AnimationList* SGP_PresenceController::Presence_GetAnimationList() const
+{
+    DAB_Node* node = m_AnimationList.Get();
+    return RTTI_IsKindOf(node, SGP_AnimationList::GetStaticClass()) ? static_cast<SGP_AnimationList*>(node)
+                                                                    : nullptr;
+}
+
+void SGP_PresenceController::Presence_SetAnimationList(SGP_AnimationList* list)
+{
+    m_AnimationList = list;
+}
+
+int32_t SGP_PresenceController::Presence_GetBuddyStatus(int32_t userId) const
+{
+    const SGD_User* buddy = SGP_Roster::Roster_FindBuddy(Presence_GetRoster(), userId);
+    if (!buddy) return 0;
+    const char16_t* warning = nullptr;
+    int32_t status = 10;
+    switch (buddy->m_Relation)
+    {
+    case 0:
+        status = buddy->m_ReverseRelation == 1 ? 2 : 0;
+        break;
+    case 1:
+    {
+        static const int32_t kByReverse[] = {3, 1, 5, 8, 9};
+        const int32_t reverse = buddy->m_ReverseRelation;
+        if (reverse >= 0 && reverse <= 4)
+            status = kByReverse[reverse];
+        else
+            warning = u"illegal reverse relation";
+        break;
+    }
+    case 2:
+        status = 4;
+        break;
+    case 3:
+        status = 6;
+        break;
+    case 4:
+        status = 7;
+        break;
+    default:
+        warning = u"illegal user relation";
+        break;
+    }
+    if (warning)
+    {
+        RTTI_Class* cls = GetClass();
+        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
+            cls->Class_Log(RTTI_Class::LOG_WARN, "SGP_PresenceController::Presence_GetBuddyStatus",
+                           MOS_StringTemp(warning));
+    }
+    return status;
+}
+
+void SGP_PresenceController::Presence_SendRequest(int32_t userId, int32_t roomId)
+{
+    SendInvitation(userId, roomId);
 }
 
 SGP_PresenceController::Text SGP_PresenceController::Presence_GetAutoLoginString(int32_t first)

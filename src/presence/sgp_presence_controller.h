@@ -20,6 +20,7 @@ struct BuddyIgnoreStateChanged;
 } // namespace EVS_Tag
 class SGD_User;
 class SGD_Visual;
+class SGP_AnimationList;
 class SGP_Inventory;
 class SGP_Roster;
 
@@ -96,6 +97,17 @@ public:
     SGP_Inventory* Presence_GetInventory() const;
     void Presence_SetData(SGP_Roster* roster, SGP_Inventory* inventory);
 
+    // The owned animations (null until they arrive).
+    SGP_AnimationList* Presence_GetAnimationList() const;
+    void Presence_SetAnimationList(SGP_AnimationList* list);
+
+    // ---- buddies and invitations ----
+    // How the user stands to the own user, from the roster's relation pair: 0 not in the buddy
+    // list, 1 buddies of each other, 2 to 9 the other pairs, 10 an illegal relation (logged).
+    int32_t Presence_GetBuddyStatus(int32_t userId) const;
+    // Invites the user into the room.
+    void Presence_SendRequest(int32_t userId, int32_t roomId);
+
     // ---- ignoring ----
     // True when the roster's buddy list holds the user with relation 3 (ignore) in either direction.
     bool Presence_IsIgnored(int32_t userId) const;
@@ -116,6 +128,7 @@ private:
 
     RTTI_Reference<DAB_Node> m_Roster;
     RTTI_Reference<DAB_Node> m_Inventory;
+    RTTI_Reference<DAB_Node> m_AnimationList;
     RTTI_Reference<DAB_Node> m_AvatarVisuals;
 
     std::optional<uint64_t> m_SyncServerMs;

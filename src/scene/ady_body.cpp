@@ -3,6 +3,7 @@
 #include "base/mem_prefetch.h"
 #include "scene/ady_grid.h"
 #include "scene/sgs_body.h"
+#include "scene/sgs_lanes.h"
 
 #include <cmath>
 #include <optional>
@@ -35,17 +36,21 @@ float AdyClampScale(float s)
     return s >= kAdyMinimumScale ? s : kAdyMinimumScale;
 }
 
-// MAT_Vector3::Vector3_IsNearlyEqual with MAT_kZero, inline: every running body asks it each tick.
+// MAT_Vector3::Vector3_IsNearlyEqual with MAT_kZero, four lanes at once: every running body asks it
+// each tick. Reads the float after each vector, which lies inside the same object for every caller
+// (a position before its rotation or scale, a scale before the next scale or the channels).
 bool AdyIsNear(const MAT_Vector3& a, const MAT_Vector3& b)
 {
-    return std::fabs(a.x - b.x) <= MAT_kZero && std::fabs(a.y - b.y) <= MAT_kZero && std::fabs(a.z - b.z) <= MAT_kZero;
+    return (SGS_NearLanes(SGS_Load4(&a.x), SGS_Load4(&b.x), MAT_kZero) & 7) == 7;
 }
 
 bool AdyRowsNear(const MAT_Matrix3& a, const MAT_Matrix3& b)
 {
-    for (int i = 0; i < 3; ++i)
-        if (!AdyIsNear(a.row[i], b.row[i])) return false;
-    return true;
+    const float* p = &a.row[0].x;
+    const float* q = &b.row[0].x;
+    return (SGS_NearLanes(SGS_Load4(p), SGS_Load4(q), MAT_kZero) &
+            SGS_NearLanes(SGS_Load4(p + 4), SGS_Load4(q + 4), MAT_kZero)) == 15 &&
+           std::fabs(p[8] - q[8]) <= MAT_kZero;
 }
 } // namespace
 
@@ -56,6 +61,13 @@ ADY_Body::ADY_Body(SGS_Body* body) : m_Body(body)
     m_Rotation = s.axes;
     m_Position = s.origin;
     m_Scale = body->Body_GetScale(0);
+    // The position and scale channels rest where the body is: a first glide starts there, not from
+    // 0, and the channels' values and targets are the body's until then.
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        m_Channels[CH_POSITION + i].Channel_Rest(AdyAxis(m_Position, i));
+        m_Channels[CH_SCALE + i].Channel_Rest(AdyAxis(m_Scale, i));
+    }
     for (int32_t i = CH_ORBIT_ANGLES; i < CH_ORBIT_ANGLES + 3; ++i) m_Channels[i].Channel_SetAngle(true);
     m_PathCurve.m_Flags = INT_kTrackLinear;
 }
@@ -102,12 +114,16 @@ void ADY_Body::Body_SetTargetPositionAxis(int32_t axis, float value, int32_t rel
     MAT_Vector3 p = m_Position;
     AdyAxis(p, axis) = relative ? value + AdyAxis(p, axis) : value;
     p = Body_ApplyFloorHeight(p);
+    ADY_Channel& channel = m_Channels[CH_POSITION + axis];
+    // An idle channel starts where the body is, at rest, when the body was put elsewhere since.
+    if (channel.Channel_IsIdle() && channel.Channel_GetValue() != AdyAxis(m_Position, axis))
+        channel.Channel_Rest(AdyAxis(m_Position, axis));
     if (duration == 0.0f)
     {
         AdyAxis(m_Position, axis) = AdyAxis(p, axis);
         m_Body->Body_SetPosition(m_Position, 0);
     }
-    m_Channels[CH_POSITION + axis].Channel_SetTarget(AdyAxis(p, axis), 0.0f, duration, m_Body->Body_GetSceneTime());
+    channel.Channel_SetTarget(AdyAxis(p, axis), 0.0f, duration, m_Body->Body_GetSceneTime());
 }
 
 void ADY_Body::Body_SetTargetPosition(const MAT_Vector3& point, int32_t relative, float duration)
@@ -117,7 +133,8 @@ void ADY_Body::Body_SetTargetPosition(const MAT_Vector3& point, int32_t relative
     if (duration >= 0.0f) Body_StartMoving();
 }
 
-void ADY_Body::Body_SetTargetPositionWithSlope(const MAT_Vector3& point, const MAT_Vector3& slopes, float duration)
+void ADY_Body::Body_SetTargetPositionWithSlope(const MAT_Vector3& point, const MAT_Vector3& slopes,
+                                               float duration)
 {
     const MAT_Vector3 p = Body_ApplyFloorHeight(point);
     if (duration == 0.0f)
@@ -127,7 +144,8 @@ void ADY_Body::Body_SetTargetPositionWithSlope(const MAT_Vector3& point, const M
     }
     const float now = m_Body->Body_GetSceneTime();
     for (int32_t axis = 0; axis < 3; ++axis)
-        m_Channels[CH_POSITION + axis].Channel_SetTarget(AdyAxis(p, axis), AdyAxis(slopes, axis), duration, now);
+        m_Channels[CH_POSITION + axis].Channel_SetTarget(AdyAxis(p, axis), AdyAxis(slopes, axis), duration,
+                                                         now);
     if (duration >= 0.0f) Body_StartMoving();
 }
 
@@ -147,7 +165,8 @@ void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
     Body_StartMoving();
 }
 
-void ADY_Body::Body_SetTargetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t relative, float duration)
+void ADY_Body::Body_SetTargetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t relative,
+                                              float duration)
 {
     Body_SetTargetPosition(system.origin, relative, duration);
     if (!(duration >= 0.0f)) return;
@@ -161,8 +180,8 @@ void ADY_Body::Body_SetTargetCoordinateSystem(const MAT_CoordinateSystem& system
         Body_BeginRotationBlend(system.axes, duration);
 }
 
-void ADY_Body::Body_SetTargetAngles(float pitch, int32_t pitchMode, float roll, int32_t rollMode, float heading,
-                                    int32_t headingMode, float duration)
+void ADY_Body::Body_SetTargetAngles(float pitch, int32_t pitchMode, float roll, int32_t rollMode,
+                                    float heading, int32_t headingMode, float duration)
 {
     if (!(duration >= 0.0f)) return;
     MAT_Angle h, p, r;
@@ -191,15 +210,18 @@ void ADY_Body::Body_SetTargetRotation(const MAT_Vector3& angles, int32_t relativ
 
 void ADY_Body::Body_SetTargetRoll(float roll, int32_t relative, float duration)
 {
-    Body_SetTargetAngles(0.0f, ANGLE_KEEP, roll, relative ? ANGLE_ADD : ANGLE_SET, 0.0f, ANGLE_KEEP, duration);
+    Body_SetTargetAngles(0.0f, ANGLE_KEEP, roll, relative ? ANGLE_ADD : ANGLE_SET, 0.0f, ANGLE_KEEP,
+                         duration);
 }
 
 void ADY_Body::Body_SetTargetHeading(float heading, int32_t relative, float duration)
 {
-    Body_SetTargetAngles(0.0f, ANGLE_KEEP, 0.0f, ANGLE_KEEP, heading, relative ? ANGLE_ADD : ANGLE_SET, duration);
+    Body_SetTargetAngles(0.0f, ANGLE_KEEP, 0.0f, ANGLE_KEEP, heading, relative ? ANGLE_ADD : ANGLE_SET,
+                         duration);
 }
 
-void ADY_Body::Body_SetTargetPositionAndAngles(const MAT_Vector3& point, const MAT_Vector3& angles, float duration)
+void ADY_Body::Body_SetTargetPositionAndAngles(const MAT_Vector3& point, const MAT_Vector3& angles,
+                                               float duration)
 {
     Body_SetTargetRotation(angles, 0, duration);
     Body_SetTargetPosition(point, 0, duration);
@@ -210,17 +232,21 @@ void ADY_Body::Body_SetTargetScaleAxis(int32_t axis, float value, int32_t relati
     if (axis < 0 || axis > 2) return;
     m_Scale = m_Body->Body_GetScale(0);
     const float s = relative ? value + AdyAxis(m_Scale, axis) : value;
+    ADY_Channel& channel = m_Channels[CH_SCALE + axis];
+    if (channel.Channel_IsIdle() && channel.Channel_GetValue() != AdyAxis(m_Scale, axis))
+        channel.Channel_Rest(AdyAxis(m_Scale, axis));
     if (duration == 0.0f)
     {
         AdyAxis(m_Scale, axis) = AdyClampScale(s);
         m_Body->Body_SetScale(m_Scale, 0);
     }
-    m_Channels[CH_SCALE + axis].Channel_SetTarget(s, 0.0f, duration, m_Body->Body_GetSceneTime());
+    channel.Channel_SetTarget(s, 0.0f, duration, m_Body->Body_GetSceneTime());
 }
 
 void ADY_Body::Body_SetTargetScale(const MAT_Vector3& scale, int32_t relative, float duration)
 {
-    for (int32_t axis = 0; axis < 3; ++axis) Body_SetTargetScaleAxis(axis, AdyAxis(scale, axis), relative, duration);
+    for (int32_t axis = 0; axis < 3; ++axis)
+        Body_SetTargetScaleAxis(axis, AdyAxis(scale, axis), relative, duration);
     if (duration >= 0.0f) Body_StartMoving();
 }
 
@@ -281,8 +307,8 @@ MAT_Vector3 ADY_Body::Body_GetScaleChannels(int32_t target) const
 {
     MAT_Vector3 v;
     for (int32_t i = 0; i < 3; ++i)
-        AdyAxis(v, i) =
-            target ? m_Channels[CH_SCALE + i].Channel_GetTarget() : m_Channels[CH_SCALE + i].Channel_GetValue();
+        AdyAxis(v, i) = target ? m_Channels[CH_SCALE + i].Channel_GetTarget()
+                               : m_Channels[CH_SCALE + i].Channel_GetValue();
     return v;
 }
 
@@ -351,10 +377,24 @@ void ADY_Body::Body_Prefetch() const
 void ADY_Body::Body_Simulate(float t)
 {
     Body_SimulateChannels(t);
+    // The usual tick: nothing reached, no mode and the moving state as it was.
+    if (!(m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED)) &&
+        m_PositionMode == PM_CHANNELS && m_RotationMode == RM_BLEND &&
+        Body_IsMovementOn() == ((m_Flags & DF_MOVING) != 0))
+    {
+        m_LastSimulateTime = t;
+        return;
+    }
+    Body_SimulateEventsAndModes(t);
+}
+
+void ADY_Body::Body_SimulateEventsAndModes(float t)
+{
     // 4. Events; a handler may delete the body and with it these dynamics. The guard is made only
     // when something may fire.
     std::optional<RTTI_Reference<ADY_Body>> self;
-    const uint32_t reached = m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED);
+    const uint32_t reached =
+        m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED);
     if (reached || m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND) self.emplace(this);
     if (reached)
     {
@@ -385,7 +425,8 @@ void ADY_Body::Body_Simulate(float t)
     m_LastSimulateTime = t;
 }
 
-void ADY_Body::Body_SimulateChannels(float t)
+// Every call inlined: the group checks run for every body every tick.
+[[gnu::flatten]] void ADY_Body::Body_SimulateChannels(float t)
 {
     // The groups write the body once at the end (its world recomputed once); none of them reads
     // what another writes.
@@ -394,7 +435,8 @@ void ADY_Body::Body_SimulateChannels(float t)
     const MAT_Vector3* scale = nullptr;
     // 1. Position.
     // The axes are composed in registers and stored whole: the body reads them back at once.
-    auto update = [t](ADY_Channel& c, float value) { return c.Channel_IsIdle() ? value : c.Channel_Update(t); };
+    auto update = [t](ADY_Channel& c, float value)
+    { return c.Channel_IsIdle() ? value : c.Channel_Advance(t); };
     if (Body_IsPositionAnimating())
     {
         ADY_Channel* c = m_Channels + CH_POSITION;
@@ -413,7 +455,7 @@ void ADY_Body::Body_SimulateChannels(float t)
     if (Body_IsRotationAnimating())
     {
         ADY_Channel& c = m_Channels[CH_ROTATION];
-        const float a = c.Channel_Update(t);
+        const float a = c.Channel_Advance(t);
         m_Rotation = MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a).Quaternion_ToMatrix3();
         rotation = &m_Rotation;
         if (c.Channel_IsIdle())
@@ -456,6 +498,7 @@ MAT_Vector3 ADY_Body::Body_ApplyFollowedFloorHeight(const MAT_Vector3& point) co
     const ADY_GridMap* map = m_GridMap.Get();
     if (!map) return point;
     const GEO_HeightField& field = map->GridMap_GetHeightField();
-    const float z = field.HeightField_IsEmpty() ? 0.0f : field.HeightField_GetHeight(point.x, point.y, 0, 0.0f);
+    const float z =
+        field.HeightField_IsEmpty() ? 0.0f : field.HeightField_GetHeight(point.x, point.y, 0, 0.0f);
     return {point.x, point.y, z};
 }

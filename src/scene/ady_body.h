@@ -127,8 +127,8 @@ public:
     MAT_Matrix3 Body_GetOrbitRotation(int32_t target) const;
     void Body_SetTurnSpeed(float radiansPerSecond) { m_TurnSpeed = radiansPerSecond; }
     // 1 when the path had at least one point.
-    int32_t Body_SetPath(const VOX_Path& path, const MAT_Vector3& origin, const MAT_Vector3& cellSize, float speed,
-                         float startTime, float age);
+    int32_t Body_SetPath(const VOX_Path& path, const MAT_Vector3& origin, const MAT_Vector3& cellSize,
+                         float speed, float startTime, float age);
     // The walker's point and direction at t; false once the path has ended.
     bool Body_EvaluatePath(float t, MAT_Vector3& point, MAT_Vector3& direction);
     void Body_SimulatePositionMode(float t);
@@ -159,9 +159,12 @@ private:
     bool Body_IsMovementOn() const;
     // Steps 1 to 3 of a tick: the position, rotation and scale groups.
     void Body_SimulateChannels(float t);
+    // Steps 4 and 5: the events, the modes and the moving state.
+    void Body_SimulateEventsAndModes(float t);
     // count channels from first target the values (added to the current ones when relative), starting
     // at the next update.
-    void Body_TargetChannels(int32_t first, const float* values, int32_t count, int32_t relative, float duration);
+    void Body_TargetChannels(int32_t first, const float* values, int32_t count, int32_t relative,
+                             float duration);
     // The shared check of the position and scale groups against the body's own value.
     int32_t Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body);
     int32_t Body_StopMovedAxes(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body);

@@ -32,12 +32,21 @@ public:
                             float duration, float startTime);
     // Advances to t and answers the current value (wrapped for angle channels).
     float Channel_Update(float t);
+    // The same, with the common case first: a plain channel running on its curve before its end.
+    float Channel_Advance(float t);
 
     // Stops where it is: running and idle, the current value and slope kept.
     void Channel_Stop()
     {
         m_State = STATE_RUNNING;
         m_Flags &= ~uint32_t(FLAG_MOVING);
+    }
+    // Rests an idle channel at value with slope 0: its current value and its active target, as if it
+    // had glided there. For a channel that takes over a value it did not make.
+    void Channel_Rest(float value)
+    {
+        m_Active.value = m_Active.target = value;
+        m_Active.slope = 0.0f;
     }
     void Channel_SetAngle(bool on);
     bool Channel_IsAngle() const { return (m_Flags & FLAG_ANGLE) != 0; }
@@ -97,6 +106,16 @@ inline float ADY_Channel::Channel_Update(float t)
     return (m_Flags & FLAG_ANGLE) ? MAT_WrapAngle(m_Active.value) : m_Active.value;
 }
 
+inline float ADY_Channel::Channel_Advance(float t)
+{
+    if (m_Flags != FLAG_MOVING || m_State != STATE_RUNNING || !(t < m_Active.endTime))
+        return Channel_Update(t);
+    const float tau = t - m_BaseTime;
+    m_Active.value = m_C0 + m_C1 * tau + m_C2 * tau * tau / 2.0f + m_C3 * tau * tau * tau / 6.0f;
+    m_Active.slope = m_C1 + m_C2 * tau + m_C3 * tau * tau / 2.0f;
+    return m_Active.value;
+}
+
 inline void ADY_Channel::Channel_Evaluate(float t)
 {
     if (!(m_Flags & FLAG_MOVING)) return;
@@ -111,4 +130,3 @@ inline void ADY_Channel::Channel_Evaluate(float t)
     m_Active.value = m_C0 + m_C1 * tau + m_C2 * tau * tau / 2.0f + m_C3 * tau * tau * tau / 6.0f;
     m_Active.slope = m_C1 + m_C2 * tau + m_C3 * tau * tau / 2.0f;
 }
-

@@ -3,6 +3,7 @@
 #include "base/mem_prefetch.h"
 #include "render/material/dob_transformation.h"
 #include "scene/ady_body.h"
+#include "scene/sgs_lanes.h"
 #include "scene/sgs_scene.h"
 
 #include <bit>
@@ -35,6 +36,72 @@ bool BodySameVector(const MAT_Vector3& a, const MAT_Vector3& b)
            std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
+// A coordinate system as three groups of four floats: the origin and row 0's x, then the rest.
+struct BodySystem4
+{
+    SGS_Float4 v0, v1, v2;
+};
+
+BodySystem4 BodyLoad(const MAT_CoordinateSystem& s)
+{
+    const float* p = &s.origin.x;
+    return {SGS_Load4(p), SGS_Load4(p + 4), SGS_Load4(p + 8)};
+}
+
+void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
+{
+    float* p = &s.origin.x;
+    SGS_Store4(p, v.v0);
+    SGS_Store4(p + 4, v.v1);
+    SGS_Store4(p + 8, v.v2);
+}
+
+// Puts the parts given into s (in registers); answers bit 0 when the origin's bits changed and bit
+// 1 when the axes' bits changed.
+[[gnu::always_inline]] inline uint32_t BodyBuildParts(BodySystem4& s, const MAT_Vector3* origin,
+                                                      const MAT_Matrix3* axes)
+{
+    const BodySystem4 old = s;
+    if (axes)
+    {
+        const float* r = &axes->row[0].x;
+        s.v0 = origin ? SGS_Float4{origin->x, origin->y, origin->z, r[0]}
+                      : SGS_Float4{old.v0[0], old.v0[1], old.v0[2], r[0]};
+        s.v1 = SGS_Load4(r + 1);
+        s.v2 = SGS_Load4(r + 5);
+    }
+    else if (origin)
+        s.v0 = SGS_Float4{origin->x, origin->y, origin->z, old.v0[3]};
+    const int32_t first = SGS_DifferentLanes(s.v0, old.v0);
+    return ((first & 7) ? 1u : 0u) |
+           (((first & 8) | SGS_DifferentLanes(s.v1, old.v1) | SGS_DifferentLanes(s.v2, old.v2)) ? 2u : 0u);
+}
+
+// The world from the composed system w: kept before scaling, scaled (each row by its own factor,
+// the origin left as it is), compared with the old world by its bits and written in place; answers
+// the world's change bits.
+[[gnu::always_inline]] inline uint32_t BodyWriteWorld(BodySystem4 w, bool scaled, const MAT_Vector3& scale,
+                                                      MAT_CoordinateSystem& before,
+                                                      MAT_CoordinateSystem& world)
+{
+    BodyStore(before, w);
+    if (scaled)
+    {
+        const float sx = scale.x, sy = scale.y, sz = scale.z;
+        const SGS_Int4 rowLane{0, 0, 0, -1};
+        w.v0 = reinterpret_cast<SGS_Float4>((reinterpret_cast<SGS_Int4>(w.v0) & ~rowLane) |
+                                            (reinterpret_cast<SGS_Int4>(w.v0 * sx) & rowLane));
+        w.v1 *= SGS_Float4{sx, sx, sy, sy};
+        w.v2 *= SGS_Float4{sy, sz, sz, sz};
+    }
+    const BodySystem4 old = BodyLoad(world);
+    BodyStore(world, w);
+    const int32_t first = SGS_DifferentLanes(w.v0, old.v0);
+    const int32_t rest = SGS_DifferentLanes(w.v1, old.v1) | SGS_DifferentLanes(w.v2, old.v2);
+    return ((first & 7) ? uint32_t(SGS_Body::BF_WORLD_POSITION_CHANGED) : 0u) |
+           (((first & 8) | rest) ? uint32_t(SGS_Body::BF_WORLD_ROTATION_CHANGED) : 0u);
+}
+
 bool BodyIsIdentity(const MAT_CoordinateSystem& s)
 {
     return BodySameBits(&s, &MAT_CoordinateSystem::GetStaticIdentity(), sizeof s);
@@ -42,7 +109,8 @@ bool BodyIsIdentity(const MAT_CoordinateSystem& s)
 
 bool BodyNearIdentity(const MAT_CoordinateSystem& s)
 {
-    return MAT_CoordinateSystem::CoordinateSystem_IsNear(s, MAT_CoordinateSystem::GetStaticIdentity(), MAT_kZero);
+    return MAT_CoordinateSystem::CoordinateSystem_IsNear(s, MAT_CoordinateSystem::GetStaticIdentity(),
+                                                         MAT_kZero);
 }
 } // namespace
 
@@ -117,19 +185,18 @@ void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3*
     m_BodyFlags |= BF_HAS_COORDINATES;
     MAT_CoordinateSystem& s = m_Systems[index];
     // A part not given is the current one, unchanged.
-    const bool positionChanged = origin && !BodySameVector(s.origin, *origin);
-    const bool rotationChanged = axes && !(BodySameVector(s.axes.row[0], axes->row[0]) &&
-                                           BodySameVector(s.axes.row[1], axes->row[1]) &&
-                                           BodySameVector(s.axes.row[2], axes->row[2]));
+    BodySystem4 now = BodyLoad(s);
+    const uint32_t changed = BodyBuildParts(now, origin, axes);
+    if (changed) BodyStore(s, now);
+    const bool positionChanged = (changed & 1) != 0, rotationChanged = (changed & 2) != 0;
     m_BodyFlags = positionChanged ? m_BodyFlags | (BF_POSITION0_CHANGED << index)
                                   : m_BodyFlags & ~(BF_POSITION0_CHANGED << index);
     m_BodyFlags = rotationChanged ? m_BodyFlags | (BF_ROTATION0_CHANGED << index)
                                   : m_BodyFlags & ~(BF_ROTATION0_CHANGED << index);
     if (!positionChanged && !rotationChanged) return;
-    if (positionChanged) s.origin = *origin;
-    if (rotationChanged) s.axes = *axes;
     if (index == 1)
-        m_BodyFlags = BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
+        m_BodyFlags =
+            BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
     Body_UpdateWorld();
 }
 
@@ -139,47 +206,52 @@ void SGS_Body::Body_SetScale(const MAT_Vector3& scale, int32_t index)
     if (Body_StoreScale(scale, index)) Body_UpdateWorld();
 }
 
-bool SGS_Body::Body_StoreScale(const MAT_Vector3& scale, int32_t index)
+[[gnu::always_inline]] inline bool SGS_Body::Body_StoreScale(const MAT_Vector3& scale, int32_t index)
 {
     m_BodyFlags |= BF_HAS_COORDINATES;
     if (BodySameVector(m_Scale[index], scale)) return false;
     m_Scale[index] = scale;
     m_BodyFlags |= BF_SCALE_CHANGED;
     m_CombinedScale = MAT_Scale(m_Scale[0], m_Scale[1]);
-    m_BodyFlags = BodySameVector(m_CombinedScale, kBodyOne)
-                      ? m_BodyFlags & ~BF_SCALED
-                      : m_BodyFlags | BF_SCALED;
+    m_BodyFlags =
+        BodySameVector(m_CombinedScale, kBodyOne) ? m_BodyFlags & ~BF_SCALED : m_BodyFlags | BF_SCALED;
     return true;
 }
 
 void SGS_Body::Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation,
                                       const MAT_Vector3* scale)
 {
-    MAT_CoordinateSystem& s = m_Systems[0];
     bool changed = false;
-    m_BodyFlags |= BF_HAS_COORDINATES;
-    // Each setter sets its own change bit and clears the other, as the single setters do.
-    if (position)
+    uint32_t flags = m_BodyFlags | BF_HAS_COORDINATES;
+    BodySystem4 now = BodyLoad(m_Systems[0]);
+    if (position || rotation)
     {
-        const bool positionChanged = !BodySameVector(s.origin, *position);
-        m_BodyFlags = (m_BodyFlags & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED)) |
-                      (positionChanged ? uint32_t(BF_POSITION0_CHANGED) : 0u);
-        if (positionChanged) s.origin = *position;
-        changed = positionChanged;
+        const uint32_t parts = BodyBuildParts(now, position, rotation);
+        if (parts) BodyStore(m_Systems[0], now);
+        // Each setter sets its own change bit and clears the other, as the single setters do: the
+        // rotation's bits are the last.
+        flags &= ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
+        if (rotation)
+            flags |= (parts & 2) ? uint32_t(BF_ROTATION0_CHANGED) : 0u;
+        else
+            flags |= (parts & 1) ? uint32_t(BF_POSITION0_CHANGED) : 0u;
+        changed = parts != 0;
     }
-    if (rotation)
-    {
-        const bool rotationChanged = !(BodySameVector(s.axes.row[0], rotation->row[0]) &&
-                                       BodySameVector(s.axes.row[1], rotation->row[1]) &&
-                                       BodySameVector(s.axes.row[2], rotation->row[2]));
-        m_BodyFlags = (m_BodyFlags & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED)) |
-                      (rotationChanged ? uint32_t(BF_ROTATION0_CHANGED) : 0u);
-        if (rotationChanged) s.axes = *rotation;
-        changed |= rotationChanged;
-    }
+    m_BodyFlags = flags;
     if (scale && Body_StoreScale(*scale, 0)) changed = true;
     // A change asked for the recompute when it was made, whatever bits the later parts cleared.
-    if (changed) Body_RecomputeOrDefer();
+    if (!changed) return;
+    flags = m_BodyFlags;
+    if (m_WorldHolds > 0 || (flags & (BF_MODEL_TRANSFORMED | BF_MOTION_APPLIED | BF_CAMERA_FACING)))
+    {
+        Body_RecomputeOrDefer();
+        return;
+    }
+    // The usual case, Body_RecomputeWorld with the placement as the world, from the registers.
+    flags = (flags & ~kBodyChangeBits) |
+            BodyWriteWorld(now, (flags & BF_SCALED) != 0, m_CombinedScale, m_WorldBeforeScale, m_World);
+    m_BodyFlags = flags;
+    if (flags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
 }
 
 void SGS_Body::Body_ResetCoordinateSystems()
@@ -231,7 +303,8 @@ void SGS_Body::Body_RecomputeWorld()
     {
         MAT_CoordinateSystem w = m_Systems[0];
         if (m_BodyFlags & BF_MODEL_TRANSFORMED) w = w.CoordinateSystem_Multiply(m_Systems[1]);
-        if ((m_BodyFlags & BF_MOTION_APPLIED) && m_Motion) w = w.CoordinateSystem_Multiply(m_Motion->current.system);
+        if ((m_BodyFlags & BF_MOTION_APPLIED) && m_Motion)
+            w = w.CoordinateSystem_Multiply(m_Motion->current.system);
         if ((m_BodyFlags & BF_CAMERA_FACING) && m_Facing)
         {
             SGS_Scene* scene = Member_GetScene();
@@ -250,30 +323,10 @@ void SGS_Body::Body_RecomputeWorld()
 
 void SGS_Body::Body_WriteWorld(const MAT_CoordinateSystem& w)
 {
-    // Float by float: the placement was mostly just written in parts, and a wide read across those
-    // stores would wait for them. Each value is kept before scaling, scaled, compared with the old
-    // world by its bits and written in place.
-    const bool scaled = (m_BodyFlags & BF_SCALED) != 0;
-    auto put = [](const MAT_Vector3& from, MAT_Vector3& before, MAT_Vector3& world, bool scale, float factor)
-    {
-        const float x = from.x, y = from.y, z = from.z;
-        before.x = x;
-        before.y = y;
-        before.z = z;
-        const float sx = scale ? x * factor : x, sy = scale ? y * factor : y, sz = scale ? z * factor : z;
-        const uint32_t differs = (std::bit_cast<uint32_t>(world.x) ^ std::bit_cast<uint32_t>(sx)) |
-                                 (std::bit_cast<uint32_t>(world.y) ^ std::bit_cast<uint32_t>(sy)) |
-                                 (std::bit_cast<uint32_t>(world.z) ^ std::bit_cast<uint32_t>(sz));
-        world.x = sx;
-        world.y = sy;
-        world.z = sz;
-        return differs;
-    };
-    if (put(w.origin, m_WorldBeforeScale.origin, m_World.origin, false, 1.0f)) m_BodyFlags |= BF_WORLD_POSITION_CHANGED;
-    const uint32_t axes = put(w.axes.row[0], m_WorldBeforeScale.axes.row[0], m_World.axes.row[0], scaled, m_CombinedScale.x) |
-                          put(w.axes.row[1], m_WorldBeforeScale.axes.row[1], m_World.axes.row[1], scaled, m_CombinedScale.y) |
-                          put(w.axes.row[2], m_WorldBeforeScale.axes.row[2], m_World.axes.row[2], scaled, m_CombinedScale.z);
-    if (axes) m_BodyFlags |= BF_WORLD_ROTATION_CHANGED;
+    // Four floats at a time. The placement was mostly just written in the same three groups, so
+    // these reads take what those stores hold.
+    m_BodyFlags |= BodyWriteWorld(BodyLoad(w), (m_BodyFlags & BF_SCALED) != 0, m_CombinedScale,
+                                  m_WorldBeforeScale, m_World);
 }
 
 // ---- motion ----
@@ -301,7 +354,8 @@ void SGS_Body::Body_SetMotion(const MAT_CoordinateSystem& target, float duration
         m_BodyFlags &= ~(BF_MOTION_PENDING | BF_MOTION_RUNNING);
         m_Motion->current.system = m_Motion->end.system = target;
         m_BodyFlags |= BF_MOTION_ACTIVE;
-        m_BodyFlags = BodyNearIdentity(target) ? m_BodyFlags & ~BF_MOTION_APPLIED : m_BodyFlags | BF_MOTION_APPLIED;
+        m_BodyFlags =
+            BodyNearIdentity(target) ? m_BodyFlags & ~BF_MOTION_APPLIED : m_BodyFlags | BF_MOTION_APPLIED;
         Body_MarkAndUpdate();
         Body_SetMotionRecord(0);
         return;
@@ -353,8 +407,8 @@ MAT_CoordinateSystem SGS_Body::Body_EvaluateMotion(float t, int32_t* finished) c
     {
         const float w = (m_BodyFlags & BF_MOTION_SMOOTH) ? 3.0f * a * a - 2.0f * a * a * a : a;
         MAT_CoordinateSystem out;
-        MAT_CoordinateSystem::CoordinateSystem_Interpolate(&out, m_Motion->start.system, m_Motion->end.system, w,
-                                                           1);
+        MAT_CoordinateSystem::CoordinateSystem_Interpolate(&out, m_Motion->start.system, m_Motion->end.system,
+                                                           w, 1);
         return out;
     }
     return m_Motion->start.system;
@@ -379,7 +433,7 @@ void SGS_Body::Body_UpdateMotion(float t)
         m_Motion->current.system = Body_EvaluateMotion(t, &finished);
         m_Motion->current.time = t;
         m_BodyFlags = BodyNearIdentity(m_Motion->current.system) ? m_BodyFlags & ~BF_MOTION_APPLIED
-                                                                   : m_BodyFlags | BF_MOTION_APPLIED;
+                                                                 : m_BodyFlags | BF_MOTION_APPLIED;
         if (finished)
         {
             m_BodyFlags &= ~BF_MOTION_RUNNING;

@@ -60,6 +60,12 @@ public:
         MC_COLOR1 = 2,
         MC_VISIBILITY = 4,
     };
+    // What a drag label carries, by number: 1 a link text, 2 a room, 3, 5 and 9 an owned item,
+    // 4, 6, 8, 10 and 11 a shop template, 7 an owned animation (the floor reads 1 as a buddy).
+    enum PULL_TYPE : int32_t
+    {
+        PULL_NONE = 0,
+    };
     // Input channels; picked, selected and dragged are the first of three (buttons 0, 1, 2).
     enum : int32_t
     {

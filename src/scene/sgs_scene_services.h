@@ -20,8 +20,10 @@ class SGS_Renderer;
 class SGS_NavigationEdit;
 class SGS_Scene;
 class SGS_SceneController;
+class SGS_ShopTemplate;
 class SGS_UserData;
 class SGS_Visual;
+class SGS_VisualItem;
 
 // The interface controller's browser parameters: page address, size, panel kind (2 DJ, 3 quiz),
 // placement, position, window number (-1 none) and the exclusive-input flag.
@@ -108,6 +110,20 @@ struct SGS_SceneServices
     std::function<int32_t(int32_t userId)> buddyStatus;
     std::function<void(int32_t locked)> djStationLocked;
     std::function<bool(int32_t itemId, int32_t& itemType)> findInventoryItem;
+    // Drops on avatars. The presence controller's own user (null while there is none), its buddy
+    // status of a user id (1 buddy), the owned inventory item of an id (null when not owned), the
+    // owned animation of an id with its template and avatar model numbers (false when not owned)
+    // and its room invitation of a user to a room.
+    std::function<SGS_UserData*()> ownUser;
+    std::function<int32_t(int32_t userId)> buddyStatus;
+    std::function<SGS_VisualItem*(int32_t itemId)> findOwnedItem;
+    std::function<bool(int32_t animationId, int32_t& templateId, int32_t& modelNumber)> findOwnedAnimation;
+    std::function<void(int32_t userId, int32_t roomId)> sendRoomInvitation;
+    // The interface controller's gifts: an owned item (kind 1) or animation (kind 0) of the id, and
+    // a shop template bought for the receiver; and its argument-less GUI events by name.
+    std::function<void(int32_t kind, int32_t id, SGS_UserData* receiver)> giveExisting;
+    std::function<void(SGS_ShopTemplate* shopTemplate, SGS_UserData* receiver)> giveNew;
+    std::function<void(const MOS_StringTemp& name)> fireEvent;
     // The application's video-mode level 0 -> 1 -> 2 -> 0.
     std::function<void()> cycleVideoModeLevel;
     // The command-line switches that a scene's begin reads (empty: all off).

@@ -46,7 +46,7 @@ public:
     // The walk is bound by memory latency: while the current node's item runs, the nodes and items
     // ahead are asked for in stages (node i + 3, then item i + 2's start, then the state that item
     // i + 1 simulates with), each stage reading only what the one before brought in.
-    void SgsStepWalk_PrefetchAhead(const RTTI_Class* memberClass) const
+    void SgsStepWalk_PrefetchAhead(const RTTI_Class* memberClass)
     {
         if (!m_Current) return;
         CON_ListDLL<RTTI_Node>::Node* first = m_Current->Node_GetNext();
@@ -57,11 +57,22 @@ public:
             __builtin_prefetch(second->Node_GetItem());
         }
         RTTI_Node* item = first->Node_GetItem();
-        if (RTTI_IsKindOf(item, memberClass)) static_cast<SGS_Member*>(item)->Member_PrefetchSimulate();
+        // The class check is kept for the next step, which asks it of the same item.
+        m_CheckedItem = item;
+        m_CheckedIsMember = RTTI_IsKindOf(item, memberClass);
+        if (m_CheckedIsMember) static_cast<SGS_Member*>(item)->Member_PrefetchSimulate();
+    }
+
+    // Is node a member: the check made while prefetching when it was made for this node.
+    bool SgsStepWalk_IsMember(RTTI_Node* node, const RTTI_Class* memberClass) const
+    {
+        return node == m_CheckedItem ? m_CheckedIsMember : RTTI_IsKindOf(node, memberClass);
     }
 
     void IteratorBase_OnNodeRemoved(DLL_NodeBase* node) override
     {
+        // A removed item may be deleted and its memory reused: the kept check is dropped.
+        m_CheckedItem = nullptr;
         if (!m_CurrentGone && m_Current && node == static_cast<DLL_NodeBase*>(m_Current))
         {
             m_Anchor = m_Current->Node_GetPrevious();
@@ -76,6 +87,8 @@ private:
     RTTI_List* m_List;
     CON_ListDLL<RTTI_Node>::Node* m_Current = nullptr;
     CON_ListDLL<RTTI_Node>::Node* m_Anchor = nullptr;
+    RTTI_Node* m_CheckedItem = nullptr;
+    bool m_CheckedIsMember = false;
     bool m_Started = false;
     bool m_CurrentGone = false;
 };
@@ -195,9 +208,9 @@ void SGS_Scene::Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate)
         SgsStepWalk walk(*simulated);
         while (RTTI_Node* node = walk.SgsStepWalk_Next())
         {
+            const bool member = walk.SgsStepWalk_IsMember(node, memberClass);
             walk.SgsStepWalk_PrefetchAhead(memberClass);
-            if (RTTI_IsKindOf(node, memberClass))
-                static_cast<SGS_Member*>(node)->Member_Simulate(Scene_GetTime(), tick);
+            if (member) static_cast<SGS_Member*>(node)->Member_Simulate(Scene_GetTime(), tick);
         }
     }
     if (m_SceneFlags & FLAG_REFRESH_MESHES)

@@ -2,11 +2,14 @@
 // above it and fill these. Main thread only.
 #pragma once
 
+#include "base/mos_string.h"
+
 #include <cstdint>
 
 class REN_Menu;
 class RTTI_Node;
 class SGS_Member;
+class SGS_ShopTemplate;
 
 class SGS_SceneWindow
 {
@@ -43,9 +46,13 @@ public:
     virtual void DragLabel_Start() = 0;
     // Fills the label from the dragged item; non-zero on success.
     virtual int32_t DragLabel_Fill(SGS_DragItem* item) = 0;
-    // What the label drags: its kind (1 buddy, 3 inventory item) and the id of the buddy or item.
+    // What the label drags: its pull type (SGS_Member::PULL_TYPE; the floor takes 1 as a buddy and
+    // 3 as an inventory item) and the id of what it drags.
     virtual int32_t DragLabel_GetKind() const = 0;
     virtual int32_t DragLabel_GetId() const = 0;
+    // The label's text (a link) and the shop template it carries (null when none).
+    virtual MOS_StringT<24, 1> DragLabel_GetText() const { return MOS_StringT<24, 1>(); }
+    virtual SGS_ShopTemplate* DragLabel_GetTemplate() const { return nullptr; }
     // The icon of the place under the label: drop allowed (1) or not.
     virtual void DragLabel_SetDropIcon(int32_t allowed) = 0;
 

@@ -17,6 +17,7 @@ AIO_Viewport::~AIO_Viewport()
     m_Hover.Reference_Set(nullptr);
     m_Capture.Reference_Set(nullptr);
     m_FocusCache.Reference_Set(nullptr);
+    m_PointerViewport.Reference_Set(nullptr);
 }
 
 void AIO_Viewport::Viewport_FreeList(CON_ListDLL<Message>& list)
@@ -140,6 +141,7 @@ int AIO_Viewport::Viewport_Execute(const Message& entry)
         return Viewport_SetHoverAt(entry.m_Point);
     case CMD_CLEAR_HOVER:
         Viewport_ReleaseHover();
+        m_PointerViewport.Reference_Set(nullptr);
         return 1;
     case CMD_SET_CAPTURE_AT:
         Viewport_ReleaseCapture();
@@ -150,6 +152,7 @@ int AIO_Viewport::Viewport_Execute(const Message& entry)
     case CMD_CLEAR_HOVER_AND_CAPTURE:
         Viewport_ReleaseHover();
         Viewport_ReleaseCapture();
+        m_PointerViewport.Reference_Set(nullptr);
         return 1;
     case CMD_DELIVER:
     {
@@ -164,6 +167,8 @@ int AIO_Viewport::Viewport_Execute(const Message& entry)
             receiver = m_FocusCache.Get();
         }
         if (!RTTI_IsKindOf(receiver, VIS_Viewport::GetStaticClass())) return 0;
+        if (entry.m_Target == TARGET_HOVER && entry.m_Message.InputMessage_GetPosition(nullptr))
+            m_PointerViewport.Reference_Set(receiver);
         return static_cast<VIS_Viewport*>(receiver)->Viewport_FireUserInput(&entry.m_Message);
     }
     default:
@@ -177,6 +182,21 @@ void AIO_Viewport::Viewport_Flush()
     Viewport_SetHoverAt(m_LastPoint);
     CON_ListDLL<Message> running;
     while (CON_ListDLL<Message>::Node* first = m_Queue->ListDLL_GetFirst()) running.ListDLL_AppendNode(first);
+    // The pointer moved on to where no viewport lies: the viewport it was over hears that it left,
+    // as when it leaves the window, so that nothing there stays under the pointer.
+    if (!m_Hover.Get())
+        if (RTTI_Node* left = m_PointerViewport.Get(); RTTI_IsKindOf(left, VIS_Viewport::GetStaticClass()))
+            for (auto* node = running.ListDLL_GetFirst(); node; node = node->Node_GetNext())
+            {
+                const Message& entry = *node->Node_GetItem();
+                if (entry.m_Command != CMD_DELIVER || entry.m_Target != TARGET_HOVER ||
+                    !entry.m_Message.InputMessage_GetPosition(nullptr))
+                    continue;
+                m_PointerViewport.Reference_Set(nullptr);
+                const OS_InputMessage leave(OS_InputMessage_GetMinusOne(), OS_InputMessage::MT_MOUSELEAVE);
+                static_cast<VIS_Viewport*>(left)->Viewport_FireUserInput(&leave);
+                break;
+            }
     while (CON_ListDLL<Message>::Node* first = running.ListDLL_GetFirst())
     {
         running.ListBase_Unlink(first);

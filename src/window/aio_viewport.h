@@ -88,6 +88,9 @@ private:
     RTTI_Reference<RTTI_Node> m_Hover;
     RTTI_Reference<RTTI_Node> m_Capture;
     RTTI_Reference<RTTI_Node> m_FocusCache;
+    // The viewport that got the last pointer message for the hover target: told when the pointer
+    // moves on to where no viewport lies.
+    RTTI_Reference<RTTI_Node> m_PointerViewport;
     MAT_Vector2 m_LastPoint = MAT_Vector2::GetStaticMaximum();
     CON_ListDLL<Message>* m_Queue = nullptr;
 };

@@ -318,3 +318,12 @@ put("fuzz_behavior_message", "walk", "|2,1,0|0,0,room-12|10,3,41|12,1,3|1,0,User
 put("fuzz_behavior_message", "odd", "|1,0|2,1,1|2,1,4|20,0,x|-1,0,y|8,2,2.5|16,1,3|3,7,z|11,3,-9223372036854775808|||")
 put("fuzz_behavior_message", "wide", "|2,1,99999999999999999999999|10,3,-999999999999999999999999999"
     "|99999999999999999999,0,x|1,99999999999999999999,y|8,2,1e999")
+
+# ---- behaviour texts at two avatars: per line the event time ("-" none) and the text ----
+put("fuzz_behavior_manager", "switch", "- |0,0,room|1,0,UserWalk|2,1,1\n3500 |0,0,room|1,0,UserWalk|13,1,1|11,3,1000\n"
+    "- |0,0,room|1,0,UserIdle|2,1,0|5,0,t,0,0,2,1.0,-1.0,0.35,,-1,-1,1,5,0,101\n"
+    "9223372036854775807 |0,0,room|1,0,UserIdle|13,1,1|11,3,-9223372036854775808\n")
+put("fuzz_behavior_manager", "names", "- |0,0,room|1,0,SceneController\n- |0,0,room|1,0,User|13,1,1\n"
+    "- |0,0,room|1,0,BehaviorManager\n- |0,0,room|1,0,Behavior|13,1,1\n- |0,0,room|1,0,UserLeave\n"
+    "- |0,0,room|1,0,a.b\n- |0,0,room|1,0,\n- |0,0,other|1,0,UserWalk\n")
+put("fuzz_behavior_manager", "odd", "x\n-\n-1 |||\n12 |1,0|0,0,room|1,0,UserWalk|6,0,garbage\n")

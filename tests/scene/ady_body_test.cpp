@@ -93,6 +93,12 @@ TEST_F(DynamicsTest, ABodyMovedDirectlyStopsOnlyTheAxesThatWereMoved)
     EXPECT_EQ(Position().x, -5.0f);
     EXPECT_EQ(Position().y, 3.0f);
     EXPECT_EQ(m_Recorder.Count("position"), 1);
+    // A new glide of the stopped axis starts where the body was put, not where the axis stopped.
+    m_Dynamics->Body_SetTargetPosition({-4.0f, 3.0f, 0.0f}, 0, 1.0f);
+    Run(1);
+    EXPECT_NEAR(Position().x, -5.0f, 0.05f);
+    Run(40);
+    EXPECT_EQ(Position().x, -4.0f);
 
     // A turn set directly stops the blend where it was put.
     m_Dynamics->Body_SetTargetHeading(2.0f, 0, 1.0f);
@@ -101,6 +107,44 @@ TEST_F(DynamicsTest, ABodyMovedDirectlyStopsOnlyTheAxesThatWereMoved)
     Run(40);
     EXPECT_NEAR(Heading(), -1.0f, 1e-5f);
     EXPECT_EQ(m_Recorder.Count("rotation"), 0);
+}
+
+TEST_F(DynamicsTest, FirstGlidesOfNewDynamicsStartWhereTheBodyIs)
+{
+    // Bodies placed and scaled directly, their dynamics made afterwards.
+    const struct
+    {
+        MAT_Vector3 at, scale;
+    } cases[] = {{{5.0f, 5.0f, 0.0f}, {1.0f, 1.0f, 1.0f}}, {{-2.0f, 0.0f, 1.5f}, {0.5f, 3.0f, 1.0f}}};
+    int32_t n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(n);
+        TST_WatchedBody* body = MakeBody(n++ == 0 ? u"placed-a" : u"placed-b");
+        ASSERT_NE(body, nullptr);
+        body->Body_SetPosition(c.at, 0);
+        body->Body_SetScale(c.scale, 0);
+        ADY_Body* d = body->Body_GetDynamics();
+        // What the grow-in and the show read of new dynamics: the body's scale.
+        const MAT_Vector3 current = d->Body_GetScaleChannels(0), target = d->Body_GetScaleChannels(1);
+        EXPECT_EQ(current.y, c.scale.y);
+        EXPECT_EQ(target.y, c.scale.y);
+        EXPECT_EQ(d->Body_GetPositionChannels(0).x, c.at.x);
+
+        d->Body_SetTargetPosition(c.at + MAT_Vector3{1.0f, 0.0f, 0.0f}, 0, 1.0f);
+        d->Body_SetTargetScale(c.scale * 2.0f, 0, 1.0f);
+        Run(1);
+        // One tick into a second's glide: next to the start, not near 0.
+        const MAT_Vector3& p = body->Body_GetCoordinateSystem(0).origin;
+        const MAT_Vector3& s = body->Body_GetScale(0);
+        EXPECT_NEAR(p.x, c.at.x, 0.05f);
+        EXPECT_EQ(p.y, c.at.y);
+        EXPECT_EQ(p.z, c.at.z);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR((&s.x)[i], (&c.scale.x)[i], 0.05f * (&c.scale.x)[i]) << i;
+        Run(40);
+        EXPECT_EQ(body->Body_GetScale(0).y, 2.0f * c.scale.y);
+        EXPECT_EQ(body->Body_GetCoordinateSystem(0).origin.x, c.at.x + 1.0f);
+    }
 }
 
 TEST_F(DynamicsTest, ScalesAreHeldAboveZero)
@@ -199,13 +243,14 @@ TEST_F(DynamicsTest, LookingAtAPointTurnsAtOnceOrFollowsTheBlend)
 TEST_F(DynamicsTest, PathPointsSitAtCellCentresAndEndOnTheExactEndPoint)
 {
     m_Body->Body_SetPosition({0.5f, 0.5f, 0.0f}, 0);
-    const VOX_Path path = TstPath({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}},
-                                  {6.75f, 0.25f, 0.3f});
+    const VOX_Path path = TstPath(
+        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}}, {6.75f, 0.25f, 0.3f});
     ASSERT_EQ(m_Dynamics->Body_SetPath(path, {0.0f, 0.0f, 0.1f}, {1.0f, 1.0f, 1.0f}, 2.0f, 0.0f, 0.0f), 1);
     const INT_VectorTrack& curve = m_Dynamics->Body_GetPathCurve();
     // The body, then every point more than a cell from the last; the last snapped to the end point.
     ASSERT_EQ(curve.Track_GetKeyCount(), 4);
-    const MAT_Vector3 expected[] = {{0.5f, 0.5f, 0.0f}, {2.5f, 0.5f, 0.1f}, {4.5f, 0.5f, 0.1f}, {6.75f, 0.25f, 0.1f}};
+    const MAT_Vector3 expected[] = {
+        {0.5f, 0.5f, 0.0f}, {2.5f, 0.5f, 0.1f}, {4.5f, 0.5f, 0.1f}, {6.75f, 0.25f, 0.1f}};
     for (int32_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ(curve.m_Keys[i].value.x, expected[i].x) << i;
@@ -226,7 +271,8 @@ TEST_F(DynamicsTest, AWalkPassesItsPathOnceAtTheEnd)
     m_Body->Body_SetPosition({0.5f, 0.5f, 0.0f}, 0);
     m_Body->Body_SetRotation(TstHeading(-MAT_kHalfPi), 0); // facing +x
     const VOX_Path path = TstPath({{2, 0, 0}, {4, 0, 0}, {6, 0, 0}}, {6.5f, 0.5f, 0.0f});
-    ASSERT_EQ(m_Dynamics->Body_SetPath(path, {}, {1.0f, 1.0f, 1.0f}, 3.0f, m_Scene->Scene_GetTime(), 0.0f), 1);
+    ASSERT_EQ(m_Dynamics->Body_SetPath(path, {}, {1.0f, 1.0f, 1.0f}, 3.0f, m_Scene->Scene_GetTime(), 0.0f),
+              1);
     m_Recorder.m_Events.clear();
     float passedAt = -1.0f;
     for (int32_t i = 0; i < 90; ++i)
@@ -253,7 +299,8 @@ TEST_F(DynamicsTest, AZeroLengthPathPlacesTurnsAndThenPasses)
     m_Body->Body_SetPosition({0.5f, 0.5f, 0.0f}, 0);
     m_Body->Body_SetRotation(MAT_Matrix3::Matrix3_SetFromAngleVector({0.3f, 0.2f, 0.0f}), 0);
     const VOX_Path path = TstPath({{0, 0, 0}}, {0.9f, 0.5f, 0.0f});
-    ASSERT_EQ(m_Dynamics->Body_SetPath(path, {}, {1.0f, 1.0f, 1.0f}, 1.0f, m_Scene->Scene_GetTime(), 0.0f), 1);
+    ASSERT_EQ(m_Dynamics->Body_SetPath(path, {}, {1.0f, 1.0f, 1.0f}, 1.0f, m_Scene->Scene_GetTime(), 0.0f),
+              1);
     EXPECT_EQ(Position().x, 0.9f); // placed at once
     EXPECT_EQ(m_Dynamics->Body_GetRotationMode(), ADY_Body::RM_TURN_THEN_PASS);
     Run(9);
@@ -267,7 +314,8 @@ TEST_F(DynamicsTest, AZeroLengthPathPlacesTurnsAndThenPasses)
     EXPECT_EQ(m_Recorder.Count("path"), 1);
 
     // Without a turn the pass follows at the next tick.
-    ASSERT_EQ(m_Dynamics->Body_SetPath(path, {}, {1.0f, 1.0f, 1.0f}, 1.0f, m_Scene->Scene_GetTime(), 0.0f), 1);
+    ASSERT_EQ(m_Dynamics->Body_SetPath(path, {}, {1.0f, 1.0f, 1.0f}, 1.0f, m_Scene->Scene_GetTime(), 0.0f),
+              1);
     Run(1);
     EXPECT_EQ(m_Recorder.Count("path"), 2);
 }
@@ -276,8 +324,8 @@ TEST_F(DynamicsTest, ANewPathWhileWalkingKeepsTheWalkersVelocity)
 {
     m_Body->Body_SetPosition({0.5f, 0.5f, 0.0f}, 0);
     m_Body->Body_SetRotation(TstHeading(-MAT_kHalfPi), 0);
-    ASSERT_EQ(m_Dynamics->Body_SetPath(TstPath({{10, 0, 0}}, {10.5f, 0.5f, 0.0f}), {}, {1.0f, 1.0f, 1.0f}, 3.0f,
-                                       m_Scene->Scene_GetTime(), 0.0f),
+    ASSERT_EQ(m_Dynamics->Body_SetPath(TstPath({{10, 0, 0}}, {10.5f, 0.5f, 0.0f}), {}, {1.0f, 1.0f, 1.0f},
+                                       3.0f, m_Scene->Scene_GetTime(), 0.0f),
               1);
     Run(30);
     const MAT_Vector3 before = m_Dynamics->Body_GetWalkerVelocity();
@@ -301,8 +349,8 @@ TEST_F(DynamicsTest, TheTurnLimitHoldsEarlyAndFadesNearTheEnd)
     m_Body->Body_SetPosition({0.5f, 0.5f, 0.0f}, 0);
     m_Body->Body_SetRotation(TstHeading(-MAT_kHalfPi), 0);
     m_Dynamics->Body_SetTurnSpeed(0.3f);
-    ASSERT_EQ(m_Dynamics->Body_SetPath(TstPath({{8, 0, 0}, {8, 8, 0}}, {8.5f, 8.5f, 0.0f}), {}, {1.0f, 1.0f, 1.0f},
-                                       4.0f, m_Scene->Scene_GetTime(), 0.0f),
+    ASSERT_EQ(m_Dynamics->Body_SetPath(TstPath({{8, 0, 0}, {8, 8, 0}}, {8.5f, 8.5f, 0.0f}), {},
+                                       {1.0f, 1.0f, 1.0f}, 4.0f, m_Scene->Scene_GetTime(), 0.0f),
               1);
     Run(30);
     // About the limit over the first second: nowhere near the diagonal the path's end lies on.

@@ -67,6 +67,19 @@ TEST(AdyChannelTest, JumpsAndTinyDurations)
     EXPECT_FLOAT_EQ(segment.Channel_Update(11.0f), 3.0f);
     EXPECT_FLOAT_EQ(segment.Channel_Update(12.0f), 4.0f);
     EXPECT_TRUE(segment.Channel_IsIdle());
+
+    // A duration whose cube overflows a float barely moves and stays finite.
+    for (float huge : {5.5e20f, 3.0e38f})
+    {
+        ADY_Channel slow;
+        slow.Channel_SetTarget(1.0f, 0.0f, huge, 0.0f);
+        for (float t : {0.5f, 10.0f, 1000.0f})
+        {
+            const float v = slow.Channel_Update(t);
+            EXPECT_TRUE(std::isfinite(v) && std::isfinite(slow.Channel_GetSlope())) << huge << " at " << t;
+            EXPECT_NEAR(v, 0.0f, 1e-3f);
+        }
+    }
 }
 
 TEST(AdyChannelTest, AngleTurnsTheShortWay)

@@ -482,6 +482,21 @@ public:
     }
 };
 
+// A visual that the pick hits in the window's strip 0 <= x < 50.
+class HalfVisual : public SGS_Visual
+{
+    RTTI_DECLARE_CLASS_INLINE(HalfVisual, "TST_HalfVisual", SGS_Visual)
+
+public:
+    int32_t Member_Pick(SGS_ScenePick& pick) override
+    {
+        const MAT_Vector2& at = pick.m_PickPosition;
+        if (at.x < 0.0f || at.y < 0.0f || at.x >= 50.0f) return 0;
+        pick.ScenePick_SetVisualCandidate(this);
+        return 1;
+    }
+};
+
 // Counts the scene's click and drag events.
 class CapabilityEvents : public RTTI_Node
 {
@@ -565,4 +580,74 @@ TEST_F(ScreenShotTest, WindowMouseMessagesReachAMemberAndF8WritesASnapshot)
     Beats(3);
     EXPECT_TRUE(Exists("tarvo-snapshot-2024-03-05-07-08-09-0010.tga"));
     EXPECT_TRUE(Exists("tarvo-snapshot-2024-03-05-07-08-09-0010.png"));
+}
+
+TEST_F(ScreenShotTest, ThePointerMovingOffATouchedMemberReleasesItsTouchAndHover)
+{
+    m_Graph.SceneGraph_GetFactory()->Factory_RegisterClass<HalfVisual>();
+    auto* visual = m_Scene->CreateMember<HalfVisual>(u"half", nullptr, 0);
+    ASSERT_NE(visual, nullptr);
+    m_Scene->Scene_SetRendered(visual, 1);
+    visual->Member_SetFlags(visual->Member_GetFlags() | 0x7); // hit, touch, hover
+
+    auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
+    const desk::WindowHandle handle = window->AppWindow_GetWindow();
+    using E = desk::SystemEvent;
+    const auto send = [&](E::Kind kind, int x, int y)
+    {
+        E e;
+        e.kind = kind;
+        e.window = handle;
+        e.x = x;
+        e.y = y;
+        ASSERT_TRUE(desk::PushSystemEvent(e));
+        desk::Message m;
+        while (desk::PeekMessage(m))
+        {
+            desk::TranslateMessage(m);
+            desk::DispatchMessage(m);
+        }
+        Beats(1);
+    };
+    const auto touched = [&] { return m_Scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED); };
+    const auto hovered = [&] { return m_Scene->Scene_GetChannelMember(SGS_Member::CH_HOVERED); };
+    const auto state = [&] { return visual->Member_GetChannel(SGS_Member::CH_TOUCHED).state; };
+
+    // Each case starts from the pointer resting over the member (touched and hovered).
+    struct Case
+    {
+        const char* what;
+        E::Kind kind;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"moved to where nothing is", E::PointerMove, 80, 30},
+        {"moved one pixel past it", E::PointerMove, 50, 30},
+        {"left the window", E::Leave, 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        send(E::PointerMove, 40 - n % 2, 30 + n);
+        ++n;
+        Beats(12);
+        ASSERT_EQ(touched(), visual);
+        ASSERT_EQ(hovered(), visual);
+        // The window's input reaches the scene within the next beats.
+        send(c.kind, c.x, c.y);
+        Beats(2);
+        EXPECT_EQ(touched(), nullptr);
+        EXPECT_EQ(hovered(), nullptr);
+        EXPECT_EQ(state(), uint32_t(SGS_Member::ST_LEFT));
+        // It stays off while the pointer rests there.
+        Beats(5);
+        EXPECT_EQ(touched(), nullptr);
+    }
+    // Back over it: touched again, hovered only after resting.
+    send(E::PointerMove, 45, 30);
+    Beats(2);
+    EXPECT_EQ(touched(), visual);
+    EXPECT_NE(state(), uint32_t(SGS_Member::ST_LEFT));
+    EXPECT_EQ(hovered(), nullptr);
 }

@@ -185,3 +185,67 @@ TEST(AioViewport, BroadcastNeedsAManagerWithViewports)
     world.Add(1, 0, 0, 1, 1);
     EXPECT_TRUE(AIO_BroadcastMessage(leave));
 }
+
+TEST(AioViewport, ThePointerMovingToWhereNoViewportLiesLeavesTheViewportItWasOver)
+{
+    using M = OS_InputMessage;
+    // Frame by frame: what the mouse queues, then what A and B receive at the flush.
+    struct Frame
+    {
+        const char* what;
+        std::vector<DeliveryStep> steps;
+        std::vector<int32_t> receivedA;
+        std::vector<int32_t> receivedB;
+    };
+    using S = DeliveryStep;
+    const Frame frames[] = {
+        {"over A", {{S::MESSAGE, M::MT_MOUSEMOVE, kAtA, 0}}, {M::MT_MOUSEMOVE}, {}},
+        {"off A: A hears it left", {{S::MESSAGE, M::MT_MOUSEMOVE, kNowhere, 0}}, {M::MT_MOUSELEAVE}, {}},
+        {"still nowhere: nothing more", {{S::MESSAGE, M::MT_MOUSEMOVE, kNowhere, 0}}, {}, {}},
+        {"over A again", {{S::MESSAGE, M::MT_MOUSEWHEEL, kAtA, 0}}, {M::MT_MOUSEWHEEL}, {}},
+        {"from A straight over B", {{S::MESSAGE, M::MT_MOUSEMOVE, kAtB, 0}}, {}, {M::MT_MOUSEMOVE}},
+        {"a key is no pointer message", {{S::MESSAGE, M::MT_KEYDOWN, {}, 0}}, {}, {}},
+        {"off B", {{S::MESSAGE, M::MT_MOUSEMOVE, kNowhere, 0}}, {}, {M::MT_MOUSELEAVE}},
+        {"over A", {{S::MESSAGE, M::MT_MOUSEMOVE, kAtA, 0}}, {M::MT_MOUSEMOVE}, {}},
+        // A drag keeps to the viewport of its press wherever the pointer goes.
+        {"drag off A",
+         {{S::COMMAND_AT, 4, kAtA, 0},
+          {S::MESSAGE, M::MT_MOUSELBUTTONDOWN, kAtA, 1},
+          {S::MESSAGE, M::MT_MOUSEMOVE, kNowhere, 1}},
+         {M::MT_MOUSELBUTTONDOWN, M::MT_MOUSEMOVE},
+         {}},
+        {"released off A",
+         {{S::MESSAGE, M::MT_MOUSELBUTTONUP, kNowhere, 1}, {S::COMMAND, 5, {}, 0}},
+         {M::MT_MOUSELBUTTONUP},
+         {}},
+        {"then moved", {{S::MESSAGE, M::MT_MOUSEMOVE, kNowhere, 0}}, {M::MT_MOUSELEAVE}, {}},
+        // Focus lost: the window broadcasts the leave itself and the delivery forgets A.
+        {"over A", {{S::MESSAGE, M::MT_MOUSEMOVE, kAtA, 0}}, {M::MT_MOUSEMOVE}, {}},
+        {"focus lost", {{S::COMMAND, 6, {}, 0}}, {}, {}},
+        {"back, nowhere", {{S::MESSAGE, M::MT_MOUSEMOVE, kNowhere, 0}}, {}, {}},
+    };
+    WinWorld world;
+    world.Add(1, 0, 0, 100, 100);
+    world.Add(2, 200, 0, 300, 100);
+    AIO_Viewport delivery(AIO_Viewport::MODE_QUEUED);
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(f.what);
+        world.Recorder(0).m_Messages.clear();
+        world.Recorder(1).m_Messages.clear();
+        for (const S& s : f.steps)
+        {
+            if (s.kind == S::MESSAGE)
+                delivery.Viewport_QueueMessage(OS_InputMessage(s.point, M::MESSAGE_TYPE(s.code)), s.target);
+            else if (s.kind == S::COMMAND)
+                delivery.Viewport_QueueCommand(s.code, s.target);
+            else
+                delivery.Viewport_QueueCommandAt(s.code, s.point);
+        }
+        delivery.Viewport_Update(1, 0);
+        EXPECT_EQ(f.receivedA, world.Recorder(0).Types());
+        EXPECT_EQ(f.receivedB, world.Recorder(1).Types());
+        for (const OS_InputMessage& m : world.Recorder(0).m_Messages)
+            if (m.m_Type == M::MT_MOUSELEAVE) EXPECT_EQ(m.m_Position.x, -1.0f);
+    }
+}

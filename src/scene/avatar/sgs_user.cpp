@@ -148,7 +148,7 @@ void SGS_User::User_StartLabel(int32_t labelIndex)
 void SGS_User::User_Connect()
 {
     for (EVS_HandlerTemplate<SGS_User>& handler : m_UserHandlers) handler.Handler_DisconnectAll();
-    // The drag labels of the scene's MemberTouchedOrDropped come with the avatar as drop target.
+    User_ConnectDrops();
     EVS_Connect(VisualAssetEvent, this, this, m_UserHandlers[UH_ASSET], &SGS_User::OnVisualAssetEventImplementation);
     EVS_Connect(VisualCanBeRendered, this, this, m_UserHandlers[UH_CAN_BE_RENDERED],
                 &SGS_User::OnCanBeRenderedImplementation);

@@ -17,6 +17,7 @@ class DRE_Texture;
 class EMB_Animation;
 class EMB_AnimationRequest;
 class SGA_Texture;
+class SGS_SceneDragLabel;
 class SGS_UserData;
 class SGS_VisualData;
 
@@ -25,6 +26,7 @@ namespace EVS_Tag
 struct UserCanBeScreenShooted;
 struct FaceTextureAvailable;
 struct AttachmentEvent;
+struct LinkDropped;
 } // namespace EVS_Tag
 
 class SGS_User : public SGS_Visual
@@ -185,6 +187,22 @@ public:
     void User_OnChildUnchained(SGS_Visual* child);
     void User_UpdateAutoUnequip();
     static EMB_Animation* User_GetAnimationEmbed(SGS_Visual* visual, int32_t create);
+
+    // ---- drop target ----
+    // The answer to a drag label over or dropped on a member of this avatar's visual graph: 0
+    // nothing to say (no user data, the item or animation is not owned), 1 accepted, 2 refused.
+    // With touch only the answer is computed and nothing is done.
+    int32_t User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member* member, int32_t touchOnly);
+    // The quick-pick strip's item click (kind 8 or 9, item id).
+    void User_PickQuickItem(int32_t kind, int32_t id);
+    // Connects the scene's MemberTouchedOrDropped (nothing without scene).
+    void User_ConnectDrops();
+    void OnMemberTouchedOrDroppedImplementation(
+        const EVS_RecordT<SGS_SceneDragLabel*, SGS_Member*, int32_t>& record);
+
+    // Pull type and data text of a drop the applet carries out.
+    EVS_Event2<SGS_Member::PULL_TYPE, MOS_StringT<24, 1>, SGS_User, EVS_Tag::LinkDropped> LinkDropped;
+    EVS_HandlerTemplate<SGS_User> m_DropHandler;
 
 private:
     // ---- avatar fields ----

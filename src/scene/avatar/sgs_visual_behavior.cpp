@@ -35,7 +35,12 @@ SGS_BehaviorManager* SGS_Visual::Visual_GetBehaviorManager()
         Node_ChildAttach(manager);
         manager->BehaviorManager_SetVisual(this);
     }
-    if (SGS_Scene* scene = Member_GetScene()) scene->Scene_SetSimulated(this, 1);
+    // Listed once: adding again would move the visual behind the members still to be simulated.
+    if (SGS_Scene* scene = Member_GetScene())
+    {
+        RTTI_List* simulated = scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_SIMULATE, 0);
+        if (!simulated || !simulated->List_Contains(this)) scene->Scene_SetSimulated(this, 1);
+    }
     return manager;
 }
 

@@ -57,6 +57,24 @@ public:
     // Fired when the item is moved or turned in the room; the sender is VisualItem_GetNode().
     virtual EVS_EventT<>& VisualItem_GetPositionChanged() = 0;
     virtual EVS_EventT<>& VisualItem_GetRotationChanged() = 0;
+    // The item's template number (-1 when unknown).
+    virtual int32_t VisualItem_GetTemplateId() const = 0;
+    // The avatar model number the item is made for (0 or less: any).
+    virtual int32_t VisualItem_GetModelNumber() const = 0;
+};
+
+// A shop template as the avatar's gift checks read it. The presence data fills it.
+class SGS_ShopTemplate
+{
+public:
+    virtual ~SGS_ShopTemplate() = default;
+    virtual DAB_Node* ShopTemplate_GetNode() = 0;
+    // The price in the first currency.
+    virtual int32_t ShopTemplate_GetPrice() const = 0;
+    // The avatar model number the template is made for (0 or less: any).
+    virtual int32_t ShopTemplate_GetModelNumber() const = 0;
+    // The access level a buyer and a receiver need at least.
+    virtual int32_t ShopTemplate_GetMinimumLevel() const = 0;
 };
 
 // The data of a user as an avatar reads it. The presence data fills it.
@@ -75,6 +93,14 @@ public:
     virtual const Text& UserData_GetName() const = 0;
     // 0 male, 1 female, -1 until known.
     virtual int32_t UserData_GetGender() const = 0;
+    // ---- gifts ----
+    // The first currency balance.
+    virtual int32_t UserData_GetCredits() const = 0;
+    // The avatar model number the user wears.
+    virtual int32_t UserData_GetModelNumber() const = 0;
+    // 1 when the user may give own items and animations.
+    virtual int32_t UserData_GetGivePermission() const = 0;
+    virtual int32_t UserData_GetAccessLevel() const = 0;
     // ---- level and seat lock ----
     virtual int32_t UserData_GetLevel() const = 0;
     // The seat key the user holds; empty when none.

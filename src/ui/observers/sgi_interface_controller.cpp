@@ -1,5 +1,7 @@
 #include "ui/observers/sgi_interface_controller.h"
 
+#include "presence/sgd_object_template.h"
+#include "presence/sgd_user.h"
 #include "scene/sgs_scene_services.h"
 
 RTTI_DEFINE_CLASS(SGI_InterfaceController, "SGI_InterfaceController", DAB_Node)
@@ -10,7 +12,7 @@ namespace
 const char* const kInterfaceGuiEvents[] = {"FileUploadStart",       "FileUploadSuccess",
                                            "FileUploadFailure",     "CrashDumpUploadFailure",
                                            "CrashDumpUploadSuccess", "TextureUploadFailure",
-                                           "FileSaveSuccess"};
+                                           "FileSaveSuccess",       "NotEnoughTarvoCash"};
 } // namespace
 
 SGI_InterfaceController::SGI_InterfaceController()
@@ -72,6 +74,9 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
         scenes.showWebBrowser = nullptr;
         scenes.deleteWebBrowser = nullptr;
         scenes.showQuizBrowser = nullptr;
+        scenes.giveExisting = nullptr;
+        scenes.giveNew = nullptr;
+        scenes.fireEvent = nullptr;
         return;
     }
     scenes.backGroundPicked = [this](int32_t button) { BackGroundPicked.Event_Fire(button); };
@@ -81,4 +86,20 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
     scenes.showWebBrowser = [this](const BrowserParams& parameters) { ShowWebBrowser.Event_Fire(parameters); };
     scenes.deleteWebBrowser = [this](const BrowserParams& parameters) { DeleteWebBrowser.Event_Fire(parameters); };
     scenes.showQuizBrowser = [this] { ShowQuizBrowser.Event_Fire(); };
+    // Receivers and templates that are not presence data nodes are not given anything.
+    scenes.giveExisting = [this](int32_t kind, int32_t id, SGS_UserData* receiver)
+    {
+        DAB_Node* node = receiver ? receiver->UserData_GetNode() : nullptr;
+        if (RTTI_IsKindOf(node, SGD_User::GetStaticClass()))
+            GiveExisting.Event_Fire(kind, id, static_cast<SGD_User*>(node));
+    };
+    scenes.giveNew = [this](SGS_ShopTemplate* shopTemplate, SGS_UserData* receiver)
+    {
+        DAB_Node* node = receiver ? receiver->UserData_GetNode() : nullptr;
+        DAB_Node* shop = shopTemplate ? shopTemplate->ShopTemplate_GetNode() : nullptr;
+        if (RTTI_IsKindOf(node, SGD_User::GetStaticClass()) &&
+            RTTI_IsKindOf(shop, SGD_ObjectTemplate::GetStaticClass()))
+            GiveNew.Event_Fire(static_cast<SGD_ObjectTemplate*>(shop), static_cast<SGD_User*>(node));
+    };
+    scenes.fireEvent = [this](const MOS_StringTemp& name) { FireEvent(name); };
 }

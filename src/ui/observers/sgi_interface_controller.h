@@ -18,7 +18,11 @@ struct HideToolTip;
 struct ShowWebBrowser;
 struct DeleteWebBrowser;
 struct ShowQuizBrowser;
+struct GiveExisting;
+struct GiveNew;
 } // namespace EVS_Tag
+class SGD_ObjectTemplate;
+class SGD_User;
 
 class SGI_InterfaceController : public DAB_Node, public SGA_InterfaceEvents
 {
@@ -65,8 +69,12 @@ public:
     EVS_Event1<BrowserParams, SGI_InterfaceController, EVS_Tag::ShowWebBrowser> ShowWebBrowser;
     EVS_Event1<BrowserParams, SGI_InterfaceController, EVS_Tag::DeleteWebBrowser> DeleteWebBrowser;
     EVS_Event0<SGI_InterfaceController, EVS_Tag::ShowQuizBrowser> ShowQuizBrowser;
-    // Hands the scene layer this controller's "BackGroundPicked", "HideToolTip", browser and string
-    // GUI events (publish 1), or takes them back (0).
+    // Gifts dropped on another user's avatar: an owned item (kind 1) or animation (kind 0) of the
+    // id, and a shop template bought for the receiver.
+    EVS_Event3<int32_t, int32_t, SGD_User*, SGI_InterfaceController, EVS_Tag::GiveExisting> GiveExisting;
+    EVS_Event2<SGD_ObjectTemplate*, SGD_User*, SGI_InterfaceController, EVS_Tag::GiveNew> GiveNew;
+    // Hands the scene layer this controller's "BackGroundPicked", "HideToolTip", browser, gift,
+    // argument-less and string GUI events (publish 1), or takes them back (0).
     void InterfaceController_PublishToSceneLayer(int32_t publish);
 
     std::vector<Fired> m_Fired;

@@ -3,6 +3,7 @@
 // only.
 #pragma once
 
+#include "presence/sgd_object_template.h"
 #include "windows/sgs_menu.h"
 
 class SGS_DragLabel : public SGS_Menu, public SGS_SceneDragLabel
@@ -22,10 +23,17 @@ public:
     int32_t DragLabel_GetId() const override { return m_Id; }
     // The icon switch: 1 drop allowed, 2 not allowed.
     void DragLabel_SetDropIcon(int32_t allowed) override { m_DropIcon = allowed ? 1 : 2; }
-    void DragLabel_SetPulled(int32_t pullType, int32_t id)
+    MOS_StringT<24, 1> DragLabel_GetText() const override { return m_Text; }
+    SGS_ShopTemplate* DragLabel_GetTemplate() const override { return m_Template.Get(); }
+    // What the label drags: pull type, id, text and shop template (null when none).
+    void DragLabel_SetPulled(int32_t pullType, int32_t id,
+                             const MOS_StringT<24, 1>& text = MOS_StringT<24, 1>(),
+                             SGD_ObjectTemplate* shopTemplate = nullptr)
     {
         m_PullType = pullType;
         m_Id = id;
+        m_Text = text;
+        m_Template = shopTemplate;
     }
 
     int32_t DragLabel_IsStarted() const { return m_Started; }
@@ -37,5 +45,7 @@ private:
     int32_t m_FillCount = 0;
     int32_t m_PullType = 0;
     int32_t m_Id = 0;
+    MOS_StringT<24, 1> m_Text;
+    RTTI_Reference<SGD_ObjectTemplate> m_Template;
     int32_t m_DropIcon = 0;
 };

@@ -890,12 +890,13 @@ TEST_F(BehaviorManager, DISABLED_TheIdleBehaviourPlaysWhatTheActiveOneHandsOn)
     manager->BehaviorManager_Update();
     MgrConf().check = 2;
     const Animation sway = Named(u"sway");
-    manager->BehaviorManager_SetDefaultAnimation(sway);
 
     // A named animation the idle behaviour accepts is played; one it refuses gives the default.
     for (const char16_t* name : {u"wave", u"dj-spin"})
     {
         SCOPED_TRACE(Narrow(name));
+        // A lasting animation the idle behaviour plays becomes the default: set it again.
+        manager->BehaviorManager_SetDefaultAnimation(sway);
         EXPECT_TRUE(manager->BehaviorManager_PlayAnimation(Named(name), 1));
         EXPECT_EQ(manager->BehaviorManager_GetQueueLength(), 1);
         manager->BehaviorManager_Update();
@@ -1010,4 +1011,28 @@ TEST_F(BehaviorManager, TheAvatarSeesItsBehaviourOnce)
     me->User_Simulate(0.4f, 1.0f / 30.0f);
     EXPECT_EQ(me->Visual_GetActiveBehavior(), nullptr);
     EXPECT_TRUE(me->User_GetUserFlags() & SGS_User::UF_BEHAVIOR_SEEN);
+}
+
+TEST_F(BehaviorManager, MakingTheManagerInATickKeepsTheSimulationOrder)
+{
+    SGS_Scene* scene = MakeScene(4, u"room-1");
+    SGS_User* me = Avatar(scene, u"me", 17);
+    scene->Scene_SetSimulated(MakeProbe(scene, u"probe"), 1);
+    const auto order = [&]
+    {
+        std::string out;
+        RTTI_List* list = scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_SIMULATE, 0);
+        RTTI_List::Iterator walk;
+        for (RTTI_Node* n = list ? walk.Iterator_First(*list) : nullptr; n; n = walk.Iterator_Next())
+            out += (out.empty() ? "" : ",") + Narrow(static_cast<DAB_Node*>(n)->Node_GetName());
+        return out;
+    };
+    const std::string before = order();
+    ASSERT_EQ(before, "user-me,probe-probe");
+    ASSERT_EQ(me->Node_GetChild(u"behaviormanager", 0), nullptr);
+    // The avatar's step makes its manager during the simulation walk.
+    Beat(scene, 1);
+    EXPECT_NE(me->Node_GetChild(u"behaviormanager", 0), nullptr);
+    EXPECT_EQ(order(), before);
+    EXPECT_EQ(Join(m_Calls), "simulate probe-probe");
 }

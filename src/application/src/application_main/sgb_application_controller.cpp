@@ -28,6 +28,7 @@
 #include "platform/os_windows.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
+#include "presence/sgp_animation_list.h"
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_roster.h"
@@ -301,6 +302,11 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.ownUserData = nullptr;
         scenes.buddyStatus = nullptr;
         scenes.findInventoryItem = nullptr;
+        scenes.ownUser = nullptr;
+        scenes.buddyStatus = nullptr;
+        scenes.findOwnedItem = nullptr;
+        scenes.findOwnedAnimation = nullptr;
+        scenes.sendRoomInvitation = nullptr;
         scenes.quizRoomAddress = nullptr;
         scenes.presenceSessionKey = nullptr;
         scenes.autoLoginString = nullptr;
@@ -333,6 +339,30 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         SGD_Object* item = inventory ? inventory->Inventory_FindItem(itemId) : nullptr;
         if (item) itemType = item->VisualItem_GetType();
         return item != nullptr;
+    };
+    scenes.ownUser = [this]() -> SGS_UserData*
+    { return m_PresenceController ? m_PresenceController->Presence_GetUser() : nullptr; };
+    scenes.buddyStatus = [this](int32_t userId)
+    { return m_PresenceController ? m_PresenceController->Presence_GetBuddyStatus(userId) : 0; };
+    scenes.findOwnedItem = [this](int32_t itemId) -> SGS_VisualItem*
+    {
+        const SGP_Inventory* inventory =
+            m_PresenceController ? m_PresenceController->Presence_GetInventory() : nullptr;
+        return inventory ? inventory->Inventory_FindItem(itemId) : nullptr;
+    };
+    scenes.findOwnedAnimation = [this](int32_t animationId, int32_t& templateId, int32_t& modelNumber)
+    {
+        const SGP_AnimationList* list =
+            m_PresenceController ? m_PresenceController->Presence_GetAnimationList() : nullptr;
+        const SGP_Animation* animation = list ? list->AnimationList_FindAnimation(animationId) : nullptr;
+        if (!animation) return false;
+        templateId = animation->m_TemplateId;
+        modelNumber = animation->m_AvatarTemplateId;
+        return true;
+    };
+    scenes.sendRoomInvitation = [this](int32_t userId, int32_t roomId)
+    {
+        if (m_PresenceController) m_PresenceController->Presence_SendRequest(userId, roomId);
     };
     scenes.isSwitchOn = [](int32_t which)
     {

@@ -20,9 +20,11 @@
 #include "asset/sga_media_selector.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "presence/sgd_object.h"
+#include "presence/sgd_object_template.h"
 #include "presence/sgd_poke.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
+#include "presence/sgp_animation_list.h"
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_roster.h"
 #include "scene/avatar/sgs_user.h"
@@ -147,6 +149,9 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGD_Poke>();
     Factory_RegisterClass<SGP_Roster>();
     Factory_RegisterClass<SGP_Inventory>();
+    Factory_RegisterClass<SGD_ObjectTemplate>();
+    Factory_RegisterClass<SGP_Animation>();
+    Factory_RegisterClass<SGP_AnimationList>();
     Factory_RegisterClass<SGD_ChatSceneController>();
 
     // Shell (SGB_).

@@ -1,0 +1,235 @@
+// Replays of body dynamics over many ticks, each folded tick by tick into one hash of every body's
+// world, placement, scale and flags. The hashes pin the numbers of every tick: a rework of the
+// tick for speed must keep every bit.
+#include "body_world.h"
+
+#include "render/mesh/vox_path_search.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+VOX_Path ReplayPath(std::initializer_list<VOX_Cell> cells, const MAT_Vector3& goal)
+{
+    VOX_Path path;
+    path.m_Status = VOX_Path::STATUS_FOUND;
+    path.m_Cells = cells;
+    path.m_GoalPoint = goal;
+    return path;
+}
+
+class ReplayHash
+{
+public:
+    void Add(uint32_t word)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            m_Value ^= (word >> (8 * i)) & 0xFFu;
+            m_Value *= 0x100000001B3ull;
+        }
+    }
+    void Add(float f) { Add(std::bit_cast<uint32_t>(f)); }
+    void Add(const MAT_Vector3& v)
+    {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+    }
+    void Add(const MAT_CoordinateSystem& s)
+    {
+        Add(s.origin);
+        for (const MAT_Vector3& r : s.axes.row) Add(r);
+    }
+    uint64_t Value() const { return m_Value; }
+
+private:
+    uint64_t m_Value = 0xCBF29CE484222325ull;
+};
+
+class DynamicsReplay : public BodyWorld
+{
+public:
+    using Act = void (*)(DynamicsReplay&, int32_t tick);
+
+    void Make(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            std::u16string name = u"body";
+            for (char c : std::to_string(m_Count++)) name += char16_t(c);
+            TST_WatchedBody* body = MakeBody(name.c_str());
+            ASSERT_NE(body, nullptr);
+            m_Recorder.Watch(body->Body_GetDynamics());
+            m_Bodies.push_back(body);
+        }
+    }
+    ADY_Body* D(size_t i) { return m_Bodies[i]->Body_GetDynamics(); }
+    float Now() const { return m_Scene->Scene_GetTime(); }
+
+    uint64_t Replay(Act act, int32_t ticks)
+    {
+        ReplayHash hash;
+        for (int32_t tick = 0; tick < ticks; ++tick)
+        {
+            act(*this, tick);
+            Run(1);
+            for (TST_WatchedBody* b : m_Bodies)
+            {
+                ADY_Body* d = b->Body_FindDynamics();
+                hash.Add(b->Body_GetWorld());
+                hash.Add(b->Body_GetWorldBeforeScale());
+                hash.Add(b->Body_GetScale(0));
+                hash.Add(b->Body_GetFlags());
+                hash.Add(uint32_t(b->m_WorldChanges));
+                hash.Add(d->Body_GetFlags());
+                hash.Add(uint32_t(d->Body_GetPositionMode() * 16 + d->Body_GetRotationMode()));
+            }
+            hash.Add(uint32_t(m_Recorder.m_Events.size()));
+        }
+        for (const std::string& e : m_Recorder.m_Events)
+            for (char c : e) hash.Add(uint32_t(uint8_t(c)));
+        return hash.Value();
+    }
+
+    std::vector<TST_WatchedBody*> m_Bodies;
+    int32_t m_Count = 0;
+};
+
+// Glides of position, rotation and scale: absolute and relative, jumps, retargets while running, a
+// heading that turns the short way through pi, a model transformation, groups ending in the run.
+void ReplayGlides(DynamicsReplay& r, int32_t tick)
+{
+    if (tick == 0)
+    {
+        for (int32_t i = 0; i < 10; ++i)
+        {
+            const float f = float(i);
+            ADY_Body* d = r.D(size_t(i));
+            const int32_t relative = i % 3 == 0;
+            const float duration = i == 4 ? 0.0f : 0.3f + 0.25f * f;
+            d->Body_SetTargetPosition({float(i % 5) - 2.0f, 0.3f * f, 0.1f * f}, relative, duration);
+            d->Body_SetTargetRotation({0.1f * f, -0.05f * f, 3.0f - 0.6f * f}, relative, duration * 0.8f);
+            d->Body_SetTargetScale({0.5f + 0.1f * f, 1.5f - 0.1f * f, 1.0f + 0.2f * f}, relative,
+                                   duration * 1.2f);
+        }
+        r.m_Bodies[9]->Body_SetCoordinateSystem({{0.0f, 0.0f, 1.0f}, TstHeading(0.7f)}, 1);
+        r.m_Bodies[9]->Body_SetScale({2.0f, 1.0f, 0.5f}, 1);
+    }
+    if (tick == 12)
+    {
+        r.D(1)->Body_SetTargetPosition({4.0f, -1.0f, 0.5f}, 0, 0.6f);
+        r.D(2)->Body_SetTargetHeading(-3.0f, 0, 0.5f);
+        r.D(3)->Body_SetTargetScaleAxis(1, 0.0f, 0, 0.4f);
+    }
+    if (tick == 50) r.D(5)->Body_SetTargetPositionAndAngles({1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, -2.5f}, 1.0f);
+}
+
+// Walks: from a placed body, with a slow turn limit, a new path while walking, a path of nothing
+// to walk, and one so slow that it runs the whole replay.
+void ReplayWalks(DynamicsReplay& r, int32_t tick)
+{
+    const MAT_Vector3 cell{1.0f, 1.0f, 1.0f};
+    if (tick == 0)
+    {
+        for (size_t i = 0; i < 5; ++i)
+        {
+            r.m_Bodies[i]->Body_SetPosition({0.5f, 0.5f + float(i), 0.0f}, 0);
+            r.m_Bodies[i]->Body_SetRotation(TstHeading(-MAT_kHalfPi), 0);
+        }
+        r.D(0)->Body_SetPath(ReplayPath({{2, 0, 0}, {4, 2, 0}, {6, 0, 0}, {8, 3, 0}}, {8.5f, 3.5f, 0.0f}), {},
+                             cell, 3.0f, r.Now(), 0.0f);
+        r.D(1)->Body_SetTurnSpeed(0.5f);
+        r.D(1)->Body_SetPath(ReplayPath({{6, 1, 0}, {6, 7, 0}}, {6.5f, 7.5f, 0.0f}), {}, cell, 2.5f, r.Now(),
+                             0.0f);
+        r.D(2)->Body_SetPath(ReplayPath({{9, 2, 0}}, {9.5f, 2.5f, 0.0f}), {}, cell, 3.0f, r.Now(), 0.0f);
+        r.D(3)->Body_SetPath(ReplayPath({{0, 3, 0}}, {0.2f, 3.9f, 0.0f}), {}, cell, 1.0f, r.Now(), 0.0f);
+        r.D(4)->Body_SetPath(ReplayPath({{3, 9, 0}, {7, 1, 0}, {1, 6, 0}}, {1.5f, 6.5f, 0.0f}), {}, cell,
+                             0.05f, r.Now(), 0.0f);
+        r.D(4)->Body_SetTargetScale({1.5f, 1.5f, 0.5f}, 0, 2.0f);
+        r.D(5)->Body_SetPath(ReplayPath({{5, 5, 0}, {2, 8, 0}}, {2.5f, 8.5f, 0.0f}), {0.0f, 0.0f, 0.25f},
+                             cell, 2.0f, r.Now(), 0.0f);
+    }
+    if (tick == 40)
+        r.D(2)->Body_SetPath(ReplayPath({{3, 8, 0}, {1, 1, 0}}, {1.5f, 1.5f, 0.0f}), {}, cell, 1.5f, r.Now(),
+                             0.0f);
+}
+
+// Bodies moved directly while their groups glide, groups finished early, and new targets after.
+void ReplayMoved(DynamicsReplay& r, int32_t tick)
+{
+    if (tick == 0)
+        for (size_t i = 0; i < 4; ++i)
+        {
+            r.D(i)->Body_SetTargetPosition({2.0f, 3.0f, 1.0f}, 0, 2.0f);
+            r.D(i)->Body_SetTargetRotation({0.0f, 0.0f, 1.5f}, 0, 2.0f);
+            r.D(i)->Body_SetTargetScale({2.0f, 2.0f, 2.0f}, 0, 2.0f);
+        }
+    if (tick == 10)
+    {
+        r.m_Bodies[0]->Body_SetPosition({0.5f, 0.2f, 1.0f}, 0);
+        r.m_Bodies[1]->Body_SetRotation(TstHeading(0.4f), 0);
+        r.m_Bodies[2]->Body_SetScale({0.7f, 0.7f, 0.7f}, 0);
+        r.D(3)->Body_FinishChannels(1, 1, 1);
+    }
+    if (tick == 30)
+        for (size_t i = 0; i < 4; ++i)
+        {
+            r.D(i)->Body_SetTargetPosition({-1.0f, 0.0f, 0.0f}, 1, 0.5f);
+            r.D(i)->Body_SetTargetRoll(0.3f, 1, 0.5f);
+        }
+}
+
+// An orbit around a moving centre and a look-at that follows its blend.
+void ReplayOrbitAndLook(DynamicsReplay& r, int32_t tick)
+{
+    if (tick != 0) return;
+    r.m_Bodies[0]->Body_SetPosition({0.0f, -4.0f, 1.0f}, 0);
+    r.D(0)->Body_SetOrbitCentre({1.0f, 1.0f, 0.0f}, 0, 0.0f);
+    r.D(0)->Body_SetOrbitCentre({2.0f, 1.0f, 0.0f}, 0, 2.0f);
+    r.D(0)->Body_SetOrbitDistance(3.0f, 1.0f);
+    r.D(0)->Body_SetOrbitAngles({0.3f, 0.0f, 2.5f}, 0, 3.0f);
+    r.D(0)->Body_SetPositionMode(ADY_Body::PM_ORBIT);
+    r.D(1)->Body_SetLookAtPoint({4.0f, 4.0f, 1.0f}, 0, 0.0f);
+    r.D(1)->Body_SetLookAtPoint({-4.0f, 4.0f, 0.0f}, 0, 2.0f);
+    r.D(1)->Body_SetRotationMode(ADY_Body::RM_LOOK_AT);
+    r.D(1)->Body_SetLookAtBlend(1.0f);
+    r.D(1)->Body_SetTargetPosition({1.0f, -2.0f, 0.0f}, 0, 1.5f);
+}
+
+struct ReplayCase
+{
+    const char* name;
+    int32_t bodies;
+    DynamicsReplay::Act act;
+    int32_t ticks;
+    uint64_t hash;
+};
+} // namespace
+
+TEST_F(DynamicsReplay, EveryTickOfEveryBodyStaysAsItWas)
+{
+    const ReplayCase cases[] = {
+        {"glides", 10, &ReplayGlides, 120, 0x10b5c3271630b746ull},
+        {"walks", 6, &ReplayWalks, 180, 0x7ac9b77f3dcc4e3dull},
+        {"moved", 4, &ReplayMoved, 90, 0xfa7d5a3ff67e25d3ull},
+        {"orbit and look-at", 2, &ReplayOrbitAndLook, 120, 0xb9797a0c49ef9264ull},
+    };
+    for (const ReplayCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (TST_WatchedBody* b : m_Bodies) DeleteNode(b);
+        m_Bodies.clear();
+        m_Recorder.m_Events.clear();
+        Make(c.bodies);
+        const uint64_t hash = Replay(c.act, c.ticks);
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%016llxull", static_cast<unsigned long long>(hash));
+        EXPECT_EQ(hash, c.hash) << text;
+    }
+}
