@@ -102,12 +102,8 @@ struct SGS_SceneServices
     };
     std::function<bool(DAB_Node* room, RoomDropAnswers& out)> roomDropAnswers;
     std::function<bool(int32_t userId, int32_t& presenceState)> findBuddy;
-    // Seats: the presence controller's own user (null while nobody is signed in; the room's node of
-    // the own user comes first where there is a room session), its buddy status of a user (the
-    // relation of the roster's buddy, 1 buddy; 0 when the user is not in the roster), and the
-    // tutorial state's DJPartyUserLockedStation (1 a DJ station's lock was granted, 0 left).
-    std::function<SGS_UserData*()> ownUserData;
-    std::function<int32_t(int32_t userId)> buddyStatus;
+    // Seats: the tutorial state's DJPartyUserLockedStation (1 a DJ station's lock was granted, 0
+    // left).
     std::function<void(int32_t locked)> djStationLocked;
     std::function<bool(int32_t itemId, int32_t& itemType)> findInventoryItem;
     // Drops on avatars. The presence controller's own user (null while there is none), its buddy

@@ -126,7 +126,7 @@ SGS_UserData* SGS_StationUser::StationUser_GetOwn(SGS_Scene* scene)
             scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr)
         if (SGS_UserData* own = room->RoomSession_GetOwnUser()) return own;
     const SGS_SceneServices& services = SGS_GetSceneServices();
-    return services.ownUserData ? services.ownUserData() : nullptr;
+    return services.ownUser ? services.ownUser() : nullptr;
 }
 
 int32_t SGS_StationUser::StationUser_GetPermissions(SGS_Scene* scene)

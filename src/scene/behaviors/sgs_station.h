@@ -88,7 +88,7 @@ private:
 struct SGS_StationUser
 {
     // The own user: the room's node of the own user where the scene has a room session, else the
-    // scene services' own user; null when neither exists.
+    // scene services' own user (the presence controller's); null when neither exists.
     static SGS_UserData* StationUser_GetOwn(SGS_Scene* scene);
     // The room permission bits of the scene's room session; 0 without.
     static int32_t StationUser_GetPermissions(SGS_Scene* scene);

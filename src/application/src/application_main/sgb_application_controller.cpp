@@ -299,8 +299,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.navigationEdit = nullptr;
         scenes.roomDropAnswers = nullptr;
         scenes.findBuddy = nullptr;
-        scenes.ownUserData = nullptr;
-        scenes.buddyStatus = nullptr;
         scenes.findInventoryItem = nullptr;
         scenes.ownUser = nullptr;
         scenes.buddyStatus = nullptr;
@@ -323,15 +321,6 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
                                     : nullptr;
         if (buddy) presenceState = buddy->m_PresenceState;
         return buddy != nullptr;
-    };
-    scenes.ownUserData = [this]() -> SGS_UserData*
-    { return m_PresenceController ? m_PresenceController->Presence_GetUser() : nullptr; };
-    scenes.buddyStatus = [this](int32_t userId)
-    {
-        const SGD_User* buddy = m_PresenceController
-                                    ? SGP_Roster::Roster_FindBuddy(m_PresenceController->Presence_GetRoster(), userId)
-                                    : nullptr;
-        return buddy ? buddy->m_Relation : 0;
     };
     scenes.findInventoryItem = [this](int32_t itemId, int32_t& itemType)
     {
