@@ -148,3 +148,56 @@ void SGD_ChatSceneController::ChatSceneController_SendBehavior(const Subject& su
     if (SGD_ChatSceneConnection* connection = m_Connection.Get())
         connection->SendBehavior(subject, copy.Message_ToText());
 }
+
+// ---- seat locks and pokes ----
+
+void SGD_ChatSceneController::ChatSceneController_LockSlot(const Text& key)
+{
+    if (key.StringMemory_IsEmpty()) return;
+    if (SGD_ChatSceneConnection* connection = m_Connection.Get()) connection->SendSlotLock(key);
+}
+
+void SGD_ChatSceneController::ChatSceneController_UnlockSlot(const Text& key)
+{
+    if (key.StringMemory_IsEmpty()) return;
+    if (SGD_ChatSceneConnection* connection = m_Connection.Get()) connection->SendSlotUnlock(key);
+}
+
+int32_t SGD_ChatSceneController::ChatSceneController_GetSlotHolder(const Text& key) const
+{
+    if (key.StringMemory_IsEmpty()) return -1;
+    const DAB_Node* users = Node_GetChild(u"users", 0);
+    if (!users) return -1;
+    for (int32_t i = 0; i < users->Node_GetNumOfChildren(); ++i)
+    {
+        const auto* user = dynamic_cast<const SGS_UserData*>(users->Node_GetChildAt(i));
+        if (user && MOS_StringTemp(user->UserData_GetSlotLockKey()).StringTemp_CompareNoCase(MOS_StringTemp(key)) == 0)
+            return user->UserData_GetId();
+    }
+    return -1;
+}
+
+SGS_PokeData* SGD_ChatSceneController::ChatSceneController_GetPoke(int32_t pokeId) const
+{
+    const DAB_Node* pokes = Node_GetChild(u"pokes", 0);
+    DAB_Node* node = pokes ? pokes->Node_GetChild(MOS_StringTemp(Text(std::to_string(pokeId).c_str())), 0) : nullptr;
+    return dynamic_cast<SGS_PokeData*>(node);
+}
+
+bool SGD_ChatSceneController::RoomSession_GetPoke(int32_t pokeId, Text& name, int32_t& receiverId) const
+{
+    const SGS_PokeData* poke = ChatSceneController_GetPoke(pokeId);
+    if (!poke) return false;
+    name = poke->PokeData_GetName();
+    receiverId = poke->PokeData_GetReceiverId();
+    return true;
+}
+
+SGS_UserData* SGD_ChatSceneController::ChatSceneController_GetOwnUser() const
+{
+    int32_t found = 0;
+    const int32_t id = ChatSceneController_GetInteger(MOS_StringTemp(u"userid"), &found);
+    const DAB_Node* users = found ? Node_GetChild(u"users", 0) : nullptr;
+    DAB_Node* node = users ? users->Node_GetChild(MOS_StringTemp(Text(std::to_string(id).c_str())), 0) : nullptr;
+    return dynamic_cast<SGS_UserData*>(node);
+}

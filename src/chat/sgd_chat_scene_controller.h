@@ -15,11 +15,14 @@
 #include <vector>
 
 class SGD_ChatSceneConnection;
+class SGS_PokeData;
+class SGS_UserData;
 class SGS_VisualData;
 
 namespace EVS_Tag
 {
 struct ApiMessageReceived;
+struct PokeReceived;
 } // namespace EVS_Tag
 
 class SGD_ChatSceneController : public DAB_Node, public SGS_RoomSession
@@ -80,6 +83,34 @@ public:
     void RoomSession_SendBehavior(int32_t userId, int32_t itemId, const Text& text) override
     {
         ChatSceneController_SendBehavior(Subject{userId, itemId}, text);
+    }
+
+    // ---- seat locks and pokes ----
+    // For a non-empty key: "locu" with the key over the room connection (kept for re-sending after
+    // a re-login).
+    void ChatSceneController_LockSlot(const Text& key);
+    // For a non-empty key: "locd" with the key.
+    void ChatSceneController_UnlockSlot(const Text& key);
+    // The id of the first user under "users" whose slot-lock key equals the key ignoring case;
+    // -1 for an empty key, without "users" or when nobody holds it.
+    int32_t ChatSceneController_GetSlotHolder(const Text& key) const;
+    // The child of "pokes" named by the decimal id when it is a poke (an SGD_Poke); else null.
+    SGS_PokeData* ChatSceneController_GetPoke(int32_t pokeId) const;
+    // The child of "users" named by the room's "userid" (an SGD_User); null when either is missing.
+    SGS_UserData* ChatSceneController_GetOwnUser() const;
+    // A poke arrived in the room: its number.
+    EVS_Event1<int32_t, SGD_ChatSceneController, EVS_Tag::PokeReceived> PokeReceived;
+
+    RTTI_Node* RoomSession_GetNode() override { return this; }
+    void RoomSession_LockSlot(const Text& key) override { ChatSceneController_LockSlot(key); }
+    void RoomSession_UnlockSlot(const Text& key) override { ChatSceneController_UnlockSlot(key); }
+    int32_t RoomSession_GetSlotHolder(const Text& key) const override { return ChatSceneController_GetSlotHolder(key); }
+    bool RoomSession_GetPoke(int32_t pokeId, Text& name, int32_t& receiverId) const override;
+    EVS_EventT<int32_t>* RoomSession_GetPokeReceived() override { return &PokeReceived; }
+    SGS_UserData* RoomSession_GetOwnUser() const override { return ChatSceneController_GetOwnUser(); }
+    int32_t RoomSession_GetPermissions() const override
+    {
+        return ChatSceneController_GetInteger(MOS_StringTemp(u"permissions"));
     }
 
 private:

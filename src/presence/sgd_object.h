@@ -49,6 +49,8 @@ public:
     const Text& VisualItem_GetEmbedMeta() const override { return m_TemplateMeta; }
     int32_t VisualItem_GetTemplateId() const override { return m_TemplateId; }
     int32_t VisualItem_GetModelNumber() const override { return m_AvatarTemplateId; }
+    const Text& VisualItem_GetMeta() const override { return m_Meta; }
+    float VisualItem_GetLimitReachedTime() const override { return m_LimitReachedTime; }
     EVS_EventT<>& VisualItem_GetPositionChanged() override { return PositionChanged; }
     EVS_EventT<>& VisualItem_GetRotationChanged() override { return RotationChanged; }
 
@@ -66,6 +68,8 @@ public:
     Text m_Type;
     Text m_Meta;
     Text m_TemplateMeta;
+    // The scene time at which the room reported the own user's song or answer limit here; 0 never.
+    float m_LimitReachedTime = 0.0f;
 
 private:
     // The parsed document of the text, parsed again only when the text changed; null when empty

@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+namespace EVS_Tag
+{
+struct LockedSlot;
+struct UnlockedSlot;
+struct SlotLockFailed;
+} // namespace EVS_Tag
+
 class SGD_User : public DAB_Node, public SGS_UserData
 {
     RTTI_DECLARE_CLASS(SGD_User)
@@ -22,6 +29,16 @@ public:
     int32_t UserData_GetPresenceState() const override { return m_PresenceState; }
     const Text& UserData_GetName() const override { return m_Name; }
     int32_t UserData_GetGender() const override { return m_Gender; }
+    int32_t UserData_GetLevel() const override { return m_Level; }
+    const Text& UserData_GetSlotLockKey() const override { return m_SlotLockKey; }
+    EVS_EventT<>& UserData_GetLockedSlot() override { return LockedSlot; }
+    EVS_EventT<>& UserData_GetUnlockedSlot() override { return UnlockedSlot; }
+    EVS_EventT<>& UserData_GetSlotLockFailed() override { return SlotLockFailed; }
+
+    // The room server's answers to the own user's seat locks.
+    EVS_Event0<SGD_User, EVS_Tag::LockedSlot> LockedSlot;
+    EVS_Event0<SGD_User, EVS_Tag::UnlockedSlot> UnlockedSlot;
+    EVS_Event0<SGD_User, EVS_Tag::SlotLockFailed> SlotLockFailed;
     int32_t UserData_GetCredits() const override { return m_CreditsQX; }
     int32_t UserData_GetModelNumber() const override { return m_AvatarTemplateId; }
     // The gift checks read "acp" as the give permission and "acg" as the access level.
@@ -39,6 +56,9 @@ public:
     // The buddy relation of the own user to this one and back (3 ignore).
     int32_t m_Relation = 0;
     int32_t m_ReverseRelation = 0;
+    int32_t m_Level = 0;
+    // The seat key the user holds (compared exactly); empty when none.
+    Text m_SlotLockKey;
     // ---- gifts ----
     // The avatar template the user wears ("atid").
     int32_t m_AvatarTemplateId = -1;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class RTTI_Node;
+class SGS_UserData;
 
 class SGS_RoomSession
 {
@@ -22,6 +23,28 @@ public:
     // Applies a behaviour text to the user's visual (to the item's for user id 0) and sends it to
     // the room.
     virtual void RoomSession_SendBehavior(int32_t userId, int32_t itemId, const MOS_StringT<24, 1>& text) = 0;
+
+    // ---- seats and pokes: a session without them answers no holder, no poke and no user ----
+    // The node of the session: the sender of its events.
+    virtual RTTI_Node* RoomSession_GetNode() { return nullptr; }
+    // Asks the room server for the seat's lock; the answer comes as the own user's LockedSlot or
+    // SlotLockFailed. Nothing for an empty key.
+    virtual void RoomSession_LockSlot(const MOS_StringT<24, 1>&) {}
+    // Releases the seat's lock. Nothing for an empty key.
+    virtual void RoomSession_UnlockSlot(const MOS_StringT<24, 1>&) {}
+    // The id of the first room user holding the seat key (case ignored); -1 for an empty key, no
+    // user list or nobody.
+    virtual int32_t RoomSession_GetSlotHolder(const MOS_StringT<24, 1>&) const { return -1; }
+    // The room's poke of the number: its name and its receiver's user id; false when there is none.
+    virtual bool RoomSession_GetPoke(int32_t, MOS_StringT<24, 1>&, int32_t&) const { return false; }
+    // Fired with the poke's number when a poke arrives in the room (sender RoomSession_GetNode());
+    // null without.
+    virtual EVS_EventT<int32_t>* RoomSession_GetPokeReceived() { return nullptr; }
+    // The signed-in user's node among the room's users (the one whose seat-lock answers the room
+    // raises); null when it is not there.
+    virtual SGS_UserData* RoomSession_GetOwnUser() const { return nullptr; }
+    // The signed-in user's room permission bits ("permissions"; 0 when missing).
+    virtual int32_t RoomSession_GetPermissions() const { return 0; }
 
     // The node as a room session; null when it is none.
     static SGS_RoomSession* RoomSession_Of(RTTI_Node* node);

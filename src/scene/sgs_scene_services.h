@@ -102,6 +102,9 @@ struct SGS_SceneServices
     };
     std::function<bool(DAB_Node* room, RoomDropAnswers& out)> roomDropAnswers;
     std::function<bool(int32_t userId, int32_t& presenceState)> findBuddy;
+    // Seats: the tutorial state's DJPartyUserLockedStation (1 a DJ station's lock was granted, 0
+    // left).
+    std::function<void(int32_t locked)> djStationLocked;
     std::function<bool(int32_t itemId, int32_t& itemType)> findInventoryItem;
     // Drops on avatars. The presence controller's own user (null while there is none), its buddy
     // status of a user id (1 buddy), the owned inventory item of an id (null when not owned), the

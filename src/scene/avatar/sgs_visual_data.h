@@ -47,8 +47,13 @@ public:
     virtual int32_t VisualItem_GetType() const = 0;
     // 1 when the item declares the slot kind.
     virtual int32_t VisualItem_HasSlot(int32_t kind) = 0;
-    // The item's embed meta as JSON text (empty when none).
+    // The item's embed meta as JSON text (empty when none): the template's meta ("metat").
     virtual const MOS_StringT<24, 1>& VisualItem_GetEmbedMeta() const = 0;
+    // The owner's settings of the item as JSON text ("meta"; empty when none).
+    virtual const MOS_StringT<24, 1>& VisualItem_GetMeta() const = 0;
+    // The scene time at which the room reported the own user's song or answer limit on the item;
+    // 0 when never.
+    virtual float VisualItem_GetLimitReachedTime() const = 0;
     // The item's template number (-1 when unknown).
     virtual int32_t VisualItem_GetTemplateId() const = 0;
     // The avatar model number the item is made for (0 or less: any).
@@ -96,6 +101,28 @@ public:
     // 1 when the user may give own items and animations.
     virtual int32_t UserData_GetGivePermission() const = 0;
     virtual int32_t UserData_GetAccessLevel() const = 0;
+    // ---- level and seat lock ----
+    virtual int32_t UserData_GetLevel() const = 0;
+    // The seat key the user holds; empty when none.
+    virtual const Text& UserData_GetSlotLockKey() const = 0;
+    // The room server granted, released or refused the own user's seat lock; the sender is the
+    // user's node.
+    virtual EVS_EventT<>& UserData_GetLockedSlot() = 0;
+    virtual EVS_EventT<>& UserData_GetUnlockedSlot() = 0;
+    virtual EVS_EventT<>& UserData_GetSlotLockFailed() = 0;
+};
+
+// A received poke as the seats read it. The presence data fills it.
+class SGS_PokeData
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    virtual ~SGS_PokeData() = default;
+    // The poke's name: the name of its poke asset.
+    virtual const Text& PokeData_GetName() const = 0;
+    // The poked user's id; 0 when an item was poked.
+    virtual int32_t PokeData_GetReceiverId() const = 0;
 };
 
 // The data node of a visual.

@@ -21,6 +21,7 @@
 #include "chat/sgd_chat_scene_controller.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_object_template.h"
+#include "presence/sgd_poke.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
 #include "presence/sgp_animation_list.h"
@@ -28,14 +29,18 @@
 #include "presence/sgp_roster.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
+#include "scene/behaviors/sgs_user_dj.h"
 #include "scene/behaviors/sgs_user_idle.h"
 #include "scene/behaviors/sgs_user_leave.h"
+#include "scene/behaviors/sgs_user_quiz.h"
+#include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_debug.h"
 #include "scene/sgs_debug_voxel.h"
+#include "scene/sgs_dj_battle.h"
 #include "scene/sgs_body.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_grid.h"
@@ -92,6 +97,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Logic>();
     Factory_RegisterClass<SGS_Grid>();
     Factory_RegisterClass<SGS_QuizShow>();
+    Factory_RegisterClass<SGS_DJBattle>();
     Factory_RegisterClass<SGS_DebugVoxel>();
     Factory_RegisterClass<SGS_Camera>();
 
@@ -109,6 +115,9 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_UserWalk>();
     Factory_RegisterClass<SGS_UserIdle>();
     Factory_RegisterClass<SGS_UserLeave>();
+    Factory_RegisterClass<SGS_UserSlot>();
+    Factory_RegisterClass<SGS_UserDJ>();
+    Factory_RegisterClass<SGS_UserQuiz>();
 
     // Scene windows (SGS_).
     Factory_RegisterClass<SGS_Menu>();
@@ -137,6 +146,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGD_Visual>();
     Factory_RegisterClass<SGD_Object>();
     Factory_RegisterClass<SGD_User>();
+    Factory_RegisterClass<SGD_Poke>();
     Factory_RegisterClass<SGP_Roster>();
     Factory_RegisterClass<SGP_Inventory>();
     Factory_RegisterClass<SGD_ObjectTemplate>();

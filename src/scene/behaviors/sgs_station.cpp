@@ -1,0 +1,137 @@
+#include "scene/behaviors/sgs_station.h"
+
+#include "base/os_log.h"
+#include "data/jsn_json.h"
+#include "platform/os_time.h"
+#include "scene/sgs_room_session.h"
+#include "scene/sgs_scene.h"
+#include "scene/sgs_scene_services.h"
+
+#include <limits>
+
+SGS_StationMeta::SGS_StationMeta() = default;
+SGS_StationMeta::~SGS_StationMeta() = default;
+
+SGS_StationMeta::READ SGS_StationMeta::StationMeta_Read(const Text& text)
+{
+    m_Document.reset();
+    m_Section = nullptr;
+    if (text.StringMemory_IsEmpty()) return READ_EMPTY;
+    auto document = std::make_unique<JSN_Json>();
+    if (!document->Json_ReadFromString(JSN_ToView(text), 0)) return READ_UNREADABLE;
+    m_Document = std::move(document);
+    return READ_OK;
+}
+
+const JSN_Section* SGS_StationMeta::StationMeta_GetSection(const char16_t* name) const
+{
+    return m_Document ? m_Document->Section_GetSection(JSN_View(name), 0) : nullptr;
+}
+
+bool SGS_StationMeta::StationMeta_IsOldStyle(const char16_t* name) const
+{
+    if (!m_Document) return false;
+    bool present = false;
+    return StationMeta_GetInt(m_Document.get(), name, 0, &present) == 1 && present;
+}
+
+void SGS_StationMeta::StationMeta_WarnOldStyle(const char* where) const
+{
+    if (!m_Document || !OS_IsLogFileActiveStatic()) return;
+    Text line(u"[WARN] ");
+    line += where;
+    line += " - old meta template style no longer supported! ";
+    line += m_Document->Json_WriteToString(1);
+    MOS_LogWriteString(line);
+}
+
+bool SGS_StationMeta::StationMeta_ReadSection(const Text& text, const char16_t* name, const char16_t* oldName,
+                                              const char* where)
+{
+    if (StationMeta_Read(text) != READ_OK) return false;
+    m_Section = StationMeta_GetSection(name);
+    if (!m_Section && StationMeta_IsOldStyle(oldName)) StationMeta_WarnOldStyle(where);
+    return m_Section != nullptr;
+}
+
+int32_t SGS_StationMeta::StationMeta_GetInt(const JSN_Section* section, const char16_t* name,
+                                            int32_t fallback, bool* present)
+{
+    if (present) *present = false;
+    const JSN_Section::Connector* member = section ? section->Section_FindMember(JSN_View(name)) : nullptr;
+    const JSN_Value* value =
+        member ? JSN_Node::Node_AsValue(static_cast<const JSN_Node*>(member->Connector_GetChild())) : nullptr;
+    if (!value) return fallback;
+    int64_t v = 0;
+    if (value->Value_GetKind() == JSN_Value::KIND_INTEGER)
+        v = value->Value_GetInteger();
+    else if (value->Value_GetKind() == JSN_Value::KIND_BOOLEAN)
+        v = value->Value_GetFlag() ? 1 : 0;
+    else
+        return fallback;
+    if (present) *present = true;
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// ---- departures ----
+
+float SGS_StationDepartures::Departures_Now()
+{
+    const SGS_SceneServices& services = SGS_GetSceneServices();
+    return static_cast<float>(services.clock ? services.clock() : OS_GetApplicationSeconds());
+}
+
+void SGS_StationDepartures::Departures_Prune(float now)
+{
+    for (size_t i = 0; i < m_Entries.size();)
+    {
+        if (now < m_Entries[i].time + kBlockSeconds)
+        {
+            ++i;
+            continue;
+        }
+        m_Entries[i] = m_Entries.back();
+        m_Entries.pop_back();
+    }
+}
+
+bool SGS_StationDepartures::Departures_Contains(int32_t stationId, float now)
+{
+    Departures_Prune(now);
+    for (const Entry& entry : m_Entries)
+        if (entry.stationId == stationId) return true;
+    return false;
+}
+
+bool SGS_StationDepartures::Departures_Record(int32_t stationId, float now)
+{
+    Departures_Prune(now);
+    for (Entry& entry : m_Entries)
+        if (entry.stationId == stationId)
+        {
+            entry.time = now;
+            return false;
+        }
+    m_Entries.push_back({stationId, now});
+    return true;
+}
+
+// ---- the own user ----
+
+SGS_UserData* SGS_StationUser::StationUser_GetOwn(SGS_Scene* scene)
+{
+    if (SGS_RoomSession* room =
+            scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr)
+        if (SGS_UserData* own = room->RoomSession_GetOwnUser()) return own;
+    const SGS_SceneServices& services = SGS_GetSceneServices();
+    return services.ownUser ? services.ownUser() : nullptr;
+}
+
+int32_t SGS_StationUser::StationUser_GetPermissions(SGS_Scene* scene)
+{
+    SGS_RoomSession* room =
+        scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
+    return room ? room->RoomSession_GetPermissions() : 0;
+}

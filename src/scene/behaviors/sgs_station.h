@@ -1,0 +1,95 @@
+// What the DJ and quiz stations share: the station settings read from a room item's JSON meta
+// texts (texts of other users, read with the JSON reader and refused when they do not read), the
+// application clock of the 60-second rules and a list of stations the own user left. Main thread
+// only.
+#pragma once
+
+#include "base/mos_string.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class JSN_Json;
+class JSN_Section;
+class SGS_Scene;
+class SGS_UserData;
+
+class SGS_StationMeta
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    // The result of reading a meta text.
+    enum READ : int32_t
+    {
+        READ_EMPTY = 0,
+        READ_OK = 1,
+        READ_UNREADABLE = 2,
+    };
+
+    // Reads the text; the document exists only for READ_OK.
+    READ StationMeta_Read(const Text& text);
+    // The root's member of the name when it is an object; null otherwise.
+    const JSN_Section* StationMeta_GetSection(const char16_t* name) const;
+    // The root's member of the name is an integer or boolean equal to 1 (the old style).
+    bool StationMeta_IsOldStyle(const char16_t* name) const;
+    // "[WARN] " where " - old meta template style no longer supported! " and the document written
+    // back, when the log file is active.
+    void StationMeta_WarnOldStyle(const char* where) const;
+    // Reads the text and its section; false when the text is empty, unreadable or has no such
+    // section (an old-style root member is then warned about under where).
+    bool StationMeta_ReadSection(const Text& text, const char16_t* name, const char16_t* oldName,
+                                 const char* where);
+    const JSN_Section* StationMeta_GetReadSection() const { return m_Section; }
+
+    // An integer or boolean member (true 1, false 0), clamped to 32 bits; the fallback for a
+    // missing section or member and for any other kind. present tells whether it was read.
+    static int32_t StationMeta_GetInt(const JSN_Section* section, const char16_t* name, int32_t fallback,
+                                      bool* present = nullptr);
+
+    SGS_StationMeta();
+    ~SGS_StationMeta();
+
+private:
+    std::unique_ptr<JSN_Json> m_Document;
+    const JSN_Section* m_Section = nullptr;
+};
+
+// The stations the own user left, each blocked for 60 seconds of the application clock.
+class SGS_StationDepartures
+{
+public:
+    static constexpr float kBlockSeconds = 60.0f;
+
+    struct Entry
+    {
+        int32_t stationId;
+        float time;
+    };
+
+    // Drops the entries whose 60 seconds are over (the last entry fills each gap).
+    void Departures_Prune(float now);
+    // Prunes, then whether the station is in the list.
+    bool Departures_Contains(int32_t stationId, float now);
+    // Prunes, then renews the station's time or appends it; true when it was appended.
+    bool Departures_Record(int32_t stationId, float now);
+    const std::vector<Entry>& Departures_GetEntries() const { return m_Entries; }
+    void Departures_Clear() { m_Entries.clear(); }
+
+    // Seconds of the application clock (the scene services' clock when it is set).
+    static float Departures_Now();
+
+private:
+    std::vector<Entry> m_Entries;
+};
+
+// The scene's answers that the station checks need.
+struct SGS_StationUser
+{
+    // The own user: the room's node of the own user where the scene has a room session, else the
+    // scene services' own user (the presence controller's); null when neither exists.
+    static SGS_UserData* StationUser_GetOwn(SGS_Scene* scene);
+    // The room permission bits of the scene's room session; 0 without.
+    static int32_t StationUser_GetPermissions(SGS_Scene* scene);
+};

@@ -1,0 +1,39 @@
+// The DJ battle: the logic member "0" of a room with DJ stations. It refers to the room's DJ web
+// panel, which lives above the scene layer and fills the panel interface; the DJ stations read the
+// name of the DJ whose music the room plays. Main thread only.
+#pragma once
+
+#include "base/mos_string.h"
+#include "scene/sgs_member.h"
+
+class RTTI_Node;
+
+// The DJ web panel as the battle needs it.
+class SGS_DJPanel
+{
+public:
+    virtual ~SGS_DJPanel() = default;
+    // The "name" of the page's last "dj.state" message; empty before one.
+    virtual MOS_StringT<24, 1> DJPanel_GetCurrentDJName() const = 0;
+
+    // The node as a DJ panel; null when it is none.
+    static SGS_DJPanel* DJPanel_Of(RTTI_Node* node);
+};
+
+class SGS_DJBattle : public SGS_Logic
+{
+    RTTI_DECLARE_CLASS(SGS_DJBattle)
+
+public:
+    SGS_DJBattle();
+    ~SGS_DJBattle() override;
+
+    // The panel the battle refers to (a member that is a DJ panel; null: none).
+    void DJBattle_SetPanel(SGS_Member* panel);
+    SGS_Member* DJBattle_GetPanel() const { return m_Panel.Get(); }
+    // The panel's current DJ name; empty without a panel.
+    MOS_StringT<24, 1> DJBattle_GetCurrentDJName() const;
+
+private:
+    RTTI_Reference<SGS_Member> m_Panel;
+};
