@@ -4,6 +4,7 @@
 #include "asset/kinds/sga_vis_file.h"
 #include "asset/kinds/sga_visual.h"
 #include "scene/behaviors/sgs_user_idle.h"
+#include "scene/behaviors/sgs_user_slot.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_visual_graph.h"
@@ -182,8 +183,12 @@ void SGS_User::User_OnAnimationStarted(EMB_AnimationRequest* started)
 
 void SGS_User::User_OnChildChained(SGS_Visual* child)
 {
-    // A seat behaviour (the only one that holds the avatar while a child comes) is not active
-    // before the behaviour manager runs, so only the animation is looked at.
+    // A seated avatar keeps its seat's animation: only the autounequip visuals change.
+    if (RTTI_IsKindOf(Visual_GetActiveBehavior(), SGS_UserSlot::GetStaticClass()))
+    {
+        User_UpdateAutoUnequip();
+        return;
+    }
     EMB_Animation* own = User_GetAnimationEmbed(this, 0);
     const UserAnimRequest* latest = own ? own->Animation_GetLatest() : nullptr;
     if (!latest)
