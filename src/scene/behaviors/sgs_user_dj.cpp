@@ -300,13 +300,7 @@ int32_t SGS_UserDJ::UserSlot_AddSeatAnimations(const SeatInfo&, Message& message
 
 int32_t SGS_UserDJ::Behavior_CheckAnimation(const Animation& animation)
 {
-    if (animation.m_Mode == Animation::MODE_NONE) return 0;
-    if (animation.Animation_MatchesFilter(Animation::MATCH_PAIR) ||
-        animation.m_Type.m_Value != Animation::Type::NONE || animation.m_Name.StringMemory_IsEmpty())
-        return 1;
-    const bool dj = animation.Animation_MatchesFilter(Animation::MATCH_DJ);
-    if (UserSlot_IsLocked()) return dj ? 1 : 0;
-    return dj ? 0 : 2;
+    return UserSlot_CheckStationAnimation(animation, Animation::MATCH_DJ, UserSlot_IsLocked());
 }
 
 int32_t SGS_UserDJ::Behavior_PlayAnimation(const Animation& animation, int32_t, int32_t)
@@ -316,19 +310,8 @@ int32_t SGS_UserDJ::Behavior_PlayAnimation(const Animation& animation, int32_t, 
     if (check != 1) return 1;
     SGS_User* user = Behavior_GetUser();
     AnimationLock& requested = UserDJ_GetAnimationTable(user ? user->User_GetGender() : -1)[DJ_REQUESTED];
-    if (animation.m_Type.m_Value == Animation::Type::NONE && !animation.m_Name.StringMemory_IsEmpty())
-    {
-        m_RequestedAnimation = animation;
-        requested.AnimationLock_Assign(animation);
-        UserDJ_SetDJAnimation(DJ_REQUESTED);
-    }
-    else
-    {
-        m_RequestedAnimation = Animation();
-        requested.m_Animation = Animation();
-        requested.AnimationLock_SetAssetName(Text());
-        UserDJ_SetDJAnimation(DJ_NONE);
-    }
+    const bool named = UserSlot_KeepRequestedAnimation(animation, m_RequestedAnimation, requested);
+    UserDJ_SetDJAnimation(named ? DJ_REQUESTED : DJ_NONE);
     return 0;
 }
 

@@ -335,13 +335,7 @@ void SGS_UserQuiz::Behavior_Stop()
 
 int32_t SGS_UserQuiz::Behavior_CheckAnimation(const Animation& animation)
 {
-    if (animation.m_Mode == Animation::MODE_NONE) return 0;
-    if (animation.Animation_MatchesFilter(Animation::MATCH_PAIR) ||
-        animation.m_Type.m_Value != Animation::Type::NONE || animation.m_Name.StringMemory_IsEmpty())
-        return 1;
-    const bool quiz = animation.Animation_MatchesFilter(Animation::MATCH_QUIZ);
-    if (UserSlot_IsLocked()) return quiz ? 1 : 0;
-    return quiz ? 0 : 2;
+    return UserSlot_CheckStationAnimation(animation, Animation::MATCH_QUIZ, UserSlot_IsLocked());
 }
 
 int32_t SGS_UserQuiz::Behavior_PlayAnimation(const Animation& animation, int32_t, int32_t)
@@ -351,18 +345,7 @@ int32_t SGS_UserQuiz::Behavior_PlayAnimation(const Animation& animation, int32_t
     if (check != 1) return 1;
     SGS_User* user = Behavior_GetUser();
     AnimationLock& requested = UserQuiz_GetAnimationTable(user ? user->User_GetGender() : -1)[QUIZ_REQUESTED];
-    if (animation.m_Type.m_Value == Animation::Type::NONE && !animation.m_Name.StringMemory_IsEmpty())
-    {
-        m_RequestedAnimation = animation;
-        requested.AnimationLock_Assign(animation);
-        UserQuiz_SetQuizAnimation(QUIZ_REQUESTED);
-    }
-    else
-    {
-        m_RequestedAnimation = Animation();
-        requested.m_Animation = Animation();
-        requested.AnimationLock_SetAssetName(Text());
-        UserQuiz_SetQuizAnimation(QUIZ_NONE);
-    }
+    const bool named = UserSlot_KeepRequestedAnimation(animation, m_RequestedAnimation, requested);
+    UserQuiz_SetQuizAnimation(named ? QUIZ_REQUESTED : QUIZ_NONE);
     return 0;
 }

@@ -570,3 +570,29 @@ void SGS_UserSlot::Behavior_Stop()
     UserSlot_DisconnectAll();
     SGS_UserWalk::Behavior_Stop();
 }
+
+int32_t SGS_UserSlot::UserSlot_CheckStationAnimation(const Animation& animation, uint32_t filter, bool locked)
+{
+    if (animation.m_Mode == Animation::MODE_NONE) return 0;
+    if (animation.Animation_MatchesFilter(Animation::MATCH_PAIR) ||
+        animation.m_Type.m_Value != Animation::Type::NONE || animation.m_Name.StringMemory_IsEmpty())
+        return 1;
+    const bool own = animation.Animation_MatchesFilter(filter);
+    if (locked) return own ? 1 : 0;
+    return own ? 0 : 2;
+}
+
+bool SGS_UserSlot::UserSlot_KeepRequestedAnimation(const Animation& animation, Animation& kept,
+                                                   AnimationLock& requested)
+{
+    if (animation.m_Type.m_Value == Animation::Type::NONE && !animation.m_Name.StringMemory_IsEmpty())
+    {
+        kept = animation;
+        requested.AnimationLock_Assign(animation);
+        return true;
+    }
+    kept = Animation();
+    requested.m_Animation = Animation();
+    requested.AnimationLock_SetAssetName(Text());
+    return false;
+}

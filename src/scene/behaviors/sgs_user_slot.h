@@ -137,6 +137,14 @@ protected:
         HANDLER_COUNT = 8,
     };
 
+    // A station's answer to a requested animation: pair, typed and unnamed ones it plays; while
+    // locked only its own (matching the filter), before the lock those end the seat and others go on.
+    static int32_t UserSlot_CheckStationAnimation(const Animation& animation, uint32_t filter, bool locked);
+    // Keeps a named animation as the requested one with its asset locked, else clears both; whether
+    // it was named.
+    static bool UserSlot_KeepRequestedAnimation(const Animation& animation, Animation& kept,
+                                                AnimationLock& requested);
+
     void UserSlot_DisconnectAll();
     void UserSlot_ReturnToIdle();
     // Releases the key through the room session (nothing for an empty key or without session).
