@@ -3,41 +3,6 @@
 // client as the line its connection queued, and both copies move alike.
 #include "scene/behaviors/behavior_world.h"
 
-class TwoClients : public BehaviorWorld
-{
-protected:
-    // The other client's chat-room scene of the same name, with its camera, grid and room.
-    void SetUpSecondClient()
-    {
-        DAB_Node* client = m_Factory.Node_Create(u"dab_node", u"clientb", 0);
-        m_DataBase.DataBase_GetRoot()->Node_ChildAttach(client);
-        m_DataNodes.push_back(client);
-        int32_t code = 0;
-        DAB_Node* node = m_DataBase.DataBase_ReadNodeFromString(u"scene.template.scene", u"scene-1", &code);
-        ASSERT_TRUE(RTTI_IsKindOf(node, SGS_Scene::GetStaticClass()));
-        m_SceneB = static_cast<SGS_Scene*>(node);
-        client->Node_ChildAttach(m_SceneB);
-        m_Owners.push_back(std::make_unique<SceneTestOwner>(m_Factory, u"scene-1", 4));
-        m_SceneB->Scene_Begin(m_Owners.back().get());
-        m_Made.push_back(m_SceneB);
-        m_SceneB->Scene_SetCamera(m_SceneB->Scene_GetCamera(u"camera", 1));
-        ASSERT_NE(MakeGrid(m_SceneB), nullptr);
-        m_RoomB = MakeRoom(m_SceneB, u"roomb");
-        m_ConnectionB = MakeConnection(m_RoomB);
-    }
-    // A frame of both clients, drawn.
-    void BothFrame()
-    {
-        Frame();
-        Beat(m_SceneB, m_Beat);
-        m_SceneB->Scene_Render(1);
-    }
-
-    SGS_Scene* m_SceneB = nullptr;
-    SGD_ChatSceneController* m_RoomB = nullptr;
-    Queued<SGD_ChatSceneConnection>* m_ConnectionB = nullptr;
-};
-
 TEST_F(TwoClients, TheOwnAvatarsWalkRoundAWallIsWalkedAlikeOnTheOtherClient)
 {
     ASSERT_NO_FATAL_FAILURE(SetUpSecondClient());
