@@ -3,6 +3,7 @@
 // station refuses a user below its level and follows the battle for the user who takes it; a seat
 // whose animations all play once ends in idle when the embed has passed them; a quiz station
 // follows the quiz show's state.
+#include "platform/os_time.h"
 #include "presence/sgd_user.h"
 #include "scene/behaviors/behavior_world.h"
 #include "scene/behaviors/sgs_user_dj.h"
@@ -11,6 +12,7 @@
 #include "scene/sgs_dj_battle.h"
 #include "scene/sgs_quiz_show.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,8 @@ protected:
         m_Factory.Factory_RegisterClass<CAP_QuizBrowser>();
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
+        // Logged in: the server clock is known, and animation embeds run.
+        OS_SetServerTime(1000000);
     }
     void TearDown() override
     {
@@ -75,6 +79,7 @@ protected:
             if (room) room->ChatSceneController_SetConnection(nullptr);
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
+        OS_SetServerTime(std::numeric_limits<int64_t>::max());
         TwoClients::TearDown();
     }
 
@@ -274,6 +279,48 @@ TEST_F(SeatCapability, ADJStationRefusesALowLevelAndFollowsTheBattleForItsDJ)
     EXPECT_TRUE(Near(Where(copyA), {5.0f, 4.0f, 0.0f}, 0.05f)) << Where(copyA).x << " " << Where(copyA).y;
     // A sends nothing for B's avatar.
     EXPECT_TRUE(m_Connection->Queue_Take().empty());
+}
+
+TEST_F(SeatCapability, ASeatOfOnlyPlayOnceAnimationsEndsInIdleWhenTheyHavePassed)
+{
+    SGD_User* own = RoomOwnUser(m_Room, kOwnId, u"anna", 5);
+    SGS_User* avatar = RoomAvatar(u"a42", kOwnId, {3.0f, 3.0f, 0.0f});
+    ASSERT_NE(avatar, nullptr);
+    VisualServeAnimation(m_Server, "perch-ma-0");
+    Serve("perch", {{"m.msh", mesh_builders::MeshText()},
+                    {"m.slt", VisualSlot(0, "seat", "rc", "1, 0, 0", "anim0 = \"perch-ma-0.rar\"\n")}});
+    SGS_Visual* perch = SeatItem(52, u"perch", {2.0f, 3.0f, 0.0f}, m_Scene);
+    m_Connection->Queue_Take();
+    auto* slot =
+        dynamic_cast<SGS_UserSlot*>(avatar->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserSlot"), 0));
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->UserSlot_SitDown(perch, {3.0f, 3.0f, 0.0f}), 1);
+    ASSERT_TRUE(QueuedUntil(m_Connection, "locu i.52.-1"));
+    own->m_SlotLockKey = CapText(u"i.52.-1");
+    own->LockedSlot.Event_Fire();
+    const std::vector<std::string> seated = BehaviorTexts(m_Connection->Queue_Take(), kOwnId);
+    ASSERT_EQ(seated.size(), 1u);
+    EXPECT_TRUE(Holds(seated, "|4,0,n,perch-ma-0.rar,")) << seated[0];
+
+    // The embed plays the perch animation for its second, then the avatar stands idle.
+    bool played = false;
+    float playedFrom = -1.0f;
+    ASSERT_TRUE(Until(
+        [&]
+        {
+            EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(avatar, 0);
+            const bool playing =
+                embed &&
+                Narrow(embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).m_Name).find("perch-ma-0") !=
+                    std::string::npos;
+            if (playing && !played) playedFrom = m_Scene->Scene_GetTime();
+            played = played || playing;
+            return ActiveName(avatar) == "UserIdle";
+        },
+        600));
+    ASSERT_TRUE(played);
+    EXPECT_GE(m_Scene->Scene_GetTime() - playedFrom, 0.9f);
+    EXPECT_TRUE(Holds(BehaviorTexts(m_Connection->Queue_Take(), kOwnId), "UserIdle"));
 }
 
 TEST_F(SeatCapability, AQuizStationThinksWhileTheShowsQuestionIsOpen)
