@@ -17,6 +17,7 @@ namespace
 {
 constexpr float kTextFloorBlendTime = 0.25f;
 constexpr float kTextTurnDuration = 0.17f;
+constexpr float kTextMaxCoordinate = 1.0e6f;
 
 void TextLog(int32_t level, const char* reason, const MOS_StringT<24, 1>& text)
 {
@@ -220,6 +221,13 @@ int32_t SGS_Body::Body_ApplyMovementText(const MOS_StringT<24, 1>& text, float a
         if (!TextReadFields(text, f, kind == 0 ? 4 : 7))
         {
             TextLog(RTTI_Class::LOG_ERROR, "A number that is not finite", text);
+            return 0;
+        }
+        // A place far beyond any room would overflow the glide's curve.
+        if (std::fabs(f[0]) > kTextMaxCoordinate || std::fabs(f[1]) > kTextMaxCoordinate ||
+            std::fabs(f[2]) > kTextMaxCoordinate)
+        {
+            TextLog(RTTI_Class::LOG_ERROR, "A position out of range", text);
             return 0;
         }
         const MAT_Vector3 point{f[0], f[1], f[2]};
