@@ -245,13 +245,8 @@ void SGS_UserDJ::UserDJ_SetDJAnimation(int32_t entry)
 
 void SGS_UserDJ::OnPokeReceivedImplementation(const EVS_RecordT<int32_t>& record)
 {
-    SGS_RoomSession* room = Behavior_GetRoomConnection();
-    const SGS_UserData* own = UserSlot_GetOwnUser();
     Text name;
-    int32_t receiver = -1;
-    if (!room || !own || !room->RoomSession_GetPoke(record.Arg<0>(), name, receiver)) return;
-    if (receiver != own->UserData_GetId() || !name.StringMemory_ContainsCharsNoCase("poke-dj", 0)) return;
-    UserDJ_SetDJAnimation(DJ_VOTE);
+    if (UserSlot_GetOwnPoke(record.Arg<0>(), "poke-dj", name)) UserDJ_SetDJAnimation(DJ_VOTE);
 }
 
 void SGS_UserDJ::OnSecondImplementation(const EVS_RecordT<>&)

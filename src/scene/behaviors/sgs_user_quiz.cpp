@@ -214,12 +214,8 @@ void SGS_UserQuiz::UserQuiz_SetQuizAnimation(int32_t entry)
 
 void SGS_UserQuiz::UserQuiz_OnPoke(int32_t pokeId)
 {
-    SGS_RoomSession* room = Behavior_GetRoomConnection();
-    const SGS_UserData* own = UserSlot_GetOwnUser();
     Text name;
-    int32_t receiver = -1;
-    if (!room || !own || !room->RoomSession_GetPoke(pokeId, name, receiver)) return;
-    if (receiver != own->UserData_GetId() || !name.StringMemory_ContainsCharsNoCase("poke-quiz", 0)) return;
+    if (!UserSlot_GetOwnPoke(pokeId, "poke-quiz", name)) return;
     for (const QuizPokeRule& rule : kQuizPokeRules)
     {
         if (!name.StringMemory_ContainsCharsNoCase(rule.text, 0)) continue;

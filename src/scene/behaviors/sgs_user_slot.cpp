@@ -596,3 +596,12 @@ bool SGS_UserSlot::UserSlot_KeepRequestedAnimation(const Animation& animation, A
     requested.AnimationLock_SetAssetName(Text());
     return false;
 }
+
+bool SGS_UserSlot::UserSlot_GetOwnPoke(int32_t pokeId, const char* kind, Text& name) const
+{
+    SGS_RoomSession* room = Behavior_GetRoomConnection();
+    const SGS_UserData* own = UserSlot_GetOwnUser();
+    int32_t receiver = -1;
+    if (!room || !own || !room->RoomSession_GetPoke(pokeId, name, receiver)) return false;
+    return receiver == own->UserData_GetId() && name.StringMemory_ContainsCharsNoCase(kind, 0);
+}

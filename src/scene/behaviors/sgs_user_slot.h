@@ -144,6 +144,9 @@ protected:
     // it was named.
     static bool UserSlot_KeepRequestedAnimation(const Animation& animation, Animation& kept,
                                                 AnimationLock& requested);
+    // The poke's name when the room knows the poke, it is addressed to the own user and its name
+    // holds the kind (ignoring case).
+    bool UserSlot_GetOwnPoke(int32_t pokeId, const char* kind, Text& name) const;
 
     void UserSlot_DisconnectAll();
     void UserSlot_ReturnToIdle();
