@@ -41,8 +41,9 @@ SGX_AppletController::SGX_AppletController()
 
 SGX_AppletController::~SGX_AppletController()
 {
-    SGS_GetSceneServices().setRootSceneOffset = nullptr;
+    AppletController_ClearSceneServices();
     AppletGetsDeleted.Event_DisconnectAll();
+    AppletSceneGetsDeleted.Event_DisconnectAll();
     NumOfAppletsChanged.Event_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
@@ -54,15 +55,29 @@ void SGX_AppletController::AppletController_Start()
     if (!RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()))
         root = AppletController_AppletCreate(u"SGX_Tarvo", u"0");
     if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass())) static_cast<SGX_Tarvo*>(root)->Tarvo_Start();
-    SGS_GetSceneServices().setRootSceneOffset = [this](const MAT_Vector2& offset)
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    services.setRootSceneOffset = [this](const MAT_Vector2& offset)
     {
         if (SGX_Tarvo* tarvo = AppletController_GetTarvoApplet()) tarvo->Tarvo_SetSceneOffset(offset);
     };
+    services.appletController = this;
+    services.appletSceneGetsDeleted = &AppletSceneGetsDeleted;
+}
+
+void SGX_AppletController::AppletController_ClearSceneServices()
+{
+    SGS_SceneServices& services = SGS_GetSceneServices();
+    services.setRootSceneOffset = nullptr;
+    if (services.appletController == this)
+    {
+        services.appletController = nullptr;
+        services.appletSceneGetsDeleted = nullptr;
+    }
 }
 
 void SGX_AppletController::AppletController_End()
 {
-    SGS_GetSceneServices().setRootSceneOffset = nullptr;
+    AppletController_ClearSceneServices();
     AppletController_DeleteAllApplets();
 }
 
@@ -138,6 +153,7 @@ void SGX_AppletController::AppletController_AppletDelete(SGX_Applet* applet)
     applet->Applet_SetBeingDeleted();
     AppletGetsDeleted.Event_Fire(applet);
     SGS_Scene* scene = applet->Applet_GetScene();
+    AppletSceneGetsDeleted.Event_Fire(scene);
     applet->Applet_Stop();
     DAB_Node* node = applet;
     if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))

@@ -17,6 +17,7 @@ class SGX_Tarvo;
 namespace EVS_Tag
 {
 struct AppletGetsDeleted;
+struct AppletSceneGetsDeleted;
 struct NumOfAppletsChanged;
 } // namespace EVS_Tag
 
@@ -33,6 +34,8 @@ public:
     void AppletController_Start();
     // Deletes every remaining applet.
     void AppletController_End();
+    // Empties the scene hooks this controller filled.
+    void AppletController_ClearSceneServices();
     // A new applet from its template, attached but not started; null when the template yields none.
     SGX_Applet* AppletController_AppletCreate(const MOS_StringTemp& className,
                                               const MOS_StringTemp& instanceName);
@@ -52,6 +55,8 @@ public:
     int32_t AppletController_GetNumOfApplets();
 
     EVS_Event1<SGX_Applet*, SGX_AppletController, EVS_Tag::AppletGetsDeleted> AppletGetsDeleted;
+    // Right after AppletGetsDeleted: the deleted applet's scene (null without), for the scene layer.
+    EVS_Event1<SGS_Scene*, SGX_AppletController, EVS_Tag::AppletSceneGetsDeleted> AppletSceneGetsDeleted;
     EVS_Event1<int32_t, SGX_AppletController, EVS_Tag::NumOfAppletsChanged> NumOfAppletsChanged;
 
 private:

@@ -163,6 +163,16 @@ void SGD_ChatSceneController::ChatSceneController_UnlockSlot(const Text& key)
     if (SGD_ChatSceneConnection* connection = m_Connection.Get()) connection->SendSlotUnlock(key);
 }
 
+void SGD_ChatSceneController::RoomSession_SendChatEditState(uint64_t id, const Text& state)
+{
+    if (SGD_ChatSceneConnection* connection = m_Connection.Get()) connection->Marshaler_SendChatEditState(id, state);
+}
+
+void SGD_ChatSceneController::RoomSession_SendCommand(uint64_t id, const Text& text)
+{
+    if (SGD_ChatSceneConnection* connection = m_Connection.Get()) connection->Marshaler_SendCommand(id, text);
+}
+
 int32_t SGD_ChatSceneController::ChatSceneController_GetSlotHolder(const Text& key) const
 {
     if (key.StringMemory_IsEmpty()) return -1;

@@ -22,6 +22,7 @@ class SGS_VisualData;
 namespace EVS_Tag
 {
 struct ApiMessageReceived;
+struct PairAnimChatMessageReceived;
 struct PokeReceived;
 } // namespace EVS_Tag
 
@@ -112,6 +113,21 @@ public:
     {
         return ChatSceneController_GetInteger(MOS_StringTemp(u"permissions"));
     }
+
+    // ---- pair-animation chat messages ----
+    // A pair-animation chat message of the room: chat message id, type (11 asked, 12 named, 13
+    // withdrawn), addressed user id, other user id, value and text.
+    EVS_Event6<uint64_t, int32_t, int32_t, int32_t, int32_t, Text, SGD_ChatSceneController,
+               EVS_Tag::PairAnimChatMessageReceived>
+        PairAnimChatMessageReceived;
+    EVS_EventT<uint64_t, int32_t, int32_t, int32_t, int32_t, Text>* RoomSession_GetPairAnimChatMessageReceived() override
+    {
+        return &PairAnimChatMessageReceived;
+    }
+    // The chat-edit line with the state, and the answer line with the text, over the room
+    // connection (nothing without one).
+    void RoomSession_SendChatEditState(uint64_t id, const Text& state) override;
+    void RoomSession_SendCommand(uint64_t id, const Text& text) override;
 
 private:
     // Milliseconds of the application clock.

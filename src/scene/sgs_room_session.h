@@ -46,6 +46,20 @@ public:
     // The signed-in user's room permission bits ("permissions"; 0 when missing).
     virtual int32_t RoomSession_GetPermissions() const { return 0; }
 
+    // ---- pair-animation chat messages: a session without them fires none and sends nothing ----
+    // Fired for every pair-animation chat message of the room (sender RoomSession_GetNode()): chat
+    // message id, type (11 asked, 12 named, 13 withdrawn), addressed user id, other user id, value
+    // and text; null without.
+    virtual EVS_EventT<uint64_t, int32_t, int32_t, int32_t, int32_t, MOS_StringT<24, 1>>*
+    RoomSession_GetPairAnimChatMessageReceived()
+    {
+        return nullptr;
+    }
+    // Sets the state of the room chat message of the id (the chat-edit line).
+    virtual void RoomSession_SendChatEditState(uint64_t, const MOS_StringT<24, 1>&) {}
+    // Answers the room chat message of the id with the text (the command line).
+    virtual void RoomSession_SendCommand(uint64_t, const MOS_StringT<24, 1>&) {}
+
     // The node as a room session; null when it is none.
     static SGS_RoomSession* RoomSession_Of(RTTI_Node* node);
 };

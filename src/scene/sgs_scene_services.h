@@ -168,6 +168,11 @@ struct SGS_SceneServices
     std::function<void(const SGS_BrowserParams& parameters)> deleteWebBrowser;
     std::function<void()> showQuizBrowser;
 
+    // The applet controller's deletion of an applet, as the scene of the deleted applet (null for
+    // an applet without one), with its sender.
+    RTTI_Node* appletController = nullptr;
+    EVS_EventT<SGS_Scene*>* appletSceneGetsDeleted = nullptr;
+
     // The application clock in seconds and the main thread's sleep (empty: the platform's).
     std::function<double()> clock;
     std::function<void(uint32_t milliseconds)> sleep;

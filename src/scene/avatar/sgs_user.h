@@ -193,6 +193,9 @@ public:
     // nothing to say (no user data, the item or animation is not owned), 1 accepted, 2 refused.
     // With touch only the answer is computed and nothing is done.
     int32_t User_HandleDragLabel(SGS_SceneDragLabel* label, SGS_Member* member, int32_t touchOnly);
+    // Whether pair animations with this user are offered: 0 without an own avatar in the scene; in
+    // the chat room 3 when the own avatar can walk to this user, else 2; elsewhere 3.
+    int32_t User_GetPairAnimationReachability();
     // The quick-pick strip's item click (kind 8 or 9, item id).
     void User_PickQuickItem(int32_t kind, int32_t id);
     // Connects the scene's MemberTouchedOrDropped (nothing without scene).

@@ -30,8 +30,10 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/behaviors/sgs_user_dj.h"
+#include "scene/behaviors/sgs_user_follow.h"
 #include "scene/behaviors/sgs_user_idle.h"
 #include "scene/behaviors/sgs_user_leave.h"
+#include "scene/behaviors/sgs_user_pair_anim.h"
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
@@ -39,6 +41,7 @@
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_debug.h"
+#include "scene/navigation/sgs_navigation_user.h"
 #include "scene/sgs_debug_voxel.h"
 #include "scene/sgs_dj_battle.h"
 #include "scene/sgs_body.h"
@@ -104,6 +107,7 @@ SGB_Factory::SGB_Factory()
     // Camera navigation and room editing (SGS_).
     Factory_RegisterClass<SGS_CameraNavigation>();
     Factory_RegisterClass<SGS_NavigationEdit>();
+    Factory_RegisterClass<SGS_NavigationUser>();
     Factory_RegisterClass<SGS_Debug>();
 
     // Visuals and avatars (SGS_).
@@ -115,6 +119,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_UserWalk>();
     Factory_RegisterClass<SGS_UserIdle>();
     Factory_RegisterClass<SGS_UserLeave>();
+    Factory_RegisterClass<SGS_UserFollow>();
+    Factory_RegisterClass<SGS_UserPairAnim>();
     Factory_RegisterClass<SGS_UserSlot>();
     Factory_RegisterClass<SGS_UserDJ>();
     Factory_RegisterClass<SGS_UserQuiz>();
