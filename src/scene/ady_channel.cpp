@@ -121,17 +121,19 @@ void ADY_Channel::Channel_Begin(float t)
     m_BaseTime = m_Active.startTime;
     m_C0 = p0;
     m_C1 = s0;
+    // Second and third derivatives at the start, kept divided by 2 and by 6.
     const float cube = duration * duration * duration;
     if (std::isfinite(cube))
     {
-        m_C3 = 12.0f * ((s0 + s1) * duration / 2.0f + p0 - p1) / cube;
-        m_C2 = (s1 - s0 - (duration * duration / 2.0f) * m_C3) / duration;
+        const float c3 = 12.0f * ((s0 + s1) * duration / 2.0f + p0 - p1) / cube;
+        m_C2 = (s1 - s0 - (duration * duration / 2.0f) * c3) / duration / 2.0f;
+        m_C3 = c3 / 6.0f;
         return;
     }
     // A duration whose cube overflows a float (a text from another client can ask for one): the
     // same cubic in double, so that no infinity times zero leaves a NaN.
     const double d = duration;
     const double c3 = 12.0 * ((double(s0) + s1) * d / 2.0 + p0 - p1) / (d * d * d);
-    m_C3 = float(c3);
-    m_C2 = float((double(s1) - s0 - (d * d / 2.0) * c3) / d);
+    m_C3 = float(c3 / 6.0);
+    m_C2 = float((double(s1) - s0 - (d * d / 2.0) * c3) / d / 2.0);
 }

@@ -83,12 +83,19 @@ private:
     // The pending request begins at t (its start time when it has one).
     void Channel_BeginRequest(float t);
     void Channel_Evaluate(float t);
+    // Value and slope on the running cubic, tau seconds after its base time.
+    void Channel_EvaluateCubic(float tau)
+    {
+        m_Active.value = m_C0 + tau * (m_C1 + tau * (m_C2 + tau * m_C3));
+        m_Active.slope = m_C1 + tau * ((m_C2 + m_C2) + tau * (3.0f * m_C3));
+    }
     void Channel_Jump(float target, float targetSlope);
 
     // What an update of a running channel reads lies in its first 48 bytes.
     uint32_t m_Flags = 0;
     uint32_t m_State = STATE_RUNNING;
     float m_BaseTime = 0.0f;
+    // The cubic's coefficients by power of the time since the base time.
     float m_C0 = 0.0f, m_C1 = 0.0f, m_C2 = 0.0f, m_C3 = 0.0f;
     Segment m_Active;
     Segment m_Requested;
@@ -110,9 +117,7 @@ inline float ADY_Channel::Channel_Advance(float t)
 {
     if (m_Flags != FLAG_MOVING || m_State != STATE_RUNNING || !(t < m_Active.endTime))
         return Channel_Update(t);
-    const float tau = t - m_BaseTime;
-    m_Active.value = m_C0 + m_C1 * tau + m_C2 * tau * tau / 2.0f + m_C3 * tau * tau * tau / 6.0f;
-    m_Active.slope = m_C1 + m_C2 * tau + m_C3 * tau * tau / 2.0f;
+    Channel_EvaluateCubic(t - m_BaseTime);
     return m_Active.value;
 }
 
@@ -126,7 +131,5 @@ inline void ADY_Channel::Channel_Evaluate(float t)
         m_Active.slope = m_Active.targetSlope;
         return;
     }
-    const float tau = t - m_BaseTime;
-    m_Active.value = m_C0 + m_C1 * tau + m_C2 * tau * tau / 2.0f + m_C3 * tau * tau * tau / 6.0f;
-    m_Active.slope = m_C1 + m_C2 * tau + m_C3 * tau * tau / 2.0f;
+    Channel_EvaluateCubic(t - m_BaseTime);
 }
