@@ -44,6 +44,18 @@ bool AdyIsNear(const MAT_Vector3& a, const MAT_Vector3& b)
     return (SGS_NearLanes(SGS_Load4(&a.x), SGS_Load4(&b.x), MAT_kZero) & 7) == 7;
 }
 
+// MAT_Quaternion::Quaternion_ToMatrix3, inlined into the tick: the same products in the same order.
+MAT_Matrix3 AdyQuaternionMatrix(const MAT_Quaternion& q)
+{
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    const float xx = x * x, yy = y * y, zz = z * z, ww = w * w;
+    MAT_Matrix3 m;
+    m.row[0] = {xx + ww - yy - zz, 2.0f * (x * y + z * w), 2.0f * (x * z - y * w)};
+    m.row[1] = {2.0f * (x * y - z * w), ww - xx + yy - zz, 2.0f * (y * z + x * w)};
+    m.row[2] = {2.0f * (x * z + y * w), 2.0f * (y * z - x * w), ww - xx - yy + zz};
+    return m;
+}
+
 bool AdyRowsNear(const MAT_Matrix3& a, const MAT_Matrix3& b)
 {
     const float* p = &a.row[0].x;
@@ -456,7 +468,7 @@ void ADY_Body::Body_SimulateEventsAndModes(float t)
     {
         ADY_Channel& c = m_Channels[CH_ROTATION];
         const float a = c.Channel_Advance(t);
-        m_Rotation = MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a).Quaternion_ToMatrix3();
+        m_Rotation = AdyQuaternionMatrix(MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a));
         rotation = &m_Rotation;
         if (c.Channel_IsIdle())
         {

@@ -208,7 +208,23 @@ int32_t ADY_Body::Body_SetPath(const VOX_Path& path, const MAT_Vector3& origin, 
 
 MAT_Vector3 ADY_Body::Body_SamplePath(float parameter, int32_t cache)
 {
-    return m_PathCurve.Track_Evaluate(std::clamp(parameter, 0.0f, 1.0f), 1.0f, m_CurveCache[cache]);
+    const float u = std::clamp(parameter, 0.0f, 1.0f);
+    const INT_VectorTrack& curve = m_PathCurve;
+    const int32_t n = curve.m_Keys.Array_GetCount();
+    // The track's own evaluation for a linear, clamped track of two keys or more, inlined: three
+    // samples per walker and tick.
+    if (curve.m_Constant || n < 2 || curve.m_Flags != INT_kTrackLinear)
+        return curve.Track_Evaluate(u, 1.0f, m_CurveCache[cache]);
+    const INT_VectorTrack::Key* keys = curve.m_Keys.Array_GetItems();
+    int32_t i;
+    float w;
+    INT_Track_FindKey(
+        curve.m_Times.Array_GetItems(), [keys](int32_t k) { return keys[k].reciprocal; }, n, u, curve.m_Start,
+        curve.m_Span, curve.m_TimeScale, 1.0f, curve.m_Flags, m_CurveCache[cache], i, w);
+    const MAT_Vector3& a = keys[i].value;
+    const MAT_Vector3& b = keys[i + 1 < n - 1 ? i + 1 : n - 1].value;
+    const float v = 1.0f - w;
+    return {v * a.x + w * b.x, v * a.y + w * b.y, v * a.z + w * b.z};
 }
 
 void ADY_Body::Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor)
