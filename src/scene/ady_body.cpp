@@ -170,8 +170,10 @@ void ADY_Body::Body_SetRotationAt(const MAT_Matrix3& rotation)
 void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
 {
     if (!(duration >= 0.0f)) return;
-    m_RotationFrom = m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_ToQuaternionNormalized();
     m_RotationTo = to.Matrix3_ToQuaternionNormalized();
+    // A jump ends at once: the tick takes the target as it is and needs no start.
+    m_RotationFrom =
+        duration == 0.0f ? m_RotationTo : m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_ToQuaternionNormalized();
     if (duration == 0.0f) Body_SetRotationAt(to);
     m_Channels[CH_ROTATION].Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, m_Body->Body_GetSceneTime());
     Body_StartMoving();
@@ -468,7 +470,13 @@ void ADY_Body::Body_SimulateEventsAndModes(float t)
     {
         ADY_Channel& c = m_Channels[CH_ROTATION];
         const float a = c.Channel_Advance(t);
-        m_Rotation = AdyQuaternionMatrix(MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a));
+        // The blend ends exactly at its target.
+        MAT_Quaternion q = m_RotationTo;
+        if (a == 1.0f)
+            q.Quaternion_Normalize();
+        else
+            q = MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a);
+        m_Rotation = AdyQuaternionMatrix(q);
         rotation = &m_Rotation;
         if (c.Channel_IsIdle())
         {

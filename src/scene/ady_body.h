@@ -173,6 +173,8 @@ private:
     MAT_Vector3 Body_SamplePath(float parameter, int32_t cache);
     void Body_EvaluatePathSegment(float t, MAT_Vector3& point, MAT_Vector3& velocity) const;
     void Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor);
+    // The heading of the walker's direction (its velocity normalised), as the turn limit knew it.
+    float Body_GetWalkerHeading(const MAT_Vector3& direction) const;
     void Body_FacePoint(const MAT_Vector3& direction);
 
     SGS_Body* m_Body;

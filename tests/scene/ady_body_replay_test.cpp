@@ -216,8 +216,8 @@ struct ReplayCase
 TEST_F(DynamicsReplay, EveryTickOfEveryBodyStaysAsItWas)
 {
     const ReplayCase cases[] = {
-        {"glides", 10, &ReplayGlides, 120, 0x482be5f883741f1aull},
-        {"walks", 6, &ReplayWalks, 180, 0xbf4b057deb982819ull},
+        {"glides", 10, &ReplayGlides, 120, 0x7d36214291b5356dull},
+        {"walks", 6, &ReplayWalks, 180, 0x1e09885ebc5919c0ull},
         {"moved", 4, &ReplayMoved, 90, 0x698e3ef3f4393e52ull},
         {"orbit and look-at", 2, &ReplayOrbitAndLook, 120, 0xca32d7f307b6bde4ull},
     };
