@@ -15,7 +15,7 @@ void ADY_Channel::Channel_SetTarget(float target, float targetSlope, float durat
     if (target == m_Requested.target && targetSlope == m_Requested.targetSlope &&
         duration == m_Requested.duration)
         return;
-    if (!Channel_Request(m_Active.value, m_Active.slope, target, targetSlope, duration, startTime)) return;
+    if (!Channel_Request(m_Active.value, Channel_GetSlope(), target, targetSlope, duration, startTime)) return;
     m_State = STATE_TARGET_PENDING;
     if (startTime == -1.0f) return;
     // Begins now: the running curve hands over its value and slope at the start time.
@@ -79,6 +79,7 @@ void ADY_Channel::Channel_Jump(float target, float targetSlope)
     m_Active.targetSlope = targetSlope;
     m_Active.value = target;
     m_Active.slope = targetSlope;
+    m_SlopeTau = kNoSlopeTau;
     m_Flags &= ~uint32_t(FLAG_MOVING);
     m_State = STATE_JUMPED;
 }
@@ -86,6 +87,7 @@ void ADY_Channel::Channel_Jump(float target, float targetSlope)
 void ADY_Channel::Channel_Begin(float t)
 {
     m_Active = m_Requested;
+    m_SlopeTau = kNoSlopeTau;
     m_Flags |= FLAG_MOVING;
     if (t >= m_Active.endTime) return;
     const float p0 = m_Active.startValue, s0 = m_Active.startSlope, s1 = m_Active.targetSlope;

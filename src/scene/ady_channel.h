@@ -6,6 +6,7 @@
 #include "base/mat_vector.h"
 
 #include <cstdint>
+#include <limits>
 
 class ADY_Channel
 {
@@ -38,6 +39,8 @@ public:
     // Stops where it is: running and idle, the current value and slope kept.
     void Channel_Stop()
     {
+        m_Active.slope = Channel_GetSlope();
+        m_SlopeTau = kNoSlopeTau;
         m_State = STATE_RUNNING;
         m_Flags &= ~uint32_t(FLAG_MOVING);
     }
@@ -47,6 +50,7 @@ public:
     {
         m_Active.value = m_Active.target = value;
         m_Active.slope = 0.0f;
+        m_SlopeTau = kNoSlopeTau;
     }
     void Channel_SetAngle(bool on);
     bool Channel_IsAngle() const { return (m_Flags & FLAG_ANGLE) != 0; }
@@ -55,7 +59,10 @@ public:
     STATE Channel_GetState() const { return STATE(m_State); }
     // The current value (not wrapped) and slope.
     float Channel_GetValue() const { return m_Active.value; }
-    float Channel_GetSlope() const { return m_Active.slope; }
+    float Channel_GetSlope() const
+    {
+        return m_SlopeTau == m_SlopeTau ? Channel_GetCubicSlope(m_SlopeTau) : m_Active.slope;
+    }
     // The target of the running segment, and the target of the last request.
     float Channel_GetTarget() const { return m_Active.target; }
     float Channel_GetTargetSlope() const { return m_Active.targetSlope; }
@@ -84,24 +91,32 @@ private:
     void Channel_BeginRequest(float t);
     void Channel_Evaluate(float t);
     // Value and slope on the running cubic, tau seconds after its base time.
+    float Channel_GetCubicValue(float tau) const { return m_C0 + tau * (m_C1 + tau * (m_C2 + tau * m_C3)); }
+    float Channel_GetCubicSlope(float tau) const { return m_C1 + tau * ((m_C2 + m_C2) + tau * (3.0f * m_C3)); }
     void Channel_EvaluateCubic(float tau)
     {
-        m_Active.value = m_C0 + tau * (m_C1 + tau * (m_C2 + tau * m_C3));
-        m_Active.slope = m_C1 + tau * ((m_C2 + m_C2) + tau * (3.0f * m_C3));
+        m_Active.value = Channel_GetCubicValue(tau);
+        m_Active.slope = Channel_GetCubicSlope(tau);
+        m_SlopeTau = kNoSlopeTau;
     }
     void Channel_Jump(float target, float targetSlope);
 
-    // What an update of a running channel reads lies in its first 48 bytes.
+    static constexpr float kNoSlopeTau = std::numeric_limits<float>::quiet_NaN();
+
+    // What an update of a running channel reads and writes lies in its first 52 bytes.
     uint32_t m_Flags = 0;
     uint32_t m_State = STATE_RUNNING;
     float m_BaseTime = 0.0f;
     // The cubic's coefficients by power of the time since the base time.
     float m_C0 = 0.0f, m_C1 = 0.0f, m_C2 = 0.0f, m_C3 = 0.0f;
+    // The time on the cubic of the last quick update, which left the slope to be asked for; NaN
+    // when the active segment holds the slope.
+    float m_SlopeTau = kNoSlopeTau;
     Segment m_Active;
     Segment m_Requested;
 };
 
-static_assert(sizeof(ADY_Channel) == 25 * 4, "a channel is a plain record of 25 words");
+static_assert(sizeof(ADY_Channel) == 26 * 4, "a channel is a plain record of 26 words");
 
 // ---- inline: every running channel of every body, every tick ----
 
@@ -117,7 +132,9 @@ inline float ADY_Channel::Channel_Advance(float t)
 {
     if (m_Flags != FLAG_MOVING || m_State != STATE_RUNNING || !(t < m_Active.endTime))
         return Channel_Update(t);
-    Channel_EvaluateCubic(t - m_BaseTime);
+    // The slope only when asked for: most runs never ask.
+    m_SlopeTau = t - m_BaseTime;
+    m_Active.value = Channel_GetCubicValue(m_SlopeTau);
     return m_Active.value;
 }
 
@@ -129,6 +146,7 @@ inline void ADY_Channel::Channel_Evaluate(float t)
         m_Flags &= ~uint32_t(FLAG_MOVING);
         m_Active.value = m_Active.target;
         m_Active.slope = m_Active.targetSlope;
+        m_SlopeTau = kNoSlopeTau;
         return;
     }
     Channel_EvaluateCubic(t - m_BaseTime);

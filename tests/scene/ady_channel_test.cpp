@@ -103,6 +103,50 @@ TEST(AdyChannelTest, AngleTurnsTheShortWay)
     EXPECT_NEAR(far.Channel_GetTarget(), 3.1f, 1e-4f);
 }
 
+// The quick step of a running channel leaves its slope to be asked for: every read, and whatever
+// takes over the slope (a stop, a retarget now or at the next update), answers to the bit what the
+// full update answers. The rest and the jump replace the slope.
+TEST(AdyChannelTest, QuickStepsReadAsFullUpdates)
+{
+    const struct
+    {
+        const char* name;
+        void (*act)(ADY_Channel&);
+    } cases[] = {
+        {"stopped", [](ADY_Channel& c) { c.Channel_Stop(); }},
+        {"retargeted at the next update", [](ADY_Channel& c) { c.Channel_SetTarget(-1.0f, 0.5f, 1.0f, -1.0f); }},
+        {"retargeted now", [](ADY_Channel& c) { c.Channel_SetTarget(-1.0f, 0.5f, 1.0f, 0.8f); }},
+        {"rested", [](ADY_Channel& c) { c.Channel_Rest(2.0f); }},
+        {"jumped", [](ADY_Channel& c) { c.Channel_SetTarget(3.0f, 1.0f, 0.0f, -1.0f); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ADY_Channel quick, full;
+        for (ADY_Channel* channel : {&quick, &full}) channel->Channel_SetTarget(4.0f, 0.0f, 2.0f, 0.0f);
+        for (float t : {0.25f, 0.5f, 0.75f})
+        {
+            EXPECT_EQ(quick.Channel_Advance(t), full.Channel_Update(t));
+            EXPECT_EQ(quick.Channel_GetSlope(), full.Channel_GetSlope());
+            EXPECT_GT(quick.Channel_GetSlope(), 0.0f);
+        }
+        c.act(quick);
+        c.act(full);
+        EXPECT_EQ(quick.Channel_GetValue(), full.Channel_GetValue());
+        EXPECT_EQ(quick.Channel_GetSlope(), full.Channel_GetSlope());
+        for (float t : {1.0f, 1.5f})
+        {
+            EXPECT_EQ(quick.Channel_Update(t), full.Channel_Update(t));
+            EXPECT_EQ(quick.Channel_GetSlope(), full.Channel_GetSlope());
+        }
+    }
+    ADY_Channel rested;
+    rested.Channel_SetTarget(4.0f, 0.0f, 2.0f, 0.0f);
+    rested.Channel_Advance(0.5f);
+    rested.Channel_Rest(2.0f);
+    EXPECT_EQ(rested.Channel_GetSlope(), 0.0f);
+}
+
 // Random retargets at random times, now or at the next update, never make the value or the slope
 // jump: right after a retarget the channel reads what it would have read without it.
 TEST(AdyChannelTest, PropertyRetargetsNeverJump)
