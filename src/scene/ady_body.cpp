@@ -56,6 +56,16 @@ MAT_Matrix3 AdyQuaternionMatrix(const MAT_Quaternion& q)
     return m;
 }
 
+// MAT_Matrix3::Matrix3_ToQuaternionNormalized: a row whose squared length is 1 exactly is left as
+// it is, as its normalisation would leave it (a rotation's rows mostly are).
+MAT_Quaternion AdyRotationQuaternion(const MAT_Matrix3& m)
+{
+    MAT_Matrix3 n = m;
+    for (MAT_Vector3& r : n.row)
+        if (r.Vector3_GetLengthSquared() != 1.0f) r.Normalize();
+    return n.Matrix3_ToQuaternion();
+}
+
 bool AdyRowsNear(const MAT_Matrix3& a, const MAT_Matrix3& b)
 {
     const float* p = &a.row[0].x;
@@ -170,10 +180,10 @@ void ADY_Body::Body_SetRotationAt(const MAT_Matrix3& rotation)
 void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
 {
     if (!(duration >= 0.0f)) return;
-    m_RotationTo = to.Matrix3_ToQuaternionNormalized();
+    m_RotationTo = AdyRotationQuaternion(to);
     // A jump ends at once: the tick takes the target as it is and needs no start.
     m_RotationFrom =
-        duration == 0.0f ? m_RotationTo : m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_ToQuaternionNormalized();
+        duration == 0.0f ? m_RotationTo : AdyRotationQuaternion(m_Body->Body_GetCoordinateSystem(0).axes);
     if (duration == 0.0f) Body_SetRotationAt(to);
     m_Channels[CH_ROTATION].Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, m_Body->Body_GetSceneTime());
     Body_StartMoving();
