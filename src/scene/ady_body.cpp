@@ -459,8 +459,7 @@ void ADY_Body::Body_SimulateEventsAndModes(float t)
     const MAT_Vector3* scale = nullptr;
     // 1. Position.
     // The axes are composed in registers and stored whole: the body reads them back at once.
-    auto update = [t](ADY_Channel& c, float value)
-    { return c.Channel_IsIdle() ? value : c.Channel_Advance(t); };
+    auto update = [t](ADY_Channel& c, float value) { return c.Channel_Step(t, value); };
     if (Body_IsPositionAnimating())
     {
         ADY_Channel* c = m_Channels + CH_POSITION;

@@ -5,7 +5,10 @@
 
 #include "base/mat_vector.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 class ADY_Channel
@@ -35,6 +38,8 @@ public:
     float Channel_Update(float t);
     // The same, with the common case first: a plain channel running on its curve before its end.
     float Channel_Advance(float t);
+    // Channel_Advance, or current for an idle channel.
+    float Channel_Step(float t, float current);
 
     // Stops where it is: running and idle, the current value and slope kept.
     void Channel_Stop()
@@ -103,6 +108,25 @@ private:
 
     static constexpr float kNoSlopeTau = std::numeric_limits<float>::quiet_NaN();
 
+    // Moving, no other flag, running and before its end: one compare of the flags and the state.
+    bool Channel_IsOnCurve(float t) const
+    {
+        static_assert(offsetof(ADY_Channel, m_State) == offsetof(ADY_Channel, m_Flags) + 4);
+        constexpr uint64_t kOnCurve = std::endian::native == std::endian::little
+                                          ? uint64_t(STATE_RUNNING) << 32 | FLAG_MOVING
+                                          : uint64_t(FLAG_MOVING) << 32 | STATE_RUNNING;
+        uint64_t both;
+        std::memcpy(&both, &m_Flags, sizeof both);
+        return both == kOnCurve && t < m_Active.endTime;
+    }
+    float Channel_StepOnCurve(float t)
+    {
+        // The slope only when asked for: most runs never ask.
+        m_SlopeTau = t - m_BaseTime;
+        m_Active.value = Channel_GetCubicValue(m_SlopeTau);
+        return m_Active.value;
+    }
+
     // What an update of a running channel reads and writes lies in its first 52 bytes.
     uint32_t m_Flags = 0;
     uint32_t m_State = STATE_RUNNING;
@@ -130,12 +154,13 @@ inline float ADY_Channel::Channel_Update(float t)
 
 inline float ADY_Channel::Channel_Advance(float t)
 {
-    if (m_Flags != FLAG_MOVING || m_State != STATE_RUNNING || !(t < m_Active.endTime))
-        return Channel_Update(t);
-    // The slope only when asked for: most runs never ask.
-    m_SlopeTau = t - m_BaseTime;
-    m_Active.value = Channel_GetCubicValue(m_SlopeTau);
-    return m_Active.value;
+    return Channel_IsOnCurve(t) ? Channel_StepOnCurve(t) : Channel_Update(t);
+}
+
+inline float ADY_Channel::Channel_Step(float t, float current)
+{
+    if (Channel_IsOnCurve(t)) return Channel_StepOnCurve(t);
+    return Channel_IsIdle() ? current : Channel_Update(t);
 }
 
 inline void ADY_Channel::Channel_Evaluate(float t)
