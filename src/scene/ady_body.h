@@ -181,6 +181,8 @@ private:
     uint32_t m_Flags = 0;
     int32_t m_PositionMode = PM_CHANNELS;
     int32_t m_RotationMode = RM_BLEND;
+    // Written by every tick.
+    float m_LastSimulateTime = 0.0f;
     // The state every tick reads, ahead of the channels; the position, rotation and scale channels
     // come first among those.
     MAT_Quaternion m_RotationFrom{0.0f, 0.0f, 0.0f, 1.0f};
@@ -211,5 +213,4 @@ private:
     float m_TurnSpeed = MAT_kPi;
     int32_t m_CurveCache[3] = {-1, -1, -1};
     float m_FloorBlendTime = 0.25f;
-    float m_LastSimulateTime = 0.0f;
 };

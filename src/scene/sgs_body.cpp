@@ -138,7 +138,7 @@ void SGS_Body::Member_PrefetchSimulate() const
 {
     // The placement state and the running channels, asked for at once rather than one miss after
     // another as the tick reaches them.
-    MEM_PrefetchRange(&m_BodyFlags, size_t(reinterpret_cast<const char*>(&m_WorldPending + 1) -
+    MEM_PrefetchRange(&m_BodyFlags, size_t(reinterpret_cast<const char*>(&m_Systems[1]) -
                                            reinterpret_cast<const char*>(&m_BodyFlags)));
     if (m_Dynamics) m_Dynamics->Body_Prefetch();
 }
