@@ -15,14 +15,13 @@ void ADY_Channel::Channel_SetTarget(float target, float targetSlope, float durat
     if (target == m_Requested.target && targetSlope == m_Requested.targetSlope &&
         duration == m_Requested.duration)
         return;
-    if (!Channel_Request(m_Active.value, Channel_GetSlope(), target, targetSlope, duration, startTime)) return;
+    if (!Channel_Request(m_Value, Channel_GetSlope(), target, targetSlope, duration, startTime)) return;
     m_State = STATE_TARGET_PENDING;
     if (startTime == -1.0f) return;
     // Begins now: the running curve hands over its value and slope at the start time.
-    m_Requested.endTime = startTime + duration;
     Channel_Evaluate(startTime);
-    m_Requested.startValue = m_Active.value;
-    m_Requested.startSlope = m_Active.slope;
+    m_Requested.startValue = m_Value;
+    m_Requested.startSlope = m_Slope;
     Channel_Begin(startTime);
     m_State = STATE_RUNNING;
     Channel_Evaluate(startTime);
@@ -39,12 +38,11 @@ void ADY_Channel::Channel_SetSegment(float startValue, float startSlope, float t
 void ADY_Channel::Channel_BeginRequest(float t)
 {
     if (m_Requested.startTime < 0.0f) m_Requested.startTime = t;
-    m_Requested.endTime = m_Requested.startTime + m_Requested.duration;
     if (m_State == STATE_TARGET_PENDING)
     {
         Channel_Evaluate(m_Requested.startTime);
-        m_Requested.startValue = m_Active.value;
-        m_Requested.startSlope = m_Active.slope;
+        m_Requested.startValue = m_Value;
+        m_Requested.startSlope = m_Slope;
     }
     Channel_Begin(t);
 }
@@ -66,8 +64,6 @@ bool ADY_Channel::Channel_Request(float startValue, float startSlope, float targ
     m_Requested.startSlope = startSlope;
     m_Requested.target = target;
     m_Requested.targetSlope = targetSlope;
-    m_Requested.value = startValue;
-    m_Requested.slope = startSlope;
     if (duration != 0.0f) return true;
     Channel_Jump(target, targetSlope);
     return false;
@@ -75,10 +71,10 @@ bool ADY_Channel::Channel_Request(float startValue, float startSlope, float targ
 
 void ADY_Channel::Channel_Jump(float target, float targetSlope)
 {
-    m_Active.target = target;
-    m_Active.targetSlope = targetSlope;
-    m_Active.value = target;
-    m_Active.slope = targetSlope;
+    m_Target = target;
+    m_TargetSlope = targetSlope;
+    m_Value = target;
+    m_Slope = targetSlope;
     m_SlopeTau = kNoSlopeTau;
     m_Flags &= ~uint32_t(FLAG_MOVING);
     m_State = STATE_JUMPED;
@@ -86,12 +82,17 @@ void ADY_Channel::Channel_Jump(float target, float targetSlope)
 
 void ADY_Channel::Channel_Begin(float t)
 {
-    m_Active = m_Requested;
+    const Request& r = m_Requested;
+    m_EndTime = r.startTime + r.duration;
+    m_Target = r.target;
+    m_TargetSlope = r.targetSlope;
+    m_Value = r.startValue;
+    m_Slope = r.startSlope;
     m_SlopeTau = kNoSlopeTau;
     m_Flags |= FLAG_MOVING;
-    if (t >= m_Active.endTime) return;
-    const float p0 = m_Active.startValue, s0 = m_Active.startSlope, s1 = m_Active.targetSlope;
-    float p1 = m_Active.target;
+    if (t >= m_EndTime) return;
+    const float p0 = r.startValue, s0 = r.startSlope, s1 = r.targetSlope;
+    float p1 = r.target;
     if ((m_Flags & FLAG_ANGLE) && !(p0 * p1 >= 0.0f && std::fabs(p1 - p0) <= MAT_kPi))
     {
         // The equivalent target nearest the start: the short way round.
@@ -108,19 +109,19 @@ void ADY_Channel::Channel_Begin(float t)
         else if (d < -MAT_kPi)
             d += kAdyChannelTwoPi;
         p1 = p0 + d;
-        m_Active.target = p1;
+        m_Target = p1;
     }
-    const float duration = m_Active.endTime - m_Active.startTime;
+    const float duration = m_EndTime - r.startTime;
     if (std::fabs(duration) <= MAT_kZero)
     {
-        m_BaseTime = m_Active.endTime;
+        m_BaseTime = m_EndTime;
         m_C0 = p1;
         m_C1 = s1;
         m_C2 = m_C3 = 0.0f;
         return;
     }
     // The cubic through (t0, p0) with slope s0 and (t1, p1) with slope s1.
-    m_BaseTime = m_Active.startTime;
+    m_BaseTime = r.startTime;
     m_C0 = p0;
     m_C1 = s0;
     // Second and third derivatives at the start, kept divided by 2 and by 6.

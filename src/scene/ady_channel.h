@@ -44,7 +44,7 @@ public:
     // Stops where it is: running and idle, the current value and slope kept.
     void Channel_Stop()
     {
-        m_Active.slope = Channel_GetSlope();
+        m_Slope = Channel_GetSlope();
         m_SlopeTau = kNoSlopeTau;
         m_State = STATE_RUNNING;
         m_Flags &= ~uint32_t(FLAG_MOVING);
@@ -53,8 +53,8 @@ public:
     // had glided there. For a channel that takes over a value it did not make.
     void Channel_Rest(float value)
     {
-        m_Active.value = m_Active.target = value;
-        m_Active.slope = 0.0f;
+        m_Value = m_Target = value;
+        m_Slope = 0.0f;
         m_SlopeTau = kNoSlopeTau;
     }
     void Channel_SetAngle(bool on);
@@ -63,29 +63,26 @@ public:
     bool Channel_IsMoving() const { return (m_Flags & FLAG_MOVING) != 0; }
     STATE Channel_GetState() const { return STATE(m_State); }
     // The current value (not wrapped) and slope.
-    float Channel_GetValue() const { return m_Active.value; }
+    float Channel_GetValue() const { return m_Value; }
     float Channel_GetSlope() const
     {
-        return m_SlopeTau == m_SlopeTau ? Channel_GetCubicSlope(m_SlopeTau) : m_Active.slope;
+        return m_SlopeTau == m_SlopeTau ? Channel_GetCubicSlope(m_SlopeTau) : m_Slope;
     }
     // The target of the running segment, and the target of the last request.
-    float Channel_GetTarget() const { return m_Active.target; }
-    float Channel_GetTargetSlope() const { return m_Active.targetSlope; }
+    float Channel_GetTarget() const { return m_Target; }
+    float Channel_GetTargetSlope() const { return m_TargetSlope; }
     float Channel_GetRequestedTarget() const { return m_Requested.target; }
 
 private:
-    // The fields an update reads come first.
-    struct Segment
+    // The last request: the segment that begins at the next update, or began last.
+    struct Request
     {
-        float endTime = 0.0f;
-        float target = 0.0f;
-        float targetSlope = 0.0f;
-        float value = 0.0f; // requested: the value to start from; active: the current value
-        float slope = 0.0f;
-        float duration = 0.0f;
         float startTime = 0.0f;
+        float duration = 0.0f;
         float startValue = 0.0f;
         float startSlope = 0.0f;
+        float target = 0.0f;
+        float targetSlope = 0.0f;
     };
 
     // Records a request; a duration of 0 jumps at once and answers false.
@@ -100,8 +97,8 @@ private:
     float Channel_GetCubicSlope(float tau) const { return m_C1 + tau * ((m_C2 + m_C2) + tau * (3.0f * m_C3)); }
     void Channel_EvaluateCubic(float tau)
     {
-        m_Active.value = Channel_GetCubicValue(tau);
-        m_Active.slope = Channel_GetCubicSlope(tau);
+        m_Value = Channel_GetCubicValue(tau);
+        m_Slope = Channel_GetCubicSlope(tau);
         m_SlopeTau = kNoSlopeTau;
     }
     void Channel_Jump(float target, float targetSlope);
@@ -117,30 +114,35 @@ private:
                                           : uint64_t(FLAG_MOVING) << 32 | STATE_RUNNING;
         uint64_t both;
         std::memcpy(&both, &m_Flags, sizeof both);
-        return both == kOnCurve && t < m_Active.endTime;
+        return both == kOnCurve && t < m_EndTime;
     }
     float Channel_StepOnCurve(float t)
     {
         // The slope only when asked for: most runs never ask.
         m_SlopeTau = t - m_BaseTime;
-        m_Active.value = Channel_GetCubicValue(m_SlopeTau);
-        return m_Active.value;
+        m_Value = Channel_GetCubicValue(m_SlopeTau);
+        return m_Value;
     }
 
-    // What an update of a running channel reads and writes lies in its first 52 bytes.
+    // What an update of a running channel reads and writes lies in its first 40 bytes.
     uint32_t m_Flags = 0;
     uint32_t m_State = STATE_RUNNING;
+    float m_EndTime = 0.0f; // of the running segment
     float m_BaseTime = 0.0f;
     // The cubic's coefficients by power of the time since the base time.
     float m_C0 = 0.0f, m_C1 = 0.0f, m_C2 = 0.0f, m_C3 = 0.0f;
     // The time on the cubic of the last quick update, which left the slope to be asked for; NaN
-    // when the active segment holds the slope.
+    // when m_Slope holds the slope.
     float m_SlopeTau = kNoSlopeTau;
-    Segment m_Active;
-    Segment m_Requested;
+    float m_Value = 0.0f; // not wrapped
+    float m_Slope = 0.0f;
+    // The target of the running segment.
+    float m_Target = 0.0f;
+    float m_TargetSlope = 0.0f;
+    Request m_Requested;
 };
 
-static_assert(sizeof(ADY_Channel) == 26 * 4, "a channel is a plain record of 26 words");
+static_assert(sizeof(ADY_Channel) == 19 * 4, "a channel is a plain record of 19 words");
 
 // ---- inline: every running channel of every body, every tick ----
 
@@ -149,7 +151,7 @@ inline float ADY_Channel::Channel_Update(float t)
     if (m_State == STATE_SEGMENT_PENDING || m_State == STATE_TARGET_PENDING) Channel_BeginRequest(t);
     m_State = STATE_RUNNING;
     Channel_Evaluate(t);
-    return (m_Flags & FLAG_ANGLE) ? MAT_WrapAngle(m_Active.value) : m_Active.value;
+    return (m_Flags & FLAG_ANGLE) ? MAT_WrapAngle(m_Value) : m_Value;
 }
 
 inline float ADY_Channel::Channel_Advance(float t)
@@ -166,11 +168,11 @@ inline float ADY_Channel::Channel_Step(float t, float current)
 inline void ADY_Channel::Channel_Evaluate(float t)
 {
     if (!(m_Flags & FLAG_MOVING)) return;
-    if (t >= m_Active.endTime)
+    if (t >= m_EndTime)
     {
         m_Flags &= ~uint32_t(FLAG_MOVING);
-        m_Active.value = m_Active.target;
-        m_Active.slope = m_Active.targetSlope;
+        m_Value = m_Target;
+        m_Slope = m_TargetSlope;
         m_SlopeTau = kNoSlopeTau;
         return;
     }
