@@ -263,8 +263,8 @@ float ADY_Body::Body_GetWalkerHeading(const MAT_Vector3& direction) const
 {
     // The direction is the walker's velocity normalised: the turn limit found its heading when it
     // left the velocity as it was.
-    if (m_WalkerHeadingKnown && MAT_SameBits(MAT_Vector2{m_WalkerVelocity.x, m_WalkerVelocity.y}, m_WalkerHeadingOf))
-        return m_WalkerHeading;
+    const MAT_Vector2 velocity{m_WalkerVelocity.x, m_WalkerVelocity.y};
+    if (m_WalkerHeadingKnown && MAT_SameBits(velocity, m_WalkerHeadingOf)) return m_WalkerHeading;
     return WalkHeading(direction);
 }
 
@@ -351,8 +351,8 @@ void ADY_Body::Body_SimulatePositionMode(float t)
             Body_SetTargetPositionAxis(2, point.z, 0, 0.2f);
         }
         if (m_RotationMode == RM_ALONG_PATH && WalkLength({direction.x, direction.y, 0.0f}) > MAT_kZero)
-            Body_SetTargetAngles(0.0f, ANGLE_SET, 0.0f, ANGLE_SET, Body_GetWalkerHeading(direction), ANGLE_SET,
-                                 0.0f);
+            Body_SetTargetAngles(0.0f, ANGLE_SET, 0.0f, ANGLE_SET, Body_GetWalkerHeading(direction),
+                                 ANGLE_SET, 0.0f);
         if (!running)
         {
             if (m_RotationMode == RM_ALONG_PATH) m_RotationMode = RM_BLEND;
@@ -385,8 +385,8 @@ void ADY_Body::Body_SimulateRotationMode(float t)
         MAT_Vector3 point, direction;
         const bool running = Body_EvaluatePath(t, point, direction);
         if (WalkLength({direction.x, direction.y, 0.0f}) > MAT_kZero)
-            Body_SetTargetAngles(0.0f, ANGLE_SET, 0.0f, ANGLE_SET, Body_GetWalkerHeading(direction), ANGLE_SET,
-                                 0.0f);
+            Body_SetTargetAngles(0.0f, ANGLE_SET, 0.0f, ANGLE_SET, Body_GetWalkerHeading(direction),
+                                 ANGLE_SET, 0.0f);
         if (!running)
         {
             m_RotationMode = RM_BLEND;

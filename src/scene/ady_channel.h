@@ -94,7 +94,10 @@ private:
     void Channel_Evaluate(float t);
     // Value and slope on the running cubic, tau seconds after its base time.
     float Channel_GetCubicValue(float tau) const { return m_C0 + tau * (m_C1 + tau * (m_C2 + tau * m_C3)); }
-    float Channel_GetCubicSlope(float tau) const { return m_C1 + tau * ((m_C2 + m_C2) + tau * (3.0f * m_C3)); }
+    float Channel_GetCubicSlope(float tau) const
+    {
+        return m_C1 + tau * ((m_C2 + m_C2) + tau * (3.0f * m_C3));
+    }
     void Channel_EvaluateCubic(float tau)
     {
         m_Value = Channel_GetCubicValue(tau);

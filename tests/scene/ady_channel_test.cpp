@@ -114,7 +114,8 @@ TEST(AdyChannelTest, QuickStepsReadAsFullUpdates)
         void (*act)(ADY_Channel&);
     } cases[] = {
         {"stopped", [](ADY_Channel& c) { c.Channel_Stop(); }},
-        {"retargeted at the next update", [](ADY_Channel& c) { c.Channel_SetTarget(-1.0f, 0.5f, 1.0f, -1.0f); }},
+        {"retargeted at the next update",
+         [](ADY_Channel& c) { c.Channel_SetTarget(-1.0f, 0.5f, 1.0f, -1.0f); }},
         {"retargeted now", [](ADY_Channel& c) { c.Channel_SetTarget(-1.0f, 0.5f, 1.0f, 0.8f); }},
         {"rested", [](ADY_Channel& c) { c.Channel_Rest(2.0f); }},
         {"jumped", [](ADY_Channel& c) { c.Channel_SetTarget(3.0f, 1.0f, 0.0f, -1.0f); }},
