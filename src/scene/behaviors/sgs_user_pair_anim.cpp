@@ -29,27 +29,10 @@ int32_t PairAnimMessageState(const SGS_Behavior::Message& message)
     return chunk && chunk->m_Type == SGS_Behavior::Message::Chunk::TYPE_INT ? chunk->m_Int : -1;
 }
 
-// Whether the started record is the pair animation: the same record, or (a copy that travelled
-// through another client's message) a pair animation of the same name between the same two users.
+// Whether the record is the pair animation: the id travels with its text to the other clients.
 bool PairAnimIsSame(const EMB_AnimationRequest* record, const EMB_AnimationRequest& pair)
 {
-    if (!record || !pair.Animation_IsPair() || !record->Animation_IsPair()) return false;
-    if (record->m_Serial == pair.m_Serial) return true;
-    return record->m_ActiveUserId == pair.m_ActiveUserId && record->m_PassiveUserId == pair.m_PassiveUserId &&
-           MOS_StringTemp(record->m_Name).StringTemp_IsEqual(MOS_StringTemp(pair.m_Name));
-}
-
-// The scene's own avatar; null when it has none.
-SGS_User* PairAnimOwnAvatar(SGS_Scene* scene)
-{
-    RTTI_List* users = scene ? scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_USER, 0) : nullptr;
-    if (!users) return nullptr;
-    RTTI_List::Iterator walk;
-    for (RTTI_Node* node = walk.Iterator_First(*users); node; node = walk.Iterator_Next())
-        if (RTTI_IsKindOf(node, SGS_User::GetStaticClass()) &&
-            (static_cast<SGS_User*>(node)->Visual_GetFlags() & SGS_Visual::VF_OWN))
-            return static_cast<SGS_User*>(node);
-    return nullptr;
+    return record && pair.m_Mode != EMB_AnimationRequest::MODE_NONE && record->m_Serial == pair.m_Serial;
 }
 } // namespace
 
@@ -295,7 +278,7 @@ void SGS_UserPairAnim::OnAppletDeletedImplementation(const EVS_RecordT<SGS_Scene
 int32_t SGS_User::User_GetPairAnimationReachability()
 {
     SGS_Scene* scene = Member_GetScene();
-    SGS_User* own = PairAnimOwnAvatar(scene);
+    SGS_User* own = scene ? scene->Scene_GetLocalUser() : nullptr;
     if (!own) return 0;
     if (scene->Scene_GetAppletType() != 4) return 3;
     MOS_StringT<24, 1> text;
