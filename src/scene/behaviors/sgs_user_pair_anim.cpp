@@ -34,6 +34,13 @@ bool PairAnimIsSame(const EMB_AnimationRequest* record, const EMB_AnimationReque
 {
     return record && pair.m_Mode != EMB_AnimationRequest::MODE_NONE && record->m_Serial == pair.m_Serial;
 }
+
+void PairAnimWarn(const SGS_UserPairAnim* behavior, const char* method, const char16_t* text)
+{
+    RTTI_Class* cls = SGS_UserPairAnim::GetStaticClass();
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, behavior->GetClass()))
+        cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
+}
 } // namespace
 
 SGS_UserPairAnim::SGS_UserPairAnim()
@@ -51,17 +58,23 @@ bool SGS_UserPairAnim::UserPairAnim_Start(uint64_t chatMessageId, int32_t partne
     UserPairAnim_Reset();
     SGS_Scene* scene = Behavior_GetScene();
     SGS_User* partner = scene ? scene->Scene_FindUserById(partnerUserId) : nullptr;
-    if (!partner) return false;
+    if (!partner)
+    {
+        PairAnimWarn(this, "SGS_UserPairAnim::UserPairAnim_Start", u"the partner is not in the scene");
+        return false;
+    }
 
     FollowTarget record(partner, FollowTarget::MODE_KEEP_DIRECTION, kPairAnimFollowDistance, MAT_kPi / 4.0f,
                         MAT_kPi / 12.0f, 0.05f, 1.0f, 1.0f, 0.5f, 35.0f);
     record.FollowTarget_SetInPlaceTolerance(kPairAnimInPlaceRadius, kPairAnimInPlaceHeight);
     record.m_Timeout = kPairAnimTimeout;
-
-    UserPairAnim_Reset();
     if (!partner->User_GetUserData()) return false;
     // The name is checked before the first walk goes out: a refused request moves nobody.
-    if (!Animation::Animation_MatchesNameFlags(Animation::MATCH_PAIR, MOS_StringTemp(name))) return false;
+    if (!Animation::Animation_MatchesNameFlags(Animation::MATCH_PAIR, MOS_StringTemp(name)))
+    {
+        PairAnimWarn(this, "SGS_UserPairAnim::UserPairAnim_Start", u"not a pair animation name");
+        return false;
+    }
     m_ChatMessageId = chatMessageId;
     if (!UserFollow_SetTarget(record, false))
     {
@@ -101,11 +114,13 @@ void SGS_UserPairAnim::UserPairAnim_UpdateRequests(bool ready)
     const Animation pair = Behavior_GetMessage().Message_GetAnimation(CHUNK_PAIR_ANIMATION);
     if (pair.m_Mode == Animation::MODE_NONE)
     {
+        if (ready)
+            PairAnimWarn(this, "SGS_UserPairAnim::UserPairAnim_UpdateRequests",
+                         u"a ready message without a pair animation");
         // A message without the pair animation (state 4 carries none) still withdraws the
         // walker's requests.
-        if (!ready)
-            if (SGS_UserData* walker = Behavior_GetUserData())
-                queues.PairAnimQueues_RemoveRequestsFromUser(walker->UserData_GetId());
+        else if (SGS_UserData* walker = Behavior_GetUserData())
+            queues.PairAnimQueues_RemoveRequestsFromUser(walker->UserData_GetId());
         return;
     }
     if (!ready)
