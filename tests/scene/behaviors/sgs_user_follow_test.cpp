@@ -140,7 +140,7 @@ protected:
     std::vector<Line> m_Lines;
 };
 
-TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetWalksAndNeverIdles)
+TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetMovesAndNeverIdles)
 {
     SGS_User* own = RoomAvatar(u"own", kOwnId, {1.0f, 1.0f, 0.0f});
     SGS_Visual* other = MakeVisual(u"target");
