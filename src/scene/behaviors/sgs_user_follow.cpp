@@ -27,6 +27,19 @@ bool FollowDiffers(const MAT_Vector3& a, const MAT_Vector3& b)
            std::fabs(a.z - b.z) > kFollowEqual;
 }
 
+bool FollowAxisMoved(float now, float before)
+{
+    return std::fabs(now - before) > kFollowEqual * std::fmax(1.0f, std::fabs(now));
+}
+
+// Whether a body's origin moved by more than rounding: a turn on the spot glides it to the
+// position its text carries, a few ulps away, which is no walk.
+bool FollowMovedBeyondRounding(const MAT_Vector3& now, const MAT_Vector3& before)
+{
+    return FollowAxisMoved(now.x, before.x) || FollowAxisMoved(now.y, before.y) ||
+           FollowAxisMoved(now.z, before.z);
+}
+
 void FollowSetFlag(uint32_t& flags, uint32_t flag, bool on)
 {
     flags = on ? (flags | flag) : (flags & ~flag);
@@ -83,13 +96,20 @@ void SGS_UserFollow::Behavior_Update()
         m_DesiredPosition = desired;
     }
     FollowSetFlag(flags, FF_WAS_MOVING, (flags & FF_MOVING) != 0);
-    FollowSetFlag(flags, FF_MOVING, (visual->Body_GetFlags() & SGS_Body::BF_WORLD_POSITION_CHANGED) != 0);
+    const MAT_Vector3 origin = visual->Body_GetWorld().origin;
+    FollowSetFlag(flags, FF_MOVING,
+                  (visual->Body_GetFlags() & SGS_Body::BF_WORLD_POSITION_CHANGED) &&
+                      FollowMovedBeyondRounding(origin, m_LastOrigin));
+    m_LastOrigin = origin;
     FollowSetFlag(flags, FF_WAS_IN_PLACE, (flags & FF_IN_PLACE) != 0);
 
     // The first rule that applies gives the event.
     SGS_Visual* target = m_FollowTarget.m_Target.Get();
     const bool inPlace = (flags & FF_IN_PLACE) != 0, targetMoving = (flags & FF_TARGET_MOVING) != 0;
     const bool ready = (flags & FF_READY) != 0, agreed = (flags & FF_PARTNER_AGREED) != 0;
+    const bool moving = (flags & FF_MOVING) != 0;
+    const bool changed =
+        moving != ((flags & FF_WAS_MOVING) != 0) || targetMoving != ((flags & FF_TARGET_WAS_MOVING) != 0);
     FOLLOW_EVENT event = FOLLOW_NONE;
     if (!target)
         event = FOLLOW_TARGET_LOST;
@@ -105,12 +125,13 @@ void SGS_UserFollow::Behavior_Update()
         flags &= ~uint32_t(FF_IN_PLACE);
         event = FOLLOW_LEFT;
     }
-    else if (!ready && inPlace && agreed)
+    // Ready only while both stand: the not-ready rule below would take it back in the next tick.
+    else if (!ready && inPlace && agreed && !moving && !targetMoving)
     {
         flags |= FF_READY;
         event = FOLLOW_READY;
     }
-    else if (ready && (!inPlace || (flags & FF_MOVING) || targetMoving || !agreed))
+    else if (ready && (!inPlace || moving || targetMoving || !agreed))
     {
         flags &= ~uint32_t(FF_READY);
         event = FOLLOW_NOT_READY;
@@ -118,17 +139,21 @@ void SGS_UserFollow::Behavior_Update()
     m_FollowFlags = flags;
     if (event != FOLLOW_NONE)
     {
+        // A change seen now is looked at by the next tick that plans: the ticks after it may see
+        // none, and a follower out of its place would stand until its deadline.
+        m_ChangePending = m_ChangePending || changed;
         UserFollow_OnFollowEvent(event);
         return;
     }
 
     // Re-planning: shortly after either movement started or stopped, and periodically while the
-    // target keeps moving.
+    // target keeps moving. A change kept from an event tick counts only out of place: in place there
+    // is nothing to catch up, and a plan would undo the arrival's turn.
+    const bool pending = m_ChangePending && !inPlace;
+    m_ChangePending = false;
     if ((flags & (FF_PLANNING_SUSPENDED | FF_READY)) || !target) return;
     const float since = visual->Body_GetSceneTime() - m_LastPlanTime;
-    const bool changed = ((flags & FF_MOVING) != 0) != ((flags & FF_WAS_MOVING) != 0) ||
-                         targetMoving != ((flags & FF_TARGET_WAS_MOVING) != 0);
-    if (changed)
+    if (changed || pending)
     {
         if (since > m_FollowTarget.m_ReplanDelay) UserFollow_Replan();
     }
@@ -182,6 +207,7 @@ bool SGS_UserFollow::UserFollow_SetTarget(const FollowTarget& record, bool force
     if (force) m_FollowTarget.FollowTarget_Prepare(Behavior_GetVisual(), true);
     m_LastEvent = FOLLOW_NONE;
     m_FollowFlags = 0;
+    m_ChangePending = false;
     UserFollow_Replan();
     return true;
 }

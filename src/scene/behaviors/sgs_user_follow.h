@@ -10,6 +10,7 @@
 
 #include "base/mat_vector.h"
 
+#include <cfloat>
 #include <cstdint>
 
 namespace EVS_Tag
@@ -96,4 +97,10 @@ protected:
     MAT_Vector3 m_PlannedPosition;
     MAT_Vector3 m_DesiredPosition;
     FOLLOW_EVENT m_LastEvent = FOLLOW_NONE;
+
+private:
+    // A moving-state change seen in a tick that ended with an event, not yet planned on.
+    bool m_ChangePending = false;
+    // The own origin in the last tick; unset at first.
+    MAT_Vector3 m_LastOrigin{FLT_MAX, FLT_MAX, FLT_MAX};
 };

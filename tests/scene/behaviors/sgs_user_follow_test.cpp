@@ -256,6 +256,55 @@ TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetMovesAndNeverI
     EXPECT_NEAR(FollowHeadingOf(own), FollowHeadingTowards(at, target), 0.05f);
 }
 
+// A follower whose partner agreed (tolerances as tight as a pair animation's) is ready only while
+// both stand: a move by a rounding error is no walk, and a target moved at once makes it leave,
+// walk to the new spot and be ready again long before its deadline.
+TEST_F(UserFollowRoom, AnAgreedFollowerIsReadyWhileBothStandAndCatchesUpWithATargetMovedAtOnce)
+{
+    SGS_User* own = RoomAvatar(u"own", kOwnId, {1.0f, 1.0f, 0.0f});
+    SGS_Visual* other = MakeVisual(u"target");
+    ASSERT_TRUE(own && other);
+    other->Body_SetPosition({4.0f, 1.0f, 0.0f}, 0);
+    Follow* follow = NewFollow(own);
+    ASSERT_NE(follow, nullptr);
+    TST_FollowRecorder recorder;
+    recorder.Watch(follow);
+    Follow::FollowTarget record = FollowStandard(other);
+    record.FollowTarget_SetInPlaceTolerance(0.01f, 0.5f);
+    ASSERT_TRUE(follow->UserFollow_SetTarget(record, true));
+    follow->UserFollow_SetFollowFlags(follow->UserFollow_GetFollowFlags() | Follow::FF_PARTNER_AGREED);
+    Collect();
+    for (int i = 0; i < 150; ++i) Step();
+    // Ready once, and still ready through the arrival's turn and after it.
+    ASSERT_EQ(recorder.Kinds(),
+              (std::vector<Follow::FOLLOW_EVENT>{Follow::FOLLOW_ARRIVED, Follow::FOLLOW_READY}));
+
+    // Moved by a rounding error of its position: still ready, nothing planned.
+    MAT_Vector3 at = Where(own);
+    at.x = std::nextafter(at.x, 10.0f);
+    own->Body_SetPosition(at, 0);
+    const float nudged = m_Scene->Scene_GetTime();
+    for (int i = 0; i < 30; ++i) Step();
+    EXPECT_EQ(recorder.Kinds().size(), 2u);
+    EXPECT_TRUE(WalksFrom(nudged).empty());
+
+    // The target stands 2 further north at once: the follower leaves, is no longer ready, plans
+    // the walk shortly after and arrives, ready again.
+    other->Body_SetPosition({4.0f, 3.0f, 0.0f}, 0);
+    const float moved = m_Scene->Scene_GetTime();
+    for (int i = 0; i < 240 && recorder.Kinds(moved).size() < 4; ++i) Step();
+    EXPECT_EQ(recorder.Kinds(moved),
+              (std::vector<Follow::FOLLOW_EVENT>{Follow::FOLLOW_LEFT, Follow::FOLLOW_NOT_READY,
+                                                 Follow::FOLLOW_ARRIVED, Follow::FOLLOW_READY}));
+    const std::vector<float> walks = WalksFrom(moved);
+    ASSERT_FALSE(walks.empty());
+    EXPECT_LE(walks[0] - moved, 0.2f);
+    EXPECT_TRUE(follow->UserFollow_GetFollowTarget().FollowTarget_IsInPlace(own, 0.0f));
+    const MAT_Vector3 spot = Where(own), target = Where(other);
+    EXPECT_NEAR(std::hypot(spot.x - target.x, spot.y - target.y), 0.75f, 0.02f);
+    ExpectNoRepeat(recorder);
+}
+
 // A lost target and the end of the time both hand the follower to idle, each reported once.
 TEST_F(UserFollowRoom, ALostTargetAndTheTimeoutEndInIdle)
 {
