@@ -311,6 +311,40 @@ TEST_F(PairAnim, TheWalkerSaysReadyWithThePairAnimationAndNotReadyWhenThePartner
     EXPECT_TRUE(m_A.edits.empty());
 }
 
+// The partner steps away by small steps that keep the walker in its place: the walker says once
+// that it is no longer ready and once more that it is ready after both stand, never in between.
+TEST_F(PairAnim, WhileThePartnerShiftsTheWalkerStaysNotReadyUntilBothStand)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpWalker());
+    SGS_UserPairAnim* pair = WalkUntilReady();
+    ASSERT_NE(pair, nullptr) << PairStates(m_A.behaviors);
+    // Ready through the arrival's turn and after it.
+    for (int i = 0; i < 30; ++i) Step();
+    EXPECT_TRUE(Said(SGS_UserPairAnim::STATE_READY)) << PairStates(m_A.behaviors);
+    m_A = PairLines();
+
+    const auto count = [&](int32_t state)
+    {
+        int n = 0;
+        for (const BehaviorLine& line : m_A.behaviors) n += line.state == state;
+        return n;
+    };
+    MAT_Vector3 at = Where(m_Partner);
+    for (int i = 0; i < 12; ++i)
+    {
+        at.x += 0.0004f;
+        m_Partner->Body_SetPosition(at, 0);
+        Step();
+    }
+    EXPECT_EQ(count(SGS_UserPairAnim::STATE_NOT_READY), 1) << PairStates(m_A.behaviors);
+    EXPECT_EQ(count(SGS_UserPairAnim::STATE_READY), 0) << PairStates(m_A.behaviors);
+    for (int i = 0; i < 60; ++i) Step();
+    EXPECT_EQ(count(SGS_UserPairAnim::STATE_NOT_READY), 1) << PairStates(m_A.behaviors);
+    EXPECT_EQ(count(SGS_UserPairAnim::STATE_READY), 1) << PairStates(m_A.behaviors);
+    EXPECT_TRUE(Said(SGS_UserPairAnim::STATE_READY)) << PairStates(m_A.behaviors);
+    EXPECT_TRUE(pair->UserFollow_GetFollowTarget().FollowTarget_IsInPlace(m_Walker, 0.0f));
+}
+
 TEST_F(PairAnim, ThePartnersClientQueuesTheWalkersRequestOnlyForItsOwnAvatar)
 {
     ASSERT_NO_FATAL_FAILURE(SetUpWalker());
