@@ -10,6 +10,7 @@
 
 #include "base/mat_vector.h"
 
+#include <cfloat>
 #include <cstdint>
 
 namespace EVS_Tag
@@ -82,6 +83,7 @@ public:
     uint32_t UserFollow_GetFollowFlags() const { return m_FollowFlags; }
     void UserFollow_SetFollowFlags(uint32_t flags) { m_FollowFlags = flags; }
     FOLLOW_EVENT UserFollow_GetLastEvent() const { return m_LastEvent; }
+    // The scene time of the last plan; the own walk's application refreshes it.
     float UserFollow_GetLastPlanTime() const { return m_LastPlanTime; }
     const MAT_Vector3& UserFollow_GetPlannedPosition() const { return m_PlannedPosition; }
     const MAT_Vector3& UserFollow_GetDesiredPosition() const { return m_DesiredPosition; }
@@ -95,4 +97,10 @@ protected:
     MAT_Vector3 m_PlannedPosition;
     MAT_Vector3 m_DesiredPosition;
     FOLLOW_EVENT m_LastEvent = FOLLOW_NONE;
+
+private:
+    // A moving-state change seen in a tick that ended with an event, not yet planned on.
+    bool m_ChangePending = false;
+    // The own origin in the last tick; unset at first.
+    MAT_Vector3 m_LastOrigin{FLT_MAX, FLT_MAX, FLT_MAX};
 };
