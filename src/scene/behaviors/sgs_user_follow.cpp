@@ -1,6 +1,37 @@
 #include "scene/behaviors/sgs_user_follow.h"
 
+#include "scene/avatar/sgs_visual.h"
+#include "scene/behaviors/sgs_behavior_manager.h"
+#include "scene/behaviors/sgs_behavior_message.h"
+
+#include <cmath>
+
 RTTI_DEFINE_CLASS(SGS_UserFollow, "SGS_UserFollow", SGS_UserWalk)
+
+namespace
+{
+constexpr float kFollowEqual = 1.0f / 1048576.0f;
+constexpr float kFollowTurnDuration = 0.25f;
+constexpr float kFollowLeaveTolerance = 0.05f;
+
+// The integer state chunk of a message, 0 without one.
+int32_t FollowMessageState(const SGS_Behavior::Message& message)
+{
+    const auto* chunk = message.Message_GetChunk(SGS_Behavior::CHUNK_STATE);
+    return chunk && chunk->m_Type == SGS_Behavior::Message::Chunk::TYPE_INT ? chunk->m_Int : 0;
+}
+
+bool FollowDiffers(const MAT_Vector3& a, const MAT_Vector3& b)
+{
+    return std::fabs(a.x - b.x) > kFollowEqual || std::fabs(a.y - b.y) > kFollowEqual ||
+           std::fabs(a.z - b.z) > kFollowEqual;
+}
+
+void FollowSetFlag(uint32_t& flags, uint32_t flag, bool on)
+{
+    flags = on ? (flags | flag) : (flags & ~flag);
+}
+} // namespace
 
 SGS_UserFollow::SGS_UserFollow()
     : m_FollowTarget(nullptr, FollowTarget::MODE_KEEP_DIRECTION, 0.75f, MAT_kPi / 4.0f, MAT_kPi / 12.0f,
@@ -16,39 +47,162 @@ SGS_UserFollow::~SGS_UserFollow()
 
 int32_t SGS_UserFollow::Behavior_OnMessage()
 {
-    return SGS_UserWalk::Behavior_OnMessage();
+    if (FollowMessageState(Behavior_GetMessage()) != STATE_ARRIVED) return SGS_UserWalk::Behavior_OnMessage();
+    Behavior_ApplyMessageMotion(1);
+    Behavior_PlayMessageAnimation();
+    return 1;
 }
 
 void SGS_UserFollow::Behavior_Update()
 {
-    SGS_UserWalk::Behavior_Update();
+    SGS_Behavior::Behavior_Update();
+    if (!Behavior_IsOwnAvatar()) return;
+    SGS_Visual* visual = Behavior_GetVisual();
+    if (!visual) return;
+    uint32_t flags = m_FollowFlags;
+
+    // This tick's target and own movement, the previous tick's kept beside them.
+    FollowSetFlag(flags, FF_TARGET_WAS_MOVING, (flags & FF_TARGET_MOVING) != 0);
+    MAT_Vector3 desired;
+    if (m_FollowTarget.FollowTarget_GetDesiredPosition(desired, visual))
+    {
+        FollowSetFlag(flags, FF_TARGET_MOVING, FollowDiffers(desired, m_DesiredPosition));
+        m_DesiredPosition = desired;
+    }
+    FollowSetFlag(flags, FF_WAS_MOVING, (flags & FF_MOVING) != 0);
+    FollowSetFlag(flags, FF_MOVING, (visual->Body_GetFlags() & SGS_Body::BF_WORLD_POSITION_CHANGED) != 0);
+    FollowSetFlag(flags, FF_WAS_IN_PLACE, (flags & FF_IN_PLACE) != 0);
+
+    // The first rule that applies gives the event.
+    SGS_Visual* target = m_FollowTarget.m_Target.Get();
+    const bool inPlace = (flags & FF_IN_PLACE) != 0, targetMoving = (flags & FF_TARGET_MOVING) != 0;
+    const bool ready = (flags & FF_READY) != 0, agreed = (flags & FF_PARTNER_AGREED) != 0;
+    FOLLOW_EVENT event = FOLLOW_NONE;
+    if (!target)
+        event = FOLLOW_TARGET_LOST;
+    else if (target->Body_GetSceneTime() > m_FollowTarget.m_Deadline)
+        event = FOLLOW_TIMEOUT;
+    else if (!inPlace && !targetMoving && m_FollowTarget.FollowTarget_IsInPlace(visual, 0.0f))
+    {
+        flags |= FF_IN_PLACE;
+        event = FOLLOW_ARRIVED;
+    }
+    else if (inPlace && !m_FollowTarget.FollowTarget_IsInPlace(visual, kFollowLeaveTolerance))
+    {
+        flags &= ~uint32_t(FF_IN_PLACE);
+        event = FOLLOW_LEFT;
+    }
+    else if (!ready && inPlace && agreed)
+    {
+        flags |= FF_READY;
+        event = FOLLOW_READY;
+    }
+    else if (ready && (!inPlace || (flags & FF_MOVING) || targetMoving || !agreed))
+    {
+        flags &= ~uint32_t(FF_READY);
+        event = FOLLOW_NOT_READY;
+    }
+    m_FollowFlags = flags;
+    if (event != FOLLOW_NONE)
+    {
+        UserFollow_OnFollowEvent(event);
+        return;
+    }
+
+    // Re-planning: shortly after either movement started or stopped, and periodically while the
+    // target keeps moving.
+    if ((flags & (FF_PLANNING_SUSPENDED | FF_READY)) || !target) return;
+    const float since = visual->Body_GetSceneTime() - m_LastPlanTime;
+    const bool changed = ((flags & FF_MOVING) != 0) != ((flags & FF_WAS_MOVING) != 0) ||
+                         targetMoving != ((flags & FF_TARGET_WAS_MOVING) != 0);
+    if (changed)
+    {
+        if (since > m_FollowTarget.m_ReplanDelay) UserFollow_Replan();
+    }
+    else if (targetMoving && since > m_FollowTarget.m_ReplanPeriod && since > m_FollowTarget.m_ReplanDelay)
+        UserFollow_Replan();
 }
 
-void SGS_UserFollow::UserWalk_OnMotionCompleted() {}
+void SGS_UserFollow::UserWalk_OnMotionCompleted()
+{
+    if ((m_FollowFlags & FF_IN_PLACE) && Behavior_IsOwnAvatar()) UserFollow_SendStand();
+}
 
 void SGS_UserFollow::UserFollow_OnFollowEvent(FOLLOW_EVENT event)
 {
     if (event == m_LastEvent) return;
     m_LastEvent = event;
-    FollowEvent.Event_Fire(event);
+    switch (event)
+    {
+    case FOLLOW_ARRIVED:
+        UserFollow_SendArrived();
+        break;
+    case FOLLOW_TARGET_LOST:
+    case FOLLOW_TIMEOUT:
+        if (SGS_BehaviorManager* manager = Behavior_GetManager())
+            manager->BehaviorManager_PlayIdleDefault(Behavior_IsLocal() ? 1 : 0);
+        break;
+    default:
+        break;
+    }
+    if (FollowEvent.Event_GetHandlerCount() > 0) FollowEvent.Event_Fire(event);
 }
 
-bool SGS_UserFollow::UserFollow_SetTarget(const FollowTarget&, bool)
+bool SGS_UserFollow::UserFollow_SetTarget(const FollowTarget& record, bool force)
 {
-    return false;
+    if (!record.m_Target.Get()) return false;
+    FollowTarget& own = m_FollowTarget;
+    own.m_Target = record.m_Target.Get();
+    own.m_Flags = record.m_Flags;
+    own.m_Mode = record.m_Mode;
+    own.m_Distance = record.m_Distance;
+    own.m_SideAngleRange = record.m_SideAngleRange;
+    own.m_SideAngleStep = record.m_SideAngleStep;
+    own.m_ReplanDelay = record.m_ReplanDelay;
+    own.m_ReplanPeriod = record.m_ReplanPeriod;
+    own.m_InPlaceRadius = record.m_InPlaceRadius;
+    own.m_InPlaceHeight = record.m_InPlaceHeight;
+    own.m_Timeout = record.m_Timeout;
+    own.m_Deadline = record.m_Deadline;
+    own.m_Offset = record.m_Offset;
+    own.m_SideAngle = record.m_SideAngle;
+    if (force) m_FollowTarget.FollowTarget_Prepare(Behavior_GetVisual(), true);
+    m_LastEvent = FOLLOW_NONE;
+    m_FollowFlags = 0;
+    UserFollow_Replan();
+    return true;
 }
 
 bool SGS_UserFollow::UserFollow_Replan()
 {
-    return false;
+    SGS_Visual* visual = Behavior_GetVisual();
+    m_FollowTarget.FollowTarget_Prepare(visual, false);
+    MAT_Vector3 desired;
+    if (!visual || !m_FollowTarget.FollowTarget_GetDesiredPosition(desired, visual)) return false;
+    m_PlannedPosition = m_DesiredPosition = desired;
+    m_LastPlanTime = visual->Body_GetSceneTime();
+    return UserWalk_WalkTo(m_PlannedPosition);
 }
 
 bool SGS_UserFollow::UserFollow_SendArrived()
 {
-    return false;
+    SGS_Visual* visual = Behavior_GetVisual();
+    if (!visual) return false;
+    Message message(this, STATE_ARRIVED);
+    if (!message.Message_SetAnimation(UserWalk_GetStandAnimation(), CHUNK_ANIMATION, true)) return false;
+    Text text;
+    if (!visual->Body_WriteTurnTowardsText(m_FollowTarget.FollowTarget_GetCoordinateSystem().origin,
+                                           kFollowTurnDuration, 1, text))
+        return false;
+    message.Message_SetText(CHUNK_PATH, text);
+    return Behavior_Request(message, 0);
 }
 
 bool SGS_UserFollow::UserFollow_SendStand()
 {
-    return false;
+    if (FollowMessageState(Behavior_GetMessage()) == STATE_STAND) return true;
+    Message message(this, STATE_STAND);
+    if (!message.Message_SetAnimation(UserWalk_GetStandAnimation(), CHUNK_ANIMATION, true)) return false;
+    if (!message.Message_AddPosition(1)) return false;
+    return Behavior_Request(message, 0);
 }

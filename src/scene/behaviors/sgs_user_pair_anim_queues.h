@@ -75,6 +75,14 @@ public:
     void OnAnimationStartedImplementation(const EVS_RecordT<const Animation*, const Animation*>& record);
 
 private:
+    // Drop the requests whose initiator left or whose lifetime ran out, and the answers whose user
+    // left.
+    void PairAnimQueues_PurgeRequests();
+    void PairAnimQueues_PurgeAnswers();
+    // Whether a request or an answer was started.
+    bool PairAnimQueues_ProcessRequests(SGS_Visual* ownVisual);
+    bool PairAnimQueues_ProcessAnswers(SGS_Visual* ownVisual);
+
     EVS_HandlerTemplate<SGS_UserPairAnimQueues> m_Handler;
     float m_RequestLifetime;
     std::vector<std::unique_ptr<Request>> m_Requests;
