@@ -3,7 +3,8 @@
 // own avatar's visual data; the scene steps after every fourth line and at the end. The scene's
 // user navigation moves the own avatar, so pair-animation texts of the remote avatar reach its
 // queues. Whatever the texts name, only behaviours are made, at most one behaviour of a manager is
-// started, and the queues are empty after a step.
+// started, and the queues drain within a few quiet steps (a behaviour may send while it is
+// updated: a follower without target hands the avatar to the idle behaviour).
 #include "fuzz_scene_world.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
@@ -51,12 +52,24 @@ struct FuzzManagerWorld : FuzzSceneWorld
         Step();
     }
 
-    void Check()
+    bool Queued()
     {
         for (SGS_User* user : users)
         {
             SGS_BehaviorManager* manager = user->Visual_GetBehaviorManager();
-            if (!manager || manager->BehaviorManager_GetQueueLength() != 0) std::abort();
+            if (!manager) std::abort();
+            if (manager->BehaviorManager_GetQueueLength() != 0) return true;
+        }
+        return false;
+    }
+
+    void Check()
+    {
+        for (int i = 0; i < 30 && Queued(); ++i) Step();
+        if (Queued()) std::abort();
+        for (SGS_User* user : users)
+        {
+            SGS_BehaviorManager* manager = user->Visual_GetBehaviorManager();
             int32_t started = 0;
             for (int32_t i = 0; i < manager->Node_GetNumOfChildren(); ++i)
             {
