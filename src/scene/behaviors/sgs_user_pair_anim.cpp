@@ -29,27 +29,17 @@ int32_t PairAnimMessageState(const SGS_Behavior::Message& message)
     return chunk && chunk->m_Type == SGS_Behavior::Message::Chunk::TYPE_INT ? chunk->m_Int : -1;
 }
 
-// Whether the started record is the pair animation: the same record, or (a copy that travelled
-// through another client's message) a pair animation of the same name between the same two users.
+// Whether the record is the pair animation: the id travels with its text to the other clients.
 bool PairAnimIsSame(const EMB_AnimationRequest* record, const EMB_AnimationRequest& pair)
 {
-    if (!record || !pair.Animation_IsPair() || !record->Animation_IsPair()) return false;
-    if (record->m_Serial == pair.m_Serial) return true;
-    return record->m_ActiveUserId == pair.m_ActiveUserId && record->m_PassiveUserId == pair.m_PassiveUserId &&
-           MOS_StringTemp(record->m_Name).StringTemp_IsEqual(MOS_StringTemp(pair.m_Name));
+    return record && pair.m_Mode != EMB_AnimationRequest::MODE_NONE && record->m_Serial == pair.m_Serial;
 }
 
-// The scene's own avatar; null when it has none.
-SGS_User* PairAnimOwnAvatar(SGS_Scene* scene)
+void PairAnimWarn(const SGS_UserPairAnim* behavior, const char* method, const char16_t* text)
 {
-    RTTI_List* users = scene ? scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_USER, 0) : nullptr;
-    if (!users) return nullptr;
-    RTTI_List::Iterator walk;
-    for (RTTI_Node* node = walk.Iterator_First(*users); node; node = walk.Iterator_Next())
-        if (RTTI_IsKindOf(node, SGS_User::GetStaticClass()) &&
-            (static_cast<SGS_User*>(node)->Visual_GetFlags() & SGS_Visual::VF_OWN))
-            return static_cast<SGS_User*>(node);
-    return nullptr;
+    RTTI_Class* cls = SGS_UserPairAnim::GetStaticClass();
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, behavior->GetClass()))
+        cls->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(text));
 }
 } // namespace
 
@@ -68,17 +58,23 @@ bool SGS_UserPairAnim::UserPairAnim_Start(uint64_t chatMessageId, int32_t partne
     UserPairAnim_Reset();
     SGS_Scene* scene = Behavior_GetScene();
     SGS_User* partner = scene ? scene->Scene_FindUserById(partnerUserId) : nullptr;
-    if (!partner) return false;
+    if (!partner)
+    {
+        PairAnimWarn(this, "SGS_UserPairAnim::UserPairAnim_Start", u"the partner is not in the scene");
+        return false;
+    }
 
     FollowTarget record(partner, FollowTarget::MODE_KEEP_DIRECTION, kPairAnimFollowDistance, MAT_kPi / 4.0f,
                         MAT_kPi / 12.0f, 0.05f, 1.0f, 1.0f, 0.5f, 35.0f);
     record.FollowTarget_SetInPlaceTolerance(kPairAnimInPlaceRadius, kPairAnimInPlaceHeight);
     record.m_Timeout = kPairAnimTimeout;
-
-    UserPairAnim_Reset();
     if (!partner->User_GetUserData()) return false;
     // The name is checked before the first walk goes out: a refused request moves nobody.
-    if (!Animation::Animation_MatchesNameFlags(Animation::MATCH_PAIR, MOS_StringTemp(name))) return false;
+    if (!Animation::Animation_MatchesNameFlags(Animation::MATCH_PAIR, MOS_StringTemp(name)))
+    {
+        PairAnimWarn(this, "SGS_UserPairAnim::UserPairAnim_Start", u"not a pair animation name");
+        return false;
+    }
     m_ChatMessageId = chatMessageId;
     if (!UserFollow_SetTarget(record, false))
     {
@@ -118,11 +114,13 @@ void SGS_UserPairAnim::UserPairAnim_UpdateRequests(bool ready)
     const Animation pair = Behavior_GetMessage().Message_GetAnimation(CHUNK_PAIR_ANIMATION);
     if (pair.m_Mode == Animation::MODE_NONE)
     {
+        if (ready)
+            PairAnimWarn(this, "SGS_UserPairAnim::UserPairAnim_UpdateRequests",
+                         u"a ready message without a pair animation");
         // A message without the pair animation (state 4 carries none) still withdraws the
         // walker's requests.
-        if (!ready)
-            if (SGS_UserData* walker = Behavior_GetUserData())
-                queues.PairAnimQueues_RemoveRequestsFromUser(walker->UserData_GetId());
+        else if (SGS_UserData* walker = Behavior_GetUserData())
+            queues.PairAnimQueues_RemoveRequestsFromUser(walker->UserData_GetId());
         return;
     }
     if (!ready)
@@ -295,7 +293,7 @@ void SGS_UserPairAnim::OnAppletDeletedImplementation(const EVS_RecordT<SGS_Scene
 int32_t SGS_User::User_GetPairAnimationReachability()
 {
     SGS_Scene* scene = Member_GetScene();
-    SGS_User* own = PairAnimOwnAvatar(scene);
+    SGS_User* own = scene ? scene->Scene_GetLocalUser() : nullptr;
     if (!own) return 0;
     if (scene->Scene_GetAppletType() != 4) return 3;
     MOS_StringT<24, 1> text;

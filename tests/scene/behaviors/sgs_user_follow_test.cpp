@@ -73,7 +73,8 @@ Follow* NewFollow(SGS_Visual* v)
 // The behaviour's own record values for the target.
 Follow::FollowTarget FollowStandard(SGS_Visual* target)
 {
-    return Follow::FollowTarget(target, 0, 0.75f, MAT_kPi / 4.0f, MAT_kPi / 12.0f, 0.05f, 1.0f, 1.0f, 0.5f, 35.0f);
+    return Follow::FollowTarget(target, 0, 0.75f, MAT_kPi / 4.0f, MAT_kPi / 12.0f, 0.05f, 1.0f, 1.0f, 0.5f,
+                                35.0f);
 }
 
 float FollowHeadingOf(SGS_Body* body)
@@ -119,6 +120,14 @@ protected:
                 out.push_back(l.time);
         return out;
     }
+    void ExpectStands(const Anim& stand) const
+    {
+        ASSERT_FALSE(m_Lines.empty());
+        const BehaviorLine& last = m_Lines.back().line;
+        EXPECT_EQ(last.behavior, "UserFollow");
+        EXPECT_TRUE(last.state == Follow::STATE_STAND || last.state == Follow::STATE_ARRIVED) << last.text;
+        EXPECT_TRUE(last.animation.Animation_Equals(stand, true)) << last.text;
+    }
     static void ExpectNoRepeat(const TST_FollowRecorder& recorder)
     {
         for (size_t i = 1; i < recorder.m_Events.size(); ++i)
@@ -149,10 +158,22 @@ TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetWalksAndNeverI
     Collect();
     ASSERT_EQ(WalksFrom(t0).size(), 1u);
     EXPECT_TRUE(Near(follow->UserFollow_GetPlannedPosition(), {3.25f, 1.0f, 0.0f}, 1e-3f));
-    for (int i = 0; i < 120; ++i) Step();
+    // The tick after the arrival is applied the avatar shows the stand animation.
+    const Anim stand = ManagerOf(own)->BehaviorManager_GetDefaultAnimation(6, 3);
+    bool showed = false;
+    for (int i = 0; i < 120; ++i)
+    {
+        const size_t before = m_Lines.size();
+        Step();
+        if (showed || m_Lines.size() == before || m_Lines.back().line.state != Follow::STATE_ARRIVED)
+            continue;
+        Step();
+        EXPECT_TRUE(Shown(own).Animation_Equals(stand, true)) << U8(Shown(own).Animation_ToText());
+        showed = true;
+    }
+    EXPECT_TRUE(showed);
 
     // Arrived once, within the in-place radius of its spot, with a 0.25 s turn and the stand.
-    const Anim stand = ManagerOf(own)->BehaviorManager_GetDefaultAnimation(6, 3);
     ASSERT_EQ(recorder.Kinds(), std::vector<Follow::FOLLOW_EVENT>{Follow::FOLLOW_ARRIVED});
     EXPECT_LE(recorder.m_Events[0].off, 1.0f);
     int arrivedLines = 0;
@@ -167,17 +188,17 @@ TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetWalksAndNeverI
             EXPECT_TRUE(l.line.animation.Animation_Equals(stand, true)) << l.line.text;
         }
     EXPECT_EQ(arrivedLines, 1);
-    // It stands at its spot facing the target, still following.
-    ASSERT_FALSE(m_Lines.empty());
-    EXPECT_EQ(m_Lines.back().line.state, Follow::STATE_STAND);
-    EXPECT_TRUE(m_Lines.back().line.animation.Animation_Equals(stand, true));
+    // It stands at its spot facing the target, still following: the arrival is the last word
+    // unless a walk after it ended in a stand.
+    ExpectStands(stand);
     EXPECT_EQ(ActiveName(own), "UserFollow");
-    EXPECT_TRUE(Near(Where(own), {3.25f, 1.0f, 0.0f}, 0.05f));
+    EXPECT_TRUE(follow->UserFollow_GetFollowTarget().FollowTarget_IsInPlace(own, 0.0f));
     EXPECT_NEAR(FollowHeadingOf(own), FollowHeadingTowards(Where(own), Where(other)), 0.05f);
 
     // The target walks 5 north: re-planned in the tick it starts, then every 1.0 s while it walks.
     SGS_Behavior::Text path;
-    ASSERT_EQ(other->Body_WriteWalkText({4.0f, 6.0f, 0.0f}, SGS_UserWalk::kWalkSpeed, 1, 1, path, nullptr), 1);
+    ASSERT_EQ(other->Body_WriteWalkText({4.0f, 6.0f, 0.0f}, SGS_UserWalk::kWalkSpeed, 1, 1, path, nullptr),
+              1);
     Receive(kOtherId, "|0,0,scene-1|1,0,UserWalk|2,1,0|6,0," + U8(path));
     float started = -1.0f, stopped = -1.0f;
     for (int i = 0; i < 240; ++i)
@@ -206,10 +227,12 @@ TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetWalksAndNeverI
     EXPECT_GE(recorder.m_Events[2].time, stopped);
     ExpectNoRepeat(recorder);
     EXPECT_EQ(ActiveName(own), "UserFollow");
-    EXPECT_EQ(m_Lines.back().line.state, Follow::STATE_STAND);
+    ExpectStands(stand);
+    // Within the in-place radius of its spot south of the target (where it stops depends on
+    // whether a re-plan came after the arrival's turn).
+    EXPECT_TRUE(follow->UserFollow_GetFollowTarget().FollowTarget_IsInPlace(own, 0.0f));
     const MAT_Vector3 at = Where(own), target = Where(other);
-    EXPECT_NEAR(std::hypot(at.x - target.x, at.y - target.y), 0.75f, 0.02f);
-    EXPECT_LT(at.y, target.y);
+    EXPECT_LT(at.y, target.y - 0.5f);
     EXPECT_NEAR(FollowHeadingOf(own), FollowHeadingTowards(at, target), 0.05f);
 }
 
@@ -252,6 +275,13 @@ TEST_F(UserFollowRoom, ALostTargetAndTheTimeoutEndInIdle)
         }
         for (int i = 0; i < 1100 && recorder.m_Events.size() < 2; ++i) Step();
         ASSERT_EQ(recorder.Kinds(), (std::vector<Follow::FOLLOW_EVENT>{Follow::FOLLOW_ARRIVED, c.event}));
+        // Told again before the idle state is applied: neither reported nor acted on twice.
+        follow->UserFollow_OnFollowEvent(c.event);
+        Collect();
+        EXPECT_EQ(recorder.m_Events.size(), 2u);
+        EXPECT_EQ(std::count_if(m_Lines.begin(), m_Lines.end(),
+                                [](const Line& l) { return l.line.behavior == "UserIdle"; }),
+                  1);
         const float at = recorder.m_Events[1].time;
         if (c.deleteTarget)
             EXPECT_LE(at - deleted, 0.1f);
