@@ -47,7 +47,20 @@ SGS_UserFollow::~SGS_UserFollow()
 
 int32_t SGS_UserFollow::Behavior_OnMessage()
 {
-    if (FollowMessageState(Behavior_GetMessage()) != STATE_ARRIVED) return SGS_UserWalk::Behavior_OnMessage();
+    const Message& message = Behavior_GetMessage();
+    const int32_t state = FollowMessageState(message);
+    // The own walk counts as planned when it starts: the tick that applies it turns the body
+    // without moving it, which must not read as a stop that asks for the next plan.
+    if (state == 0 && Behavior_IsOwnAvatar())
+    {
+        const auto* path = message.Message_GetChunk(CHUNK_PATH);
+        const int32_t kind = path && path->m_Type == Message::Chunk::TYPE_TEXT
+                                 ? SGS_Body::Body_GetMovementTextKind(path->m_Text)
+                                 : 5;
+        SGS_Visual* visual = Behavior_GetVisual();
+        if ((kind == 3 || kind == 4) && visual) m_LastPlanTime = visual->Body_GetSceneTime();
+    }
+    if (state != STATE_ARRIVED) return SGS_UserWalk::Behavior_OnMessage();
     Behavior_ApplyMessageMotion(1);
     Behavior_PlayMessageAnimation();
     return 1;

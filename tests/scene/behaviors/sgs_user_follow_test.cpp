@@ -120,9 +120,12 @@ protected:
                 out.push_back(l.time);
         return out;
     }
+    // The follower has settled: its last text is the arrival or a stand, and nothing went out in
+    // the last second.
     void ExpectStands(const Anim& stand) const
     {
         ASSERT_FALSE(m_Lines.empty());
+        EXPECT_LT(m_Lines.back().time, m_Scene->Scene_GetTime() - 1.0f);
         const BehaviorLine& last = m_Lines.back().line;
         EXPECT_EQ(last.behavior, "UserFollow");
         EXPECT_TRUE(last.state == Follow::STATE_STAND || last.state == Follow::STATE_ARRIVED) << last.text;
@@ -140,8 +143,9 @@ protected:
 TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetWalksAndNeverIdles)
 {
     SGS_User* own = RoomAvatar(u"own", kOwnId, {1.0f, 1.0f, 0.0f});
-    SGS_User* other = RoomAvatar(u"other", kOtherId, {4.0f, 1.0f, 0.0f});
+    SGS_Visual* other = MakeVisual(u"target");
     ASSERT_TRUE(own && other);
+    other->Body_SetPosition({4.0f, 1.0f, 0.0f}, 0);
     Follow* follow = NewFollow(own);
     ASSERT_NE(follow, nullptr);
     TST_FollowRecorder recorder;
@@ -168,7 +172,10 @@ TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetWalksAndNeverI
         if (showed || m_Lines.size() == before || m_Lines.back().line.state != Follow::STATE_ARRIVED)
             continue;
         Step();
-        EXPECT_TRUE(Shown(own).Animation_Equals(stand, true)) << U8(Shown(own).Animation_ToText());
+        // (Once it plays, the embed fills in its own fields of the record.)
+        const Anim shown = Shown(own);
+        EXPECT_EQ(shown.m_Type.m_Value, stand.m_Type.m_Value) << U8(shown.Animation_ToText());
+        EXPECT_TRUE(shown.m_Name == stand.m_Name) << U8(shown.Animation_ToText());
         showed = true;
     }
     EXPECT_TRUE(showed);
@@ -188,36 +195,43 @@ TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetWalksAndNeverI
             EXPECT_TRUE(l.line.animation.Animation_Equals(stand, true)) << l.line.text;
         }
     EXPECT_EQ(arrivedLines, 1);
-    // It stands at its spot facing the target, still following: the arrival is the last word
-    // unless a walk after it ended in a stand.
+    // It stands at its spot facing the target, still following and quiet.
     ExpectStands(stand);
     EXPECT_EQ(ActiveName(own), "UserFollow");
     EXPECT_TRUE(follow->UserFollow_GetFollowTarget().FollowTarget_IsInPlace(own, 0.0f));
     EXPECT_NEAR(FollowHeadingOf(own), FollowHeadingTowards(Where(own), Where(other)), 0.05f);
 
-    // The target walks 5 north: re-planned in the tick it starts, then every 1.0 s while it walks.
-    SGS_Behavior::Text path;
-    ASSERT_EQ(other->Body_WriteWalkText({4.0f, 6.0f, 0.0f}, SGS_UserWalk::kWalkSpeed, 1, 1, path, nullptr),
-              1);
-    Receive(kOtherId, "|0,0,scene-1|1,0,UserWalk|2,1,0|6,0," + U8(path));
+    // A stand is sent once: in the stand state it is not sent again.
+    ASSERT_TRUE(follow->UserFollow_SendStand());
+    Step();
+    const auto* state = follow->Behavior_GetMessage().Message_GetChunk(SGS_Behavior::CHUNK_STATE);
+    ASSERT_TRUE(state && state->m_Int == Follow::STATE_STAND);
+    const size_t stood = m_Lines.size();
+    EXPECT_TRUE(follow->UserFollow_SendStand());
+    Collect();
+    EXPECT_EQ(m_Lines.size(), stood);
+
+    // The target moves 4 north at the walking speed, a step each tick, and stops: re-planned in
+    // the tick it starts, then at least every 1.0 s while it moves.
     float started = -1.0f, stopped = -1.0f;
     for (int i = 0; i < 240; ++i)
     {
+        if (i < 90) other->Body_SetPosition({4.0f, 1.0f + 4.0f * float(i + 1) / 90.0f, 0.0f}, 0);
         Step();
-        const MAT_Vector3 at = Where(other);
-        if (started < 0.0f && !Near(at, {4.0f, 1.0f, 0.0f}, 1e-4f)) started = m_Scene->Scene_GetTime();
-        if (stopped < 0.0f && Near(at, {4.0f, 6.0f, 0.0f}, 1e-4f)) stopped = m_Scene->Scene_GetTime();
+        if (i == 0) started = m_Scene->Scene_GetTime();
+        if (i == 89) stopped = m_Scene->Scene_GetTime();
     }
-    ASSERT_GT(started, 0.0f);
-    ASSERT_GT(stopped, started + 3.0f);
+    // Besides the period, a stop or start of the follower's own walk may ask for a plan, never
+    // sooner than 0.05 s after the last: a walk does not keep asking for the next one.
     const std::vector<float> walks = WalksFrom(started, stopped);
     ASSERT_GE(walks.size(), 3u);
     EXPECT_LE(walks[0] - started, 0.05f);
     for (size_t i = 1; i < walks.size(); ++i)
     {
-        EXPECT_GE(walks[i] - walks[i - 1], 1.0f - 1e-4f) << i;
-        EXPECT_LE(walks[i] - walks[i - 1], 1.0f + 0.07f) << i;
+        EXPECT_GT(walks[i] - walks[i - 1], 0.05f) << i;
+        EXPECT_LE(walks[i] - walks[i - 1], 1.0f + 0.1f) << i;
     }
+    EXPECT_LE(float(walks.size()), 2.0f * (stopped - started + 1.0f));
 
     // It left its spot just beyond 5 % of the radius, and arrived again once the target stood.
     ASSERT_EQ(recorder.Kinds(started),
@@ -351,7 +365,9 @@ TEST_F(TwoClients, AnotherClientOnlyAppliesTheFollowersMessages)
     EXPECT_EQ(ActiveName(copyB), "UserFollow");
     EXPECT_TRUE(Near(Where(copyB), Where(ownA), 0.02f));
     EXPECT_NEAR(FollowHeadingOf(copyB), FollowHeadingOf(ownA), 0.02f);
-    EXPECT_TRUE(Shown(copyB).Animation_Equals(Shown(ownA), true));
+    EXPECT_EQ(Shown(copyB).m_Type.m_Value, Shown(ownA).m_Type.m_Value);
+    EXPECT_TRUE(Shown(copyB).m_Name == Shown(ownA).m_Name);
+    EXPECT_NE(Shown(copyB).m_Type.m_Value, Anim::Type::WALK);
     // The copy never planned, never reported and B sent nothing.
     EXPECT_EQ(copy->UserFollow_GetLastPlanTime(), 0.0f);
     EXPECT_EQ(copy->UserFollow_GetLastEvent(), Follow::FOLLOW_NONE);

@@ -424,14 +424,22 @@ TEST_F(PairAnimQueues, AnswersStartOneAtATimeAndAFailedStartAnswersChangedMind)
     ManagerOf(m_Own)->BehaviorManager_Update();
     EXPECT_EQ(ActiveName(m_Own), "UserIdle");
 
-    // The next one waits for the check period, then for the turn of the answers.
-    ASSERT_TRUE(queues.PairAnimQueues_SetAnswerAnimation(11, QText(u"pair-nonexistent")));
+    // The next one waits for the check period, then for the turn of the answers. A pair animation
+    // starts the own avatar's pair-animation behaviour, which walks to the partner.
+    ASSERT_TRUE(queues.PairAnimQueues_SetAnswerAnimation(11, QText(u"pair-hug.rar")));
     EXPECT_FLOAT_EQ(queues.PairAnimQueues_Update(m_Own), next);
     EXPECT_EQ(queues.PairAnimQueues_GetAnswers().size(), 1u);
     SceneFor(Queues::kCheckPeriod);
+    Take();
     EXPECT_EQ(queues.PairAnimQueues_Update(m_Own), 0.0f); // the requests' turn
     EXPECT_GT(queues.PairAnimQueues_Update(m_Own), next);
     EXPECT_TRUE(queues.PairAnimQueues_GetAnswers().empty());
+    out = Take();
+    EXPECT_TRUE(out.answers.empty());
+    ASSERT_FALSE(out.behaviors.empty());
+    EXPECT_EQ(out.behaviors.front().behavior, "UserPairAnim");
+    ManagerOf(m_Own)->BehaviorManager_Update();
+    EXPECT_EQ(ActiveName(m_Own), "UserPairAnim");
 }
 
 TEST_F(PairAnimQueues, AnswersWaitWhileTheOwnAvatarIsBusyOrRequestsWait)
