@@ -114,6 +114,7 @@ bool SGS_UserPairAnimQueues::PairAnimQueues_ProcessRequests(SGS_Visual* ownVisua
     if (m_Requests.empty()) return false;
 
     Request& first = *m_Requests.front();
+    const Request* taken = &first;
     SGS_User* initiator = first.m_Initiator.Get();
     SGS_Behavior* initiatorActive = initiator ? initiator->Visual_GetActiveBehavior() : nullptr;
     SGS_BehaviorManager* manager = ownVisual->Visual_GetBehaviorManager();
@@ -129,7 +130,8 @@ bool SGS_UserPairAnimQueues::PairAnimQueues_ProcessRequests(SGS_Visual* ownVisua
             return true;
         }
     }
-    m_Requests.erase(m_Requests.begin());
+    // Playing may have changed the queue already.
+    if (!m_Requests.empty() && m_Requests.front().get() == taken) m_Requests.erase(m_Requests.begin());
     return false;
 }
 
