@@ -156,6 +156,21 @@ protected:
         }
         return done();
     }
+    // The room asks B (user 5) to play "pair-hug" with A (user 42); B's client receives it.
+    void AskB()
+    {
+        SetOwnUserId(kOtherId);
+        m_RoomB->PairAnimChatMessageReceived.Event_Fire(kPairChatId, 11, kOtherId, kOwnId, 0, PairText());
+        m_RoomB->PairAnimChatMessageReceived.Event_Fire(kPairChatId, 12, kOtherId, kOwnId, 0,
+                                                        PairText(u"pair-hug.rar"));
+        SetOwnUserId(kOwnId);
+    }
+    bool ReadySent() const
+    {
+        for (const std::string& text : Behaviors(m_LinesB, kOtherId))
+            if (BehaviorRead(text).state == SGS_UserPairAnim::STATE_READY) return true;
+        return false;
+    }
     // The behaviour texts of the user among the lines, their prefix taken off.
     static std::vector<std::string> Behaviors(const std::vector<std::string>& lines, int32_t id)
     {
@@ -202,12 +217,7 @@ TEST_F(PairCapability, AChatMessageToBWalksBToAAndPlaysThePairAnimationOnBothCli
 {
     ASSERT_NO_FATAL_FAILURE(TwoRooms());
 
-    // The room asks B (user 5) to play "pair-hug" with A (user 42); B's client receives it.
-    SetOwnUserId(kOtherId);
-    m_RoomB->PairAnimChatMessageReceived.Event_Fire(kPairChatId, 11, kOtherId, kOwnId, 0, PairText());
-    m_RoomB->PairAnimChatMessageReceived.Event_Fire(kPairChatId, 12, kOtherId, kOwnId, 0,
-                                                    PairText(u"pair-hug.rar"));
-    SetOwnUserId(kOwnId);
+    AskB();
 
     // B's own avatar takes up the pair-animation behaviour and walks; A's copy of it follows.
     ASSERT_TRUE(TickUntil([&] { return ActiveName(m_OwnB) == "UserPairAnim"; }, 60)) << ActiveName(m_OwnB);
@@ -217,18 +227,12 @@ TEST_F(PairCapability, AChatMessageToBWalksBToAAndPlaysThePairAnimationOnBothCli
     EXPECT_NE(BehaviorRead(firstB.front()).pathKind, 5) << firstB.front();
 
     // B announces that it is ready with the pair animation: B first, A second.
-    auto readySent = [&]
-    {
-        for (const std::string& text : Behaviors(m_LinesB, kOtherId))
-            if (BehaviorRead(text).state == SGS_UserPairAnim::STATE_READY) return true;
-        return false;
-    };
     bool sawRequest = false;
     ASSERT_TRUE(TickUntil(
         [&]
         {
             sawRequest = sawRequest || Requests(m_NavA) > 0;
-            return readySent();
+            return ReadySent();
         },
         900))
         << testing::PrintToString(Behaviors(m_LinesB, kOtherId));
@@ -299,6 +303,38 @@ TEST_F(PairCapability, AChatMessageToBWalksBToAAndPlaysThePairAnimationOnBothCli
     // Only B's own avatar sent pair-animation messages; A sent none for B's avatar.
     EXPECT_TRUE(Behaviors(m_LinesA, kOtherId).empty());
     EXPECT_TRUE(Behaviors(m_LinesB, kOwnId).empty());
+}
+
+// Ready, not ready and ready again within one turn of B's avatar: the turn ends while the
+// not-ready message is B's current one and the second ready message still waits in the queue. No
+// stand replaces that ready message, so A still plays the pair animation and B marks it played.
+TEST_F(PairCapability, TheWalkersMotionEndingWhileItsReadyMessageWaitsSendsNoStand)
+{
+    ASSERT_NO_FATAL_FAILURE(TwoRooms());
+    AskB();
+    ASSERT_TRUE(TickUntil([&] { return ReadySent(); }, 900));
+    auto* pair = dynamic_cast<SGS_UserPairAnim*>(ActiveOf(m_OwnB));
+    ASSERT_NE(pair, nullptr);
+    ASSERT_EQ(pair->UserPairAnim_GetStatus() & SGS_UserPairAnim::PAIR_STARTED, 0u);
+
+    // The body stirs: not ready; the next tick applies that message and finds B ready again.
+    SetOwnUserId(kOtherId);
+    pair->UserFollow_SetFollowFlags(pair->UserFollow_GetFollowFlags() & ~uint32_t(SGS_UserFollow::FF_READY));
+    pair->UserFollow_OnFollowEvent(SGS_UserFollow::FOLLOW_NOT_READY);
+    Tick();
+    ASSERT_EQ(BehaviorRead(Narrow(pair->Behavior_GetMessage().Message_ToText())).state,
+              SGS_UserPairAnim::STATE_NOT_READY);
+    ASSERT_NE(pair->UserFollow_GetFollowFlags() & SGS_UserFollow::FF_READY, 0u);
+    const size_t before = Behaviors(m_LinesB, kOtherId).size();
+    SetOwnUserId(kOtherId);
+    pair->UserWalk_OnMotionCompleted();
+    SetOwnUserId(kOwnId);
+
+    ASSERT_TRUE(TickUntil([&] { return Holds(m_LinesB, "played"); }, 300))
+        << testing::PrintToString(Behaviors(m_LinesB, kOtherId));
+    const std::vector<std::string> after = Behaviors(m_LinesB, kOtherId);
+    for (size_t i = before; i < after.size(); ++i)
+        EXPECT_NE(BehaviorRead(after[i]).state, SGS_UserFollow::STATE_STAND) << after[i];
 }
 
 TEST_F(PairCapability, AShopItemDroppedOnTheOtherAvatarIsBoughtForThatUser)
