@@ -82,6 +82,7 @@ public:
     uint32_t UserFollow_GetFollowFlags() const { return m_FollowFlags; }
     void UserFollow_SetFollowFlags(uint32_t flags) { m_FollowFlags = flags; }
     FOLLOW_EVENT UserFollow_GetLastEvent() const { return m_LastEvent; }
+    // The scene time of the last plan; the own walk's application refreshes it.
     float UserFollow_GetLastPlanTime() const { return m_LastPlanTime; }
     const MAT_Vector3& UserFollow_GetPlannedPosition() const { return m_PlannedPosition; }
     const MAT_Vector3& UserFollow_GetDesiredPosition() const { return m_DesiredPosition; }

@@ -140,7 +140,7 @@ protected:
     std::vector<Line> m_Lines;
 };
 
-TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetWalksAndNeverIdles)
+TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetMovesAndNeverIdles)
 {
     SGS_User* own = RoomAvatar(u"own", kOwnId, {1.0f, 1.0f, 0.0f});
     SGS_Visual* other = MakeVisual(u"target");
@@ -211,15 +211,21 @@ TEST_F(UserFollowRoom, TheOwnFollowerArrivesOnceReplansAsTheTargetWalksAndNeverI
     Collect();
     EXPECT_EQ(m_Lines.size(), stood);
 
-    // The target moves 4 north at the walking speed, a step each tick, and stops: re-planned in
-    // the tick it starts, then at least every 1.0 s while it moves.
-    float started = -1.0f, stopped = -1.0f;
+    // The target moves north at the walking speed for 2 s, then at a quarter of it for 2 s and
+    // stops, a step each tick: re-planned in the tick it starts, then at least every 1.0 s while it
+    // moves. The follower falls behind, and catches up while the target still moves: no arrival
+    // before it stands.
+    float started = -1.0f, stopped = -1.0f, y = 1.0f;
     for (int i = 0; i < 240; ++i)
     {
-        if (i < 90) other->Body_SetPosition({4.0f, 1.0f + 4.0f * float(i + 1) / 90.0f, 0.0f}, 0);
+        if (i < 120)
+        {
+            y += (i < 60 ? 4.0f / 3.0f : 1.0f / 3.0f) / 30.0f;
+            other->Body_SetPosition({4.0f, y, 0.0f}, 0);
+        }
         Step();
         if (i == 0) started = m_Scene->Scene_GetTime();
-        if (i == 89) stopped = m_Scene->Scene_GetTime();
+        if (i == 119) stopped = m_Scene->Scene_GetTime();
     }
     // Besides the period, a stop or start of the follower's own walk may ask for a plan, never
     // sooner than 0.05 s after the last: a walk does not keep asking for the next one.
