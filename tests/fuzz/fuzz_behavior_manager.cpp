@@ -1,14 +1,17 @@
 // Behaviour texts of other clients reaching avatars: the input is lines, each the event time (a
 // decimal, "-" for none) and a text, handed to the behaviour handler of a remote avatar's and the
-// own avatar's visual data; the scene steps after every fourth line and at the end. Whatever the
-// texts name, only behaviours are made, at most one behaviour of a manager is started, and the
-// queues are empty after a step.
+// own avatar's visual data; the scene steps after every fourth line and at the end. The scene's
+// user navigation moves the own avatar, so pair-animation texts of the remote avatar reach its
+// queues. Whatever the texts name, only behaviours are made, at most one behaviour of a manager is
+// started, and the queues drain within a few quiet steps (a behaviour may send while it is
+// updated: a follower without target hands the avatar to the idle behaviour).
 #include "fuzz_scene_world.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_behavior.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
+#include "scene/navigation/sgs_navigation_user.h"
 
 #include <cstdlib>
 #include <string>
@@ -42,15 +45,31 @@ struct FuzzManagerWorld : FuzzSceneWorld
             data[i]->m_OwnerId = ids[i];
             users[i]->User_Start(data[i], user, 1, -1, 0, 1);
         }
+        auto* navigation = scene->CreateMember<SGS_NavigationUser>(u"navigationuser", nullptr, 0);
+        if (!navigation) std::abort();
+        navigation->NavigationUser_SetUser(users[1]);
+        navigation->NavigationUser_Start();
         Step();
     }
 
-    void Check()
+    bool Queued()
     {
         for (SGS_User* user : users)
         {
             SGS_BehaviorManager* manager = user->Visual_GetBehaviorManager();
-            if (!manager || manager->BehaviorManager_GetQueueLength() != 0) std::abort();
+            if (!manager) std::abort();
+            if (manager->BehaviorManager_GetQueueLength() != 0) return true;
+        }
+        return false;
+    }
+
+    void Check()
+    {
+        for (int i = 0; i < 30 && Queued(); ++i) Step();
+        if (Queued()) std::abort();
+        for (SGS_User* user : users)
+        {
+            SGS_BehaviorManager* manager = user->Visual_GetBehaviorManager();
             int32_t started = 0;
             for (int32_t i = 0; i < manager->Node_GetNumOfChildren(); ++i)
             {

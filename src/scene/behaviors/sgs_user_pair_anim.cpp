@@ -197,6 +197,8 @@ void SGS_UserPairAnim::UserWalk_OnMotionCompleted()
 {
     const int32_t state = PairAnimMessageState(Behavior_GetMessage());
     if (state == STATE_ARRIVED || state == STATE_READY) return;
+    // Ready: the ready message may still wait in the queue, and a stand would replace it.
+    if (m_FollowFlags & FF_READY) return;
     if (Behavior_IsOwnAvatar()) UserFollow_SendStand();
 }
 
