@@ -141,9 +141,17 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
     ASSERT_NE(options, nullptr);
     options->Options_SetForceShutdown(1);
     desk::SendMessage(VIS_GetAppWindowHandle(), desk::kWmClose, 0, 0);
-    int frames = 0;
-    while (APP_RunPhase(APP_PHASE_FRAME) == 0 && frames < 300) ++frames;
-    ASSERT_LT(frames, 300);
+    // The shutdown request is taken up by the controller's heart-beat (ten a second): frames at a
+    // few milliseconds' pace, bounded by wall time rather than by a count that a fast machine
+    // runs through before the first beat.
+    const auto closing = std::chrono::steady_clock::now();
+    bool quit = false;
+    while (!quit && std::chrono::steady_clock::now() - closing < std::chrono::seconds(10))
+    {
+        quit = APP_RunPhase(APP_PHASE_FRAME) != 0;
+        if (!quit) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(quit);
     EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 0);
     EXPECT_EQ(sounds.m_Sounds.back(), "TarvoQuit");
 
