@@ -46,16 +46,6 @@ MAT_Vector3 MAT_Quaternion::Quaternion_RotateVector(const MAT_Vector3& v) const
     return {v.x * a + b * u.x + w2 * c.x, v.y * a + b * u.y + w2 * c.y, v.z * a + b * u.z + w2 * c.z};
 }
 
-MAT_Matrix3 MAT_Quaternion::Quaternion_ToMatrix3() const
-{
-    const float xx = x * x, yy = y * y, zz = z * z, ww = w * w;
-    MAT_Matrix3 m;
-    m.row[0] = {xx + ww - yy - zz, 2.0f * (x * y + z * w), 2.0f * (x * z - y * w)};
-    m.row[1] = {2.0f * (x * y - z * w), ww - xx + yy - zz, 2.0f * (y * z + x * w)};
-    m.row[2] = {2.0f * (x * z + y * w), 2.0f * (y * z - x * w), ww - xx - yy + zz};
-    return m;
-}
-
 MAT_Matrix3 MAT_Quaternion::Quaternion_ToMatrix3Scaled(const MAT_Vector3& scale) const
 {
     MAT_Matrix3 m = Quaternion_ToMatrix3();

@@ -33,6 +33,17 @@ bool MAT_IsSameBits(const MAT_Vector3& a, const MAT_Vector3& b);
 
 // ---- inline: evaluated for every animated bone in every frame ----
 
+// Also run for every moving body in every scene tick.
+inline MAT_Matrix3 MAT_Quaternion::Quaternion_ToMatrix3() const
+{
+    const float xx = x * x, yy = y * y, zz = z * z, ww = w * w;
+    MAT_Matrix3 m;
+    m.row[0] = {xx + ww - yy - zz, 2.0f * (x * y + z * w), 2.0f * (x * z - y * w)};
+    m.row[1] = {2.0f * (x * y - z * w), ww - xx + yy - zz, 2.0f * (y * z + x * w)};
+    m.row[2] = {2.0f * (x * z + y * w), 2.0f * (y * z - x * w), ww - xx - yy + zz};
+    return m;
+}
+
 // The blend parameter corrected so that a linear blend of quaternions with cosine d follows the arc.
 inline float MAT_GetSlerpCorrection(float t, float d)
 {
@@ -107,10 +118,11 @@ inline MAT_Quaternion MAT_Matrix3::Matrix3_ToQuaternion() const
 
 inline MAT_Quaternion MAT_Matrix3::Matrix3_ToQuaternionNormalized() const
 {
-    // Row by row in locals, which stay in registers.
+    // Row by row in locals, which stay in registers. A row of squared length exactly 1 is left as
+    // its normalisation would leave it (a rotation's rows mostly are).
     MAT_Vector3 r0 = row[0], r1 = row[1], r2 = row[2];
-    r0.Normalize();
-    r1.Normalize();
-    r2.Normalize();
+    if (r0.Vector3_GetLengthSquared() != 1.0f) r0.Normalize();
+    if (r1.Vector3_GetLengthSquared() != 1.0f) r1.Normalize();
+    if (r2.Vector3_GetLengthSquared() != 1.0f) r2.Normalize();
     return MAT_Matrix3{{r0, r1, r2}}.Matrix3_ToQuaternion();
 }

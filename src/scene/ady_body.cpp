@@ -44,28 +44,6 @@ bool AdyIsNear(const MAT_Vector3& a, const MAT_Vector3& b)
     return (SGS_NearLanes(SGS_Load4(&a.x), SGS_Load4(&b.x), MAT_kZero) & 7) == 7;
 }
 
-// MAT_Quaternion::Quaternion_ToMatrix3, inlined into the tick: the same products in the same order.
-MAT_Matrix3 AdyQuaternionMatrix(const MAT_Quaternion& q)
-{
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    const float xx = x * x, yy = y * y, zz = z * z, ww = w * w;
-    MAT_Matrix3 m;
-    m.row[0] = {xx + ww - yy - zz, 2.0f * (x * y + z * w), 2.0f * (x * z - y * w)};
-    m.row[1] = {2.0f * (x * y - z * w), ww - xx + yy - zz, 2.0f * (y * z + x * w)};
-    m.row[2] = {2.0f * (x * z + y * w), 2.0f * (y * z - x * w), ww - xx - yy + zz};
-    return m;
-}
-
-// MAT_Matrix3::Matrix3_ToQuaternionNormalized: a row whose squared length is 1 exactly is left as
-// it is, as its normalisation would leave it (a rotation's rows mostly are).
-MAT_Quaternion AdyRotationQuaternion(const MAT_Matrix3& m)
-{
-    MAT_Matrix3 n = m;
-    for (MAT_Vector3& r : n.row)
-        if (r.Vector3_GetLengthSquared() != 1.0f) r.Normalize();
-    return n.Matrix3_ToQuaternion();
-}
-
 bool AdyRowsNear(const MAT_Matrix3& a, const MAT_Matrix3& b)
 {
     const float* p = &a.row[0].x;
@@ -180,10 +158,10 @@ void ADY_Body::Body_SetRotationAt(const MAT_Matrix3& rotation)
 void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
 {
     if (!(duration >= 0.0f)) return;
-    m_RotationTo = AdyRotationQuaternion(to);
+    m_RotationTo = to.Matrix3_ToQuaternionNormalized();
     // A jump ends at once: the tick takes the target as it is and needs no start.
-    m_RotationFrom =
-        duration == 0.0f ? m_RotationTo : AdyRotationQuaternion(m_Body->Body_GetCoordinateSystem(0).axes);
+    const MAT_Matrix3& from = m_Body->Body_GetCoordinateSystem(0).axes;
+    m_RotationFrom = duration == 0.0f ? m_RotationTo : from.Matrix3_ToQuaternionNormalized();
     if (duration == 0.0f) Body_SetRotationAt(to);
     m_Channels[CH_ROTATION].Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, m_Body->Body_GetSceneTime());
     Body_StartMoving();
@@ -485,7 +463,7 @@ void ADY_Body::Body_SimulateEventsAndModes(float t)
             q.Quaternion_Normalize();
         else
             q = MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a);
-        m_Rotation = AdyQuaternionMatrix(q);
+        m_Rotation = q.Quaternion_ToMatrix3();
         rotation = &m_Rotation;
         if (c.Channel_IsIdle())
         {
