@@ -143,9 +143,9 @@ protected:
         m_LinesA.insert(m_LinesA.end(), fromA.begin(), fromA.end());
         m_LinesB.insert(m_LinesB.end(), fromB.begin(), fromB.end());
         SetOwnUserId(kOwnId);
-        for (const std::string& text : Behaviors(fromB, kOtherId)) Receive(kOtherId, text, m_Connection);
+        for (const std::string& text : BehaviorTexts(fromB, kOtherId)) Receive(kOtherId, text, m_Connection);
         SetOwnUserId(kOtherId);
-        for (const std::string& text : Behaviors(fromA, kOwnId)) Receive(kOwnId, text, m_ConnectionB);
+        for (const std::string& text : BehaviorTexts(fromA, kOwnId)) Receive(kOwnId, text, m_ConnectionB);
     }
     template <class F> bool TickUntil(F done, int limit)
     {
@@ -167,23 +167,8 @@ protected:
     }
     bool ReadySent() const
     {
-        for (const std::string& text : Behaviors(m_LinesB, kOtherId))
+        for (const std::string& text : BehaviorTexts(m_LinesB, kOtherId))
             if (BehaviorRead(text).state == SGS_UserPairAnim::STATE_READY) return true;
-        return false;
-    }
-    // The behaviour texts of the user among the lines, their prefix taken off.
-    static std::vector<std::string> Behaviors(const std::vector<std::string>& lines, int32_t id)
-    {
-        const std::string prefix = "beha 0 " + std::to_string(id) + " ";
-        std::vector<std::string> out;
-        for (const std::string& line : lines)
-            if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
-        return out;
-    }
-    static bool Holds(const std::vector<std::string>& lines, const std::string& text)
-    {
-        for (const std::string& line : lines)
-            if (line.find(text) != std::string::npos) return true;
         return false;
     }
     static size_t Requests(SGS_NavigationUser* navigation)
@@ -221,7 +206,7 @@ TEST_F(PairCapability, AChatMessageToBWalksBToAAndPlaysThePairAnimationOnBothCli
 
     // B's own avatar takes up the pair-animation behaviour and walks; A's copy of it follows.
     ASSERT_TRUE(TickUntil([&] { return ActiveName(m_OwnB) == "UserPairAnim"; }, 60)) << ActiveName(m_OwnB);
-    const std::vector<std::string> firstB = Behaviors(m_LinesB, kOtherId);
+    const std::vector<std::string> firstB = BehaviorTexts(m_LinesB, kOtherId);
     ASSERT_FALSE(firstB.empty());
     EXPECT_EQ(BehaviorRead(firstB.front()).behavior, "UserPairAnim");
     EXPECT_NE(BehaviorRead(firstB.front()).pathKind, 5) << firstB.front();
@@ -235,9 +220,9 @@ TEST_F(PairCapability, AChatMessageToBWalksBToAAndPlaysThePairAnimationOnBothCli
             return ReadySent();
         },
         900))
-        << testing::PrintToString(Behaviors(m_LinesB, kOtherId));
+        << testing::PrintToString(BehaviorTexts(m_LinesB, kOtherId));
     std::string ready;
-    for (const std::string& text : Behaviors(m_LinesB, kOtherId))
+    for (const std::string& text : BehaviorTexts(m_LinesB, kOtherId))
         if (BehaviorRead(text).state == SGS_UserPairAnim::STATE_READY) ready = text;
     const PairAnim announced = PairOf(ready);
     EXPECT_EQ(PairName(announced), "pair-hug.rar") << ready;
@@ -301,8 +286,8 @@ TEST_F(PairCapability, AChatMessageToBWalksBToAAndPlaysThePairAnimationOnBothCli
         EXPECT_FALSE(Holds(m_LinesB, reason)) << reason;
     }
     // Only B's own avatar sent pair-animation messages; A sent none for B's avatar.
-    EXPECT_TRUE(Behaviors(m_LinesA, kOtherId).empty());
-    EXPECT_TRUE(Behaviors(m_LinesB, kOwnId).empty());
+    EXPECT_TRUE(BehaviorTexts(m_LinesA, kOtherId).empty());
+    EXPECT_TRUE(BehaviorTexts(m_LinesB, kOwnId).empty());
 }
 
 // Ready, not ready and ready again within one turn of B's avatar: the turn ends while the
@@ -325,14 +310,14 @@ TEST_F(PairCapability, TheWalkersMotionEndingWhileItsReadyMessageWaitsSendsNoSta
     ASSERT_EQ(BehaviorRead(Narrow(pair->Behavior_GetMessage().Message_ToText())).state,
               SGS_UserPairAnim::STATE_NOT_READY);
     ASSERT_NE(pair->UserFollow_GetFollowFlags() & SGS_UserFollow::FF_READY, 0u);
-    const size_t before = Behaviors(m_LinesB, kOtherId).size();
+    const size_t before = BehaviorTexts(m_LinesB, kOtherId).size();
     SetOwnUserId(kOtherId);
     pair->UserWalk_OnMotionCompleted();
     SetOwnUserId(kOwnId);
 
     ASSERT_TRUE(TickUntil([&] { return Holds(m_LinesB, "played"); }, 300))
-        << testing::PrintToString(Behaviors(m_LinesB, kOtherId));
-    const std::vector<std::string> after = Behaviors(m_LinesB, kOtherId);
+        << testing::PrintToString(BehaviorTexts(m_LinesB, kOtherId));
+    const std::vector<std::string> after = BehaviorTexts(m_LinesB, kOtherId);
     for (size_t i = before; i < after.size(); ++i)
         EXPECT_NE(BehaviorRead(after[i]).state, SGS_UserFollow::STATE_STAND) << after[i];
 }

@@ -144,21 +144,6 @@ protected:
         }
         return false;
     }
-    // The behaviour lines of the user among the lines, with their prefix taken off.
-    static std::vector<std::string> BehaviorTexts(const std::vector<std::string>& lines, int32_t id)
-    {
-        const std::string prefix = "beha 0 " + std::to_string(id) + " ";
-        std::vector<std::string> out;
-        for (const std::string& line : lines)
-            if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
-        return out;
-    }
-    static bool Holds(const std::vector<std::string>& lines, const std::string& text)
-    {
-        for (const std::string& line : lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
 
     std::vector<std::string> m_Lines;
 };
