@@ -195,6 +195,14 @@ bool SGS_UserPairAnimQueues::PairAnimQueues_AddAnswer(SGS_Scene* scene, uint64_t
 {
     SGS_User* user = scene ? scene->Scene_FindUserById(userId) : nullptr;
     if (!user) return false;
+    // A chat message sent again is held once; the room cannot fill the queue without bound.
+    for (const std::unique_ptr<Answer>& held : m_Answers)
+        if (held->m_ChatMessageId == chatMessageId) return true;
+    if (m_Answers.size() >= kMaxAnswers)
+    {
+        PairAnimQueues_PurgeAnswers();
+        if (m_Answers.size() >= kMaxAnswers) return false;
+    }
     auto answer = std::make_unique<Answer>();
     answer->m_ChatMessageId = chatMessageId;
     answer->m_UserId = userId;

@@ -28,6 +28,8 @@ public:
     using Text = MOS_StringT<24, 1>;
 
     static constexpr float kCheckPeriod = 0.3f;
+    // Answers held at most.
+    static constexpr size_t kMaxAnswers = 64;
 
     // A pair animation for the own avatar. Its target name holds the unique id "uid-<counter>".
     struct Request
@@ -61,7 +63,8 @@ public:
     int32_t PairAnimQueues_FindRequest(const MOS_StringTemp& id);
     // After purging: deletes the requests whose first user has the id; whether any was.
     bool PairAnimQueues_RemoveRequestsFromUser(int32_t userId);
-    // A new unnamed answer for the scene's user of the id; false (nothing kept) without that user.
+    // A new unnamed answer for the scene's user of the id (true and nothing new for an id already
+    // held); false (nothing kept) without that user or with the queue full.
     bool PairAnimQueues_AddAnswer(SGS_Scene* scene, uint64_t chatMessageId, int32_t userId);
     // Names the answer (named answers first, in naming order); an empty name deletes it. False
     // when no answer has the id.

@@ -375,6 +375,8 @@ TEST_F(PairAnimQueues, NamedAnswersComeFirstInTheOrderTheyGotTheirNames)
     // Nobody of that id, or no scene: nothing kept.
     EXPECT_FALSE(queues.PairAnimQueues_AddAnswer(m_Scene, 5, 77));
     EXPECT_FALSE(queues.PairAnimQueues_AddAnswer(nullptr, 5, kOtherId));
+    // A chat message sent again is held once.
+    EXPECT_TRUE(queues.PairAnimQueues_AddAnswer(m_Scene, 2, kOtherId));
     EXPECT_EQ(AnswerIds(queues), (std::vector<std::string>{"1:", "2:", "3:", "4:"}));
     EXPECT_EQ(queues.PairAnimQueues_GetAnswers()[3]->m_User.Get(), third);
 
@@ -394,6 +396,20 @@ TEST_F(PairAnimQueues, NamedAnswersComeFirstInTheOrderTheyGotTheirNames)
     DeleteNode(third);
     EXPECT_FALSE(queues.PairAnimQueues_SetAnswerAnimation(4, QText(u"wave")));
     EXPECT_EQ(AnswerIds(queues), (std::vector<std::string>{"3:nod", "1:"}));
+}
+
+TEST_F(PairAnimQueues, TheAnswersHaveALimit)
+{
+    ASSERT_NO_FATAL_FAILURE(TwoAvatars());
+    Queues queues(10.0f);
+    for (uint64_t id = 1; id <= Queues::kMaxAnswers; ++id)
+        ASSERT_TRUE(queues.PairAnimQueues_AddAnswer(m_Scene, id, kOtherId));
+    EXPECT_FALSE(queues.PairAnimQueues_AddAnswer(m_Scene, 1000, kOtherId));
+    EXPECT_EQ(queues.PairAnimQueues_GetAnswers().size(), Queues::kMaxAnswers);
+    // A dropped answer makes room again.
+    queues.PairAnimQueues_DropAnswer(1);
+    EXPECT_TRUE(queues.PairAnimQueues_AddAnswer(m_Scene, 1000, kOtherId));
+    EXPECT_EQ(queues.PairAnimQueues_GetAnswers().back()->m_ChatMessageId, 1000u);
 }
 
 TEST_F(PairAnimQueues, AnswersStartOneAtATimeAndAFailedStartAnswersChangedMind)
