@@ -1,8 +1,15 @@
 #include "ui/usi_device.h"
 
+#include "base/mos_terminate.h"
+#include "platform/app_memorys.h"
+#include "platform/os_time.h"
+#include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
+#include "ui/usi_node_group.h"
+#include "ui/usi_node_window.h"
 
-RTTI_DEFINE_CLASS(USI_Renderer, "USI_Renderer", RTTI_Node)
+#include <cmath>
+
 RTTI_DEFINE_CLASS(USI_Device, "USI_Device", RTTI_Node)
 
 namespace
@@ -18,24 +25,94 @@ USI_Renderer* UsiCurrentRenderer()
     USI_Device* device = USI_Device::GetInstance();
     return device ? device->Device_GetRenderer() : nullptr;
 }
+
+// The creatable type names in the order they are compared, with the class definition of each type
+// that exists.
+struct NodeType
+{
+    const char16_t* name;
+    const RTI_ClassDefinition* (*definition)();
+};
+
+const NodeType kNodeTypes[] = {
+    {u"Group", &USI_Node_Group::GetStaticClassDefinition},
+    {u"BoundedGroup", nullptr},
+    {u"Replicator", nullptr},
+    {u"Switch", nullptr},
+    {u"Bitmap", nullptr},
+    {u"Text", nullptr},
+    {u"ComplexText", nullptr},
+    {u"RichText", nullptr},
+    {u"Anchor3D", nullptr},
+    {u"Window", &USI_Node_Window::GetStaticClassDefinition},
+    {u"Animation", nullptr},
+    {u"Button", nullptr},
+    {u"Edit", nullptr},
+    {u"ShowHideButton", nullptr},
+    {u"Choice", nullptr},
+    {u"Slider", nullptr},
+    {u"ListRing", nullptr},
+    {u"ListBox", nullptr},
+    {u"ListBoxItem", nullptr},
+    {u"Reference", nullptr},
+    {u"Video", nullptr},
+    {u"Action", nullptr},
+    {u"StateAnimator", nullptr},
+    {u"Stopper", nullptr},
+    {u"ToolTip", nullptr},
+    {u"ScalableBitmap", nullptr},
+    {u"Menu", nullptr},
+    {u"MenuItem", nullptr},
+    {u"ScrollBox", nullptr},
+    {u"ScrollBoxItem", nullptr},
+};
+
+const char* const kEventNames[] = {
+    "Anchor3DRendered",
+    "ButtonCanceled",
+    "ButtonDoubleClicked",
+    "ButtonPressed",
+    "ButtonReleased",
+    "ButtonReleasedRight",
+    "ChoiceToggled",
+    "ChoiceToggledBackward",
+    "ChoiceToggledForward",
+    "ControlActivated",
+    "ControlDeactivated",
+    "ControlDisabled",
+    "ControlEnabled",
+    "ControlFocused",
+    "ControlUnfocused",
+    "EditCanceled",
+    "EditFinished",
+    "EditReleased",
+    "EditStarting",
+    "EnterPressed",
+    "LinkClicked",
+    "LinkEntered",
+    "LinkLeft",
+    "ListBoxScrollDown",
+    "ListBoxScrollUp",
+    "ListBoxSelectionChanged",
+    "ListItemDeselected",
+    "ListItemSelected",
+    "MovieEnded",
+    "ToolTipHide",
+    "ToolTipShow",
+    "SliderValueChanged",
+    "TextChanged",
+    "WindowHidden",
+    "WindowHiding",
+    "WindowShowing",
+    "WindowShown",
+};
 } // namespace
 
-USI_Renderer::USI_Renderer()
+USI_Device::USI_Device() : USI_Device(nullptr) {}
+
+USI_Device::USI_Device(USI_Renderer* renderer) : m_Renderer(renderer ? renderer : new USI_Renderer())
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
-}
-
-USI_Renderer::~USI_Renderer()
-{
-    GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-USI_Device::USI_Device() : USI_Device(new USI_Renderer()) {}
-
-USI_Device::USI_Device(USI_Renderer* renderer)
-{
-    GetStaticClass()->Class_IncreaseInstanceCount();
-    m_Renderer.Reference_Assign(renderer);
     UsiDeviceStatic().Reference_Assign(this);
     REN_UiHooks& hooks = REN_GetUiHooks();
     hooks.releaseDeviceResources = []
@@ -50,16 +127,134 @@ USI_Device::USI_Device(USI_Renderer* renderer)
 
 USI_Device::~USI_Device()
 {
+    GarbageCollect();
     if (UsiDeviceStatic().Get() == this)
     {
         UsiDeviceStatic().Reference_Assign(nullptr);
         REN_GetUiHooks() = REN_UiHooks{};
     }
-    delete m_Renderer.Get();
+    delete m_Renderer;
+    m_Renderer = nullptr;
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 USI_Device* USI_Device::GetInstance()
 {
     return UsiDeviceStatic().Get();
+}
+
+USI_Node* USI_Device::CreateObjectByName(const MOS_StringTemp& name)
+{
+    if (m_CreateCallback)
+        if (USI_Node* node = m_CreateCallback(name)) return node;
+    for (const NodeType& type : kNodeTypes)
+    {
+        if (!USI_IsEqual(type.name, name)) continue;
+        if (!type.definition) break;
+        RTI_Class* made = type.definition()->ClassDefinition_Create();
+        if (made && made->RTI_IsKindOf(USI_Node::GetStaticClassDefinition()))
+            return static_cast<USI_Node*>(made);
+        delete made;
+        return nullptr;
+    }
+    if (MOS_CheckFlag)
+    {
+        MOS_CheckFlag = 0;
+        MOS_Terminate_TextConcat("USI_Device::CreateObjectByName()",
+                                 "Invalid object type: " + MOS_ConcatPiece(name));
+    }
+    return new USI_Node_Group();
+}
+
+USI_Node* USI_Device::CloneObject(USI_Node* node)
+{
+    if (!node) return nullptr;
+    USI_Node* clone = node->Clone();
+    if (clone) clone->CreateResources(1);
+    return clone;
+}
+
+void USI_Device::Device_Queue(USI_Node* node, int32_t keepNode, CON_ListDLL<USI_Node>& target)
+{
+    if (USI_Node_Group* group = USI_Node_Group::DynamicCast(node))
+        while (!group->m_Children.empty())
+        {
+            USI_Node* child = group->m_Children.front();
+            if (!child || child == node)
+            {
+                group->m_Children.erase(group->m_Children.begin());
+                if (child) child->m_Parent = nullptr;
+                continue;
+            }
+            Device_Queue(child, 0, target);
+            // A child queued before and put back into the group leaves it here.
+            if (!group->m_Children.empty() && group->m_Children.front() == child) group->RemoveChild(child);
+        }
+    if (keepNode) return;
+    if (!node->m_DeletionEntry.Node_GetList()) node->Node_MarkGarbage();
+    if (node->m_DeletionEntry.Node_GetList() == &target) return;
+    target.ListDLL_AppendNode(&node->m_DeletionEntry);
+    if (node->m_Parent) node->m_Parent->RemoveChild(node);
+}
+
+void USI_Device::Device_DeleteList(CON_ListDLL<USI_Node>& list, const char* activity)
+{
+    const char* previous = MOS_MemoryActivityText;
+    MOS_MemoryActivityText = activity;
+    while (CON_ListDLL<USI_Node>::Node* first = list.ListDLL_GetFirst())
+    {
+        USI_Node* node = first->Node_GetItem();
+        list.ListBase_Remove(first);
+        delete node;
+    }
+    MOS_MemoryActivityText = previous;
+}
+
+void USI_Device::AddToGarbageCollector(USI_Node* node, int32_t keepNode, int32_t immediately)
+{
+    if (!node) return;
+    if (!immediately)
+    {
+        Device_Queue(node, keepNode, m_GarbageList);
+        return;
+    }
+    CON_ListDLL<USI_Node> now;
+    Device_Queue(node, keepNode, now);
+    Device_DeleteList(now, "USI_Device::AddToGarbageCollector");
+}
+
+int32_t USI_Device::GarbageCollect()
+{
+    if (m_GarbageList.ListDLL_GetCount() == 0) return 0;
+    // Nodes queued while these are deleted wait for the next collection.
+    CON_ListDLL<USI_Node> taken;
+    while (CON_ListDLL<USI_Node>::Node* first = m_GarbageList.ListDLL_GetFirst())
+        taken.ListDLL_AppendNode(first);
+    const int32_t count = taken.ListDLL_GetCount();
+    Device_DeleteList(taken, "USI_Device::GarbageCollect");
+    return count;
+}
+
+float USI_Device::GetTime() const
+{
+    if (!(m_ClockFlags & 1u)) return m_ClockValue;
+    OS_Time* clock = OS_ApplicationTime.load();
+    return (clock ? clock->Time_GetSecondsF() : 0.0f) - m_ClockValue;
+}
+
+float USI_Device::ScaleByScreenDpi(float size)
+{
+    const DOB_Canvas* canvas = DOB_Screen::Screen_GetInstance()->Screen_GetMainCanvas();
+    const float dpi = canvas ? canvas->m_Dpi : 0.0f;
+    if (!(dpi > 0.0f)) return size;
+    float factor = std::floor(dpi / 94.34f * 8.0f + 0.5f) * 0.125f;
+    factor = std::max(factor, 1.0f);
+    return std::fabs(factor - 1.0f) <= 0.25f ? size : factor * size;
+}
+
+const CON_Array1D<MOS_StringT<24, 1>>& USI_Device::GetNotificationEventNames()
+{
+    if (m_EventNames.Array_GetCount() == 0)
+        for (const char* name : kEventNames) m_EventNames.Array_Append(MOS_StringT<24, 1>(name));
+    return m_EventNames;
 }

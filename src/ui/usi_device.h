@@ -1,25 +1,20 @@
-// The UI device and its renderer, as far as the scene renderer reaches them: the UI renderer gives
-// back what it holds on the render device and follows the back buffer's size. Main thread only.
+// The process's one UI device: the factory of node types by name, the owner of the UI renderer, the
+// deferred deletion of node trees at a safe point of the frame, clones, the UI clock, screen-density
+// scaling and the table of notification event names. Main thread only.
 #pragma once
 
+#include "base/con_array.h"
+#include "base/con_list_dll.h"
+#include "base/mos_string.h"
 #include "picture/pig_bitmap.h"
 #include "runtime/rtti_node.h"
+#include "ui/usi_renderer.h"
 
-class USI_Renderer : public RTTI_Node
-{
-    RTTI_DECLARE_CLASS(USI_Renderer)
+#include <cstdint>
+#include <vector>
 
-public:
-    USI_Renderer();
-    ~USI_Renderer() override;
+class USI_Node;
 
-    virtual void Renderer_ReleaseDeviceResources() {}
-    virtual void Renderer_SetScreenSize(PIG_Point size) { m_ScreenSize = size; }
-
-    PIG_Point m_ScreenSize{0, 0};
-};
-
-// The process's UI device; while one exists the scene renderer reaches its renderer.
 class USI_Device : public RTTI_Node
 {
     RTTI_DECLARE_CLASS(USI_Device)
@@ -27,15 +22,48 @@ class USI_Device : public RTTI_Node
 public:
     // The process's UI device with a plain renderer.
     USI_Device();
-    // Takes ownership of the renderer (may be null).
+    // Takes ownership of the renderer (null: a plain one).
     explicit USI_Device(USI_Renderer* renderer);
+    // Collects the queued nodes, then deletes the renderer.
     ~USI_Device() override;
 
+    // Null before the device is built and after it is deleted.
     static USI_Device* GetInstance();
-    // Deletes the UI nodes queued for deletion (none exist yet).
-    static void GarbageCollect() {}
-    USI_Renderer* Device_GetRenderer() const { return m_Renderer.Get(); }
+
+    // A new node of the type name ("Group", "Window" ...), compared exactly. A name outside the
+    // table is a fatal stop with checks on; with checks off the answer is a new group.
+    USI_Node* CreateObjectByName(const MOS_StringTemp& name);
+    // The node's clone with its resources made (the caller owns it); null for null.
+    USI_Node* CloneObject(USI_Node* node);
+    // Takes the node and its subtree out of the tree for deletion, children before parents: at the
+    // next GarbageCollect, or before the call returns when immediately is set. keepNode deletes only
+    // the descendants. Null is ignored; a node queued twice is deleted once.
+    void AddToGarbageCollector(USI_Node* node, int32_t keepNode, int32_t immediately);
+    // Deletes the nodes queued so far; answers how many.
+    int32_t GarbageCollect();
+    // UI time in seconds: the application clock minus the clock value while the clock runs.
+    float GetTime() const;
+    // The size scaled by the main canvas's density, in steps of 1/8 from 94.34 dpi; unchanged up to
+    // a factor of 1.25 and without a density.
+    static float ScaleByScreenDpi(float size);
+    // The 37 notification names, built on the first call.
+    const CON_Array1D<MOS_StringT<24, 1>>& GetNotificationEventNames();
+
+    USI_Renderer* Device_GetRenderer() const { return m_Renderer; }
+
+    uint32_t m_ClockFlags = 1; // bit 0: the clock runs
+    float m_ClockValue = 0.0f; // running: the application time of UI time 0; stopped: the UI time
+    float m_DoubleClickInterval = 0.5f;
+    const float* m_RepeatRate = nullptr; // the key repeat rate setting, not owned; none set
+    std::vector<int32_t> m_KeyLists[16]; // key codes of the navigation inputs; none set
+    // Asked first by CreateObjectByName when set; a non-null answer is the new node.
+    USI_Node* (*m_CreateCallback)(const MOS_StringTemp& name) = nullptr;
 
 private:
-    RTTI_Reference<USI_Renderer> m_Renderer;
+    void Device_Queue(USI_Node* node, int32_t keepNode, CON_ListDLL<USI_Node>& target);
+    static void Device_DeleteList(CON_ListDLL<USI_Node>& list, const char* activity);
+
+    USI_Renderer* m_Renderer;
+    CON_ListDLL<USI_Node> m_GarbageList;
+    CON_Array1D<MOS_StringT<24, 1>> m_EventNames;
 };

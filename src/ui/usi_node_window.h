@@ -1,18 +1,29 @@
-// The UI window node as far as scene windows draw through it: the node's colour and its render
-// operation (collect the rectangles it draws, or draw). The node tree comes with the UI toolkit;
-// until then a window collects and draws nothing. Main thread only.
+// The UI window node: a group that scene windows draw through their menus. Its menu colour is the
+// node's colour. Showing, hiding and the window's own drawing come with the window's full
+// behaviour; until then a window collects and draws nothing for its menu. Main thread only.
 #pragma once
 
 #include "base/mat_vector.h"
 #include "render/scene/ren_menu.h"
+#include "ui/usi_node_group.h"
 
-class USI_Node_Window : public REN_MenuWindow
+class USI_Node_Window : public USI_Node_Group, public REN_MenuWindow
 {
-public:
-    void MenuWindow_Render(int32_t, int32_t, MODE, std::vector<REN_WindowQuad>*) override {}
-    MAT_Vector4 MenuWindow_GetColor() const override { return m_Color; }
-    void MenuWindow_SetColor(const MAT_Vector4& colour) override { m_Color = colour; }
+    RTTI_DECLARE_CLASS(USI_Node_Window)
+    RTI_DECLARE_CLASS(USI_Node_Window)
 
-    // Red, green, blue, alpha.
-    MAT_Vector4 m_Color = {1.0f, 1.0f, 1.0f, 1.0f};
+public:
+    USI_Node_Window();
+    ~USI_Node_Window() override;
+
+    // The node as a window when its class is a window's or derives from it, else null.
+    static USI_Node_Window* DynamicCast(USI_Node* node);
+
+    const char16_t* GetClassName() const override { return u"Window"; }
+    // VisitWindow, then the group's chain.
+    int32_t Accept(USI_Visitor& visitor) override;
+
+    void MenuWindow_Render(int32_t, int32_t, MODE, std::vector<REN_WindowQuad>*) override {}
+    MAT_Vector4 MenuWindow_GetColor() const override;
+    void MenuWindow_SetColor(const MAT_Vector4& colour) override;
 };

@@ -327,3 +327,25 @@ put("fuzz_behavior_manager", "names", "- |0,0,room|1,0,SceneController\n- |0,0,r
     "- |0,0,room|1,0,BehaviorManager\n- |0,0,room|1,0,Behavior|13,1,1\n- |0,0,room|1,0,UserLeave\n"
     "- |0,0,room|1,0,a.b\n- |0,0,room|1,0,\n- |0,0,other|1,0,UserWalk\n")
 put("fuzz_behavior_manager", "odd", "x\n-\n-1 |||\n12 |1,0|0,0,room|1,0,UserWalk|6,0,garbage\n")
+
+
+# ---- compiled UI trees: name, position, rotation, scale, colour, then children by type name ----
+def ui_string(text):
+    return u32(len(text)) + b"".join(struct.pack("<H", ord(c)) for c in text)
+
+
+def ui_fields(name, position=(0, 0, 0), scale=(1, 1, 1), alpha=1.0):
+    return (ui_string(name) + b"".join(f32(v) for v in position) + f32(0) + f32(0) + f32(0) + f32(1) +
+            b"".join(f32(v) for v in scale) + f32(1) + f32(1) + f32(1) + f32(alpha))
+
+
+def ui_group(name, children, **fields):
+    return ui_fields(name, **fields) + u32(len(children)) + b"".join(ui_string(t) + body for t, body in children)
+
+
+put("fuzz_ui_tree", "window", ui_group("Root", [("Group", ui_group("Panel", [("Group", ui_group("A", []))],
+                                                                  position=(10, 20, 0), scale=(2, 2, 1))),
+                                                 ("Window", ui_group("_EditorHint", [], alpha=0.5))]))
+put("fuzz_ui_tree", "unknown_type", ui_group("Root", [("Button", ui_group("b", []))]))
+put("fuzz_ui_tree", "huge_count", ui_fields("Root") + u32(0x7FFFFFFF) + ui_string("Group"))
+put("fuzz_ui_tree", "negative_count", ui_fields("Root") + u32(0xFFFFFFFF))

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,5 +261,170 @@ TEST_F(ArchiveTest, MissingFileAndIllegalModeAreFatalStops)
     RTI_Archive archive(Name("missing.bin"), RTI_Archive::MODE_READ);
     int32_t value = 3;
     EXPECT_EQ(0, archive.Archive_SerializeInt(&value));
+}
+
+// One value of each encoding, written into memory, measured, and read back.
+struct EncodingCase
+{
+    const char* name;
+    std::function<int(RTI_Archive&, bool)> transfer; // reading: compares what was read
+    std::vector<uint8_t> bytes;
+};
+
+struct Record
+{
+    int32_t a;
+    float b;
+};
+
+TEST_F(ArchiveTest, EveryEncodingHasItsBytesAndItsSize)
+{
+    const EncodingCase cases[] = {
+        {"int",
+         [](RTI_Archive& a, bool reading)
+         {
+             int32_t v = reading ? 0 : -2;
+             return a.Archive_SerializeInt(&v) && v == -2;
+         },
+         {0xFE, 0xFF, 0xFF, 0xFF}},
+        {"float",
+         [](RTI_Archive& a, bool reading)
+         {
+             float v = reading ? 0.0f : 1.0f;
+             return a.Archive_SerializeFloat(&v) && v == 1.0f;
+         },
+         {0, 0, 0x80, 0x3F}},
+        {"8 bytes",
+         [](RTI_Archive& a, bool reading)
+         {
+             float v[2] = {1.0f, -2.0f};
+             if (reading) v[0] = v[1] = 0;
+             return a.Archive_Serialize8(v) && v[1] == -2.0f;
+         },
+         {0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0}},
+        {"12 bytes",
+         [](RTI_Archive& a, bool reading)
+         {
+             float v[3] = {0.0f, 0.5f, 2.0f};
+             if (reading) v[1] = v[2] = 0;
+             return a.Archive_Serialize12(v) && v[1] == 0.5f && v[2] == 2.0f;
+         },
+         {0, 0, 0, 0, 0, 0, 0, 0x3F, 0, 0, 0, 0x40}},
+        {"16 bytes",
+         [](RTI_Archive& a, bool reading)
+         {
+             int32_t v[4] = {1, 2, 3, -1};
+             if (reading) v[0] = v[3] = 0;
+             return a.Archive_Serialize16(v) && v[0] == 1 && v[3] == -1;
+         },
+         {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"empty string",
+         [](RTI_Archive& a, bool reading)
+         {
+             MOS_StringT<24, 1> s = Text(reading ? u"stale" : u"");
+             return a.Archive_SerializeString(s) && s.StringMemory_GetLength() == 0;
+         },
+         {0, 0, 0, 0}},
+        {"string",
+         [](RTI_Archive& a, bool reading)
+         {
+             MOS_StringT<24, 1> s = Text(reading ? u"" : u"Ab");
+             return a.Archive_SerializeString(s) && MOS_StringTemp(s).StringTemp_IsEqual(u"Ab");
+         },
+         {2, 0, 0, 0, 'A', 0, 'b', 0}},
+        {"file name",
+         [](RTI_Archive& a, bool reading)
+         {
+             MOS_FileName f(reading ? "" : "gu\\a.tg");
+             return a.Archive_SerializeFileName(f) &&
+                    MOS_StringTemp(f.FileName_GetName()).StringTemp_IsEqual(u"a") &&
+                    MOS_StringTemp(f.FileName_GetExtension()).StringTemp_IsEqual(u".tg");
+         },
+         {7, 0, 0, 0, 'g', 0, 'u', 0, '\\', 0, 'a', 0, '.', 0, 't', 0, 'g', 0}},
+        {"records",
+         [](RTI_Archive& a, bool reading)
+         {
+             CON_Array1D<Record> r;
+             if (!reading)
+             {
+                 r.Array_Append({1, 0.5f});
+                 r.Array_Append({-1, 2.0f});
+             }
+             return a.Archive_SerializeRecords(r) && r.Array_GetCount() == 2 && r[1].a == -1 &&
+                    r[0].b == 0.5f;
+         },
+         {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x40}},
+        {"no text",
+         [](RTI_Archive& a, bool reading)
+         {
+             int32_t id = reading ? 5 : -1;
+             return a.Archive_SerializeTextID(&id) && id == -1;
+         },
+         {0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const EncodingCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RTI_Archive size(RTI_Archive::MODE_SIZE, nullptr, 0);
+        EXPECT_EQ(1, c.transfer(size, false));
+        EXPECT_EQ(int64_t(c.bytes.size()), size.Archive_GetByteCount());
+        std::vector<uint8_t> bytes(c.bytes.size() + 3, 0xAA);
+        RTI_Archive out(RTI_Archive::MODE_WRITE, bytes.data(), int64_t(bytes.size()));
+        EXPECT_EQ(1, c.transfer(out, false));
+        bytes.resize(size_t(out.Archive_GetByteCount()));
+        EXPECT_EQ(c.bytes, bytes);
+        RTI_Archive in(RTI_Archive::MODE_READ, bytes.data(), int64_t(bytes.size()));
+        EXPECT_EQ(1, c.transfer(in, true));
+        EXPECT_EQ(0, in.Archive_GetBytesLeft());
+        EXPECT_EQ(0, in.Archive_IsCorrupt());
+    }
+    // A file counts what it writes.
+    size_t total = 0;
+    for (const EncodingCase& c : cases) total += c.bytes.size();
+    {
+        RTI_Archive file(Name("m.bin"), RTI_Archive::MODE_WRITE);
+        for (const EncodingCase& c : cases) c.transfer(file, false);
+        EXPECT_EQ(int64_t(total), file.Archive_GetByteCount());
+    }
+    EXPECT_EQ(total, std::filesystem::file_size(m_Dir / "m.bin"));
+    // A full memory buffer takes nothing more.
+    uint8_t two[2];
+    RTI_Archive small(RTI_Archive::MODE_WRITE, two, 2);
+    int32_t v = 1;
+    EXPECT_EQ(0, small.Archive_SerializeInt(&v));
+}
+
+TEST_F(ArchiveTest, RecordCountsAreCheckedBeforeAnythingIsAllocated)
+{
+    CON_Array1D<Record> records;
+    records.Array_Append({3, 3.0f});
+    const std::vector<uint8_t> negative = {0xFF, 0xFF, 0xFF, 0xFF};
+    {
+        RTI_Archive in(RTI_Archive::MODE_READ, const_cast<uint8_t*>(negative.data()), 4);
+        EXPECT_THROW(in.Archive_SerializeRecords(records), MOS_TerminateException);
+        EXPECT_EQ(std::u16string(u"CON_Array1::Resize()"), MOS_TerminateWhereText);
+        EXPECT_EQ(std::u16string(u"Negative size not allowed"), MOS_TerminateMessageText);
+    }
+    MOS_CheckFlag = 0;
+    RTI_Archive in(RTI_Archive::MODE_READ, const_cast<uint8_t*>(negative.data()), 4);
+    EXPECT_EQ(0, in.Archive_SerializeRecords(records));
+    EXPECT_EQ(1, in.Archive_IsCorrupt());
+    EXPECT_EQ(0, records.Array_GetCount());
+    MOS_CheckFlag = 1;
+
+    // 100 million records announced over 8 bytes; a string of 2^31 units over 2 bytes.
+    const std::vector<uint8_t> many = {0x00, 0xE1, 0xF5, 0x05, 1, 2, 3, 4};
+    RTI_Archive big(RTI_Archive::MODE_READ, const_cast<uint8_t*>(many.data()), int64_t(many.size()));
+    EXPECT_EQ(0, big.Archive_SerializeRecords(records));
+    EXPECT_EQ(1, big.Archive_IsCorrupt());
+    EXPECT_EQ(0, records.Array_GetCount());
+    EXPECT_EQ(0, records.Array_GetCapacity() > 100);
+    const std::vector<uint8_t> longString = {0x00, 0x00, 0x00, 0x80, 'x', 0};
+    RTI_Archive text(RTI_Archive::MODE_READ, const_cast<uint8_t*>(longString.data()), 6);
+    MOS_StringT<24, 1> s = Text(u"stale");
+    EXPECT_EQ(0, text.Archive_SerializeString(s));
+    EXPECT_EQ(1, text.Archive_IsCorrupt());
+    EXPECT_EQ(0, s.StringMemory_GetLength());
+    EXPECT_EQ(2, text.Archive_GetBytesLeft());
 }
 } // namespace

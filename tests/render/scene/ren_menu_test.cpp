@@ -51,7 +51,7 @@ public:
             quads->insert(quads->end(), m_Quads.begin(), m_Quads.end());
             return;
         }
-        m_DrawColor = m_Color;
+        m_DrawColor = MenuWindow_GetColor();
         MenuLog().push_back(m_Name);
     }
     std::string m_Name;
@@ -420,7 +420,7 @@ TEST_F(MenuTest, RendererDrawsEachLayerInOrder)
     EXPECT_EQ(frame(), (std::vector<std::string>{"b5", "b3", "scene", "f3", "f3low", "last"}));
     // The window draws with its colour times the menu's and gets its own colour back.
     EXPECT_EQ(windows[0].m_DrawColor.x, 127 * 0.003921569f);
-    EXPECT_EQ(windows[0].m_Color.x, 1.0f);
+    EXPECT_EQ(windows[0].m_Color.r, 1.0f);
     EXPECT_EQ(windows[0].m_LastChangeCount, 0);
 
     // Moving a menu to the front layer takes effect in the next frame.

@@ -123,8 +123,8 @@ public:
         model.origin = {(r[0] + r[2]) / 2, (r[1] + r[3]) / 2, 0.0f};
         m_Transformation.Transformation_SetModelCoordinateSystem(model);
         ++m_Draws;
-        EXPECT_EQ(m_Bitmap->Bitmap_Draw(&m_Transformation, r[2] - r[0], r[3] - r[1], 0, m_Color, 0, 1.0f,
-                                        {0.5f, 0.5f, 0.5f}),
+        EXPECT_EQ(m_Bitmap->Bitmap_Draw(&m_Transformation, r[2] - r[0], r[3] - r[1], 0, MenuWindow_GetColor(), 0,
+                                        1.0f, {0.5f, 0.5f, 0.5f}),
                   1);
     }
 

@@ -337,7 +337,7 @@ int32_t APP_Tarvo::App_Begin()
 
     App_OpenPack();
 
-    new USI_Device(nullptr);
+    new USI_Device();
     VIS_RenderHost::Install();
     new REN_Renderer_WinOS();
     if (!DRE_Device::GetStaticDevice())
@@ -390,7 +390,7 @@ int32_t APP_Tarvo::App_FrameStep()
     App_OnFrame();
     MOS_Executor::Executor_UpdateAll(TarvoNow());
     if (m_HeartBeat) m_HeartBeat->HeartBeat_Tick(TarvoNow());
-    USI_Device::GarbageCollect();
+    if (USI_Device* ui = USI_Device::GetInstance()) ui->GarbageCollect();
     if (m_SceneGraph && m_SceneGraph->SceneGraph_GetFactory())
         static_cast<DAB_Factory*>(m_SceneGraph->SceneGraph_GetFactory())->Factory_GarbageCollect();
     return 1;

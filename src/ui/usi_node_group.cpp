@@ -1,0 +1,339 @@
+#include "ui/usi_node_group.h"
+
+#include "base/mos_terminate.h"
+#include "data/des_file.h"
+#include "data/des_writer.h"
+#include "files/rti_archive.h"
+#include "ui/usi_device.h"
+#include "ui/usi_renderer.h"
+#include "ui/usi_visitor.h"
+
+#include <algorithm>
+#include <memory>
+
+RTTI_DEFINE_CLASS(USI_Node_Group, "USI_Node_Group", USI_Node)
+RTI_DEFINE_CLASS(USI_Node_Group, "USI_Node_Group", "USI_Node")
+
+namespace
+{
+[[noreturn]] void GroupStop(const char* where, const char* message)
+{
+    MOS_CheckFlag = 0;
+    MOS_Terminate(where, message);
+}
+} // namespace
+
+USI_Node_Group::USI_Node_Group()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+USI_Node_Group::~USI_Node_Group()
+{
+    if (!m_Children.empty())
+    {
+        if (USI_Device* device = USI_Device::GetInstance())
+            device->AddToGarbageCollector(this, 1, 0);
+        else
+        {
+            // Without a device the children go at once.
+            std::vector<USI_Node*> children;
+            children.swap(m_Children);
+            for (USI_Node* child : children)
+                if (child && child != this)
+                {
+                    child->m_Parent = nullptr;
+                    delete child;
+                }
+        }
+    }
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+USI_Node_Group* USI_Node_Group::DynamicCast(USI_Node* node)
+{
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Group*>(node)
+                                                                  : nullptr;
+}
+
+void USI_Node_Group::AdoptChild(USI_Node* child)
+{
+    child->m_Parent = this;
+    ReleaseHandlerReferences(child);
+}
+
+void USI_Node_Group::InsertChild(USI_Node* child, int32_t index)
+{
+    if (!child) return;
+    if (index < 0 || index > GetNumOfChildren()) index = GetNumOfChildren();
+    m_Children.insert(m_Children.begin() + index, child);
+    AdoptChild(child);
+}
+
+void USI_Node_Group::RemoveChild(USI_Node* child)
+{
+    const auto at = std::find(m_Children.begin(), m_Children.end(), child);
+    if (!child || at == m_Children.end())
+    {
+        if (MOS_CheckFlag) GroupStop("USI_Node_Group::RemoveChild()", "Delete attempt of invalid child");
+        return;
+    }
+    m_Children.erase(at);
+    child->m_Parent = nullptr;
+    ReleaseHandlerReferences(child);
+}
+
+void USI_Node_Group::CompactChildren()
+{
+    m_Children.erase(std::remove(m_Children.begin(), m_Children.end(), nullptr), m_Children.end());
+}
+
+void USI_Node_Group::ClearSlot(USI_Node* child)
+{
+    for (USI_Node*& slot : m_Children)
+        if (slot == child) slot = nullptr;
+}
+
+void USI_Node_Group::Update()
+{
+    CompactChildren();
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (USI_Node* child = m_Children[i]) child->Update();
+}
+
+void USI_Node_Group::Render()
+{
+    if (IsInvisible()) return;
+    USI_Device* device = USI_Device::GetInstance();
+    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    if (!renderer) return;
+    MAT_CoordinateSystem local;
+    GetLocalTransform(local);
+    renderer->PushState(local, m_Color);
+    CompactChildren();
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        USI_Node* child = m_Children[i];
+        if (MOS_CheckFlag && !child) GroupStop("Tarvo Land", "render safety1 check failed");
+        if (MOS_CheckFlag && child == this) GroupStop("Tarvo Land", "render safety2 check failed");
+        if (child && child != this) child->Render();
+    }
+    renderer->PopState();
+}
+
+int32_t USI_Node_Group::ComputeBoundingBox(const MAT_CoordinateSystem& transform, GEO_Box& box)
+{
+    if (IsInvisible()) return 0;
+    MAT_CoordinateSystem local;
+    GetLocalTransform(local);
+    const MAT_CoordinateSystem combined = transform.CoordinateSystem_Multiply(local);
+    CompactChildren();
+    int32_t any = 0;
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (USI_Node* child = m_Children[i])
+            if (child->ComputeBoundingBox(combined, box)) any = 1;
+    return any;
+}
+
+void USI_Node_Group::VisitSubtree(USI_Visitor& visitor, int32_t skipSelf)
+{
+    if (!skipSelf && !Accept(visitor)) return;
+    CompactChildren();
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (USI_Node* child = m_Children[i]) child->VisitSubtree(visitor, 0);
+}
+
+void USI_Node_Group::CreateResources(int32_t flag)
+{
+    if (!flag) return;
+    CompactChildren();
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (USI_Node* child = m_Children[i]) child->CreateResources(flag);
+}
+
+int32_t USI_Node_Group::Validate(int32_t flag)
+{
+    if (!flag) return 1;
+    CompactChildren();
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (USI_Node* child = m_Children[i])
+            if (!child->Validate(flag)) return 0;
+    return 1;
+}
+
+void USI_Node_Group::Load(DES_Section& section, USI_File* file)
+{
+    USI_Node::Load(section, file);
+    USI_Device* device = USI_Device::GetInstance();
+    DES_Section childSection;
+    for (int32_t i = 0; section.Section_GetIndexedSection(u"Child", i, childSection, 0); ++i)
+    {
+        DES_String type;
+        childSection.Section_GetString(u"Type", type, 1);
+        USI_Node* child = device ? device->CreateObjectByName(type) : nullptr;
+        if (!child)
+        {
+            if (MOS_CheckFlag) GroupStop("USI_Node_Group::Load()", "Invalid class type");
+            continue;
+        }
+        std::unique_ptr<USI_Node> held(child); // a fatal stop below the child deletes it
+        child->Load(childSection, file);
+        m_Children.push_back(held.release());
+        AdoptChild(child);
+    }
+}
+
+int32_t USI_Node_Group::Save(DES_Writer& writer, USI_File* file)
+{
+    int32_t result = USI_Node::Save(writer, file);
+    CompactChildren();
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        writer.Writer_BeginSection(u"Child", int32_t(i));
+        m_Children[i]->Save(writer, file);
+        result = writer.Writer_EndSection();
+    }
+    return result;
+}
+
+USI_Node* USI_Node_Group::Clone()
+{
+    USI_Node* clone = USI_Node::Clone();
+    USI_Node_Group* group = DynamicCast(clone);
+    if (!group) return clone;
+    CompactChildren();
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (USI_Node* child = m_Children[i]->Clone())
+        {
+            group->m_Children.push_back(child);
+            child->m_Parent = group;
+        }
+    return clone;
+}
+
+USI_Node* USI_Node_Group::FindNode(USI_Node* node)
+{
+    if (node == this) return this;
+    CompactChildren();
+    for (USI_Node* child : m_Children)
+        if (child == node) return child;
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (USI_Node* found = m_Children[i]->FindNode(node)) return found;
+    return nullptr;
+}
+
+USI_Node* USI_Node_Group::FindNodeByName(const MOS_StringTemp& name)
+{
+    if (USI_IsEqual(m_Name, name)) return this;
+    CompactChildren();
+    for (USI_Node* child : m_Children)
+        if (USI_IsEqual(child->m_Name, name)) return child;
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (USI_Node* found = m_Children[i]->FindNodeByName(name)) return found;
+    return nullptr;
+}
+
+USI_Node* USI_Node_Group::FindNodeByClassName(const MOS_StringTemp& name)
+{
+    if (USI_IsEqual(GetClassName(), name)) return this;
+    CompactChildren();
+    for (USI_Node* child : m_Children)
+        if (USI_IsEqual(child->GetClassName(), name)) return child;
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (USI_Node* found = m_Children[i]->FindNodeByClassName(name)) return found;
+    return nullptr;
+}
+
+void USI_Node_Group::ReleaseResources()
+{
+    CompactChildren();
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (USI_Node* child = m_Children[i]) child->ReleaseResources();
+}
+
+USI_Node* USI_Node_Group::PickNode(const MAT_Vector3& point, uint32_t flags)
+{
+    CompactChildren();
+    for (size_t i = m_Children.size(); i-- > 0;)
+    {
+        USI_Node* child = m_Children[i];
+        MAT_CoordinateSystem inverse;
+        child->GetInverseLocalTransform(inverse);
+        if (USI_Node* found = child->PickNode(inverse.CoordinateSystem_Transform(point), flags)) return found;
+    }
+    return nullptr;
+}
+
+uint32_t USI_Node_Group::SetMarked(int32_t on)
+{
+    for (USI_Node* child : m_Children)
+        if (child) child->SetMarked(on);
+    return m_RenderRecord.flags;
+}
+
+int32_t USI_Node_Group::Accept(USI_Visitor& visitor)
+{
+    return visitor.VisitGroup(this) && visitor.VisitNode(this) ? 1 : 0;
+}
+
+void USI_Node_Group::RTI_Serialize(RTI_Archive& archive)
+{
+    USI_Node::RTI_Serialize(archive);
+    if (!archive.Archive_IsReading())
+    {
+        CompactChildren();
+        int32_t count = GetNumOfChildren();
+        archive.Archive_SerializeInt(&count);
+        for (USI_Node* child : m_Children)
+        {
+            MOS_StringT<24, 1> type(child->GetClassName());
+            archive.Archive_SerializeString(type);
+            child->RTI_Serialize(archive);
+        }
+        return;
+    }
+    USI_Device* device = USI_Device::GetInstance();
+    if (!m_Children.empty())
+    {
+        if (device)
+            device->AddToGarbageCollector(this, 1, 1);
+        else
+            for (USI_Node* child : std::vector<USI_Node*>(m_Children))
+                if (child && child != this)
+                {
+                    RemoveChild(child);
+                    delete child;
+                }
+    }
+    m_Children.clear();
+    int32_t count = 0;
+    if (!archive.Archive_SerializeInt(&count)) return;
+    if (count < 0)
+    {
+        CON_Check(true, "CON_Array1::Resize()", "Negative size not allowed");
+        archive.Archive_SetCorrupt("a group has a negative child count");
+        return;
+    }
+    // Every child needs at least its type name's count: a larger count is not believed.
+    if (int64_t(count) * 4 > archive.Archive_GetBytesLeft())
+    {
+        archive.Archive_SetCorrupt("a group has more children than the rest of the file holds");
+        return;
+    }
+    m_Children.reserve(size_t(count));
+    for (int32_t i = 0; i < count && !archive.Archive_IsCorrupt(); ++i)
+    {
+        MOS_StringT<24, 1> type;
+        if (!archive.Archive_SerializeString(type)) return;
+        USI_Node* child = device ? device->CreateObjectByName(type) : nullptr;
+        if (!child)
+        {
+            if (MOS_CheckFlag) GroupStop("USI_Node_Group::Serialize()", "Invalid class type");
+            archive.Archive_SetCorrupt("a child of an unknown type");
+            return;
+        }
+        m_Children.push_back(child);
+        child->RTI_Serialize(archive);
+        child->m_Parent = this;
+    }
+}

@@ -1,0 +1,64 @@
+// A node with ordered children, drawn in order, that passes every tree operation on to them. The
+// group owns its children: its destructor hands them to the UI device's deletion queue. A child slot
+// may read null for a while; compaction removes such slots before the children are walked.
+// Main thread only.
+#pragma once
+
+#include "ui/usi_node.h"
+
+#include <vector>
+
+class USI_Node_Group : public USI_Node
+{
+    RTTI_DECLARE_CLASS(USI_Node_Group)
+    RTI_DECLARE_CLASS(USI_Node_Group)
+
+public:
+    USI_Node_Group();
+    ~USI_Node_Group() override;
+
+    // The node as a group when its class is a group's or derives from it, else null.
+    static USI_Node_Group* DynamicCast(USI_Node* node);
+
+    // Stores the child at the index (appended for an index outside 0 to the count) and adopts it.
+    void InsertChild(USI_Node* child, int32_t index);
+    // Takes the child out (not deleted); a node that is not a child is a fatal stop with checks on,
+    // and changes nothing with checks off.
+    void RemoveChild(USI_Node* child);
+    // Removes the null slots, keeping the order of the others.
+    void CompactChildren();
+    // Empties the slot of a child destroyed while it still had this parent.
+    void ClearSlot(USI_Node* child);
+
+    void Update() override;
+    void Render() override;
+    int32_t ComputeBoundingBox(const MAT_CoordinateSystem& transform, GEO_Box& box) override;
+    void VisitSubtree(USI_Visitor& visitor, int32_t skipSelf) override;
+    void CreateResources(int32_t flag) override;
+    int32_t Validate(int32_t flag) override;
+    // The node's properties, then the sections "Child0", "Child1" ... up to the first missing one.
+    void Load(DES_Section& section, USI_File* file) override;
+    int32_t Save(DES_Writer& writer, USI_File* file) override;
+    USI_Node* Clone() override;
+    const char16_t* GetClassName() const override { return u"Group"; }
+    // Direct children are searched before any deeper level.
+    USI_Node* FindNode(USI_Node* node) override;
+    USI_Node* FindNodeByName(const MOS_StringTemp& name) override;
+    USI_Node* FindNodeByClassName(const MOS_StringTemp& name) override;
+    void ReleaseResources() override;
+    // The last child that answers wins; a group never answers for itself.
+    USI_Node* PickNode(const MAT_Vector3& point, uint32_t flags) override;
+    uint32_t SetMarked(int32_t on) override;
+    int32_t Accept(USI_Visitor& visitor) override;
+    // The node's fields, then the child count and each child's type name and fields.
+    void RTI_Serialize(RTI_Archive& archive) override;
+
+    int32_t GetNumOfChildren() const { return int32_t(m_Children.size()); }
+    USI_Node* GetChild(int32_t index) const { return m_Children[size_t(index)]; }
+
+    // In drawing order; each child's parent is this group.
+    std::vector<USI_Node*> m_Children;
+
+private:
+    void AdoptChild(USI_Node* child);
+};

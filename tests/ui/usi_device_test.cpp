@@ -1,0 +1,227 @@
+// The UI device: the factory's name table, deferred deletion, clones, the clock, density scaling
+// and the notification names.
+#include "ui/usi_device.h"
+
+#include "platform/app_memorys.h"
+#include "platform/os_time.h"
+#include "port/kernel/kernel_clock.h"
+#include "render/material/dob_screen.h"
+#include "ui/ui_test_support.h"
+#include "ui/usi_handler.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui_test;
+
+namespace
+{
+
+class DeviceTest : public UiTest
+{
+};
+
+TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
+{
+    EXPECT_EQ(USI_Device::GetInstance(), m_Device);
+    m_Device->m_CreateCallback = nullptr;
+    struct Case
+    {
+        const char16_t* name;
+        const RTI_ClassDefinition* definition;
+    };
+    const Case cases[] = {
+        {u"Group", USI_Node_Group::GetStaticClassDefinition()},
+        {u"Window", USI_Node_Window::GetStaticClassDefinition()},
+    };
+    for (const Case& c : cases)
+    {
+        auto node = Own(m_Device->CreateObjectByName(c.name));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetClassDefinition(), c.definition);
+        EXPECT_EQ(std::u16string(node->GetClassName()), c.name);
+    }
+    ExpectStop([&] { m_Device->CreateObjectByName(u"group"); }, u"USI_Device::CreateObjectByName()",
+               u"Invalid object type: group");
+    // A name of the table whose class is not there yet.
+    ExpectStop([&] { m_Device->CreateObjectByName(u"Button"); }, u"USI_Device::CreateObjectByName()",
+               u"Invalid object type: Button");
+    MOS_CheckFlag = 0;
+    auto fallback = Own(m_Device->CreateObjectByName(u"group"));
+    EXPECT_EQ(fallback->GetClassDefinition(), USI_Node_Group::GetStaticClassDefinition());
+}
+
+TEST_F(DeviceTest, DeferredDeletionTakesSubtreesOutAndDeletesChildrenFirst)
+{
+    std::vector<std::string> destroyed;
+    TestBitmap::Destroyed() = &destroyed;
+    std::string activity;
+    TestBitmap::ActivityAtDestruction() = &activity;
+    const char* before = MOS_MemoryActivityText;
+
+    auto root = Own(Make("Group", "root"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    USI_Node_Group* sub = Make("Group", "sub");
+    USI_Node_Group* inner = Make("Group", "inner");
+    for (const char* name : {"a", "b"})
+    {
+        auto* pic = new TestBitmap();
+        pic->m_Name = name;
+        inner->InsertChild(pic, -1);
+    }
+    auto* c = new TestBitmap();
+    c->m_Name = "c";
+    sub->InsertChild(inner, -1);
+    sub->InsertChild(c, -1);
+    group->InsertChild(sub, -1);
+
+    m_Device->AddToGarbageCollector(sub, 0, 0);
+    m_Device->AddToGarbageCollector(sub, 0, 0); // queued once
+    m_Device->AddToGarbageCollector(nullptr, 0, 0);
+    EXPECT_EQ(group->GetNumOfChildren(), 0);
+    EXPECT_EQ(sub->m_Parent, nullptr);
+    EXPECT_TRUE(destroyed.empty());
+    const int32_t live = USI_Node::GetNodeCount();
+    EXPECT_EQ(m_Device->GarbageCollect(), 5);
+    EXPECT_EQ(USI_Node::GetNodeCount(), live - 5);
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(activity, "USI_Device::GarbageCollect");
+    EXPECT_EQ(MOS_MemoryActivityText, before);
+    EXPECT_EQ(m_Device->GarbageCollect(), 0);
+
+    // Keep the node, delete its subtree at once.
+    USI_Node_Group* keep = Make("Group", "keep");
+    auto* d = new TestBitmap();
+    d->m_Name = "d";
+    keep->InsertChild(d, -1);
+    group->InsertChild(keep, -1);
+    m_Device->AddToGarbageCollector(keep, 1, 1);
+    EXPECT_EQ(destroyed.back(), "d");
+    EXPECT_EQ(activity, "USI_Device::AddToGarbageCollector");
+    EXPECT_EQ(keep->GetNumOfChildren(), 0);
+    EXPECT_EQ(keep->m_Parent, group);
+    EXPECT_EQ(m_Device->GarbageCollect(), 0);
+    TestBitmap::Destroyed() = nullptr;
+    TestBitmap::ActivityAtDestruction() = nullptr;
+}
+
+TEST_F(DeviceTest, TheDestructionOrderIsChildrenBeforeParents)
+{
+    // Records the names of the groups destroyed.
+    struct Recording : USI_Node_Group
+    {
+        explicit Recording(std::vector<std::string>* log) : m_Log(log) {}
+        ~Recording() override { m_Log->push_back(Narrow(m_Name)); }
+        std::vector<std::string>* m_Log;
+    };
+    std::vector<std::string> log;
+    auto* top = new Recording(&log);
+    top->m_Name = "top";
+    auto* left = new Recording(&log);
+    left->m_Name = "left";
+    auto* leaf = new Recording(&log);
+    leaf->m_Name = "leaf";
+    auto* right = new Recording(&log);
+    right->m_Name = "right";
+    left->InsertChild(leaf, -1);
+    top->InsertChild(left, -1);
+    top->InsertChild(right, -1);
+    m_Device->AddToGarbageCollector(top, 0, 0);
+    EXPECT_EQ(m_Device->GarbageCollect(), 4);
+    EXPECT_EQ(log, (std::vector<std::string>{"leaf", "left", "right", "top"}));
+}
+
+TEST_F(DeviceTest, AClonedTreeHasItsResourcesAndNoParentOrHandler)
+{
+    auto root = Own(Make("Window", "root"));
+    auto* pic = new TestBitmap();
+    static_cast<USI_Node_Group*>(root.get())->InsertChild(pic, -1);
+    USI_Handler handler;
+    pic->m_HandlerReference.Reference_Assign(&handler);
+    auto clone = Own(m_Device->CloneObject(pic));
+    auto* copy = static_cast<TestBitmap*>(clone.get());
+    EXPECT_EQ(copy->m_Created, std::vector<int32_t>{1});
+    EXPECT_EQ(copy->m_Parent, nullptr);
+    EXPECT_EQ(copy->m_HandlerReference.Get(), nullptr);
+    EXPECT_EQ(copy->GetHandler(), nullptr);
+    EXPECT_EQ(m_Device->CloneObject(nullptr), nullptr);
+}
+
+// The application clock reads the counter the test sets, in milliseconds.
+class TestClock : public port::kernel::TickSource
+{
+public:
+    TestClock() : m_Clock(0, 0.0, this)
+    {
+        m_Former = OS_ApplicationTime.exchange(&m_Clock);
+        m_Clock.Time_GetSeconds();
+    }
+    ~TestClock() override { OS_ApplicationTime.store(m_Former); }
+    std::int64_t Ticks() override { return m_Now; }
+    std::int64_t m_Now = 0;
+
+private:
+    OS_Time_Windows m_Clock;
+    OS_Time* m_Former = nullptr;
+};
+
+TEST_F(DeviceTest, TheClockRunsFromZeroOnTheApplicationClock)
+{
+    TestClock clock;
+    EXPECT_EQ(m_Device->GetTime(), 0.0f);
+    clock.m_Now = 2500;
+    EXPECT_EQ(m_Device->GetTime(), 2.5f);
+    m_Device->m_ClockValue = 0.5f;
+    EXPECT_EQ(m_Device->GetTime(), 2.0f);
+    m_Device->m_ClockFlags = 0;
+    EXPECT_EQ(m_Device->GetTime(), 0.5f);
+    EXPECT_EQ(m_Device->m_DoubleClickInterval, 0.5f);
+}
+
+TEST_F(DeviceTest, SizesScaleByTheMainCanvasDensity)
+{
+    DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+    struct Case
+    {
+        float dpi;
+        float scaled;
+    };
+    const Case cases[] = {{96.0f, 10.0f}, {120.0f, 10.0f}, {125.0f, 13.75f}, {188.68f, 20.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.dpi);
+        screen->Screen_RemoveAllCanvases();
+        screen->Screen_SetCanvas(1, 1, {0, 0, 800, 600}, {0, 0, 800, 600}, 32, c.dpi, 1.0f);
+        EXPECT_EQ(USI_Device::ScaleByScreenDpi(10.0f), c.scaled);
+    }
+    screen->Screen_RemoveAllCanvases();
+    EXPECT_EQ(USI_Device::ScaleByScreenDpi(10.0f), 10.0f);
+}
+
+TEST_F(DeviceTest, TheNotificationNamesAreBuiltOnce)
+{
+    const auto& names = m_Device->GetNotificationEventNames();
+    const auto& again = m_Device->GetNotificationEventNames();
+    EXPECT_EQ(&names, &again);
+    ASSERT_EQ(again.Array_GetCount(), 37);
+    EXPECT_EQ(Std(names[0]), u"Anchor3DRendered");
+    EXPECT_EQ(Std(names[28]), u"MovieEnded");
+    EXPECT_EQ(Std(names[29]), u"ToolTipHide");
+    EXPECT_EQ(Std(names[31]), u"SliderValueChanged");
+    EXPECT_EQ(Std(names[36]), u"WindowShown");
+}
+
+TEST_F(DeviceTest, TheDeviceCollectsOnItsWayOutAndTheInstanceFollowsIt)
+{
+    USI_Node_Group* orphan = Make("Group", "orphan");
+    m_Device->AddToGarbageCollector(orphan, 0, 0);
+    delete m_Device;
+    m_Device = nullptr;
+    EXPECT_EQ(USI_Device::GetInstance(), nullptr);
+    EXPECT_EQ(USI_Node::GetNodeCount(), 0);
+    // A device made with no renderer gets a plain one.
+    m_Device = new USI_Device(nullptr);
+    EXPECT_NE(m_Device->Device_GetRenderer(), nullptr);
+    EXPECT_EQ(USI_Device::GetInstance(), m_Device);
+}
+
+} // namespace

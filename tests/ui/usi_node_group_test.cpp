@@ -1,0 +1,401 @@
+// Groups and their walks: children, searches, picks, visitors, DES loading and saving, the archive
+// record and the render safety checks.
+#include "ui/usi_node_group.h"
+
+#include "files/rti_archive.h"
+#include "ui/ui_test_support.h"
+#include "ui/usi_visitor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+using namespace ui_test;
+
+namespace
+{
+
+class GroupTest : public UiTest
+{
+protected:
+    std::vector<std::string> Names(const USI_Node_Group* group)
+    {
+        std::vector<std::string> names;
+        for (const USI_Node* child : group->m_Children)
+            names.push_back(child ? Narrow(child->m_Name) : "null");
+        return names;
+    }
+    std::string Saved(USI_Node* root) { return SaveTree(root); }
+    USI_Node* Loaded(const std::string& text) { return LoadTree(m_Device, text); }
+    static std::vector<uint8_t> Archived(USI_Node* root)
+    {
+        RTI_Archive size(RTI_Archive::MODE_SIZE, nullptr, 0);
+        root->RTI_Serialize(size);
+        std::vector<uint8_t> bytes(size_t(size.Archive_GetByteCount()));
+        RTI_Archive out(RTI_Archive::MODE_WRITE, bytes.data(), int64_t(bytes.size()));
+        root->RTI_Serialize(out);
+        EXPECT_EQ(out.Archive_GetByteCount(), size.Archive_GetByteCount());
+        return bytes;
+    }
+};
+
+// Records the operations it is called with; answers 0 for those named in refuse.
+class RecordingVisitor : public USI_Visitor
+{
+public:
+    int32_t VisitNode(USI_Node* n) override { return Seen("Node", n); }
+    int32_t VisitGroup(USI_Node_Group* n) override { return Seen("Group", n); }
+    int32_t VisitPrimitive(USI_Node_Primitive* n) override { return Seen("Primitive", n); }
+    int32_t VisitWindow(USI_Node_Window* n) override { return Seen("Window", n); }
+    int32_t Seen(const std::string& what, USI_Node* n)
+    {
+        m_Calls.push_back(what + ":" + Narrow(n->m_Name));
+        return m_Refuse.count(m_Calls.back()) ? 0 : 1;
+    }
+    std::vector<std::string> m_Calls;
+    std::set<std::string> m_Refuse;
+};
+
+TEST_F(GroupTest, InsertAtAnIndexOrAppend)
+{
+    struct Case
+    {
+        int32_t index;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {0, {"new", "A", "B"}}, {-1, {"A", "B", "new"}}, {7, {"A", "B", "new"}}, {1, {"A", "new", "B"}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        auto root = Own(Make("Group", "R"));
+        auto* group = static_cast<USI_Node_Group*>(root.get());
+        group->InsertChild(Make("Group", "A"), -1);
+        group->InsertChild(Make("Group", "B"), -1);
+        USI_Node* added = Make("Group", "new");
+        group->InsertChild(added, c.index);
+        EXPECT_EQ(Names(group), c.order);
+        EXPECT_EQ(added->m_Parent, group);
+    }
+    m_Device->GarbageCollect();
+}
+
+TEST_F(GroupTest, RemovingAStrangerIsAFatalStopOrNothing)
+{
+    auto root = Own(Make("Group", "R"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    group->InsertChild(Make("Group", "A"), -1);
+    auto stranger = Own(Make("Group", "S"));
+    ExpectStop([&] { group->RemoveChild(stranger.get()); }, u"USI_Node_Group::RemoveChild()",
+               u"Delete attempt of invalid child");
+    MOS_CheckFlag = 0;
+    group->RemoveChild(stranger.get());
+    EXPECT_EQ(Names(group), std::vector<std::string>{"A"});
+    USI_Node* a = group->GetChild(0);
+    group->RemoveChild(a);
+    EXPECT_EQ(a->m_Parent, nullptr);
+    EXPECT_EQ(group->GetNumOfChildren(), 0);
+    delete a;
+}
+
+TEST_F(GroupTest, SearchesFindDirectChildrenFirstAndPicksTheLastChildOnTop)
+{
+    auto root = Own(Make("Group", "R"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    USI_Node_Group* first = Make("Group", "first");
+    auto* deep = new TestBitmap();
+    deep->m_Name = "X";
+    first->InsertChild(deep, -1);
+    auto* direct = new TestBitmap();
+    direct->m_Name = "X";
+    group->InsertChild(first, -1);
+    group->InsertChild(direct, -1);
+    EXPECT_EQ(group->FindNodeByName(u"X"), direct);
+    EXPECT_EQ(group->FindNodeByName(u"x"), nullptr);
+    EXPECT_EQ(group->FindNodeByClassName(u"TestBitmap"), direct);
+    EXPECT_EQ(group->FindNode(deep), deep);
+    EXPECT_EQ(group->FindNodeByName(u"R"), group);
+
+    // Two overlapping pictures: the later one answers; outside both, none.
+    direct->m_Position = {1, 0, 0};
+    EXPECT_EQ(group->PickNode({0.5f, 0.5f, 0}, 0), direct);
+    EXPECT_EQ(group->PickNode({-1.5f, 0, 0}, 0), deep);
+    EXPECT_EQ(group->PickNode({9, 9, 0}, 0), nullptr);
+    // A primitive that skips hit tests is found only when forced.
+    direct->PerformHitTest = 0;
+    EXPECT_EQ(group->PickNode({0.5f, 0.5f, 0}, 0), deep);
+    EXPECT_EQ(group->PickNode({0.5f, 0.5f, 0}, 1), direct);
+}
+
+TEST_F(GroupTest, AcceptChainsStopAtTheFirstRefusal)
+{
+    auto window = Own(Make("Window", "w"));
+    auto group = Own(Make("Group", "g"));
+    TestBitmap primitive;
+    primitive.m_Name = "p";
+    struct Case
+    {
+        USI_Node* node;
+        std::string refuse;
+        std::vector<std::string> calls;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {group.get(), "", {"Group:g", "Node:g"}, 1},
+        {group.get(), "Group:g", {"Group:g"}, 0},
+        {group.get(), "Node:g", {"Group:g", "Node:g"}, 0},
+        {&primitive, "", {"Primitive:p", "Node:p"}, 1},
+        {&primitive, "Primitive:p", {"Primitive:p"}, 0},
+        {window.get(), "", {"Window:w", "Group:w", "Node:w"}, 1},
+        {window.get(), "Window:w", {"Window:w"}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.node->m_Name) + " " + c.refuse);
+        RecordingVisitor v;
+        if (!c.refuse.empty()) v.m_Refuse.insert(c.refuse);
+        EXPECT_EQ(c.node->Accept(v), c.result);
+        EXPECT_EQ(v.m_Calls, c.calls);
+    }
+    RecordingVisitor v;
+    EXPECT_EQ(group->USI_Node::Accept(v), 1);
+    EXPECT_EQ(v.m_Calls, std::vector<std::string>{"Node:g"});
+}
+
+TEST_F(GroupTest, VisitsSkipTheSubtreesOfRefusingGroups)
+{
+    auto root = Own(Make("Group", "R"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    USI_Node_Group* a = Make("Group", "A");
+    auto* leaf = new TestBitmap();
+    leaf->m_Name = "L";
+    a->InsertChild(leaf, -1);
+    group->InsertChild(a, -1);
+    group->InsertChild(Make("Group", "B"), -1);
+
+    RecordingVisitor refuse;
+    refuse.m_Refuse.insert("Group:A");
+    root->VisitSubtree(refuse, 0);
+    EXPECT_EQ(refuse.m_Calls,
+              (std::vector<std::string>{"Group:R", "Node:R", "Group:A", "Group:B", "Node:B"}));
+
+    RecordingVisitor skip;
+    root->VisitSubtree(skip, 1);
+    EXPECT_EQ(skip.m_Calls,
+              (std::vector<std::string>{"Group:A", "Node:A", "Primitive:L", "Node:L", "Group:B", "Node:B"}));
+
+    // Up the tree until a node refuses.
+    RecordingVisitor up;
+    up.m_Refuse.insert("Node:A");
+    leaf->VisitAncestors(up, 0);
+    EXPECT_EQ(up.m_Calls, (std::vector<std::string>{"Primitive:L", "Node:L", "Group:A", "Node:A"}));
+    RecordingVisitor above;
+    leaf->VisitAncestors(above, 1);
+    EXPECT_EQ(above.m_Calls, (std::vector<std::string>{"Group:A", "Node:A", "Group:R", "Node:R"}));
+}
+
+TEST_F(GroupTest, LoadReadsChildSectionsUpToTheFirstGap)
+{
+    auto root =
+        Own(Loaded("[UIFile]\n{\nType = \"Group\"\n[Properties]\n{\nName_String = \"R\"\n}\n"
+                   "[Child0]\n{\nType = \"TestBitmap\"\n[Properties]\n{\nName_String = \"zero\"\n"
+                   "PerformHitTest_Enum = \"False\"\n}\n}\n"
+                   "[Child2]\n{\nType = \"Group\"\n[Properties]\n{\nName_String = \"two\"\n}\n}\n}\n"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    EXPECT_EQ(Names(group), std::vector<std::string>{"zero"});
+    EXPECT_EQ(static_cast<TestBitmap*>(group->GetChild(0))->PerformHitTest, 0);
+    EXPECT_EQ(group->GetChild(0)->m_Parent, group);
+
+    ExpectStop(
+        [&]
+        {
+            delete Loaded(
+                "[UIFile]\n{\nType = \"Group\"\n[Properties]\n{\n}\n[Child0]\n{\n[Properties]\n{\n}\n}\n}\n");
+        },
+        u"DesFile Error", u"Data \"Type\" not found. (Section: \"Child0\", File: \"test.usi\")");
+    ExpectStop(
+        [&] {
+            delete Loaded(
+                "[UIFile]\n{\nType = \"Group\"\n[Properties]\n{\n}\n[Child0]\n{\nType = \"Blob\"\n}\n}\n");
+        },
+        u"USI_Device::CreateObjectByName()", u"Invalid object type: Blob");
+    m_Device->GarbageCollect();
+}
+
+TEST_F(GroupTest, SaveThenLoadGivesAnEqualTree)
+{
+    auto root = Own(Make("Window", "Root"));
+    auto* window = static_cast<USI_Node_Group*>(root.get());
+    root->m_Color = {1, 0.5f, 0.25f, 0.75f};
+    USI_Node_Group* inner = Make("Group", "Inner");
+    inner->m_Position = {10, -20, 1.5f};
+    inner->m_Rotation = {0.25f, {0, 1, 0}};
+    auto* bitmap = new TestBitmap();
+    bitmap->m_Name = "Pic";
+    bitmap->m_Scale = {2, 3, 1};
+    bitmap->PerformHitTest = 0;
+    inner->InsertChild(bitmap, -1);
+    window->InsertChild(inner, -1);
+    window->InsertChild(Make("Group", ""), -1);
+    static_cast<USI_Property::PropertyString*>(root->FindProperty(u"_EditorData_"))->GetValue() = "note";
+
+    const std::string text = Saved(root.get());
+    EXPECT_NE(text.find("[Child1]"), std::string::npos);
+    auto back = Own(Loaded(text));
+    EXPECT_EQ(Saved(back.get()), text);
+    auto* loaded = static_cast<USI_Node_Group*>(back.get());
+    EXPECT_EQ(std::u16string(loaded->GetClassName()), u"Window");
+    EXPECT_EQ(static_cast<USI_Node_Group*>(loaded->GetChild(0))->GetChild(0)->m_Scale.y, 3.0f);
+}
+
+TEST_F(GroupTest, TheArchiveRecordHoldsTheCountAndTypedChildren)
+{
+    auto root = Own(Make("Group", "R"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    for (const char* name : {"a", "b"}) group->InsertChild(Make("Group", name), -1);
+    auto* pic = new TestBitmap();
+    pic->m_Name = "c";
+    group->InsertChild(pic, -1);
+
+    // Name, position, rotation, scale, colour; then the count and (type name, record) pairs.
+    auto node = [](const char* name, const std::vector<uint8_t>& tail)
+    {
+        std::vector<uint8_t> b = {uint8_t(std::strlen(name)), 0, 0, 0};
+        for (const char* p = name; *p; ++p) b.insert(b.end(), {uint8_t(*p), 0});
+        const std::vector<uint8_t> fields = {
+            0, 0, 0,    0,    0, 0, 0,    0,    0, 0, 0,    0,                       // position
+            0, 0, 0,    0,    0, 0, 0,    0,    0, 0, 0,    0,    0, 0, 0x80, 0x3F,  // rotation: 0 about z
+            0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F,                    // scale
+            0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F}; // colour
+        b.insert(b.end(), fields.begin(), fields.end());
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
+    auto type = [](const char* name)
+    {
+        std::vector<uint8_t> b = {uint8_t(std::strlen(name)), 0, 0, 0};
+        for (const char* p = name; *p; ++p) b.insert(b.end(), {uint8_t(*p), 0});
+        return b;
+    };
+    const std::vector<uint8_t> empty = {0, 0, 0, 0};
+    std::vector<uint8_t> expected = node("R", {3, 0, 0, 0});
+    for (const char* name : {"a", "b"})
+    {
+        const std::vector<uint8_t> t = type("Group"), n = node(name, empty);
+        expected.insert(expected.end(), t.begin(), t.end());
+        expected.insert(expected.end(), n.begin(), n.end());
+    }
+    const std::vector<uint8_t> t = type("TestBitmap"), n = node("c", {1, 0, 0, 0});
+    expected.insert(expected.end(), t.begin(), t.end());
+    expected.insert(expected.end(), n.begin(), n.end());
+    std::vector<uint8_t> bytes = Archived(root.get());
+    EXPECT_EQ(bytes, expected);
+
+    // Read into a group that has children: those are deleted first.
+    auto other = Own(Make("Group", "old"));
+    auto* target = static_cast<USI_Node_Group*>(other.get());
+    std::vector<std::string> destroyed;
+    TestBitmap::Destroyed() = &destroyed;
+    auto* previous = new TestBitmap();
+    previous->m_Name = "previous";
+    target->InsertChild(previous, -1);
+    RTI_Archive in(RTI_Archive::MODE_READ, bytes.data(), int64_t(bytes.size()));
+    other->RTI_Serialize(in);
+    TestBitmap::Destroyed() = nullptr;
+    EXPECT_EQ(destroyed, std::vector<std::string>{"previous"});
+    EXPECT_EQ(in.Archive_GetBytesLeft(), 0);
+    EXPECT_EQ(Std(other->m_Name), u"R");
+    EXPECT_EQ(Names(target), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(target->GetChild(2)->m_Parent, target);
+    EXPECT_EQ(Archived(other.get()), bytes);
+}
+
+TEST_F(GroupTest, ACorruptArchiveRecordReadsNothingBeyondItsBytes)
+{
+    auto root = Own(Make("Group", "R"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    group->InsertChild(Make("Group", "a"), -1);
+    std::vector<uint8_t> bytes = Archived(root.get());
+    const size_t countAt = 4 + 2 + 56;
+    // A child count far beyond the bytes left, and one of -1.
+    for (uint8_t high : {uint8_t(0x7F), uint8_t(0xFF)})
+    {
+        SCOPED_TRACE(int(high));
+        std::vector<uint8_t> bad = bytes;
+        bad[countAt] = 0xFF;
+        bad[countAt + 1] = 0xFF;
+        bad[countAt + 2] = 0xFF;
+        bad[countAt + 3] = high;
+        auto other = Own(Make("Group", "x"));
+        MOS_CheckFlag = 0;
+        RTI_Archive in(RTI_Archive::MODE_READ, bad.data(), int64_t(bad.size()));
+        other->RTI_Serialize(in);
+        MOS_CheckFlag = 1;
+        EXPECT_EQ(in.Archive_IsCorrupt(), 1);
+        EXPECT_EQ(static_cast<USI_Node_Group*>(other.get())->GetNumOfChildren(), 0);
+    }
+    std::vector<uint8_t> negative = bytes;
+    std::memset(negative.data() + countAt, 0xFF, 4);
+    auto other = Own(Make("Group", "x"));
+    RTI_Archive in(RTI_Archive::MODE_READ, negative.data(), int64_t(negative.size()));
+    ExpectStop([&] { other->RTI_Serialize(in); }, u"CON_Array1::Resize()", u"Negative size not allowed");
+}
+
+TEST_F(GroupTest, RenderSafetyAndInvisibleGroups)
+{
+    m_Device->Device_GetRenderer()->BeginFrame({100, 100});
+    auto root = Own(Make("Group", "R"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    group->InsertChild(group, -1);
+    ExpectStop([&] { group->Render(); }, u"Tarvo Land", u"render safety2 check failed");
+    group->RemoveChild(group);
+    m_Device->Device_GetRenderer()->PopState();
+
+    // A group of alpha 0 adds nothing to a box, whatever its children.
+    auto* pic = new TestBitmap();
+    group->InsertChild(pic, -1);
+    GEO_Box box;
+    box.Box_SetEmpty();
+    group->m_Color.a = 0.0f;
+    EXPECT_EQ(group->ComputeBoundingBox(MAT_CoordinateSystem::GetStaticIdentity(), box), 0);
+    EXPECT_GT(box.minimum.x, box.maximum.x);
+    group->m_Color.a = 1.0f;
+    group->m_Position = {10, 0, 0};
+    EXPECT_EQ(group->ComputeBoundingBox(MAT_CoordinateSystem::GetStaticIdentity(), box), 1);
+    EXPECT_EQ(box.minimum.x, 8.0f);
+    EXPECT_EQ(box.maximum.y, 1.0f);
+}
+
+TEST_F(GroupTest, ClonesCopyTheTreeAndTheEditorData)
+{
+    auto root = Own(Make("Window", "Root"));
+    auto* window = static_cast<USI_Node_Group*>(root.get());
+    auto* pic = new TestBitmap();
+    pic->m_Name = "pic";
+    pic->m_Size = {8, 6};
+    pic->PerformHitTest = 0;
+    window->InsertChild(pic, -1);
+    static_cast<USI_Property::PropertyString*>(root->FindProperty(u"_EditorData_"))->GetValue() = "hint";
+
+    auto clone = Own(m_Device->CloneObject(root.get()));
+    auto* copy = USI_Node_Window::DynamicCast(clone.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->m_Parent, nullptr);
+    ASSERT_EQ(copy->GetNumOfChildren(), 1);
+    auto* picCopy = static_cast<TestBitmap*>(copy->GetChild(0));
+    EXPECT_NE(picCopy, pic);
+    EXPECT_EQ(picCopy->m_Parent, copy);
+    EXPECT_EQ(picCopy->PerformHitTest, 0);
+    EXPECT_EQ(picCopy->m_Size.x, 8.0f);
+    EXPECT_EQ(picCopy->m_Created, std::vector<int32_t>{1});
+    EXPECT_EQ(pic->m_Created, std::vector<int32_t>{});
+    EXPECT_EQ(picCopy->m_HandlerReference.Get(), nullptr);
+    EXPECT_EQ(
+        Std(static_cast<USI_Property::PropertyString*>(copy->FindProperty(u"_EditorData_"))->GetValue()),
+        u"hint");
+}
+
+} // namespace
