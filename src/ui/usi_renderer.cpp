@@ -70,6 +70,7 @@ void USI_Renderer::RenderTree(USI_Handler* handler, int32_t passNumber, int32_t 
     if (records) records->clear();
     m_RecordList = records;
     root->Render();
+    m_RecordList = nullptr; // the caller's list is not kept beyond the walk
 }
 
 void USI_Renderer::PushState(const MAT_CoordinateSystem& local, const PIG_Color::RGBA_F32& colour)

@@ -329,7 +329,8 @@ put("fuzz_behavior_manager", "names", "- |0,0,room|1,0,SceneController\n- |0,0,r
 put("fuzz_behavior_manager", "odd", "x\n-\n-1 |||\n12 |1,0|0,0,room|1,0,UserWalk|6,0,garbage\n")
 
 
-# ---- compiled UI trees: name, position, rotation, scale, colour, then children by type name ----
+# ---- UI trees: byte 0 even, a compiled record (name, position, rotation, scale, colour, then the
+# children by type name); odd, layout text with a "UIFile" section ----
 def ui_string(text):
     return u32(len(text)) + b"".join(struct.pack("<H", ord(c)) for c in text)
 
@@ -343,9 +344,38 @@ def ui_group(name, children, **fields):
     return ui_fields(name, **fields) + u32(len(children)) + b"".join(ui_string(t) + body for t, body in children)
 
 
-put("fuzz_ui_tree", "window", ui_group("Root", [("Group", ui_group("Panel", [("Group", ui_group("A", []))],
-                                                                  position=(10, 20, 0), scale=(2, 2, 1))),
-                                                 ("Window", ui_group("_EditorHint", [], alpha=0.5))]))
-put("fuzz_ui_tree", "unknown_type", ui_group("Root", [("Button", ui_group("b", []))]))
-put("fuzz_ui_tree", "huge_count", ui_fields("Root") + u32(0x7FFFFFFF) + ui_string("Group"))
-put("fuzz_ui_tree", "negative_count", ui_fields("Root") + u32(0xFFFFFFFF))
+put("fuzz_ui_tree", "window", b"\x00" + ui_group("Root", [
+    ("Group", ui_group("Panel", [("Group", ui_group("A", []))], position=(10, 20, 0), scale=(2, 2, 1))),
+    ("Window", ui_group("_EditorHint", [], alpha=0.5))]))
+put("fuzz_ui_tree", "unknown_type", b"\x00" + ui_group("Root", [("Button", ui_group("b", []))]))
+put("fuzz_ui_tree", "huge_count", b"\x00" + ui_fields("Root") + u32(0x7FFFFFFF) + ui_string("Group"))
+put("fuzz_ui_tree", "negative_count", b"\x00" + ui_fields("Root") + u32(0xFFFFFFFF))
+put("fuzz_ui_tree", "layout", b"\x01" + b"""[UIFile]
+{
+Type = "Window"
+[Properties]
+{
+Name_String = "Root"
+Position_Vector3 = 1.0,2.0,0.0
+Rotation_Rotation = 0.5,0.0,0.0,1.0
+Color_RGBA = 1.0,1.0,1.0,0.5
+}
+[Child0]
+{
+Type = "Group"
+[Properties]
+{
+Name_String = "_EditorHint"
+Scale_Vector3 = 2.0,0.0,1.0
+}
+[Child0]
+{
+Type = "Blob"
+}
+}
+[Child2]
+{
+Type = "Window"
+}
+}
+""")
