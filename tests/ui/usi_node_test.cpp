@@ -258,6 +258,86 @@ TEST_F(NodeTest, AbstractClassesMakeNoInstance)
               USI_Node::GetStaticClassDefinition());
 }
 
+TEST_F(NodeTest, TheRegistryKnowsTheUiClassesByName)
+{
+    auto find = [](const std::string& name) -> const RTI_ClassDefinition*
+    {
+        for (const RTI_ClassDefinition* d = RTI_ClassDefinition::ClassDefinition_GetFirst(); d;
+             d = d->ClassDefinition_GetNext())
+            if (Narrow(d->ClassDefinition_GetName()) == name) return d;
+        return nullptr;
+    };
+    struct Row
+    {
+        const char* name;
+        const char* parent;
+        bool abstract;
+    };
+    const Row rows[] = {
+        {"USI_Node", "RTI_Class", true},
+        {"USI_Node_Group", "USI_Node", false},
+        {"USI_Node_Window", "USI_Node_Group", false},
+        {"USI_Property::PropertyBool", "USI_Property::PropertyEnum", false},
+        {"USI_Property::PropertyColor", "USI_Property", false},
+        {"USI_Property::PropertyDirectory", "USI_Property", false},
+        {"USI_Property::PropertyEnum", "USI_Property", false},
+        {"USI_Property::PropertyF32", "USI_Property", false},
+        {"USI_Property::PropertyFile", "USI_Property::PropertyDirectory", false},
+        {"USI_Property::PropertyPosition", "USI_Property::PropertyVector3", false},
+        {"USI_Property::PropertyRotation", "USI_Property", false},
+        {"USI_Property::PropertyS32", "USI_Property", false},
+        {"USI_Property::PropertyString", "USI_Property", false},
+        {"USI_Property::PropertySublist", "USI_Property", false},
+        {"USI_Property::PropertyText", "USI_Property::PropertyString", false},
+        {"USI_Property::PropertyTime", "USI_Property::PropertyF32", false},
+        {"USI_Property::PropertyVector2", "USI_Property", false},
+        {"USI_Property::PropertyVector3", "USI_Property", false},
+        {"USI_Property::PropertyVector4", "USI_Property", false},
+        {"USI_Property", "RTI_Class", true},
+        {"USI_Node_Primitive", "USI_Node", true},
+    };
+    MOS_CheckFlag = 0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const RTI_ClassDefinition* definition = find(row.name);
+        ASSERT_NE(definition, nullptr);
+        ASSERT_NE(definition->ClassDefinition_GetParent(), nullptr);
+        EXPECT_EQ(Narrow(definition->ClassDefinition_GetParent()->ClassDefinition_GetName()), row.parent);
+        const RTI_ClassDefinition* top = definition;
+        while (top->ClassDefinition_GetParent()) top = top->ClassDefinition_GetParent();
+        EXPECT_EQ(top, RTI_Class::GetStaticClassDefinition());
+        std::unique_ptr<RTI_Class> made(definition->ClassDefinition_Create());
+        if (row.abstract)
+        {
+            EXPECT_EQ(made, nullptr);
+        }
+        else
+        {
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->GetClassDefinition(), definition);
+        }
+    }
+    MOS_CheckFlag = 1;
+
+    // The run-time class records of the nodes, the handler and the device.
+    const std::pair<RTTI_Class*, const char*> records[] = {
+        {USI_Node::GetStaticClass(), "RTTI_Node"},
+        {USI_Node_Group::GetStaticClass(), "USI_Node"},
+        {USI_Node_Window::GetStaticClass(), "USI_Node_Group"},
+        {USI_Node_Primitive::GetStaticClass(), "USI_Node"},
+        {USI_Handler::GetStaticClass(), "RTTI_Node"},
+        {USI_Device::GetStaticClass(), "RTTI_Node"},
+    };
+    for (const auto& [record, parent] : records)
+    {
+        SCOPED_TRACE(Narrow(record->Class_GetName()));
+        ASSERT_NE(record->Class_GetParent(), nullptr);
+        EXPECT_EQ(Narrow(record->Class_GetParent()->Class_GetName()), parent);
+    }
+    EXPECT_EQ(Narrow(USI_Handler::GetStaticClass()->Class_GetName()), "USI_Handler");
+}
+
 TEST_F(NodeTest, AChildDeletedDirectlyLeavesNoDanglingSlot)
 {
     auto root = Own(Make("Group", "Root"));

@@ -291,6 +291,7 @@ TEST_F(PropertyTest, TextsComeFromTheTextResourceAndGoToTheTextWriter)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.items);
+        title.m_Comment = "old";
         label.m_Comment = "old";
         LoadFrom(title, c.items, &file);
         LoadFrom(label, c.items, &file);
@@ -298,6 +299,8 @@ TEST_F(PropertyTest, TextsComeFromTheTextResourceAndGoToTheTextWriter)
         EXPECT_EQ(Std(label.GetValue()), c.label);
         if (label.m_IsEnabled)
         {
+            // ID 7 has only its text: the comment is emptied.
+            EXPECT_EQ(Std(title.m_Comment), u"");
             EXPECT_EQ(Std(label.m_Comment), c.labelComment);
         }
     }

@@ -3,6 +3,7 @@
 #include "ui/usi_renderer.h"
 
 #include "files/rti_archive.h"
+#include "render/dre_texture.h"
 #include "render/render_drawing.h"
 #include "ui/ui_test_support.h"
 #include "ui/usi_handler.h"
@@ -218,6 +219,60 @@ TEST_F(UiDrawing, ARecordingPassListsTheVisiblePrimitivesInPixels)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].flags & 2u, 2u);
     EXPECT_EQ(a->m_RenderRecord.passNumber, 9);
+}
+
+TEST_F(UiDrawing, TheUploadOptionsReachTheEngineUpload)
+{
+    // A 4 x 4 picture: rows 0 and 1 red, rows 2 and 3 blue, of the given alpha.
+    auto picture = [](uint8_t alpha)
+    {
+        PIG_Bitmap32 p;
+        p.Reconstruct(4, 4);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                p.Bitmap_At(x, y) =
+                    y < 2 ? PIG_Color::BGRA_U8{0, 0, 255, alpha} : PIG_Color::BGRA_U8{255, 0, 0, alpha};
+        return p;
+    };
+    auto root = Own(Window("root"));
+    auto* pic = new TestBitmap();
+    pic->m_Position = {100, 75, 0};
+    pic->m_Bitmap = m_Renderer->LoadBitmapRef({4, 4}, MOS_FileName());
+    static_cast<USI_Node_Group*>(root.get())->InsertChild(pic, -1);
+    USI_Node_Window* window = USI_Node_Window::DynamicCast(root.get());
+    // The quad covers the pixels 99 .. 102 and 74 .. 77: rows 74 and 75 are its upper half.
+    auto upperAndLower = [&]
+    {
+        Clear(40, 40, 40);
+        Draw(window);
+        ReadBack();
+        return std::make_pair(ScreenRgb(100, 74), ScreenRgb(100, 77));
+    };
+    const Rgb red = {255, 0, 0}, blue = {0, 0, 255};
+    const PIG_Point whole = PIG_Point::GetStaticUndefined();
+
+    // Option A takes the rows from the first down: the picture shows as written.
+    m_Renderer->UploadBitmapDirect(pic->m_Bitmap, picture(255), nullptr, 1, 1, whole);
+    EXPECT_EQ(upperAndLower(), std::make_pair(red, blue));
+    m_Renderer->UploadBitmapDirect(pic->m_Bitmap, picture(255), nullptr, 0, 1, whole);
+    EXPECT_EQ(upperAndLower(), std::make_pair(blue, red));
+
+    // The options byte as the engine's texture keeps it, for a half transparent picture (which the
+    // engine takes as opaque only when told).
+    struct Case
+    {
+        int32_t a, b;
+        uint32_t flags;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 0, 16}, {0, 1, 128}, {1, 1, 144}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        m_Renderer->UploadBitmapDirect(pic->m_Bitmap, picture(128), nullptr, c.a, c.b, whole);
+        DRE_Texture* texture = pic->m_Bitmap.bitmap.Get()->Bitmap_GetTileTexture(0, 0, 0);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->m_Flags & (DRE_Texture::FLAG_FLIP | DRE_Texture::FLAG_OPAQUE), c.flags);
+    }
 }
 
 TEST_F(UiDrawing, LockedPicturesShowTheirNewPixelsOnceUnlocked)
