@@ -443,3 +443,7 @@ put("fuzz_asset_package", "texture.png", b"\x0b" + png(4, 4))
 put("fuzz_asset_package", "texture.dds", b"\x1b" + dds_header(8, 8, 4) + bytes(range(56)))
 put("fuzz_asset_package", "texture.tga", b"\x2b" + tga)
 put("fuzz_asset_package", "file.bin", b"\x0a" + b"plain bytes")
+# A reply whose first header line is folded, after an ordinary one (libcurl 7.88 read freed memory on a
+# reused handle).
+put("fuzz_web_request", "folded_first_header", b"\x8e" + b"HTTP/1.1 200\n K\rOContent-Type: application/json\r\n"
+    b"Content-Length: 14\r\n\r\n{\"error\":true}")
