@@ -447,3 +447,6 @@ put("fuzz_asset_package", "file.bin", b"\x0a" + b"plain bytes")
 # reused handle).
 put("fuzz_web_request", "folded_first_header", b"\x8e" + b"HTTP/1.1 200\n K\rOContent-Type: application/json\r\n"
     b"Content-Length: 14\r\n\r\n{\"error\":true}")
+# Login replies on a reconnect (a move token): logged in again, or refused.
+put("fuzz_presence", "login_again", b"\x03" + b"auth id=5 key=abcd rc=ok name=bob dname=\"Bob B\"\nauths id=5 rc=denied")
+put("fuzz_room", "login_again", b"\x03" + b"auth id=1 key=k2 rc=ok\nauths id=1 key=k3 rc=no")
