@@ -46,7 +46,8 @@ bool APP_SwitchSet::Switch_ParseNumber(MOS_StringTemp text, int64_t& out)
     uint64_t value = 0;
     for (; i < text.m_Length && text.m_Text[i] >= u'0' && text.m_Text[i] <= u'9'; ++i)
         if (value < (uint64_t(1) << 62)) value = value * 10 + uint64_t(text.m_Text[i] - u'0');
-    out = negative ? -int64_t(value) : int64_t(value);
+    // Negated unsigned: the lowest number, whose magnitude no int64_t holds, comes out as written.
+    out = int64_t(negative ? 0 - value : value);
     return true;
 }
 

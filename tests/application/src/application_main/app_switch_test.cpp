@@ -53,6 +53,7 @@ TEST(AppSwitch, ValueFormsDefaultsAndTheGate)
         {u"-debugchoreo", "-9 -9 -9 1 -1 0 0 0 0 0 0 0"},
         {u"-debugchoreo 0", "-9 -9 -9 1 -1 0 0 0 0 0 0 0"},
         {u"-debugchoreo 1234567890123", "-9 -9 -9 1 1234567890123 0 0 0 0 0 0 0"},
+        {u"-debugchoreo x-9223372036854775808", "-9 -9 -9 1 -9223372036854775808 0 0 0 0 0 0 0"},
         {u"-spectatormode", "-9 -9 -9 0 77 1 0 0 0 0 0 0"},
         {u"-spectatormode -donottell", "-9 -9 -9 0 77 1 1 1 1 0 0 0"},
         {u"-spectatormode2 -donottell", "-9 -9 -9 0 77 2 0 0 0 0 0 0"},
