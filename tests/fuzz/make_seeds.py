@@ -327,3 +327,14 @@ put("fuzz_behavior_manager", "names", "- |0,0,room|1,0,SceneController\n- |0,0,r
     "- |0,0,room|1,0,BehaviorManager\n- |0,0,room|1,0,Behavior|13,1,1\n- |0,0,room|1,0,UserLeave\n"
     "- |0,0,room|1,0,a.b\n- |0,0,room|1,0,\n- |0,0,other|1,0,UserWalk\n")
 put("fuzz_behavior_manager", "odd", "x\n-\n-1 |||\n12 |1,0|0,0,room|1,0,UserWalk|6,0,garbage\n")
+
+# ---- avatar attachment strings: two strings split at a NUL, applied one after the other ----
+def b64(text):
+    return base64.b64encode(text.encode("utf-8")).decode()
+
+
+put("fuzz_visual_attachments", "outfit", "hair=hair-01,hairId=11,hatM=" + b64('{"color":{"r":1}}') + ",hat=hat-01,"
+    "hatT=" + b64('{"label":{}}') + ",coatId= -12,coat=coat-01")
+put("fuzz_visual_attachments", "replace", "hair=hair-01,hat=hat-01,hatId=5\0hat=hat-01,hatId=6,shoes=shoes-01")
+put("fuzz_visual_attachments", "hostile", "==,=x,a.b=x,#c=y,:d=z,hairM=//79,hair=h,Id=1,M=" + b64("x") +
+    ",eId=123456789012345678901234567890,e=e-01,fId=--12,f===,,g=not reached")
