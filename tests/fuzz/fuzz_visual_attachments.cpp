@@ -54,16 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInit();
     static FuzzVisualWorld* world = new FuzzVisualWorld();
     std::u16string texts[2];
-    int part = 0;
-    for (size_t i = 0; i < size; ++i)
-    {
-        if (data[i] == 0 && part == 0)
-        {
-            part = 1;
-            continue;
-        }
-        texts[part] += char16_t(data[i]);
-    }
+    FuzzSplitAtNul(data, size, texts);
     DAB_Node* node = world->factory.Node_Create(u"SGD_Visual", u"7", 0);
     auto* visual = static_cast<SGD_Visual*>(node);
     for (const std::u16string& text : texts)
