@@ -450,3 +450,13 @@ put("fuzz_web_request", "folded_first_header", b"\x8e" + b"HTTP/1.1 200\n K\rOCo
 # Login replies on a reconnect (a move token): logged in again, or refused.
 put("fuzz_presence", "login_again", b"\x03" + b"auth id=5 key=abcd rc=ok name=bob dname=\"Bob B\"\nauths id=5 rc=denied")
 put("fuzz_room", "login_again", b"\x03" + b"auth id=1 key=k2 rc=ok\nauths id=1 key=k3 rc=no")
+# ---- avatar attachment strings: two strings split at a NUL, applied one after the other ----
+def b64(text):
+    return base64.b64encode(text.encode("utf-8")).decode()
+
+
+put("fuzz_visual_attachments", "outfit", "hair=hair-01,hairId=11,hatM=" + b64('{"color":{"r":1}}') + ",hat=hat-01,"
+    "hatT=" + b64('{"label":{}}') + ",coatId= -12,coat=coat-01")
+put("fuzz_visual_attachments", "replace", "hair=hair-01,hat=hat-01,hatId=5\0hat=hat-01,hatId=6,shoes=shoes-01")
+put("fuzz_visual_attachments", "hostile", "==,=x,a.b=x,#c=y,:d=z,hairM=//79,hair=h,Id=1,M=" + b64("x") +
+    ",eId=123456789012345678901234567890,e=e-01,fId=--12,f===,,g=not reached")

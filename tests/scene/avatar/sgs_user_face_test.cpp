@@ -139,7 +139,7 @@ TEST_F(FaceNames, ANewFaceTextAsksForTheFacesAgain)
     SGS_User* user = MakeAvatar(3);
     user->User_ConnectFaceChanged();
     auto* data = static_cast<SGD_Visual*>(user->Visual_GetDataNode());
-    data->Visual_SetFaceText(FaceText(u"face-template-girl-02;e;Head;b;1"));
+    data->Visual_SetFace(FaceText(u"face-template-girl-02;e;Head;b;1"), 0);
     EXPECT_EQ(FaceNarrow(user->User_GetFace(0)->Face_GetPending().m_Description), "face-template-girl-02;e;Head;b;1");
     EXPECT_EQ(FaceNarrow(user->User_GetFace(1)->Face_GetPending().m_Description), "face-template-girl-02;e;Head;b;1");
 }
@@ -745,9 +745,9 @@ TEST_F(FaceAvatar, FaceElementsWithAnItemAreWornInTheirSlot)
     EXPECT_EQ(avatar->User_GetSlots().Slots_IsWorn(u"hair"), 1);
 
     // A face whose element shows no item takes the worn one off.
-    data->Visual_SetFaceText(FaceText(u"face-template-girl-02;e;hair;b;0"));
+    data->Visual_SetFace(FaceText(u"face-template-girl-02;e;hair;b;0"), 0);
     avatar->User_ConnectFaceChanged();
-    data->Visual_SetFaceText(FaceText(u"face-template-girl-02;e;hair;b;0;cr;1"));
+    data->Visual_SetFace(FaceText(u"face-template-girl-02;e;hair;b;0;cr;1"), 0);
     ASSERT_TRUE(FrameUntil([&] { return avatar->User_GetFace(0)->Face_GetPendingAsset() == nullptr; }, 3000, false));
     ASSERT_TRUE(avatar->User_GetFace(0)->Face_GetElement(0)->m_AssetName.StringMemory_IsEmpty());
     avatar->User_ApplyFaceElements();
