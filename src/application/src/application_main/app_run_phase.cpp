@@ -241,6 +241,8 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     // From here a fatal stop ends the process with code 4 instead of running the shutdown again.
     MOS_RecoveryPoint_Clear();
     if (stopped && APP_ExitCode == 0) APP_ExitCode = 4;
+    // The end phase that stops the collector did not run: it ends here, before the process does.
+    if (stopped) APP_MemoryS::MemoryS_GetInstance()->MemoryS_StopCollector();
 
     if (MOS_TerminateWhereText[0] || MOS_TerminateMessageText[0])
         os->OS_ShowMessageBox(0, 3, MOS_StringTemp(MOS_TerminateWhereText), MOS_StringTemp(MOS_TerminateMessageText));

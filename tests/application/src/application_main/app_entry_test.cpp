@@ -328,8 +328,9 @@ TEST_F(EntryChildTest, ConfigurationCrashMarkerLoadsThePackedDefault)
 }
 
 // A fatal stop inside a frame: no end phase, no configuration saved, the texts shown once more by
-// the entry, exit code 4 (the code stood at 0). Runs the whole entry in a re-run of this program.
-TEST(EntryStopTest, FatalStopInAFrameEndsWithFourAndNoSave)
+// the entry, exit code 4 (the code stood at 0). Runs the whole entry in a re-run of this program;
+// with defaults, the re-run gets the sanitizers' default options instead of those of the test run.
+void EntryStopInAFrame(bool defaults)
 {
     std::string root;
     if (const char* given = std::getenv("ENTRY_STOP_HOME"))
@@ -364,7 +365,16 @@ TEST(EntryStopTest, FatalStopInAFrameEndsWithFourAndNoSave)
                                return APP_RunPhase(phase);
                            }));
     };
+    std::vector<std::pair<std::string, std::string>> kept;
+    if (defaults)
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char* value = std::getenv(name))
+            {
+                kept.emplace_back(name, value);
+                ::unsetenv(name);
+            }
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(4), "");
+    for (const auto& [name, value] : kept) ::setenv(name.c_str(), value.c_str(), 1);
     std::ifstream in(root + "/data/Tarvoland/Log.txt");
     std::stringstream text;
     text << in.rdbuf();
@@ -379,5 +389,17 @@ TEST(EntryStopTest, FatalStopInAFrameEndsWithFourAndNoSave)
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     ::unsetenv("ENTRY_STOP_HOME");
+}
+
+TEST(EntryStopTest, FatalStopInAFrameEndsWithFourAndNoSave)
+{
+    EntryStopInAFrame(false);
+}
+
+// The sanitizers' default options check for leaks at exit, which makes the exit slow: threads that
+// still run meanwhile must find what they use, and what the stop leaves in place stays reachable.
+TEST(EntryStopTest, FatalStopInAFrameEndsWithFourUnderDefaultSanitizerOptions)
+{
+    EntryStopInAFrame(true);
 }
 } // namespace
