@@ -89,8 +89,9 @@ const std::vector<std::string>& APP_GetArguments()
 
 int APP_Restart()
 {
+    // The program by its path: a bare name would be looked up in PATH.
     std::vector<std::string> argv;
-    argv.push_back(port::kernel::Utf16ToUtf8(port::kernel::GetProgramFile()));
+    argv.push_back(port::kernel::NativePath(port::kernel::GetProgramFile()));
     const std::vector<std::string>& stored = RunPhaseArguments();
     for (std::size_t i = 1; i < stored.size(); ++i) argv.push_back(stored[i]);
     const int pid = desk::StartProcess(argv);

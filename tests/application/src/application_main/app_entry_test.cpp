@@ -133,13 +133,12 @@ TEST_F(EntryAppTest, FlagFourIsTakenOnceAndQuitEndsTheNextFrameStep)
     EXPECT_EQ(sounds, (std::vector<std::string>{"TarvoQuit", "TarvoQuit"}));
 }
 
-TEST_F(EntryAppTest, AutostartValueNamesTheProgramWithItsSwitchesAndIsMirrored)
+// The value names the program file (the file this process runs) by its absolute path.
+TEST_F(EntryAppTest, AutostartValueNamesTheProgramFileWithItsSwitchesAndIsMirrored)
 {
     APP_Tarvo app;
     m_Os->OS_GetCommandLine().CommandLine_AddParameter(u"-rsw", u"");
-    const std::string line = AppNarrow(MOS_StringT<24, 1>(MOS_StringTemp(m_Os->OS_GetCommandLine().CommandLine_GetText())));
-    std::string program = line.substr(0, line.find(' '));
-    if (!program.empty() && program.front() == '"') program = line.substr(1, line.find('"', 1) - 1);
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
 
     EXPECT_EQ(app.App_IsAutostartSet(), 0);
     EXPECT_EQ(app.App_SetApplicationAutostart(0), 1); // nothing to remove
@@ -148,13 +147,25 @@ TEST_F(EntryAppTest, AutostartValueNamesTheProgramWithItsSwitchesAndIsMirrored)
     ASSERT_TRUE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
     EXPECT_EQ(AppNarrow(value), "\"" + program + "\" -rsw -autostart");
     const std::string entry = ReadText(m_Root + "/config/autostart/tarvo.desktop");
-    EXPECT_NE(entry.find("\"-rsw\" \"-autostart\""), std::string::npos) << entry;
-    EXPECT_NE(entry.find(program), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=\"" + program + "\" \"-rsw\" \"-autostart\"\n"), std::string::npos) << entry;
 
     EXPECT_EQ(app.App_IsAutostartSet(), 1);
     EXPECT_NE(app.App_SetApplicationAutostart(0), 0);
     EXPECT_EQ(app.App_IsAutostartSet(), 0);
     EXPECT_FALSE(std::filesystem::exists(m_Root + "/config/autostart/tarvo.desktop"));
+}
+
+// Started by a relative name from a folder whose name holds a blank, the program still names its own
+// file: the test above, run in such a child.
+TEST_F(EntryAppTest, AutostartOfAProgramStartedByARelativeNameInAFolderWithABlank)
+{
+    AppChild child;
+    const std::string folder = m_Root + "/a b";
+    ASSERT_TRUE(child.UseProgramIn(folder, std::filesystem::read_symlink("/proc/self/exe").string(), "tarvo tests"));
+    child.argv0 = "./tarvo tests";
+    child.output = m_Root + "/child.txt";
+    EXPECT_EQ(child.Run(folder, {"--gtest_filter=EntryAppTest.AutostartValueNamesTheProgramFileWithItsSwitchesAndIsMirrored"}), 0)
+        << ReadText(child.output);
 }
 
 TEST(EntryTextTest, AlreadyRunningTextsAndMachineIdentifier)
