@@ -16,6 +16,14 @@
 //   texture, render target and read-back is the top of the picture, texture coordinate v = 0
 //   is row 0, clip-space y = +1 is the top, depth runs from 0 to 1.
 //
+// Device loss: once Present finds the device lost (a reset of the OpenGL context, or a loss injected
+// by a test), the device stays lost, as a removed Direct3D device does. From then on its Create*
+// operations and the format and multisample queries answer the loss reason and make nothing, its
+// immediate context draws, clears, copies and uploads nothing, and releasing its objects touches
+// no OpenGL name (the names go with the device's context when the device goes). To come back, the
+// caller lets go of the lost device's objects and makes a new device with CreateDevice; objects of
+// the lost device may still be released after that, in any order.
+//
 // Shader programs are GLSL 4.50 text (the "code" passed to the Create*Shader operations and to
 // reflection). The programs follow these rules, which reflection and binding rely on:
 // - A stage's constants live in std140 uniform blocks; a block's slot is its layout binding
@@ -943,10 +951,11 @@ public:
     // Gives the immediate context with one reference (on the device) for the caller.
     void GetImmediateContext(DeviceContext** out);
 
-    // Ok while usable; DeviceReset or DeviceRemoved once lost. Any thread.
+    // Ok while usable; DeviceReset or DeviceRemoved once lost (for good). Any thread.
     Result RemovedReason() const;
     void SetLostHandler(LostHandler handler) { lostHandler_ = std::move(handler); }
-    // Fault injection for tests: the next Present finds the device lost with this reason.
+    // Fault injection for tests: the next Present finds the device lost with this reason. A new
+    // device comes back unless InjectCreateDeviceFailure holds creation off.
     void InjectLoss(Result reason) { injectedLoss_ = reason; }
 
 private:
@@ -966,6 +975,8 @@ private:
     Result Initialise();
     const ProgramInfo* Program(ShaderStage stage, std::span<const std::byte> code);
     Result CheckLost();
+    // False once lost: the device's OpenGL names are no longer its to use or delete.
+    bool Live() const { return removed_.load() == 0; }
     void ReleaseInternal();
     // Framebuffer drawing into the two textures (either may be null); made once and cached.
     uint32_t Framebuffer(Texture2D* colour, Texture2D* depth);
