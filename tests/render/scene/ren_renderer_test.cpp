@@ -212,15 +212,37 @@ TEST_F(RendererTest, FrameCycleOverSuccessiveBeats)
         EXPECT_EQ(m_Renderer->Flags() & REN_Renderer::FRAME_HIDDEN, 0u);
     }
 
-    // A suspended device holds the count at 0 and neither presents nor begins.
-    Device()->Device_SetLost();
-    const size_t begins = m_Renderer->m_Begins.size();
-    const int presents = m_Renderer->m_Presents;
+    // The device is found lost at the next present; the frame begun after it is never shown.
+    Device()->GetDeviceD3D()->InjectLoss(port::gpu::Result::DeviceRemoved);
+    port::gpu::InjectCreateDeviceFailure(port::gpu::Result::Fail);
+    Beat(0);
+    ASSERT_EQ(Device()->Device_GetState(), DRE_Device::STATE_LOST);
+    // A suspended device that cannot come back holds the count at 0 and neither presents nor begins.
+    size_t begins = m_Renderer->m_Begins.size();
+    int presents = m_Renderer->m_Presents;
     for (int i = 0; i < 3; ++i) Beat(0);
     Paint();
     EXPECT_EQ(m_Renderer->m_FrameCount, 0);
     EXPECT_EQ(m_Renderer->m_Begins.size(), begins);
     EXPECT_EQ(m_Renderer->m_Presents, presents);
+    // Once it can, the next beat brings it back: its first frame is dropped, the second presented.
+    port::gpu::InjectCreateDeviceFailure(port::gpu::Result::Ok);
+    const struct
+    {
+        int32_t frameCount;
+        int presents;
+    } after[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}};
+    for (const auto& a : after)
+    {
+        SCOPED_TRACE(a.frameCount);
+        begins = m_Renderer->m_Begins.size();
+        presents = m_Renderer->m_Presents;
+        Beat(0);
+        EXPECT_EQ(Device()->Device_GetState(), DRE_Device::STATE_USABLE);
+        EXPECT_EQ(m_Renderer->m_FrameCount, a.frameCount);
+        EXPECT_EQ(m_Renderer->m_Begins.size(), begins + 1);
+        EXPECT_EQ(m_Renderer->m_Presents - presents, a.presents);
+    }
 }
 
 TEST_F(RendererTest, ClearChoiceOfTheFrameFlags)
