@@ -45,6 +45,7 @@ public:
     port::gpu::Device* GetDeviceD3D();
     port::gpu::DeviceContext* GetContextD3D() const { return m_Context.get(); }
     port::gpu::Texture2D* GetBackBufferD3D() const { return m_BackBuffer.get(); }
+    port::gpu::SwapChain* GetSwapChainD3D() const { return m_SwapChain.get(); }
     uint32_t Device_GetSampleCount() const { return m_SampleCount; }
     // The display adapter's description as read at creation; empty before.
     const std::string& Device_GetAdapterDescription() const { return m_AdapterDescription; }

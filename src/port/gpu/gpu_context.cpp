@@ -626,6 +626,19 @@ void DeviceContext::PresentBlit(Texture2D* source, int width, int height)
                              GL_COLOR_BUFFER_BIT, (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
 }
 
+void DeviceContext::ReadWindow(int width, int height, std::uint8_t* out)
+{
+    // The front buffer holds what a double-buffered window shows; a single-buffered surface has one.
+    GLint doubled = 0;
+    gl::GetNamedFramebufferParameteriv(0, GL_DOUBLEBUFFER, &doubled);
+    gl::NamedFramebufferReadBuffer(0, doubled ? GL_FRONT : GL_BACK);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    if (state_) state_->framebufferDirty = true;
+}
+
 Result DeviceContext::Map(Resource* resource, uint32_t subresource, MapKind kind, uint32_t flags,
                           MappedSubresource* out)
 {

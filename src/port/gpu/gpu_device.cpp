@@ -1204,4 +1204,29 @@ Result SwapChain::Present(uint32_t syncInterval, uint32_t flags)
     return Result::Ok;
 }
 
+Result SwapChain::ReadWindow(std::vector<std::uint8_t>& rgba, uint32_t& width, uint32_t& height)
+{
+    rgba.clear();
+    width = height = 0;
+    if (!device_->Live()) return device_->RemovedReason();
+    SDL_Window* window = static_cast<SDL_Window*>(desc_.outputWindow);
+    if (device_->currentWindow_ != window)
+    {
+        SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(device_->glContext_));
+        device_->currentWindow_ = window;
+    }
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    if (w <= 0 || h <= 0) return Result::Ok;
+    const size_t row = size_t(w) * 4;
+    std::vector<std::uint8_t> bottomUp(row * size_t(h), 0);
+    device_->context_->ReadWindow(w, h, bottomUp.data());
+    rgba.resize(bottomUp.size());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(rgba.data() + size_t(y) * row, bottomUp.data() + size_t(h - 1 - y) * row, row);
+    width = uint32_t(w);
+    height = uint32_t(h);
+    return Result::Ok;
+}
+
 } // namespace port::gpu

@@ -803,6 +803,10 @@ public:
     // holds the back buffer (release its views first).
     Result ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format, uint32_t flags);
     void GetDesc(SwapChainDesc* desc) const { *desc = desc_; }
+    // What the window shows now: its drawable area as the last present left it, rows top first,
+    // four bytes (red, green, blue, alpha) a pixel; a part of the window that its surface does not
+    // cover reads as 0. The device's lost reason on a lost device (nothing read).
+    Result ReadWindow(std::vector<std::uint8_t>& rgba, uint32_t& width, uint32_t& height);
 
 private:
     friend class Device;
@@ -883,6 +887,8 @@ private:
     void DropState(); // lets go of every bound object
     void ForgetBuffers();
     void PresentBlit(Texture2D* source, int width, int height);
+    // The window's pixels as they are, bottom row first (see SwapChain::ReadWindow).
+    void ReadWindow(int width, int height, std::uint8_t* out);
     Device* device_;
     std::unique_ptr<State> state_;
 };

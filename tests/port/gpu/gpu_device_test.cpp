@@ -778,6 +778,37 @@ TEST_F(Gpu, PresentOnALostDeviceReportsItOnce)
     EXPECT_EQ(seen[0], Result::DeviceReset);
 }
 
+TEST_F(Gpu, TheWindowShowsWhatWasPresented)
+{
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    Bind(backView.get(), nullptr, kW, kH);
+    context->RSSetState(nullptr);
+    context->OMSetDepthStencilState(nullptr, 0);
+    Clear(backView.get(), {0, 0, 255, 255});
+    const float red[4] = {1, 0, 0, 1};
+    Draw(Quad(-1, 0, 1, 1, 0.5f), whiteView.get(), red); // the upper half
+    ASSERT_EQ(swapChain->Present(0, 0), Result::Ok);
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(swapChain->ReadWindow(rgba, w, h), Result::Ok);
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+    auto at = [&](uint32_t x, uint32_t y)
+    {
+        const uint8_t* p = rgba.data() + (size_t(y) * w + x) * 4;
+        return Pixel{p[0], p[1], p[2], p[3]};
+    };
+    ExpectNear(at(0, 0), {255, 0, 0, 255}, 1, "top left");
+    ExpectNear(at(kW - 1, kH / 2 - 1), {255, 0, 0, 255}, 1, "above the middle");
+    ExpectNear(at(kW - 1, kH / 2), {0, 0, 255, 255}, 1, "below the middle");
+    ExpectNear(at(0, kH - 1), {0, 0, 255, 255}, 1, "bottom left");
+    device->InjectLoss(Result::DeviceReset);
+    EXPECT_EQ(swapChain->Present(0, 0), Result::DeviceReset);
+    EXPECT_EQ(swapChain->ReadWindow(rgba, w, h), Result::DeviceReset);
+    EXPECT_TRUE(rgba.empty());
+}
+
 TEST_F(Gpu, ALostDeviceGivesWayToANewOne)
 {
     Ref<ShaderResourceView> oldView;
