@@ -681,8 +681,9 @@ TEST_F(FaceAvatar, TheHeadShowsTheFaceOfTheBlink)
     avatar->User_UpdateFaceTextures();
     ASSERT_TRUE(FacesReady(avatar));
     avatar->User_BuildSlots();
+    // The avatar's slot table (avatar_world.h) has the head slot.
     SGS_Slot* head = avatar->User_GetSlots().Slots_FindSlot(u"head");
-    if (!head) GTEST_SKIP() << "the avatar has no slot visuals in this build";
+    ASSERT_NE(head, nullptr);
     ASSERT_TRUE(FrameUntil([&] { return head->Slot_GetVisual(SGS_Slot::SV_BASE) != nullptr; }, 3000, false));
     SGS_Visual* part = head->Slot_GetVisual(SGS_Slot::SV_BASE);
     ASSERT_TRUE(FrameUntil([&] { return part->Visual_HasValidAssets(SGS_Visual::CHECK_ASSET, 0) != 0; }, 3000, false));
@@ -736,7 +737,7 @@ TEST_F(FaceAvatar, FaceElementsWithAnItemAreWornInTheirSlot)
     ASSERT_TRUE(FrameUntil([&] { return avatar->User_GetFace(0)->Face_GetCurrentAsset() != nullptr; }, 3000, false));
     ASSERT_EQ(FaceNarrow(avatar->User_GetFace(0)->Face_GetElement(0)->m_AssetName), "hair-02");
     avatar->User_BuildSlots();
-    if (!avatar->User_GetSlots().Slots_FindSlot(u"hair")) GTEST_SKIP() << "the avatar has no slot visuals in this build";
+    ASSERT_NE(avatar->User_GetSlots().Slots_FindSlot(u"hair"), nullptr); // from the avatar's slot table
 
     // The avatar's own ticks may have done the step with the face before.
     avatar->User_SetUserFlags(avatar->User_GetUserFlags() & ~uint32_t(SGS_User::UF_FACE_ELEMENTS));
