@@ -37,7 +37,6 @@ namespace
 {
 int32_t g_NodeCount = 0;
 
-constexpr float kZero = 9.5367431640625e-7f;    // 2^-20
 constexpr float kInvisibleAlpha = 0.007843138f; // 2/255
 
 void WriteCount(const char* format, int32_t count)
@@ -105,7 +104,7 @@ MAT_Matrix3 RotationMatrix(float angle, const MAT_Vector3& axis)
 
 float Inverse(float s)
 {
-    return std::fabs(s) <= kZero ? 1e20f : 1.0f / s;
+    return std::fabs(s) <= MAT_kZero ? 1e20f : 1.0f / s;
 }
 } // namespace
 
@@ -415,8 +414,8 @@ int32_t USI_Node::CompareRenderRecord(int32_t passNumber, int32_t flag, const PI
     for (int i = 0; i < 4; ++i)
     {
         const MAT_Vector4 p = projection.Matrix4_Transform({corners[i].x, corners[i].y, corners[i].z, 1.0f});
-        projected[i] = std::fabs(p.w) <= kZero ? MAT_Vector3{p.x, p.y, p.z}
-                                               : MAT_Vector3{p.x / p.w, p.y / p.w, p.z / p.w};
+        projected[i] = std::fabs(p.w) <= MAT_kZero ? MAT_Vector3{p.x, p.y, p.z}
+                                                   : MAT_Vector3{p.x / p.w, p.y / p.w, p.z / p.w};
     }
     RenderRecord& r = m_RenderRecord;
     bool unchanged = !(r.flags & RenderRecord::FLAG_CONTENT_CHANGED) &&

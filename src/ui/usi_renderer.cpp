@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr float kZero = 9.5367431640625e-7f; // 2^-20
 constexpr size_t kReservedStates = 64;
 
 float ClampColour(float value)
@@ -92,9 +91,10 @@ void USI_Renderer::PopState()
 void USI_Renderer::DrawPrimitive(USI_Node* node, const BitmapRef& record, int32_t mode)
 {
     DRE_Bitmap* bitmap = record.bitmap.Get();
-    if (!node || std::fabs(m_State.colour.a) <= kZero || !bitmap || !DRE_Device::GetStaticDevice()) return;
+    if (!node || std::fabs(m_State.colour.a) <= MAT_kZero || !bitmap || !DRE_Device::GetStaticDevice())
+        return;
     const float w = float(record.size.x), h = float(record.size.y);
-    if (std::fabs(w) <= kZero && std::fabs(h) <= kZero) return;
+    if (std::fabs(w) <= MAT_kZero && std::fabs(h) <= MAT_kZero) return;
     m_Transformation.Transformation_SetModelCoordinateSystem(m_State.transform);
     const MAT_Vector3 corners[4] = {
         {-w / 2, -h / 2, 0.0f}, {-w / 2, h / 2, 0.0f}, {w / 2, h / 2, 0.0f}, {w / 2, -h / 2, 0.0f}};

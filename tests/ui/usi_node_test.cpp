@@ -80,6 +80,24 @@ TEST_F(NodeTest, PathsNameEveryLevelAndArchivedUnderscoreNamesAreShortened)
     EXPECT_EQ(Std(a->m_Name), u"_Ed");
     a->GetPath(path);
     EXPECT_EQ(Std(path), u"Root/_Ed...");
+
+    // A consistency failure names the type and the path; with checks off it is nothing.
+    ExpectStop([&] { a->ReportConsistencyFailure(u"Bad child."); },
+               u"Group [Root/_Ed...] Consistency Failure", u"Bad child.");
+    MOS_CheckFlag = 0;
+    a->ReportConsistencyFailure(u"Bad child.");
+    MOS_CheckFlag = 1;
+}
+
+TEST_F(NodeTest, AStateEntryIsListedOnce)
+{
+    USI_Node::StateList list;
+    USI_Node::AddStateEntry(list, u"BeforeAppear", u"Normal");
+    USI_Node::AddStateEntry(list, u"Normal", u"BeforeAppear");
+    USI_Node::AddStateEntry(list, u"BeforeAppear", u"Normal");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(Std(list[1].stateLeft), u"Normal");
+    EXPECT_EQ(Std(list[1].stateEntered), u"BeforeAppear");
 }
 
 TEST_F(NodeTest, VisibilityByAlphaAndScale)
