@@ -1,9 +1,82 @@
 #include "presence/sgp_inventory.h"
 
+#include "base/mat_quaternion.h"
+#include "presence/sgd_nodes.h"
 #include "presence/sgd_object.h"
 #include "presence/sgp_roster.h"
+#include "scene/embeds/emb_embeds.h"
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
 
 RTTI_DEFINE_CLASS(SGP_Inventory, "SGP_Inventory", DAB_Node)
+
+namespace
+{
+constexpr int32_t kKindWear = 1;
+constexpr int32_t kKindSmiley = 4;
+
+int32_t InventoryKind(const SGD_Object& item)
+{
+    return SGD_Object::Object_GetTypeFromString(MOS_StringTemp(item.m_Type));
+}
+
+// Whether the text occurs in the item's slot names, unit for unit.
+bool InventorySlotsHold(const SGD_Object& item, const SGP_Inventory::Text& text)
+{
+    const std::u16string_view slots(item.m_SlotNames.StringMemory_GetText(),
+                                    size_t(item.m_SlotNames.StringMemory_GetLength()));
+    const std::u16string_view wanted(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength()));
+    return slots.find(wanted) != std::u16string_view::npos;
+}
+
+// Lists the items that pass the test: grouped by template unless an item is unique by the
+// uniqueness test, then sorted by template id and item id, descending.
+void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out, const std::function<bool(SGD_Object&)>& take,
+                   bool group, const std::function<bool(SGD_Object&)>& unique, bool sort)
+{
+    out.clear();
+    if (!list) return;
+    for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = list->Node_GetChildAt(i);
+        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
+        SGD_Object& item = *static_cast<SGD_Object*>(child);
+        if (!take(item)) continue;
+        if (!group)
+        {
+            item.m_GroupCount = 0;
+        }
+        else if (!item.m_TemplateMeta.StringMemory_IsEmpty() && unique(item))
+        {
+            item.m_GroupCount = 0;
+        }
+        else
+        {
+            const auto same = std::find_if(out.begin(), out.end(), [&](const SGD_Object* listed)
+                                           { return listed->m_TemplateId == item.m_TemplateId; });
+            if (same != out.end())
+            {
+                ++(*same)->m_GroupCount;
+                (*same)->m_GroupedIds.push_back(item.m_ObjectId);
+                continue;
+            }
+            item.m_GroupCount = 1;
+        }
+        item.m_GroupedIds.clear();
+        item.m_GroupedIds.reserve(16);
+        out.push_back(&item);
+    }
+    if (sort && out.size() >= 2)
+        std::stable_sort(out.begin(), out.end(),
+                         [](const SGD_Object* a, const SGD_Object* b)
+                         {
+                             if (a->m_TemplateId != b->m_TemplateId) return a->m_TemplateId > b->m_TemplateId;
+                             return a->m_ObjectId > b->m_ObjectId;
+                         });
+}
+} // namespace
 
 SGP_Inventory::SGP_Inventory()
 {
@@ -15,7 +88,134 @@ SGP_Inventory::~SGP_Inventory()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
+DAB_Node* SGP_Inventory::Inventory_GetItemList() const
+{
+    return Node_GetChild(MOS_StringTemp(u"itemlist"), 0);
+}
+
+void SGP_Inventory::Inventory_UpdateItem(int32_t itemId, int32_t templateId, const Text& kindWord,
+                                         const Text& assetName, const Text& name, const Text& slotNames,
+                                         int32_t ownerId, int32_t roomId, int32_t aid, const Text& metaText,
+                                         const Text& templateMetaText, int32_t avatarTemplateId, int32_t de,
+                                         int32_t sp, int32_t acg, int32_t acp, int32_t der, const Text& menuText,
+                                         const Text& image)
+{
+    DAB_Node* list = Inventory_GetItemList();
+    if (!list) return;
+    if (SGD_Object* item = Inventory_FindItem(itemId))
+    {
+        item->m_TemplateId = templateId;
+        item->m_Type = kindWord;
+        item->m_AssetName = assetName;
+        item->m_Name = name;
+        item->m_SlotNames = slotNames;
+        item->m_OwnerId = ownerId;
+        item->m_RoomId = roomId;
+        item->m_Aid = aid;
+        item->Object_SetMetaText(metaText);
+        item->Object_SetTemplateMetaText(templateMetaText);
+        item->m_AvatarTemplateId = avatarTemplateId;
+        item->m_De = de;
+        item->m_Acg = acg;
+        item->m_Acp = acp;
+        item->m_Der = der;
+        item->m_Image = image;
+    }
+    else
+    {
+        SGD_Object* created =
+            SGD_CreateFromTemplate<SGD_Object>(this, u"data.template.object", MOS_StringTemp(SGD_Decimal(itemId)));
+        if (!created) return;
+        created->Object_CreateVisual();
+        const MAT_Vector3 zero = {0.0f, 0.0f, 0.0f};
+        created->Object_Set(itemId, templateId, kindWord, assetName, name, slotNames, ownerId, roomId, aid, zero, zero,
+                            MAT_Quaternion::GetStaticIdentity(), metaText, templateMetaText, avatarTemplateId, de,
+                            sp, acg, acp, SGD_Object::SET_DER, menuText, image);
+        created->Object_SyncVisual(assetName);
+        list->Node_ChildAttach(created);
+    }
+    if (SGD_Object::Object_GetTypeFromString(MOS_StringTemp(kindWord)) == kKindWear) ItemEquipped.Event_Fire(itemId, aid);
+    InventoryChanged.Event_Fire();
+}
+
+void SGP_Inventory::Inventory_RemoveItem(int32_t itemId)
+{
+    SGD_Object* item = Inventory_FindItem(itemId);
+    if (!item) return;
+    const bool smileyPack = InventoryKind(*item) == kKindSmiley;
+    const int32_t argument = smileyPack ? item->m_TemplateId : itemId;
+    SGD_DeleteNode(item);
+    if (smileyPack)
+        SmileyPackRemoved.Event_Fire(argument);
+    else
+        ItemRemoved.Event_Fire(argument);
+    InventoryChanged.Event_Fire();
+}
+
+void SGP_Inventory::Inventory_Clear()
+{
+    SGD_DeleteChildren(Inventory_GetItemList());
+    InventoryChanged.Event_Fire();
+    InventoryCleared.Event_Fire();
+}
+
 SGD_Object* SGP_Inventory::Inventory_FindItem(int32_t itemId) const
 {
     return SGP_FindChildById<SGD_Object>(this, u"itemlist", itemId);
+}
+
+int32_t SGP_Inventory::Inventory_FindItemIdByTemplate(int32_t templateId, int32_t* itemId) const
+{
+    const DAB_Node* list = Inventory_GetItemList();
+    for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = list->Node_GetChildAt(i);
+        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
+        if (static_cast<SGD_Object*>(child)->m_TemplateId != templateId) continue;
+        if (itemId) *itemId = int32_t(child->Node_GetName().StringT_ToInt(0));
+        return 1;
+    }
+    return 0;
+}
+
+SGD_Object* SGP_Inventory::Inventory_FindUnplacedItemByTemplate(int32_t templateId) const
+{
+    const DAB_Node* list = Inventory_GetItemList();
+    for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = list->Node_GetChildAt(i);
+        if (!RTTI_IsKindOf(child, SGD_Object::GetStaticClass())) continue;
+        auto* item = static_cast<SGD_Object*>(child);
+        if (item->m_TemplateId == templateId && item->m_RoomId == 0) return item;
+    }
+    return nullptr;
+}
+
+void SGP_Inventory::Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, const Text& textFilter,
+                                               int32_t avatarTemplateId, int32_t kind, int32_t group,
+                                               int32_t includePlaced, int32_t sort)
+{
+    const auto take = [&](SGD_Object& item)
+    {
+        if (!textFilter.StringMemory_IsEmpty() && !InventorySlotsHold(item, textFilter)) return false;
+        if (avatarTemplateId >= 0 && avatarTemplateId != item.m_AvatarTemplateId) return false;
+        if (kind != ANY_KIND && kind != InventoryKind(item)) return false;
+        return includePlaced != 0 || item.m_RoomId == 0;
+    };
+    const auto unique = [](SGD_Object& item)
+    { return EMB_HasUserTexture(&item) || EMB_IsNpcObject(&item) || EMB_IsEnvObject(&item); };
+    InventoryList(Inventory_GetItemList(), out, take, group != 0, unique, sort != 0);
+}
+
+void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames)
+{
+    const auto take = [&](SGD_Object& item)
+    {
+        if (InventoryKind(item) != kKindWear || item.m_RoomId != 0) return false;
+        if (slotNames.empty()) return true;
+        return std::any_of(slotNames.begin(), slotNames.end(),
+                           [&](const Text& slot) { return InventorySlotsHold(item, slot); });
+    };
+    const auto unique = [](SGD_Object& item) { return EMB_HasUserTexture(&item) != 0; };
+    InventoryList(Inventory_GetItemList(), out, take, true, unique, true);
 }

@@ -1,11 +1,25 @@
 // The user's inventory as a presence data node: the owned items below "itemlist", each named by its
-// decimal item id. Only the look-up lives here until the presence data comes whole. Main thread
-// only.
+// decimal item id. Item updates and deletions keep it current and announce every change; the
+// galleries read it through the lookups and the two listings, which write each listed item's
+// group count and grouped ids. Main thread, and the login thread while it holds the application
+// lock.
 #pragma once
 
+#include "base/mos_string.h"
 #include "data/dab_node.h"
+#include "runtime/evs_event.h"
 
 #include <cstdint>
+#include <vector>
+
+namespace EVS_Tag
+{
+struct ItemRemoved;
+struct SmileyPackRemoved;
+struct InventoryChanged;
+struct InventoryCleared;
+struct ItemEquipped;
+} // namespace EVS_Tag
 
 class SGD_Object;
 
@@ -14,9 +28,54 @@ class SGP_Inventory : public DAB_Node
     RTTI_DECLARE_CLASS(SGP_Inventory)
 
 public:
+    using Text = MOS_StringT<24, 1>;
+
+    // The kind argument of the filtered listing that takes every kind.
+    static constexpr int32_t ANY_KIND = 9;
+
     SGP_Inventory();
     ~SGP_Inventory() override;
 
+    // Adds the item from "data.template.object" (der 1, at the origin) or refreshes it, keeping
+    // its sp, menu text, placement and grouping; ItemEquipped for a wearable, then
+    // InventoryChanged. Nothing without "itemlist".
+    void Inventory_UpdateItem(int32_t itemId, int32_t templateId, const Text& kindWord, const Text& assetName,
+                              const Text& name, const Text& slotNames, int32_t ownerId, int32_t roomId, int32_t aid,
+                              const Text& metaText, const Text& templateMetaText, int32_t avatarTemplateId,
+                              int32_t de, int32_t sp, int32_t acg, int32_t acp, int32_t der, const Text& menuText,
+                              const Text& image);
+    // Deletes the item at the end of the frame: SmileyPackRemoved (template id) for a smiley pack,
+    // else ItemRemoved (item id); then InventoryChanged. An unknown id does nothing.
+    void Inventory_RemoveItem(int32_t itemId);
+    // Deletes every item at the end of the frame; InventoryChanged, then InventoryCleared.
+    void Inventory_Clear();
+
     // The owned item of the id; null when absent.
     SGD_Object* Inventory_FindItem(int32_t itemId) const;
+    // 1 when an item of the template is held (the first in attach order, its id to itemId when
+    // given); else 0 and itemId untouched.
+    int32_t Inventory_FindItemIdByTemplate(int32_t templateId, int32_t* itemId) const;
+    // The first item of the template not placed in a room; null when none.
+    SGD_Object* Inventory_FindUnplacedItemByTemplate(int32_t templateId) const;
+
+    // The items whose slot names hold the text filter (case-sensitive; empty: all), of the avatar
+    // template (-1: any), of the kind (ANY_KIND: any), unplaced unless includePlaced; with group
+    // the copies of one template fold into the first listed (items unique by their embed meta stay
+    // alone); with sort ordered by template id, then item id, descending.
+    void Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, const Text& textFilter, int32_t avatarTemplateId,
+                                    int32_t kind, int32_t group, int32_t includePlaced, int32_t sort);
+    // The unplaced wearables that take one of the slot names (empty list: all), grouped (only a
+    // user texture keeps an item alone) and sorted.
+    void Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames);
+
+    // ---- events, in their order ----
+    EVS_Event1<int32_t, SGP_Inventory, EVS_Tag::ItemRemoved> ItemRemoved;
+    EVS_Event1<int32_t, SGP_Inventory, EVS_Tag::SmileyPackRemoved> SmileyPackRemoved;
+    EVS_Event0<SGP_Inventory, EVS_Tag::InventoryChanged> InventoryChanged;
+    EVS_Event0<SGP_Inventory, EVS_Tag::InventoryCleared> InventoryCleared;
+    // The item id and its aid.
+    EVS_Event2<int32_t, int32_t, SGP_Inventory, EVS_Tag::ItemEquipped> ItemEquipped;
+
+private:
+    DAB_Node* Inventory_GetItemList() const;
 };

@@ -1,20 +1,31 @@
 #include "presence/sgp_presence_controller.h"
 
+#include "base/mos_unicode.h"
 #include "data/jsn_json.h"
 #include "net/net_md5.h"
 #include "platform/os_time.h"
+#include "presence/sgd_nodes.h"
+#include "presence/sgd_object_template.h"
+#include "presence/sgd_shop.h"
 #include "presence/sgd_user.h"
+#include "presence/sgd_user_info.h"
 #include "presence/sgd_visual.h"
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_inventory.h"
+#include "presence/sgp_list_records.h"
+#include "presence/sgp_presence_services.h"
+#include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
 
+#include <algorithm>
 #include <climits>
 
 RTTI_DEFINE_CLASS(SGP_PresenceController, "SGP_PresenceController", ANW_Connection_Presence)
 
 namespace
 {
+SGP_PresenceController* g_PresenceController = nullptr;
+
 // A signed decimal: leading blanks skipped, an optional minus, digits up to the first other unit;
 // 0 without digits. Values beyond 32 bits saturate.
 int32_t PresenceParseDecimal(const MOS_StringT<24, 1>& text)
@@ -39,11 +50,16 @@ int32_t PresenceParseDecimal(const MOS_StringT<24, 1>& text)
 }
 } // namespace
 
-SGP_PresenceController::SGP_PresenceController(NET_TransportFactory transportFactory)
-    : ANW_Connection_Presence(std::move(transportFactory)), m_User(std::make_unique<SGD_User>())
+SGP_PresenceController::SGP_PresenceController()
+    : SGP_PresenceController(&NET_Transport_Client_IPW_Txt::Transport_Create)
 {
-    m_User->Node_SetName(u"user");
+}
+
+SGP_PresenceController::SGP_PresenceController(NET_TransportFactory transportFactory)
+    : ANW_Connection_Presence(std::move(transportFactory))
+{
     GetStaticClass()->Class_IncreaseInstanceCount();
+    g_PresenceController = this;
     SGA_GetAssetServices().presence = this;
     SGA_GetAssetServices().presenceController = this;
 
@@ -65,7 +81,13 @@ SGP_PresenceController::~SGP_PresenceController()
         services.sendTextMessage = nullptr;
     }
     if (services.presenceController == this) services.presenceController = nullptr;
+    if (g_PresenceController == this) g_PresenceController = nullptr;
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGP_PresenceController* SGP_PresenceController::GetInstance()
+{
+    return g_PresenceController;
 }
 
 void SGP_PresenceController::Presence_RequestCache(int32_t version)
@@ -116,17 +138,14 @@ void SGP_PresenceController::OnCacheAssetDataFailedImplementation(const EVS_Reco
     CacheEnd.Event_Fire(CACHE_ASSETS, 0);
 }
 
+void SGP_PresenceController::OnItemBuyReceivedImplementation(const EVS_RecordT<uint64_t>&) {}
+
 bool SGP_PresenceController::Presence_GetUserNumber(int32_t& out) const
 {
-    if (!m_UserNumber) return false;
-    out = *m_UserNumber;
+    const SGD_User* user = Presence_GetUser();
+    if (!user || user->m_UserId == -1) return false;
+    out = user->m_UserId;
     return true;
-}
-
-void SGP_PresenceController::Presence_SetUser(std::optional<int32_t> userNumber)
-{
-    m_UserNumber = userNumber;
-    m_User->m_UserId = userNumber ? *userNumber : -1;
 }
 
 void SGP_PresenceController::Presence_SendTextMessage(int32_t userNumber, const Text& data)
@@ -144,36 +163,26 @@ uint64_t SGP_PresenceController::Presence_GetLocalMs()
 uint64_t SGP_PresenceController::Presence_GetServerTimeMs() const
 {
     const uint64_t local = Presence_GetLocalMs();
-    if (!m_SyncServerMs) return local;
-    return *m_SyncServerMs + (local >= m_SyncLocalMs ? local - m_SyncLocalMs : 0u);
+    if (m_ServerClock == INT64_MAX || m_LocalClockAtSync == INT64_MAX) return local;
+    const uint64_t syncLocal = uint64_t(m_LocalClockAtSync);
+    return uint64_t(m_ServerClock) + (local >= syncLocal ? local - syncLocal : 0u);
 }
 
 void SGP_PresenceController::Presence_SynchroniseServerTime(uint64_t serverMs)
 {
-    m_SyncServerMs = serverMs;
-    m_SyncLocalMs = Presence_GetLocalMs();
+    m_ServerClock = int64_t(std::min<uint64_t>(serverMs, uint64_t(INT64_MAX - 1)));
+    m_LocalClockAtSync = int64_t(Presence_GetLocalMs());
 }
 
 // ---- behaviours ----
 
 void SGP_PresenceController::Presence_SendBehavior(int32_t userId, const Text& text)
 {
-    if (userId == m_User->m_UserId)
+    const SGD_User* user = Presence_GetUser();
+    if (user && userId == user->m_UserId)
         OnEventBehavior(userId, 0, text);
     else
         SendBehavior(userId, text);
-}
-
-void SGP_PresenceController::Presence_SetAvatarVisuals(DAB_Node* list)
-{
-    m_AvatarVisuals = list;
-}
-
-SGD_Visual* SGP_PresenceController::Presence_GetAvatarVisual(int32_t userId) const
-{
-    const DAB_Node* list = m_AvatarVisuals.Get();
-    DAB_Node* node = list ? list->Node_GetChild(MOS_StringTemp(Text(std::to_string(userId).c_str())), 0) : nullptr;
-    return RTTI_IsKindOf(node, SGD_Visual::GetStaticClass()) ? static_cast<SGD_Visual*>(node) : nullptr;
 }
 
 void SGP_PresenceController::OnEventBehavior(int32_t fid, int32_t, const String& val)
@@ -181,36 +190,208 @@ void SGP_PresenceController::OnEventBehavior(int32_t fid, int32_t, const String&
     if (SGD_Visual* visual = Presence_GetAvatarVisual(fid)) visual->BehaviorChanged.Event_Fire(val, int64_t(-1));
 }
 
-// ---- presence data ----
+// ---- the data tree ----
+
+template <class T> T* SGP_PresenceController::Presence_Find(const MOS_StringTemp& nameOrPath) const
+{
+    return FindNode<T>(nameOrPath);
+}
+
+template <class T>
+T* SGP_PresenceController::Presence_CreateChild(const char16_t* name, const char16_t* templatePath, bool* created)
+{
+    if (created) *created = false;
+    if (T* existing = Presence_Find<T>(MOS_StringTemp(name))) return existing;
+    T* child = SGD_CreateFromTemplate<T>(this, MOS_StringTemp(templatePath), MOS_StringTemp(name));
+    if (!child) return nullptr;
+    Node_ChildAttach(child);
+    // A child of that name but another class keeps its place; the copy goes.
+    if (child->Node_GetParent() != this)
+    {
+        SGD_DeleteNode(child);
+        return nullptr;
+    }
+    if (created) *created = true;
+    return child;
+}
+
+void SGP_PresenceController::Presence_ResetMembers()
+{
+    m_Flags = 0;
+    m_SessionKey = Text();
+    m_PurchaseCounter = 0;
+    m_PendingPurchase = 0;
+    m_PendingEquip = 0;
+    m_NodeCounter = 0;
+    m_InvitationCounter = 0;
+    m_AutomaticPresenceState = -1;
+}
+
+void SGP_PresenceController::Presence_SetupDataTree()
+{
+    Presence_ResetMembers();
+    m_ConnectionName = Text();
+    m_LastTimeRequest = INT64_MAX;
+    m_ServerClock = INT64_MAX;
+    m_LocalClockAtSync = INT64_MAX;
+
+    Presence_CreateChild<SGP_Roster>(u"roster", u"presence.template.roster", nullptr);
+    Presence_CreateChild<SGD_User>(u"user", u"data.template.user", nullptr);
+
+    SGP_PresenceServices& services = SGP_GetPresenceServices();
+    if (services.createChatStore) services.createChatStore();
+
+    Presence_CreateChild<SGP_Inventory>(u"inventory", u"presence.template.inventory", nullptr);
+    Presence_CreateChild<SGP_AnimationList>(u"animationlist", u"presence.template.animationlist", nullptr);
+    Presence_CreateChild<SGP_RoomList>(u"roomlist", u"presence.template.roomlist", nullptr);
+    Presence_CreateChild<SGP_RoomList>(u"roominfolist", u"presence.template.roomlist", nullptr);
+    Presence_CreateChild<SGD_Shop>(u"pokeshop", u"data.template.shop", nullptr);
+    bool created = false;
+    if (SGD_Shop* preview = Presence_CreateChild<SGD_Shop>(u"previewshop", u"data.template.shop", &created);
+        preview && created)
+        preview->Shop_Set(0, Text(u"user"), Text(u"Cart"), 0, 0, 0, 0);
+
+    if (RTTI_Node* requester = services.webRequester)
+    {
+        if (services.cacheAssetDataReceived &&
+            !services.cacheAssetDataReceived->Event_IsConnected(&m_CacheAssetDataReceivedHandler))
+            EVS_Connect(*services.cacheAssetDataReceived, requester, this, m_CacheAssetDataReceivedHandler,
+                        &SGP_PresenceController::OnCacheAssetDataReceivedImplementation);
+        if (services.cacheAssetDataFailed &&
+            !services.cacheAssetDataFailed->Event_IsConnected(&m_CacheAssetDataFailedHandler))
+            EVS_Connect(*services.cacheAssetDataFailed, requester, this, m_CacheAssetDataFailedHandler,
+                        &SGP_PresenceController::OnCacheAssetDataFailedImplementation);
+        if (services.itemBuyReceived && !services.itemBuyReceived->Event_IsConnected(&m_ItemBuyReceivedHandler))
+            EVS_Connect(*services.itemBuyReceived, requester, this, m_ItemBuyReceivedHandler,
+                        &SGP_PresenceController::OnItemBuyReceivedImplementation);
+    }
+}
+
+void SGP_PresenceController::Presence_ResetDataTree()
+{
+    Presence_ResetMembers();
+    if (SGP_Roster* roster = Presence_GetRoster()) roster->Roster_Clear();
+
+    SGD_DeleteNode(Presence_Find<DAB_Node>(MOS_StringTemp(u"user")));
+    Presence_CreateChild<SGD_User>(u"user", u"data.template.user", nullptr);
+
+    if (SGP_Inventory* inventory = Presence_GetInventory()) inventory->Inventory_Clear();
+    if (SGP_AnimationList* animations = Presence_GetAnimationList()) animations->AnimationList_Clear();
+    if (SGP_RoomList* rooms = Presence_GetRoomList()) rooms->RoomList_Clear();
+    if (SGP_RoomList* rooms = Presence_GetRoomInfoList()) rooms->RoomList_Clear();
+    if (SGD_Shop* shop = Presence_GetPreviewShop()) shop->Shop_ClearTemplates();
+    if (SGD_Shop* shop = Presence_GetPokeShop()) shop->Shop_ClearTemplates();
+
+    static const char16_t* const kLists[] = {u"avatarlist",    u"avatarvisuals", u"userinfos",
+                                             u"userinfos2",    u"notifications", u"pokes",
+                                             u"invitations",   u"randomchats",   u"objecttemplates"};
+    for (const char16_t* name : kLists) SGD_DeleteChildren(Presence_Find<DAB_Node>(MOS_StringTemp(name)));
+}
+
+SGD_User* SGP_PresenceController::Presence_GetUser() const
+{
+    return Presence_Find<SGD_User>(MOS_StringTemp(u"user"));
+}
 
 SGP_Roster* SGP_PresenceController::Presence_GetRoster() const
 {
-    DAB_Node* node = m_Roster.Get();
-    return RTTI_IsKindOf(node, SGP_Roster::GetStaticClass()) ? static_cast<SGP_Roster*>(node) : nullptr;
+    return Presence_Find<SGP_Roster>(MOS_StringTemp(u"roster"));
 }
 
 SGP_Inventory* SGP_PresenceController::Presence_GetInventory() const
 {
-    DAB_Node* node = m_Inventory.Get();
-    return RTTI_IsKindOf(node, SGP_Inventory::GetStaticClass()) ? static_cast<SGP_Inventory*>(node) : nullptr;
-}
-
-void SGP_PresenceController::Presence_SetData(SGP_Roster* roster, SGP_Inventory* inventory)
-{
-    m_Roster = roster;
-    m_Inventory = inventory;
+    return Presence_Find<SGP_Inventory>(MOS_StringTemp(u"inventory"));
 }
 
 SGP_AnimationList* SGP_PresenceController::Presence_GetAnimationList() const
 {
-    DAB_Node* node = m_AnimationList.Get();
-    return RTTI_IsKindOf(node, SGP_AnimationList::GetStaticClass()) ? static_cast<SGP_AnimationList*>(node)
-                                                                    : nullptr;
+    return Presence_Find<SGP_AnimationList>(MOS_StringTemp(u"animationlist"));
 }
 
-void SGP_PresenceController::Presence_SetAnimationList(SGP_AnimationList* list)
+SGP_RoomList* SGP_PresenceController::Presence_GetRoomList() const
 {
-    m_AnimationList = list;
+    return Presence_Find<SGP_RoomList>(MOS_StringTemp(u"roomlist"));
+}
+
+SGP_RoomList* SGP_PresenceController::Presence_GetRoomInfoList() const
+{
+    return Presence_Find<SGP_RoomList>(MOS_StringTemp(u"roominfolist"));
+}
+
+SGD_Shop* SGP_PresenceController::Presence_GetPokeShop() const
+{
+    return Presence_Find<SGD_Shop>(MOS_StringTemp(u"pokeshop"));
+}
+
+SGD_Shop* SGP_PresenceController::Presence_GetPreviewShop() const
+{
+    return Presence_Find<SGD_Shop>(MOS_StringTemp(u"previewshop"));
+}
+
+DAB_Node* SGP_PresenceController::Presence_GetAvatarList() const
+{
+    return Presence_Find<DAB_Node>(MOS_StringTemp(u"avatarlist"));
+}
+
+SGD_Visual* SGP_PresenceController::Presence_GetAvatarVisual(int32_t userId) const
+{
+    Text path(u"avatarvisuals.");
+    path += SGD_Decimal(userId);
+    return Presence_Find<SGD_Visual>(MOS_StringTemp(path));
+}
+
+SGD_UserInfo* SGP_PresenceController::Presence_GetUserInfoByName(const Text& name) const
+{
+    MOS_StringMemory<char, 1024, 1> utf8;
+    MOS_StringT_ToUTF8(name, utf8);
+    CON_Array1D<char, 1> encoded;
+    MOS_Base64_Encode(reinterpret_cast<const unsigned char*>(utf8.StringMemory_GetText()),
+                      utf8.StringMemory_GetLength(), encoded);
+    Text path(u"userinfos.");
+    for (int32_t i = 0; i < encoded.Array_GetCount(); ++i) path.StringT_AppendChar(char16_t(encoded[i]));
+    return Presence_Find<SGD_UserInfo>(MOS_StringTemp(path));
+}
+
+SGD_UserInfo* SGP_PresenceController::Presence_GetUserInfoById(int32_t userId) const
+{
+    Text path(u"userinfos2.");
+    path += SGD_Decimal(userId);
+    return Presence_Find<SGD_UserInfo>(MOS_StringTemp(path));
+}
+
+SGP_RandomChat* SGP_PresenceController::Presence_GetRandomChat(int32_t number) const
+{
+    Text path(u"randomchats.");
+    path += SGD_Decimal(number);
+    return Presence_Find<SGP_RandomChat>(MOS_StringTemp(path));
+}
+
+SGD_ObjectTemplate* SGP_PresenceController::Presence_GetObjectTemplate(int32_t kind, int32_t templateId) const
+{
+    static const char16_t* const kPrefixes[] = {u"objecttemplates.anim", u"objecttemplates.item",
+                                                u"objecttemplates.room"};
+    if (kind < TEMPLATE_ANIMATION || kind > TEMPLATE_ROOM)
+    {
+        SGD_LogWarning(GetClass(), "SGP_PresenceController::Presence_GetObjectTemplate",
+                       MOS_StringTemp(u"illegal template type"));
+        return nullptr;
+    }
+    Text path(kPrefixes[kind]);
+    path += SGD_Decimal(templateId);
+    return Presence_Find<SGD_ObjectTemplate>(MOS_StringTemp(path));
+}
+
+void SGP_PresenceController::Presence_GetPreviewTemplates(std::vector<SGD_ObjectTemplate*>& out) const
+{
+    out.clear();
+    const SGD_Shop* shop = Presence_GetPreviewShop();
+    const DAB_Node* list = shop ? shop->Node_GetChild(MOS_StringTemp(u"templatelist"), 0) : nullptr;
+    for (int32_t i = list ? list->Node_GetNumOfChildren() - 1 : -1; i >= 0; --i)
+    {
+        DAB_Node* child = list->Node_GetChildAt(i);
+        if (RTTI_IsKindOf(child, SGD_ObjectTemplate::GetStaticClass()))
+            out.push_back(static_cast<SGD_ObjectTemplate*>(child));
+    }
 }
 
 int32_t SGP_PresenceController::Presence_GetBuddyStatus(int32_t userId) const

@@ -1,6 +1,9 @@
-// The presence controller: the client's side of the presence server on its connection. For now it
-// is the connection, offers itself to the asset pipeline for web-API downloads while it lives, and
-// carries the asset-cache events and requests that the asset loader uses. Main thread.
+// The presence client: the client's side of the presence server on its connection, and the node
+// "presence.presencecontroller" of the data tree that owns everything the server tells about the
+// signed-in user as its children (the own user, roster, inventory, owned animations, shops and the
+// list nodes), reached through the typed accessors. It offers itself to the asset pipeline for
+// web-API downloads while it lives and carries the asset-cache events and requests that the asset
+// loader uses. One per process. Main thread.
 #pragma once
 
 #include "asset/sga_asset_services.h"
@@ -8,7 +11,7 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -18,10 +21,15 @@ namespace EVS_Tag
 {
 struct BuddyIgnoreStateChanged;
 } // namespace EVS_Tag
+class SGD_ObjectTemplate;
+class SGD_Shop;
 class SGD_User;
+class SGD_UserInfo;
 class SGD_Visual;
 class SGP_AnimationList;
 class SGP_Inventory;
+class SGP_RandomChat;
+class SGP_RoomList;
 class SGP_Roster;
 
 class SGP_PresenceController : public ANW_Connection_Presence, public SGA_PresenceEvents
@@ -40,8 +48,21 @@ public:
         CACHE_ASSETS = 3,
     };
 
+    // Bits of the flags word.
+    enum : uint32_t
+    {
+        FLAG_AUTOMATIC_PRESENCE = 1u << 0,
+        FLAG_POKESHOP_COMPLETE = 1u << 1,
+        FLAG_INVENTORY_TRANSFER = 1u << 2,
+    };
+
+    // Connects through the real line transport (the factory's way of making it).
+    SGP_PresenceController();
     explicit SGP_PresenceController(NET_TransportFactory transportFactory);
     ~SGP_PresenceController() override;
+
+    // The presence client made last that still lives, or null.
+    static SGP_PresenceController* GetInstance();
 
     RTTI_Node* PresenceEvents_GetSender() override { return this; }
     // The cache request of the asset type with the version, over the presence connection.
@@ -53,20 +74,68 @@ public:
     // The web requester's answers to the asset-cache request.
     void OnCacheAssetDataReceivedImplementation(const EVS_RecordT<uint32_t, const JSN_Array*>& record);
     void OnCacheAssetDataFailedImplementation(const EVS_RecordT<Text>& record);
+    // The web requester's reply to an item purchase (transaction number).
+    void OnItemBuyReceivedImplementation(const EVS_RecordT<uint64_t>& record);
 
     // The web requester's crash-info request (text, type, first key, second key); filled by the
     // application controller.
     std::function<void(const Text&, int32_t, const Text&, const Text&)> m_SendCrashInfoByWeb;
     EVS_HandlerTemplate<SGP_PresenceController> m_CacheAssetDataReceivedHandler;
     EVS_HandlerTemplate<SGP_PresenceController> m_CacheAssetDataFailedHandler;
+    EVS_HandlerTemplate<SGP_PresenceController> m_ItemBuyReceivedHandler;
+
+    // ---- the data tree ----
+    // Resets the members, creates the missing children from their templates ("roster", "user",
+    // "inventory", "animationlist", "roomlist", "roominfolist", "pokeshop", "previewshop"; a child
+    // the definition holds is kept), makes the private-chat store and connects the web
+    // requester's handlers. Once, at the start.
+    void Presence_SetupDataTree();
+    // At logout: resets the members, empties the lists (the list nodes stay), replaces "user" by
+    // a fresh one from its template and deletes the children of the keyed list nodes.
+    void Presence_ResetDataTree();
+
+    // Each accessor looks the name up as a dotted path when it holds a ".", else as a child, and
+    // answers the node only when it is of the class; null otherwise.
+    SGD_User* Presence_GetUser() const;
+    SGP_Roster* Presence_GetRoster() const;
+    SGP_Inventory* Presence_GetInventory() const;
+    SGP_AnimationList* Presence_GetAnimationList() const;
+    SGP_RoomList* Presence_GetRoomList() const;
+    SGP_RoomList* Presence_GetRoomInfoList() const;
+    SGD_Shop* Presence_GetPokeShop() const;
+    SGD_Shop* Presence_GetPreviewShop() const;
+    // Of any class.
+    DAB_Node* Presence_GetAvatarList() const;
+    SGD_Visual* Presence_GetAvatarVisual(int32_t userId) const;
+    // Named by the Base64 text of the name's UTF-8 bytes.
+    SGD_UserInfo* Presence_GetUserInfoByName(const Text& name) const;
+    SGD_UserInfo* Presence_GetUserInfoById(int32_t userId) const;
+    SGP_RandomChat* Presence_GetRandomChat(int32_t number) const;
+    // "objecttemplates.anim<id>", ".item<id>" or ".room<id>"; another kind is logged and null.
+    SGD_ObjectTemplate* Presence_GetObjectTemplate(int32_t kind, int32_t templateId) const;
+    // The preview shop's templates, newest first; out is emptied first.
+    void Presence_GetPreviewTemplates(std::vector<SGD_ObjectTemplate*>& out) const;
+
+    // ---- the members the set-up and the reset touch ----
+    uint32_t m_Flags = 0;
+    // The override node's name below "connections" (the "-connection" switch).
+    Text m_ConnectionName;
+    int32_t m_PurchaseCounter = 0;
+    uint32_t m_PendingPurchase = 0;
+    int32_t m_PendingEquip = 0;
+    // Running numbers that name the notification and poke nodes, and the invitation nodes.
+    int32_t m_NodeCounter = 0;
+    int32_t m_InvitationCounter = 0;
+    // The presence state last requested automatically; -1 none.
+    int32_t m_AutomaticPresenceState = -1;
+    // Server milliseconds at the last synchronisation and the local milliseconds then; INT64_MAX
+    // until synchronised.
+    int64_t m_ServerClock = INT64_MAX;
+    int64_t m_LocalClockAtSync = INT64_MAX;
 
     // ---- uploads: the signed-in user and private messages, as far as they stand ----
-    // The user number of the "user" node; false while nobody is signed in.
+    // The user id of the "user" child; false while nobody is signed in (no child or id -1).
     bool Presence_GetUserNumber(int32_t& out) const;
-    // Its id follows the signed-in user (-1 while nobody is).
-    void Presence_SetUser(std::optional<int32_t> userNumber);
-    // The own user; never null.
-    SGD_User* Presence_GetUser() const { return m_User.get(); }
     // The session key the web API gave at sign-in.
     const Text& Presence_GetSessionKey() const { return m_SessionKey; }
     void Presence_SetSessionKey(const Text& key) { m_SessionKey = key; }
@@ -92,15 +161,6 @@ public:
     // The server told its time in milliseconds now.
     void Presence_SynchroniseServerTime(uint64_t serverMs);
 
-    // ---- presence data: the roster and the inventory (null until they arrive) ----
-    SGP_Roster* Presence_GetRoster() const;
-    SGP_Inventory* Presence_GetInventory() const;
-    void Presence_SetData(SGP_Roster* roster, SGP_Inventory* inventory);
-
-    // The owned animations (null until they arrive).
-    SGP_AnimationList* Presence_GetAnimationList() const;
-    void Presence_SetAnimationList(SGP_AnimationList* list);
-
     // ---- buddies and invitations ----
     // How the user stands to the own user, from the roster's relation pair: 0 not in the buddy
     // list, 1 buddies of each other, 2 to 9 the other pairs, 10 an illegal relation (logged).
@@ -117,24 +177,19 @@ public:
     // The own user's text goes to this client's own behaviour handler as if received; any other
     // user's as a behaviour line to that user.
     void Presence_SendBehavior(int32_t userId, const Text& text);
-    // The avatar visuals: SGD_Visual nodes named by the decimal user id under the list node.
-    void Presence_SetAvatarVisuals(DAB_Node* list);
-    SGD_Visual* Presence_GetAvatarVisual(int32_t userId) const;
     // A behaviour line: the sender's avatar visual carries the text without time (-1).
     void OnEventBehavior(int32_t fid, int32_t tid, const String& val) override;
 
 private:
     static uint64_t Presence_GetLocalMs();
+    // The child by name, or by dotted path when the name holds a ".", when it is of the class.
+    template <class T> T* Presence_Find(const MOS_StringTemp& nameOrPath) const;
+    // Creates the child from the template when it is missing (kept only with the class); the
+    // child, or null.
+    template <class T> T* Presence_CreateChild(const char16_t* name, const char16_t* templatePath, bool* created);
+    // The members both the set-up and the reset clear.
+    void Presence_ResetMembers();
 
-    RTTI_Reference<DAB_Node> m_Roster;
-    RTTI_Reference<DAB_Node> m_Inventory;
-    RTTI_Reference<DAB_Node> m_AnimationList;
-    RTTI_Reference<DAB_Node> m_AvatarVisuals;
-
-    std::optional<uint64_t> m_SyncServerMs;
-    uint64_t m_SyncLocalMs = 0;
-    std::optional<int32_t> m_UserNumber;
-    std::unique_ptr<SGD_User> m_User;
     Text m_SessionKey;
     Text m_LoginName;
     Text m_AutoLoginSalt;

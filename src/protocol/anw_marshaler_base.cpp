@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstring>
 
-RTTI_DEFINE_CLASS(ANW_Marshaler_Base, "ANW_Marshaler_Base", RTTI_Node)
+RTTI_DEFINE_CLASS(ANW_Marshaler_Base, "ANW_Marshaler_Base", DAB_Node)
 
 namespace
 {

@@ -1,18 +1,19 @@
 // The base of both server connections: owns the TCP line transport and the outgoing queue, signs
 // and sends queued messages, checks and unpacks received lines, answers the base messages every
 // server speaks, carries web-API calls on the line and keeps the named parameters of the message
-// being dispatched. Main thread only.
+// being dispatched. A data node, created and owned like any other. Main thread only.
 #pragma once
 
 #include "base/mos_string.h"
 #include "base/mos_string_tokenizer.h"
+#include "data/dab_node.h"
 #include "net/net_transport_client_ipw_txt.h"
 #include "runtime/evs_event.h"
-#include "runtime/rtti_node.h"
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class JSN_Json;
@@ -38,7 +39,7 @@ struct ANW_DownloadFinishedTag;
 struct ANW_ChatHistoryStartTag;
 struct ANW_ChatHistoryReceivedTag;
 
-class ANW_Marshaler_Base : public RTTI_Node
+class ANW_Marshaler_Base : public DAB_Node
 {
     RTTI_DECLARE_CLASS(ANW_Marshaler_Base)
 
@@ -116,6 +117,12 @@ public:
         DownloadFinished;
     EVS_Event0<ANW_Marshaler_Base, ANW_ChatHistoryStartTag> ChatHistoryStart;
     EVS_Event0<ANW_Marshaler_Base, ANW_ChatHistoryReceivedTag> ChatHistoryReceived;
+
+    // The maker of the line transport used from the next connect on (null: none can be made).
+    void Marshaler_SetTransportFactory(NET_TransportFactory transportFactory)
+    {
+        m_TransportFactory = std::move(transportFactory);
+    }
 
     // Settings: "-logmessages" (sent and received messages at DUMP, secrets masked).
     void Marshaler_SetLogMessages(int on) { m_LogMessages = on; }

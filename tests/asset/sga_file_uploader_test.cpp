@@ -9,6 +9,7 @@
 #include "net/net_md5.h"
 #include "net/net_transport_client_ipw_txt.h"
 #include "port/kernel/kernel_files.h"
+#include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "support/net_test_servers.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -114,7 +115,10 @@ protected:
         services.interfaceController = &m_Ui;
         services.makeChatData = &SGC_ChatMessage_MakeData;
         m_Presence = std::make_unique<SGP_PresenceController>(&NET_Transport_Client_IPW_Txt::Transport_Create);
-        m_Presence->Presence_SetUser(77);
+        m_OwnUser = new SGD_User();
+        m_OwnUser->Node_SetName(u"user");
+        m_OwnUser->m_UserId = 77;
+        m_Presence->Node_ChildAttach(m_OwnUser);
         m_Presence->Presence_SetSessionKey(Text(u"SESSION-KEY"));
         for (const char* path : {"/api3/xfer_signature", "/api3/crash_signature", "/api3/texture_signature"})
             m_Web.route(path, nettest::HttpReply{200, "OK", {}, UploadPolicyReply()});
@@ -135,6 +139,8 @@ protected:
         m_Requester->WebRequester_Stop();
         m_WebRoot.Node_ChildDetach(m_Requester);
         delete m_Requester;
+        m_Presence->Node_ChildDetach(m_OwnUser);
+        delete m_OwnUser;
         m_Presence.reset();
         DAB_Node* gone = m_Connection;
         while (gone->Node_GetNumOfChildren() > 0)
@@ -225,6 +231,7 @@ protected:
     SGI_InterfaceController m_Ui;
     UploadListener m_Listener;
     std::unique_ptr<SGP_PresenceController> m_Presence;
+    SGD_User* m_OwnUser = nullptr;
     SGA_FileUploader* m_Uploader = nullptr;
 };
 
@@ -668,14 +675,14 @@ TEST_F(FileUploader, PicturesGoOnlyToHttpsAndOnlyForASignedInUser)
     {
         SCOPED_TRACE(c.address);
         m_Ui.m_Fired.clear();
-        if (!c.signedIn) m_Presence->Presence_SetUser(std::nullopt);
+        if (!c.signedIn) m_OwnUser->m_UserId = -1;
         m_Uploader->FileUploader_UploadImage(UploadText(c.address), MakeFile("p.png", "P"), c.type, 0, false, Text());
         EXPECT_EQ(Gui(), (std::vector<std::string>{"FileUploadFailure"}));
         EXPECT_TRUE(LogHas(c.line));
         EXPECT_TRUE(m_Uploader->FileUploader_GetQueue().empty());
     }
     // An avatar picture to an http address: its file is deleted, nothing is sent.
-    m_Presence->Presence_SetUser(77);
+    m_OwnUser->m_UserId = 77;
     m_Uploader->FileUploader_UploadImage(UploadText(plain.url("/up/avatar")), MakeFile("a.png", "A"), 3, 0, false, Text());
     EXPECT_FALSE(std::filesystem::exists(m_Folder / "a.png"));
     for (int i = 0; i < 5; ++i) Beat();

@@ -110,6 +110,10 @@ put("fuzz_slots", "seats", '[slot0]\n{\ntype = "seat"\ntext = "Chair"\nlink = "r
 put("fuzz_slots", "broken", '[slot0]\n{\ntype = 7\ntext = "x"\nlink = "RC"\ntrans = 0, 0, 0\n}\n[slot1]\n{\n'
     'type = "marker_hand"\ntext = "y"\nlink = "ps"\ntrans = "a"\nbone = "Parent"\n}\n[slot3]\n{\n}\n')
 
+# ---- the inventory listings: template meta, NUL, item meta ----
+put("fuzz_inventory_listing", "user_texture", '{"ugt":{"tex":["a"],"maxups":3}}')
+put("fuzz_inventory_listing", "npc_env", '{"npc":{"a":1}}\0{"env":{"b":[1,2]}}')
+put("fuzz_inventory_listing", "broken", 'not json\0{"ugt":5}')
 # ---- DES: first byte even = text, odd = binary ----
 # ---- the shadow set-up file: names under "noshadowcaster" ----
 put("fuzz_shadow_setup", "names", '[noshadowcaster]\n{\nn0 = "tree"\nn1 = "fence"\nn3 = "lost"\n}\n')

@@ -6,6 +6,7 @@
 
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/sgb_factory.h"
+#include "base/mat_vector.h"
 #include "base/os_string_conversion.h"
 #include "data/dab_database.h"
 #include "files/mos_pack_file.h"
@@ -14,6 +15,8 @@
 #include "support/narrow.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -56,6 +59,13 @@ private:
         ((line += " " + Format(record.template Arg<I>())), ...);
     }
     static std::string Format(const PresenceText& text) { return Narrow(text); }
+    static std::string Format(float value)
+    {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g", double(value));
+        return buffer;
+    }
+    static std::string Format(const MAT_Vector3& v) { return Format(v.x) + "," + Format(v.y) + "," + Format(v.z); }
     template <class T> static std::string Format(const T& value) { return std::to_string(int64_t(value)); }
 
     std::vector<std::unique_ptr<EVS_HandlerTemplate<PresenceTrace>>> m_Handlers;

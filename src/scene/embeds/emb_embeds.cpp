@@ -2,6 +2,7 @@
 
 #include "asset/kinds/sga_vis_file.h"
 #include "asset/kinds/sga_visual.h"
+#include "asset/kinds/ugt_user_texture_meta.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/jsn_json.h"
@@ -214,11 +215,34 @@ int32_t EMB_Embeds_HasWebLink(const DAB_Node* node)
     return EmbEmbedsHasChild(node, u"WebLink");
 }
 
-int32_t EMB_IsNpcObject(SGS_VisualItem* item)
+namespace
+{
+// 1 when the item's embed meta holds the named section with at least one member.
+int32_t EmbHasMetaSection(SGS_VisualItem* item, const char16_t* name)
 {
     if (!item || item->VisualItem_GetEmbedMeta().StringMemory_IsEmpty()) return 0;
     JSN_Json meta;
     if (!meta.Json_ReadFromString(JSN_ToView(item->VisualItem_GetEmbedMeta()), 0)) return 0;
-    JSN_Section* npc = meta.Section_GetSection(u"npc", 0);
-    return npc && npc->Node_GetCount() > 0 ? 1 : 0;
+    JSN_Section* section = meta.Section_GetSection(name, 0);
+    return section && section->Node_GetCount() > 0 ? 1 : 0;
+}
+} // namespace
+
+int32_t EMB_IsNpcObject(SGS_VisualItem* item)
+{
+    return EmbHasMetaSection(item, u"npc");
+}
+
+int32_t EMB_IsEnvObject(SGS_VisualItem* item)
+{
+    return EmbHasMetaSection(item, u"env");
+}
+
+int32_t EMB_HasUserTexture(SGS_VisualItem* item)
+{
+    if (!item) return 0;
+    UGT_UserTextureMeta meta;
+    const UGT_Meta::Text texts[UGT_Meta::NUM_OF_TEXTS] = {item->VisualItem_GetEmbedMeta(), item->VisualItem_GetMeta()};
+    meta.Meta_AssignTexts(texts);
+    return meta.UserTextureMeta_Update() ? 1 : 0;
 }

@@ -62,3 +62,8 @@ int32_t EMB_Embeds_HasWebLink(const DAB_Node* node);
 
 // 1 when the item's embed meta holds a non-empty "npc" section.
 int32_t EMB_IsNpcObject(SGS_VisualItem* item);
+// 1 when the item's embed meta holds a non-empty "env" section.
+int32_t EMB_IsEnvObject(SGS_VisualItem* item);
+// 1 when the item's "ugt" section (the embed meta under the item's own meta) reads as a valid
+// user-texture meta.
+int32_t EMB_HasUserTexture(SGS_VisualItem* item);

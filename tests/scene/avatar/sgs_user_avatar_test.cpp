@@ -228,10 +228,10 @@ TEST_F(UserAvatar, IgnoringIsARelationOf3InEitherDirection)
         buddy->m_ReverseRelation = row.reverse;
         buddies->Node_ChildAttach(buddy);
     }
-    presence.Presence_SetData(roster, nullptr);
+    presence.Node_ChildAttach(roster);
     for (const auto& row : rows) EXPECT_EQ(presence.Presence_IsIgnored(row.id), row.ignored) << row.id;
     EXPECT_FALSE(presence.Presence_IsIgnored(9));
-    presence.Presence_SetData(nullptr, nullptr);
+    presence.Node_ChildDetach(roster);
 }
 
 TEST_F(UserAvatar, ConnectionsAreMadeOnlyForWhatExistsAndOnceOverRestarts)

@@ -94,7 +94,9 @@ protected:
         m_Presence = std::make_unique<Queued<SGP_PresenceController>>(DropTransport());
         m_Presence->Marshaler_Connect(MOS_StringT<24, 1>(u"host.test"), MOS_StringT<24, 1>(u"5000"), 0);
         m_Presence->m_LoggedIn = 1;
-        m_Presence->Presence_SetUser(kDropOwnId);
+        auto* own = static_cast<SGD_User*>(Make(u"SGD_User", u"user"));
+        own->m_UserId = kDropOwnId;
+        m_Presence->Node_ChildAttach(own);
 
         // Presence data: the roster with the receiver as buddy, the inventory, the animations.
         m_Roster = static_cast<SGP_Roster*>(Make(u"SGP_Roster", u"roster"));
@@ -123,8 +125,9 @@ protected:
             animation->m_TemplateId = o[1];
             animation->m_AvatarTemplateId = o[2];
         }
-        m_Presence->Presence_SetData(m_Roster, inventory);
-        m_Presence->Presence_SetAnimationList(animations);
+        for (DAB_Node* child : {static_cast<DAB_Node*>(m_Roster), static_cast<DAB_Node*>(inventory),
+                                static_cast<DAB_Node*>(animations)})
+            m_Presence->Node_ChildAttach(child);
 
         // Shop templates: id, price, model, minimum level.
         const int32_t shop[][4] = {{701, 50, kDropModel, 1}, {702, 0, 0, -1},   {703, 50, 0, -1},
@@ -551,7 +554,7 @@ TEST_F(AvatarDrop, UnknownUsersAndIdsAnswerWithoutEffect)
     Pull(3, 21);
     EXPECT_EQ(m_Other->User_HandleDragLabel(m_Label, m_Other, 0), 2);
     // Nobody signed in: no avatar is the own one.
-    m_Presence->Presence_SetUser(std::nullopt);
+    m_Presence->Presence_GetUser()->m_UserId = -1;
     SetOwnUserId(-1);
     Pull(1, 0, u"a");
     EXPECT_EQ(m_Own->User_HandleDragLabel(m_Label, m_Own, 0), 2);

@@ -5,6 +5,7 @@
 #include "chat/sgd_chat_scene_connection.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "presence/sgd_object.h"
+#include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
 #include "presence/sgp_presence_controller.h"
 #include "protocol/connection_test_support.h"
@@ -200,8 +201,10 @@ TEST_F(BehaviorRoad, PresenceHandlesTheOwnUserLocallyAndSendsTheOthers)
     Watch(visuals, u"5", "partner");
     Queued<SGP_PresenceController> presence(Transport());
     Open(presence);
-    presence.Presence_SetUser(17);
-    presence.Presence_SetAvatarVisuals(visuals);
+    auto* own = static_cast<SGD_User*>(Make(nullptr, u"SGD_User", u"user"));
+    own->m_UserId = 17;
+    presence.Node_ChildAttach(own);
+    presence.Node_ChildAttach(visuals);
 
     presence.Presence_SendBehavior(17, W("|1,0,UserIdle|13,1,1"));
     EXPECT_EQ(Join(Seen()), "own:|1,0,UserIdle|13,1,1@-1");
@@ -217,7 +220,8 @@ TEST_F(BehaviorRoad, PresenceHandlesTheOwnUserLocallyAndSendsTheOthers)
     EXPECT_EQ(Join(Seen()), "partner:|1,0,UserWalk@-1");
 
     // Without an avatar-visual list nothing is applied, nothing breaks.
-    presence.Presence_SetAvatarVisuals(nullptr);
+    presence.Node_ChildDetach(visuals);
     presence.Presence_SendBehavior(17, W("|1,0,UserIdle"));
     EXPECT_TRUE(Seen().empty());
+    presence.Node_ChildDetach(own);
 }

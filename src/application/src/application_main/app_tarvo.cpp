@@ -7,7 +7,6 @@
 #include "application/src/application_main/app_switch.h"
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_factory.h"
-#include "application/src/application_main/sgd_options.h"
 #include "asset/sga_asset_services.h"
 #include "base/mos_string_tokenizer.h"
 #include "base/mos_terminate.h"
@@ -29,6 +28,7 @@
 #include "platform/os_win32_process.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
+#include "presence/sgd_options.h"
 #include "protocol/anw_named_pipe.h"
 #include "render/dre_device.h"
 #include "render/scene/ren_renderer_winos.h"
@@ -39,6 +39,7 @@
 #include "window/vis_render_host.h"
 
 #include <ctime>
+#include <string>
 
 RTTI_DEFINE_CLASS(APP_Tarvo, "APP_Tarvo", APP_Application)
 
@@ -187,12 +188,8 @@ Text APP_Tarvo::App_GetConnectionSetting(const char16_t* name)
     Text out;
     DES_File file;
     DES_Section root;
-    if (file.Load(MOS_StringTemp(u"dab-connection.des"), &root, 0, 0))
-    {
-        DES_Section top;
-        if (root.Section_GetIndexedSection(MOS_StringTemp(u"n"), 0, top, 0))
-            TarvoFindRecordString(top, name, out);
-    }
+    if (file.Load(MOS_StringTemp(u"dab-tarvo.des"), &root, 0, 0))
+        TarvoFindRecordString(root, u"connection." + std::u16string(name), out);
     if (borrowed && pack.PackFile_RemoveDepot(borrowed)) delete borrowed;
     return out;
 }

@@ -81,8 +81,9 @@ public:
     static std::u16string App_GetAlreadyRunningText(const MOS_StringTemp& language, const MOS_StringTemp& address);
     // 32 lower-case hex digits: MD5 of the first adapter address of the list (";"-separated) and the salt.
     static MOS_StringT<24, 1> App_MakeMachineId(const MOS_StringTemp& adapters, const MOS_StringTemp& salt);
-    // A setting of the connection database ("dab-connection.des", or its packed form from
-    // "data.big" when no pack is open yet); empty when missing.
+    // A setting of the node "connection" of the program's database ("dab-tarvo.des", or its packed
+    // form from "data.big" when no pack is open yet), read before the databases are loaded; empty
+    // when missing.
     static MOS_StringT<24, 1> App_GetConnectionSetting(const char16_t* name);
 
     EVS_Event0<APP_Tarvo, APP_EventTag::ConfigFileGetsSaved> ConfigFileGetsSaved;

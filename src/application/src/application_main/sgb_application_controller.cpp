@@ -8,7 +8,6 @@
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
-#include "application/src/application_main/sgd_options.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_chat_scene.h"
 #include "applets/sgx_presence_chat.h"
@@ -27,10 +26,12 @@
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
 #include "presence/sgd_object.h"
+#include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
 #include "presence/sgp_roster.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_renderer.h"
@@ -143,6 +144,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     point(m_Sound, u"base.sound");
     point(m_WebRequester, u"base.webrequester");
     point(m_AppletController, u"applet.appletcontroller");
+    point(m_PresenceController, u"presence.presencecontroller");
 
     // The shell's nodes and the asset pipeline reach the options and one another through hooks.
     APP_Services& services = APP_GetServices();
@@ -171,19 +173,27 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         pipe->NamedPipe_Start();
     else
         absent(u"base.namedpipe");
-    m_PresenceController = std::make_unique<SGP_PresenceController>(&NET_Transport_Client_IPW_Txt::Transport_Create);
-    m_PresenceController->Presence_SetAutoLoginSalt(AppControllerConnectionSetting(this, u"connection.autologinsalt"));
+    PublishToPresenceLayer(1);
+    SGP_PresenceController* presence = ApplicationController_GetPresenceController();
+    if (presence)
+    {
+        presence->Presence_SetAutoLoginSalt(
+            AppControllerConnectionSetting(this, u"connection.autologinsalt"));
+        presence->Presence_SetupDataTree();
+    }
+    else
+    {
+        absent(u"presence.presencecontroller");
+    }
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
     {
         requester->WebRequester_Start();
-        SGP_PresenceController* presence = m_PresenceController.get();
-        EVS_Connect(requester->CacheAssetDataReceived, requester, presence, presence->m_CacheAssetDataReceivedHandler,
-                    &SGP_PresenceController::OnCacheAssetDataReceivedImplementation);
-        EVS_Connect(requester->CacheAssetDataFailed, requester, presence, presence->m_CacheAssetDataFailedHandler,
-                    &SGP_PresenceController::OnCacheAssetDataFailedImplementation);
-        presence->m_SendCrashInfoByWeb = [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
-        { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
-        assets.requestConfigCache = [requester](int32_t version) { requester->WebRequester_RequestConfigCache(version); };
+        if (presence)
+            presence->m_SendCrashInfoByWeb =
+                [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
+            { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
+        assets.requestConfigCache = [requester](int32_t version)
+        { requester->WebRequester_RequestConfigCache(version); };
         SGB_PublishUploadRequests(assets.uploads, requester);
     }
     else
@@ -245,11 +255,12 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     ForgetPublishedServices();
 
     PublishToSceneLayer(0);
+    PublishToPresenceLayer(0);
 
     AppControllerDelete(ApplicationController_GetAppletController());
     AppControllerDelete(ApplicationController_GetSceneController());
     AppControllerDelete(ApplicationController_GetAssetController());
-    m_PresenceController.reset();
+    AppControllerDelete(ApplicationController_GetPresenceController());
     AppControllerDelete(ApplicationController_GetRenderer());
     AppControllerDelete(ApplicationController_GetWebRequester());
     AppControllerDelete(ApplicationController_GetNamedPipe());
@@ -316,33 +327,30 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
     scenes.findBuddy = [this](int32_t userId, int32_t& presenceState)
     {
-        const SGD_User* buddy = m_PresenceController
-                                    ? SGP_Roster::Roster_FindBuddy(m_PresenceController->Presence_GetRoster(), userId)
-                                    : nullptr;
+        const SGD_User* buddy =
+            Presence() ? SGP_Roster::Roster_FindBuddy(Presence()->Presence_GetRoster(), userId) : nullptr;
         if (buddy) presenceState = buddy->m_PresenceState;
         return buddy != nullptr;
     };
     scenes.findInventoryItem = [this](int32_t itemId, int32_t& itemType)
     {
-        const SGP_Inventory* inventory = m_PresenceController ? m_PresenceController->Presence_GetInventory() : nullptr;
+        const SGP_Inventory* inventory = Presence() ? Presence()->Presence_GetInventory() : nullptr;
         SGD_Object* item = inventory ? inventory->Inventory_FindItem(itemId) : nullptr;
         if (item) itemType = item->VisualItem_GetType();
         return item != nullptr;
     };
     scenes.ownUser = [this]() -> SGS_UserData*
-    { return m_PresenceController ? m_PresenceController->Presence_GetUser() : nullptr; };
+    { return Presence() ? Presence()->Presence_GetUser() : nullptr; };
     scenes.buddyStatus = [this](int32_t userId)
-    { return m_PresenceController ? m_PresenceController->Presence_GetBuddyStatus(userId) : 0; };
+    { return Presence() ? Presence()->Presence_GetBuddyStatus(userId) : 0; };
     scenes.findOwnedItem = [this](int32_t itemId) -> SGS_VisualItem*
     {
-        const SGP_Inventory* inventory =
-            m_PresenceController ? m_PresenceController->Presence_GetInventory() : nullptr;
+        const SGP_Inventory* inventory = Presence() ? Presence()->Presence_GetInventory() : nullptr;
         return inventory ? inventory->Inventory_FindItem(itemId) : nullptr;
     };
     scenes.findOwnedAnimation = [this](int32_t animationId, int32_t& templateId, int32_t& modelNumber)
     {
-        const SGP_AnimationList* list =
-            m_PresenceController ? m_PresenceController->Presence_GetAnimationList() : nullptr;
+        const SGP_AnimationList* list = Presence() ? Presence()->Presence_GetAnimationList() : nullptr;
         const SGP_Animation* animation = list ? list->AnimationList_FindAnimation(animationId) : nullptr;
         if (!animation) return false;
         templateId = animation->m_TemplateId;
@@ -351,7 +359,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     };
     scenes.sendRoomInvitation = [this](int32_t userId, int32_t roomId)
     {
-        if (m_PresenceController) m_PresenceController->Presence_SendRequest(userId, roomId);
+        if (Presence()) Presence()->Presence_SendRequest(userId, roomId);
     };
     scenes.isSwitchOn = [](int32_t which)
     {
@@ -381,22 +389,22 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.options = [this]() -> DAB_Node* { return ApplicationController_GetOptions(); };
     scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
     scenes.serverTimeMs = [this]() -> uint64_t
-    { return m_PresenceController ? m_PresenceController->Presence_GetServerTimeMs() : uint64_t(OS_GetServerTime()); };
+    { return Presence() ? Presence()->Presence_GetServerTimeMs() : uint64_t(OS_GetServerTime()); };
     scenes.isPresenceConnected = [this]() -> int32_t
-    { return m_PresenceController && m_PresenceController->Marshaler_IsConnected() ? 1 : 0; };
+    { return Presence() && Presence()->Marshaler_IsConnected() ? 1 : 0; };
     scenes.ownUserId = [this](int32_t& id) -> int32_t
     {
-        const SGD_User* user = m_PresenceController ? m_PresenceController->Presence_GetUser() : nullptr;
+        const SGD_User* user = Presence() ? Presence()->Presence_GetUser() : nullptr;
         if (!user || user->m_UserId == -1) return 0;
         id = user->m_UserId;
         return 1;
     };
     scenes.isIgnored = [this](int32_t userId) -> int32_t
-    { return m_PresenceController && m_PresenceController->Presence_IsIgnored(userId) ? 1 : 0; };
+    { return Presence() && Presence()->Presence_IsIgnored(userId) ? 1 : 0; };
     scenes.buddyIgnoreStateChanged = [this](RTTI_Node*& sender) -> EVS_EventT<int32_t, int32_t>*
     {
-        sender = m_PresenceController.get();
-        return m_PresenceController ? &m_PresenceController->BuddyIgnoreStateChanged : nullptr;
+        sender = Presence();
+        return Presence() ? &Presence()->BuddyIgnoreStateChanged : nullptr;
     };
     scenes.presenceChatPartner = [this](SGS_Scene* scene, int32_t& partnerId) -> int32_t
     {
@@ -408,13 +416,12 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     };
     scenes.sendPresenceBehavior = [this](int32_t userId, const Text& text)
     {
-        if (m_PresenceController) m_PresenceController->Presence_SendBehavior(userId, text);
+        if (Presence()) Presence()->Presence_SendBehavior(userId, text);
     };
     scenes.quizRoomAddress = [this] { return ApplicationController_GetQuizRoomAddress(); };
-    scenes.presenceSessionKey = [this]
-    { return m_PresenceController ? m_PresenceController->Presence_GetSessionKey() : Text(); };
+    scenes.presenceSessionKey = [this] { return Presence() ? Presence()->Presence_GetSessionKey() : Text(); };
     scenes.autoLoginString = [this](int32_t first)
-    { return m_PresenceController ? m_PresenceController->Presence_GetAutoLoginString(first) : Text(); };
+    { return Presence() ? Presence()->Presence_GetAutoLoginString(first) : Text(); };
 }
 
 // ---- accessors ----
@@ -466,6 +473,24 @@ SGB_NamedPipe* SGB_ApplicationController::ApplicationController_GetNamedPipe()
 SGD_Options* SGB_ApplicationController::ApplicationController_GetOptions()
 {
     return m_Options.PathReference_Get();
+}
+
+SGP_PresenceController* SGB_ApplicationController::ApplicationController_GetPresenceController()
+{
+    return m_PresenceController.PathReference_Get();
+}
+
+void SGB_ApplicationController::PublishToPresenceLayer(int publish)
+{
+    SGP_PresenceServices& services = SGP_GetPresenceServices();
+    SGB_WebRequester* requester = publish ? ApplicationController_GetWebRequester() : nullptr;
+    if (!publish && services.webRequester && services.webRequester != ApplicationController_GetWebRequester()) return;
+    services.options = publish ? std::function<SGD_Options*()>([this] { return ApplicationController_GetOptions(); })
+                               : std::function<SGD_Options*()>();
+    services.webRequester = requester;
+    services.cacheAssetDataReceived = requester ? &requester->CacheAssetDataReceived : nullptr;
+    services.cacheAssetDataFailed = requester ? &requester->CacheAssetDataFailed : nullptr;
+    services.itemBuyReceived = requester ? &requester->ItemBuyReceived : nullptr;
 }
 
 const SGB_ApplicationController::Text& SGB_ApplicationController::ApplicationController_GetCountryName(

@@ -67,6 +67,8 @@ public:
     SGB_NamedPipe* ApplicationController_GetNamedPipe();
     SGX_AppletController* ApplicationController_GetAppletController();
     SGD_Options* ApplicationController_GetOptions();
+    // The presence client "presence.presencecontroller".
+    SGP_PresenceController* ApplicationController_GetPresenceController();
 
     // Request 0 minimize, 1 restore, 2 toggle, any other value state 3.
     void ApplicationController_SetMinimized(int32_t request);
@@ -104,9 +106,7 @@ public:
     DAB_PathReference<SGB_NamedPipe> m_NamedPipe;
     DAB_PathReference<SGX_AppletController> m_AppletController;
     DAB_PathReference<SGD_Options> m_Options;
-    // The least presence controller: the asset pipeline's cache events and requests. Held here
-    // until it becomes a node of the data tree.
-    std::unique_ptr<SGP_PresenceController> m_PresenceController;
+    DAB_PathReference<SGP_PresenceController> m_PresenceController;
 
     int32_t m_ShutdownRequested = 0;
     int32_t m_ShutdownStepDone = 0;
@@ -118,6 +118,9 @@ private:
     void Warn(const char* method, const MOS_StringTemp& text);
     // Points the scene layer's hooks at this controller and its nodes, or clears them.
     void PublishToSceneLayer(int publish);
+    // Fills the presence layer's hooks (options, web requester and its events), or clears them.
+    void PublishToPresenceLayer(int publish);
+    SGP_PresenceController* Presence() { return ApplicationController_GetPresenceController(); }
     // Clears the heart-beat and database that this controller handed to the asset and scene
     // layers, where they still stand: both die with the application's end.
     void ForgetPublishedServices();

@@ -31,6 +31,7 @@
 #include "presence/sgp_buddy_list.h"
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_list_records.h"
+#include "presence/sgp_presence_controller.h"
 #include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
 #include "scene/avatar/sgs_user.h"
@@ -68,7 +69,7 @@
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
-#include "application/src/application_main/sgd_options.h"
+#include "presence/sgd_options.h"
 
 RTTI_DEFINE_CLASS(SGB_Factory, "SGB_Factory", DAB_Factory)
 
@@ -174,6 +175,9 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGP_Notification>();
     Factory_RegisterClass<SGP_RandomChat>();
     Factory_RegisterClass<SGD_ChatSceneController>();
+
+    // Presence (SGP_).
+    Factory_RegisterClass<SGP_PresenceController>();
 
     // Shell (SGB_).
     Factory_RegisterClass<SGB_NamedPipe>();

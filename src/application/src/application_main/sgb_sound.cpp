@@ -3,7 +3,6 @@
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_sound.h"
-#include "application/src/application_main/sgd_options.h"
 #include "asset/kinds/sga_sound.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
@@ -16,6 +15,7 @@
 #include "data/dab_factory.h"
 #include "platform/os_global_events.h"
 #include "platform/os_time.h"
+#include "presence/sgd_options.h"
 #include "runtime/rtti_heart_beat.h"
 
 #include <string>

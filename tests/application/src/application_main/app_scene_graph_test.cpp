@@ -3,9 +3,9 @@
 #include "application/src/application_main/sgb_factory.h"
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_web_requester.h"
-#include "application/src/application_main/sgd_options.h"
 #include "data/dab_database.h"
 #include "data/dab_value.h"
+#include "presence/sgd_options.h"
 
 namespace
 {

@@ -4,13 +4,16 @@
 #include "applets/sgx_applet_controller.h"
 #include "application/src/application_main/app_config.h"
 #include "application/src/application_main/app_run_phase.h"
+#include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_application_controller.h"
-#include "application/src/application_main/sgd_options.h"
+#include "data/dab_value.h"
 #include "picture/pig_bitmap.h"
 #include "platform/os_global_events.h"
 #include "platform/os_screen.h"
 #include "port/desktop/desktop_messages.h"
+#include "presence/sgd_options.h"
+#include "presence/sgp_presence_controller.h"
 #include "render/dre_device.h"
 #include "render/dx11_device.h"
 #include "render/material/dob_screen.h"
@@ -88,6 +91,19 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
 
     SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
     ASSERT_NE(controller, nullptr);
+    // One presence client, the node of the program's database, reached through the controller;
+    // the connection settings lie at the root without "-connection", the overrides only with it.
+    DAB_Node* root = APP_GetServices().sceneGraph->SceneGraph_GetRoot();
+    auto* presence = root->FindNode<SGP_PresenceController>(u"presence.presencecontroller");
+    ASSERT_NE(presence, nullptr);
+    EXPECT_EQ(controller->ApplicationController_GetPresenceController(), presence);
+    EXPECT_EQ(SGP_PresenceController::GetStaticClass()->Class_GetInstanceCount(1), 1);
+    EXPECT_NE(presence->Presence_GetUser(), nullptr);
+    EXPECT_NE(presence->Presence_GetInventory(), nullptr);
+    auto* webApi = root->FindNode<DAB_String>(u"connection.webapiurl");
+    ASSERT_NE(webApi, nullptr);
+    EXPECT_FALSE(webApi->String_GetValue(0).StringMemory_IsEmpty());
+    EXPECT_EQ(presence->Node_GetChild(u"connections", 0), nullptr);
     SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
     ASSERT_NE(applets, nullptr);
     EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 1);

@@ -8,13 +8,14 @@
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
-#include "application/src/application_main/sgd_options.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_tarvo.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "data/dab_database.h"
 #include "data/dab_value.h"
+#include "presence/sgd_options.h"
+#include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_scene_services.h"
 #include "window/vis_app_window.h"
@@ -213,9 +214,10 @@ TEST_F(AppController, AccessorsResolveAfterCreationAndNeverAnswerAForeignClass)
     EXPECT_EQ(m_Beat.HeartBeat_AddNode(asset, 60, RTTI_HeartBeat::MODE_LATEST), 0);
     EXPECT_EQ(m_Beat.HeartBeat_AddNode(m_Controller, 10, RTTI_HeartBeat::MODE_LATEST), 0);
     for (const char* path :
-         {"base.webrequester", "base.webinterface", "scene.renderer", "scene.scenecontroller"})
+         {"base.webrequester", "base.webinterface", "scene.renderer", "scene.scenecontroller",
+          "presence.presencecontroller"})
         EXPECT_TRUE(Logged(std::string("controller not found, skipped: ") + path)) << path << "\n" << LogText();
-    EXPECT_NE(SGA_GetAssetServices().presenceController, nullptr); // the least presence controller
+    EXPECT_EQ(m_Controller->ApplicationController_GetPresenceController(), nullptr);
     EXPECT_FALSE(Logged("skipped: base.namedpipe"));
     EXPECT_FALSE(Logged("skipped: asset.assetcontroller"));
 
@@ -430,8 +432,8 @@ TEST_F(AppController, ShutdownEndsTheControllersAndQueuesThemForDeletion)
     EXPECT_EQ(SGB_ApplicationController::GetInstance(), m_Controller);
 }
 
-// The program's own databases: the controller with its texts, the options template, the connection
-// settings and the five translations.
+// The program's own databases: the controller with its texts, the options template, the presence
+// client, the connection settings and the five translations.
 TEST_F(AppController, ProgramContent)
 {
     const std::string content = std::string(TARVO_TEST_FIXTURES) + "/../../content/";
@@ -446,6 +448,15 @@ TEST_F(AppController, ProgramContent)
     ASSERT_NE(m_Controller, nullptr);
     for (const char16_t* path : {u"base.namedpipe", u"base.sound", u"base.webrequester"})
         EXPECT_NE(root->Node_FindNode(path), nullptr) << AppNarrow(path);
+    auto* presence = root->FindNode<SGP_PresenceController>(u"presence.presencecontroller");
+    ASSERT_NE(presence, nullptr);
+    // The connection overrides ("-connection") load below the presence client, beside its lists.
+    EXPECT_EQ(presence->Node_GetChild(u"connections", 0), nullptr);
+    ASSERT_EQ(m_Graph->Append(OS_ToString(port::kernel::ProgramPath(content + "dab-connection.des")), 1, presence, -1),
+              1);
+    EXPECT_NE(presence->Node_GetChild(u"connections", 0), nullptr);
+    EXPECT_NE(presence->Node_GetChild(u"avatarlist", 0), nullptr);
+    EXPECT_FALSE(Logged("already existing"));
     EXPECT_NE(root->FindNode<SGD_Options>(u"data.template.options"), nullptr);
     for (const char16_t* name : {u"closedappwindow", u"multimonitorshutdown"})
     {
@@ -455,8 +466,7 @@ TEST_F(AppController, ProgramContent)
     }
     EXPECT_EQ(AppNarrow(m_Controller->ApplicationController_GetCountryName(MOS_StringTemp(u"de"))), "Germany");
 
-    DAB_Node* connection = m_Graph->SceneGraph_GetRoot();
-    ASSERT_EQ(m_Graph->Append(OS_ToString(port::kernel::ProgramPath(content + "dab-connection.des")), 1, connection, -1), 1);
+    // The connection settings come with the program's database, at the root.
     auto* salt = root->FindNode<DAB_String>(u"connection.machineidsalt");
     ASSERT_NE(salt, nullptr);
     EXPECT_EQ(salt->String_GetValue(0).StringMemory_GetLength(), 32);

@@ -1,9 +1,11 @@
-// The options node: the user's display, sound and window settings as value children, with the
-// events that announce their changes. Main thread.
+// The options node: the user's display, sound, chat and window settings as value children, with
+// the events that announce their changes, and per user the presence state the user last chose.
+// Main thread; the presence login thread reads it while it holds the application lock.
 #pragma once
 
 #include "base/mat_vector.h"
 #include "data/dab_node.h"
+#include "runtime/evs_event.h"
 
 namespace EVS_Tag
 {
@@ -52,6 +54,52 @@ public:
     // The window's restore text; empty when missing. An empty text changes nothing.
     DAB_Text Options_GetAppWindowRestoreInfo() const;
     void Options_SetAppWindowRestoreInfo(const MOS_StringTemp& text);
+
+    // ---- the settings with their events ----
+    // Each looks the child up by its key, writes row 0 when it exists with its class (the flags as
+    // 0/1), then fires its event with the argument as given, also without the child. The change
+    // tests come first and end the call: the flags and "confirmitempurchase" against the reader's
+    // 0/1, "renderquality" against the stored value, the vectors per component within 2^-20.
+    void Options_SetShowCountryFlags(int32_t value);
+    void Options_SetShowUsernameLabels(int32_t value);
+    void Options_SetShowItemLinkLabels(int32_t value);
+    // Always written and fired.
+    void Options_SetShowMiniGallery(int32_t value);
+    void Options_SetAllowChatNow(int32_t value);
+    void Options_SetConfirmItemPurchase(int32_t value);
+    void Options_SetRenderQuality(RenderQuality value);
+    void Options_SetBalloonPlacementChatScene(int32_t value);
+    void Options_SetBalloonPlacementPresenceChat(int32_t value);
+    void Options_SetPokeSizeScale(const MAT_Vector3& value);
+    void Options_SetPointerSizeScaleDJ(const MAT_Vector3& value);
+    void Options_SetPointerSizeScaleQuiz(const MAT_Vector3& value);
+    // Row "channel" of "volume" when that row exists; SoundVolumeSet always.
+    void Options_SetVolume(int32_t channel, float volume);
+
+    // The flags' readers: row 0 made 0/1; 0 when missing.
+    int32_t Options_GetShowCountryFlags() const;
+    int32_t Options_GetShowUsernameLabels() const;
+    int32_t Options_GetShowItemLinkLabels() const;
+    int32_t Options_IsMiniGalleryShown() const;
+    int32_t Options_GetAllowChatNow() const;
+    int32_t Options_GetConfirmItemPurchase() const;
+    // The template id of the selected smiley pack; 0 when missing.
+    int32_t Options_GetSmileyPackId() const;
+    // The feature list the presence connection starts with; empty when missing.
+    DAB_Text Options_GetTunnelPresence() const;
+
+    // ---- the last presence state per user ("lastonlinestate": pairs of user id and state) ----
+    // The state stored for the presence client's own user; 1 when there is none or no table.
+    int32_t Options_GetLastOnlineState() const;
+    // Stores the state for the own user, appending a pair for a user not in the table; nothing
+    // without the table.
+    void Options_SetLastOnlineState(int32_t state);
+
+    // Row 0 of an integer child made 0/1; 0 when missing.
+    int32_t Options_GetFlag(const MOS_StringTemp& key) const;
+    // The flag setters' pattern: with changesOnly an argument equal to the flag ends the call;
+    // else row 0 becomes 0/1 (when the child exists) and the event fires with the argument.
+    void Options_SetFlag(const MOS_StringTemp& key, int32_t value, bool changesOnly, EVS_EventT<int32_t>& event);
 
     // Row 0 of an integer child (by name, or by dotted path when the key holds a "."); the
     // default when it is missing or no DAB_S32.

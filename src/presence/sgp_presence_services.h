@@ -1,0 +1,43 @@
+// What the presence layer needs of the layers above it (the application controller and its web
+// requester, the chat layer's private-chat store): each member is filled by its owner at start-up
+// and answers nothing while it is empty. Event sources are the events themselves with their sender
+// node; they must outlive the presence client's set-up or be cleared before they die. Main thread.
+#pragma once
+
+#include "base/mos_string.h"
+#include "runtime/evs_event.h"
+
+#include <cstdint>
+#include <functional>
+
+class ANW_Marshaler_Base;
+class JSN_Array;
+class RTTI_Node;
+class SGD_Options;
+
+struct SGP_PresenceServices
+{
+    // Application controller: its options node (null when none).
+    std::function<SGD_Options*()> options;
+
+    // The web requester and its events that the presence client handles: the asset-cache data
+    // (count, JSON array), its failure (reason) and the reply to an item purchase (transaction).
+    RTTI_Node* webRequester = nullptr;
+    EVS_EventT<uint32_t, const JSN_Array*>* cacheAssetDataReceived = nullptr;
+    EVS_EventT<MOS_StringT<24, 1>>* cacheAssetDataFailed = nullptr;
+    EVS_EventT<uint64_t>* itemBuyReceived = nullptr;
+
+    // The process-wide private-chat store of the chat layer: made and registered once when none
+    // exists; its own user (id, name, display name, image address) and its start on the presence
+    // connection after a login; whether its thread with the partner holds unread entries (0
+    // without a store).
+    std::function<void()> createChatStore;
+    std::function<void(int64_t userId, const MOS_StringT<24, 1>& name, const MOS_StringT<24, 1>& displayName,
+                       const MOS_StringT<24, 1>& imageURL)>
+        setChatStoreOwnUser;
+    std::function<void(ANW_Marshaler_Base* connection)> startChatStore;
+    std::function<int32_t(int64_t partnerId)> chatStoreHasUnread;
+};
+
+// The one hook block of the process.
+SGP_PresenceServices& SGP_GetPresenceServices();
