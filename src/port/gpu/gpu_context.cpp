@@ -113,6 +113,7 @@ struct DeviceContext::State
     // What OpenGL has now.
     bool framebufferDirty = true, viewportDirty = true, inputDirty = true, constantsDirty = true;
     bool rasterizerDirty = true, depthDirty = true, blendDirty = true;
+    GLuint glFramebuffer = 0;
     GLuint glProgram[2] = {0, 0};
     GLuint glVertexArray = 0;
     GLuint glConstants[2][kConstantSlots] = {};
@@ -291,13 +292,31 @@ void DeviceContext::OMSetBlendState(BlendState* state, const float blendFactor[4
     s.blendDirty = true;
 }
 
+GLuint DeviceContext::ClearFramebuffer(bool bound, GLuint own)
+{
+    if (!bound) return own;
+    BindFramebuffer();
+    return state_->glFramebuffer;
+}
+
+void DeviceContext::BindFramebuffer()
+{
+    State& s = *state_;
+    if (!s.framebufferDirty) return;
+    s.glFramebuffer =
+        device_->Framebuffer(s.target ? s.target->texture_ : nullptr, s.depth ? s.depth->texture_ : nullptr);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.glFramebuffer);
+    s.framebufferDirty = false;
+}
+
 void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4])
 {
     if (!view) return;
     Change(state_->gl.colorMask, GLint(ColorWrite::All),
            [](GLint) { gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
     state_->blendDirty = true;
-    gl::ClearNamedFramebufferfv(view->framebuffer_, GL_COLOR, 0, color);
+    gl::ClearNamedFramebufferfv(ClearFramebuffer(state_->target.get() == view, view->framebuffer_), GL_COLOR,
+                                0, color);
 }
 
 void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
@@ -308,14 +327,15 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
     Change(state_->gl.depthMask, 1, [](GLint) { gl::DepthMask(GL_TRUE); });
     Change(state_->gl.stencilMask, 0xFF, [](GLint) { gl::StencilMask(0xFF); });
     bool d = clearFlags & ClearFlags::Depth, st = clearFlags & ClearFlags::Stencil;
+    const GLuint fbo = ClearFramebuffer(state_->depth.get() == view, view->framebuffer_);
     if (d && st)
-        gl::ClearNamedFramebufferfi(view->framebuffer_, GL_DEPTH_STENCIL, 0, depth, stencil);
+        gl::ClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, depth, stencil);
     else if (d)
-        gl::ClearNamedFramebufferfv(view->framebuffer_, GL_DEPTH, 0, &depth);
+        gl::ClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &depth);
     else if (st)
     {
         GLint value = stencil;
-        gl::ClearNamedFramebufferiv(view->framebuffer_, GL_STENCIL, 0, &value);
+        gl::ClearNamedFramebufferiv(fbo, GL_STENCIL, 0, &value);
     }
 }
 
@@ -380,13 +400,7 @@ void DeviceContext::UpdateSubresource(Resource* resource, uint32_t subresource, 
 void DeviceContext::Apply()
 {
     State& s = *state_;
-    if (s.framebufferDirty)
-    {
-        GLuint fbo = device_->Framebuffer(s.target ? s.target->texture_ : nullptr,
-                                          s.depth ? s.depth->texture_ : nullptr);
-        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        s.framebufferDirty = false;
-    }
+    BindFramebuffer();
     if (s.viewportDirty)
     {
         const Viewport& v = s.viewport;

@@ -871,6 +871,11 @@ private:
     friend class SwapChain;
     struct State;
     void Apply();
+    // Binds the targets set, when they changed.
+    void BindFramebuffer();
+    // The framebuffer a clear of a view goes through: while the view is bound, the bound one (so
+    // that the clear changes no binding, which would end the rasteriser's batch), else its own.
+    uint32_t ClearFramebuffer(bool bound, uint32_t own);
     void ForgetTexture(uint32_t name);
     void DropState(); // lets go of every bound object
     void ForgetBuffers();

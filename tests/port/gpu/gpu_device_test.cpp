@@ -229,6 +229,42 @@ TEST_F(Gpu, ClearsAndReadsBackTheBackBuffer)
     EXPECT_EQ(swapChain->Present(0, 0), Result::Ok);
 }
 
+// Clears go to their own view whether it is bound, bound but not drawn to yet, or not bound.
+TEST_F(Gpu, ClearsReachTheirViewWhicheverTargetIsBound)
+{
+    Texture2DDesc d;
+    d.width = kW, d.height = kH, d.format = Format::R8G8B8A8_UNORM, d.bindFlags = Bind::RenderTarget;
+    Ref<Texture2D> other;
+    ASSERT_EQ(device->CreateTexture2D(d, other.put()), Result::Ok);
+    Ref<RenderTargetView> otherView;
+    ASSERT_EQ(device->CreateRenderTargetView(other.get(), nullptr, otherView.put()), Result::Ok);
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    const float blue[4] = {0, 0, 1, 1};
+
+    // The back buffer bound and drawn to; the other texture bound next, before any draw.
+    Bind(backView.get(), depthView.get(), kW, kH);
+    Draw(Quad(-1, -1, 1, 1, 0.5f), whiteView.get(), blue);
+    Bind(otherView.get(), nullptr, kW, kH);
+    Clear(backView.get(), {255, 0, 0, 255});
+    Clear(otherView.get(), {0, 255, 0, 255});
+    context->ClearDepthStencilView(depthView.get(), ClearFlags::Depth, 0.25f, 0);
+    // Drawn at depth 0.5 after the depth was cleared to 0.25: the test hides it.
+    Bind(backView.get(), depthView.get(), kW, kH);
+    DepthStencilDesc less;
+    Ref<DepthStencilState> depthState;
+    ASSERT_EQ(device->CreateDepthStencilState(less, depthState.put()), Result::Ok);
+    context->OMSetDepthStencilState(depthState.get(), 0);
+    Draw(Quad(-1, -1, 1, 1, 0.5f), whiteView.get(), blue);
+
+    const std::vector<Pixel> back = ReadBack(backBuffer.get()), green = ReadBack(other.get());
+    for (size_t i = 0; i < back.size(); ++i)
+    {
+        ExpectNear(back[i], {255, 0, 0, 255}, 1, "back buffer");
+        ExpectNear(green[i], {0, 255, 0, 255}, 1, "other target");
+    }
+}
+
 TEST_F(Gpu, DrawsTexturedDepthTestedBlendedQuads)
 {
     // 2x2 texture, top row red and green, bottom row blue and white.
