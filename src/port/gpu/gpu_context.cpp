@@ -327,6 +327,16 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
     Change(state_->gl.depthMask, 1, [](GLint) { gl::DepthMask(GL_TRUE); });
     Change(state_->gl.stencilMask, 0xFF, [](GLint) { gl::StencilMask(0xFF); });
     bool d = clearFlags & ClearFlags::Depth, st = clearFlags & ClearFlags::Stencil;
+    Texture2D* texture = view->texture_;
+    if (texture->desc_.arraySize != 1)
+        texture->stencil_ = -1;
+    else if (st)
+        texture->stencil_ = stencil;
+    else if (d && texture->stencil_ >= 0)
+    {
+        st = true;
+        stencil = uint8_t(texture->stencil_);
+    }
     const GLuint fbo = ClearFramebuffer(state_->depth.get() == view, view->framebuffer_);
     if (d && st)
         gl::ClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, depth, stencil);
@@ -353,6 +363,7 @@ void DeviceContext::UpdateSubresource(Resource* resource, uint32_t subresource, 
     Texture2D* t = static_cast<Texture2D*>(resource);
     const Texture2DDesc& d = t->desc_;
     if (subresource >= d.mipLevels * d.arraySize || d.sampleDesc.count > 1) return;
+    t->stencil_ = -1;
     const FormatInfo& info = *GetFormatInfo(d.format);
     uint32_t level = subresource % d.mipLevels, slice = subresource / d.mipLevels;
     uint32_t w = std::max(1u, d.width >> level), h = std::max(1u, d.height >> level);
@@ -551,6 +562,9 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
         indexCount == 0)
         return;
     Apply();
+    const DepthStencilDesc& depthStencil = s.depthStencil ? s.depthStencil->desc_ : kDefaultDepthStencil;
+    if (s.depth && depthStencil.stencilEnable && depthStencil.stencilWriteMask)
+        s.depth->texture_->stencil_ = -1;
     bool wide = s.indexFormat == Format::R32_UINT;
     uintptr_t offset = s.indexOffset + uintptr_t(startIndex) * (wide ? 4 : 2);
     gl::DrawElementsBaseVertex(GL_TRIANGLES, GLsizei(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -579,6 +593,7 @@ void DeviceContext::CopyResource(Resource* destination, Resource* source)
         dd.arraySize != sd.arraySize || dd.sampleDesc.count != sd.sampleDesc.count || dd.format != sd.format)
         return;
     const FormatInfo& info = *GetFormatInfo(sd.format);
+    dst->stencil_ = -1;
     uint32_t subresources = sd.mipLevels * sd.arraySize;
     for (uint32_t sub = 0; sub < subresources; ++sub)
     {
