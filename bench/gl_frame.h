@@ -517,18 +517,17 @@ struct GlFrameTarget
         gl::NamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, 0);
         gl::NamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, depth, 0);
     }
-    // Binds the target with its viewport and clears colour and depth.
+    // Binds the target with its viewport and clears colour, depth and stencil.
     void Begin(const float clear[4]) const
     {
         namespace gl = port::gpu::gl;
-        static const float one = 1.0f;
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
         gl::ViewportIndexedf(0, 0, 0, float(width), float(height));
         gl::DepthRangeIndexed(0, 0, 1);
         gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl::DepthMask(GL_TRUE);
         gl::ClearNamedFramebufferfv(fbo, GL_COLOR, 0, clear);
-        gl::ClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &one);
+        gl::ClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, 1.0f, 0);
     }
     int32_t width, height;
     GLuint colour = 0, depth = 0, fbo = 0;
