@@ -17,29 +17,34 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// An OpenGL 4.5 core context on a hidden window, current while it lives, with Direct3D's clip
-// space and window origin.
+// An OpenGL 4.5 core context on a window (by default a hidden one of 1 x 1), current while it
+// lives, with Direct3D's clip space and window origin.
 class GlPeerContext
 {
 public:
-    GlPeerContext()
+    explicit GlPeerContext(int32_t width = 1, int32_t height = 1, bool shown = false)
     {
         SDL_InitSubSystem(SDL_INIT_VIDEO);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        m_Window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        m_Window =
+            SDL_CreateWindow("", 0, 0, width, height, SDL_WINDOW_OPENGL | (shown ? 0 : SDL_WINDOW_HIDDEN));
         m_Context = m_Window ? SDL_GL_CreateContext(m_Window) : nullptr;
         m_Ready = m_Context && port::gpu::gl::Load();
         if (m_Ready) port::gpu::gl::ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -53,6 +58,8 @@ public:
     GlPeerContext(const GlPeerContext&) = delete;
     GlPeerContext& operator=(const GlPeerContext&) = delete;
     bool Ready() const { return m_Ready; }
+    // Hands the window's picture over, as a present does.
+    void Swap() const { SDL_GL_SwapWindow(m_Window); }
 
 private:
     SDL_Window* m_Window = nullptr;
@@ -144,6 +151,116 @@ inline bool GlFrameStageMake(GLenum kind, const std::string& text, GlFrameStage&
             gl::ProgramUniform1i(stage.program, v[1], unit++);
     }
     return true;
+}
+
+// A vertex and a pixel stage of data.big's programs in one pipeline; the pixel stage's block reads
+// binding point 1.
+struct GlFramePipeline
+{
+    bool Make(const char* vertexName, const char* pixelName)
+    {
+        namespace gl = port::gpu::gl;
+        using port::gpu::ShaderStage;
+        if (!GlFrameStageMake(GL_VERTEX_SHADER, GlFrameProgram(ShaderStage::Vertex, vertexName), vertex) ||
+            !GlFrameStageMake(GL_FRAGMENT_SHADER, GlFrameProgram(ShaderStage::Pixel, pixelName), pixel))
+            return false;
+        gl::GenProgramPipelines(1, &pipeline);
+        gl::UseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertex.program);
+        gl::UseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, pixel.program);
+        if (!pixel.constants.empty()) gl::UniformBlockBinding(pixel.program, 0, 1);
+        return true;
+    }
+    // Writes the values at the named constant of each stage that has it.
+    void Set(const char* name, const float* values, size_t count)
+    {
+        for (GlFrameStage* s : {&vertex, &pixel})
+        {
+            GLint offset = 0, size = 0;
+            if (GlFrameOffset(s->program, name, &offset, &size))
+                std::memcpy(s->constants.data() + offset, values, std::min<size_t>(size_t(size), count) * 4);
+        }
+    }
+    // Binds the pipeline and uploads both blocks.
+    void Use()
+    {
+        namespace gl = port::gpu::gl;
+        gl::BindProgramPipeline(pipeline);
+        for (GlFrameStage* s : {&vertex, &pixel})
+            if (!s->constants.empty())
+                gl::NamedBufferSubData(s->buffer, 0, GLsizeiptr(s->constants.size() * 4),
+                                       s->constants.data());
+        if (!vertex.constants.empty()) gl::BindBufferBase(GL_UNIFORM_BUFFER, 0, vertex.buffer);
+        if (!pixel.constants.empty()) gl::BindBufferBase(GL_UNIFORM_BUFFER, 1, pixel.buffer);
+    }
+    GlFrameStage vertex, pixel;
+    GLuint pipeline = 0;
+};
+
+// A vertex attribute: the input's name, its components, their offset and type (GL_FLOAT, or
+// GL_UNSIGNED_INT read as integers).
+struct GlFrameAttribute
+{
+    const char* name;
+    GLint components;
+    GLuint offset;
+    GLenum type = GL_FLOAT;
+};
+
+// A vertex array over the buffers with the attribute locations the vertex stage chose.
+inline GLuint GlFrameVertexArray(GLuint program, GLuint vertices, GLuint indices, GLsizei stride,
+                                 std::initializer_list<GlFrameAttribute> attributes)
+{
+    namespace gl = port::gpu::gl;
+    GLuint vao;
+    gl::CreateVertexArrays(1, &vao);
+    GLint inputs = 0;
+    gl::GetProgramInterfaceiv(program, GL_PROGRAM_INPUT, GL_ACTIVE_RESOURCES, &inputs);
+    for (GLint in = 0; in < inputs; ++in)
+    {
+        char text[64];
+        GLsizei length = 0;
+        gl::GetProgramResourceName(program, GL_PROGRAM_INPUT, GLuint(in), sizeof(text), &length, text);
+        const GLenum prop = GL_LOCATION;
+        GLint location = -1;
+        gl::GetProgramResourceiv(program, GL_PROGRAM_INPUT, GLuint(in), 1, &prop, 1, nullptr, &location);
+        for (const GlFrameAttribute& a : attributes)
+            if (location >= 0 && std::string_view(text, size_t(length)) == a.name)
+            {
+                gl::EnableVertexArrayAttrib(vao, GLuint(location));
+                if (a.type == GL_FLOAT)
+                    gl::VertexArrayAttribFormat(vao, GLuint(location), a.components, GL_FLOAT, GL_FALSE,
+                                                a.offset);
+                else
+                    gl::VertexArrayAttribIFormat(vao, GLuint(location), a.components, a.type, a.offset);
+                gl::VertexArrayAttribBinding(vao, GLuint(location), 0);
+            }
+    }
+    gl::VertexArrayVertexBuffer(vao, 0, vertices, 0, stride);
+    gl::VertexArrayElementBuffer(vao, indices);
+    return vao;
+}
+
+// A buffer holding the bytes.
+inline GLuint GlFrameBuffer(const void* data, size_t bytes)
+{
+    namespace gl = port::gpu::gl;
+    GLuint buffer;
+    gl::CreateBuffers(1, &buffer);
+    gl::NamedBufferStorage(buffer, GLsizeiptr(bytes), data, 0);
+    return buffer;
+}
+
+inline GLuint GlFrameSampler(GLint minFilter, GLint wrap)
+{
+    namespace gl = port::gpu::gl;
+    GLuint sampler;
+    gl::CreateSamplers(1, &sampler);
+    gl::SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+    gl::SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
+    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap);
+    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrap);
+    return sampler;
 }
 
 // A texture of the picture (its last row first, as pictures are stored); mip-mapped, every level
@@ -275,6 +392,31 @@ inline void GlFrameOpaqueStates()
     gl::Disable(GL_BLEND);
 }
 
+// The coordinate system as the programs' rows: the images of x, y, z and the origin per row.
+inline void GlFrameRows(const MAT_CoordinateSystem& s, float rows[12])
+{
+    const MAT_Vector3* columns[4] = {&s.axes.row[0], &s.axes.row[1], &s.axes.row[2], &s.origin};
+    for (int c = 0; c < 4; ++c)
+    {
+        rows[c] = columns[c]->x;
+        rows[4 + c] = columns[c]->y;
+        rows[8 + c] = columns[c]->z;
+    }
+}
+
+// The matrix as the programs' rows: the images of x, y, z and the origin per clip component.
+inline void GlFrameMatrixRows(const MAT_Matrix4& m, float rows[16])
+{
+    const MAT_Vector4* columns[4] = {&m.row[1], &m.row[2], &m.row[3], &m.row[0]};
+    for (int c = 0; c < 4; ++c)
+    {
+        rows[c] = columns[c]->x;
+        rows[4 + c] = columns[c]->y;
+        rows[8 + c] = columns[c]->z;
+        rows[12 + c] = columns[c]->w;
+    }
+}
+
 // The two constant blocks of the bitmap programs (std140, as the programs declare them).
 struct GlFrameBitmapVertexConstants
 {
@@ -352,35 +494,98 @@ struct GlFrameOurs
     bool ready = false;
 };
 
-// A colour and depth target of w x h for the peer side.
+// A colour and depth target of w x h (multisampled with samples above 1) for the peer side.
 struct GlFrameTarget
 {
-    GlFrameTarget(int32_t w, int32_t h) : width(w), height(h)
+    GlFrameTarget(int32_t w, int32_t h, int32_t samples = 1) : width(w), height(h)
     {
         namespace gl = port::gpu::gl;
-        gl::CreateTextures(GL_TEXTURE_2D, 1, &colour);
-        gl::TextureStorage2D(colour, 1, GL_RGBA8, w, h);
-        gl::CreateTextures(GL_TEXTURE_2D, 1, &depth);
-        gl::TextureStorage2D(depth, 1, GL_DEPTH24_STENCIL8, w, h);
+        const GLenum kind = samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+        gl::CreateTextures(kind, 1, &colour);
+        gl::CreateTextures(kind, 1, &depth);
+        if (samples > 1)
+        {
+            gl::TextureStorage2DMultisample(colour, samples, GL_RGBA8, w, h, GL_TRUE);
+            gl::TextureStorage2DMultisample(depth, samples, GL_DEPTH24_STENCIL8, w, h, GL_TRUE);
+        }
+        else
+        {
+            gl::TextureStorage2D(colour, 1, GL_RGBA8, w, h);
+            gl::TextureStorage2D(depth, 1, GL_DEPTH24_STENCIL8, w, h);
+        }
         gl::CreateFramebuffers(1, &fbo);
         gl::NamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, 0);
         gl::NamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, depth, 0);
     }
-    // Binds the target with its viewport and clears colour and depth.
+    // Binds the target with its viewport and clears colour, depth and stencil.
     void Begin(const float clear[4]) const
     {
         namespace gl = port::gpu::gl;
-        static const float one = 1.0f;
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
         gl::ViewportIndexedf(0, 0, 0, float(width), float(height));
         gl::DepthRangeIndexed(0, 0, 1);
         gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl::DepthMask(GL_TRUE);
         gl::ClearNamedFramebufferfv(fbo, GL_COLOR, 0, clear);
-        gl::ClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &one);
+        gl::ClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, 1.0f, 0);
     }
     int32_t width, height;
     GLuint colour = 0, depth = 0, fbo = 0;
+};
+
+// The CPU time of the frames timed while it lives, as counters per frame in milliseconds: the
+// calling thread's ("main_cpu_ms") and the whole process's over all its threads, the rasteriser's
+// included ("process_cpu_ms"); and how often the process's threads went to sleep waiting
+// ("waits", voluntary context switches: the rasteriser's threads wait for and between its
+// batches). Made right before the timed loop, gone right after it.
+class GlFrameCpu
+{
+public:
+    explicit GlFrameCpu(benchmark::State& state) : m_State(state)
+    {
+        m_Waits = Waits();
+        Read(m_Thread, m_Process);
+    }
+    ~GlFrameCpu()
+    {
+        double thread = 0.0, process = 0.0;
+        Read(thread, process);
+        const double waits = Waits() - m_Waits;
+        m_State.counters["main_cpu_ms"] =
+            benchmark::Counter(1e3 * (thread - m_Thread), benchmark::Counter::kAvgIterations);
+        m_State.counters["process_cpu_ms"] =
+            benchmark::Counter(1e3 * (process - m_Process), benchmark::Counter::kAvgIterations);
+        m_State.counters["waits"] = benchmark::Counter(waits, benchmark::Counter::kAvgIterations);
+    }
+    GlFrameCpu(const GlFrameCpu&) = delete;
+    GlFrameCpu& operator=(const GlFrameCpu&) = delete;
+
+private:
+    static void Read(double& thread, double& process)
+    {
+        timespec t{}, p{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &p);
+        thread = double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+        process = double(p.tv_sec) + 1e-9 * double(p.tv_nsec);
+    }
+    // The voluntary context switches of all the process's threads so far.
+    static double Waits()
+    {
+        double total = 0.0;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+        {
+            std::ifstream status(task.path() / "status");
+            std::string line;
+            while (std::getline(status, line))
+                if (line.starts_with("voluntary_ctxt_switches:"))
+                    total += std::strtod(line.c_str() + 24, nullptr);
+        }
+        return total;
+    }
+    benchmark::State& m_State;
+    double m_Thread = 0.0, m_Process = 0.0, m_Waits = 0.0;
 };
 
 // The entry of a frame benchmark program.

@@ -255,7 +255,6 @@ void Peer(benchmark::State& state)
     gl::BindSampler(0, sampler);
 
     const float clear[4] = {0, 0, 0, 1};
-    const float one = 1.0f;
     auto frame = [&]
     {
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
@@ -264,7 +263,7 @@ void Peer(benchmark::State& state)
         gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl::DepthMask(GL_TRUE);
         gl::ClearNamedFramebufferfv(fbo, GL_COLOR, 0, clear);
-        gl::ClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &one);
+        gl::ClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, 1.0f, 0);
         gl::Enable(GL_DEPTH_TEST);
         gl::DepthFunc(GL_LEQUAL);
         for (int i = 0; i < kDraws; ++i)

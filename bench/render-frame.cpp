@@ -2,7 +2,8 @@
 // 512 x 512 mip-mapped texture under a full-screen alpha-blended bitmap, and an empty scene with its
 // sky box. "ours" draws them through the renderer's frame cycle on the application window; "peer"
 // draws the same with the same programs, textures and states in raw OpenGL calls. Both end every
-// frame by waiting for the rasteriser.
+// frame by waiting for the rasteriser. Besides the wall time, each reports its CPU time per frame, of
+// the main thread and of the whole process.
 #include "gl_frame.h"
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "platform/os_windows.h"
@@ -85,31 +86,6 @@ void FrameCamera(DOB_Transformation& t)
                                    1);
     t.Transformation_SetProjection(frustum.m_Projection, 0.1f, 100.0f);
     t.Transformation_SetCameraCoordinateSystem(MAT_CoordinateSystem::GetStaticIdentity());
-}
-
-// The coordinate system as the programs' rows: the images of x, y, z and the origin per row.
-void FrameRows(const MAT_CoordinateSystem& s, float rows[12])
-{
-    const MAT_Vector3* columns[4] = {&s.axes.row[0], &s.axes.row[1], &s.axes.row[2], &s.origin};
-    for (int c = 0; c < 4; ++c)
-    {
-        rows[c] = columns[c]->x;
-        rows[4 + c] = columns[c]->y;
-        rows[8 + c] = columns[c]->z;
-    }
-}
-
-// The matrix as the programs' rows: the images of x, y, z and the origin per clip component.
-void FrameMatrixRows(const MAT_Matrix4& m, float rows[16])
-{
-    const MAT_Vector4* columns[4] = {&m.row[1], &m.row[2], &m.row[3], &m.row[0]};
-    for (int c = 0; c < 4; ++c)
-    {
-        rows[c] = columns[c]->x;
-        rows[4 + c] = columns[c]->y;
-        rows[8 + c] = columns[c]->z;
-        rows[12 + c] = columns[c]->w;
-    }
 }
 
 // ---- ours: the renderer on the application window ----
@@ -256,7 +232,10 @@ void OursSpheres(benchmark::State& state)
     };
     for (int i = 0; i < 3; ++i) ours.Frame(inFront); // driver shader variants and heap growth, untimed
     if (int64_t(ours.device->m_LastDrawCalls) < int64_t(count)) state.SkipWithError("the renderer drew too little");
-    for (auto _ : state) ours.Frame(inFront);
+    {
+        GlFrameCpu cpu(state);
+        for (auto _ : state) ours.Frame(inFront);
+    }
 }
 
 // Six faces of one colour each, written as sky*.png.
@@ -291,7 +270,10 @@ void OursEmpty(benchmark::State& state)
         return;
     }
     for (int i = 0; i < 3; ++i) ours.Frame(nullptr);
-    for (auto _ : state) ours.Frame(nullptr);
+    {
+        GlFrameCpu cpu(state);
+        for (auto _ : state) ours.Frame(nullptr);
+    }
 }
 
 // ---- peer: the same frames in raw OpenGL ----
@@ -299,100 +281,12 @@ void OursEmpty(benchmark::State& state)
 // The peer's clear colour.
 constexpr float kFramePeerClear[4] = {0.8f, 0.9f, 1.0f, 0.0f};
 
-// A vertex and a pixel stage in one pipeline; the pixel stage's block reads binding point 1.
-struct FramePeerProgram
-{
-    bool Make(const char* vertexName, const char* pixelName)
-    {
-        if (!GlFrameStageMake(GL_VERTEX_SHADER, GlFrameProgram(ShaderStage::Vertex, vertexName), vertex) ||
-            !GlFrameStageMake(GL_FRAGMENT_SHADER, GlFrameProgram(ShaderStage::Pixel, pixelName), pixel))
-            return false;
-        gl::GenProgramPipelines(1, &pipeline);
-        gl::UseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertex.program);
-        gl::UseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, pixel.program);
-        if (!pixel.constants.empty()) gl::UniformBlockBinding(pixel.program, 0, 1);
-        return true;
-    }
-    // Writes the values at the named constant of each stage that has it.
-    void Set(const char* name, const float* values, size_t count)
-    {
-        for (GlFrameStage* s : {&vertex, &pixel})
-        {
-            GLint offset = 0, size = 0;
-            if (GlFrameOffset(s->program, name, &offset, &size))
-                std::memcpy(s->constants.data() + offset, values, std::min<size_t>(size_t(size), count) * 4);
-        }
-    }
-    // Binds the pipeline and uploads both blocks.
-    void Use()
-    {
-        gl::BindProgramPipeline(pipeline);
-        for (GlFrameStage* s : {&vertex, &pixel})
-            if (!s->constants.empty())
-                gl::NamedBufferSubData(s->buffer, 0, GLsizeiptr(s->constants.size() * 4), s->constants.data());
-        if (!vertex.constants.empty()) gl::BindBufferBase(GL_UNIFORM_BUFFER, 0, vertex.buffer);
-        if (!pixel.constants.empty()) gl::BindBufferBase(GL_UNIFORM_BUFFER, 1, pixel.buffer);
-    }
-    GlFrameStage vertex, pixel;
-    GLuint pipeline = 0;
-};
-
-// A vertex array over the buffers with the attribute locations the vertex stage chose.
-GLuint FramePeerVertexArray(GLuint program, GLuint vertices, GLuint indices, GLsizei stride,
-                            std::initializer_list<std::pair<const char*, std::pair<GLint, GLuint>>> attributes)
-{
-    GLuint vao;
-    gl::CreateVertexArrays(1, &vao);
-    GLint inputs = 0;
-    gl::GetProgramInterfaceiv(program, GL_PROGRAM_INPUT, GL_ACTIVE_RESOURCES, &inputs);
-    for (GLint in = 0; in < inputs; ++in)
-    {
-        char text[64];
-        GLsizei length = 0;
-        gl::GetProgramResourceName(program, GL_PROGRAM_INPUT, GLuint(in), sizeof(text), &length, text);
-        const GLenum prop = GL_LOCATION;
-        GLint location = -1;
-        gl::GetProgramResourceiv(program, GL_PROGRAM_INPUT, GLuint(in), 1, &prop, 1, nullptr, &location);
-        for (const auto& [name, format] : attributes)
-            if (location >= 0 && std::string_view(text, size_t(length)) == name)
-            {
-                gl::EnableVertexArrayAttrib(vao, GLuint(location));
-                gl::VertexArrayAttribFormat(vao, GLuint(location), format.first, GL_FLOAT, GL_FALSE,
-                                            format.second);
-                gl::VertexArrayAttribBinding(vao, GLuint(location), 0);
-            }
-    }
-    gl::VertexArrayVertexBuffer(vao, 0, vertices, 0, stride);
-    gl::VertexArrayElementBuffer(vao, indices);
-    return vao;
-}
-
-GLuint FramePeerBuffer(const void* data, size_t bytes)
-{
-    GLuint buffer;
-    gl::CreateBuffers(1, &buffer);
-    gl::NamedBufferStorage(buffer, GLsizeiptr(bytes), data, 0);
-    return buffer;
-}
-
-GLuint FramePeerSampler(GLint minFilter, GLint wrap)
-{
-    GLuint sampler;
-    gl::CreateSamplers(1, &sampler);
-    gl::SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
-    gl::SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
-    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap);
-    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrap);
-    return sampler;
-}
-
 void PeerSpheres(benchmark::State& state)
 {
     const int32_t count = int32_t(state.range(0));
     GlPeerContext context;
     GlFramePack pack;
-    FramePeerProgram mesh, bitmap;
+    GlFramePipeline mesh, bitmap;
     if (!context.Ready() || !pack.open || !mesh.Make("mesh_rigid", "mesh") || !bitmap.Make("bitmap", "bitmap"))
     {
         state.SkipWithError("no OpenGL context or the programs of data.big do not build");
@@ -405,16 +299,16 @@ void PeerSpheres(benchmark::State& state)
     GlFrameSphere(sphere, indices);
     for (GlFrameMeshVertex& v : sphere)
         for (float& p : v.position) p *= kRadius;
-    const GLuint sphereArray =
-        FramePeerVertexArray(mesh.vertex.program, FramePeerBuffer(sphere.data(), sphere.size() * sizeof sphere[0]),
-                             FramePeerBuffer(indices.data(), indices.size() * 4), sizeof(GlFrameMeshVertex),
-                             {{"POSITION", {3, 0}},
-                              {"NORMAL", {3, 12}},
-                              {"TANGENT", {3, 24}},
-                              {"TEXCOORD0", {2, 36}},
-                              {"TEXCOORD1", {2, 44}}});
+    const GLuint sphereArray = GlFrameVertexArray(
+        mesh.vertex.program, GlFrameBuffer(sphere.data(), sphere.size() * sizeof sphere[0]),
+        GlFrameBuffer(indices.data(), indices.size() * 4), sizeof(GlFrameMeshVertex),
+        {{"POSITION", 3, 0},
+         {"NORMAL", 3, 12},
+         {"TANGENT", 3, 24},
+         {"TEXCOORD0", 2, 36},
+         {"TEXCOORD1", 2, 44}});
     const GLuint checker = GlFrameTexture(FrameChecker(), true);
-    const GLuint meshSampler = FramePeerSampler(GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT);
+    const GLuint meshSampler = GlFrameSampler(GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT);
 
     // The constants that stay: lights, material, texture transforms.
     const float s = 1.0f / std::sqrt(0.16f + 0.64f + 0.2025f);
@@ -449,7 +343,7 @@ void PeerSpheres(benchmark::State& state)
     const PIG_Bitmap32 overlay = FrameOverlay();
     const std::vector<GLuint> tiles = GlFrameTiles(overlay, kTileW, kTileH);
     const GLuint quad = GlFrameBitmapQuad();
-    const GLuint bitmapSampler = FramePeerSampler(GL_LINEAR_MIPMAP_NEAREST, GL_CLAMP_TO_EDGE);
+    const GLuint bitmapSampler = GlFrameSampler(GL_LINEAR_MIPMAP_NEAREST, GL_CLAMP_TO_EDGE);
     DOB_Transformation pixels;
     pixels.Transformation_Reset();
     pixels.Transformation_SetPixelPerspective(kWidth, kHeight, 1.0f, 1000.0f, 100.0f, {0.0f, 0.0f});
@@ -472,8 +366,8 @@ void PeerSpheres(benchmark::State& state)
             at.origin = FrameSphereAt(i);
             camera.Transformation_SetModelCoordinateSystem(at);
             float mc[16], mw[12];
-            FrameMatrixRows(camera.Transformation_GetModelToClipMatrix(), mc);
-            FrameRows(at, mw);
+            GlFrameMatrixRows(camera.Transformation_GetModelToClipMatrix(), mc);
+            GlFrameRows(at, mw);
             mesh.Set("TransformationMC", mc, 16);
             mesh.Set("TransformationMW", mw, 12);
             mesh.Use();
@@ -503,14 +397,17 @@ void PeerSpheres(benchmark::State& state)
         gl::Finish();
     };
     for (int i = 0; i < 3; ++i) frame(); // driver shader variants and heap growth, untimed
-    for (auto _ : state) frame();
+    {
+        GlFrameCpu cpu(state);
+        for (auto _ : state) frame();
+    }
 }
 
 void PeerEmpty(benchmark::State& state)
 {
     GlPeerContext context;
     GlFramePack pack;
-    FramePeerProgram sky;
+    GlFramePipeline sky;
     if (!context.Ready() || !pack.open || !sky.Make("skybox", "skybox"))
     {
         state.SkipWithError("no OpenGL context or the sky box programs of data.big do not build");
@@ -522,8 +419,9 @@ void PeerEmpty(benchmark::State& state)
                                  {-2, -2, 2},  {-2, 2, 2},  {2, 2, 2},  {2, -2, 2}};
     const uint32_t triangles[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 4, 7, 0, 7, 3,
                                     1, 6, 5, 1, 2, 6, 3, 7, 6, 3, 6, 2, 0, 5, 4, 0, 1, 5};
-    const GLuint cube = FramePeerVertexArray(sky.vertex.program, FramePeerBuffer(corners, sizeof corners),
-                                             FramePeerBuffer(triangles, sizeof triangles), 12, {{"POSITION", {3, 0}}});
+    const GLuint cube =
+        GlFrameVertexArray(sky.vertex.program, GlFrameBuffer(corners, sizeof corners),
+                           GlFrameBuffer(triangles, sizeof triangles), 12, {{"POSITION", 3, 0}});
     GLuint texture;
     gl::CreateTextures(GL_TEXTURE_CUBE_MAP, 1, &texture);
     gl::TextureStorage2D(texture, 1, GL_RGBA8, kSkyFace, kSkyFace);
@@ -532,14 +430,14 @@ void PeerEmpty(benchmark::State& state)
         for (int32_t x = 0; x < kSkyFace; ++x) face.insert(face.end(), {120, uint8_t(150 + y / 8), 230, 255});
     for (int f = 0; f < 6; ++f)
         gl::TextureSubImage3D(texture, 0, 0, 0, f, kSkyFace, kSkyFace, 1, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
-    const GLuint sampler = FramePeerSampler(GL_LINEAR, GL_CLAMP_TO_EDGE);
+    const GLuint sampler = GlFrameSampler(GL_LINEAR, GL_CLAMP_TO_EDGE);
     DOB_Transformation camera;
     FrameCamera(camera);
     camera.Transformation_SetModelCoordinateSystem(MAT_CoordinateSystem::GetStaticIdentity());
     float mc[16], mw[12];
     const float eye[4] = {0, 0, 0, 0};
-    FrameMatrixRows(camera.Transformation_GetModelToClipMatrix(), mc);
-    FrameRows(MAT_CoordinateSystem::GetStaticIdentity(), mw);
+    GlFrameMatrixRows(camera.Transformation_GetModelToClipMatrix(), mc);
+    GlFrameRows(MAT_CoordinateSystem::GetStaticIdentity(), mw);
 
     auto frame = [&]
     {
@@ -561,7 +459,10 @@ void PeerEmpty(benchmark::State& state)
         gl::Finish();
     };
     for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
+    {
+        GlFrameCpu cpu(state);
+        for (auto _ : state) frame();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "base/mos_string.h"
 #include "base/mos_terminate.h"
 #include "base/os_log.h"
+#include "platform/os_event.h"
 #include "platform/os_thread.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_clock.h"
@@ -493,21 +494,17 @@ void APP_MemoryS::Memory_GetReport(MOS_StringT<24, 1>& out)
 class APP_MemoryS::GC_Thread : public OS_Thread
 {
 public:
+    // A walk every two seconds. The thread sleeps through the wait (a blocking wait that the stop
+    // request ends at once) instead of waking every millisecond to count the time down.
     int32_t Run() override
     {
-        int countdown = 2000;
         bool armed = false;
-        while (m_StopRequest.load(std::memory_order_relaxed) == 0)
-        {
-            OS_Thread::Thread_Sleep(1);
-            if (--countdown > 0) continue;
-            countdown = 2000;
-            m_Memory->MemoryS_CollectorStep(armed);
-        }
+        while (!m_StopRequest.Wait(kPeriodMs)) m_Memory->MemoryS_CollectorStep(armed);
         return 0;
     }
 
-    std::atomic<int32_t> m_StopRequest{0};
+    static constexpr int kPeriodMs = 2000;
+    OS_Event m_StopRequest{1, 0};
     APP_MemoryS* m_Memory = nullptr;
 };
 
@@ -552,7 +549,6 @@ void APP_MemoryS::MemoryS_StartCollector()
     OS_CriticalSectionLock lock(m_CollectorLock);
     if (m_Collector) return;
     auto* thread = new GC_Thread();
-    thread->m_StopRequest = 0;
     thread->m_Memory = this;
     m_Collector = thread;
     thread->Start("GC");
@@ -562,7 +558,7 @@ void APP_MemoryS::MemoryS_StopCollector()
 {
     OS_CriticalSectionLock lock(m_CollectorLock);
     if (!m_Collector) return;
-    m_Collector->m_StopRequest = 1;
+    m_Collector->m_StopRequest.Set();
     m_Collector->Thread_WaitForEnd();
     MEM_Allocator::Allocator_Lock();
     GC_Thread* thread = m_Collector;

@@ -171,6 +171,12 @@ protected:
         if (!m_Window) m_Window = new SceneTestWindow();
         m_Manager = new VIS_ViewportManager_WinOS(0);
         m_Renderer = std::make_unique<REN_Renderer>();
+        StartGlue();
+    }
+
+    // The scenes' renderer glue over the renderer in place, with the scene services it answers.
+    void StartGlue()
+    {
         m_Glue = static_cast<SGS_Renderer*>(m_Factory.Node_Create(u"sgs_renderer", u"renderer", 0));
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.renderer = [this] { return m_Glue; };

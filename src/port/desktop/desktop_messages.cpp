@@ -6,7 +6,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -84,6 +87,55 @@ void ModifiersFromMessage(const Message& m)
         break;
     default:
         break;
+    }
+}
+
+// The program's own posts, counted under their lock, wake a wait for messages.
+std::mutex g_postLock;
+std::condition_variable g_posted;
+std::uint64_t g_posts = 0;
+
+void MessagesPosted()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_postLock);
+        ++g_posts;
+    }
+    g_posted.notify_all();
+}
+
+// Whether SDL's wait for events sleeps until one comes: the drivers of displays wait on their
+// connection. The others (the offscreen and dummy drivers) look into the queue every millisecond.
+bool MessagesSdlWaitSleeps()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return true;
+    for (const char* name : {"x11", "wayland", "windows", "cocoa"})
+        if (std::strcmp(driver, name) == 0) return true;
+    return false;
+}
+
+// Waits until SDL's queue holds an event, at most timeoutMs (-1: without bound), without SDL's wait:
+// woken by the program's posts, it looks into the queue at the latest every kLookMs for events that
+// other threads pushed into SDL's queue directly.
+bool MessagesWaitForPost(int timeoutMs)
+{
+    constexpr auto kLookMs = std::chrono::milliseconds(50);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    std::unique_lock<std::mutex> lock(g_postLock);
+    for (;;)
+    {
+        const std::uint64_t seen = g_posts;
+        lock.unlock();
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (timeoutMs >= 0 && now >= end) return false;
+        auto until = now + kLookMs;
+        if (timeoutMs >= 0 && end < until) until = end;
+        lock.lock();
+        g_posted.wait_until(lock, until, [&] { return g_posts != seen; });
     }
 }
 
@@ -324,6 +376,8 @@ bool WaitMessage(int timeoutMs)
 {
     if (!g_pendingMessages.empty()) return true;
     if (!StartVideo()) return false;
+    static const bool sdlWaitSleeps = MessagesSdlWaitSleeps();
+    if (!sdlWaitSleeps) return MessagesWaitForPost(timeoutMs);
     return timeoutMs < 0 ? SDL_WaitEvent(nullptr) == 1 : SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
 }
 
@@ -375,7 +429,9 @@ bool PostThreadMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr
     e.user.code = std::int32_t(message);
     e.user.data1 = reinterpret_cast<void*>(wParam);
     e.user.data2 = reinterpret_cast<void*>(lParam);
-    return SDL_PushEvent(&e) == 1;
+    if (SDL_PushEvent(&e) != 1) return false;
+    MessagesPosted();
+    return true;
 }
 
 bool PostWindowMessage(const Message& message)
@@ -384,7 +440,11 @@ bool PostWindowMessage(const Message& message)
     SDL_Event e{};
     e.type = WindowEventType();
     e.user.data1 = new Message(message);
-    if (SDL_PushEvent(&e) == 1) return true;
+    if (SDL_PushEvent(&e) == 1)
+    {
+        MessagesPosted();
+        return true;
+    }
     delete static_cast<Message*>(e.user.data1);
     return false;
 }
@@ -509,7 +569,11 @@ bool PushSystemEvent(const SystemEvent& event)
         e.drop.file = SDL_strdup(event.text.c_str());
         break;
     }
-    if (SDL_PushEvent(&e) == 1) return true;
+    if (SDL_PushEvent(&e) == 1)
+    {
+        MessagesPosted();
+        return true;
+    }
     if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
     return false;
 }

@@ -113,6 +113,7 @@ struct DeviceContext::State
     // What OpenGL has now.
     bool framebufferDirty = true, viewportDirty = true, inputDirty = true, constantsDirty = true;
     bool rasterizerDirty = true, depthDirty = true, blendDirty = true;
+    GLuint glFramebuffer = 0;
     GLuint glProgram[2] = {0, 0};
     GLuint glVertexArray = 0;
     GLuint glConstants[2][kConstantSlots] = {};
@@ -291,13 +292,31 @@ void DeviceContext::OMSetBlendState(BlendState* state, const float blendFactor[4
     s.blendDirty = true;
 }
 
+GLuint DeviceContext::ClearFramebuffer(bool bound, GLuint own)
+{
+    if (!bound) return own;
+    BindFramebuffer();
+    return state_->glFramebuffer;
+}
+
+void DeviceContext::BindFramebuffer()
+{
+    State& s = *state_;
+    if (!s.framebufferDirty) return;
+    s.glFramebuffer =
+        device_->Framebuffer(s.target ? s.target->texture_ : nullptr, s.depth ? s.depth->texture_ : nullptr);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.glFramebuffer);
+    s.framebufferDirty = false;
+}
+
 void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4])
 {
     if (!view || !device_->Live()) return;
     Change(state_->gl.colorMask, GLint(ColorWrite::All),
            [](GLint) { gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
     state_->blendDirty = true;
-    gl::ClearNamedFramebufferfv(view->framebuffer_, GL_COLOR, 0, color);
+    gl::ClearNamedFramebufferfv(ClearFramebuffer(state_->target.get() == view, view->framebuffer_), GL_COLOR,
+                                0, color);
 }
 
 void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
@@ -308,14 +327,25 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
     Change(state_->gl.depthMask, 1, [](GLint) { gl::DepthMask(GL_TRUE); });
     Change(state_->gl.stencilMask, 0xFF, [](GLint) { gl::StencilMask(0xFF); });
     bool d = clearFlags & ClearFlags::Depth, st = clearFlags & ClearFlags::Stencil;
+    Texture2D* texture = view->texture_;
+    if (texture->desc_.arraySize != 1)
+        texture->stencil_ = -1;
+    else if (st)
+        texture->stencil_ = stencil;
+    else if (d && texture->stencil_ >= 0)
+    {
+        st = true;
+        stencil = uint8_t(texture->stencil_);
+    }
+    const GLuint fbo = ClearFramebuffer(state_->depth.get() == view, view->framebuffer_);
     if (d && st)
-        gl::ClearNamedFramebufferfi(view->framebuffer_, GL_DEPTH_STENCIL, 0, depth, stencil);
+        gl::ClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, depth, stencil);
     else if (d)
-        gl::ClearNamedFramebufferfv(view->framebuffer_, GL_DEPTH, 0, &depth);
+        gl::ClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &depth);
     else if (st)
     {
         GLint value = stencil;
-        gl::ClearNamedFramebufferiv(view->framebuffer_, GL_STENCIL, 0, &value);
+        gl::ClearNamedFramebufferiv(fbo, GL_STENCIL, 0, &value);
     }
 }
 
@@ -333,6 +363,7 @@ void DeviceContext::UpdateSubresource(Resource* resource, uint32_t subresource, 
     Texture2D* t = static_cast<Texture2D*>(resource);
     const Texture2DDesc& d = t->desc_;
     if (subresource >= d.mipLevels * d.arraySize || d.sampleDesc.count > 1) return;
+    t->stencil_ = -1;
     const FormatInfo& info = *GetFormatInfo(d.format);
     uint32_t level = subresource % d.mipLevels, slice = subresource / d.mipLevels;
     uint32_t w = std::max(1u, d.width >> level), h = std::max(1u, d.height >> level);
@@ -380,13 +411,7 @@ void DeviceContext::UpdateSubresource(Resource* resource, uint32_t subresource, 
 void DeviceContext::Apply()
 {
     State& s = *state_;
-    if (s.framebufferDirty)
-    {
-        GLuint fbo = device_->Framebuffer(s.target ? s.target->texture_ : nullptr,
-                                          s.depth ? s.depth->texture_ : nullptr);
-        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        s.framebufferDirty = false;
-    }
+    BindFramebuffer();
     if (s.viewportDirty)
     {
         const Viewport& v = s.viewport;
@@ -537,6 +562,9 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
         indexCount == 0 || !device_->Live())
         return;
     Apply();
+    const DepthStencilDesc& depthStencil = s.depthStencil ? s.depthStencil->desc_ : kDefaultDepthStencil;
+    if (s.depth && depthStencil.stencilEnable && depthStencil.stencilWriteMask)
+        s.depth->texture_->stencil_ = -1;
     bool wide = s.indexFormat == Format::R32_UINT;
     uintptr_t offset = s.indexOffset + uintptr_t(startIndex) * (wide ? 4 : 2);
     gl::DrawElementsBaseVertex(GL_TRIANGLES, GLsizei(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -565,6 +593,7 @@ void DeviceContext::CopyResource(Resource* destination, Resource* source)
         dd.arraySize != sd.arraySize || dd.sampleDesc.count != sd.sampleDesc.count || dd.format != sd.format)
         return;
     const FormatInfo& info = *GetFormatInfo(sd.format);
+    dst->stencil_ = -1;
     uint32_t subresources = sd.mipLevels * sd.arraySize;
     for (uint32_t sub = 0; sub < subresources; ++sub)
     {

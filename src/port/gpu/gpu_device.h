@@ -564,6 +564,11 @@ private:
     uint32_t name_ = 0;            // OpenGL texture (none for staging textures)
     uint32_t target_ = 0;          // OpenGL texture target
     uint32_t readFramebuffer_ = 0; // colour-only framebuffer for resolves and copies, made on demand
+    // Depth-stencil textures: the value all of the stencil holds, or -1 once a draw or a copy may have
+    // written it. A depth clear then clears the stencil to the same value too, so that the whole
+    // word is written instead of its depth bits alone (a read-modify-write on a software rasteriser).
+    // New textures hold no defined stencil, which 0 stands for.
+    int32_t stencil_ = 0;
     std::vector<std::vector<std::byte>> staging_; // staging textures: one block per subresource
     std::vector<uint32_t> stagingPitch_;
 };
@@ -883,6 +888,11 @@ private:
     friend class SwapChain;
     struct State;
     void Apply();
+    // Binds the targets set, when they changed.
+    void BindFramebuffer();
+    // The framebuffer a clear of a view goes through: while the view is bound, the bound one (so
+    // that the clear changes no binding, which would end the rasteriser's batch), else its own.
+    uint32_t ClearFramebuffer(bool bound, uint32_t own);
     void ForgetTexture(uint32_t name);
     void DropState(); // lets go of every bound object
     void ForgetBuffers();

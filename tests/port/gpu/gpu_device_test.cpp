@@ -230,6 +230,84 @@ TEST_F(Gpu, ClearsAndReadsBackTheBackBuffer)
     EXPECT_EQ(swapChain->Present(0, 0), Result::Ok);
 }
 
+// Clears go to their own view whether it is bound, bound but not drawn to yet, or not bound.
+TEST_F(Gpu, ClearsReachTheirViewWhicheverTargetIsBound)
+{
+    Texture2DDesc d;
+    d.width = kW, d.height = kH, d.format = Format::R8G8B8A8_UNORM, d.bindFlags = Bind::RenderTarget;
+    Ref<Texture2D> other;
+    ASSERT_EQ(device->CreateTexture2D(d, other.put()), Result::Ok);
+    Ref<RenderTargetView> otherView;
+    ASSERT_EQ(device->CreateRenderTargetView(other.get(), nullptr, otherView.put()), Result::Ok);
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    const float blue[4] = {0, 0, 1, 1};
+
+    // The back buffer bound and drawn to; the other texture bound next, before any draw.
+    Bind(backView.get(), depthView.get(), kW, kH);
+    Draw(Quad(-1, -1, 1, 1, 0.5f), whiteView.get(), blue);
+    Bind(otherView.get(), nullptr, kW, kH);
+    Clear(backView.get(), {255, 0, 0, 255});
+    Clear(otherView.get(), {0, 255, 0, 255});
+    context->ClearDepthStencilView(depthView.get(), ClearFlags::Depth, 0.25f, 0);
+    // Drawn at depth 0.5 after the depth was cleared to 0.25: the test hides it.
+    Bind(backView.get(), depthView.get(), kW, kH);
+    DepthStencilDesc less;
+    Ref<DepthStencilState> depthState;
+    ASSERT_EQ(device->CreateDepthStencilState(less, depthState.put()), Result::Ok);
+    context->OMSetDepthStencilState(depthState.get(), 0);
+    Draw(Quad(-1, -1, 1, 1, 0.5f), whiteView.get(), blue);
+
+    const std::vector<Pixel> back = ReadBack(backBuffer.get()), green = ReadBack(other.get());
+    for (size_t i = 0; i < back.size(); ++i)
+    {
+        ExpectNear(back[i], {255, 0, 0, 255}, 1, "back buffer");
+        ExpectNear(green[i], {0, 255, 0, 255}, 1, "other target");
+    }
+}
+
+// A depth clear leaves the stencil as it was: the value of its last clear, and what draws wrote since.
+TEST_F(Gpu, ADepthClearKeepsTheStencil)
+{
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    // Draws the colour over the whole target where the stencil equals ref; with replace, also writes
+    // ref to the stencil under the quad.
+    auto stencilled = [&](uint32_t ref, const std::vector<Vertex>& quad, const float colour[4], bool replace)
+    {
+        DepthStencilDesc d;
+        d.depthEnable = false, d.stencilEnable = true;
+        d.frontFace.stencilFunc = d.backFace.stencilFunc =
+            replace ? ComparisonFunc::Always : ComparisonFunc::Equal;
+        d.frontFace.stencilPassOp = d.backFace.stencilPassOp = replace ? StencilOp::Replace : StencilOp::Keep;
+        Ref<DepthStencilState> state;
+        ASSERT_EQ(device->CreateDepthStencilState(d, state.put()), Result::Ok);
+        context->OMSetDepthStencilState(state.get(), ref);
+        Draw(quad, whiteView.get(), colour);
+        context->OMSetDepthStencilState(nullptr, 0);
+    };
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    const auto whole = Quad(-1, -1, 1, 1, 0.5f), left = Quad(-1, -1, 0, 1, 0.5f);
+    Bind(backView.get(), depthView.get(), kW, kH);
+    Clear(backView.get(), {0, 0, 0, 255});
+
+    // The stencil cleared to 5, then the depth alone: red shows where the stencil is 5, not where 0.
+    context->ClearDepthStencilView(depthView.get(), ClearFlags::Stencil, 1.0f, 5);
+    context->ClearDepthStencilView(depthView.get(), ClearFlags::Depth, 0.5f, 0);
+    stencilled(0, whole, green, false);
+    stencilled(5, whole, red, false);
+    std::vector<Pixel> pixels = ReadBack(backBuffer.get());
+    ExpectNear(pixels[(kH / 2) * kW + 2], {255, 0, 0, 255}, 1, "stencil 5 after a depth clear");
+
+    // 7 drawn into the left half's stencil, then the depth cleared: green shows on the left only.
+    stencilled(7, left, red, true);
+    context->ClearDepthStencilView(depthView.get(), ClearFlags::Depth, 1.0f, 0);
+    stencilled(7, whole, green, false);
+    pixels = ReadBack(backBuffer.get());
+    ExpectNear(pixels[(kH / 2) * kW + 2], {0, 255, 0, 255}, 1, "left, stencil 7");
+    ExpectNear(pixels[(kH / 2) * kW + kW - 3], {255, 0, 0, 255}, 1, "right, stencil 5");
+}
+
 TEST_F(Gpu, DrawsTexturedDepthTestedBlendedQuads)
 {
     // 2x2 texture, top row red and green, bottom row blue and white.

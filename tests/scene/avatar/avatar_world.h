@@ -159,13 +159,16 @@ protected:
         ServeFaceTemplate(kAvatarFaceTemplate, AvatarFaceTemplateText(), AvatarFacePictures());
         for (const char* animation : {"avatar-idle", "avatar-walk-m"}) ServeAnimation(animation);
     }
-    // The animation "<name>" as the default animations request it (".pakc") and by its archive name.
-    void ServeAnimation(const std::string& name)
+    // The animation "<name>" as the default animations request it (".pakc") and by its archive name;
+    // without a text the root rises 0.1 over a second in the first and moves 1 along x in the second.
+    void ServeAnimation(const std::string& name, const std::string& text = "")
     {
-        VisualServeAnimation(m_Server, name);
-        const std::string text = "[Animation]\n{\n[B0]\n{\nN = \"root\"\n[SV0]\n{\nT = 0.0\nP = 0.0,0.0,0.0\n}\n[SV1]\n{\n"
-                                 "T = 1.0\nP = 0.0,0.0,0.1\n}\n}\n}\n";
-        m_Server.serveFile("/anim/" + name + ".pakc", VisualPackBytes(name, {{name + ".boa", text}}));
+        VisualServeAnimation(m_Server, name, text.empty() ? VisualAnimationText() : text);
+        const std::string rise =
+            "[Animation]\n{\n[B0]\n{\nN = \"root\"\n[SV0]\n{\nT = 0.0\nP = 0.0,0.0,0.0\n}\n[SV1]\n{\n"
+            "T = 1.0\nP = 0.0,0.0,0.1\n}\n}\n}\n";
+        m_Server.serveFile("/anim/" + name + ".pakc",
+                           VisualPackBytes(name, {{name + ".boa", text.empty() ? rise : text}}));
     }
     // Serves the avatar asset "<name>.pakc" from the avatar kind's host folder.
     void ServeAvatar(const std::string& name, const VisualFiles& files)

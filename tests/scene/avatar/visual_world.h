@@ -128,8 +128,10 @@ private:
 
 using VisualFiles = std::vector<std::pair<std::string, std::string>>;
 
-// A binary skeleton of a chain of bones, each placed at its offset from its parent.
-inline std::string VisualSkeleton(const std::vector<std::pair<std::string, MAT_Vector3>>& bones)
+// A binary skeleton of bones, each placed at its offset from its parent: the bone before it, or the
+// bone of its entry in parents where given (-1: a root).
+inline std::string VisualSkeleton(const std::vector<std::pair<std::string, MAT_Vector3>>& bones,
+                                  const std::vector<int>& parents = {})
 {
     KIN_Tree_DataStatic skeleton;
     for (size_t i = 0; i < bones.size(); ++i)
@@ -137,7 +139,7 @@ inline std::string VisualSkeleton(const std::vector<std::pair<std::string, MAT_V
         KIN_Node_DataStatic bone;
         bone.m_Owner = &skeleton;
         bone.m_BoneIndex = int16_t(i);
-        bone.m_ParentIndex = int16_t(int(i) - 1);
+        bone.m_ParentIndex = int16_t(i < parents.size() ? parents[i] : int(i) - 1);
         bone.m_Name = std::u16string(bones[i].first.begin(), bones[i].first.end());
         MAT_CoordinateSystem system = MAT_CoordinateSystem::GetStaticIdentity();
         system.origin = bones[i].second;
@@ -173,11 +175,17 @@ inline void VisualServePack(nettest::LoopbackHttpServer& server, const std::stri
     server.serveFile("/item/dds/" + name + ".pakc", VisualPackBytes(name, files));
 }
 
-// Serves the animation "<name>.rar" from the host's folder "/anim/": one bone over one second.
-inline void VisualServeAnimation(nettest::LoopbackHttpServer& server, const std::string& name)
+// The animation text of one bone, "root", moving one unit along x over one second.
+inline std::string VisualAnimationText()
 {
-    const std::string text = "[Animation]\n{\n[B0]\n{\nN = \"root\"\n[SV0]\n{\nT = 0.0\nP = 0.0,0.0,0.0\n}\n[SV1]\n{\n"
-                             "T = 1.0\nP = 1.0,0.0,0.0\n}\n}\n}\n";
+    return "[Animation]\n{\n[B0]\n{\nN = \"root\"\n[SV0]\n{\nT = 0.0\nP = 0.0,0.0,0.0\n}\n[SV1]\n{\n"
+           "T = 1.0\nP = 1.0,0.0,0.0\n}\n}\n}\n";
+}
+
+// Serves the animation "<name>.rar" of the text from the host's folder "/anim/".
+inline void VisualServeAnimation(nettest::LoopbackHttpServer& server, const std::string& name,
+                                 const std::string& text = VisualAnimationText())
+{
     const std::vector<uint8_t> archive = RarArchive({{name + ".boa", text}});
     server.serveFile("/anim/" + name + ".rar", std::string(archive.begin(), archive.end()));
 }
@@ -201,6 +209,9 @@ struct GeoVertex
 {
     MAT_Vector3 p;
     int bone = -1; // index into the bone names, -1 unskinned
+    MAT_Vector3 n{0.0f, 0.0f, 1.0f};
+    bool textured = false; // with the texture coordinate uv
+    MAT_Vector2 uv{0.0f, 0.0f};
 };
 struct GeoTriangle
 {
@@ -231,7 +242,8 @@ inline std::string GeoMesh(const std::vector<GeoVertex>& vertices, const std::ve
     {
         const GeoVertex& v = vertices[i];
         t += "[V" + std::to_string(i) + "]\n{\nP = " + num(v.p.x) + "," + num(v.p.y) + "," + num(v.p.z) +
-             "\nN = 0.0,0.0,1.0\n";
+             "\nN = " + num(v.n.x) + "," + num(v.n.y) + "," + num(v.n.z) + "\n";
+        if (v.textured) t += "T = " + num(v.uv.x) + "," + num(v.uv.y) + "\n";
         if (v.bone >= 0) t += "[Bone]\n{\nB0 = " + std::to_string(v.bone) + "\nW0 = 1.0\n}\n";
         t += "}\n";
     }
@@ -288,13 +300,7 @@ protected:
         ASSERT_TRUE(m_Server.ok());
         // The asset side's platform object serves the renderer too.
         m_Assets = std::make_unique<VisualAssetSide>();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        m_Window = SDL_CreateWindow("visuals", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
-        ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-        m_Handle = m_Window;
-        m_Device = std::make_unique<DX11_Device>(1024, 1024);
-        ASSERT_EQ(m_Device->CreateDevice(1, m_Handle, 64, 64, 0), 1);
-        StartRenderer(false);
+        ASSERT_NO_FATAL_FAILURE(StartDisplay());
         m_Assets->Start(m_Server);
         m_Scene = MakeScene(4);
         ASSERT_NE(m_Scene, nullptr);
@@ -317,6 +323,19 @@ protected:
         m_Device.reset();
         if (m_Window) SDL_DestroyWindow(m_Window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // The window, device and renderer the scenes draw on: a 64 x 64 window of the test's own with
+    // the test renderer. The video subsystem is quit at tear-down.
+    virtual void StartDisplay()
+    {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        m_Window = SDL_CreateWindow("visuals", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
+        ASSERT_NE(m_Window, nullptr) << SDL_GetError();
+        m_Handle = m_Window;
+        m_Device = std::make_unique<DX11_Device>(1024, 1024);
+        ASSERT_EQ(m_Device->CreateDevice(1, m_Handle, 64, 64, 0), 1);
+        StartRenderer(false);
     }
 
     // Serves "<name>.pakc" holding the files below "<name>/".

@@ -49,6 +49,34 @@ inline BehaviorLine BehaviorRead(const std::string& text)
     return out;
 }
 
+// A text of the remote user's walk behaviour in the scene "scene-1": state (-1 none), movement text
+// (empty: none) and animation.
+inline std::string BehaviorWalkText(int32_t state, const std::string& path,
+                                    const EMB_AnimationRequest& animation)
+{
+    std::string text = "|0,0,scene-1|1,0,UserWalk";
+    if (state >= 0) text += "|2,1," + std::to_string(state);
+    if (!path.empty()) text += "|6,0," + path;
+    if (animation.Animation_IsValid()) text += "|4,0," + U8(animation.Animation_ToText());
+    return text;
+}
+
+// The walk animation by type at the speed.
+inline EMB_AnimationRequest BehaviorWalkByType(float speed)
+{
+    return EMB_AnimationRequest::Animation_ByType(EMB_AnimationRequest::Type::WALK,
+                                                  EMB_AnimationRequest::MODE_LOOP, 0, 0, speed, 0.0f, 0.2f,
+                                                  EMB_AnimationRequest::Text());
+}
+
+// The body's walk text to the target at the walk speed, on the floor; empty when it cannot walk there.
+inline std::string BehaviorWalkPath(SGS_Body* body, const MAT_Vector3& target)
+{
+    SGS_Behavior::Text text;
+    if (body->Body_WriteWalkText(target, SGS_UserWalk::kWalkSpeed, 1, 1, text, nullptr) != 1) return {};
+    return U8(text);
+}
+
 // A solid block 0.5 wide and high in 4 x 4 cells, standing on the visual's origin.
 inline std::string BehaviorBlock()
 {
@@ -119,9 +147,9 @@ protected:
     }
 
     // An avatar of the user bound to the room's visual data "avatarvisuals.<id>", placed and loaded
-    // until it is drawn.
+    // until it is drawn; withLabel gives it its name label.
     SGS_User* RoomAvatar(const char16_t* name, int32_t id, const MAT_Vector3& at, SGS_Scene* scene = nullptr,
-                         SGD_ChatSceneController* room = nullptr)
+                         SGD_ChatSceneController* room = nullptr, int32_t withLabel = 0)
     {
         if (!scene) scene = m_Scene;
         if (!room) room = m_Room;
@@ -135,7 +163,7 @@ protected:
         room->Node_GetChild(u"avatarvisuals", 0)->Node_ChildAttach(visual);
         SGS_User* avatar = MakeAvatar(name, scene);
         if (!avatar) return nullptr;
-        avatar->User_Start(visual, user, 1, -1, 0, 0);
+        avatar->User_Start(visual, user, 1, -1, withLabel, 0);
         avatar->Body_SetPosition(at, 0);
         avatar->Body_UpdateWorld();
         EXPECT_TRUE(FrameUntil(

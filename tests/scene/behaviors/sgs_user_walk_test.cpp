@@ -4,31 +4,7 @@
 // and is placed anew when the floor changes.
 #include "scene/behaviors/behavior_world.h"
 
-namespace
-{
 using Anim = EMB_AnimationRequest;
-
-std::string WalkAnimText(const Anim& a)
-{
-    return U8(a.Animation_ToText());
-}
-
-// A text of the remote user's walk behaviour for the scene: state (-1 none), movement text (empty:
-// none) and animation.
-std::string WalkText(int32_t state, const std::string& path, const Anim& animation)
-{
-    std::string text = "|0,0,scene-1|1,0,UserWalk";
-    if (state >= 0) text += "|2,1," + std::to_string(state);
-    if (!path.empty()) text += "|6,0," + path;
-    if (animation.Animation_IsValid()) text += "|4,0," + WalkAnimText(animation);
-    return text;
-}
-
-Anim WalkByType(float speed)
-{
-    return Anim::Animation_ByType(Anim::Type::WALK, Anim::MODE_LOOP, 0, 0, speed, 0.0f, 0.2f, Anim::Text());
-}
-} // namespace
 
 class UserWalkRoom : public BehaviorWorld
 {
@@ -36,9 +12,9 @@ protected:
     // The body's walk text to the target (4/3 units a second, on the floor).
     static std::string WalkPath(SGS_Body* body, const MAT_Vector3& target)
     {
-        SGS_Behavior::Text text;
-        EXPECT_EQ(body->Body_WriteWalkText(target, SGS_UserWalk::kWalkSpeed, 1, 1, text, nullptr), 1);
-        return U8(text);
+        const std::string path = BehaviorWalkPath(body, target);
+        EXPECT_FALSE(path.empty());
+        return path;
     }
     static std::string TurnPath(SGS_Body* body, float heading)
     {
@@ -96,7 +72,7 @@ TEST_F(UserWalkRoom, TheOwnWalkSendsItsPathWithWalkAndStandAnimationsAndNothingW
         const Anim expected = c.walkName
                                   ? Anim::Animation_ByName(Anim::Text(c.walkName), Anim::MODE_LOOP, 0, 0,
                                                            c.animationSpeed, 0.0f, 0.2f, Anim::Text())
-                                  : WalkByType(c.animationSpeed);
+                                  : BehaviorWalkByType(c.animationSpeed);
         EXPECT_TRUE(line.animation.Animation_Equals(expected, true)) << line.text;
         EXPECT_FLOAT_EQ(line.animation.m_BlendTime, 0.2f);
         const Anim lasting = c.standName ? stand : ManagerOf(own)->BehaviorManager_GetDefaultAnimation(6, 3);
@@ -120,7 +96,7 @@ TEST_F(UserWalkRoom, AMoveCarriesTheWalkAnimationsATurnNone)
     EXPECT_EQ(sent[0].behavior, "UserWalk");
     EXPECT_EQ(sent[0].state, 0);
     EXPECT_EQ(sent[0].pathKind, 2);
-    EXPECT_TRUE(sent[0].animation.Animation_Equals(WalkByType(1.0f), true)) << sent[0].text;
+    EXPECT_TRUE(sent[0].animation.Animation_Equals(BehaviorWalkByType(1.0f), true)) << sent[0].text;
     EXPECT_TRUE(sent[0].lasting.Animation_IsValid());
     ASSERT_TRUE(Until([&] { return ActiveName(own) == "UserIdle"; }));
     EXPECT_TRUE(Near(Where(own), {2.0f, 1.0f, 0.0f}));
@@ -146,8 +122,9 @@ TEST_F(UserWalkRoom, MessagesApplyByStateAndKindAndAWalkStartsOnlyAnAnimationNot
     SGS_User* other = RoomAvatar(u"other", kOtherId, {1.0f, 1.0f, 0.0f});
     ASSERT_NE(other, nullptr);
     // Records of equal fields under new ids: only the fields decide whether the walk shows.
-    const Anim walk1 = WalkByType(1.0f), walk1Again = WalkByType(1.0f), walk1Third = WalkByType(1.0f);
-    const Anim walk2 = WalkByType(2.0f);
+    const Anim walk1 = BehaviorWalkByType(1.0f), walk1Again = BehaviorWalkByType(1.0f),
+               walk1Third = BehaviorWalkByType(1.0f);
+    const Anim walk2 = BehaviorWalkByType(2.0f);
     const Anim wave =
         Anim::Animation_ByName(Anim::Text(u"wave"), Anim::MODE_LOOP, 0, 0, 1.0f, 0.0f, 0.35f, Anim::Text());
 
@@ -179,7 +156,7 @@ TEST_F(UserWalkRoom, MessagesApplyByStateAndKindAndAWalkStartsOnlyAnAnimationNot
         if (c.path == 't') path = TurnPath(other, 1.0f);
         if (c.path == 'x') path = "4,1.3,not-a-path";
         const int32_t serial = Shown(other).m_Serial;
-        Receive(kOtherId, WalkText(c.state, path, *c.animation));
+        Receive(kOtherId, BehaviorWalkText(c.state, path, *c.animation));
         Frame(false);
         SGS_UserWalk* active = WalkOf(other);
         ASSERT_NE(active, nullptr);
@@ -212,12 +189,12 @@ TEST_F(UserWalkRoom, AfterAState0MotionTheAvatarStandsAndAfterState1ItStaysInThe
         << stand[0].text;
 
     // A remote avatar stands on this client only.
-    Receive(kOtherId, WalkText(0, WalkPath(other, {6.0f, 3.0f, 0.0f}), WalkByType(1.0f)));
+    Receive(kOtherId, BehaviorWalkText(0, WalkPath(other, {6.0f, 3.0f, 0.0f}), BehaviorWalkByType(1.0f)));
     ASSERT_TRUE(Until([&] { return ActiveName(other) == "UserIdle"; }));
     EXPECT_TRUE(Near(Where(other), {6.0f, 3.0f, 0.0f}));
 
     // After a state-1 walk it stays in the walk.
-    Receive(kOtherId, WalkText(1, WalkPath(other, {6.0f, 5.0f, 0.0f}), WalkByType(1.0f)));
+    Receive(kOtherId, BehaviorWalkText(1, WalkPath(other, {6.0f, 5.0f, 0.0f}), BehaviorWalkByType(1.0f)));
     ASSERT_TRUE(Until([&] { return Near(Where(other), {6.0f, 5.0f, 0.0f}); }));
     Frames(10);
     EXPECT_EQ(ActiveName(other), "UserWalk");
@@ -304,7 +281,7 @@ TEST_F(UserWalkRoom, AChangedFloorPlacesTheWalkingOwnAvatarAnewWhereItIs)
     SGS_User* other = RoomAvatar(u"other", kOtherId, {6.0f, 1.0f, 0.0f});
     ASSERT_TRUE(own && other);
     ASSERT_TRUE(own->Visual_CreateWalkBehavior(0)->UserWalk_WalkTo({1.0f, 7.0f, 0.0f}));
-    Receive(kOtherId, WalkText(0, WalkPath(other, {6.0f, 7.0f, 0.0f}), WalkByType(1.0f)));
+    Receive(kOtherId, BehaviorWalkText(0, WalkPath(other, {6.0f, 7.0f, 0.0f}), BehaviorWalkByType(1.0f)));
     ASSERT_TRUE(Until([&] { return Where(own).y > 3.0f; }));
     Sent();
 
