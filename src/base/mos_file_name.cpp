@@ -40,6 +40,19 @@ void AssignView(MOS_StringT<24, 1>& s, std::u16string_view v)
 {
     s = MOS_StringTemp(v.data(), static_cast<int32_t>(v.size()));
 }
+
+// Whether a component of the name (separators "\\") is "." or "..".
+bool HasDotComponent(std::u16string_view p)
+{
+    for (size_t i = 0; i < p.size(); ++i)
+    {
+        if (p[i] != u'.' || (i > 0 && p[i - 1] != u'\\')) continue;
+        size_t end = i + 1;
+        if (end < p.size() && p[end] == u'.') ++end;
+        if (end == p.size() || p[end] == u'\\') return true;
+    }
+    return false;
+}
 } // namespace
 
 MOS_FileName::MOS_FileName(const char* text)
@@ -236,6 +249,13 @@ void MOS_FileName::FileName_Normalize(int32_t lowerCase)
         if (lowerCase) c = FoldAZ(c);
         if (c == u'/') c = u'\\';
     }
+    if (!HasDotComponent(p))
+    {
+        // Nothing to resolve: the text stays, less a leading separator.
+        const size_t skip = !p.empty() && p[0] == u'\\' ? 1 : 0;
+        FileName_Set(MOS_StringTemp(p.data() + skip, static_cast<int32_t>(p.size() - skip)));
+        return;
+    }
     std::u16string r;
     int32_t pending = 0;
     bool done = false;
@@ -278,6 +298,20 @@ void MOS_FileName::FileName_Normalize(int32_t lowerCase)
         result = r.empty() ? std::u16string() : r.substr(1);
     }
     FileName_Set(MOS_StringTemp(result.data(), static_cast<int32_t>(result.size())));
+}
+
+bool MOS_FileName_IsCanonicalText(std::u16string_view text)
+{
+    if (text.empty()) return true;
+    if (IsTrimUnit(text.front()) || IsTrimUnit(text.back())) return false;
+    if (text.size() > 1 && text[0] == u'\\' && IsTrimUnit(text[1])) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char16_t c = text[i];
+        if ((c >= u'A' && c <= u'Z') || c == u'/' || (c == u'\\' && i + 1 < text.size() && text[i + 1] == u'\\'))
+            return false;
+    }
+    return !HasDotComponent(text);
 }
 
 void MOS_FileName::FileName_MakeCanonical()

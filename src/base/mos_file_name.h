@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class MOS_FileName
@@ -70,6 +71,10 @@ private:
     mutable MOS_StringT<24, 1> m_FullName;
 };
 
+// Whether a full name is already what a canonical copy of it gives, its leading "\" kept: no
+// blank at either end or after a leading "\", no upper case ASCII letter, no "/", no "\\" and
+// no "." or ".." component.
+bool MOS_FileName_IsCanonicalText(std::u16string_view text);
 // An array of count empty values, or null when the memory cannot be had.
 MOS_FileName* MOS_FileName_NewArray(int32_t count);
 // Takes the array out of its holder under the allocator lock, then destroys and frees it.

@@ -302,12 +302,19 @@ const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv
 struct Base64Table
 {
     unsigned char v[256];
+    // The value of an alphabet character at each place of a group of four, shifted to where its
+    // six bits go; any other character gives the flag kNotInGroup.
+    uint32_t placed[4][256];
+    static constexpr uint32_t kNotInGroup = 0x80000000u;
     Base64Table()
     {
         std::memset(v, 255, sizeof v);
         for (int i = 0; i < 64; ++i)
             v[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<unsigned char>(i);
         v[static_cast<unsigned char>('=')] = 64;
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 256; ++c)
+                placed[k][c] = v[c] < 64 ? uint32_t(v[c]) << (18 - 6 * k) : kNotInGroup;
     }
 };
 const Base64Table kBase64Table;
@@ -352,7 +359,35 @@ size_t MOS_Base64_DecodedBound(const char*, size_t n)
     return (n / 4) * 3;
 }
 
-ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
+size_t MOS_Base64_DecodedBound(const char16_t*, size_t n)
+{
+    return (n / 4) * 3;
+}
+
+namespace
+{
+// The alphabet value of a character: 0-63, 64 for '=', 255 for one that is skipped (also every
+// unit above 0x7F of a 16-bit text).
+inline unsigned char Base64Value(char c)
+{
+    return kBase64Table.v[static_cast<unsigned char>(c)];
+}
+inline unsigned char Base64Value(char16_t u)
+{
+    return u < 0x80 ? kBase64Table.v[u] : 255;
+}
+
+// A table index: a byte as it is, a 16-bit unit already known to be below 0x80.
+inline unsigned char Base64Index(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+inline char16_t Base64Index(char16_t u)
+{
+    return u;
+}
+
+template <class Unit> ptrdiff_t DecodeBase64Units(const Unit* src, size_t n, unsigned char* dst)
 {
     unsigned char* out = dst;
     unsigned char group[4];
@@ -363,12 +398,13 @@ ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
         // Whole groups of four alphabet characters, the common case, in one step.
         while (have == 0 && !padded && i + 4 <= n)
         {
-            const unsigned char a = kBase64Table.v[static_cast<unsigned char>(src[i])];
-            const unsigned char b = kBase64Table.v[static_cast<unsigned char>(src[i + 1])];
-            const unsigned char c = kBase64Table.v[static_cast<unsigned char>(src[i + 2])];
-            const unsigned char d = kBase64Table.v[static_cast<unsigned char>(src[i + 3])];
-            if ((a | b | c | d) >= 64) break;
-            const uint32_t bits = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | d;
+            // Units of a 16-bit text are looked up once all four are known to be below 0x80.
+            if constexpr (sizeof(Unit) > 1)
+                if ((src[i] | src[i + 1] | src[i + 2] | src[i + 3]) >= 0x80) break;
+            const auto& t = kBase64Table.placed;
+            const uint32_t bits = t[0][Base64Index(src[i])] | t[1][Base64Index(src[i + 1])] |
+                                  t[2][Base64Index(src[i + 2])] | t[3][Base64Index(src[i + 3])];
+            if (bits & Base64Table::kNotInGroup) break;
             out[0] = static_cast<unsigned char>(bits >> 16);
             out[1] = static_cast<unsigned char>(bits >> 8);
             out[2] = static_cast<unsigned char>(bits);
@@ -376,7 +412,7 @@ ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
             i += 4;
         }
         if (i >= n) break;
-        unsigned char v = kBase64Table.v[static_cast<unsigned char>(src[i])];
+        unsigned char v = Base64Value(src[i]);
         if (v == 255) continue;
         if (padded) return -1;
         group[have++] = v;
@@ -408,6 +444,17 @@ ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
     for (int k = 0; k < have; ++k)
         if (group[k] == 64) return -1;
     return out - dst;
+}
+} // namespace
+
+ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst)
+{
+    return DecodeBase64Units(src, n, dst);
+}
+
+ptrdiff_t MOS_Base64_DecodeTo(const char16_t* src, size_t n, unsigned char* dst)
+{
+    return DecodeBase64Units(src, n, dst);
 }
 
 // ---- strings ----

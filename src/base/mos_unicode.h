@@ -31,10 +31,13 @@ size_t MOS_Base64_EncodedSize(size_t n);
 void MOS_Base64_EncodeTo(const unsigned char* src, size_t n, char* dst);
 // Largest number of bytes that n characters can decode to.
 size_t MOS_Base64_DecodedBound(const char* src, size_t n);
+size_t MOS_Base64_DecodedBound(const char16_t* src, size_t n);
 // Decodes into dst (room for MOS_Base64_DecodedBound bytes). Characters outside the alphabet are skipped.
 // Returns the bytes written, or -1 when the text is malformed (padding inside a group or followed by data,
 // a lone character at the end).
 ptrdiff_t MOS_Base64_DecodeTo(const char* src, size_t n, unsigned char* dst);
+// The same over 16-bit units, one character each; units above 0x7F are skipped.
+ptrdiff_t MOS_Base64_DecodeTo(const char16_t* src, size_t n, unsigned char* dst);
 
 // ---- strings ----
 

@@ -291,15 +291,20 @@ void MOS_FileCache::Executor_OnExecutableEnded(MOS_Executable::EXECUTABLE_RESULT
 
 int MOS_FileCache::FileCache_Add(const std::u16string& name, const MOS_FileName& diskName)
 {
-    File* file = FileCache_Find(name);
-    if (!file) file = CreateEntry(name);
+    // A download is a new entry as a rule: one walk down the tree inserts it.
+    File* file = CreateEntry(name);
+    if (!file) file = FileCache_Find(name);
     if (!file) return 0;
     m_UseList.ListDLL_AppendNode(&file->m_UseNode);
     MOS_FileTime times;
     uint32_t size = kInvalidSize;
-    if (!OS_FullName(diskName).empty() &&
-        (size = MOS_FileName_GetFileSize(diskName, kInvalidSize)) != kInvalidSize &&
-        MOS_FileName_GetFileTimes(times, MOS_FileName_MakeAbsolute(diskName, 1), 7))
+    // A downloaded file has an absolute name: its size and times come from one look-up.
+    bool found = MOS_FileName_GetFileInfo(diskName, size, times);
+    if (!found && !MOS_FileName_IsAbsoluteName(diskName))
+        found = !OS_FullName(diskName).empty() &&
+                (size = MOS_FileName_GetFileSize(diskName, kInvalidSize)) != kInvalidSize &&
+                MOS_FileName_GetFileTimes(times, MOS_FileName_MakeAbsolute(diskName, 1), 7);
+    if (found)
     {
         if (!OS_FullName(file->m_DiskName).empty() && !MOS_FileName_IsEqual(file->m_DiskName, diskName))
         {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "base/mos_file_name.h"
 #include "data/jsn_text.h"
@@ -78,14 +80,30 @@ public:
     }
 
 private:
+    enum : int32_t
+    {
+        // The text grows by doubling up to this many units; beyond, the units go to blocks of
+        // their own (at least this long), joined to the text once when it is finished. A large
+        // text is then neither copied as it grows nor laid out in fresh memory each time.
+        BLOCK_UNITS = 1 << 20
+    };
+    struct Block
+    {
+        std::unique_ptr<char16_t[]> units;
+        int32_t used;
+    };
+
     void Writer_Grow(int32_t n);
-    void Writer_Finish(); // cuts the text to what was written
+    void Writer_Finish(); // joins the blocks to the text and cuts it to what was written
 
     JSN_String m_Own;
     JSN_String& m_Text;
-    char16_t* m_Buffer = nullptr; // the text's units; its length is the room
+    // Where units are written: the text (its length is the room) or the last block.
+    char16_t* m_Buffer = nullptr;
     int32_t m_Room = 0;
     int32_t m_Used = 0;
+    int32_t m_TextUsed = 0; // units of the text itself once blocks are written
+    std::vector<Block> m_Blocks;
     uint32_t m_Compact;
     int32_t m_Depth = 0;
 };

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <optional>
 
 RTTI_DEFINE_CLASS(MOS_FileBase, "MOS_FileBase", RTTI_Node)
 RTTI_DEFINE_CLASS(MOS_File, "MOS_File", MOS_FileBase)
@@ -24,12 +25,21 @@ bool StartsAtRoot(const std::u16string& text)
 // Lower case, "\" separators, "." and ".." resolved; a name from the root keeps its leading "\".
 std::u16string CanonicalText(const MOS_FileName& name)
 {
+    std::u16string text = OS_ToStd(name.FileName_GetFullName());
+    const bool root = StartsAtRoot(text);
+    std::replace(text.begin(), text.end(), u'/', u'\\');
+    if (MOS_FileName_IsCanonicalText(text)) return text; // the usual name: nothing to resolve
     MOS_FileName copy(name);
-    const bool root = StartsAtRoot(OS_ToStd(copy.FileName_GetFullName()));
     copy.FileName_MakeCanonical();
-    std::u16string text = OS_ToStd(copy.FileName_GetFullName());
+    text = OS_ToStd(copy.FileName_GetFullName());
     if (root && !StartsAtRoot(text)) text.insert(text.begin(), u'\\');
     return text;
+}
+
+// A canonical name from the root or with a drive.
+bool IsAbsoluteText(const std::u16string& canonical)
+{
+    return StartsAtRoot(canonical) || (canonical.size() > 1 && canonical[1] == u':');
 }
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b)
@@ -64,8 +74,7 @@ std::u16string ApplicationFolder()
 
 bool MOS_FileName_IsAbsoluteName(const MOS_FileName& name)
 {
-    const std::u16string c = CanonicalText(name);
-    return StartsAtRoot(c) || (c.size() > 1 && c[1] == u':');
+    return IsAbsoluteText(CanonicalText(name));
 }
 
 MOS_FileName MOS_FileName_MakeAbsolute(const MOS_FileName& name, int32_t kind)
@@ -168,6 +177,26 @@ bool MOS_FileName_GetFileTimes(MOS_FileTime& times, const MOS_FileName& name, ui
     return os->OS_GetFileTimesRaw(name, (which & 1) ? &times.created : nullptr,
                                   (which & 2) ? &times.accessed : nullptr,
                                   (which & 4) ? &times.written : nullptr) != 0;
+}
+
+bool MOS_FileName_GetFileInfo(const MOS_FileName& name, uint32_t& size, MOS_FileTime& times)
+{
+    const std::u16string full = OS_FullName(name);
+    if (full.empty()) return false;
+    const std::u16string canonical = CanonicalText(name);
+    if (!IsAbsoluteText(canonical)) return false;
+    std::optional<port::kernel::FileInfo> info;
+    {
+        // As the existence test: a file being written by this process is looked at once it is closed.
+        OS_CriticalSectionStringScope lock(MOS_FileBase::GetStaticClass(), full);
+        info = port::kernel::GetReadableFileInfo(canonical);
+    }
+    if (!info || info->size >= MOS_FileBase::kInvalidSize) return false;
+    size = uint32_t(info->size);
+    times.created = info->times.created;
+    times.accessed = info->times.accessed;
+    times.written = info->times.written;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

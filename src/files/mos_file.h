@@ -180,6 +180,9 @@ bool MOS_FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t
                              uint32_t count);
 // which: 0x1 creation, 0x2 last access, 0x4 last write.
 bool MOS_FileName_GetFileTimes(MOS_FileTime& times, const MOS_FileName& name, uint32_t which);
+// The size as MOS_FileName_GetFileSize finds it and all three times of a regular file of the file
+// system that opens for reading, in one look-up; the name must be absolute. False otherwise.
+bool MOS_FileName_GetFileInfo(const MOS_FileName& name, uint32_t& size, MOS_FileTime& times);
 
 // A file name from a text.
 inline MOS_FileName MOS_MakeFileName(MOS_StringTemp text)

@@ -69,6 +69,21 @@ bool SetFromUTF8(MOS_StringT<24, 1>& out, const char* bytes, size_t n)
     // Plain ASCII is widened directly; the converter takes over at the first other byte.
     size_t ascii = 0;
     const unsigned char* u = reinterpret_cast<const unsigned char*>(bytes);
+    while (ascii + 32 <= n)
+    {
+        Bytes16 low, high;
+        std::memcpy(&low, u + ascii, 16);
+        std::memcpy(&high, u + ascii + 16, 16);
+        const Bytes16 either = low | high;
+        uint64_t halves[2];
+        std::memcpy(halves, &either, 16);
+        if ((halves[0] | halves[1]) & 0x8080808080808080ull) break;
+        const Units16 first = __builtin_convertvector(low, Units16);
+        const Units16 second = __builtin_convertvector(high, Units16);
+        std::memcpy(buffer + ascii, &first, sizeof first);
+        std::memcpy(buffer + ascii + 16, &second, sizeof second);
+        ascii += 32;
+    }
     while (ascii + 16 <= n)
     {
         Bytes16 block;
@@ -109,13 +124,8 @@ struct DecodedBytes
 bool DecodeBase64(const char16_t* text, int32_t length, DecodedBytes& out)
 {
     const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
-    std::unique_ptr<char[]> ascii(new char[n + 1]);
-    char* __restrict to = ascii.get();
-    const char16_t* __restrict from = text;
-    for (size_t i = 0; i < n; ++i) to[i] = from[i] < 0x80 ? static_cast<char>(from[i]) : ' ';
-    const size_t bound = MOS_Base64_DecodedBound(ascii.get(), n);
-    out.bytes.reset(new unsigned char[bound + 1]);
-    ptrdiff_t written = MOS_Base64_DecodeTo(ascii.get(), n, out.bytes.get());
+    out.bytes.reset(new unsigned char[MOS_Base64_DecodedBound(text, n) + 1]);
+    ptrdiff_t written = MOS_Base64_DecodeTo(text, n, out.bytes.get());
     if (written < 0) return false;
     out.count = static_cast<size_t>(written);
     return true;

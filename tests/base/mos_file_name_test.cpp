@@ -48,6 +48,12 @@ TEST(MosFileName, Normalisation)
         {"HTTP://Server/Page.html", "http:\\\\server\\page.html"},
         {".\\.\\.", ""},
         {"a/b/../c", "a\\c"},
+        // Nothing to resolve: the text as it stands, less a leading separator.
+        {"\\\\server\\x", "\\server\\x"},
+        {"A/b\\", "a\\b\\"},
+        {"\\", ""},
+        {".x\\a.b\\..c", ".x\\a.b\\..c"},
+        {"\\ a", "a"},
     };
     for (const auto& [before, after] : cases)
     {
@@ -82,6 +88,43 @@ TEST(MosFileName, CanonicalFormAndTests)
     EXPECT_EQ(0, MOS_FileName("a.PNG").FileName_HasExtension(u".png", 0));
     EXPECT_EQ(1, MOS_FileName("a").FileName_IsPlainName());
     EXPECT_EQ(0, MOS_FileName("d\\").FileName_IsPlainName());
+}
+
+// A text that is its own canonical form (its leading separator kept) is known without a copy; every
+// text said to be one is what the canonical form of a name with that text gives.
+TEST(MosFileName, CanonicalTexts)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},
+        {"\\tmp\\cache\\a.bin", true},
+        {"c:\\x\\y.txt", true},
+        {".profile", true},
+        {"a\\..b\\c.", true},
+        {"a\\", true},
+        {"\\tmp\\A.bin", false},   // upper case
+        {"a/b", false},             // "/"
+        {"a\\\\b", false},          // doubled separator
+        {"\\\\server", false},
+        {"a\\.\\b", false},         // "." component
+        {"a\\..", false},            // ".." component
+        {"..\\a", false},
+        {".", false},
+        {" a", false},              // blanks at either end
+        {"a ", false},
+        {"\\ a", false},            // a blank after the leading separator
+    };
+    for (const auto& [text, canonical] : cases)
+    {
+        SCOPED_TRACE(text);
+        const std::string t(text);
+        const std::u16string wide(t.begin(), t.end());
+        EXPECT_EQ(MOS_FileName_IsCanonicalText(wide), canonical);
+        if (!canonical) continue;
+        MOS_FileName name(text);
+        name.FileName_MakeCanonical();
+        const std::string made = Narrow(name.FileName_GetFullName());
+        EXPECT_EQ(t, t.size() && t[0] == '\\' ? "\\" + made : made);
+    }
 }
 
 TEST(MosFileName, Changes)

@@ -167,6 +167,39 @@ TEST(MosBase64, RoundTrips)
     EXPECT_EQ("foo", decoded);
 }
 
+// A text of 16-bit units decodes as the same characters held as bytes; units above 0x7F are
+// skipped like any other character outside the alphabet.
+TEST(MosBase64, SixteenBitUnits)
+{
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"", ""},
+        {u"Zg==", "f"},
+        {u"Zm9vYmFy", "foobar"},
+        {u"Zm9vYmFyZm9vYmFy", "foobarfoobar"},
+        {u"/wD+", std::string("\xFF\x00\xFE", 3)},
+        {u"Zm9v\r\nYmE=\n", "fooba"},
+        {u"Z\u00e9m9vYmFy", "foobar"},
+        {u"Zm9v\u0141Ym\uFF21Fy", "foobar"},
+        {u"\u017AZm9vYmFy\u017A", "foobar"},
+        {u"Zm9vYm", "foo"},
+        {u"Zm9vYmE=\u00e9", "fooba"},
+    };
+    for (const auto& [text, bytes] : cases)
+    {
+        SCOPED_TRACE(bytes);
+        std::vector<unsigned char> out(MOS_Base64_DecodedBound(text.data(), text.size()) + 1);
+        const ptrdiff_t n = MOS_Base64_DecodeTo(text.data(), text.size(), out.data());
+        ASSERT_EQ(n, static_cast<ptrdiff_t>(bytes.size()));
+        EXPECT_EQ(std::string(out.begin(), out.begin() + n), bytes);
+    }
+    for (const char16_t* text : {u"QUJD=", u"QUJDRA==QUJD", u"=QUJ", u"QU=D", u"QQ==\u00e9RA=="})
+    {
+        const std::u16string t(text);
+        std::vector<unsigned char> out(MOS_Base64_DecodedBound(t.data(), t.size()) + 1);
+        EXPECT_EQ(MOS_Base64_DecodeTo(t.data(), t.size(), out.data()), -1);
+    }
+}
+
 TEST(MosBase64, MalformedTextIsRejected)
 {
     LogCapture log;

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -364,4 +365,54 @@ TEST_F(FileCacheTest, RequestsReportCachedAndStaleCopies)
     // A missing file removes the entry.
     EXPECT_EQ(cache->FileCache_Add(u"kept", dir.Name("missing.bin")), 0);
     EXPECT_EQ(cache->FileCache_GetCount(), 0);
+}
+
+// A download is registered with the size and the times that the file system gives for its file,
+// however its name is written; what is not a regular file is not registered.
+TEST_F(FileCacheTest, AddRecordsTheSizeAndTimesOfTheFile)
+{
+    fs::create_directory(dir.Path("sub"));
+    Download("plain.bin", 12);
+    Download("dotted.bin", 7);
+    Download("UPPER.bin", 3);
+    struct Case
+    {
+        const char* written; // the disk name as handed over
+        uint32_t size;       // 0: not registered
+    };
+    const Case cases[] = {
+        {"plain.bin", 12}, {"sub/../dotted.bin", 7}, {"./sub/.././UPPER.bin", 3}, {"upper.BIN", 3},
+        {"sub", 0},        {"missing.bin", 0},
+    };
+    auto cache = Make();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.written);
+        const MOS_FileName disk = dir.Name(c.written);
+        const std::u16string name = U16(c.written);
+        EXPECT_EQ(cache->FileCache_Add(name, disk), c.size ? 1 : 0);
+        const MOS_FileCache::File* file = cache->FileCache_Find(name);
+        if (!c.size)
+        {
+            EXPECT_EQ(file, nullptr);
+            continue;
+        }
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->File_GetSize(), c.size);
+        MOS_FileTime times;
+        ASSERT_TRUE(MOS_FileName_GetFileTimes(times, disk, 7));
+        EXPECT_EQ(file->m_Times.created, times.created);
+        EXPECT_EQ(file->m_Times.accessed, times.accessed);
+        EXPECT_EQ(file->m_Times.written, times.written);
+        EXPECT_EQ(OS_FullName(file->m_DiskName), OS_FullName(disk));
+    }
+    EXPECT_EQ(cache->FileCache_GetTotal(), 12u + 7u + 3u + 3u);
+    // A file that does not open for reading is not registered, as opening it would find (the
+    // superuser opens it still).
+    const MOS_FileName locked = Download("locked.bin", 5);
+    fs::permissions(dir.Path("locked.bin"), fs::perms::none);
+    const bool opens = std::ifstream(dir.Path("locked.bin")).is_open();
+    EXPECT_EQ(cache->FileCache_Add(u"locked", locked), opens ? 1 : 0);
+    EXPECT_EQ(cache->FileCache_Find(u"locked") != nullptr, opens);
+    fs::permissions(dir.Path("locked.bin"), fs::perms::owner_all);
 }

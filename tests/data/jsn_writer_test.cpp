@@ -72,6 +72,97 @@ TEST(JsnWriter, BuiltTrees)
               "{\"a\":[1,,2],\"none\":null,\"inf\":null,\"nan\":null,\"big\":100000000000000000000.0}");
 }
 
+// Every unit that JSON escapes, at every place of strings of up to 24 units, among plain units
+// above 0x7F too; a name is escaped like a value.
+TEST(JsnWriter, EscapesAtEveryPlace)
+{
+    const std::pair<char16_t, std::u16string> escapes[] = {
+        {u'"', u"\\\""}, {u'\\', u"\\\\"}, {8, u"\\b"},       {9, u"\\t"},       {10, u"\\n"},
+        {12, u"\\f"},    {13, u"\\r"},     {0, u"\\u0000"},   {1, u"\\u0001"},   {0x1f, u"\\u001f"},
+    };
+    for (size_t length = 1; length <= 24; ++length)
+        for (size_t at = 0; at < length; ++at)
+            for (const auto& [unit, escaped] : escapes)
+            {
+                std::u16string text(length, u'a');
+                for (size_t i = 0; i < length; i += 3) text[i] = u'\u00e9';
+                text[at] = unit;
+                std::u16string expected = u"{\"" + text.substr(0, at) + escaped + text.substr(at + 1) + u"\":\"";
+                expected += text.substr(0, at) + escaped + text.substr(at + 1) + u"\"}";
+                JSN_Json json;
+                json.Section_GetValue(JSN_View(text.data(), int32_t(text.size())), 1)
+                    ->Value_SetString(JSN_View(text.data(), int32_t(text.size())));
+                ASSERT_EQ(W(json.Json_WriteToString(1)), expected) << length << " " << at << " " << int(unit);
+            }
+    // Several escapes in a row and at both ends.
+    JSN_Json json;
+    json.Section_GetValue(u"s", 1)->Value_SetString(u"\"\"x\\\n\n\n\n\n\n\n\n\n\ty\"");
+    EXPECT_EQ(A(json.Json_WriteToString(1)), "{\"s\":\"\\\"\\\"x\\\\\\n\\n\\n\\n\\n\\n\\n\\n\\n\\ty\\\"\"}");
+}
+
+// Numbers with six decimals, rounded to the nearest and on a tie to the even digit, the zeros at
+// the end cut but for the first after the point.
+TEST(JsnWriter, Numbers)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1.0, "1.0"},
+        {0.1, "0.1"},
+        {0.0078125, "0.007812"},     // 1/128: a tie, the even digit stays
+        {0.0234375, "0.023438"},     // 3/128: a tie, rounded up to the even digit
+        {-0.0234375, "-0.023438"},
+        {0.0000005, "0.0"},          // the double lies just below half a millionth
+        {0.00000051, "0.000001"},
+        {0.00000049, "0.0"},
+        {-0.00000049, "-0.0"},
+        {123.456789, "123.456789"},
+        {static_cast<double>(123.456789f), "123.456787"},
+        {1e-300, "0.0"},
+        {4.9e-324, "0.0"},
+        {9007199254740993.0, "9007199254740992.0"},
+        {9223372036854.775, "9223372036854.775391"},
+        {18446744073709.55, "18446744073709.550781"},
+        {1e20, "100000000000000000000.0"},
+        {-1.5e21, "-1500000000000000000000.0"},
+        {3.4028234663852886e38, "340282346638528859811704183484516925440.0"},
+    };
+    for (const auto& [value, text] : cases)
+    {
+        SCOPED_TRACE(text);
+        JSN_Json json;
+        json.Section_GetValue(u"n", 1)->Value_SetNumber(value);
+        EXPECT_EQ(A(json.Json_WriteToString(1)), std::string("{\"n\":") + text + "}");
+    }
+}
+
+// A text longer than the writer's first buffer: long strings, a string longer than any buffer, and
+// many small values, in the order written.
+TEST(JsnWriter, LargeTexts)
+{
+    JSN_Json json;
+    JSN_Array* a = json.Section_GetArray(u"a", 0);
+    std::string expected = "{\"a\":[";
+    for (int32_t i = 0; i < 60000; ++i)
+    {
+        const std::string s = "item " + std::to_string(i) + " \"q\" " + std::string(size_t(i % 37), 'z');
+        a->Array_GetValue(i, 1)->Value_SetString(U(s));
+        if (i) expected += ',';
+        expected += "\"item " + std::to_string(i) + " \\\"q\\\" " + std::string(size_t(i % 37), 'z') + "\"";
+    }
+    const std::string huge(3u << 20, 'h');
+    json.Section_GetValue(u"huge", 1)->Value_SetString(U(huge));
+    json.Section_GetValue(u"end", 1)->Value_SetInteger(7);
+    expected += "],\"huge\":\"" + huge + "\",\"end\":7}";
+    JSN_String out = u"old";
+    ASSERT_EQ(json.Json_WriteText(out, 1), 1);
+    ASSERT_EQ(out.StringMemory_GetLength(), int32_t(expected.size()));
+    EXPECT_TRUE(A(out) == expected);
+    JSN_Json back;
+    ASSERT_TRUE(back.Json_ReadFromString(out, 0));
+    EXPECT_TRUE(A(back.Json_WriteToString(1)) == expected);
+}
+
 TEST(JsnWriter, Files)
 {
     MemoryFiles files;

@@ -201,6 +201,23 @@ TEST_F(ProtocolLine, UnpacksZipContainers)
     EXPECT_EQ(ANW_LINE_MESSAGE, ANW_Line_Unpack(Utf8("zip 3 abc"), out));
 }
 
+// Plain ASCII with one other character at any place: the widened run and the converted rest
+// meet wherever it stands.
+TEST_F(ProtocolLine, UnpacksZipTextsWithAnOtherCharacterAnywhere)
+{
+    for (size_t at = 0; at <= 80; ++at)
+    {
+        std::string text(80, 'a');
+        for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
+        std::u16string expected(text.begin(), text.end());
+        text.insert(at, "\xC3\xA9");
+        expected.insert(at, 1, u'\u00e9');
+        MOS_StringT<24, 1> out;
+        ASSERT_EQ(ANW_LINE_CONTAINER, ANW_Line_Unpack(Utf8(ZipContainer(text)), out)) << at;
+        EXPECT_TRUE(std::u16string(out.StringMemory_GetText(), out.StringMemory_GetLength()) == expected) << at;
+    }
+}
+
 TEST_F(ProtocolLine, RefusesHostileZipContainersWithoutStopping)
 {
     std::string text(200, 'x');

@@ -39,9 +39,14 @@ bool TakeFault(FileFault operation)
 
 std::string Utf16ToUtf8(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
+    // Names are mostly ASCII: that run is copied unit by unit, the rest encoded.
+    std::size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    std::string out(ascii, '\0');
+    for (std::size_t i = 0; i < ascii; ++i) out[i] = char(text[i]);
+    if (ascii == text.size()) return out;
+    out.reserve(text.size() + text.size() / 2);
+    for (std::size_t i = ascii; i < text.size(); ++i)
     {
         std::uint32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -546,17 +551,54 @@ std::u16string CreateTempFile(std::u16string_view prefix)
     return ProgramPath(buffer.data());
 }
 
-std::optional<FileTimes> GetFileTimes(std::u16string_view name)
+namespace
 {
-    const std::string path = NativePath(name);
-    struct statx sx;
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return std::nullopt;
+bool StatxPath(const std::string& path, struct statx& sx)
+{
+    return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+}
+
+FileTimes ToFileTimes(const struct statx& sx)
+{
     FileTimes t;
     t.accessed = ToFileTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
     t.written = ToFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     t.created =
         (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : t.written;
     return t;
+}
+} // namespace
+
+std::optional<FileTimes> GetFileTimes(std::u16string_view name)
+{
+    struct statx sx;
+    if (!StatxPath(NativePath(name), sx)) return std::nullopt;
+    return ToFileTimes(sx);
+}
+
+std::optional<FileInfo> GetReadableFileInfo(std::u16string_view name)
+{
+    // The name as it stands is what NativePath keeps whenever it exists; only a name that is not
+    // found is resolved without regard to case.
+    std::string path = Utf16ToUtf8(name);
+    for (auto& c : path)
+        if (c == '\\') c = '/';
+    struct statx sx;
+    if (path.empty()) return std::nullopt;
+    if (!StatxPath(path, sx))
+    {
+        const std::string resolved = NativePath(name);
+        if (resolved == path || !StatxPath(resolved, sx)) return std::nullopt;
+        path = resolved;
+    }
+    if (!S_ISREG(sx.stx_mode)) return std::nullopt;
+    // A file of the program's own user with the owner's read bit opens for reading (the program
+    // never changes its user); any other file is left to the kernel to decide.
+    static const uid_t user = ::geteuid();
+    const bool readable = (sx.stx_uid == user && (sx.stx_mode & S_IRUSR)) ||
+                          ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
+    if (!readable) return std::nullopt;
+    return FileInfo{sx.stx_size, ToFileTimes(sx)};
 }
 
 bool SetFileTimes(std::u16string_view name, const std::uint64_t* accessed, const std::uint64_t* written)

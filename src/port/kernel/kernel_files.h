@@ -110,6 +110,15 @@ struct FileTimes
 };
 std::optional<FileTimes> GetFileTimes(std::u16string_view name);
 
+// Size and times of a regular file that the process may open for reading, in one look-up where
+// the name stands as given; nullopt for anything else.
+struct FileInfo
+{
+    std::uint64_t size = 0;
+    FileTimes times;
+};
+std::optional<FileInfo> GetReadableFileInfo(std::u16string_view name);
+
 // Sets the access and write times (null leaves one unchanged). The creation time cannot be set
 // on Linux and is ignored. True on success.
 bool SetFileTimes(std::u16string_view name, const std::uint64_t* accessed, const std::uint64_t* written);
