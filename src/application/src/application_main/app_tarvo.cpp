@@ -72,6 +72,14 @@ MOS_FileName TarvoInDataFolder(int32_t kind, const char16_t* plain)
     return OS_ToFileName(folder + plain);
 }
 
+// "data.big" beside the program file, from whatever folder the program was started.
+MOS_FileName TarvoPackFile()
+{
+    const std::u16string program = port::kernel::GetProgramFile();
+    const std::size_t cut = program.find_last_of(u"\\/");
+    return OS_ToFileName((cut == std::u16string::npos ? std::u16string() : program.substr(0, cut + 1)) + u"data.big");
+}
+
 std::u16string TarvoFullName(const MOS_FileName& name)
 {
     MOS_FileName copy(name);
@@ -177,7 +185,7 @@ Text APP_Tarvo::App_GetConnectionSetting(const char16_t* name)
     MOS_PackFile::Depot* borrowed = nullptr;
     if (pack.PackFile_GetDepotCount() == 0)
     {
-        borrowed = new MOS_PackFile::Depot(MOS_FileName("data.big"), 0x22);
+        borrowed = new MOS_PackFile::Depot(TarvoPackFile(), 0x22);
         if (!borrowed->Depot_IsOpen() || !pack.PackFile_AddDepot(borrowed))
         {
             delete borrowed;
@@ -234,7 +242,7 @@ int32_t APP_Tarvo::App_CheckSingleInstance()
 int32_t APP_Tarvo::App_OpenPack()
 {
     MOS_PackFile& pack = MOS_PackFile::GetInstance();
-    auto* depot = new MOS_PackFile::Depot(MOS_FileName("data.big"), 0x22);
+    auto* depot = new MOS_PackFile::Depot(TarvoPackFile(), 0x22);
     if (depot->Depot_GetFlags() & MOS_PackFile::Depot::FLAG_OPEN)
     {
         for (const char16_t* name : kPackedDatabases)

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -19,6 +20,9 @@ struct AppChild
 {
     pid_t pid = -1;
     std::string program = TARVO_PROGRAM;
+    std::string errorFile; // when set, standard error of the next start goes there
+    int exitCode = 0;
+    bool ended = false;
 
     // Runs a link to the program in the folder, so that the program's own folder holds no data.big.
     bool UseProgramIn(const std::string& folder)
@@ -49,26 +53,39 @@ struct AppChild
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ended = false;
         const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         return rc == 0;
+    }
+    // Whether the program ended already; its code is then in exitCode.
+    bool Ended()
+    {
+        int status = 0;
+        if (!ended && ::waitpid(pid, &status, WNOHANG) == pid)
+        {
+            ended = true;
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        }
+        return ended;
     }
     // The exit code, -signal when killed, or -1000 when it did not end in time (it is killed then).
     int Wait(int seconds = 120)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0)
+        while (!Ended())
         {
             if (std::chrono::steady_clock::now() > end)
             {
                 ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
+                ::waitpid(pid, nullptr, 0);
                 return -1000;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        return exitCode;
     }
     int Run(const std::string& folder, const std::vector<std::string>& arguments,
             const std::vector<std::string>& extraEnvironment = {})

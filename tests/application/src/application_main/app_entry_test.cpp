@@ -281,20 +281,64 @@ TEST_F(EntryChildTest, StartupCrashMarkerRemovesTheAutostartEntry)
 
 namespace
 {
-// Starts the program, waits until its start phase ended (the start-up marker is gone again), and
-// ends it with SIGTERM; the exit code.
-int EntryRunUntilStartedThenTerminate(AppChild& child, const std::string& root, const std::vector<std::string>& arguments)
+// Starts the program in the folder, waits until its start phase ended (the start-up marker is gone
+// again), and ends it with SIGTERM; the exit code (also when it ended by itself before).
+int EntryRunUntilStartedThenTerminate(AppChild& child, const std::string& root, const std::vector<std::string>& arguments,
+                                      const std::string& folder = TARVO_BUILD_DIR)
 {
     const std::string marker = root + "/data/Tarvoland/startup_crash.des";
-    if (!child.Start(TARVO_BUILD_DIR, arguments)) return -2000;
+    if (!child.Start(folder, arguments)) return -2000;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < end)
+    while (!std::filesystem::exists(marker) && !child.Ended() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    while (std::filesystem::exists(marker) && std::chrono::steady_clock::now() < end)
+    while (std::filesystem::exists(marker) && !child.Ended() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ::kill(child.pid, SIGTERM);
+    if (!child.Ended()) ::kill(child.pid, SIGTERM);
     return child.Wait();
+}
+
+// Started from a folder without data.big, the program finds its pack beside itself. Its log stays
+// in the data folder, with dated copies of the last 10 starts' logs, its configuration in the
+// configuration folder and its cache in the cache folder; the folder it was started from gets nothing.
+TEST_F(EntryChildTest, StartedFromAnyFolderRunsAndKeepsEachFileInItsFolder)
+{
+    const std::string elsewhere = m_Root + "/elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    // Eleven copies of earlier starts, oldest first, and the log of the last start.
+    const std::string data = m_Root + "/data/Tarvoland/";
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (int i = 0; i < 11; ++i)
+    {
+        const std::string copy = data + "Log_2024-01-01-00-00-00-00" + std::to_string(10 + i) + ".txt";
+        WriteText(copy, "start " + std::to_string(i));
+        std::filesystem::last_write_time(copy, past + std::chrono::minutes(i));
+    }
+    WriteText(data + "Log.txt", "the last start's log\r\n");
+    std::filesystem::last_write_time(data + "Log.txt", past + std::chrono::hours(1));
+    EXPECT_EQ(EntryRunUntilStartedThenTerminate(m_Child, m_Root, {"-nomessagebox"}, elsewhere), 0);
+    std::vector<std::string> copies;
+    std::string lastCopy;
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+    {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("Log_")) continue;
+        copies.push_back(name);
+        if (ReadText(entry.path().string()) == "the last start's log\r\n") lastCopy = name;
+    }
+    EXPECT_EQ(copies.size(), 10u);
+    EXPECT_FALSE(lastCopy.empty());
+    EXPECT_FALSE(std::filesystem::exists(data + "Log_2024-01-01-00-00-00-0010.txt"));
+    EXPECT_FALSE(std::filesystem::exists(data + "Log_2024-01-01-00-00-00-0011.txt"));
+    EXPECT_TRUE(std::filesystem::exists(data + "Log_2024-01-01-00-00-00-0012.txt"));
+    const std::string log = LogOfChild();
+    EXPECT_NE(log.find("Done."), std::string::npos) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+    EXPECT_TRUE(APP_Config::Config_IsValidFile(OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+    // The asset loader's folders (their names reach the disk in lower case).
+    EXPECT_TRUE(std::filesystem::is_directory(m_Root + "/cache/Tarvoland/cache/texture"));
+    EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/cache"));
+    EXPECT_FALSE(std::filesystem::exists(Roaming("Log.txt")));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 TEST_F(EntryChildTest, TerminationEndsThroughTheShutdownWithTheConfigurationSaved)
