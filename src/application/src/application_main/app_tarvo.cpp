@@ -1,6 +1,8 @@
 #include "application/src/application_main/app_tarvo.h"
 
 #include "application/src/application_main/app_locale.h"
+#include "application/src/application_main/app_run_phase.h"
+#include "application/src/application_main/app_sample.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_sound.h"
@@ -205,8 +207,9 @@ Text APP_Tarvo::App_GetConnectionSetting(const char16_t* name)
     return out;
 }
 
-int32_t APP_Tarvo::App_CheckSingleInstance()
+int32_t APP_Tarvo::App_CheckSingleInstance(int32_t mayStop)
 {
+    if (m_InstanceChecked) return 1;
     const int viewer = APP_Switch_IsViewer();
     std::u16string name = viewer ? u"Local\\TarvoViewer" : u"Local\\Tarvo";
     if (APP_Switch_IsMultipleInstancesAllowed())
@@ -218,14 +221,26 @@ int32_t APP_Tarvo::App_CheckSingleInstance()
         name += std::u16string(digits.begin(), digits.end());
     }
     const port::kernel::InstanceLockState state = m_Mutex.Acquire(name);
+    if (state == port::kernel::InstanceLockState::Failed && !mayStop) return 1;
+    m_InstanceChecked = 1;
     if (APP_Switch_IsDoNotTell() && viewer) return 1;
     if (state == port::kernel::InstanceLockState::AlreadyExists)
     {
         APP_ExitCode = 2;
         const std::u16string_view pipe = ANW_NamedPipe::GetPipeName(viewer);
-        const int delivered = m_SendPipeMessage ? m_SendPipeMessage(pipe, u"tarvo://ToFront()")
-                                                : OS_WIN32_SendMessageViaNamedPipe(pipe, u"tarvo://ToFront()");
-        if (delivered) return 2;
+        auto send = [this, pipe](std::u16string_view command)
+        { return m_SendPipeMessage ? m_SendPipeMessage(pipe, command) : OS_WIN32_SendMessageViaNamedPipe(pipe, command); };
+        if (send(u"tarvo://ToFront()"))
+        {
+            // The links this copy was started with are run by the copy that runs.
+            const std::vector<std::string>& arguments = APP_GetArguments();
+            for (std::size_t i = 1; i < arguments.size(); ++i)
+            {
+                const std::u16string argument = port::kernel::Utf8ToUtf16(arguments[i]);
+                if (APP_StartsWithNoCase(argument, u"tarvo:")) send(argument);
+            }
+            return 2;
+        }
         const std::u16string text = App_GetAlreadyRunningText(MOS_StringTemp(TarvoLanguageValue()),
                                                               MOS_StringTemp(App_GetConnectionSetting(u"feedbackaddress")));
         if (OS_Windows* os = OS_GetInstance()) os->OS_ShowMessageBox(0, 3, MOS_StringTemp(u"Tarvo Land"), OS_ToTemp(text));

@@ -210,7 +210,9 @@ protected:
     AppChild m_Child;
 };
 
-TEST_F(EntryChildTest, SecondInstanceBringsTheFirstToTheFrontThroughItsPipe)
+// A second copy hands its links to the first through the pipe and ends before it touches the
+// files they share: the first copy's log, its start-up marker and its autostart entry stay as they were.
+TEST_F(EntryChildTest, SecondInstanceHandsItsLinksToTheFirstAndLeavesItsFilesAlone)
 {
     struct Case
     {
@@ -218,6 +220,7 @@ TEST_F(EntryChildTest, SecondInstanceBringsTheFirstToTheFrontThroughItsPipe)
         const char16_t* pipe;
         std::vector<std::string> arguments;
     };
+    const std::string data = m_Root + "/data/Tarvoland/";
     for (const Case& c : {Case{u"Local\\Tarvo", u"\\\\.\\pipe\\tarvo", {"-nomessagebox"}},
                           Case{u"Local\\TarvoViewer", u"\\\\.\\pipe\\tarvo_viewer", {"-nomessagebox", "-viewer"}}})
     {
@@ -226,12 +229,27 @@ TEST_F(EntryChildTest, SecondInstanceBringsTheFirstToTheFrontThroughItsPipe)
         int err = 0;
         const int listener = port::kernel::LocalListen(c.pipe, err);
         ASSERT_GE(listener, 0);
-        EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, c.arguments), 2);
+        // The first copy is still starting: its log has begun and its marker is there.
+        std::filesystem::remove_all(data);
+        WriteText(data + "Log.txt", "the first copy's line\r\n");
+        WriteText(data + "startup_crash.des", "");
+        ASSERT_TRUE(m_Os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"),
+                                              MOS_StringTemp(u"\"/usr/bin/tarvo\" -autostart")));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"tarvo://EnterScene(42)", "TARVO://StartChat(b\xC3\xB6" "b)"});
+        EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, arguments), 2);
         EXPECT_EQ(Received(listener), "tarvo://ToFront()");
+        EXPECT_EQ(Received(listener), "tarvo://EnterScene(42)");
+        EXPECT_EQ(Received(listener), "TARVO://StartChat(b\xF6" "b)");
         port::kernel::LocalClose(listener);
         port::kernel::LocalUnlink(c.pipe);
-        EXPECT_NE(LogOfChild().find("Done."), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/startup_crash.des"));
+        EXPECT_EQ(ReadText(data + "Log.txt"), "the first copy's line\r\n");
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(data)) files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"Log.txt", "startup_crash.des"}));
+        MOS_StringT<24, 1> value;
+        EXPECT_TRUE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
     }
 }
 
@@ -239,10 +257,12 @@ TEST_F(EntryChildTest, SecondInstanceWhoseFirstDoesNotAnswerShowsTheBox)
 {
     port::kernel::InstanceLock first;
     ASSERT_EQ(first.Acquire(u"Local\\Tarvo"), port::kernel::InstanceLockState::Created);
+    m_Child.errorFile = m_Root + "/stderr.txt";
     EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"}), 2);
-    const std::string log = LogOfChild();
-    EXPECT_NE(log.find("Tarvo Land is already running, but does not respond."), std::string::npos) << log;
-    EXPECT_NE(log.find("terminate it via the system monitor."), std::string::npos);
+    const std::string said = ReadText(m_Child.errorFile);
+    EXPECT_NE(said.find("Tarvo Land is already running, but does not respond."), std::string::npos) << said;
+    EXPECT_NE(said.find("terminate it via the system monitor."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/Log.txt"));
 }
 
 TEST_F(EntryChildTest, NoRenderDeviceEndsWithThreeAndTheFailureText)
