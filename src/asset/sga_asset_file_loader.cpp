@@ -3,6 +3,7 @@
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "base/mos_static.h"
+#include "base/os_log.h"
 #include "files/mos_file.h"
 #include "platform/app_memorys.h"
 #include "platform/os_time.h"
@@ -444,9 +445,10 @@ void SGA_AssetFileLoader::OnRemoteFileEventImplementation(
         FileLoader_Report(*file, id);
         return;
     }
+    FileLoaderText address = file->remoteName;
+    address += file->RemoteFile_GetCacheBustingSuffix();
     FileLoaderText line("file corrupt -> use API download: ");
-    line += file->remoteName;
-    line += file->RemoteFile_GetCacheBustingSuffix();
+    line += OS_LogAddress(address);
     FileLoaderLog(RTTI_Class::LOG_WARN, "SGA_AssetFileLoader::OnRemoteFileEventImplementation", line);
 
     SGA_Asset* asset = FileLoaderAssetOf(id);

@@ -9,6 +9,7 @@
 #include "asset/sga_face_executor.h"
 #include "asset/sga_skeleton_modifier.h"
 #include "base/mos_static.h"
+#include "base/os_log.h"
 #include "base/os_string_conversion.h"
 #include "cache/mos_file_version.h"
 #include "data/dab_value.h"
@@ -446,7 +447,7 @@ void SGA_AssetLoader::OnShadowConfigFileEventImplementation(const EVS_RecordT<SG
     m_Handlers[HANDLER_SHADOW_FILE].Handler_DisconnectAll();
     SGA_File* file = m_ShadowSetupFile.Get();
     const char* method = "SGA_AssetLoader::OnShadowConfigFileEventImplementation";
-    const Text url = file ? file->m_RemoteFile.remoteName : Text();
+    const Text url = file ? OS_LogAddress(file->m_RemoteFile.remoteName) : Text();
     if (record.Arg<0>() == SGA_Asset::ASSET_LOADED)
     {
         if (!file || !SGA_VisFile::VisFile_LoadNoShadowCasters(file->File_GetLocalFileName()))
@@ -497,7 +498,7 @@ void SGA_AssetLoader::OnAssetHostSetImplementation(const EVS_RecordT<const Text*
     if (!AssetLoader_IsPlainHostName(*host))
     {
         Text text("host name dropped: ");
-        text += *host;
+        text += OS_LogAddress(*host);
         LoaderLog(RTTI_Class::LOG_WARN, "SGA_AssetLoader::OnAssetHostSetImplementation", text);
         return;
     }

@@ -7,6 +7,7 @@
 #include "asset/sga_asset_services.h"
 #include "asset/sga_skeleton_modifier.h"
 #include "base/con_array.h"
+#include "base/os_log.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
 #include "platform/os_time.h"
@@ -67,7 +68,7 @@ StatesText StatesFileText(const char* head, const NET_RemoteFile& file, bool wit
         text += file.statusText;
         text += ", file: ";
     }
-    text += file.remoteName;
+    text += OS_LogAddress(file.remoteName);
     text += " to local file: ";
     text += file.localFile.FileName_GetFullName();
     return text;

@@ -2,6 +2,7 @@
 
 #include "asset/sga_asset_services.h"
 #include "base/mos_unicode.h"
+#include "base/os_log.h"
 #include "data/dab_value.h"
 #include "data/jsn_json.h"
 #include "files/mos_file.h"
@@ -284,7 +285,7 @@ void SGA_FileUploader::FileUploader_UploadImage(const Text& address, const MOS_F
         RTTI_Class* record = GetStaticClass();
         if (record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, record))
             record->Class_Log(RTTI_Class::LOG_ERROR, "SGA_FileUploader::FileUploader_UploadImage",
-                              MOS_StringTemp(UploaderJoin(u"upload address is not https: ", address)));
+                              MOS_StringTemp(UploaderJoin(u"upload address is not https: ", OS_LogAddress(address))));
         FinishJob(job, false);
         return;
     }

@@ -20,5 +20,9 @@ template class MOS_StringMemory<char16_t, 32, 1>;
 template class MOS_StringMemory<char16_t, 256, 1>;
 template class MOS_StringMemory<char16_t, 510, 1>;
 template class MOS_StringMemory<char16_t, 1024, 1>;
+// clang up to at least version 14 instantiates the members whose constraints fail in an explicit
+// instantiation of the class; the 8-bit instances are then made where they are used.
+#if !defined(__clang__)
 template class MOS_StringMemory<char, 1024, 1>;
 template class MOS_StringMemory<char, 1024, 0>;
+#endif

@@ -2,6 +2,7 @@
 
 #include "base/mos_unicode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -110,4 +111,48 @@ OS_LogSwitchSource* OS_SetLogSwitchSource(OS_LogSwitchSource* source)
 OS_LogSwitchSource* OS_GetLogSwitchSource()
 {
     return g_switches.load(std::memory_order_acquire);
+}
+
+namespace
+{
+bool IsSchemeChar(char16_t c, bool first)
+{
+    const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return first ? letter : letter || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+}
+} // namespace
+
+std::u16string OS_LogAddress(std::u16string_view address)
+{
+    // A scheme has two characters at least, so that a drive letter is none.
+    std::size_t colon = 0;
+    while (colon < address.size() && IsSchemeChar(address[colon], colon == 0)) ++colon;
+    if (colon < 2 || colon >= address.size() || address[colon] != u':') return std::u16string(address);
+
+    std::u16string out(address.substr(0, colon + 1));
+    std::size_t at = colon + 1;
+    if (address.substr(at, 2) == u"//")
+    {
+        const std::size_t end = std::min(address.find_first_of(u"/?#", at + 2), address.size());
+        const std::u16string_view authority = address.substr(at + 2, end - at - 2);
+        const std::size_t user = authority.rfind(u'@');
+        out += u"//";
+        if (user != std::u16string_view::npos) out += u"***@";
+        out += authority.substr(user == std::u16string_view::npos ? 0 : user + 1);
+        at = end;
+    }
+    const std::size_t pathEnd = std::min(address.find_first_of(u"?#", at), address.size());
+    out += address.substr(at, pathEnd - at);
+    const std::size_t hash = std::min(address.find(u'#', pathEnd), address.size());
+    if (hash > pathEnd + 1) out += u"?***";
+    else if (hash == pathEnd + 1) out += u'?';
+    if (hash < address.size()) out += hash + 1 < address.size() ? u"#***" : u"#";
+    return out;
+}
+
+MOS_StringT<24, 1> OS_LogAddress(const MOS_StringT<24, 1>& address)
+{
+    const std::u16string shown = OS_LogAddress(
+        std::u16string_view(address.StringMemory_GetText(), static_cast<size_t>(address.StringMemory_GetLength())));
+    return MOS_StringT<24, 1>(MOS_StringTemp(shown.data(), static_cast<int32_t>(shown.size())));
 }

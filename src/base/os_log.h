@@ -7,6 +7,8 @@
 #include "base/mos_string.h"
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 class OS_LogSink
 {
@@ -46,3 +48,9 @@ public:
 
 OS_LogSwitchSource* OS_SetLogSwitchSource(OS_LogSwitchSource* source);
 OS_LogSwitchSource* OS_GetLogSwitchSource();
+
+// A web address as log lines show it: scheme, host and path as they are; the user part, the query
+// and the fragment masked ("***"), since they may carry a login. Text that does not begin with a
+// scheme (a file name, a plain word) comes back unchanged.
+std::u16string OS_LogAddress(std::u16string_view address);
+MOS_StringT<24, 1> OS_LogAddress(const MOS_StringT<24, 1>& address);

@@ -2,6 +2,7 @@
 
 #include "base/mos_static.h"
 #include "base/mos_unicode.h"
+#include "base/os_log.h"
 #include "files/mos_file.h"
 #include "platform/os_windows.h"
 #include "port/net/net_http.h"
@@ -150,7 +151,7 @@ int32_t NET_RemoteFileHandle::RemoteFileHandleBase_LoadFile()
         if (!body.empty())
         {
             line = String("not all data received for file: ");
-            line += m_RemoteFile.remoteName;
+            line += OS_LogAddress(m_RemoteFile.remoteName);
             line += ", bytes received: ";
             line += std::to_string(body.size()).c_str();
             line += ", percentage: ";
@@ -161,7 +162,7 @@ int32_t NET_RemoteFileHandle::RemoteFileHandleBase_LoadFile()
         else
         {
             line = String("zero bytes received for file: ");
-            line += m_RemoteFile.remoteName;
+            line += OS_LogAddress(m_RemoteFile.remoteName);
             m_RemoteFile.httpStatus = -1;
             m_RemoteFile.statusText = String("Empty");
         }

@@ -24,87 +24,77 @@ int NoIp6()
 }
 } // namespace
 
-// The TCP port's event sink, made and destroyed by the transport thread.
-class IPW_Transport_Client_Txt : public port::net::TcpEvents
+IPW_Transport_Client_Txt::IPW_Transport_Client_Txt(NET_Transport_Client_IPW_Txt_Thread* transport)
+    : m_Transport(transport), m_Port(this)
 {
-public:
-    explicit IPW_Transport_Client_Txt(NET_Transport_Client_IPW_Txt_Thread* transport)
-        : m_Transport(transport), m_Port(this)
-    {
-    }
+}
 
-    void OnConnected(int32_t status, std::string_view description) override
+void IPW_Transport_Client_Txt::OnConnected(int32_t status, std::string_view description)
+{
+    OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
+    if (status == 0)
     {
-        OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
-        if (status == 0)
-        {
-            m_ConnectedFlag = 1;
-            m_Transport->m_InQueue.StringQueue_Push(Text("connected"));
-            return;
-        }
-        const String text = OS_WidenBytes(description);
-        if (OS_IsLogFileActiveStatic())
-        {
-            String line =
-                Text("[ERROR] IPW_Transport_Client_Txt::FireConnected() - connect failed. Error code: ");
-            line += std::to_string(status).c_str();
-            line += " ";
-            line += text;
-            line += ", address: ";
-            line += m_Port.RemoteHost().c_str();
-            line += ":";
-            line += std::to_string(m_Port.RemotePort()).c_str();
-            MOS_LogWriteString(line);
-        }
-        m_Transport->Transport_SetReport(status, text, OS_WidenBytes(m_Port.RemoteHost()),
-                                         m_Port.RemotePort());
-        m_Transport->m_InQueue.StringQueue_Push(Text("notconnected"));
+        m_ConnectedFlag = 1;
+        m_Transport->m_InQueue.StringQueue_Push(Text("connected"));
+        return;
     }
-
-    void OnDataIn(std::span<const uint8_t> piece, bool endOfLine) override
+    const String text = OS_WidenBytes(description);
+    if (OS_IsLogFileActiveStatic())
     {
-        OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
-        m_Transport->m_BytesReceived += piece.size();
-        size_t length = 0;
-        while (length < piece.size() && piece[length] != 0) ++length;
-        m_Pending += OS_WidenBytes(std::string_view(reinterpret_cast<const char*>(piece.data()), length));
-        if (endOfLine)
-        {
-            m_Transport->m_InQueue.StringQueue_Push(m_Pending);
-            m_Pending = String();
-        }
+        String line =
+            Text("[ERROR] IPW_Transport_Client_Txt::FireConnected() - connect failed. Error code: ");
+        line += std::to_string(status).c_str();
+        line += " ";
+        line += text;
+        line += ", address: ";
+        line += m_Port.RemoteHost().c_str();
+        line += ":";
+        line += std::to_string(m_Port.RemotePort()).c_str();
+        MOS_LogWriteString(line);
     }
+    m_Transport->Transport_SetReport(status, text, OS_WidenBytes(m_Port.RemoteHost()),
+                                     m_Port.RemotePort());
+    m_Transport->m_InQueue.StringQueue_Push(Text("notconnected"));
+}
 
-    void OnDisconnected(int32_t status, std::string_view description) override
+void IPW_Transport_Client_Txt::OnDataIn(std::span<const uint8_t> piece, bool endOfLine)
+{
+    OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
+    m_Transport->m_BytesReceived += piece.size();
+    size_t length = 0;
+    while (length < piece.size() && piece[length] != 0) ++length;
+    m_Pending += OS_WidenBytes(std::string_view(reinterpret_cast<const char*>(piece.data()), length));
+    if (endOfLine)
     {
-        OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
-        m_ConnectedFlag = 0;
-        m_Transport->m_InQueue.StringQueue_Push(Text("quit"));
-        if (status != 0 && OS_IsLogFileActiveStatic())
-        {
-            String line = Text("TCP/IP disconnected type:");
-            line += std::to_string(status).c_str();
-            line += " description ";
-            line += OS_WidenBytes(description);
-            MOS_LogWriteString(line);
-        }
+        m_Transport->m_InQueue.StringQueue_Push(m_Pending);
+        m_Pending = String();
     }
+}
 
-    void OnError(int32_t code, std::string_view description) override
+void IPW_Transport_Client_Txt::OnDisconnected(int32_t status, std::string_view description)
+{
+    OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
+    m_ConnectedFlag = 0;
+    m_Transport->m_InQueue.StringQueue_Push(Text("quit"));
+    if (status != 0 && OS_IsLogFileActiveStatic())
     {
-        if (!OS_IsLogFileActiveStatic()) return;
-        String line = Text("[ERROR] IPW_Transport_Client_Txt::FireError() - code: ");
-        line += std::to_string(code).c_str();
-        line += ", description: ";
+        String line = Text("TCP/IP disconnected type:");
+        line += std::to_string(status).c_str();
+        line += " description ";
         line += OS_WidenBytes(description);
         MOS_LogWriteString(line);
     }
+}
 
-    NET_Transport_Client_IPW_Txt_Thread* m_Transport;
-    port::net::TcpPort m_Port;
-    String m_Pending;
-    uint32_t m_ConnectedFlag = 0; // under the transport's sink lock
-};
+void IPW_Transport_Client_Txt::OnError(int32_t code, std::string_view description)
+{
+    if (!OS_IsLogFileActiveStatic()) return;
+    String line = Text("[ERROR] IPW_Transport_Client_Txt::FireError() - code: ");
+    line += std::to_string(code).c_str();
+    line += ", description: ";
+    line += OS_WidenBytes(description);
+    MOS_LogWriteString(line);
+}
 
 std::unique_ptr<NET_Transport_Client_IPW_Txt>
 NET_Transport_Client_IPW_Txt::Transport_Create(const String& host, uint16_t port)

@@ -7,6 +7,7 @@
 #include "net/net_transport_client_ipw_txt.h"
 #include "platform/os_event.h"
 #include "platform/os_thread.h"
+#include "port/net/net_tcp_port.h"
 
 #include <cstdint>
 
@@ -56,4 +57,24 @@ private:
     uint16_t m_Port;
     ConnectResult m_Report;
     uint64_t m_BytesReceived = 0;
+};
+
+// The TCP port's event sink, made and destroyed by the transport thread: it queues the status lines
+// and puts the received pieces together into lines.
+class IPW_Transport_Client_Txt : public port::net::TcpEvents
+{
+public:
+    explicit IPW_Transport_Client_Txt(NET_Transport_Client_IPW_Txt_Thread* transport);
+
+    void OnConnected(int32_t status, std::string_view description) override;
+    // A piece is taken up to its first zero byte, one unit per byte; the piece that ends a line
+    // queues the line.
+    void OnDataIn(std::span<const uint8_t> piece, bool endOfLine) override;
+    void OnDisconnected(int32_t status, std::string_view description) override;
+    void OnError(int32_t code, std::string_view description) override;
+
+    NET_Transport_Client_IPW_Txt_Thread* m_Transport;
+    port::net::TcpPort m_Port;
+    MOS_StringT<24, 1> m_Pending;
+    uint32_t m_ConnectedFlag = 0; // under the transport's sink lock
 };

@@ -266,47 +266,56 @@ int32_t NET_WebRequestThread::Run()
             if (m_Requests.Stack_IsEmpty()) continue;
             next = m_Requests.Stack_Pop();
         }
-        m_Current = *next;
+        WebRequest request = *next;
         delete next;
-        m_Component->m_ResponseText = MOS_StringT<24, 1>();
-        m_Component->m_ErrorText = MOS_StringT<24, 1>();
-
-        int32_t code = 0;
-        if (m_Current.method == METHOD_GET)
-        {
-            MOS_StringT<24, 1> address = m_Current.url;
-            address += "?";
-            address += m_Current.parameters;
-            const std::string url = OS_NarrowBytes(address);
-            Thread_EnterBlocking();
-            code = http.Get(url);
-            Thread_LeaveBlocking();
-        }
-        else if (m_Current.method == METHOD_POST)
-        {
-            const std::string url = OS_NarrowBytes(m_Current.url);
-            http.SetPostData(OS_NarrowBytes(m_Current.parameters));
-            Thread_EnterBlocking();
-            code = http.Post(url);
-            Thread_LeaveBlocking();
-        }
-        else
-        {
-            PushResult(m_Current);
-            continue;
-        }
-
-        if (code != 0 || !m_Current.error.StringMemory_IsEmpty())
-        {
-            m_Current.error = MOS_StringT<24, 1>(std::to_string(code).c_str());
-            m_Current.error += " - ";
-            AppendBytes(m_Current.error, http.LastError());
-            MOS_StringT<24, 1> line("error ");
-            line += m_Current.error;
-            RequestLog(RTTI_Class::LOG_WARN, "NET_WebRequestThread::Run", line);
-        }
-        PushResult(m_Current);
-        m_Current.WebRequest_Reset();
+        WebRequestThread_Perform(request);
+        PushResult(request);
     }
     return 0;
+}
+
+void NET_WebRequestThread::WebRequestThread_Perform(WebRequest& request)
+{
+    port::net::Http& http = m_Component->m_Http;
+    m_Current = request;
+    m_Component->m_ResponseText = MOS_StringT<24, 1>();
+    m_Component->m_ErrorText = MOS_StringT<24, 1>();
+
+    int32_t code = 0;
+    if (m_Current.method == METHOD_GET)
+    {
+        MOS_StringT<24, 1> address = m_Current.url;
+        address += "?";
+        address += m_Current.parameters;
+        const std::string url = OS_NarrowBytes(address);
+        Thread_EnterBlocking();
+        code = http.Get(url);
+        Thread_LeaveBlocking();
+    }
+    else if (m_Current.method == METHOD_POST)
+    {
+        const std::string url = OS_NarrowBytes(m_Current.url);
+        http.SetPostData(OS_NarrowBytes(m_Current.parameters));
+        Thread_EnterBlocking();
+        code = http.Post(url);
+        Thread_LeaveBlocking();
+    }
+    else
+    {
+        // Returned unsent.
+        m_Current.WebRequest_Reset();
+        return;
+    }
+
+    if (code != 0 || !m_Current.error.StringMemory_IsEmpty())
+    {
+        m_Current.error = MOS_StringT<24, 1>(std::to_string(code).c_str());
+        m_Current.error += " - ";
+        AppendBytes(m_Current.error, http.LastError());
+        MOS_StringT<24, 1> line("error ");
+        line += m_Current.error;
+        RequestLog(RTTI_Class::LOG_WARN, "NET_WebRequestThread::Run", line);
+    }
+    request = m_Current;
+    m_Current.WebRequest_Reset();
 }

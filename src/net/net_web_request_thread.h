@@ -54,6 +54,10 @@ public:
     bool WebRequestThread_PopResult(WebRequest& out);
     // Sets the stop event and waits for the thread's end.
     void WebRequestThread_Stop();
+    // Performs the request on the HTTP component and fills in its response and error (a request
+    // of another method comes back unsent). The thread's work for each queued request; another
+    // thread may call it only once the request thread has ended.
+    void WebRequestThread_Perform(WebRequest& request);
 
     // Resolves "\uXXXX" escapes and the XML and numeric character entities of a reply value.
     // Any thread; uses no state. Never reads beyond the text; a value that is no Unicode

@@ -177,10 +177,13 @@ uint64_t OS_Thread::Thread_GetThreadId()
     return m_ThreadId;
 }
 
+// The blocking lock and the list of threads to delete are never destroyed: threads may still run
+// while the process exits (after a fatal stop the application's threads are not ended), and they
+// pass their blocking marks until the end.
 OS_CriticalSection* OS_Thread::GetBlockingLock()
 {
-    static MOS_Static::Node<OS_CriticalSection, 1> node;
-    return node.Node_GetInstance();
+    static auto* const node = new MOS_Static::Node<OS_CriticalSection, 1>();
+    return node->Node_GetInstance();
 }
 
 void OS_Thread::Thread_EnterBlocking()
@@ -299,8 +302,8 @@ uint32_t OS_Thread::GetCurrentThreadId()
 
 CON_Array1D<OS_Thread*, 0>* OS_Thread::GetDeferredDeleteList()
 {
-    static MOS_Static::Node<CON_Array1D<OS_Thread*, 0>, 1> node;
-    return node.Node_GetInstance();
+    static auto* const node = new MOS_Static::Node<CON_Array1D<OS_Thread*, 0>, 1>();
+    return node->Node_GetInstance();
 }
 
 void OS_Thread::Thread_DeleteWhenFinished(OS_Thread* thread)

@@ -125,6 +125,8 @@ public:
     int LogSwitchSource_GetString(const MOS_StringT<24, 1>& name, MOS_StringT<24, 1>& value) override;
 
 protected:
+    // Bit 0 log file on, 1 debugger output, 2 header written, 3 a write in progress, 4 a failed
+    // write reported.
     std::uint32_t m_LogFlags = 0;
     std::array<OS_Resource*, kResourceCount> m_Resources{};
     MOS_FileName m_LogFileName;

@@ -1,5 +1,6 @@
 // Desktop services of the platform object: clipboard, cursors, key state, message boxes, the
 // registry, process priority and opening documents.
+#include "base/os_log.h"
 #include "platform/os_registry.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_services.h"
@@ -266,7 +267,7 @@ int OS_W32DocumentOpener::Run()
     {
     case desk::OpenKind::Refused:
         OS_Log(OS_LOG_ERROR, kMethod,
-               u"Document refused (not a web address or a file of the program): " + name);
+               u"Document refused (not a web address or a file of the program): " + OS_LogAddress(name));
         return 5;
     case desk::OpenKind::Missing:
         answer = 2;
@@ -283,6 +284,6 @@ int OS_W32DocumentOpener::Run()
     }
     }
     if (const char16_t* text = OpenAnswerText(answer))
-        OS_Log(OS_LOG_WARN, kMethod, u"Document opened: " + name + text);
+        OS_Log(OS_LOG_WARN, kMethod, u"Document opened: " + OS_LogAddress(name) + text);
     return answer;
 }

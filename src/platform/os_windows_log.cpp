@@ -84,8 +84,15 @@ void OS_Windows::OS_WriteLog(const char16_t* text, std::size_t length)
     }
     bytes += port::kernel::Utf16ToUtf8(std::u16string_view(text, length));
     bytes += "\r\n";
-    if (port::kernel::AppendToFile(OS_FullName(m_LogFileName), bytes.data(), bytes.size()) && header)
-        m_LogFlags |= 4u;
+    const std::u16string file = OS_FullName(m_LogFileName);
+    const bool written = port::kernel::AppendToFile(file, bytes.data(), bytes.size());
+    if (written && header) m_LogFlags |= 4u;
+    // A log that cannot be written is said once, where the user sees it (bit 4).
+    if (!written && !(m_LogFlags & 16u))
+    {
+        m_LogFlags |= 16u;
+        port::kernel::DebugOutput("The log file cannot be written: " + port::kernel::NativePath(file));
+    }
     m_LogFlags &= ~8u;
 }
 

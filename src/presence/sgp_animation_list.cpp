@@ -15,6 +15,17 @@ SGP_Animation::~SGP_Animation()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
+void SGP_Animation::Animation_Set(int32_t animationId, int32_t templateId, const Text& assetName, const Text& name,
+                                  int32_t avatarTemplateId, int32_t atype)
+{
+    m_AnimationId = animationId;
+    m_TemplateId = templateId;
+    m_AssetName = assetName;
+    m_Name = name;
+    m_AvatarTemplateId = avatarTemplateId;
+    m_AType = atype;
+}
+
 SGP_AnimationList::SGP_AnimationList()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "data/dab_node.h"
+#include "presence/sgd_nodes.h"
 
 #include <cstdint>
-#include <string>
 
 class SGD_User;
 
@@ -14,11 +14,7 @@ class SGD_User;
 template <class T> T* SGP_FindChildById(const DAB_Node* owner, const char16_t* list, int32_t id)
 {
     const DAB_Node* parent = owner ? owner->Node_GetChild(MOS_StringTemp(list), 0) : nullptr;
-    if (!parent) return nullptr;
-    const std::string digits = std::to_string(id);
-    const std::u16string name(digits.begin(), digits.end());
-    DAB_Node* child = parent->Node_GetChild(MOS_StringTemp(name.c_str()), 0);
-    return RTTI_IsKindOf(child, T::GetStaticClass()) ? static_cast<T*>(child) : nullptr;
+    return SGD_FindChild<T>(parent, MOS_StringTemp(SGD_Decimal(id)));
 }
 
 class SGP_Roster : public DAB_Node

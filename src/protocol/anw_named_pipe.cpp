@@ -55,7 +55,7 @@ ANW_NamedPipe::~ANW_NamedPipe()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-int ANW_NamedPipe::TakeMessages(std::string& bytes)
+int ANW_NamedPipe::TakeMessages(std::string& bytes, NET_StringQueue& out)
 {
     // UTF-16LE units; a zero unit ends a message.
     size_t start = 0;
@@ -68,7 +68,7 @@ int ANW_NamedPipe::TakeMessages(std::string& bytes)
         for (size_t k = start; k < i; k += 2)
             text.StringMemory_AppendChar(static_cast<char16_t>(
                 static_cast<unsigned char>(bytes[k]) | static_cast<unsigned char>(bytes[k + 1]) << 8));
-        m_ReceivedCommands.StringQueue_Push(text);
+        out.StringQueue_Push(text);
         start = i + 2;
     }
     bytes.erase(0, start);
@@ -117,7 +117,7 @@ int32_t ANW_NamedPipe::Run()
             if (n > 0)
             {
                 bytes.append(buffer, static_cast<size_t>(n));
-                if (!TakeMessages(bytes))
+                if (!TakeMessages(bytes, m_ReceivedCommands))
                 {
                     PipeLog(RTTI_Class::LOG_ERROR, method, WithCode("Read error ", EMSGSIZE));
                     break;
@@ -130,7 +130,7 @@ int32_t ANW_NamedPipe::Run()
                 if (!bytes.empty())
                 {
                     bytes.append(2, '\0');
-                    TakeMessages(bytes);
+                    TakeMessages(bytes, m_ReceivedCommands);
                 }
                 break;
             }

@@ -28,10 +28,11 @@ public:
     // Texts waiting for the main thread.
     NET_StringQueue m_ReceivedCommands;
 
-private:
-    // Takes the complete messages out of the bytes received so far; 0 when a message is too long.
-    int TakeMessages(std::string& bytes);
+    // Moves the complete messages out of the bytes received so far into the queue; 0 when a message
+    // is too long.
+    static int TakeMessages(std::string& bytes, NET_StringQueue& out);
 
+private:
     const char16_t* m_PipeName;
     int m_Listener = -1;
     OS_Event m_StopEvent;

@@ -103,6 +103,17 @@ void DRE_Device::Device_SetLost()
     if (DeviceLost.Event_IsFireable()) DeviceLost.Event_Fire();
 }
 
+void DRE_Device::Device_SetRestored()
+{
+    {
+        OS_CriticalSectionLock<OS_CriticalSection> guard(m_StateLock);
+        if (m_State != STATE_LOST) return;
+        m_State = STATE_USABLE;
+    }
+    if (DRE_ResourceManager* manager = m_ResourceManager.Get()) manager->ResourceManager_RestoreDeviceObjects();
+    if (DeviceRestored.Event_IsFireable()) DeviceRestored.Event_Fire();
+}
+
 int32_t DRE_Device::Device_AddReport(int32_t kind, const MOS_StringT<24, 1>& a, const MOS_StringT<24, 1>& b,
                                      const MOS_StringT<24, 1>& c, int32_t skipEqual)
 {

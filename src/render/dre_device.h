@@ -78,6 +78,10 @@ public:
     int32_t Device_GetState();
     // Marks the device lost under the state lock; DeviceLost fires on the first call only.
     void Device_SetLost();
+    // After a loss, once the device objects can be made again: marks the device usable, has the
+    // main resource manager's resources make theirs again, then fires DeviceRestored. Nothing
+    // while the device is usable.
+    void Device_SetRestored();
 
     // Appends a report record while reports are enabled; with skipEqual, not when an equal one is
     // listed. 1 when appended. Any thread.

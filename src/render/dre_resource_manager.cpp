@@ -187,6 +187,14 @@ void DRE_ResourceManager::ResourceManager_ReleaseDeviceObjects()
     ResourceManager_CollectGarbage();
 }
 
+void DRE_ResourceManager::ResourceManager_RestoreDeviceObjects()
+{
+    ResourceManager_CheckThread("DRE_ResourceManager::ResourceManager_RestoreDeviceObjects");
+    CON_Array1D<RTTI_Node*, 0> resources;
+    Manager_CollectNodes(DRE_Resource::GetStaticClass(), resources);
+    for (RTTI_Node* node : resources) static_cast<DRE_Resource*>(node)->Resource_OnDeviceRestored();
+}
+
 void DRE_ResourceManager::ResourceManager_ReleaseResource(DRE_Resource* resource)
 {
     ResourceManager_CheckThread("DRE_ResourceManager::ResourceManager_ReleaseResource");

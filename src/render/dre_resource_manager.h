@@ -70,6 +70,8 @@ public:
     void ResourceManager_CollectGarbage();
     // Every resource releases its device objects; then garbage is collected. Main thread.
     void ResourceManager_ReleaseDeviceObjects();
+    // Every resource makes its device objects again (after the device came back). Main thread.
+    void ResourceManager_RestoreDeviceObjects();
     // Detaches the resource (may be null) from every holder; the next collection deletes it.
     void ResourceManager_ReleaseResource(DRE_Resource* resource);
 

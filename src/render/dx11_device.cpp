@@ -118,7 +118,7 @@ int32_t DX11_Device::Device_IsType(int32_t type) const
 
 DRE_ResourceManager* DX11_Device::Device_CreateResourceManager()
 {
-    return new DX11_ResourceManager(m_Device.get());
+    return new DX11_ResourceManager();
 }
 
 int32_t DX11_Device::CreateDevice(int32_t windowed, WindowHandle& window, int32_t width, int32_t height,
@@ -126,22 +126,14 @@ int32_t DX11_Device::CreateDevice(int32_t windowed, WindowHandle& window, int32_
 {
     RTTI_Class* cls = GetClass();
     const char* method = "DX11_Device::CreateDevice";
-    const FeatureLevel levels[] = {FeatureLevel::Level_11_0, FeatureLevel::Level_10_1, FeatureLevel::Level_10_0};
     FeatureLevel level{};
-    Result r = port::gpu::CreateDevice(levels, m_Device.put(), &level, m_Context.put());
-    if (Failed(r))
-    {
-        Log(cls, RTTI_Class::LOG_ERROR, method,
-            "Direct3D Device creation failed, error = " + std::to_string(ResultCode(r)));
-        return 0;
-    }
+    if (!MakeDevice(method, level)) return 0;
     Log(cls, RTTI_Class::LOG_INFO, method, std::string("Device created, feature level: ") + LevelName(level));
     m_ApiText = std::string("Direct3D 11 (") + LevelName(level) + ")";
     Log(cls, RTTI_Class::LOG_INFO, method,
         "Largest constant buffer: " + std::to_string(m_Device->MaxUniformBlockSize()) + " bytes");
-    // A lost or reset device is found by a present; readers stop drawing from then on.
-    m_Device->SetLostHandler([this](Result) { Device_SetLost(); });
 
+    Result r = Result::Ok;
     uint32_t qualities[33] = {};
     for (uint32_t n = 1; n <= 32; ++n)
     {
@@ -194,6 +186,60 @@ int32_t DX11_Device::CreateDevice(int32_t windowed, WindowHandle& window, int32_
         manager->ResourceManager_SetMainThreadOnly();
         Device_SetResourceManager(manager);
     }
+    return 1;
+}
+
+int32_t DX11_Device::MakeDevice(const char* method, FeatureLevel& level)
+{
+    const FeatureLevel levels[] = {FeatureLevel::Level_11_0, FeatureLevel::Level_10_1, FeatureLevel::Level_10_0};
+    Ref<Device> device;
+    Ref<DeviceContext> context;
+    const Result r = port::gpu::CreateDevice(levels, device.put(), &level, context.put());
+    if (Failed(r))
+    {
+        if (method)
+            Log(GetClass(), RTTI_Class::LOG_ERROR, method,
+                "Direct3D Device creation failed, error = " + std::to_string(ResultCode(r)));
+        return 0;
+    }
+    if (m_Device) m_Device->SetLostHandler(nullptr);
+    m_Context = std::move(context);
+    m_Device = std::move(device);
+    // A lost or reset device is found by a present; readers stop drawing from then on.
+    m_Device->SetLostHandler([this](Result) { Device_SetLost(); });
+    return 1;
+}
+
+int32_t DX11_Device::Device_Restore()
+{
+    if (Device_GetState() != STATE_LOST) return 1;
+    const char* method = "DX11_Device::Device_Restore";
+    // Nothing made on the lost device can be used again.
+    if (DRE_ResourceManager* manager = Device_GetResourceManager()) manager->ResourceManager_ReleaseDeviceObjects();
+    DX11_ReleaseSharedStates();
+    m_DepthStencilView.reset();
+    m_DepthStencil.reset();
+    m_BackBufferView.reset();
+    m_BackBuffer.reset();
+    m_SwapChain.reset();
+    m_Occluded = 0;
+
+    FeatureLevel level{};
+    const SwapChainDesc kept = m_SwapChainDesc;
+    WindowHandle window = kept.outputWindow;
+    // A device made by an earlier try whose buffers failed is kept. A failure is said once per
+    // loss: the renderer asks again every frame.
+    const bool lost = !m_Device || Failed(m_Device->RemovedReason());
+    const int32_t made = lost ? MakeDevice(m_RestoreFailureLogged ? nullptr : method, level) : 1;
+    if (!made || !ResizeDevice(kept.windowed ? 1 : 0, window, int32_t(kept.bufferDesc.width),
+                               int32_t(kept.bufferDesc.height), kept.sampleDesc.count > 1 ? 1 : 0))
+    {
+        m_RestoreFailureLogged = 1;
+        return 0;
+    }
+    m_RestoreFailureLogged = 0;
+    Log(GetClass(), RTTI_Class::LOG_INFO, method, "Device restored");
+    Device_SetRestored();
     return 1;
 }
 

@@ -36,10 +36,16 @@ public:
     void ClearBuffers(const uint8_t* colour, int32_t clearDepth);
     // 1 when the frame was handed to the window (not while occluded or lost).
     int32_t Device_Present();
+    // After a loss: lets go of every object of the lost device (the resources' device objects, the
+    // shared states, the swap chain and its buffers), makes a new device with the swap chain and
+    // buffers the old one had, and marks the device restored (Device_SetRestored). 1 when usable;
+    // 0 while it stays lost (a later call tries again).
+    int32_t Device_Restore();
     // A consistency failure before the device exists.
     port::gpu::Device* GetDeviceD3D();
     port::gpu::DeviceContext* GetContextD3D() const { return m_Context.get(); }
     port::gpu::Texture2D* GetBackBufferD3D() const { return m_BackBuffer.get(); }
+    port::gpu::SwapChain* GetSwapChainD3D() const { return m_SwapChain.get(); }
     uint32_t Device_GetSampleCount() const { return m_SampleCount; }
     // The display adapter's description as read at creation; empty before.
     const std::string& Device_GetAdapterDescription() const { return m_AdapterDescription; }
@@ -65,6 +71,9 @@ public:
 private:
     static int CheckSingleInstance();
     int32_t MakeSwapChain();
+    // Makes the device and its immediate context in place of the old ones; logs a failure under the
+    // method (none: silently).
+    int32_t MakeDevice(const char* method, port::gpu::FeatureLevel& level);
 
     port::gpu::Ref<port::gpu::Device> m_Device;
     port::gpu::Ref<port::gpu::SwapChain> m_SwapChain;
@@ -76,6 +85,7 @@ private:
     port::gpu::SwapChainDesc m_SwapChainDesc;
     uint32_t m_SampleCount = 1;
     uint32_t m_Occluded = 0;
+    uint32_t m_RestoreFailureLogged = 0;
     std::string m_AdapterDescription;
     std::string m_ApiText;
     RTTI_Reference<DX11_FrameBuffer> m_FrameBuffer;

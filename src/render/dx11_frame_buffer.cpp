@@ -96,6 +96,8 @@ void DX11_FrameBuffer::ReleaseTargets()
 int32_t DX11_FrameBuffer::Resource_ReleaseDeviceObjects()
 {
     ReleaseTargets();
+    m_SavedRenderTarget.reset();
+    m_SavedDepthStencil.reset();
     return DRE_FrameBuffer::Resource_ReleaseDeviceObjects();
 }
 

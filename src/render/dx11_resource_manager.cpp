@@ -2,6 +2,7 @@
 
 #include "render/dx11_bitmap.h"
 #include "render/dx11_debug.h"
+#include "render/dx11_device.h"
 #include "render/dx11_frame_buffer.h"
 #include "render/dx11_mesh.h"
 #include "render/dx11_particle.h"
@@ -18,9 +19,15 @@ using namespace port::gpu;
 
 RTTI_DEFINE_CLASS(DX11_ResourceManager, "DX11_ResourceManager", DRE_ResourceManager)
 
-DX11_ResourceManager::DX11_ResourceManager(Device* device) : m_Device(device)
+DX11_ResourceManager::DX11_ResourceManager()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+Device* DX11_ResourceManager::CurrentDevice()
+{
+    DX11_Device* owner = DX11_Device::GetStaticDevice();
+    return owner && owner->GetContextD3D() ? owner->GetDeviceD3D() : nullptr;
 }
 
 DX11_ResourceManager::~DX11_ResourceManager()
@@ -138,8 +145,9 @@ Texture2D* DX11_ResourceManager::CreateTextureDesc(Texture2DDesc& desc, int32_t 
         return nullptr;
     }
     Texture2D* texture = nullptr;
-    if (!m_Device) return nullptr;
-    Result r = m_Device->CreateTexture2D(desc, &texture);
+    Device* device = CurrentDevice();
+    if (!device) return nullptr;
+    Result r = device->CreateTexture2D(desc, &texture);
     if (Failed(r)) Warn(method, failure + std::to_string(ResultCode(r)));
     return texture;
 }
@@ -184,8 +192,9 @@ Buffer* DX11_ResourceManager::CreateBuffer(int32_t bytes, uint32_t bind, const c
     desc.usage = Usage::Default;
     desc.bindFlags = bind;
     Buffer* buffer = nullptr;
-    if (!m_Device) return nullptr;
-    Result r = m_Device->CreateBuffer(desc, nullptr, &buffer);
+    Device* device = CurrentDevice();
+    if (!device) return nullptr;
+    Result r = device->CreateBuffer(desc, nullptr, &buffer);
     if (Failed(r)) Warn(method, failure + std::to_string(ResultCode(r)));
     return buffer;
 }

@@ -19,8 +19,8 @@ public:
         USAGE_RENDER_TARGET = 2,
     };
 
-    // The device is not owned.
-    explicit DX11_ResourceManager(port::gpu::Device* device);
+    // Resources are made on the render device's current port device (a lost device is replaced).
+    DX11_ResourceManager();
     ~DX11_ResourceManager() override;
 
     void ResourceManager_GetMaxTextureSize(int32_t& width, int32_t& height) const override;
@@ -47,9 +47,9 @@ public:
     port::gpu::Buffer* CreateIndexBuffer(int32_t bytes);
     port::gpu::Buffer* CreateVertexBuffer(int32_t bytes);
 
-    port::gpu::Device* m_Device;
-
 private:
+    // The render device's port device; null before it exists.
+    static port::gpu::Device* CurrentDevice();
     port::gpu::Texture2D* CreateTextureDesc(port::gpu::Texture2DDesc& desc, int32_t usage, int32_t sampleCount,
                                             const char* method, const char* failure);
     port::gpu::Buffer* CreateBuffer(int32_t bytes, uint32_t bind, const char* method, const char* failure);

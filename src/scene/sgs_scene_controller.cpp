@@ -364,12 +364,12 @@ void SGS_SceneController::SceneController_CoarsenTextures(const CON_Array1D<SGS_
         if (!scene->Scene_GetLocalUser()) continue;
         if ((flags & SGS_Scene::FLAG_RECOARSEN) && scene->Scene_CameraChangedWithin(0.5f, 1, 1, 0)) continue;
         if (flags & (SGS_Scene::FLAG_GROW_IN | SGS_Scene::FLAG_GROW_IN_2)) continue;
-        const int32_t force = (flags & SGS_Scene::FLAG_RECOARSEN) ? 1 : 0;
+        int32_t changed = (flags & SGS_Scene::FLAG_RECOARSEN) ? 1 : 0;
         scene->Scene_SetFlags(flags & ~uint32_t(SGS_Scene::FLAG_RECOARSEN));
         VIS_ViewportManager* manager = VIS_ViewportManager::ViewportManager_GetInstance();
-        const int32_t mode = manager ? manager->ViewportManager_GetMode() : 0;
-        m_Coarsener.Coarsener_AdjustTextureMemoryVideo(scene->Scene_GetRenderScene(), (mode == 1 || mode == 2) ? 10 : 20,
-                                                       scene->Scene_GetRenderCount() % 251 == 0 ? 1 : 0, force);
+        m_Coarsener.Coarsener_AdjustTextureMemoryVideoForFrame(scene->Scene_GetRenderScene(),
+                                                               manager ? manager->ViewportManager_GetMode() : 0,
+                                                               scene->Scene_GetRenderCount(), changed);
         return;
     }
 }

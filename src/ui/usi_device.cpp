@@ -7,10 +7,11 @@ RTTI_DEFINE_CLASS(USI_Device, "USI_Device", RTTI_Node)
 
 namespace
 {
+// Never destroyed: a device that a fatal stop leaves in place stays reachable to the process's end.
 RTTI_Reference<USI_Device>& UsiDeviceStatic()
 {
-    static RTTI_Reference<USI_Device> reference;
-    return reference;
+    static auto* const reference = new RTTI_Reference<USI_Device>();
+    return *reference;
 }
 
 USI_Renderer* UsiCurrentRenderer()

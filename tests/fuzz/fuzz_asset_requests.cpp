@@ -2,7 +2,8 @@
 // kind (0 to 11, beyond the kinds too), the request flags and the memory stress level; the rest is
 // the name as raw UTF-16 units (lone surrogates included). A request answers null or an asset that
 // is the direct child of its kind's list under a Base64 key; a collection then deletes only what
-// is unreferenced, and the same name finds the same asset while it lives.
+// is unreferenced, and the same name finds the same asset while it lives. Each input starts from a
+// fresh database and controller, so nothing an earlier input loaded stays.
 #include "asset/sga_asset.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
@@ -75,6 +76,13 @@ struct FuzzRequestsWorld
         services.memory = &memory;
         controller->AssetController_Start();
     }
+    ~FuzzRequestsWorld()
+    {
+        SGA_AssetServices& services = SGA_GetAssetServices();
+        services.assetController = nullptr;
+        services.dataBase = nullptr;
+        services.memory = nullptr;
+    }
     DAB_Node* Make(DAB_Node* parent, const MOS_StringTemp& type, const MOS_StringTemp& name)
     {
         DAB_Node* node = factory.Node_Create(type, name, 1);
@@ -82,12 +90,6 @@ struct FuzzRequestsWorld
         return node;
     }
 };
-
-FuzzRequestsWorld& FuzzRequestsGet()
-{
-    static FuzzRequestsWorld* world = new FuzzRequestsWorld();
-    return *world;
-}
 
 bool FuzzRequestsIsKey(const MOS_StringT<24, 1>& key)
 {
@@ -107,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInit();
     if (size < 1) return 0;
-    FuzzRequestsWorld& world = FuzzRequestsGet();
+    FuzzRequestsWorld world;
     const uint8_t pick = data[0];
     const int32_t kind = pick % 12;
     const uint32_t flags = (pick & 0x40) ? SGA_Asset::REQUEST_KEEP : 0u;

@@ -49,6 +49,21 @@ inline std::u16string FuzzWiden(std::string_view s)
     return std::u16string(s.begin(), s.end());
 }
 
+// The input as two texts, split at its first NUL, each byte one unit.
+inline void FuzzSplitAtNul(const uint8_t* data, size_t size, std::u16string (&texts)[2])
+{
+    int part = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (data[i] == 0 && part == 0)
+        {
+            part = 1;
+            continue;
+        }
+        texts[part] += char16_t(data[i]);
+    }
+}
+
 inline MOS_FileName FuzzFileName(const std::string& path)
 {
     return OS_ToFileName(FuzzWiden(path));

@@ -1,5 +1,6 @@
 // Shared body of the dispatcher fuzz targets: a connection on an in-memory transport that is handed
-// each line of the input as a received message, logged in or not (first byte).
+// each line of the input as a received message. The first byte gives its state: bit 0 logged in,
+// bit 1 a move token (a reconnect, where the login replies log in again and resend the state).
 #pragma once
 
 #include "fuzz_common.h"
@@ -32,6 +33,7 @@ template <class Connection> void FuzzDispatch(const uint8_t* data, size_t size)
     connection.Marshaler_SetClock(&FuzzClock);
     connection.Marshaler_Connect(MOS_StringT<24, 1>(u"fuzz.test"), MOS_StringT<24, 1>(u"4000"), 0);
     connection.m_LoggedIn = data[0] & 1;
+    if (data[0] & 2) connection.m_MoveToken = MOS_StringT<24, 1>(u"move-token");
     // Lines as the transport hands them over: UTF-8 decoded, one message per line.
     const char* p = reinterpret_cast<const char*>(data + 1);
     const char* end = reinterpret_cast<const char*>(data + size);

@@ -13,16 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInit();
     std::u16string texts[2];
-    int part = 0;
-    for (size_t i = 0; i < size; ++i)
-    {
-        if (data[i] == 0 && part == 0)
-        {
-            part = 1;
-            continue;
-        }
-        texts[part] += char16_t(data[i]);
-    }
+    FuzzSplitAtNul(data, size, texts);
     SGD_Object item;
     item.m_ObjectId = 4711;
     item.m_OwnerId = 40;

@@ -327,3 +327,136 @@ put("fuzz_behavior_manager", "names", "- |0,0,room|1,0,SceneController\n- |0,0,r
     "- |0,0,room|1,0,BehaviorManager\n- |0,0,room|1,0,Behavior|13,1,1\n- |0,0,room|1,0,UserLeave\n"
     "- |0,0,room|1,0,a.b\n- |0,0,room|1,0,\n- |0,0,other|1,0,UserWalk\n")
 put("fuzz_behavior_manager", "odd", "x\n-\n-1 |||\n12 |1,0|0,0,room|1,0,UserWalk|6,0,garbage\n")
+
+# ---- the local pipe's byte stream: read-size seed, then UTF-16LE messages each ended by a zero unit ----
+def wide_z(text):
+    return text.encode("utf-16-le") + b"\x00\x00"
+
+
+put("fuzz_pipe_messages", "two", b"\x05" + wide_z("-url \"tarvo:room/12\"") + wide_z("-show"))
+put("fuzz_pipe_messages", "unended", b"\x11" + wide_z("-minimize") + "tarvo:open".encode("utf-16-le"))
+put("fuzz_pipe_messages", "long", b"\x02" + wide_z("x" * 600))
+put("fuzz_pipe_messages", "odd", b"\x07" + wide_z("a") + b"b")
+
+# ---- command lines: road byte, then the line (or the parameter file) as UTF-8 ----
+switches = ('tarvo -url "tarvo:room/5" -pokesize 100,70,-9223372036854775808 -debugchoreo 12 -videomode 1.5,2 '
+            '-seekchoreo dance -noversioncheck -spectatormode 2,3.5 -roomstartanim 77 -logmessages -no_ip6 '
+            '-SGA_Visual e,w -contentcreation -stealth')
+put("fuzz_command_line", "switches", b"\x04" + switches.encode())
+put("fuzz_command_line", "file", b"\x05" + b"-url tarvo:x\r\n-fullscreen\n\"-a b\" \xc3\xa9t\xc3\xa9\n")
+put("fuzz_command_line", "separators", b"\x02,;\x00-a,b;-c=1,,-d")
+put("fuzz_command_line", "numbers", b"\x04-debugchoreo --5 -roomstartanim 99999999999999999999999 -pokesize x,,7")
+
+
+# ---- the receive loop: state byte, then the server's lines ("!" unsigned) ----
+def quoted(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+download = quoted('{"error":false,"msg":{"length":3,"data64":"YWJj"}}')
+short = quoted('{"error":0,"msg":{"length":5,"data64":"YWJj"}}')
+failed = quoted('{"error":true,"msg":{"reason":"gone"}}')
+zipped_lines = zlib.compress(b"ping\ntime 5 6\n")
+receive = ["connected", "hello sv=1.2 pv=7 key=KEYPREFIX t=1700000000", "time 1700000000 5",
+           "api 0 download " + download + " n", "api 77 download " + short + " e",
+           "api 78 download " + failed + " e", "api 79 other " + quoted('{"error":false,"msg":{}}') + " n",
+           "ZIP %d %s" % (len(b"ping\ntime 5 6\n"), base64.b64encode(zipped_lines).decode()),
+           "!garbage without tag", "!12345678 bad tag", "", "ping", "erro 5 x \"text\""]
+put("fuzz_marshaler", "presence", b"\x02" + "\n".join(receive + ["auth id=5 key=abcd rc=ok name=bob",
+                                                                 "cacheb asset 3", "quit"]).encode())
+put("fuzz_marshaler", "room_move", b"\x07" + "\n".join(["connected", "hello sv=1 pv=2 key=ROOMKEY t=3",
+                                                         "auth id=1 key=k2 rc=ok", "server_move 127.0.0.1:4001 tok",
+                                                         "connected", "auth id=1 key=k3 rc=denied"]).encode())
+put("fuzz_marshaler", "logged", b"\x0a" + "\n".join(receive).encode())
+
+# ---- TCP byte stream: set-up byte, then the stream ----
+put("fuzz_tcp_lines", "lines", b"\x00" + b"connected\nline one\r\nline \x00two\n\nlast without end")
+put("fuzz_tcp_lines", "crlf_small", b"\x09" + b"abcdefghij\r\nk\r\r\n\r\nlonger than seven\r")
+put("fuzz_tcp_lines", "none", b"\x03" + bytes(range(256)))
+put("fuzz_tcp_lines", "ab_64", b"\x0e" + b"x" * 70 + b"ab" + b"yyab" + b"a" * 63 + b"b")
+
+
+# ---- web API replies: type and number byte, then the reply (fuzz_web_reply) or the raw HTTP reply ----
+def http(body, status="200 OK"):
+    return ("HTTP/1.1 %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n" % (status, len(body))
+            ).encode() + body.encode()
+
+
+policy = ('{"error":false,"msg":{"txid":17,"data":{"policy":"cG9saWN5","signature":"c2ln","aws-access-key":"AK",'
+          '"key":"u/1/a.bin","acl":"private","content-type":"application/octet-stream","bucket":"files"}}}')
+cache = ('{"error":false,"msg":{"type":"asset","version":"12","assets":[{"N":"chair","T":"1","V":"3","C":"7"},'
+         '{"N":"x","T":"-2147483649","V":"99999999999"},1,{"N":5}]}}')
+replies = [(9 + 18, policy), (11 + 36, policy), (14 + 54, policy), (14, '{"error":false,"msg":{"data":5}}'),
+           (10 + 18, '{"error":false,"msg":{"url":"https://f.test/a.bin"}}'), (13 + 54, '{"error":true}'),
+           (1, cache), (1, '{"error":false,"msg":{"type":"asset","version":"1"}}'), (12, '{"error":false}')]
+for i, (pick, body) in enumerate(replies):
+    put("fuzz_web_reply", "reply_%02d" % i, bytes([pick]) + body.encode())
+    put("fuzz_web_request", "reply_%02d" % i, bytes([pick | (0x80 if i % 2 else 0)]) + http(body))
+put("fuzz_web_request", "error_status", b"\x01" + http('{"error":true}', "500 Internal Server Error"))
+put("fuzz_web_request", "chunked", b"\x81" + b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+    b"7\r\n{\"error\r\n9\r\n\":false}\r\n0\r\n\r\n")
+
+# ---- database files: reading byte, then a DES file of node records ----
+for name in ("dab-connection.des", "dab-sound.des", "dab-config.des"):
+    with open(os.path.join(here, "..", "..", "content", name), "rb") as f:
+        put("fuzz_database", name, b"\x01" + f.read())
+values = ('[n0]\n{\nt = "dab_node"\nn = "config"\n'
+          '[n0]\n{\nt = "dab_s32"\nn = "count"\nd0 = "-2147483648"\nd1 = "99999999999"\n}\n'
+          '[n1]\n{\nt = "dab_f32"\nn = "scale"\nd0 = "1e39"\nd1 = "nan"\n}\n'
+          '[n2]\n{\nt = "dab_u64"\nn = "big"\nd0 = "18446744073709551616"\n}\n'
+          '[n3]\n{\nt = "dab_vector3"\nn = "at"\nd0 = "1, 2, 3"\nd1 = "x"\n}\n'
+          '[n4]\n{\nt = "dab_url"\nn = "home"\nd0 = "https://h.test/a?b=1#c"\n}\n'
+          '[n5]\n{\nt = "dab_email"\nn = "mail"\nd0 = "a@b.test"\nd1 = "@@"\n}\n'
+          '[n6]\n{\nt = "dab_datetime"\nn = "when"\nd0 = "2024-02-30 25:61:61"\n}\n'
+          '[n7]\n{\nt = "dab_ref"\nn = "link"\nd0 = "config.count"\n}\n'
+          '[n8]\n{\nt = "dab_string"\nn = "stamped"\nd0 = "ts:1000:value"\nd1 = "te:99999999999999999999:x"\n}\n'
+          '[n9]\n{\nt = "no_such_class"\nn = "odd"\n}\n}\n')
+put("fuzz_database", "values", b"\x03" + values.encode())
+
+# ---- the user's files: file byte, then the content ----
+put("fuzz_user_files", "config", b"\x00" + values.encode())
+put("fuzz_user_files", "token", b"\x01" + b'[data]\n{\ntoken = "abc123"\n}\n')
+put("fuzz_user_files", "token_without_data", b"\x01" + b'[other]\n{\n}\n')
+registry = ('[Entry0]\n{\nRoot = "80000001"\nKey = "Software\\\\Tarvoland"\nName = "Language"\nValue = "de\\\\x01"\n}\n'
+            '[Entry1]\n{\nRoot = "zz"\nKey = "a"\nName = "b"\nValue = "c"\n}\n')
+put("fuzz_user_files", "registry", b"\x02" + b"\xff\xfe" + registry.encode("utf-16-le"))
+
+
+def crash_string(text):
+    return u32(len(text)) + text.encode("utf-16-le")
+
+
+put("fuzz_user_files", "crash0", b"\x03" + crash_string("OS_Windows::OS_Windows()") + crash_string("stop") +
+    crash_string("0.1.0.0 12:00") + u32(3))
+put("fuzz_user_files", "crash1_short", b"\x07" + u32(0xFFFFFFFF) + b"ab")
+
+# ---- dropped data: kind byte (begin, file, text, complete; bit 2 a second window), texts up to a zero ----
+put("fuzz_drop", "mixed", b"\x00" + b"\x01/home/u/pictures/a.png\x00" + b"\x01https://tarvo.test/room/5\x00" +
+    b"\x02Hello \xc3\xa9\x00" + b"\x01relative/name\x00" + b"\x03")
+put("fuzz_drop", "lone_items", b"\x02text alone\x00" + b"\x05/tmp/x\x00" + b"\x01a://\x00\x07")
+
+# ---- asset packages: kind (bits 0-1) + container (bits 2-3) + picture (bits 4-5), then the file ----
+vis = b'[visual]\n{\nrenderorder = 2\ntrans = 1, 2, 3\nmaterial0 = "wood"\n}\n'
+put("fuzz_asset_package", "visual.rar", b"\x04" + rar([(b"fuzz.vis", vis), (b"wood.png", png(2, 2))]))
+put("fuzz_asset_package", "file.rar", b"\x06" + rar([(b"a.bin", b"data"), (b"b.png", png(3, 1))]))
+put("fuzz_asset_package", "texture.png", b"\x0b" + png(4, 4))
+put("fuzz_asset_package", "texture.dds", b"\x1b" + dds_header(8, 8, 4) + bytes(range(56)))
+put("fuzz_asset_package", "texture.tga", b"\x2b" + tga)
+put("fuzz_asset_package", "file.bin", b"\x0a" + b"plain bytes")
+# A reply whose first header line is folded, after an ordinary one (libcurl 7.88 read freed memory on a
+# reused handle).
+put("fuzz_web_request", "folded_first_header", b"\x8e" + b"HTTP/1.1 200\n K\rOContent-Type: application/json\r\n"
+    b"Content-Length: 14\r\n\r\n{\"error\":true}")
+# Login replies on a reconnect (a move token): logged in again, or refused.
+put("fuzz_presence", "login_again", b"\x03" + b"auth id=5 key=abcd rc=ok name=bob dname=\"Bob B\"\nauths id=5 rc=denied")
+put("fuzz_room", "login_again", b"\x03" + b"auth id=1 key=k2 rc=ok\nauths id=1 key=k3 rc=no")
+# ---- avatar attachment strings: two strings split at a NUL, applied one after the other ----
+def b64(text):
+    return base64.b64encode(text.encode("utf-8")).decode()
+
+
+put("fuzz_visual_attachments", "outfit", "hair=hair-01,hairId=11,hatM=" + b64('{"color":{"r":1}}') + ",hat=hat-01,"
+    "hatT=" + b64('{"label":{}}') + ",coatId= -12,coat=coat-01")
+put("fuzz_visual_attachments", "replace", "hair=hair-01,hat=hat-01,hatId=5\0hat=hat-01,hatId=6,shoes=shoes-01")
+put("fuzz_visual_attachments", "hostile", "==,=x,a.b=x,#c=y,:d=z,hairM=//79,hair=h,Id=1,M=" + b64("x") +
+    ",eId=123456789012345678901234567890,e=e-01,fId=--12,f===,,g=not reached")

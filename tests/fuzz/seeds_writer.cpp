@@ -159,7 +159,8 @@ void MeshVertex(Bytes& out, float x, float y, int32_t source, uint16_t bone)
     Append(out, uint16_t(65535));
 }
 
-void Meshes()
+// The mesh seeds; the fragment form's bytes.
+Bytes Meshes()
 {
     // The fragment form: one fragment of one triangle, its material, two bone names.
     Bytes msb;
@@ -196,6 +197,26 @@ void Meshes()
     Put("fuzz_mesh", "text", text, 2);
     std::string error;
     Put("fuzz_mesh", "binary_des", Pack_DesToBinary(text, error), 3);
+    return msb;
+}
+
+// Visual and avatar packages as downloaded: ".pakc" depots of the files below "fuzz.vis/".
+void AssetPackages(const Bytes& msb)
+{
+    const std::string vis = "[visual]\n{\nrenderorder = 2\ntrans = 1, 2, 3\nrot = 0, 0, 90\n}\n"
+                            "[coveredslots]\n{\nslot0 = \"hat\"\n}\n";
+    const std::string material = "{\"Material0\":{\"Base\":{\"MaterialName\":\"a\"}}}";
+    const PackOptions options;
+    const std::vector<PackItem> binary = {{"fuzz.vis/fuzz.vis", Text(vis)},
+                                          {"fuzz.vis/fuzz.msb", msb},
+                                          {"fuzz.vis/fuzz.brh", Text(kSkeleton)},
+                                          {"fuzz.vis/fuzz.mat", Text(material)}};
+    Put("fuzz_asset_package", "visual_msb", Pack_Build(binary, options), 0x00);
+    Put("fuzz_asset_package", "avatar_msb", Pack_Build(binary, options), 0x01);
+    const std::vector<PackItem> text = {{"fuzz.vis/fuzz.vis", Text(vis)}, {"fuzz.vis/fuzz.msh", Text(MeshText())}};
+    Put("fuzz_asset_package", "visual_msh", Pack_Build(text, options), 0x00);
+    const std::vector<PackItem> files = {{"fuzz.bin/a.bin", Text("alpha")}, {"fuzz.bin/b.des", Text("[x]\n{\n}\n")}};
+    Put("fuzz_asset_package", "files", Pack_Build(files, options), 0x02);
 }
 
 void Skeletons()
@@ -312,7 +333,7 @@ int main(int argc, char** argv)
     Envelopes();
     Depots();
     Indexes();
-    Meshes();
+    AssetPackages(Meshes());
     MaterialRecords();
     Skeletons();
     Animations();

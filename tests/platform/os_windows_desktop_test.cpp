@@ -259,4 +259,39 @@ TEST_F(DesktopFixture, DocumentOpenerRefusesAndReports)
     EXPECT_TRUE(Logged("No file name given."));
 }
 
+// An address that carries the auto-login in its query: the log shows its scheme, host and path.
+TEST_F(DesktopFixture, DocumentOpenerLogsAddressesWithoutTheirQueryOrFragment)
+{
+    // No program to open with on the path: the opener answers "no application" and logs the address.
+    const char* given = std::getenv("PATH");
+    const std::string path = given ? given : "";
+    fs::create_directories(root + "/nobin");
+    ::setenv("PATH", (root + "/nobin").c_str(), 1);
+    struct Case
+    {
+        std::u16string address;
+        int answer;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {u"https://www.example.com/land/page?lu=7&lt=proof1&ls=s&lm=m#proof2", 31,
+         "Document opened: https://www.example.com/land/page?***#*** - There is no application"},
+        {u"https://www.example.com/a b?lt=proof1", 5,
+         "Document refused (not a web address or a file of the program): https://www.example.com/a b?***"},
+        {u"javascript:alert(1)?lt=proof1#proof2", 5,
+         "Document refused (not a web address or a file of the program): javascript:alert(1)?***#***"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shown);
+        MOS_FileName file;
+        file.FileName_Set(OS_ToTemp(c.address));
+        OS_W32DocumentOpener opener(file, os->OS_GetOpenableFolders());
+        EXPECT_EQ(opener.Run(), c.answer);
+        EXPECT_TRUE(Logged(c.shown));
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    for (const std::string& line : log->m_Lines) EXPECT_EQ(line.find("proof"), std::string::npos) << line;
+}
+
 } // namespace

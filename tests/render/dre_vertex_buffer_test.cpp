@@ -215,7 +215,7 @@ TEST_F(GeometryBuffers, LimitsOfTheManager)
     EXPECT_EQ(t.TriangleBuffer_Resize(0x7FFFFFFF), 0); // more bytes than a buffer holds
 
     // The device's manager takes meshes of any size.
-    DX11_ResourceManager device(nullptr);
+    DX11_ResourceManager device;
     DRE_Geometry* mesh = device.ResourceManager_GetGeometry(Name("mesh"), 2);
     EXPECT_EQ(mesh->Geometry_Resize(DRE_Mesh::MeshVertexAnimated::GetStaticPrototype(), 100000, 200000), 1);
     EXPECT_EQ(mesh->Geometry_GetTriangleBuffer()->TriangleBuffer_GetCount(), 200000);

@@ -290,6 +290,71 @@ TEST_F(RenderDevice, ALostDeviceStopsPresentingAndTellsOnce)
     EXPECT_EQ(texture->Resource_Prepare(), 0);
 }
 
+TEST_F(RenderDevice, ALostDeviceComesBackWithTheResourcesOfItsManager)
+{
+    Create();
+    Counter lost, restored;
+    ASSERT_EQ(EVS_Connect(m_Device->DeviceLost, m_Device.get(), &lost, lost.m_Handler, &Counter::OnLost), 1);
+    ASSERT_EQ(EVS_Connect(m_Device->DeviceRestored, m_Device.get(), &restored, restored.m_Handler, &Counter::OnLost),
+              1);
+    // A white texture of the main manager with its device copy.
+    PIG_Bitmap32 white;
+    white.Reconstruct(4, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) white.Bitmap_At(x, y) = {255, 255, 255, 255};
+    auto* texture = static_cast<DX11_Texture*>(
+        m_Device->Device_GetResourceManager()->ResourceManager_GetTexture(MOS_StringT<24, 1>("white"), 1));
+    RTTI_Reference<DRE_Texture> held;
+    held = texture; // in use, as a drawn visual's texture is
+    texture->m_Flags = uint32_t(DRE_Texture::SOURCE_BITMAP) << 8;
+    texture->Texture_AllocateMipMapChains(1);
+    ASSERT_EQ(texture->Texture_GetChain(0)->MipMapChain_CreateFromBitmap(white), 1);
+    texture->m_Flags |= DRE_Texture::FLAG_LOADED;
+    ASSERT_EQ(texture->Resource_Prepare(), 1);
+    ASSERT_TRUE(texture->m_Texture);
+    Ref<Device> old;
+    *old.put() = m_Device->GetDeviceD3D();
+    old->AddRef();
+
+    LogCapture log;
+    old->InjectLoss(Result::DeviceReset);
+    EXPECT_EQ(m_Device->Device_Present(), 0);
+    EXPECT_EQ(lost.m_Count, 1);
+    // While no device can be made it stays lost, says so once, and keeps nothing of the old one.
+    port::gpu::InjectCreateDeviceFailure(Result::Fail);
+    EXPECT_EQ(m_Device->Device_Restore(), 0);
+    EXPECT_EQ(m_Device->Device_Restore(), 0);
+    port::gpu::InjectCreateDeviceFailure(Result::Ok);
+    EXPECT_EQ(m_Device->Device_GetState(), DRE_Device::STATE_LOST);
+    EXPECT_FALSE(texture->m_Texture);
+    EXPECT_EQ(std::count(log.m_Lines.begin(), log.m_Lines.end(),
+                         "[ERROR] DX11_Device::Device_Restore() - Direct3D Device creation failed, error = -2147467259"),
+              1)
+        << ::testing::PrintToString(log.m_Lines);
+    EXPECT_EQ(restored.m_Count, 0);
+
+    EXPECT_EQ(m_Device->Device_Restore(), 1);
+    EXPECT_EQ(m_Device->Device_GetState(), DRE_Device::STATE_USABLE);
+    EXPECT_EQ(restored.m_Count, 1);
+    ASSERT_NE(m_Device->GetDeviceD3D(), old.get());
+    EXPECT_EQ(m_Device->GetDeviceD3D()->RemovedReason(), Result::Ok);
+    // The manager's texture has its device copy again, with its picture.
+    ASSERT_TRUE(texture->m_Texture);
+    PIG_Bitmap32 back;
+    ASSERT_EQ(m_Device->Device_ReadTextureRows(texture->m_Texture.get(), 0, 3, 4, 4, 0, &back), 1);
+    EXPECT_EQ(At(back, 2, 2), (Pixel{255, 255, 255, 255}));
+    // The back buffer takes drawing and presents again; the old device goes last.
+    Clear(0, 255, 0, 255);
+    PIG_Bitmap32 screen;
+    ASSERT_EQ(m_Device->Device_ReadRectangle({0, 0}, {0, 0}, &screen), 1);
+    EXPECT_EQ(screen.Bitmap_GetSize(), (PIG_Point{kW, kH}));
+    EXPECT_EQ(At(screen, kW - 1, kH - 1), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(m_Device->Device_Present(), 1);
+    old.reset();
+    EXPECT_EQ(m_Device->Device_Restore(), 1);
+    EXPECT_EQ(restored.m_Count, 1);
+}
+
 TEST_F(RenderDevice, TheMainManagerDeletesAtTheNextFrame)
 {
     Create();

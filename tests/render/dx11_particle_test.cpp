@@ -168,7 +168,8 @@ TEST_F(ParticleDrawing, TheFullBatchDrawsAtOnceAndFlushDrawsTheRest)
 TEST_F(ParticleDrawing, BlendTypesAndTheirAlphaThresholds)
 {
     DX11_Particle* p = Make("blend");
-    // Half-transparent red over blue. Opaque drawing drops texels under the alpha 196.
+    // Half-transparent red over blue. No blend type alpha-tests: opaque drawing keeps a texel of
+    // alpha 0.5 and writes it unblended.
     struct Case
     {
         int32_t type;
@@ -176,7 +177,7 @@ TEST_F(ParticleDrawing, BlendTypesAndTheirAlphaThresholds)
         Rgb centre;
     };
     const Case cases[] = {
-        {0, 0.5f, {0, 0, 255}},   {0, 0.8f, {255, 0, 0}},   {1, 0.5f, {128, 0, 128}}, {2, 0.5f, {255, 0, 128}},
+        {0, 0.5f, {255, 0, 0}},   {0, 0.0f, {255, 0, 0}},   {1, 0.5f, {128, 0, 128}}, {2, 0.5f, {255, 0, 128}},
         {3, 0.5f, {128, 0, 255}}, {4, 0.5f, {255, 0, 255}}, {5, 0.5f, {255, 0, 0}},   {-1, 0.5f, {255, 0, 0}},
         {1, 0.0f, {0, 0, 255}},
     };

@@ -133,7 +133,7 @@ TEST(VertexDeclaration, UndefinedFormatsAreLoggedOnceAndKeepTheElements)
 
 TEST(VertexDeclaration, BuffersShareTheDeclarationOfTheirExportFormat)
 {
-    DX11_ResourceManager manager(nullptr);
+    DX11_ResourceManager manager;
     DRE_Geometry* a = manager.ResourceManager_GetGeometry(Name("a"), 2);
     DRE_Geometry* b = manager.ResourceManager_GetGeometry(Name("b"), 2);
     ASSERT_EQ(a->Geometry_Resize(DRE_Mesh::MeshVertexRigid::GetStaticPrototype(), 3, 1), 1);
@@ -251,7 +251,7 @@ using VertexDeclarationDraw = DeviceTest;
 TEST_F(VertexDeclarationDraw, EveryLayoutDeliversTheVertexBytes)
 {
     Create();
-    DX11_ResourceManager manager(m_Device->GetDeviceD3D());
+    DX11_ResourceManager manager;
     Ref<PixelShader> ps;
     ASSERT_EQ(m_Device->GetDeviceD3D()->CreatePixelShader(Code("#version 450\n"
                                                                "layout(location = 0) in vec4 colour;\n"

@@ -120,9 +120,18 @@ protected:
             SceneTestRecord(1, "sgs_logic", "logic") +
             SceneTestRecord(2, "sgs_visual", "visual",
                             SceneTestRecord(0, "dab_s32", "fromtemplate", "d0 = 1\n"));
+        // The data templates that the presence records make their children from.
+        const std::string data =
+            SceneTestRecord(1, "dab_node", "data",
+                            SceneTestRecord(0, "dab_node", "template",
+                                            SceneTestRecord(0, "sgd_object", "object") +
+                                                SceneTestRecord(1, "sgd_visual", "visual"))) +
+            SceneTestRecord(2, "dab_node", "dab",
+                            SceneTestRecord(0, "dab_node", "template", SceneTestRecord(0, "dab_node", "node")));
         const std::string text = SceneTestRecord(0, "dab_node", "scene",
                                                  SceneTestRecord(0, "dab_node", "template", templates) +
-                                                     SceneTestRecord(1, "dab_node", "scenes"));
+                                                     SceneTestRecord(1, "dab_node", "scenes")) +
+                                 data;
         m_Folder = std::filesystem::temp_directory_path() / ("tarvo_scene_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Folder);
         const std::filesystem::path file = m_Folder / "scene.des";

@@ -260,3 +260,29 @@ MAT_Vector2 SGA_Poke::Poke_GetSize() const
     const Data* data = Poke_GetData();
     return data ? MAT_Vector2{data->m_Size[0], data->m_Size[1]} : MAT_Vector2{0.0f, 0.0f};
 }
+
+const PIG_Bitmap32* SGA_Poke::Poke_GetPicture() const
+{
+    const Data* data = Poke_GetData();
+    return data ? &data->m_Picture : nullptr;
+}
+
+SGA_Visual* SGA_Poke::Poke_GetVisualAsset() const
+{
+    const Data* data = Poke_GetData();
+    return data ? data->m_Model.Get() : nullptr;
+}
+
+DAB_Node* SGA_Poke::Poke_GetSound() const
+{
+    const Data* data = Poke_GetData();
+    return data ? data->m_Sample.SampleHolder_Get() : nullptr;
+}
+
+bool SGA_Poke::Poke_HasContent() const
+{
+    const PIG_Bitmap32* picture = Poke_GetPicture();
+    if (picture && int64_t(picture->Bitmap_GetWidth()) * picture->Bitmap_GetHeight() > 0) return true;
+    if (!Poke_GetModelName().StringMemory_IsEmpty() && Poke_GetVisualAsset()) return true;
+    return Poke_GetSound() != nullptr;
+}

@@ -106,4 +106,12 @@ public:
     const Text& Poke_GetModelName() const;
     // The size, or (0, 0) while the asset is not loaded.
     MAT_Vector2 Poke_GetSize() const;
+    // The picture of the loaded data; null while the asset has none.
+    const PIG_Bitmap32* Poke_GetPicture() const;
+    // The model visual the loaded data refers to; null when none.
+    SGA_Visual* Poke_GetVisualAsset() const;
+    // The sound sample node the loaded data holds; null when none.
+    DAB_Node* Poke_GetSound() const;
+    // True with a picture of some pixels, with a model name and its visual, or with a sound.
+    bool Poke_HasContent() const;
 };

@@ -48,6 +48,13 @@ bool WindowDriverEmulates()
     return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+// The offscreen driver's OpenGL surface keeps the size its window was made with.
+bool WindowSurfaceKeepsFirstSize()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "offscreen") == 0;
+}
+
 void WindowBorders(SDL_Window* sdl, int& top, int& left, int& bottom, int& right)
 {
     if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
@@ -123,9 +130,21 @@ WindowHandle CreateAppWindow(std::u16string_view title, int left, int top, int w
 {
     if (!StartVideo()) return 0;
     const std::string title8 = kernel::Utf16ToUtf8(title);
-    SDL_Window* sdl = SDL_CreateWindow(title8.c_str(), left, top, std::max(width, 1), std::max(height, 1),
+    // Where the surface cannot follow the window, it is made as large as the display (or as asked,
+    // when larger), so that maximizing, restoring and resizing within the display keep the whole
+    // window drawn; the window then takes the size asked.
+    int madeWidth = std::max(width, 1), madeHeight = std::max(height, 1);
+    SDL_Rect display;
+    if (openGl && WindowSurfaceKeepsFirstSize() && SDL_GetDisplayBounds(0, &display) == 0)
+    {
+        madeWidth = std::max(madeWidth, display.w);
+        madeHeight = std::max(madeHeight, display.h);
+    }
+    SDL_Window* sdl = SDL_CreateWindow(title8.c_str(), left, top, madeWidth, madeHeight,
                                        (openGl ? SDL_WINDOW_OPENGL : 0) | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!sdl) return 0;
+    if (madeWidth != std::max(width, 1) || madeHeight != std::max(height, 1))
+        SDL_SetWindowSize(sdl, std::max(width, 1), std::max(height, 1));
     const WindowHandle window = SDL_GetWindowID(sdl);
     WindowRecord& rec = g_windowRecords[window];
     rec = WindowRecord{};

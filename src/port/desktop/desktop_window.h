@@ -52,7 +52,9 @@ struct WindowPlacement
 // Creates a resizable window, hidden until shown, at the outer rectangle given (raised to the
 // minimum size that the procedure answers to the size query), with an OpenGL surface unless
 // openGl is false (tests of the window alone). 0 when SDL cannot make it. Owned by the caller:
-// DestroyAppWindow.
+// DestroyAppWindow. The offscreen driver's surface keeps its first size: there it is made as large
+// as the display (or the size asked, when larger), so that every size up to that is drawn whole.
+// Drawing goes to the lower left of such a surface, where OpenGL has the window's origin.
 WindowHandle CreateAppWindow(std::u16string_view title, int left, int top, int width, int height, WindowProc proc,
                              bool openGl = true);
 // Sends the destroy message to the procedure and closes the window. Null handles are ignored.

@@ -293,7 +293,7 @@ void DeviceContext::OMSetBlendState(BlendState* state, const float blendFactor[4
 
 void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4])
 {
-    if (!view) return;
+    if (!view || !device_->Live()) return;
     Change(state_->gl.colorMask, GLint(ColorWrite::All),
            [](GLint) { gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
     state_->blendDirty = true;
@@ -303,7 +303,7 @@ void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float co
 void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
                                           uint8_t stencil)
 {
-    if (!view) return;
+    if (!view || !device_->Live()) return;
     state_->depthDirty = true;
     Change(state_->gl.depthMask, 1, [](GLint) { gl::DepthMask(GL_TRUE); });
     Change(state_->gl.stencilMask, 0xFF, [](GLint) { gl::StencilMask(0xFF); });
@@ -323,7 +323,7 @@ void DeviceContext::UpdateSubresource(Resource* resource, uint32_t subresource, 
                                       uint32_t rowPitch, uint32_t depthPitch)
 {
     (void)depthPitch;
-    if (!resource || !data) return;
+    if (!resource || !data || !device_->Live()) return;
     if (resource->GetKind() == Resource::Kind::Buffer)
     {
         Buffer* b = static_cast<Buffer*>(resource);
@@ -534,7 +534,7 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
 {
     State& s = *state_;
     if (s.topology != PrimitiveTopology::TriangleList || !s.indexBuffer || !s.layout || !s.vertexShader ||
-        indexCount == 0)
+        indexCount == 0 || !device_->Live())
         return;
     Apply();
     bool wide = s.indexFormat == Format::R32_UINT;
@@ -555,7 +555,7 @@ static GLuint ReadFramebuffer(GLuint name)
 void DeviceContext::CopyResource(Resource* destination, Resource* source)
 {
     if (!destination || !source || destination->GetKind() != Resource::Kind::Texture2D ||
-        source->GetKind() != Resource::Kind::Texture2D)
+        source->GetKind() != Resource::Kind::Texture2D || !device_->Live())
         return;
     Texture2D* dst = static_cast<Texture2D*>(destination);
     Texture2D* src = static_cast<Texture2D*>(source);
@@ -602,7 +602,8 @@ void DeviceContext::ResolveSubresource(Resource* destination, uint32_t dstSubres
 {
     (void)format;
     if (!destination || !source || destination->GetKind() != Resource::Kind::Texture2D ||
-        source->GetKind() != Resource::Kind::Texture2D || dstSubresource != 0 || srcSubresource != 0)
+        source->GetKind() != Resource::Kind::Texture2D || dstSubresource != 0 || srcSubresource != 0 ||
+        !device_->Live())
         return;
     Texture2D* dst = static_cast<Texture2D*>(destination);
     Texture2D* src = static_cast<Texture2D*>(source);
@@ -623,6 +624,19 @@ void DeviceContext::PresentBlit(Texture2D* source, int width, int height)
     // The window's rows run bottom to top; our images run top to bottom.
     gl::BlitNamedFramebuffer(source->readFramebuffer_, 0, 0, 0, w, h, 0, height, width, 0,
                              GL_COLOR_BUFFER_BIT, (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
+}
+
+void DeviceContext::ReadWindow(int width, int height, std::uint8_t* out)
+{
+    // The front buffer holds what a double-buffered window shows; a single-buffered surface has one.
+    GLint doubled = 0;
+    gl::GetNamedFramebufferParameteriv(0, GL_DOUBLEBUFFER, &doubled);
+    gl::NamedFramebufferReadBuffer(0, doubled ? GL_FRONT : GL_BACK);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    if (state_) state_->framebufferDirty = true;
 }
 
 Result DeviceContext::Map(Resource* resource, uint32_t subresource, MapKind kind, uint32_t flags,

@@ -122,7 +122,7 @@ Buffer::Buffer(Device* device, const BufferDesc& desc)
 Buffer::~Buffer()
 {
     device_->ForgetBuffer(serial_);
-    gl::DeleteBuffers(1, &name_);
+    if (device_->Live()) gl::DeleteBuffers(1, &name_);
 }
 
 Texture2D::Texture2D(Device* device, const Texture2DDesc& desc)
@@ -164,11 +164,12 @@ Texture2D::Texture2D(Device* device, const Texture2DDesc& desc)
 
 Texture2D::~Texture2D()
 {
-    if (readFramebuffer_) gl::DeleteFramebuffers(1, &readFramebuffer_);
+    const bool live = device_->Live();
+    if (readFramebuffer_ && live) gl::DeleteFramebuffers(1, &readFramebuffer_);
     if (name_)
     {
         device_->ForgetTexture(name_);
-        gl::DeleteTextures(1, &name_);
+        if (live) gl::DeleteTextures(1, &name_);
     }
 }
 
@@ -182,7 +183,7 @@ RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, const Ren
 
 RenderTargetView::~RenderTargetView()
 {
-    gl::DeleteFramebuffers(1, &framebuffer_);
+    if (device_->Live()) gl::DeleteFramebuffers(1, &framebuffer_);
     texture_->Release();
 }
 
@@ -204,7 +205,7 @@ DepthStencilView::DepthStencilView(Device* device, Texture2D* texture, const Dep
 
 DepthStencilView::~DepthStencilView()
 {
-    gl::DeleteFramebuffers(1, &framebuffer_);
+    if (device_->Live()) gl::DeleteFramebuffers(1, &framebuffer_);
     texture_->Release();
 }
 
@@ -235,7 +236,7 @@ ShaderResourceView::~ShaderResourceView()
     if (name_ != texture_->name_)
     {
         device_->ForgetTexture(name_);
-        gl::DeleteTextures(1, &name_);
+        if (device_->Live()) gl::DeleteTextures(1, &name_);
     }
     texture_->Release();
 }
@@ -321,7 +322,7 @@ SamplerState::SamplerState(Device* device, const SamplerDesc& desc) : Object(dev
 
 SamplerState::~SamplerState()
 {
-    gl::DeleteSamplers(1, &name_);
+    if (device_->Live()) gl::DeleteSamplers(1, &name_);
 }
 
 InputLayout::InputLayout(Device* device, std::vector<Attribute> attributes)
@@ -332,7 +333,8 @@ InputLayout::InputLayout(Device* device, std::vector<Attribute> attributes)
 
 InputLayout::~InputLayout()
 {
-    for (auto& [streams, vao] : vertexArrays_) gl::DeleteVertexArrays(1, &vao);
+    if (device_->Live())
+        for (auto& [streams, vao] : vertexArrays_) gl::DeleteVertexArrays(1, &vao);
     std::erase(device_->layouts_, this);
 }
 
@@ -370,7 +372,7 @@ void InputLayout::ForgetBuffer(uint64_t serial)
     {
         if (it->first.vertexBuffer == serial || it->first.indexBuffer == serial)
         {
-            gl::DeleteVertexArrays(1, &it->second);
+            if (device_->Live()) gl::DeleteVertexArrays(1, &it->second);
             it = vertexArrays_.erase(it);
         }
         else
@@ -583,9 +585,13 @@ Device::Device() = default;
 Device::~Device()
 {
     delete context_;
-    for (auto& [key, fbo] : framebuffers_) gl::DeleteFramebuffers(1, &fbo);
-    for (auto& p : programs_) gl::DeleteProgram(p->program);
-    if (pipeline_) gl::DeleteProgramPipelines(1, &pipeline_);
+    if (Live())
+    {
+        for (auto& [key, fbo] : framebuffers_) gl::DeleteFramebuffers(1, &fbo);
+        for (auto& p : programs_) gl::DeleteProgram(p->program);
+        if (pipeline_) gl::DeleteProgramPipelines(1, &pipeline_);
+    }
+    // Another device's context may be current by now: it stays so.
     if (glContext_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
     if (helperWindow_) SDL_DestroyWindow(static_cast<SDL_Window*>(helperWindow_));
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -693,6 +699,7 @@ void Device::GetImmediateContext(DeviceContext** out)
 Result Device::CreateBuffer(const BufferDesc& desc, const void* initialData, Buffer** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     if (desc.byteWidth == 0 || desc.usage == Usage::Staging) return Result::InvalidArg;
     if ((desc.bindFlags & Bind::ConstantBuffer) && desc.byteWidth % 16 != 0) return Result::InvalidArg;
     while (gl::GetError() != GL_NO_ERROR)
@@ -712,6 +719,7 @@ Result Device::CreateBuffer(const BufferDesc& desc, const void* initialData, Buf
 Result Device::CreateTexture2D(const Texture2DDesc& desc, Texture2D** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     const FormatInfo* info = GetFormatInfo(desc.format);
     GLint maxSize = 0;
     gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -759,6 +767,7 @@ Result Device::CreateRenderTargetView(Resource* resource, const RenderTargetView
                                       RenderTargetView** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     Texture2D* texture = AsTexture(resource);
     if (!texture || !(texture->desc_.bindFlags & Bind::RenderTarget)) return Result::InvalidArg;
     RenderTargetViewDesc d;
@@ -777,6 +786,7 @@ Result Device::CreateDepthStencilView(Resource* resource, const DepthStencilView
                                       DepthStencilView** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     Texture2D* texture = AsTexture(resource);
     if (!texture || !(texture->desc_.bindFlags & Bind::DepthStencil)) return Result::InvalidArg;
     DepthStencilViewDesc d;
@@ -796,6 +806,7 @@ Result Device::CreateShaderResourceView(Resource* resource, const ShaderResource
                                         ShaderResourceView** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     Texture2D* texture = AsTexture(resource);
     if (!texture || !(texture->desc_.bindFlags & Bind::ShaderResource)) return Result::InvalidArg;
     ShaderResourceViewDesc d;
@@ -811,6 +822,7 @@ Result Device::CreateShaderResourceView(Resource* resource, const ShaderResource
 Result Device::CreateBlendState(const BlendDesc& desc, BlendState** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     auto known = [](Blend b)
     { return b == Blend::Zero || b == Blend::One || b == Blend::SrcAlpha || b == Blend::InvSrcAlpha; };
     for (const RenderTargetBlendDesc& t : desc.renderTarget)
@@ -824,6 +836,7 @@ Result Device::CreateBlendState(const BlendDesc& desc, BlendState** out)
 Result Device::CreateDepthStencilState(const DepthStencilDesc& desc, DepthStencilState** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     auto known = [](ComparisonFunc f) { return f >= ComparisonFunc::Never && f <= ComparisonFunc::Always; };
     if (!known(desc.depthFunc) || !known(desc.frontFace.stencilFunc) || !known(desc.backFace.stencilFunc) ||
         (desc.depthWriteMask != DepthWriteMask::Zero && desc.depthWriteMask != DepthWriteMask::All))
@@ -835,6 +848,7 @@ Result Device::CreateDepthStencilState(const DepthStencilDesc& desc, DepthStenci
 Result Device::CreateRasterizerState(const RasterizerDesc& desc, RasterizerState** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     if (desc.fillMode != FillMode::Solid && desc.fillMode != FillMode::Wireframe) return Result::InvalidArg;
     *out = new RasterizerState(this, desc);
     return Result::Ok;
@@ -843,6 +857,7 @@ Result Device::CreateRasterizerState(const RasterizerDesc& desc, RasterizerState
 Result Device::CreateSamplerState(const SamplerDesc& desc, SamplerState** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     if (desc.maxAnisotropy > 16) return Result::InvalidArg;
     *out = new SamplerState(this, desc);
     return Result::Ok;
@@ -880,6 +895,7 @@ const ProgramInfo* Device::Program(ShaderStage stage, std::span<const std::byte>
 Result Device::CreateVertexShader(std::span<const std::byte> code, VertexShader** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     if (code.empty()) return Result::InvalidArg;
     const ProgramInfo* p = Program(ShaderStage::Vertex, code);
     if (!p) return Result::Fail;
@@ -890,6 +906,7 @@ Result Device::CreateVertexShader(std::span<const std::byte> code, VertexShader*
 Result Device::CreatePixelShader(std::span<const std::byte> code, PixelShader** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     if (code.empty()) return Result::InvalidArg;
     const ProgramInfo* p = Program(ShaderStage::Pixel, code);
     if (!p) return Result::Fail;
@@ -901,6 +918,7 @@ Result Device::Reflect(ShaderStage stage, std::span<const std::byte> code,
                        std::unique_ptr<ShaderReflection>* out)
 {
     out->reset();
+    if (!Live()) return RemovedReason();
     if (code.empty()) return Result::InvalidArg;
     const ProgramInfo* p = Program(stage, code);
     if (!p) return Result::Fail;
@@ -912,6 +930,7 @@ Result Device::CreateInputLayout(std::span<const InputElementDesc> elements,
                                  std::span<const std::byte> vertexCode, InputLayout** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     if (elements.empty() || vertexCode.empty()) return Result::InvalidArg;
     const ProgramInfo* p = Program(ShaderStage::Vertex, vertexCode);
     if (!p) return Result::InvalidArg;
@@ -939,6 +958,7 @@ Result Device::CreateInputLayout(std::span<const InputElementDesc> elements,
 Result Device::CheckMultisampleQualityLevels(Format format, uint32_t sampleCount, uint32_t* qualityLevels)
 {
     *qualityLevels = 0;
+    if (!Live()) return RemovedReason();
     const FormatInfo* info = GetFormatInfo(format);
     if (!info || sampleCount == 0 || sampleCount > 32) return Result::InvalidArg;
     if (g_failingSampleCounts & (uint64_t(1) << sampleCount)) return Result::Fail;
@@ -960,6 +980,7 @@ Result Device::CheckMultisampleQualityLevels(Format format, uint32_t sampleCount
 Result Device::CheckFormatSupport(Format format, uint32_t* support)
 {
     *support = 0;
+    if (!Live()) return RemovedReason();
     const FormatInfo* info = GetFormatInfo(format);
     if (!info) return Result::InvalidArg;
     if (format == Format::R24G8_TYPELESS) return Result::Ok;
@@ -979,6 +1000,7 @@ Result Device::CheckFormatSupport(Format format, uint32_t* support)
 Result Device::GetAdapterDesc(AdapterDesc* desc) const
 {
     *desc = AdapterDesc{};
+    if (!Live()) return RemovedReason();
     const char* renderer = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
     if (!renderer) return Result::Fail;
     for (const char* c = renderer; *c; ++c)
@@ -1050,7 +1072,7 @@ void Device::ForgetTexture(uint32_t name)
     {
         if (it->first.first == name || it->first.second == name)
         {
-            gl::DeleteFramebuffers(1, &it->second);
+            if (Live()) gl::DeleteFramebuffers(1, &it->second);
             it = framebuffers_.erase(it);
         }
         else
@@ -1064,6 +1086,7 @@ void Device::ForgetTexture(uint32_t name)
 Result Device::CreateSwapChain(const SwapChainDesc& desc, SwapChain** out)
 {
     *out = nullptr;
+    if (!Live()) return RemovedReason();
     SDL_Window* window = static_cast<SDL_Window*>(desc.outputWindow);
     if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) || desc.bufferCount == 0 ||
         desc.sampleDesc.count == 0)
@@ -1087,7 +1110,7 @@ SwapChain::~SwapChain()
 {
     if (backBuffer_) backBuffer_->Release();
     if (resolve_) resolve_->Release();
-    if (device_->currentWindow_ == desc_.outputWindow)
+    if (device_->Live() && device_->currentWindow_ == desc_.outputWindow)
     {
         SDL_GL_MakeCurrent(static_cast<SDL_Window*>(device_->helperWindow_),
                            static_cast<SDL_GLContext>(device_->glContext_));
@@ -1178,6 +1201,31 @@ Result SwapChain::Present(uint32_t syncInterval, uint32_t flags)
     SDL_GL_GetDrawableSize(window, &w, &h);
     context->PresentBlit(source, w, h);
     SDL_GL_SwapWindow(window);
+    return Result::Ok;
+}
+
+Result SwapChain::ReadWindow(std::vector<std::uint8_t>& rgba, uint32_t& width, uint32_t& height)
+{
+    rgba.clear();
+    width = height = 0;
+    if (!device_->Live()) return device_->RemovedReason();
+    SDL_Window* window = static_cast<SDL_Window*>(desc_.outputWindow);
+    if (device_->currentWindow_ != window)
+    {
+        SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(device_->glContext_));
+        device_->currentWindow_ = window;
+    }
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    if (w <= 0 || h <= 0) return Result::Ok;
+    const size_t row = size_t(w) * 4;
+    std::vector<std::uint8_t> bottomUp(row * size_t(h), 0);
+    device_->context_->ReadWindow(w, h, bottomUp.data());
+    rgba.resize(bottomUp.size());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(rgba.data() + size_t(y) * row, bottomUp.data() + size_t(h - 1 - y) * row, row);
+    width = uint32_t(w);
+    height = uint32_t(h);
     return Result::Ok;
 }
 

@@ -16,6 +16,14 @@
 //   texture, render target and read-back is the top of the picture, texture coordinate v = 0
 //   is row 0, clip-space y = +1 is the top, depth runs from 0 to 1.
 //
+// Device loss: once Present finds the device lost (a reset of the OpenGL context, or a loss injected
+// by a test), the device stays lost, as a removed Direct3D device does. From then on its Create*
+// operations and the format and multisample queries answer the loss reason and make nothing, its
+// immediate context draws, clears, copies and uploads nothing, and releasing its objects touches
+// no OpenGL name (the names go with the device's context when the device goes). To come back, the
+// caller lets go of the lost device's objects and makes a new device with CreateDevice; objects of
+// the lost device may still be released after that, in any order.
+//
 // Shader programs are GLSL 4.50 text (the "code" passed to the Create*Shader operations and to
 // reflection). The programs follow these rules, which reflection and binding rely on:
 // - A stage's constants live in std140 uniform blocks; a block's slot is its layout binding
@@ -795,6 +803,10 @@ public:
     // holds the back buffer (release its views first).
     Result ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format, uint32_t flags);
     void GetDesc(SwapChainDesc* desc) const { *desc = desc_; }
+    // What the window shows now: its drawable area as the last present left it, rows top first,
+    // four bytes (red, green, blue, alpha) a pixel; a part of the window that its surface does not
+    // cover reads as 0. The device's lost reason on a lost device (nothing read).
+    Result ReadWindow(std::vector<std::uint8_t>& rgba, uint32_t& width, uint32_t& height);
 
 private:
     friend class Device;
@@ -875,6 +887,8 @@ private:
     void DropState(); // lets go of every bound object
     void ForgetBuffers();
     void PresentBlit(Texture2D* source, int width, int height);
+    // The window's pixels as they are, bottom row first (see SwapChain::ReadWindow).
+    void ReadWindow(int width, int height, std::uint8_t* out);
     Device* device_;
     std::unique_ptr<State> state_;
 };
@@ -943,10 +957,11 @@ public:
     // Gives the immediate context with one reference (on the device) for the caller.
     void GetImmediateContext(DeviceContext** out);
 
-    // Ok while usable; DeviceReset or DeviceRemoved once lost. Any thread.
+    // Ok while usable; DeviceReset or DeviceRemoved once lost (for good). Any thread.
     Result RemovedReason() const;
     void SetLostHandler(LostHandler handler) { lostHandler_ = std::move(handler); }
-    // Fault injection for tests: the next Present finds the device lost with this reason.
+    // Fault injection for tests: the next Present finds the device lost with this reason. A new
+    // device comes back unless InjectCreateDeviceFailure holds creation off.
     void InjectLoss(Result reason) { injectedLoss_ = reason; }
 
 private:
@@ -966,6 +981,8 @@ private:
     Result Initialise();
     const ProgramInfo* Program(ShaderStage stage, std::span<const std::byte> code);
     Result CheckLost();
+    // False once lost: the device's OpenGL names are no longer its to use or delete.
+    bool Live() const { return removed_.load() == 0; }
     void ReleaseInternal();
     // Framebuffer drawing into the two textures (either may be null); made once and cached.
     uint32_t Framebuffer(Texture2D* colour, Texture2D* depth);

@@ -39,7 +39,7 @@
                                                                     X(VertexArrayElementBuffer)              \
                                                                         X(DrawElementsBaseVertex)            \
                                                                             X(GetInternalformativ)           \
-                                                                                X(GetGraphicsResetStatus)
+                                                                                X(GetGraphicsResetStatus) X(ReadPixels) X(GetNamedFramebufferParameteriv)
 
 namespace port::gpu::gl
 {

@@ -183,6 +183,7 @@ HttpBase::HttpBase(HttpEvents* events) : events_(events)
 HttpBase::~HttpBase()
 {
     if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
+    if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
 }
 
 int32_t HttpBase::Config(std::string_view setting)
@@ -409,17 +410,28 @@ CURL* HttpBase::BeginCall(std::string_view url, int32_t* result)
         if (events_) events_->OnError(kErrBadUrl, lastError_);
         *result = kErrBadUrl;
     }
-    else if (!easy_ && !(easy_ = curl_easy_init()))
+    else
     {
-        lastError_ = "Out of resources";
-        *result = kErrTransfer;
+        if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
+        easy_ = curl_easy_init();
+        if (!share_ && (share_ = curl_share_init()))
+        {
+            curl_share_setopt(static_cast<CURLSH*>(share_), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+            curl_share_setopt(static_cast<CURLSH*>(share_), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        }
+        if (!easy_)
+        {
+            lastError_ = "Out of resources";
+            *result = kErrTransfer;
+        }
+        else if (share_)
+            curl_easy_setopt(static_cast<CURL*>(easy_), CURLOPT_SHARE, static_cast<CURLSH*>(share_));
     }
     if (*result != kOk)
     {
         running_.store(false);
         return nullptr;
     }
-    curl_easy_reset(static_cast<CURL*>(easy_));
     return static_cast<CURL*>(easy_);
 }
 

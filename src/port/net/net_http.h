@@ -105,7 +105,11 @@ protected:
     std::string lastError_;
     std::atomic<bool> interrupted_{false};
     std::atomic<bool> running_{false};
-    void* easy_ = nullptr; // kept between calls so that connections are reused
+    // Each call has a handle of its own: a reused handle keeps state of the former reply that
+    // libcurl 7.88 reads again (a folded first header line then reads freed memory). The
+    // connections live in the share, so they are still reused from call to call.
+    void* easy_ = nullptr;
+    void* share_ = nullptr;
 };
 
 class Http : public HttpBase

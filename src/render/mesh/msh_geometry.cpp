@@ -49,6 +49,17 @@ int32_t MSH_Geometry::Geometry_Read(MOS_ReadStream& stream, int32_t fileVersion)
             MSH_LogError(method, "bad vertex record");
             return 0;
         }
+    // A stored map may name only channels that the vertices hold.
+    size_t held = 0;
+    for (const MSH_Vertex& v : m_Vertices) held = std::max(held, v.m_Texture.m_List.size());
+    const std::vector<int32_t>& map = m_Channels.TextureChannelMapper_GetMap();
+    for (size_t j = held; j < map.size(); ++j)
+        if (map[j] >= 0)
+        {
+            m_Channels.TextureChannelMapper_Clear();
+            MSH_LogError(method, "texture channel map names a channel the vertices do not hold");
+            return 0;
+        }
     if (m_Channels.TextureChannelMapper_IsEmpty())
     {
         m_Channels.TextureChannelMapper_Clear();

@@ -477,7 +477,7 @@ int32_t REN_Emitter::Emitter_Simulate(float time, const MAT_CoordinateSystem& fr
     const double pps = double(m_ParticlesPerSecond);
     if (std::isfinite(pps) && pps > 0.0 && std::isfinite(interval) && interval > 0.0)
     {
-        const double q = (double(time) - double(m_LastSpawnTime)) / interval;
+        const double q = (double(time) - m_LastSpawnTime) / interval;
         const double due = q > 0.0 ? std::ceil(q) - 1.0 : 0.0;
         if (due >= 1.0)
         {
@@ -487,10 +487,10 @@ int32_t REN_Emitter::Emitter_Simulate(float time, const MAT_CoordinateSystem& fr
             {
                 while (node && node->Node_GetItem()->m_Alive) node = node->Node_GetNext();
                 if (!node) break;
-                const float c = float(double(m_LastSpawnTime) + double(j) * interval);
+                const float c = float(m_LastSpawnTime + double(j) * interval);
                 if (!Emitter_SpawnParticle(*node->Node_GetItem(), c, time, k, frame, velocity)) return 0;
             }
-            m_LastSpawnTime = float(double(m_LastSpawnTime) + due * interval);
+            m_LastSpawnTime += due * interval;
         }
     }
     m_LastStepTime = time;

@@ -116,7 +116,9 @@ public:
     float m_ParticlesPerSecond = 1.0f;
     float m_SpawnInterval = 1.0f;
     float m_LastStepTime = 3.4028235e38f;
-    float m_LastSpawnTime = 0.0f;
+    // Kept in double: a float next to a large time rounds the last slot up to now and loses the
+    // fraction of a slot every step.
+    double m_LastSpawnTime = 0.0;
     int32_t m_SpawningEnabled = 1;
     float m_Lifetime[2] = {5.0f, 10.0f};
     float m_Cone[2] = {-0.05235988f, 0.05235988f};

@@ -229,6 +229,13 @@ void REN_Renderer_WinOS::Renderer_SetShadowQuality(RENDER_QUALITY quality)
 
 void REN_Renderer_WinOS::Renderer_PresentAndBeginFrame(int32_t hidden)
 {
+    // A lost device is made again here. The frame pending from the lost device is dropped and the
+    // count starts over: the first frame drawn after it is dropped too, the second is presented.
+    if (WinRendererSuspended() && DX11_Device::GetStaticDevice()->Device_Restore())
+    {
+        m_PresentPending = 0;
+        m_FrameCount = 0;
+    }
     REN_Renderer::Renderer_PresentAndBeginFrame(hidden);
     if (WinRendererSuspended()) return;
     DX11_Device* device = DX11_Device::GetStaticDevice();

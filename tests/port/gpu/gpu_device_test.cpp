@@ -163,16 +163,17 @@ protected:
     }
 
     // Reads a single-sample colour texture through a staging copy: rows top first, bytes as stored.
-    std::vector<Pixel> ReadBack(Texture2D* texture)
+    std::vector<Pixel> ReadBack(Texture2D* texture) { return ReadBack(texture, device.get(), context.get()); }
+    static std::vector<Pixel> ReadBack(Texture2D* texture, Device* owner, DeviceContext* ownerContext)
     {
         Texture2DDesc d;
         texture->GetDesc(&d);
         d.usage = Usage::Staging, d.bindFlags = 0, d.cpuAccessFlags = CpuAccess::Read, d.miscFlags = 0;
         Ref<Texture2D> staging;
-        EXPECT_EQ(device->CreateTexture2D(d, staging.put()), Result::Ok);
-        context->CopyResource(staging.get(), texture);
+        EXPECT_EQ(owner->CreateTexture2D(d, staging.put()), Result::Ok);
+        ownerContext->CopyResource(staging.get(), texture);
         MappedSubresource m;
-        EXPECT_EQ(context->Map(staging.get(), 0, MapKind::Read, 0, &m), Result::Ok);
+        EXPECT_EQ(ownerContext->Map(staging.get(), 0, MapKind::Read, 0, &m), Result::Ok);
         std::vector<Pixel> out;
         for (uint32_t y = 0; y < d.height; ++y)
             for (uint32_t x = 0; x < d.width; ++x)
@@ -180,7 +181,7 @@ protected:
                 const auto* p = static_cast<const uint8_t*>(m.data) + y * m.rowPitch + x * 4;
                 out.push_back({p[0], p[1], p[2], p[3]});
             }
-        context->Unmap(staging.get(), 0);
+        ownerContext->Unmap(staging.get(), 0);
         return out;
     }
 
@@ -775,6 +776,78 @@ TEST_F(Gpu, PresentOnALostDeviceReportsItOnce)
     EXPECT_EQ(device->RemovedReason(), Result::DeviceReset);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], Result::DeviceReset);
+}
+
+TEST_F(Gpu, TheWindowShowsWhatWasPresented)
+{
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    Bind(backView.get(), nullptr, kW, kH);
+    context->RSSetState(nullptr);
+    context->OMSetDepthStencilState(nullptr, 0);
+    Clear(backView.get(), {0, 0, 255, 255});
+    const float red[4] = {1, 0, 0, 1};
+    Draw(Quad(-1, 0, 1, 1, 0.5f), whiteView.get(), red); // the upper half
+    ASSERT_EQ(swapChain->Present(0, 0), Result::Ok);
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(swapChain->ReadWindow(rgba, w, h), Result::Ok);
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+    auto at = [&](uint32_t x, uint32_t y)
+    {
+        const uint8_t* p = rgba.data() + (size_t(y) * w + x) * 4;
+        return Pixel{p[0], p[1], p[2], p[3]};
+    };
+    ExpectNear(at(0, 0), {255, 0, 0, 255}, 1, "top left");
+    ExpectNear(at(kW - 1, kH / 2 - 1), {255, 0, 0, 255}, 1, "above the middle");
+    ExpectNear(at(kW - 1, kH / 2), {0, 0, 255, 255}, 1, "below the middle");
+    ExpectNear(at(0, kH - 1), {0, 0, 255, 255}, 1, "bottom left");
+    device->InjectLoss(Result::DeviceReset);
+    EXPECT_EQ(swapChain->Present(0, 0), Result::DeviceReset);
+    EXPECT_EQ(swapChain->ReadWindow(rgba, w, h), Result::DeviceReset);
+    EXPECT_TRUE(rgba.empty());
+}
+
+TEST_F(Gpu, ALostDeviceGivesWayToANewOne)
+{
+    Ref<ShaderResourceView> oldView;
+    auto oldTexture = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, oldView);
+    device->InjectLoss(Result::DeviceRemoved);
+    EXPECT_EQ(swapChain->Present(0, 0), Result::DeviceRemoved);
+    // Lost for good: nothing more is made on it.
+    Texture2DDesc d;
+    d.width = d.height = 4, d.format = Format::R8G8B8A8_UNORM, d.bindFlags = Bind::RenderTarget | Bind::ShaderResource;
+    Ref<Texture2D> none;
+    EXPECT_EQ(device->CreateTexture2D(d, none.put()), Result::DeviceRemoved);
+    EXPECT_EQ(none.get(), nullptr);
+    Ref<Buffer> noBuffer;
+    EXPECT_EQ(device->CreateBuffer(BufferDesc{16, Usage::Default, Bind::ConstantBuffer}, nullptr, noBuffer.put()),
+              Result::DeviceRemoved);
+
+    // A new device on the same window; its OpenGL names are the lost one's over again.
+    Ref<Device> fresh;
+    Ref<DeviceContext> freshContext;
+    ASSERT_EQ(CreateDevice({}, fresh.put(), nullptr, freshContext.put()), Result::Ok);
+    SwapChainDesc desc;
+    swapChain->GetDesc(&desc);
+    Ref<SwapChain> freshChain;
+    ASSERT_EQ(fresh->CreateSwapChain(desc, freshChain.put()), Result::Ok);
+    Ref<Texture2D> target;
+    ASSERT_EQ(fresh->CreateTexture2D(d, target.put()), Result::Ok);
+    Ref<RenderTargetView> targetView;
+    ASSERT_EQ(fresh->CreateRenderTargetView(target.get(), nullptr, targetView.put()), Result::Ok);
+    const float green[4] = {0, 1, 0, 1};
+    freshContext->ClearRenderTargetView(targetView.get(), green);
+
+    // The lost device's objects go after the new ones took their names, and leave them be.
+    vs.reset(), ps.reset(), layout.reset(), vsConstants.reset(), psConstants.reset(), sampler.reset();
+    cullBack.reset(), depthView.reset(), depth.reset(), backView.reset(), backBuffer.reset();
+    oldView.reset(), oldTexture.reset(), swapChain.reset(), context.reset(), device.reset();
+    for (const Pixel& p : ReadBack(target.get(), fresh.get(), freshContext.get()))
+        ExpectNear(p, {0, 255, 0, 255}, 1, "new device's target");
+    EXPECT_EQ(freshChain->Present(0, 0), Result::Ok);
+    targetView.reset(), target.reset(), freshChain.reset(), freshContext.reset(), fresh.reset();
 }
 
 TEST_F(Gpu, ReplacedBuffersAreDrawnWithTheirOwnContents)

@@ -188,6 +188,30 @@ TEST(Http, CutReplyIsIncompleteWithoutEndOfTransfer)
     EXPECT_TRUE(rec.has("error 155"));
 }
 
+// One component answers call after call: a reply whose first header line is folded (a continuation
+// with nothing to continue) after an ordinary reply is refused, and the next call
+// works again.
+TEST(Http, FoldedFirstHeaderAfterAnOrdinaryReplyIsRefused)
+{
+    LoopbackHttpServer server;
+    HttpReply plain;
+    plain.headers = {{"X-First", "one"}, {"X-Second", "two"}};
+    plain.noLength = true;
+    plain.body = "plain";
+    server.route("/plain", plain);
+    HttpReply folded;
+    folded.headers = {{"\tX-Folded", "y"}};
+    folded.body = "folded";
+    server.route("/folded", folded);
+    server.serveFile("/after", "after");
+    Recorder rec;
+    port::net::Http http(&rec);
+    ASSERT_EQ(http.Get(server.url("/plain")), port::net::kOk) << http.LastError();
+    EXPECT_NE(http.Get(server.url("/folded")), port::net::kOk);
+    ASSERT_EQ(http.Get(server.url("/after")), port::net::kOk) << http.LastError();
+    EXPECT_EQ(http.TransferredData(), "after");
+}
+
 TEST(Http, ConnectionFailuresAreConnectEvents)
 {
     uint16_t closedPort = 0;

@@ -60,9 +60,11 @@ struct MsbBuilder
         Append(out, bone);
         Append(out, static_cast<uint16_t>(65535));
     }
-    void Fragment(uint16_t thirdIndex = 2, uint16_t bone = 1)
+    // Three vertices of one texture channel; channelMap is the stored texture channel map.
+    void Fragment(uint16_t thirdIndex = 2, uint16_t bone = 1, const std::vector<int32_t>& channelMap = {})
     {
-        U32(0); // empty channel map
+        U32(static_cast<uint32_t>(channelMap.size()));
+        for (int32_t entry : channelMap) Append(out, entry);
         U32(3u | (4u << 24));
         Vertex(0, 0, 0, 0);
         Vertex(1, 0, 1, bone);

@@ -246,6 +246,38 @@ TEST(MshMesh, MalformedFilesAreRejected)
         EXPECT_TRUE(Has(log, "bone index beyond the bone names"));
         EXPECT_TRUE(Has(log, "triangle vertex index out of range"));
     }
+    {
+        // The fragment's vertices hold one texture channel; the stored map may not name a second.
+        struct Case
+        {
+            std::vector<int32_t> map;
+            int32_t read;
+        };
+        const Case cases[] = {{{0}, 1}, {{0, -1}, 1}, {{-1}, 1}, {{0, 1}, 0}, {{-1, 0}, 0}, {{0, 0, -1, 0}, 0}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::PrintToString(c.map));
+            MsbBuilder b;
+            b.U32(1u | (4u << 24));
+            b.Fragment(2, 0, c.map);
+            b.U32(1);
+            b.Material(u"Material0", "{\"Material0\":{\"Base\":{\"MaterialName\":\"a\"}}}");
+            b.U32(1); // bone names
+            b.U32(4);
+            for (char16_t ch : std::u16string(u"root")) Append(b.out, ch);
+            TestReadStream stream(b.out);
+            MSH_Mesh mesh(u"m");
+            const size_t lines = log.m_Lines.size();
+            EXPECT_EQ(mesh.Read(stream, 1), c.read);
+            if (!c.read)
+            {
+                ASSERT_GT(log.m_Lines.size(), lines);
+                EXPECT_NE(log.m_Lines.back().find("texture channel map names a channel the vertices do not hold"),
+                          std::string::npos)
+                    << log.m_Lines.back();
+            }
+        }
+    }
     DesTempDir dir;
     {
         SCOPED_TRACE("text mesh whose triangle names a vertex beyond the list");

@@ -128,7 +128,7 @@ TEST_F(EmitterDrawing, AdditiveAgainstAlphaBlendingAndWhatStopsDrawing)
     {
         const char* mode;
         Rgb centre;
-    } cases[] = {{"1", {128, 0, 128}}, {"2", {128, 0, 255}}, {"5", {128, 0, 128}}, {"0", {0, 0, 255}}};
+    } cases[] = {{"1", {128, 0, 128}}, {"2", {128, 0, 255}}, {"5", {128, 0, 128}}, {"0", {255, 0, 0}}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mode);

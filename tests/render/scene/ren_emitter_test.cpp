@@ -513,6 +513,23 @@ TEST(EmitterSimulation, ALongGapCatchesUpInBoundedWork)
     EXPECT_NEAR(EmitterAlive(e), 1000, 10);
 }
 
+TEST(EmitterSimulation, TheRateHoldsAtLargeTimesInFrameSteps)
+{
+    // 1000 a second stepped 60 times a second: each second brings 1000 particles, however far
+    // the clock has run (a float's step near 33,000 s is larger than the slot).
+    for (const float start : {10.0f, 33000.0f, 120000.0f})
+    {
+        SCOPED_TRACE(start);
+        EmitterRig rig(R"({"slt":"s","pps":1000,"lt":[5,5],"vel":[0,0],"cone":0})");
+        REN_Emitter& e = rig.m_Emitter;
+        rig.Step(start);
+        for (int i = 1; i <= 60; ++i) rig.Step(float(double(start) + i / 60.0));
+        EXPECT_NEAR(EmitterAlive(e), 1000, 1);
+        for (int i = 61; i <= 120; ++i) rig.Step(float(double(start) + i / 60.0));
+        EXPECT_NEAR(EmitterAlive(e), 2000, 1);
+    }
+}
+
 TEST(EmitterSimulation, RatesThatNeverSpawn)
 {
     for (const char* json : {R"({"slt":"s","pps":0})", R"({"slt":"s","pps":-2})", R"({"slt":"s","pps":1e39})"})

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,15 +213,37 @@ TEST_F(RendererTest, FrameCycleOverSuccessiveBeats)
         EXPECT_EQ(m_Renderer->Flags() & REN_Renderer::FRAME_HIDDEN, 0u);
     }
 
-    // A suspended device holds the count at 0 and neither presents nor begins.
-    Device()->Device_SetLost();
-    const size_t begins = m_Renderer->m_Begins.size();
-    const int presents = m_Renderer->m_Presents;
+    // The device is found lost at the next present; the frame begun after it is never shown.
+    Device()->GetDeviceD3D()->InjectLoss(port::gpu::Result::DeviceRemoved);
+    port::gpu::InjectCreateDeviceFailure(port::gpu::Result::Fail);
+    Beat(0);
+    ASSERT_EQ(Device()->Device_GetState(), DRE_Device::STATE_LOST);
+    // A suspended device that cannot come back holds the count at 0 and neither presents nor begins.
+    size_t begins = m_Renderer->m_Begins.size();
+    int presents = m_Renderer->m_Presents;
     for (int i = 0; i < 3; ++i) Beat(0);
     Paint();
     EXPECT_EQ(m_Renderer->m_FrameCount, 0);
     EXPECT_EQ(m_Renderer->m_Begins.size(), begins);
     EXPECT_EQ(m_Renderer->m_Presents, presents);
+    // Once it can, the next beat brings it back: its first frame is dropped, the second presented.
+    port::gpu::InjectCreateDeviceFailure(port::gpu::Result::Ok);
+    const struct
+    {
+        int32_t frameCount;
+        int presents;
+    } after[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}};
+    for (const auto& a : after)
+    {
+        SCOPED_TRACE(a.frameCount);
+        begins = m_Renderer->m_Begins.size();
+        presents = m_Renderer->m_Presents;
+        Beat(0);
+        EXPECT_EQ(Device()->Device_GetState(), DRE_Device::STATE_USABLE);
+        EXPECT_EQ(m_Renderer->m_FrameCount, a.frameCount);
+        EXPECT_EQ(m_Renderer->m_Begins.size(), begins + 1);
+        EXPECT_EQ(m_Renderer->m_Presents - presents, a.presents);
+    }
 }
 
 TEST_F(RendererTest, ClearChoiceOfTheFrameFlags)
@@ -310,6 +333,55 @@ TEST_F(RendererTest, ScreenSizeChangeWaitsForTheUpdate)
     EXPECT_EQ(m_Renderer->m_FrameFlags & REN_Renderer::FRAME_RESIZE_PENDING, 0u);
     EXPECT_EQ(m_Renderer->m_ScreenSize, (PIG_Point{400, 300}));
     EXPECT_EQ(m_UiRenderer->m_ScreenSize, (PIG_Point{400, 300}));
+}
+
+TEST_F(RendererTest, EverySizeOfTheWindowIsDrawnWhole)
+{
+    Make();
+    const desk::WindowHandle window = VIS_GetAppWindowHandle();
+    ASSERT_NE(window, 0u);
+    // The window's own canvas gives the screen from here on.
+    DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
+    desk::ShowAppWindow(window, desk::kShowNormal);
+    for (int i = 0; i < 3; ++i) Beat(0);
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"maximized", [&] { desk::ShowAppWindow(window, desk::kShowMaximized); }},
+        {"restored", [&] { desk::ShowAppWindow(window, desk::kShowRestore); }},
+        {"made larger", [&] { desk::MoveWindow(window, 10, 10, 900, 700, true); }},
+        {"made smaller", [&] { desk::MoveWindow(window, 10, 10, 400, 300, true); }},
+        {"full screen", [&] { desk::SetFullScreen(window, true); }},
+        {"windowed again", [&] { desk::SetFullScreen(window, false); }},
+    };
+    PIG_Point last{-1, -1};
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const desk::WindowRect client = desk::GetClientRect(window);
+        const PIG_Point size{client.Width(), client.Height()};
+        EXPECT_NE(size, last);
+        last = size;
+        // The next beat's frame is drawn at the window's size.
+        Beat(0);
+        port::gpu::Texture2DDesc back;
+        Device()->GetBackBufferD3D()->GetDesc(&back);
+        EXPECT_EQ((PIG_Point{int32_t(back.width), int32_t(back.height)}), size);
+        // And shown over the whole window: the clear colour in every corner.
+        Beat(0);
+        std::vector<uint8_t> shown;
+        uint32_t w = 0, h = 0;
+        ASSERT_EQ(Device()->GetSwapChainD3D()->ReadWindow(shown, w, h), port::gpu::Result::Ok);
+        ASSERT_EQ((PIG_Point{int32_t(w), int32_t(h)}), size);
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {w - 1, 0u}, {0u, h - 1}, {w - 1, h - 1}})
+        {
+            const uint8_t* p = shown.data() + (size_t(y) * w + x) * 4;
+            EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{206, 234, 255})) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(RendererTest, FailureTextFollowsTheLocale)

@@ -135,7 +135,7 @@ protected:
             made->m_TemplateId = t[0];
             made->m_PriceQX = t[1];
             made->m_AvatarTemplateId = t[2];
-            made->m_Acg = t[3];
+            made->m_Acp = t[3];
             m_Templates[t[0]] = made;
         }
 
@@ -213,7 +213,7 @@ protected:
         return node;
     }
     // The standard world of every case: everybody online, buddies both ways, own credits 500,
-    // give permission and access level 2, applet type 4.
+    // give permission and access level 1 (both "acp"), applet type 4.
     void Arrange()
     {
         SGD_User* own = m_Presence->Presence_GetUser();
@@ -221,10 +221,9 @@ protected:
         own->m_CreditsQX = 500;
         own->m_AvatarTemplateId = kDropModel;
         own->m_Acp = 1;
-        own->m_Acg = 2;
         m_ReceiverData->m_PresenceState = 1;
         m_ReceiverData->m_AvatarTemplateId = kDropModel;
-        m_ReceiverData->m_Acg = 2;
+        m_ReceiverData->m_Acp = 2;
         m_Buddy->m_PresenceState = 1;
         m_Buddy->m_Relation = 1;
         m_Buddy->m_ReverseRelation = 1;
@@ -410,7 +409,7 @@ TEST_F(AvatarDrop, AnswersAndEventsByAvatarPullTypeAndData)
          0,
          u"",
          701,
-         [](AvatarDrop& t) { t.m_ReceiverData->m_Acg = 0; },
+         [](AvatarDrop& t) { t.m_ReceiverData->m_Acp = 0; },
          2,
          {}},
         {"buy for an offline user",

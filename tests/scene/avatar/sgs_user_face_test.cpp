@@ -139,7 +139,7 @@ TEST_F(FaceNames, ANewFaceTextAsksForTheFacesAgain)
     SGS_User* user = MakeAvatar(3);
     user->User_ConnectFaceChanged();
     auto* data = static_cast<SGD_Visual*>(user->Visual_GetDataNode());
-    data->Visual_SetFaceText(FaceText(u"face-template-girl-02;e;Head;b;1"));
+    data->Visual_SetFace(FaceText(u"face-template-girl-02;e;Head;b;1"), 0);
     EXPECT_EQ(FaceNarrow(user->User_GetFace(0)->Face_GetPending().m_Description), "face-template-girl-02;e;Head;b;1");
     EXPECT_EQ(FaceNarrow(user->User_GetFace(1)->Face_GetPending().m_Description), "face-template-girl-02;e;Head;b;1");
 }
@@ -681,8 +681,9 @@ TEST_F(FaceAvatar, TheHeadShowsTheFaceOfTheBlink)
     avatar->User_UpdateFaceTextures();
     ASSERT_TRUE(FacesReady(avatar));
     avatar->User_BuildSlots();
+    // The avatar's slot table (avatar_world.h) has the head slot.
     SGS_Slot* head = avatar->User_GetSlots().Slots_FindSlot(u"head");
-    if (!head) GTEST_SKIP() << "the avatar has no slot visuals in this build";
+    ASSERT_NE(head, nullptr);
     ASSERT_TRUE(FrameUntil([&] { return head->Slot_GetVisual(SGS_Slot::SV_BASE) != nullptr; }, 3000, false));
     SGS_Visual* part = head->Slot_GetVisual(SGS_Slot::SV_BASE);
     ASSERT_TRUE(FrameUntil([&] { return part->Visual_HasValidAssets(SGS_Visual::CHECK_ASSET, 0) != 0; }, 3000, false));
@@ -736,7 +737,7 @@ TEST_F(FaceAvatar, FaceElementsWithAnItemAreWornInTheirSlot)
     ASSERT_TRUE(FrameUntil([&] { return avatar->User_GetFace(0)->Face_GetCurrentAsset() != nullptr; }, 3000, false));
     ASSERT_EQ(FaceNarrow(avatar->User_GetFace(0)->Face_GetElement(0)->m_AssetName), "hair-02");
     avatar->User_BuildSlots();
-    if (!avatar->User_GetSlots().Slots_FindSlot(u"hair")) GTEST_SKIP() << "the avatar has no slot visuals in this build";
+    ASSERT_NE(avatar->User_GetSlots().Slots_FindSlot(u"hair"), nullptr); // from the avatar's slot table
 
     // The avatar's own ticks may have done the step with the face before.
     avatar->User_SetUserFlags(avatar->User_GetUserFlags() & ~uint32_t(SGS_User::UF_FACE_ELEMENTS));
@@ -745,9 +746,9 @@ TEST_F(FaceAvatar, FaceElementsWithAnItemAreWornInTheirSlot)
     EXPECT_EQ(avatar->User_GetSlots().Slots_IsWorn(u"hair"), 1);
 
     // A face whose element shows no item takes the worn one off.
-    data->Visual_SetFaceText(FaceText(u"face-template-girl-02;e;hair;b;0"));
+    data->Visual_SetFace(FaceText(u"face-template-girl-02;e;hair;b;0"), 0);
     avatar->User_ConnectFaceChanged();
-    data->Visual_SetFaceText(FaceText(u"face-template-girl-02;e;hair;b;0;cr;1"));
+    data->Visual_SetFace(FaceText(u"face-template-girl-02;e;hair;b;0;cr;1"), 0);
     ASSERT_TRUE(FrameUntil([&] { return avatar->User_GetFace(0)->Face_GetPendingAsset() == nullptr; }, 3000, false));
     ASSERT_TRUE(avatar->User_GetFace(0)->Face_GetElement(0)->m_AssetName.StringMemory_IsEmpty());
     avatar->User_ApplyFaceElements();

@@ -227,7 +227,7 @@ TEST_F(AvatarSlots, MemberNamesCountOnAndTheOldPartStaysUntilItsReplacementCanBe
     Wear(u"hair", u"hair-01", 11);
     EXPECT_EQ(ShownName(u"hair", SGS_Slot::SV_WORN), "visual-hair-01(" + std::to_string(n) + ")");
     SGS_Visual* first = Shown(u"hair", SGS_Slot::SV_WORN);
-    EXPECT_EQ(first->Visual_GetDataNode(), SGD_Visual::Visual_GetVisual(m_Data->Visual_GetSlotAttachment(u"hair")));
+    EXPECT_EQ(first->Visual_GetDataNode(), m_Data->Visual_GetAttachment(u"hair")->Object_GetVisual());
 
     // Another hair: the first stays shown while the second loads, then leaves the scene.
     m_Data->Visual_SetAttachment(u"hair", 12, u"", u"", u"hair-02");
@@ -552,15 +552,15 @@ TEST_F(VisualDataAttachments, SetReplaceClearAndAnnounce)
         EXPECT_EQ(trace.Take(), s.events);
     }
     EXPECT_TRUE(m_Log.Has("slot name is empty! asset: x-01")) << ::testing::PrintToString(m_Log.m_Lines);
-    SGD_Object* hat = data->Visual_GetSlotAttachment(u"hat");
+    SGD_Object* hat = data->Visual_GetAttachment(u"hat");
     ASSERT_NE(hat, nullptr);
     EXPECT_EQ(hat->m_ObjectId, 5);
     EXPECT_EQ(hat->m_Meta, Text(u"n"));
     EXPECT_EQ(hat->m_TemplateMeta, Text(u"t"));
     EXPECT_EQ(data->Visual_GetAttachmentAsset(u"hat"), Text(u"hat-02"));
     EXPECT_EQ(data->VisualData_GetSlotAttachment(u"hat"), static_cast<SGS_VisualItem*>(hat));
-    EXPECT_EQ(data->Visual_GetSlotAttachment(u"hair"), nullptr);
-    EXPECT_EQ(data->Visual_GetSlotAttachment(u""), nullptr);
+    EXPECT_EQ(data->Visual_GetAttachment(u"hair"), nullptr);
+    EXPECT_EQ(data->Visual_GetAttachment(u""), nullptr);
     EXPECT_EQ(data->Visual_FindAttachment(u"hat", u"n", u"hat-02"), 1);
     EXPECT_EQ(data->Visual_FindAttachment(u"hat", u"m", u"hat-02"), 0);
     EXPECT_EQ(data->Visual_FindAttachment(u"hat", u"n", u"hat-01"), 0);

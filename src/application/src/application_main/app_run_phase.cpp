@@ -1,5 +1,6 @@
 #include "application/src/application_main/app_run_phase.h"
 
+#include "application/src/application_main/app_switch.h"
 #include "application/src/application_main/app_tarvo.h"
 #include "base/mos_terminate.h"
 #include "base/os_log.h"
@@ -14,12 +15,14 @@
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_services.h"
 #include "port/kernel/kernel_files.h"
+#include "port/kernel/kernel_system.h"
 #include "render/material/dob_screen.h"
 #include "web/net_web_browser_cef_instance.h"
 #include "window/vis_app_window_winos.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -89,8 +92,9 @@ const std::vector<std::string>& APP_GetArguments()
 
 int APP_Restart()
 {
+    // The program by its path: a bare name would be looked up in PATH.
     std::vector<std::string> argv;
-    argv.push_back(port::kernel::Utf16ToUtf8(port::kernel::GetProgramFile()));
+    argv.push_back(port::kernel::NativePath(port::kernel::GetProgramFile()));
     const std::vector<std::string>& stored = RunPhaseArguments();
     for (std::size_t i = 1; i < stored.size(); ++i) argv.push_back(stored[i]);
     const int pid = desk::StartProcess(argv);
@@ -178,6 +182,13 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     OS_Thread::Thread_SetMainThread();
     OS_RegistryStore::RegistryStore_Install();
     auto* os = new OS_Windows();
+    if (APP_Switch_IsHelpAsked(os->OS_GetCommandLine()))
+    {
+        const std::string help = port::kernel::Utf16ToUtf8(APP_Switch_GetHelpText());
+        std::fwrite(help.data(), 1, help.size(), stdout);
+        delete os;
+        return 0;
+    }
     os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-RTTI_Node wd,ed,id,nd");
     os->OS_GetSupplementaryCommandLine().CommandLine_AddArgumentsFromFile(u"cmd_memory.txt", u" ");
     // A second copy hands its links to the copy that runs and ends before it touches the files
@@ -192,6 +203,12 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     RunPhaseKeepStartupMarker(*os);
     MOS_Terminate_ClearTexts();
     os->OS_Resource_StartupInit(1);
+    for (const std::u16string& name : APP_Switch_GetUnknown(os->OS_GetCommandLine()))
+    {
+        const std::u16string line = u"unknown switch ignored: " + name + u" (tarvo --help lists the switches)";
+        port::kernel::DebugOutput(port::kernel::Utf16ToUtf8(line));
+        RunPhaseLog(OS_LOG_WARN, line);
+    }
     if (OS_IsLogEnabled(OS_LOG_TIME))
     {
         MOS_StringT<24, 1> seconds;
@@ -251,6 +268,8 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     // From here a fatal stop ends the process with code 4 instead of running the shutdown again.
     MOS_RecoveryPoint_Clear();
     if (stopped && APP_ExitCode == 0) APP_ExitCode = 4;
+    // The end phase that stops the collector did not run: it ends here, before the process does.
+    if (stopped) APP_MemoryS::MemoryS_GetInstance()->MemoryS_StopCollector();
 
     if (MOS_TerminateWhereText[0] || MOS_TerminateMessageText[0])
         os->OS_ShowMessageBox(0, 3, MOS_StringTemp(MOS_TerminateWhereText), MOS_StringTemp(MOS_TerminateMessageText));

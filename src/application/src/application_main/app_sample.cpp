@@ -4,6 +4,7 @@
 #include "application/src/application_main/app_sound.h"
 #include "base/mos_static.h"
 #include "base/mos_unicode.h"
+#include "base/os_log.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
 #include "platform/os_time.h"
@@ -183,7 +184,7 @@ void APP_Sample::OnSampleLoadedImplementation(
         m_LoadResult = loaded->m_Result;
         loaded->m_Sound = nullptr;
         loaded->m_Result = 13;
-        const std::u16string name = OS_FullName(m_FileName);
+        const std::u16string name = OS_LogAddress(OS_FullName(m_FileName));
         const char* method = "APP_Sample::OnSampleLoadedImplementation";
         if (m_LoadResult == port::sound::kOk)
         {
@@ -252,7 +253,7 @@ int32_t APP_Sample::Sample_LoadStream(const MOS_StringT<24, 1>& name)
     if (m_LoadResult != port::sound::kOk)
     {
         SampleLog("APP_Sample::Sample_LoadStream",
-                  u"Failed to load sound file: " + std::u16string(text) + u" result = " + SampleNumber(m_LoadResult));
+                  u"Failed to load sound file: " + OS_LogAddress(text) + u" result = " + SampleNumber(m_LoadResult));
         Sample_ReleaseSound();
         m_PendingAction = ACTION_RELEASE;
         Sample_FireGuiEvent(u"StreamFileLoadError");

@@ -4,6 +4,8 @@
 #include "platform/os_command_line.h"
 #include "platform/os_windows.h"
 
+#include <algorithm>
+
 namespace
 {
 std::atomic<int32_t> g_VideoModeState{0};
@@ -46,7 +48,8 @@ bool APP_SwitchSet::Switch_ParseNumber(MOS_StringTemp text, int64_t& out)
     uint64_t value = 0;
     for (; i < text.m_Length && text.m_Text[i] >= u'0' && text.m_Text[i] <= u'9'; ++i)
         if (value < (uint64_t(1) << 62)) value = value * 10 + uint64_t(text.m_Text[i] - u'0');
-    out = negative ? -int64_t(value) : int64_t(value);
+    // Negated unsigned: the lowest number, whose magnitude no int64_t holds, comes out as written.
+    out = int64_t(negative ? 0 - value : value);
     return true;
 }
 
@@ -320,6 +323,158 @@ int APP_Switch_IsShowRenderOrderAutomatic() { return Process().IsShowRenderOrder
 int APP_Switch_IsShowRenderOrder() { return Process().IsShowRenderOrder(); }
 int APP_Switch_IsShowRenderOrderMouse() { return Process().IsShowRenderOrderMouse(); }
 int APP_Switch_IsUseBillboardPokes() { return Process().IsUseBillboardPokes(); }
+
+// ---- the known switches ----
+
+namespace
+{
+constexpr APP_SwitchInfo kKnownSwitches[] = {
+    {u"--help", u"", u"print this list and end"},
+    {u"-h", u"", u"the same as --help"},
+    // Log and messages.
+    {u"-logfile", u"<file>", u"write the log to this file instead of Log.txt in the data folder"},
+    {u"-nologfile", u"", u"write no log file"},
+    {u"-odb", u"", u"copy the log lines to standard error"},
+    {u"-nomessagebox", u"", u"show no message boxes; their texts go to the log"},
+    {u"-debugger", u"", u"stop in the debugger at a fatal stop"},
+    {u"-logmessages", u"", u"log the server protocol's messages"},
+    // Start and modes.
+    {u"-donottell", u"", u"open the developer switches marked (dev)"},
+    {u"-viewer", u"", u"run as the viewer (its own instance and pipe)"},
+    {u"-allow_multiple_instances", u"", u"start even when another instance runs"},
+    {u"-autostart", u"", u"set by the desktop's autostart entry"},
+    {u"-rsw", u"", u"kept in the autostart entry when autostart is switched on"},
+    {u"-connection", u"", u"load the connection settings dab-connection.des"},
+    {u"-testserver", u"", u"use the test server of the web API"},
+    {u"-fullscreen", u"", u"start in full screen"},
+    {u"-sizex", u"<pixels>", u"width of the window"},
+    {u"-sizey", u"<pixels>", u"height of the window"},
+    {u"-dresx", u"<pixels>", u"screen width to assume (with -dresy and -dppi)"},
+    {u"-dresy", u"<pixels>", u"screen height to assume (with -dresx and -dppi)"},
+    {u"-dppi", u"<dpi>", u"screen resolution to assume (with -dresx and -dresy)"},
+    {u"-nogui", u"", u"show no user interface"},
+    {u"-nowelcome", u"", u"show no welcome"},
+    {u"-noversioncheck", u"", u"(dev) do not check for a new version"},
+    {u"-url", u"<address>", u"(dev) open this address after the start"},
+    {u"-spectatormode", u"<a,b>", u"spectator mode 1 with its two parameters"},
+    {u"-spectatormode2", u"<a,b>", u"spectator mode 2 with its two parameters"},
+    {u"-stealthmode", u"", u"(dev) stealth mode"},
+    {u"-itemprocessingmode", u"", u"(dev) item-processing mode"},
+    {u"-favourites", u"", u"show the favourites"},
+    {u"-randomwalk", u"", u"let the avatar walk at random"},
+    {u"-autorotate", u"", u"(dev) turn the camera by itself"},
+    {u"-videomode", u"<a,b>", u"video mode, switched on by its key"},
+    {u"-roomstartanim", u"<id>", u"animation to play when a room is entered"},
+    {u"-pokesize", u"<a,b,c>", u"sizes of the three kinds of pokes"},
+    {u"-usebillboardpokes", u"", u"show pokes as billboards"},
+    {u"-debugchoreo", u"<id>", u"debug this choreography"},
+    {u"-seekchoreo", u"<time>", u"start choreographies at this time"},
+    // Network, assets and cache.
+    {u"-no_ip6", u"", u"connect over IPv4 only"},
+    {u"-local", u"", u"load assets from local files only"},
+    {u"-reload", u"", u"load every asset again"},
+    {u"-api_download", u"", u"(dev) download corrupt files through the server API"},
+    {u"-showgarbage", u"", u"(dev) show the assets that wait for deletion"},
+    {u"-contentcreation", u"", u"content-creation mode: local asset files win"},
+    {u"-filecachesize", u"<MiB>", u"size of the download cache (1024)"},
+    {u"-nocryptedcachefilenames", u"", u"keep the cache's file names readable"},
+    {u"-ignorefilemanipulations", u"", u"do not check the cached files for changes"},
+    {u"-disable_file_loader_threads", u"", u"download on the main thread"},
+    {u"-dumpcachefiles", u"", u"list the cache's files at the end"},
+    {u"-dumpversionfiles", u"", u"list the version index's files at the end"},
+    // Rendering.
+    {u"-disable_shared_render_resources", u"", u"share no render resources between windows"},
+    {u"-maxtexmainmem", u"<MiB>", u"(dev) texture budget in main memory"},
+    {u"-maxtexvideomem", u"<MiB>", u"(dev) texture budget in video memory"},
+    {u"-texturecoarser", u"", u"(dev) log the texture coarsening"},
+    {u"-noerrortexture", u"", u"(dev) no error picture for missing textures"},
+    {u"-renderrenderarea", u"", u"draw the render areas"},
+    {u"-showrenderorder", u"", u"show the render order"},
+    {u"-showrenderorderautomatic", u"", u"show the render order, stepping by itself"},
+    {u"-showrenderordermouse", u"", u"show the render order of the object under the mouse"},
+};
+
+constexpr std::u16string_view kClassSwitch = u"-<CLASS_Name>";
+constexpr std::u16string_view kClassSwitchValue = u"<levels>";
+constexpr std::u16string_view kClassSwitchText =
+    u"log levels of one class, e.g. -SGS_Scene d,w,e: t time, i info, w warn, e error, n dump, d debug";
+
+bool IsUpper(char16_t c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+
+bool IsWordChar(char16_t c)
+{
+    return IsUpper(c) || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// "-" and a class name: a module prefix of capitals (and digits after the first), "_", a name.
+bool IsClassSwitch(std::u16string_view name)
+{
+    if (name.size() < 4 || name[0] != u'-' || !IsUpper(name[1])) return false;
+    const std::size_t underscore = name.find(u'_');
+    if (underscore == std::u16string_view::npos || underscore < 3 || underscore > 6 || underscore + 1 == name.size())
+        return false;
+    for (std::size_t i = 2; i < underscore; ++i)
+        if (!IsUpper(name[i]) && !(name[i] >= u'0' && name[i] <= u'9')) return false;
+    for (std::size_t i = underscore + 1; i < name.size(); ++i)
+        if (!IsWordChar(name[i])) return false;
+    return true;
+}
+
+std::u16string_view View(const MOS_StringT<24, 1>& text)
+{
+    return std::u16string_view(text.StringMemory_GetText(), std::size_t(text.StringMemory_GetLength()));
+}
+} // namespace
+
+std::span<const APP_SwitchInfo> APP_Switch_GetKnown()
+{
+    return kKnownSwitches;
+}
+
+int APP_Switch_IsKnown(std::u16string_view name)
+{
+    for (const APP_SwitchInfo& known : kKnownSwitches)
+        if (name == known.name) return 1;
+    return IsClassSwitch(name) ? 1 : 0;
+}
+
+int APP_Switch_IsHelpAsked(const OS_CommandLine& line)
+{
+    return line.CommandLine_HasParameter(u"--help") || line.CommandLine_HasParameter(u"-h") ? 1 : 0;
+}
+
+std::u16string APP_Switch_GetHelpText()
+{
+    std::size_t width = kClassSwitch.size() + 1 + kClassSwitchValue.size();
+    for (const APP_SwitchInfo& known : kKnownSwitches)
+        width = std::max(width, std::u16string_view(known.name).size() + 1 + std::u16string_view(known.value).size());
+    std::u16string text = u"Usage: tarvo [switch [value]]... [tarvo: link]\n";
+    auto line = [&](std::u16string_view name, std::u16string_view value, std::u16string_view what)
+    {
+        std::u16string head = u"  " + std::u16string(name);
+        if (!value.empty()) head += u" " + std::u16string(value);
+        head.resize(std::max(head.size(), width + 4), u' ');
+        text += head + std::u16string(what) + u"\n";
+    };
+    for (const APP_SwitchInfo& known : kKnownSwitches) line(known.name, known.value, known.text);
+    line(kClassSwitch, kClassSwitchValue, kClassSwitchText);
+    return text;
+}
+
+std::vector<std::u16string> APP_Switch_GetUnknown(const OS_CommandLine& line)
+{
+    std::vector<std::u16string> unknown;
+    const CON_Array1D<OS_CommandLine::Parameter*>& parameters = line.CommandLine_GetParameters();
+    for (int32_t i = 1; i < parameters.Array_GetCount(); ++i)
+    {
+        const std::u16string_view name = View(parameters[i]->Parameter_GetKey());
+        if (!name.empty() && name[0] == u'-' && !APP_Switch_IsKnown(name)) unknown.emplace_back(name);
+    }
+    return unknown;
+}
 
 int32_t APP_VideoMode_GetState()
 {

@@ -7,6 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class OS_CommandLine;
 
@@ -125,6 +129,27 @@ int APP_Switch_IsShowRenderOrderAutomatic();
 int APP_Switch_IsShowRenderOrder();
 int APP_Switch_IsShowRenderOrderMouse();
 int APP_Switch_IsUseBillboardPokes();
+
+// A switch the program reads: its name, the form of its value (empty: none) and what it does.
+struct APP_SwitchInfo
+{
+    const char16_t* name;
+    const char16_t* value;
+    const char16_t* text;
+};
+
+// Every switch the program reads, whatever layer reads it, in the order of the help text. The
+// per-class log switches ("-" and a class name) are one family and not listed one by one.
+std::span<const APP_SwitchInfo> APP_Switch_GetKnown();
+// 1 when the name is a listed switch or a per-class log switch.
+int APP_Switch_IsKnown(std::u16string_view name);
+// 1 when the command line asks for the help text ("--help" or "-h").
+int APP_Switch_IsHelpAsked(const OS_CommandLine& line);
+// The help text: a usage line, then one line a switch, each ended by a line feed.
+std::u16string APP_Switch_GetHelpText();
+// The switches of the command line the program does not know, in order. The first parameter is the
+// program itself and no switch; values and other tokens that do not begin with "-" are none either.
+std::vector<std::u16string> APP_Switch_GetUnknown(const OS_CommandLine& line);
 
 // The video-mode state 0 -> 1 -> 2 -> 0 (main thread).
 int32_t APP_VideoMode_GetState();

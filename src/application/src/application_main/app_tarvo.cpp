@@ -503,10 +503,9 @@ int32_t APP_Tarvo::App_SetApplicationAutostart(int32_t on)
     if (on)
     {
         const std::u16string suffix = TarvoHasSwitch(u"-rsw") ? u" -rsw" : u"";
-        const Text line(MOS_StringTemp(os->OS_GetCommandLine().CommandLine_GetText()));
-        MOS_StringTokenizer tokens(line, 1, u' ');
-        const Text program = tokens.Tokenizer_NextToken(Text());
-        const std::u16string value = u"\"" + OS_ToStd(MOS_StringTemp(program)) + u"\"" + suffix + u" -autostart";
+        // The program file by its absolute path, whatever name the program was started by.
+        const std::u16string program = port::kernel::Utf8ToUtf16(port::kernel::NativePath(port::kernel::GetProgramFile()));
+        const std::u16string value = u"\"" + program + u"\"" + suffix + u" -autostart";
         const int32_t result =
             os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(kAutostartValue), OS_ToTemp(value));
         if (!result) Log(RTTI_Class::LOG_INFO, method, u"could not create registry entry");

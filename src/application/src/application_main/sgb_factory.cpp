@@ -19,13 +19,19 @@
 #include "asset/sga_file_uploader.h"
 #include "asset/sga_media_selector.h"
 #include "chat/sgd_chat_scene_controller.h"
+#include "presence/sgd_avatar.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_object_template.h"
 #include "presence/sgd_poke.h"
+#include "presence/sgd_shop.h"
 #include "presence/sgd_user.h"
+#include "presence/sgd_user_info.h"
 #include "presence/sgd_visual.h"
 #include "presence/sgp_animation_list.h"
+#include "presence/sgp_buddy_list.h"
 #include "presence/sgp_inventory.h"
+#include "presence/sgp_list_records.h"
+#include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
@@ -158,6 +164,15 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGD_ObjectTemplate>();
     Factory_RegisterClass<SGP_Animation>();
     Factory_RegisterClass<SGP_AnimationList>();
+    Factory_RegisterClass<SGD_Shop>();
+    Factory_RegisterClass<SGD_Avatar>();
+    Factory_RegisterClass<SGD_UserInfo>();
+    Factory_RegisterClass<SGP_BuddyList>();
+    Factory_RegisterClass<SGP_Invitation>();
+    Factory_RegisterClass<SGP_RoomList>();
+    Factory_RegisterClass<SGP_Room>();
+    Factory_RegisterClass<SGP_Notification>();
+    Factory_RegisterClass<SGP_RandomChat>();
     Factory_RegisterClass<SGD_ChatSceneController>();
 
     // Shell (SGB_).

@@ -3,6 +3,7 @@
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_switch.h"
 #include "base/mos_string_tokenizer.h"
+#include "base/os_log.h"
 #include "data/dab_value.h"
 #include "net/net_net_code.h"
 #include "net/net_url.h"
@@ -144,7 +145,7 @@ void SGB_NamedPipe::OpenAddress(const Text& encoded)
     if ((scheme != "http" && scheme != "https") || !StartsWith(address.substr(scheme.size()), "://"))
     {
         Text line(u"address refused (not a web address): ");
-        line += decoded;
+        line += OS_LogAddress(decoded);
         PipeLog(RTTI_Class::LOG_WARN, line);
         return;
     }
@@ -238,7 +239,7 @@ void SGB_NamedPipe::HandleCommand(const Text& command)
         if (!NET_URL_IsInternalPage(address, false))
         {
             Text line(u"address refused (not an internal page): ");
-            line += address;
+            line += OS_LogAddress(address);
             PipeLog(RTTI_Class::LOG_WARN, line);
             return;
         }

@@ -5,6 +5,7 @@
 #include "application/src/application_main/app_switch.h"
 #include "asset/sga_asset_services.h"
 #include "base/mos_unicode.h"
+#include "base/os_log.h"
 #include "data/dab_value.h"
 #include "data/jsn_json.h"
 #include "net/net_net_code.h"
@@ -285,7 +286,7 @@ void SGB_WebRequester::WebRequester_RequestDJSearch(uint64_t value, const Text& 
     if (!IsAllowedDJAddress(url))
     {
         Text line(u"RT_DJ_SEARCH: address refused: ");
-        line += url;
+        line += OS_LogAddress(url);
         Warn("SGB_WebRequester::WebRequester_RequestDJSearch", line);
         return;
     }

@@ -20,18 +20,22 @@ struct AppChild
 {
     pid_t pid = -1;
     std::string program = TARVO_PROGRAM;
-    std::string errorFile; // when set, standard error of the next start goes there
-    int exitCode = 0;
+    std::string argv0;  // the name the child is started by; empty: the program's path
+    std::string output; // files that take the child's standard output and error; empty: inherited
+    std::string errors;
+    int exitCode = 0; // once Ended() said so
     bool ended = false;
 
-    // Runs a link to the program in the folder, so that the program's own folder holds no data.big.
-    bool UseProgramIn(const std::string& folder)
+    // Runs a link to the program (or to another one) in the folder, so that the program's own folder
+    // holds no data.big.
+    bool UseProgramIn(const std::string& folder, const std::string& source = TARVO_PROGRAM,
+                      const std::string& name = "tarvo")
     {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        program = folder + "/tarvo";
-        std::filesystem::create_hard_link(TARVO_PROGRAM, program, ec);
-        if (ec) std::filesystem::copy_file(TARVO_PROGRAM, program, ec);
+        program = folder + "/" + name;
+        std::filesystem::create_hard_link(source, program, ec);
+        if (ec) std::filesystem::copy_file(source, program, ec);
         return !ec || std::filesystem::exists(program);
     }
 
@@ -39,7 +43,7 @@ struct AppChild
     bool Start(const std::string& folder, const std::vector<std::string>& arguments,
                const std::vector<std::string>& extraEnvironment = {})
     {
-        std::vector<std::string> args{program};
+        std::vector<std::string> args{argv0.empty() ? program : argv0};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -53,8 +57,10 @@ struct AppChild
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        if (!errorFile.empty())
-            posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!output.empty())
+            posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ended = false;
         const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);

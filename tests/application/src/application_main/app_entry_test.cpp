@@ -133,13 +133,12 @@ TEST_F(EntryAppTest, FlagFourIsTakenOnceAndQuitEndsTheNextFrameStep)
     EXPECT_EQ(sounds, (std::vector<std::string>{"TarvoQuit", "TarvoQuit"}));
 }
 
-TEST_F(EntryAppTest, AutostartValueNamesTheProgramWithItsSwitchesAndIsMirrored)
+// The value names the program file (the file this process runs) by its absolute path.
+TEST_F(EntryAppTest, AutostartValueNamesTheProgramFileWithItsSwitchesAndIsMirrored)
 {
     APP_Tarvo app;
     m_Os->OS_GetCommandLine().CommandLine_AddParameter(u"-rsw", u"");
-    const std::string line = AppNarrow(MOS_StringT<24, 1>(MOS_StringTemp(m_Os->OS_GetCommandLine().CommandLine_GetText())));
-    std::string program = line.substr(0, line.find(' '));
-    if (!program.empty() && program.front() == '"') program = line.substr(1, line.find('"', 1) - 1);
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
 
     EXPECT_EQ(app.App_IsAutostartSet(), 0);
     EXPECT_EQ(app.App_SetApplicationAutostart(0), 1); // nothing to remove
@@ -148,13 +147,25 @@ TEST_F(EntryAppTest, AutostartValueNamesTheProgramWithItsSwitchesAndIsMirrored)
     ASSERT_TRUE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
     EXPECT_EQ(AppNarrow(value), "\"" + program + "\" -rsw -autostart");
     const std::string entry = ReadText(m_Root + "/config/autostart/tarvo.desktop");
-    EXPECT_NE(entry.find("\"-rsw\" \"-autostart\""), std::string::npos) << entry;
-    EXPECT_NE(entry.find(program), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=\"" + program + "\" \"-rsw\" \"-autostart\"\n"), std::string::npos) << entry;
 
     EXPECT_EQ(app.App_IsAutostartSet(), 1);
     EXPECT_NE(app.App_SetApplicationAutostart(0), 0);
     EXPECT_EQ(app.App_IsAutostartSet(), 0);
     EXPECT_FALSE(std::filesystem::exists(m_Root + "/config/autostart/tarvo.desktop"));
+}
+
+// Started by a relative name from a folder whose name holds a blank, the program still names its own
+// file: the test above, run in such a child.
+TEST_F(EntryAppTest, AutostartOfAProgramStartedByARelativeNameInAFolderWithABlank)
+{
+    AppChild child;
+    const std::string folder = m_Root + "/a b";
+    ASSERT_TRUE(child.UseProgramIn(folder, std::filesystem::read_symlink("/proc/self/exe").string(), "tarvo tests"));
+    child.argv0 = "./tarvo tests";
+    child.output = m_Root + "/child.txt";
+    EXPECT_EQ(child.Run(folder, {"--gtest_filter=EntryAppTest.AutostartValueNamesTheProgramFileWithItsSwitchesAndIsMirrored"}), 0)
+        << ReadText(child.output);
 }
 
 TEST(EntryTextTest, AlreadyRunningTextsAndMachineIdentifier)
@@ -257,9 +268,9 @@ TEST_F(EntryChildTest, SecondInstanceWhoseFirstDoesNotAnswerShowsTheBox)
 {
     port::kernel::InstanceLock first;
     ASSERT_EQ(first.Acquire(u"Local\\Tarvo"), port::kernel::InstanceLockState::Created);
-    m_Child.errorFile = m_Root + "/stderr.txt";
+    m_Child.errors = m_Root + "/stderr.txt";
     EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"}), 2);
-    const std::string said = ReadText(m_Child.errorFile);
+    const std::string said = ReadText(m_Child.errors);
     EXPECT_NE(said.find("Tarvo Land is already running, but does not respond."), std::string::npos) << said;
     EXPECT_NE(said.find("terminate it via the system monitor."), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/Log.txt"));
@@ -385,8 +396,9 @@ TEST_F(EntryChildTest, ConfigurationCrashMarkerLoadsThePackedDefault)
 }
 
 // A fatal stop inside a frame: no end phase, no configuration saved, the texts shown once more by
-// the entry, exit code 4 (the code stood at 0). Runs the whole entry in a re-run of this program.
-TEST(EntryStopTest, FatalStopInAFrameEndsWithFourAndNoSave)
+// the entry, exit code 4 (the code stood at 0). Runs the whole entry in a re-run of this program;
+// with defaults, the re-run gets the sanitizers' default options instead of those of the test run.
+void EntryStopInAFrame(bool defaults)
 {
     std::string root;
     if (const char* given = std::getenv("ENTRY_STOP_HOME"))
@@ -421,7 +433,16 @@ TEST(EntryStopTest, FatalStopInAFrameEndsWithFourAndNoSave)
                                return APP_RunPhase(phase);
                            }));
     };
+    std::vector<std::pair<std::string, std::string>> kept;
+    if (defaults)
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char* value = std::getenv(name))
+            {
+                kept.emplace_back(name, value);
+                ::unsetenv(name);
+            }
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(4), "");
+    for (const auto& [name, value] : kept) ::setenv(name.c_str(), value.c_str(), 1);
     std::ifstream in(root + "/data/Tarvoland/Log.txt");
     std::stringstream text;
     text << in.rdbuf();
@@ -436,5 +457,17 @@ TEST(EntryStopTest, FatalStopInAFrameEndsWithFourAndNoSave)
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     ::unsetenv("ENTRY_STOP_HOME");
+}
+
+TEST(EntryStopTest, FatalStopInAFrameEndsWithFourAndNoSave)
+{
+    EntryStopInAFrame(false);
+}
+
+// The sanitizers' default options check for leaks at exit, which makes the exit slow: threads that
+// still run meanwhile must find what they use, and what the stop leaves in place stays reachable.
+TEST(EntryStopTest, FatalStopInAFrameEndsWithFourUnderDefaultSanitizerOptions)
+{
+    EntryStopInAFrame(true);
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/os_screen.h"
 #include "port/desktop/desktop_messages.h"
 #include "render/dre_device.h"
+#include "render/dx11_device.h"
 #include "render/material/dob_screen.h"
 #include "ui/usi_device.h"
 #include "window/vis_app_window_winos.h"
@@ -107,6 +108,29 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
     EXPECT_NEAR(centre[0], 60, 6);
     EXPECT_NEAR(centre[1], 80, 6);
     EXPECT_NEAR(centre[2], 200, 8);
+
+    // What reaches the window: the client area of the maximized window, all of it the renderer's
+    // picture (a part of the window that its surface does not cover would read black).
+    const desk::WindowRect client = desk::GetClientRect(VIS_GetAppWindowHandle());
+    DX11_Device* device = DX11_Device::GetStaticDevice();
+    ASSERT_NE(device->GetSwapChainD3D(), nullptr);
+    std::vector<uint8_t> window;
+    uint32_t windowW = 0, windowH = 0;
+    ASSERT_EQ(device->GetSwapChainD3D()->ReadWindow(window, windowW, windowH), port::gpu::Result::Ok);
+    EXPECT_EQ(int(windowW), client.Width());
+    EXPECT_EQ(int(windowH), client.Height());
+    // The frame is drawn at the render quality's scale and stretched over the window.
+    const int ww = int(windowW), wh = int(windowH);
+    const int probes[][2] = {{4, 4}, {ww - 5, 4}, {4, wh - 5}, {ww - 5, wh - 5}, {ww / 2, wh / 2}};
+    for (const auto& probe : probes)
+    {
+        const int x = probe[0], y = probe[1];
+        SCOPED_TRACE(testing::Message() << "window pixel " << x << ", " << y);
+        const uint8_t* shown = window.data() + (size_t(y) * windowW + size_t(x)) * 4;
+        // The shot's first row is the bottom one.
+        const std::array<int, 3> drawn = Rgb(shot, x * w / ww, h - 1 - y * h / wh);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(shown[i], drawn[i], 8) << i;
+    }
 
     // The reference picture. To make it again:
     //   TARVO_WRITE_REFERENCE=$PWD/tests/fixtures/start_scene.png

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace
 {
 struct SwitchCase
@@ -53,6 +55,7 @@ TEST(AppSwitch, ValueFormsDefaultsAndTheGate)
         {u"-debugchoreo", "-9 -9 -9 1 -1 0 0 0 0 0 0 0"},
         {u"-debugchoreo 0", "-9 -9 -9 1 -1 0 0 0 0 0 0 0"},
         {u"-debugchoreo 1234567890123", "-9 -9 -9 1 1234567890123 0 0 0 0 0 0 0"},
+        {u"-debugchoreo x-9223372036854775808", "-9 -9 -9 1 -9223372036854775808 0 0 0 0 0 0 0"},
         {u"-spectatormode", "-9 -9 -9 0 77 1 0 0 0 0 0 0"},
         {u"-spectatormode -donottell", "-9 -9 -9 0 77 1 1 1 1 0 0 0"},
         {u"-spectatormode2 -donottell", "-9 -9 -9 0 77 2 0 0 0 0 0 0"},
@@ -137,3 +140,98 @@ TEST(AppSwitch, TheProcessGateIsThePlatformFlag)
 {
     EXPECT_EQ(APP_Switch_IsDoNotTell(), OS_GetDoNotTellFlag());
 }
+
+namespace
+{
+// The lines of the help text that name the switch (the switch, then a blank or the line's end).
+int HelpLinesOf(const std::u16string& help, std::u16string_view name)
+{
+    int lines = 0;
+    std::size_t start = 0;
+    while (start < help.size())
+    {
+        std::size_t end = help.find(u'\n', start);
+        if (end == std::u16string::npos) end = help.size();
+        const std::u16string_view line(help.data() + start, end - start);
+        const std::u16string head = u"  " + std::u16string(name);
+        if (line.substr(0, head.size()) == head && (line.size() == head.size() || line[head.size()] == u' ')) ++lines;
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(SwitchHelpTest, HelpListsEverySwitchOnceAndTheUnknownAreFound)
+{
+    // The switches of the application's getters and of the platform layer.
+    const char16_t* documented[] = {
+        u"-noversioncheck", u"-allow_multiple_instances", u"-debugchoreo", u"-disable_file_loader_threads",
+        u"-disable_shared_render_resources", u"-dumpcachefiles", u"-dumpversionfiles", u"-roomstartanim",
+        u"-spectatormode", u"-spectatormode2", u"-videomode", u"-contentcreation", u"-nocryptedcachefilenames",
+        u"-ignorefilemanipulations", u"-url", u"-api_download", u"-autorotate", u"-favourites", u"-fullscreen",
+        u"-nogui", u"-itemprocessingmode", u"-logmessages", u"-nowelcome", u"-randomwalk", u"-renderrenderarea",
+        u"-stealthmode", u"-testserver", u"-viewer", u"-donottell", u"-pokesize", u"-seekchoreo",
+        u"-showrenderorderautomatic", u"-showrenderorder", u"-showrenderordermouse", u"-usebillboardpokes",
+        u"-logfile", u"-nologfile", u"-odb", u"-nomessagebox", u"-debugger", u"-connection", u"-rsw",
+        u"-autostart", u"-no_ip6", u"-sizex", u"-sizey", u"-filecachesize", u"-texturecoarser",
+        u"-noerrortexture", u"-maxtexmainmem", u"-maxtexvideomem", u"-dresx", u"-dresy", u"-dppi",
+        u"--help", u"-h"};
+    const std::u16string help = APP_Switch_GetHelpText();
+    for (const char16_t* name : documented)
+    {
+        SCOPED_TRACE(AppNarrow(name));
+        EXPECT_EQ(HelpLinesOf(help, name), 1);
+        EXPECT_EQ(APP_Switch_IsKnown(name), 1);
+    }
+    int lines = 0;
+    for (char16_t c : help) lines += c == u'\n';
+    // A usage line, one line a listed switch, one for the per-class log switches.
+    EXPECT_EQ(lines, int(APP_Switch_GetKnown().size()) + 2);
+    EXPECT_EQ(HelpLinesOf(help, u"-<CLASS_Name>"), 1);
+
+    for (const char16_t* name : {u"-RTTI_Node", u"-SGS_Scene", u"-DX11_Device", u"-NET_IPW_HTTP", u"-OS_Windows"})
+        EXPECT_EQ(APP_Switch_IsKnown(name), 1) << AppNarrow(name);
+    for (const char16_t* name : {u"-frobnicate", u"-sgs_scene", u"-S_Scene", u"-SGS_", u"-SGS_Sc-ene", u"--", u"-", u"-H",
+                                 u"-NOGUI", u"-nogui2"})
+        EXPECT_EQ(APP_Switch_IsKnown(name), 0) << AppNarrow(name);
+
+    OS_CommandLine line;
+    line.CommandLine_ParseText(
+        u"/usr/bin/tarvo tarvo://ToFront() -nomessagebox -frobnicate x -SGS_Scene d,w -logfile \"my log.txt\" --verbose -h2");
+    EXPECT_EQ(APP_Switch_GetUnknown(line), (std::vector<std::u16string>{u"-frobnicate", u"--verbose", u"-h2"}));
+    EXPECT_EQ(APP_Switch_IsHelpAsked(line), 0);
+    for (const char16_t* text : {u"tarvo --help", u"tarvo -nomessagebox -h", u"tarvo -h -frobnicate"})
+    {
+        OS_CommandLine asked;
+        asked.CommandLine_ParseText(text);
+        EXPECT_EQ(APP_Switch_IsHelpAsked(asked), 1) << AppNarrow(text);
+    }
+}
+
+// Every switch the program's code looks up on a command line is in the table, so that no switch the
+// program reads is reported as unknown.
+TEST(SwitchHelpTest, EverySwitchTheCodeLooksUpIsKnown)
+{
+    const std::filesystem::path sources = std::filesystem::path(TARVO_TEST_FIXTURES).parent_path().parent_path() / "src";
+    ASSERT_TRUE(std::filesystem::is_directory(sources));
+    const std::regex lookup(
+        R"re((HasParameter|FindParameter|GetValue|GetString|GetInt|GetFloat|HasSwitch|GetSwitchInt|ReadSwitch|CachedFlag|Has|Value)\([^()"]*u"(-[^"]*)")re");
+    int found = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sources))
+    {
+        if (entry.path().extension() != ".cpp" || entry.path().string().find("/port/") != std::string::npos) continue;
+        std::ifstream in(entry.path());
+        for (std::string code; std::getline(in, code);)
+        {
+            if (code.find("u\"-") == std::string::npos) continue;
+            for (auto it = std::sregex_iterator(code.begin(), code.end(), lookup); it != std::sregex_iterator(); ++it)
+            {
+                const std::string name = (*it)[2];
+                ++found;
+                EXPECT_EQ(APP_Switch_IsKnown(std::u16string(name.begin(), name.end())), 1)
+                    << name << " in " << entry.path().string();
+            }
+        }
+    }
+    EXPECT_GT(found, 40);
+}
+} // namespace
