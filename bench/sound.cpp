@@ -1,5 +1,6 @@
-// Sound layer: mixing cost of 32 channels, and Ogg decoding through the layer against
-// libvorbisfile called directly.
+// Sound layer: mixing cost of 32 channels, Ogg decoding through the layer against libvorbisfile
+// called directly, and the main thread's cost of a long playlist.
+#include "application/src/application_main/app_sample.h"
 #include "port/sound/sound_system.h"
 
 #include <benchmark/benchmark.h>
@@ -182,6 +183,44 @@ void PeerOggDecode(benchmark::State& state)
     state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK(PeerOggDecode)->Name("peer:ogg_decode")->Unit(benchmark::kMicrosecond);
+
+// The main thread's share of loading a downloaded playlist of 10,000 entries: its entries read
+// from the loaded sound into the sample's list (the text was parsed on the loader's thread). The
+// counter frames_per_1000 is that time for 1,000 entries in frames of 1/60 s.
+void PlaylistEntries10000(benchmark::State& state)
+{
+    constexpr int kEntries = 10000;
+    port::sound::System* sys = nullptr;
+    port::sound::CreateSystem(&sys);
+    sys->Init(4, port::sound::kInitManualMix);
+    std::string list = "#EXTM3U\n";
+    for (int i = 0; i < kEntries; ++i)
+        list += "#EXTINF:180,Artist " + std::to_string(i) + " - Title\n/home/user/Musik/K\xC3\xBCnstler/Album " +
+                std::to_string(i / 12) + "/" + std::to_string(i % 12 + 1) + " Lied.ogg\n";
+    port::sound::CreateInfo info;
+    info.length = static_cast<uint32_t>(list.size());
+    port::sound::Sound* sound = nullptr;
+    if (sys->CreateSound(list.data(), port::sound::kModeOpenMemory, &info, &sound) != port::sound::kOk)
+    {
+        state.SkipWithError("the playlist did not load");
+        sys->Release();
+        return;
+    }
+    size_t entries = 0;
+    for (auto _ : state)
+    {
+        const std::vector<MOS_StringT<24, 1>> playlist = APP_Sample::Sample_ReadPlaylist(*sound);
+        entries = playlist.size();
+        benchmark::DoNotOptimize(playlist.data());
+    }
+    if (entries != kEntries) state.SkipWithError("entries lost");
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["frames_per_1000"] = benchmark::Counter(
+        kEntries / 1000.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    sound->Release();
+    sys->Release();
+}
+BENCHMARK(PlaylistEntries10000)->Name("figure:playlist_10000_entries")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

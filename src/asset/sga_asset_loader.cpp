@@ -204,7 +204,7 @@ const MOS_Shuffle& SGA_AssetLoader::GetStaticNameShuffle()
 SGA_AssetLoader::Text SGA_AssetLoader::AssetLoader_GetCacheFolder()
 {
     Text folder;
-    if (OS_Windows* os = OS_GetInstance()) folder = os->OS_GetDataStorageLocation(2).FileName_GetFullName();
+    if (OS_Windows* os = OS_GetInstance()) folder = os->OS_GetDataStorageLocation(OS_DATA_CACHE).FileName_GetFullName();
     folder += "Cache/";
     return folder;
 }

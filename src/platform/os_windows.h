@@ -27,6 +27,7 @@ enum OS_DataStorageKind : std::int32_t
     OS_DATA_PICTURES = 1,
     OS_DATA_LOCAL = 2,
     OS_DATA_ROAMING = 3,
+    OS_DATA_CACHE = 4, // what can be fetched again: downloads and the file cache
     OS_DATA_WINDOWS = 7,
 };
 

@@ -66,15 +66,18 @@ MOS_FileName& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
         else
             base = GetUserFolder(UserFolder::Documents);
         const std::u16string app = std::u16string(kApplicationFolderName) + u"\\";
+        // Kind 4, the cache, lies in the data folder when there is no cache folder.
+        std::u16string cache = GetUserFolder(UserFolder::CacheHome);
+        if (cache.empty()) cache = GetUserFolder(UserFolder::DataHome);
         const std::u16string folders[8] = {base,
                                            GetUserFolder(UserFolder::Pictures),
                                            GetUserFolder(UserFolder::DataHome),
                                            GetUserFolder(UserFolder::ConfigHome),
-                                           {},
+                                           cache,
                                            {},
                                            {},
                                            GetUserFolder(UserFolder::SystemRoot)};
-        m_CreateBase = {!fromSaves, true, true, true, false, false, false, false};
+        m_CreateBase = {!fromSaves, true, true, true, true, false, false, false};
         // Without a home folder the user folder query has failed.
         static const char* const messages[] = {"SHGetFolderPath (CSIDL_PERSONAL) failed: 0x2",
                                                "SHGetFolderPath (CSIDL_MYPICTURES) failed: 0x2",
@@ -87,7 +90,7 @@ MOS_FileName& OS_Windows::OS_GetDataStorageLocation(std::int32_t kind)
                 MOS_CheckFlag = 0;
                 MOS_Terminate("OS_GetDataStorageLocation()", messages[k]);
             }
-            const std::u16string text = (k < 4 && !folders[k].empty()) ? folders[k] + app : folders[k];
+            const std::u16string text = (k <= OS_DATA_CACHE && !folders[k].empty()) ? folders[k] + app : folders[k];
             m_Locations[std::size_t(k)].FileName_Set(OS_ToTemp(text));
         }
     }

@@ -7,6 +7,7 @@
 #include "cache/mos_file_version.h"
 #include "data/dab_value.h"
 #include "files/mos_shuffle.h"
+#include "port/kernel/kernel_files.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -241,8 +242,10 @@ TEST(AssetLoader, SetUpAndVersions)
 
     // Local folders below the cache folder, created on disk; remote folders below the external path.
     const std::string cache = LoaderNarrow(SGA_AssetLoader::AssetLoader_GetCacheFolder());
-    ASSERT_GE(cache.size(), 6u);
-    EXPECT_EQ(cache.substr(cache.size() - 6), "Cache/");
+    // In the user's cache folder, apart from the configuration and the data.
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    ASSERT_NE(cacheHome, nullptr);
+    EXPECT_EQ(cache, LoaderNarrow(OS_ToString(port::kernel::ProgramPath(std::string(cacheHome) + "/Tarvoland/"))) + "Cache/");
     const char* const locals[SGA_AssetLoader::NUM_OF_FOLDERS] = {"animation/", "visual/", "avatar/", "file/",  "face/",
                                                                  "smiley/",    "poke/",   "texture/", "sound/", "file/"};
     const char* const remotes[SGA_AssetLoader::NUM_OF_FOLDERS] = {

@@ -20,6 +20,7 @@ public:
         ::setenv("HOME", m_Home.Path("").c_str(), 1);
         ::setenv("XDG_DATA_HOME", m_Home.Path("data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", m_Home.Path("config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", m_Home.Path("cache").c_str(), 1);
         // The platform object would answer the log switches and take the log while it lives;
         // the test program's switch table and sink stay in charge.
         OS_LogSwitchSource* switches = OS_SetLogSwitchSource(nullptr);

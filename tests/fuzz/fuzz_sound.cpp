@@ -1,10 +1,13 @@
 // Sound files and streams: WAV, Ogg Vorbis and MP3 headers and data, and M3U and PLS playlists. The
 // input is the file as it stands (so that sound files serve as seeds); its length picks the name
 // hint and whether the source can seek (files) or not (streams). A decoder that opens is read,
-// sought and read again, a bounded number of frames.
+// sought and read again, a bounded number of frames. A playlist is also loaded whole and its
+// entries read as the sample reads them.
+#include "application/src/application_main/app_sample.h"
 #include "fuzz_common.h"
 #include "port/sound/sound_decoder.h"
 #include "port/sound/sound_source.h"
+#include "port/sound/sound_system.h"
 
 namespace
 {
@@ -37,6 +40,29 @@ void Play(port::sound::Decoder& decoder)
     (void)total;
 }
 
+// The playlist loaded from memory, as the sample's loader loads it, and its entries.
+void ReadPlaylist(const uint8_t* data, size_t size)
+{
+    static port::sound::System* system = []
+    {
+        port::sound::System* created = nullptr;
+        port::sound::CreateSystem(&created);
+        created->Init(4, port::sound::kInitManualMix);
+        return created;
+    }();
+    port::sound::CreateInfo info;
+    info.length = static_cast<uint32_t>(size);
+    port::sound::Sound* sound = nullptr;
+    if (system->CreateSound(reinterpret_cast<const char*>(data), port::sound::kModeOpenMemory, &info, &sound) !=
+            port::sound::kOk ||
+        !sound)
+        return;
+    port::sound::SoundType type{};
+    sound->GetFormat(&type, nullptr, nullptr, nullptr);
+    if (type == port::sound::kSoundTypePlaylist) APP_Sample::Sample_ReadPlaylist(*sound);
+    sound->Release();
+}
+
 // The decoder reads from the source while it lives, so it goes first.
 void Open(port::sound::ByteSource& source, const std::string& hint)
 {
@@ -50,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInit();
     static const char* const hints[] = {"fuzz.wav", "fuzz.ogg", "fuzz.mp3", "fuzz.m3u", "fuzz.pls", "fuzz"};
     const std::string hint = hints[size % 6];
+    if (size > 0 && (hint == "fuzz.m3u" || hint == "fuzz.pls")) ReadPlaylist(data, size);
     std::vector<uint8_t> bytes(data, data + size);
     if ((size / 6) % 2)
     {

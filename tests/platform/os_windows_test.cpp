@@ -45,6 +45,7 @@ protected:
         ::setenv("HOME", root.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
         ::unsetenv("TARVO_SAVES");
     }
     void TearDown() override
@@ -134,12 +135,13 @@ TEST_F(PlatformFixture, DataStorageLocations)
     EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(1)), ProgramPath(root + "/Pictures/Tarvoland/"));
     EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(2)), ProgramPath(LocalFolder()));
     EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(3)), ProgramPath(root + "/config/Tarvoland/"));
+    EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(4)), ProgramPath(root + "/cache/Tarvoland/"));
     EXPECT_EQ(OS_FullName(w.OS_GetDataStorageLocation(7)), u"\\");
-    EXPECT_TRUE(OS_FullName(w.OS_GetDataStorageLocation(4)).empty());
+    EXPECT_TRUE(OS_FullName(w.OS_GetDataStorageLocation(5)).empty());
     EXPECT_TRUE(OS_FullName(w.OS_GetDataStorageLocation(6)).empty());
     // Created on demand, base folders included.
     for (const char* folder :
-         {"/saves/Tarvoland", "/Pictures/Tarvoland", "/data/Tarvoland", "/config/Tarvoland"})
+         {"/saves/Tarvoland", "/Pictures/Tarvoland", "/data/Tarvoland", "/config/Tarvoland", "/cache/Tarvoland"})
         EXPECT_TRUE(fs::is_directory(root + folder)) << folder;
     // The value is read once per object.
     ::setenv("TARVO_SAVES", "/elsewhere", 1);

@@ -329,6 +329,8 @@ std::u16string GetUserFolder(UserFolder folder)
         return AsFolder(EnvOr("XDG_DATA_HOME", home.empty() ? std::string() : home + "/.local/share"));
     case UserFolder::ConfigHome:
         return AsFolder(EnvOr("XDG_CONFIG_HOME", home.empty() ? std::string() : home + "/.config"));
+    case UserFolder::CacheHome:
+        return AsFolder(EnvOr("XDG_CACHE_HOME", home.empty() ? std::string() : home + "/.cache"));
     case UserFolder::SystemRoot:
         return u"\\";
     case UserFolder::Temporary:

@@ -38,6 +38,7 @@ enum class UserFolder
     Pictures,   // XDG pictures folder, else $HOME/Pictures
     DataHome,   // $XDG_DATA_HOME, else $HOME/.local/share
     ConfigHome, // $XDG_CONFIG_HOME, else $HOME/.config
+    CacheHome,  // $XDG_CACHE_HOME, else $HOME/.cache
     SystemRoot, // the root of the file system
     Temporary,  // $TMPDIR, else /tmp
 };

@@ -385,10 +385,17 @@ Result Sound::GetTag(const char* name, int index, Tag* tag) const
     const SoundImpl* s = Impl(this);
     if (!tag || index < 0) return kErrInvalidParam;
     if (Result r = described(s); r != kOk) return r;
+    // Without a name the index is the tag's place, found at once.
+    if (!name)
+    {
+        if (static_cast<size_t>(index) >= s->tags.size()) return kErrInvalidParam;
+        *tag = s->tags[static_cast<size_t>(index)];
+        return kOk;
+    }
     int seen = 0;
     for (const Tag& t : s->tags)
     {
-        if (name && t.name != name) continue;
+        if (t.name != name) continue;
         if (seen++ == index)
         {
             *tag = t;

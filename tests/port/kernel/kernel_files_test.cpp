@@ -159,20 +159,24 @@ TEST_F(TempFolder, UserFoldersFollowXdg)
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/cfg").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
     ::setenv("TMPDIR", root.c_str(), 1);
     EXPECT_EQ(GetUserFolder(UserFolder::Documents), ProgramPath(home + "/Dokumente/"));
     EXPECT_EQ(GetUserFolder(UserFolder::Pictures), u"\\abs\\Bilder\\");
     EXPECT_EQ(GetUserFolder(UserFolder::DataHome), ProgramPath(home + "/data/"));
     EXPECT_EQ(GetUserFolder(UserFolder::ConfigHome), ProgramPath(home + "/cfg/"));
+    EXPECT_EQ(GetUserFolder(UserFolder::CacheHome), ProgramPath(home + "/cache/"));
     EXPECT_EQ(GetUserFolder(UserFolder::SystemRoot), u"\\");
 
     // Defaults without the XDG variables and without user-dirs.dirs; relative values are ignored.
     ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_CACHE_HOME");
     ::setenv("XDG_DATA_HOME", "relative", 1);
     EXPECT_EQ(GetUserFolder(UserFolder::Documents), ProgramPath(home + "/Documents/"));
     EXPECT_EQ(GetUserFolder(UserFolder::Pictures), ProgramPath(home + "/Pictures/"));
     EXPECT_EQ(GetUserFolder(UserFolder::DataHome), ProgramPath(home + "/.local/share/"));
     EXPECT_EQ(GetUserFolder(UserFolder::ConfigHome), ProgramPath(home + "/.config/"));
+    EXPECT_EQ(GetUserFolder(UserFolder::CacheHome), ProgramPath(home + "/.cache/"));
 
     // Temporary files: prefix, unique names, created empty.
     const std::u16string a = CreateTempFile(u"tvo");

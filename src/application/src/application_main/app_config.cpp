@@ -7,6 +7,7 @@
 #include "files/mos_file.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
+#include "port/kernel/kernel_system.h"
 
 RTTI_DEFINE_CLASS(APP_Config, "APP_Config", RTTI_Node)
 
@@ -44,6 +45,29 @@ bool ReadToken(DES_Section& root, MOS_StringT<24, 1>& token)
     DES_String text;
     token = data.Section_GetString(u"token", text, 0) ? MOS_StringT<24, 1>(MOS_StringTemp(text)) : MOS_StringT<24, 1>();
     return true;
+}
+
+// A configuration file that is there but cannot be read would be replaced by the save: it is kept
+// beside the new one as "<name>.<date>.bad", and standard error and the log say so.
+void KeepUnreadable(const MOS_FileName& target)
+{
+    const uint32_t size = MOS_FileName_GetFileSize(target, MOS_FileBase::kInvalidSize);
+    if (size == MOS_FileBase::kInvalidSize || size == 0 || APP_Config::Config_IsValidFile(target)) return;
+    OS_Windows* os = OS_GetInstance();
+    MOS_DateTime now;
+    MOS_StringT<24, 1> date;
+    if (os) os->OS_GetCurrentDateTime(now);
+    now.DateTime_Format(MOS_DateTime::FORMAT_FILE, date);
+    const std::u16string name = OS_FullName(target);
+    const MOS_FileName kept = OS_ToFileName(name + u"." + OS_ToStd(MOS_StringTemp(date)) + u".bad");
+    const char* method = "APP_Config::Config_Save";
+    std::u16string line;
+    if (MOS_File::File_Rename(target, kept, false))
+        line = u"configuration file could not be read and is kept as " + OS_FullName(kept);
+    else
+        line = u"configuration file could not be read and could not be kept: " + name;
+    port::kernel::DebugOutput(port::kernel::Utf16ToUtf8(line));
+    ConfigLog(RTTI_Class::LOG_ERROR, method, line);
 }
 
 bool ParseFile(const MOS_FileName& file, DES_File& des, DES_Section& root)
@@ -142,6 +166,7 @@ int32_t APP_Config::Config_Save(APP_SceneGraph* sceneGraph)
         ConfigLog(RTTI_Class::LOG_ERROR, "APP_Config::Config_Save", u"no temporary file for " + OS_FullName(target));
         return 0;
     }
+    KeepUnreadable(target);
     DAB_Node* config = sceneGraph->SceneGraph_GetRoot()->Node_FindNode(u"config");
     const MOS_StringTemp temporaryText(temporary.FileName_GetFullName());
     if (!sceneGraph->SceneGraph_SaveNode(MOS_StringTemp(target.FileName_GetFullName()), config, 1, &temporaryText))

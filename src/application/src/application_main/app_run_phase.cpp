@@ -191,6 +191,15 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     }
     os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-RTTI_Node wd,ed,id,nd");
     os->OS_GetSupplementaryCommandLine().CommandLine_AddArgumentsFromFile(u"cmd_memory.txt", u" ");
+    // A second copy hands its links to the copy that runs and ends before it touches the files
+    // they share (the start-up marker, the log); start-up then keeps the lock taken here.
+    auto* app = new APP_Tarvo();
+    if (app->App_CheckSingleInstance(0) == 2)
+    {
+        delete app;
+        delete os;
+        return APP_ExitCode;
+    }
     RunPhaseKeepStartupMarker(*os);
     MOS_Terminate_ClearTexts();
     os->OS_Resource_StartupInit(1);
@@ -213,6 +222,7 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     DOB_Screen_InstallMonitorHook();
     if (OS_WIN32_DetermineScreenParameters() == OS_SCREEN_NONE)
     {
+        delete app;
         delete os;
         return -1;
     }

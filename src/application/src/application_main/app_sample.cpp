@@ -3,6 +3,7 @@
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_sound.h"
 #include "base/mos_static.h"
+#include "base/mos_unicode.h"
 #include "base/os_log.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
@@ -46,6 +47,14 @@ std::u16string_view SampleView(const SampleText& text)
 bool SampleIsWebAddress(std::u16string_view text)
 {
     return APP_StartsWithNoCase(text, u"http://") || APP_StartsWithNoCase(text, u"https://");
+}
+
+// A tag's bytes as text: UTF-8 where they decode as such, else one unit per byte.
+SampleText SampleTagText(const std::string& bytes)
+{
+    SampleText text;
+    if (!bytes.empty() && MOS_StringT_SetFromUTF8(text, bytes.data(), int32_t(bytes.size()))) return text;
+    return OS_WidenBytes(bytes);
 }
 
 void* SampleTicketData(uint64_t ticket)
@@ -184,9 +193,7 @@ void APP_Sample::OnSampleLoadedImplementation(
             if (m_Sound) m_Sound->GetFormat(&type, nullptr, nullptr, nullptr);
             if (type == port::sound::kSoundTypePlaylist)
             {
-                const int32_t count = Sample_GetFileTagCount();
-                m_Playlist.clear();
-                for (int32_t i = 0; i < count; ++i) m_Playlist.push_back(Sample_GetFileTag(i).FileName_GetFullName());
+                m_Playlist = Sample_ReadPlaylist(*m_Sound);
                 if (!m_Playlist.empty())
                 {
                     m_PlaylistIndex = 0;
@@ -458,9 +465,12 @@ int32_t APP_Sample::Sample_Stop(int keepPlaylist, int force)
 int32_t APP_Sample::Sample_GetFileTagCount() const
 {
     if (!m_Sound) return -1;
+    int all = 0;
+    if (m_Sound->GetNumTags(&all) != port::sound::kOk) return 0;
     int32_t count = 0;
     port::sound::Tag tag;
-    while (m_Sound->GetTag("FILE", count, &tag) == port::sound::kOk) ++count;
+    for (int i = 0; i < all; ++i)
+        if (m_Sound->GetTag(nullptr, i, &tag) == port::sound::kOk && tag.name == "FILE") ++count;
     return count;
 }
 
@@ -468,7 +478,24 @@ MOS_FileName APP_Sample::Sample_GetFileTag(int32_t index) const
 {
     MOS_FileName name;
     port::sound::Tag tag;
-    if (index >= 0 && index < Sample_GetFileTagCount() && m_Sound->GetTag("FILE", index, &tag) == port::sound::kOk)
-        name.FileName_Set(OS_WidenBytes(tag.data));
+    if (m_Sound && index >= 0 && m_Sound->GetTag("FILE", index, &tag) == port::sound::kOk)
+        name.FileName_Set(SampleTagText(tag.data));
     return name;
+}
+
+std::vector<MOS_StringT<24, 1>> APP_Sample::Sample_ReadPlaylist(const port::sound::Sound& sound)
+{
+    std::vector<SampleText> entries;
+    int count = 0;
+    if (sound.GetNumTags(&count) != port::sound::kOk) return entries;
+    entries.reserve(size_t(count));
+    port::sound::Tag tag;
+    MOS_FileName name;
+    for (int i = 0; i < count; ++i)
+    {
+        if (sound.GetTag(nullptr, i, &tag) != port::sound::kOk || tag.name != "FILE") continue;
+        name.FileName_Set(SampleTagText(tag.data));
+        entries.push_back(name.FileName_GetFullName());
+    }
+    return entries;
 }

@@ -86,6 +86,9 @@ public:
     int Sample_IsPlaying() const;
     int32_t Sample_GetFileTagCount() const;
     MOS_FileName Sample_GetFileTag(int32_t index) const;
+    // The entries of a playlist sound, its "FILE" tags in order as full file names, read in one
+    // pass. A tag's bytes are taken as UTF-8 where they decode as such, else one unit per byte.
+    static std::vector<MOS_StringT<24, 1>> Sample_ReadPlaylist(const port::sound::Sound& sound);
 
     void OnSampleLoadedImplementation(
         const EVS_RecordT<const MOS_Executable::EXECUTABLE_RESULT, MOS_Executable*>& record);

@@ -1,6 +1,8 @@
 #include "application/src/application_main/app_tarvo.h"
 
 #include "application/src/application_main/app_locale.h"
+#include "application/src/application_main/app_run_phase.h"
+#include "application/src/application_main/app_sample.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_services.h"
 #include "application/src/application_main/app_sound.h"
@@ -71,6 +73,14 @@ MOS_FileName TarvoInDataFolder(int32_t kind, const char16_t* plain)
     std::u16string folder = OS_ToStd(os->OS_GetDataStorageLocation(kind).FileName_GetFullName());
     if (!folder.empty() && folder.back() != u'\\' && folder.back() != u'/') folder += u'\\';
     return OS_ToFileName(folder + plain);
+}
+
+// "data.big" beside the program file, from whatever folder the program was started.
+MOS_FileName TarvoPackFile()
+{
+    const std::u16string program = port::kernel::GetProgramFile();
+    const std::size_t cut = program.find_last_of(u"\\/");
+    return OS_ToFileName((cut == std::u16string::npos ? std::u16string() : program.substr(0, cut + 1)) + u"data.big");
 }
 
 std::u16string TarvoFullName(const MOS_FileName& name)
@@ -178,7 +188,7 @@ Text APP_Tarvo::App_GetConnectionSetting(const char16_t* name)
     MOS_PackFile::Depot* borrowed = nullptr;
     if (pack.PackFile_GetDepotCount() == 0)
     {
-        borrowed = new MOS_PackFile::Depot(MOS_FileName("data.big"), 0x22);
+        borrowed = new MOS_PackFile::Depot(TarvoPackFile(), 0x22);
         if (!borrowed->Depot_IsOpen() || !pack.PackFile_AddDepot(borrowed))
         {
             delete borrowed;
@@ -194,8 +204,9 @@ Text APP_Tarvo::App_GetConnectionSetting(const char16_t* name)
     return out;
 }
 
-int32_t APP_Tarvo::App_CheckSingleInstance()
+int32_t APP_Tarvo::App_CheckSingleInstance(int32_t mayStop)
 {
+    if (m_InstanceChecked) return 1;
     const int viewer = APP_Switch_IsViewer();
     std::u16string name = viewer ? u"Local\\TarvoViewer" : u"Local\\Tarvo";
     if (APP_Switch_IsMultipleInstancesAllowed())
@@ -207,14 +218,26 @@ int32_t APP_Tarvo::App_CheckSingleInstance()
         name += std::u16string(digits.begin(), digits.end());
     }
     const port::kernel::InstanceLockState state = m_Mutex.Acquire(name);
+    if (state == port::kernel::InstanceLockState::Failed && !mayStop) return 1;
+    m_InstanceChecked = 1;
     if (APP_Switch_IsDoNotTell() && viewer) return 1;
     if (state == port::kernel::InstanceLockState::AlreadyExists)
     {
         APP_ExitCode = 2;
         const std::u16string_view pipe = ANW_NamedPipe::GetPipeName(viewer);
-        const int delivered = m_SendPipeMessage ? m_SendPipeMessage(pipe, u"tarvo://ToFront()")
-                                                : OS_WIN32_SendMessageViaNamedPipe(pipe, u"tarvo://ToFront()");
-        if (delivered) return 2;
+        auto send = [this, pipe](std::u16string_view command)
+        { return m_SendPipeMessage ? m_SendPipeMessage(pipe, command) : OS_WIN32_SendMessageViaNamedPipe(pipe, command); };
+        if (send(u"tarvo://ToFront()"))
+        {
+            // The links this copy was started with are run by the copy that runs.
+            const std::vector<std::string>& arguments = APP_GetArguments();
+            for (std::size_t i = 1; i < arguments.size(); ++i)
+            {
+                const std::u16string argument = port::kernel::Utf8ToUtf16(arguments[i]);
+                if (APP_StartsWithNoCase(argument, u"tarvo:")) send(argument);
+            }
+            return 2;
+        }
         const std::u16string text = App_GetAlreadyRunningText(MOS_StringTemp(TarvoLanguageValue()),
                                                               MOS_StringTemp(App_GetConnectionSetting(u"feedbackaddress")));
         if (OS_Windows* os = OS_GetInstance()) os->OS_ShowMessageBox(0, 3, MOS_StringTemp(u"Tarvo Land"), OS_ToTemp(text));
@@ -231,7 +254,7 @@ int32_t APP_Tarvo::App_CheckSingleInstance()
 int32_t APP_Tarvo::App_OpenPack()
 {
     MOS_PackFile& pack = MOS_PackFile::GetInstance();
-    auto* depot = new MOS_PackFile::Depot(MOS_FileName("data.big"), 0x22);
+    auto* depot = new MOS_PackFile::Depot(TarvoPackFile(), 0x22);
     if (depot->Depot_GetFlags() & MOS_PackFile::Depot::FLAG_OPEN)
     {
         for (const char16_t* name : kPackedDatabases)

@@ -88,7 +88,14 @@ public:
 
     EVS_Event0<APP_Tarvo, APP_EventTag::ConfigFileGetsSaved> ConfigFileGetsSaved;
 
-    // Tests: how the "tarvo://ToFront()" command is sent (pipe name, text) -> delivered.
+    // The single-instance check, done once: start-up runs it unless the entry did, before anything
+    // touched the files that a running copy shares. 2: another copy runs; it was sent
+    // "tarvo://ToFront()" and then this copy's "tarvo:" links (or, when its pipe does not answer,
+    // the box said so), and the exit code is 2. 1: go on. A lock that cannot be had is the fatal
+    // stop, or with mayStop 0 is left for a later call.
+    int32_t App_CheckSingleInstance(int32_t mayStop = 1);
+
+    // Tests: how the pipe's commands are sent (pipe name, text) -> delivered.
     std::function<int(std::u16string_view, std::u16string_view)> m_SendPipeMessage;
 
     // One frames-per-second sample replaces the oldest of the ring; the average is the ring's sum / 16.
@@ -106,7 +113,6 @@ private:
     void Log(int32_t level, const char* method, const std::u16string& text);
     // The fatal stop of start-up while checks are on.
     void Stop(const std::u16string& message);
-    int32_t App_CheckSingleInstance();
     int32_t App_OpenPack();
     void App_LoadConfiguration();
     void App_LoadDatabases();
@@ -116,6 +122,7 @@ private:
     RTTI_HeartBeat* m_HeartBeat = nullptr;
     APP_Sound* m_Sound = nullptr;
     port::kernel::InstanceLock m_Mutex;
+    int32_t m_InstanceChecked = 0;
     int32_t m_RunFlags = 0;
     MOS_StringT<24, 1> m_CommandLineParameters;
     MOS_StringT<24, 1> m_MachineId;

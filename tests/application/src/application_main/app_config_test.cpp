@@ -183,6 +183,52 @@ TEST_F(ConfigFiles, AnInterruptedSaveLeavesALoadableFile)
     EXPECT_EQ(Files(), "dab-config(2).des");
 }
 
+// What the save would replace but cannot read is kept beside it, and standard error says so.
+TEST_F(ConfigFiles, AnUnreadableConfigurationIsKeptBesideTheSavedOne)
+{
+    const struct
+    {
+        const char* label;
+        std::string stored;
+        bool kept;
+    } cases[] = {
+        {"not a DES text", "\x01\x02 settings of the user {{{", true},
+        {"another database", AppRecord(0, "dab_node", "scene", "", ""), true},
+        {"cut short", kValidConfig.substr(0, kValidConfig.size() / 2), true},
+        {"empty", "", false},
+        {"a configuration", kValidConfig, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(Roaming(""));
+        std::filesystem::create_directories(Roaming(""));
+        WriteText(Roaming("dab-config(2).des"), c.stored);
+        BuildTree(5, "new");
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(m_Config.Config_Save(&m_Graph), 1) << LogText();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(APP_Config::Config_IsValidFile(m_Config.Config_GetFileName(1)));
+        std::string bad;
+        for (const auto& entry : std::filesystem::directory_iterator(Roaming("")))
+            if (entry.path().filename().string().ends_with(".bad")) bad = entry.path().filename().string();
+        if (!c.kept)
+        {
+            EXPECT_EQ(Files(), "dab-config(2).des");
+            EXPECT_EQ(said.find("could not be read"), std::string::npos) << said;
+            continue;
+        }
+        // "dab-config(2).des." + year-month-day-hour-minute-second-millisecond + ".bad"
+        ASSERT_EQ(bad.size(), std::string("dab-config(2).des.2024-05-17-13-45-10-0123.bad").size()) << Files();
+        EXPECT_EQ(bad.rfind("dab-config(2).des.20", 0), 0u) << bad;
+        EXPECT_EQ(ReadText(Roaming(bad)), c.stored);
+        EXPECT_EQ(Files(), "dab-config(2).des," + bad);
+        EXPECT_NE(said.find("configuration file could not be read and is kept as "), std::string::npos) << said;
+        EXPECT_NE(said.find(bad), std::string::npos) << said;
+        EXPECT_TRUE(Logged("configuration file could not be read and is kept as ")) << LogText();
+    }
+}
+
 TEST_F(ConfigFiles, DeleteFilesRemovesBothCandidates)
 {
     WriteText(Roaming("dab-config.des"), kValidConfig);

@@ -23,6 +23,8 @@ struct AppChild
     std::string argv0;  // the name the child is started by; empty: the program's path
     std::string output; // files that take the child's standard output and error; empty: inherited
     std::string errors;
+    int exitCode = 0; // once Ended() said so
+    bool ended = false;
 
     // Runs a link to the program (or to another one) in the folder, so that the program's own folder
     // holds no data.big.
@@ -59,26 +61,37 @@ struct AppChild
             posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (!errors.empty())
             posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ended = false;
         const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         return rc == 0;
+    }
+    // Whether the program ended already; its code is then in exitCode.
+    bool Ended()
+    {
+        int status = 0;
+        if (!ended && ::waitpid(pid, &status, WNOHANG) == pid)
+        {
+            ended = true;
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        }
+        return ended;
     }
     // The exit code, -signal when killed, or -1000 when it did not end in time (it is killed then).
     int Wait(int seconds = 120)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0)
+        while (!Ended())
         {
             if (std::chrono::steady_clock::now() > end)
             {
                 ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
+                ::waitpid(pid, nullptr, 0);
                 return -1000;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        return exitCode;
     }
     int Run(const std::string& folder, const std::vector<std::string>& arguments,
             const std::vector<std::string>& extraEnvironment = {})

@@ -221,7 +221,9 @@ protected:
     AppChild m_Child;
 };
 
-TEST_F(EntryChildTest, SecondInstanceBringsTheFirstToTheFrontThroughItsPipe)
+// A second copy hands its links to the first through the pipe and ends before it touches the
+// files they share: the first copy's log, its start-up marker and its autostart entry stay as they were.
+TEST_F(EntryChildTest, SecondInstanceHandsItsLinksToTheFirstAndLeavesItsFilesAlone)
 {
     struct Case
     {
@@ -229,6 +231,7 @@ TEST_F(EntryChildTest, SecondInstanceBringsTheFirstToTheFrontThroughItsPipe)
         const char16_t* pipe;
         std::vector<std::string> arguments;
     };
+    const std::string data = m_Root + "/data/Tarvoland/";
     for (const Case& c : {Case{u"Local\\Tarvo", u"\\\\.\\pipe\\tarvo", {"-nomessagebox"}},
                           Case{u"Local\\TarvoViewer", u"\\\\.\\pipe\\tarvo_viewer", {"-nomessagebox", "-viewer"}}})
     {
@@ -237,12 +240,27 @@ TEST_F(EntryChildTest, SecondInstanceBringsTheFirstToTheFrontThroughItsPipe)
         int err = 0;
         const int listener = port::kernel::LocalListen(c.pipe, err);
         ASSERT_GE(listener, 0);
-        EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, c.arguments), 2);
+        // The first copy is still starting: its log has begun and its marker is there.
+        std::filesystem::remove_all(data);
+        WriteText(data + "Log.txt", "the first copy's line\r\n");
+        WriteText(data + "startup_crash.des", "");
+        ASSERT_TRUE(m_Os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"),
+                                              MOS_StringTemp(u"\"/usr/bin/tarvo\" -autostart")));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"tarvo://EnterScene(42)", "TARVO://StartChat(b\xC3\xB6" "b)"});
+        EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, arguments), 2);
         EXPECT_EQ(Received(listener), "tarvo://ToFront()");
+        EXPECT_EQ(Received(listener), "tarvo://EnterScene(42)");
+        EXPECT_EQ(Received(listener), "TARVO://StartChat(b\xF6" "b)");
         port::kernel::LocalClose(listener);
         port::kernel::LocalUnlink(c.pipe);
-        EXPECT_NE(LogOfChild().find("Done."), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/startup_crash.des"));
+        EXPECT_EQ(ReadText(data + "Log.txt"), "the first copy's line\r\n");
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(data)) files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"Log.txt", "startup_crash.des"}));
+        MOS_StringT<24, 1> value;
+        EXPECT_TRUE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
     }
 }
 
@@ -250,10 +268,12 @@ TEST_F(EntryChildTest, SecondInstanceWhoseFirstDoesNotAnswerShowsTheBox)
 {
     port::kernel::InstanceLock first;
     ASSERT_EQ(first.Acquire(u"Local\\Tarvo"), port::kernel::InstanceLockState::Created);
+    m_Child.errors = m_Root + "/stderr.txt";
     EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"}), 2);
-    const std::string log = LogOfChild();
-    EXPECT_NE(log.find("Tarvo Land is already running, but does not respond."), std::string::npos) << log;
-    EXPECT_NE(log.find("terminate it via the system monitor."), std::string::npos);
+    const std::string said = ReadText(m_Child.errors);
+    EXPECT_NE(said.find("Tarvo Land is already running, but does not respond."), std::string::npos) << said;
+    EXPECT_NE(said.find("terminate it via the system monitor."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/Log.txt"));
 }
 
 TEST_F(EntryChildTest, NoRenderDeviceEndsWithThreeAndTheFailureText)
@@ -292,20 +312,57 @@ TEST_F(EntryChildTest, StartupCrashMarkerRemovesTheAutostartEntry)
 
 namespace
 {
-// Starts the program, waits until its start phase ended (the start-up marker is gone again), and
-// ends it with SIGTERM; the exit code.
-int EntryRunUntilStartedThenTerminate(AppChild& child, const std::string& root, const std::vector<std::string>& arguments)
+// Starts the program in the folder, waits until its start phase ended (the start-up marker is gone
+// again), and ends it with SIGTERM; the exit code (also when it ended by itself before).
+int EntryRunUntilStartedThenTerminate(AppChild& child, const std::string& root, const std::vector<std::string>& arguments,
+                                      const std::string& folder = TARVO_BUILD_DIR)
 {
     const std::string marker = root + "/data/Tarvoland/startup_crash.des";
-    if (!child.Start(TARVO_BUILD_DIR, arguments)) return -2000;
+    if (!child.Start(folder, arguments)) return -2000;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < end)
+    while (!std::filesystem::exists(marker) && !child.Ended() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    while (std::filesystem::exists(marker) && std::chrono::steady_clock::now() < end)
+    while (std::filesystem::exists(marker) && !child.Ended() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ::kill(child.pid, SIGTERM);
+    if (!child.Ended()) ::kill(child.pid, SIGTERM);
     return child.Wait();
+}
+
+// Started from a folder without data.big, the program finds its pack beside itself. Its log stays
+// in the data folder, with dated copies of the last 10 starts' logs, its configuration in the
+// configuration folder and its cache in the cache folder; the folder it was started from gets nothing.
+TEST_F(EntryChildTest, StartedFromAnyFolderRunsAndKeepsEachFileInItsFolder)
+{
+    const std::string elsewhere = m_Root + "/elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    // Eleven copies of earlier starts and the log of the last start.
+    const std::string data = m_Root + "/data/Tarvoland/";
+    for (int i = 0; i < 11; ++i)
+        WriteText(data + "Log_2024-01-01-00-00-00-00" + std::to_string(10 + i) + ".txt", "start " + std::to_string(i));
+    WriteText(data + "Log.txt", "the last start's log\r\n");
+    EXPECT_EQ(EntryRunUntilStartedThenTerminate(m_Child, m_Root, {"-nomessagebox"}, elsewhere), 0);
+    std::vector<std::string> copies;
+    std::string lastCopy;
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+    {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("Log_")) continue;
+        copies.push_back(name);
+        if (ReadText(entry.path().string()) == "the last start's log\r\n") lastCopy = name;
+    }
+    // The seeds were made within a few milliseconds, the clock of the copies' order: which two of
+    // them go is not fixed, only that the newest copy stays.
+    EXPECT_EQ(copies.size(), 10u);
+    EXPECT_FALSE(lastCopy.empty());
+    const std::string log = LogOfChild();
+    EXPECT_NE(log.find("Done."), std::string::npos) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+    EXPECT_TRUE(APP_Config::Config_IsValidFile(OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+    // The asset loader's folders (their names reach the disk in lower case).
+    EXPECT_TRUE(std::filesystem::is_directory(m_Root + "/cache/Tarvoland/cache/texture"));
+    EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/cache"));
+    EXPECT_FALSE(std::filesystem::exists(Roaming("Log.txt")));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 TEST_F(EntryChildTest, TerminationEndsThroughTheShutdownWithTheConfigurationSaved)

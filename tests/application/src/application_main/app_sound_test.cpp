@@ -298,6 +298,36 @@ TEST_F(SoundShellTest, StreamNamesKeepTheirCharacters)
     EXPECT_EQ(s->Sample_Play(-1), 0);
 }
 
+// A playlist's entries are its files in order, titles left out; an entry whose path is UTF-8
+// beyond ASCII is found.
+TEST_F(SoundShellTest, PlaylistEntriesAreItsFilesWithTheirCharacters)
+{
+    m_Sound->Sound_Init();
+    std::filesystem::create_directories(Path("Mus\xC3\xA9""e"));
+    const std::string first = WriteWav("Mus\xC3\xA9""e/\xC3\xA9t\xC3\xA9 \xE2\x99\xAB.wav", 480, 8000);
+    const std::string second = WriteWav("two.wav", 480), third = Path("missing.wav");
+    WriteText(Path("list.m3u"), "#EXTM3U\n#EXTINF:1,\xC3\x89t\xC3\xA9\n" + first + "\n#EXTINF:2,Two\n" + second +
+                                    "\n" + third + "\n");
+    APP_Sample* s = NewSample();
+    s->Sample_LoadSound(FileOf(Path("list.m3u")));
+    ASSERT_TRUE(Frames([&] { return m_Recorder->Has("finished 1"); }));
+    ASSERT_EQ(s->Sample_GetPlaylistCount(), 3);
+    auto opened = [&](const std::string& native)
+    {
+        m_Recorder->m_Lines.clear();
+        EXPECT_TRUE(Frames([&] { return s->Sample_GetState() != APP_Sample::STATE_OPENING || m_Recorder->Has("playliststopped"); }));
+        EXPECT_EQ(port::kernel::NativePath(OS_FullName(s->Sample_GetFileName())), native);
+        return s->Sample_GetState() == APP_Sample::STATE_READY;
+    };
+    EXPECT_TRUE(opened(first)) << LogText();
+    EXPECT_EQ(s->Sample_OpenPlaylistEntry(1), 0);
+    EXPECT_TRUE(opened(second)) << LogText();
+    s->Sample_OpenPlaylistEntry(2);
+    EXPECT_EQ(port::kernel::NativePath(OS_FullName(s->Sample_GetFileName())), third);
+    EXPECT_EQ(s->Sample_OpenPlaylistEntry(3), 7);
+    EXPECT_EQ(m_Recorder->m_OffMain, 0);
+}
+
 TEST_F(SoundShellTest, ShutdownEndsWithinItsBoundWhileTheLayerStaysBusy)
 {
     SteppingTicks ticks;

@@ -73,6 +73,7 @@ protected:
         ::setenv("HOME", m_Root.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_Root + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (m_Root + "/config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (m_Root + "/cache").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (m_Root + "/run").c_str(), 1);
         OS_RegistryStore::RegistryStore_Install();
         m_Os = new OS_Windows();
