@@ -74,7 +74,8 @@ int32_t CopyPlain(const char16_t* from, int32_t n, char16_t* to)
         JsnUnits8 v;
         std::memcpy(&v, from + i, sizeof v);
         std::memcpy(to + i, &v, sizeof v);
-        const auto escape = (v < 0x20) | (v == u'"') | (v == u'\\');
+        // Scalars of the lanes' own type: clang 14 crashes on a char16_t scalar against the vector.
+        const auto escape = (v < uint16_t(0x20)) | (v == uint16_t(u'"')) | (v == uint16_t(u'\\'));
         uint64_t lanes[2];
         std::memcpy(lanes, &escape, sizeof lanes);
         if (lanes[0] | lanes[1])
