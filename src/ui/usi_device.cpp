@@ -5,7 +5,9 @@
 #include "platform/os_time.h"
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
+#include "ui/usi_node_animation.h"
 #include "ui/usi_node_group.h"
+#include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
 
 #include <cmath>
@@ -39,14 +41,14 @@ const NodeType kNodeTypes[] = {
     {u"Group", &USI_Node_Group::GetStaticClassDefinition},
     {u"BoundedGroup", nullptr},
     {u"Replicator", nullptr},
-    {u"Switch", nullptr},
+    {u"Switch", &USI_Node_Switch::GetStaticClassDefinition},
     {u"Bitmap", nullptr},
     {u"Text", nullptr},
     {u"ComplexText", nullptr},
     {u"RichText", nullptr},
     {u"Anchor3D", nullptr},
     {u"Window", &USI_Node_Window::GetStaticClassDefinition},
-    {u"Animation", nullptr},
+    {u"Animation", &USI_Node_Animation::GetStaticClassDefinition},
     {u"Button", nullptr},
     {u"Edit", nullptr},
     {u"ShowHideButton", nullptr},

@@ -5,12 +5,14 @@
 #include "files/mos_file_crypt.h"
 #include "cache/mos_file_version.h"
 #include "files/mos_shuffle.h"
+#include "files/rti_archive.h"
 #include "fuzz_common.h"
 #include "pack_writer.h"
 #include "picture/pig_picture_jpg.h"
 #include "render/material/dre_material_properties.h"
 #include "render/mesh/kin_tree.h"
 #include "render/mesh/kin_tree_data_by_index.h"
+#include "ui/usi_node_animation.h"
 
 #include <cstring>
 #include <iostream>
@@ -320,6 +322,43 @@ void MaterialRecords()
     }
 }
 
+// Compiled animation nodes written by the node itself: a sound one, one cut inside its keyframes
+// and one announcing more sequences than it holds (fuzz_ui_animation).
+void AnimationNodes()
+{
+    USI_Node_Animation node;
+    node.m_Name = "Fade";
+    const char16_t* keys[][2] = {{u"Normal", u"Normal"}, {u"BeforeAppear", u"Normal"}};
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* s = new USI_Node_Animation::Sequence();
+        s->StateStart = keys[i][0];
+        s->StateEnd = keys[i][1];
+        s->InterpolationType = i;
+        for (int k = 0; k < 3; ++k)
+        {
+            USI_Node_Animation::Keyframe frame;
+            frame.Time = 0.5f * float(k);
+            frame.Value.Position.x = float(k * 10);
+            frame.Value.Color.a = 1.0f - 0.25f * float(k);
+            s->Keyframes.Array_Append(frame);
+        }
+        node.AddSequence(s);
+    }
+    RTI_Archive size(RTI_Archive::MODE_SIZE, nullptr, 0);
+    node.RTI_Serialize(size);
+    Bytes bytes(size_t(size.Archive_GetByteCount()));
+    RTI_Archive out(RTI_Archive::MODE_WRITE, bytes.data(), int64_t(bytes.size()));
+    node.RTI_Serialize(out);
+    Put("fuzz_ui_animation", "node", bytes);
+    Put("fuzz_ui_animation", "cut", Bytes(bytes.begin(), bytes.end() - 70));
+    // The sequence count follows the name (4 + 8 bytes) and the 56 bytes of fields and child count.
+    Bytes huge = bytes;
+    const int32_t count = 0x7FFFFFFF;
+    std::memcpy(huge.data() + 4 + 8 + 56 + 4, &count, 4);
+    Put("fuzz_ui_animation", "huge_count", huge);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -339,5 +378,6 @@ int main(int argc, char** argv)
     Animations();
     Fonts();
     Jpeg();
+    AnimationNodes();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "render/material/dob_screen.h"
 #include "ui/ui_test_support.h"
 #include "ui/usi_handler.h"
+#include "ui/usi_node_animation.h"
+#include "ui/usi_node_switch.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,8 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
     const Case cases[] = {
         {u"Group", USI_Node_Group::GetStaticClassDefinition()},
         {u"Window", USI_Node_Window::GetStaticClassDefinition()},
+        {u"Switch", USI_Node_Switch::GetStaticClassDefinition()},
+        {u"Animation", USI_Node_Animation::GetStaticClassDefinition()},
     };
     for (const Case& c : cases)
     {

@@ -295,6 +295,8 @@ TEST_F(NodeTest, TheRegistryKnowsTheUiClassesByName)
         {"USI_Node", "RTI_Class", true},
         {"USI_Node_Group", "USI_Node", false},
         {"USI_Node_Window", "USI_Node_Group", false},
+        {"USI_Node_Switch", "USI_Node_Group", false},
+        {"USI_Node_Animation", "USI_Node_Group", false},
         {"USI_Property::PropertyBool", "USI_Property::PropertyEnum", false},
         {"USI_Property::PropertyColor", "USI_Property", false},
         {"USI_Property::PropertyDirectory", "USI_Property", false},
