@@ -5,7 +5,9 @@
 #include "platform/os_time.h"
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
+#include "ui/usi_file.h"
 #include "ui/usi_node_group.h"
+#include "ui/usi_node_reference.h"
 #include "ui/usi_node_window.h"
 
 #include <cmath>
@@ -55,7 +57,7 @@ const NodeType kNodeTypes[] = {
     {u"ListRing", nullptr},
     {u"ListBox", nullptr},
     {u"ListBoxItem", nullptr},
-    {u"Reference", nullptr},
+    {u"Reference", &USI_Node_Reference::GetStaticClassDefinition},
     {u"Video", nullptr},
     {u"Action", nullptr},
     {u"StateAnimator", nullptr},
@@ -128,6 +130,7 @@ USI_Device::USI_Device(USI_Renderer* renderer) : m_Renderer(renderer ? renderer 
 
 USI_Device::~USI_Device()
 {
+    USI_File::DeleteLoadedFiles();
     GarbageCollect();
     if (UsiDeviceStatic().Get() == this)
     {
