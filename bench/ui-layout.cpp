@@ -8,7 +8,7 @@
 #include "platform/os_windows.h"
 #include "ui/usi_device.h"
 #include "ui/usi_file.h"
-#include "ui/usi_node.h"
+#include "ui/usi_node_group.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
