@@ -5,8 +5,10 @@
 #include "platform/os_time.h"
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
+#include "ui/usi_file.h"
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_group.h"
+#include "ui/usi_node_reference.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
 
@@ -57,7 +59,7 @@ const NodeType kNodeTypes[] = {
     {u"ListRing", nullptr},
     {u"ListBox", nullptr},
     {u"ListBoxItem", nullptr},
-    {u"Reference", nullptr},
+    {u"Reference", &USI_Node_Reference::GetStaticClassDefinition},
     {u"Video", nullptr},
     {u"Action", nullptr},
     {u"StateAnimator", nullptr},
@@ -130,6 +132,7 @@ USI_Device::USI_Device(USI_Renderer* renderer) : m_Renderer(renderer ? renderer 
 
 USI_Device::~USI_Device()
 {
+    USI_File::DeleteLoadedFiles();
     GarbageCollect();
     if (UsiDeviceStatic().Get() == this)
     {

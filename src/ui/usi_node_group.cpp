@@ -83,6 +83,22 @@ void USI_Node_Group::RemoveChild(USI_Node* child)
     ReleaseHandlerReferences(child);
 }
 
+void USI_Node_Group::DeleteChildren()
+{
+    if (m_Children.empty()) return;
+    if (USI_Device* device = USI_Device::GetInstance())
+    {
+        device->AddToGarbageCollector(this, 1, 1);
+        return;
+    }
+    for (USI_Node* child : std::vector<USI_Node*>(m_Children))
+        if (child && child != this)
+        {
+            RemoveChild(child);
+            delete child;
+        }
+}
+
 void USI_Node_Group::CompactChildren()
 {
     m_Children.erase(std::remove(m_Children.begin(), m_Children.end(), nullptr), m_Children.end());
@@ -293,18 +309,7 @@ void USI_Node_Group::RTI_Serialize(RTI_Archive& archive)
         return;
     }
     USI_Device* device = USI_Device::GetInstance();
-    if (!m_Children.empty())
-    {
-        if (device)
-            device->AddToGarbageCollector(this, 1, 1);
-        else
-            for (USI_Node* child : std::vector<USI_Node*>(m_Children))
-                if (child && child != this)
-                {
-                    RemoveChild(child);
-                    delete child;
-                }
-    }
+    DeleteChildren();
     m_Children.clear();
     int32_t count = 0;
     if (!archive.Archive_SerializeInt(&count)) return;

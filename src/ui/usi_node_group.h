@@ -25,6 +25,8 @@ public:
     // Takes the child out (not deleted); a node that is not a child is a fatal stop with checks on,
     // and changes nothing with checks off.
     void RemoveChild(USI_Node* child);
+    // Deletes the children at once: through the UI device when there is one, else directly.
+    void DeleteChildren();
     // Removes the null slots, keeping the order of the others.
     void CompactChildren();
     // Empties the slot of a child destroyed while it still had this parent.

@@ -12,6 +12,9 @@
 #include "render/material/dre_material_properties.h"
 #include "render/mesh/kin_tree.h"
 #include "render/mesh/kin_tree_data_by_index.h"
+#include "ui/usi_device.h"
+#include "ui/usi_file.h"
+#include "ui/usi_node.h"
 #include "ui/usi_node_animation.h"
 
 #include <cstring>
@@ -359,6 +362,53 @@ void AnimationNodes()
     Put("fuzz_ui_animation", "huge_count", huge);
 }
 
+// Layout texts and text resources, the kit layouts of content/gui, and caches compiled by the
+// layout loader with "-compileusi" in a scratch folder.
+void UiLayouts()
+{
+    const std::string texts = "[TextResource]\n{\nID001_text = \"caf\xc3\xa9\"\nID002_text = \"two\"\n"
+                              "ID002_cmnt = \"a note\"\n}\n";
+    const std::string include = "[UIFile]\n{\nType = \"Group\"\n[Properties]\n{\nName_String = \"Inner\"\n}\n}\n";
+    const std::string layout =
+        "[UIFile]\n{\nType = \"Window\"\nNextTextID = 3\n[Properties]\n{\nName_String = \"Root\"\n"
+        "Position_Vector3 = 1.5, -2, 0\nColor_RGBA = 1, 0.5, 0.25, 0.75\n}\n"
+        "[Child0]\n{\nType = \"Group\"\n[Properties]\n{\nName_String = \"Inner\"\n}\n"
+        "[Child0]\n{\nType = \"Group\"\n[Properties]\n{\nName_String = \"Deep\"\n}\n}\n}\n"
+        "[Child1]\n{\nType = \"Reference\"\n[Properties]\n{\nName_String = \"Inc\"\n"
+        "IncludeFileName_String = \"gui/inc.usi\"\n}\n}\n}\n";
+    Put("fuzz_usi_layout", "layout", Text(layout), 0);
+    Put("fuzz_usi_layout", "include", Text(include), 0);
+    Put("fuzz_usi_layout", "texts", Text(texts), 1);
+    std::error_code ec;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    if (std::filesystem::is_directory("content/gui", ec))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator("content/gui", ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".usi")
+                Put("fuzz_usi_layout", "kit_" + entry.path().stem().string(), ReadAll(entry.path().string()), 0);
+
+    const std::filesystem::path scratch = std::filesystem::absolute(g_Root / "usi_scratch");
+    std::filesystem::create_directories(scratch / "gui" / "en");
+    auto write = [&](const std::string& name, const std::string& text) { std::ofstream(scratch / name) << text; };
+    write("gui/w.usi", layout);
+    write("gui/en/w.loc", texts);
+    write("gui/inc.usi", include);
+    write("gui/en/inc.loc", "[TextResource]\n{\n}\n");
+    std::filesystem::current_path(scratch);
+    {
+        OS_Windows os;
+        os.OS_GetCommandLine().CommandLine_AddParameter(u"-compileusi", u"");
+        USI_Device device;
+        USI_File file;
+        delete file.Load(MOS_FileName("gui/w.usi"), 1, 0);
+        USI_File::DeleteLoadedFiles();
+        device.GarbageCollect();
+    }
+    std::filesystem::current_path(previous);
+    Put("fuzz_usi_cache", "window", ReadAll((scratch / "gui/w.usi.bin").string()));
+    Put("fuzz_usi_cache", "group", ReadAll((scratch / "gui/inc.usi.bin").string()));
+    std::filesystem::remove_all(scratch, ec);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -379,5 +429,6 @@ int main(int argc, char** argv)
     Fonts();
     Jpeg();
     AnimationNodes();
+    UiLayouts();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "files/mos_file.h"
 #include "platform/os_registry.h"
 #include "platform/os_windows.h"
+#include "ui/usi_file.h"
 
 MOS_Locale* APP_Locale = nullptr;
 
@@ -45,6 +46,7 @@ void APP_LoadLocalizedStrings(APP_SceneGraph& sceneGraph, RTTI_Class* logClass)
     DAB_String* locale = root ? root->FindNode<DAB_String>(u"base.locale") : nullptr;
     APP_DeleteLocale();
     APP_Locale = new MOS_Locale(ChooseLanguage(locale));
+    USI_File::LanguageIndex = [] { return APP_Locale ? APP_Locale->Locale_GetIndex() : int32_t(-1); };
     if (APP_Locale->Locale_GetIndex() == 0 || !locale) return;
 
     const MOS_StringT<24, 1>& code = APP_Locale->Locale_GetCode();

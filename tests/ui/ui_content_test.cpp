@@ -1,0 +1,59 @@
+// The program's own layouts: every layout under content/gui loads from data.big in each of the six
+// languages and passes its checks.
+#include "base/mos_locale.h"
+#include "files/mos_pack_file.h"
+#include "ui/layout_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace ui_test;
+
+namespace
+{
+
+// The layouts of the content folder, as the program names them ("gui/kit/frame.usi").
+std::vector<std::string> ContentLayouts()
+{
+    const std::filesystem::path content = std::filesystem::path(TARVO_TEST_FIXTURES) / ".." / ".." / "content";
+    std::vector<std::string> layouts;
+    if (!std::filesystem::is_directory(content / "gui")) return layouts;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(content / "gui"))
+        if (entry.is_regular_file() && entry.path().extension() == ".usi")
+            layouts.push_back(entry.path().lexically_relative(content).generic_string());
+    std::sort(layouts.begin(), layouts.end());
+    return layouts;
+}
+
+int32_t g_Language = 0;
+
+class ContentTest : public LayoutTest
+{
+};
+
+TEST_F(ContentTest, EveryLayoutLoadsInEveryLanguageAndPassesItsChecks)
+{
+    const std::vector<std::string> layouts = ContentLayouts();
+    if (layouts.empty()) GTEST_SKIP() << "no layouts under content/gui";
+    const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
+    auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
+    ASSERT_TRUE(depot->Depot_IsOpen()) << big;
+    ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
+    m_Device->m_CreateCallback = nullptr;
+    USI_File::LanguageIndex = [] { return g_Language; };
+    for (g_Language = 0; g_Language < MOS_Locale::LANGUAGE_COUNT; ++g_Language)
+        for (const std::string& layout : layouts)
+        {
+            SCOPED_TRACE(layout + " in " + ui_test::Narrow(MOS_Locale::GetLanguageCode(g_Language)));
+            auto root = Own(Load(layout.c_str(), 0));
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(root->Validate(1), 1);
+            root.reset();
+            USI_File::DeleteLoadedFiles();
+            m_Device->GarbageCollect();
+        }
+}
+
+} // namespace
