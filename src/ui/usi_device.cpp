@@ -5,6 +5,7 @@
 #include "platform/os_time.h"
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
+#include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_node_window.h"
 
@@ -40,7 +41,7 @@ const NodeType kNodeTypes[] = {
     {u"BoundedGroup", nullptr},
     {u"Replicator", nullptr},
     {u"Switch", nullptr},
-    {u"Bitmap", nullptr},
+    {u"Bitmap", &USI_Node_Bitmap::GetStaticClassDefinition},
     {u"Text", nullptr},
     {u"ComplexText", nullptr},
     {u"RichText", nullptr},
@@ -61,7 +62,7 @@ const NodeType kNodeTypes[] = {
     {u"StateAnimator", nullptr},
     {u"Stopper", nullptr},
     {u"ToolTip", nullptr},
-    {u"ScalableBitmap", nullptr},
+    {u"ScalableBitmap", &USI_Node_ScalableBitmap::GetStaticClassDefinition},
     {u"Menu", nullptr},
     {u"MenuItem", nullptr},
     {u"ScrollBox", nullptr},
