@@ -210,8 +210,10 @@ void Peer(benchmark::State& state)
             MAT_CoordinateSystem world;
             bitmap->GetWorldTransform(world);
             const PIG_Color::RGBA_F32& c = bitmap->m_Color;
-            draws.push_back({bitmap->Storage.GetBitmap(), bitmap->Storage.GetBitmapRef().size,
-                             base.CoordinateSystem_Multiply(world), {c.r, c.g, c.b, c.a}});
+            draws.push_back({bitmap->Storage.GetBitmap(),
+                             bitmap->Storage.GetBitmapRef().size,
+                             base.CoordinateSystem_Multiply(world),
+                             {c.r, c.g, c.b, c.a}});
         }
     }
     DOB_Transformation t;

@@ -43,7 +43,8 @@ int32_t USI_BitmapStorage::SetFileName(const MOS_FileName& key)
     m_SourceOrigin = PIG_Point::GetStaticUndefined();
     const MOS_StringT<24, 1>& text = key.FileName_GetFullName();
     const int32_t length = text.StringMemory_GetLength();
-    const MOS_FileName name(MOS_StringT<24, 1>(MOS_StringTemp(text.StringMemory_GetText(), length > 0 ? length - 1 : 0)));
+    const MOS_FileName name(
+        MOS_StringT<24, 1>(MOS_StringTemp(text.StringMemory_GetText(), length > 0 ? length - 1 : 0)));
     if (MOS_FileName_IsEqual(name, m_FileName)) return 1;
     m_FileName = name;
     m_DepthKind = length > 0 ? int32_t(text[length - 1]) - int32_t(u'0') : DEPTH_NONE;
@@ -87,7 +88,8 @@ void USI_BitmapStorage::LoadBitmap()
                 return;
             }
         ReleaseRecord(m_Bitmap);
-        picture.reset(PIG_Picture::Picture_CreateForFormat(PIG_Picture::Picture_GetFormatOfFile(m_FileName), nullptr));
+        picture.reset(
+            PIG_Picture::Picture_CreateForFormat(PIG_Picture::Picture_GetFormatOfFile(m_FileName), nullptr));
         MOS_FileName name(m_FileName);
         if (!picture || !picture->Picture_Open(name, 0, 1, kMaxPixels, 0)) return;
         m_PictureSize = picture->Picture_GetBitmap()->Bitmap_GetSize();

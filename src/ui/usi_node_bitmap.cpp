@@ -28,7 +28,8 @@ const USI_Property::PropertyEnum::ValueList& BitPerPixelValues()
 {
     static USI_Property::PropertyEnum::ValueList values;
     if (values.Array_GetCount() == 0)
-        for (const char* text : {"16", "32", "4", "16(dithered)"}) values.Array_Append(MOS_StringT<24, 1>(text));
+        for (const char* text : {"16", "32", "4", "16(dithered)"})
+            values.Array_Append(MOS_StringT<24, 1>(text));
     return values;
 }
 
@@ -251,7 +252,8 @@ void USI_Node_ScalableBitmap::LayOutPieces()
         piece->GetExtent(offset, size);
         return size;
     };
-    auto stretch = [](float room, float length) { return std::fabs(length) <= kEpsilon ? 0.0f : room / length; };
+    auto stretch = [](float room, float length)
+    { return std::fabs(length) <= kEpsilon ? 0.0f : room / length; };
     for (int32_t c = 0; c < 3; ++c)
     {
         USI_Node_Bitmap* top = FindPiece(c);

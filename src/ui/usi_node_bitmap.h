@@ -51,8 +51,8 @@ public:
 
     MOS_FileName FileName;
     int32_t BitPerPixel = 0;
-    USI_BitmapStorage* ActiveStorage = nullptr; // set by CreateResources
-    const PIG_Bitmap32* SourceBitmap = nullptr;  // not owned
+    USI_BitmapStorage* ActiveStorage = nullptr;                // set by CreateResources
+    const PIG_Bitmap32* SourceBitmap = nullptr;                // not owned
     const std::vector<PIG_Rectangle>* SourceRegions = nullptr; // not owned; null: all of it
     PIG_Point SourceSize{0, 0};
     PIG_Point SourceOrigin = PIG_Point::GetStaticUndefined();

@@ -143,10 +143,10 @@ TEST_F(BitmapTest, TheHitRectangleIsThePictureCentredOnTheOriginWithItsEdges)
         uint32_t force;
         bool hit;
     } cases[] = {
-        {{0, 0, 0}, 1, 0, true},          {{10, 5, 0}, 1, 0, true},         {{-10, -5, 0}, 1, 0, true},
-        {{10, -5, 0}, 1, 0, true},        {{10.01f, 0, 0}, 1, 0, false},   {{-10.01f, 0, 0}, 1, 0, false},
-        {{0, 5.01f, 0}, 1, 0, false},     {{0, -5.01f, 0}, 1, 0, false},   {{0, 0, 0}, 0, 0, false},
-        {{10, 5, 0}, 0, 1, true},         {{10.01f, 5, 0}, 0, 1, false},
+        {{0, 0, 0}, 1, 0, true},      {{10, 5, 0}, 1, 0, true},      {{-10, -5, 0}, 1, 0, true},
+        {{10, -5, 0}, 1, 0, true},    {{10.01f, 0, 0}, 1, 0, false}, {{-10.01f, 0, 0}, 1, 0, false},
+        {{0, 5.01f, 0}, 1, 0, false}, {{0, -5.01f, 0}, 1, 0, false}, {{0, 0, 0}, 0, 0, false},
+        {{10, 5, 0}, 0, 1, true},     {{10.01f, 5, 0}, 0, 1, false},
     };
     for (const Case& c : cases)
     {
@@ -225,9 +225,10 @@ TEST_F(BitmapTest, PropertiesLayoutTextAndArchiveRecord)
     auto node = Own(Bitmap("b", MOS_FileName()));
     USI_PropertyList& list = node->GetPropertyList();
     std::vector<std::string> names;
-    for (int32_t i = 0; i < list.GetNumOfProperties(); ++i) names.push_back(Narrow(list.GetProperty(i)->GetName()));
-    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Position", "Rotation", "Scale", "Color", "_EditorData_",
-                                               "PerformHitTest", "FileName", "BitPerPixel"}));
+    for (int32_t i = 0; i < list.GetNumOfProperties(); ++i)
+        names.push_back(Narrow(list.GetProperty(i)->GetName()));
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Position", "Rotation", "Scale", "Color",
+                                               "_EditorData_", "PerformHitTest", "FileName", "BitPerPixel"}));
     auto* file = static_cast<USI_Property::PropertyFile*>(list.FindProperty(u"FileName"));
     EXPECT_EQ(file->GetType(), USI_Property::TYPE_FILE);
     EXPECT_EQ(Narrow(file->m_Filter), "Targa Images (*.tga)");
@@ -236,10 +237,11 @@ TEST_F(BitmapTest, PropertiesLayoutTextAndArchiveRecord)
     for (const MOS_StringT<24, 1>& v : depth->GetValueArray()) values.push_back(Narrow(v));
     EXPECT_EQ(values, (std::vector<std::string>{"16", "32", "4", "16(dithered)"}));
 
-    const std::string text = "[UIFile]\n{\nType = \"ScalableBitmap\"\n[Properties]\n{\nName_String = \"f\"\n"
-                             "Size_Vector2 = 30, 12\nGridBitmap_String = \"gui\\\\grid.tga\"\n}\n"
-                             "[Child0]\n{\nType = \"Bitmap\"\n[Properties]\n{\nName_String = \"0\"\n"
-                             "FileName_String = \"gui\\\\a.tga\"\nBitPerPixel_Enum = \"16(dithered)\"\n}\n}\n}\n";
+    const std::string text =
+        "[UIFile]\n{\nType = \"ScalableBitmap\"\n[Properties]\n{\nName_String = \"f\"\n"
+        "Size_Vector2 = 30, 12\nGridBitmap_String = \"gui\\\\grid.tga\"\n}\n"
+        "[Child0]\n{\nType = \"Bitmap\"\n[Properties]\n{\nName_String = \"0\"\n"
+        "FileName_String = \"gui\\\\a.tga\"\nBitPerPixel_Enum = \"16(dithered)\"\n}\n}\n}\n";
     auto loaded = Own(LoadTree(m_Device, text));
     auto* frame = USI_Node_ScalableBitmap::DynamicCast(loaded.get());
     ASSERT_NE(frame, nullptr);
@@ -289,8 +291,8 @@ protected:
         WriteTga(m_Folder, "side.tga", 20, 10);
         WriteTga(m_Folder, "edge.tga", 10, 10);
         WriteTga(m_Folder, "centre.tga", 10, 10);
-        const char* files[9] = {"corner.tga", "edge.tga", "corner.tga", "side.tga", centre,
-                                "side.tga",   "corner.tga", "edge.tga", "corner.tga"};
+        const char* files[9] = {"corner.tga", "edge.tga",   "corner.tga", "side.tga",  centre,
+                                "side.tga",   "corner.tga", "edge.tga",   "corner.tga"};
         auto* frame = Make<USI_Node_ScalableBitmap>("ScalableBitmap", "frame");
         for (int32_t n = 0; n < 9; ++n)
         {

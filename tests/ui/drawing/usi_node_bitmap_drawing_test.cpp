@@ -193,7 +193,8 @@ TEST_F(BitmapDrawing, BoundingBoxesLeaveOutInvisibleNodes)
         float alpha;
         MAT_Vector3 scale;
         int32_t adds;
-    } cases[] = {{1.9f / 255, {1, 1, 1}, 0}, {2.0f / 255, {1, 1, 1}, 1}, {1, {1, 1, 0}, 0}, {1, {0, 1, 1}, 0}};
+    } cases[] = {
+        {1.9f / 255, {1, 1, 1}, 0}, {2.0f / 255, {1, 1, 1}, 1}, {1, {1, 1, 0}, 0}, {1, {0, 1, 1}, 0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.alpha << " " << c.scale.x << "," << c.scale.z);
