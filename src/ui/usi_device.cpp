@@ -7,6 +7,7 @@
 #include "render/scene/ren_renderer.h"
 #include "ui/usi_file.h"
 #include "ui/usi_node_animation.h"
+#include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_node_reference.h"
 #include "ui/usi_node_switch.h"
@@ -44,7 +45,7 @@ const NodeType kNodeTypes[] = {
     {u"BoundedGroup", nullptr},
     {u"Replicator", nullptr},
     {u"Switch", &USI_Node_Switch::GetStaticClassDefinition},
-    {u"Bitmap", nullptr},
+    {u"Bitmap", &USI_Node_Bitmap::GetStaticClassDefinition},
     {u"Text", nullptr},
     {u"ComplexText", nullptr},
     {u"RichText", nullptr},
@@ -65,7 +66,7 @@ const NodeType kNodeTypes[] = {
     {u"StateAnimator", nullptr},
     {u"Stopper", nullptr},
     {u"ToolTip", nullptr},
-    {u"ScalableBitmap", nullptr},
+    {u"ScalableBitmap", &USI_Node_ScalableBitmap::GetStaticClassDefinition},
     {u"Menu", nullptr},
     {u"MenuItem", nullptr},
     {u"ScrollBox", nullptr},

@@ -1,0 +1,137 @@
+#include "ui/usi_bitmap_storage.h"
+
+#include "files/mos_file.h"
+#include "picture/pig_picture.h"
+#include "render/dre_device.h"
+#include "render/dre_resource_manager.h"
+#include "ui/usi_device.h"
+
+#include <memory>
+
+namespace
+{
+// The largest picture a layout may show, in pixels.
+constexpr uint32_t kMaxPixels = 26214400;
+
+USI_Renderer* StorageRenderer()
+{
+    USI_Device* device = USI_Device::GetInstance();
+    return device ? device->Device_GetRenderer() : nullptr;
+}
+
+void ReleaseRecord(USI_Renderer::BitmapRef& record)
+{
+    if (USI_Renderer* renderer = StorageRenderer())
+        renderer->ReleaseBitmapRef(record);
+    else
+    {
+        record.bitmap.Reference_Release();
+        record.size = {0, 0};
+    }
+}
+} // namespace
+
+USI_BitmapStorage::~USI_BitmapStorage()
+{
+    ReleaseBitmap();
+}
+
+int32_t USI_BitmapStorage::SetFileName(const MOS_FileName& key)
+{
+    m_SourcePicture = nullptr;
+    m_SourceRegions = nullptr;
+    m_SourceOrigin = PIG_Point::GetStaticUndefined();
+    const MOS_StringT<24, 1>& text = key.FileName_GetFullName();
+    const int32_t length = text.StringMemory_GetLength();
+    const MOS_FileName name(
+        MOS_StringT<24, 1>(MOS_StringTemp(text.StringMemory_GetText(), length > 0 ? length - 1 : 0)));
+    if (MOS_FileName_IsEqual(name, m_FileName)) return 1;
+    m_FileName = name;
+    m_DepthKind = length > 0 ? int32_t(text[length - 1]) - int32_t(u'0') : DEPTH_NONE;
+    m_PictureSize = PIG_Point::GetStaticZero();
+    m_Flags |= FLAG_PENDING;
+    return m_FileName.FileName_GetFullName().StringMemory_IsEmpty() ? 0 : 1;
+}
+
+void USI_BitmapStorage::SetPicture(const PIG_Bitmap32* picture, const std::vector<PIG_Rectangle>* regions,
+                                   int32_t flag, PIG_Point origin)
+{
+    m_DepthKind = DEPTH_32;
+    m_FileName.FileName_Clear();
+    m_SourcePicture = picture;
+    m_PictureSize = PIG_Point::GetStaticZero();
+    m_SourceRegions = regions;
+    m_SourceOrigin = origin;
+    if (flag)
+        m_Flags |= FLAG_SOURCE;
+    else
+        m_Flags &= ~uint32_t(FLAG_SOURCE);
+    m_Flags |= FLAG_PENDING;
+}
+
+void USI_BitmapStorage::LoadBitmap()
+{
+    DRE_Device* device = DRE_Device::GetStaticDevice();
+    USI_Renderer* renderer = StorageRenderer();
+    std::unique_ptr<PIG_Picture> picture;
+    const bool fromFile = !m_FileName.FileName_GetFullName().StringMemory_IsEmpty();
+    if (fromFile)
+    {
+        // A bitmap the render engine holds with its pixels under the file's name: no file is read.
+        DRE_ResourceManager* manager = device ? device->Device_GetResourceManager() : nullptr;
+        if (manager)
+            if (DRE_Bitmap* shared = manager->ResourceManager_GetBitmap(m_FileName.FileName_GetFullName(), 2);
+                shared && shared->Resource_IsReady())
+            {
+                m_PictureSize = shared->Bitmap_GetSize();
+                m_Bitmap = USI_Renderer::BitmapRef(m_PictureSize, shared);
+                return;
+            }
+        ReleaseRecord(m_Bitmap);
+        picture.reset(
+            PIG_Picture::Picture_CreateForFormat(PIG_Picture::Picture_GetFormatOfFile(m_FileName), nullptr));
+        MOS_FileName name(m_FileName);
+        if (!picture || !picture->Picture_Open(name, 0, 1, kMaxPixels, 0)) return;
+        m_PictureSize = picture->Picture_GetBitmap()->Bitmap_GetSize();
+    }
+    else
+    {
+        m_PictureSize = m_SourcePicture ? m_SourcePicture->Bitmap_GetSize() : PIG_Point::GetStaticZero();
+        if (!(m_Flags & FLAG_SIZE_TAKEN) || m_PictureSize != m_Bitmap.size)
+        {
+            m_Flags |= FLAG_SIZE_TAKEN;
+            ReleaseRecord(m_Bitmap);
+        }
+    }
+    if (m_PictureSize == PIG_Point::GetStaticZero())
+    {
+        ReleaseRecord(m_Bitmap);
+        return;
+    }
+    // A memory picture has no name: its GPU bitmap is never shared.
+    if (!m_Bitmap.bitmap.Get() && renderer) m_Bitmap = renderer->LoadBitmapRef(m_PictureSize, m_FileName);
+    if (!device || !renderer) return;
+    const PIG_Point undefined = PIG_Point::GetStaticUndefined();
+    if (m_DepthKind == DEPTH_16 && picture)
+    {
+        PIG_Bitmap16 converted;
+        if (picture->Picture_CopyToBitmap16(converted, 4, 0, 1))
+            renderer->UploadBitmap(m_Bitmap, converted, nullptr, 0, 0, undefined);
+    }
+    else if (m_DepthKind == DEPTH_32 && !fromFile && m_SourcePicture)
+        renderer->UploadBitmapDirect(m_Bitmap, *m_SourcePicture, m_SourceRegions, 0,
+                                     (m_Flags & FLAG_SOURCE) ? 1 : 0, m_SourceOrigin);
+    else if (m_DepthKind == DEPTH_32 && picture)
+    {
+        PIG_Bitmap32 copy;
+        if (picture->Picture_CopyToBitmap(copy, 0, 0, 1))
+            renderer->UploadBitmapDirect(m_Bitmap, copy, nullptr, 0, 0, undefined);
+    }
+    // Kinds "4" and "16(dithered)" upload nothing: the bitmap keeps what the render engine put in it.
+}
+
+void USI_BitmapStorage::ReleaseBitmap()
+{
+    if (m_Bitmap.bitmap.Get()) ReleaseRecord(m_Bitmap);
+    m_FileName.FileName_Clear();
+}

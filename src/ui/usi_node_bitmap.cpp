@@ -1,0 +1,323 @@
+#include "ui/usi_node_bitmap.h"
+
+#include "files/mos_file.h"
+#include "files/rti_archive.h"
+#include "ui/usi_device.h"
+#include "ui/usi_renderer.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+RTTI_DEFINE_CLASS(USI_Node_Bitmap, "USI_Node_Bitmap", USI_Node_Primitive)
+RTI_DEFINE_CLASS(USI_Node_Bitmap, "USI_Node_Bitmap", "USI_Node_Primitive")
+RTTI_DEFINE_CLASS(USI_Node_ScalableBitmap, "USI_Node_ScalableBitmap", USI_Node_Group)
+RTI_DEFINE_CLASS(USI_Node_ScalableBitmap, "USI_Node_ScalableBitmap", "USI_Node_Group")
+
+namespace
+{
+constexpr float kEpsilon = 1.0f / 1048576.0f; // 2^-20
+
+USI_Renderer* NodeRenderer()
+{
+    USI_Device* device = USI_Device::GetInstance();
+    return device ? device->Device_GetRenderer() : nullptr;
+}
+
+const USI_Property::PropertyEnum::ValueList& BitPerPixelValues()
+{
+    static USI_Property::PropertyEnum::ValueList values;
+    if (values.Array_GetCount() == 0)
+        for (const char* text : {"16", "32", "4", "16(dithered)"})
+            values.Array_Append(MOS_StringT<24, 1>(text));
+    return values;
+}
+
+USI_Property::PropertyFile* FileProperty(MOS_FileName* field, const char* filter)
+{
+    auto* property = new USI_Property::PropertyFile(field);
+    property->m_Filter = filter;
+    return property;
+}
+} // namespace
+
+// ---- bitmap ----
+
+USI_Node_Bitmap::USI_Node_Bitmap()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+USI_Node_Bitmap::~USI_Node_Bitmap()
+{
+    ReleaseResources();
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+USI_Node_Bitmap* USI_Node_Bitmap::DynamicCast(USI_Node* node)
+{
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Bitmap*>(node)
+                                                                  : nullptr;
+}
+
+int32_t USI_Node_Bitmap::HasLoadedBitmap()
+{
+    if (Storage.IsPending())
+    {
+        Storage.ClearPending();
+        Storage.LoadBitmap();
+    }
+    return Storage.GetBitmap() ? 1 : 0;
+}
+
+void USI_Node_Bitmap::Render()
+{
+    if (!ActiveStorage || !HasLoadedBitmap()) return;
+    USI_Renderer* renderer = NodeRenderer();
+    if (!renderer) return;
+    MAT_CoordinateSystem local;
+    GetLocalTransform(local);
+    renderer->PushState(local, m_Color);
+    if (DRE_Bitmap* external = ExternalBitmap.Get())
+        renderer->DrawPrimitive(this, USI_Renderer::BitmapRef(Storage.GetBitmapRef().size, external),
+                                ExternalBitmapMode);
+    else
+        renderer->DrawPrimitive(this, Storage.GetBitmapRef(), 1);
+    renderer->PopState();
+}
+
+int32_t USI_Node_Bitmap::ComputeBoundingBox(const MAT_CoordinateSystem& transform, GEO_Box& box)
+{
+    if (!ActiveStorage || !HasLoadedBitmap()) return 0;
+    if (IsInvisible()) return 0;
+    MAT_CoordinateSystem local;
+    GetLocalTransform(local);
+    const MAT_CoordinateSystem m = transform.CoordinateSystem_Multiply(local);
+    const PIG_Point size = Storage.GetBitmapRef().size;
+    const float w = float(size.x), h = float(size.y);
+    for (const MAT_Vector3& p : {MAT_Vector3{-w / 2, -h / 2, 0.0f}, MAT_Vector3{-w / 2, h / 2, 0.0f},
+                                 MAT_Vector3{w / 2, h / 2, 0.0f}, MAT_Vector3{w / 2, -h / 2, 0.0f}})
+        box.Box_ExtendByPoint(m.CoordinateSystem_Transform(p));
+    return 1;
+}
+
+void USI_Node_Bitmap::DefineProperties(USI_PropertyList& list)
+{
+    USI_Node_Primitive::DefineProperties(list);
+    list.AddProperty(u"FileName", FileProperty(&FileName, "Targa Images (*.tga)"));
+    auto* depth = new USI_Property::PropertyEnum(&BitPerPixel);
+    depth->SetValueArray(BitPerPixelValues());
+    list.AddProperty(u"BitPerPixel", depth);
+}
+
+void USI_Node_Bitmap::CreateResources(int32_t)
+{
+    if (Debug_NoBitmap) FileName = GetNoBitmapFileName();
+    const MOS_StringT<24, 1>& full = FileName.FileName_GetFullName();
+    if (GetDebugLevel() > 1)
+    {
+        MOS_StringT<24, 1> text("reusing bitmap: ");
+        text += full;
+        Debug_WriteLog(text);
+    }
+    if (!full.StringMemory_IsEmpty())
+    {
+        MOS_StringT<24, 1> digit;
+        digit.StringT_Format("%d", int(BitPerPixel));
+        MOS_StringT<24, 1> key(full);
+        key += digit;
+        Storage.SetFileName(MOS_FileName(key));
+    }
+    else
+        Storage.SetPicture(SourceBitmap, SourceRegions, SourceFlag, SourceOrigin);
+    ActiveStorage = &Storage;
+    if (Storage.IsPending())
+    {
+        Storage.ClearPending();
+        Storage.LoadBitmap();
+    }
+    m_RenderRecord.flags |= RenderRecord::FLAG_CONTENT_CHANGED;
+}
+
+int32_t USI_Node_Bitmap::Validate(int32_t flag)
+{
+    USI_Node_Primitive::Validate(flag);
+    if (MOS_FileName_Exists(FileName, 0)) return 1;
+    MOS_StringT<24, 1> message("Bitmap '");
+    message += FileName.FileName_GetFullName();
+    message += "' not found.";
+    ReportConsistencyFailure(message);
+    return 0;
+}
+
+USI_Node* USI_Node_Bitmap::Clone()
+{
+    USI_Node* clone = USI_Node_Primitive::Clone();
+    if (USI_Node_Bitmap* bitmap = DynamicCast(clone))
+    {
+        bitmap->FileName = FileName;
+        bitmap->BitPerPixel = BitPerPixel;
+    }
+    return clone;
+}
+
+void USI_Node_Bitmap::ReleaseResources()
+{
+    Storage.ReleaseBitmap();
+}
+
+USI_Node* USI_Node_Bitmap::PickNode(const MAT_Vector3& point, uint32_t flags)
+{
+    if (!ActiveStorage) return nullptr;
+    if (!flags && !PerformHitTest) return nullptr;
+    const PIG_Point size = Storage.GetPictureSize();
+    const float w = float(size.x), h = float(size.y);
+    const bool hit = -w - 2 * point.x <= kEpsilon && 2 * point.x - w <= kEpsilon &&
+                     -h - 2 * point.y <= kEpsilon && 2 * point.y - h <= kEpsilon;
+    return hit ? this : nullptr;
+}
+
+int32_t USI_Node_Bitmap::GetExtent(MAT_Vector2& offset, MAT_Vector2& size)
+{
+    if (!ActiveStorage)
+    {
+        offset = {0.0f, 0.0f};
+        size = {0.0f, 0.0f};
+        return 0;
+    }
+    const PIG_Point picture = Storage.GetPictureSize();
+    offset = {float(-picture.x) / 2, float(-picture.y) / 2};
+    size = {float(picture.x), float(picture.y)};
+    return 1;
+}
+
+void USI_Node_Bitmap::RTI_Serialize(RTI_Archive& archive)
+{
+    USI_Node_Primitive::RTI_Serialize(archive);
+    archive.Archive_SerializeFileName(FileName);
+    archive.Archive_SerializeInt(&BitPerPixel);
+}
+
+// ---- scalable bitmap ----
+
+USI_Node_ScalableBitmap::USI_Node_ScalableBitmap()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+USI_Node_ScalableBitmap::~USI_Node_ScalableBitmap()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+USI_Node_ScalableBitmap* USI_Node_ScalableBitmap::DynamicCast(USI_Node* node)
+{
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition())
+               ? static_cast<USI_Node_ScalableBitmap*>(node)
+               : nullptr;
+}
+
+void USI_Node_ScalableBitmap::SetSize(float width, float height)
+{
+    Size = {width, height};
+    CreateResources(0);
+}
+
+void USI_Node_ScalableBitmap::DefineProperties(USI_PropertyList& list)
+{
+    USI_Node_Group::DefineProperties(list);
+    list.AddProperty(u"Size", new USI_Property::PropertyVector2(&Size));
+    list.AddProperty(u"GridBitmap", FileProperty(&GridBitmap, "All Files (*.*)"));
+}
+
+void USI_Node_ScalableBitmap::CreateResources(int32_t flag)
+{
+    USI_Node_Group::CreateResources(flag);
+    LayOutPieces();
+}
+
+USI_Node_Bitmap* USI_Node_ScalableBitmap::FindPiece(int32_t index)
+{
+    MOS_StringT<24, 1> name;
+    name.StringT_Format("%d", int(index));
+    return USI_Node_Bitmap::DynamicCast(FindNodeByName(name));
+}
+
+void USI_Node_ScalableBitmap::LayOutPieces()
+{
+    const float W = Size.x, H = Size.y;
+    auto extent = [](USI_Node_Bitmap* piece)
+    {
+        MAT_Vector2 offset, size;
+        piece->GetExtent(offset, size);
+        return size;
+    };
+    auto stretch = [](float room, float length)
+    { return std::fabs(length) <= kEpsilon ? 0.0f : room / length; };
+    for (int32_t c = 0; c < 3; ++c)
+    {
+        USI_Node_Bitmap* top = FindPiece(c);
+        if (!top) continue;
+        const float h0 = extent(top).y;
+        top->m_Position.y = h0 / 2 - H / 2;
+        USI_Node_Bitmap* bottom = FindPiece(c + 6);
+        if (!bottom) continue;
+        const float h2 = extent(bottom).y;
+        bottom->m_Position.y = H / 2 - h2 / 2;
+        USI_Node_Bitmap* middle = FindPiece(c + 3);
+        if (!middle) continue;
+        middle->m_Position.y = (h0 / 2 - H / 2) + (H / 2 - h2 / 2);
+        middle->m_Scale.y = stretch(H - h0 - h2, extent(middle).y);
+    }
+    for (int32_t r = 0; r < 3; ++r)
+    {
+        const int32_t m = 3 * r + 1;
+        USI_Node_Bitmap* left = FindPiece(m - 1);
+        if (!left) continue;
+        const float w0 = extent(left).x;
+        left->m_Position.x = w0 / 2 - W / 2;
+        USI_Node_Bitmap* right = FindPiece(m + 1);
+        if (!right) continue;
+        const float w2 = extent(right).x;
+        right->m_Position.x = W / 2 - w2 / 2;
+        USI_Node_Bitmap* middle = FindPiece(m);
+        if (!middle) continue;
+        middle->m_Position.x = (W / 2 - w2 / 2) + (w0 / 2 - W / 2);
+        middle->m_Scale.x = stretch(W - w0 - w2, extent(middle).x);
+    }
+}
+
+USI_Node* USI_Node_ScalableBitmap::Clone()
+{
+    USI_Node* clone = USI_Node_Group::Clone();
+    if (USI_Node_ScalableBitmap* frame = DynamicCast(clone))
+    {
+        frame->Size = Size;
+        frame->GridBitmap = GridBitmap;
+    }
+    return clone;
+}
+
+int32_t USI_Node_ScalableBitmap::GetExtent(MAT_Vector2& offset, MAT_Vector2& size)
+{
+    MAT_Vector2 o{0.0f, 0.0f}, least{FLT_MAX, FLT_MAX};
+    CompactChildren();
+    for (USI_Node* child : m_Children)
+    {
+        MAT_Vector2 childSize;
+        child->GetExtent(o, childSize);
+        o.x += child->m_Position.x;
+        o.y += child->m_Position.y;
+        least = {std::min(least.x, o.x), std::min(least.y, o.y)};
+    }
+    offset = least;
+    size = Size;
+    return 1;
+}
+
+void USI_Node_ScalableBitmap::RTI_Serialize(RTI_Archive& archive)
+{
+    USI_Node_Group::RTI_Serialize(archive);
+    archive.Archive_Serialize8(&Size);
+    archive.Archive_SerializeFileName(GridBitmap);
+}

@@ -1,0 +1,154 @@
+// uiskin <output folder>
+// Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the
+// missing-picture checker, the empty picture and the nine pieces of the standard frame and of its
+// highlight, cut from one rounded frame of 24 x 24 pixels.
+#include "base/mos_unicode.h"
+#include "base/os_string_conversion.h"
+#include "files/mos_file.h"
+#include "picture/pig_picture_tga.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<PIG_Color::BGRA_U8> pixels; // top row first
+    PIG_Color::BGRA_U8& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Picture Blank(int width, int height)
+{
+    return {width, height, std::vector<PIG_Color::BGRA_U8>(size_t(width) * size_t(height), {0, 0, 0, 0})};
+}
+
+PIG_Color::BGRA_U8 Rgb(int r, int g, int b)
+{
+    return {uint8_t(b), uint8_t(g), uint8_t(r), 255};
+}
+
+// 32 x 32, squares of 8 in magenta and black: what "-usi_nobmp" shows instead of every picture.
+Picture Checker()
+{
+    Picture p = Blank(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) p.At(x, y) = (x / 8 + y / 8) % 2 ? Rgb(0, 0, 0) : Rgb(255, 0, 255);
+    return p;
+}
+
+// The frame's grid: three pieces of 8 x 8 to a side.
+constexpr int kPiece = 8, kGrid = 3 * kPiece;
+constexpr double kRadius = 6.0, kBorder = 2.0;
+
+// A rounded square of kGrid with a border of kBorder: outside transparent, then border, then fill.
+Picture Frame(PIG_Color::BGRA_U8 border, PIG_Color::BGRA_U8 fill)
+{
+    Picture p = Blank(kGrid, kGrid);
+    const double half = kGrid / 2.0;
+    for (int y = 0; y < kGrid; ++y)
+        for (int x = 0; x < kGrid; ++x)
+        {
+            // Signed distance of the pixel centre to the rounded square's edge (negative inside).
+            const double qx = std::fabs(x + 0.5 - half) - (half - kRadius);
+            const double qy = std::fabs(y + 0.5 - half) - (half - kRadius);
+            const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+            const double d = outside + std::min(std::max(qx, qy), 0.0) - kRadius;
+            if (d > 0.0) continue;
+            p.At(x, y) = d > -kBorder ? border : fill;
+        }
+    return p;
+}
+
+// Piece n (row n / 3, column n % 3) of the grid.
+Picture Piece(Picture& grid, int n)
+{
+    Picture p = Blank(kPiece, kPiece);
+    const int x0 = n % 3 * kPiece, y0 = n / 3 * kPiece;
+    for (int y = 0; y < kPiece; ++y)
+        for (int x = 0; x < kPiece; ++x) p.At(x, y) = grid.At(x0 + x, y0 + y);
+    return p;
+}
+
+// Writes the picture at a temporary name, then moves it to its place.
+bool WriteTga(const fs::path& path, Picture& picture, std::string& error)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    const fs::path temporary = path.parent_path() / (path.filename().string() + ".tmp");
+    const std::string text = temporary.string();
+    std::u16string wide(text.size() + 1, u'\0');
+    const ptrdiff_t n = MOS_UTF8ToUTF16(text.data(), text.size(), wide.data());
+    if (ec || n < 0)
+    {
+        error = "cannot write below " + path.parent_path().string();
+        return false;
+    }
+    wide.resize(size_t(n));
+    MOS_FileName file = MOS_MakeFileName(OS_ToTemp(wide));
+    if (!PIG_PictureTGA::WriteData_BGRA8888(picture.width, picture.height, picture.pixels.data(), file, 1))
+    {
+        fs::remove(temporary, ec);
+        error = "cannot write " + text;
+        return false;
+    }
+    fs::rename(temporary, path, ec);
+    if (ec)
+    {
+        fs::remove(temporary, ec);
+        error = "cannot move " + text + " to " + path.string();
+        return false;
+    }
+    return true;
+}
+
+bool Run(const fs::path& out, std::string& error)
+{
+    Picture checker = Checker(), empty = Blank(1, 1);
+    if (!WriteTga(out / "gui" / "picture" / "dbg_nobmp.tga", checker, error) ||
+        !WriteTga(out / "gui" / "default" / "common" / "empty.tga", empty, error))
+        return false;
+    struct Skin
+    {
+        const char* prefix;
+        PIG_Color::BGRA_U8 border, fill;
+    };
+    const Skin skins[] = {{"frame_", Rgb(70, 90, 120), Rgb(235, 240, 248)},
+                          {"frame_hl_", Rgb(255, 170, 40), Rgb(255, 246, 225)}};
+    for (const Skin& skin : skins)
+    {
+        Picture grid = Frame(skin.border, skin.fill);
+        for (int n = 0; n < 9; ++n)
+        {
+            Picture piece = Piece(grid, n);
+            const std::string leaf = skin.prefix + std::to_string(n) + ".tga";
+            if (!WriteTga(out / "gui" / "default" / "skin" / leaf, piece, error)) return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: uiskin <output folder>\n");
+        return 2;
+    }
+    std::string error;
+    if (!Run(argv[1], error))
+    {
+        std::fprintf(stderr, "uiskin: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
