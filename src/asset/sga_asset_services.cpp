@@ -34,3 +34,9 @@ bool SGA_GetSwitchInt(const char16_t* name, int32_t& out)
     const OS_CommandLine* line = ServicesCommandLine();
     return line && line->CommandLine_GetInt(MOS_StringTemp(name), out) != 0;
 }
+
+bool SGA_GetSwitchString(const char16_t* name, MOS_StringT<24, 1>& out)
+{
+    const OS_CommandLine* line = ServicesCommandLine();
+    return line && line->CommandLine_GetString(MOS_StringTemp(name), out) != 0;
+}

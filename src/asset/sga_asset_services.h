@@ -106,11 +106,12 @@ public:
     // A problem report (crash information) with a title, a number, a text and an address.
     virtual void Presence_ReportProblem(const Text& title, int32_t number, const Text& text, const Text& address) = 0;
 
-    // name, name type, number, version
-    EVS_Event4<Text, int32_t, int32_t, int32_t, SGP_PresenceController, EVS_Tag::AssetCacheData> AssetCacheData;
     // cache data type, count
     EVS_Event2<int32_t, int32_t, SGP_PresenceController, EVS_Tag::CacheBegin> CacheBegin;
     EVS_Event2<int32_t, int32_t, SGP_PresenceController, EVS_Tag::CacheEnd> CacheEnd;
+    // name, name type, number, version
+    EVS_Event4<Text, int32_t, int32_t, int32_t, SGP_PresenceController, EVS_Tag::AssetCacheData>
+        AssetCacheData;
     // host kind, host name, disable seconds, clear flag
     EVS_Event4<const Text*, const Text*, int32_t, int32_t, SGP_PresenceController, EVS_Tag::AssetHostSet>
         AssetHostSet;
@@ -166,3 +167,5 @@ SGA_AssetServices& SGA_GetAssetServices();
 bool SGA_HasSwitch(const char16_t* name);
 // The switch's integer value: false (out untouched) when the switch is absent.
 bool SGA_GetSwitchInt(const char16_t* name, int32_t& out);
+// The switch's text value: false (out untouched) when the switch is absent.
+bool SGA_GetSwitchString(const char16_t* name, MOS_StringT<24, 1>& out);

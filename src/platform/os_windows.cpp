@@ -3,6 +3,7 @@
 #include "base/mos_terminate.h"
 #include "platform/os_input_message.h"
 #include "platform/os_time.h"
+#include "port/desktop/desktop_messages.h"
 #include "port/kernel/kernel_clock.h"
 #include "port/kernel/kernel_files.h"
 #include "port/kernel/kernel_system.h"
@@ -417,8 +418,7 @@ void OS_Windows::OS_GetLocalTimeAndZone(MOS_StringT<24, 1>* timeText, MOS_String
 
 std::uint32_t OS_Windows::OS_GetIdleTimeMs()
 {
-    // No portable source of the last user input without a window: failure.
-    return 0;
+    return port::desktop::GetIdleMilliseconds();
 }
 
 void OS_Windows::OS_Sleep(std::uint32_t milliseconds)

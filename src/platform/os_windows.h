@@ -180,6 +180,7 @@ public:
     MOS_StringT<24, 1> OS_FormatDateTime(std::int64_t seconds);
     void OS_GetLocalTimeAndZone(MOS_StringT<24, 1>* timeText, MOS_StringT<24, 1>* zoneName,
                                 MOS_StringT<24, 1>* zoneOffset, MOS_StringT<24, 1>* offsetMinutes);
+    // Milliseconds since the last input message the desktop port delivered.
     std::uint32_t OS_GetIdleTimeMs();
     void OS_Sleep(std::uint32_t milliseconds);
 

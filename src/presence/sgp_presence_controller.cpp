@@ -1,11 +1,16 @@
 #include "presence/sgp_presence_controller.h"
 
+#include "base/mos_string_tokenizer.h"
 #include "base/mos_unicode.h"
+#include "data/dab_value.h"
 #include "data/jsn_json.h"
 #include "net/net_md5.h"
 #include "platform/os_time.h"
+#include "platform/os_windows.h"
+#include "presence/sgd_avatar.h"
 #include "presence/sgd_nodes.h"
 #include "presence/sgd_object_template.h"
+#include "presence/sgd_options.h"
 #include "presence/sgd_shop.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_user_info.h"
@@ -16,6 +21,7 @@
 #include "presence/sgp_presence_services.h"
 #include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
+#include "runtime/rtti_heart_beat.h"
 
 #include <algorithm>
 #include <climits>
@@ -63,6 +69,9 @@ SGP_PresenceController::SGP_PresenceController(NET_TransportFactory transportFac
     SGA_GetAssetServices().presence = this;
     SGA_GetAssetServices().presenceController = this;
 
+    EVS_Connect(Disconnected, this, this, m_DisconnectedHandler,
+                &SGP_PresenceController::OnDisconnectedImplementation);
+
     // Uploads: the signed-in user, the session key and private messages.
     SGA_AssetServices& uploads = SGA_GetAssetServices();
     uploads.signedInUser = [this](int32_t& out) { return Presence_GetUserNumber(out); };
@@ -72,6 +81,7 @@ SGP_PresenceController::SGP_PresenceController(NET_TransportFactory transportFac
 
 SGP_PresenceController::~SGP_PresenceController()
 {
+    if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
     SGA_AssetServices& services = SGA_GetAssetServices();
     if (services.presence == this)
     {
@@ -152,26 +162,6 @@ void SGP_PresenceController::Presence_SendTextMessage(int32_t userNumber, const 
 {
     if (data.StringMemory_IsEmpty()) return;
     m_SentMessages.emplace_back(userNumber, data);
-}
-
-uint64_t SGP_PresenceController::Presence_GetLocalMs()
-{
-    const double seconds = OS_GetApplicationSeconds();
-    return seconds > 0.0 ? uint64_t(seconds * 1000.0) : 0u;
-}
-
-uint64_t SGP_PresenceController::Presence_GetServerTimeMs() const
-{
-    const uint64_t local = Presence_GetLocalMs();
-    if (m_ServerClock == INT64_MAX || m_LocalClockAtSync == INT64_MAX) return local;
-    const uint64_t syncLocal = uint64_t(m_LocalClockAtSync);
-    return uint64_t(m_ServerClock) + (local >= syncLocal ? local - syncLocal : 0u);
-}
-
-void SGP_PresenceController::Presence_SynchroniseServerTime(uint64_t serverMs)
-{
-    m_ServerClock = int64_t(std::min<uint64_t>(serverMs, uint64_t(INT64_MAX - 1)));
-    m_LocalClockAtSync = int64_t(Presence_GetLocalMs());
 }
 
 // ---- behaviours ----
@@ -453,7 +443,7 @@ SGP_PresenceController::Text SGP_PresenceController::Presence_GetAutoLoginString
                            MOS_StringTemp(u"not yet available!"));
         return Text();
     }
-    const Text lt(std::to_string(Presence_GetServerTimeMs() / 1000u).c_str());
+    const Text lt(std::to_string(Presence_GetServerClockMs() / 1000u).c_str());
     const Text ls(std::to_string(++m_AutoLoginSequence).c_str());
     Text mixed(m_AutoLoginSalt);
     mixed += m_SessionKey;
@@ -478,4 +468,349 @@ bool SGP_PresenceController::Presence_IsIgnored(int32_t userId) const
 {
     const SGD_User* buddy = SGP_Roster::Roster_FindBuddy(Presence_GetRoster(), userId);
     return buddy && (buddy->m_Relation == 3 || buddy->m_ReverseRelation == 3);
+}
+
+bool SGP_PresenceController::Presence_IsIgnoredByOwnUser(int32_t userId) const
+{
+    const SGD_User* buddy = SGP_Roster::Roster_FindBuddy(Presence_GetRoster(), userId);
+    return buddy && buddy->m_Relation == 3;
+}
+
+void SGP_PresenceController::Presence_RequestIgnoreUser(int32_t userId, bool send)
+{
+    if (send)
+        SendRosterChangeFriend(userId, 3);
+    else
+        BuddyIgnoreStateChanged.Event_Fire(userId, 1);
+}
+
+void SGP_PresenceController::Presence_RequestUnignoreUser(int32_t userId, bool send)
+{
+    if (send)
+        SendRosterChangeFriend(userId, 4);
+    else
+        BuddyIgnoreStateChanged.Event_Fire(userId, 0);
+}
+
+// ---- observing ----
+
+void SGP_PresenceController::Presence_RequestObserveStart(int32_t userId)
+{
+    const SGD_User* buddy = SGP_Roster::Roster_FindBuddy(Presence_GetRoster(), userId);
+    if (buddy && (buddy->m_UserFlags & SGD_User::UF_OBSERVED))
+        ObserveUserStart.Event_Fire(userId);
+    else
+        SendObserveStart(userId);
+}
+
+void SGP_PresenceController::Presence_RequestObserveStartByName(const Text& name)
+{
+    const SGP_Roster* roster = Presence_GetRoster();
+    const SGD_User* buddy = roster ? roster->Roster_FindBuddyByName(MOS_StringTemp(name)) : nullptr;
+    if (buddy && (buddy->m_UserFlags & SGD_User::UF_OBSERVED) &&
+        Presence_GetBuddyStatus(buddy->m_UserId) == 1)
+        ObserveUserStart.Event_Fire(buddy->m_UserId);
+    else
+        SendObserveStartByName(name);
+}
+
+void SGP_PresenceController::Presence_RequestObserveEnd(int32_t userId)
+{
+    const SGD_User* buddy = SGP_Roster::Roster_FindBuddy(Presence_GetRoster(), userId);
+    if (buddy && !(buddy->m_UserFlags & SGD_User::UF_OBSERVED))
+        ObserveUserEnd.Event_Fire(userId);
+    else
+        SendObserveEnd(userId);
+}
+
+void SGP_PresenceController::OnDisconnectedImplementation(const EVS_RecordT<>&)
+{
+    if (SGP_Roster* roster = Presence_GetRoster()) roster->Roster_ClearObserved();
+    ConnectionClosed.Event_Fire();
+}
+
+// ---- the own avatar and chat shortcuts ----
+
+namespace
+{
+// Whether the pattern occurs in the text, A to Z folded; an empty pattern never does.
+bool PresenceContainsNoCase(MOS_StringTemp text, MOS_StringTemp pattern)
+{
+    if (pattern.m_Length <= 0 || pattern.m_Length > text.m_Length) return false;
+    for (int32_t pos = 0; pos + pattern.m_Length <= text.m_Length; ++pos)
+        if (MOS_StringTemp(text.m_Text + pos, pattern.m_Length).StringTemp_CompareNoCase(pattern) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+int32_t SGP_PresenceController::Presence_GetCurrentAvatarTemplateId() const
+{
+    const SGD_User* user = Presence_GetUser();
+    const DAB_Node* list = Presence_GetAvatarList();
+    const SGD_Avatar* avatar =
+        user && list ? SGD_FindChild<SGD_Avatar>(list, MOS_StringTemp(SGD_Decimal(user->m_AvatarId)))
+                     : nullptr;
+    if (avatar) return avatar->m_TemplateId;
+    SGD_LogWarning(GetClass(), "SGP_PresenceController::Presence_GetCurrentAvatarTemplateId",
+                   MOS_StringTemp(u"avatar data not found"));
+    return 0;
+}
+
+SGP_Animation* SGP_PresenceController::Presence_FindAnimationByShortcut(const Text& chatText) const
+{
+    MOS_StringTokenizer words(chatText, 0, u' ');
+    const Text first = words.Tokenizer_NextToken(MOS_StringT_GetEmpty());
+    // An empty word would be found in every name: a lone command character names nothing.
+    if (first.StringMemory_GetLength() <= 1) return nullptr;
+    const MOS_StringTemp word(first.StringMemory_GetText() + 1, first.StringMemory_GetLength() - 1);
+    const SGP_AnimationList* list = Presence_GetAnimationList();
+    if (!list) return nullptr;
+    std::vector<SGP_Animation*> animations;
+    list->AnimationList_GetAnimationsOfAvatarTemplate(Presence_GetCurrentAvatarTemplateId(), animations);
+    for (SGP_Animation* animation : animations)
+        if (PresenceContainsNoCase(MOS_StringTemp(animation->m_Name), word)) return animation;
+    return nullptr;
+}
+
+void SGP_PresenceController::Presence_ReplaceMatchingWords(Text& text, const Text& pattern,
+                                                           const Text& replacement)
+{
+    if (!PresenceContainsNoCase(MOS_StringTemp(text), MOS_StringTemp(pattern))) return;
+    const char16_t* units = text.StringMemory_GetText();
+    const int32_t length = text.StringMemory_GetLength();
+    Text out;
+    int32_t i = 0;
+    while (i < length)
+    {
+        if (units[i] == u' ')
+        {
+            out.StringT_AppendChar(u' ');
+            ++i;
+            continue;
+        }
+        int32_t end = i;
+        while (end < length && units[end] != u' ') ++end;
+        const MOS_StringTemp word(units + i, end - i);
+        if (PresenceContainsNoCase(word, MOS_StringTemp(pattern)))
+            out += replacement;
+        else
+            out += word;
+        i = end;
+    }
+    text = out;
+}
+
+// ---- server clock ----
+
+namespace
+{
+constexpr int64_t kUnsynchronised = INT64_MAX;
+
+int64_t PresenceSaturate(__int128 value)
+{
+    if (value > INT64_MAX) return INT64_MAX;
+    if (value < INT64_MIN) return INT64_MIN;
+    return int64_t(value);
+}
+} // namespace
+
+int64_t SGP_PresenceController::Presence_GetLocalClockMs()
+{
+    OS_Time* clock = OS_ApplicationTime.load(std::memory_order_acquire);
+    if (!clock) return 0;
+    const uint64_t frequency = clock->Time_GetFrequency();
+    if (frequency == 0) return 0;
+    const unsigned __int128 ms = (unsigned __int128)clock->Time_GetElapsedCount() * 1000u / frequency;
+    return ms > (unsigned __int128)INT64_MAX ? INT64_MAX : int64_t(ms);
+}
+
+uint64_t SGP_PresenceController::Presence_GetServerClockMs() const
+{
+    const int64_t local = Presence_GetLocalClockMs();
+    if (m_ServerClock == kUnsynchronised || m_LocalClockAtSync == kUnsynchronised) return uint64_t(local);
+    const int64_t now = PresenceSaturate(__int128(local) + m_ServerClock - m_LocalClockAtSync);
+    return now < 0 ? 0u : uint64_t(now);
+}
+
+int64_t SGP_PresenceController::Presence_GetServerTime() const
+{
+    if (m_ServerClock == kUnsynchronised || m_LocalClockAtSync == kUnsynchronised) return kUnsynchronised;
+    // Thousandths of any sum of three 64-bit values fit 64 bits.
+    return int64_t((__int128(m_ServerClock) + Presence_GetLocalClockMs() - m_LocalClockAtSync) / 1000);
+}
+
+void SGP_PresenceController::Presence_SendTimeSync()
+{
+    m_LastTimeRequest = Presence_GetLocalClockMs();
+    Marshaler_SendTime(Text(std::to_string(Presence_GetServerClockMs()).c_str()));
+}
+
+// ---- session handlers ----
+
+void SGP_PresenceController::OnEventHello(const String& sv, const String& pv, const String&, int64_t t)
+{
+    // The connection keeps the key and its prefix before it calls here.
+    m_ServerClock = t;
+    m_LocalClockAtSync = Presence_GetLocalClockMs();
+    ConnectionEstablished.Event_Fire(sv, pv);
+}
+
+void SGP_PresenceController::OnEventErrorReceived(int32_t code, const String& text)
+{
+    ErrorReceived.Event_Fire(code, text);
+    if (code == 238)
+    {
+        RandomChatRequestError.Event_Fire();
+        return;
+    }
+    Text line(std::to_string(code).c_str());
+    line.StringT_AppendChar(u' ');
+    line += text;
+    SGD_LogWarning(GetClass(), "SGP_PresenceController::OnEventErrorReceived", MOS_StringTemp(line));
+}
+
+void SGP_PresenceController::OnEventTime(int64_t echoed, int64_t server)
+{
+    const bool synchronised = m_ServerClock != kUnsynchronised && m_LocalClockAtSync != kUnsynchronised;
+    const __int128 estimate = __int128(Presence_GetLocalClockMs()) +
+                              (synchronised ? __int128(m_ServerClock) - m_LocalClockAtSync : 0);
+    const __int128 roundTrip = estimate - echoed;
+    const __int128 clock = server + roundTrip / 2;
+    // A round trip or a clock beyond 64 bits is no answer to a request of this client.
+    if (roundTrip > INT64_MAX || roundTrip < INT64_MIN || clock >= kUnsynchronised || clock < INT64_MIN)
+    {
+        SGD_LogWarning(GetClass(), "SGP_PresenceController::OnEventTime",
+                       MOS_StringTemp(u"server time out of range"));
+        return;
+    }
+    m_ServerClock = int64_t(clock);
+    m_LocalClockAtSync = Presence_GetLocalClockMs();
+    TimeReceived.Event_Fire();
+}
+
+void SGP_PresenceController::OnEventPing()
+{
+    Presence_SendTimeSync();
+}
+
+// ---- start and heart-beat ----
+
+void SGP_PresenceController::Presence_Start()
+{
+    Presence_SetupDataTree();
+    SGA_GetSwitchString(u"-connection", m_ConnectionName);
+    const SGP_PresenceServices& services = SGP_GetPresenceServices();
+    if (services.spectatorMode && services.spectatorMode())
+    {
+        m_SpectatorModeThread.m_CountdownLength = services.stealthMode && services.stealthMode() ? 120 : 45;
+        m_SpectatorModeThread.Thread_StartJob("spectatormode_thread");
+    }
+    if (services.itemProcessingMode && services.itemProcessingMode())
+        m_ItemProcessingThread.Thread_StartJob("itemprocessing_thread");
+    if (RTTI_HeartBeat* heartBeat = SGA_GetAssetServices().heartBeat)
+    {
+        if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
+        m_HeartBeat = heartBeat;
+        heartBeat->HeartBeat_AddNode(this, 20, RTTI_HeartBeat::MODE_LATEST);
+    }
+    const SGD_Options* options = services.options ? services.options() : nullptr;
+    Marshaler_SetFeatureList(options ? options->Options_GetTunnelPresence() : Text());
+}
+
+void SGP_PresenceController::Presence_ConnectTo(const Text& address, const Text& port)
+{
+    if (DAB_String* node = SGD_FindChild<DAB_String>(this, MOS_StringTemp(u"address")))
+        node->String_SetValue(MOS_StringTemp(address), 0);
+    if (DAB_String* node = SGD_FindChild<DAB_String>(this, MOS_StringTemp(u"port")))
+        node->String_SetValue(MOS_StringTemp(port), 0);
+    Marshaler_Connect(address, port, 0);
+}
+
+namespace
+{
+// The override node of the connection, or null (logged under the method when the name is set).
+DAB_Node* PresenceConnectionNode(const SGP_PresenceController& presence, const char* method)
+{
+    if (presence.m_ConnectionName.StringMemory_IsEmpty()) return nullptr;
+    SGP_PresenceController::Text path(u"connections.");
+    path += presence.m_ConnectionName;
+    DAB_Node* node = presence.Node_FindNode(MOS_StringTemp(path));
+    if (!node) SGD_LogWarning(presence.GetClass(), method, MOS_StringTemp(u"connection data node not found"));
+    return node;
+}
+} // namespace
+
+bool SGP_PresenceController::Presence_GetRemotePathOverride(Text& path) const
+{
+    const DAB_Node* node =
+        PresenceConnectionNode(*this, "SGP_PresenceController::Presence_GetRemotePathOverride");
+    const DAB_String* remote = node ? node->FindNode<DAB_String>(MOS_StringTemp(u"remotepath")) : nullptr;
+    if (!remote) return false;
+    path = remote->String_GetValue(0);
+    return true;
+}
+
+bool SGP_PresenceController::Presence_GetSceneAddressOverride(Text& address, Text& port) const
+{
+    static const char* const kMethod = "SGP_PresenceController::Presence_GetSceneAddressOverride";
+    const DAB_Node* node = PresenceConnectionNode(*this, kMethod);
+    if (!node) return false;
+    const DAB_String* host = node->FindNode<DAB_String>(MOS_StringTemp(u"sceneaddress"));
+    const DAB_String* number = node->FindNode<DAB_String>(MOS_StringTemp(u"sceneport"));
+    if (!host || !number)
+    {
+        SGD_LogWarning(GetClass(), kMethod, MOS_StringTemp(u"address/port node not found"));
+        return false;
+    }
+    address = host->String_GetValue(0);
+    port = number->String_GetValue(0);
+    return true;
+}
+
+void SGP_PresenceController::Presence_RequestPresenceState(int32_t state, bool automatic)
+{
+    if (state == 2 && automatic)
+    {
+        m_Flags |= FLAG_AUTOMATIC_PRESENCE;
+        SendStatus(Text(u"2"));
+        return;
+    }
+    m_Flags &= ~uint32_t(FLAG_AUTOMATIC_PRESENCE);
+    if (state < 0 || state > 3)
+    {
+        SGD_LogWarning(GetClass(), "SGP_PresenceController::Presence_RequestPresenceState",
+                       MOS_StringTemp(u"state"));
+        return;
+    }
+    SendStatus(Text(std::to_string(state).c_str()));
+}
+
+void SGP_PresenceController::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t rate, float beatTime, float)
+{
+    constexpr uint32_t kAwayAfterMs = 600000;
+    const bool connected = Marshaler_IsConnected() != 0;
+    if (connected && beatTime - m_LastStateCheckTime > 2.0f)
+    {
+        m_LastStateCheckTime = beatTime;
+        OS_Windows* os = OS_GetInstance();
+        const uint32_t idle = os ? os->OS_GetIdleTimeMs() : 0;
+        const SGD_User* user = Presence_GetUser();
+        const int32_t state = user ? user->m_PresenceState : -1;
+        if (state == 1 && idle > kAwayAfterMs && m_AutomaticPresenceState != 2)
+        {
+            Presence_RequestPresenceState(2, true);
+            m_AutomaticPresenceState = 2;
+        }
+        else if (state == 2 && (m_Flags & FLAG_AUTOMATIC_PRESENCE) && idle < kAwayAfterMs &&
+                 m_AutomaticPresenceState != 1)
+        {
+            Presence_RequestPresenceState(1, false);
+            m_AutomaticPresenceState = 1;
+        }
+    }
+    if (connected && m_LastTimeRequest != INT64_MAX &&
+        __int128(Presence_GetLocalClockMs()) > __int128(m_LastTimeRequest) + 60000)
+        Presence_SendTimeSync();
+    Heartbeat(float(rate));
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "asset/sga_asset_services.h"
+#include "presence/tht_presence_workers.h"
 #include "protocol/presence/anw_connection_presence.h"
 
 #include <functional>
@@ -16,16 +17,53 @@
 #include <vector>
 
 class JSN_Array;
+class RTTI_HeartBeat;
 
 namespace EVS_Tag
 {
+struct ConnectionEstablished;
+struct ConnectionFailed;
+struct LoginCompleted;
+struct LoginFailed;
+struct AutoLoginFailed;
+struct UserBanned;
+struct UserCanceled;
+struct ConnectionClosed;
+struct DoubleLogin;
+struct TimeReceived;
+struct AvatarEntryReceived;
+struct RosterSyncCompleted;
+struct ErrorReceived;
+struct UserVisualChanged;
+struct RoomInvitationReceived;
+struct RoomInvitationConfirmed;
+struct UserPresenceChanged;
 struct BuddyIgnoreStateChanged;
+struct BuddyPresenceChanged;
+struct ObserveUserStart;
+struct ObserveUserEnd;
+struct ChatMessageReceived;
+struct NotificationReceived;
+struct PokeReceived;
+struct PurchasePending;
+struct PurchaseSuccess;
+struct SaleSuccess;
+struct GiveSuccess;
+struct GiveFailure;
+struct GiveForbidden;
+struct RandomChatRequestSent;
+struct RandomChatRequestFailed;
+struct RandomChatRequestReceived;
+struct RandomChatRequestTimeout;
+struct RoomEnterAdvice;
+struct RandomChatRequestError;
 } // namespace EVS_Tag
 class SGD_ObjectTemplate;
 class SGD_Shop;
 class SGD_User;
 class SGD_UserInfo;
 class SGD_Visual;
+class SGP_Animation;
 class SGP_AnimationList;
 class SGP_Inventory;
 class SGP_RandomChat;
@@ -56,6 +94,72 @@ public:
         FLAG_INVENTORY_TRANSFER = 1u << 2,
     };
 
+    // ---- events; the cache events and the asset host come with the asset loader's interface ----
+    using Template = ANW_Connection_Presence::TEMPLATE_TYPE;
+    // The server greeted the client (server version, protocol version).
+    EVS_Event2<Text, Text, SGP_PresenceController, EVS_Tag::ConnectionEstablished> ConnectionEstablished;
+    // A login attempt failed (remaining attempts, reason, transport error code and text, address).
+    EVS_Event5<int32_t, Text, int32_t, Text, Text, SGP_PresenceController, EVS_Tag::ConnectionFailed>
+        ConnectionFailed;
+    EVS_Event0<SGP_PresenceController, EVS_Tag::LoginCompleted> LoginCompleted;
+    // The reason.
+    EVS_Event1<Text, SGP_PresenceController, EVS_Tag::LoginFailed> LoginFailed;
+    EVS_Event0<SGP_PresenceController, EVS_Tag::AutoLoginFailed> AutoLoginFailed;
+    EVS_Event0<SGP_PresenceController, EVS_Tag::UserBanned> UserBanned;
+    EVS_Event0<SGP_PresenceController, EVS_Tag::UserCanceled> UserCanceled;
+    // The connection reported its end.
+    EVS_Event0<SGP_PresenceController, EVS_Tag::ConnectionClosed> ConnectionClosed;
+    // Declared for the account logged in elsewhere; never fired by the client.
+    EVS_Event0<SGP_PresenceController, EVS_Tag::DoubleLogin> DoubleLogin;
+    // The server clock was synchronised.
+    EVS_Event0<SGP_PresenceController, EVS_Tag::TimeReceived> TimeReceived;
+    EVS_Event0<SGP_PresenceController, EVS_Tag::AvatarEntryReceived> AvatarEntryReceived;
+    EVS_Event0<SGP_PresenceController, EVS_Tag::RosterSyncCompleted> RosterSyncCompleted;
+    // The server's error (code, text).
+    EVS_Event2<int32_t, Text, SGP_PresenceController, EVS_Tag::ErrorReceived> ErrorReceived;
+    // The user id.
+    EVS_Event1<int32_t, SGP_PresenceController, EVS_Tag::UserVisualChanged> UserVisualChanged;
+    // Inviter id, invitation number, inviter name.
+    EVS_Event3<int32_t, int32_t, Text, SGP_PresenceController, EVS_Tag::RoomInvitationReceived>
+        RoomInvitationReceived;
+    // Invitee id, invitation number, invitee name.
+    EVS_Event3<int32_t, int32_t, Text, SGP_PresenceController, EVS_Tag::RoomInvitationConfirmed>
+        RoomInvitationConfirmed;
+    EVS_Event0<SGP_PresenceController, EVS_Tag::UserPresenceChanged> UserPresenceChanged;
+    // The ignore relation with a user changed (user id, ignored 0 or 1).
+    EVS_Event2<int32_t, int32_t, SGP_PresenceController, EVS_Tag::BuddyIgnoreStateChanged>
+        BuddyIgnoreStateChanged;
+    // The user id in each of the following.
+    EVS_Event1<int32_t, SGP_PresenceController, EVS_Tag::BuddyPresenceChanged> BuddyPresenceChanged;
+    EVS_Event1<int32_t, SGP_PresenceController, EVS_Tag::ObserveUserStart> ObserveUserStart;
+    EVS_Event1<int32_t, SGP_PresenceController, EVS_Tag::ObserveUserEnd> ObserveUserEnd;
+    EVS_Event1<int32_t, SGP_PresenceController, EVS_Tag::ChatMessageReceived> ChatMessageReceived;
+    // The notification's or poke's number.
+    EVS_Event1<int32_t, SGP_PresenceController, EVS_Tag::NotificationReceived> NotificationReceived;
+    EVS_Event1<int32_t, SGP_PresenceController, EVS_Tag::PokeReceived> PokeReceived;
+    // 1 when a purchase starts, 0 when it ends.
+    EVS_Event1<int32_t, SGP_PresenceController, EVS_Tag::PurchasePending> PurchasePending;
+    // Kind and object id.
+    EVS_Event2<Template, int32_t, SGP_PresenceController, EVS_Tag::PurchaseSuccess> PurchaseSuccess;
+    EVS_Event1<Template, SGP_PresenceController, EVS_Tag::SaleSuccess> SaleSuccess;
+    EVS_Event1<Template, SGP_PresenceController, EVS_Tag::GiveSuccess> GiveSuccess;
+    EVS_Event1<Template, SGP_PresenceController, EVS_Tag::GiveFailure> GiveFailure;
+    EVS_Event1<Template, SGP_PresenceController, EVS_Tag::GiveForbidden> GiveForbidden;
+    EVS_Event0<SGP_PresenceController, EVS_Tag::RandomChatRequestSent> RandomChatRequestSent;
+    EVS_Event0<SGP_PresenceController, EVS_Tag::RandomChatRequestFailed> RandomChatRequestFailed;
+    EVS_Event0<SGP_PresenceController, EVS_Tag::RandomChatRequestReceived> RandomChatRequestReceived;
+    EVS_Event0<SGP_PresenceController, EVS_Tag::RandomChatRequestTimeout> RandomChatRequestTimeout;
+    // The room id.
+    EVS_Event1<int32_t, SGP_PresenceController, EVS_Tag::RoomEnterAdvice> RoomEnterAdvice;
+    // The server refused a random-chat request (error 238).
+    EVS_Event0<SGP_PresenceController, EVS_Tag::RandomChatRequestError> RandomChatRequestError;
+
+    // The connection's end, and the web requester's answers (connected at the set-up).
+    EVS_HandlerTemplate<SGP_PresenceController> m_DisconnectedHandler;
+    EVS_HandlerTemplate<SGP_PresenceController> m_CacheAssetDataReceivedHandler;
+    EVS_HandlerTemplate<SGP_PresenceController> m_CacheAssetDataFailedHandler;
+    EVS_HandlerTemplate<SGP_PresenceController> m_ItemBuyReceivedHandler;
+
     // Connects through the real line transport (the factory's way of making it).
     SGP_PresenceController();
     explicit SGP_PresenceController(NET_TransportFactory transportFactory);
@@ -80,9 +184,6 @@ public:
     // The web requester's crash-info request (text, type, first key, second key); filled by the
     // application controller.
     std::function<void(const Text&, int32_t, const Text&, const Text&)> m_SendCrashInfoByWeb;
-    EVS_HandlerTemplate<SGP_PresenceController> m_CacheAssetDataReceivedHandler;
-    EVS_HandlerTemplate<SGP_PresenceController> m_CacheAssetDataFailedHandler;
-    EVS_HandlerTemplate<SGP_PresenceController> m_ItemBuyReceivedHandler;
 
     // ---- the data tree ----
     // Resets the members, creates the missing children from their templates ("roster", "user",
@@ -120,6 +221,10 @@ public:
     uint32_t m_Flags = 0;
     // The override node's name below "connections" (the "-connection" switch).
     Text m_ConnectionName;
+    // Server milliseconds at the last synchronisation and the local milliseconds then; INT64_MAX
+    // until synchronised. The time of the last time request is the connection's m_LastTimeRequest.
+    int64_t m_ServerClock = INT64_MAX;
+    int64_t m_LocalClockAtSync = INT64_MAX;
     int32_t m_PurchaseCounter = 0;
     uint32_t m_PendingPurchase = 0;
     int32_t m_PendingEquip = 0;
@@ -128,10 +233,6 @@ public:
     int32_t m_InvitationCounter = 0;
     // The presence state last requested automatically; -1 none.
     int32_t m_AutomaticPresenceState = -1;
-    // Server milliseconds at the last synchronisation and the local milliseconds then; INT64_MAX
-    // until synchronised.
-    int64_t m_ServerClock = INT64_MAX;
-    int64_t m_LocalClockAtSync = INT64_MAX;
 
     // ---- uploads: the signed-in user and private messages, as far as they stand ----
     // The user id of the "user" child; false while nobody is signed in (no child or id -1).
@@ -155,11 +256,16 @@ public:
     void Presence_SetAutoLoginSalt(const Text& salt) { m_AutoLoginSalt = salt; }
 
     // ---- server clock ----
-    // The server's milliseconds: the last synchronised value plus the local milliseconds since;
-    // the local milliseconds until the first synchronisation.
-    uint64_t Presence_GetServerTimeMs() const;
-    // The server told its time in milliseconds now.
-    void Presence_SynchroniseServerTime(uint64_t serverMs);
+    // The local milliseconds: the application clock's elapsed count in milliseconds (0 without a
+    // clock).
+    static int64_t Presence_GetLocalClockMs();
+    // The server's milliseconds: the last synchronised value plus the local milliseconds since
+    // (held to 0 .. INT64_MAX); the local milliseconds until the first synchronisation.
+    uint64_t Presence_GetServerClockMs() const;
+    // The server's seconds, truncated toward zero; INT64_MAX until the first synchronisation.
+    int64_t Presence_GetServerTime() const;
+    // Notes the request time and sends "time" with the current server milliseconds.
+    void Presence_SendTimeSync();
 
     // ---- buddies and invitations ----
     // How the user stands to the own user, from the roster's relation pair: 0 not in the buddy
@@ -168,11 +274,58 @@ public:
     // Invites the user into the room.
     void Presence_SendRequest(int32_t userId, int32_t roomId);
 
-    // ---- ignoring ----
+    // ---- ignoring, observing, the own avatar and shortcuts ----
     // True when the roster's buddy list holds the user with relation 3 (ignore) in either direction.
     bool Presence_IsIgnored(int32_t userId) const;
-    // The ignore relation with a user changed (user id, ignored 0 or 1).
-    EVS_Event2<int32_t, int32_t, SGP_PresenceController, EVS_Tag::BuddyIgnoreStateChanged> BuddyIgnoreStateChanged;
+    // True when the buddy list holds the user and the own user set relation 3.
+    bool Presence_IsIgnoredByOwnUser(int32_t userId) const;
+    // With send: the web-API call "roster_change_friend" with status 3 (ignore) or 4 (end), and
+    // the server's roster update does the rest. Without: only BuddyIgnoreStateChanged (1 or 0).
+    void Presence_RequestIgnoreUser(int32_t userId, bool send);
+    void Presence_RequestUnignoreUser(int32_t userId, bool send);
+    // An observed buddy answers ObserveUserStart at once; otherwise the server is asked.
+    void Presence_RequestObserveStart(int32_t userId);
+    void Presence_RequestObserveStartByName(const Text& name);
+    // A buddy that is not observed answers ObserveUserEnd at once; otherwise the server is asked.
+    void Presence_RequestObserveEnd(int32_t userId);
+    // The template id of the own user's avatar entry; 0 (logged) without one.
+    int32_t Presence_GetCurrentAvatarTemplateId() const;
+    // The first owned animation of the current avatar template whose name holds the chat text's
+    // first word without its first character (A to Z folded); null for an empty word or no match.
+    SGP_Animation* Presence_FindAnimationByShortcut(const Text& chatText) const;
+    // Replaces every blank-separated word that holds the pattern (A to Z folded) by the
+    // replacement; blanks and the other words stay as they are. An empty pattern matches nothing.
+    static void Presence_ReplaceMatchingWords(Text& text, const Text& pattern, const Text& replacement);
+
+    // ---- start and heart-beat ----
+    // Sets up the data tree, takes the "-connection" switch, starts the spectator-mode and
+    // item-processing workers when their modes are on, registers the heart-beat (20 per second,
+    // latest beat) and hands the option "tunnelpresence" to the connection's feature list.
+    void Presence_Start();
+    // Records the address and port in the children "address" and "port" and connects.
+    void Presence_ConnectTo(const Text& address, const Text& port);
+    // The overrides of the connection named by "-connection" below "connections".
+    bool Presence_GetRemotePathOverride(Text& path) const;
+    bool Presence_GetSceneAddressOverride(Text& address, Text& port) const;
+    // Sends "stat" with the state 0 to 3 (another is logged as "state" and not sent). Only (2,
+    // automatic) marks the state as switched automatically; every other request clears the mark.
+    void Presence_RequestPresenceState(int32_t state, bool automatic);
+    // Automatic away and back, the time synchronisation every minute, then the connection's beat.
+    void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate, float beatTime,
+                               float elapsed) override;
+
+    // ---- session handlers ----
+    // "hello": the clock pair from the server's time, then ConnectionEstablished.
+    void OnEventHello(const String& sv, const String& pv, const String& key, int64_t t) override;
+    // "erro": ErrorReceived; 238 fires RandomChatRequestError, another code is logged.
+    void OnEventErrorReceived(int32_t code, const String& text) override;
+    // "time" (the echoed request value, the server milliseconds): the new clock pair and
+    // TimeReceived; a reply whose clock does not fit 64 bits is logged and changes nothing.
+    void OnEventTime(int64_t echoed, int64_t server) override;
+    // "ping": a time request.
+    void OnEventPing() override;
+    // The connection's end: no buddy stays observed, ConnectionClosed fires.
+    void OnDisconnectedImplementation(const EVS_RecordT<>& record);
     // ---- behaviours ----
     // The own user's text goes to this client's own behaviour handler as if received; any other
     // user's as a behaviour line to that user.
@@ -181,7 +334,6 @@ public:
     void OnEventBehavior(int32_t fid, int32_t tid, const String& val) override;
 
 private:
-    static uint64_t Presence_GetLocalMs();
     // The child by name, or by dotted path when the name holds a ".", when it is of the class.
     template <class T> T* Presence_Find(const MOS_StringTemp& nameOrPath) const;
     // Creates the child from the template when it is missing (kept only with the class); the
@@ -195,4 +347,14 @@ private:
     Text m_AutoLoginSalt;
     uint32_t m_AutoLoginSequence = 0;
     std::vector<std::pair<int32_t, Text>> m_SentMessages;
+    // The heart-beat the client registered with, and the beat time (seconds) of the last
+    // presence-state check.
+    RTTI_HeartBeat* m_HeartBeat = nullptr;
+    float m_LastStateCheckTime = 0.0f;
+
+public:
+    // The workers, last so that they stop before anything they use goes.
+    THT_SpectatorMode m_SpectatorModeThread;
+    THT_PresenceLogin m_LoginThread;
+    THT_ItemProcessing m_ItemProcessingThread;
 };

@@ -19,6 +19,11 @@ struct SGP_PresenceServices
 {
     // Application controller: its options node (null when none).
     std::function<SGD_Options*()> options;
+    // Application switches: the spectator mode (0 off, 1 or 2), the stealth mode and the
+    // item-processing mode (non-zero on).
+    std::function<int()> spectatorMode;
+    std::function<int()> stealthMode;
+    std::function<int()> itemProcessingMode;
 
     // The web requester and its events that the presence client handles: the asset-cache data
     // (count, JSON array), its failure (reason) and the reply to an item purchase (transaction).

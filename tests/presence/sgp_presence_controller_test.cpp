@@ -208,7 +208,7 @@ TEST_F(PresenceTree, ResetEmptiesTheListsAndReplacesTheUser)
     m_Presence->m_ConnectionName = Text(u"test");
     m_Presence->m_KeyPrefix = Text(u"abcd");
     m_Presence->m_LastTimeRequest = 77;
-    m_Presence->Presence_SynchroniseServerTime(123456);
+    m_Presence->OnEventHello(Text(), Text(), Text(), 123456);
     const int64_t serverClock = m_Presence->m_ServerClock;
     m_Presence->FindNode<DAB_String>(u"address")->String_SetValue(Text(u"presence.test"), 0);
     m_Presence->FindNode<DAB_String>(u"port")->String_SetValue(Text(u"1864"), 0);

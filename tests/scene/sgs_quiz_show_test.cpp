@@ -217,7 +217,7 @@ TEST_F(QuizWorld, TheAddressCarriesTheSceneTheLoginAndTheSessionKeys)
     const size_t lsAt = address.find("&ls=");
     ASSERT_NE(lsAt, std::string::npos);
     const std::string lt = address.substr(start.size(), lsAt - start.size());
-    EXPECT_NEAR(std::stod(lt), double(m_Presence.Presence_GetServerTimeMs() / 1000u), 2.0);
+    EXPECT_NEAR(std::stod(lt), double(m_Presence.Presence_GetServerClockMs() / 1000u), 2.0);
     NET_MD5_Context context;
     const std::string digest =
         Narrow(NET_MD5_DigestToHex(NET_MD5_DigestString(context, MOS_StringTemp(QuizText(("0123456789ABCDEFP-5ECRET" + lt + "1").c_str())))));

@@ -1,7 +1,8 @@
 // Implements desktop_messages.h: the translation of SDL's events, the message queue and dispatch.
+#include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_drop.h"
 #include "port/desktop/desktop_internal.h"
-#include "port/desktop/desktop_messages.h"
+#include "port/kernel/kernel_clock.h"
 #include "port/kernel/kernel_files.h"
 
 #include <SDL.h>
@@ -20,6 +21,16 @@ namespace port::desktop
 namespace
 {
 std::deque<Message> g_pendingMessages;
+// Monotonic milliseconds of the last input message (INT64_MIN: none yet), and the test's fixed
+// idle time (-1: none).
+std::atomic<std::int64_t> g_lastInputMs{INT64_MIN};
+std::atomic<std::int64_t> g_idleOverrideMs{-1};
+
+bool IsInputMessage(std::uint32_t message)
+{
+    return (message >= kWmKeyDown && message <= kWmImeComposition) ||
+           (message >= kWmMouseMove && message <= kWmMouseWheel) || message == kWmImeChar;
+}
 std::u16string g_compositionResult;
 std::atomic<std::uint32_t> g_messageModifiers{0};
 
@@ -392,6 +403,11 @@ bool PeekMessage(Message& out)
     }
     out = std::move(g_pendingMessages.front());
     g_pendingMessages.pop_front();
+    if (IsInputMessage(out.message))
+    {
+        g_lastInputMs.store(port::kernel::MonotonicMilliseconds());
+        g_idleOverrideMs.store(-1);
+    }
     return true;
 }
 
@@ -586,6 +602,21 @@ void DiscardMessages()
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         MessagesFreeEvent(e);
+}
+
+std::uint32_t GetIdleMilliseconds()
+{
+    const std::int64_t fixed = g_idleOverrideMs.load();
+    if (fixed >= 0) return std::uint32_t(std::min<std::int64_t>(fixed, UINT32_MAX));
+    const std::int64_t now = port::kernel::MonotonicMilliseconds();
+    std::int64_t last = g_lastInputMs.load();
+    if (last == INT64_MIN && g_lastInputMs.compare_exchange_strong(last, now)) last = now;
+    return std::uint32_t(std::clamp<std::int64_t>(now - last, 0, UINT32_MAX));
+}
+
+void SetIdleMilliseconds(std::int64_t ms)
+{
+    g_idleOverrideMs.store(ms < 0 ? -1 : ms);
 }
 
 } // namespace port::desktop

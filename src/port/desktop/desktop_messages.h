@@ -134,6 +134,13 @@ bool PostWindowMessage(const Message& message);
 // Drops every queued message and event (a window's end or a test's start).
 void DiscardMessages();
 
+// Milliseconds since PeekMessage last delivered an input message (keys, typed text, pointer,
+// buttons, wheel); before the first one, since the first call here. Any thread.
+std::uint32_t GetIdleMilliseconds();
+// Test support: GetIdleMilliseconds answers ms until the next input message; a negative ms
+// returns to the measured time. Any thread.
+void SetIdleMilliseconds(std::int64_t ms);
+
 // Test support: queues an event in the form SDL gives it, so that tests above the port drive the
 // translation without SDL. Keys are named by virtual-key code, modifiers by bits 1 << Key.
 struct SystemEvent

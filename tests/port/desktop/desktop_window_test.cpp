@@ -450,3 +450,27 @@ TEST_F(DesktopWindow, SystemEventsForTestsTakeTheTranslation)
     PumpAll();
     EXPECT_FALSE(IsKeyDown(Key::LeftControl));
 }
+
+TEST_F(DesktopWindow, IdleTimeCountsFromTheLastDeliveredInput)
+{
+    SetIdleMilliseconds(600001);
+    EXPECT_EQ(GetIdleMilliseconds(), 600001u);
+    // Messages that are no input leave it.
+    ASSERT_TRUE(PostThreadMessage(1691, 0, 0));
+    Message got;
+    while (PeekMessage(got))
+    {
+    }
+    EXPECT_EQ(GetIdleMilliseconds(), 600001u);
+    // A key counts from its delivery on.
+    Message key;
+    key.window = window;
+    key.message = kWmKeyDown;
+    key.wParam = 'A';
+    ASSERT_TRUE(PostWindowMessage(key));
+    while (PeekMessage(got))
+    {
+    }
+    EXPECT_LT(GetIdleMilliseconds(), 60000u);
+    SetIdleMilliseconds(-1);
+}

@@ -327,8 +327,9 @@ TEST_F(SgsBehaviorBuild, StandardChunksInOrderWithRisingSerial)
 TEST_F(SgsBehaviorBuild, TimeChunkFromTheRoomOrPresenceClock)
 {
     SGP_PresenceController presence(NET_TransportFactory{});
-    presence.Presence_SynchroniseServerTime(5000000);
-    SGS_GetSceneServices().serverTimeMs = [&presence] { return presence.Presence_GetServerTimeMs(); };
+    // The server's greeting sets the presence clock.
+    presence.OnEventHello(MOS_StringT<24, 1>(), MOS_StringT<24, 1>(), MOS_StringT<24, 1>(), 5000000);
+    SGS_GetSceneServices().serverTimeMs = [&presence] { return presence.Presence_GetServerClockMs(); };
     auto* room = static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
     struct Case
     {

@@ -179,7 +179,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     {
         presence->Presence_SetAutoLoginSalt(
             AppControllerConnectionSetting(this, u"connection.autologinsalt"));
-        presence->Presence_SetupDataTree();
+        presence->Presence_Start();
     }
     else
     {
@@ -389,7 +389,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.options = [this]() -> DAB_Node* { return ApplicationController_GetOptions(); };
     scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
     scenes.serverTimeMs = [this]() -> uint64_t
-    { return Presence() ? Presence()->Presence_GetServerTimeMs() : uint64_t(OS_GetServerTime()); };
+    { return Presence() ? Presence()->Presence_GetServerClockMs() : uint64_t(OS_GetServerTime()); };
     scenes.isPresenceConnected = [this]() -> int32_t
     { return Presence() && Presence()->Marshaler_IsConnected() ? 1 : 0; };
     scenes.ownUserId = [this](int32_t& id) -> int32_t
@@ -487,6 +487,9 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     if (!publish && services.webRequester && services.webRequester != ApplicationController_GetWebRequester()) return;
     services.options = publish ? std::function<SGD_Options*()>([this] { return ApplicationController_GetOptions(); })
                                : std::function<SGD_Options*()>();
+    services.spectatorMode = publish ? &APP_Switch_GetSpectatorMode : nullptr;
+    services.stealthMode = publish ? &APP_Switch_IsStealthMode : nullptr;
+    services.itemProcessingMode = publish ? &APP_Switch_IsItemProcessingMode : nullptr;
     services.webRequester = requester;
     services.cacheAssetDataReceived = requester ? &requester->CacheAssetDataReceived : nullptr;
     services.cacheAssetDataFailed = requester ? &requester->CacheAssetDataFailed : nullptr;

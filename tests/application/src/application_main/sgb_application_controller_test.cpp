@@ -77,7 +77,7 @@ public:
     EVS_HandlerTemplate<ControllerListener> m_H[5];
 };
 
-std::string ControllerDataBase(bool withApplets = true)
+std::string ControllerDataBase(bool withApplets = true, bool withPresence = false)
 {
     const std::string controller = AppRecord(
         1, "SGB_ApplicationController", "applicationcontroller", "",
@@ -102,7 +102,10 @@ std::string ControllerDataBase(bool withApplets = true)
     return AppRecord(0, "DAB_Node", "base", "", base) +
            AppRecord(1, "DAB_Node", "data", "", AppRecord(0, "DAB_Node", "template", "", options)) +
            AppRecord(2, "DAB_Node", "asset", "", asset) +
-           (withApplets ? AppRecord(3, "DAB_Node", "applet", "", applets) : "");
+           (withApplets ? AppRecord(3, "DAB_Node", "applet", "", applets) : "") +
+           (withPresence ? AppRecord(withApplets ? 4 : 3, "DAB_Node", "presence", "",
+                                     AppRecord(0, "SGP_PresenceController", "presencecontroller"))
+                         : "");
 }
 
 class AppController : public AppShellTest
@@ -226,6 +229,34 @@ TEST_F(AppController, AccessorsResolveAfterCreationAndNeverAnswerAForeignClass)
     m_Graph->SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 0);
     m_Graph->SceneGraph_GetFactory()->Factory_GarbageCollect();
     EXPECT_EQ(m_Controller->ApplicationController_GetNamedPipe(), nullptr);
+}
+
+TEST_F(AppController, ThePresenceClientStartsBeatsReadsTheClockAndLeavesWithTheControllers)
+{
+    delete m_Graph;
+    m_Graph = nullptr;
+    Load(ControllerDataBase(true, true));
+    Start();
+    SGP_PresenceController* presence = m_Controller->ApplicationController_GetPresenceController();
+    ASSERT_NE(presence, nullptr);
+    EXPECT_FALSE(Logged("skipped: presence.presencecontroller"));
+    // Started: its beat is registered (20 per second, latest beat), nothing is connected.
+    EXPECT_EQ(m_Beat.HeartBeat_AddNode(presence, 20, RTTI_HeartBeat::MODE_LATEST), 0);
+    EXPECT_FALSE(presence->Marshaler_IsConnected());
+    // The scene layer's server time is the presence client's clock.
+    presence->m_ServerClock = 1700000000000;
+    presence->m_LocalClockAtSync = SGP_PresenceController::Presence_GetLocalClockMs();
+    ASSERT_TRUE(SGS_GetSceneServices().serverTimeMs);
+    EXPECT_NEAR(double(SGS_GetSceneServices().serverTimeMs()), 1700000000000.0, 60000.0);
+    m_Beat.HeartBeat_Tick(0.0f);
+    m_Beat.HeartBeat_Tick(0.5f);
+
+    m_Controller->ApplicationController_Shutdown();
+    m_Graph->SceneGraph_GetFactory()->Factory_GarbageCollect();
+    EXPECT_EQ(m_Graph->SceneGraph_GetRoot()->Node_FindNode(u"presence.presencecontroller"), nullptr);
+    // Its beat went with it.
+    m_Beat.HeartBeat_Tick(1.0f);
+    m_Beat.HeartBeat_Tick(1.5f);
 }
 
 TEST_F(AppController, ASecondControllerIsAFatalStop)
