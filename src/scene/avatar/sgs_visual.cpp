@@ -6,6 +6,7 @@
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "asset/sga_skeleton_modifier.h"
+#include "base/mem_prefetch.h"
 #include "render/dre_fragment.h"
 #include "render/dre_mesh.h"
 #include "render/dre_substitution.h"
@@ -522,6 +523,13 @@ void SGS_Visual::Node_OnGarbage()
 
 // ---- per tick ----
 
+void SGS_Visual::Member_PrefetchSimulate() const
+{
+    SGS_Body::Member_PrefetchSimulate();
+    MEM_PrefetchRange(&m_Serial, size_t(reinterpret_cast<const char*>(&m_Handlers[0]) -
+                                        reinterpret_cast<const char*>(&m_Serial)));
+}
+
 void SGS_Visual::Visual_Simulate(float time, float tick)
 {
     // The parked scale's steps are the visual's own; only a move counts as coordinates.
@@ -543,6 +551,12 @@ void SGS_Visual::Visual_Simulate(float time, float tick)
 
 void SGS_Visual::Visual_PrepareRender()
 {
+    // The render visual's state that the rebuild reads, asked for while the visibility is updated.
+    if (const REN_Visual* render = m_RenderVisual.Get())
+    {
+        __builtin_prefetch(&render->m_Flags);
+        __builtin_prefetch(&render->m_Instance.m_Placement);
+    }
     m_VisualFlags |= VF_SIMULATED;
     if (m_PartFader)
         if (SGS_Scene* scene = Member_GetScene())

@@ -177,6 +177,7 @@ public:
     int32_t Member_Show(float duration, float delay) override { return Visual_Show(duration, delay); }
     int32_t Member_Hide(float duration, float delay) override { return Visual_Hide(duration, delay); }
     void Member_Simulate(float time, float tick) override { Visual_Simulate(time, tick); }
+    void Member_PrefetchSimulate() const override;
     void Member_Render() override { Visual_PrepareRender(); }
     void Body_OnWorldChanged() override { Visual_OnWorldChanged(); }
 
@@ -393,10 +394,17 @@ protected:
     // Tells the scene that the screen area changed, for a visual that keeps cached areas.
     void Visual_MarkSceneRenderAreaDirty();
 
+    // What the tick and the render preparation read, together: the flags, the stamp, the render
+    // visual, the skeleton and the behaviour manager; the rest after.
     const uint32_t m_Serial; // process-wide, in construction order
-    EVS_HandlerTemplate<SGS_Visual> m_Handlers[HANDLER_COUNT];
     uint32_t m_VisualFlags = 0;
     int32_t m_Kind = VK_NONE;
+    int32_t m_StepStamp = -1;
+    RTTI_Reference<REN_Visual> m_RenderVisual;
+    RTTI_Reference<KIN_Tree> m_Skeleton;
+    // The behaviour manager; empty until behaviours come.
+    RTTI_Reference<RTTI_Node> m_BehaviorManager;
+    EVS_HandlerTemplate<SGS_Visual> m_Handlers[HANDLER_COUNT];
     RTTI_Reference<DAB_Node> m_Data;
     RTTI_Reference<SGA_Visual> m_RequestedAsset;
     RTTI_Reference<SGA_Visual> m_CurrentAsset;
@@ -404,7 +412,6 @@ protected:
     SGS_VisualGraph m_Graph{this};
     ADY_GridObject* m_GridObject = nullptr;
     uint32_t m_DropKinds = 0;
-    int32_t m_StepStamp = -1;
     int32_t m_LightCollector = -1;
     int32_t m_CachedBone = -1;
     REN_RenderArea m_Areas[2];
@@ -429,9 +436,5 @@ protected:
         bool valid = false;
     };
     std::vector<PickInverse> m_PickInverses;
-    RTTI_Reference<REN_Visual> m_RenderVisual;
-    // The behaviour manager; empty until behaviours come.
-    RTTI_Reference<RTTI_Node> m_BehaviorManager;
     RTTI_Reference<EMB_Embeds> m_Embeds;
-    RTTI_Reference<KIN_Tree> m_Skeleton;
 };
