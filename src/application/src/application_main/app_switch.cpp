@@ -392,6 +392,8 @@ constexpr APP_SwitchInfo kKnownSwitches[] = {
     {u"-showrenderorder", u"", u"show the render order"},
     {u"-showrenderorderautomatic", u"", u"show the render order, stepping by itself"},
     {u"-showrenderordermouse", u"", u"show the render order of the object under the mouse"},
+    // User interface.
+    {u"-compileusi", u"", u"(dev) write the compiled cache of every layout file that is loaded"},
 };
 
 constexpr std::u16string_view kClassSwitch = u"-<CLASS_Name>";
