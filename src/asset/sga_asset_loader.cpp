@@ -404,7 +404,7 @@ void SGA_AssetLoader::AssetLoader_RequestServerVersions(bool overPresence)
     const int32_t version = index ? int32_t(index->FileVersion_GetMaxVersion()) : 0;
     if (overPresence)
     {
-        if (presence) presence->Presence_RequestCache(version);
+        if (presence) presence->Presence_RequestCacheAssets(version);
     }
     else if (services.requestConfigCache)
     {

@@ -476,7 +476,7 @@ void SGA_AssetLoader::AssetLoader_ReportProblem(const char16_t* title, int32_t n
     Text text(file.httpStatus);
     text += " ";
     text += file.statusText;
-    presence->Presence_ReportProblem(Text(MOS_StringTemp(title)), number, text, file.remoteName);
+    presence->Presence_SendCrashInfo(Text(MOS_StringTemp(title)), number, text, file.remoteName);
 }
 
 void SGA_AssetLoader::OnAssetFileLoadedImplementation(

@@ -102,9 +102,9 @@ public:
     virtual ~SGA_PresenceEvents() = default;
     virtual RTTI_Node* PresenceEvents_GetSender() = 0;
     // Has the presence connection ask for the asset versions above version.
-    virtual void Presence_RequestCache(int32_t version) = 0;
-    // A problem report (crash information) with a title, a number, a text and an address.
-    virtual void Presence_ReportProblem(const Text& title, int32_t number, const Text& text, const Text& address) = 0;
+    virtual void Presence_RequestCacheAssets(int32_t version) = 0;
+    // A problem report (crash information): text, type number and two key texts.
+    virtual void Presence_SendCrashInfo(const Text& text, int32_t type, const Text& key1, const Text& key2) = 0;
 
     // cache data type, count
     EVS_Event2<int32_t, int32_t, SGP_PresenceController, EVS_Tag::CacheBegin> CacheBegin;

@@ -100,20 +100,6 @@ SGP_PresenceController* SGP_PresenceController::GetInstance()
     return g_PresenceController;
 }
 
-void SGP_PresenceController::Presence_RequestCache(int32_t version)
-{
-    SendCache(2, Text(version));
-}
-
-void SGP_PresenceController::Presence_ReportProblem(const Text& title, int32_t number, const Text& text,
-                                                   const Text& address)
-{
-    if (Marshaler_IsConnected())
-        SendCrashInfo(title, number, text, address);
-    else if (m_SendCrashInfoByWeb)
-        m_SendCrashInfoByWeb(title, number, text, address);
-}
-
 void SGP_PresenceController::OnCacheAssetDataReceivedImplementation(
     const EVS_RecordT<uint32_t, const JSN_Array*>& record)
 {
@@ -158,22 +144,7 @@ bool SGP_PresenceController::Presence_GetUserNumber(int32_t& out) const
     return true;
 }
 
-void SGP_PresenceController::Presence_SendTextMessage(int32_t userNumber, const Text& data)
-{
-    if (data.StringMemory_IsEmpty()) return;
-    m_SentMessages.emplace_back(userNumber, data);
-}
-
 // ---- behaviours ----
-
-void SGP_PresenceController::Presence_SendBehavior(int32_t userId, const Text& text)
-{
-    const SGD_User* user = Presence_GetUser();
-    if (user && userId == user->m_UserId)
-        OnEventBehavior(userId, 0, text);
-    else
-        SendBehavior(userId, text);
-}
 
 void SGP_PresenceController::OnEventBehavior(int32_t fid, int32_t, const String& val)
 {
@@ -330,18 +301,6 @@ SGD_Visual* SGP_PresenceController::Presence_GetAvatarVisual(int32_t userId) con
     return Presence_Find<SGD_Visual>(MOS_StringTemp(path));
 }
 
-SGD_UserInfo* SGP_PresenceController::Presence_GetUserInfoByName(const Text& name) const
-{
-    MOS_StringMemory<char, 1024, 1> utf8;
-    MOS_StringT_ToUTF8(name, utf8);
-    CON_Array1D<char, 1> encoded;
-    MOS_Base64_Encode(reinterpret_cast<const unsigned char*>(utf8.StringMemory_GetText()),
-                      utf8.StringMemory_GetLength(), encoded);
-    Text path(u"userinfos.");
-    for (int32_t i = 0; i < encoded.Array_GetCount(); ++i) path.StringT_AppendChar(char16_t(encoded[i]));
-    return Presence_Find<SGD_UserInfo>(MOS_StringTemp(path));
-}
-
 SGD_UserInfo* SGP_PresenceController::Presence_GetUserInfoById(int32_t userId) const
 {
     Text path(u"userinfos2.");
@@ -426,40 +385,6 @@ int32_t SGP_PresenceController::Presence_GetBuddyStatus(int32_t userId) const
                            MOS_StringTemp(warning));
     }
     return status;
-}
-
-void SGP_PresenceController::Presence_SendRequest(int32_t userId, int32_t roomId)
-{
-    SendInvitation(userId, roomId);
-}
-
-SGP_PresenceController::Text SGP_PresenceController::Presence_GetAutoLoginString(int32_t first)
-{
-    if (m_SessionKey.StringMemory_IsEmpty())
-    {
-        RTTI_Class* cls = GetClass();
-        if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-            cls->Class_Log(RTTI_Class::LOG_WARN, "SGP_PresenceController::Presence_GetAutoLoginString",
-                           MOS_StringTemp(u"not yet available!"));
-        return Text();
-    }
-    const Text lt(std::to_string(Presence_GetServerClockMs() / 1000u).c_str());
-    const Text ls(std::to_string(++m_AutoLoginSequence).c_str());
-    Text mixed(m_AutoLoginSalt);
-    mixed += m_SessionKey;
-    mixed += lt;
-    mixed += ls;
-    NET_MD5_Context context;
-    const Text lm = NET_MD5_DigestToHex(NET_MD5_DigestString(context, MOS_StringTemp(mixed)));
-    Text out(first ? u"?lu=" : u"&lu=");
-    out += m_LoginName;
-    out += u"&lt=";
-    out += lt;
-    out += u"&ls=";
-    out += ls;
-    out += u"&lm=";
-    out += lm;
-    return out;
 }
 
 // ---- ignoring ----
@@ -812,5 +737,6 @@ void SGP_PresenceController::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t r
     if (connected && m_LastTimeRequest != INT64_MAX &&
         __int128(Presence_GetLocalClockMs()) > __int128(m_LastTimeRequest) + 60000)
         Presence_SendTimeSync();
+    Presence_CheckPendingPurchase();
     Heartbeat(float(rate));
 }

@@ -169,11 +169,6 @@ public:
     static SGP_PresenceController* GetInstance();
 
     RTTI_Node* PresenceEvents_GetSender() override { return this; }
-    // The cache request of the asset type with the version, over the presence connection.
-    void Presence_RequestCache(int32_t version) override;
-    // Crash information: over the presence connection while it is connected, else through the
-    // web requester (type = number, text = title, keys = text and address).
-    void Presence_ReportProblem(const Text& title, int32_t number, const Text& text, const Text& address) override;
 
     // The web requester's answers to the asset-cache request.
     void OnCacheAssetDataReceivedImplementation(const EVS_RecordT<uint32_t, const JSN_Array*>& record);
@@ -181,9 +176,6 @@ public:
     // The web requester's reply to an item purchase (transaction number).
     void OnItemBuyReceivedImplementation(const EVS_RecordT<uint64_t>& record);
 
-    // The web requester's crash-info request (text, type, first key, second key); filled by the
-    // application controller.
-    std::function<void(const Text&, int32_t, const Text&, const Text&)> m_SendCrashInfoByWeb;
 
     // ---- the data tree ----
     // Resets the members, creates the missing children from their templates ("roster", "user",
@@ -237,23 +229,8 @@ public:
     // ---- uploads: the signed-in user and private messages, as far as they stand ----
     // The user id of the "user" child; false while nobody is signed in (no child or id -1).
     bool Presence_GetUserNumber(int32_t& out) const;
-    // The session key the web API gave at sign-in.
+    // The session key the server gave at login (the marshaller's).
     const Text& Presence_GetSessionKey() const { return m_SessionKey; }
-    void Presence_SetSessionKey(const Text& key) { m_SessionKey = key; }
-    // A private text message to the user; kept in the sent list until the connection sends it. An
-    // empty text sends nothing.
-    void Presence_SendTextMessage(int32_t userNumber, const Text& data);
-    const std::vector<std::pair<int32_t, Text>>& Presence_GetSentMessages() const { return m_SentMessages; }
-
-    // ---- auto-login query ----
-    // The query that lets the web pages know the signed-in user: "?" (first 1) or "&", then "lu=",
-    // the login name, "&lt=" the server seconds, "&ls=" the next sequence number and "&lm=" the
-    // digest of salt, session key, lt and ls. Empty (with the warning "not yet available!") while
-    // there is no session key.
-    Text Presence_GetAutoLoginString(int32_t first);
-    void Presence_SetLoginName(const Text& name) { m_LoginName = name; }
-    // The salt the web pages check the digest with (a connection setting).
-    void Presence_SetAutoLoginSalt(const Text& salt) { m_AutoLoginSalt = salt; }
 
     // ---- server clock ----
     // The local milliseconds: the application clock's elapsed count in milliseconds (0 without a
@@ -271,8 +248,6 @@ public:
     // How the user stands to the own user, from the roster's relation pair: 0 not in the buddy
     // list, 1 buddies of each other, 2 to 9 the other pairs, 10 an illegal relation (logged).
     int32_t Presence_GetBuddyStatus(int32_t userId) const;
-    // Invites the user into the room.
-    void Presence_SendRequest(int32_t userId, int32_t roomId);
 
     // ---- ignoring, observing, the own avatar and shortcuts ----
     // True when the roster's buddy list holds the user with relation 3 (ignore) in either direction.
@@ -326,12 +301,94 @@ public:
     void OnEventPing() override;
     // The connection's end: no buddy stays observed, ConnectionClosed fires.
     void OnDisconnectedImplementation(const EVS_RecordT<>& record);
+
     // ---- behaviours ----
+    // A behaviour line: the sender's avatar visual carries the text without time (-1).
+    void OnEventBehavior(int32_t fid, int32_t tid, const String& val) override;
+
+    // Requests
+    // Every line goes out only while logged in (the marshaller drops it otherwise); transaction
+    // numbers come from the purchase counter, one counter for purchases, sales, gifts, pokes and
+    // equip requests.
+    // Cancels the login thread, disconnects with the reason and, with reset, resets the data tree.
+    void Presence_Logout(int32_t reset, int32_t reason);
+    // "type 0 1", then the auto-login with the application's two machine keys and the hardware
+    // fingerprint.
+    void Presence_SendLogin(const Text& loginText);
+    void Presence_RequestSync();
+    void Presence_SendLanguage(const Text& text);
+    void Presence_RequestCacheInventory(int32_t number);
+    void Presence_RequestCachePokes(int32_t number);
+    void Presence_RequestCacheAssets(int32_t number) override;
+    // Shop purchases through the web requester; refused ("purchase already in progress") while one
+    // is pending. A purchase without a reply for PURCHASE_GIVE_UP_MS is given up.
+    void Presence_RequestItemBuy(int32_t templateId, int32_t currency);
+    void Presence_RequestAnimationBuy(int32_t templateId, int32_t currency);
+    void Presence_RequestRoomBuy(int32_t templateId, int32_t currency);
+    // Gives up the pending purchase when its reply is overdue: pending 0, PurchasePending (0).
+    void Presence_CheckPendingPurchase();
+    void Presence_RequestItemSell(int32_t itemId);
+    void Presence_RequestItemGive(int32_t itemId, int32_t receiverId);
+    void Presence_RequestTemplateGift(int32_t templateId, int32_t receiverId);
+    void Presence_RequestRoomGift(int32_t roomTemplateId, int32_t receiverId);
+    void Presence_RequestPoke(int32_t userId, int32_t pokeId);
+    // "itti" after making the placeholder "item<id>" / "anim<id>" (template id -1) when unknown.
+    void Presence_RequestItemTemplate(int32_t templateId);
+    void Presence_RequestAnimationTemplate(int32_t templateId);
+    // Takes the item off when one of its usable slots holds it, else puts it on the first usable
+    // slot; true when a line was sent.
+    bool Presence_RequestEquip(int32_t itemId);
+    void Presence_RequestUnequipSlot(const Text& slotName);
+    void Presence_RequestUserInfoByName(const Text& name);
+    void Presence_RequestUserInfoById(int32_t userId);
+    void Presence_RequestRoomInfo(int32_t roomId);
+    void Presence_RequestVisualInfo(int32_t userId);
+    void Presence_SendVisualUpdate();
+    void Presence_SendFace(const Text& face);
+    // A private chat line ("chat_presence_send") echoed once through OnEventTextReceive; an empty
+    // text sends nothing.
+    void Presence_SendTextMessage(int32_t receiverId, const Text& data);
+    void Presence_RequestRandomChatSession(const Text& language, int32_t roomId, int32_t age, int32_t gender);
+    void Presence_AnswerRandomChatRequest(int32_t accept);
+    void Presence_SendRandomChatLanguage(const Text& text);
+    // Invites the user, or the user named by the text, into the room.
+    void Presence_SendRequest(int32_t userId, int32_t roomId);
+    void Presence_SendRequestByName(const Text& text, int32_t roomId);
     // The own user's text goes to this client's own behaviour handler as if received; any other
     // user's as a behaviour line to that user.
     void Presence_SendBehavior(int32_t userId, const Text& text);
-    // A behaviour line: the sender's avatar visual carries the text without time (-1).
-    void OnEventBehavior(int32_t fid, int32_t tid, const String& val) override;
+    // A notification that no server sent, through OnEventNotification.
+    void Presence_AddLocalNotification(const Text& icon, const Text& text, const Text& url, int32_t id,
+                                       int32_t quick);
+    // Over the presence line while connected, else through the web requester.
+    void Presence_SendCrashInfo(const Text& text, int32_t type, const Text& key1, const Text& key2) override;
+    // The crash records 0 and 1 that earlier runs left.
+    void Presence_SendStoredCrashInfo();
+
+    // The query that lets the web pages know the signed-in user: "?" (first 1) or "&", then "lu="
+    // and the percent-encoded UTF-8 user name, "&lt=" the server seconds, "&ls=" the next
+    // sequence number and "&lm=" the MD5 of salt, session key, lt and ls. Empty (with the warning
+    // "not yet available!") while there is no session key. Never logged.
+    Text Presence_GetAutoLoginString(int32_t first);
+    // The salt the web pages check the digest with (a connection setting).
+    void Presence_SetAutoLoginSalt(const Text& salt) { m_AutoLoginSalt = salt; }
+    // The machine as JSON ("os", "lang", "cpu", "cores", "mem", "gpu", "tex", "renderer", "res",
+    // "info1", "info2", "version"); empty when it does not parse back. Never logged.
+    Text Presence_GetHardwareFingerprint();
+    struct HardwareInfo
+    {
+        Text os, language, cpu;
+        int32_t cores = 0;
+        uint64_t memoryBytes = 0;
+        Text gpu, texture, renderer;
+        int32_t width = 0, height = 0;
+        Text computer, user, version;
+    };
+    // The fingerprint of the values; empty (with the warning "illegal JSON!") when the text does
+    // not parse back.
+    Text Presence_WriteHardwareFingerprint(const HardwareInfo& info);
+
+    static constexpr uint64_t PURCHASE_GIVE_UP_MS = 60000;
 
 private:
     // The child by name, or by dotted path when the name holds a ".", when it is of the class.
@@ -342,15 +399,21 @@ private:
     // The members both the set-up and the reset clear.
     void Presence_ResetMembers();
 
-    Text m_SessionKey;
-    Text m_LoginName;
+
+    // Request state
     Text m_AutoLoginSalt;
-    uint32_t m_AutoLoginSequence = 0;
-    std::vector<std::pair<int32_t, Text>> m_SentMessages;
+    // Local milliseconds when the pending purchase was asked for.
+    uint64_t m_PurchaseStartMs = 0;
     // The heart-beat the client registered with, and the beat time (seconds) of the last
     // presence-state check.
     RTTI_HeartBeat* m_HeartBeat = nullptr;
     float m_LastStateCheckTime = 0.0f;
+
+    // The user-info node's name below "userinfos" for the user name.
+    static Text Presence_GetUserInfoKey(const Text& name);
+    // Purchase of any kind under its log name.
+    void Presence_RequestPurchase(const char* where, int32_t templateId, int32_t currency);
+    void Presence_RequestTemplate(int32_t kind, const char* where, int32_t templateId);
 
 public:
     // The workers, last so that they stop before anything they use goes.

@@ -42,6 +42,16 @@ struct SGP_PresenceServices
         setChatStoreOwnUser;
     std::function<void(ANW_Marshaler_Base* connection)> startChatStore;
     std::function<int32_t(int64_t partnerId)> chatStoreHasUnread;
+
+    // Application: the two machine keys a login carries (machine identifier, second key).
+    std::function<MOS_StringT<24, 1>()> machineId;
+    std::function<MOS_StringT<24, 1>()> machineKey;
+    // Web requester: the shop purchase (transaction, template id, currency) and the crash report
+    // (text, type, first key, second key).
+    std::function<void(uint64_t transaction, int32_t templateId, int32_t currency)> requestItemBuy;
+    std::function<void(const MOS_StringT<24, 1>& text, int32_t type, const MOS_StringT<24, 1>& key1,
+                       const MOS_StringT<24, 1>& key2)>
+        sendCrashInfoByWeb;
 };
 
 // The one hook block of the process.

@@ -348,10 +348,18 @@ void ANW_Marshaler_Base::Marshaler_SendTime(const String& value)
     SendMessageString(text, 1);
 }
 
-void ANW_Marshaler_Base::Marshaler_DeliverText(const String& text, int64_t from, int64_t to, int64_t time,
-                                               int64_t transactionId, const String& attributes)
+void ANW_Marshaler_Base::Marshaler_DeliverChatLine(uint64_t messageId, const ANW_ChatSender* sender,
+                                                   int32_t receiverId, uint64_t time, const String& data,
+                                                   int32_t read, int32_t notify)
 {
-    OnEventTextReceive(text, from, to, time, transactionId, attributes, 0);
+    OnEventTextReceive(messageId, time, sender, receiverId, data, read, 0, notify);
+}
+
+void ANW_Marshaler_Base::Marshaler_SetSessionKey(const String& key)
+{
+    if (key.StringMemory_IsEmpty()) return;
+    m_SessionKey = key;
+    m_KeyPrefix = String(MOS_StringTemp(key.StringMemory_GetText(), std::min(key.StringMemory_GetLength(), 4)));
 }
 
 // ---- receiving ----
@@ -462,9 +470,9 @@ int ANW_Marshaler_Base::ProcessBaseMessages(const String& command, MOS_StringTok
         String rest;
         reader.Tokenizer_GetRest(rest, 0);
         Marshaler_ParseParameters(rest);
-        m_HelloKey = m_Parameters[2].m_Text;
-        m_KeyPrefix = String(MOS_StringTemp(m_HelloKey.StringMemory_GetText(),
-                                            std::min(m_HelloKey.StringMemory_GetLength(), 4)));
+        m_SessionKey = m_Parameters[2].m_Text;
+        m_KeyPrefix = String(MOS_StringTemp(m_SessionKey.StringMemory_GetText(),
+                                            std::min(m_SessionKey.StringMemory_GetLength(), 4)));
         if (!m_MoveToken.StringMemory_IsEmpty())
             Marshaler_SendLogin();
         else
@@ -573,8 +581,8 @@ void ANW_Marshaler_Base::Marshaler_SetFeatureList(const String& text)
 
 void ANW_Marshaler_Base::OnEventHello(const String&, const String&, const String&, int64_t) {}
 void ANW_Marshaler_Base::OnEventErrorReceived(int32_t, const String&) {}
-void ANW_Marshaler_Base::OnEventTextReceive(const String&, int64_t, int64_t, int64_t, int64_t, const String&,
-                                            int32_t)
+void ANW_Marshaler_Base::OnEventTextReceive(uint64_t, uint64_t, const ANW_ChatSender*, int32_t, const String&,
+                                            int32_t, int32_t, int32_t)
 {
 }
 void ANW_Marshaler_Base::OnEventApiReply(uint64_t, const String&, const String&) {}

@@ -32,6 +32,15 @@ using ANW_ChatProxyHook = void (*)(ANW_Marshaler_Base* marshaler, const MOS_Stri
                                    const MOS_StringT<24, 1>& body);
 void ANW_SetChatProxyHook(ANW_ChatProxyHook hook);
 
+// The sender of a chat line: user id, name, display name and image address.
+struct ANW_ChatSender
+{
+    int64_t m_Id = 0;
+    MOS_StringT<24, 1> m_Name;
+    MOS_StringT<24, 1> m_DisplayName;
+    MOS_StringT<24, 1> m_ImageURL;
+};
+
 struct ANW_DisconnectedTag;
 struct ANW_GenericNETCallBackTag;
 struct ANW_GenericAPICallBackTag;
@@ -138,9 +147,11 @@ public:
     virtual void OnEventHello(const MOS_StringT<24, 1>& sv, const MOS_StringT<24, 1>& pv,
                               const MOS_StringT<24, 1>& key, int64_t t);
     virtual void OnEventErrorReceived(int32_t code, const MOS_StringT<24, 1>& text);
-    virtual void OnEventTextReceive(const MOS_StringT<24, 1>& text, int64_t from, int64_t to, int64_t time,
-                                    int64_t transactionId, const MOS_StringT<24, 1>& attributes,
-                                    int32_t flag);
+    // One chat line: message id, time, sender, receiver id (0 the whole room), the chat data, and
+    // the flags read, local (the own echo) and notify.
+    virtual void OnEventTextReceive(uint64_t messageId, uint64_t time, const ANW_ChatSender* sender,
+                                    int32_t receiverId, const MOS_StringT<24, 1>& data, int32_t read,
+                                    int32_t local, int32_t notify);
     virtual void OnEventApiReply(uint64_t transactionId, const MOS_StringT<24, 1>& apiName,
                                  const MOS_StringT<24, 1>& body);
     virtual void OnEventTime(int64_t first, int64_t second);
@@ -171,8 +182,12 @@ public:
     void Marshaler_SendCoding();
     void Marshaler_SendType(int32_t a, int32_t b);
     void Marshaler_SendTime(const MOS_StringT<24, 1>& text);
-    void Marshaler_DeliverText(const MOS_StringT<24, 1>& text, int64_t from, int64_t to, int64_t time,
-                               int64_t transactionId, const MOS_StringT<24, 1>& attributes);
+    // A chat line from the server to the text handler (local 0).
+    void Marshaler_DeliverChatLine(uint64_t messageId, const ANW_ChatSender* sender, int32_t receiverId,
+                                   uint64_t time, const MOS_StringT<24, 1>& data, int32_t read, int32_t notify);
+    // A non-empty key becomes the session key, its first four characters the key prefix; an empty
+    // one changes nothing.
+    void Marshaler_SetSessionKey(const MOS_StringT<24, 1>& key);
 
     // Web-API calls on the line.
     void Marshaler_SendApiMessage(uint64_t transactionId, const MOS_StringT<24, 1>& apiName,
@@ -192,7 +207,7 @@ public:
 
     // The named parameters of the message being dispatched.
     std::vector<Parameter> m_Parameters;
-    MOS_StringT<24, 1> m_HelloKey;
+    MOS_StringT<24, 1> m_SessionKey;
     MOS_StringT<24, 1> m_KeyPrefix;
     int64_t m_LastTimeRequest = INT64_MAX;
     int64_t m_TransactionCounter = 1000000000;

@@ -16,8 +16,8 @@ class AssetRoadPresence : public RTTI_Node, public SGA_PresenceEvents
 {
 public:
     RTTI_Node* PresenceEvents_GetSender() override { return this; }
-    void Presence_RequestCache(int32_t) override {}
-    void Presence_ReportProblem(const MOS_StringT<24, 1>&, int32_t, const MOS_StringT<24, 1>&,
+    void Presence_RequestCacheAssets(int32_t) override {}
+    void Presence_SendCrashInfo(const MOS_StringT<24, 1>&, int32_t, const MOS_StringT<24, 1>&,
                                 const MOS_StringT<24, 1>&) override
     {
     }

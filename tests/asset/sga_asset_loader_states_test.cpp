@@ -38,8 +38,8 @@ class StatesPresence : public RTTI_Node, public SGA_PresenceEvents
 {
 public:
     RTTI_Node* PresenceEvents_GetSender() override { return this; }
-    void Presence_RequestCache(int32_t version) override { cacheRequests.push_back(version); }
-    void Presence_ReportProblem(const Text& title, int32_t number, const Text& text, const Text& address) override
+    void Presence_RequestCacheAssets(int32_t version) override { cacheRequests.push_back(version); }
+    void Presence_SendCrashInfo(const Text& title, int32_t number, const Text& text, const Text& address) override
     {
         reports.push_back(Narrow(title) + "|" + std::to_string(number) + "|" + Narrow(text) + "|" + Narrow(address));
     }

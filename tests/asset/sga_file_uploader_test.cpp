@@ -24,6 +24,19 @@
 
 namespace
 {
+// The presence client with its private lines' local echoes recorded (receiver, chat data).
+class EchoPresence : public SGP_PresenceController
+{
+public:
+    EchoPresence() : SGP_PresenceController(&NET_Transport_Client_IPW_Txt::Transport_Create) {}
+    void OnEventTextReceive(uint64_t, uint64_t, const ANW_ChatSender*, int32_t receiverId,
+                            const MOS_StringT<24, 1>& data, int32_t, int32_t, int32_t) override
+    {
+        m_Echoes.emplace_back(receiverId, data);
+    }
+    std::vector<std::pair<int32_t, MOS_StringT<24, 1>>> m_Echoes;
+};
+
 using Text = MOS_StringT<24, 1>;
 
 Text UploadText(const std::string& text)
@@ -114,12 +127,12 @@ protected:
         SGB_PublishUploadRequests(services.uploads, m_Requester);
         services.interfaceController = &m_Ui;
         services.makeChatData = &SGC_ChatMessage_MakeData;
-        m_Presence = std::make_unique<SGP_PresenceController>(&NET_Transport_Client_IPW_Txt::Transport_Create);
+        m_Presence = std::make_unique<EchoPresence>();
         m_OwnUser = new SGD_User();
         m_OwnUser->Node_SetName(u"user");
         m_OwnUser->m_UserId = 77;
         m_Presence->Node_ChildAttach(m_OwnUser);
-        m_Presence->Presence_SetSessionKey(Text(u"SESSION-KEY"));
+        m_Presence->Marshaler_SetSessionKey(Text(u"SESSION-KEY"));
         for (const char* path : {"/api3/xfer_signature", "/api3/crash_signature", "/api3/texture_signature"})
             m_Web.route(path, nettest::HttpReply{200, "OK", {}, UploadPolicyReply()});
         m_Web.route("/api3/xfer_success", nettest::HttpReply{200, "OK", {}, R"({"msg":{"url":"https://f/1"}})"});
@@ -230,7 +243,7 @@ protected:
     SGB_WebRequester* m_Requester = nullptr;
     SGI_InterfaceController m_Ui;
     UploadListener m_Listener;
-    std::unique_ptr<SGP_PresenceController> m_Presence;
+    std::unique_ptr<EchoPresence> m_Presence;
     SGD_User* m_OwnUser = nullptr;
     SGA_FileUploader* m_Uploader = nullptr;
 };
@@ -484,11 +497,11 @@ TEST_F(FileUploader, EachKindReachesTheStorageWithItsEvent)
 
     // A transfer to a user: start, post, confirmation, then the private message with the chat data.
     m_Controller->AssetController_UploadTransferFile(MakeFile("doc.txt", "DOC"), 5, 0, 0);
-    ASSERT_TRUE(Pump([&] { return !m_Presence->Presence_GetSentMessages().empty(); }));
+    ASSERT_TRUE(Pump([&] { return !m_Presence->m_Echoes.empty(); }));
     EXPECT_EQ(Gui(), (std::vector<std::string>{"FileUploadStart"}));
     EXPECT_NE(m_Web.requests().back().body.find("txid=12&policy=POL"), std::string::npos);
     EXPECT_EQ(m_Web.requests().back().target.substr(0, 18), "/api3/xfer_success");
-    const auto& message = m_Presence->Presence_GetSentMessages()[0];
+    const auto& message = m_Presence->m_Echoes[0];
     EXPECT_EQ(message.first, 5);
     JSN_Json data;
     ASSERT_TRUE(data.Json_ReadFromString(JSN_ToView(message.second), 0));
@@ -520,14 +533,14 @@ TEST_F(FileUploader, TransferConfirmations)
     {
         SCOPED_TRACE(c.scene);
         m_Listener.m_Events.clear();
-        const size_t messages = m_Presence->Presence_GetSentMessages().size();
+        const size_t messages = m_Presence->m_Echoes.size();
         const size_t confirmations = m_Web.requests().size() + 2;
         m_Controller->AssetController_UploadTransferFile(MakeFile("a.txt", "A"), c.user, c.scene, 0);
         ASSERT_TRUE(Pump([&] { return m_Web.requests().size() >= confirmations && Idle(); }));
         ASSERT_TRUE(Pump([&] { return m_Uploader->FileUploader_GetConfirmations().empty(); }));
         EXPECT_EQ(m_Listener.m_Events,
                   c.scenEvent ? std::vector<std::string>{c.scenEvent} : std::vector<std::string>{});
-        EXPECT_EQ(m_Presence->Presence_GetSentMessages().size(), messages + (c.message ? 1 : 0));
+        EXPECT_EQ(m_Presence->m_Echoes.size(), messages + (c.message ? 1 : 0));
     }
 }
 
@@ -812,7 +825,7 @@ TEST_F(FileUploader, GuiEventsByNameAndChatData)
     EXPECT_TRUE(LogHas("event not found: NoSuchEvent"));
     EXPECT_EQ(Narrow(SGC_ChatMessage_MakeData(Text(u"file"), Text())), "");
     m_Presence->Presence_SendTextMessage(4, Text());
-    EXPECT_TRUE(m_Presence->Presence_GetSentMessages().empty());
+    EXPECT_TRUE(m_Presence->m_Echoes.empty());
 }
 
 using UploadsWithoutUploader = AssetWorld;

@@ -289,7 +289,7 @@ TEST_F(PresenceClient, HelloKeepsTheKeySetsTheClockPairAndAnnouncesTheServer)
     m_Trace.Watch(m_Client->ConnectionEstablished, m_Client.get(), "ConnectionEstablished");
     m_Clock.SetSeconds(5.0);
     m_Client->ProcessMessage(W("hello sv=1.4 pv=7 key=K3YSECRET t=123456789"));
-    EXPECT_EQ(U8(m_Client->m_HelloKey), "K3YSECRET");
+    EXPECT_EQ(U8(m_Client->m_SessionKey), "K3YSECRET");
     EXPECT_EQ(U8(m_Client->m_KeyPrefix), "K3YS");
     EXPECT_EQ(m_Client->m_ServerClock, 123456789);
     EXPECT_EQ(m_Client->m_LocalClockAtSync, 5000);

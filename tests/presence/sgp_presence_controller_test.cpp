@@ -198,7 +198,7 @@ TEST_F(PresenceTree, ResetEmptiesTheListsAndReplacesTheUser)
     Factory()->Factory_DeleteNode(&notifications, 0, 1);
 
     m_Presence->m_Flags = 7;
-    m_Presence->Presence_SetSessionKey(Text(u"key"));
+    m_Presence->Marshaler_SetSessionKey(Text(u"key"));
     m_Presence->m_PurchaseCounter = 3;
     m_Presence->m_PendingPurchase = 4;
     m_Presence->m_PendingEquip = 5;

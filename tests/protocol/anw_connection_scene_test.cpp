@@ -288,7 +288,7 @@ TEST_F(SceneTest, LoginReply)
     // Without a move token: logged in, nothing queued.
     m_Connection.ProcessMessage(W("AUTHS id=1 key=abcdef rc=ok"));
     EXPECT_EQ(1, m_Connection.Marshaler_IsLoggedIn());
-    EXPECT_EQ("abcdef", U8(m_Connection.m_HelloKey));
+    EXPECT_EQ("abcdef", U8(m_Connection.m_SessionKey));
     EXPECT_EQ("abcd", U8(m_Connection.m_KeyPrefix));
     EXPECT_TRUE(m_Connection.Queue_Take().empty());
 

@@ -89,6 +89,13 @@ public:
         m_Events.push_back("time " + std::to_string(a) + " " + std::to_string(b));
     }
     void OnEventPing() override { m_Events.push_back("ping"); }
+    void OnEventTextReceive(uint64_t id, uint64_t time, const ANW_ChatSender* sender, int32_t to,
+                            const MOS_StringT<24, 1>& data, int32_t read, int32_t local, int32_t notify) override
+    {
+        m_Events.push_back("text " + std::to_string(id) + " " + std::to_string(time) + " " +
+                           std::to_string(sender ? sender->m_Id : -1) + " " + std::to_string(to) + " " +
+                           Narrow(data) + " " + std::to_string(read) + std::to_string(local) + std::to_string(notify));
+    }
     void OnEventApiReply(uint64_t id, const MOS_StringT<24, 1>& name, const MOS_StringT<24, 1>& body) override
     {
         m_Events.push_back("reply " + std::to_string(id) + " " + Narrow(name) + " " + Narrow(body));
@@ -207,6 +214,21 @@ TEST_F(Marshaler, LogMessagesMasksSecrets)
     EXPECT_FALSE(LoggedAnywhere("mkey"));
 }
 
+TEST_F(Marshaler, ChatLinesAndTheSessionKey)
+{
+    ANW_ChatSender sender;
+    sender.m_Id = 5000000000;
+    m_Marshaler.Marshaler_DeliverChatLine(17, &sender, 9, 1700000000, MOS_StringT<24, 1>(u"{}"), 1, 1);
+    EXPECT_EQ(m_Marshaler.m_Events, std::vector<std::string>{"text 17 1700000000 5000000000 9 {} 101"});
+
+    m_Marshaler.Marshaler_SetSessionKey(MOS_StringT<24, 1>(u"abcdef"));
+    m_Marshaler.Marshaler_SetSessionKey(MOS_StringT<24, 1>());
+    EXPECT_EQ("abcdef", Narrow(m_Marshaler.m_SessionKey));
+    EXPECT_EQ("abcd", Narrow(m_Marshaler.m_KeyPrefix));
+    m_Marshaler.Marshaler_SetSessionKey(MOS_StringT<24, 1>(u"xy"));
+    EXPECT_EQ("xy", Narrow(m_Marshaler.m_KeyPrefix));
+}
+
 TEST_F(Marshaler, BaseMessages)
 {
     Connect();
@@ -217,7 +239,7 @@ TEST_F(Marshaler, BaseMessages)
                                          "hello ||k|-1"};
     EXPECT_EQ(expected, m_Marshaler.m_Events);
     EXPECT_EQ(std::vector<std::string>{"custom 1"}, m_Marshaler.m_Dispatched);
-    EXPECT_EQ("k", Narrow(m_Marshaler.m_HelloKey));
+    EXPECT_EQ("k", Narrow(m_Marshaler.m_SessionKey));
     // quit stops reading for this beat and drops the transport.
     m_Marshaler.m_Events.clear();
     Receive({SignedLine("quit"), SignedLine("ping")});

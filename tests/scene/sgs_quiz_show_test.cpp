@@ -6,6 +6,7 @@
 
 #include "chat/sgd_chat_scene_controller.h"
 #include "net/net_md5.h"
+#include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "scene_world.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -110,8 +111,10 @@ protected:
                                 SGI_InterfaceController::GetStaticClass(), SGD_ChatSceneController::GetStaticClass()})
             cls->Class_ReadLogSwitch();
 
-        m_Presence.Presence_SetSessionKey(QuizText(u"P-5ECRET"));
-        m_Presence.Presence_SetLoginName(QuizText(u"anna"));
+        m_Presence.Marshaler_SetSessionKey(QuizText(u"P-5ECRET"));
+        m_OwnUser.Node_SetName(u"user");
+        m_OwnUser.m_Name = QuizText(u"anna");
+        m_Presence.Node_ChildAttach(&m_OwnUser);
         m_Presence.Presence_SetAutoLoginSalt(QuizText(u"0123456789ABCDEF"));
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.quizRoomAddress = [this] { return m_PageAddress; };
@@ -141,6 +144,7 @@ protected:
         m_Factory.Factory_GarbageCollect();
         if (m_Room) DeleteNode(m_Room);
         m_Ui.InterfaceController_PublishToSceneLayer(0);
+        m_Presence.Node_ChildDetach(&m_OwnUser);
         SceneWorld::TearDown();
     }
 
@@ -154,6 +158,7 @@ protected:
         m_Room->ApiMessageReceived.Event_Fire(id, QuizText(name), QuizText(body));
     }
 
+    SGD_User m_OwnUser;
     SGP_PresenceController m_Presence;
     SGI_InterfaceController m_Ui;
     QuizInterfaceSide m_Side;
@@ -219,13 +224,17 @@ TEST_F(QuizWorld, TheAddressCarriesTheSceneTheLoginAndTheSessionKeys)
     const std::string lt = address.substr(start.size(), lsAt - start.size());
     EXPECT_NEAR(std::stod(lt), double(m_Presence.Presence_GetServerClockMs() / 1000u), 2.0);
     NET_MD5_Context context;
+    // The sequence number counts the queries of the whole process.
+    const size_t lmAt = address.find("&lm=");
+    ASSERT_NE(lmAt, std::string::npos);
+    const std::string ls = address.substr(lsAt + 4, lmAt - lsAt - 4);
     const std::string digest =
-        Narrow(NET_MD5_DigestToHex(NET_MD5_DigestString(context, MOS_StringTemp(QuizText(("0123456789ABCDEFP-5ECRET" + lt + "1").c_str())))));
-    EXPECT_EQ(address.substr(lsAt), "&ls=1&lm=" + digest + "&sessionID=P-5ECRET&pskey=P-5ECRET&sskey=R-5ECRET");
+        Narrow(NET_MD5_DigestToHex(NET_MD5_DigestString(context, MOS_StringTemp(QuizText(("0123456789ABCDEFP-5ECRET" + lt + ls).c_str())))));
+    EXPECT_EQ(address.substr(lsAt), "&ls=" + ls + "&lm=" + digest + "&sessionID=P-5ECRET&pskey=P-5ECRET&sskey=R-5ECRET");
 
     // Each query takes the next sequence number; without a presence session there is none.
     EXPECT_NE(Narrow(m_Presence.Presence_GetAutoLoginString(0)).find("&lu=anna&lt="), std::string::npos);
-    m_Presence.Presence_SetSessionKey(QuizText());
+    m_Presence.m_SessionKey = QuizText();
     m_Quiz->QuizShow_OpenBrowser();
     ASSERT_EQ(m_Side.m_Shown.size(), 2u);
     EXPECT_EQ(m_Side.m_Shown[1].substr(0, m_Side.m_Shown[1].find('|')),

@@ -106,9 +106,9 @@ void ANW_Connection_Scene::Marshaler_SendLogin()
 void ANW_Connection_Scene::HandleLoginReply(const String& rest)
 {
     ANW_ReadParameters(*this, {{"id", ANW_INT}, {"key", ANW_TEXT}, {"rc", ANW_TEXT}}, rest);
-    m_HelloKey = m_Parameters[1].m_Text;
+    m_SessionKey = m_Parameters[1].m_Text;
     m_KeyPrefix = String(
-        MOS_StringTemp(m_HelloKey.StringMemory_GetText(), std::min(m_HelloKey.StringMemory_GetLength(), 4)));
+        MOS_StringTemp(m_SessionKey.StringMemory_GetText(), std::min(m_SessionKey.StringMemory_GetLength(), 4)));
     m_LoggedIn = ANW_EqualsExact(m_Parameters[2].m_Text, "ok");
     if (!m_LoggedIn)
     {

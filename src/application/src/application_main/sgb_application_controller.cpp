@@ -97,6 +97,7 @@ SGB_ApplicationController::~SGB_ApplicationController()
     if (g_ApplicationController == this)
     {
         PublishToSceneLayer(0);
+        PublishToPresenceLayer(0);
         ForgetPublishedServices();
         g_ApplicationController = nullptr;
     }
@@ -188,10 +189,6 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
     {
         requester->WebRequester_Start();
-        if (presence)
-            presence->m_SendCrashInfoByWeb =
-                [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
-            { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
         assets.requestConfigCache = [requester](int32_t version)
         { requester->WebRequester_RequestConfigCache(version); };
         SGB_PublishUploadRequests(assets.uploads, requester);
@@ -494,6 +491,51 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     services.cacheAssetDataReceived = requester ? &requester->CacheAssetDataReceived : nullptr;
     services.cacheAssetDataFailed = requester ? &requester->CacheAssetDataFailed : nullptr;
     services.itemBuyReceived = requester ? &requester->ItemBuyReceived : nullptr;
+
+    // The presence client's requests that reach the application and its web requester, and the
+    // presence client's answers for the shell, the asset pipeline and the scenes.
+    services.machineId = nullptr;
+    services.machineKey = nullptr;
+    services.requestItemBuy = nullptr;
+    services.sendCrashInfoByWeb = nullptr;
+    APP_Services& shell = APP_GetServices();
+    shell.sessionKey = nullptr;
+    shell.autoLoginString = nullptr;
+    shell.sendInvite = nullptr;
+    shell.hardwareFingerprint = nullptr;
+    SGA_AssetServices& assets = SGA_GetAssetServices();
+    assets.connectionName = nullptr;
+    assets.remotePathOverride = nullptr;
+    SGS_GetSceneServices().addLocalNotification = nullptr;
+    if (!publish) return;
+    services.machineId = [] { return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetMachineId() : Text(); };
+    services.machineKey = [] { return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetVolumeId() : Text(); };
+    if (requester)
+    {
+        services.requestItemBuy = [requester](uint64_t transaction, int32_t templateId, int32_t currency)
+        { requester->WebRequester_RequestItemBuy(transaction, templateId, currency); };
+        services.sendCrashInfoByWeb = [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
+        { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
+    }
+    shell.sessionKey = [this] { return Presence() ? Presence()->Presence_GetSessionKey() : Text(); };
+    shell.autoLoginString = [this](int flag) { return Presence() ? Presence()->Presence_GetAutoLoginString(flag) : Text(); };
+    // "InviteToScene(": into the own user's room, only while online in one.
+    shell.sendInvite = [this](const Text& userName)
+    {
+        const SGD_User* own = Presence() ? Presence()->Presence_GetUser() : nullptr;
+        if (userName.StringMemory_IsEmpty() || !own || own->m_RoomId == 0 || own->m_PresenceState < 1) return;
+        Presence()->Presence_SendRequestByName(userName, own->m_RoomId);
+    };
+    shell.hardwareFingerprint = [this] { return Presence() ? Presence()->Presence_GetHardwareFingerprint() : Text(); };
+    assets.connectionName = [this] { return Presence() ? Presence()->m_ConnectionName : Text(); };
+    // The loader asks with the presence client's own connection name.
+    assets.remotePathOverride = [this](const Text&, Text& path)
+    { return Presence() && Presence()->Presence_GetRemotePathOverride(path); };
+    SGS_GetSceneServices().addLocalNotification =
+        [this](const Text& icon, const Text& text, const Text& url, int32_t id, int32_t quick)
+    {
+        if (Presence()) Presence()->Presence_AddLocalNotification(icon, text, url, id, quick);
+    };
 }
 
 const SGB_ApplicationController::Text& SGB_ApplicationController::ApplicationController_GetCountryName(

@@ -245,8 +245,8 @@ class SoundWebPresence : public RTTI_Node, public SGA_PresenceEvents
 {
 public:
     RTTI_Node* PresenceEvents_GetSender() override { return this; }
-    void Presence_RequestCache(int32_t) override {}
-    void Presence_ReportProblem(const Text&, int32_t, const Text&, const Text&) override {}
+    void Presence_RequestCacheAssets(int32_t) override {}
+    void Presence_SendCrashInfo(const Text&, int32_t, const Text&, const Text&) override {}
 };
 
 // The web sample on the real road: its file asset is downloaded from a loopback server by the
