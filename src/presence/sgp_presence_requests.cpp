@@ -218,7 +218,7 @@ void SGP_PresenceController::Presence_RequestTemplate(int32_t kind, const char* 
         {
             const Text empty;
             placeholder->ObjectTemplate_Set(-1, kind, 0, empty, empty, empty, empty, -1, -1, -1, -1, -1,
-                                            MAT_Vector2(0.0f, 0.0f), 0, -1, -1, -1, -1, 0, 0, -1, 0, -1, empty,
+                                            MAT_Vector2{0.0f, 0.0f}, 0, -1, -1, -1, -1, 0, 0, -1, 0, -1, empty,
                                             0, -1, -1, -1, empty);
             list->Node_ChildAttach(placeholder);
         }
