@@ -19,7 +19,6 @@ std::vector<std::string> ContentLayouts()
 {
     const std::filesystem::path content = std::filesystem::path(TARVO_TEST_FIXTURES) / ".." / ".." / "content";
     std::vector<std::string> layouts;
-    if (!std::filesystem::is_directory(content / "gui")) return layouts;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(content / "gui"))
         if (entry.is_regular_file() && entry.path().extension() == ".usi")
             layouts.push_back(entry.path().lexically_relative(content).generic_string());
@@ -36,7 +35,8 @@ class ContentTest : public LayoutTest
 TEST_F(ContentTest, EveryLayoutLoadsInEveryLanguageAndPassesItsChecks)
 {
     const std::vector<std::string> layouts = ContentLayouts();
-    if (layouts.empty()) GTEST_SKIP() << "no layouts under content/gui";
+    // The kit ships with the program: a content folder without it was not found or lost files.
+    ASSERT_TRUE(std::find(layouts.begin(), layouts.end(), "gui/kit/frame.usi") != layouts.end());
     const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
     auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
     ASSERT_TRUE(depot->Depot_IsOpen()) << big;
