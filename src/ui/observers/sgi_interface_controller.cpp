@@ -1,5 +1,6 @@
 #include "ui/observers/sgi_interface_controller.h"
 
+#include "chat/sgc_chat_services.h"
 #include "presence/sgd_object_template.h"
 #include "presence/sgd_user.h"
 #include "scene/sgs_scene_services.h"
@@ -23,6 +24,7 @@ SGI_InterfaceController::SGI_InterfaceController()
 SGI_InterfaceController::~SGI_InterfaceController()
 {
     if (m_PublishedToScenes) InterfaceController_PublishToSceneLayer(0);
+    if (m_PublishedToChats) InterfaceController_PublishToChatLayer(0);
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -102,4 +104,22 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
             GiveNew.Event_Fire(static_cast<SGD_ObjectTemplate*>(shop), static_cast<SGD_User*>(node));
     };
     scenes.fireEvent = [this](const MOS_StringTemp& name) { FireEvent(name); };
+}
+
+void SGI_InterfaceController::InterfaceController_PublishToChatLayer(int32_t publish)
+{
+    SGC_ChatServices& chats = SGC_GetChatServices();
+    m_PublishedToChats = publish ? 1 : 0;
+    if (!publish)
+    {
+        chats.pairAnimationAccepted = nullptr;
+        chats.pairAnimationRejected = nullptr;
+        chats.pairAnimationCanceled = nullptr;
+        chats.pairAnimationStatusChanged = nullptr;
+        return;
+    }
+    chats.pairAnimationAccepted = [this](const Text& payload) { PairAnimationAccepted.Event_Fire(payload); };
+    chats.pairAnimationRejected = [this](const Text& payload) { PairAnimationRejected.Event_Fire(payload); };
+    chats.pairAnimationCanceled = [this](const Text& payload) { PairAnimationCanceled.Event_Fire(payload); };
+    chats.pairAnimationStatusChanged = [this](uint64_t messageId) { PairAnimationStatusChanged.Event_Fire(messageId); };
 }

@@ -20,6 +20,10 @@ struct DeleteWebBrowser;
 struct ShowQuizBrowser;
 struct GiveExisting;
 struct GiveNew;
+struct PairAnimationAccepted;
+struct PairAnimationRejected;
+struct PairAnimationCanceled;
+struct PairAnimationStatusChanged;
 } // namespace EVS_Tag
 class SGD_ObjectTemplate;
 class SGD_User;
@@ -77,9 +81,19 @@ public:
     // argument-less and string GUI events (publish 1), or takes them back (0).
     void InterfaceController_PublishToSceneLayer(int32_t publish);
 
+    // Pair-animation answers (a JSON payload text each) and a request whose state changed (its
+    // message id), fired by the chat sessions through the chat layer's hooks; publish 1 fills
+    // those hooks, 0 clears them.
+    EVS_Event1<Text, SGI_InterfaceController, EVS_Tag::PairAnimationAccepted> PairAnimationAccepted;
+    EVS_Event1<Text, SGI_InterfaceController, EVS_Tag::PairAnimationRejected> PairAnimationRejected;
+    EVS_Event1<Text, SGI_InterfaceController, EVS_Tag::PairAnimationCanceled> PairAnimationCanceled;
+    EVS_Event1<uint64_t, SGI_InterfaceController, EVS_Tag::PairAnimationStatusChanged> PairAnimationStatusChanged;
+    void InterfaceController_PublishToChatLayer(int32_t publish);
+
     std::vector<Fired> m_Fired;
 
 private:
     int32_t m_PublishedToScenes = 0;
+    int32_t m_PublishedToChats = 0;
     bool Fire(const MOS_StringTemp& name, const Text& argument);
 };

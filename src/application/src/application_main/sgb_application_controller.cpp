@@ -16,6 +16,8 @@
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "base/mos_terminate.h"
+#include "chat/chat_proxy.h"
+#include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_message.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_database.h"
@@ -145,6 +147,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     point(m_Sound, u"base.sound");
     point(m_WebRequester, u"base.webrequester");
     point(m_AppletController, u"applet.appletcontroller");
+    point(m_ChatController, u"chat.chatcontroller");
     point(m_PresenceController, u"presence.presencecontroller");
 
     // The shell's nodes and the asset pipeline reach the options and one another through hooks.
@@ -259,6 +262,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     AppControllerDelete(ApplicationController_GetAssetController());
     AppControllerDelete(ApplicationController_GetPresenceController());
     AppControllerDelete(ApplicationController_GetRenderer());
+    AppControllerDelete(ApplicationController_GetChatController());
     AppControllerDelete(ApplicationController_GetWebRequester());
     AppControllerDelete(ApplicationController_GetNamedPipe());
     AppControllerDelete(ApplicationController_GetSound());
@@ -477,6 +481,11 @@ SGP_PresenceController* SGB_ApplicationController::ApplicationController_GetPres
     return m_PresenceController.PathReference_Get();
 }
 
+SGC_ChatController* SGB_ApplicationController::ApplicationController_GetChatController()
+{
+    return m_ChatController.PathReference_Get();
+}
+
 void SGB_ApplicationController::PublishToPresenceLayer(int publish)
 {
     SGP_PresenceServices& services = SGP_GetPresenceServices();
@@ -487,6 +496,7 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     services.spectatorMode = publish ? &APP_Switch_GetSpectatorMode : nullptr;
     services.stealthMode = publish ? &APP_Switch_IsStealthMode : nullptr;
     services.itemProcessingMode = publish ? &APP_Switch_IsItemProcessingMode : nullptr;
+    ChatProxy::ChatProxy_PublishToPresenceLayer(publish);
     services.webRequester = requester;
     services.cacheAssetDataReceived = requester ? &requester->CacheAssetDataReceived : nullptr;
     services.cacheAssetDataFailed = requester ? &requester->CacheAssetDataFailed : nullptr;

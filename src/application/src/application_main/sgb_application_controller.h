@@ -16,6 +16,7 @@ class SGP_PresenceController;
 class SGB_NamedPipe;
 class SGB_Sound;
 class SGB_WebRequester;
+class SGC_ChatController;
 class SGD_Options;
 class SGS_Renderer;
 class SGS_SceneController;
@@ -69,6 +70,8 @@ public:
     SGD_Options* ApplicationController_GetOptions();
     // The presence client "presence.presencecontroller".
     SGP_PresenceController* ApplicationController_GetPresenceController();
+    // The chat controller "chat.chatcontroller" (resolved only: it has no start).
+    SGC_ChatController* ApplicationController_GetChatController();
 
     // Request 0 minimize, 1 restore, 2 toggle, any other value state 3.
     void ApplicationController_SetMinimized(int32_t request);
@@ -107,6 +110,7 @@ public:
     DAB_PathReference<SGX_AppletController> m_AppletController;
     DAB_PathReference<SGD_Options> m_Options;
     DAB_PathReference<SGP_PresenceController> m_PresenceController;
+    DAB_PathReference<SGC_ChatController> m_ChatController;
 
     int32_t m_ShutdownRequested = 0;
     int32_t m_ShutdownStepDone = 0;

@@ -18,6 +18,9 @@
 #include "asset/sga_file.h"
 #include "asset/sga_file_uploader.h"
 #include "asset/sga_media_selector.h"
+#include "chat/sgc_chat.h"
+#include "chat/sgc_chat_controller.h"
+#include "chat/sgc_chat_message.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "presence/sgd_avatar.h"
 #include "presence/sgd_object.h"
@@ -153,6 +156,11 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<EMB_Pickup>();
     Factory_RegisterClass<EMB_Label>();
     Factory_RegisterClass<EMB_SlotPet>();
+
+    // Chat (SGC_).
+    Factory_RegisterClass<SGC_ChatMessage>();
+    Factory_RegisterClass<SGC_Chat>();
+    Factory_RegisterClass<SGC_ChatController>();
 
     // Data objects (SGD_).
     Factory_RegisterClass<SGD_Options>();

@@ -1,0 +1,534 @@
+#include "chat/sgc_chat.h"
+
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_services.h"
+#include "base/mos_string_tokenizer.h"
+#include "base/mos_unicode.h"
+#include "chat/chat_proxy.h"
+#include "chat/sgc_chat_services.h"
+#include "data/dab_database.h"
+#include "data/dab_factory.h"
+#include "data/dab_value.h"
+#include "data/jsn_json.h"
+#include "files/mos_file.h"
+#include "platform/os_time.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_presence_controller.h"
+#include "scene/sgs_scene_services.h"
+
+#include <string>
+#include <vector>
+
+RTTI_DEFINE_CLASS(SGC_Chat, "SGC_Chat", DAB_Node)
+
+namespace
+{
+using Text = SGC_Chat::Text;
+using Type = SGC_ChatMessage::MESSAGE_TYPE;
+
+Text ChatDecimalText(uint64_t value)
+{
+    return Text(std::to_string(value).c_str());
+}
+
+DAB_DataBase* ChatSessionDataBase(const DAB_Node* node)
+{
+    if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
+        if (DAB_DataBase* base = factory->m_DataBase.Get()) return base;
+    return SGS_GetSceneServices().dataBase;
+}
+
+void ChatDeleteNode(DAB_Node* node)
+{
+    if (!node) return;
+    if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
+        factory->Factory_DeleteNode(&node, 0, 0);
+    else if (DAB_Node* parent = node->Node_GetParent())
+        parent->Node_ChildDetach(node);
+}
+
+uint64_t ChatOwnUserId()
+{
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
+    return own ? static_cast<uint64_t>(static_cast<int64_t>(own->m_UserId)) : 0;
+}
+
+bool ChatIsTextKind(Type type)
+{
+    return type >= SGC_ChatMessage::MT_TEXT && type <= SGC_ChatMessage::MT_TEXT_WHISPERED;
+}
+
+bool ChatReasonIs(const Text& reason, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (MOS_StringTemp(reason).StringTemp_EqualsChars(name)) return true;
+    return false;
+}
+
+// The payload of the interface controller's pair-animation events.
+Text ChatPairPayload(uint64_t messageId, uint64_t senderId, uint64_t receiverId, const Text* nameFirst,
+                     uint64_t sceneId, const Text& asset, const Text& reason, const Text* nameLast)
+{
+    JSN_Json document;
+    document.Section_GetValue(u"id", 1)->Value_SetInteger(static_cast<int64_t>(messageId));
+    document.Section_GetValue(u"sender", 1)->Value_SetInteger(static_cast<int64_t>(senderId));
+    document.Section_GetValue(u"receiver", 1)->Value_SetInteger(static_cast<int64_t>(receiverId));
+    if (nameFirst) document.Section_GetValue(u"name", 1)->Value_SetString(JSN_ToView(*nameFirst));
+    document.Section_GetValue(u"scene", 1)->Value_SetInteger(static_cast<int64_t>(sceneId));
+    document.Section_GetValue(u"asset", 1)->Value_SetString(JSN_ToView(asset));
+    document.Section_GetValue(u"reason", 1)->Value_SetString(JSN_ToView(reason));
+    if (nameLast) document.Section_GetValue(u"name", 1)->Value_SetString(JSN_ToView(*nameLast));
+    return document.Json_WriteToString(1);
+}
+
+// UTF-8 of the text; a surrogate without its partner becomes U+FFFD.
+std::vector<char> ChatToUtf8(const Text& text)
+{
+    std::vector<char> bytes;
+    const char16_t* p = text.StringMemory_GetText();
+    const char16_t* end = p + text.StringMemory_GetLength();
+    bytes.reserve(size_t(text.StringMemory_GetLength()) * 2);
+    while (p < end)
+    {
+        uint32_t codePoint = 0;
+        int used = MOS_UTF16_DecodeCharN(p, end, &codePoint);
+        if (used <= 0)
+        {
+            codePoint = 0xFFFD;
+            used = 1;
+        }
+        char encoded[6];
+        const int count = MOS_UTF8_EncodeChar(encoded, codePoint);
+        bytes.insert(bytes.end(), encoded, encoded + count);
+        p += used;
+    }
+    return bytes;
+}
+} // namespace
+
+SGC_Chat::SGC_Chat()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGC_Chat::~SGC_Chat()
+{
+    m_MessageHandler.Handler_DisconnectAll();
+    ChatMessageAppended.Event_DisconnectAll();
+    UpdateRequired.Event_DisconnectAll();
+    DimBalloons.Event_DisconnectAll();
+    FileAppended.Event_DisconnectAll();
+    PairAnimationAccepted.Event_DisconnectAll();
+    PairAnimationRejected.Event_DisconnectAll();
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+// ---- lists ----
+
+DAB_Node* SGC_Chat::Chat_GetMessageList(int32_t which)
+{
+    if (which != 0 && which != 1) return nullptr;
+    RTTI_Reference<DAB_Node>& reference = which == 0 ? m_Messages : m_LocalMessages;
+    DAB_Node* list = reference.Get();
+    if (!list || list->Node_GetParent() != this)
+    {
+        reference = Node_GetChild(MOS_StringTemp(which == 0 ? u"messages" : u"local_messages"), 0);
+        list = reference.Get();
+    }
+    return list;
+}
+
+SGC_ChatMessage* SGC_Chat::Chat_GetListMessage(DAB_Node* list, int32_t index)
+{
+    if (!list || static_cast<uint32_t>(index) >= static_cast<uint32_t>(list->Node_GetNumOfChildren())) return nullptr;
+    DAB_Node* node = list->Node_GetChildAt(index);
+    return RTTI_IsKindOf(node, SGC_ChatMessage::GetStaticClass()) ? static_cast<SGC_ChatMessage*>(node) : nullptr;
+}
+
+SGC_ChatMessage* SGC_Chat::Chat_FindListMessage(DAB_Node* list, const MOS_StringTemp& name)
+{
+    if (!list) return nullptr;
+    DAB_Node* node = list->Node_FindNode(name);
+    return RTTI_IsKindOf(node, SGC_ChatMessage::GetStaticClass()) ? static_cast<SGC_ChatMessage*>(node) : nullptr;
+}
+
+SGC_ChatMessage* SGC_Chat::Chat_FindMessage(uint64_t messageId)
+{
+    return Chat_FindListMessage(Chat_GetMessageList(0), MOS_StringTemp(ChatDecimalText(messageId)));
+}
+
+int32_t SGC_Chat::Chat_GetMessageCount()
+{
+    DAB_Node* local = Chat_GetMessageList(1);
+    const int32_t locals = local ? local->Node_GetNumOfChildren() : 0;
+    if (m_PartnerId)
+    {
+        ChatProxy* store = ChatProxy::GetInstance();
+        return (store ? store->ChatProxy_GetEntryCount(m_PartnerId) : 0) + locals;
+    }
+    DAB_Node* messages = Chat_GetMessageList(0);
+    return (messages ? messages->Node_GetNumOfChildren() : 0) + locals;
+}
+
+SGC_ChatMessage* SGC_Chat::Chat_GetMessage(int32_t index)
+{
+    if (index < 0) return nullptr;
+    if (m_PartnerId)
+    {
+        ChatProxy* store = ChatProxy::GetInstance();
+        const int32_t count = store ? store->ChatProxy_GetEntryCount(m_PartnerId) : 0;
+        if (index < count)
+        {
+            const uint64_t id = store->ChatProxy_GetEntryId(m_PartnerId, index);
+            if (!id) return nullptr;
+            if (SGC_ChatMessage* found = Chat_FindMessage(id)) return found;
+            store->ChatProxy_DeliverEntry(m_PartnerId, index);
+            if (SGC_ChatMessage* found = Chat_FindMessage(id)) return found;
+        }
+        index -= count;
+    }
+    else
+    {
+        DAB_Node* messages = Chat_GetMessageList(0);
+        const int32_t count = messages ? messages->Node_GetNumOfChildren() : 0;
+        if (index < count) return Chat_GetListMessage(messages, index);
+        index -= count;
+    }
+    return Chat_GetListMessage(Chat_GetMessageList(1), index);
+}
+
+int32_t SGC_Chat::Chat_GetMessageIndex(uint64_t messageId)
+{
+    const Text name = ChatDecimalText(messageId);
+    const auto position = [&name](DAB_Node* list) -> int32_t
+    {
+        SGC_ChatMessage* message = Chat_FindListMessage(list, MOS_StringTemp(name));
+        return message && message->Node_GetParent() == list ? message->Node_GetPosition() : -1;
+    };
+    DAB_Node* local = Chat_GetMessageList(1);
+    int32_t before = 0;
+    if (m_PartnerId)
+    {
+        ChatProxy* store = ChatProxy::GetInstance();
+        if (store)
+        {
+            const int32_t stored = store->ChatProxy_FindEntryIndex(m_PartnerId, messageId);
+            if (stored >= 0) return stored;
+            before = store->ChatProxy_GetEntryCount(m_PartnerId);
+        }
+    }
+    else
+    {
+        DAB_Node* messages = Chat_GetMessageList(0);
+        const int32_t found = position(messages);
+        if (found >= 0) return found;
+        before = messages ? messages->Node_GetNumOfChildren() : 0;
+    }
+    const int32_t found = position(local);
+    return found >= 0 ? before + found : -1;
+}
+
+SGC_ChatMessage* SGC_Chat::Chat_FindNextMessageOfUser(uint64_t senderId, int32_t& position)
+{
+    const int32_t count = Chat_GetMessageCount();
+    for (int32_t i = position + 1; i < count; ++i)
+    {
+        SGC_ChatMessage* message = Chat_GetMessage(i);
+        if (!message) return nullptr;
+        if (message->m_SenderId == senderId && ChatIsTextKind(message->m_Type))
+        {
+            position = i;
+            return message;
+        }
+    }
+    return nullptr;
+}
+
+SGC_ChatMessage* SGC_Chat::Chat_FindPreviousMessageOfUser(uint64_t senderId, int32_t& position)
+{
+    for (int32_t i = position - 1; i >= 0; --i)
+    {
+        SGC_ChatMessage* message = Chat_GetMessage(i);
+        if (!message) return nullptr;
+        if (message->m_SenderId == senderId && ChatIsTextKind(message->m_Type))
+        {
+            position = i;
+            return message;
+        }
+    }
+    return nullptr;
+}
+
+// ---- appending and updating ----
+
+void SGC_Chat::Follow(SGC_ChatMessage* message)
+{
+    EVS_Connect(message->UpdateRequired, message, this, m_MessageHandler, &SGC_Chat::OnUpdateRequiredImplementation);
+}
+
+void SGC_Chat::OnUpdateRequiredImplementation(const EVS_RecordT<>& record)
+{
+    RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
+    if (RTTI_IsKindOf(sender, SGC_ChatMessage::GetStaticClass()))
+        UpdateRequired.Event_Fire(static_cast<SGC_ChatMessage*>(sender));
+}
+
+SGC_ChatMessage* SGC_Chat::Chat_AppendMessage(uint64_t messageId, const Sender& sender, uint64_t receiverId,
+                                              uint64_t sceneId, Type kind, const Text& displayText, uint64_t time,
+                                              int32_t senderRole, int32_t highlight, int32_t nameColour,
+                                              ANW_Marshaler_Base* connection)
+{
+    DAB_DataBase* dataBase = ChatSessionDataBase(this);
+    DAB_Node* list = Chat_GetMessageList(connection ? 1 : 0);
+    if (!dataBase || !list) return nullptr;
+    const Text name = ChatDecimalText(messageId);
+    int32_t result = 0;
+    DAB_Node* node =
+        dataBase->DataBase_ReadNodeFromString(u"chat.template.chatmessage", MOS_StringTemp(name), &result);
+    if (!RTTI_IsKindOf(node, SGC_ChatMessage::GetStaticClass()))
+    {
+        ChatDeleteNode(node);
+        return nullptr;
+    }
+    auto* message = static_cast<SGC_ChatMessage*>(node);
+    message->ChatMessage_Init(messageId, sender, receiverId, sceneId, kind, displayText, time, senderRole, highlight,
+                              nameColour);
+    if (connection)
+    {
+        list->Node_ChildAttach(message);
+        message->ChatMessage_WatchApiReply(connection);
+    }
+    else
+    {
+        DAB_Node* local = Chat_GetMessageList(1);
+        ChatDeleteNode(local ? local->Node_GetChild(MOS_StringTemp(name), 0) : nullptr);
+        // A second delivery of a stored id takes the place of the first.
+        ChatDeleteNode(list->Node_GetChild(MOS_StringTemp(name), 0));
+        list->Node_ChildAttach(message);
+    }
+    Follow(message);
+    return message;
+}
+
+SGC_ChatMessage* SGC_Chat::Chat_UpdateMessage(uint64_t messageId, const Sender& sender, uint64_t receiverId,
+                                              const Text& otherName, uint64_t sceneId, Type kind,
+                                              const Text& displayText, uint64_t time, int32_t senderRole,
+                                              int32_t highlight, int32_t nameColour)
+{
+    SGC_ChatMessage* message = messageId ? Chat_FindMessage(messageId) : nullptr;
+    if (!message) return nullptr;
+    Text reason;
+    if (kind == SGC_ChatMessage::MT_PAIR_ANIM_REJECTED)
+    {
+        MOS_StringTokenizer tokenizer(displayText, 1, u' ');
+        Text token;
+        for (int32_t i = 0; i < 3 && tokenizer.GetNextToken(token, Text()); ++i)
+            if (i == 2) reason = token;
+    }
+    const Type stored = message->m_Type;
+    const bool accepted =
+        stored == SGC_ChatMessage::MT_PAIR_ANIM_REQUEST && kind == SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED;
+    const bool own = sender.id == ChatOwnUserId();
+    SGC_ChatServices& services = SGC_GetChatServices();
+    const auto reinit = [&]
+    {
+        message->ChatMessage_Init(messageId, sender, receiverId, sceneId, kind, displayText, time, senderRole,
+                                  highlight, nameColour);
+    };
+    if (own && stored == SGC_ChatMessage::MT_PAIR_ANIM_REQUEST)
+    {
+        reinit();
+        const Text payload = ChatPairPayload(messageId, sender.id, receiverId, &otherName, sceneId,
+                                             message->m_LinkPictureName, reason, nullptr);
+        if (kind == SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED)
+        {
+            if (services.pairAnimationAccepted) services.pairAnimationAccepted(payload);
+        }
+        else if (kind == SGC_ChatMessage::MT_PAIR_ANIM_REJECTED &&
+                 !ChatReasonIs(reason, {"timeout", "override", "targetleft", "changedmind"}))
+        {
+            if (services.pairAnimationRejected) services.pairAnimationRejected(payload);
+        }
+    }
+    else
+    {
+        if (!own && stored == SGC_ChatMessage::MT_PAIR_ANIM_REQUEST && kind != SGC_ChatMessage::MT_PAIR_ANIM_REQUEST &&
+            services.pairAnimationStatusChanged)
+            services.pairAnimationStatusChanged(messageId);
+        reinit();
+        if (kind == SGC_ChatMessage::MT_PAIR_ANIM_REJECTED)
+        {
+            const Text& name = own ? otherName : sender.name;
+            const Text payload = ChatPairPayload(messageId, sender.id, receiverId, nullptr, sceneId,
+                                                 message->m_LinkPictureName, reason, &name);
+            const bool canceled = own ? ChatReasonIs(reason, {"timeout", "override", "targetleft", "changedmind"})
+                                      : ChatReasonIs(reason, {"override", "targetleft", "changedmind"});
+            if (canceled && services.pairAnimationCanceled) services.pairAnimationCanceled(payload);
+        }
+    }
+    message->m_StateFlags |= SGC_ChatMessage::FLAG_CHANGED;
+    if (accepted)
+    {
+        message->m_PairAnimationTime = static_cast<float>(OS_GetApplicationSeconds());
+        PairAnimationAccepted.Event_Fire(message);
+    }
+    else if (message->m_Type == SGC_ChatMessage::MT_PAIR_ANIM_REJECTED)
+    {
+        PairAnimationRejected.Event_Fire(message, reason);
+    }
+    Follow(message);
+    return message;
+}
+
+// ---- participants ----
+
+void SGC_Chat::Chat_AddParticipant(uint64_t userId)
+{
+    auto* rows = FindNode<DAB_U64>(u"participants");
+    if (!rows) return;
+    std::vector<uint64_t> ids;
+    for (int32_t r = 0; r < rows->Value_GetCount(); ++r)
+    {
+        if (rows->U64_GetValue(r) == userId) return;
+        ids.push_back(rows->U64_GetValue(r));
+    }
+    ids.push_back(userId);
+    rows->Value_SetCount(static_cast<int32_t>(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) rows->U64_SetValue(ids[i], static_cast<int32_t>(i));
+}
+
+void SGC_Chat::Chat_RemoveParticipant(uint64_t userId)
+{
+    auto* rows = FindNode<DAB_U64>(u"participants");
+    if (!rows) return;
+    std::vector<uint64_t> ids;
+    for (int32_t r = 0; r < rows->Value_GetCount(); ++r)
+        if (rows->U64_GetValue(r) != userId) ids.push_back(rows->U64_GetValue(r));
+    rows->Value_SetCount(static_cast<int32_t>(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) rows->U64_SetValue(ids[i], static_cast<int32_t>(i));
+}
+
+// ---- export ----
+
+Text SGC_Chat::Chat_FormatChatMessage(SGC_ChatMessage* message)
+{
+    if (!message) return Text();
+    const Type kind = message->m_Type;
+    if (kind > SGC_ChatMessage::MT_PAIR_ANIM_REJECTED)
+    {
+        RTTI_Class* record = GetStaticClass();
+        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
+            record->Class_Log(RTTI_Class::LOG_WARN, "SGC_Chat::Chat_FormatChatMessage",
+                              MOS_StringTemp(Text(u"unhandled message type: ") +=
+                                             Text(std::to_string(int32_t(kind)).c_str())));
+        return Text();
+    }
+    Text line;
+    message->ChatMessage_GetDateTime().DateTime_Format(MOS_DateTime::FORMAT_DISPLAY, line);
+    line += u" ";
+    line += message->m_SenderName;
+    const auto website = []
+    {
+        SGA_AssetController* assets = SGA_GetAssetServices().assetController;
+        return assets ? assets->AssetController_GetWebsitePath() : Text();
+    };
+    switch (kind)
+    {
+    case SGC_ChatMessage::MT_TEXT:
+    case SGC_ChatMessage::MT_TEXT_ROOM:
+        line += u": ";
+        line += message->m_DisplayText;
+        break;
+    case SGC_ChatMessage::MT_TEXT_SHOUTED:
+    case SGC_ChatMessage::MT_TEXT_WHISPERED:
+        line += u" ";
+        line += message->ChatMessage_GetTag();
+        line += u": ";
+        line += message->m_DisplayText;
+        break;
+    case SGC_ChatMessage::MT_SMILEY:
+        line += u" <smiley>: ";
+        line += message->m_AlternativeText;
+        break;
+    case SGC_ChatMessage::MT_SMILEY_WHISPERED:
+        line += u" ";
+        line += message->ChatMessage_GetTag();
+        line += u" <smiley>: ";
+        line += message->m_AlternativeText;
+        break;
+    case SGC_ChatMessage::MT_FILE:
+        line += u" <file>: ";
+        line += message->m_SecondaryText;
+        break;
+    case SGC_ChatMessage::MT_LINK_USER:
+        line += u" <user link>: ";
+        line += message->m_LinkTitle;
+        line += u" -> ";
+        line += website();
+        line += u"users/view/";
+        line += message->m_LinkTitle;
+        break;
+    case SGC_ChatMessage::MT_LINK_ITEM:
+        line += u" <item link>: ";
+        line += message->m_LinkTitle;
+        break;
+    case SGC_ChatMessage::MT_LINK_ANIMATION:
+        line += u" <animation link>: ";
+        line += message->m_LinkTitle;
+        break;
+    case SGC_ChatMessage::MT_LINK_ROOM:
+        line += u" <room link>: ";
+        line += message->m_LinkTitle;
+        line += u" -> ";
+        line += website();
+        line += u"scenes/view/";
+        line += message->m_LinkKey;
+        break;
+    case SGC_ChatMessage::MT_PAIR_ANIM_REQUEST:
+        line += u" <Daze request>: ";
+        line += message->m_LinkTitle;
+        break;
+    case SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED:
+        line += u" <Daze accepted>: ";
+        line += message->m_LinkTitle;
+        break;
+    default:
+        line += u" <Daze rejected>: ";
+        line += message->m_LinkTitle;
+        break;
+    }
+    line += u"\r\n";
+    return line;
+}
+
+int32_t SGC_Chat::Chat_SaveToFile(const MOS_FileName& fileName)
+{
+    Text text;
+    const int32_t count = Chat_GetMessageCount();
+    for (int32_t i = 0; i < count; ++i)
+        if (SGC_ChatMessage* message = Chat_GetMessage(i)) text += Chat_FormatChatMessage(message);
+    if (text.StringMemory_IsEmpty()) return 0;
+    // The bytes are complete before any file is touched; they go to a temporary file that
+    // replaces the target only once it is written and flushed.
+    const std::vector<char> bytes = ChatToUtf8(text);
+    MOS_FileName temporary;
+    temporary.FileName_Set(MOS_StringTemp(Text(fileName.FileName_GetFullName()) += u".tmp"));
+    bool ok;
+    {
+        MOS_FileBase file;
+        ok = file.File_OpenForWrite(temporary, MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_COMMIT);
+        if (ok)
+        {
+            ok = file.File_Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr) && file.File_Flush();
+            ok = file.File_Close() && ok;
+        }
+    }
+    ok = ok && MOS_FileBase::File_Rename(temporary, fileName, true);
+    if (!ok)
+    {
+        if (MOS_FileName_ExistsInFileSystem(temporary, 0)) MOS_FileBase::File_Delete(temporary, true);
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,185 @@
+#include "chat/sgc_chat_controller.h"
+
+#include "base/mos_string_tokenizer.h"
+#include "chat/sgc_chat.h"
+#include "data/dab_database.h"
+#include "data/dab_factory.h"
+#include "data/dab_value.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_presence_controller.h"
+#include "scene/sgs_scene_services.h"
+
+#include <algorithm>
+#include <string>
+
+RTTI_DEFINE_CLASS(SGC_ChatController, "SGC_ChatController", DAB_Node)
+
+namespace
+{
+SGC_ChatController* g_ChatController = nullptr;
+
+// The database whose factory made the node, else the scene layer's.
+DAB_DataBase* ChatDataBase(const DAB_Node* node)
+{
+    if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
+        if (DAB_DataBase* base = factory->m_DataBase.Get()) return base;
+    return SGS_GetSceneServices().dataBase;
+}
+
+// Rows of "participants" set to the ids in order; for exactly two the partner is the one that is
+// not the own user.
+void ChatSetParticipants(SGC_Chat* chat, const SGC_ChatController::Participants& participants)
+{
+    if (auto* rows = chat->FindNode<DAB_U64>(u"participants"))
+    {
+        rows->Value_SetCount(static_cast<int32_t>(participants.size()));
+        for (size_t i = 0; i < participants.size(); ++i) rows->U64_SetValue(participants[i], static_cast<int32_t>(i));
+    }
+    if (participants.size() != 2) return;
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
+    const auto ownId = own ? static_cast<uint64_t>(static_cast<int64_t>(own->m_UserId)) : 0;
+    chat->m_PartnerId = participants[0] != ownId ? participants[0] : participants[1];
+}
+} // namespace
+
+SGC_ChatController::SGC_ChatController()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+    g_ChatController = this;
+}
+
+SGC_ChatController::~SGC_ChatController()
+{
+    if (g_ChatController == this) g_ChatController = nullptr;
+    IsFileFormatAllowed.Event_DisconnectAll();
+    m_PictureHandler.Handler_DisconnectAll();
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGC_ChatController* SGC_ChatController::GetInstance()
+{
+    return g_ChatController;
+}
+
+SGC_ChatController::Text SGC_ChatController::ChatController_MakeChatKey(const Participants& participants)
+{
+    Participants sorted = participants;
+    std::sort(sorted.begin(), sorted.end());
+    std::string key;
+    for (size_t i = 0; i < sorted.size(); ++i)
+    {
+        if (i) key += '-';
+        key += std::to_string(sorted[i]);
+    }
+    return Text(key.c_str());
+}
+
+void SGC_ChatController::ChatController_ParseChatKey(const Text& key, Participants& out)
+{
+    out.clear();
+    MOS_StringTokenizer tokenizer(key, 0, u'-');
+    Text piece;
+    while (tokenizer.GetNextToken(piece, Text()))
+    {
+        if (piece.StringMemory_IsEmpty()) break;
+        const char16_t* text = piece.StringMemory_GetText();
+        const int32_t length = piece.StringMemory_GetLength();
+        int32_t i = 0;
+        while (i < length && (text[i] < u'0' || text[i] > u'9')) ++i;
+        uint64_t value = 0;
+        for (; i < length && text[i] >= u'0' && text[i] <= u'9'; ++i) value = value * 10 + uint64_t(text[i] - u'0');
+        out.push_back(value);
+    }
+}
+
+DAB_Node* SGC_ChatController::List(const char16_t* name) const
+{
+    return Node_GetChild(MOS_StringTemp(name), 0);
+}
+
+SGC_Chat* SGC_ChatController::ChatController_GetActiveChat(const MOS_StringTemp& name) const
+{
+    DAB_Node* active = List(u"active");
+    DAB_Node* found = active ? active->Node_GetChild(name, 0) : nullptr;
+    return RTTI_IsKindOf(found, SGC_Chat::GetStaticClass()) ? static_cast<SGC_Chat*>(found) : nullptr;
+}
+
+SGC_Chat* SGC_ChatController::ChatController_FindChat(const Participants& participants, int32_t byKey) const
+{
+    if (participants.empty()) return nullptr;
+    if (byKey) return ChatController_GetActiveChat(MOS_StringTemp(ChatController_MakeChatKey(participants)));
+    DAB_Node* active = List(u"active");
+    const int32_t count = active ? active->Node_GetNumOfChildren() : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        DAB_Node* node = active->Node_GetChildAt(i);
+        if (!RTTI_IsKindOf(node, SGC_Chat::GetStaticClass())) continue;
+        const auto* rows = node->FindNode<DAB_U64>(u"participants");
+        if (!rows || rows->Value_GetCount() == 0) continue;
+        const bool all = std::all_of(participants.begin(), participants.end(),
+                                     [rows](uint64_t id)
+                                     {
+                                         for (int32_t r = 0; r < rows->Value_GetCount(); ++r)
+                                             if (rows->U64_GetValue(r) == id) return true;
+                                         return false;
+                                     });
+        if (all) return static_cast<SGC_Chat*>(node);
+    }
+    return nullptr;
+}
+
+SGC_Chat* SGC_ChatController::MakeChat(const MOS_StringTemp& name)
+{
+    DAB_Node* active = List(u"active");
+    DAB_DataBase* dataBase = ChatDataBase(this);
+    if (!active || !dataBase) return nullptr;
+    int32_t result = 0;
+    DAB_Node* node = dataBase->DataBase_ReadNodeFromString(u"chat.template.chat", name, &result);
+    if (!RTTI_IsKindOf(node, SGC_Chat::GetStaticClass()))
+    {
+        if (node)
+            if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner())) factory->Factory_DeleteNode(&node, 0, 0);
+        return nullptr;
+    }
+    active->Node_ChildAttach(node);
+    return static_cast<SGC_Chat*>(node);
+}
+
+SGC_Chat* SGC_ChatController::ChatController_CreateChat(const Participants& participants)
+{
+    const Text key = ChatController_MakeChatKey(participants);
+    DAB_Node* history = List(u"history");
+    DAB_Node* kept = history ? history->Node_GetChild(MOS_StringTemp(key), 0) : nullptr;
+    DAB_Node* active = List(u"active");
+    if (RTTI_IsKindOf(kept, SGC_Chat::GetStaticClass()) && active)
+    {
+        auto* chat = static_cast<SGC_Chat*>(kept);
+        ChatSetParticipants(chat, participants);
+        history->Node_ChildDetach(chat);
+        active->Node_ChildAttach(chat);
+        return chat;
+    }
+    SGC_Chat* chat = MakeChat(MOS_StringTemp(key));
+    if (chat) ChatSetParticipants(chat, participants);
+    return chat;
+}
+
+SGC_Chat* SGC_ChatController::ChatController_CreateChatFromKey(const Text& key)
+{
+    Participants participants;
+    ChatController_ParseChatKey(key, participants);
+    return ChatController_CreateChat(participants);
+}
+
+SGC_Chat* SGC_ChatController::ChatController_CreateRoomChat(uint64_t sceneId)
+{
+    return MakeChat(MOS_StringTemp(Text(std::to_string(sceneId).c_str())));
+}
+
+const SGC_ChatController::Text& SGC_ChatController::ChatController_GetText(const MOS_StringTemp& name) const
+{
+    static const Text kEmpty;
+    const auto* text = FindNode<DAB_String>(name);
+    return text && text->Value_GetCount() > 0 ? text->String_GetValue(0) : kEmpty;
+}

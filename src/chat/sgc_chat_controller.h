@@ -1,0 +1,62 @@
+// The chat controller "chat.chatcontroller": the open chat sessions ("active"), the sessions kept
+// for reuse ("history"), the message tags and the file rules of its definition, and the chat keys
+// that name private sessions. Main thread.
+#pragma once
+
+#include "base/mos_file_name.h"
+#include "base/mos_string.h"
+#include "data/dab_node.h"
+#include "runtime/evs_event.h"
+
+#include <cstdint>
+#include <vector>
+
+class SGC_Chat;
+
+namespace EVS_Tag
+{
+struct IsFileFormatAllowed;
+} // namespace EVS_Tag
+
+class SGC_ChatController : public DAB_Node
+{
+    RTTI_DECLARE_CLASS(SGC_ChatController)
+
+public:
+    using Text = MOS_StringT<24, 1>;
+    using Participants = std::vector<uint64_t>;
+
+    SGC_ChatController();
+    ~SGC_ChatController() override;
+
+    // The controller made last that still lives, or null.
+    static SGC_ChatController* GetInstance();
+
+    // The participants' ids sorted ascending in decimal, joined by "-"; the list is not changed.
+    static Text ChatController_MakeChatKey(const Participants& participants);
+    // The numbers of the pieces between "-", up to the first empty piece; out is emptied first.
+    static void ChatController_ParseChatKey(const Text& key, Participants& out);
+
+    // "active.<name>" when it is a session.
+    SGC_Chat* ChatController_GetActiveChat(const MOS_StringTemp& name) const;
+    // None for no ids. By key: the active session of the chat key; else the first active session
+    // whose participants hold every id.
+    SGC_Chat* ChatController_FindChat(const Participants& participants, int32_t byKey) const;
+    // Reopens the session of the chat key from "history", or makes it; participants written and,
+    // for two, the partner id set.
+    SGC_Chat* ChatController_CreateChat(const Participants& participants);
+    SGC_Chat* ChatController_CreateChatFromKey(const Text& key);
+    // A room session named by the decimal scene id, without participants.
+    SGC_Chat* ChatController_CreateRoomChat(uint64_t sceneId);
+    // The text of the string child of the name or dotted path; the shared empty text when none.
+    const Text& ChatController_GetText(const MOS_StringTemp& name) const;
+
+    EVS_Event3<const RTTI_Node*, MOS_FileName, int32_t, SGC_ChatController, EVS_Tag::IsFileFormatAllowed>
+        IsFileFormatAllowed;
+    EVS_HandlerTemplate<SGC_ChatController> m_PictureHandler;
+
+private:
+    // A new session from "chat.template.chat" named so; null when it cannot be made.
+    SGC_Chat* MakeChat(const MOS_StringTemp& name);
+    DAB_Node* List(const char16_t* name) const;
+};

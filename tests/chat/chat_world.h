@@ -1,0 +1,138 @@
+// The chat tests' world: the program's database with the real factory (the presence tests' world),
+// the presence client on the in-memory line transport with its data tree and own user 7 "ann",
+// the chat controller of the definition, the private-chat store, and an interface controller
+// whose pair-animation events are traced. Warnings of the chat classes are on.
+#pragma once
+
+#include "presence/presence_world.h"
+
+#include "chat/chat_proxy.h"
+#include "chat/sgc_chat.h"
+#include "chat/sgc_chat_controller.h"
+#include "chat/sgc_chat_message.h"
+#include "chat/sgc_chat_services.h"
+#include "data/dab_value.h"
+#include "presence/sgd_options.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
+#include "protocol/connection_test_support.h"
+#include "ui/observers/sgi_interface_controller.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using ChatText = MOS_StringT<24, 1>;
+using ChatType = SGC_ChatMessage::MESSAGE_TYPE;
+
+class ChatLogSwitches : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static SwitchTable* table = new SwitchTable();
+        table->m_Values["-SGC_ChatMessage"] = "w,e";
+        table->m_Values["-SGC_Chat"] = "w,e";
+        SGC_ChatMessage::GetStaticClass()->Class_ReadLogSwitch();
+        SGC_Chat::GetStaticClass()->Class_ReadLogSwitch();
+    }
+};
+
+// The presence client whose requests stay in its queue.
+class ChatPresence : public Queued<SGP_PresenceController>
+{
+public:
+    explicit ChatPresence(NET_TransportFactory factory) : Queued<SGP_PresenceController>(std::move(factory)) {}
+};
+
+class ChatWorld : public PresenceWorld
+{
+protected:
+    void SetUp() override
+    {
+        PresenceWorld::SetUp();
+        m_Presence = std::make_unique<ChatPresence>(
+            [](const ChatText&, uint16_t)
+            { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>()); });
+        m_Presence->Node_SetName(u"presencecontroller");
+        Factory()->m_Live.ListDLL_AppendNode(&m_Presence->m_ListLink);
+        m_Holder->Node_ChildAttach(m_Presence.get());
+        auto* definition = Root()->FindNode<SGP_PresenceController>(u"presence.presencecontroller");
+        ASSERT_NE(definition, nullptr);
+        while (definition->Node_GetNumOfChildren() > 0)
+        {
+            DAB_Node* child = definition->Node_GetChildAt(0);
+            definition->Node_ChildDetach(child);
+            m_Presence->Node_ChildAttach(child);
+        }
+        m_Options = Make<SGD_Options>(u"data.template.options", u"options");
+        ASSERT_NE(m_Options, nullptr);
+        SGP_GetPresenceServices().options = [this] { return m_Options; };
+        ChatProxy::ChatProxy_PublishToPresenceLayer(1);
+        m_Presence->Presence_SetupDataTree();
+        ASSERT_NE(ChatProxy::GetInstance(), nullptr);
+        SGD_User* own = m_Presence->Presence_GetUser();
+        ASSERT_NE(own, nullptr);
+        own->m_UserId = 7;
+        own->m_Name = ChatText(u"ann");
+        m_Presence->Marshaler_Connect(ChatText(u"presence.test"), ChatText(u"4000"), 0);
+        m_Presence->m_LoggedIn = 1;
+
+        m_Chats = Root()->FindNode<SGC_ChatController>(u"chat.chatcontroller");
+        ASSERT_NE(m_Chats, nullptr);
+        ASSERT_EQ(SGC_ChatController::GetInstance(), m_Chats);
+
+        m_Ui = new SGI_InterfaceController();
+        m_Holder->Node_ChildAttach(m_Ui);
+        m_Ui->InterfaceController_PublishToChatLayer(1);
+        m_Trace.Watch(m_Ui->PairAnimationAccepted, m_Ui, "ui accepted");
+        m_Trace.Watch(m_Ui->PairAnimationRejected, m_Ui, "ui rejected");
+        m_Trace.Watch(m_Ui->PairAnimationCanceled, m_Ui, "ui canceled");
+        m_Trace.Watch(m_Ui->PairAnimationStatusChanged, m_Ui, "ui status");
+    }
+    void TearDown() override
+    {
+        m_Ui->InterfaceController_PublishToChatLayer(0);
+        m_Holder->Node_ChildDetach(m_Ui);
+        delete m_Ui;
+        ChatProxy::ChatProxy_PublishToPresenceLayer(0);
+        ChatProxy::ChatProxy_DeleteInstance();
+        SGP_GetPresenceServices() = SGP_PresenceServices();
+        m_Holder->Node_ChildDetach(m_Presence.get());
+        while (m_Presence->Node_GetNumOfChildren() > 0)
+        {
+            DAB_Node* child = m_Presence->Node_GetChildAt(0);
+            m_Presence->Node_ChildDetach(child);
+            Factory()->Factory_DeleteNode(&child, 0, 1);
+        }
+        Frame();
+        m_Presence.reset();
+        PresenceWorld::TearDown();
+    }
+
+    static SGC_ChatMessage::Sender Who(uint64_t id, const char16_t* name)
+    {
+        return {id, ChatText(name), ChatText()};
+    }
+    // A delivered line read from its chat data the way the feeding handlers read it.
+    SGC_ChatMessage* Deliver(SGC_Chat* chat, uint64_t id, const SGC_ChatMessage::Sender& sender, const char* data,
+                             uint64_t sceneId = 0, int32_t whisper = 0)
+    {
+        ChatText display;
+        const ChatType type = SGC_ChatMessage::ChatMessage_ReadData(display, W(data), sceneId != 0, whisper);
+        return chat->Chat_AppendMessage(id, sender, 0, sceneId, type, display, 1700000000, 0, 0, 0, nullptr);
+    }
+    std::vector<std::string> Names(DAB_Node* list) const
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; list && i < list->Node_GetNumOfChildren(); ++i)
+            out.push_back(Narrow(list->Node_GetChildAt(i)->Node_GetName()));
+        return out;
+    }
+
+    std::unique_ptr<ChatPresence> m_Presence;
+    SGD_Options* m_Options = nullptr;
+    SGC_ChatController* m_Chats = nullptr;
+    SGI_InterfaceController* m_Ui = nullptr;
+};
