@@ -3,7 +3,15 @@
 // following of assets and linked records, the server's id from the api reply, and hostile data.
 #include "chat/chat_world.h"
 
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_loader.h"
+#include "asset/sga_asset_services.h"
 #include "asset/sga_file.h"
+#include "cache/cache_test_util.h"
+#include "platform/app_memorys.h"
+#include "platform/os_command_line.h"
+#include "platform/thread_test_util.h"
+#include "runtime/rtti_heart_beat.h"
 #include "platform/os_time.h"
 #include "port/kernel/kernel_clock.h"
 #include "presence/sgd_object_template.h"
@@ -415,5 +423,121 @@ TEST_F(ChatMessages, ServerIdFromTheApiReply)
         DAB_Node* gone = own;
         Factory()->Factory_DeleteNode(&gone, 0, 1);
     }
+}
+} // namespace
+
+namespace
+{
+// The program's asset controller, started on a private cache folder, answers the requests; its
+// loader's remote folders name the kinds. Nothing is downloaded: the requests are what is read.
+class ChatAssetMemory : public APP_Memory
+{
+public:
+    void Memory_GetReport(MOS_StringT<24, 1>& out) override { out = MOS_StringTemp(u"test"); }
+    int32_t Memory_GetStressLevel() override { return 0; }
+    void* Memory_Alloc(uint64_t size, int32_t, void**) override { return std::malloc(size ? size : 1); }
+    void Memory_Free(void* block) override { std::free(block); }
+};
+
+class ChatAssetMessages : public ChatMessages
+{
+protected:
+    void SetUp() override
+    {
+        ChatMessages::SetUp();
+        m_Assets = Root()->FindNode<SGA_AssetController>(u"asset.assetcontroller");
+        ASSERT_NE(m_Assets, nullptr);
+        SGA_AssetServices& services = SGA_GetAssetServices();
+        services.heartBeat = &m_Beat;
+        services.dataBase = DataBase();
+        services.options = m_Options;
+        services.assetController = m_Assets;
+        services.commandLine = &m_CommandLine;
+        services.memory = &m_Memory;
+        services.machinePowerClass = [] { return 0; };
+        m_Assets->AssetController_Start();
+        SGA_AssetLoader* loader = m_Assets->AssetController_GetAssetLoader();
+        ASSERT_NE(loader, nullptr);
+        for (int32_t kind = 0; kind < 10; ++kind)
+            loader->AssetLoader_SetRemoteFolder(kind, W("http://a.test/k" + std::to_string(kind) + "/"));
+    }
+    void TearDown() override
+    {
+        // The messages let their assets go before the controller ends.
+        if (DAB_Node* active = m_Chats->Node_GetChild(u"active", 0)) Factory()->Factory_DeleteNode(&active, 1, 1);
+        m_Assets->AssetController_Shutdown();
+        SGA_GetAssetServices() = SGA_AssetServices();
+        ChatMessages::TearDown();
+    }
+    static std::string Requested(const SGC_ChatMessage* message)
+    {
+        const SGA_Asset* asset = message->m_Asset.Get();
+        return asset ? U8(asset->GetClass()->Class_GetName()) + " " + U8(asset->m_RequestedName) : "none";
+    }
+
+    CachePlatform m_Platform;
+    ManualClock m_Clock;
+    ChatAssetMemory m_Memory;
+    OS_CommandLine m_CommandLine;
+    RTTI_HeartBeat m_Beat;
+    SGA_AssetController* m_Assets = nullptr;
+};
+
+TEST_F(ChatAssetMessages, SmileyPackAndFilesAreRequested)
+{
+    SGC_ChatMessage* smiley = Line(1, R"({"smiley":"pack1 3"})");
+    smiley->ChatMessage_ExtractMessageData();
+    EXPECT_EQ(Requested(smiley), "SGA_Smiley pack1");
+
+    SGC_ChatMessage* file = Line(2, R"({"file2":{"url":"up/x.png","name":"x.png"}})");
+    file->ChatMessage_ExtractMessageData();
+    EXPECT_EQ(Requested(file), "SGA_File up/x.png");
+    EXPECT_TRUE(file->m_Asset->m_RequestFlags & 8u);
+
+    auto* low = m_Options->FindNode<DAB_S32>(u"lowbandwidth");
+    ASSERT_NE(low, nullptr);
+    low->S32_SetValue(1, 0);
+    SGC_ChatMessage* picture = Line(3, R"({"file":"up/y.png"})");
+    picture->ChatMessage_ExtractMessageData();
+    EXPECT_EQ(Requested(picture), "none");
+    EXPECT_EQ(U8(picture->m_LinkPictureName), "up/y.png");
+    SGC_ChatMessage* text = Line(4, R"({"file":"up/notes.TXT"})");
+    text->ChatMessage_ExtractMessageData();
+    EXPECT_EQ(Requested(text), "SGA_File up/notes.TXT");
+}
+
+TEST_F(ChatAssetMessages, ThumbnailsOfLinkedTemplatesUsersAndRooms)
+{
+    Template(0, 41, 0, u"wave", u"", u"Wave", -1);
+    Template(1, 42, 4, u"grin", u"", u"Grin", -1);
+    Template(1, 43, 2, u"lamp", u"lamp_pic", u"Lamp", -1);
+    SGD_ObjectTemplate* poster = Template(1, 44, 2, u"poster", u"", u"Poster", -1);
+    poster->m_Meta = W(R"({"ugt":{"prev":"3,4"}})");
+    struct
+    {
+        const char* data;
+        const char* thumb;
+    } cases[] = {
+        {R"({"linka":"41"})", "SGA_File http://a.test/k0/wave_48.png"},
+        {R"({"pairanim":{"id":41,"asset":"wave"}})", "SGA_File http://a.test/k0/wave_120.png"},
+        {R"({"linki":"42"})", "SGA_File http://a.test/k5/grin_48.png"},
+        {R"({"linki":"43"})", "SGA_File http://a.test/k1/lamp_pic_48.png"},
+        {R"({"linki":"44"})", "SGA_File http://a.test/k7/3-4.png"},
+    };
+    uint64_t id = 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.data);
+        SGC_ChatMessage* message = Line(id++, c.data);
+        message->ChatMessage_ExtractMessageData();
+        EXPECT_EQ(Requested(message), c.thumb);
+    }
+
+    SGC_ChatMessage* user = Line(10, R"({"linku":"bob"})");
+    user->ChatMessage_ExtractMessageData();
+    m_Presence->Presence_GetUserInfoByName(ChatText(u"bob"))
+        ->UserInfo_Set(9, ChatText(u"bob"), ChatText(), 0, ChatText(u"http://img/u/bob.jpg"), -1, -1, ChatText());
+    EXPECT_EQ(Requested(user), "SGA_File http://img/u/bob_large.jpg");
+    m_Trace.Take();
 }
 } // namespace
