@@ -7,11 +7,6 @@
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
 #include "asset/sga_file.h"
-#include "cache/cache_test_util.h"
-#include "platform/app_memorys.h"
-#include "platform/os_command_line.h"
-#include "platform/thread_test_util.h"
-#include "runtime/rtti_heart_beat.h"
 #include "platform/os_time.h"
 #include "port/kernel/kernel_clock.h"
 #include "presence/sgd_object_template.h"
@@ -193,21 +188,6 @@ protected:
         EXPECT_NE(message, nullptr);
         m_Trace.Watch(message->UpdateRequired, message, "update " + std::to_string(id));
         return message;
-    }
-    SGD_ObjectTemplate* Template(int32_t type, int32_t id, int32_t objectKind, const char16_t* asset,
-                                 const char16_t* image, const char16_t* name, int32_t availableFrom)
-    {
-        if (type == 1)
-            m_Presence->Presence_RequestItemTemplate(id);
-        else
-            m_Presence->Presence_RequestAnimationTemplate(id);
-        SGD_ObjectTemplate* made = m_Presence->Presence_GetObjectTemplate(type, id);
-        EXPECT_NE(made, nullptr);
-        if (made)
-            made->ObjectTemplate_Set(id, type, objectKind, ChatText(asset), ChatText(name), ChatText(), ChatText(), -1,
-                                     -1, -1, -1, -1, MAT_Vector2{0.0f, 0.0f}, 0, -1, -1, availableFrom, -1, 0, 0, -1,
-                                     0, -1, ChatText(), 0, -1, -1, -1, ChatText(image));
-        return made;
     }
 
     SGC_Chat* m_Chat = nullptr;
@@ -428,59 +408,17 @@ TEST_F(ChatMessages, ServerIdFromTheApiReply)
 
 namespace
 {
-// The program's asset controller, started on a private cache folder, answers the requests; its
-// loader's remote folders name the kinds. Nothing is downloaded: the requests are what is read.
-class ChatAssetMemory : public APP_Memory
-{
-public:
-    void Memory_GetReport(MOS_StringT<24, 1>& out) override { out = MOS_StringTemp(u"test"); }
-    int32_t Memory_GetStressLevel() override { return 0; }
-    void* Memory_Alloc(uint64_t size, int32_t, void**) override { return std::malloc(size ? size : 1); }
-    void Memory_Free(void* block) override { std::free(block); }
-};
-
 class ChatAssetMessages : public ChatMessages
 {
 protected:
-    void SetUp() override
-    {
-        ChatMessages::SetUp();
-        m_Assets = Root()->FindNode<SGA_AssetController>(u"asset.assetcontroller");
-        ASSERT_NE(m_Assets, nullptr);
-        SGA_AssetServices& services = SGA_GetAssetServices();
-        services.heartBeat = &m_Beat;
-        services.dataBase = DataBase();
-        services.options = m_Options;
-        services.assetController = m_Assets;
-        services.commandLine = &m_CommandLine;
-        services.memory = &m_Memory;
-        services.machinePowerClass = [] { return 0; };
-        m_Assets->AssetController_Start();
-        SGA_AssetLoader* loader = m_Assets->AssetController_GetAssetLoader();
-        ASSERT_NE(loader, nullptr);
-        for (int32_t kind = 0; kind < 10; ++kind)
-            loader->AssetLoader_SetRemoteFolder(kind, W("http://a.test/k" + std::to_string(kind) + "/"));
-    }
-    void TearDown() override
-    {
-        // The messages let their assets go before the controller ends.
-        if (DAB_Node* active = m_Chats->Node_GetChild(u"active", 0)) Factory()->Factory_DeleteNode(&active, 1, 1);
-        m_Assets->AssetController_Shutdown();
-        SGA_GetAssetServices() = SGA_AssetServices();
-        ChatMessages::TearDown();
-    }
+    ChatAssetMessages() { m_StartAssets = true; }
+
     static std::string Requested(const SGC_ChatMessage* message)
     {
         const SGA_Asset* asset = message->m_Asset.Get();
         return asset ? U8(asset->GetClass()->Class_GetName()) + " " + U8(asset->m_RequestedName) : "none";
     }
 
-    CachePlatform m_Platform;
-    ManualClock m_Clock;
-    ChatAssetMemory m_Memory;
-    OS_CommandLine m_CommandLine;
-    RTTI_HeartBeat m_Beat;
-    SGA_AssetController* m_Assets = nullptr;
 };
 
 TEST_F(ChatAssetMessages, SmileyPackAndFilesAreRequested)

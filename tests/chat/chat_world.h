@@ -1,10 +1,20 @@
 // The chat tests' world: the program's database with the real factory (the presence tests' world),
 // the presence client on the in-memory line transport with its data tree and own user 7 "ann",
 // the chat controller of the definition, the private-chat store, and an interface controller
-// whose pair-animation events are traced. Warnings of the chat classes are on.
+// whose pair-animation events are traced. Warnings of the chat classes are on. With m_StartAssets
+// set before SetUp, the program's asset controller is started on a private cache folder (the
+// loader's remote folder of kind k is "http://a.test/k<k>/", never fetched); with m_AssetServer as
+// well, its internal path and remote folders are on that loopback server and the wait for the
+// server's versions is over.
 #pragma once
 
 #include "presence/presence_world.h"
+
+#include "asset/asset_road.h"
+#include "cache/cache_test_util.h"
+#include "platform/os_command_line.h"
+#include "platform/thread_test_util.h"
+#include "support/net_test_servers.h"
 
 #include "chat/chat_proxy.h"
 #include "chat/sgc_chat.h"
@@ -12,6 +22,7 @@
 #include "chat/sgc_chat_message.h"
 #include "chat/sgc_chat_services.h"
 #include "data/dab_value.h"
+#include "presence/sgd_object_template.h"
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
@@ -90,9 +101,45 @@ protected:
         m_Trace.Watch(m_Ui->PairAnimationRejected, m_Ui, "ui rejected");
         m_Trace.Watch(m_Ui->PairAnimationCanceled, m_Ui, "ui canceled");
         m_Trace.Watch(m_Ui->PairAnimationStatusChanged, m_Ui, "ui status");
+        if (m_StartAssets) StartAssets();
+    }
+    void StartAssets()
+    {
+        m_AssetParts = std::make_unique<AssetParts>();
+        m_Assets = Root()->FindNode<SGA_AssetController>(u"asset.assetcontroller");
+        ASSERT_NE(m_Assets, nullptr);
+        if (m_AssetServer) AssetRoadPrepare(m_AssetServer->url("/int/"), m_AssetParts->presence);
+        SGA_AssetServices& services = SGA_GetAssetServices();
+        services.heartBeat = &m_AssetParts->beat;
+        services.dataBase = DataBase();
+        services.options = m_Options;
+        services.assetController = m_Assets;
+        services.commandLine = &m_AssetParts->commandLine;
+        services.memory = &m_AssetParts->memory;
+        services.machinePowerClass = [] { return 0; };
+        m_Assets->AssetController_Start();
+        SGA_AssetLoader* loader = m_Assets->AssetController_GetAssetLoader();
+        ASSERT_NE(loader, nullptr);
+        for (int32_t kind = 0; kind < 10; ++kind)
+            loader->AssetLoader_SetRemoteFolder(kind, W(m_AssetServer ? m_AssetServer->url("/k" + std::to_string(kind) + "/")
+                                                                      : "http://a.test/k" + std::to_string(kind) + "/"));
+        if (m_AssetServer) AssetRoadReleasePreloadWait(m_AssetParts->presence, m_AssetParts->clock, loader);
+    }
+    // Frames of the asset loader until done() holds; false when that took too long.
+    template <class F> bool PumpAssets(F done)
+    {
+        return AssetRoadPumpUntil(m_AssetParts->clock, m_Assets->AssetController_GetAssetLoader(), done);
     }
     void TearDown() override
     {
+        if (m_Assets)
+        {
+            // The messages let their assets go before the controller ends.
+            if (DAB_Node* active = m_Chats->Node_GetChild(u"active", 0)) Factory()->Factory_DeleteNode(&active, 1, 1);
+            m_Assets->AssetController_Shutdown();
+            SGA_GetAssetServices() = SGA_AssetServices();
+            SGA_AssetLoader::GetStaticAssetPathInternal() = ChatText();
+        }
         m_Ui->InterfaceController_PublishToChatLayer(0);
         m_Holder->Node_ChildDetach(m_Ui);
         delete m_Ui;
@@ -123,6 +170,22 @@ protected:
         const ChatType type = SGC_ChatMessage::ChatMessage_ReadData(display, W(data), sceneId != 0, whisper);
         return chat->Chat_AppendMessage(id, sender, 0, sceneId, type, display, 1700000000, 0, 0, 0, nullptr);
     }
+    SGD_ObjectTemplate* Template(int32_t type, int32_t id, int32_t objectKind, const char16_t* asset,
+                                 const char16_t* image, const char16_t* name, int32_t availableFrom)
+    {
+        if (type == 1)
+            m_Presence->Presence_RequestItemTemplate(id);
+        else
+            m_Presence->Presence_RequestAnimationTemplate(id);
+        SGD_ObjectTemplate* made = m_Presence->Presence_GetObjectTemplate(type, id);
+        EXPECT_NE(made, nullptr);
+        if (made)
+            made->ObjectTemplate_Set(id, type, objectKind, ChatText(asset), ChatText(name), ChatText(), ChatText(), -1,
+                                     -1, -1, -1, -1, MAT_Vector2{0.0f, 0.0f}, 0, -1, -1, availableFrom, -1, 0, 0, -1,
+                                     0, -1, ChatText(), 0, -1, -1, -1, ChatText(image));
+        return made;
+    }
+
     std::vector<std::string> Names(DAB_Node* list) const
     {
         std::vector<std::string> out;
@@ -135,4 +198,19 @@ protected:
     SGD_Options* m_Options = nullptr;
     SGC_ChatController* m_Chats = nullptr;
     SGI_InterfaceController* m_Ui = nullptr;
+
+    // What a started asset controller needs.
+    struct AssetParts
+    {
+        CachePlatform platform;
+        ManualClock clock;
+        AssetTestMemory memory;
+        OS_CommandLine commandLine;
+        RTTI_HeartBeat beat;
+        AssetRoadPresence presence;
+    };
+    bool m_StartAssets = false;
+    nettest::LoopbackHttpServer* m_AssetServer = nullptr;
+    std::unique_ptr<AssetParts> m_AssetParts;
+    SGA_AssetController* m_Assets = nullptr;
 };
