@@ -10,6 +10,7 @@
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_node_reference.h"
+#include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
 
@@ -63,7 +64,7 @@ const NodeType kNodeTypes[] = {
     {u"Reference", &USI_Node_Reference::GetStaticClassDefinition},
     {u"Video", nullptr},
     {u"Action", nullptr},
-    {u"StateAnimator", nullptr},
+    {u"StateAnimator", &USI_Node_StateAnimator::GetStaticClassDefinition},
     {u"Stopper", nullptr},
     {u"ToolTip", nullptr},
     {u"ScalableBitmap", &USI_Node_ScalableBitmap::GetStaticClassDefinition},

@@ -22,7 +22,7 @@ class USI_File
 {
 public:
     // The version word that opens every cache.
-    static constexpr int32_t kCacheVersion = 6;
+    static constexpr int32_t kCacheVersion = 7;
 
     // One layout read in this run: the name as requested and its master tree (null once deleted).
     struct LoadedFile

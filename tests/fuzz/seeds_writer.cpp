@@ -375,7 +375,9 @@ void UiLayouts()
         "[Child0]\n{\nType = \"Group\"\n[Properties]\n{\nName_String = \"Inner\"\n}\n"
         "[Child0]\n{\nType = \"Group\"\n[Properties]\n{\nName_String = \"Deep\"\n}\n}\n}\n"
         "[Child1]\n{\nType = \"Reference\"\n[Properties]\n{\nName_String = \"Inc\"\n"
-        "IncludeFileName_String = \"gui/inc.usi\"\n}\n}\n}\n";
+        "IncludeFileName_String = \"gui/inc.usi\"\n}\n}\n"
+        "[Child2]\n{\nType = \"StateAnimator\"\n[Properties]\n{\nName_String = \"States\"\n"
+        "StateName_String = \"Open,,Closed\"\n}\n}\n}\n";
     Put("fuzz_usi_layout", "layout", Text(layout), 0);
     Put("fuzz_usi_layout", "include", Text(include), 0);
     Put("fuzz_usi_layout", "texts", Text(texts), 1);

@@ -3,6 +3,8 @@
 #include "base/mos_locale.h"
 #include "files/mos_pack_file.h"
 #include "ui/layout_test_support.h"
+#include "ui/usi_node_animation.h"
+#include "ui/usi_node_window.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,7 @@ TEST_F(ContentTest, EveryLayoutLoadsInEveryLanguageAndPassesItsChecks)
     const std::vector<std::string> layouts = ContentLayouts();
     // The kit ships with the program: a content folder without it was not found or lost files.
     ASSERT_TRUE(std::find(layouts.begin(), layouts.end(), "gui/kit/frame.usi") != layouts.end());
+    ASSERT_TRUE(std::find(layouts.begin(), layouts.end(), "gui/kit/window.usi") != layouts.end());
     const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
     auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
     ASSERT_TRUE(depot->Depot_IsOpen()) << big;
@@ -54,6 +57,32 @@ TEST_F(ContentTest, EveryLayoutLoadsInEveryLanguageAndPassesItsChecks)
             USI_File::DeleteLoadedFiles();
             m_Device->GarbageCollect();
         }
+}
+
+TEST_F(ContentTest, TheKitWindowFadesTheKitFrameInAndOut)
+{
+    const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
+    auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
+    ASSERT_TRUE(depot->Depot_IsOpen()) << big;
+    ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
+    m_Device->m_CreateCallback = nullptr;
+    auto root = Own(Load("gui/kit/window.usi", 0));
+    auto* window = USI_Node_Window::DynamicCast(root.get());
+    ASSERT_NE(window, nullptr);
+    auto* fade = USI_Node_Animation::DynamicCast(window->FindNodeByName(u"fade"));
+    ASSERT_NE(fade, nullptr);
+    for (const auto& [from, to] : {std::pair{u"BeforeAppear", u"Normal"}, std::pair{u"Normal", u"Normal"},
+                                   std::pair{u"Normal", u"AfterDisappear"}})
+        EXPECT_NE(fade->FindSequence(from, to), nullptr) << Narrow(from) << " " << Narrow(to);
+    // The appear transition starts transparent and ends opaque; the disappear one the other way.
+    EXPECT_EQ(fade->FindSequence(u"BeforeAppear", u"Normal")->Keyframes[0].Value.Color.a, 0.0f);
+    EXPECT_EQ(fade->FindSequence(u"Normal", u"AfterDisappear")->Keyframes[1].Value.Color.a, 0.0f);
+    USI_Node* frame = window->FindNodeByName(u"frame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(static_cast<USI_Node_Group*>(frame)->GetNumOfChildren(), 1);
+    root.reset();
+    USI_File::DeleteLoadedFiles();
+    m_Device->GarbageCollect();
 }
 
 } // namespace

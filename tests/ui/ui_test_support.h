@@ -6,7 +6,10 @@
 #include "base/mos_terminate.h"
 #include "data/des_file.h"
 #include "data/des_writer.h"
+#include "files/rti_archive.h"
 #include "platform/app_memorys.h"
+#include "platform/os_time.h"
+#include "port/kernel/kernel_clock.h"
 #include "support/log_capture.h"
 #include "ui/usi_device.h"
 #include "ui/usi_handler.h"
@@ -190,6 +193,37 @@ public:
     USI_Renderer::BitmapRef m_Bitmap;
     std::vector<int32_t> m_Created;
 };
+
+// The application clock reads the counter the test sets, in milliseconds.
+class TestClock : public port::kernel::TickSource
+{
+public:
+    TestClock() : m_Clock(0, 0.0, this)
+    {
+        m_Former = OS_ApplicationTime.exchange(&m_Clock);
+        m_Clock.Time_GetSeconds();
+    }
+    ~TestClock() override { OS_ApplicationTime.store(m_Former); }
+    std::int64_t Ticks() override { return m_Now; }
+    std::int64_t m_Now = 0;
+
+private:
+    OS_Time_Windows m_Clock;
+    OS_Time* m_Former = nullptr;
+};
+
+// Writes the node's archive record and reads it into the other node; the read must not be corrupt.
+inline void RoundTrip(USI_Node* node, USI_Node& into)
+{
+    RTI_Archive size(RTI_Archive::MODE_SIZE, nullptr, 0);
+    node->RTI_Serialize(size);
+    std::vector<uint8_t> bytes(size_t(size.Archive_GetByteCount()));
+    RTI_Archive out(RTI_Archive::MODE_WRITE, bytes.data(), int64_t(bytes.size()));
+    node->RTI_Serialize(out);
+    RTI_Archive in(RTI_Archive::MODE_READ, bytes.data(), int64_t(bytes.size()));
+    into.RTI_Serialize(in);
+    EXPECT_FALSE(in.Archive_IsCorrupt());
+}
 
 // Owns a root node; its children go to the device's deletion queue with it.
 inline std::unique_ptr<USI_Node> Own(USI_Node* node)

@@ -9,6 +9,7 @@
 #include "ui/ui_test_support.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_animation.h"
+#include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
         {u"Window", USI_Node_Window::GetStaticClassDefinition()},
         {u"Switch", USI_Node_Switch::GetStaticClassDefinition()},
         {u"Animation", USI_Node_Animation::GetStaticClassDefinition()},
+        {u"StateAnimator", USI_Node_StateAnimator::GetStaticClassDefinition()},
     };
     for (const Case& c : cases)
     {
@@ -149,24 +151,6 @@ TEST_F(DeviceTest, AClonedTreeHasItsResourcesAndNoParentOrHandler)
     EXPECT_EQ(copy->GetHandler(), nullptr);
     EXPECT_EQ(m_Device->CloneObject(nullptr), nullptr);
 }
-
-// The application clock reads the counter the test sets, in milliseconds.
-class TestClock : public port::kernel::TickSource
-{
-public:
-    TestClock() : m_Clock(0, 0.0, this)
-    {
-        m_Former = OS_ApplicationTime.exchange(&m_Clock);
-        m_Clock.Time_GetSeconds();
-    }
-    ~TestClock() override { OS_ApplicationTime.store(m_Former); }
-    std::int64_t Ticks() override { return m_Now; }
-    std::int64_t m_Now = 0;
-
-private:
-    OS_Time_Windows m_Clock;
-    OS_Time* m_Former = nullptr;
-};
 
 TEST_F(DeviceTest, TheClockRunsFromZeroOnTheApplicationClock)
 {

@@ -240,7 +240,7 @@ TEST_F(FileTest, CompilingIgnoresAnExistingCacheAndRewritesIt)
     ASSERT_NE(tree, nullptr);
     const std::string cache = Read("gui/tooltip.usi.bin");
     ASSERT_GE(cache.size(), 4u);
-    EXPECT_EQ(cache.substr(0, 4), Word(6));
+    EXPECT_EQ(cache.substr(0, 4), Word(USI_File::kCacheVersion));
     EXPECT_EQ(cache.substr(4, 4 + 12), ArchiveString("Window"));
 }
 
@@ -275,15 +275,15 @@ TEST_F(FileTest, DamagedCachesStopWithChecksAndFallBackToTheTextWithout)
     std::vector<std::pair<std::string, std::string>> damaged;
     for (size_t size = 0; size < cache.size(); ++size)
         damaged.push_back({"truncated to " + std::to_string(size), cache.substr(0, size)});
-    damaged.push_back({"string count beyond the file", Word(6) + Word(0x7FFFFFFF) + "Wi"});
+    damaged.push_back({"string count beyond the file", Word(USI_File::kCacheVersion) + Word(0x7FFFFFFF) + "Wi"});
     // The window's name, its fields and a child count far beyond the bytes left.
-    damaged.push_back({"child count beyond the file", Word(6) + ArchiveString("Window") + ArchiveString("R") +
+    damaged.push_back({"child count beyond the file", Word(USI_File::kCacheVersion) + ArchiveString("Window") + ArchiveString("R") +
                                                           std::string(56, '\0') + Word(1000000) + Word(0)});
     for (const auto& [what, bytes] : damaged)
     {
         SCOPED_TRACE(what);
         Write("gui/tooltip.usi.bin", bytes);
-        const int32_t version = bytes.size() >= 4 ? 6 : 0;
+        const int32_t version = bytes.size() >= 4 ? USI_File::kCacheVersion : 0;
         ExpectStop([] { delete Load("gui/tooltip.usi"); }, u"USI_File::Load()",
                    Wide("Binary file 'gui/tooltip.usi.bin' is out of date. Delete or recompile it. Version = " +
                         std::to_string(version) + ", filesize = " + std::to_string(bytes.size())));
@@ -311,7 +311,7 @@ TEST_F(FileTest, DamagedCachesStopWithChecksAndFallBackToTheTextWithout)
 TEST_F(FileTest, UnknownRootTypesAndMissingSectionsStop)
 {
     WriteTooltip();
-    Write("gui/tooltip.usi.bin", Word(6) + ArchiveString("Blob"));
+    Write("gui/tooltip.usi.bin", Word(USI_File::kCacheVersion) + ArchiveString("Blob"));
     // The device names the type it does not know.
     ExpectStop([] { delete Load("gui/tooltip.usi"); }, u"USI_Device::CreateObjectByName()",
                u"Invalid object type: Blob");

@@ -56,12 +56,15 @@ protected:
     {
         USI_Handler handler;
         handler.rootWindow = root;
+        // Hidden windows draw nothing.
+        if (root) root->SetShownState();
         m_Renderer->RenderTree(&handler, pass, 0, draw, records);
     }
     USI_Node_Window* Window(const char* name)
     {
         auto* window = USI_Node_Window::DynamicCast(m_Ui->CreateObjectByName(u"Window"));
         window->m_Name = name;
+        window->SetShownState();
         return window;
     }
     // Every pixel of the area: the colour inside the rectangle [x0, x1] x [y0, y1], the clear colour

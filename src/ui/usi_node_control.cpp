@@ -1,0 +1,179 @@
+#include "ui/usi_node_control.h"
+
+#include "files/rti_archive.h"
+#include "ui/usi_file.h"
+#include "ui/usi_handler.h"
+#include "ui/usi_node_window.h"
+
+RTTI_DEFINE_CLASS(USI_Node_Control, "USI_Node_Control", USI_Node_Group)
+RTI_DEFINE_CLASS(USI_Node_Control, "USI_Node_Control", "USI_Node_Group")
+
+int32_t USI_Node_Control::FindActiveChildVisitor::VisitWindow(USI_Node_Window*)
+{
+    control->ReportConsistencyFailure(u"Window object not allowed below Control object");
+    valid = 0;
+    return 0;
+}
+
+int32_t USI_Node_Control::FindActiveChildVisitor::VisitControl(USI_Node_Control*)
+{
+    control->ReportConsistencyFailure(u"Another Control object not allowed below Control object");
+    valid = 0;
+    return 0;
+}
+
+USI_Node_Control::USI_Node_Control()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+USI_Node_Control::~USI_Node_Control()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+USI_Node_Control* USI_Node_Control::DynamicCast(USI_Node* node)
+{
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Control*>(node)
+                                                                  : nullptr;
+}
+
+void USI_Node_Control::Notify(const char16_t* name)
+{
+    if (USI_Handler* handler = GetHandler()) handler->SendNotificationEvent(name, this);
+}
+
+void USI_Node_Control::Activate()
+{
+    if (active || !enabled) return;
+    active = 1;
+    USI_VisitorStartAnimation::EnterState(this, u"Active", 1);
+    Notify(u"ControlActivated");
+    ControlActivated.Event_Fire();
+}
+
+void USI_Node_Control::Deactivate(int32_t force)
+{
+    if (!active && !force) return;
+    active = 0;
+    USI_VisitorStartAnimation::EnterState(this, u"Normal", 1);
+    Notify(u"ControlDeactivated");
+    ControlDeactivated.Event_Fire();
+}
+
+void USI_Node_Control::Enable()
+{
+    if (enabled) return;
+    enabled = 1;
+    USI_VisitorStartAnimation::EnterState(this, u"Normal", 1);
+    if (USI_Handler* handler = GetHandler())
+    {
+        handler->SendNotificationEvent(u"ControlEnabled", this);
+        if (USI_Node* pointer = handler->pointerNode.Get(); pointer && pointer->HasAncestor(this)) Activate();
+    }
+    ControlEnabled.Event_Fire();
+}
+
+void USI_Node_Control::Disable()
+{
+    USI_VisitorStartAnimation::EnterState(this, u"Disabled", 0);
+    if (!enabled) return;
+    active = 0;
+    enabled = 0;
+    USI_Handler* handler = GetHandler();
+    if (!handler) return;
+    handler->SendNotificationEvent(u"ControlDisabled", this);
+    ControlDisabled.Event_Fire();
+    if (handler->focusControl.Get() == this) handler->SetFocus(nullptr);
+}
+
+int32_t USI_Node_Control::ProcessInputEvent(USI_InputEvent&)
+{
+    return enabled ? 1 : 0;
+}
+
+void USI_Node_Control::OnWindowShown()
+{
+    if (!enabled) USI_VisitorStartAnimation::EnterState(this, u"Disabled", 0);
+}
+
+void USI_Node_Control::DefineProperties(USI_PropertyList& list)
+{
+    USI_Node_Group::DefineProperties(list);
+    list.AddProperty(u"CursorName", new USI_Property::PropertyString(&CursorName));
+    list.AddProperty(u"NextControlUp", new USI_Property::PropertyString(&NextControlUp));
+    list.AddProperty(u"NextControlDown", new USI_Property::PropertyString(&NextControlDown));
+    list.AddProperty(u"NextControlLeft", new USI_Property::PropertyString(&NextControlLeft));
+    list.AddProperty(u"NextControlRight", new USI_Property::PropertyString(&NextControlRight));
+    list.AddProperty(u"AllowSubControls", new USI_Property::PropertyBool(&AllowSubControls));
+    list.AddProperty(u"ToolTipText", new USI_Property::PropertyText(&ToolTipText));
+}
+
+int32_t USI_Node_Control::Validate(int32_t flag)
+{
+    if (const int32_t result = USI_Node_Group::Validate(flag); !result) return result;
+    if (AllowSubControls) return 1;
+    FindActiveChildVisitor finder(this);
+    VisitSubtree(finder, 1);
+    return finder.valid;
+}
+
+USI_Node* USI_Node_Control::Clone()
+{
+    USI_Node* clone = USI_Node_Group::Clone();
+    USI_Node_Control* control = DynamicCast(clone);
+    if (!control) return clone;
+    if (m_PropertyList)
+    {
+        USI_Property* mine = FindProperty(u"ToolTipText");
+        USI_Property* theirs = control->FindProperty(u"ToolTipText");
+        if (mine && theirs) theirs->AssignData(*mine);
+    }
+    else
+        control->ToolTipText = ToolTipText;
+    control->CursorName = CursorName;
+    control->NextControlUp = NextControlUp;
+    control->NextControlDown = NextControlDown;
+    control->NextControlLeft = NextControlLeft;
+    control->NextControlRight = NextControlRight;
+    control->AllowSubControls = AllowSubControls;
+    control->active = active;
+    control->enabled = enabled;
+    return clone;
+}
+
+void USI_Node_Control::CollectStates(StateList& list)
+{
+    USI_Node_Group::CollectStates(list);
+    AddStateEntry(list, u"Active", u"Active");
+    AddStateEntry(list, u"Disabled", u"Disabled");
+}
+
+int32_t USI_Node_Control::Accept(USI_Visitor& visitor)
+{
+    if (!enabled && !visitor.PassBarrier()) return 0;
+    return visitor.VisitControl(this) && USI_Node_Group::Accept(visitor) ? 1 : 0;
+}
+
+void USI_Node_Control::RTI_Serialize(RTI_Archive& archive)
+{
+    USI_Node_Group::RTI_Serialize(archive);
+    archive.Archive_SerializeString(CursorName);
+    archive.Archive_SerializeString(NextControlUp);
+    archive.Archive_SerializeString(NextControlDown);
+    archive.Archive_SerializeString(NextControlLeft);
+    archive.Archive_SerializeString(NextControlRight);
+    archive.Archive_SerializeInt(&AllowSubControls);
+    auto* text = USI_Property::PropertyText::DynamicCast(FindProperty(u"ToolTipText"));
+    int32_t id = text ? text->m_TextID : 0;
+    archive.Archive_SerializeInt(&id);
+    if (!archive.Archive_IsReading() || archive.Archive_IsCorrupt()) return;
+    if (text) text->m_TextID = id;
+    // The text comes from the layout being read; an archive without one leaves the text empty.
+    if (auto* file = static_cast<USI_File*>(archive.m_Context))
+    {
+        MOS_StringT<24, 1> comment;
+        ToolTipText = file->LoadTextResource(id, comment);
+        if (text) text->m_Comment = comment;
+    }
+}

@@ -1,0 +1,112 @@
+#include "ui/usi_node_state_animator.h"
+
+#include "files/rti_archive.h"
+#include "ui/usi_node_window.h"
+#include "ui/usi_visitor.h"
+
+RTTI_DEFINE_CLASS(USI_Node_StateAnimator, "USI_Node_StateAnimator", USI_Node_Group)
+RTI_DEFINE_CLASS(USI_Node_StateAnimator, "USI_Node_StateAnimator", "USI_Node_Group")
+
+USI_Node_StateAnimator::USI_Node_StateAnimator()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+USI_Node_StateAnimator::~USI_Node_StateAnimator()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+USI_Node_StateAnimator* USI_Node_StateAnimator::DynamicCast(USI_Node* node)
+{
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_StateAnimator*>(node)
+                                                                  : nullptr;
+}
+
+MOS_StringT<24, 1> USI_Node_StateAnimator::GetStateName(int32_t n) const
+{
+    if (n == 0) return MOS_StringT<24, 1>(u"Normal");
+    if (n < 0) return MOS_StringT<24, 1>();
+    const MOS_StringTemp names = StateName;
+    int32_t item = 1;
+    int32_t start = 0;
+    for (int32_t i = 0; i <= names.m_Length; ++i)
+    {
+        if (i < names.m_Length && names.m_Text[i] != u',') continue;
+        if (item == n) return MOS_StringT<24, 1>(MOS_StringTemp(names.m_Text + start, i - start));
+        ++item;
+        start = i + 1;
+    }
+    return MOS_StringT<24, 1>();
+}
+
+void USI_Node_StateAnimator::SetState(int32_t n)
+{
+    const MOS_StringT<24, 1> from = GetStateName(CurrentState);
+    const MOS_StringT<24, 1> to = GetStateName(n);
+    USI_VisitorStartAnimation visitor(from, to, 1);
+    VisitSubtree(visitor, 1);
+    CurrentState = n;
+}
+
+void USI_Node_StateAnimator::VisitSubtree(USI_Visitor& visitor, int32_t skipSelf)
+{
+    if (!skipSelf && !Accept(visitor)) return;
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (USI_Node* child = m_Children[i]) child->VisitSubtree(visitor, 0);
+}
+
+void USI_Node_StateAnimator::DefineProperties(USI_PropertyList& list)
+{
+    USI_Node_Group::DefineProperties(list);
+    list.AddProperty(u"StateName", new USI_Property::PropertyString(&StateName));
+}
+
+int32_t USI_Node_StateAnimator::Validate(int32_t flag)
+{
+    if (!USI_Node_Group::Validate(flag)) return 0;
+    if (StateName.StringMemory_IsEmpty())
+    {
+        ReportConsistencyFailure(u"Animation sequence state name not specified");
+        return 0;
+    }
+    return 1;
+}
+
+USI_Node* USI_Node_StateAnimator::Clone()
+{
+    USI_Node* clone = USI_Node_Group::Clone();
+    if (USI_Node_StateAnimator* animator = DynamicCast(clone))
+    {
+        animator->StateName = StateName;
+        animator->CurrentState = CurrentState;
+    }
+    return clone;
+}
+
+void USI_Node_StateAnimator::CollectStates(StateList& list)
+{
+    USI_Node::CollectStates(list);
+    for (int32_t i = 0;; ++i)
+    {
+        const MOS_StringT<24, 1> left = GetStateName(i);
+        if (left.StringMemory_IsEmpty()) break;
+        for (int32_t j = 0;; ++j)
+        {
+            const MOS_StringT<24, 1> entered = GetStateName(j);
+            if (entered.StringMemory_IsEmpty()) break;
+            AddStateEntry(list, left, entered);
+        }
+    }
+}
+
+int32_t USI_Node_StateAnimator::Accept(USI_Visitor& visitor)
+{
+    return visitor.VisitStateAnimator(this) && USI_Node_Group::Accept(visitor) ? 1 : 0;
+}
+
+void USI_Node_StateAnimator::RTI_Serialize(RTI_Archive& archive)
+{
+    USI_Node_Group::RTI_Serialize(archive);
+    archive.Archive_SerializeString(StateName);
+}
