@@ -3,25 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-USI_KeyframeTrack::KeyValue USI_KeyframeTrack::KeyValue::Scaled(float factor) const
-{
-    KeyValue out;
-    const float* from = Floats();
-    float* to = out.Floats();
-    for (int32_t k = 0; k < kFloats; ++k) to[k] = from[k] * factor;
-    return out;
-}
-
-USI_KeyframeTrack::KeyValue USI_KeyframeTrack::KeyValue::Added(const KeyValue& other) const
-{
-    KeyValue out;
-    const float* a = Floats();
-    const float* b = other.Floats();
-    float* to = out.Floats();
-    for (int32_t k = 0; k < kFloats; ++k) to[k] = a[k] + b[k];
-    return out;
-}
-
 void USI_KeyframeTrack::Reset(int32_t count)
 {
     m_Keys.Array_GetStorage().Reconstruct(count);
@@ -85,10 +66,18 @@ void USI_KeyframeTrack::UpdateConstant(float tolerance)
     m_CachedValue = m_Keys[0].value;
 }
 
-USI_KeyframeTrack::KeyValue USI_KeyframeTrack::Evaluate(float time) const
+void USI_KeyframeTrack::Evaluate(float time, KeyValue& out) const
 {
-    if (m_Constant) return m_CachedValue;
-    if (m_KeyCount <= 0) return KeyValue();
+    if (m_Constant)
+    {
+        out = m_CachedValue;
+        return;
+    }
+    if (m_KeyCount <= 0)
+    {
+        out = KeyValue();
+        return;
+    }
 
     const int32_t last = m_KeyCount - 1;
     const bool loop = (m_Mode & MODE_LOOP) != 0;
@@ -128,18 +117,17 @@ USI_KeyframeTrack::KeyValue USI_KeyframeTrack::Evaluate(float time) const
         if (!hit) i = lo;
     }
 
-    KeyValue out;
-    float* to = out.Floats();
     if (m_Mode & MODE_LINEAR)
     {
         const int32_t j = i + 1 > last ? (loop ? 0 : last) : i + 1;
-        const float* a = m_Keys[i].value.Floats();
-        const float* b = m_Keys[j].value.Floats();
-        const float g = 1.0f - f;
-        for (int32_t k = 0; k < KeyValue::kFloats; ++k) to[k] = a[k] * g + b[k] * f;
-        return out;
+        (Lanes::Load(m_Keys[i].value) * (1.0f - f) + Lanes::Load(m_Keys[j].value) * f).Store(out);
+        return;
     }
-    if (!(m_Mode & MODE_CUBIC)) return m_Keys[i].value;
+    if (!(m_Mode & MODE_CUBIC))
+    {
+        out = m_Keys[i].value;
+        return;
+    }
 
     int32_t a, b, c;
     if (loop)
@@ -160,10 +148,8 @@ USI_KeyframeTrack::KeyValue USI_KeyframeTrack::Evaluate(float time) const
     const float w1 = (3.0f * f3 - 5.0f * f2 + 2.0f) / 2.0f;
     const float w2 = (4.0f * f2 - 3.0f * f3 + f) / 2.0f;
     const float w3 = (f3 - f2) / 2.0f;
-    const float* va = m_Keys[a].value.Floats();
-    const float* vi = m_Keys[i].value.Floats();
-    const float* vb = m_Keys[b].value.Floats();
-    const float* vc = m_Keys[c].value.Floats();
-    for (int32_t k = 0; k < KeyValue::kFloats; ++k) to[k] = ((w0 * va[k] + w1 * vi[k]) + w2 * vb[k]) + w3 * vc[k];
-    return out;
+    const Lanes sum = ((Lanes::Load(m_Keys[a].value) * w0 + Lanes::Load(m_Keys[i].value) * w1) +
+                       Lanes::Load(m_Keys[b].value) * w2) +
+                      Lanes::Load(m_Keys[c].value) * w3;
+    sum.Store(out);
 }

@@ -7,6 +7,7 @@
 #include "base/con_array.h"
 #include "base/mat_vector.h"
 #include "picture/pig_bitmap.h"
+#include "scene/sgs_lanes.h"
 #include "ui/usi_property.h"
 
 #include <cstdint>
@@ -29,8 +30,43 @@ public:
         float* Floats() { return &Position.x; }
         const float* Floats() const { return &Position.x; }
         // Every float multiplied by the factor; every float of this plus the other's.
-        KeyValue Scaled(float factor) const;
-        KeyValue Added(const KeyValue& other) const;
+        KeyValue Scaled(float factor) const
+        {
+            KeyValue out;
+            (Lanes::Load(*this) * factor).Store(out);
+            return out;
+        }
+        KeyValue Added(const KeyValue& other) const
+        {
+            KeyValue out;
+            (Lanes::Load(*this) + Lanes::Load(other)).Store(out);
+            return out;
+        }
+    };
+
+    // A value as three vectors of four floats and two single floats, for the weighted sums: each
+    // float gets the same arithmetic, in the same order, as in a float-by-float loop.
+    struct Lanes
+    {
+        SGS_Float4 q0, q1, q2;
+        float r0, r1;
+
+        static Lanes Load(const KeyValue& value)
+        {
+            const float* from = value.Floats();
+            return {SGS_Load4(from), SGS_Load4(from + 4), SGS_Load4(from + 8), from[12], from[13]};
+        }
+        void Store(KeyValue& value) const
+        {
+            float* to = value.Floats();
+            SGS_Store4(to, q0);
+            SGS_Store4(to + 4, q1);
+            SGS_Store4(to + 8, q2);
+            to[12] = r0;
+            to[13] = r1;
+        }
+        Lanes operator*(float w) const { return {q0 * w, q1 * w, q2 * w, r0 * w, r1 * w}; }
+        Lanes operator+(const Lanes& o) const { return {q0 + o.q0, q1 + o.q1, q2 + o.q2, r0 + o.r0, r1 + o.r1}; }
     };
 
     // One key's value and 1 / (next key's time - its time), 0 for the last key.
@@ -64,7 +100,13 @@ public:
     // Constant when every float of every key is within the tolerance of key 0's.
     void UpdateConstant(float tolerance);
     // The value at the time; a track without keys answers the default value.
-    KeyValue Evaluate(float time) const;
+    void Evaluate(float time, KeyValue& out) const;
+    KeyValue Evaluate(float time) const
+    {
+        KeyValue out;
+        Evaluate(time, out);
+        return out;
+    }
 
     void SetLinear() { m_Mode = (m_Mode & ~12u) | MODE_LINEAR; }
     void SetCubic() { m_Mode = (m_Mode & ~10u) | MODE_CUBIC; }

@@ -68,12 +68,6 @@ MOS_StringT<24, 1> USI_Node_Animation::Sequence::GetName() const
     return name;
 }
 
-USI_Node_Animation::KeyValue USI_Node_Animation::Sequence::Evaluate(float time)
-{
-    if (!TrackBuilt) BuildTrack();
-    return track.Evaluate(time);
-}
-
 USI_Node_Animation::KeyValue USI_Node_Animation::Sequence::EvaluateOnce(float time)
 {
     if (!TrackBuilt) BuildTrack();
@@ -261,10 +255,13 @@ void USI_Node_Animation::ShowSequenceStart(const MOS_StringTemp& stateStart, con
 
 void USI_Node_Animation::ApplyValue(const KeyValue& value)
 {
-    m_Position = value.Position;
-    m_Rotation = value.Rotation;
-    m_Scale = value.Scale;
-    m_Color = value.Color;
+    // Read in the lanes the blends write, so that no read straddles two of their writes.
+    const Track::Lanes lanes = Track::Lanes::Load(value);
+    m_Position = {lanes.q0[0], lanes.q0[1], lanes.q0[2]};
+    m_Rotation.angle = lanes.q0[3];
+    m_Rotation.axis = {lanes.q1[0], lanes.q1[1], lanes.q1[2]};
+    m_Scale = {lanes.q1[3], lanes.q2[0], lanes.q2[1]};
+    m_Color = {lanes.q2[2], lanes.q2[3], lanes.r0, lanes.r1};
 }
 
 USI_Node_Animation::KeyValue USI_Node_Animation::GetValue() const
@@ -314,21 +311,31 @@ void USI_Node_Animation::ApplyLastKeyframe(const Sequence& sequence)
 
 void USI_Node_Animation::Update()
 {
-    USI_Node_Group::Update();
+    if (!m_Children.empty()) USI_Node_Group::Update(); // a leaf has nothing to compact or walk
     Sequence* sequence = CurrentSequence;
     if (!sequence) return;
     const float now = GetUiTime();
     const float t = sequence->UseGlobalTime ? now : now - StartTime;
-    KeyValue value = sequence->Evaluate(t);
     if (m_Flags & FLAG_TRANSITION_ACTIVE)
     {
-        TransitionBlend.m_Samples[1] = value;
+        // Entry 1 of the blend is the sequence's value of this frame.
+        KeyValue& value = TransitionBlend.m_Samples[1];
+        sequence->Evaluate(t, value);
         const float length = ActiveTransitionLength;
-        if (std::fabs(length) > kTimeTolerance) value = TransitionBlend.DataByIndex_Evaluate(t, length);
+        if (std::fabs(length) > kTimeTolerance)
+            ApplyValue(TransitionBlend.DataByIndex_Evaluate(t, length));
+        else
+            ApplyValue(value);
         if (!(length - t > kTimeTolerance)) m_Flags &= ~uint32_t(FLAG_TRANSITION_ACTIVE);
     }
-    ApplyValue(value);
-    if (sequence->IsLoop() || sequence->GetDuration() - t > kTimeTolerance) return;
+    else
+    {
+        KeyValue value;
+        sequence->Evaluate(t, value);
+        ApplyValue(value);
+    }
+    // The track was built as a loop when the sequence is one.
+    if ((sequence->track.GetMode() & Track::MODE_LOOP) || sequence->GetDuration() - t > kTimeTolerance) return;
     // A transition has ended: its last keyframe, then the loop of the state it entered.
     ApplyLastKeyframe(*sequence);
     if (FindSequence(sequence->StateEnd, sequence->StateEnd))

@@ -61,7 +61,17 @@ public:
         // The track's span; 0 while it is not built.
         float GetDuration() const { return track.GetDuration(); }
         // Builds the track first when needed.
-        KeyValue Evaluate(float time);
+        void Evaluate(float time, KeyValue& out)
+        {
+            if (!TrackBuilt) BuildTrack();
+            track.Evaluate(time, out);
+        }
+        KeyValue Evaluate(float time)
+        {
+            KeyValue out;
+            Evaluate(time, out);
+            return out;
+        }
         // As Evaluate, clamped for this one evaluation even on a loop.
         KeyValue EvaluateOnce(float time);
         // The keyframes with valid times, sorted; one default key when none qualifies.

@@ -378,13 +378,18 @@ Scale_Vector3 = 1.0,1.0,1.0
     at(4.5f); // the loop wraps
     EXPECT_FLOAT_EQ(first->m_Position.x, 25.0f);
 
-    // Switching: the first view fades out while the second grows in; only the second draws.
+    // Switching: the first view fades out, cross-fading from where its loop stood (x 25, alpha 1),
+    // while the second grows in without a fade.
     sw->SetActiveChild(1);
     EXPECT_EQ(Narrow(first->CurrentSequence->GetName()), "Normal->AfterDisappear");
     EXPECT_EQ(Narrow(second->CurrentSequence->GetName()), "BeforeAppear->Normal");
-    at(4.625f);
+    at(4.625f); // disappear alpha 0.75 and x 0, blend halfway
+    EXPECT_FLOAT_EQ(first->m_Color.a, 0.875f);
+    EXPECT_FLOAT_EQ(first->m_Position.x, 12.5f);
     EXPECT_FLOAT_EQ(second->m_Scale.x, 0.5f);
-    at(4.75f);
+    at(4.75f); // the blend is over: the pure sequence
+    EXPECT_FLOAT_EQ(first->m_Color.a, 0.5f);
+    EXPECT_EQ(first->m_Position.x, 0.0f);
     EXPECT_EQ(second->m_Scale.x, 1.0f);
     EXPECT_EQ(second->CurrentSequence, nullptr); // no loop of "Normal" to go on with
     at(5.0f);
