@@ -1,10 +1,11 @@
 // Layout files: a layout of about 600 nodes (20 groups, each of a nine-piece frame, 10 pictures and
 // two includes) built into its master from its text and from its compiled cache, against the DES
-// reader parsing the same text from memory; and one clone of the master with its resources.
-// The pictures and frame pieces are plain groups here.
+// reader parsing the same text from memory; and one clone of the master with its resources, which
+// reads the pictures since no render device holds them.
 
 #include "data/des_file.h"
 #include "data/des_parser.h"
+#include "picture/pig_picture_tga.h"
 #include "platform/os_windows.h"
 #include "ui/usi_device.h"
 #include "ui/usi_file.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -32,12 +34,19 @@ std::string Node(const std::string& type, const std::string& name, int index, co
            name + "\"\n" + fields + extra + "}\n" + inner + "}\n";
 }
 
+std::string Picture(const std::string& name, int index, const std::string& file)
+{
+    return Node("Bitmap", name, index, "",
+                "FileName_String = \"gui\\\\picture\\\\" + file + ".tga\"\nBitPerPixel_Enum = \"32\"\n");
+}
+
 std::string Group(int g)
 {
     std::string frame;
-    for (int piece = 0; piece < 9; ++piece) frame += Node("Group", "frame_" + std::to_string(piece), piece);
-    std::string children = Node("Group", "Frame", 0, frame);
-    for (int b = 0; b < 10; ++b) children += Node("Group", "picture" + std::to_string(b), 1 + b);
+    for (int piece = 0; piece < 9; ++piece)
+        frame += Picture(std::to_string(piece), piece, "frame_" + std::to_string(piece));
+    std::string children = Node("ScalableBitmap", "Frame", 0, frame, "Size_Vector2 = 120, 48\n");
+    for (int b = 0; b < 10; ++b) children += Picture("picture" + std::to_string(b), 1 + b, "icon" + std::to_string(b % 4));
     for (int r = 0; r < 2; ++r)
         children += Node("Reference", "include" + std::to_string(r), 11 + r, "",
                          "IncludeFileName_String = \"gui/bench_item.usi\"\n");
@@ -83,13 +92,16 @@ public:
         std::ofstream(m_Folder / "gui/bench_item.usi") << IncludeText();
         std::ofstream(m_Folder / "gui/en/bench.loc") << "[TextResource]\n{\n}\n";
         std::ofstream(m_Folder / "gui/en/bench_item.loc") << "[TextResource]\n{\n}\n";
+        std::filesystem::create_directories(m_Folder / "gui" / "picture");
+        for (int p = 0; p < 9; ++p) WritePicture("frame_" + std::to_string(p));
+        for (int p = 0; p < 4; ++p) WritePicture("icon" + std::to_string(p));
         std::filesystem::current_path(m_Folder);
         m_Device = std::make_unique<USI_Device>();
         {
             OS_Windows os;
             os.OS_GetCommandLine().CommandLine_AddParameter(u"-compileusi", u"");
             std::unique_ptr<USI_Node> tree(USI_File().Load(MOS_FileName("gui/bench.usi"), 1, 0));
-            m_Nodes = tree ? CountNodes(tree.get()) : 0;
+            if (m_Nodes == 0) m_Nodes = tree ? CountNodes(tree.get()) : 0;
         }
         Forget();
     }
@@ -103,6 +115,14 @@ public:
     {
         USI_File::DeleteLoadedFiles();
         m_Device->GarbageCollect();
+    }
+    // An 8 x 8 picture of the folder's gui/picture.
+    void WritePicture(const std::string& leaf)
+    {
+        const std::vector<PIG_Color::BGRA_U8> pixels(64, PIG_Color::BGRA_U8{90, 120, 200, 255});
+        const std::string path = (m_Folder / "gui" / "picture" / (leaf + ".tga")).string();
+        MOS_FileName name(path.c_str());
+        if (!PIG_PictureTGA::WriteData_BGRA8888(8, 8, pixels.data(), name, 1)) m_Nodes = -1;
     }
     static Setup& Get()
     {
@@ -126,17 +146,25 @@ public:
     int m_Nodes = 0;
 };
 
-// The master built from the text (textOnly 1) or the cache (0), then the layout forgotten again.
+// Builds a layout's master as the first load does, without the clone that the load hands out.
+class MasterBuilder : public USI_File
+{
+public:
+    USI_Node* Build(const MOS_FileName& name, int32_t textOnly) { return LoadMaster(name, 0, textOnly); }
+};
+
+// The master built from the text (textOnly 1) or the cache (0), then the layouts forgotten again.
 void BuildMaster(benchmark::State& state, int32_t textOnly)
 {
     Setup& setup = Setup::Get();
+    if (setup.m_Nodes <= 0) state.SkipWithError("set-up failed");
     for (auto _ : state)
     {
-        USI_File file;
-        std::unique_ptr<USI_Node> clone(file.Load(MOS_FileName("gui/bench.usi"), 0, textOnly));
+        MasterBuilder file;
+        std::unique_ptr<USI_Node> master(file.Build(MOS_FileName("gui/bench.usi"), textOnly));
         state.PauseTiming();
-        if (!clone) state.SkipWithError("load failed");
-        clone.reset();
+        if (!master) state.SkipWithError("load failed");
+        master.reset();
         setup.Forget();
         state.ResumeTiming();
     }

@@ -6,10 +6,12 @@
 #include "port/kernel/kernel_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 RTTI_DEFINE_CLASS(MOS_FileBase, "MOS_FileBase", RTTI_Node)
 RTTI_DEFINE_CLASS(MOS_File, "MOS_File", MOS_FileBase)
@@ -113,7 +115,68 @@ bool MOS_FileName_ExistsInFolders(const MOS_FileName& name, int32_t openMode)
     return MOS_FileName_ExistsInFileSystem(application, openMode);
 }
 
+// ---- remembered look-ups ----
+
+namespace
+{
+std::atomic<uint64_t> g_LookupGeneration{0};
+
+// The answers of the thread's open lookup scopes, valid for one generation.
+struct LookupMemory
+{
+    int32_t depth = 0;
+    uint64_t generation = 0;
+    std::unordered_map<std::u16string, bool> answers;
+};
+
+LookupMemory& ThreadLookups()
+{
+    thread_local LookupMemory memory;
+    return memory;
+}
+
+bool ExistsUncached(const MOS_FileName& name, int32_t openMode);
+} // namespace
+
+MOS_FileLookupScope::MOS_FileLookupScope()
+{
+    ++ThreadLookups().depth;
+}
+
+MOS_FileLookupScope::~MOS_FileLookupScope()
+{
+    LookupMemory& memory = ThreadLookups();
+    if (--memory.depth == 0) memory.answers.clear();
+}
+
+void MOS_FileLookup_Forget()
+{
+    g_LookupGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 bool MOS_FileName_Exists(const MOS_FileName& name, int32_t openMode)
+{
+    LookupMemory& memory = ThreadLookups();
+    if (memory.depth == 0) return ExistsUncached(name, openMode);
+    const uint64_t generation = g_LookupGeneration.load(std::memory_order_acquire);
+    if (memory.generation != generation)
+    {
+        memory.answers.clear();
+        memory.generation = generation;
+    }
+    const MOS_StringT<24, 1>& full = name.FileName_GetFullName();
+    std::u16string key(1, char16_t(u'0' + (openMode & 0xFF)));
+    key.append(full.StringMemory_GetText(), size_t(full.StringMemory_GetLength()));
+    if (auto found = memory.answers.find(key); found != memory.answers.end()) return found->second;
+    const bool exists = ExistsUncached(name, openMode);
+    // An answer found while the files changed may be stale: it is not kept.
+    if (g_LookupGeneration.load(std::memory_order_acquire) == generation) memory.answers.emplace(std::move(key), exists);
+    return exists;
+}
+
+namespace
+{
+bool ExistsUncached(const MOS_FileName& name, int32_t openMode)
 {
     if (OS_FullName(name).empty()) return false;
     if (MOS_FileName_IsAbsoluteName(name)) return MOS_FileName_ExistsInFileSystem(name, openMode);
@@ -127,6 +190,7 @@ bool MOS_FileName_Exists(const MOS_FileName& name, int32_t openMode)
     return (scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS) &&
            MOS_FileName_ExistsInFolders(name, openMode);
 }
+} // namespace
 
 std::u16string MOS_FileName_GetLastErrorText(const MOS_FileName& name)
 {
@@ -271,6 +335,7 @@ bool MOS_FileBase::File_Open(const MOS_FileName& name, int32_t mode, uint32_t fl
     if (letters.empty()) return false;
     if (mode != MODE_READ)
     {
+        MOS_FileLookup_Forget();
         // Assigning enters the lock: it is held until the file is closed.
         m_NameLock.CriticalSectionString_Assign(MOS_StringTemp(full.data(), int32_t(full.size())),
                                                 GetClass());
@@ -765,6 +830,7 @@ bool MOS_FileBase::Directory_Create(const MOS_FileName& name)
 {
     const std::u16string full = OS_FullName(name);
     OS_CriticalSectionStringScope lock(GetStaticClass(), full);
+    MOS_FileLookup_Forget();
     const int error = port::kernel::CreateFolder(CanonicalText(name));
     if (error == 0) return true;
     ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::Directory_Create",
@@ -775,6 +841,7 @@ bool MOS_FileBase::Directory_Create(const MOS_FileName& name)
 bool MOS_FileBase::Directory_Delete(const MOS_FileName& name)
 {
     OS_CriticalSectionStringScope lock(GetStaticClass(), OS_FullName(name));
+    MOS_FileLookup_Forget();
     if (port::kernel::RemoveFolder(CanonicalText(name))) return true;
     ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::Directory_Delete",
              u"_wrmdir failed: " + MOS_FileName_GetLastErrorText(name));
@@ -790,6 +857,7 @@ bool MOS_FileBase::File_SetAttribute(const MOS_FileName& name, int32_t attribute
         return false;
     }
     OS_CriticalSectionStringScope lock(GetStaticClass(), OS_FullName(name));
+    MOS_FileLookup_Forget();
     return port::kernel::SetReadOnly(CanonicalText(name), attribute == 0);
 }
 
@@ -805,6 +873,7 @@ bool MOS_FileBase::File_Delete(const MOS_FileName& name, bool makeWritable)
     }
     // As on the original platform, a read-only file is only removed after it was made writable.
     const std::u16string canonical = CanonicalText(name);
+    MOS_FileLookup_Forget();
     const bool removed = !port::kernel::IsReadOnly(canonical) && port::kernel::DeleteFile(canonical, false);
     if (!removed)
     {
@@ -827,6 +896,7 @@ bool MOS_FileBase::File_Rename(const MOS_FileName& source, const MOS_FileName& d
     OS_CriticalSectionStringScope lockSource(GetStaticClass(), OS_FullName(source));
     OS_CriticalSectionStringScope lockDestination(GetStaticClass(), OS_FullName(destination));
     if (port::kernel::Exists(CanonicalText(destination))) File_SetAttribute(destination, 1);
+    MOS_FileLookup_Forget();
     if (port::kernel::RenameFile(CanonicalText(source), CanonicalText(destination), replace)) return true;
     ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Rename",
              u"could not rename file: " + OS_FullName(source) + u" to: " + OS_FullName(destination));

@@ -169,6 +169,21 @@ bool MOS_FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t openMode)
 bool MOS_FileName_ExistsInFolders(const MOS_FileName& name, int32_t openMode);
 // In the depots or the folders, in the pack file's order.
 bool MOS_FileName_Exists(const MOS_FileName& name, int32_t openMode);
+
+// While one lives on a thread, MOS_FileName_Exists answers a name that thread asked before (spelled
+// the same, same open mode) from memory. Files written, deleted or renamed, folders made or removed
+// and depots mounted or unmounted through this layer, on any thread, make it ask again. For a burst
+// of look-ups of a few names, such as a layout and its includes being read; scopes nest.
+class MOS_FileLookupScope
+{
+public:
+    MOS_FileLookupScope();
+    ~MOS_FileLookupScope();
+    MOS_FileLookupScope(const MOS_FileLookupScope&) = delete;
+    MOS_FileLookupScope& operator=(const MOS_FileLookupScope&) = delete;
+};
+// Makes every lookup scope ask the file system and the depots again.
+void MOS_FileLookup_Forget();
 // The last system error's text followed by " (" canonical name ")".
 std::u16string MOS_FileName_GetLastErrorText(const MOS_FileName& name);
 // Folder, name and extension equal ignoring case.

@@ -78,6 +78,7 @@ MOS_PackFile::Depot::~Depot()
     pack.m_Lock.CriticalSection_Enter();
     auto it = std::find(pack.m_Depots.begin(), pack.m_Depots.end(), this);
     if (it != pack.m_Depots.end()) pack.m_Depots.erase(it);
+    MOS_FileLookup_Forget();
     pack.m_Lock.CriticalSection_Leave();
 }
 
@@ -356,6 +357,7 @@ void MOS_PackFile::PackFile_SetFlags(uint32_t flags)
                       "(PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS or PFF_SCAN_FILESYSTEM_AFTER_DEPOTS)");
     }
     m_ScanFlags = flags;
+    MOS_FileLookup_Forget();
 }
 
 int32_t MOS_PackFile::PackFile_GetDepotCount()
@@ -371,6 +373,7 @@ bool MOS_PackFile::PackFile_AddDepot(Depot* depot)
     for (Depot* d : m_Depots)
         if (MOS_FileName_IsEqual(d->m_FileName, depot->m_FileName)) return false;
     m_Depots.push_back(depot);
+    MOS_FileLookup_Forget();
     return true;
 }
 
@@ -383,6 +386,7 @@ bool MOS_PackFile::PackFile_RemoveDepot(Depot* depot)
         if (MOS_FileName_IsEqual((*it)->m_FileName, depot->m_FileName))
         {
             m_Depots.erase(it);
+            MOS_FileLookup_Forget();
             return true;
         }
     }
@@ -395,6 +399,7 @@ void MOS_PackFile::PackFile_DeleteAllDepots()
     std::vector<Depot*> depots;
     depots.swap(m_Depots);
     m_Lock.CriticalSection_Leave();
+    MOS_FileLookup_Forget();
     for (Depot* d : depots) delete d;
 }
 

@@ -49,7 +49,18 @@ RTI_Archive::RTI_Archive(MOS_FileName fileName, int32_t mode) : m_Mode(mode)
             m_Corrupt = 1;
             return;
         }
-        m_Left = m_File.File_GetSize();
+        // Read whole at once: the items are small and many.
+        const uint32_t size = m_File.File_GetSize();
+        uint32_t read = 0;
+        if (size != MOS_FileBase::kInvalidSize) m_Bytes.resize(size);
+        const bool whole = size != MOS_FileBase::kInvalidSize &&
+                           (size == 0 || m_File.File_Read(m_Bytes.data(), size, true, &read)) && read == size;
+        m_File.File_Close();
+        m_Memory = m_Bytes.data();
+        m_MemorySize = int64_t(m_Bytes.size());
+        m_InMemory = true;
+        m_Left = m_MemorySize;
+        if (!whole) Archive_SetCorrupt("the file could not be read");
     }
     else if (mode == MODE_WRITE)
     {

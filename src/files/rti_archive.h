@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 class RTTI_Class;
 
@@ -23,8 +24,8 @@ public:
         MODE_SIZE = 2
     };
 
-    // A file read (mode 0) or written (mode 1). A missing or unopenable file to read, or another
-    // mode, is a fatal stop.
+    // A file read (mode 0; read whole when opened) or written (mode 1). A missing or unopenable
+    // file to read, or another mode, is a fatal stop.
     RTI_Archive(MOS_FileName fileName, int32_t mode);
     // A memory cursor: mode 0 reads the size bytes, mode 1 writes at most size bytes into them,
     // mode 2 only counts (bytes may be null). Another mode is a fatal stop. The bytes stay the
@@ -96,7 +97,8 @@ private:
     int32_t m_Mode;
     MOS_File m_File;
     MOS_StringT<24, 1> m_FileName;
-    uint8_t* m_Memory = nullptr; // the memory cursor's bytes; null for a file
+    std::vector<uint8_t> m_Bytes; // a file being read, read whole
+    uint8_t* m_Memory = nullptr;  // the memory cursor's bytes, or m_Bytes
     int64_t m_MemorySize = 0;
     int64_t m_Left = 0;
     int64_t m_Count = 0;

@@ -265,6 +265,8 @@ void USI_File::DeleteLoadedFiles()
 
 USI_Node* USI_File::Load(const MOS_FileName& name, int32_t createResources, int32_t textOnly)
 {
+    // A layout and its includes look the same few names up many times.
+    MOS_FileLookupScope lookups;
     if (USI_Node* master = FindMaster(name)) return CloneMaster(master);
     USI_Node* master = LoadMaster(name, createResources, textOnly);
     if (!master) return nullptr;
@@ -293,6 +295,7 @@ USI_Node* USI_File::LoadMaster(const MOS_FileName& name, int32_t createResources
         return nullptr;
     }
     ChainEntry chained(name);
+    MOS_FileLookupScope lookups;
 
     const int32_t compile = HasSwitch(u"-compileusi");
     const MOS_FileName cacheName = GetCacheFileName(name);

@@ -85,10 +85,12 @@ public:
     // The number an editor would give the next new text.
     int32_t m_NextTextID = 1;
 
-private:
-    // Builds the master tree of a layout that is not in the list; null when checks are off and
-    // something failed.
+protected:
+    // Builds the master tree of a layout that is not in the list (the caller owns it); null when
+    // checks are off and something failed.
     USI_Node* LoadMaster(const MOS_FileName& name, int32_t createResources, int32_t textOnly);
+
+private:
     USI_Node* ReadCache(const MOS_FileName& cacheName, const MOS_FileName& name, int32_t& fallBack);
     USI_Node* ReadText(const MOS_FileName& name);
 };

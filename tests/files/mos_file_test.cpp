@@ -226,3 +226,44 @@ TEST(FileObject, OneWriterPerName)
     EXPECT_FALSE(early);
     EXPECT_TRUE(opened);
 }
+
+TEST(FileObject, LookupScopesRememberAnswersUntilTheLayerChangesFiles)
+{
+    FilesTempDir dir;
+    WriteBytes(dir.Path("kept"), Bytes("k"));
+    {
+        MOS_FileLookupScope outer;
+        EXPECT_TRUE(MOS_FileName_Exists(dir.Name("kept"), 0));
+        EXPECT_FALSE(MOS_FileName_Exists(dir.Name("later"), 0));
+        {
+            MOS_FileLookupScope inner;
+        }
+        // Changes behind the layer's back are not seen while the scope lives, also after an inner
+        // scope ended; another thread asks the file system.
+        std::filesystem::remove(dir.Path("kept"));
+        WriteBytes(dir.Path("later"), Bytes("l"));
+        EXPECT_TRUE(MOS_FileName_Exists(dir.Name("kept"), 0));
+        EXPECT_FALSE(MOS_FileName_Exists(dir.Name("later"), 0));
+        bool otherKept = true;
+        std::thread([&] { otherKept = MOS_FileName_Exists(dir.Name("kept"), 0); }).join();
+        EXPECT_FALSE(otherKept);
+        // A name spelled otherwise is asked anew.
+        EXPECT_TRUE(MOS_FileName_Exists(dir.Name("LATER"), 0));
+
+        // Writing, deleting and renaming through the layer, also on another thread, is seen at once.
+        std::thread([&] { MOS_FileName_WriteArray(dir.Name("new"), Bytes("n"), 0, 1); }).join();
+        EXPECT_FALSE(MOS_FileName_Exists(dir.Name("kept"), 0));
+        EXPECT_TRUE(MOS_FileName_Exists(dir.Name("later"), 0));
+        EXPECT_TRUE(MOS_FileName_Exists(dir.Name("new"), 0));
+        EXPECT_TRUE(MOS_FileBase::File_Rename(dir.Name("new"), dir.Name("moved"), false));
+        EXPECT_FALSE(MOS_FileName_Exists(dir.Name("new"), 0));
+        EXPECT_TRUE(MOS_FileName_Exists(dir.Name("moved"), 0));
+        EXPECT_TRUE(MOS_FileBase::File_Delete(dir.Name("moved"), false));
+        EXPECT_FALSE(MOS_FileName_Exists(dir.Name("moved"), 0));
+    }
+    // Without a scope every look-up asks the file system.
+    WriteBytes(dir.Path("kept"), Bytes("k"));
+    EXPECT_TRUE(MOS_FileName_Exists(dir.Name("kept"), 0));
+    std::filesystem::remove(dir.Path("kept"));
+    EXPECT_FALSE(MOS_FileName_Exists(dir.Name("kept"), 0));
+}

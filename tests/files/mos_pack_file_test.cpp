@@ -262,3 +262,26 @@ TEST_F(PackFileTest, FoldersMergeInNameOrder)
     EXPECT_NE(error.find("SUB\\Z.txt is in both"), std::string::npos) << error;
     EXPECT_TRUE(items.empty());
 }
+
+TEST_F(PackFileTest, MountingAndScanOrderMakeLookupScopesAskAgain)
+{
+    MOS_PackFile& pack = MOS_PackFile::GetInstance();
+    const MOS_FileName big = Write("m.big", {{"packed.txt", Bytes("p")}});
+    MOS_FileLookupScope lookups;
+    EXPECT_FALSE(MOS_FileName_Exists(Plain("packed.txt"), 0));
+    MOS_PackFile::Depot* depot = Register(big);
+    EXPECT_TRUE(MOS_FileName_Exists(Plain("packed.txt"), 0));
+    ASSERT_TRUE(pack.PackFile_RemoveDepot(depot));
+    delete depot;
+    EXPECT_FALSE(MOS_FileName_Exists(Plain("packed.txt"), 0));
+
+    // A loose file of the current folder is found, then hidden when the file system is not scanned.
+    CurrentFolder here(dir.Folder());
+    WriteBytes(dir.Path("loose.txt"), Bytes("l"));
+    Register(big);
+    EXPECT_TRUE(MOS_FileName_Exists(Plain("loose.txt"), 0));
+    pack.PackFile_SetFlags(0);
+    EXPECT_FALSE(MOS_FileName_Exists(Plain("loose.txt"), 0));
+    pack.PackFile_DeleteAllDepots();
+    EXPECT_TRUE(MOS_FileName_Exists(Plain("loose.txt"), 0));
+}

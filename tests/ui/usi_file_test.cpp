@@ -5,11 +5,14 @@
 #include "base/mos_locale.h"
 #include "files/mos_file.h"
 #include "pack_writer.h"
+#include "picture/pig_picture_tga.h"
+#include "ui/usi_node_bitmap.h"
 #include "ui/layout_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 using namespace ui_test;
 
@@ -258,6 +261,47 @@ TEST_F(FileTest, TheCacheKeepsTheLayoutsOwnValuesUnderDebugSubstitutes)
     auto cached = Own(Load("gui/tooltip.usi", 0));
     EXPECT_EQ(Narrow(Label(USI_File::FindMaster(MOS_FileName("gui/tooltip.usi")), 0)->m_FileName),
               "gui/picture/first.tga");
+}
+
+TEST_F(FileTest, TheCacheKeepsABitmapNodesOwnPictureUnderNoBitmap)
+{
+    // A window with a picture node of its own 6 x 4 picture; the substitute is 32 x 32.
+    std::filesystem::create_directories(m_Folder / "gui" / "picture");
+    for (const auto& [leaf, w, h] : {std::tuple{"own", 6, 4}, std::tuple{"dbg_nobmp", 32, 32}})
+    {
+        const std::vector<PIG_Color::BGRA_U8> pixels(size_t(w * h), PIG_Color::BGRA_U8{0, 0, 255, 255});
+        MOS_FileName picture((std::string("gui/picture/") + leaf + ".tga").c_str());
+        ASSERT_EQ(PIG_PictureTGA::WriteData_BGRA8888(w, h, pixels.data(), picture, 1), 1);
+    }
+    Write("gui/pic.usi", WindowText("[Child0]\n{\nType = \"Bitmap\"\n[Properties]\n{\nName_String = \"icon\"\n"
+                                    "FileName_String = \"gui\\\\picture\\\\own.tga\"\n"
+                                    "BitPerPixel_Enum = \"32\"\n}\n}\n"));
+    Write("gui/en/pic.loc", TextsText({}));
+    auto bitmap = [](USI_Node* root) { return USI_Node_Bitmap::DynamicCast(static_cast<USI_Node_Group*>(root)->GetChild(0)); };
+
+    // The switches are read when the first node is made; the node log keeps the test's log
+    // switches rather than reading the command line's.
+    ASSERT_EQ(USI_Node::GetNodeCount(), 0);
+    USI_Node::GetStaticClass()->Class_ReadLogSwitch();
+    AddSwitch(u"-compileusi");
+    AddSwitch(u"-usi_nobmp");
+    auto substituted = Own(Load("gui/pic.usi"));
+    EXPECT_EQ(USI_Node::Debug_NoBitmap, 1);
+    ASSERT_NE(bitmap(substituted.get()), nullptr);
+    EXPECT_EQ(Narrow(bitmap(substituted.get())->FileName), "gui\\picture\\dbg_nobmp.tga");
+    EXPECT_EQ(bitmap(substituted.get())->Storage.GetPictureSize(), (PIG_Point{32, 32}));
+    USI_Node::Debug_NoBitmap = 0;
+    RemoveSwitches();
+    substituted.reset();
+    ForgetMasters();
+
+    // A normal run reads the cache (the text is gone) and shows the layout's own picture.
+    Remove("gui/pic.usi");
+    auto cached = Own(Load("gui/pic.usi"));
+    ASSERT_NE(cached, nullptr);
+    ASSERT_NE(bitmap(cached.get()), nullptr);
+    EXPECT_EQ(Narrow(bitmap(cached.get())->FileName), "gui\\picture\\own.tga");
+    EXPECT_EQ(bitmap(cached.get())->Storage.GetPictureSize(), (PIG_Point{6, 4}));
 }
 
 TEST_F(FileTest, AStaleCacheStopsNamingItsVersionAndSize)

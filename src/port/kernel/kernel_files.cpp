@@ -257,6 +257,29 @@ std::string NativePath(std::u16string_view name)
         if (c == '\\') c = '/';
     if (path.empty() || PathExists(path)) return path;
 
+    // The usual miss: the folder is spelled as it lies, only the last name is not.
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < path.size())
+    {
+        const std::string folder = path.substr(0, slash);
+        const std::string leaf = path.substr(slash + 1);
+        if (leaf != "." && leaf != ".." && PathExists(folder))
+        {
+            std::string resolved = folder + '/' + leaf;
+            if (DIR* dir = ::opendir(folder.c_str()))
+            {
+                while (struct dirent* e = ::readdir(dir))
+                    if (EqualNoCase(e->d_name, leaf))
+                    {
+                        resolved = folder + '/' + e->d_name;
+                        break;
+                    }
+                ::closedir(dir);
+            }
+            return resolved;
+        }
+    }
+
     // Resolve component by component without regard to case.
     const bool absolute = path.front() == '/';
     std::string resolved = absolute ? "/" : "";
@@ -623,6 +646,11 @@ std::optional<std::uint64_t> GetFileSize(std::u16string_view name)
 bool IsFile(std::u16string_view name)
 {
     struct stat st;
+    // A name spelled as it lies needs no resolving.
+    std::string path = Utf16ToUtf8(name);
+    for (auto& c : path)
+        if (c == '\\') c = '/';
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
     return ::stat(NativePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

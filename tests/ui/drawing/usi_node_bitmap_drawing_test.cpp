@@ -1,9 +1,11 @@
 // Bitmap storage and picture nodes on the render device: GPU bitmaps shared by file name and reused
-// by memory pictures, the depth kinds, bounding boxes, and the kit frame of data.big drawn at a size
-// and with the missing-picture substitute, read back pixel by pixel.
+// by memory pictures, the depth kinds, bounding boxes, and the kit frame of data.big loaded from its
+// text and its cache and drawn at a size and with the missing-picture substitute, read back pixel by
+// pixel.
 #include "ui/usi_node_bitmap.h"
 
-#include "data/des_file.h"
+#include "platform/os_windows.h"
+#include "ui/usi_file.h"
 #include "ui/drawing/ui_drawing_support.h"
 #include "ui/ui_picture_support.h"
 
@@ -49,26 +51,30 @@ protected:
                 picture.Bitmap_At(x, y) = {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), uint8_t(c.a)};
         return picture;
     }
-    // The kit frame read from data.big with the DES reader and made by the device's factory.
-    USI_Node_ScalableBitmap* KitFrame()
+    // The kit frame of data.big loaded through the layout file: from its text (and its cache
+    // written into the scratch folder, the current folder) with compile set, else from what the
+    // lookup finds first.
+    USI_Node_ScalableBitmap* KitFrame(bool compile)
     {
-        DES_File des;
-        DES_Section top, file;
-        EXPECT_EQ(des.Load(u"gui\\kit\\frame.usi", &top, 1, 0), 1);
-        EXPECT_EQ(top.Section_FindSection(u"UIFile", file, 1), 1);
-        DES_String type;
-        file.Section_GetString(u"Type", type, 1);
-        auto node = Own(m_Ui->CreateObjectByName(type));
-        node->Load(file, nullptr);
+        std::unique_ptr<OS_Windows> os;
+        if (compile)
+        {
+            os = std::make_unique<OS_Windows>();
+            os->OS_GetCommandLine().CommandLine_AddParameter(u"-compileusi", u"");
+        }
+        USI_File file;
+        auto node = Own(file.Load(MOS_FileName("gui\\kit\\frame.usi"), 1, 0));
+        EXPECT_NE(node, nullptr);
+        if (!node) return nullptr;
         EXPECT_EQ(node->Validate(1), 1);
         return USI_Node_ScalableBitmap::DynamicCast(node.release());
     }
 
     // The kit frame at 120 x 48 centred on (100, 75) of a window, drawn on grey.
-    std::unique_ptr<USI_Node> DrawKitFrame()
+    std::unique_ptr<USI_Node> DrawKitFrame(bool compile = false)
     {
         auto root = Own(Window("root"));
-        USI_Node_ScalableBitmap* frame = KitFrame();
+        USI_Node_ScalableBitmap* frame = KitFrame(compile);
         EXPECT_NE(frame, nullptr);
         if (!frame) return root;
         static_cast<USI_Node_Group*>(root.get())->InsertChild(frame, -1);
@@ -249,23 +255,38 @@ TEST_F(BitmapDrawing, MemoryPicturesExternalBitmapsAndClonesWithoutAPicture)
     EXPECT_EQ(ScreenRgb(100, 75), kGrey);
 }
 
-TEST_F(BitmapDrawing, TheKitFrameOfDataBigDrawsAtAnySize)
+TEST_F(BitmapDrawing, TheKitFrameOfDataBigDrawsAtAnySizeFromItsTextThenItsCache)
 {
-    const auto root = DrawKitFrame();
-    // The frame covers x 41 .. 160 and y 52 .. 99 (the quads fall on the pixels of the half-pixel
-    // rule): a border of two pixels with rounded corners around the fill.
-    const Rgb border = {70, 90, 120}, fill = {235, 240, 248};
-    const struct
+    struct InFolder
     {
-        int32_t x, y;
-        Rgb colour;
-    } probes[] = {
-        {41, 52, kGrey},   {43, 54, border},  {45, 56, fill},    {160, 99, kGrey},  {158, 97, border},
-        {101, 51, kGrey},  {101, 52, border}, {101, 53, border}, {101, 54, fill},   {101, 76, fill},
-        {40, 76, kGrey},   {41, 76, border},  {43, 76, fill},    {160, 76, border}, {161, 76, kGrey},
-        {101, 99, border}, {101, 100, kGrey}, {61, 61, fill},    {159, 53, kGrey},  {42, 98, kGrey},
-    };
-    for (const auto& p : probes) EXPECT_EQ(ScreenRgb(p.x, p.y), p.colour) << p.x << "," << p.y;
+        explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+        ~InFolder() { std::filesystem::current_path(previous); }
+        std::filesystem::path previous = std::filesystem::current_path();
+    } scratch(m_Folder.m_Path);
+    for (const bool compile : {true, false})
+    {
+        SCOPED_TRACE(compile ? "text, cache written" : "cache");
+        // The second run finds the cache that the first wrote (before the text, which only the
+        // pack holds).
+        EXPECT_EQ(std::filesystem::exists(m_Folder.Path("gui/kit/frame.usi.bin")), !compile);
+        const auto root = DrawKitFrame(compile);
+        // The frame covers x 41 .. 160 and y 52 .. 99 (the quads fall on the pixels of the half-pixel
+        // rule): a border of two pixels with rounded corners around the fill.
+        const Rgb border = {70, 90, 120}, fill = {235, 240, 248};
+        const struct
+        {
+            int32_t x, y;
+            Rgb colour;
+        } probes[] = {
+            {41, 52, kGrey},   {43, 54, border},  {45, 56, fill},    {160, 99, kGrey},  {158, 97, border},
+            {101, 51, kGrey},  {101, 52, border}, {101, 53, border}, {101, 54, fill},   {101, 76, fill},
+            {40, 76, kGrey},   {41, 76, border},  {43, 76, fill},    {160, 76, border}, {161, 76, kGrey},
+            {101, 99, border}, {101, 100, kGrey}, {61, 61, fill},    {159, 53, kGrey},  {42, 98, kGrey},
+        };
+        for (const auto& p : probes) EXPECT_EQ(ScreenRgb(p.x, p.y), p.colour) << p.x << "," << p.y;
+        USI_File::DeleteLoadedFiles();
+    }
+    EXPECT_TRUE(std::filesystem::exists(m_Folder.Path("gui/kit/frame.usi.bin")));
 }
 
 TEST_F(BitmapDrawing, WithNoBitmapTheKitFrameShowsTheChecker)
