@@ -131,43 +131,30 @@ int THT_PresenceLogin::Thread_RunCommands()
         m_FailureReason = Text(u"no login response");
         return PresenceLogin_Finish(RESULT_CONNECTION);
     }
-    Text message(wait.m_Command);
-    message.StringMemory_AppendChar(u' ');
-    message += wait.m_Parameters;
-    ANW_Connection_Presence::LoginReply reply;
-    ANW_Connection_Presence::DecodeLoginReply(message, reply);
-    const Text rc = Unquoted(reply.rc);
-    presence.Marshaler_SetSessionKey(Unquoted(reply.key));
-    // The connection sets its logged-in flag by the same test.
-    if (!ANW_Connection_Presence::IsLoginAccepted(reply.rc))
+    const LoginReply reply = PresenceLogin_ReadReply(wait.m_Command, wait.m_Parameters);
+    presence.Marshaler_SetSessionKey(reply.key);
+    if (reply.result != RESULT_OK)
     {
-        if (StartsFolded(rc, "user_banned")) return PresenceLogin_Finish(RESULT_BANNED);
-        if (StartsFolded(rc, "error authsa")) return PresenceLogin_Finish(RESULT_AUTO_LOGIN);
-        if (ANW_EqualsNoCase(rc, "account_deleted")) return PresenceLogin_Finish(RESULT_DELETED);
-        m_FailureReason = rc;
-        return PresenceLogin_Finish(RESULT_REFUSED);
+        if (reply.result == RESULT_REFUSED) m_FailureReason = reply.rc;
+        return PresenceLogin_Finish(reply.result);
     }
 
     // 7. to 12. The own user and the services that start with the session.
     LoginLog("THT_PresenceLogin::Thread_RunCommands", MOS_StringTemp(u"login seems ok"));
     presence.ResendPresenceState();
-    const Text name = Unquoted(reply.name);
-    Text displayName = Unquoted(reply.dname);
-    if (displayName.StringMemory_IsEmpty()) displayName = name;
-    const Text image = Unquoted(reply.img);
-    const int32_t userId = ReadDecimal(wait.NetWait_GetParameter(Text(u"id")));
     if (SGD_User* user = presence.Presence_GetUser())
     {
-        user->m_UserId = userId;
-        user->m_Name = name;
-        user->m_DisplayName = displayName;
-        user->User_SetImageURL(image);
+        user->m_UserId = reply.id;
+        user->m_Name = reply.name;
+        user->m_DisplayName = reply.displayName;
+        user->User_SetImageURL(reply.image);
     }
     const SGA_AssetServices& assets = SGA_GetAssetServices();
     presence.Presence_SendLanguage(MOS_Locale::GetLanguageCode(assets.languageIndex ? assets.languageIndex() : 0));
     presence.Presence_SendStoredCrashInfo();
     const SGP_PresenceServices& services = SGP_GetPresenceServices();
-    if (services.setChatStoreOwnUser) services.setChatStoreOwnUser(userId, name, displayName, image);
+    if (services.setChatStoreOwnUser)
+        services.setChatStoreOwnUser(reply.id, reply.name, reply.displayName, reply.image);
     if (services.startChatStore) services.startChatStore(&presence);
     if (SGA_AssetLoader* loader = assets.assetController ? assets.assetController->AssetController_GetAssetLoader() : nullptr)
         loader->AssetLoader_RequestServerVersionsByPresence();
@@ -175,6 +162,38 @@ int THT_PresenceLogin::Thread_RunCommands()
     // 13. The cached data, then the synchronisation.
     if (!wait.NetWait_WaitForLine(&presence, kCacheWait, Text(u"cachee"))) return PresenceLogin_Finish(RESULT_CONNECTION);
     return PresenceLogin_Finish(PresenceLogin_AfterLogin() ? RESULT_OK : RESULT_CONNECTION);
+}
+
+THT_PresenceLogin::LoginReply THT_PresenceLogin::PresenceLogin_ReadReply(const Text& command, const Text& parameters)
+{
+    Text message(command);
+    message.StringMemory_AppendChar(u' ');
+    message += parameters;
+    ANW_Connection_Presence::LoginReply decoded;
+    ANW_Connection_Presence::DecodeLoginReply(message, decoded);
+    LoginReply reply;
+    reply.rc = Unquoted(decoded.rc);
+    reply.key = Unquoted(decoded.key);
+    // The connection sets its logged-in flag by the same test.
+    if (!ANW_Connection_Presence::IsLoginAccepted(decoded.rc))
+    {
+        if (StartsFolded(reply.rc, "user_banned"))
+            reply.result = RESULT_BANNED;
+        else if (StartsFolded(reply.rc, "error authsa"))
+            reply.result = RESULT_AUTO_LOGIN;
+        else if (ANW_EqualsNoCase(reply.rc, "account_deleted"))
+            reply.result = RESULT_DELETED;
+        else
+            reply.result = RESULT_REFUSED;
+        return reply;
+    }
+    reply.result = RESULT_OK;
+    reply.id = ReadDecimal(THC_NetWait::NetWait_GetParameter(parameters, Text(u"id")));
+    reply.name = Unquoted(decoded.name);
+    reply.displayName = Unquoted(decoded.dname);
+    if (reply.displayName.StringMemory_IsEmpty()) reply.displayName = reply.name;
+    reply.image = Unquoted(decoded.img);
+    return reply;
 }
 
 int THT_PresenceLogin::PresenceLogin_Connect()

@@ -45,6 +45,18 @@ public:
     // Turns the result into the presence client's events; 1 for success.
     int PresenceLogin_Finish(int32_t result);
 
+    // What a login reply ("auth", "auths": the command and the text after it) says: the result
+    // (RESULT_OK or the refusal's), "rc" and "key" unquoted, and for an accepted login the own
+    // user's id, name, display name ("dname", or the name when empty) and image address.
+    struct LoginReply
+    {
+        int32_t result = RESULT_REFUSED;
+        Text rc, key;
+        int32_t id = 0;
+        Text name, displayName, image;
+    };
+    static LoginReply PresenceLogin_ReadReply(const Text& command, const Text& parameters);
+
     SGP_PresenceController* m_Presence;
     Text m_FailureReason;
     // Never logged.

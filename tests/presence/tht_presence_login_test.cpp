@@ -594,3 +594,37 @@ TEST_F(PresenceLoginThread, HostileRepliesEndWithOneDefinedEventAndNoSecretLogge
     EXPECT_EQ(m_Client->Presence_GetUser()->m_Name.StringMemory_GetLength(), 10000);
     ExpectNoSecretLogged();
 }
+
+TEST(PresenceLoginReply, ReadsTheOwnUserAndJudgesTheResult)
+{
+    using R = THT_PresenceLogin;
+    const struct
+    {
+        const char* text;
+        int32_t result;
+        int32_t id;
+        const char* name;
+        const char* displayName;
+        const char* rc;
+    } cases[] = {
+        {"rc=ok id=123 name=anna dname=Anna img=i key=k", R::RESULT_OK, 123, "anna", "Anna", "ok"},
+        {"rc=ok id=-7x name=\"Anna Lee\" dname=", R::RESULT_OK, -7, "Anna Lee", "Anna Lee", "ok"},
+        {"rc=ok id=--7 name=a", R::RESULT_OK, 7, "a", "a", "ok"},
+        {"rc=ok id=x7 name=a", R::RESULT_OK, 0, "a", "a", "ok"},
+        {"rc=ok name=a", R::RESULT_OK, 0, "a", "a", "ok"},
+        {"rc=\"ok\" id=1", R::RESULT_REFUSED, 0, "", "", "ok"},
+        {"rc=\"User_Banned: spam\"", R::RESULT_BANNED, 0, "", "", "User_Banned: spam"},
+        {"rc=ACCOUNT_DELETED", R::RESULT_DELETED, 0, "", "", "ACCOUNT_DELETED"},
+        {"id=1", R::RESULT_REFUSED, 0, "", "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const R::LoginReply reply = R::PresenceLogin_ReadReply(Text(u"auths"), W(c.text));
+        EXPECT_EQ(reply.result, c.result);
+        EXPECT_EQ(reply.id, c.id);
+        EXPECT_EQ(U8(reply.name), c.name);
+        EXPECT_EQ(U8(reply.displayName), c.displayName);
+        EXPECT_EQ(U8(reply.rc), c.rc);
+    }
+}
