@@ -310,6 +310,9 @@ public:
     // Every line goes out only while logged in (the marshaller drops it otherwise); transaction
     // numbers come from the purchase counter, one counter for purchases, sales, gifts, pokes and
     // equip requests.
+    // Starts the login thread with the token while it does not run and the connection is down;
+    // otherwise does nothing. The token is never logged.
+    void Presence_RequestLogin(const Text& loginText);
     // Cancels the login thread, disconnects with the reason and, with reset, resets the data tree.
     void Presence_Logout(int32_t reset, int32_t reason);
     // "type 0 1", then the auto-login with the application's two machine keys and the hardware
@@ -418,6 +421,6 @@ private:
 public:
     // The workers, last so that they stop before anything they use goes.
     THT_SpectatorMode m_SpectatorModeThread;
-    THT_PresenceLogin m_LoginThread;
+    THT_PresenceLogin m_LoginThread{this};
     THT_ItemProcessing m_ItemProcessingThread;
 };

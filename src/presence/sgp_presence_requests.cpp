@@ -75,6 +75,12 @@ Text PercentEncode(const Text& text)
 
 // ---- session ----
 
+void SGP_PresenceController::Presence_RequestLogin(const Text& loginText)
+{
+    if (m_LoginThread.Thread_IsRunning() || Marshaler_IsConnected()) return;
+    m_LoginThread.StartLogin(loginText);
+}
+
 void SGP_PresenceController::Presence_Logout(int32_t reset, int32_t reason)
 {
     m_LoginThread.Thread_Cancel();

@@ -31,6 +31,11 @@ struct SGP_PresenceServices
     EVS_EventT<uint32_t, const JSN_Array*>* cacheAssetDataReceived = nullptr;
     EVS_EventT<MOS_StringT<24, 1>>* cacheAssetDataFailed = nullptr;
     EVS_EventT<uint64_t>* itemBuyReceived = nullptr;
+    // The presence server's address for a user id, asked by the login thread (under the application
+    // lock), and its two answers: the "host:port" text, and the failure (reason).
+    std::function<void(const MOS_StringT<24, 1>& userId)> requestPresenceRouting;
+    EVS_EventT<MOS_StringT<24, 1>>* presenceServerAddressReceived = nullptr;
+    EVS_EventT<MOS_StringT<24, 1>>* presenceServerAddressFailed = nullptr;
 
     // The process-wide private-chat store of the chat layer: made and registered once when none
     // exists; its own user (id, name, display name, image address) and its start on the presence

@@ -262,24 +262,15 @@ TEST_F(PresenceClient, TheConnectionsEndClearsEveryObservedFlagAndClosesOnce)
 TEST_F(PresenceClient, DestructionWaitsForTheLoginJobBeforeTheEventsGo)
 {
     ApplicationLock lock;
-    std::atomic<bool> waiting{false};
-    std::atomic<int32_t> handlersSeen{-1};
-    m_Trace.Watch(m_Client->ConnectionClosed, m_Client.get(), "ConnectionClosed");
-    SGP_PresenceController* client = m_Client.get();
-    m_Client->m_LoginThread.m_Job = [&, client](THT_PresenceLogin& thread)
-    {
-        waiting = true;
-        // Only the cancel ends this wait.
-        THT_Thread::FlagRecord never;
-        thread.Thread_WaitForFlag(&never, 600.0f);
-        handlersSeen = client->ConnectionClosed.Event_GetHandlerCount();
-        return 1;
-    };
-    ASSERT_EQ(m_Client->m_LoginThread.Thread_StartJob("presence_login_thread"), 1);
-    while (!waiting) OS_YieldApplicationLock();
+    m_Trace.Watch(m_Client->ConnectionFailed, m_Client.get(), "ConnectionFailed");
+    // No web requester answers: the job waits for the address until the client goes.
+    m_Client->Marshaler_Disconnect(1);
+    m_Client->Presence_RequestLogin(Text(u"7-token"));
+    ASSERT_EQ(m_Client->m_LoginThread.Thread_GetJobState(), THT_Thread::JOB_RUNNING);
+    OS_YieldApplicationLock();
     Drop(m_Client);
-    // The job ended while the event still had its handler.
-    EXPECT_EQ(handlersSeen.load(), 1);
+    // The job reported its end while the event still had its handler.
+    EXPECT_EQ(m_Trace.Take(), (std::vector<std::string>{"ConnectionFailed 0 aborted 0  "}));
 }
 
 // ---- session handlers and clock ----

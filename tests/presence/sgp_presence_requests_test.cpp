@@ -62,16 +62,16 @@ public:
     std::vector<std::string> m_Calls;
 };
 
-// The presence client's time lines and the marshaller's warnings on, read before any test reads
-// the switches (a class reads its switch once).
+// The presence client's time and debug lines and the marshaller's warnings and message dumps (only
+// with "-logmessages") on, read before any test reads the switches (a class reads its switch once).
 class RequestLogSwitches : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
         static SwitchTable* table = new SwitchTable();
-        table->m_Values["-SGP_PresenceController"] = "t,w,e";
-        table->m_Values["-ANW_Marshaler_Base"] = "w,e";
+        table->m_Values["-SGP_PresenceController"] = "t,w,e,d";
+        table->m_Values["-ANW_Marshaler_Base"] = "w,e,n";
         SGP_PresenceController::GetStaticClass()->Class_ReadLogSwitch();
         ANW_Marshaler_Base::GetStaticClass()->Class_ReadLogSwitch();
     }

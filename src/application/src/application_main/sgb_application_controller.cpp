@@ -501,12 +501,15 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     services.cacheAssetDataReceived = requester ? &requester->CacheAssetDataReceived : nullptr;
     services.cacheAssetDataFailed = requester ? &requester->CacheAssetDataFailed : nullptr;
     services.itemBuyReceived = requester ? &requester->ItemBuyReceived : nullptr;
+    services.presenceServerAddressReceived = requester ? &requester->PresenceServerAddressReceived : nullptr;
+    services.presenceServerAddressFailed = requester ? &requester->PresenceServerAddressFailed : nullptr;
 
     // The presence client's requests that reach the application and its web requester, and the
     // presence client's answers for the shell, the asset pipeline and the scenes.
     services.machineId = nullptr;
     services.machineKey = nullptr;
     services.requestItemBuy = nullptr;
+    services.requestPresenceRouting = nullptr;
     services.sendCrashInfoByWeb = nullptr;
     APP_Services& shell = APP_GetServices();
     shell.sessionKey = nullptr;
@@ -524,6 +527,8 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     {
         services.requestItemBuy = [requester](uint64_t transaction, int32_t templateId, int32_t currency)
         { requester->WebRequester_RequestItemBuy(transaction, templateId, currency); };
+        services.requestPresenceRouting = [requester](const Text& userId)
+        { requester->WebRequester_RequestPresenceRouting(userId); };
         services.sendCrashInfoByWeb = [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
         { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
     }
