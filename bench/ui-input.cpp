@@ -126,7 +126,8 @@ void Ours(benchmark::State& state)
             ui.handler.ProcessInputMessage(&message);
             activations += ui.handler.activeControl.Get() != before;
         }
-    if (ui.root->state != USI_Node_Window::STATE_SHOWN || activations == 0) state.SkipWithError("no activation");
+    if (ui.root->state != USI_Node_Window::STATE_SHOWN || activations == 0)
+        state.SkipWithError("no activation");
     state.counters["activations"] = double(activations) / double(state.iterations());
 }
 
@@ -145,11 +146,13 @@ void Peer(benchmark::State& state)
         {
             Quad q;
             const MAT_Vector3 p = ControlPosition(i);
-            const float xs[4] = {-kW / 2, kW / 2, kW / 2, -kW / 2}, ys[4] = {-kH / 2, -kH / 2, kH / 2, kH / 2};
+            const float xs[4] = {-kW / 2, kW / 2, kW / 2, -kW / 2},
+                        ys[4] = {-kH / 2, -kH / 2, kH / 2, kH / 2};
             for (int k = 0; k < 4; ++k)
             {
                 const float x = p.x + xs[k], y = p.y + ys[k];
-                q.corners[size_t(k)] = {GroupPosition(g).x + c * x - s * y, GroupPosition(g).y + s * x + c * y};
+                q.corners[size_t(k)] = {GroupPosition(g).x + c * x - s * y,
+                                        GroupPosition(g).y + s * x + c * y};
             }
             quads.push_back(q);
         }

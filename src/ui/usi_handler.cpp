@@ -157,30 +157,61 @@ int32_t USI_Handler::TranslateInputMessage(const OS_InputMessage& message, USI_I
     event = USI_InputEvent();
     switch (message.m_Type)
     {
-    case M::MT_KEYUP: event.type = E::KEY_UP; break;
-    case M::MT_KEYDOWN: event.type = E::KEY_DOWN; break;
-    case M::MT_CHARACTER: event.type = E::CHARACTER; break;
+    case M::MT_KEYUP:
+        event.type = E::KEY_UP;
+        break;
+    case M::MT_KEYDOWN:
+        event.type = E::KEY_DOWN;
+        break;
+    case M::MT_CHARACTER:
+        event.type = E::CHARACTER;
+        break;
     case M::MT_MOUSEMOVE:
         event.type = E::POINTER_MOVED;
         event.buttons = message.m_Flags;
         break;
-    case M::MT_MOUSELBUTTONUP: event.type = E::LEFT_UP; break;
-    case M::MT_MOUSELBUTTONDOWN: event.type = E::LEFT_DOWN; break;
-    case M::MT_MOUSERBUTTONUP: event.type = E::RIGHT_UP; break;
-    case M::MT_MOUSERBUTTONDOWN: event.type = E::RIGHT_DOWN; break;
-    case M::MT_MOUSEMBUTTONUP: event.type = E::MIDDLE_UP; break;
-    case M::MT_MOUSEMBUTTONDOWN: event.type = E::MIDDLE_DOWN; break;
-    case M::MT_MOUSEENTER: event.type = E::POINTER_ENTERED; break;
-    case M::MT_MOUSELEAVE: event.type = E::POINTER_LEFT; break;
+    case M::MT_MOUSELBUTTONUP:
+        event.type = E::LEFT_UP;
+        break;
+    case M::MT_MOUSELBUTTONDOWN:
+        event.type = E::LEFT_DOWN;
+        break;
+    case M::MT_MOUSERBUTTONUP:
+        event.type = E::RIGHT_UP;
+        break;
+    case M::MT_MOUSERBUTTONDOWN:
+        event.type = E::RIGHT_DOWN;
+        break;
+    case M::MT_MOUSEMBUTTONUP:
+        event.type = E::MIDDLE_UP;
+        break;
+    case M::MT_MOUSEMBUTTONDOWN:
+        event.type = E::MIDDLE_DOWN;
+        break;
+    case M::MT_MOUSEENTER:
+        event.type = E::POINTER_ENTERED;
+        break;
+    case M::MT_MOUSELEAVE:
+        event.type = E::POINTER_LEFT;
+        break;
     case M::MT_MOUSEWHEEL:
         event.type = E::WHEEL;
         event.wheelDelta = float(message.m_WheelDelta);
         break;
-    case M::MT_SELECTALL: event.type = E::SELECT_ALL; break;
-    case M::MT_CUT: event.type = E::CUT; break;
-    case M::MT_COPY: event.type = E::COPY; break;
-    case M::MT_PASTE: event.type = E::PASTE; break;
-    default: return 0;
+    case M::MT_SELECTALL:
+        event.type = E::SELECT_ALL;
+        break;
+    case M::MT_CUT:
+        event.type = E::CUT;
+        break;
+    case M::MT_COPY:
+        event.type = E::COPY;
+        break;
+    case M::MT_PASTE:
+        event.type = E::PASTE;
+        break;
+    default:
+        return 0;
     }
     event.keyCode = message.m_Code;
     event.keyByte = message.m_KeyFlag;
@@ -196,20 +227,47 @@ int32_t USI_Handler::TranslateInputMessage(const OS_InputMessage& message, USI_I
     {
         switch (key)
         {
-        case 8: event.type = E::BACKSPACE; break;
-        case 9: event.type = shiftDown ? E::PREVIOUS : E::NEXT; break;
-        case 13: event.type = E::ENTER_DOWN; break;
-        case 27: event.type = E::ESCAPE; break;
-        case 33: event.type = E::PREVIOUS; break;
-        case 34: event.type = E::NEXT; break;
-        case 35: event.type = E::END; break;
-        case 36: event.type = E::HOME; break;
-        case 37: event.type = E::LEFT; break;
-        case 38: event.type = E::UP; break;
-        case 39: event.type = E::RIGHT; break;
-        case 40: event.type = E::DOWN; break;
-        case 46: event.type = E::DELETE_KEY; break;
-        default: break;
+        case 8:
+            event.type = E::BACKSPACE;
+            break;
+        case 9:
+            event.type = shiftDown ? E::PREVIOUS : E::NEXT;
+            break;
+        case 13:
+            event.type = E::ENTER_DOWN;
+            break;
+        case 27:
+            event.type = E::ESCAPE;
+            break;
+        case 33:
+            event.type = E::PREVIOUS;
+            break;
+        case 34:
+            event.type = E::NEXT;
+            break;
+        case 35:
+            event.type = E::END;
+            break;
+        case 36:
+            event.type = E::HOME;
+            break;
+        case 37:
+            event.type = E::LEFT;
+            break;
+        case 38:
+            event.type = E::UP;
+            break;
+        case 39:
+            event.type = E::RIGHT;
+            break;
+        case 40:
+            event.type = E::DOWN;
+            break;
+        case 46:
+            event.type = E::DELETE_KEY;
+            break;
+        default:
+            break;
         }
         if (shift)
         {
@@ -273,7 +331,8 @@ int32_t USI_Handler::DispatchInputEvent(USI_InputEvent& event)
     }
     // A receiver may destroy nodes; each pointer is read again before its delivery.
     if (USI_Node* n = pointerNode.Get(); n && n == node && !n->ProcessInputEvent(event)) return 0;
-    if (USI_Node_Control* focus = focusControl.Get(); focus && focus != node && !focus->ProcessInputEvent(event))
+    if (USI_Node_Control* focus = focusControl.Get();
+        focus && focus != node && !focus->ProcessInputEvent(event))
         return 0;
     if (USI_Node_Control* active = activeControl.Get(); active && !active->ProcessInputEvent(event)) return 0;
     if (USI_Node_Window* window = activeWindow.Get(); window && !window->ProcessInputEvent(event)) return 0;
@@ -366,7 +425,6 @@ void USI_Handler::SendNotificationEvent(USI_NotificationEvent& event)
 {
     USI_Node* source = event.source;
     if (!source) return;
-    RTI_Pointer<USI_Node> alive(source);
     source->ProcessNotificationEvent(event);
     const MOS_StringT<24, 1>& name = event.name;
     // The text and edit nodes that fire links and the context menu are not part of this tree yet.
@@ -382,7 +440,8 @@ void USI_Handler::OnWindowShow(USI_Node_Window* window)
 {
     if (!window || !window->exclusiveInput) return;
     activeWindow = window;
-    if (inputWindow) inputWindowStack.push_back(std::make_unique<RTI_Pointer<USI_Node_Window>>(inputWindow.Get()));
+    if (inputWindow)
+        inputWindowStack.push_back(std::make_unique<RTI_Pointer<USI_Node_Window>>(inputWindow.Get()));
     inputWindow = window;
     DeactivateActiveControl();
 }

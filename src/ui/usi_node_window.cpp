@@ -11,13 +11,15 @@ RTI_DEFINE_CLASS(USI_Node_Window, "USI_Node_Window", "USI_Node_Group")
 
 // ---- the state-animation visitor ----
 
-USI_VisitorStartAnimation::USI_VisitorStartAnimation(const USI_Node::StateEntry& entry, int32_t stopAtBarriers)
+USI_VisitorStartAnimation::USI_VisitorStartAnimation(const USI_Node::StateEntry& entry,
+                                                     int32_t stopAtBarriers)
     : stopAtBarriers(stopAtBarriers), entry(entry)
 {
 }
 
 USI_VisitorStartAnimation::USI_VisitorStartAnimation(const MOS_StringTemp& stateLeft,
-                                                     const MOS_StringTemp& stateEntered, int32_t stopAtBarriers)
+                                                     const MOS_StringTemp& stateEntered,
+                                                     int32_t stopAtBarriers)
     : stopAtBarriers(stopAtBarriers)
 {
     entry.stateLeft = stateLeft;
@@ -48,7 +50,8 @@ int32_t USI_VisitorStartAnimation::VisitStateAnimator(USI_Node_StateAnimator* no
     return 1;
 }
 
-void USI_VisitorStartAnimation::EnterState(USI_Node* node, const MOS_StringTemp& state, int32_t stopAtBarriers)
+void USI_VisitorStartAnimation::EnterState(USI_Node* node, const MOS_StringTemp& state,
+                                           int32_t stopAtBarriers)
 {
     if (!node) return;
     USI_VisitorStartAnimation visitor(state, state, stopAtBarriers);
@@ -99,17 +102,21 @@ public:
     MOS_StringT<24, 1> target{u"Normal"};
 };
 
-class ShowEventVisitor : public USI_Visitor
+// Calls the operation on every node of the window's own part (nested windows are not entered).
+template <void (USI_Node::*Call)(), int32_t Pass> class NodeCallVisitor : public USI_Visitor
 {
 public:
     int32_t VisitNode(USI_Node* node) override
     {
-        node->OnWindowShown();
+        (node->*Call)();
         return 1;
     }
     int32_t VisitWindow(USI_Node_Window*) override { return 0; }
-    int32_t PassBarrier() override { return 1; }
+    int32_t PassBarrier() override { return Pass; }
 };
+using ShowEventVisitor = NodeCallVisitor<&USI_Node::OnWindowShown, 1>;
+using HideEventSenderVisitor = NodeCallVisitor<&USI_Node::OnWindowHidden, 0>;
+using DataUnloaderVisitor = NodeCallVisitor<&USI_Node::ReleaseResources, 1>;
 
 class HideSubObjectsVisitor : public USI_Visitor
 {
@@ -165,28 +172,6 @@ public:
     int32_t nestedDone = 1;
 };
 
-class HideEventSenderVisitor : public USI_Visitor
-{
-public:
-    int32_t VisitNode(USI_Node* node) override
-    {
-        node->OnWindowHidden();
-        return 1;
-    }
-    int32_t VisitWindow(USI_Node_Window*) override { return 0; }
-};
-
-class DataUnloaderVisitor : public USI_Visitor
-{
-public:
-    int32_t VisitNode(USI_Node* node) override
-    {
-        node->ReleaseResources();
-        return 1;
-    }
-    int32_t VisitWindow(USI_Node_Window*) override { return 0; }
-    int32_t PassBarrier() override { return 1; }
-};
 } // namespace
 
 // ---- the window ----

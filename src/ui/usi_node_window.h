@@ -98,7 +98,8 @@ public:
     void RTI_Serialize(RTI_Archive& archive) override;
 
     // Collect turns the handler's render records into pixel quads; draw draws through the handler.
-    void MenuWindow_Render(int32_t changeCount, int32_t flag, MODE mode, std::vector<REN_WindowQuad>* quads) override;
+    void MenuWindow_Render(int32_t changeCount, int32_t flag, MODE mode,
+                           std::vector<REN_WindowQuad>* quads) override;
     MAT_Vector4 MenuWindow_GetColor() const override;
     void MenuWindow_SetColor(const MAT_Vector4& colour) override;
 

@@ -524,24 +524,10 @@ TEST_F(ScreenShotTest, WindowMouseMessagesReachAMemberAndF8WritesASnapshot)
     EVS_Connect(m_Scene->MouseSingleClicked, m_Scene, &events, events.handlers[0], &CapabilityEvents::OnClick);
     EVS_Connect(m_Scene->MouseDragged, m_Scene, &events, events.handlers[1], &CapabilityEvents::OnDrag);
 
-    auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
-    const desk::WindowHandle handle = window->AppWindow_GetWindow();
     using E = desk::SystemEvent;
     const auto send = [&](E::Kind kind, int x, int y, uint32_t key = 0)
     {
-        E e;
-        e.kind = kind;
-        e.window = handle;
-        e.x = x;
-        e.y = y;
-        e.virtualKey = key;
-        ASSERT_TRUE(desk::PushSystemEvent(e));
-        desk::Message m;
-        while (desk::PeekMessage(m))
-        {
-            desk::TranslateMessage(m);
-            desk::DispatchMessage(m);
-        }
+        ASSERT_TRUE(PostWindowEvent(kind, x, y, key));
         Beats(1);
     };
     const auto wait = [&](float seconds) { Beats(int(seconds * 30.0f) + 1); };
@@ -590,23 +576,10 @@ TEST_F(ScreenShotTest, ThePointerMovingOffATouchedMemberReleasesItsTouchAndHover
     m_Scene->Scene_SetRendered(visual, 1);
     visual->Member_SetFlags(visual->Member_GetFlags() | 0x7); // hit, touch, hover
 
-    auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
-    const desk::WindowHandle handle = window->AppWindow_GetWindow();
     using E = desk::SystemEvent;
     const auto send = [&](E::Kind kind, int x, int y)
     {
-        E e;
-        e.kind = kind;
-        e.window = handle;
-        e.x = x;
-        e.y = y;
-        ASSERT_TRUE(desk::PushSystemEvent(e));
-        desk::Message m;
-        while (desk::PeekMessage(m))
-        {
-            desk::TranslateMessage(m);
-            desk::DispatchMessage(m);
-        }
+        ASSERT_TRUE(PostWindowEvent(kind, x, y));
         Beats(1);
     };
     const auto touched = [&] { return m_Scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED); };

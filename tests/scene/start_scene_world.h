@@ -87,6 +87,27 @@ protected:
         screen->Screen_RemoveAllCanvases();
         screen->Screen_SetCanvas(7, 1, {0, 0, w, h}, {0, 0, w, h}, 32, 0.0f, 1.0f);
     }
+    // A system message to the application window, pumped through its message loop; false when it
+    // could not be pushed.
+    static bool PostWindowEvent(port::desktop::SystemEvent::Kind kind, int x, int y, uint32_t key = 0)
+    {
+        namespace desk = port::desktop;
+        auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
+        desk::SystemEvent e;
+        e.kind = kind;
+        e.window = window->AppWindow_GetWindow();
+        e.x = x;
+        e.y = y;
+        e.virtualKey = key;
+        if (!desk::PushSystemEvent(e)) return false;
+        desk::Message m;
+        while (desk::PeekMessage(m))
+        {
+            desk::TranslateMessage(m);
+            desk::DispatchMessage(m);
+        }
+        return true;
+    }
     // The colour of pixel (x, y), top row first, of a bottom-up capture.
     static std::array<int, 3> Rgb(const PIG_Bitmap32& shot, int x, int y)
     {

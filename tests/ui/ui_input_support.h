@@ -50,7 +50,10 @@ class EventSink : public RTTI_Node
 public:
     explicit EventSink(std::string label) : m_Label(std::move(label)) {}
     void On0(const EVS_RecordT<>&) { Log("event " + m_Label); }
-    void OnNode(const EVS_RecordT<USI_Node*>& r) { Log("event " + m_Label + " " + Narrow(r.Arg<0>()->m_Name)); }
+    void OnNode(const EVS_RecordT<USI_Node*>& r)
+    {
+        Log("event " + m_Label + " " + Narrow(r.Arg<0>()->m_Name));
+    }
     void OnLink(const EVS_RecordT<int32_t, MOS_StringT<24, 1>>& r)
     {
         Log("event " + m_Label + " " + std::to_string(r.Arg<0>()) + " '" + Narrow(r.Arg<1>()) + "'");

@@ -319,9 +319,10 @@ TEST_F(FileTest, DamagedCachesStopWithChecksAndFallBackToTheTextWithout)
     std::vector<std::pair<std::string, std::string>> damaged;
     for (size_t size = 0; size < cache.size(); ++size)
         damaged.push_back({"truncated to " + std::to_string(size), cache.substr(0, size)});
-    damaged.push_back({"string count beyond the file", Word(USI_File::kCacheVersion) + Word(0x7FFFFFFF) + "Wi"});
+    const std::string version = Word(USI_File::kCacheVersion);
+    damaged.push_back({"string count beyond the file", version + Word(0x7FFFFFFF) + "Wi"});
     // The window's name, its fields and a child count far beyond the bytes left.
-    damaged.push_back({"child count beyond the file", Word(USI_File::kCacheVersion) + ArchiveString("Window") + ArchiveString("R") +
+    damaged.push_back({"child count beyond the file", version + ArchiveString("Window") + ArchiveString("R") +
                                                           std::string(56, '\0') + Word(1000000) + Word(0)});
     for (const auto& [what, bytes] : damaged)
     {

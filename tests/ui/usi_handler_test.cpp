@@ -164,7 +164,8 @@ TEST_F(HandlerTest, EventsReachNodeActiveControlAndWindowsInOrderUntilOneConsume
 {
     ShowRoot();
     MoveTo(10, 10);
-    EXPECT_EQ((Take()), (Trace{"A activate", "root ControlActivated from A", "A.bmp:4", "A:4", "root:4", "root:4"}));
+    EXPECT_EQ((Take()),
+              (Trace{"A activate", "root ControlActivated from A", "A.bmp:4", "A:4", "root:4", "root:4"}));
     Send(Message(M::MT_MOUSEWHEEL, 10, 10));
     EXPECT_EQ((Take()), (Trace{"A.bmp:13", "A:13", "root:13", "root:13"}));
     // The first receiver answering 0 ends the delivery.
@@ -207,8 +208,9 @@ TEST_F(HandlerTest, MovingBetweenControlsDeactivatesFirstAndTheOldNodeHearsTheLe
     MoveTo(10, 10);
     Take();
     MoveTo(30, 10);
-    EXPECT_EQ((Take()), (Trace{"A deactivate 0", "root ControlDeactivated from A", "B activate",
-                               "root ControlActivated from B", "A.bmp:12", "B.bmp:4", "B:4", "root:4", "root:4"}));
+    EXPECT_EQ((Take()),
+              (Trace{"A deactivate 0", "root ControlDeactivated from A", "B activate",
+                     "root ControlActivated from B", "A.bmp:12", "B.bmp:4", "B:4", "root:4", "root:4"}));
     EXPECT_EQ(m_Handler->activeControl.Get(), m_B);
     // A disabled control under the pointer deactivates the active one and gets nothing.
     m_A->Disable();

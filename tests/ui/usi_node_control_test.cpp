@@ -22,8 +22,9 @@ protected:
     {
         auto* control = new USI_Node_Control();
         control->m_Name = "C";
-        control->InsertChild(new TraceAnimation("a", {{"Active", "Active"}, {"Normal", "Normal"}, {"Disabled", "Disabled"}}),
-                             -1);
+        control->InsertChild(
+            new TraceAnimation("a", {{"Active", "Active"}, {"Normal", "Normal"}, {"Disabled", "Disabled"}}),
+            -1);
         Add(m_Root, control);
         Listen(control->ControlActivated, control, "Activated", &EventSink::On0);
         Listen(control->ControlDeactivated, control, "Deactivated", &EventSink::On0);
@@ -76,11 +77,21 @@ TEST_F(ControlTest, StateTable)
         Take();
         switch (row.op)
         {
-        case ACTIVATE: c->Activate(); break;
-        case DEACTIVATE0: c->Deactivate(0); break;
-        case DEACTIVATE1: c->Deactivate(1); break;
-        case ENABLE: c->Enable(); break;
-        case DISABLE: c->Disable(); break;
+        case ACTIVATE:
+            c->Activate();
+            break;
+        case DEACTIVATE0:
+            c->Deactivate(0);
+            break;
+        case DEACTIVATE1:
+            c->Deactivate(1);
+            break;
+        case ENABLE:
+            c->Enable();
+            break;
+        case DISABLE:
+            c->Disable();
+            break;
         }
         EXPECT_EQ(Take(), row.trace);
         EXPECT_EQ(c->IsActive(), row.activeAfter);
@@ -157,7 +168,7 @@ TEST_F(ControlTest, AControlHoldsNoControlOrWindowUnlessItAllowsSo)
         auto* group = Make("Group", "G");
         control->InsertChild(group, -1);
         group->InsertChild(std::string(c.inner) == "Window" ? static_cast<USI_Node*>(Make("Window", "W"))
-                                                             : new USI_Node_Control(),
+                                                            : new USI_Node_Control(),
                            -1);
         ExpectStop([&] { control->Validate(1); }, u"Control [C] Consistency Failure", c.message);
         MOS_CheckFlag = 0;

@@ -49,7 +49,8 @@ TEST_F(StateAnimatorTest, StateNamesSplitAtEveryCommaAsWritten)
         SCOPED_TRACE(c.names);
         auto owner = Own(MakeAnimator(c.names));
         auto* a = static_cast<Animator*>(owner.get());
-        for (size_t n = 0; n < c.expected.size(); ++n) EXPECT_EQ(Narrow(a->GetStateName(int32_t(n))), c.expected[n]);
+        for (size_t n = 0; n < c.expected.size(); ++n)
+            EXPECT_EQ(Narrow(a->GetStateName(int32_t(n))), c.expected[n]);
         EXPECT_EQ(Narrow(a->GetStateName(-1)), "");
     }
 }
@@ -97,7 +98,8 @@ TEST_F(StateAnimatorTest, ItsStateStandsInForNormalInWindowAndControlWalks)
     Add(m_Root, control);
     Animator* a = MakeAnimator("Open");
     control->InsertChild(a, -1);
-    a->InsertChild(new TraceAnimation("x", {{"BeforeAppear", "Open"}, {"Open", "Open"}, {"Active", "Active"}}), -1);
+    a->InsertChild(
+        new TraceAnimation("x", {{"BeforeAppear", "Open"}, {"Open", "Open"}, {"Active", "Active"}}), -1);
     a->SetState(1);
     Take();
     m_Handler->ShowRootWindow(1);

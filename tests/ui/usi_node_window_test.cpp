@@ -140,7 +140,8 @@ TEST_F(WindowTest, NestedWindowsShowWhenInitiallyVisibleAndHoldBackTheHiding)
 TEST_F(WindowTest, ADisabledControlAppearsAndThenTakesItsDisabledLook)
 {
     auto* disabled = new TraceControl("D");
-    disabled->InsertChild(new TraceAnimation("d", {{"BeforeAppear", "Normal"}, {"Disabled", "Disabled"}}), -1);
+    disabled->InsertChild(new TraceAnimation("d", {{"BeforeAppear", "Normal"}, {"Disabled", "Disabled"}}),
+                          -1);
     auto* enabled = new TraceControl("E");
     enabled->InsertChild(new TraceAnimation("e", {{"BeforeAppear", "Normal"}, {"Disabled", "Disabled"}}), -1);
     Add(m_Root, disabled);
@@ -168,8 +169,8 @@ TEST_F(WindowTest, OnlyAShownWindowPicksAndAHiddenOneDrawsAndBoxesNothing)
         int32_t state;
         bool draws, boxes, picks;
     };
-    for (const Case& c : {Case{1, false, false, false}, Case{2, true, true, false}, Case{3, true, true, false},
-                          Case{0, true, true, true}})
+    for (const Case& c : {Case{1, false, false, false}, Case{2, true, true, false},
+                          Case{3, true, true, false}, Case{0, true, true, true}})
     {
         SCOPED_TRACE(c.state);
         m_Root->state = c.state;

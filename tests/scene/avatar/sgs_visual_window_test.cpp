@@ -110,19 +110,7 @@ protected:
     // A system message to the application window, pumped through its message loop, then a frame.
     void Send(desk::SystemEvent::Kind kind, int x, int y)
     {
-        auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
-        desk::SystemEvent e;
-        e.kind = kind;
-        e.window = window->AppWindow_GetWindow();
-        e.x = x;
-        e.y = y;
-        ASSERT_TRUE(desk::PushSystemEvent(e));
-        desk::Message m;
-        while (desk::PeekMessage(m))
-        {
-            desk::TranslateMessage(m);
-            desk::DispatchMessage(m);
-        }
+        ASSERT_TRUE(PostWindowEvent(kind, x, y));
         Frames(1);
     }
 

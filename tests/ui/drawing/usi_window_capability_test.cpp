@@ -9,9 +9,9 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_scene.h"
 #include "scene/start_scene_world.h"
-#include "window/vis_viewport.h"
 #include "ui/ui_input_support.h"
 #include "ui/usi_file.h"
+#include "window/vis_viewport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,10 @@ namespace desk = port::desktop;
 class WindowOwner : public RTTI_Node
 {
 public:
-    void OnInput(const EVS_RecordT<const OS_InputMessage*>& record) { handler.ProcessInputMessage(record.Arg<0>()); }
+    void OnInput(const EVS_RecordT<const OS_InputMessage*>& record)
+    {
+        handler.ProcessInputMessage(record.Arg<0>());
+    }
     void OnShown(const EVS_RecordT<USI_Node*>&) { ++shown; }
     void OnHidden(const EVS_RecordT<USI_Node*>&) { ++hidden; }
 
@@ -100,26 +103,14 @@ protected:
     std::array<int, 3> Centre()
     {
         PIG_Bitmap32 shot;
-        EXPECT_EQ(DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot),
-                  1);
+        EXPECT_EQ(
+            DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot),
+            1);
         return Rgb(shot, kWidth / 2, kHeight / 2);
     }
     void Send(desk::SystemEvent::Kind kind, int x, int y, uint32_t key = 0)
     {
-        auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
-        desk::SystemEvent e;
-        e.kind = kind;
-        e.window = window->AppWindow_GetWindow();
-        e.x = x;
-        e.y = y;
-        e.virtualKey = key;
-        ASSERT_TRUE(desk::PushSystemEvent(e));
-        desk::Message m;
-        while (desk::PeekMessage(m))
-        {
-            desk::TranslateMessage(m);
-            desk::DispatchMessage(m);
-        }
+        ASSERT_TRUE(PostWindowEvent(kind, x, y, key));
         Beats(1);
     }
 
