@@ -1,5 +1,6 @@
 #include "ui/observers/sgi_interface_controller.h"
 
+#include "chat/sgc_chat_services.h"
 #include "presence/sgd_object_template.h"
 #include "presence/sgd_user.h"
 #include "scene/sgs_scene_services.h"
@@ -12,7 +13,11 @@ namespace
 const char* const kInterfaceGuiEvents[] = {"FileUploadStart",       "FileUploadSuccess",
                                            "FileUploadFailure",     "CrashDumpUploadFailure",
                                            "CrashDumpUploadSuccess", "TextureUploadFailure",
-                                           "FileSaveSuccess",       "NotEnoughTarvoCash"};
+                                           "FileSaveSuccess",       "NotEnoughTarvoCash",
+                                           // the room's seat-lock results
+                                           "LevelUnauthorized",     "ItemAccessUnauthorized",
+                                           "QuizInProgress",        "SongLimitReached",
+                                           "AnswerLimitReached"};
 } // namespace
 
 SGI_InterfaceController::SGI_InterfaceController()
@@ -77,8 +82,13 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
         scenes.giveExisting = nullptr;
         scenes.giveNew = nullptr;
         scenes.fireEvent = nullptr;
+        SGC_GetChatServices().fireEvent = nullptr;
+        SGC_GetChatServices().fireIntegerEvent = nullptr;
         return;
     }
+    SGC_GetChatServices().fireEvent = [this](const MOS_StringTemp& name) { FireEvent(name); };
+    SGC_GetChatServices().fireIntegerEvent = [this](const MOS_StringTemp& name, int32_t value)
+    { FireIntegerEvent(name, value); };
     scenes.backGroundPicked = [this](int32_t button) { BackGroundPicked.Event_Fire(button); };
     scenes.hideToolTip = [this] { HideToolTip.Event_Fire(); };
     scenes.fireStringEvent = [this](const MOS_StringTemp& name, const MOS_StringTemp& text)
