@@ -14,7 +14,7 @@ foreach(p libsdl2-dev libcurl4-openssl-dev libgl1-mesa-dri libfreetype-dev fonts
     message(FATAL_ERROR "building and running need ${p}")
   endif()
 endforeach()
-foreach(p libgtest-dev libgmock-dev libssl-dev openssl libbenchmark-dev rapidjson-dev clang libclang-rt-dev python3)
+foreach(p libgtest-dev libgmock-dev libssl-dev openssl nlohmann-json3-dev libbenchmark-dev rapidjson-dev clang libclang-rt-dev python3)
   if(p IN_LIST run)
     message(FATAL_ERROR "${p} is a tool of the tests, not of building and running")
   endif()
