@@ -11,9 +11,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(RoomSessionWorld::SetUp());
-        Connect();
-        Feed("sceu id=31 name=Lounge oid=8 dx=12 dy=14 pu=0");
-        m_Room->ChatSceneController_SetUserId(5);
+        EnterRoom();
     }
     void ItemData(int32_t id, const std::string& json)
     {

@@ -15,9 +15,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(RoomSessionWorld::SetUp());
-        Connect();
-        Feed("sceu id=31 name=Lounge oid=8 dx=12 dy=14 pu=0");
-        m_Room->ChatSceneController_SetUserId(kOwn);
+        EnterRoom();
     }
     static constexpr int32_t kOwn = 5;
     static constexpr int32_t kRoomOwner = 8;

@@ -90,6 +90,13 @@ protected:
         m_Room->Marshaler_Connect(RoomText(u"host.test"), RoomText(u"5000"), 0);
         m_Room->m_LoggedIn = 1;
     }
+    // Connected, in the room 31 of the owner 8 as the user 5.
+    void EnterRoom()
+    {
+        Connect();
+        Feed("sceu id=31 name=Lounge oid=8 dx=12 dy=14 pu=0");
+        m_Room->ChatSceneController_SetUserId(5);
+    }
     void Feed(const std::string& line) { m_Room->ProcessMessage(W(line)); }
     std::vector<std::string> Queued() { return RoomQueueAccess::Take(*m_Room); }
     // The bodies of the lines the transport was given (signature and number taken off).
