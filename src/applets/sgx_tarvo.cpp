@@ -36,3 +36,8 @@ void SGX_Tarvo::Tarvo_SetSceneOffset(const MAT_Vector2& offset)
         if (SGS_Scene* scene = applet->Applet_GetScene())
             scene->Scene_MoveOffsetTo(applet == current ? offset : MAT_Vector2{0.0f, 0.0f}, 1, 0.1f);
 }
+
+void SGX_Tarvo::Tarvo_ShowText(const MOS_StringT<24, 1>& text, uint64_t transactionId)
+{
+    m_ShownTexts.push_back(ShownText{text, transactionId});
+}

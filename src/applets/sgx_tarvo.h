@@ -4,6 +4,9 @@
 
 #include "applets/sgx_applet.h"
 
+#include <cstdint>
+#include <vector>
+
 class SGX_Tarvo : public SGX_Applet
 {
     RTTI_DECLARE_CLASS(SGX_Tarvo)
@@ -28,6 +31,16 @@ public:
     // The current applet's scene glides to the offset (canvas units), every other applet's scene
     // to (0, 0), over 0.1 s; nothing without a current applet.
     void Tarvo_SetSceneOffset(const MAT_Vector2& offset);
+
+    // A room's "show_text" text with the transaction id of its api push: recorded for the text
+    // display that comes with the root applet's windows.
+    void Tarvo_ShowText(const MOS_StringT<24, 1>& text, uint64_t transactionId);
+    struct ShownText
+    {
+        MOS_StringT<24, 1> text;
+        uint64_t transactionId = 0;
+    };
+    std::vector<ShownText> m_ShownTexts;
 
     // Bit 0: the user is new (the application controller resets the option "newuser" at shutdown).
     uint32_t m_TarvoFlags = 0;

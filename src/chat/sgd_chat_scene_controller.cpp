@@ -1,213 +1,261 @@
 #include "chat/sgd_chat_scene_controller.h"
 
-#include "base/os_log.h"
-#include "chat/sgd_chat_scene_connection.h"
+#include "asset/sga_asset_services.h"
+#include "chat/sgc_chat_services.h"
 #include "data/dab_value.h"
-#include "platform/os_time.h"
-#include "scene/avatar/sgs_visual_data.h"
-#include "scene/behaviors/sgs_behavior_message.h"
+#include "data/jsn_json.h"
+#include "data/jsn_writer.h"
+#include "presence/sgd_nodes.h"
+#include "presence/sgd_options.h"
+#include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
+#include "protocol/anw_message_params.h"
+#include "runtime/rtti_heart_beat.h"
 
-#include <algorithm>
-#include <string>
+RTTI_DEFINE_CLASS(SGD_ChatSceneController, "SGD_ChatSceneController", ANW_Connection_Scene)
 
-RTTI_DEFINE_CLASS(SGD_ChatSceneController, "SGD_ChatSceneController", DAB_Node)
+namespace
+{
+using Text = SGD_ChatSceneController::Text;
+
+void ChatSceneWarn(const char* method, const MOS_StringTemp& text)
+{
+    SGD_LogWarning(SGD_ChatSceneController::GetStaticClass(), method, text);
+}
+} // namespace
 
 SGD_ChatSceneController::SGD_ChatSceneController()
+    : SGD_ChatSceneController(&NET_Transport_Client_IPW_Txt::Transport_Create)
+{
+}
+
+SGD_ChatSceneController::SGD_ChatSceneController(NET_TransportFactory transportFactory)
+    : ANW_Connection_Scene(std::move(transportFactory))
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
+    EVS_Connect(Disconnected, this, this, m_DisconnectedHandler,
+                &SGD_ChatSceneController::OnDisconnectedImplementation);
 }
 
 SGD_ChatSceneController::~SGD_ChatSceneController()
 {
-    ChatSceneController_SetConnection(nullptr);
+    if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-int32_t SGD_ChatSceneController::ChatScene_MayEditItem(int32_t itemId) const
+// ---- life cycle and connection ----
+
+void SGD_ChatSceneController::ChatSceneController_Start()
 {
-    return std::find(m_EditableItems.begin(), m_EditableItems.end(), itemId) != m_EditableItems.end() ? 1 : 0;
+    ChatSceneController_Reset();
+    if (RTTI_HeartBeat* heartBeat = SGA_GetAssetServices().heartBeat)
+    {
+        if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
+        m_HeartBeat = heartBeat;
+        heartBeat->HeartBeat_AddNode(this, 25, RTTI_HeartBeat::MODE_LATEST);
+    }
+    EVS_Connect(GenericAPICallBack, this, this, m_ApiHandler,
+                &SGD_ChatSceneController::OnGenericAPICallBackImplementation);
+    Text pokeSizes;
+    if (SGA_GetSwitchString(u"-pokesize", pokeSizes)) Scene_SetPokeSizes(pokeSizes);
+    Marshaler_SetFeatureList(ChatSceneController_GetTunnelFeatures());
 }
 
-void SGD_ChatSceneController::ChatScene_SetItemEditable(int32_t itemId, int32_t editable)
+void SGD_ChatSceneController::ChatSceneController_Stop()
 {
-    const auto it = std::find(m_EditableItems.begin(), m_EditableItems.end(), itemId);
-    if (editable && it == m_EditableItems.end()) m_EditableItems.push_back(itemId);
-    if (!editable && it != m_EditableItems.end()) m_EditableItems.erase(it);
+    SendMessages();
+    if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
+    m_HeartBeat = nullptr;
+    ChatSceneController_Reset();
 }
 
-int32_t SGD_ChatSceneController::ChatScene_MayEditItemOf(DAB_Node* room, int32_t itemId)
+Text SGD_ChatSceneController::ChatSceneController_GetTunnelFeatures()
 {
-    return RTTI_IsKindOf(room, GetStaticClass()) ? static_cast<SGD_ChatSceneController*>(room)->ChatScene_MayEditItem(itemId)
-                                                 : 0;
+    const SGP_PresenceServices& services = SGP_GetPresenceServices();
+    const SGD_Options* options = services.options ? services.options() : nullptr;
+    const DAB_String* node = options ? SGD_FindChild<DAB_String>(options, MOS_StringTemp(u"tunnelscene")) : nullptr;
+    return node ? Text(node->String_GetValue(0)) : Text();
 }
 
-void SGD_ChatSceneController::ChatSceneController_SetItems(int32_t count, int32_t hasFloor, int32_t hasBackground)
+void SGD_ChatSceneController::ChatSceneController_RequestConnection(const Text& address)
 {
-    m_ItemCount = count;
-    m_HasFloorItem = hasFloor ? 1 : 0;
-    m_HasBackgroundItem = hasBackground ? 1 : 0;
+    const char* method = "SGD_ChatSceneController::ChatSceneController_RequestConnection";
+    if (Marshaler_IsConnected())
+    {
+        ChatSceneWarn(method, MOS_StringTemp(u"already connected"));
+        Marshaler_Disconnect(0);
+    }
+    if (m_Connecting)
+    {
+        ChatSceneWarn(method, MOS_StringTemp(u"already connecting"));
+        return;
+    }
+    // The address is checked before the session counts as connecting: a bad address from a
+    // server's reply must not block every later request.
+    const int32_t colon = address.StringMemory_FindChar(u':', 0);
+    if (colon < 0)
+    {
+        ChatSceneWarn(method, MOS_StringTemp(u"could not find delimiter"));
+        return;
+    }
+    m_Connecting = 1;
+    const char16_t* text = address.StringMemory_GetText();
+    Marshaler_Connect(Text(MOS_StringTemp(text, colon)),
+                      Text(MOS_StringTemp(text + colon + 1, address.StringMemory_GetLength() - colon - 1)), 0);
 }
 
-int32_t SGD_ChatSceneController::ChatSceneController_GetInteger(const MOS_StringTemp& name, int32_t* found) const
+void SGD_ChatSceneController::ChatSceneController_Login(const Text& token)
 {
-    const DAB_S32* value = FindNode<DAB_S32>(name);
-    if (found) *found = value && value->Value_GetCount() > 0 ? 1 : 0;
-    return value ? value->S32_GetValue(0) : 0;
+    Marshaler_SendType(0, 1);
+    SendLoginLine(token);
 }
 
-int32_t SGD_ChatSceneController::ChatSceneController_GetPutMax() const
+int64_t SGD_ChatSceneController::ChatSceneController_Now()
 {
-    return ChatSceneController_GetInteger(MOS_StringTemp(u"putmax"));
+    return SGP_PresenceController::Presence_GetLocalClockMs();
 }
 
-int32_t SGD_ChatSceneController::ChatSceneController_IsOwnRoom() const
+void SGD_ChatSceneController::ChatSceneController_SendTime()
 {
-    int32_t hasOwner = 0, hasUser = 0;
-    const int32_t owner = ChatSceneController_GetInteger(MOS_StringTemp(u"ownerid"), &hasOwner);
-    const int32_t user = ChatSceneController_GetInteger(MOS_StringTemp(u"userid"), &hasUser);
-    return hasOwner && hasUser && owner == user ? 1 : 0;
-}
-
-bool SGD_ChatSceneController::ChatSceneController_GetDropAnswers(DAB_Node* room, SGS_SceneServices::RoomDropAnswers& out)
-{
-    if (!RTTI_IsKindOf(room, GetStaticClass())) return false;
-    const auto* controller = static_cast<SGD_ChatSceneController*>(room);
-    out.permissions = controller->ChatSceneController_GetInteger(MOS_StringTemp(u"permissions"));
-    out.itemCount = controller->ChatSceneController_GetItemCount();
-    out.putMax = controller->ChatSceneController_GetPutMax();
-    out.ownRoom = controller->ChatSceneController_IsOwnRoom();
-    out.hasFloorItem = controller->ChatSceneController_HasFloorItem();
-    out.hasBackgroundItem = controller->ChatSceneController_HasBackgroundItem();
-    return true;
-}
-
-// ---- the room connection, the room clock and behaviours ----
-
-void SGD_ChatSceneController::ChatSceneController_SetConnection(SGD_ChatSceneConnection* connection)
-{
-    SGD_ChatSceneConnection* old = m_Connection.Get();
-    if (old == connection) return;
-    if (old && old->ChatSceneConnection_GetSession() == this) old->ChatSceneConnection_SetSession(nullptr);
-    m_Connection.Reference_Assign(connection);
-    if (connection) connection->ChatSceneConnection_SetSession(this);
-}
-
-SGD_ChatSceneConnection* SGD_ChatSceneController::ChatSceneController_GetConnection() const
-{
-    return m_Connection.Get();
-}
-
-int64_t SGD_ChatSceneController::ChatSceneController_GetLocalMs()
-{
-    const double seconds = OS_GetApplicationSeconds();
-    return seconds > 0.0 ? static_cast<int64_t>(seconds * 1000.0) : 0;
+    m_LastTimeRequest = ChatSceneController_Now();
+    Marshaler_SendTime(ANW_Decimal(ChatSceneController_GetServerTime()));
 }
 
 void SGD_ChatSceneController::ChatSceneController_SetServerTime(uint64_t serverMs)
 {
+    m_Connecting = 0;
     if (serverMs == 0) return;
     m_ServerAnchor = static_cast<int64_t>(serverMs);
-    m_LocalAnchor = ChatSceneController_GetLocalMs();
+    m_LocalAnchor = ChatSceneController_Now();
 }
 
-int64_t SGD_ChatSceneController::ChatSceneController_GetServerTimeMs() const
+void SGD_ChatSceneController::ChatSceneController_SetUserId(int32_t userId)
+{
+    ChatSceneController_SetInteger(u"userid", userId, 0);
+}
+
+int64_t SGD_ChatSceneController::ChatSceneController_GetServerTime() const
 {
     if (m_ServerAnchor == INT64_MAX || m_LocalAnchor == INT64_MAX) return INT64_MAX;
     // Unsigned, so that an anchor near the largest value cannot overflow.
-    const uint64_t elapsed = static_cast<uint64_t>(ChatSceneController_GetLocalMs()) - static_cast<uint64_t>(m_LocalAnchor);
+    const uint64_t elapsed = static_cast<uint64_t>(ChatSceneController_Now()) - static_cast<uint64_t>(m_LocalAnchor);
     return static_cast<int64_t>(static_cast<uint64_t>(m_ServerAnchor) + elapsed);
 }
 
-SGS_VisualData* SGD_ChatSceneController::ChatSceneController_FindVisual(const Subject& subject) const
+void SGD_ChatSceneController::OnEventTime(int64_t sent, int64_t server)
 {
-    const int32_t id = subject.userId != 0 ? subject.userId : subject.itemId;
-    if (id == 0) return nullptr;
-    const DAB_Node* list = Node_GetChild(subject.userId != 0 ? u"avatarvisuals" : u"items", 0);
-    DAB_Node* node = list ? list->Node_GetChild(MOS_StringTemp(Text(std::to_string(id).c_str())), 0) : nullptr;
-    if (node && subject.userId == 0) node = node->Node_GetChild(u"visual", 0);
-    return dynamic_cast<SGS_VisualData*>(node);
-}
-
-void SGD_ChatSceneController::OnEventBehavior(Subject& subject, int32_t, const Text& value)
-{
-    SGS_VisualData* visual = ChatSceneController_FindVisual(subject);
-    if (!visual)
+    const int64_t now = ChatSceneController_Now();
+    const __int128 estimate = __int128(m_ServerAnchor) + now - m_LocalAnchor;
+    const __int128 anchor = __int128(server) + (estimate - sent) / 2;
+    // A value beyond 64 bits answers no request of this client.
+    if (anchor >= INT64_MAX || anchor < INT64_MIN)
     {
-        MOS_LogWriteString(Text(u"SGD_ChatSceneController::OnEventBehavior() : path could not be dispatched to visual node"));
+        ChatSceneWarn("SGD_ChatSceneController::OnEventTime", MOS_StringTemp(u"server time out of range"));
         return;
     }
-    visual->VisualData_GetBehaviorChanged().Event_Fire(value, ChatSceneController_GetServerTimeMs());
+    m_ServerAnchor = int64_t(anchor);
+    m_LocalAnchor = now;
 }
 
-void SGD_ChatSceneController::ChatSceneController_SendBehavior(const Subject& subject, const Text& text)
+void SGD_ChatSceneController::OnEventPing()
 {
-    Subject local = subject;
-    OnEventBehavior(local, 0, text);
-    SGS_Behavior::Message copy(MOS_StringTemp(text), 0.0f, 0.0f);
-    copy.Message_RemoveChunk(SGS_Behavior::CHUNK_LOCAL_ORIGIN);
-    if (SGD_ChatSceneConnection* connection = m_Connection.Get())
-        connection->SendBehavior(subject, copy.Message_ToText());
+    Marshaler_SendTime(ANW_Decimal(ChatSceneController_GetServerTime()));
 }
 
-// ---- seat locks and pokes ----
-
-void SGD_ChatSceneController::ChatSceneController_LockSlot(const Text& key)
+void SGD_ChatSceneController::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t rate, float, float)
 {
-    if (key.StringMemory_IsEmpty()) return;
-    if (SGD_ChatSceneConnection* connection = m_Connection.Get()) connection->SendSlotLock(key);
+    if (Marshaler_IsConnected() && ChatSceneController_GetServerTime() != INT64_MAX &&
+        m_LastTimeRequest != INT64_MAX && __int128(ChatSceneController_Now()) > __int128(m_LastTimeRequest) + 60000)
+    {
+        m_LastTimeRequest = ChatSceneController_Now();
+        Marshaler_SendTime(ANW_Decimal(ChatSceneController_GetServerTime()));
+    }
+    Heartbeat(float(rate));
 }
 
-void SGD_ChatSceneController::ChatSceneController_UnlockSlot(const Text& key)
+void SGD_ChatSceneController::OnDisconnectedImplementation(const EVS_RecordT<>&)
 {
-    if (key.StringMemory_IsEmpty()) return;
-    if (SGD_ChatSceneConnection* connection = m_Connection.Get()) connection->SendSlotUnlock(key);
+    if (!Marshaler_IsConnected()) ConnectionClosed.Event_Fire();
+}
+
+void SGD_ChatSceneController::Marshaler_SendCommand(uint64_t id, const Text& text)
+{
+    if (Marshaler_IsConnected())
+        ANW_Marshaler_Base::Marshaler_SendCommand(id, text);
+    else if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
+        presence->Marshaler_SendCommand(id, text);
 }
 
 void SGD_ChatSceneController::RoomSession_SendChatEditState(uint64_t id, const Text& state)
 {
-    if (SGD_ChatSceneConnection* connection = m_Connection.Get()) connection->Marshaler_SendChatEditState(id, state);
+    Marshaler_SendChatEditState(id, state);
 }
 
-void SGD_ChatSceneController::RoomSession_SendCommand(uint64_t id, const Text& text)
+// ---- handlers of this connection's own lines ----
+
+void SGD_ChatSceneController::OnEventErrorReceived(int32_t code, const Text& text)
 {
-    if (SGD_ChatSceneConnection* connection = m_Connection.Get()) connection->Marshaler_SendCommand(id, text);
+    ErrorReceived.Event_Fire(code, text);
 }
 
-int32_t SGD_ChatSceneController::ChatSceneController_GetSlotHolder(const Text& key) const
+void SGD_ChatSceneController::OnEventApiReply(uint64_t transactionId, const Text& apiName, const Text& body)
 {
-    if (key.StringMemory_IsEmpty()) return -1;
-    const DAB_Node* users = Node_GetChild(u"users", 0);
-    if (!users) return -1;
-    for (int32_t i = 0; i < users->Node_GetNumOfChildren(); ++i)
+    ApiMessageReceived.Event_Fire(transactionId, &apiName, &body);
+}
+
+void SGD_ChatSceneController::OnGenericAPICallBackImplementation(const EVS_RecordT<Text*, Text*, uint64_t>& record)
+{
+    const Text* name = record.Arg<0>();
+    const Text* body = record.Arg<1>();
+    const uint64_t transactionId = record.Arg<2>();
+    if (!name || !body) return;
+    if (transactionId == 0 && ANW_EqualsNoCase(*name, "simu_item"))
     {
-        const auto* user = dynamic_cast<const SGS_UserData*>(users->Node_GetChildAt(i));
-        if (user && MOS_StringTemp(user->UserData_GetSlotLockKey()).StringTemp_CompareNoCase(MOS_StringTemp(key)) == 0)
-            return user->UserData_GetId();
+        JSN_Json json;
+        if (json.Json_ReadFromString(MOS_StringTemp(*body), 0))
+        {
+            const int64_t id = json.Section_GetInt(u"id", 0, 1);
+            if (id != 0) SimuItemUpdate.Event_Fire(static_cast<uint64_t>(id), &json);
+        }
     }
-    return -1;
+    ANW_Marshaler_Base::API_Parser parser(*body, *name, 0);
+    if (!parser.m_Msg) return;
+    const JSN_Section::Connector* member = parser.m_Msg->Section_FindMember(u"show_text");
+    const JSN_Value* value = member ? JSN_Node::Node_AsValue(member->Connector_GetChild()) : nullptr;
+    const JSN_String* text = value ? value->Value_GetStringPointer() : nullptr;
+    if (!text || text->StringMemory_IsEmpty()) return;
+    if (SGC_GetChatServices().showText) SGC_GetChatServices().showText(*text, transactionId);
 }
 
-SGS_PokeData* SGD_ChatSceneController::ChatSceneController_GetPoke(int32_t pokeId) const
+// ---- thin senders ----
+
+void SGD_ChatSceneController::ChatSceneController_RequestCache(int32_t number)
 {
-    const DAB_Node* pokes = Node_GetChild(u"pokes", 0);
-    DAB_Node* node = pokes ? pokes->Node_GetChild(MOS_StringTemp(Text(std::to_string(pokeId).c_str())), 0) : nullptr;
-    return dynamic_cast<SGS_PokeData*>(node);
+    SendCacheAll(ANW_Decimal(number));
 }
 
-bool SGD_ChatSceneController::RoomSession_GetPoke(int32_t pokeId, Text& name, int32_t& receiverId) const
+void SGD_ChatSceneController::ChatSceneController_SendDisc(const Text& text)
 {
-    const SGS_PokeData* poke = ChatSceneController_GetPoke(pokeId);
-    if (!poke) return false;
-    name = poke->PokeData_GetName();
-    receiverId = poke->PokeData_GetReceiverId();
-    return true;
+    SendDiscussion(text);
 }
 
-SGS_UserData* SGD_ChatSceneController::ChatSceneController_GetOwnUser() const
+void SGD_ChatSceneController::ChatSceneController_Ban(int32_t userId, int32_t seconds)
 {
-    int32_t found = 0;
-    const int32_t id = ChatSceneController_GetInteger(MOS_StringTemp(u"userid"), &found);
-    const DAB_Node* users = found ? Node_GetChild(u"users", 0) : nullptr;
-    DAB_Node* node = users ? users->Node_GetChild(MOS_StringTemp(Text(std::to_string(id).c_str())), 0) : nullptr;
-    return dynamic_cast<SGS_UserData*>(node);
+    SendBan(ANW_Decimal(userId), ANW_Decimal(seconds));
+}
+
+void SGD_ChatSceneController::ChatSceneController_SendSimulation(uint64_t itemId)
+{
+    SendSimulate(itemId);
+}
+
+void SGD_ChatSceneController::ChatSceneController_SendApiJson(const Text& apiName, const JSN_Node* node)
+{
+    Text body;
+    if (node)
+    {
+        JSN_Writer writer(1);
+        if (node->Node_Write(writer)) body = writer.Writer_GetText();
+    }
+    Marshaler_CallApi(apiName, body);
 }

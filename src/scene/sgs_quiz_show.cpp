@@ -108,16 +108,18 @@ int32_t SGS_QuizShow::QuizShow_OpenBrowser()
     return 1;
 }
 
-void SGS_QuizShow::OnApiMessageReceivedImplementation(const EVS_RecordT<int32_t, QuizText, QuizText>& record)
+void SGS_QuizShow::OnApiMessageReceivedImplementation(
+    const EVS_RecordT<uint64_t, const QuizText*, const QuizText*>& record)
 {
-    const QuizText& name = record.Arg<1>();
+    if (!record.Arg<1>() || !record.Arg<2>()) return;
+    const QuizText& name = *record.Arg<1>();
     static constexpr char16_t kPrefix[] = u"quiz_";
     constexpr int32_t kLength = int32_t(sizeof kPrefix / sizeof kPrefix[0]) - 1;
     if (name.StringMemory_GetLength() < kLength ||
         std::char_traits<char16_t>::compare(name.StringMemory_GetText(), kPrefix, kLength) != 0)
         return;
     if (SGS_QuizPanel* browser = QuizShow_GetBrowser())
-        browser->QuizPanel_TunnelApiCall(QuizShow_GetSceneId(), record.Arg<0>(), name, record.Arg<2>());
+        browser->QuizPanel_TunnelApiCall(QuizShow_GetSceneId(), int32_t(record.Arg<0>()), name, *record.Arg<2>());
 }
 
 void SGS_QuizShow::OnVideoUpdatedImplementation(const EVS_RecordT<SGS_QuizPanel::Picture*>& record)

@@ -75,7 +75,7 @@ public:
     EVS_Event1<SGS_QuizPanel::Picture*, SGS_QuizShow, EVS_Tag::QuizTitleUpdated> QuizTitleUpdated;
 
     void OnApiMessageReceivedImplementation(
-        const EVS_RecordT<int32_t, MOS_StringT<24, 1>, MOS_StringT<24, 1>>& record);
+        const EVS_RecordT<uint64_t, const MOS_StringT<24, 1>*, const MOS_StringT<24, 1>*>& record);
     void OnVideoUpdatedImplementation(const EVS_RecordT<SGS_QuizPanel::Picture*>& record);
     void OnTitleUpdatedImplementation(const EVS_RecordT<SGS_QuizPanel::Picture*>& record);
     void OnSceneCallsPerSecond1Implementation(const EVS_RecordT<>& record);

@@ -14,8 +14,10 @@ class SGS_RoomSession
 {
 public:
     virtual ~SGS_RoomSession() = default;
-    // The room server's web-API messages: id, name, body.
-    virtual EVS_EventT<int32_t, MOS_StringT<24, 1>, MOS_StringT<24, 1>>& RoomSession_GetApiMessageReceived() = 0;
+    // The room server's api replies not tagged "e": transaction id, api name and body (both valid
+    // during the event only).
+    virtual EVS_EventT<uint64_t, const MOS_StringT<24, 1>*, const MOS_StringT<24, 1>*>&
+    RoomSession_GetApiMessageReceived() = 0;
     // The room connection's session id.
     virtual MOS_StringT<24, 1> RoomSession_GetSessionId() const = 0;
     // The room server's clock in milliseconds; the largest 64-bit value until it is synchronised.

@@ -24,6 +24,24 @@ inline double FuzzClock()
     return 1000.0;
 }
 
+// Hands each line of the input after its state byte to the function as the transport hands lines
+// over: UTF-8 decoded, one message per line, at most limit lines.
+template <class F> void FuzzForEachLine(const uint8_t* data, size_t size, int limit, F handle)
+{
+    const char* p = reinterpret_cast<const char*>(data + 1);
+    const char* end = reinterpret_cast<const char*>(data + size);
+    int lines = 0;
+    while (p < end && lines++ < limit)
+    {
+        const char* eol = p;
+        while (eol < end && *eol != '\n') ++eol;
+        MOS_StringT<24, 1> message;
+        MOS_StringT_SetFromUTF8(message, p, int32_t(eol - p));
+        handle(message);
+        p = eol + 1;
+    }
+}
+
 template <class Connection> void FuzzDispatch(const uint8_t* data, size_t size)
 {
     FuzzInit();
@@ -34,17 +52,5 @@ template <class Connection> void FuzzDispatch(const uint8_t* data, size_t size)
     connection.Marshaler_Connect(MOS_StringT<24, 1>(u"fuzz.test"), MOS_StringT<24, 1>(u"4000"), 0);
     connection.m_LoggedIn = data[0] & 1;
     if (data[0] & 2) connection.m_MoveToken = MOS_StringT<24, 1>(u"move-token");
-    // Lines as the transport hands them over: UTF-8 decoded, one message per line.
-    const char* p = reinterpret_cast<const char*>(data + 1);
-    const char* end = reinterpret_cast<const char*>(data + size);
-    int lines = 0;
-    while (p < end && lines++ < 64)
-    {
-        const char* eol = p;
-        while (eol < end && *eol != '\n') ++eol;
-        MOS_StringT<24, 1> message;
-        MOS_StringT_SetFromUTF8(message, p, int32_t(eol - p));
-        connection.ProcessMessage(message);
-        p = eol + 1;
-    }
+    FuzzForEachLine(data, size, 64, [&](const MOS_StringT<24, 1>& message) { connection.ProcessMessage(message); });
 }

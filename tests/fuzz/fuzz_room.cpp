@@ -1,9 +1,10 @@
-// The room connection's dispatcher over received messages.
-#include "fuzz_connection.h"
-#include "protocol/room/anw_connection_scene.h"
+// The room session over received messages (fuzz_room_session.h).
+#include "fuzz_room_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzDispatch<ANW_Connection_Scene>(data, size);
+    FuzzInit();
+    static FuzzRoomWorld* world = new FuzzRoomWorld();
+    FuzzRoomInput(*world, data, size);
     return 0;
 }

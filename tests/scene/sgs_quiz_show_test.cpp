@@ -131,7 +131,7 @@ protected:
         auto* sceneId = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"sceneid", 1));
         sceneId->S32_SetValue(4711, 0);
         m_Room->Node_ChildAttach(sceneId);
-        m_Room->ChatSceneController_SetSessionId(QuizText(u"R-5ECRET"));
+        m_Room->Marshaler_SetSessionKey(QuizText(u"R-5ECRET"));
         m_Scene->Scene_SetRoomController(m_Room);
         m_Quiz = m_Scene->CreateMember<SGS_QuizShow>(u"quiz", nullptr, 0);
         ASSERT_NE(m_Quiz, nullptr);
@@ -155,7 +155,9 @@ protected:
     }
     void Message(int32_t id, const char16_t* name, const char16_t* body)
     {
-        m_Room->ApiMessageReceived.Event_Fire(id, QuizText(name), QuizText(body));
+        const QuizText apiName(name);
+        const QuizText apiBody(body);
+        m_Room->ApiMessageReceived.Event_Fire(uint64_t(id), &apiName, &apiBody);
     }
 
     SGD_User m_OwnUser;
@@ -199,7 +201,7 @@ TEST_F(QuizWorld, ThePageIsAskedForAfterTwentySecondsOncePerSecond)
     EXPECT_TRUE(m_Side.m_Panel->QuizBrowser_GetSessionKey().StringMemory_IsEmpty());
     RunUntil(25.5f);
     EXPECT_EQ(Narrow(m_Side.m_Panel->QuizBrowser_GetSessionKey()), "R-5ECRET");
-    m_Room->ChatSceneController_SetSessionId(QuizText(u"R-NEW"));
+    m_Room->Marshaler_SetSessionKey(QuizText(u"R-NEW"));
     RunUntil(26.5f);
     EXPECT_EQ(Narrow(m_Side.m_Panel->QuizBrowser_GetSessionKey()), "R-NEW");
     EXPECT_EQ(m_Side.m_Shown.size(), 4u);

@@ -259,6 +259,22 @@ public:
         std::shared_ptr<Client> client = newest();
         return client && client->write(bytes);
     }
+    // The message to every open client but the one numbered except (0: none); false when a write
+    // failed.
+    bool broadcast(const std::string& message, int except = 0)
+    {
+        std::vector<std::shared_ptr<Client>> targets;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            for (size_t i = 0; i < clients_.size(); ++i)
+                if (static_cast<int>(i) + 1 != except)
+                    if (std::shared_ptr<Client> client = clients_[i].lock()) targets.push_back(client);
+        }
+        const std::string line = signedLine(message) + "\n";
+        bool all = true;
+        for (const auto& client : targets) all = client->write(line) && all;
+        return all;
+    }
     void closeClient()
     {
         if (std::shared_ptr<Client> client = newest()) client->close();

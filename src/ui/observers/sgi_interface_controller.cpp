@@ -13,7 +13,11 @@ namespace
 const char* const kInterfaceGuiEvents[] = {"FileUploadStart",       "FileUploadSuccess",
                                            "FileUploadFailure",     "CrashDumpUploadFailure",
                                            "CrashDumpUploadSuccess", "TextureUploadFailure",
-                                           "FileSaveSuccess",       "NotEnoughTarvoCash"};
+                                           "FileSaveSuccess",       "NotEnoughTarvoCash",
+                                           // the room's seat-lock results
+                                           "LevelUnauthorized",     "ItemAccessUnauthorized",
+                                           "QuizInProgress",        "SongLimitReached",
+                                           "AnswerLimitReached"};
 } // namespace
 
 SGI_InterfaceController::SGI_InterfaceController()
@@ -116,8 +120,12 @@ void SGI_InterfaceController::InterfaceController_PublishToChatLayer(int32_t pub
         chats.pairAnimationRejected = nullptr;
         chats.pairAnimationCanceled = nullptr;
         chats.pairAnimationStatusChanged = nullptr;
+        chats.fireEvent = nullptr;
+        chats.fireIntegerEvent = nullptr;
         return;
     }
+    chats.fireEvent = [this](const MOS_StringTemp& name) { FireEvent(name); };
+    chats.fireIntegerEvent = [this](const MOS_StringTemp& name, int32_t value) { FireIntegerEvent(name, value); };
     chats.pairAnimationAccepted = [this](const Text& payload) { PairAnimationAccepted.Event_Fire(payload); };
     chats.pairAnimationRejected = [this](const Text& payload) { PairAnimationRejected.Event_Fire(payload); };
     chats.pairAnimationCanceled = [this](const Text& payload) { PairAnimationCanceled.Event_Fire(payload); };

@@ -78,7 +78,8 @@ public:
     EVS_Event3<int32_t, int32_t, SGD_User*, SGI_InterfaceController, EVS_Tag::GiveExisting> GiveExisting;
     EVS_Event2<SGD_ObjectTemplate*, SGD_User*, SGI_InterfaceController, EVS_Tag::GiveNew> GiveNew;
     // Hands the scene layer this controller's "BackGroundPicked", "HideToolTip", browser, gift,
-    // argument-less and string GUI events (publish 1), or takes them back (0).
+    // argument-less and string GUI events, and the chat layer its GUI events by name (publish 1),
+    // or takes them back (0).
     void InterfaceController_PublishToSceneLayer(int32_t publish);
 
     // Pair-animation answers (a JSON payload text each) and a request whose state changed (its

@@ -460,6 +460,17 @@ TEST_F(FloorWorld, DropsOnTheFloorAreAnsweredFromTheRosterTheInventoryAndTheRoom
         }
         node->S32_SetValue(value, 0);
     };
+    // The room's decoration floor and background, counted while their "de" is not 0.
+    DAB_Node* roomItems = m_Factory.Node_Create(u"dab_node", u"items", 0);
+    room->Node_ChildAttach(roomItems);
+    SGD_Object* decoration[2] = {};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        decoration[i] = static_cast<SGD_Object*>(m_Factory.Node_Create(u"SGD_Object", i ? u"2" : u"1", 0));
+        decoration[i]->m_ObjectId = i + 1;
+        decoration[i]->m_Type = MOS_StringTemp(i ? u"background" : u"floor");
+        roomItems->Node_ChildAttach(decoration[i]);
+    }
     m_DataNodes.push_back(roster);
     m_DataNodes.push_back(inventory);
     m_DataNodes.push_back(room);
@@ -532,7 +543,10 @@ TEST_F(FloorWorld, DropsOnTheFloorAreAnsweredFromTheRosterTheInventoryAndTheRoom
         setInteger(u"putmax", c.room.putMax);
         setInteger(u"ownerid", c.room.owner);
         setInteger(u"userid", 7);
-        room->ChatSceneController_SetItems(c.room.count, c.room.floorItem, c.room.backgroundItem);
+        setInteger(u"sceneid", 1);
+        setInteger(u"itemcount", c.room.count);
+        decoration[0]->m_De = c.room.floorItem;
+        decoration[1]->m_De = c.room.backgroundItem;
         // Test only answers alike and fires nothing.
         EXPECT_EQ(grid->Grid_HandleDrop(&label, c.member, 1), c.answer);
         EXPECT_TRUE(trace.Take().empty());

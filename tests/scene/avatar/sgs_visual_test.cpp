@@ -3,6 +3,8 @@
 #include "scene/avatar/visual_world.h"
 
 #include "chat/sgd_chat_scene_controller.h"
+#include "data/dab_value.h"
+#include "presence/sgd_object.h"
 #include "scene/ady_body.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_scene_services.h"
@@ -116,8 +118,27 @@ TEST_F(VisualBinding, EditPermissionsByKindModeAndItem)
     auto* room = static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
     m_DataNodes.push_back(room);
     m_Scene->Scene_SetRoomController(room);
-    SGS_GetSceneServices().mayEditItem = SGD_ChatSceneController::ChatScene_MayEditItemOf;
+    SGS_GetSceneServices().mayEditItem = SGD_ChatSceneController::ChatSceneController_CanMoveItemOf;
     SGS_GetSceneServices().hasEditPermission = [](DAB_Node*) { return 1; };
+    // The room 3 of the own user 40 holds the items 7 and 8; the user may move own items.
+    for (const auto& [name, value] : {std::pair{u"sceneid", 3}, std::pair{u"userid", 40}, std::pair{u"ownerid", 41},
+                                      std::pair{u"permissions", int(SGD_ChatSceneController::PERMISSION_MOD)}})
+    {
+        auto* node = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", name, 1));
+        node->S32_SetValue(value, 0);
+        room->Node_ChildAttach(node);
+    }
+    DAB_Node* items = m_Factory.Node_Create(u"dab_node", u"items", 0);
+    room->Node_ChildAttach(items);
+    SGD_Object* roomItems[2] = {};
+    for (int32_t id : {7, 8})
+    {
+        const std::u16string name = id == 7 ? u"7" : u"8";
+        roomItems[id - 7] = static_cast<SGD_Object*>(m_Factory.Node_Create(u"SGD_Object", name.c_str(), 0));
+        roomItems[id - 7]->m_ObjectId = id;
+        roomItems[id - 7]->m_OwnerId = 99;
+        items->Node_ChildAttach(roomItems[id - 7]);
+    }
 
     SGD_Visual* npcData = MakeItem(u"npc", u"anim", u"a", 7, u"{\"npc\":{\"name\":\"bob\"}}");
     SGD_Visual* plainData = MakeItem(u"plain", u"anim", u"a", 8);
@@ -134,8 +155,8 @@ TEST_F(VisualBinding, EditPermissionsByKindModeAndItem)
     ASSERT_TRUE(m_Scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
     EXPECT_EQ(plain->Visual_IsEditable(), 1);
     EXPECT_EQ(hat->Visual_IsEditable(), 1);
-    room->ChatScene_SetItemEditable(7, 1);
-    room->ChatScene_SetItemEditable(8, 1);
+    roomItems[0]->m_OwnerId = 40;
+    roomItems[1]->m_OwnerId = 40;
     EXPECT_EQ(hat->Visual_IsEditable(), 0);   // attachment of an editable NPC
     EXPECT_EQ(plain->Visual_IsEditable(), 0); // the user's editable item
     EXPECT_EQ(plain->Member_IsEditable(), 0);
@@ -143,7 +164,7 @@ TEST_F(VisualBinding, EditPermissionsByKindModeAndItem)
     plain->Visual_Reset(SGS_Visual::VK_FLOOR, 0);
     EXPECT_EQ(plain->Visual_IsEditable(), 1);
     plain->Visual_Reset(SGS_Visual::VK_VIEWER_DUMMY, 0);
-    room->ChatScene_SetItemEditable(8, 0);
+    roomItems[1]->m_OwnerId = 99; // another user's: no right to move it
     EXPECT_EQ(plain->Visual_IsEditable(), 0);
 }
 

@@ -4,9 +4,9 @@
 // the grid, and readers of the behaviour texts in the lines.
 #pragma once
 
-#include "chat/sgd_chat_scene_connection.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "protocol/connection_test_support.h"
+#include "support/room_session.h"
 #include "scene/avatar/avatar_world.h"
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_behavior_manager.h"
@@ -103,13 +103,12 @@ protected:
         m_Grid = MakeGrid(m_Scene);
         ASSERT_NE(m_Grid, nullptr);
         m_Room = MakeRoom(m_Scene, u"room");
-        m_Connection = MakeConnection(m_Room);
+        m_Connection = m_Room;
     }
     void TearDown() override
     {
         SGS_GetSceneServices().ownUserId = nullptr;
         AvatarWorld::TearDown();
-        m_Connections.clear();
     }
 
     // The room grid of 8 x 8 cells of 1, 4 high.
@@ -121,29 +120,17 @@ protected:
         EXPECT_EQ(grid->Grid_SetBox({0, 0, 0}, {8, 8, 4}), 1);
         return grid;
     }
-    // A room session with its visual-data lists, the scene's room controller, clock set.
-    SGD_ChatSceneController* MakeRoom(SGS_Scene* scene, const char16_t* name)
+    // A room session over the in-memory transport, connected and logged in, with its visual-data
+    // lists, the scene's room controller, clock set.
+    TestRoomSession* MakeRoom(SGS_Scene* scene, const char16_t* name)
     {
-        auto* room =
-            static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", name, 0));
+        TestRoomSession* room = MakeTestRoomSession(m_Factory, name, 1);
         room->Node_ChildAttach(m_Factory.Node_Create(u"dab_node", u"avatarvisuals", 0));
         room->Node_ChildAttach(m_Factory.Node_Create(u"dab_node", u"items", 0));
         room->ChatSceneController_SetServerTime(1700000000000);
         m_DataNodes.push_back(room);
         scene->Scene_SetRoomController(room);
         return room;
-    }
-    Queued<SGD_ChatSceneConnection>* MakeConnection(SGD_ChatSceneController* room)
-    {
-        m_Connections.push_back(std::make_unique<Queued<SGD_ChatSceneConnection>>(
-            [](const MOS_StringT<24, 1>&, uint16_t) {
-                return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>());
-            }));
-        Queued<SGD_ChatSceneConnection>* connection = m_Connections.back().get();
-        connection->Marshaler_Connect(MOS_StringT<24, 1>(u"host.test"), MOS_StringT<24, 1>(u"5000"), 0);
-        connection->m_LoggedIn = 1;
-        room->ChatSceneController_SetConnection(connection);
-        return connection;
     }
 
     // An avatar of the user bound to the room's visual data "avatarvisuals.<id>", placed and loaded
@@ -189,7 +176,7 @@ protected:
     }
 
     // The behaviour texts the room connection sent since the last call.
-    std::vector<BehaviorLine> Sent(Queued<SGD_ChatSceneConnection>* connection = nullptr)
+    std::vector<BehaviorLine> Sent(TestRoomSession* connection = nullptr)
     {
         std::vector<BehaviorLine> out;
         for (const std::string& line : (connection ? connection : m_Connection)->Queue_Take())
@@ -201,7 +188,7 @@ protected:
         return out;
     }
     // The room server hands a text of the user on to this client.
-    void Receive(int32_t id, const std::string& text, Queued<SGD_ChatSceneConnection>* connection = nullptr)
+    void Receive(int32_t id, const std::string& text, TestRoomSession* connection = nullptr)
     {
         (connection ? connection : m_Connection)
             ->ProcessMessage(W("beha type=0 fid=" + std::to_string(id) + " tid=0 val=" + text));
@@ -255,9 +242,9 @@ protected:
     }
 
     SGS_Grid* m_Grid = nullptr;
-    SGD_ChatSceneController* m_Room = nullptr;
-    Queued<SGD_ChatSceneConnection>* m_Connection = nullptr;
-    std::vector<std::unique_ptr<Queued<SGD_ChatSceneConnection>>> m_Connections;
+    TestRoomSession* m_Room = nullptr;
+    // The same session: its outgoing queue.
+    TestRoomSession* m_Connection = nullptr;
 };
 
 // Two clients in one chat room: a second chat-room scene of the same name with its camera, grid,
@@ -282,7 +269,7 @@ protected:
         m_SceneB->Scene_SetCamera(m_SceneB->Scene_GetCamera(u"camera", 1));
         ASSERT_NE(MakeGrid(m_SceneB), nullptr);
         m_RoomB = MakeRoom(m_SceneB, u"roomb");
-        m_ConnectionB = MakeConnection(m_RoomB);
+        m_ConnectionB = m_RoomB;
     }
     // A frame of both clients, drawn.
     void BothFrame()
@@ -293,6 +280,6 @@ protected:
     }
 
     SGS_Scene* m_SceneB = nullptr;
-    SGD_ChatSceneController* m_RoomB = nullptr;
-    Queued<SGD_ChatSceneConnection>* m_ConnectionB = nullptr;
+    TestRoomSession* m_RoomB = nullptr;
+    TestRoomSession* m_ConnectionB = nullptr;
 };

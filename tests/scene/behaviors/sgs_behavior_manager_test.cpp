@@ -5,7 +5,6 @@
 // state at start and its "behaviour seen" step.
 #include "scene/behaviors/sgs_behavior_manager.h"
 
-#include "chat/sgd_chat_scene_connection.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
@@ -19,6 +18,7 @@
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
+#include "support/room_session.h"
 
 #include <gtest/gtest.h>
 
@@ -230,8 +230,8 @@ protected:
     // visual, and a room connection over the in-memory transport.
     SGD_ChatSceneController* Room(SGS_Scene* scene)
     {
-        auto* room = static_cast<SGD_ChatSceneController*>(
-            Keep(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0)));
+        TestRoomSession* room = MakeTestRoomSession(m_Factory, u"room", 1);
+        Keep(room);
         DAB_Node* visuals = m_Factory.Node_Create(u"dab_node", u"avatarvisuals", 0);
         room->Node_ChildAttach(visuals);
         m_OwnRoomVisual = VisualData(17, u"17");
@@ -243,14 +243,7 @@ protected:
         items->Node_ChildAttach(item);
         m_ItemVisual = VisualData(7);
         item->Node_ChildAttach(m_ItemVisual);
-        m_Connections.push_back(std::make_unique<Queued<SGD_ChatSceneConnection>>(
-            [](const MgrText&, uint16_t) {
-                return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>());
-            }));
-        m_Connection = m_Connections.back().get();
-        m_Connection->Marshaler_Connect(MgrText(u"host.test"), MgrText(u"5000"), 0);
-        m_Connection->m_LoggedIn = 1;
-        room->ChatSceneController_SetConnection(m_Connection);
+        m_Connection = room;
         scene->Scene_SetRoomController(room);
         return room;
     }
@@ -291,8 +284,8 @@ protected:
     std::vector<DAB_Node*> m_Data;
     std::vector<std::string> m_Trace;
     std::vector<std::string> m_Presence;
-    std::vector<std::unique_ptr<Queued<SGD_ChatSceneConnection>>> m_Connections;
-    Queued<SGD_ChatSceneConnection>* m_Connection = nullptr;
+    // The room session: its outgoing queue.
+    TestRoomSession* m_Connection = nullptr;
     SGD_Visual* m_OwnRoomVisual = nullptr;
     SGD_Visual* m_ItemVisual = nullptr;
 };

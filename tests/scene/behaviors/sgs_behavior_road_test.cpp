@@ -2,7 +2,6 @@
 // of a user or an item and sends it without its local-origin chunk over its real room connection;
 // received behaviour lines reach the visual data the same way; the presence controller handles the
 // own user's texts locally and sends the others'. Connections run over the in-memory transport.
-#include "chat/sgd_chat_scene_connection.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
@@ -10,6 +9,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "protocol/connection_test_support.h"
 #include "application/src/application_main/sgb_factory.h"
+#include "support/room_session.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +68,12 @@ protected:
         return visual;
     }
 
-    // A room with the user 42's visual data and the item 7 with its "visual".
-    SGD_ChatSceneController* MakeRoom(const char16_t* name, const std::string& label)
+    // A room session, connected over the in-memory transport, with the user 42's visual data and
+    // the item 7 with its "visual".
+    TestRoomSession* MakeRoom(const char16_t* name, const std::string& label)
     {
-        auto* room = static_cast<SGD_ChatSceneController*>(Make(nullptr, u"SGD_ChatSceneController", name));
+        TestRoomSession* room = MakeTestRoomSession(m_Factory, name, 1);
+        m_Roots.push_back(room);
         Watch(Make(room, u"dab_node", u"avatarvisuals"), u"42", label + "-user42");
         auto* item = static_cast<SGD_Object*>(Make(Make(room, u"dab_node", u"items"), u"SGD_Object", u"7"));
         item->m_ObjectId = 7;
@@ -108,12 +110,9 @@ protected:
 
 TEST_F(BehaviorRoad, RoomSessionAppliesLocallyAndSendsWithoutLocalOrigin)
 {
-    SGD_ChatSceneController* room = MakeRoom(u"room", "a");
-    Queued<SGD_ChatSceneConnection> connection(Transport());
-    Open(connection);
-    room->ChatSceneController_SetConnection(&connection);
-    EXPECT_EQ(connection.ChatSceneConnection_GetSession(), room);
-    EXPECT_EQ(room->ChatSceneController_GetServerTimeMs(), INT64_MAX);
+    TestRoomSession* room = MakeRoom(u"room", "a");
+    TestRoomSession& connection = *room;
+    EXPECT_EQ(room->ChatSceneController_GetServerTime(), INT64_MAX);
 
     struct Case
     {
@@ -158,29 +157,17 @@ TEST_F(BehaviorRoad, RoomSessionAppliesLocallyAndSendsWithoutLocalOrigin)
 
     // A clock set near the largest value does not wrap; 0 leaves the clock as it was.
     room->ChatSceneController_SetServerTime(uint64_t(INT64_MAX) - 1);
-    EXPECT_GE(room->ChatSceneController_GetServerTimeMs(), INT64_MAX - 1);
+    EXPECT_GE(room->ChatSceneController_GetServerTime(), INT64_MAX - 1);
     room->ChatSceneController_SetServerTime(0);
-    EXPECT_GE(room->ChatSceneController_GetServerTimeMs(), INT64_MAX - 1);
-
-    // Once the room is gone its connection dispatches to nobody.
-    DAB_Node* roomNode = room;
-    m_Factory.Factory_DeleteNode(&roomNode, 0, 1);
-    m_Roots.erase(m_Roots.begin());
-    EXPECT_EQ(connection.ChatSceneConnection_GetSession(), nullptr);
-    connection.ProcessMessage(W("beha type=0 fid=42 tid=3 val=|1,0,UserIdle"));
-    EXPECT_TRUE(Seen().empty());
+    EXPECT_GE(room->ChatSceneController_GetServerTime(), INT64_MAX - 1);
 }
 
 TEST_F(BehaviorRoad, LineOfOneClientReachesTheOther)
 {
-    SGD_ChatSceneController* roomA = MakeRoom(u"rooma", "a");
-    SGD_ChatSceneController* roomB = MakeRoom(u"roomb", "b");
-    Queued<SGD_ChatSceneConnection> connectionA(Transport());
-    Queued<SGD_ChatSceneConnection> connectionB(Transport());
-    Open(connectionA);
-    Open(connectionB);
-    roomA->ChatSceneController_SetConnection(&connectionA);
-    roomB->ChatSceneController_SetConnection(&connectionB);
+    TestRoomSession* roomA = MakeRoom(u"rooma", "a");
+    TestRoomSession* roomB = MakeRoom(u"roomb", "b");
+    TestRoomSession& connectionA = *roomA;
+    TestRoomSession& connectionB = *roomB;
 
     roomA->ChatSceneController_SendBehavior({42, 0}, W("|2,1,1|0,0,room-1|13,1,1|1,0,UserWalk|6,0,4,1.0,2.0"));
     const std::vector<std::string> sent = connectionA.Queue_Take();

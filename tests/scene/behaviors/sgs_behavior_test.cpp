@@ -41,7 +41,7 @@ class TST_BaseRoom : public DAB_Node, public SGS_RoomSession
     RTTI_DECLARE_CLASS_INLINE(TST_BaseRoom, "TST_BaseRoom", DAB_Node)
 
 public:
-    EVS_EventT<int32_t, MOS_StringT<24, 1>, MOS_StringT<24, 1>>& RoomSession_GetApiMessageReceived() override
+    EVS_EventT<uint64_t, const MOS_StringT<24, 1>*, const MOS_StringT<24, 1>*>& RoomSession_GetApiMessageReceived() override
     {
         return m_Api;
     }
@@ -51,7 +51,7 @@ public:
     {
         m_Sent.push_back(std::to_string(userId) + "," + std::to_string(itemId) + ":" + Narrow(text));
     }
-    EVS_EventT<int32_t, MOS_StringT<24, 1>, MOS_StringT<24, 1>> m_Api;
+    EVS_EventT<uint64_t, const MOS_StringT<24, 1>*, const MOS_StringT<24, 1>*> m_Api;
     std::vector<std::string> m_Sent;
 };
 

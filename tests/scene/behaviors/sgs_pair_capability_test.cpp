@@ -78,8 +78,6 @@ protected:
     void TearDown() override
     {
         m_Ui.InterfaceController_PublishToSceneLayer(0);
-        for (SGD_ChatSceneController* room : {m_Room, m_RoomB})
-            if (room) room->ChatSceneController_SetConnection(nullptr);
         OS_SetServerTime(std::numeric_limits<int64_t>::max());
         TwoClients::TearDown();
     }

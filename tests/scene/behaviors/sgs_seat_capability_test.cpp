@@ -75,8 +75,6 @@ protected:
     }
     void TearDown() override
     {
-        for (SGD_ChatSceneController* room : {m_Room, m_RoomB})
-            if (room) room->ChatSceneController_SetConnection(nullptr);
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
         OS_SetServerTime(std::numeric_limits<int64_t>::max());
@@ -128,7 +126,7 @@ protected:
 
     // Frames of both clients until the connection queued a line holding the text; every line
     // taken so far is kept in m_Lines.
-    bool QueuedUntil(Queued<SGD_ChatSceneConnection>* connection, const std::string& text, int limit = 600)
+    bool QueuedUntil(TestRoomSession* connection, const std::string& text, int limit = 600)
     {
         for (int i = 0; i < limit; ++i)
         {

@@ -3,7 +3,6 @@
 // room's users, the room's pokes with their receivers, the own user's node and the permissions,
 // all through the scene layer's room-session interface.
 #include "application/src/application_main/sgb_factory.h"
-#include "chat/sgd_chat_scene_connection.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
 #include "presence/sgd_object.h"
@@ -12,6 +11,7 @@
 #include "protocol/connection_test_support.h"
 #include "scene/sgs_room_session.h"
 #include "support/narrow.h"
+#include "support/room_session.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +67,6 @@ protected:
     SGS_RoomSession* m_Session = nullptr;
 };
 
-NET_TransportFactory SeatRoomTransport()
-{
-    return [](const SeatRoomText&, uint16_t)
-    { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>()); };
-}
 } // namespace
 
 TEST_F(SeatRoom, LockAndUnlockLines)
@@ -80,22 +75,20 @@ TEST_F(SeatRoom, LockAndUnlockLines)
     m_Session->RoomSession_LockSlot(SeatRoomText(u"i.4711.2"));
     m_Session->RoomSession_UnlockSlot(SeatRoomText(u"i.4711.2"));
 
-    Queued<SGD_ChatSceneConnection> connection(SeatRoomTransport());
-    connection.Marshaler_Connect(SeatRoomText(u"host.test"), SeatRoomText(u"5000"), 0);
-    connection.m_LoggedIn = 1;
-    m_Room->ChatSceneController_SetConnection(&connection);
-
-    m_Session->RoomSession_LockSlot(SeatRoomText(u"i.4711.2"));
-    EXPECT_EQ(Join(connection.Queue_Take()), "locu i.4711.2");
-    EXPECT_EQ(Narrow(connection.Scene_GetPendingSlotLock()), "i.4711.2");
-    m_Session->RoomSession_UnlockSlot(SeatRoomText(u"i.4711.2"));
-    EXPECT_EQ(Join(connection.Queue_Take()), "locd i.4711.2");
-    EXPECT_EQ(Narrow(connection.Scene_GetPendingSlotLock()), "");
+    TestRoomSession* connected = MakeTestRoomSession(m_Factory, u"connected", 1);
+    SGS_RoomSession* session = SGS_RoomSession::RoomSession_Of(connected);
+    session->RoomSession_LockSlot(SeatRoomText(u"i.4711.2"));
+    EXPECT_EQ(Join(connected->Queue_Take()), "locu i.4711.2");
+    EXPECT_EQ(Narrow(connected->Scene_GetPendingSlotLock()), "i.4711.2");
+    session->RoomSession_UnlockSlot(SeatRoomText(u"i.4711.2"));
+    EXPECT_EQ(Join(connected->Queue_Take()), "locd i.4711.2");
+    EXPECT_EQ(Narrow(connected->Scene_GetPendingSlotLock()), "");
     // An empty key sends nothing either way.
-    m_Session->RoomSession_LockSlot(SeatRoomText());
-    m_Session->RoomSession_UnlockSlot(SeatRoomText());
-    EXPECT_TRUE(connection.Queue_Take().empty());
-    m_Room->ChatSceneController_SetConnection(nullptr);
+    session->RoomSession_LockSlot(SeatRoomText());
+    session->RoomSession_UnlockSlot(SeatRoomText());
+    EXPECT_TRUE(connected->Queue_Take().empty());
+    DAB_Node* node = connected;
+    m_Factory.Factory_DeleteNode(&node, 0, 1);
 }
 
 TEST_F(SeatRoom, SlotHolderOwnUserPokesAndPermissions)

@@ -31,7 +31,7 @@ struct PairLines
     std::vector<std::string> edits;
 };
 
-PairLines PairTake(Queued<SGD_ChatSceneConnection>* connection, int32_t userId)
+PairLines PairTake(TestRoomSession* connection, int32_t userId)
 {
     PairLines out;
     const std::string prefix = "beha 0 " + std::to_string(userId) + " ";

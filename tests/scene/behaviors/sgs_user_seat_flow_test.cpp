@@ -3,7 +3,6 @@
 // seat items served by the loopback host. Taking a seat sends the move, arriving asks for the lock,
 // the room's answers (fired here as the server's) send the seat message or return to idle; the DJ
 // station follows the DJ battle and the votes; the quiz station plays the answers it is poked with.
-#include "chat/sgd_chat_scene_connection.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "presence/sgd_poke.h"
 #include "protocol/connection_test_support.h"
@@ -14,6 +13,7 @@
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/sgs_dj_battle.h"
+#include "support/room_session.h"
 
 #include <cmath>
 #include <string>
@@ -53,8 +53,7 @@ protected:
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
 
         // The room: the own user 7 among its users, the avatar visuals, the pokes, a connection.
-        m_Room = static_cast<SGD_ChatSceneController*>(
-            m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
+        m_Room = MakeTestRoomSession(m_Factory, u"room", 1);
         m_DataNodes.push_back(m_Room);
         auto* userId = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"userid", 1));
         userId->S32_SetValue(kOwnId, 0);
@@ -70,12 +69,7 @@ protected:
             Child(Child(m_Room, u"dab_node", u"avatarvisuals"), u"SGD_Visual", u"7"));
         visual->m_AssetName = MOS_StringTemp(kAvatarAsset);
         visual->m_OwnerId = kOwnId;
-        m_Connection = std::make_unique<Queued<SGD_ChatSceneConnection>>(
-            [](const FlowText&, uint16_t)
-            { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>()); });
-        m_Connection->Marshaler_Connect(FlowText(u"host.test"), FlowText(u"5000"), 0);
-        m_Connection->m_LoggedIn = 1;
-        m_Room->ChatSceneController_SetConnection(m_Connection.get());
+        m_Connection = m_Room;
         m_Scene->Scene_SetRoomController(m_Room);
 
         m_Avatar = MakeAvatar(u"7");
@@ -86,11 +80,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Room) m_Room->ChatSceneController_SetConnection(nullptr);
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
         AvatarWorld::TearDown();
-        m_Connection.reset();
     }
 
     DAB_Node* Child(DAB_Node* parent, const char16_t* type, const char16_t* name)
@@ -170,10 +162,11 @@ protected:
         for (int i = 0; i < int(seconds * 30.0f) + 1; ++i) Frame(false);
     }
 
-    SGD_ChatSceneController* m_Room = nullptr;
+    TestRoomSession* m_Room = nullptr;
     SGD_User* m_Own = nullptr;
     DAB_Node* m_Pokes = nullptr;
-    std::unique_ptr<Queued<SGD_ChatSceneConnection>> m_Connection;
+    // The same session: its outgoing queue.
+    TestRoomSession* m_Connection = nullptr;
     SGS_User* m_Avatar = nullptr;
     std::vector<std::string> m_Lines;
     std::vector<int32_t> m_Tutorial;

@@ -19,6 +19,7 @@
 #include "chat/chat_proxy.h"
 #include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_message.h"
+#include "chat/sgc_chat_services.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
@@ -308,6 +309,9 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.sendPresenceBehavior = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
         scenes.mayEditItem = nullptr;
+        scenes.hasEditPermission = nullptr;
+        SGC_GetChatServices().showText = nullptr;
+        SGC_GetChatServices().isNoGui = nullptr;
         scenes.navigationEdit = nullptr;
         scenes.roomDropAnswers = nullptr;
         scenes.findBuddy = nullptr;
@@ -323,7 +327,15 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         return;
     }
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
-    scenes.mayEditItem = SGD_ChatSceneController::ChatScene_MayEditItemOf;
+    scenes.mayEditItem = SGD_ChatSceneController::ChatSceneController_CanMoveItemOf;
+    scenes.hasEditPermission = SGD_ChatSceneController::ChatSceneController_HasEditPermissionOf;
+    SGC_GetChatServices().showText = [this](const Text& text, uint64_t transactionId)
+    {
+        SGX_AppletController* applets = ApplicationController_GetAppletController();
+        if (SGX_Tarvo* root = applets ? applets->AppletController_GetTarvoApplet() : nullptr)
+            root->Tarvo_ShowText(text, transactionId);
+    };
+    SGC_GetChatServices().isNoGui = [] { return APP_Switch_IsNoGui(); };
     scenes.navigationEdit = SGX_ChatScene::ChatScene_GetNavigationEditOf;
     scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
     scenes.findBuddy = [this](int32_t userId, int32_t& presenceState)

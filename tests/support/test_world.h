@@ -1,0 +1,111 @@
+// The world the end-to-end tests run against: users, rooms (id, name, owner, size, dress code,
+// password, entry fees, the tokens a room accepts and the users they admit) and the items placed in
+// them. The presence test server answers "scene_get_token" from it, the room test server keeps one
+// of its rooms, and the local world reads it. Free of the test framework and of the client's code.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace worldtest
+{
+
+struct User
+{
+    int32_t id = 0;
+    std::string name;
+    std::string avatar = "avatar-f";
+    int32_t acg = 0, acp = 0, xpl = 0, xp = 0;
+    std::string slots; // the attachment string of the avatar visual
+};
+
+struct Item
+{
+    int32_t id = 0;
+    int32_t owner = 0;
+    std::string kind = "deco";
+    std::string asset = "lamp";
+    std::string data = "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}";
+    std::string meta;
+    int32_t de = 0;
+};
+
+struct Room
+{
+    int32_t id = 0;
+    std::string name;
+    int32_t owner = 0;
+    int32_t dx = 10, dy = 10;
+    int32_t dressCode = 0;
+    std::string password;
+    int32_t entryFee = 0;
+    // Login tokens and the user each admits.
+    std::map<std::string, int32_t> tokens;
+    // The rights list ("put,pick,mod") and the placing limit of each user; others have none.
+    std::map<int32_t, std::string> rights;
+    std::map<int32_t, int32_t> putMax;
+    std::vector<Item> items;
+};
+
+class World
+{
+public:
+    void addUser(User user)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        users_[user.id] = std::move(user);
+    }
+    void addRoom(Room room)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        rooms_[room.id] = std::move(room);
+    }
+    bool user(int32_t id, User& out)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = users_.find(id);
+        if (it == users_.end()) return false;
+        out = it->second;
+        return true;
+    }
+    bool room(int32_t id, Room& out)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = rooms_.find(id);
+        if (it == rooms_.end()) return false;
+        out = it->second;
+        return true;
+    }
+    // A new token of the room for the user ("" without such a room or user): what "scene_get_token"
+    // hands out.
+    std::string issueToken(int32_t roomId, int32_t userId)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        auto room = rooms_.find(roomId);
+        if (room == rooms_.end() || !users_.count(userId)) return {};
+        const std::string token = "tok-" + std::to_string(roomId) + "-" + std::to_string(userId) + "-" +
+                                  std::to_string(++tokenCounter_);
+        room->second.tokens[token] = userId;
+        return token;
+    }
+    // The user a token admits to the room; 0 for none.
+    int32_t admit(int32_t roomId, const std::string& token)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        auto room = rooms_.find(roomId);
+        if (room == rooms_.end()) return 0;
+        auto it = room->second.tokens.find(token);
+        return it == room->second.tokens.end() ? 0 : it->second;
+    }
+
+private:
+    std::mutex m_;
+    std::map<int32_t, User> users_;
+    std::map<int32_t, Room> rooms_;
+    int tokenCounter_ = 0;
+};
+
+} // namespace worldtest
