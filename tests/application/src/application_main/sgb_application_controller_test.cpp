@@ -12,6 +12,7 @@
 #include "applets/sgx_tarvo.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
+#include "chat/sgc_chat_controller.h"
 #include "data/dab_database.h"
 #include "data/dab_value.h"
 #include "presence/sgd_options.h"
@@ -257,6 +258,23 @@ TEST_F(AppController, ThePresenceClientStartsBeatsReadsTheClockAndLeavesWithTheC
     // Its beat went with it.
     m_Beat.HeartBeat_Tick(1.0f);
     m_Beat.HeartBeat_Tick(1.5f);
+}
+
+TEST_F(AppController, TheChatControllerIsResolvedOnlyAndLeavesWithTheControllers)
+{
+    delete m_Graph;
+    m_Graph = nullptr;
+    Load(ControllerDataBase() +
+         AppRecord(4, "DAB_Node", "chat", "", AppRecord(0, "SGC_ChatController", "chatcontroller")));
+    Start();
+    SGC_ChatController* chats = m_Controller->ApplicationController_GetChatController();
+    ASSERT_NE(chats, nullptr);
+    EXPECT_EQ(chats, m_Graph->SceneGraph_GetRoot()->Node_FindNode(u"chat.chatcontroller"));
+    EXPECT_FALSE(Logged("skipped: chat.chatcontroller")); // no start, so never skipped
+    m_Controller->ApplicationController_Shutdown();
+    m_Graph->SceneGraph_GetFactory()->Factory_GarbageCollect();
+    EXPECT_EQ(m_Graph->SceneGraph_GetRoot()->Node_FindNode(u"chat.chatcontroller"), nullptr);
+    EXPECT_EQ(m_Controller->ApplicationController_GetChatController(), nullptr);
 }
 
 TEST_F(AppController, ASecondControllerIsAFatalStop)
