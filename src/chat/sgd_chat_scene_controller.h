@@ -26,6 +26,10 @@ class SGD_User;
 class SGD_Visual;
 class SGP_Notification;
 
+// Item kinds the room's decoration rules look at.
+inline constexpr int32_t kChatSceneKindFloor = 2;
+inline constexpr int32_t kChatSceneKindBackground = 8;
+
 namespace EVS_Tag
 {
 struct ConnectionClosed;

@@ -18,8 +18,6 @@ namespace
 {
 using Text = SGD_ChatSceneController::Text;
 
-const int32_t kKindFloor = 2;
-const int32_t kKindBackground = 8;
 
 // Removes every id of the second list from the first; the last element fills each gap.
 void ChatSceneRemoveIds(std::vector<int32_t>& from, const std::vector<int32_t>& ids)
@@ -159,12 +157,12 @@ int32_t ChatSceneHasDecoKind(const DAB_Node* items, int32_t kind)
 
 int32_t SGD_ChatSceneController::ChatSceneController_HasDecoBackground() const
 {
-    return ChatSceneHasDecoKind(ChatSceneController_GetItems(), kKindBackground);
+    return ChatSceneHasDecoKind(ChatSceneController_GetItems(), kChatSceneKindBackground);
 }
 
 int32_t SGD_ChatSceneController::ChatSceneController_HasDecoFloor() const
 {
-    return ChatSceneHasDecoKind(ChatSceneController_GetItems(), kKindFloor);
+    return ChatSceneHasDecoKind(ChatSceneController_GetItems(), kChatSceneKindFloor);
 }
 
 int32_t SGD_ChatSceneController::ChatSceneController_GetOwnUserId() const

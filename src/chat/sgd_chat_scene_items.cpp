@@ -16,8 +16,6 @@ namespace
 {
 using Text = SGD_ChatSceneController::Text;
 
-const int32_t kKindFloor = 2;
-const int32_t kKindBackground = 8;
 const char* const kItemUpdate = "SGD_ChatSceneController::OnEventItemUpdate";
 
 // A placement number: integers as they are, true/false as 1/0, every other kind 0.
@@ -159,7 +157,7 @@ int32_t SGD_ChatSceneController::OnEventItemUpdate(const ItemUpdate& item, const
                            item.menu, item.image);
         object->Object_SyncVisual(item.ta);
         items->Node_ChildAttach(object);
-        if (object->VisualItem_GetType() != kKindFloor)
+        if (object->VisualItem_GetType() != kChatSceneKindFloor)
             ChatSceneController_AddInteger(u"itemcount", 1, item.oid == ChatSceneController_GetOwnUserId() ? 0 : 1);
         if (item.de != 0) ChatSceneController_AddInteger(u"decoitemcount", 1, 0);
         ItemAdded.Event_Fire(item.id);
@@ -177,7 +175,7 @@ int32_t SGD_ChatSceneController::OnEventItemDelete(int32_t id, const std::vector
     SGD_Object* object = ChatSceneController_GetItem(id);
     if (!object) return 0;
     const int32_t result = ChatSceneController_FeatureTest(object->m_Meta, features);
-    if (object->VisualItem_GetType() != kKindFloor)
+    if (object->VisualItem_GetType() != kChatSceneKindFloor)
         ChatSceneController_AddInteger(u"itemcount", -1, object->m_OwnerId == ChatSceneController_GetOwnUserId() ? 0 : 1);
     if (object->m_De != 0) ChatSceneController_AddInteger(u"decoitemcount", -1, 0);
     ItemRemoved.Event_Fire(id);
@@ -405,7 +403,7 @@ void SGD_ChatSceneController::ChatSceneController_PickOtherBackgrounds(int32_t k
         const bool named =
             asset.m_Length >= prefix.m_Length &&
             MOS_StringTemp(asset.m_Text, prefix.m_Length).StringTemp_CompareNoCase(prefix) == 0;
-        if (item->VisualItem_GetType() == kKindBackground || named) ChatSceneController_PickItem(item->m_ObjectId);
+        if (item->VisualItem_GetType() == kChatSceneKindBackground || named) ChatSceneController_PickItem(item->m_ObjectId);
     }
 }
 
@@ -413,6 +411,6 @@ void SGD_ChatSceneController::ChatSceneController_PickOtherFloors(int32_t keptIt
 {
     const int32_t own = ChatSceneController_GetOwnUserId();
     for (const SGD_Object* item : ChatSceneItems(ChatSceneController_GetItems()))
-        if (item->m_OwnerId == own && item->m_ObjectId != keptItemId && item->VisualItem_GetType() == kKindFloor)
+        if (item->m_OwnerId == own && item->m_ObjectId != keptItemId && item->VisualItem_GetType() == kChatSceneKindFloor)
             ChatSceneController_PickItem(item->m_ObjectId);
 }
