@@ -49,12 +49,18 @@ RTI_Archive::RTI_Archive(MOS_FileName fileName, int32_t mode) : m_Mode(mode)
             m_Corrupt = 1;
             return;
         }
-        // Read whole at once: the items are small and many.
+        // Read whole at once: the items are small and many. A file too large to hold (or of
+        // unknown size) is read item by item from the open file instead.
+        constexpr uint32_t kWholeReadLimit = 64u << 20;
         const uint32_t size = m_File.File_GetSize();
+        if (size == MOS_FileBase::kInvalidSize || size > kWholeReadLimit)
+        {
+            m_Left = size;
+            return;
+        }
         uint32_t read = 0;
-        if (size != MOS_FileBase::kInvalidSize) m_Bytes.resize(size);
-        const bool whole = size != MOS_FileBase::kInvalidSize &&
-                           (size == 0 || m_File.File_Read(m_Bytes.data(), size, true, &read)) && read == size;
+        m_Bytes.resize(size);
+        const bool whole = size == 0 || (m_File.File_Read(m_Bytes.data(), size, true, &read) && read == size);
         m_File.File_Close();
         m_Memory = m_Bytes.data();
         m_MemorySize = int64_t(m_Bytes.size());

@@ -196,6 +196,20 @@ TEST_F(ArchiveTest, RoundTripWritesFourteenBytes)
     EXPECT_EQ(0, archive.Archive_IsCorrupt());
 }
 
+TEST_F(ArchiveTest, AFileTooLargeToHoldIsReadItemByItem)
+{
+    // 64 MiB of items and one int more: read from the open file, not loaded whole.
+    std::vector<uint8_t> bytes((64u << 20) + 4, 0);
+    bytes[0] = 42;
+    WriteBytes("large.bin", bytes);
+    RTI_Archive archive(Name("large.bin"), RTI_Archive::MODE_READ);
+    int32_t value = 0;
+    EXPECT_EQ(1, archive.Archive_SerializeInt(&value));
+    EXPECT_EQ(42, value);
+    EXPECT_EQ(int64_t(bytes.size()) - 4, archive.Archive_GetBytesLeft());
+    EXPECT_EQ(0, archive.Archive_IsCorrupt());
+}
+
 struct ShortCase
 {
     const char* name;
