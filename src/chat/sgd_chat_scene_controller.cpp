@@ -5,6 +5,7 @@
 #include "data/dab_value.h"
 #include "data/jsn_json.h"
 #include "data/jsn_writer.h"
+#include "platform/os_windows.h"
 #include "presence/sgd_nodes.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
@@ -58,6 +59,11 @@ void SGD_ChatSceneController::ChatSceneController_Start()
                 &SGD_ChatSceneController::OnGenericAPICallBackImplementation);
     Text pokeSizes;
     if (SGA_GetSwitchString(u"-pokesize", pokeSizes)) Scene_SetPokeSizes(pokeSizes);
+    // The login line's stealth switch and the operating-system description.
+    const SGP_PresenceServices& services = SGP_GetPresenceServices();
+    const OS_Windows* os = OS_GetInstance();
+    Scene_SetLoginOptions(services.stealthMode && services.stealthMode() ? 1 : 0,
+                          os ? os->OS_GetOSDescription() : Text());
     Marshaler_SetFeatureList(ChatSceneController_GetTunnelFeatures());
 }
 

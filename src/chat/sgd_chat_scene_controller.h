@@ -120,7 +120,8 @@ public:
 
     // ---- life cycle and connection ----
     // Resets, registers with the heart-beat (25 per second, latest beat), listens to its own api
-    // pushes and takes the option "tunnelscene" as the feature list.
+    // pushes, takes the option "tunnelscene" as the feature list and gives the login line the stealth
+    // switch and the operating-system description.
     void ChatSceneController_Start();
     // Sends what is queued, leaves the heart-beat and resets.
     void ChatSceneController_Stop();

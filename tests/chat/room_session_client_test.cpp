@@ -3,7 +3,9 @@
 // session idle), the login lines, and the api pushes ("simu_item", "show_text", the api event).
 #include "chat/room_session_world.h"
 
+#include "platform/os_windows.h"
 #include "platform/thread_test_util.h"
+#include "presence/sgp_presence_services.h"
 
 #include <climits>
 
@@ -141,13 +143,36 @@ TEST_F(RoomSessionClient, ConnectionRequests)
 
 TEST_F(RoomSessionClient, LoginLinesAndThinSenders)
 {
+    // The platform object describes the operating system; the application's stealth switch is on.
+    std::unique_ptr<OS_Windows> platform = OS_GetInstance() ? nullptr : std::make_unique<OS_Windows>();
+    OS_GetInstance()->OS_GetCpuInfo().detected = 1;
+    OS_GetInstance()->OS_Info_LogOS();
+    const std::string os = Narrow(OS_GetInstance()->OS_GetOSDescription());
+    ASSERT_FALSE(os.empty());
+    ASSERT_EQ(os.find_first_of("\"\\"), std::string::npos) << os;
+    int stealth = 1;
+    SGP_GetPresenceServices().stealthMode = [&] { return stealth; };
+    m_Room->ChatSceneController_Start();
+
     Connect();
     m_Room->m_LoggedIn = 0;
     m_Room->ChatSceneController_Login(RoomText(u"TOKEN-1"));
     const std::vector<std::string> login = Queued();
     ASSERT_EQ(login.size(), 2u);
     EXPECT_EQ(login[0], "type 0 1");
-    EXPECT_EQ(login[1].rfind("auths3 TOKEN-1", 0), 0u) << login[1];
+    EXPECT_EQ(login[1], "auths3 TOKEN-1 invisible os \"" + os + "\"");
+    // A moved session logs in with the move token and the same options.
+    m_Room->m_MoveToken = RoomText(u"MOVE-2");
+    m_Room->Marshaler_SendLogin();
+    EXPECT_EQ(Join(Queued()), "auths3 MOVE-2 invisible os \"" + os + "\"");
+    // Without the stealth switch the line has no " invisible".
+    stealth = 0;
+    m_Room->ChatSceneController_Start();
+    Connect();
+    m_Room->m_LoggedIn = 0;
+    m_Room->ChatSceneController_Login(RoomText(u"TOKEN-3"));
+    EXPECT_EQ(Join(Queued()), "type 0 1 | auths3 TOKEN-3 os \"" + os + "\"");
+    SGP_GetPresenceServices().stealthMode = nullptr;
 
     m_Room->m_LoggedIn = 1;
     m_Room->ChatSceneController_RequestCache(3);
