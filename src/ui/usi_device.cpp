@@ -6,12 +6,16 @@
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
 #include "ui/usi_file.h"
+#include "ui/usi_node_action.h"
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_button.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_node_reference.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
+#include "ui/usi_node_tooltip.h"
 #include "ui/usi_node_window.h"
 
 #include <cmath>
@@ -47,13 +51,13 @@ const NodeType kNodeTypes[] = {
     {u"Replicator", nullptr},
     {u"Switch", &USI_Node_Switch::GetStaticClassDefinition},
     {u"Bitmap", &USI_Node_Bitmap::GetStaticClassDefinition},
-    {u"Text", nullptr},
+    {u"Text", &USI_Node_Text::GetStaticClassDefinition},
     {u"ComplexText", nullptr},
     {u"RichText", nullptr},
     {u"Anchor3D", nullptr},
     {u"Window", &USI_Node_Window::GetStaticClassDefinition},
     {u"Animation", &USI_Node_Animation::GetStaticClassDefinition},
-    {u"Button", nullptr},
+    {u"Button", &USI_Node_Button::GetStaticClassDefinition},
     {u"Edit", nullptr},
     {u"ShowHideButton", nullptr},
     {u"Choice", nullptr},
@@ -63,10 +67,10 @@ const NodeType kNodeTypes[] = {
     {u"ListBoxItem", nullptr},
     {u"Reference", &USI_Node_Reference::GetStaticClassDefinition},
     {u"Video", nullptr},
-    {u"Action", nullptr},
+    {u"Action", &USI_Node_Action::GetStaticClassDefinition},
     {u"StateAnimator", &USI_Node_StateAnimator::GetStaticClassDefinition},
     {u"Stopper", nullptr},
-    {u"ToolTip", nullptr},
+    {u"ToolTip", &USI_Node_ToolTip::GetStaticClassDefinition},
     {u"ScalableBitmap", &USI_Node_ScalableBitmap::GetStaticClassDefinition},
     {u"Menu", nullptr},
     {u"MenuItem", nullptr},
