@@ -30,4 +30,3 @@ inline MarkedLine StripMarkup(std::u16string text)
     line.text = std::move(text);
     return line;
 }
-

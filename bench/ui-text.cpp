@@ -27,14 +27,14 @@ std::string FontFolder()
 // 80 characters: two colour tags, a link and chat words.
 std::vector<std::u16string> ChatLines()
 {
-    const char16_t* words[] = {u"hello", u"party", u"tonight", u"room", u"music", u"dance", u"come", u"join",
-                               u"friends", u"later", u"great", u"fun"};
+    const char16_t* words[] = {u"hello", u"party", u"tonight", u"room",  u"music", u"dance",
+                               u"come",  u"join",  u"friends", u"later", u"great", u"fun"};
     std::vector<std::u16string> lines;
     unsigned seed = 92;
     for (int32_t n = 0; n < kNodes; ++n)
     {
-        std::u16string line = u"[c=FF8000FF]Anna[/c]: see www.tarvo.example/r" + std::u16string(1, char16_t(u'0' + n % 10)) +
-                              u" [c]now[/c]";
+        std::u16string line = u"[c=FF8000FF]Anna[/c]: see www.tarvo.example/r" +
+                              std::u16string(1, char16_t(u'0' + n % 10)) + u" [c]now[/c]";
         while (line.size() < 80)
         {
             seed = seed * 1103515245u + 12345u;
@@ -94,7 +94,8 @@ void Peer_TextOutput(benchmark::State& state)
         {
             const MarkedLine line = StripMarkup(raw);
             target.Reconstruct(int32_t(kAreaW), int32_t(kAreaH));
-            std::fill(target.Bitmap_GetPixels(), target.Bitmap_GetPixels() + int32_t(kAreaW) * int32_t(kAreaH), 0);
+            std::fill(target.Bitmap_GetPixels(),
+                      target.Bitmap_GetPixels() + int32_t(kAreaW) * int32_t(kAreaH), 0);
             PIG_TextOutput out;
             out.m_Target = &target;
             out.m_Font = &font;

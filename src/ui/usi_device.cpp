@@ -31,12 +31,6 @@ RTTI_Reference<USI_Device>& UsiDeviceStatic()
     return *reference;
 }
 
-USI_Renderer* UsiCurrentRenderer()
-{
-    USI_Device* device = USI_Device::GetInstance();
-    return device ? device->Device_GetRenderer() : nullptr;
-}
-
 // The creatable type names in the order they are compared, with the class definition of each type
 // that exists.
 struct NodeType
@@ -128,11 +122,11 @@ USI_Device::USI_Device(USI_Renderer* renderer) : m_Renderer(renderer ? renderer 
     REN_UiHooks& hooks = REN_GetUiHooks();
     hooks.releaseDeviceResources = []
     {
-        if (USI_Renderer* r = UsiCurrentRenderer()) r->Renderer_ReleaseDeviceResources();
+        if (USI_Renderer* r = USI_Device::GetCurrentRenderer()) r->Renderer_ReleaseDeviceResources();
     };
     hooks.setScreenSize = [](PIG_Point size)
     {
-        if (USI_Renderer* r = UsiCurrentRenderer()) r->Renderer_SetScreenSize(size);
+        if (USI_Renderer* r = USI_Device::GetCurrentRenderer()) r->Renderer_SetScreenSize(size);
     };
 }
 
@@ -245,6 +239,18 @@ int32_t USI_Device::GarbageCollect()
     const int32_t count = taken.ListDLL_GetCount();
     Device_DeleteList(taken, "USI_Device::GarbageCollect");
     return count;
+}
+
+USI_Renderer* USI_Device::GetCurrentRenderer()
+{
+    USI_Device* device = GetInstance();
+    return device ? device->Device_GetRenderer() : nullptr;
+}
+
+float USI_Device::GetCurrentTime()
+{
+    USI_Device* device = GetInstance();
+    return device ? device->GetTime() : 0.0f;
 }
 
 float USI_Device::GetTime() const

@@ -435,13 +435,15 @@ void USI_Handler::SendNotificationEvent(USI_NotificationEvent& event)
         WindowHidden.Event_Fire(source);
     else if (USI_IsEqual(name, u"LinkEntered"))
     {
-        if (USI_Node_Text* text = USI_Node_Text::DynamicCast(source)) LinkEvent.Event_Fire(LINK_ENTERED, text->HoveredLink);
+        if (USI_Node_Text* text = USI_Node_Text::DynamicCast(source))
+            LinkEvent.Event_Fire(LINK_ENTERED, text->HoveredLink);
     }
     else if (USI_IsEqual(name, u"LinkLeft"))
         LinkEvent.Event_Fire(LINK_LEFT, MOS_StringT<24, 1>());
     else if (USI_IsEqual(name, u"LinkClicked"))
     {
-        if (USI_Node_Text* text = USI_Node_Text::DynamicCast(source)) LinkEvent.Event_Fire(LINK_CLICKED, text->HoveredLink);
+        if (USI_Node_Text* text = USI_Node_Text::DynamicCast(source))
+            LinkEvent.Event_Fire(LINK_CLICKED, text->HoveredLink);
     }
 }
 

@@ -39,7 +39,8 @@ USI_Node_Action::~USI_Node_Action()
 
 USI_Node_Action* USI_Node_Action::DynamicCast(USI_Node* node)
 {
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Action*>(node) : nullptr;
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Action*>(node)
+                                                                  : nullptr;
 }
 
 USI_Node* USI_Node_Action::FindTarget()
@@ -55,13 +56,15 @@ int32_t USI_Node_Action::ProcessNotificationEvent(USI_NotificationEvent& event)
     const int32_t count = device ? int32_t(device->GetNotificationEventNames().Array_GetCount()) : 0;
     if (EventType >= 0 && EventType < count &&
         USI_IsEqual(event.name, device->GetNotificationEventNames()[EventType]) &&
-        (EventOrigin.StringMemory_IsEmpty() || (event.source && USI_IsEqual(event.source->m_Name, EventOrigin))))
+        (EventOrigin.StringMemory_IsEmpty() ||
+         (event.source && USI_IsEqual(event.source->m_Name, EventOrigin))))
     {
         USI_Node* target = FindTarget();
         const bool windowAction = ActionType == SHOW_WINDOW || ActionType == HIDE_WINDOW;
         const bool stateAction = ActionType == ENTER_STATE || ActionType == LEAVE_STATE;
         USI_Node_Window* window = windowAction ? USI_Node_Window::DynamicCast(target) : nullptr;
-        USI_Node_StateAnimator* animator = stateAction ? USI_Node_StateAnimator::DynamicCast(target) : nullptr;
+        USI_Node_StateAnimator* animator =
+            stateAction ? USI_Node_StateAnimator::DynamicCast(target) : nullptr;
         if ((windowAction && !window) || (stateAction && !animator))
         {
             MOS_StringT<24, 1> message(windowAction ? "Action target window not found: "
@@ -90,7 +93,8 @@ void USI_Node_Action::DefineProperties(USI_PropertyList& list)
 {
     USI_Node_Group::DefineProperties(list);
     auto* eventType = new USI_Property::PropertyEnum(&EventType);
-    if (USI_Device* device = USI_Device::GetInstance()) eventType->SetValueArray(device->GetNotificationEventNames());
+    if (USI_Device* device = USI_Device::GetInstance())
+        eventType->SetValueArray(device->GetNotificationEventNames());
     list.AddProperty(u"EventType", eventType);
     list.AddProperty(u"EventOrigin", new USI_Property::PropertyString(&EventOrigin));
     auto* actionType = new USI_Property::PropertyEnum(&ActionType);
@@ -115,7 +119,8 @@ int32_t USI_Node_Action::Validate(int32_t flag)
         message = "Invalid ActionType.";
     else if (ActionTarget.StringMemory_IsEmpty())
         message = "ActionTarget not set.";
-    else if ((ActionType == SHOW_WINDOW || ActionType == HIDE_WINDOW) && !USI_Node_Window::DynamicCast(FindTarget()))
+    else if ((ActionType == SHOW_WINDOW || ActionType == HIDE_WINDOW) &&
+             !USI_Node_Window::DynamicCast(FindTarget()))
         message = "Cannot find ActionTarget or it is not a window.";
     else if ((ActionType == ENTER_STATE || ActionType == LEAVE_STATE) &&
              !USI_Node_StateAnimator::DynamicCast(FindTarget()))

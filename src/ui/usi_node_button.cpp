@@ -13,17 +13,6 @@
 RTTI_DEFINE_CLASS(USI_Node_Button, "USI_Node_Button", USI_Node_Control)
 RTI_DEFINE_CLASS(USI_Node_Button, "USI_Node_Button", "USI_Node_Control")
 
-namespace
-{
-constexpr float kEpsilon = 1.0f / 1048576.0f; // 2^-20
-
-float UiTime()
-{
-    USI_Device* device = USI_Device::GetInstance();
-    return device ? device->GetTime() : 0.0f;
-}
-} // namespace
-
 int32_t USI_Node_Button::ReplaceTextsVisitor::VisitPrimitive(USI_Node_Primitive* node)
 {
     USI_Node_Text* textNode = USI_Node_Text::DynamicCast(node);
@@ -49,7 +38,8 @@ USI_Node_Button::~USI_Node_Button()
 
 USI_Node_Button* USI_Node_Button::DynamicCast(USI_Node* node)
 {
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Button*>(node) : nullptr;
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Button*>(node)
+                                                                  : nullptr;
 }
 
 void USI_Node_Button::EnterState(const char16_t* state)
@@ -62,15 +52,16 @@ void USI_Node_Button::Press()
     if (!IsEnabled() || pressed) return;
     pressed = 1;
     OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
-    if (events->RequestSound.Event_IsFireable()) events->RequestSound.Event_Fire(MOS_StringT<24, 1>(u"ButtonPressed"));
+    if (events->RequestSound.Event_IsFireable())
+        events->RequestSound.Event_Fire(MOS_StringT<24, 1>(u"ButtonPressed"));
     EnterState(selected ? u"SelectedPressed" : u"Pressed");
-    const float now = UiTime();
+    const float now = USI_Device::GetCurrentTime();
     if (USI_Handler* handler = GetHandler())
     {
         handler->SendNotificationEvent(u"ButtonPressed", this);
         USI_Device* device = USI_Device::GetInstance();
         const float interval = device ? device->m_DoubleClickInterval : 0.5f;
-        if (std::fabs(lastPressTime) > kEpsilon && interval - (now - lastPressTime) > kEpsilon)
+        if (std::fabs(lastPressTime) > USI_Device::kEpsilon && interval - (now - lastPressTime) > USI_Device::kEpsilon)
             handler->SendNotificationEvent(u"ButtonDoubleClicked", this);
     }
     lastPressTime = now;
@@ -124,11 +115,12 @@ USI_Node* USI_Node_Button::GetClickArea()
 void USI_Node_Button::Update()
 {
     USI_Node_Control::Update();
-    if (!IsEnabled() || !pressed || !(RepeatInterval > kEpsilon) || !USI_Device::GetInstance()) return;
+    if (!IsEnabled() || !pressed || !(RepeatInterval > USI_Device::kEpsilon) || !USI_Device::GetInstance()) return;
     USI_Handler* handler = GetHandler();
     if (!handler) return;
-    const float now = UiTime();
-    if (lastPressTime + RepeatDelay - now > kEpsilon || RepeatInterval + lastRepeatTime - now > kEpsilon) return;
+    const float now = USI_Device::GetCurrentTime();
+    if (lastPressTime + RepeatDelay - now > USI_Device::kEpsilon || RepeatInterval + lastRepeatTime - now > USI_Device::kEpsilon)
+        return;
     if (ButtonClicked.Event_IsFireable()) ButtonClicked.Event_Fire(Action);
     handler->SendNotificationEvent(u"ButtonReleased", this);
     handler->SendNotificationEvent(u"ButtonPressed", this);
@@ -168,8 +160,7 @@ int32_t USI_Node_Button::ProcessInputEvent(USI_InputEvent& event)
             return Answer();
         }
     }
-    if (!pressed || type == USI_InputEvent::KEY_UP)
-        return USI_Node_Control::ProcessInputEvent(event);
+    if (!pressed || type == USI_InputEvent::KEY_UP) return USI_Node_Control::ProcessInputEvent(event);
     return Answer();
 }
 

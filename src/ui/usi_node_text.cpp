@@ -16,16 +16,9 @@ RTI_DEFINE_CLASS(USI_Node_Text, "USI_Node_Text", "USI_Node_Primitive")
 
 namespace
 {
-constexpr float kEpsilon = 1.0f / 1048576.0f; // 2^-20
 
 // Pixels of text made since the start, for the debug log.
 int64_t g_TextPixels = 0;
-
-USI_Renderer* NodeRenderer()
-{
-    USI_Device* device = USI_Device::GetInstance();
-    return device ? device->Device_GetRenderer() : nullptr;
-}
 
 const USI_Property::PropertyEnum::ValueList& AlignmentValues()
 {
@@ -74,7 +67,7 @@ bool BeginsWithNoCase(const MOS_StringTemp& token, const char16_t* prefix)
 
 void ReleaseRef(USI_Renderer::BitmapRef& record)
 {
-    if (USI_Renderer* renderer = NodeRenderer())
+    if (USI_Renderer* renderer = USI_Device::GetCurrentRenderer())
         renderer->ReleaseBitmapRef(record);
     else
         record = USI_Renderer::BitmapRef();
@@ -127,7 +120,8 @@ USI_Node_Text::~USI_Node_Text()
 
 USI_Node_Text* USI_Node_Text::DynamicCast(USI_Node* node)
 {
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Text*>(node) : nullptr;
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Text*>(node)
+                                                                  : nullptr;
 }
 
 MOS_StringT<24, 1> USI_Node_Text::ParseMarkup(const MOS_StringTemp& text, int32_t renderBB, int32_t renderURI,
@@ -169,8 +163,10 @@ MOS_StringT<24, 1> USI_Node_Text::ParseMarkup(const MOS_StringTemp& text, int32_
         for (const char16_t* prefix : kPrefixes)
             if (BeginsWithNoCase(view, prefix))
             {
-                commands.push_back(std::make_unique<PIG_TextOutput::Command>(PIG_TextOutput::COMMAND_LINK_BEGIN, begin));
-                commands.push_back(std::make_unique<PIG_TextOutput::Command>(PIG_TextOutput::COMMAND_LINK_END, end));
+                commands.push_back(
+                    std::make_unique<PIG_TextOutput::Command>(PIG_TextOutput::COMMAND_LINK_BEGIN, begin));
+                commands.push_back(
+                    std::make_unique<PIG_TextOutput::Command>(PIG_TextOutput::COMMAND_LINK_END, end));
             }
     }
     return out;
@@ -247,7 +243,7 @@ void USI_Node_Text::CreateResources(int32_t)
         PIG_Bitmap_CheckSize(w, h);
         return;
     }
-    USI_Renderer* renderer = NodeRenderer();
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (BitmapSize.x != w || BitmapSize.y != h)
     {
         ReleaseRef(TextBitmap);
@@ -307,12 +303,11 @@ void USI_Node_Text::CreateResources(int32_t)
     TextWidth = output.TextOutput_GetWidth();
     TextHeight = output.TextOutput_GetHeight();
     TextSize = {float(TextWidth), float(TextHeight)};
-    if (TextSize.x - TextAreaSize.x > kEpsilon) TextSize.x = TextAreaSize.x;
-    if (TextSize.y - TextAreaSize.y > kEpsilon) TextSize.y = TextAreaSize.y;
+    if (TextSize.x - TextAreaSize.x > USI_Device::kEpsilon) TextSize.x = TextAreaSize.x;
+    if (TextSize.y - TextAreaSize.y > USI_Device::kEpsilon) TextSize.y = TextAreaSize.y;
     MissingGlyph = output.m_MissingGlyph;
 
-    if (renderer)
-        renderer->UploadBitmap(TextBitmap, work, nullptr, 0, 0, PIG_Point::GetStaticUndefined());
+    if (renderer) renderer->UploadBitmap(TextBitmap, work, nullptr, 0, 0, PIG_Point::GetStaticUndefined());
     MakeOutline(work, w, h);
 }
 
@@ -327,7 +322,8 @@ void USI_Node_Text::MakeOutline(const PIG_Bitmap16& text, int32_t width, int32_t
     const int64_t ow = int64_t(width) + 2 * int64_t(t), oh = int64_t(height) + 2 * int64_t(t);
     if (ow > 16384 || oh > 16384 || !PIG_IsBitmapSizeAllowed(int32_t(ow), int32_t(oh)))
     {
-        PIG_Bitmap_CheckSize(int32_t(std::min<int64_t>(ow, INT32_MAX)), int32_t(std::min<int64_t>(oh, INT32_MAX)));
+        PIG_Bitmap_CheckSize(int32_t(std::min<int64_t>(ow, INT32_MAX)),
+                             int32_t(std::min<int64_t>(oh, INT32_MAX)));
         return;
     }
     const PIG_Point size{int32_t(ow), int32_t(oh)};
@@ -336,18 +332,20 @@ void USI_Node_Text::MakeOutline(const PIG_Bitmap16& text, int32_t width, int32_t
         ReleaseRef(OutlineBitmap);
         OutlineBitmapSize = size;
     }
-    USI_Renderer* renderer = NodeRenderer();
-    if (!OutlineBitmap.bitmap.Get() && renderer) OutlineBitmap = renderer->LoadBitmapRef(size, MOS_FileName());
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
+    if (!OutlineBitmap.bitmap.Get() && renderer)
+        OutlineBitmap = renderer->LoadBitmapRef(size, MOS_FileName());
     PIG_Bitmap16 outline;
     outline.Reconstruct(size.x, size.y);
     Dilate(text, outline, t);
-    if (renderer) renderer->UploadBitmap(OutlineBitmap, outline, nullptr, 0, 0, PIG_Point::GetStaticUndefined());
+    if (renderer)
+        renderer->UploadBitmap(OutlineBitmap, outline, nullptr, 0, 0, PIG_Point::GetStaticUndefined());
 }
 
 void USI_Node_Text::Render()
 {
     if (TextDirty) CreateResources(0);
-    USI_Renderer* renderer = NodeRenderer();
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
     MAT_CoordinateSystem m;
     GetLocalTransform(m);
@@ -363,7 +361,7 @@ void USI_Node_Text::Render()
         s.origin = m.origin + m.axes.row[0] * x + m.axes.row[1] * y;
         return s;
     };
-    if (std::fabs(ShadowOffset.x) > kEpsilon || std::fabs(ShadowOffset.y) > kEpsilon)
+    if (std::fabs(ShadowOffset.x) > USI_Device::kEpsilon || std::fabs(ShadowOffset.y) > USI_Device::kEpsilon)
     {
         renderer->PushState(moved(ShadowOffset.x, -ShadowOffset.y), ShadowColor);
         renderer->DrawPrimitive(this, TextBitmap, 1);
@@ -389,7 +387,8 @@ USI_Node* USI_Node_Text::PickNode(const MAT_Vector3& point, uint32_t flags)
                     : Alignment == 1 ? point.x + TextSize.x
                                      : point.x + TextSize.x * 0.5f;
     const float v = point.y + TextAreaSize.y * 0.5f;
-    const bool hit = -u <= kEpsilon && u - TextSize.x <= kEpsilon && -v <= kEpsilon && v - TextSize.y <= kEpsilon;
+    const bool hit =
+        -u <= USI_Device::kEpsilon && u - TextSize.x <= USI_Device::kEpsilon && -v <= USI_Device::kEpsilon && v - TextSize.y <= USI_Device::kEpsilon;
     return hit ? this : nullptr;
 }
 
@@ -449,7 +448,8 @@ int32_t USI_Node_Text::ProcessInputEvent(USI_InputEvent& event)
     {
         MAT_CoordinateSystem inverse;
         GetInverseWorldTransform(inverse);
-        const MAT_Vector3 p = inverse.CoordinateSystem_Transform(MAT_Vector3{event.position.x, event.position.y, 0.0f});
+        const MAT_Vector3 p =
+            inverse.CoordinateSystem_Transform(MAT_Vector3{event.position.x, event.position.y, 0.0f});
         const float shift = Alignment == 0 ? 0.0f : Alignment == 1 ? TextAreaSize.x : TextAreaSize.x * 0.5f;
         const float bx = p.x + shift, by = p.y + TextAreaSize.y * 0.5f;
         // Far outside the bitmap every position is as good as its edge.

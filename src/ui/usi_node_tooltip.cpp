@@ -13,12 +13,6 @@ RTI_DEFINE_CLASS(USI_Node_ToolTip, "USI_Node_ToolTip", "USI_Node_Group")
 
 namespace
 {
-float UiTime()
-{
-    USI_Device* device = USI_Device::GetInstance();
-    return device ? device->GetTime() : 0.0f;
-}
-
 // The tooltip text of the source when it is a control; empty otherwise.
 USI_Node_Control* SourceControl(const USI_NotificationEvent& event)
 {
@@ -38,7 +32,8 @@ USI_Node_ToolTip::~USI_Node_ToolTip()
 
 USI_Node_ToolTip* USI_Node_ToolTip::DynamicCast(USI_Node* node)
 {
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_ToolTip*>(node) : nullptr;
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_ToolTip*>(node)
+                                                                  : nullptr;
 }
 
 void USI_Node_ToolTip::Show()
@@ -69,8 +64,9 @@ int32_t USI_Node_ToolTip::ProcessNotificationEvent(USI_NotificationEvent& event)
         USI_Node_Control* control = SourceControl(event);
         if (control && !control->ToolTipText.StringMemory_IsEmpty() && control->IsToolTipEnabled())
         {
-            ActivationTime = UiTime();
-            ShowDuration = std::max(0.07f * float(control->ToolTipText.StringMemory_GetLength()), MinimumShowDuration);
+            ActivationTime = USI_Device::GetCurrentTime();
+            ShowDuration =
+                std::max(0.07f * float(control->ToolTipText.StringMemory_GetLength()), MinimumShowDuration);
             CurrentText = control->ToolTipText;
             return 0;
         }
@@ -80,7 +76,7 @@ int32_t USI_Node_ToolTip::ProcessNotificationEvent(USI_NotificationEvent& event)
         USI_Node_Control* control = SourceControl(event);
         if (control && !control->ToolTipText.StringMemory_IsEmpty())
         {
-            DeactivationTime = UiTime();
+            DeactivationTime = USI_Device::GetCurrentTime();
             CurrentText = MOS_StringT<24, 1>();
             ActivationTime = -1.0f;
             return 0;
@@ -108,7 +104,7 @@ void USI_Node_ToolTip::Update()
     USI_Node_Group::Update();
     USI_Handler* handler = GetHandler();
     if (!handler) return;
-    const float now = UiTime();
+    const float now = USI_Device::GetCurrentTime();
     const bool timed = MinimumShowDuration >= 0.0f;
     const bool dueByDeactivation = DeactivationTime > 0.0f && now > DeactivationTime + FadeOutDelay;
     const bool dueByDuration = timed && ShownTime > 0.0f && now > ShownTime + ShowDuration;
@@ -185,8 +181,8 @@ int32_t USI_Node_ToolTip::Validate(int32_t flag)
         message = MOS_StringT<24, 1>("FadeInDelay must be positive.");
     else if (FadeOutDelay < 0.0f)
         message = MOS_StringT<24, 1>("FadeOutDelay must be positive.");
-    else if (!nameProblem(ToolTipWindow, "ToolTipWindow") && !nameProblem(ToolTipBackground, "ToolTipBackground") &&
-             !nameProblem(TextObject, "TextObject"))
+    else if (!nameProblem(ToolTipWindow, "ToolTipWindow") &&
+             !nameProblem(ToolTipBackground, "ToolTipBackground") && !nameProblem(TextObject, "TextObject"))
         return 1;
     ReportConsistencyFailure(message);
     return 0;

@@ -113,7 +113,8 @@ TEST_F(ActionTest, AMissingTargetStopsWithChecksOnAndIsLoggedWithoutThem)
 {
     USI_Node_Action* action = NewAction(m_Root, "act", USI_Node_Action::SHOW_WINDOW, "W9");
     USI_Node_Button* b = NewButton(action, "B");
-    ExpectStop([&] { b->Press(); }, u"USI_Node_Action::ProcessNotificationEvent", u"Action target window not found: W9");
+    ExpectStop([&] { b->Press(); }, u"USI_Node_Action::ProcessNotificationEvent",
+               u"Action target window not found: W9");
     b->pressed = 0;
     action->ActionType = USI_Node_Action::ENTER_STATE;
     ExpectStop([&] { b->Press(); }, u"USI_Node_Action::ProcessNotificationEvent",

@@ -18,7 +18,10 @@ class ClickSink : public RTTI_Node
 {
 public:
     explicit ClickSink(std::string label) : m_Label(std::move(label)) {}
-    void On(const EVS_RecordT<MOS_StringT<24, 1>>& record) { Log("event " + m_Label + " " + Narrow(record.Arg<0>())); }
+    void On(const EVS_RecordT<MOS_StringT<24, 1>>& record)
+    {
+        Log("event " + m_Label + " " + Narrow(record.Arg<0>()));
+    }
     std::string m_Label;
     EVS_HandlerTemplate<ClickSink> m_Handler;
 };
@@ -42,7 +45,8 @@ protected:
         b->m_Position = {10.0f, 10.0f, 0.0f};
         b->Action = "act";
         std::vector<std::pair<const char*, const char*>> loops;
-        for (const char* s : {"Normal", "Active", "Pressed", "Selected", "SelectedActive", "SelectedPressed", "Disabled"})
+        for (const char* s :
+             {"Normal", "Active", "Pressed", "Selected", "SelectedActive", "SelectedPressed", "Disabled"})
             loops.emplace_back(s, s);
         b->InsertChild(new TraceAnimation("a", loops), -1);
         auto* bitmap = new TraceBitmap();
@@ -93,7 +97,10 @@ TEST_F(ButtonTest, StatesAndNotificationsOfEachOperation)
         {1, 0, 0, ACTIVATE, {"a Active (Loop)", on, "a SelectedActive (Loop)"}},
         {0, 1, 0, ACTIVATE, {"a Active (Loop)", on, "a Pressed (Loop)"}},
         {0, 0, 1, DEACTIVATE, {"a Normal (Loop)", off, "a Normal (Loop)"}},
-        {1, 1, 1, DEACTIVATE,
+        {1,
+         1,
+         1,
+         DEACTIVATE,
          {"a Normal (Loop)", off, "a Selected (Loop)", "a Selected (Loop)", "root ButtonCanceled from B"}},
         {0, 0, 1, PRESS, {"a Pressed (Loop)", "root ButtonPressed from B"}},
         {1, 0, 1, PRESS, {"a SelectedPressed (Loop)", "root ButtonPressed from B"}},
@@ -195,9 +202,10 @@ TEST_F(ButtonTest, HeldDownItRepeatsItsClick)
         for (const std::string& line : Take()) repeats.push_back(std::to_string(k) + " " + line);
     }
     b->Release(1, 0);
-    const Trace three = {"50 event clicked act", "50 root ButtonReleased from B", "50 root ButtonPressed from B",
-                         "60 event clicked act", "60 root ButtonReleased from B", "60 root ButtonPressed from B",
-                         "70 event clicked act", "70 root ButtonReleased from B", "70 root ButtonPressed from B"};
+    const Trace three = {
+        "50 event clicked act", "50 root ButtonReleased from B", "50 root ButtonPressed from B",
+        "60 event clicked act", "60 root ButtonReleased from B", "60 root ButtonPressed from B",
+        "70 event clicked act", "70 root ButtonReleased from B", "70 root ButtonPressed from B"};
     EXPECT_EQ(repeats, three);
     EXPECT_EQ(Take(), (Trace{"a Active (Loop)", "event clicked act", "root ButtonReleased from B"}));
     // Repeats ask for no sound.

@@ -160,8 +160,8 @@ TEST_F(TextTest, OtherUsersLinksAreOnlyReported)
     MoveOver(t, 2);
     const MAT_Vector2 p = At(t, 2);
     Send(Message(OS_InputMessage::MT_MOUSELBUTTONUP, p.x, p.y));
-    EXPECT_EQ(Take(), (Trace{"root LinkEntered from t", "event link 0 '\\\\host\\share'", "root LinkClicked from t",
-                             "event link 2 '\\\\host\\share'"}));
+    EXPECT_EQ(Take(), (Trace{"root LinkEntered from t", "event link 0 '\\\\host\\share'",
+                             "root LinkClicked from t", "event link 2 '\\\\host\\share'"}));
     // Straight onto the next link: still hovering, now over the other link.
     MoveOver(t, 15);
     EXPECT_EQ(Take(), Trace{});
@@ -182,8 +182,8 @@ TEST_F(TextTest, GeometryOfEachAlignment)
     struct Row
     {
         int32_t alignment;
-        float offsetX;      // of the extent, with w = 100
-        float pickLeft;     // in units of TextSize width
+        float offsetX;  // of the extent, with w = 100
+        float pickLeft; // in units of TextSize width
     };
     const Row rows[] = {{0, 0.0f, 0.0f}, {1, -100.0f, -1.0f}, {2, -50.0f, -0.5f}};
     for (const Row& row : rows)
@@ -204,9 +204,12 @@ TEST_F(TextTest, GeometryOfEachAlignment)
         const float left = row.pickLeft * w;
         // The rectangle from the -y edge of the area, edges included.
         const std::pair<MAT_Vector3, bool> probes[] = {
-            {{left, -15.0f, 0.0f}, true},           {{left + w, -15.0f + h, 0.0f}, true},
-            {{left + w / 2, -15.0f + h / 2, 0.0f}, true}, {{left - 0.5f, -15.0f, 0.0f}, false},
-            {{left + w + 0.5f, -15.0f, 0.0f}, false},  {{left, -15.5f, 0.0f}, false},
+            {{left, -15.0f, 0.0f}, true},
+            {{left + w, -15.0f + h, 0.0f}, true},
+            {{left + w / 2, -15.0f + h / 2, 0.0f}, true},
+            {{left - 0.5f, -15.0f, 0.0f}, false},
+            {{left + w + 0.5f, -15.0f, 0.0f}, false},
+            {{left, -15.5f, 0.0f}, false},
             {{left, -15.0f + h + 0.5f, 0.0f}, false},
         };
         for (const auto& [point, hit] : probes)

@@ -17,7 +17,8 @@ class TipSink : public RTTI_Node
 public:
     void OnShow(const EVS_RecordT<MOS_StringT<24, 1>, PIG_Point>& r)
     {
-        Log("show '" + Narrow(r.Arg<0>()) + "' " + std::to_string(r.Arg<1>().x) + "," + std::to_string(r.Arg<1>().y));
+        Log("show '" + Narrow(r.Arg<0>()) + "' " + std::to_string(r.Arg<1>().x) + "," +
+            std::to_string(r.Arg<1>().y));
     }
     void OnHide(const EVS_RecordT<>&) { Log("hide"); }
     EVS_HandlerTemplate<TipSink> m_Show;
@@ -196,7 +197,8 @@ TEST_F(ToolTipTest, RelaysTheTooltipsOfInnerTooltipNodes)
     inner->SetText(u"inside");
     m_Handler->SendNotificationEvent(u"ToolTipShow", inner);
     m_Handler->SendNotificationEvent(u"ToolTipHide", inner);
-    EXPECT_EQ(Take(), (Trace{"show 'inside' 3,4", "root ToolTipShow from inner", "hide", "root ToolTipHide from inner"}));
+    EXPECT_EQ(Take(), (Trace{"show 'inside' 3,4", "root ToolTipShow from inner", "hide",
+                             "root ToolTipHide from inner"}));
     EXPECT_EQ(m_Tip->RelayedShown, 0);
 }
 

@@ -21,7 +21,10 @@ class Sinks : public RTTI_Node
 {
 public:
     void OnClick(const EVS_RecordT<MOS_StringT<24, 1>>& r) { Log("clicked " + Narrow(r.Arg<0>())); }
-    void OnShow(const EVS_RecordT<MOS_StringT<24, 1>, PIG_Point>& r) { Log("tooltip '" + Narrow(r.Arg<0>()) + "'"); }
+    void OnShow(const EVS_RecordT<MOS_StringT<24, 1>, PIG_Point>& r)
+    {
+        Log("tooltip '" + Narrow(r.Arg<0>()) + "'");
+    }
     void OnHide(const EVS_RecordT<>&) { Log("tooltip hidden"); }
     void OnLink(const EVS_RecordT<int32_t, MOS_StringT<24, 1>>& r)
     {
