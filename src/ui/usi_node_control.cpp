@@ -1,7 +1,6 @@
 #include "ui/usi_node_control.h"
 
 #include "files/rti_archive.h"
-#include "ui/usi_file.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_window.h"
 

@@ -355,15 +355,11 @@ void USI_Node_Text::Render()
         m.origin = m.origin + m.axes.row[0] * (w * 0.5f);
     else if (Alignment == 1)
         m.origin = m.origin + m.axes.row[0] * (-w * 0.5f);
-    const auto moved = [&m](float x, float y)
-    {
-        MAT_CoordinateSystem s = m;
-        s.origin = m.origin + m.axes.row[0] * x + m.axes.row[1] * y;
-        return s;
-    };
     if (std::fabs(ShadowOffset.x) > USI_Device::kEpsilon || std::fabs(ShadowOffset.y) > USI_Device::kEpsilon)
     {
-        renderer->PushState(moved(ShadowOffset.x, -ShadowOffset.y), ShadowColor);
+        MAT_CoordinateSystem shadow = m;
+        shadow.origin = m.origin + m.axes.row[0] * ShadowOffset.x + m.axes.row[1] * -ShadowOffset.y;
+        renderer->PushState(shadow, ShadowColor);
         renderer->DrawPrimitive(this, TextBitmap, 1);
         renderer->PopState();
     }

@@ -291,7 +291,7 @@ TEST_F(TextTest, DebugSwitchesAndTheOutlineWarning)
         RoundTrip(t, copy);
         EXPECT_EQ(copy.OutlineThickness, thickness);
         EXPECT_EQ(log.Has("warning outline detected: t"), thickness > 0);
-        if (thickness > 0) EXPECT_TRUE(log.Has("USI_Node_Text::Serialize"));
+        EXPECT_EQ(log.Has("USI_Node_Text::Serialize"), thickness > 0);
     }
     USI_Node::Debug_NoOutline = 1;
     USI_Node_Text copy;

@@ -108,9 +108,41 @@ TEST_F(TextDrawing, ShadowOutlineAndTextInTheirOwnColours)
     // The outline reaches two pixels beyond the text on the left and on the right alike.
     for (const auto& [x, y] : solid)
     {
-        if (x == solidMinX) EXPECT_EQ(ScreenRgb(x - 2, y), (Rgb{0, 0, 255})) << y;
-        if (x == solidMaxX) EXPECT_EQ(ScreenRgb(x + 2, y), (Rgb{0, 0, 255})) << y;
+        if (x == solidMinX)
+        {
+            EXPECT_EQ(ScreenRgb(x - 2, y), (Rgb{0, 0, 255})) << y;
+        }
+        if (x == solidMaxX)
+        {
+            EXPECT_EQ(ScreenRgb(x + 2, y), (Rgb{0, 0, 255})) << y;
+        }
     }
+}
+
+// At one position the commands of code come first and the markup's after them: the tag's red wins
+// over a green set by code.
+TEST_F(TextDrawing, MarkupCommandsFollowTheCommandsOfCodeAtOnePosition)
+{
+    auto root = Own(Window("root"));
+    auto* window = USI_Node_Window::DynamicCast(root.get());
+    auto* text = new USI_Node_Text();
+    text->FontName = MOS_FileName("gui\\font\\sans_12pt");
+    text->TextAreaSize = {80.0f, 24.0f};
+    text->m_Position = {40.0f, 40.0f, 0.0f};
+    text->RenderBB = 1;
+    text->Text = "[c=FF0000FF]HIH";
+    text->AddCommand(new PIG_TextOutput::Command_SetColor(0, PIG_Color::BGRA_U8{0, 255, 0, 255}));
+    window->InsertChild(text, -1);
+    text->CreateResources(1);
+    Frame(window);
+    int red = 0, green = 0;
+    for (const auto& [x, y] : Lit())
+    {
+        red += ScreenRgb(x, y) == Rgb{255, 0, 0};
+        green += ScreenRgb(x, y) == Rgb{0, 255, 0};
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(green, 0);
 }
 
 } // namespace
