@@ -1,7 +1,8 @@
 // Text nodes: CreateResources of 200 text nodes holding 80-character chat lines with two colour
 // tags and a link each (markup, links, layout and drawing into the node's 16-bit bitmap; no render
 // device, so nothing is uploaded), against the same lines with their tags stripped by the text
-// output's tag finder and laid out and drawn by the text output directly. And the markup pass over
+// output's tag finder, their "www." words marked as links, laid out and drawn by the text output
+// directly. And the markup pass over
 // a 100,000-character text holding 20,000 tags, against cutting each tag out of the text in place.
 #include "bench_markup.h"
 #include "picture/font/pig_text_output.h"
@@ -10,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,12 +54,14 @@ void Ours_CreateResources(benchmark::State& state)
 {
     static USI_Device* device = new USI_Device();
     (void)device;
+    // The font manager finds "gui\\font\\sans_12pt" below the current folder.
+    std::filesystem::current_path(TARVO_GENERATED_CONTENT);
     const std::vector<std::u16string> lines = ChatLines();
     std::vector<std::unique_ptr<USI_Node_Text>> nodes;
     for (const std::u16string& line : lines)
     {
         auto node = std::make_unique<USI_Node_Text>();
-        node->FontName = MOS_FileName(FontFolder().c_str());
+        node->FontName = MOS_FileName("gui\\font\\sans_12pt");
         node->TextAreaSize = {kAreaW, kAreaH};
         node->RenderBB = 1;
         node->RenderURI = 1;
@@ -102,6 +107,17 @@ void Peer_TextOutput(benchmark::State& state)
             out.m_Clip = {0, 0, int32_t(kAreaW), int32_t(kAreaH)};
             out.TextOutput_SetText(MOS_StringTemp(line.text.data(), int32_t(line.text.size())));
             for (const auto& command : line.commands) out.TextOutput_AppendCommand(command.get());
+            // The links: words that begin with "www.", drawn as links as the node draws them.
+            std::vector<PIG_TextOutput::Command> links;
+            for (size_t at = line.text.find(u"www."); at != std::u16string::npos;
+                 at = line.text.find(u"www.", at + 1))
+                if (at == 0 || line.text[at - 1] == u' ')
+                {
+                    const size_t end = std::min(line.text.find(u' ', at), line.text.size());
+                    links.emplace_back(PIG_TextOutput::COMMAND_LINK_BEGIN, int32_t(at));
+                    links.emplace_back(PIG_TextOutput::COMMAND_LINK_END, int32_t(end));
+                }
+            for (PIG_TextOutput::Command& command : links) out.TextOutput_InsertCommand(&command);
             positions.TextPositions_Reset(0, 0);
             out.TextOutput_Draw(&positions);
             benchmark::DoNotOptimize(out.TextOutput_GetWidth());
@@ -110,17 +126,16 @@ void Peer_TextOutput(benchmark::State& state)
     }
 }
 
-// 100,000 characters holding 20,000 tags.
+// 100,000 characters holding 20,000 tags, each followed by one or two letters.
 std::u16string TaggedText()
 {
     std::u16string text;
     const char16_t* tags[] = {u"[u]", u"[/u]", u"[c]", u"[/c]"};
-    for (int32_t i = 0; text.size() < 100000; ++i)
+    for (int32_t i = 0; i < 20000; ++i)
     {
         text += tags[i % 4];
-        text += u"a b";
+        text += i % 2 ? u"x " : u"x";
     }
-    text.resize(100000);
     return text;
 }
 

@@ -65,6 +65,19 @@ bool BeginsWithNoCase(const MOS_StringTemp& token, const char16_t* prefix)
     return true;
 }
 
+// A cleared 16-bit picture of w x h on pixels kept from layout to layout (main thread only), so that
+// laying a text out allocates nothing once the largest area was seen; pixels beyond a megapixel are
+// not kept.
+void ScratchBitmap(std::vector<uint16_t>& pixels, PIG_Bitmap16& bitmap, int32_t w, int32_t h)
+{
+    constexpr size_t kKept = size_t(1) << 20;
+    const size_t count = size_t(w) * size_t(h);
+    if (pixels.size() > kKept && count <= kKept) std::vector<uint16_t>(kKept).swap(pixels);
+    if (pixels.size() < count) pixels.resize(count);
+    std::fill_n(pixels.data(), count, uint16_t(0));
+    bitmap.Bitmap_Attach(pixels.data(), w, h, w * int32_t(sizeof(uint16_t)));
+}
+
 void ReleaseRef(USI_Renderer::BitmapRef& record)
 {
     if (USI_Renderer* renderer = USI_Device::GetCurrentRenderer())
@@ -263,8 +276,9 @@ void USI_Node_Text::CreateResources(int32_t)
         }
         if (renderer) TextBitmap = renderer->LoadBitmapRef({w, h}, MOS_FileName());
     }
+    static std::vector<uint16_t> workPixels;
     PIG_Bitmap16 work;
-    work.Reconstruct(w, h);
+    ScratchBitmap(workPixels, work, w, h);
 
     PIG_Font* font = PIG_FontManager::FontManager_GetInstance()->GetFont(FontName, 0);
     if (!font || uint32_t(Alignment) > 2) return;
@@ -335,8 +349,9 @@ void USI_Node_Text::MakeOutline(const PIG_Bitmap16& text, int32_t width, int32_t
     USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!OutlineBitmap.bitmap.Get() && renderer)
         OutlineBitmap = renderer->LoadBitmapRef(size, MOS_FileName());
+    static std::vector<uint16_t> outlinePixels;
     PIG_Bitmap16 outline;
-    outline.Reconstruct(size.x, size.y);
+    ScratchBitmap(outlinePixels, outline, size.x, size.y);
     Dilate(text, outline, t);
     if (renderer)
         renderer->UploadBitmap(OutlineBitmap, outline, nullptr, 0, 0, PIG_Point::GetStaticUndefined());
@@ -383,8 +398,8 @@ USI_Node* USI_Node_Text::PickNode(const MAT_Vector3& point, uint32_t flags)
                     : Alignment == 1 ? point.x + TextSize.x
                                      : point.x + TextSize.x * 0.5f;
     const float v = point.y + TextAreaSize.y * 0.5f;
-    const bool hit =
-        -u <= USI_Device::kEpsilon && u - TextSize.x <= USI_Device::kEpsilon && -v <= USI_Device::kEpsilon && v - TextSize.y <= USI_Device::kEpsilon;
+    const bool hit = -u <= USI_Device::kEpsilon && u - TextSize.x <= USI_Device::kEpsilon &&
+                     -v <= USI_Device::kEpsilon && v - TextSize.y <= USI_Device::kEpsilon;
     return hit ? this : nullptr;
 }
 
