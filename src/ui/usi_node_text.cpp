@@ -227,12 +227,11 @@ int32_t USI_Node_Text::IsLinkAt(int32_t index)
         }
         if (command->m_Type == PIG_TextOutput::COMMAND_LINK_END && command->m_Position > index && start >= 0)
         {
-            if (HoveredLink.StringMemory_IsEmpty())
-            {
-                const MOS_StringTemp text = OutputText;
-                const int32_t end = std::min(command->m_Position, text.m_Length);
-                if (start < end) HoveredLink = MOS_StringTemp(text.m_Text + start, end - start);
-            }
+            // Always the link under the pointer: one met before stays only while it is this one, so
+            // that a pointer jumping straight onto an earlier link reports that link.
+            const MOS_StringTemp text = OutputText;
+            const int32_t end = std::min(command->m_Position, text.m_Length);
+            if (start < end) HoveredLink = MOS_StringTemp(text.m_Text + start, end - start);
             return 1;
         }
         HoveredLink = MOS_StringT<24, 1>();

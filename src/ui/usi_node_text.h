@@ -45,7 +45,7 @@ public:
     MAT_Vector2 GetCharacterPosition(int32_t index) const;
     // Lays out; a single text lower than the area is then centred by VerticalOffset and laid out again.
     void CenterVertically();
-    // 1 when the character index lies inside a link; sets HoveredLink when it is empty.
+    // 1 when the character index lies inside a link, whose characters HoveredLink then holds.
     int32_t IsLinkAt(int32_t index);
 
     // Draws shadow, outline and text; recreates the bitmaps first when TextDirty is set.

@@ -166,6 +166,11 @@ TEST_F(TextTest, OtherUsersLinksAreOnlyReported)
     MoveOver(t, 15);
     EXPECT_EQ(Take(), Trace{});
     EXPECT_EQ(Std(t->HoveredLink), u"tarvo:quit");
+    // And straight back onto the first: a click there reports the first.
+    MoveOver(t, 3);
+    const MAT_Vector2 q = At(t, 3);
+    Send(Message(OS_InputMessage::MT_MOUSELBUTTONUP, q.x, q.y));
+    EXPECT_EQ(Take(), (Trace{"root LinkClicked from t", "event link 2 '\\\\host\\share'"}));
 }
 
 TEST_F(TextTest, WithoutRenderURIThePointerMakesNoLinkEvents)
