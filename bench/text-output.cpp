@@ -1,4 +1,5 @@
 // Text output and bitmap resampling benchmarks.
+#include "bench_markup.h"
 #include "picture/font/pig_text_output.h"
 
 #include <benchmark/benchmark.h>
@@ -10,30 +11,6 @@
 // ---- text output: layout and drawing of many lines ----
 namespace
 {
-struct MarkedLine
-{
-    std::u16string text;
-    std::vector<std::unique_ptr<PIG_TextOutput::Command>> commands;
-};
-
-// Removes the markup as the text widget does, keeping its commands.
-MarkedLine StripMarkup(std::u16string text)
-{
-    MarkedLine line;
-    int32_t from = 0;
-    while (auto command = PIG_TextOutput::TextOutput_ParseCommand(
-               MOS_StringTemp(text.data(), int32_t(text.size())), from))
-    {
-        const size_t b = size_t(command->m_Position);
-        const size_t length = text[b + 2] == u'=' ? 12 : text[b + 1] == u'/' ? 4 : 3;
-        text.erase(b, length);
-        from = int32_t(b);
-        line.commands.push_back(std::move(command));
-    }
-    line.text = std::move(text);
-    return line;
-}
-
 // 10,000 lines of Latin text with accents, digits, punctuation and some colour and underline markup.
 const std::vector<MarkedLine>& TextLines()
 {

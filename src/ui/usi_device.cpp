@@ -6,12 +6,16 @@
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_renderer.h"
 #include "ui/usi_file.h"
+#include "ui/usi_node_action.h"
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_button.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_node_reference.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
+#include "ui/usi_node_tooltip.h"
 #include "ui/usi_node_window.h"
 
 #include <cmath>
@@ -25,12 +29,6 @@ RTTI_Reference<USI_Device>& UsiDeviceStatic()
 {
     static auto* const reference = new RTTI_Reference<USI_Device>();
     return *reference;
-}
-
-USI_Renderer* UsiCurrentRenderer()
-{
-    USI_Device* device = USI_Device::GetInstance();
-    return device ? device->Device_GetRenderer() : nullptr;
 }
 
 // The creatable type names in the order they are compared, with the class definition of each type
@@ -47,13 +45,13 @@ const NodeType kNodeTypes[] = {
     {u"Replicator", nullptr},
     {u"Switch", &USI_Node_Switch::GetStaticClassDefinition},
     {u"Bitmap", &USI_Node_Bitmap::GetStaticClassDefinition},
-    {u"Text", nullptr},
+    {u"Text", &USI_Node_Text::GetStaticClassDefinition},
     {u"ComplexText", nullptr},
     {u"RichText", nullptr},
     {u"Anchor3D", nullptr},
     {u"Window", &USI_Node_Window::GetStaticClassDefinition},
     {u"Animation", &USI_Node_Animation::GetStaticClassDefinition},
-    {u"Button", nullptr},
+    {u"Button", &USI_Node_Button::GetStaticClassDefinition},
     {u"Edit", nullptr},
     {u"ShowHideButton", nullptr},
     {u"Choice", nullptr},
@@ -63,10 +61,10 @@ const NodeType kNodeTypes[] = {
     {u"ListBoxItem", nullptr},
     {u"Reference", &USI_Node_Reference::GetStaticClassDefinition},
     {u"Video", nullptr},
-    {u"Action", nullptr},
+    {u"Action", &USI_Node_Action::GetStaticClassDefinition},
     {u"StateAnimator", &USI_Node_StateAnimator::GetStaticClassDefinition},
     {u"Stopper", nullptr},
-    {u"ToolTip", nullptr},
+    {u"ToolTip", &USI_Node_ToolTip::GetStaticClassDefinition},
     {u"ScalableBitmap", &USI_Node_ScalableBitmap::GetStaticClassDefinition},
     {u"Menu", nullptr},
     {u"MenuItem", nullptr},
@@ -124,11 +122,11 @@ USI_Device::USI_Device(USI_Renderer* renderer) : m_Renderer(renderer ? renderer 
     REN_UiHooks& hooks = REN_GetUiHooks();
     hooks.releaseDeviceResources = []
     {
-        if (USI_Renderer* r = UsiCurrentRenderer()) r->Renderer_ReleaseDeviceResources();
+        if (USI_Renderer* r = USI_Device::GetCurrentRenderer()) r->Renderer_ReleaseDeviceResources();
     };
     hooks.setScreenSize = [](PIG_Point size)
     {
-        if (USI_Renderer* r = UsiCurrentRenderer()) r->Renderer_SetScreenSize(size);
+        if (USI_Renderer* r = USI_Device::GetCurrentRenderer()) r->Renderer_SetScreenSize(size);
     };
 }
 
@@ -241,6 +239,18 @@ int32_t USI_Device::GarbageCollect()
     const int32_t count = taken.ListDLL_GetCount();
     Device_DeleteList(taken, "USI_Device::GarbageCollect");
     return count;
+}
+
+USI_Renderer* USI_Device::GetCurrentRenderer()
+{
+    USI_Device* device = GetInstance();
+    return device ? device->Device_GetRenderer() : nullptr;
+}
+
+float USI_Device::GetCurrentTime()
+{
+    USI_Device* device = GetInstance();
+    return device ? device->GetTime() : 0.0f;
 }
 
 float USI_Device::GetTime() const

@@ -29,6 +29,13 @@ public:
 
     // Null before the device is built and after it is deleted.
     static USI_Device* GetInstance();
+    // The renderer of the process's device; null without a device.
+    static USI_Renderer* GetCurrentRenderer();
+    // The UI time of the process's device; 0 without a device.
+    static float GetCurrentTime();
+
+    // The tolerance of the toolkit's comparisons of times and sizes: 2^-20.
+    static constexpr float kEpsilon = 1.0f / 1048576.0f;
 
     // A new node of the type name ("Group", "Window" ...), compared exactly. A name outside the
     // table is a fatal stop with checks on; with checks off the answer is a new group.

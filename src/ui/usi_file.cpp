@@ -55,7 +55,7 @@ MOS_StringT<24, 1> FromByteCharacters(const MOS_StringT<24, 1>& stored)
 
 MOS_StringT<24, 1> USI_File::LoadTextResource(int32_t id, MOS_StringT<24, 1>& comment)
 {
-    MOS_StringT<24, 1> text("???MissingText???");
+    MOS_StringT<24, 1> text(kMissingText);
     if (!m_TextResource)
     {
         if (MOS_CheckFlag)

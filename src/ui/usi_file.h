@@ -22,7 +22,9 @@ class USI_File
 {
 public:
     // The version word that opens every cache.
-    static constexpr int32_t kCacheVersion = 7;
+    static constexpr int32_t kCacheVersion = 8;
+    // The text of an ID that the text resource does not hold.
+    static constexpr const char16_t* kMissingText = u"???MissingText???";
 
     // One layout read in this run: the name as requested and its master tree (null once deleted).
     struct LoadedFile

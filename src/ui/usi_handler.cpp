@@ -4,6 +4,7 @@
 #include "platform/os_input_message.h"
 #include "ui/usi_device.h"
 #include "ui/usi_node_control.h"
+#include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 
 #include <algorithm>
@@ -427,13 +428,23 @@ void USI_Handler::SendNotificationEvent(USI_NotificationEvent& event)
     if (!source) return;
     source->ProcessNotificationEvent(event);
     const MOS_StringT<24, 1>& name = event.name;
-    // The text and edit nodes that fire links and the context menu are not part of this tree yet.
+    // The edit node that fires the context menu is not part of this tree yet.
     if (USI_IsEqual(name, u"WindowShown"))
         WindowShown.Event_Fire(source);
     else if (USI_IsEqual(name, u"WindowHidden"))
         WindowHidden.Event_Fire(source);
+    else if (USI_IsEqual(name, u"LinkEntered"))
+    {
+        if (USI_Node_Text* text = USI_Node_Text::DynamicCast(source))
+            LinkEvent.Event_Fire(LINK_ENTERED, text->HoveredLink);
+    }
     else if (USI_IsEqual(name, u"LinkLeft"))
         LinkEvent.Event_Fire(LINK_LEFT, MOS_StringT<24, 1>());
+    else if (USI_IsEqual(name, u"LinkClicked"))
+    {
+        if (USI_Node_Text* text = USI_Node_Text::DynamicCast(source))
+            LinkEvent.Event_Fire(LINK_CLICKED, text->HoveredLink);
+    }
 }
 
 void USI_Handler::OnWindowShow(USI_Node_Window* window)

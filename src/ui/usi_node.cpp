@@ -5,6 +5,7 @@
 #include "data/des_writer.h"
 #include "files/rti_archive.h"
 #include "platform/os_windows.h"
+#include "ui/usi_file.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_node_window.h"
@@ -451,4 +452,33 @@ void USI_Node::ReportConsistencyFailure(const MOS_StringTemp& message)
     where += path;
     where += "] Consistency Failure";
     MOS_Terminate_StringConcat(where, MOS_ConcatPiece(message) + MOS_ConcatPiece(u""));
+}
+
+void USI_Node::CloneText(USI_Node* clone, const char16_t* property, MOS_StringT<24, 1>& cloneField,
+                         const MOS_StringT<24, 1>& field)
+{
+    if (!m_PropertyList)
+    {
+        cloneField = field;
+        return;
+    }
+    USI_Property* mine = FindProperty(property);
+    USI_Property* theirs = clone->FindProperty(property);
+    if (mine && theirs) theirs->AssignData(*mine);
+}
+
+void USI_Node::SerializeTextID(RTI_Archive& archive, const char16_t* property, MOS_StringT<24, 1>& field)
+{
+    auto* text = USI_Property::PropertyText::DynamicCast(FindProperty(property));
+    int32_t id = text ? text->m_TextID : 0;
+    archive.Archive_SerializeTextID(&id);
+    if (!archive.Archive_IsReading() || archive.Archive_IsCorrupt()) return;
+    if (text) text->m_TextID = id;
+    // The text comes from the layout being read; an archive without one leaves the text as it is.
+    if (auto* file = static_cast<USI_File*>(archive.m_Context))
+    {
+        MOS_StringT<24, 1> comment;
+        field = file->LoadTextResource(id, comment);
+        if (text) text->m_Comment = comment;
+    }
 }

@@ -139,6 +139,13 @@ public:
                                 const MAT_Vector3 corners[4], const MAT_Matrix4& projection);
     // The fatal stop "<type> [<path>] Consistency Failure" with the message while checks are on.
     void ReportConsistencyFailure(const MOS_StringTemp& message);
+    // A localized text into a clone: the named property's text, ID and comment when this node's
+    // property list exists, else the plain field.
+    void CloneText(USI_Node* clone, const char16_t* property, MOS_StringT<24, 1>& cloneField,
+                   const MOS_StringT<24, 1>& field);
+    // A localized text in the archive by the named property's ID; reading takes the text of the ID
+    // from the layout being read (the archive's context), when there is one.
+    void SerializeTextID(RTI_Archive& archive, const char16_t* property, MOS_StringT<24, 1>& field);
 
     static int32_t GetNodeCount();
     static int32_t GetDebugLevel() { return Debug_Level; }

@@ -16,14 +16,6 @@ RTI_DEFINE_CLASS(USI_Node_ScalableBitmap, "USI_Node_ScalableBitmap", "USI_Node_G
 
 namespace
 {
-constexpr float kEpsilon = 1.0f / 1048576.0f; // 2^-20
-
-USI_Renderer* NodeRenderer()
-{
-    USI_Device* device = USI_Device::GetInstance();
-    return device ? device->Device_GetRenderer() : nullptr;
-}
-
 const USI_Property::PropertyEnum::ValueList& BitPerPixelValues()
 {
     static USI_Property::PropertyEnum::ValueList values;
@@ -73,7 +65,7 @@ int32_t USI_Node_Bitmap::HasLoadedBitmap()
 void USI_Node_Bitmap::Render()
 {
     if (!ActiveStorage || !HasLoadedBitmap()) return;
-    USI_Renderer* renderer = NodeRenderer();
+    USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
     MAT_CoordinateSystem local;
     GetLocalTransform(local);
@@ -172,8 +164,8 @@ USI_Node* USI_Node_Bitmap::PickNode(const MAT_Vector3& point, uint32_t flags)
     if (!flags && !PerformHitTest) return nullptr;
     const PIG_Point size = Storage.GetPictureSize();
     const float w = float(size.x), h = float(size.y);
-    const bool hit = -w - 2 * point.x <= kEpsilon && 2 * point.x - w <= kEpsilon &&
-                     -h - 2 * point.y <= kEpsilon && 2 * point.y - h <= kEpsilon;
+    const bool hit = -w - 2 * point.x <= USI_Device::kEpsilon && 2 * point.x - w <= USI_Device::kEpsilon &&
+                     -h - 2 * point.y <= USI_Device::kEpsilon && 2 * point.y - h <= USI_Device::kEpsilon;
     return hit ? this : nullptr;
 }
 
@@ -253,7 +245,7 @@ void USI_Node_ScalableBitmap::LayOutPieces()
         return size;
     };
     auto stretch = [](float room, float length)
-    { return std::fabs(length) <= kEpsilon ? 0.0f : room / length; };
+    { return std::fabs(length) <= USI_Device::kEpsilon ? 0.0f : room / length; };
     for (int32_t c = 0; c < 3; ++c)
     {
         USI_Node_Bitmap* top = FindPiece(c);

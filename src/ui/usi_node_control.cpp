@@ -1,7 +1,6 @@
 #include "ui/usi_node_control.h"
 
 #include "files/rti_archive.h"
-#include "ui/usi_file.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_window.h"
 
@@ -123,14 +122,7 @@ USI_Node* USI_Node_Control::Clone()
     USI_Node* clone = USI_Node_Group::Clone();
     USI_Node_Control* control = DynamicCast(clone);
     if (!control) return clone;
-    if (m_PropertyList)
-    {
-        USI_Property* mine = FindProperty(u"ToolTipText");
-        USI_Property* theirs = control->FindProperty(u"ToolTipText");
-        if (mine && theirs) theirs->AssignData(*mine);
-    }
-    else
-        control->ToolTipText = ToolTipText;
+    CloneText(control, u"ToolTipText", control->ToolTipText, ToolTipText);
     control->CursorName = CursorName;
     control->NextControlUp = NextControlUp;
     control->NextControlDown = NextControlDown;
@@ -164,16 +156,5 @@ void USI_Node_Control::RTI_Serialize(RTI_Archive& archive)
     archive.Archive_SerializeString(NextControlLeft);
     archive.Archive_SerializeString(NextControlRight);
     archive.Archive_SerializeInt(&AllowSubControls);
-    auto* text = USI_Property::PropertyText::DynamicCast(FindProperty(u"ToolTipText"));
-    int32_t id = text ? text->m_TextID : 0;
-    archive.Archive_SerializeInt(&id);
-    if (!archive.Archive_IsReading() || archive.Archive_IsCorrupt()) return;
-    if (text) text->m_TextID = id;
-    // The text comes from the layout being read; an archive without one leaves the text empty.
-    if (auto* file = static_cast<USI_File*>(archive.m_Context))
-    {
-        MOS_StringT<24, 1> comment;
-        ToolTipText = file->LoadTextResource(id, comment);
-        if (text) text->m_Comment = comment;
-    }
+    SerializeTextID(archive, u"ToolTipText", ToolTipText);
 }

@@ -8,9 +8,13 @@
 #include "render/material/dob_screen.h"
 #include "ui/ui_test_support.h"
 #include "ui/usi_handler.h"
+#include "ui/usi_node_action.h"
 #include "ui/usi_node_animation.h"
+#include "ui/usi_node_button.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
+#include "ui/usi_node_tooltip.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,10 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
         {u"Switch", USI_Node_Switch::GetStaticClassDefinition()},
         {u"Animation", USI_Node_Animation::GetStaticClassDefinition()},
         {u"StateAnimator", USI_Node_StateAnimator::GetStaticClassDefinition()},
+        {u"Text", USI_Node_Text::GetStaticClassDefinition()},
+        {u"Button", USI_Node_Button::GetStaticClassDefinition()},
+        {u"ToolTip", USI_Node_ToolTip::GetStaticClassDefinition()},
+        {u"Action", USI_Node_Action::GetStaticClassDefinition()},
     };
     for (const Case& c : cases)
     {
@@ -49,8 +57,8 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
     ExpectStop([&] { m_Device->CreateObjectByName(u"group"); }, u"USI_Device::CreateObjectByName()",
                u"Invalid object type: group");
     // A name of the table whose class is not there yet.
-    ExpectStop([&] { m_Device->CreateObjectByName(u"Button"); }, u"USI_Device::CreateObjectByName()",
-               u"Invalid object type: Button");
+    ExpectStop([&] { m_Device->CreateObjectByName(u"Edit"); }, u"USI_Device::CreateObjectByName()",
+               u"Invalid object type: Edit");
     MOS_CheckFlag = 0;
     auto fallback = Own(m_Device->CreateObjectByName(u"group"));
     EXPECT_EQ(fallback->GetClassDefinition(), USI_Node_Group::GetStaticClassDefinition());

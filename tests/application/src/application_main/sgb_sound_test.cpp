@@ -315,7 +315,8 @@ TEST_F(NamedSounds, SoundOffAtStart)
 
 namespace
 {
-// The program's own sound database: the start and quit sounds under "base.sound", and the template.
+// The program's own sound database: the start, quit and button sounds under "base.sound", and the
+// template.
 TEST_F(SoundShellTest, ContentSoundDatabase)
 {
     const std::string content = std::string(TARVO_TEST_FIXTURES) + "/../../content/";
@@ -329,7 +330,7 @@ TEST_F(SoundShellTest, ContentSoundDatabase)
     ASSERT_NE(graph.Append(OS_ToTemp(port::kernel::ProgramPath(content + "dab-sound.des")), 1, sound, -1), 0);
     APP_GetServices().sceneGraph = &graph;
     sound->Sound_Start();
-    for (const char* name : {"TarvoStart", "TarvoQuit"})
+    for (const char* name : {"TarvoStart", "TarvoQuit", "ButtonPressed"})
     {
         SCOPED_TRACE(name);
         SGB_Sample* sample = sound->Sound_FindSample(SoundT(name));

@@ -1,0 +1,107 @@
+// The UI label: a leaf that lays one text out with a glyph-set font inside its text area, draws it
+// once into a 16-bit bitmap, uploads that to the GPU and draws it every frame with an optional drop
+// shadow and outline. It reads underline and colour tags, turns words that look like addresses into
+// links and reports the pointer entering, leaving and clicking them. Links are only reported: the
+// node never opens or runs one. Without a render device the text is still laid out (positions,
+// sizes, commands); only the upload is skipped. Main thread only.
+#pragma once
+
+#include "base/mat_vector.h"
+#include "base/mos_file_name.h"
+#include "base/mos_string.h"
+#include "picture/font/pig_text_output.h"
+#include "picture/pig_bitmap.h"
+#include "ui/usi_node_primitive.h"
+#include "ui/usi_renderer.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class USI_Node_Text : public USI_Node_Primitive
+{
+    RTTI_DECLARE_CLASS(USI_Node_Text)
+    RTI_DECLARE_CLASS(USI_Node_Text)
+
+public:
+    using CommandList = std::vector<std::unique_ptr<PIG_TextOutput::Command>>;
+
+    USI_Node_Text();
+    ~USI_Node_Text() override;
+
+    // The node as a text node, or null when it is none (or null).
+    static USI_Node_Text* DynamicCast(USI_Node* node);
+
+    // Runs the markup and link pass over the text: the text without its tags (with renderBB) and the
+    // tag and link commands in the pass's order, positions in the returned text. One sweep.
+    static MOS_StringT<24, 1> ParseMarkup(const MOS_StringTemp& text, int32_t renderBB, int32_t renderURI,
+                                          CommandList& commands);
+
+    // Deletes the commands added by code.
+    void ClearCommands();
+    // Takes the command; it goes after the commands at the same or a lower position.
+    void AddCommand(PIG_TextOutput::Command* command);
+    // The recorded position of the character (the first for a negative index, the last past the end).
+    MAT_Vector2 GetCharacterPosition(int32_t index) const;
+    // Lays out; a single text lower than the area is then centred by VerticalOffset and laid out again.
+    void CenterVertically();
+    // 1 when the character index lies inside a link, whose characters HoveredLink then holds.
+    int32_t IsLinkAt(int32_t index);
+
+    // Draws shadow, outline and text; recreates the bitmaps first when TextDirty is set.
+    void Render() override;
+    // Text nodes add nothing to bounding boxes.
+    int32_t ComputeBoundingBox(const MAT_CoordinateSystem&, GEO_Box&) override { return 0; }
+    // Link events with a handler and RenderURI; then the node's default.
+    int32_t ProcessInputEvent(USI_InputEvent& event) override;
+    // The primitive's, then the text's properties.
+    void DefineProperties(USI_PropertyList& list) override;
+    // Lays the text out and draws it into its bitmaps; the flag is ignored.
+    void CreateResources(int32_t flag) override;
+    // The font, the area, the alignment and the outline thickness, reported in that order.
+    int32_t Validate(int32_t flag) override;
+    USI_Node* Clone() override;
+    const char16_t* GetClassName() const override { return u"Text"; }
+    void ReleaseResources() override;
+    // The laid-out text's rectangle from the -y edge of the area, edges included.
+    USI_Node* PickNode(const MAT_Vector3& point, uint32_t flags) override;
+    // The bitmap's rectangle by the alignment; always 1.
+    int32_t GetExtent(MAT_Vector2& offset, MAT_Vector2& size) override;
+    // The primitive's record, the text ID and the text's settings.
+    void RTI_Serialize(RTI_Archive& archive) override;
+
+    PIG_TextPositions Layout;
+    MOS_StringT<24, 1> Text;
+    MOS_FileName FontName;
+    MAT_Vector2 TextAreaSize{0.0f, 0.0f};
+    MAT_Vector2 TextSize{0.0f, 0.0f};
+    int32_t Alignment = 0; // 0 left, 1 right, 2 centre
+    int32_t WrapText = 0;
+    int32_t RenderURI = 1;
+    int32_t RenderBB = 0;
+    PIG_Color::RGBA_F32 TextColor{1.0f, 1.0f, 1.0f, 1.0f};
+    MAT_Vector2 ShadowOffset{0.0f, 0.0f};
+    PIG_Color::RGBA_F32 ShadowColor{0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t OutlineThickness = 0;
+    PIG_Color::RGBA_F32 OutlineColor{0.0f, 0.0f, 0.0f, 0.0f};
+    PIG_Point BitmapSize{0, 0};
+    PIG_Point OutlineBitmapSize{0, 0};
+    USI_Renderer::BitmapRef TextBitmap;
+    USI_Renderer::BitmapRef OutlineBitmap;
+    int32_t MissingGlyph = 0;
+    int32_t TextDirty = 0;
+    int32_t FontHeight = 0;
+    int32_t TextHeight = 0;
+    int32_t TextWidth = 0;
+    int32_t HorizontalOffset = 0;
+    int32_t VerticalOffset = 0;
+    CommandList ExtraCommands;  // kept ordered by position
+    CommandList MarkupCommands; // of the last layout, in the pass's order
+    int32_t LinkHovered = 0;
+    MOS_StringT<24, 1> HoveredLink;
+    // The text handed to the text output by the last layout (tags removed).
+    MOS_StringT<24, 1> OutputText;
+
+private:
+    void MakeOutline(const PIG_Bitmap16& text, int32_t width, int32_t height);
+};
