@@ -1,12 +1,15 @@
 // A presence server on loopback for the tests and the local world. Its default script completes a
 // login: "time" is echoed with the server clock, "authsa" gets an "auths" for the login set here,
 // "sync" is answered, each "cache" gets "cacheb", the records the test gives for that kind and
-// "cachee", "stat" gets the own user's state. Scripts of the base replace any of these; the test
+// "cachee", "stat" gets the own user's state; with a world, "scene_get_token" is answered from its
+// rooms for the login's user (refusal reason, password, entry prices, access warning, the room
+// server's address and a token the room admits). Scripts of the base replace any of these; the test
 // sends notifications, buddy updates and any other line when it likes. Also the web API's answer
 // with the server's address. Free of the test framework.
 #pragma once
 
 #include "support/protocol_test_server.h"
+#include "support/test_world.h"
 
 #include <map>
 #include <string>
@@ -37,6 +40,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(lock_);
         login_ = std::move(login);
+    }
+    // The world whose rooms "scene_get_token" hands out (null: not answered).
+    void serveRooms(worldtest::World* world)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        world_ = world;
     }
     // Lines sent between "cacheb" and "cachee" for a kind ("inventory", "pokes", "assets").
     void setCacheRecords(const std::string& kind, std::vector<std::string> records)
@@ -86,9 +95,47 @@ protected:
         return {};
     }
 
+    nlohmann::json defaultApiReply(const ApiCall& call) override
+    {
+        if (call.name != "scene_get_token") return nullptr;
+        worldtest::World* world;
+        int32_t user;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            world = world_;
+            user = std::atoi(login_.id.c_str());
+        }
+        if (!world || !call.body.is_object()) return nullptr;
+        const auto number = [&](const char* name)
+        { return call.body.contains(name) && call.body[name].is_number_integer() ? call.body[name].get<int64_t>() : 0; };
+        worldtest::Room room;
+        if (!world->room(int32_t(number("sceneid")), room))
+            return {{"error", true}, {"msg", {{"reason", "join_fail_not_found"}}}};
+        nlohmann::json msg = {{"scene_id", room.id},       {"scene_name", room.name},
+                              {"server_ip", room.server},  {"access_qx", room.accessQx},
+                              {"access_qz", room.accessQz}, {"warn_access", room.warnAccess}};
+        const std::string password =
+            call.body.contains("password") && call.body["password"].is_string() ? call.body["password"].get<std::string>() : "";
+        std::string reason = room.refusal;
+        if (reason.empty() && !room.password.empty() && password != room.password)
+            reason = password.empty() ? "join_fail_access_password" : "join_fail_unauthorized";
+        const bool fee = room.accessQx > 0 || room.accessQz > 0;
+        if (reason.empty() && fee && !(room.accessQx > 0 && number("offerqx") == room.accessQx) &&
+            !(room.accessQz > 0 && number("offerqz") == room.accessQz))
+            reason = "join_fail_access_payment_wrong";
+        if (!reason.empty())
+        {
+            msg["reason"] = reason;
+            return {{"error", true}, {"msg", msg}};
+        }
+        msg["token"] = world->issueToken(room.id, user);
+        return {{"error", false}, {"msg", msg}};
+    }
+
 private:
     std::mutex lock_;
     Login login_;
+    worldtest::World* world_ = nullptr;
     std::map<std::string, std::vector<std::string>> cacheRecords_;
 };
 

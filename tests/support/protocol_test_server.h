@@ -178,6 +178,7 @@ public:
         std::string pv = "33"; // empty: no "pv"
         std::string key = "greetkey";
         std::optional<int64_t> t; // none: the server clock
+        bool sendT = true;        // false: no "t" at all
     };
 
     // key: the message key both sides sign with.
@@ -356,7 +357,8 @@ protected:
         if (!greeting_.send) return {};
         std::string hello = "hello sv=" + greeting_.sv;
         if (!greeting_.pv.empty()) hello += " pv=" + greeting_.pv;
-        hello += " key=" + greeting_.key + " t=" + std::to_string(greeting_.t ? *greeting_.t : clock_);
+        hello += " key=" + greeting_.key;
+        if (greeting_.sendT) hello += " t=" + std::to_string(greeting_.t ? *greeting_.t : clock_);
         return hello;
     }
     // A well-formed line the scripts did not answer; derived servers add their defaults here.

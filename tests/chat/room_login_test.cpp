@@ -1,0 +1,599 @@
+// The room login job end to end: the room applet (the real one, with its windows answered by the
+// test) under the program's applet controller, the presence client logged in on the presence test
+// server that hands out the world's room tokens, the room session connecting to the room test
+// server over loopback, the real worker and application lock, and a manual clock for every
+// time-out.
+#include "chat/chat_world.h"
+
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_chat_scene.h"
+#include "chat/sgd_chat_scene_controller.h"
+#include "chat/tht_chat_scene_login.h"
+#include "protocol/anw_protocol_line.h"
+#include "scene/sgs_scene_services.h"
+#include "support/presence_test_server.h"
+#include "support/room_test_server.h"
+
+#include <deque>
+
+namespace
+{
+namespace tag
+{
+struct Completed;
+struct Pay;
+struct Canceled;
+struct Selected;
+} // namespace tag
+
+// The room-login window and the access warning as the test answers them.
+class TstWindow : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(TstWindow, "TstWindow", RTTI_Node)
+
+public:
+    EVS_Event1<ChatText, TstWindow, tag::Completed> completed;
+    EVS_Event1<int32_t, TstWindow, tag::Pay> pay;
+    EVS_Event0<TstWindow, tag::Canceled> canceled;
+    EVS_Event1<int32_t, TstWindow, tag::Selected> selected;
+};
+
+// The room applet whose two windows are the test's.
+class TstChatScene : public SGX_ChatScene
+{
+    RTTI_DECLARE_CLASS_INLINE(TstChatScene, "TstChatScene", SGX_ChatScene)
+
+public:
+    bool RoomApplet_OpenRoomLogin(int32_t mode, int32_t priceFirst, int32_t priceSecond,
+                                  THC_LoginAccess::Sources& sources) override
+    {
+        m_Opened.push_back("login " + std::to_string(mode) + " " + std::to_string(priceFirst) + " " +
+                           std::to_string(priceSecond));
+        sources = THC_LoginAccess::Sources{&m_Window, &m_Window.completed, &m_Window.pay, &m_Window.canceled};
+        return true;
+    }
+    bool RoomApplet_OpenAccessWarning(EVS_EventT<int32_t>*& selected, RTTI_Node*& sender) override
+    {
+        m_Opened.push_back("warning");
+        selected = &m_Window.selected;
+        sender = &m_Window;
+        return true;
+    }
+    TstWindow m_Window;
+    std::vector<std::string> m_Opened;
+};
+
+using Answer = std::function<void(TstWindow&)>;
+const Answer kCancel = [](TstWindow& w) { w.canceled.Event_Fire(); };
+Answer Password(const char* text)
+{
+    return [text](TstWindow& w) { w.completed.Event_Fire(W(text)); };
+}
+Answer PayWith(int32_t choice)
+{
+    return [choice](TstWindow& w) { w.pay.Event_Fire(choice); };
+}
+Answer Button(int32_t button)
+{
+    return [button](TstWindow& w) { w.selected.Event_Fire(button); };
+}
+
+// Advances the clock once when the condition holds (with repeat: on every pump while it holds).
+// A condition must show that the job already waits, so that the time passes inside that wait.
+struct Trigger
+{
+    std::function<bool()> when;
+    double seconds = 0.0;
+    bool repeat = false;
+};
+
+constexpr const char* kPassword = "SECRETPW";
+
+class RoomLogin : public ChatWorld
+{
+protected:
+    void SetUp() override
+    {
+        // The connection classes' log switches, before anything reads them.
+        ConnectionLogSwitches();
+        ASSERT_NO_FATAL_FAILURE(ChatWorld::SetUp());
+        m_World.addUser({7, "ann", "avatar-f", 0, 0, 0, 0, ""});
+        m_World.addUser({9, "bob", "avatar-m", 0, 0, 0, 0, ""});
+        worldtest::Room room;
+        room.id = 31;
+        room.name = "Lounge";
+        room.owner = 9;
+        m_World.addRoom(room);
+        m_Room = std::make_unique<roomtest::RoomTestServer>(std::string(ANW_GetDefaultMessageKey()), m_World, 31);
+        m_Room->setClock(1700000000000);
+        m_World.setRoomServer(31, m_Room->address());
+        m_Presence2 = std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey()));
+        prototest::PresenceTestServer::Login login;
+        login.id = "7";
+        login.name = "ann";
+        m_Presence2->setLogin(login);
+        m_Presence2->serveRooms(&m_World);
+
+        SGS_GetSceneServices().dataBase = DataBase();
+        m_Applets = Root()->FindNode<SGX_AppletController>(u"applet.appletcontroller");
+        ASSERT_NE(m_Applets, nullptr);
+        m_Applets->AppletController_Start();
+        m_Trace.Watch(m_Ui->RoomLocked, m_Ui, "RoomLocked");
+        m_Trace.Watch(m_Ui->RoomFull, m_Ui, "RoomFull");
+        m_Trace.Watch(m_Ui->OfficialRoomFull, m_Ui, "OfficialRoomFull");
+        m_Trace.Watch(m_Ui->UserBanned, m_Ui, "UserBanned");
+        m_Presence->Marshaler_SetLogMessages(1);
+
+        // The presence client on the presence test server, logged in.
+        m_Presence->Marshaler_Disconnect(1);
+        m_Presence->m_LoggedIn = 0;
+        m_Presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
+        m_Presence->Marshaler_Connect(W("127.0.0.1"), W(std::to_string(m_Presence2->port())), 0);
+        OS_EnterApplicationLock();
+        m_Locked = true;
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                m_Presence->Heartbeat(20.0f);
+                return m_Presence->Marshaler_IsConnected() != 0;
+            }));
+        m_Presence->SendMessageString(W("authsa logintoken machine key \"{}\""), 1);
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                m_Presence->Heartbeat(20.0f);
+                return m_Presence->Marshaler_IsLoggedIn() != 0;
+            }));
+        NewApplet();
+    }
+    void TearDown() override
+    {
+        if (m_Applet && !m_Applet->Applet_IsBeingDeleted()) m_Applets->AppletController_AppletDelete(m_Applet);
+        m_Applets->AppletController_End();
+        Frame();
+        if (m_Locked) OS_LeaveApplicationLock();
+        m_Presence->Marshaler_Disconnect(1);
+        SGS_GetSceneServices() = SGS_SceneServices();
+        m_Room.reset();
+        m_Presence2.reset();
+        ChatWorld::TearDown();
+    }
+    // A new room applet of room 31 under the applet controller, with its session.
+    void NewApplet()
+    {
+        m_Applet = new TstChatScene();
+        m_Applet->Node_SetName(u"chatscene-31");
+        Factory()->m_Live.ListDLL_AppendNode(&m_Applet->m_ListLink);
+        m_Applets->Node_GetChild(u"applets", 0)->Node_ChildAttach(m_Applet);
+        ASSERT_NE(m_Applet->ChatScene_CreateSession(), nullptr);
+        m_Session = m_Applet->RoomApplet_GetSession();
+        m_Session->Marshaler_SetLogMessages(1);
+        m_Box = Factory()->Node_Create(u"dab_node", u"chatsceneconnecting", 0);
+        m_Applet->Node_ChildAttach(m_Box);
+        m_Answered = 0;
+    }
+    THT_ChatSceneLogin& Thread() { return m_Applet->ChatScene_GetLoginThread(); }
+    bool Running() { return Thread().Thread_GetJobState() == THT_Thread::JOB_RUNNING; }
+    void Pump()
+    {
+        m_Presence->Heartbeat(20.0f);
+        m_Session->Heartbeat(25.0f);
+        if (m_Applet->m_Opened.size() > m_Answered && !m_Answers.empty())
+        {
+            ++m_Answered;
+            Answer answer = m_Answers.front();
+            m_Answers.pop_front();
+            answer(m_Applet->m_Window);
+        }
+        OS_YieldApplicationLock();
+    }
+    // Pumps until the job ended, advancing the clock by the triggers; the events it raised.
+    std::vector<std::string> Drive(std::vector<Trigger> triggers = {})
+    {
+        std::vector<bool> fired(triggers.size(), false);
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                Pump();
+                for (size_t i = 0; i < triggers.size(); ++i)
+                    if (!fired[i] && triggers[i].when())
+                    {
+                        m_Clock.Advance(triggers[i].seconds);
+                        fired[i] = !triggers[i].repeat;
+                    }
+                return !Running();
+            }))
+            << "the login job did not end";
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                OS_YieldApplicationLock();
+                return !Thread().Thread_IsRunning();
+            }));
+        return m_Trace.Take();
+    }
+    std::vector<std::string> Enter(std::vector<Answer> answers = {}, std::vector<Trigger> triggers = {})
+    {
+        m_Answers.assign(answers.begin(), answers.end());
+        m_Applet->ChatScene_OnConnectingBoxShown(m_Box, 31);
+        return Drive(std::move(triggers));
+    }
+    std::vector<nlohmann::json> TokenBodies()
+    {
+        std::vector<nlohmann::json> out;
+        for (const prototest::ApiCall& call : m_Presence2->apiCalls())
+            if (call.name == "scene_get_token") out.push_back(call.body);
+        return out;
+    }
+    // The room server's lines: the command alone for "time" and the login.
+    std::vector<std::string> RoomLines()
+    {
+        std::vector<std::string> out;
+        for (const std::string& m : m_Room->messages())
+        {
+            const std::string command = m.substr(0, m.find(' '));
+            out.push_back(command == "time" || command == "auths3" || command == "api" ? command : m);
+        }
+        return out;
+    }
+    bool Deleted() { return m_Applet->Applet_IsBeingDeleted() != 0; }
+    bool BoxRemoved() { return m_Box->Node_GetParent() == nullptr || (m_Box->m_Flags & DAB_Node::FLAG_GARBAGE); }
+    // No secret of the entry reached a log line.
+    void ExpectNoSecretLogged()
+    {
+        for (const std::string& line : m_Log.m_Lines)
+        {
+            EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+            EXPECT_EQ(line.find("tok-31-"), std::string::npos) << line;
+        }
+    }
+    // A scripted reply of the token call.
+    void ReplyToken(nlohmann::json reply)
+    {
+        m_Presence2->apiScript("scene_get_token", [reply](const prototest::ApiCall&) { return reply; });
+    }
+    // The job waits at the room server once the address of the token reply is the applet's.
+    Trigger AtAddress(const char* address, double seconds)
+    {
+        return {[this, address] { return Narrow(m_Applet->m_Entry.serverAddress) == address; }, seconds};
+    }
+    // Triggers once the nth line of the command reached the room server.
+    Trigger After(const char* command, size_t n, double seconds)
+    {
+        return {[this, command, n] { return m_Room->count(command) >= n; }, seconds};
+    }
+
+    ManualClock m_Clock;
+    worldtest::World m_World;
+    std::unique_ptr<roomtest::RoomTestServer> m_Room;
+    std::unique_ptr<prototest::PresenceTestServer> m_Presence2;
+    SGX_AppletController* m_Applets = nullptr;
+    TstChatScene* m_Applet = nullptr;
+    SGD_ChatSceneController* m_Session = nullptr;
+    DAB_Node* m_Box = nullptr;
+    std::deque<Answer> m_Answers;
+    size_t m_Answered = 0;
+    bool m_Locked = false;
+};
+} // namespace
+
+TEST_F(RoomLogin, APasswordRoomAsksOnceThenEntersAndTheOwnLineShowsAtOnce)
+{
+    m_World.addRoom([&] {
+        worldtest::Room room;
+        m_World.room(31, room);
+        room.password = kPassword;
+        return room;
+    }());
+    m_Applet->m_CacheNumber = 3;
+    EXPECT_TRUE(Enter({Password(kPassword)}).empty());
+
+    EXPECT_EQ(m_Applet->m_Opened, (std::vector<std::string>{"login 1 0 0"}));
+    const std::vector<nlohmann::json> bodies = TokenBodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0].dump(), R"({"sceneid":31})");
+    EXPECT_EQ(bodies[1].dump(), std::string(R"({"password":")") + kPassword + R"(","sceneid":31})");
+    EXPECT_EQ(Thread().m_Password, W(kPassword)) << "the password stays for later requests";
+
+    // Connected, synchronised, logged in, the room's data and history asked for.
+    EXPECT_EQ(RoomLines(), (std::vector<std::string>{"time", "time", "time", "type 0 1", "auths3", "cache all 3", "api"}));
+    EXPECT_TRUE(m_Room->errors().empty()) << Join(m_Room->errors());
+    const std::vector<prototest::ApiCall> calls = m_Room->apiCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].name, "chat_scene_get_history");
+    EXPECT_EQ(calls[0].body.dump(), R"({"min_time":0,"scene_id":31})");
+    EXPECT_EQ(m_Room->userOf(1), 7);
+    EXPECT_EQ(m_Session->ChatSceneController_GetInteger(u"userid"), 7);
+    EXPECT_EQ(Narrow(m_Session->m_SessionKey), "roomkey1");
+    EXPECT_EQ(m_Applet->m_Entry.roomId, 31);
+    EXPECT_EQ(Narrow(m_Applet->m_Entry.roomName), "Lounge");
+    EXPECT_EQ(m_Applet->m_Entry.flags & SGC_RoomApplet::FLAG_CONNECTED_ONCE, 1u);
+    EXPECT_TRUE(BoxRemoved());
+    EXPECT_FALSE(Deleted());
+    EXPECT_TRUE(m_Applet->m_DoorPlacements.empty());
+
+    // The own line shows at once and reaches the room server.
+    SGC_Chat* chat = m_Chats->ChatController_CreateRoomChat(31);
+    ASSERT_NE(chat, nullptr);
+    m_Session->ChatSceneController_SendChatMessage(W(R"({"t":"hi"})"));
+    EXPECT_EQ(chat->Chat_GetMessageCount(), 1);
+    ASSERT_NE(chat->Chat_GetMessage(0), nullptr);
+    EXPECT_EQ(Narrow(chat->Chat_GetMessage(0)->m_DisplayText), "hi");
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            Pump();
+            return m_Room->apiCalls().size() == 2;
+        }));
+    EXPECT_EQ(m_Room->apiCalls()[1].name, "chat_scene_send");
+    ExpectNoSecretLogged();
+}
+
+TEST_F(RoomLogin, TokenRefusalsEndTheAttemptWithTheirOwnSignal)
+{
+    struct Case
+    {
+        const char* reason;
+        std::vector<Answer> answers;
+        std::vector<std::string> events;
+        std::vector<std::string> opened;
+        const char* log;
+    } cases[] = {
+        {"join_fail_unauthorized", {kCancel}, {}, {"login 1 0 0"}, nullptr},
+        {"join_fail_access_password", {kCancel}, {}, {"login 1 0 0"}, nullptr},
+        {"join_fail_too_many_users", {}, {"RoomFull Lounge"}, {}, nullptr},
+        {"join_fail_owner_banned", {}, {"RoomLocked Lounge"}, {}, nullptr},
+        {"join_fail_access_age_failed_18minus", {}, {"RoomLocked Lounge"}, {}, nullptr},
+        {"join_fail_access_age_failed_18plus", {}, {"RoomLocked Lounge"}, {}, nullptr},
+        {"join_fail_access_age_failed_30plus", {}, {"RoomLocked Lounge"}, {}, nullptr},
+        {"join_fail_access_premium_failed", {}, {"RoomLocked Lounge"}, {}, nullptr},
+        {"join_fail_access_locked", {}, {"RoomLocked Lounge"}, {}, nullptr},
+        {"join_fail_access_payment_wrong", {kCancel}, {}, {"login 0 50 20"}, nullptr},
+        {"join_fail_user_banned", {}, {"UserBanned Lounge"}, {}, nullptr},
+        {"join_fail_access_age_failed", {}, {"RoomLocked Lounge"}, {}, nullptr},
+        {"join_fail_access_payment", {}, {"RoomLocked Lounge"}, {}, nullptr},
+        {"JOIN_FAIL_USER_BANNED", {}, {}, {}, " get_scene_token -> error received: JOIN_FAIL_USER_BANNED"},
+        {"something_else", {}, {}, {}, " get_scene_token -> error received: something_else"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        ReplyToken({{"error", true},
+                    {"msg", {{"reason", c.reason}, {"scene_id", 31}, {"scene_name", "Lounge"}, {"access_qx", 50}, {"access_qz", 20}}}});
+        m_Log.m_Lines.clear();
+        EXPECT_EQ(Enter(c.answers), c.events);
+        EXPECT_EQ(m_Applet->m_Opened, c.opened);
+        if (c.log)
+        {
+            EXPECT_TRUE(m_Log.Has(c.log));
+        }
+        EXPECT_TRUE(Deleted());
+        EXPECT_FALSE(m_Session->Marshaler_IsConnected());
+        EXPECT_EQ(m_Room->clients(), 0u);
+        NewApplet();
+    }
+    EXPECT_TRUE(m_Ui->m_Fired.empty());
+}
+
+TEST_F(RoomLogin, RoomServerRefusalsBecomeInterfaceEvents)
+{
+    Thread().m_Applet = m_Applet;
+    m_Applet->m_Entry.roomName = W("Lounge");
+    const std::pair<const char*, const char*> cases[] = {
+        {"access_unauthorized", "RoomLocked Lounge"}, {"Scene_Locked", "RoomLocked Lounge"},
+        {"owner_banned", "RoomLocked Lounge"},       {"age_failed_18minus", "RoomLocked Lounge"},
+        {"age_failed_18plus", "RoomLocked Lounge"},  {"AGE_FAILED_30PLUS", "RoomLocked Lounge"},
+        {"premium_failed", "RoomLocked Lounge"},     {"ticket_failed", "RoomLocked Lounge"},
+        {"ticket_expired", "RoomLocked Lounge"},     {"SCENE_FULL", "RoomFull Lounge"},
+        {"scene_full_official", "OfficialRoomFull Lounge"}, {"user_banned", "UserBanned Lounge"},
+        {"connect_failed", "RoomError"},             {"bad_token", "RoomError"},
+        {"", "RoomError"},
+    };
+    for (const auto& [code, event] : cases)
+    {
+        SCOPED_TRACE(code);
+        m_Ui->m_Fired.clear();
+        Thread().ChatSceneLogin_ReportJoinError(W(code));
+        std::vector<std::string> seen = m_Trace.Take();
+        for (const auto& fired : m_Ui->m_Fired) seen.push_back(Narrow(fired.name));
+        EXPECT_EQ(seen, (std::vector<std::string>{event}));
+    }
+    // A refused login at the room server.
+    m_Room->refuseLogin("scene_full");
+    EXPECT_EQ(Enter(), (std::vector<std::string>{"RoomFull Lounge"}));
+    EXPECT_TRUE(Deleted());
+}
+
+TEST_F(RoomLogin, AnEntryFeePaidInTheSecondCurrencyIsOfferedOnceOnly)
+{
+    worldtest::Room room;
+    m_World.room(31, room);
+    room.accessQx = 50;
+    room.accessQz = 20;
+    m_World.addRoom(room);
+    EXPECT_TRUE(Enter({PayWith(0)}).empty());
+    EXPECT_EQ(m_Applet->m_Opened, (std::vector<std::string>{"login 0 50 20"}));
+    const std::vector<nlohmann::json> bodies = TokenBodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[1].dump(), R"({"offerqz":20,"sceneid":31})");
+    EXPECT_FALSE(Deleted());
+    // The offers end with the job: a reconnect asks again.
+    EXPECT_EQ(Thread().m_OfferFirst, 0);
+    EXPECT_EQ(Thread().m_OfferSecond, 0);
+    m_Session->Marshaler_Disconnect(1);
+    ASSERT_EQ(m_Applet->ChatScene_Reconnect(), 1);
+    m_Answers = {kCancel};
+    EXPECT_TRUE(Drive().empty());
+    EXPECT_EQ(TokenBodies().back().dump(), R"({"sceneid":31})");
+    EXPECT_EQ(m_Applet->m_Opened, (std::vector<std::string>{"login 0 50 20", "login 0 50 20"}));
+    EXPECT_FALSE(Deleted()) << "a reconnect keeps the applet";
+}
+
+TEST_F(RoomLogin, TheAccessWarningComesFirst)
+{
+    const nlohmann::json reply = {{"error", true},
+                                  {"msg", {{"reason", "join_fail_access_locked"}, {"scene_name", "Lounge"}, {"warn_access", 1}}}};
+    ReplyToken(reply);
+    EXPECT_EQ(Enter({Button(0)}), (std::vector<std::string>{"RoomLocked Lounge"}));
+    EXPECT_EQ(m_Applet->m_Opened, (std::vector<std::string>{"warning"}));
+    NewApplet();
+    EXPECT_TRUE(Enter({Button(1)}).empty());
+    EXPECT_EQ(m_Applet->m_Opened, (std::vector<std::string>{"warning"}));
+    EXPECT_TRUE(Deleted());
+    // Accepted without an error: the room is entered.
+    NewApplet();
+    worldtest::Room room;
+    m_World.room(31, room);
+    room.warnAccess = true;
+    m_World.addRoom(room);
+    m_Presence2->apiScript("scene_get_token", nullptr);
+    EXPECT_TRUE(Enter({Button(0)}).empty());
+    EXPECT_TRUE(BoxRemoved());
+    EXPECT_FALSE(Deleted());
+}
+
+TEST_F(RoomLogin, MissingRepliesEndTheJobWhenTheirTimeIsUp)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<Trigger()> trigger;
+        std::vector<std::string> fired;
+        const char* log;
+    } cases[] = {
+        {"no token reply", [&] { m_Presence2->withhold("api scene_get_token"); },
+         [&] { return Trigger{[&] { return m_Presence2->apiCalls().size() >= 1; }, 10.5}; }, {}, nullptr},
+        {"nothing from the room server",
+         [&]
+         {
+             m_Presence2->withhold("api scene_get_token", 0);
+             m_World.setRoomServer(31, "nowhere");
+         },
+         [&] { return AtAddress("nowhere", 30.5); }, {"RoomError"},
+         "thread timed out (CMD_CONNECTED, CMD_CONNECT_FAILED, CMD_HELLO)"},
+        {"no greeting",
+         [&]
+         {
+             m_World.setRoomServer(31, m_Room->address());
+             prototest::ProtocolTestServer::Greeting greeting;
+             greeting.send = false;
+             m_Room->setGreeting(greeting);
+         },
+         [&] { return Trigger{[&] { return m_Session->Marshaler_IsConnected() != 0; }, 0.5, true}; }, {}, nullptr},
+        {"no time reply",
+         [&]
+         {
+             m_Room->setGreeting({});
+             m_Room->withhold("time");
+         },
+         [&] { return After("time", 1, 10.5); }, {}, nullptr},
+        {"no login reply",
+         [&]
+         {
+             m_Room->withhold("time", 0);
+             m_Room->withhold("auths3");
+         },
+         [&] { return After("auths3", 1, 10.5); }, {}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        m_Log.m_Lines.clear();
+        m_Ui->m_Fired.clear();
+        EXPECT_TRUE(Enter({}, {c.trigger()}).empty());
+        std::vector<std::string> fired;
+        for (const auto& f : m_Ui->m_Fired) fired.push_back(Narrow(f.name));
+        EXPECT_EQ(fired, c.fired);
+        if (c.log)
+        {
+            EXPECT_TRUE(m_Log.Has(c.log));
+        }
+        EXPECT_TRUE(Deleted());
+        EXPECT_FALSE(m_Session->Marshaler_IsConnected());
+        NewApplet();
+    }
+}
+
+TEST_F(RoomLogin, AReconnectFailsSilentlyAndKeepsTheApplet)
+{
+    EXPECT_TRUE(Enter().empty());
+    ASSERT_FALSE(Deleted());
+    m_Session->Marshaler_Disconnect(1);
+    m_World.setRoomServer(31, "nowhere");
+    m_Ui->m_Fired.clear();
+    ASSERT_EQ(m_Applet->ChatScene_Reconnect(), 1);
+    EXPECT_EQ(m_Applet->ChatScene_Reconnect(), 0) << "not while the job runs";
+    EXPECT_TRUE(Drive({AtAddress("nowhere", 30.5)}).empty());
+    EXPECT_TRUE(m_Ui->m_Fired.empty());
+    EXPECT_FALSE(Deleted());
+    EXPECT_FALSE(m_Session->Marshaler_IsConnected());
+}
+
+TEST_F(RoomLogin, AGreetingWithoutTimeLeavesTheClockUnanchored)
+{
+    prototest::ProtocolTestServer::Greeting greeting;
+    greeting.sendT = false;
+    m_Room->setGreeting(greeting);
+    EXPECT_TRUE(Enter().empty());
+    const std::vector<prototest::ClientLine> lines = m_Room->lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].command, "time");
+    EXPECT_EQ(lines[0].args, (std::vector<std::string>{std::to_string(INT64_MAX)}));
+    EXPECT_FALSE(Deleted());
+}
+
+TEST_F(RoomLogin, AHeldSeatIsLockedAgainOrTheAvatarGoesToADoor)
+{
+    // Kept: the remembered lock, then the last behaviour.
+    m_Session->ChatSceneController_LockSlot(W("i.40.1"));
+    m_Session->ChatSceneController_SendBehavior({7, 0}, W("|1,0,UserWalk"));
+    EXPECT_TRUE(Enter().empty());
+    EXPECT_EQ(RoomLines(), (std::vector<std::string>{"time", "time", "time", "type 0 1", "auths3", "locu i.40.1",
+                                                     "beha 0 7 |1,0,UserWalk", "cache all 0", "api"}));
+    EXPECT_TRUE(m_Applet->m_DoorPlacements.empty());
+
+    // Lost: the reply names another user; the applet chooses a door and places the avatar.
+    NewApplet();
+    m_Room = std::make_unique<roomtest::RoomTestServer>(std::string(ANW_GetDefaultMessageKey()), m_World, 31);
+    m_World.setRoomServer(31, m_Room->address());
+    m_Room->script("locu", {"locu name=i.40.1 uid=8"});
+    m_Session->ChatSceneController_LockSlot(W("i.40.1"));
+    m_Session->ChatSceneController_SendBehavior({7, 0}, W("|1,0,UserWalk"));
+    m_Applet->m_DoorPlacementAnswer = 1;
+    EXPECT_TRUE(Enter().empty());
+    ASSERT_EQ(m_Applet->m_DoorPlacements.size(), 1u);
+    EXPECT_EQ(Narrow(m_Applet->m_DoorPlacements[0].door), "");
+    EXPECT_EQ(m_Applet->m_DoorPlacements[0].number, 2.0f);
+    EXPECT_EQ(m_Applet->m_AvatarPlacements, (std::vector<ChatText>{ChatText()}));
+    EXPECT_EQ(m_Room->count("beha"), 0u);
+}
+
+TEST_F(RoomLogin, HostileTokenRepliesAreReadSafely)
+{
+    // A room id as text, negative prices and an address without ':'.
+    ReplyToken({{"error", true},
+                {"msg", {{"reason", "join_fail_access_payment_wrong"}, {"scene_id", "31"}, {"access_qx", -5},
+                         {"access_qz", -9223372036854775807LL}, {"server_ip", "nocolon"}}}});
+    EXPECT_TRUE(Enter({kCancel}).empty());
+    EXPECT_EQ(m_Applet->m_Opened, (std::vector<std::string>{"login 0 0 0"}));
+    EXPECT_EQ(m_Applet->m_Entry.roomId, 0);
+    NewApplet();
+    ReplyToken({{"error", false}, {"msg", {{"scene_id", 31}, {"token", "x"}, {"server_ip", "nocolon"}}}});
+    m_Ui->m_Fired.clear();
+    EXPECT_TRUE(Enter({}, {AtAddress("nocolon", 30.5)}).empty());
+    ASSERT_EQ(m_Ui->m_Fired.size(), 1u);
+    EXPECT_EQ(Narrow(m_Ui->m_Fired[0].name), "RoomError");
+    EXPECT_TRUE(m_Log.Has("could not find delimiter"));
+    // Not JSON, no "msg", "msg" not an object.
+    for (const char* body : {"[1,2]", R"({"error":false})", R"({"error":0,"msg":"x"})"})
+    {
+        SCOPED_TRACE(body);
+        NewApplet();
+        const std::string text = body;
+        m_Presence2->apiScript("scene_get_token", [text](const prototest::ApiCall&) { return nlohmann::json::parse(text); });
+        EXPECT_TRUE(Enter().empty());
+        EXPECT_TRUE(Deleted());
+    }
+}
