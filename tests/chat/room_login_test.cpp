@@ -326,6 +326,22 @@ TEST_F(RoomLogin, APasswordRoomAsksOnceThenEntersAndTheOwnLineShowsAtOnce)
             return m_Room->apiCalls().size() == 2;
         }));
     EXPECT_EQ(m_Room->apiCalls()[1].name, "chat_scene_send");
+    // The server's reply gives the line its id; the server's copy of it then replaces the echo.
+    SGC_ChatMessage* echo = chat->Chat_GetMessage(0);
+    const uint64_t transaction = echo->m_MessageId;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            Pump();
+            return echo->m_MessageId != transaction;
+        }));
+    EXPECT_EQ(echo->m_MessageId, 1u);
+    const ANW_ChatSender own = SGD_MakeOwnSenderRecord();
+    m_Session->Marshaler_DeliverChatLine(1, &own, 0, 1700000000, W(R"({"t":"hi"})"), 0, 0);
+    Frame();
+    EXPECT_EQ(chat->Chat_GetMessageCount(), 1);
+    ASSERT_NE(chat->Chat_FindMessage(1), nullptr);
+    EXPECT_EQ(Narrow(chat->Chat_FindMessage(1)->m_DisplayText), "hi");
     ExpectNoSecretLogged();
 }
 
