@@ -613,3 +613,24 @@ TEST_F(RoomLogin, HostileTokenRepliesAreReadSafely)
         EXPECT_TRUE(Deleted());
     }
 }
+
+TEST_F(RoomLogin, TheConnectionsSceneAddressOverridesTheTokenReply)
+{
+    m_World.setRoomServer(31, "nowhere:1");
+    DAB_Node* connections = Factory()->Node_Create(u"dab_node", u"connections", 0);
+    DAB_Node* local = Factory()->Node_Create(u"dab_node", u"local", 0);
+    auto* address = static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", u"sceneaddress", 1));
+    auto* port = static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", u"sceneport", 1));
+    address->String_SetValue(u"127.0.0.1", 0);
+    port->String_SetValue(W(std::to_string(m_Room->port())), 0);
+    local->Node_ChildAttach(address);
+    local->Node_ChildAttach(port);
+    connections->Node_ChildAttach(local);
+    m_Presence->Node_ChildAttach(connections);
+    m_Presence->m_ConnectionName = W("local");
+    EXPECT_TRUE(Enter().empty());
+    EXPECT_EQ(Narrow(m_Applet->m_Entry.serverAddress), "nowhere:1");
+    EXPECT_EQ(m_Room->userOf(1), 7);
+    EXPECT_TRUE(BoxRemoved());
+    EXPECT_FALSE(Deleted());
+}
