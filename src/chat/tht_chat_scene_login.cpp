@@ -107,7 +107,12 @@ int THT_ChatSceneLogin::Thread_RunCommands()
 
 int THT_ChatSceneLogin::CleanUp()
 {
-    if (SGD_ChatSceneController* session = Session()) session->Marshaler_Disconnect(1);
+    if (SGD_ChatSceneController* session = Session())
+    {
+        // A session left connecting would refuse every later connection of a reconnect.
+        session->ChatSceneController_SetServerTime(0);
+        session->Marshaler_Disconnect(1);
+    }
     if (!m_Reconnect) m_Applet->RoomApplet_Delete();
     return 0;
 }

@@ -634,3 +634,21 @@ TEST_F(RoomLogin, TheConnectionsSceneAddressOverridesTheTokenReply)
     EXPECT_TRUE(BoxRemoved());
     EXPECT_FALSE(Deleted());
 }
+
+TEST_F(RoomLogin, AReconnectAfterAGreetingThatNeverCameConnectsAgain)
+{
+    EXPECT_TRUE(Enter().empty());
+    m_Session->Marshaler_Disconnect(1);
+    prototest::ProtocolTestServer::Greeting silent;
+    silent.send = false;
+    m_Room->setGreeting(silent);
+    ASSERT_EQ(m_Applet->ChatScene_Reconnect(), 1);
+    EXPECT_TRUE(Drive({{[&] { return m_Session->Marshaler_IsConnected() != 0; }, 0.5, true}}).empty());
+    EXPECT_FALSE(Deleted());
+    EXPECT_EQ(m_Session->ChatSceneController_IsConnecting(), 0);
+    m_Room->setGreeting({});
+    ASSERT_EQ(m_Applet->ChatScene_Reconnect(), 1);
+    EXPECT_TRUE(Drive().empty());
+    EXPECT_EQ(m_Room->userOf(3), 7);
+    EXPECT_TRUE(m_Session->Marshaler_IsConnected());
+}
