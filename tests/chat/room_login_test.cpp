@@ -652,3 +652,21 @@ TEST_F(RoomLogin, AReconnectAfterAGreetingThatNeverCameConnectsAgain)
     EXPECT_EQ(m_Room->userOf(3), 7);
     EXPECT_TRUE(m_Session->Marshaler_IsConnected());
 }
+
+TEST_F(RoomLogin, TheRoomAppletIsMadeFromItsTemplateAndStopsItsSessionWhenDeleted)
+{
+    SGX_Applet* made = m_Applets->AppletController_AppletCreate(u"SGX_ChatScene", u"32");
+    ASSERT_TRUE(RTTI_IsKindOf(made, SGX_ChatScene::GetStaticClass()));
+    auto* applet = static_cast<SGX_ChatScene*>(made);
+    EXPECT_EQ(applet->Applet_GetType(), 4);
+    SGD_ChatSceneController* session = applet->ChatScene_CreateSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->Node_GetParent(), applet);
+    EXPECT_EQ(Narrow(session->Node_GetName()), "controller");
+    EXPECT_EQ(applet->ChatScene_CreateSession(), session) << "one session";
+    session->Marshaler_Connect(W("127.0.0.1"), W(std::to_string(m_Room->port())), 0);
+    ASSERT_TRUE(m_Room->waitForClients(1));
+    m_Applets->AppletController_AppletDelete(applet);
+    EXPECT_FALSE(session->Marshaler_IsConnected());
+    EXPECT_EQ(session->ChatSceneController_GetInteger(u"sceneid"), -1);
+}
