@@ -157,6 +157,7 @@ struct ClientLine
 // An "api" line of a client.
 struct ApiCall
 {
+    int connection = 0; // 1 for the first accepted client
     uint64_t id = 0;
     std::string name;
     nlohmann::json body; // null when the body is no JSON
@@ -276,6 +277,16 @@ public:
         for (const auto& client : targets) all = client->write(line) && all;
         return all;
     }
+    // The message to the open client numbered so (1 for the first); false when it is gone.
+    bool sendToClient(int number, const std::string& message)
+    {
+        std::shared_ptr<Client> target;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (number >= 1 && size_t(number) <= clients_.size()) target = clients_[size_t(number) - 1].lock();
+        }
+        return target && target->write(signedLine(message) + "\n");
+    }
     void closeClient()
     {
         if (std::shared_ptr<Client> client = newest()) client->close();
@@ -364,6 +375,8 @@ protected:
     // A well-formed line the scripts did not answer; derived servers add their defaults here.
     virtual std::vector<std::string> defaultReplies(const ClientLine&) { return {}; }
     virtual nlohmann::json defaultApiReply(const ApiCall&) { return nullptr; }
+    // Lines written to the caller right after the reply of an api call (none by default).
+    virtual std::vector<std::string> afterApiReply(const ApiCall&) { return {}; }
 
 private:
     struct Client
@@ -519,6 +532,7 @@ private:
     std::vector<std::string> answerApi(const ClientLine& line)
     {
         ApiCall call;
+        call.connection = line.connection;
         if (line.args.size() >= 1) call.id = std::strtoull(line.args[0].c_str(), nullptr, 10);
         if (line.args.size() >= 2) call.name = line.args[1];
         if (line.args.size() >= 3) call.body = nlohmann::json::parse(Unquote(line.args[2]), nullptr, false);
@@ -533,7 +547,9 @@ private:
         }
         nlohmann::json reply = responder ? responder(call) : defaultApiReply(call);
         if (reply.is_null() || takeWithheld("api " + call.name)) return {};
-        return {apiLine(call.id, call.name, reply, call.flag)};
+        std::vector<std::string> out{apiLine(call.id, call.name, reply, call.flag)};
+        for (std::string& more : afterApiReply(call)) out.push_back(std::move(more));
+        return out;
     }
 
     const std::string key_;
