@@ -97,7 +97,14 @@ protected:
 
     nlohmann::json defaultApiReply(const ApiCall& call) override
     {
-        if (call.name != "scene_get_token") return nullptr;
+        if (call.name == "scene_get_token") return sceneTokenReply(call);
+        return nullptr;
+    }
+
+private:
+    // "scene_get_token" from the world's rooms; nothing without a world.
+    nlohmann::json sceneTokenReply(const ApiCall& call)
+    {
         worldtest::World* world;
         int32_t user;
         {
@@ -132,7 +139,6 @@ protected:
         return {{"error", false}, {"msg", msg}};
     }
 
-private:
     std::mutex lock_;
     Login login_;
     worldtest::World* world_ = nullptr;
