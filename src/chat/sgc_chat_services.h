@@ -4,9 +4,58 @@
 #pragma once
 
 #include "base/mos_string.h"
+#include "presence/thc_command.h"
 
 #include <cstdint>
 #include <functional>
+
+class RTTI_Node;
+class SGD_ChatSceneController;
+
+// What the room login job needs of the room applet that owns it; the room applet fills it.
+class SGC_RoomApplet
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    // The room as the token reply gave it, and the applet's flags.
+    struct Entry
+    {
+        int32_t roomId = 0;
+        Text roomName;
+        // "host:port"
+        Text serverAddress;
+        // Never logged.
+        Text sceneToken;
+        uint32_t flags = 0;
+    };
+    // Bit 0 of the flags: the room was connected once.
+    static constexpr uint32_t FLAG_CONNECTED_ONCE = 1;
+
+    virtual ~SGC_RoomApplet() = default;
+    virtual RTTI_Node* RoomApplet_GetNode() = 0;
+    virtual Entry& RoomApplet_GetEntry() = 0;
+    // The applet's room session; null when it has none.
+    virtual SGD_ChatSceneController* RoomApplet_GetSession() = 0;
+    // Connects the session to the entry's address (with the presence client's scene address
+    // override when one is configured).
+    virtual void RoomApplet_Connect() = 0;
+    // After the login: subscribes to the session and asks for the room's data and chat history.
+    virtual void RoomApplet_LoggedIn(int32_t reconnect) = 0;
+    // Places the avatar at the door (an empty name: the applet chooses); 0 when nothing was placed.
+    virtual int32_t RoomApplet_PlaceAtDoor(const Text& door, float number) = 0;
+    virtual void RoomApplet_PlaceAvatar(const Text& door) = 0;
+    // Removes the "chatsceneconnecting" box.
+    virtual void RoomApplet_RemoveConnectingBox() = 0;
+    // Deletes the applet through the applet controller.
+    virtual void RoomApplet_Delete() = 0;
+    // The room-login window (password: mode 1 before the first connection, else 0; payment: mode 0
+    // with the prices) and the access warning, made anew in the root applet's scene and shown;
+    // false when they cannot be made. Their events go to the sources.
+    virtual bool RoomApplet_OpenRoomLogin(int32_t mode, int32_t priceFirst, int32_t priceSecond,
+                                          THC_LoginAccess::Sources& sources) = 0;
+    virtual bool RoomApplet_OpenAccessWarning(EVS_EventT<int32_t>*& selected, RTTI_Node*& sender) = 0;
+};
 
 struct SGC_ChatServices
 {
@@ -16,6 +65,18 @@ struct SGC_ChatServices
     std::function<void(const MOS_StringT<24, 1>& payload)> pairAnimationRejected;
     std::function<void(const MOS_StringT<24, 1>& payload)> pairAnimationCanceled;
     std::function<void(uint64_t messageId)> pairAnimationStatusChanged;
+
+    // The interface controller's pair-animation request of a room line (message id, sender id,
+    // sender name, receiver id, room id).
+    std::function<void(uint64_t messageId, int64_t senderId, const MOS_StringT<24, 1>& senderName, int64_t receiverId,
+                       int64_t roomId)>
+        pairAnimationRequest;
+
+    // The interface controller's refusals of a room entry, each with the room's name.
+    std::function<void(const MOS_StringT<24, 1>& roomName)> roomLocked;
+    std::function<void(const MOS_StringT<24, 1>& roomName)> roomFull;
+    std::function<void(const MOS_StringT<24, 1>& roomName)> officialRoomFull;
+    std::function<void(const MOS_StringT<24, 1>& roomName)> userBanned;
 
     // The interface controller's GUI events by name, without and with an integer.
     std::function<void(const MOS_StringTemp& name)> fireEvent;

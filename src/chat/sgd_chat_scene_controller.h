@@ -53,6 +53,10 @@ struct ArPosUpdate;
 struct ApiMessageReceived;
 } // namespace EVS_Tag
 
+// The own user of the presence client as a chat sender (id, name, display name, image address);
+// empty without a presence client or own user.
+ANW_ChatSender SGD_MakeOwnSenderRecord();
+
 class SGD_ChatSceneController : public ANW_Connection_Scene, public SGS_RoomSession
 {
     RTTI_DECLARE_CLASS(SGD_ChatSceneController)
@@ -170,6 +174,25 @@ public:
     void ChatSceneController_LockSlot(const Text& slot);
     // For a non-empty slot name: "locd".
     void ChatSceneController_UnlockSlot(const Text& slot);
+
+    // ---- room chat lines ----
+    // Each queues "chat_scene_send" (tagged "e") and shows the line at once through
+    // OnEventTextReceive (read, local); an empty data text sends and shows nothing. The whisper goes
+    // to the first receiver text read as a number (0, the whole room, for an empty list); the
+    // pair-animation request to the pointed user (nothing for null).
+    void ChatSceneController_SendChatMessage(const Text& data);
+    void ChatSceneController_SendChatMessageTo(const std::vector<Text>& receivers, const Text& data);
+    void ChatSceneController_SendPairAnimation(const int32_t* receiverId, int64_t pairAnimationId);
+    // "chat_scene_get_history" (tagged "e") for the room from time 0.
+    void ChatSceneController_RequestChatHistory();
+    // A receiver text's number: blanks skipped, each '-' before the first digit toggles the sign
+    // and any other character clears it, then the digits; 0 without digits.
+    static int32_t ChatSceneController_ReadReceiver(const Text& text);
+    // Every room chat line: the own echo, another user's line and a history entry. It lands in the
+    // room's chat session (none: "no chat data found"), raises ChatMessageAppended with the notify
+    // value, the sound for a new own or unread notified line, and the pair-animation events.
+    void OnEventTextReceive(uint64_t messageId, uint64_t time, const ANW_ChatSender* sender, int32_t receiverId,
+                            const Text& data, int32_t read, int32_t local, int32_t notify) override;
 
     // ---- room data ----
     // Back to idle: disconnected, clock and lists emptied, the room values at their reset values.

@@ -239,13 +239,18 @@ void THC_ScreenShot::OnScreenShot(const EVS_RecordT<int32_t, int32_t>& record)
 
 // ---- room login ----
 
-int THC_LoginAccess::LoginAccess_Wait(float seconds)
+int THC_LoginAccess::LoginAccess_Wait(bool payment, float seconds)
 {
     Command_ClearDone();
     m_Cancelled = 0;
     m_Password = Text();
     m_PayChoice[0] = m_PayChoice[1] = 0;
     if (!Command_OwnerRuns()) return 0;
+    if (m_OpenWindow)
+    {
+        Sources opened;
+        if (m_OpenWindow(payment, m_PriceFirst, m_PriceSecond, opened)) m_Sources = opened;
+    }
     if (m_Sources.completed)
         EVS_Connect(*m_Sources.completed, m_Sources.sender, this, m_CompletedHandler, &THC_LoginAccess::OnCompleted);
     if (m_Sources.pay) EVS_Connect(*m_Sources.pay, m_Sources.sender, this, m_PayHandler, &THC_LoginAccess::OnPay);
@@ -260,14 +265,16 @@ int THC_LoginAccess::LoginAccess_Wait(float seconds)
 
 int THC_LoginAccess::LoginAccess_AskPassword(float seconds)
 {
-    return LoginAccess_Wait(seconds);
+    m_PriceFirst = 0;
+    m_PriceSecond = 0;
+    return LoginAccess_Wait(false, seconds);
 }
 
 int THC_LoginAccess::LoginAccess_AskPayment(int32_t priceFirst, int32_t priceSecond, float seconds)
 {
     m_PriceFirst = priceFirst;
     m_PriceSecond = priceSecond;
-    return LoginAccess_Wait(seconds);
+    return LoginAccess_Wait(true, seconds);
 }
 
 void THC_LoginAccess::OnCompleted(const EVS_RecordT<Text>& record)
@@ -293,7 +300,18 @@ int THC_AccessWarning::AccessWarning_Ask(float seconds)
 {
     Command_ClearDone();
     m_Result = 0;
-    if (!Command_OwnerRuns() || !m_Selected) return 0;
+    if (!Command_OwnerRuns()) return 0;
+    if (m_OpenBox)
+    {
+        EVS_EventT<int32_t>* selected = nullptr;
+        RTTI_Node* sender = nullptr;
+        if (m_OpenBox(selected, sender))
+        {
+            m_Selected = selected;
+            m_Sender = sender;
+        }
+    }
+    if (!m_Selected) return 0;
     EVS_Connect(*m_Selected, m_Sender, this, m_Handler, &THC_AccessWarning::OnSelected);
     const int answered = Command_Wait(&m_Done, seconds, nullptr);
     m_Handler.Handler_DisconnectAll();

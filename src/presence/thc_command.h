@@ -11,6 +11,7 @@
 #include "runtime/rtti_node.h"
 
 #include <cstdint>
+#include <functional>
 
 class ANW_Marshaler_Base;
 
@@ -158,6 +159,10 @@ public:
     void OnPay(const EVS_RecordT<int32_t>& record);
     void OnCanceled(const EVS_RecordT<>& record);
 
+    // Makes and shows the window for the question (payment or password) and names its events; a
+    // window made this way replaces the sources. None: the sources stand as given.
+    std::function<bool(bool payment, int32_t priceFirst, int32_t priceSecond, Sources& sources)> m_OpenWindow;
+
     int32_t m_Cancelled = 0;
     Text m_Password;
     int32_t m_PayChoice[2] = {0, 0};
@@ -170,7 +175,7 @@ public:
     EVS_HandlerTemplate<THC_LoginAccess> m_CanceledHandler;
 
 private:
-    int LoginAccess_Wait(float seconds);
+    int LoginAccess_Wait(bool payment, float seconds);
 };
 
 // The access-warning box's answer.
@@ -181,10 +186,18 @@ public:
         : THC_Command(owner), m_RoomApplet(roomApplet), m_Selected(&selected), m_Sender(sender)
     {
     }
+    // The box comes from the opener.
+    THC_AccessWarning(THT_Thread* owner, RTTI_Node* roomApplet)
+        : THC_Command(owner), m_RoomApplet(roomApplet), m_Selected(nullptr), m_Sender(nullptr)
+    {
+    }
 
     // 1 when a button was chosen in time; the result is 1 for the button 0, else 0.
     int AccessWarning_Ask(float seconds);
     void OnSelected(const EVS_RecordT<int32_t>& record);
+
+    // Makes and shows the box and names its event and sender; false when none could be made.
+    std::function<bool(EVS_EventT<int32_t>*& selected, RTTI_Node*& sender)> m_OpenBox;
 
     int32_t m_Result = 0;
     RTTI_Node* m_RoomApplet;

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -387,7 +388,118 @@ int ANW_Line_Unpack(const MOS_StringT<24, 1>& message, MOS_StringT<24, 1>& text,
     return ANW_LINE_MESSAGE;
 }
 
+namespace
+{
+MOS_StringT<24, 1> MaskWords(const MOS_StringT<24, 1>& message);
+
+// The JSON members "password" and "token" anywhere in the text, as plain JSON or inside a quoted
+// body (quotes written as \"): their values become "****".
+MOS_StringT<24, 1> MaskJsonSecrets(const MOS_StringT<24, 1>& message)
+{
+    static const char16_t* const kMembers[] = {u"password", u"token"};
+    const char16_t* t = message.StringMemory_GetText();
+    const int32_t n = message.StringMemory_GetLength();
+    MOS_StringT<24, 1> out;
+    int32_t copied = 0;
+    int32_t i = 0;
+    while (i < n)
+    {
+        // A member name opens with a quote, plain (level 0) or escaped once (level 1).
+        if (t[i] != u'"')
+        {
+            ++i;
+            continue;
+        }
+        const int32_t level = i > 0 && t[i - 1] == u'\\' ? 1 : 0;
+        const int32_t nameBegin = i + 1;
+        int32_t nameEnd = -1;
+        int32_t after = -1;
+        for (const char16_t* member : kMembers)
+        {
+            int32_t k = 0;
+            while (member[k] && nameBegin + k < n && t[nameBegin + k] == member[k]) ++k;
+            if (member[k]) continue;
+            const int32_t close = nameBegin + k;
+            if (level == 0 && close < n && t[close] == u'"')
+                after = close + 1;
+            else if (level == 1 && close + 1 < n && t[close] == u'\\' && t[close + 1] == u'"')
+                after = close + 2;
+            else
+                continue;
+            nameEnd = close;
+            break;
+        }
+        if (nameEnd < 0)
+        {
+            ++i;
+            continue;
+        }
+        int32_t j = after;
+        while (j < n && t[j] == u' ') ++j;
+        if (j >= n || t[j] != u':')
+        {
+            i = after;
+            continue;
+        }
+        ++j;
+        while (j < n && t[j] == u' ') ++j;
+        int32_t valueBegin = j;
+        int32_t valueEnd = j;
+        if (level == 0 && j < n && t[j] == u'"')
+        {
+            valueBegin = ++j;
+            while (j < n && t[j] != u'"') j += t[j] == u'\\' ? 2 : 1;
+            valueEnd = std::min(j, n);
+        }
+        else if (level == 1 && j + 1 < n && t[j] == u'\\' && t[j + 1] == u'"')
+        {
+            // Inside, \\ is a backslash of the body and \" its quote.
+            valueBegin = j += 2;
+            bool escaped = false;
+            while (j < n)
+            {
+                char16_t c = t[j];
+                int32_t step = 1;
+                if (c == u'\\' && j + 1 < n)
+                {
+                    c = t[j + 1];
+                    step = 2;
+                }
+                if (c == u'"' && !escaped) break;
+                escaped = c == u'\\' && !escaped;
+                j += step;
+            }
+            valueEnd = std::min(j, n);
+        }
+        else
+        {
+            while (j < n && t[j] != u',' && t[j] != u'}' && t[j] != u']' && t[j] != u' ' && t[j] != u'\\' &&
+                   t[j] != u'"')
+                ++j;
+            valueEnd = j;
+        }
+        if (valueEnd > valueBegin)
+        {
+            out += MOS_StringTemp(t + copied, valueBegin - copied);
+            out += u"****";
+            copied = valueEnd;
+        }
+        i = std::max(valueEnd, after);
+    }
+    if (copied == 0) return message;
+    out += MOS_StringTemp(t + copied, n - copied);
+    return out;
+}
+} // namespace
+
 MOS_StringT<24, 1> ANW_MaskSecrets(const MOS_StringT<24, 1>& message)
+{
+    return MaskJsonSecrets(MaskWords(message));
+}
+
+namespace
+{
+MOS_StringT<24, 1> MaskWords(const MOS_StringT<24, 1>& message)
 {
     const char16_t* t = message.StringMemory_GetText();
     const int32_t length = message.StringMemory_GetLength();
@@ -460,3 +572,4 @@ MOS_StringT<24, 1> ANW_MaskSecrets(const MOS_StringT<24, 1>& message)
     out += MOS_StringTemp(t + copied, length - copied);
     return out;
 }
+} // namespace

@@ -70,5 +70,6 @@ int ANW_Line_UnpackZip(const char16_t* rest, int32_t length, MOS_StringT<24, 1>&
 // The check letter of coded bytes: 'a' + ((s + s / 64 + s / 8) mod 16), s the sum of the bytes.
 char ANW_Line_CodedCheck(const unsigned char* bytes, size_t length);
 
-// The message with login tokens, session keys and machine keys replaced by "****", for log lines.
+// The message with login tokens, session keys, machine keys and the values of the JSON members
+// "password" and "token" (also inside a quoted api body) replaced by "****", for log lines.
 MOS_StringT<24, 1> ANW_MaskSecrets(const MOS_StringT<24, 1>& message);

@@ -9,36 +9,10 @@
 
 #include <cstdlib>
 
-namespace
-{
-// The platform object (file times, clock) in a private home inside the scratch folder.
-void MakePlatform()
-{
-    static OS_Windows* os = []
-    {
-        const std::string home = FuzzScratch::Get().Path("home");
-        std::filesystem::create_directories(home);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        OS_LogSwitchSource* switches = OS_SetLogSwitchSource(nullptr);
-        OS_LogSink* sink = OS_SetLogSink(nullptr);
-        OS_SetLogSwitchSource(switches);
-        OS_SetLogSink(sink);
-        auto* made = new OS_Windows();
-        made->OS_GetCpuInfo().detected = 1;
-        OS_SetLogSwitchSource(switches);
-        OS_SetLogSink(sink);
-        return made;
-    }();
-    (void)os;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInit();
-    MakePlatform();
+    FuzzHomePlatform();
     if (size == 0) return 0;
     const std::filesystem::path folder = FuzzScratch::Get().Folder() / "cache";
     std::error_code ec;

@@ -8,6 +8,7 @@
 #include "base/mos_unicode.h"
 #include "base/os_log.h"
 #include "platform/os_windows.h"
+#include "port/kernel/kernel_files.h"
 
 #include <unistd.h>
 
@@ -135,6 +136,40 @@ private:
     static constexpr char kPrefix[] = "tarvo-fuzz-";
     std::filesystem::path m_Folder;
 };
+
+// The platform object (file times, clock, data folders) in a private home inside the scratch
+// folder, made once; the fuzz log stays in charge.
+inline OS_Windows& FuzzHomePlatform()
+{
+    static OS_Windows* os = []
+    {
+        const std::string home = FuzzScratch::Get().Path("home");
+        std::filesystem::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+        OS_LogSwitchSource* switches = OS_SetLogSwitchSource(nullptr);
+        OS_LogSink* sink = OS_SetLogSink(nullptr);
+        OS_SetLogSwitchSource(switches);
+        OS_SetLogSink(sink);
+        auto* made = new OS_Windows();
+        made->OS_GetCpuInfo().detected = 1;
+        OS_SetLogSwitchSource(switches);
+        OS_SetLogSink(sink);
+        return made;
+    }();
+    return *os;
+}
+
+// Writes the bytes as the named file (its folders made).
+inline void FuzzPutFile(const MOS_FileName& name, const uint8_t* data, size_t size)
+{
+    const std::string path = port::kernel::NativePath(OS_FullName(name));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
 
 // Reads the input front to back: a byte, a little-endian word, or a span of the rest.
 class FuzzBytes

@@ -11,34 +11,9 @@
 
 namespace
 {
-OS_Windows& FuzzPlatform()
-{
-    static OS_Windows* os = []
-    {
-        const std::string home = FuzzScratch::Get().Path("home");
-        std::filesystem::create_directories(home);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-        auto* w = new OS_Windows();
-        w->OS_GetCpuInfo().detected = 1;
-        return w;
-    }();
-    return *os;
-}
-
 std::string Native(const MOS_FileName& name)
 {
     return port::kernel::NativePath(OS_FullName(name));
-}
-
-void Put(const MOS_FileName& name, const uint8_t* data, size_t size)
-{
-    const std::string path = Native(name);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }
 } // namespace
 
@@ -46,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInit();
     if (size < 1) return 0;
-    OS_Windows& os = FuzzPlatform();
+    OS_Windows& os = FuzzHomePlatform();
     const uint8_t* content = data + 1;
     const size_t length = size - 1;
     APP_Config config;
@@ -55,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 0:
     {
         const MOS_FileName file = config.Config_GetFileName(1);
-        Put(file, content, length);
+        FuzzPutFile(file, content, length);
         APP_Config::Config_IsValidFile(file);
         config.Config_GetFileNameToUse(1);
         break;
     }
     case 1:
-        Put(config.Config_GetTokenFileName(), content, length);
+        FuzzPutFile(config.Config_GetTokenFileName(), content, length);
         config.Config_LoadToken();
         break;
     case 2:
@@ -78,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int index = (data[0] >> 2) & 1;
         MOS_FileName file;
         os.OS_GetCrashInfoFileName(file, index);
-        Put(file, content, length);
+        FuzzPutFile(file, content, length);
         MOS_StringT<24, 1> where, message, version;
         int32_t kind = 0;
         os.OS_ReadCrashInfo(index, where, kind, message, version);

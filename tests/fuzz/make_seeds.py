@@ -517,3 +517,65 @@ put("fuzz_visual_attachments", "outfit", "hair=hair-01,hairId=11,hatM=" + b64('{
 put("fuzz_visual_attachments", "replace", "hair=hair-01,hat=hat-01,hatId=5\0hat=hat-01,hatId=6,shoes=shoes-01")
 put("fuzz_visual_attachments", "hostile", "==,=x,a.b=x,#c=y,:d=z,hairM=//79,hair=h,Id=1,M=" + b64("x") +
     ",eId=123456789012345678901234567890,e=e-01,fId=--12,f===,,g=not reached")
+# ---- private-chat store: api name, NUL, reply body ----
+import json  # noqa: E402
+
+
+def chat_line(mid, frm, to, time, data, scene=0, read=None):
+    line = {"id": mid, "scene_id": scene, "from_id": frm, "from_name": "u%d" % frm, "from_dname": "U %d" % frm,
+            "from_image_url": "", "to_id": to, "to_name": "u%d" % to, "to_dname": "U %d" % to, "to_image_url": "",
+            "time": time, "data": data}
+    if read is not None:
+        line["read"] = read
+    return line
+
+
+put("fuzz_chat_store_reply", "send", "chat_presence_send\0" + json.dumps(chat_line(50, 12, 7, 150, '{"t":"hi"}')))
+put("fuzz_chat_store_reply", "room", "chat_scene_send\0" + json.dumps(chat_line(51, 12, 0, 151, '{"t":"r"}', 55)))
+put("fuzz_chat_store_reply", "error", "chat_edit\0" + json.dumps({"error": True, "msg": {"reason": "r", "info": "i"}}))
+put("fuzz_chat_store_reply", "thread", "chat_presence_get_thread\0" + json.dumps(
+    {"error": False, "msg": {"to_id": 12, "entries": [chat_line(3, 12, 7, 103, "{}"), chat_line(4, 7, 12, 104, "{}")]}}))
+put("fuzz_chat_store_reply", "history", "chat_presence_get_history\0" + json.dumps(
+    {"error": False, "msg": {"entries": [chat_line(6, 13, 7, 106, '{"archive":false}', read=True)],
+                             "read_times": [{"user": 12, "time": 104}, {"user": "x"}], "check_time": 900}}))
+put("fuzz_chat_store_reply", "scene_history", "chat_scene_get_history\0" + json.dumps(
+    {"error": False, "msg": {"entries": [chat_line(7, 12, 0, 107, "{}", 55)]}}))
+put("fuzz_chat_store_reply", "mark_read", "chat_mark_read\0" + json.dumps({"from_id": 7, "to_id": 12, "read_time": 200}))
+put("fuzz_chat_store_reply", "spa_hide", "chat_hide\0" + json.dumps({"toid": 12, "min_id": 4}))
+
+
+# ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----
+def chat_text(s):
+    units = s.encode("utf-16-le")
+    return u32(len(units) // 2) + units
+
+
+def chat_entry(mid, sender, time, data):
+    return struct.pack("<QQQ", mid, sender, time) + chat_text(data)
+
+
+def chat_headers(version, records):
+    out = u32(version) + struct.pack("<Q", 7) + chat_text("ann") + chat_text("Ann")
+    if version > 1000003:
+        out += chat_text("")
+    out += struct.pack("<Q", 900)
+    for partner, newest in records:
+        out += b"\x01" + struct.pack("<Q", partner) + chat_text("bob") + chat_text("Bob")
+        if version > 1000003:
+            out += chat_text("http://img")
+        out += struct.pack("<QQ", 104, 0) + u32(1)
+        if version > 1000002:
+            out += u32(0)
+        if version > 1000004:
+            out += struct.pack("<Q", 2)
+        out += (b"\x01" + newest) if newest else b"\x00"
+    return out + b"\x00"
+
+
+put("fuzz_chat_cache_files", "headers", b"\x03" + chat_headers(1000005, [(12, chat_entry(4, 7, 104, "{}")), (13, None)]))
+put("fuzz_chat_cache_files", "headers_1000003", b"\x03" + chat_headers(1000003, [(12, chat_entry(4, 12, 104, "{}"))]))
+put("fuzz_chat_cache_files", "headers_no_trailer", b"\x01" + chat_headers(1000005, [(12, None)]))
+put("fuzz_chat_cache_files", "thread", b"\x02" + u32(1000005) + b"\x01" + chat_entry(3, 12, 103, '{"t":"a"}') + b"\x01" +
+    chat_entry(4, 7, 104, "{}") + b"\x00")
+put("fuzz_chat_cache_files", "huge_string", b"\x02" + u32(1000005) + b"\x01" + struct.pack("<QQQ", 3, 12, 103) +
+    u32(0xFFFFFFFF) + b"ab\x00")

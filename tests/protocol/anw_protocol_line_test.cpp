@@ -313,6 +313,15 @@ TEST_F(ProtocolLine, MasksSecretsForLogLines)
         {"hello sv=1 key=abcd== t=5", "hello sv=1 key=**** t=5"},
         {"auths rc=ok id=5 KEY=zz", "auths rc=ok id=5 KEY=****"},
         {"chat hello key", "chat hello key"},
+        // JSON members, in a quoted api body and as plain JSON; other members and texts stay.
+        {R"(api 7 scene_get_token "{\"sceneid\":31,\"password\":\"se cr\\\"et\"}" e)",
+         R"(api 7 scene_get_token "{\"sceneid\":31,\"password\":\"****\"}" e)"},
+        {R"(api 7 scene_get_token "{\"msg\":{\"token\":\"tok-31-5\",\"server_ip\":\"h:1\"}}" e)",
+         R"(api 7 scene_get_token "{\"msg\":{\"token\":\"****\",\"server_ip\":\"h:1\"}}" e)"},
+        {R"({"token": 12345, "password" : "p\"w", "name": "token"})",
+         R"({"token": ****, "password" : "****", "name": "token"})"},
+        {R"(api 8 x "{\"password\":\"\"}" e)", R"(api 8 x "{\"password\":\"\"}" e)"},
+        {R"(say "password" token)", R"(say "password" token)"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.out, Narrow(ANW_MaskSecrets(Utf8(c.in))));
 }

@@ -157,6 +157,7 @@ struct ClientLine
 // An "api" line of a client.
 struct ApiCall
 {
+    int connection = 0; // 1 for the first accepted client
     uint64_t id = 0;
     std::string name;
     nlohmann::json body; // null when the body is no JSON
@@ -178,6 +179,7 @@ public:
         std::string pv = "33"; // empty: no "pv"
         std::string key = "greetkey";
         std::optional<int64_t> t; // none: the server clock
+        bool sendT = true;        // false: no "t" at all
     };
 
     // key: the message key both sides sign with.
@@ -275,6 +277,16 @@ public:
         for (const auto& client : targets) all = client->write(line) && all;
         return all;
     }
+    // The message to the open client numbered so (1 for the first); false when it is gone.
+    bool sendToClient(int number, const std::string& message)
+    {
+        std::shared_ptr<Client> target;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (number >= 1 && size_t(number) <= clients_.size()) target = clients_[size_t(number) - 1].lock();
+        }
+        return target && target->write(signedLine(message) + "\n");
+    }
     void closeClient()
     {
         if (std::shared_ptr<Client> client = newest()) client->close();
@@ -356,12 +368,15 @@ protected:
         if (!greeting_.send) return {};
         std::string hello = "hello sv=" + greeting_.sv;
         if (!greeting_.pv.empty()) hello += " pv=" + greeting_.pv;
-        hello += " key=" + greeting_.key + " t=" + std::to_string(greeting_.t ? *greeting_.t : clock_);
+        hello += " key=" + greeting_.key;
+        if (greeting_.sendT) hello += " t=" + std::to_string(greeting_.t ? *greeting_.t : clock_);
         return hello;
     }
     // A well-formed line the scripts did not answer; derived servers add their defaults here.
     virtual std::vector<std::string> defaultReplies(const ClientLine&) { return {}; }
     virtual nlohmann::json defaultApiReply(const ApiCall&) { return nullptr; }
+    // Lines written to the caller right after the reply of an api call (none by default).
+    virtual std::vector<std::string> afterApiReply(const ApiCall&) { return {}; }
 
 private:
     struct Client
@@ -517,6 +532,7 @@ private:
     std::vector<std::string> answerApi(const ClientLine& line)
     {
         ApiCall call;
+        call.connection = line.connection;
         if (line.args.size() >= 1) call.id = std::strtoull(line.args[0].c_str(), nullptr, 10);
         if (line.args.size() >= 2) call.name = line.args[1];
         if (line.args.size() >= 3) call.body = nlohmann::json::parse(Unquote(line.args[2]), nullptr, false);
@@ -531,7 +547,9 @@ private:
         }
         nlohmann::json reply = responder ? responder(call) : defaultApiReply(call);
         if (reply.is_null() || takeWithheld("api " + call.name)) return {};
-        return {apiLine(call.id, call.name, reply, call.flag)};
+        std::vector<std::string> out{apiLine(call.id, call.name, reply, call.flag)};
+        for (std::string& more : afterApiReply(call)) out.push_back(std::move(more));
+        return out;
     }
 
     const std::string key_;

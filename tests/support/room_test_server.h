@@ -5,9 +5,11 @@
 // "sceu", "sjob" and "visu" ("cache user n": the user window); "put"/"itma" become "itmu" to all,
 // "pick" "itmd" to all; "beha" is relayed to the others as "beha type=.. fid=.. tid=0 val=..";
 // "locu"/"locd" are granted to all or refused to the asker with a scripted code; "poke" is answered
-// and becomes "poked"/"pokedm" to all; "chat_scene_send" is answered to the sender and pushed to
-// all. Scripted users enter, leave, place, lock, behave, poke and say; any other line is sent as it
-// is. Free of the test framework and of the client's code.
+// and becomes "poked"/"pokedm" to all; "chat_scene_send" is answered to the sender with the line's
+// id and then pushed as its entry (id, scene_id, from_id, from_name, to_id, time, data, read) to the
+// sender and the others, a whisper only to its receiver; "chat_scene_get_history" gives the room's
+// lines so far. Scripted users enter, leave, place, lock, behave, poke, say and whisper; any other
+// line is sent as it is. Free of the test framework and of the client's code.
 #pragma once
 
 #include "support/protocol_test_server.h"
@@ -114,6 +116,7 @@ public:
     {
         pushChat(from, 0, text);
     }
+    void userWhispers(int32_t from, int32_t to, const std::string& text) { pushChat(from, to, text); }
     // Any line, to every client.
     void sendToAll(const std::string& message) { broadcast(message); }
 
@@ -218,10 +221,23 @@ protected:
 
     nlohmann::json defaultApiReply(const prototest::ApiCall& call) override
     {
+        if (call.name == "chat_scene_get_history")
+        {
+            std::lock_guard<std::mutex> lock(room_m_);
+            return {{"error", false}, {"msg", {{"entries", chatLog_}}}};
+        }
         if (call.name != "chat_scene_send" || !call.body.is_object()) return nullptr;
+        // The others get the line now, the sender after the reply.
         const int32_t id = pushChat(call.body.value("from_id", 0), call.body.value("toid", 0),
-                                    call.body.value("data", std::string()));
+                                    call.body.value("data", std::string()), call.connection);
         return {{"error", false}, {"msg", {{"id", id}}}};
+    }
+    std::vector<std::string> afterApiReply(const prototest::ApiCall& call) override
+    {
+        if (call.name != "chat_scene_send") return {};
+        std::lock_guard<std::mutex> lock(room_m_);
+        if (chatLog_.empty()) return {};
+        return {apiLine(0, "chat_scene_send", chatLog_.back(), "e")};
     }
 
 private:
@@ -291,18 +307,32 @@ private:
         return out;
     }
 
-    int32_t pushChat(int32_t from, int32_t to, const std::string& text)
+    // The line's entry to every client but the sender's connection (0: none), a whisper only to the
+    // receiver's; kept for the history.
+    int32_t pushChat(int32_t from, int32_t to, const std::string& text, int senderConnection = 0)
     {
+        worldtest::User sender;
+        world_.user(from, sender);
+        {
+            std::lock_guard<std::mutex> lock(room_m_);
+            if (sender.name.empty() && scripted_.count(from)) sender = scripted_[from];
+        }
         int32_t id;
+        nlohmann::json entry;
+        std::vector<int> receivers;
         {
             std::lock_guard<std::mutex> lock(room_m_);
             id = ++chatCounter_;
+            entry = {{"id", id},   {"scene_id", room_.id}, {"from_id", from},           {"from_name", sender.name},
+                     {"to_id", to}, {"time", clock() / 1000}, {"data", text}, {"read", false}};
+            chatLog_.push_back(entry);
+            for (const auto& [connection, user] : sessions_)
+                if (connection != senderConnection && (to == 0 || user == to)) receivers.push_back(connection);
         }
-        const nlohmann::json entry = {{"id", id}, {"from_id", from}, {"toid", to}, {"data", text}};
-        broadcast(apiLine(0, "chat_scene_send", {{"error", false}, {"msg", entry}}, "e"));
+        const std::string line = apiLine(0, "chat_scene_send", entry, "e");
+        for (int connection : receivers) sendToClient(connection, line);
         return id;
     }
-
     void placeLocked(const worldtest::Item& item)
     {
         auto it = std::find_if(room_.items.begin(), room_.items.end(), [&](const auto& i) { return i.id == item.id; });
@@ -345,6 +375,7 @@ private:
     std::map<int32_t, worldtest::User> scripted_;
     std::map<std::string, int32_t> locks_;
     int32_t chatCounter_ = 0;
+    nlohmann::json chatLog_ = nlohmann::json::array();
 };
 
 } // namespace roomtest

@@ -48,6 +48,13 @@ struct Room
     std::map<int32_t, std::string> rights;
     std::map<int32_t, int32_t> putMax;
     std::vector<Item> items;
+    // What "scene_get_token" answers for the room: the room server's "host:port", the entry prices
+    // in the two currencies (an offer of either price admits), the access warning, and a reason that
+    // refuses every request (empty: none).
+    std::string server;
+    int32_t accessQx = 0, accessQz = 0;
+    bool warnAccess = false;
+    std::string refusal;
 };
 
 class World
@@ -78,6 +85,12 @@ public:
         if (it == rooms_.end()) return false;
         out = it->second;
         return true;
+    }
+    // The room server's address of the room.
+    void setRoomServer(int32_t roomId, const std::string& address)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        rooms_[roomId].server = address;
     }
     // A new token of the room for the user ("" without such a room or user): what "scene_get_token"
     // hands out.

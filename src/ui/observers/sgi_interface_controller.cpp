@@ -17,7 +17,9 @@ const char* const kInterfaceGuiEvents[] = {"FileUploadStart",       "FileUploadS
                                            // the room's seat-lock results
                                            "LevelUnauthorized",     "ItemAccessUnauthorized",
                                            "QuizInProgress",        "SongLimitReached",
-                                           "AnswerLimitReached"};
+                                           "AnswerLimitReached",
+                                           // a room could not be entered
+                                           "RoomError"};
 } // namespace
 
 SGI_InterfaceController::SGI_InterfaceController()
@@ -122,6 +124,11 @@ void SGI_InterfaceController::InterfaceController_PublishToChatLayer(int32_t pub
         chats.pairAnimationStatusChanged = nullptr;
         chats.fireEvent = nullptr;
         chats.fireIntegerEvent = nullptr;
+        chats.pairAnimationRequest = nullptr;
+        chats.roomLocked = nullptr;
+        chats.roomFull = nullptr;
+        chats.officialRoomFull = nullptr;
+        chats.userBanned = nullptr;
         return;
     }
     chats.fireEvent = [this](const MOS_StringTemp& name) { FireEvent(name); };
@@ -130,4 +137,11 @@ void SGI_InterfaceController::InterfaceController_PublishToChatLayer(int32_t pub
     chats.pairAnimationRejected = [this](const Text& payload) { PairAnimationRejected.Event_Fire(payload); };
     chats.pairAnimationCanceled = [this](const Text& payload) { PairAnimationCanceled.Event_Fire(payload); };
     chats.pairAnimationStatusChanged = [this](uint64_t messageId) { PairAnimationStatusChanged.Event_Fire(messageId); };
+    chats.pairAnimationRequest = [this](uint64_t messageId, int64_t senderId, const Text& senderName,
+                                        int64_t receiverId, int64_t roomId)
+    { PairAnimationRequest.Event_Fire(messageId, senderId, senderName, receiverId, roomId); };
+    chats.roomLocked = [this](const Text& name) { RoomLocked.Event_Fire(name); };
+    chats.roomFull = [this](const Text& name) { RoomFull.Event_Fire(name); };
+    chats.officialRoomFull = [this](const Text& name) { OfficialRoomFull.Event_Fire(name); };
+    chats.userBanned = [this](const Text& name) { UserBanned.Event_Fire(name); };
 }

@@ -24,6 +24,11 @@ struct PairAnimationAccepted;
 struct PairAnimationRejected;
 struct PairAnimationCanceled;
 struct PairAnimationStatusChanged;
+struct PairAnimationRequest;
+struct RoomLocked;
+struct RoomFull;
+struct OfficialRoomFull;
+struct UserBanned;
 } // namespace EVS_Tag
 class SGD_ObjectTemplate;
 class SGD_User;
@@ -89,6 +94,15 @@ public:
     EVS_Event1<Text, SGI_InterfaceController, EVS_Tag::PairAnimationRejected> PairAnimationRejected;
     EVS_Event1<Text, SGI_InterfaceController, EVS_Tag::PairAnimationCanceled> PairAnimationCanceled;
     EVS_Event1<uint64_t, SGI_InterfaceController, EVS_Tag::PairAnimationStatusChanged> PairAnimationStatusChanged;
+    // A pair-animation request of another user in a room: message id, sender id, sender name,
+    // receiver id, room id.
+    EVS_Event5<uint64_t, int64_t, Text, int64_t, int64_t, SGI_InterfaceController, EVS_Tag::PairAnimationRequest>
+        PairAnimationRequest;
+    // A room refused the entry; each carries the room's name.
+    EVS_Event1<Text, SGI_InterfaceController, EVS_Tag::RoomLocked> RoomLocked;
+    EVS_Event1<Text, SGI_InterfaceController, EVS_Tag::RoomFull> RoomFull;
+    EVS_Event1<Text, SGI_InterfaceController, EVS_Tag::OfficialRoomFull> OfficialRoomFull;
+    EVS_Event1<Text, SGI_InterfaceController, EVS_Tag::UserBanned> UserBanned;
     void InterfaceController_PublishToChatLayer(int32_t publish);
 
     std::vector<Fired> m_Fired;

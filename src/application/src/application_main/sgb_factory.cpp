@@ -66,7 +66,9 @@
 #include "windows/sgs_label.h"
 #include "web/sgs_quiz_browser.h"
 #include "windows/sgs_menu.h"
+#include "windows/sgs_message_box.h"
 #include "windows/sgs_object_info_label.h"
+#include "windows/sgs_room_login.h"
 
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_named_pipe.h"
@@ -140,6 +142,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_DragLabel>();
     Factory_RegisterClass<SGS_Label>();
     Factory_RegisterClass<SGS_ObjectInfoLabel>();
+    Factory_RegisterClass<SGS_RoomLogin>();
+    Factory_RegisterClass<SGS_MessageBox>();
 
     // Web bridge (SGS_).
     Factory_RegisterClass<SGS_WebBrowserCef>();

@@ -1,0 +1,279 @@
+// The room login tests' world: the room applet (the real one, with its two windows answered by the
+// test) under the program's applet controller, the presence client logged in on the presence test
+// server that hands out the world's room tokens, the room test server on loopback, the real worker
+// and application lock, and a manual clock for every time-out.
+#pragma once
+
+#include "chat/chat_world.h"
+
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_chat_scene.h"
+#include "chat/sgd_chat_scene_controller.h"
+#include "chat/tht_chat_scene_login.h"
+#include "protocol/anw_protocol_line.h"
+#include "scene/sgs_scene_services.h"
+#include "support/presence_test_server.h"
+#include "support/room_test_server.h"
+
+#include <deque>
+
+namespace roomlogin
+{
+namespace tag
+{
+struct Completed;
+struct Pay;
+struct Canceled;
+struct Selected;
+} // namespace tag
+
+// The room-login window and the access warning as the test answers them.
+class TstWindow : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(TstWindow, "TstWindow", RTTI_Node)
+
+public:
+    EVS_Event1<ChatText, TstWindow, tag::Completed> completed;
+    EVS_Event1<int32_t, TstWindow, tag::Pay> pay;
+    EVS_Event0<TstWindow, tag::Canceled> canceled;
+    EVS_Event1<int32_t, TstWindow, tag::Selected> selected;
+};
+
+// The room applet whose two windows are the test's.
+class TstChatScene : public SGX_ChatScene
+{
+    RTTI_DECLARE_CLASS_INLINE(TstChatScene, "TstChatScene", SGX_ChatScene)
+
+public:
+    bool RoomApplet_OpenRoomLogin(int32_t mode, int32_t priceFirst, int32_t priceSecond,
+                                  THC_LoginAccess::Sources& sources) override
+    {
+        m_Opened.push_back("login " + std::to_string(mode) + " " + std::to_string(priceFirst) + " " +
+                           std::to_string(priceSecond));
+        sources = THC_LoginAccess::Sources{&m_Window, &m_Window.completed, &m_Window.pay, &m_Window.canceled};
+        return true;
+    }
+    bool RoomApplet_OpenAccessWarning(EVS_EventT<int32_t>*& selected, RTTI_Node*& sender) override
+    {
+        m_Opened.push_back("warning");
+        selected = &m_Window.selected;
+        sender = &m_Window;
+        return true;
+    }
+    TstWindow m_Window;
+    std::vector<std::string> m_Opened;
+};
+
+using Answer = std::function<void(TstWindow&)>;
+inline const Answer kCancel = [](TstWindow& w) { w.canceled.Event_Fire(); };
+inline Answer Password(const char* text)
+{
+    return [text](TstWindow& w) { w.completed.Event_Fire(W(text)); };
+}
+inline Answer PayWith(int32_t choice)
+{
+    return [choice](TstWindow& w) { w.pay.Event_Fire(choice); };
+}
+inline Answer Button(int32_t button)
+{
+    return [button](TstWindow& w) { w.selected.Event_Fire(button); };
+}
+
+// Advances the clock once when the condition holds (with repeat: on every pump while it holds).
+// A condition must show that the job already waits, so that the time passes inside that wait.
+struct Trigger
+{
+    std::function<bool()> when;
+    double seconds = 0.0;
+    bool repeat = false;
+};
+
+inline constexpr const char* kPassword = "SECRETPW";
+
+class RoomLogin : public ChatWorld
+{
+protected:
+    void SetUp() override
+    {
+        // The connection classes' log switches, before anything reads them.
+        ConnectionLogSwitches();
+        ASSERT_NO_FATAL_FAILURE(ChatWorld::SetUp());
+        m_World.addUser({7, "ann", "avatar-f", 0, 0, 0, 0, ""});
+        m_World.addUser({9, "bob", "avatar-m", 0, 0, 0, 0, ""});
+        worldtest::Room room;
+        room.id = 31;
+        room.name = "Lounge";
+        room.owner = 9;
+        m_World.addRoom(room);
+        m_Room = std::make_unique<roomtest::RoomTestServer>(std::string(ANW_GetDefaultMessageKey()), m_World, 31);
+        m_Room->setClock(1700000000000);
+        m_World.setRoomServer(31, m_Room->address());
+        m_Presence2 = std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey()));
+        prototest::PresenceTestServer::Login login;
+        login.id = "7";
+        login.name = "ann";
+        m_Presence2->setLogin(login);
+        m_Presence2->serveRooms(&m_World);
+
+        SGS_GetSceneServices().dataBase = DataBase();
+        m_Applets = Root()->FindNode<SGX_AppletController>(u"applet.appletcontroller");
+        ASSERT_NE(m_Applets, nullptr);
+        m_Applets->AppletController_Start();
+        m_Trace.Watch(m_Ui->RoomLocked, m_Ui, "RoomLocked");
+        m_Trace.Watch(m_Ui->RoomFull, m_Ui, "RoomFull");
+        m_Trace.Watch(m_Ui->OfficialRoomFull, m_Ui, "OfficialRoomFull");
+        m_Trace.Watch(m_Ui->UserBanned, m_Ui, "UserBanned");
+        m_Presence->Marshaler_SetLogMessages(1);
+
+        // The presence client on the presence test server, logged in.
+        m_Presence->Marshaler_Disconnect(1);
+        m_Presence->m_LoggedIn = 0;
+        m_Presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
+        m_Presence->Marshaler_Connect(W("127.0.0.1"), W(std::to_string(m_Presence2->port())), 0);
+        OS_EnterApplicationLock();
+        m_Locked = true;
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                m_Presence->Heartbeat(20.0f);
+                return m_Presence->Marshaler_IsConnected() != 0;
+            }));
+        m_Presence->SendMessageString(W("authsa logintoken machine key \"{}\""), 1);
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                m_Presence->Heartbeat(20.0f);
+                return m_Presence->Marshaler_IsLoggedIn() != 0;
+            }));
+        NewApplet();
+    }
+    void TearDown() override
+    {
+        if (m_Applet && !m_Applet->Applet_IsBeingDeleted()) m_Applets->AppletController_AppletDelete(m_Applet);
+        m_Applets->AppletController_End();
+        Frame();
+        if (m_Locked) OS_LeaveApplicationLock();
+        m_Presence->Marshaler_Disconnect(1);
+        SGS_GetSceneServices() = SGS_SceneServices();
+        m_Room.reset();
+        m_Presence2.reset();
+        ChatWorld::TearDown();
+    }
+    // A new room applet of room 31 under the applet controller, with its session.
+    void NewApplet()
+    {
+        m_Applet = new TstChatScene();
+        m_Applet->Node_SetName(u"chatscene-31");
+        Factory()->m_Live.ListDLL_AppendNode(&m_Applet->m_ListLink);
+        m_Applets->Node_GetChild(u"applets", 0)->Node_ChildAttach(m_Applet);
+        ASSERT_NE(m_Applet->ChatScene_CreateSession(), nullptr);
+        m_Session = m_Applet->RoomApplet_GetSession();
+        m_Session->Marshaler_SetLogMessages(1);
+        m_Box = Factory()->Node_Create(u"dab_node", u"chatsceneconnecting", 0);
+        m_Applet->Node_ChildAttach(m_Box);
+        m_Answered = 0;
+    }
+    THT_ChatSceneLogin& Thread() { return m_Applet->ChatScene_GetLoginThread(); }
+    bool Running() { return Thread().Thread_GetJobState() == THT_Thread::JOB_RUNNING; }
+    void Pump()
+    {
+        m_Presence->Heartbeat(20.0f);
+        m_Session->Heartbeat(25.0f);
+        if (m_Applet->m_Opened.size() > m_Answered && !m_Answers.empty())
+        {
+            ++m_Answered;
+            Answer answer = m_Answers.front();
+            m_Answers.pop_front();
+            answer(m_Applet->m_Window);
+        }
+        OS_YieldApplicationLock();
+    }
+    // Pumps until the job ended, advancing the clock by the triggers; the events it raised.
+    std::vector<std::string> Drive(std::vector<Trigger> triggers = {})
+    {
+        std::vector<bool> fired(triggers.size(), false);
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                Pump();
+                for (size_t i = 0; i < triggers.size(); ++i)
+                    if (!fired[i] && triggers[i].when())
+                    {
+                        m_Clock.Advance(triggers[i].seconds);
+                        fired[i] = !triggers[i].repeat;
+                    }
+                return !Running();
+            }))
+            << "the login job did not end";
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                OS_YieldApplicationLock();
+                return !Thread().Thread_IsRunning();
+            }));
+        return m_Trace.Take();
+    }
+    std::vector<std::string> Enter(std::vector<Answer> answers = {}, std::vector<Trigger> triggers = {})
+    {
+        m_Answers.assign(answers.begin(), answers.end());
+        m_Applet->ChatScene_OnConnectingBoxShown(m_Box, 31);
+        return Drive(std::move(triggers));
+    }
+    std::vector<nlohmann::json> TokenBodies()
+    {
+        std::vector<nlohmann::json> out;
+        for (const prototest::ApiCall& call : m_Presence2->apiCalls())
+            if (call.name == "scene_get_token") out.push_back(call.body);
+        return out;
+    }
+    // The room server's lines: the command alone for "time" and the login.
+    std::vector<std::string> RoomLines()
+    {
+        std::vector<std::string> out;
+        for (const std::string& m : m_Room->messages())
+        {
+            const std::string command = m.substr(0, m.find(' '));
+            out.push_back(command == "time" || command == "auths3" || command == "api" ? command : m);
+        }
+        return out;
+    }
+    bool Deleted() { return m_Applet->Applet_IsBeingDeleted() != 0; }
+    bool BoxRemoved() { return m_Box->Node_GetParent() == nullptr || (m_Box->m_Flags & DAB_Node::FLAG_GARBAGE); }
+    // No secret of the entry reached a log line.
+    void ExpectNoSecretLogged()
+    {
+        for (const std::string& line : m_Log.m_Lines)
+        {
+            EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+            EXPECT_EQ(line.find("tok-31-"), std::string::npos) << line;
+        }
+    }
+    // A scripted reply of the token call.
+    void ReplyToken(nlohmann::json reply)
+    {
+        m_Presence2->apiScript("scene_get_token", [reply](const prototest::ApiCall&) { return reply; });
+    }
+    // The job waits at the room server once the address of the token reply is the applet's.
+    Trigger AtAddress(const char* address, double seconds)
+    {
+        return {[this, address] { return Narrow(m_Applet->m_Entry.serverAddress) == address; }, seconds};
+    }
+    // Triggers once the nth line of the command reached the room server.
+    Trigger After(const char* command, size_t n, double seconds)
+    {
+        return {[this, command, n] { return m_Room->count(command) >= n; }, seconds};
+    }
+
+    ManualClock m_Clock;
+    worldtest::World m_World;
+    std::unique_ptr<roomtest::RoomTestServer> m_Room;
+    std::unique_ptr<prototest::PresenceTestServer> m_Presence2;
+    SGX_AppletController* m_Applets = nullptr;
+    TstChatScene* m_Applet = nullptr;
+    SGD_ChatSceneController* m_Session = nullptr;
+    DAB_Node* m_Box = nullptr;
+    std::deque<Answer> m_Answers;
+    size_t m_Answered = 0;
+    bool m_Locked = false;
+};
+} // namespace roomlogin
