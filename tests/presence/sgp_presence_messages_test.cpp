@@ -22,6 +22,7 @@
 
 #include "asset/sga_animation_converter.h"
 #include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_file_hosts.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_skeleton_modifier.h"
 #include "data/dab_value.h"
@@ -428,6 +429,16 @@ TEST_F(PresenceMessages, AssetRecordsAndHostsAreAnnounced)
 {
     Run({{"asst n=anim-wave c=1 t=2 v=3", {"AssetCacheData anim-wave 1 2 3"}},
          {"host type=asset host=cdn.test recovery_delay=30 reset=5", {"AssetHostSet asset cdn.test 30 1"}}});
+}
+
+TEST_F(PresenceMessages, TheAssetPipelineHearsTheHostsAndDropsThoseThatAreNoPlainHost)
+{
+    StartAssets();
+    const SGA_AssetFileHosts& hosts = m_Assets->AssetController_GetAssetLoader()->AssetLoader_GetFileHosts();
+    Run({{"host type=item host=cdn.test recovery_delay=30 reset=1", {"AssetHostSet item cdn.test 30 1"}},
+         {"host type=item host=evil.test/path recovery_delay=30 reset=0", {"AssetHostSet item evil.test/path 30 0"}}});
+    EXPECT_TRUE(hosts.FileHosts_HasHost(Text(u"http://cdn.test/visuals/a.pakc")));
+    EXPECT_FALSE(hosts.FileHosts_HasHost(Text(u"http://evil.test/path/visuals/a.pakc")));
 }
 
 // ---- purchases, sales and gifts ----
