@@ -56,17 +56,14 @@ Text PresenceJoin(const char16_t* text, const Text& word)
     return line;
 }
 
-SGP_PresenceServices& PresenceHooks()
-{
-    return SGP_GetPresenceServices();
-}
-
+// The interface controller's integer GUI event by name.
 void PresenceFireIntegerEvent(const char16_t* name, int32_t value)
 {
     if (SGA_InterfaceEvents* ui = SGA_GetAssetServices().interfaceController)
         ui->InterfaceEvents_FireIntegerEvent(MOS_StringTemp(name), value);
 }
 
+// The small thumbnail address of the asset (kind 0 animation, 1 item); empty without asset controller.
 Text PresenceThumbnail(int32_t kind, const Text& name)
 {
     SGA_AssetController* assets = SGA_GetAssetServices().assetController;
@@ -140,7 +137,7 @@ void SGP_PresenceController::OnEventStatusChange(int32_t id, int32_t stat, const
     if (own && own->m_UserId == id)
     {
         own->User_SetPresenceState(stat);
-        const SGP_PresenceServices& services = PresenceHooks();
+        const SGP_PresenceServices& services = SGP_GetPresenceServices();
         if (SGD_Options* options = stat >= 0 && services.options ? services.options() : nullptr)
             options->Options_SetLastOnlineState(stat);
         UserPresenceChanged.Event_Fire();
@@ -490,7 +487,7 @@ void SGP_PresenceController::OnEventObserveStart(int32_t id, const String& rc)
     static const char* const kMethod = "SGP_PresenceController::OnEventObserveStart";
     if (!ANW_EqualsExact(rc, "ok"))
     {
-        const SGP_PresenceServices& services = PresenceHooks();
+        const SGP_PresenceServices& services = SGP_GetPresenceServices();
         const bool unread = services.chatStoreHasUnread && services.chatStoreHasUnread(id) != 0;
         Text line(unread ? u"can not observe user, but we have chat entries, so allow presence chat: "
                          : u"an error occurred while starting to observe user: ");
@@ -582,7 +579,7 @@ void SGP_PresenceController::OnEventSceneUpdate(const SceneUpdate& s)
 void SGP_PresenceController::OnEventNotification(const String& kind, const Notification& n)
 {
     static const char* const kMethod = "SGP_PresenceController::OnEventNotification";
-    const SGP_PresenceServices& services = PresenceHooks();
+    const SGP_PresenceServices& services = SGP_GetPresenceServices();
     if ((services.noGui && services.noGui()) || (services.stealthMode && services.stealthMode())) return;
     static const PresenceWord kKinds[] = {{"generic", SGP_Notification::KIND_GENERIC},
                                           {"item_receive", SGP_Notification::KIND_ITEM_RECEIVE},
