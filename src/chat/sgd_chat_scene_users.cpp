@@ -87,28 +87,15 @@ void SGD_ChatSceneController::ChatSceneController_MarkTopXpUser()
 
 void SGD_ChatSceneController::OnEventVisualUpdate(int32_t id, const Text& atn, const Text& slots, const Text& face)
 {
-    DAB_Node* visuals = FindNode<DAB_Node>(MOS_StringTemp(u"avatarvisuals"));
-    if (SGD_Visual* visual = SGD_FindChild<SGD_Visual>(visuals, MOS_StringTemp(SGD_Decimal(id))))
-    {
-        if (visual->m_AssetName != atn) visual->Visual_SetAsset(atn);
-        visual->Visual_SetAttachmentString(slots);
-        visual->Visual_SetFace(face, 0);
-        return;
-    }
-    SGD_Visual* visual =
-        visuals ? SGD_CreateFromTemplate<SGD_Visual>(this, u"data.template.visual", MOS_StringTemp(SGD_Decimal(id)))
-                : nullptr;
-    if (!visual)
+    bool created = false;
+    if (!SGD_UpdateAvatarVisual(FindNode<DAB_Node>(MOS_StringTemp(u"avatarvisuals")), this, id, atn, slots, face,
+                                created))
     {
         SGD_LogWarning(GetStaticClass(), "SGD_ChatSceneController::OnEventVisualUpdate",
                        MOS_StringTemp(u"template missing or of another class: data.template.visual"));
         return;
     }
-    visual->Visual_SetOwner(id, atn);
-    visual->Visual_SetAttachmentString(slots);
-    visual->Visual_SetFace(face, 0);
-    visuals->Node_ChildAttach(visual);
-    UserVisualAdded.Event_Fire(id);
+    if (created) UserVisualAdded.Event_Fire(id);
 }
 
 void SGD_ChatSceneController::OnEventBehavior(Subject& subject, int32_t, const Text& value)

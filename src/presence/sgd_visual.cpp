@@ -308,3 +308,28 @@ void SGD_Visual::Visual_AnnounceAttachments()
         names.push_back(attachments->Node_GetChildAt(i)->Node_GetName());
     for (const Text& name : names) AttachmentAdded.Event_Fire(name);
 }
+
+SGD_Visual* SGD_UpdateAvatarVisual(DAB_Node* list, const DAB_Node* context, int32_t userId,
+                                   const SGD_Visual::Text& assetName, const SGD_Visual::Text& attachments,
+                                   const SGD_Visual::Text& face, bool& created)
+{
+    created = false;
+    const SGD_Visual::Text name = SGD_Decimal(userId);
+    if (SGD_Visual* visual = SGD_FindChild<SGD_Visual>(list, MOS_StringTemp(name)))
+    {
+        if (visual->m_AssetName != assetName) visual->Visual_SetAsset(assetName);
+        visual->Visual_SetAttachmentString(attachments);
+        visual->Visual_SetFace(face, 0);
+        return visual;
+    }
+    SGD_Visual* visual =
+        list ? SGD_CreateFromTemplate<SGD_Visual>(context, MOS_StringTemp(u"data.template.visual"), MOS_StringTemp(name))
+             : nullptr;
+    if (!visual) return nullptr;
+    visual->Visual_SetOwner(userId, assetName);
+    visual->Visual_SetAttachmentString(attachments);
+    visual->Visual_SetFace(face, 0);
+    list->Node_ChildAttach(visual);
+    created = true;
+    return visual;
+}

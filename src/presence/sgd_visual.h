@@ -122,3 +122,12 @@ public:
     Text m_FaceText;
     Text m_Behavior;
 };
+
+// The server's avatar visual of a user, kept below the list node ("avatarvisuals") by the decimal
+// user id: an existing one takes a changed asset name, the attachment string and the face; a
+// missing one is made from "data.template.visual" through the context's data base, owned by the
+// user, given both and attached. Null without the list or the template; created tells which
+// happened.
+SGD_Visual* SGD_UpdateAvatarVisual(DAB_Node* list, const DAB_Node* context, int32_t userId,
+                                   const SGD_Visual::Text& assetName, const SGD_Visual::Text& attachments,
+                                   const SGD_Visual::Text& face, bool& created);

@@ -134,8 +134,6 @@ void SGP_PresenceController::OnCacheAssetDataFailedImplementation(const EVS_Reco
     CacheEnd.Event_Fire(CACHE_ASSETS, 0);
 }
 
-void SGP_PresenceController::OnItemBuyReceivedImplementation(const EVS_RecordT<uint64_t>&) {}
-
 bool SGP_PresenceController::Presence_GetUserNumber(int32_t& out) const
 {
     const SGD_User* user = Presence_GetUser();

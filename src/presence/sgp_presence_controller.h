@@ -302,6 +302,86 @@ public:
     // The connection's end: no buddy stays observed, ConnectionClosed fires.
     void OnDisconnectedImplementation(const EVS_RecordT<>& record);
 
+    // ---- roster and users ----
+    // "rosu": a relation of 0 both ways removes the buddy, any other adds or refills it;
+    // BuddyIgnoreStateChanged (ignored when either relation is 3) in every case.
+    void OnEventRosterUpdate(int32_t id, const String& name, int32_t fstate, int32_t tstate,
+                             const String& dname) override;
+    // "sync", "sync2": RosterSyncCompleted.
+    void OnEventSync(int32_t value) override;
+    // "usru": the relations first when one is set, then the own user's record or the buddy's.
+    void OnEventUserUpdate(const UserUpdate& user) override;
+    // "stat": the own user's state (UserPresenceChanged always) or a buddy's; an unknown user
+    // becomes a mutual buddy. BuddyPresenceChanged when a buddy came online or back to state 1.
+    void OnEventStatusChange(int32_t id, int32_t stat, const String& name, const String& img,
+                             const String& dname) override;
+    // "equip": the reply to the pending equip request ends it.
+    void OnEventEquip(int32_t trid, int32_t success) override;
+    // "avau": the entry "avatarlist.<id>" made or refilled; AvatarEntryReceived.
+    void OnEventAvatarUpdate(int32_t id, int32_t tid, const String& ta, const String& tn, int32_t oid) override;
+    // "visu": the visual "avatarvisuals.<id>" made or updated; UserVisualChanged.
+    void OnEventVisualUpdate(int32_t id, const String& atn, const String& slots, const String& face) override;
+    // "usri": the profiles asked for by name and by id; id 0 is no result.
+    void OnEventUserInfo(const UserInfo& info) override;
+
+    // ---- cache transfers, inventory and object templates ----
+    // "cacheb", "cachee": CacheBegin / CacheEnd of the kind; the inventory transfer and the poke
+    // shop's completeness are kept in the flags. An unknown kind is logged.
+    void OnEventCacheBegin(const String& kind, int32_t count) override;
+    void OnEventCacheEnd(const String& kind, int32_t count) override;
+    // "asst": AssetCacheData.
+    void OnEventAsset(const String& n, int32_t c, int32_t t, int32_t v) override;
+    // "host": AssetHostSet.
+    void OnEventAssetHost(const String& type, const String& host, int32_t recoveryDelay, int32_t reset) override;
+    // "itmu" of an animation: the owned animation; outside an inventory transfer the poke shop is
+    // asked for again.
+    void OnEventAnimationUpdate(int32_t id, int32_t tid, const String& ta, const String& tn, int32_t atid,
+                                int32_t atype) override;
+    // "itmu" of an item: the own user's items only.
+    void OnEventItemUpdate(const ItemUpdate& item) override;
+    // "itmd": gone from the owned animations and the inventory.
+    void OnEventItemDelete(int32_t id) override;
+    // "itti", "scti": poke and animation templates fill the poke shop while it is incomplete;
+    // every template but a poke is kept under "objecttemplates".
+    void OnEventObjectTemplate(TEMPLATE_TYPE type, const ObjectTemplate& objectTemplate) override;
+
+    // ---- purchases, sales and gifts ----
+    void OnEventItemBuy(int32_t trid, int32_t id, int32_t success) override;
+    void OnEventItemSell(int32_t trid, int32_t success) override;
+    void OnEventRoomBuy(int32_t trid, int32_t id, int32_t success) override;
+    // "itmg", "itmp", "scep": the result word of a gift sent.
+    void OnEventObjectGive(TEMPLATE_TYPE type, int32_t trid, const String& result) override;
+    // "itmr", "scer": a received gift becomes a notification.
+    void OnEventObjectReceive(TEMPLATE_TYPE type, int32_t fid, const String& fname, int32_t id) override;
+
+    // ---- buddies, rooms and social messages ----
+    // "usrj", "usrl": the user's room; a buddy's RoomChanged.
+    void OnEventBuddyJoinRoom(int32_t id, int32_t sid, const String& sname) override;
+    void OnEventBuddyLeaveRoom(int32_t id, int32_t sid) override;
+    // "obss2" (by id), "obss" (by name), "obse2": the buddy's observed mark and the observe events.
+    void OnEventObserveStart(int32_t id, const String& rc) override;
+    void OnEventObserveStart(const String& name, const String& rc) override;
+    void OnEventObserveEnd(int32_t id, const String& rc) override;
+    // "scet": RoomEnterAdvice.
+    void OnEventSceneTicket(int32_t id) override;
+    // "scei": only rooms already in "roominfolist" are updated.
+    void OnEventSceneInfo(const SceneInfo& scene) override;
+    // "sceu": only the own user's rooms, in "roomlist".
+    void OnEventSceneUpdate(const SceneUpdate& scene) override;
+    // "noti" and the local notifications: a node "notifications.<n>"; NotificationReceived. Nothing
+    // without a user interface or in stealth mode.
+    void OnEventNotification(const String& kind, const Notification& notification) override;
+    // "invi", "invi2": a node "invitations.<n>"; RoomInvitationConfirmed for an own invitation,
+    // else RoomInvitationReceived.
+    void OnEventRoomInvitation(const RoomInvitation& invitation) override;
+    // "poked": a node "pokes.<n>"; PokeReceived.
+    void OnEventPoke(int64_t& first, int64_t& second, const String& asset, const String& text,
+                     float scale) override;
+    // "rchat": the status of the own random-chat request "randomchats.0".
+    void OnEventRandomChatStatus(const String& state) override;
+    // "rchatq": another user's random-chat request "randomchats.1" and its time to live.
+    void OnEventRandomChatQuery(int32_t ttl) override;
+
     // ---- behaviours ----
     // A behaviour line: the sender's avatar visual carries the text without time (-1).
     void OnEventBehavior(int32_t fid, int32_t tid, const String& val) override;

@@ -24,6 +24,8 @@ struct SGP_PresenceServices
     std::function<int()> spectatorMode;
     std::function<int()> stealthMode;
     std::function<int()> itemProcessingMode;
+    // Application switches: running without a user interface ("-nogui", non-zero on).
+    std::function<int()> noGui;
 
     // The web requester and its events that the presence client handles: the asset-cache data
     // (count, JSON array), its failure (reason) and the reply to an item purchase (transaction).

@@ -1,9 +1,10 @@
-// The presence connection's dispatcher over received messages.
-#include "fuzz_connection.h"
-#include "protocol/presence/anw_connection_presence.h"
+// The presence client over received messages (fuzz_presence_client.h).
+#include "fuzz_presence_client.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzDispatch<ANW_Connection_Presence>(data, size);
+    FuzzInit();
+    static FuzzPresenceWorld* world = new FuzzPresenceWorld();
+    FuzzPresenceInput(*world, data, size);
     return 0;
 }

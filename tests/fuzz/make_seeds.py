@@ -190,6 +190,13 @@ for target, test in (("fuzz_presence", "anw_connection_presence_test.cpp"),
         put(target, "lines_%02d" % (i // 8), b"\x01" + b"\n".join(lines[i:i + 8]))
     put(target, "logged_out", b"\x00" + b"\n".join(lines[:4]))
 
+# The presence client's handlers: the lines of its message tables, in their order.
+text = open(os.path.join(here, "..", "presence", "sgp_presence_messages_test.cpp"), encoding="utf-8").read()
+lines = [bytes(l, "utf-8").decode("unicode_escape").encode("utf-8")
+         for l in re.findall(r'\{"([a-z0-9]+ (?:[^"\\]|\\.)*)",', text)]
+for i in range(0, len(lines), 8):
+    put("fuzz_presence", "client_%02d" % (i // 8), b"\x01" + b"\n".join(lines[i:i + 8]))
+
 # ---- addresses and replies ----
 for i, url in enumerate(["https://www.tarvoland.com/page?lu=1&lt=2&ls=3&lm=4",
                          "http://user@[::1]:8080/a\\b?q=%41+b", "de.tarvoland.com/x?a=1",

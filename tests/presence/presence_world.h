@@ -6,6 +6,7 @@
 
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/sgb_factory.h"
+#include "asset/sga_asset_services.h"
 #include "base/mat_vector.h"
 #include "base/os_string_conversion.h"
 #include "data/dab_database.h"
@@ -59,6 +60,7 @@ private:
         ((line += " " + Format(record.template Arg<I>())), ...);
     }
     static std::string Format(const PresenceText& text) { return Narrow(text); }
+    static std::string Format(const PresenceText* text) { return text ? Narrow(*text) : std::string("null"); }
     static std::string Format(float value)
     {
         char buffer[32];
@@ -70,6 +72,19 @@ private:
 
     std::vector<std::unique_ptr<EVS_HandlerTemplate<PresenceTrace>>> m_Handlers;
     std::map<const EVS_Event*, std::string> m_Names;
+};
+
+// The interface controller's integer events by name.
+class UiRecorder : public RTTI_Node, public SGA_InterfaceEvents
+{
+public:
+    RTTI_Node* InterfaceEvents_GetSender() override { return this; }
+    void InterfaceEvents_FireIntegerEvent(const MOS_StringTemp& name, int32_t value) override
+    {
+        m_Events.push_back(Narrow(std::u16string_view(name.m_Text, size_t(name.m_Length))) + " " +
+                           std::to_string(value));
+    }
+    std::vector<std::string> m_Events;
 };
 
 class PresenceWorld : public ::testing::Test
@@ -124,6 +139,19 @@ protected:
         if (!RTTI_IsKindOf(node, T::GetStaticClass())) return nullptr;
         m_Holder->Node_ChildAttach(node);
         return static_cast<T*>(node);
+    }
+    // Moves the children of the program's definition of the presence client (its list nodes and
+    // values) below the node, as the client made from the definition holds them.
+    void AdoptPresenceDefinition(DAB_Node* presence)
+    {
+        DAB_Node* definition = Root()->Node_GetChildByPath(u"presence.presencecontroller", 0);
+        ASSERT_NE(definition, nullptr);
+        while (definition->Node_GetNumOfChildren() > 0)
+        {
+            DAB_Node* child = definition->Node_GetChildAt(0);
+            definition->Node_ChildDetach(child);
+            presence->Node_ChildAttach(child);
+        }
     }
     // The end of a frame: deferred deletions happen.
     void Frame() { Factory()->Factory_GarbageCollect(); }

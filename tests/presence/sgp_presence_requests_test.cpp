@@ -97,14 +97,7 @@ protected:
         Factory()->m_Live.ListDLL_AppendNode(&m_Presence->m_ListLink);
         m_Holder->Node_ChildAttach(m_Presence.get());
         // The lists the program's definition gives the presence client.
-        auto* definition = Root()->FindNode<SGP_PresenceController>(u"presence.presencecontroller");
-        ASSERT_NE(definition, nullptr);
-        while (definition->Node_GetNumOfChildren() > 0)
-        {
-            DAB_Node* child = definition->Node_GetChildAt(0);
-            definition->Node_ChildDetach(child);
-            m_Presence->Node_ChildAttach(child);
-        }
+        AdoptPresenceDefinition(m_Presence.get());
         m_Options = Make<SGD_Options>(u"data.template.options", u"options");
         ASSERT_NE(m_Options, nullptr);
         SGP_GetPresenceServices().options = [this] { return m_Options; };

@@ -5,9 +5,17 @@
 #include "presence/presence_world.h"
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
+#include "presence/sgp_animation_list.h"
 #include "presence/sgp_inventory.h"
+#include "presence/sgp_list_records.h"
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_presence_services.h"
+#include "presence/sgp_room_list.h"
+#include "presence/sgp_roster.h"
+#include "presence/sgd_avatar.h"
+#include "presence/sgd_object_template.h"
+#include "presence/sgd_shop.h"
+#include "presence/sgd_visual.h"
 
 #include "application/src/application_main/sgb_web_requester.h"
 #include "asset/sga_animation_converter.h"
@@ -38,19 +46,6 @@ using Reply = prototest::PresenceTestServer::Login;
 constexpr const char* kToken = "123-SECRETTOKEN";
 constexpr const char* kMachineId = "MACHINEIDSECRET";
 constexpr const char* kMachineKey = "MACHINEKEYSECRET";
-
-// The interface controller's integer events by name.
-class UiRecorder : public RTTI_Node, public SGA_InterfaceEvents
-{
-public:
-    RTTI_Node* InterfaceEvents_GetSender() override { return this; }
-    void InterfaceEvents_FireIntegerEvent(const MOS_StringTemp& name, int32_t value) override
-    {
-        m_Events.push_back(Narrow(std::u16string_view(name.m_Text, size_t(name.m_Length))) + " " +
-                           std::to_string(value));
-    }
-    std::vector<std::string> m_Events;
-};
 
 // Advances the clock by seconds once when (or, repeating, each pump while) the condition holds.
 struct Trigger
@@ -102,6 +97,8 @@ protected:
 
         m_Client = std::make_unique<SGP_PresenceController>();
         Factory()->m_Live.ListDLL_AppendNode(&m_Client->m_ListLink);
+        // The lists of the program's definition, which the handlers fill.
+        AdoptPresenceDefinition(m_Client.get());
         m_Client->Presence_SetupDataTree();
         // Every line in and out is logged too (secrets masked).
         m_Client->Marshaler_SetLogMessages(1);
@@ -627,4 +624,98 @@ TEST(PresenceLoginReply, ReadsTheOwnUserAndJudgesTheResult)
         EXPECT_EQ(U8(reply.displayName), c.displayName);
         EXPECT_EQ(U8(reply.rc), c.rc);
     }
+}
+
+TEST_F(PresenceLoginThread, ALoginFillsTheDataTreeFromTheServersMessages)
+{
+    Server().setCacheRecords("inventory",
+                             {"itmu id=501 tid=51 tt=wear ta=hat tn=Hat ts=head oid=42",
+                              "itmu id=502 tid=52 tt=smiley ta=smileys tn=Smileys oid=42",
+                              "itmu id=503 tid=53 tt=floor ta=rug tn=\"Red Rug\" oid=42",
+                              "itmu id=504 tid=54 tt=anim ta=anim-wave tn=Wave atid=300 atype=0"});
+    Server().setCacheRecords("pokes", {"itti id=901 type=poke asset=poke-a name=Poke shopid=1",
+                                       "itti id=902 type=anim asset=anim-hug name=Hug shopid=1"});
+    Server().script("sync", {"rosu 8 bob 1 1", "rosu 9 cleo 1 1", "stat id=8 stat=1 name=bob",
+                             "stat id=9 stat=2 name=cleo", "usru id=42 n=tester qx=100 qz=5",
+                             "avau id=3 tid=300 ta=avatar-a tn=A oid=42", "visu id=42 atn=body-a slots=hat=hat face=f1",
+                             "noti hide=short text=one", "noti hide=long text=two",
+                             "invi fid=8 tid=42 id=77 name=Loft ticket=T fname=bob tname=tester",
+                             "sceu id=80 tid=3 oid=42 name=Mine", "sync 1"});
+    SGP_PresenceController& c = *m_Client;
+    m_Trace.Watch(c.BuddyIgnoreStateChanged, &c, "BuddyIgnoreStateChanged");
+    m_Trace.Watch(c.BuddyPresenceChanged, &c, "BuddyPresenceChanged");
+    m_Trace.Watch(c.AvatarEntryReceived, &c, "AvatarEntryReceived");
+    m_Trace.Watch(c.UserVisualChanged, &c, "UserVisualChanged");
+    m_Trace.Watch(c.NotificationReceived, &c, "NotificationReceived");
+    m_Trace.Watch(c.RoomInvitationReceived, &c, "RoomInvitationReceived");
+    m_Trace.Watch(c.CacheBegin, &c, "CacheBegin");
+    m_Trace.Watch(c.CacheEnd, &c, "CacheEnd");
+    m_Trace.Watch(c.UserPresenceChanged, &c, "UserPresenceChanged");
+    m_Trace.Watch(c.Presence_GetInventory()->InventoryChanged, c.Presence_GetInventory(), "InventoryChanged");
+    m_Trace.Watch(c.Presence_GetAnimationList()->AnimationListChanged, c.Presence_GetAnimationList(),
+                  "AnimationListChanged");
+    m_Trace.Watch(c.Presence_GetPokeShop()->TemplateChanged, c.Presence_GetPokeShop(), "TemplateChanged");
+    m_Trace.Watch(c.Presence_GetRoomList()->RoomListChanged, c.Presence_GetRoomList(), "RoomListChanged");
+
+    const std::vector<std::string> events = Login();
+    EXPECT_TRUE(Server().errors().empty());
+    EXPECT_EQ(events, (std::vector<std::string>{"UserImageURLChanged",
+                                                "CacheBegin 3 0",
+                                                "CacheEnd 3 0",
+                                                "BuddyIgnoreStateChanged 8 0",
+                                                "BuddyIgnoreStateChanged 9 0",
+                                                // From unknown (-1) to 2 is no coming online.
+                                                "BuddyPresenceChanged 8",
+                                                "AvatarEntryReceived",
+                                                "UserVisualChanged 42",
+                                                "NotificationReceived 1",
+                                                "NotificationReceived 2",
+                                                "RoomInvitationReceived 8 1 bob",
+                                                "RoomListChanged",
+                                                "CacheBegin 0 4",
+                                                "InventoryChanged",
+                                                "InventoryChanged",
+                                                "InventoryChanged",
+                                                "AnimationListChanged",
+                                                "CacheEnd 0 4",
+                                                "CacheBegin 1 2",
+                                                "TemplateChanged 1",
+                                                "TemplateChanged 0",
+                                                "CacheEnd 1 2",
+                                                "UserPresenceChanged",
+                                                "LoginCompleted"}));
+    // The animation arrived inside the inventory transfer: no second pokes request.
+    EXPECT_EQ(Lines(Server()),
+              (std::vector<std::string>{"time", "type 0 1", "authsa", "lang " + Narrow(MOS_Locale::GetLanguageCode(0)),
+                                        "cache assets 0", "time", "time", "time", "sync 1", "cache inventory 0",
+                                        "cache pokes 1", "stat 1"}));
+
+    const SGP_Roster* roster = c.Presence_GetRoster();
+    ASSERT_NE(SGP_Roster::Roster_FindBuddy(roster, 8), nullptr);
+    EXPECT_EQ(SGP_Roster::Roster_FindBuddy(roster, 8)->m_PresenceState, 1);
+    ASSERT_NE(SGP_Roster::Roster_FindBuddy(roster, 9), nullptr);
+    EXPECT_EQ(SGP_Roster::Roster_FindBuddy(roster, 9)->m_PresenceState, 2);
+    const SGD_User* own = c.Presence_GetUser();
+    EXPECT_EQ(own->m_CreditsQX, 100);
+    EXPECT_EQ(own->m_CreditsQZ, 5);
+    EXPECT_EQ(own->m_PresenceState, 1);
+    ASSERT_NE(c.FindNode<SGD_Avatar>(u"avatarlist.3"), nullptr);
+    ASSERT_NE(c.Presence_GetAvatarVisual(42), nullptr);
+    EXPECT_EQ(U8(c.Presence_GetAvatarVisual(42)->m_AssetName), "body-a");
+    for (int32_t item : {501, 502, 503}) EXPECT_NE(c.Presence_GetInventory()->Inventory_FindItem(item), nullptr) << item;
+    ASSERT_NE(c.Presence_GetAnimationList()->AnimationList_FindAnimation(504), nullptr);
+    EXPECT_NE(c.Presence_GetPokeShop()->Shop_FindObjectTemplate(901), nullptr);
+    EXPECT_NE(c.Presence_GetPokeShop()->Shop_FindObjectTemplate(902), nullptr);
+    // The animation template is kept as well, the poke only in the shop.
+    EXPECT_NE(c.Presence_GetObjectTemplate(ANW_Connection_Presence::TEMPLATE_ANIMATION, 902), nullptr);
+    EXPECT_EQ(c.FindNode<DAB_Node>(u"objecttemplates")->Node_GetNumOfChildren(), 1);
+    EXPECT_EQ(U8(c.FindNode<SGP_Notification>(u"notifications.1")->m_Text), "one");
+    EXPECT_EQ(U8(c.FindNode<SGP_Notification>(u"notifications.2")->m_Text), "two");
+    ASSERT_NE(c.FindNode<SGP_Invitation>(u"invitations.1"), nullptr);
+    EXPECT_EQ(c.FindNode<SGP_Invitation>(u"invitations.1")->m_RoomId, 77);
+    ASSERT_NE(c.Presence_GetRoomList()->RoomList_FindRoom(80), nullptr);
+    EXPECT_EQ(U8(c.Presence_GetRoomList()->RoomList_FindRoom(80)->m_RoomName), "Mine");
+    EXPECT_NE(c.m_Flags & SGP_PresenceController::FLAG_POKESHOP_COMPLETE, 0u);
+    EXPECT_EQ(c.m_Flags & SGP_PresenceController::FLAG_INVENTORY_TRANSFER, 0u);
+    ExpectNoSecretLogged();
 }

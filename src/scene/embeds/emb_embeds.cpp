@@ -238,11 +238,31 @@ int32_t EMB_IsEnvObject(SGS_VisualItem* item)
     return EmbHasMetaSection(item, u"env");
 }
 
-int32_t EMB_HasUserTexture(SGS_VisualItem* item)
+namespace
+{
+// Reads the item's user-texture meta into meta: 1 when its "ugt" section was read.
+int32_t EmbReadUserTextureMeta(SGS_VisualItem* item, UGT_UserTextureMeta& meta)
 {
     if (!item) return 0;
-    UGT_UserTextureMeta meta;
     const UGT_Meta::Text texts[UGT_Meta::NUM_OF_TEXTS] = {item->VisualItem_GetEmbedMeta(), item->VisualItem_GetMeta()};
     meta.Meta_AssignTexts(texts);
     return meta.UserTextureMeta_Update() ? 1 : 0;
+}
+} // namespace
+
+int32_t EMB_HasUserTexture(SGS_VisualItem* item)
+{
+    UGT_UserTextureMeta meta;
+    return EmbReadUserTextureMeta(item, meta);
+}
+
+int32_t EMB_GetUserTextureSubmitter(SGS_VisualItem* item, int32_t& canUpload, MOS_StringT<24, 1>& previewName)
+{
+    canUpload = 0;
+    previewName = MOS_StringT<24, 1>();
+    UGT_UserTextureMeta meta;
+    if (!EmbReadUserTextureMeta(item, meta)) return 0;
+    canUpload = meta.UserTextureMeta_HasUploadsLeft();
+    previewName = UGT_UserTextureMeta::UserTextureMeta_MakePreviewFileName(meta.m_PreviewFirst, meta.m_PreviewSecond);
+    return 1;
 }

@@ -67,3 +67,7 @@ int32_t EMB_IsEnvObject(SGS_VisualItem* item);
 // 1 when the item's "ugt" section (the embed meta under the item's own meta) reads as a valid
 // user-texture meta.
 int32_t EMB_HasUserTexture(SGS_VisualItem* item);
+// 1 when the item's meta has a "ugt" section: canUpload tells whether a new picture may still be
+// submitted, previewName is the preview picture's file name ("<a>-<b>.png", empty without one).
+// 0 with canUpload 0 and an empty name otherwise.
+int32_t EMB_GetUserTextureSubmitter(SGS_VisualItem* item, int32_t& canUpload, MOS_StringT<24, 1>& previewName);

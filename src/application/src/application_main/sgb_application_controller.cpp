@@ -508,6 +508,7 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     services.spectatorMode = publish ? &APP_Switch_GetSpectatorMode : nullptr;
     services.stealthMode = publish ? &APP_Switch_IsStealthMode : nullptr;
     services.itemProcessingMode = publish ? &APP_Switch_IsItemProcessingMode : nullptr;
+    services.noGui = publish ? &APP_Switch_IsNoGui : nullptr;
     ChatProxy::ChatProxy_PublishToPresenceLayer(publish);
     services.webRequester = requester;
     services.cacheAssetDataReceived = requester ? &requester->CacheAssetDataReceived : nullptr;
