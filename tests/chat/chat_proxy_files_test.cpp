@@ -201,8 +201,10 @@ TEST_F(ChatFiles, BrokenAndCutFiles)
         WriteBytes(HeadersPath(), FileBytes::Sealed({content.begin(), content.begin() + long(n)}));
         std::unique_ptr<ChatProxy> part = Restart();
         for (int64_t partner : {12, 13, 14})
-            if (const ChatProxy::ChatThread* t = part->ChatProxy_FindThread(partner))
-                EXPECT_LE(t->entries.size(), 1u) << n;
+        {
+            const ChatProxy::ChatThread* t = part->ChatProxy_FindThread(partner);
+            EXPECT_LE(t ? t->entries.size() : 0u, 1u) << n;
+        }
     }
 }
 

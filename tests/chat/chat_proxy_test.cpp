@@ -132,10 +132,7 @@ TEST_F(ChatStore, ErrorMembersAreNeverDecoded)
         EXPECT_EQ(m_Store.ChatProxy_FindThread(12), nullptr);
         EXPECT_TRUE(Texts().empty());
         EXPECT_TRUE(Calls().empty());
-        if (c.logged)
-            EXPECT_TRUE(LogHas(m_Log, c.logged)) << Join(m_Log.m_Lines);
-        else
-            EXPECT_FALSE(LogHas(m_Log, "WITH ERROR")) << Join(m_Log.m_Lines);
+        EXPECT_EQ(LogHas(m_Log, c.logged ? c.logged : "WITH ERROR"), c.logged != nullptr) << Join(m_Log.m_Lines);
     }
     // An "error" of another kind is no error member.
     JSN_Json text;
