@@ -10,8 +10,11 @@
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_choice.h"
 #include "ui/usi_node_group.h"
+#include "ui/usi_node_menu.h"
 #include "ui/usi_node_reference.h"
+#include "ui/usi_node_slider.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
@@ -53,9 +56,9 @@ const NodeType kNodeTypes[] = {
     {u"Animation", &USI_Node_Animation::GetStaticClassDefinition},
     {u"Button", &USI_Node_Button::GetStaticClassDefinition},
     {u"Edit", nullptr},
-    {u"ShowHideButton", nullptr},
-    {u"Choice", nullptr},
-    {u"Slider", nullptr},
+    {u"ShowHideButton", &USI_Node_ShowHideButton::GetStaticClassDefinition},
+    {u"Choice", &USI_Node_Choice::GetStaticClassDefinition},
+    {u"Slider", &USI_Node_Slider::GetStaticClassDefinition},
     {u"ListRing", nullptr},
     {u"ListBox", nullptr},
     {u"ListBoxItem", nullptr},
@@ -66,8 +69,8 @@ const NodeType kNodeTypes[] = {
     {u"Stopper", nullptr},
     {u"ToolTip", &USI_Node_ToolTip::GetStaticClassDefinition},
     {u"ScalableBitmap", &USI_Node_ScalableBitmap::GetStaticClassDefinition},
-    {u"Menu", nullptr},
-    {u"MenuItem", nullptr},
+    {u"Menu", &USI_Node_Menu::GetStaticClassDefinition},
+    {u"MenuItem", &USI_Node_MenuItem::GetStaticClassDefinition},
     {u"ScrollBox", nullptr},
     {u"ScrollBoxItem", nullptr},
 };

@@ -79,6 +79,10 @@ public:
     int32_t consumeInput = 0; // set by code: handled input is reported consumed
 
 protected:
+    // Part names found by name must not begin with "_".
+    static bool BeginsWithUnderscore(const MOS_StringT<24, 1>& name);
+    // head + "'" + name + "'" + tail
+    static MOS_StringT<24, 1> QuotedMessage(const char* head, const MOS_StringT<24, 1>& name, const char* tail);
     void EnterState(const char16_t* state);
     int32_t Answer() const { return consumeInput ? 0 : 1; }
 };

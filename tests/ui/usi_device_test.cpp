@@ -11,6 +11,9 @@
 #include "ui/usi_node_action.h"
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_choice.h"
+#include "ui/usi_node_menu.h"
+#include "ui/usi_node_slider.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
@@ -46,6 +49,11 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
         {u"Button", USI_Node_Button::GetStaticClassDefinition()},
         {u"ToolTip", USI_Node_ToolTip::GetStaticClassDefinition()},
         {u"Action", USI_Node_Action::GetStaticClassDefinition()},
+        {u"Choice", USI_Node_Choice::GetStaticClassDefinition()},
+        {u"ShowHideButton", USI_Node_ShowHideButton::GetStaticClassDefinition()},
+        {u"Slider", USI_Node_Slider::GetStaticClassDefinition()},
+        {u"Menu", USI_Node_Menu::GetStaticClassDefinition()},
+        {u"MenuItem", USI_Node_MenuItem::GetStaticClassDefinition()},
     };
     for (const Case& c : cases)
     {
