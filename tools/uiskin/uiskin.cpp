@@ -1,12 +1,14 @@
 // uiskin <output folder>
 // Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the
-// missing-picture checker, the empty picture and the nine pieces of the standard frame and of its
-// highlight, cut from one rounded frame of 24 x 24 pixels.
+// missing-picture checker, the empty picture, the nine pieces of the standard frame and of its
+// highlight, cut from one rounded frame of 24 x 24 pixels, and the small pictures of check boxes,
+// menus and sliders.
 #include "base/mos_unicode.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
 #include "picture/pig_picture_tga.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -77,6 +79,60 @@ Picture Piece(Picture& grid, int n)
     return p;
 }
 
+// Fills the rectangle [x0, x1) x [y0, y1).
+void FillRect(Picture& p, int x0, int y0, int x1, int y1, PIG_Color::BGRA_U8 colour)
+{
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) p.At(x, y) = colour;
+}
+
+// A box of the size with a border of two pixels.
+Picture Box(int width, int height, PIG_Color::BGRA_U8 border, PIG_Color::BGRA_U8 fill)
+{
+    Picture p = Blank(width, height);
+    FillRect(p, 0, 0, width, height, border);
+    FillRect(p, 2, 2, width - 2, height - 2, fill);
+    return p;
+}
+
+// The check box of 16 x 16, with its tick when checked.
+Picture CheckBox(bool checked)
+{
+    Picture p = Box(16, 16, Rgb(70, 90, 120), Rgb(235, 240, 248));
+    if (!checked) return p;
+    for (int i = 0; i < 9; ++i)
+    {
+        // Down from (4, 7) to (7, 10), then up to (12, 4); two pixels thick.
+        const int x = 4 + i, y = i < 4 ? 7 + i : 10 - (i - 3) * 6 / 5;
+        FillRect(p, x, y, x + 1, std::min(y + 2, 14), Rgb(30, 60, 140));
+    }
+    return p;
+}
+
+// A triangle of 8 x 8 pointing to the right: the sub-menu hint.
+Picture Arrow()
+{
+    Picture p = Blank(8, 8);
+    for (int y = 0; y < 8; ++y)
+    {
+        const int reach = 2 + (y < 4 ? y : 7 - y) * 4 / 3;
+        FillRect(p, 2, y, reach + 1, y + 1, Rgb(70, 90, 120));
+    }
+    return p;
+}
+
+// A cross of 10 x 10: the close button.
+Picture Cross()
+{
+    Picture p = Blank(10, 10);
+    for (int i = 0; i < 10; ++i)
+    {
+        p.At(i, i) = Rgb(70, 90, 120);
+        p.At(9 - i, i) = Rgb(70, 90, 120);
+    }
+    return p;
+}
+
 // Writes the picture at a temporary name, then moves it to its place.
 bool WriteTga(const fs::path& path, Picture& picture, std::string& error)
 {
@@ -132,6 +188,22 @@ bool Run(const fs::path& out, std::string& error)
             if (!WriteTga(out / "gui" / "default" / "skin" / leaf, piece, error)) return false;
         }
     }
+    struct Named
+    {
+        const char* leaf;
+        Picture picture;
+    };
+    Named small[] = {
+        {"checkbox_off.tga", CheckBox(false)},
+        {"checkbox_on.tga", CheckBox(true)},
+        {"arrow.tga", Arrow()},
+        {"separator.tga", Box(1, 1, Rgb(150, 160, 180), Rgb(150, 160, 180))},
+        {"close.tga", Cross()},
+        {"slider_track.tga", Box(100, 6, Rgb(70, 90, 120), Rgb(200, 210, 225))},
+        {"slider_handle.tga", Box(10, 18, Rgb(70, 90, 120), Rgb(255, 170, 40))},
+    };
+    for (Named& named : small)
+        if (!WriteTga(out / "gui" / "default" / "skin" / named.leaf, named.picture, error)) return false;
     return true;
 }
 
