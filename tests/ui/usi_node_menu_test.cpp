@@ -379,6 +379,10 @@ TEST_F(SubMenuTest, APressOpensAtTheNextUpdateAndHideClosesSubMenusFirst)
     EXPECT_EQ(MenuLines(), (Trace{"root MenuHidden from S", "root MenuHidden from M"}));
     EXPECT_EQ(m_Menu->openItem.Get(), nullptr);
     EXPECT_EQ(a->pressed, 0);
+    // A sub-menu chooses its direction again at every opening.
+    m_Sub->direction = 10;
+    a->OpenSubMenu();
+    EXPECT_EQ(m_Sub->direction, 5);
 }
 
 TEST_F(MenuTest, WildcardsKeepEveryValueSet)
