@@ -136,7 +136,8 @@ int32_t USI_Node_Slider::ProcessInputEvent(USI_InputEvent& event)
     MAT_Vector2 offset{0.0f, 0.0f}, size{0.0f, 0.0f};
     area->GetExtent(offset, size);
     const float left = offset.x, width = size.x;
-    if (!(width > USI_Device::kEpsilon)) return answer;
+    // A track scaled to nothing maps the pointer nowhere.
+    if (!(width > USI_Device::kEpsilon) || !std::isfinite(x)) return answer;
     int32_t value;
     if (left - x > USI_Device::kEpsilon)
         value = StartValue;
