@@ -84,8 +84,9 @@ protected:
 
 TEST_F(ContainerTest, ABoundedGroupDrawsBoxesAndPicksOnlyItsFirstChildren)
 {
-    auto group = Own(Make<USI_Node_BoundedGroup>("BoundedGroup", "bounded"));
-    for (int i = 0; i < 5; ++i) AddBitmap(group.get(), "b" + std::to_string(i));
+    auto* bounded = Make<USI_Node_BoundedGroup>("BoundedGroup", "bounded");
+    auto group = Own(bounded);
+    for (int i = 0; i < 5; ++i) AddBitmap(bounded, "b" + std::to_string(i));
     struct Case
     {
         int32_t visible;
@@ -99,7 +100,6 @@ TEST_F(ContainerTest, ABoundedGroupDrawsBoxesAndPicksOnlyItsFirstChildren)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.visible);
-        auto* bounded = static_cast<USI_Node_BoundedGroup*>(group.get());
         bounded->NumOfVisibleItems = c.visible;
         Draw(bounded);
         EXPECT_EQ(Take(), c.drawn);
@@ -307,7 +307,10 @@ TEST_F(ContainerTest, TheSettingsTravelThroughArchivesAndClones)
         auto clone = Own(node->Clone());
         for (USI_Node* copy : {read.get(), clone.get()})
         {
-            if (auto* b = dynamic_cast<USI_Node_BoundedGroup*>(copy)) EXPECT_EQ(b->NumOfVisibleItems, 4);
+            if (auto* b = dynamic_cast<USI_Node_BoundedGroup*>(copy))
+            {
+                EXPECT_EQ(b->NumOfVisibleItems, 4);
+            }
             if (auto* r = dynamic_cast<USI_Node_Replicator*>(copy))
             {
                 EXPECT_EQ(r->ReplicatorArea.x, 60.0f);

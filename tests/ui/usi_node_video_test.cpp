@@ -60,8 +60,8 @@ protected:
         video->FileName = MOS_FileName(file);
         return video;
     }
-    // Draws at the middle of tick k (so exactly one tick passes per step) and answers the frames
-    // the draw decoded, from the pixels it lit.
+    // Draws half a tick after tick k of the clock (so k ticks have passed since time 0) and answers
+    // the frames the draw decoded, from the pixels it lit.
     std::vector<int32_t> DrawTick(USI_Node_Video* video, int32_t k)
     {
         PIG_Bitmap16& picture = video->GetPicture16();
@@ -88,8 +88,8 @@ TEST_F(VideoTest, AWaitOfOneSecondStartsTheSequenceOnTheTwentyFirstTick)
     ASSERT_NE(video->GetVideo(), nullptr);
     video->OnWindowShown();
     EXPECT_EQ(video->GetSequence(0).FrameCounter, -21);
-    for (int32_t k = 0; k < 20; ++k) EXPECT_TRUE(DrawTick(video, k).empty()) << k;
-    EXPECT_EQ(DrawTick(video, 20), std::vector<int32_t>{1});
+    for (int32_t k = 1; k <= 20; ++k) EXPECT_TRUE(DrawTick(video, k).empty()) << k;
+    EXPECT_EQ(DrawTick(video, 21), std::vector<int32_t>{1});
 }
 
 TEST_F(VideoTest, ANegativeIntervalSpreadsTheWaitsAroundTheStart)
@@ -131,13 +131,13 @@ TEST_F(VideoTest, ASequencePlaysItsFramesAndDecodesTheLastOnTheTickItEnds)
         EXPECT_EQ(s.FrameCounter, -1);
         for (int32_t k = 0; k < 9; ++k)
         {
-            EXPECT_EQ(DrawTick(video, k), std::vector<int32_t>{30 + k}) << k;
+            EXPECT_EQ(DrawTick(video, k + 1), std::vector<int32_t>{30 + k}) << k;
             EXPECT_EQ(s.FrameCounter, k);
         }
-        EXPECT_EQ(DrawTick(video, 9), std::vector<int32_t>{39});
+        EXPECT_EQ(DrawTick(video, 10), std::vector<int32_t>{39});
         EXPECT_EQ(s.Active, looped);
         EXPECT_EQ(s.FrameCounter, -1);
-        EXPECT_EQ(DrawTick(video, 10), looped ? std::vector<int32_t>{30} : std::vector<int32_t>{});
+        EXPECT_EQ(DrawTick(video, 11), looped ? std::vector<int32_t>{30} : std::vector<int32_t>{});
     }
 }
 
@@ -152,8 +152,8 @@ TEST_F(VideoTest, ALoopIsScheduledAgainWithTheRepeatWaitAdded)
     s.Looped = 1;
     s.WaitTimeRepeat = 0.5f;
     video->OnWindowShown();
-    DrawTick(video, 0); // counter 0
-    DrawTick(video, 1); // ends; again with a wait of 10 ticks
+    DrawTick(video, 1); // counter 0
+    DrawTick(video, 2); // ends; again with a wait of 10 ticks
     EXPECT_EQ(s.Active, 1);
     EXPECT_EQ(s.FrameCounter, -11);
 }
@@ -260,12 +260,12 @@ TEST_F(VideoTest, HidingStopsEverySequenceWhereItStandsAndShowingRestartsFromThe
     video->CreateResources(1);
     video->GetSequence(0).StartAutomatically = 1;
     video->OnWindowShown();
-    DrawTick(video, 0);
     DrawTick(video, 1);
+    DrawTick(video, 2);
     video->OnWindowHidden();
     EXPECT_EQ(video->GetSequence(0).Active, 0);
     EXPECT_EQ(video->GetSequence(0).FrameCounter, 1);
-    EXPECT_TRUE(DrawTick(video, 2).empty());
+    EXPECT_TRUE(DrawTick(video, 3).empty());
     video->GetPicture16().Bitmap_At(0, 0) = 99;
     Clock(3.0f);
     video->OnWindowShown();
@@ -321,7 +321,7 @@ TEST_F(VideoTest, HostileRangesAndRatesNeverReachTheDecoder)
         EXPECT_EQ(video->GetSequence(j).FrameCounter, -1);
     }
     EXPECT_EQ(video->GetSequence(4).Active, 1);
-    for (int32_t k = 0; k < 12; ++k) DrawTick(video, k);
+    for (int32_t k = 1; k <= 12; ++k) DrawTick(video, k);
     EXPECT_EQ(video->GetSequence(4).Active, 0);
 
     for (float rate : {0.0f, -5.0f, std::nanf("")})
