@@ -6,6 +6,7 @@
 
 #include "picture/pig_video.h"
 #include "ui/layout_test_support.h"
+#include "ui/ui_text_support.h"
 #include "vid_writer.h"
 
 #include <gtest/gtest.h>
@@ -275,14 +276,28 @@ TEST_F(VideoTest, HidingStopsEverySequenceWhereItStandsAndShowingRestartsFromThe
 
 TEST_F(VideoTest, TheNoVideoSwitchPlaysTheStandInVideo)
 {
-    WriteVid("gui/video/dbg_novid.vid", CountingVid(7, {{0, 8}}));
+    ASSERT_TRUE(MountDataBig());
     USI_Node::Debug_NoVideo = 1;
-    auto node = Own(NewVideo("v/missing.vid"));
+    WriteVid("v/a.vid", CountingVid(4, {{1, 3}}));
+    auto node = Own(NewVideo("v/a.vid"));
     auto* video = static_cast<USI_Node_Video*>(node.get());
     video->CreateResources(1);
     EXPECT_EQ(Std(video->FileName.FileName_GetFullName()), u"gui\\video\\dbg_novid.vid");
-    ASSERT_NE(video->GetVideo(), nullptr);
-    EXPECT_EQ(video->GetSequenceCount(), 1);
+    const PIG_Video* stand = video->GetVideo();
+    ASSERT_NE(stand, nullptr);
+    EXPECT_EQ(stand->m_Width, 32);
+    EXPECT_EQ(stand->m_Height, 32);
+    EXPECT_EQ(stand->m_Is16Bit, 1);
+    EXPECT_EQ(stand->GetFrameCount() + 1, 8);
+    ASSERT_EQ(video->GetSequenceCount(), 1);
+    EXPECT_EQ(video->GetSequence(0).GetLength(), 8);
+    // It plays: each frame lights the next band of rows.
+    video->GetSequence(0).StartAutomatically = 1;
+    video->OnWindowShown();
+    Clock(0.5f / 20.0f + 0.05f * 3);
+    video->Render();
+    EXPECT_EQ(video->GetSequence(0).FrameCounter, 2);
+    EXPECT_NE(video->GetPicture16().Bitmap_At(0, 8), video->GetPicture16().Bitmap_At(0, 12));
 }
 
 TEST_F(VideoTest, AMissingVideoFailsValidationAndAnswersNothing)
