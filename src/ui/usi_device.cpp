@@ -7,18 +7,22 @@
 #include "render/scene/ren_renderer.h"
 #include "ui/usi_file.h"
 #include "ui/usi_node_action.h"
+#include "ui/usi_node_anchor3d.h"
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_bounded_group.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_choice.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_reference.h"
+#include "ui/usi_node_rich_text.h"
 #include "ui/usi_node_slider.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_tooltip.h"
+#include "ui/usi_node_video.h"
 #include "ui/usi_node_window.h"
 
 #include <cmath>
@@ -44,14 +48,14 @@ struct NodeType
 
 const NodeType kNodeTypes[] = {
     {u"Group", &USI_Node_Group::GetStaticClassDefinition},
-    {u"BoundedGroup", nullptr},
-    {u"Replicator", nullptr},
+    {u"BoundedGroup", &USI_Node_BoundedGroup::GetStaticClassDefinition},
+    {u"Replicator", &USI_Node_Replicator::GetStaticClassDefinition},
     {u"Switch", &USI_Node_Switch::GetStaticClassDefinition},
     {u"Bitmap", &USI_Node_Bitmap::GetStaticClassDefinition},
     {u"Text", &USI_Node_Text::GetStaticClassDefinition},
-    {u"ComplexText", nullptr},
-    {u"RichText", nullptr},
-    {u"Anchor3D", nullptr},
+    {u"ComplexText", &USI_Node_ComplexText::GetStaticClassDefinition},
+    {u"RichText", &USI_Node_RichText::GetStaticClassDefinition},
+    {u"Anchor3D", &USI_Node_Anchor3D::GetStaticClassDefinition},
     {u"Window", &USI_Node_Window::GetStaticClassDefinition},
     {u"Animation", &USI_Node_Animation::GetStaticClassDefinition},
     {u"Button", &USI_Node_Button::GetStaticClassDefinition},
@@ -63,10 +67,10 @@ const NodeType kNodeTypes[] = {
     {u"ListBox", nullptr},
     {u"ListBoxItem", nullptr},
     {u"Reference", &USI_Node_Reference::GetStaticClassDefinition},
-    {u"Video", nullptr},
+    {u"Video", &USI_Node_Video::GetStaticClassDefinition},
     {u"Action", &USI_Node_Action::GetStaticClassDefinition},
     {u"StateAnimator", &USI_Node_StateAnimator::GetStaticClassDefinition},
-    {u"Stopper", nullptr},
+    {u"Stopper", &USI_Node_Stopper::GetStaticClassDefinition},
     {u"ToolTip", &USI_Node_ToolTip::GetStaticClassDefinition},
     {u"ScalableBitmap", &USI_Node_ScalableBitmap::GetStaticClassDefinition},
     {u"Menu", &USI_Node_Menu::GetStaticClassDefinition},

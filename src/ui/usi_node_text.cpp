@@ -131,6 +131,11 @@ USI_Node_Text::~USI_Node_Text()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
+const USI_Property::PropertyEnum::ValueList& USI_Node_Text::GetAlignmentValues()
+{
+    return AlignmentValues();
+}
+
 USI_Node_Text* USI_Node_Text::DynamicCast(USI_Node* node)
 {
     return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Text*>(node)

@@ -34,6 +34,9 @@ public:
 
     // Runs the markup and link pass over the text: the text without its tags (with renderBB) and the
     // tag and link commands in the pass's order, positions in the returned text. One sweep.
+    // The values of "Alignment": "Left", "Right", "Center".
+    static const USI_Property::PropertyEnum::ValueList& GetAlignmentValues();
+
     static MOS_StringT<24, 1> ParseMarkup(const MOS_StringTemp& text, int32_t renderBB, int32_t renderURI,
                                           CommandList& commands);
 

@@ -28,7 +28,10 @@ USI_Renderer::USI_Renderer()
     m_Stack.reserve(kReservedStates);
 }
 
-USI_Renderer::~USI_Renderer() = default;
+USI_Renderer::~USI_Renderer()
+{
+    m_VideoCache.Clear();
+}
 
 void USI_Renderer::Renderer_ReleaseDeviceResources()
 {

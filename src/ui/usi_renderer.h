@@ -12,6 +12,7 @@
 #include "render/dre_bitmap.h"
 #include "render/material/dob_transformation.h"
 #include "runtime/rtti_node.h"
+#include "ui/con_cache.h"
 #include "ui/usi_node.h"
 
 #include <cstdint>
@@ -129,6 +130,8 @@ public:
     float m_NearPlane = 0.1f;
     float m_FarPlane = 10000.0f;
     DOB_Transformation m_Transformation;
+    // The videos shared by the video nodes; emptied first when the renderer goes.
+    CON_Cache m_VideoCache;
 
 private:
     struct Locked

@@ -1,6 +1,7 @@
 #include "base/con_array.h"
 
 #include "base/con_list_dll.h"
+#include "base/con_pool.h"
 #include "base/mos_string.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,46 @@ TEST_F(ChecksFixture, NegativeSizesStopOnceThenGoOn)
     CON_Array1D<int> a;
     a.Resize(-5, 1);
     EXPECT_EQ(a.Array_GetCount(), 0);
+}
+
+TEST_F(ChecksFixture, PoolElementsComeFromTheFreeStackAndTheStepGrowsIt)
+{
+    CON_PoolD<std::string> pool;
+    EXPECT_EQ(pool.Take(), nullptr); // no step, nothing free
+    pool.Reset(2, 3);
+    std::string* a = pool.Take();
+    std::string* b = pool.Take();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(pool.GetNumOfFree(), 0);
+    *a = "kept";
+    std::string* c = pool.Take(); // a new block of the step
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(pool.GetCapacity(), 5);
+    EXPECT_EQ(pool.GetNumOfFree(), 2);
+    EXPECT_EQ(*a, "kept");
+
+    // An extension goes below the elements already free.
+    pool.Extend(4);
+    std::string* d = pool.Take();
+    EXPECT_EQ(d, c + 1);
+    EXPECT_EQ(pool.GetNumOfFree(), 5);
+
+    pool.Reset(1, 0);
+    EXPECT_EQ(pool.GetCapacity(), 1);
+    EXPECT_NE(pool.Take(), nullptr);
+    EXPECT_EQ(pool.Take(), nullptr);
+}
+
+TEST_F(ChecksFixture, APoolExtensionByNothingStops)
+{
+    CON_PoolD<int> pool;
+    EXPECT_THROW(pool.Extend(0), MOS_TerminateException);
+    EXPECT_EQ(std::u16string(MOS_TerminateWhereText), u"CON_PoolD::Extend()");
+    EXPECT_EQ(std::u16string(MOS_TerminateMessageText), u"Extension size of array must be > 0.");
+    MOS_CheckFlag = 0;
+    pool.Extend(0);
+    EXPECT_EQ(pool.GetCapacity(), 0);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "ui/usi_file.h"
 #include "ui/usi_node.h"
 #include "ui/usi_node_animation.h"
+#include "vid_writer.h"
 
 #include <cstring>
 #include <iostream>
@@ -405,7 +406,42 @@ void UiLayouts()
         USI_File::DeleteLoadedFiles();
         device.GarbageCollect();
     }
+    // The containers, anchor, texts and video of the toolkit in one layout.
+    const std::string toolkit =
+        "[UIFile]\n{\nType = \"Window\"\n[Properties]\n{\nName_String = \"Kit\"\n}\n"
+        "[Child0]\n{\nType = \"BoundedGroup\"\n[Properties]\n{\nNumOfVisibleItems_S32 = 1\n}\n"
+        "[Child0]\n{\nType = \"Anchor3D\"\n[Properties]\n{\nName_String = \"A\"\n}\n}\n}\n"
+        "[Child1]\n{\nType = \"Replicator\"\n[Properties]\n{\nReplicatorArea_Vector2 = 60, 10\n"
+        "NumOfItems_S32 = 3\n}\n[Child0]\n{\nType = \"Window\"\n[Properties]\n{\n}\n}\n}\n"
+        "[Child2]\n{\nType = \"Stopper\"\n[Properties]\n{\nStopEvents_Enum = \"True\"\n}\n}\n"
+        "[Child3]\n{\nType = \"RichText\"\n[Properties]\n{\nText_TextID = 1\nTextAreaSize_Vector2 = 80, 20\n}\n}\n"
+        "[Child4]\n{\nType = \"ComplexText\"\n[Properties]\n{\nIncludeFileName_String = \"gui/inc.usi\"\n"
+        "Text_TextID = 2\n}\n}\n"
+        "[Child5]\n{\nType = \"Video\"\n[Properties]\n{\nFileName_String = \"gui/v.vid\"\n"
+        "FramesPerSecond_F32 = 12\n[Sequences_Sublist]\n{\nNumOfProperties = 2\n"
+        "[Sequence0_Sublist]\n{\nName_String = \"a\"\nStartAutomatically_Enum = \"True\"\n}\n"
+        "[Sequence1_Sublist]\n{\nLooped_Enum = \"True\"\nConflictingSequences_String = \"0, 7\"\n}\n}\n}\n}\n}\n";
+    Put("fuzz_usi_layout", "toolkit", Text(toolkit), 0);
+    const Bytes video = vid_writer::MakeVid(2, 2, 16, {1, 2, 3, 4}, {{{0x4001, 0x0001, 0x8002}, {9}, {1, 0, 2, 1}}},
+                                            std::vector<vid_writer::Range>{{0, 2}, {1, 2}});
+    Put("fuzz_video", "two_sequences", video);
+    {
+        std::ofstream out(scratch / "gui/v.vid", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(video.data()), std::streamsize(video.size()));
+    }
+    write("gui/kit.usi", toolkit);
+    write("gui/en/kit.loc", texts);
+    {
+        OS_Windows os;
+        os.OS_GetCommandLine().CommandLine_AddParameter(u"-compileusi", u"");
+        USI_Device device;
+        USI_File file;
+        delete file.Load(MOS_FileName("gui/kit.usi"), 1, 0);
+        USI_File::DeleteLoadedFiles();
+        device.GarbageCollect();
+    }
     std::filesystem::current_path(previous);
+    Put("fuzz_usi_cache", "toolkit", ReadAll((scratch / "gui/kit.usi.bin").string()));
     Put("fuzz_usi_cache", "window", ReadAll((scratch / "gui/w.usi.bin").string()));
     Put("fuzz_usi_cache", "group", ReadAll((scratch / "gui/inc.usi.bin").string()));
     std::filesystem::remove_all(scratch, ec);

@@ -1,53 +1,11 @@
 #include "picture/pig_video.h"
 #include "picture_test_util.h"
+#include "vid_writer.h"
 
 namespace
 {
-void Int(std::vector<uint8_t>& b, int32_t v)
-{
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-}
-
-struct VidFrame
-{
-    std::vector<uint16_t> codes;
-    std::vector<uint32_t> pixels;
-    PIG_Rectangle update;
-};
-
-std::vector<uint8_t> MakeVid(int32_t w, int32_t h, int32_t bits, const std::vector<uint32_t>& key,
-                             const std::vector<VidFrame>& frames, int32_t ranges = 1)
-{
-    std::vector<uint8_t> b;
-    Int(b, 1);
-    Int(b, w);
-    Int(b, h);
-    Int(b, bits);
-    Int(b, int32_t(frames.size()));
-    auto pixel = [&](uint32_t p)
-    {
-        for (int i = 0; i < bits / 8; ++i) b.push_back(uint8_t(p >> (8 * i)));
-    };
-    for (uint32_t p : key) pixel(p);
-    for (const VidFrame& f : frames)
-    {
-        Int(b, int32_t(f.codes.size()));
-        for (uint16_t c : f.codes) b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8)});
-        Int(b, int32_t(f.pixels.size()));
-        for (uint32_t p : f.pixels) pixel(p);
-        Int(b, f.update.left);
-        Int(b, f.update.top);
-        Int(b, f.update.right);
-        Int(b, f.update.bottom);
-    }
-    Int(b, ranges);
-    for (int32_t i = 0; i < ranges; ++i)
-    {
-        Int(b, 0);
-        Int(b, int32_t(frames.size()) + 1);
-    }
-    return b;
-}
+using vid_writer::MakeVid;
+using VidFrame = vid_writer::Frame;
 } // namespace
 
 TEST(PictureVideo, KeyAndDeltaFrames)

@@ -9,7 +9,9 @@
 #include "ui/ui_test_support.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_action.h"
+#include "ui/usi_node_anchor3d.h"
 #include "ui/usi_node_animation.h"
+#include "ui/usi_node_bounded_group.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_choice.h"
 #include "ui/usi_node_menu.h"
@@ -17,7 +19,9 @@
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
+#include "ui/usi_node_rich_text.h"
 #include "ui/usi_node_tooltip.h"
+#include "ui/usi_node_video.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,13 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
         {u"Slider", USI_Node_Slider::GetStaticClassDefinition()},
         {u"Menu", USI_Node_Menu::GetStaticClassDefinition()},
         {u"MenuItem", USI_Node_MenuItem::GetStaticClassDefinition()},
+        {u"BoundedGroup", USI_Node_BoundedGroup::GetStaticClassDefinition()},
+        {u"Replicator", USI_Node_Replicator::GetStaticClassDefinition()},
+        {u"ComplexText", USI_Node_ComplexText::GetStaticClassDefinition()},
+        {u"RichText", USI_Node_RichText::GetStaticClassDefinition()},
+        {u"Anchor3D", USI_Node_Anchor3D::GetStaticClassDefinition()},
+        {u"Video", USI_Node_Video::GetStaticClassDefinition()},
+        {u"Stopper", USI_Node_Stopper::GetStaticClassDefinition()},
     };
     for (const Case& c : cases)
     {
@@ -70,6 +81,39 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
     MOS_CheckFlag = 0;
     auto fallback = Own(m_Device->CreateObjectByName(u"group"));
     EXPECT_EQ(fallback->GetClassDefinition(), USI_Node_Group::GetStaticClassDefinition());
+}
+
+TEST_F(DeviceTest, TheToolkitsClassesAreMadeByClassNameAndTheAbstractOnesAreNot)
+{
+    auto find = [](const char16_t* name) -> const RTI_ClassDefinition*
+    {
+        for (const RTI_ClassDefinition* d = RTI_ClassDefinition::ClassDefinition_GetFirst(); d;
+             d = d->ClassDefinition_GetNext())
+            if (d->ClassDefinition_GetName().StringTemp_IsEqual(name)) return d;
+        return nullptr;
+    };
+    for (const char16_t* name : {u"USI_Node_Anchor3D", u"USI_Node_BoundedGroup", u"USI_Node_Replicator",
+                                 u"USI_Node_Stopper", u"USI_Node_RichText", u"USI_Node_ComplexText",
+                                 u"USI_Node_Video"})
+    {
+        SCOPED_TRACE(Narrow(name));
+        const RTI_ClassDefinition* definition = find(name);
+        ASSERT_NE(definition, nullptr);
+        std::unique_ptr<RTI_Class> made(definition->ClassDefinition_Create());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetClassDefinition(), definition);
+        const RTI_ClassDefinition* top = definition;
+        while (top->ClassDefinition_GetParent()) top = top->ClassDefinition_GetParent();
+        EXPECT_EQ(Narrow(top->ClassDefinition_GetName()), "RTI_Class");
+    }
+    MOS_CheckFlag = 0;
+    for (const char16_t* name : {u"USI_Node", u"USI_Property", u"USI_Node_Primitive"})
+    {
+        SCOPED_TRACE(Narrow(name));
+        ASSERT_NE(find(name), nullptr);
+        EXPECT_EQ(find(name)->ClassDefinition_Create(), nullptr);
+    }
+    MOS_CheckFlag = 1;
 }
 
 TEST_F(DeviceTest, DeferredDeletionTakesSubtreesOutAndDeletesChildrenFirst)

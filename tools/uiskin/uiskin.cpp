@@ -1,17 +1,19 @@
 // uiskin <output folder>
 // Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the
 // missing-picture checker, the empty picture, the nine pieces of the standard frame and of its
-// highlight, cut from one rounded frame of 24 x 24 pixels, and the small pictures of check boxes,
-// menus and sliders.
+// highlight, cut from one rounded frame of 24 x 24 pixels, the small pictures of check boxes,
+// menus and sliders, and the stand-in video of "-usi_novid".
 #include "base/mos_unicode.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
 #include "picture/pig_picture_tga.h"
+#include "vid_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -165,8 +167,58 @@ bool WriteTga(const fs::path& path, Picture& picture, std::string& error)
     return true;
 }
 
+// The stand-in video: 16-bit, 32 x 32, a grey key frame and seven frames that each light the next
+// band of four rows, in one sequence over all eight frames.
+std::vector<uint8_t> NoVideo()
+{
+    constexpr int32_t kSize = 32, kBand = 4;
+    std::vector<vid_writer::Frame> frames;
+    for (int32_t f = 1; f < 8; ++f)
+    {
+        vid_writer::Frame frame;
+        frame.codes.push_back(uint16_t(0x8000 | (kBand * f)));
+        for (int32_t row = 0; row < kBand; ++row)
+        {
+            if (row > 0) frame.codes.push_back(0xC000);
+            frame.codes.push_back(uint16_t(kSize));
+        }
+        frame.codes.push_back(uint16_t(0x8000 | (kSize - kBand * f - kBand + 1)));
+        frame.pixels.assign(size_t(kSize * kBand), 0xFFD8u);
+        frame.update = PIG_Rectangle{0, kBand * f, kSize, kBand * f + kBand};
+        frames.push_back(frame);
+    }
+    return vid_writer::MakeVid(kSize, kSize, 16, std::vector<uint32_t>(size_t(kSize * kSize), 0xF333u), frames,
+                               std::vector<vid_writer::Range>{{0, 8}});
+}
+
+// Writes the bytes at a temporary name, then moves them to their place.
+bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    const fs::path temporary = path.parent_path() / (path.filename().string() + ".tmp");
+    {
+        std::ofstream file(temporary, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (ec || !file.flush())
+        {
+            error = "cannot write " + temporary.string();
+            return false;
+        }
+    }
+    fs::rename(temporary, path, ec);
+    if (ec)
+    {
+        fs::remove(temporary, ec);
+        error = "cannot move " + temporary.string() + " to " + path.string();
+        return false;
+    }
+    return true;
+}
+
 bool Run(const fs::path& out, std::string& error)
 {
+    if (!WriteBytes(out / "gui" / "video" / "dbg_novid.vid", NoVideo(), error)) return false;
     Picture checker = Checker(), empty = Blank(1, 1);
     if (!WriteTga(out / "gui" / "picture" / "dbg_nobmp.tga", checker, error) ||
         !WriteTga(out / "gui" / "default" / "common" / "empty.tga", empty, error))

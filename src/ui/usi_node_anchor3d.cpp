@@ -1,0 +1,46 @@
+#include "ui/usi_node_anchor3d.h"
+
+#include "ui/usi_device.h"
+#include "ui/usi_handler.h"
+#include "ui/usi_node_window.h"
+#include "ui/usi_renderer.h"
+
+RTTI_DEFINE_CLASS(USI_Node_Anchor3D, "USI_Node_Anchor3D", USI_Node_Primitive)
+RTI_DEFINE_CLASS(USI_Node_Anchor3D, "USI_Node_Anchor3D", "USI_Node_Primitive")
+
+USI_Node_Anchor3D::USI_Node_Anchor3D()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+USI_Node_Anchor3D::~USI_Node_Anchor3D()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+USI_Node_Anchor3D* USI_Node_Anchor3D::DynamicCast(USI_Node* node)
+{
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Anchor3D*>(node)
+                                                                  : nullptr;
+}
+
+void USI_Node_Anchor3D::Update()
+{
+    RenderFlags &= ~uint32_t(RENDERED);
+}
+
+void USI_Node_Anchor3D::Render()
+{
+    USI_Device* device = USI_Device::GetInstance();
+    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    if (!renderer) return;
+    MAT_CoordinateSystem local;
+    GetLocalTransform(local);
+    renderer->PushState(local, m_Color);
+    RenderedTransform = renderer->GetState().transform;
+    RenderedColour = renderer->GetState().colour;
+    RenderedProjection = renderer->GetProjectionMatrix();
+    renderer->PopState();
+    RenderFlags |= RENDERED;
+    if (USI_Handler* handler = GetHandler()) handler->SendNotificationEvent(u"Anchor3DRendered", this);
+}
