@@ -10,6 +10,7 @@
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_edit.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_node_reference.h"
 #include "ui/usi_node_state_animator.h"
@@ -52,7 +53,7 @@ const NodeType kNodeTypes[] = {
     {u"Window", &USI_Node_Window::GetStaticClassDefinition},
     {u"Animation", &USI_Node_Animation::GetStaticClassDefinition},
     {u"Button", &USI_Node_Button::GetStaticClassDefinition},
-    {u"Edit", nullptr},
+    {u"Edit", &USI_Node_Edit::GetStaticClassDefinition},
     {u"ShowHideButton", nullptr},
     {u"Choice", nullptr},
     {u"Slider", nullptr},

@@ -11,6 +11,7 @@
 #include "ui/usi_node_action.h"
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_edit.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
@@ -46,6 +47,7 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
         {u"Button", USI_Node_Button::GetStaticClassDefinition()},
         {u"ToolTip", USI_Node_ToolTip::GetStaticClassDefinition()},
         {u"Action", USI_Node_Action::GetStaticClassDefinition()},
+        {u"Edit", USI_Node_Edit::GetStaticClassDefinition()},
     };
     for (const Case& c : cases)
     {
@@ -57,8 +59,8 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
     ExpectStop([&] { m_Device->CreateObjectByName(u"group"); }, u"USI_Device::CreateObjectByName()",
                u"Invalid object type: group");
     // A name of the table whose class is not there yet.
-    ExpectStop([&] { m_Device->CreateObjectByName(u"Edit"); }, u"USI_Device::CreateObjectByName()",
-               u"Invalid object type: Edit");
+    ExpectStop([&] { m_Device->CreateObjectByName(u"ListBox"); }, u"USI_Device::CreateObjectByName()",
+               u"Invalid object type: ListBox");
     MOS_CheckFlag = 0;
     auto fallback = Own(m_Device->CreateObjectByName(u"group"));
     EXPECT_EQ(fallback->GetClassDefinition(), USI_Node_Group::GetStaticClassDefinition());

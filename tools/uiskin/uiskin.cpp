@@ -1,7 +1,7 @@
 // uiskin <output folder>
 // Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the
-// missing-picture checker, the empty picture and the nine pieces of the standard frame and of its
-// highlight, cut from one rounded frame of 24 x 24 pixels.
+// missing-picture checker, the empty picture, the edit fields' text cursor and the nine pieces of the
+// standard frame and of its highlight, cut from one rounded frame of 24 x 24 pixels.
 #include "base/mos_unicode.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
@@ -109,11 +109,20 @@ bool WriteTga(const fs::path& path, Picture& picture, std::string& error)
     return true;
 }
 
+// The text cursor of edit fields: a bar of 2 x 16 in the frame's border colour.
+Picture TextCursor()
+{
+    Picture p = Blank(2, 16);
+    for (PIG_Color::BGRA_U8& pixel : p.pixels) pixel = Rgb(40, 50, 70);
+    return p;
+}
+
 bool Run(const fs::path& out, std::string& error)
 {
-    Picture checker = Checker(), empty = Blank(1, 1);
+    Picture checker = Checker(), empty = Blank(1, 1), cursor = TextCursor();
     if (!WriteTga(out / "gui" / "picture" / "dbg_nobmp.tga", checker, error) ||
-        !WriteTga(out / "gui" / "default" / "common" / "empty.tga", empty, error))
+        !WriteTga(out / "gui" / "default" / "common" / "empty.tga", empty, error) ||
+        !WriteTga(out / "gui" / "default" / "skin" / "cursor.tga", cursor, error))
         return false;
     struct Skin
     {
