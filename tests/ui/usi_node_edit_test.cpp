@@ -228,6 +228,65 @@ TEST_F(EditTest, EscapeRestoresTheTextAndEnterOrAPressBeginsAgain)
     EXPECT_EQ(edit->CursorIndex, 2);
 }
 
+TEST_F(EditTest, EditingPlaysItsStatesOnTheAnimationsInside)
+{
+    USI_Node_Edit* edit = Show(u"abc");
+    auto* look = new TraceAnimation("look", {{"Active", "Editing"},
+                                             {"Editing", "Active"},
+                                             {"Editing", "Normal"},
+                                             {"Editing", "Editing"}});
+    edit->InsertChild(look, -1);
+    Take();
+    m_Handler->SetFocus(edit);
+    EXPECT_EQ(Take(), (Trace{"root EditStarting from edit", "look Active->Editing", "root ControlFocused from edit"}));
+    // Activation while editing keeps "Editing"; losing the focus goes back to "Active" over it.
+    m_Handler->ActivateControl(edit);
+    Trace trace = Take();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "look Editing (Loop)"), trace.end());
+    m_Handler->SetFocus(nullptr);
+    trace = Take();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "look Editing->Active"), trace.end());
+    m_Handler->SetFocus(edit);
+    MoveTo(5000.0f, 5000.0f);
+    Take();
+    EXPECT_EQ(m_Handler->activeControl.Get(), nullptr);
+    m_Handler->SetFocus(nullptr);
+    trace = Take();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "look Editing->Normal"), trace.end());
+}
+
+TEST_F(EditTest, TheArchiveAndClonesCarryTheSettingsButNotTheEditing)
+{
+    USI_Node_Edit* edit = Show(u"abc");
+    edit->ClickArea = "frame";
+    edit->EditOnActivate = 1;
+    edit->ReadOnly = 1;
+    edit->MaxChars = 12;
+    edit->BlindMode = 1;
+    edit->Multiline = 1;
+    USI_Node_Edit read;
+    RoundTrip(edit, read);
+    for (USI_Node_Edit* copy : {&read, USI_Node_Edit::DynamicCast(edit->Clone())})
+    {
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(Std(copy->ClickArea), u"frame");
+        EXPECT_EQ(Std(copy->TextDisplay), u"display");
+        EXPECT_EQ(Std(copy->TextEmpty), u"empty");
+        EXPECT_EQ(Std(copy->Cursor), u"cursor");
+        EXPECT_EQ(copy->EditOnActivate, 1);
+        EXPECT_EQ(copy->ReadOnly, 1);
+        EXPECT_EQ(copy->MaxChars, 12);
+        EXPECT_EQ(copy->Multiline, 1);
+        EXPECT_EQ(copy->BlindMode, 1);
+        EXPECT_EQ(copy->IsEditing, 0);
+        if (copy != &read)
+        {
+            EXPECT_EQ(Std(copy->Text), u"abc");
+            delete copy;
+        }
+    }
+}
+
 TEST_F(EditTest, EditsNeverBeginReadOnlyDisabledOrWithoutAHandler)
 {
     USI_Node_Edit* edit = Show(u"abc");
