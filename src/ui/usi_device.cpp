@@ -13,6 +13,7 @@
 #include "ui/usi_node_bounded_group.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_choice.h"
+#include "ui/usi_node_edit.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_reference.h"
@@ -59,7 +60,7 @@ const NodeType kNodeTypes[] = {
     {u"Window", &USI_Node_Window::GetStaticClassDefinition},
     {u"Animation", &USI_Node_Animation::GetStaticClassDefinition},
     {u"Button", &USI_Node_Button::GetStaticClassDefinition},
-    {u"Edit", nullptr},
+    {u"Edit", &USI_Node_Edit::GetStaticClassDefinition},
     {u"ShowHideButton", &USI_Node_ShowHideButton::GetStaticClassDefinition},
     {u"Choice", &USI_Node_Choice::GetStaticClassDefinition},
     {u"Slider", &USI_Node_Slider::GetStaticClassDefinition},

@@ -4,6 +4,7 @@
 #include "platform/os_input_message.h"
 #include "ui/usi_device.h"
 #include "ui/usi_node_control.h"
+#include "ui/usi_node_edit.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 
@@ -428,7 +429,6 @@ void USI_Handler::SendNotificationEvent(USI_NotificationEvent& event)
     if (!source) return;
     source->ProcessNotificationEvent(event);
     const MOS_StringT<24, 1>& name = event.name;
-    // The edit node that fires the context menu is not part of this tree yet.
     if (USI_IsEqual(name, u"WindowShown"))
         WindowShown.Event_Fire(source);
     else if (USI_IsEqual(name, u"WindowHidden"))
@@ -437,6 +437,10 @@ void USI_Handler::SendNotificationEvent(USI_NotificationEvent& event)
     {
         if (USI_Node_Text* text = USI_Node_Text::DynamicCast(source))
             LinkEvent.Event_Fire(LINK_ENTERED, text->HoveredLink);
+    }
+    else if (USI_IsEqual(name, u"ShowContextMenu"))
+    {
+        if (USI_Node_Edit* edit = USI_Node_Edit::DynamicCast(source)) ShowEditContextMenu.Event_Fire(edit);
     }
     else if (USI_IsEqual(name, u"LinkLeft"))
         LinkEvent.Event_Fire(LINK_LEFT, MOS_StringT<24, 1>());

@@ -272,7 +272,7 @@ void USI_Node_Text::CreateResources(int32_t)
         {
             g_TextPixels += int64_t(w) * h;
             MOS_StringT<24, 1> line("creating text '");
-            line += Text;
+            line += LoggedText();
             MOS_StringT<24, 1> numbers;
             numbers.StringT_Format("' (%dx%d=%d) %d", int(w), int(h), int(w * h), int(g_TextPixels));
             line += numbers;
@@ -327,6 +327,13 @@ void USI_Node_Text::CreateResources(int32_t)
 
     if (renderer) renderer->UploadBitmap(TextBitmap, work, nullptr, 0, 0, PIG_Point::GetStaticUndefined());
     MakeOutline(work, w, h);
+}
+
+MOS_StringT<24, 1> USI_Node_Text::LoggedText() const
+{
+    if (!HiddenText) return Text;
+    const std::u16string bullets(size_t(Text.StringMemory_GetLength()), u'\u2022');
+    return MOS_StringTemp(bullets.data(), int32_t(bullets.size()));
 }
 
 void USI_Node_Text::MakeOutline(const PIG_Bitmap16& text, int32_t width, int32_t height)
@@ -422,7 +429,7 @@ void USI_Node_Text::ReleaseResources()
         if (GetDebugLevel() > 1)
         {
             MOS_StringT<24, 1> line("destroying text: ");
-            line += Text;
+            line += LoggedText();
             Debug_WriteLog(line);
         }
         ReleaseRef(TextBitmap);

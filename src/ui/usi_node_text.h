@@ -93,6 +93,7 @@ public:
     USI_Renderer::BitmapRef OutlineBitmap;
     int32_t MissingGlyph = 0;
     int32_t TextDirty = 0;
+    int32_t HiddenText = 0; // a secret: the debug log shows bullets in place of the text
     int32_t FontHeight = 0;
     int32_t TextHeight = 0;
     int32_t TextWidth = 0;
@@ -106,5 +107,7 @@ public:
     MOS_StringT<24, 1> OutputText;
 
 private:
+    // The text as the debug log may show it.
+    MOS_StringT<24, 1> LoggedText() const;
     void MakeOutline(const PIG_Bitmap16& text, int32_t width, int32_t height);
 };

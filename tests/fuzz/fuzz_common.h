@@ -138,10 +138,10 @@ private:
 };
 
 // The platform object (file times, clock, data folders) in a private home inside the scratch
-// folder, made once; the fuzz log stays in charge.
-inline OS_Windows& FuzzHomePlatform()
+// folder, made once; the fuzz log stays in charge. A target may make a platform of its own class.
+template <class Platform = OS_Windows> inline Platform& FuzzHomePlatform()
 {
-    static OS_Windows* os = []
+    static Platform* os = []
     {
         const std::string home = FuzzScratch::Get().Path("home");
         std::filesystem::create_directories(home);
@@ -153,7 +153,7 @@ inline OS_Windows& FuzzHomePlatform()
         OS_LogSink* sink = OS_SetLogSink(nullptr);
         OS_SetLogSwitchSource(switches);
         OS_SetLogSink(sink);
-        auto* made = new OS_Windows();
+        auto* made = new Platform();
         made->OS_GetCpuInfo().detected = 1;
         OS_SetLogSwitchSource(switches);
         OS_SetLogSink(sink);

@@ -1,9 +1,10 @@
 // Texts of other users in a text node with markup and links on: the input's first byte picks wrap,
-// alignment and outline, the rest is the text in UTF-16LE. The text is laid out with a small font
-// made here (glyphs for codes 32 to 255, none below), then the pointer moves over its characters,
-// clicks and leaves. The markup pass runs on its own as well.
+// alignment and outline, the rest is the text in UTF-16LE. The text is laid out with the small
+// font of the UI targets (glyphs for codes 32 to 255, none below), then the pointer moves over its
+// characters, clicks and leaves. The markup pass runs on its own as well.
 #include "base/mos_terminate.h"
 #include "fuzz_common.h"
+#include "fuzz_glyph_font.h"
 #include "platform/os_input_message.h"
 #include "ui/usi_device.h"
 #include "ui/usi_handler.h"
@@ -15,39 +16,6 @@
 
 namespace
 {
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
-// A glyph-set font of 256 records: codes below 32 have no glyph, the others are 5 x 9 boxes.
-MOS_FileName MakeFont()
-{
-    const int32_t glyphs = 256, width = 6 * glyphs, height = 9;
-    std::vector<uint8_t> bytes = {0x46, 0x4E, 16, 0};
-    PutU32(bytes, uint32_t(glyphs));
-    PutU32(bytes, uint32_t(width));
-    PutU32(bytes, uint32_t(height));
-    for (int32_t k = 0; k < glyphs; ++k)
-    {
-        PutU32(bytes, k < 32 ? 0xFFFFFFFFu : uint32_t(6 * k));
-        PutU32(bytes, 0);
-        PutU32(bytes, 5);
-        PutU32(bytes, 1);
-    }
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-        {
-            const bool ink = x % 6 < 5 && (y == 0 || y == height - 1 || x % 6 == 0 || x % 6 == 4);
-            bytes.push_back(ink ? 0xFF : 0x00);
-            bytes.push_back(ink ? 0xFF : 0x00);
-        }
-    std::error_code ec;
-    std::filesystem::create_directories(FuzzScratch::Get().Path("font"), ec);
-    FuzzScratch::Get().Write("font/glyphset_00000.fnt", bytes.data(), bytes.size());
-    return FuzzFileName(FuzzScratch::Get().Path("font"));
-}
-
 void Move(USI_Handler& handler, OS_InputMessage::MESSAGE_TYPE type, float x, float y)
 {
     OS_InputMessage message(MAT_Vector2{x, y}, type);
@@ -60,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInit();
     MOS_CheckFlag = 0;
     static USI_Device* device = new USI_Device();
-    static const MOS_FileName font = MakeFont();
+    static const MOS_FileName font = FuzzGlyphFont();
     if (size == 0) return 0;
     const uint8_t flags = data[0];
     std::u16string text((size - 1) / 2, u'\0');

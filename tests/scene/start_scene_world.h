@@ -89,7 +89,8 @@ protected:
     }
     // A system message to the application window, pumped through its message loop; false when it
     // could not be pushed.
-    static bool PostWindowEvent(port::desktop::SystemEvent::Kind kind, int x, int y, uint32_t key = 0)
+    static bool PostWindowEvent(port::desktop::SystemEvent::Kind kind, int x, int y, uint32_t key = 0,
+                                uint32_t modifiers = 0, const std::string& text = {})
     {
         namespace desk = port::desktop;
         auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
@@ -99,6 +100,8 @@ protected:
         e.x = x;
         e.y = y;
         e.virtualKey = key;
+        e.modifiers = modifiers;
+        e.text = text;
         if (!desk::PushSystemEvent(e)) return false;
         desk::Message m;
         while (desk::PeekMessage(m))

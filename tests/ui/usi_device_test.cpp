@@ -16,6 +16,7 @@
 #include "ui/usi_node_choice.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_slider.h"
+#include "ui/usi_node_edit.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
@@ -65,6 +66,7 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
         {u"Anchor3D", USI_Node_Anchor3D::GetStaticClassDefinition()},
         {u"Video", USI_Node_Video::GetStaticClassDefinition()},
         {u"Stopper", USI_Node_Stopper::GetStaticClassDefinition()},
+        {u"Edit", USI_Node_Edit::GetStaticClassDefinition()},
     };
     for (const Case& c : cases)
     {
@@ -76,8 +78,8 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
     ExpectStop([&] { m_Device->CreateObjectByName(u"group"); }, u"USI_Device::CreateObjectByName()",
                u"Invalid object type: group");
     // A name of the table whose class is not there yet.
-    ExpectStop([&] { m_Device->CreateObjectByName(u"Edit"); }, u"USI_Device::CreateObjectByName()",
-               u"Invalid object type: Edit");
+    ExpectStop([&] { m_Device->CreateObjectByName(u"ListBox"); }, u"USI_Device::CreateObjectByName()",
+               u"Invalid object type: ListBox");
     MOS_CheckFlag = 0;
     auto fallback = Own(m_Device->CreateObjectByName(u"group"));
     EXPECT_EQ(fallback->GetClassDefinition(), USI_Node_Group::GetStaticClassDefinition());

@@ -1,8 +1,8 @@
 // uiskin <output folder>
 // Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the
-// missing-picture checker, the empty picture, the nine pieces of the standard frame and of its
-// highlight, cut from one rounded frame of 24 x 24 pixels, the small pictures of check boxes,
-// menus and sliders, and the stand-in video of "-usi_novid".
+// missing-picture checker, the empty picture, the edit fields' text cursor, the nine pieces of the
+// standard frame and of its highlight, cut from one rounded frame of 24 x 24 pixels, the small
+// pictures of check boxes, menus and sliders, and the stand-in video of "-usi_novid".
 #include "base/mos_unicode.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
@@ -216,12 +216,21 @@ bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes, std::st
     return true;
 }
 
+// The text cursor of edit fields: a bar of 2 x 16 in the frame's border colour.
+Picture TextCursor()
+{
+    Picture p = Blank(2, 16);
+    for (PIG_Color::BGRA_U8& pixel : p.pixels) pixel = Rgb(40, 50, 70);
+    return p;
+}
+
 bool Run(const fs::path& out, std::string& error)
 {
     if (!WriteBytes(out / "gui" / "video" / "dbg_novid.vid", NoVideo(), error)) return false;
-    Picture checker = Checker(), empty = Blank(1, 1);
+    Picture checker = Checker(), empty = Blank(1, 1), cursor = TextCursor();
     if (!WriteTga(out / "gui" / "picture" / "dbg_nobmp.tga", checker, error) ||
-        !WriteTga(out / "gui" / "default" / "common" / "empty.tga", empty, error))
+        !WriteTga(out / "gui" / "default" / "common" / "empty.tga", empty, error) ||
+        !WriteTga(out / "gui" / "default" / "skin" / "cursor.tga", cursor, error))
         return false;
     struct Skin
     {
