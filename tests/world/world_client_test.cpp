@@ -142,8 +142,11 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                                                                                         u"chatsceneconnecting", 0);
     applet->Node_ChildAttach(box);
     applet->ChatScene_OnConnectingBoxShown(box, 1);
+    DAB_Node* visuals = session->FindNode<DAB_Node>(MOS_StringTemp(u"avatarvisuals"));
+    ASSERT_NE(visuals, nullptr);
     ASSERT_TRUE(Until([&] { return session->ChatSceneController_GetUser(17) && session->ChatSceneController_GetUser(18); }))
         << m_World.Log();
+    ASSERT_TRUE(Until([&] { return visuals->Node_GetNumOfChildren() == 2; })) << m_World.Log();
 
     // Driver: the chat input's line.
     session->ChatSceneController_SendChatMessage(Text(u"{\"t\":\"hi\"}"));
@@ -158,8 +161,37 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(Data(answer), "hello Alice");
     EXPECT_EQ(answer->m_SenderId, 18u);
     const std::string log = m_World.Log();
-    EXPECT_NE(log.find("chat_scene_send"), std::string::npos);
-    EXPECT_NE(log.find("hi"), std::string::npos);
+    const size_t sent = log.find("chat_scene_send");
+    ASSERT_NE(sent, std::string::npos) << log;
+    EXPECT_NE(log.find("hi", sent), std::string::npos) << log;
+
+    // Hostile: a line of 10 KB with quotes, backslashes, tabs, line breaks and characters beyond
+    // ASCII comes back unchanged and confirmed, the resident answers it once, and a room client that
+    // closes its connection in the middle of a line leaves the world serving alice.
+    std::u16string hostile;
+    while (hostile.size() < 10000) hostile += u"\"say\" C:\\path\tcol\nrow \u00e4\u20ac\U0001F600 ";
+    std::u16string line = u"{\"t\":\"";
+    for (char16_t c : hostile)
+        line += c == u'"' ? u"\\\"" : c == u'\\' ? u"\\\\" : c == u'\t' ? u"\\t" : c == u'\n' ? u"\\n" : std::u16string(1, c);
+    line += u"\"}";
+    session->ChatSceneController_SendChatMessage(Text(line.c_str()));
+    ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 4; })) << m_World.Log();
+    {
+        LineClient cut(WorldPort(m_World.Addresses().room));
+        EXPECT_FALSE(cut.ReadLine().empty());
+        EXPECT_TRUE(cut.Send("00000000 1 chat_scene_se"));
+    }
+    for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
+    ASSERT_EQ(chat->Chat_GetMessageCount(), 4);
+    SGC_ChatMessage* echoed = chat->Chat_GetMessage(2);
+    EXPECT_EQ(echoed->m_MessageId, 3u);
+    EXPECT_TRUE(echoed->m_DisplayText.StringMemory_GetLength() == int32_t(hostile.size()) &&
+                std::u16string_view(echoed->m_DisplayText.StringMemory_GetText(), hostile.size()) == hostile);
+    EXPECT_EQ(Data(chat->Chat_GetMessage(3)), "hello Alice");
+    session->ChatSceneController_SendChatMessage(Text(u"{\"t\":\"still here\"}"));
+    ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 6; })) << m_World.Log();
+    EXPECT_EQ(Data(chat->Chat_GetMessage(4)), "still here");
+    EXPECT_EQ(Data(chat->Chat_GetMessage(5)), "hello Alice");
     completed.m_Handler.Handler_DisconnectAll();
 }
 } // namespace

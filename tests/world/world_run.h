@@ -3,6 +3,8 @@
 #pragma once
 
 #include "application/src/application_main/app_entry_support.h"
+#include "protocol/anw_protocol_line.h"
+#include "support/protocol_test_server.h"
 #include "world.h"
 
 #include <fstream>
@@ -84,4 +86,89 @@ private:
 inline uint16_t WorldPort(const std::string& address)
 {
     return uint16_t(std::atoi(address.substr(address.rfind(':') + 1).c_str()));
+}
+
+// A plain TCP client of the loopback services.
+class LineClient
+{
+public:
+    explicit LineClient(uint16_t port)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~LineClient()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Send(std::string_view bytes) { return fd_ >= 0 && nettest::sendAll(fd_, bytes); }
+    // A signed line with the next sequence number.
+    bool SendLine(const std::string& message)
+    {
+        const std::string body = std::to_string(++sequence_) + " " + message;
+        return Send(prototest::Tag(ANW_GetDefaultMessageKey(), body) + " " + body + "\n");
+    }
+    // The next line (without "\n"); empty after 10 s or at the end.
+    std::string ReadLine()
+    {
+        for (;;)
+        {
+            const size_t e = pending_.find('\n');
+            if (e != std::string::npos)
+            {
+                std::string line = pending_.substr(0, e);
+                pending_.erase(0, e + 1);
+                return line;
+            }
+            if (!ReadMore()) return {};
+        }
+    }
+    // The next line whose message starts with the word.
+    std::string ReadUntil(const std::string& word)
+    {
+        for (std::string line = ReadLine(); !line.empty(); line = ReadLine())
+            if (line.size() > 9 && line.compare(9, word.size() + 1, word + " ") == 0) return line.substr(9);
+        return {};
+    }
+    bool ReadMore()
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (fd_ < 0 || ::poll(&p, 1, nettest::kWaitMs) <= 0) return false;
+        char buf[65536];
+        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        pending_.append(buf, size_t(n));
+        return true;
+    }
+    std::string& Pending() { return pending_; }
+
+private:
+    int fd_ = -1;
+    uint64_t sequence_ = 0;
+    std::string pending_;
+};
+
+// The body of a GET of the path.
+inline std::string HttpGet(uint16_t port, const std::string& target)
+{
+    LineClient client(port);
+    if (!client.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) return {};
+    std::string& in = client.Pending();
+    size_t head;
+    while ((head = in.find("\r\n\r\n")) == std::string::npos)
+        if (!client.ReadMore()) return {};
+    const size_t at = in.find("Content-Length: ");
+    if (at == std::string::npos || at > head) return {};
+    const size_t length = std::strtoul(in.c_str() + at + 16, nullptr, 10);
+    while (in.size() < head + 4 + length)
+        if (!client.ReadMore()) return {};
+    return in.substr(head + 4, length);
 }

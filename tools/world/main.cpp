@@ -211,6 +211,8 @@ int main(int argc, char** argv)
     }
     if (!pack.empty()) return Pack(pack, ready, content, generated);
 
+    // A ready file of an earlier run must not announce this one before it listens.
+    std::remove(ready.c_str());
     WorldDescription description;
     std::string error;
     if (!World_ReadDescription(ReadFile(worldFolder + "/world.json"), description, error))
