@@ -14,6 +14,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +46,14 @@ private:
     std::mutex m_;
     std::ofstream out_;
 };
+
+int g_StopPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_StopPipe[1], &byte, 1);
+}
 
 std::string NewSessionKey()
 {
@@ -231,12 +242,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "world: cannot write %s\n", log.c_str());
         return 1;
     }
-    // The servers' threads inherit the blocked signals; the main thread takes them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // SIGTERM and SIGINT, on whichever thread they land, only wake the main loop.
+    if (::pipe2(g_StopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    {
+        std::fprintf(stderr, "world: cannot make the stop pipe\n");
+        return 1;
+    }
+    struct sigaction stop{};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     worldtest::World world;
@@ -315,14 +331,14 @@ int main(int argc, char** argv)
         // The servers' clocks follow the wall clock.
         presence.setClock(NowMs());
         for (auto& room : rooms) room->setClock(NowMs());
-        const timespec beat{0, 100 * 1000 * 1000};
-        const int signal = sigtimedwait(&stopSignals, nullptr, &beat);
+        pollfd wake{g_StopPipe[0], POLLIN, 0};
+        const bool stopped = ::poll(&wake, 1, 100) > 0;
         LogRequests(web, "web", webSeen, worldLog);
         LogRequests(assets, "assets", assetsSeen, worldLog);
         LogRefusals(presence, "presence", presenceSeen, worldLog);
         for (size_t i = 0; i < rooms.size(); ++i)
             LogRefusals(*rooms[i], "room" + std::to_string(description.rooms[i].room.id), roomSeen[i], worldLog);
-        if (signal == SIGTERM || signal == SIGINT) break;
+        if (stopped) break;
     }
     std::printf("world: stopped\n");
     return 0;
