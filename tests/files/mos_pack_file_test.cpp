@@ -263,6 +263,23 @@ TEST_F(PackFileTest, FoldersMergeInNameOrder)
     EXPECT_TRUE(items.empty());
 }
 
+// A named sub-folder of a packed folder is left out; a deeper folder of that name is not.
+TEST_F(PackFileTest, ExcludedSubFoldersAreLeftOut)
+{
+    std::filesystem::create_directories(dir.Folder() / "c/world/assets");
+    std::filesystem::create_directories(dir.Folder() / "c/gui/world");
+    WriteBytes(dir.Path("c/world/world.json"), Bytes("{}"));
+    WriteBytes(dir.Path("c/world/assets/a.txt"), Bytes("a"));
+    WriteBytes(dir.Path("c/gui/world/kept.txt"), Bytes("k"));
+    WriteBytes(dir.Path("c/top.txt"), Bytes("t"));
+    std::vector<PackItem> items;
+    std::string error;
+    ASSERT_TRUE(Pack_CollectFolders({dir.Path("c")}, false, items, error, {"world"})) << error;
+    std::vector<std::string> names;
+    for (const PackItem& item : items) names.push_back(item.path);
+    EXPECT_EQ(names, (std::vector<std::string>{"gui\\world\\kept.txt", "top.txt"}));
+}
+
 TEST_F(PackFileTest, MountingAndScanOrderMakeLookupScopesAskAgain)
 {
     MOS_PackFile& pack = MOS_PackFile::GetInstance();

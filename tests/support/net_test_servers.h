@@ -44,7 +44,8 @@ template <class Pred> bool waitFor(std::mutex& m, std::condition_variable& cv, P
     return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
 }
 
-// Listening socket on the loopback address of the family; port 0 picks a free one.
+// Listening socket on the loopback address of the family at *port; port 0 picks a free one. *port
+// holds the port listened on; -1 when the address cannot be bound (a taken port).
 inline int listenLoopback(int family, uint16_t* port)
 {
     int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -58,6 +59,7 @@ inline int listenLoopback(int family, uint16_t* port)
         auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
         a->sin6_family = AF_INET6;
         a->sin6_addr = in6addr_loopback;
+        a->sin6_port = htons(*port);
         len = sizeof *a;
     }
     else
@@ -65,6 +67,7 @@ inline int listenLoopback(int family, uint16_t* port)
         auto* a = reinterpret_cast<sockaddr_in*>(&ss);
         a->sin_family = AF_INET;
         a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a->sin_port = htons(*port);
         len = sizeof *a;
     }
     if (bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(fd, 16) != 0)
@@ -99,7 +102,8 @@ public:
     uint16_t port() const { return port_; }
 
 protected:
-    explicit LoopbackServer(int family) : family_(family)
+    // port: the port to listen on (0: a free one).
+    explicit LoopbackServer(int family, uint16_t port = 0) : family_(family), port_(port)
     {
         listenFd_ = listenLoopback(family, &port_);
         stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -148,8 +152,14 @@ protected:
 private:
     void acceptLoop()
     {
-        while (waitReadable(listenFd_, 60000))
+        // Accepts until stopped, however long no client comes.
+        for (;;)
         {
+            if (!waitReadable(listenFd_, 60000))
+            {
+                if (stopping()) return;
+                continue;
+            }
             int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
             std::lock_guard<std::mutex> lock(threadsLock_);
@@ -264,7 +274,10 @@ inline std::vector<MultipartPart> parseMultipart(const std::string& body, const 
 class LoopbackHttpServer : public LoopbackServer
 {
 public:
-    explicit LoopbackHttpServer(int family = AF_INET) : LoopbackServer(family) { startAccepting(); }
+    explicit LoopbackHttpServer(int family = AF_INET, uint16_t port = 0) : LoopbackServer(family, port)
+    {
+        startAccepting();
+    }
     ~LoopbackHttpServer() override
     {
         release();

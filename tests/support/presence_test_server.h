@@ -37,7 +37,10 @@ public:
         std::string key = "SESSIONKEY42";
     };
 
-    explicit PresenceTestServer(std::string key, int family = AF_INET) : ProtocolTestServer(std::move(key), family) {}
+    explicit PresenceTestServer(std::string key, int family = AF_INET, uint16_t port = 0)
+        : ProtocolTestServer(std::move(key), family, port)
+    {
+    }
     ~PresenceTestServer() override { shutdownServer(); }
 
     void setLogin(Login login)

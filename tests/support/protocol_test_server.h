@@ -182,9 +182,12 @@ public:
         bool sendT = true;        // false: no "t" at all
     };
 
-    // key: the message key both sides sign with.
-    explicit ProtocolTestServer(std::string key, int family = AF_INET)
-        : nettest::LoopbackServer(family), key_(std::move(key))
+    // Sees each line received ('<') or sent ('>'), without its "\n", with the client's number.
+    using Trace = std::function<void(int connection, char direction, std::string_view line)>;
+
+    // key: the message key both sides sign with; port: 0 for a free one.
+    explicit ProtocolTestServer(std::string key, int family = AF_INET, uint16_t port = 0)
+        : nettest::LoopbackServer(family, port), key_(std::move(key))
     {
         startAccepting();
     }
@@ -219,6 +222,11 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_);
         scripts_[command] = std::move(responder);
+    }
+    void setTrace(Trace trace)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        trace_ = std::make_shared<const Trace>(std::move(trace));
     }
     void apiScript(const std::string& name, ApiResponder responder)
     {
@@ -377,17 +385,29 @@ protected:
     virtual nlohmann::json defaultApiReply(const ApiCall&) { return nullptr; }
     // Lines written to the caller right after the reply of an api call (none by default).
     virtual std::vector<std::string> afterApiReply(const ApiCall&) { return {}; }
+    // Called once the replies of a well-formed line are written.
+    virtual void afterReplies(const ClientLine&) {}
 
 private:
     struct Client
     {
         int fd = -1;
+        int number = 0;
+        std::shared_ptr<const Trace> trace;
         std::mutex writeLock;
         bool closed = false;
         bool write(std::string_view bytes)
         {
             std::lock_guard<std::mutex> lock(writeLock);
-            return !closed && nettest::sendAll(fd, bytes);
+            if (closed) return false;
+            if (trace)
+                for (size_t at = 0; at < bytes.size();)
+                {
+                    const size_t end = std::min(bytes.find('\n', at), bytes.size());
+                    (*trace)(number, '>', bytes.substr(at, end - at));
+                    at = end + 1;
+                }
+            return nettest::sendAll(fd, bytes);
         }
         void close()
         {
@@ -417,6 +437,8 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_);
             number = static_cast<int>(++accepted_);
+            client->number = number;
+            client->trace = trace_;
             ++open_;
             newest_ = client;
             clients_.push_back(client);
@@ -431,7 +453,12 @@ private:
                 std::unique_lock<std::mutex> lock(m_);
                 if (!cv_.wait_for(lock, std::chrono::milliseconds(nettest::kWaitMs), [&] { return !paused_; })) break;
             }
-            if (!waitReadable(fd, 60000)) break;
+            // A quiet client stays connected until the server stops.
+            if (!waitReadable(fd, 60000))
+            {
+                if (stopping()) break;
+                continue;
+            }
             char buf[65536];
             ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n <= 0) break;
@@ -453,6 +480,7 @@ private:
 
     void handleLine(Client& client, int number, std::string raw, uint64_t& lastSequence)
     {
+        if (client.trace) (*client.trace)(number, '<', raw);
         ClientLine line;
         line.connection = number;
         line.raw = raw;
@@ -504,6 +532,7 @@ private:
         else
             replies = answer(line);
         for (const std::string& reply : replies) client.write(signedLine(reply) + "\n");
+        afterReplies(line);
     }
 
     // True (and one withheld reply used up) when the command's reply is withheld.
@@ -556,6 +585,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     Greeting greeting_;
+    std::shared_ptr<const Trace> trace_;
     int64_t clock_ = 1700000000000;
     std::map<std::string, Responder> scripts_;
     std::map<std::string, ApiResponder> apiScripts_;

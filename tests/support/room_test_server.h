@@ -25,8 +25,8 @@ namespace roomtest
 class RoomTestServer : public prototest::ProtocolTestServer
 {
 public:
-    RoomTestServer(std::string key, worldtest::World& world, int32_t roomId)
-        : prototest::ProtocolTestServer(std::move(key)), world_(world), roomId_(roomId)
+    RoomTestServer(std::string key, worldtest::World& world, int32_t roomId, uint16_t port = 0)
+        : prototest::ProtocolTestServer(std::move(key), AF_INET, port), world_(world), roomId_(roomId)
     {
         world_.room(roomId_, room_);
     }
@@ -351,12 +351,12 @@ private:
     {
         return "usru id=" + std::to_string(u.id) + " n=" + u.name + " acg=" + std::to_string(u.acg) +
                " acp=" + std::to_string(u.acp) + " xpl=" + std::to_string(u.xpl) + " xp=" + std::to_string(u.xp) +
-               " dname=" + prototest::Quote(u.name) + " fstate=0 tstate=0";
+               " dname=" + prototest::Quote(u.dname.empty() ? u.name : u.dname) + " fstate=0 tstate=0";
     }
     static std::string visualLine(const worldtest::User& u)
     {
         // The attachment string and the face travel as they are.
-        return "visu id=" + std::to_string(u.id) + " atn=" + u.avatar + " slots=" + u.slots + " face=";
+        return "visu id=" + std::to_string(u.id) + " atn=" + u.avatar + " slots=" + u.slots + " face=" + u.face;
     }
     static std::string itemLine(const worldtest::Item& i)
     {

@@ -20,6 +20,8 @@ struct User
     std::string avatar = "avatar-f";
     int32_t acg = 0, acp = 0, xpl = 0, xp = 0;
     std::string slots; // the attachment string of the avatar visual
+    std::string dname = {}; // the display name (empty: the name)
+    std::string face = {};  // the face of the avatar visual
 };
 
 struct Item

@@ -1,6 +1,7 @@
-// pack [--des-binary] [--envelope 0|1|2] [--subversion 0|1] <folder>... <output>
+// pack [--des-binary] [--envelope 0|1|2] [--subversion 0|1] [--exclude <name>]... <folder>... <output>
 // Writes a depot of every file below the folders, merged in name order; a path found in two
 // folders is an error. With --des-binary each "x.des" is stored as "x.des~" in binary DES form.
+// --exclude leaves out each folder's sub-folder of that name.
 #include "pack_writer.h"
 
 #include <cstdio>
@@ -12,7 +13,7 @@ int main(int argc, char** argv)
 {
     PackOptions options;
     bool desBinary = false;
-    std::vector<std::string> positional;
+    std::vector<std::string> positional, exclude;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--des-binary") == 0)
@@ -21,20 +22,22 @@ int main(int argc, char** argv)
             options.envelope = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--subversion") == 0 && i + 1 < argc)
             options.subVersion = uint16_t(std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--exclude") == 0 && i + 1 < argc)
+            exclude.push_back(argv[++i]);
         else
             positional.push_back(argv[i]);
     }
     if (positional.size() < 2 || options.envelope < 0 || options.envelope > 2 || options.subVersion > 1)
     {
-        std::fprintf(stderr, "usage: pack [--des-binary] [--envelope 0|1|2] [--subversion 0|1] <folder>... "
-                             "<output>\n");
+        std::fprintf(stderr, "usage: pack [--des-binary] [--envelope 0|1|2] [--subversion 0|1] [--exclude <name>]... "
+                             "<folder>... <output>\n");
         return 2;
     }
     const std::string output = positional.back();
     positional.pop_back();
     std::vector<PackItem> items;
     std::string error;
-    if (!Pack_CollectFolders(positional, desBinary, items, error))
+    if (!Pack_CollectFolders(positional, desBinary, items, error, exclude))
     {
         std::fprintf(stderr, "pack: %s\n", error.c_str());
         return 1;

@@ -173,13 +173,21 @@ std::vector<uint8_t> Pack_DesToBinary(const std::vector<uint8_t>& text, std::str
 }
 
 bool Pack_CollectFolder(const std::string& folder, bool desBinary, std::vector<PackItem>& items,
-                        std::string& error)
+                        std::string& error, const std::vector<std::string>& exclude)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> files;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        if (it.depth() == 0 && it->is_directory() &&
+            std::find(exclude.begin(), exclude.end(), it->path().filename().string()) != exclude.end())
+        {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (it->is_regular_file()) files.push_back(it->path());
+    }
     if (ec)
     {
         error = "cannot list " + folder + ": " + ec.message();
@@ -214,13 +222,13 @@ bool Pack_CollectFolder(const std::string& folder, bool desBinary, std::vector<P
 }
 
 bool Pack_CollectFolders(const std::vector<std::string>& folders, bool desBinary,
-                         std::vector<PackItem>& items, std::string& error)
+                         std::vector<PackItem>& items, std::string& error, const std::vector<std::string>& exclude)
 {
     std::vector<PackItem> all;
     std::vector<size_t> origin; // folder of each item
     for (size_t f = 0; f < folders.size(); ++f)
     {
-        if (!Pack_CollectFolder(folders[f], desBinary, all, error)) return false;
+        if (!Pack_CollectFolder(folders[f], desBinary, all, error, exclude)) return false;
         origin.resize(all.size(), f);
     }
     // Depot lookups lower A-Z, so names that differ only in case are the same item.

@@ -1,0 +1,124 @@
+// The local world on its own: its services, its log, its end and its run pack.
+#include "world_run.h"
+
+#include "files/mos_pack_file.h"
+#include "base/os_string_conversion.h"
+#include "files/mos_file.h"
+#include "port/kernel/kernel_files.h"
+#include "protocol/anw_protocol_line.h"
+#include "support/protocol_test_server.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+bool PortFree(uint16_t port)
+{
+    uint16_t p = port;
+    const int fd = nettest::listenLoopback(AF_INET, &p);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::string Utf16(const std::string& text)
+{
+    std::string out;
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+}
+
+TEST(WorldAlone, ServesItsServicesLogsWithoutSecretsAndEndsOnSigterm)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    const WorldAddresses& a = world.Addresses();
+    for (const std::string* address : {&a.web, &a.presence, &a.room, &a.assets})
+    {
+        SCOPED_TRACE(*address);
+        EXPECT_EQ(address->rfind("127.0.0.1:", 0), 0u);
+        EXPECT_NE(WorldPort(*address), 0);
+    }
+
+    // The routing answer for alice names the presence server.
+    const nlohmann::json routing =
+        nlohmann::json::parse(HttpGet(WorldPort(a.web), "/api2j/do/get_routing?user_id=17"), nullptr, false);
+    ASSERT_TRUE(routing.is_object());
+    EXPECT_EQ(routing["error"], false);
+    EXPECT_EQ(routing["msg"]["presense_connection"], a.presence);
+
+    // A line with a wrong tag is refused and logged; the connection goes on.
+    LineClient presence(WorldPort(a.presence));
+    const std::string greeting = presence.ReadLine();
+    ASSERT_GT(greeting.size(), 9u);
+    EXPECT_EQ(greeting.substr(0, 8), prototest::Tag(ANW_GetDefaultMessageKey(), greeting.substr(9)));
+    EXPECT_EQ(greeting.compare(9, 6, "hello "), 0) << greeting;
+    ASSERT_TRUE(presence.Send("00000000 1 time 5\n"));
+    ASSERT_TRUE(presence.SendLine("time 7"));
+    EXPECT_EQ(presence.ReadUntil("time").substr(0, 7), "time 7 ");
+
+    // alice's login: her token and the session key reach the log masked.
+    ASSERT_TRUE(presence.SendLine("authsa 17-a1ce5ec7e7 machine machinekey e30="));
+    const std::string login = presence.ReadUntil("auths");
+    EXPECT_NE(login.find("rc=ok"), std::string::npos) << login;
+    EXPECT_NE(login.find("id=17"), std::string::npos) << login;
+    const std::vector<std::string> words = prototest::Words(login);
+    const std::string sessionKey = prototest::Param(words, "key");
+    ASSERT_FALSE(sessionKey.empty());
+    ASSERT_TRUE(presence.SendLine("time 9"));
+    EXPECT_FALSE(presence.ReadUntil("time").empty());
+
+    EXPECT_EQ(world.Stop(1), 0) << world.Read("world.err");
+    const std::string log = world.Log();
+    EXPECT_NE(log.find("wrong tag"), std::string::npos) << log;
+    EXPECT_NE(log.find("time 7"), std::string::npos) << log;
+    EXPECT_NE(log.find("get_routing"), std::string::npos) << log;
+    EXPECT_NE(log.find("authsa ***"), std::string::npos) << log;
+    EXPECT_EQ(log.find("a1ce5ec7e7"), std::string::npos) << log;
+    EXPECT_EQ(log.find(sessionKey), std::string::npos) << log;
+    EXPECT_EQ(log.find("machinekey"), std::string::npos) << log;
+    EXPECT_EQ(world.Read("world.ready").find("a1ce5ec7e7"), std::string::npos);
+    for (const std::string* address : {&a.web, &a.presence, &a.room, &a.assets})
+        EXPECT_TRUE(PortFree(WorldPort(*address))) << *address;
+}
+
+TEST(WorldAlone, ASecondWorldOnTakenPortsEndsWithItsMessage)
+{
+    WorldRun first;
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(first.WaitReady()) << first.Read("world.err");
+    const WorldAddresses& a = first.Addresses();
+    const std::string ports = std::to_string(WorldPort(a.web)) + "," + std::to_string(WorldPort(a.presence)) + "," +
+                              std::to_string(WorldPort(a.room)) + "," + std::to_string(WorldPort(a.assets));
+    WorldRun second;
+    ASSERT_TRUE(second.Start({"--ports", ports}));
+    EXPECT_EQ(second.Child().Wait(10), 1);
+    EXPECT_NE(second.Read("world.err").find("taken"), std::string::npos) << second.Read("world.err");
+    EXPECT_TRUE(second.Read("world.ready").empty());
+    // The first goes on serving.
+    EXPECT_FALSE(HttpGet(WorldPort(a.web), "/api2j/do/get_routing?user_id=17").empty());
+    EXPECT_EQ(first.Stop(), 0);
+}
+
+TEST(WorldAlone, TheRunPackPointsTheClientAtTheWorldAndLeavesTheWorldOut)
+{
+    WorldRun world;
+    ASSERT_TRUE(world.Start());
+    ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
+    ASSERT_EQ(world.Pack(), 0) << world.Read("pack.err");
+    auto* depot = new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(world.Path("data.big"))), 0x22);
+    ASSERT_TRUE(depot->Depot_IsOpen());
+    ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
+    EXPECT_TRUE(MOS_PackFile::GetInstance().PackFile_Contains(MOS_FileName("dab-tarvo.des~"), depot));
+    EXPECT_FALSE(MOS_PackFile::GetInstance().PackFile_Contains(MOS_FileName("world\\world.json"), depot));
+    std::vector<uint8_t> settings;
+    EXPECT_TRUE(MOS_File::File_ReadContent(MOS_FileName("dab-tarvo.des~"), settings));
+    const std::string text(settings.begin(), settings.end());
+    EXPECT_NE(text.find(Utf16("http://" + world.Addresses().web)), std::string::npos);
+    EXPECT_NE(text.find(Utf16("http://" + world.Addresses().assets + "/avatar/")), std::string::npos);
+    EXPECT_EQ(text.find(Utf16("api.tarvo.example.org")), std::string::npos);
+    MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+    EXPECT_EQ(world.Stop(), 0);
+}
+} // namespace

@@ -1,0 +1,197 @@
+// The whole client, headless in the test process, against the local world: it logs in as alice,
+// enters room 1 and exchanges a room line with the resident. Until the client's own login cycle,
+// room entry and chat input exist, a small driver does their steps with the operations they call.
+#include "world_run.h"
+
+#include "application/src/application_main/app_test_support.h"
+
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_chat_scene.h"
+#include "application/src/application_main/app_run_phase.h"
+#include "application/src/application_main/app_scene_graph.h"
+#include "application/src/application_main/app_tarvo.h"
+#include "application/src/application_main/sgb_application_controller.h"
+#include "chat/sgc_chat.h"
+#include "chat/sgc_chat_controller.h"
+#include "chat/sgc_chat_message.h"
+#include "chat/sgd_chat_scene_controller.h"
+#include "data/dab_value.h"
+#include "platform/os_screen.h"
+#include "port/desktop/desktop_messages.h"
+#include "presence/sgd_options.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_presence_controller.h"
+#include "application/src/application_main/sgb_factory.h"
+#include "render/material/dob_screen.h"
+#include "window/vis_app_window_winos.h"
+#include "support/narrow.h"
+
+namespace desk = port::desktop;
+
+namespace
+{
+using Text = MOS_StringT<24, 1>;
+
+// Counts the firings of an event without arguments.
+class EventCount : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(EventCount, "EventCount", RTTI_Node)
+
+public:
+    void On(const EVS_RecordT<>&) { ++m_Count; }
+    int m_Count = 0;
+    EVS_HandlerTemplate<EventCount> m_Handler;
+};
+
+// The folder of the test program, where the client looks for its data.big.
+std::string ProgramFolder()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    const std::string path(buffer, size_t(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+class WorldClient : public AppShellTest
+{
+protected:
+    void SetUp() override
+    {
+        AppShellTest::SetUp();
+        ASSERT_TRUE(m_World.Start());
+        ASSERT_TRUE(m_World.WaitReady()) << m_World.Read("world.err");
+        ASSERT_EQ(m_World.Pack(ProgramFolder()), 0) << m_World.Read("pack.err");
+        char here[4096];
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        m_Previous = here;
+        ASSERT_EQ(::chdir(ProgramFolder().c_str()), 0);
+        desk::DiscardMessages();
+        DOB_Screen_InstallMonitorHook();
+        OS_WIN32_DetermineScreenParameters();
+    }
+    void TearDown() override
+    {
+        if (APP_Application::GetInstance())
+        {
+            if (SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance())
+                if (SGD_Options* options = controller->ApplicationController_GetOptions())
+                    options->Options_SetForceShutdown(1);
+            desk::SendMessage(VIS_GetAppWindowHandle(), desk::kWmClose, 0, 0);
+            Until([] { return APP_RunPhase(APP_PHASE_FRAME) != 0; });
+            APP_RunPhase(APP_PHASE_END);
+        }
+        delete APP_Application::GetInstance();
+        desk::DiscardMessages();
+        EXPECT_EQ(::chdir(m_Previous.c_str()), 0);
+        EXPECT_EQ(m_World.Stop(), 0);
+        AppShellTest::TearDown();
+    }
+    // Runs frames until the condition holds, at most 10 s of wall time.
+    template <class F> static bool Until(F&& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (done()) return true;
+            if (APP_RunPhase(APP_PHASE_FRAME) != 0) return done();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    static std::string Data(SGC_ChatMessage* message) { return message ? Narrow(message->m_DisplayText) : "<none>"; }
+
+    WorldRun m_World;
+    std::string m_Previous;
+};
+
+TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    DAB_Node* root = APP_GetServices().sceneGraph->SceneGraph_GetRoot();
+    auto* webApi = root->FindNode<DAB_String>(u"connection.webapiurl");
+    ASSERT_NE(webApi, nullptr);
+    EXPECT_EQ(Narrow(webApi->String_GetValue(0)), "http://" + m_World.Addresses().web);
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
+    ASSERT_NE(presence, nullptr);
+
+    // Driver: the root applet's login beat.
+    EventCount completed;
+    EVS_Connect(presence->LoginCompleted, presence, &completed, completed.m_Handler, &EventCount::On);
+    presence->Presence_RequestLogin(Text(u"17-a1ce5ec7e7"));
+    ASSERT_TRUE(Until([&] { return completed.m_Count > 0; })) << m_World.Log() << LogText();
+    for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
+    EXPECT_EQ(completed.m_Count, 1);
+    ASSERT_NE(presence->Presence_GetUser(), nullptr);
+    EXPECT_EQ(presence->Presence_GetUser()->m_UserId, 17);
+
+    // Driver: room entry, the applet of room 1 with its session and its login thread.
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    ASSERT_NE(applets, nullptr);
+    auto* applet = static_cast<SGX_ChatScene*>(applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1"));
+    ASSERT_NE(applet, nullptr);
+    SGD_ChatSceneController* session = applet->ChatScene_CreateSession();
+    ASSERT_NE(session, nullptr);
+    SGC_ChatController* chats = SGC_ChatController::GetInstance();
+    ASSERT_NE(chats, nullptr);
+    SGC_Chat* chat = chats->ChatController_CreateRoomChat(1);
+    ASSERT_NE(chat, nullptr);
+    DAB_Node* box = APP_GetServices().sceneGraph->SceneGraph_GetFactory()->Node_Create(u"dab_node",
+                                                                                        u"chatsceneconnecting", 0);
+    applet->Node_ChildAttach(box);
+    applet->ChatScene_OnConnectingBoxShown(box, 1);
+    DAB_Node* visuals = session->FindNode<DAB_Node>(MOS_StringTemp(u"avatarvisuals"));
+    ASSERT_NE(visuals, nullptr);
+    ASSERT_TRUE(Until([&] { return session->ChatSceneController_GetUser(17) && session->ChatSceneController_GetUser(18); }))
+        << m_World.Log();
+    ASSERT_TRUE(Until([&] { return visuals->Node_GetNumOfChildren() == 2; })) << m_World.Log();
+
+    // Driver: the chat input's line.
+    session->ChatSceneController_SendChatMessage(Text(u"{\"t\":\"hi\"}"));
+    ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 2; })) << m_World.Log();
+    for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
+    ASSERT_EQ(chat->Chat_GetMessageCount(), 2);
+    SGC_ChatMessage* own = chat->Chat_GetMessage(0);
+    SGC_ChatMessage* answer = chat->Chat_GetMessage(1);
+    EXPECT_EQ(Data(own), "hi");
+    EXPECT_EQ(own->m_SenderId, 17u);
+    EXPECT_EQ(own->m_MessageId, 1u);
+    EXPECT_EQ(Data(answer), "hello Alice");
+    EXPECT_EQ(answer->m_SenderId, 18u);
+    const std::string log = m_World.Log();
+    const size_t sent = log.find("chat_scene_send");
+    ASSERT_NE(sent, std::string::npos) << log;
+    EXPECT_NE(log.find("hi", sent), std::string::npos) << log;
+
+    // Hostile: a line of 10 KB with quotes, backslashes, tabs, line breaks and characters beyond
+    // ASCII comes back unchanged and confirmed, the resident answers it once, and a room client that
+    // closes its connection in the middle of a line leaves the world serving alice.
+    std::u16string hostile;
+    while (hostile.size() < 10000) hostile += u"\"say\" C:\\path\tcol\nrow \u00e4\u20ac\U0001F600 ";
+    std::u16string line = u"{\"t\":\"";
+    for (char16_t c : hostile)
+        line += c == u'"' ? u"\\\"" : c == u'\\' ? u"\\\\" : c == u'\t' ? u"\\t" : c == u'\n' ? u"\\n" : std::u16string(1, c);
+    line += u"\"}";
+    session->ChatSceneController_SendChatMessage(Text(line.c_str()));
+    ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 4; })) << m_World.Log();
+    {
+        LineClient cut(WorldPort(m_World.Addresses().room));
+        EXPECT_FALSE(cut.ReadLine().empty());
+        EXPECT_TRUE(cut.Send("00000000 1 chat_scene_se"));
+    }
+    for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
+    ASSERT_EQ(chat->Chat_GetMessageCount(), 4);
+    SGC_ChatMessage* echoed = chat->Chat_GetMessage(2);
+    EXPECT_EQ(echoed->m_MessageId, 3u);
+    EXPECT_TRUE(echoed->m_DisplayText.StringMemory_GetLength() == int32_t(hostile.size()) &&
+                std::u16string_view(echoed->m_DisplayText.StringMemory_GetText(), hostile.size()) == hostile);
+    EXPECT_EQ(Data(chat->Chat_GetMessage(3)), "hello Alice");
+    session->ChatSceneController_SendChatMessage(Text(u"{\"t\":\"still here\"}"));
+    ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 6; })) << m_World.Log();
+    EXPECT_EQ(Data(chat->Chat_GetMessage(4)), "still here");
+    EXPECT_EQ(Data(chat->Chat_GetMessage(5)), "hello Alice");
+    completed.m_Handler.Handler_DisconnectAll();
+}
+} // namespace

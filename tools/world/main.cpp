@@ -1,0 +1,345 @@
+// world [--world <folder>] [--ports <web>,<presence>,<room>,<assets>] [--ready <file>] [--log <file>]
+// world --pack <folder> --ready <file> [--content <folder>] [--generated <folder>]
+// Serves a local world on 127.0.0.1: the web API's routing and configuration answers, a presence
+// server, a room server per room with the resident who answers every room line of another user, and
+// the asset host. Ports 0 (the default) are free ones; the ready file lists the addresses once all
+// listen. Every line received and sent goes to the log with its secrets masked. Ends with 0 on
+// SIGTERM or SIGINT, with 1 and a message when a port is taken or the world cannot be read.
+// With --pack it writes the client's data.big for a run against the world of the ready file.
+#include "world.h"
+
+#include "protocol/anw_protocol_line.h"
+#include "support/presence_test_server.h"
+#include "support/room_test_server.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The log file: one line per line received ('<') or sent ('>'), secrets masked.
+class WorldLog
+{
+public:
+    explicit WorldLog(const std::string& file) : out_(file, std::ios::trunc) {}
+    bool ok() const { return bool(out_); }
+    void write(const std::string& service, int connection, char direction, std::string_view line)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        out_ << service << ' ' << connection << ' ' << direction << ' ' << World_MaskSecrets(line) << '\n';
+        out_.flush();
+    }
+
+private:
+    std::mutex m_;
+    std::ofstream out_;
+};
+
+int g_StopPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_StopPipe[1], &byte, 1);
+}
+
+std::string NewSessionKey()
+{
+    static const char hex[] = "0123456789abcdef";
+    std::random_device random;
+    std::string key;
+    for (int i = 0; i < 32; ++i) key += hex[random() & 15];
+    return key;
+}
+
+// Logs in the users of the world by their tokens.
+class WorldPresence : public prototest::PresenceTestServer
+{
+public:
+    WorldPresence(const WorldDescription& world, uint16_t port)
+        : PresenceTestServer(std::string(ANW_GetDefaultMessageKey()), AF_INET, port), world_(world)
+    {
+    }
+    ~WorldPresence() override { shutdownServer(); }
+
+protected:
+    std::vector<std::string> defaultReplies(const prototest::ClientLine& line) override
+    {
+        if ((line.command == "authsa" || line.command == "auth") && !line.args.empty())
+        {
+            auto it = world_.tokens.find(prototest::Unquote(line.args[0]));
+            const worldtest::User* user = it == world_.tokens.end() ? nullptr : world_.user(it->second);
+            if (!user) return {"auths rc=login_failed"};
+            Login login;
+            login.id = std::to_string(user->id);
+            login.name = user->name;
+            login.dname = user->dname.empty() ? user->name : user->dname;
+            login.img = "";
+            login.key = NewSessionKey();
+            setLogin(login);
+        }
+        return PresenceTestServer::defaultReplies(line);
+    }
+
+private:
+    const WorldDescription& world_;
+};
+
+// A room with its resident, who answers each room line of another user once ("hello <display name>").
+class WorldRoomServer : public roomtest::RoomTestServer
+{
+public:
+    WorldRoomServer(worldtest::World& world, int32_t roomId, uint16_t port, int32_t resident)
+        : RoomTestServer(std::string(ANW_GetDefaultMessageKey()), world, roomId, port), world_(world),
+          resident_(resident)
+    {
+    }
+    ~WorldRoomServer() override { shutdownServer(); }
+
+protected:
+    void afterReplies(const prototest::ClientLine& line) override
+    {
+        if (!resident_ || line.command != "api" || line.args.size() < 3 || line.args[1] != "chat_scene_send") return;
+        const nlohmann::json body = nlohmann::json::parse(prototest::Unquote(line.args[2]), nullptr, false);
+        const int32_t from = userOf(line.connection);
+        if (!body.is_object() || from == 0 || from == resident_) return;
+        const auto toid = body.find("toid");
+        const auto text = body.find("data");
+        if ((toid != body.end() && !(toid->is_number_integer() && toid->get<int64_t>() == 0)) || text == body.end() ||
+            !text->is_string())
+            return;
+        worldtest::User sender;
+        if (!world_.user(from, sender)) return;
+        const std::string hello = "hello " + (sender.dname.empty() ? sender.name : sender.dname);
+        // The answer has the form of the line: a text object when it was one, else plain text.
+        const nlohmann::json data = nlohmann::json::parse(text->get<std::string>(), nullptr, false);
+        userSays(resident_, data.is_object() && data.contains("t") ? nlohmann::json{{"t", hello}}.dump() : hello);
+    }
+
+private:
+    worldtest::World& world_;
+    const int32_t resident_;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Logs the HTTP requests that came since the last call.
+void LogRequests(nettest::LoopbackHttpServer& server, const char* service, size_t& seen, WorldLog& log)
+{
+    const std::vector<nettest::HttpRequestRecord> requests = server.requests();
+    for (; seen < requests.size(); ++seen) log.write(service, 0, '<', requests[seen].method + " " + requests[seen].target);
+}
+
+// Logs the refused client lines (bad tag, falling sequence number) that came since the last call.
+void LogRefusals(prototest::ProtocolTestServer& server, const std::string& service, size_t& seen, WorldLog& log)
+{
+    const std::vector<std::string> errors = server.errors();
+    for (; seen < errors.size(); ++seen) log.write(service, 0, '!', "refused: " + errors[seen]);
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: world [--world <folder>] [--ports <web>,<presence>,<room>,<assets>] [--ready <file>] "
+                         "[--log <file>]\n       world --pack <folder> --ready <file> [--content <folder>] "
+                         "[--generated <folder>]\n");
+    return 2;
+}
+
+int Pack(const std::string& folder, const std::string& ready, const std::string& content, const std::string& generated)
+{
+    WorldAddresses addresses;
+    if (!World_ReadReady(ReadFile(ready), addresses))
+    {
+        std::fprintf(stderr, "world: %s lists no world\n", ready.c_str());
+        return 1;
+    }
+    std::string error;
+    if (!World_WritePack(addresses, content, generated, folder, error))
+    {
+        std::fprintf(stderr, "world: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string worldFolder = TARVO_SOURCE_DIR "/content/world", ready = "world.ready", log = "world.log";
+    std::string pack, content = TARVO_SOURCE_DIR "/content", generated = TARVO_BINARY_DIR "/content-generated";
+    uint16_t ports[4] = {0, 0, 0, 0};
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return Usage();
+        const std::string value = argv[++i];
+        if (arg == "--world")
+            worldFolder = value;
+        else if (arg == "--ready")
+            ready = value;
+        else if (arg == "--log")
+            log = value;
+        else if (arg == "--pack")
+            pack = value;
+        else if (arg == "--content")
+            content = value;
+        else if (arg == "--generated")
+            generated = value;
+        else if (arg == "--ports")
+        {
+            unsigned p[4];
+            if (std::sscanf(value.c_str(), "%u,%u,%u,%u", &p[0], &p[1], &p[2], &p[3]) != 4) return Usage();
+            for (int k = 0; k < 4; ++k)
+            {
+                if (p[k] > 65535) return Usage();
+                ports[k] = uint16_t(p[k]);
+            }
+        }
+        else
+            return Usage();
+    }
+    if (!pack.empty()) return Pack(pack, ready, content, generated);
+
+    // A ready file of an earlier run must not announce this one before it listens.
+    std::remove(ready.c_str());
+    WorldDescription description;
+    std::string error;
+    if (!World_ReadDescription(ReadFile(worldFolder + "/world.json"), description, error))
+    {
+        std::fprintf(stderr, "world: %s/world.json: %s\n", worldFolder.c_str(), error.c_str());
+        return 1;
+    }
+    if (description.rooms.empty())
+    {
+        std::fprintf(stderr, "world: %s/world.json has no room\n", worldFolder.c_str());
+        return 1;
+    }
+    WorldLog worldLog(log);
+    if (!worldLog.ok())
+    {
+        std::fprintf(stderr, "world: cannot write %s\n", log.c_str());
+        return 1;
+    }
+    // SIGTERM and SIGINT, on whichever thread they land, only wake the main loop.
+    if (::pipe2(g_StopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    {
+        std::fprintf(stderr, "world: cannot make the stop pipe\n");
+        return 1;
+    }
+    struct sigaction stop{};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    worldtest::World world;
+    for (const worldtest::User& user : description.users) world.addUser(user);
+    for (const WorldRoom& room : description.rooms) world.addRoom(room.room);
+
+    const auto taken = [](const char* service, uint16_t port)
+    {
+        std::fprintf(stderr, "world: cannot listen on 127.0.0.1:%u for the %s service (is the port taken?)\n",
+                     unsigned(port), service);
+        return 1;
+    };
+    nettest::LoopbackHttpServer web(AF_INET, ports[0]);
+    if (!web.ok()) return taken("web", ports[0]);
+    WorldPresence presence(description, ports[1]);
+    if (!presence.ok()) return taken("presence", ports[1]);
+    std::vector<std::unique_ptr<WorldRoomServer>> rooms;
+    for (size_t i = 0; i < description.rooms.size(); ++i)
+    {
+        const int32_t id = description.rooms[i].room.id;
+        const uint16_t port = i == 0 ? ports[2] : 0;
+        rooms.push_back(std::make_unique<WorldRoomServer>(world, id, port,
+                                                          description.residentRoom == id ? description.residentUser : 0));
+        if (!rooms.back()->ok()) return taken("room", port);
+        world.setRoomServer(id, rooms.back()->address());
+    }
+    nettest::LoopbackHttpServer assets(AF_INET, ports[3]);
+    if (!assets.ok()) return taken("assets", ports[3]);
+
+    presence.setClock(NowMs());
+    for (auto& room : rooms) room->setClock(NowMs());
+    presence.setTrace([&](int c, char d, std::string_view line) { worldLog.write("presence", c, d, line); });
+    presence.serveRooms(&world);
+    for (size_t i = 0; i < rooms.size(); ++i)
+    {
+        const std::string service = "room" + std::to_string(description.rooms[i].room.id);
+        rooms[i]->setTrace([&worldLog, service](int c, char d, std::string_view line)
+                           { worldLog.write(service, c, d, line); });
+        if (description.residentRoom == description.rooms[i].room.id)
+            if (const worldtest::User* resident = description.user(description.residentUser))
+                rooms[i]->userEnters(*resident);
+    }
+    prototest::ServePresenceRouting(web, presence.address());
+    nettest::HttpReply config;
+    config.headers.emplace_back("Content-Type", "application/json");
+    config.body = nlohmann::json{{"error", false}, {"msg", {{"type", "asset"}, {"version", "1"}, {"assets", nlohmann::json::array()}}}}.dump();
+    web.route("/api3/config_cache2", config);
+    // The asset host serves the world's asset files at their paths below assets/.
+    const fs::path assetFolder = fs::path(worldFolder) / "assets";
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(assetFolder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file())
+            assets.serveFile("/" + fs::relative(it->path(), assetFolder).generic_string(), ReadFile(it->path().string()));
+
+    WorldAddresses addresses{"127.0.0.1:" + std::to_string(web.port()), presence.address(), rooms.front()->address(),
+                             "127.0.0.1:" + std::to_string(assets.port())};
+    {
+        const std::string temporary = ready + ".tmp";
+        std::ofstream out(temporary, std::ios::trunc);
+        out << World_ReadyText(addresses);
+        out.close();
+        if (!out || std::rename(temporary.c_str(), ready.c_str()) != 0)
+        {
+            std::fprintf(stderr, "world: cannot write %s\n", ready.c_str());
+            return 1;
+        }
+    }
+    std::printf("world: serving web %s, presence %s, room %s, assets %s\n", addresses.web.c_str(),
+                addresses.presence.c_str(), addresses.room.c_str(), addresses.assets.c_str());
+    std::fflush(stdout);
+
+    size_t webSeen = 0, assetsSeen = 0, presenceSeen = 0;
+    std::vector<size_t> roomSeen(rooms.size(), 0);
+    for (;;)
+    {
+        // The servers' clocks follow the wall clock.
+        presence.setClock(NowMs());
+        for (auto& room : rooms) room->setClock(NowMs());
+        pollfd wake{g_StopPipe[0], POLLIN, 0};
+        const bool stopped = ::poll(&wake, 1, 100) > 0;
+        LogRequests(web, "web", webSeen, worldLog);
+        LogRequests(assets, "assets", assetsSeen, worldLog);
+        LogRefusals(presence, "presence", presenceSeen, worldLog);
+        for (size_t i = 0; i < rooms.size(); ++i)
+            LogRefusals(*rooms[i], "room" + std::to_string(description.rooms[i].room.id), roomSeen[i], worldLog);
+        if (stopped) break;
+    }
+    std::printf("world: stopped\n");
+    return 0;
+}

@@ -1,0 +1,59 @@
+// The local world: a world description (users, rooms, the resident) read from JSON, the addresses
+// of its four services, the masking of its log lines and the client's data.big for a run against
+// it. The servers themselves are the test servers of tests/support/.
+#pragma once
+
+#include "support/test_world.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct WorldRoom
+{
+    worldtest::Room room;
+    std::array<float, 3> entry{}; // the spot where a user who enters stands
+};
+
+struct WorldDescription
+{
+    std::vector<worldtest::User> users;
+    std::map<std::string, int32_t> tokens; // login token -> user
+    std::vector<WorldRoom> rooms;
+    int32_t residentUser = 0;
+    int32_t residentRoom = 0;
+    std::array<float, 3> residentSpot{};
+
+    const worldtest::User* user(int32_t id) const;
+};
+
+// Reads world.json; false with a message when it is no JSON or breaks a rule (ids positive and
+// unique, tokens "<id>-<secret>" of their own user, the resident a user in a room of the world).
+bool World_ReadDescription(std::string_view text, WorldDescription& out, std::string& error);
+
+// "host:port" of each service.
+struct WorldAddresses
+{
+    std::string web, presence, room, assets;
+};
+
+// The ready file's text: one line "<service> <host:port>" per service.
+std::string World_ReadyText(const WorldAddresses& addresses);
+// Reads a ready file's text; false when a service is missing or not on 127.0.0.1.
+bool World_ReadReady(std::string_view text, WorldAddresses& out);
+
+// The line with its tokens, keys and passwords replaced by "***".
+std::string World_MaskSecrets(std::string_view line);
+
+// Sets the values of the DES nodes whose dotted path ends with path ("connection.webapiurl"):
+// their d0, d1... lines are replaced by the values. False when no node has the path.
+bool World_SetDesValues(std::string& text, std::string_view path, const std::vector<std::string>& values);
+
+// Writes <folder>/data.big: content (without its "world" folder) and generated packed as the build
+// packs them, with the connection settings, the asset hosts and the remote folders pointing at the
+// world. False with a message on failure.
+bool World_WritePack(const WorldAddresses& addresses, const std::string& content, const std::string& generated,
+                     const std::string& folder, std::string& error);

@@ -1,0 +1,291 @@
+#include "world.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+const worldtest::User* WorldDescription::user(int32_t id) const
+{
+    for (const worldtest::User& u : users)
+        if (u.id == id) return &u;
+    return nullptr;
+}
+
+namespace
+{
+using Json = nlohmann::json;
+
+bool Id(const Json& object, const char* name, int32_t& out)
+{
+    auto it = object.find(name);
+    if (it == object.end() || !it->is_number_integer()) return false;
+    const int64_t v = it->get<int64_t>();
+    if (v <= 0 || v > INT32_MAX) return false;
+    out = int32_t(v);
+    return true;
+}
+
+std::string Text(const Json& object, const char* name)
+{
+    auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool Spot(const Json& object, const char* name, std::array<float, 3>& out)
+{
+    auto it = object.find(name);
+    if (it == object.end()) return true;
+    if (!it->is_array() || it->size() != 3) return false;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        if (!(*it)[i].is_number()) return false;
+        out[i] = (*it)[i].get<float>();
+    }
+    return true;
+}
+} // namespace
+
+bool World_ReadDescription(std::string_view text, WorldDescription& out, std::string& error)
+{
+    out = WorldDescription();
+    const Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object())
+    {
+        error = "the world is no JSON object";
+        return false;
+    }
+    const Json users = doc.value("users", Json::array());
+    const Json rooms = doc.value("rooms", Json::array());
+    if (!users.is_array() || !rooms.is_array())
+    {
+        error = "\"users\" and \"rooms\" must be arrays";
+        return false;
+    }
+    for (const Json& u : users)
+    {
+        worldtest::User user;
+        if (!u.is_object() || !Id(u, "id", user.id) || (user.name = Text(u, "name")).empty())
+        {
+            error = "a user needs a positive id and a name";
+            return false;
+        }
+        if (out.user(user.id))
+        {
+            error = "user " + std::to_string(user.id) + " is there twice";
+            return false;
+        }
+        user.dname = Text(u, "dname");
+        if (u.contains("avatar")) user.avatar = Text(u, "avatar");
+        user.slots = Text(u, "slots");
+        user.face = Text(u, "face");
+        const std::string token = Text(u, "token");
+        if (!token.empty())
+        {
+            const std::string prefix = std::to_string(user.id) + "-";
+            if (token.size() <= prefix.size() || token.compare(0, prefix.size(), prefix) != 0 ||
+                token.find_first_of(" \t\r\n\"\\") != std::string::npos || out.tokens.count(token))
+            {
+                error = "the token of user " + std::to_string(user.id) + " is not \"<id>-<secret>\"";
+                return false;
+            }
+            out.tokens[token] = user.id;
+        }
+        out.users.push_back(std::move(user));
+    }
+    for (const Json& r : rooms)
+    {
+        WorldRoom room;
+        if (!r.is_object() || !Id(r, "id", room.room.id) || (room.room.name = Text(r, "name")).empty() ||
+            room.room.name.find_first_of(" \t\r\n\"\\") != std::string::npos)
+        {
+            error = "a room needs a positive id and a name of one word";
+            return false;
+        }
+        for (const WorldRoom& other : out.rooms)
+            if (other.room.id == room.room.id)
+            {
+                error = "room " + std::to_string(room.room.id) + " is there twice";
+                return false;
+            }
+        Id(r, "owner", room.room.owner);
+        const Json size = r.value("size", Json::array({10, 10}));
+        if (!size.is_array() || size.size() != 2 || !size[0].is_number_integer() || !size[1].is_number_integer() ||
+            !Spot(r, "entry", room.entry))
+        {
+            error = "room " + std::to_string(room.room.id) + ": size is [x, y] and entry [x, y, z]";
+            return false;
+        }
+        room.room.dx = size[0].get<int32_t>();
+        room.room.dy = size[1].get<int32_t>();
+        const Json items = r.value("items", Json::array());
+        if (!items.is_array())
+        {
+            error = "room " + std::to_string(room.room.id) + ": \"items\" must be an array";
+            return false;
+        }
+        for (const Json& i : items)
+        {
+            worldtest::Item item;
+            if (!i.is_object() || !Id(i, "id", item.id) || (item.asset = Text(i, "asset")).empty())
+            {
+                error = "room " + std::to_string(room.room.id) + ": an item needs an id and an asset";
+                return false;
+            }
+            Id(i, "owner", item.owner);
+            if (i.contains("kind")) item.kind = Text(i, "kind");
+            if (i.contains("data")) item.data = i["data"].is_string() ? i["data"].get<std::string>() : i["data"].dump();
+            room.room.items.push_back(std::move(item));
+        }
+        out.rooms.push_back(std::move(room));
+    }
+    if (doc.contains("resident"))
+    {
+        const Json& resident = doc["resident"];
+        bool roomFound = false;
+        if (resident.is_object() && Id(resident, "room", out.residentRoom))
+            for (const WorldRoom& room : out.rooms) roomFound = roomFound || room.room.id == out.residentRoom;
+        if (!resident.is_object() || !Id(resident, "user", out.residentUser) || !out.user(out.residentUser) ||
+            !roomFound || !Spot(resident, "spot", out.residentSpot))
+        {
+            error = "the resident must be a user of the world in one of its rooms";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string World_ReadyText(const WorldAddresses& a)
+{
+    return "web " + a.web + "\npresence " + a.presence + "\nroom " + a.room + "\nassets " + a.assets + "\n";
+}
+
+bool World_ReadReady(std::string_view text, WorldAddresses& out)
+{
+    out = WorldAddresses();
+    std::istringstream in{std::string(text)};
+    std::string service, address;
+    while (in >> service >> address)
+    {
+        if (address.rfind("127.0.0.1:", 0) != 0) return false;
+        if (service == "web")
+            out.web = address;
+        else if (service == "presence")
+            out.presence = address;
+        else if (service == "room")
+            out.room = address;
+        else if (service == "assets")
+            out.assets = address;
+    }
+    return !out.web.empty() && !out.presence.empty() && !out.room.empty() && !out.assets.empty();
+}
+
+namespace
+{
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The length of the secret's name at the position, or 0.
+size_t SecretName(std::string_view text, size_t at)
+{
+    for (std::string_view name : {"sessionkey", "password", "secret", "token", "pass", "key"})
+        if (SameLetters(text.substr(at, name.size()), name)) return name.size();
+    return 0;
+}
+
+// The end of a value that starts at the position: a quoted one to its closing quote (escapes
+// skipped), a plain one to the next blank or separator.
+size_t ValueEnd(std::string_view text, size_t at, bool escapedQuote)
+{
+    if (escapedQuote)
+    {
+        // Inside a quoted JSON text the value ends at the next \".
+        const size_t end = text.find("\\\"", at);
+        return end == std::string_view::npos ? text.size() : end;
+    }
+    size_t i = at;
+    while (i < text.size() && text[i] != '"')
+    {
+        if (text[i] == '\\') ++i;
+        ++i;
+    }
+    return std::min(i, text.size());
+}
+} // namespace
+
+std::string World_MaskSecrets(std::string_view line)
+{
+    // The login lines carry the token (and the machine's key) as plain words: all of it goes.
+    std::string_view message = line;
+    if (message.size() > 9 && message[8] == ' ')
+    {
+        const size_t space = message.find(' ', 9);
+        if (space != std::string_view::npos) message.remove_prefix(space + 1);
+    }
+    for (std::string_view login : {"authsa ", "auths3 ", "auth "})
+        if (message.substr(0, login.size()) == login)
+            return std::string(line.substr(0, line.size() - message.size())) + std::string(login) + "***";
+
+    std::string out;
+    size_t i = 0;
+    while (i < line.size())
+    {
+        const bool boundary = i == 0 || std::strchr(" \t&?;,{\"", line[i - 1]) != nullptr;
+        const size_t name = boundary ? SecretName(line, i) : 0;
+        if (name == 0)
+        {
+            out += line[i++];
+            continue;
+        }
+        size_t at = i + name;
+        out.append(line.substr(i, name));
+        if (at < line.size() && line[at] == '=')
+        {
+            // name=value or name="value"
+            size_t end = at + 1;
+            if (end < line.size() && line[end] == '"')
+                end = std::min(ValueEnd(line, end + 1, false) + 1, line.size());
+            else
+                while (end < line.size() && !std::strchr(" \t&;,", line[end])) ++end;
+            out += "=***";
+            i = end;
+            continue;
+        }
+        // "name": "value" in JSON, or \"name\":\"value\" inside a quoted JSON text.
+        const bool escaped = line.substr(at, 2) == "\\\"";
+        if (!escaped && (at >= line.size() || line[at] != '"'))
+        {
+            i = at;
+            continue;
+        }
+        size_t p = at + (escaped ? 2 : 1);
+        while (p < line.size() && line[p] == ' ') ++p;
+        if (p >= line.size() || line[p] != ':')
+        {
+            i = at;
+            continue;
+        }
+        ++p;
+        while (p < line.size() && line[p] == ' ') ++p;
+        const std::string_view quote = escaped ? "\\\"" : "\"";
+        if (line.substr(p, quote.size()) != quote)
+        {
+            i = at;
+            continue;
+        }
+        p += quote.size();
+        out.append(line.substr(at, p - at));
+        out += "***";
+        i = ValueEnd(line, p, escaped);
+    }
+    return out;
+}
