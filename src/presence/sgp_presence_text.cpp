@@ -17,7 +17,6 @@ constexpr const char* kTextReceive = "SGP_PresenceController::OnEventTextReceive
 
 // Message kinds of the chat data, as the chat layer's decoder answers them.
 constexpr int32_t kPairAnimRequest = 11;
-constexpr int32_t kPairAnimAccepted = 12;
 constexpr int32_t kPairAnimRejected = 13;
 constexpr int32_t kTyping = 14;
 constexpr int32_t kNone = 15;
@@ -98,6 +97,7 @@ void SGP_PresenceController::OnEventTextReceive(uint64_t messageId, uint64_t tim
     line.messageId = messageId;
     line.sender = sender;
     line.receiverId = receiverId;
+    // The pair-animation kinds: request, accepted, rejected.
     if (fromOwn && kind >= kPairAnimRequest && kind <= kPairAnimRejected)
         if (const SGD_User* receiver = PresenceFindBuddy(roster, receiverId)) line.otherName = receiver->m_DisplayName;
     line.kind = kind;

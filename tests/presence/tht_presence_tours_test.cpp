@@ -1,8 +1,19 @@
-// The unattended workers' reading of their web-API replies and the item pictures' file names.
+// The unattended workers' reading of their web-API replies and the item pictures' file names, and
+// the spectator-mode tour run by its real worker on the presence client over the in-memory line
+// transport, with a manual application clock for its pauses and countdowns.
+#include "presence/presence_world.h"
+#include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
 #include "presence/tht_presence_workers.h"
 
 #include "base/mos_unicode.h"
+#include "platform/os_windows.h"
+#include "platform/thread_test_util.h"
+#include "protocol/connection_test_support.h"
 #include "support/narrow.h"
+#include "support/protocol_test_server.h"
+
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -85,4 +96,137 @@ TEST(PresenceTours, PictureFileNames)
     EXPECT_EQ(Narrow(THT_ItemProcessing::ItemProcessing_GetFileName(U("pics\\picture\\"), 4711)),
               "pics\\picture\\item4711.png");
     EXPECT_EQ(Narrow(THT_ItemProcessing::ItemProcessing_GetFileName(Text(), -5)), "item-5.png");
+}
+
+namespace
+{
+// The window titles the countdown posts (from the worker, under the application lock).
+std::vector<std::string>& TourTitles()
+{
+    static std::vector<std::string> titles;
+    return titles;
+}
+void TourPostTitle(const Text& title)
+{
+    TourTitles().push_back(Narrow(title));
+}
+
+class TourWorkers : public PresenceWorld
+{
+protected:
+    void SetUp() override
+    {
+        PresenceWorld::SetUp();
+        m_Client = std::make_unique<Queued<SGP_PresenceController>>(
+            [](const Text&, uint16_t)
+            { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>()); });
+        Factory()->m_Live.ListDLL_AppendNode(&m_Client->m_ListLink);
+        m_Client->Presence_SetupDataTree();
+        SGP_GetPresenceServices().sceneRequestReceived = [this](const Text& text, int32_t roomId)
+        { m_Requests.push_back("scene '" + Narrow(text) + "' " + std::to_string(roomId)); };
+        TourTitles().clear();
+        OS_EnterApplicationLock();
+    }
+    void TearDown() override
+    {
+        m_Client->m_SpectatorModeThread.Thread_Cancel();
+        m_Client->m_SpectatorModeThread.Thread_WaitForEnd();
+        OS_LeaveApplicationLock();
+        DAB_Node* node = m_Client.get();
+        Factory()->Factory_DeleteNode(&node, 1, 0);
+        Frame();
+        m_Client.reset();
+        SGP_GetPresenceServices() = SGP_PresenceServices();
+        PresenceWorld::TearDown();
+    }
+    template <class F> static bool YieldUntil(F condition)
+    {
+        return WaitUntil(
+            [&]
+            {
+                OS_YieldApplicationLock();
+                return condition();
+            });
+    }
+    // The next queued api call of the client, the clock moving a tenth of a second per look: its
+    // words ("api", id, name, body, flag). The seconds it took go to waited.
+    std::vector<std::string> NextCall(double* waited = nullptr)
+    {
+        std::vector<std::string> words;
+        double seconds = 0.0;
+        YieldUntil(
+            [&]
+            {
+                for (const std::string& line : m_Client->Queue_Take())
+                    if (line.rfind("api ", 0) == 0) words = prototest::Words(line);
+                if (words.empty())
+                {
+                    m_Clock.Advance(0.1);
+                    seconds += 0.1;
+                }
+                return !words.empty();
+            });
+        if (waited) *waited = seconds;
+        return words;
+    }
+    void Reply(const std::vector<std::string>& call, const std::string& body)
+    {
+        m_Client->ProcessMessage(W(prototest::ProtocolTestServer::apiLine(
+            std::strtoull(call[1].c_str(), nullptr, 10), call[2], nlohmann::json::parse(body),
+            call.size() > 4 ? call[4] : std::string())));
+    }
+
+    std::unique_ptr<OS_Windows> m_Os = OS_GetInstance() ? nullptr : std::make_unique<OS_Windows>();
+    ManualClock m_Clock;
+    std::unique_ptr<Queued<SGP_PresenceController>> m_Client;
+    std::vector<std::string> m_Requests;
+};
+} // namespace
+
+TEST_F(TourWorkers, SpectatorModeWaitsForTheLoginSearchesAndCountsEachRoomDown)
+{
+    THT_SpectatorMode& tour = m_Client->m_SpectatorModeThread;
+    tour.m_CountdownLength = 3;
+    tour.m_PostTitle = &TourPostTitle;
+    ASSERT_EQ(tour.Thread_StartJob("spectatormode_thread"), 1);
+    // Not connected: no search, however long.
+    m_Clock.Advance(30.0);
+    for (int i = 0; i < 50; ++i) OS_YieldApplicationLock();
+    EXPECT_TRUE(m_Client->Queue_Take().empty());
+
+    m_Client->Marshaler_Connect(Text(u"presence.test"), Text(u"1864"), 0);
+    m_Client->m_LoggedIn = 1;
+    // The first search after a 10-second pause (and at most one second of polling).
+    double waited = 0.0;
+    std::vector<std::string> call = NextCall(&waited);
+    ASSERT_GE(call.size(), 4u);
+    EXPECT_GE(waited, 9.9);
+    EXPECT_LE(waited, 11.5);
+    EXPECT_EQ(call[2], "scene_search");
+    EXPECT_EQ(prototest::Unquote(call[3]), R"({"filter" : "active", "random_room" : 1})");
+
+    // An empty result: another 10-second pause, then a new search.
+    Reply(call, R"({"error":false,"msg":{"res":[]}})");
+    call = NextCall(&waited);
+    ASSERT_GE(call.size(), 4u);
+    EXPECT_GE(waited, 9.9);
+    EXPECT_LE(waited, 10.5) << "the reply was taken, no time-out";
+    EXPECT_EQ(call[2], "scene_search");
+    EXPECT_TRUE(m_Requests.empty());
+
+    // A room: the request and its countdown, then at once the next search.
+    Reply(call, R"({"error":false,"msg":{"res":[{"id":45,"name":"Room","owner_name":"Owner"}]}})");
+    ASSERT_TRUE(YieldUntil([&] { return TourTitles().size() == 1; }));
+    EXPECT_EQ(m_Requests, (std::vector<std::string>{"scene '' 45"}));
+    for (size_t shown = 2; shown <= 3; ++shown)
+    {
+        m_Clock.Advance(1.0);
+        ASSERT_TRUE(YieldUntil([&] { return TourTitles().size() == shown; }));
+    }
+    m_Clock.Advance(1.0);
+    call = NextCall(&waited);
+    EXPECT_LT(waited, 1.0) << "the next search follows the countdown at once";
+    ASSERT_GE(call.size(), 4u);
+    EXPECT_EQ(call[2], "scene_search");
+    EXPECT_EQ(TourTitles(), (std::vector<std::string>{"Room by Owner - 3", "Room by Owner - 2", "Room by Owner - 1"}));
 }
