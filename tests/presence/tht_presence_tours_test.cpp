@@ -13,7 +13,7 @@
 #include "support/narrow.h"
 #include "support/protocol_test_server.h"
 
-#include <mutex>
+#include <deque>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +131,8 @@ protected:
     {
         m_Client->m_SpectatorModeThread.Thread_Cancel();
         m_Client->m_SpectatorModeThread.Thread_WaitForEnd();
+        m_Client->m_ItemProcessingThread.Thread_Cancel();
+        m_Client->m_ItemProcessingThread.Thread_WaitForEnd();
         OS_LeaveApplicationLock();
         DAB_Node* node = m_Client.get();
         Factory()->Factory_DeleteNode(&node, 1, 0);
@@ -152,21 +154,23 @@ protected:
     // words ("api", id, name, body, flag). The seconds it took go to waited.
     std::vector<std::string> NextCall(double* waited = nullptr)
     {
-        std::vector<std::string> words;
         double seconds = 0.0;
         YieldUntil(
             [&]
             {
                 for (const std::string& line : m_Client->Queue_Take())
-                    if (line.rfind("api ", 0) == 0) words = prototest::Words(line);
-                if (words.empty())
+                    if (line.rfind("api ", 0) == 0) m_Calls.push_back(prototest::Words(line));
+                if (m_Calls.empty())
                 {
                     m_Clock.Advance(0.1);
                     seconds += 0.1;
                 }
-                return !words.empty();
+                return !m_Calls.empty();
             });
         if (waited) *waited = seconds;
+        if (m_Calls.empty()) return {};
+        std::vector<std::string> words = std::move(m_Calls.front());
+        m_Calls.pop_front();
         return words;
     }
     void Reply(const std::vector<std::string>& call, const std::string& body)
@@ -180,6 +184,7 @@ protected:
     ManualClock m_Clock;
     std::unique_ptr<Queued<SGP_PresenceController>> m_Client;
     std::vector<std::string> m_Requests;
+    std::deque<std::vector<std::string>> m_Calls;
 };
 } // namespace
 
@@ -229,4 +234,46 @@ TEST_F(TourWorkers, SpectatorModeWaitsForTheLoginSearchesAndCountsEachRoomDown)
     ASSERT_GE(call.size(), 4u);
     EXPECT_EQ(call[2], "scene_search");
     EXPECT_EQ(TourTitles(), (std::vector<std::string>{"Room by Owner - 3", "Room by Owner - 2", "Room by Owner - 1"}));
+}
+
+TEST_F(TourWorkers, ItemPicturesEquipEachTemplateAndIdleAfterTheLast)
+{
+    THT_ItemProcessing& items = m_Client->m_ItemProcessingThread;
+    items.m_PictureFolder = Text(u"pictures\\");
+    m_Client->Marshaler_Connect(Text(u"presence.test"), Text(u"1864"), 0);
+    m_Client->m_LoggedIn = 1;
+    ASSERT_EQ(items.Thread_StartJob("itemprocessing_thread"), 1);
+    double waited = 0.0;
+    std::vector<std::string> call = NextCall(&waited);
+    ASSERT_GE(call.size(), 4u);
+    EXPECT_GE(waited, 1.9) << "after a 2-second pause";
+    EXPECT_EQ(call[2], "itemtemplatesearch");
+    EXPECT_EQ(prototest::Unquote(call[3]), R"({"slot" : "chest"})");
+    // Without the screenshot applet no attachment is waited for: each template is equipped in turn.
+    Reply(call, R"({"error":false,"msg":{"templates":[{"id":4711},{"id":-5}]}})");
+    for (const char* body : {R"({"template_id": 4711})", R"({"template_id": -5})"})
+    {
+        call = NextCall();
+        ASSERT_GE(call.size(), 4u);
+        EXPECT_EQ(call[2], "itemtemplateequip");
+        EXPECT_EQ(prototest::Unquote(call[3]), body);
+    }
+    // Then the job idles until it is cancelled.
+    m_Clock.Advance(60.0);
+    for (int i = 0; i < 50; ++i) OS_YieldApplicationLock();
+    EXPECT_EQ(items.Thread_GetJobState(), THT_Thread::JOB_RUNNING);
+    EXPECT_TRUE(m_Client->Queue_Take().empty());
+}
+
+TEST_F(TourWorkers, ItemPicturesEndWithoutATemplateList)
+{
+    THT_ItemProcessing& items = m_Client->m_ItemProcessingThread;
+    m_Client->Marshaler_Connect(Text(u"presence.test"), Text(u"1864"), 0);
+    m_Client->m_LoggedIn = 1;
+    ASSERT_EQ(items.Thread_StartJob("itemprocessing_thread"), 1);
+    const std::vector<std::string> call = NextCall();
+    ASSERT_GE(call.size(), 4u);
+    Reply(call, R"({"error":false,"msg":{"templates":"none"}})");
+    EXPECT_TRUE(YieldUntil([&] { return items.Thread_GetJobState() == THT_Thread::JOB_FAILED; }));
+    EXPECT_TRUE(m_Client->Queue_Take().empty());
 }
