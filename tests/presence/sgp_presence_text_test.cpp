@@ -3,8 +3,14 @@
 // decoder, chat controller, sessions and private-chat store behind it.
 #include "chat/chat_world.h"
 
+#include "net/net_transport_client_ipw_txt.h"
 #include "platform/os_global_events.h"
 #include "presence/sgp_roster.h"
+#include "protocol/anw_protocol_line.h"
+#include "support/presence_test_server.h"
+
+#include <chrono>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -249,4 +255,41 @@ TEST_F(PrivateLines, HostileDeliveriesAreRejectedOrStoredWithoutHarm)
     EXPECT_TRUE(m_Trace.Take().empty());
     EXPECT_EQ(m_Chat->Chat_FindMessage(2000), nullptr);
     EXPECT_EQ(m_Chat->Chat_FindMessage(2001), nullptr);
+}
+
+TEST_F(PrivateLines, LinePushedByThePresenceTestServerLandsInTheSession)
+{
+    prototest::PresenceTestServer server{std::string(ANW_GetDefaultMessageKey())};
+    prototest::PresenceTestServer::Login login;
+    login.id = "7";
+    login.name = "ann";
+    server.setLogin(login);
+    server.setChatUser(9, "bob", "Bobby");
+    const std::string address = server.address();
+    m_Presence->Marshaler_Disconnect(1);
+    m_Presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
+    m_Presence->Marshaler_Connect(W("127.0.0.1"), W(address.substr(address.rfind(':') + 1)), 0);
+    const auto until = [&](const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            m_Presence->Heartbeat(25.0f);
+            if (done()) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    };
+    ASSERT_TRUE(until([&] { return !m_Presence->Presence_GetSessionKey().StringMemory_IsEmpty(); }));
+    m_Presence->m_LoggedIn = 1;
+    m_Trace.Take();
+
+    const nlohmann::json line = server.addChatLine(9, 7, R"({"t":"from afar"})", true);
+    const uint64_t id = line.value("id", uint64_t(0));
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(until([&] { return m_Chat->Chat_FindMessage(id) != nullptr; }));
+    EXPECT_EQ(Narrow(m_Chat->Chat_FindMessage(id)->m_DisplayText), "from afar");
+    EXPECT_EQ(m_Trace.Take(), (std::vector<std::string>{"appended " + std::to_string(id) + " 1", "sound ChatMessageAppended",
+                                                        "received 9", "controller received 9"}));
+    m_Presence->Marshaler_Disconnect(1);
 }
