@@ -7,6 +7,8 @@
 #include "presence/tht_presence_workers.h"
 
 #include "base/mos_unicode.h"
+#include "asset/sga_asset_services.h"
+#include "platform/os_command_line.h"
 #include "platform/os_windows.h"
 #include "platform/thread_test_util.h"
 #include "protocol/connection_test_support.h"
@@ -125,6 +127,7 @@ protected:
         SGP_GetPresenceServices().sceneRequestReceived = [this](const Text& text, int32_t roomId)
         { m_Requests.push_back("scene '" + Narrow(text) + "' " + std::to_string(roomId)); };
         TourTitles().clear();
+        SGA_GetAssetServices().commandLine = &m_CommandLine;
         OS_EnterApplicationLock();
     }
     void TearDown() override
@@ -139,6 +142,7 @@ protected:
         Frame();
         m_Client.reset();
         SGP_GetPresenceServices() = SGP_PresenceServices();
+        SGA_GetAssetServices().commandLine = nullptr;
         PresenceWorld::TearDown();
     }
     template <class F> static bool YieldUntil(F condition)
@@ -182,6 +186,7 @@ protected:
 
     std::unique_ptr<OS_Windows> m_Os = OS_GetInstance() ? nullptr : std::make_unique<OS_Windows>();
     ManualClock m_Clock;
+    OS_CommandLine m_CommandLine;
     std::unique_ptr<Queued<SGP_PresenceController>> m_Client;
     std::vector<std::string> m_Requests;
     std::deque<std::vector<std::string>> m_Calls;
@@ -276,4 +281,21 @@ TEST_F(TourWorkers, ItemPicturesEndWithoutATemplateList)
     Reply(call, R"({"error":false,"msg":{"templates":"none"}})");
     EXPECT_TRUE(YieldUntil([&] { return items.Thread_GetJobState() == THT_Thread::JOB_FAILED; }));
     EXPECT_TRUE(m_Client->Queue_Take().empty());
+}
+
+TEST_F(TourWorkers, SpectatorModeSearchesTheBookmarksWithTheFavouritesSwitch)
+{
+    m_CommandLine.CommandLine_AddParameter(u"-favourites", u"");
+    m_Client->Marshaler_Connect(Text(u"presence.test"), Text(u"1864"), 0);
+    m_Client->m_LoggedIn = 1;
+    ASSERT_EQ(m_Client->m_SpectatorModeThread.Thread_StartJob("spectatormode_thread"), 1);
+    const std::vector<std::string> call = NextCall();
+    ASSERT_GE(call.size(), 4u);
+    EXPECT_EQ(call[2], "scene_search");
+    EXPECT_EQ(prototest::Unquote(call[3]), R"({"filter" : "bookmarks", "random_room" : 2})");
+    // A reply without a room id: no request, another search after the pause.
+    Reply(call, R"({"error":false,"msg":{"res":[{"id":0,"name":"Room"}]}})");
+    ASSERT_GE(NextCall().size(), 4u);
+    EXPECT_TRUE(m_Requests.empty());
+    EXPECT_TRUE(TourTitles().empty());
 }
