@@ -3,7 +3,6 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
-#include "platform/os_windows.h"
 
 #include <string>
 
@@ -109,10 +108,10 @@ void SGX_AutoScreenShot::OnSceneCallsPerSimulation(const EVS_RecordT<>&)
     SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr;
     if (!scene || !controller) return;
     scene->m_CameraZoomFactor = m_Zoom;
-    std::pair<int32_t, int32_t> size{0, 0};
-    if (OS_Windows* os = OS_GetInstance()) os->OS_GetScreenSize(size);
-    const PIG_Point screen{size.first, size.second};
-    controller->SceneController_ScreenShotRequest(scene, m_PictureFile, kShotFlags, screen, screen,
+    // The whole picture, cropped to what was drawn: two equal corners at the origin (equal corners
+    // anywhere else read as an empty rectangle and no picture would ever be taken).
+    const PIG_Point whole{0, 0};
+    controller->SceneController_ScreenShotRequest(scene, m_PictureFile, kShotFlags, whole, whole,
                                                   AutoScreenShot_GetRequestText());
     EVS_Connect(scene->SceneScreenShotEvent, scene, this, m_ScreenShotHandler, &SGX_AutoScreenShot::OnSceneScreenShot);
 }

@@ -118,6 +118,9 @@ TEST_F(AutoScreenShot, PictureWaitsForTheMarkerAndTheFlagAndIsAskedForAtTheZoom)
     EXPECT_EQ(Narrow(shot.m_File.FileName_GetFullName()), Narrow(File().FileName_GetFullName()));
     EXPECT_EQ(m_Scene->m_CameraZoomFactor, 1.5f);
     EXPECT_TRUE(m_Watch.m_Events.empty());
+    // The whole picture: corners the device reads as the full buffer.
+    EXPECT_EQ(shot.m_CornerA, (PIG_Point{0, 0}));
+    EXPECT_EQ(shot.m_CornerB, (PIG_Point{0, 0}));
 
     // The scene's answer: the event, and the zoom back at 1.0.
     m_Scene->SceneScreenShotEvent.Event_Fire(1, File(), nullptr);
