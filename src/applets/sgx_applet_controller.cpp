@@ -1,11 +1,13 @@
 #include "applets/sgx_applet_controller.h"
 
 #include "applets/sgx_applet.h"
+#include "applets/sgx_auto_screen_shot.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
 #include "base/os_log.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
+#include "presence/sgp_presence_services.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
 
@@ -62,6 +64,26 @@ void SGX_AppletController::AppletController_Start()
     };
     services.appletController = this;
     services.appletSceneGetsDeleted = &AppletSceneGetsDeleted;
+    AppletController_PublishToPresenceLayer(1);
+}
+
+void SGX_AppletController::AppletController_PublishToPresenceLayer(int32_t publish)
+{
+    SGP_PresenceServices& presence = SGP_GetPresenceServices();
+    if (!publish)
+    {
+        presence.screenShotApplet = nullptr;
+        return;
+    }
+    presence.screenShotApplet = [this]() -> SGP_ScreenShotApplet*
+    {
+        CON_Array1D<SGX_Applet*> applets;
+        AppletController_GetApplets(applets);
+        for (SGX_Applet* applet : applets)
+            if (applet && applet->GetClass() == SGX_AutoScreenShot::GetStaticClass())
+                return static_cast<SGX_AutoScreenShot*>(applet);
+        return nullptr;
+    };
 }
 
 void SGX_AppletController::AppletController_ClearSceneServices()
@@ -72,6 +94,7 @@ void SGX_AppletController::AppletController_ClearSceneServices()
     {
         services.appletController = nullptr;
         services.appletSceneGetsDeleted = nullptr;
+        AppletController_PublishToPresenceLayer(0);
     }
 }
 

@@ -34,8 +34,11 @@ public:
     void AppletController_Start();
     // Deletes every remaining applet.
     void AppletController_End();
-    // Empties the scene hooks this controller filled.
+    // Empties the scene hooks this controller filled (and its presence hook).
     void AppletController_ClearSceneServices();
+    // Fills (1) or empties (0) the presence client's hook to the first automatic-screenshot applet.
+    // At the start.
+    void AppletController_PublishToPresenceLayer(int32_t publish);
     // A new applet from its template, attached but not started; null when the template yields none.
     SGX_Applet* AppletController_AppletCreate(const MOS_StringTemp& className,
                                               const MOS_StringTemp& instanceName);

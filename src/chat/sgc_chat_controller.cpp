@@ -2,11 +2,15 @@
 
 #include "base/mos_string_tokenizer.h"
 #include "chat/sgc_chat.h"
+#include "chat/sgc_chat_message.h"
+#include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
+#include "protocol/anw_marshaler_base.h"
 #include "scene/sgs_scene_services.h"
 
 #include <algorithm>
@@ -182,4 +186,49 @@ const SGC_ChatController::Text& SGC_ChatController::ChatController_GetText(const
     static const Text kEmpty;
     const auto* text = FindNode<DAB_String>(name);
     return text && text->Value_GetCount() > 0 ? text->String_GetValue(0) : kEmpty;
+}
+
+void SGC_ChatController::ChatController_PublishToPresenceLayer(int32_t publish)
+{
+    SGP_PresenceServices& presence = SGP_GetPresenceServices();
+    if (!publish)
+    {
+        presence.decodeChatData = nullptr;
+        presence.filePrivateLine = nullptr;
+        presence.pairAnimationRequest = nullptr;
+        return;
+    }
+    presence.decodeChatData = [](Text& text, const Text& data, int32_t receiverId)
+    { return static_cast<int32_t>(SGC_ChatMessage::ChatMessage_ReadData(text, data, 0, receiverId)); };
+    presence.filePrivateLine = [](const std::vector<int64_t>& ids, const SGP_PresenceServices::PrivateLine& line)
+    {
+        SGC_ChatController* chats = GetInstance();
+        if (!chats || !line.sender) return 0;
+        Participants participants;
+        for (const int64_t id : ids) participants.push_back(static_cast<uint64_t>(id));
+        SGC_Chat* chat = chats->ChatController_FindChat(participants, 1);
+        if (!chat) chat = chats->ChatController_CreateChat(participants);
+        if (!chat) return 0;
+        const SGC_ChatMessage::Sender sender{static_cast<uint64_t>(line.sender->m_Id), line.sender->m_Name,
+                                             line.sender->m_DisplayName};
+        const auto receiver = static_cast<uint64_t>(static_cast<int64_t>(line.receiverId));
+        const auto kind = static_cast<SGC_ChatMessage::MESSAGE_TYPE>(line.kind);
+        int32_t filed = 1;
+        SGC_ChatMessage* message = chat->Chat_UpdateMessage(line.messageId, sender, receiver, line.otherName, 0, kind,
+                                                            line.text, line.time, line.acg, line.acpIsOne, 0);
+        if (!message)
+        {
+            filed = 2;
+            message = chat->Chat_AppendMessage(line.messageId, sender, receiver, 0, kind, line.text, line.time, line.acg,
+                                               line.acpIsOne, 0, line.connection);
+        }
+        if (!message) return 0;
+        chat->ChatMessageAppended.Event_Fire(message, line.notify);
+        return filed;
+    };
+    presence.pairAnimationRequest = [](uint64_t messageId, int64_t senderId, const Text& senderName, int64_t receiverId)
+    {
+        if (const auto& request = SGC_GetChatServices().pairAnimationRequest)
+            request(messageId, senderId, senderName, receiverId, 0);
+    };
 }

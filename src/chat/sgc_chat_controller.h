@@ -48,6 +48,10 @@ public:
     SGC_Chat* ChatController_CreateChatFromKey(const Text& key);
     // A room session named by the decimal scene id, without participants.
     SGC_Chat* ChatController_CreateRoomChat(uint64_t sceneId);
+    // Fills (1) or empties (0) the presence client's hooks for private lines: the chat-data decoder,
+    // the filing into the private sessions of the controller made last, and the interface
+    // controller's pair-animation request. At start-up.
+    static void ChatController_PublishToPresenceLayer(int32_t publish);
     // The text of the string child of the name or dotted path; the shared empty text when none.
     const Text& ChatController_GetText(const MOS_StringTemp& name) const;
 

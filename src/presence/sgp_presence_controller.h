@@ -382,6 +382,16 @@ public:
     // "rchatq": another user's random-chat request "randomchats.1" and its time to live.
     void OnEventRandomChatQuery(int32_t ttl) override;
 
+    // ---- private chat lines ----
+    // Every private line, delivered by the private-chat store or the local echo of the own sending:
+    // the sender found (a named stranger becomes a mutual buddy), the chat data decoded, sign-up
+    // links replaced in other users' text, the line filed into the session of the two participants
+    // and announced. A line neither sent by nor addressed to the own user is logged and dropped.
+    void OnEventTextReceive(uint64_t messageId, uint64_t time, const ANW_ChatSender* sender, int32_t receiverId,
+                            const String& data, int32_t read, int32_t local, int32_t notify) override;
+    // The link texts whose words are replaced by "<Join Tarvo Land>" in received lines, in order.
+    void Presence_SetSignUpLinks(std::vector<Text> links) { m_SignUpLinks = std::move(links); }
+
     // ---- behaviours ----
     // A behaviour line: the sender's avatar visual carries the text without time (-1).
     void OnEventBehavior(int32_t fid, int32_t tid, const String& val) override;
@@ -485,6 +495,7 @@ private:
 
     // Request state
     Text m_AutoLoginSalt;
+    std::vector<Text> m_SignUpLinks;
     // Local milliseconds when the pending purchase was asked for.
     uint64_t m_PurchaseStartMs = 0;
     // The heart-beat the client registered with, and the beat time (seconds) of the last
@@ -500,7 +511,7 @@ private:
 
 public:
     // The workers, last so that they stop before anything they use goes.
-    THT_SpectatorMode m_SpectatorModeThread;
+    THT_SpectatorMode m_SpectatorModeThread{this};
     THT_PresenceLogin m_LoginThread{this};
-    THT_ItemProcessing m_ItemProcessingThread;
+    THT_ItemProcessing m_ItemProcessingThread{this};
 };

@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class ANW_Marshaler_Base;
+struct ANW_ChatSender;
 class JSN_Array;
 class RTTI_Node;
 class SGD_Options;
+class SGP_ScreenShotApplet;
 
 struct SGP_PresenceServices
 {
@@ -49,6 +52,41 @@ struct SGP_PresenceServices
         setChatStoreOwnUser;
     std::function<void(ANW_Marshaler_Base* connection)> startChatStore;
     std::function<int32_t(int64_t partnerId)> chatStoreHasUnread;
+
+    // The chat controller's private sessions. The decoder reads a line's chat data into its display
+    // text and answers the message kind (receiver id as the whisper argument, outside a room).
+    // The filing finds the active session of the participants (opened when none), applies the line
+    // to a stored one of its id or appends it, and fires the session's ChatMessageAppended (line,
+    // notify): 1 updated, 2 appended, 0 nothing stored.
+    struct PrivateLine
+    {
+        uint64_t messageId = 0;
+        const ANW_ChatSender* sender = nullptr;
+        int32_t receiverId = 0;
+        MOS_StringT<24, 1> otherName;
+        int32_t kind = 0;
+        MOS_StringT<24, 1> text;
+        uint64_t time = 0;
+        int32_t acg = 0;
+        int32_t acpIsOne = 0;
+        // The own connection for the local echo, else null.
+        ANW_Marshaler_Base* connection = nullptr;
+        int32_t notify = 0;
+    };
+    std::function<int32_t(MOS_StringT<24, 1>& text, const MOS_StringT<24, 1>& data, int32_t receiverId)>
+        decodeChatData;
+    std::function<int32_t(const std::vector<int64_t>& participants, const PrivateLine& line)> filePrivateLine;
+    // The interface controller's pair-animation request of a private line (message id, sender id,
+    // sender name, receiver id).
+    std::function<void(uint64_t messageId, int64_t senderId, const MOS_StringT<24, 1>& senderName,
+                       int64_t receiverId)>
+        pairAnimationRequest;
+
+    // The applet controller: its first automatic-screenshot applet (null when none).
+    std::function<SGP_ScreenShotApplet*()> screenShotApplet;
+    // The application: a room asked for as the named pipe asks for it, the interface controller's
+    // SceneRequestReceived (text, room id, no position).
+    std::function<void(const MOS_StringT<24, 1>& text, int32_t roomId)> sceneRequestReceived;
 
     // Application: the two machine keys a login carries (machine identifier, second key).
     std::function<MOS_StringT<24, 1>()> machineId;

@@ -2,9 +2,14 @@
 
 #include "base/mos_string_tokenizer.h"
 #include "platform/os_time.h"
+#include "presence/sgp_presence_controller.h"
 #include "presence/sgp_presence_services.h"
+#include "presence/sgp_screen_shot_applet.h"
 #include "protocol/anw_marshaler_base.h"
 #include "protocol/anw_message_params.h"
+#include "scene/avatar/sgs_user.h"
+#include "scene/avatar/sgs_visual_data.h"
+#include "scene/sgs_scene.h"
 #include "window/vis_app_window.h"
 
 #include <cmath>
@@ -211,6 +216,24 @@ int THC_ChangeClothing::ChangeClothing_Wait(EVS_EventT<Text>& attachmentAdded, R
     const int answered = Command_Wait(&m_Done, seconds, nullptr);
     m_Handler.Handler_DisconnectAll();
     return answered;
+}
+
+int THC_ChangeClothing::ChangeClothing_Run(SGP_PresenceController& presence, int64_t templateId, float seconds)
+{
+    Text body(u"{\"template_id\": ");
+    body += ANW_Decimal(templateId);
+    body += u"}";
+    presence.Marshaler_CallApi(Text(u"itemtemplateequip"), body);
+    m_Result = 0;
+    const SGP_PresenceServices& services = SGP_GetPresenceServices();
+    SGP_ScreenShotApplet* applet = services.screenShotApplet ? services.screenShotApplet() : nullptr;
+    SGS_Scene* scene = applet ? applet->ScreenShotApplet_GetScene() : nullptr;
+    int32_t ownId = 0;
+    SGS_User* avatar = scene && presence.Presence_GetUserNumber(ownId) ? scene->Scene_FindUserById(ownId) : nullptr;
+    SGS_VisualData* data = avatar ? avatar->User_GetVisualData() : nullptr;
+    DAB_Node* node = data ? data->VisualData_GetNode() : nullptr;
+    if (!node) return 0;
+    return ChangeClothing_Wait(data->VisualData_GetAttachmentAdded(), node, seconds);
 }
 
 void THC_ChangeClothing::OnAttachmentAdded(const EVS_RecordT<Text>&)

@@ -14,6 +14,7 @@
 #include <functional>
 
 class ANW_Marshaler_Base;
+class SGP_PresenceController;
 
 // Answers the class query with its base's.
 class THC_Command : public RTTI_Node
@@ -115,6 +116,10 @@ public:
 
     // 1 (result 1) when the event announced an attachment in time.
     int ChangeClothing_Wait(EVS_EventT<Text>& attachmentAdded, RTTI_Node* sender, float seconds);
+    // Puts the template on the own avatar: sends "itemtemplateequip" on the presence connection
+    // without waiting for its reply, then waits on the own avatar's visual data in the scene of
+    // the automatic-screenshot applet. 0 at once when there is no such applet, avatar or data.
+    int ChangeClothing_Run(SGP_PresenceController& presence, int64_t templateId, float seconds);
     void OnAttachmentAdded(const EVS_RecordT<Text>& record);
 
     int32_t m_Result = 0;

@@ -350,30 +350,9 @@ int THT_PresenceLogin::PresenceLogin_Finish(int32_t result)
     return 0;
 }
 
-int THT_SpectatorMode::Thread_RunCommands()
-{
-    return 1;
-}
-
-int THT_ItemProcessing::Thread_RunCommands()
-{
-    return 1;
-}
-
 THT_PresenceLogin::~THT_PresenceLogin()
 {
     Thread_Cancel();
     Thread_WaitForEnd();
 }
 
-THT_SpectatorMode::~THT_SpectatorMode()
-{
-    Thread_Cancel();
-    Thread_WaitForEnd();
-}
-
-THT_ItemProcessing::~THT_ItemProcessing()
-{
-    Thread_Cancel();
-    Thread_WaitForEnd();
-}

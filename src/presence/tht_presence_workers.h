@@ -1,12 +1,13 @@
 // The presence client's three worker threads: the login, the spectator-mode tour and the item
 // pictures. Each is a member of the presence client and runs its job holding the application
-// lock. The tour and the item pictures are not built yet: a started job ends at once.
+// lock.
 #pragma once
 
 #include "base/mos_string.h"
 #include "platform/tht_thread.h"
 
 #include <cstdint>
+#include <vector>
 
 class SGP_PresenceController;
 
@@ -66,27 +67,63 @@ public:
     Text m_TriedAddress;
 };
 
-// Runs as "spectatormode_thread".
+// Tours random rooms: asks the web API for one ("scene_search"), asks the client to enter it and
+// counts the seconds down in the window title with the room and its owner; a failed search costs a
+// 10-second pause. Starts once the presence connection is logged in. Runs as "spectatormode_thread".
 class THT_SpectatorMode : public THT_Thread
 {
 public:
-    THT_SpectatorMode() = default;
+    using Text = MOS_StringT<24, 1>;
+
+    explicit THT_SpectatorMode(SGP_PresenceController* presence = nullptr) : m_Presence(presence) {}
     // Stops the job before the members it uses go.
     ~THT_SpectatorMode() override;
 
     int Thread_RunCommands() override;
+    // One room search; true when a room was found and asked for (its name and owner kept).
+    bool SpectatorMode_FindRoom();
 
+    // The room of a "scene_search" reply: the first element of "res" in "msg", its "id" (number or
+    // boolean), "name" and "owner_name" (empty when missing). False for an error reply, or a
+    // missing, zero or out-of-range id.
+    struct Room
+    {
+        int32_t id = 0;
+        Text name, ownerName;
+    };
+    static bool SpectatorMode_ReadRoom(const Text& body, Room& out);
+
+    SGP_PresenceController* m_Presence;
     // How long each room is shown, in seconds.
     int32_t m_CountdownLength = 0;
+    Text m_RoomName;
+    Text m_RoomOwnerName;
+    // Where the countdown titles go; the window's title when null.
+    void (*m_PostTitle)(const Text& title) = nullptr;
 };
 
+// Pictures of items: asks the web API for the templates of the "chest" slot ("itemtemplatesearch"),
+// puts each on the own avatar ("itemtemplateequip"), waits for its attachment and has the
+// automatic-screenshot applet photograph the avatar into "item<id>.png" of the picture folder.
 // Runs as "itemprocessing_thread".
 class THT_ItemProcessing : public THT_Thread
 {
 public:
-    THT_ItemProcessing() = default;
+    using Text = MOS_StringT<24, 1>;
+
+    explicit THT_ItemProcessing(SGP_PresenceController* presence = nullptr) : m_Presence(presence) {}
     // Stops the job before the members it uses go.
     ~THT_ItemProcessing() override;
 
     int Thread_RunCommands() override;
+    // "item" + the id in decimal + ".png" in the folder.
+    static Text ItemProcessing_GetFileName(const Text& folder, int64_t templateId);
+    // The "id" (number or boolean, else 0) of each element of the "templates" array in "msg" of an
+    // "itemtemplatesearch" reply, in order; false for an error reply or without that array.
+    static bool ItemProcessing_ReadTemplates(const Text& body, std::vector<int64_t>& out);
+
+    SGP_PresenceController* m_Presence;
+    // The folder the pictures go to (ends with a separator); the "picture" folder below the
+    // pictures folder when empty.
+    Text m_PictureFolder;
 };

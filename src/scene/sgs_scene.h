@@ -520,6 +520,9 @@ public:
     void OnMemberGetsDeletedImplementation(const EVS_RecordT<>& record);
     void OnCameraModifiedImplementation(const EVS_RecordT<uint32_t, int32_t, int32_t, int32_t>& record);
 
+    // The camera zoom factor that pictures of the scene are taken with; 1.0 normally.
+    float m_CameraZoomFactor = 1.0f;
+
 private:
     // The scene's handler slots.
     enum : int32_t

@@ -81,6 +81,7 @@ protected:
         ASSERT_NE(m_Options, nullptr);
         SGP_GetPresenceServices().options = [this] { return m_Options; };
         ChatProxy::ChatProxy_PublishToPresenceLayer(1);
+        SGC_ChatController::ChatController_PublishToPresenceLayer(1);
         m_Presence->Presence_SetupDataTree();
         ASSERT_NE(ChatProxy::GetInstance(), nullptr);
         SGD_User* own = m_Presence->Presence_GetUser();
@@ -144,6 +145,7 @@ protected:
         m_Holder->Node_ChildDetach(m_Ui);
         delete m_Ui;
         ChatProxy::ChatProxy_PublishToPresenceLayer(0);
+        SGC_ChatController::ChatController_PublishToPresenceLayer(0);
         ChatProxy::ChatProxy_DeleteInstance();
         SGP_GetPresenceServices() = SGP_PresenceServices();
         m_Holder->Node_ChildDetach(m_Presence.get());

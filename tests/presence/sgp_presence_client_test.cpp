@@ -438,17 +438,17 @@ TEST_F(PresenceClient, TheModeSwitchesStartTheirWorkers)
         services.itemProcessingMode = [&] { return c.items; };
         client->Presence_Start();
         EXPECT_EQ(client->m_SpectatorModeThread.m_CountdownLength, c.countdown);
-        // Their jobs end at once for now.
-        const auto ended = [](THT_Thread& thread, bool started)
+        // A started job waits for the login; the others never run.
+        const auto state = [](THT_Thread& thread, bool started)
         {
             return YieldUntil(
                 [&] {
                     return thread.Thread_GetJobState() ==
-                           (started ? THT_Thread::JOB_SUCCEEDED : THT_Thread::JOB_IDLE);
+                           (started ? THT_Thread::JOB_RUNNING : THT_Thread::JOB_IDLE);
                 });
         };
-        EXPECT_TRUE(ended(client->m_SpectatorModeThread, c.spectator != 0));
-        EXPECT_TRUE(ended(client->m_ItemProcessingThread, c.items != 0));
+        EXPECT_TRUE(state(client->m_SpectatorModeThread, c.spectator != 0));
+        EXPECT_TRUE(state(client->m_ItemProcessingThread, c.items != 0));
         Drop(client);
     }
 }

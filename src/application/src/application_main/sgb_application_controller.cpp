@@ -81,6 +81,18 @@ SGB_ApplicationController::Text AppControllerConnectionSetting(DAB_Node* node, c
     const auto* setting = root ? root->FindNode<DAB_String>(MOS_StringTemp(path)) : nullptr;
     return setting ? SGB_ApplicationController::Text(setting->String_GetValue(0)) : SGB_ApplicationController::Text();
 }
+
+// Every row of the string setting at the path of the program's database; empty when there is none.
+std::vector<SGB_ApplicationController::Text> AppControllerConnectionList(DAB_Node* node, const char16_t* path)
+{
+    DAB_DataBase* dataBase = AppControllerDataBase(node);
+    DAB_Node* root = dataBase ? dataBase->DataBase_GetRoot() : nullptr;
+    const auto* setting = root ? root->FindNode<DAB_String>(MOS_StringTemp(path)) : nullptr;
+    std::vector<SGB_ApplicationController::Text> rows;
+    for (int32_t i = 0; setting && i < setting->Value_GetCount(); ++i)
+        rows.emplace_back(setting->String_GetValue(i));
+    return rows;
+}
 } // namespace
 
 SGB_ApplicationController::SGB_ApplicationController()
@@ -184,6 +196,9 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     {
         presence->Presence_SetAutoLoginSalt(
             AppControllerConnectionSetting(this, u"connection.autologinsalt"));
+        presence->Presence_SetSignUpLinks(AppControllerConnectionList(this, u"connection.signuplinks"));
+        presence->m_ItemProcessingThread.m_PictureFolder =
+            AppControllerConnectionSetting(this, u"connection.itempicturefolder");
         presence->Presence_Start();
     }
     else
@@ -510,6 +525,7 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     services.itemProcessingMode = publish ? &APP_Switch_IsItemProcessingMode : nullptr;
     services.noGui = publish ? &APP_Switch_IsNoGui : nullptr;
     ChatProxy::ChatProxy_PublishToPresenceLayer(publish);
+    SGC_ChatController::ChatController_PublishToPresenceLayer(publish);
     services.webRequester = requester;
     services.cacheAssetDataReceived = requester ? &requester->CacheAssetDataReceived : nullptr;
     services.cacheAssetDataFailed = requester ? &requester->CacheAssetDataFailed : nullptr;
@@ -524,6 +540,7 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     services.requestItemBuy = nullptr;
     services.requestPresenceRouting = nullptr;
     services.sendCrashInfoByWeb = nullptr;
+    services.sceneRequestReceived = nullptr;
     APP_Services& shell = APP_GetServices();
     shell.sessionKey = nullptr;
     shell.autoLoginString = nullptr;
@@ -545,6 +562,11 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
         services.sendCrashInfoByWeb = [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
         { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
     }
+    // A room asked for by a worker goes the named pipe's road.
+    services.sceneRequestReceived = [](const Text& text, int32_t roomId)
+    {
+        if (const auto& request = APP_GetServices().sceneRequestReceived) request(text, roomId);
+    };
     shell.sessionKey = [this] { return Presence() ? Presence()->Presence_GetSessionKey() : Text(); };
     shell.autoLoginString = [this](int flag) { return Presence() ? Presence()->Presence_GetAutoLoginString(flag) : Text(); };
     // "InviteToScene(": into the own user's room, only while online in one.

@@ -2,6 +2,7 @@
 
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_auto_screen_shot.h"
 #include "applets/sgx_chat_scene.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
@@ -204,6 +205,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_Tarvo>();
     Factory_RegisterClass<SGX_ChatScene>();
     Factory_RegisterClass<SGX_PresenceChat>();
+    Factory_RegisterClass<SGX_AutoScreenShot>();
 }
 
 SGB_Factory::~SGB_Factory()
