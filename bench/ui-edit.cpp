@@ -120,6 +120,8 @@ void Peer_TextOutput(benchmark::State& state)
     for (auto _ : state)
     {
         std::u16string text = start;
+        // Like the edit, scroll so that the last lines show, by the height of the previous draw.
+        int32_t penY = 0;
         for (int32_t i = 0; i < kKeys; ++i)
         {
             text += Typed(i);
@@ -130,11 +132,12 @@ void Peer_TextOutput(benchmark::State& state)
             out.m_Font = &font;
             out.m_Clip = {0, 0, w, h};
             out.m_Wrap = 1;
-            out.m_PenY = -1400;
+            out.m_PenY = penY;
             out.TextOutput_SetText(MOS_StringTemp(text.data(), int32_t(text.size())));
             positions.TextPositions_Reset(0, 0);
             out.TextOutput_Draw(&positions);
             benchmark::DoNotOptimize(positions.TextPositions_GetPositionOf(int32_t(text.size())));
+            penY = std::min(0, h - out.TextOutput_GetHeight());
         }
         benchmark::ClobberMemory();
     }
