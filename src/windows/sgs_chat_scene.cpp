@@ -562,7 +562,7 @@ void SGS_ChatScene::OnSceneKeyImplementation(const EVS_RecordT<const OS_InputMes
     const OS_InputMessage* message = record.Arg<0>();
     SGS_Scene* scene = Scene();
     if (!message || !scene || message->m_Type != OS_InputMessage::MT_KEYUP) return;
-    if (message->m_Character != 'q' && message->m_Character != 'Q') return;
+    if (message->m_Character != 'q') return;
     if (scene->Scene_GetAppletType() != kRoomAppletType) return;
     const bool editing = (scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) != 0;
     RoomEditCommand.Event_Fire(Text(editing ? u"EndRoomEdit" : u"BeginRoomEdit"), Text());

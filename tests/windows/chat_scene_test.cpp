@@ -680,6 +680,17 @@ TEST_F(ChatSceneWorld, PokesAreShownFlatOrPlayedInTheScene)
 TEST_F(ChatSceneWorld, FileVerdictsAndTheRateLimit)
 {
     SGS_ChatScene* overlay = StartRoom();
+    // A drop in a room without its room session has no avatar to go to.
+    {
+        std::ofstream(m_Dir / "drop.ogg", std::ios::binary) << "ogg";
+        CON_Array1D<MOS_FileName> dropped;
+        dropped.Array_Append(MOS_FileName(W((m_Dir / "drop.ogg").string())));
+        OS_GlobalEvents* global = OS_GlobalEvents::GetInstance();
+        EVS_Connect(global->RequestSound, global, &m_Recorder, m_Recorder.h[4], &Recorder::OnSound);
+        m_Scene->DroppedFile.Event_Fire(&dropped);
+        EXPECT_TRUE(m_Recorder.Take().empty());
+        m_Recorder.h[4].Handler_DisconnectAll();
+    }
     OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
     EVS_Connect(events->RequestSound, events, &m_Recorder, m_Recorder.h[4], &Recorder::OnSound);
     Fired();
@@ -720,13 +731,21 @@ TEST_F(ChatSceneWorld, PrivateChatWithoutItsPeerSendsNothing)
     std::ofstream(m_Dir / "a.ogg", std::ios::binary) << "ogg";
     OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
     EVS_Connect(events->RequestSound, events, &m_Recorder, m_Recorder.h[4], &Recorder::OnSound);
+    std::ofstream(m_Dir / "empty.ogg", std::ios::binary);
+    CON_Array1D<MOS_FileName> dropped;
+    dropped.Array_Append(MOS_FileName(W((m_Dir / "a.ogg").string())));
+    CON_Array1D<MOS_FileName> droppedEmpty;
+    droppedEmpty.Array_Append(MOS_FileName(W((m_Dir / "empty.ogg").string())));
     overlay->ChatScene_SendFile(12, 0);
     events->FileDialogDone.Event_Fire(overlay, ChatText(W((m_Dir / "a.ogg").string())));
+    m_Scene->DroppedFile.Event_Fire(&dropped);
     EXPECT_TRUE(m_Recorder.Take().empty());
-    // With the peer present the same file meets the rate limit.
+    // With the peer present the same file meets the rate limit; an empty file is ignored.
     overlay->ChatScene_SetPeerPresent(1);
     overlay->ChatScene_SendFile(12, 0);
     events->FileDialogDone.Event_Fire(overlay, ChatText(W((m_Dir / "a.ogg").string())));
-    EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"sound NotAllowed"}));
+    m_Scene->DroppedFile.Event_Fire(&droppedEmpty);
+    m_Scene->DroppedFile.Event_Fire(&dropped);
+    EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"sound NotAllowed", "sound NotAllowed"}));
     m_Recorder.h[4].Handler_DisconnectAll();
 }
