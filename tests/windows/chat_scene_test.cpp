@@ -5,6 +5,7 @@
 #include "chat/chat_world.h"
 
 #include "asset/kinds/sga_poke.h"
+#include "chat/sgd_chat_scene_controller.h"
 #include "platform/os_global_events.h"
 #include "platform/os_input_message.h"
 #include "platform/os_windows.h"
@@ -748,4 +749,38 @@ TEST_F(ChatSceneWorld, PrivateChatWithoutItsPeerSendsNothing)
     m_Scene->DroppedFile.Event_Fire(&dropped);
     EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"sound NotAllowed", "sound NotAllowed"}));
     m_Recorder.h[4].Handler_DisconnectAll();
+}
+
+TEST_F(ChatSceneWorld, LinesOfUsersWithTheTranslateMarkAreSentForTranslation)
+{
+    SGS_ChatScene* overlay = StartRoom();
+    auto* room = Make<SGD_ChatSceneController>(u"data.template.chatscenecontroller", u"controller");
+    ASSERT_NE(room, nullptr);
+    room->ChatSceneController_Reset();
+    DAB_Node* users = room->ChatSceneController_GetUsers();
+    ASSERT_NE(users, nullptr);
+    for (int32_t id : {12, 13})
+    {
+        auto* user = Make<SGD_User>(u"data.template.user", id == 12 ? u"12" : u"13");
+        ASSERT_NE(user, nullptr);
+        user->m_UserId = id;
+        if (id == 12) user->m_UserFlags |= SGD_User::UF_AUTO_TRANSLATE;
+        m_Holder->Node_ChildDetach(user);
+        users->Node_ChildAttach(user);
+    }
+    m_Scene->Scene_SetRoomController(room);
+    std::vector<std::string> requests;
+    SGC_GetChatServices().requestTranslation = [&](const ChatText& chat, uint64_t id, const ChatText& text)
+    { requests.push_back(Str(chat) + " " + std::to_string(id) + " " + Str(text)); };
+    EVS_Connect(overlay->CheckAutoTranslation, overlay, &m_Recorder, m_Recorder.h[0], &Recorder::OnTranslation);
+    SGC_Chat* chat = overlay->ChatScene_GetChat();
+    Line(chat, 801, 12, R"({"t":"hallo"})", 0);
+    Line(chat, 802, 13, R"({"t":"hej"})", 0);
+    Line(chat, 803, 7, R"({"t":"own"})", 0);
+    EXPECT_NE(room->ChatSceneController_GetUser(12), nullptr);
+    EXPECT_EQ(requests, (std::vector<std::string>{"55 801 hallo"}));
+    EXPECT_TRUE(m_Recorder.Take().empty());
+    m_Scene->Scene_SetRoomController(nullptr);
+    DAB_Node* node = room;
+    Factory()->Factory_DeleteNode(&node, 0, 1);
 }
