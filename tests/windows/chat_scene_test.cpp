@@ -784,3 +784,36 @@ TEST_F(ChatSceneWorld, LinesOfUsersWithTheTranslateMarkAreSentForTranslation)
     DAB_Node* node = room;
     Factory()->Factory_DeleteNode(&node, 0, 1);
 }
+
+TEST_F(ChatSceneWorld, FilesDroppedOnAvatarsGoToTheirUsers)
+{
+    SGS_ChatScene* overlay = StartRoom();
+    auto* room = Make<SGD_ChatSceneController>(u"data.template.chatscenecontroller", u"controller");
+    ASSERT_NE(room, nullptr);
+    m_Scene->Scene_SetRoomController(room);
+    SGS_User* bob = MakeAvatar(m_Scene, 12);
+    SGS_User* ann = MakeAvatar(m_Scene, 7);
+    std::ofstream(m_Dir / "a.ogg", std::ios::binary) << "ogg";
+    CON_Array1D<MOS_FileName> dropped;
+    dropped.Array_Append(MOS_FileName(W((m_Dir / "a.ogg").string())));
+    OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
+    EVS_Connect(events->RequestSound, events, &m_Recorder, m_Recorder.h[4], &Recorder::OnSound);
+
+    // The floor: nothing under the pointer, nothing sent.
+    m_Scene->DroppedFile.Event_Fire(&dropped);
+    EXPECT_TRUE(m_Recorder.Take().empty());
+    // Another user's avatar, then the own one (target 0), each with the room's id.
+    m_Scene->Scene_GetPick().m_Member.Reference_Assign(bob);
+    m_Scene->DroppedFile.Event_Fire(&dropped);
+    EXPECT_EQ(overlay->m_FileTargetUserId, 12);
+    EXPECT_EQ(overlay->m_FileTargetSceneId, 55);
+    m_Scene->Scene_GetPick().m_Member.Reference_Assign(ann);
+    m_Scene->DroppedFile.Event_Fire(&dropped);
+    EXPECT_EQ(overlay->m_FileTargetUserId, 0);
+    EXPECT_EQ(overlay->m_FileTargetSceneId, 55);
+    // Within the first 5 scene seconds both only play the refusal.
+    EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"sound NotAllowed", "sound NotAllowed"}));
+    m_Scene->Scene_GetPick().m_Member.Reference_Assign(nullptr);
+    m_Recorder.h[4].Handler_DisconnectAll();
+    m_Scene->Scene_SetRoomController(nullptr);
+}
