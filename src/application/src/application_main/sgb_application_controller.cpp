@@ -314,6 +314,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         SGC_GetChatServices().isNoGui = nullptr;
         SGC_GetChatServices().requestTranslation = nullptr;
         SGC_GetChatServices().hasSwitch = nullptr;
+        SGC_GetChatServices().playSample = nullptr;
         scenes.navigationEdit = nullptr;
         scenes.roomDropAnswers = nullptr;
         scenes.findBuddy = nullptr;
@@ -347,6 +348,11 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     {
         OS_Windows* os = OS_GetInstance();
         return os && os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(Text(name))) ? 1 : 0;
+    };
+    SGC_GetChatServices().playSample = [](DAB_Node* sample, int32_t offset, float volume)
+    {
+        if (RTTI_IsKindOf(sample, SGB_Sample::GetStaticClass()))
+            static_cast<SGB_Sample*>(sample)->Sample_Play(offset, volume);
     };
     scenes.navigationEdit = SGX_ChatScene::ChatScene_GetNavigationEditOf;
     scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
