@@ -7,6 +7,13 @@
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
+#include "files/mos_file.h"
+#include "picture/bitmap/pig_picture_modifier.h"
+#include "picture/pig_picture.h"
+#include "picture/pig_picture_sequence.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_loader.h"
+#include "asset/sga_asset_services.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_presence_services.h"
@@ -44,6 +51,18 @@ void ChatSetParticipants(SGC_Chat* chat, const SGC_ChatController::Participants&
     const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
     const auto ownId = own ? static_cast<uint64_t>(static_cast<int64_t>(own->m_UserId)) : 0;
     chat->m_PartnerId = participants[0] != ownId ? participants[0] : participants[1];
+}
+// Pictures are read with at most this many pixels and fit into this size before sending.
+constexpr uint32_t kCheckMaxPixels = 2073600;
+constexpr int32_t kCheckMaxSide = 800;
+constexpr int32_t kCheckQuality = 80;
+constexpr int32_t kKindPicture = 1;
+
+void ChatControllerWarn(const char* method, const char* text)
+{
+    RTTI_Class* record = SGC_ChatController::GetStaticClass();
+    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
+        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(MOS_StringT<24, 1>(text)));
 }
 } // namespace
 
@@ -231,4 +250,107 @@ void SGC_ChatController::ChatController_PublishToPresenceLayer(int32_t publish)
         if (const auto& request = SGC_GetChatServices().pairAnimationRequest)
             request(messageId, senderId, senderName, receiverId, 0);
     };
+}
+
+// ---- file checks ----
+
+const DAB_Node* SGC_ChatController::FileFormatList(int32_t kind) const
+{
+    if (kind < 1 || kind > 4) return nullptr;
+    const DAB_Node* formats = List(u"fileformat");
+    const DAB_Node* list = formats && formats->Node_GetNumOfChildren() >= kind ? formats->Node_GetChildAt(kind - 1)
+                                                                               : nullptr;
+    return RTTI_IsKindOf(list, DAB_String::GetStaticClass()) ? list : nullptr;
+}
+
+int32_t SGC_ChatController::ChatController_IsFileFormatAllowed(const MOS_FileName& file, int32_t kind) const
+{
+    if (kind == 0)
+    {
+        for (int32_t k = 1; k <= 4; ++k)
+            if (ChatController_IsFileFormatAllowed(file, k)) return 1;
+        return 0;
+    }
+    const auto* list = static_cast<const DAB_String*>(FileFormatList(kind));
+    if (!list) return 0;
+    const MOS_StringTemp extension(file.FileName_GetExtension());
+    for (int32_t row = 0; row < list->Value_GetCount(); ++row)
+        if (extension.StringTemp_CompareNoCase(MOS_StringTemp(list->String_GetValue(row))) == 0) return 1;
+    return 0;
+}
+
+uint32_t SGC_ChatController::FileFormatMaxSize(int32_t kind) const
+{
+    const DAB_Node* list = FileFormatList(kind);
+    const auto* size = list ? list->FindNode<DAB_S32>(u"maxsize") : nullptr;
+    return size ? static_cast<uint32_t>(size->S32_GetValue(0)) : 0u;
+}
+
+int32_t SGC_ChatController::FileVerdict(const MOS_FileName& file, int32_t kind) const
+{
+    const uint32_t limit = FileFormatMaxSize(kind);
+    const uint32_t size = MOS_FileName_GetFileSize(file, 0xFFFFFFFFu);
+    return size <= limit ? 0 : static_cast<int32_t>(limit);
+}
+
+void SGC_ChatController::ChatController_CheckFile(const MOS_FileName& file, RTTI_Node* requester)
+{
+    int32_t kind = 0;
+    for (int32_t k : {1, 2, 4})
+        if (ChatController_IsFileFormatAllowed(file, k))
+        {
+            kind = k;
+            break;
+        }
+    if (!kind)
+    {
+        IsFileFormatAllowed.Event_Fire(requester, file, -1);
+        return;
+    }
+    MOS_FileName source(file);
+    if (kind != kKindPicture || PIG_Picture::Picture_GetFormatOfFileContents(source) == PIG_Picture::FORMAT_GIF)
+    {
+        IsFileFormatAllowed.Event_Fire(requester, file, FileVerdict(file, kind));
+        return;
+    }
+    PIG_PictureModifier* modifier = PIG_PictureModifier::GetStaticReference().Get();
+    const SGA_AssetServices& assets = SGA_GetAssetServices();
+    SGA_AssetLoader* loader = assets.assetController ? assets.assetController->AssetController_GetAssetLoader() : nullptr;
+    if (!modifier || !loader)
+    {
+        ChatControllerWarn("SGC_ChatController::ChatController_CheckFile", "no picture conversion");
+        return;
+    }
+    if (!m_PictureHandler.Handler_GetEventCount())
+        EVS_Connect(modifier->PictureSequenceEnded, modifier, this, m_PictureHandler,
+                    &SGC_ChatController::OnPictureSequenceEndedImplementation);
+    Text target(loader->AssetLoader_GetLocalFolder(SGA_Asset::KIND_FILE));
+    target += file.FileName_GetName();
+    target += file.FileName_GetExtension();
+    const MOS_FileName targetName(target);
+    auto* sequence = new PIG_PictureSequence(requester, file, kCheckMaxPixels, 1, targetName, kCheckQuality);
+    sequence->PictureSequence_AddOperator(PIG_PictureOperatorClamp(PIG_Point{kCheckMaxSide, kCheckMaxSide}));
+    m_Conversions.push_back({sequence, targetName});
+    if (modifier->PictureModifier_Run(sequence, 1, 1) == MOS_Executable::GetInvalidIdentifier())
+    {
+        m_Conversions.pop_back();
+        ChatControllerWarn("SGC_ChatController::ChatController_CheckFile", "picture conversion not started");
+    }
+}
+
+void SGC_ChatController::OnPictureSequenceEndedImplementation(
+    const EVS_RecordT<const MOS_Executable::EXECUTABLE_RESULT, const PIG_PictureSequence*>& record)
+{
+    const PIG_PictureSequence* sequence = record.Arg<1>();
+    auto found = std::find_if(m_Conversions.begin(), m_Conversions.end(),
+                              [sequence](const Conversion& c) { return sequence && c.sequence == sequence; });
+    // Another part of the program's conversion: not ours to answer.
+    if (found == m_Conversions.end()) return;
+    const MOS_FileName target = found->target;
+    m_Conversions.erase(found);
+    if (m_Conversions.empty()) m_PictureHandler.Handler_DisconnectAll();
+    if (record.Arg<0>() != MOS_Executable::ER_SUCCEEDED) return;
+    RTTI_Node* requester = sequence->m_Owner.Get();
+    if (!requester) return;
+    IsFileFormatAllowed.Event_Fire(requester, target, FileVerdict(target, kKindPicture));
 }

@@ -6,11 +6,13 @@
 #include "base/mos_file_name.h"
 #include "base/mos_string.h"
 #include "data/dab_node.h"
+#include "platform/mos_executor.h"
 #include "runtime/evs_event.h"
 
 #include <cstdint>
 #include <vector>
 
+class PIG_PictureSequence;
 class SGC_Chat;
 
 namespace EVS_Tag
@@ -55,12 +57,41 @@ public:
     // The text of the string child of the name or dotted path; the shared empty text when none.
     const Text& ChatController_GetText(const MOS_StringTemp& name) const;
 
+    // 1 when the file name's extension equals a row of the kind's list (case of A-Z ignored): 1
+    // pictures, 2 sounds, 3 texts, 4 other files, 0 any of them; 0 otherwise.
+    int32_t ChatController_IsFileFormatAllowed(const MOS_FileName& file, int32_t kind) const;
+    // Whether the file may be sent to the chat: the verdict comes through IsFileFormatAllowed, at
+    // once or, for a picture that is scaled down and saved again first, when its conversion ends.
+    // Several checks may run at once; each is answered for its own conversion only.
+    void ChatController_CheckFile(const MOS_FileName& file, RTTI_Node* requester);
+    void OnPictureSequenceEndedImplementation(
+        const EVS_RecordT<const MOS_Executable::EXECUTABLE_RESULT, const PIG_PictureSequence*>& record);
+    int32_t ChatController_GetPendingConversionCount() const { return static_cast<int32_t>(m_Conversions.size()); }
+
+    // The requesting node, the file and the verdict: -1 the kind may not be sent, 0 allowed, else
+    // the size limit that the file exceeds.
     EVS_Event3<const RTTI_Node*, MOS_FileName, int32_t, SGC_ChatController, EVS_Tag::IsFileFormatAllowed>
         IsFileFormatAllowed;
     EVS_HandlerTemplate<SGC_ChatController> m_PictureHandler;
 
 private:
+    // A conversion started by a check, until its sequence ends.
+    struct Conversion
+    {
+        const PIG_PictureSequence* sequence = nullptr;
+        MOS_FileName target;
+    };
+
+    // The list node of the kind (1 to 4) when it is a text list; null otherwise.
+    const DAB_Node* FileFormatList(int32_t kind) const;
+    // The kind's "maxsize", 0 when missing.
+    uint32_t FileFormatMaxSize(int32_t kind) const;
+    // 0 when the file's size is within the kind's limit, else the limit.
+    int32_t FileVerdict(const MOS_FileName& file, int32_t kind) const;
+
     // A new session from "chat.template.chat" named so; null when it cannot be made.
     SGC_Chat* MakeChat(const MOS_StringTemp& name);
     DAB_Node* List(const char16_t* name) const;
+
+    std::vector<Conversion> m_Conversions;
 };

@@ -360,6 +360,11 @@ void SGC_ChatMessage::ChatMessage_ExtractMessageData()
     }
 }
 
+int64_t SGC_ChatMessage::ChatMessage_GetNowSeconds()
+{
+    return ChatNowSeconds();
+}
+
 bool SGC_ChatMessage::MaskFutureTemplate(const SGD_ObjectTemplate* objectTemplate)
 {
     if (m_Type >= MT_PAIR_ANIM_REQUEST && m_Type <= MT_PAIR_ANIM_REJECTED) return false;

@@ -90,6 +90,8 @@ public:
     // The time as local date and time.
     MOS_DateTime ChatMessage_GetDateTime() const;
     bool ChatMessage_IsPairAnimationExpired() const;
+    // The current time in seconds since 1970 by the application clock (the system's without one).
+    static int64_t ChatMessage_GetNowSeconds();
 
     void ChatMessage_SetObjectTemplateData(SGD_ObjectTemplate* objectTemplate);
     void ChatMessage_SetRoomData(SGP_Room* room);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+class DAB_Node;
 class RTTI_Node;
 class SGD_ChatSceneController;
 
@@ -85,6 +86,15 @@ struct SGC_ChatServices
     std::function<void(const MOS_StringT<24, 1>& text, uint64_t transactionId)> showText;
     // Whether the program runs without its user interface ("-nogui" or stealth mode).
     std::function<int()> isNoGui;
+    // The web requester's translation of a chat line (session name, message id, text).
+    std::function<void(const MOS_StringT<24, 1>& chatName, uint64_t messageId, const MOS_StringT<24, 1>& text)>
+        requestTranslation;
+    // Whether the web application's camera-state interface is active.
+    std::function<int()> cameraStateActive;
+    // Whether the command line holds the switch (e.g. "-usebillboardpokes").
+    std::function<int(const char* name)> hasSwitch;
+    // Starts a sound sample node at the offset with the volume (-1 and -1.0: the sample's own).
+    std::function<void(DAB_Node* sample, int32_t offset, float volume)> playSample;
 };
 
 // The one hook block of the process.

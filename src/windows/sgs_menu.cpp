@@ -51,3 +51,16 @@ int32_t SGS_Menu::Menu_HitTest(const MAT_Vector2& point)
     const float* rect = menu->Menu_GetScreenArea().m_Rect;
     return point.x >= rect[0] && point.x <= rect[2] && point.y >= rect[1] && point.y <= rect[3] ? 1 : 0;
 }
+
+void SGS_Menu::Menu_MoveTo(int32_t, int32_t, float)
+{
+    ++m_MoveCount;
+}
+
+MAT_Vector2 SGS_Menu::Menu_GetScreenPosition() const
+{
+    REN_Menu* menu = m_RenderMenu.Get();
+    if (!menu) return MAT_Vector2{0.0f, 0.0f};
+    const float* rect = menu->Menu_GetScreenArea().m_Rect;
+    return MAT_Vector2{rect[0], rect[1]};
+}

@@ -28,6 +28,28 @@ public:
     // input focus first (the windows are not re-arranged yet). 1.
     int32_t Menu_ArrangeAndShow(int32_t arrange, int32_t focus, float duration);
 
+    // Places the window again (re-layout, flag, duration); counted until the windows lay themselves
+    // out.
+    virtual void Menu_MoveTo(int32_t relayout, int32_t flag, float duration);
+    int32_t Menu_Hide(float duration, float delay) { return Member_Hide(duration, delay); }
+    // The top-left corner of the window's screen area; (0, 0) before it is started.
+    MAT_Vector2 Menu_GetScreenPosition() const;
+    // The window's state: 0 shown, 1 and 2 while it hides or is hidden.
+    int32_t Menu_GetWindowState() const { return m_WindowState; }
+    void Menu_SetWindowState(int32_t state) { m_WindowState = state; }
+    int32_t Menu_GetMoveCount() const { return m_MoveCount; }
+
+    // 1 when the pointer passes through the window to the scene.
+    virtual int32_t Menu_HasNoWindow() { return 0; }
+    // The pointer state over the window (0: the scene's own).
+    virtual int32_t Menu_GetPointerState() { return 0; }
+    // A wheel delta at the canvas point; 1 when the window handled it.
+    virtual int32_t Menu_OnMouseWheel(int32_t, const MAT_Vector2&) { return 0; }
+    // Whether the window stays in the scene's debug display, and whether it stays above the
+    // scene's input.
+    virtual int32_t Menu_IsShownInDebugDisplay() { return 0; }
+    virtual int32_t Menu_IsInputOverlay() { return 0; }
+
     SGS_Member* SceneWindow_GetMember() override { return this; }
     REN_Menu* SceneWindow_GetRenderMenu() const override { return m_RenderMenu.Get(); }
     int32_t SceneWindow_GetLayer() override { return kLayer; }
@@ -40,4 +62,6 @@ protected:
 
 private:
     RTTI_Reference<REN_Menu> m_RenderMenu; // owned by the render scene
+    int32_t m_WindowState = 0;
+    int32_t m_MoveCount = 0;
 };

@@ -19,18 +19,29 @@ const char* const kInterfaceGuiEvents[] = {"FileUploadStart",       "FileUploadS
                                            "QuizInProgress",        "SongLimitReached",
                                            "AnswerLimitReached",
                                            // a room could not be entered
-                                           "RoomError"};
+                                           "RoomError",
+                                           // the chat overlay's links, visited rooms and files
+                                           "ShowNickPage", "ShowRoomInfo", "ChatSceneHistoryUpdate",
+                                           "FileSaveError", "FileFormatIllegal", "FileSizeExceeded"};
+SGI_InterfaceController* g_InterfaceController = nullptr;
 } // namespace
 
 SGI_InterfaceController::SGI_InterfaceController()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
+    g_InterfaceController = this;
+}
+
+SGI_InterfaceController* SGI_InterfaceController::GetInstance()
+{
+    return g_InterfaceController;
 }
 
 SGI_InterfaceController::~SGI_InterfaceController()
 {
     if (m_PublishedToScenes) InterfaceController_PublishToSceneLayer(0);
     if (m_PublishedToChats) InterfaceController_PublishToChatLayer(0);
+    if (g_InterfaceController == this) g_InterfaceController = nullptr;
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 

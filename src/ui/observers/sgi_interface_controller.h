@@ -29,6 +29,7 @@ struct RoomLocked;
 struct RoomFull;
 struct OfficialRoomFull;
 struct UserBanned;
+struct ShowTemplateInfo;
 } // namespace EVS_Tag
 class SGD_ObjectTemplate;
 class SGD_User;
@@ -51,6 +52,9 @@ public:
 
     SGI_InterfaceController();
     ~SGI_InterfaceController() override;
+
+    // The controller made last that still lives, or null.
+    static SGI_InterfaceController* GetInstance();
 
     RTTI_Node* InterfaceEvents_GetSender() override { return this; }
     void InterfaceEvents_FireEvent(const MOS_StringTemp& name) override { FireEvent(name); }
@@ -104,6 +108,8 @@ public:
     EVS_Event1<Text, SGI_InterfaceController, EVS_Tag::OfficialRoomFull> OfficialRoomFull;
     EVS_Event1<Text, SGI_InterfaceController, EVS_Tag::UserBanned> UserBanned;
     void InterfaceController_PublishToChatLayer(int32_t publish);
+    // The information panel of an item or animation template (with its menu when not 0).
+    EVS_Event2<SGD_ObjectTemplate*, int32_t, SGI_InterfaceController, EVS_Tag::ShowTemplateInfo> ShowTemplateInfo;
 
     std::vector<Fired> m_Fired;
 

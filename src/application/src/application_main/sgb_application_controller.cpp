@@ -327,6 +327,9 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.hasEditPermission = nullptr;
         SGC_GetChatServices().showText = nullptr;
         SGC_GetChatServices().isNoGui = nullptr;
+        SGC_GetChatServices().requestTranslation = nullptr;
+        SGC_GetChatServices().hasSwitch = nullptr;
+        SGC_GetChatServices().playSample = nullptr;
         scenes.navigationEdit = nullptr;
         scenes.roomDropAnswers = nullptr;
         scenes.findBuddy = nullptr;
@@ -351,6 +354,21 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             root->Tarvo_ShowText(text, transactionId);
     };
     SGC_GetChatServices().isNoGui = [] { return APP_Switch_IsNoGui(); };
+    SGC_GetChatServices().requestTranslation = [this](const Text& chatName, uint64_t messageId, const Text& text)
+    {
+        if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
+            requester->WebRequester_RequestTranslation(chatName, messageId, text);
+    };
+    SGC_GetChatServices().hasSwitch = [](const char* name)
+    {
+        OS_Windows* os = OS_GetInstance();
+        return os && os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(Text(name))) ? 1 : 0;
+    };
+    SGC_GetChatServices().playSample = [](DAB_Node* sample, int32_t offset, float volume)
+    {
+        if (RTTI_IsKindOf(sample, SGB_Sample::GetStaticClass()))
+            static_cast<SGB_Sample*>(sample)->Sample_Play(offset, volume);
+    };
     scenes.navigationEdit = SGX_ChatScene::ChatScene_GetNavigationEditOf;
     scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
     scenes.findBuddy = [this](int32_t userId, int32_t& presenceState)

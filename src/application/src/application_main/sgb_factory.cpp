@@ -64,6 +64,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "windows/notifications/sgs_drag_label.h"
+#include "windows/sgs_chat_scene.h"
 #include "windows/sgs_label.h"
 #include "web/sgs_quiz_browser.h"
 #include "windows/sgs_menu.h"
@@ -144,6 +145,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Label>();
     Factory_RegisterClass<SGS_ObjectInfoLabel>();
     Factory_RegisterClass<SGS_RoomLogin>();
+    Factory_RegisterClass<SGS_ChatScene>();
     Factory_RegisterClass<SGS_MessageBox>();
 
     // Web bridge (SGS_).
