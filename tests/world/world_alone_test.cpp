@@ -9,6 +9,9 @@
 #include "support/protocol_test_server.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <map>
 
 namespace
 {
@@ -122,3 +125,66 @@ TEST(WorldAlone, TheRunPackPointsTheClientAtTheWorldAndLeavesTheWorldOut)
     EXPECT_EQ(world.Stop(), 0);
 }
 } // namespace
+
+namespace
+{
+// The files of a ".pakc" depot's bytes, by name.
+std::map<std::string, std::string> DepotFiles(const std::string& bytes, const std::string& folder)
+{
+    const std::string file = folder + "/depot.pakc";
+    std::ofstream(file, std::ios::binary) << bytes;
+    std::map<std::string, std::string> out;
+    auto* depot = new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(file)), 0x22);
+    if (!depot->Depot_IsOpen() || !MOS_PackFile::GetInstance().PackFile_AddDepot(depot)) return out;
+    for (const char* name : {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
+                             "worldling\\skin.png", "worldling\\skeleton.txt"})
+    {
+        std::vector<uint8_t> content;
+        if (MOS_File::File_ReadContent(MOS_FileName(name), content)) out[name] = std::string(content.begin(), content.end());
+    }
+    MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+    return out;
+}
+} // namespace
+
+TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBuiltFiles)
+{
+    WorldAssetFiles files;
+    std::string error;
+    ASSERT_TRUE(World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, files, error)) << error;
+    // The paths the asset loader of a client in the world's room asks.
+    for (const char* path : {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
+                             "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc",
+                             "/animation/worldling-idle.rar", "/visual/dds/worldfloor.pakc"})
+        EXPECT_TRUE(files.count(path)) << path;
+    WorldRun scratch;
+    const std::map<std::string, std::string> avatar = DepotFiles(files["/avatar/dds/worldling.pakc"], scratch.Folder());
+    for (const char* name : {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
+                             "worldling\\skin.png"})
+        EXPECT_TRUE(avatar.count(name)) << name;
+    EXPECT_FALSE(avatar.count("worldling\\skeleton.txt"));
+    // The skin texture is a PNG of the skin colour alone.
+    auto skin = avatar.find("worldling\\skin.png");
+    ASSERT_NE(skin, avatar.end());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, skin->second.data(), skin->second.size()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    for (size_t i = 0; i < pixels.size(); i += 3)
+        EXPECT_TRUE(pixels[i] == 230 && pixels[i + 1] == 40 && pixels[i + 2] == 200) << i;
+}
+
+TEST(WorldAssets, ABadSkeletonLineIsAnErrorThatNamesTheFile)
+{
+    WorldRun scratch;
+    const std::filesystem::path avatar = std::filesystem::path(scratch.Folder()) / "assets/avatar/broken";
+    std::filesystem::create_directories(avatar);
+    std::ofstream(avatar / "skeleton.txt") << "root 0 0 0\nspine up\n";
+    WorldAssetFiles files;
+    std::string error;
+    EXPECT_FALSE(World_BuildAssets(scratch.Folder() + "/assets", kWorldSkinColour, files, error));
+    EXPECT_NE(error.find("skeleton.txt"), std::string::npos) << error;
+    EXPECT_NE(error.find("spine up"), std::string::npos) << error;
+}

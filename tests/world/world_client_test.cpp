@@ -7,6 +7,7 @@
 
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_chat_scene.h"
+#include "applets/sgx_tarvo.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
@@ -20,9 +21,13 @@
 #include "port/desktop/desktop_messages.h"
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
+#include "presence/sgd_visual.h"
 #include "presence/sgp_presence_controller.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "render/material/dob_screen.h"
+#include "asset/kinds/sga_visual.h"
+#include "scene/avatar/sgs_user.h"
+#include "scene/sgs_scene.h"
 #include "window/vis_app_window_winos.h"
 #include "support/narrow.h"
 
@@ -147,6 +152,43 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_TRUE(Until([&] { return session->ChatSceneController_GetUser(17) && session->ChatSceneController_GetUser(18); }))
         << m_World.Log();
     ASSERT_TRUE(Until([&] { return visuals->Node_GetNumOfChildren() == 2; })) << m_World.Log();
+
+    // Driver: the room users' avatars, one on each avatar visual with its user record, the own one at
+    // the room's entry spot and the resident at its spot; both load the world's avatar and can be
+    // rendered.
+    WorldDescription world;
+    std::string error;
+    ASSERT_TRUE(World_ReadDescription(m_World.ReadSource("content/world/world.json"), world, error)) << error;
+    applet->Applet_Start(nullptr);
+    SGS_Scene* scene = applet->Applet_GetScene();
+    if (!scene && applets->AppletController_GetTarvoApplet()) scene = applets->AppletController_GetTarvoApplet()->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+    std::vector<SGS_User*> avatars;
+    for (int32_t i = 0; i < visuals->Node_GetNumOfChildren(); ++i)
+    {
+        auto* visual = static_cast<SGD_Visual*>(visuals->Node_GetChildAt(i));
+        SGD_User* user = session->ChatSceneController_GetUser(visual->m_OwnerId);
+        ASSERT_NE(user, nullptr) << visual->m_OwnerId;
+        const std::u16string name = u"avatar" + std::u16string(1, char16_t(u'0' + i));
+        auto* avatar = static_cast<SGS_User*>(
+            scene->Scene_CreateMember(u"SGS_User", name.c_str(), scene->Scene_GetMemberNode()));
+        ASSERT_NE(avatar, nullptr);
+        avatar->User_Start(visual, user, 1, -1, 0, 0);
+        const std::array<float, 3>& spot = user->m_UserId == 17 ? world.rooms.front().entry : world.residentSpot;
+        avatar->Body_SetPosition({spot[0], spot[1], spot[2]}, 0);
+        avatars.push_back(avatar);
+    }
+    // Each avatar's visual loads the world's avatar and can be rendered. (Its full preparation waits
+    // for the behaviour that the room's placement gives it.)
+    ASSERT_TRUE(Until([&] { return avatars[0]->Visual_CanBeRendered() && avatars[1]->Visual_CanBeRendered(); }))
+        << m_World.Log() << LogText();
+    for (SGS_User* avatar : avatars)
+    {
+        ASSERT_NE(avatar->Visual_GetCurrentAsset(), nullptr);
+        EXPECT_EQ(Narrow(std::u16string(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetText(),
+                                         size_t(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetLength()))),
+                  "worldling");
+    }
 
     // Driver: the chat input's line.
     session->ChatSceneController_SendChatMessage(Text(u"{\"t\":\"hi\"}"));

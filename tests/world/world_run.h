@@ -66,6 +66,15 @@ public:
         text << in.rdbuf();
         return text.str();
     }
+    // A path of the source tree and a file there.
+    static std::string SourcePath(const std::string& path) { return std::string(TARVO_SOURCE_DIR) + "/" + path; }
+    static std::string ReadSource(const std::string& path)
+    {
+        std::ifstream in(SourcePath(path), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
     // The log's lines so far.
     std::string Log() const { return Read("world.log"); }
     // Packs the run's data.big into the folder (empty: the world's); the world's exit code.

@@ -300,12 +300,14 @@ int main(int argc, char** argv)
     config.headers.emplace_back("Content-Type", "application/json");
     config.body = nlohmann::json{{"error", false}, {"msg", {{"type", "asset"}, {"version", "1"}, {"assets", nlohmann::json::array()}}}}.dump();
     web.route("/api3/config_cache2", config);
-    // The asset host serves the world's asset files at their paths below assets/.
-    const fs::path assetFolder = fs::path(worldFolder) / "assets";
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(assetFolder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file())
-            assets.serveFile("/" + fs::relative(it->path(), assetFolder).generic_string(), ReadFile(it->path().string()));
+    // The asset host serves the depots, animations and files built from the world's assets.
+    WorldAssetFiles assetFiles;
+    if (!World_BuildAssets(worldFolder + "/assets", kWorldSkinColour, assetFiles, error))
+    {
+        std::fprintf(stderr, "world: %s\n", error.c_str());
+        return 1;
+    }
+    for (const auto& [path, bytes] : assetFiles) assets.serveFile(path, bytes);
 
     WorldAddresses addresses{"127.0.0.1:" + std::to_string(web.port()), presence.address(), rooms.front()->address(),
                              "127.0.0.1:" + std::to_string(assets.port())};

@@ -57,3 +57,17 @@ bool World_SetDesValues(std::string& text, std::string_view path, const std::vec
 // world. False with a message on failure.
 bool World_WritePack(const WorldAddresses& addresses, const std::string& content, const std::string& generated,
                      const std::string& folder, std::string& error);
+
+// The avatar's skin colour: nothing else in the world shows it.
+inline constexpr std::array<uint8_t, 3> kWorldSkinColour{230, 40, 200};
+
+// A PNG of one colour.
+std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb);
+
+// The asset host's files by path ("/avatar/dds/worldling.pakc"), built from the world's assets in
+// source form: loose files below files/, animation texts (as ".rar" and ".pakc"), and one depot per
+// folder of avatar/, face/ and visual/ with the skeleton made binary and the pictures made here (the
+// avatar's flat skin texture in the colour). False with a message on a bad source.
+using WorldAssetFiles = std::map<std::string, std::string>;
+bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
+                       std::string& error);

@@ -6,7 +6,6 @@
 
 #include "asset/asset_road.h"
 #include "asset/kinds/sga_visual.h"
-#include "pack_writer.h"
 #include "presence/sgd_object.h"
 #include "render/dx11_device.h"
 #include "presence/sgd_visual.h"
@@ -17,8 +16,8 @@
 #include "scene/avatar/sgs_visual.h"
 #include "scene/scene_world.h"
 #include "scene/sgs_camera.h"
+#include "support/asset_depots.h"
 #include "support/net_test_servers.h"
-#include "support/rar_writer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -126,47 +125,12 @@ private:
     AssetRoadPresence m_Presence;
 };
 
-using VisualFiles = std::vector<std::pair<std::string, std::string>>;
-
-// A binary skeleton of bones, each placed at its offset from its parent: the bone before it, or the
-// bone of its entry in parents where given (-1: a root).
-inline std::string VisualSkeleton(const std::vector<std::pair<std::string, MAT_Vector3>>& bones,
-                                  const std::vector<int>& parents = {})
-{
-    KIN_Tree_DataStatic skeleton;
-    for (size_t i = 0; i < bones.size(); ++i)
-    {
-        KIN_Node_DataStatic bone;
-        bone.m_Owner = &skeleton;
-        bone.m_BoneIndex = int16_t(i);
-        bone.m_ParentIndex = int16_t(i < parents.size() ? parents[i] : int(i) - 1);
-        bone.m_Name = std::u16string(bones[i].first.begin(), bones[i].first.end());
-        MAT_CoordinateSystem system = MAT_CoordinateSystem::GetStaticIdentity();
-        system.origin = bones[i].second;
-        bone.Pose_SetFromCoordinateSystem(system);
-        skeleton.m_Bones.push_back(bone);
-    }
-    std::vector<uint8_t> out;
-    skeleton.Write(out);
-    return std::string(out.begin(), out.end());
-}
-
 // A slot section of a ".slt" file.
 inline std::string VisualSlot(int index, const std::string& type, const std::string& link,
                               const std::string& trans, const std::string& extra = "")
 {
     return "[slot" + std::to_string(index) + "]\n{\ntype = \"" + type + "\"\ntext = \"" + type + "\"\nlink = \"" +
            link + "\"\ntrans = " + trans + "\n" + extra + "}\n";
-}
-
-// A ".pakc" depot holding the files below "<name>/".
-inline std::string VisualPackBytes(const std::string& name, const VisualFiles& files)
-{
-    std::vector<PackItem> items;
-    for (const auto& [file, bytes] : files)
-        items.push_back({name + "/" + file, std::vector<uint8_t>(bytes.begin(), bytes.end())});
-    const std::vector<uint8_t> pack = Pack_Build(items, PackOptions());
-    return std::string(pack.begin(), pack.end());
 }
 
 // Serves "<name>.pakc" holding the files below "<name>/" from the host's folder "/item/dds/".
@@ -186,8 +150,7 @@ inline std::string VisualAnimationText()
 inline void VisualServeAnimation(nettest::LoopbackHttpServer& server, const std::string& name,
                                  const std::string& text = VisualAnimationText())
 {
-    const std::vector<uint8_t> archive = RarArchive({{name + ".boa", text}});
-    server.serveFile("/anim/" + name + ".rar", std::string(archive.begin(), archive.end()));
+    server.serveFile("/anim/" + name + ".rar", VisualAnimationArchive(name, text));
 }
 
 // An item node of the type word with its "visual" child naming the asset.

@@ -1,0 +1,142 @@
+#include "world.h"
+
+#include "support/asset_depots.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void PngFlush(png_structp) {}
+
+// "name x y z" lines (after '#' comments) as bones placed from the bone before them.
+bool SkeletonFromText(const std::string& text, std::string& out, std::string& error)
+{
+    std::vector<std::pair<std::string, MAT_Vector3>> bones;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name;
+        MAT_Vector3 p{0.0f, 0.0f, 0.0f};
+        if (!(fields >> name >> p.x >> p.y >> p.z))
+        {
+            error = "bad skeleton line \"" + line + "\"";
+            return false;
+        }
+        bones.push_back({name, p});
+    }
+    if (bones.empty())
+    {
+        error = "empty skeleton";
+        return false;
+    }
+    out = VisualSkeleton(bones);
+    return true;
+}
+} // namespace
+
+std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb)
+{
+    std::string bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return {};
+    }
+    png_set_write_fn(png, &bytes, PngWrite, PngFlush);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(size_t(width) * 3);
+    for (int32_t x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) row[size_t(x) * 3 + size_t(c)] = rgb[size_t(c)];
+    for (int32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
+                       std::string& error)
+{
+    const fs::path root(folder);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec))
+    {
+        error = folder + " is no folder";
+        return false;
+    }
+    // Loose files ("files/shadow-setup.des") are served as they stand.
+    for (fs::recursive_directory_iterator it(root / "files", ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file()) out["/" + fs::relative(it->path(), root).generic_string()] = ReadAll(it->path());
+    // Animations: "<name>.boa" as "<name>.rar" and as the depot "<name>.pakc".
+    for (fs::directory_iterator it(root / "animation", ec), end; !ec && it != end; it.increment(ec))
+    {
+        if (!it->is_regular_file() || it->path().extension() != ".boa") continue;
+        const std::string name = it->path().stem().string(), text = ReadAll(it->path());
+        out["/animation/" + name + ".rar"] = VisualAnimationArchive(name, text);
+        out["/animation/" + name + ".pakc"] = VisualPackBytes(name, {{name + ".boa", text}});
+    }
+    // Avatars, faces and items: one depot per folder, with its pictures and binary skeleton made here.
+    for (const char* kind : {"avatar", "face", "visual"})
+        for (fs::directory_iterator it(root / kind, ec), end; !ec && it != end; it.increment(ec))
+        {
+            if (!it->is_directory()) continue;
+            const std::string name = it->path().filename().string();
+            VisualFiles files;
+            for (fs::directory_iterator f(it->path(), ec), fe; !ec && f != fe; f.increment(ec))
+            {
+                const std::string file = f->path().filename().string();
+                if (!f->is_regular_file()) continue;
+                if (file == "skeleton.txt")
+                {
+                    std::string skeleton;
+                    if (!SkeletonFromText(ReadAll(f->path()), skeleton, error))
+                    {
+                        error = f->path().string() + ": " + error;
+                        return false;
+                    }
+                    files.push_back({"m.brb", skeleton});
+                }
+                else
+                    files.push_back({file, ReadAll(f->path())});
+            }
+            if (std::string(kind) == "avatar") files.push_back({"skin.png", World_FlatPng(4, 4, skin)});
+            if (std::string(kind) == "face")
+            {
+                files.push_back({"logo.png", World_FlatPng(4, 4, {255, 255, 255})});
+                files.push_back({"head.png", World_FlatPng(16, 16, {255, 255, 255})});
+            }
+            const std::string depot = VisualPackBytes(name, files);
+            out[std::string("/") + kind + "/" + name + ".pakc"] = depot;
+            out[std::string("/") + kind + "/dds/" + name + ".pakc"] = depot;
+        }
+    if (ec)
+    {
+        error = folder + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
