@@ -15,6 +15,7 @@
 #include "ui/usi_node_choice.h"
 #include "ui/usi_node_edit.h"
 #include "ui/usi_node_group.h"
+#include "ui/usi_node_list_box.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_reference.h"
 #include "ui/usi_node_rich_text.h"
@@ -64,9 +65,9 @@ const NodeType kNodeTypes[] = {
     {u"ShowHideButton", &USI_Node_ShowHideButton::GetStaticClassDefinition},
     {u"Choice", &USI_Node_Choice::GetStaticClassDefinition},
     {u"Slider", &USI_Node_Slider::GetStaticClassDefinition},
-    {u"ListRing", nullptr},
-    {u"ListBox", nullptr},
-    {u"ListBoxItem", nullptr},
+    {u"ListRing", &USI_Node_ListRing::GetStaticClassDefinition},
+    {u"ListBox", &USI_Node_ListBox::GetStaticClassDefinition},
+    {u"ListBoxItem", &USI_Node_ListBoxItem::GetStaticClassDefinition},
     {u"Reference", &USI_Node_Reference::GetStaticClassDefinition},
     {u"Video", &USI_Node_Video::GetStaticClassDefinition},
     {u"Action", &USI_Node_Action::GetStaticClassDefinition},
