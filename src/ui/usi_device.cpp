@@ -19,6 +19,7 @@
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_reference.h"
 #include "ui/usi_node_rich_text.h"
+#include "ui/usi_node_scroll_box.h"
 #include "ui/usi_node_slider.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
@@ -77,8 +78,8 @@ const NodeType kNodeTypes[] = {
     {u"ScalableBitmap", &USI_Node_ScalableBitmap::GetStaticClassDefinition},
     {u"Menu", &USI_Node_Menu::GetStaticClassDefinition},
     {u"MenuItem", &USI_Node_MenuItem::GetStaticClassDefinition},
-    {u"ScrollBox", nullptr},
-    {u"ScrollBoxItem", nullptr},
+    {u"ScrollBox", &USI_Node_ScrollBox::GetStaticClassDefinition},
+    {u"ScrollBoxItem", &USI_Node_ScrollBoxItem::GetStaticClassDefinition},
 };
 
 const char* const kEventNames[] = {

@@ -22,6 +22,7 @@
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_rich_text.h"
+#include "ui/usi_node_scroll_box.h"
 #include "ui/usi_node_tooltip.h"
 #include "ui/usi_node_video.h"
 
@@ -71,6 +72,8 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
         {u"ListBox", USI_Node_ListBox::GetStaticClassDefinition()},
         {u"ListBoxItem", USI_Node_ListBoxItem::GetStaticClassDefinition()},
         {u"ListRing", USI_Node_ListRing::GetStaticClassDefinition()},
+        {u"ScrollBox", USI_Node_ScrollBox::GetStaticClassDefinition()},
+        {u"ScrollBoxItem", USI_Node_ScrollBoxItem::GetStaticClassDefinition()},
     };
     for (const Case& c : cases)
     {
@@ -81,9 +84,6 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
     }
     ExpectStop([&] { m_Device->CreateObjectByName(u"group"); }, u"USI_Device::CreateObjectByName()",
                u"Invalid object type: group");
-    // A name of the table whose class is not there yet.
-    ExpectStop([&] { m_Device->CreateObjectByName(u"ScrollBox"); }, u"USI_Device::CreateObjectByName()",
-               u"Invalid object type: ScrollBox");
     MOS_CheckFlag = 0;
     auto fallback = Own(m_Device->CreateObjectByName(u"group"));
     EXPECT_EQ(fallback->GetClassDefinition(), USI_Node_Group::GetStaticClassDefinition());
