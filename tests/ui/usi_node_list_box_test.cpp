@@ -403,6 +403,42 @@ TEST_F(ListBoxTest, SlotIndexAndSlotCountOutsideTheirRangeStopWithChecksOn)
     ExpectStop([&] { box->CreateVisibleItems(); }, u"CON_Array1::Resize()", u"Negative size not allowed");
 }
 
+TEST_F(ListBoxTest, ArchiveRecordsKeepTheLayoutValuesOnly)
+{
+    auto* ring = new USI_Node_ListRing();
+    ring->m_Name = "R";
+    ring->ListBoxItem = "Entry";
+    ring->ItemOffset = {1.0f, 2.0f, 3.0f};
+    ring->NumOfVisibleItems = 4;
+    ring->NumOfItemsPerPage = 2;
+    ring->ScrollUpButton = "U";
+    ring->ScrollDownButton = "D";
+    ring->Radius = 5.0f;
+    ring->RadiusIncrement = 6.0f;
+    ring->RingButtonHeight = 7.0f;
+    ring->ringItemOffset = 8.0f;
+    ring->itemCount = 9;
+    auto owned = Own(ring);
+    USI_Node_ListRing read;
+    RoundTrip(ring, read);
+    EXPECT_EQ(Narrow(read.ListBoxItem), "Entry");
+    EXPECT_FLOAT_EQ(read.ItemOffset.z, 3.0f);
+    EXPECT_EQ(read.NumOfVisibleItems, 4);
+    EXPECT_EQ(read.NumOfItemsPerPage, 2);
+    EXPECT_EQ(Narrow(read.ScrollUpButton), "U");
+    EXPECT_EQ(Narrow(read.ScrollDownButton), "D");
+    EXPECT_FLOAT_EQ(read.Radius, 5.0f);
+    EXPECT_FLOAT_EQ(read.RadiusIncrement, 6.0f);
+    EXPECT_FLOAT_EQ(read.RingButtonHeight, 7.0f);
+    EXPECT_FLOAT_EQ(read.ringItemOffset, 8.0f);
+    EXPECT_EQ(read.itemCount, 0);
+    auto clone = Own(ring->Clone());
+    auto* copy = static_cast<USI_Node_ListRing*>(clone.get());
+    EXPECT_FLOAT_EQ(copy->ringItemOffset, 8.0f);
+    EXPECT_EQ(copy->ringLevel, -1);
+    EXPECT_EQ(copy->itemCount, 9);
+}
+
 TEST_F(ListBoxTest, AListBoxWithoutAHandlerAnswersZero)
 {
     USI_Node_ListBox box;

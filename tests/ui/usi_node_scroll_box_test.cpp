@@ -9,6 +9,7 @@
 #include "ui/usi_node_slider.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,40 @@ TEST_F(ScrollBoxTest, ValidateNamesTheFirstMissingNodeAndAFailingBoxIsStillLaidO
     MOS_CheckFlag = 1;
     EXPECT_FLOAT_EQ(box->FindNodeByName(u"PrevButton")->m_Position.y, 0.0f);
     EXPECT_EQ(box->stops, (std::vector<float>{0, 20, 40}));
+}
+
+TEST_F(ScrollBoxTest, ItemsLabelTheirTextWithNameRowAndPlace)
+{
+    USI_Node_ScrollBox* box = MakeBox();
+    auto* text = new USI_Node_Text();
+    text->m_Name = "Text";
+    USI_Node_ScrollBoxItem::DynamicCast(box->FindNodeByName(u"ItemTemplate"))->InsertChild(text, -1);
+    AddItems(box, 3);
+    box->LayoutItems();
+    const auto items = Items(box);
+    EXPECT_EQ(Narrow(USI_Node_Text::DynamicCast(items[0]->FindNodeByName(u"Text"))->Text), "Item0\nR:0\nP:0");
+    EXPECT_EQ(Narrow(USI_Node_Text::DynamicCast(items[2]->FindNodeByName(u"Text"))->Text), "Item2\nR:1\nP:20");
+}
+
+TEST_F(ScrollBoxTest, ArchiveAndCloneKeepTheSizes)
+{
+    USI_Node_ScrollBox* box = MakeBox();
+    AddItems(box, 2);
+    USI_Node_ScrollBox read;
+    RoundTrip(box, read);
+    EXPECT_FLOAT_EQ(read.Size.x, 100.0f);
+    EXPECT_FLOAT_EQ(read.Size.y, 80.0f);
+    auto clone = Own(box->Clone());
+    auto* copy = USI_Node_ScrollBox::DynamicCast(clone.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FLOAT_EQ(copy->Size.y, 80.0f);
+    EXPECT_EQ(copy->items.ListDLL_GetCount(), 0);
+    auto* itemCopy = USI_Node_ScrollBoxItem::DynamicCast(copy->FindNodeByName(u"ItemTemplate"));
+    ASSERT_NE(itemCopy, nullptr);
+    EXPECT_FLOAT_EQ(itemCopy->Size.x, 40.0f);
+    USI_Node_ScrollBoxItem readItem;
+    RoundTrip(itemCopy, readItem);
+    EXPECT_FLOAT_EQ(readItem.Size.y, 20.0f);
 }
 
 TEST_F(ScrollBoxTest, AHiddenItemPassesNoEvents)
