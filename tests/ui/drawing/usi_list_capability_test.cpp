@@ -176,10 +176,18 @@ TEST_F(ListCapability, TheKitScrollBoxStepsARowAndBack)
     EXPECT_EQ(box->currentStop, 1);
     auto* slider = USI_Node_Slider::DynamicCast(box->FindNodeByName(u"ScrollSlider"));
     EXPECT_EQ(slider->Value, 20);
-    // Moving the slider to its start shows the first row again.
-    slider->ChangeValue(0);
+    // Dragging the slider to the start of its track shows the first row again.
+    MAT_Vector2 start = Screen(slider->FindNodeByName(slider->DragArea));
+    start.x -= 10.0f;
+    MAT_Vector2 grab = start;
+    grab.x += 8.0f;
+    Send(OS_InputMessage::MT_MOUSEMOVE, grab);
+    Send(OS_InputMessage::MT_MOUSELBUTTONDOWN, grab);
+    Send(OS_InputMessage::MT_MOUSEMOVE, start);
+    Send(OS_InputMessage::MT_MOUSELBUTTONUP, start);
     RunTo(m_Time + 0.3f);
     EXPECT_EQ(box->currentStop, 0);
+    EXPECT_EQ(slider->Value, 0);
 }
 
 } // namespace
