@@ -15,9 +15,11 @@
 #include "ui/usi_node_choice.h"
 #include "ui/usi_node_edit.h"
 #include "ui/usi_node_group.h"
+#include "ui/usi_node_list_box.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_reference.h"
 #include "ui/usi_node_rich_text.h"
+#include "ui/usi_node_scroll_box.h"
 #include "ui/usi_node_slider.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
@@ -64,9 +66,9 @@ const NodeType kNodeTypes[] = {
     {u"ShowHideButton", &USI_Node_ShowHideButton::GetStaticClassDefinition},
     {u"Choice", &USI_Node_Choice::GetStaticClassDefinition},
     {u"Slider", &USI_Node_Slider::GetStaticClassDefinition},
-    {u"ListRing", nullptr},
-    {u"ListBox", nullptr},
-    {u"ListBoxItem", nullptr},
+    {u"ListRing", &USI_Node_ListRing::GetStaticClassDefinition},
+    {u"ListBox", &USI_Node_ListBox::GetStaticClassDefinition},
+    {u"ListBoxItem", &USI_Node_ListBoxItem::GetStaticClassDefinition},
     {u"Reference", &USI_Node_Reference::GetStaticClassDefinition},
     {u"Video", &USI_Node_Video::GetStaticClassDefinition},
     {u"Action", &USI_Node_Action::GetStaticClassDefinition},
@@ -76,8 +78,8 @@ const NodeType kNodeTypes[] = {
     {u"ScalableBitmap", &USI_Node_ScalableBitmap::GetStaticClassDefinition},
     {u"Menu", &USI_Node_Menu::GetStaticClassDefinition},
     {u"MenuItem", &USI_Node_MenuItem::GetStaticClassDefinition},
-    {u"ScrollBox", nullptr},
-    {u"ScrollBoxItem", nullptr},
+    {u"ScrollBox", &USI_Node_ScrollBox::GetStaticClassDefinition},
+    {u"ScrollBoxItem", &USI_Node_ScrollBoxItem::GetStaticClassDefinition},
 };
 
 const char* const kEventNames[] = {

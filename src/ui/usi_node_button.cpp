@@ -60,7 +60,7 @@ MOS_StringT<24, 1> USI_Node_Button::QuotedMessage(const char* head, const MOS_St
 
 void USI_Node_Button::EnterState(const char16_t* state)
 {
-    USI_VisitorStartAnimation::EnterState(this, state, 0);
+    USI_VisitorStartAnimation::EnterState(this, state, 1);
 }
 
 void USI_Node_Button::Press()

@@ -3,7 +3,11 @@
 #include "base/mos_locale.h"
 #include "files/mos_pack_file.h"
 #include "ui/layout_test_support.h"
+#include "ui/usi_handler.h"
 #include "ui/usi_node_animation.h"
+#include "ui/usi_node_list_box.h"
+#include "ui/usi_node_scroll_box.h"
+#include "ui/usi_node_slider.h"
 #include "ui/usi_node_window.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +85,59 @@ TEST_F(ContentTest, TheKitWindowFadesTheKitFrameInAndOut)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(static_cast<USI_Node_Group*>(frame)->GetNumOfChildren(), 1);
     root.reset();
+    USI_File::DeleteLoadedFiles();
+    m_Device->GarbageCollect();
+}
+
+TEST_F(ContentTest, TheKitListBoxPagesAndTheKitScrollBoxScrollsThroughTheirButtons)
+{
+    const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
+    auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
+    ASSERT_TRUE(depot->Depot_IsOpen()) << big;
+    ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
+    m_Device->m_CreateCallback = nullptr;
+    auto* window = USI_Node_Window::DynamicCast(m_Device->CreateObjectByName(u"Window"));
+    auto owned = Own(window);
+    auto handler = std::make_unique<USI_Handler>();
+    handler->SetRootWindow(window);
+    USI_Node* listTree = Load("gui/kit/listbox.usi", 0);
+    USI_Node* scrollTree = Load("gui/kit/scrollbox.usi", 0);
+    ASSERT_NE(listTree, nullptr);
+    ASSERT_NE(scrollTree, nullptr);
+    window->InsertChild(listTree, -1);
+    window->InsertChild(scrollTree, -1);
+
+    USI_Node_ListBox* list = USI_Node_ListBox::DynamicCast(listTree);
+    ASSERT_NE(list, nullptr);
+    list->itemCount = 23;
+    list->UpdateItems();
+    ASSERT_NE(list->GetVisibleListBoxItem(4), nullptr);
+    USI_Node* down = list->FindNodeByName(list->ScrollDownButton);
+    for (int32_t expected : {5, 10, 15, 18})
+    {
+        handler->SendNotificationEvent(u"ButtonReleased", down);
+        EXPECT_EQ(list->firstItem, expected);
+    }
+    handler->SendNotificationEvent(u"ButtonReleased", list->FindNodeByName(list->ScrollUpButton));
+    EXPECT_EQ(list->firstItem, 15);
+    handler->SendNotificationEvent(u"ButtonReleased", list->GetVisibleListBoxItem(2));
+    EXPECT_EQ(list->selectedItem, 17);
+    list->itemCount = 3;
+    list->UpdateItems();
+    EXPECT_EQ(list->GetVisibleListBoxItem(4)->empty, 1);
+
+    USI_Node_ScrollBox* box = USI_Node_ScrollBox::DynamicCast(scrollTree);
+    ASSERT_NE(box, nullptr);
+    for (int32_t i = 0; i < 10; ++i) ASSERT_NE(box->AddItem(Wide("Item" + std::to_string(i)).c_str()), nullptr);
+    box->CreateResources(1);
+    EXPECT_EQ(box->stops, (std::vector<float>{0, 20, 40, 60, 80, 100}));
+    handler->SendNotificationEvent(u"ButtonReleased", box->FindNodeByName(u"NextButton"));
+    EXPECT_EQ(box->currentStop, 1);
+    auto* slider = USI_Node_Slider::DynamicCast(box->FindNodeByName(u"ScrollSlider"));
+    slider->ChangeValue(0);
+    EXPECT_EQ(box->currentStop, 0);
+    handler.reset();
+    owned.reset();
     USI_File::DeleteLoadedFiles();
     m_Device->GarbageCollect();
 }

@@ -14,6 +14,7 @@
 #include "ui/usi_node_bounded_group.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_choice.h"
+#include "ui/usi_node_list_box.h"
 #include "ui/usi_node_menu.h"
 #include "ui/usi_node_slider.h"
 #include "ui/usi_node_edit.h"
@@ -21,6 +22,7 @@
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_rich_text.h"
+#include "ui/usi_node_scroll_box.h"
 #include "ui/usi_node_tooltip.h"
 #include "ui/usi_node_video.h"
 
@@ -67,6 +69,11 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
         {u"Video", USI_Node_Video::GetStaticClassDefinition()},
         {u"Stopper", USI_Node_Stopper::GetStaticClassDefinition()},
         {u"Edit", USI_Node_Edit::GetStaticClassDefinition()},
+        {u"ListBox", USI_Node_ListBox::GetStaticClassDefinition()},
+        {u"ListBoxItem", USI_Node_ListBoxItem::GetStaticClassDefinition()},
+        {u"ListRing", USI_Node_ListRing::GetStaticClassDefinition()},
+        {u"ScrollBox", USI_Node_ScrollBox::GetStaticClassDefinition()},
+        {u"ScrollBoxItem", USI_Node_ScrollBoxItem::GetStaticClassDefinition()},
     };
     for (const Case& c : cases)
     {
@@ -77,9 +84,6 @@ TEST_F(DeviceTest, TheFactoryMakesTheLandedTypesByTheirExactName)
     }
     ExpectStop([&] { m_Device->CreateObjectByName(u"group"); }, u"USI_Device::CreateObjectByName()",
                u"Invalid object type: group");
-    // A name of the table whose class is not there yet.
-    ExpectStop([&] { m_Device->CreateObjectByName(u"ListBox"); }, u"USI_Device::CreateObjectByName()",
-               u"Invalid object type: ListBox");
     MOS_CheckFlag = 0;
     auto fallback = Own(m_Device->CreateObjectByName(u"group"));
     EXPECT_EQ(fallback->GetClassDefinition(), USI_Node_Group::GetStaticClassDefinition());
