@@ -3,6 +3,7 @@
 // pair-animation answers and plays, the wheel, the pass-through and debug queries, the visited
 // rooms, saved logs and files (hostile names stay in the data folder), pokes and file sending.
 #include "chat/chat_world.h"
+#include "windows/chat_scene_avatar.h"
 
 #include "asset/kinds/sga_poke.h"
 #include "chat/sgd_chat_scene_controller.h"
@@ -178,13 +179,7 @@ protected:
     SGS_User* MakeAvatar(SGS_Scene* scene, int32_t userId)
     {
         const std::u16string name = u"user" + std::u16string(1, char16_t(u'0' + userId % 10));
-        auto* avatar = static_cast<SGS_User*>(scene->Scene_CreateMember(u"SGS_User", name.c_str(), scene->Scene_GetMemberNode()));
-        EXPECT_NE(avatar, nullptr);
-        auto* data = static_cast<SGD_User*>(Factory()->Node_Create(u"SGD_User", name.c_str(), 0));
-        data->m_UserId = userId;
-        m_Holder->Node_ChildAttach(data);
-        avatar->User_SetDataNode(data);
-        return avatar;
+        return MakeSceneAvatar(Factory(), m_Holder, scene, userId, name.c_str());
     }
     void Step(float seconds)
     {
