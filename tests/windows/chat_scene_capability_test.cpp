@@ -207,6 +207,17 @@ TEST_F(RoomOverlay, TheOverlayOfAnEnteredRoomShowsHighlightsAnswersAndWalksTheRo
         }));
     EXPECT_EQ(chat->Chat_GetMessageCount(), 2);
 
+    // A rejection and a timeout go out as chat edits with the reply 0, the timeout with its info.
+    m_Room->apiScript("chat_edit", [](const prototest::ApiCall&) { return nlohmann::json{{"error", false}}; });
+    m_Room->userWhispers(9, 7, R"({"pairanim":{"id":78,"asset":"wave"}})");
+    ASSERT_TRUE(Until([&] { return chat->Chat_FindMessage(3) != nullptr; }));
+    observer->PairAnimationReject.Event_Fire(chat->Chat_FindMessage(3));
+    observer->PairAnimationTimeout.Event_Fire(chat->Chat_FindMessage(3));
+    ASSERT_TRUE(Until([&] { return Calls("chat_edit").size() == 3; }));
+    const std::vector<prototest::ApiCall> answers = Calls("chat_edit");
+    EXPECT_EQ(answers[1].body, (nlohmann::json{{"id", 3}, {"anim_reply", 0}}));
+    EXPECT_EQ(answers[2].body, (nlohmann::json{{"id", 3}, {"anim_reply", 0}, {"anim_reply_info", "timeout"}}));
+
     // The saved log reads back as UTF-8 lines: the server's time in local time, the sender's name
     // and the text, each ending in CR LF.
     overlay->ChatScene_SaveChatLog();
