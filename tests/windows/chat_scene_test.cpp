@@ -467,6 +467,34 @@ TEST_F(ChatSceneWorld, PairAnimationAnswersGoOutAsChatEdits)
     EXPECT_NE(sent[2].find(R"("anim_reply_info":"timeout")"), std::string::npos) << sent[2];
 }
 
+TEST_F(ChatSceneWorld, PairAnimationPlaysStartAtOnceAsFlashbackWhenExpired)
+{
+    SGS_ChatScene* overlay = StartRoom();
+    SGS_User* bob = MakeAvatar(m_Scene, 12);
+    SGC_ChatMessage* pair = Line(overlay->ChatScene_GetChat(), 610, 12, R"({"t":"x"})");
+    ASSERT_NE(pair, nullptr);
+    pair->m_Type = SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED;
+    pair->m_LinkPictureName = ChatText(u"pair-hug");
+    EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(bob, 1);
+    ASSERT_NE(embed, nullptr);
+    // Still running: the default start; expired: at once ("flashback").
+    const struct
+    {
+        float time;
+        int32_t start;
+    } cases[] = {{float(OS_GetApplicationSeconds()) + 1000.0f, EMB_Animation::Animation::START_DEFAULT},
+                 {0.0f, EMB_Animation::Animation::START_AT_ONCE}};
+    for (const auto& c : cases)
+    {
+        pair->m_PairAnimationTime = c.time;
+        overlay->ChatScene_GetObserver()->PairAnimationPlay.Event_Fire(pair, 1);
+        const EMB_Animation::Animation* played = embed->Animation_GetLatest();
+        ASSERT_NE(played, nullptr) << c.start;
+        EXPECT_EQ(Narrow(played->m_Name), "pair-hug");
+        EXPECT_EQ(played->m_Start, c.start);
+    }
+}
+
 TEST_F(ChatSceneWorld, WheelScrollAndPassThrough)
 {
     SGS_ChatScene* overlay = StartRoom();
