@@ -3,6 +3,7 @@
 // pair-animation answers and plays, the wheel, the pass-through and debug queries, the visited
 // rooms, saved logs and files (hostile names stay in the data folder), pokes and file sending.
 #include "chat/chat_world.h"
+#include "windows/chat_scene_avatar.h"
 
 #include "asset/kinds/sga_poke.h"
 #include "chat/sgd_chat_scene_controller.h"
@@ -178,13 +179,7 @@ protected:
     SGS_User* MakeAvatar(SGS_Scene* scene, int32_t userId)
     {
         const std::u16string name = u"user" + std::u16string(1, char16_t(u'0' + userId % 10));
-        auto* avatar = static_cast<SGS_User*>(scene->Scene_CreateMember(u"SGS_User", name.c_str(), scene->Scene_GetMemberNode()));
-        EXPECT_NE(avatar, nullptr);
-        auto* data = static_cast<SGD_User*>(Factory()->Node_Create(u"SGD_User", name.c_str(), 0));
-        data->m_UserId = userId;
-        m_Holder->Node_ChildAttach(data);
-        avatar->User_SetDataNode(data);
-        return avatar;
+        return MakeSceneAvatar(Factory(), m_Holder, scene, userId, name.c_str());
     }
     void Step(float seconds)
     {
@@ -470,6 +465,34 @@ TEST_F(ChatSceneWorld, PairAnimationAnswersGoOutAsChatEdits)
     EXPECT_NE(sent[1].find(R"("anim_reply":0)"), std::string::npos) << sent[1];
     EXPECT_EQ(sent[1].find("anim_reply_info"), std::string::npos) << sent[1];
     EXPECT_NE(sent[2].find(R"("anim_reply_info":"timeout")"), std::string::npos) << sent[2];
+}
+
+TEST_F(ChatSceneWorld, PairAnimationPlaysStartAtOnceAsFlashbackWhenExpired)
+{
+    SGS_ChatScene* overlay = StartRoom();
+    SGS_User* bob = MakeAvatar(m_Scene, 12);
+    SGC_ChatMessage* pair = Line(overlay->ChatScene_GetChat(), 610, 12, R"({"t":"x"})");
+    ASSERT_NE(pair, nullptr);
+    pair->m_Type = SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED;
+    pair->m_LinkPictureName = ChatText(u"pair-hug");
+    EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(bob, 1);
+    ASSERT_NE(embed, nullptr);
+    // Still running: the default start; expired: at once ("flashback").
+    const struct
+    {
+        float time;
+        int32_t start;
+    } cases[] = {{float(OS_GetApplicationSeconds()) + 1000.0f, EMB_Animation::Animation::START_DEFAULT},
+                 {0.0f, EMB_Animation::Animation::START_AT_ONCE}};
+    for (const auto& c : cases)
+    {
+        pair->m_PairAnimationTime = c.time;
+        overlay->ChatScene_GetObserver()->PairAnimationPlay.Event_Fire(pair, 1);
+        const EMB_Animation::Animation* played = embed->Animation_GetLatest();
+        ASSERT_NE(played, nullptr) << c.start;
+        EXPECT_EQ(Narrow(played->m_Name), "pair-hug");
+        EXPECT_EQ(played->m_Start, c.start);
+    }
 }
 
 TEST_F(ChatSceneWorld, WheelScrollAndPassThrough)
