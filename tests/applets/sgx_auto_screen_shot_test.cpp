@@ -1,12 +1,21 @@
 // The automatic-screenshot applet on a real avatar of a stepped scene: the marker animation served
 // by the loopback host and played by the avatar's animation embed, the wait for the avatar's flag,
-// the scene controller's request and the scene's answer.
+// the scene controller's request and its picture of the drawn frame, read back from the file.
 #include "scene/avatar/avatar_world.h"
 
 #include "applets/sgx_auto_screen_shot.h"
+#include "picture/bitmap/pig_bitmap_io.h"
+#include "picture/pig_picture.h"
 #include "platform/os_time.h"
+#include "render/material/dob_illumination.h"
+#include "render/material/dob_light.h"
+#include "render/material/dob_screen.h"
+#include "render/material/dob_transformation.h"
+#include "render/render_drawing.h"
+#include "render/scene/ren_frame.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/sgs_scene_controller.h"
+#include "window/vis_render_host.h"
 
 namespace
 {
@@ -47,6 +56,19 @@ protected:
         m_Applet->Use(m_Scene);
         EVS_Connect(m_Applet->ScreenShotEvent, m_Applet.get(), &m_Watch, m_Watch.m_Handler, &TST_ShotWatch::On);
         m_File = m_Folder / "item4711.png";
+        // The device's buffers come with its first resize, as the renderer gives them to the window's
+        // device; the mesh programs come from data.big.
+        VIS_RenderHost::Install();
+        m_Pack = std::make_unique<render_test::DataBigScope>();
+        ASSERT_TRUE(m_Pack->IsOpen());
+        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
+        screen->Screen_RemoveAllCanvases();
+        screen->Screen_SetCanvas(7, 1, {0, 0, kShotSize, kShotSize}, {0, 0, kShotSize, kShotSize}, 32, 0.0f, 1.0f);
+        ASSERT_EQ(m_Device->ResizeDevice(1, m_Handle, kShotSize, kShotSize, 0), 1);
+        m_Renderer->Renderer_UpdateScreenSize();
+        DOB_LightAmbient* ambient = m_Lights.Illumination_CreateAmbientLight();
+        ambient->m_Color = {1.0f, 1.0f, 1.0f};
+        ASSERT_EQ(m_Lights.Illumination_EnableLight(ambient), 1);
     }
     void TearDown() override
     {
@@ -57,6 +79,35 @@ protected:
         m_Controller.reset();
         OS_SetServerTime(std::numeric_limits<int64_t>::max());
         AvatarWorld::TearDown();
+        m_Pack.reset();
+        REN_SetWindowHost(nullptr);
+        DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
+    }
+    // The controller's end of a beat with a pending picture: the scene drawn from an eye before the
+    // avatar on an opaque background, then the picture taken from the back buffer.
+    void ShotFrame()
+    {
+        DX11_Device* device = DX11_Device::GetStaticDevice();
+        const uint8_t clear[4] = {0, 0, 64, 255};
+        DOB_Transformation camera;
+        m_Eye.Look(camera);
+        m_Renderer->Renderer_PresentAndBeginFrame(1);
+        device->ResetViewportAndRenderTarget();
+        device->ClearBuffers(clear, 1);
+        m_Renderer->Renderer_BeginScene(m_Scene->Scene_GetViewport(), 0.0f, 0.0f, &camera, &m_Lights, 0, 2147483647);
+        m_Renderer->Renderer_RenderFrame();
+        m_Renderer->Renderer_EndScene();
+        m_Renderer->Renderer_FinishFrame();
+        m_Controller->SceneController_ScreenShotCreate();
+    }
+    // The picture file read back: its width and height, (0, 0) when it cannot be read.
+    static PIG_Point PictureSize(const std::filesystem::path& file)
+    {
+        PIG_Bitmap32 picture;
+        if (!PIG_LoadFileToBitmap(MOS_FileName(MOS_StringT<24, 1>(file.u16string().c_str())), picture, 0,
+                                  PIG_Picture::NO_PIXEL_LIMIT, 0))
+            return {0, 0};
+        return {picture.Bitmap_GetWidth(), picture.Bitmap_GetHeight()};
     }
     // The own avatar (user 7), loaded.
     SGS_User* OwnAvatar()
@@ -77,6 +128,11 @@ protected:
     std::unique_ptr<TST_AutoScreenShot> m_Applet;
     TST_ShotWatch m_Watch;
     std::filesystem::path m_File;
+    static constexpr int32_t kShotSize = 64;
+    // Four units before the avatar, looking at it.
+    RenFrameEye m_Eye{{0, -4, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, kShotSize};
+    DOB_Illumination m_Lights{1, 1, 4};
+    std::unique_ptr<render_test::DataBigScope> m_Pack;
 };
 
 TEST_F(AutoScreenShot, PictureWaitsForTheMarkerAndTheFlagAndIsAskedForAtTheZoom)
@@ -122,10 +178,12 @@ TEST_F(AutoScreenShot, PictureWaitsForTheMarkerAndTheFlagAndIsAskedForAtTheZoom)
     EXPECT_EQ(shot.m_CornerA, (PIG_Point{0, 0}));
     EXPECT_EQ(shot.m_CornerB, (PIG_Point{0, 0}));
 
-    // The scene's answer: the event, and the zoom back at 1.0.
-    m_Scene->SceneScreenShotEvent.Event_Fire(1, File(), nullptr);
+    // The picture of the drawn frame: the file, the event, and the zoom back at 1.0.
+    ShotFrame();
+    EXPECT_FALSE(Pending());
     EXPECT_EQ(m_Watch.m_Events, (std::vector<std::string>{"shot 2 1"}));
     EXPECT_EQ(m_Scene->m_CameraZoomFactor, 1.0f);
+    EXPECT_EQ(PictureSize(m_File), (PIG_Point{kShotSize, kShotSize}));
 }
 
 TEST_F(AutoScreenShot, FailuresAndASecondRequestFireNothing)
