@@ -18,6 +18,19 @@ SGS_User* AutoScreenShotOwnAvatar(SGS_Scene* scene)
     if (!scene || !ownUserId || !ownUserId(ownId)) return nullptr;
     return scene->Scene_FindUserById(ownId);
 }
+
+// Whether the avatar still changes its outfit: attachment changes wait to be applied, or a slot
+// loads the visual it will show.
+bool AutoScreenShotOutfitLoading(SGS_User& avatar)
+{
+    if (!avatar.User_GetPendingAttachmentChanges().empty()) return true;
+    SGS_Slots& slots = avatar.User_GetSlots();
+    for (int32_t i = 0; i < slots.Slots_GetCount(); ++i)
+        if (const SGS_Slot* slot = slots.Slots_GetSlot(i))
+            for (const auto which : {SGS_Slot::SV_BASE, SGS_Slot::SV_WORN})
+                if (slot->Slot_GetSlotVisual(which).SlotVisual_GetPending()) return true;
+    return false;
+}
 } // namespace
 
 SGX_AutoScreenShot::SGX_AutoScreenShot()
@@ -100,8 +113,11 @@ void SGX_AutoScreenShot::OnAnimationStarted(
 
 void SGX_AutoScreenShot::OnSceneCallsPerSimulation(const EVS_RecordT<>&)
 {
-    const SGS_User* avatar = m_Avatar.Get();
+    SGS_User* avatar = m_Avatar.Get();
     if (!avatar || !(avatar->Member_GetFlags() & SGS_Member::MF_PICKABLE)) return;
+    // The marker only says that the changes before it were taken; the items they asked for may
+    // still be loading, and the picture would show the former outfit.
+    if (AutoScreenShotOutfitLoading(*avatar)) return;
     m_StepHandler.Handler_DisconnectAll();
     SGS_Scene* scene = Applet_GetScene();
     const SGS_SceneServices& services = SGS_GetSceneServices();
