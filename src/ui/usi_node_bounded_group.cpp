@@ -126,7 +126,7 @@ float USI_Node_Replicator::GetSlotX(const MAT_Vector2& area, int32_t n, int32_t 
 
 void USI_Node_Replicator::Replicate()
 {
-    const int32_t n = NumOfItems > 0 ? NumOfItems : 1;
+    const int32_t n = NumOfItems > 0 ? std::min(NumOfItems, kMaxItems) : 1;
     const int32_t count = GetNumOfChildren();
     if (count == n || count == 0) return;
     if (n < count)
@@ -171,9 +171,10 @@ void USI_Node_Replicator::Render()
     MAT_CoordinateSystem local;
     GetLocalTransform(local);
     renderer->PushState(local, m_Color);
-    for (int32_t k = 0; k < NumOfItems; ++k)
+    const int32_t n = std::min(NumOfItems, kMaxItems);
+    for (int32_t k = 0; k < n; ++k)
     {
-        first->m_Position = MAT_Vector3{GetSlotX(ReplicatorArea, NumOfItems, k), 0.0f, 0.0f};
+        first->m_Position = MAT_Vector3{GetSlotX(ReplicatorArea, n, k), 0.0f, 0.0f};
         first->Render();
     }
     renderer->PopState();

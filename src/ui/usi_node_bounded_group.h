@@ -36,6 +36,9 @@ class USI_Node_Replicator : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_Replicator)
 
 public:
+    // The most copies a replicator places or draws, whatever its layout asks for.
+    static constexpr int32_t kMaxItems = 1024;
+
     USI_Node_Replicator();
     ~USI_Node_Replicator() override;
 

@@ -20,6 +20,9 @@ class USI_Node_ListBox : public USI_Node_Group
     RTI_DECLARE_CLASS(USI_Node_ListBox)
 
 public:
+    // The most slots a list box makes, whatever its layout asks for.
+    static constexpr int32_t kMaxVisibleItems = 1024;
+
     USI_Node_ListBox();
     // Parked items belong to no tree any more and go with the list box.
     ~USI_Node_ListBox() override;

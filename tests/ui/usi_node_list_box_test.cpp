@@ -403,6 +403,16 @@ TEST_F(ListBoxTest, SlotIndexAndSlotCountOutsideTheirRangeStopWithChecksOn)
     ExpectStop([&] { box->CreateVisibleItems(); }, u"CON_Array1::Resize()", u"Negative size not allowed");
 }
 
+TEST_F(ListBoxTest, ASlotCountFromABrokenFileIsCappedBeforeAnythingIsMade)
+{
+    USI_Node_ListBox* box = MakeListBox(1, 10);
+    box->NumOfVisibleItems = 2000000000;
+    box->CreateVisibleItems();
+    EXPECT_EQ(box->NumOfVisibleItems, 1024);
+    EXPECT_EQ(box->visibleItems.size(), 1024u);
+    EXPECT_NE(box->GetVisibleListBoxItem(1023), nullptr);
+}
+
 TEST_F(ListBoxTest, ArchiveRecordsKeepTheLayoutValuesOnly)
 {
     auto* ring = new USI_Node_ListRing();
