@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/render_drawing.h"
+#include "ui/ui_input_support.h"
 #include "ui/ui_test_support.h"
 #include "ui/usi_handler.h"
 
@@ -81,6 +82,58 @@ protected:
 
     USI_Device* m_Ui = nullptr;
     USI_Renderer* m_Renderer = nullptr;
+};
+
+// A UI driven through its input handler: a root window, the UI clock stepped frame by frame, and
+// input messages handed to the handler.
+class UiHandlerDrawing : public UiDrawing
+{
+protected:
+    void SetUp() override
+    {
+        UiDrawing::SetUp();
+        m_Ui->m_CreateCallback = nullptr;
+        m_Ui->m_ClockFlags = 0;
+    }
+    void TearDown() override
+    {
+        m_Handler.SetRootWindow(nullptr);
+        delete m_Root;
+        m_Root = nullptr;
+        UiDrawing::TearDown();
+    }
+    // Updates the tree at UI times up to the given one, then draws and reads the frame back.
+    void RunTo(float time)
+    {
+        while (m_Time + 0.02f < time)
+        {
+            m_Time += 0.02f;
+            m_Ui->m_ClockValue = m_Time;
+            m_Handler.Update();
+        }
+        m_Time = time;
+        m_Ui->m_ClockValue = m_Time;
+        m_Handler.Update();
+        Clear(40, 40, 40);
+        m_Renderer->BeginFrame({kWidth, kHeight});
+        m_Handler.Render(0, 0, 1, nullptr);
+        ReadBack();
+    }
+    void Send(OS_InputMessage::MESSAGE_TYPE type, float x, float y)
+    {
+        const OS_InputMessage message = Message(type, x, y);
+        m_Handler.ProcessInputMessage(&message);
+    }
+    void Click(float x, float y)
+    {
+        Send(OS_InputMessage::MT_MOUSEMOVE, x, y);
+        Send(OS_InputMessage::MT_MOUSELBUTTONDOWN, x, y);
+        Send(OS_InputMessage::MT_MOUSELBUTTONUP, x, y);
+    }
+
+    USI_Handler m_Handler;
+    USI_Node_Window* m_Root = nullptr;
+    float m_Time = 0.0f;
 };
 
 } // namespace ui_test

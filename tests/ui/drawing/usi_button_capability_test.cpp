@@ -40,44 +40,18 @@ public:
     int32_t ProcessInputEvent(USI_InputEvent&) override { return 1; }
 };
 
-class ButtonCapability : public UiDrawing
+class ButtonCapability : public UiHandlerDrawing
 {
 protected:
     void SetUp() override
     {
-        UiDrawing::SetUp();
-        m_Ui->m_CreateCallback = nullptr;
-        m_Ui->m_ClockFlags = 0;
+        UiHandlerDrawing::SetUp();
         CurrentTrace() = &m_Trace;
     }
     void TearDown() override
     {
         CurrentTrace() = nullptr;
-        m_Handler.SetRootWindow(nullptr);
-        delete m_Root;
-        UiDrawing::TearDown();
-    }
-    // Updates the tree at UI times up to the given one, then draws and reads the frame back.
-    void RunTo(float time)
-    {
-        while (m_Time + 0.02f < time)
-        {
-            m_Time += 0.02f;
-            m_Ui->m_ClockValue = m_Time;
-            m_Handler.Update();
-        }
-        m_Time = time;
-        m_Ui->m_ClockValue = m_Time;
-        m_Handler.Update();
-        Clear(40, 40, 40);
-        m_Renderer->BeginFrame({kWidth, kHeight});
-        m_Handler.Render(0, 0, 1, nullptr);
-        ReadBack();
-    }
-    void Send(OS_InputMessage::MESSAGE_TYPE type, float x, float y)
-    {
-        const OS_InputMessage message = Message(type, x, y);
-        m_Handler.ProcessInputMessage(&message);
+        UiHandlerDrawing::TearDown();
     }
     Trace Take()
     {
@@ -90,10 +64,7 @@ protected:
         return std::find(trace.begin(), trace.end(), line) != trace.end();
     }
 
-    USI_Handler m_Handler;
-    USI_Node_Window* m_Root = nullptr;
     Trace m_Trace;
-    float m_Time = 0.0f;
 };
 
 TEST_F(ButtonCapability, TheKitButtonPlaysItsStatesClicksAndShowsItsTooltip)

@@ -42,48 +42,13 @@ public:
     std::vector<std::string> events;
 };
 
-class ListCapability : public UiDrawing
+class ListCapability : public UiHandlerDrawing
 {
 protected:
-    void SetUp() override
-    {
-        UiDrawing::SetUp();
-        m_Ui->m_CreateCallback = nullptr;
-        m_Ui->m_ClockFlags = 0;
-    }
-    void TearDown() override
-    {
-        m_Handler.SetRootWindow(nullptr);
-        delete m_Root;
-        UiDrawing::TearDown();
-    }
-    void RunTo(float time)
-    {
-        while (m_Time + 0.02f < time)
-        {
-            m_Time += 0.02f;
-            m_Ui->m_ClockValue = m_Time;
-            m_Handler.Update();
-        }
-        m_Time = time;
-        m_Ui->m_ClockValue = m_Time;
-        m_Handler.Update();
-        Clear(40, 40, 40);
-        m_Renderer->BeginFrame({kWidth, kHeight});
-        m_Handler.Render(0, 0, 1, nullptr);
-        ReadBack();
-    }
-    void Send(OS_InputMessage::MESSAGE_TYPE type, MAT_Vector2 p)
-    {
-        const OS_InputMessage message = Message(type, p.x, p.y);
-        m_Handler.ProcessInputMessage(&message);
-    }
-    void Click(MAT_Vector2 p)
-    {
-        Send(OS_InputMessage::MT_MOUSEMOVE, p);
-        Send(OS_InputMessage::MT_MOUSELBUTTONDOWN, p);
-        Send(OS_InputMessage::MT_MOUSELBUTTONUP, p);
-    }
+    using UiHandlerDrawing::Click;
+    using UiHandlerDrawing::Send;
+    void Send(OS_InputMessage::MESSAGE_TYPE type, MAT_Vector2 p) { Send(type, p.x, p.y); }
+    void Click(MAT_Vector2 p) { Click(p.x, p.y); }
     static MAT_Vector2 Screen(USI_Node* node)
     {
         MAT_CoordinateSystem world;
@@ -105,9 +70,6 @@ protected:
         return node;
     }
 
-    USI_Handler m_Handler;
-    USI_Node_Window* m_Root = nullptr;
-    float m_Time = 0.0f;
 };
 
 TEST_F(ListCapability, TheKitListBoxPagesAndSelects)

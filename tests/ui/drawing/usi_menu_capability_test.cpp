@@ -28,14 +28,12 @@ public:
     EVS_HandlerTemplate<ValueSink> m_Handler;
 };
 
-class MenuCapability : public UiDrawing
+class MenuCapability : public UiHandlerDrawing
 {
 protected:
     void SetUp() override
     {
-        UiDrawing::SetUp();
-        m_Ui->m_CreateCallback = nullptr;
-        m_Ui->m_ClockFlags = 0;
+        UiHandlerDrawing::SetUp();
         CurrentTrace() = &m_Trace;
         DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
         screen->Screen_RemoveAllCanvases();
@@ -45,37 +43,7 @@ protected:
     {
         DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
         CurrentTrace() = nullptr;
-        m_Handler.SetRootWindow(nullptr);
-        delete m_Root;
-        UiDrawing::TearDown();
-    }
-    // Updates the tree at UI times up to the given one, then draws the frame.
-    void RunTo(float time)
-    {
-        while (m_Time + 0.02f < time)
-        {
-            m_Time += 0.02f;
-            m_Ui->m_ClockValue = m_Time;
-            m_Handler.Update();
-        }
-        m_Time = time;
-        m_Ui->m_ClockValue = m_Time;
-        m_Handler.Update();
-        Clear(40, 40, 40);
-        m_Renderer->BeginFrame({kWidth, kHeight});
-        m_Handler.Render(0, 0, 1, nullptr);
-        ReadBack();
-    }
-    void Send(OS_InputMessage::MESSAGE_TYPE type, float x, float y)
-    {
-        const OS_InputMessage message = Message(type, x, y);
-        m_Handler.ProcessInputMessage(&message);
-    }
-    void Click(float x, float y)
-    {
-        Send(OS_InputMessage::MT_MOUSEMOVE, x, y);
-        Send(OS_InputMessage::MT_MOUSELBUTTONDOWN, x, y);
-        Send(OS_InputMessage::MT_MOUSELBUTTONUP, x, y);
+        UiHandlerDrawing::TearDown();
     }
     Trace Take()
     {
@@ -104,10 +72,7 @@ protected:
         return {p.x, p.y};
     }
 
-    USI_Handler m_Handler;
-    USI_Node_Window* m_Root = nullptr;
     Trace m_Trace;
-    float m_Time = 0.0f;
 };
 
 TEST_F(MenuCapability, TheKitMenuSliderAndCheckBox)
