@@ -155,7 +155,8 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
     // The paths the asset loader of a client in the world's room asks.
     for (const char* path : {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
                              "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc",
-                             "/animation/worldling-idle.rar", "/visual/dds/worldfloor.pakc"})
+                             "/animation/worldling-idle.rar", "/visual/dds/worldfloor.pakc",
+                             "/visual/dds/worldhead.pakc", "/face/worldface/head.png"})
         EXPECT_TRUE(files.count(path)) << path;
     WorldRun scratch;
     const std::map<std::string, std::string> avatar = DepotFiles(files["/avatar/dds/worldling.pakc"], scratch.Folder());

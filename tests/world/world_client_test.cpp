@@ -27,6 +27,9 @@
 #include "render/material/dob_screen.h"
 #include "asset/kinds/sga_visual.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/ady_body.h"
+#include "scene/behaviors/sgs_user_walk.h"
+#include "scene/sgs_camera.h"
 #include "scene/sgs_scene.h"
 #include "window/vis_app_window_winos.h"
 #include "support/narrow.h"
@@ -163,6 +166,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     SGS_Scene* scene = applet->Applet_GetScene();
     if (!scene && applets->AppletController_GetTarvoApplet()) scene = applets->AppletController_GetTarvoApplet()->Applet_GetScene();
     ASSERT_NE(scene, nullptr);
+    // Opening the room attaches its session to the applet's scene.
+    scene->Scene_SetRoomController(session);
     std::vector<SGS_User*> avatars;
     for (int32_t i = 0; i < visuals->Node_GetNumOfChildren(); ++i)
     {
@@ -176,12 +181,38 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         avatar->User_Start(visual, user, 1, -1, 0, 0);
         const std::array<float, 3>& spot = user->m_UserId == 17 ? world.rooms.front().entry : world.residentSpot;
         avatar->Body_SetPosition({spot[0], spot[1], spot[2]}, 0);
+        // Room entry gives the own avatar its walk behaviour, which places it at the entry spot and
+        // tells the room; the resident's behaviour comes from the world.
+        if (user->m_UserId == 17)
+        {
+            SGS_UserWalk* walk = avatar->Visual_CreateWalkBehavior(0);
+            ASSERT_NE(walk, nullptr);
+            EXPECT_TRUE(walk->UserWalk_MoveTo(0.0f, {spot[0], spot[1], spot[2]}, 0.0f));
+        }
         avatars.push_back(avatar);
     }
-    // Each avatar's visual loads the world's avatar and can be rendered. (Its full preparation waits
-    // for the behaviour that the room's placement gives it.)
-    ASSERT_TRUE(Until([&] { return avatars[0]->Visual_CanBeRendered() && avatars[1]->Visual_CanBeRendered(); }))
-        << m_World.Log() << LogText();
+    // Driver: the room applet's main camera, which room entry points at the room; here it looks at
+    // the two avatars from in front and above, so that the floor shows around them.
+    SGS_Camera* camera = scene->Scene_GetCamera(MOS_StringTemp(u"cam-main"), 1);
+    ASSERT_NE(camera, nullptr);
+    {
+        const std::array<float, 3>& a = world.rooms.front().entry;
+        const std::array<float, 3>& b = world.residentSpot;
+        const MAT_Vector3 centre{(a[0] + b[0]) / 2.0f, (a[1] + b[1]) / 2.0f, 0.6f};
+        ADY_Body* dynamics = camera->Body_GetDynamics();
+        dynamics->Body_SetRotationMode(ADY_Body::RM_BLEND);
+        dynamics->Body_SetLookAtPoint(centre, 0, 0.0f);
+        dynamics->Body_SetLookAtBlend(0.0f);
+        dynamics->Body_SetRotationMode(ADY_Body::RM_LOOK_AT);
+        dynamics->Body_SetPositionMode(ADY_Body::PM_CHANNELS);
+        dynamics->Body_SetTargetPosition({centre.x, centre.y - 6.0f, 3.0f}, 0, 0.0f);
+    }
+    scene->Scene_SetCamera(camera);
+
+    // Each avatar loads the world's avatar with its face, skin and head and gets ready to be drawn.
+    ASSERT_TRUE(Until([&] { return avatars[0]->User_CanBeRendered() && avatars[1]->User_CanBeRendered(); }))
+        << "flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags() << std::dec
+        << "\n" << m_World.Log() << LogText();
     for (SGS_User* avatar : avatars)
     {
         ASSERT_NE(avatar->Visual_GetCurrentAsset(), nullptr);

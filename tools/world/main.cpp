@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <unistd.h>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +112,7 @@ public:
 protected:
     void afterReplies(const prototest::ClientLine& line) override
     {
+        if (resident_ && line.command == "beha") return showResident(line);
         if (!resident_ || line.command != "api" || line.args.size() < 3 || line.args[1] != "chat_scene_send") return;
         const nlohmann::json body = nlohmann::json::parse(prototest::Unquote(line.args[2]), nullptr, false);
         const int32_t from = userOf(line.connection);
@@ -129,8 +131,22 @@ protected:
     }
 
 private:
+    // The resident's client answers the first behaviour of a newcomer's avatar with its own, standing
+    // idle, in the scene that the newcomer's line names (its chunk "|0,0,<scene>").
+    void showResident(const prototest::ClientLine& line)
+    {
+        const int32_t from = userOf(line.connection);
+        if (from == 0 || from == resident_ || !greeted_.insert(line.connection).second) return;
+        const size_t scene = line.message.find("|0,0,");
+        if (scene == std::string::npos) return;
+        const size_t end = line.message.find('|', scene + 5);
+        userBehaves(resident_, line.message.substr(scene, end == std::string::npos ? std::string::npos : end - scene) +
+                                   "|1,0,UserIdle");
+    }
+
     worldtest::World& world_;
     const int32_t resident_;
+    std::set<int> greeted_;
 };
 
 std::string ReadFile(const std::string& path)
