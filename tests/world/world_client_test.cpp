@@ -19,6 +19,7 @@
 #include "data/dab_value.h"
 #include "platform/os_screen.h"
 #include "port/desktop/desktop_messages.h"
+#include "presence/sgd_object.h"
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
@@ -191,6 +192,25 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         }
         avatars.push_back(avatar);
     }
+    // Driver: the room's item visuals, one on each item's visual data at the item's place, as the room
+    // applet makes them when an item is added.
+    std::vector<SGS_Visual*> items;
+    if (DAB_Node* list = session->FindNode<DAB_Node>(MOS_StringTemp(u"items")))
+        for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
+        {
+            auto* item = dynamic_cast<SGD_Object*>(list->Node_GetChildAt(i));
+            if (!item || !item->Object_GetVisual()) continue;
+            auto* visual = static_cast<SGS_Visual*>(
+                scene->Scene_CreateMember(u"SGS_Visual", item->Node_GetName(), scene->Scene_GetMemberNode()));
+            ASSERT_NE(visual, nullptr);
+            visual->Visual_SetData(item->Object_GetVisual(), 4, 0);
+            MAT_CoordinateSystem placed;
+            item->Object_GetVisual()->Visual_GetTransform(placed);
+            visual->Body_SetPosition(placed.origin, 0);
+            items.push_back(visual);
+        }
+    ASSERT_EQ(items.size(), 1u);
+
     // Driver: the room applet's main camera, which room entry points at the room; here it looks at
     // the two avatars from in front and above, so that the floor shows around them.
     SGS_Camera* camera = scene->Scene_GetCamera(MOS_StringTemp(u"cam-main"), 1);
@@ -209,8 +229,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
     scene->Scene_SetCamera(camera);
 
-    // Each avatar loads the world's avatar with its face, skin and head and gets ready to be drawn.
-    ASSERT_TRUE(Until([&] { return avatars[0]->User_CanBeRendered() && avatars[1]->User_CanBeRendered(); }))
+    // Each avatar loads the world's avatar with its face, skin and head and gets ready to be drawn; so
+    // does the floor.
+    ASSERT_TRUE(Until([&] { return avatars[0]->User_CanBeRendered() && avatars[1]->User_CanBeRendered() &&
+                                   items[0]->Member_IsDrawn(); }))
         << "flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags() << std::dec
         << "\n" << m_World.Log() << LogText();
     for (SGS_User* avatar : avatars)
