@@ -359,3 +359,24 @@ TEST_F(PresenceChat, CapabilityOpenTalkAnswerAndQuit)
     EXPECT_NEAR(buddy->Body_GetCoordinateSystem(0).origin.x, 0.0f, kTolerance);
     EXPECT_EQ(Chat(5), chat);
 }
+
+TEST_F(PresenceChat, ChatTabsOfTheRootAppletFindTheirChat)
+{
+    m_Root->Tarvo_ChatTabClicked(9);
+    EXPECT_TRUE(m_Log.Has("chat not found: 9"));
+    SGX_PresenceChat* chat = m_Root->Tarvo_CreatePresenceChat(5, 1, nullptr);
+    ASSERT_NE(chat, nullptr);
+    m_Root->Tarvo_SetCurrentApplet(nullptr);
+    m_Root->Tarvo_ChatTabClicked(5);
+    EXPECT_EQ(m_Root->Tarvo_GetCurrentApplet(), chat);
+    // The overlay's scroll states reach the root applet's buttons.
+    chat->PresenceChat_GetChatOverlay()->m_ScrollState[1] = 1;
+    chat->PresenceChat_GetChatOverlay()->ScrollButtonsNeedUpdate.Event_Fire();
+    EXPECT_EQ(m_Root->m_ChatScrollButtons[1], 1);
+    EXPECT_EQ(chat->PresenceChat_GetScrollButtonState(1), 1);
+    EXPECT_EQ(chat->PresenceChat_GetScrollButtonState(3), 0);
+    // Once the session stopped, the overlay is gone and tells nothing.
+    chat->PresenceChat_StopChatSession();
+    EXPECT_EQ(chat->PresenceChat_GetScrollButtonState(1), 0);
+    EXPECT_EQ(m_Root->m_ChatScrollButtons[1], 0);
+}
