@@ -1199,10 +1199,10 @@ Result SwapChain::Present(uint32_t syncInterval, uint32_t flags)
     {
         // One pass instead of a resolve into a texture and a copy of that into the window.
         const bool trying = directResolve_ == DirectResolve::Unknown;
-        if (trying)
-            while (gl::GetError() != GL_NO_ERROR)
-            {
-            }
+        // Older errors are drained first (a bounded number: a lost context may answer one forever).
+        for (int i = 0; trying && i < 16 && gl::GetError() != GL_NO_ERROR; ++i)
+        {
+        }
         context->PresentBlit(backBuffer_, w, h);
         if (trying) directResolve_ = gl::GetError() == GL_NO_ERROR ? DirectResolve::Yes : DirectResolve::No;
         if (directResolve_ == DirectResolve::Yes) source = nullptr;
