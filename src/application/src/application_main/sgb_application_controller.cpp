@@ -328,6 +328,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         SGC_GetChatServices().showText = nullptr;
         SGC_GetChatServices().isNoGui = nullptr;
         SGC_GetChatServices().requestTranslation = nullptr;
+        SGC_GetChatServices().translationReceived = nullptr;
         SGC_GetChatServices().hasSwitch = nullptr;
         SGC_GetChatServices().playSample = nullptr;
         scenes.navigationEdit = nullptr;
@@ -359,6 +360,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     {
         if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
             requester->WebRequester_RequestTranslation(chatName, messageId, text);
+    };
+    SGC_GetChatServices().translationReceived =
+        [this](RTTI_Node*& sender) -> EVS_EventT<Text, uint64_t, Text>*
+    {
+        SGB_WebRequester* requester = ApplicationController_GetWebRequester();
+        sender = requester;
+        return requester ? &requester->TranslationReceived : nullptr;
     };
     SGC_GetChatServices().hasSwitch = [](const char* name)
     {
