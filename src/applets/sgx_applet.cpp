@@ -1,5 +1,6 @@
 #include "applets/sgx_applet.h"
 
+#include "applets/sgx_applet_controller.h"
 #include "runtime/int_show_hide.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_camera.h"
@@ -118,4 +119,13 @@ void SGX_Applet::Applet_SetLoadingProgress(float progress)
     const float previous = m_LoadingProgress;
     m_LoadingProgress = progress;
     AppletLoading.Event_Fire(previous, progress, m_LoadingUsage);
+}
+
+SGX_AppletController* SGX_Applet::Applet_GetController() const
+{
+    DAB_Node* list = Node_GetParent();
+    DAB_Node* controller = list ? list->Node_GetParent() : nullptr;
+    return RTTI_IsKindOf(controller, SGX_AppletController::GetStaticClass())
+               ? static_cast<SGX_AppletController*>(controller)
+               : nullptr;
 }

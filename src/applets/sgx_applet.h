@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class SGS_Visual;
+class SGX_AppletController;
 
 namespace EVS_Tag
 {
@@ -74,6 +75,8 @@ public:
     void Applet_SetLoadingProgress(float progress);
 
     SGS_Scene* Applet_GetScene() const { return m_Scene.Get(); }
+    // The applet controller whose list holds the applet; null when it is in none.
+    SGX_AppletController* Applet_GetController() const;
     int32_t Applet_IsBeingDeleted() const { return (m_AppletFlags & FLAG_BEING_DELETED) ? 1 : 0; }
     void Applet_SetBeingDeleted() { m_AppletFlags |= FLAG_BEING_DELETED; }
 

@@ -35,15 +35,6 @@ void PresenceChatLog(int32_t level, const char* method, const SGX_PresenceChat::
     if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
 }
 
-SGX_AppletController* AppletControllerOf(const SGX_Applet* applet)
-{
-    DAB_Node* list = applet->Node_GetParent();
-    DAB_Node* controller = list ? list->Node_GetParent() : nullptr;
-    return RTTI_IsKindOf(controller, SGX_AppletController::GetStaticClass())
-               ? static_cast<SGX_AppletController*>(controller)
-               : nullptr;
-}
-
 SGS_Renderer* Renderer()
 {
     SGS_SceneServices& services = SGS_GetSceneServices();
@@ -272,7 +263,7 @@ void SGX_PresenceChat::PresenceChat_StartChatSession()
                 &SGX_PresenceChat::OnBalloonMenuRootClickedImplementation);
     EVS_Connect(overlay->BrowseImages, overlay, this, m_Handlers[H_BROWSE_IMAGES],
                 &SGX_PresenceChat::OnBrowseImagesImplementation);
-    SGX_AppletController* applets = AppletControllerOf(this);
+    SGX_AppletController* applets = Applet_GetController();
     if (SGX_Tarvo* root = applets ? applets->AppletController_GetTarvoApplet() : nullptr)
         root->Tarvo_ConnectScrollButtons(overlay);
 
@@ -304,7 +295,7 @@ void SGX_PresenceChat::DisconnectOverlayHandlers()
     m_Handlers[H_CHECK_AUTO_TRANSLATION].Handler_DisconnectAll();
     m_Handlers[H_BALLOON_MENU_ROOT].Handler_DisconnectAll();
     m_Handlers[H_BROWSE_IMAGES].Handler_DisconnectAll();
-    SGX_AppletController* applets = AppletControllerOf(this);
+    SGX_AppletController* applets = Applet_GetController();
     if (SGX_Tarvo* root = applets ? applets->AppletController_GetTarvoApplet() : nullptr)
         root->Tarvo_DisconnectScrollButtons(m_ChatOverlay.Get());
     m_Handlers[H_FOCUS_SET].Handler_DisconnectAll();
@@ -404,7 +395,7 @@ void SGX_PresenceChat::OnUserInputFocusSetImplementation(const EVS_RecordT<>&)
 void SGX_PresenceChat::FocusGained()
 {
     if (!(m_PresenceChatFlags & PC_SESSION_RUNNING)) return;
-    SGX_AppletController* applets = AppletControllerOf(this);
+    SGX_AppletController* applets = Applet_GetController();
     CON_Array1D<SGX_PresenceChat*> chats;
     if (applets) applets->AppletController_GetAppletsOfClass(chats);
     PresenceChat_SetParticipantState(PS_ACTIVE);
@@ -576,8 +567,7 @@ void SGX_PresenceChat::Applet_GetSceneBounds(GEO_Box& out)
 
 void SGX_PresenceChat::DeleteSelf()
 {
-    if (SGX_AppletController* applets = AppletControllerOf(this))
-        applets->AppletController_AppletDelete(this);
+    if (SGX_AppletController* applets = Applet_GetController()) applets->AppletController_AppletDelete(this);
 }
 
 // ---- set-up requests ----

@@ -51,35 +51,27 @@ void SGX_Tarvo::Tarvo_ConnectPresence()
                     &SGX_Tarvo::OnObserveUserStartImplementation);
 }
 
-SGX_AppletController* SGX_Tarvo::AppletController()
-{
-    DAB_Node* list = Node_GetParent();
-    DAB_Node* controller = list ? list->Node_GetParent() : nullptr;
-    return RTTI_IsKindOf(controller, SGX_AppletController::GetStaticClass())
-               ? static_cast<SGX_AppletController*>(controller)
-               : nullptr;
-}
-
 SGX_PresenceChat* SGX_Tarvo::FindPresenceChat(int32_t buddyId)
 {
-    SGX_AppletController* applets = AppletController();
-    SGX_Applet* applet =
-        applets ? applets->AppletController_GetApplet(u"SGX_PresenceChat", MOS_StringTemp(MOS_StringT<24, 1>(buddyId)))
-                : nullptr;
+    SGX_AppletController* applets = Applet_GetController();
+    SGX_Applet* applet = applets ? applets->AppletController_GetApplet(
+                                       u"SGX_PresenceChat", MOS_StringTemp(MOS_StringT<24, 1>(buddyId)))
+                                 : nullptr;
     return RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass()) ? static_cast<SGX_PresenceChat*>(applet)
                                                                      : nullptr;
 }
 
-SGX_PresenceChat* SGX_Tarvo::Tarvo_CreatePresenceChat(int32_t buddyId, int32_t closeOnQuit, const PIG_Point* position)
+SGX_PresenceChat* SGX_Tarvo::Tarvo_CreatePresenceChat(int32_t buddyId, int32_t closeOnQuit,
+                                                      const PIG_Point* position)
 {
-    SGX_AppletController* applets = AppletController();
+    SGX_AppletController* applets = Applet_GetController();
     if (!applets) return nullptr;
     SGX_PresenceChat* chat = FindPresenceChat(buddyId);
     const bool reopen = chat && !chat->Applet_IsBeingDeleted() && !chat->Node_IsGarbage();
     if (!reopen)
     {
-        SGX_Applet* applet =
-            applets->AppletController_AppletCreate(u"SGX_PresenceChat", MOS_StringTemp(MOS_StringT<24, 1>(buddyId)));
+        SGX_Applet* applet = applets->AppletController_AppletCreate(
+            u"SGX_PresenceChat", MOS_StringTemp(MOS_StringT<24, 1>(buddyId)));
         if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return nullptr;
         chat = static_cast<SGX_PresenceChat*>(applet);
     }
@@ -192,14 +184,15 @@ void SGX_Tarvo::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&)
     const SGX_PresenceChat* chat = RTTI_IsKindOf(current, SGX_PresenceChat::GetStaticClass())
                                        ? static_cast<SGX_PresenceChat*>(current)
                                        : nullptr;
-    for (int32_t i = 0; i < 3; ++i) m_ChatScrollButtons[i] = chat ? chat->PresenceChat_GetScrollButtonState(i) : 0;
+    for (int32_t i = 0; i < 3; ++i)
+        m_ChatScrollButtons[i] = chat ? chat->PresenceChat_GetScrollButtonState(i) : 0;
 }
 
 void SGX_Tarvo::Tarvo_SetSceneOffset(const MAT_Vector2& offset)
 {
     SGX_Applet* current = m_CurrentApplet.Get();
-    auto* controller = static_cast<SGX_AppletController*>(Node_GetParent() ? Node_GetParent()->Node_GetParent() : nullptr);
-    if (!current || !RTTI_IsKindOf(controller, SGX_AppletController::GetStaticClass())) return;
+    SGX_AppletController* controller = Applet_GetController();
+    if (!current || !controller) return;
     CON_Array1D<SGX_Applet*> applets;
     controller->AppletController_GetApplets(applets);
     for (SGX_Applet* applet : applets)

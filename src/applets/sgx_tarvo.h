@@ -54,7 +54,8 @@ public:
     void Tarvo_ConnectPresence();
     // Creates and starts the private chat applet of the buddy ("presencechat-<id>"), or reopens
     // the one that exists and is not being deleted; null when none could be made.
-    SGX_PresenceChat* Tarvo_CreatePresenceChat(int32_t buddyId, int32_t closeOnQuit, const PIG_Point* position);
+    SGX_PresenceChat* Tarvo_CreatePresenceChat(int32_t buddyId, int32_t closeOnQuit,
+                                               const PIG_Point* position);
     // A request to show a buddy's avatar with its set-up text: kept for the buddy's chat (dropped
     // when that chat is the current applet), then the presence client observes the user.
     void Tarvo_ShowBuddyAvatar(int32_t userId, const MOS_StringT<24, 1>& setupText);
@@ -94,7 +95,6 @@ private:
     };
     // The private chat applet of the buddy; null when there is none.
     SGX_PresenceChat* FindPresenceChat(int32_t buddyId);
-    SGX_AppletController* AppletController();
 
     RTTI_Reference<SGX_Applet> m_CurrentApplet;
     EVS_HandlerTemplate<SGX_Tarvo> m_TarvoHandlers[TARVO_HANDLER_COUNT];
