@@ -82,11 +82,7 @@ Text EncodePathSegment(const Text& name)
 // The root applet, which owns the shared context menus and the image viewer.
 SGX_Tarvo* RootApplet(const SGX_PresenceChat* applet)
 {
-    DAB_Node* list = applet->Node_GetParent();
-    DAB_Node* node = list ? list->Node_GetParent() : nullptr;
-    auto* controller = RTTI_IsKindOf(node, SGX_AppletController::GetStaticClass())
-                           ? static_cast<SGX_AppletController*>(node)
-                           : nullptr;
+    SGX_AppletController* controller = applet->Applet_GetController();
     return controller ? controller->AppletController_GetTarvoApplet() : nullptr;
 }
 
@@ -177,22 +173,10 @@ void SendIdleState(SGS_User* avatar)
         manager->BehaviorManager_SendIdleState(0);
 }
 
-void ConnectTranslationReplies(SGX_PresenceChat* applet)
+// The web requester's translation; its reply comes as TranslationReceived.
+void RequestTranslation(const Text& key, uint64_t messageId, const Text& text)
 {
-    const auto& source = SGC_GetChatServices().translationReceived;
-    if (!source) return;
-    RTTI_Node* sender = nullptr;
-    if (auto* event = source(sender); event && sender)
-        EVS_Connect(*event, sender, applet, applet->m_Handlers[SGX_PresenceChat::H_TRANSLATION_RECEIVED],
-                    &SGX_PresenceChat::OnTranslationReceivedImplementation);
-}
-
-void RequestTranslation(SGX_PresenceChat* applet, const Text& key, uint64_t messageId, const Text& text)
-{
-    const auto& request = SGC_GetChatServices().requestTranslation;
-    if (!request) return;
-    ConnectTranslationReplies(applet);
-    request(key, messageId, text);
+    if (const auto& request = SGC_GetChatServices().requestTranslation) request(key, messageId, text);
 }
 } // namespace
 
@@ -512,7 +496,7 @@ void SGX_PresenceChat::OnTranslateTextImplementation(const EVS_RecordT<uint64_t,
     SGS_ChatScene* overlay = m_ChatOverlay.Get();
     SGC_Chat* chat = overlay ? overlay->ChatScene_GetChat() : nullptr;
     if (!chat) return;
-    RequestTranslation(this, Text(chat->Node_GetName()), record.Arg<0>(), record.Arg<1>());
+    RequestTranslation(Text(chat->Node_GetName()), record.Arg<0>(), record.Arg<1>());
 }
 
 void SGX_PresenceChat::OnSaveFileImplementation(const EVS_RecordT<Text, Text, Text>& record)
@@ -652,7 +636,7 @@ void SGX_PresenceChat::OnCheckAutoTranslationImplementation(const EVS_RecordT<Te
     SGD_User* buddy = m_Buddy.Get();
     SGC_ChatMessage* message = record.Arg<1>();
     if (!buddy || !message || !(buddy->m_UserFlags & SGD_User::UF_AUTO_TRANSLATE)) return;
-    RequestTranslation(this, record.Arg<0>(), message->m_MessageId, message->m_DisplayText);
+    RequestTranslation(record.Arg<0>(), message->m_MessageId, message->m_DisplayText);
 }
 
 void SGX_PresenceChat::OnTranslationReceivedImplementation(const EVS_RecordT<Text, uint64_t, Text>& record)

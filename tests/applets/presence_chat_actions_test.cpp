@@ -11,6 +11,9 @@
 #include "applets/sgx_presence_chat_setup.h"
 #include "applets/sgx_tarvo.h"
 #include "asset/kinds/sga_poke.h"
+#include "asset/kinds/sga_smiley.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_services.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_nodes.h"
 #include "presence/sgd_poke.h"
@@ -367,12 +370,42 @@ TEST_F(PresenceChatActions, QuitChatStopsOrClosesByTheFlag)
 
 TEST_F(PresenceChatActions, SmileyCodesKeepTheirThreeSecondRule)
 {
-    // Without a smiley pack a short line stays text; a code only comes from the pack.
+    // Without a smiley pack a short line stays text.
     EXPECT_TRUE(Str(m_Chat->PresenceChat_GetSmileyCode(Text(u":)"))).empty());
+    // The selected pack "P" with the trigger of its smiley 3.
+    SGA_AssetController* assets = Root()->FindNode<SGA_AssetController>(u"asset.assetcontroller");
+    ASSERT_NE(assets, nullptr);
+    SGA_GetAssetServices().assetController = assets;
+    SGA_Smiley pack;
+    pack.m_RequestedName = Text(u"P");
+    auto* data = new SGA_Smiley::Data(Text(u"en"));
+    for (const char16_t* triggers : {u"a", u"b", u"c", u":) :-)"})
+    {
+        data->m_Smileys.push_back(std::make_unique<SGA_Smiley::Data::SmileyEntry>());
+        data->m_Smileys.back()->m_Triggers = Text(triggers);
+    }
+    pack.m_LoadData.Reference_Assign(data);
+    assets->m_SelectedSmileyPack.Reference_Assign(&pack);
+    EXPECT_EQ(Str(m_Chat->PresenceChat_GetSmileyCode(Text(u":-)"))), "P 3");
     EXPECT_TRUE(Str(m_Chat->PresenceChat_GetSmileyCode(Text(u":) hi"))).empty());
+
     StartSession();
     m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u":)"));
-    EXPECT_TRUE(Holds(Lines(), "\"t\":\":)\""));
+    EXPECT_TRUE(Holds(Lines(), "\"smiley\":\"P 3\""));
+    Step(2.9f);
+    m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u":)"));
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"sound NotAllowed"}));
+    m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u":) hi"));
+    EXPECT_TRUE(Holds(Lines(), "\"t\":\":) hi\""));
+    Step(0.2f);
+    m_Chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u":)"));
+    EXPECT_TRUE(Holds(Lines(), "\"smiley\":\"P 3\""));
+
+    assets->m_SelectedSmileyPack.Reference_Assign(nullptr);
+    pack.m_LoadData.Reference_Assign(nullptr);
+    delete data;
+    SGA_GetAssetServices().assetController = nullptr;
 }
 
 TEST_F(PresenceChatActions, AnimationShortcutsStartAndStopThroughTheInterface)
