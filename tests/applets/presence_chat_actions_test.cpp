@@ -724,6 +724,12 @@ TEST_F(PresenceChatActions, PhotoOverlayOfFlashbackPairAnimations)
     // A click without a held pair animation does nothing.
     photo->OverlayClicked.Event_Fire();
     EXPECT_NE(m_Chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_PHOTO_OVERLAY_SHOWN, 0u);
+    // A click while the own avatar holds a pair animation ends it and hides the photo.
+    embed->Animation_Play(flashback, 0);
+    photo->OverlayClicked.Event_Fire();
+    EXPECT_EQ(m_Chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_PHOTO_OVERLAY_SHOWN, 0u);
+    embed->AnimationStarted.Event_Fire(nullptr, &flashback);
+    EXPECT_EQ(photo->m_PhotoStarts, 3);
     // A failed photo start leaves the overlay hidden.
     embed->AnimationStarted.Event_Fire(nullptr, &wave);
     photo->m_PhotoAnswer = 0;
