@@ -7,6 +7,9 @@
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_roster.h"
 #include "scene/sgs_scene.h"
+#include "windows/sgs_avatar_menu.h"
+#include "windows/sgs_balloon_menu.h"
+#include "windows/sgs_buddy_menu.h"
 #include "windows/sgs_chat_scene.h"
 
 RTTI_DEFINE_CLASS(SGX_Tarvo, "SGX_Tarvo", SGX_Applet)
@@ -200,4 +203,18 @@ void SGX_Tarvo::Tarvo_SetSceneOffset(const MAT_Vector2& offset)
 void SGX_Tarvo::Tarvo_ShowText(const MOS_StringT<24, 1>& text, uint64_t transactionId)
 {
     m_ShownTexts.push_back(ShownText{text, transactionId});
+}
+
+SGS_Menu* SGX_Tarvo::Tarvo_CreateContextMenu(int32_t kind)
+{
+    SGS_Scene* scene = Applet_GetScene();
+    if (!scene) return nullptr;
+    const MOS_StringTemp name(u"0");
+    switch (kind)
+    {
+    case 0: return scene->CreateMember<SGS_AvatarMenu>(name, nullptr, 1);
+    case 1: return scene->CreateMember<SGS_BuddyMenu>(name, nullptr, 1);
+    case 4: return scene->CreateMember<SGS_BalloonMenu>(name, nullptr, 1);
+    default: return nullptr;
+    }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class SGS_ChatScene;
+class SGS_Menu;
 class SGX_AppletController;
 class SGX_PresenceChat;
 
@@ -66,6 +67,10 @@ public:
     void Tarvo_DisconnectScrollButtons(SGS_ChatScene* overlay);
     // The current private chat's three scroll states, as the main menu's buttons show them.
     int32_t m_ChatScrollButtons[3] = {0, 0, 0};
+    // The shared context menu of the kind (0 the avatar menu, 1 the buddy menu, 4 the balloon
+    // menu), made anew as the window "0" of this applet's scene (the previous one of the kind
+    // deleted); null for another kind or without scene.
+    SGS_Menu* Tarvo_CreateContextMenu(int32_t kind);
 
     void OnObserveUserStartImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, MOS_StringT<24, 1>>& record);

@@ -100,6 +100,9 @@ struct SGC_ChatServices
     std::function<int(const char* name)> hasSwitch;
     // Starts a sound sample node at the offset with the volume (-1 and -1.0: the sample's own).
     std::function<void(DAB_Node* sample, int32_t offset, float volume)> playSample;
+    // The address made specific to the user-interface language (the address itself without a
+    // language).
+    std::function<MOS_StringT<24, 1>(const MOS_StringT<24, 1>& address)> localizeUrl;
 };
 
 // The one hook block of the process.

@@ -343,6 +343,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.quizRoomAddress = nullptr;
         scenes.presenceSessionKey = nullptr;
         scenes.autoLoginString = nullptr;
+        SGC_GetChatServices().localizeUrl = nullptr;
         return;
     }
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
@@ -376,6 +377,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     {
         if (RTTI_IsKindOf(sample, SGB_Sample::GetStaticClass()))
             static_cast<SGB_Sample*>(sample)->Sample_Play(offset, volume);
+    };
+    SGC_GetChatServices().localizeUrl = [](const Text& address)
+    {
+        if (!APP_Locale) return address;
+        Text localized;
+        APP_Locale->Locale_LocalizeURL(localized, address);
+        return localized;
     };
     scenes.navigationEdit = SGX_ChatScene::ChatScene_GetNavigationEditOf;
     scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
