@@ -338,14 +338,22 @@ TEST_F(PresenceChat, CapabilityOpenTalkAnswerAndQuit)
                 if (call.name == "chat_presence_send" && call.body.value("toid", 0) == 5) return true;
             return false;
         }));
+    // Confirmed by the server, the line is shown once, under the server's id.
+    ASSERT_TRUE(Until([&] { return session->Chat_GetMessageList(1)->Node_GetNumOfChildren() == 0; }));
+    ASSERT_EQ(m_Server->chatLines().size(), 1u);
+    ASSERT_EQ(session->Chat_GetMessageCount(), 1);
+    EXPECT_EQ(session->Chat_GetMessage(0)->m_MessageId, m_Server->chatLines()[0].value("id", uint64_t(0)));
+    EXPECT_EQ(Narrow(session->Chat_GetMessage(0)->m_DisplayText), "hello");
 
-    // The buddy's answer pushed by the server reaches the overlay's session with the sound.
+    // The buddy's answer pushed by the server reaches the overlay's session with the sound, after the
+    // own line.
     m_Trace.Take();
-    const uint64_t answerId =
-        m_Server->addChatLine(5, 17, R"({"t":"hi there"})", true).value("id", uint64_t(0));
-    ASSERT_TRUE(Until([&] { return session->Chat_FindMessage(answerId) != nullptr; }));
-    EXPECT_EQ(Narrow(session->Chat_FindMessage(answerId)->m_DisplayText), "hi there");
-    EXPECT_EQ(session->Chat_FindMessage(answerId)->m_SenderId, 5u);
+    m_Server->addChatLine(5, 17, R"({"t":"hi there"})", true);
+    ASSERT_TRUE(Until([&] { return session->Chat_GetMessageCount() >= 2; }));
+    ASSERT_EQ(session->Chat_GetMessageCount(), 2);
+    EXPECT_EQ(Narrow(session->Chat_GetMessage(0)->m_DisplayText), "hello");
+    EXPECT_EQ(Narrow(session->Chat_GetMessage(1)->m_DisplayText), "hi there");
+    EXPECT_EQ(session->Chat_GetMessage(1)->m_SenderId, 5u);
     const std::vector<std::string> events = m_Trace.Take();
     EXPECT_NE(std::find(events.begin(), events.end(), "sound ChatMessageAppended"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), "appended"), events.end());
