@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/mos_file_name.h"
+#include "data/jsn_json.h"
 #include "data/jsn_text.h"
 
 class JSN_Node;
@@ -104,6 +105,7 @@ private:
     int m_LoggedEscape = 0;
     JSN_Text m_Scratch; // strings with escapes
     std::vector<JSN_Node*> m_Pending;
+    JSN_NodeArena m_Arena; // the nodes this read makes
 };
 
 // Bytes of a file as text: a UTF-16LE or UTF-8 byte-order mark is honoured, otherwise every
