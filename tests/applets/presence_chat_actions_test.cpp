@@ -350,7 +350,7 @@ TEST_F(PresenceChatActions, CommandsTable)
         const std::vector<std::string> lines = Lines();
         ASSERT_EQ(lines.size(), c.sent.empty() ? 0u : 1u) << Join(lines);
         for (const std::string& part : c.sent) EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
-        if (!lines.empty()) EXPECT_NE(lines[0].find("9"), std::string::npos);
+        if (!lines.empty()) { EXPECT_NE(lines[0].find("9"), std::string::npos); }
         EXPECT_EQ(Fired(), c.fired);
         EXPECT_EQ(m_Recorder.Take(), c.events);
     }

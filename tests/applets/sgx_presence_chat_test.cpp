@@ -1,10 +1,16 @@
 // The private chat applet with the real presence client on the presence test server: its start
 // and the root applet's opening on ObserveUserStart, the chat session and the participant states
 // among several private chats, the avatars' placements for the display, and the way from a line
-// sent to the buddy's pushed answer and back to the buddy standing alone.
+// typed to the buddy's pushed answer, a smiley, a pair animation, a dropped link and a poke, and
+// back to the buddy standing alone or the chat closed on quit.
 #include "applets/presence_chat_world.h"
 
+#include "asset/kinds/sga_poke.h"
+#include "presence/sgd_poke.h"
+#include "presence/sgp_animation_list.h"
+#include "presence/sgp_list_records.h"
 #include "scene/sgs_renderer.h"
+#include "ui/observers/aui_chat_scene_observer.h"
 
 namespace
 {
@@ -25,6 +31,21 @@ protected:
         m_Trace.Watch(chat->ChatSessionStarted, chat, name + " started");
         m_Trace.Watch(chat->ChatSessionStopped, chat, name + " stopped");
         m_Trace.Watch(chat->SceneInputFocusSet, chat, name + " focus");
+    }
+    // Pumps until the server stored a line to buddy 5 whose chat data holds both parts.
+    bool SentToBuddy(const std::string& part, const std::string& other = std::string())
+    {
+        return Until(
+            [&]
+            {
+                for (const prototest::ApiCall& call : m_Server->apiCalls())
+                {
+                    if (call.name != "chat_presence_send" || call.body.value("toid", 0) != 5) continue;
+                    const std::string data = call.body.value("data", std::string());
+                    if (data.find(part) != std::string::npos && data.find(other) != std::string::npos) return true;
+                }
+                return false;
+            });
     }
     static std::string NameOf(const DAB_Node* node) { return node ? Narrow(node->Node_GetName()) : "none"; }
     static void ExpectAngle(float actual, float expected)
@@ -305,6 +326,7 @@ TEST_F(PresenceChat, ThePresenceLookDimsAnAvatarWhoseStateIsZeroOrLess)
 
 TEST_F(PresenceChat, CapabilityOpenTalkAnswerAndQuit)
 {
+    using Text = SGX_PresenceChat::Text;
     m_Trace.Watch(OS_GlobalEvents::GetInstance()->RequestSound, OS_GlobalEvents::GetInstance(), "sound");
     // The root applet opens the chat when the presence client reports the observation.
     Server({"obss2 id=5 rc=ok"});
@@ -326,8 +348,8 @@ TEST_F(PresenceChat, CapabilityOpenTalkAnswerAndQuit)
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(NameOf(session), "5-17");
 
-    // A line to the buddy leaves as "chat_presence_send" and shows at once.
-    m_Presence->Presence_SendTextMessage(5, W(R"({"t":"hello"})"));
+    // "hello" typed leaves as "chat_presence_send" and shows at once.
+    chat->PresenceChat_HandleOverlayCommand(Text(u"ChatMessage"), Text(u"hello"));
     ASSERT_EQ(session->Chat_GetMessageCount(), 1);
     EXPECT_EQ(Narrow(session->Chat_GetMessage(0)->m_DisplayText), "hello");
     EXPECT_EQ(chat->PresenceChat_HasMessages(), 1);
@@ -344,6 +366,7 @@ TEST_F(PresenceChat, CapabilityOpenTalkAnswerAndQuit)
     ASSERT_EQ(session->Chat_GetMessageCount(), 1);
     EXPECT_EQ(session->Chat_GetMessage(0)->m_MessageId, m_Server->chatLines()[0].value("id", uint64_t(0)));
     EXPECT_EQ(Narrow(session->Chat_GetMessage(0)->m_DisplayText), "hello");
+    EXPECT_TRUE(SentToBuddy(R"("t":"hello")"));
 
     // The buddy's answer pushed by the server reaches the overlay's session with the sound, after the
     // own line.
@@ -354,17 +377,104 @@ TEST_F(PresenceChat, CapabilityOpenTalkAnswerAndQuit)
     EXPECT_EQ(Narrow(session->Chat_GetMessage(0)->m_DisplayText), "hello");
     EXPECT_EQ(Narrow(session->Chat_GetMessage(1)->m_DisplayText), "hi there");
     EXPECT_EQ(session->Chat_GetMessage(1)->m_SenderId, 5u);
-    const std::vector<std::string> events = m_Trace.Take();
+    std::vector<std::string> events = m_Trace.Take();
     EXPECT_NE(std::find(events.begin(), events.end(), "sound ChatMessageAppended"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), "appended"), events.end());
 
-    // Quitting without closing the applet: the session stops and the buddy stands alone in the
-    // centre.
-    chat->PresenceChat_StopChatSession();
-    chat->Applet_Show(0.0f);
-    EXPECT_EQ(chat->PresenceChat_GetFlags() & 0x1u, 0u);
+    // A smiley and a pair animation the user owns leave as their chat data.
+    chat->PresenceChat_HandleOverlayCommand(Text(u"SendSmiley"), Text(u"pack1 2"));
+    EXPECT_TRUE(SentToBuddy(R"("smiley":"pack1 2")"));
+    Server({"itmu id=42 tid=4242 tt=anim ta=pair-hug tn=Hug atid=300 atype=1"});
+    ASSERT_TRUE(Until([&] { return m_Presence->Presence_GetAnimationList()->AnimationList_FindAnimation(42); }));
+    chat->PresenceChat_HandleOverlayCommand(Text(u"SendPairAnim"), Text(u" 42"));
+    EXPECT_TRUE(SentToBuddy("pairanim", "4242"));
+
+    // A link dropped on the own avatar once the scene's clock is past 3 s; a second within 3 s is
+    // refused.
+    Step(chat, 3.5f);
+    m_Trace.Take();
+    own->LinkDropped.Event_Fire(static_cast<SGS_Member::PULL_TYPE>(1), Text(u"http://x.test/a"));
+    own->LinkDropped.Event_Fire(static_cast<SGS_Member::PULL_TYPE>(1), Text(u"http://x.test/b"));
+    events = m_Trace.Take();
+    EXPECT_NE(std::find(events.begin(), events.end(), "sound NotAllowed"), events.end());
+    EXPECT_TRUE(SentToBuddy(R"("linku":"http://x.test/a")"));
+
+    // A poke from the buddy pushed by the server: once its picture is there it shows in the
+    // overlay and raises a notification with the applet's "poketext".
+    AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
+    ASSERT_NE(observer, nullptr);
+    const size_t pokesBefore = observer->m_Pokes.size();
+    Server({"poked 5 17 poke-kiss hey 100"});
+    SGD_Poke* poke = nullptr;
+    ASSERT_TRUE(Until(
+        [&]
+        {
+            DAB_Node* pokes = m_Presence->FindNode<DAB_Node>(u"pokes");
+            for (int32_t i = 0; pokes && i < pokes->Node_GetNumOfChildren(); ++i)
+                if (RTTI_IsKindOf(pokes->Node_GetChildAt(i), SGD_Poke::GetStaticClass()))
+                    poke = static_cast<SGD_Poke*>(pokes->Node_GetChildAt(i));
+            return poke != nullptr;
+        }));
+    EXPECT_EQ(poke->m_Sender.userId, 5);
+    SGA_Poke picture;
+    auto* data = new SGA_Poke::Data();
+    picture.m_LoadData.Reference_Assign(data);
+    data->m_Picture.Reconstruct(4, 4);
+    picture.m_State = SGA_Asset::ASSET_STATE::loaded;
+    if (observer->m_Pokes.size() == pokesBefore)
+    {
+        // No asset host here: the picture arrives as the asset controller would hand it over.
+        poke->m_Asset.Reference_Assign(&picture);
+        poke->PokeAssetTransferred.Event_Fire();
+    }
+    EXPECT_EQ(observer->m_Pokes.size(), pokesBefore + 1);
+    std::vector<std::string> notes;
+    std::string url;
+    if (DAB_Node* list = m_Presence->FindNode<DAB_Node>(u"notifications"))
+        for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
+            if (RTTI_IsKindOf(list->Node_GetChildAt(i), SGP_Notification::GetStaticClass()))
+            {
+                auto* note = static_cast<SGP_Notification*>(list->Node_GetChildAt(i));
+                notes.push_back(Narrow(note->m_Text));
+                url = Narrow(note->m_URL);
+            }
+    EXPECT_EQ(notes, std::vector<std::string>{"Bob poked you: hey"});
+    EXPECT_NE(url.find("users/view/bob"), std::string::npos) << url;
+    poke->m_Asset.Reference_Assign(nullptr);
+    picture.m_LoadData.Reference_Assign(nullptr);
+    delete data;
+
+    // The root applet opened the chat to close on quit: "QuitChat" stops the session and closes it.
+    m_Trace.Watch(chat->ChatSessionStopped, chat, "stopped");
+    m_Trace.Take();
+    chat->PresenceChat_HandleOverlayCommand(Text(u"QuitChat"), Text());
+    EXPECT_TRUE(chat->Applet_IsBeingDeleted());
+    ASSERT_TRUE(Until([&] { return Chat(5) == nullptr; }));
+    events = m_Trace.Take();
+    EXPECT_NE(std::find(events.begin(), events.end(), "stopped"), events.end());
+}
+
+TEST_F(PresenceChat, QuitChatOfAChatKeptOpenLeavesTheBuddyAloneInTheCentre)
+{
+    using Text = SGX_PresenceChat::Text;
+    SGX_PresenceChat* chat = Start(5, 0);
+    ASSERT_NE(chat, nullptr);
+    if (!chat->PresenceChat_GetChatOverlay()) chat->PresenceChat_StartChatSession();
+    ASSERT_NE(chat->PresenceChat_GetChatOverlay(), nullptr);
+    SGS_User* own = chat->PresenceChat_GetOwnAvatar();
+    SGS_User* buddy = chat->PresenceChat_GetBuddyAvatar();
+    Step(chat, 1.0f);
+    EXPECT_NEAR(buddy->Body_GetCoordinateSystem(0).origin.x, -0.45f, kTolerance);
+
+    chat->PresenceChat_HandleOverlayCommand(Text(u"QuitChat"), Text());
+    EXPECT_EQ(chat->PresenceChat_GetChatOverlay(), nullptr);
+    EXPECT_EQ(chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_SESSION_RUNNING, 0u);
+    EXPECT_FALSE(chat->Applet_IsBeingDeleted());
     Step(chat, 1.0f);
     EXPECT_NEAR(buddy->Body_GetCoordinateSystem(0).origin.x, 0.0f, kTolerance);
+    ExpectAngle(Heading(buddy), float(M_PI));
+    EXPECT_EQ(own->Visual_GetFlags() & SGS_Visual::VF_WANTS_SHOWN, 0u);
+    Pump();
     EXPECT_EQ(Chat(5), chat);
 }
 
