@@ -4,6 +4,7 @@
 #include "files/rti_archive.h"
 #include "ui/usi_device.h"
 #include "ui/usi_handler.h"
+#include "ui/usi_node_button.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_window.h"
 
@@ -19,11 +20,6 @@ const USI_Property::PropertyEnum::ValueList& ActionTypeValues()
         for (const char* text : {"ShowWindow", "HideWindow", "EnterState", "LeaveState"})
             values.Array_Append(MOS_StringT<24, 1>(text));
     return values;
-}
-
-bool BeginsWithUnderscore(const MOS_StringT<24, 1>& name)
-{
-    return !name.StringMemory_IsEmpty() && name.StringMemory_GetText()[0] == u'_';
 }
 } // namespace
 
@@ -113,7 +109,7 @@ int32_t USI_Node_Action::Validate(int32_t flag)
         message = "Invalid EventType.";
     else if (!EventOrigin.StringMemory_IsEmpty() && !FindNodeByName(EventOrigin))
         message = "Cannot find EventOrigin node below the action node.";
-    else if (BeginsWithUnderscore(EventOrigin))
+    else if (USI_NameBeginsWithUnderscore(EventOrigin))
         message = "EventOrigin name must not begin with underscore ('_').";
     else if (uint32_t(ActionType) > 3)
         message = "Invalid ActionType.";
@@ -125,7 +121,7 @@ int32_t USI_Node_Action::Validate(int32_t flag)
     else if ((ActionType == ENTER_STATE || ActionType == LEAVE_STATE) &&
              !USI_Node_StateAnimator::DynamicCast(FindTarget()))
         message = "Cannot find ActionTarget or it is not a state animator.";
-    else if (BeginsWithUnderscore(ActionTarget))
+    else if (USI_NameBeginsWithUnderscore(ActionTarget))
         message = "ActionTarget name must not begin with underscore ('_').";
     else
         return 1;

@@ -42,11 +42,6 @@ USI_Node_Button* USI_Node_Button::DynamicCast(USI_Node* node)
                                                                   : nullptr;
 }
 
-bool USI_Node_Button::BeginsWithUnderscore(const MOS_StringT<24, 1>& name)
-{
-    return !name.StringMemory_IsEmpty() && name.StringMemory_GetText()[0] == u'_';
-}
-
 MOS_StringT<24, 1> USI_Node_Button::QuotedMessage(const char* head, const MOS_StringT<24, 1>& name,
                                                   const char* tail)
 {

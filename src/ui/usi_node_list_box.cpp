@@ -19,11 +19,6 @@ RTI_DEFINE_CLASS(USI_Node_ListRing, "USI_Node_ListRing", "USI_Node_ListBox")
 
 namespace
 {
-bool BeginsWithUnderscore(const MOS_StringT<24, 1>& name)
-{
-    return !name.StringMemory_IsEmpty() && name.StringMemory_GetText()[0] == u'_';
-}
-
 bool BeginsWith(const MOS_StringT<24, 1>& text, const MOS_StringT<24, 1>& prefix)
 {
     const int32_t n = prefix.StringMemory_GetLength();
@@ -301,14 +296,14 @@ int32_t USI_Node_ListBox::Validate(int32_t flag)
         message = "NumOfVisibleItems must be 1 or greater.";
     else if (ListBoxItem.StringMemory_IsEmpty() || !USI_Node_ListBoxItem::DynamicCast(FindNodeByName(ListBoxItem)))
         message = "ListBoxItem not found.";
-    else if (BeginsWithUnderscore(ListBoxItem))
+    else if (USI_NameBeginsWithUnderscore(ListBoxItem))
         message = "ListBoxItem name must not begin with underscore ('_').";
     else if (!ScrollUpButton.StringMemory_IsEmpty() && !isButton(ScrollUpButton))
         message = "ScrollUpButton not found.";
     else if (!ScrollDownButton.StringMemory_IsEmpty() && !isButton(ScrollDownButton))
         message = "ScrollDownButton not found.";
     else if (!ScrollUpButton.StringMemory_IsEmpty() &&
-             (BeginsWithUnderscore(ScrollUpButton) || BeginsWithUnderscore(ScrollDownButton)))
+             (USI_NameBeginsWithUnderscore(ScrollUpButton) || USI_NameBeginsWithUnderscore(ScrollDownButton)))
         message = "ScrollUpButton/ScrollDownButton name must not begin with underscore ('_').";
     else
         return 1;
