@@ -19,6 +19,8 @@
 #include "data/dab_value.h"
 #include "platform/os_screen.h"
 #include "port/desktop/desktop_messages.h"
+#include "port/desktop/desktop_window.h"
+#include "presence/sgd_object.h"
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
@@ -31,14 +33,27 @@
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_controller.h"
 #include "window/vis_app_window_winos.h"
 #include "support/narrow.h"
+
+#include <png.h>
+
+#include <iostream>
+#include <map>
 
 namespace desk = port::desktop;
 
 namespace
 {
 using Text = MOS_StringT<24, 1>;
+
+// The world's avatar stands 1.7 high from its position at its feet; its skin is drawn unlit, so the
+// picture shows the skin's own colour, give or take the rounding of the colour to bytes.
+constexpr float kBodyMiddle = 0.85f;
+constexpr int32_t kSkinTolerance = 2;
+// A point of the floor that no avatar stands on or in front of.
+const MAT_Vector3 kEmptyFloor{-2.5f, 2.5f, 0.0f};
 
 // Counts the firings of an event without arguments.
 class EventCount : public RTTI_Node
@@ -49,6 +64,86 @@ public:
     void On(const EVS_RecordT<>&) { ++m_Count; }
     int m_Count = 0;
     EVS_HandlerTemplate<EventCount> m_Handler;
+};
+
+// A screenshot read back with libpng as rows of RGB bytes.
+struct ShotPicture
+{
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(int32_t x, int32_t y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+bool ReadShot(const std::string& path, ShotPicture& out)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    // Read with its alpha, which is dropped: the picture's colours as drawn, not blended onto black.
+    image.format = PNG_FORMAT_RGBA;
+    out.width = int32_t(image.width);
+    out.height = int32_t(image.height);
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return false;
+    }
+    out.rgb.resize(rgba.size() / 4 * 3);
+    for (size_t i = 0, j = 0; i + 3 < rgba.size(); i += 4, j += 3)
+        std::copy(&rgba[i], &rgba[i] + 3, &out.rgb[j]);
+    return true;
+}
+
+// The 4-connected regions of the pixels whose channels each lie within the tolerance of the colour:
+// one region number per pixel (-1 outside every region); the number of regions.
+int32_t ColourRegions(const ShotPicture& picture, const std::array<uint8_t, 3>& colour, int32_t tolerance,
+                      std::vector<int32_t>& region)
+{
+    const auto matches = [&](int32_t x, int32_t y)
+    {
+        const uint8_t* p = picture.At(x, y);
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int32_t(p[c]) - int32_t(colour[c])) > tolerance) return false;
+        return true;
+    };
+    region.assign(size_t(picture.width) * size_t(picture.height), -1);
+    int32_t count = 0;
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x)
+        {
+            if (region[size_t(y) * size_t(picture.width) + size_t(x)] != -1 || !matches(x, y)) continue;
+            stack.push_back({x, y});
+            region[size_t(y) * size_t(picture.width) + size_t(x)] = count;
+            while (!stack.empty())
+            {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                const std::pair<int32_t, int32_t> next[] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
+                for (const auto& [nx, ny] : next)
+                {
+                    if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height) continue;
+                    int32_t& r = region[size_t(ny) * size_t(picture.width) + size_t(nx)];
+                    if (r != -1 || !matches(nx, ny)) continue;
+                    r = count;
+                    stack.push_back({nx, ny});
+                }
+            }
+            ++count;
+        }
+    return count;
+}
+
+// The result of a scene's screenshot (-1 until it was taken).
+class ShotResult : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(ShotResult, "ShotResult", RTTI_Node)
+
+public:
+    void On(const EVS_RecordT<int32_t, MOS_FileName, PIG_Bitmap<PIG_Color::BGRA_U8>*>& record) { m_Result = record.Arg<0>(); }
+    int32_t m_Result = -1;
+    EVS_HandlerTemplate<ShotResult> m_Handler;
 };
 
 // The folder of the test program, where the client looks for its data.big.
@@ -191,6 +286,22 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         }
         avatars.push_back(avatar);
     }
+    // Driver: the room's item visuals, one on each item's visual data, as the room applet makes them
+    // when an item is added.
+    if (DAB_Node* items = session->FindNode<DAB_Node>(MOS_StringTemp(u"items")))
+        for (int32_t i = 0; i < items->Node_GetNumOfChildren(); ++i)
+        {
+            auto* item = dynamic_cast<SGD_Object*>(items->Node_GetChildAt(i));
+            if (!item || !item->Object_GetVisual()) continue;
+            auto* visual = static_cast<SGS_Visual*>(
+                scene->Scene_CreateMember(u"SGS_Visual", item->Node_GetName(), scene->Scene_GetMemberNode()));
+            ASSERT_NE(visual, nullptr);
+            visual->Visual_SetData(item->Object_GetVisual(), 4, 0);
+            MAT_CoordinateSystem placed;
+            item->Object_GetVisual()->Visual_GetTransform(placed);
+            visual->Body_SetPosition(placed.origin, 0);
+            std::cerr << "DIAG item " << Narrow(std::u16string(item->Node_GetName().StringMemory_GetText(), size_t(item->Node_GetName().StringMemory_GetLength()))) << "\n";
+        }
     // Driver: the room applet's main camera, which room entry points at the room; here it looks at
     // the two avatars from in front and above, so that the floor shows around them.
     SGS_Camera* camera = scene->Scene_GetCamera(MOS_StringTemp(u"cam-main"), 1);
@@ -211,7 +322,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
 
     // Each avatar loads the world's avatar with its face, skin and head and gets ready to be drawn.
     ASSERT_TRUE(Until([&] { return avatars[0]->User_CanBeRendered() && avatars[1]->User_CanBeRendered(); }))
-        << "flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags() << std::dec
+        << Narrow(std::u16string(scene->Node_GetName().StringMemory_GetText(), size_t(scene->Node_GetName().StringMemory_GetLength()))) << " flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags() << std::dec
         << "\n" << m_World.Log() << LogText();
     for (SGS_User* avatar : avatars)
     {
@@ -219,6 +330,91 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_EQ(Narrow(std::u16string(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetText(),
                                          size_t(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetLength()))),
                   "worldling");
+    }
+    for (int i = 0; i < 10; ++i) APP_RunPhase(APP_PHASE_FRAME);
+
+    // Driver: the screenshot, read back: the window's size, and the skin colour in exactly two
+    // connected regions, one at each avatar (its body's middle on the screen), never on empty floor.
+    SGS_SceneController* scenes = controller->ApplicationController_GetSceneController();
+    ASSERT_NE(scenes, nullptr);
+    {
+        CON_Array1D<SGS_Scene*> order;
+        scenes->SceneController_GetOrderedScenes(0, order);
+        std::cerr << "DIAG order " << order.Array_GetCount();
+        for (int32_t i = 0; i < order.Array_GetCount(); ++i)
+            std::cerr << " [" << Narrow(std::u16string(order[i]->Node_GetName().StringMemory_GetText(), size_t(order[i]->Node_GetName().StringMemory_GetLength()))) << " type " << order[i]->Scene_GetAppletType() << (order[i] == scene ? " *" : "") << "]";
+        std::cerr << " viewport " << (scene->Scene_GetViewport() != nullptr) << " type " << scene->Scene_GetAppletType() << "\n";
+        for (SGS_User* avatar : avatars)
+        {
+            const MAT_Vector3& o = avatar->Body_GetWorld().origin;
+            const MAT_Vector3 at = scene->Scene_WorldToScreen({o.x, o.y, o.z + kBodyMiddle});
+            std::cerr << "DIAG avatar " << o.x << "," << o.y << "," << o.z << " -> " << at.x << "," << at.y << "," << at.z << "\n";
+        }
+        const MAT_Vector3& c = camera->Body_GetWorld().origin;
+        for (int32_t i = 0; i < scene->Scene_GetMemberNode()->Node_GetNumOfChildren(); ++i)
+            if (auto* v = dynamic_cast<SGS_Visual*>(scene->Scene_GetMemberNode()->Node_GetChildAt(i)))
+                std::cerr << "DIAG member " << Narrow(std::u16string(v->Node_GetName().StringMemory_GetText(), size_t(v->Node_GetName().StringMemory_GetLength()))) << " render " << v->Visual_CanBeRendered() << " drawn " << v->Member_IsDrawn() << " flags " << std::hex << v->Visual_GetFlags() << std::dec << " kind " << v->Visual_GetKind() << " asset " << (v->Visual_GetCurrentAsset() != nullptr) << "\n";
+        {
+            const std::string log = m_World.Log();
+            std::istringstream lines(log);
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("assets", 0) == 0) std::cerr << "DIAG " << line << "\n";
+        }
+        std::cerr << "DIAG camera " << c.x << "," << c.y << "," << c.z << " current " << (scene->Scene_GetCurrentCamera() == camera) << "\n";
+    }
+    const std::string shotPath = m_World.Path("room.png");
+    ShotResult taken;
+    EVS_Connect(scene->SceneScreenShotEvent, scene, &taken, taken.m_Handler, &ShotResult::On);
+    // The window's whole client area, corner to corner (equal corners would crop to what was drawn).
+    const desk::WindowRect window = desk::GetClientRect(VIS_GetAppWindowHandle());
+    ASSERT_GT(window.Width(), 0);
+    ASSERT_GT(window.Height(), 0);
+    scenes->SceneController_ScreenShotRequest(scene, MOS_FileName(MOS_StringT<24, 1>(shotPath.c_str())),
+                                              SGS_SceneController::SHOT_VISUALS | SGS_SceneController::SHOT_MENUS, {0, 0},
+                                              {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
+    ASSERT_TRUE(Until([&] { return taken.m_Result != -1; }));
+    taken.m_Handler.Handler_DisconnectAll();
+    ASSERT_EQ(taken.m_Result, 1) << LogText();
+    ShotPicture shot;
+    ASSERT_TRUE(ReadShot(shotPath, shot)) << shotPath;
+    {
+        std::map<uint32_t, int> colours;
+        for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
+            ++colours[uint32_t(shot.rgb[i]) << 16 | uint32_t(shot.rgb[i + 1]) << 8 | shot.rgb[i + 2]];
+        std::vector<std::pair<int, uint32_t>> top;
+        for (auto [c, n] : colours) top.push_back({n, c});
+        std::sort(top.rbegin(), top.rend());
+        std::cerr << "DIAG colours " << colours.size();
+        for (size_t i = 0; i < top.size() && i < 8; ++i) std::cerr << " " << std::hex << top[i].second << std::dec << ":" << top[i].first;
+        const MAT_Vector2 o = scene->Scene_GetOrigin();
+        std::cerr << " origin " << o.x << "," << o.y << " renders " << scene->Scene_GetRenderCount() << " area empty " << scene->Scene_GetRenderArea().RenderArea_IsEmpty() << "\n";
+    }
+    if (const char* keep = std::getenv("TARVO_WORLD_SHOT")) std::filesystem::copy_file(shotPath, keep, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(shot.width, window.Width());
+    EXPECT_EQ(shot.height, window.Height());
+    std::vector<int32_t> region;
+    const int32_t regions = ColourRegions(shot, kWorldSkinColour, kSkinTolerance, region);
+    std::vector<int32_t> held;
+    for (SGS_User* avatar : avatars)
+    {
+        const MAT_Vector3& feet = avatar->Body_GetWorld().origin;
+        const MAT_Vector3 at = scene->Scene_WorldToScreen({feet.x, feet.y, feet.z + kBodyMiddle});
+        const int32_t x = int32_t(std::lround(at.x)), y = int32_t(std::lround(at.y));
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < shot.width && y < shot.height) << x << "," << y;
+        held.push_back(region[size_t(y) * size_t(shot.width) + size_t(x)]);
+        const uint8_t* p = shot.At(x, y);
+        EXPECT_NE(held.back(), -1) << "avatar at " << x << "," << y << " shows " << int(p[0]) << " " << int(p[1])
+                                   << " " << int(p[2]);
+    }
+    EXPECT_EQ(regions, 2);
+    EXPECT_NE(held[0], held[1]);
+    {
+        const MAT_Vector3 at = scene->Scene_WorldToScreen(kEmptyFloor);
+        const int32_t x = int32_t(std::lround(at.x)), y = int32_t(std::lround(at.y));
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < shot.width && y < shot.height) << x << "," << y;
+        const uint8_t* p = shot.At(x, y);
+        EXPECT_EQ(region[size_t(y) * size_t(shot.width) + size_t(x)], -1)
+            << "floor at " << x << "," << y << " shows " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
     }
 
     // Driver: the chat input's line.
