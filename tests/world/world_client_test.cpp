@@ -286,12 +286,13 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         }
         avatars.push_back(avatar);
     }
-    // Driver: the room's item visuals, one on each item's visual data, as the room applet makes them
-    // when an item is added.
-    if (DAB_Node* items = session->FindNode<DAB_Node>(MOS_StringTemp(u"items")))
-        for (int32_t i = 0; i < items->Node_GetNumOfChildren(); ++i)
+    // Driver: the room's item visuals, one on each item's visual data at the item's place, as the room
+    // applet makes them when an item is added.
+    std::vector<SGS_Visual*> items;
+    if (DAB_Node* list = session->FindNode<DAB_Node>(MOS_StringTemp(u"items")))
+        for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
         {
-            auto* item = dynamic_cast<SGD_Object*>(items->Node_GetChildAt(i));
+            auto* item = dynamic_cast<SGD_Object*>(list->Node_GetChildAt(i));
             if (!item || !item->Object_GetVisual()) continue;
             auto* visual = static_cast<SGS_Visual*>(
                 scene->Scene_CreateMember(u"SGS_Visual", item->Node_GetName(), scene->Scene_GetMemberNode()));
@@ -300,8 +301,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             MAT_CoordinateSystem placed;
             item->Object_GetVisual()->Visual_GetTransform(placed);
             visual->Body_SetPosition(placed.origin, 0);
-            std::cerr << "DIAG item " << Narrow(std::u16string(item->Node_GetName().StringMemory_GetText(), size_t(item->Node_GetName().StringMemory_GetLength()))) << "\n";
+            items.push_back(visual);
         }
+    ASSERT_EQ(items.size(), 1u);
+
     // Driver: the room applet's main camera, which room entry points at the room; here it looks at
     // the two avatars from in front and above, so that the floor shows around them.
     SGS_Camera* camera = scene->Scene_GetCamera(MOS_StringTemp(u"cam-main"), 1);
@@ -320,9 +323,11 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
     scene->Scene_SetCamera(camera);
 
-    // Each avatar loads the world's avatar with its face, skin and head and gets ready to be drawn.
-    ASSERT_TRUE(Until([&] { return avatars[0]->User_CanBeRendered() && avatars[1]->User_CanBeRendered(); }))
-        << Narrow(std::u16string(scene->Node_GetName().StringMemory_GetText(), size_t(scene->Node_GetName().StringMemory_GetLength()))) << " flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags() << std::dec
+    // Each avatar loads the world's avatar with its face, skin and head and gets ready to be drawn; so
+    // does the floor.
+    ASSERT_TRUE(Until([&] { return avatars[0]->User_CanBeRendered() && avatars[1]->User_CanBeRendered() &&
+                                   items[0]->Member_IsDrawn(); }))
+        << "flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags() << std::dec
         << "\n" << m_World.Log() << LogText();
     for (SGS_User* avatar : avatars)
     {
