@@ -55,6 +55,16 @@ public:
     void AppletController_SetMinimized(int32_t minimized);
     // The applets in attach order; returns the count.
     int32_t AppletController_GetApplets(CON_Array1D<SGX_Applet*>& out);
+    // The applets of class T (or derived), in attach order; returns the count.
+    template <class T> int32_t AppletController_GetAppletsOfClass(CON_Array1D<T*>& out)
+    {
+        CON_Array1D<SGX_Applet*> all;
+        AppletController_GetApplets(all);
+        out.Resize(0, 0);
+        for (SGX_Applet* applet : all)
+            if (RTTI_IsKindOf(applet, T::GetStaticClass())) out.Array_Append(static_cast<T*>(applet));
+        return out.Array_GetCount();
+    }
     int32_t AppletController_GetNumOfApplets();
 
     EVS_Event1<SGX_Applet*, SGX_AppletController, EVS_Tag::AppletGetsDeleted> AppletGetsDeleted;

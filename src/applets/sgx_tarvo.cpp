@@ -1,8 +1,16 @@
 #include "applets/sgx_tarvo.h"
 
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_presence_chat.h"
 #include "data/dab_value.h"
+#include "presence/sgd_user.h"
+#include "presence/sgp_presence_controller.h"
+#include "presence/sgp_roster.h"
 #include "scene/sgs_scene.h"
+#include "windows/sgs_avatar_menu.h"
+#include "windows/sgs_balloon_menu.h"
+#include "windows/sgs_buddy_menu.h"
+#include "windows/sgs_chat_scene.h"
 
 RTTI_DEFINE_CLASS(SGX_Tarvo, "SGX_Tarvo", SGX_Applet)
 
@@ -13,23 +21,178 @@ SGX_Tarvo::SGX_Tarvo()
 
 SGX_Tarvo::~SGX_Tarvo()
 {
+    for (auto& handler : m_TarvoHandlers) handler.Handler_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
 void SGX_Tarvo::Tarvo_Start()
 {
     Applet_Start(nullptr);
+    Tarvo_ConnectPresence();
     SGS_Scene* scene = Applet_GetScene();
     const DAB_String* sky = FindNode<DAB_String>(u"skybox");
     if (scene && sky && !sky->String_GetValue(0).StringMemory_IsEmpty())
         scene->Scene_SetSkyBox(MOS_FileName(MOS_StringTemp(sky->String_GetValue(0))));
 }
 
+namespace
+{
+void TarvoLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
+{
+    RTTI_Class* record = SGX_Tarvo::GetStaticClass();
+    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
+}
+} // namespace
+
+void SGX_Tarvo::Tarvo_ConnectPresence()
+{
+    if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
+        EVS_Connect(presence->ObserveUserStart, presence, this, m_TarvoHandlers[TH_OBSERVE_USER_START],
+                    &SGX_Tarvo::OnObserveUserStartImplementation);
+}
+
+SGX_PresenceChat* SGX_Tarvo::FindPresenceChat(int32_t buddyId)
+{
+    SGX_AppletController* applets = Applet_GetController();
+    SGX_Applet* applet = applets ? applets->AppletController_GetApplet(
+                                       u"SGX_PresenceChat", MOS_StringTemp(MOS_StringT<24, 1>(buddyId)))
+                                 : nullptr;
+    return RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass()) ? static_cast<SGX_PresenceChat*>(applet)
+                                                                     : nullptr;
+}
+
+SGX_PresenceChat* SGX_Tarvo::Tarvo_CreatePresenceChat(int32_t buddyId, int32_t closeOnQuit,
+                                                      const PIG_Point* position)
+{
+    SGX_AppletController* applets = Applet_GetController();
+    if (!applets) return nullptr;
+    SGX_PresenceChat* chat = FindPresenceChat(buddyId);
+    const bool reopen = chat && !chat->Applet_IsBeingDeleted() && !chat->Node_IsGarbage();
+    if (!reopen)
+    {
+        SGX_Applet* applet = applets->AppletController_AppletCreate(
+            u"SGX_PresenceChat", MOS_StringTemp(MOS_StringT<24, 1>(buddyId)));
+        if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return nullptr;
+        chat = static_cast<SGX_PresenceChat*>(applet);
+    }
+    EVS_Connect(chat->ChatSessionStarted, chat, this, m_TarvoHandlers[TH_CHAT_SESSION_STARTED],
+                &SGX_Tarvo::OnChatSessionStartedImplementation);
+    EVS_Connect(chat->ChatSessionStopped, chat, this, m_TarvoHandlers[TH_CHAT_SESSION_STOPPED],
+                &SGX_Tarvo::OnChatSessionStoppedImplementation);
+    EVS_Connect(chat->SceneInputFocusSet, chat, this, m_TarvoHandlers[TH_SCENE_INPUT_FOCUS_SET],
+                &SGX_Tarvo::OnSceneInputFocusSetImplementation);
+    if (reopen)
+    {
+        if (SGS_Scene* scene = chat->Applet_GetScene())
+        {
+            scene->Scene_SetViewportFocus(1);
+            if (position) scene->Scene_SetScreenPosition({float(position->x), float(position->y)}, 0);
+        }
+        chat->PresenceChat_Reopen(closeOnQuit);
+    }
+    else
+        chat->PresenceChat_Start(buddyId, closeOnQuit, position);
+    if (chat->Applet_IsBeingDeleted()) return nullptr;
+    Tarvo_SetCurrentApplet(chat);
+    return chat;
+}
+
+void SGX_Tarvo::OnObserveUserStartImplementation(const EVS_RecordT<int32_t>& record)
+{
+    const int32_t userId = record.Arg<0>();
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    if (!presence || !SGP_Roster::Roster_FindBuddy(presence->Presence_GetRoster(), userId))
+    {
+        TarvoLog(RTTI_Class::LOG_WARN, "SGX_Tarvo::OnObserveUserStartImplementation",
+                 MOS_StringT<24, 1>(u"buddy data not found"));
+        return;
+    }
+    Tarvo_CreatePresenceChat(userId, 1, nullptr);
+}
+
+void SGX_Tarvo::Tarvo_ShowBuddyAvatar(int32_t userId, const MOS_StringT<24, 1>& setupText)
+{
+    SGX_Applet* current = Tarvo_GetCurrentApplet();
+    const bool isTheirChat = RTTI_IsKindOf(current, SGX_PresenceChat::GetStaticClass()) &&
+                             static_cast<SGX_PresenceChat*>(current)->PresenceChat_GetBuddyId() == userId;
+    if (isTheirChat)
+        SGX_PresenceChat::PresenceChat_TakeSetupData(userId);
+    else
+        SGX_PresenceChat::PresenceChat_SetSetupData(userId, setupText);
+    if (SGP_PresenceController* presence = SGP_PresenceController::GetInstance())
+        presence->Presence_RequestObserveStart(userId);
+}
+
+void SGX_Tarvo::OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, MOS_StringT<24, 1>>& record)
+{
+    Tarvo_ShowBuddyAvatar(record.Arg<0>(), record.Arg<1>());
+}
+
+void SGX_Tarvo::OnChatSessionStartedImplementation(const EVS_RecordT<int32_t>& record)
+{
+    if (SGX_PresenceChat* chat = FindPresenceChat(record.Arg<0>())) Tarvo_SetCurrentApplet(chat);
+}
+
+void SGX_Tarvo::OnChatSessionStoppedImplementation(const EVS_RecordT<>&)
+{
+    OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{});
+}
+
+void SGX_Tarvo::OnSceneInputFocusSetImplementation(const EVS_RecordT<>& record)
+{
+    RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
+    if (RTTI_IsKindOf(sender, SGX_PresenceChat::GetStaticClass()))
+        Tarvo_SetCurrentApplet(static_cast<SGX_PresenceChat*>(sender));
+    OnScrollButtonsNeedUpdateImplementation(EVS_RecordT<>{});
+}
+
+void SGX_Tarvo::Tarvo_ChatTabClicked(int32_t buddyId)
+{
+    SGX_PresenceChat* chat = FindPresenceChat(buddyId);
+    if (!chat)
+    {
+        MOS_StringT<24, 1> line(u"chat not found: ");
+        line += MOS_StringT<24, 1>(buddyId);
+        TarvoLog(RTTI_Class::LOG_ERROR, "SGX_Tarvo::OnTarvoMenuChatTabClickedImplementation", line);
+        return;
+    }
+    chat->PresenceChat_HandleOverlayCommand(MOS_StringT<24, 1>(u"ChatScrollEnd"), MOS_StringT<24, 1>());
+    Tarvo_SetCurrentApplet(chat);
+}
+
+void SGX_Tarvo::Tarvo_ChatTabClosed(int32_t buddyId)
+{
+    if (SGX_PresenceChat* chat = FindPresenceChat(buddyId))
+        chat->PresenceChat_HandleOverlayCommand(MOS_StringT<24, 1>(u"QuitChat"), MOS_StringT<24, 1>());
+}
+
+void SGX_Tarvo::Tarvo_ConnectScrollButtons(SGS_ChatScene* overlay)
+{
+    if (overlay)
+        EVS_Connect(overlay->ScrollButtonsNeedUpdate, overlay, this, m_TarvoHandlers[TH_SCROLL_BUTTONS],
+                    &SGX_Tarvo::OnScrollButtonsNeedUpdateImplementation);
+}
+
+void SGX_Tarvo::Tarvo_DisconnectScrollButtons(SGS_ChatScene* overlay)
+{
+    if (overlay) overlay->ScrollButtonsNeedUpdate.Event_Disconnect(&m_TarvoHandlers[TH_SCROLL_BUTTONS]);
+}
+
+void SGX_Tarvo::OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>&)
+{
+    SGX_Applet* current = Tarvo_GetCurrentApplet();
+    const SGX_PresenceChat* chat = RTTI_IsKindOf(current, SGX_PresenceChat::GetStaticClass())
+                                       ? static_cast<SGX_PresenceChat*>(current)
+                                       : nullptr;
+    for (int32_t i = 0; i < 3; ++i)
+        m_ChatScrollButtons[i] = chat ? chat->PresenceChat_GetScrollButtonState(i) : 0;
+}
+
 void SGX_Tarvo::Tarvo_SetSceneOffset(const MAT_Vector2& offset)
 {
     SGX_Applet* current = m_CurrentApplet.Get();
-    auto* controller = static_cast<SGX_AppletController*>(Node_GetParent() ? Node_GetParent()->Node_GetParent() : nullptr);
-    if (!current || !RTTI_IsKindOf(controller, SGX_AppletController::GetStaticClass())) return;
+    SGX_AppletController* controller = Applet_GetController();
+    if (!current || !controller) return;
     CON_Array1D<SGX_Applet*> applets;
     controller->AppletController_GetApplets(applets);
     for (SGX_Applet* applet : applets)
@@ -40,4 +203,18 @@ void SGX_Tarvo::Tarvo_SetSceneOffset(const MAT_Vector2& offset)
 void SGX_Tarvo::Tarvo_ShowText(const MOS_StringT<24, 1>& text, uint64_t transactionId)
 {
     m_ShownTexts.push_back(ShownText{text, transactionId});
+}
+
+SGS_Menu* SGX_Tarvo::Tarvo_CreateContextMenu(int32_t kind)
+{
+    SGS_Scene* scene = Applet_GetScene();
+    if (!scene) return nullptr;
+    const MOS_StringTemp name(u"0");
+    switch (kind)
+    {
+    case 0: return scene->CreateMember<SGS_AvatarMenu>(name, nullptr, 1);
+    case 1: return scene->CreateMember<SGS_BuddyMenu>(name, nullptr, 1);
+    case 4: return scene->CreateMember<SGS_BalloonMenu>(name, nullptr, 1);
+    default: return nullptr;
+    }
 }

@@ -3,9 +3,16 @@
 #pragma once
 
 #include "applets/sgx_applet.h"
+#include "base/mos_string.h"
+#include "runtime/evs_event.h"
 
 #include <cstdint>
 #include <vector>
+
+class SGS_ChatScene;
+class SGS_Menu;
+class SGX_AppletController;
+class SGX_PresenceChat;
 
 class SGX_Tarvo : public SGX_Applet
 {
@@ -42,9 +49,53 @@ public:
     };
     std::vector<ShownText> m_ShownTexts;
 
+    // ---- private chats ----
+    // Listens to the presence client's ObserveUserStart (at the start).
+    void Tarvo_ConnectPresence();
+    // Creates and starts the private chat applet of the buddy ("presencechat-<id>"), or reopens
+    // the one that exists and is not being deleted; null when none could be made.
+    SGX_PresenceChat* Tarvo_CreatePresenceChat(int32_t buddyId, int32_t closeOnQuit,
+                                               const PIG_Point* position);
+    // A request to show a buddy's avatar with its set-up text: kept for the buddy's chat (dropped
+    // when that chat is the current applet), then the presence client observes the user.
+    void Tarvo_ShowBuddyAvatar(int32_t userId, const MOS_StringT<24, 1>& setupText);
+    // The chat tab of a buddy clicked (scrolls the chat to its end and makes it current) or closed.
+    void Tarvo_ChatTabClicked(int32_t buddyId);
+    void Tarvo_ChatTabClosed(int32_t buddyId);
+    // The overlay's ScrollButtonsNeedUpdate refreshes the chat scroll buttons' states.
+    void Tarvo_ConnectScrollButtons(SGS_ChatScene* overlay);
+    void Tarvo_DisconnectScrollButtons(SGS_ChatScene* overlay);
+    // The current private chat's three scroll states, as the main menu's buttons show them.
+    int32_t m_ChatScrollButtons[3] = {0, 0, 0};
+    // The shared context menu of the kind (0 the avatar menu, 1 the buddy menu, 4 the balloon
+    // menu), made anew as the window "0" of this applet's scene (the previous one of the kind
+    // deleted); null for another kind or without scene.
+    SGS_Menu* Tarvo_CreateContextMenu(int32_t kind);
+
+    void OnObserveUserStartImplementation(const EVS_RecordT<int32_t>& record);
+    void OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, MOS_StringT<24, 1>>& record);
+    void OnChatSessionStartedImplementation(const EVS_RecordT<int32_t>& record);
+    void OnChatSessionStoppedImplementation(const EVS_RecordT<>& record);
+    void OnSceneInputFocusSetImplementation(const EVS_RecordT<>& record);
+    void OnScrollButtonsNeedUpdateImplementation(const EVS_RecordT<>& record);
+
     // Bit 0: the user is new (the application controller resets the option "newuser" at shutdown).
     uint32_t m_TarvoFlags = 0;
 
 private:
+    enum : int32_t
+    {
+        TH_OBSERVE_USER_START,
+        TH_SHOW_BUDDY_AVATAR,
+        TH_CHAT_SESSION_STARTED,
+        TH_CHAT_SESSION_STOPPED,
+        TH_SCENE_INPUT_FOCUS_SET,
+        TH_SCROLL_BUTTONS,
+        TARVO_HANDLER_COUNT,
+    };
+    // The private chat applet of the buddy; null when there is none.
+    SGX_PresenceChat* FindPresenceChat(int32_t buddyId);
+
     RTTI_Reference<SGX_Applet> m_CurrentApplet;
+    EVS_HandlerTemplate<SGX_Tarvo> m_TarvoHandlers[TARVO_HANDLER_COUNT];
 };

@@ -5,6 +5,7 @@
 
 #include "base/mos_string.h"
 #include "presence/thc_command.h"
+#include "runtime/evs_event.h"
 
 #include <cstdint>
 #include <functional>
@@ -89,12 +90,19 @@ struct SGC_ChatServices
     // The web requester's translation of a chat line (session name, message id, text).
     std::function<void(const MOS_StringT<24, 1>& chatName, uint64_t messageId, const MOS_StringT<24, 1>& text)>
         requestTranslation;
+    // The web requester's TranslationReceived (session name, message id, translated text) and its
+    // sender (null without web requester).
+    std::function<EVS_EventT<MOS_StringT<24, 1>, uint64_t, MOS_StringT<24, 1>>*(RTTI_Node*& sender)>
+        translationReceived;
     // Whether the web application's camera-state interface is active.
     std::function<int()> cameraStateActive;
     // Whether the command line holds the switch (e.g. "-usebillboardpokes").
     std::function<int(const char* name)> hasSwitch;
     // Starts a sound sample node at the offset with the volume (-1 and -1.0: the sample's own).
     std::function<void(DAB_Node* sample, int32_t offset, float volume)> playSample;
+    // The address made specific to the user-interface language (the address itself without a
+    // language).
+    std::function<MOS_StringT<24, 1>(const MOS_StringT<24, 1>& address)> localizeUrl;
 };
 
 // The one hook block of the process.

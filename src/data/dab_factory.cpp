@@ -162,3 +162,12 @@ void DAB_Factory::Factory_SetConfigLocation(DAB_Node* owner, const MOS_StringTem
     else
         m_ConfigLocation.PathReference_Clear();
 }
+
+void DAB_GarbageReferencedNode(RTTI_ReferenceBase& reference)
+{
+    RTTI_Node* held = reference.Reference_Get();
+    reference.Reference_Set(nullptr);
+    if (!RTTI_IsKindOf(held, DAB_Node::GetStaticClass())) return;
+    DAB_Node* node = static_cast<DAB_Node*>(held);
+    if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner())) factory->Factory_DeleteNode(&node, 0, 0);
+}

@@ -41,3 +41,7 @@ public:
 private:
     void Factory_ReleaseList(CON_ListDLL<DAB_Node>& list);
 };
+
+// Hands the node that the reference holds to its factory's deferred deletion and empties the
+// reference; nothing for an empty reference or a node of no factory.
+void DAB_GarbageReferencedNode(RTTI_ReferenceBase& reference);

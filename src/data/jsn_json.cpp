@@ -1,14 +1,109 @@
 #include "data/jsn_json.h"
 
+#include <atomic>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "base/mem_heap.h"
 #include "base/mos_static.h"
 #include "base/mos_terminate.h"
 #include "base/os_critical_section.h"
 #include <string>
+
+// ---- node memory ----
+
+// A chunk's count starts at the arena's hold and goes down by one for every node deleted; when the
+// arena lets go, the hold is exchanged for the number of nodes it made there.
+struct JSN_NodeArena::Chunk
+{
+    std::atomic<int64_t> live;
+};
+
+namespace
+{
+
+constexpr std::size_t kChunkBytes = 64 * 1024 - 64;
+constexpr int64_t kArenaHold = int64_t(1) << 40;
+// Every node is preceded by the chunk it lies in, null for a heap node.
+constexpr std::size_t kNodeHeader = 8;
+
+static_assert(alignof(JSN_Value) <= kNodeHeader && alignof(JSN_Section) <= kNodeHeader &&
+                  alignof(JSN_Array) <= kNodeHeader,
+              "nodes are placed at multiples of the header size");
+static_assert(sizeof(JSN_NodeArena::Chunk*) == kNodeHeader, "header holds a chunk pointer");
+
+void* PlaceNode(unsigned char* block, JSN_NodeArena::Chunk* chunk)
+{
+    std::memcpy(block, &chunk, sizeof chunk);
+    return block + kNodeHeader;
+}
+
+} // namespace
+
+void* JSN_NodeArena::NodeArena_Alloc(std::size_t size)
+{
+    const std::size_t need = (size + kNodeHeader + kNodeHeader - 1) & ~(kNodeHeader - 1);
+    if (need > std::size_t(m_End - m_Next))
+    {
+        if (need > kChunkBytes - sizeof(Chunk)) return JSN_Node::operator new(size);
+        NodeArena_Release();
+        unsigned char* block = static_cast<unsigned char*>(MEM_HeapAlloc(kChunkBytes));
+        m_Chunk = new (block) Chunk{kArenaHold};
+        m_Next = block + sizeof(Chunk);
+        m_End = block + kChunkBytes;
+    }
+    unsigned char* block = m_Next;
+    m_Next += need;
+    ++m_Made;
+    return PlaceNode(block, m_Chunk);
+}
+
+void JSN_NodeArena::NodeArena_Release()
+{
+    if (!m_Chunk) return;
+    const int64_t exchange = kArenaHold - m_Made;
+    if (m_Chunk->live.fetch_sub(exchange, std::memory_order_acq_rel) == exchange)
+    {
+        m_Chunk->~Chunk();
+        MEM_HeapFree(m_Chunk);
+    }
+    m_Chunk = nullptr;
+    m_Next = m_End = nullptr;
+    m_Made = 0;
+}
+
+void* JSN_Node::operator new(std::size_t size)
+{
+    return PlaceNode(static_cast<unsigned char*>(MEM_HeapAlloc(size + kNodeHeader)), nullptr);
+}
+
+void* JSN_Node::operator new(std::size_t size, JSN_NodeArena& arena)
+{
+    return arena.NodeArena_Alloc(size);
+}
+
+void JSN_Node::operator delete(void* object)
+{
+    if (!object) return;
+    unsigned char* block = static_cast<unsigned char*>(object) - kNodeHeader;
+    JSN_NodeArena::Chunk* chunk;
+    std::memcpy(&chunk, block, sizeof chunk);
+    if (!chunk)
+        MEM_HeapFree(block);
+    else if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        chunk->~Chunk();
+        MEM_HeapFree(chunk);
+    }
+}
+
+void JSN_Node::operator delete(void* object, JSN_NodeArena&)
+{
+    JSN_Node::operator delete(object);
+}
 
 // ---- JSN_Node ----
 

@@ -3,6 +3,7 @@
 // it; deleting a node takes it out of its container; inserting a held node moves it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,10 +19,18 @@ struct MOS_FloatList;
 class JSN_Array;
 class JSN_Value;
 class JSN_FileAccess;
+class JSN_NodeArena;
 
 class JSN_Node
 {
 public:
+    // A node lives on the heap, or in a chunk of a node arena when a read made it; either way
+    // delete gives it back.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, JSN_NodeArena& arena);
+    static void operator delete(void* object);
+    static void operator delete(void* object, JSN_NodeArena& arena);
+
     enum
     {
         CONNECTOR_SIZE = 136
@@ -294,12 +303,40 @@ private:
     alignas(JSN_String) unsigned char m_StringStorage[sizeof(JSN_String)];
 };
 
+// The chunks a read makes its nodes in, one after another, so that making a node is a step
+// through memory. A chunk goes back to the heap once the arena has moved on from it and its last
+// node is deleted (from any thread).
+class JSN_NodeArena
+{
+public:
+    JSN_NodeArena() = default;
+    ~JSN_NodeArena() { NodeArena_Release(); }
+    JSN_NodeArena(const JSN_NodeArena&) = delete;
+    JSN_NodeArena& operator=(const JSN_NodeArena&) = delete;
+
+    // Room for a node of size bytes after its header.
+    void* NodeArena_Alloc(std::size_t size);
+
+    struct Chunk; // a chunk's header
+
+private:
+    void NodeArena_Release();
+    Chunk* m_Chunk = nullptr;
+    unsigned char* m_Next = nullptr;
+    unsigned char* m_End = nullptr;
+    int64_t m_Made = 0; // nodes made in the current chunk
+};
+
 // A JSON document: a managed object whose section base is the root object.
 class JSN_Json : public RTTI_Node, public JSN_Section
 {
     RTTI_DECLARE_CLASS(JSN_Json)
 
 public:
+    // A document is a plain heap object, like every managed object.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* object) { ::operator delete(object); }
+
     JSN_Json();
     ~JSN_Json() override;
 

@@ -287,7 +287,7 @@ JSN_View JSN_Reader::Reader_ReadIntegerToken(int skip)
 JSN_Section* JSN_Reader::Reader_ReadSection()
 {
     const int32_t begin = m_Position;
-    JSN_Section* s = new JSN_Section();
+    JSN_Section* s = new (m_Arena) JSN_Section();
     if (s->Node_Read(*this)) return s;
     delete s;
     m_Position = begin;
@@ -306,12 +306,12 @@ JSN_Node* JSN_Reader::Reader_ReadNode()
     }
     else if (c == u'[')
     {
-        JSN_Array* a = new JSN_Array();
+        JSN_Array* a = new (m_Arena) JSN_Array();
         if (a->Node_Read(*this)) return a;
         delete a;
     }
     m_Position = begin;
-    JSN_Value* v = new JSN_Value();
+    JSN_Value* v = new (m_Arena) JSN_Value();
     v->Node_Read(*this);
     return v;
 }
@@ -340,7 +340,11 @@ JSN_View JSN_Reader::Reader_ReadStringBody()
         if (u == u'"') break;
         if (u != u'\\')
         {
-            JSN_AppendUnit(m_Scratch, u);
+            // The run up to the next quotation mark, backslash or NUL goes at once.
+            int32_t run = pos;
+            while (run < m_Length && t[run] != u'"' && t[run] != u'\\' && t[run] != 0) ++run;
+            JSN_Append(m_Scratch, t + pos - 1, run - pos + 1);
+            pos = run;
             continue;
         }
         if (pos >= m_Length || t[pos] == 0)
@@ -516,7 +520,10 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
         }
         else if (m_Members.ListDLL_GetCount() < INDEX_FROM && index.empty())
         {
-            Section_SetMember(name, value);
+            if (Section_FindMember(name))
+                Section_SetMember(name, value);
+            else
+                Section_AppendMember(name, value);
         }
         else
         {
@@ -551,15 +558,27 @@ int JSN_Array::Node_Read(JSN_Reader& reader)
     if (!depth.ok) return 0;
     if (reader.Reader_Next(1) != u'[') return 0;
     Array_Resize(0);
+    // The elements wait on the reader's stack, so that the slots are made once at their final size.
+    std::vector<JSN_Node*>& pending = reader.Reader_GetPending();
+    const size_t mark = pending.size();
+    int closed = 0;
     for (;;)
     {
         reader.Reader_SkipWhitespace();
-        if (reader.Reader_Peek(0) == u']') break;
-        Array_Append(reader.Reader_ReadNode());
+        if (reader.Reader_Peek(0) == u']')
+        {
+            closed = 1;
+            break;
+        }
+        pending.push_back(reader.Reader_ReadNode());
         if (reader.Reader_Expect(u',', 1)) continue;
         reader.Reader_SkipWhitespace();
-        if (reader.Reader_Peek(0) != u']') return 0; // the caller discards the array
+        if (reader.Reader_Peek(0) != u']') break;
     }
+    Array_Reserve(static_cast<int32_t>(pending.size() - mark));
+    for (size_t i = mark; i < pending.size(); ++i) Array_Append(pending[i]);
+    pending.resize(mark);
+    if (!closed) return 0; // the caller discards the array and its elements
     reader.Reader_Next(0);
     return 1;
 }
@@ -586,15 +605,21 @@ int JSN_Value::Node_Read(JSN_Reader& reader)
     }
     else if (IsNumberChar(c))
     {
+        // One scan of the run: with one of ".eE" it is a real, else an integer.
+        const char16_t* t = reader.Reader_GetText();
+        const int32_t length = reader.Reader_GetLength();
         const int32_t start = reader.Reader_GetPosition();
-        const JSN_View token = reader.Reader_ReadFloatToken(0);
-        if (token.m_Length != 0)
-        {
+        int32_t end = start;
+        bool marks = false;
+        for (; end < length && IsNumberChar(t[end]); ++end)
+            marks |= t[end] == u'.' || t[end] == u'e' || t[end] == u'E';
+        reader.Reader_SetPosition(end);
+        const JSN_View token(t + start, end - start);
+        if (marks)
             Value_SetNumber(ParseFloatToken(token));
-            return 1;
-        }
-        reader.Reader_SetPosition(start);
-        if (Value_ReadInteger(reader)) return 1;
+        else
+            Value_SetInteger(ParseIntegerToken(token));
+        return 1;
     }
     reader.Reader_SetPosition(begin);
     Value_SetNull();

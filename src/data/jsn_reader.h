@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/mos_file_name.h"
+#include "data/jsn_json.h"
 #include "data/jsn_text.h"
 
 class JSN_Node;
@@ -73,6 +75,9 @@ public:
     // The text logged for a failure at the current position.
     JSN_String Reader_DescribeError(const char* message) const;
 
+    // Elements read and not yet placed in their array, innermost array last.
+    std::vector<JSN_Node*>& Reader_GetPending() { return m_Pending; }
+
     int32_t Reader_GetPosition() const { return m_Position; }
     void Reader_SetPosition(int32_t position) { m_Position = position; }
     const char16_t* Reader_GetText() const { return m_Text; }
@@ -99,6 +104,8 @@ private:
     int m_LoggedError = 0;
     int m_LoggedEscape = 0;
     JSN_Text m_Scratch; // strings with escapes
+    std::vector<JSN_Node*> m_Pending;
+    JSN_NodeArena m_Arena; // the nodes this read makes
 };
 
 // Bytes of a file as text: a UTF-16LE or UTF-8 byte-order mark is honoured, otherwise every

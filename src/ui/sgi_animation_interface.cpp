@@ -1,6 +1,7 @@
 #include "ui/sgi_animation_interface.h"
 
 #include "scene/avatar/sgs_user.h"
+#include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/sgs_scene.h"
 
@@ -35,4 +36,11 @@ int32_t SGI_AnimationInterface::AnimationInterface_StartAnimation(int32_t, const
         assetName, EMB_Animation::Animation::MODE_ONCE, start, 0, 1.0f, EMB_Animation::Animation::kUnsetPhase,
         EMB_Animation::Animation::kDefaultBlendTime, Text());
     return embed->Animation_Play(request, 0);
+}
+
+bool SGI_AnimationInterface::AnimationInterface_StopAnimation(int32_t)
+{
+    SGS_User* user = AnimationInterface_GetUser();
+    SGS_BehaviorManager* manager = user ? user->Visual_GetBehaviorManager() : nullptr;
+    return manager && manager->BehaviorManager_SendIdleState(0);
 }

@@ -28,6 +28,9 @@ public:
     // ready, 2 when there is nothing to play or no avatar.
     int32_t AnimationInterface_StartAnimation(int32_t id, const Text& assetName, int32_t target, int32_t flags,
                                               const Text& mode);
+    // Ends the avatar's running animation: its behaviour manager sends the idle state again. False
+    // without avatar or idle behaviour. The id is the caller's.
+    bool AnimationInterface_StopAnimation(int32_t id);
 
 private:
     RTTI_Reference<SGS_Scene> m_Scene;

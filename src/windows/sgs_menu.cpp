@@ -37,6 +37,12 @@ int32_t SGS_Menu::Menu_ArrangeAndShow(int32_t arrange, int32_t focus, float dura
     return 1;
 }
 
+void SGS_Menu::Menu_ShowAt(const MAT_Vector2& position, float duration)
+{
+    m_ShownAt = position;
+    Member_Show(duration, 0.0f);
+}
+
 int32_t SGS_Menu::Member_Pick(SGS_ScenePick& pick)
 {
     if (!Menu_HitTest(pick.m_PickRelative)) return 0;

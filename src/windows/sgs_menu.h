@@ -27,6 +27,9 @@ public:
     // Shows the window over the duration; with arrange and focus the scene's viewport takes the
     // input focus first (the windows are not re-arranged yet). 1.
     int32_t Menu_ArrangeAndShow(int32_t arrange, int32_t focus, float duration);
+    // Shows the window at the scene-relative point (kept until the windows lay themselves out).
+    void Menu_ShowAt(const MAT_Vector2& position, float duration);
+    const MAT_Vector2& Menu_GetShownAt() const { return m_ShownAt; }
 
     // Places the window again (re-layout, flag, duration); counted until the windows lay themselves
     // out.
@@ -64,4 +67,5 @@ private:
     RTTI_Reference<REN_Menu> m_RenderMenu; // owned by the render scene
     int32_t m_WindowState = 0;
     int32_t m_MoveCount = 0;
+    MAT_Vector2 m_ShownAt{0.0f, 0.0f};
 };

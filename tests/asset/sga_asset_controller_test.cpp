@@ -371,9 +371,15 @@ TEST(AssetControllerContent, ProgramDatabase)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(Narrow(file->m_FileName), "a.png");
     EXPECT_NE(controller->AssetController_RequestSmiley(MOS_StringTemp(u"pack1"), 0, 1), nullptr);
+    // Every service node of the definition is made and found.
+    EXPECT_NE(controller->AssetController_GetFileUploader(), nullptr);
+    EXPECT_NE(controller->AssetController_GetMediaSelector(), nullptr);
+    EXPECT_NE(controller->AssetController_GetTextureManager(), nullptr);
+    EXPECT_NE(controller->FindNode<DAB_String>(u"PathAnimation"), nullptr);
     // The deployment's hosts are settings, empty here: no kind has a host.
     EXPECT_NE(controller->Node_GetChild(u"texturesubmitter", 0), nullptr);
     for (int kind = 0; kind < SGA_AssetFileHosts::KIND_COUNT; ++kind)
         EXPECT_EQ(controller->AssetController_GetAssetLoader()->AssetLoader_GetFileHosts().FileHosts_GetHosts(kind).m_List.ListDLL_GetCount(), 0);
+    controller->AssetController_Shutdown();
     services = SGA_AssetServices();
 }

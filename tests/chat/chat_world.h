@@ -2,7 +2,8 @@
 // the presence client on the in-memory line transport with its data tree and own user 7 "ann",
 // the chat controller of the definition, the private-chat store, and an interface controller
 // whose pair-animation events are traced. Warnings of the chat classes are on. With m_StartAssets
-// set before SetUp, the program's asset controller is started on a private cache folder (the
+// set before SetUp (or StartAssets called later), the program's asset controller is started, on a
+// private cache folder unless the fixture brings its own platform (the
 // loader's remote folder of kind k is "http://a.test/k<k>/", never fetched); with m_AssetServer as
 // well, its internal path and remote folders are on that loopback server and the wait for the
 // server's versions is over.
@@ -158,6 +159,8 @@ protected:
         Frame();
         m_Presence.reset();
         PresenceWorld::TearDown();
+        // Its clock gives the application time back to the one it replaced, while that still lives.
+        m_AssetParts.reset();
     }
 
     static SGC_ChatMessage::Sender Who(uint64_t id, const char16_t* name)
@@ -201,10 +204,11 @@ protected:
     SGC_ChatController* m_Chats = nullptr;
     SGI_InterfaceController* m_Ui = nullptr;
 
-    // What a started asset controller needs.
+    // What a started asset controller needs: a platform of its own (on a private home folder)
+    // unless the fixture already made one.
     struct AssetParts
     {
-        CachePlatform platform;
+        std::unique_ptr<CachePlatform> platform{OS_GetInstance() ? nullptr : std::make_unique<CachePlatform>()};
         ManualClock clock;
         AssetTestMemory memory;
         OS_CommandLine commandLine;

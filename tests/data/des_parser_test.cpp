@@ -6,6 +6,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <iterator>
+#include <set>
 
 using namespace std::string_view_literals;
 
@@ -203,4 +205,40 @@ TEST(DesParser, StitchedTextsNeverMisbehave)
             EXPECT_GE(parser.Parser_GetLine(), 1);
         }
     }
+}
+
+// Records are read by their keys ("n0", "n1", ...): a second record under a key that its parent
+// already holds is never read, so the program's own files hold each key once per parent.
+TEST(DesParser, ProgramContentHoldsEachKeyOncePerParent)
+{
+    namespace fs = std::filesystem;
+    const fs::path content = fs::path(TARVO_TEST_FIXTURES) / ".." / ".." / "content";
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(content))
+    {
+        if (!entry.is_regular_file() || entry.path().extension() != ".des") continue;
+        ++files;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        DES_File defaults;
+        DES_Parser parser;
+        auto data = parser.Parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                 defaults.File_GetStringDelimiters());
+        ASSERT_NE(data, nullptr);
+        std::vector<const DES_Data::SectionNode*> open{data->Data_GetRoot()};
+        while (!open.empty())
+        {
+            const DES_Data::SectionNode* section = open.back();
+            open.pop_back();
+            std::set<std::string> keys;
+            for (const DES_Data::SectionNode* child = section->firstChild; child; child = child->nextSibling)
+            {
+                EXPECT_TRUE(keys.insert(DesNarrow(child->name)).second)
+                    << "[" << DesNarrow(child->name) << "] twice in " << DesNarrow(section->name);
+                open.push_back(child);
+            }
+        }
+    }
+    EXPECT_GE(files, 5u);
 }

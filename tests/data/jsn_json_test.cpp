@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "base/mos_terminate.h"
 #include "data/jsn_json.h"
@@ -281,6 +283,45 @@ TEST(JsnModel, DocumentIsAManagedObject)
     delete node;
     delete managed;
     EXPECT_EQ(record->Class_GetInstanceCount(0), before);
+}
+
+// A read makes its nodes one after another in shared chunks; nodes taken out of the document
+// outlive it, wherever and in whatever order they are deleted.
+TEST(JsnModel, ReadNodesOutliveTheirDocument)
+{
+    std::string text = "{\"items\":[";
+    for (int i = 0; i < 3000; ++i)
+        text += (i ? ",{\"n\":" : "{\"n\":") + std::to_string(i) + ",\"s\":\"a text that goes to the heap " +
+                std::to_string(i) + "\",\"p\":[1.5,2]}";
+    text += "]}";
+    JSN_Json* json = Parse(text.c_str());
+    ASSERT_NE(json, nullptr);
+    JSN_Array* items = json->Section_LookupArray(u"items", 0);
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->Node_GetCount(), 3000);
+
+    JSN_Section kept;
+    kept.Section_SetMember(u"first", items->Array_GetNode(0));
+    kept.Section_SetMember(u"middle", items->Array_GetNode(1500));
+    JSN_Node* elsewhere = items->Array_GetNode(2999);
+    elsewhere->Node_Detach();
+    delete json;
+
+    std::thread([elsewhere] { delete elsewhere; }).join();
+    JSN_Section* middle = kept.Section_GetSection(u"middle", 0);
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(middle->Section_GetInt(u"n", -1, 0), 1500);
+    EXPECT_EQ(A(middle->Section_GetStringOrDefault(u"s", JSN_String())), "a text that goes to the heap 1500");
+    JSN_Array* p = middle->Section_LookupArray(u"p", 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Array_GetFloat(0, 0, 0), 1.5f);
+    EXPECT_EQ(A(kept.Section_GetSection(u"first", 0)->Section_GetStringOrDefault(u"s", JSN_String())),
+              "a text that goes to the heap 0");
+    // A node made in a chunk can move into a document made by hand and go with it.
+    JSN_Json* other = new JSN_Json();
+    other->Section_SetMember(u"m", middle);
+    delete other;
+    EXPECT_EQ(kept.Node_GetCount(), 1);
 }
 
 } // namespace

@@ -586,3 +586,12 @@ put("fuzz_chat_cache_files", "thread", b"\x02" + u32(1000005) + b"\x01" + chat_e
     chat_entry(4, 7, 104, "{}") + b"\x00")
 put("fuzz_chat_cache_files", "huge_string", b"\x02" + u32(1000005) + b"\x01" + struct.pack("<QQQ", 3, 12, 103) +
     u32(0xFFFFFFFF) + b"ab\x00")
+
+# ---- private chat set-up texts ----
+put("fuzz_presence_chat_setup", "receiver_true", '{"receiver": true, "asset": "pair-flashback-hug"}')
+put("fuzz_presence_chat_setup", "receiver_number", '{"receiver": 17, "asset": "wave"}')
+put("fuzz_presence_chat_setup", "receiver_negative", '{"receiver": -1, "asset": "x"}')
+put("fuzz_presence_chat_setup", "receiver_huge", '{"receiver": 2.5e12, "asset": ["x"]}')
+put("fuzz_presence_chat_setup", "receiver_missing", '{"asset": "x"}')
+put("fuzz_presence_chat_setup", "not_json", 'not json')
+put("fuzz_presence_chat_setup", "nested", '[[[[{"receiver": false}]]]]')

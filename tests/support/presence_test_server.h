@@ -5,9 +5,10 @@
 // rooms for the login's user (refusal reason, password, entry prices, access warning, the room
 // server's address and a token the room admits). Scripts of the base replace any of these; the test
 // sends notifications, buddy updates and any other line when it likes. The private-chat calls keep
-// the one-to-one lines of the logged-in user: "chat_presence_send" stores the line and replies with
-// it, the history, thread pages of 500 before an id, mark read, hide and clear push are answered
-// from the stored lines, and a scripted buddy's line is pushed. Also the web API's answer with the
+// the one-to-one lines of the logged-in user: "chat_presence_send" stores the line, replies with its
+// id ("msg"."id") and then pushes the line back to the sender; the history, thread pages of 500
+// before an id, mark read, hide and clear push are answered from the stored lines, and a scripted
+// buddy's line is pushed. Also the web API's answer with the
 // server's address. Free of the test framework.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace prototest
@@ -149,15 +151,15 @@ protected:
         auto number = [&body](const char* name, int64_t fallback)
         { return body.contains(name) && body[name].is_number_integer() ? body[name].get<int64_t>() : fallback; };
         nlohmann::json reply;
-        bool pushed = false;
         {
             std::lock_guard<std::mutex> lock(lock_);
             const int64_t own = std::strtoll(login_.id.c_str(), nullptr, 10);
             if (call.name == "chat_presence_send")
             {
-                const int64_t to = number("toid", 0);
-                reply = storeChatLine(own, to, body.value("data", std::string()), uint64_t(number("time", 0)));
-                pushed = to == own;
+                const nlohmann::json line = storeChatLine(
+                    own, number("toid", 0), body.value("data", std::string()), uint64_t(number("time", 0)));
+                reply = {{"error", false}, {"msg", {{"id", line["id"]}}}};
+                chatEchoes_[{call.connection, call.id}] = line;
             }
             else if (call.name == "chat_presence_get_history")
             {
@@ -224,8 +226,18 @@ protected:
             else
                 return nullptr;
         }
-        if (pushed) pushApi(0, "chat_presence_send", reply, "");
         return reply;
+    }
+    // The sender gets its own line pushed after the reply to its "chat_presence_send".
+    std::vector<std::string> afterApiReply(const ApiCall& call) override
+    {
+        if (call.name != "chat_presence_send") return {};
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = chatEchoes_.find({call.connection, call.id});
+        if (it == chatEchoes_.end()) return {};
+        std::vector<std::string> out{apiLine(0, "chat_presence_send", it->second, "")};
+        chatEchoes_.erase(it);
+        return out;
     }
 
 private:
@@ -313,6 +325,7 @@ private:
     std::map<std::string, std::vector<std::string>> cacheRecords_;
     std::map<int64_t, ChatUser> chatUsers_;
     std::vector<nlohmann::json> chatLines_;
+    std::map<std::pair<int, uint64_t>, nlohmann::json> chatEchoes_; // by connection and transaction id
     std::map<int64_t, uint64_t> chatReadTimes_;
     std::map<int64_t, int64_t> chatHidden_;
     int64_t chatLastId_ = 0;

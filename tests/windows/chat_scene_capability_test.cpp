@@ -1,11 +1,18 @@
 // The chat overlay of a room entered at the room test server, with two avatars in its scene: a
 // scripted user's line reaches the overlay's session and its observer, touching its balloon
 // highlights the sender's avatar until the pointer leaves, a pair-animation request accepted from
-// its balloon reaches the server as a chat edit whose answer rewrites the message, and the visited
-// rooms are walked back and forward.
+// its balloon reaches the server as a chat edit whose answer rewrites the message, a picture dropped
+// on the other user's avatar is scaled down and uploaded for that user through the real file
+// uploader (web API and TLS storage on loopback), and the visited rooms are walked back and forward.
 #include "chat/room_login_world.h"
 #include "windows/chat_scene_avatar.h"
 
+#include "application/src/application_main/sgb_web_requester.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_file_uploader.h"
+#include "picture/bitmap/pig_bitmap_io.h"
+#include "picture/bitmap/pig_picture_modifier.h"
+#include "picture/pig_picture.h"
 #include "platform/os_windows.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
@@ -14,6 +21,7 @@
 #include "windows/sgs_chat_scene.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -55,9 +63,56 @@ protected:
         m_Dir = std::filesystem::temp_directory_path() / ("tarvo_roomoverlay_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Dir / "saves");
         ::setenv("TARVO_SAVES", (m_Dir / "saves").string().c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(StartUploads());
+    }
+    // The program's asset controller with its file uploader: the web API (the real requester) and
+    // the storage bucket (TLS, trusted through the test's authority) on loopback, and the picture
+    // modifier that scales pictures down before they are sent.
+    void StartUploads()
+    {
+        ASSERT_TRUE(m_Certs.ok()) << "the openssl tool could not make the test certificates";
+        m_Storage = std::make_unique<nettest::LoopbackTlsServer>(m_Certs.path("loopback.pem"),
+                                                                 m_Certs.path("loopback.key"));
+        ASSERT_TRUE(m_Storage->ok());
+        m_Storage->setReplyBody("");
+        m_Web.route("/api3/xfer_signature",
+                    nettest::HttpReply{200, "OK", {},
+                                       R"({"error":false,"msg":{"txid":12,"data":{"policy":"POL","signature":"SIG",)"
+                                       R"("aws-access-key":"AK","key":"up/k","acl":"private",)"
+                                       R"("content-type":"image/png","bucket":"127.0.0"}}})"});
+        m_Web.route("/api3/xfer_success", nettest::HttpReply{200, "OK", {}, R"({"msg":{"url":"https://f/1"}})"});
+        auto* api = Root()->FindNode<DAB_String>(u"connection.webapiurl");
+        ASSERT_NE(api, nullptr);
+        api->String_SetValue(W(m_Web.url("")), 0);
+        m_Requester = static_cast<SGB_WebRequester*>(Factory()->Node_Create(u"SGB_WebRequester", u"webrequester", 0));
+        ASSERT_NE(m_Requester, nullptr);
+        m_Holder->Node_ChildAttach(m_Requester);
+        m_Requester->WebRequester_Start();
+        SGB_PublishUploadRequests(SGA_GetAssetServices().uploads, m_Requester);
+        ASSERT_NO_FATAL_FAILURE(StartAssets());
+        // The bucket "127.0.0" and this domain make the storage's address.
+        auto* domain = static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", u"storagedomain", 0));
+        domain->Value_SetCount(1);
+        domain->String_SetValue(W("1:" + std::to_string(m_Storage->port())), 0);
+        m_Assets->Node_ChildAttach(domain);
+        m_Uploader = m_Assets->AssetController_GetFileUploader();
+        ASSERT_NE(m_Uploader, nullptr);
+        m_Uploader->FileUploader_Stop();
+        m_Uploader->FileUploader_SetTrustedCAFile(W(m_Certs.path("ca.pem")));
+        m_Uploader->FileUploader_Start();
+        m_Trace.Watch(m_Assets->SceneFileUploadCompleted, m_Assets, "uploaded");
+        m_Modifier = std::make_unique<PIG_PictureModifier>(ChatText(u"Pictures"), 1, 86400.0f);
     }
     void TearDown() override
     {
+        m_Modifier.reset();
+        if (m_Requester)
+        {
+            SGA_GetAssetServices().uploads = SGA_UploadRequests();
+            m_Requester->WebRequester_Stop();
+            DAB_Node* node = m_Requester;
+            Factory()->Factory_DeleteNode(&node, 0, 1);
+        }
         if (m_Scene)
         {
             DAB_Node* node = m_Scene;
@@ -103,6 +158,20 @@ protected:
     {
         return WaitUntil([&] { Pump(); return done(); });
     }
+    // Frames of the picture modifier, the web API and the uploader as well; the clock moves on only
+    // while a picture is being converted (the modifier starts a job once its start time has passed).
+    template <class F> bool UntilUploaded(F done)
+    {
+        return Until(
+            [&]
+            {
+                if (m_Chats->ChatController_GetPendingConversionCount() > 0) m_AssetParts->clock.Advance(0.01);
+                m_Modifier->Executor_Update(FLT_MAX);
+                m_Requester->RTTI_HeartBeatHandler(0, 0, 10, 0.0f, 0.0f);
+                m_Uploader->RTTI_HeartBeatHandler(0, 0, 10, 0.0f, 0.0f);
+                return done();
+            });
+    }
     std::vector<prototest::ApiCall> Calls(const char* name)
     {
         std::vector<prototest::ApiCall> out;
@@ -125,6 +194,12 @@ protected:
     }
 
     std::filesystem::path m_Dir;
+    nettest::TestCertificates m_Certs;
+    std::unique_ptr<nettest::LoopbackTlsServer> m_Storage;
+    nettest::LoopbackHttpServer m_Web;
+    SGB_WebRequester* m_Requester = nullptr;
+    SGA_FileUploader* m_Uploader = nullptr;
+    std::unique_ptr<PIG_PictureModifier> m_Modifier;
     SGS_Scene* m_Scene = nullptr;
     DAB_Node* m_OwnerNode = nullptr;
     std::unique_ptr<SceneOwner> m_Owner;
@@ -229,6 +304,55 @@ TEST_F(RoomOverlay, TheOverlayOfAnEnteredRoomShowsHighlightsAnswersAndWalksTheRo
     const std::vector<std::string> logs = SavedLogs();
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].substr(0, logs[0].find("\r\n") + 2), std::string(stamp) + " bob: grüße ✓\r\n") << logs[0];
+
+    // A 1200 x 900 picture dropped on bob's avatar (the one under the pointer) once the first five
+    // scene seconds are over: scaled down to 800 x 600, its policy asked for at the web API, posted
+    // to the storage bucket with the policy's fields, and confirmed for bob in this room.
+    const std::filesystem::path photo = m_Dir / "photo.png";
+    std::vector<PIG_Color::BGRA_U8> pixels(1200u * 900u, PIG_Color::BGRA_U8{40, 90, 200, 255});
+    ASSERT_EQ(PIG_SavePixelsToFile(MOS_FileName(W(photo.string())), 1200, 900, pixels.data(), 1, 80), 1);
+    m_Scene->Scene_SetRoomController(m_Session);
+    m_Scene->Scene_GetPick().m_Member.Reference_Assign(bobAvatar);
+    Step(5.0f);
+    CON_Array1D<MOS_FileName> dropped;
+    dropped.Array_Append(MOS_FileName(W(photo.string())));
+    m_Scene->DroppedFile.Event_Fire(&dropped);
+    const std::string done = R"(uploaded 31 9 "https://f/1" "photo.png")";
+    ASSERT_TRUE(UntilUploaded([&] { return std::count(m_Trace.m_Lines.begin(), m_Trace.m_Lines.end(), done) == 1; }))
+        << "the upload was not confirmed";
+    ASSERT_EQ(m_Storage->requests().size(), 1u);
+    const nettest::HttpRequestRecord post = m_Storage->requests()[0];
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.target, "/");
+    const std::vector<nettest::MultipartPart> parts = nettest::parseMultipart(post.body, post.header("Content-Type"));
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const nettest::MultipartPart& part : parts)
+        if (!part.hasFileName) fields.emplace_back(part.name, part.data);
+    EXPECT_EQ(fields, (std::vector<std::pair<std::string, std::string>>{{"Policy", "POL"},
+                                                                        {"Signature", "SIG"},
+                                                                        {"AWSAccessKeyId", "AK"},
+                                                                        {"key", "up/k"},
+                                                                        {"acl", "private"},
+                                                                        {"Content-Type", "image/png"}}));
+    ASSERT_FALSE(parts.empty());
+    ASSERT_TRUE(parts.back().hasFileName);
+    EXPECT_EQ(parts.back().fileName, "photo.png");
+    std::ofstream(m_Dir / "stored.png", std::ios::binary) << parts.back().data;
+    PIG_Bitmap32 stored;
+    ASSERT_EQ(PIG_LoadFileToBitmap(MOS_FileName(W((m_Dir / "stored.png").string())), stored, 0,
+                                   PIG_Picture::NO_PIXEL_LIMIT, 0),
+              1);
+    EXPECT_EQ(stored.Bitmap_GetWidth(), 800);
+    EXPECT_EQ(stored.Bitmap_GetHeight(), 600);
+    const std::vector<nettest::HttpRequestRecord> api = m_Web.requests();
+    ASSERT_GE(api.size(), 2u);
+    EXPECT_EQ(api[0].target.substr(0, 20), "/api3/xfer_signature");
+    EXPECT_NE(api[0].body.find("filename=photo.png&filesize=" + std::to_string(parts.back().data.size()) + "&"),
+              std::string::npos)
+        << api[0].body;
+    EXPECT_EQ(api[1].target.substr(0, 18), "/api3/xfer_success");
+    m_Scene->Scene_GetPick().m_Member.Reference_Assign(nullptr);
+    m_Scene->Scene_SetRoomController(nullptr);
 
     // The visited rooms: the room is current; another one after it is walked back and forward.
     SGS_ChatScene::History& history = *SGS_ChatScene::History::GetStaticInstance();

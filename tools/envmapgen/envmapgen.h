@@ -66,12 +66,19 @@ PIG_Color::BGRA_U8 Envmapgen_StartSkyTexel(int face, int row, int n);
 // The window icon and the program's arrow cursor (hot spot at the top left), rows top first.
 std::vector<PIG_Color::BGRA_U8> Envmapgen_Icon();
 std::vector<PIG_Color::BGRA_U8> Envmapgen_Cursor();
+// The photo overlay's border: an off-white frame, kEnvmapgenPolaroidBorder texels wide at the top
+// and the sides and kEnvmapgenPolaroidFoot at the bottom, around a transparent window; rows top
+// first, kEnvmapgenPolaroidSide texels a side.
+constexpr int kEnvmapgenPolaroidSide = 256;
+constexpr int kEnvmapgenPolaroidBorder = 14;
+constexpr int kEnvmapgenPolaroidFoot = 52;
+std::vector<PIG_Color::BGRA_U8> Envmapgen_PolaroidBorder();
 
 // Writes a square RGBA picture through a temporary file. False with a message on failure.
 bool Envmapgen_WritePng(const std::filesystem::path& path, int side,
                         const std::vector<PIG_Color::BGRA_U8>& pixels, std::string& error);
-// The six faces gui/default/background/start_sky_<suffix>.png, res/icon_102.png and
-// res/cursor_109.png below the output folder.
+// The six faces gui/default/background/start_sky_<suffix>.png, res/icon_102.png,
+// res/cursor_109.png and gui/default/overlay/polaroid-border.png below the output folder.
 bool Envmapgen_WriteStartContent(const std::string& outputFolder, std::string& error);
 
 // Writes the four lighting files and the start content below the output folder. False with a message at the

@@ -1,4 +1,4 @@
-// The start scene's sky faces, the window icon and the arrow cursor.
+// The start scene's sky faces, the window icon, the arrow cursor and the photo border.
 #include "envmapgen.h"
 
 #include <algorithm>
@@ -72,14 +72,35 @@ std::vector<PIG_Color::BGRA_U8> Envmapgen_Cursor()
     return pixels;
 }
 
+std::vector<PIG_Color::BGRA_U8> Envmapgen_PolaroidBorder()
+{
+    constexpr int n = kEnvmapgenPolaroidSide, b = kEnvmapgenPolaroidBorder, foot = kEnvmapgenPolaroidFoot;
+    std::vector<PIG_Color::BGRA_U8> pixels(size_t(n) * n, PIG_Color::BGRA_U8{0, 0, 0, 0});
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const bool window = x >= b && x < n - b && y >= b && y < n - foot;
+            if (window) continue;
+            // A thin grey line on the outer edge and around the window, off-white between.
+            const bool line = x == 0 || y == 0 || x == n - 1 || y == n - 1 ||
+                              ((x == b - 1 || x == n - b) && y >= b - 1 && y <= n - foot) ||
+                              ((y == b - 1 || y == n - foot) && x >= b - 1 && x <= n - b);
+            pixels[size_t(y) * n + size_t(x)] =
+                line ? PIG_Color::BGRA_U8{170, 170, 170, 255} : PIG_Color::BGRA_U8{236, 244, 248, 255};
+        }
+    return pixels;
+}
+
 bool Envmapgen_WriteStartContent(const std::string& outputFolder, std::string& error)
 {
     namespace fs = std::filesystem;
     const fs::path background = fs::path(outputFolder) / "gui" / "default" / "background";
     const fs::path res = fs::path(outputFolder) / "res";
+    const fs::path overlay = fs::path(outputFolder) / "gui" / "default" / "overlay";
     std::error_code ec;
     fs::create_directories(background, ec);
     if (!ec) fs::create_directories(res, ec);
+    if (!ec) fs::create_directories(overlay, ec);
     if (ec)
     {
         error = "cannot create the folders below " + outputFolder;
@@ -97,5 +118,7 @@ bool Envmapgen_WriteStartContent(const std::string& outputFolder, std::string& e
             return false;
     }
     return Envmapgen_WritePng(res / "icon_102.png", kEnvmapgenIconSide, Envmapgen_Icon(), error) &&
-           Envmapgen_WritePng(res / "cursor_109.png", kEnvmapgenIconSide, Envmapgen_Cursor(), error);
+           Envmapgen_WritePng(res / "cursor_109.png", kEnvmapgenIconSide, Envmapgen_Cursor(), error) &&
+           Envmapgen_WritePng(overlay / "polaroid-border.png", kEnvmapgenPolaroidSide, Envmapgen_PolaroidBorder(),
+                              error);
 }

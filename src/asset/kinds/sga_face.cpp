@@ -399,12 +399,10 @@ SGA_Face::~SGA_Face()
 SGA_Asset::LoadData* SGA_Face::Asset_CreateLoadData()
 {
     const SGA_AssetServices& services = SGA_GetAssetServices();
-    // The pictures are fetched one by one as file assets: they lie on the host beside the face's own
-    // file, in the face kind's remote folder. (The unpacked copy of the face is gone once it loaded.)
     FaceText folder;
     if (services.assetController)
         if (SGA_AssetLoader* loader = services.assetController->AssetController_GetAssetLoader())
-            folder = loader->AssetLoader_GetRemoteFolder(KIND_FACE);
+            folder = loader->AssetLoader_GetLocalFolder(KIND_FACE);
     folder += m_RequestedName;
     folder += u"/";
     const int32_t language = services.languageIndex ? services.languageIndex() : 0;

@@ -1191,15 +1191,28 @@ Result SwapChain::Present(uint32_t syncInterval, uint32_t flags)
         device_->currentWindow_ = window;
     }
     DeviceContext* context = device_->context_;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
     Texture2D* source = backBuffer_;
-    if (resolve_)
+    if (resolve_ && directResolve_ != DirectResolve::No && uint32_t(w) == desc_.bufferDesc.width &&
+        uint32_t(h) == desc_.bufferDesc.height)
+    {
+        // One pass instead of a resolve into a texture and a copy of that into the window.
+        const bool trying = directResolve_ == DirectResolve::Unknown;
+        // Older errors are drained first (a bounded number: a lost context may answer one forever).
+        for (int i = 0; trying && i < 16 && gl::GetError() != GL_NO_ERROR; ++i)
+        {
+        }
+        context->PresentBlit(backBuffer_, w, h);
+        if (trying) directResolve_ = gl::GetError() == GL_NO_ERROR ? DirectResolve::Yes : DirectResolve::No;
+        if (directResolve_ == DirectResolve::Yes) source = nullptr;
+    }
+    if (source && resolve_)
     {
         context->ResolveSubresource(resolve_, 0, backBuffer_, 0, desc_.bufferDesc.format);
         source = resolve_;
     }
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
-    context->PresentBlit(source, w, h);
+    if (source) context->PresentBlit(source, w, h);
     SDL_GL_SwapWindow(window);
     return Result::Ok;
 }

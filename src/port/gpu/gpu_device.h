@@ -821,6 +821,9 @@ private:
     SwapChainDesc desc_;
     Texture2D* backBuffer_ = nullptr;
     Texture2D* resolve_ = nullptr; // single-sample copy for presenting a multisampled buffer
+    // Whether the driver resolves a multisampled back buffer straight into the flipped window in
+    // one blit (not every driver accepts the flip): unknown until the first present tries it.
+    enum class DirectResolve : std::uint8_t { Unknown, Yes, No } directResolve_ = DirectResolve::Unknown;
 };
 
 // ---- immediate context ----

@@ -46,6 +46,8 @@ public:
         UF_SCREENSHOT_FIRED = 0x8,
         UF_ACTIVATED = 0x10,
         UF_WANTS_LABEL = 0x20,
+        // Takes part in a running private chat session.
+        UF_IN_CHAT = 0x40,
         UF_SLOTS_BUILT = 0x80,
         UF_FACES_ANNOUNCED = 0x100,
         UF_FACE_ELEMENTS = 0x200,

@@ -224,6 +224,14 @@ public:
 
     // ---- accessors ----
     uint32_t Visual_GetFlags() const { return m_VisualFlags; }
+    // The dimmed look (a chat member who is away); the visual graph is revisited after a change.
+    void Visual_SetFaded(int32_t faded)
+    {
+        if (m_Faded == (faded != 0)) return;
+        m_Faded = faded != 0;
+        m_VisualFlags |= VF_TRANSFORM_DIRTY;
+    }
+    int32_t Visual_IsFaded() const { return m_Faded ? 1 : 0; }
     void Visual_SetFlags(uint32_t flags) { m_VisualFlags = flags; }
     int32_t Visual_GetKind() const { return m_Kind; }
     KIN_Tree* Visual_GetSkeleton() const;
@@ -398,6 +406,7 @@ protected:
     // visual, the skeleton and the behaviour manager; the rest after.
     const uint32_t m_Serial; // process-wide, in construction order
     uint32_t m_VisualFlags = 0;
+    bool m_Faded = false;
     int32_t m_Kind = VK_NONE;
     int32_t m_StepStamp = -1;
     RTTI_Reference<REN_Visual> m_RenderVisual;

@@ -3,6 +3,10 @@
 #include "chat/sgc_chat_services.h"
 #include "presence/sgd_object_template.h"
 #include "presence/sgd_user.h"
+#include "presence/sgp_animation_list.h"
+#include "presence/sgp_presence_controller.h"
+#include "scene/avatar/sgs_user.h"
+#include "scene/embeds/emb_animation.h"
 #include "scene/sgs_scene_services.h"
 
 RTTI_DEFINE_CLASS(SGI_InterfaceController, "SGI_InterfaceController", DAB_Node)
@@ -22,7 +26,11 @@ const char* const kInterfaceGuiEvents[] = {"FileUploadStart",       "FileUploadS
                                            "RoomError",
                                            // the chat overlay's links, visited rooms and files
                                            "ShowNickPage", "ShowRoomInfo", "ChatSceneHistoryUpdate",
-                                           "FileSaveError", "FileFormatIllegal", "FileSizeExceeded"};
+                                           "FileSaveError", "FileFormatIllegal", "FileSizeExceeded",
+                                           // the private chat's menus
+                                           "ShowSnapshotMenu"};
+// The GUI events that carry a node.
+const char* const kInterfaceNodeEvents[] = {"PresenceChatStateChanged"};
 SGI_InterfaceController* g_InterfaceController = nullptr;
 } // namespace
 
@@ -48,6 +56,13 @@ SGI_InterfaceController::~SGI_InterfaceController()
 bool SGI_InterfaceController::HasEvent(const MOS_StringTemp& name)
 {
     for (const char* event : kInterfaceGuiEvents)
+        if (name.StringTemp_EqualsChars(event)) return true;
+    return false;
+}
+
+bool SGI_InterfaceController::HasNodeEvent(const MOS_StringTemp& name)
+{
+    for (const char* event : kInterfaceNodeEvents)
         if (name.StringTemp_EqualsChars(event)) return true;
     return false;
 }
@@ -79,6 +94,60 @@ bool SGI_InterfaceController::FireIntegerEvent(const MOS_StringTemp& name, int32
 bool SGI_InterfaceController::FireStringEvent(const MOS_StringTemp& name, const MOS_StringTemp& text)
 {
     return Fire(name, Text(text));
+}
+
+bool SGI_InterfaceController::FireNodeEvent(const MOS_StringTemp& name, RTTI_Node* node)
+{
+    if (!HasNodeEvent(name))
+    {
+        RTTI_Class* record = GetStaticClass();
+        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
+            record->Class_Log(RTTI_Class::LOG_WARN, "SGI_InterfaceController::FireNodeEvent",
+                              MOS_StringTemp(Text(u"event not found: ") += Text(name)));
+        return false;
+    }
+    Text argument;
+    if (RTTI_IsKindOf(node, DAB_Node::GetStaticClass())) argument = Text(static_cast<DAB_Node*>(node)->Node_GetName());
+    m_Fired.push_back({Text(name), argument});
+    return true;
+}
+
+void SGI_InterfaceController::InterfaceController_SetAnimationInterface(SGI_AnimationInterface* animationInterface)
+{
+    m_AnimationInterface.Reference_Assign(animationInterface);
+}
+
+SGI_AnimationInterface* SGI_InterfaceController::InterfaceController_GetAnimationInterface() const
+{
+    return m_AnimationInterface.Get();
+}
+
+int32_t SGI_InterfaceController::InterfaceController_CheckAnimation(int32_t animationId, int32_t& looping) const
+{
+    SGI_AnimationInterface* animations = m_AnimationInterface.Get();
+    SGS_User* avatar = animations ? animations->AnimationInterface_GetUser() : nullptr;
+    EMB_Animation* embed = avatar ? SGS_User::User_GetAnimationEmbed(avatar, 0) : nullptr;
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    SGP_AnimationList* list = presence ? presence->Presence_GetAnimationList() : nullptr;
+    SGP_Animation* animation = list ? list->AnimationList_FindAnimation(animationId) : nullptr;
+    if (!embed || !animation) return 0;
+    bool loops = false;
+    if (!embed->Animation_IsPlaying(EMB_Animation::Animation::Text(animation->m_AssetName), loops)) return 2;
+    looping = loops ? 1 : 0;
+    return 1;
+}
+
+int32_t SGI_InterfaceController::InterfaceController_StartAnimation(int32_t animationId, const Text& assetName,
+                                                                    int32_t atype, int32_t flags, const Text& text)
+{
+    SGI_AnimationInterface* animations = m_AnimationInterface.Get();
+    return animations ? animations->AnimationInterface_StartAnimation(animationId, assetName, atype, flags, text) : 2;
+}
+
+bool SGI_InterfaceController::InterfaceController_StopAnimation(int32_t animationId)
+{
+    SGI_AnimationInterface* animations = m_AnimationInterface.Get();
+    return animations && animations->AnimationInterface_StopAnimation(animationId);
 }
 
 void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t publish)

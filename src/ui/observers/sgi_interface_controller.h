@@ -5,8 +5,10 @@
 #pragma once
 
 #include "asset/sga_asset_services.h"
+#include "base/mos_file_name.h"
 #include "data/dab_node.h"
 #include "scene/sgs_scene_services.h"
+#include "ui/sgi_animation_interface.h"
 
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ struct RoomFull;
 struct OfficialRoomFull;
 struct UserBanned;
 struct ShowTemplateInfo;
+struct OpenTarvoWebsiteInWebBrowser;
+struct ReportViolation;
+struct ShowSnapshotMenuWithImage;
 } // namespace EVS_Tag
 class SGD_ObjectTemplate;
 class SGD_User;
@@ -71,8 +76,11 @@ public:
     bool FireEvent(const MOS_StringTemp& name);
     bool FireIntegerEvent(const MOS_StringTemp& name, int32_t value);
     bool FireStringEvent(const MOS_StringTemp& name, const MOS_StringTemp& text);
+    // The node's name is kept as the argument.
+    bool FireNodeEvent(const MOS_StringTemp& name, RTTI_Node* node);
     // Whether a GUI event bears the name.
     static bool HasEvent(const MOS_StringTemp& name);
+    static bool HasNodeEvent(const MOS_StringTemp& name);
 
     // A right-click on empty scene background (the button), and a request to hide the tooltip.
     EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::BackGroundPicked> BackGroundPicked;
@@ -111,10 +119,38 @@ public:
     // The information panel of an item or animation template (with its menu when not 0).
     EVS_Event2<SGD_ObjectTemplate*, int32_t, SGI_InterfaceController, EVS_Tag::ShowTemplateInfo> ShowTemplateInfo;
 
+    enum ABUSE_REPORT_TYPE : int32_t
+    {
+        ABUSE_REPORT_TEXT = 1,
+        ABUSE_REPORT_PICTURE = 2,
+    };
+    // A page of the website (its path below the website's address) to open in the web browser.
+    EVS_Event2<Text, int32_t, SGI_InterfaceController, EVS_Tag::OpenTarvoWebsiteInWebBrowser>
+        OpenTarvoWebsiteInWebBrowser;
+    // A report of a chat line or picture: the report type, the message id and two values.
+    EVS_Event4<int32_t, uint64_t, int32_t, int32_t, SGI_InterfaceController, EVS_Tag::ReportViolation>
+        ReportViolation;
+    // The snapshot menu on a saved picture.
+    EVS_Event1<MOS_FileName, SGI_InterfaceController, EVS_Tag::ShowSnapshotMenuWithImage> ShowSnapshotMenuWithImage;
+
+    // ---- the own avatar's animations ----
+    // The animation interface aimed at the own avatar (null: none).
+    void InterfaceController_SetAnimationInterface(SGI_AnimationInterface* animationInterface);
+    SGI_AnimationInterface* InterfaceController_GetAnimationInterface() const;
+    // 0 without animation interface, own avatar embed or owned animation of the id; 1 when the own
+    // avatar's current animation is that animation's asset and still runs (looping sets 1 to
+    // playing, else 0); otherwise 2.
+    int32_t InterfaceController_CheckAnimation(int32_t animationId, int32_t& looping) const;
+    // Through the animation interface; 2 (start) and false (stop) without one.
+    int32_t InterfaceController_StartAnimation(int32_t animationId, const Text& assetName, int32_t atype,
+                                               int32_t flags, const Text& text);
+    bool InterfaceController_StopAnimation(int32_t animationId);
+
     std::vector<Fired> m_Fired;
 
 private:
     int32_t m_PublishedToScenes = 0;
     int32_t m_PublishedToChats = 0;
+    RTTI_Reference<SGI_AnimationInterface> m_AnimationInterface;
     bool Fire(const MOS_StringTemp& name, const Text& argument);
 };

@@ -439,8 +439,6 @@ TEST_F(FaceTexture, LoadsItsTemplateFromAnArchiveOnADataLoader)
     face.m_FileName = face.m_RequestedName;
     face.m_Compression = SGA_Asset::ASSET_COMPRESSION::RAR;
     face.m_RemoteFile.localFile.FileName_Set(MOS_StringTemp(archive.u16string().c_str()));
-    m_Controller->AssetController_GetAssetLoader()->AssetLoader_SetRemoteFolder(
-        SGA_Asset::KIND_FACE, Text(u"http://127.0.0.1:9/files/facet/"));
 
     SGA_AssetDataLoader loader(Text(u"SGA_AssetLoader::AssetDataLoader"), 1, 86400.0f);
     FaceDataReceiver receiver;
@@ -459,10 +457,12 @@ TEST_F(FaceTexture, LoadsItsTemplateFromAnArchiveOnADataLoader)
     ASSERT_EQ(receiver.results, std::vector<int32_t>{SGA_AssetDataLoader::ADR_LOADED});
     face.Asset_SetLoadData(receiver.data);
     ASSERT_EQ(face.Face_GetNumOfElements(0), 1);
-    // The pictures are fetched from the face kind's remote folder, in the folder of the face's name:
-    // an address of the host, never the local cache folder (whose unpacked copy is gone by then).
+    // The pictures lie in the face kind's local folder, in the folder of the face's name.
+    Text expected(m_Controller->AssetController_GetAssetLoader()->AssetLoader_GetLocalFolder(SGA_Asset::KIND_FACE));
+    ASSERT_FALSE(expected.StringMemory_IsEmpty());
+    expected += u"face-template-girl-02/head.png";
     EXPECT_EQ(Narrow(std::u16string(face.Face_GetView(u"Head", 0)->m_Bitmap.FileName_GetFullName().StringMemory_GetText())),
-              "http://127.0.0.1:9/files/facet/face-template-girl-02/head.png");
+              Narrow(std::u16string(expected.StringMemory_GetText())));
 }
 } // namespace
 

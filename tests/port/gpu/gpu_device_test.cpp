@@ -860,29 +860,57 @@ TEST_F(Gpu, TheWindowShowsWhatWasPresented)
 {
     Ref<ShaderResourceView> whiteView;
     auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
-    Bind(backView.get(), nullptr, kW, kH);
-    context->RSSetState(nullptr);
-    context->OMSetDepthStencilState(nullptr, 0);
-    Clear(backView.get(), {0, 0, 255, 255});
-    const float red[4] = {1, 0, 0, 1};
-    Draw(Quad(-1, 0, 1, 1, 0.5f), whiteView.get(), red); // the upper half
-    ASSERT_EQ(swapChain->Present(0, 0), Result::Ok);
-    std::vector<uint8_t> rgba;
-    uint32_t w = 0, h = 0;
-    ASSERT_EQ(swapChain->ReadWindow(rgba, w, h), Result::Ok);
-    ASSERT_EQ(w, kW);
-    ASSERT_EQ(h, kH);
-    auto at = [&](uint32_t x, uint32_t y)
+    // A single-sample and a multisampled back buffer; each presented twice, so that the second
+    // present goes the way the first one chose.
+    for (const uint32_t samples : {1u, 4u})
     {
-        const uint8_t* p = rgba.data() + (size_t(y) * w + x) * 4;
-        return Pixel{p[0], p[1], p[2], p[3]};
-    };
-    ExpectNear(at(0, 0), {255, 0, 0, 255}, 1, "top left");
-    ExpectNear(at(kW - 1, kH / 2 - 1), {255, 0, 0, 255}, 1, "above the middle");
-    ExpectNear(at(kW - 1, kH / 2), {0, 0, 255, 255}, 1, "below the middle");
-    ExpectNear(at(0, kH - 1), {0, 0, 255, 255}, 1, "bottom left");
+        SCOPED_TRACE(samples);
+        Ref<SwapChain> chain;
+        Ref<RenderTargetView> view;
+        if (samples == 1)
+            chain = swapChain, view = backView;
+        else
+        {
+            SwapChainDesc desc;
+            swapChain->GetDesc(&desc);
+            desc.sampleDesc.count = samples;
+            ASSERT_EQ(device->CreateSwapChain(desc, chain.put()), Result::Ok);
+            Ref<Texture2D> buffer;
+            ASSERT_EQ(chain->GetBuffer(0, buffer.put()), Result::Ok);
+            ASSERT_EQ(device->CreateRenderTargetView(buffer.get(), nullptr, view.put()), Result::Ok);
+        }
+        for (const bool swapped : {false, true})
+        {
+            SCOPED_TRACE(swapped);
+            const Pixel top = swapped ? Pixel{0, 255, 0, 255} : Pixel{255, 0, 0, 255};
+            const Pixel bottom = swapped ? Pixel{255, 255, 0, 255} : Pixel{0, 0, 255, 255};
+            Bind(view.get(), nullptr, kW, kH);
+            context->RSSetState(nullptr);
+            context->OMSetDepthStencilState(nullptr, 0);
+            Clear(view.get(), bottom);
+            const float colour[4] = {float(top[0]) / 255.0f, float(top[1]) / 255.0f, float(top[2]) / 255.0f, 1};
+            Draw(Quad(-1, 0, 1, 1, 0.5f), whiteView.get(), colour); // the upper half
+            ASSERT_EQ(chain->Present(0, 0), Result::Ok);
+            std::vector<uint8_t> rgba;
+            uint32_t w = 0, h = 0;
+            ASSERT_EQ(chain->ReadWindow(rgba, w, h), Result::Ok);
+            ASSERT_EQ(w, kW);
+            ASSERT_EQ(h, kH);
+            auto at = [&](uint32_t x, uint32_t y)
+            {
+                const uint8_t* p = rgba.data() + (size_t(y) * w + x) * 4;
+                return Pixel{p[0], p[1], p[2], p[3]};
+            };
+            ExpectNear(at(0, 0), top, 1, "top left");
+            ExpectNear(at(kW - 1, kH / 2 - 1), top, 1, "above the middle");
+            ExpectNear(at(kW - 1, kH / 2), bottom, 1, "below the middle");
+            ExpectNear(at(0, kH - 1), bottom, 1, "bottom left");
+        }
+    }
     device->InjectLoss(Result::DeviceReset);
     EXPECT_EQ(swapChain->Present(0, 0), Result::DeviceReset);
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
     EXPECT_EQ(swapChain->ReadWindow(rgba, w, h), Result::DeviceReset);
     EXPECT_TRUE(rgba.empty());
 }

@@ -328,6 +328,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         SGC_GetChatServices().showText = nullptr;
         SGC_GetChatServices().isNoGui = nullptr;
         SGC_GetChatServices().requestTranslation = nullptr;
+        SGC_GetChatServices().translationReceived = nullptr;
         SGC_GetChatServices().hasSwitch = nullptr;
         SGC_GetChatServices().playSample = nullptr;
         scenes.navigationEdit = nullptr;
@@ -342,6 +343,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.quizRoomAddress = nullptr;
         scenes.presenceSessionKey = nullptr;
         scenes.autoLoginString = nullptr;
+        SGC_GetChatServices().localizeUrl = nullptr;
         return;
     }
     scenes.sceneWindowClass = SGS_Menu::GetStaticClass();
@@ -359,6 +361,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
             requester->WebRequester_RequestTranslation(chatName, messageId, text);
     };
+    SGC_GetChatServices().translationReceived =
+        [this](RTTI_Node*& sender) -> EVS_EventT<Text, uint64_t, Text>*
+    {
+        SGB_WebRequester* requester = ApplicationController_GetWebRequester();
+        sender = requester;
+        return requester ? &requester->TranslationReceived : nullptr;
+    };
     SGC_GetChatServices().hasSwitch = [](const char* name)
     {
         OS_Windows* os = OS_GetInstance();
@@ -368,6 +377,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     {
         if (RTTI_IsKindOf(sample, SGB_Sample::GetStaticClass()))
             static_cast<SGB_Sample*>(sample)->Sample_Play(offset, volume);
+    };
+    SGC_GetChatServices().localizeUrl = [](const Text& address)
+    {
+        if (!APP_Locale) return address;
+        Text localized;
+        APP_Locale->Locale_LocalizeURL(localized, address);
+        return localized;
     };
     scenes.navigationEdit = SGX_ChatScene::ChatScene_GetNavigationEditOf;
     scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;

@@ -64,12 +64,17 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "windows/notifications/sgs_drag_label.h"
+#include "windows/sgs_avatar_menu.h"
+#include "windows/sgs_balloon_menu.h"
+#include "windows/sgs_buddy_menu.h"
 #include "windows/sgs_chat_scene.h"
+#include "windows/sgs_image_viewer.h"
 #include "windows/sgs_label.h"
 #include "web/sgs_quiz_browser.h"
 #include "windows/sgs_menu.h"
 #include "windows/sgs_message_box.h"
 #include "windows/sgs_object_info_label.h"
+#include "windows/sgs_overlay.h"
 #include "windows/sgs_room_login.h"
 
 #include "application/src/application_main/sgb_application_controller.h"
@@ -147,6 +152,11 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_RoomLogin>();
     Factory_RegisterClass<SGS_ChatScene>();
     Factory_RegisterClass<SGS_MessageBox>();
+    Factory_RegisterClass<SGS_AvatarMenu>();
+    Factory_RegisterClass<SGS_BuddyMenu>();
+    Factory_RegisterClass<SGS_BalloonMenu>();
+    Factory_RegisterClass<SGS_ImageViewer>();
+    Factory_RegisterClass<SGS_Overlay>();
 
     // Web bridge (SGS_).
     Factory_RegisterClass<SGS_WebBrowserCef>();
