@@ -26,6 +26,8 @@
 #include "presence/sgd_visual.h"
 #include "presence/sgp_presence_controller.h"
 #include "application/src/application_main/sgb_factory.h"
+#include "render/dre_device.h"
+#include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
 #include "asset/kinds/sga_visual.h"
 #include "scene/avatar/sgs_user.h"
@@ -39,8 +41,6 @@
 
 #include <png.h>
 
-#include <iostream>
-#include <map>
 
 namespace desk = port::desktop;
 
@@ -141,8 +141,16 @@ class ShotResult : public RTTI_Node
     RTTI_DECLARE_CLASS_INLINE(ShotResult, "ShotResult", RTTI_Node)
 
 public:
-    void On(const EVS_RecordT<int32_t, MOS_FileName, PIG_Bitmap<PIG_Color::BGRA_U8>*>& record) { m_Result = record.Arg<0>(); }
+    void On(const EVS_RecordT<int32_t, MOS_FileName, PIG_Bitmap<PIG_Color::BGRA_U8>*>& record)
+    {
+        m_Result = record.Arg<0>();
+        DRE_Device* device = DRE_Device::GetStaticDevice();
+        if (auto* buffer = device ? dynamic_cast<DX11_FrameBuffer*>(device->Device_GetFrameBuffer()) : nullptr)
+            m_RenderSize = buffer->FrameBuffer_GetRenderSize();
+    }
     int32_t m_Result = -1;
+    // The render size of the frame buffer the shot was read from; (0, 0) when drawn straight to the window.
+    PIG_Point m_RenderSize{0, 0};
     EVS_HandlerTemplate<ShotResult> m_Handler;
 };
 
@@ -338,35 +346,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
     for (int i = 0; i < 10; ++i) APP_RunPhase(APP_PHASE_FRAME);
 
-    // Driver: the screenshot, read back: the window's size, and the skin colour in exactly two
+    // Driver: the screenshot, read back: the window as drawn, and the skin colour in exactly two
     // connected regions, one at each avatar (its body's middle on the screen), never on empty floor.
     SGS_SceneController* scenes = controller->ApplicationController_GetSceneController();
     ASSERT_NE(scenes, nullptr);
-    {
-        CON_Array1D<SGS_Scene*> order;
-        scenes->SceneController_GetOrderedScenes(0, order);
-        std::cerr << "DIAG order " << order.Array_GetCount();
-        for (int32_t i = 0; i < order.Array_GetCount(); ++i)
-            std::cerr << " [" << Narrow(std::u16string(order[i]->Node_GetName().StringMemory_GetText(), size_t(order[i]->Node_GetName().StringMemory_GetLength()))) << " type " << order[i]->Scene_GetAppletType() << (order[i] == scene ? " *" : "") << "]";
-        std::cerr << " viewport " << (scene->Scene_GetViewport() != nullptr) << " type " << scene->Scene_GetAppletType() << "\n";
-        for (SGS_User* avatar : avatars)
-        {
-            const MAT_Vector3& o = avatar->Body_GetWorld().origin;
-            const MAT_Vector3 at = scene->Scene_WorldToScreen({o.x, o.y, o.z + kBodyMiddle});
-            std::cerr << "DIAG avatar " << o.x << "," << o.y << "," << o.z << " -> " << at.x << "," << at.y << "," << at.z << "\n";
-        }
-        const MAT_Vector3& c = camera->Body_GetWorld().origin;
-        for (int32_t i = 0; i < scene->Scene_GetMemberNode()->Node_GetNumOfChildren(); ++i)
-            if (auto* v = dynamic_cast<SGS_Visual*>(scene->Scene_GetMemberNode()->Node_GetChildAt(i)))
-                std::cerr << "DIAG member " << Narrow(std::u16string(v->Node_GetName().StringMemory_GetText(), size_t(v->Node_GetName().StringMemory_GetLength()))) << " render " << v->Visual_CanBeRendered() << " drawn " << v->Member_IsDrawn() << " flags " << std::hex << v->Visual_GetFlags() << std::dec << " kind " << v->Visual_GetKind() << " asset " << (v->Visual_GetCurrentAsset() != nullptr) << "\n";
-        {
-            const std::string log = m_World.Log();
-            std::istringstream lines(log);
-            for (std::string line; std::getline(lines, line);)
-                if (line.rfind("assets", 0) == 0) std::cerr << "DIAG " << line << "\n";
-        }
-        std::cerr << "DIAG camera " << c.x << "," << c.y << "," << c.z << " current " << (scene->Scene_GetCurrentCamera() == camera) << "\n";
-    }
     const std::string shotPath = m_World.Path("room.png");
     ShotResult taken;
     EVS_Connect(scene->SceneScreenShotEvent, scene, &taken, taken.m_Handler, &ShotResult::On);
@@ -382,29 +365,35 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_EQ(taken.m_Result, 1) << LogText();
     ShotPicture shot;
     ASSERT_TRUE(ReadShot(shotPath, shot)) << shotPath;
+    // Drawn through a frame buffer, the shot holds the window's rectangle at the buffer's render size:
+    // each corner scaled by render size / window size and truncated, then kept inside the buffer.
+    int32_t expectedWidth = window.Width(), expectedHeight = window.Height();
+    if (taken.m_RenderSize.x > 0)
     {
-        std::map<uint32_t, int> colours;
-        for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
-            ++colours[uint32_t(shot.rgb[i]) << 16 | uint32_t(shot.rgb[i + 1]) << 8 | shot.rgb[i + 2]];
-        std::vector<std::pair<int, uint32_t>> top;
-        for (auto [c, n] : colours) top.push_back({n, c});
-        std::sort(top.rbegin(), top.rend());
-        std::cerr << "DIAG colours " << colours.size();
-        for (size_t i = 0; i < top.size() && i < 8; ++i) std::cerr << " " << std::hex << top[i].second << std::dec << ":" << top[i].first;
-        const MAT_Vector2 o = scene->Scene_GetOrigin();
-        std::cerr << " origin " << o.x << "," << o.y << " renders " << scene->Scene_GetRenderCount() << " area empty " << scene->Scene_GetRenderArea().RenderArea_IsEmpty() << "\n";
+        const auto side = [](int32_t logical, int32_t render)
+        { return std::min(int32_t(float(logical - 1) * (float(render) / float(logical))), render - 1) + 1; };
+        expectedWidth = side(window.Width(), taken.m_RenderSize.x);
+        expectedHeight = side(window.Height(), taken.m_RenderSize.y);
     }
-    if (const char* keep = std::getenv("TARVO_WORLD_SHOT")) std::filesystem::copy_file(shotPath, keep, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(shot.width, window.Width());
-    EXPECT_EQ(shot.height, window.Height());
+    EXPECT_EQ(shot.width, expectedWidth);
+    EXPECT_EQ(shot.height, expectedHeight);
+    // A scene point in the shot's pixels: the scene's own coordinates moved by the scene's origin in the
+    // window, scaled to the picture.
+    const MAT_Vector2 origin = scene->Scene_GetOrigin();
+    const auto pixelOf = [&](const MAT_Vector3& world)
+    {
+        const MAT_Vector3 at = scene->Scene_WorldToScreen(world);
+        return std::pair<int32_t, int32_t>{
+            int32_t((at.x + origin.x) * float(shot.width) / float(window.Width())),
+            int32_t((at.y + origin.y) * float(shot.height) / float(window.Height()))};
+    };
     std::vector<int32_t> region;
     const int32_t regions = ColourRegions(shot, kWorldSkinColour, kSkinTolerance, region);
     std::vector<int32_t> held;
     for (SGS_User* avatar : avatars)
     {
         const MAT_Vector3& feet = avatar->Body_GetWorld().origin;
-        const MAT_Vector3 at = scene->Scene_WorldToScreen({feet.x, feet.y, feet.z + kBodyMiddle});
-        const int32_t x = int32_t(std::lround(at.x)), y = int32_t(std::lround(at.y));
+        const auto [x, y] = pixelOf({feet.x, feet.y, feet.z + kBodyMiddle});
         ASSERT_TRUE(x >= 0 && y >= 0 && x < shot.width && y < shot.height) << x << "," << y;
         held.push_back(region[size_t(y) * size_t(shot.width) + size_t(x)]);
         const uint8_t* p = shot.At(x, y);
@@ -414,8 +403,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(regions, 2);
     EXPECT_NE(held[0], held[1]);
     {
-        const MAT_Vector3 at = scene->Scene_WorldToScreen(kEmptyFloor);
-        const int32_t x = int32_t(std::lround(at.x)), y = int32_t(std::lround(at.y));
+        const auto [x, y] = pixelOf(kEmptyFloor);
         ASSERT_TRUE(x >= 0 && y >= 0 && x < shot.width && y < shot.height) << x << "," << y;
         const uint8_t* p = shot.At(x, y);
         EXPECT_EQ(region[size_t(y) * size_t(shot.width) + size_t(x)], -1)
