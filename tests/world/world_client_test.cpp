@@ -27,6 +27,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "render/dre_device.h"
+#include "platform/os_windows.h"
 #include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
 #include "asset/kinds/sga_visual.h"
@@ -219,6 +220,10 @@ protected:
 TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
 {
     ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    // The program's entry records the machine's memory at start; screenshots are drawn at the highest
+    // render quality only where that memory is known to be large enough.
+    ASSERT_NE(OS_GetInstance(), nullptr);
+    OS_GetInstance()->OS_Info_LogSysMem();
     DAB_Node* root = APP_GetServices().sceneGraph->SceneGraph_GetRoot();
     auto* webApi = root->FindNode<DAB_String>(u"connection.webapiurl");
     ASSERT_NE(webApi, nullptr);
