@@ -52,6 +52,11 @@ TEST(WorldAlone, ServesItsServicesLogsWithoutSecretsAndEndsOnSigterm)
     EXPECT_EQ(routing["error"], false);
     EXPECT_EQ(routing["msg"]["presense_connection"], a.presence);
 
+    // A face's picture is served below whatever cache folder the client puts in front of it.
+    const std::string head = HttpGet(WorldPort(a.assets), "/\\tmp\\run\\Cache/face/worldface/head.png?nocache=7");
+    EXPECT_EQ(head.compare(0, 4, "\x89PNG"), 0) << head.size();
+    EXPECT_EQ(HttpGet(WorldPort(a.assets), "/face/worldface/head.png"), head);
+
     // A line with a wrong tag is refused and logged; the connection goes on.
     LineClient presence(WorldPort(a.presence));
     const std::string greeting = presence.ReadLine();

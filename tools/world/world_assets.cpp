@@ -131,7 +131,8 @@ bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& 
                 files.push_back({"logo.png", World_FlatPng(4, 4, {255, 255, 255})});
                 files.push_back({"head.png", World_FlatPng(16, 16, {255, 255, 255})});
                 files.push_back({"empty.png", World_FlatPng(4, 4, {255, 255, 255})});
-                // The client fetches a face's pictures one by one from the folder of its name.
+                // The client fetches a face's pictures one by one from the folder of its name below its
+                // own cache folder; the host answers every path ending in "/face/<name>/<file>".
                 for (const auto& [file, bytes] : files)
                     if (file != "template.des") out["/face/" + name + "/" + file] = bytes;
             }
