@@ -301,6 +301,15 @@ public:
         r.body = std::move(bytes);
         route(path, std::move(r));
     }
+    // Serves the bytes for every path that ends with the suffix and has no route of its own (for
+    // clients that put a folder of their own in front of the name).
+    void serveFileEndingWith(const std::string& suffix, std::string bytes)
+    {
+        HttpReply r;
+        r.body = std::move(bytes);
+        std::lock_guard<std::mutex> lock(m_);
+        suffixRoutes_[suffix] = std::move(r);
+    }
     void redirect(const std::string& path, int status, const std::string& location)
     {
         HttpReply r;
@@ -373,8 +382,14 @@ private:
             {
                 std::unique_lock<std::mutex> lock(m_);
                 auto it = routes_.find(path);
+                auto ending = std::find_if(suffixRoutes_.begin(), suffixRoutes_.end(), [&](const auto& route)
+                                           { return path.size() >= route.first.size() &&
+                                                    path.compare(path.size() - route.first.size(),
+                                                                 route.first.size(), route.first) == 0; });
                 if (it != routes_.end())
                     reply = it->second;
+                else if (ending != suffixRoutes_.end())
+                    reply = ending->second;
                 else
                 {
                     reply.status = 404;
@@ -417,6 +432,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::map<std::string, HttpReply> routes_;
+    std::map<std::string, HttpReply> suffixRoutes_;
     std::vector<HttpRequestRecord> requests_;
     bool released_ = false;
 };

@@ -5,6 +5,7 @@
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
 #include "port/kernel/kernel_files.h"
+#include "render/dre_texture_resources.h"
 #include "protocol/anw_protocol_line.h"
 #include "support/protocol_test_server.h"
 
@@ -50,6 +51,11 @@ TEST(WorldAlone, ServesItsServicesLogsWithoutSecretsAndEndsOnSigterm)
     ASSERT_TRUE(routing.is_object());
     EXPECT_EQ(routing["error"], false);
     EXPECT_EQ(routing["msg"]["presense_connection"], a.presence);
+
+    // A face's picture is served below whatever cache folder the client puts in front of it.
+    const std::string head = HttpGet(WorldPort(a.assets), "/\\tmp\\run\\Cache/face/worldface/head.png?nocache=7");
+    EXPECT_EQ(head.compare(0, 4, "\x89PNG"), 0) << head.size();
+    EXPECT_EQ(HttpGet(WorldPort(a.assets), "/face/worldface/head.png"), head);
 
     // A line with a wrong tag is refused and logged; the connection goes on.
     LineClient presence(WorldPort(a.presence));
@@ -128,8 +134,10 @@ TEST(WorldAlone, TheRunPackPointsTheClientAtTheWorldAndLeavesTheWorldOut)
 
 namespace
 {
-// The files of a ".pakc" depot's bytes, by name.
-std::map<std::string, std::string> DepotFiles(const std::string& bytes, const std::string& folder)
+// The files of a ".pakc" depot's bytes, by name; with the depot open, how the client resolves the
+// avatar mesh's texture name from the mesh's folder (a reserved name is never read from a file).
+std::map<std::string, std::string> DepotFiles(const std::string& bytes, const std::string& folder,
+                                              int32_t* skinResolved = nullptr)
 {
     const std::string file = folder + "/depot.pakc";
     std::ofstream(file, std::ios::binary) << bytes;
@@ -137,10 +145,19 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
     auto* depot = new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(file)), 0x22);
     if (!depot->Depot_IsOpen() || !MOS_PackFile::GetInstance().PackFile_AddDepot(depot)) return out;
     for (const char* name : {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
-                             "worldling\\skin.png", "worldling\\skeleton.txt"})
+                             "worldling\\skin-tone.png", "worldling\\skeleton.txt"})
     {
         std::vector<uint8_t> content;
         if (MOS_File::File_ReadContent(MOS_FileName(name), content)) out[name] = std::string(content.begin(), content.end());
+    }
+    if (skinResolved)
+    {
+        DRE_TextureResources resources;
+        resources.m_BaseFolder = MOS_StringT<24, 1>(u"worldling\\");
+        resources.m_NamesToReject = DRE_TextureResources::GetStaticNamesToReject();
+        MOS_FileName found;
+        *skinResolved = DRE_TextureResources::TextureResources_Resolve(
+            MOS_FileName(kWorldSkinPicture), found, &resources);
     }
     MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
     return out;
@@ -159,13 +176,16 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
                              "/visual/dds/worldhead.pakc", "/face/worldface/head.png"})
         EXPECT_TRUE(files.count(path)) << path;
     WorldRun scratch;
-    const std::map<std::string, std::string> avatar = DepotFiles(files["/avatar/dds/worldling.pakc"], scratch.Folder());
+    int32_t skinResolved = -1;
+    const std::map<std::string, std::string> avatar =
+        DepotFiles(files["/avatar/dds/worldling.pakc"], scratch.Folder(), &skinResolved);
+    EXPECT_EQ(skinResolved, DRE_TextureResources::RESOLVE_FOUND);
     for (const char* name : {"worldling\\m.msh", "worldling\\m.brb", "worldling\\m.slt", "worldling\\m.vis",
-                             "worldling\\skin.png"})
+                             "worldling\\skin-tone.png"})
         EXPECT_TRUE(avatar.count(name)) << name;
     EXPECT_FALSE(avatar.count("worldling\\skeleton.txt"));
     // The skin texture is a PNG of the skin colour alone.
-    auto skin = avatar.find("worldling\\skin.png");
+    auto skin = avatar.find("worldling\\skin-tone.png");
     ASSERT_NE(skin, avatar.end());
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

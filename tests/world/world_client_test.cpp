@@ -19,12 +19,16 @@
 #include "data/dab_value.h"
 #include "platform/os_screen.h"
 #include "port/desktop/desktop_messages.h"
+#include "port/desktop/desktop_window.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
 #include "presence/sgp_presence_controller.h"
 #include "application/src/application_main/sgb_factory.h"
+#include "render/dre_device.h"
+#include "platform/os_windows.h"
+#include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
 #include "asset/kinds/sga_visual.h"
 #include "scene/avatar/sgs_user.h"
@@ -32,14 +36,25 @@
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_scene.h"
+#include "scene/sgs_scene_controller.h"
 #include "window/vis_app_window_winos.h"
 #include "support/narrow.h"
+
+#include <png.h>
+
 
 namespace desk = port::desktop;
 
 namespace
 {
 using Text = MOS_StringT<24, 1>;
+
+// The world's avatar stands 1.7 high from its position at its feet; its skin is drawn unlit, so the
+// picture shows the skin's own colour, give or take the rounding of the colour to bytes.
+constexpr float kBodyMiddle = 0.85f;
+constexpr int32_t kSkinTolerance = 2;
+// A point of the floor that no avatar stands on or in front of.
+const MAT_Vector3 kEmptyFloor{-2.5f, 2.5f, 0.0f};
 
 // Counts the firings of an event without arguments.
 class EventCount : public RTTI_Node
@@ -50,6 +65,94 @@ public:
     void On(const EVS_RecordT<>&) { ++m_Count; }
     int m_Count = 0;
     EVS_HandlerTemplate<EventCount> m_Handler;
+};
+
+// A screenshot read back with libpng as rows of RGB bytes.
+struct ShotPicture
+{
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(int32_t x, int32_t y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+bool ReadShot(const std::string& path, ShotPicture& out)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    // Read with its alpha, which is dropped: the picture's colours as drawn, not blended onto black.
+    image.format = PNG_FORMAT_RGBA;
+    out.width = int32_t(image.width);
+    out.height = int32_t(image.height);
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return false;
+    }
+    out.rgb.resize(rgba.size() / 4 * 3);
+    for (size_t i = 0, j = 0; i + 3 < rgba.size(); i += 4, j += 3)
+        std::copy(&rgba[i], &rgba[i] + 3, &out.rgb[j]);
+    return true;
+}
+
+// The 4-connected regions of the pixels whose channels each lie within the tolerance of the colour:
+// one region number per pixel (-1 outside every region); the number of regions.
+int32_t ColourRegions(const ShotPicture& picture, const std::array<uint8_t, 3>& colour, int32_t tolerance,
+                      std::vector<int32_t>& region)
+{
+    const auto matches = [&](int32_t x, int32_t y)
+    {
+        const uint8_t* p = picture.At(x, y);
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int32_t(p[c]) - int32_t(colour[c])) > tolerance) return false;
+        return true;
+    };
+    region.assign(size_t(picture.width) * size_t(picture.height), -1);
+    int32_t count = 0;
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x)
+        {
+            if (region[size_t(y) * size_t(picture.width) + size_t(x)] != -1 || !matches(x, y)) continue;
+            stack.push_back({x, y});
+            region[size_t(y) * size_t(picture.width) + size_t(x)] = count;
+            while (!stack.empty())
+            {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                const std::pair<int32_t, int32_t> next[] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
+                for (const auto& [nx, ny] : next)
+                {
+                    if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height) continue;
+                    int32_t& r = region[size_t(ny) * size_t(picture.width) + size_t(nx)];
+                    if (r != -1 || !matches(nx, ny)) continue;
+                    r = count;
+                    stack.push_back({nx, ny});
+                }
+            }
+            ++count;
+        }
+    return count;
+}
+
+// The result of a scene's screenshot (-1 until it was taken).
+class ShotResult : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(ShotResult, "ShotResult", RTTI_Node)
+
+public:
+    void On(const EVS_RecordT<int32_t, MOS_FileName, PIG_Bitmap<PIG_Color::BGRA_U8>*>& record)
+    {
+        m_Result = record.Arg<0>();
+        DRE_Device* device = DRE_Device::GetStaticDevice();
+        if (auto* buffer = device ? dynamic_cast<DX11_FrameBuffer*>(device->Device_GetFrameBuffer()) : nullptr)
+            m_RenderSize = buffer->FrameBuffer_GetRenderSize();
+    }
+    int32_t m_Result = -1;
+    // The render size of the frame buffer the shot was read from; (0, 0) when drawn straight to the window.
+    PIG_Point m_RenderSize{0, 0};
+    EVS_HandlerTemplate<ShotResult> m_Handler;
 };
 
 // The folder of the test program, where the client looks for its data.big.
@@ -117,6 +220,10 @@ protected:
 TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
 {
     ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    // The program's entry records the machine's memory at start; screenshots are drawn at the highest
+    // render quality only where that memory is known to be large enough.
+    ASSERT_NE(OS_GetInstance(), nullptr);
+    OS_GetInstance()->OS_Info_LogSysMem();
     DAB_Node* root = APP_GetServices().sceneGraph->SceneGraph_GetRoot();
     auto* webApi = root->FindNode<DAB_String>(u"connection.webapiurl");
     ASSERT_NE(webApi, nullptr);
@@ -241,6 +348,71 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_EQ(Narrow(std::u16string(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetText(),
                                          size_t(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetLength()))),
                   "worldling");
+    }
+    for (int i = 0; i < 10; ++i) APP_RunPhase(APP_PHASE_FRAME);
+
+    // Driver: the screenshot, read back: the window as drawn, and the skin colour in exactly two
+    // connected regions, one at each avatar (its body's middle on the screen), never on empty floor.
+    SGS_SceneController* scenes = controller->ApplicationController_GetSceneController();
+    ASSERT_NE(scenes, nullptr);
+    const std::string shotPath = m_World.Path("room.png");
+    ShotResult taken;
+    EVS_Connect(scene->SceneScreenShotEvent, scene, &taken, taken.m_Handler, &ShotResult::On);
+    // The window's whole client area, corner to corner (equal corners would crop to what was drawn).
+    const desk::WindowRect window = desk::GetClientRect(VIS_GetAppWindowHandle());
+    ASSERT_GT(window.Width(), 0);
+    ASSERT_GT(window.Height(), 0);
+    scenes->SceneController_ScreenShotRequest(scene, MOS_FileName(MOS_StringT<24, 1>(shotPath.c_str())),
+                                              SGS_SceneController::SHOT_VISUALS | SGS_SceneController::SHOT_MENUS, {0, 0},
+                                              {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
+    ASSERT_TRUE(Until([&] { return taken.m_Result != -1; }));
+    taken.m_Handler.Handler_DisconnectAll();
+    ASSERT_EQ(taken.m_Result, 1) << LogText();
+    ShotPicture shot;
+    ASSERT_TRUE(ReadShot(shotPath, shot)) << shotPath;
+    // Drawn through a frame buffer, the shot holds the window's rectangle at the buffer's render size:
+    // each corner scaled by render size / window size and truncated, then kept inside the buffer.
+    int32_t expectedWidth = window.Width(), expectedHeight = window.Height();
+    if (taken.m_RenderSize.x > 0)
+    {
+        const auto side = [](int32_t logical, int32_t render)
+        { return std::min(int32_t(float(logical - 1) * (float(render) / float(logical))), render - 1) + 1; };
+        expectedWidth = side(window.Width(), taken.m_RenderSize.x);
+        expectedHeight = side(window.Height(), taken.m_RenderSize.y);
+    }
+    EXPECT_EQ(shot.width, expectedWidth);
+    EXPECT_EQ(shot.height, expectedHeight);
+    // A scene point in the shot's pixels: the scene's own coordinates moved by the scene's origin in the
+    // window, scaled to the picture.
+    const MAT_Vector2 origin = scene->Scene_GetOrigin();
+    const auto pixelOf = [&](const MAT_Vector3& world)
+    {
+        const MAT_Vector3 at = scene->Scene_WorldToScreen(world);
+        return std::pair<int32_t, int32_t>{
+            int32_t((at.x + origin.x) * float(shot.width) / float(window.Width())),
+            int32_t((at.y + origin.y) * float(shot.height) / float(window.Height()))};
+    };
+    std::vector<int32_t> region;
+    const int32_t regions = ColourRegions(shot, kWorldSkinColour, kSkinTolerance, region);
+    std::vector<int32_t> held;
+    for (SGS_User* avatar : avatars)
+    {
+        const MAT_Vector3& feet = avatar->Body_GetWorld().origin;
+        const auto [x, y] = pixelOf({feet.x, feet.y, feet.z + kBodyMiddle});
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < shot.width && y < shot.height) << x << "," << y;
+        held.push_back(region[size_t(y) * size_t(shot.width) + size_t(x)]);
+        const uint8_t* p = shot.At(x, y);
+        EXPECT_NE(held.back(), -1) << "avatar at " << x << "," << y << " shows " << int(p[0]) << " " << int(p[1])
+                                   << " " << int(p[2]);
+    }
+    EXPECT_EQ(regions, 2);
+    EXPECT_NE(held[0], held[1]);
+    {
+        const auto [x, y] = pixelOf(kEmptyFloor);
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < shot.width && y < shot.height) << x << "," << y;
+        const uint8_t* p = shot.At(x, y);
+        EXPECT_EQ(region[size_t(y) * size_t(shot.width) + size_t(x)], -1)
+            << "floor at " << x << "," << y << " shows " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
     }
 
     // Driver: the chat input's line.

@@ -12,6 +12,7 @@
 #include "support/presence_test_server.h"
 #include "support/room_test_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -323,7 +324,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "world: %s\n", error.c_str());
         return 1;
     }
-    for (const auto& [path, bytes] : assetFiles) assets.serveFile(path, bytes);
+    for (const auto& [path, bytes] : assetFiles)
+    {
+        assets.serveFile(path, bytes);
+        // A face's pictures are asked below the client's own cache folder: "<cache>/face/<name>/<file>".
+        if (path.rfind("/face/", 0) == 0 && std::count(path.begin(), path.end(), '/') == 3)
+            assets.serveFileEndingWith(path, bytes);
+    }
 
     WorldAddresses addresses{"127.0.0.1:" + std::to_string(web.port()), presence.address(), rooms.front()->address(),
                              "127.0.0.1:" + std::to_string(assets.port())};

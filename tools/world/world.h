@@ -60,6 +60,8 @@ bool World_WritePack(const WorldAddresses& addresses, const std::string& content
 
 // The avatar's skin colour: nothing else in the world shows it.
 inline constexpr std::array<uint8_t, 3> kWorldSkinColour{230, 40, 200};
+// The avatar's skin texture in its depot, beside the mesh that names it.
+inline constexpr const char* kWorldSkinPicture = "skin-tone.png";
 
 // A PNG of one colour.
 std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_t, 3>& rgb);

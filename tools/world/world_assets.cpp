@@ -123,13 +123,16 @@ bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& 
                 else
                     files.push_back({file, ReadAll(f->path())});
             }
-            if (std::string(kind) == "avatar") files.push_back({"skin.png", World_FlatPng(4, 4, skin)});
+            // Not "skin.png": a texture whose name lies within one of the client's reserved names
+            // ("boy_skin" and the like) is filled by the client itself and never read from the depot.
+            if (std::string(kind) == "avatar") files.push_back({kWorldSkinPicture, World_FlatPng(4, 4, skin)});
             if (std::string(kind) == "face")
             {
                 files.push_back({"logo.png", World_FlatPng(4, 4, {255, 255, 255})});
                 files.push_back({"head.png", World_FlatPng(16, 16, {255, 255, 255})});
                 files.push_back({"empty.png", World_FlatPng(4, 4, {255, 255, 255})});
-                // The client fetches a face's pictures one by one from the folder of its name.
+                // The client fetches a face's pictures one by one from the folder of its name below its
+                // own cache folder; the host answers every path ending in "/face/<name>/<file>".
                 for (const auto& [file, bytes] : files)
                     if (file != "template.des") out["/face/" + name + "/" + file] = bytes;
             }
