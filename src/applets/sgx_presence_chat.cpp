@@ -29,12 +29,6 @@ namespace
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kPlacementTolerance = 9.5367431640625e-07f;
 
-void PresenceChatLog(int32_t level, const char* method, const SGX_PresenceChat::Text& text)
-{
-    RTTI_Class* record = SGX_PresenceChat::GetStaticClass();
-    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
-}
-
 SGS_Renderer* Renderer()
 {
     SGS_SceneServices& services = SGS_GetSceneServices();
@@ -96,7 +90,7 @@ void SGX_PresenceChat::PresenceChat_Start(int32_t buddyId, int32_t closeOnQuit, 
     {
         Text line(u"presencechat already started before. _BuddyId = ");
         line += Text(buddyId);
-        PresenceChatLog(RTTI_Class::LOG_ERROR, kMethod, line);
+        PresenceChat_Log(RTTI_Class::LOG_ERROR, kMethod, line);
         return;
     }
     Applet_Start(position);
@@ -110,7 +104,7 @@ void SGX_PresenceChat::PresenceChat_Start(int32_t buddyId, int32_t closeOnQuit, 
         presence ? SGP_Roster::Roster_FindBuddy(presence->Presence_GetRoster(), buddyId) : nullptr;
     if (!RTTI_IsKindOf(buddy, SGD_User::GetStaticClass()))
     {
-        PresenceChatLog(RTTI_Class::LOG_WARN, kMethod, Text(u"buddy data not found"));
+        PresenceChat_Log(RTTI_Class::LOG_WARN, kMethod, Text(u"buddy data not found"));
         DeleteSelf();
         return;
     }
@@ -143,7 +137,7 @@ void SGX_PresenceChat::PresenceChat_Start_2()
     SGS_Scene* scene = m_Scene.Get();
     auto fail = [&](const char16_t* text)
     {
-        PresenceChatLog(RTTI_Class::LOG_WARN, kMethod, Text(text));
+        PresenceChat_Log(RTTI_Class::LOG_WARN, kMethod, Text(text));
         DeleteSelf();
     };
     if (!buddy) return fail(u"buddy data not found");
@@ -238,7 +232,7 @@ void SGX_PresenceChat::PresenceChat_StartChatSession()
 {
     if (m_PresenceChatFlags & PC_SESSION_RUNNING)
     {
-        PresenceChatLog(RTTI_Class::LOG_WARN, "SGX_PresenceChat::PresenceChat_StartChatSession",
+        PresenceChat_Log(RTTI_Class::LOG_WARN, "SGX_PresenceChat::PresenceChat_StartChatSession",
                         Text(u"session already running."));
         return;
     }
@@ -592,4 +586,10 @@ SGX_PresenceChat::Text SGX_PresenceChat::PresenceChat_TakeSetupData(int32_t user
         return text;
     }
     return Text();
+}
+
+void SGX_PresenceChat::PresenceChat_Log(int32_t level, const char* method, const Text& text)
+{
+    RTTI_Class* record = GetStaticClass();
+    if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
 }

@@ -272,6 +272,8 @@ public:
     float m_LastLinkTime = 0.0f;
 
 private:
+    // A line of the applet's class log at the level, when that level is on.
+    static void PresenceChat_Log(int32_t level, const char* method, const Text& text);
     // Deletes this applet through the applet controller.
     void DeleteSelf();
     // Focus among the running private chats (this one active, the others inactive).

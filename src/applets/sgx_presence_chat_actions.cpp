@@ -51,13 +51,6 @@ SGI_InterfaceController* Interface()
     return SGI_InterfaceController::GetInstance();
 }
 
-void Warn(const char* method, const char* text)
-{
-    RTTI_Class* record = SGX_PresenceChat::GetStaticClass();
-    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(Text(text)));
-}
-
 void RefuseAction()
 {
     if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance()) events->RequestSound.Event_Fire(Text(u"NotAllowed"));
@@ -543,7 +536,10 @@ void SGX_PresenceChat::OnLinkDroppedImplementation(const EVS_RecordT<SGS_Member:
     case 10: key = u"linki"; break;
     case 7:
     case 8: key = u"linka"; break;
-    default: Warn("SGX_PresenceChat::OnLinkDroppedImplementation", "unhandled case"); return;
+    default:
+        PresenceChat_Log(RTTI_Class::LOG_WARN, "SGX_PresenceChat::OnLinkDroppedImplementation",
+                         Text("unhandled case"));
+        return;
     }
     SendToParticipants(m_ChatOverlay.Get(), SGC_ChatMessage_MakeData(Text(key), record.Arg<1>()));
 }
@@ -605,7 +601,8 @@ void SGX_PresenceChat::OnPokeReceivedImplementation(const EVS_RecordT<int32_t>& 
     SGD_Poke* poke = FindPoke(record.Arg<0>());
     if (!poke)
     {
-        Warn("SGX_PresenceChat::OnPokeReceivedImplementation", "poke data not found");
+        PresenceChat_Log(RTTI_Class::LOG_WARN, "SGX_PresenceChat::OnPokeReceivedImplementation",
+                         Text("poke data not found"));
         return;
     }
     SGA_Poke* asset = poke->Poke_GetAsset();
@@ -625,7 +622,8 @@ void SGX_PresenceChat::OnPokeAssetTransferredImplementation(const EVS_RecordT<>&
     SGD_Poke* poke = node ? FindPoke(node->m_Number) : nullptr;
     if (!poke)
     {
-        Warn("SGX_PresenceChat::OnPokeAssetTransferredImplementation", "poke data not found");
+        PresenceChat_Log(RTTI_Class::LOG_WARN, "SGX_PresenceChat::OnPokeAssetTransferredImplementation",
+                         Text("poke data not found"));
         return;
     }
     ShowPoke(this, poke);
@@ -648,7 +646,8 @@ void SGX_PresenceChat::OnTranslationReceivedImplementation(const EVS_RecordT<Tex
     SGC_ChatMessage* message = chat->Chat_FindMessage(record.Arg<1>());
     if (!message)
     {
-        Warn("SGX_PresenceChat::OnTranslationReceivedImplementation", "message node not found");
+        PresenceChat_Log(RTTI_Class::LOG_WARN, "SGX_PresenceChat::OnTranslationReceivedImplementation",
+                         Text("message node not found"));
         return;
     }
     message->m_AlternativeText = record.Arg<2>();
@@ -712,7 +711,8 @@ int32_t SGX_PresenceChat::PresenceChat_ShowOverlayMenu(const MAT_Vector2& scale,
     if (m_PresenceChatFlags & PC_PHOTO_OVERLAY_SHOWN) return 1;
     SGS_Overlay* photo = m_PhotoOverlay.Get();
     if (photo)
-        Warn("SGX_PresenceChat::PresenceChat_ShowOverlayMenu", "overlay already exists!");
+        PresenceChat_Log(RTTI_Class::LOG_WARN, "SGX_PresenceChat::PresenceChat_ShowOverlayMenu",
+                         Text("overlay already exists!"));
     else
     {
         SGS_Scene* scene = Applet_GetScene();
