@@ -447,7 +447,7 @@ void SGS_ChatScene::OnLinkBalloonClickedImplementation(const EVS_RecordT<SGC_Cha
             return;
         }
         if (found->m_AvailableFrom > 0 && found->m_AvailableFrom > SGC_ChatMessage::ChatMessage_GetNowSeconds()) return;
-        if (ui) ui->ShowTemplateInfo.Event_Fire(found, 0);
+        if (ui) ui->ShowTemplateInfo.Event_Fire(found, nullptr);
         return;
     }
     case SGC_ChatMessage::MT_LINK_ROOM:

@@ -75,7 +75,8 @@ public:
     {
         lines.push_back("website " + Str(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()));
     }
-    void OnReport(const EVS_RecordT<int32_t, uint64_t, int32_t, int32_t>& r)
+    void
+    OnReport(const EVS_RecordT<SGI_InterfaceController::ABUSE_REPORT_TYPE, uint64_t, int32_t, int32_t>& r)
     {
         lines.push_back("report " + std::to_string(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()) + " " +
                         std::to_string(r.Arg<2>()) + " " + std::to_string(r.Arg<3>()));
@@ -110,6 +111,7 @@ protected:
     void SetUp() override
     {
         ChatWorld::SetUp();
+        m_UiLog.InterfaceEventLog_Watch(m_Ui);
         m_Switches.m_Values["-SGX_PresenceChat"] = "w,e";
         SGX_PresenceChat::GetStaticClass()->Class_ReadLogSwitch();
         SGS_GetSceneServices().dataBase = DataBase();
@@ -239,14 +241,7 @@ protected:
             if (line.find("chat_presence_send") != std::string::npos) out.push_back(line);
         return out;
     }
-    std::vector<std::string> Fired()
-    {
-        std::vector<std::string> out;
-        for (const auto& f : m_Ui->m_Fired)
-            out.push_back(Str(f.name) + (f.argument.StringMemory_IsEmpty() ? "" : " " + Str(f.argument)));
-        m_Ui->m_Fired.clear();
-        return out;
-    }
+    std::vector<std::string> Fired() { return m_UiLog.InterfaceEventLog_Take(); }
     std::vector<SGP_Notification*> Notifications()
     {
         std::vector<SGP_Notification*> out;

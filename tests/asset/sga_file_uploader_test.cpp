@@ -11,11 +11,13 @@
 #include "port/kernel/kernel_files.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
+#include "support/interface_event_log.h"
 #include "support/net_test_servers.h"
 #include "ui/observers/sgi_interface_controller.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +147,7 @@ protected:
         m_Uploader->FileUploader_SetTrustedCAFile(UploadText(m_Certs.path("ca.pem")));
         m_Uploader->FileUploader_Start();
         m_Listener.Connect(m_Ui, *m_Controller);
+        m_UiLog.InterfaceEventLog_Watch(&m_Ui, {"TextureUploadFailure"});
     }
 
     void TearDown() override
@@ -208,8 +211,8 @@ protected:
     std::vector<std::string> Gui() const
     {
         std::vector<std::string> out;
-        for (const auto& f : m_Ui.m_Fired)
-            out.push_back(Narrow(f.name) + (f.argument.StringMemory_IsEmpty() ? "" : " " + Narrow(f.argument)));
+        for (const auto& f : m_UiLog.m_Fired)
+            out.push_back(f.argument.empty() ? f.name : f.name + " " + f.argument);
         return out;
     }
     bool Idle() const
@@ -242,6 +245,8 @@ protected:
     DAB_Node* m_Connection = nullptr;
     SGB_WebRequester* m_Requester = nullptr;
     SGI_InterfaceController m_Ui;
+    // The GUI events but the texture upload failure, which the listener records.
+    InterfaceEventLog m_UiLog;
     UploadListener m_Listener;
     std::unique_ptr<EchoPresence> m_Presence;
     SGD_User* m_OwnUser = nullptr;
@@ -446,7 +451,7 @@ TEST_F(FileUploader, PolicyReplies)
     {
         SCOPED_TRACE(b.reply);
         m_Log.m_Lines.clear();
-        m_Ui.m_Fired.clear();
+        m_UiLog.m_Fired.clear();
         m_Listener.m_Events.clear();
         m_Uploader->FileUploader_UploadTransferFile(Text(u"https://a/"), MakeFile("f.bin", "x"), 5, 0, 0);
         m_Requester->FileTransferDataReceived.Event_Fire(m_Uploader->FileUploader_GetPending().back().job.userValues[0],
@@ -457,7 +462,9 @@ TEST_F(FileUploader, PolicyReplies)
         m_Uploader->FileUploader_UploadCrashDump(Text(u"https://a/"), MakeFile("c.txt", "x"));
         m_Requester->CrashDumpUploadDataReceived.Event_Fire(
             m_Uploader->FileUploader_GetPending().back().job.userValues[0], UploadText(b.reply));
-        EXPECT_EQ(Gui(), (std::vector<std::string>{"FileUploadFailure", "TextureUploadFailure 4"}));
+        EXPECT_EQ(Gui(), (std::vector<std::string>{"FileUploadFailure"}));
+        EXPECT_NE(std::find(m_Listener.m_Events.begin(), m_Listener.m_Events.end(), "TextureUploadFailure 4"),
+                  m_Listener.m_Events.end());
         if (b.line)
             EXPECT_TRUE(LogHas(std::string("[WARN]  SGA_FileUploader::FileUploader_HandlePreProcessData() - ") + b.line));
         else
@@ -489,7 +496,7 @@ TEST_F(FileUploader, EachKindReachesTheStorageWithItsEvent)
     EXPECT_NE(m_Web.requests()[0].body.find("&version=1.2.3.4"), std::string::npos);
 
     // A texture: its typed success with owner, transaction and policy.
-    m_Ui.m_Fired.clear();
+    m_UiLog.m_Fired.clear();
     m_Controller->AssetController_UploadTexture(MakeFile("t.png", "TEX"), 9);
     ASSERT_TRUE(Pump([&] { return !m_Listener.m_Events.empty(); }));
     EXPECT_EQ(m_Listener.m_Events, (std::vector<std::string>{"TextureUploadSuccess 9 12 POL"}));
@@ -509,7 +516,7 @@ TEST_F(FileUploader, EachKindReachesTheStorageWithItsEvent)
     EXPECT_TRUE(m_Uploader->FileUploader_GetConfirmations().empty());
 
     // A picture: straight to its address with the user's identity.
-    m_Ui.m_Fired.clear();
+    m_UiLog.m_Fired.clear();
     m_Controller->AssetController_UploadImage(MakeFile("snap.jpg", "JPG"), 1, 0, false, Text());
     ASSERT_TRUE(Pump([&] { return Gui().size() >= 2; }));
     EXPECT_EQ(Gui(), (std::vector<std::string>{"FileUploadStart", "FileUploadSuccess"}));
@@ -596,7 +603,7 @@ TEST_F(FileUploader, KindTableOfFailuresAndAvatarPictures)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.gui.empty() ? c.typed[0] : c.gui[0]);
-        m_Ui.m_Fired.clear();
+        m_UiLog.m_Fired.clear();
         m_Listener.m_Events.clear();
         const size_t posts = m_Storage->requests().size();
         c.upload();
@@ -610,7 +617,7 @@ TEST_F(FileUploader, KindTableOfFailuresAndAvatarPictures)
     {
         SCOPED_TRACE(reply);
         m_Storage->setReplyBody(reply);
-        m_Ui.m_Fired.clear();
+        m_UiLog.m_Fired.clear();
         const MOS_FileName file = MakeFile("avatar.png", "AV");
         const size_t posts = m_Storage->requests().size();
         m_Controller->AssetController_UploadImage(file, 3, 0, false, Text());
@@ -687,7 +694,7 @@ TEST_F(FileUploader, PicturesGoOnlyToHttpsAndOnlyForASignedInUser)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.address);
-        m_Ui.m_Fired.clear();
+        m_UiLog.m_Fired.clear();
         if (!c.signedIn) m_OwnUser->m_UserId = -1;
         m_Uploader->FileUploader_UploadImage(UploadText(c.address), MakeFile("p.png", "P"), c.type, 0, false, Text());
         EXPECT_EQ(Gui(), (std::vector<std::string>{"FileUploadFailure"}));
@@ -712,7 +719,7 @@ TEST_F(FileUploader, RefusedJobsAndSilentRepliesEndInFailure)
     EXPECT_EQ(Gui(), (std::vector<std::string>{"FileUploadStart", "FileUploadFailure"}));
 
     // A policy or confirmation reply that never comes: the kind's failure after the time-out.
-    m_Ui.m_Fired.clear();
+    m_UiLog.m_Fired.clear();
     m_Web.route("/api3/crash_signature", nettest::HttpReply{200, "OK", {}, "not json"});
     m_Web.route("/api3/xfer_success", nettest::HttpReply{200, "OK", {}, "not json"});
     m_Controller->AssetController_UploadCrashDump(MakeFile("c.txt", "C"));
@@ -720,7 +727,7 @@ TEST_F(FileUploader, RefusedJobsAndSilentRepliesEndInFailure)
     ASSERT_TRUE(Pump([&] { return m_Uploader->FileUploader_GetConfirmations().size() == 1 && m_Web.requests().size() >= 3; }));
     for (int i = 0; i < 10; ++i) Beat(); // the undecodable replies are handled
     EXPECT_EQ(m_Uploader->FileUploader_GetPending().size(), 1u);
-    m_Ui.m_Fired.clear();
+    m_UiLog.m_Fired.clear();
     m_Clock.Advance(59.0);
     Beat();
     EXPECT_TRUE(Gui().empty());
@@ -819,9 +826,10 @@ TEST_F(MediaSelector, RecordsExpireAfterThirtySeconds)
 
 TEST_F(FileUploader, GuiEventsByNameAndChatData)
 {
-    EXPECT_TRUE(m_Ui.FireIntegerEvent(u"TextureUploadFailure", 3));
-    EXPECT_FALSE(m_Ui.FireEvent(u"NoSuchEvent"));
-    EXPECT_EQ(Gui(), (std::vector<std::string>{"TextureUploadFailure 3"}));
+    m_Ui.FireIntegerEvent(u"TextureUploadFailure", 3);
+    m_Ui.FireEvent(u"NoSuchEvent");
+    EXPECT_TRUE(Gui().empty());
+    EXPECT_EQ(m_Listener.m_Events, (std::vector<std::string>{"TextureUploadFailure 3"}));
     EXPECT_TRUE(LogHas("event not found: NoSuchEvent"));
     EXPECT_EQ(Narrow(SGC_ChatMessage_MakeData(Text(u"file"), Text())), "");
     m_Presence->Presence_SendTextMessage(4, Text());

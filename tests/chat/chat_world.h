@@ -29,6 +29,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_presence_services.h"
 #include "protocol/connection_test_support.h"
+#include "support/interface_event_log.h"
 #include "ui/observers/sgi_interface_controller.h"
 
 #include <memory>
@@ -203,6 +204,8 @@ protected:
     SGD_Options* m_Options = nullptr;
     SGC_ChatController* m_Chats = nullptr;
     SGI_InterfaceController* m_Ui = nullptr;
+    // The GUI events that a fixture watches (InterfaceEventLog_Watch in its set-up).
+    InterfaceEventLog m_UiLog;
 
     // What a started asset controller needs: a platform of its own (on a private home folder)
     // unless the fixture already made one.

@@ -116,7 +116,7 @@ TEST_F(RoomLogin, TokenRefusalsEndTheAttemptWithTheirOwnSignal)
         EXPECT_EQ(m_Room->clients(), 0u);
         NewApplet();
     }
-    EXPECT_TRUE(m_Ui->m_Fired.empty());
+    EXPECT_TRUE(m_UiLog.m_Fired.empty());
 }
 
 TEST_F(RoomLogin, RoomServerRefusalsBecomeInterfaceEvents)
@@ -136,10 +136,10 @@ TEST_F(RoomLogin, RoomServerRefusalsBecomeInterfaceEvents)
     for (const auto& [code, event] : cases)
     {
         SCOPED_TRACE(code);
-        m_Ui->m_Fired.clear();
+        m_UiLog.m_Fired.clear();
         Thread().ChatSceneLogin_ReportJoinError(W(code));
         std::vector<std::string> seen = m_Trace.Take();
-        for (const auto& fired : m_Ui->m_Fired) seen.push_back(Narrow(fired.name));
+        for (const auto& fired : m_UiLog.m_Fired) seen.push_back(fired.name);
         EXPECT_EQ(seen, (std::vector<std::string>{event}));
     }
     // A refused login at the room server.
@@ -245,10 +245,10 @@ TEST_F(RoomLogin, MissingRepliesEndTheJobWhenTheirTimeIsUp)
         SCOPED_TRACE(c.what);
         c.prepare();
         m_Log.m_Lines.clear();
-        m_Ui->m_Fired.clear();
+        m_UiLog.m_Fired.clear();
         EXPECT_TRUE(Enter({}, {c.trigger()}).empty());
         std::vector<std::string> fired;
-        for (const auto& f : m_Ui->m_Fired) fired.push_back(Narrow(f.name));
+        for (const auto& f : m_UiLog.m_Fired) fired.push_back(f.name);
         EXPECT_EQ(fired, c.fired);
         if (c.log)
         {
@@ -266,11 +266,11 @@ TEST_F(RoomLogin, AReconnectFailsSilentlyAndKeepsTheApplet)
     ASSERT_FALSE(Deleted());
     m_Session->Marshaler_Disconnect(1);
     m_World.setRoomServer(31, "nowhere");
-    m_Ui->m_Fired.clear();
+    m_UiLog.m_Fired.clear();
     ASSERT_EQ(m_Applet->ChatScene_Reconnect(), 1);
     EXPECT_EQ(m_Applet->ChatScene_Reconnect(), 0) << "not while the job runs";
     EXPECT_TRUE(Drive({AtAddress("nowhere", 30.5)}).empty());
-    EXPECT_TRUE(m_Ui->m_Fired.empty());
+    EXPECT_TRUE(m_UiLog.m_Fired.empty());
     EXPECT_FALSE(Deleted());
     EXPECT_FALSE(m_Session->Marshaler_IsConnected());
 }
@@ -325,10 +325,10 @@ TEST_F(RoomLogin, HostileTokenRepliesAreReadSafely)
     EXPECT_EQ(m_Applet->m_Entry.roomId, 0);
     NewApplet();
     ReplyToken({{"error", false}, {"msg", {{"scene_id", 31}, {"token", "x"}, {"server_ip", "nocolon"}}}});
-    m_Ui->m_Fired.clear();
+    m_UiLog.m_Fired.clear();
     EXPECT_TRUE(Enter({}, {AtAddress("nocolon", 30.5)}).empty());
-    ASSERT_EQ(m_Ui->m_Fired.size(), 1u);
-    EXPECT_EQ(Narrow(m_Ui->m_Fired[0].name), "RoomError");
+    ASSERT_EQ(m_UiLog.m_Fired.size(), 1u);
+    EXPECT_EQ(m_UiLog.m_Fired[0].name, "RoomError");
     EXPECT_TRUE(m_Log.Has("could not find delimiter"));
     // Not JSON, no "msg", "msg" not an object.
     for (const char* body : {"[1,2]", R"({"error":false})", R"({"error":0,"msg":"x"})"})

@@ -123,6 +123,7 @@ protected:
         m_Trace.Watch(m_Ui->RoomFull, m_Ui, "RoomFull");
         m_Trace.Watch(m_Ui->OfficialRoomFull, m_Ui, "OfficialRoomFull");
         m_Trace.Watch(m_Ui->UserBanned, m_Ui, "UserBanned");
+        m_UiLog.InterfaceEventLog_Watch(m_Ui, {"RoomLocked", "RoomFull", "OfficialRoomFull", "UserBanned"});
         m_Presence->Marshaler_SetLogMessages(1);
 
         // The presence client on the presence test server, logged in.

@@ -108,6 +108,7 @@ protected:
     void SetUp() override
     {
         ChatWorld::SetUp();
+        m_UiLog.InterfaceEventLog_Watch(m_Ui);
         m_Dir = std::filesystem::temp_directory_path() / ("tarvo_chatscene_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Dir / "saves");
         ::setenv("TARVO_SAVES", (m_Dir / "saves").string().c_str(), 1);
@@ -194,13 +195,7 @@ protected:
         if (message) chat->ChatMessageAppended.Event_Fire(message, notify);
         return message;
     }
-    std::vector<std::string> Fired()
-    {
-        std::vector<std::string> out;
-        for (const auto& f : m_Ui->m_Fired) out.push_back(Str(f.name) + (f.argument.StringMemory_IsEmpty() ? "" : " " + Str(f.argument)));
-        m_Ui->m_Fired.clear();
-        return out;
-    }
+    std::vector<std::string> Fired() { return m_UiLog.InterfaceEventLog_Take(); }
     // The data folder of user files.
     std::filesystem::path Saves() const { return m_Dir / "saves" / "Tarvoland"; }
     // The queued lines without JSON escapes.
@@ -402,7 +397,11 @@ TEST_F(ChatSceneWorld, LinksOpenTheirTargets)
     std::vector<SGD_ObjectTemplate*> shown;
     struct Shown : RTTI_Node
     {
-        void On(const EVS_RecordT<SGD_ObjectTemplate*, int32_t>& r) { list->push_back(r.Arg<0>()); }
+        void On(const EVS_RecordT<DAB_Node*, SGS_Menu*>& r)
+        {
+            EXPECT_EQ(r.Arg<1>(), nullptr);
+            list->push_back(static_cast<SGD_ObjectTemplate*>(r.Arg<0>()));
+        }
         std::vector<SGD_ObjectTemplate*>* list = nullptr;
         EVS_HandlerTemplate<Shown> h;
     } watcher;

@@ -1,10 +1,14 @@
 #include "ui/observers/sgi_interface_controller.h"
 
 #include "chat/sgc_chat_services.h"
+#include "data/dab_value.h"
+#include "platform/os_global_events.h"
 #include "presence/sgd_object_template.h"
+#include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/sgs_scene_services.h"
@@ -13,25 +17,143 @@ RTTI_DEFINE_CLASS(SGI_InterfaceController, "SGI_InterfaceController", DAB_Node)
 
 namespace
 {
-// The GUI events fired by name.
-const char* const kInterfaceGuiEvents[] = {"FileUploadStart",       "FileUploadSuccess",
-                                           "FileUploadFailure",     "CrashDumpUploadFailure",
-                                           "CrashDumpUploadSuccess", "TextureUploadFailure",
-                                           "FileSaveSuccess",       "NotEnoughTarvoCash",
-                                           // the room's seat-lock results
-                                           "LevelUnauthorized",     "ItemAccessUnauthorized",
-                                           "QuizInProgress",        "SongLimitReached",
-                                           "AnswerLimitReached",
-                                           // a room could not be entered
-                                           "RoomError",
-                                           // the chat overlay's links, visited rooms and files
-                                           "ShowNickPage", "ShowRoomInfo", "ChatSceneHistoryUpdate",
-                                           "FileSaveError", "FileFormatIllegal", "FileSizeExceeded",
-                                           // the private chat's menus
-                                           "ShowSnapshotMenu"};
-// The GUI events that carry a node.
-const char* const kInterfaceNodeEvents[] = {"PresenceChatStateChanged"};
 SGI_InterfaceController* g_InterfaceController = nullptr;
+
+using InterfaceCtl = SGI_InterfaceController;
+
+// The names each by-name operation knows, in the order it tests them, with their events.
+struct InterfacePlainName
+{
+    const char* name;
+    EVS_EventT<>& (*event)(InterfaceCtl&);
+};
+struct InterfaceNodeName
+{
+    const char* name;
+    EVS_EventT<DAB_Node*>& (*event)(InterfaceCtl&);
+};
+struct InterfaceStringName
+{
+    const char* name;
+    EVS_EventT<InterfaceCtl::Text>& (*event)(InterfaceCtl&);
+};
+// How a by-name integer event treats its value.
+enum InterfaceIntegerRule : int32_t
+{
+    NAMED_INTEGER_VALUE,        // as given
+    NAMED_INTEGER_FLAG,         // 1 for any value other than 0
+    NAMED_INTEGER_SMILEY_PACK,  // stored in the options first
+    NAMED_INTEGER_BUDDY_AVATAR, // the two-argument event, with an empty text
+};
+struct InterfaceIntegerName
+{
+    const char* name;
+    EVS_EventT<int32_t>* (*event)(InterfaceCtl&); // null for ShowBuddyAvatar
+    InterfaceIntegerRule rule;
+};
+
+// clang-format off
+#define INTERFACE_NAMED_EVENT(TYPE, NAME) {#NAME, [](InterfaceCtl& c) -> TYPE& { return c.NAME; }}
+#define INTERFACE_NAMED_INTEGER(NAME, RULE) {#NAME, [](InterfaceCtl& c) -> EVS_EventT<int32_t>* { return &c.NAME; }, RULE}
+// clang-format on
+
+const InterfacePlainName kInterfacePlainNames[] = {
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, RandomChatRequestClicked),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, FileUploadStart),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, FileUploadSuccess),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, FileUploadFailure),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, CrashDumpUploadFailure),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, ShowFaceEditor),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, ShowRandomChatMenu),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, FileFormatIllegal),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, RoomError),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, RoomEntranceFeeError),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, ShowBrowser),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, NotEnoughTarvoCash),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, StreamFileDownloadError),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, StreamFileLoadError),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, StreamFileFormatError),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, BanUnauthorized),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, PickUnauthorized),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, ModifyUnauthorized),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, LevelUnauthorized),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, ItemAccessUnauthorized),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, QuizInProgress),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, RoomIdleKick),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, Beep),
+    INTERFACE_NAMED_EVENT(EVS_EventT<>, ChatSceneHistoryUpdate),
+};
+const InterfaceNodeName kInterfaceNodeNames[] = {
+    INTERFACE_NAMED_EVENT(EVS_EventT<DAB_Node*>, PresenceChatStateChanged),
+    INTERFACE_NAMED_EVENT(EVS_EventT<DAB_Node*>, ShowImageEditor),
+};
+const InterfaceIntegerName kInterfaceIntegerNames[] = {
+    {"ShowBuddyAvatar", nullptr, NAMED_INTEGER_BUDDY_AVATAR},
+    INTERFACE_NAMED_INTEGER(ShowUserGallery, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(ShowUserGalleryToggling, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(ShowRoomInfo, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(FileSizeExceeded, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(ShowAnimInUserGallery, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(ShowSmileyInUserGallery, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(ShowOutfitInUserGallery, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(ShowItemInUserGallery, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(GiveTemplateForbidden, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(SelectSmileyPack, NAMED_INTEGER_SMILEY_PACK),
+    INTERFACE_NAMED_INTEGER(RoomInvitationClicked, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(HideMenus, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(TextureUploadFailure, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(FaceEditorShowHide, NAMED_INTEGER_FLAG),
+    INTERFACE_NAMED_INTEGER(AnimRequested, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(SongLimitReached, NAMED_INTEGER_FLAG),
+    INTERFACE_NAMED_INTEGER(AnswerLimitReached, NAMED_INTEGER_FLAG),
+    INTERFACE_NAMED_INTEGER(UGTItemPresent, NAMED_INTEGER_VALUE),
+    INTERFACE_NAMED_INTEGER(StationForcedTimeout, NAMED_INTEGER_FLAG),
+};
+const InterfaceStringName kInterfaceStringNames[] = {
+    INTERFACE_NAMED_EVENT(EVS_EventT<InterfaceCtl::Text>, ShowNickPage),
+    INTERFACE_NAMED_EVENT(EVS_EventT<InterfaceCtl::Text>, ShowWebShop),
+    INTERFACE_NAMED_EVENT(EVS_EventT<InterfaceCtl::Text>, ShowSnapshotMenu),
+    INTERFACE_NAMED_EVENT(EVS_EventT<InterfaceCtl::Text>, RoomLocked),
+    INTERFACE_NAMED_EVENT(EVS_EventT<InterfaceCtl::Text>, RoomFull),
+    INTERFACE_NAMED_EVENT(EVS_EventT<InterfaceCtl::Text>, OfficialRoomFull),
+    INTERFACE_NAMED_EVENT(EVS_EventT<InterfaceCtl::Text>, RoomBanned),
+    INTERFACE_NAMED_EVENT(EVS_EventT<InterfaceCtl::Text>, UserBanned),
+    INTERFACE_NAMED_EVENT(EVS_EventT<InterfaceCtl::Text>, FileSaveSuccess),
+    INTERFACE_NAMED_EVENT(EVS_EventT<InterfaceCtl::Text>, FileSaveError),
+    INTERFACE_NAMED_EVENT(EVS_EventT<InterfaceCtl::Text>, CrashDumpUploadSuccess),
+};
+
+#undef INTERFACE_NAMED_INTEGER
+#undef INTERFACE_NAMED_EVENT
+
+// The entry of the exact name (every UTF-16 unit equal, same length), or null.
+template <class Entry, size_t N>
+const Entry* InterfaceFindName(const Entry (&table)[N], const MOS_StringTemp& name)
+{
+    for (const Entry& entry : table)
+        if (name.StringTemp_EqualsChars(entry.name)) return &entry;
+    return nullptr;
+}
+
+// The warning for a name the operation does not know; the argument is never written (it may be a
+// room name, a path or a token).
+void InterfaceLogUnknownName(const char* method, const MOS_StringTemp& name)
+{
+    RTTI_Class* record = SGI_InterfaceController::GetStaticClass();
+    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
+        record->Class_Log(
+            RTTI_Class::LOG_WARN, method,
+            MOS_StringTemp(InterfaceCtl::Text(u"event not found: ") += InterfaceCtl::Text(name)));
+}
+
+// The options' "smileypackid" takes the pack id when it is an integer node.
+void InterfaceStoreSmileyPack(int32_t value)
+{
+    SGP_PresenceServices& services = SGP_GetPresenceServices();
+    DAB_Node* options = services.options ? services.options() : nullptr;
+    DAB_Node* child = options ? options->Node_GetChild(MOS_StringTemp(u"smileypackid"), 0) : nullptr;
+    if (RTTI_IsKindOf(child, DAB_S32::GetStaticClass())) static_cast<DAB_S32*>(child)->S32_SetValue(value, 0);
+}
 } // namespace
 
 SGI_InterfaceController::SGI_InterfaceController()
@@ -53,63 +175,64 @@ SGI_InterfaceController::~SGI_InterfaceController()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-bool SGI_InterfaceController::HasEvent(const MOS_StringTemp& name)
+void SGI_InterfaceController::FireEvent(const MOS_StringTemp& name)
 {
-    for (const char* event : kInterfaceGuiEvents)
-        if (name.StringTemp_EqualsChars(event)) return true;
-    return false;
-}
-
-bool SGI_InterfaceController::HasNodeEvent(const MOS_StringTemp& name)
-{
-    for (const char* event : kInterfaceNodeEvents)
-        if (name.StringTemp_EqualsChars(event)) return true;
-    return false;
-}
-
-bool SGI_InterfaceController::Fire(const MOS_StringTemp& name, const Text& argument)
-{
-    if (!HasEvent(name))
+    const InterfacePlainName* entry = InterfaceFindName(kInterfacePlainNames, name);
+    if (!entry)
     {
-        RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-            record->Class_Log(RTTI_Class::LOG_WARN, "SGI_InterfaceController::FireEvent",
-                              MOS_StringTemp(Text(u"event not found: ") += Text(name)));
-        return false;
+        InterfaceLogUnknownName("SGI_InterfaceController::FireEvent", name);
+        return;
     }
-    m_Fired.push_back({Text(name), argument});
-    return true;
+    entry->event(*this).Event_Fire();
+    // The beep is also asked of the sound service, whoever listens to the event.
+    if (&entry->event(*this) == &Beep) OS_GlobalEvents::GetInstance()->RequestSound.Event_Fire(Text(u"Beep"));
 }
 
-bool SGI_InterfaceController::FireEvent(const MOS_StringTemp& name)
+void SGI_InterfaceController::FireNodeEvent(const MOS_StringTemp& name, DAB_Node* node)
 {
-    return Fire(name, Text());
-}
-
-bool SGI_InterfaceController::FireIntegerEvent(const MOS_StringTemp& name, int32_t value)
-{
-    return Fire(name, Text(std::to_string(value).c_str()));
-}
-
-bool SGI_InterfaceController::FireStringEvent(const MOS_StringTemp& name, const MOS_StringTemp& text)
-{
-    return Fire(name, Text(text));
-}
-
-bool SGI_InterfaceController::FireNodeEvent(const MOS_StringTemp& name, RTTI_Node* node)
-{
-    if (!HasNodeEvent(name))
+    const InterfaceNodeName* entry = InterfaceFindName(kInterfaceNodeNames, name);
+    if (!entry)
     {
-        RTTI_Class* record = GetStaticClass();
-        if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
-            record->Class_Log(RTTI_Class::LOG_WARN, "SGI_InterfaceController::FireNodeEvent",
-                              MOS_StringTemp(Text(u"event not found: ") += Text(name)));
-        return false;
+        InterfaceLogUnknownName("SGI_InterfaceController::FireEvent", name);
+        return;
     }
-    Text argument;
-    if (RTTI_IsKindOf(node, DAB_Node::GetStaticClass())) argument = Text(static_cast<DAB_Node*>(node)->Node_GetName());
-    m_Fired.push_back({Text(name), argument});
-    return true;
+    entry->event(*this).Event_Fire(node);
+}
+
+void SGI_InterfaceController::FireIntegerEvent(const MOS_StringTemp& name, int32_t value)
+{
+    const InterfaceIntegerName* entry = InterfaceFindName(kInterfaceIntegerNames, name);
+    if (!entry)
+    {
+        InterfaceLogUnknownName("SGI_InterfaceController::FireIntegerEvent", name);
+        return;
+    }
+    switch (entry->rule)
+    {
+    case NAMED_INTEGER_BUDDY_AVATAR:
+        ShowBuddyAvatar.Event_Fire(value, Text());
+        return;
+    case NAMED_INTEGER_FLAG:
+        value = value != 0 ? 1 : 0;
+        break;
+    case NAMED_INTEGER_SMILEY_PACK:
+        InterfaceStoreSmileyPack(value);
+        break;
+    case NAMED_INTEGER_VALUE:
+        break;
+    }
+    entry->event(*this)->Event_Fire(value);
+}
+
+void SGI_InterfaceController::FireStringEvent(const MOS_StringTemp& name, const MOS_StringTemp& text)
+{
+    const InterfaceStringName* entry = InterfaceFindName(kInterfaceStringNames, name);
+    if (!entry)
+    {
+        InterfaceLogUnknownName("SGI_InterfaceController::FireStringEvent", name);
+        return;
+    }
+    entry->event(*this).Event_Fire(Text(text));
 }
 
 void SGI_InterfaceController::InterfaceController_SetAnimationInterface(SGI_AnimationInterface* animationInterface)
@@ -167,8 +290,9 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
         scenes.fireEvent = nullptr;
         return;
     }
-    scenes.backGroundPicked = [this](int32_t button) { BackGroundPicked.Event_Fire(button); };
-    scenes.hideToolTip = [this] { HideToolTip.Event_Fire(); };
+    scenes.backGroundPicked = [this](int32_t button)
+    { BackGroundPicked.Event_Fire(static_cast<SGS_ScenePick::BUTTON_TYPE>(button)); };
+    scenes.hideToolTip = [this] { HideToolTip.Event_Fire(nullptr); };
     scenes.fireStringEvent = [this](const MOS_StringTemp& name, const MOS_StringTemp& text)
     { FireStringEvent(name, text); };
     scenes.showWebBrowser = [this](const BrowserParams& parameters) { ShowWebBrowser.Event_Fire(parameters); };

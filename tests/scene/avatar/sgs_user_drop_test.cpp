@@ -13,6 +13,7 @@
 #include "presence/sgp_roster.h"
 #include "protocol/connection_test_support.h"
 #include "scene/sgs_scene_services.h"
+#include "support/interface_event_log.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "windows/notifications/sgs_drag_label.h"
 
@@ -171,6 +172,7 @@ protected:
         { presence->Presence_SendRequest(user, room); };
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         m_Trace.WatchInterface(m_Ui);
+        m_UiLog.InterfaceEventLog_Watch(&m_Ui);
         SetOwnUserId(kDropOwnId);
 
         m_OwnData = MakeUserData(kDropOwnId);
@@ -245,9 +247,8 @@ protected:
     {
         std::vector<std::string> seen = m_Trace.Take();
         for (const std::string& line : m_Presence->Queue_Take()) seen.push_back("line " + line);
-        for (const SGI_InterfaceController::Fired& fired : m_Ui.m_Fired)
-            seen.push_back("gui " + DropNarrow(fired.name));
-        m_Ui.m_Fired.clear();
+        for (const InterfaceEventLog::Fired& fired : m_UiLog.m_Fired) seen.push_back("gui " + fired.name);
+        m_UiLog.m_Fired.clear();
         return seen;
     }
 
@@ -256,6 +257,7 @@ public:
 
     std::unique_ptr<Queued<SGP_PresenceController>> m_Presence;
     SGI_InterfaceController m_Ui;
+    InterfaceEventLog m_UiLog;
     DropTrace m_Trace;
     SGP_Roster* m_Roster = nullptr;
     DAB_Node* m_Buddies = nullptr;
