@@ -63,6 +63,7 @@ protected:
         m_Switches.m_Values["-SGI_InterfaceController"] = "w";
         SGI_InterfaceController::GetStaticClass()->Class_ReadLogSwitch();
         m_Ui = new SGI_InterfaceController();
+        m_Ui->Node_SetName(u"interfacecontroller");
         m_Holder->Node_ChildAttach(m_Ui);
         m_Node = Factory()->Node_Create(u"dab_node", u"picked", 0);
         m_Holder->Node_ChildAttach(m_Node);
@@ -215,6 +216,7 @@ TEST_F(InterfaceControllerTest, AnEventWithoutAReceiverRaisesAndLogsNothing)
     gone->InterfaceEventLog_Watch(m_Ui);
     delete gone;
     auto* bare = new SGI_InterfaceController();
+    bare->Node_SetName(u"bare");
     m_Holder->Node_ChildAttach(bare);
     TakeWarnings();
     m_UiLog.m_Fired.clear();
@@ -315,6 +317,7 @@ TEST_F(InterfaceControllerTest, SelectSmileyPackStoresThePackInTheOptionsFirst)
     options->Node_ChildDetach(pack);
     auto* text = static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", u"smileypackid", 0));
     ASSERT_NE(text, nullptr);
+    text->Value_SetCount(1);
     text->String_SetValue(u"keep", 0);
     options->Node_ChildAttach(text);
     m_UiLog.m_Fired.clear();

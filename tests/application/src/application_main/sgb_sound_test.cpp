@@ -13,6 +13,7 @@
 #include "platform/thread_test_util.h"
 #include "runtime/rtti_heart_beat.h"
 #include "support/net_test_servers.h"
+#include "ui/observers/sgi_interface_controller.h"
 
 namespace
 {
@@ -299,6 +300,21 @@ TEST_F(WebNamedSounds, AWebSamplePlaysThroughTheFileAsset)
     EXPECT_EQ(downloads, 1u);
     Request("web");
     EXPECT_TRUE(Playing("web"));
+}
+
+// The interface controller's "Beep" by name asks for the sample "Beep"; a name of another case
+// asks for nothing.
+TEST_F(NamedSounds, TheInterfaceControllersBeepPlaysTheBeepSample)
+{
+    Sample({"Beep", WriteWav("beep.wav", 480), "1", "", ""});
+    m_Node->Sound_Start();
+    ASSERT_TRUE(
+        Frames([&] { return Of("Beep") && Of("Beep")->Sample_GetState() == APP_Sample::STATE_READY; }));
+    SGI_InterfaceController ui;
+    ui.FireEvent(u"beep");
+    EXPECT_FALSE(Playing("Beep"));
+    ui.FireEvent(u"Beep");
+    EXPECT_TRUE(Playing("Beep"));
 }
 
 TEST_F(NamedSounds, SoundOffAtStart)
