@@ -26,7 +26,7 @@ void FillRigid(DRE_Vertex& v, int32_t i)
 
 void Ours_ConvertAndExport(benchmark::State& state)
 {
-    DX11_ResourceManager manager(nullptr);
+    DX11_ResourceManager manager;
     DRE_VertexBuffer* buffer = manager.ResourceManager_GetVertexBuffer(MOS_StringT<24, 1>("mesh"), 2);
     buffer->VertexBuffer_Resize(DRE_Mesh::MeshVertexRigid::GetStaticPrototype(), kVertices);
     for (int32_t i = 0; i < kVertices; ++i) FillRigid(*buffer->VertexBuffer_GetVertex(i), i);
