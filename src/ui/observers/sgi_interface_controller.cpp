@@ -168,7 +168,11 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
         return;
     }
     scenes.backGroundPicked = [this](int32_t button) { BackGroundPicked.Event_Fire(button); };
-    scenes.hideToolTip = [this] { HideToolTip.Event_Fire(); };
+    scenes.hideToolTip = [this]
+    {
+        DAB_Node* anyOwner = nullptr;
+        HideToolTip.Event_Fire(anyOwner);
+    };
     scenes.fireStringEvent = [this](const MOS_StringTemp& name, const MOS_StringTemp& text)
     { FireStringEvent(name, text); };
     scenes.showWebBrowser = [this](const BrowserParams& parameters) { ShowWebBrowser.Event_Fire(parameters); };

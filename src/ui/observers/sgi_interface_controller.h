@@ -7,6 +7,7 @@
 #include "asset/sga_asset_services.h"
 #include "base/mos_file_name.h"
 #include "data/dab_node.h"
+#include "picture/pig_bitmap.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/sgi_animation_interface.h"
 
@@ -16,6 +17,7 @@
 namespace EVS_Tag
 {
 struct BackGroundPicked;
+struct ShowToolTip;
 struct HideToolTip;
 struct ShowWebBrowser;
 struct DeleteWebBrowser;
@@ -82,9 +84,11 @@ public:
     static bool HasEvent(const MOS_StringTemp& name);
     static bool HasNodeEvent(const MOS_StringTemp& name);
 
-    // A right-click on empty scene background (the button), and a request to hide the tooltip.
+    // A right-click on empty scene background (the button); a window's tip to show (the window,
+    // the text, the pointer in pixels) and a request to hide the tip of a window (null: any).
     EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::BackGroundPicked> BackGroundPicked;
-    EVS_Event0<SGI_InterfaceController, EVS_Tag::HideToolTip> HideToolTip;
+    EVS_Event3<DAB_Node*, Text, PIG_Point, SGI_InterfaceController, EVS_Tag::ShowToolTip> ShowToolTip;
+    EVS_Event1<DAB_Node*, SGI_InterfaceController, EVS_Tag::HideToolTip> HideToolTip;
     // A browser panel is asked for or goes (its address carries session keys: never log it), and
     // the quiz panel is shown.
     EVS_Event1<BrowserParams, SGI_InterfaceController, EVS_Tag::ShowWebBrowser> ShowWebBrowser;
