@@ -438,7 +438,7 @@ TEST_F(ChannelsTest, TheFrontWindowOfALayerIsTheSmallestStampOfThatLayer)
     }
     ChannelsWindow *a = windows[0], *b = windows[1], *c = windows[2], *d = windows[3];
     d->m_Layer = 40;
-    scene->Scene_SortMenu(d);
+    for (ChannelsWindow* window : windows) scene->Scene_SortMenu(window);
     ChannelsWindow* unstarted = Make<ChannelsWindow>(scene, u"TST_ChanWindow", u"none");
 
     const struct
