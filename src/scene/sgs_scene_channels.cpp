@@ -226,6 +226,30 @@ SGS_Member* SGS_Scene::Scene_FindMenuByWindow(SGS_Member* window)
     return nullptr;
 }
 
+SGS_Member* SGS_Scene::Scene_GetFrontMenuOfLayer(SGS_Member* window)
+{
+    REN_Menu* record = SgsChannelsRecord(window);
+    if (!record) return nullptr;
+    RTTI_List* list = Scene_GetGraphList(SCENE_LIST::SL_MENU_ORDERED, 0);
+    SGS_Member* front = nullptr;
+    const REN_Menu* frontRecord = nullptr;
+    // From the tail: of equal order stamps the one drawn last is in front.
+    for (auto* link = list ? list->ListDLL_GetLast() : nullptr; link; link = link->Node_GetPrevious())
+    {
+        RTTI_Node* node = link->Node_GetItem();
+        if (!RTTI_IsKindOf(node, SGS_Member::GetStaticClass())) continue;
+        auto* other = static_cast<SGS_Member*>(node);
+        REN_Menu* otherRecord = SgsChannelsRecord(other);
+        if (!otherRecord || otherRecord->Menu_GetOrder() != record->Menu_GetOrder()) continue;
+        if (!frontRecord || otherRecord->Menu_GetOrderStamp() < frontRecord->Menu_GetOrderStamp())
+        {
+            front = other;
+            frontRecord = otherRecord;
+        }
+    }
+    return front;
+}
+
 // ---- drag label ----
 
 SGS_SceneDragLabel* SGS_Scene::Scene_GetDragLabel()

@@ -67,6 +67,9 @@ struct SGS_SceneServices
     RTTI_Node* webInterface = nullptr;
     EVS_EventT<float>* renderSuspend = nullptr;
     EVS_EventT<>* renderResume = nullptr;
+    // The application controller's "ApplicationMinimized" with its sender.
+    RTTI_Node* applicationController = nullptr;
+    EVS_EventT<>* applicationMinimized = nullptr;
     // The web application's arc-mode state (0 off).
     std::function<int32_t()> arcState;
 
@@ -122,7 +125,7 @@ struct SGS_SceneServices
     std::function<void(const MOS_StringTemp& name)> fireEvent;
     // The application's video-mode level 0 -> 1 -> 2 -> 0.
     std::function<void()> cycleVideoModeLevel;
-    // The command-line switches that a scene's begin reads (empty: all off).
+    // The command-line switches that the scenes and their windows read (empty: all off).
     enum : int32_t
     {
         SWITCH_SHOW_RENDER_ORDER_AUTOMATIC,
@@ -132,6 +135,7 @@ struct SGS_SceneServices
         SWITCH_DO_NOT_TELL, // the developer switch "-donottell"
         SWITCH_VIEWER,      // the program runs as the viewer
         SWITCH_STEALTH_MODE,
+        SWITCH_VIDEO_MODE, // "-videomode": windows that do not show in video mode are not drawn
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
 

@@ -81,6 +81,10 @@ public:
     virtual void Viewport_Maximize();
     virtual void Viewport_Unmaximize();
     virtual void Viewport_SetRendererMark(int mark);
+    // Text input while an edit field is in use: nothing to do, text input stays on from the
+    // window's start.
+    virtual void Viewport_BeginTextInput() {}
+    virtual void Viewport_EndTextInput() {}
 
     // 0 while input is disabled; otherwise fires UserInput and returns 1.
     int Viewport_FireUserInput(const OS_InputMessage* message);

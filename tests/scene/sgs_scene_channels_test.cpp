@@ -426,6 +426,54 @@ TEST_F(ChannelsTest, WindowsKeepTheirOrderAndTheFrontOneIsFound)
     EXPECT_EQ(scene->Scene_GetRenderScene()->Scene_GetMenus().ListDLL_GetCount(), menusBefore - 1);
 }
 
+TEST_F(ChannelsTest, TheFrontWindowOfALayerIsTheSmallestStampOfThatLayer)
+{
+    StartRenderer();
+    SGS_Scene* scene = MakeScene(14);
+    std::vector<ChannelsWindow*> windows; // a, b, c in the default layer, d in layer 40
+    for (const char16_t* name : {u"a", u"b", u"c", u"d"})
+    {
+        windows.push_back(Make<ChannelsWindow>(scene, u"TST_ChanWindow", name));
+        ASSERT_EQ(windows.back()->Menu_Start(), 1);
+    }
+    ChannelsWindow *a = windows[0], *b = windows[1], *c = windows[2], *d = windows[3];
+    d->m_Layer = 40;
+    for (ChannelsWindow* window : windows) scene->Scene_SortMenu(window);
+    ChannelsWindow* unstarted = Make<ChannelsWindow>(scene, u"TST_ChanWindow", u"none");
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> action;
+        ChannelsWindow* asked;
+        ChannelsWindow* front;
+    } rows[] = {
+        {"b to front", [&] { scene->Scene_BringMenuToFront(b); }, a, b},
+        {"then a", [&] { scene->Scene_BringMenuToFront(a); }, c, a},
+        {"asked by the front one itself", [] {}, a, a},
+        {"a to back passes the front to b", [&] { scene->Scene_SendMenuToBack(a); }, a, b},
+        {"another layer has its own front", [] {}, d, d},
+        {"a front window in another layer counts not",
+         [&]
+         {
+             scene->Scene_BringMenuToFront(d);
+             scene->Scene_BringMenuToFront(d);
+         },
+         c, b},
+        {"a window marked as garbage is skipped", [&] { b->m_Flags |= DAB_Node::FLAG_GARBAGE; }, c, c},
+        {"and answers none itself", [] {}, b, nullptr},
+        {"none without a render menu", [] {}, unstarted, nullptr},
+        {"none for none", [] {}, nullptr, nullptr},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        row.action();
+        EXPECT_EQ(scene->Scene_GetFrontMenuOfLayer(row.asked), row.front);
+    }
+    b->m_Flags &= ~uint32_t(DAB_Node::FLAG_GARBAGE);
+}
+
 TEST_F(ChannelsTest, TheDragLabelIsMadeOnceAndFilledFromAcceptingItems)
 {
     StartRenderer();

@@ -307,6 +307,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.setShadowQuality = options ? &options->SetShadowQuality : nullptr;
     scenes.namedPipe = pipe;
     scenes.toggleFullscreen = pipe ? &pipe->ToggleFullscreen : nullptr;
+    scenes.applicationController = publish ? this : nullptr;
+    scenes.applicationMinimized = publish ? &ApplicationMinimized : nullptr;
     if (!publish)
     {
         scenes.renderer = nullptr;
@@ -441,6 +443,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             return APP_Switch_IsViewer();
         case SGS_SceneServices::SWITCH_STEALTH_MODE:
             return APP_Switch_IsStealthMode();
+        case SGS_SceneServices::SWITCH_VIDEO_MODE:
+            return APP_Switch_IsVideoMode();
         default:
             return 0;
         }

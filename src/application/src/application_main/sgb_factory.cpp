@@ -1,5 +1,6 @@
 #include "application/src/application_main/sgb_factory.h"
 
+#include "applets/service/sgx_tool_tip.h"
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_auto_screen_shot.h"
@@ -68,6 +69,7 @@
 #include "windows/sgs_balloon_menu.h"
 #include "windows/sgs_buddy_menu.h"
 #include "windows/sgs_chat_scene.h"
+#include "windows/sgs_cut_paste_menu.h"
 #include "windows/sgs_image_viewer.h"
 #include "windows/sgs_label.h"
 #include "web/sgs_quiz_browser.h"
@@ -76,6 +78,7 @@
 #include "windows/sgs_object_info_label.h"
 #include "windows/sgs_overlay.h"
 #include "windows/sgs_room_login.h"
+#include "windows/sgs_tool_tip.h"
 
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_named_pipe.h"
@@ -157,6 +160,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_BalloonMenu>();
     Factory_RegisterClass<SGS_ImageViewer>();
     Factory_RegisterClass<SGS_Overlay>();
+    Factory_RegisterClass<SGS_ToolTip>();
+    Factory_RegisterClass<SGS_CutPasteMenu>();
 
     // Web bridge (SGS_).
     Factory_RegisterClass<SGS_WebBrowserCef>();
@@ -218,6 +223,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_ChatScene>();
     Factory_RegisterClass<SGX_PresenceChat>();
     Factory_RegisterClass<SGX_AutoScreenShot>();
+    Factory_RegisterClass<SGX_ToolTip>();
 }
 
 SGB_Factory::~SGB_Factory()

@@ -1,0 +1,23 @@
+// The tool-tip applet: its scene holds the one tool tip window, the member "tooltip", made anew at
+// each start. Main thread only.
+#pragma once
+
+#include "applets/sgx_applet.h"
+#include "windows/sgs_tool_tip.h"
+
+class SGX_ToolTip : public SGX_Applet
+{
+    RTTI_DECLARE_CLASS(SGX_ToolTip)
+
+public:
+    SGX_ToolTip();
+    ~SGX_ToolTip() override;
+
+    // The applet's scene, then a fresh tool tip window in it, started.
+    void Applet_Start(const PIG_Point* screenPosition) override;
+    // The window made by the last start; null before it.
+    SGS_ToolTip* ToolTip_GetWindow() const { return m_Window.Get(); }
+
+private:
+    RTTI_Reference<SGS_ToolTip> m_Window;
+};
