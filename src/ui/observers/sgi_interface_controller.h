@@ -35,6 +35,9 @@ struct ShowTemplateInfo;
 struct OpenTarvoWebsiteInWebBrowser;
 struct ReportViolation;
 struct ShowSnapshotMenuWithImage;
+struct AnimationEvent;
+struct ShowBuddyAvatar;
+struct SceneRequestReceived;
 } // namespace EVS_Tag
 class SGD_ObjectTemplate;
 class SGD_User;
@@ -132,6 +135,13 @@ public:
         ReportViolation;
     // The snapshot menu on a saved picture.
     EVS_Event1<MOS_FileName, SGI_InterfaceController, EVS_Tag::ShowSnapshotMenuWithImage> ShowSnapshotMenuWithImage;
+    // The current applet's avatar changed its animation, or the current applet changed.
+    EVS_Event0<SGI_InterfaceController, EVS_Tag::AnimationEvent> AnimationEvent;
+    // A buddy's avatar to show (user id, set-up text).
+    EVS_Event2<int32_t, Text, SGI_InterfaceController, EVS_Tag::ShowBuddyAvatar> ShowBuddyAvatar;
+    // A room asked for (text, room id, position or null).
+    EVS_Event3<Text, int32_t, MAT_Vector2*, SGI_InterfaceController, EVS_Tag::SceneRequestReceived>
+        SceneRequestReceived;
 
     // ---- the own avatar's animations ----
     // The animation interface aimed at the own avatar (null: none).
