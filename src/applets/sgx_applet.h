@@ -7,6 +7,7 @@
 #include "data/dab_node.h"
 #include "runtime/evs_event.h"
 #include "scene/sgs_scene.h"
+#include "ui/observers/sgi_animation_interface.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ namespace EVS_Tag
 struct AppletLoading;
 } // namespace EVS_Tag
 
-class SGX_Applet : public DAB_Node, public SGS_SceneOwner
+class SGX_Applet : public DAB_Node, public SGS_SceneOwner, public SGI_AnimationSource
 {
     RTTI_DECLARE_CLASS(SGX_Applet)
 
@@ -50,6 +51,8 @@ public:
     virtual int32_t Applet_IsAvatarActive() { return 0; }
     // The avatar the applet's animation interface works on; null here.
     virtual SGS_Visual* Applet_GetAvatar() { return nullptr; }
+    // The applet's animation interface bound to its own avatar; none here.
+    RTTI_Node* Applet_GetAnimationInterface() override { return nullptr; }
     // Another applet became the active one: hides at once.
     virtual void Applet_Deactivate();
     // The look of one visual of the scene; clears its dimmed look here.

@@ -28,6 +28,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_visual_graph.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_balloon_menu.h"
 #include "windows/sgs_buddy_menu.h"
@@ -48,7 +49,7 @@ SGP_PresenceController* Presence()
 
 SGI_InterfaceController* Interface()
 {
-    return SGI_InterfaceController::GetInstance();
+    return SGI_GetInterfaceController();
 }
 
 void RefuseAction()

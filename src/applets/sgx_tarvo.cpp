@@ -7,6 +7,8 @@
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_roster.h"
 #include "scene/sgs_scene.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_balloon_menu.h"
 #include "windows/sgs_buddy_menu.h"
@@ -29,6 +31,9 @@ void SGX_Tarvo::Tarvo_Start()
 {
     Applet_Start(nullptr);
     Tarvo_ConnectPresence();
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
+        EVS_Connect(ui->ShowBuddyAvatar, ui, this, m_TarvoHandlers[TH_SHOW_BUDDY_AVATAR],
+                    &SGX_Tarvo::OnShowBuddyAvatarImplementation);
     SGS_Scene* scene = Applet_GetScene();
     const DAB_String* sky = FindNode<DAB_String>(u"skybox");
     if (scene && sky && !sky->String_GetValue(0).StringMemory_IsEmpty())
@@ -43,6 +48,13 @@ void TarvoLog(int32_t level, const char* method, const MOS_StringT<24, 1>& text)
     if (record->Class_IsLogEnabled(level, record)) record->Class_Log(level, method, MOS_StringTemp(text));
 }
 } // namespace
+
+void SGX_Tarvo::Tarvo_SetCurrentApplet(SGX_Applet* applet)
+{
+    m_CurrentApplet.Reference_Assign(applet);
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
+        ui->InterfaceController_SetCurrentApplet(applet);
+}
 
 void SGX_Tarvo::Tarvo_ConnectPresence()
 {

@@ -32,8 +32,9 @@ public:
     int32_t Applet_GetType() const override { return 0; }
     int32_t Applet_GetDeleteOrder() const override { return 2; }
 
-    // The applet the user is in now (null: none marked).
-    void Tarvo_SetCurrentApplet(SGX_Applet* applet) { m_CurrentApplet.Reference_Assign(applet); }
+    // The applet the user is in now (null: none marked); the interface controller's current applet
+    // too.
+    void Tarvo_SetCurrentApplet(SGX_Applet* applet);
     SGX_Applet* Tarvo_GetCurrentApplet() const { return m_CurrentApplet.Get(); }
     // The current applet's scene glides to the offset (canvas units), every other applet's scene
     // to (0, 0), over 0.1 s; nothing without a current applet.

@@ -20,10 +20,12 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/aui_chat_scene_observer.h"
+#include "ui/observers/sgi_animation_interface.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "ui/sgi_animation_interface.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "windows/sgs_label.h"
 
+#include <memory>
 #include <string>
 
 RTTI_DEFINE_CLASS(SGS_ChatScene, "SGS_ChatScene", SGS_Menu)
@@ -428,7 +430,7 @@ void SGS_ChatScene::OnLinkBalloonClickedImplementation(const EVS_RecordT<SGC_Cha
 {
     SGC_ChatMessage* message = record.Arg<0>();
     if (!message) return;
-    SGI_InterfaceController* ui = SGI_InterfaceController::GetInstance();
+    SGI_InterfaceController* ui = SGI_GetInterfaceController();
     switch (message->m_Type)
     {
     case SGC_ChatMessage::MT_LINK_USER:
@@ -487,10 +489,13 @@ void SGS_ChatScene::OnPairAnimationPlayImplementation(const EVS_RecordT<SGC_Chat
 {
     SGC_ChatMessage* message = record.Arg<0>();
     if (!message) return;
-    SGI_AnimationInterface animation(Scene(), static_cast<int32_t>(message->m_SenderId));
-    animation.AnimationInterface_StartAnimation(-1, message->m_LinkPictureName, -1, 1,
-                                                message->ChatMessage_IsPairAnimationExpired() ? Text(u"flashback")
-                                                                                              : Text());
+    const auto& make = SGI_GetUiServices().makeAnimationInterface;
+    std::unique_ptr<SGI_AnimationInterface> animation =
+        make ? make(Scene(), static_cast<int32_t>(message->m_SenderId)) : nullptr;
+    if (animation)
+        animation->AnimationInterface_StartAnimation(
+            -1, message->m_LinkPictureName, -1, 1,
+            message->ChatMessage_IsPairAnimationExpired() ? Text(u"flashback") : Text());
 }
 
 void SGS_ChatScene::OnPairAnimationAcceptedImplementation(const EVS_RecordT<SGC_ChatMessage*>& record)

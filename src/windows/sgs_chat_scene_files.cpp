@@ -21,6 +21,7 @@
 #include "scene/sgs_visual_graph.h"
 #include "ui/observers/aui_chat_scene_observer.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 
 #include <string>
 
@@ -107,7 +108,7 @@ std::u16string DataFolder()
 
 SGI_InterfaceController* Interface()
 {
-    return SGI_InterfaceController::GetInstance();
+    return SGI_GetInterfaceController();
 }
 
 SGA_AssetController* Assets()

@@ -63,6 +63,9 @@ class TstPresenceChat : public SGX_PresenceChat
 
 public:
     void Tst_SetScene(SGS_Scene* scene) { m_Scene.Reference_Assign(scene); }
+    // The own avatar's interface, which the private chat applet does not make yet.
+    RTTI_Node* Applet_GetAnimationInterface() override { return m_TstAnimations.Get(); }
+    RTTI_Reference<SGI_AnimationInterface> m_TstAnimations;
 };
 
 // Records the interface controller's direct events and the sound requests.
@@ -140,7 +143,8 @@ protected:
         m_Chat->m_OwnAvatar.Reference_Assign(m_Own);
         m_Chat->m_BuddyAvatar.Reference_Assign(m_Other);
         m_OwnAnimations = std::make_unique<SGX_AnimationInterface>(m_Scene, 7);
-        m_Ui->InterfaceController_SetAnimationInterface(m_OwnAnimations.get());
+        m_Chat->m_TstAnimations.Reference_Assign(m_OwnAnimations.get());
+        m_Ui->InterfaceController_SetCurrentApplet(m_Chat);
         OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
         EVS_Connect(events->RequestSound, events, &m_Recorder, m_Recorder.h[0], &Recorder::OnSound);
         EVS_Connect(m_Ui->OpenTarvoWebsiteInWebBrowser, m_Ui, &m_Recorder, m_Recorder.h[1], &Recorder::OnWebsite);
@@ -176,7 +180,7 @@ protected:
     void TearDown() override
     {
         for (auto& h : m_Recorder.h) h.Handler_DisconnectAll();
-        m_Ui->InterfaceController_SetAnimationInterface(nullptr);
+        m_Ui->InterfaceController_SetCurrentApplet(nullptr);
         m_OwnAnimations.reset();
         DAB_Node* list = m_Applets->Node_GetChild(u"applets", 0);
         for (SGX_Applet* applet : {static_cast<SGX_Applet*>(m_Chat), static_cast<SGX_Applet*>(m_Root)})

@@ -5,6 +5,7 @@
 #include "chat/chat_world.h"
 #include "windows/chat_scene_avatar.h"
 
+#include "applets/sgx_animation_interface.h"
 #include "asset/kinds/sga_poke.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "platform/os_global_events.h"
@@ -19,6 +20,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
 #include "ui/observers/aui_chat_scene_observer.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "windows/sgs_chat_scene.h"
 #include "windows/sgs_label.h"
 
@@ -470,6 +472,9 @@ TEST_F(ChatSceneWorld, PairAnimationPlaysStartAtOnceAsFlashbackWhenExpired)
 {
     SGS_ChatScene* overlay = StartRoom();
     SGS_User* bob = MakeAvatar(m_Scene, 12);
+    // The applets' interface, as the application hands it to the windows.
+    SGI_GetUiServices().makeAnimationInterface = [](SGS_Scene* scene, int32_t userId)
+    { return std::unique_ptr<SGI_AnimationInterface>(new SGX_AnimationInterface(scene, userId)); };
     SGC_ChatMessage* pair = Line(overlay->ChatScene_GetChat(), 610, 12, R"({"t":"x"})");
     ASSERT_NE(pair, nullptr);
     pair->m_Type = SGC_ChatMessage::MT_PAIR_ANIM_ACCEPTED;
@@ -492,6 +497,7 @@ TEST_F(ChatSceneWorld, PairAnimationPlaysStartAtOnceAsFlashbackWhenExpired)
         EXPECT_EQ(Narrow(played->m_Name), "pair-hug");
         EXPECT_EQ(played->m_Start, c.start);
     }
+    SGI_GetUiServices().makeAnimationInterface = nullptr;
 }
 
 TEST_F(ChatSceneWorld, WheelScrollAndPassThrough)

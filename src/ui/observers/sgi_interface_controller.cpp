@@ -6,11 +6,7 @@
 #include "presence/sgd_object_template.h"
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
-#include "presence/sgp_animation_list.h"
-#include "presence/sgp_presence_controller.h"
 #include "presence/sgp_presence_services.h"
-#include "scene/avatar/sgs_user.h"
-#include "scene/embeds/emb_animation.h"
 #include "scene/sgs_scene_services.h"
 
 RTTI_DEFINE_CLASS(SGI_InterfaceController, "SGI_InterfaceController", DAB_Node)
@@ -233,44 +229,6 @@ void SGI_InterfaceController::FireStringEvent(const MOS_StringTemp& name, const 
         return;
     }
     entry->event(*this).Event_Fire(Text(text));
-}
-
-void SGI_InterfaceController::InterfaceController_SetAnimationInterface(SGI_AnimationInterface* animationInterface)
-{
-    m_AnimationInterface.Reference_Assign(animationInterface);
-}
-
-SGI_AnimationInterface* SGI_InterfaceController::InterfaceController_GetAnimationInterface() const
-{
-    return m_AnimationInterface.Get();
-}
-
-int32_t SGI_InterfaceController::InterfaceController_CheckAnimation(int32_t animationId, int32_t& looping) const
-{
-    SGI_AnimationInterface* animations = m_AnimationInterface.Get();
-    SGS_User* avatar = animations ? animations->AnimationInterface_GetUser() : nullptr;
-    EMB_Animation* embed = avatar ? SGS_User::User_GetAnimationEmbed(avatar, 0) : nullptr;
-    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-    SGP_AnimationList* list = presence ? presence->Presence_GetAnimationList() : nullptr;
-    SGP_Animation* animation = list ? list->AnimationList_FindAnimation(animationId) : nullptr;
-    if (!embed || !animation) return 0;
-    bool loops = false;
-    if (!embed->Animation_IsPlaying(EMB_Animation::Animation::Text(animation->m_AssetName), loops)) return 2;
-    looping = loops ? 1 : 0;
-    return 1;
-}
-
-int32_t SGI_InterfaceController::InterfaceController_StartAnimation(int32_t animationId, const Text& assetName,
-                                                                    int32_t atype, int32_t flags, const Text& text)
-{
-    SGI_AnimationInterface* animations = m_AnimationInterface.Get();
-    return animations ? animations->AnimationInterface_StartAnimation(animationId, assetName, atype, flags, text) : 2;
-}
-
-bool SGI_InterfaceController::InterfaceController_StopAnimation(int32_t animationId)
-{
-    SGI_AnimationInterface* animations = m_AnimationInterface.Get();
-    return animations && animations->AnimationInterface_StopAnimation(animationId);
 }
 
 void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t publish)

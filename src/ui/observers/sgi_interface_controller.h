@@ -10,7 +10,7 @@
 #include "picture/pig_bitmap.h"
 #include "scene/sgs_scene_pick.h"
 #include "scene/sgs_scene_services.h"
-#include "ui/sgi_animation_interface.h"
+#include "ui/observers/sgi_animation_interface.h"
 
 #include <cstdint>
 
@@ -316,20 +316,26 @@ public:
     void InterfaceController_PublishToChatLayer(int32_t publish);
 
     // ---- the own avatar's animations ----
-    // The animation interface aimed at the own avatar (null: none).
-    void InterfaceController_SetAnimationInterface(SGI_AnimationInterface* animationInterface);
-    SGI_AnimationInterface* InterfaceController_GetAnimationInterface() const;
-    // 0 without animation interface, own avatar embed or owned animation of the id; 1 when the own
-    // avatar's current animation is that animation's asset and still runs (looping sets 1 to
-    // playing, else 0); otherwise 2.
-    int32_t InterfaceController_CheckAnimation(int32_t animationId, int32_t& looping) const;
-    // Through the animation interface; 2 (start) and false (stop) without one.
-    int32_t InterfaceController_StartAnimation(int32_t animationId, const Text& assetName, int32_t atype,
-                                               int32_t flags, const Text& text);
-    bool InterfaceController_StopAnimation(int32_t animationId);
+    // The applet in front (an SGI_AnimationSource; null: none). Empties the cached interface,
+    // disconnects from it and raises AnimationEvent, also for the same applet again.
+    void InterfaceController_SetCurrentApplet(DAB_Node* applet);
+    // The current applet's animation interface, asked for once after each setting of the applet;
+    // null without applet, own avatar or interface.
+    SGI_AnimationInterface* InterfaceController_GetAnimationInterface();
+    // Forwarded to the interface unchanged; without one the status and the check answer 0 (playing
+    // untouched) and start and stop do nothing.
+    int32_t InterfaceController_GetAnimationStatus(int32_t animationId);
+    int32_t InterfaceController_CheckAnimation(int32_t animationId, int32_t& playing);
+    void InterfaceController_StartAnimation(int32_t animationId, const Text& name, int32_t playMode,
+                                            int32_t second, const Text& target);
+    void InterfaceController_StopAnimation(int32_t animationId);
+    // The interface's AnimationEvent, raised again as this controller's.
+    void OnAnimationEventImplementation(const EVS_RecordT<>& record);
 
 private:
     int32_t m_PublishedToScenes = 0;
     int32_t m_PublishedToChats = 0;
+    EVS_HandlerTemplate<SGI_InterfaceController> m_AnimationHandler;
+    RTTI_Reference<DAB_Node> m_CurrentApplet;
     RTTI_Reference<SGI_AnimationInterface> m_AnimationInterface;
 };

@@ -8,6 +8,7 @@
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
+#include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_chat_scene.h"
 #include "applets/sgx_presence_chat.h"
@@ -40,6 +41,8 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
 #include "windows/sgs_menu.h"
@@ -111,6 +114,7 @@ SGB_ApplicationController::~SGB_ApplicationController()
     if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
     if (g_ApplicationController == this)
     {
+        PublishInterfaceController(0);
         PublishToSceneLayer(0);
         PublishToPresenceLayer(0);
         ForgetPublishedServices();
@@ -159,6 +163,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     point(m_NamedPipe, u"base.namedpipe");
     point(m_Sound, u"base.sound");
     point(m_WebRequester, u"base.webrequester");
+    point(m_InterfaceController, u"interface.interfacecontroller");
     point(m_AppletController, u"applet.appletcontroller");
     point(m_ChatController, u"chat.chatcontroller");
     point(m_PresenceController, u"presence.presencecontroller");
@@ -190,6 +195,8 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
         pipe->NamedPipe_Start();
     else
         absent(u"base.namedpipe");
+    // Second, with no start of its own: the lower layers' hooks lead to it from here on.
+    PublishInterfaceController(1);
     PublishToPresenceLayer(1);
     SGP_PresenceController* presence = ApplicationController_GetPresenceController();
     if (presence)
@@ -270,6 +277,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (assets.uploads.sender == ApplicationController_GetWebRequester()) SGB_PublishUploadRequests(assets.uploads, nullptr);
     ForgetPublishedServices();
 
+    PublishInterfaceController(0);
     PublishToSceneLayer(0);
     PublishToPresenceLayer(0);
 
@@ -549,6 +557,76 @@ SGP_PresenceController* SGB_ApplicationController::ApplicationController_GetPres
 SGC_ChatController* SGB_ApplicationController::ApplicationController_GetChatController()
 {
     return m_ChatController.PathReference_Get();
+}
+
+SGI_InterfaceController* SGB_ApplicationController::ApplicationController_GetInterfaceController()
+{
+    return m_InterfaceController.PathReference_Get();
+}
+
+void SGB_ApplicationController::PublishInterfaceController(int publish)
+{
+    SGI_InterfaceController* ui = ApplicationController_GetInterfaceController();
+    SGI_UiServices& uiServices = SGI_GetUiServices();
+    APP_Services& shell = APP_GetServices();
+    SGA_AssetServices& assets = SGA_GetAssetServices();
+    if (!publish)
+    {
+        if (ui)
+        {
+            ui->InterfaceController_PublishToSceneLayer(0);
+            ui->InterfaceController_PublishToChatLayer(0);
+        }
+        // The controller may be gone already: what was handed out is compared, never used.
+        if (m_PublishedInterfaceEvents && assets.interfaceController == m_PublishedInterfaceEvents)
+            assets.interfaceController = nullptr;
+        m_PublishedInterfaceEvents = nullptr;
+        uiServices.interfaceController = nullptr;
+        uiServices.countryName = nullptr;
+        uiServices.makeAnimationInterface = nullptr;
+        shell.fireEvent = nullptr;
+        shell.fireStringEvent = nullptr;
+        shell.sceneRequestReceived = nullptr;
+        shell.openWebsiteInBrowser = nullptr;
+        shell.stopAnimation = nullptr;
+        return;
+    }
+    uiServices.interfaceController = [this] { return ApplicationController_GetInterfaceController(); };
+    uiServices.countryName = [this](const MOS_StringTemp& code)
+    { return Text(ApplicationController_GetCountryName(code)); };
+    uiServices.makeAnimationInterface = [](SGS_Scene* scene, int32_t userId)
+    { return std::unique_ptr<SGI_AnimationInterface>(new SGX_AnimationInterface(scene, userId)); };
+    if (!ui) return;
+    ui->InterfaceController_PublishToSceneLayer(1);
+    ui->InterfaceController_PublishToChatLayer(1);
+    assets.interfaceController = ui;
+    m_PublishedInterfaceEvents = ui;
+    // The shell's nodes and, through the presence layer's hook, the presence client's workers.
+    shell.fireEvent = [this](const char16_t* name)
+    {
+        if (SGI_InterfaceController* controller = ApplicationController_GetInterfaceController())
+            controller->FireEvent(MOS_StringTemp(name));
+    };
+    shell.fireStringEvent = [this](const char16_t* name, const Text& text)
+    {
+        if (SGI_InterfaceController* controller = ApplicationController_GetInterfaceController())
+            controller->FireStringEvent(MOS_StringTemp(name), MOS_StringTemp(text));
+    };
+    shell.sceneRequestReceived = [this](const Text& text, int32_t roomId)
+    {
+        if (SGI_InterfaceController* controller = ApplicationController_GetInterfaceController())
+            controller->SceneRequestReceived.Event_Fire(text, roomId, nullptr);
+    };
+    shell.openWebsiteInBrowser = [this](const Text& address, int32_t flag)
+    {
+        if (SGI_InterfaceController* controller = ApplicationController_GetInterfaceController())
+            controller->OpenTarvoWebsiteInWebBrowser.Event_Fire(address, flag);
+    };
+    shell.stopAnimation = [this](int32_t animation)
+    {
+        if (SGI_InterfaceController* controller = ApplicationController_GetInterfaceController())
+            controller->InterfaceController_StopAnimation(animation);
+    };
 }
 
 void SGB_ApplicationController::PublishToPresenceLayer(int publish)

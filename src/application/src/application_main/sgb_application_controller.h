@@ -12,12 +12,14 @@
 class DAB_DataBase;
 class RTTI_HeartBeat;
 class SGA_AssetController;
+class SGA_InterfaceEvents;
 class SGP_PresenceController;
 class SGB_NamedPipe;
 class SGB_Sound;
 class SGB_WebRequester;
 class SGC_ChatController;
 class SGD_Options;
+class SGI_InterfaceController;
 class SGS_Renderer;
 class SGS_SceneController;
 class SGX_AppletController;
@@ -72,6 +74,8 @@ public:
     SGP_PresenceController* ApplicationController_GetPresenceController();
     // The chat controller "chat.chatcontroller" (resolved only: it has no start).
     SGC_ChatController* ApplicationController_GetChatController();
+    // The interface controller "interface.interfacecontroller" (resolved only: it has no start).
+    SGI_InterfaceController* ApplicationController_GetInterfaceController();
 
     // Request 0 minimize, 1 restore, 2 toggle, any other value state 3.
     void ApplicationController_SetMinimized(int32_t request);
@@ -99,8 +103,8 @@ public:
     EVS_HandlerTemplate<SGB_ApplicationController> m_ActivatedHandler;
     EVS_HandlerTemplate<SGB_ApplicationController> m_SuspendHandler;
 
-    // The controllers of later subsystems (presence, chat, interface, web and camera-state
-    // interfaces) join with their classes.
+    // The controllers of later subsystems (web and camera-state interfaces) join with their
+    // classes.
     DAB_PathReference<SGA_AssetController> m_AssetController;
     DAB_PathReference<SGS_SceneController> m_SceneController;
     DAB_PathReference<SGS_Renderer> m_Renderer;
@@ -111,6 +115,7 @@ public:
     DAB_PathReference<SGD_Options> m_Options;
     DAB_PathReference<SGP_PresenceController> m_PresenceController;
     DAB_PathReference<SGC_ChatController> m_ChatController;
+    DAB_PathReference<SGI_InterfaceController> m_InterfaceController;
 
     int32_t m_ShutdownRequested = 0;
     int32_t m_ShutdownStepDone = 0;
@@ -124,6 +129,9 @@ private:
     void PublishToSceneLayer(int publish);
     // Fills the presence layer's hooks (options, web requester and its events), or clears them.
     void PublishToPresenceLayer(int publish);
+    // Fills the hooks of the lower layers that lead to the interface controller (scene, asset,
+    // chat, presence through the shell, ui and windows), or clears them.
+    void PublishInterfaceController(int publish);
     SGP_PresenceController* Presence() { return ApplicationController_GetPresenceController(); }
     // Clears the heart-beat and database that this controller handed to the asset and scene
     // layers, where they still stand: both die with the application's end.
@@ -137,6 +145,7 @@ private:
     RTTI_HeartBeat* m_HeartBeat = nullptr;
     RTTI_HeartBeat* m_PublishedHeartBeat = nullptr;
     DAB_DataBase* m_PublishedDataBase = nullptr;
+    SGA_InterfaceEvents* m_PublishedInterfaceEvents = nullptr;
 };
 
 // 1 unless the application is minimized and the platform skips frames then (it never does here).

@@ -64,6 +64,7 @@
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
+#include "ui/observers/sgi_interface_controller.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_balloon_menu.h"
@@ -215,6 +216,9 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGB_Sample>();
     Factory_RegisterClass<SGB_Sound>();
     Factory_RegisterClass<SGB_WebRequester>();
+
+    // Interface controller (SGI_).
+    Factory_RegisterClass<SGI_InterfaceController>();
 
     // Applets (SGX_).
     Factory_RegisterClass<SGX_AppletController>();

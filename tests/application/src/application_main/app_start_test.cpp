@@ -7,6 +7,8 @@
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_application_controller.h"
+#include "asset/sga_asset_services.h"
+#include "chat/sgc_chat_services.h"
 #include "data/dab_value.h"
 #include "picture/pig_bitmap.h"
 #include "platform/os_global_events.h"
@@ -14,9 +16,13 @@
 #include "port/desktop/desktop_messages.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
 #include "render/dre_device.h"
 #include "render/dx11_device.h"
 #include "render/material/dob_screen.h"
+#include "scene/sgs_scene_services.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_device.h"
 #include "window/vis_app_window_winos.h"
 
@@ -65,6 +71,26 @@ protected:
     {
         const PIG_Color::BGRA_U8& c = shot.Bitmap_At(x, y);
         return {c.r, c.g, c.b};
+    }
+    // Closes the main window and runs frames until the program quits; false when it did not.
+    static bool CloseTheWindow(SGB_ApplicationController* controller)
+    {
+        // No closing delay with "forceshutdown" set.
+        SGD_Options* options = controller->ApplicationController_GetOptions();
+        if (!options) return false;
+        options->Options_SetForceShutdown(1);
+        desk::SendMessage(VIS_GetAppWindowHandle(), desk::kWmClose, 0, 0);
+        // The shutdown request is taken up by the controller's heart-beat (ten a second): frames at a
+        // few milliseconds' pace, bounded by wall time rather than by a count that a fast machine
+        // runs through before the first beat.
+        const auto closing = std::chrono::steady_clock::now();
+        bool quit = false;
+        while (!quit && std::chrono::steady_clock::now() - closing < std::chrono::seconds(10))
+        {
+            quit = APP_RunPhase(APP_PHASE_FRAME) != 0;
+            if (!quit) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return quit;
     }
     std::string m_Previous;
 };
@@ -176,22 +202,7 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
         }
     EXPECT_LE(differing, w * h / 100) << differing << " of " << w * h << " pixels differ";
 
-    // Close: no closing delay with "forceshutdown" set.
-    SGD_Options* options = controller->ApplicationController_GetOptions();
-    ASSERT_NE(options, nullptr);
-    options->Options_SetForceShutdown(1);
-    desk::SendMessage(VIS_GetAppWindowHandle(), desk::kWmClose, 0, 0);
-    // The shutdown request is taken up by the controller's heart-beat (ten a second): frames at a
-    // few milliseconds' pace, bounded by wall time rather than by a count that a fast machine
-    // runs through before the first beat.
-    const auto closing = std::chrono::steady_clock::now();
-    bool quit = false;
-    while (!quit && std::chrono::steady_clock::now() - closing < std::chrono::seconds(10))
-    {
-        quit = APP_RunPhase(APP_PHASE_FRAME) != 0;
-        if (!quit) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(quit);
+    ASSERT_TRUE(CloseTheWindow(controller));
     EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 0);
     EXPECT_EQ(sounds.m_Sounds.back(), "TarvoQuit");
 
@@ -203,5 +214,74 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
     EXPECT_EQ(DRE_Device::GetStaticDevice(), nullptr);
     EXPECT_EQ(MOS_PackFile::GetInstance().PackFile_GetDepotCount(), 0);
     EXPECT_TRUE(APP_Config::Config_IsValidFile(OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+}
+
+// Records what reaches the running program's interface controller.
+class StartInterfaceListener : public RTTI_Node
+{
+public:
+    explicit StartInterfaceListener(SGI_InterfaceController* ui)
+    {
+        EVS_Connect(ui->SceneRequestReceived, ui, this, m_Handlers[0],
+                    &StartInterfaceListener::OnSceneRequest);
+        EVS_Connect(ui->BackGroundPicked, ui, this, m_Handlers[1], &StartInterfaceListener::OnBackGround);
+    }
+    void OnSceneRequest(const EVS_RecordT<MOS_StringT<24, 1>, int32_t, MAT_Vector2*>& record)
+    {
+        m_Calls.push_back("scene " + AppNarrow(record.Arg<0>()) + " " + std::to_string(record.Arg<1>()) +
+                          (record.Arg<2>() ? " at" : ""));
+    }
+    void OnBackGround(const EVS_RecordT<int32_t>& record)
+    {
+        m_Calls.push_back("background " + std::to_string(record.Arg<0>()));
+    }
+    std::vector<std::string> m_Calls;
+    EVS_HandlerTemplate<StartInterfaceListener> m_Handlers[2];
+};
+
+// The interface controller comes from the data files, is found by the application controller and
+// is where the lower layers' hooks lead while the program runs; at the end they are empty.
+TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileTheProgramRuns)
+{
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    DAB_Node* root = APP_GetServices().sceneGraph->SceneGraph_GetRoot();
+    auto* ui = root->FindNode<SGI_InterfaceController>(u"interface.interfacecontroller");
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(controller->ApplicationController_GetInterfaceController(), ui);
+    EXPECT_EQ(SGI_InterfaceController::GetStaticClass()->Class_GetInstanceCount(1), 1);
+    EXPECT_EQ(SGI_GetInterfaceController(), ui);
+    EXPECT_EQ(SGA_GetAssetServices().interfaceController, static_cast<SGA_InterfaceEvents*>(ui));
+    ASSERT_TRUE(SGI_GetUiServices().countryName);
+
+    // The scene layer: a drop refused for lack of money, and a pick on the background.
+    StartInterfaceListener listener(ui);
+    SGS_SceneServices& scenes = SGS_GetSceneServices();
+    ASSERT_TRUE(scenes.fireEvent && scenes.backGroundPicked);
+    ui->m_Fired.clear();
+    scenes.fireEvent(MOS_StringTemp(u"NotEnoughTarvoCash"));
+    ASSERT_EQ(ui->m_Fired.size(), 1u);
+    EXPECT_EQ(AppNarrow(ui->m_Fired[0].name), "NotEnoughTarvoCash");
+    scenes.backGroundPicked(1);
+    // The chat layer's events by name, and a room asked for through the presence layer and the shell.
+    ASSERT_TRUE(SGC_GetChatServices().fireEvent);
+    SGC_GetChatServices().fireEvent(MOS_StringTemp(u"RoomError"));
+    EXPECT_EQ(AppNarrow(ui->m_Fired.back().name), "RoomError");
+    ASSERT_TRUE(SGP_GetPresenceServices().sceneRequestReceived && APP_GetServices().sceneRequestReceived);
+    SGP_GetPresenceServices().sceneRequestReceived(MOS_StringT<24, 1>(u"tour"), 77);
+    APP_GetServices().sceneRequestReceived(MOS_StringT<24, 1>(), 78);
+    EXPECT_EQ(listener.m_Calls, (std::vector<std::string>{"background 1", "scene tour 77", "scene  78"}));
+    for (auto& handler : listener.m_Handlers) handler.Handler_DisconnectAll();
+
+    ASSERT_TRUE(CloseTheWindow(controller));
+    EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
+    EXPECT_FALSE(scenes.fireEvent || scenes.backGroundPicked || scenes.hideToolTip);
+    EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
+    EXPECT_FALSE(SGC_GetChatServices().fireEvent || SGC_GetChatServices().roomLocked);
+    EXPECT_FALSE(SGP_GetPresenceServices().sceneRequestReceived || APP_GetServices().sceneRequestReceived ||
+                 APP_GetServices().fireEvent || APP_GetServices().stopAnimation);
+    EXPECT_FALSE(SGI_GetUiServices().interfaceController || SGI_GetUiServices().countryName);
+    EXPECT_EQ(SGI_InterfaceController::GetStaticClass()->Class_GetInstanceCount(1), 0);
 }
 } // namespace

@@ -8,17 +8,21 @@
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
+#include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_tarvo.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgc_chat_controller.h"
+#include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "data/dab_value.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_scene_services.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
 
@@ -230,6 +234,56 @@ TEST_F(AppController, AccessorsResolveAfterCreationAndNeverAnswerAForeignClass)
     m_Graph->SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 0);
     m_Graph->SceneGraph_GetFactory()->Factory_GarbageCollect();
     EXPECT_EQ(m_Controller->ApplicationController_GetNamedPipe(), nullptr);
+}
+
+// The interface controller is only resolved: found at its path, the hooks of the lower layers lead
+// to it until the shutdown, and it stays in the tree until the tree goes.
+TEST_F(AppController, TheInterfaceControllerIsResolvedPublishedAndTakenBackAtShutdown)
+{
+    delete m_Graph;
+    m_Graph = nullptr;
+    Load(ControllerDataBase() + AppRecord(4, "DAB_Node", "interface", "",
+                                          AppRecord(0, "SGI_InterfaceController", "interfacecontroller")));
+    Start();
+    auto* ui =
+        m_Graph->SceneGraph_GetRoot()->FindNode<SGI_InterfaceController>(u"interface.interfacecontroller");
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(m_Controller->ApplicationController_GetInterfaceController(), ui);
+    EXPECT_FALSE(Logged("interface.interfacecontroller"));
+    EXPECT_EQ(SGI_GetInterfaceController(), ui);
+    EXPECT_EQ(SGA_GetAssetServices().interfaceController, static_cast<SGA_InterfaceEvents*>(ui));
+    ASSERT_TRUE(SGI_GetUiServices().countryName);
+    EXPECT_EQ(SGI_GetUiServices().countryName(MOS_StringTemp(u"de")), Text(u"Germany"));
+    EXPECT_EQ(SGI_GetUiServices().countryName(MOS_StringTemp(u"xx")), Text());
+    ASSERT_TRUE(SGI_GetUiServices().makeAnimationInterface);
+    EXPECT_EQ(SGI_GetUiServices().makeAnimationInterface(nullptr, 3)->GetClass(),
+              SGX_AnimationInterface::GetStaticClass());
+    const APP_Services& shell = APP_GetServices();
+    EXPECT_TRUE(shell.fireEvent && shell.fireStringEvent && shell.sceneRequestReceived &&
+                shell.openWebsiteInBrowser && shell.stopAnimation);
+    EXPECT_TRUE(SGS_GetSceneServices().fireEvent && SGC_GetChatServices().fireEvent);
+
+    m_Controller->ApplicationController_Shutdown();
+    m_Graph->SceneGraph_GetFactory()->Factory_GarbageCollect();
+    EXPECT_EQ(
+        m_Graph->SceneGraph_GetRoot()->FindNode<SGI_InterfaceController>(u"interface.interfacecontroller"),
+        ui);
+    EXPECT_EQ(SGI_GetInterfaceController(), nullptr);
+    EXPECT_FALSE(SGI_GetUiServices().countryName || SGI_GetUiServices().makeAnimationInterface);
+    EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
+    EXPECT_FALSE(shell.fireEvent || shell.fireStringEvent || shell.sceneRequestReceived ||
+                 shell.openWebsiteInBrowser || shell.stopAnimation);
+    EXPECT_FALSE(SGS_GetSceneServices().fireEvent || SGC_GetChatServices().fireEvent);
+}
+
+TEST_F(AppController, WithoutAnInterfaceControllerTheShellHooksStayEmpty)
+{
+    Start();
+    EXPECT_EQ(m_Controller->ApplicationController_GetInterfaceController(), nullptr);
+    EXPECT_EQ(SGI_GetInterfaceController(), nullptr);
+    EXPECT_EQ(SGA_GetAssetServices().interfaceController, nullptr);
+    EXPECT_FALSE(APP_GetServices().fireEvent || APP_GetServices().sceneRequestReceived);
+    EXPECT_FALSE(SGS_GetSceneServices().fireEvent || SGC_GetChatServices().fireEvent);
 }
 
 TEST_F(AppController, ThePresenceClientStartsBeatsReadsTheClockAndLeavesWithTheControllers)

@@ -1,0 +1,31 @@
+// What the ui and windows layers need of the application layer above them: each member is filled
+// by the application controller at start-up, emptied at its shutdown, and answers nothing while it
+// is empty. Main thread.
+#pragma once
+
+#include "base/mos_string.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class SGI_AnimationInterface;
+class SGI_InterfaceController;
+class SGS_Scene;
+
+struct SGI_UiServices
+{
+    // The application's interface controller (null before it exists and after shutdown).
+    std::function<SGI_InterfaceController*()> interfaceController;
+    // The application controller's country name of a code; empty when unknown.
+    std::function<MOS_StringT<24, 1>(const MOS_StringTemp& code)> countryName;
+    // A short-lived animation interface aimed at the avatar of the user id in the scene, for
+    // replays on another user's avatar (null when none can be made).
+    std::function<std::unique_ptr<SGI_AnimationInterface>(SGS_Scene* scene, int32_t userId)>
+        makeAnimationInterface;
+};
+
+// The process's hooks.
+SGI_UiServices& SGI_GetUiServices();
+// The interface controller through the hooks; null while the hook is empty or answers none.
+SGI_InterfaceController* SGI_GetInterfaceController();
