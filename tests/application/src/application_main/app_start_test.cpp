@@ -21,6 +21,7 @@
 #include "render/dx11_device.h"
 #include "render/material/dob_screen.h"
 #include "scene/sgs_scene_services.h"
+#include "support/interface_event_log.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_device.h"
@@ -231,7 +232,7 @@ public:
         m_Calls.push_back("scene " + AppNarrow(record.Arg<0>()) + " " + std::to_string(record.Arg<1>()) +
                           (record.Arg<2>() ? " at" : ""));
     }
-    void OnBackGround(const EVS_RecordT<int32_t>& record)
+    void OnBackGround(const EVS_RecordT<SGS_ScenePick::BUTTON_TYPE>& record)
     {
         m_Calls.push_back("background " + std::to_string(record.Arg<0>()));
     }
@@ -259,15 +260,15 @@ TEST_F(AppStartTest, TheInterfaceControllerIsFoundAndTheLowerLayersReachItWhileT
     StartInterfaceListener listener(ui);
     SGS_SceneServices& scenes = SGS_GetSceneServices();
     ASSERT_TRUE(scenes.fireEvent && scenes.backGroundPicked);
-    ui->m_Fired.clear();
+    InterfaceEventLog uiLog;
+    uiLog.InterfaceEventLog_Watch(ui);
     scenes.fireEvent(MOS_StringTemp(u"NotEnoughTarvoCash"));
-    ASSERT_EQ(ui->m_Fired.size(), 1u);
-    EXPECT_EQ(AppNarrow(ui->m_Fired[0].name), "NotEnoughTarvoCash");
+    EXPECT_EQ(uiLog.InterfaceEventLog_Take(), std::vector<std::string>{"NotEnoughTarvoCash"});
     scenes.backGroundPicked(1);
     // The chat layer's events by name, and a room asked for through the presence layer and the shell.
     ASSERT_TRUE(SGC_GetChatServices().fireEvent);
     SGC_GetChatServices().fireEvent(MOS_StringTemp(u"RoomError"));
-    EXPECT_EQ(AppNarrow(ui->m_Fired.back().name), "RoomError");
+    EXPECT_EQ(uiLog.InterfaceEventLog_Take(), std::vector<std::string>{"RoomError"});
     ASSERT_TRUE(SGP_GetPresenceServices().sceneRequestReceived && APP_GetServices().sceneRequestReceived);
     SGP_GetPresenceServices().sceneRequestReceived(MOS_StringT<24, 1>(u"tour"), 77);
     APP_GetServices().sceneRequestReceived(MOS_StringT<24, 1>(), 78);
