@@ -167,8 +167,9 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
         scenes.fireEvent = nullptr;
         return;
     }
-    scenes.backGroundPicked = [this](int32_t button) { BackGroundPicked.Event_Fire(button); };
-    scenes.hideToolTip = [this] { HideToolTip.Event_Fire(); };
+    scenes.backGroundPicked = [this](int32_t button)
+    { BackGroundPicked.Event_Fire(SGS_ScenePick::BUTTON_TYPE(button)); };
+    scenes.hideToolTip = [this] { HideToolTip.Event_Fire(nullptr); };
     scenes.fireStringEvent = [this](const MOS_StringTemp& name, const MOS_StringTemp& text)
     { FireStringEvent(name, text); };
     scenes.showWebBrowser = [this](const BrowserParams& parameters) { ShowWebBrowser.Event_Fire(parameters); };

@@ -7,6 +7,7 @@
 #include "asset/sga_asset_services.h"
 #include "base/mos_file_name.h"
 #include "data/dab_node.h"
+#include "scene/sgs_scene_pick.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/sgi_animation_interface.h"
 
@@ -17,6 +18,8 @@ namespace EVS_Tag
 {
 struct BackGroundPicked;
 struct HideToolTip;
+struct ShowToolTip;
+struct OpenInWebBrowserSecure;
 struct ShowWebBrowser;
 struct DeleteWebBrowser;
 struct ShowQuizBrowser;
@@ -82,9 +85,14 @@ public:
     static bool HasEvent(const MOS_StringTemp& name);
     static bool HasNodeEvent(const MOS_StringTemp& name);
 
-    // A right-click on empty scene background (the button), and a request to hide the tooltip.
-    EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::BackGroundPicked> BackGroundPicked;
-    EVS_Event0<SGI_InterfaceController, EVS_Tag::HideToolTip> HideToolTip;
+    // A right-click on empty scene background (the button), and a request to hide the tooltip of
+    // a window (null: whichever shows).
+    EVS_Event1<SGS_ScenePick::BUTTON_TYPE, SGI_InterfaceController, EVS_Tag::BackGroundPicked> BackGroundPicked;
+    EVS_Event1<DAB_Node*, SGI_InterfaceController, EVS_Tag::HideToolTip> HideToolTip;
+    // A window's tooltip text at a pointer point in pixels.
+    EVS_Event3<DAB_Node*, Text, PIG_Point, SGI_InterfaceController, EVS_Tag::ShowToolTip> ShowToolTip;
+    // A clicked link to open in the web browser (the link and a flag).
+    EVS_Event2<Text, int32_t, SGI_InterfaceController, EVS_Tag::OpenInWebBrowserSecure> OpenInWebBrowserSecure;
     // A browser panel is asked for or goes (its address carries session keys: never log it), and
     // the quiz panel is shown.
     EVS_Event1<BrowserParams, SGI_InterfaceController, EVS_Tag::ShowWebBrowser> ShowWebBrowser;
