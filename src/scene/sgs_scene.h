@@ -257,6 +257,9 @@ public:
     void Scene_SortMenu(SGS_Member* window);
     // The window of the MenuOrdered list nearest its tail that shows the same window.
     SGS_Member* Scene_FindMenuByWindow(SGS_Member* window);
+    // The front-most window (smallest order stamp) of the MenuOrdered list, not marked as garbage,
+    // whose render menu has the window's layer; null for a garbage window or one without render menu.
+    SGS_Member* Scene_GetFrontMenuOfLayer(SGS_Member* window);
     // The drag label member "0", made and started on first use; null when it cannot be made.
     SGS_SceneDragLabel* Scene_GetDragLabel();
     // Fills the label from the item when the item takes it; the fill's answer, else 0.

@@ -226,6 +226,29 @@ SGS_Member* SGS_Scene::Scene_FindMenuByWindow(SGS_Member* window)
     return nullptr;
 }
 
+SGS_Member* SGS_Scene::Scene_GetFrontMenuOfLayer(SGS_Member* window)
+{
+    REN_Menu* record = SgsChannelsRecord(window);
+    if (!record) return nullptr;
+    RTTI_List* list = Scene_GetGraphList(SCENE_LIST::SL_MENU_ORDERED, 0);
+    SGS_Member* front = nullptr;
+    int32_t frontStamp = 0;
+    for (auto* link = list ? list->ListDLL_GetFirst() : nullptr; link; link = link->Node_GetNext())
+    {
+        RTTI_Node* node = link->Node_GetItem();
+        if (!RTTI_IsKindOf(node, SGS_Member::GetStaticClass())) continue;
+        auto* other = static_cast<SGS_Member*>(node);
+        REN_Menu* otherRecord = SgsChannelsRecord(other);
+        if (!otherRecord || otherRecord->Menu_GetOrder() != record->Menu_GetOrder()) continue;
+        if (!front || otherRecord->Menu_GetOrderStamp() < frontStamp)
+        {
+            front = other;
+            frontStamp = otherRecord->Menu_GetOrderStamp();
+        }
+    }
+    return front;
+}
+
 // ---- drag label ----
 
 SGS_SceneDragLabel* SGS_Scene::Scene_GetDragLabel()

@@ -82,6 +82,10 @@ public:
     virtual void Viewport_Unmaximize();
     virtual void Viewport_SetRendererMark(int mark);
 
+    // Text input is on from the start on the desktop: both are empty.
+    virtual void Viewport_BeginTextInput() {}
+    virtual void Viewport_EndTextInput() {}
+
     // 0 while input is disabled; otherwise fires UserInput and returns 1.
     int Viewport_FireUserInput(const OS_InputMessage* message);
     int Viewport_IsInputEnabled() const { return (m_Flags & VF_INPUT_DISABLED) == 0 ? 1 : 0; }
