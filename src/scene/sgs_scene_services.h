@@ -132,6 +132,7 @@ struct SGS_SceneServices
         SWITCH_DO_NOT_TELL, // the developer switch "-donottell"
         SWITCH_VIEWER,      // the program runs as the viewer
         SWITCH_STEALTH_MODE,
+        SWITCH_VIDEO_MODE, // "-videomode": windows that do not show in video mode are not drawn
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
 

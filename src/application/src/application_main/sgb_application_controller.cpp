@@ -441,6 +441,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             return APP_Switch_IsViewer();
         case SGS_SceneServices::SWITCH_STEALTH_MODE:
             return APP_Switch_IsStealthMode();
+        case SGS_SceneServices::SWITCH_VIDEO_MODE:
+            return APP_Switch_IsVideoMode();
         default:
             return 0;
         }
