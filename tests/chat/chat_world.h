@@ -30,6 +30,8 @@
 #include "presence/sgp_presence_services.h"
 #include "protocol/connection_test_support.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/usi_device.h"
+#include "ui/usi_file.h"
 
 #include <memory>
 #include <string>
@@ -64,6 +66,8 @@ protected:
     void SetUp() override
     {
         PresenceWorld::SetUp();
+        // The scene windows load their layouts through the UI device.
+        if (!USI_Device::GetInstance()) m_UiDevice = std::make_unique<USI_Device>();
         m_Presence = std::make_unique<ChatPresence>(
             [](const ChatText&, uint16_t)
             { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>()); });
@@ -158,6 +162,9 @@ protected:
         }
         Frame();
         m_Presence.reset();
+        if (USI_Device* device = USI_Device::GetInstance()) device->GarbageCollect();
+        USI_File::DeleteLoadedFiles();
+        m_UiDevice.reset();
         PresenceWorld::TearDown();
         // Its clock gives the application time back to the one it replaced, while that still lives.
         m_AssetParts.reset();
@@ -203,6 +210,7 @@ protected:
     SGD_Options* m_Options = nullptr;
     SGC_ChatController* m_Chats = nullptr;
     SGI_InterfaceController* m_Ui = nullptr;
+    std::unique_ptr<USI_Device> m_UiDevice;
 
     // What a started asset controller needs: a platform of its own (on a private home folder)
     // unless the fixture already made one.

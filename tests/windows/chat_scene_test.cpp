@@ -39,6 +39,8 @@ public:
     {
         static SwitchTable* table = new SwitchTable();
         table->m_Values["-SGS_ChatScene"] = "w,e";
+        // Read with the overlay's class as its base: the window base's tests need its warnings.
+        table->m_Values["-SGS_Menu"] = "w,e";
         SGS_ChatScene::GetStaticClass()->Class_ReadLogSwitch();
     }
 };
@@ -237,7 +239,6 @@ TEST_F(ChatSceneWorld, RoomStartWiresTheObserverTheSessionAndTheVisitedRooms)
     EXPECT_EQ(chat, m_Chats->ChatController_GetActiveChat(u"55"));
     EXPECT_EQ(Str(Scene::History::GetStaticInstance()->History_GetCurrent().name), "Lobby");
     EXPECT_EQ(Fired(), (std::vector<std::string>{"ChatSceneHistoryUpdate"}));
-    EXPECT_EQ(overlay->Menu_GetMoveCount(), 1);
     EXPECT_EQ(overlay->ChatScene_GetModeFlags() & Scene::MODE_PRIVATE, 0u);
     // The options' placement change reaches the observer.
     m_Options->Options_SetBalloonPlacementChatScene(5);

@@ -71,6 +71,7 @@
 #include "windows/sgs_image_viewer.h"
 #include "windows/sgs_label.h"
 #include "web/sgs_quiz_browser.h"
+#include "windows/sgs_cut_paste_menu.h"
 #include "windows/sgs_menu.h"
 #include "windows/sgs_message_box.h"
 #include "windows/sgs_object_info_label.h"
@@ -146,6 +147,7 @@ SGB_Factory::SGB_Factory()
 
     // Scene windows (SGS_).
     Factory_RegisterClass<SGS_Menu>();
+    Factory_RegisterClass<SGS_CutPasteMenu>();
     Factory_RegisterClass<SGS_DragLabel>();
     Factory_RegisterClass<SGS_Label>();
     Factory_RegisterClass<SGS_ObjectInfoLabel>();
