@@ -176,6 +176,8 @@ protected:
         m_Scene = MakeScene(4);
         SGS_ChatScene* overlay = MakeOverlay(m_Scene);
         if (overlay) overlay->ChatScene_Start(m_Presence.get(), 0, ChatText(name), roomId, ChatText());
+        // The room applet shows the started overlay; it steps only while it is not hidden.
+        if (overlay) overlay->Menu_Show(0, 0, 0.0f);
         return overlay;
     }
     SGS_User* MakeAvatar(SGS_Scene* scene, int32_t userId)

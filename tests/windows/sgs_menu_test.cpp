@@ -6,10 +6,12 @@
 #include "render/material/dob_screen.h"
 #include "render/scene/ren_menu.h"
 #include "scene/scene_world.h"
+#include "scene/sgs_scene_input.h"
 #include "support/log_capture.h"
 #include "support/window_layouts.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_node_switch.h"
+#include "ui/usi_node_tooltip.h"
 #include "windows/sgs_menu.h"
 
 #include <cmath>
@@ -29,6 +31,7 @@ public:
     int32_t Menu_GetKeepVisibleWidth() override { return m_Keep; }
     int32_t Menu_GetKeepVisibleHeight() override { return m_Keep; }
     int32_t Menu_KeepsInsideLayoutArea() override { return m_Layout; }
+    int32_t Menu_TakesKeyboardFocus() override { return m_Keyboard; }
     // A box of the set size at the target position, once a size is set.
     void Menu_GetScreenArea(REN_RenderArea& out) override
     {
@@ -60,6 +63,7 @@ public:
     int32_t m_Relative = 0;
     int32_t m_Keep = 20;
     int32_t m_Layout = 1;
+    int32_t m_Keyboard = 0;
     PIG_Point m_Size{-1, -1};
     std::vector<int> m_Raw;
     bool m_DeleteOnSecond = false;
@@ -110,8 +114,13 @@ public:
     {
         lines.push_back(std::string("hide ") + (r.Arg<0>() ? "window" : "any"));
     }
+    void OnShow(const EVS_RecordT<DAB_Node*, SGS_Menu::Text, PIG_Point>& r)
+    {
+        lines.push_back("show " + Narrow(r.Arg<1>()) + " " + std::to_string(r.Arg<2>().x) + "," +
+                        std::to_string(r.Arg<2>().y));
+    }
     std::vector<std::string> lines;
-    EVS_HandlerTemplate<MenuEvents> h[2];
+    EVS_HandlerTemplate<MenuEvents> h[3];
 };
 
 class MenuWorld : public SceneWorld
@@ -135,6 +144,7 @@ protected:
         m_Scenes->Node_ChildAttach(m_Ui);
         EVS_Connect(m_Ui->OpenInWebBrowserSecure, m_Ui, &m_Events, m_Events.h[0], &MenuEvents::OnLink);
         EVS_Connect(m_Ui->HideToolTip, m_Ui, &m_Events, m_Events.h[1], &MenuEvents::OnHide);
+        EVS_Connect(m_Ui->ShowToolTip, m_Ui, &m_Events, m_Events.h[2], &MenuEvents::OnShow);
         m_Os = m_MenuOs = new MenuOs();
         StartRenderer();
         // The platform writes its own log; the window's lines are read here.
@@ -801,4 +811,69 @@ TEST_F(MenuWorld, NamedNodeHelpers)
     EXPECT_EQ(window->Menu_FindBitmap(u""), nullptr);
     PIG_Rectangle rect;
     EXPECT_EQ(SGS_Menu::Menu_GetNodeScreenRect(nullptr, rect), 0);
+}
+
+TEST_F(MenuWorld, TheHandlersQueueInputTakeFocusAndForwardTips)
+{
+    MenuProbe* window = Window(u"input");
+    window->m_Keyboard = 1;
+    window->Menu_Start({0, 0}, 0, 0, 0);
+    window->Member_SetFlags(window->Member_GetFlags() | SGS_Member::MF_FOCUSABLE);
+    auto queued = [&]
+    { return window->Member_GetInputMessages() ? window->Member_GetInputMessages()->m_Count : 0; };
+    OS_InputMessage move;
+    move.m_Type = OS_InputMessage::MT_MOUSEMOVE;
+    OS_InputMessage key;
+    key.m_Type = OS_InputMessage::MT_KEYDOWN;
+    OS_InputMessage raw;
+    raw.m_Type = OS_InputMessage::MT_KEYRAW;
+
+    // Hidden: nothing is taken.
+    m_Scene->UserInputMouse.Event_Fire(&move);
+    m_Scene->UserInputKeyboard.Event_Fire(&key);
+    EXPECT_EQ(queued(), 0);
+    window->Menu_Show(0, 0, 0.0f);
+    // Not touched: mouse messages are dropped; touched they are queued.
+    m_Scene->UserInputMouse.Event_Fire(&move);
+    EXPECT_EQ(queued(), 0);
+    m_Scene->Scene_SetInputFocus(SGS_Member::CH_TOUCHED, window);
+    m_Scene->UserInputMouse.Event_Fire(&move);
+    EXPECT_EQ(queued(), 1);
+    // Another member's capture keeps all but raw keys out.
+    MenuProbe* other = Window(u"other");
+    SGS_Member::GetStaticCapturingMember().Reference_Assign(other);
+    m_Scene->UserInputMouse.Event_Fire(&move);
+    EXPECT_EQ(queued(), 1);
+    m_Scene->UserInputMouse.Event_Fire(&raw);
+    EXPECT_EQ(queued(), 2);
+    m_Scene->UserInputKeyboard.Event_Fire(&key);
+    EXPECT_EQ(queued(), 2);
+    SGS_Member::GetStaticCapturingMember().Reference_Assign(nullptr);
+    // A window that takes the keyboard takes the focus of channel 12 and then queues keys.
+    m_Scene->UserInputKeyboard.Event_Fire(&key);
+    EXPECT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED), window);
+    EXPECT_EQ(queued(), 3);
+    window->Member_ClearInputMessages();
+
+    // The pointer leaving releases it: a mouse-leave message and the default cursor.
+    window->Menu_GetHandler().LinkEvent.Event_Fire(USI_Handler::LINK_ENTERED, SGS_Menu::Text(u"http://a"));
+    window->MemberTouched.Event_Fire(SGS_Member::ST_LEFT);
+    ASSERT_EQ(queued(), 1);
+    EXPECT_EQ(window->Member_GetInputMessages()->m_Messages[0].m_Type, OS_InputMessage::MT_MOUSELEAVE);
+    EXPECT_EQ(window->Member_GetCursor(MAT_Vector2{0.0f, 0.0f}), 2);
+
+    // A tip goes on with the scene input's last pointer point, only while a member is under it.
+    USI_Node_ToolTip* tip =
+        USI_Node_ToolTip::DynamicCast(window->Menu_GetToolTipWindow()->FindNodeByName(u"ToolTip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->EventMode, 1);
+    SGS_SceneInput::GetStaticLastPointerPosition() = MAT_Vector2{12.7f, 34.2f};
+    m_Events.lines.clear();
+    m_Scene->Scene_ReleaseInputChannel(SGS_Member::CH_HIT);
+    tip->ShowToolTip.Event_Fire(SGS_Menu::Text(u"tip"), PIG_Point{1, 1});
+    EXPECT_TRUE(m_Events.lines.empty());
+    m_Scene->Scene_SetInputFocus(SGS_Member::CH_HIT, window);
+    tip->ShowToolTip.Event_Fire(SGS_Menu::Text(u"tip"), PIG_Point{1, 1});
+    tip->HideToolTip.Event_Fire();
+    EXPECT_EQ(m_Events.lines, (std::vector<std::string>{"show tip 12,34", "hide window"}));
 }
