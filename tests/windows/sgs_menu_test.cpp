@@ -10,8 +10,10 @@
 #include "support/log_capture.h"
 #include "support/window_layouts.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/usi_node_edit.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_tooltip.h"
+#include "windows/sgs_cut_paste_menu.h"
 #include "windows/sgs_menu.h"
 
 #include <cmath>
@@ -876,4 +878,36 @@ TEST_F(MenuWorld, TheHandlersQueueInputTakeFocusAndForwardTips)
     tip->ShowToolTip.Event_Fire(SGS_Menu::Text(u"tip"), PIG_Point{1, 1});
     tip->HideToolTip.Event_Fire();
     EXPECT_EQ(m_Events.lines, (std::vector<std::string>{"show tip 12,34", "hide window"}));
+}
+
+TEST_F(MenuWorld, EachEditContextMenuRequestGetsAFreshCutPasteMenu)
+{
+    m_Layouts->Layout("cutpaste", WindowLayouts::Root("CutPasteRoot"));
+    const std::filesystem::path file = m_Folder / "cutpaste.des";
+    std::ofstream(file, std::ios::binary)
+        << SceneTestRecord(0, "sgs_cutpastemenu", "cutpastemenu",
+                           SceneTestRecord(0, "dab_string", "usi", "d0 = \"gui/cutpaste.usi\"\n"));
+    DAB_Node* templates = m_DataBase.DataBase_GetRoot()->FindNode<DAB_Node>(u"scene.template");
+    ASSERT_EQ(m_DataBase.DataBase_Load(MOS_StringT<24, 1>(file.u16string().c_str()), 1, templates, 0), 1);
+
+    MenuProbe* window = Window(u"edits");
+    window->Menu_Start({0, 0}, 0, 0, 0);
+    std::unique_ptr<USI_Node> edit(USI_Device::GetInstance()->CreateObjectByName(u"Edit"));
+    ASSERT_NE(USI_Node_Edit::DynamicCast(edit.get()), nullptr);
+    USI_Handler& handler = window->Menu_GetHandler();
+    handler.ShowEditContextMenu.Event_Fire(nullptr);
+    EXPECT_EQ(window->Menu_GetCutPasteMenu(), nullptr);
+    handler.ShowEditContextMenu.Event_Fire(USI_Node_Edit::DynamicCast(edit.get()));
+    auto* first = static_cast<SGS_CutPasteMenu*>(window->Menu_GetCutPasteMenu());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->CutPasteMenu_GetEdit(), edit.get());
+    EXPECT_NE(first->Menu_GetRenderMenu(), nullptr);
+    handler.ShowEditContextMenu.Event_Fire(USI_Node_Edit::DynamicCast(edit.get()));
+    auto* second = static_cast<SGS_CutPasteMenu*>(window->Menu_GetCutPasteMenu());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_NE(first->m_Flags & DAB_Node::FLAG_GARBAGE, 0u);
+    EXPECT_EQ(second->m_Flags & DAB_Node::FLAG_GARBAGE, 0u);
+    DeleteNode(second);
+    m_Factory.Factory_GarbageCollect();
 }
