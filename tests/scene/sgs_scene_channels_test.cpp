@@ -445,12 +445,7 @@ TEST_F(ChannelsTest, TheDragLabelIsMadeOnceAndFilledFromAcceptingItems)
     // The label's template names a small layout that the test writes.
     WindowLayouts layouts;
     layouts.Layout("draglabel", WindowLayouts::Root("DragLabelRoot"));
-    const std::filesystem::path file = m_Folder / "draglabel.des";
-    std::ofstream(file, std::ios::binary)
-        << SceneTestRecord(0, "sgs_draglabel", "draglabel",
-                           SceneTestRecord(0, "dab_string", "usi", "d0 = \"gui/draglabel.usi\"\n"));
-    DAB_Node* templates = m_DataBase.DataBase_GetRoot()->FindNode<DAB_Node>(u"scene.template");
-    ASSERT_EQ(m_DataBase.DataBase_Load(MOS_StringT<24, 1>(file.u16string().c_str()), 1, templates, 0), 1);
+    ASSERT_EQ(layouts.Template(m_DataBase, "sgs_draglabel", "draglabel", "gui/draglabel.usi"), 1);
     SGS_SceneDragLabel* label = scene->Scene_GetDragLabel();
     ASSERT_NE(label, nullptr);
     auto* dragLabel = static_cast<SGS_DragLabel*>(label);

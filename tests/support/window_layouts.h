@@ -3,6 +3,7 @@
 // English text resource. Everything goes again when the object dies.
 #pragma once
 
+#include "data/dab_database.h"
 #include "files/mos_file.h"
 #include "ui/usi_device.h"
 #include "ui/usi_file.h"
@@ -78,6 +79,20 @@ public:
         if (toolTip) children += Node(index++, "ToolTip", "ToolTip");
         if (anchor) children += Node(index++, "Group", "ToolTipAnchor");
         Layout("tooltip", Root("ToolTipRoot", children));
+    }
+
+    // Adds the scene template "scene.template.<name>" of the class type with a "usi" value to the
+    // database; 1 when it loaded.
+    int Template(DAB_DataBase& dataBase, const std::string& type, const std::string& name,
+                 const std::string& usi)
+    {
+        const std::filesystem::path file = m_Folder / (name + ".des");
+        std::ofstream(file, std::ios::binary) << "[n0]\n{\nt = \"" + type + "\"\nn = \"" + name +
+                                                     "\"\n[n0]\n{\nt = \"dab_string\"\nn = \"usi\"\nd0 = \"" +
+                                                     usi + "\"\n}\n}\n";
+        DAB_Node* templates = dataBase.DataBase_GetRoot()->FindNode<DAB_Node>(u"scene.template");
+        return templates &&
+               dataBase.DataBase_Load(MOS_StringT<24, 1>(file.u16string().c_str()), 1, templates, 0);
     }
 
     const std::filesystem::path& Folder() const { return m_Folder; }

@@ -883,12 +883,7 @@ TEST_F(MenuWorld, TheHandlersQueueInputTakeFocusAndForwardTips)
 TEST_F(MenuWorld, EachEditContextMenuRequestGetsAFreshCutPasteMenu)
 {
     m_Layouts->Layout("cutpaste", WindowLayouts::Root("CutPasteRoot"));
-    const std::filesystem::path file = m_Folder / "cutpaste.des";
-    std::ofstream(file, std::ios::binary)
-        << SceneTestRecord(0, "sgs_cutpastemenu", "cutpastemenu",
-                           SceneTestRecord(0, "dab_string", "usi", "d0 = \"gui/cutpaste.usi\"\n"));
-    DAB_Node* templates = m_DataBase.DataBase_GetRoot()->FindNode<DAB_Node>(u"scene.template");
-    ASSERT_EQ(m_DataBase.DataBase_Load(MOS_StringT<24, 1>(file.u16string().c_str()), 1, templates, 0), 1);
+    ASSERT_EQ(m_Layouts->Template(m_DataBase, "sgs_cutpastemenu", "cutpastemenu", "gui/cutpaste.usi"), 1);
 
     MenuProbe* window = Window(u"edits");
     window->Menu_Start({0, 0}, 0, 0, 0);
