@@ -149,7 +149,7 @@ bool SGX_ChatScene::RoomApplet_OpenRoomLogin(int32_t mode, int32_t priceFirst, i
     m_RoomLogin.Reference_Assign(window);
     if (!window) return false;
     window->RoomLogin_Start(mode, this, priceFirst, priceSecond);
-    window->Menu_ArrangeAndShow(1, 0, 0.0f);
+    window->Menu_Show(1, 0, 0.0f);
     sources = THC_LoginAccess::Sources{window, &window->RoomLoginCompleted, &window->RoomLoginPay,
                                        &window->RoomLoginCanceled};
     return true;
@@ -162,7 +162,7 @@ bool SGX_ChatScene::RoomApplet_OpenAccessWarning(EVS_EventT<int32_t>*& selected,
     m_AccessWarning.Reference_Assign(box);
     if (!box) return false;
     box->MessageBox_Start(Text(u"accesswarning"), nullptr, 1, SGS_MessageBox::kTypeAccessWarning, nullptr);
-    box->Menu_ArrangeAndShow(1, 0, 0.0f);
+    box->Menu_Show(1, 0, 0.0f);
     selected = &box->Selected;
     sender = box;
     return true;

@@ -172,6 +172,13 @@ void RequestTranslation(const Text& key, uint64_t messageId, const Text& text)
 {
     if (const auto& request = SGC_GetChatServices().requestTranslation) request(key, messageId, text);
 }
+// A context menu brought to the front at the canvas point and shown.
+void PresenceChatActionsShowMenuAt(SGS_Menu* menu, const MAT_Vector2& point)
+{
+    menu->Menu_BringToFront(0, 0);
+    menu->Menu_SetPosition(point, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
+    menu->Menu_Show(0, 0, 0.0f);
+}
 } // namespace
 
 // ---- commands ----
@@ -384,7 +391,7 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
         EVS_Connect(menu->StopAnimation, menu, this, m_Handlers[H_STOP_ANIMATION],
                     &SGX_PresenceChat::OnStopAnimationImplementation);
         EVS_Connect(menu->SendFile, menu, this, m_Handlers[H_SEND_FILE], &SGX_PresenceChat::OnSendFileImplementation);
-        menu->Menu_ShowAt(mouse, 0.0f);
+        PresenceChatActionsShowMenuAt(menu, mouse);
         return;
     }
     if (avatar != buddyAvatar) return;
@@ -399,7 +406,7 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
                 &SGX_PresenceChat::OnAutoTranslateToggledImplementation);
     EVS_Connect(menu->SendFile, menu, this, m_Handlers[H_SEND_FILE], &SGX_PresenceChat::OnSendFileImplementation);
     EVS_Connect(menu->CloseBuddy, menu, this, m_Handlers[H_CLOSE_BUDDY], &SGX_PresenceChat::OnCloseBuddyImplementation);
-    menu->Menu_ShowAt(mouse, 0.0f);
+    PresenceChatActionsShowMenuAt(menu, mouse);
 }
 
 void SGX_PresenceChat::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<SGC_ChatMessage*>& record)
@@ -410,7 +417,8 @@ void SGX_PresenceChat::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<
     m_BalloonMenu.Reference_Assign(menu);
     menu->BalloonMenu_Start(record.Arg<0>());
     SGS_Scene* scene = Applet_GetScene();
-    menu->Menu_ShowAt(scene ? scene->Scene_GetInput().SceneInput_GetPickPosition() : MAT_Vector2{0.0f, 0.0f}, 0.0f);
+    PresenceChatActionsShowMenuAt(menu, scene ? scene->Scene_GetInput().SceneInput_GetPickPosition()
+                                              : MAT_Vector2{0.0f, 0.0f});
     EVS_Connect(menu->TranslateText, menu, this, m_Handlers[H_TRANSLATE_TEXT],
                 &SGX_PresenceChat::OnTranslateTextImplementation);
     EVS_Connect(menu->SaveFile, menu, this, m_Handlers[H_SAVE_FILE], &SGX_PresenceChat::OnSaveFileImplementation);
@@ -720,7 +728,7 @@ int32_t SGX_PresenceChat::PresenceChat_ShowOverlayMenu(const MAT_Vector2& scale,
         photo = scene ? scene->CreateMember<SGS_Overlay>(MOS_StringTemp(u"0"), nullptr, 0) : nullptr;
         if (!photo) return 0;
         m_PhotoOverlay.Reference_Assign(photo);
-        photo->Menu_Start();
+        photo->Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
     }
     const int32_t started =
         photo->Overlay_StartPhoto(m_OwnAvatar.Get(), m_BuddyAvatar.Get(), angle, scale, borderPicture, soundEventName);
@@ -738,6 +746,6 @@ void SGX_PresenceChat::PresenceChat_HideOverlayMenu()
 {
     if (!(m_PresenceChatFlags & PC_PHOTO_OVERLAY_SHOWN)) return;
     if (SGS_Overlay* photo = m_PhotoOverlay.Get()) photo->Menu_Hide(0.0f, 0.0f);
-    if (SGS_ChatScene* overlay = m_ChatOverlay.Get()) overlay->Menu_ArrangeAndShow(0, 0, 0.2f);
+    if (SGS_ChatScene* overlay = m_ChatOverlay.Get()) overlay->Menu_Show(0, 0, 0.2f);
     m_PresenceChatFlags &= ~PC_PHOTO_OVERLAY_SHOWN;
 }

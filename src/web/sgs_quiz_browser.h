@@ -34,7 +34,7 @@ public:
     }
     int32_t QuizPanel_ArrangeAndShow(int32_t arrange, int32_t focus, float duration) override
     {
-        return Menu_ArrangeAndShow(arrange, focus, duration);
+        return Menu_Show(arrange, focus, duration);
     }
     EVS_EventT<Picture*>& QuizPanel_GetVideoUpdated() override { return VideoUpdated; }
     EVS_EventT<Picture*>& QuizPanel_GetTitleUpdated() override { return TitleUpdated; }

@@ -15,5 +15,5 @@ SGS_AvatarMenu::~SGS_AvatarMenu()
 void SGS_AvatarMenu::AvatarMenu_Start(int32_t mode)
 {
     m_Mode = mode;
-    Menu_Start();
+    Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
 }

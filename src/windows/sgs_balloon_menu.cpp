@@ -17,5 +17,5 @@ SGS_BalloonMenu::~SGS_BalloonMenu()
 void SGS_BalloonMenu::BalloonMenu_Start(SGC_ChatMessage* message)
 {
     m_Message.Reference_Assign(message);
-    Menu_Start();
+    Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
 }

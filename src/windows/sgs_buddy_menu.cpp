@@ -18,5 +18,5 @@ void SGS_BuddyMenu::BuddyMenu_Start(SGS_User* avatar, int32_t closed)
 {
     m_Avatar.Reference_Assign(avatar);
     m_Closed = closed;
-    Menu_Start();
+    Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
 }

@@ -136,7 +136,7 @@ void SGS_ChatScene::ChatScene_Start(ANW_Marshaler_Base* connection, int32_t isPr
                                     const Text& peerName)
 {
     m_Connection.Reference_Assign(connection);
-    Menu_Start();
+    Menu_Start(PIG_Point{0, 0}, 1, 0, 0);
     if (isPrivate)
         m_ModeFlags |= MODE_PRIVATE;
     else
@@ -229,7 +229,14 @@ void SGS_ChatScene::ChatScene_Start(ANW_Marshaler_Base* connection, int32_t isPr
             EVS_Connect(options->BalloonPlacementChatSceneChanged, options, this, m_Handlers[CH_PLACEMENT],
                         &SGS_ChatScene::OnPlacementChangedImplementation);
     }
-    Menu_MoveTo(1, 1, 0.2f);
+    ChatScene_Relayout(0.2f);
+}
+
+void SGS_ChatScene::ChatScene_Relayout(float duration)
+{
+    PIG_Point position;
+    Menu_GetScreenPosition(position, 1, 0);
+    Menu_SetPosition(MAT_Vector2{float(position.x), float(position.y)}, 1, duration, MAT_Vector2{0.0f, 0.0f});
 }
 
 void SGS_ChatScene::DisconnectAll()
@@ -538,15 +545,17 @@ void SGS_ChatScene::OnPlacementChangedImplementation(const EVS_RecordT<int32_t>&
 
 void SGS_ChatScene::OnSceneStepImplementation(const EVS_RecordT<>&)
 {
-    const int32_t state = Menu_GetWindowState();
-    if (state == 1 || state == 2) return;
+    if (Menu_IsHidden()) return;
     SGS_Scene* scene = Scene();
     if (!scene) return;
-    m_Observer->Observer_SetSceneTime(scene->Scene_GetTime(), Menu_GetScreenPosition());
+    PIG_Point position;
+    Menu_GetScreenPosition(position, 0, 1);
+    m_Observer->Observer_SetSceneTime(scene->Scene_GetTime(),
+                                      MAT_Vector2{float(position.x), float(position.y)});
     if (m_ModeFlags & MODE_RELEASE_PENDING) ChatScene_SetChatSource(nullptr, nullptr);
     if (m_Observer->Observer_IsPanelActive())
     {
-        if (scene->Scene_FindMenuByWindow(this) != this) Menu_MoveTo(1, 0, 0.0f);
+        if (scene->Scene_FindMenuByWindow(this) != this) ChatScene_Relayout(0.0f);
         if (!scene->MemberDragged.Event_IsConnected(&m_Handlers[CH_MEMBER_DRAGGED]))
             EVS_Connect(scene->MemberDragged, scene, this, m_Handlers[CH_MEMBER_DRAGGED],
                         &SGS_ChatScene::OnMemberDraggedImplementation);

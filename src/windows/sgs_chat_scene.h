@@ -211,6 +211,8 @@ private:
     };
 
     void ReleaseHighlight();
+    // Places the window again at its own target over the duration.
+    void ChatScene_Relayout(float duration);
     void DisconnectAll();
     // The pair-animation answer through the connection.
     void SendPairAnswer(SGC_ChatMessage* message, int32_t reply, const Text& text);

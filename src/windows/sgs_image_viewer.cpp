@@ -18,7 +18,7 @@ SGS_ImageViewer::~SGS_ImageViewer()
 void SGS_ImageViewer::ImageViewer_Start(SGC_Chat* chat, SGC_ChatMessage* message)
 {
     m_Chat.Reference_Assign(chat);
-    Menu_Start();
+    Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
     ImageViewer_ShowMessage(message);
 }
 

@@ -22,7 +22,7 @@ void SGS_Label::Label_Start(uint64_t typeMask, RTTI_Node* owner, RTTI_Node* user
     m_TypeMask = typeMask;
     m_Visual = RTTI_IsKindOf(owner, SGS_Visual::GetStaticClass()) ? static_cast<SGS_Visual*>(owner) : nullptr;
     m_User = RTTI_IsKindOf(userData, SGD_User::GetStaticClass()) ? static_cast<SGD_User*>(userData) : nullptr;
-    Menu_Start();
+    Menu_Start(PIG_Point{0, 0}, 1, 0, 1);
     m_Started = 1;
     m_CanBeRenderedHandler.Handler_DisconnectAll();
     if (SGS_Visual* visual = m_Visual.Get(); visual && (m_TypeMask & TYPE_LOADING))

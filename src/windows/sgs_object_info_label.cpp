@@ -17,7 +17,7 @@ SGS_ObjectInfoLabel::~SGS_ObjectInfoLabel()
 void SGS_ObjectInfoLabel::ObjectInfoLabel_Start(SGS_Visual* visual)
 {
     m_Visual = visual;
-    Menu_Start();
+    Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
     m_Started = 1;
 }
 

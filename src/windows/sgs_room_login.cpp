@@ -18,5 +18,5 @@ void SGS_RoomLogin::RoomLogin_Start(int32_t mode, RTTI_Node* room, int32_t price
     m_Room.Reference_Assign(room);
     m_PriceFirst = priceFirst;
     m_PriceSecond = priceSecond;
-    Menu_Start();
+    Menu_Start(PIG_Point{0, 0}, 1, 0, 0);
 }

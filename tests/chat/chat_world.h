@@ -32,6 +32,8 @@
 #include "support/interface_event_log.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_device.h"
+#include "ui/usi_file.h"
 
 #include <memory>
 #include <string>
@@ -66,6 +68,8 @@ protected:
     void SetUp() override
     {
         PresenceWorld::SetUp();
+        // The scene windows load their layouts through the UI device.
+        if (!USI_Device::GetInstance()) m_UiDevice = std::make_unique<USI_Device>();
         m_Presence = std::make_unique<ChatPresence>(
             [](const ChatText&, uint16_t)
             { return std::unique_ptr<NET_Transport_Client_IPW_Txt>(std::make_unique<FakeLineTransport>()); });
@@ -162,6 +166,9 @@ protected:
         }
         Frame();
         m_Presence.reset();
+        if (USI_Device* device = USI_Device::GetInstance()) device->GarbageCollect();
+        USI_File::DeleteLoadedFiles();
+        m_UiDevice.reset();
         PresenceWorld::TearDown();
         // Its clock gives the application time back to the one it replaced, while that still lives.
         m_AssetParts.reset();
@@ -209,6 +216,7 @@ protected:
     SGI_InterfaceController* m_Ui = nullptr;
     // The GUI events that a fixture watches (InterfaceEventLog_Watch in its set-up).
     InterfaceEventLog m_UiLog;
+    std::unique_ptr<USI_Device> m_UiDevice;
 
     // What a started asset controller needs: a platform of its own (on a private home folder)
     // unless the fixture already made one.

@@ -101,7 +101,16 @@ protected:
         std::string error;
         const std::vector<uint8_t> binary = Pack_DesToBinary(text, error);
         ASSERT_FALSE(binary.empty()) << error;
-        const std::vector<uint8_t> depot = Pack_Build({{"dab-tarvo.des~", binary}}, PackOptions());
+        // The program's layouts and the pictures made for them go in too: the scene windows that
+        // the tests start load them.
+        std::vector<PackItem> items;
+        std::vector<std::string> folders{std::string(TARVO_TEST_FIXTURES) + "/../../content/gui"};
+        const std::string generated = std::string(TARVO_GENERATED_CONTENT) + "/gui";
+        if (std::filesystem::exists(generated)) folders.push_back(generated);
+        ASSERT_TRUE(Pack_CollectFolders(folders, false, items, error)) << error;
+        for (PackItem& item : items) item.path = "gui/" + item.path;
+        items.push_back({"dab-tarvo.des~", binary});
+        const std::vector<uint8_t> depot = Pack_Build(items, PackOptions());
         const std::filesystem::path file = m_Folder / "presence.big";
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(depot.data()), std::streamsize(depot.size()));

@@ -1,9 +1,11 @@
 // A scene's input channels (touched, hovered, picked, selected, dragged), the pick of the member
 // under the pointer, the order of its scene windows and its drag label.
+#include "data/dab_value.h"
 #include "render/scene/ren_menu.h"
 #include "render/scene/ren_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene_world.h"
+#include "support/window_layouts.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/sgs_menu.h"
 
@@ -55,15 +57,18 @@ class ChannelsWindow : public SGS_Menu
     RTTI_DECLARE_CLASS_INLINE(ChannelsWindow, "TST_ChanWindow", SGS_Menu)
 
 public:
-    int32_t SceneWindow_GetLayer() override { return m_Layer; }
+    int32_t Menu_GetLayer() override { return m_Layer; }
     int32_t SceneWindow_TakesPrecedence() override { return m_Precedence; }
+    int32_t Menu_HitTest(SGS_ScenePick& pick) override
+    {
+        if (!m_Hit) return 0;
+        pick.ScenePick_SetMenuCandidate(this);
+        return 1;
+    }
 
     bool m_Hit = false;
     int32_t m_Precedence = 1;
     int32_t m_Layer = kLayer;
-
-protected:
-    int32_t Menu_HitTest(const MAT_Vector2&) override { return m_Hit ? 1 : 0; }
 };
 
 // A dragged item that takes the label or not.
@@ -355,11 +360,18 @@ TEST_F(ChannelsTest, WindowsKeepTheirOrderAndTheFrontOneIsFound)
     StartRenderer();
     SGS_Scene* scene = MakeScene(14);
     ChannelsMenuWindow shared, other;
+    // The windows start with a small layout of their own.
+    WindowLayouts layouts;
+    layouts.Layout("chanwindow", WindowLayouts::Root("ChanRoot"));
     std::vector<ChannelsWindow*> windows;
     for (const char16_t* name : {u"a", u"b", u"c"})
     {
         windows.push_back(Make<ChannelsWindow>(scene, u"TST_ChanWindow", name));
-        ASSERT_EQ(windows.back()->Menu_Start(), 1);
+        auto* usi = static_cast<DAB_String*>(m_Factory.Node_Create(u"dab_string", u"usi", 1));
+        usi->String_SetValue(MOS_StringTemp(u"gui/chanwindow.usi"), 0);
+        windows.back()->Node_ChildAttach(usi);
+        windows.back()->Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
+        ASSERT_NE(windows.back()->SceneWindow_GetRenderMenu(), nullptr);
     }
     ChannelsWindow* unstarted = Make<ChannelsWindow>(scene, u"TST_ChanWindow", u"none");
     REN_Menu* records[3];
@@ -478,6 +490,10 @@ TEST_F(ChannelsTest, TheDragLabelIsMadeOnceAndFilledFromAcceptingItems)
 {
     StartRenderer();
     SGS_Scene* scene = MakeScene(14);
+    // The label's template names a small layout that the test writes.
+    WindowLayouts layouts;
+    layouts.Layout("draglabel", WindowLayouts::Root("DragLabelRoot"));
+    ASSERT_EQ(layouts.Template(m_DataBase, "sgs_draglabel", "draglabel", "gui/draglabel.usi"), 1);
     SGS_SceneDragLabel* label = scene->Scene_GetDragLabel();
     ASSERT_NE(label, nullptr);
     auto* dragLabel = static_cast<SGS_DragLabel*>(label);

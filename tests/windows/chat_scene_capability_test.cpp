@@ -142,6 +142,8 @@ protected:
         auto* overlay = m_Scene->CreateMember<SGS_ChatScene>(u"chatscene", nullptr, 0);
         EXPECT_NE(overlay, nullptr);
         if (overlay) overlay->ChatScene_Start(m_Session, 0, ChatText(u"Lounge"), 31, ChatText());
+        // The room applet shows the started overlay; it steps only while it is not hidden.
+        if (overlay) overlay->Menu_Show(0, 0, 0.0f);
         return overlay;
     }
     SGS_User* Avatar(int32_t userId, const char16_t* name)

@@ -41,6 +41,8 @@ public:
     {
         static SwitchTable* table = new SwitchTable();
         table->m_Values["-SGS_ChatScene"] = "w,e";
+        // Read with the overlay's class as its base: the window base's tests need its warnings.
+        table->m_Values["-SGS_Menu"] = "w,e";
         SGS_ChatScene::GetStaticClass()->Class_ReadLogSwitch();
     }
 };
@@ -177,6 +179,8 @@ protected:
         m_Scene = MakeScene(4);
         SGS_ChatScene* overlay = MakeOverlay(m_Scene);
         if (overlay) overlay->ChatScene_Start(m_Presence.get(), 0, ChatText(name), roomId, ChatText());
+        // The room applet shows the started overlay; it steps only while it is not hidden.
+        if (overlay) overlay->Menu_Show(0, 0, 0.0f);
         return overlay;
     }
     SGS_User* MakeAvatar(SGS_Scene* scene, int32_t userId)
@@ -234,7 +238,6 @@ TEST_F(ChatSceneWorld, RoomStartWiresTheObserverTheSessionAndTheVisitedRooms)
     EXPECT_EQ(chat, m_Chats->ChatController_GetActiveChat(u"55"));
     EXPECT_EQ(Str(Scene::History::GetStaticInstance()->History_GetCurrent().name), "Lobby");
     EXPECT_EQ(Fired(), (std::vector<std::string>{"ChatSceneHistoryUpdate"}));
-    EXPECT_EQ(overlay->Menu_GetMoveCount(), 1);
     EXPECT_EQ(overlay->ChatScene_GetModeFlags() & Scene::MODE_PRIVATE, 0u);
     // The options' placement change reaches the observer.
     m_Options->Options_SetBalloonPlacementChatScene(5);

@@ -150,6 +150,7 @@ SGB_Factory::SGB_Factory()
 
     // Scene windows (SGS_).
     Factory_RegisterClass<SGS_Menu>();
+    Factory_RegisterClass<SGS_CutPasteMenu>();
     Factory_RegisterClass<SGS_DragLabel>();
     Factory_RegisterClass<SGS_Label>();
     Factory_RegisterClass<SGS_ObjectInfoLabel>();
@@ -162,7 +163,6 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_ImageViewer>();
     Factory_RegisterClass<SGS_Overlay>();
     Factory_RegisterClass<SGS_ToolTip>();
-    Factory_RegisterClass<SGS_CutPasteMenu>();
 
     // Web bridge (SGS_).
     Factory_RegisterClass<SGS_WebBrowserCef>();
