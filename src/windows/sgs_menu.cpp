@@ -52,6 +52,15 @@ int32_t SgsMenuTrunc(double value)
     return int32_t(value);
 }
 
+// A whole pixel that went to screen-relative units and back can come back a hair below or above
+// itself; within 1/1024 of a whole pixel it counts as that pixel before the truncation.
+int32_t SgsMenuTruncPixel(double value)
+{
+    const double whole = std::nearbyint(value);
+    if (std::fabs(value - whole) < 1.0 / 1024.0) value = whole;
+    return SgsMenuTrunc(value);
+}
+
 // Saturating sum of two whole pixels.
 int32_t SgsMenuAdd(int32_t a, int32_t b)
 {
@@ -817,7 +826,7 @@ void SGS_Menu::Menu_GetScreenPosition(PIG_Point& out, int32_t relativeToViewport
         y += origin.y;
     }
     const MAT_Vector2 pixels = SgsMenuRelativeToPixel(MAT_Vector2{x, y});
-    out = {SgsMenuTrunc(pixels.x), SgsMenuTrunc(pixels.y)};
+    out = {SgsMenuTruncPixel(pixels.x), SgsMenuTruncPixel(pixels.y)};
 }
 
 void SGS_Menu::Menu_GetScaleTarget(MAT_Vector2& out, int32_t current) const

@@ -62,7 +62,7 @@ public:
 
 protected:
     // The tip is never picked.
-    int32_t Menu_HitTest(const MAT_Vector2&) override { return 0; }
+    int32_t Menu_HitTest(SGS_ScenePick&) override { return 0; }
 
 private:
     enum : int32_t

@@ -16,6 +16,7 @@
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
 #include "support/narrow.h"
+#include "support/window_layouts.h"
 #include "window/vis_app_window.h"
 #include "window/vis_viewport.h"
 
@@ -119,7 +120,18 @@ protected:
             SceneTestRecord(0, "sgs_scene", "scene", SceneTestRecord(0, "dab_node", "members")) +
             SceneTestRecord(1, "sgs_logic", "logic") +
             SceneTestRecord(2, "sgs_visual", "visual",
-                            SceneTestRecord(0, "dab_s32", "fromtemplate", "d0 = 1\n"));
+                            SceneTestRecord(0, "dab_s32", "fromtemplate", "d0 = 1\n")) +
+            // The labels over avatars and items are scene windows with layouts of their own.
+            SceneTestRecord(3, "sgs_label", "label",
+                            SceneTestRecord(0, "dab_string", "usi", "d0 = \"gui/label.usi\"\n")) +
+            SceneTestRecord(4, "sgs_objectinfolabel", "objectinfolabel",
+                            SceneTestRecord(0, "dab_string", "usi", "d0 = \"gui/objectinfolabel.usi\"\n")) +
+            SceneTestRecord(5, "sgs_draglabel", "draglabel",
+                            SceneTestRecord(0, "dab_string", "usi", "d0 = \"gui/draglabel.usi\"\n"));
+        m_Layouts = std::make_unique<WindowLayouts>();
+        m_Layouts->Layout("label", WindowLayouts::Root("LabelRoot"));
+        m_Layouts->Layout("objectinfolabel", WindowLayouts::Root("LabelWindow"));
+        m_Layouts->Layout("draglabel", WindowLayouts::Root("LabelWindow"));
         // The data templates that the presence records make their children from.
         const std::string data =
             SceneTestRecord(1, "dab_node", "data",
@@ -235,6 +247,9 @@ protected:
     std::vector<SGS_Scene*> m_Made;
     std::vector<std::string> m_Calls;
     std::filesystem::path m_Folder;
+    // The labels' layouts in the current folder; it goes with the fixture, after the layouts that a
+    // derived fixture or a test made in folders of their own.
+    std::unique_ptr<WindowLayouts> m_Layouts;
 
     SceneTestOs* m_Os = nullptr;
     SceneTestWindow* m_Window = nullptr;

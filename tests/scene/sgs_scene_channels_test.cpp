@@ -442,11 +442,17 @@ TEST_F(ChannelsTest, TheFrontWindowOfALayerIsTheSmallestStampOfThatLayer)
 {
     StartRenderer();
     SGS_Scene* scene = MakeScene(14);
+    WindowLayouts layouts;
+    layouts.Layout("chanwindow", WindowLayouts::Root("ChanRoot"));
     std::vector<ChannelsWindow*> windows; // a, b, c in the default layer, d in layer 40
     for (const char16_t* name : {u"a", u"b", u"c", u"d"})
     {
         windows.push_back(Make<ChannelsWindow>(scene, u"TST_ChanWindow", name));
-        ASSERT_EQ(windows.back()->Menu_Start(), 1);
+        auto* usi = static_cast<DAB_String*>(m_Factory.Node_Create(u"dab_string", u"usi", 1));
+        usi->String_SetValue(MOS_StringTemp(u"gui/chanwindow.usi"), 0);
+        windows.back()->Node_ChildAttach(usi);
+        windows.back()->Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
+        ASSERT_NE(windows.back()->SceneWindow_GetRenderMenu(), nullptr);
     }
     ChannelsWindow *a = windows[0], *b = windows[1], *c = windows[2], *d = windows[3];
     d->m_Layer = 40;

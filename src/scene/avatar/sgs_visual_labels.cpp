@@ -152,6 +152,8 @@ void SGS_Visual::Visual_UpdateStationLabels()
     for (const auto& station : stations)
     {
         if (!item->VisualItem_HasSlot(station.slot)) continue;
+        // A label made by an earlier update is started already.
+        if (scene->Scene_FindMember(MOS_StringTemp(kLabelsLabelClass), MOS_StringTemp(station.name), this)) continue;
         SGS_Member* member = scene->Scene_CreateMember(MOS_StringTemp(kLabelsLabelClass), MOS_StringTemp(station.name), this);
         if (SGS_SceneLabel* label = SGS_SceneLabel::SceneLabel_Of(member)) label->Label_Start(station.type, this, nullptr);
     }
