@@ -19,9 +19,7 @@ namespace
 
 std::string fixture(const char* name)
 {
-    std::string here = __FILE__;
-    std::string dir = here.substr(0, here.find_last_of('/'));
-    std::ifstream f(dir + "/../tests/fixtures/sound/" + name, std::ios::binary);
+    std::ifstream f(std::string(TARVO_SOURCE_DIR) + "/tests/fixtures/sound/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
