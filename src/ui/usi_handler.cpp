@@ -109,6 +109,7 @@ void USI_Handler::SetRootWindow(USI_Node_Window* window)
     pointerPosition = {0.0f, 0.0f};
     pointerNode = nullptr;
     inputWindowStack.clear();
+    keyboardNavigation = 1;
 }
 
 void USI_Handler::ShowRootWindow(int32_t exclusiveInput)
@@ -377,7 +378,7 @@ void USI_Handler::SetFocus(USI_Node_Control* control)
 void USI_Handler::NavigateFocus(int32_t type)
 {
     USI_Node_Window* input = inputWindow.Get();
-    if (!input) return;
+    if (!input || !keyboardNavigation) return;
     USI_Node_Control* origin = lastFocusControl.Get();
     if (origin && (IsWindowHidden(origin) || !IsInsideWindow(origin, input)))
     {

@@ -166,8 +166,11 @@ public:
     // Calls nothing on any node.
     ~USI_Handler() override;
 
-    // Makes the window the root of the tree and resets pointer, activation, focus and input windows.
+    // Makes the window the root of the tree and resets pointer, activation, focus and input windows;
+    // keyboard navigation is switched on.
     void SetRootWindow(USI_Node_Window* window);
+    // While keyboard navigation is off, the navigation inputs (Tab, Page Up, Page Down) move no focus.
+    void SetKeyboardNavigation(int32_t on) { keyboardNavigation = on ? 1 : 0; }
     void SetActiveWindow(USI_Node_Window* window) { activeWindow = window; }
     void ShowRootWindow(int32_t exclusiveInput);
     void HideRootWindow();
@@ -186,7 +189,8 @@ public:
     int32_t TranslateInputMessage(const OS_InputMessage& message, USI_InputEvent& event);
     // 0 when a receiver consumed the event.
     int32_t DispatchInputEvent(USI_InputEvent& event);
-    // Moves the focus along the NextControl lists (types 14 to 17, 26 and 27).
+    // Moves the focus along the NextControl lists (types 14 to 17, 26 and 27); nothing while
+    // keyboard navigation is off.
     void NavigateFocus(int32_t type);
 
     // For nodes.
@@ -205,6 +209,7 @@ public:
     EVS_Event1<USI_Node_Edit*, USI_Handler, EVS_Tag::StopEditing> StopEditing;
 
     int32_t shiftDown = 0;
+    int32_t keyboardNavigation = 1;
     RTI_Pointer<USI_Node_Window> rootWindow;
     RTI_Pointer<USI_Node_Control> activeControl;
     RTI_Pointer<USI_Node_Control> focusControl;

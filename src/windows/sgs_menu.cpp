@@ -318,6 +318,7 @@ void SGS_Menu::Menu_Start(const PIG_Point& defaultPosition, int32_t defaultIsVie
         }
     }
 
+    m_Handler.SetKeyboardNavigation(1);
     if (window)
     {
         m_Handler.SetActiveWindow(window);
@@ -593,7 +594,8 @@ int32_t SGS_Menu::Menu_HitTest(SGS_ScenePick& pick)
     bool inside = false;
     for (const REN_RenderArea& area : menu->Menu_GetQuadAreas())
     {
-        if (!(area.m_Flag & REN_RenderArea::QUAD_AREA_FLAG)) continue;
+        // A quad area keeps its quad's area bit as its flag (1: active).
+        if (!area.m_Flag) continue;
         const float* rect = area.m_Rect;
         if (x >= rect[0] && x <= rect[2] && y >= rect[1] && y <= rect[3])
         {

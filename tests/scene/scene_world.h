@@ -178,10 +178,10 @@ protected:
     // makeOs the platform object is one the test made.
     void StartRenderer(bool makeOs = true)
     {
-        // A test may have put its own platform and window in place first.
+        // A test may have put its own platform, window and viewport manager in place first.
         if (makeOs && !m_Os) m_Os = new SceneTestOs();
         if (!m_Window) m_Window = new SceneTestWindow();
-        m_Manager = new VIS_ViewportManager_WinOS(0);
+        if (!m_Manager) m_Manager = new VIS_ViewportManager_WinOS(0);
         m_Renderer = std::make_unique<REN_Renderer>();
         StartGlue();
     }

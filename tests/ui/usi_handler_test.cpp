@@ -320,6 +320,28 @@ TEST_F(HandlerTest, WithoutAFocusOriginTabDoesNothingAndUnfocusingKeepsTheOrigin
     EXPECT_EQ(m_Handler->focusControl.Get(), next);
 }
 
+TEST_F(HandlerTest, NavigationMovesTheFocusOnlyWhileSwitchedOnAndANewRootSwitchesItOn)
+{
+    ShowRoot();
+    TraceControl* origin = AddControl(m_Root, "O", 50, 10, 1);
+    TraceControl* next = AddControl(m_Root, "N", 70, 10, 1);
+    origin->NextControlDown = "N";
+    next->NextControlDown = "O";
+    m_Handler->SetFocus(origin);
+    m_Handler->SetKeyboardNavigation(0);
+    for (const uint16_t key : {9, 34})
+    {
+        Key(key);
+        EXPECT_EQ(m_Handler->focusControl.Get(), origin) << key;
+    }
+    m_Handler->SetKeyboardNavigation(1);
+    Key(9);
+    EXPECT_EQ(m_Handler->focusControl.Get(), next);
+    m_Handler->SetKeyboardNavigation(0);
+    m_Handler->SetRootWindow(m_Root);
+    EXPECT_EQ(m_Handler->keyboardNavigation, 1);
+}
+
 // ---- input windows ----
 
 TEST_F(HandlerTest, ExclusiveWindowsStackAsInputWindows)

@@ -10,9 +10,11 @@
 #include "support/log_capture.h"
 #include "support/window_layouts.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/ui_test_support.h"
 #include "ui/usi_node_edit.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_tooltip.h"
+#include "window/vis_viewport.h"
 #include "windows/sgs_cut_paste_menu.h"
 #include "windows/sgs_menu.h"
 
@@ -34,6 +36,7 @@ public:
     int32_t Menu_GetKeepVisibleHeight() override { return m_Keep; }
     int32_t Menu_KeepsInsideLayoutArea() override { return m_Layout; }
     int32_t Menu_TakesKeyboardFocus() override { return m_Keyboard; }
+    int32_t Menu_ShowsInVideoMode() override { return m_Video; }
     // A box of the set size at the target position, once a size is set.
     void Menu_GetScreenArea(REN_RenderArea& out) override
     {
@@ -66,6 +69,7 @@ public:
     int32_t m_Keep = 20;
     int32_t m_Layout = 1;
     int32_t m_Keyboard = 0;
+    int32_t m_Video = 0;
     PIG_Point m_Size{-1, -1};
     std::vector<int> m_Raw;
     bool m_DeleteOnSecond = false;
@@ -102,6 +106,33 @@ public:
         out.DateTime_SetFromTm(tm, 0);
     }
     bool m_Zero = false;
+};
+
+// The windows' requests to begin and end text input, as the scenes' viewports receive them.
+std::vector<std::string>& TextInputRequests()
+{
+    static std::vector<std::string> requests;
+    return requests;
+}
+
+class TextInputViewport : public VIS_ViewportWindowed
+{
+public:
+    using VIS_ViewportWindowed::VIS_ViewportWindowed;
+    void Viewport_BeginTextInput() override { TextInputRequests().push_back("begin"); }
+    void Viewport_EndTextInput() override { TextInputRequests().push_back("end"); }
+};
+
+class TextInputViewports : public VIS_ViewportManager_WinOS
+{
+public:
+    TextInputViewports() : VIS_ViewportManager_WinOS(0) {}
+    VIS_Viewport* Viewport_Create(void* key) override
+    {
+        auto* viewport = new TextInputViewport(key);
+        viewport->Viewport_Initialize();
+        return viewport;
+    }
 };
 
 // Records the interface controller's tool-tip and link events.
@@ -148,6 +179,7 @@ protected:
         EVS_Connect(m_Ui->HideToolTip, m_Ui, &m_Events, m_Events.h[1], &MenuEvents::OnHide);
         EVS_Connect(m_Ui->ShowToolTip, m_Ui, &m_Events, m_Events.h[2], &MenuEvents::OnShow);
         m_Os = m_MenuOs = new MenuOs();
+        m_Manager = new TextInputViewports();
         StartRenderer();
         // The platform writes its own log; the window's lines are read here.
         m_Capture = std::make_unique<LogCapture>();
@@ -388,7 +420,9 @@ TEST_F(MenuWorld, HostilePlacementValuesLandTheWindowOnScreen)
 TEST_F(MenuWorld, TheStartLoadsTheLayoutAndItsWrapper)
 {
     MenuProbe* plain = Window(u"plain");
+    plain->Menu_GetHandler().SetKeyboardNavigation(0);
     plain->Menu_Start({0, 0}, 0, 0, 0);
+    EXPECT_EQ(plain->Menu_GetHandler().keyboardNavigation, 1);
     ASSERT_NE(plain->Menu_GetWindow(), nullptr);
     ASSERT_NE(plain->Menu_GetToolTipWindow(), nullptr);
     EXPECT_EQ(plain->Menu_GetHandler().rootWindow.Get(), plain->Menu_GetToolTipWindow());
@@ -905,4 +939,88 @@ TEST_F(MenuWorld, EachEditContextMenuRequestGetsAFreshCutPasteMenu)
     EXPECT_EQ(second->m_Flags & DAB_Node::FLAG_GARBAGE, 0u);
     DeleteNode(second);
     m_Factory.Factory_GarbageCollect();
+}
+
+TEST_F(MenuWorld, ALeftReleaseOverAnEditBeginsTextInputAndElsewhereEndsIt)
+{
+    MenuProbe* window = Window(u"typing");
+    window->Menu_Start({0, 0}, 0, 0, 0);
+    window->Menu_Show(0, 0, 0.0f);
+    StepTo(1.0f);
+    window->Menu_ApplyPlacement(1);
+    // An edit whose 20 x 20 picture lies at (100, 100), a plain picture at (200, 100).
+    auto* edit = USI_Node_Edit::DynamicCast(USI_Device::GetInstance()->CreateObjectByName(u"Edit"));
+    ASSERT_NE(edit, nullptr);
+    auto* inside = new ui_test::TestBitmap();
+    inside->m_Size = {20.0f, 20.0f};
+    edit->InsertChild(inside, -1);
+    edit->m_Position = {100.0f, 100.0f, 0.0f};
+    auto* plain = new ui_test::TestBitmap();
+    plain->m_Size = {20.0f, 20.0f};
+    plain->m_Position = {200.0f, 100.0f, 0.0f};
+    window->Menu_GetWindow()->InsertChild(edit, -1);
+    window->Menu_GetWindow()->InsertChild(plain, -1);
+    for (int i = 0; i < 3; ++i) window->Menu_GetHandler().Update();
+    ASSERT_EQ(window->Menu_GetHandler().rootWindow.Get()->state, USI_Node_Window::STATE_SHOWN);
+    ASSERT_EQ(window->Menu_GetWindow()->state, USI_Node_Window::STATE_SHOWN);
+
+    const struct
+    {
+        const char* what;
+        MAT_Vector2 at;
+        bool touched;
+        std::vector<std::string> requests;
+    } rows[] = {
+        {"over the edit", {105.0f, 96.0f}, true, {"begin"}},
+        {"over a plain picture", {200.0f, 100.0f}, true, {"end"}},
+        {"over nothing", {400.0f, 300.0f}, true, {"end"}},
+        {"not touched", {100.0f, 100.0f}, false, {}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        if (row.touched)
+            m_Scene->Scene_SetInputFocus(SGS_Member::CH_TOUCHED, window);
+        else
+            m_Scene->Scene_ReleaseInputChannel(SGS_Member::CH_TOUCHED);
+        TextInputRequests().clear();
+        OS_InputMessage release;
+        release.m_Type = OS_InputMessage::MT_MOUSELBUTTONUP;
+        release.m_Position = row.at;
+        m_Scene->UserInputMouse.Event_Fire(&release);
+        EXPECT_EQ(TextInputRequests(), row.requests);
+    }
+    // An edit that stops editing ends it too.
+    TextInputRequests().clear();
+    window->Menu_GetHandler().StopEditing.Event_Fire(nullptr);
+    EXPECT_EQ(TextInputRequests(), (std::vector<std::string>{"end"}));
+}
+
+TEST_F(MenuWorld, InVideoModeOnlyWindowsThatShowInItAreDrawn)
+{
+    int32_t videoMode = 0;
+    SGS_GetSceneServices().isSwitchOn = [&](int32_t which)
+    { return which == SGS_SceneServices::SWITCH_VIDEO_MODE ? videoMode : 0; };
+    const struct
+    {
+        int32_t videoMode;
+        int32_t showsInVideoMode;
+        bool drawn;
+    } rows[] = {{1, 0, false}, {1, 1, true}, {0, 0, true}};
+    int index = 0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(index);
+        const std::u16string name = u"video" + std::u16string(1, char16_t(u'a' + index++));
+        MenuProbe* window = Window(name.c_str());
+        window->m_Video = row.showsInVideoMode;
+        window->Menu_Start({0, 0}, 0, 0, 0);
+        window->Menu_Show(0, 0, 0.0f);
+        videoMode = row.videoMode;
+        REN_Menu* menu = window->Menu_GetRenderMenu();
+        menu->Menu_SetFlag(REN_Menu::FLAG_SHOWN, 1);
+        window->Menu_UpdateRender();
+        EXPECT_EQ((menu->Menu_GetFlags() & REN_Menu::FLAG_SHOWN) != 0, row.drawn);
+    }
+    SGS_GetSceneServices().isSwitchOn = nullptr;
 }
