@@ -72,6 +72,10 @@ public:
     int32_t m_Width = -1;
     int32_t m_Height = -1;
 
+protected:
+    // The picture file of a picture balloon.
+    RTTI_Reference<SGA_Asset> m_Picture;
+
 private:
     enum : int32_t
     {
@@ -93,7 +97,6 @@ private:
 
     EVS_HandlerTemplate<SGS_SystemEventBalloon> m_Handlers[H_COUNT];
     int32_t m_Type = 8;
-    RTTI_Reference<SGA_Asset> m_Picture;
     RTTI_Reference<SGA_Asset> m_SecondAsset;
     // The fitted picture "BalloonImage" shows: the balloon's own, for the window's life.
     PIG_Bitmap32 m_Fitted;

@@ -5,14 +5,17 @@
 #include "ui/balloon_test_support.h"
 #include "ui/ui_text_support.h"
 
+#include "asset/sga_file.h"
 #include "base/mos_terminate.h"
 #include "data/dab_value.h"
 #include "picture/font/pig_font.h"
 #include "picture/font/pig_text_output.h"
+#include "picture/pig_picture_png.h"
 #include "render/material/dob_screen.h"
 #include "support/log_capture.h"
 #include "ui/usi_device.h"
 #include "ui/usi_file.h"
+#include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
@@ -51,6 +54,15 @@ public:
     EVS_HandlerTemplate<EventBalloonTrace> m_Started, m_Clicked, m_Closed, m_Reported;
 };
 
+// A balloon whose picture file the test hands over, as the asset controller would.
+class EventBalloonProbe : public SGS_SystemEventBalloon
+{
+    RTTI_DECLARE_CLASS_INLINE(EventBalloonProbe, "EventBalloonProbe", SGS_SystemEventBalloon)
+
+public:
+    void Probe_SetPicture(SGA_Asset* asset) { m_Picture.Reference_Assign(asset); }
+};
+
 class SystemEventBalloonTest : public SceneWorld
 {
 protected:
@@ -67,10 +79,12 @@ protected:
         m_Switches.m_Values["-AUI_Balloon"] = "w,e";
         SGS_SystemEventBalloon::GetStaticClass()->Class_ReadLogSwitch();
         m_Scene = MakeScene(14, u"room");
+        m_Factory.Factory_RegisterClass<EventBalloonProbe>();
     }
     void TearDown() override
     {
         for (const auto& owner : m_Owners) DeleteNode(owner->m_Node);
+        m_Files.clear();
         SceneWorld::TearDown();
         delete m_Device;
         MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
@@ -79,10 +93,11 @@ protected:
         MOS_CheckFlag = 1;
     }
 
-    SGS_SystemEventBalloon* Make(const char16_t* name = u"roompopup-1")
+    SGS_SystemEventBalloon* Make(const char16_t* name = u"roompopup-1",
+                                 const char16_t* className = u"SGS_SystemEventBalloon")
     {
         auto* balloon = static_cast<SGS_SystemEventBalloon*>(
-            m_Scene->Scene_CreateMember(u"SGS_SystemEventBalloon", name, m_Scene->Scene_GetMemberNode()));
+            m_Scene->Scene_CreateMember(className, name, m_Scene->Scene_GetMemberNode()));
         EXPECT_NE(balloon, nullptr);
         if (!balloon) return nullptr;
         auto* usi = static_cast<DAB_String*>(m_Factory.Node_Create(u"dab_string", u"usi", 0));
@@ -110,6 +125,38 @@ protected:
         return h + h % 2;
     }
 
+    // A loaded picture file of w x h pixels, written by the test.
+    SGA_File* PictureFile(int32_t w, int32_t h)
+    {
+        const std::string path = std::string(::testing::TempDir()) + "/event_balloon_" + std::to_string(w) +
+                                 "x" + std::to_string(h) + ".png";
+        std::vector<PIG_Color::BGRA_U8> pixels(size_t(w) * size_t(h), PIG_Color::BGRA_U8{200, 100, 50, 255});
+        MOS_FileName file(path.c_str());
+        EXPECT_TRUE(PIG_PicturePNG::WriteData_BGRA8888(w, h, pixels.data(), file, 1));
+        auto asset = std::make_unique<SGA_File>();
+        asset->m_State = SGA_Asset::ASSET_STATE::loaded;
+        auto* data = new SGA_File::Data(1 << 24, nullptr);
+        asset->Asset_SetLoadData(data);
+        EXPECT_TRUE(data->Data_LoadPictureFile(0, MOS_FileName(path.c_str())));
+        m_Files.push_back(std::move(asset));
+        return m_Files.back().get();
+    }
+    // A probe started as a picture balloon of the type, its picture arriving with the event value.
+    EventBalloonProbe* PictureBalloon(int32_t type, SGA_File* picture, SGA_Asset::ASSET_EVENT value,
+                                      const char16_t* name)
+    {
+        auto* balloon = static_cast<EventBalloonProbe*>(Make(name, u"EventBalloonProbe"));
+        balloon->SystemEventBalloon_StartImage(type, EText(u"pic.png"));
+        EXPECT_TRUE(m_Trace.m_Lines.empty());
+        balloon->Probe_SetPicture(picture);
+        EVS_RecordT<SGA_Asset::ASSET_EVENT> record;
+        record.m_Event = nullptr;
+        record.m_Values[0] = &value;
+        balloon->OnAssetEventImplementation(record);
+        return balloon;
+    }
+
+    std::vector<std::unique_ptr<SGA_File>> m_Files;
     USI_Device* m_Device = nullptr;
     SGS_Scene* m_Scene = nullptr;
     LogCapture m_Log;
@@ -282,5 +329,85 @@ TEST_F(SystemEventBalloonTest, APictureNameWithoutAssetNeitherStartsNorCloses)
     EXPECT_EQ(balloon->SystemEventBalloon_GetPicture(), nullptr);
     EXPECT_TRUE(m_Trace.m_Lines.empty());
     EXPECT_EQ(balloon->SystemEventBalloon_GetType(), 1);
+}
+
+TEST_F(SystemEventBalloonTest, PicturesAreFittedIntoTheBalloon)
+{
+    struct Case
+    {
+        int32_t type, w, h;
+        int32_t fittedW, fittedH, offset;
+    } cases[] = {
+        // 500 x 100 into 234 x 60: ratio 0.468, 46.8 cut to the even 46.
+        {0, 500, 100, 234, 46, 114},
+        // Smaller pictures keep their size; the frame is at least 22 high.
+        {1, 100, 20, 100, 20, 175},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.w);
+        m_Trace.m_Lines.clear();
+        EventBalloonProbe* balloon =
+            PictureBalloon(c.type, PictureFile(c.w, c.h), SGA_Asset::ASSET_LOADED,
+                           (u"picture-" + std::u16string(1, char16_t(u'0' + n++))).c_str());
+        EXPECT_EQ(m_Trace.m_Lines, (std::vector<std::string>{"started"}));
+        const PIG_Bitmap32& fitted = balloon->SystemEventBalloon_GetFittedPicture();
+        EXPECT_EQ(fitted.Bitmap_GetWidth(), c.fittedW);
+        EXPECT_EQ(fitted.Bitmap_GetHeight(), c.fittedH);
+        const int32_t box = c.type == 0 ? 234 : 356;
+        const int32_t content = std::max(22, c.fittedH);
+        EXPECT_EQ(balloon->m_Width, box + 32);
+        EXPECT_EQ(balloon->m_Height, content - 8 + 32);
+        const MAT_Vector3 area = Find<USI_Node>(balloon, u"BalloonButtonCA")->m_Scale;
+        EXPECT_EQ(area.x, float(c.fittedW));
+        EXPECT_EQ(area.y, float(c.fittedH));
+        const float outer = float(content - 8 + 32);
+        EXPECT_EQ(Find<USI_Node>(balloon, u"CloseButton")->m_Position.x, float(c.offset));
+        EXPECT_EQ(Find<USI_Node>(balloon, u"CloseButton")->m_Position.y, 16.0f - outer / 2);
+        EXPECT_EQ(Find<USI_Node>(balloon, u"IconSwitch")->m_Position.x, float(-c.offset));
+        EXPECT_EQ(Find<USI_Node_Bitmap>(balloon, u"BalloonImage")->SourceBitmap, &fitted);
+    }
+}
+
+TEST_F(SystemEventBalloonTest, TheFittedPictureOutlivesTheAssetsPictures)
+{
+    SGA_File* picture = PictureFile(500, 100);
+    EventBalloonProbe* balloon = PictureBalloon(0, picture, SGA_Asset::ASSET_LOADED, u"kept");
+    // The asset lets its pictures go: the image node still shows the balloon's own copy.
+    picture->Asset_SetLoadData(nullptr);
+    const USI_Node_Bitmap* image = Find<USI_Node_Bitmap>(balloon, u"BalloonImage");
+    ASSERT_NE(image->SourceBitmap, nullptr);
+    EXPECT_EQ(image->SourceBitmap->Bitmap_GetRow(10)[10].r, 50);
+    EXPECT_EQ(image->SourceSize.x, 234);
+}
+
+TEST_F(SystemEventBalloonTest, PicturesThatCannotBeShownCloseTheBalloon)
+{
+    struct Case
+    {
+        int32_t type;
+        bool withPicture;
+        SGA_Asset::ASSET_EVENT value;
+        const char* warning;
+    } cases[] = {
+        {1, true, SGA_Asset::ASSET_CANCELED, "error loading balloon image"},
+        {1, true, SGA_Asset::ASSET_CORRUPTED, "error loading balloon image"},
+        {1, false, SGA_Asset::ASSET_LOADED, "no balloon image"},
+        {2, true, SGA_Asset::ASSET_LOADED, "unhandled balloon type"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.warning);
+        m_Trace.m_Lines.clear();
+        SGA_File* file = PictureFile(40, 40);
+        if (!c.withPicture) file->Asset_SetLoadData(nullptr);
+        PictureBalloon(c.type, file, c.value, (u"failed-" + std::u16string(1, char16_t(u'0' + n++))).c_str());
+        EXPECT_EQ(m_Trace.m_Lines, (std::vector<std::string>{"closed"}));
+        EXPECT_EQ(Warnings("SGS_SystemEventBalloon"),
+                  (std::vector<std::string>{
+                      std::string("SGS_SystemEventBalloon::OnAssetEventImplementation() - ") + c.warning}));
+    }
 }
 } // namespace
