@@ -4,6 +4,7 @@
 // messages of other users.
 #include "chat/chat_world.h"
 
+#include "asset/kinds/sga_smiley.h"
 #include "asset/sga_file.h"
 #include "base/mos_terminate.h"
 #include "picture/font/pig_font.h"
@@ -1224,5 +1225,62 @@ TEST_F(BalloonTest, SoundFilesPlayOnlyTheDownloadedFile)
     m_Balloons.pop_back();
     EXPECT_EQ(calls, (std::vector<std::string>{"stop 0 1"}));
     SGI_GetUiServices().createSample = nullptr;
+}
+
+TEST_F(BalloonTest, SmileysShowTheirPictureAndText)
+{
+    SGA_Smiley smiley;
+    auto* data = new SGA_Smiley::Data(BText(u"en"));
+    smiley.Asset_SetLoadData(data);
+    auto entry = std::make_unique<SGA_Smiley::Data::SmileyEntry>();
+    entry->m_Picture.Reconstruct(20, 18);
+    entry->m_Text = BText(u"grin");
+    data->m_Smileys.push_back(std::move(entry));
+    data->m_Smileys.push_back(std::make_unique<SGA_Smiley::Data::SmileyEntry>());
+    struct Case
+    {
+        MT type;
+        uint64_t sender;
+        const char16_t* data;
+        int32_t mime;
+        const char* tip;
+    } cases[] = {
+        {MT::MT_SMILEY, 9, u"pack 0", AUI_Balloon::MIME_SMILEY, "Smiley from Ann\n2024-01-02 03:04"},
+        {MT::MT_SMILEY_WHISPERED, 9, u"pack 0", AUI_Balloon::MIME_SMILEY,
+         "Whisper from Ann - click to answer\n2024-01-02 03:04"},
+        {MT::MT_SMILEY_WHISPERED, 7, u"pack 0", AUI_Balloon::MIME_SMILEY,
+         "Smiley from Ann\n2024-01-02 03:04"},
+        // An empty entry, and numbers outside the pack.
+        {MT::MT_SMILEY, 9, u"pack 1", AUI_Balloon::MIME_NONE, nullptr},
+        {MT::MT_SMILEY, 9, u"pack -1", AUI_Balloon::MIME_NONE, nullptr},
+        {MT::MT_SMILEY, 9, u"pack 2147483647", AUI_Balloon::MIME_NONE, nullptr},
+        {MT::MT_SMILEY, 9, u"pack 99999999999999999999", AUI_Balloon::MIME_NONE, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.data) + " " + std::to_string(c.sender));
+        m_Log.m_Lines.clear();
+        SGC_ChatMessage* message = Message(c.type, c.sender, u"Ann", c.data);
+        message->m_Asset = &smiley;
+        AUI_Balloon* balloon = Create(message);
+        EXPECT_EQ(balloon->Balloon_GetMimeType(), c.mime);
+        if (!c.tip)
+        {
+            EXPECT_EQ(Warnings().front(),
+                      "AUI_Balloon::ExtractData() - MT_SMILEY/MT_SMILEY_WHISPERED: no bitmap data!");
+            continue;
+        }
+        EXPECT_EQ(Str(message->m_SecondaryText), "grin");
+        EXPECT_EQ(Str(balloon->Balloon_GetText()), "");
+        EXPECT_EQ(Str(Find<USI_Node_Button>(balloon, u"BalloonButton")->ToolTipText), c.tip);
+        // The content is the smiley, without padding.
+        EXPECT_EQ(balloon->Balloon_GetOuterSize().x, 20.0f + 32.0f);
+        EXPECT_EQ(balloon->Balloon_GetOuterSize().y, 18.0f - 8.0f + 32.0f);
+        EXPECT_EQ(Child(balloon, u"BalloonImageSwitch"), 0);
+        EXPECT_EQ(Find<USI_Node_Bitmap>(balloon, u"DefaultPicture")->SourceBitmap,
+                  &balloon->Balloon_GetPicture());
+    }
+    m_Balloons.clear();
+    m_Messages.clear();
 }
 } // namespace
