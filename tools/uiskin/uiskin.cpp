@@ -2,7 +2,8 @@
 // Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the
 // missing-picture checker, the empty picture, the edit fields' text cursor, the nine pieces of the
 // standard frame and of its highlight, cut from one rounded frame of 24 x 24 pixels, the small
-// pictures of check boxes, menus and sliders, and the stand-in video of "-usi_novid".
+// pictures of check boxes, menus and sliders, the stand-in video of "-usi_novid", and the chat
+// balloons' frame, tails and pictures, and the notification balloons' icons and backgrounds.
 #include "base/mos_unicode.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
@@ -224,6 +225,181 @@ Picture TextCursor()
     return p;
 }
 
+// The chat balloon's frame: a rounded square of 48 x 48 cut into corners of 16 x 16, edges of
+// 1 x 16 and 16 x 1 and a centre of 1 x 1, in white so that the nodes' colours tint them. The fill
+// pieces hold the inside, the border pieces the outline. The three tail pieces close the gap the
+// bottom edge leaves for them: flat (0), or with a point below to the left (1) or right (2).
+bool WriteBalloonFrame(const fs::path& out, std::string& error)
+{
+    constexpr int kCell = 16, kSide = 3 * kCell;
+    const PIG_Color::BGRA_U8 white = Rgb(255, 255, 255), none{0, 0, 0, 0};
+    for (int border = 0; border < 2; ++border)
+    {
+        Picture grid = Blank(kSide, kSide);
+        const double half = kSide / 2.0, radius = 8.0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+            {
+                const double qx = std::fabs(x + 0.5 - half) - (half - radius);
+                const double qy = std::fabs(y + 0.5 - half) - (half - radius);
+                const double d = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) +
+                                 std::min(std::max(qx, qy), 0.0) - radius;
+                if (d > 0.0) continue;
+                const bool ring = d > -2.0;
+                grid.At(x, y) = ring == (border == 1) ? white : none;
+            }
+        const int x0s[3] = {0, kCell, 2 * kCell}, widths[3] = {kCell, 1, kCell};
+        const std::string prefix = border ? "border_" : "fill_";
+        for (int n = 0; n < 9; ++n)
+        {
+            const int column = n % 3, row = n / 3;
+            Picture piece = Blank(widths[column], widths[row]);
+            for (int y = 0; y < piece.height; ++y)
+                for (int x = 0; x < piece.width; ++x) piece.At(x, y) = grid.At(x0s[column] + x, x0s[row] + y);
+            if (!WriteTga(out / "gui" / "default" / "balloon" / (prefix + std::to_string(n) + ".tga"), piece,
+                          error))
+                return false;
+        }
+        for (int tail = 0; tail < 3; ++tail)
+        {
+            Picture piece = Blank(kCell, tail ? 2 * kCell : kCell);
+            for (int y = 0; y < kCell; ++y)
+                for (int x = 0; x < kCell; ++x) piece.At(x, y) = grid.At(kCell, 2 * kCell + y);
+            if (tail)
+            {
+                // The point: from the full width at the edge's line down to one pixel at the side.
+                const int tip = tail == 1 ? 2 : kCell - 3;
+                for (int y = kCell - 2; y < 2 * kCell - 1; ++y)
+                {
+                    const double t = double(y - (kCell - 2)) / double(kCell);
+                    const int left = int(std::lround(1 + (tip - 1) * t)),
+                              right = int(std::lround(kCell - 2 - (kCell - 2 - tip) * t));
+                    for (int x = left; x <= right; ++x)
+                    {
+                        const bool edge = x < left + 2 || x > right - 2 || y == 2 * kCell - 2;
+                        piece.At(x, y) = border ? (edge && y >= kCell ? white : none) : white;
+                    }
+                }
+            }
+            if (!WriteTga(out / "gui" / "default" / "balloon" /
+                              (prefix + "tail_" + std::to_string(tail) + ".tga"),
+                          piece, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The balloon's own pictures: the file placeholder and the broken file, the sound icon, the
+// loading mark and the gallery's default pictures of users, items and rooms.
+bool WriteBalloonPictures(const fs::path& out, std::string& error)
+{
+    Picture dummy = Box(48, 64, Rgb(70, 90, 120), Rgb(245, 245, 245));
+    for (int y = 14; y < 50; y += 8) FillRect(dummy, 10, y, 38, y + 2, Rgb(150, 160, 180));
+    Picture broken = Box(48, 64, Rgb(120, 40, 40), Rgb(245, 235, 235));
+    for (int i = 8; i < 40; ++i)
+    {
+        FillRect(broken, i, 16 + i - 8, i + 2, 18 + i - 8, Rgb(200, 30, 30));
+        FillRect(broken, 47 - i - 2, 16 + i - 8, 47 - i, 18 + i - 8, Rgb(200, 30, 30));
+    }
+    Picture sound = Blank(48, 48);
+    FillRect(sound, 10, 18, 20, 30, Rgb(70, 90, 120));
+    for (int y = 8; y < 40; ++y)
+    {
+        const int reach = 20 + std::min(y - 8, 39 - y) * 12 / 16;
+        FillRect(sound, 20, y, std::min(reach, 32), y + 1, Rgb(70, 90, 120));
+    }
+    FillRect(sound, 36, 16, 38, 32, Rgb(70, 90, 120));
+    FillRect(sound, 41, 12, 43, 36, Rgb(70, 90, 120));
+    Picture loading = Blank(16, 16);
+    for (int i = 0; i < 3; ++i) FillRect(loading, 1 + i * 5, 6, 5 + i * 5, 10, Rgb(70, 90, 120));
+    struct Gallery
+    {
+        const char* leaf;
+        PIG_Color::BGRA_U8 colour;
+    };
+    const Gallery gallery[] = {{"default-female-48.tga", Rgb(200, 80, 140)},
+                               {"default-male-48.tga", Rgb(60, 110, 200)},
+                               {"default-item-48.tga", Rgb(200, 150, 40)},
+                               {"default-room-48.tga", Rgb(60, 160, 90)}};
+    for (const Gallery& g : gallery)
+    {
+        Picture p = Box(48, 48, g.colour, Rgb(240, 240, 240));
+        FillRect(p, 16, 10, 32, 26, g.colour);
+        FillRect(p, 10, 30, 38, 44, g.colour);
+        if (!WriteTga(out / "gui" / "default" / "gallery" / g.leaf, p, error)) return false;
+    }
+    return WriteTga(out / "gui" / "default" / "balloon" / "file_dummy.tga", dummy, error) &&
+           WriteTga(out / "gui" / "default" / "balloon" / "file_broken.tga", broken, error) &&
+           WriteTga(out / "gui" / "default" / "balloon" / "loading.tga", loading, error) &&
+           WriteTga(out / "gui" / "default" / "common" / "sound.tga", sound, error);
+}
+
+// The notification balloon's 33 event icons (24 x 24, a coloured disc with a mark of its own) and
+// the four backgrounds of the generic notifications (266 x 106).
+bool WriteEventBalloonPictures(const fs::path& out, std::string& error)
+{
+    static const char* const kIcons[] = {"blog-post",
+                                         "cash-add",
+                                         "chat-request",
+                                         "file-error",
+                                         "file-success",
+                                         "generic-error",
+                                         "generic-info",
+                                         "generic-link",
+                                         "generic-ok",
+                                         "invitation-accepted",
+                                         "invitation-received",
+                                         "invitation-rejected",
+                                         "object-get",
+                                         "object-give",
+                                         "profile-view",
+                                         "rchat-received",
+                                         "room-discuss",
+                                         "room-enter",
+                                         "room-full",
+                                         "room-hot",
+                                         "room-invite",
+                                         "room-leave",
+                                         "room-locked",
+                                         "room-modified",
+                                         "shop-buy",
+                                         "shop-sell",
+                                         "status-away",
+                                         "status-offline",
+                                         "status-online",
+                                         "upload-complete",
+                                         "now-playing",
+                                         "ugt-item",
+                                         "xp-earned"};
+    int index = 0;
+    for (const char* name : kIcons)
+    {
+        Picture p = Blank(24, 24);
+        const PIG_Color::BGRA_U8 colour =
+            Rgb(40 + index * 97 % 180, 60 + index * 53 % 170, 80 + index * 31 % 160);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                if ((x - 11.5) * (x - 11.5) + (y - 11.5) * (y - 11.5) <= 11.5 * 11.5) p.At(x, y) = colour;
+        // The mark: the index as a column of light bars.
+        for (int bar = 0; bar <= index % 5; ++bar)
+            FillRect(p, 7 + bar * 2, 16 - index / 5 * 2, 8 + bar * 2, 18, Rgb(255, 255, 255));
+        if (!WriteTga(out / "gui" / "default" / "balloon" / "icons" / (std::string(name) + ".tga"), p, error))
+            return false;
+        ++index;
+    }
+    const PIG_Color::BGRA_U8 fills[4] = {Rgb(235, 244, 255), Rgb(240, 255, 238), Rgb(255, 244, 230),
+                                         Rgb(245, 245, 245)};
+    for (int i = 0; i < 4; ++i)
+    {
+        Picture p = Box(266, 106, Rgb(70, 90, 120), fills[i]);
+        if (!WriteTga(out / "gui" / "default" / "balloon" / ("generic_" + std::to_string(i) + ".tga"), p,
+                      error))
+            return false;
+    }
+    return true;
+}
+
 bool Run(const fs::path& out, std::string& error)
 {
     if (!WriteBytes(out / "gui" / "video" / "dbg_novid.vid", NoVideo(), error)) return false;
@@ -265,6 +441,9 @@ bool Run(const fs::path& out, std::string& error)
     };
     for (Named& named : small)
         if (!WriteTga(out / "gui" / "default" / "skin" / named.leaf, named.picture, error)) return false;
+    if (!WriteBalloonFrame(out, error) || !WriteBalloonPictures(out, error) ||
+        !WriteEventBalloonPictures(out, error))
+        return false;
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 class SGI_AnimationInterface;
 class SGI_InterfaceController;
+class SGI_SoundSample;
 class SGS_Scene;
 
 struct SGI_UiServices
@@ -23,6 +24,8 @@ struct SGI_UiServices
     // replays on another user's avatar (null when none can be made).
     std::function<std::unique_ptr<SGI_AnimationInterface>(SGS_Scene* scene, int32_t userId)>
         makeAnimationInterface;
+    // A new sound sample of the sound system; null while sound is off.
+    std::function<SGI_SoundSample*()> createSample;
 };
 
 // The process's hooks.

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <string>
 
-RTTI_DEFINE_CLASS(APP_Sample, "APP_Sample", RTTI_Node)
+RTTI_DEFINE_CLASS(APP_Sample, "APP_Sample", SGI_SoundSample)
 RTTI_DEFINE_CLASS(APP_Sample::SampleLoaderExecutable, "SampleLoaderExecutable", MOS_Executable)
 
 namespace

@@ -8,6 +8,7 @@
 #include "platform/mos_executor.h"
 #include "port/sound/sound_system.h"
 #include "runtime/rtti_node.h"
+#include "ui/observers/sgi_sound_sample.h"
 
 #include <cstdint>
 #include <string_view>
@@ -24,7 +25,7 @@ struct SampleToBeReleased;
 struct PlaylistStopped;
 } // namespace EVS_Tag
 
-class APP_Sample : public RTTI_Node
+class APP_Sample : public SGI_SoundSample
 {
     RTTI_DECLARE_CLASS(APP_Sample)
 
@@ -80,10 +81,13 @@ public:
     // 0 opening, 5 no sound system, 8 failed.
     int32_t Sample_LoadStream(const MOS_StringT<24, 1>& name);
     int32_t Sample_OpenPlaylistEntry(int32_t index);
-    int32_t Sample_Play(int64_t startTime);
-    int32_t Sample_StopChannel();
-    int32_t Sample_Stop(int keepPlaylist, int force);
-    int Sample_IsPlaying() const;
+    int32_t Sample_Play(int64_t startTime) override;
+    int32_t Sample_StopChannel() override;
+    int32_t Sample_Stop(int keepPlaylist, int force) override;
+    int Sample_IsPlaying() const override;
+    // The balloons' sound: a whole sound loaded from the file.
+    int32_t Sample_LoadFile(const MOS_FileName& fileName) override { return Sample_LoadSound(fileName); }
+    EVS_EventT<>& Sample_GetStoppedEvent() override { return SampleStopped; }
     int32_t Sample_GetFileTagCount() const;
     MOS_FileName Sample_GetFileTag(int32_t index) const;
     // The entries of a playlist sound, its "FILE" tags in order as full file names, read in one

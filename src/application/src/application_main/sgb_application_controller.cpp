@@ -1,8 +1,10 @@
 #include "application/src/application_main/sgb_application_controller.h"
 
 #include "application/src/application_main/app_locale.h"
+#include "application/src/application_main/app_sample.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_services.h"
+#include "application/src/application_main/app_sound.h"
 #include "application/src/application_main/app_switch.h"
 #include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_named_pipe.h"
@@ -584,6 +586,7 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.interfaceController = nullptr;
         uiServices.countryName = nullptr;
         uiServices.makeAnimationInterface = nullptr;
+        uiServices.createSample = nullptr;
         shell.fireEvent = nullptr;
         shell.fireStringEvent = nullptr;
         shell.sceneRequestReceived = nullptr;
@@ -596,6 +599,11 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
     { return Text(ApplicationController_GetCountryName(code)); };
     uiServices.makeAnimationInterface = [](SGS_Scene* scene, int32_t userId)
     { return std::unique_ptr<SGI_AnimationInterface>(new SGX_AnimationInterface(scene, userId)); };
+    uiServices.createSample = []() -> SGI_SoundSample*
+    {
+        APP_Sound* sound = APP_GetServices().sound;
+        return sound ? sound->Sound_CreateSample() : nullptr;
+    };
     if (!ui) return;
     ui->InterfaceController_PublishToSceneLayer(1);
     ui->InterfaceController_PublishToChatLayer(1);

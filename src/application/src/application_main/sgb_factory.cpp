@@ -79,6 +79,7 @@
 #include "windows/sgs_object_info_label.h"
 #include "windows/sgs_overlay.h"
 #include "windows/sgs_room_login.h"
+#include "windows/sgs_system_event_balloon.h"
 #include "windows/sgs_tool_tip.h"
 
 #include "application/src/application_main/sgb_application_controller.h"
@@ -163,6 +164,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_ImageViewer>();
     Factory_RegisterClass<SGS_Overlay>();
     Factory_RegisterClass<SGS_ToolTip>();
+    Factory_RegisterClass<SGS_SystemEventBalloon>();
 
     // Web bridge (SGS_).
     Factory_RegisterClass<SGS_WebBrowserCef>();
