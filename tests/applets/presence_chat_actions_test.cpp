@@ -14,6 +14,7 @@
 #include "asset/kinds/sga_smiley.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
+#include "asset/sga_file.h"
 #include "platform/os_global_events.h"
 #include "presence/sgd_nodes.h"
 #include "presence/sgd_poke.h"
@@ -524,15 +525,33 @@ TEST_F(PresenceChatActions, BalloonMenuAndImageViewer)
     menu->ReportPictureAbuse.Event_Fire(5, uint64_t(502));
     EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"report 1 501 6 0", "report 2 502 5 0"}));
 
-    // The viewer "0" lives in the root applet's scene and is reused while it exists.
-    overlay->BrowseImages.Event_Fire(message);
+    // The viewer "0" lives in the root applet's scene and is reused while it exists. Picture
+    // balloons raise BrowseImages: shared files of picture names, their file asset at hand.
+    SGA_File pictures;
+    pictures.m_RequestedName = Text(u"http://a.test/p1.png");
+    const auto shared = [&](uint64_t id)
+    {
+        const std::string data =
+            U8(SGC_ChatMessage_MakeFileData(Text(u"http://a.test/p1.png"), Text(u"p1.png")));
+        SGC_ChatMessage* picture = Deliver(chat, id, Who(9, u"bob"), data.c_str());
+        if (picture) picture->ChatMessage_SetAsset(&pictures);
+        return picture;
+    };
+    SGC_ChatMessage* first = shared(502);
+    ASSERT_NE(first, nullptr);
+    overlay->BrowseImages.Event_Fire(first);
     SGS_ImageViewer* viewer = m_Chat->m_ImageViewer.Get();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->Member_GetScene(), m_Root->Applet_GetScene());
     EXPECT_EQ(viewer->m_Chat.Get(), chat);
-    SGC_ChatMessage* second = Deliver(chat, 502, Who(9, u"bob"), "{\"t\":\"pic\"}");
+    EXPECT_EQ(viewer->m_Message.Get(), first);
+    EXPECT_EQ(viewer->Member_GetShowHide()->ShowHide_GetActive().kind, 0); // shown
+    SGC_ChatMessage* second = shared(503);
     overlay->BrowseImages.Event_Fire(second);
     EXPECT_EQ(m_Chat->m_ImageViewer.Get(), viewer);
+    EXPECT_EQ(viewer->m_Message.Get(), second);
+    // A text is no picture: the viewer keeps its picture.
+    overlay->BrowseImages.Event_Fire(message);
     EXPECT_EQ(viewer->m_Message.Get(), second);
     m_Chat->PresenceChat_DeleteImageViewer();
     EXPECT_EQ(m_Chat->m_ImageViewer.Get(), nullptr);

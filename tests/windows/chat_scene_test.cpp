@@ -3,6 +3,7 @@
 // pair-animation answers and plays, the wheel, the pass-through and debug queries, the visited
 // rooms, saved logs and files (hostile names stay in the data folder), pokes and file sending.
 #include "chat/chat_world.h"
+#include "windows/applet_scenes.h"
 #include "windows/chat_scene_avatar.h"
 
 #include "applets/sgx_animation_interface.h"
@@ -67,16 +68,6 @@ public:
     }
 };
 
-class Owner : public SGS_SceneOwner
-{
-public:
-    Owner(DAB_Node* node, int32_t type) : m_Node(node), m_Type(type) {}
-    DAB_Node* SceneOwner_GetNode() override { return m_Node; }
-    int32_t SceneOwner_GetAppletType() const override { return m_Type; }
-    DAB_Node* m_Node;
-    int32_t m_Type;
-};
-
 // Records the overlay's and the platform's events.
 class Recorder : public RTTI_Node
 {
@@ -129,15 +120,7 @@ protected:
     }
     void TearDown() override
     {
-        for (SGS_Scene* scene : m_Scenes)
-        {
-            DAB_Node* node = scene;
-            Factory()->Factory_DeleteNode(&node, 0, 1);
-        }
-        m_Scenes.clear();
-        m_Owners.clear();
-        for (DAB_Node* node : m_OwnerNodes) Factory()->Factory_DeleteNode(&node, 0, 1);
-        m_OwnerNodes.clear();
+        m_Scenes.DeleteAll(Factory());
         Frame();
         SGC_GetChatServices().requestTranslation = nullptr;
         SGC_GetChatServices().hasSwitch = nullptr;
@@ -154,18 +137,7 @@ protected:
 
     SGS_Scene* MakeScene(int32_t appletType)
     {
-        const std::u16string name = u"scene-" + std::u16string(1, char16_t(u'a' + m_Scenes.size()));
-        int32_t code = 0;
-        DAB_Node* node = DataBase()->DataBase_ReadNodeFromString(u"scene.template.scene", name.c_str(), &code);
-        EXPECT_TRUE(RTTI_IsKindOf(node, SGS_Scene::GetStaticClass()));
-        auto* scene = static_cast<SGS_Scene*>(node);
-        m_Holder->Node_ChildAttach(scene);
-        DAB_Node* ownerNode = Factory()->Node_Create(u"dab_node", name.c_str(), 0);
-        m_OwnerNodes.push_back(ownerNode);
-        m_Owners.push_back(std::make_unique<Owner>(ownerNode, appletType));
-        scene->Scene_Begin(m_Owners.back().get());
-        m_Scenes.push_back(scene);
-        return scene;
+        return m_Scenes.Make(DataBase(), Factory(), m_Holder, appletType, u"scene-");
     }
     SGS_ChatScene* MakeOverlay(SGS_Scene* scene)
     {
@@ -216,9 +188,7 @@ protected:
     std::unique_ptr<FixedOs> m_Os;
     std::unique_ptr<LogCapture> m_Capture;
     LogCapture& Log() { return *m_Capture; }
-    std::vector<SGS_Scene*> m_Scenes;
-    std::vector<std::unique_ptr<Owner>> m_Owners;
-    std::vector<DAB_Node*> m_OwnerNodes;
+    AppletScenes m_Scenes;
     SGS_Scene* m_Scene = nullptr;
     uint32_t m_Beat = 30;
     Recorder m_Recorder;

@@ -2,8 +2,9 @@
 // Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the
 // missing-picture checker, the empty picture, the edit fields' text cursor, the nine pieces of the
 // standard frame and of its highlight, cut from one rounded frame of 24 x 24 pixels, the small
-// pictures of check boxes, menus and sliders, the stand-in video of "-usi_novid", and the chat
-// balloons' frame, tails and pictures, and the notification balloons' icons and backgrounds.
+// pictures of check boxes, menus and sliders, the media buttons' pictures, the stand-in video of
+// "-usi_novid", and the chat balloons' frame, tails and pictures, and the notification balloons'
+// icons and backgrounds.
 #include "base/mos_unicode.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
@@ -132,6 +133,72 @@ Picture Cross()
     {
         p.At(i, i) = Rgb(70, 90, 120);
         p.At(9 - i, i) = Rgb(70, 90, 120);
+    }
+    return p;
+}
+
+// The media buttons' pictures of 16 x 16 by their kind: "prev" and "next" triangles, "play",
+// "pause" bars, "stop" square, "save" arrow down, "fullscreen" corners, "sync" ring, "chat" box.
+Picture MediaIcon(const std::string& kind)
+{
+    const PIG_Color::BGRA_U8 ink = Rgb(40, 60, 100);
+    Picture p = Blank(16, 16);
+    const auto triangle = [&](bool right, int x0)
+    {
+        for (int y = 2; y < 14; ++y)
+        {
+            const int reach = y < 8 ? y - 2 : 13 - y;
+            if (right)
+                FillRect(p, x0, y, x0 + reach + 1, y + 1, ink);
+            else
+                FillRect(p, x0 + 6 - reach, y, x0 + 7, y + 1, ink);
+        }
+    };
+    if (kind == "prev")
+    {
+        triangle(false, 4);
+        FillRect(p, 2, 2, 4, 14, ink);
+    }
+    else if (kind == "next")
+    {
+        triangle(true, 5);
+        FillRect(p, 12, 2, 14, 14, ink);
+    }
+    else if (kind == "play")
+        triangle(true, 5);
+    else if (kind == "pause")
+    {
+        FillRect(p, 4, 3, 7, 13, ink);
+        FillRect(p, 9, 3, 12, 13, ink);
+    }
+    else if (kind == "stop")
+        FillRect(p, 4, 4, 12, 12, ink);
+    else if (kind == "save")
+    {
+        FillRect(p, 7, 2, 9, 9, ink);
+        for (int i = 0; i < 4; ++i) FillRect(p, 4 + i, 8 + i, 12 - i, 9 + i, ink);
+        FillRect(p, 3, 13, 13, 14, ink);
+    }
+    else if (kind == "fullscreen")
+    {
+        for (const int x : {2, 10})
+            for (const int y : {2, 10}) FillRect(p, x, y, x + 4, y + 4, ink);
+        // Corners left as L shapes.
+        FillRect(p, 4, 4, 12, 12, PIG_Color::BGRA_U8{0, 0, 0, 0});
+    }
+    else if (kind == "sync")
+    {
+        FillRect(p, 3, 3, 13, 5, ink);
+        FillRect(p, 3, 11, 13, 13, ink);
+        FillRect(p, 3, 3, 5, 13, ink);
+        FillRect(p, 11, 3, 13, 13, ink);
+    }
+    else if (kind == "chat")
+    {
+        p = Box(16, 12, ink, Rgb(235, 240, 248));
+        p.height = 16;
+        p.pixels.resize(16 * 16, PIG_Color::BGRA_U8{0, 0, 0, 0});
+        FillRect(p, 3, 12, 6, 15, ink);
     }
     return p;
 }
@@ -444,6 +511,13 @@ bool Run(const fs::path& out, std::string& error)
     if (!WriteBalloonFrame(out, error) || !WriteBalloonPictures(out, error) ||
         !WriteEventBalloonPictures(out, error))
         return false;
+    for (const char* kind : {"prev", "next", "play", "pause", "stop", "save", "fullscreen", "sync", "chat"})
+    {
+        Picture icon = MediaIcon(kind);
+        if (!WriteTga(out / "gui" / "default" / "skin" / (std::string("media_") + kind + ".tga"), icon,
+                      error))
+            return false;
+    }
     return true;
 }
 

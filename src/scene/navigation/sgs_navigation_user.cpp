@@ -47,6 +47,17 @@ SGS_NavigationUser* SGS_NavigationUser::NavigationUser_Of(SGS_Scene* scene)
     return scene ? scene->FindMember<SGS_NavigationUser>(MOS_StringTemp(u"navigationuser")) : nullptr;
 }
 
+uint32_t& SGS_NavigationUser::GetStaticPickCount()
+{
+    static uint32_t count = 0;
+    return count;
+}
+
+void SGS_SetNavigationPickCount(SGS_Scene*, int32_t flag)
+{
+    SGS_NavigationUser::GetStaticPickCount() = flag ? 0u : 2u;
+}
+
 void SGS_NavigationUser::OnPairAnimChatMessageReceivedImplementation(
     const EVS_RecordT<uint64_t, int32_t, int32_t, int32_t, int32_t, Text>& record)
 {

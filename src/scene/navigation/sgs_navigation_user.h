@@ -34,6 +34,10 @@ public:
 
     // The scene's member of this class named "navigationuser"; null when there is none.
     static SGS_NavigationUser* NavigationUser_Of(SGS_Scene* scene);
+    // The process-wide pick count shared by every scene: 0 until set. The navigation acts on a
+    // pick only once the count passes 1; windows that took a press set it so that the press does
+    // not also walk.
+    static uint32_t& GetStaticPickCount();
 
     // Chat message id, type, addressed user id, other user id, value, text: types 11 (an answer),
     // 12 (its animation name) and 13 (dropped) addressed to the own user.
@@ -47,3 +51,6 @@ private:
     RTTI_Reference<SGS_User> m_User;
     SGS_UserPairAnimQueues m_PairAnimQueues;
 };
+
+// Sets the navigation's pick count: 0 for a non-zero flag, else 2. The scene is not used.
+void SGS_SetNavigationPickCount(SGS_Scene* scene, int32_t flag);

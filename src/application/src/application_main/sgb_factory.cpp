@@ -81,6 +81,7 @@
 #include "windows/sgs_room_login.h"
 #include "windows/sgs_system_event_balloon.h"
 #include "windows/sgs_tool_tip.h"
+#include "windows/sgs_video_controls.h"
 
 #include "application/src/application_main/sgb_application_controller.h"
 #include "application/src/application_main/sgb_named_pipe.h"
@@ -162,6 +163,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_BuddyMenu>();
     Factory_RegisterClass<SGS_BalloonMenu>();
     Factory_RegisterClass<SGS_ImageViewer>();
+    Factory_RegisterClass<SGS_VideoControls>();
     Factory_RegisterClass<SGS_Overlay>();
     Factory_RegisterClass<SGS_ToolTip>();
     Factory_RegisterClass<SGS_SystemEventBalloon>();
