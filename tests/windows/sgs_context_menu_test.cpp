@@ -367,3 +367,18 @@ TEST_F(ContextMenuTest, TheRootAppletKeepsOneContextMenuOfTheKindAskedFor)
         previous = row.className;
     }
 }
+
+TEST_F(ContextMenuTest, AWildcardShowsItsLastValueAndAnEmptyOneLeavesNoDoubleBlank)
+{
+    auto* menu = Menu<SGS_AvatarMenu>(0);
+    ASSERT_NE(menu, nullptr);
+    menu->ContextMenu_Start();
+    auto* title = USI_Node_Text::DynamicCast(menu->ContextMenu_GetMenu()->FindNodeByName(u"TitleText"));
+    ASSERT_NE(title, nullptr);
+    title->Text = SGS_Menu::Text(u"Menu of %0 now");
+    menu->ContextMenu_SetWildcard(0, SGS_Menu::Text(u"ann"));
+    menu->ContextMenu_SetWildcard(0, SGS_Menu::Text(u"bob"));
+    EXPECT_EQ(Title(menu), "Menu of bob now");
+    menu->ContextMenu_SetWildcard(0, SGS_Menu::Text());
+    EXPECT_EQ(Title(menu), "Menu of now");
+}
