@@ -54,12 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     for (int i = 0; i < 8 && alive.Get(); ++i) world->Step();
+    // A menu that closed went to the garbage; one that stayed open goes now.
+    world->factory.Factory_GarbageCollect();
     if (SGS_Member* left = alive.Get())
     {
         DAB_Node* node = left;
         world->factory.Factory_DeleteNode(&node, 0, 1);
     }
-    world->factory.Factory_GarbageCollect();
     FuzzUsiForget(device);
     return 0;
 }
