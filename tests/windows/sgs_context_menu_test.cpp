@@ -382,3 +382,26 @@ TEST_F(ContextMenuTest, AWildcardShowsItsLastValueAndAnEmptyOneLeavesNoDoubleBla
     menu->ContextMenu_SetWildcard(0, SGS_Menu::Text());
     EXPECT_EQ(Title(menu), "Menu of now");
 }
+
+TEST_F(ContextMenuTest, DisablingAnEntryClosesItsOpenSubMenu)
+{
+    SGS_AvatarMenu* menu = AvatarMenu();
+    ASSERT_NE(menu, nullptr);
+    USI_Node_MenuItem* item = Item(menu, u"Snapshot");
+    ASSERT_NE(item, nullptr);
+    auto* window = new USI_Node_Window();
+    window->m_Name = "SnapshotSub";
+    auto* sub = new USI_Node_Menu();
+    sub->m_Name = "SubMenu";
+    window->InsertChild(sub, -1);
+    item->InsertChild(window, -1);
+    item->CreateResources(1);
+    ASSERT_EQ(item->subMenu.Get(), sub);
+    item->OpenSubMenu();
+    ASSERT_TRUE(window->state == USI_Node_Window::STATE_SHOWN ||
+                window->state == USI_Node_Window::STATE_SHOWING);
+    menu->ContextMenu_DisableItem(u"Snapshot");
+    EXPECT_TRUE(window->state == USI_Node_Window::STATE_HIDDEN ||
+                window->state == USI_Node_Window::STATE_HIDING);
+    EXPECT_EQ(State(menu, u"Snapshot"), "off");
+}
