@@ -172,12 +172,12 @@ void RequestTranslation(const Text& key, uint64_t messageId, const Text& text)
 {
     if (const auto& request = SGC_GetChatServices().requestTranslation) request(key, messageId, text);
 }
-// A context menu brought to the front at the canvas point and shown.
+// A started context menu brought to the front at the canvas point; its start showed it (or left a
+// menu with nothing to offer hidden).
 void PresenceChatActionsShowMenuAt(SGS_Menu* menu, const MAT_Vector2& point)
 {
     menu->Menu_BringToFront(0, 0);
     menu->Menu_SetPosition(point, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
-    menu->Menu_Show(0, 0, 0.0f);
 }
 } // namespace
 
@@ -407,6 +407,8 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
     EVS_Connect(menu->SendFile, menu, this, m_Handlers[H_SEND_FILE], &SGX_PresenceChat::OnSendFileImplementation);
     EVS_Connect(menu->CloseBuddy, menu, this, m_Handlers[H_CLOSE_BUDDY], &SGX_PresenceChat::OnCloseBuddyImplementation);
     PresenceChatActionsShowMenuAt(menu, mouse);
+    // The buddy menu's start leaves it hidden.
+    menu->Menu_Show(0, 0, 0.0f);
 }
 
 void SGX_PresenceChat::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<SGC_ChatMessage*>& record)

@@ -2,6 +2,7 @@
 
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_presence_chat.h"
+#include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
@@ -9,10 +10,10 @@
 #include "scene/sgs_scene.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
-#include "windows/sgs_avatar_menu.h"
-#include "windows/sgs_balloon_menu.h"
-#include "windows/sgs_buddy_menu.h"
 #include "windows/sgs_chat_scene.h"
+#include "windows/sgs_menu.h"
+
+#include <iterator>
 
 RTTI_DEFINE_CLASS(SGX_Tarvo, "SGX_Tarvo", SGX_Applet)
 
@@ -219,14 +220,32 @@ void SGX_Tarvo::Tarvo_ShowText(const MOS_StringT<24, 1>& text, uint64_t transact
 
 SGS_Menu* SGX_Tarvo::Tarvo_CreateContextMenu(int32_t kind)
 {
-    SGS_Scene* scene = Applet_GetScene();
-    if (!scene) return nullptr;
-    const MOS_StringTemp name(u"0");
-    switch (kind)
+    static const char16_t* const kClasses[] = {u"SGS_AvatarMenu",         u"SGS_BuddyMenu",
+                                               u"SGS_ChatSceneBuddyMenu", u"SGS_ChatSceneItemMenu",
+                                               u"SGS_BalloonMenu",        u"SGS_GenericMenu"};
+    auto remove = [](DAB_Node* node)
     {
-    case 0: return scene->CreateMember<SGS_AvatarMenu>(name, nullptr, 1);
-    case 1: return scene->CreateMember<SGS_BuddyMenu>(name, nullptr, 1);
-    case 4: return scene->CreateMember<SGS_BalloonMenu>(name, nullptr, 1);
-    default: return nullptr;
-    }
+        if (!node || !node->Node_GetParent()) return;
+        if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
+            factory->Factory_DeleteNode(&node, 0, 0);
+    };
+    SGS_Menu* current = m_ContextMenu.Get();
+    m_ContextMenu.Reference_Assign(nullptr);
+    remove(current);
+    SGS_Scene* scene = Applet_GetScene();
+    if (!scene || kind < 0 || kind >= int32_t(std::size(kClasses))) return nullptr;
+    const MOS_StringTemp className(kClasses[kind]);
+    const MOS_StringTemp name(u"0");
+    // Every start works on a fresh window: a window of the kind left from elsewhere goes too.
+    remove(scene->Scene_FindMember(className, name));
+    SGS_Member* member = scene->Scene_CreateMember(className, name, scene->Scene_GetMemberNode());
+    if (!RTTI_IsKindOf(member, SGS_Menu::GetStaticClass())) return nullptr;
+    auto* menu = static_cast<SGS_Menu*>(member);
+    m_ContextMenu.Reference_Assign(menu);
+    return menu;
+}
+
+SGS_Menu* SGX_Tarvo::Tarvo_GetCurrentContextMenu() const
+{
+    return m_ContextMenu.Get();
 }

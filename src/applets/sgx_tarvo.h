@@ -68,10 +68,13 @@ public:
     void Tarvo_DisconnectScrollButtons(SGS_ChatScene* overlay);
     // The current private chat's three scroll states, as the main menu's buttons show them.
     int32_t m_ChatScrollButtons[3] = {0, 0, 0};
-    // The shared context menu of the kind (0 the avatar menu, 1 the buddy menu, 4 the balloon
-    // menu), made anew as the window "0" of this applet's scene (the previous one of the kind
-    // deleted); null for another kind or without scene.
+    // The one context menu of the root applet, of the kind (0 the avatar menu, 1 the buddy menu,
+    // 2 the room buddy menu, 3 the room item menu, 4 the balloon menu, 5 the generic menu): the
+    // current one is deleted, then the window "0" of the kind's class is made anew in this applet's
+    // scene and becomes the current one. Null for another kind, without scene, or for a kind whose
+    // class is not registered.
     SGS_Menu* Tarvo_CreateContextMenu(int32_t kind);
+    SGS_Menu* Tarvo_GetCurrentContextMenu() const;
 
     void OnObserveUserStartImplementation(const EVS_RecordT<int32_t>& record);
     void OnShowBuddyAvatarImplementation(const EVS_RecordT<int32_t, MOS_StringT<24, 1>>& record);
@@ -98,5 +101,6 @@ private:
     SGX_PresenceChat* FindPresenceChat(int32_t buddyId);
 
     RTTI_Reference<SGX_Applet> m_CurrentApplet;
+    RTTI_Reference<SGS_Menu> m_ContextMenu;
     EVS_HandlerTemplate<SGX_Tarvo> m_TarvoHandlers[TARVO_HANDLER_COUNT];
 };

@@ -1,8 +1,8 @@
-// The context menu of the own avatar: its entries are its events. Its layout comes with the
-// windows' own layouts. Main thread only.
+// The context menu of the own avatar: the own pages, the face editor, the snapshot, the shop, and
+// stopping an animation or sending a file through its events. Main thread only.
 #pragma once
 
-#include "windows/sgs_menu.h"
+#include "windows/sgs_context_menu.h"
 
 #include <cstdint>
 
@@ -13,7 +13,7 @@ struct StopAnimation;
 struct SendFile;
 } // namespace EVS_Tag
 
-class SGS_AvatarMenu : public SGS_Menu
+class SGS_AvatarMenu : public SGS_ContextMenu
 {
     RTTI_DECLARE_CLASS(SGS_AvatarMenu)
 
@@ -21,12 +21,12 @@ public:
     SGS_AvatarMenu();
     ~SGS_AvatarMenu() override;
 
-    // Starts the window with its mode.
-    void AvatarMenu_Start(int32_t mode);
+    // Fills and shows the menu. sendFileMode 0: no file entries; 1: "SendFile" only (a file for the
+    // chat partner); 2: "SendFileAll" only (a file for the room); any other value keeps both.
+    void AvatarMenu_Start(int32_t sendFileMode);
+    void ContextMenu_HandleMenuItem(const Text& action) override;
 
     EVS_Event0<SGS_AvatarMenu, EVS_Tag::ShowCameraNavigation> ShowCameraNavigation;
     EVS_Event0<SGS_AvatarMenu, EVS_Tag::StopAnimation> StopAnimation;
     EVS_Event0<SGS_AvatarMenu, EVS_Tag::SendFile> SendFile;
-
-    int32_t m_Mode = 0;
 };

@@ -25,6 +25,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/aui_chat_scene_observer.h"
+#include "ui/usi_node_menu.h"
 #include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_balloon_menu.h"
 #include "windows/sgs_buddy_menu.h"
@@ -472,7 +473,10 @@ TEST_F(PresenceChatActions, AvatarMenusAndTheirEvents)
     SGS_AvatarMenu* avatarMenu = m_Chat->m_AvatarMenu.Get();
     ASSERT_NE(avatarMenu, nullptr);
     EXPECT_EQ(avatarMenu->Member_GetScene(), m_Root->Applet_GetScene());
-    EXPECT_EQ(avatarMenu->m_Mode, 1);
+    // Mode 1: a file for the chat partner, none for a room.
+    ASSERT_NE(avatarMenu->ContextMenu_FindItem(u"SendFileAll"), nullptr);
+    EXPECT_EQ(avatarMenu->ContextMenu_FindItem(u"SendFile")->IsHidden(), 0);
+    EXPECT_EQ(avatarMenu->ContextMenu_FindItem(u"SendFileAll")->IsHidden(), 1);
     avatarMenu->ShowCameraNavigation.Event_Fire();
     EXPECT_EQ(Fired(), (std::vector<std::string>{"ShowSnapshotMenu"}));
 

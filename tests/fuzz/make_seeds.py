@@ -595,3 +595,16 @@ put("fuzz_presence_chat_setup", "receiver_huge", '{"receiver": 2.5e12, "asset": 
 put("fuzz_presence_chat_setup", "receiver_missing", '{"asset": "x"}')
 put("fuzz_presence_chat_setup", "not_json", 'not json')
 put("fuzz_presence_chat_setup", "nested", '[[[[{"receiver": false}]]]]')
+
+# ---- generic menu descriptions of room objects ----
+put("fuzz_generic_menu", "three_points", '{"Title":"Lamp","Points":[{"Title":"On","Action":"{\\"a\\":1}","Id":0},'
+    '{"Title":"Off","Action":"{\\"a\\":2}","CloseOnAction":true,"tag":"x"},{"Title":"Dim","Disabled":true}]}')
+put("fuzz_generic_menu", "close_flags", '{"Points":[{"Action":"{}","CloseOnAction":1},{"Action":"{}","CloseOnAction":0},'
+    '{"Action":"{}","CloseOnAction":"yes"},{"Action":"{}","CloseOnAction":1e300},{"Action":"{}","CloseOnAction":{"a":1}}]}')
+put("fuzz_generic_menu", "no_points", '{"Title":"Only"}')
+put("fuzz_generic_menu", "empty_title", '{"Title":"","Points":[]}')
+put("fuzz_generic_menu", "number_in_points", '{"Points":[{"Title":"a"},7,"s",[1],{"Title":"b"}]}')
+put("fuzz_generic_menu", "action_not_json", '{"Points":[{"Title":"x","Action":"not json","CloseOnAction":true}]}')
+put("fuzz_generic_menu", "deep_action", '{"Points":[{"Title":"d","Action":"' + '{\\"a\\":' * 200 + '1' + '}' * 200 + '"}]}')
+put("fuzz_generic_menu", "title_wildcards", '{"Title":"%1 %0 \\u0001\\t","Points":[{"Title":"%0%1%2%3"}]}')
+put("fuzz_generic_menu", "not_json", 'nonsense')

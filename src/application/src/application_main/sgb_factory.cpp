@@ -71,6 +71,7 @@
 #include "windows/sgs_buddy_menu.h"
 #include "windows/sgs_chat_scene.h"
 #include "windows/sgs_cut_paste_menu.h"
+#include "windows/sgs_generic_menu.h"
 #include "windows/sgs_image_viewer.h"
 #include "windows/sgs_label.h"
 #include "web/sgs_quiz_browser.h"
@@ -162,6 +163,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_AvatarMenu>();
     Factory_RegisterClass<SGS_BuddyMenu>();
     Factory_RegisterClass<SGS_BalloonMenu>();
+    Factory_RegisterClass<SGS_GenericMenu>();
     Factory_RegisterClass<SGS_ImageViewer>();
     Factory_RegisterClass<SGS_VideoControls>();
     Factory_RegisterClass<SGS_Overlay>();

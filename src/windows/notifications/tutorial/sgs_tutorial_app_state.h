@@ -1,0 +1,65 @@
+// The tutorial's process-wide hub, as far as the windows need it: the tutorial applet type the user
+// is in, the event that a context menu started, the event that the own avatar walked, and the DJ
+// stations' pointer states. None exists until one is made; the last one made is the hub until it
+// goes (then there is none). Main thread only.
+#pragma once
+
+#include "runtime/evs_event.h"
+#include "runtime/rtti_node.h"
+
+#include <cstdint>
+#include <map>
+
+class SGS_Visual;
+
+namespace EVS_Tag
+{
+struct MenuContextMenuStarted;
+struct UserWalked;
+struct DJPartyStationChangedState;
+} // namespace EVS_Tag
+
+class SGS_TutorialAppState : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS(SGS_TutorialAppState)
+
+public:
+    enum APPLET_TYPE : int32_t
+    {
+        AT_TARVO = 0,
+        AT_ME = 1,
+        AT_SCENE = 2,
+        AT_ROOM = 3,
+        AT_CHAT = 4,
+        AT_FLOATING = 5,
+        AT_DJPARTY = 6,
+        AT_NONE = 7,
+    };
+
+    SGS_TutorialAppState();
+    ~SGS_TutorialAppState() override;
+
+    // The hub, or null while none exists.
+    static SGS_TutorialAppState* GetInstance();
+
+    APPLET_TYPE TutorialAppState_GetAppletType() const { return m_AppletType; }
+    void TutorialAppState_SetAppletType(APPLET_TYPE type) { m_AppletType = type; }
+
+    // Raises MenuContextMenuStarted with the current applet type when a handler is connected.
+    void TutorialAppState_FireMenuContextMenuStarted();
+    // Keeps whether the visual's DJ station pointer is hidden (1) or shown (0); raises
+    // DJPartyStationChangedState only when that changes. The visual is a key, never followed.
+    void TutorialAppState_SetStationState(SGS_Visual* visual, int32_t state);
+    // The kept state of the visual's station pointer; -1 when none was set.
+    int32_t TutorialAppState_GetStationState(SGS_Visual* visual) const;
+
+    EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::MenuContextMenuStarted> MenuContextMenuStarted;
+    // The applet type in which the own avatar walked.
+    EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::UserWalked> UserWalked;
+    EVS_Event2<SGS_Visual*, int32_t, SGS_TutorialAppState, EVS_Tag::DJPartyStationChangedState>
+        DJPartyStationChangedState;
+
+private:
+    APPLET_TYPE m_AppletType = AT_NONE;
+    std::map<const SGS_Visual*, int32_t> m_StationStates;
+};
