@@ -1,6 +1,7 @@
 #include "asset_test_world.h"
 
 #include "application/src/application_main/app_scene_graph.h"
+#include "support/test_paths.h"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_room_session.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "data/des_parser.h"
 
 #include "des_test_util.h"
+#include "support/test_paths.h"
 
 #include <cstring>
 #include <fstream>

@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_presence_client.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_roster.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "pack_writer.h"
 #include "support/log_capture.h"
 #include "support/narrow.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "render/mesh/mesh_parts.h"
 #include "render/scene/ren_draw_item.h"
 #include "render_shader_fixture.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

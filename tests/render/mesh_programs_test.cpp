@@ -3,6 +3,7 @@
 #include "files/files_test_util.h"
 #include "files/mos_pack_file.h"
 #include "port/gpu/gpu_device.h"
+#include "support/test_paths.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "render/dre_texture.h"
 #include "render/dx11_device.h"
 #include "render/material/dob_transformation.h"
+#include "support/test_paths.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

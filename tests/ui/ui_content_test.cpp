@@ -2,6 +2,7 @@
 // languages and passes its checks.
 #include "base/mos_locale.h"
 #include "files/mos_pack_file.h"
+#include "support/test_paths.h"
 #include "ui/layout_test_support.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_animation.h"

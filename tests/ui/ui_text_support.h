@@ -4,6 +4,7 @@
 
 #include "files/mos_pack_file.h"
 #include "platform/os_global_events.h"
+#include "support/test_paths.h"
 #include "ui/ui_input_support.h"
 #include "ui/usi_node_text.h"
 

@@ -4,6 +4,7 @@
 #include "files/files_test_util.h"
 #include "files/mos_pack_file.h"
 #include "picture/font/pig_font.h"
+#include "support/test_paths.h"
 
 #include <string_view>
 

@@ -1,5 +1,6 @@
 #include "../picture_test_util.h"
 #include "picture/font/pig_text_output.h"
+#include "support/test_paths.h"
 
 #include <memory>
 #include <string>

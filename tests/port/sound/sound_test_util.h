@@ -1,6 +1,8 @@
 // Helpers of the sound tests: WAV bytes, a loopback HTTP server, condition waits.
 #pragma once
 
+#include "support/test_paths.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>

@@ -6,6 +6,7 @@
 #include "files/mos_pack_file.h"
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/pig_picture_dds.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,7 @@
 #include "render/material/dob_screen.h"
 #include "scene/sgs_scene_services.h"
 #include "support/interface_event_log.h"
+#include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_device.h"

@@ -1,6 +1,7 @@
 #include "application/src/application_main/app_switch.h"
 #include "app_test_support.h"
 #include "platform/os_command_line.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

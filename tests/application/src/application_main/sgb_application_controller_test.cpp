@@ -21,6 +21,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_scene_services.h"
+#include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "window/vis_app_window.h"

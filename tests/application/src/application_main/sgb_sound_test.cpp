@@ -13,6 +13,7 @@
 #include "platform/thread_test_util.h"
 #include "runtime/rtti_heart_beat.h"
 #include "support/net_test_servers.h"
+#include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
 
 namespace
