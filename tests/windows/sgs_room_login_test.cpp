@@ -9,6 +9,9 @@
 #include "windows/sgs_room_login.h"
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -126,6 +129,26 @@ TEST_F(RoomLoginWindow, PricesAndBalancesChooseThePageAndThePayButtons)
         window->Menu_Hide(0.0f, 0.0f);
         EXPECT_EQ(Gone(window), 1);
     }
+}
+
+TEST_F(RoomLoginWindow, APayTextWithThePriceTwiceShowsItTwice)
+{
+    // The program's layout with its first pay text naming the price twice.
+    const std::filesystem::path content =
+        std::filesystem::path(TARVO_TEST_FIXTURES) / ".." / ".." / "content";
+    std::ifstream usi(content / "gui" / "roomlogin.usi", std::ios::binary);
+    std::ifstream loc(content / "gui" / "en" / "roomlogin.loc", std::ios::binary);
+    std::string texts((std::istreambuf_iterator<char>(loc)), std::istreambuf_iterator<char>());
+    const std::string pay = "ID008_text = \"Pay %1 QX\"";
+    ASSERT_NE(texts.find(pay), std::string::npos);
+    texts.replace(texts.find(pay), pay.size(), "ID008_text = \"%1 QX: pay %1\"");
+    m_Layouts->Write("gui/paytwice.usi",
+                     std::string((std::istreambuf_iterator<char>(usi)), std::istreambuf_iterator<char>()));
+    m_Layouts->Write("gui/en/paytwice.loc", texts);
+    m_User->m_CreditsQX = 100;
+    SGS_RoomLogin* window = Start(0, 100, 0, "gui/paytwice.usi");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Narrow(Button(window, u"PayQXButton")->Text), "100 QX: pay 100");
 }
 
 TEST_F(RoomLoginWindow, EachButtonAnswersOnceAndTheWindowCloses)
