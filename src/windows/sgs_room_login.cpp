@@ -80,7 +80,12 @@ void SGS_RoomLogin::RoomLogin_Start(int32_t titleFlag, const PIG_Point& position
             if (USI_Node_Switch* title = USI_Node_Switch::DynamicCast(
                     window ? window->FindNodeByName(MOS_StringTemp(u"TitleSwitch")) : nullptr))
                 title->SetActiveChild(1);
-        if (USI_Node_Edit* field = USI_Node_Edit::DynamicCast(edit)) field->BeginEditing();
+        if (USI_Node_Edit* field = USI_Node_Edit::DynamicCast(edit))
+        {
+            // Typing reaches the field that holds the keyboard focus.
+            Menu_GetHandler().SetFocus(field);
+            if (!field->IsEditing) field->BeginEditing();
+        }
     }
     Menu_Show(1, 1, kFadeDuration);
 }

@@ -3,6 +3,7 @@
 // when it is hidden without an answer, and a layout without its dialog.
 #include "windows/box_world.h"
 
+#include "platform/os_input_message.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "ui/usi_node_edit.h"
@@ -221,6 +222,28 @@ TEST_F(RoomLoginWindow, ThePasswordFieldAnswersEnterAndACancelledTypingCancelsAf
     window->Menu_Hide(0.2f, 0.0f);
     EXPECT_EQ(Gone(window), 1);
     EXPECT_EQ(m_Answers.m_Lines, std::vector<std::string>{"canceled"});
+}
+
+TEST_F(RoomLoginWindow, ThePasswordIsTypedIntoTheBlindFieldAndEnterSendsIt)
+{
+    SGS_RoomLogin* window = Start(1, 0, 0);
+    ASSERT_NE(window, nullptr);
+    Step(0.5f);
+    ASSERT_NE(Edit(window)->BlindMode, 0);
+    USI_Handler& handler = window->Menu_GetHandler();
+    for (char16_t c : std::u16string(u"pa ss"))
+    {
+        OS_InputMessage typed(MAT_Vector2{0.0f, 0.0f}, OS_InputMessage::MT_CHARACTER);
+        typed.m_Code = c;
+        handler.ProcessInputMessage(&typed);
+    }
+    EXPECT_EQ(Narrow(Edit(window)->Text), "pa ss");
+    EXPECT_TRUE(m_Answers.m_Lines.empty());
+    OS_InputMessage enter(MAT_Vector2{0.0f, 0.0f}, OS_InputMessage::MT_KEYDOWN);
+    enter.m_Code = 13;
+    handler.ProcessInputMessage(&enter);
+    EXPECT_EQ(m_Answers.m_Lines, std::vector<std::string>{"completed 'pa ss'"});
+    EXPECT_EQ(Gone(window), 1);
 }
 
 TEST_F(RoomLoginWindow, ALayoutWithoutTheDialogStaysHiddenAndNeverAnswers)
