@@ -12,6 +12,7 @@
 #include "chat/sgd_chat_scene_controller.h"
 #include "chat/tht_chat_scene_login.h"
 #include "files/mos_pack_file.h"
+#include "platform/os_input_message.h"
 #include "protocol/anw_protocol_line.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
@@ -71,17 +72,23 @@ inline const Answer kCancelTyping = [](TstChatScene& a)
     ASSERT_NE(edit, nullptr);
     window->Menu_GetHandler().SendNotificationEvent(u"EditCanceled", edit);
 };
+// The password typed into the field and sent with Enter, as key messages through the window.
 inline Answer Password(const char* text)
 {
     return [text](TstChatScene& a)
     {
         SGS_RoomLogin* window = a.m_RoomLogin.Get();
         ASSERT_NE(window, nullptr);
-        auto* edit = USI_Node_Edit::DynamicCast(
-            window->Menu_GetHandler().rootWindow.Get()->FindNodeByName(MOS_StringTemp(u"PasswordEdit")));
-        ASSERT_NE(edit, nullptr);
-        edit->SetText(MOS_StringTemp(W(text)), 1);
-        ReleaseNode(window, u"OkButton");
+        USI_Handler& handler = window->Menu_GetHandler();
+        for (const char* c = text; *c; ++c)
+        {
+            OS_InputMessage typed(MAT_Vector2{0.0f, 0.0f}, OS_InputMessage::MT_CHARACTER);
+            typed.m_Code = uint16_t(uint8_t(*c));
+            handler.ProcessInputMessage(&typed);
+        }
+        OS_InputMessage enter(MAT_Vector2{0.0f, 0.0f}, OS_InputMessage::MT_KEYDOWN);
+        enter.m_Code = 13;
+        handler.ProcessInputMessage(&enter);
     };
 }
 inline Answer PayWith(int32_t choice)
