@@ -144,12 +144,12 @@ SGS_Scene* SGX_ChatScene::ChatScene_GetRootScene() const
 bool SGX_ChatScene::RoomApplet_OpenRoomLogin(int32_t mode, int32_t priceFirst, int32_t priceSecond,
                                              THC_LoginAccess::Sources& sources)
 {
-    SGS_Scene* scene = ChatScene_GetRootScene();
+    SGS_Scene* scene = ChatScene_GetWindowScene();
     SGS_RoomLogin* window = scene ? scene->CreateMember<SGS_RoomLogin>(u"chatscenelogin", nullptr, 1) : nullptr;
     m_RoomLogin.Reference_Assign(window);
     if (!window) return false;
-    window->RoomLogin_Start(mode, this, priceFirst, priceSecond);
-    window->Menu_Show(1, 0, 0.0f);
+    window->RoomLogin_Start(mode, PIG_Point{0, 0}, priceFirst, priceSecond);
+    window->Menu_BringToFront(1, 0);
     sources = THC_LoginAccess::Sources{window, &window->RoomLoginCompleted, &window->RoomLoginPay,
                                        &window->RoomLoginCanceled};
     return true;
@@ -157,12 +157,11 @@ bool SGX_ChatScene::RoomApplet_OpenRoomLogin(int32_t mode, int32_t priceFirst, i
 
 bool SGX_ChatScene::RoomApplet_OpenAccessWarning(EVS_EventT<int32_t>*& selected, RTTI_Node*& sender)
 {
-    SGS_Scene* scene = ChatScene_GetRootScene();
+    SGS_Scene* scene = ChatScene_GetWindowScene();
     SGS_MessageBox* box = scene ? scene->CreateMember<SGS_MessageBox>(u"accesswarning", nullptr, 1) : nullptr;
     m_AccessWarning.Reference_Assign(box);
     if (!box) return false;
-    box->MessageBox_Start(Text(u"accesswarning"), nullptr, 1, SGS_MessageBox::kTypeAccessWarning, nullptr);
-    box->Menu_Show(1, 0, 0.0f);
+    box->MessageBox_Start(PIG_Point{0, 0}, 1, SGS_MessageBox::kTypeAccessWarning, nullptr);
     selected = &box->Selected;
     sender = box;
     return true;

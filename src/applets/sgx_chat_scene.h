@@ -82,6 +82,10 @@ public:
     RTTI_Reference<SGS_MessageBox> m_AccessWarning;
     RTTI_Reference<DAB_Node> m_ConnectingBox;
 
+protected:
+    // The scene that the room login window and the access warning open in: the root applet's.
+    virtual SGS_Scene* ChatScene_GetWindowScene() const { return ChatScene_GetRootScene(); }
+
 private:
     // The root applet's scene; null without one.
     SGS_Scene* ChatScene_GetRootScene() const;

@@ -196,6 +196,23 @@ TEST_F(RoomLogin, TheAccessWarningComesFirst)
     EXPECT_FALSE(Deleted());
 }
 
+TEST_F(RoomLogin, ACancelledTypingEndsTheWaitAtOnce)
+{
+    m_World.addRoom(
+        [&]
+        {
+            worldtest::Room room;
+            m_World.room(31, room);
+            room.password = kPassword;
+            return room;
+        }());
+    // No time passes: the window's cancel after its hide ends the wait, not the time-out.
+    EXPECT_TRUE(Enter({kCancelTyping}).empty());
+    EXPECT_EQ(m_Applet->m_Opened, (std::vector<std::string>{"login 1 0 0"}));
+    EXPECT_EQ(TokenBodies().size(), 1u);
+    EXPECT_TRUE(Deleted());
+}
+
 TEST_F(RoomLogin, MissingRepliesEndTheJobWhenTheirTimeIsUp)
 {
     struct Case

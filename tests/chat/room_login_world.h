@@ -1,7 +1,8 @@
-// The room login tests' world: the room applet (the real one, with its two windows answered by the
-// test) under the program's applet controller, the presence client logged in on the presence test
-// server that hands out the world's room tokens, the room test server on loopback, the real worker
-// and application lock, and a manual clock for every time-out.
+// The room login tests' world: the room applet (the real one, with its two real windows in a scene
+// of the world, answered through their handlers) under the program's applet controller, the
+// presence client logged in on the presence test server that hands out the world's room tokens, the
+// room test server on loopback, the real worker and application lock, and a manual clock for every
+// time-out.
 #pragma once
 
 #include "chat/chat_world.h"
@@ -10,36 +11,23 @@
 #include "applets/sgx_chat_scene.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "chat/tht_chat_scene_login.h"
+#include "files/mos_pack_file.h"
+#include "platform/os_input_message.h"
 #include "protocol/anw_protocol_line.h"
+#include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "support/presence_test_server.h"
 #include "support/room_test_server.h"
+#include "ui/usi_node_edit.h"
+#include "windows/sgs_message_box.h"
+#include "windows/sgs_room_login.h"
 
 #include <deque>
 
 namespace roomlogin
 {
-namespace tag
-{
-struct Completed;
-struct Pay;
-struct Canceled;
-struct Selected;
-} // namespace tag
-
-// The room-login window and the access warning as the test answers them.
-class TstWindow : public RTTI_Node
-{
-    RTTI_DECLARE_CLASS_INLINE(TstWindow, "TstWindow", RTTI_Node)
-
-public:
-    EVS_Event1<ChatText, TstWindow, tag::Completed> completed;
-    EVS_Event1<int32_t, TstWindow, tag::Pay> pay;
-    EVS_Event0<TstWindow, tag::Canceled> canceled;
-    EVS_Event1<int32_t, TstWindow, tag::Selected> selected;
-};
-
-// The room applet whose two windows are the test's.
+// The room applet whose two windows are the program's own, made in the world's scene; the test
+// records what was opened and answers through the windows' handlers, as a click or a key would.
 class TstChatScene : public SGX_ChatScene
 {
     RTTI_DECLARE_CLASS_INLINE(TstChatScene, "TstChatScene", SGX_ChatScene)
@@ -50,33 +38,67 @@ public:
     {
         m_Opened.push_back("login " + std::to_string(mode) + " " + std::to_string(priceFirst) + " " +
                            std::to_string(priceSecond));
-        sources = THC_LoginAccess::Sources{&m_Window, &m_Window.completed, &m_Window.pay, &m_Window.canceled};
-        return true;
+        return SGX_ChatScene::RoomApplet_OpenRoomLogin(mode, priceFirst, priceSecond, sources);
     }
     bool RoomApplet_OpenAccessWarning(EVS_EventT<int32_t>*& selected, RTTI_Node*& sender) override
     {
         m_Opened.push_back("warning");
-        selected = &m_Window.selected;
-        sender = &m_Window;
-        return true;
+        return SGX_ChatScene::RoomApplet_OpenAccessWarning(selected, sender);
     }
-    TstWindow m_Window;
+    SGS_Scene* ChatScene_GetWindowScene() const override { return m_WindowScene; }
+
+    SGS_Scene* m_WindowScene = nullptr;
     std::vector<std::string> m_Opened;
 };
 
-using Answer = std::function<void(TstWindow&)>;
-inline const Answer kCancel = [](TstWindow& w) { w.canceled.Event_Fire(); };
+// A release of the named node of the window, sent through the window's handler.
+inline void ReleaseNode(SGS_Menu* window, const char16_t* name)
+{
+    USI_Node_Window* root = window ? window->Menu_GetHandler().rootWindow.Get() : nullptr;
+    USI_Node* node = root ? root->FindNodeByName(MOS_StringTemp(name)) : nullptr;
+    ASSERT_NE(node, nullptr) << Narrow(name);
+    window->Menu_GetHandler().SendNotificationEvent(u"ButtonReleased", node);
+}
+
+using Answer = std::function<void(TstChatScene&)>;
+inline const Answer kCancel = [](TstChatScene& a) { ReleaseNode(a.m_RoomLogin.Get(), u"CancelButton"); };
+// The typing cancelled in the password field (Escape): the window hides without an answer of its own.
+inline const Answer kCancelTyping = [](TstChatScene& a)
+{
+    SGS_RoomLogin* window = a.m_RoomLogin.Get();
+    ASSERT_NE(window, nullptr);
+    USI_Node* edit =
+        window->Menu_GetHandler().rootWindow.Get()->FindNodeByName(MOS_StringTemp(u"PasswordEdit"));
+    ASSERT_NE(edit, nullptr);
+    window->Menu_GetHandler().SendNotificationEvent(u"EditCanceled", edit);
+};
+// The password typed into the field and sent with Enter, as key messages through the window.
 inline Answer Password(const char* text)
 {
-    return [text](TstWindow& w) { w.completed.Event_Fire(W(text)); };
+    return [text](TstChatScene& a)
+    {
+        SGS_RoomLogin* window = a.m_RoomLogin.Get();
+        ASSERT_NE(window, nullptr);
+        USI_Handler& handler = window->Menu_GetHandler();
+        for (const char* c = text; *c; ++c)
+        {
+            OS_InputMessage typed(MAT_Vector2{0.0f, 0.0f}, OS_InputMessage::MT_CHARACTER);
+            typed.m_Code = uint16_t(uint8_t(*c));
+            handler.ProcessInputMessage(&typed);
+        }
+        OS_InputMessage enter(MAT_Vector2{0.0f, 0.0f}, OS_InputMessage::MT_KEYDOWN);
+        enter.m_Code = 13;
+        handler.ProcessInputMessage(&enter);
+    };
 }
 inline Answer PayWith(int32_t choice)
 {
-    return [choice](TstWindow& w) { w.pay.Event_Fire(choice); };
+    return [choice](TstChatScene& a)
+    { ReleaseNode(a.m_RoomLogin.Get(), choice ? u"PayQXButton" : u"PayQZButton"); };
 }
 inline Answer Button(int32_t button)
 {
-    return [button](TstWindow& w) { w.selected.Event_Fire(button); };
+    return [button](TstChatScene& a) { ReleaseNode(a.m_AccessWarning.Get(), button == 0 ? u"One" : u"Two"); };
 }
 
 // Advances the clock once when the condition holds (with repeat: on every pump while it holds).
@@ -146,6 +168,18 @@ protected:
                 m_Presence->Heartbeat(20.0f);
                 return m_Presence->Marshaler_IsLoggedIn() != 0;
             }));
+        // The windows' scene, their layouts and fonts from data.big.
+        const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
+        auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);
+        ASSERT_TRUE(depot->Depot_IsOpen()) << big;
+        ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
+        int32_t code = 0;
+        DAB_Node* scene =
+            DataBase()->DataBase_ReadNodeFromString(u"scene.template.scene", u"login-scene", &code);
+        ASSERT_TRUE(RTTI_IsKindOf(scene, SGS_Scene::GetStaticClass()));
+        m_WindowScene = static_cast<SGS_Scene*>(scene);
+        m_Holder->Node_ChildAttach(m_WindowScene);
+        m_WindowScene->Scene_Begin(nullptr);
         NewApplet();
     }
     void TearDown() override
@@ -155,6 +189,12 @@ protected:
         Frame();
         if (m_Locked) OS_LeaveApplicationLock();
         m_Presence->Marshaler_Disconnect(1);
+        if (m_WindowScene)
+        {
+            DAB_Node* node = m_WindowScene;
+            Factory()->Factory_DeleteNode(&node, 0, 1);
+        }
+        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
         SGS_GetSceneServices() = SGS_SceneServices();
         m_Room.reset();
         m_Presence2.reset();
@@ -165,6 +205,7 @@ protected:
     {
         m_Applet = new TstChatScene();
         m_Applet->Node_SetName(u"chatscene-31");
+        m_Applet->m_WindowScene = m_WindowScene;
         Factory()->m_Live.ListDLL_AppendNode(&m_Applet->m_ListLink);
         m_Applets->Node_GetChild(u"applets", 0)->Node_ChildAttach(m_Applet);
         ASSERT_NE(m_Applet->ChatScene_CreateSession(), nullptr);
@@ -185,8 +226,12 @@ protected:
             ++m_Answered;
             Answer answer = m_Answers.front();
             m_Answers.pop_front();
-            answer(m_Applet->m_Window);
+            answer(*m_Applet);
         }
+        // The windows' frames: their fades end and a pressed box answers after its hide.
+        ++m_Beat;
+        m_WindowScene->Scene_Step(0, m_Beat, 30, float(m_Beat) / 30.0f);
+        m_WindowScene->Scene_Step(1, m_Beat, 30, float(m_Beat) / 30.0f);
         OS_YieldApplicationLock();
     }
     // Pumps until the job ended, advancing the clock by the triggers; the events it raised.
@@ -276,5 +321,7 @@ protected:
     std::deque<Answer> m_Answers;
     size_t m_Answered = 0;
     bool m_Locked = false;
+    SGS_Scene* m_WindowScene = nullptr;
+    uint32_t m_Beat = 1000;
 };
 } // namespace roomlogin
