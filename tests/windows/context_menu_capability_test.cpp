@@ -9,10 +9,13 @@
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "chat/sgc_chat_message.h"
+#include "data/dab_value.h"
+#include "port/desktop/desktop_services.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
 #include "scene/avatar/sgs_user.h"
 #include "support/interface_event_log.h"
+#include "support/narrow.h"
 #include "support/window_layouts.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/usi_node_edit.h"
@@ -229,4 +232,72 @@ TEST_F(ContextMenuCapability, TheOwnAvatarsMenuOpensAtThePointerLosesItsFileEntr
     Collect();
     EXPECT_FALSE(Alive(u"SGS_AvatarMenu"));
     EXPECT_EQ(m_Root->Tarvo_GetCurrentContextMenu(), nullptr);
+}
+
+TEST_F(ContextMenuCapability, ABalloonMenuClosesWhenThePointerPicksAnAvatar)
+{
+    auto* message = static_cast<SGC_ChatMessage*>(
+        m_Graph.SceneGraph_GetFactory()->Node_Create(u"SGC_ChatMessage", u"line", 0));
+    m_Holder->Node_ChildAttach(message);
+    message->ChatMessage_Init(501, {9, CtxCapText(u"bob"), CtxCapText(u"Bobby")}, 0, 31,
+                              SGC_ChatMessage::MT_TEXT_ROOM, CtxCapText(u"hello there"), 1700000000, 0, 0, 0);
+    message->m_BalloonLayout = 0; // the balloon showed text
+    Send(desk::SystemEvent::PointerMove, 300, 60);
+    SGS_Menu* opened = m_Root->Tarvo_CreateContextMenu(4);
+    ASSERT_TRUE(RTTI_IsKindOf(opened, SGS_BalloonMenu::GetStaticClass()));
+    auto* menu = static_cast<SGS_BalloonMenu*>(opened);
+    menu->BalloonMenu_Start(message);
+    Beats(10);
+    EXPECT_EQ(menu->Member_GetShowHide()->ShowHide_GetActive().kind, 0);
+
+    // A press on the own avatar, away from the menu.
+    Click(MAT_Vector2{20.0f, 280.0f});
+    EXPECT_EQ(menu->Member_GetShowHide()->ShowHide_GetActive().kind, 1);
+    Beats(10);
+    Collect();
+    EXPECT_FALSE(Alive(u"SGS_BalloonMenu"));
+}
+
+TEST_F(ContextMenuCapability, AnEditFieldsMenuCopiesTheMarkedText)
+{
+    auto* window = static_cast<SGS_Menu*>(
+        m_Scene->Scene_CreateMember(u"SGS_Menu", u"edits", m_Scene->Scene_GetMemberNode()));
+    ASSERT_NE(window, nullptr);
+    auto* usi =
+        static_cast<DAB_String*>(m_Graph.SceneGraph_GetFactory()->Node_Create(u"dab_string", u"usi", 0));
+    usi->Value_SetCount(1);
+    usi->String_SetValue(u"gui/edittest.usi", 0);
+    window->Node_ChildAttach(usi);
+    window->Menu_Start(PIG_Point{220, 220}, 0, 0, 0);
+    ASSERT_NE(window->Menu_GetWindow(), nullptr);
+    window->Menu_Show(1, 1, 0.0f);
+    auto* edit = USI_Node_Edit::DynamicCast(window->Menu_GetWindow()->FindNodeByName(u"edit"));
+    ASSERT_NE(edit, nullptr);
+    Beats(10);
+    MAT_CoordinateSystem world;
+    edit->GetWorldTransform(world);
+    const MAT_Vector3 at = world.CoordinateSystem_Transform(MAT_Vector3{8.0f, 8.0f, 0.0f});
+    const MAT_Vector2 field{at.x, at.y};
+
+    // The user clicks into the field and marks "hello" of its text.
+    Click(field);
+    ASSERT_EQ(edit->IsEditing, 1);
+    edit->SetText(MOS_StringTemp(u"hello world"), 1);
+    edit->SetSelection(0, 5);
+    port::desktop::SetClipboardText(u"clip");
+
+    // A right click on it asks for its edit menu, whose "Copy" puts the marked text on the clipboard.
+    Click(field, 3);
+    Beats(10);
+    auto* menu = static_cast<SGS_CutPasteMenu*>(window->Menu_GetCutPasteMenu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->CutPasteMenu_GetEdit(), edit);
+    Beats(10);
+    Click(RowCentre(menu->ContextMenu_FindItem(u"Copy")));
+    CtxCapText clipboard;
+    OS_GetInstance()->OS_GetClipboardText(clipboard);
+    EXPECT_EQ(Narrow(clipboard), "hello");
+    EXPECT_EQ(Narrow(edit->Text), "hello world");
+    DAB_Node* node = window;
+    m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 1);
 }
