@@ -24,7 +24,6 @@
 #include "windows/sgs_balloon_menu.h"
 #include "windows/sgs_cut_paste_menu.h"
 
-#include <cmath>
 #include <limits>
 
 namespace
