@@ -39,7 +39,7 @@ protected:
     {
         port::desktop::DiscardMessages();
         m_Os = MakeOs();
-        SetScreen(kWidth, kHeight);
+        SetScreen(ScreenWidth(), ScreenHeight());
         VIS_RenderHost::Install();
         m_Pack = std::make_unique<render_test::DataBigScope>();
         ASSERT_TRUE(m_Pack->IsOpen());
@@ -49,7 +49,7 @@ protected:
         auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
         ASSERT_NE(window, nullptr);
         port::desktop::ShowAppWindow(window->AppWindow_GetWindow(), port::desktop::kShowNormal);
-        SetScreen(kWidth, kHeight);
+        SetScreen(ScreenWidth(), ScreenHeight());
         m_Renderer->Renderer_UpdateScreenSize();
 
         m_Graph.SceneGraph_Create(u"tarvo");
@@ -81,6 +81,9 @@ protected:
         port::desktop::DiscardMessages();
     }
     virtual SceneQuietOs* MakeOs() { return new SceneQuietOs(); }
+    // The screen's size in pixels.
+    virtual int ScreenWidth() const { return kWidth; }
+    virtual int ScreenHeight() const { return kHeight; }
     static void SetScreen(int w, int h)
     {
         DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
@@ -90,7 +93,7 @@ protected:
     // A system message to the application window, pumped through its message loop; false when it
     // could not be pushed.
     static bool PostWindowEvent(port::desktop::SystemEvent::Kind kind, int x, int y, uint32_t key = 0,
-                                uint32_t modifiers = 0, const std::string& text = {})
+                                uint32_t modifiers = 0, const std::string& text = {}, int button = 1)
     {
         namespace desk = port::desktop;
         auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
@@ -102,6 +105,7 @@ protected:
         e.virtualKey = key;
         e.modifiers = modifiers;
         e.text = text;
+        e.button = button;
         if (!desk::PushSystemEvent(e)) return false;
         desk::Message m;
         while (desk::PeekMessage(m))

@@ -1,4 +1,4 @@
-// An avatar of the user in a scene, with its user data kept under the holder.
+// An avatar of the user in a scene (an SGS_User or a class of it), its user data under the holder.
 #pragma once
 
 #include "application/src/application_main/sgb_factory.h"
@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 inline SGS_User* MakeSceneAvatar(SGB_Factory* factory, DAB_Node* holder, SGS_Scene* scene, int32_t userId,
-                                 const char16_t* name)
+                                 const char16_t* name, const char16_t* className = u"SGS_User")
 {
-    auto* avatar = static_cast<SGS_User*>(scene->Scene_CreateMember(u"SGS_User", name, scene->Scene_GetMemberNode()));
+    auto* avatar = static_cast<SGS_User*>(scene->Scene_CreateMember(className, name, scene->Scene_GetMemberNode()));
     EXPECT_NE(avatar, nullptr);
     if (!avatar) return nullptr;
     auto* data = static_cast<SGD_User*>(factory->Node_Create(u"SGD_User", name, 0));
