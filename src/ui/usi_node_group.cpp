@@ -101,13 +101,19 @@ void USI_Node_Group::DeleteChildren()
 
 void USI_Node_Group::CompactChildren()
 {
+    if (!m_HasEmptySlots) return;
     m_Children.erase(std::remove(m_Children.begin(), m_Children.end(), nullptr), m_Children.end());
+    m_HasEmptySlots = 0;
 }
 
 void USI_Node_Group::ClearSlot(USI_Node* child)
 {
     for (USI_Node*& slot : m_Children)
-        if (slot == child) slot = nullptr;
+        if (slot == child)
+        {
+            slot = nullptr;
+            m_HasEmptySlots = 1;
+        }
 }
 
 void USI_Node_Group::Update()

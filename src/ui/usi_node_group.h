@@ -63,4 +63,6 @@ public:
 
 private:
     void AdoptChild(USI_Node* child);
+
+    int32_t m_HasEmptySlots = 0; // set by ClearSlot, cleared by CompactChildren
 };

@@ -115,6 +115,8 @@ void USI_Node_ToolTip::Update()
         DeactivationTime = -1.0f;
         ShownTime = -1.0f;
     }
+    // With no activation and no deactivation pending the pick's answer changes nothing.
+    if (ActivationTime == -1.0f && DeactivationTime == -1.0f) return;
     USI_Node_Control* active = handler->activeControl.Get();
     bool overActive = !active || active->IsToolTipEnabled();
     if (overActive)

@@ -2,6 +2,7 @@
 
 #include "files/rti_archive.h"
 #include "platform/os_time.h"
+#include "ui/usi_device.h"
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_control.h"
 #include "ui/usi_node_state_animator.h"
@@ -362,7 +363,10 @@ void USI_Node_Window::MenuWindow_Render(int32_t changeCount, int32_t flag, MODE 
         handler->Render(changeCount, flag, 1, nullptr);
         return;
     }
-    USI_Renderer::RecordList records;
+    USI_Device* device = USI_Device::GetInstance();
+    USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
+    if (!renderer) return;
+    USI_Renderer::RecordList& records = renderer->m_ScratchRecords;
     handler->Render(changeCount, flag, 0, &records);
     if (!quads) return;
     for (const USI_Node::RenderRecord& record : records)

@@ -121,6 +121,8 @@ public:
     int32_t m_PassFlag = 0;
     int32_t m_DrawEnabled = 1;
     RecordList* m_RecordList = nullptr; // not owned
+    // A record list that collecting walks reuse, so that they allocate nothing once it has grown.
+    RecordList m_ScratchRecords;
     State m_State;
     PIG_Point m_TargetSize{0, 0};
     PIG_Point m_ScreenSize{0, 0};

@@ -376,6 +376,13 @@ TEST_F(NodeTest, AChildDeletedDirectlyLeavesNoDanglingSlot)
     EXPECT_EQ(group->ComputeBoundingBox(MAT_CoordinateSystem::GetStaticIdentity(), box), 1);
     ASSERT_EQ(group->GetNumOfChildren(), 1);
     EXPECT_EQ(group->GetChild(0), b);
+    // A later deletion is compacted away as well.
+    auto* c = new TestBitmap();
+    group->InsertChild(c, -1);
+    delete b;
+    group->Update();
+    ASSERT_EQ(group->GetNumOfChildren(), 1);
+    EXPECT_EQ(group->GetChild(0), c);
 }
 
 TEST_F(NodeTest, TheHandlerIsFoundUpTheTreeAndCachedUntilTheNodeMoves)
