@@ -24,6 +24,40 @@
 
 #include <array>
 #include <memory>
+#include <string>
+
+// A system message to the application window, pumped through its message loop; false when it
+// could not be pushed.
+inline bool PostAppWindowEvent(port::desktop::SystemEvent::Kind kind, int x, int y, uint32_t key = 0,
+                               uint32_t modifiers = 0, const std::string& text = {}, int button = 1)
+{
+    namespace desk = port::desktop;
+    auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
+    desk::SystemEvent e;
+    e.kind = kind;
+    e.window = window->AppWindow_GetWindow();
+    e.x = x;
+    e.y = y;
+    e.virtualKey = key;
+    e.modifiers = modifiers;
+    e.text = text;
+    e.button = button;
+    if (!desk::PushSystemEvent(e)) return false;
+    desk::Message m;
+    while (desk::PeekMessage(m))
+    {
+        desk::TranslateMessage(m);
+        desk::DispatchMessage(m);
+    }
+    return true;
+}
+
+// The colour of pixel (x, y), top row first, of a bottom-up capture.
+inline std::array<int, 3> CaptureRgb(const PIG_Bitmap32& shot, int x, int y)
+{
+    const PIG_Color::BGRA_U8 c = shot.Bitmap_At(x, shot.Bitmap_GetHeight() - 1 - y);
+    return {c.r, c.g, c.b};
+}
 
 // Shows no message box.
 class SceneQuietOs : public OS_Windows
@@ -90,37 +124,12 @@ protected:
         screen->Screen_RemoveAllCanvases();
         screen->Screen_SetCanvas(7, 1, {0, 0, w, h}, {0, 0, w, h}, 32, 0.0f, 1.0f);
     }
-    // A system message to the application window, pumped through its message loop; false when it
-    // could not be pushed.
     static bool PostWindowEvent(port::desktop::SystemEvent::Kind kind, int x, int y, uint32_t key = 0,
                                 uint32_t modifiers = 0, const std::string& text = {}, int button = 1)
     {
-        namespace desk = port::desktop;
-        auto* window = static_cast<VIS_AppWindow_WinOS*>(VIS_AppWindow::AppWindow_GetInstance());
-        desk::SystemEvent e;
-        e.kind = kind;
-        e.window = window->AppWindow_GetWindow();
-        e.x = x;
-        e.y = y;
-        e.virtualKey = key;
-        e.modifiers = modifiers;
-        e.text = text;
-        e.button = button;
-        if (!desk::PushSystemEvent(e)) return false;
-        desk::Message m;
-        while (desk::PeekMessage(m))
-        {
-            desk::TranslateMessage(m);
-            desk::DispatchMessage(m);
-        }
-        return true;
+        return PostAppWindowEvent(kind, x, y, key, modifiers, text, button);
     }
-    // The colour of pixel (x, y), top row first, of a bottom-up capture.
-    static std::array<int, 3> Rgb(const PIG_Bitmap32& shot, int x, int y)
-    {
-        const PIG_Color::BGRA_U8 c = shot.Bitmap_At(x, shot.Bitmap_GetHeight() - 1 - y);
-        return {c.r, c.g, c.b};
-    }
+    static std::array<int, 3> Rgb(const PIG_Bitmap32& shot, int x, int y) { return CaptureRgb(shot, x, y); }
 
     static constexpr int kWidth = 160, kHeight = 120;
     SceneQuietOs* m_Os = nullptr;

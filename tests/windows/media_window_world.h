@@ -11,6 +11,7 @@
 #include "render/material/dob_screen.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "windows/sgs_chat_scene.h"
 #include "windows/sgs_menu.h"
 
 #include <cstdlib>
@@ -19,6 +20,20 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// What the applets do with the viewer's SaveFile: recorded, and handed to the overlay when one is set.
+class SaveRelay : public RTTI_Node
+{
+public:
+    void OnSave(const EVS_RecordT<ChatText, ChatText, ChatText>& r)
+    {
+        calls.push_back(Narrow(r.Arg<0>()) + "|" + Narrow(r.Arg<1>()) + "|" + Narrow(r.Arg<2>()));
+        if (overlay) overlay->ChatScene_SaveFile(r.Arg<0>(), r.Arg<1>(), r.Arg<2>());
+    }
+    std::vector<std::string> calls;
+    SGS_ChatScene* overlay = nullptr;
+    EVS_HandlerTemplate<SaveRelay> handler;
+};
 
 class MediaWindowWorld : public ChatWorld
 {
@@ -73,6 +88,17 @@ protected:
         const std::vector<uint8_t> bytes =
             EncodePNG(uint32_t(w), uint32_t(h), PNG_FORMAT_BGRA, pixels.data());
         return std::string(bytes.begin(), bytes.end());
+    }
+    // A shared file of the sender (7 is the own user) with the file name, its asset requested.
+    SGC_ChatMessage* Shared(SGC_Chat* chat, uint64_t id, const std::string& path, const char16_t* name,
+                            uint64_t sender = 9)
+    {
+        const std::string data = U8(SGC_ChatMessage_MakeFileData(W(m_Server.url(path)), ChatText(name)));
+        SGC_ChatMessage* message =
+            Deliver(chat, id, Who(sender, sender == 7 ? u"ann" : u"bob"), data.c_str(), 55);
+        EXPECT_NE(message, nullptr);
+        if (message) message->ChatMessage_ExtractMessageData();
+        return message;
     }
     // The data folder of user files.
     std::filesystem::path Saves() const { return m_Saves / "Tarvoland"; }

@@ -27,20 +27,6 @@ const PIG_Color::BGRA_U8 kRed{0, 0, 255, 255};
 const PIG_Color::BGRA_U8 kGreen{0, 255, 0, 255};
 const PIG_Color::BGRA_U8 kBlue{255, 0, 0, 255};
 
-// What the applets do with the viewer's SaveFile: recorded, and handed to the overlay when one is set.
-class SaveRelay : public RTTI_Node
-{
-public:
-    void OnSave(const EVS_RecordT<Text, Text, Text>& r)
-    {
-        calls.push_back(Narrow(r.Arg<0>()) + "|" + Narrow(r.Arg<1>()) + "|" + Narrow(r.Arg<2>()));
-        if (overlay) overlay->ChatScene_SaveFile(r.Arg<0>(), r.Arg<1>(), r.Arg<2>());
-    }
-    std::vector<std::string> calls;
-    SGS_ChatScene* overlay = nullptr;
-    EVS_HandlerTemplate<SaveRelay> handler;
-};
-
 class ImageViewerWorld : public MediaWindowWorld
 {
 protected:
@@ -57,17 +43,6 @@ protected:
         ASSERT_NE(m_Chat, nullptr);
     }
 
-    // A shared file of the sender (7 is the own user) with the file name, its asset requested.
-    SGC_ChatMessage* Shared(SGC_Chat* chat, uint64_t id, const std::string& path, const char16_t* name,
-                            uint64_t sender = 9)
-    {
-        const std::string data = U8(SGC_ChatMessage_MakeFileData(W(m_Server.url(path)), Text(name)));
-        SGC_ChatMessage* message =
-            Deliver(chat, id, Who(sender, sender == 7 ? u"ann" : u"bob"), data.c_str(), 55);
-        EXPECT_NE(message, nullptr);
-        if (message) message->ChatMessage_ExtractMessageData();
-        return message;
-    }
     SGC_ChatMessage* Said(SGC_Chat* chat, uint64_t id, const char* data = R"({"t":"hello"})")
     {
         return Deliver(chat, id, Who(9, u"bob"), data, 55);
