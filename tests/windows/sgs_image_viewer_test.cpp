@@ -248,14 +248,15 @@ TEST_F(ImageViewerWorld, FailedLoadsShowTheFailedChild)
     m_Server.serveFile("/p/d1.png", SolidPng(8, 8, kRed));
     m_Server.serveFile("/p/d2.png", SolidPng(8, 8, kGreen));
     SGC_ChatMessage* gone = Shared(m_Chat, 1, "/p/gone.png", u"gone.png");
-    SGC_ChatMessage* d1 = Shared(m_Chat, 2, "/p/d1.png", u"d1.png");
-    SGC_ChatMessage* d2 = Shared(m_Chat, 3, "/p/d2.png", u"d2.png");
     SGS_ImageViewer* viewer = MakeViewer();
     // A file the host does not have ends corrupted; the buttons keep their layout states.
     viewer->ImageViewer_Start(m_Chat, gone);
     ASSERT_TRUE(WaitShown(viewer));
     EXPECT_EQ(Switch(viewer), 2);
     EXPECT_EQ(Buttons(viewer), "PNS");
+    // Shared only now: while the waits above pump the assets, their downloads would finish early.
+    SGC_ChatMessage* d1 = Shared(m_Chat, 2, "/p/d1.png", u"d1.png");
+    SGC_ChatMessage* d2 = Shared(m_Chat, 3, "/p/d2.png", u"d2.png");
 
     // Canceled while loading.
     viewer->ImageViewer_ShowMessage(d1);
