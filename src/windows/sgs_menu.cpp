@@ -593,7 +593,8 @@ int32_t SGS_Menu::Menu_HitTest(SGS_ScenePick& pick)
     bool inside = false;
     for (const REN_RenderArea& area : menu->Menu_GetQuadAreas())
     {
-        if (!(area.m_Flag & REN_RenderArea::QUAD_AREA_FLAG)) continue;
+        // A quad area keeps its quad's area bit as its flag (1: active).
+        if (!area.m_Flag) continue;
         const float* rect = area.m_Rect;
         if (x >= rect[0] && x <= rect[2] && y >= rect[1] && y <= rect[3])
         {
