@@ -2,9 +2,9 @@
 // Writes the UI toolkit's own pictures below <output folder>/gui/ as 32-bit TGA files: the
 // missing-picture checker, the empty picture, the edit fields' text cursor, the nine pieces of the
 // standard frame and of its highlight, cut from one rounded frame of 24 x 24 pixels, the small
-// pictures of check boxes, menus and sliders, the media buttons' pictures, the stand-in video of
-// "-usi_novid", and the chat balloons' frame, tails and pictures, and the notification balloons'
-// icons and backgrounds.
+// pictures of check boxes, menus, sliders and the drag label's drop signs, the media buttons'
+// pictures, the stand-in video of "-usi_novid", and the chat balloons' frame, tails and pictures,
+// and the notification balloons' icons and backgrounds.
 #include "base/mos_unicode.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
@@ -199,6 +199,29 @@ Picture MediaIcon(const std::string& kind)
         p.height = 16;
         p.pixels.resize(16 * 16, PIG_Color::BGRA_U8{0, 0, 0, 0});
         FillRect(p, 3, 12, 6, 15, ink);
+
+// The drag label's drop signs of 16 x 16: a green disc with a white tick where a drop is allowed,
+// a red disc with a white bar where it is refused.
+Picture DropSign(bool allowed)
+{
+    Picture p = Blank(16, 16);
+    const PIG_Color::BGRA_U8 fill = allowed ? Rgb(40, 160, 60) : Rgb(200, 40, 40);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const double dx = x + 0.5 - 8.0, dy = y + 0.5 - 8.0;
+            if (dx * dx + dy * dy <= 56.0) p.At(x, y) = fill;
+        }
+    if (!allowed)
+    {
+        FillRect(p, 4, 7, 12, 9, Rgb(255, 255, 255));
+        return p;
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        // Down from (4, 7) to (6, 10), then up to (11, 5); two pixels thick.
+        const int x = 4 + i, y = i < 3 ? 7 + i : 9 - (i - 3);
+        FillRect(p, x, y, x + 1, y + 2, Rgb(255, 255, 255));
     }
     return p;
 }
@@ -505,6 +528,8 @@ bool Run(const fs::path& out, std::string& error)
         {"close.tga", Cross()},
         {"slider_track.tga", Box(100, 6, Rgb(70, 90, 120), Rgb(200, 210, 225))},
         {"slider_handle.tga", Box(10, 18, Rgb(70, 90, 120), Rgb(255, 170, 40))},
+        {"drop_allowed.tga", DropSign(true)},
+        {"drop_refused.tga", DropSign(false)},
     };
     for (Named& named : small)
         if (!WriteTga(out / "gui" / "default" / "skin" / named.leaf, named.picture, error)) return false;

@@ -15,6 +15,7 @@ SGS_DragLabel::~SGS_DragLabel()
 void SGS_DragLabel::DragLabel_Start()
 {
     Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
+    m_Observer.AttachToLabelWindow(&Menu_GetHandler());
     m_Started = 1;
 }
 

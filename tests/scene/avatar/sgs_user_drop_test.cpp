@@ -14,8 +14,8 @@
 #include "protocol/connection_test_support.h"
 #include "scene/sgs_scene_services.h"
 #include "support/interface_event_log.h"
+#include "support/recording_drag_label.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "windows/notifications/sgs_drag_label.h"
 
 #include <functional>
 #include <string>
@@ -185,7 +185,8 @@ protected:
         m_Other->Visual_SetDropKinds(4);
         m_Trace.WatchAvatar(m_Own, "own");
         m_Trace.WatchAvatar(m_Other, "other");
-        m_Label = static_cast<SGS_DragLabel*>(Make(u"SGS_DragLabel", u"0"));
+        m_Factory.Factory_RegisterClass<RecordingDragLabel>();
+        m_Label = static_cast<RecordingDragLabel*>(Make(u"TST_RecordingDragLabel", u"0"));
         Arrange();
     }
     void TearDown() override
@@ -267,7 +268,7 @@ public:
     SGD_User* m_ReceiverData = nullptr;
     SGS_User* m_Own = nullptr;
     SGS_User* m_Other = nullptr;
-    SGS_DragLabel* m_Label = nullptr;
+    RecordingDragLabel* m_Label = nullptr;
 };
 
 // Every case answers alike while the label only hovers (nothing happens) and when it is dropped;
@@ -448,10 +449,10 @@ TEST_F(AvatarDrop, AnswersAndEventsByAvatarPullTypeAndData)
         SGS_User* avatar = c.own ? m_Own : m_Other;
         EXPECT_EQ(avatar->User_HandleDragLabel(m_Label, avatar, 1), c.answer);
         m_Scene->MemberTouchedOrDropped.Event_Fire(m_Label, avatar, 1);
-        EXPECT_EQ(m_Label->DragLabel_GetDropIcon(), c.answer == 1 ? 1 : 2);
+        EXPECT_EQ(m_Label->m_DropIcon, c.answer == 1 ? 1 : 2);
         EXPECT_TRUE(Seen().empty());
         m_Scene->MemberTouchedOrDropped.Event_Fire(m_Label, avatar, 0);
-        EXPECT_EQ(m_Label->DragLabel_GetDropIcon(), c.answer == 1 ? 1 : 2);
+        EXPECT_EQ(m_Label->m_DropIcon, c.answer == 1 ? 1 : 2);
         EXPECT_EQ(Seen(), c.events);
     }
 }
@@ -466,14 +467,14 @@ TEST_F(AvatarDrop, ARoomGridStartedAfterTheAvatarsLeavesTheirAnswerOnTheIcon)
     ASSERT_EQ(grid->Grid_Start(3, 2, 1.0f, 1.0f, MOS_StringTemp(u"tile")), 1);
     Pull(3, 21);
     m_Scene->MemberTouchedOrDropped.Event_Fire(m_Label, m_Other, 0);
-    EXPECT_EQ(m_Label->DragLabel_GetDropIcon(), 1);
+    EXPECT_EQ(m_Label->m_DropIcon, 1);
     EXPECT_EQ(Seen(), std::vector<std::string>{"give 1 21 to 13"});
     // A visual of nobody's graph is the grid's to answer.
     SGS_Visual* lamp = MakeVisual(u"lamp");
     ASSERT_NE(lamp, nullptr);
     Pull(2, 77);
     m_Scene->MemberTouchedOrDropped.Event_Fire(m_Label, lamp, 0);
-    EXPECT_EQ(m_Label->DragLabel_GetDropIcon(), 2);
+    EXPECT_EQ(m_Label->m_DropIcon, 2);
 }
 
 // An avatar answers for the members chained to it, whatever else the scene holds.
@@ -485,12 +486,12 @@ TEST_F(AvatarDrop, AWornItemIsAnsweredByItsAvatar)
     ASSERT_EQ(hat->Visual_GetGraph()->VisualGraph_ChainTo(m_Other->Visual_GetGraph(), 4), 1);
     Pull(3, 21);
     m_Scene->MemberTouchedOrDropped.Event_Fire(m_Label, hat, 0);
-    EXPECT_EQ(m_Label->DragLabel_GetDropIcon(), 1);
+    EXPECT_EQ(m_Label->m_DropIcon, 1);
     EXPECT_EQ(Seen(), std::vector<std::string>{"give 1 21 to 13"});
     // A visual of nobody's graph gets no answer from any avatar: the icon stays as it was.
     Pull(2, 77);
     m_Scene->MemberTouchedOrDropped.Event_Fire(m_Label, lamp, 0);
-    EXPECT_EQ(m_Label->DragLabel_GetDropIcon(), 1);
+    EXPECT_EQ(m_Label->m_DropIcon, 1);
     EXPECT_TRUE(Seen().empty());
 }
 
@@ -531,7 +532,7 @@ TEST_F(AvatarDrop, UnknownUsersAndIdsAnswerWithoutEffect)
     m_Label->DragLabel_SetDropIcon(1);
     EXPECT_EQ(stranger->User_HandleDragLabel(m_Label, stranger, 0), 0);
     m_Scene->MemberTouchedOrDropped.Event_Fire(m_Label, stranger, 0);
-    EXPECT_EQ(m_Label->DragLabel_GetDropIcon(), 2);
+    EXPECT_EQ(m_Label->m_DropIcon, 2);
     // No label, no member, a member that is no visual.
     EXPECT_EQ(m_Own->User_HandleDragLabel(nullptr, m_Own, 0), 0);
     m_Scene->MemberTouchedOrDropped.Event_Fire(nullptr, m_Own, 0);

@@ -12,8 +12,8 @@
 #include "scene/behaviors/sgs_user_pair_anim_queues.h"
 #include "scene/navigation/sgs_navigation_user.h"
 #include "support/narrow.h"
+#include "support/recording_drag_label.h"
 #include "ui/observers/sgi_interface_controller.h"
-#include "windows/notifications/sgs_drag_label.h"
 
 #include <cmath>
 #include <limits>
@@ -338,13 +338,14 @@ TEST_F(PairCapability, AShopItemDroppedOnTheOtherAvatarIsBoughtForThatUser)
     hat->m_TemplateId = 801;
     hat->m_PriceQX = 50;
     hat->m_AvatarTemplateId = 0;
-    auto* label = static_cast<SGS_DragLabel*>(m_Factory.Node_Create(u"SGS_DragLabel", u"0", 0));
+    m_Factory.Factory_RegisterClass<RecordingDragLabel>();
+    auto* label = static_cast<RecordingDragLabel*>(m_Factory.Node_Create(u"TST_RecordingDragLabel", u"0", 0));
     m_DataNodes.push_back(label);
     label->DragLabel_SetPulled(4, 0, PairText(), hat);
 
     // Hovering only shows "allowed"; the drop on B's avatar buys the hat for user 5.
     m_Scene->MemberTouchedOrDropped.Event_Fire(label, m_OtherA, 1);
-    EXPECT_EQ(label->DragLabel_GetDropIcon(), 1);
+    EXPECT_EQ(label->m_DropIcon, 1);
     EXPECT_TRUE(trace.m_Gifts.empty());
     m_Scene->MemberTouchedOrDropped.Event_Fire(label, m_OtherA, 0);
     EXPECT_EQ(trace.m_Gifts, std::vector<std::string>{"801 for 5"});
