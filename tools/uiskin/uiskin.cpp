@@ -199,6 +199,9 @@ Picture MediaIcon(const std::string& kind)
         p.height = 16;
         p.pixels.resize(16 * 16, PIG_Color::BGRA_U8{0, 0, 0, 0});
         FillRect(p, 3, 12, 6, 15, ink);
+    }
+    return p;
+}
 
 // The drag label's drop signs of 16 x 16: a green disc with a white tick where a drop is allowed,
 // a red disc with a white bar where it is refused.
