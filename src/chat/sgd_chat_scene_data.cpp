@@ -196,7 +196,8 @@ bool SGD_ChatSceneController::RoomSession_GetPoke(int32_t number, Text& name, in
 
 void SGD_ChatSceneController::ChatSceneController_Reset()
 {
-    if (Marshaler_IsConnected()) Marshaler_Disconnect(0);
+    // A connection still being made is stopped too, quietly: it was never reported as made.
+    Marshaler_Disconnect(Marshaler_IsConnected() ? 0 : 1);
     m_Connecting = 0;
     m_SessionKey = Text();
     m_KeyPrefix = Text();
