@@ -1139,8 +1139,7 @@ TEST_F(BalloonTest, APictureDeclaringTenBillionPixelsIsRefusedAndNothingOfItIsDr
     file->Asset_SetLoadData(data);
     SGA_AssetFiles files;
     files.m_Mode = SGA_AssetFiles::MODE_FILE;
-    files.AssetFiles_AddFile(MOS_FileName((std::string(::testing::TempDir()) + "/balloon_huge.png").c_str()),
-                             false);
+    files.m_MainFile = MOS_FileName((std::string(::testing::TempDir()) + "/balloon_huge.png").c_str());
     m_Log.m_Lines.clear();
     EXPECT_EQ(data->LoadData_Load(0, files), SGA_Asset::LoadData::STEP_FAILED);
     EXPECT_TRUE(m_Log.Has("picture too big for its data"));
