@@ -1,6 +1,7 @@
 #include "files/mos_file.h"
 
 #include "files/mos_file_crc.h"
+#include "files/mos_file_lookup.h"
 #include "files/mos_pack_file.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
@@ -152,6 +153,11 @@ MOS_FileLookupScope::~MOS_FileLookupScope()
 void MOS_FileLookup_Forget()
 {
     g_LookupGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t MOS_FileLookup_GetGeneration()
+{
+    return g_LookupGeneration.load(std::memory_order_acquire);
 }
 
 bool MOS_FileName_Exists(const MOS_FileName& name, int32_t openMode)

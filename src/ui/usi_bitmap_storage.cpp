@@ -1,17 +1,103 @@
 #include "ui/usi_bitmap_storage.h"
 
 #include "files/mos_file.h"
+#include "files/mos_file_lookup.h"
 #include "picture/pig_picture.h"
 #include "render/dre_device.h"
 #include "render/dre_resource_manager.h"
 #include "ui/usi_device.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_map>
+
+struct USI_BitmapStorage::SharedPicture
+{
+    std::unique_ptr<PIG_Picture> picture;
+    const PIG_Bitmap32* bitmap = nullptr;
+    PIG_Point size = PIG_Point::GetStaticZero();
+    uint64_t generation = 0; // of the file layer's changes when the file was read
+    uint32_t fileSize = 0;   // size and write time, for an absolute name
+    uint64_t written = 0;
+};
 
 namespace
 {
 // The largest picture a layout may show, in pixels.
 constexpr uint32_t kMaxPixels = 26214400;
+// How every file is opened: strict, halved (not fitted) down to the pixel limit. A shared picture
+// stands for a load with exactly these parameters.
+constexpr int32_t kOpenStrict = 1;
+constexpr int32_t kOpenFit = 0;
+
+// The pictures decoded without a render device, by name. An entry does not keep its picture: it
+// lives as long as a storage uses it.
+struct SharedPictureTable
+{
+    std::unordered_map<std::u16string, std::weak_ptr<const USI_BitmapStorage::SharedPicture>> entries;
+    size_t sweepAt = 64;
+};
+
+SharedPictureTable& SharedPictures()
+{
+    static SharedPictureTable table;
+    return table;
+}
+
+// The name as MOS_FileName_IsEqual compares it: separators alike, letters A to Z in lower case.
+std::u16string SharedPictureKey(const MOS_FileName& name)
+{
+    const MOS_StringT<24, 1>& full = name.FileName_GetFullName();
+    std::u16string key(full.StringMemory_GetText(), size_t(full.StringMemory_GetLength()));
+    for (char16_t& c : key)
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        else if (c == u'/')
+            c = u'\\';
+    return key;
+}
+
+// The file's picture as another storage decoded it, when nothing may have changed the file since;
+// otherwise the file decoded now (and shared from now on); null when it cannot be read.
+std::shared_ptr<const USI_BitmapStorage::SharedPicture> FindOrDecodeSharedPicture(const MOS_FileName& name)
+{
+    SharedPictureTable& table = SharedPictures();
+    const std::u16string key = SharedPictureKey(name);
+    const uint64_t generation = MOS_FileLookup_GetGeneration();
+    // A file outside the depots and the program's folders may be changed by anyone: its size and
+    // write time are compared as well.
+    const bool absolute = MOS_FileName_IsAbsoluteName(name);
+    uint32_t fileSize = 0;
+    MOS_FileTime times;
+    const bool stamped = absolute && MOS_FileName_GetFileInfo(name, fileSize, times);
+    if (auto found = table.entries.find(key); found != table.entries.end())
+        if (std::shared_ptr<const USI_BitmapStorage::SharedPicture> shared = found->second.lock())
+            if (shared->generation == generation &&
+                (!absolute || (stamped && shared->fileSize == fileSize && shared->written == times.written)))
+                return shared;
+
+    std::unique_ptr<PIG_Picture> picture(
+        PIG_Picture::Picture_CreateForFormat(PIG_Picture::Picture_GetFormatOfFile(name), nullptr));
+    MOS_FileName open(name);
+    if (!picture || !picture->Picture_Open(open, 0, kOpenStrict, kMaxPixels, kOpenFit)) return nullptr;
+    auto shared = std::make_shared<USI_BitmapStorage::SharedPicture>();
+    shared->bitmap = picture->Picture_GetBitmap();
+    shared->size = shared->bitmap->Bitmap_GetSize();
+    shared->picture = std::move(picture);
+    shared->generation = generation;
+    shared->fileSize = fileSize;
+    shared->written = times.written;
+    // A file changed through the file layer while it was read is not offered to others.
+    if (MOS_FileLookup_GetGeneration() != generation || (absolute && !stamped)) return shared;
+    table.entries[key] = shared;
+    if (table.entries.size() >= table.sweepAt)
+    {
+        std::erase_if(table.entries, [](const auto& entry) { return entry.second.expired(); });
+        table.sweepAt = std::max<size_t>(64, table.entries.size() * 2);
+    }
+    return shared;
+}
 
 USI_Renderer* StorageRenderer()
 {
@@ -75,6 +161,9 @@ void USI_BitmapStorage::LoadBitmap()
     USI_Renderer* renderer = StorageRenderer();
     std::unique_ptr<PIG_Picture> picture;
     const bool fromFile = !m_FileName.FileName_GetFullName().StringMemory_IsEmpty();
+    // Kept until the load is done, so that loading the same file again finds it shared.
+    const std::shared_ptr<const SharedPicture> previous = std::move(m_Decoded);
+    m_Decoded.reset();
     if (fromFile)
     {
         // A bitmap the render engine holds with its pixels under the file's name: no file is read.
@@ -88,11 +177,21 @@ void USI_BitmapStorage::LoadBitmap()
                 return;
             }
         ReleaseRecord(m_Bitmap);
-        picture.reset(
-            PIG_Picture::Picture_CreateForFormat(PIG_Picture::Picture_GetFormatOfFile(m_FileName), nullptr));
-        MOS_FileName name(m_FileName);
-        if (!picture || !picture->Picture_Open(name, 0, 1, kMaxPixels, 0)) return;
-        m_PictureSize = picture->Picture_GetBitmap()->Bitmap_GetSize();
+        if (!device || !renderer)
+        {
+            // Nothing is uploaded: the decoded picture is shared instead of read again.
+            m_Decoded = FindOrDecodeSharedPicture(m_FileName);
+            if (!m_Decoded) return;
+            m_PictureSize = m_Decoded->size;
+        }
+        else
+        {
+            picture.reset(PIG_Picture::Picture_CreateForFormat(
+                PIG_Picture::Picture_GetFormatOfFile(m_FileName), nullptr));
+            MOS_FileName name(m_FileName);
+            if (!picture || !picture->Picture_Open(name, 0, kOpenStrict, kMaxPixels, kOpenFit)) return;
+            m_PictureSize = picture->Picture_GetBitmap()->Bitmap_GetSize();
+        }
     }
     else
     {
@@ -133,5 +232,11 @@ void USI_BitmapStorage::LoadBitmap()
 void USI_BitmapStorage::ReleaseBitmap()
 {
     if (m_Bitmap.bitmap.Get()) ReleaseRecord(m_Bitmap);
+    m_Decoded.reset();
     m_FileName.FileName_Clear();
+}
+
+const PIG_Bitmap32* USI_BitmapStorage::GetDecodedPicture() const
+{
+    return m_Decoded ? m_Decoded->bitmap : nullptr;
 }

@@ -1,7 +1,9 @@
 // The picture of a bitmap node on the GPU: read from a file named by a key that carries the wanted
 // pixel depth, or taken from a bitmap in memory that program code hands over. Files are shared by
 // name: a bitmap the render engine already holds with its pixels is reused and no file is read.
-// Without a render device nothing is uploaded and the record stays empty. Main thread only.
+// Without a render device nothing is uploaded and the record stays empty; the decoded picture is
+// then kept and shared by name with every other storage of the same file, so that a second clone of
+// a layout reads no file again. Main thread only.
 #pragma once
 
 #include "base/mos_file_name.h"
@@ -9,6 +11,7 @@
 #include "ui/usi_renderer.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class USI_BitmapStorage
@@ -45,9 +48,12 @@ public:
     void SetPicture(const PIG_Bitmap32* picture, const std::vector<PIG_Rectangle>* regions, int32_t flag,
                     PIG_Point origin);
     // Loads and uploads what the last set operation named. The caller clears the pending flag.
+    // Without a render device a file's picture decoded for another storage is taken instead of
+    // reading the file, unless a file may have changed since: a write, delete or rename through the
+    // file layer, or for an absolute name another size or write time.
     void LoadBitmap();
-    // Releases the GPU bitmap and forgets the file name, so that the next SetFileName loads again;
-    // arms nothing.
+    // Releases the GPU bitmap and the shared picture and forgets the file name, so that the next
+    // SetFileName loads again; arms nothing.
     void ReleaseBitmap();
 
     int32_t IsPending() const { return (m_Flags & FLAG_PENDING) ? 1 : 0; }
@@ -58,6 +64,12 @@ public:
     PIG_Point GetPictureSize() const { return m_PictureSize; }
     int32_t GetDepthKind() const { return m_DepthKind; }
     const MOS_FileName& GetFileName() const { return m_FileName; }
+    // The file's pixels held without a render device, shared with the other storages of the file
+    // and valid until this storage loads another picture or is released; null otherwise.
+    const PIG_Bitmap32* GetDecodedPicture() const;
+
+    // A decoded file, shared by the storages that use it; defined with the storage.
+    struct SharedPicture;
 
 private:
     uint32_t m_Flags = 0;
@@ -68,4 +80,5 @@ private:
     int32_t m_DepthKind = DEPTH_NONE;
     PIG_Point m_PictureSize = PIG_Point::GetStaticZero();
     USI_Renderer::BitmapRef m_Bitmap;
+    std::shared_ptr<const SharedPicture> m_Decoded;
 };

@@ -211,12 +211,15 @@ USI_Node* USI_Node::Clone()
     clone->m_Rotation = m_Rotation;
     clone->m_Scale = m_Scale;
     clone->m_Color = m_Color;
+    // An empty editor text is what the clone's own list starts with: the list, which defines every
+    // property of the node, is then made only when the clone needs it.
     if (m_PropertyList)
-    {
-        USI_Property* from = FindProperty(u"_EditorData_");
-        USI_Property* to = clone->FindProperty(u"_EditorData_");
-        if (from && to) to->AssignData(*from);
-    }
+        if (USI_Property* from = FindProperty(u"_EditorData_"))
+        {
+            const auto* text = USI_Property::PropertyString::DynamicCast(from);
+            if (!text || !text->GetValue().StringMemory_IsEmpty())
+                if (USI_Property* to = clone->FindProperty(u"_EditorData_")) to->AssignData(*from);
+        }
     if (Debug_Level >= 2) WriteNamed("node cloned: ", m_Name);
     return clone;
 }
@@ -463,6 +466,14 @@ void USI_Node::CloneText(USI_Node* clone, const char16_t* property, MOS_StringT<
         return;
     }
     USI_Property* mine = FindProperty(property);
+    // Without a text ID or comment the text is all there is to copy, and the clone's list is made
+    // only when the clone needs it.
+    if (const auto* text = USI_Property::PropertyText::DynamicCast(mine);
+        text && text->m_TextID == 0 && text->m_Comment.StringMemory_IsEmpty() && &text->GetValue() == &field)
+    {
+        cloneField = field;
+        return;
+    }
     USI_Property* theirs = clone->FindProperty(property);
     if (mine && theirs) theirs->AssignData(*mine);
 }

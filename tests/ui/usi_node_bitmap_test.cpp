@@ -1,6 +1,6 @@
-// Bitmap storage without a render device, bitmap nodes (resources, hit test, extent, the debug
-// substitute, Validate, layouts and archives) and the nine-part layout of scalable bitmaps, on TGA
-// files written into a temporary folder.
+// Bitmap storage without a render device (and the pictures it shares by file), bitmap nodes
+// (resources, hit test, extent, the debug substitute, Validate, layouts and archives) and the
+// nine-part layout of scalable bitmaps, on TGA files written into a temporary folder.
 #include "ui/usi_node_bitmap.h"
 
 #include "files/rti_archive.h"
@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 using namespace ui_test;
 
@@ -97,6 +100,122 @@ TEST_F(BitmapTest, ReleaseForgetsTheNameSoThatTheSameKeyLoadsAgain)
     EXPECT_EQ(storage.GetPictureSize(), (PIG_Point{8, 4}));
     EXPECT_EQ(storage.SetFileName(key), 1);
     EXPECT_EQ(storage.IsPending(), 1);
+}
+
+// ---- pictures shared without a render device ----
+
+// Loads key (a file name and the depth digit) into a storage as a node does.
+void LoadSharedStorageKey(USI_BitmapStorage& storage, const std::string& key)
+{
+    storage.SetFileName(MOS_FileName(key.c_str()));
+    storage.ClearPending();
+    storage.LoadBitmap();
+}
+
+TEST_F(BitmapTest, StoragesOfOneFileShareOneDecodedPictureThatLivesWhileOneUsesIt)
+{
+    const MOS_FileName file = WriteTga(m_Folder, "pic.tga", 6, 4, {10, 20, 30});
+    const std::string full = Full(file);
+    std::string other = full;
+    for (char& c : other) c = char(std::toupper(static_cast<unsigned char>(c)));
+
+    auto first = std::make_unique<USI_BitmapStorage>();
+    LoadSharedStorageKey(*first, full + "1");
+    const PIG_Bitmap32* pixels = first->GetDecodedPicture();
+    ASSERT_NE(pixels, nullptr);
+    // Another spelling of the name and another depth: the same picture, no second decode.
+    USI_BitmapStorage second;
+    LoadSharedStorageKey(second, other + "0");
+    EXPECT_EQ(second.GetDecodedPicture(), pixels);
+    EXPECT_EQ(second.GetPictureSize(), (PIG_Point{6, 4}));
+
+    // The first user goes; the picture stays whole for the second (read under AddressSanitizer).
+    first.reset();
+    ASSERT_EQ(second.GetDecodedPicture(), pixels);
+    EXPECT_EQ(pixels->Bitmap_GetPixels()[23].r, 10);
+    USI_BitmapStorage third;
+    LoadSharedStorageKey(third, full + "1");
+    EXPECT_EQ(third.GetDecodedPicture(), pixels);
+
+    // A memory picture and a release each let go of it.
+    PIG_Bitmap32 memory;
+    memory.Reconstruct(2, 2);
+    third.SetPicture(&memory, nullptr, 0, PIG_Point::GetStaticUndefined());
+    third.ClearPending();
+    third.LoadBitmap();
+    EXPECT_EQ(third.GetDecodedPicture(), nullptr);
+    second.ReleaseBitmap();
+    EXPECT_EQ(second.GetDecodedPicture(), nullptr);
+}
+
+TEST_F(BitmapTest, AChangedOrUnreadableFileIsDecodedAgainAndOldUsersKeepTheirPicture)
+{
+    const MOS_FileName file = WriteTga(m_Folder, "pic.tga", 6, 4);
+    WriteTga(m_Folder, "wide.tga", 10, 2);
+    WriteTga(m_Folder, "tall.tga", 3, 9);
+    const std::string key = Full(file) + "1";
+    USI_BitmapStorage holder;
+    LoadSharedStorageKey(holder, key);
+    const PIG_Bitmap32* old = holder.GetDecodedPicture();
+    ASSERT_NE(old, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        PIG_Point size;
+    } cases[] = {
+        {"rewritten through the file layer", [&] { WriteTga(m_Folder, "pic.tga", 8, 8); }, {8, 8}},
+        {"replaced behind the file layer's back",
+         [&]
+         {
+             std::filesystem::copy_file(m_Folder.Path("wide.tga"), m_Folder.Path("pic.tga"),
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         {10, 2}},
+        {"made unreadable",
+         [&] {
+             m_Folder.Write("pic.tga", {1, 2, 3});
+         },
+         {0, 0}},
+        {"deleted", [&] { std::filesystem::remove(m_Folder.Path("pic.tga")); }, {0, 0}},
+        // A failed load left nothing behind: the next good file is read.
+        {"readable again",
+         [&] { std::filesystem::copy_file(m_Folder.Path("tall.tga"), m_Folder.Path("pic.tga")); },
+         {3, 9}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.change();
+        USI_BitmapStorage fresh;
+        LoadSharedStorageKey(fresh, key);
+        EXPECT_EQ(fresh.GetPictureSize(), c.size);
+        EXPECT_EQ(fresh.GetDecodedPicture() != nullptr, c.size.x > 0);
+        EXPECT_NE(fresh.GetDecodedPicture(), old);
+        // The first user still has its own picture.
+        ASSERT_EQ(holder.GetDecodedPicture(), old);
+        EXPECT_EQ(old->Bitmap_GetSize(), (PIG_Point{6, 4}));
+        EXPECT_EQ(old->Bitmap_GetPixels()[23].g, 255);
+    }
+}
+
+TEST_F(BitmapTest, AClonedNodeTakesTheDecodedPictureOfItsOriginal)
+{
+    const MOS_FileName file = WriteTga(m_Folder, "pic.tga", 12, 6);
+    auto node = Own(Bitmap("pic", file));
+    auto* original = USI_Node_Bitmap::DynamicCast(node.get());
+    original->CreateResources(1);
+    auto copy = Own(m_Device->CloneObject(original));
+    auto* clone = USI_Node_Bitmap::DynamicCast(copy.get());
+    ASSERT_NE(clone, nullptr);
+    clone->CreateResources(1);
+    ASSERT_NE(original->Storage.GetDecodedPicture(), nullptr);
+    EXPECT_EQ(clone->Storage.GetDecodedPicture(), original->Storage.GetDecodedPicture());
+    MAT_Vector2 offset, size;
+    EXPECT_EQ(clone->GetExtent(offset, size), 1);
+    EXPECT_EQ(size.x, 12.0f);
+    EXPECT_EQ(size.y, 6.0f);
 }
 
 // ---- bitmap nodes ----

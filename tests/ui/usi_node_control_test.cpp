@@ -203,6 +203,19 @@ TEST_F(ControlTest, ClonesKeepTheFlagsAndTextsAndTheArchiveKeepsTheFields)
     EXPECT_EQ(Narrow(copy->NextControlDown), "A,B");
     EXPECT_EQ(Narrow(copy->ToolTipText), "tip");
     EXPECT_EQ(USI_Property::PropertyText::DynamicCast(copy->FindProperty(u"ToolTipText"))->m_TextID, 7);
+    // A text without ID and empty editor data are copied all the same.
+    text->m_TextID = 0;
+    c->ToolTipText = "plain";
+    auto plain = Own(c->Clone());
+    auto* plainCopy = USI_Node_Control::DynamicCast(plain.get());
+    ASSERT_NE(plainCopy, nullptr);
+    EXPECT_EQ(Narrow(plainCopy->ToolTipText), "plain");
+    EXPECT_EQ(USI_Property::PropertyText::DynamicCast(plainCopy->FindProperty(u"ToolTipText"))->m_TextID, 0);
+    EXPECT_EQ(
+        Narrow(
+            static_cast<USI_Property::PropertyString*>(plainCopy->FindProperty(u"_EditorData_"))->GetValue()),
+        "");
+    text->m_TextID = 7;
 
     USI_Node_Control read;
     RoundTrip(c, read);

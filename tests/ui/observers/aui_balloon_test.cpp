@@ -7,6 +7,7 @@
 #include "asset/kinds/sga_smiley.h"
 #include "asset/sga_file.h"
 #include "base/mos_terminate.h"
+#include "files/mos_file_crc.h"
 #include "picture/font/pig_font.h"
 #include "picture/font/pig_text_output.h"
 #include "picture/pig_picture_png.h"
@@ -1107,6 +1108,73 @@ TEST_F(BalloonTest, HostileMessagesNeverStopTheProgram)
             EXPECT_LE(Find<USI_Node_Text>(balloon, u"BalloonText")->TextAreaSize.x, 256.0f);
         }
     }
+}
+
+TEST_F(BalloonTest, APictureDeclaringTenBillionPixelsIsRefusedAndNothingOfItIsDrawn)
+{
+    // A PNG whose header declares 100,000 x 100,000 pixels over an empty image stream.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto chunk = [&png](const char* type, std::vector<uint8_t> body)
+    {
+        body.insert(body.begin(), type, type + 4);
+        const uint32_t length = uint32_t(body.size() - 4);
+        const uint32_t crc = ~MOS_FileCRC::FileCRC_Compute(body.data(), body.size());
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(length >> shift));
+        png.insert(png.end(), body.begin(), body.end());
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(crc >> shift));
+    };
+    chunk("IHDR", {0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 6, 0, 0, 0});
+    chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    chunk("IEND", {});
+    WriteBytes("balloon_huge.png", png);
+    m_Switches.m_Values["-PIG_PicturePNG"] = "e";
+    m_Switches.m_Values["-SGA_Asset"] = "e";
+    PIG_PicturePNG::GetStaticClass()->Class_ReadLogSwitch();
+    SGA_Asset::GetStaticClass()->Class_ReadLogSwitch();
+
+    // The asset's load step refuses the file with a logged error.
+    auto file = std::make_unique<SGA_File>();
+    file->m_FileName = BText(u"huge.png");
+    auto* data = new SGA_File::Data(1 << 24, nullptr);
+    file->Asset_SetLoadData(data);
+    SGA_AssetFiles files;
+    files.m_Mode = SGA_AssetFiles::MODE_FILE;
+    files.m_MainFile = MOS_FileName((std::string(::testing::TempDir()) + "/balloon_huge.png").c_str());
+    m_Log.m_Lines.clear();
+    EXPECT_EQ(data->LoadData_Load(0, files), SGA_Asset::LoadData::STEP_FAILED);
+    EXPECT_TRUE(m_Log.Has("picture too big for its data"));
+    EXPECT_TRUE(m_Log.Has("error loading bitmap file: "));
+    EXPECT_EQ(data->Data_GetPictureSet(0)->Array_GetCount(), 0);
+
+    // The loader marks such an asset corrupted: the broken-file picture stands in. Had anything
+    // left it loaded, the empty picture set gives no picture at all.
+    struct Case
+    {
+        SGA_Asset::ASSET_STATE state;
+        int32_t mime;
+        int32_t height;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {SGA_Asset::ASSET_STATE::corrupted, AUI_Balloon::MIME_IMAGE, 64, {}},
+        {SGA_Asset::ASSET_STATE::loaded,
+         AUI_Balloon::MIME_NONE,
+         0,
+         {"AUI_Balloon::ExtractData() - MT_FILE: no bitmap data!",
+          "AUI_Balloon::Resize() - unhandled MIME type"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.state.m_Value));
+        file->m_State = c.state;
+        m_Log.m_Lines.clear();
+        AUI_Balloon* balloon = Create(FileMessage(u"u1 huge.png", file.get()));
+        EXPECT_EQ(balloon->Balloon_GetMimeType(), c.mime);
+        EXPECT_EQ(balloon->Balloon_GetPicture().Bitmap_GetHeight(), c.height);
+        EXPECT_LE(balloon->Balloon_GetOuterSize().x, 256.0f + 32.0f);
+        EXPECT_EQ(Warnings(), c.warnings);
+    }
+    m_Balloons.clear();
+    m_Messages.clear();
 }
 
 TEST_F(BalloonTest, SharedFilesAreShownByTheirKind)
