@@ -199,6 +199,7 @@ void USI_Device::Device_Queue(USI_Node* node, int32_t keepNode, CON_ListDLL<USI_
             if (!child || child == node)
             {
                 group->m_Children.erase(group->m_Children.begin());
+                group->ChildrenChanged();
                 if (child) child->m_Parent = nullptr;
                 continue;
             }

@@ -5,11 +5,22 @@
 #include "data/des_writer.h"
 #include "files/rti_archive.h"
 #include "ui/usi_device.h"
+#include "ui/usi_node_action.h"
+#include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_bounded_group.h"
+#include "ui/usi_node_edit.h"
+#include "ui/usi_node_reference.h"
+#include "ui/usi_node_rich_text.h"
+#include "ui/usi_node_state_animator.h"
+#include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
 #include "ui/usi_renderer.h"
 #include "ui/usi_visitor.h"
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 
 RTTI_DEFINE_CLASS(USI_Node_Group, "USI_Node_Group", USI_Node)
 RTI_DEFINE_CLASS(USI_Node_Group, "USI_Node_Group", "USI_Node")
@@ -21,6 +32,24 @@ namespace
     MOS_CheckFlag = 0;
     MOS_Terminate(where, message);
 }
+
+// Whether the class's Update is the group's walk or the primitive's empty one.
+template <class T>
+constexpr bool GroupUpdateIsInherited = std::is_same_v<decltype(&T::Update), void (USI_Node_Group::*)()> ||
+                                        std::is_same_v<decltype(&T::Update), void (USI_Node_Primitive::*)()>;
+
+// The node classes whose Update does nothing but walk the children, or nothing at all. Only these
+// exact classes count: a class derived from one of them may update on its own.
+template <class... T> struct GroupIdleUpdateClasses
+{
+    static_assert((GroupUpdateIsInherited<T> && ...), "a listed class updates on its own");
+    static bool Contains(const std::type_info& type) { return ((type == typeid(T)) || ...); }
+};
+using GroupIdleUpdate =
+    GroupIdleUpdateClasses<USI_Node_Group, USI_Node_Reference, USI_Node_ComplexText, USI_Node_ScalableBitmap,
+                           USI_Node_Switch, USI_Node_Action, USI_Node_StateAnimator, USI_Node_Control,
+                           USI_Node_Edit, USI_Node_BoundedGroup, USI_Node_Replicator, USI_Node_Stopper,
+                           USI_Node_Bitmap, USI_Node_Text, USI_Node_RichText>;
 } // namespace
 
 USI_Node_Group::USI_Node_Group()
@@ -60,6 +89,38 @@ void USI_Node_Group::AdoptChild(USI_Node* child)
 {
     child->m_Parent = this;
     ReleaseHandlerReferences(child);
+    ChildrenChanged();
+}
+
+void USI_Node_Group::ChildrenChanged()
+{
+    for (USI_Node_Group* group = this; group; group = group->m_Parent)
+    {
+        ++group->m_ChildrenChanges;
+        if (group->m_UpdateListStale) break; // its ancestors are stale already
+        group->m_UpdateListStale = 1;
+    }
+}
+
+int32_t USI_Node_Group::HasStaticSubtree()
+{
+    return m_UpdateListStale ? RefreshUpdateList() : m_StaticSubtree;
+}
+
+int32_t USI_Node_Group::RefreshUpdateList()
+{
+    m_UpdateChildren.clear();
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        USI_Node* child = m_Children[i];
+        if (!child) continue;
+        USI_Node_Group* group = DynamicCast(child);
+        const bool idle = GroupIdleUpdate::Contains(typeid(*child)) && (!group || group->HasStaticSubtree());
+        if (!idle) m_UpdateChildren.push_back(uint32_t(i));
+    }
+    m_UpdateListStale = 0;
+    m_StaticSubtree = m_UpdateChildren.empty() && !m_HasEmptySlots ? 1 : 0;
+    return m_StaticSubtree;
 }
 
 void USI_Node_Group::InsertChild(USI_Node* child, int32_t index)
@@ -81,6 +142,7 @@ void USI_Node_Group::RemoveChild(USI_Node* child)
     m_Children.erase(at);
     child->m_Parent = nullptr;
     ReleaseHandlerReferences(child);
+    ChildrenChanged();
 }
 
 void USI_Node_Group::DeleteChildren()
@@ -104,6 +166,7 @@ void USI_Node_Group::CompactChildren()
     if (!m_HasEmptySlots) return;
     m_Children.erase(std::remove(m_Children.begin(), m_Children.end(), nullptr), m_Children.end());
     m_HasEmptySlots = 0;
+    ChildrenChanged(); // the update list holds indices
 }
 
 void USI_Node_Group::ClearSlot(USI_Node* child)
@@ -114,13 +177,23 @@ void USI_Node_Group::ClearSlot(USI_Node* child)
             slot = nullptr;
             m_HasEmptySlots = 1;
         }
+    ChildrenChanged();
 }
 
 void USI_Node_Group::Update()
 {
     CompactChildren();
-    for (size_t i = 0; i < m_Children.size(); ++i)
+    if (m_UpdateListStale) RefreshUpdateList();
+    const uint32_t changes = m_ChildrenChanges;
+    for (size_t k = 0; k < m_UpdateChildren.size(); ++k)
+    {
+        const size_t i = m_UpdateChildren[k];
         if (USI_Node* child = m_Children[i]) child->Update();
+        if (m_ChildrenChanges == changes) continue;
+        for (size_t j = i + 1; j < m_Children.size(); ++j)
+            if (USI_Node* child = m_Children[j]) child->Update();
+        return;
+    }
 }
 
 void USI_Node_Group::Render()
@@ -317,6 +390,7 @@ void USI_Node_Group::RTI_Serialize(RTI_Archive& archive)
     USI_Device* device = USI_Device::GetInstance();
     DeleteChildren();
     m_Children.clear();
+    ChildrenChanged();
     int32_t count = 0;
     if (!archive.Archive_SerializeInt(&count)) return;
     if (count < 0)
@@ -346,5 +420,6 @@ void USI_Node_Group::RTI_Serialize(RTI_Archive& archive)
         m_Children.push_back(child);
         child->RTI_Serialize(archive);
         child->m_Parent = this;
+        ChildrenChanged();
     }
 }

@@ -1,6 +1,7 @@
 // A node with ordered children, drawn in order, that passes every tree operation on to them. The
 // group owns its children: its destructor hands them to the UI device's deletion queue. A child slot
-// may read null for a while; compaction removes such slots before the children are walked.
+// may read null for a while; compaction removes such slots before the children are walked. The
+// update walk leaves out the children whose subtrees have nothing to update (see Update).
 // Main thread only.
 #pragma once
 
@@ -31,7 +32,14 @@ public:
     void CompactChildren();
     // Empties the slot of a child destroyed while it still had this parent.
     void ClearSlot(USI_Node* child);
+    // To be called after m_Children was changed other than through the operations above: the
+    // group and its ancestors list their children to update again.
+    void ChildrenChanged();
 
+    // Updates the children in order. Children whose whole subtree consists of nodes whose Update
+    // does nothing but walk their children (or nothing at all) are left out; the list of the others
+    // is kept until the children of the group or of a node below it change. When such a change
+    // happens during the walk, the walk goes on over every child after the one that made it.
     void Update() override;
     void Render() override;
     int32_t ComputeBoundingBox(const MAT_CoordinateSystem& transform, GEO_Box& box) override;
@@ -63,6 +71,16 @@ public:
 
 private:
     void AdoptChild(USI_Node* child);
+    // Lists the children that the update walk visits; 1 when there is none and no empty slot, and
+    // the group's own Update does nothing else.
+    int32_t RefreshUpdateList();
+    int32_t HasStaticSubtree();
 
     int32_t m_HasEmptySlots = 0; // set by ClearSlot, cleared by CompactChildren
+    // The indices of the children that the update walk visits, valid while the list is not stale;
+    // a stale group's ancestors are stale too.
+    std::vector<uint32_t> m_UpdateChildren;
+    int32_t m_UpdateListStale = 1;
+    int32_t m_StaticSubtree = 0;
+    uint32_t m_ChildrenChanges = 0;
 };

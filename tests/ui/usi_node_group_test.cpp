@@ -4,12 +4,14 @@
 
 #include "files/rti_archive.h"
 #include "ui/ui_test_support.h"
+#include "ui/usi_node_anchor3d.h"
 #include "ui/usi_visitor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -396,6 +398,169 @@ TEST_F(GroupTest, ClonesCopyTheTreeAndTheEditorData)
     EXPECT_EQ(
         Std(static_cast<USI_Property::PropertyString*>(copy->FindProperty(u"_EditorData_"))->GetValue()),
         u"hint");
+}
+
+// A leaf that updates on its own: it traces its name and runs its action once.
+class GroupUpdateTraceLeaf : public TestBitmap
+{
+public:
+    GroupUpdateTraceLeaf(const char* name, std::vector<std::string>& trace) : m_Trace(trace)
+    {
+        m_Name = name;
+    }
+    void Update() override
+    {
+        m_Trace.push_back(Narrow(m_Name));
+        const std::function<void()> action = std::move(m_Action);
+        m_Action = nullptr;
+        if (action) action();
+    }
+    std::vector<std::string>& m_Trace;
+    std::function<void()> m_Action;
+};
+
+// The update walk leaves out subtrees that have nothing to update; each change of the children, at
+// any depth, brings the nodes that update into the walk again, in tree order.
+TEST_F(GroupTest, UpdatesReachEveryUpdatingNodeAfterEveryChangeOfTheTree)
+{
+    std::vector<std::string> trace;
+    auto root = Own(Make("Group", "R"));
+    auto* r = static_cast<USI_Node_Group*>(root.get());
+    auto* a = Make("Group", "A");
+    auto* a1 = Make("Reference", "a1");
+    auto* a2 = Make("Group", "a2");
+    auto* b = Make("Switch", "B");
+    r->InsertChild(a, -1);
+    r->InsertChild(b, -1);
+    a->InsertChild(a1, -1);
+    a->InsertChild(a2, -1);
+    a2->InsertChild(Make<USI_Node>("Bitmap", "plain"), -1);
+    auto* x = new GroupUpdateTraceLeaf("x", trace);
+    a1->InsertChild(x, -1);
+    auto* y = new GroupUpdateTraceLeaf("y", trace);
+    auto* z = new GroupUpdateTraceLeaf("z", trace);
+    auto* held = Make("Group", "held");
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+        std::vector<std::string> updated;
+    } steps[] = {
+        {"first walk", [] {}, {"x"}},
+        {"again, nothing changed", [] {}, {"x"}},
+        {"added deep in a subtree that had nothing", [&] { a2->InsertChild(y, 0); }, {"x", "y"}},
+        {"taken out", [&] { a1->RemoveChild(x); }, {"y"}},
+        {"put back in front", [&] { a->InsertChild(x, 0); }, {"x", "y"}},
+        {"destroyed in place (an empty slot)", [&] { delete x; }, {"y"}},
+        {"a group with an updating child added",
+         [&]
+         {
+             held->InsertChild(z, -1);
+             b->InsertChild(held, 0);
+         },
+         {"y", "z"}},
+        {"added below a group that is already in the tree",
+         [&] { held->InsertChild(new GroupUpdateTraceLeaf("w", trace), 0); },
+         {"y", "w", "z"}},
+        {"a subtree handed to the garbage collection",
+         [&] { m_Device->AddToGarbageCollector(a, 1, 0); },
+         {"w", "z"}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.step);
+        step.change();
+        trace.clear();
+        r->Update();
+        EXPECT_EQ(trace, step.updated);
+    }
+    m_Device->GarbageCollect();
+}
+
+// A change of the children during the walk: the walk goes on as the full walk would, over the
+// children after the one that made the change.
+TEST_F(GroupTest, ChangesDuringTheUpdateWalkReachTheNodesAfterThem)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> updated;
+    } rows[] = {{"insert into a later group that had nothing", {"p", "q", "s"}},
+                {"remove a later updating sibling", {"p", "s"}},
+                {"insert before itself", {"p", "p", "s"}}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> trace;
+        auto root = Own(Make("Group", "R"));
+        auto* r = static_cast<USI_Node_Group*>(root.get());
+        auto* p = new GroupUpdateTraceLeaf("p", trace);
+        auto* later = Make("Group", "later");
+        auto* rr = new GroupUpdateTraceLeaf("r", trace);
+        auto* s = new GroupUpdateTraceLeaf("s", trace);
+        auto* quiet = Make("Group", "quiet");
+        r->InsertChild(quiet, -1);
+        r->InsertChild(p, -1);
+        r->InsertChild(later, -1);
+        r->InsertChild(rr, -1);
+        r->InsertChild(s, -1);
+        r->Update();
+        const std::string which = row.name;
+        std::unique_ptr<USI_Node> removed;
+        p->m_Action = [&, which]
+        {
+            if (which.rfind("insert into", 0) == 0)
+            {
+                later->InsertChild(new GroupUpdateTraceLeaf("q", trace), -1);
+                r->RemoveChild(rr);
+                removed.reset(rr);
+            }
+            else if (which.rfind("remove", 0) == 0)
+            {
+                r->RemoveChild(rr);
+                removed.reset(rr);
+            }
+            else
+            {
+                r->RemoveChild(rr);
+                removed.reset(rr);
+                r->InsertChild(Make("Group", "front"), 0); // p moves on to index 2, seen again
+            }
+        };
+        trace.clear();
+        r->Update();
+        EXPECT_EQ(trace, row.updated);
+    }
+}
+
+// Nodes of classes that update on their own are reached through loaded layouts and archive
+// records below groups that do not.
+TEST_F(GroupTest, LoadedAndArchivedTreesUpdateTheirDeepNodes)
+{
+    const std::string text =
+        "[UIFile]\n{\nType = \"Group\"\n[Properties]\n{\nName_String = \"R\"\n}\n"
+        "[Child0]\n{\nType = \"Group\"\n[Properties]\n{\nName_String = \"inner\"\n}\n"
+        "[Child0]\n{\nType = \"Anchor3D\"\n[Properties]\n{\nName_String = \"anchor\"\n}\n}\n}\n"
+        "[Child1]\n{\nType = \"Bitmap\"\n[Properties]\n{\nName_String = \"pic\"\n}\n}\n}\n";
+    auto loaded = Own(Loaded(text));
+    auto other = Own(Make("Group", "other"));
+    auto* otherGroup = static_cast<USI_Node_Group*>(other.get());
+    otherGroup->InsertChild(Make("Group", "before"), -1);
+    otherGroup->Update(); // its list is made before the record replaces the children
+    const std::vector<uint8_t> bytes = Archived(loaded.get());
+    RTI_Archive in(RTI_Archive::MODE_READ, const_cast<uint8_t*>(bytes.data()), int64_t(bytes.size()));
+    other->RTI_Serialize(in);
+    m_Device->GarbageCollect();
+    m_Device->Device_GetRenderer()->BeginFrame({100, 100});
+    for (USI_Node* root : {loaded.get(), other.get()})
+    {
+        auto* anchor = static_cast<USI_Node_Anchor3D*>(root->FindNodeByName(u"anchor"));
+        ASSERT_NE(anchor, nullptr);
+        root->Render();
+        EXPECT_EQ(anchor->RenderFlags & USI_Node_Anchor3D::RENDERED, uint32_t(USI_Node_Anchor3D::RENDERED));
+        root->Update();
+        EXPECT_EQ(anchor->RenderFlags & USI_Node_Anchor3D::RENDERED, 0u);
+    }
 }
 
 } // namespace
