@@ -268,13 +268,9 @@ protected:
         EXPECT_TRUE(RTTI_IsKindOf(made, T::GetStaticClass()));
         return RTTI_IsKindOf(made, T::GetStaticClass()) ? static_cast<T*>(made) : nullptr;
     }
-    // The caption of the entry as the menu shows it.
     static std::string Caption(SGS_ContextMenu* menu, const char16_t* name)
     {
-        USI_Node_MenuItem* item = Item(menu, name);
-        auto* text =
-            item ? USI_Node_Text::DynamicCast(item->FindNodeByName(MOS_StringTemp(u"Text"))) : nullptr;
-        return text ? Narrow(text->Text) : "<none>";
+        return MenuEntryCaption(menu, name);
     }
     static bool Checked(SGS_ContextMenu* menu, const char16_t* name)
     {
