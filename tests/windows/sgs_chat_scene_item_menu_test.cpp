@@ -406,6 +406,18 @@ TEST_F(ChatSceneItemMenuTest, PickRemoveAndEditFollowTheRoomsRights)
         {"an npc for staff", 9, 0, 5, u"{\"npc\":{}}", "off", "hidden", "on"},
         {"an npc for others", 9, 0, 2, u"{\"npc\":{}}", "off", "hidden", "off"},
     };
+    // A user picture: only its owner edits it, and only while it takes uploads.
+    const struct
+    {
+        const char* what;
+        int32_t owner;
+        const char16_t* meta;
+        const char* edit;
+    } pictures[] = {
+        {"own picture with uploads left", 7, u"{\"ugt\":{\"tex\":[\"a\"],\"maxups\":3}}", "on"},
+        {"another's picture", 9, u"{\"ugt\":{\"tex\":[\"a\"],\"maxups\":3}}", "off"},
+        {"own picture not approved", 7, u"{\"ugt\":{\"tex\":[\"a\"],\"maxups\":3,\"approved\":0}}", "off"},
+    };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
@@ -415,6 +427,15 @@ TEST_F(ChatSceneItemMenuTest, PickRemoveAndEditFollowTheRoomsRights)
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(State(menu, u"Pick"), row.pick);
         EXPECT_EQ(State(menu, u"Remove"), row.remove);
+        EXPECT_EQ(State(menu, u"Edit"), row.edit);
+    }
+    RoomInteger(u"permissions", 0);
+    m_Own->m_Acg = 2;
+    for (const auto& row : pictures)
+    {
+        SCOPED_TRACE(row.what);
+        SGS_ChatSceneItemMenu* menu = Open(PlaceItem(u"obstacle", row.owner, u"", row.meta));
+        ASSERT_NE(menu, nullptr);
         EXPECT_EQ(State(menu, u"Edit"), row.edit);
     }
 }
