@@ -7,6 +7,8 @@
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
 #include "presence/sgd_object.h"
+#include "presence/sgd_visual.h"
+#include "scene/avatar/sgs_visual.h"
 
 #include <cstdint>
 #include <limits>
@@ -16,6 +18,15 @@
 namespace
 {
 constexpr int32_t kItemId = 501;
+
+// A visual of the room whose item can be used (a link that is active).
+class ItemMenuUsableVisual : public SGS_Visual
+{
+    RTTI_DECLARE_CLASS_INLINE(ItemMenuUsableVisual, "ItemMenuUsableVisual", SGS_Visual)
+
+public:
+    int32_t Visual_IsInteractive() override { return 1; }
+};
 constexpr int32_t kTemplateId = 50;
 
 class ChatSceneItemMenuTest : public BuddyMenuWorld
@@ -376,6 +387,28 @@ TEST_F(ChatSceneItemMenuTest, TheUseEntryByKindSlotAndSeatCheck)
         Beats(9);
         EXPECT_EQ(State(menu, u"Use"), row.use);
     }
+}
+
+TEST_F(ChatSceneItemMenuTest, AnItemWhoseVisualCanBeUsedOffersUse)
+{
+    SGD_Object* item = PlaceItem(u"obstacle", 9, u"{\"web\":{}}");
+    SGD_Visual* data = item->Object_CreateVisual();
+    ASSERT_NE(data, nullptr);
+    Factory()->Factory_RegisterClass<ItemMenuUsableVisual>();
+    auto* visual = static_cast<SGS_Visual*>(
+        m_Scene->Scene_CreateMember(u"ItemMenuUsableVisual", u"501", m_Scene->Scene_GetMemberNode()));
+    ASSERT_NE(visual, nullptr);
+    visual->Visual_SetDataNode(data);
+    ASSERT_EQ(m_Scene->Scene_FindVisualByObjectId(kItemId), visual);
+    SGS_ChatSceneItemMenu* menu = Open(item);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Caption(menu, u"Use"), "Open link");
+    EXPECT_EQ(State(menu, u"Use"), "on");
+    // The same item in a room scene without its visual.
+    menu = Menu<SGS_ChatSceneItemMenu>(3);
+    ASSERT_NE(menu, nullptr);
+    menu->ChatSceneItemMenu_Start(m_Room, item, nullptr);
+    EXPECT_EQ(State(menu, u"Use"), "off");
 }
 
 TEST_F(ChatSceneItemMenuTest, PickRemoveAndEditFollowTheRoomsRights)
