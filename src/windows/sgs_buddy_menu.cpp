@@ -128,6 +128,20 @@ bool SGS_BuddyMenu_Base::BuddyMenu_Base_HandlePairAnim(int32_t templateId, const
     return true;
 }
 
+bool SGS_BuddyMenu_Base::BuddyMenu_Base_HandlePageAction(const MOS_StringTemp& action)
+{
+    auto is = [&action](const char* key) { return action.StringTemp_CompareNoCaseChars(key) == 0; };
+    if (is("info") || is("profile"))
+        BuddyMenu_Base_ShowNickPage();
+    else if (is("outfit"))
+        BuddyMenu_Base_OpenUserPage(u"users/avatar/");
+    else if (is("rooms"))
+        BuddyMenu_Base_OpenUserPage(u"users/scenes/");
+    else
+        return false;
+    return true;
+}
+
 void SGS_BuddyMenu_Base::BuddyMenu_Base_ShowNickPage()
 {
     SGD_User* user = BuddyMenu_Base_GetUser();
@@ -265,6 +279,8 @@ void SGS_BuddyMenu::ContextMenu_HandleMenuItem(const Text& action)
     SGD_User* buddy = BuddyMenu_Base_GetUser();
     if (!buddy) return;
     const MOS_StringTemp word(action);
+    // The pages share no key or prefix with the other actions.
+    if (BuddyMenu_Base_HandlePageAction(word)) return;
     auto is = [&word](const char* key) { return word.StringTemp_CompareNoCaseChars(key) == 0; };
     SGI_InterfaceController* ui = SGI_InterfaceController::GetInstance();
     if (is("chat"))
@@ -277,12 +293,6 @@ void SGS_BuddyMenu::ContextMenu_HandleMenuItem(const Text& action)
         if (BuddyMenu_Base_HandlePairAnim(templateId, "SGS_BuddyMenu::ContextMenu_HandleMenuItem"))
             PokeButtonClicked.Event_Fire(templateId);
     }
-    else if (is("info") || is("profile"))
-        BuddyMenu_Base_ShowNickPage();
-    else if (is("outfit"))
-        BuddyMenu_Base_OpenUserPage(u"users/avatar/");
-    else if (is("rooms"))
-        BuddyMenu_Base_OpenUserPage(u"users/scenes/");
     else if (is("join"))
     {
         SGS_Scene* scene = Member_GetScene();

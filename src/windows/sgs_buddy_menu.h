@@ -60,6 +60,9 @@ protected:
     bool BuddyMenu_Base_HandlePairAnim(int32_t templateId, const char* method);
     // Enables or disables "PairAnimMenu1" and "PairAnimMenu2"; 1 when enabled.
     int32_t BuddyMenu_Base_OfferPairAnims(bool offered);
+    // The user's pages, in any letter case: "info" and "profile" the nick page, "outfit" and "rooms"
+    // the site's pages; false for any other action.
+    bool BuddyMenu_Base_HandlePageAction(const MOS_StringTemp& action);
     // "ShowNickPage" with the user's nick.
     void BuddyMenu_Base_ShowNickPage();
     // The program's site at the path followed by the user's nick as one encoded path segment;

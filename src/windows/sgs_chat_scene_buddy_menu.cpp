@@ -100,15 +100,11 @@ void SGS_ChatSceneBuddyMenu::ContextMenu_HandleMenuItem(const Text& action)
     if (!user) return;
     const int32_t userId = user->m_UserId;
     const MOS_StringTemp word(action);
+    // The pages share no key or prefix with the other actions.
+    if (BuddyMenu_Base_HandlePageAction(word)) return;
     auto is = [&word](const char* key) { return word.StringTemp_CompareNoCaseChars(key) == 0; };
     if (is("whisper"))
         WhisperButtonClicked.Event_Fire(userId);
-    else if (is("info") || is("profile"))
-        BuddyMenu_Base_ShowNickPage();
-    else if (is("outfit"))
-        BuddyMenu_Base_OpenUserPage(u"users/avatar/");
-    else if (is("rooms"))
-        BuddyMenu_Base_OpenUserPage(u"users/scenes/");
     else if (BuddyMenu_Base_HasPrefix(word, "poke"))
         PokeButtonClicked.Event_Fire(userId, BuddyMenu_Base_ReadNumber(word, 4));
     else if (BuddyMenu_Base_HasPrefix(word, "pokm"))
