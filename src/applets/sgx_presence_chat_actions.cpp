@@ -64,15 +64,6 @@ int32_t OwnUserId()
     return own ? own->m_UserId : 0;
 }
 
-// A user name as one percent-encoded path segment; empty for a name that must not become a path
-// ("", ".", "..") or that is no valid text.
-Text EncodePathSegment(const Text& name)
-{
-    const MOS_StringTemp view(name.StringMemory_GetText(), name.StringMemory_GetLength());
-    if (view.m_Length == 0 || view.StringTemp_EqualsChars(".") || view.StringTemp_EqualsChars("..")) return Text();
-    return NET_NetCode_Encode(name);
-}
-
 // The root applet, which owns the shared context menus and the image viewer.
 SGX_Tarvo* RootApplet(const SGX_PresenceChat* applet)
 {
@@ -211,7 +202,7 @@ void SGX_PresenceChat::PresenceChat_HandleOverlayCommand(const Text& command, co
     }
     else if (name.StringTemp_EqualsChars("SendPM"))
     {
-        const Text segment = buddy ? EncodePathSegment(buddy->m_Name) : Text();
+        const Text segment = buddy ? NET_NetCode_EncodePathSegment(buddy->m_Name) : Text();
         if (ui && !segment.StringMemory_IsEmpty())
         {
             Text path(u"inbox/compose/");
@@ -407,8 +398,6 @@ void SGX_PresenceChat::OnMemberSelectedImplementation(
     EVS_Connect(menu->SendFile, menu, this, m_Handlers[H_SEND_FILE], &SGX_PresenceChat::OnSendFileImplementation);
     EVS_Connect(menu->CloseBuddy, menu, this, m_Handlers[H_CLOSE_BUDDY], &SGX_PresenceChat::OnCloseBuddyImplementation);
     PresenceChatActionsShowMenuAt(menu, mouse);
-    // The buddy menu's start leaves it hidden.
-    menu->Menu_Show(0, 0, 0.0f);
 }
 
 void SGX_PresenceChat::OnBalloonMenuRootClickedImplementation(const EVS_RecordT<SGC_ChatMessage*>& record)
@@ -592,7 +581,7 @@ void ShowPoke(SGX_PresenceChat* applet, SGD_Poke* poke)
         if (text->Value_GetCount() > 0) pattern = Text(text->String_GetValue(0));
     const Text message = FillPlaceholders(pattern, sender->m_DisplayName, poke->m_Text);
     Text link;
-    const Text segment = EncodePathSegment(sender->m_Name);
+    const Text segment = NET_NetCode_EncodePathSegment(sender->m_Name);
     if (!segment.StringMemory_IsEmpty())
     {
         SGA_AssetController* assets = SGA_GetAssetServices().assetController;

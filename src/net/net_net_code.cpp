@@ -16,6 +16,14 @@ MOS_StringT<24, 1> NET_NetCode_Encode(const MOS_StringT<24, 1>& text)
     return out;
 }
 
+MOS_StringT<24, 1> NET_NetCode_EncodePathSegment(const MOS_StringT<24, 1>& name)
+{
+    const MOS_StringTemp view(name.StringMemory_GetText(), name.StringMemory_GetLength());
+    if (view.m_Length == 0 || view.StringTemp_EqualsChars(".") || view.StringTemp_EqualsChars(".."))
+        return MOS_StringT<24, 1>();
+    return NET_NetCode_Encode(name);
+}
+
 MOS_StringT<24, 1> NET_NetCode_Decode(MOS_StringTemp text)
 {
     std::string bytes(static_cast<size_t>(text.m_Length), '\0');

@@ -486,7 +486,10 @@ TEST_F(PresenceChatActions, AvatarMenusAndTheirEvents)
     SGS_BuddyMenu* buddyMenu = m_Chat->m_BuddyMenu.Get();
     ASSERT_NE(buddyMenu, nullptr);
     EXPECT_EQ(buddyMenu->m_Avatar.Get(), m_Other);
-    EXPECT_EQ(buddyMenu->m_Closed, 1);
+    // No chat runs: the menu offers the chat and no file.
+    ASSERT_NE(buddyMenu->ContextMenu_FindItem(u"SendFile"), nullptr);
+    EXPECT_EQ(buddyMenu->ContextMenu_FindItem(u"SendFile")->IsEnabled(), 0);
+    EXPECT_EQ(buddyMenu->ContextMenu_FindItem(u"Chat")->IsEnabled(), 1);
     buddyMenu->AutoTranslateToggled.Event_Fire();
     EXPECT_NE(m_Buddy->m_UserFlags & SGD_User::UF_AUTO_TRANSLATE, 0u);
     buddyMenu->AutoTranslateToggled.Event_Fire();
@@ -507,8 +510,10 @@ TEST_F(PresenceChatActions, AvatarMenusAndTheirEvents)
     EXPECT_EQ(m_Chat->m_BuddyMenu.Get(), nullptr);
     Select(m_Other, 2);
     ASSERT_NE(m_Chat->m_BuddyMenu.Get(), nullptr);
-    EXPECT_EQ(m_Chat->m_BuddyMenu.Get()->m_Closed, 0);
-    m_Chat->m_BuddyMenu.Get()->CloseBuddy.Event_Fire();
+    EXPECT_EQ(m_Chat->m_BuddyMenu.Get()->ContextMenu_FindItem(u"SendFile")->IsEnabled(), 1);
+    EXPECT_EQ(m_Chat->m_BuddyMenu.Get()->ContextMenu_FindItem(u"Chat")->IsEnabled(), 0);
+    // The menu's own actions reach the applet.
+    m_Chat->m_BuddyMenu.Get()->ContextMenu_HandleMenuItem(SGS_Menu::Text(u"hide"));
     EXPECT_TRUE(m_Chat->Applet_IsBeingDeleted());
 }
 

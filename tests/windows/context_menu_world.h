@@ -5,6 +5,7 @@
 #pragma once
 
 #include "chat/chat_world.h"
+#include "windows/menu_entries.h"
 
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_tarvo.h"
@@ -132,13 +133,9 @@ protected:
     {
         return menu->ContextMenu_FindItem(name);
     }
-    // "on", "off" (disabled) or "gone" (disabled and taking no room); "none" without the item.
     static std::string State(SGS_ContextMenu* menu, const char16_t* name)
     {
-        USI_Node_MenuItem* item = Item(menu, name);
-        if (!item) return "none";
-        if (item->IsHidden()) return item->IsEnabled() ? "hidden" : "gone";
-        return item->IsEnabled() ? "on" : "off";
+        return MenuEntryState(menu, name);
     }
     // Chooses the entry as a release of its button does.
     static int32_t Choose(SGS_ContextMenu* menu, USI_Node* item, const char16_t* event = u"ButtonReleased")
@@ -172,13 +169,7 @@ protected:
         menu->Menu_GetScreenPosition(p, 0, 0);
         return p;
     }
-    // The text the title of "Menu" shows.
-    static std::string Title(SGS_ContextMenu* menu)
-    {
-        USI_Node_Menu* list = menu->ContextMenu_GetMenu();
-        auto* text = list ? USI_Node_Text::DynamicCast(list->FindNodeByName(u"TitleText")) : nullptr;
-        return text ? Narrow(text->Text) : "<none>";
-    }
+    static std::string Title(SGS_ContextMenu* menu) { return MenuTitle(menu); }
 
     std::unique_ptr<CtxPlatform> m_Platform;
     std::unique_ptr<LogCapture> m_Lines;

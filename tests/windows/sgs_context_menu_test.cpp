@@ -338,8 +338,8 @@ TEST_F(ContextMenuTest, TheRootAppletKeepsOneContextMenuOfTheKindAskedFor)
                 {4, u"SGS_BalloonMenu"},
                 {5, u"SGS_GenericMenu"},
                 {1, u"SGS_BuddyMenu"},
-                {2, nullptr},
-                {3, nullptr},
+                {2, u"SGS_ChatSceneBuddyMenu"},
+                {3, u"SGS_ChatSceneItemMenu"},
                 {6, nullptr},
                 {-1, nullptr},
                 {0, u"SGS_AvatarMenu"}};

@@ -70,6 +70,8 @@
 #include "windows/sgs_balloon_menu.h"
 #include "windows/sgs_buddy_menu.h"
 #include "windows/sgs_chat_scene.h"
+#include "windows/sgs_chat_scene_buddy_menu.h"
+#include "windows/sgs_chat_scene_item_menu.h"
 #include "windows/sgs_cut_paste_menu.h"
 #include "windows/sgs_generic_menu.h"
 #include "windows/sgs_image_viewer.h"
@@ -162,6 +164,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_MessageBox>();
     Factory_RegisterClass<SGS_AvatarMenu>();
     Factory_RegisterClass<SGS_BuddyMenu>();
+    Factory_RegisterClass<SGS_ChatSceneBuddyMenu>();
+    Factory_RegisterClass<SGS_ChatSceneItemMenu>();
     Factory_RegisterClass<SGS_BalloonMenu>();
     Factory_RegisterClass<SGS_GenericMenu>();
     Factory_RegisterClass<SGS_ImageViewer>();
