@@ -9,12 +9,15 @@
 #include "support/narrow.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_node_animation.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "windows/sgs_label.h"
+#include "windows/sgs_object_info_label.h"
 
+#include <climits>
 #include <fstream>
 #include <sstream>
 
@@ -388,6 +391,85 @@ TEST_F(LabelWindow, WithoutUserDataOrFont)
     plate->Label_SetUsername();
     EXPECT_TRUE(m_Lines->Has("font not found"));
     EXPECT_EQ(Narrow(text->Text), kept);
+}
+
+// ---- the object info label ----
+
+TEST(ObjectInfoLabelText, DJLevelRanges)
+{
+    struct Row
+    {
+        int32_t minimum, maximum;
+        std::string text;
+    } rows[] = {
+        {0, 4, "DJ Level <5"},
+        {3, 0, "DJ Level 3+"},
+        {3, 7, "DJ Level 3 - 7"},
+        {-2, 5, "DJ Level -2 - 5"},
+        {0, 0, ""},
+        {-3, 0, ""},
+        {0, -1, ""},
+        {INT32_MIN, INT32_MAX, "DJ Level -2147483648 - 2147483647"},
+        {0, INT32_MAX, "DJ Level <2147483648"},
+        {INT32_MAX, 0, "DJ Level 2147483647+"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << row.minimum << " " << row.maximum);
+        EXPECT_EQ(Narrow(SGS_ObjectInfoLabel::ObjectInfoLabel_GetLevelText(row.minimum, row.maximum)),
+                  row.text);
+    }
+}
+
+TEST_F(LabelWindow, TheInfoLabelsIconsTextAndClassAnswers)
+{
+    const std::string layout =
+        LabelTestFile(std::string(TARVO_TEST_FIXTURES) + "/../../content/gui/objectinfolabel.usi");
+    ASSERT_FALSE(layout.empty());
+    m_Layouts->Layout("infocontent", layout);
+    auto* label = Make<SGS_ObjectInfoLabel>(u"0", "gui/infocontent.usi");
+    ASSERT_NE(label, nullptr);
+    if (auto* usi = label->FindNode<DAB_String>(MOS_StringTemp(u"usi")))
+        usi->String_SetValue(MOS_StringTemp(u"gui/infocontent.usi"), 0);
+    label->ObjectInfoLabel_Start(nullptr);
+    AUI_ObjectInfoObserver& observer = label->ObjectInfoLabel_GetObserver();
+    ASSERT_NE(observer.ObjectInfoObserver_GetWindow(), nullptr);
+    // The layout's text area of 33 and plate of 100.
+    EXPECT_EQ(observer.ObjectInfoObserver_GetMinimumTextWidth(), 34);
+    EXPECT_EQ(observer.ObjectInfoObserver_GetMargin(), 34);
+    USI_Node_Window* window = observer.ObjectInfoObserver_GetWindow();
+    auto state = [&]
+    {
+        auto* animation = USI_Node_Animation::DynamicCast(window->FindNodeByName(u"StateAnim"));
+        return animation && animation->CurrentSequence ? Narrow(animation->CurrentSequence->StateEnd) : "";
+    };
+    auto icon = [&]
+    { return USI_Node_Switch::DynamicCast(window->FindNodeByName(u"IconSwitch"))->ActiveChild; };
+    struct Row
+    {
+        int32_t kind, icon;
+        const char* state;
+    } rows[] = {{1, 1, "Normal"}, {0, 0, "NoLink"}, {7, 7, "Normal"}, {9, 0, "NoLink"}, {4, 4, "Normal"}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.kind);
+        label->ObjectInfoLabel_SetIcon(row.kind);
+        EXPECT_EQ(icon(), row.icon);
+        EXPECT_EQ(state(), row.state);
+        EXPECT_EQ(USI_Node_Button::DynamicCast(window->FindNodeByName(u"IconButton"))->IsEnabled(),
+                  row.icon != 0);
+    }
+    label->ObjectInfoLabel_SetText(LText(u"Door to the park"));
+    EXPECT_EQ(Narrow(USI_Node_Text::DynamicCast(window->FindNodeByName(u"Text"))->Text), "Door to the park");
+    EXPECT_EQ(label->Menu_GetKeepVisibleWidth(), 0);
+    EXPECT_EQ(label->Menu_IsPopup(), 1);
+    float density = 0.0f;
+    EXPECT_EQ(label->Menu_GetDensityScale(density), 1);
+    EXPECT_GT(density, 0.0f);
+    // Without a visual the update and the tick do nothing.
+    label->ObjectInfoLabel_Update();
+    Step(0.5f);
+    EXPECT_TRUE(label->Menu_IsHidden());
 }
 
 } // namespace
