@@ -3,13 +3,17 @@
 // the flag at the visual's anchor.
 #include "scene/avatar/visual_world.h"
 
+#include "data/dab_value.h"
 #include "platform/os_input_message.h"
+#include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
+#include "presence/sgp_presence_services.h"
 #include "support/narrow.h"
 #include "support/test_paths.h"
 #include "ui/ui_text_support.h"
 #include "ui/usi_node_window.h"
 #include "windows/sgs_label.h"
+#include "windows/sgs_object_info_label.h"
 
 #include <cmath>
 #include <fstream>
@@ -205,5 +209,61 @@ TEST_F(LabelConditions, PresenceMarks)
     m_User->User_SetPresenceState(2);
     Key(OS_InputMessage::MT_KEYUP, 0x70);
     EXPECT_FALSE(Shows(label, SGS_Label::LT_AWAY));
+}
+
+// The info label's size: half over linked items while the option is on (F1 inverts it), else
+// hidden; it follows the item's anchor each tick.
+TEST_F(LabelConditions, TheInfoLabelsSizeFollowsOptionAndF1)
+{
+    std::ifstream in(std::string(TARVO_TEST_FIXTURES) + "/../../content/gui/objectinfolabel.usi",
+                     std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    m_Layouts->Layout("infocontent", text.str());
+    auto* options = static_cast<SGD_Options*>(m_Factory.Node_Create(u"SGD_Options", u"options", 0));
+    ASSERT_NE(options, nullptr);
+    m_DataNodes.push_back(options);
+    auto* flag = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"showitemlinklabels", 1));
+    flag->Value_SetCount(1);
+    options->Node_ChildAttach(flag);
+    SGP_GetPresenceServices().options = [options] { return options; };
+    SGS_Visual* v = Loaded(u"door");
+    auto* label =
+        static_cast<SGS_ObjectInfoLabel*>(m_Scene->Scene_CreateMember(u"SGS_ObjectInfoLabel", u"0", v));
+    ASSERT_NE(label, nullptr);
+    auto* usi = label->FindNode<DAB_String>(MOS_StringTemp(u"usi"));
+    if (!usi)
+    {
+        usi = static_cast<DAB_String*>(m_Factory.Node_Create(u"dab_string", u"usi", 1));
+        label->Node_ChildAttach(usi);
+    }
+    usi->Value_SetCount(1);
+    usi->String_SetValue(MOS_StringTemp(u"gui/infocontent.usi"), 0);
+    label->ObjectInfoLabel_Start(v);
+    struct Row
+    {
+        int32_t option;
+        bool f1;
+        float scale; // 0: hidden
+    } rows[] = {{1, false, 0.5f}, {1, true, 0.0f}, {0, true, 0.5f}, {0, false, 0.0f}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << "option " << row.option << " F1 " << row.f1);
+        options->Options_SetShowItemLinkLabels(row.option);
+        Key(row.f1 ? OS_InputMessage::MT_KEYDOWN : OS_InputMessage::MT_KEYUP, 0x70);
+        for (int i = 0; i < 12; ++i) Frame(false);
+        EXPECT_EQ(label->Menu_IsHidden() != 0, row.scale == 0.0f);
+        if (row.scale == 0.0f) continue;
+        MAT_Vector2 target{0.0f, 0.0f};
+        label->Menu_GetScaleTarget(target, 0);
+        EXPECT_FLOAT_EQ(target.x, row.scale);
+        // Placed at the floored anchor of kind 8.
+        MAT_Vector3 anchor{0.0f, 0.0f, 0.0f};
+        ASSERT_EQ(v->Visual_GetAnchorPoint(anchor, 8, 1), 1);
+        PIG_Point at{0, 0};
+        label->Menu_GetScreenPosition(at, 0, 0);
+        EXPECT_NEAR(float(at.x), std::floor(anchor.x), 1.0f);
+    }
+    SGP_GetPresenceServices().options = nullptr;
 }
 } // namespace
