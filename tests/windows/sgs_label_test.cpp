@@ -393,6 +393,36 @@ TEST_F(LabelWindow, WithoutUserDataOrFont)
     EXPECT_EQ(Narrow(text->Text), kept);
 }
 
+TEST_F(LabelWindow, HostileUserData)
+{
+    // 100 KB of tags, a zero unit and a high surrogate as the seventh unit.
+    std::u16string name = u"<b>x" + std::u16string(1, u'\0') + u"a" + std::u16string(1, char16_t(0xD83D));
+    while (name.size() < 100000) name += u"<i>[url]</i>";
+    const LText hostile(MOS_StringTemp(name.data(), int32_t(name.size())));
+    m_User->m_DisplayName = hostile;
+    m_User->m_Motto = hostile;
+    m_User->m_PermissionText = hostile;
+    for (int32_t value : {INT32_MIN, INT32_MAX})
+    {
+        SCOPED_TRACE(value);
+        m_User->m_Level = value;
+        m_User->m_Acg = value;
+        m_User->m_Acp = value;
+        SGS_Label* label = Start((1ull << SGS_Label::LT_TOOLTIP) | (1ull << SGS_Label::LT_USERNAME) |
+                                     (1ull << SGS_Label::LT_TROPHY),
+                                 m_User);
+        ASSERT_NE(label, nullptr);
+        const std::string level = std::to_string(value);
+        EXPECT_EQ(Narrow(Part<USI_Node_Text>(label, u"UserXPLevelText")->Text), level);
+        EXPECT_NE(ToolTip(label).find("(Lvl " + level + ")"), std::string::npos);
+        // The plate keeps six units before the pair's first half.
+        const MOS_StringTemp shown(Part<USI_Node_Text>(label, u"UserNameText")->Text);
+        ASSERT_EQ(shown.m_Length, 9);
+        EXPECT_EQ(std::u16string(shown.m_Text, 6), name.substr(0, 6));
+        EXPECT_EQ(Part<USI_Node_Switch>(label, u"UserIconSwitch")->ActiveChild, 0);
+    }
+}
+
 // ---- the object info label ----
 
 TEST(ObjectInfoLabelText, DJLevelRanges)
