@@ -1,10 +1,99 @@
 #include "windows/sgs_label.h"
 
 #include "data/dab_factory.h"
+#include "data/dab_value.h"
+#include "files/mos_file.h"
+#include "net/net_net_code.h"
+#include "picture/font/pig_font.h"
+#include "picture/font/pig_text_output.h"
+#include "platform/os_input_message.h"
+#include "presence/sgd_object.h"
+#include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
+#include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
+#include "render/scene/ren_visual.h"
+#include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/behaviors/sgs_user_dj.h"
+#include "scene/behaviors/sgs_user_quiz.h"
+#include "scene/sgs_quiz_show.h"
+#include "scene/sgs_scene.h"
+#include "ui/observers/aui_node_lookup.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_button.h"
+#include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
+#include "ui/usi_node_tooltip.h"
+
+#include <cmath>
 
 RTTI_DEFINE_CLASS(SGS_Label, "SGS_Label", SGS_Menu)
+
+namespace
+{
+using LabelText = SGS_Label::Text;
+
+// The type windows by type; 13 shares the window of 9.
+const char16_t* const kLabelTypeWindows[SGS_Label::LT_COUNT] = {
+    u"TypeTooltipWindow",       u"TypeCountryWindow",          u"TypeTypingWindow",
+    u"TypeLoadingWindow",       u"TypeOfflineWindow",          u"TypeAwayWindow",
+    u"TypeOccupiedWindow",      u"TypeIgnoredWindow",          u"TypeUsernameWindow",
+    u"TypeAvatarPointerWindow", u"TypeDjStationPointerWindow", u"TypeQuizStationPointerWindow",
+    u"TypeTrophyWindow",        u"TypeAvatarPointerWindow",
+};
+
+constexpr uint64_t LabelBit(int32_t type)
+{
+    return 1ull << type;
+}
+
+void LabelWarn(const char* method, const char* text)
+{
+    RTTI_Class* record = SGS_Label::GetStaticClass();
+    if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
+        record->Class_Log(RTTI_Class::LOG_WARN, method, MOS_StringTemp(LabelText(text)));
+}
+
+SGD_Options* LabelOptions()
+{
+    SGP_PresenceServices& services = SGP_GetPresenceServices();
+    return services.options ? services.options() : nullptr;
+}
+
+// The vector row 0 of an options child; zero when missing.
+MAT_Vector3 LabelOptionVector(const char16_t* name)
+{
+    SGD_Options* options = LabelOptions();
+    const auto* node = options ? options->FindNode<DAB_Vector3>(MOS_StringTemp(name)) : nullptr;
+    const DAB_Vector3Value value = node ? node->Vector3_GetValue(0) : DAB_Vector3Value();
+    return MAT_Vector3{value.x, value.y, value.z};
+}
+
+bool LabelShownState(const SGS_Member* member)
+{
+    for (int32_t channel : {SGS_Member::CH_SHOWN, SGS_Member::CH_SHOWING})
+    {
+        const uint32_t state = member->Member_GetChannel(channel).state;
+        if (state == SGS_Member::ST_ENTERED || state == SGS_Member::ST_REPEATED) return true;
+    }
+    return false;
+}
+
+LabelText LabelDecimal(int32_t value)
+{
+    return LabelText(value);
+}
+
+void LabelSetToolTip(USI_Node_Button* button, const LabelText& text)
+{
+    if (!button) return;
+    button->ToolTipText = text;
+    button->CreateResources(1);
+}
+} // namespace
 
 SGS_Label::SGS_Label()
 {
@@ -13,21 +102,8 @@ SGS_Label::SGS_Label()
 
 SGS_Label::~SGS_Label()
 {
-    m_CanBeRenderedHandler.Handler_DisconnectAll();
+    for (EVS_HandlerTemplate<SGS_Label>& handler : m_LabelHandlers) handler.Handler_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
-}
-
-void SGS_Label::Label_Start(uint64_t typeMask, RTTI_Node* owner, RTTI_Node* userData)
-{
-    m_TypeMask = typeMask;
-    m_Visual = RTTI_IsKindOf(owner, SGS_Visual::GetStaticClass()) ? static_cast<SGS_Visual*>(owner) : nullptr;
-    m_User = RTTI_IsKindOf(userData, SGD_User::GetStaticClass()) ? static_cast<SGD_User*>(userData) : nullptr;
-    Menu_Start(PIG_Point{0, 0}, 1, 0, 1);
-    m_Started = 1;
-    m_CanBeRenderedHandler.Handler_DisconnectAll();
-    if (SGS_Visual* visual = m_Visual.Get(); visual && (m_TypeMask & TYPE_LOADING))
-        EVS_Connect(visual->VisualCanBeRendered, visual, this, m_CanBeRenderedHandler,
-                    &SGS_Label::OnVisualCanBeRenderedImplementation);
 }
 
 SGS_Visual* SGS_Label::Label_GetVisual() const
@@ -40,12 +116,863 @@ SGD_User* SGS_Label::Label_GetUser() const
     return m_User.Get();
 }
 
+float SGS_Label::Label_GetSceneTime() const
+{
+    SGS_Scene* scene = Member_GetScene();
+    return scene ? scene->Scene_GetTime() : 0.0f;
+}
+
+void SGS_Label::Label_SetFlag(uint64_t bit, bool on)
+{
+    m_Flags = on ? (m_Flags | bit) : (m_Flags & ~bit);
+}
+
+SGD_Object* SGS_Label::Label_GetSeatItem() const
+{
+    SGS_Visual* visual = m_Visual.Get();
+    DAB_Node* data = visual ? visual->Visual_GetDataNode() : nullptr;
+    DAB_Node* parent = data ? data->Node_GetParent() : nullptr;
+    return RTTI_IsKindOf(parent, SGD_Object::GetStaticClass()) ? static_cast<SGD_Object*>(parent) : nullptr;
+}
+
+// ---- start ----
+
+void SGS_Label::Label_Start(uint64_t typeMask, RTTI_Node* owner, RTTI_Node* userData)
+{
+    m_Flags = typeMask & LF_TYPE_MASK;
+    m_Visual = RTTI_IsKindOf(owner, SGS_Visual::GetStaticClass()) ? static_cast<SGS_Visual*>(owner) : nullptr;
+    m_User = RTTI_IsKindOf(userData, SGD_User::GetStaticClass()) ? static_cast<SGD_User*>(userData) : nullptr;
+    Menu_Start(PIG_Point{0, 0}, 1, 0, 1);
+    m_Started = 1;
+    Label_UpdateConditions();
+    m_Observer.AttachToLabelRoot(&Menu_GetHandler());
+    for (int32_t type = 0; type < LT_COUNT; ++type)
+        if (Label_HasType(type)) Label_Connect(type);
+    SGS_Scene* scene = Member_GetScene();
+    if (SGS_Visual* visual = m_Visual.Get())
+    {
+        EVS_Connect(visual->VisualChangedVisibility, visual, this, m_LabelHandlers[LH_VISIBILITY],
+                    &SGS_Label::OnVisualChangedVisibilityImplementation);
+        EVS_Connect(visual->VisualCanBeRendered, visual, this, m_LabelHandlers[LH_RENDERED],
+                    &SGS_Label::OnVisualCanBeRenderedImplementation);
+    }
+    if (scene)
+        EVS_Connect(scene->SceneCallsPerSimulation, scene, this, m_LabelHandlers[LH_TICK],
+                    &SGS_Label::OnSceneCallsPerSimulationImplementation);
+    m_Starting = 1;
+    Label_UpdateWindows();
+    m_Starting = 0;
+    if (m_Deleted) return;
+    Menu_Show(0, 0, 0.2f);
+    Menu_SendToBack();
+}
+
+// The scene's pointer events, the label's own and the keyboard: what the attention conditions
+// follow.
+void SGS_Label::Label_ConnectAttention()
+{
+    if (SGS_Scene* scene = Member_GetScene())
+    {
+        EVS_Connect(scene->MemberTouched, scene, this, m_LabelHandlers[LH_SCENE_TOUCHED],
+                    &SGS_Label::OnMemberTouchedImplementation);
+        EVS_Connect(scene->UserInputKeyboard, scene, this, m_LabelHandlers[LH_KEYBOARD],
+                    &SGS_Label::OnUserInputKeyboardImplementation);
+    }
+    EVS_Connect(MemberTouched, this, this, m_LabelHandlers[LH_OWN_TOUCHED],
+                &SGS_Label::OnLabelTouchedImplementation);
+}
+
+void SGS_Label::Label_Connect(int32_t type)
+{
+    SGS_Scene* scene = Member_GetScene();
+    SGD_User* user = m_User.Get();
+    SGD_Options* options = LabelOptions();
+    switch (type)
+    {
+    case LT_TOOLTIP:
+        Label_SetTooltipText();
+        if (scene)
+        {
+            EVS_Connect(scene->MemberTouched, scene, this, m_LabelHandlers[LH_SCENE_TOUCHED],
+                        &SGS_Label::OnMemberTouchedImplementation);
+            EVS_Connect(scene->MemberPicked, scene, this, m_LabelHandlers[LH_SCENE_PICKED],
+                        &SGS_Label::OnMemberPickedImplementation);
+        }
+        if (user)
+        {
+            EVS_Connect(user->UserMottoChanged, user, this, m_LabelHandlers[LH_MOTTO],
+                        &SGS_Label::OnUserMottoChangedImplementation);
+            EVS_Connect(user->XPLevelChanged, user, this, m_LabelHandlers[LH_XP],
+                        &SGS_Label::OnXPChangedImplementation);
+            EVS_Connect(user->XPCountChanged, user, this, m_LabelHandlers[LH_XP],
+                        &SGS_Label::OnXPChangedImplementation);
+        }
+        break;
+    case LT_COUNTRY:
+        Label_SetCountryFlag();
+        Label_ConnectAttention();
+        if (options)
+            EVS_Connect(options->ShowCountryFlags, options, this, m_LabelHandlers[LH_SHOW_COUNTRY],
+                        &SGS_Label::OnShowCountryFlagsImplementation);
+        if (user)
+        {
+            EVS_Connect(user->UserCountryChanged, user, this, m_LabelHandlers[LH_COUNTRY_CHANGED],
+                        &SGS_Label::OnUserCountryChangedImplementation);
+            EVS_Connect(user->IgnoreChanged, user, this, m_LabelHandlers[LH_IGNORE],
+                        &SGS_Label::OnIgnoreChangedImplementation);
+        }
+        break;
+    case LT_TYPING:
+        if (user)
+        {
+            EVS_Connect(user->TypingNotificationReceived, user, this, m_LabelHandlers[LH_TYPING],
+                        &SGS_Label::OnTypingNotificationReceivedImplementation);
+            EVS_Connect(user->ChatMessageReceived, user, this, m_LabelHandlers[LH_CHAT],
+                        &SGS_Label::OnTypingEndedImplementation);
+        }
+        break;
+    case LT_OFFLINE:
+    case LT_AWAY:
+    case LT_OCCUPIED:
+        Label_ConnectAttention();
+        if (user)
+            EVS_Connect(user->PresenceStateChanged, user, this, m_LabelHandlers[LH_PRESENCE],
+                        &SGS_Label::OnPresenceStateChangedImplementation);
+        if (options)
+            EVS_Connect(options->ShowUsernameLabels, options, this, m_LabelHandlers[LH_SHOW_USERNAME],
+                        &SGS_Label::OnShowUsernameLabelsImplementation);
+        break;
+    case LT_IGNORED:
+        if (user)
+            EVS_Connect(user->IgnoreChanged, user, this, m_LabelHandlers[LH_IGNORE],
+                        &SGS_Label::OnIgnoreChangedImplementation);
+        break;
+    case LT_USERNAME:
+        Label_SetUsername();
+        EVS_Connect(m_Observer.XPLevelButtonPressed, &m_Observer, this, m_LabelHandlers[LH_XP_BUTTON],
+                    &SGS_Label::OnXPLevelButtonPressedImplementation);
+        EVS_Connect(m_Observer.PremiumIconPressed, &m_Observer, this, m_LabelHandlers[LH_PREMIUM],
+                    &SGS_Label::OnPremiumIconPressedImplementation);
+        Label_ConnectAttention();
+        if (options)
+            EVS_Connect(options->ShowUsernameLabels, options, this, m_LabelHandlers[LH_SHOW_USERNAME],
+                        &SGS_Label::OnShowUsernameLabelsImplementation);
+        break;
+    case LT_AVATAR_POINTER:
+        if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
+            EVS_Connect(hub->UserWalked, hub, this, m_LabelHandlers[LH_WALKED],
+                        &SGS_Label::OnUserWalkedImplementation);
+        break;
+    case LT_DJ_POINTER:
+    case LT_QUIZ_POINTER:
+    {
+        SGD_Object* seat = Label_GetSeatItem();
+        if (type == LT_DJ_POINTER)
+            Menu_SetSwitchIndex(MOS_StringTemp(u"DjStationPointerTypeSwitch"),
+                                seat && SGS_UserDJ::UserDJ_GetRankedState(seat) == 0 ? 1 : 0);
+        if (scene)
+            EVS_Connect(scene->SceneCallsPerSecond1, scene, this, m_LabelHandlers[LH_STATION_CHECK],
+                        &SGS_Label::OnStationCheckImplementation);
+        if (options)
+        {
+            EVS_Connect(options->PointerSizeScaleModifiedDJ, options, this, m_LabelHandlers[LH_SCALE_DJ],
+                        &SGS_Label::OnPointerScaleDJImplementation);
+            EVS_Connect(options->PointerSizeScaleModifiedQuiz, options, this, m_LabelHandlers[LH_SCALE_QUIZ],
+                        &SGS_Label::OnPointerScaleQuizImplementation);
+        }
+        if (seat)
+        {
+            EVS_Connect(seat->ObjectMetaTextChanged, seat, this, m_LabelHandlers[LH_META],
+                        &SGS_Label::OnStationCheckImplementation);
+            EVS_Connect(seat->SlotLocked, seat, this, m_LabelHandlers[LH_LOCKED],
+                        &SGS_Label::OnSlotLockedImplementation);
+            EVS_Connect(seat->SlotUnlocked, seat, this, m_LabelHandlers[LH_UNLOCKED],
+                        &SGS_Label::OnSlotUnlockedImplementation);
+        }
+        break;
+    }
+    case LT_TROPHY:
+        EVS_Connect(m_Observer.XPLevelButtonPressed, &m_Observer, this, m_LabelHandlers[LH_XP_BUTTON],
+                    &SGS_Label::OnXPLevelButtonPressedImplementation);
+        if (user)
+        {
+            EVS_Connect(user->XPLevelChanged, user, this, m_LabelHandlers[LH_XP],
+                        &SGS_Label::OnXPChangedImplementation);
+            EVS_Connect(user->XPCountChanged, user, this, m_LabelHandlers[LH_XP],
+                        &SGS_Label::OnXPChangedImplementation);
+        }
+        Label_SetXPLevelSwitch();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- conditions ----
+
+void SGS_Label::Label_UpdateConditions()
+{
+    m_Flags &= ~(LF_F1_HELD | LF_TYPING | LF_POINTER_OVER_VISUAL | LF_POINTER_OVER_LABEL | LF_WALKED |
+                 LF_SEAT_LOCKED);
+    SGD_Options* options = LabelOptions();
+    Label_SetFlag(LF_OPTION_COUNTRY, options && options->Options_GetShowCountryFlags());
+    Label_SetFlag(LF_OPTION_USERNAME, options && options->Options_GetShowUsernameLabels());
+    SGS_Visual* visual = m_Visual.Get();
+    Label_SetFlag(LF_DISPLAYABLE, visual && visual->Visual_CanBeRendered());
+    Label_SetFlag(LF_SHOWN, visual && LabelShownState(visual));
+    const SGD_User* user = m_User.Get();
+    const int32_t presence = user ? user->m_PresenceState : 0;
+    Label_SetFlag(LF_ONLINE, user && presence >= 1);
+    Label_SetFlag(LF_AWAY, user && presence >= 2);
+    Label_SetFlag(LF_OCCUPIED, user && presence >= 3);
+    SGP_PresenceController* presenceController = SGP_PresenceController::GetInstance();
+    Label_SetFlag(LF_IGNORED, user && presenceController &&
+                                  presenceController->Presence_IsIgnoredByOwnUser(user->m_UserId));
+    Label_SetFlag(LF_DJ_WANTED, Label_HasType(LT_DJ_POINTER) && Label_CheckDJSeat());
+    Label_SetFlag(LF_QUIZ_WANTED, Label_HasType(LT_QUIZ_POINTER) && Label_CheckQuizSeat());
+    Label_ReadPointerScales();
+}
+
+void SGS_Label::Label_ReadPointerScales()
+{
+    if (Label_GetTypeWindow(LT_DJ_POINTER))
+        Label_SetPointerScale(MOS_StringTemp(kLabelTypeWindows[LT_DJ_POINTER]),
+                              LabelOptionVector(u"pointersizescaledj"));
+    if (Label_GetTypeWindow(LT_QUIZ_POINTER))
+        Label_SetPointerScale(MOS_StringTemp(kLabelTypeWindows[LT_QUIZ_POINTER]),
+                              LabelOptionVector(u"pointersizescalequiz"));
+}
+
+void SGS_Label::Label_SetPointerScale(const MOS_StringTemp& window, const MAT_Vector3& scale)
+{
+    USI_Node* root = Menu_GetWindow();
+    if (USI_Node_Window* node = AUI_FindNode<USI_Node_Window>(root, window)) node->m_Scale = scale;
+}
+
+bool SGS_Label::Label_CheckDJSeat()
+{
+    if (!Label_HasType(LT_DJ_POINTER)) return false;
+    SGS_Scene* scene = Member_GetScene();
+    SGS_Visual* visual = m_Visual.Get();
+    if (!scene || !visual) return false;
+    if (SGS_User* local = scene->Scene_GetLocalUser())
+        if (RTTI_IsKindOf(local->Visual_GetActiveBehavior(), SGS_UserDJ::GetStaticClass())) return false;
+    if (visual->Visual_GetKind() != SGS_Visual::VK_SEAT) return false;
+    SGS_VisualItem* item = visual->Visual_GetObjectData();
+    return item && SGS_UserDJ::UserDJ_CheckSeat(item, scene, scene->Scene_GetTime()) == 1;
+}
+
+bool SGS_Label::Label_CheckQuizSeat()
+{
+    if (!Label_HasType(LT_QUIZ_POINTER)) return false;
+    SGS_Scene* scene = Member_GetScene();
+    SGS_Visual* visual = m_Visual.Get();
+    if (!scene || !visual) return false;
+    if (SGS_User* local = scene->Scene_GetLocalUser())
+        if (RTTI_IsKindOf(local->Visual_GetActiveBehavior(), SGS_UserQuiz::GetStaticClass())) return false;
+    if (SGS_QuizShow* show = scene->FindMember<SGS_QuizShow>(MOS_StringTemp(u"0"));
+        show && show->QuizShow_GetState() == 1)
+        return false;
+    if (visual->Visual_GetKind() != SGS_Visual::VK_SEAT) return false;
+    SGS_VisualItem* item = visual->Visual_GetObjectData();
+    return item && SGS_UserQuiz::UserQuiz_CheckSeat(item, scene, scene->Scene_GetTime()) == 1;
+}
+
+// ---- windows ----
+
+USI_Node_Window* SGS_Label::Label_GetTypeWindow(int32_t type)
+{
+    if (type < 0 || type >= LT_COUNT) return nullptr;
+    return AUI_FindNode<USI_Node_Window>(Menu_GetWindow(), MOS_StringTemp(kLabelTypeWindows[type]));
+}
+
+bool SGS_Label::Label_DeleteSelf()
+{
+    if (m_Deleted) return false;
+    m_Deleted = 1;
+    for (EVS_HandlerTemplate<SGS_Label>& handler : m_LabelHandlers) handler.Handler_DisconnectAll();
+    DAB_Node* node = this;
+    if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
+        factory->Factory_DeleteNode(&node, 0, 0);
+    return false;
+}
+
+bool SGS_Label::Label_UpdateWindows()
+{
+    if (m_Deleted) return false;
+    const bool ready = (m_Flags & LF_DISPLAYABLE) && (m_Flags & LF_SHOWN);
+    // A loading mark alone has nothing left to show once its visual can be drawn; at the start the
+    // visual may still draw its previous asset while the new one loads.
+    if (!m_Starting && Label_GetTypeMask() == LabelBit(LT_LOADING) && (m_Flags & LF_DISPLAYABLE))
+        return Label_DeleteSelf();
+    const float now = Label_GetSceneTime();
+    const bool appearing = m_AppearanceTime > 0.0f && now <= m_AppearanceTime + kAppearanceSeconds;
+    const bool countryAttention =
+        (m_Flags & (LF_OPTION_COUNTRY | LF_F1_HELD | LF_POINTER_OVER_VISUAL | LF_POINTER_OVER_LABEL)) != 0;
+    const bool presenceAttention =
+        (m_Flags & (LF_OPTION_USERNAME | LF_F1_HELD | LF_POINTER_OVER_VISUAL | LF_POINTER_OVER_LABEL)) != 0;
+    const SGD_User* user = m_User.Get();
+    const bool topXp = user && (user->m_UserFlags & SGD_User::UF_LEADING);
+    bool any = false;
+    for (int32_t type = 0; type < LT_COUNT; ++type)
+    {
+        if (!Label_HasType(type)) continue;
+        bool show = false;
+        switch (type)
+        {
+        case LT_TOOLTIP:
+            show = ready && (m_Flags & LF_POINTER_OVER_VISUAL);
+            break;
+        case LT_COUNTRY:
+            show = appearing || (ready && !(m_Flags & LF_IGNORED) && countryAttention);
+            Label_SetFlag(LF_COUNTRY_SHOWN, show);
+            break;
+        case LT_TYPING:
+            show = ready && (m_Flags & LF_TYPING);
+            if (!show)
+                m_TypingTime = 0.0f;
+            else if (m_TypingTime == 0.0f)
+                m_TypingTime = now;
+            break;
+        case LT_LOADING:
+            show = !(m_Flags & LF_DISPLAYABLE);
+            break;
+        case LT_OFFLINE:
+            show = ready && !(m_Flags & LF_ONLINE);
+            break;
+        case LT_AWAY:
+            show = ready && (m_Flags & LF_AWAY) && presenceAttention;
+            break;
+        case LT_OCCUPIED:
+            show = ready && (m_Flags & LF_OCCUPIED) && presenceAttention;
+            break;
+        case LT_IGNORED:
+            show = ready && (m_Flags & LF_IGNORED);
+            break;
+        case LT_USERNAME:
+            show = user && ready && (appearing || topXp || presenceAttention);
+            break;
+        case LT_AVATAR_POINTER:
+            show = ready && !(m_Flags & LF_WALKED);
+            break;
+        case LT_DJ_POINTER:
+            show = ready && (m_Flags & LF_DJ_WANTED) && !(m_Flags & LF_SEAT_LOCKED);
+            if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
+                hub->TutorialAppState_SetStationState(m_Visual.Get(), show ? 0 : 1);
+            break;
+        case LT_QUIZ_POINTER:
+            show = ready && (m_Flags & LF_QUIZ_WANTED) && !(m_Flags & LF_SEAT_LOCKED);
+            break;
+        case LT_TROPHY:
+            show = ready && user && (topXp || user->m_Level < 5);
+            Label_SetFlag(LF_TROPHY_SHOWN, show);
+            break;
+        case LT_CHAT_SOURCE:
+        {
+            SGS_Visual* visual = m_Visual.Get();
+            REN_Visual* render = visual ? visual->Visual_GetRenderVisual() : nullptr;
+            const bool onScreen = visual && ((visual->Visual_GetFlags() & SGS_Visual::VF_SHOWN) ||
+                                             (render && render->Visual_IsVisible()));
+            if (!onScreen) return Label_DeleteSelf();
+            if (USI_Node_Window* window = Label_GetTypeWindow(type)) window->Show(0);
+            any = true;
+            continue;
+        }
+        default:
+            break;
+        }
+        // The chat-source pointer keeps the shared window shown.
+        if (type == LT_AVATAR_POINTER && !show && Label_HasType(LT_CHAT_SOURCE)) continue;
+        if (USI_Node_Window* window = Label_GetTypeWindow(type))
+        {
+            if (show)
+                window->Show(0);
+            else
+                window->Hide();
+        }
+        any = any || show;
+    }
+    return any;
+}
+
+// ---- placement ----
+
+void SGS_Label::Label_PlaceWindow(int32_t type, const MAT_Vector3& point, float dx)
+{
+    if (USI_Node_Window* window = Label_GetTypeWindow(type))
+        window->m_Position = MAT_Vector3{std::floor(point.x) + dx, std::floor(point.y), 0.0f};
+}
+
+void SGS_Label::Label_Place(SGS_Scene*)
+{
+    Label_EndTooltipTouch();
+    if (m_Deleted || Menu_IsHidden()) return;
+    Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
+    SGS_Visual* visual = m_Visual.Get();
+    MAT_Vector3 point{0.0f, 0.0f, 0.0f};
+    auto anchor = [&](int32_t kind) { return visual && visual->Visual_GetAnchorPoint(point, kind, 1); };
+    const bool both = (m_Flags & LF_COUNTRY_SHOWN) && (m_Flags & LF_TROPHY_SHOWN);
+    if (Label_HasType(LT_COUNTRY))
+    {
+        if (!Label_UpdateWindows()) return;
+        if (anchor(5)) Label_PlaceWindow(LT_COUNTRY, point, both ? -10.0f : 0.0f);
+    }
+    if (Label_HasType(LT_TYPING))
+    {
+        if (!Label_UpdateWindows()) return;
+        if (Label_GetSceneTime() > m_TypingTime + kTypingSeconds) m_Flags &= ~LF_TYPING;
+        if (anchor(5)) Label_PlaceWindow(LT_TYPING, point, 0.0f);
+    }
+    if (Label_HasType(LT_LOADING) && anchor(2)) Label_PlaceWindow(LT_LOADING, point, 0.0f);
+    if ((Label_HasType(LT_OFFLINE) || Label_HasType(LT_AWAY) || Label_HasType(LT_OCCUPIED)) && anchor(1))
+        for (int32_t type : {LT_OFFLINE, LT_AWAY, LT_OCCUPIED}) Label_PlaceWindow(type, point, 0.0f);
+    if (Label_HasType(LT_USERNAME))
+    {
+        if (!Label_UpdateWindows()) return;
+        if (anchor(1)) Label_PlaceWindow(LT_USERNAME, point, 0.0f);
+    }
+    if (Label_HasType(LT_IGNORED) && anchor(5)) Label_PlaceWindow(LT_IGNORED, point, 0.0f);
+    if ((Label_HasType(LT_AVATAR_POINTER) || Label_HasType(LT_TROPHY) || Label_HasType(LT_CHAT_SOURCE)) &&
+        anchor(5))
+    {
+        Label_PlaceWindow(LT_AVATAR_POINTER, point, 0.0f);
+        const bool bothNow = (m_Flags & LF_COUNTRY_SHOWN) && (m_Flags & LF_TROPHY_SHOWN);
+        Label_PlaceWindow(LT_TROPHY, point, bothNow ? 10.0f : 0.0f);
+    }
+    if ((Label_HasType(LT_DJ_POINTER) || Label_HasType(LT_QUIZ_POINTER)) && anchor(5))
+    {
+        Label_PlaceWindow(LT_DJ_POINTER, point, 0.0f);
+        Label_PlaceWindow(LT_QUIZ_POINTER, point, 0.0f);
+    }
+}
+
+// ---- tool-tip touch ----
+
+bool SGS_Label::Label_IsAboutVisual(SGS_Member* member, int32_t stopAtInf) const
+{
+    if (!RTTI_IsKindOf(member, SGS_Visual::GetStaticClass())) return false;
+    SGS_VisualGraph* root =
+        static_cast<SGS_Visual*>(member)->Visual_GetGraph()->VisualGraph_GetRoot(stopAtInf);
+    return root && root->VisualGraph_GetOwner() == m_Visual.Get() && m_Visual.Get();
+}
+
+void SGS_Label::Label_SendToolTipNotification(const char16_t* name)
+{
+    USI_Node* button = Menu_GetWindow() ? Menu_GetWindow()->FindNodeByName(u"ToolTipButton") : nullptr;
+    if (button) Menu_GetHandler().SendNotificationEvent(name, button);
+}
+
+void SGS_Label::OnMemberTouchedImplementation(const EVS_RecordT<SGS_Member*, STATE_TRANSITION>& record)
+{
+    if (!Label_IsAboutVisual(record.Arg<0>(), 1)) return;
+    const STATE_TRANSITION transition = record.Arg<1>();
+    if (transition == ST_LEFT)
+    {
+        m_Flags |= LF_LEAVE_PENDING;
+        return;
+    }
+    if (transition != ST_ENTERED) return;
+    if (m_Flags & LF_LEAVE_PENDING)
+    {
+        m_Flags &= ~LF_LEAVE_PENDING;
+        return;
+    }
+    if (Label_HasType(LT_TOOLTIP))
+    {
+        SGS_Scene* scene = Member_GetScene();
+        if (!scene) return;
+        MAT_Vector2 pointer{0.0f, 0.0f};
+        scene->Scene_GetPick().ScenePick_GetMousePosition(pointer, 0);
+        if (!std::isfinite(pointer.x) || !std::isfinite(pointer.y) || pointer.x >= 3.0e38f ||
+            pointer.y >= 3.0e38f)
+            return;
+        Menu_GetHandler().SetPointerPosition(pointer);
+        Label_SendToolTipNotification(u"ControlActivated");
+    }
+    m_Flags |= LF_POINTER_OVER_VISUAL;
+    Label_UpdateWindows();
+}
+
+void SGS_Label::Label_EndTooltipTouch()
+{
+    if (!(m_Flags & LF_LEAVE_PENDING)) return;
+    m_Flags &= ~LF_LEAVE_PENDING;
+    if (Label_HasType(LT_TOOLTIP)) Label_SendToolTipNotification(u"ControlDeactivated");
+    m_Flags &= ~LF_POINTER_OVER_VISUAL;
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnMemberPickedImplementation(
+    const EVS_RecordT<SGS_Member*, STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record)
+{
+    if (record.Arg<2>() != 0 || record.Arg<1>() != ST_ENTERED) return;
+    if (Label_IsAboutVisual(record.Arg<0>(), 0)) Label_SendToolTipNotification(u"ControlDeactivated");
+}
+
+// ---- condition handlers ----
+
+void SGS_Label::OnLabelTouchedImplementation(const EVS_RecordT<STATE_TRANSITION>& record)
+{
+    if (record.Arg<0>() == ST_ENTERED)
+        m_Flags |= LF_POINTER_OVER_LABEL;
+    else if (record.Arg<0>() == ST_LEFT)
+        m_Flags &= ~LF_POINTER_OVER_LABEL;
+    else
+        return;
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnUserInputKeyboardImplementation(const EVS_RecordT<const OS_InputMessage*>& record)
+{
+    const OS_InputMessage* message = record.Arg<0>();
+    if (!message) return;
+    if (message->m_Code == 0x70)
+    {
+        if (message->m_Type == OS_InputMessage::MT_KEYDOWN)
+            m_Flags |= LF_F1_HELD;
+        else if (message->m_Type == OS_InputMessage::MT_KEYUP)
+            m_Flags &= ~LF_F1_HELD;
+        else
+            return;
+    }
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnShowCountryFlagsImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Label_SetFlag(LF_OPTION_COUNTRY, record.Arg<0>() != 0);
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnShowUsernameLabelsImplementation(const EVS_RecordT<int32_t>& record)
+{
+    Label_SetFlag(LF_OPTION_USERNAME, record.Arg<0>() != 0);
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnTypingNotificationReceivedImplementation(const EVS_RecordT<int32_t>& record)
+{
+    if (m_TypingFilter == -1 || (m_TypingFilter > 0 && m_TypingFilter != record.Arg<0>())) return;
+    m_Flags |= LF_TYPING;
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnTypingEndedImplementation(const EVS_RecordT<>&)
+{
+    m_Flags &= ~LF_TYPING;
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnPresenceStateChangedImplementation(const EVS_RecordT<>&)
+{
+    const SGD_User* user = m_User.Get();
+    const int32_t state = user ? user->m_PresenceState : 0;
+    Label_SetFlag(LF_ONLINE, state >= 1);
+    Label_SetFlag(LF_AWAY, state == 2);
+    Label_SetFlag(LF_OCCUPIED, state == 3);
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnIgnoreChangedImplementation(const EVS_RecordT<>&)
+{
+    const SGD_User* user = m_User.Get();
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    Label_SetFlag(LF_IGNORED, user && presence && presence->Presence_IsIgnoredByOwnUser(user->m_UserId));
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnUserWalkedImplementation(const EVS_RecordT<SGS_TutorialAppState::APPLET_TYPE>&)
+{
+    m_Flags |= LF_WALKED;
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnStationCheckImplementation(const EVS_RecordT<>&)
+{
+    Label_SetFlag(LF_DJ_WANTED, Label_CheckDJSeat());
+    Label_SetFlag(LF_QUIZ_WANTED, Label_CheckQuizSeat());
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnSlotLockedImplementation(const EVS_RecordT<int32_t>&)
+{
+    m_Flags |= LF_SEAT_LOCKED;
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnSlotUnlockedImplementation(const EVS_RecordT<int32_t>&)
+{
+    m_Flags &= ~LF_SEAT_LOCKED;
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnPointerScaleDJImplementation(const EVS_RecordT<MAT_Vector3>& record)
+{
+    Label_SetPointerScale(MOS_StringTemp(kLabelTypeWindows[LT_DJ_POINTER]), record.Arg<0>());
+}
+
+void SGS_Label::OnPointerScaleQuizImplementation(const EVS_RecordT<MAT_Vector3>& record)
+{
+    Label_SetPointerScale(MOS_StringTemp(kLabelTypeWindows[LT_QUIZ_POINTER]), record.Arg<0>());
+}
+
 void SGS_Label::OnVisualCanBeRenderedImplementation(const EVS_RecordT<>&)
 {
-    m_CanBeRenderedHandler.Handler_DisconnectAll();
-    m_TypeMask &= ~uint64_t(TYPE_LOADING);
-    if (m_TypeMask) return;
-    // Nothing left to show: the label goes (its node is collected later).
-    DAB_Node* node = this;
-    if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner())) factory->Factory_DeleteNode(&node, 0, 0);
+    m_Flags |= LF_DISPLAYABLE;
+    if (m_AppearanceTime == 0.0f && (m_Flags & LF_SHOWN)) m_AppearanceTime = Label_GetSceneTime();
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnVisualChangedVisibilityImplementation(const EVS_RecordT<int32_t>& record)
+{
+    if (record.Arg<0>() != 0)
+    {
+        m_Flags |= LF_SHOWN;
+        if (m_AppearanceTime == 0.0f && (m_Flags & LF_DISPLAYABLE)) m_AppearanceTime = Label_GetSceneTime();
+    }
+    else
+        m_Flags &= ~LF_SHOWN;
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnSceneCallsPerSimulationImplementation(const EVS_RecordT<>&)
+{
+    Label_Place(Member_GetScene());
+}
+
+// ---- contents ----
+
+LabelText SGS_Label::Label_GetTooltipText() const
+{
+    const SGD_User* user = m_User.Get();
+    if (!user) return LabelText();
+    LabelText text(user->m_DisplayName);
+    text += MOS_StringTemp(u" (Lvl ");
+    text += MOS_StringTemp(LabelDecimal(user->m_Level));
+    text += MOS_StringTemp(u")");
+    if (!user->m_PermissionText.StringMemory_IsEmpty())
+    {
+        text += MOS_StringTemp(u" <");
+        text += MOS_StringTemp(user->m_PermissionText);
+        text += MOS_StringTemp(u">");
+    }
+    static const int32_t kGroupRoles[6] = {1, 2, 3, 4, 6, 7};
+    for (int32_t row = 0; row < 6; ++row)
+    {
+        if (user->m_Acg != kGroupRoles[row]) continue;
+        const MOS_StringTemp key(u"groupname");
+        // The label's own node: its template gives the group names.
+        DAB_Node* self = const_cast<SGS_Label*>(this);
+        DAB_Node* node = self->Node_GetChild(key, 0);
+        LabelText group;
+        if (const auto* names =
+                RTTI_IsKindOf(node, DAB_String::GetStaticClass()) ? static_cast<DAB_String*>(node) : nullptr;
+            names && row < names->Value_GetCount())
+            group = names->String_GetValue(row);
+        text += MOS_StringTemp(u" (");
+        text += MOS_StringTemp(group);
+        text += MOS_StringTemp(u")");
+    }
+    if (!user->m_Motto.StringMemory_IsEmpty())
+    {
+        text += MOS_StringTemp(u"\n\"");
+        text += MOS_StringTemp(user->m_Motto);
+        text += MOS_StringTemp(u"\"");
+    }
+    return text;
+}
+
+void SGS_Label::Label_SetTooltipText()
+{
+    if (!m_User.Get())
+    {
+        LabelWarn("SGS_Label::Label_SetTooltipText", "user data not set");
+        return;
+    }
+    const LabelText text = Label_GetTooltipText();
+    USI_Node_Window* window = Menu_GetWindow();
+    LabelSetToolTip(AUI_FindNode<USI_Node_Button>(window, u"ToolTipButton"), text);
+    USI_Node* top = window;
+    while (top && top->m_Parent) top = top->m_Parent;
+    if (auto* tip = AUI_FindNode<USI_Node_ToolTip>(top, u"ToolTip")) tip->SetText(MOS_StringTemp(text));
+}
+
+bool SGS_Label::Label_IsFlagCode(const MOS_StringTemp& code)
+{
+    if (code.m_Length < 1 || code.m_Length > 8) return false;
+    for (int32_t i = 0; i < code.m_Length; ++i)
+    {
+        const char16_t c = code.m_Text[i];
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                        c == u'-' || c == u'_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void SGS_Label::Label_SetCountryFlag()
+{
+    const SGD_User* user = m_User.Get();
+    if (!user)
+    {
+        LabelWarn("SGS_Label::Label_SetCountryFlag", "user data not set");
+        return;
+    }
+    const MOS_StringTemp code(user->m_Country);
+    if (code.m_Length > 0)
+    {
+        USI_Node_Window* window = Menu_GetWindow();
+        if (auto* bitmap = AUI_FindNode<USI_Node_Bitmap>(window, u"CountryBitmap"))
+        {
+            // Another user's code names a picture only in the flags folder.
+            MOS_FileName picture;
+            if (Label_IsFlagCode(code))
+            {
+                LabelText name(u"gui/default/flags/");
+                name += code;
+                name += MOS_StringTemp(u".tga");
+                picture = MOS_FileName(MOS_StringTemp(name));
+            }
+            const MOS_FileName empty(u"gui/default/common/emptyflag.tga");
+            bitmap->SourceBitmap = nullptr;
+            if (Label_IsFlagCode(code) && MOS_FileName_Exists(picture, 0))
+                bitmap->FileName = picture;
+            else if (MOS_FileName_Exists(empty, 0))
+                bitmap->FileName = empty;
+            else
+                bitmap->FileName = MOS_FileName();
+            bitmap->CreateResources(1);
+        }
+        SGI_UiServices& services = SGI_GetUiServices();
+        LabelSetToolTip(AUI_FindNode<USI_Node_Button>(window, u"CountryButton"),
+                        services.countryName ? services.countryName(code) : LabelText());
+    }
+    Label_UpdateWindows();
+}
+
+LabelText SGS_Label::Label_ShortenName(const LabelText& name)
+{
+    const MOS_StringTemp text(name);
+    if (text.m_Length <= 10) return name;
+    // The seventh unit starting a surrogate pair is left out with its pair.
+    const int32_t keep = text.m_Text[6] >= 0xD800 && text.m_Text[6] <= 0xDBFF ? 6 : 7;
+    LabelText shortened(MOS_StringTemp(text.m_Text, keep));
+    shortened += MOS_StringTemp(u"...");
+    return shortened;
+}
+
+void SGS_Label::Label_SetUsername()
+{
+    const SGD_User* user = m_User.Get();
+    if (!user)
+    {
+        LabelWarn("SGS_Label::Label_SetUsername", "user data not set");
+        return;
+    }
+    USI_Node_Window* window = Menu_GetWindow();
+    auto* nameText = AUI_FindNode<USI_Node_Text>(window, u"UserNameText");
+    PIG_Font* font =
+        nameText ? PIG_FontManager::FontManager_GetInstance()->GetFont(nameText->FontName, 0) : nullptr;
+    if (!font)
+    {
+        LabelWarn("SGS_Label::Label_SetUsername", "font not found");
+        return;
+    }
+    const LabelText name = Label_ShortenName(user->m_DisplayName);
+    PIG_TextOutput output;
+    output.m_Font = font;
+    output.m_Clip = {0, 0, 1024, 1024};
+    output.TextOutput_SetText(MOS_StringTemp(name));
+    int32_t width = output.TextOutput_GetWidth();
+    width += width % 2;
+    nameText->Text = name;
+    nameText->TextAreaSize.x = float(width);
+    nameText->CreateResources(1);
+    const int32_t role = user->m_Acg;
+    int32_t icon = 0;
+    if (role >= 1 && role <= 4)
+        icon = role;
+    else if (role == 6)
+        icon = 5;
+    else if (role == 7)
+        icon = 6;
+    else if (role <= 0)
+        icon = user->m_Acp == 1 ? 7 : 0;
+    if (auto* icons = AUI_FindNode<USI_Node_Switch>(window, u"UserIconSwitch")) icons->SetActiveChild(icon);
+    if (auto* level = AUI_FindNode<USI_Node_Text>(window, u"UserXPLevelText"))
+    {
+        level->Text = LabelDecimal(user->m_Level);
+        level->CreateResources(1);
+    }
+    m_Observer.LayoutUserName();
+}
+
+void SGS_Label::Label_SetXPLevelSwitch()
+{
+    const SGD_User* user = m_User.Get();
+    if (!user) return;
+    const int32_t child = user->m_Level <= 4 ? 2 : user->m_Acp == 1 ? 1 : 0;
+    if (auto* levels = AUI_FindNode<USI_Node_Switch>(Menu_GetWindow(), u"XPLevelSwitch"))
+        levels->SetActiveChild(child);
+}
+
+void SGS_Label::Label_OpenBadges()
+{
+    const SGD_User* user = m_User.Get();
+    if (!user) return;
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    const SGD_User* own = presence ? presence->Presence_GetUser() : nullptr;
+    // Names go into the path and the query percent-encoded.
+    LabelText address(u"users/badges/");
+    address += MOS_StringTemp(NET_NetCode_Encode(user->m_Name));
+    if (!own || own->m_UserId != user->m_UserId)
+    {
+        address += MOS_StringTemp(u"?cmp=");
+        if (own) address += MOS_StringTemp(NET_NetCode_Encode(own->m_Name));
+    }
+    if (SGI_InterfaceController* controller = SGI_GetInterfaceController())
+        controller->OpenTarvoWebsiteInWebBrowser.Event_Fire(address, 0);
+}
+
+int32_t SGS_Label::Member_IsTouchable() const
+{
+    return (m_Flags & (LabelBit(LT_COUNTRY) | LabelBit(LT_USERNAME) | LabelBit(LT_TROPHY))) ? 1 : 0;
+}
+
+int32_t SGS_Label::Member_GetCursor(const MAT_Vector2&)
+{
+    USI_Node_Window* window = Menu_GetWindow();
+    for (const char16_t* name : {u"PremiumButton", u"XPLevelButton", u"XPTrophyButton1", u"XPTrophyButton2"})
+        if (auto* button = AUI_FindNode<USI_Node_Button>(window, MOS_StringTemp(name));
+            button && button->IsActive())
+            return 13;
+    return 2;
+}
+
+void SGS_Label::OnUserCountryChangedImplementation(const EVS_RecordT<>&)
+{
+    Label_SetCountryFlag();
+}
+
+void SGS_Label::OnUserMottoChangedImplementation(const EVS_RecordT<>&)
+{
+    Label_SetTooltipText();
+}
+
+void SGS_Label::OnXPChangedImplementation(const EVS_RecordT<>&)
+{
+    if (Label_HasType(LT_TOOLTIP)) Label_SetTooltipText();
+    if (Label_HasType(LT_TROPHY)) Label_SetXPLevelSwitch();
+    Label_UpdateWindows();
+}
+
+void SGS_Label::OnPremiumIconPressedImplementation(const EVS_RecordT<>&)
+{
+    if (SGI_InterfaceController* controller = SGI_GetInterfaceController())
+        controller->OpenTarvoWebsiteInWebBrowser.Event_Fire(LabelText(u"credits/vip"), 0);
+}
+
+void SGS_Label::OnXPLevelButtonPressedImplementation(const EVS_RecordT<>&)
+{
+    Label_OpenBadges();
 }

@@ -168,3 +168,50 @@ TEST_F(OptionsNode, TheTemplateHoldsTheReadKeysWithNeutralValues)
     S32(u"smileypackid")->S32_SetValue(-1, 0);
     EXPECT_EQ(m_Options->Options_GetSmileyPackId(), -1);
 }
+
+// The three label option readers: row 0 of an integer child as a flag, false when the child is
+// missing or of another kind; a dotted key reads a nested child.
+TEST_F(OptionsNode, LabelOptionReaders)
+{
+    using Reader = int32_t (SGD_Options::*)() const;
+    const struct
+    {
+        Reader reader;
+        const char16_t* key;
+    } readers[] = {{&SGD_Options::Options_GetShowCountryFlags, u"showcountryflags"},
+                   {&SGD_Options::Options_GetShowUsernameLabels, u"showusernamelabels"},
+                   {&SGD_Options::Options_GetShowItemLinkLabels, u"showitemlinklabels"}};
+    for (const auto& r : readers)
+    {
+        SCOPED_TRACE(Narrow(r.key));
+        DAB_S32* flag = S32(r.key);
+        ASSERT_NE(flag, nullptr);
+        for (const auto& [stored, read] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{-5, 1}})
+        {
+            flag->S32_SetValue(stored, 0);
+            EXPECT_EQ((m_Options->*r.reader)(), read);
+        }
+        // Missing, then of another kind.
+        DAB_Node* node = flag;
+        m_Options->Node_ChildDetach(node);
+        EXPECT_EQ((m_Options->*r.reader)(), 0);
+        auto* text = static_cast<DAB_String*>(Factory()->Node_Create(u"dab_string", r.key, 1));
+        text->Value_SetCount(1);
+        text->String_SetValue(MOS_StringTemp(u"1"), 0);
+        m_Options->Node_ChildAttach(text);
+        EXPECT_EQ((m_Options->*r.reader)(), 0);
+        m_Options->Node_ChildDetach(text);
+        m_Options->Node_ChildAttach(node);
+        DAB_Node* gone = text;
+        Factory()->Factory_DeleteNode(&gone, 0, 1);
+    }
+    // A dotted key reads a nested child.
+    DAB_Node* group = Factory()->Node_Create(u"dab_node", u"labels", 0);
+    auto* nested = static_cast<DAB_S32*>(Factory()->Node_Create(u"dab_s32", u"showall", 1));
+    nested->Value_SetCount(1);
+    nested->S32_SetValue(1, 0);
+    group->Node_ChildAttach(nested);
+    m_Options->Node_ChildAttach(group);
+    EXPECT_EQ(m_Options->Options_GetFlag(u"labels.showall"), 1);
+    EXPECT_EQ(m_Options->Options_GetFlag(u"labels.missing"), 0);
+}

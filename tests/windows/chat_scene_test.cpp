@@ -303,11 +303,25 @@ TEST_F(ChatSceneWorld, TouchedBalloonsSetThePointerState)
     EXPECT_EQ(overlay->Menu_GetPointerState(), 0);
 }
 
+TEST_F(ChatSceneWorld, AChatSourcePointerOverAnAvatarOffScreenGoesAtOnce)
+{
+    SGS_ChatScene* overlay = StartRoom();
+    SGS_User* dan = MakeAvatar(m_Scene, 14);
+    SGC_ChatMessage* fromDan = Line(overlay->ChatScene_GetChat(), 303, 14, R"({"t":"hey"})");
+    Step(1.0f);
+    overlay->ChatScene_GetObserver()->BalloonTouched.Event_Fire(nullptr, 1, fromDan, 0);
+    EXPECT_EQ(overlay->ChatScene_GetHighlighted(), dan);
+    EXPECT_EQ(m_Scene->FindMember<SGS_Label>(u"chatsource", dan), nullptr);
+}
+
 TEST_F(ChatSceneWorld, TouchingABalloonHighlightsTheSenderAndLeavingReleasesItLater)
 {
     SGS_ChatScene* overlay = StartRoom();
     SGS_User* bob = MakeAvatar(m_Scene, 12);
     SGS_User* cid = MakeAvatar(m_Scene, 13);
+    // Both on screen: their chat-source pointers stay.
+    for (SGS_User* avatar : {bob, cid})
+        avatar->Visual_SetFlags(avatar->Visual_GetFlags() | SGS_Visual::VF_SHOWN);
     SGC_Chat* chat = overlay->ChatScene_GetChat();
     SGC_ChatMessage* fromBob = Line(chat, 301, 12, R"({"t":"hi"})");
     SGC_ChatMessage* fromCid = Line(chat, 302, 13, R"({"t":"yo"})");

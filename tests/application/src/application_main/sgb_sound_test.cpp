@@ -347,7 +347,7 @@ TEST_F(SoundShellTest, ContentSoundDatabase)
     ASSERT_NE(graph.Append(OS_ToTemp(port::kernel::ProgramPath(content + "dab-sound.des")), 1, sound, -1), 0);
     APP_GetServices().sceneGraph = &graph;
     sound->Sound_Start();
-    for (const char* name : {"TarvoStart", "Beep", "TarvoQuit", "ButtonPressed"})
+    for (const char* name : {"TarvoStart", "Beep", "TarvoQuit", "ButtonPressed", "XPNoob"})
     {
         SCOPED_TRACE(name);
         SGB_Sample* sample = sound->Sound_FindSample(SoundT(name));
