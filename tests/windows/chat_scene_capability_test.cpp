@@ -278,13 +278,18 @@ TEST_F(RoomOverlay, TheOverlayOfAnEnteredRoomShowsHighlightsAnswersAndWalksTheRo
                                                 {"data", R"({"pairanim":{"id":77,"asset":"hug"},"anim_reply":{"id":77}})"},
                                                 {"read", true}};
                       });
+    // The request is older than its answer time (the server's clock stands in 2023), so its
+    // balloon reports the timeout as well; the accept is the edit with the animation id.
+    const auto editsWith = [&](const nlohmann::json& body)
+    {
+        const std::vector<prototest::ApiCall> all = Calls("chat_edit");
+        return std::count_if(all.begin(), all.end(),
+                             [&](const prototest::ApiCall& c) { return c.body == body; });
+    };
     observer->PairAnimationAccept.Event_Fire(request);
-    ASSERT_TRUE(Until([&] { return !Calls("chat_edit").empty(); }));
-    const std::vector<prototest::ApiCall> edits = Calls("chat_edit");
-    ASSERT_EQ(edits.size(), 1u);
-    EXPECT_EQ(edits[0].body.value("id", 0), 2);
-    EXPECT_EQ(edits[0].body.value("anim_reply", -1), 77);
-    EXPECT_FALSE(edits[0].body.contains("anim_reply_info"));
+    const nlohmann::json accept{{"id", 2}, {"anim_reply", 77}};
+    ASSERT_TRUE(Until([&] { return editsWith(accept) > 0; }));
+    EXPECT_EQ(editsWith(accept), 1);
     ASSERT_TRUE(Until(
         [&]
         {
@@ -299,10 +304,9 @@ TEST_F(RoomOverlay, TheOverlayOfAnEnteredRoomShowsHighlightsAnswersAndWalksTheRo
     ASSERT_TRUE(Until([&] { return chat->Chat_FindMessage(3) != nullptr; }));
     observer->PairAnimationReject.Event_Fire(chat->Chat_FindMessage(3));
     observer->PairAnimationTimeout.Event_Fire(chat->Chat_FindMessage(3));
-    ASSERT_TRUE(Until([&] { return Calls("chat_edit").size() == 3; }));
-    const std::vector<prototest::ApiCall> answers = Calls("chat_edit");
-    EXPECT_EQ(answers[1].body, (nlohmann::json{{"id", 3}, {"anim_reply", 0}}));
-    EXPECT_EQ(answers[2].body, (nlohmann::json{{"id", 3}, {"anim_reply", 0}, {"anim_reply_info", "timeout"}}));
+    const nlohmann::json reject{{"id", 3}, {"anim_reply", 0}};
+    const nlohmann::json timeout{{"id", 3}, {"anim_reply", 0}, {"anim_reply_info", "timeout"}};
+    ASSERT_TRUE(Until([&] { return editsWith(reject) == 1 && editsWith(timeout) >= 1; }));
 
     // The saved log reads back as UTF-8 lines: the server's time in local time, the sender's name
     // and the text, each ending in CR LF.
