@@ -409,6 +409,18 @@ void SGC_Chat::Chat_RemoveParticipant(uint64_t userId)
     for (size_t i = 0; i < ids.size(); ++i) rows->U64_SetValue(ids[i], static_cast<int32_t>(i));
 }
 
+int32_t SGC_Chat::Chat_GetParticipantCount()
+{
+    auto* rows = FindNode<DAB_U64>(u"participants");
+    return rows ? rows->Value_GetCount() : 0;
+}
+
+uint64_t SGC_Chat::Chat_GetParticipantId(int32_t row)
+{
+    auto* rows = FindNode<DAB_U64>(u"participants");
+    return rows && row >= 0 && row < rows->Value_GetCount() ? rows->U64_GetValue(row) : 0;
+}
+
 // ---- export ----
 
 Text SGC_Chat::Chat_FormatChatMessage(SGC_ChatMessage* message)

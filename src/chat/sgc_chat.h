@@ -63,6 +63,10 @@ public:
                                         int32_t nameColour);
     void Chat_AddParticipant(uint64_t userId);
     void Chat_RemoveParticipant(uint64_t userId);
+    // The rows of "participants"; 0 without the list.
+    int32_t Chat_GetParticipantCount();
+    // The user id of a row of "participants"; 0 outside the rows.
+    uint64_t Chat_GetParticipantId(int32_t row);
     // The export line of a message ("\r\n" at its end), empty for kinds without a line.
     Text Chat_FormatChatMessage(SGC_ChatMessage* message);
     // Writes every line as UTF-8 through a temporary file renamed over the target: 1 when written;

@@ -25,6 +25,7 @@
 #include "ui/observers/sgi_ui_services.h"
 #include "windows/sgs_label.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -176,7 +177,7 @@ void SGS_ChatScene::ChatScene_Start(ANW_Marshaler_Base* connection, int32_t isPr
                         &SGS_ChatScene::OnPairAnimationAcceptedImplementation);
         const int32_t placement = options ? options->Options_GetS32(u"balloonplacementpresencechat", 0) : 0;
         const int32_t count = options ? options->Options_GetS32(u"numofdesktopballoons", 0) : 0;
-        o->Observer_Init(nullptr, ownId, 1, Scene(), chat, count, 0.0f, placement, 1.0f);
+        o->ChatSceneObserver_Init(&Menu_GetHandler(), ownId, 1, Scene(), chat, count, 0.0f, placement, 1.0f);
     }
     else
     {
@@ -194,8 +195,8 @@ void SGS_ChatScene::ChatScene_Start(ANW_Marshaler_Base* connection, int32_t isPr
         const int32_t placement = options ? options->Options_GetS32(u"balloonplacementchatscene", 0) : 0;
         const auto* delay = options ? options->FindNode<DAB_F32>(u"roomballoonhidedelay") : nullptr;
         const int32_t count = options ? options->Options_GetS32(u"numofroomballoons", 0) : 0;
-        o->Observer_Init(nullptr, ownId, 0, Scene(), chat, count, delay ? delay->F32_GetValue(0) : 0.0f, placement,
-                         1.0f);
+        o->ChatSceneObserver_Init(&Menu_GetHandler(), ownId, 0, Scene(), chat, count,
+                                  delay ? delay->F32_GetValue(0) : 0.0f, placement, 1.0f);
         m_RoomId = id;
         History::GetStaticInstance()->History_Add(chatName, id);
     }
@@ -251,7 +252,7 @@ void SGS_ChatScene::ChatScene_Stop()
     DAB_Node* chat = m_Chat.Get();
     m_Chat.Reference_Assign(nullptr);
     DeleteNode(chat);
-    m_Observer->Observer_Clear();
+    m_Observer->ChatSceneObserver_Release();
 }
 
 void SGS_ChatScene::OnNodeGetsDeletedImplementation(const EVS_RecordT<>&)
@@ -264,8 +265,7 @@ void SGS_ChatScene::ChatScene_Scroll(int32_t direction)
 {
     static const int32_t kSteps[3] = {1, -1, 0};
     if (direction < 0 || direction > 2) return;
-    SGS_Scene* scene = Scene();
-    m_Observer->Observer_Scroll(kSteps[direction], scene ? scene->Scene_GetTime() : 0.0f);
+    m_Observer->ChatSceneObserver_ScrollBy(kSteps[direction]);
 }
 
 SGS_ChatScene::Text SGS_ChatScene::ChatScene_GetOwnMessageText(int32_t previous)
@@ -281,15 +281,11 @@ SGS_ChatScene::Text SGS_ChatScene::ChatScene_GetOwnMessageText(int32_t previous)
     return message->m_DisplayText;
 }
 
-void SGS_ChatScene::ChatScene_BeginHistory()
-{
-    m_Observer->Observer_SetHistoryComplete(0);
-}
+void SGS_ChatScene::ChatScene_BeginHistory() {}
 
 void SGS_ChatScene::ChatScene_EndHistory()
 {
-    m_Observer->Observer_SetHistoryComplete(1);
-    m_Observer->Observer_Update(0, 0);
+    m_Observer->ChatSceneObserver_Enable();
 }
 
 void SGS_ChatScene::OnChatMessageAppendedImplementation(const EVS_RecordT<SGC_ChatMessage*, int32_t>& record)
@@ -298,7 +294,7 @@ void SGS_ChatScene::OnChatMessageAppendedImplementation(const EVS_RecordT<SGC_Ch
     const int32_t notify = record.Arg<1>();
     const int32_t ownId = SGS_ChatScene_GetUserIdOfNode();
     const bool own = message && ownId != 0 && message->m_SenderId == static_cast<uint64_t>(static_cast<int64_t>(ownId));
-    m_Observer->Observer_Update(1, own ? 1 : 0);
+    m_Observer->ChatSceneObserver_Rebuild(1, own ? 1 : 0);
     SGS_Scene* scene = Scene();
     if (scene) scene->Scene_MarkUserActivity();
     SGC_Chat* chat = ChatScene_GetChat();
@@ -323,7 +319,7 @@ void SGS_ChatScene::OnChatMessageAppendedImplementation(const EVS_RecordT<SGC_Ch
 
 void SGS_ChatScene::OnUpdateRequiredImplementation(const EVS_RecordT<SGC_ChatMessage*>& record)
 {
-    m_Observer->Observer_Update(0, 0);
+    m_Observer->ChatSceneObserver_Rebuild(0, 0);
     SGC_ChatMessage* message = record.Arg<0>();
     if (SGC_Chat* chat = ChatScene_GetChat(); chat && message) chat->FileAppended.Event_Fire(message->m_MessageId);
 }
@@ -348,8 +344,9 @@ void SGS_ChatScene::OnBalloonTouchedImplementation(
     if (touched && reacts) m_ModeFlags |= MODE_OVER_ACTIVE_BALLOON;
 
     SGS_Scene* scene = Scene();
-    const int32_t state = m_Observer->Observer_GetState();
-    const bool busy = state == 1 || state == 2 || state == 4 || state == 5 || state == 6;
+    // Only the column kinds highlight the touched balloon's sender.
+    const int32_t kind = m_Observer->ChatSceneObserver_GetPlacementKind();
+    const bool busy = kind != 0 && kind != 3;
     if (touched && scene && scene->Scene_GetAppletType() == kRoomAppletType && !busy &&
         !scene->Scene_GetPick().ScenePick_IsDown(SGS_ScenePick::BT_ANY))
     {
@@ -538,7 +535,7 @@ void SGS_ChatScene::OnUpdateScrollButtonImplementation(const EVS_RecordT<int32_t
 
 void SGS_ChatScene::OnPlacementChangedImplementation(const EVS_RecordT<int32_t>& record)
 {
-    m_Observer->Observer_SetPlacement(record.Arg<0>());
+    m_Observer->ChatSceneObserver_SetPlacementKind(record.Arg<0>());
 }
 
 // ---- scene ----
@@ -550,10 +547,9 @@ void SGS_ChatScene::OnSceneStepImplementation(const EVS_RecordT<>&)
     if (!scene) return;
     PIG_Point position;
     Menu_GetScreenPosition(position, 0, 1);
-    m_Observer->Observer_SetSceneTime(scene->Scene_GetTime(),
-                                      MAT_Vector2{float(position.x), float(position.y)});
+    m_Observer->ChatSceneObserver_Update(scene->Scene_GetTime(), position);
     if (m_ModeFlags & MODE_RELEASE_PENDING) ChatScene_SetChatSource(nullptr, nullptr);
-    if (m_Observer->Observer_IsPanelActive())
+    if (m_Observer->ChatSceneObserver_IsPanelKind())
     {
         if (scene->Scene_FindMenuByWindow(this) != this) ChatScene_Relayout(0.0f);
         if (!scene->MemberDragged.Event_IsConnected(&m_Handlers[CH_MEMBER_DRAGGED]))
@@ -586,7 +582,7 @@ void SGS_ChatScene::OnSceneKeyImplementation(const EVS_RecordT<const OS_InputMes
 
 int32_t SGS_ChatScene::Member_IsEditable() const
 {
-    return m_Observer->Observer_IsPanelActive() ? 0 : 1;
+    return m_Observer->ChatSceneObserver_IsPanelKind() ? 0 : 1;
 }
 
 int32_t SGS_ChatScene::Menu_GetPointerState()
@@ -614,8 +610,9 @@ int32_t SGS_ChatScene::Menu_OnMouseWheel(int32_t delta, const MAT_Vector2& posit
 {
     SGS_Scene* scene = Scene();
     if (!scene || scene->Scene_GetPick().ScenePick_IsDown(SGS_ScenePick::BT_ANY)) return 0;
-    if (!m_Observer->Observer_IsPanelActive()) return 0;
-    if (!m_Observer->Observer_IsInBalloonArea(position)) return 0;
-    m_Observer->Observer_Wheel(static_cast<float>(delta) / 100.0f, scene->Scene_GetTime());
+    if (!m_Observer->ChatSceneObserver_HitTest(
+            PIG_Point{int32_t(std::floor(position.x)), int32_t(std::floor(position.y))}))
+        return 0;
+    m_Observer->ChatSceneObserver_ScrollByWheel(static_cast<float>(delta) / 100.0f);
     return 1;
 }

@@ -23,6 +23,7 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 
+#include <climits>
 #include <string>
 
 namespace
@@ -31,6 +32,15 @@ namespace
 constexpr size_t kMaxSavedNameBytes = 200;
 // A file may be sent once in this many scene seconds.
 constexpr float kUploadInterval = 5.0f;
+
+// A poke's frame size, rounded toward zero and kept within the int range (NaN as 0).
+int32_t ChatSceneSizeToInt(float value)
+{
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
 
 bool IsLogNameReplaced(char16_t c)
 {
@@ -237,17 +247,11 @@ void SGS_ChatScene::ChatScene_CreatePoke(SGA_Poke* poke, float factor, const Pok
     if (!billboards && !cameraState && !poke->Poke_GetVisualAsset() && data && picture &&
         !(data->m_Flags & SGA_Poke::Data::FLAG_3D))
     {
-        AUI_ChatSceneObserver::Poke flat;
-        flat.time = scene ? scene->Scene_GetTime() : 0.0f;
-        flat.sender = sender;
-        flat.target = target;
-        flat.picture = poke;
         const MAT_Vector2 size = poke->Poke_GetSize();
-        flat.width = static_cast<int32_t>(size.x);
-        flat.height = static_cast<int32_t>(size.y);
-        flat.duration = data->m_Durations[SGA_Poke::Data::DURATION_TOTAL];
-        flat.factor = factor;
-        m_Observer->Observer_ShowPoke(flat);
+        m_Observer->ChatSceneObserver_CreatePoke(
+            scene ? scene->Scene_GetTime() : 0.0f, sender, target, picture,
+            PIG_Point{ChatSceneSizeToInt(size.x), ChatSceneSizeToInt(size.y)},
+            data->m_Durations[SGA_Poke::Data::DURATION_TOTAL], factor);
         return;
     }
     EMB_PokeHandler::GetStaticInstance()->PokeHandler_Play(scene, poke, factor, sender, senderText, target, targetText);

@@ -621,16 +621,16 @@ TEST_F(PresenceChatActions, ReceivedPokes)
 
     Poke(1, 12, 9, u"poke-kiss", &picture); // a third user
     m_Presence->PokeReceived.Event_Fire(1);
-    EXPECT_EQ(observer->m_Pokes.size(), 0u);
+    EXPECT_EQ(observer->ChatSceneObserver_GetPokes().size(), 0u);
 
     Poke(2, 7, 9, u"poke-kiss", &picture); // own poke to the buddy: shown, no notification
     m_Presence->PokeReceived.Event_Fire(2);
-    EXPECT_EQ(observer->m_Pokes.size(), 1u);
+    EXPECT_EQ(observer->ChatSceneObserver_GetPokes().size(), 1u);
     EXPECT_TRUE(Notifications().empty());
 
     Poke(3, 9, 7, u"poke-kiss", &picture); // the buddy's: shown with the notification
     m_Presence->PokeReceived.Event_Fire(3);
-    EXPECT_EQ(observer->m_Pokes.size(), 2u);
+    EXPECT_EQ(observer->ChatSceneObserver_GetPokes().size(), 2u);
     std::vector<SGP_Notification*> notes = Notifications();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(Str(notes[0]->m_Text), "Bobby poked you: hey (Bobby)");
@@ -639,7 +639,7 @@ TEST_F(PresenceChatActions, ReceivedPokes)
 
     Poke(4, 9, 7, u"POKE-DJ-vote", &picture); // silent kinds in any case
     m_Presence->PokeReceived.Event_Fire(4);
-    EXPECT_EQ(observer->m_Pokes.size(), 3u);
+    EXPECT_EQ(observer->ChatSceneObserver_GetPokes().size(), 3u);
     EXPECT_EQ(Notifications().size(), 1u);
 
     // A hostile sender name gives no link; a name is one encoded segment.
@@ -654,11 +654,11 @@ TEST_F(PresenceChatActions, ReceivedPokes)
     SGA_Poke loading;
     SGD_Poke* late = Poke(6, 9, 7, u"poke-kiss", &loading);
     m_Presence->PokeReceived.Event_Fire(6);
-    EXPECT_EQ(observer->m_Pokes.size(), 4u);
+    EXPECT_EQ(observer->ChatSceneObserver_GetPokes().size(), 4u);
     loading.m_LoadData.Reference_Assign(data);
     loading.m_State = SGA_Asset::ASSET_STATE::loaded;
     late->PokeAssetTransferred.Event_Fire();
-    EXPECT_EQ(observer->m_Pokes.size(), 5u);
+    EXPECT_EQ(observer->ChatSceneObserver_GetPokes().size(), 5u);
     loading.m_LoadData.Reference_Assign(nullptr);
     picture.m_LoadData.Reference_Assign(nullptr);
     delete data;

@@ -403,7 +403,7 @@ TEST_F(PresenceChat, CapabilityOpenTalkAnswerAndQuit)
     // overlay and raises a notification with the applet's "poketext".
     AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
     ASSERT_NE(observer, nullptr);
-    const size_t pokesBefore = observer->m_Pokes.size();
+    const size_t pokesBefore = observer->ChatSceneObserver_GetPokes().size();
     Server({"poked 5 17 poke-kiss hey 100"});
     SGD_Poke* poke = nullptr;
     ASSERT_TRUE(Until(
@@ -421,13 +421,13 @@ TEST_F(PresenceChat, CapabilityOpenTalkAnswerAndQuit)
     picture.m_LoadData.Reference_Assign(data);
     data->m_Picture.Reconstruct(4, 4);
     picture.m_State = SGA_Asset::ASSET_STATE::loaded;
-    if (observer->m_Pokes.size() == pokesBefore)
+    if (observer->ChatSceneObserver_GetPokes().size() == pokesBefore)
     {
         // No asset host here: the picture arrives as the asset controller would hand it over.
         poke->m_Asset.Reference_Assign(&picture);
         poke->PokeAssetTransferred.Event_Fire();
     }
-    EXPECT_EQ(observer->m_Pokes.size(), pokesBefore + 1);
+    EXPECT_EQ(observer->ChatSceneObserver_GetPokes().size(), pokesBefore + 1);
     std::vector<std::string> notes;
     std::string url;
     if (DAB_Node* list = m_Presence->FindNode<DAB_Node>(u"notifications"))

@@ -8,16 +8,23 @@
 #include "windows/chat_scene_avatar.h"
 
 #include "application/src/application_main/sgb_web_requester.h"
+#include "asset/kinds/sga_poke.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_file_uploader.h"
+#include "data/dab_value.h"
 #include "picture/bitmap/pig_bitmap_io.h"
 #include "picture/bitmap/pig_picture_modifier.h"
 #include "picture/pig_picture.h"
 #include "platform/os_windows.h"
+#include "presence/sgd_options.h"
+#include "render/material/dob_screen.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/sgs_camera.h"
 #include "scene/sgs_scene.h"
+#include "ui/observers/aui_balloon.h"
 #include "ui/observers/aui_chat_scene_observer.h"
+#include "ui/usi_node_window.h"
 #include "windows/sgs_chat_scene.h"
 
 #include <algorithm>
@@ -26,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 using namespace roomlogin;
 
@@ -223,7 +231,7 @@ TEST_F(RoomOverlay, TheOverlayOfAnEnteredRoomShowsHighlightsAnswersAndWalksTheRo
     SGC_Chat* chat = overlay->ChatScene_GetChat();
     ASSERT_NE(chat, nullptr);
     AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
-    ASSERT_EQ(observer->Observer_GetChat(), chat);
+    ASSERT_EQ(observer->ChatSceneObserver_GetChat(), chat);
     SGS_User* bobAvatar = Avatar(9, u"bob");
     ASSERT_NE(Avatar(7, u"ann"), nullptr);
     ASSERT_NE(bobAvatar, nullptr);
@@ -232,14 +240,15 @@ TEST_F(RoomOverlay, TheOverlayOfAnEnteredRoomShowsHighlightsAnswersAndWalksTheRo
     Step(1.0f);
 
     // The scripted user's line reaches the session and the observer.
-    observer->m_Calls.clear();
     m_Room->userSays(9, R"({"t":"grüße ✓"})");
     ASSERT_TRUE(Until([&] { return chat->Chat_FindMessage(1) != nullptr; }));
     SGC_ChatMessage* line = chat->Chat_FindMessage(1);
     EXPECT_EQ(std::u16string(line->m_DisplayText.StringMemory_GetText(), size_t(line->m_DisplayText.StringMemory_GetLength())),
               u"grüße ✓");
     EXPECT_EQ(line->m_SenderId, 9u);
-    EXPECT_NE(std::find(observer->m_Calls.begin(), observer->m_Calls.end(), "update 1 0"), observer->m_Calls.end());
+    const std::vector<AUI_Balloon*>& balloons = observer->ChatSceneObserver_GetBalloons();
+    EXPECT_TRUE(std::any_of(balloons.begin(), balloons.end(),
+                            [&](const AUI_Balloon* b) { return b->Balloon_GetMessage() == line; }));
 
     // Touching its balloon highlights bob's avatar; leaving releases it 0.1 s later.
     observer->BalloonTouched.Event_Fire(nullptr, 1, line, 0);
@@ -269,13 +278,18 @@ TEST_F(RoomOverlay, TheOverlayOfAnEnteredRoomShowsHighlightsAnswersAndWalksTheRo
                                                 {"data", R"({"pairanim":{"id":77,"asset":"hug"},"anim_reply":{"id":77}})"},
                                                 {"read", true}};
                       });
+    // The request is older than its answer time (the server's clock stands in 2023), so its
+    // balloon reports the timeout as well; the accept is the edit with the animation id.
+    const auto editsWith = [&](const nlohmann::json& body)
+    {
+        const std::vector<prototest::ApiCall> all = Calls("chat_edit");
+        return std::count_if(all.begin(), all.end(),
+                             [&](const prototest::ApiCall& c) { return c.body == body; });
+    };
     observer->PairAnimationAccept.Event_Fire(request);
-    ASSERT_TRUE(Until([&] { return !Calls("chat_edit").empty(); }));
-    const std::vector<prototest::ApiCall> edits = Calls("chat_edit");
-    ASSERT_EQ(edits.size(), 1u);
-    EXPECT_EQ(edits[0].body.value("id", 0), 2);
-    EXPECT_EQ(edits[0].body.value("anim_reply", -1), 77);
-    EXPECT_FALSE(edits[0].body.contains("anim_reply_info"));
+    const nlohmann::json accept{{"id", 2}, {"anim_reply", 77}};
+    ASSERT_TRUE(Until([&] { return editsWith(accept) > 0; }));
+    EXPECT_EQ(editsWith(accept), 1);
     ASSERT_TRUE(Until(
         [&]
         {
@@ -290,10 +304,9 @@ TEST_F(RoomOverlay, TheOverlayOfAnEnteredRoomShowsHighlightsAnswersAndWalksTheRo
     ASSERT_TRUE(Until([&] { return chat->Chat_FindMessage(3) != nullptr; }));
     observer->PairAnimationReject.Event_Fire(chat->Chat_FindMessage(3));
     observer->PairAnimationTimeout.Event_Fire(chat->Chat_FindMessage(3));
-    ASSERT_TRUE(Until([&] { return Calls("chat_edit").size() == 3; }));
-    const std::vector<prototest::ApiCall> answers = Calls("chat_edit");
-    EXPECT_EQ(answers[1].body, (nlohmann::json{{"id", 3}, {"anim_reply", 0}}));
-    EXPECT_EQ(answers[2].body, (nlohmann::json{{"id", 3}, {"anim_reply", 0}, {"anim_reply_info", "timeout"}}));
+    const nlohmann::json reject{{"id", 3}, {"anim_reply", 0}};
+    const nlohmann::json timeout{{"id", 3}, {"anim_reply", 0}, {"anim_reply_info", "timeout"}};
+    ASSERT_TRUE(Until([&] { return editsWith(reject) == 1 && editsWith(timeout) >= 1; }));
 
     // The saved log reads back as UTF-8 lines: the server's time in local time, the sender's name
     // and the text, each ending in CR LF.
@@ -364,4 +377,152 @@ TEST_F(RoomOverlay, TheOverlayOfAnEnteredRoomShowsHighlightsAnswersAndWalksTheRo
     EXPECT_EQ(history.History_Back(), -1);
     EXPECT_EQ(history.History_Forward(), 32);
     EXPECT_EQ(history.History_Forward(), -1);
+}
+
+TEST_F(RoomOverlay, BalloonsStandOverTheirSendersStackMoveScrollAgeAndPokesFly)
+{
+    DOB_Screen::Screen_GetInstance()->Screen_SetCanvas(1, 1, PIG_Rectangle{0, 0, 1280, 720},
+                                                       PIG_Rectangle{0, 0, 1280, 720}, 32, 0.0f, 1.0f);
+    ChatProxy* store = ChatProxy::GetInstance();
+    ASSERT_NE(store, nullptr);
+    store->ChatProxy_SetOwnUser(ANW_ChatSender{7, W("ann"), W("Ann"), ChatText()});
+    m_World.addUser({10, "cid", "avatar-m", 0, 0, 0, 0, ""});
+    worldtest::User bob, cid;
+    ASSERT_TRUE(m_World.user(9, bob));
+    ASSERT_TRUE(m_World.user(10, cid));
+    m_Room->userEnters(bob);
+    m_Room->userEnters(cid);
+    // Balloons over the heads, living twice a hide delay of 2 s.
+    m_Options->Options_SetS32(u"balloonplacementchatscene", 1);
+    auto* delay = m_Options->FindNode<DAB_F32>(u"roomballoonhidedelay");
+    ASSERT_NE(delay, nullptr);
+    delay->F32_SetValue(2.0f, 0);
+
+    SGS_ChatScene* overlay = StartOverlay();
+    ASSERT_NE(overlay, nullptr);
+    m_Scene->Scene_SetCamera(m_Scene->Scene_GetCamera(u"cam-main", 1));
+    SGC_Chat* chat = overlay->ChatScene_GetChat();
+    ASSERT_NE(chat, nullptr);
+    AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
+    ASSERT_EQ(observer->ChatSceneObserver_GetPlacementKind(), 1);
+    struct Placed
+    {
+        int32_t id;
+        float x;
+    } placed[] = {{7, 0.0f}, {9, -1.5f}, {10, 1.5f}};
+    std::map<int32_t, SGS_User*> avatars;
+    for (const Placed& p : placed)
+    {
+        SGS_User* avatar = Avatar(p.id, W(std::to_string(p.id)).StringMemory_GetText());
+        ASSERT_NE(avatar, nullptr);
+        avatar->Body_SetPosition({p.x, 0.0f, 0.0f}, 0);
+        avatar->User_SetHeadOffset({0.0f, 0.0f, 1.5f});
+        chat->Chat_AddParticipant(uint64_t(p.id));
+        avatars[p.id] = avatar;
+    }
+    Enter();
+    Step(1.0f);
+    const auto head = [&](int32_t id)
+    {
+        MAT_Vector3 point{0.0f, 0.0f, 0.0f};
+        EXPECT_EQ(avatars[id]->Visual_GetAnchorPoint(point, 3, 1), 1);
+        return point;
+    };
+    const auto balloonOf = [&](uint64_t messageId) -> AUI_Balloon*
+    {
+        for (AUI_Balloon* b : observer->ChatSceneObserver_GetBalloons())
+            if (b->Balloon_GetMessage() && b->Balloon_GetMessage()->m_MessageId == messageId) return b;
+        return nullptr;
+    };
+    const auto shown = [](AUI_Balloon* b)
+    { return b && b->Balloon_GetWindow() && b->Balloon_GetWindow()->state != USI_Node_Window::STATE_HIDDEN; };
+    const auto say = [&](int32_t user, uint64_t id, const char* text)
+    {
+        m_Room->userSays(user, std::string(R"({"t":")") + text + "\"}");
+        return Until([&] { return chat->Chat_FindMessage(id) != nullptr; });
+    };
+
+    // Each user's line stands 36 pixels above that user's projected head.
+    ASSERT_TRUE(say(9, 1, "hi from bob"));
+    ASSERT_TRUE(say(10, 2, "hi from cid"));
+    Step(0.5f);
+    for (const auto& [id, user] : {std::pair<uint64_t, int32_t>{1, 9}, {2, 10}})
+    {
+        AUI_Balloon* b = balloonOf(id);
+        ASSERT_TRUE(shown(b)) << id;
+        EXPECT_NEAR(b->Balloon_GetWindow()->m_Position.y, head(user).y - 36.0f, 1.0f) << id;
+        EXPECT_NEAR(b->Balloon_GetWindow()->m_Position.x, head(user).x, 1.0f) << id;
+    }
+    // A second line of bob's stacks above the first.
+    ASSERT_TRUE(say(9, 3, "bob again"));
+    Step(0.5f);
+    ASSERT_TRUE(shown(balloonOf(3)));
+    EXPECT_NEAR(balloonOf(3)->Balloon_GetWindow()->m_Position.y, head(9).y - 36.0f, 1.0f);
+    EXPECT_LT(balloonOf(1)->Balloon_GetWindow()->m_Position.y,
+              balloonOf(3)->Balloon_GetWindow()->m_Position.y);
+
+    // The left column: every balloon moves into the left 12 % of the screen.
+    m_Options->Options_SetBalloonPlacementChatScene(0);
+    Step(0.5f);
+    Step(0.5f);
+    const AUI_ChatSceneObserver::Layout& layout = observer->ChatSceneObserver_GetLayout();
+    for (uint64_t id : {1, 2, 3})
+    {
+        ASSERT_TRUE(shown(balloonOf(id))) << id;
+        EXPECT_LT(balloonOf(id)->Balloon_GetWindow()->m_Position.x + layout.anchor.x,
+                  0.12f * 1280.0f + 128.0f)
+            << id;
+    }
+
+    // Scrolled back by one message, another line arrives: the same balloons stay.
+    overlay->ChatScene_Scroll(0);
+    std::vector<uint64_t> before;
+    for (AUI_Balloon* b : observer->ChatSceneObserver_GetBalloons())
+        before.push_back(b->Balloon_GetMessage()->m_MessageId);
+    ASSERT_TRUE(say(10, 4, "cid again"));
+    Step(0.1f);
+    std::vector<uint64_t> after;
+    for (AUI_Balloon* b : observer->ChatSceneObserver_GetBalloons())
+        after.push_back(b->Balloon_GetMessage()->m_MessageId);
+    EXPECT_EQ(after, before);
+    overlay->ChatScene_Scroll(2);
+
+    // Over the heads again, a line that outlives twice the hide delay disappears.
+    m_Options->Options_SetBalloonPlacementChatScene(1);
+    ASSERT_TRUE(say(9, 5, "short lived"));
+    Step(0.5f);
+    ASSERT_TRUE(shown(balloonOf(5)));
+    for (int i = 0; i < 6; ++i) Step(1.0f);
+    ASSERT_NE(balloonOf(5), nullptr);
+    EXPECT_NE(balloonOf(5)->Balloon_GetWindow()->state, USI_Node_Window::STATE_SHOWN);
+
+    // A poke from bob to cid flies for 1.5 s and then follows cid.
+    SGA_Poke poke;
+    auto* data = new SGA_Poke::Data();
+    poke.m_LoadData.Reference_Assign(data);
+    data->m_Picture.Reconstruct(8, 8);
+    data->m_Size[0] = 32.0f;
+    data->m_Size[1] = 32.0f;
+    data->m_Durations[SGA_Poke::Data::DURATION_TOTAL] = 30.0f;
+    overlay->ChatScene_CreatePoke(&poke, 1.0f, {9, 0}, ChatText(u"bob"), {10, 0}, ChatText(u"cid"));
+    ASSERT_EQ(observer->ChatSceneObserver_GetPokes().size(), 1u);
+    const AUI_ChatSceneObserver::Poke* flying = observer->ChatSceneObserver_GetPokes()[0];
+    const float start = m_Scene->Scene_GetTime();
+    while (m_Scene->Scene_GetTime() < start + 1.4f)
+    {
+        Step(1.0f / 30.0f);
+        EXPECT_LE(flying->state, 1);
+    }
+    for (int i = 0; i < 6; ++i) Step(1.0f / 30.0f);
+    EXPECT_EQ(flying->state, 2);
+    const MAT_Vector3 landed = head(10) + flying->offset;
+    EXPECT_NEAR(flying->window->m_Position.x, std::floor(landed.x), 1.0f);
+    avatars[10]->Body_SetPosition({3.0f, 0.0f, 0.0f}, 0);
+    const MAT_Vector3 moved = head(10) + flying->offset;
+    for (int i = 0; i < 60; ++i) Step(1.0f / 30.0f);
+    EXPECT_NEAR(flying->window->m_Position.x, std::floor(moved.x), 1.0f);
+    overlay->ChatScene_Stop();
+    poke.m_LoadData.Reference_Assign(nullptr);
+    delete data;
+    DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
 }

@@ -13,6 +13,7 @@
 #include "platform/os_input_message.h"
 #include "platform/os_windows.h"
 #include "presence/sgd_options.h"
+#include "render/material/dob_screen.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/embeds/emb_animation.h"
@@ -20,6 +21,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
+#include "ui/observers/aui_balloon.h"
 #include "ui/observers/aui_chat_scene_observer.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "windows/sgs_chat_scene.h"
@@ -200,9 +202,14 @@ TEST_F(ChatSceneWorld, RoomStartWiresTheObserverTheSessionAndTheVisitedRooms)
     SGS_ChatScene* overlay = StartRoom();
     ASSERT_NE(overlay, nullptr);
     AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
-    ASSERT_FALSE(observer->m_Calls.empty());
-    EXPECT_EQ(observer->m_Calls[0], "init 7 0 6 20 4 1");
-    EXPECT_EQ(observer->Observer_GetScene(), m_Scene);
+    const AUI_ChatSceneObserver::Layout& layout = observer->ChatSceneObserver_GetLayout();
+    EXPECT_EQ(observer->ChatSceneObserver_GetOwnUserId(), 7);
+    EXPECT_EQ(layout.flags & AUI_ChatSceneObserver::LF_PRIVATE, 0u);
+    EXPECT_EQ(layout.balloonCount, 6);
+    EXPECT_FLOAT_EQ(observer->ChatSceneObserver_GetHideDelay(), 20.0f);
+    EXPECT_EQ(layout.kind, 4);
+    EXPECT_FLOAT_EQ(layout.fraction, 1.0f);
+    EXPECT_EQ(observer->ChatSceneObserver_GetScene(), m_Scene);
     SGC_Chat* chat = overlay->ChatScene_GetChat();
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(chat, m_Chats->ChatController_GetActiveChat(u"55"));
@@ -211,18 +218,22 @@ TEST_F(ChatSceneWorld, RoomStartWiresTheObserverTheSessionAndTheVisitedRooms)
     EXPECT_EQ(overlay->ChatScene_GetModeFlags() & Scene::MODE_PRIVATE, 0u);
     // The options' placement change reaches the observer.
     m_Options->Options_SetBalloonPlacementChatScene(5);
-    EXPECT_EQ(observer->m_Placement, 5);
+    EXPECT_EQ(layout.kind, 5);
 
     // New lines: another user's (no room session: the owner decides on translation), then the own.
     EVS_Connect(overlay->CheckAutoTranslation, overlay, &m_Recorder, m_Recorder.h[0], &Recorder::OnTranslation);
     EVS_Connect(overlay->ChatMessageReceived, overlay, &m_Recorder, m_Recorder.h[1], &Recorder::OnNoArgument);
     EVS_Connect(chat->FileAppended, chat, &m_Recorder, m_Recorder.h[2], &Recorder::OnFileAppended);
-    observer->m_Calls.clear();
     SGC_ChatMessage* other = Line(chat, 101, 12, R"({"t":"hello"})");
     ASSERT_NE(other, nullptr);
     SGC_ChatMessage* own = Line(chat, 102, 7, R"({"t":"mine"})", 0);
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(observer->m_Calls, (std::vector<std::string>{"update 1 0", "update 1 1"}));
+    // Each line became a balloon, the newest first.
+    const std::vector<AUI_Balloon*>& balloons = observer->ChatSceneObserver_GetBalloons();
+    ASSERT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(balloons[0]->Balloon_GetMessage(), own);
+    EXPECT_EQ(balloons[1]->Balloon_GetMessage(), other);
+    const AUI_Balloon* before = balloons[1];
     std::vector<std::string> events = m_Recorder.Take();
     EXPECT_NE(std::find(events.begin(), events.end(), "translate 55 101"), events.end());
     EXPECT_EQ(std::find(events.begin(), events.end(), "translate 55 102"), events.end());
@@ -231,17 +242,22 @@ TEST_F(ChatSceneWorld, RoomStartWiresTheObserverTheSessionAndTheVisitedRooms)
     EXPECT_EQ(Str(overlay->ChatScene_GetOwnMessageText(1)), "");
 
     // A changed message lays out again and announces its id.
-    observer->m_Calls.clear();
+    other->m_StateFlags |= SGC_ChatMessage::FLAG_CHANGED;
     chat->UpdateRequired.Event_Fire(other);
-    EXPECT_EQ(observer->m_Calls, (std::vector<std::string>{"update 0 0"}));
+    ASSERT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(balloons[1]->Balloon_GetMessage(), other);
+    EXPECT_NE(balloons[1], before);
+    EXPECT_EQ(observer->ChatSceneObserver_GetRetired().size(), 1u);
     EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"file 101"}));
 
     // Stop: the session goes, the observer lets go, and later lines reach nobody.
     overlay->ChatScene_Stop();
     Frame();
     EXPECT_EQ(m_Chats->ChatController_GetActiveChat(u"55"), nullptr);
-    EXPECT_EQ(observer->m_Calls.back(), "clear");
-    EXPECT_EQ(observer->Observer_GetChat(), nullptr);
+    EXPECT_EQ(observer->ChatSceneObserver_GetChat(), nullptr);
+    EXPECT_EQ(observer->ChatSceneObserver_GetScene(), nullptr);
+    EXPECT_TRUE(observer->ChatSceneObserver_GetBalloons().empty());
+    EXPECT_TRUE(observer->ChatSceneObserver_GetRetired().empty());
 }
 
 TEST_F(ChatSceneWorld, PrivateStartTakesOrMakesTheSessionOfTheKey)
@@ -253,7 +269,12 @@ TEST_F(ChatSceneWorld, PrivateStartTakesOrMakesTheSessionOfTheKey)
     SGC_Chat* chat = overlay->ChatScene_GetChat();
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(chat, m_Chats->ChatController_GetActiveChat(u"7-12"));
-    EXPECT_EQ(overlay->ChatScene_GetObserver()->m_Calls[0], "init 7 1 9 0 2 1");
+    const AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
+    EXPECT_NE(observer->ChatSceneObserver_GetLayout().flags & AUI_ChatSceneObserver::LF_PRIVATE, 0u);
+    EXPECT_EQ(observer->ChatSceneObserver_GetLayout().balloonCount, 9);
+    EXPECT_FLOAT_EQ(observer->ChatSceneObserver_GetHideDelay(), 0.0f);
+    EXPECT_EQ(observer->ChatSceneObserver_GetLayout().kind, 2);
+    EXPECT_EQ(observer->ChatSceneObserver_GetChat(), chat);
     EXPECT_NE(overlay->ChatScene_GetModeFlags() & Scene::MODE_PRIVATE, 0u);
     EXPECT_EQ(Str(overlay->m_PeerName), "bob");
     // Private chats are not visited rooms.
@@ -326,6 +347,10 @@ TEST_F(ChatSceneWorld, TouchingABalloonHighlightsTheSenderAndLeavingReleasesItLa
     SGC_ChatMessage* fromBob = Line(chat, 301, 12, R"({"t":"hi"})");
     SGC_ChatMessage* fromCid = Line(chat, 302, 13, R"({"t":"yo"})");
     AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
+    // Only the column kinds highlight the sender; the panel kinds and the head kinds do not.
+    observer->BalloonTouched.Event_Fire(nullptr, 1, fromBob, 0);
+    EXPECT_EQ(overlay->ChatScene_GetHighlighted(), nullptr);
+    observer->ChatSceneObserver_SetPlacementKind(0);
     Step(1.0f);
 
     observer->BalloonTouched.Event_Fire(nullptr, 1, fromBob, 0);
@@ -489,23 +514,35 @@ TEST_F(ChatSceneWorld, PairAnimationPlaysStartAtOnceAsFlashbackWhenExpired)
 
 TEST_F(ChatSceneWorld, WheelScrollAndPassThrough)
 {
+    // A 1280 x 720 canvas: the left panel of kind 4 is 256 pixels wide.
+    DOB_Screen::Screen_GetInstance()->Screen_SetCanvas(1, 1, PIG_Rectangle{0, 0, 1280, 720},
+                                                       PIG_Rectangle{0, 0, 1280, 720}, 32, 0.0f, 1.0f);
     SGS_ChatScene* overlay = StartRoom();
     AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
-    observer->Observer_SetBalloonArea(0.0f, 0.0f, 100.0f, 100.0f);
-    observer->m_Calls.clear();
+    SGC_Chat* chat = overlay->ChatScene_GetChat();
+    for (uint64_t id : {901, 902, 903}) Line(chat, id, 12, R"({"t":"line"})", 0);
+    Step(0.1f);
+    ASSERT_EQ(observer->ChatSceneObserver_IsBackgroundShown(), 1);
     EXPECT_EQ(overlay->Menu_OnMouseWheel(120, MAT_Vector2{10.0f, 10.0f}), 1);
-    EXPECT_EQ(overlay->Menu_OnMouseWheel(120, MAT_Vector2{200.0f, 10.0f}), 0);
+    EXPECT_FLOAT_EQ(observer->ChatSceneObserver_GetScrollOffset(), 1.0f);
+    EXPECT_EQ(overlay->Menu_OnMouseWheel(120, MAT_Vector2{300.0f, 10.0f}), 0);
     EXPECT_EQ(overlay->Member_IsEditable(), 0);
-    observer->Observer_SetPlacement(1);
+    // Over the heads there is no panel: the wheel goes to the scene.
+    observer->ChatSceneObserver_SetPlacementKind(1);
     EXPECT_EQ(overlay->Menu_OnMouseWheel(120, MAT_Vector2{10.0f, 10.0f}), 0);
     EXPECT_EQ(overlay->Member_IsEditable(), 1);
-    overlay->ChatScene_Scroll(0);
-    overlay->ChatScene_Scroll(1);
-    overlay->ChatScene_Scroll(2);
-    overlay->ChatScene_Scroll(3);
-    EXPECT_EQ(observer->m_Calls,
-              (std::vector<std::string>{"wheel 1.2", "placement 1", "scroll 1", "scroll -1", "scroll 0"}));
+    const struct
+    {
+        int32_t direction;
+        float offset;
+    } scrolls[] = {{0, 2.0f}, {1, 1.0f}, {0, 2.0f}, {2, 0.0f}, {3, 0.0f}};
+    for (const auto& c : scrolls)
+    {
+        overlay->ChatScene_Scroll(c.direction);
+        EXPECT_FLOAT_EQ(observer->ChatSceneObserver_GetScrollOffset(), c.offset) << c.direction;
+    }
     EXPECT_EQ(overlay->Member_IsFocusable(), 1);
+    DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
 
     struct Case
     {
@@ -665,11 +702,13 @@ TEST_F(ChatSceneWorld, PokesAreShownFlatOrPlayedInTheScene)
     const Scene::PokePair target{12, 120};
     AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
     overlay->ChatScene_CreatePoke(&poke, 2.0f, sender, ChatText(u"ann"), target, ChatText(u"bob"));
-    ASSERT_EQ(observer->m_Pokes.size(), 1u);
-    EXPECT_EQ(observer->m_Pokes[0].width, 32);
-    EXPECT_EQ(observer->m_Pokes[0].height, 16);
-    EXPECT_EQ(observer->m_Pokes[0].target.userId, 12);
-    EXPECT_FLOAT_EQ(observer->m_Pokes[0].factor, 2.0f);
+    ASSERT_EQ(observer->ChatSceneObserver_GetPokes().size(), 1u);
+    const AUI_ChatSceneObserver::Poke* flat = observer->ChatSceneObserver_GetPokes()[0];
+    EXPECT_EQ(flat->pictureWidth, 32);
+    EXPECT_EQ(flat->pictureHeight, 16);
+    EXPECT_EQ(flat->target.userId, 12);
+    // The caller's factor times the option "pokesizescale" (1, 1, 1).
+    EXPECT_FLOAT_EQ(flat->scaleX, 2.0f);
 
     // In the scene: a 3D poke, the camera state, or the billboard switch.
     EMB_PokeHandler* handler = EMB_PokeHandler::GetStaticInstance();
@@ -681,7 +720,7 @@ TEST_F(ChatSceneWorld, PokesAreShownFlatOrPlayedInTheScene)
     SGC_GetChatServices().cameraStateActive = nullptr;
     SGC_GetChatServices().hasSwitch = [](const char* name) { return std::string(name) == "-usebillboardpokes" ? 1 : 0; };
     overlay->ChatScene_CreatePoke(&poke, 2.0f, sender, ChatText(u"ann"), target, ChatText(u"bob"));
-    EXPECT_EQ(observer->m_Pokes.size(), 1u);
+    EXPECT_EQ(observer->ChatSceneObserver_GetPokes().size(), 1u);
     ASSERT_EQ(handler->PokeHandler_GetPlays().size(), 3u);
     const EMB_PokeHandler::Play& play = handler->PokeHandler_GetPlays().front();
     EXPECT_EQ(play.scene.Get(), m_Scene);

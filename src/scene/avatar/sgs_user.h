@@ -98,6 +98,8 @@ public:
     void User_SetUserFlags(uint32_t flags) { m_UserFlags = flags; }
     // The own avatar's origin of the slot of type "nose" (zero without one).
     const MAT_Vector3& User_GetHeadOffset() const { return m_HeadOffset; }
+    // The head point of an avatar whose visual has not yet given its nose slot.
+    void User_SetHeadOffset(const MAT_Vector3& offset) { m_HeadOffset = offset; }
     SGS_Visual* User_GetArcVisual() const { return m_ArcVisual.Get(); }
     uint8_t User_GetScreenshotCountdown() const { return m_ScreenshotCountdown; }
 
