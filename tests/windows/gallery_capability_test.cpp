@@ -1,0 +1,263 @@
+// A gallery of 12 slots with tabs and the outfit menu in a scene window on the real application
+// window and render device, played by the test as its owner: the next button clicked through the
+// application window's mouse messages pages through 30 items, a click on the eleventh slot selects
+// item 10, and the outfit menu's button opens and closes the menu.
+#include "windows/scene_window_world.h"
+
+#include "application/src/application_main/sgb_factory.h"
+#include "data/dab_value.h"
+#include "support/narrow.h"
+#include "support/window_layouts.h"
+#include "ui/observers/aui_gallery_control_observer.h"
+#include "ui/observers/observer_layouts.h"
+#include "ui/usi_node_button.h"
+#include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
+
+#include <string>
+#include <vector>
+
+namespace gallery_capability_test
+{
+namespace desk = port::desktop;
+using observer_test::LayoutNode;
+
+constexpr int kGalleryItems = 30;
+constexpr int kGallerySlots = 12;
+
+// The gallery's scene window: the observer attaches once the window has started.
+class GalleryCapabilityWindow : public SGS_Menu
+{
+    RTTI_DECLARE_CLASS_INLINE(GalleryCapabilityWindow, "TST_GalleryCapabilityWindow", SGS_Menu)
+
+public:
+    AUI_GalleryControlObserver m_Gallery;
+};
+
+// A clickable button: an 8 x 8 skin picture, doubled, is its click area.
+LayoutNode ClickableButton(const std::string& name, float x, float y, std::vector<LayoutNode> children = {},
+                           bool subControls = false)
+{
+    std::string properties = "ClickArea_String = \"ClickArea\"\nPosition_Vector3 = " + std::to_string(x) +
+                             "," + std::to_string(y) + ",0.0\n";
+    if (subControls) properties += "AllowSubControls_Enum = \"True\"\n";
+    children.insert(children.begin(),
+                    {"Bitmap",
+                     "ClickArea",
+                     "Scale_Vector3 = 2.0,2.0,1.0\nFileName_String = "
+                     "\"gui\\\\default\\\\skin\\\\frame_4.tga\"\nBitPerPixel_Enum = \"32\"\n",
+                     {}});
+    return {"Button", name, properties, std::move(children)};
+}
+
+// Four columns of three rows of slots, the page buttons below them, the counter, the tab strips
+// and the outfit menu.
+std::string GalleryCapabilityLayout()
+{
+    using namespace observer_test;
+    LayoutNode items = WindowNode("ItemWindow", true, {});
+    for (int i = 0; i < kGallerySlots; ++i)
+    {
+        const std::string n = std::to_string(i);
+        items.children.push_back(ClickableButton(
+            "Item-" + n, -60.0f + float(i % 4) * 40.0f, -60.0f + float(i / 4) * 36.0f,
+            {{"Bitmap", "Thumbnail", "FileName_String = \"gui\\\\default\\\\common\\\\empty.tga\"\n", {}},
+             SwitchNode("BitmapSwitch", 3),
+             SwitchNode("BackgroundSwitch", 2),
+             {"Button",
+              "ItemNameButton",
+              "Position_Vector3 = 0.0,14.0,0.0\n",
+              {TextNode("ItemName" + n, 36.0f)}}},
+            true));
+    }
+    LayoutNode tabs{"Switch", "TabSwitch", "", {}};
+    for (int n = 1; n <= 4; ++n) tabs.children.push_back(TabStrip(n));
+    LayoutNode gallery =
+        WindowNode("GalleryWindow", true,
+                   {items, tabs, TextNode("ItemCountText", 60.0f),
+                    ClickableButton("PrevButton", -80.0f, 80.0f), ClickableButton("NextButton", 80.0f, 80.0f),
+                    ClickableButton("OutfitFilterOptionsButton", 0.0f, 80.0f), OutfitMenu()});
+    return LayoutFile(WindowNode("GalleryRoot", true, {gallery}));
+}
+
+// The owner's side: the events seen and the page changes they ask for.
+class GalleryOwner : public RTTI_Node
+{
+public:
+    void Watch(AUI_GalleryControlObserver* gallery)
+    {
+        m_Gallery = gallery;
+        EVS_Connect(gallery->NextPage, gallery, this, m_Handlers[0], &GalleryOwner::OnNext);
+        EVS_Connect(gallery->ItemSelected, gallery, this, m_Handlers[1], &GalleryOwner::OnSelected);
+        EVS_Connect(gallery->OutfitFilterShowing, gallery, this, m_Handlers[2],
+                    &GalleryOwner::OnOutfitShowing);
+    }
+    // As the galleries show a page: the counter, the page buttons and the page's items.
+    void ShowPage(int page)
+    {
+        const int pages = (kGalleryItems + kGallerySlots - 1) / kGallerySlots;
+        m_Page = page;
+        m_Gallery->SetCurrentPage(page);
+        m_Gallery->RefreshItems();
+        m_Gallery->SetPageCount(pages);
+        m_Gallery->EnableNextButton(pages >= 2 && page < pages - 1);
+        m_Gallery->EnablePrevButton(pages >= 2 && page > 0);
+        if (m_Thumbnail.Bitmap_GetWidth() == 0) m_Thumbnail.Reconstruct(16, 16);
+        for (int i = 0; i < kGallerySlots && page * kGallerySlots + i < kGalleryItems; ++i)
+        {
+            USI_Node_Button* slot = m_Gallery->GetItemButton(i);
+            const AUI_GalleryControlObserver::Text name(
+                ("Item " + std::to_string(page * kGallerySlots + i)).c_str());
+            m_Gallery->SetItemTexts(name, name, slot, AUI_GalleryControlObserver::Text());
+            m_Gallery->SetItemThumbnail(&m_Thumbnail, slot);
+            m_Gallery->SetItemStock(i + 1, slot);
+        }
+    }
+    void OnNext(const EVS_RecordT<>&)
+    {
+        m_Lines.push_back("next");
+        ShowPage(m_Page + 1);
+    }
+    void OnSelected(const EVS_RecordT<int32_t>& record)
+    {
+        m_Lines.push_back("selected " + std::to_string(record.Arg<0>()));
+    }
+    void OnOutfitShowing(const EVS_RecordT<>&) { m_Lines.push_back("outfit showing"); }
+
+    AUI_GalleryControlObserver* m_Gallery = nullptr;
+    PIG_Bitmap32 m_Thumbnail;
+    int m_Page = 0;
+    std::vector<std::string> m_Lines;
+    EVS_HandlerTemplate<GalleryOwner> m_Handlers[3];
+};
+
+class GalleryOnScreen : public SceneWindowTest
+{
+protected:
+    int ScreenWidth() const override { return kScreenWidth; }
+    int ScreenHeight() const override { return kScreenHeight; }
+    void SetUp() override
+    {
+        SceneWindowTest::SetUp();
+        m_Layouts = std::make_unique<WindowLayouts>();
+        m_Layouts->Layout("capgallery", GalleryCapabilityLayout());
+        m_Graph.SceneGraph_GetFactory()->Factory_RegisterClass<GalleryCapabilityWindow>();
+    }
+    void TearDown() override
+    {
+        m_Owner.reset();
+        if (DAB_Node* node = m_Window.Get()) m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 1);
+        m_Layouts.reset();
+        SceneWindowTest::TearDown();
+    }
+    // A click at the centre of the button's click area through the application window.
+    void Click(USI_Node_Button* button)
+    {
+        using E = desk::SystemEvent;
+        ASSERT_NE(button, nullptr);
+        PIG_Rectangle rect;
+        ASSERT_EQ(SGS_Menu::Menu_GetBitmapScreenRect(button, u"ClickArea", rect), 1)
+            << Narrow(button->m_Name);
+        const PIG_Point at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < kScreenWidth && at.y < kScreenHeight)
+            << at.x << "," << at.y;
+        for (E::Kind kind : {E::PointerMove, E::ButtonDown, E::ButtonUp})
+        {
+            ASSERT_TRUE(PostWindowEvent(kind, at.x, at.y));
+            Beats(2);
+        }
+    }
+    USI_Node* Find(const char16_t* name)
+    {
+        auto* window = static_cast<SGS_Menu*>(m_Window.Get());
+        USI_Node_Window* root = window ? window->Menu_GetHandler().rootWindow.Get() : nullptr;
+        return root ? root->FindNodeByName(MOS_StringTemp(name)) : nullptr;
+    }
+    std::string Counter()
+    {
+        USI_Node_Text* text = USI_Node_Text::DynamicCast(Find(u"ItemCountText"));
+        return text ? Narrow(text->Text) : "<none>";
+    }
+    int32_t MenuState()
+    {
+        USI_Node_Window* menu = USI_Node_Window::DynamicCast(Find(u"OutfitFilterOptionsMenuWindow"));
+        return menu ? menu->state : -1;
+    }
+    GalleryCapabilityWindow* StartGallery()
+    {
+        auto* window = static_cast<GalleryCapabilityWindow*>(m_Scene->Scene_CreateMember(
+            u"TST_GalleryCapabilityWindow", u"gallery", m_Scene->Scene_GetMemberNode()));
+        EXPECT_NE(window, nullptr);
+        if (!window) return nullptr;
+        m_Window.Reference_Assign(window);
+        auto* value =
+            static_cast<DAB_String*>(m_Graph.SceneGraph_GetFactory()->Node_Create(u"dab_string", u"usi", 1));
+        value->Value_SetCount(1);
+        value->String_SetValue(MOS_StringTemp(SGS_Menu::Text("gui/capgallery.usi")), 0);
+        window->Node_ChildAttach(value);
+        window->Menu_Start({kScreenWidth / 2, kScreenHeight / 2}, 0, 0, 1);
+        window->m_Gallery.SetItemsPerPage(kGallerySlots);
+        window->m_Gallery.AttachToGalleryWindow(&window->Menu_GetHandler());
+        m_Owner = std::make_unique<GalleryOwner>();
+        m_Owner->Watch(&window->m_Gallery);
+        m_Owner->ShowPage(0);
+        window->Menu_Show(1, 0, 0.0f);
+        Beats(10);
+        return window;
+    }
+
+    static constexpr int kScreenWidth = 320, kScreenHeight = 240;
+    std::unique_ptr<WindowLayouts> m_Layouts;
+    RTTI_Reference<SGS_Member> m_Window;
+    std::unique_ptr<GalleryOwner> m_Owner;
+};
+
+TEST_F(GalleryOnScreen, ClicksPageThroughTheItemsSelectASlotAndOpenAndCloseTheOutfitMenu)
+{
+    GalleryCapabilityWindow* window = StartGallery();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Menu_IsShown());
+    AUI_GalleryControlObserver& gallery = window->m_Gallery;
+    gallery.SetTabNames(AUI_GalleryControlObserver::Text(u"Clothes"),
+                        AUI_GalleryControlObserver::Text(u"Furniture"), AUI_GalleryControlObserver::Text(),
+                        AUI_GalleryControlObserver::Text());
+    USI_Node_Switch* tabs = USI_Node_Switch::DynamicCast(Find(u"TabSwitch"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->ActiveChild, 1);
+    EXPECT_EQ(Counter(), "1/3");
+
+    USI_Node_Button* next = USI_Node_Button::DynamicCast(Find(u"NextButton"));
+    Click(next);
+    EXPECT_EQ(m_Owner->m_Lines, std::vector<std::string>{"next"});
+    EXPECT_EQ(Counter(), "2/3");
+
+    // The eleventh slot of the second page.
+    m_Owner->m_Lines.clear();
+    Click(gallery.GetItemButton(10));
+    EXPECT_EQ(m_Owner->m_Lines, std::vector<std::string>{"selected 10"});
+
+    m_Owner->m_Lines.clear();
+    Click(next);
+    EXPECT_EQ(m_Owner->m_Lines, std::vector<std::string>{"next"});
+    EXPECT_EQ(Counter(), "3/3");
+    // The last page: six items, the rest of the slots cleared and disabled; no further page.
+    EXPECT_TRUE(gallery.GetItemButton(5)->IsEnabled());
+    EXPECT_FALSE(gallery.GetItemButton(6)->IsEnabled());
+    m_Owner->m_Lines.clear();
+    Click(next);
+    EXPECT_TRUE(m_Owner->m_Lines.empty());
+    EXPECT_EQ(Counter(), "3/3");
+
+    // The outfit menu's button opens the menu, and a second click closes it.
+    USI_Node_Button* outfit = USI_Node_Button::DynamicCast(Find(u"OutfitFilterOptionsButton"));
+    EXPECT_NE(MenuState(), USI_Node_Window::STATE_SHOWN);
+    Click(outfit);
+    Beats(10);
+    EXPECT_EQ(m_Owner->m_Lines, std::vector<std::string>{"outfit showing"});
+    EXPECT_EQ(MenuState(), USI_Node_Window::STATE_SHOWN);
+    Click(outfit);
+    Beats(10);
+    EXPECT_EQ(m_Owner->m_Lines, std::vector<std::string>{"outfit showing"});
+    EXPECT_EQ(MenuState(), USI_Node_Window::STATE_HIDDEN);
+}
+} // namespace gallery_capability_test
