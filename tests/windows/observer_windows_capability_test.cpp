@@ -1,7 +1,8 @@
-// A gallery of 12 slots with tabs and the outfit menu in a scene window on the real application
-// window and render device, played by the test as its owner: the next button clicked through the
-// application window's mouse messages pages through 30 items, a click on the eleventh slot selects
-// item 10, and the outfit menu's button opens and closes the menu.
+// The observers' windows on the real application window and render device. A gallery of 12 slots
+// with tabs and the outfit menu in a scene window, played by the test as its owner: the next button
+// clicked through the application window's mouse messages pages through 30 items, a click on the
+// eleventh slot selects item 10, and the outfit menu's button opens and closes the menu. The drag
+// label started in the scene shows its drop icon and its text framed by its background.
 #include "windows/scene_window_world.h"
 
 #include "application/src/application_main/sgb_factory.h"
@@ -10,10 +11,14 @@
 #include "support/window_layouts.h"
 #include "ui/observers/aui_gallery_control_observer.h"
 #include "ui/observers/observer_layouts.h"
+#include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
+#include "windows/notifications/sgs_drag_label.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -131,7 +136,7 @@ public:
     EVS_HandlerTemplate<GalleryOwner> m_Handlers[3];
 };
 
-class GalleryOnScreen : public SceneWindowTest
+class ObserverWindowsOnScreen : public SceneWindowTest
 {
 protected:
     int ScreenWidth() const override { return kScreenWidth; }
@@ -173,6 +178,14 @@ protected:
         USI_Node_Window* root = window ? window->Menu_GetHandler().rootWindow.Get() : nullptr;
         return root ? root->FindNodeByName(MOS_StringTemp(name)) : nullptr;
     }
+    static PIG_Bitmap32 Capture()
+    {
+        PIG_Bitmap32 shot;
+        EXPECT_EQ(
+            DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot),
+            1);
+        return shot;
+    }
     std::string Counter()
     {
         USI_Node_Text* text = USI_Node_Text::DynamicCast(Find(u"ItemCountText"));
@@ -212,7 +225,7 @@ protected:
     std::unique_ptr<GalleryOwner> m_Owner;
 };
 
-TEST_F(GalleryOnScreen, ClicksPageThroughTheItemsSelectASlotAndOpenAndCloseTheOutfitMenu)
+TEST_F(ObserverWindowsOnScreen, ClicksPageThroughTheItemsSelectASlotAndOpenAndCloseTheOutfitMenu)
 {
     GalleryCapabilityWindow* window = StartGallery();
     ASSERT_NE(window, nullptr);
@@ -259,5 +272,53 @@ TEST_F(GalleryOnScreen, ClicksPageThroughTheItemsSelectASlotAndOpenAndCloseTheOu
     Beats(10);
     EXPECT_EQ(m_Owner->m_Lines, std::vector<std::string>{"outfit showing"});
     EXPECT_EQ(MenuState(), USI_Node_Window::STATE_HIDDEN);
+}
+
+TEST_F(ObserverWindowsOnScreen, TheDragLabelShowsItsDropIconAndItsTextFramedByItsBackground)
+{
+    const PIG_Bitmap32 empty = Capture();
+    auto* label = static_cast<SGS_DragLabel*>(
+        m_Scene->Scene_CreateMember(u"SGS_DragLabel", u"0", m_Scene->Scene_GetMemberNode()));
+    ASSERT_NE(label, nullptr);
+    m_Window.Reference_Assign(label);
+    label->DragLabel_Start();
+    AUI_DragLabelObserver& observer = label->DragLabel_GetObserver();
+    USI_Node_Window* labelWindow = observer.GetLabelWindow();
+    ASSERT_NE(labelWindow, nullptr);
+    observer.SetText(AUI_GalleryControlObserver::Text(u"Teapot"));
+    label->DragLabel_SetDropIcon(1);
+    label->Menu_SetPosition({float(kScreenWidth / 2), float(kScreenHeight / 2)}, 0, 0.0f, {0.0f, 0.0f});
+    label->Menu_Show(1, 0, 0.0f);
+    Beats(10);
+    ASSERT_TRUE(label->Menu_IsShown());
+
+    // The drop icon, and the background around the text: its frame 40 wider than the text's even
+    // width, as high as the text's even height but at least 24.
+    USI_Node_Switch* icon = USI_Node_Switch::DynamicCast(labelWindow->FindNodeByName(u"IconSwitch"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->ActiveChild, 1);
+    USI_Node_Text* text = USI_Node_Text::DynamicCast(labelWindow->FindNodeByName(u"Text"));
+    auto* background = USI_Node_ScalableBitmap::DynamicCast(labelWindow->FindNodeByName(u"Background"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(background, nullptr);
+    ASSERT_GT(text->TextWidth, 0);
+    EXPECT_EQ(int32_t(background->Size.x), 40 + text->TextWidth + text->TextWidth % 2);
+    EXPECT_EQ(int32_t(background->Size.y), std::max(24, text->TextHeight + text->TextHeight % 2));
+    USI_Node_Window* textWindow = USI_Node_Window::DynamicCast(labelWindow->FindNodeByName(u"TextWindow"));
+    ASSERT_NE(textWindow, nullptr);
+    EXPECT_EQ(textWindow->state, USI_Node_Window::STATE_SHOWN);
+
+    // The label draws where it stands.
+    const float* bounds = label->Menu_GetRenderMenu()->Menu_GetBounds().m_Rect;
+    ASSERT_LT(bounds[0], bounds[2]);
+    const PIG_Point centre{int((bounds[0] + bounds[2]) / 2), int((bounds[1] + bounds[3]) / 2)};
+    ASSERT_TRUE(centre.x >= 0 && centre.y >= 0 && centre.x < kScreenWidth && centre.y < kScreenHeight);
+    const PIG_Bitmap32 shown = Capture();
+    const auto a = Rgb(shown, centre.x, centre.y), b = Rgb(empty, centre.x, centre.y);
+    EXPECT_GT(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]), 30);
+
+    // A refused drop shows the other sign.
+    label->DragLabel_SetDropIcon(0);
+    EXPECT_EQ(icon->ActiveChild, 2);
 }
 } // namespace gallery_capability_test
