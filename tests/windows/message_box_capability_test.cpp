@@ -65,14 +65,6 @@ protected:
         ASSERT_TRUE(PostWindowEvent(kind, x, y, key));
         Beats(1);
     }
-    static PIG_Bitmap32 Capture()
-    {
-        PIG_Bitmap32 shot;
-        EXPECT_EQ(
-            DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot),
-            1);
-        return shot;
-    }
     void Type(const char* text)
     {
         for (const char* c = text; *c; ++c)

@@ -178,14 +178,6 @@ protected:
         USI_Node_Window* root = window ? window->Menu_GetHandler().rootWindow.Get() : nullptr;
         return root ? root->FindNodeByName(MOS_StringTemp(name)) : nullptr;
     }
-    static PIG_Bitmap32 Capture()
-    {
-        PIG_Bitmap32 shot;
-        EXPECT_EQ(
-            DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot),
-            1);
-        return shot;
-    }
     std::string Counter()
     {
         USI_Node_Text* text = USI_Node_Text::DynamicCast(Find(u"ItemCountText"));

@@ -53,6 +53,16 @@ protected:
         }
     }
 
+    // The screen as last drawn.
+    static PIG_Bitmap32 Capture()
+    {
+        PIG_Bitmap32 shot;
+        EXPECT_EQ(
+            DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot),
+            1);
+        return shot;
+    }
+
     USI_Device* m_Ui = nullptr;
     SGS_Scene* m_Scene = nullptr;
     int m_Beat = 0;

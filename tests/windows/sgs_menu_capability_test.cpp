@@ -122,14 +122,6 @@ protected:
         ASSERT_TRUE(PostWindowEvent(kind, x, y));
         Beats(1);
     }
-    static PIG_Bitmap32 Capture()
-    {
-        PIG_Bitmap32 shot;
-        EXPECT_EQ(
-            DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot),
-            1);
-        return shot;
-    }
     // A window of the test class in the root scene with its layout and stored values, not started.
     CapabilityWindow* MakeWindow(const char16_t* name, const char* usi,
                                  const std::vector<int32_t>& offsetInit = {},
