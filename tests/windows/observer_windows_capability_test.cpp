@@ -1,8 +1,10 @@
 // The observers' windows on the real application window and render device. A gallery of 12 slots
 // with tabs and the outfit menu in a scene window, played by the test as its owner: the next button
 // clicked through the application window's mouse messages pages through 30 items, a click on the
-// eleventh slot selects item 10, and the outfit menu's button opens and closes the menu. The drag
-// label started in the scene shows its drop icon and its text framed by its background.
+// eleventh slot selects item 10, and the outfit menu's button opens and closes the menu. An upload
+// dialog's drop-down lists only its enabled targets, and its upload button sends the comment typed
+// on the keyboard to the own gallery's wall. The drag label started in the scene shows its drop
+// icon and its text framed by its background.
 #include "windows/scene_window_world.h"
 
 #include "application/src/application_main/sgb_factory.h"
@@ -10,11 +12,15 @@
 #include "support/narrow.h"
 #include "support/window_layouts.h"
 #include "ui/observers/aui_gallery_control_observer.h"
+#include "ui/observers/aui_upload_observer.h"
 #include "ui/observers/observer_layouts.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_edit.h"
+#include "ui/usi_node_list_box.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
+#include "window/vis_viewport.h"
 #include "windows/notifications/sgs_drag_label.h"
 
 #include <algorithm>
@@ -22,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace gallery_capability_test
+namespace observer_windows_capability_test
 {
 namespace desk = port::desktop;
 using observer_test::LayoutNode;
@@ -39,20 +45,27 @@ public:
     AUI_GalleryControlObserver m_Gallery;
 };
 
-// A clickable button: an 8 x 8 skin picture, doubled, is its click area.
-LayoutNode ClickableButton(const std::string& name, float x, float y, std::vector<LayoutNode> children = {},
-                           bool subControls = false)
+// A clickable control of the type: an 8 x 8 skin picture, doubled, is its click area.
+LayoutNode Clickable(const std::string& type, const std::string& name, float x, float y,
+                     std::vector<LayoutNode> children = {}, const std::string& extra = "")
 {
-    std::string properties = "ClickArea_String = \"ClickArea\"\nPosition_Vector3 = " + std::to_string(x) +
-                             "," + std::to_string(y) + ",0.0\n";
-    if (subControls) properties += "AllowSubControls_Enum = \"True\"\n";
+    const std::string properties =
+        "ClickArea_String = \"ClickArea\"\nPosition_Vector3 = " + std::to_string(x) + "," +
+        std::to_string(y) + ",0.0\n" + extra;
     children.insert(children.begin(),
                     {"Bitmap",
                      "ClickArea",
                      "Scale_Vector3 = 2.0,2.0,1.0\nFileName_String = "
                      "\"gui\\\\default\\\\skin\\\\frame_4.tga\"\nBitPerPixel_Enum = \"32\"\n",
                      {}});
-    return {"Button", name, properties, std::move(children)};
+    return {type, name, properties, std::move(children)};
+}
+
+LayoutNode ClickableButton(const std::string& name, float x, float y, std::vector<LayoutNode> children = {},
+                           bool subControls = false)
+{
+    return Clickable("Button", name, x, y, std::move(children),
+                     subControls ? "AllowSubControls_Enum = \"True\"\n" : "");
 }
 
 // Four columns of three rows of slots, the page buttons below them, the counter, the tab strips
@@ -84,6 +97,65 @@ std::string GalleryCapabilityLayout()
                     ClickableButton("OutfitFilterOptionsButton", 0.0f, 80.0f), OutfitMenu()});
     return LayoutFile(WindowNode("GalleryRoot", true, {gallery}));
 }
+
+// The upload dialog: the drop-down button with its list of entries, the wall choice, the comment
+// field and the upload button, each clickable.
+std::string UploadCapabilityLayout()
+{
+    using namespace observer_test;
+    LayoutNode entry = Clickable("ListBoxItem", "ListItem", 0.0f, 0.0f, {TextNode("EntryText", 120.0f)});
+    LayoutNode box{
+        "ListBox",
+        "ListBox",
+        "Position_Vector3 = -30.0,-36.0,0.0\nListBoxItem_String = \"ListItem\"\n"
+        "ItemOffset_Vector3 = 0.0,24.0,0.0\nNumOfVisibleItems_S32 = 1\nNumOfItemsPerPage_S32 = 1\n",
+        {entry, {"Group", "Items", "", {}}}};
+    // Inside the dialog, so that its entries' presses reach the dialog's observer.
+    LayoutNode list = WindowNode("ListWindow", false, {box});
+    LayoutNode comment =
+        EditNode("CommentEdit", "ClickArea_String = \"ClickArea\"\nPosition_Vector3 = 40.0,0.0,0.0\n");
+    comment.children.push_back(Clickable("Bitmap", "ClickArea", 0.0f, 0.0f).children.front());
+    LayoutNode dialog = WindowNode(
+        "UploadWindow", true,
+        {TextNode("SelectionText"), SwitchNode("BackgroundSwitch", 2),
+         Clickable("Choice", "UploadToWallChoice", -30.0f, 60.0f, {SwitchNode("WallSwitch", 2)},
+                   "Choices_String = \"WallSwitch\"\n"),
+         comment, ClickableButton("ListButtonOpen", -30.0f, -60.0f),
+         Clickable("Button", "UploadButton", 80.0f, 60.0f, {}, "Action_String = \"Upload\"\n"), list});
+    return LayoutFile(WindowNode("UploadRoot", true, {dialog}));
+}
+
+class UploadCapabilityWindow : public SGS_Menu
+{
+    RTTI_DECLARE_CLASS_INLINE(UploadCapabilityWindow, "TST_UploadCapabilityWindow", SGS_Menu)
+
+public:
+    // It takes the keyboard for its comment field.
+    int32_t Member_IsFocusable() const override { return 1; }
+    AUI_UploadObserver m_Upload;
+};
+
+// The answers of the upload dialog.
+class UploadAnswers : public RTTI_Node
+{
+public:
+    void Watch(AUI_UploadObserver* upload)
+    {
+        EVS_Connect(upload->UploadPressed, upload, this, m_Handlers[0], &UploadAnswers::OnUpload);
+        EVS_Connect(upload->UploadToWallPressed, upload, this, m_Handlers[1], &UploadAnswers::OnWall);
+    }
+    void OnUpload(const EVS_RecordT<AUI_UploadObserver::Text>& r)
+    {
+        m_Lines.push_back("upload " + Narrow(r.Arg<0>()));
+    }
+    void OnWall(const EVS_RecordT<AUI_UploadObserver::Text>& r)
+    {
+        m_Lines.push_back("wall " + Narrow(r.Arg<0>()));
+    }
+
+    std::vector<std::string> m_Lines;
+    EVS_HandlerTemplate<UploadAnswers> m_Handlers[2];
+};
 
 // The owner's side: the events seen and the page changes they ask for.
 class GalleryOwner : public RTTI_Node
@@ -152,17 +224,19 @@ protected:
     {
         m_Owner.reset();
         if (DAB_Node* node = m_Window.Get()) m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 1);
+        if (m_Targets) m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&m_Targets, 0, 1);
         m_Layouts.reset();
         SceneWindowTest::TearDown();
     }
     // A click at the centre of the button's click area through the application window.
-    void Click(USI_Node_Button* button)
+    // A click at the centre of the control's click area through the application window.
+    void Click(USI_Node* control)
     {
         using E = desk::SystemEvent;
-        ASSERT_NE(button, nullptr);
+        ASSERT_NE(control, nullptr);
         PIG_Rectangle rect;
-        ASSERT_EQ(SGS_Menu::Menu_GetBitmapScreenRect(button, u"ClickArea", rect), 1)
-            << Narrow(button->m_Name);
+        ASSERT_EQ(SGS_Menu::Menu_GetNodeScreenRect(control->FindNodeByName(u"ClickArea"), rect), 1)
+            << Narrow(control->m_Name);
         const PIG_Point at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
         ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < kScreenWidth && at.y < kScreenHeight)
             << at.x << "," << at.y;
@@ -170,6 +244,14 @@ protected:
         {
             ASSERT_TRUE(PostWindowEvent(kind, at.x, at.y));
             Beats(2);
+        }
+    }
+    void Type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+        {
+            ASSERT_TRUE(PostWindowEvent(desk::SystemEvent::Text, 0, 0, 0, 0, std::string(1, *c)));
+            Beats(1);
         }
     }
     USI_Node* Find(const char16_t* name)
@@ -211,10 +293,63 @@ protected:
         return window;
     }
 
+    // The upload dialog with the targets "user" (on), "room" (off) and "gallery" (on).
+    UploadCapabilityWindow* StartUpload()
+    {
+        DAB_Factory* factory = m_Graph.SceneGraph_GetFactory();
+        factory->Factory_RegisterClass<UploadCapabilityWindow>();
+        m_Layouts->Layout("capupload", UploadCapabilityLayout());
+        auto* window = static_cast<UploadCapabilityWindow*>(m_Scene->Scene_CreateMember(
+            u"TST_UploadCapabilityWindow", u"upload", m_Scene->Scene_GetMemberNode()));
+        EXPECT_NE(window, nullptr);
+        if (!window) return nullptr;
+        m_Window.Reference_Assign(window);
+        auto* value = static_cast<DAB_String*>(factory->Node_Create(u"dab_string", u"usi", 1));
+        value->Value_SetCount(1);
+        value->String_SetValue(MOS_StringTemp(SGS_Menu::Text("gui/capupload.usi")), 0);
+        window->Node_ChildAttach(value);
+        m_Targets = factory->Node_Create(u"dab_node", u"targets", 0);
+        struct Target
+        {
+            const char16_t* index;
+            const char16_t* key;
+            const char16_t* text;
+            int32_t enabled;
+        };
+        for (const Target& t :
+             {Target{u"0", u"user", u"My pictures", 1}, Target{u"1", u"room", u"This room", 0},
+              Target{u"2", u"gallery", u"My gallery", 1}})
+        {
+            auto* target = static_cast<DAB_String*>(factory->Node_Create(u"dab_string", t.index, 1));
+            target->Value_SetCount(1);
+            target->String_SetValue(MOS_StringTemp(t.key), 0);
+            auto* text = static_cast<DAB_String*>(factory->Node_Create(u"dab_string", u"text", 1));
+            text->Value_SetCount(1);
+            text->String_SetValue(MOS_StringTemp(t.text), 0);
+            target->Node_ChildAttach(text);
+            auto* enabled = static_cast<DAB_S32*>(factory->Node_Create(u"dab_s32", u"enabled", 1));
+            enabled->Value_SetCount(1);
+            enabled->S32_SetValue(t.enabled, 0);
+            target->Node_ChildAttach(enabled);
+            m_Targets->Node_ChildAttach(target);
+        }
+        window->Menu_Start({kScreenWidth / 2, kScreenHeight / 2}, 0, 0, 1);
+        window->m_Upload.AttachToUploadWindow(&window->Menu_GetHandler());
+        window->m_Upload.LoadOptions(m_Targets);
+        // The owner starts with an empty comment; the dialog takes the keyboard.
+        if (auto* comment = USI_Node_Edit::DynamicCast(Find(u"CommentEdit")))
+            comment->SetText(MOS_StringTemp(u""), 1);
+        m_Scene->Scene_GetViewport()->Viewport_Raise(1);
+        window->Menu_Show(1, 1, 0.0f);
+        Beats(10);
+        return window;
+    }
+
     static constexpr int kScreenWidth = 320, kScreenHeight = 240;
     std::unique_ptr<WindowLayouts> m_Layouts;
     RTTI_Reference<SGS_Member> m_Window;
     std::unique_ptr<GalleryOwner> m_Owner;
+    DAB_Node* m_Targets = nullptr;
 };
 
 TEST_F(ObserverWindowsOnScreen, ClicksPageThroughTheItemsSelectASlotAndOpenAndCloseTheOutfitMenu)
@@ -313,4 +448,41 @@ TEST_F(ObserverWindowsOnScreen, TheDragLabelShowsItsDropIconAndItsTextFramedByIt
     label->DragLabel_SetDropIcon(0);
     EXPECT_EQ(icon->ActiveChild, 2);
 }
-} // namespace gallery_capability_test
+
+TEST_F(ObserverWindowsOnScreen, TheUploadListsItsEnabledTargetsAndSendsTheTypedCommentToTheWall)
+{
+    UploadCapabilityWindow* window = StartUpload();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Menu_IsShown());
+    UploadAnswers answers;
+    answers.Watch(&window->m_Upload);
+
+    // The drop-down lists the two enabled targets.
+    Click(Find(u"ListButtonOpen"));
+    USI_Node_Window* list = window->m_Upload.GetListWindow();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->state, USI_Node_Window::STATE_SHOWN);
+    USI_Node_ListBox* box = window->m_Upload.GetListBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->itemCount, 2);
+    auto* first = USI_Node_ListBoxItem::DynamicCast(box->FindNodeByName(u"ListItem0"));
+    auto* second = USI_Node_ListBoxItem::DynamicCast(box->FindNodeByName(u"ListItem1"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(Narrow(first->Text), "My pictures");
+    EXPECT_EQ(Narrow(second->Text), "My gallery");
+
+    // The own gallery chosen from the list.
+    Click(second);
+    EXPECT_EQ(Narrow(window->m_Upload.GetSelectedKey()), "gallery");
+    EXPECT_NE(list->state, USI_Node_Window::STATE_SHOWN);
+
+    // The comment typed into its field, then the upload goes to the wall with it.
+    auto* comment = USI_Node_Edit::DynamicCast(Find(u"CommentEdit"));
+    ASSERT_NE(comment, nullptr);
+    Click(comment);
+    Type("Nice");
+    EXPECT_EQ(Narrow(comment->Text), "Nice");
+    Click(Find(u"UploadButton"));
+    EXPECT_EQ(answers.m_Lines, std::vector<std::string>{"wall Nice"});
+}
+} // namespace observer_windows_capability_test
