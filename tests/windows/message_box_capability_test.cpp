@@ -3,13 +3,11 @@
 // over the empty scene, and a click on its second button through the application window's mouse
 // messages hides it, answers after the hide and deletes it at the next tick. The room login window
 // takes a password typed on the keyboard into its blind field, and Enter sends it.
-#include "scene/start_scene_world.h"
+#include "windows/scene_window_world.h"
 
 #include "application/src/application_main/sgb_factory.h"
 #include "data/dab_value.h"
-#include "scene/sgs_scene.h"
 #include "support/narrow.h"
-#include "ui/usi_device.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_edit.h"
 #include "ui/usi_node_switch.h"
@@ -19,7 +17,6 @@
 #include "windows/sgs_room_login.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -51,58 +48,22 @@ int BoxPixelDistance(const std::array<int, 3>& a, const std::array<int, 3>& b)
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
 
-class MessageBoxOnScreen : public StartSceneTest
+class MessageBoxOnScreen : public SceneWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        StartSceneTest::SetUp();
-        // A screen that holds the whole box.
-        SetScreen(kBoxWidth, kBoxHeight);
-        m_Renderer->Renderer_UpdateScreenSize();
-        m_Ui = new USI_Device();
-        m_Ui->Device_GetRenderer()->BeginFrame({kBoxWidth, kBoxHeight});
-        m_Ui->m_ClockFlags = 0;
-        m_Ui->m_ClockValue = 1.0f;
-        m_Glue->Renderer_Start();
-        m_Controller->SceneController_Start();
-        m_Applets->AppletController_Start();
-        m_Scene = m_Controller->SceneController_FindScene(u"tarvo-0");
-        ASSERT_NE(m_Scene, nullptr);
-        SGS_Menu::GetStaticOffsetOrigin() = {std::numeric_limits<int32_t>::max(),
-                                             std::numeric_limits<int32_t>::max()};
-        Beats(3);
-    }
+    // A screen that holds the whole box.
+    int ScreenWidth() const override { return kBoxWidth; }
+    int ScreenHeight() const override { return kBoxHeight; }
     void TearDown() override
     {
         DAB_Factory* factory = m_Graph.SceneGraph_GetFactory();
         if (DAB_Node* node = m_Box.Get()) factory->Factory_DeleteNode(&node, 0, 1);
-        m_Applets->AppletController_End();
-        factory->Factory_GarbageCollect();
-        delete m_Ui;
-        StartSceneTest::TearDown();
-    }
-    void Beats(int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            ++m_Beat;
-            m_Ui->m_ClockValue = 1.0f + float(m_Beat) / 30.0f;
-            m_HeartBeat.HeartBeat_Tick(float(m_Beat) / 30.0f);
-        }
+        SceneWindowTest::TearDown();
     }
     void Send(desk::SystemEvent::Kind kind, int x, int y, uint32_t key = 0)
     {
         ASSERT_TRUE(PostWindowEvent(kind, x, y, key));
         Beats(1);
-    }
-    static PIG_Bitmap32 Capture()
-    {
-        PIG_Bitmap32 shot;
-        EXPECT_EQ(
-            DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot),
-            1);
-        return shot;
     }
     void Type(const char* text)
     {
@@ -138,11 +99,8 @@ protected:
     }
 
     static constexpr int kBoxWidth = 640, kBoxHeight = 480;
-    USI_Device* m_Ui = nullptr;
-    SGS_Scene* m_Scene = nullptr;
     RTTI_Reference<SGS_Member> m_Box;
     BoxSelections m_Answers;
-    int m_Beat = 0;
 };
 } // namespace
 

@@ -5,7 +5,7 @@
 // the pointer leaves, and a window that closes when hidden is gone after its hide and the next tick.
 // Beside it, on windows drawn for real: the hit test, the screen rectangles of nodes, the focus, and
 // the area resets of a hidden scene and a deleted window.
-#include "scene/start_scene_world.h"
+#include "windows/scene_window_world.h"
 
 #include "applets/service/sgx_tool_tip.h"
 #include "application/src/application_main/sgb_factory.h"
@@ -87,12 +87,12 @@ std::string FramedLayout(bool button)
     return L::Root(button ? "CapabilityRoot" : "PlainRoot", children);
 }
 
-class WindowsOnScreen : public StartSceneTest
+class WindowsOnScreen : public SceneWindowTest
 {
 protected:
     void SetUp() override
     {
-        StartSceneTest::SetUp();
+        SceneWindowTest::SetUp();
         m_Layouts = std::make_unique<WindowLayouts>();
         m_Layouts->Layout("capwindow", FramedLayout(true));
         m_Layouts->Layout("capplain", FramedLayout(false));
@@ -105,21 +105,8 @@ protected:
                     WindowLayouts::Node(1, "Reference", "second",
                                         "Position_Vector3 = 0.0,40.0,0.0\n"
                                         "IncludeFileName_String = \"gui\\\\kit\\\\edit.usi\"\n")));
-        m_Ui = USI_Device::GetInstance();
-        ASSERT_NE(m_Ui, nullptr);
-        m_Ui->Device_GetRenderer()->BeginFrame({kWidth, kHeight});
-        m_Ui->m_ClockFlags = 0;
-        m_Ui->m_ClockValue = 1.0f;
-        m_Glue->Renderer_Start();
-        m_Controller->SceneController_Start();
-        m_Applets->AppletController_Start();
-        m_Scene = m_Controller->SceneController_FindScene(u"tarvo-0");
-        ASSERT_NE(m_Scene, nullptr);
         SGS_GetSceneServices().sceneWindowClass = SGS_Menu::GetStaticClass();
-        SGS_Menu::GetStaticOffsetOrigin() = {std::numeric_limits<int32_t>::max(),
-                                             std::numeric_limits<int32_t>::max()};
         m_Graph.SceneGraph_GetFactory()->Factory_RegisterClass<CapabilityWindow>();
-        Beats(3);
     }
     void TearDown() override
     {
@@ -127,33 +114,13 @@ protected:
         for (const auto& made : m_Made)
             if (DAB_Node* node = made->Get()) factory->Factory_DeleteNode(&node, 0, 1);
         m_Made.clear();
-        m_Applets->AppletController_End();
-        factory->Factory_GarbageCollect();
         m_Layouts.reset();
-        StartSceneTest::TearDown();
-    }
-    // Beats of the heart-beat, the stopped UI clock moving with them.
-    void Beats(int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            ++m_Beat;
-            m_Ui->m_ClockValue = 1.0f + float(m_Beat) / 30.0f;
-            m_HeartBeat.HeartBeat_Tick(float(m_Beat) / 30.0f);
-        }
+        SceneWindowTest::TearDown();
     }
     void Send(desk::SystemEvent::Kind kind, int x, int y)
     {
         ASSERT_TRUE(PostWindowEvent(kind, x, y));
         Beats(1);
-    }
-    static PIG_Bitmap32 Capture()
-    {
-        PIG_Bitmap32 shot;
-        EXPECT_EQ(
-            DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot),
-            1);
-        return shot;
     }
     // A window of the test class in the root scene with its layout and stored values, not started.
     CapabilityWindow* MakeWindow(const char16_t* name, const char* usi,
@@ -191,10 +158,7 @@ protected:
     }
 
     std::unique_ptr<WindowLayouts> m_Layouts;
-    USI_Device* m_Ui = nullptr;
-    SGS_Scene* m_Scene = nullptr;
     std::vector<std::unique_ptr<RTTI_Reference<SGS_Member>>> m_Made;
-    int m_Beat = 0;
 };
 
 // The offset origin of the 160 x 120 canvas is (80, 56): window A's stored initial offset

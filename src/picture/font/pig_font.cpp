@@ -286,6 +286,16 @@ PIG_FontManager::~PIG_FontManager()
 
 PIG_Font* PIG_FontManager::GetFont(const MOS_FileName& name, int32_t mustLoad)
 {
+    const MOS_StringT<24, 1>& given = name.FileName_GetFullName();
+    for (const auto& [resolvedName, resolvedFont] : m_Resolved)
+        if (MOS_StringTemp(resolvedName).StringTemp_IsEqual(MOS_StringTemp(given))) return resolvedFont;
+    PIG_Font* font = FindOrOpen(name, mustLoad);
+    if (font) m_Resolved.emplace_back(given, font);
+    return font;
+}
+
+PIG_Font* PIG_FontManager::FindOrOpen(const MOS_FileName& name, int32_t mustLoad)
+{
     MOS_FileName path;
     const bool hasBase = !m_BaseFolder.FileName_GetDirectory().StringMemory_IsEmpty() ||
                          !m_BaseFolder.FileName_GetName().StringMemory_IsEmpty() ||

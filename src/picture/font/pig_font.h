@@ -7,6 +7,7 @@
 #include "runtime/rtti_node.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // A bitmap of any bits per pixel, rows packed without padding; at 4 bits the high nibble is the left pixel.
@@ -108,6 +109,12 @@ public:
     static void FontManager_DeleteInstance();
 
 private:
+    // The font of the normalised path: found among those open, else opened and kept.
+    PIG_Font* FindOrOpen(const MOS_FileName& name, int32_t mustLoad);
+
     MOS_FileName m_BaseFolder;
     std::vector<PIG_Font*> m_Fonts;
+    // The names asked for, exactly as given, with the font each resolved to: a repeated name
+    // skips normalising the path and comparing it with every font's folder.
+    std::vector<std::pair<MOS_StringT<24, 1>, PIG_Font*>> m_Resolved;
 };

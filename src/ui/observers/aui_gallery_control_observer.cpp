@@ -284,6 +284,9 @@ USI_Node_Button* AUI_GalleryControlObserver::GetItemButton(int32_t index)
 void AUI_GalleryControlObserver::ClearItemButtons(USI_Node* window, int32_t count, const Text& prefix)
 {
     const GalleryText head = prefix.StringMemory_IsEmpty() ? GalleryText(u"Item-") : prefix;
+    // The flash always addresses the gallery's "Item-<i>": the slot itself when it is that one.
+    const bool gallerySlots =
+        window == m_GalleryWindow.Get() && MOS_StringTemp(head).StringTemp_IsEqual(MOS_StringTemp(u"Item-"));
     for (int32_t i = 0; i < count; ++i)
     {
         auto* button = AUI_FindNode<USI_Node_Button>(window, GalleryNumbered(head, i));
@@ -295,7 +298,7 @@ void AUI_GalleryControlObserver::ClearItemButtons(USI_Node* window, int32_t coun
         SetItemIconLowCenter(0, button, GalleryText());
         SetItemStock(0, button);
         SetParentSwitch(button, u"IconSwitchUpperLeft", 0);
-        SetItemFlash(i, 0);
+        FlashItemButton(gallerySlots && i < m_ItemsPerPage ? button : GetItemButton(i), 0);
         button->Disable();
     }
 }
@@ -404,7 +407,11 @@ void AUI_GalleryControlObserver::SetItemStock(int32_t count, USI_Node_Button* bu
 
 void AUI_GalleryControlObserver::SetItemFlash(int32_t index, int32_t on)
 {
-    USI_Node_Button* button = GetItemButton(index);
+    FlashItemButton(GetItemButton(index), on);
+}
+
+void AUI_GalleryControlObserver::FlashItemButton(USI_Node_Button* button, int32_t on)
+{
     auto* animator = AUI_FindNode<USI_Node_StateAnimator>(button, u"FlashAnimator");
     if (!animator) return;
     animator->SetState(on ? 0 : 1);

@@ -162,6 +162,8 @@ private:
     USI_Node_MenuItem* FindOutfitItem(int32_t index);
     USI_Node_Button* FindOutfitButton();
     void SetParentSwitch(USI_Node_Button* button, const char16_t* name, int32_t index);
+    // Flashes the slot's animator: the opposite state, then the requested one.
+    static void FlashItemButton(USI_Node_Button* button, int32_t on);
     void OpenOrCloseOutfitMenu();
     void Warn(const char* method);
 

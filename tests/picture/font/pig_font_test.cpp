@@ -69,6 +69,7 @@ TEST(Font, LoadsSetsLazilyAndLooksUpGlyphs)
     EXPECT_EQ(font->Font_GetSlotCount(), 256);
     EXPECT_EQ(font->GetHeight(), 18);
     EXPECT_EQ(manager.GetFont(MOS_FileName("FONT_TEST_Sans"), 0), font);
+    EXPECT_EQ(manager.GetFont(MOS_FileName("./font_test_sans"), 0), font); // asked again
 
     const PIG_FontGlyphSet::Glyph* glyph = nullptr;
     PIG_Bitmap16* strip = nullptr;
@@ -82,6 +83,8 @@ TEST(Font, LoadsSetsLazilyAndLooksUpGlyphs)
     EXPECT_EQ(font->GetGlyph(0x10000 + 0x41, &glyph, &strip), 1); // codes are 16-bit
     EXPECT_EQ(font->GetGlyph(0x0241, &glyph, &strip), 0);         // set 2 missing
     EXPECT_EQ(manager.GetFont(MOS_FileName("font_test_none"), 0), nullptr);
+    EXPECT_EQ(manager.GetFont(MOS_FileName("font_test_none"), 0), nullptr);
+    EXPECT_EQ(manager.GetFont(MOS_FileName("FONT_TEST_Sans"), 0), font);
 }
 
 TEST(Font, ConvertsEveryDepth)

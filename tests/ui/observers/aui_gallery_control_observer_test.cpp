@@ -22,10 +22,14 @@ namespace
 using namespace observer_test;
 using GText = AUI_GalleryControlObserver::Text;
 
-// A platform that notes the documents it is asked to open instead of opening them.
+// A platform that notes the documents it is asked to open instead of opening them. Its own class
+// turns on the errors of the platform's methods on it (the opener's refusals).
 class DocumentOs : public OS_Windows
 {
+    RTTI_DECLARE_CLASS_INLINE(DocumentOs, "TST_DocumentOs", OS_Windows)
+
 public:
+    DocumentOs() { OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-TST_DocumentOs eb"); }
     int OS_OpenDocument(const MOS_FileName& file) override
     {
         m_Opened.push_back(file);
@@ -526,6 +530,8 @@ TEST_F(GalleryTest, TabsTitleAndCredits)
 TEST_F(GalleryTest, DetailedInfoGoesToTheOpenerWhichRefusesAllButAddresses)
 {
     auto os = std::make_unique<DocumentOs>();
+    // The platform took the log over: its lines are caught after it.
+    LogCapture lines;
     Attach();
     struct Target
     {
@@ -547,9 +553,11 @@ TEST_F(GalleryTest, DetailedInfoGoesToTheOpenerWhichRefusesAllButAddresses)
                       port::desktop::OpenKind::Address);
         else
         {
-            // 5: refused as no web address and no document of the program's folders.
+            // 5: refused as no web address and no document of the program's folders, with its line.
+            lines.m_Lines.clear();
             OS_W32DocumentOpener opener(file, os->OS_GetOpenableFolders());
             EXPECT_EQ(opener.Run(), 5);
+            EXPECT_TRUE(lines.Has("Document refused"));
         }
     }
     m_Events.reset();
