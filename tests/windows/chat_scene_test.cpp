@@ -330,6 +330,8 @@ TEST_F(ChatSceneWorld, AChatSourcePointerOverAnAvatarOffScreenGoesAtOnce)
     SGS_User* dan = MakeAvatar(m_Scene, 14);
     SGC_ChatMessage* fromDan = Line(overlay->ChatScene_GetChat(), 303, 14, R"({"t":"hey"})");
     Step(1.0f);
+    // A column kind, where touching a balloon highlights its sender.
+    overlay->ChatScene_GetObserver()->ChatSceneObserver_SetPlacementKind(0);
     overlay->ChatScene_GetObserver()->BalloonTouched.Event_Fire(nullptr, 1, fromDan, 0);
     EXPECT_EQ(overlay->ChatScene_GetHighlighted(), dan);
     EXPECT_EQ(m_Scene->FindMember<SGS_Label>(u"chatsource", dan), nullptr);
