@@ -1,12 +1,21 @@
 // Chat balloons on the render device: balloons cloned from the overlay's template of data.big for a
-// room text, another user's whisper, a user link and a pair-animation request show with their
-// frames stretched around their content, and a click on the whisper balloon, sent through the input
-// handler, asks to whisper back to its sender.
+// room text, another user's whisper, a smiley, a user link, a pair-animation request and a picture
+// shared through the loopback asset host show with their frames stretched around their content;
+// clicks on the whisper and the picture balloon, sent through the input handler, ask to whisper back
+// and to browse the pictures. The notification balloon of a room shows in its scene and reports its
+// close button clicked through the application window.
+#include "chat/chat_world.h"
+#include "picture/png_test_util.h"
 #include "ui/drawing/ui_drawing_support.h"
+#include "windows/scene_window_world.h"
+
+#include "asset/kinds/sga_smiley.h"
+#include "chat/sgc_chat_message.h"
+#include "data/dab_value.h"
 #include "ui/observers/aui_balloon.h"
 #include "ui/usi_file.h"
-
-#include "chat/sgc_chat_message.h"
+#include "ui/usi_node_button.h"
+#include "windows/sgs_system_event_balloon.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +35,14 @@ public:
     {
         m_Lines.push_back("whisper " + std::to_string(r.Arg<0>()));
     }
+    void OnBrowse(const EVS_RecordT<SGC_ChatMessage*>& r)
+    {
+        m_Lines.push_back(std::string("browse ") + (r.Arg<0>() == m_Expected ? "its message" : "another"));
+    }
+    void OnClosed(const EVS_RecordT<>&) { m_Lines.push_back("closed"); }
     std::vector<std::string> m_Lines;
-    EVS_HandlerTemplate<ClickSink> m_Whisper;
+    SGC_ChatMessage* m_Expected = nullptr;
+    EVS_HandlerTemplate<ClickSink> m_Whisper, m_Browse, m_Closed;
 };
 
 class BalloonCapability : public UiHandlerDrawing
@@ -44,10 +59,19 @@ protected:
     }
     void TearDown() override
     {
+        ReleaseBalloons();
+        UiHandlerDrawing::TearDown();
+    }
+    // The balloons, their messages, the shown root window and the layout go.
+    void ReleaseBalloons()
+    {
         m_Balloons.clear();
         m_Messages.clear();
+        m_Handler.SetRootWindow(nullptr);
+        delete m_Root;
+        m_Root = nullptr;
         delete m_Layout;
-        UiHandlerDrawing::TearDown();
+        m_Layout = nullptr;
     }
     SGC_ChatMessage* Message(SGC_ChatMessage::MESSAGE_TYPE type, uint64_t sender, const char16_t* name,
                              const char16_t* text)
@@ -121,12 +145,23 @@ TEST_F(BalloonCapability, BalloonsShowFramedAroundTheirContentAndAWhisperBalloon
         {"wrapped room text", SGC_ChatMessage::MT_TEXT_ROOM, u"a line long enough to wrap once"},
         {"user link", SGC_ChatMessage::MT_LINK_USER, u"Bob"},
         {"pair animation request", SGC_ChatMessage::MT_PAIR_ANIM_REQUEST, u"5"},
+        {"smiley", SGC_ChatMessage::MT_SMILEY, u"pack 0"},
     };
+    // A smiley of 40 x 30 pixels.
+    SGA_Smiley smiley;
+    auto* pack = new SGA_Smiley::Data(AUI_Balloon::Text(u"en"));
+    smiley.Asset_SetLoadData(pack);
+    pack->m_Smileys.push_back(std::make_unique<SGA_Smiley::Data::SmileyEntry>());
+    pack->m_Smileys.back()->m_Picture.Reconstruct(40, 30);
+    pack->m_Smileys.back()->m_Text = AUI_Balloon::Text(u"grin");
     std::vector<MAT_Vector2> sizes;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        AUI_Balloon* balloon = Show(Message(c.type, 9, u"Ann", c.text), 100.0f, 120.0f);
+        SGC_ChatMessage* message = Message(c.type, 9, u"Ann", c.text);
+        if (c.type == SGC_ChatMessage::MT_SMILEY) message->m_Asset = &smiley;
+        AUI_Balloon* balloon = Show(message, 100.0f, 120.0f);
+        EXPECT_NE(balloon->Balloon_GetMimeType(), AUI_Balloon::MIME_NONE);
         ExpectFrame(balloon, 100, 120);
         sizes.push_back(balloon->Balloon_GetOuterSize());
         if (::testing::Test::HasFailure()) break;
@@ -137,6 +172,10 @@ TEST_F(BalloonCapability, BalloonsShowFramedAroundTheirContentAndAWhisperBalloon
     EXPECT_GT(sizes[2].x, sizes[0].x);
     EXPECT_GT(sizes[2].y, sizes[0].y);
     EXPECT_GT(sizes[3].y, sizes[0].y);
+    // The smiley without padding: its picture and the frame's pieces, 16 on each side, 8 of them
+    // overlapping the content's height.
+    EXPECT_EQ(sizes[5].x, 40.0f + 32.0f);
+    EXPECT_EQ(sizes[5].y, 30.0f - 8.0f + 32.0f);
 
     AUI_Balloon* whisper =
         Show(Message(SGC_ChatMessage::MT_TEXT_WHISPERED, 9, u"Bob", u"psst"), 100.0f, 75.0f);
@@ -145,6 +184,189 @@ TEST_F(BalloonCapability, BalloonsShowFramedAroundTheirContentAndAWhisperBalloon
     Click(100.0f, 75.0f - 0.5f * whisper->Balloon_GetOuterSize().y);
     RunTo(m_Time + 0.5f);
     EXPECT_EQ(sink.m_Lines, (std::vector<std::string>{"whisper 9"}));
+    // The balloons go before the smiley they show.
+    m_Balloons.clear();
+    m_Messages.clear();
+}
+
+// The chat world with the program's asset controller on a loopback host, brought up beside the
+// drawing fixture: shared files are fetched from the host as the chat layer requests them.
+class BalloonAssetHost : public ChatWorld
+{
+public:
+    BalloonAssetHost()
+    {
+        m_StartAssets = true;
+        m_AssetServer = &m_Server;
+    }
+    void Start()
+    {
+        ASSERT_TRUE(m_Server.ok());
+        SetUp();
+    }
+    void Stop() { TearDown(); }
+    void TestBody() override {}
+    template <class F> bool Pump(F done) { return PumpAssets(done); }
+
+    nettest::LoopbackHttpServer m_Server;
+};
+
+class PictureBalloonCapability : public BalloonCapability
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(BalloonCapability::SetUp());
+        ASSERT_NO_FATAL_FAILURE(m_Host.Start());
+    }
+    void TearDown() override
+    {
+        // The messages let their assets go before the asset controller ends.
+        ReleaseBalloons();
+        m_Host.Stop();
+        BalloonCapability::TearDown();
+    }
+
+    BalloonAssetHost m_Host;
+};
+
+TEST_F(PictureBalloonCapability, ASharedPictureShowsFramedAndItsClickBrowsesThePictures)
+{
+    // 96 x 48 in one colour (pixels in BGRA), fitted into the 64 x 64 picture box.
+    const PIG_Color::BGRA_U8 orange{0, 128, 255, 255};
+    std::vector<PIG_Color::BGRA_U8> pixels(96 * 48, orange);
+    const std::vector<uint8_t> png = EncodePNG(96, 48, PNG_FORMAT_BGRA, pixels.data());
+    m_Host.m_Server.serveFile("/p/pic.png", std::string(png.begin(), png.end()));
+    const std::string url = m_Host.m_Server.url("/p/pic.png");
+    const std::u16string data = std::u16string(url.begin(), url.end()) + u" pic.png";
+
+    // The chat layer requests the file of the message from the asset controller.
+    SGC_ChatMessage* message = Message(SGC_ChatMessage::MT_FILE, 9, u"Bob", data.c_str());
+    message->ChatMessage_ExtractMessageData();
+    SGA_Asset* asset = static_cast<SGA_Asset*>(message->m_Asset.Get());
+    ASSERT_NE(asset, nullptr);
+    ASSERT_TRUE(m_Host.Pump([&] { return asset->m_State.m_Value == SGA_Asset::ASSET_STATE::loaded; }));
+
+    AUI_Balloon* balloon = Show(message, 100.0f, 120.0f);
+    ASSERT_EQ(balloon->Balloon_GetMimeType(), AUI_Balloon::MIME_IMAGE);
+    EXPECT_EQ(balloon->Balloon_GetPicture().Bitmap_GetSize(), (PIG_Point{64, 32}));
+    // The picture without padding inside the frame's pieces.
+    EXPECT_EQ(balloon->Balloon_GetOuterSize().x, 64.0f + 32.0f);
+    EXPECT_EQ(balloon->Balloon_GetOuterSize().y, 32.0f - 8.0f + 32.0f);
+    ExpectFrame(balloon, 100, 120);
+    const Rgb centre = ScreenRgb(100, 120 - int32_t(balloon->Balloon_GetOuterSize().y) / 2);
+    EXPECT_EQ(centre, (Rgb{255, 128, 0}));
+
+    ClickSink sink;
+    sink.m_Expected = message;
+    EVS_Connect(balloon->BrowseImages, balloon, &sink, sink.m_Browse, &ClickSink::OnBrowse);
+    Click(100.0f, 120.0f - 0.5f * balloon->Balloon_GetOuterSize().y);
+    RunTo(m_Time + 0.5f);
+    EXPECT_EQ(sink.m_Lines, (std::vector<std::string>{"browse its message"}));
+}
+
+// The notification balloon in the start scene on the application window.
+class EventBalloonOnScreen : public SceneWindowTest
+{
+protected:
+    int ScreenWidth() const override { return kScreenW; }
+    int ScreenHeight() const override { return kScreenH; }
+    void TearDown() override
+    {
+        if (DAB_Node* node = m_Balloon.Get())
+            m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 1);
+        SceneWindowTest::TearDown();
+    }
+    // The first and last column of the row, or row of the column, that differ from the empty screen.
+    static std::pair<int, int> Changed(const PIG_Bitmap32& shot, const PIG_Bitmap32& empty, int at, bool row)
+    {
+        int first = -1, last = -1;
+        for (int i = 0; i < (row ? kScreenW : kScreenH); ++i)
+        {
+            const int x = row ? i : at, y = row ? at : i;
+            if (CaptureRgb(shot, x, y) == CaptureRgb(empty, x, y)) continue;
+            if (first < 0) first = i;
+            last = i;
+        }
+        return {first, last};
+    }
+
+    static constexpr int kScreenW = 640, kScreenH = 480;
+    RTTI_Reference<SGS_SystemEventBalloon> m_Balloon;
+    ClickSink m_Sink;
+};
+
+TEST_F(EventBalloonOnScreen, ARoomEnteredBalloonShowsFramedAndClosesFromItsCloseButton)
+{
+    namespace desk = port::desktop;
+    const PIG_Bitmap32 empty = Capture();
+    auto* balloon = static_cast<SGS_SystemEventBalloon*>(m_Scene->Scene_CreateMember(
+        u"SGS_SystemEventBalloon", u"roompopup-1", m_Scene->Scene_GetMemberNode()));
+    ASSERT_NE(balloon, nullptr);
+    m_Balloon.Reference_Assign(balloon);
+    if (!balloon->FindNode<DAB_String>(MOS_StringTemp(u"usi")))
+    {
+        auto* usi =
+            static_cast<DAB_String*>(m_Graph.SceneGraph_GetFactory()->Node_Create(u"dab_string", u"usi", 1));
+        usi->Value_SetCount(1);
+        usi->String_SetValue(MOS_StringTemp(u"gui/systemeventballoon.usi"), 0);
+        balloon->Node_ChildAttach(usi);
+    }
+    EVS_Connect(balloon->BalloonClosed, balloon, &m_Sink, m_Sink.m_Closed, &ClickSink::OnClosed);
+
+    // As the room popups start it: a text of two lines with its event icon, placed and shown.
+    balloon->SystemEventBalloon_StartText(1, SGS_SystemEventBalloon::Text(u"Bob entered\\nthe lobby"));
+    const int32_t icon =
+        SGS_SystemEventBalloon::SystemEventBalloon_GetIconType(MOS_StringTemp(u"room-enter"));
+    EXPECT_EQ(icon, 18);
+    balloon->SystemEventBalloon_SetIcon(icon);
+    const int cx = kScreenW / 2, cy = kScreenH / 2;
+    balloon->Menu_SetPosition(MAT_Vector2{float(cx), float(cy)}, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
+    balloon->Menu_Show(0, 0, 0.0f);
+    Beats(20);
+    ASSERT_TRUE(balloon->Menu_IsShown());
+    ASSERT_GT(balloon->m_Width, 0);
+    ASSERT_GT(balloon->m_Height, 0);
+
+    // The frame spans the laid-out outer size across the window's middle row and down a column a
+    // quarter in from its left, away from the tail.
+    const PIG_Bitmap32 shown = Capture();
+    const auto [left, right] = Changed(shown, empty, cy, true);
+    ASSERT_GE(left, 0);
+    EXPECT_EQ(right - left + 1, balloon->m_Width);
+    const int quarter = left + balloon->m_Width / 4;
+    const auto [top, bottom] = Changed(shown, empty, quarter, false);
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(bottom - top + 1, balloon->m_Height);
+    // The border's colour in the two outermost pixels of each side, the fill's inside.
+    const std::array<int, 3> border = CaptureRgb(shown, left, (top + bottom) / 2);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{left + 1, (top + bottom) / 2},
+                                                               {right, (top + bottom) / 2},
+                                                               {right - 1, (top + bottom) / 2},
+                                                               {quarter, top},
+                                                               {quarter, top + 1},
+                                                               {quarter, bottom},
+                                                               {quarter, bottom - 1}})
+        EXPECT_EQ(CaptureRgb(shown, x, y), border) << x << "," << y;
+    EXPECT_NE(CaptureRgb(shown, left + 4, (top + bottom) / 2), border) << "the fill";
+
+    // The close button, clicked through the application window.
+    auto* close = USI_Node_Button::DynamicCast(
+        balloon->Menu_GetWindow()->FindNodeByName(MOS_StringTemp(u"CloseButton")));
+    ASSERT_NE(close, nullptr);
+    PIG_Rectangle r;
+    ASSERT_TRUE(SGS_Menu::Menu_GetNodeScreenRect(close, r) ||
+                SGS_Menu::Menu_GetBitmapScreenRect(close, MOS_StringTemp(u""), r));
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    using E = desk::SystemEvent;
+    ASSERT_TRUE(PostWindowEvent(E::PointerMove, x, y));
+    Beats(12);
+    EXPECT_TRUE(m_Sink.m_Lines.empty());
+    ASSERT_TRUE(PostWindowEvent(E::ButtonDown, x, y));
+    Beats(1);
+    ASSERT_TRUE(PostWindowEvent(E::ButtonUp, x, y));
+    Beats(3);
+    EXPECT_EQ(m_Sink.m_Lines, (std::vector<std::string>{"closed"}));
 }
 
 } // namespace
