@@ -128,9 +128,9 @@ public:
     }
     BenchVisual* MakeVisual(int32_t index, SGA_Visual* asset, float x, float y)
     {
-        auto* v = static_cast<BenchVisual*>(
-            m_Scene->Scene_CreateMember(u"BenchVisual", MOS_StringT<24, 1>(std::to_string(index).c_str()),
-                                        m_Scene->Scene_GetMemberNode()));
+        auto* v = static_cast<BenchVisual*>(m_Scene->Scene_CreateMember(
+            u"TST_GivenAssetVisual", MOS_StringT<24, 1>(std::to_string(index).c_str()),
+            m_Scene->Scene_GetMemberNode()));
         v->Take(asset, &m_RenderScene);
         v->Body_SetPosition({x, y, 0.0f}, 0);
         return v;
