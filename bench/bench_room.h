@@ -2,28 +2,14 @@
 // database text of a scene template, and one tick of a scene.
 #pragma once
 
-#include "asset/kinds/sga_visual.h"
-#include "render/scene/ren_scene.h"
-#include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_scene.h"
+#include "support/given_asset_visual.h"
 
 #include <cstdint>
 #include <string>
 
 // A visual whose asset and render visual the bench hands over directly: no loader.
-class BenchVisual : public SGS_Visual
-{
-    RTTI_DECLARE_CLASS_INLINE(BenchVisual, "BenchVisual", SGS_Visual)
-
-public:
-    void Take(SGA_Visual* asset, REN_Scene* scene)
-    {
-        Visual_Reset(VK_ITEM, 0);
-        m_RenderVisual = scene->Scene_CreateVisual();
-        m_CurrentAsset = asset;
-        Visual_Rebuild(1);
-    }
-};
+using BenchVisual = TST_GivenAssetVisual;
 
 // "scene.template.scene" (a scene with its members node) and the folder "scene.scenes".
 inline std::string BenchRoomSceneText()

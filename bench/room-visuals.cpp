@@ -73,7 +73,8 @@ struct RoomVisualsWorld
         const auto make = [&](int32_t n, SGA_Visual* asset, float x, float y)
         {
             auto* v = static_cast<BenchVisual*>(scene->Scene_CreateMember(
-                u"BenchVisual", MOS_StringT<24, 1>(std::to_string(n).c_str()), scene->Scene_GetMemberNode()));
+                u"TST_GivenAssetVisual", MOS_StringT<24, 1>(std::to_string(n).c_str()),
+                scene->Scene_GetMemberNode()));
             v->Take(asset, &renderScene);
             v->Body_SetPosition({x, y, 0.0f}, 0);
             return v;

@@ -394,7 +394,8 @@ struct PickWorld
     BenchVisual* Place(SGA_Visual* asset, float x, float y)
     {
         auto* v = static_cast<BenchVisual*>(scene->Scene_CreateMember(
-            u"BenchVisual", MOS_StringT<24, 1>(std::to_string(visuals.size()).c_str()), scene->Scene_GetMemberNode()));
+            u"TST_GivenAssetVisual", MOS_StringT<24, 1>(std::to_string(visuals.size()).c_str()),
+            scene->Scene_GetMemberNode()));
         v->Take(asset, renderScene.get());
         v->Body_SetPosition({x, y, 0.0f}, 0);
         v->Body_GetDynamics()->Body_SetTargetScale({1.0f, 1.0f, 1.0f}, 0, 0.0f);

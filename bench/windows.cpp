@@ -3,27 +3,14 @@
 // clones that the start makes, alone. (b) One simulation tick and one render preparation of 40 shown
 // windows (empty input queues, placement and keep-on-screen, no drawing), against a plain loop that
 // writes the same 40 root positions and scales and sets the 40 render menus' colours.
-#include "application/src/application_main/sgb_factory.h"
-#include "data/dab_database.h"
+#include "bench_scene_windows.h"
+
 #include "data/dab_value.h"
-#include "files/mos_pack_file.h"
-#include "platform/os_windows.h"
-#include "render/material/dob_screen.h"
 #include "render/scene/ren_menu.h"
-#include "render/scene/ren_renderer.h"
-#include "scene/sgs_renderer.h"
-#include "scene/sgs_scene.h"
-#include "scene/sgs_scene_services.h"
-#include "ui/usi_device.h"
-#include "ui/usi_file.h"
 #include "ui/usi_node_group.h"
 #include "ui/usi_node_window.h"
-#include "window/vis_app_window.h"
-#include "window/vis_viewport.h"
-#include "windows/sgs_menu.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,12 +27,6 @@ std::string WindowsNode(int index, const std::string& type, const std::string& n
 {
     return "[Child" + std::to_string(index) + "]\n{\nType = \"" + type +
            "\"\n[Properties]\n{\nName_String = \"" + name + "\"\n" + extra + "}\n" + children + "}\n";
-}
-
-std::string WindowsRecord(int index, const std::string& type, const std::string& name,
-                          const std::string& body = "")
-{
-    return "[n" + std::to_string(index) + "]\n{\nt = \"" + type + "\"\nn = \"" + name + "\"\n" + body + "}\n";
 }
 
 // The window: the kit frame behind a title, then ten rows of a kit button, a label, an icon and a
@@ -90,94 +71,28 @@ int32_t WindowsCountNodes(USI_Node* node)
     return count;
 }
 
-class WindowsAppWindow : public VIS_AppWindow
+// The benchmark scene with the layout in its scratch folder, made the current folder.
+class WindowsWorld : public BenchSceneWindows
 {
 public:
-    void AppWindow_ToggleFullScreen() override {}
-};
-
-// A scene of the real data tree and factory, with the renderer glue (no device) so that windows get
-// render menus, an 800 x 600 screen, data.big mounted and the layout in a scratch folder that is the
-// current folder.
-class WindowsWorld
-{
-public:
-    WindowsWorld() : m_DataBase(u"tarvo", &m_Factory)
+    WindowsWorld() : BenchSceneWindows("windows", u"windows")
     {
-        m_Folder =
-            std::filesystem::temp_directory_path() / ("tarvo_bench_windows_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Folder / "gui" / "en");
         std::ofstream(m_Folder / "gui" / "benchwindow.usi") << WindowsLayoutText();
         std::ofstream(m_Folder / "gui" / "en" / "benchwindow.loc")
             << "[TextResource]\n{\n\tID001_text = \"Label\"\n}\n";
         m_Previous = std::filesystem::current_path();
         std::filesystem::current_path(m_Folder);
-        const std::string pack = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
-        auto* depot = new MOS_PackFile::Depot(
-            MOS_MakeFileName(OS_ToTemp(std::u16string(pack.begin(), pack.end()))), 0x22);
-        m_Ready = depot->Depot_IsOpen() && MOS_PackFile::GetInstance().PackFile_AddDepot(depot);
-
-        m_Factory.m_DataBase.Reference_Assign(&m_DataBase);
-        const std::string text = WindowsRecord(
-            0, "dab_node", "scene",
-            WindowsRecord(0, "dab_node", "template",
-                          WindowsRecord(0, "sgs_scene", "scene", WindowsRecord(0, "dab_node", "members"))) +
-                WindowsRecord(1, "dab_node", "scenes"));
-        const std::filesystem::path file = m_Folder / "scene.des";
-        std::ofstream(file, std::ios::binary) << text;
-        m_Ready = m_Ready && m_DataBase.DataBase_Load(MOS_StringT<24, 1>(file.u16string().c_str()), 1,
-                                                      m_DataBase.DataBase_GetRoot(), 0);
-        DOB_Screen* screen = DOB_Screen::Screen_GetInstance();
-        screen->Screen_RemoveAllCanvases();
-        screen->Screen_SetCanvas(1, 1, {0, 0, 800, 600}, {0, 0, 800, 600}, 32, 0.0f, 1.0f);
-        m_Ui = std::make_unique<USI_Device>();
-        m_Manager = new VIS_ViewportManager_WinOS(0);
-        m_Renderer = std::make_unique<REN_Renderer>();
-        SGS_SceneServices& services = SGS_GetSceneServices();
-        services.dataBase = &m_DataBase;
-        m_Glue = static_cast<SGS_Renderer*>(m_Factory.Node_Create(u"sgs_renderer", u"renderer", 0));
-        services.renderer = [this] { return m_Glue; };
-        services.clock = [] { return 0.0; };
-        services.sleep = [](uint32_t) {};
-        services.sceneWindowClass = SGS_Menu::GetStaticClass();
-        m_Glue->Renderer_Start();
-        int32_t code = 0;
-        DAB_Node* node = m_DataBase.DataBase_ReadNodeFromString(u"scene.template.scene", u"windows", &code);
-        m_Ready = m_Ready && RTTI_IsKindOf(node, SGS_Scene::GetStaticClass());
         if (!m_Ready) return;
-        m_Scene = static_cast<SGS_Scene*>(node);
-        m_DataBase.DataBase_GetRoot()->FindNode<DAB_Node>(u"scene.scenes")->Node_ChildAttach(m_Scene);
-        m_Scene->Scene_Begin(nullptr);
         Step();
         std::unique_ptr<USI_Node> tree(USI_File().Load(MOS_FileName("gui/benchwindow.usi"), 1, 0));
         m_Nodes = tree ? WindowsCountNodes(tree.get()) : 0;
         m_Ready = m_Nodes > 0;
     }
-    ~WindowsWorld()
+    ~WindowsWorld() override
     {
-        if (m_Scene)
-        {
-            DAB_Node* node = m_Scene;
-            m_Factory.Factory_DeleteNode(&node, 0, 1);
-        }
-        m_Factory.Factory_GarbageCollect();
-        m_Ui->GarbageCollect();
-        USI_File::DeleteLoadedFiles();
-        m_Ui->GarbageCollect();
-        SGS_GetSceneServices() = SGS_SceneServices{};
-        if (m_Glue)
-        {
-            DAB_Node* node = m_Glue;
-            m_Factory.Factory_DeleteNode(&node, 0, 1);
-        }
-        m_Renderer.reset();
-        delete m_Manager;
-        m_Ui.reset();
-        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
-        DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
+        DeleteScene();
         std::filesystem::current_path(m_Previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
     }
 
     void Step()
@@ -215,24 +130,13 @@ public:
     }
     void Delete(SGS_Menu* window)
     {
-        DAB_Node* node = window;
-        m_Factory.Factory_DeleteNode(&node, 0, 1);
+        DeleteNode(window);
         m_Ui->GarbageCollect();
     }
 
-    OS_Windows m_Os;
-    SGB_Factory m_Factory;
-    DAB_DataBase m_DataBase;
-    std::filesystem::path m_Folder, m_Previous;
-    std::unique_ptr<USI_Device> m_Ui;
-    WindowsAppWindow m_Window;
-    VIS_ViewportManager* m_Manager = nullptr;
-    std::unique_ptr<REN_Renderer> m_Renderer;
-    SGS_Renderer* m_Glue = nullptr;
-    SGS_Scene* m_Scene = nullptr;
+    std::filesystem::path m_Previous;
     uint32_t m_Beat = 0;
     int32_t m_Nodes = 0;
-    bool m_Ready = false;
 };
 
 WindowsWorld*& WindowsWorldInstance()

@@ -380,10 +380,25 @@ bool SGS_Label::Label_CheckQuizSeat()
 
 // ---- windows ----
 
+RTI_Pointer<USI_Node_Window>* SGS_Label::Label_GetTypeWindows()
+{
+    // Looked up once per layout window; a window deleted since reads as none.
+    USI_Node_Window* root = Menu_GetWindow();
+    if (!root) return nullptr;
+    if (m_TypeWindowsOf.Get() != root)
+    {
+        m_TypeWindowsOf = root;
+        for (int32_t i = 0; i < LT_COUNT; ++i)
+            m_TypeWindows[i] = AUI_FindNode<USI_Node_Window>(root, MOS_StringTemp(kLabelTypeWindows[i]));
+    }
+    return m_TypeWindows;
+}
+
 USI_Node_Window* SGS_Label::Label_GetTypeWindow(int32_t type)
 {
     if (type < 0 || type >= LT_COUNT) return nullptr;
-    return AUI_FindNode<USI_Node_Window>(Menu_GetWindow(), MOS_StringTemp(kLabelTypeWindows[type]));
+    RTI_Pointer<USI_Node_Window>* windows = Label_GetTypeWindows();
+    return windows ? windows[type].Get() : nullptr;
 }
 
 bool SGS_Label::Label_DeleteSelf()
@@ -413,6 +428,7 @@ bool SGS_Label::Label_UpdateWindows()
         (m_Flags & (LF_OPTION_USERNAME | LF_F1_HELD | LF_POINTER_OVER_VISUAL | LF_POINTER_OVER_LABEL)) != 0;
     const SGD_User* user = m_User.Get();
     const bool topXp = user && (user->m_UserFlags & SGD_User::UF_LEADING);
+    RTI_Pointer<USI_Node_Window>* windows = Label_GetTypeWindows();
     bool any = false;
     for (int32_t type = 0; type < LT_COUNT; ++type)
     {
@@ -474,7 +490,7 @@ bool SGS_Label::Label_UpdateWindows()
             const bool onScreen = visual && ((visual->Visual_GetFlags() & SGS_Visual::VF_SHOWN) ||
                                              (render && render->Visual_IsVisible()));
             if (!onScreen) return Label_DeleteSelf();
-            if (USI_Node_Window* window = Label_GetTypeWindow(type)) window->Show(0);
+            if (USI_Node_Window* window = windows ? windows[type].Get() : nullptr) window->Show(0);
             any = true;
             continue;
         }
@@ -483,7 +499,7 @@ bool SGS_Label::Label_UpdateWindows()
         }
         // The chat-source pointer keeps the shared window shown.
         if (type == LT_AVATAR_POINTER && !show && Label_HasType(LT_CHAT_SOURCE)) continue;
-        if (USI_Node_Window* window = Label_GetTypeWindow(type))
+        if (USI_Node_Window* window = windows ? windows[type].Get() : nullptr)
         {
             if (show)
                 window->Show(0);
@@ -510,25 +526,47 @@ void SGS_Label::Label_Place(SGS_Scene*)
     Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
     SGS_Visual* visual = m_Visual.Get();
     MAT_Vector3 point{0.0f, 0.0f, 0.0f};
-    auto anchor = [&](int32_t kind) { return visual && visual->Visual_GetAnchorPoint(point, kind, 1); };
+    // Each anchor kind (1, 2 and 5) is asked once a tick: 0 not yet, 1 given, -1 none.
+    MAT_Vector3 anchors[6];
+    int8_t asked[6] = {};
+    auto anchor = [&](int32_t kind)
+    {
+        if (!asked[kind])
+            asked[kind] = visual && visual->Visual_GetAnchorPoint(anchors[kind], kind, 1) ? 1 : -1;
+        point = anchors[kind];
+        return asked[kind] == 1;
+    };
+    // The windows are shown and hidden once a tick, again only when the typing mark ran out.
+    int8_t showing = -1;
+    auto update = [&]
+    {
+        if (showing < 0) showing = Label_UpdateWindows() ? 1 : 0;
+        return showing == 1;
+    };
     const bool both = (m_Flags & LF_COUNTRY_SHOWN) && (m_Flags & LF_TROPHY_SHOWN);
     if (Label_HasType(LT_COUNTRY))
     {
-        if (!Label_UpdateWindows()) return;
+        if (!update()) return;
         if (anchor(5)) Label_PlaceWindow(LT_COUNTRY, point, both ? -10.0f : 0.0f);
     }
     if (Label_HasType(LT_TYPING))
     {
-        if (!Label_UpdateWindows()) return;
-        if (Label_GetSceneTime() > m_TypingTime + kTypingSeconds) m_Flags &= ~LF_TYPING;
+        if (!update()) return;
+        if (Label_GetSceneTime() > m_TypingTime + kTypingSeconds && (m_Flags & LF_TYPING))
+        {
+            m_Flags &= ~LF_TYPING;
+            showing = -1;
+        }
         if (anchor(5)) Label_PlaceWindow(LT_TYPING, point, 0.0f);
     }
-    if (Label_HasType(LT_LOADING) && anchor(2)) Label_PlaceWindow(LT_LOADING, point, 0.0f);
+    // Once the visual is displayable the loading mark never shows again.
+    if (Label_HasType(LT_LOADING) && !(m_Flags & LF_DISPLAYABLE) && anchor(2))
+        Label_PlaceWindow(LT_LOADING, point, 0.0f);
     if ((Label_HasType(LT_OFFLINE) || Label_HasType(LT_AWAY) || Label_HasType(LT_OCCUPIED)) && anchor(1))
         for (int32_t type : {LT_OFFLINE, LT_AWAY, LT_OCCUPIED}) Label_PlaceWindow(type, point, 0.0f);
     if (Label_HasType(LT_USERNAME))
     {
-        if (!Label_UpdateWindows()) return;
+        if (!update()) return;
         if (anchor(1)) Label_PlaceWindow(LT_USERNAME, point, 0.0f);
     }
     if (Label_HasType(LT_IGNORED) && anchor(5)) Label_PlaceWindow(LT_IGNORED, point, 0.0f);

@@ -193,9 +193,14 @@ private:
     void Label_SendToolTipNotification(const char16_t* name);
     bool Label_IsAboutVisual(SGS_Member* member, int32_t stopAtInf) const;
     void Label_PlaceWindow(int32_t type, const MAT_Vector3& point, float dx);
+    // The type windows of the current layout window by type; null without a window.
+    RTI_Pointer<USI_Node_Window>* Label_GetTypeWindows();
 
     EVS_HandlerTemplate<SGS_Label> m_LabelHandlers[LH_COUNT];
     AUI_LabelObserver m_Observer;
+    // The type windows as last looked up in the layout window m_TypeWindowsOf.
+    RTI_Pointer<USI_Node_Window> m_TypeWindowsOf;
+    RTI_Pointer<USI_Node_Window> m_TypeWindows[LT_COUNT];
     uint64_t m_Flags = 0;
     RTTI_Reference<SGS_Visual> m_Visual;
     RTTI_Reference<SGD_User> m_User;
