@@ -5,6 +5,7 @@
 // when the pointer picks an avatar; an edit field's menu copies the marked text to the clipboard.
 #include "scene/start_scene_world.h"
 #include "windows/chat_scene_avatar.h"
+#include "windows/drawn_menu.h"
 
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/sgb_factory.h"
@@ -141,29 +142,6 @@ protected:
             1);
         return shot;
     }
-    // The middle of the entry's row on the screen.
-    static MAT_Vector2 RowCentre(USI_Node_MenuItem* item)
-    {
-        MAT_CoordinateSystem world;
-        item->GetWorldTransform(world);
-        const MAT_Vector3 p =
-            world.CoordinateSystem_Transform(MAT_Vector3{item->size.x / 2, item->size.y / 2, 0.0f});
-        return {p.x, p.y};
-    }
-    // The pixels of the screen's strip of rows [y - 4, y + 4] between x0 and x1.
-    static std::vector<std::array<int, 3>> Strip(const PIG_Bitmap32& shot, int x0, int x1, int y)
-    {
-        std::vector<std::array<int, 3>> out;
-        for (int row = y - 4; row <= y + 4; ++row)
-            for (int x = x0; x < x1; ++x) out.push_back(Rgb(shot, x, row));
-        return out;
-    }
-    static PIG_Point Placed(SGS_Menu* menu)
-    {
-        PIG_Point p;
-        menu->Menu_GetScreenPosition(p, 0, 0);
-        return p;
-    }
     bool Alive(const char16_t* className) { return m_Scene->Scene_FindMember(className, u"0") != nullptr; }
     SGS_AvatarMenu* OwnAvatarMenu(int32_t mode)
     {
@@ -194,9 +172,9 @@ TEST_F(ContextMenuCapability, TheOwnAvatarsMenuOpensAtThePointerLosesItsFileEntr
     SGS_AvatarMenu* full = OwnAvatarMenu(7);
     ASSERT_NE(full, nullptr);
     Beats(10);
-    const MAT_Vector2 rows[] = {RowCentre(full->ContextMenu_FindItem(u"StopAnim")),
-                                RowCentre(full->ContextMenu_FindItem(u"SendFile")),
-                                RowCentre(full->ContextMenu_FindItem(u"SendFileAll"))};
+    const MAT_Vector2 rows[] = {MenuRowCentre(full->ContextMenu_FindItem(u"StopAnim")),
+                                MenuRowCentre(full->ContextMenu_FindItem(u"SendFile")),
+                                MenuRowCentre(full->ContextMenu_FindItem(u"SendFileAll"))};
     const int x0 = int(rows[0].x) - 20, x1 = int(rows[0].x) + 20;
     const PIG_Bitmap32 before = Shot();
     m_Scene->UserInputFocusLost.Event_Fire();
@@ -209,14 +187,14 @@ TEST_F(ContextMenuCapability, TheOwnAvatarsMenuOpensAtThePointerLosesItsFileEntr
     Send(desk::SystemEvent::PointerMove, 60, 40);
     SGS_AvatarMenu* menu = OwnAvatarMenu(2);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(Placed(menu).x, 60);
-    EXPECT_EQ(Placed(menu).y, 40);
+    EXPECT_EQ(MenuPlaced(menu).x, 60);
+    EXPECT_EQ(MenuPlaced(menu).y, 40);
     Beats(10);
     const PIG_Bitmap32 after = Shot();
-    EXPECT_EQ(RowCentre(menu->ContextMenu_FindItem(u"SendFileAll")).y, rows[1].y);
-    EXPECT_EQ(Strip(after, x0, x1, int(rows[0].y)), Strip(before, x0, x1, int(rows[0].y)));
-    EXPECT_EQ(Strip(after, x0, x1, int(rows[1].y)), Strip(before, x0, x1, int(rows[2].y)));
-    EXPECT_NE(Strip(after, x0, x1, int(rows[1].y)), Strip(before, x0, x1, int(rows[1].y)));
+    EXPECT_EQ(MenuRowCentre(menu->ContextMenu_FindItem(u"SendFileAll")).y, rows[1].y);
+    EXPECT_EQ(ScreenStrip(after, x0, x1, int(rows[0].y)), ScreenStrip(before, x0, x1, int(rows[0].y)));
+    EXPECT_EQ(ScreenStrip(after, x0, x1, int(rows[1].y)), ScreenStrip(before, x0, x1, int(rows[2].y)));
+    EXPECT_NE(ScreenStrip(after, x0, x1, int(rows[1].y)), ScreenStrip(before, x0, x1, int(rows[1].y)));
     // Where the last entry stood the scene shows through.
     const int below = int(rows[2].y) + 8;
     EXPECT_NE(Rgb(before, int(rows[2].x), below), Rgb(plain, int(rows[2].x), below));
@@ -224,7 +202,7 @@ TEST_F(ContextMenuCapability, TheOwnAvatarsMenuOpensAtThePointerLosesItsFileEntr
 
     // A click on "Info": the own nick page, and the menu fades out and goes.
     m_UiLog.InterfaceEventLog_Take();
-    Click(RowCentre(menu->ContextMenu_FindItem(u"Info")));
+    Click(MenuRowCentre(menu->ContextMenu_FindItem(u"Info")));
     EXPECT_EQ(m_UiLog.InterfaceEventLog_Take(), std::vector<std::string>{"ShowNickPage ann"});
     EXPECT_EQ(menu->Member_GetShowHide()->ShowHide_GetActive().kind, 1);
     Beats(10);
@@ -292,7 +270,7 @@ TEST_F(ContextMenuCapability, AnEditFieldsMenuCopiesTheMarkedText)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->CutPasteMenu_GetEdit(), edit);
     Beats(10);
-    Click(RowCentre(menu->ContextMenu_FindItem(u"Copy")));
+    Click(MenuRowCentre(menu->ContextMenu_FindItem(u"Copy")));
     CtxCapText clipboard;
     OS_GetInstance()->OS_GetClipboardText(clipboard);
     EXPECT_EQ(Narrow(clipboard), "hello");
