@@ -45,9 +45,11 @@ TEST_F(RoomLogin, TheRoomsChatTravelsThroughTheStore)
     m_Trace.Watch(m_Ui->PairAnimationRequest, m_Ui, "ui request");
     const auto until = [&](auto done) { return WaitUntil([&] { Pump(); return done(); }); };
 
-    // The history on entry: read, silent.
-    EXPECT_EQ(Enter(), (std::vector<std::string>{"appended 1 0"}));
-    ASSERT_NE(chat->Chat_FindMessage(1), nullptr);
+    // The history on entry: read, silent. Its line may be decoded after the login job has ended.
+    std::vector<std::string> entered = Enter();
+    ASSERT_TRUE(until([&] { return chat->Chat_FindMessage(1) != nullptr; }));
+    for (std::string& line : m_Trace.Take()) entered.push_back(line);
+    EXPECT_EQ(entered, (std::vector<std::string>{"appended 1 0"}));
     EXPECT_EQ(Narrow(chat->Chat_FindMessage(1)->m_DisplayText), "earlier");
 
     // The own line: shown at once, then confirmed as one message with the server's id.
