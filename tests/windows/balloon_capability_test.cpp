@@ -3,22 +3,34 @@
 // shared through the loopback asset host show with their frames stretched around their content;
 // clicks on the whisper and the picture balloon, sent through the input handler, ask to whisper back
 // and to browse the pictures. The notification balloon of a room shows in its scene and reports its
-// close button clicked through the application window.
+// close button clicked through the application window. The room overlay draws its balloons over
+// their senders' projected heads in the start scene and moves them into the left column.
 #include "chat/chat_world.h"
 #include "picture/png_test_util.h"
+#include "support/narrow.h"
 #include "ui/drawing/ui_drawing_support.h"
+#include "windows/chat_scene_avatar.h"
 #include "windows/scene_window_world.h"
 
 #include "asset/kinds/sga_smiley.h"
 #include "chat/sgc_chat_message.h"
 #include "data/dab_value.h"
+#include "presence/sgd_options.h"
+#include "presence/sgp_presence_controller.h"
+#include "presence/sgp_presence_services.h"
+#include "scene/ady_body.h"
+#include "scene/avatar/sgs_user.h"
+#include "scene/sgs_camera.h"
 #include "ui/observers/aui_balloon.h"
+#include "ui/observers/aui_chat_scene_observer.h"
 #include "ui/usi_file.h"
 #include "ui/usi_node_button.h"
+#include "windows/sgs_chat_scene.h"
 #include "windows/sgs_system_event_balloon.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -367,6 +379,188 @@ TEST_F(EventBalloonOnScreen, ARoomEnteredBalloonShowsFramedAndClosesFromItsClose
     ASSERT_TRUE(PostWindowEvent(E::ButtonUp, x, y));
     Beats(3);
     EXPECT_EQ(m_Sink.m_Lines, (std::vector<std::string>{"closed"}));
+}
+
+// The room overlay in the drawn start scene: the own avatar and two others placed before the
+// scene's camera, a line from each of the others drawn as a balloon 36 pixels above its sender's
+// projected head, and the balloons drawn in the left column once the placement switches to it.
+class DrawnOverlay : public SceneWindowTest
+{
+protected:
+    using Text = MOS_StringT<24, 1>;
+    int ScreenWidth() const override { return 1280; }
+    int ScreenHeight() const override { return 720; }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
+        SGS_ChatScene::History::GetStaticInstance()->History_Reset();
+        m_Options = m_Graph.SceneGraph_GetRoot()->FindNode<SGD_Options>(u"data.template.options");
+        ASSERT_NE(m_Options, nullptr);
+        SGP_GetPresenceServices().options = [options = m_Options] { return options; };
+        m_Options->Options_SetS32(u"balloonplacementchatscene", 1);
+        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+        ASSERT_NE(presence, nullptr);
+        presence->Presence_SetupDataTree();
+        ASSERT_NE(presence->Presence_GetUser(), nullptr);
+        presence->Presence_GetUser()->m_UserId = 7;
+        m_Scene->Scene_SetCamera(m_Scene->Scene_GetCamera(u"cam-main", 1));
+        m_Holder = m_Graph.SceneGraph_GetFactory()->Node_Create(u"dab_node", u"avatardata", 0);
+    }
+    void TearDown() override
+    {
+        if (DAB_Node* node = m_Overlay.Get())
+        {
+            m_Overlay.Get()->ChatScene_Stop();
+            m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&node, 0, 1);
+        }
+        if (m_Holder) m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&m_Holder, 0, 1);
+        SGP_GetPresenceServices().options = nullptr;
+        SGS_ChatScene::History::GetStaticInstance()->History_Reset();
+        SceneWindowTest::TearDown();
+    }
+    SGS_User* Avatar(int32_t userId, const char16_t* name, float x)
+    {
+        SGS_User* avatar = MakeSceneAvatar(m_Graph.SceneGraph_GetFactory(), m_Holder, m_Scene, userId, name);
+        if (!avatar) return nullptr;
+        avatar->Body_SetPosition({x, 0.0f, 0.0f}, 0);
+        avatar->User_SetHeadOffset({0.0f, 0.0f, 1.5f});
+        return avatar;
+    }
+    // The screen position of the window's origin.
+    static MAT_Vector2 OnScreen(USI_Node_Window* window)
+    {
+        MAT_CoordinateSystem world;
+        window->GetWorldTransform(world);
+        const MAT_Vector3 p = world.CoordinateSystem_Transform(MAT_Vector3{0.0f, 0.0f, 0.0f});
+        return {p.x, p.y};
+    }
+    // The first and last row of column x, between rows y0 and y1, that differ from the empty screen.
+    static std::pair<int, int> Changed(const PIG_Bitmap32& shot, const PIG_Bitmap32& empty, int x, int y0,
+                                       int y1)
+    {
+        int first = -1, last = -1;
+        for (int y = std::max(y0, 0); y <= std::min(y1, kH - 1); ++y)
+        {
+            if (CaptureRgb(shot, x, y) == CaptureRgb(empty, x, y)) continue;
+            if (first < 0) first = y;
+            last = y;
+        }
+        return {first, last};
+    }
+
+    static constexpr int kH = 720;
+    SGD_Options* m_Options = nullptr;
+    DAB_Node* m_Holder = nullptr;
+    RTTI_Reference<SGS_ChatScene> m_Overlay;
+};
+
+TEST_F(DrawnOverlay, EachLineIsDrawnAboveItsSendersHeadAndMovesIntoTheLeftColumn)
+{
+    // Named by their user ids, as the scene finds its users.
+    SGS_User* avatars[] = {Avatar(7, u"7", 0.0f), Avatar(9, u"9", -1.5f), Avatar(10, u"10", 1.5f)};
+    for (SGS_User* avatar : avatars) ASSERT_NE(avatar, nullptr);
+    auto* overlay = m_Scene->CreateMember<SGS_ChatScene>(u"chatscene", nullptr, 0);
+    ASSERT_NE(overlay, nullptr);
+    m_Overlay.Reference_Assign(overlay);
+    overlay->ChatScene_Start(nullptr, 0, Text(u"Lounge"), 31, Text());
+    overlay->Menu_Show(0, 0, 0.0f);
+    SGC_Chat* chat = overlay->ChatScene_GetChat();
+    ASSERT_NE(chat, nullptr);
+    AUI_ChatSceneObserver* observer = overlay->ChatScene_GetObserver();
+    ASSERT_EQ(observer->ChatSceneObserver_GetPlacementKind(), 1);
+    for (uint64_t id : {7, 9, 10}) chat->Chat_AddParticipant(id);
+    Beats(10);
+    const PIG_Bitmap32 empty = Capture();
+
+    // The projected head on the screen: the projection is relative to the scene's origin.
+    const auto head = [&](SGS_User* avatar)
+    {
+        MAT_Vector3 point{0.0f, 0.0f, 0.0f};
+        EXPECT_EQ(avatar->Visual_GetAnchorPoint(point, 3, 1), 1);
+        const MAT_Vector2 origin = m_Scene->Scene_GetOrigin();
+        return MAT_Vector2{point.x + origin.x, point.y + origin.y};
+    };
+    const auto balloonOf = [&](uint64_t messageId) -> AUI_Balloon*
+    {
+        for (AUI_Balloon* b : observer->ChatSceneObserver_GetBalloons())
+            if (b->Balloon_GetMessage() && b->Balloon_GetMessage()->m_MessageId == messageId) return b;
+        return nullptr;
+    };
+    struct Line
+    {
+        uint64_t id;
+        SGS_User* sender;
+        uint64_t senderId;
+        const char16_t* name;
+        const char16_t* text;
+    } lines[] = {{1, avatars[1], 9, u"bob", u"hi from bob"}, {2, avatars[2], 10, u"cid", u"hi from cid"}};
+    for (const Line& line : lines)
+    {
+        SGC_ChatMessage* message = chat->Chat_AppendMessage(line.id, {line.senderId, Text(line.name), Text()},
+                                                            0, 31, SGC_ChatMessage::MT_TEXT_ROOM,
+                                                            Text(line.text), 1700000000, 0, 0, 0, nullptr);
+        ASSERT_NE(message, nullptr);
+        chat->ChatMessageAppended.Event_Fire(message, 1);
+    }
+    Beats(30);
+    const PIG_Bitmap32 shown = Capture();
+
+    // Down a column a quarter in from each balloon's left edge, away from the tail, the drawing
+    // ends 36 pixels above the sender's projected head.
+    std::vector<std::pair<int, int>> overHeads;
+    for (const Line& line : lines)
+    {
+        SCOPED_TRACE(Narrow(std::u16string(line.name)));
+        AUI_Balloon* balloon = balloonOf(line.id);
+        ASSERT_NE(balloon, nullptr);
+        ASSERT_NE(balloon->Balloon_GetWindow(), nullptr);
+        const MAT_Vector2 h = head(line.sender);
+        ASSERT_GT(h.x, 100.0f);
+        ASSERT_LT(h.x, 1180.0f);
+        ASSERT_GT(h.y, 136.0f);
+        ASSERT_LT(h.y, float(kH));
+        const MAT_Vector2 at = OnScreen(balloon->Balloon_GetWindow());
+        EXPECT_NEAR(at.y, h.y - 36.0f, 1.0f);
+        const int w = int(balloon->Balloon_GetOuterSize().x), ht = int(balloon->Balloon_GetOuterSize().y);
+        ASSERT_GT(w, 8);
+        ASSERT_GT(ht, 8);
+        const int x = int(std::lround(h.x)) - w / 2 + w / 4;
+        EXPECT_NEAR(Changed(shown, empty, x, int(h.y) - 36 - ht, int(h.y)).second, h.y - 36.0f, 1.0f);
+        overHeads.emplace_back(x, int(std::lround(h.y - 36.0f)) - ht / 2);
+        EXPECT_NE(CaptureRgb(shown, overHeads.back().first, overHeads.back().second),
+                  CaptureRgb(empty, overHeads.back().first, overHeads.back().second));
+    }
+
+    // The left column: the balloons' centres in the left 12 % of the screen, the newer one lowest;
+    // down each one's quarter column the drawing spans from the older balloon's top to the newer
+    // one's bottom (the column's gap is negative: they overlap), and the places over the heads are
+    // empty again.
+    m_Options->Options_SetBalloonPlacementChatScene(0);
+    Beats(45);
+    ASSERT_EQ(observer->ChatSceneObserver_GetPlacementKind(), 0);
+    const PIG_Bitmap32 column = Capture();
+    MAT_Vector2 at[2];
+    int quarter[2], heights[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        AUI_Balloon* balloon = balloonOf(lines[i].id);
+        ASSERT_NE(balloon, nullptr);
+        at[i] = OnScreen(balloon->Balloon_GetWindow());
+        const int w = int(balloon->Balloon_GetOuterSize().x);
+        heights[i] = int(balloon->Balloon_GetOuterSize().y);
+        quarter[i] = int(std::lround(at[i].x)) - w / 2 + w / 4;
+        EXPECT_GT(at[i].x, 0.0f) << i;
+        EXPECT_LT(at[i].x, 0.12f * 1280.0f) << i;
+    }
+    ASSERT_LT(at[0].y, at[1].y);
+    for (int x : quarter)
+    {
+        const auto [first, last] = Changed(column, empty, x, int(at[0].y) - heights[0] - 8, int(at[1].y) + 8);
+        EXPECT_NEAR(first, at[0].y - float(heights[0]) + 1.0f, 1.0f) << x;
+        EXPECT_NEAR(last, at[1].y, 1.0f) << x;
+    }
+    for (const auto& [x, y] : overHeads)
+        EXPECT_EQ(CaptureRgb(column, x, y), CaptureRgb(empty, x, y)) << x << "," << y;
 }
 
 } // namespace
