@@ -608,8 +608,7 @@ TEST_F(NavigationUserRoom, TheSceneStepsTheQueues)
         {
             for (const std::string& a : Answers()) answers.push_back(a);
             return !answers.empty();
-        },
-        30));
+        }));
     EXPECT_EQ(answers, std::vector<std::string>{"4 changedmind"});
     EXPECT_TRUE(queues.PairAnimQueues_GetAnswers().empty());
 }
