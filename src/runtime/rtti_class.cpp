@@ -4,12 +4,20 @@
 #include "base/mos_terminate.h"
 #include "base/os_log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
 constexpr uint32_t LevelBits = 0x3F;
+
+// The live-instance counts change without the statics lock: every managed object counts itself at
+// construction and deletion.
+std::atomic_ref<int32_t> RTTI_Counter(int32_t& count)
+{
+    return std::atomic_ref<int32_t>(count);
+}
 
 void FoldAsciiCase(MOS_StringT<24, 1>& s, char16_t from, char16_t to, int delta)
 {
@@ -132,22 +140,24 @@ int32_t RTTI_Class::Class_GetClassIndices(int32_t* buffer, int includeSelf) cons
 
 void RTTI_Class::Class_IncreaseInstanceCount()
 {
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
-    ++m_InstanceCount;
-    for (RTTI_Class* a = m_Parent; a; a = a->m_Parent) ++a->m_DerivedInstanceCount;
+    RTTI_Counter(m_InstanceCount).fetch_add(1, std::memory_order_relaxed);
+    for (RTTI_Class* a = m_Parent; a; a = a->m_Parent)
+        RTTI_Counter(a->m_DerivedInstanceCount).fetch_add(1, std::memory_order_relaxed);
 }
 
 void RTTI_Class::Class_DecreaseInstanceCount()
 {
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
-    --m_InstanceCount;
-    for (RTTI_Class* a = m_Parent; a; a = a->m_Parent) --a->m_DerivedInstanceCount;
+    RTTI_Counter(m_InstanceCount).fetch_sub(1, std::memory_order_relaxed);
+    for (RTTI_Class* a = m_Parent; a; a = a->m_Parent)
+        RTTI_Counter(a->m_DerivedInstanceCount).fetch_sub(1, std::memory_order_relaxed);
 }
 
 int32_t RTTI_Class::Class_GetInstanceCount(int includeDerived) const
 {
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
-    return m_InstanceCount + (includeDerived ? m_DerivedInstanceCount : 0);
+    int32_t& own = const_cast<int32_t&>(m_InstanceCount);
+    int32_t& derived = const_cast<int32_t&>(m_DerivedInstanceCount);
+    return RTTI_Counter(own).load(std::memory_order_relaxed) +
+           (includeDerived ? RTTI_Counter(derived).load(std::memory_order_relaxed) : 0);
 }
 
 void RTTI_Class::Class_ReadLogSwitch()

@@ -308,6 +308,15 @@ USI_PropertyList& USI_Node::GetPropertyList()
     {
         m_PropertyList = new USI_PropertyList();
         DefineProperties(*m_PropertyList);
+        for (const DeferredText& deferred : m_DeferredTexts)
+            if (auto* text =
+                    USI_Property::PropertyText::DynamicCast(m_PropertyList->FindProperty(deferred.property)))
+            {
+                text->m_TextID = deferred.textID;
+                text->m_Comment = deferred.comment;
+            }
+        m_DeferredTexts.clear();
+        m_DeferredTexts.shrink_to_fit();
     }
     return *m_PropertyList;
 }
@@ -460,22 +469,44 @@ void USI_Node::ReportConsistencyFailure(const MOS_StringTemp& message)
 void USI_Node::CloneText(USI_Node* clone, const char16_t* property, MOS_StringT<24, 1>& cloneField,
                          const MOS_StringT<24, 1>& field)
 {
+    int32_t id = 0;
+    const MOS_StringT<24, 1>* comment = nullptr;
     if (!m_PropertyList)
     {
-        cloneField = field;
-        return;
+        for (const DeferredText& deferred : m_DeferredTexts)
+            if (USI_IsEqual(MOS_StringTemp(deferred.property), MOS_StringTemp(property)))
+            {
+                id = deferred.textID;
+                comment = &deferred.comment;
+                break;
+            }
     }
-    USI_Property* mine = FindProperty(property);
-    // Without a text ID or comment the text is all there is to copy, and the clone's list is made
-    // only when the clone needs it.
-    if (const auto* text = USI_Property::PropertyText::DynamicCast(mine);
-        text && text->m_TextID == 0 && text->m_Comment.StringMemory_IsEmpty() && &text->GetValue() == &field)
+    else
     {
-        cloneField = field;
+        USI_Property* mine = FindProperty(property);
+        const auto* text = USI_Property::PropertyText::DynamicCast(mine);
+        if (!text || &text->GetValue() != &field)
+        {
+            USI_Property* theirs = clone->FindProperty(property);
+            if (mine && theirs) theirs->AssignData(*mine);
+            return;
+        }
+        id = text->m_TextID;
+        comment = &text->m_Comment;
+    }
+    cloneField = field;
+    if (id == 0 && (!comment || comment->StringMemory_IsEmpty())) return;
+    // The clone's list, which defines every property of the node, is made only when it is needed.
+    if (!clone->m_PropertyList)
+    {
+        clone->m_DeferredTexts.push_back({property, id, *comment});
         return;
     }
-    USI_Property* theirs = clone->FindProperty(property);
-    if (mine && theirs) theirs->AssignData(*mine);
+    if (auto* theirs = USI_Property::PropertyText::DynamicCast(clone->FindProperty(property)))
+    {
+        theirs->m_TextID = id;
+        theirs->m_Comment = *comment;
+    }
 }
 
 void USI_Node::SerializeTextID(RTI_Archive& archive, const char16_t* property, MOS_StringT<24, 1>& field)

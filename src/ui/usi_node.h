@@ -139,8 +139,8 @@ public:
                                 const MAT_Vector3 corners[4], const MAT_Matrix4& projection);
     // The fatal stop "<type> [<path>] Consistency Failure" with the message while checks are on.
     void ReportConsistencyFailure(const MOS_StringTemp& message);
-    // A localized text into a clone: the named property's text, ID and comment when this node's
-    // property list exists, else the plain field.
+    // A localized text into a clone: the field, and the named property's ID and comment when it has
+    // them (held by the clone until its property list is made).
     void CloneText(USI_Node* clone, const char16_t* property, MOS_StringT<24, 1>& cloneField,
                    const MOS_StringT<24, 1>& field);
     // A localized text in the archive by the named property's ID; reading takes the text of the ID
@@ -160,8 +160,18 @@ public:
     static int32_t Debug_NoOutline;
     static int32_t Debug_NoVideo;
 
+    // A localized text's ID and comment that a clone holds until its property list is made.
+    struct DeferredText
+    {
+        const char16_t* property; // the property's name, a literal
+        int32_t textID;
+        MOS_StringT<24, 1> comment;
+    };
+
     uint32_t m_RenderOptions = 0; // bit 0 goes to the renderer with every draw
     USI_PropertyList* m_PropertyList = nullptr;
+    // Given to the text properties when the list is made.
+    std::vector<DeferredText> m_DeferredTexts;
     USI_Node_Group* m_Parent = nullptr; // not owned
     MOS_StringT<24, 1> m_Name;
     MAT_Vector3 m_Position{0.0f, 0.0f, 0.0f};

@@ -193,9 +193,17 @@ TEST_F(ControlTest, ClonesKeepTheFlagsAndTextsAndTheArchiveKeepsTheFields)
     auto* text = USI_Property::PropertyText::DynamicCast(c->FindProperty(u"ToolTipText"));
     ASSERT_NE(text, nullptr);
     text->m_TextID = 7;
+    text->m_Comment = "note";
     auto clone = Own(c->Clone());
     auto* copy = USI_Node_Control::DynamicCast(clone.get());
     ASSERT_NE(copy, nullptr);
+    // A clone of the clone, made before anything read the clone's properties, keeps ID and comment.
+    auto second = Own(copy->Clone());
+    auto* secondText = USI_Property::PropertyText::DynamicCast(second->FindProperty(u"ToolTipText"));
+    ASSERT_NE(secondText, nullptr);
+    EXPECT_EQ(secondText->m_TextID, 7);
+    EXPECT_EQ(Narrow(secondText->m_Comment), "note");
+    EXPECT_EQ(Narrow(secondText->GetValue()), "tip");
     EXPECT_EQ(copy->IsActive(), 1);
     EXPECT_EQ(copy->IsEnabled(), 0);
     EXPECT_EQ(copy->IsToolTipEnabled(), 1);
@@ -203,8 +211,11 @@ TEST_F(ControlTest, ClonesKeepTheFlagsAndTextsAndTheArchiveKeepsTheFields)
     EXPECT_EQ(Narrow(copy->NextControlDown), "A,B");
     EXPECT_EQ(Narrow(copy->ToolTipText), "tip");
     EXPECT_EQ(USI_Property::PropertyText::DynamicCast(copy->FindProperty(u"ToolTipText"))->m_TextID, 7);
+    EXPECT_EQ(Narrow(USI_Property::PropertyText::DynamicCast(copy->FindProperty(u"ToolTipText"))->m_Comment),
+              "note");
     // A text without ID and empty editor data are copied all the same.
     text->m_TextID = 0;
+    text->m_Comment = "";
     c->ToolTipText = "plain";
     auto plain = Own(c->Clone());
     auto* plainCopy = USI_Node_Control::DynamicCast(plain.get());

@@ -274,9 +274,10 @@ USI_Node_Window* AUI_Balloon::Balloon_Create(USI_Node* templateWindow, SGC_ChatM
     if (m_Message.Get() != message) m_Message.Reference_Assign(message);
 
     m_MimeType = ExtractData(int32_t(message->m_Type), message->m_DisplayText);
+    // The text's colours go in before the layout, which lays the text out once with them.
+    ApplyColours();
     Resize(m_Window, m_MimeType);
     message->m_BalloonLayout = uint32_t(m_MimeType);
-    ApplyColours();
     if (USI_Node* body = FindInWindow(u"Balloon")) body->m_Position.y = -0.5f * m_OuterSize.y;
     m_CreationTime = time;
     m_SenderId = int64_t(message->m_SenderId);
@@ -310,12 +311,10 @@ void AUI_Balloon::ApplyColours()
     const PIG_Color::BGRA_U8 grey = BalloonBytes(160, 160, 160);
     const auto add = [text](int32_t position, PIG_Color::BGRA_U8 colour)
     { text->AddCommand(new PIG_TextOutput::Command_SetColor(position, colour)); };
-    bool changed = true;
     switch (type)
     {
     case SGC_ChatMessage::MT_TEXT:
         if (secondary) add(d + 1, grey);
-        changed = secondary;
         break;
     case SGC_ChatMessage::MT_TEXT_SHOUTED:
         text->TextColor = {0.8f, 0.0f, 0.0f, 1.0f};
@@ -341,12 +340,8 @@ void AUI_Balloon::ApplyColours()
         add(0, BalloonNameColour(message->m_NameColour));
         break;
     default:
-        changed = false;
         break;
     }
-    if (!changed) return;
-    text->ReleaseResources();
-    text->CreateResources(1);
 }
 
 int32_t AUI_Balloon::LoadPictureFile(const char16_t* file)

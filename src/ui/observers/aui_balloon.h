@@ -175,6 +175,7 @@ private:
     int32_t ExtractFile();
     int32_t ExtractLinkPicture(int32_t type);
     int32_t ExtractPairAnimation(int32_t type);
+    // The border colour and the text's colour commands; the text is laid out by Resize after it.
     void ApplyColours();
     void StopSound();
     void ToggleSound();
