@@ -173,6 +173,8 @@ void SGS_ObjectInfoLabel::ObjectInfoLabel_SetIconType(int32_t kind)
     const bool none = kind == ICON_NONE || kind == ICON_NO_LINK;
     m_Observer.ObjectInfoObserver_SetIcon(none ? 0 : kind);
     m_Observer.ObjectInfoObserver_SetLinkState(!none);
+    // Another user's pet: its icon opens nothing, so it stays disabled whatever icon shows.
+    if ((m_InfoFlags & OF_PET) && !(m_InfoFlags & OF_OWN_PET)) m_Observer.ObjectInfoObserver_DisableIcon();
 }
 
 // ---- class properties ----

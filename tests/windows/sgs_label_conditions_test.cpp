@@ -3,14 +3,24 @@
 // the flag at the visual's anchor.
 #include "scene/avatar/visual_world.h"
 
+#include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
 #include "platform/os_input_message.h"
 #include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
+#include "presence/sgp_inventory.h"
+#include "presence/sgp_presence_controller.h"
 #include "presence/sgp_presence_services.h"
+#include "scene/embeds/emb_embeds.h"
+#include "scene/embeds/emb_item_embeds.h"
 #include "support/narrow.h"
 #include "support/test_paths.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "ui/ui_text_support.h"
+#include "ui/usi_node_animation.h"
+#include "ui/usi_node_button.h"
+#include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
 #include "windows/sgs_label.h"
 #include "windows/sgs_object_info_label.h"
@@ -18,9 +28,42 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
+// Records the notifications of one source node that pass a window on their way up, as
+// "<source> <name>".
+class LabelNotificationTrace : public USI_Observer
+{
+public:
+    explicit LabelNotificationTrace(std::string source) : m_Source(std::move(source)) {}
+    int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override
+    {
+        if (event.source && Narrow(event.source->m_Name) == m_Source)
+            m_Lines.push_back(m_Source + " " + Narrow(event.name));
+        return 1;
+    }
+    std::vector<std::string> Take() { return std::exchange(m_Lines, {}); }
+    std::string m_Source;
+    std::vector<std::string> m_Lines;
+};
+
+// Records the link editor requests of the interface controller and the tutorial hub's station
+// states.
+class LabelEventTrace : public RTTI_Node
+{
+public:
+    void OnLinkEdit(const EVS_RecordT<DAB_Node*>& record) { m_Edited.push_back(record.Arg<0>()); }
+    void OnStation(const EVS_RecordT<SGS_Visual*, int32_t>& record) { m_States.push_back(record.Arg<1>()); }
+    void OnRoomLink(const EVS_RecordT<>&) { ++m_RoomLinks; }
+    std::vector<DAB_Node*> m_Edited;
+    std::vector<int32_t> m_States;
+    int m_RoomLinks = 0;
+    EVS_HandlerTemplate<LabelEventTrace> m_Handlers[3];
+};
+
 class LabelConditions : public VisualWorld
 {
 protected:
@@ -42,24 +85,147 @@ protected:
 
     void TearDown() override
     {
+        SGP_GetPresenceServices().options = nullptr;
+        SGI_GetUiServices().interfaceController = nullptr;
         VisualWorld::TearDown();
         MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
     }
 
+    // The program's layout file of the content folder, written under the name.
+    void ContentLayout(const std::string& name, const std::string& file)
+    {
+        std::ifstream in(std::string(TARVO_TEST_FIXTURES) + "/../../content/gui/" + file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty());
+        m_Layouts->Layout(name, text.str());
+    }
+    // The options node with the three label switches off, answered as the application's options.
+    SGD_Options* MakeOptions()
+    {
+        auto* options = static_cast<SGD_Options*>(m_Factory.Node_Create(u"SGD_Options", u"options", 0));
+        EXPECT_NE(options, nullptr);
+        m_DataNodes.push_back(options);
+        for (const char16_t* name : {u"showitemlinklabels", u"showcountryflags", u"showusernamelabels"})
+        {
+            auto* flag = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", name, 1));
+            flag->Value_SetCount(1);
+            options->Node_ChildAttach(flag);
+        }
+        SGP_GetPresenceServices().options = [options] { return options; };
+        return options;
+    }
+    // A loaded item visual of the type whose item carries the meta texts.
+    SGS_Visual* LoadedItem(const char16_t* name, const char16_t* type, int32_t id,
+                           const char16_t* templateMeta, const char16_t* meta = u"")
+    {
+        SGD_Visual* data = MakeItem(name, type, u"thing", id, templateMeta);
+        static_cast<SGD_Object*>(data->Node_GetParent())->Object_SetMetaText(SGD_Object::Text(meta));
+        SGS_Visual* v = MakeVisual(name);
+        v->Visual_SetData(data, 1, 0);
+        v->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+        EXPECT_TRUE(LoadFor(v));
+        EXPECT_TRUE(FrameUntil([&] { return v->Visual_CanBeRendered() != 0; }, 3000, false));
+        Frame();
+        Frame();
+        return v;
+    }
+    // The presence controller whose inventory holds one item of the id; that item.
+    SGD_Object* MakeInventory(int32_t id)
+    {
+        auto* presence = static_cast<SGP_PresenceController*>(
+            m_Factory.Node_Create(u"sgp_presencecontroller", u"presencecontroller", 0));
+        m_DataNodes.push_back(presence);
+        auto* inventory =
+            static_cast<SGP_Inventory*>(m_Factory.Node_Create(u"SGP_Inventory", u"inventory", 0));
+        DAB_Node* owned = m_Factory.Node_Create(u"dab_node", u"itemlist", 0);
+        const std::string digits = std::to_string(id);
+        const std::u16string name(digits.begin(), digits.end());
+        auto* item = static_cast<SGD_Object*>(m_Factory.Node_Create(u"SGD_Object", name.c_str(), 0));
+        item->m_ObjectId = id;
+        owned->Node_ChildAttach(item);
+        inventory->Node_ChildAttach(owned);
+        presence->Node_ChildAttach(inventory);
+        return item;
+    }
+    static SGD_Object* ItemOf(SGS_Visual* v)
+    {
+        return static_cast<SGD_Object*>(v->Visual_GetDataNode()->Node_GetParent());
+    }
+    // An info label of the program's layout over the visual, with the station words.
+    SGS_ObjectInfoLabel* StartInfo(SGS_Visual* v)
+    {
+        const std::u16string name = u"info" + std::u16string(1, char16_t(u'a' + m_Count++));
+        auto* label = static_cast<SGS_ObjectInfoLabel*>(
+            m_Scene->Scene_CreateMember(u"SGS_ObjectInfoLabel", name.c_str(), v));
+        EXPECT_NE(label, nullptr);
+        if (!label) return nullptr;
+        UseLayoutFile(label, u"gui/infocontent.usi");
+        auto* words = static_cast<DAB_String*>(m_Factory.Node_Create(u"dab_string", u"djstation", 1));
+        words->Value_SetCount(5);
+        const char16_t* rows[] = {u"song", u"songs", u"everyone", u"buddies", u"owner only"};
+        for (int32_t i = 0; i < 5; ++i) words->String_SetValue(MOS_StringTemp(rows[i]), i);
+        label->Node_ChildAttach(words);
+        label->ObjectInfoLabel_Start(v);
+        return label;
+    }
+    template <class T> static T* InfoPart(SGS_ObjectInfoLabel* label, const char16_t* name)
+    {
+        USI_Node_Window* window = label->ObjectInfoLabel_GetObserver().ObjectInfoObserver_GetWindow();
+        return window ? T::DynamicCast(window->FindNodeByName(name)) : nullptr;
+    }
+    static int32_t InfoIcon(SGS_ObjectInfoLabel* label)
+    {
+        auto* icons = InfoPart<USI_Node_Switch>(label, u"IconSwitch");
+        return icons ? icons->ActiveChild : -1;
+    }
+    static std::string InfoLinkState(SGS_ObjectInfoLabel* label)
+    {
+        auto* animation = InfoPart<USI_Node_Animation>(label, u"StateAnim");
+        return animation && animation->CurrentSequence ? Narrow(animation->CurrentSequence->StateEnd) : "";
+    }
+    static bool InfoIconEnabled(SGS_ObjectInfoLabel* label)
+    {
+        auto* button = InfoPart<USI_Node_Button>(label, u"IconButton");
+        return button && button->IsEnabled();
+    }
+    // After the fade: hidden for scale 0, else shown at the scale.
+    void ExpectInfoScale(SGS_ObjectInfoLabel* label, float scale)
+    {
+        for (int i = 0; i < 12; ++i) Frame(false);
+        EXPECT_EQ(label->Menu_IsHidden() != 0, scale == 0.0f);
+        if (scale == 0.0f) return;
+        MAT_Vector2 target{0.0f, 0.0f};
+        label->Menu_GetScaleTarget(target, 0);
+        EXPECT_FLOAT_EQ(target.x, scale);
+        EXPECT_FLOAT_EQ(target.y, scale);
+    }
+    // Frames until the scene time is the given seconds past the start.
+    void FramesUntilTime(float seconds)
+    {
+        const float until = m_Scene->Scene_GetTime() + seconds;
+        ASSERT_TRUE(FrameUntil([&] { return m_Scene->Scene_GetTime() >= until; }, 2000, false));
+    }
+
+    // The layout file a scene window reads at its start.
+    void UseLayoutFile(DAB_Node* window, const char16_t* file)
+    {
+        auto* usi = window->FindNode<DAB_String>(MOS_StringTemp(u"usi"));
+        if (!usi)
+        {
+            usi = static_cast<DAB_String*>(m_Factory.Node_Create(u"dab_string", u"usi", 1));
+            window->Node_ChildAttach(usi);
+        }
+        usi->Value_SetCount(1);
+        usi->String_SetValue(MOS_StringTemp(file), 0);
+    }
     SGS_Label* Start(SGS_Visual* v, uint64_t mask, int32_t filter = 0)
     {
         const std::u16string name = u"label" + std::u16string(1, char16_t(u'a' + m_Count++));
         auto* label = static_cast<SGS_Label*>(m_Scene->Scene_CreateMember(u"SGS_Label", name.c_str(), v));
         EXPECT_NE(label, nullptr);
         if (!label) return nullptr;
-        auto* usi = label->FindNode<DAB_String>(MOS_StringTemp(u"usi"));
-        if (!usi)
-        {
-            usi = static_cast<DAB_String*>(m_Factory.Node_Create(u"dab_string", u"usi", 1));
-            label->Node_ChildAttach(usi);
-        }
-        usi->Value_SetCount(1);
-        usi->String_SetValue(MOS_StringTemp(u"gui/labelcontent.usi"), 0);
+        UseLayoutFile(label, u"gui/labelcontent.usi");
         label->Label_Start(mask, v, m_User);
         label->Label_SetIndex(filter);
         return label;
@@ -211,6 +377,222 @@ TEST_F(LabelConditions, PresenceMarks)
     EXPECT_FALSE(Shows(label, SGS_Label::LT_AWAY));
 }
 
+// The tool tip opens while the pointer is over the avatar; a leave is ended by the next placement,
+// so a leave and a new enter within one tick keep the tip without a new activation.
+TEST_F(LabelConditions, TheToolTipTouchDefersTheLeaveByOneTick)
+{
+    SGS_Visual* v = Loaded(u"ann");
+    SGS_Visual* other = Loaded(u"bob");
+    SGS_Label* label = Start(v, kLabelMask);
+    ASSERT_NE(label, nullptr);
+    USI_Node_Window* tip = label->Label_GetTypeWindow(SGS_Label::LT_TOOLTIP);
+    ASSERT_NE(tip, nullptr);
+    LabelNotificationTrace trace("ToolTipButton");
+    tip->observer = &trace;
+    m_Scene->Scene_GetPick().ScenePick_Move({12.0f, 34.0f}, {0.0f, 0.0f});
+    const std::vector<std::string> none;
+    const std::vector<std::string> on = {"ToolTipButton ControlActivated"};
+    const std::vector<std::string> off = {"ToolTipButton ControlDeactivated"};
+    enum Action
+    {
+        ENTER,
+        LEAVE,
+        ENTER_OTHER,
+        PLACE,
+        PICK_LEFT,
+        PICK_RIGHT,
+        RELEASE_LEFT
+    };
+    struct Row
+    {
+        Action action;
+        std::vector<std::string> sent;
+        bool over; // bit 22 and the tip window
+    } rows[] = {
+        {ENTER, on, true},      {ENTER_OTHER, none, true}, {PLACE, none, true},
+        {LEAVE, none, true},    {ENTER, none, true},       {PLACE, none, true},
+        {LEAVE, none, true},    {PLACE, off, false},       {PLACE, none, false},
+        {ENTER, on, true},      {PICK_RIGHT, none, true},  {RELEASE_LEFT, none, true},
+        {PICK_LEFT, off, true}, {LEAVE, none, true},       {PLACE, off, false},
+    };
+    int step = 0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(step++);
+        switch (row.action)
+        {
+        case ENTER:
+            m_Scene->MemberTouched.Event_Fire(v, SGS_Member::ST_ENTERED);
+            break;
+        case LEAVE:
+            m_Scene->MemberTouched.Event_Fire(v, SGS_Member::ST_LEFT);
+            break;
+        case ENTER_OTHER:
+            m_Scene->MemberTouched.Event_Fire(other, SGS_Member::ST_ENTERED);
+            break;
+        case PLACE:
+            label->Label_Place(m_Scene);
+            break;
+        case PICK_LEFT:
+            m_Scene->MemberPicked.Event_Fire(v, SGS_Member::ST_ENTERED, SGS_ScenePick::BT_LEFT);
+            break;
+        case PICK_RIGHT:
+            m_Scene->MemberPicked.Event_Fire(v, SGS_Member::ST_ENTERED, SGS_ScenePick::BT_RIGHT);
+            break;
+        case RELEASE_LEFT:
+            m_Scene->MemberPicked.Event_Fire(v, SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT);
+            break;
+        }
+        EXPECT_EQ(trace.Take(), row.sent);
+        EXPECT_EQ((label->Label_GetFlags() & SGS_Label::LF_POINTER_OVER_VISUAL) != 0, row.over);
+        EXPECT_EQ(Shows(label, SGS_Label::LT_TOOLTIP), row.over);
+    }
+    // The tip opens at the scene's pointer.
+    EXPECT_EQ(label->Menu_GetHandler().pointerPosition.x, 12.0f);
+    EXPECT_EQ(label->Menu_GetHandler().pointerPosition.y, 34.0f);
+    tip->observer = nullptr;
+}
+
+// A station pointer shows while the seat check passes and the seat is not locked; the tutorial hub
+// is told each change of the DJ pointer.
+TEST_F(LabelConditions, StationPointersFollowTheSeatCheckAndItsLocks)
+{
+    ASSERT_NO_FATAL_FAILURE(ContentLayout("label", "label.usi"));
+    SGS_TutorialAppState hub;
+    LabelEventTrace events;
+    EVS_Connect(hub.DJPartyStationChangedState, &hub, &events, events.m_Handlers[0],
+                &LabelEventTrace::OnStation);
+    const char16_t* open = u"{\"djSeat\":{},\"quizSeat\":{}}";
+    SGS_Visual* seat = LoadedItem(u"booth", u"seat", 31, open, open);
+    SGS_Label* dj = m_Scene->FindMember<SGS_Label>(u"djstationpointerlabel", seat);
+    SGS_Label* quiz = m_Scene->FindMember<SGS_Label>(u"quizstationpointerlabel", seat);
+    ASSERT_NE(dj, nullptr);
+    ASSERT_NE(quiz, nullptr);
+    ASSERT_NE(dj->Label_GetTypeWindow(SGS_Label::LT_DJ_POINTER), nullptr);
+    // Hidden while the seat was loading, shown once it can be drawn.
+    EXPECT_EQ(events.m_States, (std::vector<int32_t>{1, 0}));
+    events.m_States.clear();
+    SGD_Object* item = ItemOf(seat);
+    struct Row
+    {
+        const char* what;
+        std::function<void()> change;
+        bool dj, quiz;
+        std::vector<int32_t> told;
+    } rows[] = {
+        {"open", [] {}, true, true, {}},
+        {"locked", [&] { item->SlotLocked.Event_Fire(2); }, false, false, {1}},
+        {"unlocked", [&] { item->SlotUnlocked.Event_Fire(2); }, true, true, {0}},
+        // The own user (level 0) is below the DJ level; the quiz seat is still open.
+        {"DJ level 10",
+         [&] { item->Object_SetMetaText(SGD_Object::Text(u"{\"djSeat\":{\"level\":10},\"quizSeat\":{}}")); },
+         false,
+         true,
+         {1}},
+        {"a second later", [&] { m_Scene->SceneCallsPerSecond1.Event_Fire(); }, false, true, {}},
+        {"open again", [&] { item->Object_SetMetaText(SGD_Object::Text(open)); }, true, true, {0}},
+        {"locked again", [&] { item->SlotLocked.Event_Fire(3); }, false, false, {1}},
+        {"unlocked, DJ level 10",
+         [&]
+         {
+             item->Object_SetMetaText(SGD_Object::Text(u"{\"djSeat\":{\"level\":10},\"quizSeat\":{}}"));
+             item->SlotUnlocked.Event_Fire(3);
+         },
+         false,
+         true,
+         {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        row.change();
+        EXPECT_EQ(Shows(dj, SGS_Label::LT_DJ_POINTER), row.dj);
+        EXPECT_EQ(Shows(quiz, SGS_Label::LT_QUIZ_POINTER), row.quiz);
+        EXPECT_EQ(events.m_States, row.told);
+        events.m_States.clear();
+        EXPECT_EQ(hub.TutorialAppState_GetStationState(seat), row.dj ? 0 : 1);
+    }
+    // The pointer's kind: the ranked pointer (child 1) only for a ranked station.
+    struct Kind
+    {
+        const char16_t* meta;
+        int32_t child;
+    } kinds[] = {
+        {u"{\"djSeat\":{\"ranked\":1}}", 1}, {u"{\"djSeat\":{\"ranked\":0}}", 0}, {u"{\"djSeat\":{}}", 0}};
+    int n = 0;
+    for (const Kind& kind : kinds)
+    {
+        SCOPED_TRACE(Narrow(kind.meta));
+        const std::u16string name = u"kind" + std::u16string(1, char16_t(u'0' + n));
+        SGS_Visual* station = LoadedItem(name.c_str(), u"seat", 40 + n++, u"{\"djSeat\":{}}", kind.meta);
+        SGS_Label* label = m_Scene->FindMember<SGS_Label>(u"djstationpointerlabel", station);
+        ASSERT_NE(label, nullptr);
+        auto* types = USI_Node_Switch::DynamicCast(
+            label->Menu_GetWindow()->FindNodeByName(u"DjStationPointerTypeSwitch"));
+        ASSERT_NE(types, nullptr);
+        EXPECT_EQ(types->ActiveChild, kind.child);
+        EXPECT_TRUE(Shows(label, SGS_Label::LT_DJ_POINTER));
+    }
+}
+
+// The station pointers take their scales from the options at the start and from the options'
+// events later; a missing value gives the zero vector.
+TEST_F(LabelConditions, PointerScalesComeFromTheOptions)
+{
+    SGS_Visual* v = Loaded(u"ann");
+    SGD_Options* options = MakeOptions();
+    const uint64_t mask = (1ull << SGS_Label::LT_DJ_POINTER) | (1ull << SGS_Label::LT_QUIZ_POINTER);
+    auto scale = [](SGS_Label* label, int32_t type)
+    {
+        const MAT_Vector3 s = label->Label_GetTypeWindow(type)->m_Scale;
+        return std::vector<float>{s.x, s.y, s.z};
+    };
+    // Without the values.
+    SGS_Label* bare = Start(v, mask);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(scale(bare, SGS_Label::LT_DJ_POINTER), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(scale(bare, SGS_Label::LT_QUIZ_POINTER), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    for (const char16_t* name : {u"pointersizescaledj", u"pointersizescalequiz"})
+    {
+        auto* vector = static_cast<DAB_Vector3*>(m_Factory.Node_Create(u"dab_vector3", name, 1));
+        vector->Value_SetCount(1);
+        options->Node_ChildAttach(vector);
+    }
+    options->Options_SetPointerSizeScaleDJ({0.5f, 0.5f, 1.0f});
+    options->Options_SetPointerSizeScaleQuiz({2.0f, 2.0f, 1.0f});
+    SGS_Label* label = Start(v, mask);
+    ASSERT_NE(label, nullptr);
+    struct Row
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<float> dj, quiz;
+    } rows[] = {
+        {"at the start", [] {}, {0.5f, 0.5f, 1.0f}, {2.0f, 2.0f, 1.0f}},
+        {"DJ changed",
+         [&] {
+             options->Options_SetPointerSizeScaleDJ({0.75f, 0.25f, 1.0f});
+         },
+         {0.75f, 0.25f, 1.0f},
+         {2.0f, 2.0f, 1.0f}},
+        {"quiz changed",
+         [&] {
+             options->Options_SetPointerSizeScaleQuiz({1.5f, 1.5f, 0.5f});
+         },
+         {0.75f, 0.25f, 1.0f},
+         {1.5f, 1.5f, 0.5f}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        row.change();
+        EXPECT_EQ(scale(label, SGS_Label::LT_DJ_POINTER), row.dj);
+        EXPECT_EQ(scale(label, SGS_Label::LT_QUIZ_POINTER), row.quiz);
+    }
+    // The label started before the values follows the events too.
+    EXPECT_EQ(scale(bare, SGS_Label::LT_DJ_POINTER), (std::vector<float>{0.75f, 0.25f, 1.0f}));
+}
+
 // The info label's size: half over linked items while the option is on (F1 inverts it), else
 // hidden; it follows the item's anchor each tick.
 TEST_F(LabelConditions, TheInfoLabelsSizeFollowsOptionAndF1)
@@ -231,14 +613,7 @@ TEST_F(LabelConditions, TheInfoLabelsSizeFollowsOptionAndF1)
     auto* label =
         static_cast<SGS_ObjectInfoLabel*>(m_Scene->Scene_CreateMember(u"SGS_ObjectInfoLabel", u"0", v));
     ASSERT_NE(label, nullptr);
-    auto* usi = label->FindNode<DAB_String>(MOS_StringTemp(u"usi"));
-    if (!usi)
-    {
-        usi = static_cast<DAB_String*>(m_Factory.Node_Create(u"dab_string", u"usi", 1));
-        label->Node_ChildAttach(usi);
-    }
-    usi->Value_SetCount(1);
-    usi->String_SetValue(MOS_StringTemp(u"gui/infocontent.usi"), 0);
+    UseLayoutFile(label, u"gui/infocontent.usi");
     label->ObjectInfoLabel_Start(v);
     struct Row
     {
@@ -251,12 +626,8 @@ TEST_F(LabelConditions, TheInfoLabelsSizeFollowsOptionAndF1)
         SCOPED_TRACE(::testing::Message() << "option " << row.option << " F1 " << row.f1);
         options->Options_SetShowItemLinkLabels(row.option);
         Key(row.f1 ? OS_InputMessage::MT_KEYDOWN : OS_InputMessage::MT_KEYUP, 0x70);
-        for (int i = 0; i < 12; ++i) Frame(false);
-        EXPECT_EQ(label->Menu_IsHidden() != 0, row.scale == 0.0f);
+        ExpectInfoScale(label, row.scale);
         if (row.scale == 0.0f) continue;
-        MAT_Vector2 target{0.0f, 0.0f};
-        label->Menu_GetScaleTarget(target, 0);
-        EXPECT_FLOAT_EQ(target.x, row.scale);
         // Placed at the floored anchor of kind 8.
         MAT_Vector3 anchor{0.0f, 0.0f, 0.0f};
         ASSERT_EQ(v->Visual_GetAnchorPoint(anchor, 8, 1), 1);
@@ -265,5 +636,284 @@ TEST_F(LabelConditions, TheInfoLabelsSizeFollowsOptionAndF1)
         EXPECT_NEAR(float(at.x), std::floor(anchor.x), 1.0f);
     }
     SGP_GetPresenceServices().options = nullptr;
+}
+// The info label that holds the scene's input focus shows at full size, whatever the option;
+// other linked items show at half size while the option is on. (Visuals never take the focus.)
+TEST_F(LabelConditions, TheFocusedInfoLabelShowsAtFullSize)
+{
+    ASSERT_NO_FATAL_FAILURE(ContentLayout("infocontent", "objectinfolabel.usi"));
+    SGD_Options* options = MakeOptions();
+    SGS_Visual* v = Loaded(u"door");
+    SGS_Visual* w = Loaded(u"wall");
+    SGS_ObjectInfoLabel* label = StartInfo(v);
+    SGS_ObjectInfoLabel* other = StartInfo(w);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(other, nullptr);
+    // The labels take the focus as windows that ask for it would.
+    for (SGS_ObjectInfoLabel* member : {label, other})
+        member->Member_SetFlags(member->Member_GetFlags() | SGS_Member::MF_FOCUSABLE);
+    enum Focus
+    {
+        NONE,
+        LABEL,
+        OTHER
+    };
+    struct Row
+    {
+        Focus focus;
+        int32_t option;
+        float scale; // 0: hidden
+    } rows[] = {{NONE, 0, 0.0f}, {LABEL, 0, 1.0f}, {LABEL, 1, 1.0f}, {OTHER, 1, 0.5f},
+                {NONE, 1, 0.5f}, {OTHER, 0, 0.0f}, {LABEL, 0, 1.0f}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << "focus " << row.focus << " option " << row.option);
+        SGS_Member* focus = row.focus == LABEL ? label : row.focus == OTHER ? other : nullptr;
+        m_Scene->Scene_SetInputFocus(SGS_Member::CH_FOCUSED, focus);
+        ASSERT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED), focus);
+        options->Options_SetShowItemLinkLabels(row.option);
+        // The pointer on the item re-decides.
+        v->MemberTouched.Event_Fire(SGS_Member::ST_ENTERED);
+        ExpectInfoScale(label, row.scale);
+    }
+    // A character message with the code of F1 is not F1.
+    const int32_t before = label->ObjectInfoLabel_GetFlags();
+    Key(OS_InputMessage::MT_CHARACTER, 0x70);
+    EXPECT_EQ(label->ObjectInfoLabel_GetFlags(), before);
+    Key(OS_InputMessage::MT_KEYDOWN, 0x70);
+    EXPECT_NE(label->ObjectInfoLabel_GetFlags() & SGS_ObjectInfoLabel::OF_F1_HELD, 0);
+    Key(OS_InputMessage::MT_KEYUP, 0x70);
+    EXPECT_EQ(label->ObjectInfoLabel_GetFlags() & SGS_ObjectInfoLabel::OF_F1_HELD, 0);
+}
+
+// A pet's label sits at the pet's anchor 3; hidden, it fades after 0.1 s, an own pet's after 2 s
+// (time to press its icon).
+TEST_F(LabelConditions, APetsLabelHidesLaterForItsOwner)
+{
+    ASSERT_NO_FATAL_FAILURE(ContentLayout("infocontent", "objectinfolabel.usi"));
+    SGD_Options* options = MakeOptions();
+    MakeInventory(55);
+    struct Row
+    {
+        int32_t id;
+        bool own;
+        float hiddenBy; // seconds after the hide
+    } rows[] = {{55, true, 2.0f}, {56, false, 0.1f}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.id);
+        const std::u16string name = u"pet" + std::u16string(1, char16_t(u'0' + row.id % 10));
+        SGS_Visual* pet = LoadedItem(name.c_str(), u"anim", row.id, u"", u"{\"slotpet\":{}}");
+        SGS_ObjectInfoLabel* label = StartInfo(pet);
+        ASSERT_NE(label, nullptr);
+        EXPECT_NE(label->ObjectInfoLabel_GetFlags() & SGS_ObjectInfoLabel::OF_PET, 0);
+        EXPECT_EQ((label->ObjectInfoLabel_GetFlags() & SGS_ObjectInfoLabel::OF_OWN_PET) != 0, row.own);
+        options->Options_SetShowItemLinkLabels(1);
+        for (int i = 0; i < 12; ++i) Frame(false);
+        ASSERT_TRUE(label->Menu_IsShown());
+        MAT_Vector3 anchor{0.0f, 0.0f, 0.0f};
+        ASSERT_EQ(pet->Visual_GetAnchorPoint(anchor, 3, 1), 1);
+        PIG_Point at{0, 0};
+        label->Menu_GetScreenPosition(at, 0, 0);
+        EXPECT_NEAR(float(at.x), std::floor(anchor.x), 1.0f);
+        EXPECT_NEAR(float(at.y), std::floor(anchor.y), 1.0f);
+
+        options->Options_SetShowItemLinkLabels(0);
+        ASSERT_NO_FATAL_FAILURE(FramesUntilTime(row.hiddenBy - 0.05f));
+        EXPECT_FALSE(label->Menu_IsHidden());
+        ASSERT_NO_FATAL_FAILURE(FramesUntilTime(0.25f));
+        EXPECT_TRUE(label->Menu_IsHidden());
+    }
+}
+
+// While the scene is in edit mode no info label is shown anew; switching edit mode off hides a
+// label that shows.
+TEST_F(LabelConditions, EditModeShowsNoNewInfoLabel)
+{
+    ASSERT_NO_FATAL_FAILURE(ContentLayout("infocontent", "objectinfolabel.usi"));
+    SGD_Options* options = MakeOptions();
+    SGS_Visual* v = Loaded(u"door");
+    SGS_ObjectInfoLabel* label = StartInfo(v);
+    ASSERT_NE(label, nullptr);
+    const uint32_t flags = m_Scene->Scene_GetFlags();
+    m_Scene->Scene_SetFlags(flags | SGS_Scene::FLAG_EDIT_MODE);
+    EXPECT_EQ(label->ObjectInfoLabel_Show(1, 0), 0);
+    options->Options_SetShowItemLinkLabels(1);
+    for (int i = 0; i < 12; ++i) Frame(false);
+    EXPECT_FALSE(label->Menu_IsShown());
+    // Out of edit mode the same decision shows it.
+    m_Scene->Scene_SetFlags(flags);
+    Key(OS_InputMessage::MT_KEYDOWN, 0x41);
+    for (int i = 0; i < 12; ++i) Frame(false);
+    ASSERT_TRUE(label->Menu_IsShown());
+    // Switched on, a shown label stays; switched off, it hides at once (over 0.2 s).
+    m_Scene->SceneEditModeOnOff.Event_Fire(1);
+    EXPECT_TRUE(label->Menu_IsShown());
+    m_Scene->SceneEditModeOnOff.Event_Fire(0);
+    EXPECT_FALSE(label->Menu_IsShown());
+    const SGS_Member::ChannelSlot& hiding = label->Member_GetChannel(SGS_Member::CH_HIDING);
+    EXPECT_TRUE(hiding.state == SGS_Member::ST_ENTERED || label->Menu_IsHidden());
+}
+
+// A music item's icon: playing here (3) when the scene starts this item's music, else not
+// playing (2); other items ignore the music.
+TEST_F(LabelConditions, MusicEventsSetTheMusicIcon)
+{
+    ASSERT_NO_FATAL_FAILURE(ContentLayout("infocontent", "objectinfolabel.usi"));
+    SGS_Visual* radio = LoadedItem(u"radio", u"anim", 77, u"{\"music\":{}}");
+    SGS_Visual* lamp = LoadedItem(u"lamp", u"anim", 78, u"{\"door\":{}}");
+    SGS_ObjectInfoLabel* music = StartInfo(radio);
+    SGS_ObjectInfoLabel* door = StartInfo(lamp);
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(door, nullptr);
+    music->ObjectInfoLabel_SetIconType(0);
+    door->ObjectInfoLabel_SetIconType(1);
+    struct Row
+    {
+        const char* what;
+        std::function<void()> event;
+        int32_t icon;
+    } rows[] = {
+        {"this item started", [&] { m_Scene->Scene_SetMusicPlaying(77); }, 3},
+        {"another item started", [&] { m_Scene->Scene_SetMusicPlaying(12); }, 2},
+        {"this item again", [&] { m_Scene->Scene_SetMusicPlaying(77); }, 3},
+        {"stopped", [&] { m_Scene->Scene_StopMusic(); }, 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        row.event();
+        EXPECT_EQ(music->ObjectInfoLabel_GetIconKind(), row.icon);
+        EXPECT_EQ(InfoIcon(music), row.icon);
+        EXPECT_EQ(InfoLinkState(music), "Normal");
+        EXPECT_EQ(InfoIcon(door), 1);
+    }
+}
+
+// The icon opens the link editor: for an own pet with the inventory's item, for an unranked DJ
+// station the user may pick up with the room's item; a pet not owned has its icon disabled.
+TEST_F(LabelConditions, TheIconOpensTheLinkEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(ContentLayout("infocontent", "objectinfolabel.usi"));
+    SGI_InterfaceController ui;
+    SGI_GetUiServices().interfaceController = [&ui] { return &ui; };
+    LabelEventTrace events;
+    EVS_Connect(ui.ShowLinkEdit, &ui, &events, events.m_Handlers[0], &LabelEventTrace::OnLinkEdit);
+    SGD_Object* mine = MakeInventory(55);
+
+    // Pets.
+    SGS_ObjectInfoLabel* own = StartInfo(LoadedItem(u"own", u"anim", 55, u"", u"{\"slotpet\":{}}"));
+    SGS_ObjectInfoLabel* stray = StartInfo(LoadedItem(u"stray", u"anim", 56, u"", u"{\"slotpet\":{}}"));
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(stray, nullptr);
+    own->ObjectInfoLabel_SetIconType(8);
+    stray->ObjectInfoLabel_SetIconType(8);
+    EXPECT_TRUE(InfoIconEnabled(own));
+    EXPECT_FALSE(InfoIconEnabled(stray));
+    own->ObjectInfoLabel_GetObserver().IconClicked.Event_Fire();
+    stray->ObjectInfoLabel_GetObserver().IconClicked.Event_Fire();
+    stray->ObjectInfoLabel_OpenLinkEdit();
+    EXPECT_EQ(events.m_Edited, (std::vector<DAB_Node*>{mine}));
+    events.m_Edited.clear();
+
+    // An unranked DJ station in a room whose own user 7 owns the item: its rules as text.
+    auto* room =
+        static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
+    m_DataNodes.push_back(room);
+    for (const char16_t* name : {u"userid", u"permissions"})
+    {
+        auto* value = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", name, 1));
+        value->Value_SetCount(1);
+        room->Node_ChildAttach(value);
+    }
+    room->FindNode<DAB_S32>(u"userid")->S32_SetValue(7, 0);
+    DAB_Node* items = m_Factory.Node_Create(u"dab_node", u"items", 0);
+    room->Node_ChildAttach(items);
+    auto* roomItem = static_cast<SGD_Object*>(m_Factory.Node_Create(u"SGD_Object", u"31", 0));
+    roomItem->m_ObjectId = 31;
+    roomItem->m_OwnerId = 7;
+    items->Node_ChildAttach(roomItem);
+    m_Scene->Scene_SetRoomController(room);
+    struct StationRow
+    {
+        const char16_t* meta;
+        std::string text;
+    } texts[] = {
+        {u"{\"djSeat\":{\"maxSongs\":1,\"songDurationMax\":300,\"access\":0}}", "1 song, 5:00, everyone"},
+        {u"{\"djSeat\":{\"maxSongs\":2,\"songDurationMax\":420,\"access\":1}}", "2 songs, buddies"},
+        {u"{\"djSeat\":{\"maxSongs\":0,\"songDurationMax\":60,\"access\":2}}", "1:00, owner only"},
+        {u"{\"djSeat\":{\"ranked\":0,\"songDurationMax\":900}}", "15:00, everyone"},
+    };
+    SGS_Visual* booth = LoadedItem(u"booth", u"seat", 31, u"{\"djSeat\":{}}", texts[0].meta);
+    SGS_ObjectInfoLabel* station = StartInfo(booth);
+    ASSERT_NE(station, nullptr);
+    for (const StationRow& row : texts)
+    {
+        SCOPED_TRACE(row.text);
+        ItemOf(booth)->Object_SetMetaText(SGD_Object::Text(row.meta));
+        ASSERT_TRUE(station->ObjectInfoLabel_FillStationText());
+        EXPECT_EQ(Narrow(station->ObjectInfoLabel_GetText()), row.text);
+        EXPECT_EQ(InfoIcon(station), 7);
+        EXPECT_EQ(InfoLinkState(station), "Normal");
+    }
+    // Without the right to pick the item up the icon is disabled; the right granted, the next
+    // change of the room's permissions enables it.
+    EXPECT_FALSE(InfoIconEnabled(station));
+    station->ObjectInfoLabel_OpenLinkEdit();
+    EXPECT_TRUE(events.m_Edited.empty());
+    room->FindNode<DAB_S32>(u"permissions")->S32_SetValue(SGD_ChatSceneController::PERMISSION_PICK, 0);
+    room->PermissionsChanged.Event_Fire();
+    EXPECT_TRUE(InfoIconEnabled(station));
+    station->ObjectInfoLabel_GetObserver().IconClicked.Event_Fire();
+    EXPECT_EQ(events.m_Edited, (std::vector<DAB_Node*>{roomItem}));
+    // A ranked station's icon opens nothing.
+    events.m_Edited.clear();
+    ItemOf(booth)->Object_SetMetaText(SGD_Object::Text(u"{\"djSeat\":{\"ranked\":1,\"level\":3}}"));
+    ASSERT_TRUE(station->ObjectInfoLabel_FillStationText());
+    EXPECT_EQ(Narrow(station->ObjectInfoLabel_GetText()), "DJ Level 3+");
+    station->ObjectInfoLabel_OpenLinkEdit();
+    EXPECT_TRUE(events.m_Edited.empty());
+    m_Scene->Scene_SetRoomController(nullptr);
+}
+
+// A left press on the label activates the item as a click on it would: a door asks for its room.
+// The hand cursor shows while the item has an active link.
+TEST_F(LabelConditions, PressingTheInfoLabelActivatesTheItem)
+{
+    ASSERT_NO_FATAL_FAILURE(ContentLayout("infocontent", "objectinfolabel.usi"));
+    SGS_Visual* v = LoadedItem(u"door", u"anim", 90, u"");
+    EMB_Embeds* embeds = v->Visual_GetEmbeds(1);
+    ASSERT_NE(embeds, nullptr);
+    auto* door =
+        static_cast<EMB_Door*>(EMB_CreateEmbed(embeds, EMB_Door::GetStaticClass()->Class_GetName(), 1));
+    ASSERT_NE(door, nullptr);
+    SGS_ObjectInfoLabel* label = StartInfo(v);
+    ASSERT_NE(label, nullptr);
+    LabelEventTrace events;
+    EVS_Connect(v->RoomLinkActivated, v, &events, events.m_Handlers[2], &LabelEventTrace::OnRoomLink);
+    const MAT_Vector2 point{0.0f, 0.0f};
+    const int32_t plain = label->Member_GetCursor(point);
+    EXPECT_NE(plain, 13);
+    door->Door_Set(5);
+    ASSERT_EQ(v->Visual_HasActiveEmbed(), 1);
+    EXPECT_EQ(label->Member_GetCursor(point), 13);
+    struct Row
+    {
+        SGS_Member::STATE_TRANSITION transition;
+        SGS_ScenePick::BUTTON_TYPE button;
+        int links;
+    } rows[] = {{SGS_Member::ST_ENTERED, SGS_ScenePick::BT_RIGHT, 0},
+                {SGS_Member::ST_LEFT, SGS_ScenePick::BT_LEFT, 0},
+                {SGS_Member::ST_ENTERED, SGS_ScenePick::BT_LEFT, 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << row.transition << " " << row.button);
+        events.m_RoomLinks = 0;
+        label->MemberSelected.Event_Fire(row.transition, row.button);
+        EXPECT_EQ(events.m_RoomLinks, row.links);
+    }
+    // No link: the label's own cursor again.
+    door->Door_Set(0);
+    EXPECT_EQ(label->Member_GetCursor(point), plain);
 }
 } // namespace
