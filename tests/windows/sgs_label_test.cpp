@@ -308,27 +308,37 @@ TEST_F(LabelWindow, TheCountryFlag)
     struct Row
     {
         std::string code;
-        bool emptyFlag;
+        bool dataBig; // the program's flags and empty flag
         std::string picture;
         std::string tip;
     } rows[] = {
+        // Neither the code's picture nor the empty flag: no picture.
         {"de", false, "de.tga", "Germany"},
-        {"fr", false, "", ""},
+        {"zz", false, "", ""},
         {"../../../etc/passwd", false, "", ""},
         {"x\\y", false, "", ""},
         {big, false, "", ""},
         {"de", true, "de.tga", "Germany"},
-        {"fr", true, "emptyflag.tga", ""},
+        {"fr", true, "flags/fr.tga", ""},
+        {"zz", true, "emptyflag.tga", ""},
         {"../../../etc/passwd", true, "emptyflag.tga", ""},
+        {"x\\y", true, "emptyflag.tga", ""},
+        {big, true, "emptyflag.tga", ""},
         {"abcdefghi", true, "emptyflag.tga", ""},
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(row.code.substr(0, 20) + (row.emptyFlag ? " with emptyflag" : ""));
-        if (row.emptyFlag) m_Layouts->Write("gui/default/common/emptyflag.tga", empty);
+        SCOPED_TRACE(row.code.substr(0, 20) + (row.dataBig ? " with data.big" : ""));
         m_User->m_Country = LText(std::u16string(row.code.begin(), row.code.end()).c_str());
         SGS_Label* label = Start(1ull << SGS_Label::LT_COUNTRY, m_User);
         ASSERT_NE(label, nullptr);
+        // Without data.big, whose flags and empty flag the generated skin provides, the flag is set again.
+        if (!row.dataBig)
+        {
+            MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+            label->Label_SetCountryFlag();
+            ASSERT_TRUE(ui_test::MountDataBig());
+        }
         const std::string file = Narrow(
             MOS_StringTemp(Part<USI_Node_Bitmap>(label, u"CountryBitmap")->FileName.FileName_GetFullName()));
         if (row.picture.empty())

@@ -4,7 +4,8 @@
 // standard frame and of its highlight, cut from one rounded frame of 24 x 24 pixels, the small
 // pictures of check boxes, menus, sliders and the drag label's drop signs, the media buttons'
 // pictures, the stand-in video of "-usi_novid", and the chat balloons' frame, tails and pictures,
-// and the notification balloons' icons and backgrounds.
+// the notification balloons' icons and backgrounds, and the labels' flags, marks, pointers and link
+// icons.
 #include "base/mos_unicode.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -493,6 +495,149 @@ bool WriteEventBalloonPictures(const fs::path& out, std::string& error)
     return true;
 }
 
+// The country flags of 16 x 11: bands of our own colours, horizontal or vertical, one picture for
+// each code of the application controller's "countrynames", and the grey empty flag.
+struct FlagBands
+{
+    const char* code;
+    bool vertical;
+    PIG_Color::BGRA_U8 bands[3];
+};
+
+Picture Flag(const FlagBands& flag)
+{
+    constexpr int kWidth = 16, kHeight = 11;
+    Picture p = Blank(kWidth, kHeight);
+    const int count = flag.bands[2].a ? 3 : 2;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const int band = flag.vertical ? x * count / kWidth : y * count / kHeight;
+            p.At(x, y) = flag.bands[band];
+        }
+    return p;
+}
+
+bool WriteFlags(const fs::path& out, std::string& error)
+{
+    const PIG_Color::BGRA_U8 none{0, 0, 0, 0}, red = Rgb(200, 30, 40), white = Rgb(245, 245, 245),
+                             blue = Rgb(30, 60, 150), green = Rgb(20, 140, 70), yellow = Rgb(250, 200, 30),
+                             black = Rgb(20, 20, 20);
+    const FlagBands flags[] = {
+        {"at", false, {red, white, red}},       {"be", true, {black, yellow, red}},
+        {"br", false, {green, yellow, green}},  {"ch", true, {red, white, red}},
+        {"de", false, {black, red, yellow}},    {"es", false, {red, yellow, red}},
+        {"fr", true, {blue, white, red}},       {"gb", false, {blue, red, blue}},
+        {"it", true, {green, white, red}},      {"nl", false, {red, white, blue}},
+        {"pt", true, {green, red, none}},       {"tr", false, {red, white, none}},
+        {"us", false, {blue, white, red}},
+    };
+    for (const FlagBands& flag : flags)
+    {
+        Picture p = Flag(flag);
+        if (!WriteTga(out / "gui" / "default" / "flags" / (std::string(flag.code) + ".tga"), p, error))
+            return false;
+    }
+    Picture empty = Box(16, 11, Rgb(150, 150, 150), Rgb(220, 220, 220));
+    return WriteTga(out / "gui" / "default" / "common" / "emptyflag.tga", empty, error);
+}
+
+// A disc of the size in the colour, with a light mark of rows given as strings ('#' lit).
+Picture MarkedDisc(int size, PIG_Color::BGRA_U8 colour, std::initializer_list<const char*> mark)
+{
+    Picture p = Blank(size, size);
+    const double c = size / 2.0, r = size / 2.0 - 0.5;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if ((x + 0.5 - c) * (x + 0.5 - c) + (y + 0.5 - c) * (y + 0.5 - c) <= r * r) p.At(x, y) = colour;
+    const int rows = int(mark.size());
+    int y = (size - rows) / 2;
+    for (const char* row : mark)
+    {
+        const int width = int(std::string(row).size()), x0 = (size - width) / 2;
+        for (int x = 0; x < width; ++x)
+            if (row[x] == '#') p.At(x0 + x, y) = Rgb(255, 255, 255);
+        ++y;
+    }
+    return p;
+}
+
+// A pointer of 16 x 24 that points down: a shaft and a head in the colour, outlined in white.
+Picture Pointer(PIG_Color::BGRA_U8 colour)
+{
+    Picture p = Blank(16, 24);
+    const PIG_Color::BGRA_U8 outline = Rgb(255, 255, 255);
+    FillRect(p, 4, 0, 12, 13, outline);
+    FillRect(p, 5, 1, 11, 13, colour);
+    for (int y = 12; y < 24; ++y)
+    {
+        const int half = (23 - y) * 8 / 11;
+        FillRect(p, 8 - half - 1, y, 8 + half + 1, y + 1, outline);
+        if (half > 0 && y < 23) FillRect(p, 8 - half, y, 8 + half, y + 1, colour);
+    }
+    return p;
+}
+
+// The label pictures: the role icons of the name plate (14 x 14, roles 1 to 4, 6 and 7 and the
+// premium mark), the trophy window's level marks (16 x 16), the presence, typing and ignore marks
+// (16 x 16), the pointers over the own avatar and the stations (16 x 24), and the item labels' link
+// icons (16 x 16, one for each icon index but the plain label's 0).
+bool WriteLabelPictures(const fs::path& out, std::string& error)
+{
+    const fs::path label = out / "gui" / "default" / "label";
+    const PIG_Color::BGRA_U8 roles[7] = {Rgb(200, 40, 40),  Rgb(230, 120, 20), Rgb(40, 120, 210), Rgb(40, 160, 80),
+                                         Rgb(130, 60, 190), Rgb(90, 90, 110),  Rgb(220, 170, 20)};
+    for (int role = 1; role <= 7; ++role)
+    {
+        // A disc with the index as a column of light bars; the premium mark (7) with a star point.
+        Picture p = MarkedDisc(14, roles[role - 1], {});
+        for (int bar = 0; bar < (role == 7 ? 1 : role); ++bar) FillRect(p, 4 + bar, 4, 5 + bar, 10, Rgb(255, 255, 255));
+        if (role == 7) FillRect(p, 3, 6, 11, 8, Rgb(255, 255, 255));
+        if (!WriteTga(label / ("role_" + std::to_string(role) + ".tga"), p, error)) return false;
+    }
+    struct Mark
+    {
+        const char* leaf;
+        Picture picture;
+    };
+    Mark marks[] = {
+        {"xp_trophy.tga", MarkedDisc(16, Rgb(210, 160, 30), {"#######", " ##### ", "  ###  ", "   #   ", " ##### "})},
+        {"xp_trophy_premium.tga",
+         MarkedDisc(16, Rgb(150, 60, 200), {"#######", " ##### ", "  ###  ", "   #   ", " ##### "})},
+        {"xp_noob.tga", MarkedDisc(16, Rgb(60, 170, 90), {"  #  ", " ### ", "#####", " ### ", "  #  "})},
+        {"typing.tga", MarkedDisc(16, Rgb(70, 90, 120), {"", "# # #", "# # #", ""})},
+        {"away.tga", MarkedDisc(16, Rgb(240, 170, 30), {"  #  ", "  #  ", "  ###", "     "})},
+        {"occupied.tga", MarkedDisc(16, Rgb(200, 40, 40), {"#######", "#######"})},
+        {"offline.tga", MarkedDisc(16, Rgb(130, 130, 130), {"#####", "#   #", "#   #", "#####"})},
+        {"ignored.tga", MarkedDisc(16, Rgb(60, 60, 60), {"#     #", " #   # ", "  # #  ", "   #   ", "  # #  ", " #   # ", "#     #"})},
+        {"pointer_avatar.tga", Pointer(Rgb(40, 170, 230))},
+        {"pointer_dj_open.tga", Pointer(Rgb(230, 40, 160))},
+        {"pointer_dj_ranked.tga", Pointer(Rgb(240, 140, 20))},
+        {"pointer_quiz.tga", Pointer(Rgb(120, 200, 40))},
+    };
+    for (Mark& mark : marks)
+        if (!WriteTga(label / mark.leaf, mark.picture, error)) return false;
+    // Link icons by index: 1 door, 2 music, 3 music playing here, 4 web link, 5 video, 6 link,
+    // 7 DJ station, 8 slot pet, 9 no link.
+    const std::initializer_list<const char*> links[9] = {
+        {"#####", "#   #", "#  ##", "#   #", "#   #"},   {"  ##", "  # ", "  # ", "### ", "##  "},
+        {"#    ", "###  ", "#####", "###  ", "#    "}, {" ### ", "# # #", "#####", "# # #", " ### "},
+        {"#### ", "#####", "#### ", "#####", "#### "}, {"## ##", "#   #", "     ", "#   #", "## ##"},
+        {" ### ", "#   #", "# # #", "#   #", " ### "}, {"#   #", "#####", "#####", " ### ", " # # "},
+        {"#   #", " # # ", "  #  ", " # # ", "#   #"}};
+    const PIG_Color::BGRA_U8 linkColours[9] = {Rgb(150, 90, 40),  Rgb(40, 120, 200), Rgb(30, 170, 60),
+                                               Rgb(60, 90, 200),  Rgb(200, 60, 60),  Rgb(90, 90, 140),
+                                               Rgb(200, 50, 170), Rgb(200, 140, 40), Rgb(120, 120, 120)};
+    for (int index = 1; index <= 9; ++index)
+    {
+        Picture p = MarkedDisc(16, linkColours[index - 1], links[index - 1]);
+        if (!WriteTga(out / "gui" / "default" / "linkicons" / ("link_" + std::to_string(index) + ".tga"), p,
+                      error))
+            return false;
+    }
+    return true;
+}
+
 bool Run(const fs::path& out, std::string& error)
 {
     if (!WriteBytes(out / "gui" / "video" / "dbg_novid.vid", NoVideo(), error)) return false;
@@ -537,7 +682,7 @@ bool Run(const fs::path& out, std::string& error)
     for (Named& named : small)
         if (!WriteTga(out / "gui" / "default" / "skin" / named.leaf, named.picture, error)) return false;
     if (!WriteBalloonFrame(out, error) || !WriteBalloonPictures(out, error) ||
-        !WriteEventBalloonPictures(out, error))
+        !WriteEventBalloonPictures(out, error) || !WriteFlags(out, error) || !WriteLabelPictures(out, error))
         return false;
     for (const char* kind : {"prev", "next", "play", "pause", "stop", "save", "fullscreen", "sync", "chat"})
     {
