@@ -122,13 +122,13 @@ void Ours_GalleryPage(benchmark::State& state)
             ++page;
         };
         fill();
-        if (tree.names[0]->TextWidth <= 0)
+        if (tree.names[0]->GetTextWidth() <= 0)
             state.SkipWithError("generated font gui/font/sans_12pt not found");
         else
             for (auto _ : state)
             {
                 fill();
-                benchmark::DoNotOptimize(tree.names[0]->TextWidth);
+                benchmark::DoNotOptimize(tree.names[0]->GetTextWidth());
             }
         tree.root->SetHiddenState();
     }
@@ -159,13 +159,13 @@ void Peer_GalleryPage(benchmark::State& state)
         ++page;
     };
     fill();
-    if (tree.names[0]->TextWidth <= 0)
+    if (tree.names[0]->GetTextWidth() <= 0)
         state.SkipWithError("generated font gui/font/sans_12pt not found");
     else
         for (auto _ : state)
         {
             fill();
-            benchmark::DoNotOptimize(tree.names[0]->TextWidth);
+            benchmark::DoNotOptimize(tree.names[0]->GetTextWidth());
         }
     delete tree.root;
     device->GarbageCollect();

@@ -78,7 +78,7 @@ void Ours_Typing(benchmark::State& state)
         handler.SetFocus(edit);
         const std::u16string start = StartText();
         edit->SetText(MOS_StringTemp(start.data(), int32_t(start.size())), 1);
-        if (display->TextWidth <= 0)
+        if (display->GetTextWidth() <= 0)
             state.SkipWithError("generated font gui/font/sans_12pt not found");
         else
             for (auto _ : state)

@@ -91,7 +91,7 @@ void Ours_PageStep(benchmark::State& state)
         };
         refill();
         auto* probe = USI_Node_Text::DynamicCast(box->GetVisibleListBoxItem(0)->FindNodeByName(u"caption"));
-        if (probe->TextWidth <= 0)
+        if (probe->GetTextWidth() <= 0)
             state.SkipWithError("generated font gui/font/sans_12pt not found");
         else
             for (auto _ : state)
@@ -133,7 +133,7 @@ void Ours_ScrollBoxLayout(benchmark::State& state)
     }
     box->LayoutItems();
     auto* probe = USI_Node_Text::DynamicCast(box->items.ListDLL_GetFirst()->Node_GetItem()->FindNodeByName(u"Text"));
-    if (probe->TextWidth <= 0)
+    if (probe->GetTextWidth() <= 0)
         state.SkipWithError("generated font gui/font/sans_12pt not found");
     else
         for (auto _ : state)

@@ -69,7 +69,7 @@ void Ours_CreateResources(benchmark::State& state)
         nodes.push_back(std::move(node));
     }
     nodes[0]->CreateResources(1);
-    if (nodes[0]->TextWidth <= 0)
+    if (nodes[0]->GetTextWidth() <= 0)
     {
         state.SkipWithError("generated font gui/font/sans_12pt not found");
         return;

@@ -142,7 +142,7 @@ float USI_Node_Edit::PlaceCursor(int32_t storeGoal)
     MAT_Vector2 p = display->GetCharacterPosition(CursorIndex);
     const float v = float(display->VerticalOffset);
     const float h = display->TextAreaSize.y;
-    const float lh = float(display->FontHeight);
+    const float lh = float(display->GetFontHeight());
     float scrolled = v;
     if (p.y < 0.0f)
         scrolled = v + p.y;
@@ -337,7 +337,7 @@ int32_t USI_Node_Edit::GetIndexAtPoint(const MAT_Vector3& point)
     display->GetInverseWorldTransform(inverse);
     const MAT_Vector3 p = inverse.CoordinateSystem_Transform(MAT_Vector3{point.x, point.y, 0.0f});
     const float y = p.y + display->TextAreaSize.y * 0.5f;
-    const int32_t index = display->Layout.TextPositions_GetIndexAt({Whole(p.x), Whole(y)});
+    const int32_t index = display->GetLayout().TextPositions_GetIndexAt({Whole(p.x), Whole(y)});
     return std::min(index, Length());
 }
 
@@ -447,7 +447,7 @@ void USI_Node_Edit::HandleEditingEvent(USI_InputEvent& event, int32_t& answer, i
         USI_Node_Text* display = DisplayText.Get();
         if (!Multiline || !display || !CursorNode) break;
         if (SelectionStart == -1) SelectionStart = CursorIndex;
-        const float line = float(display->FontHeight) * (event.type == E::UP ? -1.0f : 1.0f);
+        const float line = float(display->GetFontHeight()) * (event.type == E::UP ? -1.0f : 1.0f);
         CursorIndex =
             IndexAtDisplayPoint(GoalX, CursorNode->m_Position.y - display->TextAreaSize.y * 0.5f + line);
         UpdateCursor(0);

@@ -211,7 +211,8 @@ void USI_Node_Menu::Layout()
     float W = 0.0f, H = 0.0f, titleTop = 0.0f, titleHeight = 0.0f, gap = 0.0f;
     if (USI_Node_Text* title = USI_Node_Text::DynamicCast(FindOwn(this, u"TitleText")))
     {
-        const float tw = float(RoundUpToEven(title->TextWidth)), th = float(RoundUpToEven(title->TextHeight));
+        const float tw = float(RoundUpToEven(title->GetTextWidth())),
+                    th = float(RoundUpToEven(title->GetTextHeight()));
         H = th;
         titleHeight = th;
         title->TextAreaSize = {tw + 20.0f, th};
@@ -494,8 +495,8 @@ void USI_Node_MenuItem::CreateResources(int32_t flag)
     size = {0.0f, 0.0f};
     if (USI_Node_Text* text = USI_Node_Text::DynamicCast(FindOwn(this, u"Text")))
     {
-        textWidth = RoundUpToEven(text->TextWidth);
-        textHeight = RoundUpToEven(text->TextHeight);
+        textWidth = RoundUpToEven(text->GetTextWidth());
+        textHeight = RoundUpToEven(text->GetTextHeight());
         size.x += float(textWidth) + 12.0f;
         size.y += float(textHeight) + 4.0f;
     }

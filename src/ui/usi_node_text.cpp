@@ -78,6 +78,14 @@ void ScratchBitmap(std::vector<uint16_t>& pixels, PIG_Bitmap16& bitmap, int32_t 
     bitmap.Bitmap_Attach(pixels.data(), w, h, w * int32_t(sizeof(uint16_t)));
 }
 
+// The text as the debug log may show it: bullets in place of a secret.
+MOS_StringT<24, 1> TextNodeLoggedText(const MOS_StringT<24, 1>& text, int32_t hidden)
+{
+    if (!hidden) return text;
+    const std::u16string bullets(size_t(text.StringMemory_GetLength()), u'\u2022');
+    return MOS_StringTemp(bullets.data(), int32_t(bullets.size()));
+}
+
 void ReleaseRef(USI_Renderer::BitmapRef& record)
 {
     if (USI_Renderer* renderer = USI_Device::GetCurrentRenderer())
@@ -192,36 +200,41 @@ MOS_StringT<24, 1> USI_Node_Text::ParseMarkup(const MOS_StringTemp& text, int32_
 
 void USI_Node_Text::ClearCommands()
 {
+    // A pending layout reads the commands as they are now.
+    UpdateLayout();
     ExtraCommands.clear();
 }
 
 void USI_Node_Text::AddCommand(PIG_TextOutput::Command* command)
 {
     if (!command) return;
+    UpdateLayout();
     auto at = std::upper_bound(ExtraCommands.begin(), ExtraCommands.end(), command->m_Position,
                                [](int32_t position, const std::unique_ptr<PIG_TextOutput::Command>& c)
                                { return position < c->m_Position; });
     ExtraCommands.insert(at, std::unique_ptr<PIG_TextOutput::Command>(command));
 }
 
-MAT_Vector2 USI_Node_Text::GetCharacterPosition(int32_t index) const
+MAT_Vector2 USI_Node_Text::GetCharacterPosition(int32_t index)
 {
-    const PIG_Point p = Layout.TextPositions_GetPositionOf(index);
+    const PIG_Point p = GetLayout().TextPositions_GetPositionOf(index);
     return {float(p.x), float(p.y)};
 }
 
 void USI_Node_Text::CenterVertically()
 {
     CreateResources(0);
-    if (TextSize.y < TextAreaSize.y)
+    const MAT_Vector2 size = GetTextSize();
+    if (size.y < TextAreaSize.y)
     {
-        VerticalOffset = int32_t((TextSize.y - TextAreaSize.y) * 0.5f);
+        VerticalOffset = int32_t((size.y - TextAreaSize.y) * 0.5f);
         CreateResources(0);
     }
 }
 
 int32_t USI_Node_Text::IsLinkAt(int32_t index)
 {
+    UpdateLayout();
     int32_t start = -1;
     for (const auto& command : MarkupCommands)
     {
@@ -250,8 +263,40 @@ void USI_Node_Text::CreateResources(int32_t)
     m_RenderRecord.flags |= RenderRecord::FLAG_CONTENT_CHANGED;
     TextDirty = 0;
     if (Debug_NoText) TextAreaSize = {8.0f, 8.0f};
+    LayoutInput& in = m_PendingInput;
+    in.text = Text;
+    in.fontName = FontName;
+    in.areaSize = TextAreaSize;
+    in.alignment = Alignment;
+    in.wrapText = WrapText;
+    in.renderURI = RenderURI;
+    in.renderBB = RenderBB;
+    in.textColor = TextColor;
+    in.outlineThickness = OutlineThickness;
+    in.horizontalOffset = HorizontalOffset;
+    in.verticalOffset = VerticalOffset;
+    in.hiddenText = HiddenText;
+    m_LayoutPending = 1;
+    m_PendingRelease = 0;
+}
+
+void USI_Node_Text::RunPendingLayout()
+{
+    m_LayoutPending = 0;
+    LayOut(m_PendingInput);
+    if (m_PendingRelease)
+    {
+        m_PendingRelease = 0;
+        ReleaseBitmaps(m_PendingInput);
+    }
+    // A long text is not kept twice.
+    m_PendingInput.text.StringMemory_ClearWide();
+}
+
+void USI_Node_Text::LayOut(const LayoutInput& in)
+{
     const auto whole = [](float value) { return int32_t(std::clamp(std::trunc(value), -1e9f, 1e9f)); };
-    const int32_t w = whole(TextAreaSize.x), h = whole(TextAreaSize.y);
+    const int32_t w = whole(in.areaSize.x), h = whole(in.areaSize.y);
     TextSize = {0.0f, 0.0f};
     if (!(w > 0 && h > 0)) return; // NaN sides land here too
     // An area larger than a bitmap may be is the bitmap's size failure (a fatal stop with checks on).
@@ -272,7 +317,7 @@ void USI_Node_Text::CreateResources(int32_t)
         {
             g_TextPixels += int64_t(w) * h;
             MOS_StringT<24, 1> line("creating text '");
-            line += LoggedText();
+            line += TextNodeLoggedText(in.text, in.hiddenText);
             MOS_StringT<24, 1> numbers;
             numbers.StringT_Format("' (%dx%d=%d) %d", int(w), int(h), int(w * h), int(g_TextPixels));
             line += numbers;
@@ -284,25 +329,25 @@ void USI_Node_Text::CreateResources(int32_t)
     PIG_Bitmap16 work;
     ScratchBitmap(workPixels, work, w, h);
 
-    PIG_Font* font = PIG_FontManager::FontManager_GetInstance()->GetFont(FontName, 0);
-    if (!font || uint32_t(Alignment) > 2) return;
+    PIG_Font* font = PIG_FontManager::FontManager_GetInstance()->GetFont(in.fontName, 0);
+    if (!font || uint32_t(in.alignment) > 2) return;
     PIG_TextOutput output;
     output.m_Target = &work;
     output.m_Clip = {0, 0, w, h};
     output.m_Font = font;
-    output.m_Alignment = Alignment;
-    const PIG_Color::BGRA_U8 colour{ColourByte(TextColor.b), ColourByte(TextColor.g), ColourByte(TextColor.r),
-                                    ColourByte(TextColor.a)};
+    output.m_Alignment = in.alignment;
+    const PIG_Color::BGRA_U8 colour{ColourByte(in.textColor.b), ColourByte(in.textColor.g),
+                                    ColourByte(in.textColor.r), ColourByte(in.textColor.a)};
     output.m_Color = colour;
     output.m_DefaultColor = colour;
     FontHeight = font->GetHeight();
-    output.m_Wrap = WrapText;
-    const int32_t anchor = Alignment == 0 ? 0 : Alignment == 1 ? w : w / 2;
-    const int32_t startX = HorizontalOffset + anchor;
+    output.m_Wrap = in.wrapText;
+    const int32_t anchor = in.alignment == 0 ? 0 : in.alignment == 1 ? w : w / 2;
+    const int32_t startX = in.horizontalOffset + anchor;
     output.m_PenX = startX;
-    output.m_PenY = -VerticalOffset;
-    output.m_XOffset = HorizontalOffset;
-    OutputText = ParseMarkup(Text, RenderBB, RenderURI, MarkupCommands);
+    output.m_PenY = -in.verticalOffset;
+    output.m_XOffset = in.horizontalOffset;
+    OutputText = ParseMarkup(in.text, in.renderBB, in.renderURI, MarkupCommands);
     output.TextOutput_SetText(OutputText);
 
     // The commands of code first, then those of the markup, ordered by position once; at equal
@@ -316,29 +361,22 @@ void USI_Node_Text::CreateResources(int32_t)
                      { return a->m_Position < b->m_Position; });
     for (PIG_TextOutput::Command* command : commands) output.TextOutput_AppendCommand(command);
 
-    Layout.TextPositions_Reset(startX, HorizontalOffset);
+    Layout.TextPositions_Reset(startX, in.horizontalOffset);
     output.TextOutput_Draw(&Layout);
     TextWidth = output.TextOutput_GetWidth();
     TextHeight = output.TextOutput_GetHeight();
     TextSize = {float(TextWidth), float(TextHeight)};
-    if (TextSize.x - TextAreaSize.x > USI_Device::kEpsilon) TextSize.x = TextAreaSize.x;
-    if (TextSize.y - TextAreaSize.y > USI_Device::kEpsilon) TextSize.y = TextAreaSize.y;
+    if (TextSize.x - in.areaSize.x > USI_Device::kEpsilon) TextSize.x = in.areaSize.x;
+    if (TextSize.y - in.areaSize.y > USI_Device::kEpsilon) TextSize.y = in.areaSize.y;
     MissingGlyph = output.m_MissingGlyph;
 
     if (renderer) renderer->UploadBitmap(TextBitmap, work, nullptr, 0, 0, PIG_Point::GetStaticUndefined());
-    MakeOutline(work, w, h);
+    MakeOutline(work, w, h, in.outlineThickness);
 }
 
-MOS_StringT<24, 1> USI_Node_Text::LoggedText() const
+void USI_Node_Text::MakeOutline(const PIG_Bitmap16& text, int32_t width, int32_t height, int32_t thickness)
 {
-    if (!HiddenText) return Text;
-    const std::u16string bullets(size_t(Text.StringMemory_GetLength()), u'\u2022');
-    return MOS_StringTemp(bullets.data(), int32_t(bullets.size()));
-}
-
-void USI_Node_Text::MakeOutline(const PIG_Bitmap16& text, int32_t width, int32_t height)
-{
-    const int32_t t = OutlineThickness;
+    const int32_t t = thickness;
     if (t <= 0)
     {
         ReleaseRef(OutlineBitmap);
@@ -371,6 +409,7 @@ void USI_Node_Text::MakeOutline(const PIG_Bitmap16& text, int32_t width, int32_t
 void USI_Node_Text::Render()
 {
     if (TextDirty) CreateResources(0);
+    UpdateLayout();
     USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
     MAT_CoordinateSystem m;
@@ -405,6 +444,7 @@ void USI_Node_Text::Render()
 USI_Node* USI_Node_Text::PickNode(const MAT_Vector3& point, uint32_t flags)
 {
     if (!flags && !PerformHitTest) return nullptr;
+    UpdateLayout();
     const float u = Alignment == 0   ? point.x
                     : Alignment == 1 ? point.x + TextSize.x
                                      : point.x + TextSize.x * 0.5f;
@@ -416,6 +456,7 @@ USI_Node* USI_Node_Text::PickNode(const MAT_Vector3& point, uint32_t flags)
 
 int32_t USI_Node_Text::GetExtent(MAT_Vector2& offset, MAT_Vector2& size)
 {
+    UpdateLayout();
     const float w = float(BitmapSize.x), h = float(BitmapSize.y);
     offset = {Alignment == 0 ? 0.0f : Alignment == 1 ? -w : -w * 0.5f, -h * 0.5f};
     size = {w, h};
@@ -424,12 +465,23 @@ int32_t USI_Node_Text::GetExtent(MAT_Vector2& offset, MAT_Vector2& size)
 
 void USI_Node_Text::ReleaseResources()
 {
+    // A pending layout still runs when its results are read, and then releases its bitmaps; a
+    // CreateResources before that replaces it.
+    if (m_LayoutPending) m_PendingRelease = 1;
+    LayoutInput now;
+    now.text = Text;
+    now.hiddenText = HiddenText;
+    ReleaseBitmaps(now);
+}
+
+void USI_Node_Text::ReleaseBitmaps(const LayoutInput& input)
+{
     if (TextBitmap.bitmap.Get())
     {
         if (GetDebugLevel() > 1)
         {
             MOS_StringT<24, 1> line("destroying text: ");
-            line += LoggedText();
+            line += TextNodeLoggedText(input.text, input.hiddenText);
             Debug_WriteLog(line);
         }
         ReleaseRef(TextBitmap);
@@ -476,7 +528,7 @@ int32_t USI_Node_Text::ProcessInputEvent(USI_InputEvent& event)
         const float bx = p.x + shift, by = p.y + TextAreaSize.y * 0.5f;
         // Far outside the bitmap every position is as good as its edge.
         const auto whole = [](float value) { return int32_t(std::clamp(value, -1e9f, 1e9f)); };
-        const int32_t index = Layout.TextPositions_GetIndexAt({whole(bx), whole(by)});
+        const int32_t index = GetLayout().TextPositions_GetIndexAt({whole(bx), whole(by)});
         const int32_t onLink = IsLinkAt(index);
         if (onLink && !LinkHovered)
         {

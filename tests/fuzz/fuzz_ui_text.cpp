@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         handler.ShowRootWindow(1);
         handler.Update();
         node->CreateResources(1);
-        const int32_t count = int32_t(node->Layout.TextPositions_GetCharacters().size());
+        const int32_t count = int32_t(node->GetLayout().TextPositions_GetCharacters().size());
         const int32_t step = count > 16 ? count / 16 : 1;
         const float shift = node->Alignment == 1 ? -160.0f : node->Alignment == 2 ? -80.0f : 0.0f;
         for (int32_t i = 0; i < count; i += step)

@@ -127,7 +127,7 @@ protected:
         USI_Node_Text* d = Display();
         const MAT_Vector2 p = d->GetCharacterPosition(index);
         return {p.x + 1.0f + float(d->HorizontalOffset) * 0.0f,
-                p.y + float(d->FontHeight) * 0.5f - d->TextAreaSize.y * 0.5f};
+                p.y + float(d->GetFontHeight()) * 0.5f - d->TextAreaSize.y * 0.5f};
     }
     void Press(int32_t index, bool release = true)
     {
@@ -357,11 +357,11 @@ TEST_F(EditTest, PlaceholderBulletsAndSelectionMarksInTheDisplay)
     edit->BlindMode = 1;
     edit->SetText(u"abc", 1);
     EXPECT_EQ(Text(), u"abc");
-    EXPECT_EQ(Std(Display()->OutputText), u"\u2022\u2022\u2022");
+    EXPECT_EQ(Std(Display()->GetOutputText()), u"\u2022\u2022\u2022");
     EXPECT_EQ(Std(Display()->Text), u"abc");
     edit->Multiline = 1;
     edit->CreateResources(0);
-    EXPECT_EQ(Std(Display()->OutputText), u"abc");
+    EXPECT_EQ(Std(Display()->GetOutputText()), u"abc");
     EXPECT_EQ(Display()->WrapText, 1);
 
     edit->SetSelection(1, 3);
@@ -737,7 +737,7 @@ TEST_F(EditTest, LongLinesScrollSidewaysAndLongTextsDown)
     EXPECT_GT(Display()->VerticalOffset, 0);
     const float y = multi->CursorNode->m_Position.y;
     EXPECT_GE(y, 0.0f);
-    EXPECT_LE(y + float(Display()->FontHeight), 40.0f);
+    EXPECT_LE(y + float(Display()->GetFontHeight()), 40.0f);
 }
 
 TEST_F(EditTest, ADisplayOnePixelWideEndsEveryCursorUpdate)

@@ -103,7 +103,7 @@ protected:
     static MAT_Vector2 At(USI_Node_Text* node, int32_t index)
     {
         const MAT_Vector2 p = node->GetCharacterPosition(index);
-        return {p.x + 1.0f, p.y + float(node->FontHeight) * 0.5f - node->TextAreaSize.y * 0.5f};
+        return {p.x + 1.0f, p.y + float(node->GetFontHeight()) * 0.5f - node->TextAreaSize.y * 0.5f};
     }
     void MoveOver(USI_Node_Text* node, int32_t index)
     {
@@ -123,7 +123,7 @@ protected:
 TEST_F(TextTest, LinkEventsFollowThePointerOverTheLaidOutText)
 {
     USI_Node_Text* t = Show(u"go www.a.com x");
-    ASSERT_GT(t->FontHeight, 0);
+    ASSERT_GT(t->GetFontHeight(), 0);
     MoveOver(t, 0);
     EXPECT_EQ(Take(), Trace{});
     MoveOver(t, 4);
@@ -148,7 +148,7 @@ TEST_F(TextTest, LinkEventsFollowThePointerOverTheLaidOutText)
 TEST_F(TextTest, ALinkAfterAColourTagReportsItsOwnCharacters)
 {
     USI_Node_Text* t = Show(u"[c=FF0000FF]red[/c] www.x.org");
-    ASSERT_EQ(Std(t->OutputText), u"red www.x.org");
+    ASSERT_EQ(Std(t->GetOutputText()), u"red www.x.org");
     MoveOver(t, 6);
     EXPECT_EQ(Take(), (Trace{"root LinkEntered from t", "event link 0 'www.x.org'"}));
 }
@@ -203,7 +203,7 @@ TEST_F(TextTest, GeometryOfEachAlignment)
         EXPECT_EQ(offset.y, -15.0f);
         EXPECT_EQ(size.x, 100.0f);
         EXPECT_EQ(size.y, 30.0f);
-        const float w = text->TextSize.x, h = text->TextSize.y;
+        const float w = text->GetTextSize().x, h = text->GetTextSize().y;
         ASSERT_GT(w, 0.0f);
         ASSERT_GT(h, 0.0f);
         const float left = row.pickLeft * w;
@@ -232,29 +232,98 @@ TEST_F(TextTest, SizesOutlinesAndAreas)
     t->OutlineThickness = 2;
     t->CreateResources(1);
     // The laid-out size is clamped to the area; the width and height are not.
-    EXPECT_EQ(t->TextSize.x, 20.0f);
-    EXPECT_EQ(t->TextSize.y, 5.0f);
-    EXPECT_GT(t->TextWidth, 20);
-    EXPECT_GT(t->TextHeight, 5);
-    EXPECT_EQ(t->BitmapSize.x, 20);
-    EXPECT_EQ(t->BitmapSize.y, 5);
-    EXPECT_EQ(t->OutlineBitmapSize.x, 24);
-    EXPECT_EQ(t->OutlineBitmapSize.y, 9);
+    EXPECT_EQ(t->GetTextSize().x, 20.0f);
+    EXPECT_EQ(t->GetTextSize().y, 5.0f);
+    EXPECT_GT(t->GetTextWidth(), 20);
+    EXPECT_GT(t->GetTextHeight(), 5);
+    EXPECT_EQ(t->GetBitmapSize().x, 20);
+    EXPECT_EQ(t->GetBitmapSize().y, 5);
+    EXPECT_EQ(t->GetOutlineBitmapSize().x, 24);
+    EXPECT_EQ(t->GetOutlineBitmapSize().y, 9);
     // An area below one pixel makes nothing and keeps the old bitmaps.
     t->TextAreaSize = {0.5f, 20.0f};
     t->CreateResources(1);
-    EXPECT_EQ(t->TextSize.x, 0.0f);
-    EXPECT_EQ(t->TextSize.y, 0.0f);
-    EXPECT_EQ(t->BitmapSize.x, 20);
-    EXPECT_EQ(t->BitmapSize.y, 5);
+    EXPECT_EQ(t->GetTextSize().x, 0.0f);
+    EXPECT_EQ(t->GetTextSize().y, 0.0f);
+    EXPECT_EQ(t->GetBitmapSize().x, 20);
+    EXPECT_EQ(t->GetBitmapSize().y, 5);
     // A missing font lays nothing out.
     auto other = Own(NewText("u", u"abc"));
     auto* missing = static_cast<USI_Node_Text*>(other.get());
     missing->FontName = MOS_FileName("gui\\font\\no_such_font");
     missing->CreateResources(1);
-    EXPECT_TRUE(missing->Layout.TextPositions_GetCharacters().empty());
-    EXPECT_EQ(missing->TextWidth, 0);
-    EXPECT_EQ(missing->BitmapSize.x, 300);
+    EXPECT_TRUE(missing->GetLayout().TextPositions_GetCharacters().empty());
+    EXPECT_EQ(missing->GetTextWidth(), 0);
+    EXPECT_EQ(missing->GetBitmapSize().x, 300);
+}
+
+// A layout runs once, when a result is first read, and shows the settings of the CreateResources
+// that asked for it: settings changed afterwards have no effect until CreateResources runs again.
+TEST_F(TextTest, ResultsAreThoseOfTheLastCreateResources)
+{
+    struct Row
+    {
+        const char* change;
+        void (*apply)(USI_Node_Text*);
+    };
+    const Row rows[] = {
+        {"text", [](USI_Node_Text* t) { t->Text = "a much longer text www.b.c"; }},
+        {"area",
+         [](USI_Node_Text* t) {
+             t->TextAreaSize = {30.0f, 12.0f};
+         }},
+        {"alignment", [](USI_Node_Text* t) { t->Alignment = 1; }},
+        {"offsets",
+         [](USI_Node_Text* t)
+         {
+             t->HorizontalOffset = -7;
+             t->VerticalOffset = -5;
+         }},
+        {"wrap", [](USI_Node_Text* t) { t->WrapText = 1; }},
+        {"links", [](USI_Node_Text* t) { t->RenderURI = 0; }},
+        {"font", [](USI_Node_Text* t) { t->FontName = MOS_FileName("gui\\font\\no_such_font"); }},
+    };
+    auto reference = Own(NewText("r", u"ab [u]www.x.y[/u] cd", 120.0f, 40.0f));
+    auto* r = static_cast<USI_Node_Text*>(reference.get());
+    r->CreateResources(1);
+    ASSERT_GT(r->GetTextWidth(), 0);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.change);
+        auto owner = Own(NewText("t", u"ab [u]www.x.y[/u] cd", 120.0f, 40.0f));
+        auto* t = static_cast<USI_Node_Text*>(owner.get());
+        t->CreateResources(1);
+        EXPECT_EQ(t->IsLayoutPending(), 1);
+        row.apply(t);
+        EXPECT_EQ(t->GetTextWidth(), r->GetTextWidth());
+        EXPECT_EQ(t->IsLayoutPending(), 0);
+        EXPECT_EQ(t->GetTextHeight(), r->GetTextHeight());
+        EXPECT_EQ(t->GetTextSize().x, r->GetTextSize().x);
+        EXPECT_EQ(t->GetBitmapSize().x, 120);
+        EXPECT_EQ(t->GetFontHeight(), r->GetFontHeight());
+        EXPECT_EQ(Std(t->GetOutputText()), u"ab www.x.y cd");
+        EXPECT_EQ(Describe(t->GetMarkupCommands()), Describe(r->GetMarkupCommands()));
+        for (int32_t i : {0, 4, 12})
+        {
+            EXPECT_EQ(t->GetCharacterPosition(i).x, r->GetCharacterPosition(i).x) << i;
+            EXPECT_EQ(t->GetCharacterPosition(i).y, r->GetCharacterPosition(i).y) << i;
+        }
+    }
+
+    // Released after CreateResources and before any read: the results stay those of that layout,
+    // the bitmap goes; a CreateResources after the release makes it again.
+    auto owner = Own(NewText("t", u"ab [u]www.x.y[/u] cd", 120.0f, 40.0f));
+    auto* t = static_cast<USI_Node_Text*>(owner.get());
+    t->CreateResources(1);
+    t->ReleaseResources();
+    EXPECT_EQ(t->GetTextWidth(), r->GetTextWidth());
+    EXPECT_EQ(t->GetBitmapSize().x, 0);
+    EXPECT_EQ(t->GetBitmapSize().y, 0);
+    t->CreateResources(1);
+    t->ReleaseResources();
+    t->CreateResources(1);
+    EXPECT_EQ(t->GetBitmapSize().x, 120);
+    EXPECT_EQ(t->GetBitmapSize().y, 40);
 }
 
 TEST_F(TextTest, CenterVertically)
@@ -262,7 +331,7 @@ TEST_F(TextTest, CenterVertically)
     auto owner = Own(NewText("t", u"one line", 100.0f, 100.0f));
     auto* t = static_cast<USI_Node_Text*>(owner.get());
     t->CenterVertically();
-    const int32_t fh = t->FontHeight;
+    const int32_t fh = t->GetFontHeight();
     ASSERT_GT(fh, 0);
     ASSERT_LT(fh, 100);
     // The line's top lies as far below the area's top as its bottom above the area's bottom.
@@ -283,8 +352,8 @@ TEST_F(TextTest, DebugSwitchesAndTheOutlineWarning)
     auto* t = static_cast<USI_Node_Text*>(owner.get());
     t->CreateResources(1);
     EXPECT_EQ(t->TextAreaSize.x, 8.0f);
-    EXPECT_EQ(t->BitmapSize.x, 8);
-    EXPECT_EQ(t->BitmapSize.y, 8);
+    EXPECT_EQ(t->GetBitmapSize().x, 8);
+    EXPECT_EQ(t->GetBitmapSize().y, 8);
     USI_Node::Debug_NoText = 0;
 
     for (int32_t thickness : {0, 2})
@@ -366,7 +435,7 @@ TEST_F(TextTest, CommandsOfCodeComeFirstAtEqualPositions)
     ASSERT_EQ(t->ExtraCommands.size(), 3u);
     EXPECT_EQ(t->ExtraCommands[2]->m_Position, 1);
     t->CreateResources(1);
-    EXPECT_EQ(Describe(t->MarkupCommands), (std::vector<std::string>{"8@0"}));
+    EXPECT_EQ(Describe(t->GetMarkupCommands()), (std::vector<std::string>{"8@0"}));
     t->ClearCommands();
     EXPECT_TRUE(t->ExtraCommands.empty());
 }
@@ -397,8 +466,8 @@ TEST_F(TextTest, HostileTexts)
     auto owner = Own(NewText("t", tags));
     auto* t = static_cast<USI_Node_Text*>(owner.get());
     t->CreateResources(1);
-    EXPECT_EQ(t->MarkupCommands.size(), 200000u);
-    EXPECT_EQ(Std(t->OutputText), u"");
+    EXPECT_EQ(t->GetMarkupCommands().size(), 200000u);
+    EXPECT_EQ(Std(t->GetOutputText()), u"");
 }
 
 } // namespace

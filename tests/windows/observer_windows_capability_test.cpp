@@ -217,7 +217,7 @@ protected:
     {
         SceneWindowTest::SetUp();
         m_Layouts = std::make_unique<WindowLayouts>();
-        m_Layouts->Layout("capgallery", GalleryCapabilityLayout());
+        m_Layouts->GetLayout()("capgallery", GalleryCapabilityLayout());
         m_Graph.SceneGraph_GetFactory()->Factory_RegisterClass<GalleryCapabilityWindow>();
     }
     void TearDown() override
@@ -298,7 +298,7 @@ protected:
     {
         DAB_Factory* factory = m_Graph.SceneGraph_GetFactory();
         factory->Factory_RegisterClass<UploadCapabilityWindow>();
-        m_Layouts->Layout("capupload", UploadCapabilityLayout());
+        m_Layouts->GetLayout()("capupload", UploadCapabilityLayout());
         auto* window = static_cast<UploadCapabilityWindow*>(m_Scene->Scene_CreateMember(
             u"TST_UploadCapabilityWindow", u"upload", m_Scene->Scene_GetMemberNode()));
         EXPECT_NE(window, nullptr);
@@ -428,9 +428,9 @@ TEST_F(ObserverWindowsOnScreen, TheDragLabelShowsItsDropIconAndItsTextFramedByIt
     auto* background = USI_Node_ScalableBitmap::DynamicCast(labelWindow->FindNodeByName(u"Background"));
     ASSERT_NE(text, nullptr);
     ASSERT_NE(background, nullptr);
-    ASSERT_GT(text->TextWidth, 0);
-    EXPECT_EQ(int32_t(background->Size.x), 40 + text->TextWidth + text->TextWidth % 2);
-    EXPECT_EQ(int32_t(background->Size.y), std::max(24, text->TextHeight + text->TextHeight % 2));
+    ASSERT_GT(text->GetTextWidth(), 0);
+    EXPECT_EQ(int32_t(background->Size.x), 40 + text->GetTextWidth() + text->GetTextWidth() % 2);
+    EXPECT_EQ(int32_t(background->Size.y), std::max(24, text->GetTextHeight() + text->GetTextHeight() % 2));
     USI_Node_Window* textWindow = USI_Node_Window::DynamicCast(labelWindow->FindNodeByName(u"TextWindow"));
     ASSERT_NE(textWindow, nullptr);
     EXPECT_EQ(textWindow->state, USI_Node_Window::STATE_SHOWN);

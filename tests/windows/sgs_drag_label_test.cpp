@@ -69,7 +69,7 @@ protected:
     int32_t Measure(const std::u16string& text)
     {
         Observer().SetText(MOS_StringT<24, 1>(text.c_str()));
-        return Part<USI_Node_Text>(u"Text")->TextWidth;
+        return Part<USI_Node_Text>(u"Text")->GetTextWidth();
     }
     // A text of one line that the label lays out the width wide, made of up to two letters and
     // runs of "a" and "i"; empty when there is none.
@@ -110,7 +110,7 @@ TEST_F(DragLabelTest, TheBackgroundGrowsAroundTheText)
     auto* text = Part<USI_Node_Text>(u"Text");
     // 51 is laid out as 52; the frame adds it to its own 40, and one line stays within its 24.
     EXPECT_EQ(text->TextAreaSize.x, 52.0f);
-    EXPECT_LE(text->TextHeight, 24);
+    EXPECT_LE(text->GetTextHeight(), 24);
     EXPECT_EQ(BackgroundSize().x, 92.0f);
     EXPECT_EQ(BackgroundSize().y, 24.0f);
     const int32_t state = Part<USI_Node_Window>(u"TextWindow")->state;
@@ -120,7 +120,7 @@ TEST_F(DragLabelTest, TheBackgroundGrowsAroundTheText)
     const std::u16string wide(40, u'm');
     Observer().SetText(MOS_StringT<24, 1>(u"i"));
     Observer().SetText(MOS_StringT<24, 1>(wide.c_str()));
-    const int32_t w = text->TextWidth;
+    const int32_t w = text->GetTextWidth();
     EXPECT_GT(w, 40 * 5);
     EXPECT_EQ(text->TextAreaSize.x, float(w + w % 2));
     EXPECT_EQ(BackgroundSize().x, float(40 + w + w % 2));

@@ -75,8 +75,8 @@ TEST_F(MessageBoxTest, TheStartShowsTheTemplateInFrontWithItsSoundAndTheFirstBut
     EXPECT_EQ(TextOf(Find(box, u"BalloonText")), "Are you sure?");
     USI_Node_Text* body = USI_Node_Text::DynamicCast(Find(box, u"BalloonText"));
     ASSERT_NE(body, nullptr);
-    EXPECT_GT(body->TextHeight, 0);
-    EXPECT_EQ(int32_t(body->TextAreaSize.y), body->TextHeight + body->TextHeight % 2);
+    EXPECT_GT(body->GetTextHeight(), 0);
+    EXPECT_EQ(int32_t(body->TextAreaSize.y), body->GetTextHeight() + body->GetTextHeight() % 2);
 
     Step(0.5f);
     ASSERT_TRUE(box->Menu_IsShown());

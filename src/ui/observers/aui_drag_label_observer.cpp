@@ -99,10 +99,10 @@ void AUI_DragLabelObserver::LayoutText()
     USI_Node_Window* window = m_LabelWindow.Get();
     auto* text = AUI_FindNode<USI_Node_Text>(window, u"Text");
     if (!text) return;
-    const int32_t width = DragLabelEven(float(text->TextWidth));
+    const int32_t width = DragLabelEven(float(text->GetTextWidth()));
     text->TextAreaSize.x = float(width);
     text->CreateResources(1);
-    const int32_t height = text->TextHeight;
+    const int32_t height = text->GetTextHeight();
     auto* background = AUI_FindNode<USI_Node_ScalableBitmap>(window, u"Background");
     if (!background) return;
     if (m_SizePending)

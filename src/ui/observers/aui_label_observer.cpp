@@ -21,7 +21,7 @@ int32_t LabelObserverEven(int32_t width)
 // The text's laid-out width made even becomes its area width; the height stays.
 int32_t LabelObserverFitText(USI_Node_Text* text)
 {
-    const int32_t width = LabelObserverEven(text->TextWidth);
+    const int32_t width = LabelObserverEven(text->GetTextWidth());
     text->TextAreaSize.x = float(width);
     text->CreateResources(1);
     return width;

@@ -278,7 +278,7 @@ void AUI_MessageBoxObserver::MessageBoxObserver_Apply(const Message& message)
         balloon->Text = message.body;
         MbRefresh(balloon);
         // Arguments come from other users: a body taller than any screen is cut, not drawn whole.
-        const int32_t measured = balloon->TextHeight + (balloon->TextHeight & 1);
+        const int32_t measured = balloon->GetTextHeight() + (balloon->GetTextHeight() & 1);
         const int32_t height = measured < kMaxBodyHeight ? measured : kMaxBodyHeight;
         balloon->TextAreaSize.y = float(height);
         MbRefresh(balloon);

@@ -73,7 +73,7 @@ void AUI_ObjectInfoObserver::ObjectInfoObserver_Relayout()
     USI_Node_Window* window = m_Window.Get();
     auto* text = AUI_FindNode<USI_Node_Text>(window, u"Text");
     if (!text) return;
-    const int32_t width = ObjectInfoEvenWidth(float(std::max(text->TextWidth, m_MinimumTextWidth)));
+    const int32_t width = ObjectInfoEvenWidth(float(std::max(text->GetTextWidth(), m_MinimumTextWidth)));
     text->TextAreaSize.x = float(width);
     text->CreateResources(1);
     const float plateWidth = float(width) + 2.0f * float(m_Margin);

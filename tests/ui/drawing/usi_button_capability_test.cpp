@@ -148,7 +148,7 @@ TEST_F(ButtonCapability, TheKitButtonPlaysItsStatesClicksAndShowsItsTooltip)
 
     // A click on the link of the text.
     const MAT_Vector2 at = link->GetCharacterPosition(6);
-    const float lx = 20.0f + at.x + 1.0f, ly = 125.0f + at.y + float(link->FontHeight) * 0.5f - 10.0f;
+    const float lx = 20.0f + at.x + 1.0f, ly = 125.0f + at.y + float(link->GetFontHeight()) * 0.5f - 10.0f;
     Send(OS_InputMessage::MT_MOUSEMOVE, lx, ly);
     Send(OS_InputMessage::MT_MOUSELBUTTONDOWN, lx, ly);
     Send(OS_InputMessage::MT_MOUSELBUTTONUP, lx, ly);

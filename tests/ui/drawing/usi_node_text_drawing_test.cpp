@@ -48,7 +48,7 @@ TEST_F(TextDrawing, ShadowOutlineAndTextInTheirOwnColours)
     text->Text = "HIH";
     window->InsertChild(text, -1);
     text->CreateResources(1);
-    ASSERT_NE(text->TextBitmap.bitmap.Get(), nullptr);
+    ASSERT_NE(text->GetTextBitmap().bitmap.Get(), nullptr);
     Frame(window);
     // The full-white pixels of the plain text; left alignment puts them right of the origin, in
     // the area's rows.
@@ -85,8 +85,8 @@ TEST_F(TextDrawing, ShadowOutlineAndTextInTheirOwnColours)
     text->OutlineThickness = 2;
     text->OutlineColor = {0.0f, 0.0f, 1.0f, 1.0f};
     text->CreateResources(1);
-    ASSERT_NE(text->OutlineBitmap.bitmap.Get(), nullptr);
-    EXPECT_EQ(text->OutlineBitmap.size.x, text->TextBitmap.size.x + 4);
+    ASSERT_NE(text->GetOutlineBitmap().bitmap.Get(), nullptr);
+    EXPECT_EQ(text->GetOutlineBitmap().size.x, text->GetTextBitmap().size.x + 4);
     Frame(window);
     int solidMinX = kWidth, solidMaxX = 0;
     for (const auto& [x, y] : solid)
@@ -143,6 +143,40 @@ TEST_F(TextDrawing, MarkupCommandsFollowTheCommandsOfCodeAtOnePosition)
     }
     EXPECT_GT(red, 20);
     EXPECT_EQ(green, 0);
+}
+
+// What is drawn is the text as it was at the last CreateResources: a colour, a text and a command
+// of code changed afterwards show only after the next one.
+TEST_F(TextDrawing, ChangesShowAfterTheNextCreateResources)
+{
+    auto root = Own(Window("root"));
+    auto* window = USI_Node_Window::DynamicCast(root.get());
+    auto* text = new USI_Node_Text();
+    text->FontName = MOS_FileName("gui\\font\\sans_12pt");
+    text->TextAreaSize = {80.0f, 24.0f};
+    text->m_Position = {40.0f, 40.0f, 0.0f};
+    text->Text = "HIH";
+    window->InsertChild(text, -1);
+    text->CreateResources(1);
+    text->TextColor = {0.0f, 1.0f, 0.0f, 1.0f};
+    text->Text = "HIHIHIHIH";
+    text->AddCommand(new PIG_TextOutput::Command_SetColor(0, PIG_Color::BGRA_U8{255, 0, 0, 255}));
+    Frame(window);
+    const auto count = [this](Rgb colour)
+    {
+        int n = 0;
+        for (const auto& [x, y] : Lit()) n += ScreenRgb(x, y) == colour;
+        return n;
+    };
+    const int white = count(Rgb{255, 255, 255});
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(count(Rgb{0, 255, 0}), 0);
+    EXPECT_EQ(count(Rgb{0, 0, 255}), 0);
+    text->CreateResources(1);
+    Frame(window);
+    EXPECT_EQ(count(Rgb{255, 255, 255}), 0);
+    // The command of code colours the whole text blue; the longer text lights more pixels.
+    EXPECT_GT(count(Rgb{0, 0, 255}), 2 * white);
 }
 
 } // namespace

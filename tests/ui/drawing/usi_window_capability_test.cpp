@@ -243,8 +243,8 @@ MAT_Vector2 CharacterOnScreen(USI_Node_Edit* edit, int32_t index)
     MAT_CoordinateSystem world;
     display->GetWorldTransform(world);
     const MAT_Vector3 at = world.CoordinateSystem_Transform(
-        MAT_Vector3{p.x + 0.3f * (next.x - p.x), p.y + float(display->FontHeight) * 0.5f - display->TextAreaSize.y * 0.5f,
-                    0.0f});
+        MAT_Vector3{p.x + 0.3f * (next.x - p.x),
+                    p.y + float(display->GetFontHeight()) * 0.5f - display->TextAreaSize.y * 0.5f, 0.0f});
     return {at.x, at.y};
 }
 

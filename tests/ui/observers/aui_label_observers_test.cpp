@@ -30,8 +30,8 @@ std::u16string LabelTextOfWidth(USI_Node_Text* probe, int32_t target)
                     probe->Text = MOS_StringTemp(text.data(), int32_t(text.size()));
                     probe->TextAreaSize.x = 400.0f;
                     probe->CreateResources(1);
-                    if (probe->TextWidth == target) return text;
-                    if (probe->TextWidth > target) break;
+                    if (probe->GetTextWidth() == target) return text;
+                    if (probe->GetTextWidth() > target) break;
                 }
     return {};
 }
@@ -269,7 +269,7 @@ TEST_F(ObjectInfoObserverTest, ThePlateIsSizedAroundTheText)
     auto* text = Node<USI_Node_Text>(u"Text");
     // A short text gets the minimum width.
     m_Observer->ObjectInfoObserver_SetText(LText(u"ab"));
-    ASSERT_LT(text->TextWidth, 34);
+    ASSERT_LT(text->GetTextWidth(), 34);
     EXPECT_FLOAT_EQ(text->TextAreaSize.x, 34.0f);
     EXPECT_FLOAT_EQ(Plate()->Size.x, 34.0f + 68.0f);
     EXPECT_FLOAT_EQ(Plate()->m_Color.a, 1.0f);
@@ -282,7 +282,7 @@ TEST_F(ObjectInfoObserverTest, ThePlateIsSizedAroundTheText)
 
     // A long text is measured; its width even.
     m_Observer->ObjectInfoObserver_SetText(LText(u"DJ Level 3 - 7 and a long tail"));
-    const int32_t width = text->TextWidth + text->TextWidth % 2;
+    const int32_t width = text->GetTextWidth() + text->GetTextWidth() % 2;
     ASSERT_GT(width, 34);
     EXPECT_FLOAT_EQ(text->TextAreaSize.x, float(width));
     EXPECT_FLOAT_EQ(Plate()->Size.x, float(width + 68));
