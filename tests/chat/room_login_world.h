@@ -6,6 +6,7 @@
 #pragma once
 
 #include "chat/chat_world.h"
+#include "chat/room_login_servers.h"
 
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_chat_scene.h"
@@ -120,22 +121,7 @@ protected:
         // The connection classes' log switches, before anything reads them.
         ConnectionLogSwitches();
         ASSERT_NO_FATAL_FAILURE(ChatWorld::SetUp());
-        m_World.addUser({7, "ann", "avatar-f", 0, 0, 0, 0, ""});
-        m_World.addUser({9, "bob", "avatar-m", 0, 0, 0, 0, ""});
-        worldtest::Room room;
-        room.id = 31;
-        room.name = "Lounge";
-        room.owner = 9;
-        m_World.addRoom(room);
-        m_Room = std::make_unique<roomtest::RoomTestServer>(std::string(ANW_GetDefaultMessageKey()), m_World, 31);
-        m_Room->setClock(1700000000000);
-        m_World.setRoomServer(31, m_Room->address());
-        m_Presence2 = std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey()));
-        prototest::PresenceTestServer::Login login;
-        login.id = "7";
-        login.name = "ann";
-        m_Presence2->setLogin(login);
-        m_Presence2->serveRooms(&m_World);
+        StartRoomLoginServers(m_World, m_Room, m_Presence2);
 
         SGS_GetSceneServices().dataBase = DataBase();
         m_Applets = Root()->FindNode<SGX_AppletController>(u"applet.appletcontroller");
@@ -151,23 +137,8 @@ protected:
         // The presence client on the presence test server, logged in.
         m_Presence->Marshaler_Disconnect(1);
         m_Presence->m_LoggedIn = 0;
-        m_Presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
-        m_Presence->Marshaler_Connect(W("127.0.0.1"), W(std::to_string(m_Presence2->port())), 0);
-        OS_EnterApplicationLock();
         m_Locked = true;
-        ASSERT_TRUE(WaitUntil(
-            [&]
-            {
-                m_Presence->Heartbeat(20.0f);
-                return m_Presence->Marshaler_IsConnected() != 0;
-            }));
-        m_Presence->SendMessageString(W("authsa logintoken machine key \"{}\""), 1);
-        ASSERT_TRUE(WaitUntil(
-            [&]
-            {
-                m_Presence->Heartbeat(20.0f);
-                return m_Presence->Marshaler_IsLoggedIn() != 0;
-            }));
+        ASSERT_TRUE(LogInOnPresenceTestServer(*m_Presence, m_Presence2->port()));
         // The windows' scene, their layouts and fonts from data.big.
         const std::string big = std::string(TARVO_GENERATED_CONTENT) + "/../data.big";
         auto* depot = new MOS_PackFile::Depot(MOS_FileName(big.c_str()), 0x22);

@@ -4,6 +4,8 @@
 // hostile types and arguments.
 #include "windows/box_world.h"
 
+#include "support/manual_mix_sound.h"
+
 #include "asset/sga_file.h"
 #include "data/dab_value.h"
 #include "presence/sgd_options.h"
@@ -326,4 +328,31 @@ TEST_F(MessageBoxTest, HostileTypesAndArgumentsChangeNothingOrStayText)
     box->MessageBox_SetMessage(0, nullptr);
     EXPECT_EQ(TextOf(Find(box, u"BalloonText")), "");
     EXPECT_EQ(ActiveChild(box, u"ButtonSwitch"), 0);
+}
+
+// On the program's sound manager (mixed by hand) with its named sounds from data.big: every start
+// plays "MessageBoxShown" once, also for a box of the same name started again, and nothing else.
+TEST_F(MessageBoxTest, EveryStartPlaysTheShownSoundOnTheSoundManager)
+{
+    ManualMixSound sound;
+    ASSERT_TRUE(sound.StartNamedSounds()) << sound.m_Unloaded;
+    ASSERT_EQ(sound.Plays("MessageBoxShown"), 0);
+
+    SGS_MessageBox* box = Start(u"confirm", 27);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(sound.Plays("MessageBoxShown"), 1);
+    EXPECT_TRUE(sound.Playing("MessageBoxShown"));
+    Step(0.5f);
+    Release(box, Find(box, u"Two"));
+    Step(0.5f);
+    m_Factory.Factory_GarbageCollect();
+    EXPECT_EQ(m_Answers.m_Selected, std::vector<int32_t>{1});
+    EXPECT_EQ(sound.Plays("MessageBoxShown"), 1) << "the press and the hide play nothing";
+
+    ASSERT_NE(Start(u"confirm", 27), nullptr);
+    EXPECT_EQ(sound.Plays("MessageBoxShown"), 2);
+    ASSERT_NE(Start(u"updateavailable", 8), nullptr);
+    EXPECT_EQ(sound.Plays("MessageBoxShown"), 3);
+    EXPECT_TRUE(sound.Playing("MessageBoxShown"));
+    EXPECT_EQ(sound.PlaysOfOthers("MessageBoxShown"), 0);
 }

@@ -13,6 +13,7 @@
 #include "picture/pig_picture_png.h"
 #include "render/material/dob_screen.h"
 #include "support/log_capture.h"
+#include "support/manual_mix_sound.h"
 #include "ui/usi_device.h"
 #include "ui/usi_file.h"
 #include "ui/usi_node_bitmap.h"
@@ -411,3 +412,33 @@ TEST_F(SystemEventBalloonTest, PicturesThatCannotBeShownCloseTheBalloon)
     }
 }
 } // namespace
+
+// On the program's sound manager (mixed by hand) with its named sounds from data.big: text and
+// generic balloons of types 0 to 4 play "BalloonStarted" once each as they start, the silent types
+// 5 to 7 play nothing.
+TEST_F(SystemEventBalloonTest, TheStartSoundPlaysForTypesZeroToFourOnTheSoundManager)
+{
+    // The platform object finds the program's files for the sample loader.
+    if (!m_Os) m_Os = new SceneTestOs();
+    ManualMixSound sound;
+    ASSERT_TRUE(sound.StartNamedSounds()) << sound.m_Unloaded;
+    const struct
+    {
+        int32_t type;
+        int plays;
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 0}, {6, 0}, {7, 0}};
+    int before = sound.Plays("BalloonStarted");
+    ASSERT_EQ(before, 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        SGS_SystemEventBalloon* balloon =
+            Make((u"typed-" + std::u16string(1, char16_t(u'0' + c.type))).c_str());
+        ASSERT_NE(balloon, nullptr);
+        balloon->SystemEventBalloon_StartText(c.type, EText(u"news"));
+        EXPECT_EQ(sound.Plays("BalloonStarted") - before, c.plays);
+        before = sound.Plays("BalloonStarted");
+    }
+    EXPECT_EQ(sound.PlaysOfOthers("BalloonStarted"), 0);
+    EXPECT_EQ(m_Trace.m_Lines, std::vector<std::string>(8, "started"));
+}

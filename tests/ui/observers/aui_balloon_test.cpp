@@ -11,7 +11,10 @@
 #include "picture/font/pig_font.h"
 #include "picture/font/pig_text_output.h"
 #include "picture/pig_picture_png.h"
+#include "platform/os_windows.h"
+#include "port/sound/sound_test_util.h"
 #include "render/material/dob_screen.h"
+#include "support/manual_mix_sound.h"
 #include "ui/balloon_test_support.h"
 #include "ui/observers/aui_balloon.h"
 #include "ui/observers/sgi_ui_services.h"
@@ -130,6 +133,13 @@ public:
     EVS_EventT<> m_Stopped;
 };
 
+// The platform object, without message boxes.
+class BalloonSoundOs : public OS_Windows
+{
+public:
+    int OS_ShowMessageBox(int, int, MOS_StringTemp, MOS_StringTemp) override { return 1; }
+};
+
 std::string Str(const BText& text)
 {
     return Narrow(std::u16string_view(text.StringMemory_GetText(), size_t(text.StringMemory_GetLength())));
@@ -214,6 +224,12 @@ protected:
         USI_Node_Button* node = Find<USI_Node_Button>(balloon, button);
         ASSERT_NE(node, nullptr);
         node->ButtonClicked.Event_Fire(node->Action);
+    }
+    // The window's hide has ended.
+    static void EndHide(USI_Node_Window* window)
+    {
+        window->SetHiddenState();
+        window->WindowHidden.Event_Fire();
     }
     // The colour commands of the balloon text: "position:b,g,r,a" each, as the bytes are stored.
     static std::vector<std::string> Commands(AUI_Balloon* balloon)
@@ -1271,8 +1287,7 @@ TEST_F(BalloonTest, SoundFilesPlayOnlyTheDownloadedFile)
     Click(balloon, u"BalloonButton");
     window->SetShownState();
     balloon->Balloon_Hide(0);
-    window->SetHiddenState();
-    window->WindowHidden.Event_Fire();
+    EndHide(window);
     EXPECT_EQ(balloon->m_Flags & AUI_Balloon::FLAG_FINISHED, 0u);
     sample->End();
     EXPECT_EQ(balloon->m_Flags & AUI_Balloon::FLAG_FINISHED, 1u);
@@ -1284,8 +1299,7 @@ TEST_F(BalloonTest, SoundFilesPlayOnlyTheDownloadedFile)
     window->SetShownState();
     balloon->Balloon_Hide(1);
     EXPECT_EQ(balloon->m_Flags & AUI_Balloon::FLAG_FINISHED, 0u);
-    window->SetHiddenState();
-    window->WindowHidden.Event_Fire();
+    EndHide(window);
     EXPECT_EQ(balloon->m_Flags & AUI_Balloon::FLAG_FINISHED, 1u);
 
     // The balloon's end stops a playing sound with force.
@@ -1293,6 +1307,94 @@ TEST_F(BalloonTest, SoundFilesPlayOnlyTheDownloadedFile)
     m_Balloons.pop_back();
     EXPECT_EQ(calls, (std::vector<std::string>{"stop 0 1"}));
     SGI_GetUiServices().createSample = nullptr;
+}
+
+// The same on the program's sound manager, mixed by hand: the sample loads the downloaded cache
+// file (the message text names a file that is not there), two clicks play and stop it, a hide
+// without force waits for the sound's end, a forced hide finishes once hidden, a show before then
+// keeps the balloon, and the balloon's end releases a sample that still plays.
+TEST_F(BalloonTest, TheSoundOfASharedFilePlaysOnTheSoundManager)
+{
+    // The platform object with its application clock, which the sample loader runs on.
+    BalloonSoundOs os;
+    ManualMixSound sound;
+    ASSERT_TRUE(sound.Start());
+    RTTI_Reference<APP_Sample> sample;
+    int made = 0;
+    SGI_GetUiServices().createSample = [&]() -> SGI_SoundSample*
+    {
+        APP_Sample* created = sound.m_Sound->Sound_CreateSample();
+        sample.Reference_Assign(created);
+        ++made;
+        return created;
+    };
+    // 0.1 s at 48 kHz.
+    const std::string wav = soundtest::makeWav(48000, 1, 16, std::vector<int16_t>(4800, 12000));
+    WriteBytes("balloon_real_tone.wav", std::vector<uint8_t>(wav.begin(), wav.end()));
+    m_Balloons.push_back(std::make_unique<AUI_Balloon>(64, 256));
+    AUI_Balloon* balloon = m_Balloons.back().get();
+    ASSERT_NE(balloon->Balloon_Create(
+                  m_Template,
+                  FileMessage(u"/etc/passwd.wav", FileAsset("tone.wav", "balloon_real_tone.wav", false)),
+                  1.5f),
+              nullptr);
+    EXPECT_EQ(balloon->Balloon_GetMimeType(), AUI_Balloon::MIME_SOUND);
+    ASSERT_EQ(made, 1);
+    ASSERT_NE(sample.Get(), nullptr);
+    ASSERT_TRUE(sound.Frames([&] { return sample.Get()->Sample_GetState() == APP_Sample::STATE_READY; }))
+        << "the cache file loads";
+    EXPECT_EQ(Child(balloon, u"IconSwitch"), 2);
+
+    // Two clicks play and stop.
+    Click(balloon, u"BalloonButton");
+    EXPECT_EQ(sample.Get()->Sample_IsPlaying(), 1);
+    EXPECT_EQ(Child(balloon, u"IconSwitch"), 1);
+    Click(balloon, u"BalloonButton");
+    sound.Frame();
+    EXPECT_EQ(sample.Get()->Sample_IsPlaying(), 0);
+    EXPECT_EQ(Child(balloon, u"IconSwitch"), 2);
+
+    // Hidden without force while it plays: alive until the sound has played out.
+    USI_Node_Window* window = balloon->Balloon_GetWindow();
+    Click(balloon, u"BalloonButton");
+    ASSERT_EQ(sample.Get()->Sample_IsPlaying(), 1);
+    window->SetShownState();
+    balloon->Balloon_Hide(0);
+    EndHide(window);
+    sound.Frame();
+    EXPECT_EQ(balloon->m_Flags & AUI_Balloon::FLAG_FINISHED, 0u);
+    sound.Mix(48000);
+    EXPECT_TRUE(sound.Frames([&] { return (balloon->m_Flags & AUI_Balloon::FLAG_FINISHED) != 0; }))
+        << "the sound's end finishes the hidden balloon";
+    EXPECT_EQ(sample.Get()->Sample_IsPlaying(), 0);
+    EXPECT_EQ(Child(balloon, u"IconSwitch"), 2);
+
+    // Forced: finished once hidden, though the sound plays on.
+    balloon->m_Flags &= ~AUI_Balloon::FLAG_FINISHED;
+    Click(balloon, u"BalloonButton");
+    ASSERT_EQ(sample.Get()->Sample_IsPlaying(), 1);
+    window->SetShownState();
+    balloon->Balloon_Hide(1);
+    EXPECT_EQ(balloon->m_Flags & AUI_Balloon::FLAG_FINISHED, 0u);
+    EndHide(window);
+    EXPECT_EQ(balloon->m_Flags & AUI_Balloon::FLAG_FINISHED, 1u);
+    EXPECT_EQ(sample.Get()->Sample_IsPlaying(), 1);
+
+    // Shown again before the hide ends: the hide's end no longer finishes it.
+    balloon->m_Flags &= ~AUI_Balloon::FLAG_FINISHED;
+    window->SetShownState();
+    balloon->Balloon_Hide(1);
+    balloon->Balloon_Show();
+    window->WindowHidden.Event_Fire();
+    EXPECT_EQ(balloon->m_Flags & AUI_Balloon::FLAG_FINISHED, 0u);
+
+    // The balloon's end stops the playing sample with force: it is released and then deleted.
+    ASSERT_EQ(sample.Get()->Sample_IsPlaying(), 1);
+    m_Balloons.pop_back();
+    ASSERT_NE(sample.Get(), nullptr);
+    EXPECT_EQ(sample.Get()->Sample_GetState(), APP_Sample::STATE_RELEASED);
+    EXPECT_EQ(sample.Get()->Sample_IsPlaying(), 0);
+    EXPECT_TRUE(sound.Frames([&] { return sample.Get() == nullptr; }));
 }
 
 TEST_F(BalloonTest, SmileysShowTheirPictureAndText)
