@@ -103,6 +103,24 @@ TEST_F(GroupTest, RemovingAStrangerIsAFatalStopOrNothing)
     delete a;
 }
 
+// A list whose oldest line goes keeps its other lines in order (they are drawn and linked in order).
+TEST_F(GroupTest, RemovingAChildKeepsTheOrderOfTheOthers)
+{
+    auto root = Own(Make("Group", "R"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    for (const char* name : {"A", "B", "C", "D", "E"}) group->InsertChild(Make("Group", name), -1);
+    std::unique_ptr<USI_Node> first(group->GetChild(0));
+    group->RemoveChild(first.get());
+    EXPECT_EQ(Names(group), (std::vector<std::string>{"B", "C", "D", "E"}));
+    std::unique_ptr<USI_Node> middle(group->GetChild(1));
+    group->RemoveChild(middle.get());
+    EXPECT_EQ(Names(group), (std::vector<std::string>{"B", "D", "E"}));
+    // A child destroyed in place leaves a slot that compaction closes, again in order.
+    delete group->GetChild(0);
+    group->CompactChildren();
+    EXPECT_EQ(Names(group), (std::vector<std::string>{"D", "E"}));
+}
+
 TEST_F(GroupTest, SearchesFindDirectChildrenFirstAndPicksTheLastChildOnTop)
 {
     auto root = Own(Make("Group", "R"));

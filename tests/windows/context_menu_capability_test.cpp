@@ -32,22 +32,6 @@ namespace
 namespace desk = port::desktop;
 using CtxCapText = MOS_StringT<24, 1>;
 
-// An avatar that the scene's pick finds in its strip of the screen, m_Left <= x < m_Right.
-class CtxCapAvatar : public SGS_User
-{
-    RTTI_DECLARE_CLASS_INLINE(CtxCapAvatar, "TST_CtxCapAvatar", SGS_User)
-
-public:
-    int32_t Member_Pick(SGS_ScenePick& pick) override
-    {
-        const MAT_Vector2& at = pick.m_PickPosition;
-        if (at.x < m_Left || at.y < 0.0f || at.x >= m_Right) return 0;
-        pick.ScenePick_SetVisualCandidate(this);
-        return 1;
-    }
-    float m_Left = 0.0f, m_Right = 0.0f;
-};
-
 class ContextMenuCapability : public StartSceneTest
 {
 protected:
@@ -86,7 +70,7 @@ protected:
         m_UiLog.InterfaceEventLog_Watch(ui);
         // The own avatar stands on the left half of the screen, bob's on the right.
         SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
-        factory->Factory_RegisterClass<CtxCapAvatar>();
+        factory->Factory_RegisterClass<DrawnMenuAvatar>();
         m_Holder = factory->Node_Create(u"dab_node", u"avatardata", 0);
         m_Ann = Avatar(7, u"ann", 0.0f, 200.0f);
         m_Bob = Avatar(9, u"bob", 200.0f, 400.0f);
@@ -104,10 +88,10 @@ protected:
     int ScreenWidth() const override { return 400; }
     int ScreenHeight() const override { return 300; }
 
-    CtxCapAvatar* Avatar(int32_t userId, const char16_t* name, float left, float right)
+    DrawnMenuAvatar* Avatar(int32_t userId, const char16_t* name, float left, float right)
     {
-        auto* avatar = static_cast<CtxCapAvatar*>(MakeSceneAvatar(
-            m_Graph.SceneGraph_GetFactory(), m_Holder, m_Scene, userId, name, u"TST_CtxCapAvatar"));
+        auto* avatar = static_cast<DrawnMenuAvatar*>(MakeSceneAvatar(
+            m_Graph.SceneGraph_GetFactory(), m_Holder, m_Scene, userId, name, u"TST_DrawnMenuAvatar"));
         if (!avatar) return nullptr;
         avatar->m_Left = left;
         avatar->m_Right = right;
@@ -159,8 +143,8 @@ protected:
     SGS_Scene* m_Scene = nullptr;
     SGX_Tarvo* m_Root = nullptr;
     DAB_Node* m_Holder = nullptr;
-    CtxCapAvatar* m_Ann = nullptr;
-    CtxCapAvatar* m_Bob = nullptr;
+    DrawnMenuAvatar* m_Ann = nullptr;
+    DrawnMenuAvatar* m_Bob = nullptr;
     uint32_t m_Beat = 0;
 };
 } // namespace

@@ -1,13 +1,35 @@
-// Where a menu's entries stand on the drawn screen and what the screen shows around them.
+// Where a menu's entries stand on the drawn screen and what the screen shows around them, and an
+// avatar that the pointer finds there.
 #pragma once
 
 #include "scene/start_scene_world.h"
 
+#include "scene/avatar/sgs_user.h"
+#include "scene/sgs_scene_pick.h"
 #include "ui/usi_node_menu.h"
 #include "windows/sgs_menu.h"
 
 #include <array>
+#include <limits>
 #include <vector>
+
+// An avatar that the scene's pick finds in its strip of the screen, m_Left <= x < m_Right, y >= 0;
+// the whole screen unless the strip is set.
+class DrawnMenuAvatar : public SGS_User
+{
+    RTTI_DECLARE_CLASS_INLINE(DrawnMenuAvatar, "TST_DrawnMenuAvatar", SGS_User)
+
+public:
+    int32_t Member_Pick(SGS_ScenePick& pick) override
+    {
+        const MAT_Vector2& at = pick.m_PickPosition;
+        if (at.x < m_Left || at.y < 0.0f || at.x >= m_Right) return 0;
+        pick.ScenePick_SetVisualCandidate(this);
+        return 1;
+    }
+    float m_Left = std::numeric_limits<float>::lowest();
+    float m_Right = std::numeric_limits<float>::max();
+};
 
 // The middle of the entry's row on the screen.
 inline MAT_Vector2 MenuRowCentre(USI_Node_MenuItem* item)

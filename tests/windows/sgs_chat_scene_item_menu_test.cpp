@@ -1,16 +1,24 @@
 // The room item menu on the program's layout with a room session and the presence client's
 // templates: the buy state and the buy entries as the template, a pending purchase and the balances
-// change; the "Use" entry by kind, slot and the DJ seat's check; pick, remove and edit by the room's
-// rights; the menu closing with its item; refused starts; the actions.
+// change; the "Use" entry by kind, slot and the DJ seat's check, and for DJ and quiz seats by the own
+// avatar's behaviour and the room's quiz; pick, remove and edit by the room's rights; the menu closing
+// with its item; refused starts; the actions.
 #include "windows/buddy_menu_world.h"
 
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_visual.h"
+#include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/behaviors/sgs_behavior_manager.h"
+#include "scene/behaviors/sgs_user_dj.h"
+#include "scene/behaviors/sgs_user_quiz.h"
+#include "scene/sgs_quiz_show.h"
+#include "support/quiz_panel.h"
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -92,6 +100,22 @@ protected:
         t->ObjectTemplate_Set(id, 1, 2, ChatText(u"lamp"), ChatText(name), ChatText(), ChatText(), shop,
                               priceQX, priceQZ, 0, 0, MAT_Vector2{1.0f, 1.0f}, 0, acg, acp, -1, -1, 0, 0, 0,
                               0, 0, ChatText(), 0, -1, -1, -1, ChatText());
+    }
+    // The own avatar's active behaviour becomes one of the class, as a message of this client
+    // applies it.
+    void OwnBehavior(const std::string& type)
+    {
+        SGS_User* own = m_Scene->Scene_GetLocalUser();
+        ASSERT_NE(own, nullptr);
+        SGS_BehaviorManager* manager = own->Visual_GetBehaviorManager();
+        ASSERT_NE(manager, nullptr);
+        const std::string text = "|0,0," + Narrow(SGS_Behavior::Message::Message_GetSceneKey(m_Scene)) +
+                                 "|1,0," + type + "|13,1,1";
+        ASSERT_TRUE(manager->BehaviorManager_ReceiveText(MOS_StringTemp(SGS_Menu::Text(text.c_str())), 0.0f));
+        manager->BehaviorManager_Update();
+        SGS_Behavior* active = own->Visual_GetActiveBehavior();
+        ASSERT_NE(active, nullptr);
+        ASSERT_EQ(Narrow(MOS_StringTemp(active->GetClass()->Class_GetName())), "SGS_" + type);
     }
     // BuyQX, BuyQZ and their captions.
     static std::vector<std::string> Buy(SGS_ContextMenu* menu)
@@ -409,6 +433,72 @@ TEST_F(ChatSceneItemMenuTest, AnItemWhoseVisualCanBeUsedOffersUse)
     ASSERT_NE(menu, nullptr);
     menu->ChatSceneItemMenu_Start(m_Room, item, nullptr);
     EXPECT_EQ(State(menu, u"Use"), "off");
+}
+
+TEST_F(ChatSceneItemMenuTest, ASeatIsNotOfferedToAnAvatarAlreadyOnSuchASeat)
+{
+    AddOwnAvatar();
+    // The own avatar idles, becomes a DJ, a quiz player and idles again; each time "Use" follows
+    // within a quarter second (and the beat that crosses it).
+    const char* const behaviors[] = {"UserIdle", "UserDJ", "UserQuiz", "UserIdle"};
+    const struct
+    {
+        const char16_t* meta;
+        const char* use[4];
+    } seats[] = {
+        {u"{\"djSeat\":{}}", {"on", "off", "on", "on"}},
+        {u"{\"quizSeat\":{}}", {"on", "on", "off", "on"}},
+    };
+    for (const auto& seat : seats)
+    {
+        SCOPED_TRACE(Narrow(seat.meta));
+        SGS_ChatSceneItemMenu* menu = Open(PlaceItem(u"seat", 9, seat.meta, seat.meta));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(Caption(menu, u"Use"), "Use");
+        for (size_t i = 0; i < std::size(behaviors); ++i)
+        {
+            SCOPED_TRACE(behaviors[i]);
+            ASSERT_NO_FATAL_FAILURE(OwnBehavior(behaviors[i]));
+            Beats(8);
+            EXPECT_EQ(State(menu, u"Use"), seat.use[i]);
+        }
+    }
+    SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
+    SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
+}
+
+TEST_F(ChatSceneItemMenuTest, AQuizSeatIsNotOfferedWhileTheRoomsQuizRuns)
+{
+    const char16_t* quizSeat = u"{\"quizSeat\":{}}";
+    SGS_ChatSceneItemMenu* menu = Open(PlaceItem(u"seat", 9, quizSeat, quizSeat));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Caption(menu, u"Use"), "Use");
+    Beats(9);
+    EXPECT_EQ(State(menu, u"Use"), "on");
+
+    // The room's quiz show with its page.
+    Factory()->Factory_RegisterClass<TstQuizPanel>();
+    auto* show = m_Scene->CreateMember<SGS_QuizShow>(u"0", nullptr, 0);
+    ASSERT_NE(show, nullptr);
+    auto* panel = static_cast<TstQuizPanel*>(Factory()->Node_Create(u"TstQuizPanel", u"quizbrowser-1", 0));
+    ASSERT_NE(panel, nullptr);
+    m_Scene->Scene_GetMemberNode()->Node_ChildAttach(panel);
+    show->QuizShow_Start(m_Scene);
+    ASSERT_EQ(show->QuizShow_OpenBrowser(), 1);
+    // The page's states: no quiz, a question open (running), none open, running, no quiz. "Use"
+    // follows within a quarter second (and the beat that crosses it).
+    const struct
+    {
+        int32_t page;
+        const char* use;
+    } steps[] = {{2, "on"}, {1, "off"}, {0, "on"}, {1, "off"}, {2, "on"}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.page);
+        panel->m_State = step.page;
+        Beats(8);
+        EXPECT_EQ(State(menu, u"Use"), step.use);
+    }
 }
 
 TEST_F(ChatSceneItemMenuTest, PickRemoveAndEditFollowTheRoomsRights)

@@ -1,7 +1,8 @@
 // The menus of users and items drawn in the start scene of the real application window and render
 // device, driven by mouse messages given to the window: the buddy menu and the room item menu open
 // where the pointer stands, an entry that takes no room leaves no gap (the entry below it moves up
-// on the screen), and a click on an entry raises its event and closes the menu.
+// on the screen), a click on an entry raises its event and closes the menu, and a click on "Invite"
+// reaches the presence test server.
 #include "windows/chat_scene_avatar.h"
 #include "windows/drawn_menu.h"
 #include "windows/menu_entries.h"
@@ -12,16 +13,22 @@
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_database.h"
 #include "data/dab_value.h"
+#include "net/net_transport_client_ipw_txt.h"
+#include "platform/thread_test_util.h"
+#include "platform/tht_thread.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
+#include "protocol/anw_protocol_line.h"
 #include "support/narrow.h"
+#include "support/presence_test_server.h"
 #include "ui/usi_node_menu.h"
 #include "windows/sgs_buddy_menu.h"
 #include "windows/sgs_chat_scene_item_menu.h"
 
 #include <array>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,20 +37,6 @@ namespace
 {
 namespace desk = port::desktop;
 using DrawnMenuText = MOS_StringT<24, 1>;
-
-// bob's avatar, which the scene's pick finds anywhere on the screen: the root scene takes the
-// pointer's moves.
-class DrawnMenuAvatar : public SGS_User
-{
-    RTTI_DECLARE_CLASS_INLINE(DrawnMenuAvatar, "TST_DrawnMenuAvatar", SGS_User)
-
-public:
-    int32_t Member_Pick(SGS_ScenePick& pick) override
-    {
-        pick.ScenePick_SetVisualCandidate(this);
-        return 1;
-    }
-};
 
 class DrawnMenuEvents : public RTTI_Node
 {
@@ -94,8 +87,54 @@ protected:
     }
     void TearDown() override
     {
+        if (m_Server)
+        {
+            OS_LeaveApplicationLock();
+            SGP_PresenceController::GetInstance()->Marshaler_Disconnect(1);
+            m_Server.reset();
+        }
         if (m_Holder) m_Graph.SceneGraph_GetFactory()->Factory_DeleteNode(&m_Holder, 0, 1);
         SceneWindowTest::TearDown();
+    }
+    // The presence client logged in as ann on the presence test server; ann is back in room 31.
+    void ConnectPresence()
+    {
+        m_Server = std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey()));
+        prototest::PresenceTestServer::Login login;
+        login.id = "7";
+        login.name = "ann";
+        m_Server->setLogin(login);
+        SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+        presence->Marshaler_Disconnect(1);
+        presence->m_LoggedIn = 0;
+        presence->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
+        presence->Marshaler_Connect(DrawnMenuText(u"127.0.0.1"),
+                                    DrawnMenuText(std::to_string(m_Server->port()).c_str()), 0);
+        OS_EnterApplicationLock();
+        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsConnected() != 0; }));
+        presence->SendMessageString(DrawnMenuText(u"authsa logintoken machine key \"{}\""), 1);
+        ASSERT_TRUE(PresenceUntil([&] { return presence->Marshaler_IsLoggedIn() != 0; }));
+        SGD_User* own = presence->Presence_GetUser();
+        ASSERT_NE(own, nullptr);
+        own->m_PresenceState = 1;
+        own->m_RoomId = 31;
+    }
+    // Waits for the condition while the presence client takes its server's lines.
+    template <class F> bool PresenceUntil(F done)
+    {
+        return WaitUntil(
+            [&]
+            {
+                SGP_PresenceController::GetInstance()->Heartbeat(20.0f);
+                OS_YieldApplicationLock();
+                return done();
+            });
+    }
+    bool PresenceServerGot(const std::string& line)
+    {
+        for (const std::string& m : m_Server->messages())
+            if (m == line) return true;
+        return false;
     }
     int ScreenWidth() const override { return 400; }
     int ScreenHeight() const override { return 360; }
@@ -178,6 +217,7 @@ protected:
     DAB_Node* m_Holder = nullptr;
     SGS_User* m_Bob = nullptr;
     PIG_Bitmap32 m_Plain;
+    std::unique_ptr<prototest::PresenceTestServer> m_Server;
 };
 } // namespace
 
@@ -279,4 +319,23 @@ TEST_F(UserMenusDrawn, TheItemMenuOfAnotherOwnersItemLeavesNoGapForPickAndAsksFo
     Beats(10);
     m_Graph.SceneGraph_GetFactory()->Factory_GarbageCollect();
     EXPECT_FALSE(Alive(u"SGS_ChatSceneItemMenu"));
+}
+
+TEST_F(UserMenusDrawn, AClickOnInviteReachesThePresenceServer)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPresence());
+    constexpr int kX = 40, kY = 30;
+    SGS_BuddyMenu* menu = Open<SGS_BuddyMenu>(1, kX, kY);
+    ASSERT_NE(menu, nullptr);
+    menu->BuddyMenu_Start(m_Bob, 1);
+    Beats(10);
+    ASSERT_EQ(MenuEntryState(menu, u"Invite"), "on");
+    EXPECT_EQ(MenuEntryCaption(menu, u"Invite"), "Invite to Lounge");
+
+    // The click invites bob (9) into the own room 31, and the menu fades out and goes.
+    Click(RowCentre(menu, u"Invite"));
+    EXPECT_TRUE(PresenceUntil([&] { return PresenceServerGot("invi 9 31"); }));
+    Beats(10);
+    m_Graph.SceneGraph_GetFactory()->Factory_GarbageCollect();
+    EXPECT_FALSE(Alive(u"SGS_BuddyMenu"));
 }

@@ -11,16 +11,11 @@
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/sgs_dj_battle.h"
 #include "scene/sgs_quiz_show.h"
+#include "support/quiz_panel.h"
 
 #include <limits>
 #include <string>
 #include <vector>
-
-namespace EVS_Tag
-{
-struct CapVideoUpdated;
-struct CapTitleUpdated;
-} // namespace EVS_Tag
 
 namespace
 {
@@ -41,25 +36,6 @@ public:
     CapText m_Name;
 };
 
-// The quiz page's panel with the state the page set; its member key is the quiz browser's.
-class CAP_QuizBrowser : public SGS_Logic, public SGS_QuizPanel
-{
-    RTTI_DECLARE_CLASS_INLINE(CAP_QuizBrowser, "CAP_QuizBrowser", SGS_Logic)
-
-public:
-    int32_t QuizPanel_GetQuizState() const override { return m_State; }
-    void QuizPanel_SetSessionKey(const CapText&) override {}
-    void QuizPanel_TunnelApiCall(int32_t, int32_t, const CapText&, const CapText&) override {}
-    int32_t QuizPanel_ArrangeAndShow(int32_t, int32_t, float) override { return 1; }
-    EVS_EventT<Picture*>& QuizPanel_GetVideoUpdated() override { return VideoUpdated; }
-    EVS_EventT<Picture*>& QuizPanel_GetTitleUpdated() override { return TitleUpdated; }
-    SGS_Member* QuizPanel_GetMember() override { return this; }
-
-    EVS_Event1<Picture*, CAP_QuizBrowser, EVS_Tag::CapVideoUpdated> VideoUpdated;
-    EVS_Event1<Picture*, CAP_QuizBrowser, EVS_Tag::CapTitleUpdated> TitleUpdated;
-    int32_t m_State = 2;
-};
-
 class SeatCapability : public TwoClients
 {
 protected:
@@ -67,7 +43,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(TwoClients::SetUp());
         m_Factory.Factory_RegisterClass<CAP_DJPanel>();
-        m_Factory.Factory_RegisterClass<CAP_QuizBrowser>();
+        m_Factory.Factory_RegisterClass<TstQuizPanel>();
         SGS_UserDJ::UserDJ_GetDepartures().Departures_Clear();
         SGS_UserQuiz::UserQuiz_GetDepartures().Departures_Clear();
         // Logged in: the server clock is known, and animation embeds run.
@@ -315,8 +291,7 @@ TEST_F(SeatCapability, AQuizStationThinksWhileTheShowsQuestionIsOpen)
                    {"m.slt", VisualSlot(0, "seat", "rc", "1, 0, 0", "group = 2\n")}});
     SGS_Visual* desk = SeatItem(32, u"desk", {2.0f, 3.0f, 0.0f}, m_Scene, u"{\"quizSeat\":{}}");
     SGS_QuizShow* show = m_Scene->CreateMember<SGS_QuizShow>(u"0", nullptr, 0);
-    auto* panel =
-        static_cast<CAP_QuizBrowser*>(m_Factory.Node_Create(u"CAP_QuizBrowser", u"quizbrowser-1", 0));
+    auto* panel = static_cast<TstQuizPanel*>(m_Factory.Node_Create(u"TstQuizPanel", u"quizbrowser-1", 0));
     m_Scene->Scene_GetMemberNode()->Node_ChildAttach(panel);
     ASSERT_TRUE(show && panel);
     show->QuizShow_Start(m_Scene);

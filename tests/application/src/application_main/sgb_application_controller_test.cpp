@@ -586,7 +586,23 @@ TEST_F(AppController, ProgramContent)
     ASSERT_GE(quiz.size(), 11u);
     EXPECT_EQ(quiz.substr(quiz.size() - 11), "/quiz/room/");
 
-    // Each translation replaces the shutdown texts and the country names.
+    // Each translation replaces the shutdown texts, the country names and the room item menu's
+    // "Use" texts.
+    const char16_t* const itemActions[] = {u"scene.template.chatsceneitemmenu.action_floor",
+                                           u"scene.template.chatsceneitemmenu.action_seat",
+                                           u"scene.template.chatsceneitemmenu.action_default",
+                                           u"scene.template.chatsceneitemmenu.action_roomlink",
+                                           u"scene.template.chatsceneitemmenu.action_weblink",
+                                           u"scene.template.chatsceneitemmenu.action_musiclink",
+                                           u"scene.template.chatsceneitemmenu.action_videolink",
+                                           u"scene.template.chatsceneitemmenu.action_pickup"};
+    std::vector<std::string> english;
+    for (const char16_t* path : itemActions)
+    {
+        auto* text = root->FindNode<DAB_String>(path);
+        ASSERT_NE(text, nullptr) << AppNarrow(path);
+        english.push_back(AppNarrow(text->String_GetValue(0)));
+    }
     const std::filesystem::path former = std::filesystem::current_path();
     std::filesystem::current_path(content);
     for (const char* code : {"de", "fr", "es", "pt", "tr"})
@@ -601,6 +617,13 @@ TEST_F(AppController, ProgramContent)
         EXPECT_NE(AppNarrow(closed->String_GetValue(1)).find("\\n"), std::string::npos);
         EXPECT_NE(AppNarrow(m_Controller->ApplicationController_GetCountryName(MOS_StringTemp(u"us"))), "United States");
         EXPECT_FALSE(Logged("loca file not found"));
+        for (size_t i = 0; i < english.size(); ++i)
+        {
+            const std::string text =
+                AppNarrow(root->FindNode<DAB_String>(itemActions[i])->String_GetValue(0));
+            EXPECT_FALSE(text.empty()) << AppNarrow(itemActions[i]);
+            EXPECT_NE(text, english[i]) << AppNarrow(itemActions[i]);
+        }
         EXPECT_EQ(AppNarrow(m_Controller->ApplicationController_GetQuizRoomAddress()),
                   "https://" + std::string(code) + ".tarvo.example.org/quiz/room/");
     }
