@@ -453,6 +453,56 @@ TEST_F(LabelConditions, TheToolTipTouchDefersTheLeaveByOneTick)
     tip->observer = nullptr;
 }
 
+// The flag and the trophy sit 10 px left and right of the anchor above the avatar when both show;
+// a hidden label moves nothing. The own avatar's pointer goes once the avatar walked.
+TEST_F(LabelConditions, PlacementOfFlagAndTrophyAndTheWalkedPointer)
+{
+    SGS_TutorialAppState hub;
+    SGS_Visual* v = Loaded(u"ann");
+    m_User->m_Level = 3;
+    SGS_Label* label = Start(v, (1ull << SGS_Label::LT_COUNTRY) | (1ull << SGS_Label::LT_TROPHY) |
+                                    (1ull << SGS_Label::LT_AVATAR_POINTER));
+    ASSERT_NE(label, nullptr);
+    auto x = [&](int32_t type) { return label->Label_GetTypeWindow(type)->m_Position.x; };
+    struct Row
+    {
+        bool f1;
+        float country, trophy; // offsets from the floored anchor
+    } rows[] = {{true, -10.0f, 10.0f}, {false, 0.0f, 0.0f}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.f1);
+        // Past the appearance window the flag follows F1 alone.
+        ASSERT_TRUE(FrameUntil([&] { return m_Scene->Scene_GetTime() > label->Label_GetAppearanceTime() + 6.2f; },
+                               400, false));
+        Key(row.f1 ? OS_InputMessage::MT_KEYDOWN : OS_InputMessage::MT_KEYUP, 0x70);
+        Frame(false);
+        EXPECT_EQ(Shows(label, SGS_Label::LT_COUNTRY), row.f1);
+        ASSERT_TRUE(Shows(label, SGS_Label::LT_TROPHY));
+        MAT_Vector3 anchor{0.0f, 0.0f, 0.0f};
+        ASSERT_EQ(v->Visual_GetAnchorPoint(anchor, 5, 1), 1);
+        if (row.f1) EXPECT_EQ(x(SGS_Label::LT_COUNTRY), std::floor(anchor.x) + row.country);
+        EXPECT_EQ(x(SGS_Label::LT_TROPHY), std::floor(anchor.x) + row.trophy);
+        EXPECT_EQ(x(SGS_Label::LT_AVATAR_POINTER), std::floor(anchor.x));
+    }
+    // The own avatar walked: its pointer goes.
+    EXPECT_TRUE(Shows(label, SGS_Label::LT_AVATAR_POINTER));
+    hub.UserWalked.Event_Fire(SGS_TutorialAppState::AT_ROOM);
+    EXPECT_NE(label->Label_GetFlags() & SGS_Label::LF_WALKED, 0u);
+    EXPECT_FALSE(Shows(label, SGS_Label::LT_AVATAR_POINTER));
+
+    // Hidden, the label leaves its windows where they are.
+    const float before = x(SGS_Label::LT_TROPHY);
+    label->Menu_Hide(0.0f, 0.0f);
+    v->Body_SetPosition({0.5f, 0.0f, 0.0f}, 0);
+    for (int i = 0; i < 3; ++i) Frame(false);
+    MAT_Vector3 moved{0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(v->Visual_GetAnchorPoint(moved, 5, 1), 1);
+    ASSERT_NE(std::floor(moved.x), before);
+    EXPECT_EQ(x(SGS_Label::LT_TROPHY), before);
+
+}
+
 // A station pointer shows while the seat check passes and the seat is not locked; the tutorial hub
 // is told each change of the DJ pointer.
 TEST_F(LabelConditions, StationPointersFollowTheSeatCheckAndItsLocks)
