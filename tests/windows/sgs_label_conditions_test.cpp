@@ -13,6 +13,7 @@
 #include "presence/sgp_presence_services.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_item_embeds.h"
+#include "scene/sgs_quiz_show.h"
 #include "support/narrow.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -22,6 +23,7 @@
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
+#include "web/sgs_quiz_browser.h"
 #include "windows/sgs_label.h"
 #include "windows/sgs_object_info_label.h"
 
@@ -562,6 +564,22 @@ TEST_F(LabelConditions, StationPointersFollowTheSeatCheckAndItsLocks)
         events.m_States.clear();
         EXPECT_EQ(hub.TutorialAppState_GetStationState(seat), row.dj ? 0 : 1);
     }
+    // A running quiz show hides the quiz pointer at the next seat check.
+    auto* show = m_Scene->CreateMember<SGS_QuizShow>(u"0", nullptr, 0);
+    auto* panel = static_cast<SGS_QuizBrowser*>(
+        m_Scene->Scene_CreateMember(u"SGS_QuizBrowser", u"1", m_Scene->Scene_GetMemberNode()));
+    ASSERT_NE(show, nullptr);
+    ASSERT_NE(panel, nullptr);
+    show->QuizShow_Start(m_Scene);
+    ASSERT_EQ(show->QuizShow_OpenBrowser(), 1);
+    for (int32_t state : {1, 0, 1, 2})
+    {
+        SCOPED_TRACE(state);
+        panel->QuizBrowser_SetQuizState(state);
+        m_Scene->SceneCallsPerSecond1.Event_Fire();
+        EXPECT_EQ(Shows(quiz, SGS_Label::LT_QUIZ_POINTER), state != 1);
+    }
+
     // The pointer's kind: the ranked pointer (child 1) only for a ranked station.
     struct Kind
     {
