@@ -487,6 +487,22 @@ TEST_F(LabelConditions, PlacementOfFlagAndTrophyAndTheWalkedPointer)
         EXPECT_EQ(x(SGS_Label::LT_TROPHY), std::floor(anchor.x) + row.trophy);
         EXPECT_EQ(x(SGS_Label::LT_AVATAR_POINTER), std::floor(anchor.x));
     }
+    // A visual that gives no anchor leaves the windows where they are.
+    REN_Visual* render = v->Visual_GetRenderVisual();
+    ASSERT_NE(render, nullptr);
+    const float kept = x(SGS_Label::LT_TROPHY);
+    render->Visual_SetVisible(0);
+    v->Body_SetPosition({0.5f, 0.0f, 0.0f}, 0);
+    MAT_Vector3 none{0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(v->Visual_GetAnchorPoint(none, 5, 1), 0);
+    label->Label_Place(m_Scene);
+    EXPECT_EQ(x(SGS_Label::LT_TROPHY), kept);
+    render->Visual_SetVisible(1);
+    label->Label_Place(m_Scene);
+    EXPECT_NE(x(SGS_Label::LT_TROPHY), kept);
+    v->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    for (int i = 0; i < 3; ++i) Frame(false);
+
     // The own avatar walked: its pointer goes.
     EXPECT_TRUE(Shows(label, SGS_Label::LT_AVATAR_POINTER));
     hub.UserWalked.Event_Fire(SGS_TutorialAppState::AT_ROOM);
@@ -744,6 +760,15 @@ TEST_F(LabelConditions, TheFocusedInfoLabelShowsAtFullSize)
         v->MemberTouched.Event_Fire(SGS_Member::ST_ENTERED);
         ExpectInfoScale(label, row.scale);
     }
+    // Shown at half size, the label hides at the next tick once the item gives no anchor.
+    m_Scene->Scene_SetInputFocus(SGS_Member::CH_FOCUSED, nullptr);
+    options->Options_SetShowItemLinkLabels(1);
+    ExpectInfoScale(label, 0.5f);
+    v->Visual_GetRenderVisual()->Visual_SetVisible(0);
+    m_Scene->SceneCallsPerSimulation.Event_Fire();
+    EXPECT_FALSE(label->Menu_IsShown());
+    v->Visual_GetRenderVisual()->Visual_SetVisible(1);
+
     // A character message with the code of F1 is not F1.
     const int32_t before = label->ObjectInfoLabel_GetFlags();
     Key(OS_InputMessage::MT_CHARACTER, 0x70);
