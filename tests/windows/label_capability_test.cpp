@@ -490,6 +490,11 @@ TEST_F(LabelCapability, ADoorsInfoLabelIsDrawnAtHalfSizeAndAtFullSizeWithTheFocu
     // Half size: the plate is drawn about a quarter of its full area around the item's anchor.
     PIG_Point centre{0, 0};
     label->Menu_GetScreenPosition(centre, 0, 0);
+    // At the item's floored anchor, which the projection gives relative to the scene's origin.
+    const PIG_Point anchor = Anchor(door, 8);
+    const MAT_Vector2 origin = m_Scene->Scene_GetOrigin();
+    EXPECT_EQ(centre.x, anchor.x + int32_t(origin.x));
+    EXPECT_EQ(centre.y, anchor.y + int32_t(origin.y));
     const int half = Drawn(Capture(), plain, centre, 70).first;
     EXPECT_GT(half, 200);
 
