@@ -1,8 +1,9 @@
 #include "runtime/rtti_node.h"
 
-#include "base/os_critical_section.h"
 #include "runtime/rtti_graph.h"
 #include "runtime/rtti_manager.h"
+
+#include <atomic>
 
 // ---- lists of nodes ----
 
@@ -65,20 +66,12 @@ int RTTI_List::List_Contains(const RTTI_Node* node) const
 
 namespace
 {
-// Process-wide node numbers, drawn under their own lock.
+// Process-wide node numbers. A plain atomic has no exit destructor, so threads still running
+// while the process exits (after a fatal stop) can draw numbers too.
 uint64_t NextNodeId()
 {
-    struct Counter
-    {
-        OS_CriticalSection lock;
-        uint64_t next = 0;
-    };
-    static MOS_Static::Node<Counter, 1> node;
-    Counter* counter = node.Node_GetInstance();
-    counter->lock.CriticalSection_Enter();
-    uint64_t id = counter->next++;
-    counter->lock.CriticalSection_Leave();
-    return id;
+    static std::atomic<uint64_t> s_next{0};
+    return s_next.fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace
 

@@ -481,6 +481,7 @@ void SGS_ObjectInfoLabel::OnSceneCallsPerSimulationImplementation(const EVS_Reco
         Menu_Hide(0.2f, 0.0f);
         return;
     }
-    Menu_SetPosition(MAT_Vector2{std::floor(point.x), std::floor(point.y)}, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
+    // The projected anchor is relative to the scene's origin.
+    Menu_SetPosition(MAT_Vector2{std::floor(point.x), std::floor(point.y)}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
     if (ObjectInfoLabel_Show(0, 0)) ObjectInfoLabel_FillStationText();
 }

@@ -1,26 +1,100 @@
-// Avatar labels in the start scene of the real application window and render device: two users'
-// name plates and flags show for six seconds after their visuals appear, then hide, and show again
-// at their visuals' anchor points while F1 is held, pressed and released through the application
-// window's key messages; a typing notice shows the typing mark and the user's next line hides it.
+// Avatar and item labels in the start scene of the real application window and render device, with
+// the users and items of a room entered at the room test server: two scripted users' name plates and
+// flags show for six seconds after their visuals appear, then hide, and show again at their
+// visuals' anchor points while F1 is held, pressed and released through the application window's
+// key messages; a typing notice shows the typing mark and the user's next line hides it; the own DJ
+// seat shows its station pointer until the own user sits on it (the seat's lock granted by the
+// room); a door's info label is drawn at half size with the option on and at full size with the
+// scene's input focus, and a click on the label through the window asks for the door's room. Pixel
+// probes compare the drawn screen with the pictures of the generated skin and with the screen
+// before the labels showed.
 #include "windows/scene_window_world.h"
 
 #include "application/src/application_main/sgb_factory.h"
 #include "asset/kinds/sga_visual.h"
+#include "chat/sgd_chat_scene_controller.h"
+#include "data/dab_database.h"
 #include "data/dab_value.h"
+#include "net/net_transport_client_ipw_txt.h"
+#include "presence/sgd_object.h"
+#include "presence/sgd_options.h"
 #include "presence/sgd_user.h"
+#include "presence/sgd_visual.h"
+#include "presence/sgp_presence_services.h"
+#include "protocol/anw_protocol_line.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/embeds/emb_embeds.h"
+#include "scene/embeds/emb_item_embeds.h"
 #include "support/given_asset_visual.h"
+#include "support/narrow.h"
+#include "support/room_test_server.h"
 #include "ui/usi_node_window.h"
 #include "window/vis_viewport.h"
 #include "windows/sgs_label.h"
+#include "windows/sgs_object_info_label.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
 namespace desk = port::desktop;
+using LabelCapText = MOS_StringT<24, 1>;
+
+LabelCapText LabelCapW(const std::string& text)
+{
+    return LabelCapText(std::u16string(text.begin(), text.end()).c_str());
+}
+
+// A seat of the room: an item visual of the seat kind.
+class LabelCapSeat : public TST_GivenAssetVisual
+{
+    RTTI_DECLARE_CLASS_INLINE(LabelCapSeat, "TST_LabelCapSeat", TST_GivenAssetVisual)
+
+public:
+    void MakeSeat() { m_Kind = VK_SEAT; }
+};
+
+// The room lines the session received, and the rooms a door asked for.
+class LabelCapWatch : public RTTI_Node
+{
+public:
+    void OnLine(const EVS_RecordT<LabelCapText, LabelCapText>& r) { lines.push_back(Narrow(r.Arg<1>())); }
+    void OnRoomLink(const EVS_RecordT<>&) { ++roomLinks; }
+    size_t Count(const std::string& command) const
+    {
+        size_t n = 0;
+        for (const std::string& line : lines) n += line.rfind(command + " ", 0) == 0 || line == command;
+        return n;
+    }
+    // The value of "key=" in the last line of the command.
+    std::string Last(const std::string& command, const std::string& key) const
+    {
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        {
+            if (it->rfind(command + " ", 0) != 0) continue;
+            const size_t at = it->find(" " + key + "=");
+            if (at == std::string::npos) return {};
+            const size_t begin = at + key.size() + 2;
+            return it->substr(begin, it->find(' ', begin) - begin);
+        }
+        return {};
+    }
+    std::vector<std::string> lines;
+    int roomLinks = 0;
+    EVS_HandlerTemplate<LabelCapWatch> handlers[2];
+};
+
+constexpr int32_t kOwnId = 5, kSeatId = 40, kDoorItemId = 41;
+// The generated flag of "de": bands of black, red and yellow from the top.
+constexpr std::array<int, 3> kFlagTop{20, 20, 20}, kFlagMiddle{200, 30, 40}, kFlagBottom{250, 200, 30};
+// The open DJ station pointer's colour.
+constexpr std::array<int, 3> kOpenStationPointer{230, 40, 160};
 
 class LabelCapability : public SceneWindowTest
 {
@@ -31,53 +105,149 @@ protected:
         if (HasFatalFailure()) return;
         SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
         factory->Factory_RegisterClass<TST_GivenAssetVisual>();
+        factory->Factory_RegisterClass<LabelCapSeat>();
         auto* data = new SGA_Visual::Data();
         data->m_MeshBox.minimum = {-0.3f, -0.3f, 0.0f};
         data->m_MeshBox.maximum = {0.3f, 0.3f, 1.8f};
         m_Asset.Asset_SetLoadData(data);
         m_Asset.m_State = SGA_Asset::ASSET_STATE::loaded;
+        // The program's options, as the options template gives them.
+        int32_t code = 0;
+        DAB_Node* options = m_Graph.SceneGraph_GetDataBase()->DataBase_ReadNodeFromString(
+            u"data.template.options", u"options", &code);
+        ASSERT_TRUE(RTTI_IsKindOf(options, SGD_Options::GetStaticClass()));
+        m_Options = static_cast<SGD_Options*>(options);
+        m_Nodes.push_back(m_Options);
+        SGP_GetPresenceServices().options = [this] { return m_Options; };
+        ASSERT_NO_FATAL_FAILURE(EnterRoom());
     }
     void TearDown() override
     {
+        SGP_GetPresenceServices().options = nullptr;
         DAB_Factory* factory = m_Graph.SceneGraph_GetFactory();
-        // Each visual with its label before its user.
+        // Each visual with its labels before the room's data.
         for (auto it = m_Nodes.rbegin(); it != m_Nodes.rend(); ++it)
             if (DAB_Node* node = *it) factory->Factory_DeleteNode(&node, 0, 1);
         m_Nodes.clear();
+        if (m_Session) m_Session->ChatSceneController_Stop();
+        m_Watch.handlers[0].Handler_DisconnectAll();
+        m_Watch.handlers[1].Handler_DisconnectAll();
+        if (m_Holder) factory->Factory_DeleteNode(&m_Holder, 0, 1);
+        m_Server.reset();
         SceneWindowTest::TearDown();
     }
+
+    // The room 31 of the world with the own user 5, two scripted users to come, the own DJ seat and
+    // a lamp; the program's room session logged in at the room test server and its cache read.
+    void EnterRoom()
+    {
+        // The own user leads the room's experience: the scripted users are not its top-XP user.
+        m_World.addUser({kOwnId, "me", "avatar-f", 0, 0, 20, 5000, ""});
+        m_World.addUser({21, "ann", "avatar-f", 0, 0, 9, 0, "", "Ann"});
+        m_World.addUser({22, "bob", "avatar-m", 0, 0, 9, 0, "", "Bob"});
+        worldtest::Room room;
+        room.id = 31;
+        room.name = "Lounge";
+        room.owner = kOwnId;
+        room.items.push_back({kSeatId, kOwnId, "deco", "dj-booth", "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}",
+                              "{\"djSeat\":{\"maxSongs\":3}}", 0});
+        room.items.push_back(
+            {kDoorItemId, kOwnId, "deco", "lamp", "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}", "", 0});
+        m_World.addRoom(room);
+        const std::string token = m_World.issueToken(31, kOwnId);
+        m_Server =
+            std::make_unique<roomtest::RoomTestServer>(std::string(ANW_GetDefaultMessageKey()), m_World, 31);
+        m_Server->setClock(1700000000000);
+
+        SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
+        m_Holder = factory->Node_Create(u"dab_node", u"labelroom", 0);
+        int32_t code = 0;
+        DAB_Node* node = m_Graph.SceneGraph_GetDataBase()->DataBase_ReadNodeFromString(
+            u"data.template.chatscenecontroller", u"room", &code);
+        ASSERT_TRUE(RTTI_IsKindOf(node, SGD_ChatSceneController::GetStaticClass()));
+        m_Holder->Node_ChildAttach(node);
+        m_Session = static_cast<SGD_ChatSceneController*>(node);
+        m_Session->Marshaler_SetTransportFactory(&NET_Transport_Client_IPW_Txt::Transport_Create);
+        EVS_Connect(m_Session->GenericNETCallBack, m_Session, &m_Watch, m_Watch.handlers[0],
+                    &LabelCapWatch::OnLine);
+        m_Session->ChatSceneController_Start();
+
+        // The login thread's steps: greeting clock, three "time" lines, login, user id, cache.
+        m_Session->ChatSceneController_RequestConnection(LabelCapW(m_Server->address()));
+        ASSERT_TRUE(Until([&] { return m_Watch.Count("hello") == 1; }));
+        m_Session->ChatSceneController_SetServerTime(std::stoull(m_Watch.Last("hello", "t")));
+        for (size_t i = 1; i <= 3; ++i)
+        {
+            m_Session->ChatSceneController_SendTime();
+            ASSERT_TRUE(Until([&] { return m_Watch.Count("time") == i; }));
+        }
+        m_Session->ChatSceneController_Login(LabelCapW(token));
+        ASSERT_TRUE(Until([&] { return m_Watch.Count("auths") == 1; }));
+        ASSERT_EQ(m_Watch.Last("auths", "rc"), "ok");
+        m_Session->ChatSceneController_SetUserId(std::atoi(m_Watch.Last("auths", "id").c_str()));
+        m_Session->ChatSceneController_RequestCache(0);
+        ASSERT_TRUE(Until([&] { return m_Watch.Count("visu") >= 1; }));
+        ASSERT_NE(m_Session->ChatSceneController_GetItem(kSeatId), nullptr);
+    }
+    // Beats of the scene with the session's heart-beat until the condition holds; bounded.
+    template <class F> bool Until(F done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            m_Session->Heartbeat(25.0f);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // A scripted user enters; his data from the room, with a country.
+    SGD_User* Enters(int32_t id)
+    {
+        worldtest::User user;
+        EXPECT_TRUE(m_World.user(id, user));
+        m_Server->userEnters(user);
+        SGD_User* data = nullptr;
+        EXPECT_TRUE(Until([&] { return (data = m_Session->ChatSceneController_GetUser(id)) != nullptr; }));
+        if (data) data->User_SetCountry(LabelCapText(u"de"));
+        return data;
+    }
+    int ScreenWidth() const override { return 400; }
+    int ScreenHeight() const override { return 360; }
     void Send(desk::SystemEvent::Kind kind, uint32_t key)
     {
         ASSERT_TRUE(PostWindowEvent(kind, 0, 0, key));
         Beats(1);
     }
-    // A user's visual with its label (flag and plate) started before the visual is loaded.
-    SGS_Label* Avatar(int32_t id, const char16_t* name, float x)
+    void Pointer(desk::SystemEvent::Kind kind, int x, int y)
     {
-        SGB_Factory* factory = m_Graph.SceneGraph_GetFactory();
-        auto* user = static_cast<SGD_User*>(factory->Node_Create(u"SGD_User", name, 0));
-        user->m_UserId = id;
-        user->m_Name = SGS_Label::Text(name);
-        user->m_DisplayName = user->m_Name;
-        user->m_Level = 9;
-        user->m_Country = SGS_Label::Text(u"de");
-        m_Nodes.push_back(user);
-        auto* visual = static_cast<TST_GivenAssetVisual*>(
-            m_Scene->Scene_CreateMember(u"TST_GivenAssetVisual", name, m_Scene->Scene_GetMemberNode()));
+        ASSERT_TRUE(PostWindowEvent(kind, x, y));
+        Beats(1);
+    }
+    template <class T = TST_GivenAssetVisual> T* Visual(const char16_t* name, float x, const char16_t* cls)
+    {
+        auto* visual =
+            static_cast<T*>(m_Scene->Scene_CreateMember(cls, name, m_Scene->Scene_GetMemberNode()));
+        EXPECT_NE(visual, nullptr);
+        if (!visual) return nullptr;
+        m_Nodes.push_back(visual);
+        visual->Take(&m_Asset, m_Scene->Scene_GetRenderScene());
+        visual->Body_SetPosition({x, 0.0f, 0.0f}, 0);
+        return visual;
+    }
+    // A user's visual with its label (flag, typing mark and plate) started before the visual is loaded.
+    SGS_Label* Avatar(SGD_User* user, float x)
+    {
+        if (!user) return nullptr;
+        const std::u16string name = u"avatar" + std::u16string(1, char16_t(u'a' + m_Nodes.size()));
+        auto* visual = static_cast<TST_GivenAssetVisual*>(m_Scene->Scene_CreateMember(
+            u"TST_GivenAssetVisual", name.c_str(), m_Scene->Scene_GetMemberNode()));
         EXPECT_NE(visual, nullptr);
         if (!visual) return nullptr;
         m_Nodes.push_back(visual);
         auto* label = static_cast<SGS_Label*>(m_Scene->Scene_CreateMember(u"SGS_Label", u"0", visual));
         EXPECT_NE(label, nullptr);
         if (!label) return nullptr;
-        auto* usi = label->FindNode<DAB_String>(MOS_StringTemp(u"usi"));
-        if (!usi)
-        {
-            usi = static_cast<DAB_String*>(factory->Node_Create(u"dab_string", u"usi", 1));
-            label->Node_ChildAttach(usi);
-        }
-        usi->Value_SetCount(1);
-        usi->String_SetValue(MOS_StringTemp(u"gui/label.usi"), 0);
         label->Label_Start((1ull << SGS_Label::LT_COUNTRY) | (1ull << SGS_Label::LT_TYPING) |
                                (1ull << SGS_Label::LT_USERNAME),
                            visual, user);
@@ -91,15 +261,109 @@ protected:
         return window && (window->state == USI_Node_Window::STATE_SHOWN ||
                           window->state == USI_Node_Window::STATE_SHOWING);
     }
+    // The visual's anchor of the kind on the screen, floored.
+    static PIG_Point Anchor(SGS_Visual* visual, int32_t kind)
+    {
+        MAT_Vector3 anchor{0.0f, 0.0f, 0.0f};
+        EXPECT_EQ(visual->Visual_GetAnchorPoint(anchor, kind, 1), 1);
+        return {int32_t(std::floor(anchor.x)), int32_t(std::floor(anchor.y))};
+    }
+    // Where the point (x, y) of the window's node is drawn on the screen.
+    static PIG_Point OnScreen(SGS_Menu* menu, const char16_t* node, float x, float y)
+    {
+        USI_Node_Window* window = menu ? menu->Menu_GetWindow() : nullptr;
+        USI_Node* found = window ? window->FindNodeByName(MOS_StringTemp(node)) : nullptr;
+        EXPECT_NE(found, nullptr) << Narrow(node);
+        if (!found) return {-1, -1};
+        MAT_CoordinateSystem world;
+        found->GetWorldTransform(world);
+        const MAT_Vector3 p = world.CoordinateSystem_Transform(MAT_Vector3{x, y, 0.0f});
+        return {int32_t(std::floor(p.x)), int32_t(std::floor(p.y))};
+    }
+    static std::array<int, 3> At(const PIG_Bitmap32& shot, PIG_Point p)
+    {
+        if (p.x < 0 || p.y < 0 || p.x >= shot.Bitmap_GetWidth() || p.y >= shot.Bitmap_GetHeight())
+        {
+            ADD_FAILURE() << "(" << p.x << ", " << p.y << ") is off the screen";
+            return {-1, -1, -1};
+        }
+        return CaptureRgb(shot, p.x, p.y);
+    }
+    // The flag of "de" drawn: down its middle column, its black, red and yellow bands in this order.
+    static ::testing::AssertionResult FlagDrawn(const PIG_Bitmap32& shot, SGS_Label* label)
+    {
+        const std::array<int, 3> bands[] = {kFlagTop, kFlagMiddle, kFlagBottom};
+        size_t next = 0;
+        std::string seen;
+        for (int y = -8; y < 20 && next < 3; ++y)
+        {
+            const PIG_Point p = OnScreen(label, u"CountryBitmap", 8.0f, float(y));
+            if (p.x < 0 || p.y < 0 || p.x >= shot.Bitmap_GetWidth() || p.y >= shot.Bitmap_GetHeight())
+                continue;
+            const std::array<int, 3> got = CaptureRgb(shot, p.x, p.y);
+            seen +=
+                " " + std::to_string(got[0]) + "," + std::to_string(got[1]) + "," + std::to_string(got[2]);
+            if (Near(shot, p, bands[next])) ++next;
+        }
+        if (next == 3) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "bands found " << next << ":" << seen;
+    }
+    // How many pixels of the square of the radius around the point differ from the plain screen, and
+    // how many of them are near the colour.
+    static std::pair<int, int> Drawn(const PIG_Bitmap32& shot, const PIG_Bitmap32& plain, PIG_Point centre,
+                                     int radius, std::array<int, 3> colour = {-100, -100, -100})
+    {
+        int differ = 0, coloured = 0;
+        for (int y = centre.y - radius; y <= centre.y + radius; ++y)
+            for (int x = centre.x - radius; x <= centre.x + radius; ++x)
+            {
+                if (x < 0 || y < 0 || x >= shot.Bitmap_GetWidth() || y >= shot.Bitmap_GetHeight()) continue;
+                const std::array<int, 3> got = CaptureRgb(shot, x, y);
+                if (got == CaptureRgb(plain, x, y)) continue;
+                ++differ;
+                coloured += std::abs(got[0] - colour[0]) <= 8 && std::abs(got[1] - colour[1]) <= 8 &&
+                            std::abs(got[2] - colour[2]) <= 8;
+            }
+        return {differ, coloured};
+    }
+    // The drawn pixel is the colour within a step of the blending.
+    static ::testing::AssertionResult Near(const PIG_Bitmap32& shot, PIG_Point p, std::array<int, 3> colour)
+    {
+        const int x = p.x, y = p.y;
+        if (x < 0 || y < 0 || x >= shot.Bitmap_GetWidth() || y >= shot.Bitmap_GetHeight())
+            return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is off the screen";
+        const std::array<int, 3> got = CaptureRgb(shot, x, y);
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(got[size_t(i)] - colour[size_t(i)]) > 8)
+                return ::testing::AssertionFailure()
+                       << "(" << x << ", " << y << ") is " << got[0] << " " << got[1] << " " << got[2]
+                       << ", not " << colour[0] << " " << colour[1] << " " << colour[2];
+        return ::testing::AssertionSuccess();
+    }
 
     SGA_Visual m_Asset;
     std::vector<DAB_Node*> m_Nodes;
+    SGD_Options* m_Options = nullptr;
+    worldtest::World m_World;
+    std::unique_ptr<roomtest::RoomTestServer> m_Server;
+    DAB_Node* m_Holder = nullptr;
+    SGD_ChatSceneController* m_Session = nullptr;
+    LabelCapWatch m_Watch;
 };
+
 } // namespace
 
 TEST_F(LabelCapability, PlatesShowForSixSecondsThenWhileF1IsHeldAndTypingShowsItsMark)
 {
-    SGS_Label* labels[] = {Avatar(21, u"ann", -1.0f), Avatar(22, u"bob", 1.0f)};
+    // Flags and plates on demand only.
+    m_Options->Options_SetShowCountryFlags(0);
+    m_Options->Options_SetShowUsernameLabels(0);
+    SGD_User* ann = Enters(21);
+    SGD_User* bob = Enters(22);
+    ASSERT_TRUE(ann && bob);
+    EXPECT_EQ(ann->m_Level, 9);
+    const PIG_Bitmap32 plain = Capture();
+    SGS_Label* labels[] = {Avatar(ann, -1.0f), Avatar(bob, 1.0f)};
     ASSERT_NE(labels[0], nullptr);
     ASSERT_NE(labels[1], nullptr);
     Beats(10);
@@ -109,37 +373,46 @@ TEST_F(LabelCapability, PlatesShowForSixSecondsThenWhileF1IsHeldAndTypingShowsIt
         EXPECT_TRUE(Shows(label, SGS_Label::LT_USERNAME));
         EXPECT_TRUE(Shows(label, SGS_Label::LT_COUNTRY));
     }
+    // Each flag drawn with its bands.
+    PIG_Bitmap32 shot = Capture();
+    for (SGS_Label* label : labels)
+    {
+        EXPECT_TRUE(FlagDrawn(shot, label));
+    }
     // Still shown just before six seconds have passed, hidden after.
     Beats(30 * 5);
     for (SGS_Label* label : labels) EXPECT_TRUE(Shows(label, SGS_Label::LT_USERNAME));
     Beats(30 * 2);
+    shot = Capture();
     for (SGS_Label* label : labels)
     {
-        EXPECT_FALSE(Shows(label, SGS_Label::LT_USERNAME));
+        EXPECT_FALSE(Shows(label, SGS_Label::LT_USERNAME)) << std::hex << label->Label_GetFlags();
         EXPECT_FALSE(Shows(label, SGS_Label::LT_COUNTRY));
+        const PIG_Point flag = OnScreen(label, u"CountryBitmap", 8.0f, 5.0f);
+        EXPECT_EQ(At(shot, flag), At(plain, flag));
     }
     // F1 held through the window's key messages shows plates and flags; released, they hide.
     m_Scene->Scene_GetViewport()->Viewport_Raise(1);
     Send(desk::SystemEvent::KeyDown, 0x70);
-    Beats(2);
+    Beats(8);
+    shot = Capture();
     for (SGS_Label* label : labels)
     {
         EXPECT_TRUE(Shows(label, SGS_Label::LT_USERNAME));
         EXPECT_TRUE(Shows(label, SGS_Label::LT_COUNTRY));
-    }
-    // Each plate at its visual's floored base anchor as the scene projects it.
-    for (SGS_Label* label : labels)
-    {
-        MAT_Vector3 anchor{0.0f, 0.0f, 0.0f};
-        ASSERT_EQ(label->Label_GetVisual()->Visual_GetAnchorPoint(anchor, 1, 1), 1);
+        EXPECT_TRUE(FlagDrawn(shot, label));
+        // The plate at its visual's floored base anchor as the scene projects it, drawn there.
+        const PIG_Point base = Anchor(label->Label_GetVisual(), 1);
         const MAT_Vector3 at = label->Label_GetTypeWindow(SGS_Label::LT_USERNAME)->m_Position;
-        EXPECT_EQ(at.x, std::floor(anchor.x));
-        EXPECT_EQ(at.y, std::floor(anchor.y));
+        EXPECT_EQ(at.x, float(base.x));
+        EXPECT_EQ(at.y, float(base.y));
+        const PIG_Point plate = OnScreen(label, u"UserNameBack", 4.0f, 9.0f);
+        EXPECT_NE(At(shot, plate), At(plain, plate));
     }
     EXPECT_NE(labels[0]->Label_GetTypeWindow(SGS_Label::LT_USERNAME)->m_Position.x,
               labels[1]->Label_GetTypeWindow(SGS_Label::LT_USERNAME)->m_Position.x);
     Send(desk::SystemEvent::KeyUp, 0x70);
-    Beats(2);
+    Beats(8);
     for (SGS_Label* label : labels)
     {
         EXPECT_FALSE(Shows(label, SGS_Label::LT_USERNAME));
@@ -147,7 +420,6 @@ TEST_F(LabelCapability, PlatesShowForSixSecondsThenWhileF1IsHeldAndTypingShowsIt
     }
 
     // A typing notice shows the mark; the user's next line hides it.
-    SGD_User* ann = labels[0]->Label_GetUser();
     ann->TypingNotificationReceived.Event_Fire(0);
     Beats(1);
     EXPECT_TRUE(Shows(labels[0], SGS_Label::LT_TYPING));
@@ -155,4 +427,94 @@ TEST_F(LabelCapability, PlatesShowForSixSecondsThenWhileF1IsHeldAndTypingShowsIt
     ann->ChatMessageReceived.Event_Fire();
     Beats(1);
     EXPECT_FALSE(Shows(labels[0], SGS_Label::LT_TYPING));
+}
+
+TEST_F(LabelCapability, TheOwnDJSeatShowsItsPointerUntilTheOwnUserSitsOnIt)
+{
+    auto* item = static_cast<SGD_Object*>(m_Session->ChatSceneController_GetItem(kSeatId));
+    ASSERT_NE(item, nullptr);
+    // The station's template, as the item template's reply gives it.
+    item->Object_SetTemplateMetaText(LabelCapText(u"{\"djSeat\":{}}"));
+    const PIG_Bitmap32 plain = Capture();
+    auto* seat = Visual<LabelCapSeat>(u"seat", 0.0f, u"TST_LabelCapSeat");
+    ASSERT_NE(seat, nullptr);
+    seat->MakeSeat();
+    seat->Visual_SetDataNode(item->Object_GetVisual());
+    seat->Visual_UpdateStationLabels();
+    auto* label = static_cast<SGS_Label*>(m_Scene->Scene_FindMember(
+        MOS_StringTemp(u"SGS_Label"), MOS_StringTemp(u"djstationpointerlabel"), seat));
+    ASSERT_NE(label, nullptr);
+    Beats(40);
+    EXPECT_TRUE(Shows(label, SGS_Label::LT_DJ_POINTER));
+    // The open station's pointer drawn in its colour near its place (a box of 32 x 48 around it).
+    const PIG_Point pointer = OnScreen(label, u"OpenStationPointer", 8.0f, 12.0f);
+    EXPECT_GT(Drawn(Capture(), plain, pointer, 24, kOpenStationPointer).second, 40);
+
+    // The own user sits down: the room grants the seat's lock, and the pointer goes.
+    m_Session->ChatSceneController_LockSlot(LabelCapW("i." + std::to_string(kSeatId) + ".1"));
+    ASSERT_TRUE(Until([&] { return m_Watch.Count("locu") >= 1; }));
+    Beats(30);
+    EXPECT_FALSE(Shows(label, SGS_Label::LT_DJ_POINTER));
+    EXPECT_EQ(Drawn(Capture(), plain, pointer, 24).first, 0);
+}
+
+TEST_F(LabelCapability, ADoorsInfoLabelIsDrawnAtHalfSizeAndAtFullSizeWithTheFocusAndAClickAsksForItsRoom)
+{
+    m_Options->Options_SetShowItemLinkLabels(1);
+    SGD_Object* item = m_Session->ChatSceneController_GetItem(kDoorItemId);
+    ASSERT_NE(item, nullptr);
+    const PIG_Bitmap32 plain = Capture();
+    auto* door = Visual(u"door", 0.0f, u"TST_GivenAssetVisual");
+    ASSERT_NE(door, nullptr);
+    door->Visual_SetDataNode(item->Object_GetVisual());
+    auto* embed =
+        static_cast<EMB_Door*>(EMB_CreateEmbed(door->Visual_GetEmbeds(1), MOS_StringTemp(u"EMB_Door"), 1));
+    ASSERT_NE(embed, nullptr);
+    embed->Door_Set(12);
+    auto* text =
+        static_cast<EMB_Label*>(EMB_CreateEmbed(door->Visual_GetEmbeds(1), MOS_StringTemp(u"EMB_Label"), 1));
+    ASSERT_NE(text, nullptr);
+    text->Label_Set(LabelCapText(u"Park"));
+    EVS_Connect(door->RoomLinkActivated, door, &m_Watch, m_Watch.handlers[1], &LabelCapWatch::OnRoomLink);
+    door->Visual_UpdateInfoLabel();
+    auto* label = static_cast<SGS_ObjectInfoLabel*>(
+        m_Scene->Scene_FindMember(MOS_StringTemp(u"SGS_ObjectInfoLabel"), MOS_StringTemp(u"0"), door));
+    ASSERT_NE(label, nullptr);
+    Beats(20);
+
+    // Half size: the plate of about 100 px is drawn about 50 wide around the item's anchor.
+    ASSERT_FALSE(label->Menu_IsHidden());
+    MAT_Vector2 target{0.0f, 0.0f};
+    label->Menu_GetScaleTarget(target, 0);
+    EXPECT_FLOAT_EQ(target.x, 0.5f);
+    // Half size: the plate is drawn about a quarter of its full area around the item's anchor.
+    PIG_Point centre{0, 0};
+    label->Menu_GetScreenPosition(centre, 0, 0);
+    // At the item's floored anchor, which the projection gives relative to the scene's origin.
+    const PIG_Point anchor = Anchor(door, 8);
+    const MAT_Vector2 origin = m_Scene->Scene_GetOrigin();
+    EXPECT_EQ(centre.x, anchor.x + int32_t(origin.x));
+    EXPECT_EQ(centre.y, anchor.y + int32_t(origin.y));
+    const int half = Drawn(Capture(), plain, centre, 70).first;
+    EXPECT_GT(half, 200);
+
+    // The scene's input focus on the label, and the pointer moved onto it through the window: full
+    // size. (The focus is the scene's keyboard focus, which a pointer over the label alone does not
+    // give; the label is made to take it.)
+    label->Member_SetFlags(label->Member_GetFlags() | SGS_Member::MF_FOCUSABLE);
+    m_Scene->Scene_SetInputFocus(SGS_Member::CH_FOCUSED, label);
+    ASSERT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_FOCUSED), label);
+    Pointer(desk::SystemEvent::PointerMove, centre.x, centre.y);
+    Beats(20);
+    label->Menu_GetScaleTarget(target, 0);
+    EXPECT_FLOAT_EQ(target.x, 1.0f);
+    const int full = Drawn(Capture(), plain, centre, 70).first;
+    EXPECT_GT(full, half * 2) << half;
+
+    // A click on the label asks for the door's room.
+    Pointer(desk::SystemEvent::ButtonDown, centre.x, centre.y);
+    Pointer(desk::SystemEvent::ButtonUp, centre.x, centre.y);
+    Beats(2);
+    EXPECT_EQ(m_Watch.roomLinks, 1);
+    EXPECT_EQ(embed->Door_GetId(), 12);
 }

@@ -13,6 +13,7 @@
 #include "presence/sgp_presence_services.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_item_embeds.h"
+#include "scene/sgs_quiz_show.h"
 #include "support/narrow.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
@@ -22,6 +23,7 @@
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_window.h"
+#include "web/sgs_quiz_browser.h"
 #include "windows/sgs_label.h"
 #include "windows/sgs_object_info_label.h"
 
@@ -453,6 +455,72 @@ TEST_F(LabelConditions, TheToolTipTouchDefersTheLeaveByOneTick)
     tip->observer = nullptr;
 }
 
+// The flag and the trophy sit 10 px left and right of the anchor above the avatar when both show;
+// a hidden label moves nothing. The own avatar's pointer goes once the avatar walked.
+TEST_F(LabelConditions, PlacementOfFlagAndTrophyAndTheWalkedPointer)
+{
+    SGS_TutorialAppState hub;
+    SGS_Visual* v = Loaded(u"ann");
+    m_User->m_Level = 3;
+    SGS_Label* label = Start(v, (1ull << SGS_Label::LT_COUNTRY) | (1ull << SGS_Label::LT_TROPHY) |
+                                    (1ull << SGS_Label::LT_AVATAR_POINTER));
+    ASSERT_NE(label, nullptr);
+    auto x = [&](int32_t type) { return label->Label_GetTypeWindow(type)->m_Position.x; };
+    struct Row
+    {
+        bool f1;
+        float country, trophy; // offsets from the floored anchor
+    } rows[] = {{true, -10.0f, 10.0f}, {false, 0.0f, 0.0f}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.f1);
+        // Past the appearance window the flag follows F1 alone.
+        ASSERT_TRUE(FrameUntil([&] { return m_Scene->Scene_GetTime() > label->Label_GetAppearanceTime() + 6.2f; },
+                               400, false));
+        Key(row.f1 ? OS_InputMessage::MT_KEYDOWN : OS_InputMessage::MT_KEYUP, 0x70);
+        Frame(false);
+        EXPECT_EQ(Shows(label, SGS_Label::LT_COUNTRY), row.f1);
+        ASSERT_TRUE(Shows(label, SGS_Label::LT_TROPHY));
+        MAT_Vector3 anchor{0.0f, 0.0f, 0.0f};
+        ASSERT_EQ(v->Visual_GetAnchorPoint(anchor, 5, 1), 1);
+        if (row.f1) EXPECT_EQ(x(SGS_Label::LT_COUNTRY), std::floor(anchor.x) + row.country);
+        EXPECT_EQ(x(SGS_Label::LT_TROPHY), std::floor(anchor.x) + row.trophy);
+        EXPECT_EQ(x(SGS_Label::LT_AVATAR_POINTER), std::floor(anchor.x));
+    }
+    // A visual that gives no anchor leaves the windows where they are.
+    REN_Visual* render = v->Visual_GetRenderVisual();
+    ASSERT_NE(render, nullptr);
+    const float kept = x(SGS_Label::LT_TROPHY);
+    render->Visual_SetVisible(0);
+    v->Body_SetPosition({0.5f, 0.0f, 0.0f}, 0);
+    MAT_Vector3 none{0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(v->Visual_GetAnchorPoint(none, 5, 1), 0);
+    label->Label_Place(m_Scene);
+    EXPECT_EQ(x(SGS_Label::LT_TROPHY), kept);
+    render->Visual_SetVisible(1);
+    label->Label_Place(m_Scene);
+    EXPECT_NE(x(SGS_Label::LT_TROPHY), kept);
+    v->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    for (int i = 0; i < 3; ++i) Frame(false);
+
+    // The own avatar walked: its pointer goes.
+    EXPECT_TRUE(Shows(label, SGS_Label::LT_AVATAR_POINTER));
+    hub.UserWalked.Event_Fire(SGS_TutorialAppState::AT_ROOM);
+    EXPECT_NE(label->Label_GetFlags() & SGS_Label::LF_WALKED, 0u);
+    EXPECT_FALSE(Shows(label, SGS_Label::LT_AVATAR_POINTER));
+
+    // Hidden, the label leaves its windows where they are.
+    const float before = x(SGS_Label::LT_TROPHY);
+    label->Menu_Hide(0.0f, 0.0f);
+    v->Body_SetPosition({0.5f, 0.0f, 0.0f}, 0);
+    for (int i = 0; i < 3; ++i) Frame(false);
+    MAT_Vector3 moved{0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(v->Visual_GetAnchorPoint(moved, 5, 1), 1);
+    ASSERT_NE(std::floor(moved.x), before);
+    EXPECT_EQ(x(SGS_Label::LT_TROPHY), before);
+
+}
+
 // A station pointer shows while the seat check passes and the seat is not locked; the tutorial hub
 // is told each change of the DJ pointer.
 TEST_F(LabelConditions, StationPointersFollowTheSeatCheckAndItsLocks)
@@ -512,6 +580,22 @@ TEST_F(LabelConditions, StationPointersFollowTheSeatCheckAndItsLocks)
         events.m_States.clear();
         EXPECT_EQ(hub.TutorialAppState_GetStationState(seat), row.dj ? 0 : 1);
     }
+    // A running quiz show hides the quiz pointer at the next seat check.
+    auto* show = m_Scene->CreateMember<SGS_QuizShow>(u"0", nullptr, 0);
+    auto* panel = static_cast<SGS_QuizBrowser*>(
+        m_Scene->Scene_CreateMember(u"SGS_QuizBrowser", u"1", m_Scene->Scene_GetMemberNode()));
+    ASSERT_NE(show, nullptr);
+    ASSERT_NE(panel, nullptr);
+    show->QuizShow_Start(m_Scene);
+    ASSERT_EQ(show->QuizShow_OpenBrowser(), 1);
+    for (int32_t state : {1, 0, 1, 2})
+    {
+        SCOPED_TRACE(state);
+        panel->QuizBrowser_SetQuizState(state);
+        m_Scene->SceneCallsPerSecond1.Event_Fire();
+        EXPECT_EQ(Shows(quiz, SGS_Label::LT_QUIZ_POINTER), state != 1);
+    }
+
     // The pointer's kind: the ranked pointer (child 1) only for a ranked station.
     struct Kind
     {
@@ -676,6 +760,15 @@ TEST_F(LabelConditions, TheFocusedInfoLabelShowsAtFullSize)
         v->MemberTouched.Event_Fire(SGS_Member::ST_ENTERED);
         ExpectInfoScale(label, row.scale);
     }
+    // Shown at half size, the label hides at the next tick once the item gives no anchor.
+    m_Scene->Scene_SetInputFocus(SGS_Member::CH_FOCUSED, nullptr);
+    options->Options_SetShowItemLinkLabels(1);
+    ExpectInfoScale(label, 0.5f);
+    v->Visual_GetRenderVisual()->Visual_SetVisible(0);
+    m_Scene->SceneCallsPerSimulation.Event_Fire();
+    EXPECT_FALSE(label->Menu_IsShown());
+    v->Visual_GetRenderVisual()->Visual_SetVisible(1);
+
     // A character message with the code of F1 is not F1.
     const int32_t before = label->ObjectInfoLabel_GetFlags();
     Key(OS_InputMessage::MT_CHARACTER, 0x70);

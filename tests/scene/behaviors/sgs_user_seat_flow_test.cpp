@@ -14,6 +14,8 @@
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/sgs_dj_battle.h"
 #include "support/room_session.h"
+#include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
+#include "windows/sgs_label.h"
 
 #include <cmath>
 #include <string>
@@ -439,4 +441,28 @@ TEST_F(SeatFlow, SeatAnimationsOfTheSlot)
     sent = Sent();
     EXPECT_TRUE(FlowHas(sent, "|4,0,n,perch-ma-0.rar,")) << Join(sent);
     EXPECT_FALSE(FlowHas(sent, "|15,0,n,perch")) << Join(sent);
+}
+
+// The pointer over an own DJ station: shown while the own avatar may take the seat, hidden by the
+// next seat check (at most a second later) once the own avatar is the DJ there; the tutorial hub
+// is told each change.
+TEST_F(SeatFlow, TheDJStationPointerHidesOnceTheOwnAvatarIsTheDJ)
+{
+    SGS_TutorialAppState hub;
+    Serve("booth", {{"m.msh", mesh_builders::MeshText()}, {"m.slt", FlowStool()}});
+    SGS_Visual* booth =
+        SeatItem(u"booth", u"booth", 31, {0.0f, 0.0f, 0.0f}, u"{\"djSeat\":{}}", u"{\"djSeat\":{}}");
+    auto* label = m_Scene->FindMember<SGS_Label>(u"djstationpointerlabel", booth);
+    ASSERT_NE(label, nullptr);
+    EXPECT_NE(label->Label_GetFlags() & SGS_Label::LF_DJ_WANTED, 0u);
+    EXPECT_EQ(hub.TutorialAppState_GetStationState(booth), 0);
+    m_Avatar->Body_SetPosition({1.1f, 0.1f, 0.0f}, 0);
+    auto* dj = Behavior<SGS_UserDJ>(u"SGS_UserDJ");
+    ASSERT_NE(dj, nullptr);
+    ASSERT_EQ(dj->UserDJ_SitDown(booth, {1.0f, 0.0f, 0.0f}), 1);
+    ASSERT_TRUE(FrameUntil([&] { return Active() == dj; }));
+    const float since = m_Scene->Scene_GetTime();
+    ASSERT_TRUE(FrameUntil([&] { return (label->Label_GetFlags() & SGS_Label::LF_DJ_WANTED) == 0; }, 300));
+    EXPECT_LE(m_Scene->Scene_GetTime() - since, 1.05f);
+    EXPECT_EQ(hub.TutorialAppState_GetStationState(booth), 1);
 }

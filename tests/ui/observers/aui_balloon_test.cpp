@@ -1310,7 +1310,7 @@ TEST_F(BalloonTest, SoundFilesPlayOnlyTheDownloadedFile)
 }
 
 // The same on the program's sound manager, mixed by hand: the sample loads the downloaded cache
-// file (the message text names a file that is not there), two clicks play and stop it, a hide
+// file (the message texts name an address and a file that is not there), two clicks play and stop it, a hide
 // without force waits for the sound's end, a forced hide finishes once hidden, a show before then
 // keeps the balloon, and the balloon's end releases a sample that still plays.
 TEST_F(BalloonTest, TheSoundOfASharedFilePlaysOnTheSoundManager)
@@ -1331,19 +1331,23 @@ TEST_F(BalloonTest, TheSoundOfASharedFilePlaysOnTheSoundManager)
     // 0.1 s at 48 kHz.
     const std::string wav = soundtest::makeWav(48000, 1, 16, std::vector<int16_t>(4800, 12000));
     WriteBytes("balloon_real_tone.wav", std::vector<uint8_t>(wav.begin(), wav.end()));
-    m_Balloons.push_back(std::make_unique<AUI_Balloon>(64, 256));
-    AUI_Balloon* balloon = m_Balloons.back().get();
-    ASSERT_NE(balloon->Balloon_Create(
-                  m_Template,
-                  FileMessage(u"/etc/passwd.wav", FileAsset("tone.wav", "balloon_real_tone.wav", false)),
-                  1.5f),
-              nullptr);
-    EXPECT_EQ(balloon->Balloon_GetMimeType(), AUI_Balloon::MIME_SOUND);
-    ASSERT_EQ(made, 1);
-    ASSERT_NE(sample.Get(), nullptr);
-    ASSERT_TRUE(sound.Frames([&] { return sample.Get()->Sample_GetState() == APP_Sample::STATE_READY; }))
-        << "the cache file loads";
-    EXPECT_EQ(Child(balloon, u"IconSwitch"), 2);
+    AUI_Balloon* balloon = nullptr;
+    for (const char16_t* data : {u"http://example.org/a.mp3", u"/etc/passwd.wav"})
+    {
+        SCOPED_TRACE(Narrow(data));
+        m_Balloons.push_back(std::make_unique<AUI_Balloon>(64, 256));
+        balloon = m_Balloons.back().get();
+        ASSERT_NE(
+            balloon->Balloon_Create(
+                m_Template, FileMessage(data, FileAsset("tone.wav", "balloon_real_tone.wav", false)), 1.5f),
+            nullptr);
+        EXPECT_EQ(balloon->Balloon_GetMimeType(), AUI_Balloon::MIME_SOUND);
+        ASSERT_EQ(made, int(m_Balloons.size()));
+        ASSERT_NE(sample.Get(), nullptr);
+        ASSERT_TRUE(sound.Frames([&] { return sample.Get()->Sample_GetState() == APP_Sample::STATE_READY; }))
+            << "the cache file loads";
+        EXPECT_EQ(Child(balloon, u"IconSwitch"), 2);
+    }
 
     // Two clicks play and stop.
     Click(balloon, u"BalloonButton");
@@ -1395,6 +1399,8 @@ TEST_F(BalloonTest, TheSoundOfASharedFilePlaysOnTheSoundManager)
     EXPECT_EQ(sample.Get()->Sample_GetState(), APP_Sample::STATE_RELEASED);
     EXPECT_EQ(sample.Get()->Sample_IsPlaying(), 0);
     EXPECT_TRUE(sound.Frames([&] { return sample.Get() == nullptr; }));
+    // The other balloon goes while the sound manager is still there.
+    m_Balloons.clear();
 }
 
 TEST_F(BalloonTest, SmileysShowTheirPictureAndText)
