@@ -118,6 +118,7 @@ void PeerTexts(benchmark::State& state)
             text->TextAreaSize = MAT_Vector2{256.0f, 64.0f};
             text->ReleaseResources();
             text->CreateResources(1);
+            text->UpdateLayout();
             texts.push_back(text);
         }
         for (USI_Node* text : texts) setup.m_Device->AddToGarbageCollector(text, 0, 0);

@@ -1,6 +1,8 @@
 // Gallery page change: a 12-slot gallery cleared and refilled through its observer (names, tool
 // tips, 64 x 64 thumbnails and stock badges) without a render device, against the same 24 text
-// layouts and 12 bitmap hand-overs done directly on the slots' nodes. CPU time; per page.
+// layouts and 12 bitmap hand-overs done directly on the slots' nodes. Texts are laid out when their
+// results are read: each page ends by reading every slot text's size, as drawing the page would.
+// CPU time; per page.
 #include "ui/observers/aui_gallery_control_observer.h"
 #include "ui/usi_device.h"
 #include "ui/usi_handler.h"
@@ -51,6 +53,15 @@ struct GalleryTree
     USI_Node_Window* root = nullptr;
     std::vector<USI_Node_Text*> names, stocks;
     std::vector<USI_Node_Bitmap*> thumbnails;
+
+    // Reads every slot text's laid-out size.
+    int32_t MeasureTexts() const
+    {
+        int32_t sum = 0;
+        for (USI_Node_Text* text : names) sum += text->GetTextWidth();
+        for (USI_Node_Text* text : stocks) sum += text->GetTextWidth();
+        return sum;
+    }
 
     GalleryTree()
     {
@@ -120,16 +131,13 @@ void Ours_GalleryPage(benchmark::State& state)
                 observer.SetItemStock(page * 7 + i, button);
             }
             ++page;
+            return tree.MeasureTexts();
         };
         fill();
         if (tree.names[0]->GetTextWidth() <= 0)
             state.SkipWithError("generated font gui/font/sans_12pt not found");
         else
-            for (auto _ : state)
-            {
-                fill();
-                benchmark::DoNotOptimize(tree.names[0]->GetTextWidth());
-            }
+            for (auto _ : state) benchmark::DoNotOptimize(fill());
         tree.root->SetHiddenState();
     }
     delete tree.root;
@@ -157,16 +165,13 @@ void Peer_GalleryPage(benchmark::State& state)
             thumbnail->CreateResources(1);
         }
         ++page;
+        return tree.MeasureTexts();
     };
     fill();
     if (tree.names[0]->GetTextWidth() <= 0)
         state.SkipWithError("generated font gui/font/sans_12pt not found");
     else
-        for (auto _ : state)
-        {
-            fill();
-            benchmark::DoNotOptimize(tree.names[0]->GetTextWidth());
-        }
+        for (auto _ : state) benchmark::DoNotOptimize(fill());
     delete tree.root;
     device->GarbageCollect();
 }

@@ -87,6 +87,7 @@ void Ours_PageStep(benchmark::State& state)
                 text->Text = Caption(box->firstItem + i);
                 text->TextDirty = 1;
                 text->CreateResources(0);
+                text->UpdateLayout(); // as drawing the list would
             }
         };
         refill();

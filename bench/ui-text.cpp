@@ -76,7 +76,11 @@ void Ours_CreateResources(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        for (auto& node : nodes) node->CreateResources(1);
+        for (auto& node : nodes)
+        {
+            node->CreateResources(1);
+            node->UpdateLayout();
+        }
         benchmark::ClobberMemory();
     }
 }

@@ -41,6 +41,16 @@ void* PlaceNode(unsigned char* block, JSN_NodeArena::Chunk* chunk)
     return block + kNodeHeader;
 }
 
+// Takes count off the chunk's count; the chunk goes back to the heap when that was the rest.
+void DropFromChunk(JSN_NodeArena::Chunk* chunk, int64_t count)
+{
+    if (chunk->live.fetch_sub(count, std::memory_order_acq_rel) == count)
+    {
+        chunk->~Chunk();
+        MEM_HeapFree(chunk);
+    }
+}
+
 } // namespace
 
 void* JSN_NodeArena::NodeArena_Alloc(std::size_t size)
@@ -64,12 +74,7 @@ void* JSN_NodeArena::NodeArena_Alloc(std::size_t size)
 void JSN_NodeArena::NodeArena_Release()
 {
     if (!m_Chunk) return;
-    const int64_t exchange = kArenaHold - m_Made;
-    if (m_Chunk->live.fetch_sub(exchange, std::memory_order_acq_rel) == exchange)
-    {
-        m_Chunk->~Chunk();
-        MEM_HeapFree(m_Chunk);
-    }
+    DropFromChunk(m_Chunk, kArenaHold - m_Made);
     m_Chunk = nullptr;
     m_Next = m_End = nullptr;
     m_Made = 0;
@@ -93,17 +98,67 @@ void JSN_Node::operator delete(void* object)
     std::memcpy(&chunk, block, sizeof chunk);
     if (!chunk)
         MEM_HeapFree(block);
-    else if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    {
-        chunk->~Chunk();
-        MEM_HeapFree(chunk);
-    }
+    else
+        DropFromChunk(chunk, 1);
 }
 
 void JSN_Node::operator delete(void* object, JSN_NodeArena&)
 {
     JSN_Node::operator delete(object);
 }
+
+namespace
+{
+
+// Deletes the children of a container that is cleared: a run of nodes from one chunk takes the
+// chunk's count down once, not once per node.
+class JsnNodeFreeRun
+{
+public:
+    JsnNodeFreeRun() = default;
+    JsnNodeFreeRun(const JsnNodeFreeRun&) = delete;
+    JsnNodeFreeRun& operator=(const JsnNodeFreeRun&) = delete;
+    ~JsnNodeFreeRun() { FreeRun_Flush(); }
+
+    void FreeRun_Delete(JSN_Node* node)
+    {
+        // Nodes made through the node allocation start at their object; one that starts elsewhere
+        // (a document held as a member) has its own allocation.
+        if (dynamic_cast<void*>(node) != static_cast<void*>(node))
+        {
+            delete node;
+            return;
+        }
+        node->~JSN_Node();
+        unsigned char* block = reinterpret_cast<unsigned char*>(node) - kNodeHeader;
+        JSN_NodeArena::Chunk* chunk;
+        std::memcpy(&chunk, block, sizeof chunk);
+        if (!chunk)
+        {
+            MEM_HeapFree(block);
+            return;
+        }
+        if (chunk != m_Chunk)
+        {
+            FreeRun_Flush();
+            m_Chunk = chunk;
+        }
+        ++m_Count;
+    }
+
+    void FreeRun_Flush()
+    {
+        if (m_Chunk) DropFromChunk(m_Chunk, m_Count);
+        m_Chunk = nullptr;
+        m_Count = 0;
+    }
+
+private:
+    JSN_NodeArena::Chunk* m_Chunk = nullptr;
+    int64_t m_Count = 0;
+};
+
+} // namespace
 
 // ---- JSN_Node ----
 
@@ -294,11 +349,13 @@ JSN_Array* JSN_Section::Section_GetArray(JSN_View name, int32_t capacity)
 int32_t JSN_Section::Section_Clear()
 {
     const int32_t former = m_Members.ListDLL_GetCount();
+    JsnNodeFreeRun run;
     while (Connector* c = Section_GetFirst())
     {
-        // Members lie anywhere in memory: the next one is asked for while this one goes.
-        if (const Connector* next = c->Connector_GetNext()) JSN_PrefetchNode(next->m_Child);
-        delete c->m_Child;
+        // A read makes nodes one after another in memory and they go in the same order: the
+        // memory a little ahead is asked for while this member goes.
+        JSN_PrefetchNode(reinterpret_cast<const char*>(c->m_Child) + 1024);
+        run.FreeRun_Delete(c->m_Child);
     }
     return former;
 }
@@ -557,13 +614,17 @@ JSN_Array* JSN_Array::Array_Resize(int32_t count)
         }
         return this;
     }
-    while (static_cast<int32_t>(m_Slots.size()) > count)
+    // The elements go in the order they were made in, so that the walk follows the memory.
+    const size_t size = m_Slots.size();
+    JsnNodeFreeRun run;
+    for (size_t i = static_cast<size_t>(count); i < size; ++i)
     {
-        const size_t size = m_Slots.size();
-        if (size > 2 && m_Slots[size - 3]) JSN_PrefetchNode(m_Slots[size - 3]->m_Child);
-        if (Connector* c = m_Slots.back()) delete c->m_Child; // empties the slot
-        m_Slots.pop_back();
+        // A connector lies in its node, after the node's header and start.
+        if (i + 4 < size && m_Slots[i + 4])
+            JSN_PrefetchNode(reinterpret_cast<const char*>(m_Slots[i + 4]) - 32);
+        if (Connector* c = m_Slots[i]) run.FreeRun_Delete(c->m_Child); // empties the slot
     }
+    if (size > static_cast<size_t>(count)) m_Slots.resize(count);
     if (static_cast<int32_t>(m_Slots.size()) < count) m_Slots.resize(count, nullptr);
     return this;
 }

@@ -287,7 +287,7 @@ JSN_View JSN_Reader::Reader_ReadIntegerToken(int skip)
 JSN_Section* JSN_Reader::Reader_ReadSection()
 {
     const int32_t begin = m_Position;
-    JSN_Section* s = new (m_Arena) JSN_Section();
+    JSN_Section* s = new (m_Arena) JSN_Section;
     if (s->Node_Read(*this)) return s;
     delete s;
     m_Position = begin;
@@ -306,12 +306,12 @@ JSN_Node* JSN_Reader::Reader_ReadNode()
     }
     else if (c == u'[')
     {
-        JSN_Array* a = new (m_Arena) JSN_Array();
+        JSN_Array* a = new (m_Arena) JSN_Array;
         if (a->Node_Read(*this)) return a;
         delete a;
     }
     m_Position = begin;
-    JSN_Value* v = new (m_Arena) JSN_Value();
+    JSN_Value* v = new (m_Arena) JSN_Value;
     v->Node_Read(*this);
     return v;
 }

@@ -242,6 +242,7 @@ void USI_Node_Animation::StartSequence(const MOS_StringTemp& stateStart, const M
     }
     CurrentSequence = sequence;
     StartTime = GetUiTime();
+    if (m_Parent) m_Parent->UpdateNeedChanged();
 }
 
 void USI_Node_Animation::ShowSequenceStart(const MOS_StringTemp& stateStart, const MOS_StringTemp& stateEnd)
@@ -341,7 +342,10 @@ void USI_Node_Animation::Update()
     if (FindSequence(sequence->StateEnd, sequence->StateEnd))
         StartSequence(sequence->StateEnd, sequence->StateEnd);
     else
+    {
         CurrentSequence = nullptr;
+        if (m_Parent) m_Parent->UpdateNeedChanged();
+    }
 }
 
 void USI_Node_Animation::CreateResources(int32_t flag)

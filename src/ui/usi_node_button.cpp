@@ -62,6 +62,7 @@ void USI_Node_Button::Press()
 {
     if (!IsEnabled() || pressed) return;
     pressed = 1;
+    if (m_Parent) m_Parent->UpdateNeedChanged();
     OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
     if (events->RequestSound.Event_IsFireable())
         events->RequestSound.Event_Fire(MOS_StringT<24, 1>(u"ButtonPressed"));
@@ -83,6 +84,7 @@ void USI_Node_Button::Release(int32_t inside, int32_t right)
     if (!IsEnabled() || !pressed) return;
     pressed = 0;
     lastRepeatTime = -1.0f;
+    if (m_Parent) m_Parent->UpdateNeedChanged();
     if (inside)
     {
         EnterState(selected ? u"SelectedActive" : u"Active");

@@ -6,14 +6,18 @@
 #include "files/rti_archive.h"
 #include "ui/usi_device.h"
 #include "ui/usi_node_action.h"
+#include "ui/usi_node_animation.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_bounded_group.h"
+#include "ui/usi_node_button.h"
 #include "ui/usi_node_edit.h"
 #include "ui/usi_node_reference.h"
 #include "ui/usi_node_rich_text.h"
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
+#include "ui/usi_node_tooltip.h"
+#include "ui/usi_node_window.h"
 #include "ui/usi_renderer.h"
 #include "ui/usi_visitor.h"
 
@@ -50,6 +54,29 @@ using GroupIdleUpdate =
                            USI_Node_Switch, USI_Node_Action, USI_Node_StateAnimator, USI_Node_Control,
                            USI_Node_Edit, USI_Node_BoundedGroup, USI_Node_Replicator, USI_Node_Stopper,
                            USI_Node_Bitmap, USI_Node_Text, USI_Node_RichText>;
+
+// The node classes whose own part of Update does something only in some states: a window while it
+// shows or hides, an animation while it plays, a button while it is held down, a tool tip while an
+// activation, a deactivation or a shown tip is pending. Each calls UpdateNeedChanged on its parent
+// when it enters such a state. Exact classes only, as above.
+bool GroupIdleInState(const USI_Node& node)
+{
+    const std::type_info& type = typeid(node);
+    if (type == typeid(USI_Node_Window))
+    {
+        const int32_t state = static_cast<const USI_Node_Window&>(node).state;
+        return state == USI_Node_Window::STATE_SHOWN || state == USI_Node_Window::STATE_HIDDEN;
+    }
+    if (type == typeid(USI_Node_Animation))
+        return !static_cast<const USI_Node_Animation&>(node).CurrentSequence;
+    if (type == typeid(USI_Node_Button)) return !static_cast<const USI_Node_Button&>(node).pressed;
+    if (type == typeid(USI_Node_ToolTip))
+    {
+        const auto& tip = static_cast<const USI_Node_ToolTip&>(node);
+        return tip.ActivationTime == -1.0f && tip.DeactivationTime == -1.0f && !(tip.ShownTime > 0.0f);
+    }
+    return false;
+}
 } // namespace
 
 USI_Node_Group::USI_Node_Group()
@@ -102,6 +129,16 @@ void USI_Node_Group::ChildrenChanged()
     }
 }
 
+void USI_Node_Group::UpdateNeedChanged()
+{
+    // Every ancestor, stale or not: a walk in progress above must see the change.
+    for (USI_Node_Group* group = this; group; group = group->m_Parent)
+    {
+        ++group->m_ChildrenChanges;
+        group->m_UpdateListStale = 1;
+    }
+}
+
 int32_t USI_Node_Group::HasStaticSubtree()
 {
     return m_UpdateListStale ? RefreshUpdateList() : m_StaticSubtree;
@@ -115,7 +152,8 @@ int32_t USI_Node_Group::RefreshUpdateList()
         USI_Node* child = m_Children[i];
         if (!child) continue;
         USI_Node_Group* group = DynamicCast(child);
-        const bool idle = GroupIdleUpdate::Contains(typeid(*child)) && (!group || group->HasStaticSubtree());
+        const bool idle = (GroupIdleUpdate::Contains(typeid(*child)) || GroupIdleInState(*child)) &&
+                          (!group || group->HasStaticSubtree());
         if (!idle) m_UpdateChildren.push_back(uint32_t(i));
     }
     m_UpdateListStale = 0;

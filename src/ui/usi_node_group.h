@@ -35,9 +35,14 @@ public:
     // To be called after m_Children was changed other than through the operations above: the
     // group and its ancestors list their children to update again.
     void ChildrenChanged();
+    // To be called on the parent when a child's own Update turns from doing nothing to doing
+    // something in its new state (a window starts showing, an animation starts playing ...), and
+    // may be called when it turns back: the group and its ancestors list their children again.
+    void UpdateNeedChanged();
 
     // Updates the children in order. Children whose whole subtree consists of nodes whose Update
-    // does nothing but walk their children (or nothing at all) are left out; the list of the others
+    // does nothing but walk their children (or nothing at all), in their present states, are left
+    // out; the list of the others
     // is kept until the children of the group or of a node below it change. When such a change
     // happens during the walk, the walk goes on over every child after the one that made it.
     void Update() override;

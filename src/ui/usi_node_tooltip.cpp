@@ -65,6 +65,7 @@ int32_t USI_Node_ToolTip::ProcessNotificationEvent(USI_NotificationEvent& event)
         if (control && !control->ToolTipText.StringMemory_IsEmpty() && control->IsToolTipEnabled())
         {
             ActivationTime = USI_Device::GetCurrentTime();
+            if (m_Parent) m_Parent->UpdateNeedChanged();
             ShowDuration =
                 std::max(0.07f * float(control->ToolTipText.StringMemory_GetLength()), MinimumShowDuration);
             CurrentText = control->ToolTipText;
@@ -77,6 +78,7 @@ int32_t USI_Node_ToolTip::ProcessNotificationEvent(USI_NotificationEvent& event)
         if (control && !control->ToolTipText.StringMemory_IsEmpty())
         {
             DeactivationTime = USI_Device::GetCurrentTime();
+            if (m_Parent) m_Parent->UpdateNeedChanged();
             CurrentText = MOS_StringT<24, 1>();
             ActivationTime = -1.0f;
             return 0;

@@ -214,6 +214,7 @@ void USI_Node_Window::Show(int32_t exclusive)
     exclusiveInput = exclusive;
     const int32_t wasHidden = state == STATE_HIDDEN ? 1 : 0;
     state = STATE_SHOWING;
+    if (m_Parent) m_Parent->UpdateNeedChanged();
     if (DeferredLoading) WithClockPaused([this] { CreateResources(1); });
     if (USI_Handler* handler = GetHandler()) handler->OnWindowShow(this);
     ShowSubObjectsVisitor show(wasHidden);
@@ -228,6 +229,7 @@ void USI_Node_Window::Hide()
 {
     if (state == STATE_HIDDEN || state == STATE_HIDING) return;
     state = STATE_HIDING;
+    if (m_Parent) m_Parent->UpdateNeedChanged();
     HideSubObjectsVisitor nested;
     VisitSubtree(nested, 1);
     if (USI_Handler* handler = GetHandler()) handler->OnWindowHide(this);
@@ -247,6 +249,7 @@ void USI_Node_Window::Update()
         VisitSubtree(checker, 1);
         if (!checker.done) return;
         state = STATE_SHOWN;
+        if (m_Parent) m_Parent->UpdateNeedChanged();
         SendNotification(u"WindowShown");
         WindowShown.Event_Fire();
     }
@@ -256,6 +259,7 @@ void USI_Node_Window::Update()
         VisitSubtree(checker, 1);
         if (!checker.done || !checker.nestedDone) return;
         state = STATE_HIDDEN;
+        if (m_Parent) m_Parent->UpdateNeedChanged();
         HideEventSenderVisitor hidden;
         VisitSubtree(hidden, 1);
         if (DeferredLoading)

@@ -324,4 +324,32 @@ TEST(JsnModel, ReadNodesOutliveTheirDocument)
     EXPECT_EQ(kept.Node_GetCount(), 1);
 }
 
+// Clearing a container deletes every child once, whether a read made it, it was made by hand, or
+// it is a whole document held as a member or an element.
+TEST(JsnModel, ClearingDeletesEveryKindOfChild)
+{
+    JSN_Json* json = Parse("{\"a\":[1,{\"b\":\"a text long enough for the heap\"},[2,3]],\"c\":{\"d\":4}}");
+    ASSERT_NE(json, nullptr);
+    JSN_Array* a = json->Section_LookupArray(u"a", 0);
+    ASSERT_NE(a, nullptr);
+    g_Deleted = 0;
+    a->Array_SetAt(5, new CountedValue());
+    a->Array_SetAt(1, new CountedValue()); // replaces a read section
+    EXPECT_EQ(g_Deleted, 0);
+    JSN_Json* inner = Parse("{\"e\":[5,6]}");
+    a->Array_SetAt(3, inner);
+    json->Section_SetMember(u"f", new CountedValue());
+    json->Section_SetMember(u"g", Parse("{\"h\":7}"));
+    json->Section_GetSection(u"c", 0)->Section_SetMember(u"i", new CountedValue());
+
+    a->Array_Resize(2); // the elements from 2 on go, the document among them
+    EXPECT_EQ(g_Deleted, 1);
+    EXPECT_EQ(a->Node_GetCount(), 2);
+    EXPECT_EQ(a->Array_GetValue(0, 0)->Value_GetInteger(), 1);
+    EXPECT_EQ(json->Section_Clear(), 4);
+    EXPECT_EQ(g_Deleted, 4);
+    EXPECT_EQ(json->Node_GetCount(), 0);
+    delete json;
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "files/rti_archive.h"
 #include "ui/ui_input_support.h"
+#include "ui/usi_node_button.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,87 @@ TEST_F(WindowTest, TheFlagsTravelAsPropertiesAndInTheArchive)
     ASSERT_EQ(states.size(), 3u);
     EXPECT_EQ(Narrow(states[1].stateLeft) + ">" + Narrow(states[1].stateEntered), "BeforeAppear>Normal");
     EXPECT_EQ(Narrow(states[2].stateLeft) + ">" + Narrow(states[2].stateEntered), "Normal>AfterDisappear");
+}
+
+// A leaf that updates on every walk and runs its action once.
+class WindowWalkLeaf : public TestBitmap
+{
+public:
+    void Update() override
+    {
+        const std::function<void()> action = std::move(m_Action);
+        m_Action = nullptr;
+        if (action) action();
+    }
+    std::function<void()> m_Action;
+};
+
+// Windows, animations, buttons and tool tips update on their own only in some states; while quiet
+// the update walk leaves them out, and entering such a state (also from a node updated before them
+// in the same walk) brings them into the walk again.
+TEST_F(WindowTest, QuietNodesJoinTheUpdateWalkWhenTheyEnterAnUpdatingState)
+{
+    m_Root->observer = &m_Observer;
+    auto* outer = Make("Group", "outer");
+    auto* leaf = new WindowWalkLeaf();
+    leaf->m_Name = "leaf";
+    auto* nested = Make<USI_Node_Window>("Window", "nested");
+    auto* anim = Make<USI_Node_Animation>("Animation", "anim");
+    anim->TransitionLength = 0.0f;
+    auto* move = new USI_Node_Animation::Sequence();
+    move->StateStart = "Normal";
+    move->StateEnd = "Moved";
+    for (float t : {0.0f, 1.0f})
+    {
+        USI_Node_Animation::Keyframe frame;
+        frame.Time = t;
+        frame.Value.Position = {8.0f * t, 0.0f, 0.0f};
+        move->Keyframes.Array_Append(frame);
+    }
+    anim->AddSequence(move);
+    auto* button = Make<USI_Node_Button>("Button", "B");
+    button->RepeatDelay = 0.2f;
+    button->RepeatInterval = 0.1f;
+    Add(m_Root, outer);
+    Add(outer, leaf);
+    Add(outer, nested);
+    Add(outer, anim);
+    Add(outer, button);
+    m_Handler->ShowRootWindow(0);
+    for (float t : {0.0f, 0.5f, 1.0f}) UpdateAt(t);
+    ASSERT_EQ(m_Root->state, USI_Node_Window::STATE_SHOWN);
+    ASSERT_EQ(nested->state, USI_Node_Window::STATE_SHOWN);
+    Take();
+
+    nested->Hide();
+    UpdateAt(2.0f);
+    EXPECT_EQ(nested->state, USI_Node_Window::STATE_HIDDEN);
+    nested->Show(0);
+    UpdateAt(3.0f);
+    EXPECT_EQ(nested->state, USI_Node_Window::STATE_SHOWN);
+    // Hidden by a node walked before it: hidden within the same walk, as the full walk does.
+    leaf->m_Action = [nested] { nested->Hide(); };
+    UpdateAt(4.0f);
+    EXPECT_EQ(nested->state, USI_Node_Window::STATE_HIDDEN);
+
+    SetTime(5.0f);
+    anim->StartSequence(u"Normal", u"Moved");
+    UpdateAt(5.5f);
+    EXPECT_EQ(anim->m_Position.x, 4.0f);
+    UpdateAt(6.5f);
+    EXPECT_EQ(anim->m_Position.x, 8.0f);
+    EXPECT_EQ(anim->CurrentSequence, nullptr);
+
+    SetTime(7.0f);
+    button->Press();
+    Take();
+    UpdateAt(7.5f);
+    EXPECT_EQ((Take()), (Trace{"root ButtonReleased from B", "root ButtonPressed from B"}));
+    button->Release(0, 0);
+    UpdateAt(8.0f);
+    Take();
+    UpdateAt(9.0f);
+    EXPECT_TRUE(Take().empty());
 }
 
 } // namespace

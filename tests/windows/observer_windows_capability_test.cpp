@@ -217,7 +217,7 @@ protected:
     {
         SceneWindowTest::SetUp();
         m_Layouts = std::make_unique<WindowLayouts>();
-        m_Layouts->GetLayout()("capgallery", GalleryCapabilityLayout());
+        m_Layouts->Layout("capgallery", GalleryCapabilityLayout());
         m_Graph.SceneGraph_GetFactory()->Factory_RegisterClass<GalleryCapabilityWindow>();
     }
     void TearDown() override
@@ -298,7 +298,7 @@ protected:
     {
         DAB_Factory* factory = m_Graph.SceneGraph_GetFactory();
         factory->Factory_RegisterClass<UploadCapabilityWindow>();
-        m_Layouts->GetLayout()("capupload", UploadCapabilityLayout());
+        m_Layouts->Layout("capupload", UploadCapabilityLayout());
         auto* window = static_cast<UploadCapabilityWindow*>(m_Scene->Scene_CreateMember(
             u"TST_UploadCapabilityWindow", u"upload", m_Scene->Scene_GetMemberNode()));
         EXPECT_NE(window, nullptr);

@@ -286,7 +286,7 @@ TEST_F(LabelWindow, ThePlateAndTheTrophy)
         auto* text = Part<USI_Node_Text>(label, u"UserNameText");
         EXPECT_EQ(Narrow(text->Text), Narrow(SGS_Label::Label_ShortenName(LText(name))));
         EXPECT_EQ(int32_t(text->TextAreaSize.x) % 2, 0);
-        EXPECT_GE(text->TextAreaSize.x, float(text->TextWidth));
+        EXPECT_GE(text->TextAreaSize.x, float(text->GetTextWidth()));
     }
     // A count change refreshes the trophy, not the plate's level.
     m_User->m_Acp = 0;
