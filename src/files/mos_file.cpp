@@ -90,6 +90,9 @@ MOS_FileName MOS_FileName_MakeAbsolute(const MOS_FileName& name, int32_t kind)
 
 bool MOS_FileName_IsEqual(const MOS_FileName& a, const MOS_FileName& b)
 {
+    // The same text names the same file: the usual case of a name compared with its copy.
+    const MOS_StringTemp textA(a.FileName_GetFullName()), textB(b.FileName_GetFullName());
+    if (textA.StringTemp_IsEqual(textB)) return true;
     return EqualNoCase(CanonicalText(a), CanonicalText(b));
 }
 

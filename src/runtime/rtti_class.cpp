@@ -13,7 +13,7 @@ namespace
 constexpr uint32_t LevelBits = 0x3F;
 
 // The live-instance counts change without the statics lock: every managed object counts itself at
-// construction and deletion.
+// each level of its construction and deletion.
 std::atomic_ref<int32_t> RTTI_Counter(int32_t& count)
 {
     return std::atomic_ref<int32_t>(count);
@@ -138,26 +138,27 @@ int32_t RTTI_Class::Class_GetClassIndices(int32_t* buffer, int includeSelf) cons
     return count;
 }
 
+// Each record counts only its own instances; a class's derived count is summed at the query.
 void RTTI_Class::Class_IncreaseInstanceCount()
 {
     RTTI_Counter(m_InstanceCount).fetch_add(1, std::memory_order_relaxed);
-    for (RTTI_Class* a = m_Parent; a; a = a->m_Parent)
-        RTTI_Counter(a->m_DerivedInstanceCount).fetch_add(1, std::memory_order_relaxed);
 }
 
 void RTTI_Class::Class_DecreaseInstanceCount()
 {
     RTTI_Counter(m_InstanceCount).fetch_sub(1, std::memory_order_relaxed);
-    for (RTTI_Class* a = m_Parent; a; a = a->m_Parent)
-        RTTI_Counter(a->m_DerivedInstanceCount).fetch_sub(1, std::memory_order_relaxed);
 }
 
 int32_t RTTI_Class::Class_GetInstanceCount(int includeDerived) const
 {
-    int32_t& own = const_cast<int32_t&>(m_InstanceCount);
-    int32_t& derived = const_cast<int32_t&>(m_DerivedInstanceCount);
-    return RTTI_Counter(own).load(std::memory_order_relaxed) +
-           (includeDerived ? RTTI_Counter(derived).load(std::memory_order_relaxed) : 0);
+    const auto count = [](const RTTI_Class* record)
+    { return RTTI_Counter(const_cast<int32_t&>(record->m_InstanceCount)).load(std::memory_order_relaxed); };
+    int32_t total = count(this);
+    if (!includeDerived) return total;
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    const int32_t n = m_Derived.Array_GetCount();
+    for (int32_t i = 0; i < n; ++i) total += count(m_Derived[i]);
+    return total;
 }
 
 void RTTI_Class::Class_ReadLogSwitch()

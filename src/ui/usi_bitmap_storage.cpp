@@ -20,6 +20,7 @@ struct USI_BitmapStorage::SharedPicture
     uint64_t generation = 0; // of the file layer's changes when the file was read
     uint32_t fileSize = 0;   // size and write time, for an absolute name
     uint64_t written = 0;
+    bool absolute = false; // read by an absolute name
 };
 
 namespace
@@ -88,6 +89,7 @@ std::shared_ptr<const USI_BitmapStorage::SharedPicture> FindOrDecodeSharedPictur
     shared->generation = generation;
     shared->fileSize = fileSize;
     shared->written = times.written;
+    shared->absolute = absolute;
     // A file changed through the file layer while it was read is not offered to others.
     if (MOS_FileLookup_GetGeneration() != generation || (absolute && !stamped)) return shared;
     table.entries[key] = shared;
@@ -227,6 +229,25 @@ void USI_BitmapStorage::LoadBitmap()
             renderer->UploadBitmapDirect(m_Bitmap, copy, nullptr, 0, 0, undefined);
     }
     // Kinds "4" and "16(dithered)" upload nothing: the bitmap keeps what the render engine put in it.
+}
+
+int32_t USI_BitmapStorage::TakeSharedFile(const USI_BitmapStorage& source)
+{
+    if (!source.m_Decoded || (source.m_Flags & FLAG_PENDING) || source.m_Bitmap.bitmap.Get() ||
+        m_Bitmap.bitmap.Get() || (m_Flags & FLAG_PENDING))
+        return 0;
+    if (DRE_Device::GetStaticDevice() && StorageRenderer()) return 0;
+    // A file outside the file layer's reach may have changed: only a new load compares it.
+    if (source.m_Decoded->generation != MOS_FileLookup_GetGeneration() || source.m_Decoded->absolute)
+        return 0;
+    m_SourcePicture = nullptr;
+    m_SourceRegions = nullptr;
+    m_SourceOrigin = PIG_Point::GetStaticUndefined();
+    m_FileName = source.m_FileName;
+    m_DepthKind = source.m_DepthKind;
+    m_PictureSize = source.m_PictureSize;
+    m_Decoded = source.m_Decoded;
+    return 1;
 }
 
 void USI_BitmapStorage::ReleaseBitmap()

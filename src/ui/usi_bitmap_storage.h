@@ -52,6 +52,10 @@ public:
     // reading the file, unless a file may have changed since: a write, delete or rename through the
     // file layer, or for an absolute name another size or write time.
     void LoadBitmap();
+    // Takes the file and its decoded picture from another storage, as loading the same file would
+    // find it shared: only without a render device, for a picture nothing may have changed since.
+    // 1 when taken; else nothing changes.
+    int32_t TakeSharedFile(const USI_BitmapStorage& source);
     // Releases the GPU bitmap and the shared picture and forgets the file name, so that the next
     // SetFileName loads again; arms nothing.
     void ReleaseBitmap();

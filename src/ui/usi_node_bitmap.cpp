@@ -112,7 +112,12 @@ void USI_Node_Bitmap::CreateResources(int32_t)
         text += full;
         Debug_WriteLog(text);
     }
-    if (!full.StringMemory_IsEmpty())
+    if (!full.StringMemory_IsEmpty() && !Storage.IsPending() &&
+        MOS_FileName_IsEqual(FileName, Storage.GetFileName()))
+    {
+        // The storage holds this file already (a clone takes its original's): nothing to set.
+    }
+    else if (!full.StringMemory_IsEmpty())
     {
         MOS_StringT<24, 1> digit;
         digit.StringT_Format("%d", int(BitPerPixel));
@@ -149,6 +154,8 @@ USI_Node* USI_Node_Bitmap::Clone()
     {
         bitmap->FileName = FileName;
         bitmap->BitPerPixel = BitPerPixel;
+        // Its resources then find the file loaded, unless its name is changed before.
+        if (ActiveStorage == &Storage) bitmap->Storage.TakeSharedFile(Storage);
     }
     return clone;
 }

@@ -218,6 +218,51 @@ TEST_F(BitmapTest, AClonedNodeTakesTheDecodedPictureOfItsOriginal)
     EXPECT_EQ(size.y, 6.0f);
 }
 
+// A relative name, as layouts give them: a clone takes its original's picture, but a name changed
+// before its resources and a file rewritten since each load what the name says now.
+TEST_F(BitmapTest, AClonedNodeOfARelativeFileTakesThePictureOnlyWhileNameAndFileAreTheSame)
+{
+    struct Back
+    {
+        std::filesystem::path folder;
+        ~Back() { std::filesystem::current_path(folder); }
+    } back{std::filesystem::current_path()};
+    std::filesystem::current_path(m_Folder.m_Path);
+    WriteTga(m_Folder, "pic.tga", 12, 6);
+    WriteTga(m_Folder, "wide.tga", 10, 2);
+    auto node = Own(Bitmap("pic", MOS_FileName("pic.tga")));
+    auto* original = USI_Node_Bitmap::DynamicCast(node.get());
+    original->CreateResources(1);
+    ASSERT_NE(original->Storage.GetDecodedPicture(), nullptr);
+    const auto sizeOf = [](USI_Node_Bitmap* bitmap)
+    {
+        MAT_Vector2 offset, size;
+        bitmap->GetExtent(offset, size);
+        return size;
+    };
+
+    auto same = Own(m_Device->CloneObject(original));
+    auto* sameClone = USI_Node_Bitmap::DynamicCast(same.get());
+    ASSERT_NE(sameClone, nullptr);
+    EXPECT_EQ(sameClone->Storage.GetDecodedPicture(), original->Storage.GetDecodedPicture());
+    EXPECT_EQ(sizeOf(sameClone).x, 12.0f);
+
+    auto renamed = Own(original->Clone());
+    auto* renamedClone = USI_Node_Bitmap::DynamicCast(renamed.get());
+    ASSERT_NE(renamedClone, nullptr);
+    renamedClone->FileName = MOS_FileName("wide.tga");
+    renamedClone->CreateResources(1);
+    EXPECT_EQ(sizeOf(renamedClone).x, 10.0f);
+    EXPECT_EQ(sizeOf(renamedClone).y, 2.0f);
+
+    WriteTga(m_Folder, "pic.tga", 8, 8);
+    auto rewritten = Own(m_Device->CloneObject(original));
+    auto* rewrittenClone = USI_Node_Bitmap::DynamicCast(rewritten.get());
+    ASSERT_NE(rewrittenClone, nullptr);
+    EXPECT_EQ(sizeOf(rewrittenClone).x, 8.0f);
+    EXPECT_EQ(sizeOf(rewrittenClone).y, 8.0f);
+}
+
 // ---- bitmap nodes ----
 
 TEST_F(BitmapTest, ANodeWithoutResourcesDrawsBoxesPicksAndMeasuresNothing)
