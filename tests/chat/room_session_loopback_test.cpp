@@ -6,6 +6,7 @@
 #include "chat/room_session_world.h"
 
 #include "protocol/anw_protocol_line.h"
+#include "support/room_lines.h"
 #include "support/room_test_server.h"
 
 #include <chrono>
@@ -14,32 +15,12 @@
 namespace
 {
 // Records the command and line of everything the session received.
-class LineWatch : public RTTI_Node
+class LineWatch : public RTTI_Node, public RoomLines
 {
     RTTI_DECLARE_CLASS_INLINE(LineWatch, "LineWatch", RTTI_Node)
 
 public:
     void On(const EVS_RecordT<RoomText, RoomText>& r) { lines.push_back(Narrow(r.Arg<1>())); }
-    // The value of "key=" in the last line of the command; empty when none.
-    std::string Last(const std::string& command, const std::string& key) const
-    {
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-        {
-            if (it->rfind(command + " ", 0) != 0) continue;
-            const size_t at = it->find(" " + key + "=");
-            if (at == std::string::npos) return {};
-            const size_t begin = at + key.size() + 2;
-            return it->substr(begin, it->find(' ', begin) - begin);
-        }
-        return {};
-    }
-    size_t Count(const std::string& command) const
-    {
-        size_t n = 0;
-        for (const std::string& line : lines) n += line.rfind(command + " ", 0) == 0 || line == command;
-        return n;
-    }
-    std::vector<std::string> lines;
     EVS_HandlerTemplate<LineWatch> handler;
 };
 
@@ -92,23 +73,11 @@ protected:
         }
         return false;
     }
-    // The login thread's steps: greeting clock, three "time" lines, login, user id, cache.
+    // The login thread's steps against the server.
     void Enter()
     {
-        m_Room->ChatSceneController_RequestConnection(W(m_Server->address()));
-        ASSERT_TRUE(Until([&] { return m_Watch.Count("hello") == 1; }));
-        m_Room->ChatSceneController_SetServerTime(std::stoull(m_Watch.Last("hello", "t")));
-        for (size_t i = 1; i <= 3; ++i)
-        {
-            m_Room->ChatSceneController_SendTime();
-            ASSERT_TRUE(Until([&] { return m_Watch.Count("time") == i; }));
-        }
-        m_Room->ChatSceneController_Login(W(m_Token));
-        ASSERT_TRUE(Until([&] { return m_Watch.Count("auths") == 1; }));
-        ASSERT_EQ(m_Watch.Last("auths", "rc"), "ok");
-        m_Room->ChatSceneController_SetUserId(std::stoi(m_Watch.Last("auths", "id")));
-        m_Room->ChatSceneController_RequestCache(0);
-        ASSERT_TRUE(Until([&] { return m_Watch.Count("visu") >= 1; }));
+        RoomLinesEnter(m_Room, m_Watch, W(m_Server->address()), W(m_Token),
+                       [this](auto done) { return Until(done); });
     }
     std::vector<std::string> ServerLines(const std::string& command, roomtest::RoomTestServer& server)
     {

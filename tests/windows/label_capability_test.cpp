@@ -27,6 +27,7 @@
 #include "scene/embeds/emb_item_embeds.h"
 #include "support/given_asset_visual.h"
 #include "support/narrow.h"
+#include "support/room_lines.h"
 #include "support/room_test_server.h"
 #include "ui/usi_node_window.h"
 #include "window/vis_viewport.h"
@@ -61,31 +62,11 @@ public:
 };
 
 // The room lines the session received, and the rooms a door asked for.
-class LabelCapWatch : public RTTI_Node
+class LabelCapWatch : public RTTI_Node, public RoomLines
 {
 public:
     void OnLine(const EVS_RecordT<LabelCapText, LabelCapText>& r) { lines.push_back(Narrow(r.Arg<1>())); }
     void OnRoomLink(const EVS_RecordT<>&) { ++roomLinks; }
-    size_t Count(const std::string& command) const
-    {
-        size_t n = 0;
-        for (const std::string& line : lines) n += line.rfind(command + " ", 0) == 0 || line == command;
-        return n;
-    }
-    // The value of "key=" in the last line of the command.
-    std::string Last(const std::string& command, const std::string& key) const
-    {
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-        {
-            if (it->rfind(command + " ", 0) != 0) continue;
-            const size_t at = it->find(" " + key + "=");
-            if (at == std::string::npos) return {};
-            const size_t begin = at + key.size() + 2;
-            return it->substr(begin, it->find(' ', begin) - begin);
-        }
-        return {};
-    }
-    std::vector<std::string> lines;
     int roomLinks = 0;
     EVS_HandlerTemplate<LabelCapWatch> handlers[2];
 };
@@ -172,21 +153,8 @@ protected:
                     &LabelCapWatch::OnLine);
         m_Session->ChatSceneController_Start();
 
-        // The login thread's steps: greeting clock, three "time" lines, login, user id, cache.
-        m_Session->ChatSceneController_RequestConnection(LabelCapW(m_Server->address()));
-        ASSERT_TRUE(Until([&] { return m_Watch.Count("hello") == 1; }));
-        m_Session->ChatSceneController_SetServerTime(std::stoull(m_Watch.Last("hello", "t")));
-        for (size_t i = 1; i <= 3; ++i)
-        {
-            m_Session->ChatSceneController_SendTime();
-            ASSERT_TRUE(Until([&] { return m_Watch.Count("time") == i; }));
-        }
-        m_Session->ChatSceneController_Login(LabelCapW(token));
-        ASSERT_TRUE(Until([&] { return m_Watch.Count("auths") == 1; }));
-        ASSERT_EQ(m_Watch.Last("auths", "rc"), "ok");
-        m_Session->ChatSceneController_SetUserId(std::atoi(m_Watch.Last("auths", "id").c_str()));
-        m_Session->ChatSceneController_RequestCache(0);
-        ASSERT_TRUE(Until([&] { return m_Watch.Count("visu") >= 1; }));
+        ASSERT_NO_FATAL_FAILURE(RoomLinesEnter(m_Session, m_Watch, LabelCapW(m_Server->address()),
+                                               LabelCapW(token), [this](auto done) { return Until(done); }));
         ASSERT_NE(m_Session->ChatSceneController_GetItem(kSeatId), nullptr);
     }
     // Beats of the scene with the session's heart-beat until the condition holds; bounded.
