@@ -1,7 +1,7 @@
 // One simulation tick of a scene whose Simulate list holds 1,000 bodies gliding to position,
-// rotation and scale targets (100 of them walking paths of a room's grid), against a plain loop
-// over an array of structs that evaluates the same channel cubics, rotation blends and path samples
-// and composes the same coordinate systems.
+// rotation and scale targets (100 of them walking paths of a room's grid, facing where they go),
+// against a plain loop over an array of structs that evaluates the same channel cubics, rotation
+// blends, path look-aheads and turn limits and composes the same coordinate systems.
 #include "application/src/application_main/sgb_factory.h"
 #include "data/dab_database.h"
 #include "render/mesh/vox_path_search.h"
@@ -33,6 +33,7 @@ constexpr int32_t kBodies = 1000;
 constexpr int32_t kWalkers = 100;
 constexpr float kTick = 1.0f / 30.0f;
 constexpr float kLong = 100000.0f; // targets that stay running for the whole run
+constexpr float kWalkSpeed = 1e-4f; // units a second: walks that stay running for the whole run
 
 // ---- peer: a plain loop over an array of structs ----
 
@@ -59,6 +60,20 @@ struct PeerCubic
     }
 };
 
+// A walker as ours walks: it glides towards a point a little ahead on a polyline (parameterised by
+// length, sampled three times for the point and its velocity), turns at most turnSpeed radians a
+// second, and faces where it goes.
+struct PeerWalker
+{
+    std::vector<MAT_Vector3> keys;
+    std::vector<float> times; // of the keys, as fractions of the length
+    int32_t cache[3] = {0, 0, 0};
+    float start = 0.0f, duration = 1.0f, end = 1.0f;
+    float turnSpeed = MAT_kPi;
+    MAT_Vector3 point{0.0f, 0.0f, 0.0f}, velocity{0.0f, 0.0f, 0.0f};
+    float time = 0.0f, last = 0.0f;
+};
+
 struct PeerBody
 {
     PeerCubic position[3];
@@ -66,41 +81,95 @@ struct PeerBody
     PeerCubic blend;
     MAT_Quaternion rotationFrom, rotationTo;
     int32_t walking;
-    std::vector<MAT_Vector3> keys; // path points, sampled by a Catmull-Rom curve
-    float pathStart, pathRate;
+    PeerWalker walker;
     MAT_CoordinateSystem placement, model, world;
 };
 
-MAT_Vector3 PeerCatmullRom(const std::vector<MAT_Vector3>& k, float u)
+MAT_Vector3 PeerSamplePolyline(PeerWalker& w, float u, int32_t slot)
 {
-    const int32_t last = int32_t(k.size()) - 1;
-    u = std::clamp(u, 0.0f, float(last));
-    const int32_t i = std::min(int32_t(u), last - 1);
-    const float f = u - float(i);
-    const MAT_Vector3& p0 = k[size_t(std::max(i - 1, 0))];
-    const MAT_Vector3& p1 = k[size_t(i)];
-    const MAT_Vector3& p2 = k[size_t(i + 1)];
-    const MAT_Vector3& p3 = k[size_t(std::min(i + 2, last))];
-    const float f2 = f * f, f3 = f2 * f;
-    const float a = -0.5f * f3 + f2 - 0.5f * f, b = 1.5f * f3 - 2.5f * f2 + 1.0f,
-                c = -1.5f * f3 + 2.0f * f2 + 0.5f * f, d = 0.5f * f3 - 0.5f * f2;
-    return p0 * a + p1 * b + p2 * c + p3 * d;
+    u = std::clamp(u, 0.0f, 1.0f);
+    const int32_t last = int32_t(w.keys.size()) - 1;
+    int32_t& i = w.cache[slot];
+    while (i > 0 && w.times[size_t(i)] > u) --i;
+    while (i < last - 1 && w.times[size_t(i + 1)] < u) ++i;
+    const float span = w.times[size_t(i + 1)] - w.times[size_t(i)];
+    const float f = span > 0.0f ? (u - w.times[size_t(i)]) / span : 0.0f;
+    const MAT_Vector3& a = w.keys[size_t(i)];
+    const MAT_Vector3& b = w.keys[size_t(i + 1)];
+    return a * (1.0f - f) + b * f;
+}
+
+// The cubic from (p0, s0) to (p1, s1) over d, at tau.
+void PeerHermite(float p0, float s0, float p1, float s1, float d, float tau, float& value, float& slope)
+{
+    const float c3 = 12.0f * ((s0 + s1) * d / 2.0f + p0 - p1) / (d * d * d);
+    const float c2 = (s1 - s0 - (d * d / 2.0f) * c3) / d;
+    value = p0 + s0 * tau + c2 * tau * tau / 2.0f + c3 * tau * tau * tau / 6.0f;
+    slope = s0 + c2 * tau + c3 * tau * tau / 2.0f;
+}
+
+// One walker step at t: the walker's point, and the rotation that faces along its velocity.
+MAT_Vector3 PeerWalk(PeerWalker& w, float t, MAT_Matrix3& facing)
+{
+    const float progress = std::clamp((t - w.start) / w.duration, 0.0f, 1.0f);
+    const float factor = std::sqrt(1.0f - progress);
+    const float dt = t - w.last;
+    const float ahead = factor * MAT_kHalfPi / w.turnSpeed;
+    const float f = std::clamp(t - w.start + ahead, 0.0f, w.duration);
+    const float h = ahead / 2.0f + 1.0f / 60.0f;
+    const MAT_Vector3 before = PeerSamplePolyline(w, (f - h) / w.duration, 0);
+    const MAT_Vector3 target = PeerSamplePolyline(w, f / w.duration, 1);
+    const MAT_Vector3 after = PeerSamplePolyline(w, (f + h) / w.duration, 2);
+    const MAT_Vector3 targetVelocity = (after - before) * (1.0f / (2.0f * h));
+    const float d = std::min(w.start + f, w.end) - w.time;
+    const float now = std::min(t, w.end);
+    MAT_Vector3 p = target, v = targetVelocity;
+    if (d > MAT_kZero)
+        for (int k = 0; k < 3; ++k)
+            PeerHermite((&w.point.x)[k], (&w.velocity.x)[k], (&target.x)[k], (&targetVelocity.x)[k], d,
+                        now - w.time, (&p.x)[k], (&v.x)[k]);
+    // The turn limit.
+    const MAT_Vector2 from{w.velocity.x, w.velocity.y}, to{v.x, v.y};
+    if (std::sqrt(from.x * from.x + from.y * from.y) > MAT_kZero &&
+        std::sqrt(to.x * to.x + to.y * to.y) > MAT_kZero)
+    {
+        const float change = MAT_WrapAngle(to.Vector2_GetHeading() - from.Vector2_GetHeading());
+        const float limit = dt * w.turnSpeed;
+        if (std::fabs(change) > limit)
+        {
+            float s, c;
+            MAT_SinCos(MAT_WrapAngle(((change > 0.0f ? limit : -limit) - change) * factor), &s, &c);
+            v = {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+        }
+    }
+    w.point = p;
+    w.velocity = v;
+    w.time = now;
+    w.last = t;
+    const MAT_Vector3 direction = v.Vector3_GetNormalized();
+    float s, c;
+    MAT_SinCos(MAT_Vector2{direction.x, direction.y}.Vector2_GetHeading(), &s, &c);
+    facing.row[0] = {c, s, 0.0f};
+    facing.row[1] = {-s, c, 0.0f};
+    facing.row[2] = {0.0f, 0.0f, 1.0f};
+    return p;
 }
 
 void PeerTick(std::vector<PeerBody>& bodies, float t)
 {
     for (PeerBody& b : bodies)
     {
-        MAT_Vector3 p;
-        if (b.walking)
-            p = PeerCatmullRom(b.keys, (t - b.pathStart) * b.pathRate);
-        else
-            p = {b.position[0].Evaluate(t), b.position[1].Evaluate(t), b.position[2].Evaluate(t)};
         const MAT_Vector3 s = {b.scale[0].Evaluate(t), b.scale[1].Evaluate(t), b.scale[2].Evaluate(t)};
-        const MAT_Quaternion q =
-            MAT_Quaternion::Quaternion_Slerp(b.rotationFrom, b.rotationTo, b.blend.Evaluate(t));
-        b.placement.origin = p;
-        b.placement.axes = q.Quaternion_ToMatrix3();
+        if (b.walking)
+            b.placement.origin = PeerWalk(b.walker, t, b.placement.axes);
+        else
+        {
+            b.placement.origin = {b.position[0].Evaluate(t), b.position[1].Evaluate(t),
+                                  b.position[2].Evaluate(t)};
+            const MAT_Quaternion q =
+                MAT_Quaternion::Quaternion_Slerp(b.rotationFrom, b.rotationTo, b.blend.Evaluate(t));
+            b.placement.axes = q.Quaternion_ToMatrix3();
+        }
         MAT_CoordinateSystem scaled = b.model;
         scaled.axes.Matrix3_ScaleRows(s);
         b.world = b.placement.CoordinateSystem_Multiply(scaled);
@@ -223,7 +292,7 @@ void Ours_SceneStep(benchmark::State& state)
         ADY_Body* d = body->Body_GetDynamics();
         if (item.walking)
             d->Body_SetPath(item.path, map->GridMap_GetOrigin(), map->GridMap_GetSpace().Grid_GetCellSize(),
-                            1e-4f, world.scene->Scene_GetTime(), 0.0f);
+                            kWalkSpeed, world.scene->Scene_GetTime(), 0.0f);
         else
             d->Body_SetTargetPosition(item.position, 0, item.duration);
         d->Body_SetTargetRotation(item.angles, 0, item.duration);
@@ -254,9 +323,25 @@ void Peer_SceneStep(benchmark::State& state)
         b.rotationFrom = MAT_Quaternion::GetStaticIdentity();
         b.rotationTo = MAT_Quaternion::Quaternion_SetFromAngleVector(item.angles);
         b.walking = item.walking;
-        for (const VOX_Cell& c : item.path.m_Cells) b.keys.push_back(map.GridMap_GetCellCentre(c));
-        b.pathStart = 0.0f;
-        b.pathRate = 1e-4f;
+        if (b.walking)
+        {
+            // From where the body stands, through the cells' centres, timed by length at ours' speed.
+            PeerWalker& w = b.walker;
+            w.keys.push_back({0.0f, 0.0f, 0.0f});
+            for (const VOX_Cell& c : item.path.m_Cells) w.keys.push_back(map.GridMap_GetCellCentre(c));
+            float length = 0.0f;
+            w.times.push_back(0.0f);
+            for (size_t k = 1; k < w.keys.size(); ++k)
+            {
+                const MAT_Vector3 step = w.keys[k] - w.keys[k - 1];
+                length += std::sqrt(step.x * step.x + step.y * step.y);
+                w.times.push_back(length);
+            }
+            for (float& time : w.times) time /= length;
+            w.duration = length / kWalkSpeed;
+            w.end = w.duration;
+            w.velocity = {0.0f, kWalkSpeed, 0.0f};
+        }
         b.placement = b.model = b.world = MAT_CoordinateSystem::GetStaticIdentity();
     }
     float t = 0.0f;
