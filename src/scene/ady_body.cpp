@@ -376,7 +376,8 @@ void ADY_Body::Body_Prefetch() const
                                       reinterpret_cast<const char*>(&m_Body)));
 }
 
-void ADY_Body::Body_Simulate(float t)
+// The channels inlined: every body runs this every tick.
+[[gnu::flatten]] void ADY_Body::Body_Simulate(float t)
 {
     Body_SimulateChannels(t);
     // The usual tick: nothing reached, no mode and the moving state as it was.
@@ -390,7 +391,7 @@ void ADY_Body::Body_Simulate(float t)
     Body_SimulateEventsAndModes(t);
 }
 
-void ADY_Body::Body_SimulateEventsAndModes(float t)
+[[gnu::noinline]] void ADY_Body::Body_SimulateEventsAndModes(float t)
 {
     // 4. Events; a handler may delete the body and with it these dynamics. The guard is made only
     // when something may fire.

@@ -143,15 +143,30 @@ void SGS_Body::Member_PrefetchSimulate() const
     if (m_Dynamics) m_Dynamics->Body_Prefetch();
 }
 
-void SGS_Body::Member_Simulate(float time, float)
+namespace
 {
-    if (m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) Body_UpdateMotion(time);
+// A tick with a motion to update, or without dynamics yet: kept out of the usual tick's code.
+[[gnu::noinline]] void SgsBodySimulateOther(SGS_Body& body, float time)
+{
+    if (body.Body_GetFlags() & (SGS_Body::BF_MOTION_PENDING | SGS_Body::BF_MOTION_RUNNING))
+        body.Body_UpdateMotion(time);
     // Dynamics that were asked for run even before the body was given coordinates: their targets
     // would otherwise never move it.
-    if (m_Dynamics)
+    if (ADY_Body* dynamics = body.Body_FindDynamics())
+        dynamics->Body_Simulate(time);
+    else if (body.Body_GetFlags() & SGS_Body::BF_HAS_COORDINATES)
+        body.Body_GetDynamics()->Body_Simulate(time);
+}
+} // namespace
+
+void SGS_Body::Member_Simulate(float time, float)
+{
+    if (!(m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) && m_Dynamics)
+    {
         m_Dynamics->Body_Simulate(time);
-    else if (m_BodyFlags & BF_HAS_COORDINATES)
-        Body_GetDynamics()->Body_Simulate(time);
+        return;
+    }
+    SgsBodySimulateOther(*this, time);
 }
 
 ADY_Body* SGS_Body::Body_GetDynamics()
