@@ -140,6 +140,11 @@ void EVS_Event::Event_Fire(const EVS_Record* record)
     while (firing.m_Current < firing.m_End)
     {
         EVS_Handler* handler = firing.At(firing.m_Current++);
+        // The next handlers' records are fetched while this one runs.
+        if (firing.m_Current < firing.m_End)
+            if (const EVS_Handler* next = firing.At(firing.m_Current))
+                __builtin_prefetch(next->m_Connections);
+        if (firing.m_Current + 1 < firing.m_End) __builtin_prefetch(firing.At(firing.m_Current + 1));
         if (handler) handler->Invoke(record);
         // A firing that was ended (the event released or destroyed) no longer touches the event.
         if (firing.m_Current >= firing.m_End) break;

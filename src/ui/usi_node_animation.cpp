@@ -315,6 +315,15 @@ void USI_Node_Animation::Update()
     if (!m_Children.empty()) USI_Node_Group::Update(); // a leaf has nothing to compact or walk
     Sequence* sequence = CurrentSequence;
     if (!sequence) return;
+    // A constant loop plays one value at every time: no clock reading.
+    if (!(m_Flags & FLAG_TRANSITION_ACTIVE) && sequence->TrackBuilt && sequence->track.IsConstant() &&
+        (sequence->track.GetMode() & Track::MODE_LOOP))
+    {
+        KeyValue value;
+        sequence->Evaluate(0.0f, value);
+        ApplyValue(value);
+        return;
+    }
     const float now = GetUiTime();
     const float t = sequence->UseGlobalTime ? now : now - StartTime;
     if (m_Flags & FLAG_TRANSITION_ACTIVE)

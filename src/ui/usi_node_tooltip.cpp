@@ -106,8 +106,12 @@ void USI_Node_ToolTip::Update()
     USI_Node_Group::Update();
     USI_Handler* handler = GetHandler();
     if (!handler) return;
-    const float now = USI_Device::GetCurrentTime();
     const bool timed = MinimumShowDuration >= 0.0f;
+    // The clock is read only when a time is pending: an idle tip reads nothing.
+    if (!(DeactivationTime > 0.0f) && !(timed && ShownTime > 0.0f) && ActivationTime == -1.0f &&
+        DeactivationTime == -1.0f)
+        return;
+    const float now = USI_Device::GetCurrentTime();
     const bool dueByDeactivation = DeactivationTime > 0.0f && now > DeactivationTime + FadeOutDelay;
     const bool dueByDuration = timed && ShownTime > 0.0f && now > ShownTime + ShowDuration;
     if (dueByDeactivation || dueByDuration)

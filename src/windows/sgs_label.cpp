@@ -380,17 +380,12 @@ bool SGS_Label::Label_CheckQuizSeat()
 
 // ---- windows ----
 
-RTI_Pointer<USI_Node_Window>* SGS_Label::Label_GetTypeWindows()
+RTI_Pointer<USI_Node_Window>* SGS_Label::Label_FindTypeWindows(USI_Node_Window* root)
 {
-    // Looked up once per layout window; a window deleted since reads as none.
-    USI_Node_Window* root = Menu_GetWindow();
     if (!root) return nullptr;
-    if (m_TypeWindowsOf.Get() != root)
-    {
-        m_TypeWindowsOf = root;
-        for (int32_t i = 0; i < LT_COUNT; ++i)
-            m_TypeWindows[i] = AUI_FindNode<USI_Node_Window>(root, MOS_StringTemp(kLabelTypeWindows[i]));
-    }
+    m_TypeWindowsOf = root;
+    for (int32_t i = 0; i < LT_COUNT; ++i)
+        m_TypeWindows[i] = AUI_FindNode<USI_Node_Window>(root, MOS_StringTemp(kLabelTypeWindows[i]));
     return m_TypeWindows;
 }
 
@@ -501,9 +496,12 @@ bool SGS_Label::Label_UpdateWindows()
         if (type == LT_AVATAR_POINTER && !show && Label_HasType(LT_CHAT_SOURCE)) continue;
         if (USI_Node_Window* window = windows ? windows[type].Get() : nullptr)
         {
-            if (show)
+            // Show and Hide do nothing for a window already in or on its way to that state.
+            const int32_t state = window->state;
+            if (show && state != USI_Node_Window::STATE_SHOWN && state != USI_Node_Window::STATE_SHOWING)
                 window->Show(0);
-            else
+            else if (!show && state != USI_Node_Window::STATE_HIDDEN &&
+                     state != USI_Node_Window::STATE_HIDING)
                 window->Hide();
         }
         any = any || show;
@@ -513,10 +511,10 @@ bool SGS_Label::Label_UpdateWindows()
 
 // ---- placement ----
 
-void SGS_Label::Label_PlaceWindow(int32_t type, const MAT_Vector3& point, float dx)
+void SGS_Label::Label_PlaceWindow(int32_t type, float x, float y, float dx)
 {
     if (USI_Node_Window* window = Label_GetTypeWindow(type))
-        window->m_Position = MAT_Vector3{std::floor(point.x) + dx, std::floor(point.y), 0.0f};
+        window->m_Position = MAT_Vector3{x + dx, y, 0.0f};
 }
 
 void SGS_Label::Label_Place(SGS_Scene*)
@@ -525,15 +523,21 @@ void SGS_Label::Label_Place(SGS_Scene*)
     if (m_Deleted || Menu_IsHidden()) return;
     Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
     SGS_Visual* visual = m_Visual.Get();
-    MAT_Vector3 point{0.0f, 0.0f, 0.0f};
+    // The windows sit on whole pixels: x and y of the anchor point, rounded down.
+    float x = 0.0f, y = 0.0f;
     // Each anchor kind (1, 2 and 5) is asked once a tick: 0 not yet, 1 given, -1 none.
-    MAT_Vector3 anchors[6];
+    MAT_Vector2 anchors[6];
     int8_t asked[6] = {};
     auto anchor = [&](int32_t kind)
     {
         if (!asked[kind])
-            asked[kind] = visual && visual->Visual_GetAnchorPoint(anchors[kind], kind, 1) ? 1 : -1;
-        point = anchors[kind];
+        {
+            MAT_Vector3 point{0.0f, 0.0f, 0.0f};
+            asked[kind] = visual && visual->Visual_GetAnchorPoint(point, kind, 1) ? 1 : -1;
+            anchors[kind] = MAT_Vector2{std::floor(point.x), std::floor(point.y)};
+        }
+        x = anchors[kind].x;
+        y = anchors[kind].y;
         return asked[kind] == 1;
     };
     // The windows are shown and hidden once a tick, again only when the typing mark ran out.
@@ -547,7 +551,7 @@ void SGS_Label::Label_Place(SGS_Scene*)
     if (Label_HasType(LT_COUNTRY))
     {
         if (!update()) return;
-        if (anchor(5)) Label_PlaceWindow(LT_COUNTRY, point, both ? -10.0f : 0.0f);
+        if (anchor(5)) Label_PlaceWindow(LT_COUNTRY, x, y, both ? -10.0f : 0.0f);
     }
     if (Label_HasType(LT_TYPING))
     {
@@ -557,30 +561,30 @@ void SGS_Label::Label_Place(SGS_Scene*)
             m_Flags &= ~LF_TYPING;
             showing = -1;
         }
-        if (anchor(5)) Label_PlaceWindow(LT_TYPING, point, 0.0f);
+        if (anchor(5)) Label_PlaceWindow(LT_TYPING, x, y, 0.0f);
     }
     // Once the visual is displayable the loading mark never shows again.
     if (Label_HasType(LT_LOADING) && !(m_Flags & LF_DISPLAYABLE) && anchor(2))
-        Label_PlaceWindow(LT_LOADING, point, 0.0f);
+        Label_PlaceWindow(LT_LOADING, x, y, 0.0f);
     if ((Label_HasType(LT_OFFLINE) || Label_HasType(LT_AWAY) || Label_HasType(LT_OCCUPIED)) && anchor(1))
-        for (int32_t type : {LT_OFFLINE, LT_AWAY, LT_OCCUPIED}) Label_PlaceWindow(type, point, 0.0f);
+        for (int32_t type : {LT_OFFLINE, LT_AWAY, LT_OCCUPIED}) Label_PlaceWindow(type, x, y, 0.0f);
     if (Label_HasType(LT_USERNAME))
     {
         if (!update()) return;
-        if (anchor(1)) Label_PlaceWindow(LT_USERNAME, point, 0.0f);
+        if (anchor(1)) Label_PlaceWindow(LT_USERNAME, x, y, 0.0f);
     }
-    if (Label_HasType(LT_IGNORED) && anchor(5)) Label_PlaceWindow(LT_IGNORED, point, 0.0f);
+    if (Label_HasType(LT_IGNORED) && anchor(5)) Label_PlaceWindow(LT_IGNORED, x, y, 0.0f);
     if ((Label_HasType(LT_AVATAR_POINTER) || Label_HasType(LT_TROPHY) || Label_HasType(LT_CHAT_SOURCE)) &&
         anchor(5))
     {
-        Label_PlaceWindow(LT_AVATAR_POINTER, point, 0.0f);
+        Label_PlaceWindow(LT_AVATAR_POINTER, x, y, 0.0f);
         const bool bothNow = (m_Flags & LF_COUNTRY_SHOWN) && (m_Flags & LF_TROPHY_SHOWN);
-        Label_PlaceWindow(LT_TROPHY, point, bothNow ? 10.0f : 0.0f);
+        Label_PlaceWindow(LT_TROPHY, x, y, bothNow ? 10.0f : 0.0f);
     }
     if ((Label_HasType(LT_DJ_POINTER) || Label_HasType(LT_QUIZ_POINTER)) && anchor(5))
     {
-        Label_PlaceWindow(LT_DJ_POINTER, point, 0.0f);
-        Label_PlaceWindow(LT_QUIZ_POINTER, point, 0.0f);
+        Label_PlaceWindow(LT_DJ_POINTER, x, y, 0.0f);
+        Label_PlaceWindow(LT_QUIZ_POINTER, x, y, 0.0f);
     }
 }
 

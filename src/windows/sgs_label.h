@@ -192,9 +192,17 @@ private:
     bool Label_DeleteSelf();
     void Label_SendToolTipNotification(const char16_t* name);
     bool Label_IsAboutVisual(SGS_Member* member, int32_t stopAtInf) const;
-    void Label_PlaceWindow(int32_t type, const MAT_Vector3& point, float dx);
-    // The type windows of the current layout window by type; null without a window.
-    RTI_Pointer<USI_Node_Window>* Label_GetTypeWindows();
+    // The type window at the pixel point (x + dx, y).
+    void Label_PlaceWindow(int32_t type, float x, float y, float dx);
+    // The type windows of the current layout window by type; null without a window. Looked up
+    // once per layout window; a window deleted since reads as none.
+    RTI_Pointer<USI_Node_Window>* Label_GetTypeWindows()
+    {
+        USI_Node_Window* root = Menu_GetWindow();
+        return root && m_TypeWindowsOf.Get() == root ? m_TypeWindows : Label_FindTypeWindows(root);
+    }
+    // Looks the type windows up in the layout window.
+    RTI_Pointer<USI_Node_Window>* Label_FindTypeWindows(USI_Node_Window* root);
 
     EVS_HandlerTemplate<SGS_Label> m_LabelHandlers[LH_COUNT];
     AUI_LabelObserver m_Observer;

@@ -510,16 +510,19 @@ void SGS_Menu::Menu_Update(float, float)
             }
         return;
     }
-    RTTI_Reference<SGS_Member> alive(this);
-    for (int32_t i = 0;; ++i)
+    if (const InputMessages* queued = Member_GetInputMessages(); queued && queued->m_Count > 0)
     {
-        const InputMessages* queue = Member_GetInputMessages();
-        if (!queue || i >= queue->m_Count) break;
-        const OS_InputMessage message = queue->m_Messages[i];
-        m_Handler.ProcessInputMessage(&message);
-        if (!alive) return;
-        if (message.m_Type == OS_InputMessage::MT_KEYRAW) Menu_OnRawKey(message);
-        if (!alive || Menu_IsGarbage()) return;
+        RTTI_Reference<SGS_Member> alive(this);
+        for (int32_t i = 0;; ++i)
+        {
+            const InputMessages* queue = Member_GetInputMessages();
+            if (!queue || i >= queue->m_Count) break;
+            const OS_InputMessage message = queue->m_Messages[i];
+            m_Handler.ProcessInputMessage(&message);
+            if (!alive) return;
+            if (message.m_Type == OS_InputMessage::MT_KEYRAW) Menu_OnRawKey(message);
+            if (!alive || Menu_IsGarbage()) return;
+        }
     }
     m_Handler.Update();
     Member_ClearInputMessages();
@@ -696,9 +699,14 @@ void SGS_Menu::Menu_SetPosition(const MAT_Vector2& pixelPoint, int32_t pointIsVi
                                 float duration, const MAT_Vector2&)
 {
     MAT_Vector2 p = pixelPoint;
-    const MAT_Vector2 o = Menu_GetSceneOriginPixels();
-    if (!pointIsViewportRelative) p = MAT_Vector2{p.x - o.x, p.y - o.y};
-    if (!Menu_IsViewportRelative()) p = MAT_Vector2{p.x + o.x, p.y + o.y};
+    const bool viewportRelative = Menu_IsViewportRelative() != 0;
+    // A viewport-relative point for a viewport-relative menu needs no origin.
+    if (!pointIsViewportRelative || !viewportRelative)
+    {
+        const MAT_Vector2 o = Menu_GetSceneOriginPixels();
+        if (!pointIsViewportRelative) p = MAT_Vector2{p.x - o.x, p.y - o.y};
+        if (!viewportRelative) p = MAT_Vector2{p.x + o.x, p.y + o.y};
+    }
     const MAT_Vector2 q = SgsMenuPixelToRelative(p);
     if (std::fabs(q.x - m_Channels[CHANNEL_X].Channel_GetRequestedTarget()) <= MAT_kZero &&
         std::fabs(q.y - m_Channels[CHANNEL_Y].Channel_GetRequestedTarget()) <= MAT_kZero &&

@@ -191,6 +191,39 @@ TEST_F(AnimationTest, AOneKeyframeSequenceShowsItsKeyframeWithoutAFade)
     EXPECT_EQ(node->CurrentSequence, nullptr); // ended, and no loop to go on with
 }
 
+TEST_F(AnimationTest, AConstantLoopIsFadedIntoAndAppliedAtEveryUpdate)
+{
+    // Two equal keyframes fade in like any loop; one keyframe shows at once. Either way a value
+    // written over the node's own is replaced at the next update.
+    for (bool twoKeys : {true, false})
+    {
+        SCOPED_TRACE(twoKeys);
+        auto owner = Own(MakeAnimation());
+        auto* node = static_cast<Animation*>(owner.get());
+        node->AddSequence(MakeSequence(
+            "Normal", "Normal", twoKeys ? std::vector<Key>{{0, 5}, {1, 5}} : std::vector<Key>{{0, 5}}));
+        node->CreateResources(1);
+        node->TransitionLength = 0.25f;
+        node->m_Position.x = 100;
+        SetTime(10.0f);
+        node->StartSequence(u"Normal", u"Normal");
+        EXPECT_EQ(Fading(node), twoKeys);
+        UpdateAt(node, 10.0625f);
+        EXPECT_FLOAT_EQ(node->m_Position.x, twoKeys ? 0.5f * 100 + 0.5f * 5 : 5.0f);
+        UpdateAt(node, 10.125f);
+        EXPECT_FLOAT_EQ(node->m_Position.x, 5.0f);
+        for (float time : {10.5f, 11.0f, 37.25f})
+        {
+            node->m_Position.x = 100;
+            node->m_Color.a = 0.5f;
+            UpdateAt(node, time);
+            EXPECT_EQ(node->m_Position.x, 5.0f);
+            EXPECT_EQ(node->m_Color.a, 1.0f);
+        }
+        EXPECT_EQ(NameOf(node->CurrentSequence), "Normal (Loop)");
+    }
+}
+
 TEST_F(AnimationTest, ATransitionEndsOnTheKeyframeListedLastThenPlaysTheLoop)
 {
     for (bool withLoop : {false, true})
