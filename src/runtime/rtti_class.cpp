@@ -19,6 +19,96 @@ std::atomic_ref<int32_t> RTTI_Counter(int32_t& count)
     return std::atomic_ref<int32_t>(count);
 }
 
+// Each thread counts into its own table by class index, without a locked instruction; a query sums
+// the tables of the running threads and what ended threads left. Counts of a thread whose table is
+// gone (its exit handlers) and of records without an index go to the record's own counter.
+struct RTTI_ThreadCounts
+{
+    enum : uint8_t
+    {
+        UNBOUND = 0,
+        BOUND = 1,
+        ENDED = 2,
+    };
+    int32_t counts[RTTI_MAX_NUM_OF_CLASSES];
+    RTTI_ThreadCounts* prev;
+    RTTI_ThreadCounts* next;
+    uint8_t state;
+};
+
+constinit thread_local RTTI_ThreadCounts t_RTTI_Counts{};
+
+// The running threads' tables and the counts of ended threads; built on first use and never
+// destroyed, since threads end after the statics.
+struct RTTI_CountRegistry
+{
+    OS_CriticalSection lock;
+    RTTI_ThreadCounts* live = nullptr;
+    int32_t ended[RTTI_MAX_NUM_OF_CLASSES] = {};
+};
+
+RTTI_CountRegistry& RTTI_Counts()
+{
+    alignas(RTTI_CountRegistry) static unsigned char storage[sizeof(RTTI_CountRegistry)];
+    static RTTI_CountRegistry* registry = new (storage) RTTI_CountRegistry();
+    return *registry;
+}
+
+// Leaves the thread's counts to the registry when the thread ends.
+struct RTTI_ThreadCountsReaper
+{
+    ~RTTI_ThreadCountsReaper()
+    {
+        RTTI_CountRegistry& registry = RTTI_Counts();
+        OS_CriticalSectionLock guard(registry.lock);
+        RTTI_ThreadCounts& mine = t_RTTI_Counts;
+        for (int32_t i = 0; i < RTTI_MAX_NUM_OF_CLASSES; ++i)
+        {
+            registry.ended[i] += RTTI_Counter(mine.counts[i]).load(std::memory_order_relaxed);
+            RTTI_Counter(mine.counts[i]).store(0, std::memory_order_relaxed);
+        }
+        if (mine.prev)
+            mine.prev->next = mine.next;
+        else
+            registry.live = mine.next;
+        if (mine.next) mine.next->prev = mine.prev;
+        mine.prev = mine.next = nullptr;
+        mine.state = RTTI_ThreadCounts::ENDED;
+    }
+};
+
+// The calling thread's table, or null once its exit handlers have taken it away.
+RTTI_ThreadCounts* RTTI_BindThreadCounts()
+{
+    RTTI_ThreadCounts& mine = t_RTTI_Counts;
+    if (mine.state == RTTI_ThreadCounts::ENDED) return nullptr;
+    static thread_local RTTI_ThreadCountsReaper reaper;
+    (void)reaper;
+    RTTI_CountRegistry& registry = RTTI_Counts();
+    OS_CriticalSectionLock guard(registry.lock);
+    mine.prev = nullptr;
+    mine.next = registry.live;
+    if (registry.live) registry.live->prev = &mine;
+    registry.live = &mine;
+    mine.state = RTTI_ThreadCounts::BOUND;
+    return &mine;
+}
+
+// Adds delta to the calling thread's count of the record.
+inline void RTTI_AddInstances(int32_t index, int32_t& own, int32_t delta)
+{
+    RTTI_ThreadCounts* mine = &t_RTTI_Counts;
+    if (mine->state != RTTI_ThreadCounts::BOUND) mine = RTTI_BindThreadCounts();
+    if (!mine || index < 0)
+    {
+        RTTI_Counter(own).fetch_add(delta, std::memory_order_relaxed);
+        return;
+    }
+    // Only this thread writes its table; queries read it.
+    auto count = RTTI_Counter(mine->counts[index]);
+    count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
 void FoldAsciiCase(MOS_StringT<24, 1>& s, char16_t from, char16_t to, int delta)
 {
     int32_t n = s.StringMemory_GetLength();
@@ -141,21 +231,36 @@ int32_t RTTI_Class::Class_GetClassIndices(int32_t* buffer, int includeSelf) cons
 // Each record counts only its own instances; a class's derived count is summed at the query.
 void RTTI_Class::Class_IncreaseInstanceCount()
 {
-    RTTI_Counter(m_InstanceCount).fetch_add(1, std::memory_order_relaxed);
+    RTTI_AddInstances(m_Index, m_InstanceCount, 1);
 }
 
 void RTTI_Class::Class_DecreaseInstanceCount()
 {
-    RTTI_Counter(m_InstanceCount).fetch_sub(1, std::memory_order_relaxed);
+    RTTI_AddInstances(m_Index, m_InstanceCount, -1);
 }
 
 int32_t RTTI_Class::Class_GetInstanceCount(int includeDerived) const
 {
-    const auto count = [](const RTTI_Class* record)
-    { return RTTI_Counter(const_cast<int32_t&>(record->m_InstanceCount)).load(std::memory_order_relaxed); };
-    int32_t total = count(this);
-    if (!includeDerived) return total;
+    RTTI_CountRegistry& registry = RTTI_Counts();
+    const auto count = [&registry](const RTTI_Class* record)
+    {
+        int32_t total =
+            RTTI_Counter(const_cast<int32_t&>(record->m_InstanceCount)).load(std::memory_order_relaxed);
+        const int32_t index = record->m_Index;
+        if (index < 0) return total;
+        total += registry.ended[index];
+        for (RTTI_ThreadCounts* table = registry.live; table; table = table->next)
+            total += RTTI_Counter(table->counts[index]).load(std::memory_order_relaxed);
+        return total;
+    };
+    if (!includeDerived)
+    {
+        OS_CriticalSectionLock counts(registry.lock);
+        return count(this);
+    }
     OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    OS_CriticalSectionLock counts(registry.lock);
+    int32_t total = count(this);
     const int32_t n = m_Derived.Array_GetCount();
     for (int32_t i = 0; i < n; ++i) total += count(m_Derived[i]);
     return total;

@@ -95,8 +95,9 @@ RTTI_Node::~RTTI_Node()
         m_References.ListBase_Remove(first);
         Node_TellManager(0, m_References.ListDLL_GetCount());
     }
-    MOS_DeleteObjectPointer(m_Graph);
-    MOS_DeleteObjectPointer(m_ManagerHandle);
+    // A node being deleted is no longer shared: without a graph or handle there is nothing to take.
+    if (m_Graph) MOS_DeleteObjectPointer(m_Graph);
+    if (m_ManagerHandle) MOS_DeleteObjectPointer(m_ManagerHandle);
     GetStaticClass()->Class_DecreaseInstanceCount();
     // Connections whose event or handler is not a member of the node would otherwise point at it.
     m_NodeFlags &= ~(NODE_ALIVE | NODE_CONNECTABLE);

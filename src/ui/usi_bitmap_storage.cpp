@@ -121,7 +121,8 @@ void ReleaseRecord(USI_Renderer::BitmapRef& record)
 
 USI_BitmapStorage::~USI_BitmapStorage()
 {
-    ReleaseBitmap();
+    // As ReleaseBitmap; the file name goes with the storage.
+    if (m_Bitmap.bitmap.Get()) ReleaseRecord(m_Bitmap);
 }
 
 int32_t USI_BitmapStorage::SetFileName(const MOS_FileName& key)

@@ -499,6 +499,8 @@ void USI_Node::CloneText(USI_Node* clone, const char16_t* property, MOS_StringT<
     // The clone's list, which defines every property of the node, is made only when it is needed.
     if (!clone->m_PropertyList)
     {
+        // A node has a few text properties: one block for them.
+        if (clone->m_DeferredTexts.empty()) clone->m_DeferredTexts.reserve(4);
         clone->m_DeferredTexts.push_back({property, id, *comment});
         return;
     }

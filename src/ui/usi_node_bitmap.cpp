@@ -40,9 +40,9 @@ USI_Node_Bitmap::USI_Node_Bitmap()
     GetStaticClass()->Class_IncreaseInstanceCount();
 }
 
+// The storage releases its bitmap when it is destroyed, right after this body.
 USI_Node_Bitmap::~USI_Node_Bitmap()
 {
-    ReleaseResources();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 

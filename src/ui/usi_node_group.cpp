@@ -335,6 +335,7 @@ USI_Node* USI_Node_Group::Clone()
     USI_Node_Group* group = DynamicCast(clone);
     if (!group) return clone;
     CompactChildren();
+    group->m_Children.reserve(group->m_Children.size() + m_Children.size());
     for (size_t i = 0; i < m_Children.size(); ++i)
         if (USI_Node* child = m_Children[i]->Clone())
         {

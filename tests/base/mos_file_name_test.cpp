@@ -160,4 +160,37 @@ TEST(MosFileName, Changes)
     MOS_FileName_DeleteArray(&array);
     EXPECT_EQ(nullptr, array);
 }
+
+// Assignment over names whose parts are short (inline) and long (on the heap), both ways, also
+// over a name assigned before: every part and the full name are the source's.
+TEST(MosFileName, AssignmentOverShortAndLongParts)
+{
+    const char* texts[] = {
+        "a.b",
+        "gui/default/balloon/a_very_long_piece_name_of_the_frame.extension_longer_than_inline",
+        "gui/default/balloon/b_top.tga",
+        "",
+        "x/y",
+    };
+    for (const char* from : texts)
+        for (const char* over : texts)
+        {
+            SCOPED_TRACE(std::string(from) + " over " + over);
+            const MOS_FileName source(from);
+            MOS_FileName target(over);
+            target.FileName_GetFullName();
+            MOS_FileName again(over);
+            target = source;
+            again = target;
+            for (const MOS_FileName* copy : {&target, &again})
+            {
+                EXPECT_EQ(Narrow(source.FileName_GetDirectory()), Narrow(copy->FileName_GetDirectory()));
+                EXPECT_EQ(Narrow(source.FileName_GetName()), Narrow(copy->FileName_GetName()));
+                EXPECT_EQ(Narrow(source.FileName_GetExtension()), Narrow(copy->FileName_GetExtension()));
+                EXPECT_EQ(std::string(from), Narrow(copy->FileName_GetFullName()));
+                EXPECT_EQ(copy->FileName_GetFullName().StringMemory_GetLength(),
+                          int32_t(std::string(from).size()));
+            }
+        }
+}
 } // namespace

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <regex>
+#include <thread>
 
 namespace
 {
@@ -262,6 +264,38 @@ TEST(RttiClassRecord, InstanceCounts)
     EXPECT_EQ(n1, node->Class_GetInstanceCount(1));
     EXPECT_EQ(b1, base->Class_GetInstanceCount(1));
     EXPECT_EQ(d0, derived->Class_GetInstanceCount(0));
+}
+
+// Objects made on threads that have ended, deleted on another, are counted while they live.
+TEST(RttiClassRecord, InstanceCountsAcrossThreads)
+{
+    RTTI_Class* base = T_Base::GetStaticClass();
+    RTTI_Class* derived = T_Derived::GetStaticClass();
+    const int32_t b1 = base->Class_GetInstanceCount(1), d0 = derived->Class_GetInstanceCount(0);
+    std::unique_ptr<T_Derived> made[2];
+    std::thread maker([&] { made[0] = std::make_unique<T_Derived>(); });
+    maker.join();
+    std::unique_ptr<T_Derived> local = std::make_unique<T_Derived>();
+    std::atomic<int> step{0};
+    std::thread holder(
+        [&]
+        {
+            made[1] = std::make_unique<T_Derived>();
+            step = 1;
+            while (step != 2) std::this_thread::yield();
+            made[1].reset();
+        });
+    while (step != 1) std::this_thread::yield();
+    EXPECT_EQ(d0 + 3, derived->Class_GetInstanceCount(0));
+    EXPECT_EQ(b1 + 6, base->Class_GetInstanceCount(1)); // each counts in base and derived
+    made[0].reset();
+    EXPECT_EQ(d0 + 2, derived->Class_GetInstanceCount(0));
+    step = 2;
+    holder.join();
+    EXPECT_EQ(d0 + 1, derived->Class_GetInstanceCount(0));
+    local.reset();
+    EXPECT_EQ(d0, derived->Class_GetInstanceCount(0));
+    EXPECT_EQ(b1, base->Class_GetInstanceCount(1));
 }
 } // namespace
 
