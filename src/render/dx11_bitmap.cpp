@@ -22,6 +22,13 @@ int32_t DX11_Bitmap::Bitmap_CreateShaders()
     DRE_ResourceManager* manager = Resource_GetResourceManager();
     if (!manager) return 1;
     if (!m_BitmapShader) m_BitmapShader = manager->ResourceManager_GetShader(MOS_StringT<24, 1>("bitmap"), 2);
+    if (!m_PlainShader)
+    {
+        // The same programs under their own name, built with BITMAP_PLAIN.
+        m_PlainShader = manager->ResourceManager_GetShader(MOS_StringT<24, 1>("bitmap|bitmap|plain"), 2);
+        if (m_PlainShader && RTTI_IsKindOf(m_PlainShader.Get(), DX11_Shader::GetStaticClass()))
+            static_cast<DX11_Shader*>(m_PlainShader.Get())->Shader_SetDefines("#define BITMAP_PLAIN 1\n");
+    }
     if (!m_VignetteShader)
         m_VignetteShader = manager->ResourceManager_GetShader(MOS_StringT<24, 1>("bitmap_vignette"), 2);
     return 1;
@@ -46,7 +53,10 @@ int32_t DX11_Bitmap::Bitmap_Draw(DOB_Transformation* transformation, float width
                                  const MAT_Vector3& contrastReference)
 {
     if (!Resource_IsReady()) return 0;
-    DX11_Shader* shader = Bitmap_PrepareShader(m_BitmapShader.Get(), transformation);
+    const bool plain = contrast == 1.0f && colour.x == 1.0f && colour.y == 1.0f && colour.z == 1.0f &&
+                       colour.w == 1.0f && m_PlainShader;
+    DX11_Shader* shader =
+        Bitmap_PrepareShader((plain ? m_PlainShader : m_BitmapShader).Get(), transformation);
     if (!shader) return 0;
     const DRE_Shader::Register ambient = {colour.x * colour.w, colour.y * colour.w, colour.z * colour.w,
                                           colour.w};

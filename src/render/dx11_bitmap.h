@@ -1,6 +1,7 @@
 // The bitmap on the GPU port: draws its tiles through the "bitmap" shader, placed by the view
 // transformation, tinted, with the contrast adjustment and alpha test, and a vignette over its
-// area through "bitmap_vignette". Main thread (the one that renders).
+// area through "bitmap_vignette". An untinted draw at contrast 1 takes the program's plain variant,
+// which writes the same bytes for less work. Main thread (the one that renders).
 #pragma once
 
 #include "render/dre_bitmap.h"
@@ -23,8 +24,12 @@ public:
     int32_t Bitmap_DrawVignette(DOB_Transformation* transformation, float width, float height,
                                 const MAT_Vector4& parameters) override;
     int32_t Bitmap_CanTile() override { return 1; }
-    // Finds or creates the shaders "bitmap" and "bitmap_vignette" where not bound yet. Answers 1.
+    // Finds or creates the shaders "bitmap", its plain variant and "bitmap_vignette" where not bound
+    // yet. Answers 1.
     int32_t Bitmap_CreateShaders() override;
+
+    // "bitmap" built for a white tint at contrast 1: samples and premultiplies only.
+    RTTI_Reference<DRE_Shader> m_PlainShader;
 
 private:
     // The shader when it is the port's, with its device objects made; else null.

@@ -53,6 +53,12 @@ void USI_Observer::SetHandler(USI_Handler* newHandler)
 
 namespace
 {
+// Whether the text is the literal, compared with the literal's known length.
+template <size_t N> bool HandlerIsLiteral(const MOS_StringTemp& text, const char16_t (&literal)[N])
+{
+    return text.StringTemp_IsEqual(MOS_StringTemp(literal, int32_t(N - 1)));
+}
+
 // The node itself or its nearest ancestor that is a control or a window, as a control (null when
 // that is a window or there is none).
 USI_Node_Control* ControlOf(USI_Node* node)
@@ -430,22 +436,22 @@ void USI_Handler::SendNotificationEvent(USI_NotificationEvent& event)
     if (!source) return;
     source->ProcessNotificationEvent(event);
     const MOS_StringT<24, 1>& name = event.name;
-    if (USI_IsEqual(name, u"WindowShown"))
+    if (HandlerIsLiteral(name, u"WindowShown"))
         WindowShown.Event_Fire(source);
-    else if (USI_IsEqual(name, u"WindowHidden"))
+    else if (HandlerIsLiteral(name, u"WindowHidden"))
         WindowHidden.Event_Fire(source);
-    else if (USI_IsEqual(name, u"LinkEntered"))
+    else if (HandlerIsLiteral(name, u"LinkEntered"))
     {
         if (USI_Node_Text* text = USI_Node_Text::DynamicCast(source))
             LinkEvent.Event_Fire(LINK_ENTERED, text->HoveredLink);
     }
-    else if (USI_IsEqual(name, u"ShowContextMenu"))
+    else if (HandlerIsLiteral(name, u"ShowContextMenu"))
     {
         if (USI_Node_Edit* edit = USI_Node_Edit::DynamicCast(source)) ShowEditContextMenu.Event_Fire(edit);
     }
-    else if (USI_IsEqual(name, u"LinkLeft"))
+    else if (HandlerIsLiteral(name, u"LinkLeft"))
         LinkEvent.Event_Fire(LINK_LEFT, MOS_StringT<24, 1>());
-    else if (USI_IsEqual(name, u"LinkClicked"))
+    else if (HandlerIsLiteral(name, u"LinkClicked"))
     {
         if (USI_Node_Text* text = USI_Node_Text::DynamicCast(source))
             LinkEvent.Event_Fire(LINK_CLICKED, text->HoveredLink);

@@ -356,15 +356,53 @@ USI_Node* USI_Node_Group::FindNode(USI_Node* node)
     return nullptr;
 }
 
+namespace
+{
+// Exact node classes whose search by name is the group's (Group) or only compares their own name
+// (Node). A class derived from one of them may search on its own and takes the virtual call.
+template <class Owner, class... T> struct GroupSearchClasses
+{
+    static_assert(
+        (std::is_same_v<decltype(&T::FindNodeByName), USI_Node* (Owner::*)(const MOS_StringTemp&)> && ...),
+        "a listed class searches on its own");
+    // Compares the addresses of the type records: a class with two records takes the virtual call.
+    static bool Contains(const std::type_info* type) { return ((type == &typeid(T)) || ...); }
+};
+using GroupSearchAsGroup =
+    GroupSearchClasses<USI_Node_Group, USI_Node_Group, USI_Node_Switch, USI_Node_Button, USI_Node_Window>;
+using GroupSearchOwnNameOnly = GroupSearchClasses<USI_Node, USI_Node_Text, USI_Node_Bitmap>;
+
+USI_Node* GroupFindBelowName(USI_Node_Group* group, const MOS_StringTemp& name);
+
+// The search below a group whose own name is not the one looked for: the children's names, then
+// each child's subtree in turn. A child's own name is known not to match in the second loop.
+[[gnu::noinline]] USI_Node* GroupFindChildByName(USI_Node_Group* group, const MOS_StringTemp& name)
+{
+    for (USI_Node* child : group->m_Children)
+        if (USI_IsEqual(child->m_Name, name)) return child;
+    for (size_t i = 0; i < group->m_Children.size(); ++i)
+    {
+        USI_Node* child = group->m_Children[i];
+        const std::type_info* type = &typeid(*child);
+        if (GroupSearchOwnNameOnly::Contains(type)) continue;
+        USI_Node* found = GroupSearchAsGroup::Contains(type)
+                              ? GroupFindBelowName(static_cast<USI_Node_Group*>(child), name)
+                              : child->FindNodeByName(name);
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+USI_Node* GroupFindBelowName(USI_Node_Group* group, const MOS_StringTemp& name)
+{
+    group->CompactChildren();
+    return group->m_Children.empty() ? nullptr : GroupFindChildByName(group, name);
+}
+} // namespace
+
 USI_Node* USI_Node_Group::FindNodeByName(const MOS_StringTemp& name)
 {
-    if (USI_IsEqual(m_Name, name)) return this;
-    CompactChildren();
-    for (USI_Node* child : m_Children)
-        if (USI_IsEqual(child->m_Name, name)) return child;
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        if (USI_Node* found = m_Children[i]->FindNodeByName(name)) return found;
-    return nullptr;
+    return USI_IsEqual(m_Name, name) ? this : GroupFindBelowName(this, name);
 }
 
 USI_Node* USI_Node_Group::FindNodeByClassName(const MOS_StringTemp& name)

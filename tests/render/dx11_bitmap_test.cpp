@@ -131,9 +131,10 @@ TEST_F(BitmapDrawing, SingleTileFillsTheTargetUprightOrTurnedOver)
         }
         EXPECT_EQ(ScreenRgb(400, 240), top);
         EXPECT_EQ(ScreenRgb(400, 360), bottom);
-        ExpectRegister(Uniform(b->m_BitmapShader.Get(), 0, DRE_Shader::UNIFORM_POSITION_SCALE),
+        // Untinted at contrast 1: the plain program draws.
+        ExpectRegister(Uniform(b->m_PlainShader.Get(), 0, DRE_Shader::UNIFORM_POSITION_SCALE),
                        {400, 300, 1, 1});
-        ExpectRegister(Uniform(b->m_BitmapShader.Get(), 0, DRE_Shader::UNIFORM_TEXTURE_FLIP),
+        ExpectRegister(Uniform(b->m_PlainShader.Get(), 0, DRE_Shader::UNIFORM_TEXTURE_FLIP),
                        flip ? DRE_Shader::Register{1, -1, 1, -1} : DRE_Shader::Register{0, 1, 0, 1});
     }
     // Half the size, centred elsewhere: the green clear shows around it.
@@ -176,6 +177,63 @@ TEST_F(BitmapDrawing, TintIsPremultipliedAndBlended)
     EXPECT_EQ(grey[2], 255);
 }
 
+// Untinted at contrast 1 the plain program writes the very bytes of the general one: every level of
+// each channel, under every alpha level, with and without the alpha test.
+TEST_F(BitmapDrawing, PlainProgramWritesTheSameBytesAsTheGeneralOne)
+{
+    PIG_Bitmap32 levels;
+    levels.Reconstruct(256, 256);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x)
+            levels.Bitmap_At(x, y) = {uint8_t(x), uint8_t(255 - x), uint8_t((x + y) & 255), uint8_t(y)};
+    DRE_Bitmap* made = Manager()->ResourceManager_GetBitmap(Name(), 2);
+    ASSERT_TRUE(RTTI_IsKindOf(made, DX11_Bitmap::GetStaticClass()));
+    const uint32_t flags = 0;
+    ASSERT_EQ(made->Bitmap_SetFromBitmap(levels, &flags, nullptr, {0, 0}), 1);
+    m_Keep.emplace_back();
+    m_Keep.back() = made;
+    auto* b = static_cast<DX11_Bitmap*>(made);
+    ASSERT_TRUE(b->m_PlainShader);
+    RTTI_Reference<DRE_Shader> keep;
+    keep = b->m_PlainShader.Get();
+    DRE_Shader* const plain = keep.Get();
+    // Over transparent black the blend adds nothing: the target holds what the program wrote.
+    const auto drawn = [&](bool general, int32_t alphaTest)
+    {
+        const uint8_t transparent[4] = {0, 0, 0, 0};
+        m_Device->ClearBuffers(transparent, 1);
+        if (general) b->m_PlainShader = nullptr;
+        EXPECT_EQ(b->Bitmap_Draw(&m_T, 256, 256, 0, {1, 1, 1, 1}, alphaTest, 1.0f, {0.5f, 0.25f, 0.75f}), 1);
+        b->m_PlainShader = plain;
+        ReadBack();
+        return m_Screen;
+    };
+    for (int32_t alphaTest : {0, 1})
+    {
+        SCOPED_TRACE(alphaTest);
+        const PIG_Bitmap32 expected = drawn(true, alphaTest);
+        const PIG_Bitmap32 got = drawn(false, alphaTest);
+        ExpectRegister(Uniform(plain, 0, DRE_Shader::UNIFORM_POSITION_SCALE), {128, 128, 1, 1});
+        int32_t differing = 0;
+        for (int32_t y = 0; y < m_H; ++y)
+            for (int32_t x = 0; x < m_W; ++x)
+            {
+                const PIG_Color::BGRA_U8 e = expected.Bitmap_At(x, y), g = got.Bitmap_At(x, y);
+                differing += e.r != g.r || e.g != g.g || e.b != g.b || e.a != g.a;
+            }
+        EXPECT_EQ(differing, 0);
+        // The picture is there, premultiplied: (x, y) of the picture at (272 + x, 172 + y) from the top.
+        for (const auto& [x, y] : {std::pair{0, 255}, {255, 255}, {200, 128}, {17, 1}})
+        {
+            const PIG_Color::BGRA_U8 p = got.Bitmap_At(272 + x, m_H - 1 - (172 + y));
+            EXPECT_EQ(p.a, y) << x << "," << y;
+            EXPECT_NEAR(p.b, x * y / 255.0, 1.0) << x << "," << y;
+            EXPECT_NEAR(p.g, (255 - x) * y / 255.0, 1.0) << x << "," << y;
+            EXPECT_NEAR(p.r, ((x + y) & 255) * y / 255.0, 1.0) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(BitmapDrawing, TiledBitmapDrawsEveryTileWithoutSeams)
 {
     const std::vector<PIG_Rectangle> all;
@@ -186,7 +244,7 @@ TEST_F(BitmapDrawing, TiledBitmapDrawsEveryTileWithoutSeams)
     // as the single picture shows them turned over.
     DX11_Bitmap* single = Make(Gradient(64, 48));
     auto* recording = new RecordingShader(Name("bitmap"));
-    b->m_BitmapShader = recording;
+    b->m_PlainShader = recording; // the untinted draw's program
 
     Clear(0, 0, 0);
     ASSERT_EQ(Draw(single, 800, 600, 1), 1);
@@ -212,7 +270,7 @@ TEST_F(BitmapDrawing, TiledBitmapDrawsEveryTileWithoutSeams)
             worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g)});
         }
     EXPECT_LE(worst, 12);
-    b->m_BitmapShader = nullptr;
+    b->m_PlainShader = nullptr;
     delete recording;
 }
 
@@ -236,7 +294,7 @@ TEST_F(BitmapDrawing, TextureScaleRepeatsEvenAClampedTexture)
     EXPECT_EQ(ScreenRgb(300, 300), (Rgb{0, 0, 255}));
     EXPECT_EQ(ScreenRgb(500, 300), (Rgb{255, 0, 0}));
     EXPECT_EQ(ScreenRgb(700, 300), (Rgb{0, 0, 255}));
-    ExpectRegister(Uniform(b->m_BitmapShader.Get(), 0, DRE_Shader::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_SCALE),
+    ExpectRegister(Uniform(b->m_PlainShader.Get(), 0, DRE_Shader::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_SCALE),
                    {2, 1, 0, 0});
 }
 

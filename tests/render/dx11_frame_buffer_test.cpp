@@ -271,3 +271,38 @@ TEST_F(Buffers, FrameBufferRendersReadsBackAndShowsItsPicture)
             "[WARN]  DX11_FrameBuffer::FrameBuffer_FinishRendering() - original framebuffer views not set!"));
     }
 }
+
+TEST_F(Buffers, ShownPictureOfAFrameBufferIsTheSameOverOneOrManyBackBufferSamples)
+{
+    DataBigScope pack;
+    ASSERT_TRUE(pack.IsOpen());
+    if (m_Device->Device_GetSampleCount() < 2) GTEST_SKIP() << "no multisampling";
+    // Colours and coverage that change over the picture, scaled up from 42 x 31 by the finish.
+    const MAT_Vector4 corners[4] = {
+        {1, 0, 0, 1}, {0, 0.6f, 0, 0.6f}, {0, 0, 0.3f, 0.3f}, {0.9f, 0.9f, 0.9f, 1}};
+    const uint8_t clear[4] = {206, 234, 255, 0};
+    std::vector<uint8_t> shown[2];
+    for (int32_t multisample : {1, 0})
+    {
+        SCOPED_TRACE(multisample);
+        ASSERT_EQ(m_Device->ResizeDevice(1, m_Handle, kW, kH, multisample), 1);
+        Texture2DDesc back;
+        m_Device->GetBackBufferD3D()->GetDesc(&back);
+        ASSERT_EQ(back.sampleDesc.count, multisample ? m_Device->Device_GetSampleCount() : 1u);
+        auto* buffer = static_cast<DX11_FrameBuffer*>(
+            m_Manager->ResourceManager_GetFrameBuffer(MOS_StringT<24, 1>("framebuffer"), 0));
+        ASSERT_EQ(buffer->FrameBuffer_Create({kW, kH}, 2), 1);
+        ASSERT_EQ(buffer->FrameBuffer_GetRenderSize(), (PIG_Point{42, 31}));
+        ASSERT_EQ(buffer->FrameBuffer_BeginRendering(clear, 1), 1);
+        Draw(Get("quad|colour"), Quad(corners));
+        ASSERT_EQ(buffer->FrameBuffer_FinishRendering(clear, 1), 1);
+        ASSERT_EQ(m_Device->Device_Present(), 1);
+        uint32_t w = 0, h = 0;
+        ASSERT_EQ(m_Device->GetSwapChainD3D()->ReadWindow(shown[multisample], w, h), Result::Ok);
+        ASSERT_EQ((PIG_Point{int32_t(w), int32_t(h)}), (PIG_Point{kW, kH}));
+    }
+    // Not one flat colour, and the same in every pixel.
+    EXPECT_NE(std::vector<uint8_t>(shown[0].begin(), shown[0].begin() + 4),
+              std::vector<uint8_t>(shown[0].end() - 4, shown[0].end()));
+    EXPECT_EQ(shown[0], shown[1]);
+}

@@ -150,6 +150,39 @@ TEST_F(GroupTest, SearchesFindDirectChildrenFirstAndPicksTheLastChildOnTop)
     EXPECT_EQ(group->PickNode({0.5f, 0.5f, 0}, 1), direct);
 }
 
+TEST_F(GroupTest, SearchByNameWalksEarlierSubtreesFirstPastChildlessGroupsAndEmptiedSlots)
+{
+    // R: A (E deleted in place, F childless, button B (text X)), X2 childless, D (test picture X)
+    auto root = Own(Make("Group", "R"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    USI_Node_Group* a = Make("Group", "A");
+    a->InsertChild(Make("Group", "E"), -1);
+    a->InsertChild(Make("Group", "F"), -1);
+    USI_Node_Group* b = Make("Button", "B");
+    USI_Node* deep = Make<USI_Node>("Text", "X");
+    b->InsertChild(deep, -1);
+    a->InsertChild(b, -1);
+    group->InsertChild(a, -1);
+    group->InsertChild(Make("Group", "X2"), -1);
+    USI_Node_Group* d = Make("Group", "D");
+    auto* later = new TestBitmap();
+    later->m_Name = "X";
+    d->InsertChild(later, -1);
+    group->InsertChild(d, -1);
+    delete a->GetChild(0);
+
+    // The whole subtree of an earlier child comes before a shallower match under a later one.
+    EXPECT_EQ(group->FindNodeByName(u"X"), deep);
+    EXPECT_EQ(Names(a), (std::vector<std::string>{"F", "B"}));
+    EXPECT_EQ(group->FindNodeByName(u"X2"), group->GetChild(1));
+    EXPECT_EQ(group->FindNodeByName(u"F"), a->GetChild(0));
+    deep->m_Name = "Y";
+    EXPECT_EQ(group->FindNodeByName(u"X"), later);
+    EXPECT_EQ(group->FindNodeByName(u"Y"), deep);
+    EXPECT_EQ(group->FindNodeByName(u"E"), nullptr);
+    EXPECT_EQ(d->FindNodeByName(u"Y"), nullptr);
+}
+
 TEST_F(GroupTest, AcceptChainsStopAtTheFirstRefusal)
 {
     auto window = Own(Make("Window", "w"));

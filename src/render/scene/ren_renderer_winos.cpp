@@ -140,9 +140,12 @@ int32_t REN_Renderer_WinOS::Renderer_CreateOrResizeDevice(int32_t create, int32_
     if (!device) return 0;
     if (!create) displayMode = host ? host->Host_GetDisplayMode() : 0;
     if (displayMode < 0 || displayMode > 2 || !nativeWindow) return 0;
-    device->ResizeDevice(1, nativeWindow, m_ScreenSize.x, m_ScreenSize.y, m_RenderQuality > 0 ? 1 : 0);
-    if (REN_GetUiHooks().setScreenSize) REN_GetUiHooks().setScreenSize(m_ScreenSize);
     Render_CreateFrameBuffer();
+    // A frame buffer's picture reaches the back buffer as one blit over every pixel, which more
+    // samples per pixel cannot change: the back buffer is multisampled only when drawn into itself.
+    const int32_t multisample = m_RenderQuality > 0 && !device->Device_GetFrameBuffer() ? 1 : 0;
+    device->ResizeDevice(1, nativeWindow, m_ScreenSize.x, m_ScreenSize.y, multisample);
+    if (REN_GetUiHooks().setScreenSize) REN_GetUiHooks().setScreenSize(m_ScreenSize);
     EVS_Connect(device->DeviceRestored, device, static_cast<REN_Renderer*>(this), m_DeviceHandler,
                 &REN_Renderer_WinOS::OnDeviceRestoredImplementation);
     return 1;

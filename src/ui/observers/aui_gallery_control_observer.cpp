@@ -107,9 +107,13 @@ int32_t AUI_GalleryControlObserver::ProcessNotificationEvent(USI_NotificationEve
 {
     const MOS_StringTemp name = event.name;
     const MOS_StringTemp source = event.source ? MOS_StringTemp(event.source->m_Name) : MOS_StringTemp();
-    const auto is = [&source](const char16_t* text) { return source.StringTemp_IsEqual(text); };
+    // Literals are compared with their known lengths, without counting their units on every event.
+    const auto is = [&source]<size_t N>(const char16_t(&text)[N])
+    { return source.StringTemp_IsEqual(MOS_StringTemp(text, int32_t(N - 1))); };
+    const auto named = [&name]<size_t N>(const char16_t(&text)[N])
+    { return name.StringTemp_IsEqual(MOS_StringTemp(text, int32_t(N - 1))); };
 
-    if (name.StringTemp_IsEqual(u"ButtonReleased"))
+    if (named(u"ButtonReleased"))
     {
         if (is(u"NextButton"))
         {
@@ -174,7 +178,7 @@ int32_t AUI_GalleryControlObserver::ProcessNotificationEvent(USI_NotificationEve
         {
             for (int32_t k = FILTER_HEAD; k < FILTER_COUNT; ++k)
             {
-                if (!is(kGalleryOutfitItems[k])) continue;
+                if (!source.StringTemp_IsEqual(kGalleryOutfitItems[k])) continue;
                 if (GetOutfitFilterOption(k))
                 {
                     SetOutfitFilterOption(k, 0);
@@ -194,24 +198,24 @@ int32_t AUI_GalleryControlObserver::ProcessNotificationEvent(USI_NotificationEve
         if (!is(u"OutfitFilterOptionsButton")) ShowOutfitFilterMenu(0);
         return 1;
     }
-    if (name.StringTemp_IsEqual(u"ButtonReleasedRight") || name.StringTemp_IsEqual(u"ButtonDoubleClicked"))
+    if (named(u"ButtonReleasedRight") || named(u"ButtonDoubleClicked"))
     {
         // "ItemNameButton" inside a slot ends in no number and reports nothing.
         if (!AUI_BeginsWith(source, u"Item")) return 1;
         const int32_t item = IndexOfName(source, m_ItemsPerPage);
         if (item < 0) return 1;
-        if (name.StringTemp_IsEqual(u"ButtonReleasedRight"))
+        if (named(u"ButtonReleasedRight"))
             ItemSelectedRight.Event_Fire(item);
         else
             ItemDoubleClicked.Event_Fire(item);
         return 1;
     }
-    if (name.StringTemp_IsEqual(u"TextChanged"))
+    if (named(u"TextChanged"))
     {
         if (is(u"InfoEdit")) m_FilterMarker = kFilterChanged;
         return 1;
     }
-    if (name.StringTemp_IsEqual(u"WindowShown"))
+    if (named(u"WindowShown"))
     {
         if (is(u"GalleryWindow"))
             GalleryShown.Event_Fire();
@@ -219,7 +223,7 @@ int32_t AUI_GalleryControlObserver::ProcessNotificationEvent(USI_NotificationEve
             ContentShown.Event_Fire();
         return 1;
     }
-    if (name.StringTemp_IsEqual(u"WindowHidden"))
+    if (named(u"WindowHidden"))
     {
         if (is(u"GalleryWindow"))
             GalleryHidden.Event_Fire();

@@ -319,6 +319,34 @@ TEST_F(RendererTest, QualitiesAndTheirBuffers)
     EXPECT_EQ(m_Renderer->m_ScreenSize, (PIG_Point{320 + 8 * 0, 240 + 4 * 2}));
 }
 
+TEST_F(RendererTest, BackBufferIsMultisampledOnlyWhereTheSceneIsDrawnIntoIt)
+{
+    Make();
+    const uint32_t best = Device()->Device_GetSampleCount();
+    // A frame buffer takes the scene and reaches the back buffer in one blit over every pixel.
+    const struct
+    {
+        REN_Renderer::RENDER_QUALITY quality;
+        bool frameBuffer;
+        uint32_t samples;
+    } cases[] = {
+        {REN_Renderer::RQ_LOW, false, best}, {REN_Renderer::RQ_MEDIUM, true, 1},
+        {REN_Renderer::RQ_HIGH, true, 1},    {REN_Renderer::RQ_ULTRA, true, 1},
+        {REN_Renderer::RQ_5, true, 1},       {REN_Renderer::RQ_6, false, best},
+        {REN_Renderer::RQ_OFF, false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.quality));
+        m_Renderer->Renderer_SetRenderQuality(c.quality);
+        EXPECT_EQ(Device()->Device_GetFrameBuffer() != nullptr, c.frameBuffer);
+        port::gpu::Texture2DDesc back;
+        Device()->GetBackBufferD3D()->GetDesc(&back);
+        EXPECT_EQ(back.sampleDesc.count, c.samples);
+        Beat(0);
+    }
+}
+
 TEST_F(RendererTest, ScreenSizeChangeWaitsForTheUpdate)
 {
     Make();
