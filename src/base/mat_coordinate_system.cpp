@@ -3,6 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 constexpr MAT_CoordinateSystem kIdentitySystem{
@@ -20,6 +24,14 @@ float& At(MAT_Vector4& v, int c)
 {
     return (&v.x)[c];
 }
+
+#if defined(__SSE2__)
+// Lane i in all four lanes.
+template <int I> __m128 MatSystemSplat(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(I, I, I, I));
+}
+#endif
 } // namespace
 
 const MAT_CoordinateSystem& MAT_CoordinateSystem::GetStaticIdentity()
@@ -33,7 +45,40 @@ const MAT_Matrix4& MAT_Matrix4::GetStaticIdentity()
 
 MAT_CoordinateSystem MAT_CoordinateSystem::CoordinateSystem_Multiply(const MAT_CoordinateSystem& b) const
 {
+#if defined(__SSE2__)
+    // The twelve packed floats in three registers each: every lane of a result row does the scalar
+    // path's products and sums in its order, so the bits are the same. The fourth lanes carry
+    // neighbouring floats and are dropped.
+    static_assert(sizeof(MAT_CoordinateSystem) == 48, "twelve packed floats");
+    const float* a = reinterpret_cast<const float*>(this);
+    const __m128 o = _mm_loadu_ps(a);                       // o.x o.y o.z -
+    const __m128 a0 = _mm_loadu_ps(a + 3);                  // row 0, then -
+    const __m128 a1 = _mm_loadu_ps(a + 6);                  // row 1, then -
+    const __m128 a2 = _mm_shuffle_ps(_mm_loadu_ps(a + 8), _mm_loadu_ps(a + 8), _MM_SHUFFLE(3, 3, 2, 1));
+    const float* q = reinterpret_cast<const float*>(&b);
+    const __m128 q0 = _mm_loadu_ps(q), q1 = _mm_loadu_ps(q + 4), q2 = _mm_loadu_ps(q + 8);
+    auto transform = [&](__m128 x, __m128 y, __m128 z)
+    { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, a0), _mm_mul_ps(y, a1)), _mm_mul_ps(z, a2)); };
+    const __m128 ro = _mm_add_ps(
+        transform(MatSystemSplat<0>(q0), MatSystemSplat<1>(q0), MatSystemSplat<2>(q0)), o);
+    const __m128 r0 = transform(MatSystemSplat<3>(q0), MatSystemSplat<0>(q1), MatSystemSplat<1>(q1));
+    const __m128 r1 = transform(MatSystemSplat<2>(q1), MatSystemSplat<3>(q1), MatSystemSplat<0>(q2));
+    const __m128 r2 = transform(MatSystemSplat<1>(q2), MatSystemSplat<2>(q2), MatSystemSplat<3>(q2));
+    // Packed again: (o.x o.y o.z r0.x) (r0.y r0.z r1.x r1.y) (r1.z r2.x r2.y r2.z).
+    const __m128 t0 = _mm_shuffle_ps(r0, ro, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 s0 = _mm_shuffle_ps(ro, t0, _MM_SHUFFLE(0, 2, 1, 0));
+    const __m128 s1 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m128 t2 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(0, 0, 2, 2));
+    const __m128 s2 = _mm_shuffle_ps(t2, r2, _MM_SHUFFLE(2, 1, 2, 0));
+    MAT_CoordinateSystem r;
+    float* out = reinterpret_cast<float*>(&r);
+    _mm_storeu_ps(out, s0);
+    _mm_storeu_ps(out + 4, s1);
+    _mm_storeu_ps(out + 8, s2);
+    return r;
+#else
     return {axes.Matrix3_Transform(b.origin) + origin, axes.Matrix3_Multiply(b.axes)};
+#endif
 }
 
 MAT_CoordinateSystem MAT_CoordinateSystem::CoordinateSystem_GetRelative(const MAT_CoordinateSystem& b) const

@@ -77,12 +77,12 @@ public:
 
 private:
     uint32_t m_Flags = 0;
+    USI_Renderer::BitmapRef m_Bitmap; // beside the flags: both are read by every draw
     MOS_FileName m_FileName;
     const PIG_Bitmap32* m_SourcePicture = nullptr;
     const std::vector<PIG_Rectangle>* m_SourceRegions = nullptr;
     PIG_Point m_SourceOrigin = PIG_Point::GetStaticUndefined();
     int32_t m_DepthKind = DEPTH_NONE;
     PIG_Point m_PictureSize = PIG_Point::GetStaticZero();
-    USI_Renderer::BitmapRef m_Bitmap;
     std::shared_ptr<const SharedPicture> m_Decoded;
 };

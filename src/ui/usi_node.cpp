@@ -11,6 +11,7 @@
 #include "ui/usi_node_window.h"
 #include "ui/usi_visitor.h"
 
+#include <bit>
 #include <cmath>
 
 RTTI_DEFINE_CLASS(USI_Node, "USI_Node", RTTI_Node)
@@ -38,7 +39,6 @@ namespace
 {
 int32_t g_NodeCount = 0;
 
-constexpr float kInvisibleAlpha = 0.007843138f; // 2/255
 
 void WriteCount(const char* format, int32_t count)
 {
@@ -95,9 +95,20 @@ void ReadDebugSwitches()
     }
 }
 
+constexpr MAT_Matrix3 kUnturnedAxes{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+
+// No turn (zero below 2^-20) about +z, the default axis with both zeros positive: the rotation part
+// is then the identity, bit for bit what the general formula gives. Most nodes have it.
+bool IsUnturned(float angle, const MAT_Vector3& axis)
+{
+    return std::fabs(angle) <= MAT_kZero && std::bit_cast<uint32_t>(axis.x) == 0u &&
+           std::bit_cast<uint32_t>(axis.y) == 0u && axis.z == 1.0f;
+}
+
 // The rotation part: wrapped angle, zero below 2^-20, about the (normalised) axis.
 MAT_Matrix3 RotationMatrix(float angle, const MAT_Vector3& axis)
 {
+    if (IsUnturned(angle, axis)) return kUnturnedAxes;
     MAT_Angle a;
     a.Angle_Set(angle);
     return MAT_Matrix3::Matrix3_SetAxisAngle(a, axis);
@@ -380,7 +391,8 @@ void USI_Node::AddStateEntry(StateList& list, const MOS_StringTemp& stateLeft,
 void USI_Node::GetLocalTransform(MAT_CoordinateSystem& out) const
 {
     out.origin = m_Position;
-    out.axes = RotationMatrix(m_Rotation.angle, m_Rotation.axis);
+    out.axes = IsUnturned(m_Rotation.angle, m_Rotation.axis) ? kUnturnedAxes
+                                                              : RotationMatrix(m_Rotation.angle, m_Rotation.axis);
     if (m_Scale.x != 1.0f || m_Scale.y != 1.0f || m_Scale.z != 1.0f) out.axes.Matrix3_ScaleRows(m_Scale);
 }
 
@@ -413,11 +425,6 @@ void USI_Node::GetInverseWorldTransform(MAT_CoordinateSystem& out) const
     MAT_CoordinateSystem parent;
     static_cast<const USI_Node*>(m_Parent)->GetInverseWorldTransform(parent);
     out = out.CoordinateSystem_Multiply(parent);
-}
-
-int32_t USI_Node::IsInvisible() const
-{
-    return m_Color.a < kInvisibleAlpha || m_Scale.x * m_Scale.y * m_Scale.z == 0.0f ? 1 : 0;
 }
 
 int32_t USI_Node::CompareRenderRecord(int32_t passNumber, int32_t flag, const PIG_Color::RGBA_F32& colour,

@@ -132,7 +132,10 @@ public:
     void GetWorldTransform(MAT_CoordinateSystem& out) const;
     void GetInverseWorldTransform(MAT_CoordinateSystem& out) const;
     // Alpha below 2/255, or a scale product equal to 0.
-    int32_t IsInvisible() const;
+    int32_t IsInvisible() const
+    {
+        return m_Color.a < kInvisibleAlpha || m_Scale.x * m_Scale.y * m_Scale.z == 0.0f ? 1 : 0;
+    }
     // Projects the corners (divided by w unless |w| <= 2^-20) and compares them and the colour with
     // the record; 1 when unchanged (then the record keeps its values), else records them and 0.
     int32_t CompareRenderRecord(int32_t passNumber, int32_t flag, const PIG_Color::RGBA_F32& colour,
@@ -152,6 +155,8 @@ public:
     // Writes at INFO under "USI_Node" when that is on.
     static void Debug_WriteLog(const MOS_StringTemp& text);
     static MOS_FileName GetNoBitmapFileName();
+
+    static constexpr float kInvisibleAlpha = 0.007843138f; // 2/255
 
     // Set by the debug switches; 2 logs every node's life.
     static int32_t Debug_Level;
@@ -174,10 +179,6 @@ public:
     std::vector<DeferredText> m_DeferredTexts;
     USI_Node_Group* m_Parent = nullptr; // not owned
     MOS_StringT<24, 1> m_Name;
-    MAT_Vector3 m_Position{0.0f, 0.0f, 0.0f};
-    USI_Rotation m_Rotation;
-    MAT_Vector3 m_Scale{1.0f, 1.0f, 1.0f};
-    PIG_Color::RGBA_F32 m_Color{1.0f, 1.0f, 1.0f, 1.0f};
     // The primitive draw's contrast reference (x, y, z) and factor (w).
     MAT_Vector4 m_DrawTint{0.5f, 0.5f, 0.5f, 1.0f};
     // Replaces the draw tint when w is above 0: the vector draw's parameters.
@@ -185,6 +186,12 @@ public:
     RenderRecord m_RenderRecord;
     RTTI_Reference<USI_Handler> m_HandlerReference;
     CON_ListDLL<USI_Node>::Node m_DeletionEntry{this}; // in the UI device's deletion queue
+    // Last, beside the first fields of the derived classes, which are those their render and update
+    // walks read: the walks then touch few cache lines of each node.
+    MAT_Vector3 m_Position{0.0f, 0.0f, 0.0f};
+    USI_Rotation m_Rotation;
+    MAT_Vector3 m_Scale{1.0f, 1.0f, 1.0f};
+    PIG_Color::RGBA_F32 m_Color{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 // Two names equal in length and units.

@@ -49,9 +49,11 @@ public:
     // The primitive's record, then FileName and BitPerPixel.
     void RTI_Serialize(RTI_Archive& archive) override;
 
+    // First, with the storage's flags and GPU bitmap right after: what the render walk reads.
+    USI_BitmapStorage* ActiveStorage = nullptr; // set by CreateResources
+    USI_BitmapStorage Storage;
     MOS_FileName FileName;
     int32_t BitPerPixel = 0;
-    USI_BitmapStorage* ActiveStorage = nullptr;                // set by CreateResources
     const PIG_Bitmap32* SourceBitmap = nullptr;                // not owned
     const std::vector<PIG_Rectangle>* SourceRegions = nullptr; // not owned; null: all of it
     PIG_Point SourceSize{0, 0};
@@ -59,7 +61,6 @@ public:
     int32_t SourceFlag = 0;
     RTTI_Reference<DRE_Bitmap> ExternalBitmap; // drawn instead of the storage's when set
     int32_t ExternalBitmapMode = 0;
-    USI_BitmapStorage Storage;
 
 private:
     // Performs a pending load of the storage; 1 when it then holds a GPU bitmap.

@@ -70,11 +70,7 @@ public:
     // The control's record, then ClickArea, the caption's text ID, Action and the repeat times.
     void RTI_Serialize(RTI_Archive& archive) override;
 
-    EVS_Event1<MOS_StringT<24, 1>, USI_Node_Button, EVS_Tag::ButtonClicked> ButtonClicked;
-    EVS_Event1<MOS_StringT<24, 1>, USI_Node_Button, EVS_Tag::ButtonClickedRight> ButtonClickedRight;
-    MOS_StringT<24, 1> ClickArea;
-    MOS_StringT<24, 1> Text;
-    MOS_StringT<24, 1> Action;
+    // First: read by the update walk of every button.
     float RepeatDelay = 0.5f;
     float RepeatInterval = 0.0f; // 2^-20 or less: no repeat
     float lastRepeatTime = -1.0f;
@@ -83,6 +79,11 @@ public:
     float lastPressTime = 0.0f;
     int32_t keyPressed = 0;
     int32_t consumeInput = 0; // set by code: handled input is reported consumed
+    EVS_Event1<MOS_StringT<24, 1>, USI_Node_Button, EVS_Tag::ButtonClicked> ButtonClicked;
+    EVS_Event1<MOS_StringT<24, 1>, USI_Node_Button, EVS_Tag::ButtonClickedRight> ButtonClickedRight;
+    MOS_StringT<24, 1> ClickArea;
+    MOS_StringT<24, 1> Text;
+    MOS_StringT<24, 1> Action;
 
 protected:
     static bool BeginsWithUnderscore(const MOS_StringT<24, 1>& name) { return USI_NameBeginsWithUnderscore(name); }

@@ -74,6 +74,12 @@ public:
     // The group's record, the texts, AllowSubControls and the tooltip's text ID.
     void RTI_Serialize(RTI_Archive& archive) override;
 
+    // First: read by the update walk of every control.
+    int32_t active = 0;
+    int32_t enabled = 1;
+    int32_t AllowSubControls = 0;
+    int32_t toolTipEnabled = 1;
+
     EVS_Event0<USI_Node_Control, EVS_Tag::ControlActivated> ControlActivated;
     EVS_Event0<USI_Node_Control, EVS_Tag::ControlDeactivated> ControlDeactivated;
     EVS_Event0<USI_Node_Control, EVS_Tag::ControlEnabled> ControlEnabled;
@@ -85,10 +91,6 @@ public:
     MOS_StringT<24, 1> NextControlLeft;  // back, when NextControlUp is empty
     MOS_StringT<24, 1> NextControlRight; // forward, when NextControlDown is empty
     MOS_StringT<24, 1> ToolTipText;
-    int32_t active = 0;
-    int32_t enabled = 1;
-    int32_t AllowSubControls = 0;
-    int32_t toolTipEnabled = 1;
 
 protected:
     // Sends the notification when the control has a handler.

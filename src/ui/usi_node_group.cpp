@@ -146,7 +146,8 @@ int32_t USI_Node_Group::HasStaticSubtree()
 
 int32_t USI_Node_Group::RefreshUpdateList()
 {
-    m_UpdateChildren.clear();
+    m_UpdateCount = 0;
+    m_UpdateMore.clear();
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         USI_Node* child = m_Children[i];
@@ -154,10 +155,15 @@ int32_t USI_Node_Group::RefreshUpdateList()
         USI_Node_Group* group = DynamicCast(child);
         const bool idle = (GroupIdleUpdate::Contains(typeid(*child)) || GroupIdleInState(*child)) &&
                           (!group || group->HasStaticSubtree());
-        if (!idle) m_UpdateChildren.push_back(uint32_t(i));
+        if (idle) continue;
+        const UpdateEntry entry{child, uint32_t(i)};
+        if (m_UpdateCount++ == 0)
+            m_UpdateFirst = entry;
+        else
+            m_UpdateMore.push_back(entry);
     }
     m_UpdateListStale = 0;
-    m_StaticSubtree = m_UpdateChildren.empty() && !m_HasEmptySlots ? 1 : 0;
+    m_StaticSubtree = m_UpdateCount == 0 && !m_HasEmptySlots ? 1 : 0;
     return m_StaticSubtree;
 }
 
@@ -223,10 +229,12 @@ void USI_Node_Group::Update()
     CompactChildren();
     if (m_UpdateListStale) RefreshUpdateList();
     const uint32_t changes = m_ChildrenChanges;
-    for (size_t k = 0; k < m_UpdateChildren.size(); ++k)
+    // The entries hold the children themselves: while the list is valid no slot has changed.
+    for (uint32_t k = 0; k < m_UpdateCount; ++k)
     {
-        const size_t i = m_UpdateChildren[k];
-        if (USI_Node* child = m_Children[i]) child->Update();
+        const UpdateEntry entry = k == 0 ? m_UpdateFirst : m_UpdateMore[k - 1];
+        const size_t i = entry.slot;
+        entry.child->Update();
         if (m_ChildrenChanges == changes) continue;
         for (size_t j = i + 1; j < m_Children.size(); ++j)
             if (USI_Node* child = m_Children[j]) child->Update();

@@ -81,11 +81,21 @@ private:
     int32_t RefreshUpdateList();
     int32_t HasStaticSubtree();
 
+    // A child that the update walk visits and its slot in m_Children.
+    struct UpdateEntry
+    {
+        USI_Node* child = nullptr;
+        uint32_t slot = 0;
+    };
+
     int32_t m_HasEmptySlots = 0; // set by ClearSlot, cleared by CompactChildren
-    // The indices of the children that the update walk visits, valid while the list is not stale;
-    // a stale group's ancestors are stale too.
-    std::vector<uint32_t> m_UpdateChildren;
+    // The children that the update walk visits, valid while the list is not stale (a stale group's
+    // ancestors are stale too): the first here, beside the other fields the walk reads (most groups
+    // have one), the others in m_UpdateMore.
+    UpdateEntry m_UpdateFirst;
+    uint32_t m_UpdateCount = 0;
     int32_t m_UpdateListStale = 1;
     int32_t m_StaticSubtree = 0;
     uint32_t m_ChildrenChanges = 0;
+    std::vector<UpdateEntry> m_UpdateMore;
 };

@@ -99,19 +99,30 @@ public:
     // The text handed to the text output by the last layout (tags removed).
     const MOS_StringT<24, 1>& GetOutputText() { return UpdateLayout(), OutputText; }
 
+    // First, beside the node's transform, the fields that every render walk reads (the layout's
+    // bitmap and its size among them).
+    int32_t TextDirty = 0;
+    int32_t Alignment = 0; // 0 left, 1 right, 2 centre
+    MAT_Vector2 ShadowOffset{0.0f, 0.0f};
+    int32_t OutlineThickness = 0;
+
+private:
+    int32_t m_LayoutPending = 0;
+
+protected:
+    PIG_Point BitmapSize{0, 0};
+    USI_Renderer::BitmapRef TextBitmap;
+
+public:
     MOS_StringT<24, 1> Text;
     MOS_FileName FontName;
     MAT_Vector2 TextAreaSize{0.0f, 0.0f};
-    int32_t Alignment = 0; // 0 left, 1 right, 2 centre
     int32_t WrapText = 0;
     int32_t RenderURI = 1;
     int32_t RenderBB = 0;
     PIG_Color::RGBA_F32 TextColor{1.0f, 1.0f, 1.0f, 1.0f};
-    MAT_Vector2 ShadowOffset{0.0f, 0.0f};
     PIG_Color::RGBA_F32 ShadowColor{0.0f, 0.0f, 0.0f, 0.0f};
-    int32_t OutlineThickness = 0;
     PIG_Color::RGBA_F32 OutlineColor{0.0f, 0.0f, 0.0f, 0.0f};
-    int32_t TextDirty = 0;
     int32_t HiddenText = 0; // a secret: the debug log shows bullets in place of the text
     int32_t HorizontalOffset = 0;
     int32_t VerticalOffset = 0;
@@ -145,12 +156,10 @@ private:
     void MakeOutline(const PIG_Bitmap16& text, int32_t width, int32_t height, int32_t thickness);
 
 protected:
-    // Results of the last layout.
+    // Results of the last layout (BitmapSize and TextBitmap are above).
     PIG_TextPositions Layout;
     MAT_Vector2 TextSize{0.0f, 0.0f};
-    PIG_Point BitmapSize{0, 0};
     PIG_Point OutlineBitmapSize{0, 0};
-    USI_Renderer::BitmapRef TextBitmap;
     USI_Renderer::BitmapRef OutlineBitmap;
     int32_t MissingGlyph = 0;
     int32_t FontHeight = 0;
@@ -161,7 +170,6 @@ protected:
 
 private:
     LayoutInput m_PendingInput;
-    int32_t m_LayoutPending = 0;
     // ReleaseResources came after the pending CreateResources: the layout's bitmaps go again.
     int32_t m_PendingRelease = 0;
 };

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -71,6 +74,46 @@ TEST(MatCoordinateSystem, ProductsAndRelative)
 
     ExpectSystemNear(a.CoordinateSystem_GetRelative(a), id, 1e-6f);
     ExpectSystemNear(a.CoordinateSystem_Multiply(a.CoordinateSystem_GetRelative(b)), b, 1e-5f);
+}
+
+// The product is each row of B (and its origin) transformed by A on its own, bit for bit: signed
+// zeros, infinities, NaN and subnormal numbers included.
+TEST(MatCoordinateSystem, TheProductKeepsTheBitsOfTheRowByRowDefinition)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 3.25f, -7.75f, 1e30f, -1e-30f, tiny, -tiny, inf, -inf, nan};
+    const int count = int(sizeof values / sizeof values[0]);
+    auto bitsEqual = [](float x, float y)
+    { return std::isnan(x) ? std::isnan(y) : std::memcmp(&x, &y, sizeof x) == 0; };
+    uint32_t seed = 1;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int trial = 0; trial < 4000; ++trial)
+    {
+        MAT_CoordinateSystem a, b;
+        float* fa = reinterpret_cast<float*>(&a);
+        float* fb = reinterpret_cast<float*>(&b);
+        for (int i = 0; i < 12; ++i)
+        {
+            // Mostly ordinary values, with the special ones mixed in.
+            fa[i] = next() % 3 ? float(int(next() % 2001) - 1000) / 64.0f : values[next() % count];
+            fb[i] = next() % 3 ? float(int(next() % 2001) - 1000) / 64.0f : values[next() % count];
+        }
+        const MAT_CoordinateSystem product = a.CoordinateSystem_Multiply(b);
+        const MAT_Vector3 expected[4] = {a.axes.Matrix3_Transform(b.origin) + a.origin,
+                                         a.axes.Matrix3_Transform(b.axes.row[0]),
+                                         a.axes.Matrix3_Transform(b.axes.row[1]),
+                                         a.axes.Matrix3_Transform(b.axes.row[2])};
+        const float* got = reinterpret_cast<const float*>(&product);
+        const float* want = reinterpret_cast<const float*>(expected);
+        for (int i = 0; i < 12; ++i)
+            if (!bitsEqual(got[i], want[i]))
+            {
+                ADD_FAILURE() << "trial " << trial << " value " << i << ": " << got[i] << " for " << want[i];
+                return;
+            }
+    }
 }
 
 TEST(MatCoordinateSystem, Inverse)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace ui_test;
@@ -182,6 +183,48 @@ TEST_F(NodeTest, TransformsComposeThroughThreeLevelsAndInvert)
     plain.GetInverseLocalTransform(inverse);
     EXPECT_EQ(inverse.axes.row[0].x, 1e20f);
     EXPECT_EQ(inverse.axes.row[1].y, 1.0f);
+}
+
+// The local transform's axes are the turn about the node's axis, scaled, bit for bit, whether the
+// node is turned or not (signed zeros of the axis and of the scale included).
+TEST_F(NodeTest, TheLocalAxesAreTheScaledTurnBitForBit)
+{
+    const struct
+    {
+        float angle;
+        MAT_Vector3 axis;
+        MAT_Vector3 scale;
+    } rows[] = {
+        {0.0f, {0, 0, 1}, {1, 1, 1}},
+        {-0.0f, {0, 0, 1}, {2, 3, 1}},
+        {5e-7f, {0, 0, 1}, {-1, 1, 1}},   // below 2^-20: no turn
+        {2e-6f, {0, 0, 1}, {1, 1, 1}},    // above it: turned
+        {0.0f, {-0.0f, 0, 1}, {1, 1, 1}}, // a negative zero in the axis
+        {0.0f, {0, -0.0f, 1}, {-2, 1, 1}},
+        {0.0f, {0, 0, -1}, {1, 1, 1}},
+        {0.0f, {0, 0, 2}, {1, 1, 1}}, // normalised
+        {0.0f, {0, 0, 0}, {1, 1, 1}},
+        {0.0f, {0.6f, 0, 0.8f}, {1, -1, 1}},
+        {6.2831855f, {0, 0, 1}, {1, 1, 1}}, // a whole turn, wrapped
+        {1.5707964f, {0, 0, 1}, {0.5f, 0.5f, 1}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << row.angle << " about " << row.axis.x << "," << row.axis.y << ","
+                                          << row.axis.z);
+        TestBitmap node;
+        node.m_Position = {3, -4, 0.5f};
+        node.m_Rotation = {row.angle, row.axis};
+        node.m_Scale = row.scale;
+        MAT_Angle angle;
+        angle.Angle_Set(row.angle);
+        MAT_Matrix3 expected = MAT_Matrix3::Matrix3_SetAxisAngle(angle, row.axis);
+        expected.Matrix3_ScaleRows(row.scale);
+        MAT_CoordinateSystem local;
+        node.GetLocalTransform(local);
+        EXPECT_EQ(std::memcmp(&local.axes, &expected, sizeof expected), 0);
+        EXPECT_EQ(std::memcmp(&local.origin, &node.m_Position, sizeof local.origin), 0);
+    }
 }
 
 TEST_F(NodeTest, CompareRenderRecordReportsWhatChangedSinceTheLastPass)
