@@ -26,12 +26,6 @@ SGS_VisualGraph::~SGS_VisualGraph()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-SGS_VisualGraph* SGS_VisualGraph::VisualGraph_GetParent() const
-{
-    const CON_ListDLL<SGS_VisualGraph>* list = m_ParentEntry.Node_GetList();
-    return list ? static_cast<SGS_VisualGraph*>(list->ListDLL_GetOwner()) : nullptr;
-}
-
 int32_t SGS_VisualGraph::VisualGraph_ChainTo(SGS_VisualGraph* parent, int32_t slotIndex)
 {
     VisualGraph_Unchain(0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/con_list_dll.h"
+#include "base/mem_prefetch.h"
 #include "base/mos_string.h"
 #include "runtime/evs_event.h"
 #include "runtime/rtti_node.h"
@@ -64,12 +65,22 @@ public:
     static int32_t VisualGraph_Walk(SGS_VisualGraph* start, Visitor& visitor, int32_t postOrder);
 
     SGS_Visual* VisualGraph_GetOwner() const { return m_Owner; }
-    SGS_VisualGraph* VisualGraph_GetParent() const;
+    SGS_VisualGraph* VisualGraph_GetParent() const
+    {
+        const CON_ListDLL<SGS_VisualGraph>* list = m_ParentEntry.Node_GetList();
+        return list ? static_cast<SGS_VisualGraph*>(list->ListDLL_GetOwner()) : nullptr;
+    }
     CHAIN_STATE VisualGraph_GetState() const { return m_State; }
     int32_t VisualGraph_GetSlotIndex() const { return m_SlotIndex; }
     uint32_t VisualGraph_GetSerial() const { return m_Serial; }
     int32_t VisualGraph_GetLinkMode() const { return m_LinkMode; }
     CON_ListDLL<SGS_VisualGraph>& VisualGraph_GetChildren() { return m_Children; }
+    // Asks for the chain state (owner, state, slot, link mode, parent entry, children) ahead of use.
+    void VisualGraph_Prefetch() const
+    {
+        MEM_PrefetchRange(&m_Owner, size_t(reinterpret_cast<const char*>(&m_Children + 1) -
+                                           reinterpret_cast<const char*>(&m_Owner)));
+    }
 
     EVS_Event2<SGS_VisualGraph*, CHAIN_STATE, SGS_VisualGraph, EVS_Tag::ChainedToParent> ChainedToParent;
     EVS_Event2<SGS_VisualGraph*, CHAIN_STATE, SGS_VisualGraph, EVS_Tag::ChildChained> ChildChained;

@@ -65,12 +65,12 @@ public:
 
         uint32_t m_RenderFlags = 3;
         MAT_CoordinateSystem m_Placement = MAT_CoordinateSystem::GetStaticIdentity();
-        int32_t m_Value = 0;
-        PIG_Color::RGBA_F32 m_Color = {1.0f, 1.0f, 1.0f, 1.0f};
-        RTTI_Reference<DRE_Substitution> m_Substitution;
         // The pose of an animated visual, null for a rigid one.
         KIN_Tree* m_Pose = nullptr;
         const KIN_Tree_Skeleton_Modification* m_SkeletonModification = nullptr;
+        int32_t m_Value = 0;
+        PIG_Color::RGBA_F32 m_Color = {1.0f, 1.0f, 1.0f, 1.0f};
+        RTTI_Reference<DRE_Substitution> m_Substitution;
     };
 
     enum FLAG : uint32_t
@@ -127,11 +127,12 @@ public:
     void Visual_CoarseningExportTextures(const MAT_Vector3& camera, std::vector<DRE_Texture*>& out);
     int32_t Visual_IsVisible() const { return int32_t(m_Flags & FLAG_VISIBLE); }
 
-    RenderParameters m_Instance;
+    // What the owner's render preparation reads and writes (flags, scale, model transformation,
+    // then the instance's placement and pose) lies in two neighbouring lines.
     uint32_t m_Flags = 0;
-    // Read with the placement on every render of the owner: kept beside it.
     float m_Scale = 1.0f;
     MAT_CoordinateSystem m_ModelTransformation = MAT_CoordinateSystem::GetStaticIdentity();
+    RenderParameters m_Instance;
     CON_ListDLL<REN_Visual>::Node m_TopLevelNode{this};
     CON_ListDLL<REN_Visual>::Node m_SceneNode{this};
     CON_ListDLL<REN_Visual>::Node m_ChildNode{this};

@@ -154,6 +154,12 @@ SGS_Visual::~SGS_Visual()
 
 // ---- binding and reset ----
 
+void SGS_Visual::Visual_ReadRenderVisual() const
+{
+    m_RenderVisualList = m_RenderVisual.m_Link.Node_GetList();
+    m_RenderVisualSeen = m_RenderVisual.Get();
+}
+
 void SGS_Visual::Visual_ResolveRenderVisual()
 {
     if (m_RenderVisual) return;
@@ -216,7 +222,8 @@ int32_t SGS_Visual::Visual_Reset(int32_t kind, int32_t marked)
     Member_SetFlags(marked ? (Member_GetFlags() | MF_MARKED) : (Member_GetFlags() & ~uint32_t(MF_MARKED)));
     m_VisualFlags = VF_ENABLED | VF_GRID_REGISTERED;
     Visual_ResolveRenderVisual();
-    if (REN_Visual* visual = m_RenderVisual.Get()) visual->m_Instance.m_RenderFlags |= kVisualRenderUpdateBits;
+    if (REN_Visual* visual = Visual_GetRenderVisual())
+        visual->m_Instance.m_RenderFlags |= kVisualRenderUpdateBits;
     m_DropKinds = 0;
     m_StepStamp = m_LightCollector = m_CachedBone = m_AnimatedBoxStamp = -1;
     m_Boxes[0] = m_Boxes[1] = VisualEmptyBox();
@@ -316,7 +323,7 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
                                  1);
         Body_SetHasCoordinates(placed ? 1 : 0);
         if (file && (file->m_Flags & kVisualDescriptionFacesCamera)) Body_EnableCameraFacing();
-        if (REN_Visual* visual = m_RenderVisual.Get())
+        if (REN_Visual* visual = Visual_GetRenderVisual())
         {
             visual->Visual_SetMesh(REN_Visual::kNoBatchingKey, asset ? asset->Visual_GetMesh() : nullptr, 0x7fffffff);
             visual->m_CollisionMesh = asset ? asset->Visual_GetCollisionMesh() : nullptr;
@@ -355,7 +362,7 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
         return 0;
     }
     if (stage != 2) return 0;
-    REN_Visual* visual = m_RenderVisual.Get();
+    REN_Visual* visual = Visual_GetRenderVisual();
     if (visual)
     {
         if (m_VisualFlags & VF_TRANSFORM_DIRTY)
@@ -404,7 +411,7 @@ void SGS_Visual::Visual_SetupPartFader()
     if (mesh && DRE_MeshMaterialFader_IsNeeded(mesh))
     {
         if (!m_PartFader) m_PartFader = new DRE_MeshMaterialFader(mesh, kVisualFadeSteps);
-        if (REN_Visual* visual = m_RenderVisual.Get()) visual->Visual_SetFadeRecord(m_PartFader);
+        if (REN_Visual* visual = Visual_GetRenderVisual()) visual->Visual_SetFadeRecord(m_PartFader);
         return;
     }
     Visual_DeletePartFader();
@@ -412,7 +419,7 @@ void SGS_Visual::Visual_SetupPartFader()
 
 void SGS_Visual::Visual_DeletePartFader()
 {
-    if (REN_Visual* visual = m_RenderVisual.Get()) visual->Visual_SetFadeRecord(nullptr);
+    if (REN_Visual* visual = Visual_GetRenderVisual()) visual->Visual_SetFadeRecord(nullptr);
     delete m_PartFader;
     m_PartFader = nullptr;
 }
@@ -518,7 +525,7 @@ void SGS_Visual::Node_OnGarbage()
 {
     SGS_Body::Node_OnGarbage();
     m_Graph.VisualGraph_Unchain(0);
-    if (REN_Visual* visual = m_RenderVisual.Get()) visual->Visual_SetVisible(0);
+    if (REN_Visual* visual = Visual_GetRenderVisual()) visual->Visual_SetVisible(0);
 }
 
 // ---- per tick ----
@@ -526,7 +533,8 @@ void SGS_Visual::Node_OnGarbage()
 void SGS_Visual::Member_PrefetchSimulate() const
 {
     SGS_Body::Member_PrefetchSimulate();
-    MEM_PrefetchRange(&m_Serial, size_t(reinterpret_cast<const char*>(&m_Handlers[0]) -
+    m_Graph.VisualGraph_Prefetch();
+    MEM_PrefetchRange(&m_Serial, size_t(reinterpret_cast<const char*>(&m_GridObject) -
                                         reinterpret_cast<const char*>(&m_Serial)));
 }
 
@@ -551,8 +559,11 @@ void SGS_Visual::Visual_Simulate(float time, float tick)
 
 void SGS_Visual::Visual_PrepareRender()
 {
-    // The render visual's state that the rebuild reads, asked for while the visibility is updated.
-    if (const REN_Visual* render = m_RenderVisual.Get())
+    // The world that the placement is compared with, the chain state and the render visual's state
+    // that the rebuild reads, asked for at once while the visibility is updated.
+    MEM_PrefetchRange(&Body_GetWorld(), sizeof(MAT_CoordinateSystem));
+    m_Graph.VisualGraph_Prefetch();
+    if (const REN_Visual* render = Visual_GetRenderVisual())
     {
         __builtin_prefetch(&render->m_Flags);
         __builtin_prefetch(&render->m_Instance.m_Placement);
@@ -564,7 +575,8 @@ void SGS_Visual::Visual_PrepareRender()
                 m_PartFader->MeshMaterialFader_Update(Body_GetWorld(), *camera, Visual_GetPartFadeRate());
     Visual_UpdateVisibility();
     if (m_VisualFlags & VF_WANTS_SHOWN) Visual_Rebuild(2);
-    if (REN_Visual* visual = m_RenderVisual.Get()) visual->Visual_SetVisible((m_VisualFlags & VF_WANTS_SHOWN) ? 1 : 0);
+    if (REN_Visual* visual = Visual_GetRenderVisual())
+        visual->Visual_SetVisible((m_VisualFlags & VF_WANTS_SHOWN) ? 1 : 0);
 }
 
 void SGS_Visual::Visual_OnWorldChanged()
@@ -722,7 +734,7 @@ void SGS_Visual::Visual_OnVisibilityChanged(int32_t shown)
 {
     if (!shown) return;
     if (SGS_Scene* scene = Member_GetScene()) scene->Scene_MarkUserActivity();
-    if (REN_Visual* visual = m_RenderVisual.Get()) visual->Visual_MarkChanged();
+    if (REN_Visual* visual = Visual_GetRenderVisual()) visual->Visual_MarkChanged();
 }
 
 void SGS_Visual::Visual_OnRenderedInitially()
@@ -767,6 +779,8 @@ int32_t SGS_Visual::Visual_Hide(float duration, float delay)
 
 void SGS_Visual::Visual_WatchRenderAreas()
 {
+    // Without cached areas and without a watch there is nothing to drop.
+    if (!(m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) && !m_WatchingAreas) return;
     EVS_HandlerTemplate<SGS_Visual>& watch = m_Handlers[H_MOUSE_WATCH];
     SGS_Scene* scene = Member_GetScene();
     if ((m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) && scene &&
@@ -774,10 +788,14 @@ void SGS_Visual::Visual_WatchRenderAreas()
     {
         // Re-checked every tick until all buttons are up.
         if (watch.Handler_GetEventCount() == 0)
+        {
             EVS_Connect(scene->SceneCallsPerSimulation, scene, this, watch, &SGS_Visual::OnMouseWatchImplementation);
+            m_WatchingAreas = true;
+        }
         return;
     }
     watch.Handler_DisconnectAll();
+    m_WatchingAreas = false;
     if (!(m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID))) return;
     m_VisualFlags &= ~uint32_t(VF_AREA0_VALID | VF_AREA1_VALID);
     Visual_MarkSceneRenderAreaDirty();
@@ -795,7 +813,7 @@ void SGS_Visual::Visual_CreateSkeleton()
     if (KIN_Tree* old = m_Skeleton.Get())
     {
         m_Skeleton = nullptr;
-        if (REN_Visual* visual = m_RenderVisual.Get(); visual && visual->m_Instance.m_Pose == old)
+        if (REN_Visual* visual = Visual_GetRenderVisual(); visual && visual->m_Instance.m_Pose == old)
             visual->m_Instance.m_Pose = nullptr;
         delete old;
     }
@@ -809,7 +827,7 @@ void SGS_Visual::Visual_CreateSkeleton()
 
 void SGS_Visual::Visual_SetRenderSkeletonModification(RTTI_Node* modification)
 {
-    REN_Visual* visual = m_RenderVisual.Get();
+    REN_Visual* visual = Visual_GetRenderVisual();
     if (!visual) return;
     const auto* fitting = RTTI_IsKindOf(modification, KIN_Tree_Skeleton_Modification::GetStaticClass())
                               ? static_cast<const KIN_Tree_Skeleton_Modification*>(modification)
@@ -966,7 +984,7 @@ MAT_CoordinateSystem SGS_Visual::Visual_GetLightCollectorTransform(int32_t world
     KIN_Tree* skeleton = m_Skeleton.Get();
     if (!skeleton || c < 0 || c >= skeleton->Tree_GetNodeCount()) return MAT_CoordinateSystem::GetStaticIdentity();
     KIN_Node& node = skeleton->Tree_GetNode(c);
-    REN_Visual* visual = m_RenderVisual.Get();
+    REN_Visual* visual = Visual_GetRenderVisual();
     const KIN_Tree_Skeleton_Modification* modification = visual ? visual->m_Instance.m_SkeletonModification : nullptr;
     MAT_CoordinateSystem matrix = node.m_World;
     if (modification)
@@ -1004,7 +1022,8 @@ void SGS_Visual::OnChainedToParentImplementation(
     const SGS_VisualGraph::CHAIN_STATE state = record.Arg<1>();
     if (state == SGS_VisualGraph::CS_UNCHAINED)
     {
-        if (REN_Visual* visual = m_RenderVisual.Get(); visual && visual->Visual_GetParent()) visual->Visual_Detach(0);
+        if (REN_Visual* visual = Visual_GetRenderVisual(); visual && visual->Visual_GetParent())
+            visual->Visual_Detach(0);
         Visual_SetRenderMark((m_VisualFlags & VF_RENDER_MARK) ? 1 : 0);
         Visual_OnColorChanged();
         return;
@@ -1015,7 +1034,7 @@ void SGS_Visual::OnChainedToParentImplementation(
     SGS_Visual* parent = Visual_GetParentVisual();
     if (m_Graph.VisualGraph_GetLinkMode() != SGA_Slots::LINK_INF && parent)
         if (REN_Visual* parentVisual = parent->Visual_GetRenderVisual())
-            parentVisual->Visual_AddChild(m_RenderVisual.Get());
+            parentVisual->Visual_AddChild(Visual_GetRenderVisual());
     VisualForGraph(this,
                    [](SGS_Visual* visual)
                    {
@@ -1129,11 +1148,6 @@ SGA_Visual* SGS_Visual::Visual_GetCurrentAsset() const
 SGA_Visual* SGS_Visual::Visual_GetRequestedAsset() const
 {
     return m_RequestedAsset.Get();
-}
-
-REN_Visual* SGS_Visual::Visual_GetRenderVisual() const
-{
-    return m_RenderVisual.Get();
 }
 
 // ---- handlers ----

@@ -239,7 +239,11 @@ public:
     SGA_Asset* Visual_GetAsset() const;
     SGA_Visual* Visual_GetCurrentAsset() const;
     SGA_Visual* Visual_GetRequestedAsset() const;
-    REN_Visual* Visual_GetRenderVisual() const;
+    REN_Visual* Visual_GetRenderVisual() const
+    {
+        if (m_RenderVisual.m_Link.Node_GetList() != m_RenderVisualList) Visual_ReadRenderVisual();
+        return m_RenderVisualSeen;
+    }
     SGS_VisualGraph* Visual_GetGraph() { return &m_Graph; }
     int32_t Visual_GetLightCollectorIndex() const { return m_LightCollector; }
     int32_t Visual_GetCachedBoneIndex() const { return m_CachedBone; }
@@ -389,6 +393,8 @@ protected:
 
     // Finds the render visual of the member's render scene, making one when there is none.
     void Visual_ResolveRenderVisual();
+    // Reads the render visual through its reference and keeps it with the reference's list.
+    void Visual_ReadRenderVisual() const;
     void Visual_SetupPartFader();
     void Visual_DeletePartFader();
     void Visual_SetPickFlags();
@@ -402,26 +408,34 @@ protected:
     // Tells the scene that the screen area changed, for a visual that keeps cached areas.
     void Visual_MarkSceneRenderAreaDirty();
 
-    // What the tick and the render preparation read, together: the flags, the stamp, the render
-    // visual, the skeleton and the behaviour manager; the rest after.
-    const uint32_t m_Serial; // process-wide, in construction order
-    uint32_t m_VisualFlags = 0;
-    bool m_Faded = false;
-    int32_t m_Kind = VK_NONE;
-    int32_t m_StepStamp = -1;
-    RTTI_Reference<REN_Visual> m_RenderVisual;
-    RTTI_Reference<KIN_Tree> m_Skeleton;
-    // The behaviour manager; empty until behaviours come.
-    RTTI_Reference<RTTI_Node> m_BehaviorManager;
     EVS_HandlerTemplate<SGS_Visual> m_Handlers[HANDLER_COUNT];
     RTTI_Reference<DAB_Node> m_Data;
     RTTI_Reference<SGA_Visual> m_RequestedAsset;
     RTTI_Reference<SGA_Visual> m_CurrentAsset;
-    DRE_MeshMaterialFader* m_PartFader = nullptr;
+    // What the tick and the render preparation read, together: the graph's chain state (its last
+    // fields), the flags, the stamp, the part fader, the light collector, the render visual, the
+    // skeleton and the behaviour manager; the rest after.
     SGS_VisualGraph m_Graph{this};
+    const uint32_t m_Serial; // process-wide, in construction order
+    uint32_t m_VisualFlags = 0;
+    bool m_Faded = false;
+    // The mouse watch of the render areas may be connected (it is connected only with this set).
+    bool m_WatchingAreas = false;
+    int32_t m_Kind = VK_NONE;
+    int32_t m_StepStamp = -1;
+    int32_t m_LightCollector = -1;
+    DRE_MeshMaterialFader* m_PartFader = nullptr;
+    // The render visual as last read through its reference, with the reference list it was read
+    // from (null for none): while the reference's link sits in the same list, the target is the
+    // same, so it is read without touching the render visual.
+    mutable const void* m_RenderVisualList = nullptr;
+    mutable REN_Visual* m_RenderVisualSeen = nullptr;
+    RTTI_Reference<REN_Visual> m_RenderVisual;
+    RTTI_Reference<KIN_Tree> m_Skeleton;
+    // The behaviour manager; empty until behaviours come.
+    RTTI_Reference<RTTI_Node> m_BehaviorManager;
     ADY_GridObject* m_GridObject = nullptr;
     uint32_t m_DropKinds = 0;
-    int32_t m_LightCollector = -1;
     int32_t m_CachedBone = -1;
     REN_RenderArea m_Areas[2];
     GEO_Box m_Boxes[2];

@@ -269,3 +269,24 @@ TEST_F(VisualBinding, MovementKeepsTheVisualSimulatedAndTheDestructorCleansUp)
     data->BehaviorChanged.Event_Fire(SGS_Visual::Text(), 0);
     m_Trace.m_Watches.erase(v);
 }
+
+TEST_F(VisualBinding, TheRenderVisualIsFollowedThroughItsDeletionAndReplacement)
+{
+    SGS_Visual* v = MakeVisual(u"v");
+    v->Visual_Reset(0, 0);
+    REN_Visual* first = v->Visual_GetRenderVisual();
+    ASSERT_NE(first, nullptr);
+    // Deleted on the render side: the visual has none and renders without it.
+    first->Visual_Delete();
+    EXPECT_EQ(v->Visual_GetRenderVisual(), nullptr);
+    v->Member_Render();
+    v->Visual_SetRenderMark(1);
+    // A reset makes a new one (wherever it lies), and the mark reaches it.
+    v->Visual_Reset(0, 0);
+    REN_Visual* second = v->Visual_GetRenderVisual();
+    ASSERT_NE(second, nullptr);
+    v->Visual_SetRenderMark(0);
+    v->Visual_SetRenderMark(1);
+    EXPECT_NE(second->m_Instance.m_RenderFlags & 16u, 0u);
+    v->Member_Render();
+}
