@@ -311,7 +311,17 @@ JSN_Node* JSN_Reader::Reader_ReadNode()
         delete a;
     }
     m_Position = begin;
-    JSN_Value* v = new (m_Arena) JSN_Value;
+    JSN_Value* v;
+    if (c == u'"')
+    {
+        // A string value gets room for its string right after it.
+        v = ::new (m_Arena.NodeArena_Alloc(sizeof(JSN_Value) + sizeof(JSN_String))) JSN_Value;
+        v->m_HasStringRoom = 1;
+    }
+    else
+    {
+        v = new (m_Arena) JSN_Value;
+    }
     v->Node_Read(*this);
     return v;
 }
@@ -468,10 +478,14 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
     DepthGuard depth(reader);
     if (!depth.ok) return 0;
     if (reader.Reader_Next(1) != u'{') return 0;
-    JSN_String escapedName;
+    JSN_NodeArena& arena = reader.Reader_GetArena();
+    // The members a read makes share the read's name strings, so that a name in this section is
+    // the same string as an earlier one exactly when their texts are equal. Members that were here
+    // before have names of their own and are compared by text.
+    const bool fresh = m_Count == 0;
     // Large objects find earlier members of the same name through a hash index, so that reading
     // stays linear in the number of members.
-    std::unordered_map<std::u16string_view, Connector*> index;
+    std::unordered_map<const JSN_String*, Connector*> index;
     for (;;)
     {
         reader.Reader_SkipWhitespace();
@@ -487,12 +501,6 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
         {
             reader.Reader_Next(0);
             name = reader.Reader_ReadStringBody();
-            if (name.m_Text < reader.Reader_GetText() ||
-                name.m_Text > reader.Reader_GetText() + reader.Reader_GetLength())
-            {
-                escapedName = name; // the scratch text is reused by the value
-                name = JSN_ToView(escapedName);
-            }
             named = true;
         }
         else
@@ -507,6 +515,8 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
             reader.Reader_LogError("JSN_Section::Node_Read", m.c_str());
             return 0;
         }
+        // Before the value is read: the name may lie in the reader's scratch text.
+        const JSN_String* shared = name.m_Length ? arena.NodeArena_Intern(name) : nullptr;
         if (reader.Reader_Peek(1) != u':')
         {
             reader.Reader_LogError("JSN_Section::Node_Read", ">: ':' expected.");
@@ -514,34 +524,41 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
         }
         reader.Reader_Next(0);
         JSN_Node* value = reader.Reader_ReadNode();
-        if (name.m_Length == 0)
+        if (!shared)
         {
             delete value; // an empty name drops the member
         }
-        else if (m_Members.ListDLL_GetCount() < INDEX_FROM && index.empty())
+        else if (m_Count < INDEX_FROM && index.empty())
         {
-            if (Section_FindMember(name))
-                Section_SetMember(name, value);
+            Connector* old = nullptr;
+            if (fresh)
+            {
+                for (Connector* c = m_First; c && !old; c = c->m_Next)
+                    if (c->Connector_GetNameString() == shared) old = c;
+            }
             else
-                Section_AppendMember(name, value);
+            {
+                old = Section_FindMember(JSN_ToView(*shared));
+            }
+            if (old) delete old->m_Child; // a later member of the same name replaces it and goes last
+            Section_Link(new (value->Node_GetConnectorStorage()) Connector(this, value, shared));
         }
         else
         {
             if (index.empty())
-                for (Connector* c = Section_GetFirst(); c; c = c->Connector_GetNext())
-                    index.emplace(std::u16string_view(c->m_Name.StringMemory_GetText(),
-                                                      c->m_Name.StringMemory_GetLength()),
+                for (Connector* c = m_First; c; c = c->m_Next)
+                    index.emplace(fresh ? c->Connector_GetNameString()
+                                        : arena.NodeArena_Intern(JSN_ToView(*c->Connector_GetNameString())),
                                   c);
-            const auto found = index.find(std::u16string_view(name.m_Text, name.m_Length));
+            const auto found = index.find(shared);
             if (found != index.end())
             {
                 Connector* old = found->second;
                 index.erase(found);
                 delete old->m_Child; // a later member of the same name replaces it and goes last
             }
-            Connector* c = Section_AppendMember(name, value);
-            index.emplace(
-                std::u16string_view(c->m_Name.StringMemory_GetText(), c->m_Name.StringMemory_GetLength()), c);
+            index.emplace(shared,
+                          Section_Link(new (value->Node_GetConnectorStorage()) Connector(this, value, shared)));
         }
         if (reader.Reader_Expect(u',', 1)) continue;
         reader.Reader_SkipWhitespace();

@@ -75,6 +75,9 @@ public:
     // The text logged for a failure at the current position.
     JSN_String Reader_DescribeError(const char* message) const;
 
+    // Where this read makes its nodes and keeps its member names.
+    JSN_NodeArena& Reader_GetArena() { return m_Arena; }
+
     // Elements read and not yet placed in their array, innermost array last.
     std::vector<JSN_Node*>& Reader_GetPending() { return m_Pending; }
 
