@@ -20,15 +20,25 @@
 class JSN_NameTable
 {
 public:
+    struct Entry
+    {
+        explicit Entry(JSN_View text) : string(text) {}
+        JSN_String string;
+        Entry* next = nullptr; // the name that came after this one when it last came
+    };
     std::atomic<int64_t> holds{1};
-    std::deque<JSN_String> strings;
-    // Open addressing over the strings while the read goes on: the hash and the string, or null.
+    std::deque<Entry> entries;
+    size_t count = 0; // entries
+    // While the read goes on: open addressing over the entries (the hash and the entry, or null),
+    // and the name looked up last. Objects of one kind repeat their names in the same order, so
+    // that the name after the last one is most often the one that came after it before.
     struct Slot
     {
         uint64_t hash;
-        const JSN_String* string;
+        Entry* entry;
     };
     std::vector<Slot> slots;
+    Entry* last = nullptr;
 
     void NameTable_Drop()
     {
@@ -116,7 +126,7 @@ const JSN_String* JSN_NodeArena::NodeArena_Intern(JSN_View name)
 {
     if (!m_Names) m_Names = new JSN_NameTable;
     JSN_NameTable& table = *m_Names;
-    if (table.strings.size() * 2 >= table.slots.size())
+    if (table.count * 2 >= table.slots.size())
     {
         // Twice the size, the strings placed again.
         std::vector<JSN_NameTable::Slot> slots(table.slots.empty() ? 64 : table.slots.size() * 2,
@@ -124,22 +134,45 @@ const JSN_String* JSN_NodeArena::NodeArena_Intern(JSN_View name)
         const size_t mask = slots.size() - 1;
         for (const JSN_NameTable::Slot& s : table.slots)
         {
-            if (!s.string) continue;
+            if (!s.entry) continue;
             size_t i = s.hash & mask;
-            while (slots[i].string) i = (i + 1) & mask;
+            while (slots[i].entry) i = (i + 1) & mask;
             slots[i] = s;
         }
         table.slots.swap(slots);
     }
+    auto same = [&name](const JSN_String& string)
+    {
+        if (string.StringMemory_GetLength() != name.m_Length) return false;
+        const char16_t* text = string.StringMemory_GetText();
+        int32_t k = 0;
+        while (k < name.m_Length && text[k] == name.m_Text[k]) ++k;
+        return k == name.m_Length;
+    };
+    if (table.last && table.last->next && same(table.last->next->string))
+    {
+        table.last = table.last->next;
+        return &table.last->string;
+    }
     const uint64_t hash = HashName(name.m_Text, name.m_Length);
     const size_t mask = table.slots.size() - 1;
     size_t i = hash & mask;
-    for (; table.slots[i].string; i = (i + 1) & mask)
-        if (table.slots[i].hash == hash && JSN_Equals(JSN_ToView(*table.slots[i].string), name))
-            return table.slots[i].string;
-    const JSN_String* string = &table.strings.emplace_back(name);
-    table.slots[i] = JSN_NameTable::Slot{hash, string};
-    return string;
+    JSN_NameTable::Entry* entry = nullptr;
+    for (; table.slots[i].entry; i = (i + 1) & mask)
+        if (table.slots[i].hash == hash && same(table.slots[i].entry->string))
+        {
+            entry = table.slots[i].entry;
+            break;
+        }
+    if (!entry)
+    {
+        entry = &table.entries.emplace_back(name);
+        ++table.count;
+        table.slots[i] = JSN_NameTable::Slot{hash, entry};
+    }
+    if (table.last) table.last->next = entry;
+    table.last = entry;
+    return &entry->string;
 }
 
 void JSN_NodeArena::NodeArena_Release()
@@ -440,12 +473,19 @@ int32_t JSN_Section::Section_Clear()
 {
     const int32_t former = m_Count;
     JsnNodeFreeRun run;
-    while (Connector* c = Section_GetFirst())
+    while (Connector* c = m_First)
     {
+        JSN_Node* child = c->m_Child;
         // A read makes nodes one after another in memory and they go in the same order: the
         // memory a little ahead is asked for while this member goes.
-        JSN_PrefetchNode(reinterpret_cast<const char*>(c->m_Child) + 1024);
-        run.FreeRun_Delete(c->m_Child);
+        JSN_PrefetchNode(reinterpret_cast<const char*>(child) + 1024);
+        // The member leaves the list before its node goes, as a removal would take it out.
+        m_First = c->m_Next;
+        (m_First ? m_First->m_Previous : m_Last) = nullptr;
+        --m_Count;
+        child->m_Connector = nullptr;
+        c->~Connector();
+        run.FreeRun_Delete(child);
     }
     return former;
 }
@@ -712,7 +752,15 @@ JSN_Array* JSN_Array::Array_Resize(int32_t count)
         // A connector lies in its node, after the node's header and start.
         if (i + 4 < size && m_Slots[i + 4])
             JSN_PrefetchNode(reinterpret_cast<const char*>(m_Slots[i + 4]) - 32);
-        if (Connector* c = m_Slots[i]) run.FreeRun_Delete(c->m_Child); // empties the slot
+        if (Connector* c = m_Slots[i])
+        {
+            // The slot is emptied before its node goes, as a removal would empty it.
+            JSN_Node* child = c->m_Child;
+            m_Slots[i] = nullptr;
+            child->m_Connector = nullptr;
+            c->~Connector();
+            run.FreeRun_Delete(child);
+        }
     }
     if (size > static_cast<size_t>(count)) m_Slots.resize(count);
     if (static_cast<int32_t>(m_Slots.size()) < count) m_Slots.resize(count, nullptr);

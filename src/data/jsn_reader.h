@@ -106,7 +106,7 @@ private:
     int32_t m_Depth = 0;
     int m_LoggedError = 0;
     int m_LoggedEscape = 0;
-    JSN_Text m_Scratch; // strings with escapes
+    std::u16string m_Scratch; // strings with escapes
     std::vector<JSN_Node*> m_Pending;
     JSN_NodeArena m_Arena; // the nodes this read makes
 };
