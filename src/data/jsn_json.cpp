@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <new>
@@ -11,15 +12,46 @@
 #include "base/mos_static.h"
 #include "base/mos_terminate.h"
 #include "base/os_critical_section.h"
-#include <string>
 
 // ---- node memory ----
+
+// The member names of one read. Every chunk of the read holds the table, and so does the arena while
+// it reads; the last to let go deletes it.
+class JSN_NameTable
+{
+public:
+    struct Entry
+    {
+        explicit Entry(JSN_View text) : string(text) {}
+        JSN_String string;
+        Entry* next = nullptr; // the name that came after this one when it last came
+    };
+    std::atomic<int64_t> holds{1};
+    std::deque<Entry> entries;
+    size_t count = 0; // entries
+    // While the read goes on: open addressing over the entries (the hash and the entry, or null),
+    // and the name looked up last. Objects of one kind repeat their names in the same order, so
+    // that the name after the last one is most often the one that came after it before.
+    struct Slot
+    {
+        uint64_t hash;
+        Entry* entry;
+    };
+    std::vector<Slot> slots;
+    Entry* last = nullptr;
+
+    void NameTable_Drop()
+    {
+        if (holds.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+};
 
 // A chunk's count starts at the arena's hold and goes down by one for every node deleted; when the
 // arena lets go, the hold is exchanged for the number of nodes it made there.
 struct JSN_NodeArena::Chunk
 {
     std::atomic<int64_t> live;
+    JSN_NameTable* names; // the names of the read that made the chunk's nodes
 };
 
 namespace
@@ -46,9 +78,18 @@ void DropFromChunk(JSN_NodeArena::Chunk* chunk, int64_t count)
 {
     if (chunk->live.fetch_sub(count, std::memory_order_acq_rel) == count)
     {
+        JSN_NameTable* names = chunk->names;
         chunk->~Chunk();
         MEM_HeapFree(chunk);
+        names->NameTable_Drop();
     }
+}
+
+uint64_t HashName(const char16_t* text, int32_t length)
+{
+    uint64_t h = 0xcbf29ce484222325ull ^ uint64_t(length);
+    for (int32_t i = 0; i < length; ++i) h = (h ^ text[i]) * 0x100000001b3ull;
+    return h ^ (h >> 29);
 }
 
 } // namespace
@@ -60,8 +101,10 @@ void* JSN_NodeArena::NodeArena_Alloc(std::size_t size)
     {
         if (need > kChunkBytes - sizeof(Chunk)) return JSN_Node::operator new(size);
         NodeArena_Release();
+        if (!m_Names) m_Names = new JSN_NameTable;
         unsigned char* block = static_cast<unsigned char*>(MEM_HeapAlloc(kChunkBytes));
-        m_Chunk = new (block) Chunk{kArenaHold};
+        m_Names->holds.fetch_add(1, std::memory_order_relaxed);
+        m_Chunk = new (block) Chunk{{kArenaHold}, m_Names};
         m_Next = block + sizeof(Chunk);
         m_End = block + kChunkBytes;
     }
@@ -69,6 +112,67 @@ void* JSN_NodeArena::NodeArena_Alloc(std::size_t size)
     m_Next += need;
     ++m_Made;
     return PlaceNode(block, m_Chunk);
+}
+
+JSN_NodeArena::~JSN_NodeArena()
+{
+    NodeArena_Release();
+    if (!m_Names) return;
+    std::vector<JSN_NameTable::Slot>().swap(m_Names->slots); // only the read looks names up
+    m_Names->NameTable_Drop();
+}
+
+const JSN_String* JSN_NodeArena::NodeArena_Intern(JSN_View name)
+{
+    if (!m_Names) m_Names = new JSN_NameTable;
+    JSN_NameTable& table = *m_Names;
+    if (table.count * 2 >= table.slots.size())
+    {
+        // Twice the size, the strings placed again.
+        std::vector<JSN_NameTable::Slot> slots(table.slots.empty() ? 64 : table.slots.size() * 2,
+                                               JSN_NameTable::Slot{0, nullptr});
+        const size_t mask = slots.size() - 1;
+        for (const JSN_NameTable::Slot& s : table.slots)
+        {
+            if (!s.entry) continue;
+            size_t i = s.hash & mask;
+            while (slots[i].entry) i = (i + 1) & mask;
+            slots[i] = s;
+        }
+        table.slots.swap(slots);
+    }
+    auto same = [&name](const JSN_String& string)
+    {
+        if (string.StringMemory_GetLength() != name.m_Length) return false;
+        const char16_t* text = string.StringMemory_GetText();
+        int32_t k = 0;
+        while (k < name.m_Length && text[k] == name.m_Text[k]) ++k;
+        return k == name.m_Length;
+    };
+    if (table.last && table.last->next && same(table.last->next->string))
+    {
+        table.last = table.last->next;
+        return &table.last->string;
+    }
+    const uint64_t hash = HashName(name.m_Text, name.m_Length);
+    const size_t mask = table.slots.size() - 1;
+    size_t i = hash & mask;
+    JSN_NameTable::Entry* entry = nullptr;
+    for (; table.slots[i].entry; i = (i + 1) & mask)
+        if (table.slots[i].hash == hash && same(table.slots[i].entry->string))
+        {
+            entry = table.slots[i].entry;
+            break;
+        }
+    if (!entry)
+    {
+        entry = &table.entries.emplace_back(name);
+        ++table.count;
+        table.slots[i] = JSN_NameTable::Slot{hash, entry};
+    }
+    if (table.last) table.last->next = entry;
+    table.last = entry;
+    return &entry->string;
 }
 
 void JSN_NodeArena::NodeArena_Release()
@@ -238,9 +342,22 @@ JSN_Section::~JSN_Section()
     Section_Clear();
 }
 
+JSN_Section::Connector::Connector(JSN_Section* owner, JSN_Node* child, JSN_View name)
+    : ConnectorBase(owner, child), m_Name(reinterpret_cast<uintptr_t>(new JSN_String(name)) | 1)
+{
+}
+
+JSN_Section::Connector::~Connector()
+{
+    if (m_Name & 1) delete Connector_GetNameString();
+}
+
 void JSN_Section::Section_Unlink(Connector* c)
 {
-    m_Members.ListBase_Unlink(&c->m_ListNode);
+    (c->m_Previous ? c->m_Previous->m_Next : m_First) = c->m_Next;
+    (c->m_Next ? c->m_Next->m_Previous : m_Last) = c->m_Previous;
+    c->m_Previous = c->m_Next = nullptr;
+    --m_Count;
 }
 
 int JSN_Section::Node_RemoveChild(JSN_Node* node)
@@ -261,18 +378,24 @@ JSN_Section::Connector* JSN_Section::Section_AppendMember(JSN_View name, JSN_Nod
 JSN_Section::Connector* JSN_Section::Section_Link(Connector* c)
 {
     c->m_Child->m_Connector = c;
-    m_Members.ListDLL_AppendNode(&c->m_ListNode);
+    c->m_Previous = m_Last;
+    c->m_Next = nullptr;
+    (m_Last ? m_Last->m_Next : m_First) = c;
+    m_Last = c;
+    ++m_Count;
     return c;
 }
 
 void JSN_Section::Section_TakeMembers(JSN_Section& other)
 {
-    if (&other == this) return;
-    while (Connector* c = other.Section_GetFirst())
-    {
-        c->m_Owner = this;
-        m_Members.ListDLL_AppendNode(&c->m_ListNode); // out of the other list
-    }
+    if (&other == this || !other.m_First) return;
+    for (Connector* c = other.m_First; c; c = c->m_Next) c->m_Owner = this;
+    other.m_First->m_Previous = m_Last;
+    (m_Last ? m_Last->m_Next : m_First) = other.m_First;
+    m_Last = other.m_Last;
+    m_Count += other.m_Count;
+    other.m_First = other.m_Last = nullptr;
+    other.m_Count = 0;
 }
 
 JSN_Section::Connector* JSN_Section::Section_SetMember(JSN_View name, JSN_Node* node)
@@ -295,7 +418,7 @@ JSN_Section::Connector* JSN_Section::Section_SetMember(JSN_View name, JSN_Node* 
 JSN_Section::Connector* JSN_Section::Section_FindMember(JSN_View name) const
 {
     for (Connector* c = Section_GetFirst(); c; c = c->Connector_GetNext())
-        if (JSN_Equals(JSN_ToView(c->m_Name), name)) return c;
+        if (JSN_Equals(JSN_ToView(*c->Connector_GetNameString()), name)) return c;
     return nullptr;
 }
 
@@ -348,14 +471,21 @@ JSN_Array* JSN_Section::Section_GetArray(JSN_View name, int32_t capacity)
 
 int32_t JSN_Section::Section_Clear()
 {
-    const int32_t former = m_Members.ListDLL_GetCount();
+    const int32_t former = m_Count;
     JsnNodeFreeRun run;
-    while (Connector* c = Section_GetFirst())
+    while (Connector* c = m_First)
     {
+        JSN_Node* child = c->m_Child;
         // A read makes nodes one after another in memory and they go in the same order: the
         // memory a little ahead is asked for while this member goes.
-        JSN_PrefetchNode(reinterpret_cast<const char*>(c->m_Child) + 1024);
-        run.FreeRun_Delete(c->m_Child);
+        JSN_PrefetchNode(reinterpret_cast<const char*>(child) + 1024);
+        // The member leaves the list before its node goes, as a removal would take it out.
+        m_First = c->m_Next;
+        (m_First ? m_First->m_Previous : m_Last) = nullptr;
+        --m_Count;
+        child->m_Connector = nullptr;
+        c->~Connector();
+        run.FreeRun_Delete(child);
     }
     return former;
 }
@@ -469,7 +599,7 @@ int JSN_Section::Node_CopyFrom(JSN_Node* other, int copy)
     {
         Connector* next = c->Connector_GetNext(); // a move takes c out of the other section
         JSN_Node* node = copy ? c->m_Child->Node_Clone() : c->m_Child;
-        if (Section_SetMember(JSN_ToView(c->m_Name), node))
+        if (Section_SetMember(JSN_ToView(c->ConnectorBase_GetName()), node))
             ++set;
         else if (copy)
             delete node;
@@ -482,7 +612,7 @@ JSN_Node* JSN_Section::Node_Clone() const
 {
     JSN_Section* s = new JSN_Section();
     for (Connector* c = Section_GetFirst(); c; c = c->Connector_GetNext())
-        s->Section_AppendMember(JSN_ToView(c->m_Name), c->m_Child->Node_Clone());
+        s->Section_AppendMember(JSN_ToView(c->ConnectorBase_GetName()), c->m_Child->Node_Clone());
     return s;
 }
 
@@ -501,11 +631,11 @@ int JSN_Section::Node_Merge(const JSN_Node* other, int mode)
     std::vector<std::pair<const Connector*, JSN_Node*>> added;
     for (const Connector* c = o->Section_GetFirst(); c; c = c->Connector_GetNext())
     {
-        Connector* mine = Section_FindMember(JSN_ToView(c->m_Name));
+        Connector* mine = Section_FindMember(JSN_ToView(c->ConnectorBase_GetName()));
         if (mine)
         {
             if (mode == 2)
-                Section_SetMember(JSN_ToView(c->m_Name), c->m_Child->Node_Clone());
+                Section_SetMember(JSN_ToView(c->ConnectorBase_GetName()), c->m_Child->Node_Clone());
             else
                 mine->m_Child->Node_Merge(c->m_Child, mode);
         }
@@ -514,7 +644,7 @@ int JSN_Section::Node_Merge(const JSN_Node* other, int mode)
             added.emplace_back(c, c->m_Child->Node_Clone());
         }
     }
-    for (auto& [c, node] : added) Section_AppendMember(JSN_ToView(c->m_Name), node);
+    for (auto& [c, node] : added) Section_AppendMember(JSN_ToView(c->ConnectorBase_GetName()), node);
     return 1;
 }
 
@@ -622,7 +752,15 @@ JSN_Array* JSN_Array::Array_Resize(int32_t count)
         // A connector lies in its node, after the node's header and start.
         if (i + 4 < size && m_Slots[i + 4])
             JSN_PrefetchNode(reinterpret_cast<const char*>(m_Slots[i + 4]) - 32);
-        if (Connector* c = m_Slots[i]) run.FreeRun_Delete(c->m_Child); // empties the slot
+        if (Connector* c = m_Slots[i])
+        {
+            // The slot is emptied before its node goes, as a removal would empty it.
+            JSN_Node* child = c->m_Child;
+            m_Slots[i] = nullptr;
+            child->m_Connector = nullptr;
+            c->~Connector();
+            run.FreeRun_Delete(child);
+        }
     }
     if (size > static_cast<size_t>(count)) m_Slots.resize(count);
     if (static_cast<int32_t>(m_Slots.size()) < count) m_Slots.resize(count, nullptr);
@@ -793,7 +931,11 @@ JSN_Value::~JSN_Value()
 
 void JSN_Value::Value_FreeString()
 {
-    if (m_String) std::destroy_at(m_String);
+    if (!m_String) return;
+    if (m_HasStringRoom && static_cast<void*>(m_String) == Value_GetStringRoom())
+        std::destroy_at(m_String);
+    else
+        delete m_String;
     m_String = nullptr;
 }
 
@@ -810,7 +952,7 @@ void JSN_Value::Value_SetString(JSN_View text)
     else
     {
         Value_FreeString();
-        m_String = new (m_StringStorage) JSN_String(text);
+        m_String = m_HasStringRoom ? new (Value_GetStringRoom()) JSN_String(text) : new JSN_String(text);
     }
     m_Kind = KIND_STRING;
 }
@@ -852,12 +994,13 @@ void JSN_Value::Value_CopyFrom(const JSN_Value& other)
 {
     if (&other == this) return;
     Value_Clear();
-    m_Kind = other.m_Kind;
+    m_Kind = static_cast<int8_t>(other.m_Kind);
     m_Integer = other.m_Integer;
     m_Number = other.m_Number;
     m_Flag = other.m_Flag;
     if (other.m_Kind == KIND_STRING && other.m_String)
-        m_String = new (m_StringStorage) JSN_String(*other.m_String);
+        m_String = m_HasStringRoom ? new (Value_GetStringRoom()) JSN_String(*other.m_String)
+                                   : new JSN_String(*other.m_String);
 }
 
 JSN_Node* JSN_Value::Node_Clone() const

@@ -20,6 +20,7 @@ class JSN_Array;
 class JSN_Value;
 class JSN_FileAccess;
 class JSN_NodeArena;
+class JSN_NameTable;
 
 class JSN_Node
 {
@@ -33,7 +34,7 @@ public:
 
     enum
     {
-        CONNECTOR_SIZE = 136
+        CONNECTOR_SIZE = 48
     };
     enum
     {
@@ -108,23 +109,30 @@ public:
     class Connector final : public ConnectorBase
     {
     public:
-        const JSN_String& ConnectorBase_GetName() const override { return m_Name; }
+        const JSN_String& ConnectorBase_GetName() const override { return *Connector_GetNameString(); }
         int32_t ConnectorBase_GetIndex() const override { return -1; }
-        Connector* Connector_GetNext() const
-        {
-            const auto* next = m_ListNode.Node_GetNext();
-            return next ? next->Node_GetItem() : nullptr;
-        }
+        Connector* Connector_GetNext() const { return m_Next; }
 
     private:
         friend class JSN_Section;
         friend class JSN_Json;
-        Connector(JSN_Section* owner, JSN_Node* child, JSN_View name)
-            : ConnectorBase(owner, child), m_Name(name), m_ListNode(this)
+        friend class JSN_Reader;
+        // A name of its own (a copy of the text).
+        Connector(JSN_Section* owner, JSN_Node* child, JSN_View name);
+        // A name of the read that made the child: shared with the other members of that read and
+        // kept as long as the read's nodes are.
+        Connector(JSN_Section* owner, JSN_Node* child, const JSN_String* shared)
+            : ConnectorBase(owner, child), m_Name(reinterpret_cast<uintptr_t>(shared))
         {
         }
-        JSN_String m_Name;
-        CON_ListDLL<Connector>::Node m_ListNode; // in the owner's member list
+        ~Connector();
+        const JSN_String* Connector_GetNameString() const
+        {
+            return reinterpret_cast<const JSN_String*>(m_Name & ~uintptr_t(1));
+        }
+        uintptr_t m_Name; // the name's string; bit 0 set when the connector owns it
+        Connector* m_Previous = nullptr;
+        Connector* m_Next = nullptr; // in the owner's member list
     };
 
     JSN_Section() = default;
@@ -137,7 +145,7 @@ public:
     int Node_CopyFrom(JSN_Node* other, int copy) override;
     JSN_Node* Node_Clone() const override;
     int Node_Merge(const JSN_Node* other, int mode) override;
-    int Node_GetCount() const override { return m_Members.ListDLL_GetCount(); }
+    int Node_GetCount() const override { return m_Count; }
     JSN_Node* Node_GetChild(int32_t index) override;
     const JSN_Node* Node_GetChildConst(int32_t index) const override;
 
@@ -163,11 +171,7 @@ public:
     // Appends the object as JSON text; 1.
     int Section_WriteText(JSN_Writer& writer) const;
 
-    Connector* Section_GetFirst() const
-    {
-        const auto* first = m_Members.ListDLL_GetFirst();
-        return first ? first->Node_GetItem() : nullptr;
-    }
+    Connector* Section_GetFirst() const { return m_First; }
 
     enum
     {
@@ -181,9 +185,12 @@ protected:
     void Section_TakeMembers(JSN_Section& other);
 
 private:
+    friend class JSN_Reader;
     void Section_Unlink(Connector* connector);
     Connector* Section_Link(Connector* connector); // appends a new connector
-    CON_ListDLL<Connector> m_Members{this};
+    Connector* m_First = nullptr;
+    Connector* m_Last = nullptr;
+    int32_t m_Count = 0;
 };
 
 class JSN_Array : public JSN_Node
@@ -294,13 +301,16 @@ public:
     int Value_ReadInteger(JSN_Reader& reader);
 
 private:
+    friend class JSN_Reader;
     void Value_FreeString();
-    int32_t m_Kind = KIND_NONE;
+    // Room for a string right after the object: a read gives it to the values it reads as strings.
+    void* Value_GetStringRoom() { return reinterpret_cast<unsigned char*>(this) + sizeof(JSN_Value); }
+    int8_t m_Kind = KIND_NONE;
+    uint8_t m_HasStringRoom = 0;
     int32_t m_Flag = 0;
     int64_t m_Integer = 0;
     double m_Number = 0.0;
-    JSN_String* m_String = nullptr; // in m_StringStorage while the kind is string
-    alignas(JSN_String) unsigned char m_StringStorage[sizeof(JSN_String)];
+    JSN_String* m_String = nullptr; // in the string room when there is one, else on the heap
 };
 
 // The chunks a read makes its nodes in, one after another, so that making a node is a step
@@ -310,17 +320,21 @@ class JSN_NodeArena
 {
 public:
     JSN_NodeArena() = default;
-    ~JSN_NodeArena() { NodeArena_Release(); }
+    ~JSN_NodeArena();
     JSN_NodeArena(const JSN_NodeArena&) = delete;
     JSN_NodeArena& operator=(const JSN_NodeArena&) = delete;
 
     // Room for a node of size bytes after its header.
     void* NodeArena_Alloc(std::size_t size);
+    // The string of a member name of this read: one per distinct name, kept as long as a chunk of
+    // the read is.
+    const JSN_String* NodeArena_Intern(JSN_View name);
 
     struct Chunk; // a chunk's header
 
 private:
     void NodeArena_Release();
+    JSN_NameTable* m_Names = nullptr;
     Chunk* m_Chunk = nullptr;
     unsigned char* m_Next = nullptr;
     unsigned char* m_End = nullptr;

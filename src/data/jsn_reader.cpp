@@ -10,6 +10,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/mos_unicode.h"
 #include "data/jsn_file_access.h"
 #include "data/jsn_json.h"
@@ -22,6 +26,25 @@ const char16_t kIncludeKeyword[] = u"#include";
 bool IsNumberChar(char16_t u)
 {
     return (u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.' || u == u'e' || u == u'E';
+}
+
+// The first position from pos on that holds a quotation mark, a backslash or a NUL, else length.
+int32_t FindStringStop(const char16_t* t, int32_t pos, int32_t length)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    const __m128i zero = _mm_setzero_si128();
+    for (; pos + 8 <= length; pos += 8)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)),
+                                         _mm_cmpeq_epi16(v, zero));
+        if (const int mask = _mm_movemask_epi8(hit)) return pos + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    while (pos < length && t[pos] != u'"' && t[pos] != u'\\' && t[pos] != 0) ++pos;
+    return pos;
 }
 
 char16_t FoldAZ(char16_t u)
@@ -311,7 +334,17 @@ JSN_Node* JSN_Reader::Reader_ReadNode()
         delete a;
     }
     m_Position = begin;
-    JSN_Value* v = new (m_Arena) JSN_Value;
+    JSN_Value* v;
+    if (c == u'"')
+    {
+        // A string value gets room for its string right after it.
+        v = ::new (m_Arena.NodeArena_Alloc(sizeof(JSN_Value) + sizeof(JSN_String))) JSN_Value;
+        v->m_HasStringRoom = 1;
+    }
+    else
+    {
+        v = new (m_Arena) JSN_Value;
+    }
     v->Node_Read(*this);
     return v;
 }
@@ -322,18 +355,13 @@ JSN_View JSN_Reader::Reader_ReadStringBody()
     int32_t pos = m_Position;
     const int32_t begin = pos;
     // Fast path: a run without escapes that ends with the closing quotation mark.
-    while (pos < m_Length)
+    pos = FindStringStop(t, pos, m_Length);
+    if (pos < m_Length && t[pos] == u'"')
     {
-        const char16_t u = t[pos];
-        if (u == u'"')
-        {
-            m_Position = pos + 1;
-            return JSN_View(t + begin, pos - begin);
-        }
-        if (u == u'\\' || u == 0) break;
-        ++pos;
+        m_Position = pos + 1;
+        return JSN_View(t + begin, pos - begin);
     }
-    m_Scratch.StringMemory_SetWide(t + begin, pos - begin, 0);
+    m_Scratch.assign(t + begin, size_t(pos - begin));
     while (pos < m_Length && t[pos] != 0)
     {
         const char16_t u = t[pos++];
@@ -341,43 +369,42 @@ JSN_View JSN_Reader::Reader_ReadStringBody()
         if (u != u'\\')
         {
             // The run up to the next quotation mark, backslash or NUL goes at once.
-            int32_t run = pos;
-            while (run < m_Length && t[run] != u'"' && t[run] != u'\\' && t[run] != 0) ++run;
-            JSN_Append(m_Scratch, t + pos - 1, run - pos + 1);
+            const int32_t run = FindStringStop(t, pos, m_Length);
+            m_Scratch.append(t + pos - 1, size_t(run - pos + 1));
             pos = run;
             continue;
         }
         if (pos >= m_Length || t[pos] == 0)
         {
-            JSN_AppendUnit(m_Scratch, u); // a backslash at the very end stays
+            m_Scratch.push_back(u); // a backslash at the very end stays
             break;
         }
         const char16_t e = t[pos++];
         switch (e)
         {
         case u'"':
-            JSN_AppendUnit(m_Scratch, u'"');
+            m_Scratch.push_back(u'"');
             break;
         case u'/':
-            JSN_AppendUnit(m_Scratch, u'/');
+            m_Scratch.push_back(u'/');
             break;
         case u'\\':
-            JSN_AppendUnit(m_Scratch, u'\\');
+            m_Scratch.push_back(u'\\');
             break;
         case u'b':
-            JSN_AppendUnit(m_Scratch, 8);
+            m_Scratch.push_back(8);
             break;
         case u'f':
-            JSN_AppendUnit(m_Scratch, 12);
+            m_Scratch.push_back(12);
             break;
         case u'n':
-            JSN_AppendUnit(m_Scratch, 10);
+            m_Scratch.push_back(10);
             break;
         case u'r':
-            JSN_AppendUnit(m_Scratch, 13);
+            m_Scratch.push_back(13);
             break;
         case u't':
-            JSN_AppendUnit(m_Scratch, 9);
+            m_Scratch.push_back(9);
             break;
         case u'u':
         {
@@ -396,19 +423,19 @@ JSN_View JSN_Reader::Reader_ReadStringBody()
                 else
                     value = value * 16;
             }
-            JSN_AppendUnit(m_Scratch, static_cast<char16_t>(value));
+            m_Scratch.push_back(static_cast<char16_t>(value));
             break;
         }
         default:
             m_Position = pos - 2; // the backslash
             Reader_LogEscape();
-            JSN_AppendUnit(m_Scratch, u'\\');
-            JSN_AppendUnit(m_Scratch, e);
+            m_Scratch.push_back(u'\\');
+            m_Scratch.push_back(e);
             break;
         }
     }
     m_Position = pos;
-    return JSN_ToView(m_Scratch);
+    return JSN_View(m_Scratch.data(), static_cast<int32_t>(m_Scratch.size()));
 }
 
 int JSN_Reader::Reader_Enter()
@@ -468,10 +495,15 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
     DepthGuard depth(reader);
     if (!depth.ok) return 0;
     if (reader.Reader_Next(1) != u'{') return 0;
-    JSN_String escapedName;
+    JSN_NodeArena& arena = reader.Reader_GetArena();
+    // The members a read makes share the read's name strings, so that a name in this section is
+    // the same string as an earlier one exactly when their texts are equal. Members that were here
+    // before have names of their own and are compared by text.
+    const bool fresh = m_Count == 0;
     // Large objects find earlier members of the same name through a hash index, so that reading
     // stays linear in the number of members.
-    std::unordered_map<std::u16string_view, Connector*> index;
+    std::unordered_map<const JSN_String*, Connector*> index;
+    uint64_t seen = 0;
     for (;;)
     {
         reader.Reader_SkipWhitespace();
@@ -487,12 +519,6 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
         {
             reader.Reader_Next(0);
             name = reader.Reader_ReadStringBody();
-            if (name.m_Text < reader.Reader_GetText() ||
-                name.m_Text > reader.Reader_GetText() + reader.Reader_GetLength())
-            {
-                escapedName = name; // the scratch text is reused by the value
-                name = JSN_ToView(escapedName);
-            }
             named = true;
         }
         else
@@ -507,6 +533,8 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
             reader.Reader_LogError("JSN_Section::Node_Read", m.c_str());
             return 0;
         }
+        // Before the value is read: the name may lie in the reader's scratch text.
+        const JSN_String* shared = name.m_Length ? arena.NodeArena_Intern(name) : nullptr;
         if (reader.Reader_Peek(1) != u':')
         {
             reader.Reader_LogError("JSN_Section::Node_Read", ">: ':' expected.");
@@ -514,34 +542,45 @@ int JSN_Section::Node_Read(JSN_Reader& reader)
         }
         reader.Reader_Next(0);
         JSN_Node* value = reader.Reader_ReadNode();
-        if (name.m_Length == 0)
+        if (!shared)
         {
             delete value; // an empty name drops the member
         }
-        else if (m_Members.ListDLL_GetCount() < INDEX_FROM && index.empty())
+        else if (m_Count < INDEX_FROM && index.empty())
         {
-            if (Section_FindMember(name))
-                Section_SetMember(name, value);
+            Connector* old = nullptr;
+            if (fresh)
+            {
+                // A bit for each name string seen here: only a name whose bit is set may be here.
+                const uint64_t bit = uint64_t(1) << ((reinterpret_cast<uintptr_t>(shared) * 0x9E3779B97F4A7C15ull) >> 58);
+                if (seen & bit)
+                    for (Connector* c = m_First; c && !old; c = c->m_Next)
+                        if (c->Connector_GetNameString() == shared) old = c;
+                seen |= bit;
+            }
             else
-                Section_AppendMember(name, value);
+            {
+                old = Section_FindMember(JSN_ToView(*shared));
+            }
+            if (old) delete old->m_Child; // a later member of the same name replaces it and goes last
+            Section_Link(new (value->Node_GetConnectorStorage()) Connector(this, value, shared));
         }
         else
         {
             if (index.empty())
-                for (Connector* c = Section_GetFirst(); c; c = c->Connector_GetNext())
-                    index.emplace(std::u16string_view(c->m_Name.StringMemory_GetText(),
-                                                      c->m_Name.StringMemory_GetLength()),
+                for (Connector* c = m_First; c; c = c->m_Next)
+                    index.emplace(fresh ? c->Connector_GetNameString()
+                                        : arena.NodeArena_Intern(JSN_ToView(*c->Connector_GetNameString())),
                                   c);
-            const auto found = index.find(std::u16string_view(name.m_Text, name.m_Length));
+            const auto found = index.find(shared);
             if (found != index.end())
             {
                 Connector* old = found->second;
                 index.erase(found);
                 delete old->m_Child; // a later member of the same name replaces it and goes last
             }
-            Connector* c = Section_AppendMember(name, value);
-            index.emplace(
-                std::u16string_view(c->m_Name.StringMemory_GetText(), c->m_Name.StringMemory_GetLength()), c);
+            index.emplace(shared,
+                          Section_Link(new (value->Node_GetConnectorStorage()) Connector(this, value, shared)));
         }
         if (reader.Reader_Expect(u',', 1)) continue;
         reader.Reader_SkipWhitespace();

@@ -75,6 +75,9 @@ public:
     // The text logged for a failure at the current position.
     JSN_String Reader_DescribeError(const char* message) const;
 
+    // Where this read makes its nodes and keeps its member names.
+    JSN_NodeArena& Reader_GetArena() { return m_Arena; }
+
     // Elements read and not yet placed in their array, innermost array last.
     std::vector<JSN_Node*>& Reader_GetPending() { return m_Pending; }
 
@@ -103,7 +106,7 @@ private:
     int32_t m_Depth = 0;
     int m_LoggedError = 0;
     int m_LoggedEscape = 0;
-    JSN_Text m_Scratch; // strings with escapes
+    std::u16string m_Scratch; // strings with escapes
     std::vector<JSN_Node*> m_Pending;
     JSN_NodeArena m_Arena; // the nodes this read makes
 };

@@ -266,7 +266,7 @@ int JSN_Section::Node_Write(JSN_Writer& writer) const
     const Connector* first = Section_GetFirst();
     for (const Connector* c = first; c; c = c->Connector_GetNext())
     {
-        if (const auto* next = c->m_ListNode.Node_GetNext())
+        if (const Connector* next = c->Connector_GetNext())
             JSN_PrefetchNode(reinterpret_cast<const char*>(next) - 128);
         if (c != first)
         {
@@ -277,7 +277,7 @@ int JSN_Section::Node_Write(JSN_Writer& writer) const
                 writer.Writer_Indent();
             }
         }
-        writer.Writer_AppendQuoted(JSN_ToView(c->m_Name));
+        writer.Writer_AppendQuoted(JSN_ToView(*c->Connector_GetNameString()));
         writer.Writer_Append(u':');
         if (pretty) writer.Writer_Append(u' ');
         c->m_Child->Node_Write(writer);

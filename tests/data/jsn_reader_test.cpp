@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "data/jsn_json.h"
 #include "data/jsn_reader.h"
@@ -49,6 +51,9 @@ TEST(JsnReader, Table)
          nullptr},
         {"{\"s\":\"\\q\"}", "{\"s\":\"\\\\q\"}", "at 6 near <{\"s\":\"\\q\"}>: Unknown escape sequence."},
         {"{\"a\":1,\"b\":2,\"a\":3}", "{\"b\":2,\"a\":3}", nullptr},
+        {"{\"a\":1,\"b\":2,\"\\u0061\":3,\"b\\\"\":4}", "{\"b\":2,\"a\":3,\"b\\\"\":4}", nullptr},
+        {"{\"s\":\"a run of more than sixteen characters\\n and on\",\"t\":\"\\u0022\"}",
+         "{\"s\":\"a run of more than sixteen characters\\n and on\",\"t\":\"\\\"\"}", nullptr},
         {"{\"\":1,\"b\":2}", "{\"b\":2}", nullptr},
         {" { \"a\" : [ {\"b\":\"x\"} , 2 ] } ", "{\"a\":[{\"b\":\"x\"},2]}", nullptr},
         {"{\"a\":{\"b\":{}},\"c\":[[1],[2,[3]]]}", "{\"a\":{\"b\":{}},\"c\":[[1],[2,[3]]]}", nullptr},
@@ -121,7 +126,7 @@ TEST(JsnReader, RepeatedNamesInLargeObjects)
         SCOPED_TRACE(count);
         std::string text = "{";
         for (int i = 0; i < count; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
-        text += "\"k5\":-5,\"k1\":-1,\"k5\":-55,\"\":0}";
+        text += "\"k5\":-5,\"k1\":-1,\"k\\u0035\":-55,\"\":0}";
         JSN_Json json;
         ASSERT_TRUE(json.Json_ReadFromString(U(text), 0));
         EXPECT_EQ(json.Node_GetCount(), count);
@@ -133,6 +138,52 @@ TEST(JsnReader, RepeatedNamesInLargeObjects)
         EXPECT_EQ(order, "k1 k5 ");
         EXPECT_EQ(A(json.Node_GetChild(1)->Node_GetConnector()->ConnectorBase_GetName()), "k2");
     }
+}
+
+// A section read that finds members there already replaces those of the same name, whatever their
+// number.
+TEST(JsnReader, ReadIntoASectionWithMembers)
+{
+    for (int count : {2, 40})
+    {
+        SCOPED_TRACE(count);
+        JSN_Section s;
+        for (int i = 0; i < count; ++i)
+            s.Section_GetValue(U("k" + std::to_string(i)), 1)->Value_SetInteger(i);
+        const JSN_String text = U("{\"k1\":-1,\"new\":\"x\",\"k0\":-2,\"new\":\"y\"}");
+        JSN_Reader reader(text.StringMemory_GetText(), text.StringMemory_GetLength());
+        ASSERT_EQ(s.Node_Read(reader), 1);
+        EXPECT_EQ(s.Node_GetCount(), count + 1);
+        EXPECT_EQ(s.Section_GetInt(u"k1", 0, 0), -1);
+        EXPECT_EQ(s.Section_GetInt(u"k0", 0, 0), -2);
+        std::vector<std::string> names;
+        for (auto* c = s.Section_GetFirst(); c; c = c->Connector_GetNext()) names.push_back(A(c->ConnectorBase_GetName()));
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(names[names.size() - 3] + " " + names[names.size() - 2] + " " + names.back(), "k1 k0 new");
+        EXPECT_EQ(A(s.Section_GetStringOrDefault(u"new", JSN_String())), "y");
+    }
+}
+
+// A read string value takes other kinds and strings of any length, and copies and clones keep it.
+TEST(JsnReader, ReadStringValuesChangeAndCopy)
+{
+    JSN_Json json;
+    ASSERT_TRUE(json.Json_ReadFromString(U("{\"s\":\"short\",\"l\":\"a string long enough for the heap\",\"n\":1}"), 0));
+    JSN_Value* s = json.Section_GetValue(u"s", 0);
+    JSN_Value* l = json.Section_GetValue(u"l", 0);
+    JSN_Value* n = json.Section_GetValue(u"n", 0);
+    s->Value_SetString(u"now a string long enough for the heap as well");
+    EXPECT_EQ(A(*s->Value_GetStringPointer()), "now a string long enough for the heap as well");
+    s->Value_SetInteger(7);
+    EXPECT_EQ(s->Value_GetStringPointer(), nullptr);
+    s->Value_SetString(u"again");
+    l->Value_SetNumber(2.5);
+    l->Value_CopyFrom(*s);
+    n->Value_SetString(u"was a number");
+    std::unique_ptr<JSN_Node> clone(s->Node_Clone());
+    EXPECT_EQ(A(JSN_Node::Node_AsValue(clone.get())->Value_GetString(JSN_String())), "again");
+    n->Value_CopyFrom(*l);
+    EXPECT_EQ(A(json.Json_WriteToString(1)), "{\"s\":\"again\",\"l\":\"again\",\"n\":\"again\"}");
 }
 
 TEST(JsnReader, UnterminatedStringTakesTheRest)
