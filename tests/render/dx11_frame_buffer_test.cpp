@@ -276,7 +276,8 @@ TEST_F(Buffers, ShownPictureOfAFrameBufferIsTheSameOverOneOrManyBackBufferSample
 {
     DataBigScope pack;
     ASSERT_TRUE(pack.IsOpen());
-    if (m_Device->Device_GetSampleCount() < 2) GTEST_SKIP() << "no multisampling";
+    // Mesa's rasteriser offers four samples; a device without them would not test the change.
+    ASSERT_GE(m_Device->Device_GetSampleCount(), 2u);
     // Colours and coverage that change over the picture, scaled up from 42 x 31 by the finish.
     const MAT_Vector4 corners[4] = {
         {1, 0, 0, 1}, {0, 0.6f, 0, 0.6f}, {0, 0, 0.3f, 0.3f}, {0.9f, 0.9f, 0.9f, 1}};
