@@ -915,6 +915,94 @@ TEST_F(Gpu, TheWindowShowsWhatWasPresented)
     EXPECT_TRUE(rgba.empty());
 }
 
+TEST_F(Gpu, PresentCopiesEveryByteAndLeavesTheDrawingStateAsItWas)
+{
+    BlendDesc alpha;
+    alpha.renderTarget[0] = {true,         Blend::SrcAlpha, Blend::InvSrcAlpha,
+                             BlendOp::Add, Blend::SrcAlpha, Blend::InvSrcAlpha,
+                             BlendOp::Add, ColorWrite::All};
+    Ref<BlendState> blend;
+    ASSERT_EQ(device->CreateBlendState(alpha, blend.put()), Result::Ok);
+    Ref<ShaderResourceView> whiteView;
+    auto white = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, kWhite, 4, whiteView);
+    // No two rows and no two columns alike, every channel and alpha varying.
+    auto pattern = [](uint32_t x, uint32_t y)
+    {
+        return Pixel{int((x * 4 + y) & 255), int((y * 5 + 7) & 255), int((x * y + 3 * x) & 255),
+                     int(255 - 3 * x)};
+    };
+    for (const Format format : {Format::R8G8B8A8_UNORM, Format::B8G8R8A8_UNORM})
+    {
+        SCOPED_TRACE(int(format));
+        SwapChainDesc desc;
+        swapChain->GetDesc(&desc);
+        desc.bufferDesc.format = format;
+        Ref<SwapChain> chain;
+        ASSERT_EQ(device->CreateSwapChain(desc, chain.put()), Result::Ok);
+        Ref<Texture2D> buffer;
+        Ref<RenderTargetView> view;
+        ASSERT_EQ(chain->GetBuffer(0, buffer.put()), Result::Ok);
+        ASSERT_EQ(device->CreateRenderTargetView(buffer.get(), nullptr, view.put()), Result::Ok);
+        const bool bgra = format == Format::B8G8R8A8_UNORM;
+        std::vector<uint8_t> bytes;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x)
+            {
+                const Pixel p = pattern(x, y);
+                for (int c : {bgra ? 2 : 0, 1, bgra ? 0 : 2, 3}) bytes.push_back(uint8_t(p[c]));
+            }
+        context->UpdateSubresource(buffer.get(), 0, bytes.data(), kW * 4, 0);
+
+        // The left half blended and culled, drawn once before the present (a clear quad changes
+        // nothing) so that OpenGL holds this state when the present runs.
+        context->OMSetRenderTargets(1, std::array{view.get()}.data(), nullptr);
+        Viewport left{0, 0, float(kW / 2), float(kH), 0, 1};
+        context->RSSetViewports(1, &left);
+        context->RSSetState(cullBack.get());
+        context->OMSetDepthStencilState(nullptr, 0);
+        context->OMSetBlendState(blend.get(), nullptr, 0xFFFFFFFF);
+        const float clear[4] = {0, 0, 0, 0};
+        Draw(Quad(-1, -1, 1, 1, 0.5f), whiteView.get(), clear);
+
+        ASSERT_EQ(chain->Present(0, 0), Result::Ok);
+        std::vector<uint8_t> rgba;
+        uint32_t w = 0, h = 0;
+        ASSERT_EQ(chain->ReadWindow(rgba, w, h), Result::Ok);
+        ASSERT_EQ(w, kW);
+        ASSERT_EQ(h, kH);
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x)
+            {
+                const uint8_t* p = rgba.data() + (size_t(y) * w + x) * 4;
+                const Pixel want = pattern(x, y);
+                // A window without alpha shows every pixel opaque.
+                ASSERT_EQ((Pixel{p[0], p[1], p[2]}), (Pixel{want[0], want[1], want[2]})) << x << "," << y;
+                ASSERT_TRUE(p[3] == want[3] || p[3] == 255) << x << "," << y << " alpha " << int(p[3]);
+            }
+
+        // The same state draws on after the present: half black over the left half only.
+        const float halfBlack[4] = {0, 0, 0, 0.5f};
+        Draw(Quad(-1, -1, 1, 1, 0.5f), whiteView.get(), halfBlack);
+        auto pixels = ReadBack(buffer.get());
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x)
+            {
+                Pixel want = pattern(x, y);
+                if (bgra) std::swap(want[0], want[2]);
+                if (x < kW / 2)
+                {
+                    for (int c = 0; c < 3; ++c) want[c] = want[c] / 2;
+                    want[3] = (128 + want[3]) / 2;
+                }
+                SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+                ExpectNear(pixels[y * kW + x], want, x < kW / 2 ? 1 : 0, "after the present");
+            }
+        context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+        context->RSSetState(nullptr);
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+    }
+}
+
 TEST_F(Gpu, ALostDeviceGivesWayToANewOne)
 {
     Ref<ShaderResourceView> oldView;
