@@ -152,7 +152,8 @@ void ADY_Body::Body_SetTargetPositionWithSlope(const MAT_Vector3& point, const M
 void ADY_Body::Body_SetRotationAt(const MAT_Matrix3& rotation)
 {
     m_Rotation = rotation;
-    m_Body->Body_SetRotation(rotation, 0);
+    // Body_SetRotation of index 0.
+    m_Body->Body_SetPlacementParts(nullptr, &rotation, nullptr);
 }
 
 void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
