@@ -395,11 +395,12 @@ void ADY_Body::Body_Prefetch() const
 [[gnu::noinline]] void ADY_Body::Body_SimulateEventsAndModes(float t)
 {
     // 4. Events; a handler may delete the body and with it these dynamics. The guard is made only
-    // when something may fire.
+    // when something may fire, and set without the class check of an assignment.
     std::optional<RTTI_Reference<ADY_Body>> self;
     const uint32_t reached =
         m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED);
-    if (reached || m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND) self.emplace(this);
+    if (reached || m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND)
+        self.emplace().Reference_Set(this);
     if (reached)
     {
         m_Flags &= ~reached;
@@ -422,7 +423,7 @@ void ADY_Body::Body_Prefetch() const
     }
     if (Body_IsMovementOn() != ((m_Flags & DF_MOVING) != 0))
     {
-        if (!self) self.emplace(this);
+        if (!self) self.emplace().Reference_Set(this);
         Body_UpdateMovementOnOff(0);
         if (!*self) return;
     }
