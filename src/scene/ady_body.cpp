@@ -152,7 +152,8 @@ void ADY_Body::Body_SetTargetPositionWithSlope(const MAT_Vector3& point, const M
 void ADY_Body::Body_SetRotationAt(const MAT_Matrix3& rotation)
 {
     m_Rotation = rotation;
-    m_Body->Body_SetRotation(rotation, 0);
+    // Body_SetRotation of index 0.
+    m_Body->Body_SetPlacementParts(nullptr, &rotation, nullptr);
 }
 
 void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
@@ -394,11 +395,12 @@ void ADY_Body::Body_Prefetch() const
 [[gnu::noinline]] void ADY_Body::Body_SimulateEventsAndModes(float t)
 {
     // 4. Events; a handler may delete the body and with it these dynamics. The guard is made only
-    // when something may fire.
+    // when something may fire, and set without the class check of an assignment.
     std::optional<RTTI_Reference<ADY_Body>> self;
     const uint32_t reached =
         m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED);
-    if (reached || m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND) self.emplace(this);
+    if (reached || m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND)
+        self.emplace().Reference_Set(this);
     if (reached)
     {
         m_Flags &= ~reached;
@@ -421,7 +423,7 @@ void ADY_Body::Body_Prefetch() const
     }
     if (Body_IsMovementOn() != ((m_Flags & DF_MOVING) != 0))
     {
-        if (!self) self.emplace(this);
+        if (!self) self.emplace().Reference_Set(this);
         Body_UpdateMovementOnOff(0);
         if (!*self) return;
     }

@@ -169,6 +169,8 @@ private:
     int32_t Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body);
     int32_t Body_StopMovedAxes(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body);
     void Body_SetRotationAt(const MAT_Matrix3& rotation);
+    // Body_SetTargetPositionAxis of x and of y at once and of z over 0.2 s, in that order.
+    void Body_SetWalkerPosition(const MAT_Vector3& point);
     void Body_BeginRotationBlend(const MAT_Matrix3& to, float duration);
     MAT_Vector3 Body_SamplePath(float parameter, int32_t cache);
     void Body_EvaluatePathSegment(float t, MAT_Vector3& point, MAT_Vector3& velocity) const;

@@ -318,6 +318,23 @@ bool ADY_Body::Body_EvaluatePath(float t, MAT_Vector3& point, MAT_Vector3& direc
     return t <= m_PathEndTime;
 }
 
+void ADY_Body::Body_SetWalkerPosition(const MAT_Vector3& point)
+{
+    // Each axis only moves its own coordinate, and only z follows the floor.
+    const MAT_Vector3 origin = m_Body->Body_GetCoordinateSystem(0).origin;
+    ADY_Channel* c = m_Channels + CH_POSITION;
+    for (int32_t i = 0; i < 3; ++i)
+        if (c[i].Channel_IsIdle() && c[i].Channel_GetValue() != WalkAxis(origin, i))
+            c[i].Channel_Rest(WalkAxis(origin, i));
+    const float z = Body_ApplyFloorHeight(point).z;
+    const float now = m_Body->Body_GetSceneTime();
+    m_Position = {point.x, point.y, origin.z};
+    m_Body->Body_SetPlacementXThenY(point.x, point.y);
+    c[0].Channel_SetTarget(point.x, 0.0f, 0.0f, now);
+    c[1].Channel_SetTarget(point.y, 0.0f, 0.0f, now);
+    c[2].Channel_SetTarget(z, 0.0f, 0.2f, now);
+}
+
 // ---- the mode steps of a tick ----
 
 void ADY_Body::Body_SimulatePositionMode(float t)
@@ -346,9 +363,7 @@ void ADY_Body::Body_SimulatePositionMode(float t)
         {
             // The three axes move the body once.
             SGS_Body::WorldHold hold(*m_Body);
-            Body_SetTargetPositionAxis(0, point.x, 0, 0.0f);
-            Body_SetTargetPositionAxis(1, point.y, 0, 0.0f);
-            Body_SetTargetPositionAxis(2, point.z, 0, 0.2f);
+            Body_SetWalkerPosition(point);
         }
         if (m_RotationMode == RM_ALONG_PATH && WalkLength({direction.x, direction.y, 0.0f}) > MAT_kZero)
             Body_SetTargetAngles(0.0f, ANGLE_SET, 0.0f, ANGLE_SET, Body_GetWalkerHeading(direction),

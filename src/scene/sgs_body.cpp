@@ -269,6 +269,31 @@ void SGS_Body::Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Mat
     if (flags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
 }
 
+void SGS_Body::Body_SetPlacementXThenY(float x, float y)
+{
+    MAT_Vector3 p = m_Systems[0].origin;
+    if (m_WorldHolds == 0)
+    {
+        // Each setter recomputes the world.
+        p.x = x;
+        Body_SetPosition(p, 0);
+        p.y = y;
+        Body_SetPosition(p, 0);
+        return;
+    }
+    // Held: each setter stores its axis, leaves only its own position change bit and asks for the
+    // recompute when it changed the bits.
+    const bool xChanged = std::bit_cast<uint32_t>(x) != std::bit_cast<uint32_t>(p.x);
+    const bool yChanged = std::bit_cast<uint32_t>(y) != std::bit_cast<uint32_t>(p.y);
+    m_Systems[0].origin.x = x;
+    m_Systems[0].origin.y = y;
+    uint32_t flags =
+        (m_BodyFlags | BF_HAS_COORDINATES) & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
+    if (yChanged) flags |= BF_POSITION0_CHANGED;
+    m_BodyFlags = flags;
+    if (xChanged || yChanged) m_WorldPending = true;
+}
+
 void SGS_Body::Body_ResetCoordinateSystems()
 {
     Member_StartSimulation();

@@ -78,6 +78,9 @@ public:
     // The placement's position, rotation and scale (those given) as Body_SetPosition, Body_SetRotation
     // and Body_SetScale of index 0 in that order under one hold: the world is recomputed once.
     void Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation, const MAT_Vector3* scale);
+    // The placement's x and then its y, as two Body_SetPosition calls of index 0 (the change bit is
+    // the second's).
+    void Body_SetPlacementXThenY(float x, float y);
     // Starts the simulation and sets every system to identity and every scale to (1, 1, 1).
     void Body_ResetCoordinateSystems();
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <string>
+
 namespace
 {
 using BodyTest = BodyWorld;
@@ -128,6 +132,73 @@ TEST_F(BodyTest, HeldSettersRecomputeTheWorldOnceAtTheRelease)
     EXPECT_EQ(body->Body_GetWorld().origin, placement.origin);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(body->Body_GetWorld().axes.row[i], placement.axes.row[i] * (&scale.x)[i]);
+}
+
+// Setting x then y at once leaves every bit, flag and hook call that two position setters leave,
+// held or not: the change bit is the second setter's, the world is recomputed when either changed.
+TEST_F(BodyTest, XThenYIsTwoPositionSetters)
+{
+    struct Case
+    {
+        const char* name;
+        float x, y;
+        bool held;
+    };
+    // The bodies stand at (1, 2, 3) turned by a rotation set last (its change bit is set).
+    const Case cases[] = {
+        {"neither changes", 1.0f, 2.0f, true},
+        {"x changes", 5.0f, 2.0f, true},
+        {"y changes", 1.0f, 6.0f, true},
+        {"both change", 5.0f, 6.0f, true},
+        {"minus zero is a change", -0.0f, 2.0f, true},
+        {"x changes unheld", 5.0f, 2.0f, false},
+        {"y changes unheld", 1.0f, 6.0f, false},
+        {"neither changes unheld", 1.0f, 2.0f, false},
+    };
+    int32_t n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TST_WatchedBody* bodies[2];
+        for (TST_WatchedBody*& b : bodies)
+        {
+            std::u16string name = u"b";
+            name += char16_t(u'a' + n++);
+            b = MakeBody(name.c_str());
+            ASSERT_NE(b, nullptr);
+            b->Body_SetScale({2.0f, 1.0f, 0.5f}, 0);
+            b->Body_SetPosition({c.x == -0.0f && std::signbit(c.x) ? 0.0f : 1.0f, 2.0f, 3.0f}, 0);
+            b->Body_SetRotation(TstHeading(0.5f), 0);
+        }
+        const int32_t before[2] = {bodies[0]->m_WorldChanges, bodies[1]->m_WorldChanges};
+        uint32_t inside[2] = {0, 0};
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            TST_WatchedBody* b = bodies[i];
+            if (c.held) b->Body_HoldWorld();
+            if (i == 0)
+            {
+                MAT_Vector3 p = b->Body_GetCoordinateSystem(0).origin;
+                p.x = c.x;
+                b->Body_SetPosition(p, 0);
+                p.y = c.y;
+                b->Body_SetPosition(p, 0);
+            }
+            else
+                b->Body_SetPlacementXThenY(c.x, c.y);
+            inside[i] = b->Body_GetFlags();
+            if (c.held) b->Body_ReleaseWorld();
+        }
+        EXPECT_EQ(inside[1], inside[0]);
+        EXPECT_EQ(bodies[1]->Body_GetFlags(), bodies[0]->Body_GetFlags());
+        EXPECT_EQ(bodies[1]->m_WorldChanges - before[1], bodies[0]->m_WorldChanges - before[0]);
+        EXPECT_EQ(std::memcmp(&bodies[1]->Body_GetCoordinateSystem(0),
+                              &bodies[0]->Body_GetCoordinateSystem(0), sizeof(MAT_CoordinateSystem)),
+                  0);
+        EXPECT_EQ(std::memcmp(&bodies[1]->Body_GetWorld(), &bodies[0]->Body_GetWorld(),
+                              sizeof(MAT_CoordinateSystem)),
+                  0);
+    }
 }
 
 TEST_F(BodyTest, MotionsGlideOnTopOfThePlacementAndGoWhenBackAtIdentity)
