@@ -393,7 +393,13 @@ void USI_Node::GetLocalTransform(MAT_CoordinateSystem& out) const
     out.origin = m_Position;
     out.axes = IsUnturned(m_Rotation.angle, m_Rotation.axis) ? kUnturnedAxes
                                                               : RotationMatrix(m_Rotation.angle, m_Rotation.axis);
-    if (m_Scale.x != 1.0f || m_Scale.y != 1.0f || m_Scale.z != 1.0f) out.axes.Matrix3_ScaleRows(m_Scale);
+    if (m_Scale.x != 1.0f || m_Scale.y != 1.0f || m_Scale.z != 1.0f)
+    {
+        // The rows' scaling of MAT_Matrix3::Matrix3_ScaleRows, here without the call.
+        out.axes.row[0] = out.axes.row[0] * m_Scale.x;
+        out.axes.row[1] = out.axes.row[1] * m_Scale.y;
+        out.axes.row[2] = out.axes.row[2] * m_Scale.z;
+    }
 }
 
 void USI_Node::GetInverseLocalTransform(MAT_CoordinateSystem& out) const

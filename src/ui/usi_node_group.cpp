@@ -1,5 +1,6 @@
 #include "ui/usi_node_group.h"
 
+#include "base/mem_prefetch.h"
 #include "base/mos_terminate.h"
 #include "data/des_file.h"
 #include "data/des_writer.h"
@@ -31,6 +32,14 @@ RTI_DEFINE_CLASS(USI_Node_Group, "USI_Node_Group", "USI_Node")
 
 namespace
 {
+// Asks for the lines a walk reads of a node next: its class pointer and the base's transform and
+// colour, which every class follows with the fields its render and update read first.
+inline void GroupPrefetchWalkedNode(const USI_Node* node)
+{
+    __builtin_prefetch(node);
+    MEM_PrefetchRange(&node->m_Position, 128);
+}
+
 [[noreturn]] void GroupStop(const char* where, const char* message)
 {
     MOS_CheckFlag = 0;
@@ -234,6 +243,7 @@ void USI_Node_Group::Update()
     {
         const UpdateEntry entry = k == 0 ? m_UpdateFirst : m_UpdateMore[k - 1];
         const size_t i = entry.slot;
+        if (k + 1 < m_UpdateCount) GroupPrefetchWalkedNode(m_UpdateMore[k].child);
         entry.child->Update();
         if (m_ChildrenChanges == changes) continue;
         for (size_t j = i + 1; j < m_Children.size(); ++j)
@@ -245,6 +255,9 @@ void USI_Node_Group::Update()
 void USI_Node_Group::Render()
 {
     if (IsInvisible()) return;
+    // The child array is read after the transform work: ask for its start first.
+    if (!m_Children.empty())
+        MEM_PrefetchRange(m_Children.data(), std::min<size_t>(m_Children.size() * sizeof(USI_Node*), 256));
     USI_Device* device = USI_Device::GetInstance();
     USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
     if (!renderer) return;
@@ -252,9 +265,14 @@ void USI_Node_Group::Render()
     GetLocalTransform(local);
     renderer->PushState(local, m_Color);
     CompactChildren();
+    // Each child is asked for two visits ahead, so that a short visit does not wait for the next.
+    if (m_Children.size() > 1)
+        if (const USI_Node* second = m_Children[1]) GroupPrefetchWalkedNode(second);
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         USI_Node* child = m_Children[i];
+        if (i + 2 < m_Children.size())
+            if (const USI_Node* next = m_Children[i + 2]) GroupPrefetchWalkedNode(next);
         if (MOS_CheckFlag && !child) GroupStop("Tarvo Land", "render safety1 check failed");
         if (MOS_CheckFlag && child == this) GroupStop("Tarvo Land", "render safety2 check failed");
         if (child && child != this) child->Render();
