@@ -39,10 +39,7 @@ public:
     static constexpr int InlineCapacity = N;
 
     MOS_StringMemory() { m_Inline[0] = 0; }
-    MOS_StringMemory(const MOS_StringMemory& other) : MOS_StringMemory()
-    {
-        StringMemory_Assign(other);
-    }
+    MOS_StringMemory(const MOS_StringMemory& other) : MOS_StringMemory() { StringMemory_Assign(other); }
     template <int N2, int G2> MOS_StringMemory(const MOS_StringMemory<T, N2, G2>& other) : MOS_StringMemory()
     {
         StoreUnits(other.Text(), other.Length(), 0);
