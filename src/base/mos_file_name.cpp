@@ -84,31 +84,14 @@ const MOS_StringT<24, 1>* MOS_FileName::FileName_GetURLPrefixes()
         });
 }
 
-namespace
-{
-// A part of another name into this one's: a short text into an inline string (most parts) is
-// copied directly, without the general assignment's checks.
-void FileNameCopyPart(MOS_StringT<24, 1>& to, const MOS_StringT<24, 1>& from)
-{
-    const int32_t length = from.StringMemory_GetLength();
-    if (length >= MOS_StringT<24, 1>::InlineCapacity || to.StringMemory_IsOnHeap())
-    {
-        to = from;
-        return;
-    }
-    char16_t* text = to.StringMemory_SetLength(length, 0, 0);
-    std::memcpy(text, from.StringMemory_GetText(), size_t(length) * sizeof(char16_t));
-}
-} // namespace
-
 MOS_FileName& MOS_FileName::FileName_Assign(const MOS_FileName& other)
 {
     if (&other == this) return *this;
     m_Flags = other.m_Flags;
-    FileNameCopyPart(m_Directory, other.m_Directory);
-    FileNameCopyPart(m_Name, other.m_Name);
-    FileNameCopyPart(m_Extension, other.m_Extension);
-    FileNameCopyPart(m_FullName, other.m_FullName);
+    m_Directory = other.m_Directory;
+    m_Name = other.m_Name;
+    m_Extension = other.m_Extension;
+    m_FullName = other.m_FullName;
     return *this;
 }
 

@@ -39,10 +39,7 @@ public:
     static constexpr int InlineCapacity = N;
 
     MOS_StringMemory() { m_Inline[0] = 0; }
-    MOS_StringMemory(const MOS_StringMemory& other) : MOS_StringMemory()
-    {
-        StoreUnits(other.Text(), other.Length(), 0);
-    }
+    MOS_StringMemory(const MOS_StringMemory& other) : MOS_StringMemory() { StringMemory_Assign(other); }
     template <int N2, int G2> MOS_StringMemory(const MOS_StringMemory<T, N2, G2>& other) : MOS_StringMemory()
     {
         StoreUnits(other.Text(), other.Length(), 0);
@@ -388,7 +385,16 @@ public:
 
     MOS_StringMemory& StringMemory_Assign(const MOS_StringMemory& other)
     {
-        if (&other != this) StoreUnits(other.Text(), other.Length(), 0);
+        if (&other == this) return *this;
+        // Inline into inline for small strings: the whole buffer in one fixed-size copy.
+        if constexpr (sizeof(m_Inline) <= 64)
+            if (!((m_LengthWord | other.m_LengthWord) & HeapBit))
+            {
+                std::memcpy(m_Inline, other.m_Inline, sizeof(m_Inline));
+                SetWord(other.Length(), false);
+                return *this;
+            }
+        StoreUnits(other.Text(), other.Length(), 0);
         return *this;
     }
     template <int N2, int G2>
@@ -489,6 +495,15 @@ protected:
     // Set or append from a text of unit S (the common body of SetWide and SetChars).
     template <class S> int32_t StoreUnits(const S* src, int32_t count, int32_t append)
     {
+        // A short set into inline storage frees nothing, and memmove covers a source inside it.
+        if constexpr (sizeof(S) == sizeof(T))
+            if (!append && count > 0 && count < N && !(m_LengthWord & HeapBit) && src)
+            {
+                std::memmove(m_Inline, src, size_t(count) * sizeof(T));
+                SetWord(count, false);
+                m_Inline[count] = 0;
+                return 1;
+            }
         if (!src || count == 0)
         {
             if (!append) Release();

@@ -52,6 +52,35 @@ TEST(StringStorage, FormFollowsLengthOfSets)
     }
 }
 
+TEST(StringStorage, CopiesBetweenShortAndLongTexts)
+{
+    // Every pair of source and target lengths around the inline limit of 24 units (23 inline, 24 on
+    // the heap), by copy construction and by assignment onto a marked target.
+    const int lengths[] = {0, 1, 22, 23, 24, 25, 60};
+    for (int from : lengths)
+        for (int to : lengths)
+        {
+            SCOPED_TRACE(std::to_string(from) + " onto " + std::to_string(to));
+            const std::u16string source = Units(from, u'a');
+            const Str original(MOS_StringTemp(source.c_str(), from));
+            const Str copied(original);
+            EXPECT_EQ(Text(copied), source);
+            EXPECT_EQ(copied.StringMemory_IsOnHeap(), from >= 24 ? 1 : 0);
+            EXPECT_EQ(copied.StringMemory_GetText()[from], 0);
+
+            Flagged target;
+            target = Str(MOS_StringTemp(Units(to, u'A').c_str(), to));
+            target.Mark();
+            target = original;
+            EXPECT_EQ(Text(target), source);
+            EXPECT_EQ(target.StringMemory_GetText()[from], 0);
+            EXPECT_EQ(target.StringMemory_GetLengthWord(),
+                      0x60000000u | uint32_t(from) | (from >= 24 ? 0x80000000u : 0u));
+            // The source is left as it was.
+            EXPECT_EQ(Text(original), source);
+        }
+}
+
 TEST(StringStorage, SetLengthRules)
 {
     struct Case
