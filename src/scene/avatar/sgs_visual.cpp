@@ -362,6 +362,12 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
         return 0;
     }
     if (stage != 2) return 0;
+    Visual_WriteRenderState();
+    return 1;
+}
+
+void SGS_Visual::Visual_WriteRenderState()
+{
     REN_Visual* visual = Visual_GetRenderVisual();
     if (visual)
     {
@@ -371,22 +377,22 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
         {
             const SGS_Scene* scene = Member_GetScene();
             const uint32_t renders = scene ? scene->Scene_GetRenderCount() : 0u;
-            if ((renders + m_Serial) % kVisualReducedUpdateRhythm != 0) return 1;
+            if ((renders + m_Serial) % kVisualReducedUpdateRhythm != 0) return;
         }
     }
     Visual_ApplyChainTransform();
-    if (!visual) return 1;
+    if (!visual) return;
     KIN_Tree* shown = m_Skeleton.Get();
-    if (m_Graph.VisualGraph_GetState() == SGS_VisualGraph::CS_CHAINED &&
-        m_Graph.VisualGraph_GetLinkMode() == SGA_Slots::LINK_PS)
-        if (SGS_Visual* parent = Visual_GetParentVisual()) shown = parent->Visual_GetSkeleton();
+    if (SGS_Visual* parent = Visual_GetParentVisual())
+        if (m_Graph.VisualGraph_GetState() == SGS_VisualGraph::CS_CHAINED &&
+            m_Graph.VisualGraph_GetLinkMode() == SGA_Slots::LINK_PS)
+            shown = parent->Visual_GetSkeleton();
     if (shown != visual->m_Instance.m_Pose)
     {
         visual->m_Instance.m_Pose = shown;
         visual->Visual_MarkChanged();
     }
     visual->Visual_SetPlacement(Body_GetWorld(), Visual_GetLightCollectorTransform(0));
-    return 1;
 }
 
 void SGS_Visual::Visual_SetPickFlags()
@@ -574,7 +580,7 @@ void SGS_Visual::Visual_PrepareRender()
             if (DOB_Transformation* camera = scene->Scene_GetCameraTransformation())
                 m_PartFader->MeshMaterialFader_Update(Body_GetWorld(), *camera, Visual_GetPartFadeRate());
     Visual_UpdateVisibility();
-    if (m_VisualFlags & VF_WANTS_SHOWN) Visual_Rebuild(2);
+    if (m_VisualFlags & VF_WANTS_SHOWN) Visual_WriteRenderState();
     if (REN_Visual* visual = Visual_GetRenderVisual())
         visual->Visual_SetVisible((m_VisualFlags & VF_WANTS_SHOWN) ? 1 : 0);
 }
@@ -591,7 +597,7 @@ void SGS_Visual::Visual_OnWorldChanged()
 
 // ---- readiness and visibility ----
 
-int32_t SGS_Visual::Visual_HasValidAssets(int32_t checks, int32_t log)
+int32_t SGS_Visual::Visual_CheckAssets(int32_t checks, int32_t log)
 {
     RTTI_Class* cls = GetStaticClass();
     const auto report = [&](const MOS_StringT<24, 1>& name, const char16_t* text)
@@ -685,18 +691,18 @@ void SGS_Visual::Visual_UpdateVisibility()
 void SGS_Visual::Visual_EvaluateVisibility()
 {
     m_VisualFlags &= ~uint32_t(VF_WANTS_SHOWN);
-    if (m_Skeleton || m_Graph.VisualGraph_GetParent()) Visual_WatchRenderAreas();
+    // The watch's own test first: it reads less than the skeleton's.
+    if ((m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) || m_WatchingAreas)
+        if (m_Skeleton || m_Graph.VisualGraph_GetParent()) Visual_UpdateAreaWatch();
     if (!(m_VisualFlags & VF_CAN_BE_RENDERED) && Visual_CanBeRendered()) m_VisualFlags |= VF_CAN_BE_RENDERED;
     if ((m_VisualFlags & VF_CAN_BE_RENDERED) && !(Member_GetFlags() & MF_FILTERED) && Visual_IsEnabled())
         m_VisualFlags |= VF_WANTS_SHOWN;
 }
 
-void SGS_Visual::Visual_AnnounceVisibility()
+void SGS_Visual::Visual_AnnounceVisibilityChange()
 {
-    const uint32_t flags = m_VisualFlags;
-    const bool announceCan = (flags & VF_CAN_BE_RENDERED) && !(flags & VF_CAN_BE_RENDERED_FIRED);
-    const bool wants = (flags & VF_WANTS_SHOWN) != 0, shown = (flags & VF_SHOWN) != 0;
-    if (!announceCan && wants == shown) return;
+    const bool announceCan =
+        (m_VisualFlags & VF_CAN_BE_RENDERED) && !(m_VisualFlags & VF_CAN_BE_RENDERED_FIRED);
     // A handler may delete the visual.
     RTTI_Reference<SGS_Visual> self(this);
     if (announceCan)
@@ -777,10 +783,8 @@ int32_t SGS_Visual::Visual_Hide(float duration, float delay)
     return 0;
 }
 
-void SGS_Visual::Visual_WatchRenderAreas()
+void SGS_Visual::Visual_UpdateAreaWatch()
 {
-    // Without cached areas and without a watch there is nothing to drop.
-    if (!(m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) && !m_WatchingAreas) return;
     EVS_HandlerTemplate<SGS_Visual>& watch = m_Handlers[H_MOUSE_WATCH];
     SGS_Scene* scene = Member_GetScene();
     if ((m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) && scene &&

@@ -187,18 +187,36 @@ public:
     void Visual_OnWorldChanged();
 
     // ---- readiness and visibility ----
-    int32_t Visual_HasValidAssets(int32_t checks, int32_t log);
+    int32_t Visual_HasValidAssets(int32_t checks, int32_t log)
+    {
+        // Checks that passed once stay passed until the asset changes.
+        const uint32_t passed =
+            ((checks & (CHECK_ASSET | CHECK_TEXTURES | CHECK_DEFAULT_ANIMATION)) ? VF_ASSET_VALID : 0u) |
+            ((checks & CHECK_TEXTURES) ? VF_TEXTURES_VALID : 0u) |
+            ((checks & CHECK_DEFAULT_ANIMATION) ? VF_ANIMATION_VALID : 0u);
+        return (m_VisualFlags & passed) == passed ? 1 : Visual_CheckAssets(checks, log);
+    }
     int32_t Visual_CanBeRendered();
     void Visual_UpdateVisibility();
     void Visual_EvaluateVisibility();
-    void Visual_AnnounceVisibility();
+    void Visual_AnnounceVisibility()
+    {
+        const uint32_t flags = m_VisualFlags;
+        const bool announceCan = (flags & VF_CAN_BE_RENDERED) && !(flags & VF_CAN_BE_RENDERED_FIRED);
+        const bool wants = (flags & VF_WANTS_SHOWN) != 0, shown = (flags & VF_SHOWN) != 0;
+        if (announceCan || wants != shown) Visual_AnnounceVisibilityChange();
+    }
     virtual void Visual_OnCanBeRendered() {}
     virtual void Visual_OnVisibilityChanged(int32_t shown);
     virtual void Visual_OnRenderedInitially();
     // 0 when deferred until the first rendering.
     int32_t Visual_Show(float duration, float delay);
     int32_t Visual_Hide(float duration, float delay);
-    void Visual_WatchRenderAreas();
+    void Visual_WatchRenderAreas()
+    {
+        // Without cached areas and without a watch there is nothing to drop.
+        if ((m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) || m_WatchingAreas) Visual_UpdateAreaWatch();
+    }
 
     // ---- skeleton, slots and chaining ----
     void Visual_CreateSkeleton();
@@ -391,6 +409,14 @@ protected:
         HANDLER_COUNT,
     };
 
+    // Stage 2 of Visual_Rebuild: the frame's render state.
+    void Visual_WriteRenderState();
+    // Visual_HasValidAssets for checks that have not passed yet.
+    int32_t Visual_CheckAssets(int32_t checks, int32_t log);
+    // Visual_AnnounceVisibility when there is something to announce.
+    void Visual_AnnounceVisibilityChange();
+    // Visual_WatchRenderAreas with cached areas or a watch.
+    void Visual_UpdateAreaWatch();
     // Finds the render visual of the member's render scene, making one when there is none.
     void Visual_ResolveRenderVisual();
     // Reads the render visual through its reference and keeps it with the reference's list.
