@@ -111,6 +111,7 @@ public:
             m_Current = m_Next;
             m_Item = m_Current->m_Item;
             m_Next = m_State == 0 ? m_Current->m_Next : m_Current->m_Previous;
+            Iterator_PrefetchAhead();
             return m_Item;
         }
 
@@ -151,7 +152,19 @@ public:
             m_Item = start->m_Item;
             m_State = state;
             m_Next = state == 0 ? start->m_Next : start->m_Previous;
+            Iterator_PrefetchAhead();
             return m_Item;
+        }
+
+        // Walks are mostly bound by memory latency: while the caller works on the current item, the
+        // next item and the node after it are asked for (the next node itself was asked for one step
+        // before). A hint only. Inlined by force: a call of a function that only prefetches counts
+        // as free of effects and would be dropped.
+        [[gnu::always_inline]] void Iterator_PrefetchAhead() const
+        {
+            if (!m_Next) return;
+            __builtin_prefetch(m_State == 0 ? m_Next->m_Next : m_Next->m_Previous);
+            __builtin_prefetch(m_Next->m_Item);
         }
 
         T* m_Item = nullptr;
