@@ -173,12 +173,14 @@ public:
         MOS_StringT<24, 1> comment;
     };
 
+    // First, beside the class record's table pointer: a search by name reads a node's name and class
+    // from one cache line (names up to 13 units).
+    MOS_StringT<24, 1> m_Name;
+    USI_Node_Group* m_Parent = nullptr; // not owned
     uint32_t m_RenderOptions = 0; // bit 0 goes to the renderer with every draw
     USI_PropertyList* m_PropertyList = nullptr;
     // Given to the text properties when the list is made.
     std::vector<DeferredText> m_DeferredTexts;
-    USI_Node_Group* m_Parent = nullptr; // not owned
-    MOS_StringT<24, 1> m_Name;
     // The primitive draw's contrast reference (x, y, z) and factor (w).
     MAT_Vector4 m_DrawTint{0.5f, 0.5f, 0.5f, 1.0f};
     // Replaces the draw tint when w is above 0: the vector draw's parameters.

@@ -404,12 +404,15 @@ USI_Node* GroupFindBelowName(USI_Node_Group* group, const MOS_StringTemp& name);
 // each child's subtree in turn. A child's own name is known not to match in the second loop.
 [[gnu::noinline]] USI_Node* GroupFindChildByName(USI_Node_Group* group, const MOS_StringTemp& name)
 {
+    // The length first: most names differ in it, and their text need not be located.
     for (USI_Node* child : group->m_Children)
-        if (USI_IsEqual(child->m_Name, name)) return child;
+        if (child->m_Name.StringMemory_GetLength() == name.m_Length && USI_IsEqual(child->m_Name, name))
+            return child;
     for (size_t i = 0; i < group->m_Children.size(); ++i)
     {
         USI_Node* child = group->m_Children[i];
-        const std::type_info* type = &typeid(*child);
+        // The exact class through the class record's table pointer, on the name's cache line.
+        const std::type_info* type = &typeid(static_cast<RTI_Class&>(*child));
         if (GroupSearchOwnNameOnly::Contains(type)) continue;
         USI_Node* found = GroupSearchAsGroup::Contains(type)
                               ? GroupFindBelowName(static_cast<USI_Node_Group*>(child), name)
