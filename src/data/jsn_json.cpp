@@ -141,14 +141,7 @@ const JSN_String* JSN_NodeArena::NodeArena_Intern(JSN_View name)
         }
         table.slots.swap(slots);
     }
-    auto same = [&name](const JSN_String& string)
-    {
-        if (string.StringMemory_GetLength() != name.m_Length) return false;
-        const char16_t* text = string.StringMemory_GetText();
-        int32_t k = 0;
-        while (k < name.m_Length && text[k] == name.m_Text[k]) ++k;
-        return k == name.m_Length;
-    };
+    auto same = [&name](const JSN_String& string) { return JSN_Equals(JSN_ToView(string), name); };
     if (table.last && table.last->next && same(table.last->next->string))
     {
         table.last = table.last->next;
@@ -650,6 +643,30 @@ int JSN_Section::Node_Merge(const JSN_Node* other, int mode)
 
 // ---- JSN_Array ----
 
+JSN_Array::Slots::~Slots()
+{
+    if (m_Data) JSN_Node::operator delete(m_Data);
+}
+
+void JSN_Array::Slots::Slots_Grow(size_t capacity, JSN_NodeArena* arena)
+{
+    const size_t bytes = capacity * sizeof(Connector*);
+    auto** data =
+        static_cast<Connector**>(arena ? arena->NodeArena_Alloc(bytes) : JSN_Node::operator new(bytes));
+    if (m_Count) std::memcpy(data, m_Data, m_Count * sizeof(Connector*));
+    if (m_Data) JSN_Node::operator delete(m_Data);
+    m_Data = data;
+    m_Capacity = static_cast<uint32_t>(capacity);
+}
+
+void JSN_Array::Slots::resize(size_t count)
+{
+    if (count > m_Capacity)
+        Slots_Grow(count > size_t(m_Capacity) * 2 ? count : size_t(m_Capacity) * 2, nullptr);
+    for (size_t i = m_Count; i < count; ++i) m_Data[i] = nullptr;
+    m_Count = static_cast<uint32_t>(count);
+}
+
 JSN_Array::~JSN_Array()
 {
     Array_Resize(0);
@@ -688,7 +705,7 @@ JSN_Array::Connector* JSN_Array::Array_SetAt(int32_t index, JSN_Node* node)
     }
     else
     {
-        m_Slots.resize(static_cast<size_t>(index) + 1, nullptr);
+        m_Slots.resize(static_cast<size_t>(index) + 1);
     }
     Connector* c = new (node->Node_GetConnectorStorage()) Connector(this, node, index);
     node->m_Connector = c;
@@ -762,8 +779,7 @@ JSN_Array* JSN_Array::Array_Resize(int32_t count)
             run.FreeRun_Delete(child);
         }
     }
-    if (size > static_cast<size_t>(count)) m_Slots.resize(count);
-    if (static_cast<int32_t>(m_Slots.size()) < count) m_Slots.resize(count, nullptr);
+    m_Slots.resize(static_cast<size_t>(count));
     return this;
 }
 
@@ -841,7 +857,7 @@ int JSN_Array::Node_CopyFrom(JSN_Node* other, int copy)
 JSN_Node* JSN_Array::Node_Clone() const
 {
     JSN_Array* a = new JSN_Array();
-    a->m_Slots.resize(m_Slots.size(), nullptr);
+    a->m_Slots.resize(m_Slots.size());
     for (size_t i = 0; i < m_Slots.size(); ++i)
         if (m_Slots[i])
         {
@@ -929,9 +945,8 @@ JSN_Value::~JSN_Value()
     Value_FreeString();
 }
 
-void JSN_Value::Value_FreeString()
+void JSN_Value::Value_ReleaseString()
 {
-    if (!m_String) return;
     if (m_HasStringRoom && static_cast<void*>(m_String) == Value_GetStringRoom())
         std::destroy_at(m_String);
     else

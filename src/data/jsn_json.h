@@ -243,8 +243,45 @@ public:
 
 private:
     friend class JSN_Reader;
+    // The element slots: a count and room for more, in a block made as nodes are (in a read's
+    // chunk or on the heap) and given back the same way.
+    class Slots
+    {
+    public:
+        Slots() = default;
+        Slots(const Slots&) = delete;
+        Slots& operator=(const Slots&) = delete;
+        ~Slots();
+        size_t size() const { return static_cast<size_t>(m_Count); }
+        Connector*& operator[](size_t index) { return m_Data[index]; }
+        Connector* operator[](size_t index) const { return m_Data[index]; }
+        Connector* const* begin() const { return m_Data; }
+        Connector* const* end() const { return m_Data + m_Count; }
+        void push_back(Connector* c)
+        {
+            if (m_Count == m_Capacity) Slots_Grow(m_Capacity ? size_t(m_Capacity) * 2 : 4, nullptr);
+            m_Data[m_Count++] = c;
+        }
+        void reserve(size_t capacity)
+        {
+            if (capacity > static_cast<size_t>(m_Capacity)) Slots_Grow(capacity, nullptr);
+        }
+        // Room for the capacity taken from the read's chunk (the read's arrays are made at their size).
+        void Slots_ReserveIn(size_t capacity, JSN_NodeArena& arena)
+        {
+            if (capacity > static_cast<size_t>(m_Capacity)) Slots_Grow(capacity, &arena);
+        }
+        // Cuts to count, or grows to count with null slots.
+        void resize(size_t count);
+
+    private:
+        void Slots_Grow(size_t capacity, JSN_NodeArena* arena); // room for exactly capacity slots
+        Connector** m_Data = nullptr;
+        uint32_t m_Count = 0;
+        uint32_t m_Capacity = 0;
+    };
     void Array_Append(JSN_Node* node); // node must be detached
-    std::vector<Connector*> m_Slots;   // size is the element count; a slot may be null
+    Slots m_Slots;                     // size is the element count; a slot may be null
 };
 
 class JSN_Value : public JSN_Node
@@ -302,7 +339,11 @@ public:
 
 private:
     friend class JSN_Reader;
-    void Value_FreeString();
+    void Value_FreeString()
+    {
+        if (m_String) Value_ReleaseString();
+    }
+    void Value_ReleaseString();
     // Room for a string right after the object: a read gives it to the values it reads as strings.
     void* Value_GetStringRoom() { return reinterpret_cast<unsigned char*>(this) + sizeof(JSN_Value); }
     int8_t m_Kind = KIND_NONE;

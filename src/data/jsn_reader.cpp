@@ -70,6 +70,18 @@ bool IsSafeIncludeName(std::u16string_view name)
     return true;
 }
 
+// Digits and a count of fraction digits as a number: with at most 19 digits that make at most 2^53
+// both are exact doubles, so that one division rounds as from_chars does. False beyond that.
+bool PlainDecimal(uint64_t digits, int32_t count, int32_t fraction, bool minus, double& out)
+{
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    if (count > 19 || digits > (uint64_t(1) << 53)) return false;
+    const double d = static_cast<double>(digits) / kPowers[fraction];
+    out = minus ? -d : d;
+    return true;
+}
+
 // The number of a float token: the leading part that forms a number (0 when none), rounded to
 // 32-bit float precision.
 double ParseFloatToken(JSN_View view)
@@ -337,15 +349,17 @@ JSN_Node* JSN_Reader::Reader_ReadNode()
     JSN_Value* v;
     if (c == u'"')
     {
-        // A string value gets room for its string right after it.
+        // A string value gets room for its string right after it, and its string at once.
         v = ::new (m_Arena.NodeArena_Alloc(sizeof(JSN_Value) + sizeof(JSN_String))) JSN_Value;
         v->m_HasStringRoom = 1;
+        Reader_SkipWhitespace();
+        ++m_Position;
+        v->m_String = new (v->Value_GetStringRoom()) JSN_String(Reader_ReadStringBody());
+        v->m_Kind = JSN_Value::KIND_STRING;
+        return v;
     }
-    else
-    {
-        v = new (m_Arena) JSN_Value;
-    }
-    v->Node_Read(*this);
+    v = new (m_Arena) JSN_Value;
+    v->JSN_Value::Node_Read(*this);
     return v;
 }
 
@@ -614,7 +628,7 @@ int JSN_Array::Node_Read(JSN_Reader& reader)
         reader.Reader_SkipWhitespace();
         if (reader.Reader_Peek(0) != u']') break;
     }
-    Array_Reserve(static_cast<int32_t>(pending.size() - mark));
+    m_Slots.Slots_ReserveIn(pending.size() - mark, reader.Reader_GetArena());
     for (size_t i = mark; i < pending.size(); ++i) Array_Append(pending[i]);
     pending.resize(mark);
     if (!closed) return 0; // the caller discards the array and its elements
@@ -644,11 +658,43 @@ int JSN_Value::Node_Read(JSN_Reader& reader)
     }
     else if (IsNumberChar(c))
     {
-        // One scan of the run: with one of ".eE" it is a real, else an integer.
         const char16_t* t = reader.Reader_GetText();
         const int32_t length = reader.Reader_GetLength();
         const int32_t start = reader.Reader_GetPosition();
-        int32_t end = start;
+        // The usual forms are read in one pass: a minus sign, digits, at most one point after a
+        // digit. Integer digits wrap in 64 bits as the general reading does.
+        const bool minus = t[start] == u'-';
+        int32_t end = start + (minus ? 1 : 0);
+        uint64_t digits = 0;
+        int32_t count = 0;
+        int32_t point = -1;
+        for (; end < length; ++end)
+        {
+            const uint32_t d = uint32_t(t[end]) - u'0';
+            if (d <= 9)
+            {
+                digits = digits * 10 + d;
+                ++count;
+            }
+            else if (t[end] == u'.' && point < 0 && count > 0)
+                point = count;
+            else
+                break;
+        }
+        if (count > 0 && (end == length || !IsNumberChar(t[end])))
+        {
+            reader.Reader_SetPosition(end);
+            double plain;
+            if (point < 0)
+                Value_SetInteger(static_cast<int64_t>(minus ? 0u - digits : digits));
+            else if (PlainDecimal(digits, count, count - point, minus, plain))
+                Value_SetNumber(static_cast<double>(static_cast<float>(plain)));
+            else
+                Value_SetNumber(ParseFloatToken(JSN_View(t + start, end - start)));
+            return 1;
+        }
+        // Any other run: with one of ".eE" it is a real, else an integer.
+        end = start;
         bool marks = false;
         for (; end < length && IsNumberChar(t[end]); ++end)
             marks |= t[end] == u'.' || t[end] == u'e' || t[end] == u'E';

@@ -324,6 +324,42 @@ TEST(JsnModel, ReadNodesOutliveTheirDocument)
     EXPECT_EQ(kept.Node_GetCount(), 1);
 }
 
+// A read array keeps its slots with the read's nodes: it grows, shrinks and takes elements as an
+// array made by hand does, and outlives its document.
+TEST(JsnModel, ReadArraysChangeAndOutliveTheirDocument)
+{
+    JSN_Json* json = Parse("{\"a\":[1,2,3],\"b\":[],\"c\":[[4],5]}");
+    ASSERT_NE(json, nullptr);
+    JSN_Array* a = json->Section_LookupArray(u"a", 0);
+    a->Array_SetAt(4, new JSN_Value());
+    a->Array_GetValue(4, 0)->Value_SetInteger(9);
+    delete a->Array_GetValue(1, 0);
+    JSN_Array* b = json->Section_LookupArray(u"b", 0);
+    for (int i = 0; i < 40; ++i) b->Array_GetValue(i, 1)->Value_SetInteger(i);
+    b->Array_Resize(3);
+    JSN_Array* c = json->Section_LookupArray(u"c", 0);
+    c->Array_Resize(4);
+    c->Array_GetValue(3, 1)->Value_SetInteger(6);
+    EXPECT_EQ(A(json->Json_WriteToString(1)), "{\"a\":[1,,3,,9],\"b\":[0,1,2],\"c\":[[4],5,,6]}");
+
+    JSN_Array* inner = c->Array_GetArray(0, 0);
+    ASSERT_NE(inner, nullptr);
+    inner->Node_Detach();
+    JSN_Node* clone = c->Node_Clone();
+    delete json;
+    inner->Array_GetValue(2, 1)->Value_SetInteger(7);
+    for (int i = 3; i < 20; ++i) inner->Array_GetValue(i, 1)->Value_SetInteger(i);
+    EXPECT_EQ(inner->Node_GetCount(), 20);
+    EXPECT_EQ(inner->Array_GetValue(0, 0)->Value_GetInteger(), 4);
+    EXPECT_EQ(inner->Array_GetNode(1), nullptr);
+    EXPECT_EQ(inner->Array_GetValue(19, 0)->Value_GetInteger(), 19);
+    JSN_Writer writer(1);
+    clone->Node_Write(writer);
+    EXPECT_EQ(A(writer.Writer_GetText()), "[,5,,6]"); // empty slots are written empty
+    delete inner;
+    delete clone;
+}
+
 // Clearing a container deletes every child once, whether a read made it, it was made by hand, or
 // it is a whole document held as a member or an element.
 TEST(JsnModel, ClearingDeletesEveryKindOfChild)

@@ -118,6 +118,70 @@ TEST(JsnReader, ValueKinds)
     EXPECT_EQ(number(u"w"), HUGE_VAL);
 }
 
+// Numbers are read as the nearest float (integers as 64-bit integers that wrap), whichever form the
+// digits take: short decimals, the limits of exact double arithmetic and the forms beyond them.
+TEST(JsnReader, NumbersRoundAsFloats)
+{
+    struct NumberCase
+    {
+        const char* text;
+        double number; // the real read; integers in integer
+        int64_t integer;
+        bool isInteger;
+    };
+    const NumberCase cases[] = {
+        {"0.1", 0.1f, 0, false},
+        {"123.250000", 123.25f, 0, false},
+        {"-12.5", -12.5f, 0, false},
+        {"5.", 5.0f, 0, false},
+        {"16777217.0", 16777216.0f, 0, false},                 // halfway between floats: to even
+        {"9007199254740992.0", 9007199254740992.0f, 0, false}, // 2^53, the largest exact digits
+        {"9007199254740993.0", 9007199254740992.0f, 0, false}, // 2^53 + 1
+        {"0.30000000000000004", 0.30000000000000004f, 0, false},
+        {"0.1234567890123456789", 0.1234567890123456789f, 0, false},   // nineteen digits
+        {"0.12345678901234567891", 0.12345678901234567891f, 0, false}, // twenty
+        {"1234567890123456789012.5", 1234567890123456789012.5f, 0, false},
+        {"0.000000000000000000001", 1e-21f, 0, false},
+        {"0.000000000000000000000000000000000000000000001", 1e-45f, 0, false}, // the smallest subnormal
+        {"0.0000000000000000000000000000000000000000000001", 0.0, 0, false},
+        {"1e23", 1e23f, 0, false},
+        {"1.5e3", 1500.0f, 0, false},
+        {".5", 0.5f, 0, false},
+        {"-.5", -0.5f, 0, false},
+        {"1.2.3", 1.2f, 0, false},
+        {"1-2", 0.0, 1, true},
+        {"-9223372036854775808", 0.0, INT64_MIN, true},
+        {"18446744073709551617", 0.0, 1, true},
+        {"007", 0.0, 7, true},
+    };
+    for (const NumberCase& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        for (const char* tail : {"}", " }", ",\"b\":1}"})
+        {
+            JSN_Json json;
+            ASSERT_TRUE(json.Json_ReadFromString(U(std::string("{\"a\":") + c.text + tail), 0));
+            const JSN_Value* v = json.Section_GetValue(u"a", 0);
+            ASSERT_NE(v, nullptr);
+            if (c.isInteger)
+            {
+                ASSERT_EQ(v->Value_GetKind(), JSN_Value::KIND_INTEGER);
+                EXPECT_EQ(v->Value_GetInteger(), c.integer);
+            }
+            else
+            {
+                ASSERT_EQ(v->Value_GetKind(), JSN_Value::KIND_NUMBER);
+                EXPECT_EQ(v->Value_GetNumber(), c.number);
+            }
+        }
+    }
+    JSN_Json zeros;
+    ASSERT_TRUE(zeros.Json_ReadFromString(U("{\"n\":-0.0,\"p\":0.0,\"i\":-0}"), 0));
+    EXPECT_TRUE(std::signbit(zeros.Section_GetValue(u"n", 0)->Value_GetNumber()));
+    EXPECT_FALSE(std::signbit(zeros.Section_GetValue(u"p", 0)->Value_GetNumber()));
+    EXPECT_EQ(zeros.Section_GetValue(u"i", 0)->Value_GetKind(), JSN_Value::KIND_INTEGER);
+}
+
 // Large objects look names up through an index: the result is the same as member by member.
 TEST(JsnReader, RepeatedNamesInLargeObjects)
 {
