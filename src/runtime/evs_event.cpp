@@ -128,7 +128,8 @@ void EVS_Event::Event_Fire(const EVS_Record* record)
     if (count == 0) return;
     if (count == 1)
     {
-        connections->m_Handlers.ListDLL_GetFirst()->Node_GetItem()->Invoke(record);
+        EVS_Handler* only = connections->m_Handlers.ListDLL_GetFirst()->Node_GetItem();
+        if (!only->Handler_IsAsleep()) only->Invoke(record);
         return;
     }
     HandlerArray firing(count);
@@ -145,7 +146,7 @@ void EVS_Event::Event_Fire(const EVS_Record* record)
             if (const EVS_Handler* next = firing.At(firing.m_Current))
                 __builtin_prefetch(next->m_Connections);
         if (firing.m_Current + 1 < firing.m_End) __builtin_prefetch(firing.At(firing.m_Current + 1));
-        if (handler) handler->Invoke(record);
+        if (handler && !handler->Handler_IsAsleep()) handler->Invoke(record);
         // A firing that was ended (the event released or destroyed) no longer touches the event.
         if (firing.m_Current >= firing.m_End) break;
         if (!Event_IsFireable()) break;
@@ -159,6 +160,7 @@ int EVS_Event::Event_Connect(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler
     Event_SetSender(sender);
     handler->Handler_SetReceiver(receiver);
     if (Event_IsConnected(handler)) return 0;
+    handler->Handler_Wake();
     m_Connections->m_Handlers.ListDLL_AppendNode(new EvsOwnedEntry<EVS_Handler>(handler));
     handler->m_Connections->m_Events.ListDLL_AppendNode(new EvsOwnedEntry<EVS_Event>(this));
     return 1;

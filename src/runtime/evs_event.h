@@ -127,8 +127,20 @@ public:
     {
         if (m_Connections) m_Connections->m_RemainingCalls = calls;
     }
+    // Firings pass the handler by while *clock < mark: for a receiver whose call would change nothing
+    // until its clock reaches the mark. The receiver wakes it whenever that no longer holds; a new
+    // connection wakes it too.
+    void Handler_SleepUntil(const float* clock, float mark)
+    {
+        m_SleepClock = clock;
+        m_SleepUntil = mark;
+    }
+    void Handler_Wake() { m_SleepClock = nullptr; }
+    bool Handler_IsAsleep() const { return m_SleepClock && *m_SleepClock < m_SleepUntil; }
 
     HandlerConnections* m_Connections = nullptr;
+    const float* m_SleepClock = nullptr;
+    float m_SleepUntil = 0.0f;
 
 protected:
     // Before the call: the receiver when it may be called (counting down the remaining calls), or null.

@@ -238,6 +238,8 @@ void SGS_Member::Member_AnnounceState(int32_t channel, STATE_TRANSITION state)
 
 INT_ShowHide* SGS_Member::Member_GetShowHide()
 {
+    // The caller may change the fade: the tick looks at it again.
+    m_TickHandler.Handler_Wake();
     if (m_ShowHide) return m_ShowHide;
     const uint32_t shown = m_Channels[CH_SHOWN].state;
     m_ShowHide = new INT_ShowHide(shown == ST_ENTERED || shown == ST_REPEATED);
@@ -270,10 +272,17 @@ int32_t SGS_Member::Member_Hide(float duration, float delay)
 
 int32_t SGS_Member::Member_Fade(int show, float duration, float delay)
 {
+    // A request already pending changes nothing: a sleeping tick stays asleep.
+    const float* sleepClock = m_ShowHide ? m_TickHandler.m_SleepClock : nullptr;
+    const float sleepUntil = m_TickHandler.m_SleepUntil;
     INT_ShowHide* fade = Member_GetShowHide();
     const bool requested =
         show ? fade->ShowHide_RequestShow(duration, delay) : fade->ShowHide_RequestHide(duration, delay);
-    if (!requested) return 0;
+    if (!requested)
+    {
+        if (sleepClock) m_TickHandler.Handler_SleepUntil(sleepClock, sleepUntil);
+        return 0;
+    }
     const float value = fade->ShowHide_Update(Member_GetSceneTime());
     Member_SetVisibility(value);
     return 1;
@@ -288,9 +297,14 @@ void SGS_Member::OnSceneCallsPerSimulationImplementation(const EVS_RecordT<>&)
     }
     const float time = Member_GetSceneTime();
     m_ShowHide->ShowHide_Update(time);
-    if (m_ShowHide && m_ShowHide->ShowHide_GetPending().phase == 3 &&
-        m_ShowHide->ShowHide_GetActive().phase == 3 && time >= m_ShowHideExpiry)
+    if (!m_ShowHide || m_ShowHide->ShowHide_GetPending().phase != 3 ||
+        m_ShowHide->ShowHide_GetActive().phase != 3)
+        return;
+    if (time >= m_ShowHideExpiry)
         Member_ReleaseShowHide();
+    else if (m_Scene)
+        // Nothing to do until the keep runs out, unless the fade or its expiry changes first.
+        m_TickHandler.Handler_SleepUntil(&m_Scene->Scene_GetClock(0).scaled, m_ShowHideExpiry);
 }
 
 void SGS_Member::OnStateChangedImplementation(
@@ -299,6 +313,7 @@ void SGS_Member::OnStateChangedImplementation(
     const float time = Member_GetSceneTime();
     for (int32_t channel = CH_HIDDEN; channel <= CH_HIDING; ++channel) m_Channels[channel].state = ST_NONE;
     m_ShowHideExpiry = time + kSgsMemberFadeKeep;
+    m_TickHandler.Handler_Wake();
     int32_t channel = CH_HIDDEN;
     switch (record.Arg<1>())
     {

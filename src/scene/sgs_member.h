@@ -193,14 +193,18 @@ public:
     const InputMessages* Member_GetInputMessages() const { return m_Input; }
 
     SGS_Scene* Member_GetScene() const { return m_Scene; }
-    void Member_SetScene(SGS_Scene* scene) { m_Scene = scene; }
+    void Member_SetScene(SGS_Scene* scene)
+    {
+        m_Scene = scene;
+        m_TickHandler.Handler_Wake(); // its clock was the old scene's
+    }
     uint32_t Member_GetFlags() const { return m_MemberFlags; }
     void Member_SetFlags(uint32_t flags) { m_MemberFlags = flags; }
     const ChannelSlot& Member_GetChannel(int32_t channel) const { return m_Channels[channel]; }
     const PIG_Color::RGBA_F32& Member_GetColor(int32_t index) const { return index ? m_Color1 : m_Color0; }
     float Member_GetVisibility() const { return m_Visibility; }
     float Member_GetShowHideExpiry() const { return m_ShowHideExpiry; }
-    INT_ShowHide* Member_FindShowHide() const { return m_ShowHide; }
+    const INT_ShowHide* Member_FindShowHide() const { return m_ShowHide; }
 
     // The member that takes the entries to channels 3-11 of all others (empty when none).
     static RTTI_Reference<SGS_Member>& GetStaticCapturingMember();

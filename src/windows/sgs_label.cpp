@@ -511,12 +511,6 @@ bool SGS_Label::Label_UpdateWindows()
 
 // ---- placement ----
 
-void SGS_Label::Label_PlaceWindow(int32_t type, float x, float y, float dx)
-{
-    if (USI_Node_Window* window = Label_GetTypeWindow(type))
-        window->m_Position = MAT_Vector3{x + dx, y, 0.0f};
-}
-
 void SGS_Label::Label_Place(SGS_Scene*)
 {
     Label_EndTooltipTouch();
@@ -540,18 +534,29 @@ void SGS_Label::Label_Place(SGS_Scene*)
         y = anchors[kind].y;
         return asked[kind] == 1;
     };
+    // The type windows, looked up again after they were shown and hidden.
+    RTI_Pointer<USI_Node_Window>* windows = Label_GetTypeWindows();
+    auto place = [&](int32_t type, float dx)
+    {
+        if (USI_Node_Window* window = windows ? windows[type].Get() : nullptr)
+            window->m_Position = MAT_Vector3{x + dx, y, 0.0f};
+    };
     // The windows are shown and hidden once a tick, again only when the typing mark ran out.
     int8_t showing = -1;
     auto update = [&]
     {
-        if (showing < 0) showing = Label_UpdateWindows() ? 1 : 0;
+        if (showing < 0)
+        {
+            showing = Label_UpdateWindows() ? 1 : 0;
+            if (showing == 1) windows = Label_GetTypeWindows();
+        }
         return showing == 1;
     };
     const bool both = (m_Flags & LF_COUNTRY_SHOWN) && (m_Flags & LF_TROPHY_SHOWN);
     if (Label_HasType(LT_COUNTRY))
     {
         if (!update()) return;
-        if (anchor(5)) Label_PlaceWindow(LT_COUNTRY, x, y, both ? -10.0f : 0.0f);
+        if (anchor(5)) place(LT_COUNTRY, both ? -10.0f : 0.0f);
     }
     if (Label_HasType(LT_TYPING))
     {
@@ -561,30 +566,29 @@ void SGS_Label::Label_Place(SGS_Scene*)
             m_Flags &= ~LF_TYPING;
             showing = -1;
         }
-        if (anchor(5)) Label_PlaceWindow(LT_TYPING, x, y, 0.0f);
+        if (anchor(5)) place(LT_TYPING, 0.0f);
     }
     // Once the visual is displayable the loading mark never shows again.
-    if (Label_HasType(LT_LOADING) && !(m_Flags & LF_DISPLAYABLE) && anchor(2))
-        Label_PlaceWindow(LT_LOADING, x, y, 0.0f);
+    if (Label_HasType(LT_LOADING) && !(m_Flags & LF_DISPLAYABLE) && anchor(2)) place(LT_LOADING, 0.0f);
     if ((Label_HasType(LT_OFFLINE) || Label_HasType(LT_AWAY) || Label_HasType(LT_OCCUPIED)) && anchor(1))
-        for (int32_t type : {LT_OFFLINE, LT_AWAY, LT_OCCUPIED}) Label_PlaceWindow(type, x, y, 0.0f);
+        for (int32_t type : {LT_OFFLINE, LT_AWAY, LT_OCCUPIED}) place(type, 0.0f);
     if (Label_HasType(LT_USERNAME))
     {
         if (!update()) return;
-        if (anchor(1)) Label_PlaceWindow(LT_USERNAME, x, y, 0.0f);
+        if (anchor(1)) place(LT_USERNAME, 0.0f);
     }
-    if (Label_HasType(LT_IGNORED) && anchor(5)) Label_PlaceWindow(LT_IGNORED, x, y, 0.0f);
+    if (Label_HasType(LT_IGNORED) && anchor(5)) place(LT_IGNORED, 0.0f);
     if ((Label_HasType(LT_AVATAR_POINTER) || Label_HasType(LT_TROPHY) || Label_HasType(LT_CHAT_SOURCE)) &&
         anchor(5))
     {
-        Label_PlaceWindow(LT_AVATAR_POINTER, x, y, 0.0f);
+        place(LT_AVATAR_POINTER, 0.0f);
         const bool bothNow = (m_Flags & LF_COUNTRY_SHOWN) && (m_Flags & LF_TROPHY_SHOWN);
-        Label_PlaceWindow(LT_TROPHY, x, y, bothNow ? 10.0f : 0.0f);
+        place(LT_TROPHY, bothNow ? 10.0f : 0.0f);
     }
     if ((Label_HasType(LT_DJ_POINTER) || Label_HasType(LT_QUIZ_POINTER)) && anchor(5))
     {
-        Label_PlaceWindow(LT_DJ_POINTER, x, y, 0.0f);
-        Label_PlaceWindow(LT_QUIZ_POINTER, x, y, 0.0f);
+        place(LT_DJ_POINTER, 0.0f);
+        place(LT_QUIZ_POINTER, 0.0f);
     }
 }
 

@@ -192,8 +192,6 @@ private:
     bool Label_DeleteSelf();
     void Label_SendToolTipNotification(const char16_t* name);
     bool Label_IsAboutVisual(SGS_Member* member, int32_t stopAtInf) const;
-    // The type window at the pixel point (x + dx, y).
-    void Label_PlaceWindow(int32_t type, float x, float y, float dx);
     // The type windows of the current layout window by type; null without a window. Looked up
     // once per layout window; a window deleted since reads as none.
     RTI_Pointer<USI_Node_Window>* Label_GetTypeWindows()

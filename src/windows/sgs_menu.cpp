@@ -1128,7 +1128,7 @@ namespace
 {
 float SgsMenuShowHideDuration(SGS_Member* member)
 {
-    INT_ShowHide* fade = member->Member_FindShowHide();
+    const INT_ShowHide* fade = member->Member_FindShowHide();
     return fade ? fade->ShowHide_GetActive().duration : kMenuShowHideFallback;
 }
 } // namespace

@@ -340,3 +340,29 @@ TEST_F(EventFiring, MarkGarbageFiresNodeGetsDeletedEachTime)
     EXPECT_EQ((Calls{"a:pong", "a:pong"}), m_Calls);
 }
 } // namespace
+
+TEST_F(EventFiring, ASleepingHandlerIsPassedByUntilItsClockReachesTheMark)
+{
+    float clock = 1.0f;
+    Receiver* b = Make("b");
+    ASSERT_EQ(1, b->Connect(*m_Sender));
+    b->OnPing.Handler_SleepUntil(&clock, 2.0f);
+    m_Sender->Ping.Event_Fire(1); // alone on the event
+    ASSERT_EQ(1, Make("a")->Connect(*m_Sender));
+    m_Sender->Ping.Event_Fire(2); // among others
+    clock = 2.0f;                 // the mark reached: called again, in its place
+    m_Sender->Ping.Event_Fire(3);
+    EXPECT_EQ((Calls{"a:2", "b:3", "a:3"}), m_Calls);
+
+    // Woken before the mark, by a call or by a new connection.
+    m_Calls.clear();
+    b->OnPing.Handler_SleepUntil(&clock, 3.0f);
+    m_Sender->Ping.Event_Fire(4);
+    b->OnPing.Handler_Wake();
+    m_Sender->Ping.Event_Fire(5);
+    b->OnPing.Handler_SleepUntil(&clock, 3.0f);
+    b->OnPing.Handler_DisconnectAll();
+    ASSERT_EQ(1, b->Connect(*m_Sender));
+    m_Sender->Ping.Event_Fire(6);
+    EXPECT_EQ((Calls{"a:4", "b:5", "a:5", "a:6", "b:6"}), m_Calls);
+}

@@ -251,3 +251,34 @@ TEST_F(MemberTest, FadesRunOnTheSceneClockAndTheirInterpolatorGoesFiveSecondsAft
     EXPECT_EQ(probe->Member_GetVisibility(), 1.0f);
     EXPECT_EQ(std::count(m_Calls.begin(), m_Calls.end(), "hook shown"), 1);
 }
+
+TEST_F(MemberTest, AFadeRequestedWhileTheSettledOneWaitsForItsReleaseIsPlayed)
+{
+    TST_Probe* probe = Watched(u"a");
+    Beat(m_Scene, 0);
+    ASSERT_EQ(probe->Member_Show(1.0f, 0.0f), 1);
+    // Settled after a second; two seconds later, with the interpolator still kept, a hide.
+    uint32_t beat = 1;
+    for (; beat <= 30 * 3; ++beat) Beat(m_Scene, beat);
+    ASSERT_NE(probe->Member_FindShowHide(), nullptr);
+    ASSERT_EQ(probe->Member_GetVisibility(), 1.0f);
+    m_Calls.clear();
+    EXPECT_EQ(probe->Member_Hide(1.0f, 0.0f), 1);
+    const float hideAt = m_Scene->Scene_GetTime();
+    float hiddenAt = -1.0f;
+    for (; beat < 30 * 20 && probe->Member_FindShowHide(); ++beat)
+    {
+        Beat(m_Scene, beat);
+        if (hiddenAt < 0.0f && probe->Member_GetChannel(SGS_Member::CH_HIDDEN).state == 1u)
+            hiddenAt = m_Scene->Scene_GetTime();
+    }
+    ASSERT_GT(hiddenAt, hideAt + 0.9f);
+    EXPECT_LT(hiddenAt, hideAt + 1.1f);
+    EXPECT_EQ(probe->Member_GetVisibility(), 0.0f);
+    EXPECT_EQ(std::count(m_Calls.begin(), m_Calls.end(), "member hidden"), 1);
+    // Released at the first tick five seconds after the hide settled.
+    EXPECT_EQ(probe->Member_FindShowHide(), nullptr);
+    const float releasedAt = m_Scene->Scene_GetTime();
+    EXPECT_GE(releasedAt, hiddenAt + 5.0f);
+    EXPECT_LT(releasedAt - 1.0f / 30.0f, hiddenAt + 5.0f);
+}
