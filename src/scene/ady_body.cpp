@@ -187,6 +187,16 @@ void ADY_Body::Body_SetTargetAngles(float pitch, int32_t pitchMode, float roll, 
                                     float heading, int32_t headingMode, float duration)
 {
     if (!(duration >= 0.0f)) return;
+    // A walker's facing sets the heading with pitch and roll at 0: those are zero angles whatever
+    // their sign, and the composition is the heading's turn of the identity alone.
+    if (pitchMode == ANGLE_SET && rollMode == ANGLE_SET && headingMode == ANGLE_SET && pitch == 0.0f &&
+        roll == 0.0f)
+    {
+        MAT_Matrix3 turned = MAT_Matrix3::GetStaticIdentity();
+        turned.Matrix3_RotateZ(AdyAngle(MAT_WrapAngle(heading)));
+        Body_BeginRotationBlend(turned, duration);
+        return;
+    }
     MAT_Angle h, p, r;
     // Angles that are all set need not the current ones (a walker sets them every tick).
     if (pitchMode != ANGLE_SET || rollMode != ANGLE_SET || headingMode != ANGLE_SET)

@@ -3,6 +3,7 @@
 #include "render/mesh/vox_path_search.h"
 #include "scene/ady_body.h"
 #include "scene/sgs_body.h"
+#include "scene/sgs_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +12,6 @@ namespace
 {
 constexpr float kWalkSampleStep = 1.0f / 60.0f;
 
-float& WalkAxis(MAT_Vector3& v, int32_t axis)
-{
-    return (&v.x)[axis];
-}
 float WalkAxis(const MAT_Vector3& v, int32_t axis)
 {
     return (&v.x)[axis];
@@ -37,13 +34,33 @@ bool ADY_IsWithinCell(const MAT_Vector3& a, const MAT_Vector3& b, const MAT_Vect
     return std::fabs(a.x - b.x) <= cellSize.x && std::fabs(a.y - b.y) <= cellSize.y;
 }
 
-// The cubic of the channels from (p0, s0) to (p1, s1) over d, at tau: value and slope.
-void WalkCubic(float p0, float s0, float p1, float s1, float d, float tau, float& value, float& slope)
+SGS_Float4 WalkLanes(const MAT_Vector3& v)
 {
-    const float c3 = 12.0f * ((s0 + s1) * d / 2.0f + p0 - p1) / (d * d * d);
-    const float c2 = (s1 - s0 - (d * d / 2.0f) * c3) / d;
+    return SGS_Float4{v.x, v.y, v.z, 0.0f};
+}
+
+MAT_Vector3 WalkVector(SGS_Float4 v)
+{
+    return {v[0], v[1], v[2]};
+}
+
+// The cubic of the channels from (p0, s0) to (p1, s1) over d, at tau: value and slope, the three
+// axes in lanes (each lane does what one axis did alone, in the same order).
+void WalkCubic(SGS_Float4 p0, SGS_Float4 s0, SGS_Float4 p1, SGS_Float4 s1, float d, float tau,
+               SGS_Float4& value, SGS_Float4& slope)
+{
+    const SGS_Float4 c3 = 12.0f * ((s0 + s1) * d / 2.0f + p0 - p1) / (d * d * d);
+    const SGS_Float4 c2 = (s1 - s0 - (d * d / 2.0f) * c3) / d;
     value = p0 + s0 * tau + c2 * tau * tau / 2.0f + c3 * tau * tau * tau / 6.0f;
     slope = s0 + c2 * tau + c3 * tau * tau / 2.0f;
+}
+
+// MAT_Vector3::Vector3_GetNormalized with one division for the three axes.
+MAT_Vector3 WalkNormalized(const MAT_Vector3& v)
+{
+    const float len = std::sqrt(v.Vector3_GetLengthSquared());
+    if (len <= MAT_kZero) return v;
+    return WalkVector(WalkLanes(v) / len);
 }
 } // namespace
 
@@ -301,16 +318,17 @@ bool ADY_Body::Body_EvaluatePath(float t, MAT_Vector3& point, MAT_Vector3& direc
     MAT_Vector3 newPoint = target, newVelocity = targetVelocity;
     if (d > MAT_kZero)
     {
-        const float tau = now - m_WalkerTime;
-        for (int32_t i = 0; i < 3; ++i)
-            WalkCubic(WalkAxis(m_WalkerPoint, i), WalkAxis(m_WalkerVelocity, i), WalkAxis(target, i),
-                      WalkAxis(targetVelocity, i), d, tau, WalkAxis(newPoint, i), WalkAxis(newVelocity, i));
+        SGS_Float4 value, slope;
+        WalkCubic(WalkLanes(m_WalkerPoint), WalkLanes(m_WalkerVelocity), WalkLanes(target),
+                  WalkLanes(targetVelocity), d, now - m_WalkerTime, value, slope);
+        newPoint = WalkVector(value);
+        newVelocity = WalkVector(slope);
     }
     Body_LimitTurn(m_WalkerVelocity, newVelocity, dt, factor);
     m_WalkerPoint = newPoint;
     m_WalkerVelocity = newVelocity;
     m_WalkerTime = now;
-    direction = newVelocity.Vector3_GetNormalized();
+    direction = WalkNormalized(newVelocity);
 
     point = newPoint;
     const MAT_Vector3 floor = Body_ApplyFloorHeight(point);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -360,4 +362,46 @@ TEST_F(DynamicsTest, TheTurnLimitHoldsEarlyAndFadesNearTheEnd)
     EXPECT_NEAR(Position().x, 8.5f, 1e-3f);
     EXPECT_NEAR(Position().y, 8.5f, 1e-3f);
     EXPECT_NEAR(Heading(), 0.0f, 0.15f);
+}
+
+// Pitch and roll set to 0 of either sign are zero angles, as any set angle too small to count: the
+// facing they give keeps every bit of the facing that a tiny pitch and roll give, at the jump and
+// after the tick that ends it.
+TEST_F(DynamicsTest, ZeroPitchAndRollFaceAsTinyOnes)
+{
+    const float headings[] = {0.0f, -0.0f, 0.5f, -2.0f, MAT_kPi, -MAT_kPi, 7.0f, 1e-30f, std::nanf("")};
+    int32_t n = 0;
+    for (const float heading : headings)
+    {
+        SCOPED_TRACE(heading);
+        // Set to +0, set to -0, set to values below 2^-20.
+        const float pitchRoll[][2] = {{0.0f, 0.0f}, {-0.0f, -0.0f}, {1e-9f, -1e-9f}};
+        TST_WatchedBody* bodies[3];
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            std::u16string name = u"f";
+            for (char c : std::to_string(n++)) name += char16_t(c);
+            bodies[i] = MakeBody(name.c_str());
+            ASSERT_NE(bodies[i], nullptr);
+            bodies[i]->Body_SetRotation(TstHeading(1.0f), 0);
+            bodies[i]->Body_GetDynamics()->Body_SetTargetAngles(pitchRoll[i][0], ADY_Body::ANGLE_SET,
+                                                                pitchRoll[i][1], ADY_Body::ANGLE_SET, heading,
+                                                                ADY_Body::ANGLE_SET, 0.0f);
+        }
+        for (int32_t step = 0; step < 2; ++step)
+        {
+            for (int32_t i = 0; i < 2; ++i)
+                EXPECT_EQ(std::memcmp(&bodies[i]->Body_GetCoordinateSystem(0),
+                                      &bodies[2]->Body_GetCoordinateSystem(0), sizeof(MAT_CoordinateSystem)),
+                          0)
+                    << "step " << step << " body " << i;
+            Run(1);
+        }
+        if (std::isfinite(heading))
+        {
+            const MAT_Vector3& forward = bodies[0]->Body_GetCoordinateSystem(0).axes.row[1];
+            EXPECT_NEAR(MAT_WrapAngle(HeadingOf(forward) - heading), 0.0f, 1e-5f);
+            EXPECT_EQ(bodies[0]->Body_GetCoordinateSystem(0).axes.row[2].z, 1.0f);
+        }
+    }
 }
