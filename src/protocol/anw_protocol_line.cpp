@@ -336,8 +336,8 @@ int ANW_Line_UnpackZip(const char16_t* t, int32_t length, MOS_StringT<24, 1>& te
     std::unique_ptr<unsigned char[]> inflated(new unsigned char[static_cast<size_t>(size)]);
     // A zlib stream inflated whole: header and Adler-32 checked, data after the stream ignored, an
     // output shorter than stated taken with its own length, a longer one refused. Unlike zlib, the
-    // inflater reads a few malformed block headers (a length repeat running past the last code
-    // length, more than 286 or 30 codes) as their lengths describe; the Adler-32 still holds.
+    // inflater reads a few malformed block headers that zlib refuses (a code-length repeat running
+    // past the last length, for one) as their lengths describe; the Adler-32 must still hold.
     size_t produced = 0;
     libdeflate_decompressor* inflater = ZipThreadInflater();
     if (!inflater || libdeflate_zlib_decompress(inflater, data.data(), data.size(), inflated.get(),
