@@ -4,7 +4,7 @@
 #include "protocol/anw_coded_payload.h"
 #include "protocol/anw_marshaler_base.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@
 namespace
 {
 constexpr const char* kHeartbeat = "ANW_Marshaler_Base::Heartbeat";
-// zlib cannot inflate more than about 1032 bytes from one input byte.
+// DEFLATE cannot inflate more than about 1032 bytes from one input byte.
 constexpr int64_t kMaxInflateRatio = 1032;
 constexpr int64_t kMaxInflatedBytes = ANW_LINE_CONTAINER_BUDGET;
 
@@ -31,6 +31,19 @@ const char kHex[] = "0123456789abcdef";
 // Sixteen bytes widened to sixteen units in one step (the compiler's vector extension).
 typedef unsigned char Bytes16 __attribute__((vector_size(16)));
 typedef uint16_t Units16 __attribute__((vector_size(32)));
+
+struct ZipInflaterFree
+{
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// One decompressor per thread: it holds only its tables, rebuilt for every block.
+libdeflate_decompressor* ZipThreadInflater()
+{
+    thread_local std::unique_ptr<libdeflate_decompressor, ZipInflaterFree> inflater(
+        libdeflate_alloc_decompressor());
+    return inflater.get();
+}
 
 bool IsWhite(char16_t u)
 {
@@ -321,8 +334,14 @@ int ANW_Line_UnpackZip(const char16_t* t, int32_t length, MOS_StringT<24, 1>& te
     }
     if (budget) *budget -= size;
     std::unique_ptr<unsigned char[]> inflated(new unsigned char[static_cast<size_t>(size)]);
-    uLongf produced = static_cast<uLongf>(size);
-    if (uncompress(inflated.get(), &produced, data.data(), static_cast<uLong>(data.size())) != Z_OK)
+    // A zlib stream inflated whole: header and Adler-32 checked, data after the stream ignored, an
+    // output shorter than stated taken with its own length, a longer one refused. Unlike zlib, the
+    // inflater reads a few malformed block headers that zlib refuses (a code-length repeat running
+    // past the last length, for one) as their lengths describe; the Adler-32 must still hold.
+    size_t produced = 0;
+    libdeflate_decompressor* inflater = ZipThreadInflater();
+    if (!inflater || libdeflate_zlib_decompress(inflater, data.data(), data.size(), inflated.get(),
+                                                static_cast<size_t>(size), &produced) != LIBDEFLATE_SUCCESS)
     {
         ANW_Log(RTTI_Class::LOG_WARN, kHeartbeat, u"failed to uncompress data");
         return 0;

@@ -218,25 +218,81 @@ TEST_F(ProtocolLine, UnpacksZipTextsWithAnOtherCharacterAnywhere)
     }
 }
 
+// A container over zlib bytes that a test has altered.
+std::vector<unsigned char> ZipTestPacked(const std::string& text)
+{
+    uLongf n = compressBound(text.size());
+    std::vector<unsigned char> packed(n);
+    compress(packed.data(), &n, reinterpret_cast<const Bytef*>(text.data()), text.size());
+    packed.resize(n);
+    return packed;
+}
+
+std::string ZipTestContainer(const std::vector<unsigned char>& packed, size_t stated)
+{
+    return "ZIP " + std::to_string(stated) + " " + Base64(packed);
+}
+
 TEST_F(ProtocolLine, RefusesHostileZipContainersWithoutStopping)
 {
     std::string text(200, 'x');
+    const std::vector<unsigned char> packed = ZipTestPacked(text);
+    auto altered = [&packed](size_t at, unsigned char value)
+    {
+        std::vector<unsigned char> p = packed;
+        p[at] = value;
+        return ZipTestContainer(p, 200);
+    };
+    auto cutTo = [&packed](size_t size)
+    { return ZipTestContainer(std::vector<unsigned char>(packed.begin(), packed.begin() + size), 200); };
+    const size_t last = packed.size() - 1;
     const std::string cases[] = {
         "ZIP 0 ",
+        "ZIP 10 ",                             // no data
         ZipContainer(text, 199),               // inflates to more than stated
         ZipContainer(text, -5),                // negative length
         ZipContainer(text, 2000000000),        // more than the data can inflate to
         "ZIP 99999999999999999999 AAAA",       // beyond any buffer
         "ZIP 10 !!!!not base64 at all====",    // malformed data
         "ZIP 10 eJzLSM3JyVcozy/KSQEAGgQEXQ==", // damaged stream
+        altered(1, packed[1] ^ 1),             // header check bits
+        altered(1, 0xBB),                      // asks for a preset dictionary
+        altered(2, 0x07),                      // reserved block type
+        altered(last, packed[last] ^ 1),       // wrong Adler-32
+        cutTo(last),                           // Adler-32 cut short
+        cutTo(packed.size() / 2),              // stream cut in half
     };
     for (const std::string& c : cases)
     {
         SCOPED_TRACE(c);
         m_Log.m_Lines.clear();
-        MOS_StringT<24, 1> out;
+        MOS_StringT<24, 1> out = Utf8("kept");
         EXPECT_EQ(ANW_LINE_DROPPED, ANW_Line_Unpack(Utf8(c), out));
         EXPECT_TRUE(Logged("failed to uncompress data"));
+        EXPECT_EQ("kept", Narrow(out));
+    }
+}
+
+// The stated length is the room given to the data: a shorter text is taken with its own length, and
+// bytes after the end of the stream are not read.
+TEST_F(ProtocolLine, TakesZipTextsShorterThanStatedAndIgnoresBytesAfterTheStream)
+{
+    const std::string text = "pos id=1 x=2\nchat \"hi\"";
+    std::vector<unsigned char> packed = ZipTestPacked(text);
+    std::vector<unsigned char> trailed = packed;
+    trailed.insert(trailed.end(), {'t', 'a', 'i', 'l'});
+    const std::string cases[] = {
+        ZipTestContainer(packed, text.size()),
+        ZipTestContainer(packed, text.size() + 1),
+        ZipTestContainer(packed, 4096),
+        ZipTestContainer(trailed, text.size()),
+    };
+    for (const std::string& c : cases)
+    {
+        SCOPED_TRACE(c);
+        MOS_StringT<24, 1> out = Utf8("old");
+        ASSERT_EQ(ANW_LINE_CONTAINER, ANW_Line_Unpack(Utf8(c), out));
+        EXPECT_EQ(text, Narrow(out));
     }
 }
 
