@@ -218,6 +218,56 @@ TEST_F(BitmapTest, AClonedNodeTakesTheDecodedPictureOfItsOriginal)
     EXPECT_EQ(size.y, 6.0f);
 }
 
+// A clone's storage names its original's file; whatever the original's storage does next (another
+// file, a memory picture, a release) leaves the clone's name and picture as they were.
+TEST_F(BitmapTest, AClonesFileNameStaysWhenItsOriginalChangesFile)
+{
+    const MOS_FileName file = WriteTga(m_Folder, "pic.tga", 12, 6);
+    const MOS_FileName other = WriteTga(m_Folder, "other.tga", 4, 4);
+    const std::string expected = Full(file);
+    PIG_Bitmap32 memory;
+    memory.Bitmap_ReconstructToSize(PIG_Point{2, 2});
+    const std::function<void(USI_BitmapStorage&)> changes[] = {
+        [&](USI_BitmapStorage& s)
+        {
+            MOS_StringT<24, 1> key(other.FileName_GetFullName());
+            key += u"1";
+            s.SetFileName(MOS_FileName(key));
+        },
+        [&](USI_BitmapStorage& s) { s.SetPicture(&memory, nullptr, 0, PIG_Point::GetStaticUndefined()); },
+        [](USI_BitmapStorage& s) { s.ReleaseBitmap(); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i)
+    {
+        SCOPED_TRACE(i);
+        auto node = Own(Bitmap("pic", file));
+        auto* original = USI_Node_Bitmap::DynamicCast(node.get());
+        original->CreateResources(1);
+        auto copy = Own(m_Device->CloneObject(original));
+        auto* clone = USI_Node_Bitmap::DynamicCast(copy.get());
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(Full(clone->Storage.GetFileName()), expected);
+        const PIG_Bitmap32* picture = clone->Storage.GetDecodedPicture();
+        ASSERT_NE(picture, nullptr);
+
+        changes[i](original->Storage);
+        if (original->Storage.IsPending())
+        {
+            original->Storage.ClearPending();
+            original->Storage.LoadBitmap();
+        }
+        EXPECT_NE(Full(original->Storage.GetFileName()), expected);
+        EXPECT_EQ(Full(clone->Storage.GetFileName()), expected);
+        EXPECT_EQ(clone->Storage.GetDecodedPicture(), picture);
+        EXPECT_EQ(clone->Storage.GetPictureSize(), (PIG_Point{12, 6}));
+        // And the other way round: the clone's release leaves the original's name.
+        const std::string now = Full(original->Storage.GetFileName());
+        clone->Storage.ReleaseBitmap();
+        EXPECT_EQ(Full(clone->Storage.GetFileName()), "");
+        EXPECT_EQ(Full(original->Storage.GetFileName()), now);
+    }
+}
+
 // A relative name, as layouts give them: a clone takes its original's picture, but a name changed
 // before its resources and a file rewritten since each load what the name says now.
 TEST_F(BitmapTest, AClonedNodeOfARelativeFileTakesThePictureOnlyWhileNameAndFileAreTheSame)
