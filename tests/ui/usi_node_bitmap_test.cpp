@@ -34,6 +34,23 @@ protected:
         return bitmap;
     }
     static std::string Full(const MOS_FileName& name) { return Narrow(name.FileName_GetFullName()); }
+    // A node of the file with its resources made, and the device's clone of it.
+    struct ClonedBitmap
+    {
+        std::unique_ptr<USI_Node> originalNode, cloneNode;
+        USI_Node_Bitmap* original = nullptr;
+        USI_Node_Bitmap* clone = nullptr;
+    };
+    ClonedBitmap CloneOfLoaded(const MOS_FileName& file)
+    {
+        ClonedBitmap made;
+        made.originalNode = Own(Bitmap("pic", file));
+        made.original = USI_Node_Bitmap::DynamicCast(made.originalNode.get());
+        made.original->CreateResources(1);
+        made.cloneNode = Own(m_Device->CloneObject(made.original));
+        made.clone = USI_Node_Bitmap::DynamicCast(made.cloneNode.get());
+        return made;
+    }
 
     TempFolder m_Folder;
 };
@@ -202,12 +219,9 @@ TEST_F(BitmapTest, AChangedOrUnreadableFileIsDecodedAgainAndOldUsersKeepTheirPic
 
 TEST_F(BitmapTest, AClonedNodeTakesTheDecodedPictureOfItsOriginal)
 {
-    const MOS_FileName file = WriteTga(m_Folder, "pic.tga", 12, 6);
-    auto node = Own(Bitmap("pic", file));
-    auto* original = USI_Node_Bitmap::DynamicCast(node.get());
-    original->CreateResources(1);
-    auto copy = Own(m_Device->CloneObject(original));
-    auto* clone = USI_Node_Bitmap::DynamicCast(copy.get());
+    const ClonedBitmap made = CloneOfLoaded(WriteTga(m_Folder, "pic.tga", 12, 6));
+    USI_Node_Bitmap* original = made.original;
+    USI_Node_Bitmap* clone = made.clone;
     ASSERT_NE(clone, nullptr);
     clone->CreateResources(1);
     ASSERT_NE(original->Storage.GetDecodedPicture(), nullptr);
@@ -240,11 +254,9 @@ TEST_F(BitmapTest, AClonesFileNameStaysWhenItsOriginalChangesFile)
     for (size_t i = 0; i < std::size(changes); ++i)
     {
         SCOPED_TRACE(i);
-        auto node = Own(Bitmap("pic", file));
-        auto* original = USI_Node_Bitmap::DynamicCast(node.get());
-        original->CreateResources(1);
-        auto copy = Own(m_Device->CloneObject(original));
-        auto* clone = USI_Node_Bitmap::DynamicCast(copy.get());
+        const ClonedBitmap made = CloneOfLoaded(file);
+        USI_Node_Bitmap* original = made.original;
+        USI_Node_Bitmap* clone = made.clone;
         ASSERT_NE(clone, nullptr);
         EXPECT_EQ(Full(clone->Storage.GetFileName()), expected);
         const PIG_Bitmap32* picture = clone->Storage.GetDecodedPicture();
