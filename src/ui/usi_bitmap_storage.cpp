@@ -134,19 +134,19 @@ int32_t USI_BitmapStorage::SetFileName(const MOS_FileName& key)
     const int32_t length = text.StringMemory_GetLength();
     const MOS_FileName name(
         MOS_StringT<24, 1>(MOS_StringTemp(text.StringMemory_GetText(), length > 0 ? length - 1 : 0)));
-    if (MOS_FileName_IsEqual(name, m_FileName)) return 1;
-    m_FileName = name;
+    if (MOS_FileName_IsEqual(name, GetFileName())) return 1;
+    m_FileName = std::make_shared<const MOS_FileName>(name);
     m_DepthKind = length > 0 ? int32_t(text[length - 1]) - int32_t(u'0') : DEPTH_NONE;
     m_PictureSize = PIG_Point::GetStaticZero();
     m_Flags |= FLAG_PENDING;
-    return m_FileName.FileName_GetFullName().StringMemory_IsEmpty() ? 0 : 1;
+    return m_FileName->FileName_GetFullName().StringMemory_IsEmpty() ? 0 : 1;
 }
 
 void USI_BitmapStorage::SetPicture(const PIG_Bitmap32* picture, const std::vector<PIG_Rectangle>* regions,
                                    int32_t flag, PIG_Point origin)
 {
     m_DepthKind = DEPTH_32;
-    m_FileName.FileName_Clear();
+    m_FileName.reset();
     m_SourcePicture = picture;
     m_PictureSize = PIG_Point::GetStaticZero();
     m_SourceRegions = regions;
@@ -163,7 +163,8 @@ void USI_BitmapStorage::LoadBitmap()
     DRE_Device* device = DRE_Device::GetStaticDevice();
     USI_Renderer* renderer = StorageRenderer();
     std::unique_ptr<PIG_Picture> picture;
-    const bool fromFile = !m_FileName.FileName_GetFullName().StringMemory_IsEmpty();
+    const MOS_FileName& fileName = GetFileName();
+    const bool fromFile = !fileName.FileName_GetFullName().StringMemory_IsEmpty();
     // Kept until the load is done, so that loading the same file again finds it shared.
     const std::shared_ptr<const SharedPicture> previous = std::move(m_Decoded);
     m_Decoded.reset();
@@ -172,7 +173,7 @@ void USI_BitmapStorage::LoadBitmap()
         // A bitmap the render engine holds with its pixels under the file's name: no file is read.
         DRE_ResourceManager* manager = device ? device->Device_GetResourceManager() : nullptr;
         if (manager)
-            if (DRE_Bitmap* shared = manager->ResourceManager_GetBitmap(m_FileName.FileName_GetFullName(), 2);
+            if (DRE_Bitmap* shared = manager->ResourceManager_GetBitmap(fileName.FileName_GetFullName(), 2);
                 shared && shared->Resource_IsReady())
             {
                 m_PictureSize = shared->Bitmap_GetSize();
@@ -183,15 +184,15 @@ void USI_BitmapStorage::LoadBitmap()
         if (!device || !renderer)
         {
             // Nothing is uploaded: the decoded picture is shared instead of read again.
-            m_Decoded = FindOrDecodeSharedPicture(m_FileName);
+            m_Decoded = FindOrDecodeSharedPicture(fileName);
             if (!m_Decoded) return;
             m_PictureSize = m_Decoded->size;
         }
         else
         {
-            picture.reset(PIG_Picture::Picture_CreateForFormat(
-                PIG_Picture::Picture_GetFormatOfFile(m_FileName), nullptr));
-            MOS_FileName name(m_FileName);
+            picture.reset(PIG_Picture::Picture_CreateForFormat(PIG_Picture::Picture_GetFormatOfFile(fileName),
+                                                               nullptr));
+            MOS_FileName name(fileName);
             if (!picture || !picture->Picture_Open(name, 0, kOpenStrict, kMaxPixels, kOpenFit)) return;
             m_PictureSize = picture->Picture_GetBitmap()->Bitmap_GetSize();
         }
@@ -211,7 +212,7 @@ void USI_BitmapStorage::LoadBitmap()
         return;
     }
     // A memory picture has no name: its GPU bitmap is never shared.
-    if (!m_Bitmap.bitmap.Get() && renderer) m_Bitmap = renderer->LoadBitmapRef(m_PictureSize, m_FileName);
+    if (!m_Bitmap.bitmap.Get() && renderer) m_Bitmap = renderer->LoadBitmapRef(m_PictureSize, fileName);
     if (!device || !renderer) return;
     const PIG_Point undefined = PIG_Point::GetStaticUndefined();
     if (m_DepthKind == DEPTH_16 && picture)
@@ -255,7 +256,13 @@ void USI_BitmapStorage::ReleaseBitmap()
 {
     if (m_Bitmap.bitmap.Get()) ReleaseRecord(m_Bitmap);
     m_Decoded.reset();
-    m_FileName.FileName_Clear();
+    m_FileName.reset();
+}
+
+const MOS_FileName& USI_BitmapStorage::GetFileName() const
+{
+    static const MOS_FileName empty;
+    return m_FileName ? *m_FileName : empty;
 }
 
 const PIG_Bitmap32* USI_BitmapStorage::GetDecodedPicture() const

@@ -67,7 +67,7 @@ public:
     DRE_Bitmap* GetBitmap() const { return m_Bitmap.bitmap.Get(); }
     PIG_Point GetPictureSize() const { return m_PictureSize; }
     int32_t GetDepthKind() const { return m_DepthKind; }
-    const MOS_FileName& GetFileName() const { return m_FileName; }
+    const MOS_FileName& GetFileName() const;
     // The file's pixels held without a render device, shared with the other storages of the file
     // and valid until this storage loads another picture or is released; null otherwise.
     const PIG_Bitmap32* GetDecodedPicture() const;
@@ -78,7 +78,9 @@ public:
 private:
     uint32_t m_Flags = 0;
     USI_Renderer::BitmapRef m_Bitmap; // beside the flags: both are read by every draw
-    MOS_FileName m_FileName;
+    // Never changed once set, so that the storages of one file share it (a clone takes its
+    // original's); null: no name.
+    std::shared_ptr<const MOS_FileName> m_FileName;
     const PIG_Bitmap32* m_SourcePicture = nullptr;
     const std::vector<PIG_Rectangle>* m_SourceRegions = nullptr;
     PIG_Point m_SourceOrigin = PIG_Point::GetStaticUndefined();

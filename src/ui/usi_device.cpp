@@ -1,5 +1,6 @@
 #include "ui/usi_device.h"
 
+#include "base/mem_prefetch.h"
 #include "base/mos_terminate.h"
 #include "platform/app_memorys.h"
 #include "platform/os_time.h"
@@ -121,6 +122,11 @@ const char* const kEventNames[] = {
     "WindowShowing",
     "WindowShown",
 };
+
+// What a deletion asks for of the next node in the queue: about a bitmap node, of which most
+// layouts are made.
+constexpr size_t kDeletePrefetchBytes = 1280;
+constexpr size_t kQueuePrefetchBytes = sizeof(USI_Node_Group);
 } // namespace
 
 USI_Device::USI_Device() : USI_Device(nullptr) {}
@@ -203,6 +209,10 @@ void USI_Device::Device_Queue(USI_Node* node, int32_t keepNode, CON_ListDLL<USI_
                 if (child) child->m_Parent = nullptr;
                 continue;
             }
+            // The queue reads a node's first lines (class, name, parent, handler, deletion entry,
+            // children): the next sibling's are asked for while this child's subtree is queued.
+            if (group->m_Children.size() > 1 && group->m_Children[1])
+                MEM_PrefetchRange(group->m_Children[1], kQueuePrefetchBytes);
             Device_Queue(child, 0, target);
             // A child queued before and put back into the group leaves it here.
             if (!group->m_Children.empty() && group->m_Children.front() == child) group->RemoveChild(child);
@@ -221,6 +231,10 @@ void USI_Device::Device_DeleteList(CON_ListDLL<USI_Node>& list, const char* acti
     while (CON_ListDLL<USI_Node>::Node* first = list.ListDLL_GetFirst())
     {
         USI_Node* node = first->Node_GetItem();
+        // A queued node is deleted long after it was last read, and its destructors read all of
+        // it: the next one's lines are asked for while this one goes.
+        if (const CON_ListDLL<USI_Node>::Node* next = first->Node_GetNext())
+            MEM_PrefetchRange(next->Node_GetItem(), kDeletePrefetchBytes);
         list.ListBase_Remove(first);
         delete node;
     }

@@ -34,6 +34,23 @@ protected:
         return bitmap;
     }
     static std::string Full(const MOS_FileName& name) { return Narrow(name.FileName_GetFullName()); }
+    // A node of the file with its resources made, and the device's clone of it.
+    struct ClonedBitmap
+    {
+        std::unique_ptr<USI_Node> originalNode, cloneNode;
+        USI_Node_Bitmap* original = nullptr;
+        USI_Node_Bitmap* clone = nullptr;
+    };
+    ClonedBitmap CloneOfLoaded(const MOS_FileName& file)
+    {
+        ClonedBitmap made;
+        made.originalNode = Own(Bitmap("pic", file));
+        made.original = USI_Node_Bitmap::DynamicCast(made.originalNode.get());
+        made.original->CreateResources(1);
+        made.cloneNode = Own(m_Device->CloneObject(made.original));
+        made.clone = USI_Node_Bitmap::DynamicCast(made.cloneNode.get());
+        return made;
+    }
 
     TempFolder m_Folder;
 };
@@ -202,12 +219,9 @@ TEST_F(BitmapTest, AChangedOrUnreadableFileIsDecodedAgainAndOldUsersKeepTheirPic
 
 TEST_F(BitmapTest, AClonedNodeTakesTheDecodedPictureOfItsOriginal)
 {
-    const MOS_FileName file = WriteTga(m_Folder, "pic.tga", 12, 6);
-    auto node = Own(Bitmap("pic", file));
-    auto* original = USI_Node_Bitmap::DynamicCast(node.get());
-    original->CreateResources(1);
-    auto copy = Own(m_Device->CloneObject(original));
-    auto* clone = USI_Node_Bitmap::DynamicCast(copy.get());
+    const ClonedBitmap made = CloneOfLoaded(WriteTga(m_Folder, "pic.tga", 12, 6));
+    USI_Node_Bitmap* original = made.original;
+    USI_Node_Bitmap* clone = made.clone;
     ASSERT_NE(clone, nullptr);
     clone->CreateResources(1);
     ASSERT_NE(original->Storage.GetDecodedPicture(), nullptr);
@@ -216,6 +230,54 @@ TEST_F(BitmapTest, AClonedNodeTakesTheDecodedPictureOfItsOriginal)
     EXPECT_EQ(clone->GetExtent(offset, size), 1);
     EXPECT_EQ(size.x, 12.0f);
     EXPECT_EQ(size.y, 6.0f);
+}
+
+// A clone's storage names its original's file; whatever the original's storage does next (another
+// file, a memory picture, a release) leaves the clone's name and picture as they were.
+TEST_F(BitmapTest, AClonesFileNameStaysWhenItsOriginalChangesFile)
+{
+    const MOS_FileName file = WriteTga(m_Folder, "pic.tga", 12, 6);
+    const MOS_FileName other = WriteTga(m_Folder, "other.tga", 4, 4);
+    const std::string expected = Full(file);
+    PIG_Bitmap32 memory;
+    memory.Bitmap_ReconstructToSize(PIG_Point{2, 2});
+    const std::function<void(USI_BitmapStorage&)> changes[] = {
+        [&](USI_BitmapStorage& s)
+        {
+            MOS_StringT<24, 1> key(other.FileName_GetFullName());
+            key += u"1";
+            s.SetFileName(MOS_FileName(key));
+        },
+        [&](USI_BitmapStorage& s) { s.SetPicture(&memory, nullptr, 0, PIG_Point::GetStaticUndefined()); },
+        [](USI_BitmapStorage& s) { s.ReleaseBitmap(); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i)
+    {
+        SCOPED_TRACE(i);
+        const ClonedBitmap made = CloneOfLoaded(file);
+        USI_Node_Bitmap* original = made.original;
+        USI_Node_Bitmap* clone = made.clone;
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(Full(clone->Storage.GetFileName()), expected);
+        const PIG_Bitmap32* picture = clone->Storage.GetDecodedPicture();
+        ASSERT_NE(picture, nullptr);
+
+        changes[i](original->Storage);
+        if (original->Storage.IsPending())
+        {
+            original->Storage.ClearPending();
+            original->Storage.LoadBitmap();
+        }
+        EXPECT_NE(Full(original->Storage.GetFileName()), expected);
+        EXPECT_EQ(Full(clone->Storage.GetFileName()), expected);
+        EXPECT_EQ(clone->Storage.GetDecodedPicture(), picture);
+        EXPECT_EQ(clone->Storage.GetPictureSize(), (PIG_Point{12, 6}));
+        // And the other way round: the clone's release leaves the original's name.
+        const std::string now = Full(original->Storage.GetFileName());
+        clone->Storage.ReleaseBitmap();
+        EXPECT_EQ(Full(clone->Storage.GetFileName()), "");
+        EXPECT_EQ(Full(original->Storage.GetFileName()), now);
+    }
 }
 
 // A relative name, as layouts give them: a clone takes its original's picture, but a name changed
