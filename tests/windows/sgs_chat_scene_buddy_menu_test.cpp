@@ -4,6 +4,7 @@
 #include "windows/buddy_menu_world.h"
 
 #include "presence/sgp_roster.h"
+#include "ui/ui_test_support.h"
 
 #include <cstdint>
 #include <string>
@@ -49,6 +50,9 @@ protected:
 
 TEST_F(ChatSceneBuddyMenuTest, ReportingIsOfferedForAnHourAfterTheLastLine)
 {
+    // The rows lie a second apart on the server clock: the application clock stands still meanwhile.
+    TestClock clock;
+    ServerTime(kNow);
     const struct
     {
         uint64_t last;
