@@ -398,28 +398,68 @@ using GroupSearchAsGroup =
     GroupSearchClasses<USI_Node_Group, USI_Node_Group, USI_Node_Switch, USI_Node_Button, USI_Node_Window>;
 using GroupSearchOwnNameOnly = GroupSearchClasses<USI_Node, USI_Node_Text, USI_Node_Bitmap>;
 
-USI_Node* GroupFindBelowName(USI_Node_Group* group, const MOS_StringTemp& name);
-
 // The search below a group whose own name is not the one looked for: the children's names, then
-// each child's subtree in turn. A child's own name is known not to match in the second loop.
+// each child's subtree in turn (a child's own name is known not to match there). The walk keeps the
+// open levels' remaining children on a small stack of its own; a subtree deeper than that is
+// searched by a nested call. Searching changes no child array but a visited group's own compaction.
 [[gnu::noinline]] USI_Node* GroupFindChildByName(USI_Node_Group* group, const MOS_StringTemp& name)
 {
-    // The length first: most names differ in it, and their text need not be located.
-    for (USI_Node* child : group->m_Children)
-        if (child->m_Name.StringMemory_GetLength() == name.m_Length && USI_IsEqual(child->m_Name, name))
-            return child;
-    for (size_t i = 0; i < group->m_Children.size(); ++i)
+    struct Level
     {
-        USI_Node* child = group->m_Children[i];
-        // The exact class through the class record's table pointer, on the name's cache line.
-        const std::type_info* type = &typeid(static_cast<RTI_Class&>(*child));
-        if (GroupSearchOwnNameOnly::Contains(type)) continue;
-        USI_Node* found = GroupSearchAsGroup::Contains(type)
-                              ? GroupFindBelowName(static_cast<USI_Node_Group*>(child), name)
-                              : child->FindNodeByName(name);
-        if (found) return found;
+        USI_Node* const* next;
+        USI_Node* const* end;
+    };
+    constexpr int32_t kLevels = 32;
+    Level levels[kLevels];
+    int32_t depth = 0;
+    const int32_t length = name.m_Length;
+    USI_Node* const* next = group->m_Children.data();
+    USI_Node* const* end = next + group->m_Children.size();
+    for (;;)
+    {
+        // The length first: most names differ in it, and their text need not be located. The lines
+        // the subtree search reads of each child next are asked for here: the class record's table
+        // pointer and a group's child array, which follows the base's last field.
+        for (USI_Node* const* at = next; at != end; ++at)
+        {
+            USI_Node* child = *at;
+            if (child->m_Name.StringMemory_GetLength() == length && USI_IsEqual(child->m_Name, name))
+                return child;
+            __builtin_prefetch(static_cast<const RTI_Class*>(child));
+            MEM_PrefetchRange(&child->m_Color + 1, 32);
+        }
+        for (;;)
+        {
+            if (next == end)
+            {
+                if (depth == 0) return nullptr;
+                --depth;
+                next = levels[depth].next;
+                end = levels[depth].end;
+                continue;
+            }
+            USI_Node* child = *next++;
+            // The exact class through the class record's table pointer, on the name's cache line.
+            const std::type_info* type = &typeid(static_cast<RTI_Class&>(*child));
+            if (GroupSearchAsGroup::Contains(type))
+            {
+                auto* below = static_cast<USI_Node_Group*>(child);
+                below->CompactChildren();
+                if (below->m_Children.empty()) continue;
+                if (depth == kLevels)
+                {
+                    if (USI_Node* found = GroupFindChildByName(below, name)) return found;
+                    continue;
+                }
+                levels[depth++] = {next, end};
+                next = below->m_Children.data();
+                end = next + below->m_Children.size();
+                break;
+            }
+            if (!GroupSearchOwnNameOnly::Contains(type))
+                if (USI_Node* found = child->FindNodeByName(name)) return found;
+        }
     }
-    return nullptr;
 }
 
 USI_Node* GroupFindBelowName(USI_Node_Group* group, const MOS_StringTemp& name)

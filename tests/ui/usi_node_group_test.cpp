@@ -183,6 +183,60 @@ TEST_F(GroupTest, SearchByNameWalksEarlierSubtreesFirstPastChildlessGroupsAndEmp
     EXPECT_EQ(d->FindNodeByName(u"Y"), nullptr);
 }
 
+TEST_F(GroupTest, SearchByNameKeepsItsOrderInDeepTrees)
+{
+    // R: a chain C0 .. C79 of mixed group kinds, each Ck holding C(k+1), then a text "n<k>"; "Y" as
+    // well under C40 and C70, "X" under C79 and under D, a later child of R.
+    auto root = Own(Make("Group", "R"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    const char* kinds[] = {"Group", "Button", "Switch", "Window", "Edit", "StateAnimator"};
+    constexpr int32_t kChain = 80;
+    std::vector<USI_Node_Group*> chain;
+    USI_Node_Group* parent = group;
+    for (int32_t k = 0; k < kChain; ++k)
+    {
+        USI_Node_Group* link = Make(kinds[k % 6], ("C" + std::to_string(k)).c_str());
+        parent->InsertChild(link, -1);
+        if (k > 0) parent->InsertChild(Make<USI_Node>("Text", ("n" + std::to_string(k - 1)).c_str()), -1);
+        chain.push_back(link);
+        parent = link;
+    }
+    USI_Node* deepX = Make<USI_Node>("Text", "X");
+    chain[79]->InsertChild(deepX, -1);
+    USI_Node* y40 = Make<USI_Node>("Text", "Y");
+    chain[40]->InsertChild(y40, -1);
+    chain[70]->InsertChild(Make<USI_Node>("Text", "Y"), -1);
+    USI_Node_Group* d = Make("Group", "D");
+    USI_Node* laterX = Make<USI_Node>("Text", "X");
+    d->InsertChild(laterX, -1);
+    group->InsertChild(d, -1);
+    delete chain[60]->GetChild(1); // "n60", emptied in place
+
+    struct Case
+    {
+        const char16_t* name;
+        USI_Node* expected;
+    };
+    const Case cases[] = {
+        {u"X", deepX},       // the whole earlier subtree, 80 levels deep, before D's child
+        {u"Y", y40},         // the shallower of two in one subtree
+        {u"C75", chain[75]}, // a group met on the way down
+        {u"n78", chain[78]->GetChild(1)},
+        {u"n60", nullptr}, // deleted
+        {u"D", d},         // R's own child, before any subtree
+        {u"Z", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.name));
+        EXPECT_EQ(group->FindNodeByName(c.name), c.expected);
+    }
+    EXPECT_EQ(Names(chain[60]), (std::vector<std::string>{"C61"}));
+    deepX->m_Name = "W";
+    EXPECT_EQ(group->FindNodeByName(u"X"), laterX);
+    EXPECT_EQ(chain[10]->FindNodeByName(u"W"), deepX);
+}
+
 TEST_F(GroupTest, AcceptChainsStopAtTheFirstRefusal)
 {
     auto window = Own(Make("Window", "w"));

@@ -15,6 +15,8 @@
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 
+#include <algorithm>
+
 RTTI_DEFINE_CLASS(AUI_GalleryControlObserver, "AUI_GalleryControlObserver", RTTI_Node)
 
 namespace
@@ -34,6 +36,41 @@ GalleryText GalleryNumbered(const MOS_StringTemp& prefix, int32_t index)
     text += MOS_StringTemp(GalleryText(index));
     return text;
 }
+
+// "<prefix><index>" as a view for searches: short names in a buffer of its own, longer ones (or a
+// negative index) as a string.
+class GallerySearchName
+{
+public:
+    GallerySearchName(const MOS_StringTemp& prefix, int32_t index)
+    {
+        constexpr int32_t kDigits = 10; // of a positive int32_t at most
+        if (index < 0 || prefix.m_Length > kUnits - kDigits)
+        {
+            m_Long = GalleryNumbered(prefix, index);
+            m_View = m_Long;
+            return;
+        }
+        std::copy(prefix.m_Text, prefix.m_Text + prefix.m_Length, m_Units);
+        char16_t digits[kDigits];
+        int32_t count = 0;
+        do
+        {
+            digits[count++] = char16_t(u'0' + index % 10);
+            index /= 10;
+        } while (index > 0);
+        int32_t length = prefix.m_Length;
+        while (count > 0) m_Units[length++] = digits[--count];
+        m_View = MOS_StringTemp(m_Units, length);
+    }
+    operator const MOS_StringTemp&() const { return m_View; }
+
+private:
+    static constexpr int32_t kUnits = 32;
+    char16_t m_Units[kUnits];
+    MOS_StringTemp m_View;
+    GalleryText m_Long;
+};
 
 void GallerySetSwitch(USI_Node_Switch* node, int32_t index)
 {
@@ -282,7 +319,7 @@ void AUI_GalleryControlObserver::EnablePrevButton(int32_t enable)
 USI_Node_Button* AUI_GalleryControlObserver::GetItemButton(int32_t index)
 {
     if (index < 0 || index >= m_ItemsPerPage) return nullptr;
-    return AUI_FindNode<USI_Node_Button>(m_GalleryWindow.Get(), GalleryNumbered(u"Item-", index));
+    return AUI_FindNode<USI_Node_Button>(m_GalleryWindow.Get(), GallerySearchName(u"Item-", index));
 }
 
 void AUI_GalleryControlObserver::ClearItemButtons(USI_Node* window, int32_t count, const Text& prefix)
@@ -293,7 +330,7 @@ void AUI_GalleryControlObserver::ClearItemButtons(USI_Node* window, int32_t coun
         window == m_GalleryWindow.Get() && MOS_StringTemp(head).StringTemp_IsEqual(MOS_StringTemp(u"Item-"));
     for (int32_t i = 0; i < count; ++i)
     {
-        auto* button = AUI_FindNode<USI_Node_Button>(window, GalleryNumbered(head, i));
+        auto* button = AUI_FindNode<USI_Node_Button>(window, GallerySearchName(head, i));
         if (!button) continue;
         GallerySetSwitch(AUI_FindNode<USI_Node_Switch>(button, u"BackgroundSwitch"), 0);
         SetItemTexts(GalleryText(), GalleryText(), button, GalleryText());

@@ -467,6 +467,39 @@ TEST_F(GalleryTest, SlotSettersWriteTheirWidgets)
     EXPECT_EQ(Switch(slot, u"BitmapSwitch"), 2);
 }
 
+TEST_F(GalleryTest, ClearingSlotsOfAnotherPrefixMatchesWholeNames)
+{
+    Attach();
+    USI_Node_Button* slots[4] = {m_Observer->GetItemButton(0), m_Observer->GetItemButton(1),
+                                 m_Observer->GetItemButton(2), m_Observer->GetItemButton(3)};
+    const auto named = [](const MOS_StringTemp& prefix, const MOS_StringTemp& ending)
+    {
+        GText name(prefix);
+        name += ending;
+        return name;
+    };
+    // A short prefix and one of 40 units; "<prefix>120" lies beyond the 13 slots cleared.
+    for (const char16_t* prefix : {u"Slot-", u"AnotherGalleryWhoseSlotsHaveLongNames-No"})
+    {
+        SCOPED_TRACE(Narrow(prefix));
+        const char16_t* endings[3] = {u"0", u"12", u"120"};
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            m_Observer->SetItemTexts(GText(u"tip"), GText(u"Hat"), slots[k], GText());
+            if (k < 3) slots[k]->m_Name = named(prefix, endings[k]);
+        }
+        m_Observer->ClearItemButtons(m_Observer->GetGalleryWindow(), 13, GText(prefix));
+        const bool cleared[4] = {true, true, false, false};
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(slots[k]->IsEnabled(), !cleared[k]);
+            EXPECT_EQ(Narrow(slots[k]->ToolTipText), cleared[k] ? "" : "tip");
+        }
+        for (int32_t k = 0; k < 3; ++k) slots[k]->m_Name = named(u"Item-", GText(k));
+    }
+}
+
 TEST_F(GalleryTest, AttachNumbersTheInfoButtons)
 {
     Attach(12, 10);
