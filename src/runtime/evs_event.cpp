@@ -4,6 +4,8 @@
 #include "base/mos_static.h"
 #include "runtime/rtti_node.h"
 
+#include <cfloat>
+
 namespace
 {
 // The entry of a handler in an event's handlers list, and of an event in a handler's events list.
@@ -13,6 +15,38 @@ public:
     explicit EvsOwnedEntry(T* item) : CON_ListDLL<T>::Node(item) {}
     void NodeBase_Release() override { delete this; }
 };
+
+// A parked handler's entry in an event's order: the handler's address with the low bit set.
+bool EvsIsParkedEntry(const EVS_Handler* entry)
+{
+    return (reinterpret_cast<uintptr_t>(entry) & 1u) != 0;
+}
+
+EVS_Handler* EvsParkedEntry(EVS_Handler* handler)
+{
+    return reinterpret_cast<EVS_Handler*>(reinterpret_cast<uintptr_t>(handler) | 1u);
+}
+
+EVS_Handler* EvsEntryHandler(EVS_Handler* entry)
+{
+    return reinterpret_cast<EVS_Handler*>(reinterpret_cast<uintptr_t>(entry) & ~uintptr_t(1));
+}
+
+// Starts fetching what the coming handlers of a firing read; each step reads only what the step
+// before fetched a handler earlier.
+void EvsPrefetchAhead(EVS_Event::HandlerArray& firing)
+{
+    const int32_t next = firing.m_Current;
+    if (next + 2 < firing.m_End)
+        if (EVS_Handler* ahead = firing.At(next + 2); !EvsIsParkedEntry(ahead)) __builtin_prefetch(ahead);
+    if (next + 1 < firing.m_End)
+        if (const EVS_Handler* after = firing.At(next + 1); after && !EvsIsParkedEntry(after))
+            __builtin_prefetch(after->m_Connections);
+    if (next < firing.m_End)
+        if (const EVS_Handler* coming = firing.At(next); coming && !EvsIsParkedEntry(coming))
+            if (const EVS_Handler::HandlerConnections* record = coming->m_Connections)
+                __builtin_prefetch(record->m_ReceiverLink.Node_GetList());
+}
 
 template <class T> typename CON_ListDLL<T>::Node* EvsFindEntry(const CON_ListDLL<T>& list, const T* item)
 {
@@ -132,25 +166,64 @@ void EVS_Event::Event_Fire(const EVS_Record* record)
         if (!only->Handler_IsAsleep()) only->Invoke(record);
         return;
     }
+    if (!connections->m_OrderValid || connections->m_Order.size() != size_t(count)) Event_RebuildOrder();
     HandlerArray firing(count);
-    int32_t i = 0;
-    for (CON_ListDLL<EVS_Handler>::Node* n = connections->m_Handlers.ListDLL_GetFirst(); n;
-         n = n->Node_GetNext())
-        firing.At(i++) = n->Node_GetItem();
+    std::memcpy(&firing.At(0), connections->m_Order.data(), sizeof(EVS_Handler*) * size_t(count));
     connections->m_Firings.ListDLL_AppendNode(&firing);
+    // The parked entries of this snapshot stay asleep while these hold.
+    const uint32_t unparks = connections->m_Unparks;
+    const float* parkClock = connections->m_ParkClock;
+    const float parkMark = connections->m_ParkMark;
     while (firing.m_Current < firing.m_End)
     {
         EVS_Handler* handler = firing.At(firing.m_Current++);
-        // The next handlers' records are fetched while this one runs.
-        if (firing.m_Current < firing.m_End)
-            if (const EVS_Handler* next = firing.At(firing.m_Current))
-                __builtin_prefetch(next->m_Connections);
-        if (firing.m_Current + 1 < firing.m_End) __builtin_prefetch(firing.At(firing.m_Current + 1));
-        if (handler && !handler->Handler_IsAsleep()) handler->Invoke(record);
+        if (EvsIsParkedEntry(handler))
+        {
+            if (connections->m_Unparks == unparks && *parkClock < parkMark) continue;
+            handler = EvsEntryHandler(handler);
+        }
+        // The coming handlers are fetched while this one runs: the handler two ahead, the connections
+        // record of the one after next, the receiver of the next.
+        EvsPrefetchAhead(firing);
+        if (!handler) continue;
+        if (handler->Handler_IsAsleep())
+        {
+            if (!handler->m_Parked) handler->Handler_Park();
+            continue;
+        }
+        // Its mark reached: the next firings read it again.
+        if (handler->m_Parked) handler->Handler_Unpark();
+        handler->Invoke(record);
         // A firing that was ended (the event released or destroyed) no longer touches the event.
         if (firing.m_Current >= firing.m_End) break;
         if (!Event_IsFireable()) break;
     }
+}
+
+void EVS_Event::Event_RebuildOrder()
+{
+    EventConnections* connections = m_Connections;
+    if (!connections) return;
+    connections->m_Order.clear();
+    connections->m_ParkClock = nullptr;
+    connections->m_ParkMark = FLT_MAX;
+    for (CON_ListDLL<EVS_Handler>::Node* n = connections->m_Handlers.ListDLL_GetFirst(); n;
+         n = n->Node_GetNext())
+    {
+        EVS_Handler* handler = n->Node_GetItem();
+        // Entries on one clock only, so that one comparison tells whether any may have woken.
+        if (handler->m_Parked && handler->m_SleepClock &&
+            (!connections->m_ParkClock || connections->m_ParkClock == handler->m_SleepClock))
+        {
+            connections->m_ParkClock = handler->m_SleepClock;
+            if (handler->m_SleepUntil < connections->m_ParkMark)
+                connections->m_ParkMark = handler->m_SleepUntil;
+            connections->m_Order.push_back(EvsParkedEntry(handler));
+        }
+        else
+            connections->m_Order.push_back(handler);
+    }
+    connections->m_OrderValid = true;
 }
 
 int EVS_Event::Event_Connect(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler* handler)
@@ -162,6 +235,7 @@ int EVS_Event::Event_Connect(RTTI_Node* sender, RTTI_Node* receiver, EVS_Handler
     if (Event_IsConnected(handler)) return 0;
     handler->Handler_Wake();
     m_Connections->m_Handlers.ListDLL_AppendNode(new EvsOwnedEntry<EVS_Handler>(handler));
+    m_Connections->m_OrderValid = false;
     handler->m_Connections->m_Events.ListDLL_AppendNode(new EvsOwnedEntry<EVS_Event>(this));
     return 1;
 }
@@ -189,6 +263,7 @@ int EVS_Event::Event_Disconnect(EVS_Handler* handler)
     {
         Event_ClearHandlerInFirings(handler);
         m_Connections->m_Handlers.ListBase_Remove(handlerEntry);
+        m_Connections->m_OrderValid = false;
     }
     if (handler->m_Connections->m_Events.ListDLL_GetCount() == 0) handler->Handler_ReleaseData();
     if (m_Connections->m_Handlers.ListDLL_GetCount() == 0) Event_ReleaseData();
@@ -207,6 +282,7 @@ void EVS_Event::Event_DisconnectAll()
             // A one-sided entry: drop it so that the loop ends.
             Event_ClearHandlerInFirings(handler);
             m_Connections->m_Handlers.ListBase_Remove(first);
+            m_Connections->m_OrderValid = false;
         }
     }
 }
@@ -220,7 +296,7 @@ void EVS_Event::Event_ClearHandlerInFirings(const EVS_Handler* handler)
         HandlerArray* firing = n->Node_GetItem();
         for (int32_t i = firing->m_Current; i < firing->m_End; ++i)
         {
-            if (firing->At(i) == handler)
+            if (EvsEntryHandler(firing->At(i)) == handler)
             {
                 firing->At(i) = nullptr;
                 break;
@@ -306,6 +382,29 @@ void EVS_Handler::Handler_DisconnectFromSender(RTTI_Node* sender)
     for (CON_ListDLL<EVS_Event>::Node* n = events.ListDLL_GetFirst(); n; n = n->Node_GetNext())
         if (n->Node_GetItem()->Event_GetSender() == sender) matching.Add(n->Node_GetItem());
     for (int32_t i = 0; i < matching.Count(); ++i) matching[i]->Event_Disconnect(this);
+}
+
+void EVS_Handler::Handler_Park()
+{
+    m_Parked = true;
+    if (!m_Connections) return;
+    for (CON_ListDLL<EVS_Event>::Node* n = m_Connections->m_Events.ListDLL_GetFirst(); n;
+         n = n->Node_GetNext())
+        if (EVS_Event::EventConnections* connections = n->Node_GetItem()->m_Connections)
+            connections->m_OrderValid = false;
+}
+
+void EVS_Handler::Handler_Unpark()
+{
+    m_Parked = false;
+    if (!m_Connections) return;
+    for (CON_ListDLL<EVS_Event>::Node* n = m_Connections->m_Events.ListDLL_GetFirst(); n;
+         n = n->Node_GetNext())
+        if (EVS_Event::EventConnections* connections = n->Node_GetItem()->m_Connections)
+        {
+            connections->m_OrderValid = false;
+            ++connections->m_Unparks;
+        }
 }
 
 RTTI_Node* EVS_Handler::Handler_PrepareInvoke(const EVS_Record* record)

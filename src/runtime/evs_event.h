@@ -13,6 +13,7 @@
 #include <cstring>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 class RTTI_Node;
 class EVS_Event;
@@ -72,6 +73,15 @@ public:
         CON_ListDLL<EVS_Event>::Node m_SenderLink; // in the sender's events list
         CON_ListDLL<EVS_Handler> m_Handlers;       // owner: the sender node
         CON_ListDLL<HandlerArray> m_Firings;       // running firings, oldest first
+        // The handlers in list order, copied into each firing's snapshot; rebuilt after any change of
+        // the list or of a handler's parking. A parked handler's entry has its low bit set: a firing
+        // passes it by without reading the handler while no handler of the event was unparked since
+        // the snapshot and the park clock is before the park mark.
+        std::vector<EVS_Handler*> m_Order;
+        bool m_OrderValid = false;
+        uint32_t m_Unparks = 0;             // counts unparked handlers
+        const float* m_ParkClock = nullptr; // the clock of every tagged entry
+        float m_ParkMark = 0.0f;            // the earliest mark of a tagged entry
     };
 
     EVS_Event() = default;
@@ -88,6 +98,7 @@ public:
     void Event_SetSender(RTTI_Node* sender);
     void Event_ReleaseData();
     void Event_ClearHandlerInFirings(const EVS_Handler* handler);
+    void Event_RebuildOrder();
 
     // The sender node, or null without connections.
     RTTI_Node* Event_GetSender() const;
@@ -132,15 +143,34 @@ public:
     // connection wakes it too.
     void Handler_SleepUntil(const float* clock, float mark)
     {
+        if (m_Parked)
+        {
+            if (clock == m_SleepClock && mark == m_SleepUntil) return;
+            Handler_Unpark();
+        }
         m_SleepClock = clock;
         m_SleepUntil = mark;
     }
-    void Handler_Wake() { m_SleepClock = nullptr; }
+    void Handler_Wake()
+    {
+        if (m_Parked) Handler_Unpark();
+        m_SleepClock = nullptr;
+    }
     bool Handler_IsAsleep() const { return m_SleepClock && *m_SleepClock < m_SleepUntil; }
+    // A firing that found the handler asleep parks it: its events' firings then pass it by without
+    // reading it until it sleeps anew, wakes, or its mark is reached.
+    void Handler_Park();
+    void Handler_Unpark();
+    bool Handler_IsParked() const { return m_Parked; }
 
     HandlerConnections* m_Connections = nullptr;
+
+private:
+    friend class EVS_Event;
+    // Written only through Handler_SleepUntil and Handler_Wake: a parked handler keeps them.
     const float* m_SleepClock = nullptr;
     float m_SleepUntil = 0.0f;
+    bool m_Parked = false;
 
 protected:
     // Before the call: the receiver when it may be called (counting down the remaining calls), or null.

@@ -273,16 +273,11 @@ int32_t SGS_Member::Member_Hide(float duration, float delay)
 int32_t SGS_Member::Member_Fade(int show, float duration, float delay)
 {
     // A request already pending changes nothing: a sleeping tick stays asleep.
-    const float* sleepClock = m_ShowHide ? m_TickHandler.m_SleepClock : nullptr;
-    const float sleepUntil = m_TickHandler.m_SleepUntil;
-    INT_ShowHide* fade = Member_GetShowHide();
+    INT_ShowHide* fade = m_ShowHide ? m_ShowHide : Member_GetShowHide();
     const bool requested =
         show ? fade->ShowHide_RequestShow(duration, delay) : fade->ShowHide_RequestHide(duration, delay);
-    if (!requested)
-    {
-        if (sleepClock) m_TickHandler.Handler_SleepUntil(sleepClock, sleepUntil);
-        return 0;
-    }
+    if (!requested) return 0;
+    m_TickHandler.Handler_Wake();
     const float value = fade->ShowHide_Update(Member_GetSceneTime());
     Member_SetVisibility(value);
     return 1;

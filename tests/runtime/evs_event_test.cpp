@@ -366,3 +366,87 @@ TEST_F(EventFiring, ASleepingHandlerIsPassedByUntilItsClockReachesTheMark)
     m_Sender->Ping.Event_Fire(6);
     EXPECT_EQ((Calls{"a:4", "b:5", "a:5", "a:6", "b:6"}), m_Calls);
 }
+
+// A handler found asleep is passed by in later firings without being looked at; every way it can
+// wake still has it called in its place, in the firing where it wakes too.
+TEST_F(EventFiring, ASleepingHandlerWakesInItsPlaceEvenDuringAFiring)
+{
+    float clock = 1.0f;
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    Receiver* c = Make("c");
+    for (Receiver* r : {a, b, c}) ASSERT_EQ(1, r->Connect(*m_Sender));
+    // Each row: what the first handler does on that firing, then the calls of the firing.
+    struct Row
+    {
+        const char* what;
+        std::function<void()> action;
+        Calls calls;
+    };
+    const std::vector<Row> rows = {
+        {"falls asleep", [&] { b->OnPing.Handler_SleepUntil(&clock, 3.0f); }, {"a:0", "c:0"}},
+        {"stays asleep", [] {}, {"a:1", "c:1"}},
+        {"the same sleep again", [&] { b->OnPing.Handler_SleepUntil(&clock, 3.0f); }, {"a:2", "c:2"}},
+        {"woken by an earlier handler", [&] { b->OnPing.Handler_Wake(); }, {"a:3", "b:3", "c:3"}},
+        {"asleep again", [&] { b->OnPing.Handler_SleepUntil(&clock, 3.0f); }, {"a:4", "c:4"}},
+        {"its clock reaches the mark", [&] { clock = 3.0f; }, {"a:5", "b:5", "c:5"}},
+        {"sleeps on past the clock", [] {}, {"a:6", "b:6", "c:6"}},
+        {"a later mark", [&] { b->OnPing.Handler_SleepUntil(&clock, 5.0f); }, {"a:7", "c:7"}},
+        {"an earlier mark", [&] { b->OnPing.Handler_SleepUntil(&clock, 2.0f); }, {"a:8", "b:8", "c:8"}},
+        {"the last one asleep", [&] { c->OnPing.Handler_SleepUntil(&clock, 9.0f); }, {"a:9", "b:9"}},
+        {"both asleep", [&] { b->OnPing.Handler_SleepUntil(&clock, 9.0f); }, {"a:10"}},
+        {"a sleeper goes", [&] { c->OnPing.Handler_DisconnectAll(); }, {"a:11"}},
+        {"and comes back awake", [&] { ASSERT_EQ(1, c->Connect(*m_Sender)); }, {"a:12"}},
+        {"from the next firing", [] {}, {"a:13", "c:13"}},
+    };
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE(rows[i].what);
+        a->m_Action = [&](int) { rows[i].action(); };
+        m_Calls.clear();
+        m_Sender->Ping.Event_Fire(int(i));
+        EXPECT_EQ(rows[i].calls, m_Calls);
+    }
+}
+
+TEST_F(EventFiring, SleepersOnTwoClocksWakeEachByItsOwn)
+{
+    float early = 1.0f, late = 1.0f;
+    std::vector<Receiver*> r;
+    for (const char* name : {"a", "b", "c", "d"})
+    {
+        r.push_back(Make(name));
+        ASSERT_EQ(1, r.back()->Connect(*m_Sender));
+    }
+    r[0]->OnPing.Handler_SleepUntil(&early, 2.0f);
+    r[1]->OnPing.Handler_SleepUntil(&late, 2.0f);
+    r[3]->OnPing.Handler_SleepUntil(&early, 4.0f);
+    for (int i = 1; i <= 2; ++i) m_Sender->Ping.Event_Fire(i);
+    early = 2.0f;
+    m_Sender->Ping.Event_Fire(3);
+    late = 2.0f;
+    m_Sender->Ping.Event_Fire(4);
+    early = 4.0f;
+    m_Sender->Ping.Event_Fire(5);
+    EXPECT_EQ((Calls{"c:1", "c:2", "a:3", "c:3", "a:4", "b:4", "c:4", "a:5", "b:5", "c:5", "d:5"}), m_Calls);
+}
+
+TEST_F(EventFiring, DestroyingASleeperDuringTheFiringLeavesTheOthersInOrder)
+{
+    float clock = 0.0f;
+    for (int i = 0; i < 600; ++i)
+    {
+        Receiver* r = Make("r" + std::to_string(i));
+        ASSERT_EQ(1, r->Connect(*m_Sender));
+        if (i % 2) r->OnPing.Handler_SleepUntil(&clock, 1.0f);
+    }
+    m_Sender->Ping.Event_Fire(1);
+    m_Receivers[0]->m_Action = [&](int) { Destroy(m_Receivers[599].get()); };
+    m_Receivers[2]->m_Action = [&](int) { clock = 1.0f; };
+    m_Calls.clear();
+    m_Sender->Ping.Event_Fire(2);
+    // The even ones, then from r3 on every one but the destroyed r599.
+    ASSERT_EQ(599u - 1u, m_Calls.size());
+    EXPECT_EQ((Calls{"r0:2", "r2:2", "r3:2", "r4:2"}), Calls(m_Calls.begin(), m_Calls.begin() + 4));
+    EXPECT_EQ("r598:2", m_Calls.back());
+}

@@ -252,6 +252,30 @@ TEST_F(MemberTest, FadesRunOnTheSceneClockAndTheirInterpolatorGoesFiveSecondsAft
     EXPECT_EQ(std::count(m_Calls.begin(), m_Calls.end(), "hook shown"), 1);
 }
 
+// A show asked again every beat, as a label does, neither replays the fade nor delays its release.
+TEST_F(MemberTest, TheSameShowAskedEveryBeatKeepsTheRelease)
+{
+    TST_Probe* probe = Watched(u"a");
+    Beat(m_Scene, 0);
+    ASSERT_EQ(probe->Member_Show(1.0f, 0.0f), 1);
+    float shownAt = -1.0f;
+    uint32_t beat = 1;
+    for (; beat < 30 * 10 && probe->Member_FindShowHide(); ++beat)
+    {
+        EXPECT_EQ(probe->Member_Show(1.0f, 0.0f), 0);
+        Beat(m_Scene, beat);
+        if (shownAt < 0.0f && probe->Member_GetChannel(SGS_Member::CH_SHOWN).state == 1u)
+            shownAt = m_Scene->Scene_GetTime();
+    }
+    ASSERT_GT(shownAt, 0.9f);
+    EXPECT_EQ(probe->Member_FindShowHide(), nullptr);
+    const float releasedAt = m_Scene->Scene_GetTime();
+    EXPECT_GE(releasedAt, shownAt + 5.0f);
+    EXPECT_LT(releasedAt - 1.0f / 30.0f, shownAt + 5.0f);
+    EXPECT_EQ(probe->Member_GetVisibility(), 1.0f);
+    EXPECT_EQ(std::count(m_Calls.begin(), m_Calls.end(), "hook shown"), 1);
+}
+
 TEST_F(MemberTest, AFadeRequestedWhileTheSettledOneWaitsForItsReleaseIsPlayed)
 {
     TST_Probe* probe = Watched(u"a");
