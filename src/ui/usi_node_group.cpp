@@ -53,16 +53,50 @@ constexpr bool GroupUpdateIsInherited = std::is_same_v<decltype(&T::Update), voi
 
 // The node classes whose Update does nothing but walk the children, or nothing at all. Only these
 // exact classes count: a class derived from one of them may update on its own.
-template <class... T> struct GroupIdleUpdateClasses
+template <class... T> struct GroupExactClasses
+{
+    static bool Contains(const std::type_info& type) { return ((type == typeid(T)) || ...); }
+};
+template <class... T> struct GroupIdleUpdateClasses : GroupExactClasses<T...>
 {
     static_assert((GroupUpdateIsInherited<T> && ...), "a listed class updates on its own");
-    static bool Contains(const std::type_info& type) { return ((type == typeid(T)) || ...); }
 };
 using GroupIdleUpdate =
     GroupIdleUpdateClasses<USI_Node_Group, USI_Node_Reference, USI_Node_ComplexText, USI_Node_ScalableBitmap,
                            USI_Node_Switch, USI_Node_Action, USI_Node_StateAnimator, USI_Node_Control,
                            USI_Node_Edit, USI_Node_BoundedGroup, USI_Node_Replicator, USI_Node_Stopper,
                            USI_Node_Bitmap, USI_Node_Text, USI_Node_RichText>;
+
+// How the render walk calls a child: through the class table, or straight to the Render of its
+// exact class, which spares the read of the child's first line. A derived class may render on its
+// own, so only these exact classes count.
+enum GroupRenderCall : uint32_t
+{
+    GROUP_RENDER_VIRTUAL = 0,
+    GROUP_RENDER_BITMAP = 1,
+    GROUP_RENDER_GROUP = 2,
+    GROUP_RENDER_TEXT = 3,
+};
+constexpr size_t kGroupRenderCallSlots = 16;
+
+template <class T>
+constexpr bool GroupRenderIsInherited = std::is_same_v<decltype(&T::Render), void (USI_Node_Group::*)()>;
+template <class... T> struct GroupPlainRenderClasses : GroupExactClasses<T...>
+{
+    static_assert((GroupRenderIsInherited<T> && ...), "a listed class renders on its own");
+};
+using GroupPlainRender =
+    GroupPlainRenderClasses<USI_Node_Group, USI_Node_Reference, USI_Node_ScalableBitmap, USI_Node_Animation,
+                            USI_Node_Button, USI_Node_Action, USI_Node_StateAnimator, USI_Node_ToolTip>;
+
+uint32_t GroupRenderCallOf(const USI_Node* child)
+{
+    if (!child) return GROUP_RENDER_VIRTUAL;
+    const std::type_info& type = typeid(*child);
+    if (type == typeid(USI_Node_Bitmap)) return GROUP_RENDER_BITMAP;
+    if (type == typeid(USI_Node_Text)) return GROUP_RENDER_TEXT;
+    return GroupPlainRender::Contains(type) ? GROUP_RENDER_GROUP : GROUP_RENDER_VIRTUAL;
+}
 
 // The node classes whose own part of Update does something only in some states: a window while it
 // shows or hides, an animation while it plays, a button while it is held down, a tool tip while an
@@ -157,9 +191,11 @@ int32_t USI_Node_Group::RefreshUpdateList()
 {
     m_UpdateCount = 0;
     m_UpdateMore.clear();
+    uint32_t renderCalls = 0;
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         USI_Node* child = m_Children[i];
+        if (i < kGroupRenderCallSlots) renderCalls |= GroupRenderCallOf(child) << (2 * i);
         if (!child) continue;
         USI_Node_Group* group = DynamicCast(child);
         const bool idle = (GroupIdleUpdate::Contains(typeid(*child)) || GroupIdleInState(*child)) &&
@@ -171,6 +207,7 @@ int32_t USI_Node_Group::RefreshUpdateList()
         else
             m_UpdateMore.push_back(entry);
     }
+    m_RenderCalls = renderCalls;
     m_UpdateListStale = 0;
     m_StaticSubtree = m_UpdateCount == 0 && !m_HasEmptySlots ? 1 : 0;
     return m_StaticSubtree;
@@ -261,21 +298,46 @@ void USI_Node_Group::Render()
     USI_Device* device = USI_Device::GetInstance();
     USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
     if (!renderer) return;
+    CompactChildren();
+    // Without children the pushed state would be popped unread.
+    if (m_Children.empty()) return;
     MAT_CoordinateSystem local;
     GetLocalTransform(local);
     renderer->PushState(local, m_Color);
-    CompactChildren();
-    // Each child is asked for two visits ahead, so that a short visit does not wait for the next.
-    if (m_Children.size() > 1)
-        if (const USI_Node* second = m_Children[1]) GroupPrefetchWalkedNode(second);
+    // The call of slot i; read again at each child, as a child's render may change the children.
+    auto callOf = [this](size_t i) -> uint32_t
+    { return i < kGroupRenderCallSlots && !m_UpdateListStale ? (m_RenderCalls >> (2 * i)) & 3u : 0u; };
+    // Each child is asked for two visits ahead, so that a short visit does not wait for the next;
+    // its first line only when the class table is read.
+    auto prefetch = [&](size_t i)
+    {
+        const USI_Node* next = m_Children[i];
+        if (!next) return;
+        if (callOf(i) == GROUP_RENDER_VIRTUAL) __builtin_prefetch(next);
+        MEM_PrefetchRange(&next->m_Position, 128);
+    };
+    if (m_Children.size() > 1) prefetch(1);
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         USI_Node* child = m_Children[i];
-        if (i + 2 < m_Children.size())
-            if (const USI_Node* next = m_Children[i + 2]) GroupPrefetchWalkedNode(next);
+        if (i + 2 < m_Children.size()) prefetch(i + 2);
         if (MOS_CheckFlag && !child) GroupStop("Tarvo Land", "render safety1 check failed");
         if (MOS_CheckFlag && child == this) GroupStop("Tarvo Land", "render safety2 check failed");
-        if (child && child != this) child->Render();
+        if (!child || child == this) continue;
+        switch (callOf(i))
+        {
+        case GROUP_RENDER_BITMAP:
+            static_cast<USI_Node_Bitmap*>(child)->USI_Node_Bitmap::Render();
+            break;
+        case GROUP_RENDER_GROUP:
+            static_cast<USI_Node_Group*>(child)->USI_Node_Group::Render();
+            break;
+        case GROUP_RENDER_TEXT:
+            static_cast<USI_Node_Text*>(child)->USI_Node_Text::Render();
+            break;
+        default:
+            child->Render();
+        }
     }
     renderer->PopState();
 }

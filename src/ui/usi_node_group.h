@@ -89,6 +89,9 @@ private:
     };
 
     int32_t m_HasEmptySlots = 0; // set by ClearSlot, cleared by CompactChildren
+    // How the render walk calls each of the first 16 children, two bits each (0: through the class
+    // table), made with the update list and valid while it is not stale.
+    uint32_t m_RenderCalls = 0;
     // The children that the update walk visits, valid while the list is not stale (a stale group's
     // ancestors are stale too): the first here, beside the other fields the walk reads (most groups
     // have one), the others in m_UpdateMore.

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -17,6 +19,22 @@ constexpr size_t kReservedStates = 64;
 float ClampColour(float value)
 {
     return std::clamp(value, 0.0f, FLT_MAX);
+}
+
+// Whether every axis component is +0 or a normal number: the product with identity axes then
+// gives them back bit for bit (x * 1 + y * 0 + z * 0 is x; -0 would come back +0, and infinities,
+// NaN and subnormal numbers are left to the product).
+bool RendererAxesArePlain(const MAT_Matrix3& axes)
+{
+    const float* f = &axes.row[0].x;
+    for (int i = 0; i < 9; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, f + i, sizeof bits);
+        const uint32_t exponent = bits & 0x7f800000u;
+        if (exponent == 0x7f800000u || (exponent == 0 && bits != 0)) return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -78,7 +96,14 @@ void USI_Renderer::RenderTree(USI_Handler* handler, int32_t passNumber, int32_t 
 void USI_Renderer::PushState(const MAT_CoordinateSystem& local, const PIG_Color::RGBA_F32& colour)
 {
     m_Stack.push_back(m_State);
-    m_State.transform = m_State.transform.CoordinateSystem_Multiply(local);
+    // Most nodes are only moved: under plain axes the product keeps the axes and moves the origin
+    // as its row-by-row definition does.
+    MAT_CoordinateSystem& t = m_State.transform;
+    if (std::memcmp(&local.axes, &MAT_CoordinateSystem::GetStaticIdentity().axes, sizeof local.axes) == 0 &&
+        RendererAxesArePlain(t.axes))
+        t.origin = t.CoordinateSystem_Transform(local.origin);
+    else
+        t = t.CoordinateSystem_Multiply(local);
     PIG_Color::RGBA_F32& c = m_State.colour;
     c = {ClampColour(c.r * colour.r), ClampColour(c.g * colour.g), ClampColour(c.b * colour.b),
          ClampColour(c.a * colour.a)};

@@ -5,6 +5,8 @@
 #include "files/rti_archive.h"
 #include "ui/ui_test_support.h"
 #include "ui/usi_node_anchor3d.h"
+#include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_text.h"
 #include "ui/usi_visitor.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 
 using namespace ui_test;
@@ -503,6 +506,80 @@ TEST_F(GroupTest, ClonesCopyTheTreeAndTheEditorData)
     EXPECT_EQ(
         Std(static_cast<USI_Property::PropertyString*>(copy->FindProperty(u"_EditorData_"))->GetValue()),
         u"hint");
+}
+
+// A node of a class derived from one the group's render walk knows, with its own render.
+template <class Base> class GroupRenderTraceNode : public Base
+{
+public:
+    GroupRenderTraceNode(const char* name, std::vector<std::string>& trace) : m_Trace(trace)
+    {
+        this->m_Name = name;
+    }
+    void Render() override
+    {
+        m_Trace.push_back(Narrow(this->m_Name));
+        Base::Render();
+    }
+    std::vector<std::string>& m_Trace;
+};
+
+// The render walk reaches each child through the render of its own class: classes derived from a
+// bitmap, a text or a group render on their own, and each change of the children (through the
+// group's operations, or written directly and announced) is seen by the next walk.
+TEST_F(GroupTest, EveryChildRendersThroughItsOwnClassAfterEveryChangeOfTheChildren)
+{
+    std::vector<std::string> trace;
+    using TraceBitmap = GroupRenderTraceNode<USI_Node_Bitmap>;
+    using TraceText = GroupRenderTraceNode<USI_Node_Text>;
+    using TraceGroup = GroupRenderTraceNode<USI_Node_Group>;
+    auto root = Own(Make("Group", "R"));
+    auto* group = static_cast<USI_Node_Group*>(root.get());
+    group->InsertChild(Make<USI_Node>("Bitmap", "plainBitmap"), -1);
+    group->InsertChild(new TraceBitmap("bitmap", trace), -1);
+    group->InsertChild(Make<USI_Node>("Text", "plainText"), -1);
+    group->InsertChild(new TraceText("text", trace), -1);
+    auto* inner = new TraceGroup("group", trace);
+    inner->InsertChild(new TraceBitmap("innerBitmap", trace), -1);
+    group->InsertChild(inner, -1);
+    group->InsertChild(Make("Group", "plainGroup"), -1);
+    static_cast<USI_Node_Group*>(group->GetChild(5))->InsertChild(new TraceBitmap("deepBitmap", trace), -1);
+    m_Device->Device_GetRenderer()->BeginFrame({100, 100});
+    auto rendered = [&]
+    {
+        trace.clear();
+        root->Render();
+        EXPECT_EQ(m_Device->Device_GetRenderer()->GetStackDepth(), 0);
+        return trace;
+    };
+    using Trace = std::vector<std::string>;
+    const Trace all = {"bitmap", "text", "group", "innerBitmap", "deepBitmap"};
+    EXPECT_EQ(rendered(), all);
+    root->Update(); // lists the children again
+    EXPECT_EQ(rendered(), all);
+
+    // A plain bitmap's slot takes a tracing text, through the group's operations.
+    USI_Node* plain = group->GetChild(0);
+    group->RemoveChild(plain);
+    std::unique_ptr<USI_Node> removed(plain);
+    group->InsertChild(new TraceText("newText", trace), 0);
+    const Trace inserted = {"newText", "bitmap", "text", "group", "innerBitmap", "deepBitmap"};
+    EXPECT_EQ(rendered(), inserted);
+    root->Update();
+    EXPECT_EQ(rendered(), inserted);
+
+    // Slots written directly: the plain text changes places with the tracing bitmap, then with the
+    // new text.
+    std::swap(group->m_Children[1], group->m_Children[2]);
+    group->ChildrenChanged();
+    EXPECT_EQ(rendered(), inserted);
+    root->Update();
+    EXPECT_EQ(rendered(), inserted);
+    std::swap(group->m_Children[0], group->m_Children[1]);
+    group->ChildrenChanged();
+    EXPECT_EQ(rendered(), inserted);
+    root->Update();
+    EXPECT_EQ(rendered(), inserted);
 }
 
 // A leaf that updates on its own: it traces its name and runs its action once.

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 using namespace ui_test;
 
@@ -67,6 +71,61 @@ TEST_F(RendererTest, ADeepChainPushesAndPopsEveryLevel)
     }
     r.BeginFrame({800, 600});
     root->Render();
+    EXPECT_EQ(r.GetStackDepth(), 0);
+}
+
+// A pushed transform is the product of the state's and the local one, bit for bit, for locals that
+// only move (whose axes the push keeps where it can), scale or turn, under states whose axes hold -0
+// (a mirrored parent), infinities, NaN or subnormal numbers, and positions that hold such values.
+TEST_F(RendererTest, APushedTransformIsTheProductBitForBit)
+{
+    USI_Renderer& r = Renderer();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    MAT_CoordinateSystem turned = MAT_CoordinateSystem::GetStaticIdentity();
+    turned.axes = {{{0.8f, 0.6f, 0.0f}, {-0.6f, 0.8f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+    turned.origin = {5.0f, -3.0f, 0.0f};
+    MAT_CoordinateSystem mirrored = MAT_CoordinateSystem::GetStaticIdentity();
+    mirrored.axes.row[0] = {-1.0f, -0.0f, -0.0f};
+    mirrored.origin = {400.0f, 300.0f, 0.0f};
+    std::vector<MAT_CoordinateSystem> parents = {MAT_CoordinateSystem::GetStaticIdentity(), turned, mirrored};
+    for (float special : {inf, -inf, nan, tiny, -tiny, -0.0f})
+        for (int at : {0, 4, 7})
+        {
+            MAT_CoordinateSystem parent = turned;
+            (&parent.axes.row[0].x)[at] = special;
+            parents.push_back(parent);
+        }
+    MAT_CoordinateSystem moved = MAT_CoordinateSystem::GetStaticIdentity();
+    MAT_CoordinateSystem scaled = moved;
+    scaled.axes.Matrix3_ScaleRows({0.5f, 2.0f, 1.0f});
+    MAT_CoordinateSystem flipped = moved;
+    flipped.axes.row[0].y = -0.0f;
+    std::vector<MAT_CoordinateSystem> locals;
+    for (const MAT_Vector3& position : {MAT_Vector3{12.5f, -7.0f, 0.0f}, MAT_Vector3{-0.0f, 0.0f, -0.0f},
+                                        MAT_Vector3{inf, 1.0f, 0.0f}, MAT_Vector3{nan, 2.0f, -1.0f}})
+        for (MAT_CoordinateSystem local : {moved, scaled, turned, flipped})
+        {
+            local.origin = position;
+            locals.push_back(local);
+        }
+    const MAT_CoordinateSystem root = r.GetState().transform;
+    for (size_t i = 0; i < parents.size(); ++i)
+        for (size_t j = 0; j < locals.size(); ++j)
+        {
+            r.PushState(parents[i], {1.0f, 1.0f, 1.0f, 1.0f});
+            const MAT_CoordinateSystem state = r.GetState().transform;
+            r.PushState(locals[j], {1.0f, 1.0f, 1.0f, 1.0f});
+            const MAT_CoordinateSystem got = r.GetState().transform;
+            r.PopState();
+            r.PopState();
+            const MAT_CoordinateSystem want =
+                root.CoordinateSystem_Multiply(parents[i]).CoordinateSystem_Multiply(locals[j]);
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "parent " << i << ", local " << j;
+            // The mirrored parent's state holds the -0 that a kept axis would get wrong.
+            if (i == 2) EXPECT_TRUE(std::signbit(state.axes.row[0].y) && state.axes.row[0].y == 0.0f);
+        }
     EXPECT_EQ(r.GetStackDepth(), 0);
 }
 
