@@ -51,7 +51,7 @@ protected:
 TEST_F(ChatSceneBuddyMenuTest, ReportingIsOfferedForAnHourAfterTheLastLine)
 {
     // The rows lie a second apart on the server clock: the application clock stands still meanwhile.
-    TestClock clock;
+    ui_test::TestClock clock;
     ServerTime(kNow);
     const struct
     {
