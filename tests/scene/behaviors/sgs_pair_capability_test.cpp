@@ -15,9 +15,11 @@
 #include "support/recording_drag_label.h"
 #include "ui/observers/sgi_interface_controller.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -145,12 +147,14 @@ protected:
         SetOwnUserId(kOtherId);
         for (const std::string& text : BehaviorTexts(fromA, kOwnId)) Receive(kOwnId, text, m_ConnectionB);
     }
+    // Files are read on the file threads: each tick leaves them a moment, as the asset tests do.
     template <class F> bool TickUntil(F done, int limit)
     {
         for (int i = 0; i < limit; ++i)
         {
             if (done()) return true;
             Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
     }
