@@ -223,57 +223,50 @@ TEST_F(MemberTest, TheCaptureTakesPointerChannelsAndEndsWhenItsMemberHides)
     EXPECT_EQ(SGS_Member::GetStaticCapturingMember().Get(), nullptr);
 }
 
+// A show asked again every beat, as a label does, neither replays the fade nor delays its release.
 TEST_F(MemberTest, FadesRunOnTheSceneClockAndTheirInterpolatorGoesFiveSecondsAfterItSettles)
 {
-    TST_Probe* probe = Watched(u"a");
-    Beat(m_Scene, 0);
-    EXPECT_EQ(probe->Member_Show(1.0f, 0.0f), 1);
-    EXPECT_EQ(probe->Member_Show(1.0f, 0.0f), 0); // the same fade is pending
-    ASSERT_NE(probe->Member_FindShowHide(), nullptr);
-    EXPECT_EQ(probe->Member_GetChannel(SGS_Member::CH_SHOWING).state, 1u);
-    EXPECT_EQ(probe->Member_GetChannel(SGS_Member::CH_HIDDEN).state, 0u);
-
-    // Shown after one second of scene time; the interpolator is released at the first tick five
-    // seconds after that last state change.
-    float shownAt = -1.0f;
-    uint32_t beat = 1;
-    for (; beat < 30 * 10 && probe->Member_FindShowHide(); ++beat)
+    struct Row
     {
-        Beat(m_Scene, beat);
-        if (shownAt < 0.0f && probe->Member_GetChannel(SGS_Member::CH_SHOWN).state == 1u)
-            shownAt = m_Scene->Scene_GetTime();
-    }
-    ASSERT_GT(shownAt, 0.9f);
-    EXPECT_EQ(probe->Member_FindShowHide(), nullptr);
-    const float releasedAt = m_Scene->Scene_GetTime();
-    EXPECT_GE(releasedAt, shownAt + 5.0f);
-    EXPECT_LT(releasedAt - 1.0f / 30.0f, shownAt + 5.0f);
-    EXPECT_EQ(probe->Member_GetVisibility(), 1.0f);
-    EXPECT_EQ(std::count(m_Calls.begin(), m_Calls.end(), "hook shown"), 1);
-}
-
-// A show asked again every beat, as a label does, neither replays the fade nor delays its release.
-TEST_F(MemberTest, TheSameShowAskedEveryBeatKeepsTheRelease)
-{
-    TST_Probe* probe = Watched(u"a");
-    Beat(m_Scene, 0);
-    ASSERT_EQ(probe->Member_Show(1.0f, 0.0f), 1);
-    float shownAt = -1.0f;
-    uint32_t beat = 1;
-    for (; beat < 30 * 10 && probe->Member_FindShowHide(); ++beat)
+        const char16_t* name;
+        uint32_t firstBeat;
+        bool showAskedEveryBeat;
+    };
+    for (const Row& row : {Row{u"a", 0, false}, Row{u"b", 30 * 20, true}})
     {
-        EXPECT_EQ(probe->Member_Show(1.0f, 0.0f), 0);
-        Beat(m_Scene, beat);
-        if (shownAt < 0.0f && probe->Member_GetChannel(SGS_Member::CH_SHOWN).state == 1u)
-            shownAt = m_Scene->Scene_GetTime();
+        SCOPED_TRACE(row.showAskedEveryBeat ? "show asked every beat" : "show asked once");
+        TST_Probe* probe = Watched(row.name);
+        m_Calls.clear();
+        Beat(m_Scene, row.firstBeat);
+        const float startedAt = m_Scene->Scene_GetTime();
+        EXPECT_EQ(probe->Member_Show(1.0f, 0.0f), 1);
+        EXPECT_EQ(probe->Member_Show(1.0f, 0.0f), 0); // the same fade is pending
+        ASSERT_NE(probe->Member_FindShowHide(), nullptr);
+        EXPECT_EQ(probe->Member_GetChannel(SGS_Member::CH_SHOWING).state, 1u);
+        EXPECT_EQ(probe->Member_GetChannel(SGS_Member::CH_HIDDEN).state, 0u);
+
+        // Shown after one second of scene time; the interpolator is released at the first tick five
+        // seconds after that last state change.
+        float shownAt = -1.0f;
+        uint32_t beat = row.firstBeat + 1;
+        for (; beat < row.firstBeat + 30 * 10 && probe->Member_FindShowHide(); ++beat)
+        {
+            if (row.showAskedEveryBeat)
+            {
+                EXPECT_EQ(probe->Member_Show(1.0f, 0.0f), 0);
+            }
+            Beat(m_Scene, beat);
+            if (shownAt < 0.0f && probe->Member_GetChannel(SGS_Member::CH_SHOWN).state == 1u)
+                shownAt = m_Scene->Scene_GetTime();
+        }
+        ASSERT_GT(shownAt - startedAt, 0.9f);
+        EXPECT_EQ(probe->Member_FindShowHide(), nullptr);
+        const float releasedAt = m_Scene->Scene_GetTime();
+        EXPECT_GE(releasedAt, shownAt + 5.0f);
+        EXPECT_LT(releasedAt - 1.0f / 30.0f, shownAt + 5.0f);
+        EXPECT_EQ(probe->Member_GetVisibility(), 1.0f);
+        EXPECT_EQ(std::count(m_Calls.begin(), m_Calls.end(), "hook shown"), 1);
     }
-    ASSERT_GT(shownAt, 0.9f);
-    EXPECT_EQ(probe->Member_FindShowHide(), nullptr);
-    const float releasedAt = m_Scene->Scene_GetTime();
-    EXPECT_GE(releasedAt, shownAt + 5.0f);
-    EXPECT_LT(releasedAt - 1.0f / 30.0f, shownAt + 5.0f);
-    EXPECT_EQ(probe->Member_GetVisibility(), 1.0f);
-    EXPECT_EQ(std::count(m_Calls.begin(), m_Calls.end(), "hook shown"), 1);
 }
 
 TEST_F(MemberTest, AFadeRequestedWhileTheSettledOneWaitsForItsReleaseIsPlayed)
