@@ -6,7 +6,6 @@
 #include "scene/sgs_lanes.h"
 
 #include <cmath>
-#include <optional>
 
 RTTI_DEFINE_CLASS(ADY_Body, "ADY_Body", RTTI_Node)
 
@@ -74,6 +73,7 @@ ADY_Body::ADY_Body(SGS_Body* body) : m_Body(body)
 
 ADY_Body::~ADY_Body()
 {
+    for (AliveGuard* guard = m_AliveGuards; guard; guard = guard->m_Outer) guard->m_Body = nullptr;
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -404,38 +404,35 @@ void ADY_Body::Body_Prefetch() const
 
 [[gnu::noinline]] void ADY_Body::Body_SimulateEventsAndModes(float t)
 {
-    // 4. Events; a handler may delete the body and with it these dynamics. The guard is made only
-    // when something may fire, and set without the class check of an assignment.
-    std::optional<RTTI_Reference<ADY_Body>> self;
+    // 4. Events; a handler may delete the body and with it these dynamics.
+    const AliveGuard self(*this);
     const uint32_t reached =
         m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED);
-    if (reached || m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND)
-        self.emplace().Reference_Set(this);
+    const bool modes = reached || m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND;
     if (reached)
     {
         m_Flags &= ~reached;
         if (reached & DF_POSITION_REACHED) PositionReached.Event_Fire();
-        if (!*self) return;
+        if (!self) return;
         if (reached & DF_ROTATION_REACHED) RotationReached.Event_Fire();
-        if (!*self) return;
+        if (!self) return;
         if (reached & DF_SCALE_REACHED) ScaleReached.Event_Fire();
-        if (!*self) return;
+        if (!self) return;
         if (reached & DF_PATH_PASSED) PathPassed.Event_Fire();
-        if (!*self) return;
+        if (!self) return;
     }
     // 5. Modes.
-    if (self)
+    if (modes)
     {
         Body_SimulatePositionMode(t);
-        if (!*self) return;
+        if (!self) return;
         Body_SimulateRotationMode(t);
-        if (!*self) return;
+        if (!self) return;
     }
     if (Body_IsMovementOn() != ((m_Flags & DF_MOVING) != 0))
     {
-        if (!self) self.emplace().Reference_Set(this);
         Body_UpdateMovementOnOff(0);
-        if (!*self) return;
+        if (!self) return;
     }
     m_LastSimulateTime = t;
 }

@@ -153,6 +153,29 @@ public:
     EVS_Event0<ADY_Body, EVS_Tag::PathPassed> PathPassed;
 
 private:
+    // Tells a tick on the stack whether the dynamics still exist after a handler ran: the
+    // destructor clears every guard of the chain (ticks may nest through handlers).
+    class AliveGuard
+    {
+    public:
+        explicit AliveGuard(ADY_Body& body) : m_Body(&body), m_Outer(body.m_AliveGuards)
+        {
+            body.m_AliveGuards = this;
+        }
+        ~AliveGuard()
+        {
+            if (m_Body) m_Body->m_AliveGuards = m_Outer;
+        }
+        AliveGuard(const AliveGuard&) = delete;
+        AliveGuard& operator=(const AliveGuard&) = delete;
+        explicit operator bool() const { return m_Body != nullptr; }
+
+    private:
+        friend class ADY_Body;
+        ADY_Body* m_Body;
+        AliveGuard* m_Outer;
+    };
+
     MAT_Vector3 Body_ApplyFollowedFloorHeight(const MAT_Vector3& point) const;
     void Body_StartMoving();
     // Any mode or channel running.
@@ -215,4 +238,5 @@ private:
     float m_TurnSpeed = MAT_kPi;
     int32_t m_CurveCache[3] = {-1, -1, -1};
     float m_FloorBlendTime = 0.25f;
+    AliveGuard* m_AliveGuards = nullptr;
 };

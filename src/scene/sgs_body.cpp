@@ -72,9 +72,10 @@ void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     }
     else if (origin)
         s.v0 = SGS_Float4{origin->x, origin->y, origin->z, old.v0[3]};
-    const int32_t first = SGS_DifferentLanes(s.v0, old.v0);
-    return ((first & 7) ? 1u : 0u) |
-           (((first & 8) | SGS_DifferentLanes(s.v1, old.v1) | SGS_DifferentLanes(s.v2, old.v2)) ? 2u : 0u);
+    // Lanes of the same bits: the origin is lanes 0 to 2 of the first group, the axes the rest.
+    const int32_t first = SGS_SameLanes(s.v0, old.v0);
+    const int32_t rest = (first | 7) & SGS_SameLanes(s.v1, old.v1) & SGS_SameLanes(s.v2, old.v2);
+    return ((first & 7) != 7 ? 1u : 0u) | (rest != 15 ? 2u : 0u);
 }
 
 // The world from the composed system w: kept before scaling, scaled (each row by its own factor,
@@ -96,10 +97,10 @@ void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     }
     const BodySystem4 old = BodyLoad(world);
     BodyStore(world, w);
-    const int32_t first = SGS_DifferentLanes(w.v0, old.v0);
-    const int32_t rest = SGS_DifferentLanes(w.v1, old.v1) | SGS_DifferentLanes(w.v2, old.v2);
-    return ((first & 7) ? uint32_t(SGS_Body::BF_WORLD_POSITION_CHANGED) : 0u) |
-           (((first & 8) | rest) ? uint32_t(SGS_Body::BF_WORLD_ROTATION_CHANGED) : 0u);
+    const int32_t first = SGS_SameLanes(w.v0, old.v0);
+    const int32_t rest = (first | 7) & SGS_SameLanes(w.v1, old.v1) & SGS_SameLanes(w.v2, old.v2);
+    return ((first & 7) != 7 ? uint32_t(SGS_Body::BF_WORLD_POSITION_CHANGED) : 0u) |
+           (rest != 15 ? uint32_t(SGS_Body::BF_WORLD_ROTATION_CHANGED) : 0u);
 }
 
 bool BodyIsIdentity(const MAT_CoordinateSystem& s)

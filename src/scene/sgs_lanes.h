@@ -40,10 +40,10 @@ inline int32_t SGS_LaneMask(SGS_Int4 m)
 #endif
 }
 
-// Bit i set when lane i of a and b differ in any bit.
-inline int32_t SGS_DifferentLanes(SGS_Float4 a, SGS_Float4 b)
+// Bit i set when lane i of a and b hold the same bits.
+inline int32_t SGS_SameLanes(SGS_Float4 a, SGS_Float4 b)
 {
-    return SGS_LaneMask(reinterpret_cast<SGS_Int4>(a) != reinterpret_cast<SGS_Int4>(b));
+    return SGS_LaneMask(reinterpret_cast<SGS_Int4>(a) == reinterpret_cast<SGS_Int4>(b));
 }
 
 // Bit i set when |a - b| <= tolerance in lane i (false for NaN, as the scalar test).

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -403,5 +405,96 @@ TEST_F(DynamicsTest, ZeroPitchAndRollFaceAsTinyOnes)
             EXPECT_NEAR(MAT_WrapAngle(HeadingOf(forward) - heading), 0.0f, 1e-5f);
             EXPECT_EQ(bodies[0]->Body_GetCoordinateSystem(0).axes.row[2].z, 1.0f);
         }
+    }
+}
+
+namespace
+{
+// Deletes its body from the handler of one event of the dynamics.
+class TST_BodyDeleter : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(TST_BodyDeleter, "TST_BodyDeleter", RTTI_Node)
+
+public:
+    void Watch(ADY_Body* d, const std::string& at, std::function<void()> remove)
+    {
+        m_At = at;
+        m_Delete = std::move(remove);
+        EVS_Connect(d->MovementOnOff, d, this, m_Moving, &TST_BodyDeleter::OnMoving);
+        EVS_Connect(d->PositionReached, d, this, m_Position, &TST_BodyDeleter::OnPosition);
+        EVS_Connect(d->RotationReached, d, this, m_Rotation, &TST_BodyDeleter::OnRotation);
+        EVS_Connect(d->ScaleReached, d, this, m_Scale, &TST_BodyDeleter::OnScale);
+        EVS_Connect(d->PathPassed, d, this, m_Path, &TST_BodyDeleter::OnPath);
+    }
+    void On(const std::string& what)
+    {
+        m_Seen.push_back(what);
+        if (what == m_At && m_Delete) std::exchange(m_Delete, nullptr)();
+    }
+    void OnMoving(const EVS_RecordT<int32_t>& r) { On("moving " + std::to_string(r.Arg<0>())); }
+    void OnPosition(const EVS_RecordT<>&) { On("position"); }
+    void OnRotation(const EVS_RecordT<>&) { On("rotation"); }
+    void OnScale(const EVS_RecordT<>&) { On("scale"); }
+    void OnPath(const EVS_RecordT<>&) { On("path"); }
+
+    std::string m_At;
+    std::function<void()> m_Delete;
+    std::vector<std::string> m_Seen;
+    EVS_HandlerTemplate<TST_BodyDeleter> m_Moving, m_Position, m_Rotation, m_Scale, m_Path;
+};
+} // namespace
+
+TEST_F(DynamicsTest, AHandlerMayDeleteTheBodyAtAnyEventOfATick)
+{
+    // Position, rotation and scale reach their targets in one tick and report in that order, then
+    // the movement stops; a walk passes its path. Whatever handler deletes the body, the tick
+    // leaves the dynamics alone from there and nothing else fires.
+    const struct
+    {
+        const char* at;
+        bool walk;
+        Events seen;
+    } rows[] = {
+        {"position", false, {"position"}},
+        {"rotation", false, {"position", "rotation"}},
+        {"scale", false, {"position", "rotation", "scale"}},
+        {"moving 0", false, {"position", "rotation", "scale", "moving 0"}},
+        {"path", true, {"path"}},
+    };
+    int32_t n = 0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.at);
+        std::u16string name = u"doomed";
+        for (char c : std::to_string(n++)) name += char16_t(c);
+        TST_WatchedBody* body = MakeBody(name.c_str());
+        ASSERT_NE(body, nullptr);
+        ADY_Body* d = body->Body_GetDynamics();
+        if (row.walk)
+        {
+            body->Body_SetPosition({0.5f, 0.5f, 0.0f}, 0);
+            ASSERT_EQ(d->Body_SetPath(TstPath({{2, 0, 0}}, {2.5f, 0.5f, 0.0f}), {}, {1.0f, 1.0f, 1.0f}, 3.0f,
+                                      m_Scene->Scene_GetTime(), 0.0f),
+                      1);
+        }
+        else
+        {
+            d->Body_SetTargetPosition({1.0f, 2.0f, 0.0f}, 0, 0.2f);
+            d->Body_SetTargetHeading(1.0f, 0, 0.2f);
+            d->Body_SetTargetScale({2.0f, 2.0f, 2.0f}, 0, 0.2f);
+        }
+        auto* deleter = new TST_BodyDeleter();
+        bool deleted = false;
+        deleter->Watch(d, row.at,
+                       [&]
+                       {
+                           deleted = true;
+                           DeleteNode(body);
+                       });
+        for (int32_t i = 0; i < 60 && !deleted; ++i) Run(1);
+        EXPECT_TRUE(deleted);
+        Run(3);
+        EXPECT_EQ(deleter->m_Seen, row.seen);
+        delete deleter;
     }
 }

@@ -285,3 +285,51 @@ TEST_F(BodyTest, DynamicsComeWithTheFirstSimulationAfterCoordinatesWereGiven)
     EXPECT_EQ(body->Body_FindDynamics()->GetClass(), ADY_Body::GetStaticClass());
     EXPECT_EQ(body->Body_FindDynamics()->Body_GetFlags() & ADY_Body::DF_MOVING, 0u);
 }
+
+// Each of the twelve floats of a placement counts for its own part, by its bits: -0 differs from
+// +0, and the same NaN again is no change.
+TEST_F(BodyTest, EachFloatOfThePlacementChangesItsOwnPartByItsBits)
+{
+    MAT_CoordinateSystem base = MAT_CoordinateSystem::GetStaticIdentity();
+    base.origin = {0.0f, 2.0f, 3.0f};
+    constexpr uint32_t kParts = SGS_Body::BF_POSITION0_CHANGED | SGS_Body::BF_ROTATION0_CHANGED;
+    constexpr uint32_t kWorld = SGS_Body::BF_WORLD_POSITION_CHANGED | SGS_Body::BF_WORLD_ROTATION_CHANGED;
+    const float nan = std::nanf("");
+    int32_t n = 0;
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        // Origin x, y, z, then the rows of the axes.
+        const bool origin = i < 3;
+        const uint32_t parts = origin ? SGS_Body::BF_POSITION0_CHANGED : SGS_Body::BF_ROTATION0_CHANGED;
+        const uint32_t world =
+            origin ? SGS_Body::BF_WORLD_POSITION_CHANGED : SGS_Body::BF_WORLD_ROTATION_CHANGED;
+        const float value = (&base.origin.x)[i];
+        for (const float changed : {value + 0.5f, value == 0.0f ? -0.0f : -value, nan})
+        {
+            SCOPED_TRACE("float " + std::to_string(i) + " to " + std::to_string(changed));
+            std::u16string name = u"p";
+            for (char c : std::to_string(n++)) name += char16_t(c);
+            TST_WatchedBody* body = MakeBody(name.c_str());
+            ASSERT_NE(body, nullptr);
+            body->Body_SetCoordinateSystem(base, 0);
+            MAT_CoordinateSystem s = base;
+            (&s.origin.x)[i] = changed;
+            const int32_t hooks = body->m_WorldChanges;
+            {
+                // The part's bit shows under a hold; the recompute at the release leaves the world's.
+                SGS_Body::WorldHold hold(*body);
+                body->Body_SetCoordinateSystem(s, 0);
+                EXPECT_EQ(body->Body_GetFlags() & kParts, parts);
+            }
+            EXPECT_EQ(body->Body_GetFlags() & kWorld, world);
+            EXPECT_EQ(body->m_WorldChanges, hooks + 1);
+            // The same bits again: nothing changed, nothing recomputed.
+            {
+                SGS_Body::WorldHold hold(*body);
+                body->Body_SetCoordinateSystem(s, 0);
+                EXPECT_EQ(body->Body_GetFlags() & kParts, 0u);
+            }
+            EXPECT_EQ(body->m_WorldChanges, hooks + 1);
+        }
+    }
+}
