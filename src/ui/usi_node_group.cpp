@@ -344,9 +344,10 @@ void USI_Node_Group::Render()
         USI_Node* child = m_Children[i];
         if (i + kGroupRenderPrefetchAhead < m_Children.size())
             GroupPrefetchRenderChild(m_Children[i + kGroupRenderPrefetchAhead], callOf(i + kGroupRenderPrefetchAhead));
-        // A group two visits ahead has its lines by now: ask for its own children's array.
+        // A group two visits ahead has its lines by now: ask for the start of its own children's
+        // array (null when it has none, which a prefetch may be given).
         if (i + 2 < m_Children.size() && callOf(i + 2) == GROUP_RENDER_GROUP)
-            GroupPrefetchChildArray(static_cast<USI_Node_Group*>(m_Children[i + 2])->m_Children);
+            __builtin_prefetch(static_cast<USI_Node_Group*>(m_Children[i + 2])->m_Children.data());
         if (MOS_CheckFlag && !child) GroupStop("Tarvo Land", "render safety1 check failed");
         if (MOS_CheckFlag && child == this) GroupStop("Tarvo Land", "render safety2 check failed");
         if (!child || child == this) continue;
