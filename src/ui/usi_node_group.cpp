@@ -342,8 +342,8 @@ void USI_Node_Group::Render()
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         USI_Node* child = m_Children[i];
-        if (i + kGroupRenderPrefetchAhead < m_Children.size())
-            GroupPrefetchRenderChild(m_Children[i + kGroupRenderPrefetchAhead], callOf(i + kGroupRenderPrefetchAhead));
+        if (const size_t ahead = i + kGroupRenderPrefetchAhead; ahead < m_Children.size())
+            GroupPrefetchRenderChild(m_Children[ahead], callOf(ahead));
         // A group two visits ahead has its lines by now: ask for the start of its own children's
         // array (null when it has none, which a prefetch may be given).
         if (i + 2 < m_Children.size() && callOf(i + 2) == GROUP_RENDER_GROUP)

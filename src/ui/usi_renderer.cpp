@@ -107,8 +107,7 @@ void USI_Renderer::PushState(const MAT_CoordinateSystem& local, const PIG_Color:
     // as its row-by-row definition does.
     MAT_CoordinateSystem& t = m_State.transform;
     static_assert(sizeof kIdentityAxes == sizeof local.axes);
-    if (std::memcmp(&local.axes, kIdentityAxes, sizeof local.axes) == 0 &&
-        RendererAxesArePlain(t.axes))
+    if (std::memcmp(&local.axes, kIdentityAxes, sizeof local.axes) == 0 && RendererAxesArePlain(t.axes))
         t.origin = t.CoordinateSystem_Transform(local.origin);
     else
         t = t.CoordinateSystem_Multiply(local);
