@@ -78,6 +78,35 @@ enum GroupRenderCall : uint32_t
     GROUP_RENDER_TEXT = 3,
 };
 constexpr size_t kGroupRenderCallSlots = 16;
+// How many children the render walk asks for ahead of their visits.
+constexpr size_t kGroupRenderPrefetchAhead = 12;
+
+// The prefetches of the render walk are forced inline: the compiler takes a call whose only effect
+// is a prefetch for a call without effect and drops it.
+// The lines the walk reads of a child: its class pointer's for a virtual call, and the base's
+// transform and colour with the first fields of the class.
+[[gnu::always_inline]] inline void GroupPrefetchRenderChild(const USI_Node* child, uint32_t call)
+{
+    if (!child) return;
+    if (call == GROUP_RENDER_VIRTUAL) __builtin_prefetch(child);
+    const char* lines = reinterpret_cast<const char*>(&child->m_Position);
+    __builtin_prefetch(lines);
+    __builtin_prefetch(lines + 64);
+    __builtin_prefetch(lines + 127);
+}
+
+// The first lines (up to 256 bytes) of a child array.
+[[gnu::always_inline]] inline void GroupPrefetchChildArray(const std::vector<USI_Node*>& children)
+{
+    if (children.empty()) return;
+    const char* start = reinterpret_cast<const char*>(children.data());
+    const size_t bytes = std::min<size_t>(children.size() * sizeof(USI_Node*), 256);
+    __builtin_prefetch(start);
+    if (bytes > 64) __builtin_prefetch(start + 64);
+    if (bytes > 128) __builtin_prefetch(start + 128);
+    if (bytes > 192) __builtin_prefetch(start + 192);
+    __builtin_prefetch(start + bytes - 1);
+}
 
 template <class T>
 constexpr bool GroupRenderIsInherited = std::is_same_v<decltype(&T::Render), void (USI_Node_Group::*)()>;
@@ -292,35 +321,33 @@ void USI_Node_Group::Update()
 void USI_Node_Group::Render()
 {
     if (IsInvisible()) return;
-    // The child array is read after the transform work: ask for its start first.
-    if (!m_Children.empty())
-        MEM_PrefetchRange(m_Children.data(), std::min<size_t>(m_Children.size() * sizeof(USI_Node*), 256));
+    // The child array is read right after: ask for its start first.
+    GroupPrefetchChildArray(m_Children);
     USI_Device* device = USI_Device::GetInstance();
     USI_Renderer* renderer = device ? device->Device_GetRenderer() : nullptr;
     if (!renderer) return;
     CompactChildren();
     // Without children the pushed state would be popped unread.
     if (m_Children.empty()) return;
-    MAT_CoordinateSystem local;
-    GetLocalTransform(local);
-    renderer->PushState(local, m_Color);
     // The call of slot i; read again at each child, as a child's render may change the children.
     auto callOf = [this](size_t i) -> uint32_t
     { return i < kGroupRenderCallSlots && !m_UpdateListStale ? (m_RenderCalls >> (2 * i)) & 3u : 0u; };
-    // Each child is asked for two visits ahead, so that a short visit does not wait for the next;
-    // its first line only when the class table is read.
-    auto prefetch = [&](size_t i)
-    {
-        const USI_Node* next = m_Children[i];
-        if (!next) return;
-        if (callOf(i) == GROUP_RENDER_VIRTUAL) __builtin_prefetch(next);
-        MEM_PrefetchRange(&next->m_Position, 128);
-    };
-    if (m_Children.size() > 1) prefetch(1);
+    // The children are asked for a window of visits ahead, before the transform work, so that their
+    // lines come in together rather than one wait after another.
+    for (size_t i = 0; i < std::min(m_Children.size(), kGroupRenderPrefetchAhead); ++i)
+        GroupPrefetchRenderChild(m_Children[i], callOf(i));
+    MAT_CoordinateSystem local;
+    GetLocalTransform(local);
+    renderer->PushState(local, m_Color);
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         USI_Node* child = m_Children[i];
-        if (i + 2 < m_Children.size()) prefetch(i + 2);
+        if (const size_t ahead = i + kGroupRenderPrefetchAhead; ahead < m_Children.size())
+            GroupPrefetchRenderChild(m_Children[ahead], callOf(ahead));
+        // A group two visits ahead has its lines by now: ask for the start of its own children's
+        // array (null when it has none, which a prefetch may be given).
+        if (i + 2 < m_Children.size() && callOf(i + 2) == GROUP_RENDER_GROUP)
+            __builtin_prefetch(static_cast<USI_Node_Group*>(m_Children[i + 2])->m_Children.data());
         if (MOS_CheckFlag && !child) GroupStop("Tarvo Land", "render safety1 check failed");
         if (MOS_CheckFlag && child == this) GroupStop("Tarvo Land", "render safety2 check failed");
         if (!child || child == this) continue;

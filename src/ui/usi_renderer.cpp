@@ -26,16 +26,23 @@ float ClampColour(float value)
 // NaN and subnormal numbers are left to the product).
 bool RendererAxesArePlain(const MAT_Matrix3& axes)
 {
-    const float* f = &axes.row[0].x;
-    for (int i = 0; i < 9; ++i)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, f + i, sizeof bits);
-        const uint32_t exponent = bits & 0x7f800000u;
-        if (exponent == 0x7f800000u || (exponent == 0 && bits != 0)) return false;
-    }
-    return true;
+    // Four components at a time and the last alone, without branches: the exponent of a normal
+    // number less the smallest one lies below the span of normal exponents; +0 is the one other
+    // plain value.
+    using U32x4 = uint32_t __attribute__((vector_size(16)));
+    U32x4 low, high;
+    uint32_t last;
+    static_assert(sizeof low + sizeof high + sizeof last == sizeof axes);
+    std::memcpy(&low, &axes, sizeof low);
+    std::memcpy(&high, reinterpret_cast<const char*>(&axes) + sizeof low, sizeof high);
+    std::memcpy(&last, reinterpret_cast<const char*>(&axes) + 2 * sizeof low, sizeof last);
+    auto plain = [](U32x4 b) { return ((b & 0x7f800000u) - 0x00800000u < 0x7f000000u) | (b == 0u); };
+    const auto both = plain(low) & plain(high);
+    const bool lastPlain = (last & 0x7f800000u) - 0x00800000u < 0x7f000000u || last == 0;
+    return lastPlain && (both[0] & both[1] & both[2] & both[3]) != 0;
 }
+
+constexpr float kIdentityAxes[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 } // namespace
 
 USI_Renderer::USI_Renderer()
@@ -99,8 +106,8 @@ void USI_Renderer::PushState(const MAT_CoordinateSystem& local, const PIG_Color:
     // Most nodes are only moved: under plain axes the product keeps the axes and moves the origin
     // as its row-by-row definition does.
     MAT_CoordinateSystem& t = m_State.transform;
-    if (std::memcmp(&local.axes, &MAT_CoordinateSystem::GetStaticIdentity().axes, sizeof local.axes) == 0 &&
-        RendererAxesArePlain(t.axes))
+    static_assert(sizeof kIdentityAxes == sizeof local.axes);
+    if (std::memcmp(&local.axes, kIdentityAxes, sizeof local.axes) == 0 && RendererAxesArePlain(t.axes))
         t.origin = t.CoordinateSystem_Transform(local.origin);
     else
         t = t.CoordinateSystem_Multiply(local);

@@ -91,7 +91,7 @@ TEST_F(RendererTest, APushedTransformIsTheProductBitForBit)
     mirrored.origin = {400.0f, 300.0f, 0.0f};
     std::vector<MAT_CoordinateSystem> parents = {MAT_CoordinateSystem::GetStaticIdentity(), turned, mirrored};
     for (float special : {inf, -inf, nan, tiny, -tiny, -0.0f})
-        for (int at : {0, 4, 7})
+        for (int at = 0; at < 9; ++at) // every component: the axes are read in parts
         {
             MAT_CoordinateSystem parent = turned;
             (&parent.axes.row[0].x)[at] = special;
