@@ -5,8 +5,9 @@
 #include <cstddef>
 
 // Every 64-byte line of [start, start + bytes): a byte every 64 from the start, and the last. With a
-// constant size (an offset within one object) the walk unrolls into bare prefetches.
-inline void MEM_PrefetchRange(const void* start, size_t bytes)
+// constant size (an offset within one object) the walk unrolls into bare prefetches. Always inlined:
+// a call of its own would look free of effects to the compiler and be dropped with its prefetches.
+[[gnu::always_inline]] inline void MEM_PrefetchRange(const void* start, size_t bytes)
 {
     const char* p = static_cast<const char*>(start);
 #pragma GCC unroll 16
