@@ -67,12 +67,12 @@ TEST_F(NodeTest, PathsNameEveryLevelAndArchivedUnderscoreNamesAreShortened)
     EXPECT_EQ(Std(path), u"Root/UNNAMED");
 
     const std::string file = ::testing::TempDir() + "ui_node_name.bin";
-    a->m_Name = "_EditorHint";
+    a->SetName("_EditorHint");
     {
         RTI_Archive out(MOS_FileName(file.c_str()), RTI_Archive::MODE_WRITE);
         a->RTI_Serialize(out);
     }
-    a->m_Name = "X";
+    a->SetName("X");
     {
         RTI_Archive in(MOS_FileName(file.c_str()), RTI_Archive::MODE_READ);
         a->RTI_Serialize(in);

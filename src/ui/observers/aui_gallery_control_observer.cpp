@@ -127,7 +127,7 @@ void AUI_GalleryControlObserver::AttachToGalleryWindow(USI_Handler* uiHandler)
     {
         USI_Node* icons = root ? root->FindNodeByName(GalleryNumbered(u"Icons-", i)) : nullptr;
         if (USI_Node* info = icons ? icons->FindNodeByName(u"InfoButton-") : nullptr)
-            info->m_Name = GalleryNumbered(u"InfoButton-", i);
+            info->SetName(GalleryNumbered(u"InfoButton-", i));
     }
     ClearItemButtons(window, m_ItemsPerPage, GalleryText());
 }

@@ -486,7 +486,7 @@ TEST_F(GalleryTest, ClearingSlotsOfAnotherPrefixMatchesWholeNames)
         for (int32_t k = 0; k < 4; ++k)
         {
             m_Observer->SetItemTexts(GText(u"tip"), GText(u"Hat"), slots[k], GText());
-            if (k < 3) slots[k]->m_Name = named(prefix, endings[k]);
+            if (k < 3) slots[k]->SetName(named(prefix, endings[k]));
         }
         m_Observer->ClearItemButtons(m_Observer->GetGalleryWindow(), 13, GText(prefix));
         const bool cleared[4] = {true, true, false, false};
@@ -496,7 +496,7 @@ TEST_F(GalleryTest, ClearingSlotsOfAnotherPrefixMatchesWholeNames)
             EXPECT_EQ(slots[k]->IsEnabled(), !cleared[k]);
             EXPECT_EQ(Narrow(slots[k]->ToolTipText), cleared[k] ? "" : "tip");
         }
-        for (int32_t k = 0; k < 3; ++k) slots[k]->m_Name = named(u"Item-", GText(k));
+        for (int32_t k = 0; k < 3; ++k) slots[k]->SetName(named(u"Item-", GText(k)));
     }
 }
 
@@ -609,11 +609,11 @@ TEST_F(GalleryTest, HostileNamesAndLongTextsAreHandled)
         SCOPED_TRACE(Narrow(name));
         USI_Node_Button* other = m_Observer->GetItemButton(5);
         const GText saved = other->m_Name;
-        other->m_Name = name;
+        other->SetName(name);
         EXPECT_EQ(Send(u"ButtonReleased", other), 1);
         EXPECT_EQ(Send(u"ButtonReleasedRight", other), 1);
         EXPECT_EQ(Send(u"ButtonDoubleClicked", other), 1);
-        other->m_Name = saved;
+        other->SetName(saved);
         EXPECT_TRUE(Take().empty());
     }
     // Long tab names and filter texts (64 K units: the edit field's own editing work grows with the
