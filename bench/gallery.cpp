@@ -33,7 +33,7 @@ USI_Device* GalleryDevice()
 USI_Node_Text* GalleryText(const char* name, float width)
 {
     auto* text = new USI_Node_Text();
-    text->m_Name = name;
+    text->SetName(name);
     text->FontName = MOS_FileName("gui\\font\\sans_12pt");
     text->TextAreaSize = {width, 20.0f};
     return text;
@@ -42,7 +42,7 @@ USI_Node_Text* GalleryText(const char* name, float width)
 USI_Node_Switch* GallerySwitch(const char* name, int32_t children)
 {
     auto* node = new USI_Node_Switch();
-    node->m_Name = name;
+    node->SetName(name);
     for (int32_t i = 0; i < children; ++i) node->InsertChild(new USI_Node_Group(), -1);
     return node;
 }
@@ -66,28 +66,28 @@ struct GalleryTree
     GalleryTree()
     {
         root = new USI_Node_Window();
-        root->m_Name = "Root";
+        root->SetName("Root");
         auto* gallery = new USI_Node_Window();
-        gallery->m_Name = "GalleryWindow";
+        gallery->SetName("GalleryWindow");
         root->InsertChild(gallery, -1);
         for (int32_t i = 0; i < kGallerySlots; ++i)
         {
             auto* slot = new USI_Node_Group();
             auto* item = new USI_Node_Button();
-            item->m_Name = ("Item-" + std::to_string(i)).c_str();
+            item->SetName(("Item-" + std::to_string(i)).c_str());
             auto* thumbnail = new USI_Node_Bitmap();
-            thumbnail->m_Name = "Thumbnail";
+            thumbnail->SetName("Thumbnail");
             item->InsertChild(thumbnail, -1);
             item->InsertChild(GallerySwitch("BitmapSwitch", 3), -1);
             item->InsertChild(GallerySwitch("BackgroundSwitch", 2), -1);
             auto* nameButton = new USI_Node_Button();
-            nameButton->m_Name = "ItemNameButton";
+            nameButton->SetName("ItemNameButton");
             USI_Node_Text* name = GalleryText("Name", 100.0f);
             nameButton->InsertChild(name, -1);
             item->InsertChild(nameButton, -1);
             slot->InsertChild(item, -1);
             auto* stockButton = new USI_Node_Button();
-            stockButton->m_Name = "StockWindowButton";
+            stockButton->SetName("StockWindowButton");
             USI_Node_Text* stock = GalleryText("Stock", 40.0f);
             stockButton->InsertChild(stock, -1);
             slot->InsertChild(stockButton, -1);

@@ -118,6 +118,23 @@ float Inverse(float s)
 {
     return std::fabs(s) <= MAT_kZero ? 1e20f : 1.0f / s;
 }
+
+// The node's "Name": loading it or copying another value into it advances the tree stamp.
+class UsiNameProperty : public USI_Property::PropertyString
+{
+public:
+    explicit UsiNameProperty(MOS_StringT<24, 1>* field) : PropertyString(field) {}
+    void Load(DES_Section& section, USI_File* file) override
+    {
+        PropertyString::Load(section, file);
+        USI_Node::TreeChanged();
+    }
+    void AssignData(const USI_Property& source) override
+    {
+        PropertyString::AssignData(source);
+        USI_Node::TreeChanged();
+    }
+};
 } // namespace
 
 USI_Node::USI_Node()
@@ -132,6 +149,7 @@ USI_Node::~USI_Node()
 {
     if (Debug_Level >= 2) WriteCount("node deleted (%d)", g_NodeCount);
     --g_NodeCount;
+    TreeChanged(); // a later node may take this one's address
     if (m_Parent) m_Parent->ClearSlot(this);
     m_Parent = nullptr;
     delete m_PropertyList;
@@ -183,7 +201,7 @@ void USI_Node::VisitAncestors(USI_Visitor& visitor, int32_t skipSelf)
 void USI_Node::DefineProperties(USI_PropertyList& list)
 {
     list.RemoveAllProperties();
-    list.AddProperty(u"Name", new USI_Property::PropertyString(&m_Name));
+    list.AddProperty(u"Name", NewNameProperty());
     list.AddProperty(u"Position", new USI_Property::PropertyPosition(&m_Position));
     list.AddProperty(u"Rotation", new USI_Property::PropertyRotation(&m_Rotation));
     list.AddProperty(u"Scale", new USI_Property::PropertyVector3(&m_Scale));
@@ -217,7 +235,7 @@ USI_Node* USI_Node::Clone()
         return nullptr;
     }
     USI_Node* clone = static_cast<USI_Node*>(made);
-    clone->m_Name = m_Name;
+    clone->SetName(m_Name);
     clone->m_Position = m_Position;
     clone->m_Rotation = m_Rotation;
     clone->m_Scale = m_Scale;
@@ -294,14 +312,17 @@ int32_t USI_Node::Accept(USI_Visitor& visitor)
 void USI_Node::RTI_Serialize(RTI_Archive& archive)
 {
     if (archive.Archive_IsReading())
-        archive.Archive_SerializeString(m_Name);
+    {
+        archive.Archive_SerializeString(m_Name.m_Text);
+        TreeChanged();
+    }
     else if (m_Name.StringMemory_GetLength() > 3 && m_Name[0] == u'_')
     {
         MOS_StringT<24, 1> shortened(MOS_StringTemp(m_Name.StringMemory_GetText(), 3));
         archive.Archive_SerializeString(shortened);
     }
     else
-        archive.Archive_SerializeString(m_Name);
+        archive.Archive_SerializeString(m_Name.m_Text);
     archive.Archive_Serialize12(&m_Position);
     float rotation[4] = {m_Rotation.angle, m_Rotation.axis.x, m_Rotation.axis.y, m_Rotation.axis.z};
     archive.Archive_Serialize16(rotation);
@@ -312,6 +333,11 @@ void USI_Node::RTI_Serialize(RTI_Archive& archive)
 }
 
 // ---- non-virtual operations ----
+
+USI_Property* USI_Node::NewNameProperty()
+{
+    return new UsiNameProperty(&m_Name.m_Text);
+}
 
 USI_PropertyList& USI_Node::GetPropertyList()
 {

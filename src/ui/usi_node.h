@@ -30,6 +30,26 @@ class USI_Node_Window;
 class USI_NotificationEvent;
 class USI_Visitor;
 
+// A node's name, read as a string. Only the node writes it (USI_Node::SetName, loading, reading an
+// archive, the "Name" property), and every write advances the tree stamp.
+class USI_NodeName
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    operator const Text&() const { return m_Text; }
+    operator MOS_StringTemp() const { return m_Text; }
+    const Text& Get() const { return m_Text; }
+    const char16_t* StringMemory_GetText() const { return m_Text.StringMemory_GetText(); }
+    int32_t StringMemory_GetLength() const { return m_Text.StringMemory_GetLength(); }
+    bool StringMemory_IsEmpty() const { return m_Text.StringMemory_IsEmpty(); }
+    char16_t operator[](int32_t index) const { return m_Text[index]; }
+
+private:
+    friend class USI_Node;
+    Text m_Text;
+};
+
 class USI_Node : public RTTI_Node, public RTI_Class
 {
     RTTI_DECLARE_CLASS(USI_Node)
@@ -112,6 +132,8 @@ public:
     void RTI_Serialize(RTI_Archive& archive) override;
 
     // ---- non-virtual operations ----
+    // A "Name" property bound to the node's name.
+    USI_Property* NewNameProperty();
     USI_PropertyList& GetPropertyList();
     USI_Property* FindProperty(const MOS_StringTemp& name);
     // The handler of the nearest node that has one (cached here).
@@ -150,6 +172,18 @@ public:
     // from the layout being read (the archive's context), when there is one.
     void SerializeTextID(RTI_Archive& archive, const char16_t* property, MOS_StringT<24, 1>& field);
 
+    // Anything a string can be assigned from (views, literals of either width, sums).
+    template <class T> void SetName(const T& name)
+    {
+        m_Name.m_Text = name;
+        ++Tree_Stamp;
+    }
+    void SetName(const USI_NodeName& name) { SetName(name.Get()); }
+    // Advances whenever a node's name or a group's child list changes, or a node is destroyed: an
+    // answer found by searching names stays valid while the stamp is unchanged.
+    static uint64_t GetTreeStamp() { return Tree_Stamp; }
+    static void TreeChanged() { ++Tree_Stamp; }
+
     static int32_t GetNodeCount();
     static int32_t GetDebugLevel() { return Debug_Level; }
     // Writes at INFO under "USI_Node" when that is on.
@@ -165,6 +199,10 @@ public:
     static int32_t Debug_NoOutline;
     static int32_t Debug_NoVideo;
 
+private:
+    static inline uint64_t Tree_Stamp = 0;
+
+public:
     // A localized text's ID and comment that a clone holds until its property list is made.
     struct DeferredText
     {
@@ -175,7 +213,7 @@ public:
 
     // First, beside the class record's table pointer: a search by name reads a node's name and class
     // from one cache line (names up to 13 units).
-    MOS_StringT<24, 1> m_Name;
+    USI_NodeName m_Name;
     USI_Node_Group* m_Parent = nullptr; // not owned
     uint32_t m_RenderOptions = 0; // bit 0 goes to the renderer with every draw
     USI_PropertyList* m_PropertyList = nullptr;

@@ -397,7 +397,7 @@ int32_t USI_Node_Animation::Validate(int32_t flag)
 void USI_Node_Animation::DefineProperties(USI_PropertyList& list)
 {
     list.RemoveAllProperties();
-    list.AddProperty(u"Name", new USI_Property::PropertyString(&m_Name));
+    list.AddProperty(u"Name", NewNameProperty());
     list.AddProperty(u"_EditorData_", new USI_Property::PropertyString());
     list.AddProperty(u"TransitionLength", new USI_Property::PropertyF32(&TransitionLength));
 }

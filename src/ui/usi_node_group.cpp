@@ -193,6 +193,7 @@ void USI_Node_Group::AdoptChild(USI_Node* child)
 
 void USI_Node_Group::ChildrenChanged()
 {
+    TreeChanged();
     for (USI_Node_Group* group = this; group; group = group->m_Parent)
     {
         ++group->m_ChildrenChanges;

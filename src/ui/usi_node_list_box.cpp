@@ -135,7 +135,7 @@ void USI_Node_ListBox::CreateVisibleItems()
                 continue;
             }
         }
-        item->m_Name = SlotName(j);
+        item->SetName(SlotName(j));
         const float k = float(j);
         item->m_Position = MAT_Vector3{templateItem->m_Position.x + k * ItemOffset.x,
                                        templateItem->m_Position.y + k * ItemOffset.y,
@@ -255,7 +255,7 @@ int32_t USI_Node_ListBox::ProcessNotificationEvent(USI_NotificationEvent& event)
         {
             uint64_t value = 0;
             int32_t negative = 0;
-            source->m_Name.StringT_ParseInteger(prefix, -1, value, negative);
+            source->m_Name.Get().StringT_ParseInteger(prefix, -1, value, negative);
             const int64_t slot = negative ? -int64_t(std::min<uint64_t>(value, 1u << 31)) : int64_t(std::min<uint64_t>(value, 1u << 31));
             if (slot >= 0 && slot < std::min(NumOfVisibleItems, itemCount))
             {

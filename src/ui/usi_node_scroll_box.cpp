@@ -65,7 +65,7 @@ USI_Node_ScrollBoxItem* USI_Node_ScrollBox::AddItem(const MOS_StringTemp& name)
         delete clone;
         return nullptr;
     }
-    item->m_Name = name;
+    item->SetName(name);
     group->InsertChild(item, -1);
     items.ListDLL_AppendNode(&item->link);
     return item;

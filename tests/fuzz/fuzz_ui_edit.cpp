@@ -82,25 +82,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const float width = float(1 + data[1]);
 
     auto* window = new USI_Node_Window();
-    window->m_Name = "fuzz";
+    window->SetName("fuzz");
     {
         USI_Handler handler;
         auto* edit = new USI_Node_Edit();
-        edit->m_Name = "edit";
+        edit->SetName("edit");
         auto* display = new USI_Node_Text();
-        display->m_Name = "display";
+        display->SetName("display");
         display->FontName = font;
         display->TextAreaSize = {width, 30.0f};
         display->RenderBB = 1;
         edit->InsertChild(display, -1);
         auto* placeholder = new USI_Node_Text();
-        placeholder->m_Name = "empty";
+        placeholder->SetName("empty");
         placeholder->FontName = font;
         placeholder->TextAreaSize = {width, 30.0f};
         placeholder->Text = "empty";
         edit->InsertChild(placeholder, -1);
         auto* cursor = new USI_Node_Group();
-        cursor->m_Name = "cursor";
+        cursor->SetName("cursor");
         edit->InsertChild(cursor, -1);
         edit->TextDisplay = "display";
         edit->TextEmpty = "empty";

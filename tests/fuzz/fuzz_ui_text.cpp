@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     auto* window = new USI_Node_Window();
-    window->m_Name = "fuzz";
+    window->SetName("fuzz");
     {
         USI_Handler handler;
         auto* node = new USI_Node_Text();
-        node->m_Name = "text";
+        node->SetName("text");
         node->FontName = font;
         node->TextAreaSize = {160.0f, 40.0f};
         node->WrapText = flags & 1;

@@ -331,7 +331,7 @@ void MaterialRecords()
 void AnimationNodes()
 {
     USI_Node_Animation node;
-    node.m_Name = "Fade";
+    node.SetName("Fade");
     const char16_t* keys[][2] = {{u"Normal", u"Normal"}, {u"BeforeAppear", u"Normal"}};
     for (int i = 0; i < 2; ++i)
     {

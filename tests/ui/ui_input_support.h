@@ -37,7 +37,7 @@ class TraceBitmap : public TestBitmap
 public:
     int32_t ProcessInputEvent(USI_InputEvent& event) override
     {
-        Log(Narrow(m_Name) + ":" + std::to_string(event.type) +
+        Log(Narrow(m_Name.Get()) + ":" + std::to_string(event.type) +
             (event.buttons ? "/" + std::to_string(event.buttons) : std::string()));
         return m_Answer;
     }
@@ -52,7 +52,7 @@ public:
     void On0(const EVS_RecordT<>&) { Log("event " + m_Label); }
     void OnNode(const EVS_RecordT<USI_Node*>& r)
     {
-        Log("event " + m_Label + " " + Narrow(r.Arg<0>()->m_Name));
+        Log("event " + m_Label + " " + Narrow(r.Arg<0>()->m_Name.Get()));
     }
     void OnLink(const EVS_RecordT<int32_t, MOS_StringT<24, 1>>& r)
     {
@@ -67,26 +67,26 @@ public:
 class TraceControl : public USI_Node_Control
 {
 public:
-    explicit TraceControl(const char* name, int32_t focus = 0) : m_Focus(focus) { m_Name = name; }
+    explicit TraceControl(const char* name, int32_t focus = 0) : m_Focus(focus) { SetName(name); }
     int32_t ProcessInputEvent(USI_InputEvent& event) override
     {
-        Log(Narrow(m_Name) + ":" + std::to_string(event.type));
+        Log(Narrow(m_Name.Get()) + ":" + std::to_string(event.type));
         return m_Answer && USI_Node_Control::ProcessInputEvent(event);
     }
     void Activate() override
     {
-        if (!active && enabled) Log(Narrow(m_Name) + " activate");
+        if (!active && enabled) Log(Narrow(m_Name.Get()) + " activate");
         USI_Node_Control::Activate();
     }
     void Deactivate(int32_t force) override
     {
-        if (active || force) Log(Narrow(m_Name) + " deactivate " + std::to_string(force));
+        if (active || force) Log(Narrow(m_Name.Get()) + " deactivate " + std::to_string(force));
         USI_Node_Control::Deactivate(force);
     }
     int32_t AcceptsFocus() override { return m_Focus; }
     int32_t OnFocusChanged(int32_t focused) override
     {
-        Log(Narrow(m_Name) + " focus " + std::to_string(focused));
+        Log(Narrow(m_Name.Get()) + " focus " + std::to_string(focused));
         return 1;
     }
     int32_t m_Focus;
@@ -105,7 +105,7 @@ public:
     }
     int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override
     {
-        Log(m_Name + " " + Narrow(event.name) + " from " + Narrow(event.source->m_Name));
+        Log(m_Name + " " + Narrow(event.name) + " from " + Narrow(event.source->m_Name.Get()));
         return m_NotificationAnswer;
     }
     std::string m_Name;
@@ -121,7 +121,7 @@ public:
     TraceAnimation(const char* name, const std::vector<std::pair<const char*, const char*>>& keys,
                    float duration = 1.0f)
     {
-        m_Name = name;
+        SetName(name);
         for (const auto& [from, to] : keys)
         {
             auto* s = new Sequence();
@@ -142,7 +142,7 @@ public:
         StartTime = -12345.0f;
         const int32_t result = USI_Node_Animation::Accept(visitor);
         if (StartTime != -12345.0f && CurrentSequence)
-            Log(Narrow(m_Name) + " " + Narrow(CurrentSequence->GetName()));
+            Log(Narrow(m_Name.Get()) + " " + Narrow(CurrentSequence->GetName()));
         else if (StartTime == -12345.0f)
             StartTime = before;
         return result;
@@ -207,7 +207,7 @@ protected:
         auto* control = new TraceControl(name, focus);
         control->m_Position = {x, y, 0.0f};
         auto* bitmap = new TraceBitmap();
-        bitmap->m_Name = (std::string(name) + ".bmp").c_str();
+        bitmap->SetName((std::string(name) + ".bmp").c_str());
         control->InsertChild(bitmap, -1);
         Add(parent, control);
         return control;

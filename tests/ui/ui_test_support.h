@@ -126,7 +126,7 @@ public:
     TestBitmap() = default;
     ~TestBitmap() override
     {
-        if (Destroyed()) Destroyed()->push_back(Narrow(m_Name));
+        if (Destroyed()) Destroyed()->push_back(Narrow(m_Name.Get()));
         if (ActivityAtDestruction()) *ActivityAtDestruction() = MOS_MemoryActivityTextCopy();
     }
 
@@ -311,7 +311,7 @@ protected:
     template <class T = USI_Node_Group> T* Make(const char* type, const char* name)
     {
         USI_Node* node = m_Device->CreateObjectByName(Wide(type).c_str());
-        node->m_Name = name;
+        node->SetName(name);
         return static_cast<T*>(node);
     }
 

@@ -29,7 +29,7 @@ inline USI_Node_Text* NewText(const char* name, const std::u16string& text, floa
                               float height = 40.0f, int32_t alignment = 0)
 {
     auto* node = new USI_Node_Text();
-    node->m_Name = name;
+    node->SetName(name);
     node->FontName = MOS_FileName("gui\\font\\sans_12pt");
     node->TextAreaSize = {width, height};
     node->Alignment = alignment;

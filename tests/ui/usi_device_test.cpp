@@ -137,11 +137,11 @@ TEST_F(DeviceTest, DeferredDeletionTakesSubtreesOutAndDeletesChildrenFirst)
     for (const char* name : {"a", "b"})
     {
         auto* pic = new TestBitmap();
-        pic->m_Name = name;
+        pic->SetName(name);
         inner->InsertChild(pic, -1);
     }
     auto* c = new TestBitmap();
-    c->m_Name = "c";
+    c->SetName("c");
     sub->InsertChild(inner, -1);
     sub->InsertChild(c, -1);
     group->InsertChild(sub, -1);
@@ -163,7 +163,7 @@ TEST_F(DeviceTest, DeferredDeletionTakesSubtreesOutAndDeletesChildrenFirst)
     // Keep the node, delete its subtree at once.
     USI_Node_Group* keep = Make("Group", "keep");
     auto* d = new TestBitmap();
-    d->m_Name = "d";
+    d->SetName("d");
     keep->InsertChild(d, -1);
     group->InsertChild(keep, -1);
     m_Device->AddToGarbageCollector(keep, 1, 1);
@@ -187,13 +187,13 @@ TEST_F(DeviceTest, TheDestructionOrderIsChildrenBeforeParents)
     };
     std::vector<std::string> log;
     auto* top = new Recording(&log);
-    top->m_Name = "top";
+    top->SetName("top");
     auto* left = new Recording(&log);
-    left->m_Name = "left";
+    left->SetName("left");
     auto* leaf = new Recording(&log);
-    leaf->m_Name = "leaf";
+    leaf->SetName("leaf");
     auto* right = new Recording(&log);
-    right->m_Name = "right";
+    right->SetName("right");
     left->InsertChild(leaf, -1);
     top->InsertChild(left, -1);
     top->InsertChild(right, -1);

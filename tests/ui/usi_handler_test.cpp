@@ -400,7 +400,7 @@ TEST_F(HandlerTest, NotificationsClimbThroughTheObserversInnerFirst)
     TraceObserver innerObserver("inner");
     inner->observer = &innerObserver;
     auto* source = new TestBitmap();
-    source->m_Name = "S";
+    source->SetName("S");
     Add(inner, source);
     Listen(m_Handler->WindowShown, m_Handler.get(), "WindowShown", &EventSink::OnNode);
     Listen(m_Handler->LinkEvent, m_Handler.get(), "Link", &EventSink::OnLink);

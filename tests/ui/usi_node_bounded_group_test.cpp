@@ -64,7 +64,7 @@ protected:
     CountingBitmap* AddBitmap(USI_Node_Group* parent, const std::string& name)
     {
         auto* bitmap = new CountingBitmap();
-        bitmap->m_Name = name.c_str();
+        bitmap->SetName(name.c_str());
         parent->InsertChild(bitmap, -1);
         return bitmap;
     }

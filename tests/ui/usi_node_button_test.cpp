@@ -41,7 +41,7 @@ protected:
     USI_Node_Button* MakeButton()
     {
         auto* b = new USI_Node_Button();
-        b->m_Name = "B";
+        b->SetName("B");
         b->m_Position = {10.0f, 10.0f, 0.0f};
         b->Action = "act";
         std::vector<std::pair<const char*, const char*>> loops;
@@ -50,7 +50,7 @@ protected:
             loops.emplace_back(s, s);
         b->InsertChild(new TraceAnimation("a", loops), -1);
         auto* bitmap = new TraceBitmap();
-        bitmap->m_Name = "B.bmp";
+        bitmap->SetName("B.bmp");
         b->InsertChild(bitmap, -1);
         Add(m_Root, b);
         m_Root->observer = &m_Observer;
@@ -331,7 +331,7 @@ TEST_F(ButtonTest, ValidateTheClickArea)
     b->ClickArea = "_missing";
     ExpectStop([&] { b->Validate(1); }, u"Button [Root/B] Consistency Failure",
                u"ClickArea object '_missing' not found");
-    b->FindNodeByName(u"B.bmp")->m_Name = "_bmp";
+    b->FindNodeByName(u"B.bmp")->SetName("_bmp");
     b->ClickArea = "_bmp";
     ExpectStop([&] { b->Validate(1); }, u"Button [Root/B] Consistency Failure",
                u"ClickArea name must not begin with underscore ('_').");

@@ -32,11 +32,11 @@ protected:
     USI_Node_Choice* MakeChoice(int32_t children, int32_t active)
     {
         auto* c = new USI_Node_Choice();
-        c->m_Name = "C";
+        c->SetName("C");
         c->Action = "act";
         c->Choices = "S";
         auto* s = new USI_Node_Switch();
-        s->m_Name = "S";
+        s->SetName("S");
         for (int32_t i = 0; i < children; ++i) s->InsertChild(new TestBitmap(), -1);
         s->ActiveChild = active;
         c->InsertChild(s, -1);
@@ -133,7 +133,7 @@ TEST_F(ChoiceTest, IndexQueriesAndSilentSetting)
 {
     USI_Node_Choice* c = MakeChoice(3, 1);
     auto* other = new USI_Node_Group();
-    other->m_Name = "G";
+    other->SetName("G");
     c->InsertChild(other, -1);
     auto* s = static_cast<USI_Node_Switch*>(c->FindNodeByName(u"S"));
     EXPECT_EQ(c->GetChoiceIndex(), 1);
@@ -160,7 +160,7 @@ TEST_F(ChoiceTest, ValidateTheSwitch)
     USI_Node_Choice* c = MakeChoice(2, 0);
     EXPECT_EQ(c->Validate(1), 1);
     auto* g = new USI_Node_Group();
-    g->m_Name = "G";
+    g->SetName("G");
     c->InsertChild(g, -1);
     const std::u16string where = u"Choice [Root/C] Consistency Failure";
     c->Choices = "";
@@ -169,7 +169,7 @@ TEST_F(ChoiceTest, ValidateTheSwitch)
     ExpectStop([&] { c->Validate(1); }, where, u"Choices object 'X' not found");
     c->Choices = "G";
     ExpectStop([&] { c->Validate(1); }, where, u"Choices object 'G' is not a switch");
-    c->FindNodeByName(u"S")->m_Name = "_S";
+    c->FindNodeByName(u"S")->SetName("_S");
     c->Choices = "_S";
     ExpectStop([&] { c->Validate(1); }, where, u"Choices object name must not begin with underscore ('_').");
 }
@@ -197,13 +197,13 @@ protected:
         for (const char* name : {"W1", "W2"})
         {
             auto* w = new USI_Node_Window();
-            w->m_Name = name;
+            w->SetName(name);
             Add(m_Root, w);
         }
         m_Root->SetShownState();
         W(1)->SetShownState();
         auto* b = new USI_Node_ShowHideButton();
-        b->m_Name = "SH";
+        b->SetName("SH");
         b->Action = "act";
         Add(m_Root, b);
         m_Root->observer = &m_Observer;
@@ -290,8 +290,8 @@ TEST_F(ShowHideTest, ValidateSearchesFromTheRoot)
     b->WindowToShow = "W1";
     b->WindowToHide = "W2";
     EXPECT_EQ(b->Validate(1), 1);
-    W(1)->m_Name = "_W1";
-    W(2)->m_Name = "_W2";
+    W(1)->SetName("_W1");
+    W(2)->SetName("_W2");
     const std::u16string where = u"ShowHideButton [Root/SH] Consistency Failure";
     struct Row
     {

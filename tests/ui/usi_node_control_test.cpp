@@ -21,7 +21,7 @@ protected:
     USI_Node_Control* MakeControl()
     {
         auto* control = new USI_Node_Control();
-        control->m_Name = "C";
+        control->SetName("C");
         control->InsertChild(
             new TraceAnimation("a", {{"Active", "Active"}, {"Normal", "Normal"}, {"Disabled", "Disabled"}}),
             -1);
@@ -124,7 +124,7 @@ TEST_F(ControlTest, EnablingUnderThePointerActivatesAndDisablingTheFocusUnfocuse
 TEST_F(ControlTest, WithoutAHandlerNothingIsSentAndNoDisabledEventFires)
 {
     auto* c = new USI_Node_Control();
-    c->m_Name = "Loose";
+    c->SetName("Loose");
     auto owner = Own(c);
     Listen(c->ControlDisabled, c, "Disabled", &EventSink::On0);
     Listen(c->ControlEnabled, c, "Enabled", &EventSink::On0);
@@ -163,7 +163,7 @@ TEST_F(ControlTest, AControlHoldsNoControlOrWindowUnlessItAllowsSo)
     {
         SCOPED_TRACE(c.inner);
         auto* control = new USI_Node_Control();
-        control->m_Name = "C";
+        control->SetName("C");
         auto owner = Own(control);
         auto* group = Make("Group", "G");
         control->InsertChild(group, -1);

@@ -88,9 +88,9 @@ protected:
                         float height = 40.0f)
     {
         auto* edit = new USI_Node_Edit();
-        edit->m_Name = "edit";
+        edit->SetName("edit");
         auto* frame = new TestBitmap();
-        frame->m_Name = "frame";
+        frame->SetName("frame");
         frame->m_Size = {2.0f * width, 2.0f * height};
         edit->InsertChild(frame, -1);
         USI_Node_Text* display = NewText("display", u"", width, height);
@@ -101,7 +101,7 @@ protected:
         empty->m_Scale = {0.0f, 0.0f, 0.0f};
         edit->InsertChild(empty, -1);
         auto* cursor = new TestBitmap();
-        cursor->m_Name = "cursor";
+        cursor->SetName("cursor");
         cursor->PerformHitTest = 0;
         edit->InsertChild(cursor, -1);
         edit->TextDisplay = "display";
@@ -421,10 +421,10 @@ TEST_F(EditTest, ValidateReportsTheFirstFailingCheck)
     edit->InsertChild(group, -1);
     edit->InsertChild(NewText("display", u""), -1);
     auto* frame = new TestBitmap();
-    frame->m_Name = "_frame";
+    frame->SetName("_frame");
     edit->InsertChild(frame, -1);
     auto* cursor = new TestBitmap();
-    cursor->m_Name = "cursor";
+    cursor->SetName("cursor");
     edit->InsertChild(cursor, -1);
     for (const Row& row : rows)
     {

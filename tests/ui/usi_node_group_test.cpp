@@ -130,10 +130,10 @@ TEST_F(GroupTest, SearchesFindDirectChildrenFirstAndPicksTheLastChildOnTop)
     auto* group = static_cast<USI_Node_Group*>(root.get());
     USI_Node_Group* first = Make("Group", "first");
     auto* deep = new TestBitmap();
-    deep->m_Name = "X";
+    deep->SetName("X");
     first->InsertChild(deep, -1);
     auto* direct = new TestBitmap();
-    direct->m_Name = "X";
+    direct->SetName("X");
     group->InsertChild(first, -1);
     group->InsertChild(direct, -1);
     EXPECT_EQ(group->FindNodeByName(u"X"), direct);
@@ -169,7 +169,7 @@ TEST_F(GroupTest, SearchByNameWalksEarlierSubtreesFirstPastChildlessGroupsAndEmp
     group->InsertChild(Make("Group", "X2"), -1);
     USI_Node_Group* d = Make("Group", "D");
     auto* later = new TestBitmap();
-    later->m_Name = "X";
+    later->SetName("X");
     d->InsertChild(later, -1);
     group->InsertChild(d, -1);
     delete a->GetChild(0);
@@ -179,7 +179,7 @@ TEST_F(GroupTest, SearchByNameWalksEarlierSubtreesFirstPastChildlessGroupsAndEmp
     EXPECT_EQ(Names(a), (std::vector<std::string>{"F", "B"}));
     EXPECT_EQ(group->FindNodeByName(u"X2"), group->GetChild(1));
     EXPECT_EQ(group->FindNodeByName(u"F"), a->GetChild(0));
-    deep->m_Name = "Y";
+    deep->SetName("Y");
     EXPECT_EQ(group->FindNodeByName(u"X"), later);
     EXPECT_EQ(group->FindNodeByName(u"Y"), deep);
     EXPECT_EQ(group->FindNodeByName(u"E"), nullptr);
@@ -235,7 +235,7 @@ TEST_F(GroupTest, SearchByNameKeepsItsOrderInDeepTrees)
         EXPECT_EQ(group->FindNodeByName(c.name), c.expected);
     }
     EXPECT_EQ(Names(chain[60]), (std::vector<std::string>{"C61"}));
-    deepX->m_Name = "W";
+    deepX->SetName("W");
     EXPECT_EQ(group->FindNodeByName(u"X"), laterX);
     EXPECT_EQ(chain[10]->FindNodeByName(u"W"), deepX);
 }
@@ -245,7 +245,7 @@ TEST_F(GroupTest, AcceptChainsStopAtTheFirstRefusal)
     auto window = Own(Make("Window", "w"));
     auto group = Own(Make("Group", "g"));
     TestBitmap primitive;
-    primitive.m_Name = "p";
+    primitive.SetName("p");
     struct Case
     {
         USI_Node* node;
@@ -281,7 +281,7 @@ TEST_F(GroupTest, VisitsSkipTheSubtreesOfRefusingGroups)
     auto* group = static_cast<USI_Node_Group*>(root.get());
     USI_Node_Group* a = Make("Group", "A");
     auto* leaf = new TestBitmap();
-    leaf->m_Name = "L";
+    leaf->SetName("L");
     a->InsertChild(leaf, -1);
     group->InsertChild(a, -1);
     group->InsertChild(Make("Group", "B"), -1);
@@ -344,7 +344,7 @@ TEST_F(GroupTest, SaveThenLoadGivesAnEqualTree)
     inner->m_Position = {10, -20, 1.5f};
     inner->m_Rotation = {0.25f, {0, 1, 0}};
     auto* bitmap = new TestBitmap();
-    bitmap->m_Name = "Pic";
+    bitmap->SetName("Pic");
     bitmap->m_Scale = {2, 3, 1};
     bitmap->PerformHitTest = 0;
     inner->InsertChild(bitmap, -1);
@@ -367,7 +367,7 @@ TEST_F(GroupTest, TheArchiveRecordHoldsTheCountAndTypedChildren)
     auto* group = static_cast<USI_Node_Group*>(root.get());
     for (const char* name : {"a", "b"}) group->InsertChild(Make("Group", name), -1);
     auto* pic = new TestBitmap();
-    pic->m_Name = "c";
+    pic->SetName("c");
     group->InsertChild(pic, -1);
 
     // Name, position, rotation, scale, colour; then the count and (type name, record) pairs.
@@ -410,7 +410,7 @@ TEST_F(GroupTest, TheArchiveRecordHoldsTheCountAndTypedChildren)
     std::vector<std::string> destroyed;
     TestBitmap::Destroyed() = &destroyed;
     auto* previous = new TestBitmap();
-    previous->m_Name = "previous";
+    previous->SetName("previous");
     target->InsertChild(previous, -1);
     RTI_Archive in(RTI_Archive::MODE_READ, bytes.data(), int64_t(bytes.size()));
     other->RTI_Serialize(in);
@@ -484,7 +484,7 @@ TEST_F(GroupTest, ClonesCopyTheTreeAndTheEditorData)
     auto root = Own(Make("Window", "Root"));
     auto* window = static_cast<USI_Node_Group*>(root.get());
     auto* pic = new TestBitmap();
-    pic->m_Name = "pic";
+    pic->SetName("pic");
     pic->m_Size = {8, 6};
     pic->PerformHitTest = 0;
     window->InsertChild(pic, -1);
@@ -514,7 +514,7 @@ template <class Base> class GroupRenderTraceNode : public Base
 public:
     GroupRenderTraceNode(const char* name, std::vector<std::string>& trace) : m_Trace(trace)
     {
-        this->m_Name = name;
+        this->SetName(name);
     }
     void Render() override
     {
@@ -588,7 +588,7 @@ class GroupUpdateTraceLeaf : public TestBitmap
 public:
     GroupUpdateTraceLeaf(const char* name, std::vector<std::string>& trace) : m_Trace(trace)
     {
-        m_Name = name;
+        SetName(name);
     }
     void Update() override
     {

@@ -23,7 +23,7 @@ protected:
     template <class T = USI_Node_ListBox> T* MakeListBox(int32_t slots, int32_t items)
     {
         auto* box = new T();
-        box->m_Name = "L";
+        box->SetName("L");
         box->ListBoxItem = "Entry";
         box->ItemOffset = {0.0f, 10.0f, 0.0f};
         box->NumOfVisibleItems = slots;
@@ -32,17 +32,17 @@ protected:
         box->ScrollUpButton = "Up";
         box->ScrollDownButton = "Down";
         auto* entry = new USI_Node_ListBoxItem();
-        entry->m_Name = "Entry";
+        entry->SetName("Entry");
         entry->m_Position = {1.0f, 2.0f, 0.0f};
         entry->InsertChild(new TraceAnimation("EmptyAnim", {{"BeforeAppear", "Normal"}}), -1);
         box->InsertChild(entry, -1);
         auto* container = new USI_Node_Group();
-        container->m_Name = "Items";
+        container->SetName("Items");
         box->InsertChild(container, -1);
         for (const char* name : {"Up", "Down"})
         {
             auto* button = new USI_Node_Button();
-            button->m_Name = name;
+            button->SetName(name);
             box->InsertChild(button, -1);
         }
         box->InsertChild(new TraceAnimation("Look", {{"ListBoxActive", "ListBoxActive"}, {"Normal", "Normal"}}), -1);
@@ -113,7 +113,7 @@ TEST_F(ListBoxTest, ASlotIsReadFromTheRestOfTheReleasedButtonsName)
         SCOPED_TRACE(row.name);
         box->selectedItem = -1;
         auto* button = new USI_Node_Button();
-        button->m_Name = row.name;
+        button->SetName(row.name);
         container->InsertChild(button, -1);
         Release(button);
         EXPECT_EQ(box->selectedItem, row.selected);
@@ -123,7 +123,7 @@ TEST_F(ListBoxTest, ASlotIsReadFromTheRestOfTheReleasedButtonsName)
     // A button of that name outside the container selects nothing.
     box->selectedItem = -1;
     auto* outside = new USI_Node_Button();
-    outside->m_Name = "Entry1";
+    outside->SetName("Entry1");
     box->InsertChild(outside, -1);
     Release(outside);
     EXPECT_EQ(box->selectedItem, -1);
@@ -310,8 +310,8 @@ TEST_F(ListBoxTest, TheRingCentresItsShownSlotsBetweenItsButtons)
         auto* ring = MakeListBox<USI_Node_ListRing>(5, row.items);
         ring->ScrollUpButton = "ScrollUpButton";
         ring->ScrollDownButton = "ScrollDownButton";
-        ring->FindNodeByName(u"Up")->m_Name = "ScrollUpButton";
-        ring->FindNodeByName(u"Down")->m_Name = "ScrollDownButton";
+        ring->FindNodeByName(u"Up")->SetName("ScrollUpButton");
+        ring->FindNodeByName(u"Down")->SetName("ScrollDownButton");
         ring->UpdateItems();
         std::vector<USI_Node*> nodes{ring->FindNodeByName(u"ScrollUpButton")};
         const int32_t shown = int32_t(row.xs.size()) - 2;
@@ -356,7 +356,7 @@ TEST_F(ListBoxTest, ValidateReportsTheFirstFailingCheck)
         {[](USI_Node_ListBox* b) { b->ListBoxItem = "Up"; }, u"ListBoxItem not found."},
         {[](USI_Node_ListBox* b)
          {
-             b->FindNodeByName(u"Entry")->m_Name = "_Entry";
+             b->FindNodeByName(u"Entry")->SetName("_Entry");
              b->ListBoxItem = "_Entry";
          },
          u"ListBoxItem name must not begin with underscore ('_')."},
@@ -365,7 +365,7 @@ TEST_F(ListBoxTest, ValidateReportsTheFirstFailingCheck)
         {[](USI_Node_ListBox* b) { b->ScrollDownButton = "Items"; }, u"ScrollDownButton not found."},
         {[](USI_Node_ListBox* b)
          {
-             b->FindNodeByName(u"Down")->m_Name = "_Down";
+             b->FindNodeByName(u"Down")->SetName("_Down");
              b->ScrollDownButton = "_Down";
          },
          u"ScrollUpButton/ScrollDownButton name must not begin with underscore ('_')."},
@@ -383,7 +383,7 @@ TEST_F(ListBoxTest, ValidateReportsTheFirstFailingCheck)
     // Without a scroll-up button the underscore rule does not apply.
     USI_Node_ListBox* box = MakeListBox(5, 0);
     box->ScrollUpButton = "";
-    box->FindNodeByName(u"Down")->m_Name = "_Down";
+    box->FindNodeByName(u"Down")->SetName("_Down");
     box->ScrollDownButton = "_Down";
     EXPECT_EQ(box->Validate(1), 1);
 }
@@ -416,7 +416,7 @@ TEST_F(ListBoxTest, ASlotCountFromABrokenFileIsCappedBeforeAnythingIsMade)
 TEST_F(ListBoxTest, ArchiveRecordsKeepTheLayoutValuesOnly)
 {
     auto* ring = new USI_Node_ListRing();
-    ring->m_Name = "R";
+    ring->SetName("R");
     ring->ListBoxItem = "Entry";
     ring->ItemOffset = {1.0f, 2.0f, 3.0f};
     ring->NumOfVisibleItems = 4;

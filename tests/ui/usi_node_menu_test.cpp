@@ -20,7 +20,7 @@ namespace
 class SizedText : public USI_Node_Text
 {
 public:
-    SizedText(const char* name, int32_t w, int32_t h) : m_W(w), m_H(h) { m_Name = name; }
+    SizedText(const char* name, int32_t w, int32_t h) : m_W(w), m_H(h) { SetName(name); }
     void CreateResources(int32_t) override
     {
         TextDirty = 0;
@@ -66,20 +66,20 @@ protected:
                                    USI_Node_Menu* sub = nullptr)
     {
         auto* item = new USI_Node_MenuItem();
-        item->m_Name = name;
+        item->SetName(name);
         item->InsertChild(new SizedText("Text", w, h), -1);
         if (hint)
         {
             auto* arrow = new TestBitmap();
-            arrow->m_Name = "SubMenuHint";
+            arrow->SetName("SubMenuHint");
             item->InsertChild(arrow, -1);
         }
         if (sub)
         {
             auto* window = new USI_Node_Window();
-            window->m_Name = "MenuWindow";
+            window->SetName("MenuWindow");
             auto* anchor = new USI_Node_Group();
-            anchor->m_Name = "SubMenuAnchor";
+            anchor->SetName("SubMenuAnchor");
             anchor->InsertChild(sub, -1);
             window->InsertChild(anchor, -1);
             item->InsertChild(window, -1);
@@ -91,25 +91,25 @@ protected:
                                std::initializer_list<USI_Node_MenuItem*> items, bool frame = true)
     {
         auto* menu = new USI_Node_Menu();
-        menu->m_Name = name;
+        menu->SetName(name);
         if (titleW > 0)
         {
             menu->InsertChild(new SizedText("TitleText", titleW, titleH), -1);
             auto* line = new TestBitmap();
-            line->m_Name = "TitleSeparator";
+            line->SetName("TitleSeparator");
             menu->InsertChild(line, -1);
         }
         auto* group = new USI_Node_Group();
-        group->m_Name = "MenuItems";
+        group->SetName("MenuItems");
         for (USI_Node_MenuItem* item : items) group->InsertChild(item, -1);
         menu->InsertChild(group, -1);
         auto* close = new TestBitmap();
-        close->m_Name = "CloseButton";
+        close->SetName("CloseButton");
         menu->InsertChild(close, -1);
         if (frame)
         {
             auto* background = new USI_Node_ScalableBitmap();
-            background->m_Name = "Background";
+            background->SetName("Background");
             menu->InsertChild(background, -1);
         }
         return menu;
@@ -118,7 +118,7 @@ protected:
     USI_Node_Menu* Place(USI_Node_Menu* menu, float x = 0.0f, float y = 0.0f)
     {
         auto* window = new USI_Node_Window();
-        window->m_Name = "MW";
+        window->SetName("MW");
         window->m_Position = {x, y, 0.0f};
         window->InsertChild(menu, -1);
         Add(m_Root, window);
@@ -424,7 +424,7 @@ TEST_F(MenuTest, CheckMarksAndTheCaptionOfASubMenusItem)
     auto owner = std::unique_ptr<USI_Node_MenuItem>(item);
     EXPECT_EQ(item->IsChecked(), 0);
     auto* icon = new USI_Node_Switch();
-    icon->m_Name = "IconSwitch";
+    icon->SetName("IconSwitch");
     icon->InsertChild(new TestBitmap(), -1);
     icon->InsertChild(new TestBitmap(), -1);
     item->InsertChild(icon, -1);

@@ -135,7 +135,7 @@ TEST_F(ReferenceTest, PathSaveCloneAndArchiveKeepOnlyTheNodesOwnItems)
     reference->GetPath(path);
     EXPECT_EQ(ui_test::Narrow(path), "Root/Inc{File:gui/inc.usi}");
     USI_Node_Reference plain;
-    plain.m_Name = "Plain";
+    plain.SetName("Plain");
     plain.GetPath(path);
     EXPECT_EQ(ui_test::Narrow(path), "Plain");
 
@@ -188,7 +188,7 @@ TEST_F(ReferenceTest, ValidateNamesTheMissingPiece)
     WriteInclude("inc", "x");
     Remove("gui/en/inc.loc");
     USI_Node_Reference reference;
-    reference.m_Name = "Inc";
+    reference.SetName("Inc");
     ExpectStop([&] { reference.Validate(1); }, u"Reference [Inc] Consistency Failure",
                u"Include file name is an empty string");
     reference.IncludeFileName = MOS_FileName("gui/none.usi");

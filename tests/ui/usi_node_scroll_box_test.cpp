@@ -23,7 +23,7 @@ class PlainBitmap : public USI_Node_Bitmap
 public:
     explicit PlainBitmap(const char* name, float sx = 1.0f, float sy = 1.0f)
     {
-        m_Name = name;
+        SetName(name);
         m_Scale = {sx, sy, 1.0f};
     }
     int32_t Validate(int32_t) override { return 1; }
@@ -36,21 +36,21 @@ protected:
     USI_Node_ScrollBox* MakeBox()
     {
         auto* box = new USI_Node_ScrollBox();
-        box->m_Name = "B";
+        box->SetName("B");
         box->Size = {100.0f, 80.0f};
         box->InsertChild(new PlainBitmap("Canvas"), -1);
         for (const char* name : {"PrevButton", "NextButton"})
         {
             auto* button = new USI_Node_Button();
-            button->m_Name = name;
+            button->SetName(name);
             box->InsertChild(button, -1);
         }
         auto* controls = new USI_Node_StateAnimator();
-        controls->m_Name = "ScrollControls";
+        controls->SetName("ScrollControls");
         controls->StateName = "Normal";
         box->InsertChild(controls, -1);
         auto* slider = new USI_Node_Slider();
-        slider->m_Name = "ScrollSlider";
+        slider->SetName("ScrollSlider");
         slider->DragArea = "Drag";
         slider->ClickArea = "Area";
         slider->InsertChild(new PlainBitmap("Drag"), -1);
@@ -59,11 +59,11 @@ protected:
         controls->InsertChild(new PlainBitmap("SliderHandle"), -1);
         controls->InsertChild(new TraceAnimation("SlidingAnimation", {{"StartValue", "EndValue"}}), -1);
         auto* itemTemplate = new USI_Node_ScrollBoxItem();
-        itemTemplate->m_Name = "ItemTemplate";
+        itemTemplate->SetName("ItemTemplate");
         itemTemplate->Size = {40.0f, 20.0f};
         box->InsertChild(itemTemplate, -1);
         auto* items = new USI_Node_Group();
-        items->m_Name = "ScrollBoxItems";
+        items->SetName("ScrollBoxItems");
         box->InsertChild(items, -1);
         Add(m_Root, box);
         m_Root->observer = &m_Observer;
@@ -87,7 +87,7 @@ protected:
     USI_Node_Button* AddButton(USI_Node_ScrollBox* box, const char* name)
     {
         auto* button = new USI_Node_Button();
-        button->m_Name = name;
+        button->SetName(name);
         box->InsertChild(button, -1);
         return button;
     }
@@ -214,7 +214,7 @@ TEST_F(ScrollBoxTest, TheBoxsOwnButtonsAddItemsAndStepTheirViews)
 {
     USI_Node_ScrollBox* box = MakeBox();
     auto* views = new USI_Node_Switch();
-    views->m_Name = "ViewSwitch";
+    views->SetName("ViewSwitch");
     views->InsertChild(new PlainBitmap("View0"), -1);
     auto* second = new USI_Node_Group();
     second->InsertChild(new PlainBitmap("SizeHint", 60.0f, 30.0f), -1);
@@ -259,14 +259,14 @@ TEST_F(ScrollBoxTest, ValidateNamesTheFirstMissingNodeAndAFailingBoxIsStillLaidO
         SCOPED_TRACE(i);
         USI_Node_ScrollBox* box = MakeBox();
         EXPECT_EQ(box->Validate(1), 1);
-        box->FindNodeByName(names[i])->m_Name = "Renamed";
+        box->FindNodeByName(names[i])->SetName("Renamed");
         ExpectStop([&] { box->Validate(1); }, where, messages[i]);
         m_Root->RemoveChild(box);
         delete box;
     }
     USI_Node_ScrollBox* box = MakeBox();
     AddItems(box, 4);
-    box->FindNodeByName(u"Canvas")->m_Name = "Gone";
+    box->FindNodeByName(u"Canvas")->SetName("Gone");
     MOS_CheckFlag = 0;
     box->CreateResources(1);
     MOS_CheckFlag = 1;
@@ -278,7 +278,7 @@ TEST_F(ScrollBoxTest, ItemsLabelTheirTextWithNameRowAndPlace)
 {
     USI_Node_ScrollBox* box = MakeBox();
     auto* text = new USI_Node_Text();
-    text->m_Name = "Text";
+    text->SetName("Text");
     USI_Node_ScrollBoxItem::DynamicCast(box->FindNodeByName(u"ItemTemplate"))->InsertChild(text, -1);
     AddItems(box, 3);
     box->LayoutItems();
@@ -314,7 +314,7 @@ TEST_F(ScrollBoxTest, AHiddenItemPassesNoEvents)
     AddItems(box, 1);
     USI_Node_ScrollBoxItem* item = Items(box)[0];
     auto* button = new USI_Node_Button();
-    button->m_Name = "Inner";
+    button->SetName("Inner");
     item->InsertChild(button, -1);
     item->SetVisible(0);
     USI_NotificationEvent event;

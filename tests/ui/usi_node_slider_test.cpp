@@ -48,16 +48,16 @@ protected:
     USI_Node_Slider* MakeSlider()
     {
         auto* s = new USI_Node_Slider();
-        s->m_Name = "S";
+        s->SetName("S");
         s->Action = "act";
         s->DragArea = "Track";
         s->SwitchBuddy = "V";
         auto* track = new TrackBitmap();
-        track->m_Name = "Track";
+        track->SetName("Track");
         track->m_Position = {50.0f, 0.0f, 0.0f};
         s->InsertChild(track, -1);
         auto* handle = new USI_Node_Animation();
-        handle->m_Name = "H";
+        handle->SetName("H");
         auto* sequence = new USI_Node_Animation::Sequence();
         sequence->StateStart = "StartValue";
         sequence->StateEnd = "EndValue";
@@ -71,7 +71,7 @@ protected:
         handle->AddSequence(sequence);
         s->InsertChild(handle, -1);
         auto* buddy = new USI_Node_Switch();
-        buddy->m_Name = "V";
+        buddy->SetName("V");
         for (int i = 0; i < 3; ++i) buddy->InsertChild(new TestBitmap(), -1);
         s->InsertChild(buddy, -1);
         Add(m_Root, s);
@@ -247,10 +247,10 @@ TEST_F(SliderTest, ValidateInOrder)
     USI_Node_Slider* s = MakeSlider();
     EXPECT_EQ(s->Validate(1), 1);
     auto* underscoreTrack = new TrackBitmap();
-    underscoreTrack->m_Name = "_T";
+    underscoreTrack->SetName("_T");
     s->InsertChild(underscoreTrack, -1);
     auto* underscoreBuddy = new USI_Node_Switch();
-    underscoreBuddy->m_Name = "_V";
+    underscoreBuddy->SetName("_V");
     s->InsertChild(underscoreBuddy, -1);
     struct Row
     {

@@ -94,7 +94,7 @@ TEST_F(StateAnimatorTest, SetStatePlaysTheTransitionBelowIt)
 TEST_F(StateAnimatorTest, ItsStateStandsInForNormalInWindowAndControlWalks)
 {
     auto* control = new USI_Node_Control();
-    control->m_Name = "C";
+    control->SetName("C");
     Add(m_Root, control);
     Animator* a = MakeAnimator("Open");
     control->InsertChild(a, -1);

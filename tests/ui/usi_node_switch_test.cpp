@@ -60,7 +60,7 @@ protected:
     RecordingBitmap* Leaf(const char* name, float x)
     {
         auto* leaf = new RecordingBitmap();
-        leaf->m_Name = name;
+        leaf->SetName(name);
         leaf->m_Position = {x, 0, 0};
         return leaf;
     }
@@ -165,7 +165,7 @@ TEST_F(SwitchTest, ChangingTheActiveChildPlaysBothTransitions)
         nested->InsertChild(Animated("N0"), -1);
         nested->InsertChild(Animated("N1"), -1);
         auto* barrier = new TestBarrier();
-        barrier->m_Name = "B";
+        barrier->SetName("B");
         g1->InsertChild(barrier, -1);
         barrier->InsertChild(Animated("X"), -1);
         return sw;

@@ -6,11 +6,13 @@
 #include "platform/os_windows.h"
 #include "ui/ui_test_support.h"
 #include "ui/usi_handler.h"
+#include "ui/usi_property.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 using namespace ui_test;
@@ -67,12 +69,12 @@ TEST_F(NodeTest, PathsNameEveryLevelAndArchivedUnderscoreNamesAreShortened)
     EXPECT_EQ(Std(path), u"Root/UNNAMED");
 
     const std::string file = ::testing::TempDir() + "ui_node_name.bin";
-    a->m_Name = "_EditorHint";
+    a->SetName("_EditorHint");
     {
         RTI_Archive out(MOS_FileName(file.c_str()), RTI_Archive::MODE_WRITE);
         a->RTI_Serialize(out);
     }
-    a->m_Name = "X";
+    a->SetName("X");
     {
         RTI_Archive in(MOS_FileName(file.c_str()), RTI_Archive::MODE_READ);
         a->RTI_Serialize(in);
@@ -426,6 +428,63 @@ TEST_F(NodeTest, AChildDeletedDirectlyLeavesNoDanglingSlot)
     group->Update();
     ASSERT_EQ(group->GetNumOfChildren(), 1);
     EXPECT_EQ(group->GetChild(0), c);
+}
+
+// Every way a name or a child list changes, and the end of any node, advances the tree stamp: the
+// users of name searches keep an answer only while it stands still.
+TEST_F(NodeTest, EveryNameChildListAndNodeChangeAdvancesTheTreeStamp)
+{
+    auto root = Own(Make("Group", "Root"));
+    USI_Node_Group* group = static_cast<USI_Node_Group*>(root.get());
+    USI_Node* a = Make("Group", "A");
+    group->InsertChild(a, -1);
+    const std::string file = ::testing::TempDir() + "ui_node_stamp.bin";
+    {
+        RTI_Archive out(MOS_FileName(file.c_str()), RTI_Archive::MODE_WRITE);
+        a->RTI_Serialize(out);
+    }
+    DesText layout("[UIFile]\n{\n[Properties]\n{\nName_String = \"Loaded\"\n}\n}\n");
+    USI_Property::PropertyString copied;
+    copied.GetValue() = u"Copied";
+    auto* child = new TestBitmap();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"renamed", [&] { a->SetName("B"); }},
+        {"name loaded",
+         [&]
+         {
+             DES_Section section = layout.Section(u"UIFile");
+             a->Load(section, nullptr);
+             EXPECT_EQ(Std(a->m_Name), u"Loaded");
+         }},
+        {"name property copied",
+         [&]
+         {
+             a->FindProperty(u"Name")->AssignData(copied);
+             EXPECT_EQ(Std(a->m_Name), u"Copied");
+         }},
+        {"name read from an archive",
+         [&]
+         {
+             RTI_Archive in(MOS_FileName(file.c_str()), RTI_Archive::MODE_READ);
+             a->RTI_Serialize(in);
+             EXPECT_EQ(Std(a->m_Name), u"A");
+         }},
+        {"child inserted", [&] { group->InsertChild(child, 0); }},
+        {"child removed", [&] { group->RemoveChild(child); }},
+        {"child put back", [&] { group->InsertChild(child, -1); }},
+        {"child deleted in its group", [&] { delete child; }},
+        {"empty slot compacted", [&] { group->CompactChildren(); }},
+        {"node outside a tree deleted", [&] { delete new TestBitmap(); }},
+    };
+    for (const auto& [label, change] : changes)
+    {
+        SCOPED_TRACE(label);
+        const uint64_t before = USI_Node::GetTreeStamp();
+        change();
+        EXPECT_NE(USI_Node::GetTreeStamp(), before);
+    }
+    std::remove(file.c_str());
+    EXPECT_EQ(group->GetNumOfChildren(), 1);
 }
 
 TEST_F(NodeTest, TheHandlerIsFoundUpTheTreeAndCachedUntilTheNodeMoves)

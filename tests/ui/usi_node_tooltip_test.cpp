@@ -40,7 +40,7 @@ protected:
     void Build()
     {
         m_Tip = new USI_Node_ToolTip();
-        m_Tip->m_Name = "tip";
+        m_Tip->SetName("tip");
         Add(m_Root, m_Tip);
         m_A = AddControl(m_Tip, "A", 10, 10);
         m_A->ToolTipText = "hello";
@@ -191,7 +191,7 @@ TEST_F(ToolTipTest, RelaysTheTooltipsOfInnerTooltipNodes)
 {
     Build();
     auto* inner = new USI_Node_ToolTip();
-    inner->m_Name = "inner";
+    inner->SetName("inner");
     Add(m_Tip, inner);
     inner->Offset = {3, 4};
     inner->SetText(u"inside");
@@ -221,7 +221,7 @@ TEST_F(ToolTipTest, ValidateReportsTheFirstProblem)
         {0.0f, 0.0f, "A", "B", "z", u"TextObject 'z' not found."},
         {0.0f, 0.0f, "A", "B", "_A", u"TextObject name must not begin with underscore ('_')."},
     };
-    m_A->m_Name = "_A";
+    m_A->SetName("_A");
     auto* a = new TraceControl("A");
     Add(m_Tip, a);
     for (const Row& row : rows)

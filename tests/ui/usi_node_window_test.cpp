@@ -162,7 +162,7 @@ TEST_F(WindowTest, ADisabledControlAppearsAndThenTakesItsDisabledLook)
 TEST_F(WindowTest, OnlyAShownWindowPicksAndAHiddenOneDrawsAndBoxesNothing)
 {
     auto* bitmap = new ResourceBitmap();
-    bitmap->m_Name = "B";
+    bitmap->SetName("B");
     Add(m_Root, bitmap);
     const MAT_CoordinateSystem& identity = MAT_CoordinateSystem::GetStaticIdentity();
     struct Case
@@ -192,7 +192,7 @@ TEST_F(WindowTest, DeferredResourcesLiveWhileVisibleAndLoadOnAStoppedClock)
     m_Device->m_ClockFlags = 1;
     m_Device->m_ClockValue = 0.0f;
     auto* bitmap = new ResourceBitmap();
-    bitmap->m_Name = "B";
+    bitmap->SetName("B");
     bitmap->m_OnCreate = [&] { clock.m_Now += 3000; };
     Add(m_Root, bitmap);
     m_Root->DeferredLoading = 1;
@@ -314,7 +314,7 @@ TEST_F(WindowTest, QuietNodesJoinTheUpdateWalkWhenTheyEnterAnUpdatingState)
     m_Root->observer = &m_Observer;
     auto* outer = Make("Group", "outer");
     auto* leaf = new WindowWalkLeaf();
-    leaf->m_Name = "leaf";
+    leaf->SetName("leaf");
     auto* nested = Make<USI_Node_Window>("Window", "nested");
     auto* anim = Make<USI_Node_Animation>("Animation", "anim");
     anim->TransitionLength = 0.0f;

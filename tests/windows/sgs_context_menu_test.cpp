@@ -390,9 +390,9 @@ TEST_F(ContextMenuTest, DisablingAnEntryClosesItsOpenSubMenu)
     USI_Node_MenuItem* item = Item(menu, u"Snapshot");
     ASSERT_NE(item, nullptr);
     auto* window = new USI_Node_Window();
-    window->m_Name = "SnapshotSub";
+    window->SetName("SnapshotSub");
     auto* sub = new USI_Node_Menu();
-    sub->m_Name = "SubMenu";
+    sub->SetName("SubMenu");
     window->InsertChild(sub, -1);
     item->InsertChild(window, -1);
     item->CreateResources(1);

@@ -280,10 +280,10 @@ TEST_F(ImageViewerWorld, FailedLoadsShowTheFailedChild)
 
     // A layout without "Image".
     USI_Node_Bitmap* image = viewer->Menu_FindBitmap(MOS_StringTemp(u"Image"));
-    image->m_Name = Text(u"Renamed");
+    image->SetName(Text(u"Renamed"));
     viewer->ImageViewer_ShowMessage(nullptr);
     EXPECT_EQ(Switch(viewer), 2);
-    image->m_Name = Text(u"Image");
+    image->SetName(Text(u"Image"));
     // Load data without pictures.
     asset->Asset_SetLoadData(nullptr);
     viewer->ImageViewer_ShowMessage(nullptr);

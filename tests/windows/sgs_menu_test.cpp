@@ -426,7 +426,7 @@ TEST_F(MenuWorld, TheStartLoadsTheLayoutAndItsWrapper)
     ASSERT_NE(plain->Menu_GetWindow(), nullptr);
     ASSERT_NE(plain->Menu_GetToolTipWindow(), nullptr);
     EXPECT_EQ(plain->Menu_GetHandler().rootWindow.Get(), plain->Menu_GetToolTipWindow());
-    EXPECT_EQ(static_cast<USI_Node*>(plain->Menu_GetWindow()->m_Parent)->m_Name,
+    EXPECT_EQ(static_cast<USI_Node*>(plain->Menu_GetWindow()->m_Parent)->m_Name.Get(),
               SGS_Menu::Text(u"ToolTipAnchor"));
     EXPECT_EQ(plain->Menu_GetRenderMenu()->Menu_GetWindow(), plain->Menu_GetToolTipWindow());
     EXPECT_TRUE(plain->Menu_IsHidden());

@@ -450,7 +450,7 @@ AUI_Balloon* AUI_ChatSceneObserver::CreateBalloon(SGC_ChatMessage* message, floa
         delete balloon;
         return nullptr;
     }
-    window->m_Name = MOS_StringT<24, 1>(u"BalloonWindow");
+    window->SetName(MOS_StringT<24, 1>(u"BalloonWindow"));
     balloon->Balloon_MoveTo(MAT_Vector3{0.0f, 0.0f, 0.0f}, now, 0.0f);
     balloon->m_Flags &= ~kBalloonNewFlag;
     balloon->SetTailState(0, nullptr);
@@ -857,7 +857,7 @@ void AUI_ChatSceneObserver::ChatSceneObserver_CreatePoke(float now, const Pair& 
         delete clone;
         return;
     }
-    window->m_Name = MOS_StringT<24, 1>(u"PokeWindow");
+    window->SetName(MOS_StringT<24, 1>(u"PokeWindow"));
     m_PokeArrayWindow->InsertChild(window, -1);
     window->Show(0);
 

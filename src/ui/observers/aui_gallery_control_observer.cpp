@@ -16,6 +16,7 @@
 #include "ui/usi_node_window.h"
 
 #include <algorithm>
+#include <iterator>
 
 RTTI_DEFINE_CLASS(AUI_GalleryControlObserver, "AUI_GalleryControlObserver", RTTI_Node)
 
@@ -127,7 +128,7 @@ void AUI_GalleryControlObserver::AttachToGalleryWindow(USI_Handler* uiHandler)
     {
         USI_Node* icons = root ? root->FindNodeByName(GalleryNumbered(u"Icons-", i)) : nullptr;
         if (USI_Node* info = icons ? icons->FindNodeByName(u"InfoButton-") : nullptr)
-            info->m_Name = GalleryNumbered(u"InfoButton-", i);
+            info->SetName(GalleryNumbered(u"InfoButton-", i));
     }
     ClearItemButtons(window, m_ItemsPerPage, GalleryText());
 }
@@ -319,7 +320,60 @@ void AUI_GalleryControlObserver::EnablePrevButton(int32_t enable)
 USI_Node_Button* AUI_GalleryControlObserver::GetItemButton(int32_t index)
 {
     if (index < 0 || index >= m_ItemsPerPage) return nullptr;
-    return AUI_FindNode<USI_Node_Button>(m_GalleryWindow.Get(), GallerySearchName(u"Item-", index));
+    return FindItemSlot(index);
+}
+
+template <class T> T* AUI_GalleryControlObserver::FindWidget(USI_Node* from, const char16_t* name)
+{
+    if (!from) return nullptr;
+    const uint64_t stamp = USI_Node::GetTreeStamp();
+    const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(from)) * 0x9E3779B97F4A7C15ull ^
+                         uint64_t(reinterpret_cast<uintptr_t>(name)) * 0xC2B2AE3D27D4EB4Full;
+    const uint32_t first = uint32_t(key >> 32) % kWidgetEntries;
+    // An entry of the present stamp is the answer: no name, child list or node has changed since
+    // its search. Entries of older stamps are free.
+    WidgetEntry* free = nullptr;
+    for (uint32_t probe = 0; probe < kWidgetProbes; ++probe)
+    {
+        WidgetEntry& entry = m_Widgets[(first + probe) % kWidgetEntries];
+        if (entry.stamp != stamp)
+        {
+            if (!free) free = &entry;
+        }
+        else if (entry.from == from && entry.name == name)
+            return T::DynamicCast(entry.found);
+    }
+    USI_Node* found = from->FindNodeByName(name);
+    // Stored under the stamp after the search, which may compact the lists it walks (that changes
+    // no answer); with no free entry the first one is replaced.
+    *(free ? free : &m_Widgets[first]) = {from, name, found, USI_Node::GetTreeStamp()};
+    return T::DynamicCast(found);
+}
+
+USI_Node_Button* AUI_GalleryControlObserver::FindItemSlot(int32_t index)
+{
+    USI_Node_Window* window = m_GalleryWindow.Get();
+    if (index < 0 || index >= kCachedSlots)
+        return AUI_FindNode<USI_Node_Button>(window, GallerySearchName(u"Item-", index));
+    // No name, child list or node has changed since the stamp was taken: the search would find
+    // the same node, and that node is alive.
+    if (window != m_SlotsWindow || USI_Node::GetTreeStamp() != m_SlotsStamp)
+    {
+        std::fill(std::begin(m_Slots), std::end(m_Slots), SlotEntry());
+        m_SlotsWindow = window;
+        m_SlotsStamp = USI_Node::GetTreeStamp();
+    }
+    SlotEntry& slot = m_Slots[index];
+    if (slot.known) return slot.button;
+    USI_Node_Button* button = AUI_FindNode<USI_Node_Button>(window, GallerySearchName(u"Item-", index));
+    // The search compacts the child lists it walks, which advances the stamp but changes no answer.
+    if (USI_Node::GetTreeStamp() != m_SlotsStamp)
+    {
+        std::fill(std::begin(m_Slots), std::end(m_Slots), SlotEntry());
+        m_SlotsStamp = USI_Node::GetTreeStamp();
+    }
+    m_Slots[index] = {button, true};
+    return button;
 }
 
 void AUI_GalleryControlObserver::ClearItemButtons(USI_Node* window, int32_t count, const Text& prefix)
@@ -330,9 +384,11 @@ void AUI_GalleryControlObserver::ClearItemButtons(USI_Node* window, int32_t coun
         window == m_GalleryWindow.Get() && MOS_StringTemp(head).StringTemp_IsEqual(MOS_StringTemp(u"Item-"));
     for (int32_t i = 0; i < count; ++i)
     {
-        auto* button = AUI_FindNode<USI_Node_Button>(window, GallerySearchName(head, i));
+        auto* button = gallerySlots && i < m_ItemsPerPage
+                           ? FindItemSlot(i)
+                           : AUI_FindNode<USI_Node_Button>(window, GallerySearchName(head, i));
         if (!button) continue;
-        GallerySetSwitch(AUI_FindNode<USI_Node_Switch>(button, u"BackgroundSwitch"), 0);
+        GallerySetSwitch(FindWidget<USI_Node_Switch>(button, u"BackgroundSwitch"), 0);
         SetItemTexts(GalleryText(), GalleryText(), button, GalleryText());
         SetItemThumbnail(&m_Placeholder, button);
         SetParentSwitch(button, u"InfoButtonSwitch", 0);
@@ -351,7 +407,7 @@ void AUI_GalleryControlObserver::RefreshItems()
 
 void AUI_GalleryControlObserver::SetParentSwitch(USI_Node_Button* button, const char16_t* name, int32_t index)
 {
-    if (button) GallerySetSwitch(AUI_FindNode<USI_Node_Switch>(button->m_Parent, name), index);
+    if (button) GallerySetSwitch(FindWidget<USI_Node_Switch>(button->m_Parent, name), index);
 }
 
 // ---- slot widgets ----
@@ -362,7 +418,7 @@ void AUI_GalleryControlObserver::SetItemTexts(const Text& toolTip, const Text& n
     if (!button) return;
     button->Enable();
     button->ToolTipText = toolTip;
-    if (auto* nameButton = AUI_FindNode<USI_Node_Button>(button, u"ItemNameButton"))
+    if (auto* nameButton = FindWidget<USI_Node_Button>(button, u"ItemNameButton"))
     {
         nameButton->Text = name;
         nameButton->ToolTipText = nameToolTip.StringMemory_IsEmpty() ? name : nameToolTip;
@@ -375,7 +431,7 @@ void AUI_GalleryControlObserver::SetItemThumbnail(const PIG_Bitmap32* bitmap, US
     if (!bitmap || !button) return;
     if (int64_t(bitmap->Bitmap_GetWidth()) * bitmap->Bitmap_GetHeight() == 0) return;
     button->Enable();
-    if (auto* thumbnail = AUI_FindNode<USI_Node_Bitmap>(button, u"Thumbnail"))
+    if (auto* thumbnail = FindWidget<USI_Node_Bitmap>(button, u"Thumbnail"))
     {
         thumbnail->FileName = MOS_FileName();
         thumbnail->SourceBitmap = bitmap;
@@ -390,12 +446,12 @@ void AUI_GalleryControlObserver::SetItemThumbnail(const PIG_Bitmap32* bitmap, US
 
 void AUI_GalleryControlObserver::SetItemBitmapState(int32_t index, USI_Node_Button* button)
 {
-    if (button) GallerySetSwitch(AUI_FindNode<USI_Node_Switch>(button, u"BitmapSwitch"), index);
+    if (button) GallerySetSwitch(FindWidget<USI_Node_Switch>(button, u"BitmapSwitch"), index);
 }
 
 void AUI_GalleryControlObserver::SetItemBackground(int32_t on, USI_Node_Button* button)
 {
-    if (button) GallerySetSwitch(AUI_FindNode<USI_Node_Switch>(button, u"BackgroundSwitch"), on ? 1 : 0);
+    if (button) GallerySetSwitch(FindWidget<USI_Node_Switch>(button, u"BackgroundSwitch"), on ? 1 : 0);
 }
 
 void AUI_GalleryControlObserver::SetItemInfoButton(int32_t on, USI_Node_Button* button)
@@ -412,7 +468,7 @@ void AUI_GalleryControlObserver::SetItemIconLowCenter(int32_t index, USI_Node_Bu
                                                       const Text& text)
 {
     if (!button) return;
-    auto* icons = AUI_FindNode<USI_Node_Switch>(button->m_Parent, u"IconSwitchLowCenter");
+    auto* icons = FindWidget<USI_Node_Switch>(button->m_Parent, u"IconSwitchLowCenter");
     if (!icons) return;
     icons->SetActiveChild(index);
     if (text.StringMemory_IsEmpty() || index < 0 || index >= icons->GetNumOfChildren()) return;
@@ -428,18 +484,18 @@ void AUI_GalleryControlObserver::SetItemStock(int32_t count, USI_Node_Button* bu
 {
     if (!button) return;
     USI_Node* parent = button->m_Parent;
-    if (auto* number = AUI_FindNode<USI_Node_Button>(parent, u"StockWindowButton"))
+    if (auto* number = FindWidget<USI_Node_Button>(parent, u"StockWindowButton"))
     {
         number->Text = GalleryText(count);
         number->ToolTipText = count > 99 ? GalleryText(count) : GalleryText();
         number->CreateResources(1);
     }
-    if (auto* colour = AUI_FindNode<USI_Node_Switch>(parent, u"StockColorSwitch"))
+    if (auto* colour = FindWidget<USI_Node_Switch>(parent, u"StockColorSwitch"))
     {
         colour->SetActiveChild(0);
         colour->CreateResources(1);
     }
-    if (auto* badge = AUI_FindNode<USI_Node_Switch>(parent, u"StockSwitch"))
+    if (auto* badge = FindWidget<USI_Node_Switch>(parent, u"StockSwitch"))
     {
         badge->SetActiveChild(count >= 100 ? 2 : count >= 1 ? 1 : 0);
         badge->CreateResources(1);
@@ -453,7 +509,7 @@ void AUI_GalleryControlObserver::SetItemFlash(int32_t index, int32_t on)
 
 void AUI_GalleryControlObserver::FlashItemButton(USI_Node_Button* button, int32_t on)
 {
-    auto* animator = AUI_FindNode<USI_Node_StateAnimator>(button, u"FlashAnimator");
+    auto* animator = FindWidget<USI_Node_StateAnimator>(button, u"FlashAnimator");
     if (!animator) return;
     animator->SetState(on ? 0 : 1);
     animator->SetState(on ? 1 : 0);

@@ -163,8 +163,14 @@ private:
     USI_Node_Button* FindOutfitButton();
     void SetParentSwitch(USI_Node_Button* button, const char16_t* name, int32_t index);
     // Flashes the slot's animator: the opposite state, then the requested one.
-    static void FlashItemButton(USI_Node_Button* button, int32_t on);
+    void FlashItemButton(USI_Node_Button* button, int32_t on);
     void OpenOrCloseOutfitMenu();
+    // The gallery window's "Item-<index>" for an index within the page, searched once for each
+    // value of the tree stamp.
+    USI_Node_Button* FindItemSlot(int32_t index);
+    // A widget of a slot by its name (a literal of this observer) below the node, searched once
+    // for each value of the tree stamp.
+    template <class T> T* FindWidget(USI_Node* from, const char16_t* name);
     void Warn(const char* method);
 
     RTI_Pointer<USI_Node_Window> m_GalleryWindow;
@@ -173,4 +179,26 @@ private:
     int32_t m_PageCount = 0;
     float m_FilterMarker = kFilterIdle;
     PIG_Bitmap32 m_Placeholder;
+
+    // The slots found, for the window and the tree stamp they were found under.
+    struct SlotEntry
+    {
+        USI_Node_Button* button = nullptr;
+        bool known = false;
+    };
+    static constexpr int32_t kCachedSlots = 64;
+    SlotEntry m_Slots[kCachedSlots];
+    const USI_Node_Window* m_SlotsWindow = nullptr;
+    uint64_t m_SlotsStamp = 0;
+    // Widget searches below slots by node and name, each for the stamp it was made under.
+    struct WidgetEntry
+    {
+        const USI_Node* from = nullptr;
+        const char16_t* name = nullptr;
+        USI_Node* found = nullptr;
+        uint64_t stamp = UINT64_MAX; // free
+    };
+    static constexpr uint32_t kWidgetEntries = 512;
+    static constexpr uint32_t kWidgetProbes = 4;
+    WidgetEntry m_Widgets[kWidgetEntries];
 };

@@ -64,7 +64,7 @@ protected:
     USI_Node_Window* Window(const char* name)
     {
         auto* window = USI_Node_Window::DynamicCast(m_Ui->CreateObjectByName(u"Window"));
-        window->m_Name = name;
+        window->SetName(name);
         window->SetShownState();
         return window;
     }

@@ -72,11 +72,11 @@ TEST_F(ButtonCapability, TheKitButtonPlaysItsStatesClicksAndShowsItsTooltip)
     m_Root = Window("root");
     m_Root->SetHiddenState();
     auto* tip = new USI_Node_ToolTip();
-    tip->m_Name = "tip";
+    tip->SetName("tip");
     tip->ToolTip_SetEventMode(1);
     m_Root->InsertChild(tip, -1);
     auto* action = new USI_Node_Action();
-    action->m_Name = "act";
+    action->SetName("act");
     action->EventType = 3; // "ButtonPressed"
     action->ActionTarget = "second";
     tip->InsertChild(action, -1);

@@ -85,7 +85,7 @@ TEST_F(MenuCapability, TheKitMenuSliderAndCheckBox)
     // The menu: the kit's item twice cloned, the second with a kit menu as its sub-menu.
     auto* menu = LoadKit<USI_Node_Menu>("gui/kit/menu.usi");
     ASSERT_NE(menu, nullptr);
-    menu->m_Name = "menu";
+    menu->SetName("menu");
     auto* items = static_cast<USI_Node_Group*>(menu->FindNodeByName(u"MenuItems"));
     auto* one = USI_Node_MenuItem::DynamicCast(items->GetChild(0));
     ASSERT_NE(one, nullptr);
@@ -95,7 +95,7 @@ TEST_F(MenuCapability, TheKitMenuSliderAndCheckBox)
     USI_Node_MenuItem* all[] = {one, two, three};
     for (int i = 0; i < 3; ++i)
     {
-        all[i]->m_Name = names[i];
+        all[i]->SetName(names[i]);
         all[i]->Text = names[i];
         all[i]->Action = names[i];
     }
@@ -103,12 +103,12 @@ TEST_F(MenuCapability, TheKitMenuSliderAndCheckBox)
     items->InsertChild(three, -1);
     auto* sub = LoadKit<USI_Node_Menu>("gui/kit/menu.usi");
     ASSERT_NE(sub, nullptr);
-    sub->m_Name = "sub";
+    sub->SetName("sub");
     auto* subWindow = Window("MenuWindow");
     subWindow->SetHiddenState();
     subWindow->InitiallyVisible = 0;
     auto* anchor = new USI_Node_Group();
-    anchor->m_Name = "SubMenuAnchor";
+    anchor->SetName("SubMenuAnchor");
     anchor->InsertChild(sub, -1);
     subWindow->InsertChild(anchor, -1);
     two->InsertChild(subWindow, -1);

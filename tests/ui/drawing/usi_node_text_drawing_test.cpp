@@ -41,7 +41,7 @@ TEST_F(TextDrawing, ShadowOutlineAndTextInTheirOwnColours)
     auto root = Own(Window("root"));
     auto* window = USI_Node_Window::DynamicCast(root.get());
     auto* text = new USI_Node_Text();
-    text->m_Name = "t";
+    text->SetName("t");
     text->FontName = MOS_FileName("gui\\font\\sans_12pt");
     text->TextAreaSize = {80.0f, 24.0f};
     text->m_Position = {40.0f, 40.0f, 0.0f};

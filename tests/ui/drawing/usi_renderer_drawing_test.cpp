@@ -262,13 +262,13 @@ TEST_F(UiDrawing, ATreeMadeByTheFactoryRoundTripsAndDraws)
     // Root window > panel (moved and scaled) > red and blue test bitmaps.
     auto original = Own(Window("Root"));
     auto* panel = static_cast<USI_Node_Group*>(m_Ui->CreateObjectByName(u"Group"));
-    panel->m_Name = "Panel";
+    panel->SetName("Panel");
     panel->m_Position = {40, 30, 0};
     panel->m_Scale = {2, 2, 1};
     for (const char* name : {"Red", "Blue"})
     {
         USI_Node* pic = m_Ui->CreateObjectByName(u"TestBitmap");
-        pic->m_Name = name;
+        pic->SetName(name);
         pic->m_Position = {name[0] == 'R' ? 5.0f : 30.0f, 10, 0};
         panel->InsertChild(pic, -1);
     }

@@ -264,7 +264,7 @@ TEST_F(WindowCapability, TwoKitEditsTakeTypingTabADoubleClickCutPasteAndEscape)
     {
         edits[i] = USI_Node_Edit::DynamicCast(USI_File().Load(MOS_FileName("gui/kit/edit.usi"), 1, 0));
         ASSERT_NE(edits[i], nullptr);
-        edits[i]->m_Name = names[i];
+        edits[i]->SetName(names[i]);
         // The display begins 32 pixels right of the window's centre's left neighbourhood.
         edits[i]->m_Position = {56.0f, i ? 20.0f : -20.0f, 0.0f};
         edits[i]->NextControlDown = names[1 - i];

@@ -826,7 +826,7 @@ TEST_F(BalloonTest, TheTailSplitsTheBottomEdge)
     // A group without its tail switch: the other group is still set.
     USI_Node* backgroundTail =
         Find<USI_Node>(balloon, u"Background")->FindNodeByName(MOS_StringTemp(u"Tail"));
-    backgroundTail->m_Name = BText(u"NoTail");
+    backgroundTail->SetName(BText(u"NoTail"));
     m_Log.m_Lines.clear();
     balloon->SetTailState(1, nullptr);
     EXPECT_EQ(Warnings(), (std::vector<std::string>{"AUI_Balloon::SetTailState() - Tail switch not found."}));

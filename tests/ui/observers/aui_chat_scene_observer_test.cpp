@@ -142,7 +142,7 @@ protected:
         ASSERT_NE(m_Root, nullptr);
         if (missing)
             if (USI_Node* node = m_Root->FindNodeByName(MOS_StringTemp(missing)))
-                node->m_Name = MOS_StringT<24, 1>(u"gone");
+                node->SetName(MOS_StringT<24, 1>(u"gone"));
         m_Handler = std::make_unique<USI_Handler>();
         m_Handler->SetRootWindow(m_Root);
         m_Handler->ShowRootWindow(0);

@@ -14,8 +14,11 @@
 #include "ui/usi_node_state_animator.h"
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
+#include "ui/usi_property.h"
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 
 namespace
 {
@@ -486,7 +489,7 @@ TEST_F(GalleryTest, ClearingSlotsOfAnotherPrefixMatchesWholeNames)
         for (int32_t k = 0; k < 4; ++k)
         {
             m_Observer->SetItemTexts(GText(u"tip"), GText(u"Hat"), slots[k], GText());
-            if (k < 3) slots[k]->m_Name = named(prefix, endings[k]);
+            if (k < 3) slots[k]->SetName(named(prefix, endings[k]));
         }
         m_Observer->ClearItemButtons(m_Observer->GetGalleryWindow(), 13, GText(prefix));
         const bool cleared[4] = {true, true, false, false};
@@ -496,8 +499,128 @@ TEST_F(GalleryTest, ClearingSlotsOfAnotherPrefixMatchesWholeNames)
             EXPECT_EQ(slots[k]->IsEnabled(), !cleared[k]);
             EXPECT_EQ(Narrow(slots[k]->ToolTipText), cleared[k] ? "" : "tip");
         }
-        for (int32_t k = 0; k < 3; ++k) slots[k]->m_Name = named(u"Item-", GText(k));
+        for (int32_t k = 0; k < 3; ++k) slots[k]->SetName(named(u"Item-", GText(k)));
     }
+}
+
+// A slot looked up again after a change of names or children between the two lookups is the one a
+// fresh search finds.
+TEST_F(GalleryTest, ItemLookupsFollowRenamesRemovalsDeletionsAndReAdds)
+{
+    Attach(12, 12);
+    USI_Node_Window* gallery = m_Observer->GetGalleryWindow();
+    USI_Node_Window* items = Node<USI_Node_Window>(u"ItemWindow");
+    USI_Node_Button* slots[12];
+    for (int32_t i = 0; i < 12; ++i) slots[i] = m_Observer->GetItemButton(i);
+    const auto groupOf = [](USI_Node_Button* slot) { return static_cast<USI_Node*>(slot->m_Parent); };
+    // The look-up before the change, the change, then the look-up after it.
+    const auto expectAfter = [&](int32_t index, const std::function<void()>& change, USI_Node* expected)
+    {
+        m_Observer->GetItemButton(index);
+        change();
+        EXPECT_EQ(m_Observer->GetItemButton(index), expected);
+    };
+    USI_Node* next = Node(u"NextButton");
+
+    // Renames: the slot itself, a node found before it (a child of the window), back again.
+    expectAfter(1, [&] { slots[1]->SetName("Gone"); }, nullptr);
+    expectAfter(1, [&] { slots[1]->SetName("Item-1"); }, slots[1]);
+    expectAfter(1, [&] { next->SetName("Item-1"); }, next);
+    expectAfter(1, [&] { next->SetName("NextButton"); }, slots[1]);
+    // Through the "Name" property.
+    USI_Property::PropertyString renamed;
+    renamed.GetValue() = u"Renamed";
+    USI_Property::PropertyString restored;
+    restored.GetValue() = u"Item-2";
+    expectAfter(2, [&] { slots[2]->FindProperty(u"Name")->AssignData(renamed); }, nullptr);
+    expectAfter(2, [&] { slots[2]->FindProperty(u"Name")->AssignData(restored); }, slots[2]);
+
+    // A slot's group taken out of the window and put back.
+    USI_Node* group3 = groupOf(slots[3]);
+    expectAfter(3, [&] { items->RemoveChild(group3); }, nullptr);
+    expectAfter(3, [&] { items->InsertChild(group3, 3); }, slots[3]);
+
+    // A new button of the slot's name added before it, then deleted in place.
+    auto* added = new USI_Node_Button();
+    added->SetName("Item-4");
+    expectAfter(4, [&] { gallery->InsertChild(added, 0); }, added);
+    expectAfter(4, [&] { delete added; }, slots[4]);
+
+    // A slot queued for deletion by the device, and one deleted in its group.
+    expectAfter(5, [&] { m_Device->AddToGarbageCollector(slots[5], 0, 0); }, nullptr);
+    m_Device->GarbageCollect();
+    expectAfter(6, [&] { delete slots[6]; }, nullptr);
+
+    // Two buttons of one name: the order of their groups decides, also when the child list is
+    // changed in place.
+    slots[8]->SetName("Item-7");
+    expectAfter(7, [] {}, slots[7]);
+    auto& children = items->m_Children;
+    const auto at7 = std::find(children.begin(), children.end(), groupOf(slots[7]));
+    const auto at8 = std::find(children.begin(), children.end(), groupOf(slots[8]));
+    ASSERT_TRUE(at7 != children.end() && at8 != children.end());
+    expectAfter(7,
+                [&]
+                {
+                    std::iter_swap(at7, at8);
+                    items->ChildrenChanged();
+                },
+                slots[8]);
+
+    // Clearing the page resets the slots found now: a renamed slot keeps its texts.
+    m_Observer->SetItemTexts(GText(u"tip"), GText(u"Hat"), slots[9], GText());
+    m_Observer->SetItemTexts(GText(u"tip"), GText(u"Hat"), slots[10], GText());
+    m_Observer->GetItemButton(9);
+    slots[9]->SetName("Gone");
+    m_Observer->RefreshItems();
+    EXPECT_EQ(Narrow(slots[9]->ToolTipText), "tip");
+    EXPECT_EQ(Narrow(slots[10]->ToolTipText), "");
+}
+
+// The setters find a slot's widgets afresh after a change between two calls.
+TEST_F(GalleryTest, SlotWidgetsFollowRenamesRemovalsDeletionsAndReAdds)
+{
+    Attach();
+    USI_Node_Button* slot = m_Observer->GetItemButton(0);
+    USI_Node_Group* group = slot->m_Parent;
+    const auto text = [](USI_Node* button) { return Narrow(USI_Node_Button::DynamicCast(button)->Text); };
+    USI_Node* stock = group->FindNodeByName(u"StockWindowButton");
+    m_Observer->SetItemStock(5, slot);
+    EXPECT_EQ(text(stock), "5");
+    stock->SetName("Gone");
+    m_Observer->SetItemStock(6, slot);
+    EXPECT_EQ(text(stock), "5");
+    auto* added = new USI_Node_Button();
+    added->SetName("StockWindowButton");
+    group->InsertChild(added, 0);
+    m_Observer->SetItemStock(7, slot);
+    EXPECT_EQ(text(added), "7");
+    delete added;
+    m_Observer->SetItemStock(8, slot);
+    stock->SetName("StockWindowButton");
+    m_Observer->SetItemStock(9, slot);
+    EXPECT_EQ(text(stock), "9");
+    group->RemoveChild(stock);
+    m_Observer->SetItemStock(10, slot);
+    EXPECT_EQ(text(stock), "9");
+    group->InsertChild(stock, -1);
+    m_Observer->SetItemStock(11, slot);
+    EXPECT_EQ(text(stock), "11");
+
+    // A widget below the slot button itself.
+    auto* thumbnail = USI_Node_Bitmap::DynamicCast(slot->FindNodeByName(u"Thumbnail"));
+    ASSERT_NE(thumbnail, nullptr);
+    PIG_Bitmap32 first, second;
+    first.Reconstruct(4, 4);
+    second.Reconstruct(4, 4);
+    m_Observer->SetItemThumbnail(&first, slot);
+    EXPECT_EQ(thumbnail->SourceBitmap, &first);
+    slot->RemoveChild(thumbnail);
+    m_Observer->SetItemThumbnail(&second, slot);
+    EXPECT_EQ(thumbnail->SourceBitmap, &first);
+    slot->InsertChild(thumbnail, 0);
+    m_Observer->SetItemThumbnail(&second, slot);
+    EXPECT_EQ(thumbnail->SourceBitmap, &second);
 }
 
 TEST_F(GalleryTest, AttachNumbersTheInfoButtons)
@@ -609,11 +732,11 @@ TEST_F(GalleryTest, HostileNamesAndLongTextsAreHandled)
         SCOPED_TRACE(Narrow(name));
         USI_Node_Button* other = m_Observer->GetItemButton(5);
         const GText saved = other->m_Name;
-        other->m_Name = name;
+        other->SetName(name);
         EXPECT_EQ(Send(u"ButtonReleased", other), 1);
         EXPECT_EQ(Send(u"ButtonReleasedRight", other), 1);
         EXPECT_EQ(Send(u"ButtonDoubleClicked", other), 1);
-        other->m_Name = saved;
+        other->SetName(saved);
         EXPECT_TRUE(Take().empty());
     }
     // Long tab names and filter texts (64 K units: the edit field's own editing work grows with the
