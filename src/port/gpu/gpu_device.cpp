@@ -186,7 +186,11 @@ bool Texture2D::StoreInWindowOrder(uint32_t width, uint32_t height)
     }
     GLint kind = 0;
     gl::GetTextureLevelParameteriv(name_, 0, GL_TEXTURE_RED_TYPE, &kind);
-    if (eightBits && kind == GL_UNSIGNED_NORMALIZED && gl::GetError() == GL_NO_ERROR) return true;
+    if (eightBits && kind == GL_UNSIGNED_NORMALIZED && gl::GetError() == GL_NO_ERROR)
+    {
+        windowOrder_ = true;
+        return true;
+    }
     gl::DeleteTextures(1, &name_);
     name_ = 0;
     // Errors of the attempt are not the caller's; a bounded drain, as a lost context may answer one forever.

@@ -566,6 +566,7 @@ private:
     uint32_t name_ = 0;            // OpenGL texture (none for staging textures)
     uint32_t target_ = 0;          // OpenGL texture target
     uint32_t readFramebuffer_ = 0; // colour-only framebuffer for resolves and copies, made on demand
+    bool windowOrder_ = false;     // stored blue first (a back buffer): copies to others are blits
     // Depth-stencil textures: the value all of the stencil holds, or -1 once a draw or a copy may have
     // written it. A depth clear then clears the stencil to the same value too, so that the whole
     // word is written instead of its depth bits alone (a read-modify-write on a software rasteriser).
