@@ -37,7 +37,8 @@ int32_t DX11_Bitmap::Bitmap_CreateShaders()
         m_PlainTestedShader =
             manager->ResourceManager_GetShader(MOS_StringT<24, 1>("bitmap|bitmap|plain_tested"), 2);
         if (m_PlainTestedShader && RTTI_IsKindOf(m_PlainTestedShader.Get(), DX11_Shader::GetStaticClass()))
-            static_cast<DX11_Shader*>(m_PlainTestedShader.Get())->Shader_SetDefines("#define BITMAP_PLAIN 1\n");
+            static_cast<DX11_Shader*>(m_PlainTestedShader.Get())
+                ->Shader_SetDefines("#define BITMAP_PLAIN 1\n");
     }
     if (!m_VignetteShader)
         m_VignetteShader = manager->ResourceManager_GetShader(MOS_StringT<24, 1>("bitmap_vignette"), 2);
@@ -65,8 +66,8 @@ int32_t DX11_Bitmap::Bitmap_Draw(DOB_Transformation* transformation, float width
     if (!Resource_IsReady()) return 0;
     const bool plain = contrast == 1.0f && colour.x == 1.0f && colour.y == 1.0f && colour.z == 1.0f &&
                        colour.w == 1.0f && m_PlainShader;
-    DRE_Shader* chosen = !plain ? m_BitmapShader.Get()
-                         : !alphaTest ? m_PlainShader.Get()
+    DRE_Shader* chosen = !plain                ? m_BitmapShader.Get()
+                         : !alphaTest          ? m_PlainShader.Get()
                          : m_PlainTestedShader ? m_PlainTestedShader.Get()
                                                : m_BitmapShader.Get();
     DX11_Shader* shader = Bitmap_PrepareShader(chosen, transformation);

@@ -625,8 +625,9 @@ void DeviceContext::CopyResource(Resource* destination, Resource* source)
             // Stored in two byte orders (a back buffer, level 0 of one slice): OpenGL copies no image
             // between them, a blit converts.
             if (!src->readFramebuffer_) src->readFramebuffer_ = ReadFramebuffer(src->name_);
-            gl::BlitNamedFramebuffer(src->readFramebuffer_, device_->Framebuffer(dst, nullptr), 0, 0, GLint(w),
-                                     GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            gl::BlitNamedFramebuffer(src->readFramebuffer_, device_->Framebuffer(dst, nullptr), 0, 0,
+                                     GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT,
+                                     GL_NEAREST);
         }
         else
             gl::CopyImageSubData(src->name_, src->target_, GLint(level), 0, 0, GLint(slice), dst->name_,

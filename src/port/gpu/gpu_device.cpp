@@ -178,7 +178,8 @@ bool Texture2D::StoreInWindowOrder(uint32_t width, uint32_t height)
                    nullptr);
     gl::BindTexture(GL_TEXTURE_2D, GLuint(bound));
     bool eightBits = true;
-    for (GLenum size : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE})
+    for (GLenum size :
+         {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE})
     {
         GLint bits = 0;
         gl::GetTextureLevelParameteriv(name_, 0, size, &bits);
@@ -790,7 +791,8 @@ Result Device::MakeTexture2D(const Texture2DDesc& desc, Texture2D** out, bool wi
     while (gl::GetError() != GL_NO_ERROR)
     {
     }
-    Texture2D* t = new Texture2D(this, d, windowOrder && d.sampleDesc.count == 1 && d.usage != Usage::Staging);
+    Texture2D* t =
+        new Texture2D(this, d, windowOrder && d.sampleDesc.count == 1 && d.usage != Usage::Staging);
     if (gl::GetError() != GL_NO_ERROR)
     {
         t->Release();
