@@ -24,10 +24,21 @@ int32_t DX11_Bitmap::Bitmap_CreateShaders()
     if (!m_BitmapShader) m_BitmapShader = manager->ResourceManager_GetShader(MOS_StringT<24, 1>("bitmap"), 2);
     if (!m_PlainShader)
     {
-        // The same programs under their own name, built with BITMAP_PLAIN.
+        // The same programs under their own names, built with BITMAP_PLAIN; without an alpha test a
+        // program that has none draws, as a discard that never happens still costs a software
+        // rasteriser at every pixel.
         m_PlainShader = manager->ResourceManager_GetShader(MOS_StringT<24, 1>("bitmap|bitmap|plain"), 2);
         if (m_PlainShader && RTTI_IsKindOf(m_PlainShader.Get(), DX11_Shader::GetStaticClass()))
-            static_cast<DX11_Shader*>(m_PlainShader.Get())->Shader_SetDefines("#define BITMAP_PLAIN 1\n");
+            static_cast<DX11_Shader*>(m_PlainShader.Get())
+                ->Shader_SetDefines("#define BITMAP_PLAIN 1\n#define BITMAP_NO_ALPHA_TEST 1\n");
+    }
+    if (!m_PlainTestedShader)
+    {
+        m_PlainTestedShader =
+            manager->ResourceManager_GetShader(MOS_StringT<24, 1>("bitmap|bitmap|plain_tested"), 2);
+        if (m_PlainTestedShader && RTTI_IsKindOf(m_PlainTestedShader.Get(), DX11_Shader::GetStaticClass()))
+            static_cast<DX11_Shader*>(m_PlainTestedShader.Get())
+                ->Shader_SetDefines("#define BITMAP_PLAIN 1\n");
     }
     if (!m_VignetteShader)
         m_VignetteShader = manager->ResourceManager_GetShader(MOS_StringT<24, 1>("bitmap_vignette"), 2);
@@ -55,8 +66,11 @@ int32_t DX11_Bitmap::Bitmap_Draw(DOB_Transformation* transformation, float width
     if (!Resource_IsReady()) return 0;
     const bool plain = contrast == 1.0f && colour.x == 1.0f && colour.y == 1.0f && colour.z == 1.0f &&
                        colour.w == 1.0f && m_PlainShader;
-    DX11_Shader* shader =
-        Bitmap_PrepareShader((plain ? m_PlainShader : m_BitmapShader).Get(), transformation);
+    DRE_Shader* chosen = !plain                ? m_BitmapShader.Get()
+                         : !alphaTest          ? m_PlainShader.Get()
+                         : m_PlainTestedShader ? m_PlainTestedShader.Get()
+                                               : m_BitmapShader.Get();
+    DX11_Shader* shader = Bitmap_PrepareShader(chosen, transformation);
     if (!shader) return 0;
     const DRE_Shader::Register ambient = {colour.x * colour.w, colour.y * colour.w, colour.z * colour.w,
                                           colour.w};

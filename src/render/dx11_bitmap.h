@@ -28,8 +28,11 @@ public:
     // yet. Answers 1.
     int32_t Bitmap_CreateShaders() override;
 
-    // "bitmap" built for a white tint at contrast 1: samples and premultiplies only.
+    // "bitmap" built for a white tint at contrast 1 without the alpha test: samples and premultiplies
+    // only.
     RTTI_Reference<DRE_Shader> m_PlainShader;
+    // The same with the alpha test, for draws that ask for it.
+    RTTI_Reference<DRE_Shader> m_PlainTestedShader;
 
 private:
     // The shader when it is the port's, with its device objects made; else null.

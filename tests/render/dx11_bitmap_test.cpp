@@ -234,6 +234,48 @@ TEST_F(BitmapDrawing, PlainProgramWritesTheSameBytesAsTheGeneralOne)
     }
 }
 
+// Without an alpha test the plain program that has none writes the very bytes of the one that has
+// it switched off: stretched by half again with bilinear filtering and blended over a colour, as the
+// frame buffer's picture reaches the back buffer.
+TEST_F(BitmapDrawing, PlainProgramWithoutTheAlphaTestWritesTheSameBytes)
+{
+    PIG_Bitmap32 levels;
+    levels.Reconstruct(256, 256);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x)
+            levels.Bitmap_At(x, y) = {uint8_t((x * 3) & 255), uint8_t(255 - x), uint8_t((x + y * 5) & 255),
+                                      uint8_t((y + x / 3) & 255)};
+    DX11_Bitmap* b = Make(levels);
+    ASSERT_TRUE(b->m_PlainShader);
+    ASSERT_TRUE(b->m_PlainTestedShader);
+    RTTI_Reference<DRE_Shader> untested, tested;
+    untested = b->m_PlainShader.Get();
+    tested = b->m_PlainTestedShader.Get();
+    const auto drawn = [&](DRE_Shader* program)
+    {
+        const uint8_t sky[4] = {206, 234, 255, 0};
+        m_Device->ClearBuffers(sky, 1);
+        b->m_PlainShader = program;
+        EXPECT_EQ(b->Bitmap_Draw(&m_T, 384, 384, 1, {1, 1, 1, 1}, 0, 1.0f, {0.5f, 0.5f, 0.5f}), 1);
+        b->m_PlainShader = untested.Get();
+        ReadBack();
+        return m_Screen;
+    };
+    const PIG_Bitmap32 expected = drawn(tested.Get());
+    const PIG_Bitmap32 got = drawn(untested.Get());
+    int32_t differing = 0, covered = 0;
+    for (int32_t y = 0; y < m_H; ++y)
+        for (int32_t x = 0; x < m_W; ++x)
+        {
+            const PIG_Color::BGRA_U8 e = expected.Bitmap_At(x, y), g = got.Bitmap_At(x, y);
+            differing += e.r != g.r || e.g != g.g || e.b != g.b || e.a != g.a;
+            covered += g.a != 0;
+        }
+    EXPECT_EQ(differing, 0);
+    // The picture covers its 384 x 384 pixels (an alpha of 0 only where the picture's own is).
+    EXPECT_GT(covered, 384 * 380);
+}
+
 TEST_F(BitmapDrawing, TiledBitmapDrawsEveryTileWithoutSeams)
 {
     const std::vector<PIG_Rectangle> all;

@@ -620,6 +620,15 @@ void DeviceContext::CopyResource(Resource* destination, Resource* source)
             gl::GetTextureSubImage(src->name_, GLint(level), 0, 0, GLint(slice), GLsizei(w), GLsizei(h), 1,
                                    info.external, info.type, GLsizei(out.size()), out.data());
         }
+        else if (src->windowOrder_ != dst->windowOrder_)
+        {
+            // Stored in two byte orders (a back buffer, level 0 of one slice): OpenGL copies no image
+            // between them, a blit converts.
+            if (!src->readFramebuffer_) src->readFramebuffer_ = ReadFramebuffer(src->name_);
+            gl::BlitNamedFramebuffer(src->readFramebuffer_, device_->Framebuffer(dst, nullptr), 0, 0,
+                                     GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT,
+                                     GL_NEAREST);
+        }
         else
             gl::CopyImageSubData(src->name_, src->target_, GLint(level), 0, 0, GLint(slice), dst->name_,
                                  dst->target_, GLint(level), 0, 0, GLint(slice), GLsizei(w), GLsizei(h), 1);

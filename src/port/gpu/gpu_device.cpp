@@ -125,7 +125,7 @@ Buffer::~Buffer()
     if (device_->Live()) gl::DeleteBuffers(1, &name_);
 }
 
-Texture2D::Texture2D(Device* device, const Texture2DDesc& desc)
+Texture2D::Texture2D(Device* device, const Texture2DDesc& desc, bool windowOrder)
     : Resource(device, Kind::Texture2D), desc_(desc)
 {
     const FormatInfo& info = *GetFormatInfo(desc.format);
@@ -152,14 +152,53 @@ Texture2D::Texture2D(Device* device, const Texture2DDesc& desc)
         return;
     }
     target_ = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-    gl::CreateTextures(target_, 1, &name_);
-    gl::TextureStorage2D(name_, desc.mipLevels, info.internal, desc.width, desc.height);
+    if (!windowOrder || cube || desc.mipLevels != 1 || info.internal != GL_RGBA8 ||
+        !StoreInWindowOrder(desc.width, desc.height))
+    {
+        gl::CreateTextures(target_, 1, &name_);
+        gl::TextureStorage2D(name_, desc.mipLevels, info.internal, desc.width, desc.height);
+    }
     gl::TextureParameteri(name_, GL_TEXTURE_MAX_LEVEL, GLint(desc.mipLevels) - 1);
     gl::TextureParameteri(name_, GL_TEXTURE_MIN_FILTER,
                           desc.mipLevels > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
     gl::TextureParameteri(name_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TextureParameteri(name_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::TextureParameteri(name_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+bool Texture2D::StoreInWindowOrder(uint32_t width, uint32_t height)
+{
+    // An unsized format given blue-first bytes lets the driver pick its blue-first layout; the
+    // texture is kept only when that layout holds 8 normalised bits in each channel, as RGBA8 does.
+    GLint bound = 0;
+    gl::GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    gl::CreateTextures(GL_TEXTURE_2D, 1, &name_);
+    gl::BindTexture(GL_TEXTURE_2D, name_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                   nullptr);
+    gl::BindTexture(GL_TEXTURE_2D, GLuint(bound));
+    bool eightBits = true;
+    for (GLenum size :
+         {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE})
+    {
+        GLint bits = 0;
+        gl::GetTextureLevelParameteriv(name_, 0, size, &bits);
+        eightBits = eightBits && bits == 8;
+    }
+    GLint kind = 0;
+    gl::GetTextureLevelParameteriv(name_, 0, GL_TEXTURE_RED_TYPE, &kind);
+    if (eightBits && kind == GL_UNSIGNED_NORMALIZED && gl::GetError() == GL_NO_ERROR)
+    {
+        windowOrder_ = true;
+        return true;
+    }
+    gl::DeleteTextures(1, &name_);
+    name_ = 0;
+    // Errors of the attempt are not the caller's; a bounded drain, as a lost context may answer one forever.
+    for (int i = 0; i < 16 && gl::GetError() != GL_NO_ERROR; ++i)
+    {
+    }
+    return false;
 }
 
 Texture2D::~Texture2D()
@@ -718,6 +757,11 @@ Result Device::CreateBuffer(const BufferDesc& desc, const void* initialData, Buf
 
 Result Device::CreateTexture2D(const Texture2DDesc& desc, Texture2D** out)
 {
+    return MakeTexture2D(desc, out, false);
+}
+
+Result Device::MakeTexture2D(const Texture2DDesc& desc, Texture2D** out, bool windowOrder)
+{
     *out = nullptr;
     if (!Live()) return RemovedReason();
     const FormatInfo* info = GetFormatInfo(desc.format);
@@ -747,7 +791,8 @@ Result Device::CreateTexture2D(const Texture2DDesc& desc, Texture2D** out)
     while (gl::GetError() != GL_NO_ERROR)
     {
     }
-    Texture2D* t = new Texture2D(this, d);
+    Texture2D* t =
+        new Texture2D(this, d, windowOrder && d.sampleDesc.count == 1 && d.usage != Usage::Staging);
     if (gl::GetError() != GL_NO_ERROR)
     {
         t->Release();
@@ -1133,11 +1178,11 @@ Result SwapChain::CreateBackBuffer()
     d.format = desc_.bufferDesc.format;
     d.sampleDesc = desc_.sampleDesc;
     d.bindFlags = Bind::RenderTarget | Bind::ShaderResource;
-    if (Result r = device_->CreateTexture2D(d, &backBuffer_); Failed(r)) return r;
+    if (Result r = device_->MakeTexture2D(d, &backBuffer_, true); Failed(r)) return r;
     if (d.sampleDesc.count > 1)
     {
         d.sampleDesc = SampleDesc{};
-        if (Result r = device_->CreateTexture2D(d, &resolve_); Failed(r)) return r;
+        if (Result r = device_->MakeTexture2D(d, &resolve_, true); Failed(r)) return r;
     }
     return Result::Ok;
 }

@@ -558,12 +558,15 @@ private:
     friend class RenderTargetView;
     friend class DepthStencilView;
     friend class ShaderResourceView;
-    Texture2D(Device* device, const Texture2DDesc& desc);
+    // windowOrder: a back buffer, see Device::MakeTexture2D.
+    Texture2D(Device* device, const Texture2DDesc& desc, bool windowOrder = false);
     ~Texture2D() override;
+    bool StoreInWindowOrder(uint32_t width, uint32_t height);
     Texture2DDesc desc_;
     uint32_t name_ = 0;            // OpenGL texture (none for staging textures)
     uint32_t target_ = 0;          // OpenGL texture target
     uint32_t readFramebuffer_ = 0; // colour-only framebuffer for resolves and copies, made on demand
+    bool windowOrder_ = false;     // stored blue first (a back buffer): copies to others are blits
     // Depth-stencil textures: the value all of the stencil holds, or -1 once a draw or a copy may have
     // written it. A depth clear then clears the stencil to the same value too, so that the whole
     // word is written instead of its depth bits alone (a read-modify-write on a software rasteriser).
@@ -992,6 +995,11 @@ private:
     Device();
     ~Device();
     Result Initialise();
+    // CreateTexture2D's work. windowOrder (the swap chain's own single-sample colour buffers): the
+    // pixels stored blue first where the driver allows, the window's order, so that the present
+    // copies them into the window without converting each pixel; what the texture reads, writes
+    // and draws stays the same.
+    Result MakeTexture2D(const Texture2DDesc& desc, Texture2D** out, bool windowOrder);
     const ProgramInfo* Program(ShaderStage stage, std::span<const std::byte> code);
     Result CheckLost();
     // False once lost: the device's OpenGL names are no longer its to use or delete.

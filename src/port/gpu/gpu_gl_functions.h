@@ -39,7 +39,7 @@
                                                                     X(VertexArrayElementBuffer)              \
                                                                         X(DrawElementsBaseVertex)            \
                                                                             X(GetInternalformativ)           \
-                                                                                X(GetGraphicsResetStatus) X(ReadPixels) X(GetNamedFramebufferParameteriv)
+                                                                                X(GetGraphicsResetStatus) X(ReadPixels) X(GetNamedFramebufferParameteriv) X(BindTexture) X(TexImage2D) X(GetTextureLevelParameteriv)
 
 namespace port::gpu::gl
 {

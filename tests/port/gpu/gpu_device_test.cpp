@@ -1003,6 +1003,95 @@ TEST_F(Gpu, PresentCopiesEveryByteAndLeavesTheDrawingStateAsItWas)
     }
 }
 
+TEST_F(Gpu, ABackBufferReadsSamplesAndCopiesLikeAnyTextureAndItsMakingKeepsTheBoundTexture)
+{
+    const uint8_t red[4] = {255, 0, 0, 255};
+    Ref<ShaderResourceView> redView;
+    auto redTexture = MakeTexture(1, 1, Format::R8G8B8A8_UNORM, red, 4, redView);
+    auto pattern = [](uint32_t x, uint32_t y)
+    {
+        return Pixel{int((x * 7 + y * 3) & 255), int((x + y * 11 + 1) & 255), int((x * y + 5) & 255),
+                     int((254 - x * 2 - y) & 255)};
+    };
+    const float whole[4] = {1, 1, 1, 1};
+    for (const Format format : {Format::R8G8B8A8_UNORM, Format::B8G8R8A8_UNORM})
+    {
+        SCOPED_TRACE(int(format));
+        const bool bgra = format == Format::B8G8R8A8_UNORM;
+        // The red texture drawn once, so that the device holds it as the bound texture.
+        Bind(backView.get(), nullptr, kW, kH);
+        context->RSSetState(nullptr);
+        context->OMSetDepthStencilState(nullptr, 0);
+        Clear(backView.get(), {0, 0, 0, 0});
+        Draw(Quad(-1, -1, 1, 1, 0.5f), redView.get(), whole);
+
+        SwapChainDesc desc;
+        swapChain->GetDesc(&desc);
+        desc.bufferDesc.format = format;
+        Ref<SwapChain> chain;
+        ASSERT_EQ(device->CreateSwapChain(desc, chain.put()), Result::Ok);
+        Ref<Texture2D> buffer;
+        ASSERT_EQ(chain->GetBuffer(0, buffer.put()), Result::Ok);
+
+        // The same texture draws on after the new chain's buffers were made.
+        Draw(Quad(-1, -1, 1, 1, 0.5f), redView.get(), whole);
+        auto drawn = ReadBack(backBuffer.get());
+        ExpectNear(drawn.front(), {255, 0, 0, 255}, 0, "first after the new chain");
+        ExpectNear(drawn.back(), {255, 0, 0, 255}, 0, "last after the new chain");
+
+        std::vector<uint8_t> bytes;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x)
+            {
+                const Pixel p = pattern(x, y);
+                for (int c : {bgra ? 2 : 0, 1, bgra ? 0 : 2, 3}) bytes.push_back(uint8_t(p[c]));
+            }
+        context->UpdateSubresource(buffer.get(), 0, bytes.data(), kW * 4, 0);
+        auto asStored = [&](uint32_t x, uint32_t y)
+        {
+            const uint8_t* b = bytes.data() + (size_t(y) * kW + x) * 4;
+            return Pixel{b[0], b[1], b[2], b[3]};
+        };
+
+        // Read back, and copied into a texture of the same format: the bytes as written.
+        Texture2DDesc plainDesc;
+        buffer->GetDesc(&plainDesc);
+        plainDesc.bindFlags = Bind::ShaderResource;
+        Ref<Texture2D> copy;
+        ASSERT_EQ(device->CreateTexture2D(plainDesc, copy.put()), Result::Ok);
+        context->CopyResource(copy.get(), buffer.get());
+        const auto read = ReadBack(buffer.get()), copied = ReadBack(copy.get());
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x)
+            {
+                SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+                ExpectNear(read[y * kW + x], asStored(x, y), 0, "read back");
+                ExpectNear(copied[y * kW + x], asStored(x, y), 0, "copied");
+            }
+
+        // Sampled pixel for pixel into an RGBA target: the pattern's channels.
+        Texture2DDesc targetDesc;
+        targetDesc.width = kW, targetDesc.height = kH, targetDesc.format = Format::R8G8B8A8_UNORM;
+        targetDesc.bindFlags = Bind::RenderTarget;
+        Ref<Texture2D> target;
+        Ref<RenderTargetView> targetView;
+        ASSERT_EQ(device->CreateTexture2D(targetDesc, target.put()), Result::Ok);
+        ASSERT_EQ(device->CreateRenderTargetView(target.get(), nullptr, targetView.put()), Result::Ok);
+        Ref<ShaderResourceView> bufferView;
+        ASSERT_EQ(device->CreateShaderResourceView(buffer.get(), nullptr, bufferView.put()), Result::Ok);
+        Bind(targetView.get(), nullptr, kW, kH);
+        Draw(Quad(-1, -1, 1, 1, 0.5f), bufferView.get(), whole);
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        const auto sampled = ReadBack(target.get());
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x)
+            {
+                SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+                ExpectNear(sampled[y * kW + x], pattern(x, y), 0, "sampled");
+            }
+    }
+}
+
 TEST_F(Gpu, ALostDeviceGivesWayToANewOne)
 {
     Ref<ShaderResourceView> oldView;
