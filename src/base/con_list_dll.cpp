@@ -39,7 +39,7 @@ DLL_ListBase::~DLL_ListBase()
 int DLL_ListBase::ListBase_GetIteratorCount() const
 {
     int n = 0;
-    for (const DLL_IteratorBase* it = m_Iterators; it; it = it->m_RegNext) ++n;
+    for (const DLL_IteratorBase* it = m_Iterators; it; it = it->m_RegNext) n += it->m_IsMirror ? 0 : 1;
     return n;
 }
 
@@ -51,6 +51,28 @@ void DLL_ListBase::ListBase_NotifyRemoved(DLL_NodeBase* node)
     {
         DLL_IteratorBase* next = it->m_RegNext;
         it->IteratorBase_OnNodeRemoved(node);
+        it = next;
+    }
+}
+
+void DLL_ListBase::ListBase_NotifyAddedSlow(DLL_NodeBase* node)
+{
+    DLL_IteratorBase* it = m_Iterators;
+    while (it)
+    {
+        DLL_IteratorBase* next = it->m_RegNext;
+        it->IteratorBase_OnNodeAdded(node);
+        it = next;
+    }
+}
+
+void DLL_ListBase::ListBase_NotifyItemChangedSlow(DLL_NodeBase* node)
+{
+    DLL_IteratorBase* it = m_Iterators;
+    while (it)
+    {
+        DLL_IteratorBase* next = it->m_RegNext;
+        it->IteratorBase_OnItemChanged(node);
         it = next;
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 class DLL_ListBase;
 
@@ -24,6 +25,9 @@ public:
     DLL_IteratorBase& operator=(const DLL_IteratorBase&) = delete;
 
     virtual void IteratorBase_OnNodeRemoved(DLL_NodeBase* /*node*/) {}
+    // After a node was linked into the list (anywhere), or a node of it was given another item.
+    virtual void IteratorBase_OnNodeAdded(DLL_NodeBase* /*node*/) {}
+    virtual void IteratorBase_OnItemChanged(DLL_NodeBase* /*node*/) {}
     virtual void IteratorBase_End() {}
 
     DLL_ListBase* IteratorBase_GetList() const { return m_List; }
@@ -31,6 +35,8 @@ public:
 protected:
     void IteratorBase_Register(DLL_ListBase* list);
     void IteratorBase_Unregister();
+    // A list's mirror stays registered for the list's life and is not counted as an iterator.
+    bool m_IsMirror = false;
 
 private:
     friend class DLL_ListBase;
@@ -54,9 +60,27 @@ public:
 protected:
     // Tells every registered iterator that node is about to be unlinked.
     void ListBase_NotifyRemoved(DLL_NodeBase* node);
+    // Tells every registered iterator that node was just linked in.
+    void ListBase_NotifyAdded(DLL_NodeBase* node)
+    {
+        if (m_Iterators) ListBase_NotifyAddedSlow(node);
+    }
+    void ListBase_NotifyItemChanged(DLL_NodeBase* node)
+    {
+        if (m_Iterators) ListBase_NotifyItemChangedSlow(node);
+    }
+    // The registered mirror; null when there is none.
+    DLL_IteratorBase* ListBase_FindMirror() const
+    {
+        for (DLL_IteratorBase* it = m_Iterators; it; it = it->m_RegNext)
+            if (it->m_IsMirror) return it;
+        return nullptr;
+    }
 
 private:
     friend class DLL_IteratorBase;
+    void ListBase_NotifyAddedSlow(DLL_NodeBase* node);
+    void ListBase_NotifyItemChangedSlow(DLL_NodeBase* node);
     DLL_IteratorBase* m_Iterators = nullptr;
 };
 
@@ -78,7 +102,11 @@ public:
         Node& operator=(const Node&) = delete;
 
         T* Node_GetItem() const { return m_Item; }
-        void Node_SetItem(T* item) { m_Item = item; }
+        void Node_SetItem(T* item)
+        {
+            m_Item = item;
+            if (m_List) m_List->ListBase_NotifyItemChanged(this);
+        }
         CON_ListDLL* Node_GetList() const { return m_List; }
         Node* Node_GetPrevious() const { return m_Previous; }
         Node* Node_GetNext() const { return m_Next; }
@@ -91,7 +119,87 @@ public:
         Node* m_Next = nullptr;
     };
 
+    // A dense copy of the list's order (node and item of each), kept by a list that asked for one
+    // (ListDLL_KeepMirror) so that forward walks read an array instead of following the nodes. Any
+    // change of the list bumps the version; an append at the tail and a removal of the last node
+    // keep the copy, any other change marks it stale until the next walk starts.
+    class Mirror : public DLL_IteratorBase
+    {
+    public:
+        struct Entry
+        {
+            Node* node;
+            T* item;
+        };
+
+        explicit Mirror(CON_ListDLL& list)
+        {
+            m_IsMirror = true;
+            IteratorBase_Register(&list);
+        }
+        ~Mirror() override { delete[] m_Entries; }
+
+        void IteratorBase_OnNodeRemoved(DLL_NodeBase* node) override
+        {
+            ++m_Version;
+            if (m_Valid && m_Count > 0 && static_cast<DLL_NodeBase*>(m_Entries[m_Count - 1].node) == node)
+                m_Entries[--m_Count] = {nullptr, nullptr};
+            else
+                m_Valid = false;
+        }
+        void IteratorBase_OnNodeAdded(DLL_NodeBase* base) override
+        {
+            ++m_Version;
+            Node* node = static_cast<Node*>(base);
+            if (m_Valid && !node->m_Next && (m_Count == 0 || m_Entries[m_Count - 1].node == node->m_Previous))
+                Mirror_Push(node);
+            else
+                m_Valid = false;
+        }
+        void IteratorBase_OnItemChanged(DLL_NodeBase*) override
+        {
+            ++m_Version;
+            m_Valid = false;
+        }
+
+        // Makes the copy match the list when it is stale.
+        void Mirror_Refresh(const CON_ListDLL& list)
+        {
+            if (m_Valid) return;
+            m_Count = 0;
+            if (m_Entries) m_Entries[0] = {nullptr, nullptr};
+            for (Node* node = list.m_First; node; node = node->m_Next) Mirror_Push(node);
+            m_Valid = true;
+        }
+
+        uint32_t m_Version = 0;
+        int32_t m_Count = 0;
+        Entry* m_Entries = nullptr; // m_Count entries, then one of nulls
+
+    private:
+        // Appends the node and a new closing entry of nulls.
+        void Mirror_Push(Node* node)
+        {
+            if (m_Count + 1 >= m_Capacity)
+            {
+                const int32_t capacity = m_Capacity ? m_Capacity * 2 : 16;
+                Entry* entries = new Entry[size_t(capacity)];
+                if (m_Count) std::memcpy(entries, m_Entries, sizeof(Entry) * size_t(m_Count));
+                delete[] m_Entries;
+                m_Entries = entries;
+                m_Capacity = capacity;
+            }
+            m_Entries[m_Count] = {node, node->m_Item};
+            m_Entries[++m_Count] = {nullptr, nullptr};
+        }
+
+        int32_t m_Capacity = 0;
+        bool m_Valid = false;
+    };
+
     // Walks a list forward or backward; the loop body may remove any node, the current one included.
+    // A forward walk of a list with a mirror reads the mirror while the list stays unchanged, and
+    // follows the nodes from the first change on.
     class Iterator : public DLL_IteratorBase
     {
     public:
@@ -108,6 +216,20 @@ public:
                 return nullptr;
             }
             ++m_Index;
+            if (m_Mirror)
+            {
+                if (m_Mirror->m_Version == m_MirrorVersion)
+                {
+                    // Unchanged since the walk started: the next entry of the copy is m_Next.
+                    const typename Mirror::Entry* entry = ++m_Cursor;
+                    m_Current = entry->node;
+                    m_Item = entry->item;
+                    m_Next = entry[1].node; // null at the closing entry
+                    __builtin_prefetch(entry[1].item);
+                    return m_Item;
+                }
+                m_Mirror = nullptr;
+            }
             m_Current = m_Next;
             m_Item = m_Current->m_Item;
             m_Next = m_State == 0 ? m_Current->m_Next : m_Current->m_Previous;
@@ -128,6 +250,7 @@ public:
             m_Next = nullptr;
             m_Current = nullptr;
             m_Item = nullptr;
+            m_Mirror = nullptr;
             m_State = 2;
         }
 
@@ -149,8 +272,25 @@ public:
             m_Index = 0;
             IteratorBase_Register(start->m_List);
             m_Current = start;
-            m_Item = start->m_Item;
             m_State = state;
+            m_Mirror = nullptr;
+            if (state == 0 && start->m_List->m_Mirrored)
+                if (DLL_IteratorBase* found = start->m_List->ListBase_FindMirror())
+                {
+                    auto* mirror = static_cast<Mirror*>(found);
+                    mirror->Mirror_Refresh(*start->m_List);
+                    if (mirror->m_Count > 0 && mirror->m_Entries[0].node == start)
+                    {
+                        m_Mirror = mirror;
+                        m_MirrorVersion = mirror->m_Version;
+                        m_Cursor = mirror->m_Entries;
+                        m_Item = m_Cursor->item;
+                        m_Next = m_Cursor[1].node;
+                        __builtin_prefetch(m_Cursor[1].item);
+                        return m_Item;
+                    }
+                }
+            m_Item = start->m_Item;
             m_Next = state == 0 ? start->m_Next : start->m_Previous;
             Iterator_PrefetchAhead();
             return m_Item;
@@ -172,6 +312,9 @@ public:
         Node* m_Current = nullptr;
         Node* m_Next = nullptr;
         int32_t m_State = 2;
+        uint32_t m_MirrorVersion = 0;
+        Mirror* m_Mirror = nullptr; // while the walk reads the list's mirror
+        const typename Mirror::Entry* m_Cursor = nullptr; // the current entry of the mirror
     };
 
     constexpr explicit CON_ListDLL(void* owner = nullptr) : m_Owner(owner) {}
@@ -184,6 +327,8 @@ public:
             ListBase_Unlink(node);
             node->NodeBase_Release();
         }
+        // Every walk has ended or stands at its end by now.
+        if (m_Mirrored) delete static_cast<Mirror*>(ListBase_FindMirror());
     }
     CON_ListDLL(const CON_ListDLL&) = delete;
     // Lists cannot be copied: the assignment changes nothing and is a consistency failure.
@@ -237,6 +382,7 @@ public:
             m_First = node;
         ++m_Count;
         m_Last = node;
+        ListBase_NotifyAdded(node);
         return 1;
     }
 
@@ -256,6 +402,7 @@ public:
             m_First = node;
         before->m_Previous = node;
         ++m_Count;
+        ListBase_NotifyAdded(node);
         return 1;
     }
 
@@ -264,10 +411,18 @@ public:
     int ListDLL_GetCount() const { return m_Count; }
     void* ListDLL_GetOwner() const { return m_Owner; }
     void ListDLL_SetOwner(void* owner) { m_Owner = owner; }
+    // Keeps a mirror of the list from now on, for lists walked far more often than changed.
+    void ListDLL_KeepMirror()
+    {
+        if (m_Mirrored) return;
+        new Mirror(*this);
+        m_Mirrored = true;
+    }
 
 private:
     void* m_Owner = nullptr;
     Node* m_First = nullptr;
     Node* m_Last = nullptr;
     int32_t m_Count = 0;
+    bool m_Mirrored = false; // a mirror is registered (for the list's life)
 };

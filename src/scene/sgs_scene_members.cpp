@@ -144,7 +144,12 @@ void SGS_Scene::Scene_SetListed(int32_t list, SGS_Member* member, int32_t on)
 {
     if (!member) return;
     if (on)
-        Scene_GetGraphList(list, 1)->List_AddNode(member);
+    {
+        RTTI_List* nodes = Scene_GetGraphList(list, 1);
+        // Walked once per frame and seldom changed: the walk reads a dense copy of it.
+        if (list == SCENE_LIST::SL_RENDER) nodes->ListDLL_KeepMirror();
+        nodes->List_AddNode(member);
+    }
     else if (RTTI_List* nodes = Scene_GetGraphList(list, 0))
         nodes->List_RemoveNode(member);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -224,3 +225,183 @@ TEST_F(ListFixture, InsertBeforeMovesTheNodeInFrontOfAnother)
     EXPECT_EQ(list.ListDLL_GetFirst(), &e.node);
     list.ListBase_Unlink(&f.node);
 }
+
+namespace
+{
+// A list of a to e that keeps a mirror, or a plain one: both must walk alike.
+struct MirrorFixture : ::testing::Test
+{
+    Item a{'a'}, b{'b'}, c{'c'}, d{'d'}, e{'e'}, f{'f'}, x{'x'};
+    std::string Walk(CON_ListDLL<Item>& list, char at, void (*change)(MirrorFixture&, CON_ListDLL<Item>&, Item*))
+    {
+        std::string seen;
+        CON_ListDLL<Item>::Iterator it;
+        for (Item* p = it.Iterator_First(list); p; p = it.Iterator_Next())
+        {
+            seen += p->name;
+            EXPECT_EQ(it.Iterator_GetCurrent()->Node_GetItem(), p);
+            if (p->name == at) change(*this, list, p);
+        }
+        return seen;
+    }
+};
+
+TEST_F(MirrorFixture, ChangesDuringAForwardWalk)
+{
+    using Change = void (*)(MirrorFixture&, CON_ListDLL<Item>&, Item*);
+    struct Case
+    {
+        const char* name;
+        char at;
+        Change change;
+        const char* seen;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"remove current", 'b', [](MirrorFixture&, CON_ListDLL<Item>& l, Item* p) { l.ListBase_Remove(&p->node); },
+         "abcde", "acde"},
+        {"remove next", 'b', [](MirrorFixture& m, CON_ListDLL<Item>& l, Item*) { l.ListBase_Remove(&m.c.node); },
+         "abde", "abde"},
+        {"remove last", 'b', [](MirrorFixture& m, CON_ListDLL<Item>& l, Item*) { l.ListBase_Remove(&m.e.node); },
+         "abcd", "abcd"},
+        {"remove one seen", 'c', [](MirrorFixture& m, CON_ListDLL<Item>& l, Item*) { l.ListBase_Remove(&m.a.node); },
+         "abcde", "bcde"},
+        {"append", 'b', [](MirrorFixture& m, CON_ListDLL<Item>& l, Item*) { l.ListDLL_AppendNode(&m.f.node); },
+         "abcdef", "abcdef"},
+        {"append at the last", 'e', [](MirrorFixture& m, CON_ListDLL<Item>& l, Item*) { l.ListDLL_AppendNode(&m.f.node); },
+         "abcde", "abcdef"},
+        {"insert before next", 'b',
+         [](MirrorFixture& m, CON_ListDLL<Item>& l, Item*) { l.ListDLL_InsertBefore(&m.f.node, &m.c.node); }, "abcde",
+         "abfcde"},
+        {"insert further on", 'b',
+         [](MirrorFixture& m, CON_ListDLL<Item>& l, Item*) { l.ListDLL_InsertBefore(&m.f.node, &m.d.node); }, "abcfde",
+         "abcfde"},
+        {"insert at the head", 'b',
+         [](MirrorFixture& m, CON_ListDLL<Item>& l, Item*) { l.ListDLL_InsertBefore(&m.f.node, &m.a.node); }, "abcde",
+         "fabcde"},
+        {"move one seen to the tail", 'b',
+         [](MirrorFixture& m, CON_ListDLL<Item>& l, Item*) { l.ListDLL_AppendNode(&m.a.node); }, "abcdea", "bcdea"},
+        {"move current to the tail", 'b', [](MirrorFixture&, CON_ListDLL<Item>& l, Item* p) { l.ListDLL_AppendNode(&p->node); },
+         "abcdeb", "acdeb"},
+        {"move next to the tail", 'b', [](MirrorFixture& m, CON_ListDLL<Item>& l, Item*) { l.ListDLL_AppendNode(&m.c.node); },
+         "abdec", "abdec"},
+        {"move one ahead to the front", 'b',
+         [](MirrorFixture& m, CON_ListDLL<Item>& l, Item*) { l.ListDLL_InsertBefore(&m.d.node, &m.a.node); }, "abce",
+         "dabce"},
+        {"new item in a node ahead", 'b', [](MirrorFixture& m, CON_ListDLL<Item>&, Item*) { m.d.node.Node_SetItem(&m.x); },
+         "abcxe", "abcxe"},
+        {"next taken by another list", 'b',
+         [](MirrorFixture& m, CON_ListDLL<Item>&, Item*)
+         {
+             static CON_ListDLL<Item> other;
+             other.ListDLL_AppendNode(&m.c.node);
+             other.ListBase_Unlink(&m.c.node);
+         },
+         "abde", "abde"},
+    };
+    for (const bool mirrored : {false, true})
+        for (const Case& k : cases)
+        {
+            SCOPED_TRACE(std::string(k.name) + (mirrored ? " (mirrored)" : " (plain)"));
+            for (Item* p : {&a, &b, &c, &d, &e, &f, &x}) p->node.Node_SetItem(p);
+            CON_ListDLL<Item> list;
+            if (mirrored) list.ListDLL_KeepMirror();
+            for (Item* p : {&a, &b, &c, &d, &e}) list.ListDLL_AppendNode(&p->node);
+            // A first walk, so that the mirror is in use when the second one starts.
+            EXPECT_EQ(Names(list), "abcde");
+            EXPECT_EQ(Walk(list, k.at, k.change), k.seen);
+            EXPECT_EQ(Names(list), k.left);
+            EXPECT_EQ(Names(list), k.left);
+            list.ListDLL_KeepMirror();
+            EXPECT_EQ(Names(list), k.left);
+            for (Item* p : {&a, &b, &c, &d, &e, &f}) list.ListBase_Unlink(&p->node);
+        }
+}
+
+TEST_F(MirrorFixture, ChangesBetweenWalksAreSeen)
+{
+    CON_ListDLL<Item> list;
+    list.ListDLL_KeepMirror();
+    EXPECT_EQ(Names(list), "");
+    for (Item* p : {&a, &b, &c}) list.ListDLL_AppendNode(&p->node);
+    EXPECT_EQ(Names(list), "abc");
+    list.ListDLL_AppendNode(&d.node); // at the tail
+    EXPECT_EQ(Names(list), "abcd");
+    list.ListBase_Unlink(&d.node); // the last
+    EXPECT_EQ(Names(list), "abc");
+    list.ListBase_Unlink(&a.node); // the first
+    EXPECT_EQ(Names(list), "bc");
+    list.ListDLL_InsertBefore(&a.node, &c.node);
+    list.ListDLL_AppendNode(&e.node);
+    EXPECT_EQ(Names(list), "bace");
+    {
+        Item g('g');
+        list.ListDLL_InsertBefore(&g.node, &b.node);
+        EXPECT_EQ(Names(list), "gbace");
+    } // g's node leaves as it dies
+    EXPECT_EQ(Names(list), "bace");
+    b.node.Node_SetItem(&x);
+    EXPECT_EQ(Names(list), "xace");
+    b.node.Node_SetItem(&b);
+    // Enough appends to outgrow any first capacity, each walked.
+    std::vector<std::unique_ptr<Item>> many;
+    std::string expected = "bace";
+    for (int i = 0; i < 40; ++i)
+    {
+        many.push_back(std::make_unique<Item>(char('A' + i % 26)));
+        list.ListDLL_AppendNode(&many.back()->node);
+        expected += many.back()->name;
+        EXPECT_EQ(Names(list), expected);
+    }
+    while (list.ListDLL_GetCount()) list.ListBase_Unlink(list.ListDLL_GetLast());
+    EXPECT_EQ(Names(list), "");
+}
+
+TEST_F(MirrorFixture, NestedWalksAndTheIteratorCount)
+{
+    CON_ListDLL<Item> list;
+    list.ListDLL_KeepMirror();
+    list.ListDLL_KeepMirror();
+    for (Item* p : {&a, &b, &c, &d, &e}) list.ListDLL_AppendNode(&p->node);
+    EXPECT_EQ(list.ListBase_GetIteratorCount(), 0);
+    std::string seen;
+    CON_ListDLL<Item>::Iterator outer;
+    for (Item* p = outer.Iterator_First(list); p; p = outer.Iterator_Next())
+    {
+        seen += p->name;
+        seen += '(';
+        CON_ListDLL<Item>::Iterator inner;
+        for (Item* q = inner.Iterator_First(list); q; q = inner.Iterator_Next())
+        {
+            seen += q->name;
+            EXPECT_EQ(list.ListBase_GetIteratorCount(), 2);
+            // The inner walk takes out the node after the outer walk's current one.
+            if (p == &b && q == &c) list.ListBase_Unlink(&d.node);
+        }
+        seen += ')';
+    }
+    EXPECT_EQ(seen, "a(abcde)b(abce)c(abce)e(abce)");
+    EXPECT_EQ(list.ListBase_GetIteratorCount(), 0);
+    for (Item* p : {&a, &b, &c, &e}) list.ListBase_Unlink(&p->node);
+}
+
+TEST_F(MirrorFixture, ListDyingUnderAWalk)
+{
+    // The walk stands on the first node, then at the last, when the list with its mirror dies.
+    for (const int steps : {0, 2})
+    {
+        CON_ListDLL<Item>::Iterator it;
+        {
+            CON_ListDLL<Item> list;
+            list.ListDLL_KeepMirror();
+            for (Item* p : {&a, &b, &c}) list.ListDLL_AppendNode(&p->node);
+            EXPECT_EQ(Names(list), "abc");
+            it.Iterator_First(list);
+            for (int i = 0; i < steps; ++i) it.Iterator_Next();
+        }
+        EXPECT_EQ(it.IteratorBase_GetList(), nullptr);
+        EXPECT_EQ(it.Iterator_Next(), nullptr);
+        EXPECT_EQ(it.Iterator_GetState(), 2);
+    }
+}
+} // namespace

@@ -241,3 +241,50 @@ TEST_F(MemberWorld, ASceneEndingWithMembersReportsThem)
     EXPECT_EQ(probe->Member_GetRenderScene(), nullptr);
     DeleteNode(probe);
 }
+
+TEST_F(MemberWorld, TheRenderWalkFollowsChangesOfTheRenderListMadeDuringIt)
+{
+    SGS_Scene* scene = MakeScene(14);
+    TST_Probe* a = MakeProbe(scene, u"a");
+    TST_Probe* b = MakeProbe(scene, u"b");
+    TST_Probe* c = MakeProbe(scene, u"c");
+    TST_Probe* d = MakeProbe(scene, u"d");
+    for (TST_Probe* probe : {a, b, c, d}) scene->Scene_SetRendered(probe, 1);
+    const auto walk = [&](TST_Probe* at, const std::function<void()>& action)
+    {
+        std::string seen;
+        RTTI_List::Iterator it;
+        for (RTTI_Node* node = it.Iterator_First(*scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_RENDER, 0));
+             node; node = it.Iterator_Next())
+        {
+            seen += Narrow(static_cast<SGS_Member*>(node)->Node_GetName()).back();
+            if (node == at) action();
+        }
+        return seen;
+    };
+    EXPECT_EQ(walk(nullptr, {}), "abcd");
+    // At b: b leaves, c (next) is deleted, a (seen) is listed again and goes to the tail.
+    EXPECT_EQ(walk(b,
+                   [&]
+                   {
+                       scene->Scene_SetRendered(b, 0);
+                       DeleteLater(c);
+                       scene->Scene_SetRendered(a, 1);
+                   }),
+              "abda");
+    EXPECT_EQ(walk(nullptr, {}), "da");
+    // At d: a new member joins and b comes back, both behind a, and the walk reaches both.
+    TST_Probe* e = nullptr;
+    EXPECT_EQ(walk(d,
+                   [&]
+                   {
+                       e = MakeProbe(scene, u"e");
+                       scene->Scene_SetRendered(e, 1);
+                       scene->Scene_SetRendered(b, 1);
+                   }),
+              "daeb");
+    EXPECT_EQ(walk(nullptr, {}), "daeb");
+    scene->Scene_SetRendered(e, 0);
+    scene->Scene_SetRendered(d, 0);
+    EXPECT_EQ(walk(nullptr, {}), "ab");
+}
