@@ -418,12 +418,12 @@ struct LabelShowInputs
 
 // The type windows that show, one bit per type of the label's mask (the chat source aside), from
 // the update's inputs and the flags as they are now.
-uint64_t LabelShowMask(uint64_t flags, const LabelShowInputs& in)
+[[gnu::always_inline]] inline uint64_t LabelShowMask(uint64_t flags, const LabelShowInputs& in)
 {
     using L = SGS_Label;
     const bool ready = in.ready;
     uint64_t show = 0;
-    const auto set = [&show](int32_t type, bool on) { show |= on ? LabelBit(type) : 0; };
+    const auto set = [&show](int32_t type, bool on) { show |= uint64_t(on) << type; };
     set(L::LT_TOOLTIP, ready && (flags & L::LF_POINTER_OVER_VISUAL));
     set(L::LT_COUNTRY, in.appearing || (ready && !(flags & L::LF_IGNORED) && in.countryAttention));
     set(L::LT_TYPING, ready && (flags & L::LF_TYPING));

@@ -566,8 +566,10 @@ TEST_F(LabelConditions, AnUpdateSetsBackWindowsChangedFromOutside)
             // Every other window kept its state.
             for (const auto& other : wanted) EXPECT_EQ(Shows(label, other.type), other.shows) << other.type;
             if (change == ODD_STATE)
+            {
                 EXPECT_EQ(window->state,
                           w.shows ? USI_Node_Window::STATE_SHOWING : USI_Node_Window::STATE_HIDING);
+            }
             for (int i = 0; i < 12; ++i) Frame(false);
         }
     // Nothing to show: the update answers false, and the label's windows keep still.

@@ -540,8 +540,14 @@ TEST_F(UserAnchors, HeadAnchorsStandOverTheNoseSlotOnceTheAnimationHasBlended)
             EXPECT_EQ(first, aloneA);
             EXPECT_EQ(second, aloneB);
             const auto atHead = [](int32_t anchor) { return anchor == 3 || anchor == 5 || anchor == 9; };
-            if (atHead(pair.a)) EXPECT_EQ(answer & 1, 1);
-            if (atHead(pair.b)) EXPECT_EQ(answer & 2, 2);
+            if (atHead(pair.a))
+            {
+                EXPECT_EQ(answer & 1, 1);
+            }
+            if (atHead(pair.b))
+            {
+                EXPECT_EQ(answer & 2, 2);
+            }
         }
 }
 
