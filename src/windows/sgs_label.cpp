@@ -407,6 +407,67 @@ bool SGS_Label::Label_DeleteSelf()
     return false;
 }
 
+namespace
+{
+// What the type windows' show decisions take once an update.
+struct LabelShowInputs
+{
+    bool ready, appearing, countryAttention, presenceAttention, topXp;
+    const SGD_User* user;
+};
+
+// The type windows that show, one bit per type of the label's mask (the chat source aside), from
+// the update's inputs and the flags as they are now.
+[[gnu::always_inline]] inline uint64_t LabelShowMask(uint64_t flags, const LabelShowInputs& in)
+{
+    using L = SGS_Label;
+    const bool ready = in.ready;
+    uint64_t show = 0;
+    const auto set = [&show](int32_t type, bool on) { show |= uint64_t(on) << type; };
+    set(L::LT_TOOLTIP, ready && (flags & L::LF_POINTER_OVER_VISUAL));
+    set(L::LT_COUNTRY, in.appearing || (ready && !(flags & L::LF_IGNORED) && in.countryAttention));
+    set(L::LT_TYPING, ready && (flags & L::LF_TYPING));
+    set(L::LT_LOADING, !(flags & L::LF_DISPLAYABLE));
+    set(L::LT_OFFLINE, ready && !(flags & L::LF_ONLINE));
+    set(L::LT_AWAY, ready && (flags & L::LF_AWAY) && in.presenceAttention);
+    set(L::LT_OCCUPIED, ready && (flags & L::LF_OCCUPIED) && in.presenceAttention);
+    set(L::LT_IGNORED, ready && (flags & L::LF_IGNORED));
+    set(L::LT_USERNAME, in.user && ready && (in.appearing || in.topXp || in.presenceAttention));
+    set(L::LT_AVATAR_POINTER, ready && !(flags & L::LF_WALKED));
+    set(L::LT_DJ_POINTER, ready && (flags & L::LF_DJ_WANTED) && !(flags & L::LF_SEAT_LOCKED));
+    set(L::LT_QUIZ_POINTER, ready && (flags & L::LF_QUIZ_WANTED) && !(flags & L::LF_SEAT_LOCKED));
+    set(L::LT_TROPHY, ready && in.user && (in.topXp || in.user->m_Level < 5));
+    return show & flags & (L::LF_TYPE_MASK & ~LabelBit(L::LT_CHAT_SOURCE));
+}
+
+// Whether Show or Hide would act on the window for the decision: not already in or on its way to
+// that state.
+bool LabelWindowMustChange(const USI_Node_Window& window, bool show)
+{
+    const int32_t state = window.state;
+    return show ? state != USI_Node_Window::STATE_SHOWN && state != USI_Node_Window::STATE_SHOWING
+                : state != USI_Node_Window::STATE_HIDDEN && state != USI_Node_Window::STATE_HIDING;
+}
+static_assert(USI_Node_Window::STATE_SHOWN == 0 && USI_Node_Window::STATE_HIDDEN == 1 &&
+              USI_Node_Window::STATE_SHOWING == 2 && USI_Node_Window::STATE_HIDING == 3);
+
+// Whether LabelWindowMustChange holds for any window of the types, with one bit per type of the
+// decisions. Without its bit 1 the state of a window that need not change is 0 when it shows (shown
+// or showing) and 1 when it hides (hidden or hiding); every other state must change.
+bool LabelAnyWindowMustChange(const RTI_Pointer<USI_Node_Window>* windows, uint64_t types, uint64_t show)
+{
+    const uint64_t hide = ~show;
+    uint32_t differs = 0;
+    for (uint64_t rest = types; rest; rest &= rest - 1)
+    {
+        const int32_t type = __builtin_ctzll(rest);
+        if (const USI_Node_Window* window = windows[type].Get())
+            differs |= (uint32_t(window->state) & ~2u) ^ uint32_t((hide >> type) & 1);
+    }
+    return differs != 0;
+}
+} // namespace
+
 bool SGS_Label::Label_UpdateWindows()
 {
     if (m_Deleted) return false;
@@ -416,67 +477,62 @@ bool SGS_Label::Label_UpdateWindows()
     if (!m_Starting && Label_GetTypeMask() == LabelBit(LT_LOADING) && (m_Flags & LF_DISPLAYABLE))
         return Label_DeleteSelf();
     const float now = Label_GetSceneTime();
-    const bool appearing = m_AppearanceTime > 0.0f && now <= m_AppearanceTime + kAppearanceSeconds;
-    const bool countryAttention =
-        (m_Flags & (LF_OPTION_COUNTRY | LF_F1_HELD | LF_POINTER_OVER_VISUAL | LF_POINTER_OVER_LABEL)) != 0;
-    const bool presenceAttention =
-        (m_Flags & (LF_OPTION_USERNAME | LF_F1_HELD | LF_POINTER_OVER_VISUAL | LF_POINTER_OVER_LABEL)) != 0;
     const SGD_User* user = m_User.Get();
-    const bool topXp = user && (user->m_UserFlags & SGD_User::UF_LEADING);
+    const LabelShowInputs in{
+        ready,
+        m_AppearanceTime > 0.0f && now <= m_AppearanceTime + kAppearanceSeconds,
+        (m_Flags & (LF_OPTION_COUNTRY | LF_F1_HELD | LF_POINTER_OVER_VISUAL | LF_POINTER_OVER_LABEL)) != 0,
+        (m_Flags & (LF_OPTION_USERNAME | LF_F1_HELD | LF_POINTER_OVER_VISUAL | LF_POINTER_OVER_LABEL)) != 0,
+        user && (user->m_UserFlags & SGD_User::UF_LEADING),
+        user,
+    };
     RTI_Pointer<USI_Node_Window>* windows = Label_GetTypeWindows();
+    const uint64_t types = Label_GetTypeMask();
+    uint64_t show = LabelShowMask(m_Flags, in);
+    const auto setTypingTime = [&](bool on)
+    {
+        if (!on)
+            m_TypingTime = 0.0f;
+        else if (m_TypingTime == 0.0f)
+            m_TypingTime = now;
+    };
+
+    // Without a chat source or a hub to tell, and with every window already in or on its way to its
+    // state, nothing is shown or hidden: only the flags and the typing time follow.
+    const bool tellsHub = (types & LabelBit(LT_DJ_POINTER)) && SGS_TutorialAppState::GetInstance();
+    if (!(types & LabelBit(LT_CHAT_SOURCE)) && !tellsHub &&
+        (!windows || !LabelAnyWindowMustChange(windows, types, show)))
+    {
+        if (types & LabelBit(LT_COUNTRY)) Label_SetFlag(LF_COUNTRY_SHOWN, show & LabelBit(LT_COUNTRY));
+        if (types & LabelBit(LT_TYPING)) setTypingTime(show & LabelBit(LT_TYPING));
+        if (types & LabelBit(LT_TROPHY)) Label_SetFlag(LF_TROPHY_SHOWN, show & LabelBit(LT_TROPHY));
+        return show != 0;
+    }
+
+    // Type by type; after each call out (a window shown or hidden, the hub told) the decisions of
+    // the later types follow the flags as they are then.
     bool any = false;
     for (int32_t type = 0; type < LT_COUNT; ++type)
     {
         if (!Label_HasType(type)) continue;
-        bool show = false;
+        const bool on = (show >> type) & 1;
         switch (type)
         {
-        case LT_TOOLTIP:
-            show = ready && (m_Flags & LF_POINTER_OVER_VISUAL);
-            break;
         case LT_COUNTRY:
-            show = appearing || (ready && !(m_Flags & LF_IGNORED) && countryAttention);
-            Label_SetFlag(LF_COUNTRY_SHOWN, show);
+            Label_SetFlag(LF_COUNTRY_SHOWN, on);
             break;
         case LT_TYPING:
-            show = ready && (m_Flags & LF_TYPING);
-            if (!show)
-                m_TypingTime = 0.0f;
-            else if (m_TypingTime == 0.0f)
-                m_TypingTime = now;
-            break;
-        case LT_LOADING:
-            show = !(m_Flags & LF_DISPLAYABLE);
-            break;
-        case LT_OFFLINE:
-            show = ready && !(m_Flags & LF_ONLINE);
-            break;
-        case LT_AWAY:
-            show = ready && (m_Flags & LF_AWAY) && presenceAttention;
-            break;
-        case LT_OCCUPIED:
-            show = ready && (m_Flags & LF_OCCUPIED) && presenceAttention;
-            break;
-        case LT_IGNORED:
-            show = ready && (m_Flags & LF_IGNORED);
-            break;
-        case LT_USERNAME:
-            show = user && ready && (appearing || topXp || presenceAttention);
-            break;
-        case LT_AVATAR_POINTER:
-            show = ready && !(m_Flags & LF_WALKED);
+            setTypingTime(on);
             break;
         case LT_DJ_POINTER:
-            show = ready && (m_Flags & LF_DJ_WANTED) && !(m_Flags & LF_SEAT_LOCKED);
             if (SGS_TutorialAppState* hub = SGS_TutorialAppState::GetInstance())
-                hub->TutorialAppState_SetStationState(m_Visual.Get(), show ? 0 : 1);
-            break;
-        case LT_QUIZ_POINTER:
-            show = ready && (m_Flags & LF_QUIZ_WANTED) && !(m_Flags & LF_SEAT_LOCKED);
+            {
+                hub->TutorialAppState_SetStationState(m_Visual.Get(), on ? 0 : 1);
+                show = LabelShowMask(m_Flags, in);
+            }
             break;
         case LT_TROPHY:
-            show = ready && user && (topXp || user->m_Level < 5);
-            Label_SetFlag(LF_TROPHY_SHOWN, show);
+            Label_SetFlag(LF_TROPHY_SHOWN, on);
             break;
         case LT_CHAT_SOURCE:
         {
@@ -493,18 +549,17 @@ bool SGS_Label::Label_UpdateWindows()
             break;
         }
         // The chat-source pointer keeps the shared window shown.
-        if (type == LT_AVATAR_POINTER && !show && Label_HasType(LT_CHAT_SOURCE)) continue;
+        if (type == LT_AVATAR_POINTER && !on && Label_HasType(LT_CHAT_SOURCE)) continue;
         if (USI_Node_Window* window = windows ? windows[type].Get() : nullptr)
-        {
-            // Show and Hide do nothing for a window already in or on its way to that state.
-            const int32_t state = window->state;
-            if (show && state != USI_Node_Window::STATE_SHOWN && state != USI_Node_Window::STATE_SHOWING)
-                window->Show(0);
-            else if (!show && state != USI_Node_Window::STATE_HIDDEN &&
-                     state != USI_Node_Window::STATE_HIDING)
-                window->Hide();
-        }
-        any = any || show;
+            if (LabelWindowMustChange(*window, on))
+            {
+                if (on)
+                    window->Show(0);
+                else
+                    window->Hide();
+                show = LabelShowMask(m_Flags, in);
+            }
+        any = any || on;
     }
     return any;
 }
@@ -517,33 +572,48 @@ void SGS_Label::Label_Place(SGS_Scene*)
     if (m_Deleted || Menu_IsHidden()) return;
     Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
     SGS_Visual* visual = m_Visual.Get();
-    // The windows sit on whole pixels: x and y of the anchor point, rounded down.
-    float x = 0.0f, y = 0.0f;
-    // Each anchor kind (1, 2 and 5) is asked once a tick: 0 not yet, 1 given, -1 none.
+    // The windows sit on whole pixels: x and y of the anchor point, rounded down. Each anchor kind
+    // (1, 2 and 5) is asked once a tick: 0 not yet, 1 given, -1 none. A label that follows both kind
+    // 1 and kind 5 asks for the two at once.
     MAT_Vector2 anchors[6];
     int8_t asked[6] = {};
-    auto anchor = [&](int32_t kind)
+    constexpr uint64_t kAtBase =
+        LabelBit(LT_OFFLINE) | LabelBit(LT_AWAY) | LabelBit(LT_OCCUPIED) | LabelBit(LT_USERNAME);
+    constexpr uint64_t kAtHead =
+        LabelBit(LT_COUNTRY) | LabelBit(LT_TYPING) | LabelBit(LT_IGNORED) | LabelBit(LT_AVATAR_POINTER) |
+        LabelBit(LT_TROPHY) | LabelBit(LT_CHAT_SOURCE) | LabelBit(LT_DJ_POINTER) | LabelBit(LT_QUIZ_POINTER);
+    const bool bothEnds = (m_Flags & kAtBase) && (m_Flags & kAtHead);
+    const auto ask = [&](int32_t kind)
     {
-        if (!asked[kind])
+        if (bothEnds && (kind == 1 || kind == 5))
         {
-            MAT_Vector3 point{0.0f, 0.0f, 0.0f};
-            asked[kind] = visual && visual->Visual_GetAnchorPoint(point, kind, 1) ? 1 : -1;
-            anchors[kind] = MAT_Vector2{std::floor(point.x), std::floor(point.y)};
+            MAT_Vector3 base{0.0f, 0.0f, 0.0f}, head{0.0f, 0.0f, 0.0f};
+            const int32_t given = visual ? visual->Visual_GetAnchorPoints(base, 1, head, 5, 1) : 0;
+            asked[1] = given & 1 ? 1 : -1;
+            asked[5] = given & 2 ? 1 : -1;
+            anchors[1] = MAT_Vector2{std::floor(base.x), std::floor(base.y)};
+            anchors[5] = MAT_Vector2{std::floor(head.x), std::floor(head.y)};
+            return;
         }
-        x = anchors[kind].x;
-        y = anchors[kind].y;
+        MAT_Vector3 point{0.0f, 0.0f, 0.0f};
+        asked[kind] = visual && visual->Visual_GetAnchorPoint(point, kind, 1) ? 1 : -1;
+        anchors[kind] = MAT_Vector2{std::floor(point.x), std::floor(point.y)};
+    };
+    const auto anchor = [&](int32_t kind)
+    {
+        if (!asked[kind]) ask(kind);
         return asked[kind] == 1;
     };
     // The type windows, looked up again after they were shown and hidden.
     RTI_Pointer<USI_Node_Window>* windows = Label_GetTypeWindows();
-    auto place = [&](int32_t type, float dx)
+    const auto place = [&](int32_t type, int32_t kind, float dx)
     {
         if (USI_Node_Window* window = windows ? windows[type].Get() : nullptr)
-            window->m_Position = MAT_Vector3{x + dx, y, 0.0f};
+            window->m_Position = MAT_Vector3{anchors[kind].x + dx, anchors[kind].y, 0.0f};
     };
     // The windows are shown and hidden once a tick, again only when the typing mark ran out.
     int8_t showing = -1;
-    auto update = [&]
+    const auto update = [&]
     {
         if (showing < 0)
         {
@@ -556,7 +626,7 @@ void SGS_Label::Label_Place(SGS_Scene*)
     if (Label_HasType(LT_COUNTRY))
     {
         if (!update()) return;
-        if (anchor(5)) place(LT_COUNTRY, both ? -10.0f : 0.0f);
+        if (anchor(5)) place(LT_COUNTRY, 5, both ? -10.0f : 0.0f);
     }
     if (Label_HasType(LT_TYPING))
     {
@@ -566,29 +636,29 @@ void SGS_Label::Label_Place(SGS_Scene*)
             m_Flags &= ~LF_TYPING;
             showing = -1;
         }
-        if (anchor(5)) place(LT_TYPING, 0.0f);
+        if (anchor(5)) place(LT_TYPING, 5, 0.0f);
     }
     // Once the visual is displayable the loading mark never shows again.
-    if (Label_HasType(LT_LOADING) && !(m_Flags & LF_DISPLAYABLE) && anchor(2)) place(LT_LOADING, 0.0f);
+    if (Label_HasType(LT_LOADING) && !(m_Flags & LF_DISPLAYABLE) && anchor(2)) place(LT_LOADING, 2, 0.0f);
     if ((Label_HasType(LT_OFFLINE) || Label_HasType(LT_AWAY) || Label_HasType(LT_OCCUPIED)) && anchor(1))
-        for (int32_t type : {LT_OFFLINE, LT_AWAY, LT_OCCUPIED}) place(type, 0.0f);
+        for (int32_t type : {LT_OFFLINE, LT_AWAY, LT_OCCUPIED}) place(type, 1, 0.0f);
     if (Label_HasType(LT_USERNAME))
     {
         if (!update()) return;
-        if (anchor(1)) place(LT_USERNAME, 0.0f);
+        if (anchor(1)) place(LT_USERNAME, 1, 0.0f);
     }
-    if (Label_HasType(LT_IGNORED) && anchor(5)) place(LT_IGNORED, 0.0f);
+    if (Label_HasType(LT_IGNORED) && anchor(5)) place(LT_IGNORED, 5, 0.0f);
     if ((Label_HasType(LT_AVATAR_POINTER) || Label_HasType(LT_TROPHY) || Label_HasType(LT_CHAT_SOURCE)) &&
         anchor(5))
     {
-        place(LT_AVATAR_POINTER, 0.0f);
+        place(LT_AVATAR_POINTER, 5, 0.0f);
         const bool bothNow = (m_Flags & LF_COUNTRY_SHOWN) && (m_Flags & LF_TROPHY_SHOWN);
-        place(LT_TROPHY, bothNow ? 10.0f : 0.0f);
+        place(LT_TROPHY, 5, bothNow ? 10.0f : 0.0f);
     }
     if ((Label_HasType(LT_DJ_POINTER) || Label_HasType(LT_QUIZ_POINTER)) && anchor(5))
     {
-        place(LT_DJ_POINTER, 0.0f);
-        place(LT_QUIZ_POINTER, 0.0f);
+        place(LT_DJ_POINTER, 5, 0.0f);
+        place(LT_QUIZ_POINTER, 5, 0.0f);
     }
 }
 

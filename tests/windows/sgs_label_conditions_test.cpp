@@ -521,6 +521,104 @@ TEST_F(LabelConditions, PlacementOfFlagAndTrophyAndTheWalkedPointer)
 
 }
 
+// An update sets back what was changed from outside: a window hidden that should show shows again,
+// one shown that should not hides, and one in a state outside the four is shown or hidden anew.
+TEST_F(LabelConditions, AnUpdateSetsBackWindowsChangedFromOutside)
+{
+    SGS_Visual* v = Loaded(u"ann");
+    m_User->m_PresenceState = 2;
+    SGS_Label* label = Start(v, kLabelMask | (1ull << SGS_Label::LT_USERNAME));
+    ASSERT_NE(label, nullptr);
+    Key(OS_InputMessage::MT_KEYDOWN, 0x70);
+    // With F1 held: flag, plate and away mark; no tip (no pointer), no typing, no occupied mark.
+    const struct
+    {
+        int32_t type;
+        bool shows;
+    } wanted[] = {{SGS_Label::LT_TOOLTIP, false}, {SGS_Label::LT_COUNTRY, true},
+                  {SGS_Label::LT_TYPING, false},  {SGS_Label::LT_AWAY, true},
+                  {SGS_Label::LT_OCCUPIED, false}, {SGS_Label::LT_USERNAME, true}};
+    for (const auto& w : wanted) ASSERT_EQ(Shows(label, w.type), w.shows) << w.type;
+    enum Change
+    {
+        HIDE,
+        SHOW,
+        HIDDEN_STATE,
+        SHOWN_STATE,
+        ODD_STATE
+    };
+    for (const auto& w : wanted)
+        for (Change change : {HIDE, SHOW, HIDDEN_STATE, SHOWN_STATE, ODD_STATE})
+        {
+            SCOPED_TRACE(::testing::Message() << w.type << " change " << change);
+            USI_Node_Window* window = label->Label_GetTypeWindow(w.type);
+            ASSERT_NE(window, nullptr);
+            switch (change)
+            {
+            case HIDE: window->Hide(); break;
+            case SHOW: window->Show(0); break;
+            case HIDDEN_STATE: window->SetHiddenState(); break;
+            case SHOWN_STATE: window->SetShownState(); break;
+            case ODD_STATE: window->state = 7; break;
+            }
+            EXPECT_TRUE(label->Label_UpdateWindows());
+            EXPECT_EQ(Shows(label, w.type), w.shows);
+            // Every other window kept its state.
+            for (const auto& other : wanted) EXPECT_EQ(Shows(label, other.type), other.shows) << other.type;
+            if (change == ODD_STATE)
+            {
+                EXPECT_EQ(window->state,
+                          w.shows ? USI_Node_Window::STATE_SHOWING : USI_Node_Window::STATE_HIDING);
+            }
+            for (int i = 0; i < 12; ++i) Frame(false);
+        }
+    // Nothing to show: the update answers false, and the label's windows keep still.
+    m_User->User_SetPresenceState(1);
+    Key(OS_InputMessage::MT_KEYUP, 0x70);
+    for (int i = 0; i < 12; ++i) Frame(false);
+    ASSERT_TRUE(FrameUntil([&] { return m_Scene->Scene_GetTime() > label->Label_GetAppearanceTime() + 6.2f; },
+                           400, false));
+    Frame(false);
+    for (const auto& w : wanted) EXPECT_FALSE(Shows(label, w.type)) << w.type;
+    EXPECT_FALSE(label->Label_UpdateWindows());
+}
+
+// Windows at the visual's foot and over its head each follow their own anchor, x and y floored,
+// also after the visual moved.
+TEST_F(LabelConditions, FootAndHeadWindowsFollowTheirOwnAnchors)
+{
+    SGS_Visual* v = Loaded(u"ann");
+    m_User->m_PresenceState = 2;
+    SGS_Label* label = Start(v, (1ull << SGS_Label::LT_COUNTRY) | (1ull << SGS_Label::LT_AWAY) |
+                                    (1ull << SGS_Label::LT_USERNAME) | (1ull << SGS_Label::LT_IGNORED));
+    ASSERT_NE(label, nullptr);
+    Key(OS_InputMessage::MT_KEYDOWN, 0x70);
+    for (const MAT_Vector3& at : {MAT_Vector3{0.0f, 0.0f, 0.0f}, MAT_Vector3{0.7f, -0.4f, 0.0f}})
+    {
+        SCOPED_TRACE(::testing::Message() << at.x << " " << at.y);
+        v->Body_SetPosition(at, 0);
+        Frame(false);
+        label->Label_Place(m_Scene);
+        MAT_Vector3 foot{0.0f, 0.0f, 0.0f}, head{0.0f, 0.0f, 0.0f};
+        ASSERT_EQ(v->Visual_GetAnchorPoint(foot, 1, 1), 1);
+        ASSERT_EQ(v->Visual_GetAnchorPoint(head, 5, 1), 1);
+        ASSERT_NE(std::floor(foot.y), std::floor(head.y));
+        const struct
+        {
+            int32_t type;
+            const MAT_Vector3& anchor;
+        } rows[] = {{SGS_Label::LT_AWAY, foot},
+                    {SGS_Label::LT_USERNAME, foot},
+                    {SGS_Label::LT_COUNTRY, head},
+                    {SGS_Label::LT_IGNORED, head}};
+        for (const auto& row : rows)
+        {
+            const MAT_Vector3 p = label->Label_GetTypeWindow(row.type)->m_Position;
+            EXPECT_EQ(p, (MAT_Vector3{std::floor(row.anchor.x), std::floor(row.anchor.y), 0.0f})) << row.type;
+        }
+    }
+}
+
 // A station pointer shows while the seat check passes and the seat is not locked; the tutorial hub
 // is told each change of the DJ pointer.
 TEST_F(LabelConditions, StationPointersFollowTheSeatCheckAndItsLocks)

@@ -385,6 +385,17 @@ int32_t SGS_User::User_GetAnchorPoint(MAT_Vector3& out, int32_t anchor, int32_t 
     return 1;
 }
 
+int32_t SGS_User::Visual_GetAnchorPoints(MAT_Vector3& first, int32_t firstAnchor, MAT_Vector3& second,
+                                         int32_t secondAnchor, int32_t screen)
+{
+    const auto atHead = [this](int32_t anchor)
+    { return (anchor == 3 || anchor == 5 || anchor == 9) && !AvatarIsZero(m_HeadOffset); };
+    if (!atHead(firstAnchor) && !atHead(secondAnchor))
+        return SGS_Visual::Visual_GetAnchorPoints(first, firstAnchor, second, secondAnchor, screen);
+    const int32_t given = User_GetAnchorPoint(first, firstAnchor, screen);
+    return given | (User_GetAnchorPoint(second, secondAnchor, screen) << 1);
+}
+
 // ---- arc visual ----
 
 void SGS_User::User_UpdateArcVisual(const MAT_Vector3& position, const MAT_Vector3& rotation, float duration)

@@ -121,6 +121,8 @@ public:
     {
         return User_GetAnchorPoint(out, anchor, screen);
     }
+    int32_t Visual_GetAnchorPoints(MAT_Vector3& first, int32_t firstAnchor, MAT_Vector3& second,
+                                   int32_t secondAnchor, int32_t screen) override;
     void Visual_OnArcModeChanged(int32_t on) override { User_OnArcModeChanged(on); }
 
     EVS_Event0<SGS_User, EVS_Tag::UserCanBeScreenShooted> UserCanBeScreenShooted;

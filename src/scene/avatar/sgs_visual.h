@@ -354,6 +354,11 @@ public:
     // A point above, below or on the model box (world, or screen pixels with screen 1); 0 while the
     // visual has no place or is not shown.
     virtual int32_t Visual_GetAnchorPoint(MAT_Vector3& out, int32_t anchor, int32_t screen);
+    // The points of two anchors at once, each as Visual_GetAnchorPoint gives it (the model box and
+    // its projection taken once); bit 0 of the answer for the first, bit 1 for the second. A class
+    // that overrides Visual_GetAnchorPoint overrides this too.
+    virtual int32_t Visual_GetAnchorPoints(MAT_Vector3& first, int32_t firstAnchor, MAT_Vector3& second,
+                                           int32_t secondAnchor, int32_t screen);
     // The nearest front-facing hit of the world ray through the collision parts (skinned parts through
     // their bones); with a list every passing triangle of each part. An empty material name filters
     // nothing. 1 on a hit.
@@ -411,6 +416,8 @@ protected:
 
     // Stage 2 of Visual_Rebuild: the frame's render state.
     void Visual_WriteRenderState();
+    // The bottom and top centres of the model box for the anchors; false while there is no anchor.
+    bool Visual_GetAnchorEnds(MAT_Vector3& bottom, MAT_Vector3& top, int32_t screen);
     // Visual_HasValidAssets for checks that have not passed yet.
     int32_t Visual_CheckAssets(int32_t checks, int32_t log);
     // Visual_AnnounceVisibility when there is something to announce.

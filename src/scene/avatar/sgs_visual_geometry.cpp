@@ -343,36 +343,66 @@ void SGS_Visual::Visual_GetRenderArea(REN_RenderArea& out, int32_t index, int32_
 
 // ---- anchors ----
 
-int32_t SGS_Visual::Visual_GetAnchorPoint(MAT_Vector3& out, int32_t anchor, int32_t screen)
+namespace
+{
+// The anchor's point from the bottom and top centres of the model box.
+[[gnu::always_inline]] inline MAT_Vector3 VisualGeoAnchor(const MAT_Vector3& bottom, const MAT_Vector3& top,
+                                                          int32_t anchor)
+{
+    switch (uint32_t(anchor))
+    {
+    case 0: return {top.x, top.y - 14.0f, top.z};
+    case 1: return {bottom.x, bottom.y, top.z};
+    case 3:
+    case 4:
+    case 8:
+    case 9: return top;
+    case 5: return {top.x, top.y - 12.0f, top.z};
+    case 7: return (bottom + top) * 0.5f;
+    default: return bottom; // 2, 6 and everything above 9
+    }
+}
+} // namespace
+
+// The bottom and top centres of the model box (screen pixels with screen 1); false while the
+// visual gives no anchor.
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_GetAnchorEnds(MAT_Vector3& bottom, MAT_Vector3& top,
+                                                                    int32_t screen)
 {
     REN_Visual* render = m_RenderVisual.Get();
     if (!(Body_GetFlags() & BF_HAS_COORDINATES) || !(m_VisualFlags & VF_WANTS_SHOWN) || !render ||
         !render->Visual_IsVisible() || !Visual_HasValidAssets(CHECK_ASSET, 0))
-        return 0;
+        return false;
     const GEO_Box box = m_CurrentAsset->Visual_GetMeshBox();
     const float cx = (box.minimum.x + box.maximum.x) * 0.5f, cy = (box.minimum.y + box.maximum.y) * 0.5f;
     const MAT_CoordinateSystem& world = Body_GetWorld();
-    MAT_Vector3 bottom = world.CoordinateSystem_Transform({cx, cy, box.minimum.z});
-    MAT_Vector3 top = world.CoordinateSystem_Transform({cx, cy, box.maximum.z});
+    bottom = world.CoordinateSystem_Transform({cx, cy, box.minimum.z});
+    top = world.CoordinateSystem_Transform({cx, cy, box.maximum.z});
     if (screen == 1)
         if (SGS_Scene* scene = Member_GetScene())
         {
             bottom = scene->Scene_WorldToScreen(bottom);
             top = scene->Scene_WorldToScreen(top);
         }
-    switch (uint32_t(anchor))
-    {
-    case 0: out = {top.x, top.y - 14.0f, top.z}; break;
-    case 1: out = {bottom.x, bottom.y, top.z}; break;
-    case 3:
-    case 4:
-    case 8:
-    case 9: out = top; break;
-    case 5: out = {top.x, top.y - 12.0f, top.z}; break;
-    case 7: out = (bottom + top) * 0.5f; break;
-    default: out = bottom; break; // 2, 6 and everything above 9
-    }
+    return true;
+}
+
+int32_t SGS_Visual::Visual_GetAnchorPoint(MAT_Vector3& out, int32_t anchor, int32_t screen)
+{
+    MAT_Vector3 bottom, top;
+    if (!Visual_GetAnchorEnds(bottom, top, screen)) return 0;
+    out = VisualGeoAnchor(bottom, top, anchor);
     return 1;
+}
+
+int32_t SGS_Visual::Visual_GetAnchorPoints(MAT_Vector3& first, int32_t firstAnchor, MAT_Vector3& second,
+                                           int32_t secondAnchor, int32_t screen)
+{
+    MAT_Vector3 bottom, top;
+    if (!Visual_GetAnchorEnds(bottom, top, screen)) return 0;
+    first = VisualGeoAnchor(bottom, top, firstAnchor);
+    second = VisualGeoAnchor(bottom, top, secondAnchor);
+    return 3;
 }
 
 // ---- ray pick ----

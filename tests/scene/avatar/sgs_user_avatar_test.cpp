@@ -519,6 +519,36 @@ TEST_F(UserAnchors, HeadAnchorsStandOverTheNoseSlotOnceTheAnimationHasBlended)
     // Other anchors stay the box anchors.
     MAT_Vector3 other{0.0f, 0.0f, 0.0f};
     EXPECT_EQ(avatar->Visual_GetAnchorPoint(other, 1, 0), avatar->SGS_Visual::Visual_GetAnchorPoint(box, 1, 0));
+
+    // Two anchors at once, a head anchor among them or not: each point and each answer bit as the
+    // anchor gives it alone; the head anchors stand over the nose whether the box anchors answer or
+    // not.
+    const struct
+    {
+        int32_t a, b;
+    } pairs[] = {{1, 5}, {5, 1}, {3, 9}, {1, 2}, {7, 0}, {9, 9}};
+    for (const auto& pair : pairs)
+        for (int32_t screen : {0, 1})
+        {
+            SCOPED_TRACE(::testing::Message() << pair.a << " and " << pair.b << " screen " << screen);
+            MAT_Vector3 aloneA{7.0f, 7.0f, 7.0f}, aloneB{7.0f, 7.0f, 7.0f};
+            const int32_t answerA = avatar->Visual_GetAnchorPoint(aloneA, pair.a, screen);
+            const int32_t answerB = avatar->Visual_GetAnchorPoint(aloneB, pair.b, screen);
+            MAT_Vector3 first{7.0f, 7.0f, 7.0f}, second{7.0f, 7.0f, 7.0f};
+            const int32_t answer = avatar->Visual_GetAnchorPoints(first, pair.a, second, pair.b, screen);
+            EXPECT_EQ(answer, answerA | (answerB << 1));
+            EXPECT_EQ(first, aloneA);
+            EXPECT_EQ(second, aloneB);
+            const auto atHead = [](int32_t anchor) { return anchor == 3 || anchor == 5 || anchor == 9; };
+            if (atHead(pair.a))
+            {
+                EXPECT_EQ(answer & 1, 1);
+            }
+            if (atHead(pair.b))
+            {
+                EXPECT_EQ(answer & 2, 2);
+            }
+        }
 }
 
 TEST_F(UserAvatar, TheArcVisualIsMadeOnceMovedAndDeletedWhenArcModeEnds)

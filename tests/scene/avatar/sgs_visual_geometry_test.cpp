@@ -820,10 +820,29 @@ TEST_F(VisualScreen, AnchorsOnAKnownBoxInTheWorldAndOnTheScreen)
         ASSERT_EQ(slab->Visual_GetAnchorPoint(out, c.anchor, 1), 1);
         GeoNear(out, c.screen, 1e-3f);
     }
+    // Two anchors at once: each the point of its own row, in either order and for the same anchor
+    // twice.
+    for (const auto& a : cases)
+        for (const auto& b : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << a.anchor << " and " << b.anchor);
+            MAT_Vector3 first, second;
+            ASSERT_EQ(slab->Visual_GetAnchorPoints(first, a.anchor, second, b.anchor, 0), 3);
+            GeoNear(first, a.world);
+            GeoNear(second, b.world);
+            ASSERT_EQ(slab->Visual_GetAnchorPoints(first, a.anchor, second, b.anchor, 1), 3);
+            GeoNear(first, a.screen, 1e-3f);
+            GeoNear(second, b.screen, 1e-3f);
+        }
     // Hidden, or without coordinates: no point.
     MAT_Vector3 out;
     slab->Visual_GetRenderVisual()->Visual_SetVisible(0);
     EXPECT_EQ(slab->Visual_GetAnchorPoint(out, 2, 0), 0);
+    // Nor two, and both are left as they were.
+    MAT_Vector3 first{7.0f, 7.0f, 7.0f}, second{8.0f, 8.0f, 8.0f};
+    EXPECT_EQ(slab->Visual_GetAnchorPoints(first, 1, second, 5, 1), 0);
+    EXPECT_EQ(first, (MAT_Vector3{7.0f, 7.0f, 7.0f}));
+    EXPECT_EQ(second, (MAT_Vector3{8.0f, 8.0f, 8.0f}));
     slab->Visual_GetRenderVisual()->Visual_SetVisible(1);
     SGS_Visual* unplaced = MakeVisual(u"unplaced");
     unplaced->Visual_Reset(0, 0);
