@@ -30,6 +30,7 @@
 #include "ui/usi_node_window.h"
 
 #include <cmath>
+#include <typeinfo>
 
 RTTI_DEFINE_CLASS(USI_Device, "USI_Device", RTTI_Node)
 
@@ -127,6 +128,18 @@ const char* const kEventNames[] = {
 // layouts are made.
 constexpr size_t kDeletePrefetchBytes = 1280;
 constexpr size_t kQueuePrefetchBytes = sizeof(USI_Node_Group);
+
+// The node as a group, or null. The node types most layouts are made of answer from the address of
+// their exact type's record; any other type (or a type with two records) asks its class definitions.
+USI_Node_Group* DeviceQueueGroupOf(USI_Node* node)
+{
+    const std::type_info* type = &typeid(static_cast<RTI_Class&>(*node));
+    if (type == &typeid(USI_Node_Bitmap) || type == &typeid(USI_Node_Text)) return nullptr;
+    if (type == &typeid(USI_Node_Group) || type == &typeid(USI_Node_Switch) ||
+        type == &typeid(USI_Node_Window) || type == &typeid(USI_Node_Button))
+        return static_cast<USI_Node_Group*>(node);
+    return USI_Node_Group::DynamicCast(node);
+}
 } // namespace
 
 USI_Device::USI_Device() : USI_Device(nullptr) {}
@@ -198,7 +211,7 @@ USI_Node* USI_Device::CloneObject(USI_Node* node)
 
 void USI_Device::Device_Queue(USI_Node* node, int32_t keepNode, CON_ListDLL<USI_Node>& target)
 {
-    if (USI_Node_Group* group = USI_Node_Group::DynamicCast(node))
+    if (USI_Node_Group* group = DeviceQueueGroupOf(node))
         while (!group->m_Children.empty())
         {
             USI_Node* child = group->m_Children.front();

@@ -7,12 +7,17 @@
 #include "platform/os_windows.h"
 #include "ui/usi_file.h"
 #include "ui/usi_handler.h"
+#include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_button.h"
 #include "ui/usi_node_group.h"
+#include "ui/usi_node_switch.h"
+#include "ui/usi_node_text.h"
 #include "ui/usi_node_window.h"
 #include "ui/usi_visitor.h"
 
 #include <bit>
 #include <cmath>
+#include <typeinfo>
 
 RTTI_DEFINE_CLASS(USI_Node, "USI_Node", RTTI_Node)
 
@@ -135,6 +140,32 @@ public:
         USI_Node::TreeChanged();
     }
 };
+
+// Whether an object made for a clone is a node. The node types most layouts are made of answer from
+// the address of their exact type's record; any other type (or a type with two records) asks its
+// class definitions.
+bool NodeMadeIsNode(const RTI_Class* made)
+{
+    const std::type_info* type = &typeid(*made);
+    if (type == &typeid(USI_Node_Bitmap) || type == &typeid(USI_Node_Text) ||
+        type == &typeid(USI_Node_Group) || type == &typeid(USI_Node_Switch) ||
+        type == &typeid(USI_Node_Window) || type == &typeid(USI_Node_Button))
+        return true;
+    return made->RTI_IsKindOf(USI_Node::GetStaticClassDefinition()) != 0;
+}
+
+// The node as a window, or null. The node types most layouts are made of answer from the address of
+// their exact type's record; any other type (or a type with two records) asks its class definitions.
+USI_Node_Window* NodeWindowOf(USI_Node* node)
+{
+    const std::type_info* type = &typeid(static_cast<RTI_Class&>(*node));
+    if (type == &typeid(USI_Node_Window)) return static_cast<USI_Node_Window*>(node);
+    if (type == &typeid(USI_Node_Bitmap) || type == &typeid(USI_Node_Text) ||
+        type == &typeid(USI_Node_Group) || type == &typeid(USI_Node_Switch) ||
+        type == &typeid(USI_Node_Button))
+        return nullptr;
+    return USI_Node_Window::DynamicCast(node);
+}
 } // namespace
 
 USI_Node::USI_Node()
@@ -229,7 +260,7 @@ USI_Node* USI_Node::Clone()
 {
     RTI_Class* made = RTI_CreateSameClass();
     if (!made) return nullptr;
-    if (!made->RTI_IsKindOf(USI_Node::GetStaticClassDefinition()))
+    if (!NodeMadeIsNode(made))
     {
         delete made;
         return nullptr;
@@ -379,7 +410,7 @@ void USI_Node::ReleaseHandlerReferences(USI_Node* node)
 {
     if (!node) return;
     node->m_HandlerReference.Reference_Release();
-    if (USI_Node_Window* window = USI_Node_Window::DynamicCast(node))
+    if (USI_Node_Window* window = NodeWindowOf(node))
         for (USI_Node* child : window->m_Children) ReleaseHandlerReferences(child);
 }
 
@@ -538,9 +569,10 @@ void USI_Node::CloneText(USI_Node* clone, const char16_t* property, MOS_StringT<
     // The clone's list, which defines every property of the node, is made only when it is needed.
     if (!clone->m_PropertyList)
     {
-        // A node has a few text properties: one block for them.
+        // A node has a few text properties: one block for them. The entry is made in place: the
+        // strings have no move, and a temporary would copy the comment twice.
         if (clone->m_DeferredTexts.empty()) clone->m_DeferredTexts.reserve(4);
-        clone->m_DeferredTexts.push_back({property, id, *comment});
+        clone->m_DeferredTexts.emplace_back(property, id, *comment);
         return;
     }
     if (auto* theirs = USI_Property::PropertyText::DynamicCast(clone->FindProperty(property)))

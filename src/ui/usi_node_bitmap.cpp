@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <typeinfo>
 
 RTTI_DEFINE_CLASS(USI_Node_Bitmap, "USI_Node_Bitmap", USI_Node_Primitive)
 RTI_DEFINE_CLASS(USI_Node_Bitmap, "USI_Node_Bitmap", "USI_Node_Primitive")
@@ -150,7 +151,11 @@ int32_t USI_Node_Bitmap::Validate(int32_t flag)
 USI_Node* USI_Node_Bitmap::Clone()
 {
     USI_Node* clone = USI_Node_Primitive::Clone();
-    if (USI_Node_Bitmap* bitmap = DynamicCast(clone))
+    // A clone of the exact type needs no search of its class definitions.
+    USI_Node_Bitmap* bitmap = clone && &typeid(static_cast<RTI_Class&>(*clone)) == &typeid(USI_Node_Bitmap)
+                                  ? static_cast<USI_Node_Bitmap*>(clone)
+                                  : DynamicCast(clone);
+    if (bitmap)
     {
         bitmap->FileName = FileName;
         bitmap->BitPerPixel = BitPerPixel;

@@ -149,6 +149,18 @@ bool GroupIdleInState(const USI_Node& node)
     }
     return false;
 }
+
+// A clone as a group, or null. The group types most layouts are made of answer from the address of
+// their exact type's record; any other type (or a type with two records) asks its class definitions.
+USI_Node_Group* GroupCloneAsGroup(USI_Node* clone)
+{
+    if (!clone) return nullptr;
+    const std::type_info* type = &typeid(static_cast<RTI_Class&>(*clone));
+    if (type == &typeid(USI_Node_Group) || type == &typeid(USI_Node_Switch) ||
+        type == &typeid(USI_Node_Window) || type == &typeid(USI_Node_Button))
+        return static_cast<USI_Node_Group*>(clone);
+    return USI_Node_Group::DynamicCast(clone);
+}
 } // namespace
 
 USI_Node_Group::USI_Node_Group()
@@ -448,7 +460,7 @@ int32_t USI_Node_Group::Save(DES_Writer& writer, USI_File* file)
 USI_Node* USI_Node_Group::Clone()
 {
     USI_Node* clone = USI_Node::Clone();
-    USI_Node_Group* group = DynamicCast(clone);
+    USI_Node_Group* group = GroupCloneAsGroup(clone);
     if (!group) return clone;
     CompactChildren();
     group->m_Children.reserve(group->m_Children.size() + m_Children.size());

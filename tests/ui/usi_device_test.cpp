@@ -176,6 +176,49 @@ TEST_F(DeviceTest, DeferredDeletionTakesSubtreesOutAndDeletesChildrenFirst)
     TestBitmap::ActivityAtDestruction() = nullptr;
 }
 
+TEST_F(DeviceTest, EveryKindOfGroupIsQueuedWithItsChildrenAndLeavesWithoutThem)
+{
+    // A group type without a class definition of its own.
+    struct PlainSwitch : USI_Node_Switch
+    {
+    };
+    struct Case
+    {
+        const char* type; // factory name, or null for the plain switch
+        bool group;
+    } cases[] = {
+        {"Group", true},        {"Switch", true},         {"Window", true}, {"Button", true},
+        {"BoundedGroup", true}, {"ScalableBitmap", true}, {nullptr, true},  {"Bitmap", false},
+        {"Text", false},        {"Anchor3D", false},
+    };
+    std::vector<std::string> destroyed;
+    TestBitmap::Destroyed() = &destroyed;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type ? c.type : "plain switch");
+        destroyed.clear();
+        auto root = Own(Make("Group", "root"));
+        USI_Node* node = c.type ? static_cast<USI_Node*>(m_Device->CreateObjectByName(Wide(c.type).c_str()))
+                                : new PlainSwitch();
+        node->m_Name = "node";
+        static_cast<USI_Node_Group*>(root.get())->InsertChild(node, -1);
+        if (c.group)
+        {
+            auto* pic = new TestBitmap();
+            pic->m_Name = "pic";
+            static_cast<USI_Node_Group*>(node)->InsertChild(pic, -1);
+        }
+        const int32_t live = USI_Node::GetNodeCount();
+        m_Device->AddToGarbageCollector(node, 0, 0);
+        EXPECT_EQ(static_cast<USI_Node_Group*>(root.get())->GetNumOfChildren(), 0);
+        if (c.group) EXPECT_EQ(static_cast<USI_Node_Group*>(node)->GetNumOfChildren(), 0);
+        EXPECT_EQ(m_Device->GarbageCollect(), c.group ? 2 : 1);
+        EXPECT_EQ(USI_Node::GetNodeCount(), live - (c.group ? 2 : 1));
+        EXPECT_EQ(destroyed, c.group ? std::vector<std::string>{"pic"} : std::vector<std::string>{});
+    }
+    TestBitmap::Destroyed() = nullptr;
+}
+
 TEST_F(DeviceTest, TheDestructionOrderIsChildrenBeforeParents)
 {
     // Records the names of the groups destroyed.

@@ -508,6 +508,53 @@ TEST_F(GroupTest, ClonesCopyTheTreeAndTheEditorData)
         u"hint");
 }
 
+TEST_F(GroupTest, ClonesOfEachNodeTypeKeepTheirClassChildrenAndHitTest)
+{
+    // A group type without a class definition of its own: its clones are plain groups.
+    struct PlainGroup : USI_Node_Group
+    {
+    };
+    struct Case
+    {
+        const char* type; // factory name, or null for the plain group
+        bool group;
+    } cases[] = {
+        {"Group", true}, {"Switch", true},  {"Window", true}, {"Button", true},    {"BoundedGroup", true},
+        {nullptr, true}, {"Bitmap", false}, {"Text", false},  {"Anchor3D", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type ? c.type : "plain group");
+        auto node = Own(c.type ? Make<USI_Node>(c.type, "node") : new PlainGroup());
+        node->m_Name = "node";
+        if (c.group)
+        {
+            auto* pic = new TestBitmap();
+            pic->m_Name = "pic";
+            pic->PerformHitTest = 0;
+            static_cast<USI_Node_Group*>(node.get())->InsertChild(pic, -1);
+        }
+        else
+            static_cast<USI_Node_Primitive*>(node.get())->PerformHitTest = 0;
+        auto clone = Own(node->Clone());
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(clone->GetClassDefinition(), node->GetClassDefinition());
+        EXPECT_EQ(Narrow(clone->m_Name), "node");
+        if (c.group)
+        {
+            auto* copy = USI_Node_Group::DynamicCast(clone.get());
+            ASSERT_NE(copy, nullptr);
+            ASSERT_EQ(copy->GetNumOfChildren(), 1);
+            auto* picCopy = static_cast<TestBitmap*>(copy->GetChild(0));
+            EXPECT_EQ(Narrow(picCopy->m_Name), "pic");
+            EXPECT_EQ(picCopy->m_Parent, copy);
+            EXPECT_EQ(picCopy->PerformHitTest, 0);
+        }
+        else
+            EXPECT_EQ(static_cast<USI_Node_Primitive*>(clone.get())->PerformHitTest, 0);
+    }
+}
+
 // A node of a class derived from one the group's render walk knows, with its own render.
 template <class Base> class GroupRenderTraceNode : public Base
 {

@@ -7,6 +7,7 @@
 #include "ui/ui_test_support.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_property.h"
+#include "ui/usi_node_window.h"
 
 #include <gtest/gtest.h>
 
@@ -508,6 +509,39 @@ TEST_F(NodeTest, TheHandlerIsFoundUpTheTreeAndCachedUntilTheNodeMoves)
     window->InsertChild(leaf, 0);
     EXPECT_EQ(leaf->m_HandlerReference.Get(), nullptr);
     EXPECT_EQ(leaf->HasNearestAncestorOfClass(inner), 0);
+}
+
+TEST_F(NodeTest, ARemovedNodeTakesTheCachedHandlersBelowItOnlyWhenItIsAWindow)
+{
+    // A window type without a class definition of its own.
+    struct PlainWindow : USI_Node_Window
+    {
+    };
+    struct Case
+    {
+        const char* type; // factory name, or null for the plain window
+        bool clearsBelow;
+    } cases[] = {
+        {"Window", true},  {nullptr, true},         {"Group", false},          {"Switch", false},
+        {"Button", false}, {"BoundedGroup", false}, {"ScalableBitmap", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type ? c.type : "plain window");
+        auto root = Own(Make("Window", "Root"));
+        auto* window = static_cast<USI_Node_Group*>(root.get());
+        USI_Handler handler;
+        root->m_HandlerReference.Reference_Assign(&handler);
+        USI_Node_Group* middle = c.type ? Make(c.type, "Middle") : new PlainWindow();
+        auto* leaf = new TestBitmap();
+        window->InsertChild(middle, -1);
+        middle->InsertChild(leaf, -1);
+        ASSERT_EQ(leaf->GetHandler(), &handler);
+        window->RemoveChild(middle);
+        auto owned = Own(middle);
+        EXPECT_EQ(middle->m_HandlerReference.Get(), nullptr);
+        EXPECT_EQ(leaf->m_HandlerReference.Get(), c.clearsBelow ? nullptr : &handler);
+    }
 }
 
 } // namespace

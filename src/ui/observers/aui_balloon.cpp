@@ -175,7 +175,11 @@ void AUI_Balloon::SetSwitch(const char16_t* name, int32_t child) const
 
 void AUI_Balloon::ConnectHover(const char16_t* name)
 {
-    USI_Node_Button* button = BalloonFind<USI_Node_Button>(m_Window, name);
+    ConnectHover(BalloonFind<USI_Node_Button>(m_Window, name));
+}
+
+void AUI_Balloon::ConnectHover(USI_Node_Button* button)
+{
     if (!button) return;
     EVS_Connect(button->ControlActivated, button, this, m_ActivationHandler,
                 &AUI_Balloon::OnControlActivatedImplementation);
@@ -185,10 +189,21 @@ void AUI_Balloon::ConnectHover(const char16_t* name)
 
 void AUI_Balloon::ConnectClick(const char16_t* name)
 {
-    USI_Node_Button* button = BalloonFind<USI_Node_Button>(m_Window, name);
+    ConnectClick(BalloonFind<USI_Node_Button>(m_Window, name));
+}
+
+void AUI_Balloon::ConnectClick(USI_Node_Button* button)
+{
     if (button)
         EVS_Connect(button->ButtonClicked, button, this, m_ClickHandler,
                     &AUI_Balloon::OnButtonClickedImplementation);
+}
+
+void AUI_Balloon::ConnectClickAndHover(const char16_t* name)
+{
+    USI_Node_Button* button = BalloonFind<USI_Node_Button>(m_Window, name);
+    ConnectClick(button);
+    ConnectHover(button);
 }
 
 AUI_Balloon::Text AUI_Balloon::MakeToolTip(char form, const char16_t* templateName) const
@@ -275,8 +290,9 @@ USI_Node_Window* AUI_Balloon::Balloon_Create(USI_Node* templateWindow, SGC_ChatM
 
     m_MimeType = ExtractData(int32_t(message->m_Type), message->m_DisplayText);
     // The text's colours go in before the layout, which lays the text out once with them.
-    ApplyColours();
-    Resize(m_Window, m_MimeType);
+    USI_Node_Text* text = BalloonFind<USI_Node_Text>(m_Window, u"BalloonText");
+    ApplyColours(text);
+    ResizeWithText(m_Window, m_MimeType, text);
     message->m_BalloonLayout = uint32_t(m_MimeType);
     if (USI_Node* body = FindInWindow(u"Balloon")) body->m_Position.y = -0.5f * m_OuterSize.y;
     m_CreationTime = time;
@@ -285,7 +301,7 @@ USI_Node_Window* AUI_Balloon::Balloon_Create(USI_Node* templateWindow, SGC_ChatM
     return m_Window;
 }
 
-void AUI_Balloon::ApplyColours()
+void AUI_Balloon::ApplyColours(USI_Node_Text* text)
 {
     SGC_ChatMessage* message = m_Message.Get();
     if (!message) return;
@@ -302,7 +318,6 @@ void AUI_Balloon::ApplyColours()
     if (type >= SGC_ChatMessage::MT_LINK_USER && type <= SGC_ChatMessage::MT_LINK_ROOM)
         SetBorderColor({0.2f, 0.8f, 0.2f, 1.0f});
 
-    USI_Node_Text* text = BalloonFind<USI_Node_Text>(m_Window, u"BalloonText");
     if (!text) return;
     const int32_t n = message->m_SenderName.StringMemory_GetLength();
     const int32_t t = message->ChatMessage_GetTag().StringMemory_GetLength();
@@ -387,8 +402,7 @@ int32_t AUI_Balloon::ExtractData(int32_t messageType, const Text& dataText)
     const auto asTypeZero = [&]
     {
         SetSwitch(u"MenuRootSwitch", 1);
-        ConnectClick(u"ButtonMenuRoot");
-        ConnectHover(u"ButtonMenuRoot");
+        ConnectClickAndHover(u"ButtonMenuRoot");
         ConnectHover(u"BalloonButton");
     };
 
@@ -508,8 +522,7 @@ int32_t AUI_Balloon::ExtractFile()
         }
         SetToolTip(MakeToolTip('B', u"FileToolTipText"));
         SetButtonAction(u"BalloonButtonFileDummy");
-        ConnectClick(u"BalloonButton");
-        ConnectHover(u"BalloonButton");
+        ConnectClickAndHover(u"BalloonButton");
         return MIME_IMAGE;
     }
     if (!asset)
@@ -525,8 +538,7 @@ int32_t AUI_Balloon::ExtractFile()
         if (other)
         {
             SetSwitch(u"MenuRootSwitch", 1);
-            ConnectClick(u"ButtonMenuRoot");
-            ConnectHover(u"ButtonMenuRoot");
+            ConnectClickAndHover(u"ButtonMenuRoot");
         }
         if (!file)
         {
@@ -556,8 +568,7 @@ int32_t AUI_Balloon::ExtractFile()
         m_Picture.Bitmap_Assign(*picture);
         SetToolTip(MakeToolTip('B', u"ImageToolTipText"));
         SetButtonAction(u"BalloonButtonImage");
-        ConnectClick(u"BalloonButton");
-        ConnectHover(u"BalloonButton");
+        ConnectClickAndHover(u"BalloonButton");
         return MIME_IMAGE;
     }
     if (BalloonIsAllowed(message->m_DisplayText, 2))
@@ -579,8 +590,7 @@ int32_t AUI_Balloon::ExtractFile()
         if (other)
         {
             SetSwitch(u"MenuRootSwitch", 1);
-            ConnectClick(u"ButtonMenuRoot");
-            ConnectHover(u"ButtonMenuRoot");
+            ConnectClickAndHover(u"ButtonMenuRoot");
         }
         if (!LoadPictureFile(u"gui\\default\\common\\sound.tga"))
         {
@@ -590,8 +600,7 @@ int32_t AUI_Balloon::ExtractFile()
         SetSwitch(u"IconSwitch", 2);
         SetToolTip(MakeToolTip('B', u"SoundToolTipText"));
         SetButtonAction(u"BalloonButtonSound");
-        ConnectClick(u"BalloonButton");
-        ConnectHover(u"BalloonButton");
+        ConnectClickAndHover(u"BalloonButton");
         return MIME_SOUND;
     }
     if (BalloonIsAllowed(fileName, 3))
@@ -721,8 +730,7 @@ int32_t AUI_Balloon::ExtractLinkPicture(int32_t type)
     }
     SetToolTip(MakeToolTip('L', u"LinkToolTipText"));
     SetButtonAction(u"BalloonButtonLink");
-    ConnectClick(u"BalloonButton");
-    ConnectHover(u"BalloonButton");
+    ConnectClickAndHover(u"BalloonButton");
     return MIME_LINK;
 }
 

@@ -18,7 +18,9 @@
 
 class SGI_SoundSample;
 class USI_Node;
+class USI_Node_Button;
 class USI_Node_Group;
+class USI_Node_Text;
 class USI_Node_Window;
 
 namespace EVS_Tag
@@ -162,9 +164,13 @@ private:
     void Warn(const char* method, const MOS_StringTemp& text) const;
     USI_Node* FindInWindow(const char16_t* name) const;
     void SetSwitch(const char16_t* name, int32_t child) const;
-    // Hover and click connections of a button of the window.
+    // Hover and click connections of a button of the window (none for a null button).
     void ConnectHover(const char16_t* button);
+    void ConnectHover(USI_Node_Button* button);
     void ConnectClick(const char16_t* button);
+    void ConnectClick(USI_Node_Button* button);
+    // The click, then the hover connections of one button, found once.
+    void ConnectClickAndHover(const char16_t* button);
     // The tool tip of "BalloonButton" from a template node's text by form.
     Text MakeToolTip(char form, const char16_t* templateName) const;
     void SetToolTip(const Text& text) const;
@@ -175,8 +181,13 @@ private:
     int32_t ExtractFile();
     int32_t ExtractLinkPicture(int32_t type);
     int32_t ExtractPairAnimation(int32_t type);
-    // The border colour and the text's colour commands; the text is laid out by Resize after it.
-    void ApplyColours();
+    // The border colour and the colour commands of the window's text node (may be null); the text
+    // is laid out by Resize after it.
+    void ApplyColours(USI_Node_Text* text);
+    // Resize by kind with the window's text node already found (null: none).
+    void ResizeWithText(USI_Node_Window* window, int32_t mimeType, USI_Node_Text* text);
+    // The tail of one frame group (null: nothing) at the relative place along its top edge.
+    void PlaceTail(USI_Node* group, float relative);
     void StopSound();
     void ToggleSound();
     void BindPicture(USI_Node* node);

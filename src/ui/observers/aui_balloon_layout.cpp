@@ -99,7 +99,12 @@ void AUI_Balloon::BindPicture(USI_Node* node)
 void AUI_Balloon::Resize(USI_Node_Window* window, int32_t mimeType)
 {
     if (!window) return;
-    USI_Node_Text* text = USI_Node_Text::DynamicCast(BalloonLayoutFind(window, u"BalloonText"));
+    ResizeWithText(window, mimeType, USI_Node_Text::DynamicCast(BalloonLayoutFind(window, u"BalloonText")));
+}
+
+void AUI_Balloon::ResizeWithText(USI_Node_Window* window, int32_t mimeType, USI_Node_Text* text)
+{
+    if (!window) return;
     const int32_t maximum = BalloonUnits(m_MaximumWidth);
     int32_t measuredWidth = 0, measuredHeight = 0;
     if (text)
@@ -224,9 +229,12 @@ void AUI_Balloon::Resize(USI_Node_Window* window, int32_t w, int32_t h)
     USI_Node* corner9 = m_Window ? BalloonLayoutFind(m_Window, u"B_9") : nullptr;
     const MAT_Vector3 before0 = corner0 ? BalloonWorldPosition(corner0) : MAT_Vector3{0.0f, 0.0f, 0.0f};
     const MAT_Vector3 before9 = corner9 ? BalloonWorldPosition(corner9) : MAT_Vector3{0.0f, 0.0f, 0.0f};
-    if (USI_Node* background = BalloonLayoutFind(window, u"Background"))
-        Balloon_ArrangeFrame(background, w, h);
-    if (USI_Node* border = BalloonLayoutFind(window, u"Border")) Balloon_ArrangeFrame(border, w, h);
+    // Nothing below renames a node or moves it between groups: what is found once stays what a new
+    // search would find.
+    USI_Node* background = BalloonLayoutFind(window, u"Background");
+    if (background) Balloon_ArrangeFrame(background, w, h);
+    USI_Node* border = BalloonLayoutFind(window, u"Border");
+    if (border) Balloon_ArrangeFrame(border, w, h);
     if (m_Window)
     {
         if (USI_Node* icon = BalloonLayoutFind(m_Window, u"IconSwitch"); icon && corner0)
@@ -246,13 +254,14 @@ void AUI_Balloon::Resize(USI_Node_Window* window, int32_t w, int32_t h)
     }
     if (USI_Node* area = BalloonLayoutFind(window, u"BalloonButtonCA"))
     {
-        USI_Node* right = BalloonLayoutFind(window, u"B_9");
+        USI_Node* right = window == m_Window ? corner9 : BalloonLayoutFind(window, u"B_9");
         USI_Node* bottom = BalloonLayoutFind(window, u"B_bottom");
         const float x = right ? right->m_Position.x : 0.0f;
         const float y = bottom ? bottom->m_Position.y : 0.0f;
         area->m_Scale = MAT_Vector3{2.0f * (x + 4.0f), 2.0f * (y + 4.0f), 0.0f};
     }
-    SetTailPosition(0.5f, window);
+    PlaceTail(background, 0.5f);
+    PlaceTail(border, 0.5f);
 }
 
 void AUI_Balloon::Balloon_ArrangeFrame(USI_Node* group, int32_t w, int32_t h)
@@ -300,24 +309,26 @@ void AUI_Balloon::SetTailPosition(float relative, USI_Node_Window* window)
         return;
     }
     for (const char16_t* name : {u"Background", u"Border"})
+        PlaceTail(BalloonLayoutFind(target, name), relative);
+}
+
+void AUI_Balloon::PlaceTail(USI_Node* group, float relative)
+{
+    if (!group) return;
+    USI_Node* top = BalloonLayoutFind(group, u"B_1");
+    const float length = top ? top->m_Scale.x : 0.0f;
+    const float tail = std::floor((length - 16) * relative + 8.5f - length / 2);
+    const float fromLeft = tail + length / 2;
+    if (USI_Node* node = BalloonLayoutFind(group, u"Tail")) node->m_Position.x = tail;
+    if (USI_Node* node = BalloonLayoutFind(group, u"B_7"))
     {
-        USI_Node* group = BalloonLayoutFind(target, name);
-        if (!group) continue;
-        USI_Node* top = BalloonLayoutFind(group, u"B_1");
-        const float length = top ? top->m_Scale.x : 0.0f;
-        const float tail = std::floor((length - 16) * relative + 8.5f - length / 2);
-        const float fromLeft = tail + length / 2;
-        if (USI_Node* node = BalloonLayoutFind(group, u"Tail")) node->m_Position.x = tail;
-        if (USI_Node* node = BalloonLayoutFind(group, u"B_7"))
-        {
-            node->m_Position.x = (fromLeft - 8) / 2 - length / 2;
-            node->m_Scale.x = fromLeft - 8;
-        }
-        if (USI_Node* node = BalloonLayoutFind(group, u"B_8"))
-        {
-            node->m_Position.x = (length - fromLeft - 8) / 2 + (fromLeft + 8) - length / 2;
-            node->m_Scale.x = length - fromLeft - 8;
-        }
+        node->m_Position.x = (fromLeft - 8) / 2 - length / 2;
+        node->m_Scale.x = fromLeft - 8;
+    }
+    if (USI_Node* node = BalloonLayoutFind(group, u"B_8"))
+    {
+        node->m_Position.x = (length - fromLeft - 8) / 2 + (fromLeft + 8) - length / 2;
+        node->m_Scale.x = length - fromLeft - 8;
     }
 }
 

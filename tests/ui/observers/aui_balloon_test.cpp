@@ -30,6 +30,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -781,6 +783,79 @@ TEST_F(BalloonTest, TheFrameIsStretchedAroundTheContent)
                               "AUI_Balloon::Resize() - Invalid pointer for _Balloon. Must not be NULL."}));
 }
 
+TEST_F(BalloonTest, TheFrameMovesTheNodesTheWindowsSearchFindsFirst)
+{
+    // Same-named nodes deep in a new first child and as the window's last child: a window's search
+    // takes all its children's names before any subtree.
+    AUI_Balloon* plain = Create(Message(MT::MT_TEXT_ROOM, 9, u"Ann", u"hi"));
+    AUI_Balloon* decoyed = Create(Message(MT::MT_TEXT_ROOM, 9, u"Ann", u"hi"));
+    USI_Node_Window* window = decoyed->Balloon_GetWindow();
+    auto* outer = new USI_Node_Group();
+    outer->m_Name = BText(u"Outer");
+    auto* inner = new USI_Node_Group();
+    inner->m_Name = BText(u"Inner");
+    outer->InsertChild(inner, -1);
+    window->InsertChild(outer, 0);
+    const char16_t* const names[] = {u"IconSwitch", u"MenuRootSwitch", u"BalloonButtonCA"};
+    for (const char16_t* name : names)
+        for (USI_Node_Group* parent : {inner, static_cast<USI_Node_Group*>(window)})
+        {
+            auto* decoy = new USI_Node_Group();
+            decoy->m_Name = BText(name);
+            parent->InsertChild(decoy, -1);
+        }
+    // Every node of a name with its position and scale.
+    struct Seen
+    {
+        USI_Node* node;
+        MAT_Vector3 position, scale;
+    };
+    const auto all = [](USI_Node* root, const char16_t* name)
+    {
+        std::vector<Seen> seen;
+        const std::function<void(USI_Node*)> walk = [&](USI_Node* node)
+        {
+            if (USI_IsEqual(node->m_Name, MOS_StringTemp(name)))
+                seen.push_back({node, node->m_Position, node->m_Scale});
+            if (auto* group = USI_Node_Group::DynamicCast(node))
+                for (USI_Node* child : group->m_Children) walk(child);
+        };
+        walk(root);
+        return seen;
+    };
+    const MAT_Vector3 plainIcon = Find<USI_Node>(plain, u"IconSwitch")->m_Position;
+    const MAT_Vector3 plainMenu = Find<USI_Node>(plain, u"MenuRootSwitch")->m_Position;
+    plain->Resize(plain->Balloon_GetWindow(), 100, 40);
+    const MAT_Vector3 iconMove = Find<USI_Node>(plain, u"IconSwitch")->m_Position - plainIcon;
+    const MAT_Vector3 menuMove = Find<USI_Node>(plain, u"MenuRootSwitch")->m_Position - plainMenu;
+    const MAT_Vector3 areaScale = Find<USI_Node>(plain, u"BalloonButtonCA")->m_Scale;
+
+    std::vector<std::vector<Seen>> before;
+    std::vector<USI_Node*> first;
+    for (const char16_t* name : names)
+    {
+        before.push_back(all(window, name));
+        first.push_back(window->FindNodeByName(MOS_StringTemp(name)));
+        ASSERT_EQ(before.back().size(), 3u);
+    }
+    decoyed->Resize(window, 100, 40);
+    for (size_t n = 0; n < std::size(names); ++n)
+        for (const Seen& s : before[n])
+        {
+            SCOPED_TRACE(Narrow(names[n]));
+            const bool found = s.node == first[n];
+            const MAT_Vector3 move = n == 0 ? iconMove : n == 1 ? menuMove : MAT_Vector3{0.0f, 0.0f, 0.0f};
+            const MAT_Vector3 position = found ? s.position + move : s.position;
+            EXPECT_FLOAT_EQ(s.node->m_Position.x, position.x);
+            EXPECT_FLOAT_EQ(s.node->m_Position.y, position.y);
+            EXPECT_FLOAT_EQ(s.node->m_Position.z, position.z);
+            const MAT_Vector3 scale = found && n == 2 ? areaScale : s.scale;
+            EXPECT_EQ(s.node->m_Scale.x, scale.x);
+            EXPECT_EQ(s.node->m_Scale.y, scale.y);
+            EXPECT_EQ(s.node->m_Scale.z, scale.z);
+        }
+}
+
 TEST_F(BalloonTest, TheTailSplitsTheBottomEdge)
 {
     AUI_Balloon* balloon = Create(Message(MT::MT_TEXT_ROOM, 9, u"Ann", u"hi"));
@@ -796,12 +871,11 @@ TEST_F(BalloonTest, TheTailSplitsTheBottomEdge)
         {0.0f, -42.0f, -50.0f, 0.0f, 8.0f, 84.0f},
         {1.0f, 42.0f, -8.0f, 84.0f, 50.0f, 0.0f},
     };
-    for (const Case& c : cases)
+    const auto expectTail = [&](const Case& c)
     {
-        SCOPED_TRACE(c.at);
-        balloon->SetTailPosition(c.at, nullptr);
         for (const char16_t* groupName : {u"Background", u"Border"})
         {
+            SCOPED_TRACE(Narrow(groupName));
             USI_Node* group = Find<USI_Node>(balloon, groupName);
             const auto at = [group](const char16_t* name)
             { return group->FindNodeByName(MOS_StringTemp(name)); };
@@ -811,7 +885,16 @@ TEST_F(BalloonTest, TheTailSplitsTheBottomEdge)
             EXPECT_EQ(at(u"B_8")->m_Position.x, c.right);
             EXPECT_EQ(at(u"B_8")->m_Scale.x, c.rightScale);
         }
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.at);
+        balloon->SetTailPosition(c.at, nullptr);
+        expectTail(c);
     }
+    // A new frame puts the tail of both groups back in the middle.
+    balloon->Resize(window, 100, 40);
+    expectTail(cases[0]);
     for (int32_t state : {0, 1, 2, 3})
     {
         SCOPED_TRACE(state);
