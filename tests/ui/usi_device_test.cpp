@@ -200,12 +200,12 @@ TEST_F(DeviceTest, EveryKindOfGroupIsQueuedWithItsChildrenAndLeavesWithoutThem)
         auto root = Own(Make("Group", "root"));
         USI_Node* node = c.type ? static_cast<USI_Node*>(m_Device->CreateObjectByName(Wide(c.type).c_str()))
                                 : new PlainSwitch();
-        node->m_Name = "node";
+        node->SetName("node");
         static_cast<USI_Node_Group*>(root.get())->InsertChild(node, -1);
         if (c.group)
         {
             auto* pic = new TestBitmap();
-            pic->m_Name = "pic";
+            pic->SetName("pic");
             static_cast<USI_Node_Group*>(node)->InsertChild(pic, -1);
         }
         const int32_t live = USI_Node::GetNodeCount();

@@ -791,9 +791,9 @@ TEST_F(BalloonTest, TheFrameMovesTheNodesTheWindowsSearchFindsFirst)
     AUI_Balloon* decoyed = Create(Message(MT::MT_TEXT_ROOM, 9, u"Ann", u"hi"));
     USI_Node_Window* window = decoyed->Balloon_GetWindow();
     auto* outer = new USI_Node_Group();
-    outer->m_Name = BText(u"Outer");
+    outer->SetName(BText(u"Outer"));
     auto* inner = new USI_Node_Group();
-    inner->m_Name = BText(u"Inner");
+    inner->SetName(BText(u"Inner"));
     outer->InsertChild(inner, -1);
     window->InsertChild(outer, 0);
     const char16_t* const names[] = {u"IconSwitch", u"MenuRootSwitch", u"BalloonButtonCA"};
@@ -801,7 +801,7 @@ TEST_F(BalloonTest, TheFrameMovesTheNodesTheWindowsSearchFindsFirst)
         for (USI_Node_Group* parent : {inner, static_cast<USI_Node_Group*>(window)})
         {
             auto* decoy = new USI_Node_Group();
-            decoy->m_Name = BText(name);
+            decoy->SetName(BText(name));
             parent->InsertChild(decoy, -1);
         }
     // Every node of a name with its position and scale.
