@@ -526,11 +526,11 @@ TEST_F(GroupTest, ClonesOfEachNodeTypeKeepTheirClassChildrenAndHitTest)
     {
         SCOPED_TRACE(c.type ? c.type : "plain group");
         auto node = Own(c.type ? Make<USI_Node>(c.type, "node") : new PlainGroup());
-        node->m_Name = "node";
+        node->SetName("node");
         if (c.group)
         {
             auto* pic = new TestBitmap();
-            pic->m_Name = "pic";
+            pic->SetName("pic");
             pic->PerformHitTest = 0;
             static_cast<USI_Node_Group*>(node.get())->InsertChild(pic, -1);
         }
