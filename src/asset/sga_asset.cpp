@@ -12,11 +12,7 @@
 RTTI_DEFINE_CLASS(SGA_Asset, "SGA_Asset", DAB_Node)
 
 // Every kind's load data answers this one record.
-RTTI_Class* SGA_Asset::LoadData::GetStaticClass()
-{
-    static MOS_Static::Node<RTTI_Class, 1> node;
-    return RTTI_BuildStaticClass<LoadData>(node, "LoadData", &RTTI_Node::GetStaticClass);
-}
+RTTI_DEFINE_CLASS(SGA_Asset::LoadData, "LoadData", RTTI_Node)
 
 SGA_Asset::ASSET_STATE::Table* SGA_Asset::ASSET_STATE::GetStaticEnumByString()
 {

@@ -138,8 +138,7 @@ public:
 
         LoadData();
         ~LoadData() override;
-        RTTI_Class* GetClass() const override { return GetStaticClass(); }
-        static RTTI_Class* GetStaticClass();
+        RTTI_DECLARE_CLASS(LoadData)
 
         virtual int32_t LoadData_GetStepCount() = 0;
         virtual bool LoadData_IsStepThreaded(int32_t step) = 0;

@@ -26,6 +26,5 @@ void DES_LogError(const char* method, std::u16string_view text)
 
 RTTI_Class* DES_File::GetLogClass()
 {
-    static MOS_Static::Node<RTTI_Class, 1> node;
-    return RTTI_BuildStaticClass<DES_File>(node, "DES_File", &RTTI_Node::GetStaticClass);
+    return RTTI_GetStaticClass<DES_File>("DES_File", &RTTI_Node::GetStaticClass);
 }

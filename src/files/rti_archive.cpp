@@ -19,8 +19,7 @@ namespace
 
 RTTI_Class* RTI_Archive::GetLogClass()
 {
-    static MOS_Static::Node<RTTI_Class, 1> node;
-    return RTTI_BuildStaticClass<RTI_Archive>(node, "RTI_Archive", &RTTI_Node::GetStaticClass);
+    return RTTI_GetStaticClass<RTI_Archive>("RTI_Archive", &RTTI_Node::GetStaticClass);
 }
 
 RTI_Archive::RTI_Archive(MOS_FileName fileName, int32_t mode) : m_Mode(mode)

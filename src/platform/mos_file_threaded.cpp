@@ -12,12 +12,7 @@
 
 RTTI_DEFINE_CLASS(MOS_FileThreaded, "MOS_FileThreaded", MOS_Executor)
 
-RTTI_Class* MOS_FileThreaded::FileExecutable::GetStaticClass()
-{
-    static MOS_Static::Node<RTTI_Class, 1> node;
-    return RTTI_BuildStaticClass<FileExecutable>(node, "MOS_FileThreaded::FileExecutable",
-                                                 &MOS_Executable::GetStaticClass);
-}
+RTTI_DEFINE_CLASS(MOS_FileThreaded::FileExecutable, "MOS_FileThreaded::FileExecutable", MOS_Executable)
 
 namespace
 {

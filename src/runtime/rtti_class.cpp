@@ -118,37 +118,55 @@ void FoldAsciiCase(MOS_StringT<24, 1>& s, char16_t from, char16_t to, int delta)
 }
 } // namespace
 
+// The class system's own statics are built on first use in storage that is never destroyed: class
+// records outlive the exit's destructors, and so must what they use.
 CON_Array1D<RTTI_Class*, 0>* RTTI_Class::GetStaticClassTable()
 {
-    static MOS_Static::Node<CON_Array1D<RTTI_Class*, 0>, 1> node;
-    return node.Node_GetInstance(
-        [](CON_Array1D<RTTI_Class*, 0>* table)
-        {
-            new (table) CON_Array1D<RTTI_Class*, 0>();
-            table->EnsureCapacity(RTTI_MAX_NUM_OF_CLASSES, 0);
-        });
+    alignas(CON_Array1D<RTTI_Class*, 0>) static unsigned char storage[sizeof(CON_Array1D<RTTI_Class*, 0>)];
+    static CON_Array1D<RTTI_Class*, 0>* table = []
+    {
+        auto* built = new (storage) CON_Array1D<RTTI_Class*, 0>();
+        built->EnsureCapacity(RTTI_MAX_NUM_OF_CLASSES, 0);
+        return built;
+    }();
+    return table;
 }
 
 OS_CriticalSection* RTTI_Class::GetStaticLock()
 {
-    static MOS_Static::Node<OS_CriticalSection, 1> node;
-    return node.Node_GetInstance();
+    alignas(OS_CriticalSection) static unsigned char storage[sizeof(OS_CriticalSection)];
+    static OS_CriticalSection* lock = new (storage) OS_CriticalSection();
+    return lock;
 }
 
 const MOS_StringT<24, 1>* RTTI_Class::GetStaticLevelMarks()
 {
-    static MOS_Static::Node<MOS_StringT<24, 1>, 6> node;
-    return node.Node_GetInstance(
-        [](MOS_StringT<24, 1>* marks)
+    alignas(MOS_StringT<24, 1>) static unsigned char storage[6 * sizeof(MOS_StringT<24, 1>)];
+    static const MOS_StringT<24, 1>* marks = []
+    {
+        static const char* const texts[6] = {"[TIME]  ", "[INFO]  ", "[WARN]  ",
+                                             "[ERROR] ", "[DUMP]  ", "[DEBUG] "};
+        auto* built = reinterpret_cast<MOS_StringT<24, 1>*>(storage);
+        for (int i = 0; i < 6; ++i)
         {
-            static const char* const texts[6] = {"[TIME]  ", "[INFO]  ", "[WARN]  ",
-                                                 "[ERROR] ", "[DUMP]  ", "[DEBUG] "};
-            for (int i = 0; i < 6; ++i)
-            {
-                new (marks + i) MOS_StringT<24, 1>();
-                marks[i].StringMemory_SetChars(texts[i], -1, 0);
-            }
-        });
+            new (built + i) MOS_StringT<24, 1>();
+            built[i].StringMemory_SetChars(texts[i], -1, 0);
+        }
+        return built;
+    }();
+    return marks;
+}
+
+RTTI_Class* RTTI_BuildStaticClass(std::atomic<RTTI_Class*>& slot, void* storage, const char* name,
+                                  uint32_t objectSize, RTTI_Class* (*parent)())
+{
+    // The parent's getter takes the lock itself when it builds.
+    RTTI_Class* parentRecord = parent ? parent() : nullptr;
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    if (RTTI_Class* record = slot.load(std::memory_order_relaxed)) return record;
+    RTTI_Class* record = new (storage) RTTI_Class(name, objectSize, parentRecord);
+    slot.store(record, std::memory_order_release);
+    return record;
 }
 
 RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent)

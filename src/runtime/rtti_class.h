@@ -6,6 +6,7 @@
 #include "base/mos_string.h"
 #include "base/os_critical_section.h"
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -82,32 +83,47 @@ private:
     int32_t m_DerivedInstanceCount = 0;
 };
 
-// The getter of a class record: built once, after the parent's, under the statics lock.
-template <class Cls>
-RTTI_Class* RTTI_BuildStaticClass(MOS_Static::Node<RTTI_Class, 1>& node, const char* name,
-                                  RTTI_Class* (*parent)())
+// The slow path of a class-record getter: builds the record once, after the parent's, into storage
+// that is never destroyed, publishes it in slot and returns it. Threads racing for the first lookup
+// all get the one record. The record outlives the exit's destructors, so late lookups stay valid.
+RTTI_Class* RTTI_BuildStaticClass(std::atomic<RTTI_Class*>& slot, void* storage, const char* name,
+                                  uint32_t objectSize, RTTI_Class* (*parent)());
+
+// A record kept by a getter outside a class body (the log records of plain classes): one per Cls.
+template <class Cls> RTTI_Class* RTTI_GetStaticClass(const char* name, RTTI_Class* (*parent)())
 {
-    if (RTTI_Class* record = node.Node_PeekInstance()) return record;
-    RTTI_Class* parentRecord = parent ? parent() : nullptr;
-    return node.Node_GetInstance([&](RTTI_Class* record)
-                                 { new (record) RTTI_Class(name, sizeof(Cls), parentRecord); });
+    static constinit std::atomic<RTTI_Class*> slot{nullptr};
+    if (RTTI_Class* record = slot.load(std::memory_order_acquire)) return record;
+    alignas(RTTI_Class) static unsigned char storage[sizeof(RTTI_Class)];
+    return RTTI_BuildStaticClass(slot, storage, name, sizeof(Cls), parent);
 }
 
-// In the class body: the static getter and the class query.
+// In the class body: the static getter and the class query. The getter reads the class's slot
+// inline; the first lookup builds the record (RTTI_DEFINE_CLASS).
 #define RTTI_DECLARE_CLASS(Cls)                                                                              \
 public:                                                                                                      \
-    static RTTI_Class* GetStaticClass();                                                                     \
+    static RTTI_Class* GetStaticClass()                                                                      \
+    {                                                                                                        \
+        if (RTTI_Class* record = s_StaticClass.load(std::memory_order_acquire)) return record;               \
+        return BuildStaticClass();                                                                           \
+    }                                                                                                        \
     RTTI_Class* GetClass() const override                                                                    \
     {                                                                                                        \
         return Cls::GetStaticClass();                                                                        \
-    }
+    }                                                                                                        \
+                                                                                                             \
+private:                                                                                                     \
+    static inline constinit std::atomic<RTTI_Class*> s_StaticClass{nullptr};                                 \
+    static RTTI_Class* BuildStaticClass();                                                                   \
+                                                                                                             \
+public:
 
-// In a source file: the getter's definition.
+// In a source file: the first lookup's build.
 #define RTTI_DEFINE_CLASS(Cls, Name, Parent)                                                                 \
-    RTTI_Class* Cls::GetStaticClass()                                                                        \
+    RTTI_Class* Cls::BuildStaticClass()                                                                      \
     {                                                                                                        \
-        static MOS_Static::Node<RTTI_Class, 1> node;                                                         \
-        return RTTI_BuildStaticClass<Cls>(node, Name, &Parent::GetStaticClass);                              \
+        alignas(RTTI_Class) static unsigned char storage[sizeof(RTTI_Class)];                                \
+        return RTTI_BuildStaticClass(s_StaticClass, storage, Name, sizeof(Cls), &Parent::GetStaticClass);    \
     }
 
 // Both in the class body, for class templates.
@@ -115,10 +131,20 @@ public:                                                                         
 public:                                                                                                      \
     static RTTI_Class* GetStaticClass()                                                                      \
     {                                                                                                        \
-        static MOS_Static::Node<RTTI_Class, 1> node;                                                         \
-        return RTTI_BuildStaticClass<Cls>(node, Name, &Parent::GetStaticClass);                              \
+        if (RTTI_Class* record = s_StaticClass.load(std::memory_order_acquire)) return record;               \
+        return BuildStaticClass();                                                                           \
     }                                                                                                        \
     RTTI_Class* GetClass() const override                                                                    \
     {                                                                                                        \
         return Cls::GetStaticClass();                                                                        \
-    }
+    }                                                                                                        \
+                                                                                                             \
+private:                                                                                                     \
+    static inline constinit std::atomic<RTTI_Class*> s_StaticClass{nullptr};                                 \
+    static RTTI_Class* BuildStaticClass()                                                                    \
+    {                                                                                                        \
+        alignas(RTTI_Class) static unsigned char storage[sizeof(RTTI_Class)];                                \
+        return RTTI_BuildStaticClass(s_StaticClass, storage, Name, sizeof(Cls), &Parent::GetStaticClass);    \
+    }                                                                                                        \
+                                                                                                             \
+public:

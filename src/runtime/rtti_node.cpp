@@ -75,10 +75,10 @@ uint64_t NextNodeId()
 }
 } // namespace
 
-RTTI_Class* RTTI_Node::GetStaticClass()
+RTTI_Class* RTTI_Node::BuildStaticClass()
 {
-    static MOS_Static::Node<RTTI_Class, 1> node;
-    return RTTI_BuildStaticClass<RTTI_Node>(node, "RTTI_Node", nullptr);
+    alignas(RTTI_Class) static unsigned char storage[sizeof(RTTI_Class)];
+    return RTTI_BuildStaticClass(s_StaticClass, storage, "RTTI_Node", sizeof(RTTI_Node), nullptr);
 }
 
 RTTI_Node::RTTI_Node()

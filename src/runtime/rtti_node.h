@@ -6,6 +6,7 @@
 #include "runtime/evs_event.h"
 #include "runtime/rtti_class.h"
 
+#include <atomic>
 #include <cstdint>
 
 class RTTI_Node;
@@ -90,7 +91,12 @@ public:
     virtual void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate,
                                        float beatTime, float elapsed);
 
-    static RTTI_Class* GetStaticClass();
+    // The root's record: read inline, built by the first lookup (as RTTI_DECLARE_CLASS does).
+    static RTTI_Class* GetStaticClass()
+    {
+        if (RTTI_Class* record = s_StaticClass.load(std::memory_order_acquire)) return record;
+        return BuildStaticClass();
+    }
 
     bool Node_IsKindOf(const RTTI_Class* cls) const { return GetClass()->Class_IsKindOf(cls); }
     bool Node_IsAlive() const { return (m_NodeFlags & NODE_ALIVE) != 0; }
@@ -128,6 +134,9 @@ public:
 
 private:
     void Node_TellManager(int32_t added, int32_t count);
+
+    static inline constinit std::atomic<RTTI_Class*> s_StaticClass{nullptr};
+    static RTTI_Class* BuildStaticClass();
 };
 
 // Takes the object out of its owning pointer under the allocator lock, then destroys and frees it.

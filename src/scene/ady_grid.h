@@ -65,8 +65,7 @@ private:
 class ADY_GridMap : public RTTI_Node
 {
 public:
-    static RTTI_Class* GetStaticClass();
-    RTTI_Class* GetClass() const override { return ADY_GridMap::GetStaticClass(); }
+    RTTI_DECLARE_CLASS(ADY_GridMap)
 
     explicit ADY_GridMap(int32_t mapIndex = 0);
     ~ADY_GridMap() override;

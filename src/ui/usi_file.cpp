@@ -201,8 +201,7 @@ void WriteCache(const MOS_FileName& cacheName, USI_Node* root)
 
 RTTI_Class* USI_File::GetLogClass()
 {
-    static MOS_Static::Node<RTTI_Class, 1> node;
-    return RTTI_BuildStaticClass<USI_File>(node, "USI_File", &RTTI_Node::GetStaticClass);
+    return RTTI_GetStaticClass<USI_File>("USI_File", &RTTI_Node::GetStaticClass);
 }
 
 MOS_FileName USI_File::GetCacheFileName(const MOS_FileName& name)

@@ -97,8 +97,7 @@ USI_DEFINE_PROPERTY(PropertyVector4, "USI_Property")
 
 RTTI_Class* USI_Property::GetLogClass()
 {
-    static MOS_Static::Node<RTTI_Class, 1> node;
-    return RTTI_BuildStaticClass<USI_Property>(node, "USI_Property", &RTTI_Node::GetStaticClass);
+    return RTTI_GetStaticClass<USI_Property>("USI_Property", &RTTI_Node::GetStaticClass);
 }
 
 USI_Property* USI_Property::CreatePropertyOfType(int32_t type)

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -296,6 +298,111 @@ TEST(RttiClassRecord, InstanceCountsAcrossThreads)
     local.reset();
     EXPECT_EQ(d0, derived->Class_GetInstanceCount(0));
     EXPECT_EQ(b1, base->Class_GetInstanceCount(1));
+}
+} // namespace
+
+namespace
+{
+// Looked up nowhere else: the first lookups of the race below are the first of the process.
+class T_Raced : public T_Base
+{
+    RTTI_DECLARE_CLASS(T_Raced)
+};
+RTTI_DEFINE_CLASS(T_Raced, "T_Raced", T_Base)
+
+template <int N> class T_RacedTemplate : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(T_RacedTemplate, "T_RacedTemplate", RTTI_Node)
+};
+
+// Records in the class table under the name.
+int CountRecordsNamed(const char16_t* name)
+{
+    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    const CON_Array1D<RTTI_Class*, 0>& table = *RTTI_Class::GetStaticClassTable();
+    int count = 0;
+    for (int32_t i = 0; i < table.Array_GetCount(); ++i)
+        if (table[i] && MOS_StringTemp(table[i]->Class_GetName()).StringTemp_Compare(name) == 0) ++count;
+    return count;
+}
+
+TEST(RttiClassRecord, FirstLookupsOnManyThreadsShareOneRecord)
+{
+    constexpr int kThreads = 16;
+    std::vector<RTTI_Class*> raced(kThreads), templated(kThreads);
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                ready.fetch_add(1);
+                while (!go.load()) std::this_thread::yield();
+                // Half start with each class, so that both builds are raced from both sides.
+                if (i % 2)
+                {
+                    raced[i] = T_Raced::GetStaticClass();
+                    templated[i] = T_RacedTemplate<1>::GetStaticClass();
+                }
+                else
+                {
+                    templated[i] = T_RacedTemplate<1>::GetStaticClass();
+                    raced[i] = T_Raced::GetStaticClass();
+                }
+            });
+    while (ready.load() != kThreads) std::this_thread::yield();
+    go.store(true);
+    for (std::thread& thread : threads) thread.join();
+
+    for (int i = 0; i < kThreads; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_NE(nullptr, raced[i]);
+        EXPECT_EQ(raced[0], raced[i]);
+        ASSERT_NE(nullptr, templated[i]);
+        EXPECT_EQ(templated[0], templated[i]);
+    }
+    EXPECT_EQ(1, CountRecordsNamed(u"T_Raced"));
+    EXPECT_EQ(1, CountRecordsNamed(u"T_RacedTemplate"));
+    EXPECT_EQ(0, MOS_StringTemp(raced[0]->Class_GetName()).StringTemp_Compare(u"T_Raced"));
+    EXPECT_EQ(T_Base::GetStaticClass(), raced[0]->Class_GetParent());
+    EXPECT_TRUE(raced[0]->Class_IsKindOf(T_Base::GetStaticClass()));
+    EXPECT_EQ(RTTI_Node::GetStaticClass(), templated[0]->Class_GetParent());
+    EXPECT_NE(templated[0], T_RacedTemplate<2>::GetStaticClass()); // one record per instance
+    T_Raced object;
+    EXPECT_EQ(raced[0], object.GetClass());
+    EXPECT_TRUE(RTTI_IsKindOf(&object, T_Base::GetStaticClass()));
+}
+
+// Looked up first after the exit handler below is registered, so that the exit's destructors of
+// whatever the first lookup leaves run before the handler.
+class T_Late : public T_Base
+{
+    RTTI_DECLARE_CLASS(T_Late)
+};
+RTTI_DEFINE_CLASS(T_Late, "T_Late", T_Base)
+
+RTTI_Class* g_LateRecord = nullptr;
+
+void LookUpLate()
+{
+    RTTI_Class* record = T_Late::GetStaticClass();
+    const bool same = record == g_LateRecord && record->Class_IsKindOf(T_Base::GetStaticClass()) &&
+                      record->Class_GetParent() == T_Base::GetStaticClass() &&
+                      MOS_StringTemp(record->Class_GetName()).StringTemp_Compare(u"T_Late") == 0;
+    if (!same) std::_Exit(3);
+}
+
+TEST(RttiClassRecordDeathTest, LookupAfterTheExitDestructorsFindsTheRecord)
+{
+    EXPECT_EXIT(
+        {
+            std::atexit(&LookUpLate);
+            g_LateRecord = T_Late::GetStaticClass();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 } // namespace
 

@@ -212,8 +212,7 @@ SGA_VisFile::VISUAL_FLAG::Table* SGA_VisFile::VISUAL_FLAG::GetStaticEnumByString
 
 RTTI_Class* SGA_VisFile::GetStaticClass()
 {
-    static MOS_Static::Node<RTTI_Class, 1> node;
-    return RTTI_BuildStaticClass<SGA_VisFile>(node, "SGA_VisFile", &RTTI_Node::GetStaticClass);
+    return RTTI_GetStaticClass<SGA_VisFile>("SGA_VisFile", &RTTI_Node::GetStaticClass);
 }
 
 SGA_VisFile::SGA_VisFile() = default;
