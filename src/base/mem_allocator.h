@@ -7,6 +7,7 @@
 #include "base/os_critical_section.h"
 
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 class MEM_Allocator
@@ -14,17 +15,20 @@ class MEM_Allocator
 public:
     virtual ~MEM_Allocator() = default;
 
-    // The one allocator, built on first use.
+    // The one allocator, built on first use and never destroyed: threads that still run while the
+    // process exits keep allocating.
     static MEM_Allocator* GetInstance()
     {
-        static MOS_Static::Node<MEM_Allocator, 1> s_node;
-        return s_node.Node_GetInstance();
+        alignas(MEM_Allocator) static unsigned char storage[sizeof(MEM_Allocator)];
+        static MEM_Allocator* const allocator = new (storage) MEM_Allocator();
+        return allocator;
     }
-    // The allocator lock, a static built on first use.
+    // The allocator lock, built on first use and never destroyed, as the allocator.
     static OS_CriticalSection* Allocator_GetLock()
     {
-        static MOS_Static::Node<OS_CriticalSection, 1> s_node;
-        return s_node.Node_GetInstance();
+        alignas(OS_CriticalSection) static unsigned char storage[sizeof(OS_CriticalSection)];
+        static OS_CriticalSection* const lock = new (storage) OS_CriticalSection();
+        return lock;
     }
 
     // A block of size bytes from the memory system; never null.
