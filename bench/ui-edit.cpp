@@ -55,16 +55,16 @@ void Ours_Typing(benchmark::State& state)
     // The font manager finds "gui\\font\\sans_12pt" below the current folder.
     std::filesystem::current_path(TARVO_GENERATED_CONTENT);
     auto* window = new USI_Node_Window();
-    window->m_Name = "window";
+    window->SetName("window");
     auto* edit = new USI_Node_Edit();
-    edit->m_Name = "edit";
+    edit->SetName("edit");
     auto* display = new USI_Node_Text();
-    display->m_Name = "display";
+    display->SetName("display");
     display->FontName = MOS_FileName("gui\\font\\sans_12pt");
     display->TextAreaSize = {kAreaW, kAreaH};
     edit->InsertChild(display, -1);
     auto* cursor = new USI_Node_Group();
-    cursor->m_Name = "cursor";
+    cursor->SetName("cursor");
     edit->InsertChild(cursor, -1);
     edit->TextDisplay = "display";
     edit->Cursor = "cursor";

@@ -40,7 +40,7 @@ USI_Device* Device()
 USI_Node_Text* MakeText(const char* name)
 {
     auto* text = new USI_Node_Text();
-    text->m_Name = name;
+    text->SetName(name);
     text->FontName = MOS_FileName("gui\\font\\sans_12pt");
     text->TextAreaSize = {kTextW, kTextH};
     return text;
@@ -55,9 +55,9 @@ void Ours_PageStep(benchmark::State& state)
 {
     USI_Device* device = Device();
     auto* window = new USI_Node_Window();
-    window->m_Name = "window";
+    window->SetName("window");
     auto* box = new USI_Node_ListBox();
-    box->m_Name = "list";
+    box->SetName("list");
     box->ListBoxItem = "Entry";
     box->ItemOffset = {0.0f, -20.0f, 0.0f};
     box->NumOfVisibleItems = kSlots;
@@ -65,14 +65,14 @@ void Ours_PageStep(benchmark::State& state)
     box->ScrollDownButton = "down";
     box->itemCount = kListItems;
     auto* entry = new USI_Node_ListBoxItem();
-    entry->m_Name = "Entry";
+    entry->SetName("Entry");
     entry->InsertChild(MakeText("caption"), -1);
     box->InsertChild(entry, -1);
     auto* items = new USI_Node_Group();
-    items->m_Name = "Items";
+    items->SetName("Items");
     box->InsertChild(items, -1);
     auto* down = new USI_Node_Button();
-    down->m_Name = "down";
+    down->SetName("down");
     box->InsertChild(down, -1);
     window->InsertChild(box, -1);
     {
@@ -118,14 +118,14 @@ void Ours_ScrollBoxLayout(benchmark::State& state)
 {
     USI_Device* device = Device();
     auto* box = new USI_Node_ScrollBox();
-    box->m_Name = "box";
+    box->SetName("box");
     box->Size = {400.0f, 300.0f};
     auto* itemTemplate = new USI_Node_ScrollBoxItem();
-    itemTemplate->m_Name = "ItemTemplate";
+    itemTemplate->SetName("ItemTemplate");
     itemTemplate->InsertChild(MakeText("Text"), -1);
     box->InsertChild(itemTemplate, -1);
     auto* items = new USI_Node_Group();
-    items->m_Name = "ScrollBoxItems";
+    items->SetName("ScrollBoxItems");
     box->InsertChild(items, -1);
     for (int32_t i = 0; i < kBoxItems; ++i)
     {

@@ -206,6 +206,10 @@ public:
     // A localized text's ID and comment that a clone holds until its property list is made.
     struct DeferredText
     {
+        DeferredText(const char16_t* name, int32_t id, const MOS_StringT<24, 1>& text)
+            : property(name), textID(id), comment(text)
+        {
+        }
         const char16_t* property; // the property's name, a literal
         int32_t textID;
         MOS_StringT<24, 1> comment;
