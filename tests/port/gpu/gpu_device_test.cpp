@@ -46,6 +46,19 @@ const InputElementDesc kElements[] = {
 
 using Pixel = std::array<int, 4>;
 
+// The bytes of a w × h texture holding pattern(x, y), blue first when bgra.
+template <class Pattern> std::vector<uint8_t> PatternBytes(uint32_t w, uint32_t h, Pattern pattern, bool bgra)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const Pixel p = pattern(x, y);
+            for (int c : {bgra ? 2 : 0, 1, bgra ? 0 : 2, 3}) bytes.push_back(uint8_t(p[c]));
+        }
+    return bytes;
+}
+
 // A device on a hidden-to-nobody offscreen window, a swap chain, and what a draw needs.
 class Gpu : public ::testing::Test
 {
@@ -944,13 +957,7 @@ TEST_F(Gpu, PresentCopiesEveryByteAndLeavesTheDrawingStateAsItWas)
         ASSERT_EQ(chain->GetBuffer(0, buffer.put()), Result::Ok);
         ASSERT_EQ(device->CreateRenderTargetView(buffer.get(), nullptr, view.put()), Result::Ok);
         const bool bgra = format == Format::B8G8R8A8_UNORM;
-        std::vector<uint8_t> bytes;
-        for (uint32_t y = 0; y < kH; ++y)
-            for (uint32_t x = 0; x < kW; ++x)
-            {
-                const Pixel p = pattern(x, y);
-                for (int c : {bgra ? 2 : 0, 1, bgra ? 0 : 2, 3}) bytes.push_back(uint8_t(p[c]));
-            }
+        const std::vector<uint8_t> bytes = PatternBytes(kW, kH, pattern, bgra);
         context->UpdateSubresource(buffer.get(), 0, bytes.data(), kW * 4, 0);
 
         // The left half blended and culled, drawn once before the present (a clear quad changes
@@ -1039,13 +1046,7 @@ TEST_F(Gpu, ABackBufferReadsSamplesAndCopiesLikeAnyTextureAndItsMakingKeepsTheBo
         ExpectNear(drawn.front(), {255, 0, 0, 255}, 0, "first after the new chain");
         ExpectNear(drawn.back(), {255, 0, 0, 255}, 0, "last after the new chain");
 
-        std::vector<uint8_t> bytes;
-        for (uint32_t y = 0; y < kH; ++y)
-            for (uint32_t x = 0; x < kW; ++x)
-            {
-                const Pixel p = pattern(x, y);
-                for (int c : {bgra ? 2 : 0, 1, bgra ? 0 : 2, 3}) bytes.push_back(uint8_t(p[c]));
-            }
+        const std::vector<uint8_t> bytes = PatternBytes(kW, kH, pattern, bgra);
         context->UpdateSubresource(buffer.get(), 0, bytes.data(), kW * 4, 0);
         auto asStored = [&](uint32_t x, uint32_t y)
         {
