@@ -43,36 +43,14 @@ int DLL_ListBase::ListBase_GetIteratorCount() const
     return n;
 }
 
-void DLL_ListBase::ListBase_NotifyRemoved(DLL_NodeBase* node)
+void DLL_ListBase::ListBase_Tell(DLL_NodeBase* node, void (DLL_IteratorBase::*tell)(DLL_NodeBase*))
 {
     // An iterator may end (and unregister itself) while it is told, so the next one is read first.
     DLL_IteratorBase* it = m_Iterators;
     while (it)
     {
         DLL_IteratorBase* next = it->m_RegNext;
-        it->IteratorBase_OnNodeRemoved(node);
-        it = next;
-    }
-}
-
-void DLL_ListBase::ListBase_NotifyAddedSlow(DLL_NodeBase* node)
-{
-    DLL_IteratorBase* it = m_Iterators;
-    while (it)
-    {
-        DLL_IteratorBase* next = it->m_RegNext;
-        it->IteratorBase_OnNodeAdded(node);
-        it = next;
-    }
-}
-
-void DLL_ListBase::ListBase_NotifyItemChangedSlow(DLL_NodeBase* node)
-{
-    DLL_IteratorBase* it = m_Iterators;
-    while (it)
-    {
-        DLL_IteratorBase* next = it->m_RegNext;
-        it->IteratorBase_OnItemChanged(node);
+        (it->*tell)(node);
         it = next;
     }
 }

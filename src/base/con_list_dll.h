@@ -59,15 +59,18 @@ public:
 
 protected:
     // Tells every registered iterator that node is about to be unlinked.
-    void ListBase_NotifyRemoved(DLL_NodeBase* node);
+    void ListBase_NotifyRemoved(DLL_NodeBase* node)
+    {
+        ListBase_Tell(node, &DLL_IteratorBase::IteratorBase_OnNodeRemoved);
+    }
     // Tells every registered iterator that node was just linked in.
     void ListBase_NotifyAdded(DLL_NodeBase* node)
     {
-        if (m_Iterators) ListBase_NotifyAddedSlow(node);
+        if (m_Iterators) ListBase_Tell(node, &DLL_IteratorBase::IteratorBase_OnNodeAdded);
     }
     void ListBase_NotifyItemChanged(DLL_NodeBase* node)
     {
-        if (m_Iterators) ListBase_NotifyItemChangedSlow(node);
+        if (m_Iterators) ListBase_Tell(node, &DLL_IteratorBase::IteratorBase_OnItemChanged);
     }
     // The registered mirror; null when there is none.
     DLL_IteratorBase* ListBase_FindMirror() const
@@ -79,8 +82,8 @@ protected:
 
 private:
     friend class DLL_IteratorBase;
-    void ListBase_NotifyAddedSlow(DLL_NodeBase* node);
-    void ListBase_NotifyItemChangedSlow(DLL_NodeBase* node);
+    // Calls tell on every registered iterator with node.
+    void ListBase_Tell(DLL_NodeBase* node, void (DLL_IteratorBase::*tell)(DLL_NodeBase*));
     DLL_IteratorBase* m_Iterators = nullptr;
 };
 
@@ -313,7 +316,7 @@ public:
         Node* m_Next = nullptr;
         int32_t m_State = 2;
         uint32_t m_MirrorVersion = 0;
-        Mirror* m_Mirror = nullptr; // while the walk reads the list's mirror
+        Mirror* m_Mirror = nullptr;                       // while the walk reads the list's mirror
         const typename Mirror::Entry* m_Cursor = nullptr; // the current entry of the mirror
     };
 
