@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <typeinfo>
 
 namespace
 {
@@ -35,6 +38,62 @@ int32_t BalloonLayoutOddAway(int32_t value)
 USI_Node* BalloonLayoutFind(USI_Node* root, const char16_t* name)
 {
     return root ? root->FindNodeByName(MOS_StringTemp(name)) : nullptr;
+}
+
+// The node as a group, or null; the node types a balloon is made of answer from their exact type.
+USI_Node_Group* BalloonLayoutGroupOf(USI_Node* node)
+{
+    const std::type_info* type = &typeid(static_cast<RTI_Class&>(*node));
+    if (type == &typeid(USI_Node_Bitmap) || type == &typeid(USI_Node_Text)) return nullptr;
+    if (type == &typeid(USI_Node_Group) || type == &typeid(USI_Node_Switch))
+        return static_cast<USI_Node_Group*>(node);
+    return USI_Node_Group::DynamicCast(node);
+}
+
+// The walk of USI_Node_Group::FindNodeByName below a group whose own name is none of the open names,
+// for several names at once: the children's names, then each child group's subtree in turn (other
+// nodes only compare their own name). Each name (none empty) gets its first match in that order.
+template <size_t N>
+void BalloonLayoutFindBelow(USI_Node_Group* group, const MOS_StringTemp (&names)[N], USI_Node* (&found)[N],
+                            size_t& open)
+{
+    group->CompactChildren();
+    for (USI_Node* child : group->m_Children)
+    {
+        const int32_t length = child->m_Name.StringMemory_GetLength();
+        if (length == 0) continue;
+        const char16_t* text = child->m_Name.StringMemory_GetText();
+        // The last unit first: the pieces' names differ there.
+        for (size_t i = 0; i < N; ++i)
+            if (names[i].m_Length == length && names[i].m_Text[length - 1] == text[length - 1] && !found[i] &&
+                std::memcmp(names[i].m_Text, text, sizeof(char16_t) * size_t(length)) == 0)
+            {
+                found[i] = child;
+                --open;
+            }
+    }
+    for (size_t i = 0; open > 0 && i < group->m_Children.size(); ++i)
+        if (USI_Node_Group* below = BalloonLayoutGroupOf(group->m_Children[i]))
+            BalloonLayoutFindBelow(below, names, found, open);
+}
+
+// Each name as root->FindNodeByName(name) finds it, in one walk.
+template <size_t N>
+void BalloonLayoutFindAll(USI_Node* root, const MOS_StringTemp (&names)[N], USI_Node* (&found)[N])
+{
+    USI_Node_Group* group = root ? USI_Node_Group::DynamicCast(root) : nullptr;
+    if (!group)
+    {
+        for (size_t i = 0; i < N; ++i) found[i] = root ? root->FindNodeByName(names[i]) : nullptr;
+        return;
+    }
+    size_t open = 0;
+    for (size_t i = 0; i < N; ++i)
+    {
+        found[i] = USI_IsEqual(group->m_Name, names[i]) ? group : nullptr;
+        if (!found[i]) ++open;
+    }
+    if (open > 0) BalloonLayoutFindBelow(group, names, found, open);
 }
 
 // The size of a frame piece's bitmap; zero when the node is none or has no picture.
@@ -268,32 +327,36 @@ void AUI_Balloon::Balloon_ArrangeFrame(USI_Node* group, int32_t w, int32_t h)
 {
     if (!group) return;
     const float fw = float(w), fh = float(h);
-    const auto find = [group](const char16_t* name) { return BalloonLayoutFind(group, name); };
-    if (USI_Node* n = find(u"B_top")) n->m_Position.y = -(fh / 2 + 4);
-    if (USI_Node* n = find(u"B_0")) n->m_Position.x = -(fw / 2 + 8);
-    USI_Node* top = find(u"B_1");
+    // Only positions and scales change below: the pieces are found at once.
+    static const MOS_StringTemp kPieces[] = {u"B_top", u"B_0", u"B_1",      u"B_2", u"B_3",
+                                             u"B_4",   u"B_5", u"B_bottom", u"B_6", u"B_9"};
+    USI_Node* pieces[std::size(kPieces)];
+    BalloonLayoutFindAll(group, kPieces, pieces);
+    if (USI_Node* n = pieces[0]) n->m_Position.y = -(fh / 2 + 4);
+    if (USI_Node* n = pieces[1]) n->m_Position.x = -(fw / 2 + 8);
+    USI_Node* top = pieces[2];
     if (top) top->m_Scale.x = fw;
-    if (USI_Node* n = find(u"B_2")) n->m_Position.x = fw / 2 + 8;
-    USI_Node* left = find(u"B_3");
+    if (USI_Node* n = pieces[3]) n->m_Position.x = fw / 2 + 8;
+    USI_Node* left = pieces[4];
     if (left)
     {
         left->m_Position.x = -(fw / 2 + 8);
         left->m_Scale.y = fh - 8;
     }
-    if (USI_Node* n = find(u"B_4"))
+    if (USI_Node* n = pieces[5])
     {
         n->m_Scale.x = fw;
         n->m_Scale.y = fh - 8;
     }
-    if (USI_Node* n = find(u"B_5"))
+    if (USI_Node* n = pieces[6])
     {
         n->m_Position.x = fw / 2 + 8;
         n->m_Scale.y = fh - 8;
     }
-    if (USI_Node* n = find(u"B_bottom")) n->m_Position.y = fh / 2 + 4;
-    USI_Node* corner = find(u"B_6");
+    if (USI_Node* n = pieces[7]) n->m_Position.y = fh / 2 + 4;
+    USI_Node* corner = pieces[8];
     if (corner) corner->m_Position.x = -(fw / 2 + 8);
-    if (USI_Node* n = find(u"B_9")) n->m_Position.x = fw / 2 + 8;
+    if (USI_Node* n = pieces[9]) n->m_Position.x = fw / 2 + 8;
     const MAT_Vector2 topSize = BalloonPieceSize(top);
     const MAT_Vector2 leftSize = BalloonPieceSize(left);
     const MAT_Vector2 cornerSize = BalloonPieceSize(corner);
@@ -315,17 +378,20 @@ void AUI_Balloon::SetTailPosition(float relative, USI_Node_Window* window)
 void AUI_Balloon::PlaceTail(USI_Node* group, float relative)
 {
     if (!group) return;
-    USI_Node* top = BalloonLayoutFind(group, u"B_1");
+    static const MOS_StringTemp kTailPieces[] = {u"B_1", u"Tail", u"B_7", u"B_8"};
+    USI_Node* pieces[std::size(kTailPieces)];
+    BalloonLayoutFindAll(group, kTailPieces, pieces);
+    USI_Node* top = pieces[0];
     const float length = top ? top->m_Scale.x : 0.0f;
     const float tail = std::floor((length - 16) * relative + 8.5f - length / 2);
     const float fromLeft = tail + length / 2;
-    if (USI_Node* node = BalloonLayoutFind(group, u"Tail")) node->m_Position.x = tail;
-    if (USI_Node* node = BalloonLayoutFind(group, u"B_7"))
+    if (USI_Node* node = pieces[1]) node->m_Position.x = tail;
+    if (USI_Node* node = pieces[2])
     {
         node->m_Position.x = (fromLeft - 8) / 2 - length / 2;
         node->m_Scale.x = fromLeft - 8;
     }
-    if (USI_Node* node = BalloonLayoutFind(group, u"B_8"))
+    if (USI_Node* node = pieces[3])
     {
         node->m_Position.x = (length - fromLeft - 8) / 2 + (fromLeft + 8) - length / 2;
         node->m_Scale.x = length - fromLeft - 8;

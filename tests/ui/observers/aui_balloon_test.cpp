@@ -856,6 +856,66 @@ TEST_F(BalloonTest, TheFrameMovesTheNodesTheWindowsSearchFindsFirst)
         }
 }
 
+TEST_F(BalloonTest, TheFramePiecesAreTheNodesTheGroupsSearchFindsFirst)
+{
+    // A group's search takes all its children's names, then each child's subtree in turn: a piece
+    // named again in a new first child is found there, unless the group's own child has the name.
+    AUI_Balloon* balloon = Create(Message(MT::MT_TEXT_ROOM, 9, u"Ann", u"hi"));
+    USI_Node_Window* window = balloon->Balloon_GetWindow();
+    auto* background = USI_Node_Group::DynamicCast(Find<USI_Node>(balloon, u"Background"));
+    ASSERT_NE(background, nullptr);
+    const auto piece = [background](const char16_t* name)
+    { return background->FindNodeByName(MOS_StringTemp(name)); };
+    struct Real
+    {
+        const char16_t* name;
+        USI_Node* node;
+        MAT_Vector3 position, scale;
+    };
+    std::vector<Real> reals;
+    for (const char16_t* name : {u"B_1", u"B_3", u"B_6", u"B_7"})
+        reals.push_back({name, piece(name), piece(name)->m_Position, piece(name)->m_Scale});
+    auto* decoys = new USI_Node_Group();
+    decoys->SetName(BText(u"Decoys"));
+    auto* inner = new USI_Node_Group();
+    inner->SetName(BText(u"Inner"));
+    decoys->InsertChild(inner, -1);
+    background->InsertChild(decoys, 0);
+    const auto decoy = [](USI_Node_Group* parent, const char16_t* name)
+    {
+        auto* node = new USI_Node_Group();
+        node->SetName(BText(name));
+        parent->InsertChild(node, -1);
+        return node;
+    };
+    USI_Node* b1 = decoy(decoys, u"B_1"); // before the subtree of B_top
+    USI_Node* b3 = decoy(inner, u"B_3");  // the background's own child B_3 comes first
+    USI_Node* b6 = decoy(inner, u"B_6");  // deeper, but in an earlier subtree than B_bottom's
+    USI_Node* b7 = decoy(inner, u"B_7");
+    balloon->Resize(window, 60, 20);
+    // Width 60, height 20: the top edge 60 long, the sides at -38 and 12 high; the tail in the middle
+    // splits the bottom edge into two of 22.
+    EXPECT_EQ(b1->m_Scale.x, 60.0f);
+    EXPECT_EQ(reals[1].node->m_Position.x, -38.0f);
+    EXPECT_EQ(reals[1].node->m_Scale.y, 12.0f);
+    EXPECT_EQ(b3->m_Position.x, 0.0f);
+    EXPECT_EQ(b3->m_Scale.y, 1.0f);
+    EXPECT_EQ(b6->m_Position.x, -38.0f);
+    EXPECT_EQ(b7->m_Position.x, -19.0f);
+    EXPECT_EQ(b7->m_Scale.x, 22.0f);
+    for (const Real& real : reals)
+    {
+        if (real.node == reals[1].node) continue;
+        SCOPED_TRACE(Narrow(real.name));
+        EXPECT_EQ(real.node->m_Position.x, real.position.x);
+        EXPECT_EQ(real.node->m_Scale.x, real.scale.x);
+        EXPECT_EQ(real.node->m_Scale.y, real.scale.y);
+    }
+    ASSERT_NE(reals[0].scale.x, 60.0f);
+    ASSERT_NE(reals[2].position.x, -38.0f);
+    ASSERT_NE(reals[3].scale.x, 22.0f);
+}
+
 TEST_F(BalloonTest, TheTailSplitsTheBottomEdge)
 {
     AUI_Balloon* balloon = Create(Message(MT::MT_TEXT_ROOM, 9, u"Ann", u"hi"));
