@@ -94,8 +94,9 @@ RTTI_ThreadCounts* RTTI_BindThreadCounts()
     return &mine;
 }
 
-// Adds delta to the calling thread's count of the record.
-inline void RTTI_AddInstances(int32_t index, int32_t& own, int32_t delta)
+// Adds delta to the calling thread's count of the record: a bound thread's table at once, the rest
+// (the first count of a thread, a thread at its exit, a record without an index) through a call.
+[[gnu::noinline]] void RTTI_AddInstancesSlow(int32_t index, int32_t& own, int32_t delta)
 {
     RTTI_ThreadCounts* mine = &t_RTTI_Counts;
     if (mine->state != RTTI_ThreadCounts::BOUND) mine = RTTI_BindThreadCounts();
@@ -104,8 +105,16 @@ inline void RTTI_AddInstances(int32_t index, int32_t& own, int32_t delta)
         RTTI_Counter(own).fetch_add(delta, std::memory_order_relaxed);
         return;
     }
-    // Only this thread writes its table; queries read it.
     auto count = RTTI_Counter(mine->counts[index]);
+    count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
+inline void RTTI_AddInstances(int32_t index, int32_t& own, int32_t delta)
+{
+    RTTI_ThreadCounts& mine = t_RTTI_Counts;
+    if (mine.state != RTTI_ThreadCounts::BOUND || index < 0) return RTTI_AddInstancesSlow(index, own, delta);
+    // Only this thread writes its table; queries read it.
+    auto count = RTTI_Counter(mine.counts[index]);
     count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 
