@@ -113,8 +113,12 @@ void USI_Node_Bitmap::CreateResources(int32_t)
         text += full;
         Debug_WriteLog(text);
     }
+    const MOS_FileName& held = Storage.GetFileName();
+    // The same text, as a clone's name mostly is, names the same file; otherwise the file layer
+    // compares.
     if (!full.StringMemory_IsEmpty() && !Storage.IsPending() &&
-        MOS_FileName_IsEqual(FileName, Storage.GetFileName()))
+        (MOS_StringTemp(full).StringTemp_IsEqual(MOS_StringTemp(held.FileName_GetFullName())) ||
+         MOS_FileName_IsEqual(FileName, held)))
     {
         // The storage holds this file already (a clone takes its original's): nothing to set.
     }

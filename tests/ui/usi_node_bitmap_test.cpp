@@ -309,6 +309,15 @@ TEST_F(BitmapTest, AClonedNodeOfARelativeFileTakesThePictureOnlyWhileNameAndFile
     EXPECT_EQ(sameClone->Storage.GetDecodedPicture(), original->Storage.GetDecodedPicture());
     EXPECT_EQ(sizeOf(sameClone).x, 12.0f);
 
+    // The same file in other letters names the same file: the clone keeps the picture it took.
+    auto upper = Own(original->Clone());
+    auto* upperClone = USI_Node_Bitmap::DynamicCast(upper.get());
+    ASSERT_NE(upperClone, nullptr);
+    upperClone->FileName = MOS_FileName("PIC.TGA");
+    upperClone->CreateResources(1);
+    EXPECT_EQ(upperClone->Storage.GetDecodedPicture(), original->Storage.GetDecodedPicture());
+    EXPECT_EQ(Full(upperClone->Storage.GetFileName()), "pic.tga");
+
     auto renamed = Own(original->Clone());
     auto* renamedClone = USI_Node_Bitmap::DynamicCast(renamed.get());
     ASSERT_NE(renamedClone, nullptr);
