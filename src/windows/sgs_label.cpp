@@ -452,19 +452,26 @@ static_assert(USI_Node_Window::STATE_SHOWN == 0 && USI_Node_Window::STATE_HIDDEN
               USI_Node_Window::STATE_SHOWING == 2 && USI_Node_Window::STATE_HIDING == 3);
 
 // Whether LabelWindowMustChange holds for any window of the types, with one bit per type of the
-// decisions. Without its bit 1 the state of a window that need not change is 0 when it shows (shown
-// or showing) and 1 when it hides (hidden or hiding); every other state must change.
+// decisions. A window need not change when its state is 0 to 3 and its bit 0 is the decision's hide
+// bit (0 shown or showing, 1 hidden or hiding): the states' bits 0 are gathered into one word and
+// compared with the hide bits at once; any state above 3 must change.
 bool LabelAnyWindowMustChange(const RTI_Pointer<USI_Node_Window>* windows, uint64_t types, uint64_t show)
 {
-    const uint64_t hide = ~show;
-    uint32_t differs = 0;
-    for (uint64_t rest = types; rest; rest &= rest - 1)
+    uint64_t hidden = 0, present = 0;
+    uint32_t odd = 0;
+#pragma GCC unroll 14
+    for (int32_t type = 0; type < SGS_Label::LT_COUNT; ++type)
     {
-        const int32_t type = __builtin_ctzll(rest);
+        if (!((types >> type) & 1)) continue;
         if (const USI_Node_Window* window = windows[type].Get())
-            differs |= (uint32_t(window->state) & ~2u) ^ uint32_t((hide >> type) & 1);
+        {
+            const uint32_t state = uint32_t(window->state);
+            odd |= state & ~3u;
+            hidden |= uint64_t(state & 1) << type;
+            present |= 1ull << type;
+        }
     }
-    return differs != 0;
+    return odd != 0 || ((hidden ^ ~show) & present) != 0;
 }
 } // namespace
 
