@@ -452,19 +452,26 @@ static_assert(USI_Node_Window::STATE_SHOWN == 0 && USI_Node_Window::STATE_HIDDEN
               USI_Node_Window::STATE_SHOWING == 2 && USI_Node_Window::STATE_HIDING == 3);
 
 // Whether LabelWindowMustChange holds for any window of the types, with one bit per type of the
-// decisions. Without its bit 1 the state of a window that need not change is 0 when it shows (shown
-// or showing) and 1 when it hides (hidden or hiding); every other state must change.
+// decisions. A window need not change when its state is 0 to 3 and its bit 0 is the decision's hide
+// bit (0 shown or showing, 1 hidden or hiding): the states' bits 0 are gathered into one word and
+// compared with the hide bits at once; any state above 3 must change.
 bool LabelAnyWindowMustChange(const RTI_Pointer<USI_Node_Window>* windows, uint64_t types, uint64_t show)
 {
-    const uint64_t hide = ~show;
-    uint32_t differs = 0;
-    for (uint64_t rest = types; rest; rest &= rest - 1)
+    uint64_t hidden = 0, present = 0;
+    uint32_t odd = 0;
+#pragma GCC unroll 14
+    for (int32_t type = 0; type < SGS_Label::LT_COUNT; ++type)
     {
-        const int32_t type = __builtin_ctzll(rest);
+        if (!((types >> type) & 1)) continue;
         if (const USI_Node_Window* window = windows[type].Get())
-            differs |= (uint32_t(window->state) & ~2u) ^ uint32_t((hide >> type) & 1);
+        {
+            const uint32_t state = uint32_t(window->state);
+            odd |= state & ~3u;
+            hidden |= uint64_t(state & 1) << type;
+            present |= 1ull << type;
+        }
     }
-    return differs != 0;
+    return odd != 0 || ((hidden ^ ~show) & present) != 0;
 }
 } // namespace
 
@@ -571,45 +578,53 @@ void SGS_Label::Label_Place(SGS_Scene*)
     Label_EndTooltipTouch();
     if (m_Deleted || Menu_IsHidden()) return;
     Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
-    SGS_Visual* visual = m_Visual.Get();
     // The windows sit on whole pixels: x and y of the anchor point, rounded down. Each anchor kind
     // (1, 2 and 5) is asked once a tick: 0 not yet, 1 given, -1 none. A label that follows both kind
     // 1 and kind 5 asks for the two at once.
-    MAT_Vector2 anchors[6];
-    int8_t asked[6] = {};
     constexpr uint64_t kAtBase =
         LabelBit(LT_OFFLINE) | LabelBit(LT_AWAY) | LabelBit(LT_OCCUPIED) | LabelBit(LT_USERNAME);
     constexpr uint64_t kAtHead =
         LabelBit(LT_COUNTRY) | LabelBit(LT_TYPING) | LabelBit(LT_IGNORED) | LabelBit(LT_AVATAR_POINTER) |
         LabelBit(LT_TROPHY) | LabelBit(LT_CHAT_SOURCE) | LabelBit(LT_DJ_POINTER) | LabelBit(LT_QUIZ_POINTER);
-    const bool bothEnds = (m_Flags & kAtBase) && (m_Flags & kAtHead);
-    const auto ask = [&](int32_t kind)
+    // A record rather than lambdas over the locals: the placement keeps it in its frame instead of
+    // handing the asking code a closure of references.
+    struct Anchors
     {
-        if (bothEnds && (kind == 1 || kind == 5))
+        Anchors(SGS_Visual* v, bool both) : visual(v), bothEnds(both) {}
+        void Ask(int32_t kind)
         {
-            MAT_Vector3 base{0.0f, 0.0f, 0.0f}, head{0.0f, 0.0f, 0.0f};
-            const int32_t given = visual ? visual->Visual_GetAnchorPoints(base, 1, head, 5, 1) : 0;
-            asked[1] = given & 1 ? 1 : -1;
-            asked[5] = given & 2 ? 1 : -1;
-            anchors[1] = MAT_Vector2{std::floor(base.x), std::floor(base.y)};
-            anchors[5] = MAT_Vector2{std::floor(head.x), std::floor(head.y)};
-            return;
+            if (bothEnds && (kind == 1 || kind == 5))
+            {
+                MAT_Vector3 base{0.0f, 0.0f, 0.0f}, head{0.0f, 0.0f, 0.0f};
+                const int32_t given = visual ? visual->Visual_GetAnchorPoints(base, 1, head, 5, 1) : 0;
+                asked[1] = given & 1 ? 1 : -1;
+                asked[5] = given & 2 ? 1 : -1;
+                at[1] = MAT_Vector2{std::floor(base.x), std::floor(base.y)};
+                at[5] = MAT_Vector2{std::floor(head.x), std::floor(head.y)};
+                return;
+            }
+            MAT_Vector3 point{0.0f, 0.0f, 0.0f};
+            asked[kind] = visual && visual->Visual_GetAnchorPoint(point, kind, 1) ? 1 : -1;
+            at[kind] = MAT_Vector2{std::floor(point.x), std::floor(point.y)};
         }
-        MAT_Vector3 point{0.0f, 0.0f, 0.0f};
-        asked[kind] = visual && visual->Visual_GetAnchorPoint(point, kind, 1) ? 1 : -1;
-        anchors[kind] = MAT_Vector2{std::floor(point.x), std::floor(point.y)};
-    };
-    const auto anchor = [&](int32_t kind)
-    {
-        if (!asked[kind]) ask(kind);
-        return asked[kind] == 1;
-    };
+        bool Has(int32_t kind)
+        {
+            if (!asked[kind]) Ask(kind);
+            return asked[kind] == 1;
+        }
+
+        SGS_Visual* visual;
+        bool bothEnds;
+        int8_t asked[6] = {};
+        MAT_Vector2 at[6];
+    } anchors(m_Visual.Get(), (m_Flags & kAtBase) && (m_Flags & kAtHead));
+    const auto anchor = [&anchors](int32_t kind) { return anchors.Has(kind); };
     // The type windows, looked up again after they were shown and hidden.
     RTI_Pointer<USI_Node_Window>* windows = Label_GetTypeWindows();
     const auto place = [&](int32_t type, int32_t kind, float dx)
     {
         if (USI_Node_Window* window = windows ? windows[type].Get() : nullptr)
-            window->m_Position = MAT_Vector3{anchors[kind].x + dx, anchors[kind].y, 0.0f};
+            window->m_Position = MAT_Vector3{anchors.at[kind].x + dx, anchors.at[kind].y, 0.0f};
     };
     // The windows are shown and hidden once a tick, again only when the typing mark ran out.
     int8_t showing = -1;
