@@ -27,9 +27,24 @@ bool VisualIsIdentity(const MAT_CoordinateSystem& s)
     return true;
 }
 
-bool VisualSameBits(const MAT_CoordinateSystem& a, const MAT_CoordinateSystem& b)
+// Sixteen bytes as two words, for comparisons of bits.
+using VisualBytes16 = uint64_t __attribute__((vector_size(16)));
+
+VisualBytes16 VisualLoad16(const void* p)
 {
-    return std::memcmp(&a, &b, sizeof(MAT_CoordinateSystem)) == 0;
+    VisualBytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The bits in which a and b differ, folded into sixteen bytes.
+VisualBytes16 VisualDifference(const MAT_CoordinateSystem& a, const MAT_CoordinateSystem& b)
+{
+    static_assert(sizeof(MAT_CoordinateSystem) == 48, "a coordinate system is twelve packed floats");
+    const char* x = reinterpret_cast<const char*>(&a);
+    const char* y = reinterpret_cast<const char*>(&b);
+    return (VisualLoad16(x) ^ VisualLoad16(y)) | (VisualLoad16(x + 16) ^ VisualLoad16(y + 16)) |
+           (VisualLoad16(x + 32) ^ VisualLoad16(y + 32));
 }
 } // namespace
 
@@ -184,7 +199,9 @@ void REN_Visual::Visual_SetMesh(uintptr_t key, RTTI_Node* mesh, int32_t threshol
 
 void REN_Visual::Visual_SetPlacement(const MAT_CoordinateSystem& placement, const MAT_CoordinateSystem& model)
 {
-    if (VisualSameBits(placement, m_Instance.m_Placement) && VisualSameBits(model, m_ModelTransformation)) return;
+    const VisualBytes16 difference =
+        VisualDifference(placement, m_Instance.m_Placement) | VisualDifference(model, m_ModelTransformation);
+    if ((difference[0] | difference[1]) == 0) return;
     m_Instance.m_Placement = placement;
     m_ModelTransformation = model;
     if (VisualIsIdentity(model))

@@ -63,12 +63,13 @@ public:
             FLAG_SELF_ILLUMINATED = 0x10,
         };
 
-        uint32_t m_RenderFlags = 3;
-        MAT_CoordinateSystem m_Placement = MAT_CoordinateSystem::GetStaticIdentity();
-        // The pose of an animated visual, null for a rigid one.
+        // The pose of an animated visual, null for a rigid one. Pose and placement first: the
+        // owner's render preparation reads them with the visual's flags and model transformation.
         KIN_Tree* m_Pose = nullptr;
-        const KIN_Tree_Skeleton_Modification* m_SkeletonModification = nullptr;
+        MAT_CoordinateSystem m_Placement = MAT_CoordinateSystem::GetStaticIdentity();
+        uint32_t m_RenderFlags = 3;
         int32_t m_Value = 0;
+        const KIN_Tree_Skeleton_Modification* m_SkeletonModification = nullptr;
         PIG_Color::RGBA_F32 m_Color = {1.0f, 1.0f, 1.0f, 1.0f};
         RTTI_Reference<DRE_Substitution> m_Substitution;
     };
@@ -127,8 +128,15 @@ public:
     void Visual_CoarseningExportTextures(const MAT_Vector3& camera, std::vector<DRE_Texture*>& out);
     int32_t Visual_IsVisible() const { return int32_t(m_Flags & FLAG_VISIBLE); }
 
+    REN_Visual* m_Root = this;
+    uintptr_t m_BatchingKey = kNoBatchingKey;
+    REN_MeshVisuals* m_Group = nullptr;
+    void* m_FadeRecord = nullptr;
+    int32_t m_GroupIndex = -1;
+    int32_t m_ChangeStamp = -1;
     // What the owner's render preparation reads and writes (flags, scale, model transformation,
-    // then the instance's placement and pose) lies in two neighbouring lines.
+    // then the instance's pose and placement) lies together, 112 bytes from a multiple of 16 in
+    // the object, so that it takes two lines where the object's address allows.
     uint32_t m_Flags = 0;
     float m_Scale = 1.0f;
     MAT_CoordinateSystem m_ModelTransformation = MAT_CoordinateSystem::GetStaticIdentity();
@@ -137,19 +145,13 @@ public:
     CON_ListDLL<REN_Visual>::Node m_SceneNode{this};
     CON_ListDLL<REN_Visual>::Node m_ChildNode{this};
     CON_ListDLL<REN_Visual> m_Children{this};
-    REN_Visual* m_Root = this;
-    uintptr_t m_BatchingKey = kNoBatchingKey;
     RTTI_Reference<DRE_Mesh> m_Mesh;
-    REN_MeshVisuals* m_Group = nullptr;
-    int32_t m_GroupIndex = -1;
     CON_ListDLL<REN_Visual>::Node m_MeshNode{this};
     RTTI_Reference<OBB_Mesh> m_CollisionMesh;
     MAT_CoordinateSystem m_Centre = MAT_CoordinateSystem::GetStaticIdentity();
     RTTI_Reference<DOB_Illumination::Handle> m_LightHandle;
-    int32_t m_ChangeStamp = -1;
     int32_t m_SubstitutionCount = 0;
     int32_t m_RenderOrder = -1;
-    void* m_FadeRecord = nullptr;
 
 private:
     void Visual_SetTopLevel(int32_t on);

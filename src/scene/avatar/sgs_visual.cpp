@@ -392,7 +392,11 @@ void SGS_Visual::Visual_WriteRenderState()
         visual->m_Instance.m_Pose = shown;
         visual->Visual_MarkChanged();
     }
-    visual->Visual_SetPlacement(Body_GetWorld(), Visual_GetLightCollectorTransform(0));
+    // Without a light collector the model transformation is the identity itself, not a copy.
+    if (m_LightCollector == -1)
+        visual->Visual_SetPlacement(Body_GetWorld(), MAT_CoordinateSystem::GetStaticIdentity());
+    else
+        visual->Visual_SetPlacement(Body_GetWorld(), Visual_GetLightCollectorTransform(0));
 }
 
 void SGS_Visual::Visual_SetPickFlags()
@@ -540,8 +544,8 @@ void SGS_Visual::Member_PrefetchSimulate() const
 {
     SGS_Body::Member_PrefetchSimulate();
     m_Graph.VisualGraph_Prefetch();
-    MEM_PrefetchRange(&m_Serial, size_t(reinterpret_cast<const char*>(&m_GridObject) -
-                                        reinterpret_cast<const char*>(&m_Serial)));
+    MEM_PrefetchRange(&m_VisualFlags, size_t(reinterpret_cast<const char*>(&m_GridObject) -
+                                             reinterpret_cast<const char*>(&m_VisualFlags)));
 }
 
 void SGS_Visual::Visual_Simulate(float time, float tick)

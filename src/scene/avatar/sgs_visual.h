@@ -232,7 +232,7 @@ public:
                                     SGS_Visual* requester);
     int32_t Visual_GetSlotTransformByType(const MOS_StringTemp& type, int32_t number, int32_t world,
                                           MAT_CoordinateSystem& out, SGS_Visual* requester);
-    virtual MAT_CoordinateSystem Visual_GetLightCollectorTransform(int32_t world);
+    MAT_CoordinateSystem Visual_GetLightCollectorTransform(int32_t world);
     void Visual_ApplyChainTransform();
     void Visual_OnColorChanged();
     void Visual_SetRenderMark(int32_t on);
@@ -446,17 +446,16 @@ protected:
     RTTI_Reference<SGA_Visual> m_RequestedAsset;
     RTTI_Reference<SGA_Visual> m_CurrentAsset;
     // What the tick and the render preparation read, together: the graph's chain state (its last
-    // fields), the flags, the stamp, the part fader, the light collector, the render visual, the
-    // skeleton and the behaviour manager; the rest after.
+    // fields), the flags, the stamps, the part fader, the render visual and the skeleton (the list
+    // word of each reference), in three lines for an object 16 bytes past a line; the serial, the
+    // kind and the behaviour manager next, the rest after.
     SGS_VisualGraph m_Graph{this};
-    const uint32_t m_Serial; // process-wide, in construction order
     uint32_t m_VisualFlags = 0;
+    int32_t m_StepStamp = -1;
+    int32_t m_LightCollector = -1;
     bool m_Faded = false;
     // The mouse watch of the render areas may be connected (it is connected only with this set).
     bool m_WatchingAreas = false;
-    int32_t m_Kind = VK_NONE;
-    int32_t m_StepStamp = -1;
-    int32_t m_LightCollector = -1;
     DRE_MeshMaterialFader* m_PartFader = nullptr;
     // The render visual as last read through its reference, with the reference list it was read
     // from (null for none): while the reference's link sits in the same list, the target is the
@@ -465,6 +464,8 @@ protected:
     mutable REN_Visual* m_RenderVisualSeen = nullptr;
     RTTI_Reference<REN_Visual> m_RenderVisual;
     RTTI_Reference<KIN_Tree> m_Skeleton;
+    const uint32_t m_Serial; // process-wide, in construction order
+    int32_t m_Kind = VK_NONE;
     // The behaviour manager; empty until behaviours come.
     RTTI_Reference<RTTI_Node> m_BehaviorManager;
     ADY_GridObject* m_GridObject = nullptr;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -95,6 +96,58 @@ TEST(RenderVisuals, ChangesStampTheSceneCount)
     v->Visual_SetPlacement(VisTestAt(10.0f), MAT_CoordinateSystem::GetStaticIdentity());
     EXPECT_FLOAT_EQ(v->m_Centre.origin.x, 11.5f);
     EXPECT_EQ(v->m_Flags & REN_Visual::FLAG_MODEL_TRANSFORMATION, 0u);
+}
+
+// A placement or model that differs in any bit is a change (stamp, scale, model flag); the same bits,
+// a NaN included, are none. Negative zero differs from zero.
+TEST(RenderVisuals, PlacementChangesBitForBit)
+{
+    const float nan = std::nanf("");
+    const float nearOne = 1.0f + 1.0f / 2097152.0f; // within 2^-20 of the identity's 1
+    struct Case
+    {
+        const char* name;
+        MAT_CoordinateSystem placement, model;
+        bool changed;
+        bool modelFlag;
+        float scale;
+    };
+    MAT_CoordinateSystem start = VisTestAt(0.0f);
+    start.origin.y = nan;
+    const MAT_CoordinateSystem id = MAT_CoordinateSystem::GetStaticIdentity();
+    MAT_CoordinateSystem negativeZero = start, moved = start, stretched = start, lifted = id, nearly = id;
+    negativeZero.origin.x = -0.0f;
+    moved.origin.z += 1.0f;
+    stretched.axes.row[0] = {2.0f, 0.0f, 0.0f};
+    stretched.axes.row[1] = {0.0f, 0.0f, 3.0f};
+    stretched.axes.row[2] = {0.0f, -4.0f, 0.0f};
+    lifted.origin.z = 0.5f;
+    nearly.axes.row[1].y = nearOne;
+    const Case cases[] = {
+        {"same bits with a NaN", start, id, false, false, 1.0f},
+        {"negative zero", negativeZero, id, true, false, 1.0f},
+        {"moved", moved, id, true, false, 1.0f},
+        {"stretched axes", stretched, id, true, false, 4.0f},
+        {"lifted model", start, lifted, true, true, 1.0f},
+        {"model within the tolerance", start, nearly, true, false, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VisTestHost host;
+        REN_Visual* v = host.Create();
+        host.m_Count = 3;
+        v->Visual_SetPlacement(start, id);
+        v->m_Flags &= ~uint32_t(REN_Visual::FLAG_CHANGED);
+        host.m_Count = 4;
+        v->Visual_SetPlacement(c.placement, c.model);
+        EXPECT_EQ(v->m_ChangeStamp, c.changed ? 4 : 3);
+        EXPECT_EQ((v->m_Flags & REN_Visual::FLAG_CHANGED) != 0, c.changed);
+        EXPECT_EQ((v->m_Flags & REN_Visual::FLAG_MODEL_TRANSFORMATION) != 0, c.modelFlag);
+        EXPECT_EQ(v->m_Scale, c.scale);
+        EXPECT_EQ(std::memcmp(&v->m_Instance.m_Placement, &c.placement, sizeof c.placement), 0);
+        EXPECT_EQ(std::memcmp(&v->m_ModelTransformation, &c.model, sizeof c.model), 0);
+    }
 }
 
 TEST(RenderVisuals, TreeDetachAndCollectOrder)
