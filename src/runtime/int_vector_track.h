@@ -21,6 +21,11 @@ template <class Reciprocal>
 void INT_Track_FindKey(const float* times, Reciprocal reciprocal, int32_t n, float time, float start,
                        float span, float timeScale, float durationFactor, uint32_t flags, int32_t& hint,
                        int32_t& i, float& w);
+// The search of INT_Track_FindKey once the time is the track time tau: the hint's interval or the
+// next one, else a binary search; the hint becomes the key found.
+template <class Reciprocal>
+void INT_Track_FindKeyAt(const float* times, Reciprocal reciprocal, int32_t n, float tau, int32_t& hint,
+                         int32_t& i, float& w);
 
 // The interpolation of n-component keys (E): p1 = key i; neighbours chosen by the flags.
 void INT_Track_Interpolate(float* out, int32_t components, const float* const* keys, float w, uint32_t flags);
@@ -41,6 +46,16 @@ public:
     INT_VectorTrack& operator=(const INT_VectorTrack&) = delete;
 
     MAT_Vector3 Track_Evaluate(float time, float durationFactor, int32_t& hint) const;
+    // A linear, clamped, not constant track of two keys or more from time 0 to time 1 at scale 1 (a
+    // polyline parameterised by its length).
+    bool Track_IsUnitLinear() const
+    {
+        return !m_Constant && m_Keys.Array_GetCount() >= 2 && m_Flags == INT_kTrackLinear && m_Start == 0.0f &&
+               m_Span == 1.0f && m_TimeScale == 1.0f && m_Times[0] == 0.0f;
+    }
+    // Track_Evaluate(time, 1, hint) of a track that Track_IsUnitLinear: the time is its own track
+    // time.
+    MAT_Vector3 Track_EvaluateUnitLinear(float time, int32_t& hint) const;
     int32_t Track_AddKey(float time, const MAT_Vector3& value);
     void Track_UpdateConstant(float tolerance);
     // The binary record; false (track unchanged) when the stream ends early or the record is malformed.
@@ -86,6 +101,13 @@ void INT_Track_FindKey(const float* times, Reciprocal reciprocal, int32_t n, flo
         }
         tau = span * u + times[0];
     }
+    INT_Track_FindKeyAt(times, reciprocal, n, tau, hint, i, w);
+}
+
+template <class Reciprocal>
+void INT_Track_FindKeyAt(const float* times, Reciprocal reciprocal, int32_t n, float tau, int32_t& hint,
+                         int32_t& i, float& w)
+{
     auto finish = [&](int32_t k, float weight)
     {
         i = k;

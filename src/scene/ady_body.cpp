@@ -192,9 +192,7 @@ void ADY_Body::Body_SetTargetAngles(float pitch, int32_t pitchMode, float roll, 
     if (pitchMode == ANGLE_SET && rollMode == ANGLE_SET && headingMode == ANGLE_SET && pitch == 0.0f &&
         roll == 0.0f)
     {
-        MAT_Matrix3 turned = MAT_Matrix3::GetStaticIdentity();
-        turned.Matrix3_RotateZ(AdyAngle(MAT_WrapAngle(heading)));
-        Body_BeginRotationBlend(turned, duration);
+        Body_FaceHeading(heading, duration);
         return;
     }
     MAT_Angle h, p, r;

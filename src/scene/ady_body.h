@@ -201,6 +201,9 @@ private:
     // The heading of the walker's direction (its velocity normalised), as the turn limit knew it.
     float Body_GetWalkerHeading(const MAT_Vector3& direction) const;
     void Body_FacePoint(const MAT_Vector3& direction);
+    // Body_SetTargetAngles with pitch and roll set to 0 and the heading set: the identity turned
+    // about z.
+    void Body_FaceHeading(float heading, float duration);
 
     SGS_Body* m_Body;
     uint32_t m_Flags = 0;

@@ -105,6 +105,22 @@ void ADY_Body::Body_FacePoint(const MAT_Vector3& direction)
     Body_SetTargetAngles(pitch, ANGLE_SET, 0.0f, ANGLE_KEEP, heading, ANGLE_SET, 0.0f);
 }
 
+void ADY_Body::Body_FaceHeading(float heading, float duration)
+{
+    MAT_Angle a;
+    a.Angle_Set(MAT_WrapAngle(heading));
+    // Matrix3_RotateZ of the identity, inline: a walker faces this way every tick.
+    MAT_Matrix3 turned = MAT_Matrix3::GetStaticIdentity();
+    if (!a.isZero)
+    {
+        const float s = a.sine, c = a.cosine;
+        const MAT_Vector3 x = turned.row[0], y = turned.row[1];
+        turned.row[0] = {c * x.x + s * y.x, c * x.y + s * y.y, c * x.z + s * y.z};
+        turned.row[1] = {c * y.x - s * x.x, c * y.y - s * x.y, c * y.z - s * x.z};
+    }
+    Body_BeginRotationBlend(turned, duration);
+}
+
 void ADY_Body::Body_SetOrbitCentre(const MAT_Vector3& point, int32_t relative, float duration)
 {
     Body_TargetChannels(CH_ORBIT_CENTRE, &point.x, 3, relative, duration);
@@ -306,9 +322,20 @@ bool ADY_Body::Body_EvaluatePath(float t, MAT_Vector3& point, MAT_Vector3& direc
     const float ahead = factor * MAT_kHalfPi / m_TurnSpeed;
     const float f = std::clamp(t - m_PathStartTime + ahead, 0.0f, duration);
     const float h = ahead / 2.0f + kWalkSampleStep;
-    const MAT_Vector3 before = Body_SamplePath((f - h) / duration, 0);
-    const MAT_Vector3 target = Body_SamplePath(f / duration, 1);
-    const MAT_Vector3 after = Body_SamplePath((f + h) / duration, 2);
+    MAT_Vector3 before, target, after;
+    if (m_PathCurve.Track_IsUnitLinear())
+    {
+        // As Body_SetPath makes the track: the clamp of the parameter changes nothing the track sees.
+        before = m_PathCurve.Track_EvaluateUnitLinear((f - h) / duration, m_CurveCache[0]);
+        target = m_PathCurve.Track_EvaluateUnitLinear(f / duration, m_CurveCache[1]);
+        after = m_PathCurve.Track_EvaluateUnitLinear((f + h) / duration, m_CurveCache[2]);
+    }
+    else
+    {
+        before = Body_SamplePath((f - h) / duration, 0);
+        target = Body_SamplePath(f / duration, 1);
+        after = Body_SamplePath((f + h) / duration, 2);
+    }
     const MAT_Vector3 targetVelocity = (after - before) * (1.0f / (2.0f * h));
 
     // The walker glides from its state to the target.
@@ -384,8 +411,7 @@ void ADY_Body::Body_SimulatePositionMode(float t)
             Body_SetWalkerPosition(point);
         }
         if (m_RotationMode == RM_ALONG_PATH && WalkLength({direction.x, direction.y, 0.0f}) > MAT_kZero)
-            Body_SetTargetAngles(0.0f, ANGLE_SET, 0.0f, ANGLE_SET, Body_GetWalkerHeading(direction),
-                                 ANGLE_SET, 0.0f);
+            Body_FaceHeading(Body_GetWalkerHeading(direction), 0.0f);
         if (!running)
         {
             if (m_RotationMode == RM_ALONG_PATH) m_RotationMode = RM_BLEND;
@@ -418,8 +444,7 @@ void ADY_Body::Body_SimulateRotationMode(float t)
         MAT_Vector3 point, direction;
         const bool running = Body_EvaluatePath(t, point, direction);
         if (WalkLength({direction.x, direction.y, 0.0f}) > MAT_kZero)
-            Body_SetTargetAngles(0.0f, ANGLE_SET, 0.0f, ANGLE_SET, Body_GetWalkerHeading(direction),
-                                 ANGLE_SET, 0.0f);
+            Body_FaceHeading(Body_GetWalkerHeading(direction), 0.0f);
         if (!running)
         {
             m_RotationMode = RM_BLEND;

@@ -78,6 +78,54 @@ TEST(IntVectorTrack, DegenerateTracksAnswerFiniteValues)
         }
 }
 
+// A polyline parameterised by its length (keys from 0 to 1, one interval of zero length) answers
+// the general evaluation bit for bit, and leaves the same hint, at every time and from every hint.
+TEST(IntVectorTrack, AUnitLinearTrackEvaluatesAsTheGeneralOne)
+{
+    INT_VectorTrack t;
+    t.m_Flags = INT_kTrackLinear;
+    const float times[] = {0.0f, 0.25f, 0.25f, 0.7f, 1.0f};
+    const MAT_Vector3 values[] = {
+        {-0.0f, 1.0f, 3e38f}, {2.5f, -0.0f, -3e38f}, {7.0f, 1e-40f, 0.0f}, {-1.0f, 4.0f, 1.5f}, {0.5f, 0.5f, -0.0f}};
+    for (int32_t k = 0; k < 5; ++k) t.Track_AddKey(times[k], values[k]);
+    ASSERT_TRUE(t.Track_IsUnitLinear());
+    const float inf = std::numeric_limits<float>::infinity();
+    const float samples[] = {std::nanf(""), -inf, -1.0f, -0.0f, 0.0f, 1e-45f, 1e-40f, 0.1f,
+                             std::nextafter(0.25f, 0.0f), 0.25f, std::nextafter(0.25f, 1.0f), 0.5f, 0.7f,
+                             std::nextafter(1.0f, 0.0f), 1.0f, std::nextafter(1.0f, 2.0f), 2.0f, inf};
+    for (const float time : samples)
+        for (const int32_t start : {-1, 0, 1, 2, 3, 4, 99})
+        {
+            int32_t general = start, unit = start;
+            const MAT_Vector3 a = t.Track_Evaluate(time, 1.0f, general);
+            const MAT_Vector3 b = t.Track_EvaluateUnitLinear(time, unit);
+            EXPECT_TRUE(MAT_IsSameBits(a, b)) << time << " from " << start;
+            EXPECT_EQ(general, unit) << time << " from " << start;
+        }
+
+    // Tracks that are not such a polyline.
+    auto unit = [](std::initializer_list<float> keyTimes, uint32_t flags)
+    {
+        INT_VectorTrack u;
+        float x = 0.0f;
+        for (const float time : keyTimes) u.Track_AddKey(time, {x += 1.0f, 0.0f, 0.0f});
+        u.m_Flags = flags;
+        return u.Track_IsUnitLinear();
+    };
+    EXPECT_TRUE(unit({0.0f, 1.0f}, INT_kTrackLinear));
+    EXPECT_FALSE(unit({0.0f, 1.0f}, INT_kTrackLinear | INT_kTrackWrap));
+    EXPECT_FALSE(unit({0.0f, 1.0f}, 0));
+    EXPECT_FALSE(unit({0.0f, 2.0f}, INT_kTrackLinear));
+    EXPECT_FALSE(unit({0.5f, 1.5f}, INT_kTrackLinear));
+    EXPECT_FALSE(unit({0.0f}, INT_kTrackLinear));
+    INT_VectorTrack still;
+    AddKeys(still, {{0, 1}, {1, 1}});
+    still.m_Flags = INT_kTrackLinear;
+    EXPECT_FALSE(still.Track_IsUnitLinear());
+    t.m_TimeScale = 2.0f;
+    EXPECT_FALSE(t.Track_IsUnitLinear());
+}
+
 std::vector<unsigned char> VectorRecord(float start, float scale, float span, uint32_t flags,
                                         uint32_t constant, std::vector<std::pair<float, float>> keys,
                                         float reciprocal = 1.0f)
