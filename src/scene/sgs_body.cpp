@@ -167,8 +167,13 @@ void SGS_Body::Body_SetPlacementXThenY(float x, float y)
     // recompute when it changed the bits.
     const bool xChanged = std::bit_cast<uint32_t>(x) != std::bit_cast<uint32_t>(p.x);
     const bool yChanged = std::bit_cast<uint32_t>(y) != std::bit_cast<uint32_t>(p.y);
-    m_Systems[0].origin.x = x;
-    m_Systems[0].origin.y = y;
+    // Stored as the group of four the recompute reads back (a read across two stores would wait
+    // until both reached the cache).
+    float* origin = &m_Systems[0].origin.x;
+    SGS_Float4 group = SGS_Load4(origin);
+    group[0] = x;
+    group[1] = y;
+    SGS_Store4(origin, group);
     uint32_t flags =
         (m_BodyFlags | BF_HAS_COORDINATES) & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
     if (yChanged) flags |= BF_POSITION0_CHANGED;
