@@ -3,6 +3,7 @@
 #include "base/mem_prefetch.h"
 #include "scene/ady_grid.h"
 #include "scene/sgs_body.h"
+#include "scene/sgs_body_placement.h"
 #include "scene/sgs_lanes.h"
 
 #include <cmath>
@@ -41,6 +42,17 @@ float AdyClampScale(float s)
 bool AdyIsNear(const MAT_Vector3& a, const MAT_Vector3& b)
 {
     return (SGS_NearLanes(SGS_Load4(&a.x), SGS_Load4(&b.x), MAT_kZero) & 7) == 7;
+}
+
+// Stores m into rotation in the pieces the placement write reads it back in (row 0's x, then two
+// groups of four floats): a read across two stores would wait until both reached the cache.
+[[gnu::always_inline]] inline void AdyStoreRotation(MAT_Matrix3& rotation, const MAT_Matrix3& m)
+{
+    float* p = &rotation.row[0].x;
+    const float* r = &m.row[0].x;
+    p[0] = r[0];
+    SGS_Store4(p + 1, SGS_Float4{r[1], r[2], r[3], r[4]});
+    SGS_Store4(p + 5, SGS_Float4{r[5], r[6], r[7], r[8]});
 }
 
 bool AdyRowsNear(const MAT_Matrix3& a, const MAT_Matrix3& b)
@@ -471,7 +483,7 @@ void ADY_Body::Body_Prefetch() const
             q.Quaternion_Normalize();
         else
             q = MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a);
-        m_Rotation = q.Quaternion_ToMatrix3();
+        AdyStoreRotation(m_Rotation, q.Quaternion_ToMatrix3());
         rotation = &m_Rotation;
         if (c.Channel_IsIdle())
         {
@@ -491,7 +503,7 @@ void ADY_Body::Body_Prefetch() const
         scale = &m_Scale;
         if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_SCALE_REACHED;
     }
-    if (position || rotation || scale) m_Body->Body_SetPlacementParts(position, rotation, scale);
+    if (position || rotation || scale) m_Body->Body_WritePlacementParts(position, rotation, scale);
 }
 
 // ---- floor ----

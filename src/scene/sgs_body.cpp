@@ -3,7 +3,7 @@
 #include "base/mem_prefetch.h"
 #include "render/material/dob_transformation.h"
 #include "scene/ady_body.h"
-#include "scene/sgs_lanes.h"
+#include "scene/sgs_body_placement.h"
 #include "scene/sgs_scene.h"
 
 #include <bit>
@@ -17,8 +17,6 @@ constexpr uint32_t kBodyUpdateInputs = SGS_Body::BF_MOTION_APPLIED | SGS_Body::B
                                        SGS_Body::BF_POSITION1_CHANGED | SGS_Body::BF_ROTATION0_CHANGED |
                                        SGS_Body::BF_ROTATION1_CHANGED | SGS_Body::BF_SCALE_CHANGED |
                                        SGS_Body::BF_CAMERA_FACING;
-constexpr uint32_t kBodyChangeBits = 0x7F00u; // bits 8 to 14
-constexpr MAT_Vector3 kBodyOne{1.0f, 1.0f, 1.0f};
 constexpr uint32_t kBodyMotionBits = SGS_Body::BF_MOTION_ACTIVE | SGS_Body::BF_MOTION_PENDING |
                                      SGS_Body::BF_MOTION_RUNNING | SGS_Body::BF_MOTION_SMOOTH |
                                      SGS_Body::BF_MOTION_APPLIED;
@@ -26,81 +24,6 @@ constexpr uint32_t kBodyMotionBits = SGS_Body::BF_MOTION_ACTIVE | SGS_Body::BF_M
 bool BodySameBits(const void* a, const void* b, size_t size)
 {
     return std::memcmp(a, b, size) == 0;
-}
-
-// The same bits, read float by float (the values were mostly just written so).
-bool BodySameVector(const MAT_Vector3& a, const MAT_Vector3& b)
-{
-    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
-}
-
-// A coordinate system as three groups of four floats: the origin and row 0's x, then the rest.
-struct BodySystem4
-{
-    SGS_Float4 v0, v1, v2;
-};
-
-BodySystem4 BodyLoad(const MAT_CoordinateSystem& s)
-{
-    const float* p = &s.origin.x;
-    return {SGS_Load4(p), SGS_Load4(p + 4), SGS_Load4(p + 8)};
-}
-
-void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
-{
-    float* p = &s.origin.x;
-    SGS_Store4(p, v.v0);
-    SGS_Store4(p + 4, v.v1);
-    SGS_Store4(p + 8, v.v2);
-}
-
-// Puts the parts given into s (in registers); answers bit 0 when the origin's bits changed and bit
-// 1 when the axes' bits changed.
-[[gnu::always_inline]] inline uint32_t BodyBuildParts(BodySystem4& s, const MAT_Vector3* origin,
-                                                      const MAT_Matrix3* axes)
-{
-    const BodySystem4 old = s;
-    if (axes)
-    {
-        const float* r = &axes->row[0].x;
-        s.v0 = origin ? SGS_Float4{origin->x, origin->y, origin->z, r[0]}
-                      : SGS_Float4{old.v0[0], old.v0[1], old.v0[2], r[0]};
-        s.v1 = SGS_Load4(r + 1);
-        s.v2 = SGS_Load4(r + 5);
-    }
-    else if (origin)
-        s.v0 = SGS_Float4{origin->x, origin->y, origin->z, old.v0[3]};
-    // Lanes of the same bits: the origin is lanes 0 to 2 of the first group, the axes the rest.
-    const int32_t first = SGS_SameLanes(s.v0, old.v0);
-    const int32_t rest = (first | 7) & SGS_SameLanes(s.v1, old.v1) & SGS_SameLanes(s.v2, old.v2);
-    return ((first & 7) != 7 ? 1u : 0u) | (rest != 15 ? 2u : 0u);
-}
-
-// The world from the composed system w: kept before scaling, scaled (each row by its own factor,
-// the origin left as it is), compared with the old world by its bits and written in place; answers
-// the world's change bits.
-[[gnu::always_inline]] inline uint32_t BodyWriteWorld(BodySystem4 w, bool scaled, const MAT_Vector3& scale,
-                                                      MAT_CoordinateSystem& before,
-                                                      MAT_CoordinateSystem& world)
-{
-    BodyStore(before, w);
-    if (scaled)
-    {
-        const float sx = scale.x, sy = scale.y, sz = scale.z;
-        const SGS_Int4 rowLane{0, 0, 0, -1};
-        w.v0 = reinterpret_cast<SGS_Float4>((reinterpret_cast<SGS_Int4>(w.v0) & ~rowLane) |
-                                            (reinterpret_cast<SGS_Int4>(w.v0 * sx) & rowLane));
-        w.v1 *= SGS_Float4{sx, sx, sy, sy};
-        w.v2 *= SGS_Float4{sy, sz, sz, sz};
-    }
-    const BodySystem4 old = BodyLoad(world);
-    BodyStore(world, w);
-    const int32_t first = SGS_SameLanes(w.v0, old.v0);
-    const int32_t rest = (first | 7) & SGS_SameLanes(w.v1, old.v1) & SGS_SameLanes(w.v2, old.v2);
-    return ((first & 7) != 7 ? uint32_t(SGS_Body::BF_WORLD_POSITION_CHANGED) : 0u) |
-           (rest != 15 ? uint32_t(SGS_Body::BF_WORLD_ROTATION_CHANGED) : 0u);
 }
 
 bool BodyIsIdentity(const MAT_CoordinateSystem& s)
@@ -201,9 +124,9 @@ void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3*
     m_BodyFlags |= BF_HAS_COORDINATES;
     MAT_CoordinateSystem& s = m_Systems[index];
     // A part not given is the current one, unchanged.
-    BodySystem4 now = BodyLoad(s);
-    const uint32_t changed = BodyBuildParts(now, origin, axes);
-    if (changed) BodyStore(s, now);
+    SGS_BodyLanes::BodySystem4 now = SGS_BodyLanes::BodyLoad(s);
+    const uint32_t changed = SGS_BodyLanes::BodyBuildParts(now, origin, axes);
+    if (changed) SGS_BodyLanes::BodyStore(s, now);
     const bool positionChanged = (changed & 1) != 0, rotationChanged = (changed & 2) != 0;
     m_BodyFlags = positionChanged ? m_BodyFlags | (BF_POSITION0_CHANGED << index)
                                   : m_BodyFlags & ~(BF_POSITION0_CHANGED << index);
@@ -222,52 +145,10 @@ void SGS_Body::Body_SetScale(const MAT_Vector3& scale, int32_t index)
     if (Body_StoreScale(scale, index)) Body_UpdateWorld();
 }
 
-[[gnu::always_inline]] inline bool SGS_Body::Body_StoreScale(const MAT_Vector3& scale, int32_t index)
-{
-    m_BodyFlags |= BF_HAS_COORDINATES;
-    if (BodySameVector(m_Scale[index], scale)) return false;
-    m_Scale[index] = scale;
-    m_BodyFlags |= BF_SCALE_CHANGED;
-    m_CombinedScale = MAT_Scale(m_Scale[0], m_Scale[1]);
-    m_BodyFlags =
-        BodySameVector(m_CombinedScale, kBodyOne) ? m_BodyFlags & ~BF_SCALED : m_BodyFlags | BF_SCALED;
-    return true;
-}
-
 void SGS_Body::Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation,
                                       const MAT_Vector3* scale)
 {
-    bool changed = false;
-    uint32_t flags = m_BodyFlags | BF_HAS_COORDINATES;
-    BodySystem4 now = BodyLoad(m_Systems[0]);
-    if (position || rotation)
-    {
-        const uint32_t parts = BodyBuildParts(now, position, rotation);
-        if (parts) BodyStore(m_Systems[0], now);
-        // Each setter sets its own change bit and clears the other, as the single setters do: the
-        // rotation's bits are the last.
-        flags &= ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
-        if (rotation)
-            flags |= (parts & 2) ? uint32_t(BF_ROTATION0_CHANGED) : 0u;
-        else
-            flags |= (parts & 1) ? uint32_t(BF_POSITION0_CHANGED) : 0u;
-        changed = parts != 0;
-    }
-    m_BodyFlags = flags;
-    if (scale && Body_StoreScale(*scale, 0)) changed = true;
-    // A change asked for the recompute when it was made, whatever bits the later parts cleared.
-    if (!changed) return;
-    flags = m_BodyFlags;
-    if (m_WorldHolds > 0 || (flags & (BF_MODEL_TRANSFORMED | BF_MOTION_APPLIED | BF_CAMERA_FACING)))
-    {
-        Body_RecomputeOrDefer();
-        return;
-    }
-    // The usual case, Body_RecomputeWorld with the placement as the world, from the registers.
-    flags = (flags & ~kBodyChangeBits) |
-            BodyWriteWorld(now, (flags & BF_SCALED) != 0, m_CombinedScale, m_WorldBeforeScale, m_World);
-    m_BodyFlags = flags;
-    if (flags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
+    Body_WritePlacementParts(position, rotation, scale);
 }
 
 void SGS_Body::Body_SetPlacementXThenY(float x, float y)
@@ -286,8 +167,13 @@ void SGS_Body::Body_SetPlacementXThenY(float x, float y)
     // recompute when it changed the bits.
     const bool xChanged = std::bit_cast<uint32_t>(x) != std::bit_cast<uint32_t>(p.x);
     const bool yChanged = std::bit_cast<uint32_t>(y) != std::bit_cast<uint32_t>(p.y);
-    m_Systems[0].origin.x = x;
-    m_Systems[0].origin.y = y;
+    // Stored as the group of four the recompute reads back (a read across two stores would wait
+    // until both reached the cache).
+    float* origin = &m_Systems[0].origin.x;
+    SGS_Float4 group = SGS_Load4(origin);
+    group[0] = x;
+    group[1] = y;
+    SGS_Store4(origin, group);
     uint32_t flags =
         (m_BodyFlags | BF_HAS_COORDINATES) & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
     if (yChanged) flags |= BF_POSITION0_CHANGED;
@@ -337,7 +223,7 @@ void SGS_Body::Body_ReleaseWorld()
 
 void SGS_Body::Body_RecomputeWorld()
 {
-    m_BodyFlags &= ~kBodyChangeBits;
+    m_BodyFlags &= ~SGS_BodyLanes::kBodyChangeBits;
     if (!(m_BodyFlags & (BF_MODEL_TRANSFORMED | BF_MOTION_APPLIED | BF_CAMERA_FACING)))
         Body_WriteWorld(m_Systems[0]);
     else
@@ -366,8 +252,8 @@ void SGS_Body::Body_WriteWorld(const MAT_CoordinateSystem& w)
 {
     // Four floats at a time. The placement was mostly just written in the same three groups, so
     // these reads take what those stores hold.
-    m_BodyFlags |= BodyWriteWorld(BodyLoad(w), (m_BodyFlags & BF_SCALED) != 0, m_CombinedScale,
-                                  m_WorldBeforeScale, m_World);
+    m_BodyFlags |= SGS_BodyLanes::BodyWriteWorld(SGS_BodyLanes::BodyLoad(w), (m_BodyFlags & BF_SCALED) != 0,
+                                                 m_CombinedScale, m_WorldBeforeScale, m_World);
 }
 
 // ---- motion ----

@@ -77,7 +77,11 @@ public:
     void Body_SetScale(const MAT_Vector3& scale, int32_t index);
     // The placement's position, rotation and scale (those given) as Body_SetPosition, Body_SetRotation
     // and Body_SetScale of index 0 in that order under one hold: the world is recomputed once.
-    void Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation, const MAT_Vector3* scale);
+    void Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation,
+                                const MAT_Vector3* scale);
+    // The same, inline (scene/sgs_body_placement.h): for the dynamics' tick.
+    void Body_WritePlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation,
+                                  const MAT_Vector3* scale);
     // The placement's x and then its y, as two Body_SetPosition calls of index 0 (the change bit is
     // the second's).
     void Body_SetPlacementXThenY(float x, float y);
