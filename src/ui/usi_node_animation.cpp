@@ -312,7 +312,7 @@ void USI_Node_Animation::ApplyLastKeyframe(const Sequence& sequence)
 
 void USI_Node_Animation::Update()
 {
-    if (!m_Children.empty()) USI_Node_Group::Update(); // a leaf has nothing to compact or walk
+    if (!m_Children.empty()) UpdateChildren(); // a leaf has nothing to compact or walk
     Sequence* sequence = CurrentSequence;
     if (!sequence) return;
     // A constant loop plays one value at every time: no clock reading.

@@ -103,7 +103,7 @@ int32_t USI_Node_ToolTip::ProcessNotificationEvent(USI_NotificationEvent& event)
 
 void USI_Node_ToolTip::Update()
 {
-    USI_Node_Group::Update();
+    UpdateChildren();
     const bool timed = MinimumShowDuration >= 0.0f;
     // The clock is read only when a time is pending: an idle tip reads nothing, and of its handler
     // only whether it is cached.

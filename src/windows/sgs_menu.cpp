@@ -524,8 +524,9 @@ void SGS_Menu::Menu_Update(float, float)
             if (!alive || Menu_IsGarbage()) return;
         }
     }
-    m_Handler.Update();
-    Member_ClearInputMessages();
+    // The handler's update, without its call; the queue is read again, as the update may fill it.
+    if (USI_Node_Window* root = m_Handler.rootWindow.Get()) root->Update();
+    if (Member_GetInputMessages()) Member_ClearInputMessages();
 }
 
 void SGS_Menu::Menu_UpdateRender()
