@@ -319,9 +319,7 @@ void USI_Node_Animation::Update()
     if (!(m_Flags & FLAG_TRANSITION_ACTIVE) && sequence->TrackBuilt && sequence->track.IsConstant() &&
         (sequence->track.GetMode() & Track::MODE_LOOP))
     {
-        KeyValue value;
-        sequence->Evaluate(0.0f, value);
-        ApplyValue(value);
+        ApplyValue(sequence->track.GetConstantValue());
         return;
     }
     const float now = GetUiTime();
