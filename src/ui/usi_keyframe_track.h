@@ -118,6 +118,8 @@ public:
     float GetFirstTime() const { return m_FirstTime; }
     float GetDuration() const { return m_Duration; }
     int32_t IsConstant() const { return m_Constant; }
+    // What Evaluate answers at every time while the track is constant.
+    const KeyValue& GetConstantValue() const { return m_CachedValue; }
     uint32_t GetMode() const { return m_Mode; }
     void SetMode(uint32_t mode) { m_Mode = mode; }
 

@@ -138,6 +138,9 @@ public:
     USI_Property* FindProperty(const MOS_StringTemp& name);
     // The handler of the nearest node that has one (cached here).
     USI_Handler* GetHandler();
+    // 1 when the handler is cached here: GetHandler then answers it and changes nothing. Reads only
+    // the node, not the handler.
+    int32_t HasCachedHandler() const { return m_HandlerReference.m_Link.Node_GetList() ? 1 : 0; }
     // Clears the node's handler reference, and those below it inside windows.
     static void ReleaseHandlerReferences(USI_Node* node);
     USI_Node_Window* GetWindow() const;

@@ -312,16 +312,14 @@ void USI_Node_Animation::ApplyLastKeyframe(const Sequence& sequence)
 
 void USI_Node_Animation::Update()
 {
-    if (!m_Children.empty()) USI_Node_Group::Update(); // a leaf has nothing to compact or walk
+    if (!m_Children.empty()) UpdateChildren(); // a leaf has nothing to compact or walk
     Sequence* sequence = CurrentSequence;
     if (!sequence) return;
     // A constant loop plays one value at every time: no clock reading.
     if (!(m_Flags & FLAG_TRANSITION_ACTIVE) && sequence->TrackBuilt && sequence->track.IsConstant() &&
         (sequence->track.GetMode() & Track::MODE_LOOP))
     {
-        KeyValue value;
-        sequence->Evaluate(0.0f, value);
-        ApplyValue(value);
+        ApplyValue(sequence->track.GetConstantValue());
         return;
     }
     const float now = GetUiTime();

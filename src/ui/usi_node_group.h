@@ -46,6 +46,12 @@ public:
     // is kept until the children of the group or of a node below it change. When such a change
     // happens during the walk, the walk goes on over every child after the one that made it.
     void Update() override;
+    // The group's Update, for classes that add their own part: without a call when the walk has
+    // nothing to do (no empty slot, a valid list without entries).
+    void UpdateChildren()
+    {
+        if (m_HasEmptySlots || m_UpdateListStale || m_UpdateCount != 0) USI_Node_Group::Update();
+    }
     void Render() override;
     int32_t ComputeBoundingBox(const MAT_CoordinateSystem& transform, GEO_Box& box) override;
     void VisitSubtree(USI_Visitor& visitor, int32_t skipSelf) override;

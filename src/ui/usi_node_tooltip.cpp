@@ -103,14 +103,18 @@ int32_t USI_Node_ToolTip::ProcessNotificationEvent(USI_NotificationEvent& event)
 
 void USI_Node_ToolTip::Update()
 {
-    USI_Node_Group::Update();
-    USI_Handler* handler = GetHandler();
-    if (!handler) return;
+    UpdateChildren();
     const bool timed = MinimumShowDuration >= 0.0f;
-    // The clock is read only when a time is pending: an idle tip reads nothing.
+    // The clock is read only when a time is pending: an idle tip reads nothing, and of its handler
+    // only whether it is cached.
     if (!(DeactivationTime > 0.0f) && !(timed && ShownTime > 0.0f) && ActivationTime == -1.0f &&
         DeactivationTime == -1.0f)
+    {
+        if (!HasCachedHandler()) GetHandler();
         return;
+    }
+    USI_Handler* handler = GetHandler();
+    if (!handler) return;
     const float now = USI_Device::GetCurrentTime();
     const bool dueByDeactivation = DeactivationTime > 0.0f && now > DeactivationTime + FadeOutDelay;
     const bool dueByDuration = timed && ShownTime > 0.0f && now > ShownTime + ShowDuration;

@@ -241,7 +241,13 @@ void USI_Node_Window::Hide()
 
 void USI_Node_Window::Update()
 {
-    USI_Node_Group::Update();
+    UpdateChildren();
+    // Shown or hidden, the window has nothing to do but cache its handler.
+    if (state != STATE_SHOWING && state != STATE_HIDING)
+    {
+        if (!HasCachedHandler()) GetHandler();
+        return;
+    }
     if (!GetHandler()) return;
     if (state == STATE_SHOWING)
     {

@@ -511,21 +511,27 @@ void SGS_Menu::Menu_Update(float, float)
         return;
     }
     if (const InputMessages* queued = Member_GetInputMessages(); queued && queued->m_Count > 0)
+        if (!Menu_DeliverQueuedInput()) return;
+    // The handler's update, without its call; the queue is read again, as the update may fill it.
+    if (USI_Node_Window* root = m_Handler.rootWindow.Get()) root->Update();
+    if (Member_GetInputMessages()) Member_ClearInputMessages();
+}
+
+// Kept out of Menu_Update, whose frame stays small without the message and the reference.
+[[gnu::noinline]] int32_t SGS_Menu::Menu_DeliverQueuedInput()
+{
+    RTTI_Reference<SGS_Member> alive(this);
+    for (int32_t i = 0;; ++i)
     {
-        RTTI_Reference<SGS_Member> alive(this);
-        for (int32_t i = 0;; ++i)
-        {
-            const InputMessages* queue = Member_GetInputMessages();
-            if (!queue || i >= queue->m_Count) break;
-            const OS_InputMessage message = queue->m_Messages[i];
-            m_Handler.ProcessInputMessage(&message);
-            if (!alive) return;
-            if (message.m_Type == OS_InputMessage::MT_KEYRAW) Menu_OnRawKey(message);
-            if (!alive || Menu_IsGarbage()) return;
-        }
+        const InputMessages* queue = Member_GetInputMessages();
+        if (!queue || i >= queue->m_Count) break;
+        const OS_InputMessage message = queue->m_Messages[i];
+        m_Handler.ProcessInputMessage(&message);
+        if (!alive) return 0;
+        if (message.m_Type == OS_InputMessage::MT_KEYRAW) Menu_OnRawKey(message);
+        if (!alive || Menu_IsGarbage()) return 0;
     }
-    m_Handler.Update();
-    Member_ClearInputMessages();
+    return 1;
 }
 
 void SGS_Menu::Menu_UpdateRender()

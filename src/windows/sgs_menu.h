@@ -229,6 +229,9 @@ protected:
 
 private:
     void Menu_PlaceFromData(const PIG_Point& defaultPosition, int32_t defaultIsViewportRelative);
+    // Hands the queued input messages to the handler in order; 0 when the menu went away or became
+    // garbage on the way (the update then stops).
+    int32_t Menu_DeliverQueuedInput();
     void Menu_SetChannel(int32_t index, float target, float duration, float startTime);
     MAT_Vector2 Menu_GetSceneOriginRelative() const;
     MAT_Vector2 Menu_GetSceneOriginPixels() const;

@@ -5,7 +5,9 @@
 
 #include "files/rti_archive.h"
 #include "ui/ui_input_support.h"
+#include "ui/usi_node_animation.h"
 #include "ui/usi_node_button.h"
+#include "ui/usi_node_tooltip.h"
 
 #include <gtest/gtest.h>
 
@@ -372,6 +374,77 @@ TEST_F(WindowTest, QuietNodesJoinTheUpdateWalkWhenTheyEnterAnUpdatingState)
     Take();
     UpdateAt(9.0f);
     EXPECT_TRUE(Take().empty());
+}
+
+// A leaf that logs its updates.
+class LoggingLeaf : public TestBitmap
+{
+public:
+    explicit LoggingLeaf(const char* name) { SetName(name); }
+    void Update() override { Log(Narrow(m_Name) + " update"); }
+};
+
+// Quiet windows, tool tips and animations pass the walk on to what updates below them after every
+// change there (an emptied slot is compacted on the way), and a quiet window or tool tip takes its
+// handler as the walk passes, as a busy one does.
+TEST_F(WindowTest, QuietWindowsToolTipsAndAnimationsPassTheWalkOnAndTakeTheirHandler)
+{
+    auto* tip = Make<USI_Node_ToolTip>("ToolTip", "tip");
+    auto* inner = Make<USI_Node_Window>("Window", "inner");
+    auto* anim = Make<USI_Node_Animation>("Animation", "anim");
+    Add(m_Root, tip);
+    Add(tip, inner);
+    Add(inner, anim);
+    Add(anim, Make("Group", "plain"));
+    m_Handler->ShowRootWindow(0);
+    UpdateAt(0.0f);
+    ASSERT_EQ(inner->state, USI_Node_Window::STATE_SHOWN);
+    Take();
+    LoggingLeaf* x = new LoggingLeaf("x");
+    LoggingLeaf* y = new LoggingLeaf("y");
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+        Trace updated;
+        size_t animChildren;
+    } steps[] = {
+        {"nothing below updates", [] {}, {}, 1},
+        {"a leaf under the animation", [&] { Add(anim, x); }, {"x update"}, 2},
+        {"the leaf destroyed in place", [&] { delete x; }, {}, 1},
+        {"a leaf under the window, before the animation", [&] { inner->InsertChild(y, 0); }, {"y update"}, 1},
+        {"a leaf under the tool tip, after the window",
+         [&] { tip->InsertChild(new LoggingLeaf("z"), -1); },
+         {"y update", "z update"},
+         1},
+        {"the window's leaf taken out",
+         [&]
+         {
+             inner->RemoveChild(y);
+             delete y;
+         },
+         {"z update"},
+         1},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.step);
+        step.change();
+        UpdateAt(1.0f);
+        EXPECT_EQ(Take(), step.updated);
+        EXPECT_EQ(anim->m_Children.size(), step.animChildren);
+    }
+    // Both walked again (the window for a leaf of its own), with their handlers released.
+    inner->InsertChild(new LoggingLeaf("w"), -1);
+    USI_Node::ReleaseHandlerReferences(tip);
+    USI_Node::ReleaseHandlerReferences(inner);
+    ASSERT_EQ(tip->m_HandlerReference.Get(), nullptr);
+    ASSERT_EQ(inner->m_HandlerReference.Get(), nullptr);
+    UpdateAt(2.0f);
+    EXPECT_EQ(Take(), (Trace{"w update", "z update"}));
+    EXPECT_EQ(tip->m_HandlerReference.Get(), m_Handler.get());
+    EXPECT_EQ(inner->m_HandlerReference.Get(), m_Handler.get());
+    EXPECT_EQ(inner->state, USI_Node_Window::STATE_SHOWN);
 }
 
 } // namespace
