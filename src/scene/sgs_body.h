@@ -153,6 +153,24 @@ public:
     // the body where it is.
     int32_t Body_ApplyMovementText(const MOS_StringT<24, 1>& text, float age);
 
+private:
+    // What a tick reads and writes, together and first, right after the member's flags and scene:
+    // the flags, the world and the placement (m_Systems[0]) in three lines; the model
+    // transformation, the scales and the rest after.
+    uint32_t m_BodyFlags = 0;
+    int32_t m_WorldHolds = 0;
+    ADY_Body* m_Dynamics = nullptr;
+    MAT_CoordinateSystem m_World = MAT_CoordinateSystem::GetStaticIdentity();
+    MAT_CoordinateSystem m_Systems[2] = {MAT_CoordinateSystem::GetStaticIdentity(),
+                                         MAT_CoordinateSystem::GetStaticIdentity()};
+    MAT_Vector3 m_Scale[2] = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}};
+    MAT_Vector3 m_CombinedScale{1.0f, 1.0f, 1.0f};
+    bool m_WorldPending = false;
+    MAT_CoordinateSystem m_WorldBeforeScale = MAT_CoordinateSystem::GetStaticIdentity();
+    Motion* m_Motion = nullptr;
+    Facing* m_Facing = nullptr;
+
+public:
     EVS_Event0<SGS_Body, EVS_Tag::MotionCompleted> MotionCompleted;
 
     void OnCameraModifiedImplementation(
@@ -183,18 +201,4 @@ private:
     EVS_HandlerTemplate<SGS_Body> m_CameraHandler;
     EVS_HandlerTemplate<SGS_Body> m_PositionHandler;
     EVS_HandlerTemplate<SGS_Body> m_PathHandler;
-    // What a tick reads and writes, together: the flags, the scales, the world and the placement
-    // (m_Systems[0]); the model transformation and the rest after.
-    uint32_t m_BodyFlags = 0;
-    int32_t m_WorldHolds = 0;
-    ADY_Body* m_Dynamics = nullptr;
-    MAT_Vector3 m_Scale[2] = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}};
-    MAT_Vector3 m_CombinedScale{1.0f, 1.0f, 1.0f};
-    bool m_WorldPending = false;
-    MAT_CoordinateSystem m_World = MAT_CoordinateSystem::GetStaticIdentity();
-    MAT_CoordinateSystem m_WorldBeforeScale = MAT_CoordinateSystem::GetStaticIdentity();
-    MAT_CoordinateSystem m_Systems[2] = {MAT_CoordinateSystem::GetStaticIdentity(),
-                                         MAT_CoordinateSystem::GetStaticIdentity()};
-    Motion* m_Motion = nullptr;
-    Facing* m_Facing = nullptr;
 };

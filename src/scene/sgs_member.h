@@ -240,8 +240,6 @@ private:
 
     EVS_HandlerTemplate<SGS_Member> m_StateHandler;
     EVS_HandlerTemplate<SGS_Member> m_TickHandler;
-    uint32_t m_MemberFlags = 0;
-    SGS_Scene* m_Scene = nullptr;
     InputMessages* m_Input = nullptr;
     INT_ShowHide* m_ShowHide = nullptr;
     float m_ShowHideExpiry = FLT_MAX;
@@ -249,6 +247,9 @@ private:
     PIG_Color::RGBA_F32 m_Color0;
     PIG_Color::RGBA_F32 m_Color1;
     ChannelSlot m_Channels[CHANNEL_COUNT];
+    // Last, so that they share a line with what a subclass's tick reads first.
+    uint32_t m_MemberFlags = 0;
+    SGS_Scene* m_Scene = nullptr;
 };
 
 // A member with logic only.
