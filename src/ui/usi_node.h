@@ -231,10 +231,11 @@ public:
     // Replaces the draw tint when w is above 0: the vector draw's parameters.
     MAT_Vector4 m_DrawVector{0.0f, 0.0f, 0.0f, 0.0f};
     RenderRecord m_RenderRecord;
-    RTTI_Reference<USI_Handler> m_HandlerReference;
     CON_ListDLL<USI_Node>::Node m_DeletionEntry{this}; // in the UI device's deletion queue
     // Last, beside the first fields of the derived classes, which are those their render and update
-    // walks read: the walks then touch few cache lines of each node.
+    // walks read: the walks then touch few cache lines of each node. The handler link, read by
+    // every window's update, shares a line with the position.
+    RTTI_Reference<USI_Handler> m_HandlerReference;
     MAT_Vector3 m_Position{0.0f, 0.0f, 0.0f};
     USI_Rotation m_Rotation;
     MAT_Vector3 m_Scale{1.0f, 1.0f, 1.0f};

@@ -94,17 +94,17 @@ private:
         uint32_t slot = 0;
     };
 
-    int32_t m_HasEmptySlots = 0; // set by ClearSlot, cleared by CompactChildren
+    std::vector<UpdateEntry> m_UpdateMore;
     // How the render walk calls each of the first 16 children, two bits each (0: through the class
     // table), made with the update list and valid while it is not stale.
     uint32_t m_RenderCalls = 0;
-    // The children that the update walk visits, valid while the list is not stale (a stale group's
-    // ancestors are stale too): the first here, beside the other fields the walk reads (most groups
-    // have one), the others in m_UpdateMore.
-    UpdateEntry m_UpdateFirst;
-    uint32_t m_UpdateCount = 0;
-    int32_t m_UpdateListStale = 1;
     int32_t m_StaticSubtree = 0;
     uint32_t m_ChildrenChanges = 0;
-    std::vector<UpdateEntry> m_UpdateMore;
+    // Last, the fields the update walk reads, beside the first fields of a window.
+    int32_t m_HasEmptySlots = 0; // set by ClearSlot, cleared by CompactChildren
+    uint32_t m_UpdateCount = 0;
+    int32_t m_UpdateListStale = 1;
+    // The children that the update walk visits, valid while the list is not stale (a stale group's
+    // ancestors are stale too): the first here, the others in m_UpdateMore.
+    UpdateEntry m_UpdateFirst;
 };

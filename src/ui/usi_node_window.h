@@ -103,6 +103,9 @@ public:
     MAT_Vector4 MenuWindow_GetColor() const override;
     void MenuWindow_SetColor(const MAT_Vector4& colour) override;
 
+    // First, beside the group's fields that the update walk reads.
+    int32_t state = STATE_HIDDEN;
+    int32_t exclusiveInput = 0; // the argument of the last Show
     EVS_Event0<USI_Node_Window, EVS_Tag::WindowShowing> WindowShowing;
     EVS_Event0<USI_Node_Window, EVS_Tag::WindowHiding> WindowHiding;
     EVS_Event0<USI_Node_Window, EVS_Tag::WindowShownOwn> WindowShown;
@@ -110,8 +113,6 @@ public:
 
     int32_t InitiallyVisible = 1;
     int32_t DeferredLoading = 0;
-    int32_t exclusiveInput = 0; // the argument of the last Show
-    int32_t state = STATE_HIDDEN;
     USI_ObserverLink observer; // not owned
 
 private:
