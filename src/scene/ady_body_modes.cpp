@@ -109,15 +109,8 @@ void ADY_Body::Body_FaceHeading(float heading, float duration)
 {
     MAT_Angle a;
     a.Angle_Set(MAT_WrapAngle(heading));
-    // Matrix3_RotateZ of the identity, inline: a walker faces this way every tick.
     MAT_Matrix3 turned = MAT_Matrix3::GetStaticIdentity();
-    if (!a.isZero)
-    {
-        const float s = a.sine, c = a.cosine;
-        const MAT_Vector3 x = turned.row[0], y = turned.row[1];
-        turned.row[0] = {c * x.x + s * y.x, c * x.y + s * y.y, c * x.z + s * y.z};
-        turned.row[1] = {c * y.x - s * x.x, c * y.y - s * x.y, c * y.z - s * x.z};
-    }
+    turned.Matrix3_RotateZ(a);
     Body_BeginRotationBlend(turned, duration);
 }
 
