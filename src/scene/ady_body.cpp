@@ -1,6 +1,5 @@
 #include "scene/ady_body.h"
 
-#include "base/mem_prefetch.h"
 #include "scene/ady_grid.h"
 #include "scene/sgs_body.h"
 #include "scene/sgs_body_placement.h"
@@ -388,13 +387,6 @@ int32_t ADY_Body::Body_IsRotationAnimating()
 int32_t ADY_Body::Body_IsScaleAnimating()
 {
     return Body_IsGroupAnimating(CH_SCALE, m_Scale, m_Body->Body_GetScale(0));
-}
-
-void ADY_Body::Body_Prefetch() const
-{
-    // The flags and modes, the rotation blend, and the position, rotation and scale channels.
-    MEM_PrefetchRange(&m_Body, size_t(reinterpret_cast<const char*>(&m_Channels[CH_LOOK_AT]) -
-                                      reinterpret_cast<const char*>(&m_Body)));
 }
 
 // The channels inlined: every body runs this every tick.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/mat_coordinate_system.h"
+#include "base/mem_prefetch.h"
 #include "runtime/evs_event.h"
 #include "runtime/int_vector_track.h"
 #include "runtime/rtti_class.h"
@@ -80,8 +81,14 @@ public:
 
     // One tick at scene time t.
     void Body_Simulate(float t);
-    // Asks for the state a tick reads first (a hint; changes nothing).
-    void Body_Prefetch() const;
+    // Asks for the state a tick reads first (a hint; changes nothing). Always inlined, as
+    // MEM_PrefetchRange.
+    [[gnu::always_inline]] void Body_Prefetch() const
+    {
+        // The flags and modes, the rotation blend, and the position, rotation and scale channels.
+        MEM_PrefetchRange(&m_Body, size_t(reinterpret_cast<const char*>(&m_Channels[CH_LOOK_AT]) -
+                                          reinterpret_cast<const char*>(&m_Body)));
+    }
 
     void Body_SetTargetPosition(const MAT_Vector3& point, int32_t relative, float duration);
     void Body_SetTargetPositionAxis(int32_t axis, float value, int32_t relative, float duration);

@@ -58,39 +58,25 @@ SGS_Body::~SGS_Body()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-void SGS_Body::Member_PrefetchSimulate() const
-{
-    // The placement state and the running channels, asked for at once rather than one miss after
-    // another as the tick reaches them.
-    MEM_PrefetchRange(&m_BodyFlags, size_t(reinterpret_cast<const char*>(&m_Systems[1]) -
-                                           reinterpret_cast<const char*>(&m_BodyFlags)));
-    if (m_Dynamics) m_Dynamics->Body_Prefetch();
-}
-
-namespace
-{
-// A tick with a motion to update, or without dynamics yet: kept out of the usual tick's code.
-[[gnu::noinline]] void SgsBodySimulateOther(SGS_Body& body, float time)
-{
-    if (body.Body_GetFlags() & (SGS_Body::BF_MOTION_PENDING | SGS_Body::BF_MOTION_RUNNING))
-        body.Body_UpdateMotion(time);
-    // Dynamics that were asked for run even before the body was given coordinates: their targets
-    // would otherwise never move it.
-    if (ADY_Body* dynamics = body.Body_FindDynamics())
-        dynamics->Body_Simulate(time);
-    else if (body.Body_GetFlags() & SGS_Body::BF_HAS_COORDINATES)
-        body.Body_GetDynamics()->Body_Simulate(time);
-}
-} // namespace
-
 void SGS_Body::Member_Simulate(float time, float)
 {
-    if (!(m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) && m_Dynamics)
-    {
+    Body_SimulateTick(time);
+}
+
+void SGS_Body::Member_PrefetchSimulate() const
+{
+    Body_PrefetchTick();
+}
+
+[[gnu::noinline]] void SGS_Body::Body_SimulateOther(float time)
+{
+    if (m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) Body_UpdateMotion(time);
+    // Dynamics that were asked for run even before the body was given coordinates: their targets
+    // would otherwise never move it.
+    if (m_Dynamics)
         m_Dynamics->Body_Simulate(time);
-        return;
-    }
-    SgsBodySimulateOther(*this, time);
+    else if (m_BodyFlags & BF_HAS_COORDINATES)
+        Body_GetDynamics()->Body_Simulate(time);
 }
 
 ADY_Body* SGS_Body::Body_GetDynamics()

@@ -67,6 +67,10 @@ public:
 
     void Member_Simulate(float time, float tick) override;
     void Member_PrefetchSimulate() const override;
+    // The two above without the virtual call (scene/sgs_body_placement.h), for a walk that knows the
+    // member's class is the body class itself: a subclass that overrides them declares its own.
+    void Body_SimulateTick(float time);
+    void Body_PrefetchTick() const;
     // After the world coordinate system changed.
     virtual void Body_OnWorldChanged() {}
 
@@ -186,6 +190,8 @@ protected:
     }
 
 private:
+    // A tick with a motion to update, or without dynamics yet: kept out of the usual tick's code.
+    void Body_SimulateOther(float time);
     void Body_MarkAndUpdate();
     // Sets the given parts of system index (0 or 1).
     void Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3* axes, int32_t index);

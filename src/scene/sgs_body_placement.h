@@ -1,7 +1,10 @@
 // The placement write of a body in four-float lanes, inline for the dynamics' tick that runs it for
-// every moving body every tick, and the body's own setters.
+// every moving body every tick, and the body's own setters; and the body's tick and its prefetch,
+// inline for the scene's walk.
 #pragma once
 
+#include "base/mem_prefetch.h"
+#include "scene/ady_body.h"
 #include "scene/sgs_body.h"
 #include "scene/sgs_lanes.h"
 
@@ -139,4 +142,24 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
             BodyWriteWorld(now, (flags & BF_SCALED) != 0, m_CombinedScale, m_WorldBeforeScale, m_World);
     m_BodyFlags = flags;
     if (flags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
+}
+
+inline void SGS_Body::Body_SimulateTick(float time)
+{
+    if (!(m_BodyFlags & (BF_MOTION_PENDING | BF_MOTION_RUNNING)) && m_Dynamics)
+    {
+        m_Dynamics->Body_Simulate(time);
+        return;
+    }
+    Body_SimulateOther(time);
+}
+
+// Always inlined: a call would look free of effects and be dropped with its prefetches.
+[[gnu::always_inline]] inline void SGS_Body::Body_PrefetchTick() const
+{
+    // The placement state and the running channels, asked for at once rather than one miss after
+    // another as the tick reaches them.
+    MEM_PrefetchRange(&m_BodyFlags, size_t(reinterpret_cast<const char*>(&m_Systems[1]) -
+                                           reinterpret_cast<const char*>(&m_BodyFlags)));
+    if (m_Dynamics) m_Dynamics->Body_Prefetch();
 }

@@ -4,6 +4,7 @@
 
 #include "render/scene/ren_mesh.h"
 #include "render/scene/ren_scene.h"
+#include "scene/sgs_body_placement.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
@@ -43,10 +44,27 @@ public:
         return next ? next->Node_GetItem() : nullptr;
     }
 
+    // What a node of the Simulate list is: no member, a member, or a body of the body class itself,
+    // whose tick is called without the virtual call. bodyClass is null when bodies are not members.
+    enum Kind : uint8_t
+    {
+        KIND_OTHER,
+        KIND_MEMBER,
+        KIND_BODY,
+    };
+    static Kind SgsStepWalk_FindKind(const RTTI_Node* item, const RTTI_Class* memberClass,
+                                     const RTTI_Class* bodyClass)
+    {
+        if (!item) return KIND_OTHER;
+        const RTTI_Class* cls = item->GetClass();
+        if (cls == bodyClass) return KIND_BODY;
+        return cls->Class_IsKindOf(memberClass) ? KIND_MEMBER : KIND_OTHER;
+    }
+
     // The walk is bound by memory latency: while the current node's item runs, the nodes and items
     // ahead are asked for in stages (node i + 3, then item i + 2's start, then the state that item
     // i + 1 simulates with), each stage reading only what the one before brought in.
-    void SgsStepWalk_PrefetchAhead(const RTTI_Class* memberClass)
+    void SgsStepWalk_PrefetchAhead(const RTTI_Class* memberClass, const RTTI_Class* bodyClass)
     {
         if (!m_Current) return;
         CON_ListDLL<RTTI_Node>::Node* first = m_Current->Node_GetNext();
@@ -57,16 +75,20 @@ public:
             __builtin_prefetch(second->Node_GetItem());
         }
         RTTI_Node* item = first->Node_GetItem();
-        // The class check is kept for the next step, which asks it of the same item.
+        // The kind is kept for the next step, which asks it of the same item.
         m_CheckedItem = item;
-        m_CheckedIsMember = RTTI_IsKindOf(item, memberClass);
-        if (m_CheckedIsMember) static_cast<SGS_Member*>(item)->Member_PrefetchSimulate();
+        m_CheckedKind = SgsStepWalk_FindKind(item, memberClass, bodyClass);
+        if (m_CheckedKind == KIND_BODY)
+            static_cast<SGS_Body*>(item)->Body_PrefetchTick();
+        else if (m_CheckedKind == KIND_MEMBER)
+            static_cast<SGS_Member*>(item)->Member_PrefetchSimulate();
     }
 
-    // Is node a member: the check made while prefetching when it was made for this node.
-    bool SgsStepWalk_IsMember(RTTI_Node* node, const RTTI_Class* memberClass) const
+    // The kind of node: the one found while prefetching when it was found for this node.
+    Kind SgsStepWalk_GetKind(RTTI_Node* node, const RTTI_Class* memberClass,
+                             const RTTI_Class* bodyClass) const
     {
-        return node == m_CheckedItem ? m_CheckedIsMember : RTTI_IsKindOf(node, memberClass);
+        return node == m_CheckedItem ? m_CheckedKind : SgsStepWalk_FindKind(node, memberClass, bodyClass);
     }
 
     void IteratorBase_OnNodeRemoved(DLL_NodeBase* node) override
@@ -88,7 +110,7 @@ private:
     CON_ListDLL<RTTI_Node>::Node* m_Current = nullptr;
     CON_ListDLL<RTTI_Node>::Node* m_Anchor = nullptr;
     RTTI_Node* m_CheckedItem = nullptr;
-    bool m_CheckedIsMember = false;
+    Kind m_CheckedKind = KIND_OTHER;
     bool m_Started = false;
     bool m_CurrentGone = false;
 };
@@ -205,12 +227,17 @@ void SGS_Scene::Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate)
     {
         const float tick = 1.0f / float(beatRate);
         const RTTI_Class* memberClass = SGS_Member::GetStaticClass();
+        const RTTI_Class* bodyClass = SGS_Body::GetStaticClass();
+        if (!bodyClass->Class_IsKindOf(memberClass)) bodyClass = nullptr;
         SgsStepWalk walk(*simulated);
         while (RTTI_Node* node = walk.SgsStepWalk_Next())
         {
-            const bool member = walk.SgsStepWalk_IsMember(node, memberClass);
-            walk.SgsStepWalk_PrefetchAhead(memberClass);
-            if (member) static_cast<SGS_Member*>(node)->Member_Simulate(Scene_GetTime(), tick);
+            const SgsStepWalk::Kind kind = walk.SgsStepWalk_GetKind(node, memberClass, bodyClass);
+            walk.SgsStepWalk_PrefetchAhead(memberClass, bodyClass);
+            if (kind == SgsStepWalk::KIND_BODY)
+                static_cast<SGS_Body*>(node)->Body_SimulateTick(Scene_GetTime());
+            else if (kind == SgsStepWalk::KIND_MEMBER)
+                static_cast<SGS_Member*>(node)->Member_Simulate(Scene_GetTime(), tick);
         }
     }
     if (m_SceneFlags & FLAG_REFRESH_MESHES)

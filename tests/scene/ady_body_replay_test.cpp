@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -232,5 +233,80 @@ TEST_F(DynamicsReplay, EveryTickOfEveryBodyStaysAsItWas)
         char text[32];
         std::snprintf(text, sizeof text, "0x%016llxull", static_cast<unsigned long long>(hash));
         EXPECT_EQ(hash, c.hash) << text;
+    }
+}
+
+// The scene's walk ticks a body of the body class itself without the virtual call and a derived
+// one through it: the two take the same steps, tick by tick, whether they glide, walk, run a motion
+// or get their dynamics only in the walk.
+TEST_F(DynamicsReplay, PlainBodiesStepAsDerivedOnes)
+{
+    using Setup = void (*)(SGS_Body&);
+    const struct
+    {
+        const char* name;
+        Setup setup;
+    } cases[] = {
+        {"glide",
+         [](SGS_Body& b)
+         {
+             ADY_Body* d = b.Body_GetDynamics();
+             d->Body_SetTargetPosition({1.0f, -2.0f, 0.5f}, 0, 0.8f);
+             d->Body_SetTargetRotation({0.2f, 0.0f, 2.5f}, 0, 0.6f);
+             d->Body_SetTargetScale({1.5f, 0.5f, 2.0f}, 0, 1.0f);
+         }},
+        {"walk",
+         [](SGS_Body& b)
+         {
+             b.Body_SetPosition({0.5f, 0.5f, 0.0f}, 0);
+             b.Body_GetDynamics()->Body_SetPath(
+                 ReplayPath({{2, 0, 0}, {4, 3, 0}, {1, 5, 0}}, {1.5f, 5.5f, 0.0f}), {}, {1.0f, 1.0f, 1.0f},
+                 3.0f, b.Body_GetSceneTime(), 0.0f);
+         }},
+        {"motion",
+         [](SGS_Body& b)
+         {
+             b.Body_GetDynamics()->Body_SetTargetHeading(1.0f, 0, 0.5f);
+             b.Body_SetMotion({{0.0f, 0.0f, 1.0f}, TstHeading(0.3f)}, 0.7f, 1);
+         }},
+        {"dynamics made in the walk",
+         [](SGS_Body& b) {
+             b.Body_SetPosition({2.0f, 1.0f, 0.0f}, 0);
+         }},
+    };
+    auto same = [](const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* plain = static_cast<SGS_Body*>(
+            m_Scene->Scene_CreateMember(u"SGS_Body", u"plain", m_Scene->Scene_GetMemberNode()));
+        ASSERT_NE(plain, nullptr);
+        ASSERT_EQ(plain->GetClass(), SGS_Body::GetStaticClass());
+        plain->Body_ResetCoordinateSystems();
+        TST_WatchedBody* derived = MakeBody(u"derived");
+        ASSERT_NE(derived, nullptr);
+        for (SGS_Body* b : {static_cast<SGS_Body*>(plain), static_cast<SGS_Body*>(derived)}) c.setup(*b);
+        for (int32_t tick = 0; tick < 40; ++tick)
+        {
+            Run(1);
+            SCOPED_TRACE(tick);
+            EXPECT_TRUE(
+                same(&plain->Body_GetWorld(), &derived->Body_GetWorld(), sizeof(MAT_CoordinateSystem)));
+            EXPECT_TRUE(same(&plain->Body_GetWorldBeforeScale(), &derived->Body_GetWorldBeforeScale(),
+                             sizeof(MAT_CoordinateSystem)));
+            EXPECT_TRUE(same(&plain->Body_GetCoordinateSystem(0), &derived->Body_GetCoordinateSystem(0),
+                             sizeof(MAT_CoordinateSystem)));
+            EXPECT_TRUE(same(&plain->Body_GetScale(0), &derived->Body_GetScale(0), sizeof(MAT_Vector3)));
+            EXPECT_EQ(plain->Body_GetFlags(), derived->Body_GetFlags());
+            ASSERT_NE(plain->Body_FindDynamics(), nullptr);
+            ASSERT_NE(derived->Body_FindDynamics(), nullptr);
+            EXPECT_EQ(plain->Body_FindDynamics()->Body_GetFlags(),
+                      derived->Body_FindDynamics()->Body_GetFlags());
+        }
+        // The walk ran: the bodies left where they started.
+        EXPECT_FALSE(same(&plain->Body_GetCoordinateSystem(0), &MAT_CoordinateSystem::GetStaticIdentity(),
+                          sizeof(MAT_CoordinateSystem)));
+        DeleteNode(plain);
+        DeleteNode(derived);
     }
 }
