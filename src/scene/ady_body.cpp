@@ -393,10 +393,11 @@ int32_t ADY_Body::Body_IsScaleAnimating()
 [[gnu::flatten]] void ADY_Body::Body_Simulate(float t)
 {
     Body_SimulateChannels(t);
-    // The usual tick: nothing reached, no mode and the moving state as it was.
+    // The usual tick: nothing reached, no mode and the moving state as it was (on while the first
+    // channel runs, as Body_IsMovementOn finds first).
     if (!(m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED)) &&
         m_PositionMode == PM_CHANNELS && m_RotationMode == RM_BLEND &&
-        Body_IsMovementOn() == ((m_Flags & DF_MOVING) != 0))
+        (!m_Channels[CH_POSITION].Channel_IsIdle() || Body_IsMovementOn()) == ((m_Flags & DF_MOVING) != 0))
     {
         m_LastSimulateTime = t;
         return;
