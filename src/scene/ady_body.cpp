@@ -54,6 +54,12 @@ bool AdyIsNear(const MAT_Vector3& a, const MAT_Vector3& b)
     SGS_Store4(p + 5, SGS_Float4{r[5], r[6], r[7], r[8]});
 }
 
+// All three channels of a group glide on their curves at t.
+bool AdyOnCurves(const ADY_Channel* c, float t)
+{
+    return c[0].Channel_IsOnCurve(t) && c[1].Channel_IsOnCurve(t) && c[2].Channel_IsOnCurve(t);
+}
+
 bool AdyRowsNear(const MAT_Matrix3& a, const MAT_Matrix3& b)
 {
     const float* p = &a.row[0].x;
@@ -454,10 +460,17 @@ int32_t ADY_Body::Body_IsScaleAnimating()
     if (Body_IsPositionAnimating())
     {
         ADY_Channel* c = m_Channels + CH_POSITION;
-        m_Position = {update(c[0], m_Position.x), update(c[1], m_Position.y), update(c[2], m_Position.z)};
-        const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
+        // A group gliding on its curves stays moving: nothing is reached.
+        if (AdyOnCurves(c, t))
+            m_Position = {c[0].Channel_StepOnCurve(t), c[1].Channel_StepOnCurve(t),
+                          c[2].Channel_StepOnCurve(t)};
+        else
+        {
+            m_Position = {update(c[0], m_Position.x), update(c[1], m_Position.y), update(c[2], m_Position.z)};
+            const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
+            if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_POSITION_REACHED;
+        }
         position = &m_Position;
-        if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_POSITION_REACHED;
     }
     else if ((m_Flags & DF_FOLLOW_FLOOR) && m_PositionMode != PM_PATH)
     {
@@ -490,11 +503,17 @@ int32_t ADY_Body::Body_IsScaleAnimating()
     if (Body_IsScaleAnimating())
     {
         ADY_Channel* c = m_Channels + CH_SCALE;
-        m_Scale = {AdyClampScale(update(c[0], m_Scale.x)), AdyClampScale(update(c[1], m_Scale.y)),
-                   AdyClampScale(update(c[2], m_Scale.z))};
-        const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
+        if (AdyOnCurves(c, t))
+            m_Scale = {AdyClampScale(c[0].Channel_StepOnCurve(t)), AdyClampScale(c[1].Channel_StepOnCurve(t)),
+                       AdyClampScale(c[2].Channel_StepOnCurve(t))};
+        else
+        {
+            m_Scale = {AdyClampScale(update(c[0], m_Scale.x)), AdyClampScale(update(c[1], m_Scale.y)),
+                       AdyClampScale(update(c[2], m_Scale.z))};
+            const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
+            if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_SCALE_REACHED;
+        }
         scale = &m_Scale;
-        if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_SCALE_REACHED;
     }
     if (position || rotation || scale) m_Body->Body_WritePlacementParts(position, rotation, scale);
 }

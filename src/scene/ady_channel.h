@@ -73,6 +73,27 @@ public:
     float Channel_GetTargetSlope() const { return m_TargetSlope; }
     float Channel_GetRequestedTarget() const { return m_Requested.target; }
 
+    // The common case of Channel_Step and Channel_Advance, for a caller that checks several channels
+    // before it steps them: moving, no other flag, running and before its end (one compare of the
+    // flags and the state). Channel_StepOnCurve is then the whole step, and the channel stays moving.
+    bool Channel_IsOnCurve(float t) const
+    {
+        static_assert(offsetof(ADY_Channel, m_State) == offsetof(ADY_Channel, m_Flags) + 4);
+        constexpr uint64_t kOnCurve = std::endian::native == std::endian::little
+                                          ? uint64_t(STATE_RUNNING) << 32 | FLAG_MOVING
+                                          : uint64_t(FLAG_MOVING) << 32 | STATE_RUNNING;
+        uint64_t both;
+        std::memcpy(&both, &m_Flags, sizeof both);
+        return both == kOnCurve && t < m_EndTime;
+    }
+    float Channel_StepOnCurve(float t)
+    {
+        // The slope only when asked for: most runs never ask.
+        m_SlopeTau = t - m_BaseTime;
+        m_Value = Channel_GetCubicValue(m_SlopeTau);
+        return m_Value;
+    }
+
 private:
     // The last request: the segment that begins at the next update, or began last.
     struct Request
@@ -107,25 +128,6 @@ private:
     void Channel_Jump(float target, float targetSlope);
 
     static constexpr float kNoSlopeTau = std::numeric_limits<float>::quiet_NaN();
-
-    // Moving, no other flag, running and before its end: one compare of the flags and the state.
-    bool Channel_IsOnCurve(float t) const
-    {
-        static_assert(offsetof(ADY_Channel, m_State) == offsetof(ADY_Channel, m_Flags) + 4);
-        constexpr uint64_t kOnCurve = std::endian::native == std::endian::little
-                                          ? uint64_t(STATE_RUNNING) << 32 | FLAG_MOVING
-                                          : uint64_t(FLAG_MOVING) << 32 | STATE_RUNNING;
-        uint64_t both;
-        std::memcpy(&both, &m_Flags, sizeof both);
-        return both == kOnCurve && t < m_EndTime;
-    }
-    float Channel_StepOnCurve(float t)
-    {
-        // The slope only when asked for: most runs never ask.
-        m_SlopeTau = t - m_BaseTime;
-        m_Value = Channel_GetCubicValue(m_SlopeTau);
-        return m_Value;
-    }
 
     // What an update of a running channel reads and writes lies in its first 40 bytes.
     uint32_t m_Flags = 0;
