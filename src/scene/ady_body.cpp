@@ -515,7 +515,11 @@ int32_t ADY_Body::Body_IsScaleAnimating()
         }
         scale = &m_Scale;
     }
-    if (position || rotation || scale) m_Body->Body_WritePlacementParts(position, rotation, scale);
+    // The three groups together, the usual tick of a gliding body, write with the parts known.
+    if (position && rotation && scale)
+        m_Body->Body_WritePlacementParts(&m_Position, &m_Rotation, &m_Scale);
+    else if (position || rotation || scale)
+        m_Body->Body_WritePlacementParts(position, rotation, scale);
 }
 
 // ---- floor ----
