@@ -170,7 +170,7 @@ void ADY_Body::Body_SetRotationAt(const MAT_Matrix3& rotation)
 {
     m_Rotation = rotation;
     // Body_SetRotation of index 0.
-    m_Body->Body_SetPlacementParts(nullptr, &rotation, nullptr);
+    m_Body->Body_WritePlacementParts(nullptr, &rotation, nullptr);
 }
 
 void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
@@ -482,7 +482,9 @@ int32_t ADY_Body::Body_IsScaleAnimating()
     if (Body_IsRotationAnimating())
     {
         ADY_Channel& c = m_Channels[CH_ROTATION];
-        const float a = c.Channel_Advance(t);
+        // Channel_Advance; a channel on its curve stays moving and reaches nothing.
+        const bool onCurve = c.Channel_IsOnCurve(t);
+        const float a = onCurve ? c.Channel_StepOnCurve(t) : c.Channel_Update(t);
         // The blend ends exactly at its target.
         MAT_Quaternion q = m_RotationTo;
         if (a == 1.0f)
@@ -491,7 +493,7 @@ int32_t ADY_Body::Body_IsScaleAnimating()
             q = MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a);
         AdyStoreRotation(m_Rotation, q.Quaternion_ToMatrix3());
         rotation = &m_Rotation;
-        if (c.Channel_IsIdle())
+        if (!onCurve && c.Channel_IsIdle())
         {
             if (m_RotationMode == RM_BLEND)
                 m_Flags |= DF_ROTATION_REACHED;
