@@ -61,8 +61,9 @@ protected:
     // Tells every registered iterator that node is about to be unlinked.
     void ListBase_NotifyRemoved(DLL_NodeBase* node)
     {
-        ListBase_Tell(node, &DLL_IteratorBase::IteratorBase_OnNodeRemoved);
+        if (m_Iterators) ListBase_Tell(node, &DLL_IteratorBase::IteratorBase_OnNodeRemoved);
     }
+    bool ListBase_HasIterators() const { return m_Iterators != nullptr; }
     // Tells every registered iterator that node was just linked in.
     void ListBase_NotifyAdded(DLL_NodeBase* node)
     {
@@ -387,6 +388,28 @@ public:
         m_Last = node;
         ListBase_NotifyAdded(node);
         return 1;
+    }
+
+    // Links every node of the other list at the tail, in their order, as appending each in turn.
+    void ListDLL_AppendAll(CON_ListDLL& other)
+    {
+        if (&other == this || !other.m_First) return;
+        // Registered iterators are told of each node.
+        if (ListBase_HasIterators() || other.ListBase_HasIterators())
+        {
+            while (Node* node = other.m_First) ListDLL_AppendNode(node);
+            return;
+        }
+        for (Node* node = other.m_First; node; node = node->m_Next) node->m_List = this;
+        other.m_First->m_Previous = m_Last;
+        if (m_Last)
+            m_Last->m_Next = other.m_First;
+        else
+            m_First = other.m_First;
+        m_Last = other.m_Last;
+        m_Count += other.m_Count;
+        other.m_First = other.m_Last = nullptr;
+        other.m_Count = 0;
     }
 
     // Links the node just before another node of this list (at the tail when before is null),

@@ -95,6 +95,31 @@ MOS_FileName& MOS_FileName::FileName_Assign(const MOS_FileName& other)
     return *this;
 }
 
+MOS_FileName& MOS_FileName::FileName_AssignParts(const MOS_FileName& other)
+{
+    if (&other == this) return *this;
+    m_Flags = other.m_Flags & ~uint32_t(FLAG_FULL_NAME);
+    m_Directory = other.m_Directory;
+    m_Name = other.m_Name;
+    m_Extension = other.m_Extension;
+    m_FullName.StringMemory_ClearWide();
+    return *this;
+}
+
+int32_t MOS_FileName::FileName_HasSameParts(const MOS_FileName& other) const
+{
+    const auto same = [](const MOS_StringT<24, 1>& a, const MOS_StringT<24, 1>& b)
+    {
+        const int32_t n = a.StringMemory_GetLength();
+        return n == b.StringMemory_GetLength() &&
+               std::memcmp(a.StringMemory_GetText(), b.StringMemory_GetText(), sizeof(char16_t) * size_t(n)) == 0;
+    };
+    return same(m_Name, other.m_Name) && same(m_Extension, other.m_Extension) &&
+                   same(m_Directory, other.m_Directory)
+               ? 1
+               : 0;
+}
+
 void MOS_FileName::FileName_Set(MOS_StringTemp text)
 {
     // Copy first: the text may be one of the parts.

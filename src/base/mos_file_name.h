@@ -30,6 +30,10 @@ public:
     static const MOS_StringT<24, 1>* FileName_GetURLPrefixes();
 
     MOS_FileName& FileName_Assign(const MOS_FileName& other);
+    // The other name's parts and flags; the full name is built from them when it is first asked for.
+    MOS_FileName& FileName_AssignParts(const MOS_FileName& other);
+    // 1 when directory, name and extension are the same texts (the full names are then the same).
+    int32_t FileName_HasSameParts(const MOS_FileName& other) const;
     void FileName_Set(MOS_StringTemp text);
     void FileName_SetFromConcat(const MOS_StringConcat& concat);
     void FileName_SetDirectory(MOS_StringTemp directory);

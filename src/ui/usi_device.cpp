@@ -272,8 +272,7 @@ int32_t USI_Device::GarbageCollect()
     if (m_GarbageList.ListDLL_GetCount() == 0) return 0;
     // Nodes queued while these are deleted wait for the next collection.
     CON_ListDLL<USI_Node> taken;
-    while (CON_ListDLL<USI_Node>::Node* first = m_GarbageList.ListDLL_GetFirst())
-        taken.ListDLL_AppendNode(first);
+    taken.ListDLL_AppendAll(m_GarbageList);
     const int32_t count = taken.ListDLL_GetCount();
     Device_DeleteList(taken, "USI_Device::GarbageCollect");
     return count;

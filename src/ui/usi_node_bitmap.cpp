@@ -106,6 +106,16 @@ void USI_Node_Bitmap::DefineProperties(USI_PropertyList& list)
 void USI_Node_Bitmap::CreateResources(int32_t)
 {
     if (Debug_NoBitmap) FileName = GetNoBitmapFileName();
+    const MOS_FileName& held = Storage.GetFileName();
+    // A clone's name has the parts of the name its storage took from the original: the same file,
+    // known without building the clone's full name.
+    if (GetDebugLevel() <= 1 && !Storage.IsPending() && FileName.FileName_HasSameParts(held) &&
+        !held.FileName_GetFullName().StringMemory_IsEmpty())
+    {
+        ActiveStorage = &Storage;
+        m_RenderRecord.flags |= RenderRecord::FLAG_CONTENT_CHANGED;
+        return;
+    }
     const MOS_StringT<24, 1>& full = FileName.FileName_GetFullName();
     if (GetDebugLevel() > 1)
     {
@@ -113,7 +123,6 @@ void USI_Node_Bitmap::CreateResources(int32_t)
         text += full;
         Debug_WriteLog(text);
     }
-    const MOS_FileName& held = Storage.GetFileName();
     // The same text, as a clone's name mostly is, names the same file; otherwise the file layer
     // compares.
     if (!full.StringMemory_IsEmpty() && !Storage.IsPending() &&
@@ -161,7 +170,8 @@ USI_Node* USI_Node_Bitmap::Clone()
                                   : DynamicCast(clone);
     if (bitmap)
     {
-        bitmap->FileName = FileName;
+        // The full name is built when it is asked for: the resources compare the parts.
+        bitmap->FileName.FileName_AssignParts(FileName);
         bitmap->BitPerPixel = BitPerPixel;
         // Its resources then find the file loaded, unless its name is changed before.
         if (ActiveStorage == &Storage) bitmap->Storage.TakeSharedFile(Storage);

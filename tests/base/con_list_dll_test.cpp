@@ -226,6 +226,66 @@ TEST_F(ListFixture, InsertBeforeMovesTheNodeInFrontOfAnother)
     list.ListBase_Unlink(&f.node);
 }
 
+// A whole list appended keeps its order behind the nodes there and leaves its source empty; the
+// nodes then belong to the new list. A walk on either list sees what appending node by node shows.
+TEST_F(ListFixture, AppendAllMovesEveryNodeInOrder)
+{
+    Item f{'f'}, g{'g'};
+    CON_ListDLL<Item> other;
+    other.ListDLL_AppendNode(&f.node);
+    other.ListDLL_AppendNode(&g.node);
+    list.ListDLL_AppendAll(other);
+    EXPECT_EQ(Names(list), "abcdefg");
+    EXPECT_EQ(list.ListDLL_GetCount(), 7);
+    EXPECT_EQ(list.ListDLL_GetLast(), &g.node);
+    EXPECT_EQ(other.ListDLL_GetCount(), 0);
+    EXPECT_EQ(other.ListDLL_GetFirst(), nullptr);
+    EXPECT_EQ(other.ListDLL_GetLast(), nullptr);
+    EXPECT_EQ(f.node.Node_GetList(), &list);
+    EXPECT_EQ(f.node.Node_GetPrevious(), &e.node);
+    list.ListBase_Unlink(&f.node);
+    EXPECT_EQ(Names(list), "abcdeg");
+
+    CON_ListDLL<Item> empty;
+    empty.ListDLL_AppendAll(other);
+    empty.ListDLL_AppendAll(empty);
+    EXPECT_EQ(empty.ListDLL_GetCount(), 0);
+    empty.ListDLL_AppendAll(list);
+    EXPECT_EQ(Names(empty), "abcdeg");
+    EXPECT_EQ(empty.ListDLL_GetFirst()->Node_GetPrevious(), nullptr);
+    EXPECT_EQ(list.ListDLL_GetCount(), 0);
+    EXPECT_EQ(g.node.Node_GetList(), &empty);
+
+    // A walk of the source or of the target, at its second node when the lists are joined.
+    for (const bool walkSource : {true, false})
+    {
+        SCOPED_TRACE(walkSource);
+        std::string seen[2];
+        for (const bool whole : {true, false})
+        {
+            Item p{'p'}, q{'q'}, r{'r'}, x{'x'}, y{'y'};
+            CON_ListDLL<Item> from, to;
+            for (Item* i : {&p, &q, &r}) from.ListDLL_AppendNode(&i->node);
+            for (Item* i : {&x, &y}) to.ListDLL_AppendNode(&i->node);
+            std::string& out = seen[whole ? 0 : 1];
+            CON_ListDLL<Item>::Iterator it;
+            int step = 0;
+            for (Item* i = it.Iterator_First(walkSource ? from : to); i; i = it.Iterator_Next())
+            {
+                out += i->name;
+                if (++step != 2) continue;
+                if (whole)
+                    to.ListDLL_AppendAll(from);
+                else
+                    while (CON_ListDLL<Item>::Node* n = from.ListDLL_GetFirst()) to.ListDLL_AppendNode(n);
+            }
+            out += "|" + Names(to) + "|" + std::to_string(from.ListDLL_GetCount());
+        }
+        EXPECT_EQ(seen[0], seen[1]);
+        EXPECT_NE(seen[0].find("|xypqr|0"), std::string::npos);
+    }
+}
+
 namespace
 {
 // A list of a to e that keeps a mirror, or a plain one: both must walk alike.

@@ -182,7 +182,11 @@ TEST(MosFileName, AssignmentOverShortAndLongParts)
             MOS_FileName again(over);
             target = source;
             again = target;
-            for (const MOS_FileName* copy : {&target, &again})
+            // A copy of the parts builds its full name when asked.
+            MOS_FileName parts(over);
+            parts.FileName_GetFullName();
+            parts.FileName_AssignParts(source);
+            for (const MOS_FileName* copy : {&target, &again, &parts})
             {
                 EXPECT_EQ(Narrow(source.FileName_GetDirectory()), Narrow(copy->FileName_GetDirectory()));
                 EXPECT_EQ(Narrow(source.FileName_GetName()), Narrow(copy->FileName_GetName()));
@@ -192,5 +196,40 @@ TEST(MosFileName, AssignmentOverShortAndLongParts)
                           int32_t(std::string(from).size()));
             }
         }
+}
+
+// Names are compared by their parts' texts, exactly: long parts on the heap, other letters, and a
+// full name that is the same while the parts differ.
+TEST(MosFileName, SameParts)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"gui/default/balloon/fill_0.tga", "gui/default/balloon/fill_0.tga", true},
+        {"gui/default/balloon/a_very_long_piece_name_of_the_frame.tga",
+         "gui/default/balloon/a_very_long_piece_name_of_the_frame.tga", true},
+        {"gui/default/balloon/a_very_long_piece_name_of_the_frame.tga",
+         "gui/default/balloon/a_very_long_piece_name_of_the_framE.tga", false},
+        {"gui/default/balloon/fill_0.tga", "gui/default/balloon/fill_1.tga", false},
+        {"gui/default/balloon/fill_0.tga", "gui/default/balloon/fill_0.tgA", false},
+        {"gui/default/balloon/fill_0.tga", "gui/default/balloo/fill_0.tga", false},
+        {"gui/default/balloon/fill_0.tga", "GUI/default/balloon/fill_0.tga", false},
+        {"", "", true},
+        {"a.b", "", false},
+        // One full name (it is trimmed), other parts.
+        {" a.b", "a.b", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const MOS_FileName a(c.a), b(c.b);
+        EXPECT_EQ(a.FileName_HasSameParts(b), c.same ? 1 : 0);
+        EXPECT_EQ(b.FileName_HasSameParts(a), c.same ? 1 : 0);
+    }
+    EXPECT_EQ(Narrow(MOS_FileName(" a.b").FileName_GetFullName()), "a.b");
 }
 } // namespace

@@ -232,6 +232,38 @@ TEST_F(BitmapTest, AClonedNodeTakesTheDecodedPictureOfItsOriginal)
     EXPECT_EQ(size.y, 6.0f);
 }
 
+// A clone's name is its original's, full name included. Its resources keep the picture it took,
+// and log the name at debug level 2; a name of other parts but the same full name (trimmed) names
+// the same file too.
+TEST_F(BitmapTest, AClonesResourcesKeepThePictureItTookUnderItsOriginalsName)
+{
+    const MOS_FileName file = WriteTga(m_Folder, "pic.tga", 12, 6);
+    const std::string full = Full(file);
+    const std::string reuse = "reusing bitmap: " + full;
+    for (const bool spaced : {false, true})
+        for (const int32_t level : {0, 2})
+        {
+            SCOPED_TRACE(std::to_string(level) + (spaced ? " spaced" : ""));
+            const ClonedBitmap made = CloneOfLoaded(file);
+            ASSERT_NE(made.clone, nullptr);
+            EXPECT_EQ(Full(made.clone->FileName), full);
+            if (spaced) made.clone->FileName = MOS_FileName((" " + full).c_str());
+            const MOS_FileName* held = &made.clone->Storage.GetFileName();
+            USI_Node::Debug_Level = level;
+            LogCapture log;
+            made.clone->CreateResources(1);
+            USI_Node::Debug_Level = 0;
+            EXPECT_EQ(log.Has(reuse), level == 2);
+            EXPECT_EQ(&made.clone->Storage.GetFileName(), held);
+            EXPECT_EQ(made.clone->Storage.IsPending(), 0);
+            EXPECT_EQ(made.clone->Storage.GetDecodedPicture(), made.original->Storage.GetDecodedPicture());
+            EXPECT_EQ(Full(made.clone->FileName), full);
+            MAT_Vector2 offset, size;
+            EXPECT_EQ(made.clone->GetExtent(offset, size), 1);
+            EXPECT_EQ(size.x, 12.0f);
+        }
+}
+
 // A clone's storage names its original's file; whatever the original's storage does next (another
 // file, a memory picture, a release) leaves the clone's name and picture as they were.
 TEST_F(BitmapTest, AClonesFileNameStaysWhenItsOriginalChangesFile)

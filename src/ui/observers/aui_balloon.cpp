@@ -399,11 +399,28 @@ int32_t AUI_Balloon::ExtractData(int32_t messageType, const Text& dataText)
             m_Text += message->m_SecondaryText;
         }
     };
+    // "BalloonButton" of the texts' balloons, found once: searched again only after a name or a
+    // child list has changed.
+    USI_Node_Button* balloonButton = nullptr;
+    uint64_t buttonStamp = 0;
+    const auto button = [&]
+    {
+        if (!balloonButton || USI_Node::GetTreeStamp() != buttonStamp)
+        {
+            balloonButton = BalloonFind<USI_Node_Button>(m_Window, u"BalloonButton");
+            buttonStamp = USI_Node::GetTreeStamp();
+        }
+        return balloonButton;
+    };
+    const auto setToolTip = [&](const Text& tip)
+    {
+        if (USI_Node_Button* found = button()) found->ToolTipText = tip;
+    };
     const auto asTypeZero = [&]
     {
         SetSwitch(u"MenuRootSwitch", 1);
         ConnectClickAndHover(u"ButtonMenuRoot");
-        ConnectHover(u"BalloonButton");
+        ConnectHover(button());
     };
 
     switch (messageType)
@@ -412,19 +429,19 @@ int32_t AUI_Balloon::ExtractData(int32_t messageType, const Text& dataText)
     case SGC_ChatMessage::MT_TEXT_SHOUTED:
     case SGC_ChatMessage::MT_TEXT_ROOM:
         composeText();
-        SetToolTip(MakeToolTip('T', nullptr));
+        setToolTip(MakeToolTip('T', nullptr));
         asTypeZero();
         return MIME_TEXT;
     case SGC_ChatMessage::MT_TEXT_WHISPERED:
         composeText();
         if (other)
         {
-            SetToolTip(MakeToolTip('A', u"WhisperToolTipText"));
-            SetButtonAction(u"BalloonButtonWhisper");
-            ConnectClick(u"BalloonButton");
+            setToolTip(MakeToolTip('A', u"WhisperToolTipText"));
+            if (USI_Node_Button* found = button()) found->Action = Text(u"BalloonButtonWhisper");
+            ConnectClick(button());
         }
         else
-            SetToolTip(MakeToolTip('T', nullptr));
+            setToolTip(MakeToolTip('T', nullptr));
         asTypeZero();
         return MIME_TEXT;
     case SGC_ChatMessage::MT_SMILEY:
