@@ -44,6 +44,30 @@ public:
     int32_t atStart = 1;
 };
 
+// A window's state, read as an int32_t. Every write advances the state stamp: a reader that found
+// some windows' states may skip reading them again while the stamp is unchanged.
+class USI_WindowState
+{
+public:
+    explicit USI_WindowState(int32_t value) : m_Value(value) {}
+    USI_WindowState(const USI_WindowState& other) = default;
+    USI_WindowState& operator=(int32_t value)
+    {
+        m_Value = value;
+        ++Stamp;
+        return *this;
+    }
+    USI_WindowState& operator=(const USI_WindowState& other) { return *this = other.m_Value; }
+    operator int32_t() const { return m_Value; }
+
+    // Advances with every write of any window's state.
+    static uint64_t GetStamp() { return Stamp; }
+
+private:
+    int32_t m_Value;
+    static inline uint64_t Stamp = 0;
+};
+
 class USI_Node_Window : public USI_Node_Group, public REN_MenuWindow
 {
     RTTI_DECLARE_CLASS(USI_Node_Window)
@@ -104,7 +128,7 @@ public:
     void MenuWindow_SetColor(const MAT_Vector4& colour) override;
 
     // First, beside the group's fields that the update walk reads.
-    int32_t state = STATE_HIDDEN;
+    USI_WindowState state{STATE_HIDDEN};
     int32_t exclusiveInput = 0; // the argument of the last Show
     EVS_Event0<USI_Node_Window, EVS_Tag::WindowShowing> WindowShowing;
     EVS_Event0<USI_Node_Window, EVS_Tag::WindowHiding> WindowHiding;

@@ -386,7 +386,22 @@ RTI_Pointer<USI_Node_Window>* SGS_Label::Label_FindTypeWindows(USI_Node_Window* 
     m_TypeWindowsOf = root;
     for (int32_t i = 0; i < LT_COUNT; ++i)
         m_TypeWindows[i] = AUI_FindNode<USI_Node_Window>(root, MOS_StringTemp(kLabelTypeWindows[i]));
+    m_TypeWindowListStamp = ~0ull;
+    m_WindowsQuietKey = ~0ull;
     return m_TypeWindows;
+}
+
+USI_Node_Window* const* SGS_Label::Label_CopyTypeWindowList()
+{
+    if (!Label_GetTypeWindows()) return nullptr;
+    Label_RefreshTypeWindowList();
+    return m_TypeWindowList;
+}
+
+void SGS_Label::Label_RefreshTypeWindowList()
+{
+    for (int32_t i = 0; i < LT_COUNT; ++i) m_TypeWindowList[i] = m_TypeWindows[i].Get();
+    m_TypeWindowListStamp = USI_Node::GetTreeStamp();
 }
 
 USI_Node_Window* SGS_Label::Label_GetTypeWindow(int32_t type)
@@ -455,7 +470,7 @@ static_assert(USI_Node_Window::STATE_SHOWN == 0 && USI_Node_Window::STATE_HIDDEN
 // decisions. A window need not change when its state is 0 to 3 and its bit 0 is the decision's hide
 // bit (0 shown or showing, 1 hidden or hiding): the states' bits 0 are gathered into one word and
 // compared with the hide bits at once; any state above 3 must change.
-bool LabelAnyWindowMustChange(const RTI_Pointer<USI_Node_Window>* windows, uint64_t types, uint64_t show)
+bool LabelAnyWindowMustChange(USI_Node_Window* const* windows, uint64_t types, uint64_t show)
 {
     uint64_t hidden = 0, present = 0;
     uint32_t odd = 0;
@@ -463,7 +478,7 @@ bool LabelAnyWindowMustChange(const RTI_Pointer<USI_Node_Window>* windows, uint6
     for (int32_t type = 0; type < SGS_Label::LT_COUNT; ++type)
     {
         if (!((types >> type) & 1)) continue;
-        if (const USI_Node_Window* window = windows[type].Get())
+        if (const USI_Node_Window* window = windows[type])
         {
             const uint32_t state = uint32_t(window->state);
             odd |= state & ~3u;
@@ -493,7 +508,7 @@ bool SGS_Label::Label_UpdateWindows()
         user && (user->m_UserFlags & SGD_User::UF_LEADING),
         user,
     };
-    RTI_Pointer<USI_Node_Window>* windows = Label_GetTypeWindows();
+    USI_Node_Window* const* list = Label_GetTypeWindowList();
     const uint64_t types = Label_GetTypeMask();
     uint64_t show = LabelShowMask(m_Flags, in);
     const auto setTypingTime = [&](bool on)
@@ -505,10 +520,22 @@ bool SGS_Label::Label_UpdateWindows()
     };
 
     // Without a chat source or a hub to tell, and with every window already in or on its way to its
-    // state, nothing is shown or hidden: only the flags and the typing time follow.
+    // state, nothing is shown or hidden: only the flags and the typing time follow. While no window's
+    // state was written since a check found none to change for the same decisions, the windows are
+    // not read again (a window deleted since only drops out of the check).
+    const auto quiet = [&]
+    {
+        if (!list) return true;
+        const uint64_t key = show | (types << 32);
+        const uint64_t stamp = USI_WindowState::GetStamp();
+        if (m_WindowsQuietKey == key && m_WindowsQuietStamp == stamp) return true;
+        if (LabelAnyWindowMustChange(list, types, show)) return false;
+        m_WindowsQuietKey = key;
+        m_WindowsQuietStamp = stamp;
+        return true;
+    };
     const bool tellsHub = (types & LabelBit(LT_DJ_POINTER)) && SGS_TutorialAppState::GetInstance();
-    if (!(types & LabelBit(LT_CHAT_SOURCE)) && !tellsHub &&
-        (!windows || !LabelAnyWindowMustChange(windows, types, show)))
+    if (!(types & LabelBit(LT_CHAT_SOURCE)) && !tellsHub && quiet())
     {
         if (types & LabelBit(LT_COUNTRY)) Label_SetFlag(LF_COUNTRY_SHOWN, show & LabelBit(LT_COUNTRY));
         if (types & LabelBit(LT_TYPING)) setTypingTime(show & LabelBit(LT_TYPING));
@@ -518,6 +545,7 @@ bool SGS_Label::Label_UpdateWindows()
 
     // Type by type; after each call out (a window shown or hidden, the hub told) the decisions of
     // the later types follow the flags as they are then.
+    RTI_Pointer<USI_Node_Window>* windows = list ? m_TypeWindows : nullptr;
     bool any = false;
     for (int32_t type = 0; type < LT_COUNT; ++type)
     {
@@ -619,11 +647,13 @@ void SGS_Label::Label_Place(SGS_Scene*)
         MAT_Vector2 at[6];
     } anchors(m_Visual.Get(), (m_Flags & kAtBase) && (m_Flags & kAtHead));
     const auto anchor = [&anchors](int32_t kind) { return anchors.Has(kind); };
-    // The type windows, looked up again after they were shown and hidden.
-    RTI_Pointer<USI_Node_Window>* windows = Label_GetTypeWindows();
+    // The type windows, looked up again after they were shown and hidden; the list is copied again
+    // when a node was destroyed since.
+    USI_Node_Window* const* windows = Label_GetTypeWindowList();
     const auto place = [&](int32_t type, int32_t kind, float dx)
     {
-        if (USI_Node_Window* window = windows ? windows[type].Get() : nullptr)
+        if (windows && m_TypeWindowListStamp != USI_Node::GetTreeStamp()) Label_RefreshTypeWindowList();
+        if (USI_Node_Window* window = windows ? windows[type] : nullptr)
             window->m_Position = MAT_Vector3{anchors.at[kind].x + dx, anchors.at[kind].y, 0.0f};
     };
     // The windows are shown and hidden once a tick, again only when the typing mark ran out.
@@ -633,7 +663,7 @@ void SGS_Label::Label_Place(SGS_Scene*)
         if (showing < 0)
         {
             showing = Label_UpdateWindows() ? 1 : 0;
-            if (showing == 1) windows = Label_GetTypeWindows();
+            if (showing == 1) windows = Label_GetTypeWindowList();
         }
         return showing == 1;
     };

@@ -201,19 +201,39 @@ private:
     }
     // Looks the type windows up in the layout window.
     RTI_Pointer<USI_Node_Window>* Label_FindTypeWindows(USI_Node_Window* root);
+    // The same windows as plain pointers, as Label_GetTypeWindows gives them: copied again when the
+    // tree stamp moved (a node was destroyed) or the windows were looked up again.
+    USI_Node_Window* const* Label_GetTypeWindowList()
+    {
+        USI_Node_Window* root = Menu_GetWindow();
+        if (root && m_TypeWindowsOf.Get() == root && m_TypeWindowListStamp == USI_Node::GetTreeStamp())
+            return m_TypeWindowList;
+        return Label_CopyTypeWindowList();
+    }
+    USI_Node_Window* const* Label_CopyTypeWindowList();
+    // Copies the pointers of m_TypeWindows into the list.
+    void Label_RefreshTypeWindowList();
 
     EVS_HandlerTemplate<SGS_Label> m_LabelHandlers[LH_COUNT];
     AUI_LabelObserver m_Observer;
     // The type windows as last looked up in the layout window m_TypeWindowsOf.
-    RTI_Pointer<USI_Node_Window> m_TypeWindowsOf;
     RTI_Pointer<USI_Node_Window> m_TypeWindows[LT_COUNT];
-    uint64_t m_Flags = 0;
-    RTTI_Reference<SGS_Visual> m_Visual;
-    RTTI_Reference<SGD_User> m_User;
     int32_t m_TypingFilter = 0;
+    int32_t m_Started = 0;
+    // Last, together, what the simulation tick reads: the flags, times and state, the windows'
+    // check, the layout window and the type windows' list, the visual and the user.
+    uint64_t m_Flags = 0;
     float m_TypingTime = 0.0f;
     float m_AppearanceTime = 0.0f;
-    int32_t m_Started = 0;
     int32_t m_Deleted = 0;
     int32_t m_Starting = 0;
+    // The last check that found no type window to show or hide: the window state stamp then, and
+    // the types and decisions (show mask, types above bit 32) it was made for.
+    uint64_t m_WindowsQuietStamp = 0;
+    uint64_t m_WindowsQuietKey = ~0ull;
+    uint64_t m_TypeWindowListStamp = ~0ull;
+    RTI_Pointer<USI_Node_Window> m_TypeWindowsOf;
+    USI_Node_Window* m_TypeWindowList[LT_COUNT] = {}; // valid while the tree stamp is m_TypeWindowListStamp
+    RTTI_Reference<SGS_Visual> m_Visual;
+    RTTI_Reference<SGD_User> m_User;
 };

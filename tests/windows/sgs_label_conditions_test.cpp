@@ -619,6 +619,50 @@ TEST_F(LabelConditions, FootAndHeadWindowsFollowTheirOwnAnchors)
     }
 }
 
+// A type window deleted from the layout drops out: it reads as none, and the others go on being
+// shown and following their anchors, also when the one deleted was placed the tick before.
+TEST_F(LabelConditions, ADeletedTypeWindowDropsOut)
+{
+    SGS_Visual* v = Loaded(u"ann");
+    m_User->m_PresenceState = 2;
+    SGS_Label* label = Start(v, (1ull << SGS_Label::LT_COUNTRY) | (1ull << SGS_Label::LT_AWAY) |
+                                    (1ull << SGS_Label::LT_USERNAME) | (1ull << SGS_Label::LT_IGNORED));
+    ASSERT_NE(label, nullptr);
+    Key(OS_InputMessage::MT_KEYDOWN, 0x70);
+    Frame(false);
+    const struct
+    {
+        int32_t type;
+        bool atFoot;
+    } windows[] = {{SGS_Label::LT_AWAY, true}, {SGS_Label::LT_COUNTRY, false}, {SGS_Label::LT_USERNAME, true}};
+    float x = 0.0f;
+    for (size_t gone = 0; gone < std::size(windows); ++gone)
+    {
+        SCOPED_TRACE(windows[gone].type);
+        USI_Node_Window* window = label->Label_GetTypeWindow(windows[gone].type);
+        ASSERT_NE(window, nullptr);
+        window->m_Parent->RemoveChild(window);
+        delete window;
+        EXPECT_EQ(label->Label_GetTypeWindow(windows[gone].type), nullptr);
+        x += 0.6f;
+        v->Body_SetPosition({x, 0.3f, 0.0f}, 0);
+        Frame(false);
+        label->Label_Place(m_Scene);
+        EXPECT_TRUE(label->Label_UpdateWindows());
+        MAT_Vector3 foot{0.0f, 0.0f, 0.0f}, head{0.0f, 0.0f, 0.0f};
+        ASSERT_EQ(v->Visual_GetAnchorPoint(foot, 1, 1), 1);
+        ASSERT_EQ(v->Visual_GetAnchorPoint(head, 5, 1), 1);
+        for (size_t left = gone + 1; left < std::size(windows); ++left)
+        {
+            const MAT_Vector3& anchor = windows[left].atFoot ? foot : head;
+            EXPECT_TRUE(Shows(label, windows[left].type)) << windows[left].type;
+            EXPECT_EQ(label->Label_GetTypeWindow(windows[left].type)->m_Position,
+                      (MAT_Vector3{std::floor(anchor.x), std::floor(anchor.y), 0.0f}))
+                << windows[left].type;
+        }
+    }
+}
+
 // A station pointer shows while the seat check passes and the seat is not locked; the tutorial hub
 // is told each change of the DJ pointer.
 TEST_F(LabelConditions, StationPointersFollowTheSeatCheckAndItsLocks)
