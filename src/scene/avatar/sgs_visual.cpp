@@ -59,20 +59,22 @@ GEO_Box VisualEmptyBox()
     return box;
 }
 
+// The walk of VisualForGraph from one node: the node's visual, then each child's walk in chaining
+// order, as SGS_VisualGraph::VisualGraph_Walk goes; a visit may unchain any node.
+template <class F> void VisualForGraphFrom(SGS_VisualGraph* node, F& visit)
+{
+    if (SGS_Visual* visual = node->VisualGraph_GetOwner()) visit(visual);
+    CON_ListDLL<SGS_VisualGraph>& children = node->VisualGraph_GetChildren();
+    if (!children.ListDLL_GetFirst()) return;
+    CON_ListDLL<SGS_VisualGraph>::Iterator it;
+    for (SGS_VisualGraph* child = it.Iterator_First(children); child; child = it.Iterator_Next())
+        VisualForGraphFrom(child, visit);
+}
+
 // Visits a visual and its chained descendants, parents first.
 template <class F> void VisualForGraph(SGS_Visual* start, F&& visit)
 {
-    struct Walker : SGS_VisualGraph::Visitor
-    {
-        explicit Walker(F& f) : f(f) {}
-        int32_t Visitor_Visit(SGS_Visual* visual) override
-        {
-            if (visual) f(visual);
-            return 1;
-        }
-        F& f;
-    } walker(visit);
-    SGS_VisualGraph::VisualGraph_Walk(start->Visual_GetGraph(), walker, 0);
+    VisualForGraphFrom(start->Visual_GetGraph(), visit);
 }
 
 SGS_Visual* VisualGraphParent(SGS_Visual* visual)
