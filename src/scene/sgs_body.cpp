@@ -117,7 +117,14 @@ void SGS_Body::Body_SetCoordinateSystem(const MAT_CoordinateSystem& system, int3
 {
     if (index != 0 && index != 1) return;
     m_BodyFlags |= BF_HAS_COORDINATES;
-    Body_OnSystemWritten(SGS_BodyLanes::BodyReplace(m_Systems[index], system), index);
+    const uint32_t changed = SGS_BodyLanes::BodyReplace(m_Systems[index], system);
+    if (!changed)
+    {
+        // The same bits: only the system's change bits go.
+        m_BodyFlags &= ~((BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED) << index);
+        return;
+    }
+    Body_OnSystemWritten(changed, index);
 }
 
 void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3* axes, int32_t index)
