@@ -59,22 +59,25 @@ GEO_Box VisualEmptyBox()
     return box;
 }
 
-// The walk of VisualForGraph from one node: the node's visual, then each child's walk in chaining
-// order, as SGS_VisualGraph::VisualGraph_Walk goes; a visit may unchain any node.
-template <class F> void VisualForGraphFrom(SGS_VisualGraph* node, F& visit)
+// The walk of VisualForGraph below a node with children: each child's visual, then the child's
+// children when it has any by then, in chaining order, as SGS_VisualGraph::VisualGraph_Walk goes;
+// a visit may unchain any node.
+template <class F> void VisualForGraphChildren(SGS_VisualGraph* node, F& visit)
 {
-    if (SGS_Visual* visual = node->VisualGraph_GetOwner()) visit(visual);
-    CON_ListDLL<SGS_VisualGraph>& children = node->VisualGraph_GetChildren();
-    if (!children.ListDLL_GetFirst()) return;
     CON_ListDLL<SGS_VisualGraph>::Iterator it;
-    for (SGS_VisualGraph* child = it.Iterator_First(children); child; child = it.Iterator_Next())
-        VisualForGraphFrom(child, visit);
+    for (SGS_VisualGraph* child = it.Iterator_First(node->VisualGraph_GetChildren()); child; child = it.Iterator_Next())
+    {
+        if (SGS_Visual* visual = child->VisualGraph_GetOwner()) visit(visual);
+        if (child->VisualGraph_GetChildren().ListDLL_GetFirst()) VisualForGraphChildren(child, visit);
+    }
 }
 
 // Visits a visual and its chained descendants, parents first.
 template <class F> void VisualForGraph(SGS_Visual* start, F&& visit)
 {
-    VisualForGraphFrom(start->Visual_GetGraph(), visit);
+    SGS_VisualGraph* node = start->Visual_GetGraph();
+    if (SGS_Visual* visual = node->VisualGraph_GetOwner()) visit(visual);
+    if (node->VisualGraph_GetChildren().ListDLL_GetFirst()) VisualForGraphChildren(node, visit);
 }
 
 SGS_Visual* VisualGraphParent(SGS_Visual* visual)
@@ -575,11 +578,7 @@ void SGS_Visual::Visual_PrepareRender()
     // that the rebuild reads, asked for at once while the visibility is updated.
     MEM_PrefetchRange(&Body_GetWorld(), sizeof(MAT_CoordinateSystem));
     m_Graph.VisualGraph_Prefetch();
-    if (const REN_Visual* render = Visual_GetRenderVisual())
-    {
-        __builtin_prefetch(&render->m_Flags);
-        __builtin_prefetch(&render->m_Instance.m_Placement);
-    }
+    if (const REN_Visual* render = Visual_GetRenderVisual()) __builtin_prefetch(&render->m_Flags);
     m_VisualFlags |= VF_SIMULATED;
     if (m_PartFader)
         if (SGS_Scene* scene = Member_GetScene())
