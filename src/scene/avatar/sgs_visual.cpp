@@ -586,8 +586,10 @@ void SGS_Visual::Visual_PrepareRender()
                 m_PartFader->MeshMaterialFader_Update(Body_GetWorld(), *camera, Visual_GetPartFadeRate());
     Visual_UpdateVisibility();
     if (m_VisualFlags & VF_WANTS_SHOWN) Visual_WriteRenderState();
-    if (REN_Visual* visual = Visual_GetRenderVisual())
-        visual->Visual_SetVisible((m_VisualFlags & VF_WANTS_SHOWN) ? 1 : 0);
+    // Set only when it differs: the same visibility again changes nothing.
+    const int32_t shown = (m_VisualFlags & VF_WANTS_SHOWN) ? 1 : 0;
+    if (REN_Visual* visual = Visual_GetRenderVisual(); visual && visual->Visual_IsVisible() != shown)
+        visual->Visual_SetVisible(shown);
 }
 
 void SGS_Visual::Visual_OnWorldChanged()
