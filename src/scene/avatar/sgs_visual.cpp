@@ -385,7 +385,8 @@ void SGS_Visual::Visual_WriteRenderState()
             if ((renders + m_Serial) % kVisualReducedUpdateRhythm != 0) return;
         }
     }
-    Visual_ApplyChainTransform();
+    // Only a chained visual follows a parent.
+    if (m_Graph.VisualGraph_GetParent()) Visual_ApplyChainTransform();
     if (!visual) return;
     KIN_Tree* shown = m_Skeleton.Get();
     if (SGS_Visual* parent = Visual_GetParentVisual())
