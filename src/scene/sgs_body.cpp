@@ -102,7 +102,15 @@ void SGS_Body::Body_SetRotation(const MAT_Matrix3& rotation, int32_t index)
 void SGS_Body::Body_SetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t index)
 {
     if (index != 0 && index != 1) return;
-    Body_SetSystemParts(&system.origin, &system.axes, index);
+    m_BodyFlags |= BF_HAS_COORDINATES;
+    const uint32_t changed = SGS_BodyLanes::BodyReplace(m_Systems[index], system);
+    if (!changed)
+    {
+        // The same bits: only the system's change bits go.
+        m_BodyFlags &= ~((BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED) << index);
+        return;
+    }
+    Body_OnSystemWritten(changed, index);
 }
 
 void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3* axes, int32_t index)
@@ -113,6 +121,12 @@ void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3*
     SGS_BodyLanes::BodySystem4 now = SGS_BodyLanes::BodyLoad(s);
     const uint32_t changed = SGS_BodyLanes::BodyBuildParts(now, origin, axes);
     if (changed) SGS_BodyLanes::BodyStore(s, now);
+    Body_OnSystemWritten(changed, index);
+}
+
+void SGS_Body::Body_OnSystemWritten(uint32_t changed, int32_t index)
+{
+    MAT_CoordinateSystem& s = m_Systems[index];
     const bool positionChanged = (changed & 1) != 0, rotationChanged = (changed & 2) != 0;
     m_BodyFlags = positionChanged ? m_BodyFlags | (BF_POSITION0_CHANGED << index)
                                   : m_BodyFlags & ~(BF_POSITION0_CHANGED << index);

@@ -195,6 +195,9 @@ private:
     void Body_MarkAndUpdate();
     // Sets the given parts of system index (0 or 1).
     void Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3* axes, int32_t index);
+    // The change bits and the world's update after system index was written; changed as
+    // SGS_BodyLanes::BodyBuildParts answers.
+    void Body_OnSystemWritten(uint32_t changed, int32_t index);
     void Body_RecomputeWorld();
     // The world from the composed system w: kept before scaling, scaled, change bits set.
     void Body_WriteWorld(const MAT_CoordinateSystem& w);

@@ -66,6 +66,18 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     return ((first & 7) != 7 ? 1u : 0u) | (rest != 15 ? 2u : 0u);
 }
 
+// Puts the whole of system into s, its groups of four floats compared as they lie; answers the bits
+// of BodyBuildParts with both parts given.
+[[gnu::always_inline]] inline uint32_t BodyReplace(MAT_CoordinateSystem& s, const MAT_CoordinateSystem& system)
+{
+    const BodySystem4 now = BodyLoad(system), old = BodyLoad(s);
+    const int32_t first = SGS_SameLanes(now.v0, old.v0);
+    const int32_t rest = (first | 7) & SGS_SameLanes(now.v1, old.v1) & SGS_SameLanes(now.v2, old.v2);
+    const uint32_t changed = ((first & 7) != 7 ? 1u : 0u) | (rest != 15 ? 2u : 0u);
+    if (changed) BodyStore(s, now);
+    return changed;
+}
+
 // The world from the composed system w: kept before scaling, scaled (each row by its own factor,
 // the origin left as it is), compared with the old world by its bits and written in place; answers
 // the world's change bits.

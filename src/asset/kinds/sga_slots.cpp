@@ -412,16 +412,6 @@ bool SGA_Slots::Slots_HasAnimation(const MOS_StringTemp& name) const
     return false;
 }
 
-SGA_Slots::Slot* SGA_Slots::Slots_GetSlot(int32_t position)
-{
-    return position >= 0 && position < m_Count ? &m_Slots[size_t(position)] : nullptr;
-}
-
-const SGA_Slots::Slot* SGA_Slots::Slots_GetSlot(int32_t position) const
-{
-    return position >= 0 && position < m_Count ? &m_Slots[size_t(position)] : nullptr;
-}
-
 RTTI_Class* SGA_Slots::Slots_GetLogClass()
 {
     return SGA_Visual::GetStaticClass();

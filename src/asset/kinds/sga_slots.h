@@ -112,8 +112,14 @@ public:
 
     int32_t Slots_GetCount() const { return m_Count; }
     // The slot at the position, or null outside the table.
-    Slot* Slots_GetSlot(int32_t position);
-    const Slot* Slots_GetSlot(int32_t position) const;
+    Slot* Slots_GetSlot(int32_t position)
+    {
+        return position >= 0 && position < m_Count ? &m_Slots[size_t(position)] : nullptr;
+    }
+    const Slot* Slots_GetSlot(int32_t position) const
+    {
+        return position >= 0 && position < m_Count ? &m_Slots[size_t(position)] : nullptr;
+    }
 
     // The class whose ERROR switch governs the slot lines: the visual's.
     static RTTI_Class* Slots_GetLogClass();

@@ -371,15 +371,6 @@ bool SGA_Visual::Asset_IsReadyForData() const
     return !(window && window->AppWindow_IsMinimized());
 }
 
-SGA_Visual::Data* SGA_Visual::Visual_GetData() const
-{
-    // Read on every slot and mesh look-up: the exact type is tested before the full cast.
-    LoadData* data = Asset_GetLoadData();
-    if (!data) return nullptr;
-    if (typeid(*data) == typeid(Data)) return static_cast<Data*>(data);
-    return dynamic_cast<Data*>(data);
-}
-
 DRE_Mesh* SGA_Visual::Visual_GetMesh() const
 {
     const Data* data = Visual_GetData();
@@ -420,12 +411,6 @@ OBB_Mesh* SGA_Visual::Visual_GetCollisionMesh() const
 {
     const Data* data = Visual_GetData();
     return data ? data->m_CollisionMesh.get() : nullptr;
-}
-
-SGA_Slots* SGA_Visual::Visual_GetSlots() const
-{
-    const Data* data = Visual_GetData();
-    return data && data->m_Slots ? data->m_Slots.get() : SGA_Slots::GetInstance();
 }
 
 SGA_ColorPalettes* SGA_Visual::Visual_GetPalettes() const

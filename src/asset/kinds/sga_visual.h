@@ -4,11 +4,13 @@
 // slots' assets. Other code reads the results through the accessors below, on the main thread.
 #pragma once
 
+#include "asset/kinds/sga_slots.h"
 #include "asset/sga_asset.h"
 #include "base/geo_box.h"
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 class DRE_Mesh;
@@ -16,7 +18,6 @@ class KIN_Tree_DataStatic;
 class MSH_Mesh;
 class OBB_Mesh;
 class SGA_ColorPalettes;
-class SGA_Slots;
 class SGA_VisFile;
 class VOX_Grid;
 
@@ -94,8 +95,15 @@ public:
     // Not while the application window is minimized.
     bool Asset_IsReadyForData() const override;
 
-    // The load data, or null while the asset is not loaded.
-    Data* Visual_GetData() const;
+    // The load data, or null while the asset is not loaded. Read on every slot and mesh look-up:
+    // the exact type is tested before the full cast.
+    Data* Visual_GetData() const
+    {
+        LoadData* data = Asset_GetLoadData();
+        if (!data) return nullptr;
+        if (typeid(*data) == typeid(Data)) return static_cast<Data*>(data);
+        return dynamic_cast<Data*>(data);
+    }
     DRE_Mesh* Visual_GetMesh() const;
     // Never null: the default description while there is none.
     const SGA_VisFile* Visual_GetVisFile() const;
@@ -107,7 +115,11 @@ public:
     KIN_Tree_DataStatic* Visual_GetSkeleton() const;
     OBB_Mesh* Visual_GetCollisionMesh() const;
     // The process-wide empty table while there is none.
-    SGA_Slots* Visual_GetSlots() const;
+    SGA_Slots* Visual_GetSlots() const
+    {
+        const Data* data = Visual_GetData();
+        return data && data->m_Slots ? data->m_Slots.get() : SGA_Slots::GetInstance();
+    }
     // Null while there are none.
     SGA_ColorPalettes* Visual_GetPalettes() const;
     const std::vector<std::unique_ptr<VOX_Grid>>* Visual_GetVoxels() const;

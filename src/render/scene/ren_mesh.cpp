@@ -140,6 +140,7 @@ void REN_MeshVisuals::MeshVisuals_Update(int32_t mode)
         merged.m_Mesh = m_MergedMesh.Get();
         merged.m_Instance.m_Placement = MAT_CoordinateSystem::GetStaticIdentity();
         merged.m_ModelTransformation = MAT_CoordinateSystem::GetStaticIdentity();
+        merged.m_ModelIsIdentity = 1;
         merged.m_Flags &= ~uint32_t(REN_Visual::FLAG_MODEL_TRANSFORMATION);
         MAT_Vector3 sum{0.0f, 0.0f, 0.0f};
         for (const REN_KeyRecord& member : m_Members)

@@ -48,6 +48,24 @@ VisualBytes16 VisualDifference(const MAT_CoordinateSystem& a, const MAT_Coordina
 }
 } // namespace
 
+void* REN_Visual::operator new(std::size_t size)
+{
+    // The block's own address in the eight bytes before the visual.
+    constexpr uintptr_t line = 64;
+    char* block = static_cast<char*>(::operator new(size + line));
+    char* visual = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(block) + line) & ~(line - 1));
+    std::memcpy(visual - sizeof block, &block, sizeof block);
+    return visual;
+}
+
+void REN_Visual::operator delete(void* visual)
+{
+    if (!visual) return;
+    char* block;
+    std::memcpy(&block, static_cast<char*>(visual) - sizeof block, sizeof block);
+    ::operator delete(block);
+}
+
 REN_Visual::REN_Visual()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
@@ -199,11 +217,14 @@ void REN_Visual::Visual_SetMesh(uintptr_t key, RTTI_Node* mesh, int32_t threshol
 
 void REN_Visual::Visual_SetPlacement(const MAT_CoordinateSystem& placement, const MAT_CoordinateSystem& model)
 {
-    const VisualBytes16 difference =
-        VisualDifference(placement, m_Instance.m_Placement) | VisualDifference(model, m_ModelTransformation);
+    // The identity object against a stored identity is no change, without reading the stored one.
+    const bool identity = &model == &MAT_CoordinateSystem::GetStaticIdentity();
+    VisualBytes16 difference = VisualDifference(placement, m_Instance.m_Placement);
+    if (!identity || !m_ModelIsIdentity) difference |= VisualDifference(model, m_ModelTransformation);
     if ((difference[0] | difference[1]) == 0) return;
     m_Instance.m_Placement = placement;
     m_ModelTransformation = model;
+    m_ModelIsIdentity = identity ? 1u : 0u;
     if (VisualIsIdentity(model))
         m_Flags &= ~uint32_t(FLAG_MODEL_TRANSFORMATION);
     else

@@ -11,6 +11,7 @@
 #include "render/material/dob_illumination.h"
 #include "runtime/rtti_node.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -91,6 +92,10 @@ public:
     // every list.
     ~REN_Visual() override;
 
+    // Through the global allocation, at a multiple of 64 bytes.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* visual);
+
     // Null is ignored. The child leaves any previous list and the scene's top level.
     void Visual_AddChild(REN_Visual* child);
     // 1 when the visual had a parent. Recursive: the subtree is flattened first.
@@ -134,15 +139,18 @@ public:
     void* m_FadeRecord = nullptr;
     int32_t m_GroupIndex = -1;
     int32_t m_ChangeStamp = -1;
-    // What the owner's render preparation reads and writes (flags, scale, model transformation,
-    // then the instance's pose and placement) lies together, 112 bytes from a multiple of 16 in
-    // the object, so that it takes two lines where the object's address allows.
-    uint32_t m_Flags = 0;
-    float m_Scale = 1.0f;
-    MAT_CoordinateSystem m_ModelTransformation = MAT_CoordinateSystem::GetStaticIdentity();
-    RenderParameters m_Instance;
     CON_ListDLL<REN_Visual>::Node m_TopLevelNode{this};
     CON_ListDLL<REN_Visual>::Node m_SceneNode{this};
+    // What the owner's render preparation reads each frame (the flags, whether the model
+    // transformation holds the identity's bits, the instance's pose and placement) fills the 64
+    // bytes from offset 384 of the object: one line, as the object starts on a line.
+    uint32_t m_Flags = 0;
+    // Set only while m_ModelTransformation holds the identity's bits; whoever writes the field
+    // keeps it right (Visual_SetPlacement sets it for the identity object itself).
+    uint32_t m_ModelIsIdentity = 1;
+    RenderParameters m_Instance;
+    float m_Scale = 1.0f;
+    MAT_CoordinateSystem m_ModelTransformation = MAT_CoordinateSystem::GetStaticIdentity();
     CON_ListDLL<REN_Visual>::Node m_ChildNode{this};
     CON_ListDLL<REN_Visual> m_Children{this};
     RTTI_Reference<DRE_Mesh> m_Mesh;

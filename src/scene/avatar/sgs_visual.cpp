@@ -59,20 +59,25 @@ GEO_Box VisualEmptyBox()
     return box;
 }
 
+// The walk of VisualForGraph below a node with children: each child's visual, then the child's
+// children when it has any by then, in chaining order, as SGS_VisualGraph::VisualGraph_Walk goes;
+// a visit may unchain any node.
+template <class F> void VisualForGraphChildren(SGS_VisualGraph* node, F& visit)
+{
+    CON_ListDLL<SGS_VisualGraph>::Iterator it;
+    for (SGS_VisualGraph* child = it.Iterator_First(node->VisualGraph_GetChildren()); child; child = it.Iterator_Next())
+    {
+        if (SGS_Visual* visual = child->VisualGraph_GetOwner()) visit(visual);
+        if (child->VisualGraph_GetChildren().ListDLL_GetFirst()) VisualForGraphChildren(child, visit);
+    }
+}
+
 // Visits a visual and its chained descendants, parents first.
 template <class F> void VisualForGraph(SGS_Visual* start, F&& visit)
 {
-    struct Walker : SGS_VisualGraph::Visitor
-    {
-        explicit Walker(F& f) : f(f) {}
-        int32_t Visitor_Visit(SGS_Visual* visual) override
-        {
-            if (visual) f(visual);
-            return 1;
-        }
-        F& f;
-    } walker(visit);
-    SGS_VisualGraph::VisualGraph_Walk(start->Visual_GetGraph(), walker, 0);
+    SGS_VisualGraph* node = start->Visual_GetGraph();
+    if (SGS_Visual* visual = node->VisualGraph_GetOwner()) visit(visual);
+    if (node->VisualGraph_GetChildren().ListDLL_GetFirst()) VisualForGraphChildren(node, visit);
 }
 
 SGS_Visual* VisualGraphParent(SGS_Visual* visual)
@@ -380,7 +385,8 @@ void SGS_Visual::Visual_WriteRenderState()
             if ((renders + m_Serial) % kVisualReducedUpdateRhythm != 0) return;
         }
     }
-    Visual_ApplyChainTransform();
+    // Only a chained visual follows a parent.
+    if (m_Graph.VisualGraph_GetParent()) Visual_ApplyChainTransform();
     if (!visual) return;
     KIN_Tree* shown = m_Skeleton.Get();
     if (SGS_Visual* parent = Visual_GetParentVisual())
@@ -573,11 +579,7 @@ void SGS_Visual::Visual_PrepareRender()
     // that the rebuild reads, asked for at once while the visibility is updated.
     MEM_PrefetchRange(&Body_GetWorld(), sizeof(MAT_CoordinateSystem));
     m_Graph.VisualGraph_Prefetch();
-    if (const REN_Visual* render = Visual_GetRenderVisual())
-    {
-        __builtin_prefetch(&render->m_Flags);
-        __builtin_prefetch(&render->m_Instance.m_Placement);
-    }
+    if (const REN_Visual* render = Visual_GetRenderVisual()) __builtin_prefetch(&render->m_Flags);
     m_VisualFlags |= VF_SIMULATED;
     if (m_PartFader)
         if (SGS_Scene* scene = Member_GetScene())
@@ -585,8 +587,10 @@ void SGS_Visual::Visual_PrepareRender()
                 m_PartFader->MeshMaterialFader_Update(Body_GetWorld(), *camera, Visual_GetPartFadeRate());
     Visual_UpdateVisibility();
     if (m_VisualFlags & VF_WANTS_SHOWN) Visual_WriteRenderState();
-    if (REN_Visual* visual = Visual_GetRenderVisual())
-        visual->Visual_SetVisible((m_VisualFlags & VF_WANTS_SHOWN) ? 1 : 0);
+    // Set only when it differs: the same visibility again changes nothing.
+    const int32_t shown = (m_VisualFlags & VF_WANTS_SHOWN) ? 1 : 0;
+    if (REN_Visual* visual = Visual_GetRenderVisual(); visual && visual->Visual_IsVisible() != shown)
+        visual->Visual_SetVisible(shown);
 }
 
 void SGS_Visual::Visual_OnWorldChanged()

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -147,6 +148,51 @@ TEST(RenderVisuals, PlacementChangesBitForBit)
         EXPECT_EQ(v->m_Scale, c.scale);
         EXPECT_EQ(std::memcmp(&v->m_Instance.m_Placement, &c.placement, sizeof c.placement), 0);
         EXPECT_EQ(std::memcmp(&v->m_ModelTransformation, &c.model, sizeof c.model), 0);
+    }
+}
+
+// The identity object itself and copies of models, one after the other on one visual: each is a
+// change exactly when its bits differ from the model stored before, whichever way that came.
+TEST(RenderVisuals, ModelChangesBitForBitAfterTheIdentityObject)
+{
+    const MAT_CoordinateSystem& identity = MAT_CoordinateSystem::GetStaticIdentity();
+    const MAT_CoordinateSystem copy = identity;
+    MAT_CoordinateSystem lifted = identity, negativeZero = identity;
+    lifted.origin.z = 0.5f;
+    negativeZero.axes.row[0].y = -0.0f;
+    struct Step
+    {
+        const char* name;
+        const MAT_CoordinateSystem* model;
+        bool changed;
+    };
+    const Step steps[] = {
+        {"the identity object on a new visual", &identity, false},
+        {"a copy of the identity on a new visual", &copy, false},
+        {"a lifted model", &lifted, true},
+        {"the identity object after it", &identity, true},
+        {"the identity object again", &identity, false},
+        {"a copy of the identity", &copy, false},
+        {"the identity object after the copy", &identity, false},
+        {"negative zero", &negativeZero, true},
+        {"the identity object after negative zero", &identity, true},
+        {"a lifted model again", &lifted, true},
+        {"a copy of the identity after it", &copy, true},
+        {"the identity object after the copy of it", &identity, false},
+    };
+    VisTestHost host;
+    REN_Visual* v = host.Create();
+    const MAT_CoordinateSystem placement = identity;
+    for (int32_t i = 0; i < int32_t(std::size(steps)); ++i)
+    {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.name);
+        const int32_t before = v->m_ChangeStamp;
+        host.m_Count = i + 1;
+        v->Visual_SetPlacement(placement, *step.model);
+        EXPECT_EQ(v->m_ChangeStamp, step.changed ? i + 1 : before);
+        EXPECT_EQ(std::memcmp(&v->m_ModelTransformation, step.model, sizeof *step.model), 0);
+        EXPECT_EQ((v->m_Flags & REN_Visual::FLAG_MODEL_TRANSFORMATION) != 0, step.model == &lifted);
     }
 }
 
