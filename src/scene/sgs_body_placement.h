@@ -44,6 +44,15 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     SGS_Store4(p + 8, v.v2);
 }
 
+// Bit 0 when the origin's bits differ (lanes 0 to 2 of the first group), bit 1 when the axes' do
+// (the rest).
+[[gnu::always_inline]] inline uint32_t BodyChangedParts(const BodySystem4& now, const BodySystem4& old)
+{
+    const int32_t first = SGS_SameLanes(now.v0, old.v0);
+    const int32_t rest = (first | 7) & SGS_SameLanes(now.v1, old.v1) & SGS_SameLanes(now.v2, old.v2);
+    return ((first & 7) != 7 ? 1u : 0u) | (rest != 15 ? 2u : 0u);
+}
+
 // Puts the parts given into s (in registers); answers bit 0 when the origin's bits changed and bit
 // 1 when the axes' bits changed.
 [[gnu::always_inline]] inline uint32_t BodyBuildParts(BodySystem4& s, const MAT_Vector3* origin,
@@ -60,10 +69,7 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     }
     else if (origin)
         s.v0 = SGS_Float4{origin->x, origin->y, origin->z, old.v0[3]};
-    // Lanes of the same bits: the origin is lanes 0 to 2 of the first group, the axes the rest.
-    const int32_t first = SGS_SameLanes(s.v0, old.v0);
-    const int32_t rest = (first | 7) & SGS_SameLanes(s.v1, old.v1) & SGS_SameLanes(s.v2, old.v2);
-    return ((first & 7) != 7 ? 1u : 0u) | (rest != 15 ? 2u : 0u);
+    return BodyChangedParts(s, old);
 }
 
 // Puts the whole of system into s, its groups of four floats compared as they lie; answers the bits
@@ -71,9 +77,7 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
 [[gnu::always_inline]] inline uint32_t BodyReplace(MAT_CoordinateSystem& s, const MAT_CoordinateSystem& system)
 {
     const BodySystem4 now = BodyLoad(system), old = BodyLoad(s);
-    const int32_t first = SGS_SameLanes(now.v0, old.v0);
-    const int32_t rest = (first | 7) & SGS_SameLanes(now.v1, old.v1) & SGS_SameLanes(now.v2, old.v2);
-    const uint32_t changed = ((first & 7) != 7 ? 1u : 0u) | (rest != 15 ? 2u : 0u);
+    const uint32_t changed = BodyChangedParts(now, old);
     if (changed) BodyStore(s, now);
     return changed;
 }
@@ -97,10 +101,9 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     }
     const BodySystem4 old = BodyLoad(world);
     BodyStore(world, w);
-    const int32_t first = SGS_SameLanes(w.v0, old.v0);
-    const int32_t rest = (first | 7) & SGS_SameLanes(w.v1, old.v1) & SGS_SameLanes(w.v2, old.v2);
-    return ((first & 7) != 7 ? uint32_t(SGS_Body::BF_WORLD_POSITION_CHANGED) : 0u) |
-           (rest != 15 ? uint32_t(SGS_Body::BF_WORLD_ROTATION_CHANGED) : 0u);
+    const uint32_t changed = BodyChangedParts(w, old);
+    return ((changed & 1) ? uint32_t(SGS_Body::BF_WORLD_POSITION_CHANGED) : 0u) |
+           ((changed & 2) ? uint32_t(SGS_Body::BF_WORLD_ROTATION_CHANGED) : 0u);
 }
 } // namespace SGS_BodyLanes
 

@@ -112,12 +112,6 @@ void SGS_VisualGraph::VisualGraph_FireChainEvents(SGS_VisualGraph* child, SGS_Vi
 
 int32_t SGS_VisualGraph::VisualGraph_Walk(SGS_VisualGraph* start, Visitor& visitor, int32_t postOrder)
 {
-    if (!postOrder && !visitor.Visitor_Visit(start->m_Owner)) return 0;
-    if (!start->m_Children.ListDLL_GetFirst()) return postOrder ? visitor.Visitor_Visit(start->m_Owner) != 0 : 1;
-    // The iterator survives a visit that unchains the current child.
-    CON_ListDLL<SGS_VisualGraph>::Iterator it;
-    for (SGS_VisualGraph* child = it.Iterator_First(start->m_Children); child; child = it.Iterator_Next())
-        if (!VisualGraph_Walk(child, visitor, postOrder)) return 0;
-    if (postOrder && !visitor.Visitor_Visit(start->m_Owner)) return 0;
-    return 1;
+    const auto visit = [&visitor](SGS_Visual* visual) { return visitor.Visitor_Visit(visual); };
+    return postOrder ? VisualGraph_WalkWith<true>(start, visit) : VisualGraph_WalkWith<false>(start, visit);
 }

@@ -63,6 +63,15 @@ public:
                                             CHAIN_STATE state);
     // Depth first over start and its descendants, children in chaining order; 1 when completed.
     static int32_t VisualGraph_Walk(SGS_VisualGraph* start, Visitor& visitor, int32_t postOrder);
+    // The same walk with visit(SGS_Visual*) answering nonzero to go on, inline for walks run every
+    // frame; a child's own walk runs only when it has children.
+    template <bool PostOrder, class F> static int32_t VisualGraph_WalkWith(SGS_VisualGraph* start, F& visit)
+    {
+        if (!PostOrder && !visit(start->m_Owner)) return 0;
+        if (start->m_Children.ListDLL_GetFirst() && !VisualGraph_WalkChildren<PostOrder>(start, visit)) return 0;
+        if (PostOrder && !visit(start->m_Owner)) return 0;
+        return 1;
+    }
 
     SGS_Visual* VisualGraph_GetOwner() const { return m_Owner; }
     SGS_VisualGraph* VisualGraph_GetParent() const
@@ -86,6 +95,21 @@ public:
     EVS_Event2<SGS_VisualGraph*, CHAIN_STATE, SGS_VisualGraph, EVS_Tag::ChildChained> ChildChained;
 
 private:
+    template <bool PostOrder, class F> static int32_t VisualGraph_WalkChildren(SGS_VisualGraph* node, F& visit)
+    {
+        // The iterator survives a visit that unchains the current child.
+        CON_ListDLL<SGS_VisualGraph>::Iterator it;
+        for (SGS_VisualGraph* child = it.Iterator_First(node->m_Children); child; child = it.Iterator_Next())
+        {
+            if (!PostOrder && !visit(child->m_Owner)) return 0;
+            // Its children as they are after its visit.
+            if (child->m_Children.ListDLL_GetFirst() && !VisualGraph_WalkChildren<PostOrder>(child, visit))
+                return 0;
+            if (PostOrder && !visit(child->m_Owner)) return 0;
+        }
+        return 1;
+    }
+
     // Takes the parent visual's slot link; on a link the node is chained and the events fire.
     void VisualGraph_Resolve(SGS_VisualGraph* parent);
 

@@ -59,25 +59,15 @@ GEO_Box VisualEmptyBox()
     return box;
 }
 
-// The walk of VisualForGraph below a node with children: each child's visual, then the child's
-// children when it has any by then, in chaining order, as SGS_VisualGraph::VisualGraph_Walk goes;
-// a visit may unchain any node.
-template <class F> void VisualForGraphChildren(SGS_VisualGraph* node, F& visit)
-{
-    CON_ListDLL<SGS_VisualGraph>::Iterator it;
-    for (SGS_VisualGraph* child = it.Iterator_First(node->VisualGraph_GetChildren()); child; child = it.Iterator_Next())
-    {
-        if (SGS_Visual* visual = child->VisualGraph_GetOwner()) visit(visual);
-        if (child->VisualGraph_GetChildren().ListDLL_GetFirst()) VisualForGraphChildren(child, visit);
-    }
-}
-
 // Visits a visual and its chained descendants, parents first.
 template <class F> void VisualForGraph(SGS_Visual* start, F&& visit)
 {
-    SGS_VisualGraph* node = start->Visual_GetGraph();
-    if (SGS_Visual* visual = node->VisualGraph_GetOwner()) visit(visual);
-    if (node->VisualGraph_GetChildren().ListDLL_GetFirst()) VisualForGraphChildren(node, visit);
+    const auto each = [&visit](SGS_Visual* visual)
+    {
+        if (visual) visit(visual);
+        return 1;
+    };
+    SGS_VisualGraph::VisualGraph_WalkWith<false>(start->Visual_GetGraph(), each);
 }
 
 SGS_Visual* VisualGraphParent(SGS_Visual* visual)
