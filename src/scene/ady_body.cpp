@@ -457,10 +457,17 @@ int32_t ADY_Body::Body_IsScaleAnimating()
     // 1. Position.
     // The axes are composed in registers and stored whole: the body reads them back at once.
     auto update = [t](ADY_Channel& c, float value) { return c.Channel_Step(t, value); };
-    if (Body_IsPositionAnimating())
+    const MAT_CoordinateSystem& placement = m_Body->Body_GetCoordinateSystem(0);
+    ADY_Channel* c = m_Channels + CH_POSITION;
+    // A group gliding on its curves (so not idle) with the body where it was left is the animating
+    // check's first answer; it stays moving and reaches nothing.
+    if (AdyOnCurves(c, t) && AdyIsNear(placement.origin, m_Position))
     {
-        ADY_Channel* c = m_Channels + CH_POSITION;
-        // A group gliding on its curves stays moving: nothing is reached.
+        m_Position = {c[0].Channel_StepOnCurve(t), c[1].Channel_StepOnCurve(t), c[2].Channel_StepOnCurve(t)};
+        position = &m_Position;
+    }
+    else if (Body_IsPositionAnimating())
+    {
         if (AdyOnCurves(c, t))
             m_Position = {c[0].Channel_StepOnCurve(t), c[1].Channel_StepOnCurve(t),
                           c[2].Channel_StepOnCurve(t)};
@@ -479,12 +486,14 @@ int32_t ADY_Body::Body_IsScaleAnimating()
         if (std::fabs(m_Position.z - body.z) > MAT_kZero) position = &m_Position;
     }
     // 2. Rotation.
-    if (Body_IsRotationAnimating())
+    ADY_Channel& r = m_Channels[CH_ROTATION];
+    // On its curve (so not idle) with the body's rows near: the animating check's first answer.
+    const bool onCurve = r.Channel_IsOnCurve(t) && AdyRowsNear(placement.axes, m_Rotation);
+    if (onCurve || Body_IsRotationAnimating())
     {
-        ADY_Channel& c = m_Channels[CH_ROTATION];
-        // Channel_Advance; a channel on its curve stays moving and reaches nothing.
-        const bool onCurve = c.Channel_IsOnCurve(t);
-        const float a = onCurve ? c.Channel_StepOnCurve(t) : c.Channel_Update(t);
+        // Channel_Advance: a channel on its curve that passed the animating check is the case above
+        // (the check is the same), and it stays moving and reaches nothing.
+        const float a = onCurve ? r.Channel_StepOnCurve(t) : r.Channel_Update(t);
         // The blend ends exactly at its target.
         MAT_Quaternion q = m_RotationTo;
         if (a == 1.0f)
@@ -493,7 +502,7 @@ int32_t ADY_Body::Body_IsScaleAnimating()
             q = MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a);
         AdyStoreRotation(m_Rotation, q.Quaternion_ToMatrix3());
         rotation = &m_Rotation;
-        if (!onCurve && c.Channel_IsIdle())
+        if (!onCurve && r.Channel_IsIdle())
         {
             if (m_RotationMode == RM_BLEND)
                 m_Flags |= DF_ROTATION_REACHED;
@@ -501,10 +510,16 @@ int32_t ADY_Body::Body_IsScaleAnimating()
                 m_Flags |= DF_PATH_PASSED;
         }
     }
-    // 3. Scale.
-    if (Body_IsScaleAnimating())
+    // 3. Scale, as the position.
+    c = m_Channels + CH_SCALE;
+    if (AdyOnCurves(c, t) && AdyIsNear(m_Body->Body_GetScale(0), m_Scale))
     {
-        ADY_Channel* c = m_Channels + CH_SCALE;
+        m_Scale = {AdyClampScale(c[0].Channel_StepOnCurve(t)), AdyClampScale(c[1].Channel_StepOnCurve(t)),
+                   AdyClampScale(c[2].Channel_StepOnCurve(t))};
+        scale = &m_Scale;
+    }
+    else if (Body_IsScaleAnimating())
+    {
         if (AdyOnCurves(c, t))
             m_Scale = {AdyClampScale(c[0].Channel_StepOnCurve(t)), AdyClampScale(c[1].Channel_StepOnCurve(t)),
                        AdyClampScale(c[2].Channel_StepOnCurve(t))};
