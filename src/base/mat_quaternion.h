@@ -27,6 +27,18 @@ struct MAT_Quaternion
     static const MAT_Quaternion& GetStaticIdentity();
 };
 
+// MAT_Quaternion::Quaternion_Slerp in two steps, for a blend run at many t between the same ends:
+// what depends on the ends alone, kept, and then the blend at t.
+struct MAT_SlerpEnds
+{
+    MAT_Quaternion from;
+    MAT_Quaternion delta; // b, or -b for the shorter arc, minus a
+    float bend;           // MAT_GetSlerpBend of the ends' cosine
+
+    static MAT_SlerpEnds SlerpEnds_Make(const MAT_Quaternion& a, const MAT_Quaternion& b);
+    MAT_Quaternion SlerpEnds_Blend(float t) const;
+};
+
 // Bit-for-bit comparison.
 bool MAT_IsSameBits(const MAT_Quaternion& a, const MAT_Quaternion& b);
 bool MAT_IsSameBits(const MAT_Vector3& a, const MAT_Vector3& b);
@@ -44,14 +56,25 @@ inline MAT_Matrix3 MAT_Quaternion::Quaternion_ToMatrix3() const
     return m;
 }
 
-// The blend parameter corrected so that a linear blend of quaternions with cosine d follows the arc.
-inline float MAT_GetSlerpCorrection(float t, float d)
+// The factor of the blend correction for quaternions with cosine d.
+inline float MAT_GetSlerpBend(float d)
 {
     const float e = 1.0f - 0.8227969f * d;
-    const float k = 0.5854922f * (e * e);
+    return 0.5854922f * (e * e);
+}
+
+// The blend parameter corrected by the factor k of MAT_GetSlerpBend.
+inline float MAT_GetSlerpCorrectionBent(float t, float k)
+{
     if (t <= 0.5f) return ((2.0f * t - 3.0f) * k * t + 1.0f + k) * t;
     const float u = 1.0f - t;
     return 1.0f - ((2.0f * u - 3.0f) * k * u + 1.0f + k) * u;
+}
+
+// The blend parameter corrected so that a linear blend of quaternions with cosine d follows the arc.
+inline float MAT_GetSlerpCorrection(float t, float d)
+{
+    return MAT_GetSlerpCorrectionBent(t, MAT_GetSlerpBend(d));
 }
 
 inline void MAT_Quaternion::Quaternion_Normalize()
@@ -65,8 +88,7 @@ inline void MAT_Quaternion::Quaternion_Normalize()
     w /= len;
 }
 
-inline MAT_Quaternion MAT_Quaternion::Quaternion_Slerp(const MAT_Quaternion& a, const MAT_Quaternion& b,
-                                                       float t)
+inline MAT_SlerpEnds MAT_SlerpEnds::SlerpEnds_Make(const MAT_Quaternion& a, const MAT_Quaternion& b)
 {
     // Through -b when the dot product is negative: the shorter arc.
     float d = a.Quaternion_Dot(b);
@@ -76,11 +98,21 @@ inline MAT_Quaternion MAT_Quaternion::Quaternion_Slerp(const MAT_Quaternion& a, 
         d = -d;
         sign = -1.0f;
     }
-    const float s = MAT_GetSlerpCorrection(t, d);
-    MAT_Quaternion r{a.x + (sign * b.x - a.x) * s, a.y + (sign * b.y - a.y) * s, a.z + (sign * b.z - a.z) * s,
-                     a.w + (sign * b.w - a.w) * s};
+    return {a, {sign * b.x - a.x, sign * b.y - a.y, sign * b.z - a.z, sign * b.w - a.w}, MAT_GetSlerpBend(d)};
+}
+
+inline MAT_Quaternion MAT_SlerpEnds::SlerpEnds_Blend(float t) const
+{
+    const float s = MAT_GetSlerpCorrectionBent(t, bend);
+    MAT_Quaternion r{from.x + delta.x * s, from.y + delta.y * s, from.z + delta.z * s, from.w + delta.w * s};
     r.Quaternion_Normalize();
     return r;
+}
+
+inline MAT_Quaternion MAT_Quaternion::Quaternion_Slerp(const MAT_Quaternion& a, const MAT_Quaternion& b,
+                                                       float t)
+{
+    return MAT_SlerpEnds::SlerpEnds_Make(a, b).SlerpEnds_Blend(t);
 }
 
 // ---- inline: a body turning every tick converts its rotations ----

@@ -177,10 +177,13 @@ void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
 {
     if (!(duration >= 0.0f)) return;
     m_RotationTo = to.Matrix3_ToQuaternionNormalized();
-    // A jump ends at once: the tick takes the target as it is and needs no start.
-    const MAT_Matrix3& from = m_Body->Body_GetCoordinateSystem(0).axes;
-    m_RotationFrom = duration == 0.0f ? m_RotationTo : from.Matrix3_ToQuaternionNormalized();
-    if (duration == 0.0f) Body_SetRotationAt(to);
+    // A jump ends at once: its channel stands at 1 from here on, so the tick takes the target as it
+    // is and blends nothing until the next segment, which is set here again.
+    if (duration == 0.0f)
+        Body_SetRotationAt(to);
+    else
+        m_RotationBlend = MAT_SlerpEnds::SlerpEnds_Make(
+            m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_ToQuaternionNormalized(), m_RotationTo);
     m_Channels[CH_ROTATION].Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, m_Body->Body_GetSceneTime());
     Body_StartMoving();
 }
@@ -499,7 +502,7 @@ int32_t ADY_Body::Body_IsScaleAnimating()
         if (a == 1.0f)
             q.Quaternion_Normalize();
         else
-            q = MAT_Quaternion::Quaternion_Slerp(m_RotationFrom, m_RotationTo, a);
+            q = m_RotationBlend.SlerpEnds_Blend(a);
         AdyStoreRotation(m_Rotation, q.Quaternion_ToMatrix3());
         rotation = &m_Rotation;
         if (!onCurve && r.Channel_IsIdle())

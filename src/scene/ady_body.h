@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/mat_coordinate_system.h"
+#include "base/mat_quaternion.h"
 #include "base/mem_prefetch.h"
 #include "runtime/evs_event.h"
 #include "runtime/int_vector_track.h"
@@ -220,7 +221,9 @@ private:
     float m_LastSimulateTime = 0.0f;
     // The state every tick reads, ahead of the channels; the position, rotation and scale channels
     // come first among those.
-    MAT_Quaternion m_RotationFrom{0.0f, 0.0f, 0.0f, 1.0f};
+    // The rotation blend's ends: the blend from the start and the target.
+    MAT_SlerpEnds m_RotationBlend =
+        MAT_SlerpEnds::SlerpEnds_Make(MAT_Quaternion::GetStaticIdentity(), MAT_Quaternion::GetStaticIdentity());
     MAT_Quaternion m_RotationTo{0.0f, 0.0f, 0.0f, 1.0f};
     MAT_Matrix3 m_Rotation;
     MAT_Vector3 m_Position;
