@@ -204,6 +204,34 @@ void ReplayOrbitAndLook(DynamicsReplay& r, int32_t tick)
     r.D(1)->Body_SetTargetPosition({1.0f, -2.0f, 0.0f}, 0, 1.5f);
 }
 
+// Rotation glides cut short by jumps and started again after them, mid-glide, from a jump and at the
+// end of a walk, whose facing jumps every tick.
+void ReplayRotationJumps(DynamicsReplay& r, int32_t tick)
+{
+    const MAT_Vector3 cell{1.0f, 1.0f, 1.0f};
+    if (tick == 0)
+    {
+        r.D(0)->Body_SetTargetHeading(2.5f, 0, 1.0f);
+        r.D(1)->Body_SetTargetRotation({0.3f, -0.2f, 1.0f}, 0, 0.0f);
+        r.m_Bodies[2]->Body_SetPosition({0.5f, 0.5f, 0.0f}, 0);
+        r.D(2)->Body_SetPath(ReplayPath({{2, 0, 0}, {2, 2, 0}}, {2.5f, 2.5f, 0.0f}), {}, cell, 4.0f, r.Now(), 0.0f);
+        r.D(3)->Body_SetTargetRotation({0.0f, 0.4f, -2.0f}, 0, 0.8f);
+    }
+    if (tick == 8)
+    {
+        r.D(0)->Body_SetTargetHeading(-1.0f, 0, 0.0f);
+        r.D(1)->Body_SetTargetHeading(-2.8f, 0, 0.6f);
+        r.D(3)->Body_SetTargetRoll(0.5f, 1, 0.0f);
+    }
+    if (tick == 9)
+    {
+        r.D(0)->Body_SetTargetHeading(1.5f, 1, 0.7f);
+        r.D(3)->Body_SetTargetRotation({0.2f, 0.0f, 3.0f}, 0, 0.5f);
+    }
+    if (tick == 45)
+        for (size_t i = 0; i < 4; ++i) r.D(i)->Body_SetTargetHeading(-0.5f * float(i), 1, 0.4f);
+}
+
 struct ReplayCase
 {
     const char* name;
@@ -221,6 +249,7 @@ TEST_F(DynamicsReplay, EveryTickOfEveryBodyStaysAsItWas)
         {"walks", 6, &ReplayWalks, 180, 0x1e09885ebc5919c0ull},
         {"moved", 4, &ReplayMoved, 90, 0x698e3ef3f4393e52ull},
         {"orbit and look-at", 2, &ReplayOrbitAndLook, 120, 0xca32d7f307b6bde4ull},
+        {"rotation jumps between glides", 4, &ReplayRotationJumps, 90, 0xc40078bc7ea29a37ull},
     };
     for (const ReplayCase& c : cases)
     {
