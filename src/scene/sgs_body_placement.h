@@ -101,11 +101,9 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     }
     const BodySystem4 old = BodyLoad(world);
     BodyStore(world, w);
-    // BodyChangedParts, its two bits put straight where the flags keep them.
-    const int32_t first = SGS_SameLanes(w.v0, old.v0);
-    const int32_t rest = (first | 7) & SGS_SameLanes(w.v1, old.v1) & SGS_SameLanes(w.v2, old.v2);
-    return uint32_t((first & 7) != 7) * uint32_t(SGS_Body::BF_WORLD_POSITION_CHANGED) |
-           uint32_t(rest != 15) * uint32_t(SGS_Body::BF_WORLD_ROTATION_CHANGED);
+    const uint32_t changed = BodyChangedParts(w, old);
+    return ((changed & 1) ? uint32_t(SGS_Body::BF_WORLD_POSITION_CHANGED) : 0u) |
+           ((changed & 2) ? uint32_t(SGS_Body::BF_WORLD_ROTATION_CHANGED) : 0u);
 }
 } // namespace SGS_BodyLanes
 
