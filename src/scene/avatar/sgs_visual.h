@@ -250,7 +250,11 @@ public:
         m_VisualFlags |= VF_TRANSFORM_DIRTY;
     }
     int32_t Visual_IsFaded() const { return m_Faded ? 1 : 0; }
-    void Visual_SetFlags(uint32_t flags) { m_VisualFlags = flags; }
+    void Visual_SetFlags(uint32_t flags)
+    {
+        if (m_VisualFlags & ~flags & VF_ASSET_VALID) Body_BumpChangeStamp();
+        m_VisualFlags = flags;
+    }
     int32_t Visual_GetKind() const { return m_Kind; }
     KIN_Tree* Visual_GetSkeleton() const;
     // The current asset: the loaded one the render objects were built from.
@@ -474,6 +478,9 @@ protected:
     REN_RenderArea m_Areas[2];
     GEO_Box m_Boxes[2];
     int32_t m_AnimatedBoxStamp = -1;
+    // The change stamp after the last chain transform from a slot without bone (0 for none): while
+    // it stays, that transform would write the same system again.
+    uint32_t m_ChainStamp = 0;
     // The ray pick's part placements and their inverses ([0] unskinned, else one per part), each kept
     // while the world and bone it came from stay the same bit for bit; for a part on a bone also the
     // world sphere around its collision tree's root box, kept while that box stays too.
