@@ -1011,7 +1011,7 @@ void SGS_Visual::Visual_ApplyChainTransform()
         Body_BumpChangeStamp();
     }
     // Nothing the last transform read has changed since: the same system again.
-    if (m_ChainStamp == Body_GetChangeStamp())
+    if (m_Graph.VisualGraph_GetChainStamp() == Body_GetChangeStamp())
     {
         Body_KeepCoordinateSystem();
         return;
@@ -1030,7 +1030,8 @@ void SGS_Visual::Visual_ApplyChainTransform()
                 parent->m_CurrentAsset->Visual_GetSlots()->Slots_GetSlot(m_Graph.VisualGraph_GetSlotIndex());
             const bool boneless = slot->m_BoneIndex < 0 && slot->m_Bone.StringMemory_IsEmpty();
             Body_SetCoordinateSystem(system, 0);
-            if (boneless && Body_GetChangeStamp() != kChangeStampLast) m_ChainStamp = Body_GetChangeStamp();
+            if (boneless && Body_GetChangeStamp() != kChangeStampLast)
+                m_Graph.VisualGraph_SetChainStamp(Body_GetChangeStamp());
         }
         break;
     case SGA_Slots::LINK_RP:

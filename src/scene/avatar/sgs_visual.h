@@ -478,9 +478,6 @@ protected:
     REN_RenderArea m_Areas[2];
     GEO_Box m_Boxes[2];
     int32_t m_AnimatedBoxStamp = -1;
-    // The change stamp after the last chain transform from a slot without bone (0 for none): while
-    // it stays, that transform would write the same system again.
-    uint32_t m_ChainStamp = 0;
     // The ray pick's part placements and their inverses ([0] unskinned, else one per part), each kept
     // while the world and bone it came from stay the same bit for bit; for a part on a bone also the
     // world sphere around its collision tree's root box, kept while that box stays too.
