@@ -255,14 +255,14 @@ TEST_F(VisualChain, AChainedVisualFollowsEveryChangeAfterQuietFrames)
              base->Visual_RequestAsset(MOS_StringTemp(u"base2"), 0, 1, 0);
              ASSERT_TRUE(LoadFor(base));
          },
-         {5.0f, 2.0f, 8.0f}},
+         {5.0f, 1.0f, 8.0f}}, // the new asset's model transformation: the identity
         {"parent glides",
          [&]
          {
              base->Body_GetDynamics()->Body_SetTargetPosition({7.0f, 1.0f, 0.0f}, 0, 0.2f);
              for (int i = 0; i < 12; ++i) Frame();
          },
-         {7.0f, 2.0f, 8.0f}},
+         {7.0f, 1.0f, 8.0f}},
     };
     for (const auto& step : steps)
     {
