@@ -130,6 +130,7 @@ SGA_Asset::Text SGA_Asset::Asset_GetCacheName() const
 
 void SGA_Asset::Asset_SetLoadData(RTTI_Node* data)
 {
+    s_DataStamp.fetch_add(1, std::memory_order_relaxed);
     if (LoadData* current = m_LoadData.Get())
     {
         m_LoadData.Reference_Set(nullptr);

@@ -9,6 +9,7 @@
 #include "platform/mos_executor.h"
 #include "runtime/con_enum_by_string.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -170,6 +171,8 @@ public:
     LoadData* Asset_GetLoadData() const { return m_LoadData.Get(); }
     // Deletes the current load data, then takes data when it is a load data (a new object).
     void Asset_SetLoadData(RTTI_Node* data);
+    // Grows with every Asset_SetLoadData of any asset: while it stays, every asset keeps its data.
+    static uint64_t Asset_GetDataStamp() { return s_DataStamp.load(std::memory_order_relaxed); }
 
     EVS_Event1<ASSET_EVENT, SGA_Asset, EVS_Tag::AssetEvent> AssetEvent;
     uint32_t m_RequestFlags = 0;
@@ -188,6 +191,9 @@ public:
     float m_ReleaseTime = -1.0f;
     CON_ListDLL<SGA_Asset>::Node m_ControllerLink;
     CON_ListDLL<SGA_Asset>::Node m_LoaderLink;
+
+private:
+    static inline std::atomic<uint64_t> s_DataStamp{0};
 };
 
 // The file list of one data job.

@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr MAT_CoordinateSystem kIdentitySystem{
-    {0.0f, 0.0f, 0.0f}, {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}}};
 constexpr MAT_Matrix4 kIdentity4{
     {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}}};
 
@@ -34,10 +32,6 @@ template <int I> __m128 MatSystemSplat(__m128 v)
 #endif
 } // namespace
 
-const MAT_CoordinateSystem& MAT_CoordinateSystem::GetStaticIdentity()
-{
-    return kIdentitySystem;
-}
 const MAT_Matrix4& MAT_Matrix4::GetStaticIdentity()
 {
     return kIdentity4;
@@ -92,7 +86,7 @@ MAT_CoordinateSystem MAT_CoordinateSystem::CoordinateSystem_GetRelative(const MA
 MAT_CoordinateSystem MAT_CoordinateSystem::CoordinateSystem_GetInverse() const
 {
     MAT_Matrix4 m = MAT_Matrix4::Matrix4_FromCoordinateSystem(*this);
-    if (!m.Matrix4_Invert()) return kIdentitySystem;
+    if (!m.Matrix4_Invert()) return MAT_kIdentitySystem;
     MAT_CoordinateSystem r;
     r.origin = {m.row[0].x, m.row[0].y, m.row[0].z};
     for (int i = 0; i < 3; ++i) r.axes.row[i] = {m.row[i + 1].x, m.row[i + 1].y, m.row[i + 1].z};

@@ -27,8 +27,17 @@ struct MAT_CoordinateSystem
     static bool CoordinateSystem_IsNear(const MAT_CoordinateSystem& a, const MAT_CoordinateSystem& b,
                                         float tolerance);
 
-    static const MAT_CoordinateSystem& GetStaticIdentity();
+    static inline const MAT_CoordinateSystem& GetStaticIdentity();
 };
+
+// The shared identity: the origin and the unit axes.
+inline constexpr MAT_CoordinateSystem MAT_kIdentitySystem{
+    {0.0f, 0.0f, 0.0f}, {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}}};
+
+inline const MAT_CoordinateSystem& MAT_CoordinateSystem::GetStaticIdentity()
+{
+    return MAT_kIdentitySystem;
+}
 
 struct MAT_Matrix4
 {

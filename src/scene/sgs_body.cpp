@@ -133,6 +133,7 @@ void SGS_Body::Body_OnSystemWritten(uint32_t changed, int32_t index)
     m_BodyFlags = rotationChanged ? m_BodyFlags | (BF_ROTATION0_CHANGED << index)
                                   : m_BodyFlags & ~(BF_ROTATION0_CHANGED << index);
     if (!positionChanged && !rotationChanged) return;
+    Body_BumpChangeStamp();
     if (index == 1)
         m_BodyFlags =
             BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
@@ -178,12 +179,17 @@ void SGS_Body::Body_SetPlacementXThenY(float x, float y)
         (m_BodyFlags | BF_HAS_COORDINATES) & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
     if (yChanged) flags |= BF_POSITION0_CHANGED;
     m_BodyFlags = flags;
-    if (xChanged || yChanged) m_WorldPending = true;
+    if (xChanged || yChanged)
+    {
+        Body_BumpChangeStamp();
+        m_WorldPending = true;
+    }
 }
 
 void SGS_Body::Body_ResetCoordinateSystems()
 {
     Member_StartSimulation();
+    Body_BumpChangeStamp();
     m_Systems[0] = m_Systems[1] = MAT_CoordinateSystem::GetStaticIdentity();
     m_Scale[0] = m_Scale[1] = m_CombinedScale = MAT_Vector3::GetOne();
     m_BodyFlags &= ~(BF_SCALED | BF_MODEL_TRANSFORMED);
@@ -252,8 +258,10 @@ void SGS_Body::Body_WriteWorld(const MAT_CoordinateSystem& w)
 {
     // Four floats at a time. The placement was mostly just written in the same three groups, so
     // these reads take what those stores hold.
-    m_BodyFlags |= SGS_BodyLanes::BodyWriteWorld(SGS_BodyLanes::BodyLoad(w), (m_BodyFlags & BF_SCALED) != 0,
-                                                 m_CombinedScale, m_WorldBeforeScale, m_World);
+    const uint32_t changed = SGS_BodyLanes::BodyWriteWorld(SGS_BodyLanes::BodyLoad(w), (m_BodyFlags & BF_SCALED) != 0,
+                                                           m_CombinedScale, m_WorldBeforeScale, m_World);
+    if (changed) Body_BumpChangeStamp();
+    m_BodyFlags |= changed;
 }
 
 // ---- motion ----

@@ -133,6 +133,12 @@ public:
     const MAT_CoordinateSystem& Body_GetWorldBeforeScale() const { return m_WorldBeforeScale; }
     const Motion* Body_GetMotion() const { return m_Motion; }
     const Facing* Body_GetFacing() const { return m_Facing; }
+    // Grows with every change of the bits of any body's coordinate systems or world, and with every
+    // change that chained visuals' slot transforms read (chain links, visual assets): while it
+    // stays, each of those is as it was. It stops at kChangeStampLast, which tells nothing.
+    static constexpr uint32_t kChangeStampLast = UINT32_MAX;
+    static uint32_t Body_GetChangeStamp() { return s_ChangeStamp; }
+    static void Body_BumpChangeStamp() { s_ChangeStamp += s_ChangeStamp != kChangeStampLast ? 1u : 0u; }
 
     // ---- movement texts ----
     // Each writer answers 1 when it wrote the text.
@@ -182,6 +188,11 @@ public:
     void OnMotionReachedImplementation(const EVS_RecordT<>& record);
 
 protected:
+    // What Body_SetCoordinateSystem of index 0 does to the flags when the system is the same.
+    void Body_KeepCoordinateSystem()
+    {
+        m_BodyFlags = (m_BodyFlags | BF_HAS_COORDINATES) & ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
+    }
     // Sets or clears flag bit 0 (given coordinates) alone, for subclasses whose own writes are no
     // placement.
     void Body_SetHasCoordinates(int32_t on)
@@ -206,6 +217,8 @@ private:
     // The scale part of Body_SetScale; true when it changed.
     bool Body_StoreScale(const MAT_Vector3& scale, int32_t index);
     void Body_DeleteMotion();
+
+    static inline uint32_t s_ChangeStamp = 1;
 
     EVS_HandlerTemplate<SGS_Body> m_CameraHandler;
     EVS_HandlerTemplate<SGS_Body> m_PositionHandler;

@@ -132,7 +132,11 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     if (position || rotation)
     {
         const uint32_t parts = BodyBuildParts(now, position, rotation);
-        if (parts) BodyStore(m_Systems[0], now);
+        if (parts)
+        {
+            BodyStore(m_Systems[0], now);
+            Body_BumpChangeStamp();
+        }
         // Each setter sets its own change bit and clears the other, as the single setters do: the
         // rotation's bits are the last.
         flags &= ~uint32_t(BF_POSITION0_CHANGED | BF_ROTATION0_CHANGED);
@@ -153,8 +157,9 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
         return;
     }
     // The usual case, Body_RecomputeWorld with the placement as the world, from the registers.
-    flags = (flags & ~kBodyChangeBits) |
-            BodyWriteWorld(now, (flags & BF_SCALED) != 0, m_CombinedScale, m_WorldBeforeScale, m_World);
+    const uint32_t world = BodyWriteWorld(now, (flags & BF_SCALED) != 0, m_CombinedScale, m_WorldBeforeScale, m_World);
+    if (world) Body_BumpChangeStamp();
+    flags = (flags & ~kBodyChangeBits) | world;
     m_BodyFlags = flags;
     if (flags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
 }

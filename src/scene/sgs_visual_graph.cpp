@@ -17,6 +17,7 @@ SGS_VisualGraph::SGS_VisualGraph(SGS_Visual* owner) : m_Owner(owner)
 
 SGS_VisualGraph::~SGS_VisualGraph()
 {
+    SGS_Body::Body_BumpChangeStamp();
     while (CON_ListDLL<SGS_VisualGraph>::Node* entry = m_Children.ListDLL_GetFirst())
         m_Children.ListBase_Unlink(entry);
     if (CON_ListDLL<SGS_VisualGraph>* list = m_ParentEntry.Node_GetList())
@@ -30,6 +31,7 @@ int32_t SGS_VisualGraph::VisualGraph_ChainTo(SGS_VisualGraph* parent, int32_t sl
 {
     VisualGraph_Unchain(0);
     if (slotIndex < 0 || !parent) return 0;
+    SGS_Body::Body_BumpChangeStamp();
     m_Serial = g_SgsVisualGraphChainCounter++;
     m_SlotIndex = slotIndex;
     m_State = CS_PENDING;
@@ -52,6 +54,7 @@ void SGS_VisualGraph::VisualGraph_Resolve(SGS_VisualGraph* parent)
     SGS_Visual* visual = parent->m_Owner;
     const int32_t link = visual ? visual->Visual_GetSlotLink(m_SlotIndex) : kLinkModeNone;
     if (link == kLinkModeNone) return;
+    SGS_Body::Body_BumpChangeStamp();
     m_LinkMode = link;
     m_State = CS_CHAINED;
     VisualGraph_FireChainEvents(this, parent, CS_CHAINED);
@@ -71,6 +74,7 @@ int32_t SGS_VisualGraph::VisualGraph_Unchain(int32_t withChildren)
     if (m_State == CS_UNCHAINED) return 0;
     SGS_VisualGraph* parent = VisualGraph_GetParent();
     if (parent) parent->m_Children.ListBase_Unlink(&m_ParentEntry);
+    SGS_Body::Body_BumpChangeStamp();
     m_SlotIndex = -1;
     m_LinkMode = kLinkModeNone;
     m_State = CS_UNCHAINED;

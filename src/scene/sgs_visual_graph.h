@@ -79,10 +79,13 @@ public:
         const CON_ListDLL<SGS_VisualGraph>* list = m_ParentEntry.Node_GetList();
         return list ? static_cast<SGS_VisualGraph*>(list->ListDLL_GetOwner()) : nullptr;
     }
-    CHAIN_STATE VisualGraph_GetState() const { return m_State; }
+    CHAIN_STATE VisualGraph_GetState() const { return CHAIN_STATE(m_State); }
     int32_t VisualGraph_GetSlotIndex() const { return m_SlotIndex; }
     uint32_t VisualGraph_GetSerial() const { return m_Serial; }
     int32_t VisualGraph_GetLinkMode() const { return m_LinkMode; }
+    // The owner's change stamp after its last chain transform from a slot without bone; 0 for none.
+    uint32_t VisualGraph_GetChainStamp() const { return m_ChainStamp; }
+    void VisualGraph_SetChainStamp(uint32_t stamp) { m_ChainStamp = stamp; }
     CON_ListDLL<SGS_VisualGraph>& VisualGraph_GetChildren() { return m_Children; }
     // Asks for the chain state (owner, state, slot, link mode, parent entry, children) ahead of use.
     void VisualGraph_Prefetch() const
@@ -114,10 +117,12 @@ private:
     void VisualGraph_Resolve(SGS_VisualGraph* parent);
 
     SGS_Visual* const m_Owner;
-    CHAIN_STATE m_State = CS_UNCHAINED;
+    // The state and the link mode in a byte each: the owner's chain stamp shares their line.
+    uint8_t m_State = CS_UNCHAINED;
+    int8_t m_LinkMode = kLinkModeNone;
     int32_t m_SlotIndex = -1;
     uint32_t m_Serial = 0;
-    int32_t m_LinkMode = kLinkModeNone;
+    uint32_t m_ChainStamp = 0;
     CON_ListDLL<SGS_VisualGraph>::Node m_ParentEntry{this};
     CON_ListDLL<SGS_VisualGraph> m_Children{this};
 };

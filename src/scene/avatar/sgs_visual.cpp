@@ -45,6 +45,8 @@ constexpr uint32_t kVisualRenderUpdateBits = 0x3u;
 constexpr uint32_t kVisualReducedUpdateRhythm = 4u;
 
 uint32_t g_SgsVisualSerialCounter = 0;
+// The assets' data stamp as the chain transforms last saw it.
+uint64_t g_SgsVisualDataStamp = 0;
 
 bool VisualSameBits(const MAT_CoordinateSystem& a, const MAT_CoordinateSystem& b)
 {
@@ -136,6 +138,7 @@ SGS_Visual::~SGS_Visual()
     m_BehaviorManager = nullptr;
     m_RequestedAsset = nullptr;
     m_CurrentAsset = nullptr;
+    Body_BumpChangeStamp();
     m_Data = nullptr;
     for (EVS_HandlerTemplate<SGS_Visual>& handler : m_Handlers) handler.Handler_DisconnectAll();
     VisualAssetEvent.Event_DisconnectAll();
@@ -216,6 +219,7 @@ int32_t SGS_Visual::Visual_Reset(int32_t kind, int32_t marked)
     m_Kind = kind;
     Member_SetFlags(marked ? (Member_GetFlags() | MF_MARKED) : (Member_GetFlags() & ~uint32_t(MF_MARKED)));
     m_VisualFlags = VF_ENABLED | VF_GRID_REGISTERED;
+    Body_BumpChangeStamp();
     Visual_ResolveRenderVisual();
     if (REN_Visual* visual = Visual_GetRenderVisual())
         visual->m_Instance.m_RenderFlags |= kVisualRenderUpdateBits;
@@ -307,6 +311,7 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
 {
     if (stage == 1)
     {
+        Body_BumpChangeStamp();
         m_VisualFlags &= ~uint32_t(VF_ASSET_VALID | VF_TEXTURES_VALID | VF_ANIMATION_VALID | VF_EMBEDS_START_PENDING |
                                    VF_EMBEDS_STOP_PENDING | VF_EMBEDS_STARTED);
         SGA_Visual* asset = m_CurrentAsset.Get();
@@ -999,6 +1004,18 @@ MAT_CoordinateSystem SGS_Visual::Visual_GetLightCollectorTransform(int32_t world
 
 void SGS_Visual::Visual_ApplyChainTransform()
 {
+    // A change of any asset's data is a change the stamp tells too.
+    if (const uint64_t data = SGA_Asset::Asset_GetDataStamp(); data != g_SgsVisualDataStamp)
+    {
+        g_SgsVisualDataStamp = data;
+        Body_BumpChangeStamp();
+    }
+    // Nothing the last transform read has changed since: the same system again.
+    if (m_Graph.VisualGraph_GetChainStamp() == Body_GetChangeStamp())
+    {
+        Body_KeepCoordinateSystem();
+        return;
+    }
     SGS_Visual* parent = Visual_GetParentVisual();
     if (!parent) return;
     const int32_t link = Visual_GetChainLink();
@@ -1007,7 +1024,15 @@ void SGS_Visual::Visual_ApplyChainTransform()
     {
     case SGA_Slots::LINK_RC:
         if (parent->Visual_GetSlotTransform(m_Graph.VisualGraph_GetSlotIndex(), 1, system, this))
+        {
+            // Without a bone the transform read only the parent's world and its asset's slot.
+            const SGA_Slots::Slot* slot =
+                parent->m_CurrentAsset->Visual_GetSlots()->Slots_GetSlot(m_Graph.VisualGraph_GetSlotIndex());
+            const bool boneless = slot->m_BoneIndex < 0 && slot->m_Bone.StringMemory_IsEmpty();
             Body_SetCoordinateSystem(system, 0);
+            if (boneless && Body_GetChangeStamp() != kChangeStampLast)
+                m_Graph.VisualGraph_SetChainStamp(Body_GetChangeStamp());
+        }
         break;
     case SGA_Slots::LINK_RP:
         if (parent->Visual_GetSlotTransform(m_Graph.VisualGraph_GetSlotIndex(), 1, system, this))

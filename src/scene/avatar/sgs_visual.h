@@ -250,7 +250,11 @@ public:
         m_VisualFlags |= VF_TRANSFORM_DIRTY;
     }
     int32_t Visual_IsFaded() const { return m_Faded ? 1 : 0; }
-    void Visual_SetFlags(uint32_t flags) { m_VisualFlags = flags; }
+    void Visual_SetFlags(uint32_t flags)
+    {
+        if (m_VisualFlags & ~flags & VF_ASSET_VALID) Body_BumpChangeStamp();
+        m_VisualFlags = flags;
+    }
     int32_t Visual_GetKind() const { return m_Kind; }
     KIN_Tree* Visual_GetSkeleton() const;
     // The current asset: the loaded one the render objects were built from.

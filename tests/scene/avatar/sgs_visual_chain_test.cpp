@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -208,6 +209,80 @@ TEST_F(VisualChain, ChainedVisualsFollowTheirParentByLinkMode)
     // Unchained: the render visual returns to the scene's top level.
     parts[0]->Visual_GetGraph()->VisualGraph_Unchain(0);
     EXPECT_EQ(parts[0]->Visual_GetRenderVisual()->Visual_GetParent(), nullptr);
+}
+
+TEST_F(VisualChain, AChainedVisualFollowsEveryChangeAfterQuietFrames)
+{
+    Serve("base", {{"m.msh", mesh_builders::MeshText()},
+                   {"m.slt", VisualSlot(0, "a", "rc", "0, 0, 1", "rot = 0, 0, 90\n") + VisualSlot(1, "b", "rc", "0, 0, 3")}});
+    Serve("base2", {{"m.msh", mesh_builders::MeshText()},
+                    {"m.slt", VisualSlot(0, "a", "rc", "0, 0, 1") + VisualSlot(1, "b", "rc", "0, 0, 4")}});
+    ServePlain("part");
+    SGS_Visual* base = Place(u"base", u"base", {0.0f, 0.0f, 0.0f});
+    SGS_Visual* part = Place(u"part", u"part", {0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(LoadFor(base));
+    ASSERT_TRUE(LoadFor(part));
+    part->Visual_GetGraph()->VisualGraph_ChainTo(base->Visual_GetGraph(), 0);
+    for (int i = 0; i < 14; ++i) Frame();
+    ASSERT_TRUE(part->Visual_GetRenderVisual()->Visual_IsVisible());
+
+    // Each change comes after frames in which nothing moved; the part's placement is then the
+    // parent's world times its slot's transformation again, and its change bits go a frame later.
+    MAT_CoordinateSystem model = MAT_CoordinateSystem::GetStaticIdentity();
+    model.origin = {0.0f, 1.0f, 0.0f};
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        MAT_Vector3 origin;
+    } steps[] = {
+        {"parent placed", [&] { base->Body_SetPosition({3.0f, 0.0f, 0.0f}, 0); }, {3.0f, 0.0f, 1.0f}},
+        {"parent scaled", [&] { base->Body_SetScale({2.0f, 2.0f, 2.0f}, 0); }, {3.0f, 0.0f, 2.0f}},
+        {"parent's model transformation", [&] { base->Body_SetCoordinateSystem(model, 1); }, {3.0f, 1.0f, 2.0f}},
+        {"parent's x then y held",
+         [&]
+         {
+             SGS_Body::WorldHold hold(*base);
+             base->Body_SetPlacementXThenY(5.0f, 1.0f);
+         },
+         {5.0f, 2.0f, 2.0f}},
+        {"part moved away", [&] { part->Body_SetPosition({9.0f, 9.0f, 9.0f}, 0); }, {5.0f, 2.0f, 2.0f}},
+        {"part on another slot", [&] { part->Visual_GetGraph()->VisualGraph_ChainTo(base->Visual_GetGraph(), 1); },
+         {5.0f, 2.0f, 6.0f}},
+        {"parent's asset replaced",
+         [&]
+         {
+             base->Visual_RequestAsset(MOS_StringTemp(u"base2"), 0, 1, 0);
+             ASSERT_TRUE(LoadFor(base));
+         },
+         {5.0f, 1.0f, 8.0f}}, // the new asset's model transformation: the identity
+        {"parent glides",
+         [&]
+         {
+             base->Body_GetDynamics()->Body_SetTargetPosition({7.0f, 1.0f, 0.0f}, 0, 0.2f);
+             for (int i = 0; i < 12; ++i) Frame();
+         },
+         {7.0f, 1.0f, 8.0f}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.change);
+        for (int i = 0; i < 3; ++i) Frame();
+        step.apply();
+        Frame();
+        const SGS_VisualGraph* graph = part->Visual_GetGraph();
+        ASSERT_EQ(graph->VisualGraph_GetState(), SGS_VisualGraph::CS_CHAINED);
+        const SGA_Slots::Slot* slot =
+            base->Visual_GetCurrentAsset()->Visual_GetSlots()->Slots_GetSlot(graph->VisualGraph_GetSlotIndex());
+        EXPECT_TRUE(ChainSame(part->Body_GetCoordinateSystem(0),
+                              base->Body_GetWorld().CoordinateSystem_Multiply(slot->m_Transformation)));
+        ChainNear(part->Body_GetCoordinateSystem(0).origin, step.origin);
+        Frame();
+        EXPECT_EQ(part->Body_GetFlags() & (SGS_Body::BF_HAS_COORDINATES | SGS_Body::BF_POSITION0_CHANGED |
+                                           SGS_Body::BF_ROTATION0_CHANGED),
+                  SGS_Body::BF_HAS_COORDINATES);
+    }
+    part->Visual_GetGraph()->VisualGraph_Unchain(0);
 }
 
 TEST_F(VisualChain, ColourMarkPickabilityAndSubstitutionsReachTheChildren)
