@@ -122,9 +122,10 @@ public:
     // Clears alive and connectable, then strips every connection of the node; null is ignored.
     static void Node_DisconnectEvents(RTTI_Node* node);
 
+    // Beside the handlers list: a call to a receiver reads the list's owner and the flags.
+    uint32_t m_NodeFlags = NODE_ALIVE | NODE_CONNECTABLE;
     CON_ListDLL<EVS_Handler> m_Handlers;
     CON_ListDLL<EVS_Event> m_Events;
-    uint32_t m_NodeFlags = NODE_ALIVE | NODE_CONNECTABLE;
     EVS_Event0<RTTI_Node, EVS_Tag::NodeGetsDeleted> NodeGetsDeleted;
     uint32_t m_ReferenceFlags = REFERENCE_ACCEPT;
     uint64_t m_NodeId;

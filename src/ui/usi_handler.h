@@ -210,7 +210,6 @@ public:
 
     int32_t shiftDown = 0;
     int32_t keyboardNavigation = 1;
-    RTI_Pointer<USI_Node_Window> rootWindow;
     RTI_Pointer<USI_Node_Control> activeControl;
     RTI_Pointer<USI_Node_Control> focusControl;
     RTI_Pointer<USI_Node_Control> lastFocusControl; // origin of navigation; kept when the focus goes
@@ -220,6 +219,8 @@ public:
     std::vector<std::unique_ptr<RTI_Pointer<USI_Node_Window>>> inputWindowStack;
     RTI_Pointer<USI_Node> pointerNode;
     MAT_Vector2 pointerPosition{0.0f, 0.0f};
+    // Last, beside what an owner keeps after its handler.
+    RTI_Pointer<USI_Node_Window> rootWindow;
 
 private:
     // The node under the position and its control; activation follows the pointer.

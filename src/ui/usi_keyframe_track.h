@@ -124,14 +124,15 @@ public:
     void SetMode(uint32_t mode) { m_Mode = mode; }
 
 private:
+    // First, on one line: what a constant loop's reader asks.
     int32_t m_Constant = 0;
+    uint32_t m_Mode = MODE_LOOP | MODE_LINEAR;
     KeyValue m_CachedValue;
     int32_t m_KeyCount = 0;
     CON_Array1D<KeyEntry> m_Keys;
     CON_Array1D<float> m_KeyTimes;
     float m_FirstTime = 0.0f;
     float m_Duration = 0.0f;
-    uint32_t m_Mode = MODE_LOOP | MODE_LINEAR;
 };
 
 static_assert(sizeof(USI_KeyframeTrack::KeyValue) == 14 * sizeof(float), "fourteen floats, no padding");

@@ -84,11 +84,12 @@ public:
         void Load(DES_Section& section, USI_File* file);
         int32_t Save(DES_Writer& writer, USI_File* file);
 
+        // First, with the track's constant state and value: what the update of a constant loop reads.
+        int32_t TrackBuilt = 0;
+        Track track;
         MOS_StringT<24, 1> StateStart;
         MOS_StringT<24, 1> StateEnd;
         CON_Array1D<Keyframe> Keyframes; // file order, not sorted
-        Track track;
-        int32_t TrackBuilt = 0;
         int32_t InterpolationType = 0; // 0 linear, 1 cubic
         int32_t UseGlobalTime = 0;     // nonzero: evaluated at UI time, not time since the start
     };
@@ -140,9 +141,10 @@ public:
     // record marks the archive corrupt and leaves the node without sequences.
     void RTI_Serialize(RTI_Archive& archive) override;
 
+    // First, beside the group's fields: what the update of a constant loop reads.
     uint32_t m_Flags = 0;
-    std::vector<Sequence*> SequenceList; // owned, file order
     Sequence* CurrentSequence = nullptr;
+    std::vector<Sequence*> SequenceList; // owned, file order
     float StartTime = 0.0f;
     // Entry 0: the value when the current sequence started; entry 1: the sequence's value now.
     INT_DataByIndex<KeyValue> TransitionBlend;

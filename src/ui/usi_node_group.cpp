@@ -32,11 +32,12 @@ RTI_DEFINE_CLASS(USI_Node_Group, "USI_Node_Group", "USI_Node")
 
 namespace
 {
-// Asks for the lines a walk reads of a node next: its class pointer and the base's transform and
-// colour, which every class follows with the fields its render and update read first.
-inline void GroupPrefetchWalkedNode(const USI_Node* node)
+// Asks for the lines a walk reads of a node next: its class pointer (for a call through the class
+// table) and the base's transform and colour, which every class follows with the fields its render
+// and update read first.
+inline void GroupPrefetchWalkedNode(const USI_Node* node, bool virtualCall)
 {
-    __builtin_prefetch(node);
+    if (virtualCall) __builtin_prefetch(node);
     MEM_PrefetchRange(&node->m_Position, 128);
 }
 
@@ -125,6 +126,50 @@ uint32_t GroupRenderCallOf(const USI_Node* child)
     if (type == typeid(USI_Node_Bitmap)) return GROUP_RENDER_BITMAP;
     if (type == typeid(USI_Node_Text)) return GROUP_RENDER_TEXT;
     return GroupPlainRender::Contains(type) ? GROUP_RENDER_GROUP : GROUP_RENDER_VIRTUAL;
+}
+
+// How the update walk calls a listed child: through the class table, or straight to the Update of
+// its exact class, which spares the read of the child's first line. A derived class may update on
+// its own, so only these exact classes count.
+enum GroupUpdateCall : uint32_t
+{
+    GROUP_UPDATE_VIRTUAL = 0,
+    GROUP_UPDATE_GROUP = 1,
+    GROUP_UPDATE_WINDOW = 2,
+    GROUP_UPDATE_ANIMATION = 3,
+    GROUP_UPDATE_TOOLTIP = 4,
+};
+
+uint32_t GroupUpdateCallOf(const USI_Node& child)
+{
+    const std::type_info& type = typeid(child);
+    if (type == typeid(USI_Node_Window)) return GROUP_UPDATE_WINDOW;
+    if (type == typeid(USI_Node_Animation)) return GROUP_UPDATE_ANIMATION;
+    if (type == typeid(USI_Node_ToolTip)) return GROUP_UPDATE_TOOLTIP;
+    if (type == typeid(USI_Node_Group)) return GROUP_UPDATE_GROUP;
+    return GROUP_UPDATE_VIRTUAL;
+}
+
+// The child's Update as the class table would call it.
+inline void GroupUpdateChild(USI_Node* child, uint32_t call)
+{
+    switch (call)
+    {
+    case GROUP_UPDATE_GROUP:
+        static_cast<USI_Node_Group*>(child)->USI_Node_Group::Update();
+        break;
+    case GROUP_UPDATE_WINDOW:
+        static_cast<USI_Node_Window*>(child)->USI_Node_Window::Update();
+        break;
+    case GROUP_UPDATE_ANIMATION:
+        static_cast<USI_Node_Animation*>(child)->USI_Node_Animation::Update();
+        break;
+    case GROUP_UPDATE_TOOLTIP:
+        static_cast<USI_Node_ToolTip*>(child)->USI_Node_ToolTip::Update();
+        break;
+    default:
+        child->Update();
+    }
 }
 
 // The node classes whose own part of Update does something only in some states: a window while it
@@ -243,7 +288,7 @@ int32_t USI_Node_Group::RefreshUpdateList()
         const bool idle = (GroupIdleUpdate::Contains(typeid(*child)) || GroupIdleInState(*child)) &&
                           (!group || group->HasStaticSubtree());
         if (idle) continue;
-        const UpdateEntry entry{child, uint32_t(i)};
+        const UpdateEntry entry{child, uint32_t(i), GroupUpdateCallOf(*child)};
         if (m_UpdateCount++ == 0)
             m_UpdateFirst = entry;
         else
@@ -322,8 +367,9 @@ void USI_Node_Group::Update()
     {
         const UpdateEntry entry = k == 0 ? m_UpdateFirst : m_UpdateMore[k - 1];
         const size_t i = entry.slot;
-        if (k + 1 < m_UpdateCount) GroupPrefetchWalkedNode(m_UpdateMore[k].child);
-        entry.child->Update();
+        if (k + 1 < m_UpdateCount)
+            GroupPrefetchWalkedNode(m_UpdateMore[k].child, m_UpdateMore[k].call == GROUP_UPDATE_VIRTUAL);
+        GroupUpdateChild(entry.child, entry.call);
         if (m_ChildrenChanges == changes) continue;
         for (size_t j = i + 1; j < m_Children.size(); ++j)
             if (USI_Node* child = m_Children[j]) child->Update();

@@ -87,11 +87,13 @@ private:
     int32_t RefreshUpdateList();
     int32_t HasStaticSubtree();
 
-    // A child that the update walk visits and its slot in m_Children.
+    // A child that the update walk visits, its slot in m_Children and how the walk calls its
+    // Update (0: through the class table; else straight to that of its exact class).
     struct UpdateEntry
     {
         USI_Node* child = nullptr;
         uint32_t slot = 0;
+        uint32_t call = 0;
     };
 
     std::vector<UpdateEntry> m_UpdateMore;

@@ -42,6 +42,11 @@ public:
     // The group's record, the three names and the three times.
     void RTI_Serialize(RTI_Archive& archive) override;
 
+    // First, beside the group's fields: the times an idle tip's update reads.
+    float ActivationTime = -1.0f;
+    float DeactivationTime = -1.0f;
+    float ShownTime = -1.0f;
+    float MinimumShowDuration = -1.0f; // below 0: untimed
     EVS_Event2<MOS_StringT<24, 1>, PIG_Point, USI_Node_ToolTip, EVS_Tag::ShowToolTip> ShowToolTip;
     EVS_Event0<USI_Node_ToolTip, EVS_Tag::HideToolTip> HideToolTip;
     PIG_Point Offset{0, 0};
@@ -49,14 +54,10 @@ public:
     MOS_StringT<24, 1> ToolTipBackground;
     MOS_StringT<24, 1> TextObject;
     float FadeInDelay = 0.1f;
-    float MinimumShowDuration = -1.0f; // below 0: untimed
     float FadeOutDelay = 0.1f;
     int32_t EventMode = 0;
     int32_t RelayedShown = 0;
     MOS_StringT<24, 1> CurrentText;
-    float ActivationTime = -1.0f;
-    float DeactivationTime = -1.0f;
-    float ShownTime = -1.0f;
     float ShowDuration = 1.0f;
     int32_t IsShown = 0;
 

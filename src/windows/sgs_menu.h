@@ -240,7 +240,6 @@ private:
     int32_t Menu_IsTouched() const;
     int32_t Menu_IsFocused() const;
 
-    USI_Handler m_Handler;
     RTI_Pointer<USI_Node_Window> m_Window;
     RTI_Pointer<USI_Node_Window> m_ToolTipWindow;
     USI_Node_Control* m_DefaultControl = nullptr; // not owned
@@ -249,7 +248,6 @@ private:
     int32_t m_CursorKind = 2;
     RTTI_Reference<DAB_Vector3> m_Anchor;
     int32_t m_BlinkCounter = 0;
-    int32_t m_CloseRequested = 0;
     PIG_Point m_Overhang{0, 0};
     RTTI_Reference<REN_Menu> m_RenderMenu; // owned by the render scene
     RTTI_Reference<SGS_Member> m_CutPasteMenu;
@@ -258,4 +256,7 @@ private:
     RTTI_Reference<DAB_S32> m_Offset;
     int32_t m_KeepOnScreenCounter = 0;
     int32_t m_Started = 0;
+    // Last: the update reads the close request and the handler's root window, its last field.
+    USI_Handler m_Handler;
+    int32_t m_CloseRequested = 0;
 };

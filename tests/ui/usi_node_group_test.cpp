@@ -5,8 +5,11 @@
 #include "files/rti_archive.h"
 #include "ui/ui_test_support.h"
 #include "ui/usi_node_anchor3d.h"
+#include "ui/usi_node_animation.h"
 #include "ui/usi_node_bitmap.h"
 #include "ui/usi_node_text.h"
+#include "ui/usi_node_tooltip.h"
+#include "ui/usi_node_window.h"
 #include "ui/usi_visitor.h"
 
 #include <gtest/gtest.h>
@@ -704,6 +707,53 @@ TEST_F(GroupTest, UpdatesReachEveryUpdatingNodeAfterEveryChangeOfTheTree)
         EXPECT_EQ(trace, step.updated);
     }
     m_Device->GarbageCollect();
+}
+
+// A node of a class derived from one the group's update walk knows, with its own update.
+template <class Base> class GroupUpdateTraceNode : public Base
+{
+public:
+    GroupUpdateTraceNode(const char* name, std::vector<std::string>& trace) : m_Trace(trace)
+    {
+        this->SetName(name);
+    }
+    void Update() override
+    {
+        m_Trace.push_back(Narrow(this->m_Name));
+        Base::Update();
+    }
+    std::vector<std::string>& m_Trace;
+};
+
+// The update walk reaches each listed child through the update of its own class: classes derived
+// from a window, an animation, a tool tip or a group update on their own, and the plain ones walk
+// their children.
+TEST_F(GroupTest, EveryListedChildUpdatesThroughItsOwnClass)
+{
+    std::vector<std::string> trace;
+    auto root = Own(Make("Group", "R"));
+    auto* r = static_cast<USI_Node_Group*>(root.get());
+    const auto add = [&](USI_Node_Group* node, const char* leaf)
+    {
+        node->InsertChild(new GroupUpdateTraceLeaf(leaf, trace), -1);
+        r->InsertChild(node, -1);
+    };
+    add(new GroupUpdateTraceNode<USI_Node_Window>("w", trace), "w1");
+    add(Make("Window", "W"), "W1");
+    add(new GroupUpdateTraceNode<USI_Node_Animation>("a", trace), "a1");
+    add(Make("Animation", "A"), "A1");
+    add(new GroupUpdateTraceNode<USI_Node_ToolTip>("t", trace), "t1");
+    add(Make("ToolTip", "T"), "T1");
+    add(new GroupUpdateTraceNode<USI_Node_Group>("g", trace), "g1");
+    add(Make("Group", "G"), "G1");
+    const std::vector<std::string> all = {"w", "w1", "W1", "a", "a1", "A1", "t", "t1", "T1", "g", "g1", "G1"};
+    for (const char* walk : {"listing", "listed"})
+    {
+        SCOPED_TRACE(walk);
+        trace.clear();
+        r->Update();
+        EXPECT_EQ(trace, all);
+    }
 }
 
 // A change of the children during the walk: the walk goes on as the full walk would, over the
