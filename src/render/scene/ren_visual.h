@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class DOB_Transformation;
@@ -111,6 +112,18 @@ public:
     void Visual_SetMesh(uintptr_t key, RTTI_Node* mesh, int32_t threshold);
     // Stores placement and model transformation; nothing when neither changed bit for bit.
     void Visual_SetPlacement(const MAT_CoordinateSystem& placement, const MAT_CoordinateSystem& model);
+    // The same with the identity object as model; the unchanged case is answered here, without the
+    // call.
+    void Visual_SetPlacementIdentityModel(const MAT_CoordinateSystem& placement)
+    {
+        using Bytes16 = uint64_t __attribute__((vector_size(16)));
+        Bytes16 a[3], b[3];
+        std::memcpy(a, &placement, sizeof a);
+        std::memcpy(b, &m_Instance.m_Placement, sizeof b);
+        const Bytes16 difference = (a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]);
+        if (m_ModelIsIdentity && (difference[0] | difference[1]) == 0) return;
+        Visual_SetPlacement(placement, MAT_CoordinateSystem::GetStaticIdentity());
+    }
     void Visual_UpdateCentre();
     void Visual_SetFadeRecord(void* record) { m_FadeRecord = record; }
     // Bit 4 (16) of the instance's flags word.

@@ -366,7 +366,8 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
     return 1;
 }
 
-void SGS_Visual::Visual_WriteRenderState()
+// Inline in the render preparation, its one caller per frame.
+[[gnu::always_inline]] inline void SGS_Visual::Visual_WriteRenderState()
 {
     REN_Visual* visual = Visual_GetRenderVisual();
     if (visual)
@@ -395,7 +396,7 @@ void SGS_Visual::Visual_WriteRenderState()
     }
     // Without a light collector the model transformation is the identity itself, not a copy.
     if (m_LightCollector == -1)
-        visual->Visual_SetPlacement(Body_GetWorld(), MAT_CoordinateSystem::GetStaticIdentity());
+        visual->Visual_SetPlacementIdentityModel(Body_GetWorld());
     else
         visual->Visual_SetPlacement(Body_GetWorld(), Visual_GetLightCollectorTransform(0));
 }

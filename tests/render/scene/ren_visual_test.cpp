@@ -100,7 +100,8 @@ TEST(RenderVisuals, ChangesStampTheSceneCount)
 }
 
 // A placement or model that differs in any bit is a change (stamp, scale, model flag); the same bits,
-// a NaN included, are none. Negative zero differs from zero.
+// a NaN included, are none. Negative zero differs from zero. The entry with the identity object as
+// model answers as the general one given that object.
 TEST(RenderVisuals, PlacementChangesBitForBit)
 {
     const float nan = std::nanf("");
@@ -132,27 +133,33 @@ TEST(RenderVisuals, PlacementChangesBitForBit)
         {"lifted model", start, lifted, true, true, 1.0f},
         {"model within the tolerance", start, nearly, true, false, 1.0f},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        VisTestHost host;
-        REN_Visual* v = host.Create();
-        host.m_Count = 3;
-        v->Visual_SetPlacement(start, id);
-        v->m_Flags &= ~uint32_t(REN_Visual::FLAG_CHANGED);
-        host.m_Count = 4;
-        v->Visual_SetPlacement(c.placement, c.model);
-        EXPECT_EQ(v->m_ChangeStamp, c.changed ? 4 : 3);
-        EXPECT_EQ((v->m_Flags & REN_Visual::FLAG_CHANGED) != 0, c.changed);
-        EXPECT_EQ((v->m_Flags & REN_Visual::FLAG_MODEL_TRANSFORMATION) != 0, c.modelFlag);
-        EXPECT_EQ(v->m_Scale, c.scale);
-        EXPECT_EQ(std::memcmp(&v->m_Instance.m_Placement, &c.placement, sizeof c.placement), 0);
-        EXPECT_EQ(std::memcmp(&v->m_ModelTransformation, &c.model, sizeof c.model), 0);
-    }
+    for (const bool identityEntry : {false, true})
+        for (const Case& c : cases)
+        {
+            if (identityEntry && std::memcmp(&c.model, &id, sizeof id) != 0) continue;
+            SCOPED_TRACE(testing::Message() << c.name << (identityEntry ? ", identity entry" : ""));
+            VisTestHost host;
+            REN_Visual* v = host.Create();
+            host.m_Count = 3;
+            v->Visual_SetPlacement(start, id);
+            v->m_Flags &= ~uint32_t(REN_Visual::FLAG_CHANGED);
+            host.m_Count = 4;
+            if (identityEntry)
+                v->Visual_SetPlacementIdentityModel(c.placement);
+            else
+                v->Visual_SetPlacement(c.placement, c.model);
+            EXPECT_EQ(v->m_ChangeStamp, c.changed ? 4 : 3);
+            EXPECT_EQ((v->m_Flags & REN_Visual::FLAG_CHANGED) != 0, c.changed);
+            EXPECT_EQ((v->m_Flags & REN_Visual::FLAG_MODEL_TRANSFORMATION) != 0, c.modelFlag);
+            EXPECT_EQ(v->m_Scale, c.scale);
+            EXPECT_EQ(std::memcmp(&v->m_Instance.m_Placement, &c.placement, sizeof c.placement), 0);
+            EXPECT_EQ(std::memcmp(&v->m_ModelTransformation, &c.model, sizeof c.model), 0);
+        }
 }
 
 // The identity object itself and copies of models, one after the other on one visual: each is a
-// change exactly when its bits differ from the model stored before, whichever way that came.
+// change exactly when its bits differ from the model stored before, whichever way that came; the
+// identity object given through either entry.
 TEST(RenderVisuals, ModelChangesBitForBitAfterTheIdentityObject)
 {
     const MAT_CoordinateSystem& identity = MAT_CoordinateSystem::GetStaticIdentity();
@@ -180,19 +187,26 @@ TEST(RenderVisuals, ModelChangesBitForBitAfterTheIdentityObject)
         {"a copy of the identity after it", &copy, true},
         {"the identity object after the copy of it", &identity, false},
     };
-    VisTestHost host;
-    REN_Visual* v = host.Create();
-    const MAT_CoordinateSystem placement = identity;
-    for (int32_t i = 0; i < int32_t(std::size(steps)); ++i)
+    for (const bool identityEntry : {false, true})
     {
-        const Step& step = steps[i];
-        SCOPED_TRACE(step.name);
-        const int32_t before = v->m_ChangeStamp;
-        host.m_Count = i + 1;
-        v->Visual_SetPlacement(placement, *step.model);
-        EXPECT_EQ(v->m_ChangeStamp, step.changed ? i + 1 : before);
-        EXPECT_EQ(std::memcmp(&v->m_ModelTransformation, step.model, sizeof *step.model), 0);
-        EXPECT_EQ((v->m_Flags & REN_Visual::FLAG_MODEL_TRANSFORMATION) != 0, step.model == &lifted);
+        SCOPED_TRACE(identityEntry ? "identity entry" : "general entry");
+        VisTestHost host;
+        REN_Visual* v = host.Create();
+        const MAT_CoordinateSystem placement = identity;
+        for (int32_t i = 0; i < int32_t(std::size(steps)); ++i)
+        {
+            const Step& step = steps[i];
+            SCOPED_TRACE(step.name);
+            const int32_t before = v->m_ChangeStamp;
+            host.m_Count = i + 1;
+            if (identityEntry && step.model == &identity)
+                v->Visual_SetPlacementIdentityModel(placement);
+            else
+                v->Visual_SetPlacement(placement, *step.model);
+            EXPECT_EQ(v->m_ChangeStamp, step.changed ? i + 1 : before);
+            EXPECT_EQ(std::memcmp(&v->m_ModelTransformation, step.model, sizeof *step.model), 0);
+            EXPECT_EQ((v->m_Flags & REN_Visual::FLAG_MODEL_TRANSFORMATION) != 0, step.model == &lifted);
+        }
     }
 }
 
