@@ -662,7 +662,11 @@ void SGS_Visual::Visual_UpdateVisibility()
 {
     const SGS_Scene* scene = Member_GetScene();
     const int32_t step = scene ? int32_t(scene->Scene_GetStepCount()) : 0;
-    if (step == m_StepStamp) return;
+    if (step != m_StepStamp) Visual_UpdateVisibilityStep(step);
+}
+
+void SGS_Visual::Visual_UpdateVisibilityStep(int32_t step)
+{
     m_StepStamp = step;
     if (!m_Graph.VisualGraph_GetParent())
     {

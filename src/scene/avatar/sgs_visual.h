@@ -420,6 +420,8 @@ protected:
 
     // Stage 2 of Visual_Rebuild: the frame's render state.
     void Visual_WriteRenderState();
+    // Visual_UpdateVisibility in a step the visual has not seen yet.
+    void Visual_UpdateVisibilityStep(int32_t step);
     // The bottom and top centres of the model box for the anchors; false while there is no anchor.
     bool Visual_GetAnchorEnds(MAT_Vector3& bottom, MAT_Vector3& top, int32_t screen);
     // Visual_HasValidAssets for checks that have not passed yet.
