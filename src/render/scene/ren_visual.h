@@ -117,10 +117,16 @@ public:
     void Visual_SetPlacementIdentityModel(const MAT_CoordinateSystem& placement)
     {
         using Bytes16 = uint64_t __attribute__((vector_size(16)));
-        Bytes16 a[3], b[3];
-        std::memcpy(a, &placement, sizeof a);
-        std::memcpy(b, &m_Instance.m_Placement, sizeof b);
-        const Bytes16 difference = (a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]);
+        const auto load = [](const MAT_CoordinateSystem& s, int32_t part)
+        {
+            Bytes16 v;
+            std::memcpy(&v, reinterpret_cast<const char*>(&s) + 16 * part, sizeof v);
+            return v;
+        };
+        static_assert(sizeof(MAT_CoordinateSystem) == 3 * sizeof(Bytes16), "twelve packed floats");
+        const Bytes16 difference = (load(placement, 0) ^ load(m_Instance.m_Placement, 0)) |
+                                   (load(placement, 1) ^ load(m_Instance.m_Placement, 1)) |
+                                   (load(placement, 2) ^ load(m_Instance.m_Placement, 2));
         if (m_ModelIsIdentity && (difference[0] | difference[1]) == 0) return;
         Visual_SetPlacement(placement, MAT_CoordinateSystem::GetStaticIdentity());
     }
