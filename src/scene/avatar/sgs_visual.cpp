@@ -381,8 +381,8 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
             if ((renders + m_Serial) % kVisualReducedUpdateRhythm != 0) return;
         }
     }
-    // Only a chained visual follows a parent.
-    if (m_Graph.VisualGraph_GetParent()) Visual_ApplyChainTransform();
+    // Only a chained visual follows a parent; the kept transform without the call.
+    if (m_Graph.VisualGraph_GetParent() && !Visual_KeepChainTransform()) Visual_ApplyChainTransform();
     if (!visual) return;
     KIN_Tree* shown = m_Skeleton.Get();
     if (SGS_Visual* parent = Visual_GetParentVisual())
@@ -1007,7 +1007,7 @@ MAT_CoordinateSystem SGS_Visual::Visual_GetLightCollectorTransform(int32_t world
     return world ? Body_GetWorld().CoordinateSystem_Multiply(matrix) : matrix;
 }
 
-void SGS_Visual::Visual_ApplyChainTransform()
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_KeepChainTransform()
 {
     // A change of any asset's data is a change the stamp tells too.
     if (const uint64_t data = SGA_Asset::Asset_GetDataStamp(); data != g_SgsVisualDataStamp)
@@ -1016,11 +1016,14 @@ void SGS_Visual::Visual_ApplyChainTransform()
         Body_BumpChangeStamp();
     }
     // Nothing the last transform read has changed since: the same system again.
-    if (m_Graph.VisualGraph_GetChainStamp() == Body_GetChangeStamp())
-    {
-        Body_KeepCoordinateSystem();
-        return;
-    }
+    if (m_Graph.VisualGraph_GetChainStamp() != Body_GetChangeStamp()) return false;
+    Body_KeepCoordinateSystem();
+    return true;
+}
+
+void SGS_Visual::Visual_ApplyChainTransform()
+{
+    if (Visual_KeepChainTransform()) return;
     SGS_Visual* parent = Visual_GetParentVisual();
     if (!parent) return;
     const int32_t link = Visual_GetChainLink();

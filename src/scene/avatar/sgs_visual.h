@@ -422,6 +422,9 @@ protected:
     void Visual_WriteRenderState();
     // Visual_UpdateVisibility in a step the visual has not seen yet.
     void Visual_UpdateVisibilityStep(int32_t step);
+    // The first part of Visual_ApplyChainTransform: true, the system kept, while nothing the last
+    // slot transform read has changed.
+    bool Visual_KeepChainTransform();
     // The bottom and top centres of the model box for the anchors; false while there is no anchor.
     bool Visual_GetAnchorEnds(MAT_Vector3& bottom, MAT_Vector3& top, int32_t screen);
     // Visual_HasValidAssets for checks that have not passed yet.
