@@ -696,7 +696,8 @@ void SGS_Visual::Visual_UpdateVisibilityStep(int32_t step)
     Visual_AnnounceVisibility();
 }
 
-void SGS_Visual::Visual_EvaluateVisibility()
+// Inline in the visibility update, its one caller.
+[[gnu::always_inline]] inline void SGS_Visual::Visual_EvaluateVisibility()
 {
     m_VisualFlags &= ~uint32_t(VF_WANTS_SHOWN);
     // The watch's own test first: it reads less than the skeleton's.
