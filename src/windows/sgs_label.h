@@ -152,6 +152,7 @@ public:
 private:
     enum LABEL_HANDLER : int32_t
     {
+        LH_TICK, // first: beside the fields the tick reads
         LH_SCENE_TOUCHED,
         LH_SCENE_PICKED,
         LH_MOTTO,
@@ -176,7 +177,6 @@ private:
         LH_UNLOCKED,
         LH_VISIBILITY,
         LH_RENDERED,
-        LH_TICK,
         LH_SPARE,
         LH_COUNT,
     };
@@ -214,14 +214,9 @@ private:
     // Copies the pointers of m_TypeWindows into the list.
     void Label_RefreshTypeWindowList();
 
-    EVS_HandlerTemplate<SGS_Label> m_LabelHandlers[LH_COUNT];
-    AUI_LabelObserver m_Observer;
-    // The type windows as last looked up in the layout window m_TypeWindowsOf.
-    RTI_Pointer<USI_Node_Window> m_TypeWindows[LT_COUNT];
-    int32_t m_TypingFilter = 0;
-    int32_t m_Started = 0;
-    // Last, together, what the simulation tick reads: the flags, times and state, the windows'
-    // check, the layout window and the type windows' list, the visual and the user.
+    // First, together, what the simulation tick reads: the flags, times and state, the windows'
+    // check, the layout window and the type windows' list, the visual and the user, then the tick's
+    // handler; next to the menu's close request and root window.
     uint64_t m_Flags = 0;
     float m_TypingTime = 0.0f;
     float m_AppearanceTime = 0.0f;
@@ -236,4 +231,10 @@ private:
     USI_Node_Window* m_TypeWindowList[LT_COUNT] = {}; // valid while the tree stamp is m_TypeWindowListStamp
     RTTI_Reference<SGS_Visual> m_Visual;
     RTTI_Reference<SGD_User> m_User;
+    EVS_HandlerTemplate<SGS_Label> m_LabelHandlers[LH_COUNT];
+    AUI_LabelObserver m_Observer;
+    // The type windows as last looked up in the layout window m_TypeWindowsOf.
+    RTI_Pointer<USI_Node_Window> m_TypeWindows[LT_COUNT];
+    int32_t m_TypingFilter = 0;
+    int32_t m_Started = 0;
 };

@@ -481,7 +481,7 @@ float SGS_Menu::Menu_GetTime() const
 
 void SGS_Menu::Menu_SetChannel(int32_t index, float target, float duration, float startTime)
 {
-    m_Channels[index].Channel_SetTarget(target, 0.0f, duration, startTime);
+    Menu_Channel(index).Channel_SetTarget(target, 0.0f, duration, startTime);
 }
 
 MAT_Vector2 SGS_Menu::Menu_GetSceneOriginPixels() const
@@ -714,8 +714,8 @@ void SGS_Menu::Menu_SetPosition(const MAT_Vector2& pixelPoint, int32_t pointIsVi
         if (!viewportRelative) p = MAT_Vector2{p.x + o.x, p.y + o.y};
     }
     const MAT_Vector2 q = SgsMenuPixelToRelative(p);
-    if (std::fabs(q.x - m_Channels[CHANNEL_X].Channel_GetRequestedTarget()) <= MAT_kZero &&
-        std::fabs(q.y - m_Channels[CHANNEL_Y].Channel_GetRequestedTarget()) <= MAT_kZero &&
+    if (std::fabs(q.x - Menu_Channel(CHANNEL_X).Channel_GetRequestedTarget()) <= MAT_kZero &&
+        std::fabs(q.y - Menu_Channel(CHANNEL_Y).Channel_GetRequestedTarget()) <= MAT_kZero &&
         std::fabs(duration - m_PositionDuration) <= MAT_kZero)
         return;
     if (DAB_Vector3* anchor = m_Anchor.Get()) anchor->Vector3_SetValue(q.x, q.y, 0.0, 0);
@@ -733,8 +733,8 @@ void SGS_Menu::Menu_SetPosition(const MAT_Vector2& pixelPoint, int32_t pointIsVi
 
 void SGS_Menu::Menu_ScaleTo(const MAT_Vector2& scale, float duration)
 {
-    if (std::fabs(scale.x - m_Channels[CHANNEL_SCALE_X].Channel_GetRequestedTarget()) <= MAT_kZero &&
-        std::fabs(scale.y - m_Channels[CHANNEL_SCALE_Y].Channel_GetRequestedTarget()) <= MAT_kZero)
+    if (std::fabs(scale.x - Menu_Channel(CHANNEL_SCALE_X).Channel_GetRequestedTarget()) <= MAT_kZero &&
+        std::fabs(scale.y - Menu_Channel(CHANNEL_SCALE_Y).Channel_GetRequestedTarget()) <= MAT_kZero)
         return;
     const float now = Menu_GetTime();
     Menu_SetChannel(CHANNEL_SCALE_X, scale.x, duration, now);
@@ -746,7 +746,7 @@ void SGS_Menu::Menu_ApplyPlacement(int32_t advance)
 {
     const float t = Menu_GetTime();
     auto value = [&](int32_t index) {
-        return advance ? m_Channels[index].Channel_Update(t) : m_Channels[index].Channel_GetRequestedTarget();
+        return advance ? Menu_Channel(index).Channel_Update(t) : Menu_Channel(index).Channel_GetRequestedTarget();
     };
     float x = value(CHANNEL_X), y = value(CHANNEL_Y);
     if (Menu_IsViewportRelative())
@@ -759,8 +759,8 @@ void SGS_Menu::Menu_ApplyPlacement(int32_t advance)
     float px = size.x * x, py = size.y * y;
     if (Menu_SnapsToPixels())
     {
-        if (m_Channels[CHANNEL_X].Channel_IsIdle()) px = std::floor(px + 0.5f);
-        if (m_Channels[CHANNEL_Y].Channel_IsIdle()) py = std::floor(py + 0.5f);
+        if (Menu_Channel(CHANNEL_X).Channel_IsIdle()) px = std::floor(px + 0.5f);
+        if (Menu_Channel(CHANNEL_Y).Channel_IsIdle()) py = std::floor(py + 0.5f);
     }
     if (USI_Node_Window* root = m_Handler.rootWindow.Get()) root->m_Position = {px, py, 0.0f};
     const float s = value(CHANNEL_SHOW_SCALE), sx = value(CHANNEL_SCALE_X), sy = value(CHANNEL_SCALE_Y);
@@ -781,8 +781,8 @@ void SGS_Menu::Menu_KeepOnScreen(int32_t force)
     DOB_Screen* screen = SgsMenuScreen();
     if (!screen) return;
     const MAT_Vector2 size = SgsMenuScreenSize();
-    const int32_t px = SgsMenuTrunc(double(size.x) * m_Channels[CHANNEL_X].Channel_GetRequestedTarget());
-    const int32_t py = SgsMenuTrunc(double(size.y) * m_Channels[CHANNEL_Y].Channel_GetRequestedTarget());
+    const int32_t px = SgsMenuTrunc(double(size.x) * Menu_Channel(CHANNEL_X).Channel_GetRequestedTarget());
+    const int32_t py = SgsMenuTrunc(double(size.y) * Menu_Channel(CHANNEL_Y).Channel_GetRequestedTarget());
     REN_RenderArea area;
     Menu_GetScreenArea(area);
     int64_t box[4] = {px, py, px, py};
@@ -818,18 +818,18 @@ void SGS_Menu::Menu_KeepOnScreen(int32_t force)
     if (shiftX == 0 && shiftY == 0) return;
     const MAT_Vector2 q = SgsMenuPixelToRelative(
         MAT_Vector2{float(double(px) + double(shiftX)), float(double(py) + double(shiftY))});
-    m_Channels[CHANNEL_X].Channel_SetTarget(q.x, 0.0f, 0.0f, -1.0f);
-    m_Channels[CHANNEL_Y].Channel_SetTarget(q.y, 0.0f, 0.0f, -1.0f);
+    Menu_Channel(CHANNEL_X).Channel_SetTarget(q.x, 0.0f, 0.0f, -1.0f);
+    Menu_Channel(CHANNEL_Y).Channel_SetTarget(q.y, 0.0f, 0.0f, -1.0f);
     if (REN_Menu* menu = m_RenderMenu.Get())
         menu->Menu_MoveRenderAreas(SgsMenuTrunc(double(shiftX)), SgsMenuTrunc(double(shiftY)));
 }
 
 void SGS_Menu::Menu_GetScreenPosition(PIG_Point& out, int32_t relativeToViewport, int32_t current)
 {
-    float x = current ? m_Channels[CHANNEL_X].Channel_GetValue()
-                      : m_Channels[CHANNEL_X].Channel_GetRequestedTarget();
-    float y = current ? m_Channels[CHANNEL_Y].Channel_GetValue()
-                      : m_Channels[CHANNEL_Y].Channel_GetRequestedTarget();
+    float x = current ? Menu_Channel(CHANNEL_X).Channel_GetValue()
+                      : Menu_Channel(CHANNEL_X).Channel_GetRequestedTarget();
+    float y = current ? Menu_Channel(CHANNEL_Y).Channel_GetValue()
+                      : Menu_Channel(CHANNEL_Y).Channel_GetRequestedTarget();
     const MAT_Vector2 origin = Menu_GetSceneOriginRelative();
     if (!Menu_IsViewportRelative())
     {
@@ -847,10 +847,10 @@ void SGS_Menu::Menu_GetScreenPosition(PIG_Point& out, int32_t relativeToViewport
 
 void SGS_Menu::Menu_GetScaleTarget(MAT_Vector2& out, int32_t current) const
 {
-    out.x = current ? m_Channels[CHANNEL_SCALE_X].Channel_GetValue()
-                    : m_Channels[CHANNEL_SCALE_X].Channel_GetRequestedTarget();
-    out.y = current ? m_Channels[CHANNEL_SCALE_Y].Channel_GetValue()
-                    : m_Channels[CHANNEL_SCALE_Y].Channel_GetRequestedTarget();
+    out.x = current ? Menu_Channel(CHANNEL_SCALE_X).Channel_GetValue()
+                    : Menu_Channel(CHANNEL_SCALE_X).Channel_GetRequestedTarget();
+    out.y = current ? Menu_Channel(CHANNEL_SCALE_Y).Channel_GetValue()
+                    : Menu_Channel(CHANNEL_SCALE_Y).Channel_GetRequestedTarget();
 }
 
 void SGS_Menu::Menu_ReleasePointer(int32_t, int32_t releaseButtons)

@@ -173,7 +173,7 @@ public:
     USI_Node_Window* Menu_GetToolTipWindow() const { return m_ToolTipWindow.Get(); }
     USI_Node_Control* Menu_GetDefaultControl() const { return m_DefaultControl; }
     REN_Menu* Menu_GetRenderMenu() const { return m_RenderMenu.Get(); }
-    ADY_Channel& Menu_GetChannel(int32_t index) { return m_Channels[index]; }
+    ADY_Channel& Menu_GetChannel(int32_t index) { return Menu_Channel(index); }
     int32_t Menu_GetBlinkCounter() const { return m_BlinkCounter; }
     int32_t Menu_GetCloseRequested() const { return m_CloseRequested; }
     void Menu_SetCloseRequested() { m_CloseRequested = 1; }
@@ -240,11 +240,18 @@ private:
     int32_t Menu_IsTouched() const;
     int32_t Menu_IsFocused() const;
 
-    RTI_Pointer<USI_Node_Window> m_Window;
+    // The channel of a CHANNEL_ index: the position channels are stored last, so that the y
+    // channel's request, the position duration and the window share a line.
+    static constexpr int32_t Menu_ChannelSlot(int32_t index) { return (index + 3) % 5; }
+    ADY_Channel& Menu_Channel(int32_t index) { return m_Channels[Menu_ChannelSlot(index)]; }
+    const ADY_Channel& Menu_Channel(int32_t index) const { return m_Channels[Menu_ChannelSlot(index)]; }
+
     RTI_Pointer<USI_Node_Window> m_ToolTipWindow;
     USI_Node_Control* m_DefaultControl = nullptr; // not owned
-    ADY_Channel m_Channels[5];
+    // On 16 bytes, the y channel's request and the duration in one 16-byte block.
+    alignas(16) ADY_Channel m_Channels[5];
     float m_PositionDuration = 0.0f;
+    RTI_Pointer<USI_Node_Window> m_Window;
     int32_t m_CursorKind = 2;
     RTTI_Reference<DAB_Vector3> m_Anchor;
     int32_t m_BlinkCounter = 0;

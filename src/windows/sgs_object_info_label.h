@@ -119,10 +119,11 @@ private:
     Text ObjectInfoLabel_GetStationWord(int32_t row);
     void ObjectInfoLabel_Hide();
 
+    // The tick's handler is the last; the tick reads the flags and the visual after it.
     EVS_HandlerTemplate<SGS_ObjectInfoLabel> m_InfoHandlers[IH_COUNT];
     int32_t m_InfoFlags = 0;
-    AUI_ObjectInfoObserver m_Observer;
     RTTI_Reference<SGS_Visual> m_Visual;
+    AUI_ObjectInfoObserver m_Observer;
     int32_t m_IconKind = ICON_NONE;
     int32_t m_Started = 0;
     Text m_Text;
