@@ -360,7 +360,7 @@ void ADY_Body::Body_SetWalkerPosition(const MAT_Vector3& point)
 {
     // Each axis only moves its own coordinate, and only z follows the floor.
     const MAT_Vector3 origin = m_Body->Body_GetCoordinateSystem(0).origin;
-    ADY_Channel* c = m_Channels + CH_POSITION;
+    ADY_Channel* c = &Body_ChangeChannel(CH_POSITION);
     for (int32_t i = 0; i < 3; ++i)
         if (c[i].Channel_IsIdle() && c[i].Channel_GetValue() != WalkAxis(origin, i))
             c[i].Channel_Rest(WalkAxis(origin, i));
