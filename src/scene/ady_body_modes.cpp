@@ -109,8 +109,14 @@ void ADY_Body::Body_FaceHeading(float heading, float duration)
 {
     MAT_Angle a;
     a.Angle_Set(MAT_WrapAngle(heading));
-    MAT_Matrix3 turned = MAT_Matrix3::GetStaticIdentity();
-    turned.Matrix3_RotateZ(a);
+    // Matrix3_RotateZ of the identity inline, every product and sum as it makes them.
+    MAT_Matrix3 turned{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+    if (!a.isZero)
+    {
+        const float s = a.sine, c = a.cosine;
+        turned.row[0] = {c * 1.0f + s * 0.0f, c * 0.0f + s * 1.0f, c * 0.0f + s * 0.0f};
+        turned.row[1] = {c * 0.0f - s * 1.0f, c * 1.0f - s * 0.0f, c * 0.0f - s * 0.0f};
+    }
     Body_BeginRotationBlend(turned, duration);
 }
 
