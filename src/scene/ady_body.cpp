@@ -399,8 +399,16 @@ int32_t ADY_Body::Body_IsScaleAnimating()
     return Body_IsGroupAnimating(CH_SCALE, m_Scale, m_Body->Body_GetScale(0));
 }
 
+// GCC's straight-line vectoriser packs the separate channels' cubics of a tick into lanes and spends
+// more on the shuffles than the lanes save: the tick keeps them scalar.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ADY_TICK_ATTRIBUTES gnu::flatten, gnu::optimize("no-tree-slp-vectorize")
+#else
+#define ADY_TICK_ATTRIBUTES gnu::flatten
+#endif
+
 // The channels inlined: every body runs this every tick.
-[[gnu::flatten]] void ADY_Body::Body_Simulate(float t)
+[[ADY_TICK_ATTRIBUTES]] void ADY_Body::Body_Simulate(float t)
 {
     if (!Body_GlideChannels(t)) Body_SimulateChannels(t);
     // The usual tick: nothing reached, no mode and the moving state as it was (on while the first
