@@ -497,8 +497,9 @@ inline bool ADY_Body::Body_GlideChannels(float t)
     return true;
 }
 
-// Every call inlined: the group checks run for every body every tick.
-[[gnu::flatten]] void ADY_Body::Body_SimulateChannels(float t)
+// Every call inlined: the group checks run for every body every tick that is not a glide. Apart
+// from the tick, which then keeps the few registers of the glide.
+[[ADY_TICK_ATTRIBUTES, gnu::noinline]] void ADY_Body::Body_SimulateChannels(float t)
 {
     // The groups write the body once at the end (its world recomputed once); none of them reads
     // what another writes.
