@@ -6,6 +6,7 @@
 #include "scene/sgs_lanes.h"
 
 #include <cmath>
+#include <limits>
 
 RTTI_DEFINE_CLASS(ADY_Body, "ADY_Body", RTTI_Node)
 
@@ -131,7 +132,7 @@ void ADY_Body::Body_SetTargetPositionAxis(int32_t axis, float value, int32_t rel
     MAT_Vector3 p = m_Position;
     AdyAxis(p, axis) = relative ? value + AdyAxis(p, axis) : value;
     p = Body_ApplyFloorHeight(p);
-    ADY_Channel& channel = m_Channels[CH_POSITION + axis];
+    ADY_Channel& channel = Body_ChangeChannel(CH_POSITION + axis);
     // An idle channel starts where the body is, at rest, when the body was put elsewhere since.
     if (channel.Channel_IsIdle() && channel.Channel_GetValue() != AdyAxis(m_Position, axis))
         channel.Channel_Rest(AdyAxis(m_Position, axis));
@@ -161,8 +162,8 @@ void ADY_Body::Body_SetTargetPositionWithSlope(const MAT_Vector3& point, const M
     }
     const float now = m_Body->Body_GetSceneTime();
     for (int32_t axis = 0; axis < 3; ++axis)
-        m_Channels[CH_POSITION + axis].Channel_SetTarget(AdyAxis(p, axis), AdyAxis(slopes, axis), duration,
-                                                         now);
+        Body_ChangeChannel(CH_POSITION + axis).Channel_SetTarget(AdyAxis(p, axis), AdyAxis(slopes, axis),
+                                                                 duration, now);
     if (duration >= 0.0f) Body_StartMoving();
 }
 
@@ -184,7 +185,7 @@ void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
     else
         m_RotationBlend = MAT_SlerpEnds::SlerpEnds_Make(
             m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_ToQuaternionNormalized(), m_RotationTo);
-    m_Channels[CH_ROTATION].Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, m_Body->Body_GetSceneTime());
+    Body_ChangeChannel(CH_ROTATION).Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, m_Body->Body_GetSceneTime());
     Body_StartMoving();
 }
 
@@ -263,7 +264,7 @@ void ADY_Body::Body_SetTargetScaleAxis(int32_t axis, float value, int32_t relati
     if (axis < 0 || axis > 2) return;
     m_Scale = m_Body->Body_GetScale(0);
     const float s = relative ? value + AdyAxis(m_Scale, axis) : value;
-    ADY_Channel& channel = m_Channels[CH_SCALE + axis];
+    ADY_Channel& channel = Body_ChangeChannel(CH_SCALE + axis);
     if (channel.Channel_IsIdle() && channel.Channel_GetValue() != AdyAxis(m_Scale, axis))
         channel.Channel_Rest(AdyAxis(m_Scale, axis));
     if (duration == 0.0f)
@@ -310,7 +311,7 @@ void ADY_Body::Body_FinishChannels(int32_t position, int32_t rotation, int32_t s
             if (!m_Channels[i].Channel_IsIdle())
             {
                 animating = true;
-                m_Channels[i].Channel_Stop();
+                Body_ChangeChannel(i).Channel_Stop();
             }
         return animating;
     };
@@ -370,7 +371,7 @@ int32_t ADY_Body::Body_StopMovedAxes(int32_t first, MAT_Vector3& copy, const MAT
     {
         if (std::fabs(AdyAxis(body, i) - AdyAxis(copy, i)) > MAT_kZero)
         {
-            m_Channels[first + i].Channel_Stop();
+            Body_ChangeChannel(first + i).Channel_Stop();
             AdyAxis(copy, i) = AdyAxis(body, i);
         }
         running |= !m_Channels[first + i].Channel_IsIdle();
@@ -388,7 +389,7 @@ int32_t ADY_Body::Body_IsRotationAnimating()
     if (m_Channels[CH_ROTATION].Channel_IsIdle()) return 0;
     const MAT_Matrix3& body = m_Body->Body_GetCoordinateSystem(0).axes;
     if (AdyRowsNear(body, m_Rotation)) return 1;
-    m_Channels[CH_ROTATION].Channel_Stop();
+    Body_ChangeChannel(CH_ROTATION).Channel_Stop();
     m_Rotation = body;
     return 0;
 }
@@ -398,10 +399,18 @@ int32_t ADY_Body::Body_IsScaleAnimating()
     return Body_IsGroupAnimating(CH_SCALE, m_Scale, m_Body->Body_GetScale(0));
 }
 
+// GCC's straight-line vectoriser packs the separate channels' cubics of a tick into lanes and spends
+// more on the shuffles than the lanes save: the tick keeps them scalar.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ADY_TICK_ATTRIBUTES gnu::flatten, gnu::optimize("no-tree-slp-vectorize")
+#else
+#define ADY_TICK_ATTRIBUTES gnu::flatten
+#endif
+
 // The channels inlined: every body runs this every tick.
-[[gnu::flatten]] void ADY_Body::Body_Simulate(float t)
+[[ADY_TICK_ATTRIBUTES]] void ADY_Body::Body_Simulate(float t)
 {
-    Body_SimulateChannels(t);
+    if (!Body_GlideChannels(t)) Body_SimulateChannels(t);
     // The usual tick: nothing reached, no mode and the moving state as it was (on while the first
     // channel runs, as Body_IsMovementOn finds first).
     if (!(m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED)) &&
@@ -449,8 +458,48 @@ int32_t ADY_Body::Body_IsScaleAnimating()
     m_LastSimulateTime = t;
 }
 
-// Every call inlined: the group checks run for every body every tick.
-[[gnu::flatten]] void ADY_Body::Body_SimulateChannels(float t)
+float ADY_Body::Body_FindGlideEnd() const
+{
+    float end = std::numeric_limits<float>::infinity();
+    for (int32_t i = CH_POSITION; i < CH_LOOK_AT; ++i)
+    {
+        const float e = m_Channels[i].Channel_GetCurveEnd();
+        if (!(e > kNoGlideEnd)) return kNoGlideEnd;
+        end = e < end ? e : end;
+    }
+    return end;
+}
+
+inline bool ADY_Body::Body_GlideChannels(float t)
+{
+    // Every channel on its curve (as Body_SimulateChannels checks them one by one), and the body's
+    // placement and scale near the copies: each group takes its first branch there, none reads what
+    // another writes, and none of them reaches anything.
+    if (!(t < m_GlideEnd)) return false;
+    const MAT_CoordinateSystem& placement = m_Body->Body_GetCoordinateSystem(0);
+    if (!AdyIsNear(placement.origin, m_Position) || !AdyRowsNear(placement.axes, m_Rotation) ||
+        !AdyIsNear(m_Body->Body_GetScale(0), m_Scale))
+        return false;
+    ADY_Channel* c = m_Channels + CH_POSITION;
+    m_Position = {c[0].Channel_StepOnCurve(t), c[1].Channel_StepOnCurve(t), c[2].Channel_StepOnCurve(t)};
+    const float a = m_Channels[CH_ROTATION].Channel_StepOnCurve(t);
+    // The blend ends exactly at its target.
+    MAT_Quaternion q = m_RotationTo;
+    if (a == 1.0f)
+        q.Quaternion_Normalize();
+    else
+        q = m_RotationBlend.SlerpEnds_Blend(a);
+    AdyStoreRotation(m_Rotation, q.Quaternion_ToMatrix3());
+    c = m_Channels + CH_SCALE;
+    m_Scale = {AdyClampScale(c[0].Channel_StepOnCurve(t)), AdyClampScale(c[1].Channel_StepOnCurve(t)),
+               AdyClampScale(c[2].Channel_StepOnCurve(t))};
+    m_Body->Body_WritePlacementParts(&m_Position, &m_Rotation, &m_Scale);
+    return true;
+}
+
+// Every call inlined: the group checks run for every body every tick that is not a glide. Apart
+// from the tick, which then keeps the few registers of the glide.
+[[ADY_TICK_ATTRIBUTES, gnu::noinline]] void ADY_Body::Body_SimulateChannels(float t)
 {
     // The groups write the body once at the end (its world recomputed once); none of them reads
     // what another writes.
@@ -535,6 +584,8 @@ int32_t ADY_Body::Body_IsScaleAnimating()
         }
         scale = &m_Scale;
     }
+    // Found from what the groups left, before the write's handlers may change a channel again.
+    m_GlideEnd = Body_FindGlideEnd();
     // The three groups together, the usual tick of a gliding body, write with the parts known.
     if (position && rotation && scale)
         m_Body->Body_WritePlacementParts(&m_Position, &m_Rotation, &m_Scale);

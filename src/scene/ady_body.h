@@ -14,6 +14,7 @@
 #include "scene/ady_channel.h"
 
 #include <cstdint>
+#include <limits>
 
 class ADY_GridMap;
 class SGS_Body;
@@ -145,7 +146,7 @@ public:
     uint32_t Body_GetFlags() const { return m_Flags; }
     int32_t Body_GetPositionMode() const { return m_PositionMode; }
     int32_t Body_GetRotationMode() const { return m_RotationMode; }
-    ADY_Channel& Body_GetChannel(int32_t i) { return m_Channels[i]; }
+    const ADY_Channel& Body_GetChannel(int32_t i) const { return m_Channels[i]; }
     ADY_GridMap* Body_GetFloorMap() const;
     float Body_GetFloorBlendTime() const { return m_FloorBlendTime; }
     float Body_GetPathLength() const { return m_PathLength; }
@@ -190,6 +191,18 @@ private:
     bool Body_IsMovementOn() const;
     // Steps 1 to 3 of a tick: the position, rotation and scale groups.
     void Body_SimulateChannels(float t);
+    // The same for the usual tick of a gliding body: every channel of the three groups on its curve
+    // and the body where they left it. False, with nothing done, for any other tick.
+    bool Body_GlideChannels(float t);
+    // The position, rotation or scale channel i, to be changed: the glide end no longer holds.
+    ADY_Channel& Body_ChangeChannel(int32_t i)
+    {
+        m_GlideEnd = kNoGlideEnd;
+        return m_Channels[i];
+    }
+    // The least Channel_GetCurveEnd of the position, rotation and scale channels; kNoGlideEnd when
+    // one of them does not glide or ends at NaN.
+    float Body_FindGlideEnd() const;
     // Steps 4 and 5: the events, the modes and the moving state.
     void Body_SimulateEventsAndModes(float t);
     // count channels from first target the values (added to the current ones when relative), starting
@@ -219,6 +232,10 @@ private:
     int32_t m_RotationMode = RM_BLEND;
     // Written by every tick.
     float m_LastSimulateTime = 0.0f;
+    // Before this time every position, rotation and scale channel is on its curve: as found when a
+    // tick last stepped them one by one, and kNoGlideEnd since any of them was changed otherwise.
+    static constexpr float kNoGlideEnd = -std::numeric_limits<float>::infinity();
+    float m_GlideEnd = kNoGlideEnd;
     // The state every tick reads, ahead of the channels; the position, rotation and scale channels
     // come first among those.
     // The rotation blend's ends: the blend from the start and the target.

@@ -109,8 +109,14 @@ void ADY_Body::Body_FaceHeading(float heading, float duration)
 {
     MAT_Angle a;
     a.Angle_Set(MAT_WrapAngle(heading));
-    MAT_Matrix3 turned = MAT_Matrix3::GetStaticIdentity();
-    turned.Matrix3_RotateZ(a);
+    // Matrix3_RotateZ of the identity inline, every product and sum as it makes them.
+    MAT_Matrix3 turned{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+    if (!a.isZero)
+    {
+        const float s = a.sine, c = a.cosine;
+        turned.row[0] = {c * 1.0f + s * 0.0f, c * 0.0f + s * 1.0f, c * 0.0f + s * 0.0f};
+        turned.row[1] = {c * 0.0f - s * 1.0f, c * 1.0f - s * 0.0f, c * 0.0f - s * 0.0f};
+    }
     Body_BeginRotationBlend(turned, duration);
 }
 
@@ -360,7 +366,7 @@ void ADY_Body::Body_SetWalkerPosition(const MAT_Vector3& point)
 {
     // Each axis only moves its own coordinate, and only z follows the floor.
     const MAT_Vector3 origin = m_Body->Body_GetCoordinateSystem(0).origin;
-    ADY_Channel* c = m_Channels + CH_POSITION;
+    ADY_Channel* c = &Body_ChangeChannel(CH_POSITION);
     for (int32_t i = 0; i < 3; ++i)
         if (c[i].Channel_IsIdle() && c[i].Channel_GetValue() != WalkAxis(origin, i))
             c[i].Channel_Rest(WalkAxis(origin, i));

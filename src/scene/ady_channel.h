@@ -76,15 +76,12 @@ public:
     // The common case of Channel_Step and Channel_Advance, for a caller that checks several channels
     // before it steps them: moving, no other flag, running and before its end (one compare of the
     // flags and the state). Channel_StepOnCurve is then the whole step, and the channel stays moving.
-    bool Channel_IsOnCurve(float t) const
+    bool Channel_IsOnCurve(float t) const { return Channel_IsGliding() && t < m_EndTime; }
+    // The time Channel_IsOnCurve holds before (it holds for every t before it): the end of the
+    // running segment of a gliding channel, -infinity for any other.
+    float Channel_GetCurveEnd() const
     {
-        static_assert(offsetof(ADY_Channel, m_State) == offsetof(ADY_Channel, m_Flags) + 4);
-        constexpr uint64_t kOnCurve = std::endian::native == std::endian::little
-                                          ? uint64_t(STATE_RUNNING) << 32 | FLAG_MOVING
-                                          : uint64_t(FLAG_MOVING) << 32 | STATE_RUNNING;
-        uint64_t both;
-        std::memcpy(&both, &m_Flags, sizeof both);
-        return both == kOnCurve && t < m_EndTime;
+        return Channel_IsGliding() ? m_EndTime : -std::numeric_limits<float>::infinity();
     }
     float Channel_StepOnCurve(float t)
     {
@@ -95,6 +92,18 @@ public:
     }
 
 private:
+    // Moving, no other flag, and running.
+    bool Channel_IsGliding() const
+    {
+        static_assert(offsetof(ADY_Channel, m_State) == offsetof(ADY_Channel, m_Flags) + 4);
+        constexpr uint64_t kOnCurve = std::endian::native == std::endian::little
+                                          ? uint64_t(STATE_RUNNING) << 32 | FLAG_MOVING
+                                          : uint64_t(FLAG_MOVING) << 32 | STATE_RUNNING;
+        uint64_t both;
+        std::memcpy(&both, &m_Flags, sizeof both);
+        return both == kOnCurve;
+    }
+
     // The last request: the segment that begins at the next update, or began last.
     struct Request
     {

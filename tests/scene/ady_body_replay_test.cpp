@@ -232,6 +232,33 @@ void ReplayRotationJumps(DynamicsReplay& r, int32_t tick)
         for (size_t i = 0; i < 4; ++i) r.D(i)->Body_SetTargetHeading(-0.5f * float(i), 1, 0.4f);
 }
 
+// Bodies gliding in all three groups, changed mid-glide one way each: a glide with end slopes, a
+// jump of one axis and a new glide right after it, a relative scale jump, a rotation jump, a group
+// finished, a relative coordinate system; then all of them turned again.
+void ReplayGlidesChanged(DynamicsReplay& r, int32_t tick)
+{
+    if (tick == 0)
+        for (size_t i = 0; i < 6; ++i)
+        {
+            const float f = float(i);
+            r.D(i)->Body_SetTargetPosition({1.0f + f, -1.0f, 0.5f}, 0, 1.5f);
+            r.D(i)->Body_SetTargetRotation({0.0f, 0.0f, 1.0f + 0.3f * f}, 0, 1.2f);
+            r.D(i)->Body_SetTargetScale({1.5f, 0.5f + 0.1f * f, 2.0f}, 0, 1.8f);
+        }
+    if (tick == 10)
+    {
+        r.D(0)->Body_SetTargetPositionWithSlope({2.0f, 2.0f, 0.0f}, {0.5f, 0.0f, -0.5f}, 0.3f);
+        r.D(1)->Body_SetTargetPositionAxis(1, 3.0f, 0, 0.0f);
+        r.D(2)->Body_SetTargetScaleAxis(2, 0.25f, 1, 0.0f);
+        r.D(3)->Body_SetTargetHeading(-2.0f, 0, 0.0f);
+        r.D(4)->Body_FinishChannels(0, 0, 1);
+        r.D(5)->Body_SetTargetCoordinateSystem({{0.0f, 1.0f, 0.0f}, TstHeading(0.5f)}, 1, 0.5f);
+    }
+    if (tick == 11) r.D(1)->Body_SetTargetPositionAxis(0, -1.0f, 1, 0.3f);
+    if (tick == 25)
+        for (size_t i = 0; i < 6; ++i) r.D(i)->Body_SetTargetHeading(0.2f * float(i), 1, 0.4f);
+}
+
 struct ReplayCase
 {
     const char* name;
@@ -250,6 +277,7 @@ TEST_F(DynamicsReplay, EveryTickOfEveryBodyStaysAsItWas)
         {"moved", 4, &ReplayMoved, 90, 0x698e3ef3f4393e52ull},
         {"orbit and look-at", 2, &ReplayOrbitAndLook, 120, 0xca32d7f307b6bde4ull},
         {"rotation jumps between glides", 4, &ReplayRotationJumps, 90, 0xc40078bc7ea29a37ull},
+        {"glides changed mid-glide", 6, &ReplayGlidesChanged, 90, 0xc3e69a81ea5f2acbull},
     };
     for (const ReplayCase& c : cases)
     {
