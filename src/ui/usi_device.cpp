@@ -285,7 +285,7 @@ void USI_Device::AddToGarbageCollector(USI_Node* node, int32_t keepNode, int32_t
     if (!node) return;
     if (!immediately)
     {
-        Device_Queue(node, keepNode, m_GarbageList);
+        Device_Queue(node, keepNode, *m_GarbageList);
         return;
     }
     CON_ListDLL<USI_Node> now;
@@ -295,11 +295,22 @@ void USI_Device::AddToGarbageCollector(USI_Node* node, int32_t keepNode, int32_t
 
 int32_t USI_Device::GarbageCollect()
 {
-    if (m_GarbageList.ListDLL_GetCount() == 0) return 0;
+    if (m_GarbageList->ListDLL_GetCount() == 0) return 0;
     // Nodes queued while these are deleted wait for the next collection.
+    const int32_t count = m_GarbageList->ListDLL_GetCount();
+    if (!m_Collecting)
+    {
+        // The queue becomes the list deleted as it is: its nodes are not relinked one by one.
+        CON_ListDLL<USI_Node>* taken = m_GarbageList;
+        m_GarbageList = taken == &m_GarbageLists[0] ? &m_GarbageLists[1] : &m_GarbageLists[0];
+        m_Collecting = true;
+        Device_DeleteList(*taken, "USI_Device::GarbageCollect");
+        m_Collecting = false;
+        return count;
+    }
+    // A collection inside another's deletions: the other list is still being deleted.
     CON_ListDLL<USI_Node> taken;
-    taken.ListDLL_AppendAll(m_GarbageList);
-    const int32_t count = taken.ListDLL_GetCount();
+    taken.ListDLL_AppendAll(*m_GarbageList);
     Device_DeleteList(taken, "USI_Device::GarbageCollect");
     return count;
 }

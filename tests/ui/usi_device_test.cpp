@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -308,6 +309,53 @@ TEST_F(DeviceTest, TheDestructionOrderIsChildrenBeforeParents)
     m_Device->AddToGarbageCollector(top, 0, 0);
     EXPECT_EQ(m_Device->GarbageCollect(), 4);
     EXPECT_EQ(log, (std::vector<std::string>{"leaf", "left", "right", "top"}));
+}
+
+TEST_F(DeviceTest, NodesQueuedWhileACollectionDeletesWaitForTheNext)
+{
+    // Runs its hook when destroyed, then records its name.
+    struct Hooked : USI_Node_Group
+    {
+        Hooked(std::vector<std::string>* log, const char* name) : m_Log(log) { SetName(name); }
+        ~Hooked() override
+        {
+            if (m_Hook) m_Hook();
+            m_Log->push_back(Narrow(m_Name));
+        }
+        std::vector<std::string>* m_Log;
+        std::function<void()> m_Hook;
+    };
+    std::vector<std::string> log;
+    auto* a = new Hooked(&log, "a");
+    auto* b = new Hooked(&log, "b");
+    auto* c = new Hooked(&log, "c");
+    auto* late = new Hooked(&log, "late");
+    auto* waiting = new Hooked(&log, "waiting");
+    // a queues a new node and puts c, still due behind it, back in the queue; b collects within the
+    // collection, which takes those two; what their deletion queues waits for the next collection.
+    int32_t nested = -1;
+    a->m_Hook = [&]
+    {
+        m_Device->AddToGarbageCollector(late, 0, 0);
+        m_Device->AddToGarbageCollector(c, 0, 0);
+    };
+    b->m_Hook = [&] { nested = m_Device->GarbageCollect(); };
+    late->m_Hook = [&] { m_Device->AddToGarbageCollector(waiting, 0, 0); };
+    for (USI_Node* node : {static_cast<USI_Node*>(a), static_cast<USI_Node*>(b), static_cast<USI_Node*>(c)})
+        m_Device->AddToGarbageCollector(node, 0, 0);
+    EXPECT_EQ(m_Device->GarbageCollect(), 3);
+    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "late", "c", "b"}));
+    EXPECT_EQ(m_Device->GarbageCollect(), 1);
+    EXPECT_EQ(log.back(), "waiting");
+    EXPECT_EQ(m_Device->GarbageCollect(), 0);
+    // The queue works on after any number of collections.
+    for (int i = 0; i < 3; ++i)
+    {
+        m_Device->AddToGarbageCollector(new Hooked(&log, "again"), 0, 0);
+        EXPECT_EQ(m_Device->GarbageCollect(), 1);
+    }
+    EXPECT_EQ(log.size(), 8u);
 }
 
 TEST_F(DeviceTest, AClonedTreeHasItsResourcesAndNoParentOrHandler)
