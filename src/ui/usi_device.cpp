@@ -30,6 +30,7 @@
 #include "ui/usi_node_window.h"
 
 #include <cmath>
+#include <type_traits>
 #include <typeinfo>
 
 RTTI_DEFINE_CLASS(USI_Device, "USI_Device", RTTI_Node)
@@ -131,14 +132,37 @@ constexpr size_t kQueuePrefetchBytes = sizeof(USI_Node_Group);
 
 // The node as a group, or null. The node types most layouts are made of answer from the address of
 // their exact type's record; any other type (or a type with two records) asks its class definitions.
-USI_Node_Group* DeviceQueueGroupOf(USI_Node* node)
+USI_Node_Group* DeviceQueueGroupOf(USI_Node* node, const std::type_info* type)
 {
-    const std::type_info* type = &typeid(static_cast<RTI_Class&>(*node));
     if (type == &typeid(USI_Node_Bitmap) || type == &typeid(USI_Node_Text)) return nullptr;
     if (type == &typeid(USI_Node_Group) || type == &typeid(USI_Node_Switch) ||
         type == &typeid(USI_Node_Window) || type == &typeid(USI_Node_Button))
         return static_cast<USI_Node_Group*>(node);
     return USI_Node_Group::DynamicCast(node);
+}
+
+// Exact node classes that keep the base's empty garbage hook.
+template <class... T> struct DeviceQuietGarbageClasses
+{
+    static_assert((std::is_same_v<decltype(&T::Node_OnGarbage), void (RTTI_Node::*)()> && ...),
+                  "a listed class has a garbage hook of its own");
+    static bool Contains(const std::type_info* type) { return ((type == &typeid(T)) || ...); }
+};
+using DeviceQuietGarbage =
+    DeviceQuietGarbageClasses<USI_Node_Bitmap, USI_Node_Group, USI_Node_Switch, USI_Node_Text,
+                              USI_Node_Window, USI_Node_ComplexText, USI_Node_Button>;
+
+// Node_MarkGarbage; for a class whose hook is the empty one of the base, without the hook's call,
+// which would read the line of the node's first table pointer for nothing.
+void DeviceMarkGarbage(USI_Node* node, const std::type_info* type)
+{
+    if (!DeviceQuietGarbage::Contains(type))
+    {
+        node->Node_MarkGarbage();
+        return;
+    }
+    node->m_ReferenceFlags |= RTTI_Node::REFERENCE_GARBAGE;
+    node->NodeGetsDeleted.Event_Fire();
 }
 } // namespace
 
@@ -211,7 +235,9 @@ USI_Node* USI_Device::CloneObject(USI_Node* node)
 
 void USI_Device::Device_Queue(USI_Node* node, int32_t keepNode, CON_ListDLL<USI_Node>& target)
 {
-    if (USI_Node_Group* group = DeviceQueueGroupOf(node))
+    // The exact class through the class record's table pointer, on the name's cache line.
+    const std::type_info* type = &typeid(static_cast<RTI_Class&>(*node));
+    if (USI_Node_Group* group = DeviceQueueGroupOf(node, type))
         while (!group->m_Children.empty())
         {
             USI_Node* child = group->m_Children.front();
@@ -231,7 +257,7 @@ void USI_Device::Device_Queue(USI_Node* node, int32_t keepNode, CON_ListDLL<USI_
             if (!group->m_Children.empty() && group->m_Children.front() == child) group->RemoveChild(child);
         }
     if (keepNode) return;
-    if (!node->m_DeletionEntry.Node_GetList()) node->Node_MarkGarbage();
+    if (!node->m_DeletionEntry.Node_GetList()) DeviceMarkGarbage(node, type);
     if (node->m_DeletionEntry.Node_GetList() == &target) return;
     target.ListDLL_AppendNode(&node->m_DeletionEntry);
     if (node->m_Parent) node->m_Parent->RemoveChild(node);
@@ -259,7 +285,7 @@ void USI_Device::AddToGarbageCollector(USI_Node* node, int32_t keepNode, int32_t
     if (!node) return;
     if (!immediately)
     {
-        Device_Queue(node, keepNode, m_GarbageList);
+        Device_Queue(node, keepNode, *m_GarbageList);
         return;
     }
     CON_ListDLL<USI_Node> now;
@@ -269,11 +295,22 @@ void USI_Device::AddToGarbageCollector(USI_Node* node, int32_t keepNode, int32_t
 
 int32_t USI_Device::GarbageCollect()
 {
-    if (m_GarbageList.ListDLL_GetCount() == 0) return 0;
+    if (m_GarbageList->ListDLL_GetCount() == 0) return 0;
     // Nodes queued while these are deleted wait for the next collection.
+    const int32_t count = m_GarbageList->ListDLL_GetCount();
+    if (!m_Collecting)
+    {
+        // The queue becomes the list deleted as it is: its nodes are not relinked one by one.
+        CON_ListDLL<USI_Node>* taken = m_GarbageList;
+        m_GarbageList = taken == &m_GarbageLists[0] ? &m_GarbageLists[1] : &m_GarbageLists[0];
+        m_Collecting = true;
+        Device_DeleteList(*taken, "USI_Device::GarbageCollect");
+        m_Collecting = false;
+        return count;
+    }
+    // A collection inside another's deletions: the other list is still being deleted.
     CON_ListDLL<USI_Node> taken;
-    taken.ListDLL_AppendAll(m_GarbageList);
-    const int32_t count = taken.ListDLL_GetCount();
+    taken.ListDLL_AppendAll(*m_GarbageList);
     Device_DeleteList(taken, "USI_Device::GarbageCollect");
     return count;
 }

@@ -71,6 +71,10 @@ private:
     static void Device_DeleteList(CON_ListDLL<USI_Node>& list, const char* activity);
 
     USI_Renderer* m_Renderer;
-    CON_ListDLL<USI_Node> m_GarbageList;
+    // The queue and the list a collection deletes take turns: a collection leaves its nodes where
+    // they are and makes the other list the queue, unless that one is still being deleted.
+    CON_ListDLL<USI_Node> m_GarbageLists[2];
+    CON_ListDLL<USI_Node>* m_GarbageList = &m_GarbageLists[0];
+    bool m_Collecting = false;
     CON_Array1D<MOS_StringT<24, 1>> m_EventNames;
 };

@@ -49,6 +49,9 @@ USI_Node_Bitmap::~USI_Node_Bitmap()
 
 USI_Node_Bitmap* USI_Node_Bitmap::DynamicCast(USI_Node* node)
 {
+    // The exact class answers from its type's record, without a walk of the class definitions.
+    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Bitmap))
+        return static_cast<USI_Node_Bitmap*>(node);
     return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Bitmap*>(node)
                                                                   : nullptr;
 }

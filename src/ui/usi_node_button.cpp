@@ -9,6 +9,7 @@
 #include "ui/usi_node_window.h"
 
 #include <cmath>
+#include <typeinfo>
 
 RTTI_DEFINE_CLASS(USI_Node_Button, "USI_Node_Button", USI_Node_Control)
 RTI_DEFINE_CLASS(USI_Node_Button, "USI_Node_Button", "USI_Node_Control")
@@ -38,6 +39,9 @@ USI_Node_Button::~USI_Node_Button()
 
 USI_Node_Button* USI_Node_Button::DynamicCast(USI_Node* node)
 {
+    // The exact class answers from its type's record, without a walk of the class definitions.
+    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Button))
+        return static_cast<USI_Node_Button*>(node);
     return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Button*>(node)
                                                                   : nullptr;
 }

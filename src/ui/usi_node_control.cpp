@@ -4,6 +4,8 @@
 #include "ui/usi_handler.h"
 #include "ui/usi_node_window.h"
 
+#include <typeinfo>
+
 RTTI_DEFINE_CLASS(USI_Node_Control, "USI_Node_Control", USI_Node_Group)
 RTI_DEFINE_CLASS(USI_Node_Control, "USI_Node_Control", "USI_Node_Group")
 
@@ -33,6 +35,9 @@ USI_Node_Control::~USI_Node_Control()
 
 USI_Node_Control* USI_Node_Control::DynamicCast(USI_Node* node)
 {
+    // The exact class answers from its type's record, without a walk of the class definitions.
+    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Control))
+        return static_cast<USI_Node_Control*>(node);
     return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Control*>(node)
                                                                   : nullptr;
 }

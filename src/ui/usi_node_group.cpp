@@ -206,6 +206,25 @@ USI_Node_Group* GroupCloneAsGroup(USI_Node* clone)
         return static_cast<USI_Node_Group*>(clone);
     return USI_Node_Group::DynamicCast(clone);
 }
+
+// A child's clone. The kinds most layouts are made of are told by their exact type's record, on the
+// line the clone reads first, and cloned by a direct call: the line of the node's first table
+// pointer is then not read. Any other type takes the virtual call.
+USI_Node* GroupCloneChild(USI_Node* child)
+{
+    const std::type_info* type = &typeid(static_cast<RTI_Class&>(*child));
+    if (type == &typeid(USI_Node_Bitmap))
+        return static_cast<USI_Node_Bitmap*>(child)->USI_Node_Bitmap::Clone();
+    if (type == &typeid(USI_Node_Group)) return static_cast<USI_Node_Group*>(child)->USI_Node_Group::Clone();
+    if (type == &typeid(USI_Node_Switch))
+        return static_cast<USI_Node_Switch*>(child)->USI_Node_Switch::Clone();
+    if (type == &typeid(USI_Node_Text)) return static_cast<USI_Node_Text*>(child)->USI_Node_Text::Clone();
+    if (type == &typeid(USI_Node_Window))
+        return static_cast<USI_Node_Window*>(child)->USI_Node_Window::Clone();
+    if (type == &typeid(USI_Node_Button))
+        return static_cast<USI_Node_Button*>(child)->USI_Node_Button::Clone();
+    return child->Clone();
+}
 } // namespace
 
 USI_Node_Group::USI_Node_Group()
@@ -237,6 +256,9 @@ USI_Node_Group::~USI_Node_Group()
 
 USI_Node_Group* USI_Node_Group::DynamicCast(USI_Node* node)
 {
+    // The exact class answers from its type's record, without a walk of the class definitions.
+    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Group))
+        return static_cast<USI_Node_Group*>(node);
     return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Group*>(node)
                                                                   : nullptr;
 }
@@ -511,7 +533,7 @@ USI_Node* USI_Node_Group::Clone()
     CompactChildren();
     group->m_Children.reserve(group->m_Children.size() + m_Children.size());
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (USI_Node* child = m_Children[i]->Clone())
+        if (USI_Node* child = GroupCloneChild(m_Children[i]))
         {
             group->m_Children.push_back(child);
             child->m_Parent = group;

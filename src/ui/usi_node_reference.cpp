@@ -6,6 +6,7 @@
 #include "ui/usi_device.h"
 #include "ui/usi_file.h"
 
+#include <typeinfo>
 
 RTTI_DEFINE_CLASS(USI_Node_Reference, "USI_Node_Reference", USI_Node_Group)
 RTI_DEFINE_CLASS(USI_Node_Reference, "USI_Node_Reference", "USI_Node_Group")
@@ -22,6 +23,9 @@ USI_Node_Reference::~USI_Node_Reference()
 
 USI_Node_Reference* USI_Node_Reference::DynamicCast(USI_Node* node)
 {
+    // The exact class answers from its type's record, without a walk of the class definitions.
+    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Reference))
+        return static_cast<USI_Node_Reference*>(node);
     return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Reference*>(node)
                                                                   : nullptr;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 RTTI_DEFINE_CLASS(USI_Node_ComplexText, "USI_Node_ComplexText", USI_Node_Reference)
 RTI_DEFINE_CLASS(USI_Node_ComplexText, "USI_Node_ComplexText", "USI_Node_Reference")
@@ -103,6 +104,9 @@ USI_Node_ComplexText::~USI_Node_ComplexText()
 
 USI_Node_ComplexText* USI_Node_ComplexText::DynamicCast(USI_Node* node)
 {
+    // The exact class answers from its type's record, without a walk of the class definitions.
+    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_ComplexText))
+        return static_cast<USI_Node_ComplexText*>(node);
     return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_ComplexText*>(node)
                                                                   : nullptr;
 }

@@ -5,6 +5,8 @@
 #include "ui/usi_node_animation.h"
 #include "ui/usi_renderer.h"
 
+#include <typeinfo>
+
 RTTI_DEFINE_CLASS(USI_Node_Switch, "USI_Node_Switch", USI_Node_Group)
 RTI_DEFINE_CLASS(USI_Node_Switch, "USI_Node_Switch", "USI_Node_Group")
 
@@ -29,6 +31,9 @@ USI_Node_Switch::~USI_Node_Switch()
 
 USI_Node_Switch* USI_Node_Switch::DynamicCast(USI_Node* node)
 {
+    // The exact class answers from its type's record, without a walk of the class definitions.
+    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Switch))
+        return static_cast<USI_Node_Switch*>(node);
     return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Switch*>(node)
                                                                   : nullptr;
 }

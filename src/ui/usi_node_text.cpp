@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 RTTI_DEFINE_CLASS(USI_Node_Text, "USI_Node_Text", USI_Node_Primitive)
 RTI_DEFINE_CLASS(USI_Node_Text, "USI_Node_Text", "USI_Node_Primitive")
@@ -146,6 +147,9 @@ const USI_Property::PropertyEnum::ValueList& USI_Node_Text::GetAlignmentValues()
 
 USI_Node_Text* USI_Node_Text::DynamicCast(USI_Node* node)
 {
+    // The exact class answers from its type's record, without a walk of the class definitions.
+    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Text))
+        return static_cast<USI_Node_Text*>(node);
     return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Text*>(node)
                                                                   : nullptr;
 }

@@ -7,6 +7,8 @@
 #include "ui/usi_node_control.h"
 #include "ui/usi_node_state_animator.h"
 
+#include <typeinfo>
+
 RTTI_DEFINE_CLASS(USI_Node_Window, "USI_Node_Window", USI_Node_Group)
 RTI_DEFINE_CLASS(USI_Node_Window, "USI_Node_Window", "USI_Node_Group")
 
@@ -189,6 +191,9 @@ USI_Node_Window::~USI_Node_Window()
 
 USI_Node_Window* USI_Node_Window::DynamicCast(USI_Node* node)
 {
+    // The exact class answers from its type's record, without a walk of the class definitions.
+    if (node && &typeid(static_cast<RTI_Class&>(*node)) == &typeid(USI_Node_Window))
+        return static_cast<USI_Node_Window*>(node);
     return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Window*>(node)
                                                                   : nullptr;
 }

@@ -6,6 +6,7 @@
 #include "platform/os_time.h"
 #include "port/kernel/kernel_clock.h"
 #include "render/material/dob_screen.h"
+#include "runtime/evs_event.h"
 #include "ui/ui_test_support.h"
 #include "ui/usi_handler.h"
 #include "ui/usi_node_action.h"
@@ -27,6 +28,11 @@
 #include "ui/usi_node_video.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace ui_test;
 
@@ -219,6 +225,66 @@ TEST_F(DeviceTest, EveryKindOfGroupIsQueuedWithItsChildrenAndLeavesWithoutThem)
     TestBitmap::Destroyed() = nullptr;
 }
 
+TEST_F(DeviceTest, EveryQueuedNodeIsMarkedAndTellsItsListenersOnce)
+{
+    // Hears one node's notice of its coming deletion.
+    struct Listener : RTTI_Node
+    {
+        Listener(std::vector<std::string>* log, std::string name) : m_Log(log), m_Name(std::move(name)) {}
+        void Heard(const EVS_RecordT<>&) { m_Log->push_back(m_Name); }
+        std::vector<std::string>* m_Log;
+        std::string m_Name;
+        EVS_HandlerTemplate<Listener> OnDeleted;
+    };
+    // A group with a garbage hook of its own.
+    struct Hooked : USI_Node_Group
+    {
+        void Node_OnGarbage() override { ++m_Calls; }
+        int32_t m_Calls = 0;
+    };
+    struct Case
+    {
+        const char* type; // factory name, or null for the hooked group
+        bool group;
+    } cases[] = {
+        {"Group", true},   {"Switch", true},      {"Window", true}, {"Button", true}, {"Slider", true},
+        {"Bitmap", false}, {"ComplexText", true}, {"Text", false},  {nullptr, true},  {"BoundedGroup", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type ? c.type : "hooked group");
+        auto root = Own(Make("Group", "root"));
+        Hooked* hooked = c.type ? nullptr : new Hooked();
+        USI_Node* node =
+            c.type ? static_cast<USI_Node*>(m_Device->CreateObjectByName(Wide(c.type).c_str())) : hooked;
+        ASSERT_NE(node, nullptr);
+        static_cast<USI_Node_Group*>(root.get())->InsertChild(node, -1);
+        std::vector<USI_Node*> queued{node};
+        if (c.group)
+        {
+            auto* pic = new TestBitmap();
+            static_cast<USI_Node_Group*>(node)->InsertChild(pic, -1);
+            queued.insert(queued.begin(), pic);
+        }
+        std::vector<std::string> log;
+        std::vector<std::unique_ptr<Listener>> listeners;
+        for (USI_Node* n : queued)
+        {
+            listeners.push_back(std::make_unique<Listener>(&log, n == node ? "node" : "pic"));
+            Listener* l = listeners.back().get();
+            ASSERT_EQ(EVS_Connect(n->NodeGetsDeleted, n, l, l->OnDeleted, &Listener::Heard), 1);
+        }
+        m_Device->AddToGarbageCollector(node, 0, 0);
+        m_Device->AddToGarbageCollector(node, 0, 0); // queued once, told once
+        for (USI_Node* n : queued) EXPECT_TRUE(n->Node_IsGarbage());
+        const std::vector<std::string> told =
+            c.group ? std::vector<std::string>{"pic", "node"} : std::vector<std::string>{"node"};
+        EXPECT_EQ(log, told);
+        if (hooked) EXPECT_EQ(hooked->m_Calls, 1);
+        EXPECT_EQ(m_Device->GarbageCollect(), int32_t(queued.size()));
+    }
+}
+
 TEST_F(DeviceTest, TheDestructionOrderIsChildrenBeforeParents)
 {
     // Records the names of the groups destroyed.
@@ -243,6 +309,53 @@ TEST_F(DeviceTest, TheDestructionOrderIsChildrenBeforeParents)
     m_Device->AddToGarbageCollector(top, 0, 0);
     EXPECT_EQ(m_Device->GarbageCollect(), 4);
     EXPECT_EQ(log, (std::vector<std::string>{"leaf", "left", "right", "top"}));
+}
+
+TEST_F(DeviceTest, NodesQueuedWhileACollectionDeletesWaitForTheNext)
+{
+    // Runs its hook when destroyed, then records its name.
+    struct Hooked : USI_Node_Group
+    {
+        Hooked(std::vector<std::string>* log, const char* name) : m_Log(log) { SetName(name); }
+        ~Hooked() override
+        {
+            if (m_Hook) m_Hook();
+            m_Log->push_back(Narrow(m_Name));
+        }
+        std::vector<std::string>* m_Log;
+        std::function<void()> m_Hook;
+    };
+    std::vector<std::string> log;
+    auto* a = new Hooked(&log, "a");
+    auto* b = new Hooked(&log, "b");
+    auto* c = new Hooked(&log, "c");
+    auto* late = new Hooked(&log, "late");
+    auto* waiting = new Hooked(&log, "waiting");
+    // a queues a new node and puts c, still due behind it, back in the queue; b collects within the
+    // collection, which takes those two; what their deletion queues waits for the next collection.
+    int32_t nested = -1;
+    a->m_Hook = [&]
+    {
+        m_Device->AddToGarbageCollector(late, 0, 0);
+        m_Device->AddToGarbageCollector(c, 0, 0);
+    };
+    b->m_Hook = [&] { nested = m_Device->GarbageCollect(); };
+    late->m_Hook = [&] { m_Device->AddToGarbageCollector(waiting, 0, 0); };
+    for (USI_Node* node : {static_cast<USI_Node*>(a), static_cast<USI_Node*>(b), static_cast<USI_Node*>(c)})
+        m_Device->AddToGarbageCollector(node, 0, 0);
+    EXPECT_EQ(m_Device->GarbageCollect(), 3);
+    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "late", "c", "b"}));
+    EXPECT_EQ(m_Device->GarbageCollect(), 1);
+    EXPECT_EQ(log.back(), "waiting");
+    EXPECT_EQ(m_Device->GarbageCollect(), 0);
+    // The queue works on after any number of collections.
+    for (int i = 0; i < 3; ++i)
+    {
+        m_Device->AddToGarbageCollector(new Hooked(&log, "again"), 0, 0);
+        EXPECT_EQ(m_Device->GarbageCollect(), 1);
+    }
+    EXPECT_EQ(log.size(), 8u);
 }
 
 TEST_F(DeviceTest, AClonedTreeHasItsResourcesAndNoParentOrHandler)

@@ -7,6 +7,9 @@
 #include "ui/usi_node_anchor3d.h"
 #include "ui/usi_node_animation.h"
 #include "ui/usi_node_bitmap.h"
+#include "ui/usi_node_button.h"
+#include "ui/usi_node_slider.h"
+#include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "ui/usi_node_tooltip.h"
 #include "ui/usi_node_window.h"
@@ -20,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <typeinfo>
 
 using namespace ui_test;
 
@@ -521,9 +525,29 @@ TEST_F(GroupTest, ClonesOfEachNodeTypeKeepTheirClassChildrenAndHitTest)
     {
         const char* type; // factory name, or null for the plain group
         bool group;
+        // Sets a field of the node's own class and reads it back as text; null: none.
+        std::function<void(USI_Node*)> set;
+        std::function<std::string(USI_Node*)> get;
+        std::string value;
     } cases[] = {
-        {"Group", true}, {"Switch", true},  {"Window", true}, {"Button", true},    {"BoundedGroup", true},
-        {nullptr, true}, {"Bitmap", false}, {"Text", false},  {"Anchor3D", false},
+        {"Group", true, nullptr, nullptr, ""},
+        {"Switch", true, [](USI_Node* n) { static_cast<USI_Node_Switch*>(n)->SetActiveChild(0); },
+         [](USI_Node* n)
+         { return std::to_string(static_cast<USI_Node_Switch*>(n)->GetActiveChild() != nullptr); },
+         "1"},
+        {"Window", true, [](USI_Node* n) { static_cast<USI_Node_Window*>(n)->DeferredLoading = 1; },
+         [](USI_Node* n) { return std::to_string(static_cast<USI_Node_Window*>(n)->DeferredLoading); }, "1"},
+        {"Button", true, [](USI_Node* n) { static_cast<USI_Node_Button*>(n)->ClickArea = "pic"; },
+         [](USI_Node* n) { return Narrow(static_cast<USI_Node_Button*>(n)->ClickArea); }, "pic"},
+        {"Slider", true, [](USI_Node* n) { static_cast<USI_Node_Button*>(n)->ClickArea = "pic"; },
+         [](USI_Node* n) { return Narrow(static_cast<USI_Node_Button*>(n)->ClickArea); }, "pic"},
+        {"BoundedGroup", true, nullptr, nullptr, ""},
+        {nullptr, true, nullptr, nullptr, ""},
+        {"Bitmap", false, [](USI_Node* n) { static_cast<USI_Node_Bitmap*>(n)->BitPerPixel = 3; },
+         [](USI_Node* n) { return std::to_string(static_cast<USI_Node_Bitmap*>(n)->BitPerPixel); }, "3"},
+        {"Text", false, [](USI_Node* n) { static_cast<USI_Node_Text*>(n)->Text = "words"; },
+         [](USI_Node* n) { return Narrow(static_cast<USI_Node_Text*>(n)->Text); }, "words"},
+        {"Anchor3D", false, nullptr, nullptr, ""},
     };
     for (const Case& c : cases)
     {
@@ -539,6 +563,7 @@ TEST_F(GroupTest, ClonesOfEachNodeTypeKeepTheirClassChildrenAndHitTest)
         }
         else
             static_cast<USI_Node_Primitive*>(node.get())->PerformHitTest = 0;
+        if (c.set) c.set(node.get());
         auto clone = Own(node->Clone());
         ASSERT_NE(clone, nullptr);
         EXPECT_EQ(clone->GetClassDefinition(), node->GetClassDefinition());
@@ -555,6 +580,19 @@ TEST_F(GroupTest, ClonesOfEachNodeTypeKeepTheirClassChildrenAndHitTest)
         }
         else
             EXPECT_EQ(static_cast<USI_Node_Primitive*>(clone.get())->PerformHitTest, 0);
+
+        if (c.get) EXPECT_EQ(c.get(clone.get()), c.value);
+
+        // As a group's child, the node is cloned as it clones itself, fields of its own class too.
+        auto holder = Own(Make("Group", "holder"));
+        static_cast<USI_Node_Group*>(holder.get())->InsertChild(node.release(), -1);
+        auto held = Own(holder->Clone());
+        auto* heldGroup = USI_Node_Group::DynamicCast(held.get());
+        ASSERT_EQ(heldGroup->GetNumOfChildren(), 1);
+        USI_Node* child = heldGroup->GetChild(0);
+        EXPECT_EQ(&typeid(static_cast<RTI_Class&>(*child)), &typeid(static_cast<RTI_Class&>(*clone)));
+        EXPECT_EQ(child->m_Parent, heldGroup);
+        if (c.get) EXPECT_EQ(c.get(child), c.value);
     }
 }
 

@@ -33,7 +33,8 @@ public:
         int32_t bottom;
     };
 
-    PIG_TextPositions() { TextPositions_Reset(0, 0); }
+    // Empty: the first reset, which every layout starts with, reserves the lists.
+    PIG_TextPositions() = default;
 
     void TextPositions_Reset(int32_t firstLinePenX, int32_t xOffset);
     // Opens a line whose first character is the given one and closes the line before it.

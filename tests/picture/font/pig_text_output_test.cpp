@@ -362,6 +362,14 @@ TEST(TextPositions, RecordsLinesAndFindsTheCaret)
 {
     Output o(u"ab cd", 0, 20, 1);
     PIG_TextPositions positions;
+    // A new record answers as a reset one.
+    EXPECT_TRUE(positions.TextPositions_GetLines().empty());
+    EXPECT_TRUE(positions.TextPositions_GetBlocks().empty());
+    EXPECT_TRUE(positions.TextPositions_GetCharacters().empty());
+    EXPECT_EQ(positions.TextPositions_GetFirstLinePenX(), 0);
+    EXPECT_EQ(positions.TextPositions_GetXOffset(), 0);
+    EXPECT_EQ(positions.TextPositions_GetIndexAt({5, 5}), 0);
+    EXPECT_EQ(positions.TextPositions_GetPositionOf(3), (PIG_Point{0, 0}));
     positions.TextPositions_Reset(0, 0);
     o.out.TextOutput_Draw(&positions);
     const std::vector<PIG_Point> characters = {{1, 0}, {5, 0}, {10, 0}, {1, 4}, {5, 4}, {10, 4}};
