@@ -55,6 +55,18 @@ bool AdyIsNear(const MAT_Vector3& a, const MAT_Vector3& b)
     SGS_Store4(p + 5, SGS_Float4{r[5], r[6], r[7], r[8]});
 }
 
+// The blended rotation at fraction a into rotation; the blend ends exactly at its target.
+[[gnu::always_inline]] inline void AdyStoreBlend(MAT_Matrix3& rotation, const MAT_SlerpEnds& blend,
+                                                 const MAT_Quaternion& to, float a)
+{
+    MAT_Quaternion q = to;
+    if (a == 1.0f)
+        q.Quaternion_Normalize();
+    else
+        q = blend.SlerpEnds_Blend(a);
+    AdyStoreRotation(rotation, q.Quaternion_ToMatrix3());
+}
+
 // All three channels of a group glide on their curves at t.
 bool AdyOnCurves(const ADY_Channel* c, float t)
 {
@@ -482,14 +494,7 @@ inline bool ADY_Body::Body_GlideChannels(float t)
         return false;
     ADY_Channel* c = m_Channels + CH_POSITION;
     m_Position = {c[0].Channel_StepOnCurve(t), c[1].Channel_StepOnCurve(t), c[2].Channel_StepOnCurve(t)};
-    const float a = m_Channels[CH_ROTATION].Channel_StepOnCurve(t);
-    // The blend ends exactly at its target.
-    MAT_Quaternion q = m_RotationTo;
-    if (a == 1.0f)
-        q.Quaternion_Normalize();
-    else
-        q = m_RotationBlend.SlerpEnds_Blend(a);
-    AdyStoreRotation(m_Rotation, q.Quaternion_ToMatrix3());
+    AdyStoreBlend(m_Rotation, m_RotationBlend, m_RotationTo, m_Channels[CH_ROTATION].Channel_StepOnCurve(t));
     c = m_Channels + CH_SCALE;
     m_Scale = {AdyClampScale(c[0].Channel_StepOnCurve(t)), AdyClampScale(c[1].Channel_StepOnCurve(t)),
                AdyClampScale(c[2].Channel_StepOnCurve(t))};
@@ -545,14 +550,8 @@ inline bool ADY_Body::Body_GlideChannels(float t)
     {
         // Channel_Advance: a channel on its curve that passed the animating check is the case above
         // (the check is the same), and it stays moving and reaches nothing.
-        const float a = onCurve ? r.Channel_StepOnCurve(t) : r.Channel_Update(t);
-        // The blend ends exactly at its target.
-        MAT_Quaternion q = m_RotationTo;
-        if (a == 1.0f)
-            q.Quaternion_Normalize();
-        else
-            q = m_RotationBlend.SlerpEnds_Blend(a);
-        AdyStoreRotation(m_Rotation, q.Quaternion_ToMatrix3());
+        AdyStoreBlend(m_Rotation, m_RotationBlend, m_RotationTo,
+                      onCurve ? r.Channel_StepOnCurve(t) : r.Channel_Update(t));
         rotation = &m_Rotation;
         if (!onCurve && r.Channel_IsIdle())
         {
