@@ -605,7 +605,10 @@ void SGS_Label::Label_Place(SGS_Scene*)
 {
     Label_EndTooltipTouch();
     if (m_Deleted || Menu_IsHidden()) return;
-    Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
+    // The viewport's origin in screen units is zero (of either sign), so the move is a repeat while
+    // the request is within MAT_kZero of zero.
+    if (!Menu_IsRequestedAtZero())
+        Menu_SetPosition(MAT_Vector2{0.0f, 0.0f}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
     // The windows sit on whole pixels: x and y of the anchor point, rounded down. Each anchor kind
     // (1, 2 and 5) is asked once a tick: 0 not yet, 1 given, -1 none. A label that follows both kind
     // 1 and kind 5 asks for the two at once.

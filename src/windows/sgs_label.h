@@ -80,7 +80,7 @@ public:
     int32_t Member_IsTouchable() const override;
     int32_t Member_IsEditable() const override { return 1; }
     int32_t Member_GetCursor(const MAT_Vector2& point) override;
-    int32_t Menu_IsViewportRelative() override { return 1; }
+    int32_t Menu_IsViewportRelative() final { return 1; }
     int32_t Menu_GetKeepVisibleWidth() override { return 0; }
     int32_t Menu_GetKeepVisibleHeight() override { return 0; }
     int32_t Menu_IsPopup() override { return 1; }

@@ -14,6 +14,8 @@
 #include "ui/usi_node_control.h"
 #include "ui/usi_node_window.h"
 
+#include <cmath>
+
 class DAB_S32;
 class DAB_Vector3;
 class OS_InputMessage;
@@ -178,6 +180,14 @@ public:
     int32_t Menu_GetCloseRequested() const { return m_CloseRequested; }
     void Menu_SetCloseRequested() { m_CloseRequested = 1; }
     int32_t Menu_GetKeepOnScreenCounter() const { return m_KeepOnScreenCounter; }
+    // Whether the requested position and its duration are within MAT_kZero of zero: a
+    // viewport-relative menu asked for the viewport's origin at once would then change nothing.
+    bool Menu_IsRequestedAtZero() const
+    {
+        return std::fabs(Menu_Channel(CHANNEL_X).Channel_GetRequestedTarget()) <= MAT_kZero &&
+               std::fabs(Menu_Channel(CHANNEL_Y).Channel_GetRequestedTarget()) <= MAT_kZero &&
+               std::fabs(m_PositionDuration) <= MAT_kZero;
+    }
     void Menu_SetOverhang(const PIG_Point& overhang) { m_Overhang = overhang; }
     SGS_Member* Menu_GetCutPasteMenu() const { return m_CutPasteMenu.Get(); }
 

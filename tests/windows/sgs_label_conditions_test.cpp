@@ -619,6 +619,48 @@ TEST_F(LabelConditions, FootAndHeadWindowsFollowTheirOwnAnchors)
     }
 }
 
+// The placement keeps the label at the viewport's origin at once: a label moved away, or asked
+// for the origin over time, is put back and its layout window placed again; a request already at
+// the origin writes nothing.
+TEST_F(LabelConditions, ThePlacementPutsTheLabelBackAtTheViewportsOrigin)
+{
+    SGS_Visual* v = Loaded(u"ann");
+    m_User->m_PresenceState = 2;
+    SGS_Label* label = Start(v, (1ull << SGS_Label::LT_COUNTRY) | (1ull << SGS_Label::LT_USERNAME));
+    ASSERT_NE(label, nullptr);
+    Key(OS_InputMessage::MT_KEYDOWN, 0x70);
+    Frame(false);
+    label->Label_Place(m_Scene);
+    ASSERT_FALSE(label->Menu_IsHidden());
+    USI_Node_Window* root = label->Menu_GetHandler().rootWindow.Get();
+    ASSERT_NE(root, nullptr);
+    const MAT_Vector3 placed = root->m_Position;
+    const MAT_Vector3 moved{-1.0f, -1.0f, 0.0f};
+    const struct
+    {
+        MAT_Vector2 point;
+        int32_t relative;
+        float duration;
+        bool placedAgain;
+    } rows[] = {{{300.0f, 200.0f}, 0, 0.0f, true},
+                {{0.0f, 0.0f}, 1, 0.5f, true},
+                {{3.0f, 0.0f}, 1, 0.0f, true},
+                {{0.0f, 0.0f}, 1, 0.0f, false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << row.point.x << " " << row.relative << " " << row.duration);
+        label->Menu_SetPosition(row.point, row.relative, row.duration, MAT_Vector2{0.0f, 0.0f});
+        root->m_Position = moved;
+        label->Label_Place(m_Scene);
+        PIG_Point at{-1, -1};
+        label->Menu_GetScreenPosition(at, 1, 0);
+        EXPECT_EQ(at.x, 0);
+        EXPECT_EQ(at.y, 0);
+        EXPECT_EQ(root->m_Position, row.placedAgain ? placed : moved);
+        root->m_Position = placed;
+    }
+}
+
 // A type window deleted from the layout drops out: it reads as none, and the others go on being
 // shown and following their anchors, also when the one deleted was placed the tick before.
 TEST_F(LabelConditions, ADeletedTypeWindowDropsOut)
