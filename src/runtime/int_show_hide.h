@@ -67,10 +67,15 @@ public:
     void ShowHide_SetScale(float newScale) { m_Scale = newScale; }
     const Request& ShowHide_GetPending() const { return m_Pending; }
     const Request& ShowHide_GetActive() const { return m_Active; }
+    // Moves on whenever a pending request is set and whenever a fade is made or deleted: while it
+    // stands still, every fade's pending request is as it was.
+    static uint64_t ShowHide_GetRequestStamp() { return s_RequestStamp; }
 
 private:
     bool Request_Set(int32_t kind, float duration, float delay);
     void Fire(SHOWHIDE_STATE previous, SHOWHIDE_STATE newState, float published);
+
+    static inline uint64_t s_RequestStamp = 1;
 
     SHOWHIDE_STATE m_State;
     Request m_Pending;

@@ -8,6 +8,7 @@
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_presence_controller.h"
 #include "presence/sgp_presence_services.h"
+#include "runtime/int_show_hide.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/behaviors/sgs_user_dj.h"
 #include "scene/sgs_scene.h"
@@ -34,6 +35,11 @@ bool InfoLabelIsShown(const SGS_Visual* visual)
 bool InfoLabelIsReady(SGS_Visual* visual)
 {
     return visual && InfoLabelIsShown(visual) && visual->Visual_CanBeRendered();
+}
+
+bool InfoLabelInEditMode(const SGS_Scene* scene)
+{
+    return scene && (scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
 }
 
 bool InfoLabelNear(float a, float b)
@@ -196,8 +202,7 @@ int32_t SGS_ObjectInfoLabel::Menu_GetDensityScale(float& out)
 
 int32_t SGS_ObjectInfoLabel::ObjectInfoLabel_Show(int32_t bringToFront, int32_t takeInputFocus)
 {
-    SGS_Scene* scene = Member_GetScene();
-    if (scene && (scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return 0;
+    if (InfoLabelInEditMode(Member_GetScene())) return 0;
     return Menu_Show(bringToFront, takeInputFocus, 0.2f);
 }
 
@@ -483,5 +488,10 @@ void SGS_ObjectInfoLabel::OnSceneCallsPerSimulationImplementation(const EVS_Reco
     }
     // The projected anchor is relative to the scene's origin.
     Menu_SetPosition(MAT_Vector2{std::floor(point.x), std::floor(point.y)}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
-    if (ObjectInfoLabel_Show(0, 0)) ObjectInfoLabel_FillStationText();
+    // While no fade's request changed since the show found the same show pending, it would again.
+    if (m_ShowPendingStamp == INT_ShowHide::ShowHide_GetRequestStamp()) return;
+    if (ObjectInfoLabel_Show(0, 0))
+        ObjectInfoLabel_FillStationText();
+    else if (!InfoLabelInEditMode(Member_GetScene()))
+        m_ShowPendingStamp = INT_ShowHide::ShowHide_GetRequestStamp();
 }

@@ -119,9 +119,11 @@ private:
     Text ObjectInfoLabel_GetStationWord(int32_t row);
     void ObjectInfoLabel_Hide();
 
-    // The tick's handler is the last; the tick reads the flags and the visual after it.
+    // The tick's handler is the last; the tick reads the flags, the show stamp and the visual after it.
     EVS_HandlerTemplate<SGS_ObjectInfoLabel> m_InfoHandlers[IH_COUNT];
     int32_t m_InfoFlags = 0;
+    // The fades' request stamp when the tick's show found the same show pending (0: none since).
+    uint64_t m_ShowPendingStamp = 0;
     RTTI_Reference<SGS_Visual> m_Visual;
     AUI_ObjectInfoObserver m_Observer;
     int32_t m_IconKind = ICON_NONE;

@@ -1032,6 +1032,58 @@ TEST_F(LabelConditions, EditModeShowsNoNewInfoLabel)
     EXPECT_TRUE(hiding.state == SGS_Member::ST_ENTERED || label->Menu_IsHidden());
 }
 
+// The tick asks a shown info label's fade for the show over 0.2 s again once the request changed:
+// after a hide from outside (not in edit mode) and after the fade was released.
+TEST_F(LabelConditions, TheTickShowsAnInfoLabelAgainAfterItsFadeChanged)
+{
+    ASSERT_NO_FATAL_FAILURE(ContentLayout("infocontent", "objectinfolabel.usi"));
+    SGD_Options* options = MakeOptions();
+    SGS_Visual* v = Loaded(u"door");
+    SGS_ObjectInfoLabel* label = StartInfo(v);
+    ASSERT_NE(label, nullptr);
+    options->Options_SetShowItemLinkLabels(1);
+    for (int i = 0; i < 12; ++i) Frame(false);
+    ASSERT_TRUE(label->Menu_IsShown());
+    const uint32_t flags = m_Scene->Scene_GetFlags();
+    enum Change
+    {
+        HIDE,
+        HIDE_IN_EDIT_MODE,
+        RELEASE,
+    };
+    const struct
+    {
+        Change change;
+        int32_t kind; // of the pending request after the tick: 0 show, 1 hide
+    } rows[] = {{HIDE, 0}, {HIDE_IN_EDIT_MODE, 1}, {HIDE, 0}, {RELEASE, 0}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.change);
+        for (int i = 0; i < 2; ++i) m_Scene->SceneCallsPerSimulation.Event_Fire();
+        switch (row.change)
+        {
+        case HIDE:
+            label->Member_Hide(0.1f, 0.0f);
+            break;
+        case HIDE_IN_EDIT_MODE:
+            m_Scene->Scene_SetFlags(flags | SGS_Scene::FLAG_EDIT_MODE);
+            label->Member_Hide(0.1f, 0.0f);
+            break;
+        case RELEASE:
+            label->Member_ReleaseShowHide();
+            break;
+        }
+        m_Scene->SceneCallsPerSimulation.Event_Fire();
+        const INT_ShowHide* fade = label->Member_FindShowHide();
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->ShowHide_GetPending().kind, row.kind);
+        EXPECT_EQ(fade->ShowHide_GetPending().duration, row.kind == 0 ? 0.2f : 0.1f);
+        m_Scene->Scene_SetFlags(flags);
+        for (int i = 0; i < 12; ++i) Frame(false);
+        ASSERT_TRUE(label->Menu_IsShown());
+    }
+}
+
 // A music item's icon: playing here (3) when the scene starts this item's music, else not
 // playing (2); other items ignore the music.
 TEST_F(LabelConditions, MusicEventsSetTheMusicIcon)
