@@ -9,6 +9,7 @@
 #include "ui/observers/aui_label_observer.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 #include "windows/sgs_menu.h"
+#include "windows/sgs_tick_reference.h"
 
 #include <cstdint>
 
@@ -215,8 +216,8 @@ private:
     void Label_RefreshTypeWindowList();
 
     // First, together, what the simulation tick reads: the flags, times and state, the windows'
-    // check, the layout window and the type windows' list, the visual and the user, then the tick's
-    // handler; next to the menu's close request and root window.
+    // check, the layout window and the type windows' list, the visual and the user, the list's stamp,
+    // then the tick's handler; next to the menu's close request and root window.
     uint64_t m_Flags = 0;
     float m_TypingTime = 0.0f;
     float m_AppearanceTime = 0.0f;
@@ -226,11 +227,12 @@ private:
     // the types and decisions (show mask, types above bit 32) it was made for.
     uint64_t m_WindowsQuietStamp = 0;
     uint64_t m_WindowsQuietKey = ~0ull;
-    uint64_t m_TypeWindowListStamp = ~0ull;
     RTI_Pointer<USI_Node_Window> m_TypeWindowsOf;
     USI_Node_Window* m_TypeWindowList[LT_COUNT] = {}; // valid while the tree stamp is m_TypeWindowListStamp
-    RTTI_Reference<SGS_Visual> m_Visual;
-    RTTI_Reference<SGD_User> m_User;
+    // What a read of each takes is on one line, with the label on a 64-byte boundary or 16 bytes past.
+    SGS_TickReference<SGS_Visual> m_Visual;
+    SGS_TickReference<SGD_User> m_User;
+    uint64_t m_TypeWindowListStamp = ~0ull;
     EVS_HandlerTemplate<SGS_Label> m_LabelHandlers[LH_COUNT];
     AUI_LabelObserver m_Observer;
     // The type windows as last looked up in the layout window m_TypeWindowsOf.

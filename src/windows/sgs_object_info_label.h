@@ -8,6 +8,7 @@
 #include "scene/sgs_scene_label.h"
 #include "ui/observers/aui_object_info_observer.h"
 #include "windows/sgs_menu.h"
+#include "windows/sgs_tick_reference.h"
 
 #include <cstdint>
 
@@ -124,7 +125,7 @@ private:
     int32_t m_InfoFlags = 0;
     // The fades' request stamp when the tick's show found the same show pending (0: none since).
     uint64_t m_ShowPendingStamp = 0;
-    RTTI_Reference<SGS_Visual> m_Visual;
+    SGS_TickReference<SGS_Visual> m_Visual;
     AUI_ObjectInfoObserver m_Observer;
     int32_t m_IconKind = ICON_NONE;
     int32_t m_Started = 0;
