@@ -704,8 +704,13 @@ void SGS_Menu::Menu_SendToBack()
 void SGS_Menu::Menu_SetPosition(const MAT_Vector2& pixelPoint, int32_t pointIsViewportRelative,
                                 float duration, const MAT_Vector2&)
 {
+    Menu_MoveTo(pixelPoint, pointIsViewportRelative, Menu_IsViewportRelative() != 0, duration);
+}
+
+void SGS_Menu::Menu_MoveTo(const MAT_Vector2& pixelPoint, int32_t pointIsViewportRelative,
+                           bool viewportRelative, float duration)
+{
     MAT_Vector2 p = pixelPoint;
-    const bool viewportRelative = Menu_IsViewportRelative() != 0;
     // A viewport-relative point for a viewport-relative menu needs no origin.
     if (!pointIsViewportRelative || !viewportRelative)
     {

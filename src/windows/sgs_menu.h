@@ -235,6 +235,10 @@ public:
     static int32_t Menu_IsOpenableLink(const MOS_StringTemp& link);
 
 protected:
+    // Menu_SetPosition for a menu whose Menu_IsViewportRelative answers viewportRelative.
+    void Menu_MoveTo(const MAT_Vector2& pixelPoint, int32_t pointIsViewportRelative, bool viewportRelative,
+                     float duration);
+
     EVS_HandlerTemplate<SGS_Menu> m_MenuHandlers[HANDLER_COUNT];
 
 private:

@@ -486,8 +486,8 @@ void SGS_ObjectInfoLabel::OnSceneCallsPerSimulationImplementation(const EVS_Reco
         Menu_Hide(0.2f, 0.0f);
         return;
     }
-    // The projected anchor is relative to the scene's origin.
-    Menu_SetPosition(MAT_Vector2{std::floor(point.x), std::floor(point.y)}, 1, 0.0f, MAT_Vector2{0.0f, 0.0f});
+    // The projected anchor is relative to the scene's origin; the label is not viewport-relative.
+    Menu_MoveTo(MAT_Vector2{std::floor(point.x), std::floor(point.y)}, 1, false, 0.0f);
     // While no fade's request changed since the show found the same show pending, it would again.
     if (m_ShowPendingStamp == INT_ShowHide::ShowHide_GetRequestStamp()) return;
     if (ObjectInfoLabel_Show(0, 0))

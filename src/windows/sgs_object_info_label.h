@@ -14,7 +14,7 @@
 
 class SGD_Object;
 
-class SGS_ObjectInfoLabel : public SGS_Menu, public SGS_SceneInfoLabel
+class SGS_ObjectInfoLabel final : public SGS_Menu, public SGS_SceneInfoLabel
 {
     RTTI_DECLARE_CLASS(SGS_ObjectInfoLabel)
 
@@ -49,6 +49,7 @@ public:
     int32_t Menu_GetKeepVisibleWidth() override { return 0; }
     int32_t Menu_GetKeepVisibleHeight() override { return 0; }
     int32_t Menu_IsPopup() override { return 1; }
+    int32_t Menu_IsViewportRelative() override { return 0; }
 
     // ---- showing ----
     // Unless the scene is in edit mode: the base's show over 0.2 s; 1 when a new show began.
