@@ -12,13 +12,13 @@ INT_ShowHide::INT_ShowHide(bool shown)
                                                                                      0.0f, 0.0f},
       m_P0(shown ? 1.0f : 0.0f), m_Value(shown ? 1.0f : 0.0f)
 {
-    ++s_RequestStamp;
+    s_RequestStamp.fetch_add(1, std::memory_order_relaxed);
     GetStaticClass()->Class_IncreaseInstanceCount();
 }
 
 INT_ShowHide::~INT_ShowHide()
 {
-    ++s_RequestStamp;
+    s_RequestStamp.fetch_add(1, std::memory_order_relaxed);
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -26,7 +26,7 @@ bool INT_ShowHide::Request_Set(int32_t kind, float duration, float delay)
 {
     if (m_Pending.kind == kind && m_Pending.duration == duration && m_Pending.delay == delay) return false;
     m_Pending = {kind, 0, delay, 0.0f, duration};
-    ++s_RequestStamp;
+    s_RequestStamp.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

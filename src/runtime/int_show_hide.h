@@ -4,6 +4,7 @@
 
 #include "runtime/rtti_node.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace EVS_Tag
@@ -69,13 +70,13 @@ public:
     const Request& ShowHide_GetActive() const { return m_Active; }
     // Moves on whenever a pending request is set and whenever a fade is made or deleted: while it
     // stands still, every fade's pending request is as it was.
-    static uint64_t ShowHide_GetRequestStamp() { return s_RequestStamp; }
+    static uint64_t ShowHide_GetRequestStamp() { return s_RequestStamp.load(std::memory_order_relaxed); }
 
 private:
     bool Request_Set(int32_t kind, float duration, float delay);
     void Fire(SHOWHIDE_STATE previous, SHOWHIDE_STATE newState, float published);
 
-    static inline uint64_t s_RequestStamp = 1;
+    static inline std::atomic<uint64_t> s_RequestStamp{1};
 
     SHOWHIDE_STATE m_State;
     Request m_Pending;

@@ -1,7 +1,7 @@
 // A weak reference read every tick: it keeps the target it last found with the list its link was in
 // then. A reference's target is the owner of the reference list that holds its link, and a node owns
 // its reference list for all its life, so while the link is in the same list the target found then
-// is the target still: the list's owner, on a line of the target's own, is read again only after the
+// is the target still (a new assignment forgets it): the list's owner, on a line of the target's own, is read again only after the
 // link moved. What a read takes (the list and target kept, the link's list) spans its first 48 bytes.
 #pragma once
 
@@ -13,6 +13,8 @@ public:
     SGS_TickReference& operator=(RTTI_Node* node)
     {
         m_Reference = node;
+        m_List = nullptr;
+        m_Target = nullptr;
         return *this;
     }
     T* Get() const
