@@ -179,28 +179,6 @@ void ADY_Body::Body_SetTargetPositionWithSlope(const MAT_Vector3& point, const M
     if (duration >= 0.0f) Body_StartMoving();
 }
 
-void ADY_Body::Body_SetRotationAt(const MAT_Matrix3& rotation)
-{
-    m_Rotation = rotation;
-    // Body_SetRotation of index 0.
-    m_Body->Body_WritePlacementParts(nullptr, &rotation, nullptr);
-}
-
-void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
-{
-    if (!(duration >= 0.0f)) return;
-    m_RotationTo = to.Matrix3_ToQuaternionNormalized();
-    // A jump ends at once: its channel stands at 1 from here on, so the tick takes the target as it
-    // is and blends nothing until the next segment, which is set here again.
-    if (duration == 0.0f)
-        Body_SetRotationAt(to);
-    else
-        m_RotationBlend = MAT_SlerpEnds::SlerpEnds_Make(
-            m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_ToQuaternionNormalized(), m_RotationTo);
-    Body_ChangeChannel(CH_ROTATION).Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, m_Body->Body_GetSceneTime());
-    Body_StartMoving();
-}
-
 void ADY_Body::Body_SetTargetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t relative,
                                               float duration)
 {
