@@ -400,11 +400,24 @@ int32_t ADY_Body::Body_IsScaleAnimating()
 // The channels inlined: every body runs this every tick.
 [[ADY_TICK_ATTRIBUTES]] void ADY_Body::Body_Simulate(float t)
 {
-    if (!Body_GlideChannels(t)) Body_SimulateChannels(t);
+    constexpr uint32_t kReached = DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED;
+    if (Body_GlideChannels(t))
+    {
+        // The first channel glides, so the movement is on: the usual tick below with the moving
+        // state on.
+        if ((m_Flags & (kReached | DF_MOVING)) == DF_MOVING && m_PositionMode == PM_CHANNELS &&
+            m_RotationMode == RM_BLEND)
+        {
+            m_LastSimulateTime = t;
+            return;
+        }
+        Body_SimulateEventsAndModes(t);
+        return;
+    }
+    Body_SimulateChannels(t);
     // The usual tick: nothing reached, no mode and the moving state as it was (on while the first
     // channel runs, as Body_IsMovementOn finds first).
-    if (!(m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED)) &&
-        m_PositionMode == PM_CHANNELS && m_RotationMode == RM_BLEND &&
+    if (!(m_Flags & kReached) && m_PositionMode == PM_CHANNELS && m_RotationMode == RM_BLEND &&
         (!m_Channels[CH_POSITION].Channel_IsIdle() || Body_IsMovementOn()) == ((m_Flags & DF_MOVING) != 0))
     {
         m_LastSimulateTime = t;
