@@ -282,7 +282,9 @@ MAT_Vector3 ADY_Body::Body_SamplePath(float parameter, int32_t cache)
     return {v * a.x + w * b.x, v * a.y + w * b.y, v * a.z + w * b.z};
 }
 
-void ADY_Body::Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor)
+// Out of line in the walk's flattened step: the spills around its calls stay in it rather than in
+// the whole step.
+[[gnu::noinline]] void ADY_Body::Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor)
 {
     if (WalkLength({previous.x, previous.y, 0.0f}) <= MAT_kZero ||
         WalkLength({velocity.x, velocity.y, 0.0f}) <= MAT_kZero)
