@@ -179,28 +179,6 @@ void ADY_Body::Body_SetTargetPositionWithSlope(const MAT_Vector3& point, const M
     if (duration >= 0.0f) Body_StartMoving();
 }
 
-void ADY_Body::Body_SetRotationAt(const MAT_Matrix3& rotation)
-{
-    m_Rotation = rotation;
-    // Body_SetRotation of index 0.
-    m_Body->Body_WritePlacementParts(nullptr, &rotation, nullptr);
-}
-
-void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
-{
-    if (!(duration >= 0.0f)) return;
-    m_RotationTo = to.Matrix3_ToQuaternionNormalized();
-    // A jump ends at once: its channel stands at 1 from here on, so the tick takes the target as it
-    // is and blends nothing until the next segment, which is set here again.
-    if (duration == 0.0f)
-        Body_SetRotationAt(to);
-    else
-        m_RotationBlend = MAT_SlerpEnds::SlerpEnds_Make(
-            m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_ToQuaternionNormalized(), m_RotationTo);
-    Body_ChangeChannel(CH_ROTATION).Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, m_Body->Body_GetSceneTime());
-    Body_StartMoving();
-}
-
 void ADY_Body::Body_SetTargetCoordinateSystem(const MAT_CoordinateSystem& system, int32_t relative,
                                               float duration)
 {
@@ -422,11 +400,24 @@ int32_t ADY_Body::Body_IsScaleAnimating()
 // The channels inlined: every body runs this every tick.
 [[ADY_TICK_ATTRIBUTES]] void ADY_Body::Body_Simulate(float t)
 {
-    if (!Body_GlideChannels(t)) Body_SimulateChannels(t);
+    constexpr uint32_t kReached = DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED;
+    if (Body_GlideChannels(t))
+    {
+        // The first channel glides, so the movement is on: the usual tick below with the moving
+        // state on.
+        if ((m_Flags & (kReached | DF_MOVING)) == DF_MOVING && m_PositionMode == PM_CHANNELS &&
+            m_RotationMode == RM_BLEND)
+        {
+            m_LastSimulateTime = t;
+            return;
+        }
+        Body_SimulateEventsAndModes(t);
+        return;
+    }
+    Body_SimulateChannels(t);
     // The usual tick: nothing reached, no mode and the moving state as it was (on while the first
     // channel runs, as Body_IsMovementOn finds first).
-    if (!(m_Flags & (DF_POSITION_REACHED | DF_ROTATION_REACHED | DF_SCALE_REACHED | DF_PATH_PASSED)) &&
-        m_PositionMode == PM_CHANNELS && m_RotationMode == RM_BLEND &&
+    if (!(m_Flags & kReached) && m_PositionMode == PM_CHANNELS && m_RotationMode == RM_BLEND &&
         (!m_Channels[CH_POSITION].Channel_IsIdle() || Body_IsMovementOn()) == ((m_Flags & DF_MOVING) != 0))
     {
         m_LastSimulateTime = t;

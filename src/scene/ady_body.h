@@ -142,6 +142,8 @@ public:
     bool Body_EvaluatePath(float t, MAT_Vector3& point, MAT_Vector3& direction);
     void Body_SimulatePositionMode(float t);
     void Body_SimulateRotationMode(float t);
+    // The position mode's step of a body walking its path.
+    void Body_SimulateWalk(float t);
 
     uint32_t Body_GetFlags() const { return m_Flags; }
     int32_t Body_GetPositionMode() const { return m_PositionMode; }

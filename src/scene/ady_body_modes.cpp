@@ -3,6 +3,7 @@
 #include "render/mesh/vox_path_search.h"
 #include "scene/ady_body.h"
 #include "scene/sgs_body.h"
+#include "scene/sgs_body_placement.h"
 #include "scene/sgs_lanes.h"
 
 #include <algorithm>
@@ -103,6 +104,28 @@ void ADY_Body::Body_FacePoint(const MAT_Vector3& direction)
     float heading, pitch;
     direction.Vector3_GetHeadingAndPitch(&heading, &pitch);
     Body_SetTargetAngles(pitch, ANGLE_SET, 0.0f, ANGLE_KEEP, heading, ANGLE_SET, 0.0f);
+}
+
+void ADY_Body::Body_SetRotationAt(const MAT_Matrix3& rotation)
+{
+    m_Rotation = rotation;
+    // Body_SetRotation of index 0.
+    m_Body->Body_WritePlacementParts(nullptr, &rotation, nullptr);
+}
+
+void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
+{
+    if (!(duration >= 0.0f)) return;
+    m_RotationTo = to.Matrix3_ToQuaternionNormalized();
+    // A jump ends at once: its channel stands at 1 from here on, so the tick takes the target as it
+    // is and blends nothing until the next segment, which is set here again.
+    if (duration == 0.0f)
+        Body_SetRotationAt(to);
+    else
+        m_RotationBlend = MAT_SlerpEnds::SlerpEnds_Make(
+            m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_ToQuaternionNormalized(), m_RotationTo);
+    Body_ChangeChannel(CH_ROTATION).Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, m_Body->Body_GetSceneTime());
+    Body_StartMoving();
 }
 
 void ADY_Body::Body_FaceHeading(float heading, float duration)
@@ -259,7 +282,9 @@ MAT_Vector3 ADY_Body::Body_SamplePath(float parameter, int32_t cache)
     return {v * a.x + w * b.x, v * a.y + w * b.y, v * a.z + w * b.z};
 }
 
-void ADY_Body::Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor)
+// Out of line in the walk's flattened step: the spills around its calls stay in it rather than in
+// the whole step.
+[[gnu::noinline]] void ADY_Body::Body_LimitTurn(const MAT_Vector3& previous, MAT_Vector3& velocity, float dt, float factor)
 {
     if (WalkLength({previous.x, previous.y, 0.0f}) <= MAT_kZero ||
         WalkLength({velocity.x, velocity.y, 0.0f}) <= MAT_kZero)
@@ -373,10 +398,19 @@ void ADY_Body::Body_SetWalkerPosition(const MAT_Vector3& point)
     const float z = Body_ApplyFloorHeight(point).z;
     const float now = m_Body->Body_GetSceneTime();
     m_Position = {point.x, point.y, origin.z};
-    m_Body->Body_SetPlacementXThenY(point.x, point.y);
     c[0].Channel_SetTarget(point.x, 0.0f, 0.0f, now);
     c[1].Channel_SetTarget(point.y, 0.0f, 0.0f, now);
     c[2].Channel_SetTarget(z, 0.0f, 0.2f, now);
+    // The body moves once, after the channels, as a hold over x then y released here would move
+    // it: with nothing held or pending that is the placement write of the position alone (only y's
+    // change bit would differ, and the recompute clears it).
+    if (m_Body->Body_IsWorldFree())
+        m_Body->Body_WritePlacementParts(&m_Position, nullptr, nullptr);
+    else
+    {
+        SGS_Body::WorldHold hold(*m_Body);
+        m_Body->Body_SetPlacementXThenY(point.x, point.y);
+    }
 }
 
 // ---- the mode steps of a tick ----
@@ -401,22 +435,22 @@ void ADY_Body::Body_SimulatePositionMode(float t)
         Body_StartMoving();
     }
     else if (m_PositionMode == PM_PATH)
+        Body_SimulateWalk(t);
+}
+
+// Every call made in this file inlined: every walker runs this every tick.
+[[gnu::flatten]] void ADY_Body::Body_SimulateWalk(float t)
+{
+    MAT_Vector3 point, direction;
+    const bool running = Body_EvaluatePath(t, point, direction);
+    Body_SetWalkerPosition(point);
+    if (m_RotationMode == RM_ALONG_PATH && WalkLength({direction.x, direction.y, 0.0f}) > MAT_kZero)
+        Body_FaceHeading(Body_GetWalkerHeading(direction), 0.0f);
+    if (!running)
     {
-        MAT_Vector3 point, direction;
-        const bool running = Body_EvaluatePath(t, point, direction);
-        {
-            // The three axes move the body once.
-            SGS_Body::WorldHold hold(*m_Body);
-            Body_SetWalkerPosition(point);
-        }
-        if (m_RotationMode == RM_ALONG_PATH && WalkLength({direction.x, direction.y, 0.0f}) > MAT_kZero)
-            Body_FaceHeading(Body_GetWalkerHeading(direction), 0.0f);
-        if (!running)
-        {
-            if (m_RotationMode == RM_ALONG_PATH) m_RotationMode = RM_BLEND;
-            m_PositionMode = PM_CHANNELS;
-            PathPassed.Event_Fire();
-        }
+        if (m_RotationMode == RM_ALONG_PATH) m_RotationMode = RM_BLEND;
+        m_PositionMode = PM_CHANNELS;
+        PathPassed.Event_Fire();
     }
 }
 

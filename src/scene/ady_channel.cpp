@@ -9,12 +9,8 @@ namespace
 constexpr float kAdyChannelTwoPi = 2.0f * MAT_kPi;
 }
 
-void ADY_Channel::Channel_SetTarget(float target, float targetSlope, float duration, float startTime)
+void ADY_Channel::Channel_SetGlideTarget(float target, float targetSlope, float duration, float startTime)
 {
-    if (!(duration >= 0.0f)) return;
-    if (target == m_Requested.target && targetSlope == m_Requested.targetSlope &&
-        duration == m_Requested.duration)
-        return;
     if (!Channel_Request(m_Value, Channel_GetSlope(), target, targetSlope, duration, startTime)) return;
     m_State = STATE_TARGET_PENDING;
     if (startTime == -1.0f) return;
@@ -67,17 +63,6 @@ bool ADY_Channel::Channel_Request(float startValue, float startSlope, float targ
     if (duration != 0.0f) return true;
     Channel_Jump(target, targetSlope);
     return false;
-}
-
-void ADY_Channel::Channel_Jump(float target, float targetSlope)
-{
-    m_Target = target;
-    m_TargetSlope = targetSlope;
-    m_Value = target;
-    m_Slope = targetSlope;
-    m_SlopeTau = kNoSlopeTau;
-    m_Flags &= ~uint32_t(FLAG_MOVING);
-    m_State = STATE_JUMPED;
 }
 
 void ADY_Channel::Channel_Begin(float t)

@@ -30,7 +30,21 @@ public:
     // Glide from the current value and slope to the target. Ignored for a negative duration and when
     // target, target slope and duration equal the last request (a NaN never equals). Duration 0
     // jumps; startTime -1 begins at the next update, any other time begins the glide now.
-    void Channel_SetTarget(float target, float targetSlope, float duration, float startTime);
+    void Channel_SetTarget(float target, float targetSlope, float duration, float startTime)
+    {
+        if (!(duration >= 0.0f)) return;
+        if (target == m_Requested.target && targetSlope == m_Requested.targetSlope &&
+            duration == m_Requested.duration)
+            return;
+        // A jump, inline: the request recorded and the jump made, as Channel_Request makes them.
+        if (duration == 0.0f)
+        {
+            m_Requested = {startTime, duration, m_Value, Channel_GetSlope(), target, targetSlope};
+            Channel_Jump(target, targetSlope);
+            return;
+        }
+        Channel_SetGlideTarget(target, targetSlope, duration, startTime);
+    }
     // The same from an explicit start value and slope; begins at the next update.
     void Channel_SetSegment(float startValue, float startSlope, float target, float targetSlope,
                             float duration, float startTime);
@@ -134,7 +148,18 @@ private:
         m_Slope = Channel_GetCubicSlope(tau);
         m_SlopeTau = kNoSlopeTau;
     }
-    void Channel_Jump(float target, float targetSlope);
+    void Channel_Jump(float target, float targetSlope)
+    {
+        m_Target = target;
+        m_TargetSlope = targetSlope;
+        m_Value = target;
+        m_Slope = targetSlope;
+        m_SlopeTau = kNoSlopeTau;
+        m_Flags &= ~uint32_t(FLAG_MOVING);
+        m_State = STATE_JUMPED;
+    }
+    // The rest of Channel_SetTarget for a new target over a duration above 0.
+    void Channel_SetGlideTarget(float target, float targetSlope, float duration, float startTime);
 
     static constexpr float kNoSlopeTau = std::numeric_limits<float>::quiet_NaN();
 

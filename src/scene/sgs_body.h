@@ -107,6 +107,8 @@ public:
     // once when any of them asked for it. Holds nest.
     void Body_HoldWorld() { ++m_WorldHolds; }
     void Body_ReleaseWorld();
+    // Nothing holds the world and no recompute waits for a release.
+    bool Body_IsWorldFree() const { return m_WorldHolds == 0 && !m_WorldPending; }
     // A hold for the guard's scope.
     class WorldHold
     {

@@ -128,6 +128,9 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     using namespace SGS_BodyLanes;
     bool changed = false;
     uint32_t flags = m_BodyFlags | BF_HAS_COORDINATES;
+    // The change stamp's bumps of the placement and of the world, stored once before anything else
+    // may read it.
+    uint32_t stamp = s_ChangeStamp;
     BodySystem4 now = BodyLoad(m_Systems[0]);
     if (position || rotation)
     {
@@ -135,7 +138,7 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
         if (parts)
         {
             BodyStore(m_Systems[0], now);
-            Body_BumpChangeStamp();
+            stamp += stamp != kChangeStampLast ? 1u : 0u;
         }
         // Each setter sets its own change bit and clears the other, as the single setters do: the
         // rotation's bits are the last.
@@ -153,12 +156,14 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     flags = m_BodyFlags;
     if (m_WorldHolds > 0 || (flags & (BF_MODEL_TRANSFORMED | BF_MOTION_APPLIED | BF_CAMERA_FACING)))
     {
+        s_ChangeStamp = stamp;
         Body_RecomputeOrDefer();
         return;
     }
     // The usual case, Body_RecomputeWorld with the placement as the world, from the registers.
     const uint32_t world = BodyWriteWorld(now, (flags & BF_SCALED) != 0, m_CombinedScale, m_WorldBeforeScale, m_World);
-    if (world) Body_BumpChangeStamp();
+    if (world) stamp += stamp != kChangeStampLast ? 1u : 0u;
+    s_ChangeStamp = stamp;
     flags = (flags & ~kBodyChangeBits) | world;
     m_BodyFlags = flags;
     if (flags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();

@@ -367,3 +367,48 @@ TEST_F(DynamicsReplay, PlainBodiesStepAsDerivedOnes)
         DeleteNode(derived);
     }
 }
+
+// A walker's step takes the new point into its position channels before it moves the body: every
+// world change of a walking body finds the x and y channels' targets where the body stands, so a
+// handler reading the dynamics sees the step it was told about.
+TEST_F(DynamicsReplay, WalkersMoveAfterTheirChannels)
+{
+    Make(1);
+    TST_WatchedBody& body = *m_Bodies[0];
+    body.Body_SetPosition({0.5f, 0.5f, 0.0f}, 0);
+    ADY_Body* d = D(0);
+    ASSERT_EQ(d->Body_SetPath(ReplayPath({{2, 0, 0}, {4, 3, 0}, {1, 5, 0}}, {1.5f, 5.5f, 0.0f}), {},
+                              {1.0f, 1.0f, 1.0f}, 3.0f, Now(), 0.0f),
+              1);
+    int32_t seen = 0, apart = 0;
+    body.m_OnWorldChanged = [&](TST_WatchedBody& b)
+    {
+        const ADY_Body* dynamics = b.Body_FindDynamics();
+        if (!dynamics || dynamics->Body_GetPositionMode() != ADY_Body::PM_PATH) return;
+        ++seen;
+        const MAT_Vector3& at = b.Body_GetCoordinateSystem(0).origin;
+        for (int32_t axis = 0; axis < 2; ++axis)
+            if (std::bit_cast<uint32_t>((&at.x)[axis]) !=
+                std::bit_cast<uint32_t>(dynamics->Body_GetChannel(ADY_Body::CH_POSITION + axis)
+                                            .Channel_GetRequestedTarget()))
+                ++apart;
+    };
+    Run(30);
+    body.m_OnWorldChanged = nullptr;
+    EXPECT_GE(seen, 30);
+    EXPECT_EQ(apart, 0);
+
+    // A hold over the ticks keeps the world where it was while the walk goes on; its release puts
+    // the world where the body stands.
+    const MAT_CoordinateSystem before = body.Body_GetWorld();
+    const MAT_Vector3 from = body.Body_GetCoordinateSystem(0).origin;
+    const int32_t changes = body.m_WorldChanges;
+    body.Body_HoldWorld();
+    Run(5);
+    EXPECT_EQ(body.m_WorldChanges, changes);
+    EXPECT_EQ(std::memcmp(&body.Body_GetWorld(), &before, sizeof before), 0);
+    EXPECT_NE(std::memcmp(&body.Body_GetCoordinateSystem(0).origin, &from, sizeof from), 0);
+    body.Body_ReleaseWorld();
+    EXPECT_EQ(body.m_WorldChanges, changes + 1);
+    EXPECT_EQ(std::memcmp(&body.Body_GetWorld(), &body.Body_GetCoordinateSystem(0), sizeof before), 0);
+}

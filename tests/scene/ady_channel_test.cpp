@@ -82,6 +82,52 @@ TEST(AdyChannelTest, JumpsAndTinyDurations)
     }
 }
 
+// A jump is a request like any other: its repeat is ignored (the channel stays idle after the
+// update that followed it), while a new target, slope or duration, or a NaN, jumps or glides again.
+TEST(AdyChannelTest, JumpsAreRequestsToo)
+{
+    const float nan = std::nanf("");
+    const struct
+    {
+        const char* name;
+        float target, slope, duration;
+        bool jumps; // the second request jumps again
+    } cases[] = {
+        {"the same jump", 5.0f, 2.0f, 0.0f, false},
+        {"the same jump with -0 as duration", 5.0f, 2.0f, -0.0f, false},
+        {"another target", 6.0f, 2.0f, 0.0f, true},
+        {"another slope", 5.0f, 1.0f, 0.0f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ADY_Channel channel;
+        channel.Channel_SetTarget(5.0f, 2.0f, 0.0f, 3.0f);
+        channel.Channel_Update(4.0f);
+        ASSERT_TRUE(channel.Channel_IsIdle());
+        channel.Channel_SetTarget(c.target, c.slope, c.duration, 4.0f);
+        EXPECT_EQ(channel.Channel_GetState(), c.jumps ? ADY_Channel::STATE_JUMPED : ADY_Channel::STATE_RUNNING);
+        EXPECT_FLOAT_EQ(channel.Channel_GetValue(), c.target);
+        EXPECT_FLOAT_EQ(channel.Channel_GetSlope(), c.slope);
+        EXPECT_FLOAT_EQ(channel.Channel_GetRequestedTarget(), c.target);
+    }
+    // A NaN target never equals the last request: every such jump is made again.
+    ADY_Channel channel;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        channel.Channel_SetTarget(nan, 0.0f, 0.0f, 0.0f);
+        EXPECT_EQ(channel.Channel_GetState(), ADY_Channel::STATE_JUMPED);
+        EXPECT_TRUE(std::isnan(channel.Channel_GetValue()));
+        channel.Channel_Update(1.0f);
+        EXPECT_EQ(channel.Channel_GetState(), ADY_Channel::STATE_RUNNING);
+    }
+    // After a jump, a glide to the same target is a new request.
+    channel.Channel_SetTarget(2.0f, 0.0f, 0.0f, 0.0f);
+    channel.Channel_Update(1.0f);
+    channel.Channel_SetTarget(2.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_TRUE(channel.Channel_IsMoving());
+}
+
 TEST(AdyChannelTest, AngleTurnsTheShortWay)
 {
     ADY_Channel angle;

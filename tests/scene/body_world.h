@@ -6,6 +6,7 @@
 #include "scene/sgs_body.h"
 #include "scene_world.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,14 @@ class TST_WatchedBody : public SGS_Body
     RTTI_DECLARE_CLASS_INLINE(TST_WatchedBody, "TST_WatchedBody", SGS_Body)
 
 public:
-    void Body_OnWorldChanged() override { ++m_WorldChanges; }
+    void Body_OnWorldChanged() override
+    {
+        ++m_WorldChanges;
+        if (m_OnWorldChanged) m_OnWorldChanged(*this);
+    }
     int32_t m_WorldChanges = 0;
+    // Called after the count, when set.
+    std::function<void(TST_WatchedBody&)> m_OnWorldChanged;
 };
 
 // Records "position", "rotation", "scale", "path", "moving 0/1" and "completed" as they fire.

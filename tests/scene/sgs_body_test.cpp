@@ -333,3 +333,42 @@ TEST_F(BodyTest, EachFloatOfThePlacementChangesItsOwnPartByItsBits)
         }
     }
 }
+
+// The change stamp has grown by the time the world's hook runs for a placement write, the hook
+// sees it as the write leaves it, and a write of the same bits leaves it as it was.
+TEST_F(BodyTest, APlacementWriteGrowsTheChangeStampBeforeTheHook)
+{
+    TST_WatchedBody* body = MakeBody(u"b");
+    ASSERT_NE(body, nullptr);
+    const MAT_Vector3 at{1.0f, 2.0f, 3.0f}, scale{2.0f, 1.0f, 0.5f};
+    const MAT_Matrix3 turned = TstHeading(0.5f);
+    const struct
+    {
+        const char* name;
+        const MAT_Vector3* position;
+        const MAT_Matrix3* rotation;
+        const MAT_Vector3* scale;
+    } cases[] = {
+        {"position", &at, nullptr, nullptr},
+        {"rotation", nullptr, &turned, nullptr},
+        {"scale", nullptr, nullptr, &scale},
+        {"all three", &at, &turned, &scale},
+    };
+    uint32_t seen = 0;
+    body->m_OnWorldChanged = [&seen](TST_WatchedBody&) { seen = SGS_Body::Body_GetChangeStamp(); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        body->Body_ResetCoordinateSystems();
+        const uint32_t before = SGS_Body::Body_GetChangeStamp();
+        const int32_t hooks = body->m_WorldChanges;
+        body->Body_SetPlacementParts(c.position, c.rotation, c.scale);
+        EXPECT_EQ(body->m_WorldChanges, hooks + 1);
+        EXPECT_GT(seen, before);
+        EXPECT_EQ(SGS_Body::Body_GetChangeStamp(), seen);
+        body->Body_SetPlacementParts(c.position, c.rotation, c.scale);
+        EXPECT_EQ(body->m_WorldChanges, hooks + 1);
+        EXPECT_EQ(SGS_Body::Body_GetChangeStamp(), seen);
+    }
+    body->m_OnWorldChanged = nullptr;
+}
