@@ -34,18 +34,13 @@ EVS_Handler* EvsEntryHandler(EVS_Handler* entry)
 
 // Starts fetching what the coming handlers of a firing read; each step reads only what the step
 // before fetched a handler earlier.
-void EvsPrefetchAhead(EVS_Event::HandlerArray& firing)
+void EvsPrefetchAhead(EVS_Handler* const* entries, int32_t next, int32_t end)
 {
-    const int32_t next = firing.m_Current;
-    if (next + 2 < firing.m_End)
-        if (EVS_Handler* ahead = firing.At(next + 2); !EvsIsParkedEntry(ahead)) __builtin_prefetch(ahead);
-    if (next + 1 < firing.m_End)
-        if (const EVS_Handler* after = firing.At(next + 1); after && !EvsIsParkedEntry(after))
-            __builtin_prefetch(after->m_Connections);
-    if (next < firing.m_End)
-        if (const EVS_Handler* coming = firing.At(next); coming && !EvsIsParkedEntry(coming))
-            if (const EVS_Handler::HandlerConnections* record = coming->m_Connections)
-                __builtin_prefetch(record->m_ReceiverLink.Node_GetList());
+    if (next + 1 < end)
+        if (EVS_Handler* ahead = entries[next + 1]; !EvsIsParkedEntry(ahead)) __builtin_prefetch(ahead);
+    if (next < end)
+        if (const EVS_Handler* coming = entries[next]; coming && !EvsIsParkedEntry(coming))
+            if (const RTTI_Node* receiver = coming->Handler_GetReceiver()) __builtin_prefetch(&receiver->m_NodeFlags);
 }
 
 template <class T> typename CON_ListDLL<T>::Node* EvsFindEntry(const CON_ListDLL<T>& list, const T* item)
@@ -174,17 +169,18 @@ void EVS_Event::Event_Fire(const EVS_Record* record)
     const uint32_t unparks = connections->m_Unparks;
     const float* parkClock = connections->m_ParkClock;
     const float parkMark = connections->m_ParkMark;
+    EVS_Handler* const* entries = &firing.At(0);
     while (firing.m_Current < firing.m_End)
     {
-        EVS_Handler* handler = firing.At(firing.m_Current++);
+        EVS_Handler* handler = entries[firing.m_Current++];
         if (EvsIsParkedEntry(handler))
         {
             if (connections->m_Unparks == unparks && *parkClock < parkMark) continue;
             handler = EvsEntryHandler(handler);
         }
-        // The coming handlers are fetched while this one runs: the handler two ahead, the connections
-        // record of the one after next, the receiver of the next.
-        EvsPrefetchAhead(firing);
+        // The coming handlers are fetched while this one runs: the handler after next, the receiver's
+        // flags of the next.
+        EvsPrefetchAhead(entries, firing.m_Current, firing.m_End);
         if (!handler) continue;
         if (handler->Handler_IsAsleep())
         {
@@ -313,13 +309,6 @@ EVS_Handler::~EVS_Handler()
     Handler_ReleaseData();
 }
 
-RTTI_Node* EVS_Handler::Handler_GetReceiver() const
-{
-    if (!m_Connections) return nullptr;
-    CON_ListDLL<EVS_Handler>* list = m_Connections->m_ReceiverLink.Node_GetList();
-    return list ? static_cast<RTTI_Node*>(list->ListDLL_GetOwner()) : nullptr;
-}
-
 int32_t EVS_Handler::Handler_GetEventCount() const
 {
     return m_Connections ? m_Connections->m_Events.ListDLL_GetCount() : 0;
@@ -336,6 +325,8 @@ void EVS_Handler::Handler_SetReceiver(RTTI_Node* receiver)
     if (m_Connections) return;
     m_Connections = new HandlerConnections(this, receiver);
     receiver->m_Handlers.ListDLL_AppendNode(&m_Connections->m_ReceiverLink);
+    m_Receiver = receiver;
+    m_Counting = false;
 }
 
 void EVS_Handler::Handler_ReleaseData()
@@ -352,6 +343,8 @@ void EVS_Handler::Handler_ReleaseData()
         list->ListBase_Unlink(&record->m_ReceiverLink);
     MEM_Allocator::Allocator_Lock();
     m_Connections = nullptr;
+    m_Receiver = nullptr;
+    m_Counting = false;
     MEM_Allocator::Allocator_Unlock();
     delete record;
 }
@@ -407,17 +400,13 @@ void EVS_Handler::Handler_Unpark()
         }
 }
 
-RTTI_Node* EVS_Handler::Handler_PrepareInvoke(const EVS_Record* record)
+RTTI_Node* EVS_Handler::Handler_PrepareCountedInvoke(const EVS_Record* record)
 {
-    if (!m_Connections) return nullptr;
-    RTTI_Node* receiver = Handler_GetReceiver();
+    RTTI_Node* receiver = m_Receiver;
     if (!receiver || !receiver->Node_IsConnectable()) return nullptr;
-    if (m_Connections->m_RemainingCalls != 0)
-    {
-        int32_t was = m_Connections->m_RemainingCalls--;
-        if (was == 1 && record && record->m_Event)
-            Handler_DisconnectFromSender(record->m_Event->Event_GetSender());
-    }
+    int32_t was = m_Connections->m_RemainingCalls--;
+    m_Counting = was != 1;
+    if (was == 1 && record && record->m_Event) Handler_DisconnectFromSender(record->m_Event->Event_GetSender());
     return receiver;
 }
 

@@ -132,11 +132,13 @@ public:
     void Handler_DisconnectFromSender(RTTI_Node* sender);
 
     // The receiver node, or null while unbound.
-    RTTI_Node* Handler_GetReceiver() const;
+    RTTI_Node* Handler_GetReceiver() const { return m_Receiver; }
     int32_t Handler_GetEventCount() const;
     void Handler_SetRemainingCalls(int32_t calls)
     {
-        if (m_Connections) m_Connections->m_RemainingCalls = calls;
+        if (!m_Connections) return;
+        m_Connections->m_RemainingCalls = calls;
+        m_Counting = calls != 0;
     }
     // Firings pass the handler by while *clock < mark: for a receiver whose call would change nothing
     // until its clock reaches the mark. The receiver wakes it whenever that no longer holds; a new
@@ -167,14 +169,21 @@ public:
 
 private:
     friend class EVS_Event;
+    // The receiver while the connections record exists: a call reads it here, not through the record.
+    RTTI_Node* m_Receiver = nullptr;
     // Written only through Handler_SleepUntil and Handler_Wake: a parked handler keeps them.
     const float* m_SleepClock = nullptr;
     float m_SleepUntil = 0.0f;
     bool m_Parked = false;
+    // Whether the record counts remaining calls: only then does a call read the record.
+    bool m_Counting = false;
+
+    RTTI_Node* Handler_PrepareCountedInvoke(const EVS_Record* record);
 
 protected:
     // Before the call: the receiver when it may be called (counting down the remaining calls), or null.
-    RTTI_Node* Handler_PrepareInvoke(const EVS_Record* record);
+    // Inline in rtti_node.h, where the receiver's class is complete.
+    inline RTTI_Node* Handler_PrepareInvoke(const EVS_Record* record);
 };
 
 // A handler that calls a member function of its receiver of class T.

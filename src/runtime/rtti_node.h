@@ -140,6 +140,13 @@ private:
     static RTTI_Class* BuildStaticClass();
 };
 
+RTTI_Node* EVS_Handler::Handler_PrepareInvoke(const EVS_Record* record)
+{
+    if (m_Counting) return Handler_PrepareCountedInvoke(record);
+    RTTI_Node* receiver = m_Receiver;
+    return receiver && receiver->Node_IsConnectable() ? receiver : nullptr;
+}
+
 // Takes the object out of its owning pointer under the allocator lock, then destroys and frees it.
 template <class T> void MOS_DeleteObjectPointer(T*& owner)
 {

@@ -278,6 +278,120 @@ TEST_F(EventFiring, HandlerWithTwoCallsAndAnUnlimitedOne)
     EXPECT_EQ((Calls{"a:1", "b:1", "a:2", "b:2", "b:3"}), m_Calls);
 }
 
+TEST_F(EventFiring, RemainingCallsAcrossChangesAndReconnections)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Receiver*, Sender&, Sender&)> run;
+        Calls expected;
+    };
+    const auto fire = [](Sender& sender, int from, int to)
+    {
+        for (int i = from; i <= to; ++i) sender.Ping.Event_Fire(i);
+    };
+    const Case cases[] = {
+        {"used up, then connected again without a limit",
+         [&](Receiver* a, Sender& sender, Sender&)
+         {
+             a->Connect(sender, 2);
+             fire(sender, 1, 3);
+             EXPECT_EQ(nullptr, a->OnPing.m_Connections);
+             a->Connect(sender);
+             fire(sender, 4, 6);
+         },
+         {"a:1", "a:2", "a:4", "a:5", "a:6"}},
+        {"limit lifted after one call",
+         [&](Receiver* a, Sender& sender, Sender&)
+         {
+             a->Connect(sender, 3);
+             fire(sender, 1, 1);
+             a->OnPing.Handler_SetRemainingCalls(0);
+             fire(sender, 2, 5);
+         },
+         {"a:1", "a:2", "a:3", "a:4", "a:5"}},
+        {"limit set on an unlimited connection",
+         [&](Receiver* a, Sender& sender, Sender&)
+         {
+             a->Connect(sender);
+             fire(sender, 1, 2);
+             a->OnPing.Handler_SetRemainingCalls(1);
+             fire(sender, 3, 4);
+         },
+         {"a:1", "a:2", "a:3"}},
+        {"the last call leaves one sender, the other calls on without a limit",
+         [&](Receiver* a, Sender& sender, Sender& other)
+         {
+             a->Connect(sender, 1);
+             ASSERT_EQ(1, EVS_Connect(other.Ping, &other, a, a->OnPing, &Receiver::OnPingImplementation));
+             a->OnPing.Handler_SetRemainingCalls(1);
+             fire(sender, 1, 2);
+             for (int i = 7; i <= 8; ++i) other.Ping.Event_Fire(i);
+         },
+         {"a:1", "a:7", "a:8"}},
+        {"a limit on an unconnectable receiver is not used up",
+         [&](Receiver* a, Sender& sender, Sender&)
+         {
+             a->Connect(sender, 1);
+             a->m_NodeFlags &= ~RTTI_Node::NODE_CONNECTABLE;
+             fire(sender, 1, 2);
+             a->m_NodeFlags |= RTTI_Node::NODE_CONNECTABLE;
+             fire(sender, 3, 4);
+         },
+         {"a:3"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Calls.clear();
+        m_Sender = std::make_unique<Sender>();
+        Sender other;
+        Receiver* a = Make("a");
+        Make("b")->Connect(*m_Sender); // a firing of two handlers takes the snapshot path
+        c.run(a, *m_Sender, other);
+        Calls ofA;
+        for (const std::string& call : m_Calls)
+            if (call[0] == 'a') ofA.push_back(call);
+        EXPECT_EQ(c.expected, ofA);
+        Destroy(a);
+    }
+}
+
+TEST_F(EventFiring, UnconnectableReceiversAmongOthersAreNotCalled)
+{
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    Receiver* c = Make("c");
+    for (Receiver* r : {a, b, c}) r->Connect(*m_Sender);
+    b->m_NodeFlags &= ~RTTI_Node::NODE_CONNECTABLE;
+    m_Sender->Ping.Event_Fire(1);
+    // Made unconnectable by the first handler during the firing.
+    b->m_NodeFlags |= RTTI_Node::NODE_CONNECTABLE;
+    a->m_Action = [&](int) { c->m_NodeFlags &= ~RTTI_Node::NODE_CONNECTABLE; };
+    m_Sender->Ping.Event_Fire(2);
+    EXPECT_EQ((Calls{"a:1", "c:1", "a:2", "b:2"}), m_Calls);
+}
+
+TEST_F(EventFiring, AHandlerConnectedAgainCallsItsNewReceiver)
+{
+    auto handler = std::make_unique<EVS_HandlerTemplate<Receiver>>();
+    Receiver* a = Make("a");
+    Receiver* b = Make("b");
+    EXPECT_EQ(nullptr, handler->Handler_GetReceiver());
+    ASSERT_EQ(1, EVS_Connect(m_Sender->Ping, m_Sender.get(), a, *handler, &Receiver::OnPingImplementation));
+    // A second receiver while connected is ignored: the handler keeps its first.
+    ASSERT_EQ(1, EVS_Connect(m_Sender->Ping2, m_Sender.get(), b, *handler, &Receiver::OnPingImplementation));
+    EXPECT_EQ(a, handler->Handler_GetReceiver());
+    m_Sender->Ping2.Event_Fire(1);
+    handler->Handler_DisconnectAll();
+    EXPECT_EQ(nullptr, handler->Handler_GetReceiver());
+    m_Sender->Ping.Event_Fire(2);
+    ASSERT_EQ(1, EVS_Connect(m_Sender->Ping, m_Sender.get(), b, *handler, &Receiver::OnPingImplementation));
+    EXPECT_EQ(b, handler->Handler_GetReceiver());
+    m_Sender->Ping.Event_Fire(3);
+    EXPECT_EQ((Calls{"a:1", "b:3"}), m_Calls);
+}
+
 TEST_F(EventFiring, HandlerOutlivingItsReceiverIsDisconnected)
 {
     auto handler = std::make_unique<EVS_HandlerTemplate<Receiver>>();
