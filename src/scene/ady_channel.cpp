@@ -51,20 +51,6 @@ void ADY_Channel::Channel_SetAngle(bool on)
         m_Flags &= ~uint32_t(FLAG_ANGLE);
 }
 
-bool ADY_Channel::Channel_Request(float startValue, float startSlope, float target, float targetSlope,
-                                  float duration, float startTime)
-{
-    m_Requested.startTime = startTime;
-    m_Requested.duration = duration;
-    m_Requested.startValue = startValue;
-    m_Requested.startSlope = startSlope;
-    m_Requested.target = target;
-    m_Requested.targetSlope = targetSlope;
-    if (duration != 0.0f) return true;
-    Channel_Jump(target, targetSlope);
-    return false;
-}
-
 void ADY_Channel::Channel_Begin(float t)
 {
     const Request& r = m_Requested;

@@ -36,11 +36,10 @@ public:
         if (target == m_Requested.target && targetSlope == m_Requested.targetSlope &&
             duration == m_Requested.duration)
             return;
-        // A jump, inline: the request recorded and the jump made, as Channel_Request makes them.
+        // A jump, inline: the request recorded and the jump made.
         if (duration == 0.0f)
         {
-            m_Requested = {startTime, duration, m_Value, Channel_GetSlope(), target, targetSlope};
-            Channel_Jump(target, targetSlope);
+            Channel_Request(m_Value, Channel_GetSlope(), target, targetSlope, duration, startTime);
             return;
         }
         Channel_SetGlideTarget(target, targetSlope, duration, startTime);
@@ -131,7 +130,13 @@ private:
 
     // Records a request; a duration of 0 jumps at once and answers false.
     bool Channel_Request(float startValue, float startSlope, float target, float targetSlope, float duration,
-                         float startTime);
+                         float startTime)
+    {
+        m_Requested = {startTime, duration, startValue, startSlope, target, targetSlope};
+        if (duration != 0.0f) return true;
+        Channel_Jump(target, targetSlope);
+        return false;
+    }
     void Channel_Begin(float t);
     // The pending request begins at t (its start time when it has one).
     void Channel_BeginRequest(float t);

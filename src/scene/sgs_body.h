@@ -140,7 +140,11 @@ public:
     // stays, each of those is as it was. It stops at kChangeStampLast, which tells nothing.
     static constexpr uint32_t kChangeStampLast = UINT32_MAX;
     static uint32_t Body_GetChangeStamp() { return s_ChangeStamp; }
-    static void Body_BumpChangeStamp() { s_ChangeStamp += s_ChangeStamp != kChangeStampLast ? 1u : 0u; }
+    static constexpr uint32_t Body_NextChangeStamp(uint32_t stamp)
+    {
+        return stamp + (stamp != kChangeStampLast ? 1u : 0u);
+    }
+    static void Body_BumpChangeStamp() { s_ChangeStamp = Body_NextChangeStamp(s_ChangeStamp); }
 
     // ---- movement texts ----
     // Each writer answers 1 when it wrote the text.

@@ -138,7 +138,7 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
         if (parts)
         {
             BodyStore(m_Systems[0], now);
-            stamp += stamp != kChangeStampLast ? 1u : 0u;
+            stamp = Body_NextChangeStamp(stamp);
         }
         // Each setter sets its own change bit and clears the other, as the single setters do: the
         // rotation's bits are the last.
@@ -162,7 +162,7 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     }
     // The usual case, Body_RecomputeWorld with the placement as the world, from the registers.
     const uint32_t world = BodyWriteWorld(now, (flags & BF_SCALED) != 0, m_CombinedScale, m_WorldBeforeScale, m_World);
-    if (world) stamp += stamp != kChangeStampLast ? 1u : 0u;
+    if (world) stamp = Body_NextChangeStamp(stamp);
     s_ChangeStamp = stamp;
     flags = (flags & ~kBodyChangeBits) | world;
     m_BodyFlags = flags;
