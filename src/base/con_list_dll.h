@@ -444,6 +444,16 @@ public:
         new Mirror(*this);
         m_Mirrored = true;
     }
+    // The mirror's entries, made to match the list first, up to a closing entry of nulls; null
+    // when the list keeps no mirror or is empty. Valid until the list next changes.
+    const typename Mirror::Entry* ListDLL_GetMirrorEntries()
+    {
+        if (!m_Mirrored || m_Count == 0) return nullptr;
+        auto* mirror = static_cast<Mirror*>(ListBase_FindMirror());
+        if (!mirror) return nullptr;
+        mirror->Mirror_Refresh(*this);
+        return mirror->m_Count > 0 ? mirror->m_Entries : nullptr;
+    }
 
 private:
     void* m_Owner = nullptr;

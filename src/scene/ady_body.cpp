@@ -476,20 +476,17 @@ float ADY_Body::Body_FindGlideEnd() const
 inline bool ADY_Body::Body_GlideChannels(float t)
 {
     // Every channel on its curve (as Body_SimulateChannels checks them one by one), and the body's
-    // placement and scale near the copies: each group takes its first branch there, none reads what
-    // another writes, and none of them reaches anything.
-    if (!(t < m_GlideEnd)) return false;
-    const MAT_CoordinateSystem& placement = m_Body->Body_GetCoordinateSystem(0);
-    if (!AdyIsNear(placement.origin, m_Position) || !AdyRowsNear(placement.axes, m_Rotation) ||
-        !AdyIsNear(m_Body->Body_GetScale(0), m_Scale))
-        return false;
+    // placement and scale as the last write of the three groups left them, so the copies' bits:
+    // each group takes its first branch there, none reads what another writes, and none of them
+    // reaches anything. A body changed since goes the long way, which compares it with the copies.
+    if (!(t < m_GlideEnd) || m_Body->Body_GetPlacementChanges() != m_GlideChanges) return false;
     ADY_Channel* c = m_Channels + CH_POSITION;
     m_Position = {c[0].Channel_StepOnCurve(t), c[1].Channel_StepOnCurve(t), c[2].Channel_StepOnCurve(t)};
     AdyStoreBlend(m_Rotation, m_RotationBlend, m_RotationTo, m_Channels[CH_ROTATION].Channel_StepOnCurve(t));
     c = m_Channels + CH_SCALE;
     m_Scale = {AdyClampScale(c[0].Channel_StepOnCurve(t)), AdyClampScale(c[1].Channel_StepOnCurve(t)),
                AdyClampScale(c[2].Channel_StepOnCurve(t))};
-    m_Body->Body_WritePlacementParts(&m_Position, &m_Rotation, &m_Scale);
+    m_GlideChanges = m_Body->Body_WritePlacementParts(&m_Position, &m_Rotation, &m_Scale);
     return true;
 }
 
@@ -578,7 +575,7 @@ inline bool ADY_Body::Body_GlideChannels(float t)
     m_GlideEnd = Body_FindGlideEnd();
     // The three groups together, the usual tick of a gliding body, write with the parts known.
     if (position && rotation && scale)
-        m_Body->Body_WritePlacementParts(&m_Position, &m_Rotation, &m_Scale);
+        m_GlideChanges = m_Body->Body_WritePlacementParts(&m_Position, &m_Rotation, &m_Scale);
     else if (position || rotation || scale)
         m_Body->Body_WritePlacementParts(position, rotation, scale);
 }

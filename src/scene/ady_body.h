@@ -238,6 +238,9 @@ private:
     // tick last stepped them one by one, and kNoGlideEnd since any of them was changed otherwise.
     static constexpr float kNoGlideEnd = -std::numeric_limits<float>::infinity();
     float m_GlideEnd = kNoGlideEnd;
+    // The body's placement change count after the write of all three groups that last set the
+    // glide end: while the body's count stays so, its placement and scale hold the copies' bits.
+    uint32_t m_GlideChanges = 0;
     // The state every tick reads, ahead of the channels; the position, rotation and scale channels
     // come first among those.
     // The rotation blend's ends: the blend from the start and the target.

@@ -134,6 +134,7 @@ void SGS_Body::Body_OnSystemWritten(uint32_t changed, int32_t index)
                                   : m_BodyFlags & ~(BF_ROTATION0_CHANGED << index);
     if (!positionChanged && !rotationChanged) return;
     Body_BumpChangeStamp();
+    if (index == 0) ++m_PlacementChanges;
     if (index == 1)
         m_BodyFlags =
             BodyIsIdentity(s) ? m_BodyFlags & ~BF_MODEL_TRANSFORMED : m_BodyFlags | BF_MODEL_TRANSFORMED;
@@ -182,6 +183,7 @@ void SGS_Body::Body_SetPlacementXThenY(float x, float y)
     if (xChanged || yChanged)
     {
         Body_BumpChangeStamp();
+        ++m_PlacementChanges;
         m_WorldPending = true;
     }
 }
@@ -190,6 +192,7 @@ void SGS_Body::Body_ResetCoordinateSystems()
 {
     Member_StartSimulation();
     Body_BumpChangeStamp();
+    ++m_PlacementChanges;
     m_Systems[0] = m_Systems[1] = MAT_CoordinateSystem::GetStaticIdentity();
     m_Scale[0] = m_Scale[1] = m_CombinedScale = MAT_Vector3::GetOne();
     m_BodyFlags &= ~(BF_SCALED | BF_MODEL_TRANSFORMED);

@@ -114,6 +114,7 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     m_BodyFlags |= BF_HAS_COORDINATES;
     if (BodySameVector(m_Scale[index], scale)) return false;
     m_Scale[index] = scale;
+    if (index == 0) ++m_PlacementChanges;
     m_BodyFlags |= BF_SCALE_CHANGED;
     m_CombinedScale = MAT_Scale(m_Scale[0], m_Scale[1]);
     m_BodyFlags =
@@ -121,7 +122,7 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     return true;
 }
 
-[[gnu::always_inline]] inline void SGS_Body::Body_WritePlacementParts(const MAT_Vector3* position,
+[[gnu::always_inline]] inline uint32_t SGS_Body::Body_WritePlacementParts(const MAT_Vector3* position,
                                                                       const MAT_Matrix3* rotation,
                                                                       const MAT_Vector3* scale)
 {
@@ -139,6 +140,7 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
         {
             BodyStore(m_Systems[0], now);
             stamp = Body_NextChangeStamp(stamp);
+            ++m_PlacementChanges;
         }
         // Each setter sets its own change bit and clears the other, as the single setters do: the
         // rotation's bits are the last.
@@ -151,14 +153,15 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     }
     m_BodyFlags = flags;
     if (scale && Body_StoreScale(*scale, 0)) changed = true;
+    const uint32_t changes = m_PlacementChanges;
     // A change asked for the recompute when it was made, whatever bits the later parts cleared.
-    if (!changed) return;
+    if (!changed) return changes;
     flags = m_BodyFlags;
     if (m_WorldHolds > 0 || (flags & (BF_MODEL_TRANSFORMED | BF_MOTION_APPLIED | BF_CAMERA_FACING)))
     {
         s_ChangeStamp = stamp;
         Body_RecomputeOrDefer();
-        return;
+        return changes;
     }
     // The usual case, Body_RecomputeWorld with the placement as the world, from the registers.
     const uint32_t world = BodyWriteWorld(now, (flags & BF_SCALED) != 0, m_CombinedScale, m_WorldBeforeScale, m_World);
@@ -167,6 +170,7 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     flags = (flags & ~kBodyChangeBits) | world;
     m_BodyFlags = flags;
     if (flags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) Body_OnWorldChanged();
+    return changes;
 }
 
 inline void SGS_Body::Body_SimulateTick(float time)

@@ -146,8 +146,8 @@ void SGS_Scene::Scene_SetListed(int32_t list, SGS_Member* member, int32_t on)
     if (on)
     {
         RTTI_List* nodes = Scene_GetGraphList(list, 1);
-        // Walked once per frame and seldom changed: the walk reads a dense copy of it.
-        if (list == SCENE_LIST::SL_RENDER) nodes->ListDLL_KeepMirror();
+        // Walked once per frame or tick and seldom changed: the walk reads a dense copy of it.
+        if (list == SCENE_LIST::SL_RENDER || list == SCENE_LIST::SL_SIMULATE) nodes->ListDLL_KeepMirror();
         nodes->List_AddNode(member);
     }
     else if (RTTI_List* nodes = Scene_GetGraphList(list, 0))

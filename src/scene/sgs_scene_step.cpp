@@ -11,37 +11,34 @@
 #include "scene/sgs_scene_timer.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace
 {
 // Walks a list of nodes from its start. Any node may leave the list meanwhile, the current one
 // included, and nodes appended meanwhile are reached. Once the current node has left, the walk
-// goes on after the last node before it that is still in the list.
+// goes on after the last node before it that is still in the list. A list that keeps a mirror is
+// read from the mirror's array until the list first changes, and from its nodes after that.
 class SgsStepWalk : public DLL_IteratorBase
 {
 public:
+    using Entry = CON_ListDLL<RTTI_Node>::Mirror::Entry;
+
     explicit SgsStepWalk(RTTI_List& list) : m_List(&list) {}
 
     RTTI_Node* SgsStepWalk_Next()
     {
-        CON_ListDLL<RTTI_Node>::Node* next = nullptr;
-        if (!m_Started)
+        // Unchanged since the walk started: the next entry of the mirror is the next node.
+        if (m_Entry)
         {
-            m_Started = true;
-            IteratorBase_Register(m_List);
-            next = m_List->ListDLL_GetFirst();
+            const Entry* entry = ++m_Entry;
+            m_Current = entry->node;
+            if (m_Current) return entry->item;
+            m_Entry = nullptr;
+            IteratorBase_Unregister();
+            return nullptr;
         }
-        else if (!IteratorBase_GetList())
-            next = nullptr; // the list is gone
-        else if (m_CurrentGone)
-            next = m_Anchor ? m_Anchor->Node_GetNext() : m_List->ListDLL_GetFirst();
-        else if (m_Current)
-            next = m_Current->Node_GetNext();
-        m_Current = next;
-        m_CurrentGone = false;
-        m_Anchor = nullptr;
-        if (!next) IteratorBase_Unregister();
-        return next ? next->Node_GetItem() : nullptr;
+        return SgsStepWalk_NextNode();
     }
 
     // What a node of the Simulate list is: no member, a member, or a body of the body class itself,
@@ -56,6 +53,8 @@ public:
                                      const RTTI_Class* bodyClass)
     {
         if (!item) return KIND_OTHER;
+        // A body of the body class itself answers without the class query.
+        if (bodyClass && &typeid(*item) == &typeid(SGS_Body)) return KIND_BODY;
         const RTTI_Class* cls = item->GetClass();
         if (cls == bodyClass) return KIND_BODY;
         return cls->Class_IsKindOf(memberClass) ? KIND_MEMBER : KIND_OTHER;
@@ -63,18 +62,30 @@ public:
 
     // The walk is bound by memory latency: while the current node's item runs, the nodes and items
     // ahead are asked for in stages (node i + 3, then item i + 2's start, then the state that item
-    // i + 1 simulates with), each stage reading only what the one before brought in.
+    // i + 1 simulates with), each stage reading only what the one before brought in. From the
+    // mirror the items ahead are read from its array.
     void SgsStepWalk_PrefetchAhead(const RTTI_Class* memberClass, const RTTI_Class* bodyClass)
     {
-        if (!m_Current) return;
-        CON_ListDLL<RTTI_Node>::Node* first = m_Current->Node_GetNext();
-        if (!first) return;
-        if (CON_ListDLL<RTTI_Node>::Node* second = first->Node_GetNext())
+        RTTI_Node* item;
+        if (m_Entry)
         {
-            __builtin_prefetch(second->Node_GetNext());
-            __builtin_prefetch(second->Node_GetItem());
+            const Entry* first = m_Entry + 1;
+            if (!first->node) return;
+            if (first[1].node) __builtin_prefetch(first[1].item);
+            item = first->item;
         }
-        RTTI_Node* item = first->Node_GetItem();
+        else
+        {
+            if (!m_Current) return;
+            CON_ListDLL<RTTI_Node>::Node* first = m_Current->Node_GetNext();
+            if (!first) return;
+            if (CON_ListDLL<RTTI_Node>::Node* second = first->Node_GetNext())
+            {
+                __builtin_prefetch(second->Node_GetNext());
+                __builtin_prefetch(second->Node_GetItem());
+            }
+            item = first->Node_GetItem();
+        }
         // The kind is kept for the next step, which asks it of the same item.
         m_CheckedItem = item;
         m_CheckedKind = SgsStepWalk_FindKind(item, memberClass, bodyClass);
@@ -93,6 +104,7 @@ public:
 
     void IteratorBase_OnNodeRemoved(DLL_NodeBase* node) override
     {
+        m_Entry = nullptr;
         // A removed item may be deleted and its memory reused: the kept check is dropped.
         m_CheckedItem = nullptr;
         if (!m_CurrentGone && m_Current && node == static_cast<DLL_NodeBase*>(m_Current))
@@ -104,9 +116,41 @@ public:
         else if (m_CurrentGone && m_Anchor && node == static_cast<DLL_NodeBase*>(m_Anchor))
             m_Anchor = m_Anchor->Node_GetPrevious();
     }
+    void IteratorBase_OnNodeAdded(DLL_NodeBase*) override { m_Entry = nullptr; }
+    void IteratorBase_OnItemChanged(DLL_NodeBase*) override { m_Entry = nullptr; }
 
 private:
+    RTTI_Node* SgsStepWalk_NextNode()
+    {
+        CON_ListDLL<RTTI_Node>::Node* next = nullptr;
+        if (!m_Started)
+        {
+            m_Started = true;
+            IteratorBase_Register(m_List);
+            if (const Entry* entries = m_List->ListDLL_GetMirrorEntries())
+            {
+                m_Entry = entries;
+                m_Current = entries->node;
+                return entries->item;
+            }
+            next = m_List->ListDLL_GetFirst();
+        }
+        else if (!IteratorBase_GetList())
+            next = nullptr; // the list is gone
+        else if (m_CurrentGone)
+            next = m_Anchor ? m_Anchor->Node_GetNext() : m_List->ListDLL_GetFirst();
+        else if (m_Current)
+            next = m_Current->Node_GetNext();
+        m_Current = next;
+        m_CurrentGone = false;
+        m_Anchor = nullptr;
+        if (!next) IteratorBase_Unregister();
+        return next ? next->Node_GetItem() : nullptr;
+    }
+
     RTTI_List* m_List;
+    // The current entry while the walk reads the mirror; null once the list changed.
+    const Entry* m_Entry = nullptr;
     CON_ListDLL<RTTI_Node>::Node* m_Current = nullptr;
     CON_ListDLL<RTTI_Node>::Node* m_Anchor = nullptr;
     RTTI_Node* m_CheckedItem = nullptr;

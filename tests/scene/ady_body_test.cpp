@@ -113,6 +113,82 @@ TEST_F(DynamicsTest, ABodyMovedDirectlyStopsOnlyTheAxesThatWereMoved)
     EXPECT_EQ(m_Recorder.Count("rotation"), 0);
 }
 
+// While position, rotation and scale all glide, a move made directly through any of the body's
+// writers stops what it moved where it was put, and the rest glides on to its targets.
+TEST_F(DynamicsTest, EveryDirectMoveStopsWhatItMovesOnAFullyGlidingBody)
+{
+    enum Moved
+    {
+        MOVED_X,
+        MOVED_ROTATION,
+        MOVED_SCALE_X,
+    };
+    const struct
+    {
+        const char* name;
+        Moved moved;
+        std::function<void(SGS_Body&)> move;
+    } rows[] = {
+        {"position", MOVED_X,
+         [](SGS_Body& b)
+         {
+             MAT_Vector3 p = b.Body_GetCoordinateSystem(0).origin;
+             p.x = -5.0f;
+             b.Body_SetPosition(p, 0);
+         }},
+        {"rotation", MOVED_ROTATION, [](SGS_Body& b) { b.Body_SetRotation(TstHeading(-1.0f), 0); }},
+        {"coordinate system", MOVED_X,
+         [](SGS_Body& b)
+         {
+             MAT_CoordinateSystem s = b.Body_GetCoordinateSystem(0);
+             s.origin.x = -5.0f;
+             b.Body_SetCoordinateSystem(s, 0);
+         }},
+        {"scale", MOVED_SCALE_X,
+         [](SGS_Body& b)
+         {
+             MAT_Vector3 s = b.Body_GetScale(0);
+             s.x = 0.5f;
+             b.Body_SetScale(s, 0);
+         }},
+        {"placement parts", MOVED_X,
+         [](SGS_Body& b)
+         {
+             MAT_Vector3 p = b.Body_GetCoordinateSystem(0).origin;
+             p.x = -5.0f;
+             b.Body_SetPlacementParts(&p, nullptr, nullptr);
+         }},
+        {"x then y", MOVED_X,
+         [](SGS_Body& b) { b.Body_SetPlacementXThenY(-5.0f, b.Body_GetCoordinateSystem(0).origin.y); }},
+        {"x then y under a hold", MOVED_X,
+         [](SGS_Body& b)
+         {
+             SGS_Body::WorldHold hold(b);
+             b.Body_SetPlacementXThenY(-5.0f, b.Body_GetCoordinateSystem(0).origin.y);
+         }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TST_WatchedBody* body = MakeBody((u"glider-" + std::u16string(1, char16_t(u'a' + (&row - rows)))).c_str());
+        ASSERT_NE(body, nullptr);
+        ADY_Body* d = body->Body_GetDynamics();
+        d->Body_SetTargetPosition({3.0f, 3.0f, 0.0f}, 0, 1.0f);
+        d->Body_SetTargetHeading(2.0f, 0, 1.0f);
+        d->Body_SetTargetScale({2.0f, 2.0f, 2.0f}, 0, 1.0f);
+        Run(10);
+        ASSERT_GT(body->Body_GetCoordinateSystem(0).origin.x, 0.3f);
+        row.move(*body);
+        Run(40);
+        const MAT_CoordinateSystem& s = body->Body_GetCoordinateSystem(0);
+        EXPECT_EQ(s.origin.x, row.moved == MOVED_X ? -5.0f : 3.0f);
+        EXPECT_EQ(s.origin.y, 3.0f);
+        EXPECT_NEAR(HeadingOf(s.axes.row[1]), row.moved == MOVED_ROTATION ? -1.0f : 2.0f, 1e-5f);
+        EXPECT_EQ(body->Body_GetScale(0).x, row.moved == MOVED_SCALE_X ? 0.5f : 2.0f);
+        EXPECT_EQ(body->Body_GetScale(0).y, 2.0f);
+    }
+}
+
 TEST_F(DynamicsTest, FirstGlidesOfNewDynamicsStartWhereTheBodyIs)
 {
     // Bodies placed and scaled directly, their dynamics made afterwards.

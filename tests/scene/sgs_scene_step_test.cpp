@@ -173,6 +173,85 @@ TEST_F(StepTest, TheSimulationTickRunsInItsOrder)
     scene->Scene_Step(2, 30, 30, 1.0f); // the camera phase has nothing to do without a camera
 }
 
+// Members that stop simulating, are deleted or start simulating while the walk is at one of them:
+// a member that left is not reached, one appended is, and a walk whose current member left goes
+// on after the last member before it that is still listed. The next tick walks the list as the
+// changes left it.
+TEST_F(StepTest, TheSimulationWalkFollowsChangesOfItsList)
+{
+    using Probes = std::vector<TST_Probe*>;
+    const struct
+    {
+        const char* name;
+        int at; // the probe (0 to 4) whose tick makes the change
+        std::function<void(SGS_Scene*, Probes&)> change;
+        std::string first, second;
+    } rows[] = {
+        {"the current one leaves", 1, [](SGS_Scene* s, Probes& p) { s->Scene_SetSimulated(p[1], 0); },
+         "abcde", "acde"},
+        {"the next one leaves", 1, [](SGS_Scene* s, Probes& p) { s->Scene_SetSimulated(p[2], 0); },
+         "abde", "abde"},
+        {"one already walked leaves", 2, [](SGS_Scene* s, Probes& p) { s->Scene_SetSimulated(p[0], 0); },
+         "abcde", "bcde"},
+        {"the current one and the one before it leave", 2,
+         [](SGS_Scene* s, Probes& p)
+         {
+             s->Scene_SetSimulated(p[2], 0);
+             s->Scene_SetSimulated(p[1], 0);
+         },
+         "abcde", "ade"},
+        {"the current one leaves and comes back at the end", 1,
+         [](SGS_Scene* s, Probes& p)
+         {
+             s->Scene_SetSimulated(p[1], 0);
+             s->Scene_SetSimulated(p[1], 1);
+         },
+         "abcdeb", "acdeb"},
+        {"every later one leaves", 1,
+         [](SGS_Scene* s, Probes& p)
+         {
+             for (int i = 2; i < 5; ++i) s->Scene_SetSimulated(p[size_t(i)], 0);
+         },
+         "ab", "ab"},
+        {"the next one is deleted", 1, [this](SGS_Scene*, Probes& p) { DeleteNode(p[2]); }, "abde",
+         "abde"},
+        {"one is appended at the last", 4, [](SGS_Scene* s, Probes& p) { s->Scene_SetSimulated(p[5], 1); },
+         "abcdef", "abcdef"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        SGS_Scene* scene = MakeScene(14, (u"walk-" + std::u16string(1, char16_t(u'a' + (&row - rows)))).c_str());
+        ASSERT_NE(scene, nullptr);
+        Beat(scene, 0);
+        Probes probes;
+        for (char16_t c = u'a'; c <= u'f'; ++c)
+        {
+            const char16_t name[] = {c, 0};
+            probes.push_back(MakeProbe(scene, name));
+            ASSERT_NE(probes.back(), nullptr);
+        }
+        for (int i = 0; i < 5; ++i) probes[size_t(i)]->Member_StartSimulation();
+        // Walked once unchanged before, so that the changing walk starts from a kept list.
+        Beat(scene, 1);
+        std::string walked;
+        bool changed = false;
+        for (int i = 0; i < 6; ++i)
+            probes[size_t(i)]->m_OnSimulate = [&, i]
+            {
+                walked += char('a' + i);
+                if (i != row.at || changed) return;
+                changed = true;
+                row.change(scene, probes);
+            };
+        Beat(scene, 2);
+        EXPECT_EQ(walked, row.first);
+        walked.clear();
+        Beat(scene, 3);
+        EXPECT_EQ(walked, row.second);
+    }
+}
+
 TEST_F(StepTest, TimersFireWhenDueAndCatchUp)
 {
     SGS_Scene* scene = MakeScene(14);
