@@ -444,15 +444,23 @@ public:
         new Mirror(*this);
         m_Mirrored = true;
     }
-    // The mirror's entries, made to match the list first, up to a closing entry of nulls; null
-    // when the list keeps no mirror or is empty. Valid until the list next changes.
-    const typename Mirror::Entry* ListDLL_GetMirrorEntries()
+    // The mirror made to match the list: its entries (count of them, then a closing entry of
+    // nulls) and its version, which moves on with every change of the list. No entries when the
+    // list keeps no mirror or is empty. Valid until the list next changes.
+    struct MirrorView
     {
-        if (!m_Mirrored || m_Count == 0) return nullptr;
+        const typename Mirror::Entry* entries = nullptr;
+        int32_t count = 0;
+        uint32_t version = 0;
+    };
+    MirrorView ListDLL_GetMirror()
+    {
+        if (!m_Mirrored || m_Count == 0) return {};
         auto* mirror = static_cast<Mirror*>(ListBase_FindMirror());
-        if (!mirror) return nullptr;
+        if (!mirror) return {};
         mirror->Mirror_Refresh(*this);
-        return mirror->m_Count > 0 ? mirror->m_Entries : nullptr;
+        if (mirror->m_Count == 0) return {};
+        return {mirror->m_Entries, mirror->m_Count, mirror->m_Version};
     }
 
 private:

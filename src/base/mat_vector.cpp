@@ -42,12 +42,6 @@ float MAT_Cos(float a)
     return std::cos(a);
 }
 
-void MAT_SinCos(float a, float* sine, float* cosine)
-{
-    *sine = std::sin(a);
-    *cosine = std::cos(a);
-}
-
 float MAT_Round(float x, int32_t decimals)
 {
     if (decimals >= 0 && decimals <= 15)
@@ -56,13 +50,6 @@ float MAT_Round(float x, int32_t decimals)
         return static_cast<float>(std::floor(static_cast<double>(x) * p + 0.5) / p);
     }
     return std::floor(x + 0.5f);
-}
-
-float MAT_WrapAngle(float a)
-{
-    if (std::fabs(a) < kPi) return a;
-    const float turns = (a + kPi) * 0.15915494f;
-    return (turns - std::floor(turns)) * 6.2831855f - kPi;
 }
 
 float MAT_GetAngleDifference(float from, float to)
@@ -242,23 +229,6 @@ const MAT_Vector4& MAT_Vector4::GetStaticZero()
 }
 
 // ---- MAT_Angle ----
-
-void MAT_Angle::Angle_Set(float radians)
-{
-    if (std::fabs(radians) <= MAT_kZero)
-    {
-        Angle_SetZero();
-        return;
-    }
-    angle = MAT_WrapAngle(radians);
-    if (std::fabs(angle) <= MAT_kZero)
-    {
-        Angle_SetZero();
-        return;
-    }
-    isZero = 0;
-    MAT_SinCos(angle, &sine, &cosine);
-}
 
 void MAT_Angle::Angle_Add(float radians)
 {

@@ -17,10 +17,19 @@ constexpr float MAT_kEpsilon = 1.1920928955078125e-7f; // 2^-23
 
 float MAT_Sin(float a);
 float MAT_Cos(float a);
-void MAT_SinCos(float a, float* sine, float* cosine);
+inline void MAT_SinCos(float a, float* sine, float* cosine)
+{
+    *sine = std::sin(a);
+    *cosine = std::cos(a);
+}
 float MAT_Round(float x, int32_t decimals);
 // Brings an angle into [-pi, pi); unchanged when |a| < pi.
-float MAT_WrapAngle(float a);
+inline float MAT_WrapAngle(float a)
+{
+    if (std::fabs(a) < MAT_kPi) return a;
+    const float turns = (a + MAT_kPi) * 0.15915494f;
+    return (turns - std::floor(turns)) * 6.2831855f - MAT_kPi;
+}
 // The signed difference to - from, in [-pi, pi).
 float MAT_GetAngleDifference(float from, float to);
 // b - a in [-pi, pi): angles of one sign differ directly (modulo 2 pi beyond pi), angles of opposite
@@ -155,7 +164,22 @@ struct MAT_Angle
     float sine = 0.0f;
     float cosine = 1.0f;
 
-    void Angle_Set(float radians);
+    void Angle_Set(float radians)
+    {
+        if (std::fabs(radians) <= MAT_kZero)
+        {
+            Angle_SetZero();
+            return;
+        }
+        angle = MAT_WrapAngle(radians);
+        if (std::fabs(angle) <= MAT_kZero)
+        {
+            Angle_SetZero();
+            return;
+        }
+        isZero = 0;
+        MAT_SinCos(angle, &sine, &cosine);
+    }
     void Angle_Add(float radians);
     void Angle_SetFromDirection(const MAT_Vector2& direction);
     void Angle_SetZero() { *this = MAT_Angle(); }

@@ -93,25 +93,6 @@ MAT_Vector3 INT_VectorTrack::Track_Evaluate(float time, float durationFactor, in
     return out;
 }
 
-MAT_Vector3 INT_VectorTrack::Track_EvaluateUnitLinear(float time, int32_t& hint) const
-{
-    const int32_t n = m_Keys.Array_GetCount();
-    const Key* keys = m_Keys.Array_GetItems();
-    int32_t i = 0;
-    float w = 0.0f;
-    // At or below 0 and NaN the first key, from 1 the last; between them (time - 0) / 1 * 1 + 0 is the
-    // time itself.
-    if (time >= 1.0f)
-        i = n - 1;
-    else if (time > 0.0f)
-        INT_Track_FindKeyAt(
-            m_Times.Array_GetItems(), [keys](int32_t k) { return keys[k].reciprocal; }, n, time, hint, i, w);
-    const MAT_Vector3& a = keys[i].value;
-    const MAT_Vector3& b = keys[i + 1 < n - 1 ? i + 1 : n - 1].value;
-    const float v = 1.0f - w;
-    return {v * a.x + w * b.x, v * a.y + w * b.y, v * a.z + w * b.z};
-}
-
 int32_t INT_VectorTrack::Track_AddKey(float time, const MAT_Vector3& value)
 {
     const int32_t n = m_Keys.Array_GetCount();

@@ -67,6 +67,12 @@ bool AdyIsNear(const MAT_Vector3& a, const MAT_Vector3& b)
     AdyStoreRotation(rotation, q.Quaternion_ToMatrix3());
 }
 
+// All three channels of a group are idle.
+bool AdyAllIdle(const ADY_Channel* c)
+{
+    return c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
+}
+
 // All three channels of a group glide on their curves at t.
 bool AdyOnCurves(const ADY_Channel* c, float t)
 {
@@ -83,7 +89,7 @@ bool AdyRowsNear(const MAT_Matrix3& a, const MAT_Matrix3& b)
 }
 } // namespace
 
-ADY_Body::ADY_Body(SGS_Body* body) : m_Body(body)
+ADY_Body::ADY_Body(SGS_Body* body) : m_Body(body), m_KeptChanges(body->Body_GetPlacementChanges())
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
     const MAT_CoordinateSystem& s = body->Body_GetCoordinateSystem(0);
@@ -94,10 +100,10 @@ ADY_Body::ADY_Body(SGS_Body* body) : m_Body(body)
     // 0, and the channels' values and targets are the body's until then.
     for (int32_t i = 0; i < 3; ++i)
     {
-        m_Channels[CH_POSITION + i].Channel_Rest(AdyAxis(m_Position, i));
-        m_Channels[CH_SCALE + i].Channel_Rest(AdyAxis(m_Scale, i));
+        m_ChannelStore[CH_POSITION + i].Channel_Rest(AdyAxis(m_Position, i));
+        m_ChannelStore[CH_SCALE + i].Channel_Rest(AdyAxis(m_Scale, i));
     }
-    for (int32_t i = CH_ORBIT_ANGLES; i < CH_ORBIT_ANGLES + 3; ++i) m_Channels[i].Channel_SetAngle(true);
+    for (int32_t i = CH_ORBIT_ANGLES; i < CH_ORBIT_ANGLES + 3; ++i) m_ChannelStore[i].Channel_SetAngle(true);
     m_PathCurve.m_Flags = INT_kTrackLinear;
 }
 
@@ -107,9 +113,8 @@ ADY_Body::~ADY_Body()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-void ADY_Body::Body_StartMoving()
+void ADY_Body::Body_StartMovingNow()
 {
-    if (m_Flags & DF_MOVING) return;
     m_Flags |= DF_MOVING;
     MovementOnOff.Event_Fire(1);
 }
@@ -130,8 +135,9 @@ void ADY_Body::Body_UpdateMovementOnOff(int32_t forceOn)
 bool ADY_Body::Body_IsMovementOn() const
 {
     if (m_PositionMode != PM_CHANNELS || m_RotationMode != RM_BLEND) return true;
-    for (const ADY_Channel& c : m_Channels)
-        if (!c.Channel_IsIdle()) return true;
+    const ADY_Channel* channels = Body_Channels();
+    for (int32_t i = 0; i < CHANNEL_COUNT; ++i)
+        if (!channels[i].Channel_IsIdle()) return true;
     return false;
 }
 
@@ -298,7 +304,7 @@ void ADY_Body::Body_FinishChannels(int32_t position, int32_t rotation, int32_t s
     {
         bool animating = false;
         for (int32_t i = first; i < first + count; ++i)
-            if (!m_Channels[i].Channel_IsIdle())
+            if (!Body_Channels()[i].Channel_IsIdle())
             {
                 animating = true;
                 Body_ChangeChannel(i).Channel_Stop();
@@ -320,8 +326,8 @@ MAT_Vector3 ADY_Body::Body_GetPositionChannels(int32_t target) const
 {
     MAT_Vector3 v;
     for (int32_t i = 0; i < 3; ++i)
-        AdyAxis(v, i) = target ? m_Channels[CH_POSITION + i].Channel_GetTarget()
-                               : m_Channels[CH_POSITION + i].Channel_GetValue();
+        AdyAxis(v, i) = target ? Body_Channels()[CH_POSITION + i].Channel_GetTarget()
+                               : Body_Channels()[CH_POSITION + i].Channel_GetValue();
     return v;
 }
 
@@ -329,8 +335,8 @@ MAT_Vector3 ADY_Body::Body_GetScaleChannels(int32_t target) const
 {
     MAT_Vector3 v;
     for (int32_t i = 0; i < 3; ++i)
-        AdyAxis(v, i) = target ? m_Channels[CH_SCALE + i].Channel_GetTarget()
-                               : m_Channels[CH_SCALE + i].Channel_GetValue();
+        AdyAxis(v, i) = target ? Body_Channels()[CH_SCALE + i].Channel_GetTarget()
+                               : Body_Channels()[CH_SCALE + i].Channel_GetValue();
     return v;
 }
 
@@ -338,8 +344,8 @@ MAT_Vector3 ADY_Body::Body_GetPositionSlopes(int32_t target) const
 {
     MAT_Vector3 v;
     for (int32_t i = 0; i < 3; ++i)
-        AdyAxis(v, i) = target ? m_Channels[CH_POSITION + i].Channel_GetTargetSlope()
-                               : m_Channels[CH_POSITION + i].Channel_GetSlope();
+        AdyAxis(v, i) = target ? Body_Channels()[CH_POSITION + i].Channel_GetTargetSlope()
+                               : Body_Channels()[CH_POSITION + i].Channel_GetSlope();
     return v;
 }
 
@@ -347,7 +353,7 @@ MAT_Vector3 ADY_Body::Body_GetPositionSlopes(int32_t target) const
 
 inline int32_t ADY_Body::Body_IsGroupAnimating(int32_t first, MAT_Vector3& copy, const MAT_Vector3& body)
 {
-    const ADY_Channel* c = m_Channels + first;
+    const ADY_Channel* c = Body_Channels() + first;
     if (c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle()) return 0;
     if (AdyIsNear(body, copy)) return 1;
     return Body_StopMovedAxes(first, copy, body);
@@ -364,7 +370,7 @@ int32_t ADY_Body::Body_StopMovedAxes(int32_t first, MAT_Vector3& copy, const MAT
             Body_ChangeChannel(first + i).Channel_Stop();
             AdyAxis(copy, i) = AdyAxis(body, i);
         }
-        running |= !m_Channels[first + i].Channel_IsIdle();
+        running |= !Body_Channels()[first + i].Channel_IsIdle();
     }
     return running ? 1 : 0;
 }
@@ -376,7 +382,7 @@ int32_t ADY_Body::Body_IsPositionAnimating()
 
 int32_t ADY_Body::Body_IsRotationAnimating()
 {
-    if (m_Channels[CH_ROTATION].Channel_IsIdle()) return 0;
+    if (Body_Channels()[CH_ROTATION].Channel_IsIdle()) return 0;
     const MAT_Matrix3& body = m_Body->Body_GetCoordinateSystem(0).axes;
     if (AdyRowsNear(body, m_Rotation)) return 1;
     Body_ChangeChannel(CH_ROTATION).Channel_Stop();
@@ -414,11 +420,14 @@ int32_t ADY_Body::Body_IsScaleAnimating()
         Body_SimulateEventsAndModes(t);
         return;
     }
+    // The channels themselves, which a glide leaves alone and the walk's prefetch does not ask for,
+    // all at once rather than one miss after another.
+    MEM_PrefetchRange(m_ChannelStore, sizeof(ADY_Channel) * CH_LOOK_AT);
     Body_SimulateChannels(t);
     // The usual tick: nothing reached, no mode and the moving state as it was (on while the first
     // channel runs, as Body_IsMovementOn finds first).
     if (!(m_Flags & kReached) && m_PositionMode == PM_CHANNELS && m_RotationMode == RM_BLEND &&
-        (!m_Channels[CH_POSITION].Channel_IsIdle() || Body_IsMovementOn()) == ((m_Flags & DF_MOVING) != 0))
+        (!Body_Channels()[CH_POSITION].Channel_IsIdle() || Body_IsMovementOn()) == ((m_Flags & DF_MOVING) != 0))
     {
         m_LastSimulateTime = t;
         return;
@@ -450,8 +459,11 @@ int32_t ADY_Body::Body_IsScaleAnimating()
     {
         Body_SimulatePositionMode(t);
         if (!self) return;
-        Body_SimulateRotationMode(t);
-        if (!self) return;
+        if (Body_HasRotationModeStep())
+        {
+            Body_SimulateRotationMode(t);
+            if (!self) return;
+        }
     }
     if (Body_IsMovementOn() != ((m_Flags & DF_MOVING) != 0))
     {
@@ -463,14 +475,34 @@ int32_t ADY_Body::Body_IsScaleAnimating()
 
 float ADY_Body::Body_FindGlideEnd() const
 {
+    const ADY_Channel* channels = Body_Channels();
     float end = std::numeric_limits<float>::infinity();
     for (int32_t i = CH_POSITION; i < CH_LOOK_AT; ++i)
     {
-        const float e = m_Channels[i].Channel_GetCurveEnd();
+        const float e = channels[i].Channel_GetCurveEnd();
         if (!(e > kNoGlideEnd)) return kNoGlideEnd;
         end = e < end ? e : end;
     }
     return end;
+}
+
+void ADY_Body::Body_KeepGlideCurves()
+{
+    for (int32_t i = CH_POSITION; i < CH_LOOK_AT; ++i)
+    {
+        const ADY_Channel::Curve curve = m_ChannelStore[i].Channel_GetCurve();
+        m_GlideCurves[GLIDE_BASE][i] = curve.base;
+        m_GlideCurves[GLIDE_C0][i] = curve.c0;
+        m_GlideCurves[GLIDE_C1][i] = curve.c1;
+        m_GlideCurves[GLIDE_C2][i] = curve.c2;
+        m_GlideCurves[GLIDE_C3][i] = curve.c3;
+    }
+}
+
+void ADY_Body::Body_PayChannels() const
+{
+    m_ChannelsOwed = false;
+    for (int32_t i = CH_POSITION; i < CH_LOOK_AT; ++i) m_ChannelStore[i].Channel_StepOnCurve(m_GlideTime);
 }
 
 inline bool ADY_Body::Body_GlideChannels(float t)
@@ -479,14 +511,24 @@ inline bool ADY_Body::Body_GlideChannels(float t)
     // placement and scale as the last write of the three groups left them, so the copies' bits:
     // each group takes its first branch there, none reads what another writes, and none of them
     // reaches anything. A body changed since goes the long way, which compares it with the copies.
-    if (!(t < m_GlideEnd) || m_Body->Body_GetPlacementChanges() != m_GlideChanges) return false;
-    ADY_Channel* c = m_Channels + CH_POSITION;
-    m_Position = {c[0].Channel_StepOnCurve(t), c[1].Channel_StepOnCurve(t), c[2].Channel_StepOnCurve(t)};
-    AdyStoreBlend(m_Rotation, m_RotationBlend, m_RotationTo, m_Channels[CH_ROTATION].Channel_StepOnCurve(t));
-    c = m_Channels + CH_SCALE;
-    m_Scale = {AdyClampScale(c[0].Channel_StepOnCurve(t)), AdyClampScale(c[1].Channel_StepOnCurve(t)),
-               AdyClampScale(c[2].Channel_StepOnCurve(t))};
-    m_GlideChanges = m_Body->Body_WritePlacementParts(&m_Position, &m_Rotation, &m_Scale);
+    if (!(t < m_GlideEnd) || !Body_AreCopiesKept()) return false;
+    // The seven curves at t in two groups of four lanes, each lane as Channel_StepOnCurve computes
+    // it; the channels' own steps are owed.
+    const float(&g)[GLIDE_ROWS][8] = m_GlideCurves;
+    const SGS_Float4 tau0 = t - SGS_Load4(g[GLIDE_BASE]);
+    const SGS_Float4 tau1 = t - SGS_Load4(g[GLIDE_BASE] + 4);
+    const SGS_Float4 v0 =
+        SGS_Load4(g[GLIDE_C0]) +
+        tau0 * (SGS_Load4(g[GLIDE_C1]) + tau0 * (SGS_Load4(g[GLIDE_C2]) + tau0 * SGS_Load4(g[GLIDE_C3])));
+    const SGS_Float4 v1 =
+        SGS_Load4(g[GLIDE_C0] + 4) +
+        tau1 * (SGS_Load4(g[GLIDE_C1] + 4) + tau1 * (SGS_Load4(g[GLIDE_C2] + 4) + tau1 * SGS_Load4(g[GLIDE_C3] + 4)));
+    m_GlideTime = t;
+    m_ChannelsOwed = true;
+    m_Position = {v0[0], v0[1], v0[2]};
+    AdyStoreBlend(m_Rotation, m_RotationBlend, m_RotationTo, v0[3]);
+    m_Scale = {AdyClampScale(v1[0]), AdyClampScale(v1[1]), AdyClampScale(v1[2])};
+    m_KeptChanges = m_Body->Body_WritePlacementParts(&m_Position, &m_Rotation, &m_Scale);
     return true;
 }
 
@@ -503,15 +545,19 @@ inline bool ADY_Body::Body_GlideChannels(float t)
     // The axes are composed in registers and stored whole: the body reads them back at once.
     auto update = [t](ADY_Channel& c, float value) { return c.Channel_Step(t, value); };
     const MAT_CoordinateSystem& placement = m_Body->Body_GetCoordinateSystem(0);
-    ADY_Channel* c = m_Channels + CH_POSITION;
+    // With the copies kept every near check of the body against its copy holds, and a group is
+    // animating when one of its channels is not idle.
+    const bool kept = Body_AreCopiesKept();
+    bool copiesChanged = false;
+    ADY_Channel* c = Body_Channels() + CH_POSITION;
     // A group gliding on its curves (so not idle) with the body where it was left is the animating
     // check's first answer; it stays moving and reaches nothing.
-    if (AdyOnCurves(c, t) && AdyIsNear(placement.origin, m_Position))
+    if (AdyOnCurves(c, t) && (kept || AdyIsNear(placement.origin, m_Position)))
     {
         m_Position = {c[0].Channel_StepOnCurve(t), c[1].Channel_StepOnCurve(t), c[2].Channel_StepOnCurve(t)};
         position = &m_Position;
     }
-    else if (Body_IsPositionAnimating())
+    else if (kept ? !AdyAllIdle(c) : Body_IsPositionAnimating() != 0)
     {
         if (AdyOnCurves(c, t))
             m_Position = {c[0].Channel_StepOnCurve(t), c[1].Channel_StepOnCurve(t),
@@ -528,13 +574,16 @@ inline bool ADY_Body::Body_GlideChannels(float t)
     {
         const MAT_Vector3& body = m_Body->Body_GetCoordinateSystem(0).origin;
         m_Position = Body_ApplyFloorHeight(body);
-        if (std::fabs(m_Position.z - body.z) > MAT_kZero) position = &m_Position;
+        if (std::fabs(m_Position.z - body.z) > MAT_kZero)
+            position = &m_Position;
+        else
+            copiesChanged = true;
     }
     // 2. Rotation.
-    ADY_Channel& r = m_Channels[CH_ROTATION];
+    ADY_Channel& r = Body_Channels()[CH_ROTATION];
     // On its curve (so not idle) with the body's rows near: the animating check's first answer.
-    const bool onCurve = r.Channel_IsOnCurve(t) && AdyRowsNear(placement.axes, m_Rotation);
-    if (onCurve || Body_IsRotationAnimating())
+    const bool onCurve = r.Channel_IsOnCurve(t) && (kept || AdyRowsNear(placement.axes, m_Rotation));
+    if (onCurve || (kept ? !r.Channel_IsIdle() : Body_IsRotationAnimating() != 0))
     {
         // Channel_Advance: a channel on its curve that passed the animating check is the case above
         // (the check is the same), and it stays moving and reaches nothing.
@@ -550,14 +599,14 @@ inline bool ADY_Body::Body_GlideChannels(float t)
         }
     }
     // 3. Scale, as the position.
-    c = m_Channels + CH_SCALE;
-    if (AdyOnCurves(c, t) && AdyIsNear(m_Body->Body_GetScale(0), m_Scale))
+    c = Body_Channels() + CH_SCALE;
+    if (AdyOnCurves(c, t) && (kept || AdyIsNear(m_Body->Body_GetScale(0), m_Scale)))
     {
         m_Scale = {AdyClampScale(c[0].Channel_StepOnCurve(t)), AdyClampScale(c[1].Channel_StepOnCurve(t)),
                    AdyClampScale(c[2].Channel_StepOnCurve(t))};
         scale = &m_Scale;
     }
-    else if (Body_IsScaleAnimating())
+    else if (kept ? !AdyAllIdle(c) : Body_IsScaleAnimating() != 0)
     {
         if (AdyOnCurves(c, t))
             m_Scale = {AdyClampScale(c[0].Channel_StepOnCurve(t)), AdyClampScale(c[1].Channel_StepOnCurve(t)),
@@ -573,11 +622,18 @@ inline bool ADY_Body::Body_GlideChannels(float t)
     }
     // Found from what the groups left, before the write's handlers may change a channel again.
     m_GlideEnd = Body_FindGlideEnd();
+    if (m_GlideEnd > kNoGlideEnd) Body_KeepGlideCurves();
     // The three groups together, the usual tick of a gliding body, write with the parts known.
     if (position && rotation && scale)
-        m_GlideChanges = m_Body->Body_WritePlacementParts(&m_Position, &m_Rotation, &m_Scale);
+        m_KeptChanges = m_Body->Body_WritePlacementParts(&m_Position, &m_Rotation, &m_Scale);
+    else if (copiesChanged)
+    {
+        // The floor moved the position copy without a write: it no longer holds the body's bits.
+        if (rotation || scale) m_Body->Body_WritePlacementParts(nullptr, rotation, scale);
+        Body_DropCopies();
+    }
     else if (position || rotation || scale)
-        m_Body->Body_WritePlacementParts(position, rotation, scale);
+        Body_WriteCopies(position, rotation, scale);
 }
 
 // ---- floor ----

@@ -87,8 +87,9 @@ public:
     // MEM_PrefetchRange.
     [[gnu::always_inline]] void Body_Prefetch() const
     {
-        // The flags and modes, the rotation blend, and the position, rotation and scale channels.
-        MEM_PrefetchRange(&m_Body, size_t(reinterpret_cast<const char*>(&m_Channels[CH_LOOK_AT]) -
+        // The flags and modes, the rotation blend, the copies and the glide's curves: what a glide
+        // reads (the channels are asked for when the tick is no glide).
+        MEM_PrefetchRange(&m_Body, size_t(reinterpret_cast<const char*>(&m_ChannelStore[0]) -
                                           reinterpret_cast<const char*>(&m_Body)));
     }
 
@@ -142,13 +143,19 @@ public:
     bool Body_EvaluatePath(float t, MAT_Vector3& point, MAT_Vector3& direction);
     void Body_SimulatePositionMode(float t);
     void Body_SimulateRotationMode(float t);
+    // The rotation mode has a step of its own: looking at a point, or facing along a path that
+    // the position mode does not walk.
+    bool Body_HasRotationModeStep() const
+    {
+        return m_RotationMode == RM_LOOK_AT || (m_RotationMode == RM_ALONG_PATH && m_PositionMode != PM_PATH);
+    }
     // The position mode's step of a body walking its path.
     void Body_SimulateWalk(float t);
 
     uint32_t Body_GetFlags() const { return m_Flags; }
     int32_t Body_GetPositionMode() const { return m_PositionMode; }
     int32_t Body_GetRotationMode() const { return m_RotationMode; }
-    const ADY_Channel& Body_GetChannel(int32_t i) const { return m_Channels[i]; }
+    const ADY_Channel& Body_GetChannel(int32_t i) const { return Body_Channels()[i]; }
     ADY_GridMap* Body_GetFloorMap() const;
     float Body_GetFloorBlendTime() const { return m_FloorBlendTime; }
     float Body_GetPathLength() const { return m_PathLength; }
@@ -188,7 +195,11 @@ private:
     };
 
     MAT_Vector3 Body_ApplyFollowedFloorHeight(const MAT_Vector3& point) const;
-    void Body_StartMoving();
+    void Body_StartMoving()
+    {
+        if (!(m_Flags & DF_MOVING)) Body_StartMovingNow();
+    }
+    void Body_StartMovingNow();
     // Any mode or channel running.
     bool Body_IsMovementOn() const;
     // Steps 1 to 3 of a tick: the position, rotation and scale groups.
@@ -196,12 +207,28 @@ private:
     // The same for the usual tick of a gliding body: every channel of the three groups on its curve
     // and the body where they left it. False, with nothing done, for any other tick.
     bool Body_GlideChannels(float t);
+    // The channels, with the steps that the glides since the last look still owe them made.
+    ADY_Channel* Body_Channels() const
+    {
+        if (m_ChannelsOwed) Body_PayChannels();
+        return m_ChannelStore;
+    }
+    void Body_PayChannels() const;
     // The position, rotation or scale channel i, to be changed: the glide end no longer holds.
     ADY_Channel& Body_ChangeChannel(int32_t i)
     {
         m_GlideEnd = kNoGlideEnd;
-        return m_Channels[i];
+        return Body_Channels()[i];
     }
+    // Copies the curves of the position, rotation and scale channels into the glide's lanes.
+    void Body_KeepGlideCurves();
+    // The body's placement and scale hold the copies' bits.
+    bool Body_AreCopiesKept() const;
+    // Forgets that the copies are kept, for a copy changed without writing it.
+    void Body_DropCopies();
+    // Writes the copies given into the body's placement; the copies are kept after it when they
+    // were before or when all three were written.
+    void Body_WriteCopies(const MAT_Vector3* position, const MAT_Matrix3* rotation, const MAT_Vector3* scale);
     // The least Channel_GetCurveEnd of the position, rotation and scale channels; kNoGlideEnd when
     // one of them does not glide or ends at NaN.
     float Body_FindGlideEnd() const;
@@ -238,9 +265,14 @@ private:
     // tick last stepped them one by one, and kNoGlideEnd since any of them was changed otherwise.
     static constexpr float kNoGlideEnd = -std::numeric_limits<float>::infinity();
     float m_GlideEnd = kNoGlideEnd;
-    // The body's placement change count after the write of all three groups that last set the
-    // glide end: while the body's count stays so, its placement and scale hold the copies' bits.
-    uint32_t m_GlideChanges = 0;
+    // The body's placement change count when its placement and scale last held the bits of the
+    // copies (m_Position, m_Rotation, m_Scale): while the count stays so, they still do.
+    uint64_t m_KeptChanges = 0;
+    // A glide evaluates the position, rotation and scale channels' curves in lanes and leaves the
+    // channels' own steps to the next look at them: owed while set, as Channel_StepOnCurve at the
+    // glide's time would make them.
+    mutable bool m_ChannelsOwed = false;
+    float m_GlideTime = 0.0f;
     // The state every tick reads, ahead of the channels; the position, rotation and scale channels
     // come first among those.
     // The rotation blend's ends: the blend from the start and the target.
@@ -250,10 +282,25 @@ private:
     MAT_Matrix3 m_Rotation;
     MAT_Vector3 m_Position;
     MAT_Vector3 m_Scale;
-    ADY_Channel m_Channels[CHANNEL_COUNT];
+    // While the glide end holds: the curves of channels 0 to 6 in lanes 0 to 6 (lane 7 zero), by
+    // row: base time, then the coefficients c0 to c3.
+    enum : int32_t
+    {
+        GLIDE_BASE,
+        GLIDE_C0,
+        GLIDE_C1,
+        GLIDE_C2,
+        GLIDE_C3,
+        GLIDE_ROWS,
+    };
+    float m_GlideCurves[GLIDE_ROWS][8] = {};
+    // Read through Body_Channels, which makes the steps a glide owes first.
+    mutable ADY_Channel m_ChannelStore[CHANNEL_COUNT];
     MAT_Vector3 m_OrbitOffset{0.0f, 0.0f, 0.0f};
     RTTI_Reference<ADY_GridMap> m_GridMap;
     INT_VectorTrack m_PathCurve;
+    // The path curve as Body_SetPath made it last: Track_IsUnitLinear.
+    bool m_PathUnitLinear = false;
     float m_PathLength = 0.0f;
     float m_PathSpeed = 0.0f;
     float m_PathDuration = 0.0f;

@@ -4,6 +4,7 @@
 #include "scene/ady_body.h"
 #include "scene/sgs_body.h"
 #include "scene/sgs_body_placement.h"
+#include "scene/sgs_scene.h"
 #include "scene/sgs_lanes.h"
 
 #include <algorithm>
@@ -26,6 +27,13 @@ float WalkLength(const MAT_Vector3& v)
 float WalkHeading(const MAT_Vector3& v)
 {
     return MAT_Vector2{v.x, v.y}.Vector2_GetHeading();
+}
+
+// The body's scene time (Member_GetSceneTime) read inline: a walker asks for it twice a tick.
+float WalkSceneTime(const SGS_Body* body)
+{
+    const SGS_Scene* scene = body->Member_GetScene();
+    return scene ? scene->Scene_GetTime() : 0.0f;
 }
 
 // a and b are the same point or differ by at most the cell size in x and in y.
@@ -72,7 +80,7 @@ void ADY_Body::Body_TargetChannels(int32_t first, const float* values, int32_t c
 {
     for (int32_t i = 0; i < count; ++i)
     {
-        ADY_Channel& c = m_Channels[first + i];
+        ADY_Channel& c = Body_Channels()[first + i];
         c.Channel_SetTarget(relative ? values[i] + c.Channel_GetValue() : values[i], 0.0f, duration, -1.0f);
     }
     if (duration >= 0.0f) Body_StartMoving();
@@ -86,13 +94,13 @@ void ADY_Body::Body_SetLookAtPoint(const MAT_Vector3& point, int32_t relative, f
 void ADY_Body::Body_SetLookAtBlend(float duration)
 {
     if (!(duration >= 0.0f)) return;
-    ADY_Channel& blend = m_Channels[CH_LOOK_AT_BLEND];
+    ADY_Channel& blend = Body_Channels()[CH_LOOK_AT_BLEND];
     blend.Channel_SetTarget(0.0f, 0.0f, 0.0f, -1.0f);
     blend.Channel_SetTarget(1.0f, 0.0f, duration, -1.0f);
     if (duration == 0.0f)
     {
-        const MAT_Vector3 point{m_Channels[CH_LOOK_AT].Channel_GetValue(), m_Channels[CH_LOOK_AT + 1].Channel_GetValue(),
-                                m_Channels[CH_LOOK_AT + 2].Channel_GetValue()};
+        const MAT_Vector3 point{Body_Channels()[CH_LOOK_AT].Channel_GetValue(), Body_Channels()[CH_LOOK_AT + 1].Channel_GetValue(),
+                                Body_Channels()[CH_LOOK_AT + 2].Channel_GetValue()};
         Body_FacePoint(point - m_Body->Body_GetCoordinateSystem(0).origin);
     }
     Body_StartMoving();
@@ -110,7 +118,7 @@ void ADY_Body::Body_SetRotationAt(const MAT_Matrix3& rotation)
 {
     m_Rotation = rotation;
     // Body_SetRotation of index 0.
-    m_Body->Body_WritePlacementParts(nullptr, &rotation, nullptr);
+    Body_WriteCopies(nullptr, &m_Rotation, nullptr);
 }
 
 void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
@@ -124,7 +132,7 @@ void ADY_Body::Body_BeginRotationBlend(const MAT_Matrix3& to, float duration)
     else
         m_RotationBlend = MAT_SlerpEnds::SlerpEnds_Make(
             m_Body->Body_GetCoordinateSystem(0).axes.Matrix3_ToQuaternionNormalized(), m_RotationTo);
-    Body_ChangeChannel(CH_ROTATION).Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, m_Body->Body_GetSceneTime());
+    Body_ChangeChannel(CH_ROTATION).Channel_SetSegment(0.0f, 0.0f, 1.0f, 0.0f, duration, WalkSceneTime(m_Body));
     Body_StartMoving();
 }
 
@@ -150,11 +158,11 @@ void ADY_Body::Body_SetOrbitCentre(const MAT_Vector3& point, int32_t relative, f
 
 void ADY_Body::Body_SetOrbitDistance(float distance, float duration)
 {
-    const MAT_Vector3 centre{m_Channels[CH_ORBIT_CENTRE].Channel_GetValue(),
-                             m_Channels[CH_ORBIT_CENTRE + 1].Channel_GetValue(),
-                             m_Channels[CH_ORBIT_CENTRE + 2].Channel_GetValue()};
+    const MAT_Vector3 centre{Body_Channels()[CH_ORBIT_CENTRE].Channel_GetValue(),
+                             Body_Channels()[CH_ORBIT_CENTRE + 1].Channel_GetValue(),
+                             Body_Channels()[CH_ORBIT_CENTRE + 2].Channel_GetValue()};
     const MAT_Vector3 offset = m_Body->Body_GetCoordinateSystem(0).origin - centre;
-    ADY_Channel& c = m_Channels[CH_ORBIT_DISTANCE];
+    ADY_Channel& c = Body_Channels()[CH_ORBIT_DISTANCE];
     c.Channel_SetTarget(WalkLength(offset), 0.0f, 0.0f, -1.0f);
     if (distance > 0.0f) c.Channel_SetTarget(distance, 0.0f, duration, -1.0f);
     if (m_PositionMode != PM_ORBIT)
@@ -185,7 +193,7 @@ MAT_Matrix3 ADY_Body::Body_GetOrbitRotation(int32_t target) const
     float a[3];
     for (int32_t i = 0; i < 3; ++i)
     {
-        const ADY_Channel& c = m_Channels[CH_ORBIT_ANGLES + i];
+        const ADY_Channel& c = Body_Channels()[CH_ORBIT_ANGLES + i];
         a[i] = MAT_WrapAngle(target ? c.Channel_GetTarget() : c.Channel_GetValue());
     }
     MAT_Angle pitch, roll, heading;
@@ -248,6 +256,7 @@ int32_t ADY_Body::Body_SetPath(const VOX_Path& path, const MAT_Vector3& origin, 
     for (size_t i = 0; i < points.size(); ++i)
         m_PathCurve.Track_AddKey(i == 0 ? 0.0f : std::clamp(cumulative[i] / length, 0.0f, 1.0f), points[i]);
     m_PathCurve.m_Flags = INT_kTrackLinear;
+    m_PathUnitLinear = m_PathCurve.Track_IsUnitLinear();
     m_PathLength = length;
     m_PathDuration = length / speed;
     m_PathStartTime = start;
@@ -347,7 +356,7 @@ bool ADY_Body::Body_EvaluatePath(float t, MAT_Vector3& point, MAT_Vector3& direc
     const float f = std::clamp(t - m_PathStartTime + ahead, 0.0f, duration);
     const float h = ahead / 2.0f + kWalkSampleStep;
     MAT_Vector3 before, target, after;
-    if (m_PathCurve.Track_IsUnitLinear())
+    if (m_PathUnitLinear)
     {
         // As Body_SetPath makes the track: the clamp of the parameter changes nothing the track sees.
         before = m_PathCurve.Track_EvaluateUnitLinear((f - h) / duration, m_CurveCache[0]);
@@ -396,7 +405,7 @@ void ADY_Body::Body_SetWalkerPosition(const MAT_Vector3& point)
         if (c[i].Channel_IsIdle() && c[i].Channel_GetValue() != WalkAxis(origin, i))
             c[i].Channel_Rest(WalkAxis(origin, i));
     const float z = Body_ApplyFloorHeight(point).z;
-    const float now = m_Body->Body_GetSceneTime();
+    const float now = WalkSceneTime(m_Body);
     m_Position = {point.x, point.y, origin.z};
     c[0].Channel_SetTarget(point.x, 0.0f, 0.0f, now);
     c[1].Channel_SetTarget(point.y, 0.0f, 0.0f, now);
@@ -405,7 +414,7 @@ void ADY_Body::Body_SetWalkerPosition(const MAT_Vector3& point)
     // it: with nothing held or pending that is the placement write of the position alone (only y's
     // change bit would differ, and the recompute clears it).
     if (m_Body->Body_IsWorldFree())
-        m_Body->Body_WritePlacementParts(&m_Position, nullptr, nullptr);
+        Body_WriteCopies(&m_Position, nullptr, nullptr);
     else
     {
         SGS_Body::WorldHold hold(*m_Body);
@@ -419,13 +428,13 @@ void ADY_Body::Body_SimulatePositionMode(float t)
 {
     if (m_PositionMode == PM_ORBIT)
     {
-        for (int32_t i = CH_ORBIT_CENTRE; i <= CH_ORBIT_DISTANCE; ++i) m_Channels[i].Channel_Update(t);
-        const float distance = m_Channels[CH_ORBIT_DISTANCE].Channel_GetValue();
+        for (int32_t i = CH_ORBIT_CENTRE; i <= CH_ORBIT_DISTANCE; ++i) Body_Channels()[i].Channel_Update(t);
+        const float distance = Body_Channels()[CH_ORBIT_DISTANCE].Channel_GetValue();
         const MAT_Vector3 w = m_OrbitOffset * MAT_DivideBySquareRoot(distance, m_OrbitOffset.Vector3_GetLengthSquared());
         const MAT_Matrix3 r = Body_GetOrbitRotation(0);
-        const MAT_Vector3 centre{m_Channels[CH_ORBIT_CENTRE].Channel_GetValue(),
-                                 m_Channels[CH_ORBIT_CENTRE + 1].Channel_GetValue(),
-                                 m_Channels[CH_ORBIT_CENTRE + 2].Channel_GetValue()};
+        const MAT_Vector3 centre{Body_Channels()[CH_ORBIT_CENTRE].Channel_GetValue(),
+                                 Body_Channels()[CH_ORBIT_CENTRE + 1].Channel_GetValue(),
+                                 Body_Channels()[CH_ORBIT_CENTRE + 2].Channel_GetValue()};
         const MAT_Vector3 target = centre + r.Matrix3_Transform(w);
         {
             // The three axes move the body once.
@@ -456,12 +465,13 @@ void ADY_Body::Body_SimulatePositionMode(float t)
 
 void ADY_Body::Body_SimulateRotationMode(float t)
 {
+    if (!Body_HasRotationModeStep()) return;
     if (m_RotationMode == RM_LOOK_AT)
     {
-        for (int32_t i = CH_LOOK_AT; i <= CH_LOOK_AT_BLEND; ++i) m_Channels[i].Channel_Update(t);
+        for (int32_t i = CH_LOOK_AT; i <= CH_LOOK_AT_BLEND; ++i) Body_Channels()[i].Channel_Update(t);
         const MAT_CoordinateSystem& s = m_Body->Body_GetCoordinateSystem(0);
-        const MAT_Vector3 point{m_Channels[CH_LOOK_AT].Channel_GetValue(), m_Channels[CH_LOOK_AT + 1].Channel_GetValue(),
-                                m_Channels[CH_LOOK_AT + 2].Channel_GetValue()};
+        const MAT_Vector3 point{Body_Channels()[CH_LOOK_AT].Channel_GetValue(), Body_Channels()[CH_LOOK_AT + 1].Channel_GetValue(),
+                                Body_Channels()[CH_LOOK_AT + 2].Channel_GetValue()};
         const MAT_Vector3 d = point - s.origin;
         const float length = WalkLength(d);
         if (length <= MAT_kZero) return;
@@ -469,7 +479,7 @@ void ADY_Body::Body_SimulateRotationMode(float t)
         const MAT_Vector3 forward = s.axes.row[1].Vector3_GetNormalized();
         if (MAT_Vector3::Vector3_IsNearlyEqual(forward, to, 1e-5f)) return;
         MAT_Vector3 turned;
-        MAT_SlerpArray(&turned.x, &forward.x, &to.x, 3, m_Channels[CH_LOOK_AT_BLEND].Channel_GetValue());
+        MAT_SlerpArray(&turned.x, &forward.x, &to.x, 3, Body_Channels()[CH_LOOK_AT_BLEND].Channel_GetValue());
         Body_FacePoint(turned);
     }
     else if (m_RotationMode == RM_ALONG_PATH && m_PositionMode != PM_PATH)

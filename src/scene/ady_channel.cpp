@@ -23,14 +23,6 @@ void ADY_Channel::Channel_SetGlideTarget(float target, float targetSlope, float 
     Channel_Evaluate(startTime);
 }
 
-void ADY_Channel::Channel_SetSegment(float startValue, float startSlope, float target, float targetSlope,
-                                     float duration, float startTime)
-{
-    if (!(duration >= 0.0f)) return;
-    if (Channel_Request(startValue, startSlope, target, targetSlope, duration, startTime))
-        m_State = STATE_SEGMENT_PENDING;
-}
-
 void ADY_Channel::Channel_BeginRequest(float t)
 {
     if (m_Requested.startTime < 0.0f) m_Requested.startTime = t;

@@ -46,7 +46,12 @@ public:
     }
     // The same from an explicit start value and slope; begins at the next update.
     void Channel_SetSegment(float startValue, float startSlope, float target, float targetSlope,
-                            float duration, float startTime);
+                            float duration, float startTime)
+    {
+        if (!(duration >= 0.0f)) return;
+        if (Channel_Request(startValue, startSlope, target, targetSlope, duration, startTime))
+            m_State = STATE_SEGMENT_PENDING;
+    }
     // Advances to t and answers the current value (wrapped for angle channels).
     float Channel_Update(float t);
     // The same, with the common case first: a plain channel running on its curve before its end.
@@ -96,6 +101,13 @@ public:
     {
         return Channel_IsGliding() ? m_EndTime : -std::numeric_limits<float>::infinity();
     }
+    // The running cubic of a gliding channel: Channel_StepOnCurve(t) leaves the value
+    // c0 + tau * (c1 + tau * (c2 + tau * c3)) with tau = t - base.
+    struct Curve
+    {
+        float base, c0, c1, c2, c3;
+    };
+    Curve Channel_GetCurve() const { return {m_BaseTime, m_C0, m_C1, m_C2, m_C3}; }
     float Channel_StepOnCurve(float t)
     {
         // The slope only when asked for: most runs never ask.

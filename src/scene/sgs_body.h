@@ -85,7 +85,7 @@ public:
                                 const MAT_Vector3* scale);
     // The same, inline (scene/sgs_body_placement.h): for the dynamics' tick.
     // Answers the placement's change count as this write left it, before any hook ran.
-    uint32_t Body_WritePlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation,
+    uint64_t Body_WritePlacementParts(const MAT_Vector3* position, const MAT_Matrix3* rotation,
                                       const MAT_Vector3* scale);
     // The placement's x and then its y, as two Body_SetPosition calls of index 0 (the change bit is
     // the second's).
@@ -133,7 +133,7 @@ public:
     const MAT_Vector3& Body_GetScale(int32_t index) const { return m_Scale[index & 1]; }
     // Grows with every change of the bits of the placement (index 0) or of its scale, whoever
     // makes it: while it stays, both are as they were.
-    uint32_t Body_GetPlacementChanges() const { return m_PlacementChanges; }
+    uint64_t Body_GetPlacementChanges() const { return m_PlacementChanges; }
     const MAT_Vector3& Body_GetCombinedScale() const { return m_CombinedScale; }
     const MAT_CoordinateSystem& Body_GetWorld() const { return m_World; }
     const MAT_CoordinateSystem& Body_GetWorldBeforeScale() const { return m_WorldBeforeScale; }
@@ -185,7 +185,7 @@ private:
                                          MAT_CoordinateSystem::GetStaticIdentity()};
     MAT_Vector3 m_Scale[2] = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}};
     MAT_Vector3 m_CombinedScale{1.0f, 1.0f, 1.0f};
-    uint32_t m_PlacementChanges = 0;
+    uint64_t m_PlacementChanges = 0;
     bool m_WorldPending = false;
     MAT_CoordinateSystem m_WorldBeforeScale = MAT_CoordinateSystem::GetStaticIdentity();
     Motion* m_Motion = nullptr;

@@ -122,7 +122,7 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     return true;
 }
 
-[[gnu::always_inline]] inline uint32_t SGS_Body::Body_WritePlacementParts(const MAT_Vector3* position,
+[[gnu::always_inline]] inline uint64_t SGS_Body::Body_WritePlacementParts(const MAT_Vector3* position,
                                                                       const MAT_Matrix3* rotation,
                                                                       const MAT_Vector3* scale)
 {
@@ -153,7 +153,7 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     }
     m_BodyFlags = flags;
     if (scale && Body_StoreScale(*scale, 0)) changed = true;
-    const uint32_t changes = m_PlacementChanges;
+    const uint64_t changes = m_PlacementChanges;
     // A change asked for the recompute when it was made, whatever bits the later parts cleared.
     if (!changed) return changes;
     flags = m_BodyFlags;
@@ -187,8 +187,27 @@ inline void SGS_Body::Body_SimulateTick(float time)
 [[gnu::always_inline]] inline void SGS_Body::Body_PrefetchTick() const
 {
     // The placement state and the running channels, asked for at once rather than one miss after
-    // another as the tick reaches them.
-    MEM_PrefetchRange(&m_BodyFlags, size_t(reinterpret_cast<const char*>(&m_Systems[1]) -
+    // another as the tick reaches them: from the flags to the world before scaling (the last before
+    // the motion), which every placement write stores.
+    MEM_PrefetchRange(&m_BodyFlags, size_t(reinterpret_cast<const char*>(&m_Motion) -
                                            reinterpret_cast<const char*>(&m_BodyFlags)));
     if (m_Dynamics) m_Dynamics->Body_Prefetch();
+}
+
+inline bool ADY_Body::Body_AreCopiesKept() const
+{
+    return m_Body->Body_GetPlacementChanges() == m_KeptChanges;
+}
+
+inline void ADY_Body::Body_DropCopies()
+{
+    m_KeptChanges = m_Body->Body_GetPlacementChanges() - 1;
+}
+
+inline void ADY_Body::Body_WriteCopies(const MAT_Vector3* position, const MAT_Matrix3* rotation,
+                                       const MAT_Vector3* scale)
+{
+    const bool kept = Body_AreCopiesKept();
+    const uint64_t changes = m_Body->Body_WritePlacementParts(position, rotation, scale);
+    if (kept || (position && rotation && scale)) m_KeptChanges = changes;
 }

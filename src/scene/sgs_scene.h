@@ -20,6 +20,7 @@
 #include "window/vis_viewport.h"
 
 #include <cstdint>
+#include <vector>
 
 class CON_EnumByStringBase;
 class REN_Scene;
@@ -526,6 +527,15 @@ public:
     // The camera zoom factor that pictures of the scene are taken with; 1.0 normally.
     float m_CameraZoomFactor = 1.0f;
 
+    // What each entry of the Simulate list's mirror is (a member, a body of the body class itself
+    // or neither), found for the mirror's version and kept while the list stays unchanged.
+    struct SimulateKinds
+    {
+        std::vector<uint8_t> kinds;
+        uint32_t version = 0;
+        bool valid = false;
+    };
+
 private:
     // The scene's handler slots.
     enum : int32_t
@@ -595,4 +605,5 @@ private:
     DOB_Illumination m_Lights{1, 1, 2147483647};
     int32_t m_RenderOrderStep = 2147483647;
     RTTI_Reference<SGS_Camera> m_CameraMember;
+    SimulateKinds m_SimulateKinds;
 };

@@ -15,16 +15,40 @@
 
 namespace
 {
+// What a node of the Simulate list is: no member, a member, or a body of the body class itself,
+// whose tick is called without the virtual call. bodyClass is null when bodies are not members.
+enum SgsStepKind : uint8_t
+{
+    KIND_OTHER,
+    KIND_MEMBER,
+    KIND_BODY,
+};
+
+SgsStepKind SgsStep_FindKind(const RTTI_Node* item, const RTTI_Class* memberClass, const RTTI_Class* bodyClass)
+{
+    if (!item) return KIND_OTHER;
+    // A body of the body class itself answers without the class query.
+    if (bodyClass && &typeid(*item) == &typeid(SGS_Body)) return KIND_BODY;
+    const RTTI_Class* cls = item->GetClass();
+    if (cls == bodyClass) return KIND_BODY;
+    return cls->Class_IsKindOf(memberClass) ? KIND_MEMBER : KIND_OTHER;
+}
+
 // Walks a list of nodes from its start. Any node may leave the list meanwhile, the current one
 // included, and nodes appended meanwhile are reached. Once the current node has left, the walk
 // goes on after the last node before it that is still in the list. A list that keeps a mirror is
-// read from the mirror's array until the list first changes, and from its nodes after that.
+// read from the mirror's array until the list first changes, and from its nodes after that; with
+// kinds given, the kinds of the mirror's entries are kept there for the mirror's version.
 class SgsStepWalk : public DLL_IteratorBase
 {
 public:
     using Entry = CON_ListDLL<RTTI_Node>::Mirror::Entry;
 
-    explicit SgsStepWalk(RTTI_List& list) : m_List(&list) {}
+    SgsStepWalk(RTTI_List& list, const RTTI_Class* memberClass, const RTTI_Class* bodyClass,
+                SGS_Scene::SimulateKinds* kinds = nullptr)
+        : m_List(&list), m_MemberClass(memberClass), m_BodyClass(bodyClass), m_KindsKept(kinds)
+    {
+    }
 
     RTTI_Node* SgsStepWalk_Next()
     {
@@ -41,38 +65,28 @@ public:
         return SgsStepWalk_NextNode();
     }
 
-    // What a node of the Simulate list is: no member, a member, or a body of the body class itself,
-    // whose tick is called without the virtual call. bodyClass is null when bodies are not members.
-    enum Kind : uint8_t
+    // The kind of the node that SgsStepWalk_Next answered last.
+    SgsStepKind SgsStepWalk_GetKind(RTTI_Node* node) const
     {
-        KIND_OTHER,
-        KIND_MEMBER,
-        KIND_BODY,
-    };
-    static Kind SgsStepWalk_FindKind(const RTTI_Node* item, const RTTI_Class* memberClass,
-                                     const RTTI_Class* bodyClass)
-    {
-        if (!item) return KIND_OTHER;
-        // A body of the body class itself answers without the class query.
-        if (bodyClass && &typeid(*item) == &typeid(SGS_Body)) return KIND_BODY;
-        const RTTI_Class* cls = item->GetClass();
-        if (cls == bodyClass) return KIND_BODY;
-        return cls->Class_IsKindOf(memberClass) ? KIND_MEMBER : KIND_OTHER;
+        if (m_Entry && m_Kinds) return SgsStepKind(m_Kinds[m_Entry - m_Entries]);
+        return node == m_CheckedItem ? m_CheckedKind : SgsStep_FindKind(node, m_MemberClass, m_BodyClass);
     }
 
     // The walk is bound by memory latency: while the current node's item runs, the nodes and items
     // ahead are asked for in stages (node i + 3, then item i + 2's start, then the state that item
     // i + 1 simulates with), each stage reading only what the one before brought in. From the
     // mirror the items ahead are read from its array.
-    void SgsStepWalk_PrefetchAhead(const RTTI_Class* memberClass, const RTTI_Class* bodyClass)
+    void SgsStepWalk_PrefetchAhead()
     {
         RTTI_Node* item;
+        SgsStepKind kind;
         if (m_Entry)
         {
             const Entry* first = m_Entry + 1;
             if (!first->node) return;
             if (first[1].node) __builtin_prefetch(first[1].item);
             item = first->item;
+            kind = m_Kinds ? SgsStepKind(m_Kinds[first - m_Entries]) : SgsStepWalk_CheckKind(item);
         }
         else
         {
@@ -85,21 +99,51 @@ public:
                 __builtin_prefetch(second->Node_GetItem());
             }
             item = first->Node_GetItem();
+            kind = SgsStepWalk_CheckKind(item);
         }
-        // The kind is kept for the next step, which asks it of the same item.
-        m_CheckedItem = item;
-        m_CheckedKind = SgsStepWalk_FindKind(item, memberClass, bodyClass);
-        if (m_CheckedKind == KIND_BODY)
-            static_cast<SGS_Body*>(item)->Body_PrefetchTick();
-        else if (m_CheckedKind == KIND_MEMBER)
-            static_cast<SGS_Member*>(item)->Member_PrefetchSimulate();
+        SgsStepWalk_PrefetchItem(item, kind);
     }
 
-    // The kind of node: the one found while prefetching when it was found for this node.
-    Kind SgsStepWalk_GetKind(RTTI_Node* node, const RTTI_Class* memberClass,
-                             const RTTI_Class* bodyClass) const
+    // Runs tick (node, kind) for every node of the walk. While the mirror and its kinds are read
+    // the walk's place lives in registers; the list's first change sends the rest through
+    // SgsStepWalk_Next.
+    template <class Tick> void SgsStepWalk_Run(Tick&& tick)
     {
-        return node == m_CheckedItem ? m_CheckedKind : SgsStepWalk_FindKind(node, memberClass, bodyClass);
+        RTTI_Node* node = SgsStepWalk_Next();
+        if (node && m_Entry && m_Kinds)
+        {
+            const Entry* entry = m_Entry;
+            const uint8_t* kind = m_Kinds + (entry - m_Entries);
+            for (;;)
+            {
+                const Entry* first = entry + 1;
+                if (first->node)
+                {
+                    if (first[1].node) __builtin_prefetch(first[1].item);
+                    SgsStepWalk_PrefetchItem(first->item, SgsStepKind(kind[1]));
+                }
+                tick(entry->item, SgsStepKind(*kind));
+                // A change of the list cleared the mirror's place: the nodes go on from here.
+                if (!m_Entry) break;
+                if (!first->node)
+                {
+                    m_Entry = nullptr;
+                    IteratorBase_Unregister();
+                    return;
+                }
+                entry = first;
+                ++kind;
+                m_Entry = entry;
+                m_Current = entry->node;
+            }
+            node = SgsStepWalk_Next();
+        }
+        for (; node; node = SgsStepWalk_Next())
+        {
+            const SgsStepKind kind = SgsStepWalk_GetKind(node);
+            SgsStepWalk_PrefetchAhead();
+            tick(node, kind);
+        }
     }
 
     void IteratorBase_OnNodeRemoved(DLL_NodeBase* node) override
@@ -120,6 +164,23 @@ public:
     void IteratorBase_OnItemChanged(DLL_NodeBase*) override { m_Entry = nullptr; }
 
 private:
+    static void SgsStepWalk_PrefetchItem(RTTI_Node* item, SgsStepKind kind)
+    {
+        if (kind == KIND_BODY)
+            static_cast<SGS_Body*>(item)->Body_PrefetchTick();
+        else if (kind == KIND_MEMBER)
+            static_cast<SGS_Member*>(item)->Member_PrefetchSimulate();
+    }
+
+    // The kind of an item found while prefetching, kept for the next step, which asks it of the
+    // same item.
+    SgsStepKind SgsStepWalk_CheckKind(RTTI_Node* item)
+    {
+        m_CheckedItem = item;
+        m_CheckedKind = SgsStep_FindKind(item, m_MemberClass, m_BodyClass);
+        return m_CheckedKind;
+    }
+
     RTTI_Node* SgsStepWalk_NextNode()
     {
         CON_ListDLL<RTTI_Node>::Node* next = nullptr;
@@ -127,11 +188,13 @@ private:
         {
             m_Started = true;
             IteratorBase_Register(m_List);
-            if (const Entry* entries = m_List->ListDLL_GetMirrorEntries())
+            const CON_ListDLL<RTTI_Node>::MirrorView mirror = m_List->ListDLL_GetMirror();
+            if (mirror.entries)
             {
-                m_Entry = entries;
-                m_Current = entries->node;
-                return entries->item;
+                m_Entries = m_Entry = mirror.entries;
+                m_Current = mirror.entries->node;
+                if (m_KindsKept) m_Kinds = SgsStepWalk_KeepKinds(mirror);
+                return mirror.entries->item;
             }
             next = m_List->ListDLL_GetFirst();
         }
@@ -148,13 +211,34 @@ private:
         return next ? next->Node_GetItem() : nullptr;
     }
 
+    // The kinds of the mirror's entries, found again when its version moved on since they were.
+    const uint8_t* SgsStepWalk_KeepKinds(const CON_ListDLL<RTTI_Node>::MirrorView& mirror)
+    {
+        SGS_Scene::SimulateKinds& kept = *m_KindsKept;
+        if (!kept.valid || kept.version != mirror.version || kept.kinds.size() != size_t(mirror.count))
+        {
+            kept.kinds.resize(size_t(mirror.count));
+            for (int32_t i = 0; i < mirror.count; ++i)
+                kept.kinds[size_t(i)] = SgsStep_FindKind(mirror.entries[i].item, m_MemberClass, m_BodyClass);
+            kept.version = mirror.version;
+            kept.valid = true;
+        }
+        return kept.kinds.data();
+    }
+
     RTTI_List* m_List;
-    // The current entry while the walk reads the mirror; null once the list changed.
+    const RTTI_Class* m_MemberClass;
+    const RTTI_Class* m_BodyClass;
+    SGS_Scene::SimulateKinds* m_KindsKept;
+    // While the walk reads the mirror: its entries, the current one and their kinds; the current
+    // entry is null once the list changed.
+    const Entry* m_Entries = nullptr;
     const Entry* m_Entry = nullptr;
+    const uint8_t* m_Kinds = nullptr;
     CON_ListDLL<RTTI_Node>::Node* m_Current = nullptr;
     CON_ListDLL<RTTI_Node>::Node* m_Anchor = nullptr;
     RTTI_Node* m_CheckedItem = nullptr;
-    Kind m_CheckedKind = KIND_OTHER;
+    SgsStepKind m_CheckedKind = KIND_OTHER;
     bool m_Started = false;
     bool m_CurrentGone = false;
 };
@@ -273,16 +357,15 @@ void SGS_Scene::Scene_StepSimulation(uint32_t beatNumber, int32_t beatRate)
         const RTTI_Class* memberClass = SGS_Member::GetStaticClass();
         const RTTI_Class* bodyClass = SGS_Body::GetStaticClass();
         if (!bodyClass->Class_IsKindOf(memberClass)) bodyClass = nullptr;
-        SgsStepWalk walk(*simulated);
-        while (RTTI_Node* node = walk.SgsStepWalk_Next())
-        {
-            const SgsStepWalk::Kind kind = walk.SgsStepWalk_GetKind(node, memberClass, bodyClass);
-            walk.SgsStepWalk_PrefetchAhead(memberClass, bodyClass);
-            if (kind == SgsStepWalk::KIND_BODY)
-                static_cast<SGS_Body*>(node)->Body_SimulateTick(Scene_GetTime());
-            else if (kind == SgsStepWalk::KIND_MEMBER)
-                static_cast<SGS_Member*>(node)->Member_Simulate(Scene_GetTime(), tick);
-        }
+        SgsStepWalk walk(*simulated, memberClass, bodyClass, &m_SimulateKinds);
+        walk.SgsStepWalk_Run(
+            [this, tick](RTTI_Node* node, SgsStepKind kind)
+            {
+                if (kind == KIND_BODY)
+                    static_cast<SGS_Body*>(node)->Body_SimulateTick(Scene_GetTime());
+                else if (kind == KIND_MEMBER)
+                    static_cast<SGS_Member*>(node)->Member_Simulate(Scene_GetTime(), tick);
+            });
     }
     if (m_SceneFlags & FLAG_REFRESH_MESHES)
     {
@@ -374,7 +457,7 @@ void SGS_Scene::Scene_RunTimers(float time)
     RTTI_List* timers = Scene_GetGraphList(SCENE_LIST::SL_TIMER, 0);
     if (!timers) return;
     RTTI_List repeating;
-    SgsStepWalk walk(*timers);
+    SgsStepWalk walk(*timers, nullptr, nullptr);
     while (RTTI_Node* node = walk.SgsStepWalk_Next())
     {
         auto* timer = static_cast<SGS_SceneTimer*>(node);

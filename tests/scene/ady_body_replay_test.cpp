@@ -412,3 +412,52 @@ TEST_F(DynamicsReplay, WalkersMoveAfterTheirChannels)
     EXPECT_EQ(body.m_WorldChanges, changes + 1);
     EXPECT_EQ(std::memcmp(&body.Body_GetWorld(), &body.Body_GetCoordinateSystem(0), sizeof before), 0);
 }
+
+// A gliding body's channels hold the tick's values whenever anyone looks: at every world change
+// of a body whose position, rotation and scale all glide, the position channels' values are where
+// the body stands and the scale channels' values its scale, and after the ticks each channel
+// reports the value and slope of its curve at the last tick.
+TEST_F(DynamicsReplay, GlidersChannelsHoldTheTicksValues)
+{
+    Make(1);
+    TST_WatchedBody& body = *m_Bodies[0];
+    ADY_Body* d = D(0);
+    d->Body_SetTargetPosition({2.0f, -1.0f, 0.5f}, 0, 2.0f);
+    d->Body_SetTargetHeading(1.5f, 0, 2.0f);
+    d->Body_SetTargetScale({1.5f, 0.5f, 2.0f}, 0, 2.0f);
+    int32_t seen = 0, apart = 0;
+    body.m_OnWorldChanged = [&](TST_WatchedBody& b)
+    {
+        const ADY_Body* dynamics = b.Body_FindDynamics();
+        if (!dynamics) return;
+        ++seen;
+        const MAT_Vector3& at = b.Body_GetCoordinateSystem(0).origin;
+        const MAT_Vector3& scale = b.Body_GetScale(0);
+        for (int32_t axis = 0; axis < 3; ++axis)
+        {
+            apart += std::bit_cast<uint32_t>((&at.x)[axis]) !=
+                     std::bit_cast<uint32_t>(dynamics->Body_GetChannel(ADY_Body::CH_POSITION + axis).Channel_GetValue());
+            apart += std::bit_cast<uint32_t>((&scale.x)[axis]) !=
+                     std::bit_cast<uint32_t>(dynamics->Body_GetChannel(ADY_Body::CH_SCALE + axis).Channel_GetValue());
+        }
+    };
+    Run(30);
+    body.m_OnWorldChanged = nullptr;
+    EXPECT_GE(seen, 29);
+    EXPECT_EQ(apart, 0);
+
+    // Each glide is the cubic from value v0 with slope 0 to the target with slope 0 over 2 s:
+    // v(s) = v0 + (v1 - v0) (3 (s / 2)^2 - 2 (s / 2)^3), v'(s) = (v1 - v0) (3 s - 1.5 s^2) / 2.
+    const float s = Now() - d->Body_GetChannel(ADY_Body::CH_POSITION).Channel_GetCurve().base;
+    ASSERT_GT(s, 0.5f);
+    ASSERT_LT(s, 1.5f);
+    const float u = s / 2.0f;
+    const float targets[3] = {2.0f, -1.0f, 0.5f};
+    for (int32_t axis = 0; axis < 3; ++axis)
+    {
+        SCOPED_TRACE(axis);
+        const ADY_Channel& c = d->Body_GetChannel(ADY_Body::CH_POSITION + axis);
+        EXPECT_NEAR(c.Channel_GetValue(), targets[axis] * (3.0f * u * u - 2.0f * u * u * u), 1e-5f);
+        EXPECT_NEAR(c.Channel_GetSlope(), targets[axis] * (3.0f * s - 1.5f * s * s) / 2.0f, 1e-4f);
+    }
+}
