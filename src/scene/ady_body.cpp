@@ -551,22 +551,23 @@ inline bool ADY_Body::Body_GlideChannels(float t)
     bool copiesChanged = false;
     ADY_Channel* c = Body_Channels() + CH_POSITION;
     // A group gliding on its curves (so not idle) with the body where it was left is the animating
-    // check's first answer; it stays moving and reaches nothing.
-    if (AdyOnCurves(c, t) && (kept || AdyIsNear(placement.origin, m_Position)))
+    // check's first answer; it stays moving and reaches nothing. With the copies kept no check
+    // stops a channel, so a group found off its curves stays so.
+    bool onCurves = AdyOnCurves(c, t);
+    if (onCurves && (kept || AdyIsNear(placement.origin, m_Position)))
     {
         m_Position = {c[0].Channel_StepOnCurve(t), c[1].Channel_StepOnCurve(t), c[2].Channel_StepOnCurve(t)};
         position = &m_Position;
     }
     else if (kept ? !AdyAllIdle(c) : Body_IsPositionAnimating() != 0)
     {
-        if (AdyOnCurves(c, t))
+        if (!kept && AdyOnCurves(c, t))
             m_Position = {c[0].Channel_StepOnCurve(t), c[1].Channel_StepOnCurve(t),
                           c[2].Channel_StepOnCurve(t)};
         else
         {
             m_Position = {update(c[0], m_Position.x), update(c[1], m_Position.y), update(c[2], m_Position.z)};
-            const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
-            if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_POSITION_REACHED;
+            if (m_PositionMode == PM_CHANNELS && AdyAllIdle(c)) m_Flags |= DF_POSITION_REACHED;
         }
         position = &m_Position;
     }
@@ -590,17 +591,13 @@ inline bool ADY_Body::Body_GlideChannels(float t)
         AdyStoreBlend(m_Rotation, m_RotationBlend, m_RotationTo,
                       onCurve ? r.Channel_StepOnCurve(t) : r.Channel_Update(t));
         rotation = &m_Rotation;
-        if (!onCurve && r.Channel_IsIdle())
-        {
-            if (m_RotationMode == RM_BLEND)
-                m_Flags |= DF_ROTATION_REACHED;
-            else if (m_RotationMode == RM_TURN_THEN_PASS)
-                m_Flags |= DF_PATH_PASSED;
-        }
+        if (!onCurve && (m_RotationMode == RM_BLEND || m_RotationMode == RM_TURN_THEN_PASS) && r.Channel_IsIdle())
+            m_Flags |= m_RotationMode == RM_BLEND ? DF_ROTATION_REACHED : DF_PATH_PASSED;
     }
     // 3. Scale, as the position.
     c = Body_Channels() + CH_SCALE;
-    if (AdyOnCurves(c, t) && (kept || AdyIsNear(m_Body->Body_GetScale(0), m_Scale)))
+    onCurves = AdyOnCurves(c, t);
+    if (onCurves && (kept || AdyIsNear(m_Body->Body_GetScale(0), m_Scale)))
     {
         m_Scale = {AdyClampScale(c[0].Channel_StepOnCurve(t)), AdyClampScale(c[1].Channel_StepOnCurve(t)),
                    AdyClampScale(c[2].Channel_StepOnCurve(t))};
@@ -608,15 +605,14 @@ inline bool ADY_Body::Body_GlideChannels(float t)
     }
     else if (kept ? !AdyAllIdle(c) : Body_IsScaleAnimating() != 0)
     {
-        if (AdyOnCurves(c, t))
+        if (!kept && AdyOnCurves(c, t))
             m_Scale = {AdyClampScale(c[0].Channel_StepOnCurve(t)), AdyClampScale(c[1].Channel_StepOnCurve(t)),
                        AdyClampScale(c[2].Channel_StepOnCurve(t))};
         else
         {
             m_Scale = {AdyClampScale(update(c[0], m_Scale.x)), AdyClampScale(update(c[1], m_Scale.y)),
                        AdyClampScale(update(c[2], m_Scale.z))};
-            const bool idle = c[0].Channel_IsIdle() && c[1].Channel_IsIdle() && c[2].Channel_IsIdle();
-            if (m_PositionMode == PM_CHANNELS && idle) m_Flags |= DF_SCALE_REACHED;
+            if (m_PositionMode == PM_CHANNELS && AdyAllIdle(c)) m_Flags |= DF_SCALE_REACHED;
         }
         scale = &m_Scale;
     }
