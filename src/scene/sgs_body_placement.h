@@ -68,7 +68,11 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
         s.v2 = SGS_Load4(r + 5);
     }
     else if (origin)
+    {
+        // The axes stay as they were: only the origin's lanes can differ.
         s.v0 = SGS_Float4{origin->x, origin->y, origin->z, old.v0[3]};
+        return (SGS_SameLanes(s.v0, old.v0) & 7) != 7 ? 1u : 0u;
+    }
     return BodyChangedParts(s, old);
 }
 
