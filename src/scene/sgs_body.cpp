@@ -103,7 +103,7 @@ void SGS_Body::Body_SetCoordinateSystem(const MAT_CoordinateSystem& system, int3
 {
     if (index != 0 && index != 1) return;
     m_BodyFlags |= BF_HAS_COORDINATES;
-    const uint32_t changed = SGS_BodyLanes::BodyReplace(m_Systems[index], system);
+    const uint32_t changed = SGS_BodyLanes::BodyReplace(Body_System(index), system);
     if (!changed)
     {
         // The same bits: only the system's change bits go.
@@ -116,7 +116,7 @@ void SGS_Body::Body_SetCoordinateSystem(const MAT_CoordinateSystem& system, int3
 void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3* axes, int32_t index)
 {
     m_BodyFlags |= BF_HAS_COORDINATES;
-    MAT_CoordinateSystem& s = m_Systems[index];
+    MAT_CoordinateSystem& s = Body_System(index);
     // A part not given is the current one, unchanged.
     SGS_BodyLanes::BodySystem4 now = SGS_BodyLanes::BodyLoad(s);
     const uint32_t changed = SGS_BodyLanes::BodyBuildParts(now, origin, axes);
@@ -126,7 +126,7 @@ void SGS_Body::Body_SetSystemParts(const MAT_Vector3* origin, const MAT_Matrix3*
 
 void SGS_Body::Body_OnSystemWritten(uint32_t changed, int32_t index)
 {
-    MAT_CoordinateSystem& s = m_Systems[index];
+    MAT_CoordinateSystem& s = Body_System(index);
     const bool positionChanged = (changed & 1) != 0, rotationChanged = (changed & 2) != 0;
     m_BodyFlags = positionChanged ? m_BodyFlags | (BF_POSITION0_CHANGED << index)
                                   : m_BodyFlags & ~(BF_POSITION0_CHANGED << index);
@@ -155,7 +155,7 @@ void SGS_Body::Body_SetPlacementParts(const MAT_Vector3* position, const MAT_Mat
 
 void SGS_Body::Body_SetPlacementXThenY(float x, float y)
 {
-    MAT_Vector3 p = m_Systems[0].origin;
+    MAT_Vector3 p = m_Placement.origin;
     if (m_WorldHolds == 0)
     {
         // Each setter recomputes the world.
@@ -171,7 +171,7 @@ void SGS_Body::Body_SetPlacementXThenY(float x, float y)
     const bool yChanged = std::bit_cast<uint32_t>(y) != std::bit_cast<uint32_t>(p.y);
     // Stored as the group of four the recompute reads back (a read across two stores would wait
     // until both reached the cache).
-    float* origin = &m_Systems[0].origin.x;
+    float* origin = &m_Placement.origin.x;
     SGS_Float4 group = SGS_Load4(origin);
     group[0] = x;
     group[1] = y;
@@ -193,7 +193,7 @@ void SGS_Body::Body_ResetCoordinateSystems()
     Member_StartSimulation();
     Body_BumpChangeStamp();
     ++m_PlacementChanges;
-    m_Systems[0] = m_Systems[1] = MAT_CoordinateSystem::GetStaticIdentity();
+    m_Placement = m_Model = MAT_CoordinateSystem::GetStaticIdentity();
     m_Scale[0] = m_Scale[1] = m_CombinedScale = MAT_Vector3::GetOne();
     m_BodyFlags &= ~(BF_SCALED | BF_MODEL_TRANSFORMED);
     // The recompute compares with the old world, so the hook learns about the reset.
@@ -234,11 +234,11 @@ void SGS_Body::Body_RecomputeWorld()
 {
     m_BodyFlags &= ~SGS_BodyLanes::kBodyChangeBits;
     if (!(m_BodyFlags & (BF_MODEL_TRANSFORMED | BF_MOTION_APPLIED | BF_CAMERA_FACING)))
-        Body_WriteWorld(m_Systems[0]);
+        Body_WriteWorld(m_Placement);
     else
     {
-        MAT_CoordinateSystem w = m_Systems[0];
-        if (m_BodyFlags & BF_MODEL_TRANSFORMED) w = w.CoordinateSystem_Multiply(m_Systems[1]);
+        MAT_CoordinateSystem w = m_Placement;
+        if (m_BodyFlags & BF_MODEL_TRANSFORMED) w = w.CoordinateSystem_Multiply(m_Model);
         if ((m_BodyFlags & BF_MOTION_APPLIED) && m_Motion)
             w = w.CoordinateSystem_Multiply(m_Motion->current.system);
         if ((m_BodyFlags & BF_CAMERA_FACING) && m_Facing)

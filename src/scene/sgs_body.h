@@ -129,7 +129,10 @@ public:
     float Body_GetSceneTime() const { return Member_GetSceneTime(); }
 
     uint32_t Body_GetFlags() const { return m_BodyFlags; }
-    const MAT_CoordinateSystem& Body_GetCoordinateSystem(int32_t index) const { return m_Systems[index & 1]; }
+    const MAT_CoordinateSystem& Body_GetCoordinateSystem(int32_t index) const
+    {
+        return (index & 1) ? m_Model : m_Placement;
+    }
     const MAT_Vector3& Body_GetScale(int32_t index) const { return m_Scale[index & 1]; }
     // Grows with every change of the bits of the placement (index 0) or of its scale, whoever
     // makes it: while it stays, both are as they were.
@@ -174,20 +177,23 @@ public:
     int32_t Body_ApplyMovementText(const MOS_StringT<24, 1>& text, float age);
 
 private:
+    // System index 0 or 1.
+    MAT_CoordinateSystem& Body_System(int32_t index) { return index ? m_Model : m_Placement; }
+
     // What a tick reads and writes, together and first, right after the member's flags and scene:
-    // the flags, the world and the placement (m_Systems[0]) in three lines; the model
-    // transformation, the scales and the rest after.
+    // the flags, the world, the placement, the scales and the world before scaling in four lines;
+    // the model transformation and the rest after.
     uint32_t m_BodyFlags = 0;
     int32_t m_WorldHolds = 0;
     ADY_Body* m_Dynamics = nullptr;
     MAT_CoordinateSystem m_World = MAT_CoordinateSystem::GetStaticIdentity();
-    MAT_CoordinateSystem m_Systems[2] = {MAT_CoordinateSystem::GetStaticIdentity(),
-                                         MAT_CoordinateSystem::GetStaticIdentity()};
+    MAT_CoordinateSystem m_Placement = MAT_CoordinateSystem::GetStaticIdentity(); // system 0
     MAT_Vector3 m_Scale[2] = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}};
     MAT_Vector3 m_CombinedScale{1.0f, 1.0f, 1.0f};
     uint64_t m_PlacementChanges = 0;
     bool m_WorldPending = false;
     MAT_CoordinateSystem m_WorldBeforeScale = MAT_CoordinateSystem::GetStaticIdentity();
+    MAT_CoordinateSystem m_Model = MAT_CoordinateSystem::GetStaticIdentity(); // system 1
     Motion* m_Motion = nullptr;
     Facing* m_Facing = nullptr;
 

@@ -136,13 +136,13 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     // The change stamp's bumps of the placement and of the world, stored once before anything else
     // may read it.
     uint32_t stamp = s_ChangeStamp;
-    BodySystem4 now = BodyLoad(m_Systems[0]);
+    BodySystem4 now = BodyLoad(m_Placement);
     if (position || rotation)
     {
         const uint32_t parts = BodyBuildParts(now, position, rotation);
         if (parts)
         {
-            BodyStore(m_Systems[0], now);
+            BodyStore(m_Placement, now);
             stamp = Body_NextChangeStamp(stamp);
             ++m_PlacementChanges;
         }
@@ -191,9 +191,9 @@ inline void SGS_Body::Body_SimulateTick(float time)
 [[gnu::always_inline]] inline void SGS_Body::Body_PrefetchTick() const
 {
     // The placement state and the running channels, asked for at once rather than one miss after
-    // another as the tick reaches them: from the flags to the world before scaling (the last before
-    // the motion), which every placement write stores.
-    MEM_PrefetchRange(&m_BodyFlags, size_t(reinterpret_cast<const char*>(&m_Motion) -
+    // another as the tick reaches them: from the flags to the world before scaling, which every
+    // placement write stores.
+    MEM_PrefetchRange(&m_BodyFlags, size_t(reinterpret_cast<const char*>(&m_Model) -
                                            reinterpret_cast<const char*>(&m_BodyFlags)));
     if (m_Dynamics) m_Dynamics->Body_Prefetch();
 }

@@ -118,7 +118,7 @@ int32_t SGS_Body::Body_WriteMoveText(const MAT_CoordinateSystem& placement, floa
 
 int32_t SGS_Body::Body_WriteCurrentPlacementText(float duration, int32_t floor, MOS_StringT<24, 1>& text)
 {
-    return Body_WriteMoveText(m_Systems[0], duration, floor, text);
+    return Body_WriteMoveText(m_Placement, duration, floor, text);
 }
 
 int32_t SGS_Body::Body_WriteTurnText(const MAT_Vector3& position, float heading, float duration, int32_t floor,
@@ -127,7 +127,7 @@ int32_t SGS_Body::Body_WriteTurnText(const MAT_Vector3& position, float heading,
     MAT_CoordinateSystem placement;
     placement.origin = Body_FindFloorPosition(position, 1, GEO_Box::GetStaticZero());
     MAT_Angle h, pitch, roll;
-    m_Systems[0].axes.Matrix3_GetEulerAngles(&h, &pitch, &roll);
+    m_Placement.axes.Matrix3_GetEulerAngles(&h, &pitch, &roll);
     placement.axes = MAT_Matrix3::Matrix3_SetEulerAngles(TextAngle(MAT_WrapAngle(heading)), pitch, roll);
     return Body_WriteMoveText(placement, duration, floor, text);
 }
@@ -135,7 +135,7 @@ int32_t SGS_Body::Body_WriteTurnText(const MAT_Vector3& position, float heading,
 int32_t SGS_Body::Body_WriteTurnTowardsText(const MAT_Vector3& point, float duration, int32_t floor,
                                             MOS_StringT<24, 1>& text)
 {
-    const MAT_Vector3& from = m_Systems[0].origin;
+    const MAT_Vector3& from = m_Placement.origin;
     const float heading = MAT_Vector2{point.x - from.x, point.y - from.y}.Vector2_GetHeading();
     return Body_WriteTurnText(from, heading, duration, floor, text);
 }
@@ -175,7 +175,7 @@ int32_t SGS_Body::Body_WriteRepathText(int32_t followPath, float speed, int32_t 
 {
     ADY_GridMap* map = Body_GetGridMap();
     if (!map) return 0;
-    const MAT_Vector3& position = m_Systems[0].origin;
+    const MAT_Vector3& position = m_Placement.origin;
     if (followPath)
     {
         if (!path || path->m_Cells.empty()) return 0;
