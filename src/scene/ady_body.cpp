@@ -423,6 +423,19 @@ int32_t ADY_Body::Body_IsScaleAnimating()
     // The channels themselves, which a glide leaves alone and the walk's prefetch does not ask for,
     // all at once rather than one miss after another.
     MEM_PrefetchRange(m_ChannelStore, sizeof(ADY_Channel) * CH_LOOK_AT);
+    // A walker's path and state, and the path's keys around its samples, which its step reads
+    // after the channels.
+    if (m_PositionMode == PM_PATH)
+    {
+        MEM_PrefetchRange(&m_PathCurve, size_t(reinterpret_cast<const char*>(&m_AliveGuards) -
+                                               reinterpret_cast<const char*>(&m_PathCurve)));
+        const int32_t hint = m_CurveCache[1];
+        if (hint >= 0 && hint < m_PathCurve.m_Keys.Array_GetCount())
+        {
+            __builtin_prefetch(m_PathCurve.m_Keys.Array_GetItems() + hint);
+            __builtin_prefetch(m_PathCurve.m_Times.Array_GetItems() + hint);
+        }
+    }
     Body_SimulateChannels(t);
     // The usual tick: nothing reached, no mode and the moving state as it was (on while the first
     // channel runs, as Body_IsMovementOn finds first).
