@@ -1,5 +1,7 @@
 // A scene's step: the scene clock over beats, the periodic events, the order of the simulation
 // tick, and the timers with their catch-up.
+#include "scene/ady_body.h"
+#include "scene/sgs_body.h"
 #include "scene/sgs_scene_timer.h"
 #include "scene_world.h"
 
@@ -250,6 +252,43 @@ TEST_F(StepTest, TheSimulationWalkFollowsChangesOfItsList)
         Beat(scene, 3);
         EXPECT_EQ(walked, row.second);
     }
+}
+
+// What each member of the Simulate list is holds for the list as it was: a probe that takes the
+// place of a body in the list is ticked as the probe it is, and a body as a body.
+TEST_F(StepTest, TheSimulationWalkTicksWhatTakesAPlaceInTheList)
+{
+    SGS_Scene* scene = MakeScene(14);
+    ASSERT_NE(scene, nullptr);
+    Beat(scene, 0);
+    auto* body = static_cast<SGS_Body*>(scene->Scene_CreateMember(u"SGS_Body", u"body", scene->Scene_GetMemberNode()));
+    ASSERT_NE(body, nullptr);
+    body->Body_ResetCoordinateSystems();
+    body->Body_GetDynamics()->Body_SetTargetPosition({1.0f, 0.0f, 0.0f}, 0, 1.0f);
+    TST_Probe* first = MakeProbe(scene, u"first");
+    ASSERT_NE(first, nullptr);
+    first->Member_StartSimulation();
+    Beat(scene, 1);
+    const float moved = body->Body_GetCoordinateSystem(0).origin.x;
+    EXPECT_GT(moved, 0.0f);
+    EXPECT_NEAR(first->m_LastTime, scene->Scene_GetTime(), 1e-6f);
+
+    // The body leaves and a probe is appended: the probes stand where the body and the probe stood.
+    scene->Scene_SetSimulated(body, 0);
+    TST_Probe* second = MakeProbe(scene, u"second");
+    ASSERT_NE(second, nullptr);
+    second->Member_StartSimulation();
+    Beat(scene, 2);
+    EXPECT_NEAR(first->m_LastTime, scene->Scene_GetTime(), 1e-6f);
+    EXPECT_NEAR(second->m_LastTime, scene->Scene_GetTime(), 1e-6f);
+    EXPECT_EQ(body->Body_GetCoordinateSystem(0).origin.x, moved);
+
+    // The first probe leaves and the body comes back: the body at the first place glides on.
+    scene->Scene_SetSimulated(first, 0);
+    scene->Scene_SetSimulated(body, 1);
+    Beat(scene, 3);
+    EXPECT_GT(body->Body_GetCoordinateSystem(0).origin.x, moved);
+    EXPECT_NEAR(second->m_LastTime, scene->Scene_GetTime(), 1e-6f);
 }
 
 TEST_F(StepTest, TimersFireWhenDueAndCatchUp)
