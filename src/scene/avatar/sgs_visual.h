@@ -454,11 +454,17 @@ protected:
     RTTI_Reference<DAB_Node> m_Data;
     RTTI_Reference<SGA_Visual> m_RequestedAsset;
     RTTI_Reference<SGA_Visual> m_CurrentAsset;
-    // What the tick and the render preparation read, together: the graph's chain state (its last
-    // fields), the flags, the stamps, the part fader, the render visual and the skeleton (the list
-    // word of each reference), in three lines for an object 16 bytes past a line; the serial, the
-    // kind and the behaviour manager next, the rest after.
+    // What a frame reads, on two lines for an object 16 bytes past a line (where the memory system
+    // places it): the graph's children, chain state and parent entry end on the first; past cold
+    // words (the serial, the kind, the drop kinds and the cached bone) and the head of the render
+    // visual's reference, its list word, the flags, the stamps, the part fader and the render
+    // visual as last read fill the second. The skeleton, the behaviour manager and the rest after.
     SGS_VisualGraph m_Graph{this};
+    const uint32_t m_Serial; // process-wide, in construction order
+    int32_t m_Kind = VK_NONE;
+    uint32_t m_DropKinds = 0;
+    int32_t m_CachedBone = -1;
+    RTTI_Reference<REN_Visual> m_RenderVisual;
     uint32_t m_VisualFlags = 0;
     int32_t m_StepStamp = -1;
     int32_t m_LightCollector = -1;
@@ -471,15 +477,10 @@ protected:
     // same, so it is read without touching the render visual.
     mutable const void* m_RenderVisualList = nullptr;
     mutable REN_Visual* m_RenderVisualSeen = nullptr;
-    RTTI_Reference<REN_Visual> m_RenderVisual;
     RTTI_Reference<KIN_Tree> m_Skeleton;
-    const uint32_t m_Serial; // process-wide, in construction order
-    int32_t m_Kind = VK_NONE;
     // The behaviour manager; empty until behaviours come.
     RTTI_Reference<RTTI_Node> m_BehaviorManager;
     ADY_GridObject* m_GridObject = nullptr;
-    uint32_t m_DropKinds = 0;
-    int32_t m_CachedBone = -1;
     REN_RenderArea m_Areas[2];
     GEO_Box m_Boxes[2];
     int32_t m_AnimatedBoxStamp = -1;
