@@ -124,12 +124,14 @@ SGS_Visual::~SGS_Visual()
     if (KIN_Tree* skeleton = m_Skeleton.Get())
     {
         m_Skeleton = nullptr;
+        m_SkeletonSet = false;
         delete skeleton;
     }
     delete m_GridObject;
     m_GridObject = nullptr;
     Visual_DeletePartFader();
     m_Skeleton = nullptr;
+    m_SkeletonSet = false;
     if (EMB_Embeds* embeds = m_Embeds.Get())
     {
         m_Embeds = nullptr;
@@ -384,7 +386,7 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
     // Only a chained visual follows a parent; the kept transform without the call.
     if (m_Graph.VisualGraph_GetParent() && !Visual_KeepChainTransform()) Visual_ApplyChainTransform();
     if (!visual) return;
-    KIN_Tree* shown = m_Skeleton.Get();
+    KIN_Tree* shown = Visual_GetSkeleton();
     if (SGS_Visual* parent = Visual_GetParentVisual())
         if (m_Graph.VisualGraph_GetState() == SGS_VisualGraph::CS_CHAINED &&
             m_Graph.VisualGraph_GetLinkMode() == SGA_Slots::LINK_PS)
@@ -826,6 +828,7 @@ void SGS_Visual::Visual_CreateSkeleton()
     if (KIN_Tree* old = m_Skeleton.Get())
     {
         m_Skeleton = nullptr;
+        m_SkeletonSet = false;
         if (REN_Visual* visual = Visual_GetRenderVisual(); visual && visual->m_Instance.m_Pose == old)
             visual->m_Instance.m_Pose = nullptr;
         delete old;
@@ -835,6 +838,7 @@ void SGS_Visual::Visual_CreateSkeleton()
     if (!data) return;
     auto* skeleton = new KIN_Tree();
     m_Skeleton = skeleton;
+    m_SkeletonSet = true;
     skeleton->Tree_SetSkeleton(data);
 }
 
@@ -1168,7 +1172,7 @@ const SGA_DefaultAnimations::Entry* SGS_Visual::Visual_GetDefaultAnimation(
 
 KIN_Tree* SGS_Visual::Visual_GetSkeleton() const
 {
-    return m_Skeleton.Get();
+    return m_SkeletonSet ? m_Skeleton.Get() : nullptr;
 }
 
 SGA_Asset* SGS_Visual::Visual_GetAsset() const

@@ -471,6 +471,9 @@ protected:
     bool m_Faded = false;
     // The mouse watch of the render areas may be connected (it is connected only with this set).
     bool m_WatchingAreas = false;
+    // False only while m_Skeleton is empty: each assignment of the reference sets it, and a deleted
+    // skeleton only empties the reference. A visual without one leaves the reference's line unread.
+    bool m_SkeletonSet = false;
     DRE_MeshMaterialFader* m_PartFader = nullptr;
     // The render visual as last read through its reference, with the reference list it was read
     // from (null for none): while the reference's link sits in the same list, the target is the
