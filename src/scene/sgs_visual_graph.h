@@ -87,6 +87,7 @@ public:
     uint32_t VisualGraph_GetChainStamp() const { return m_ChainStamp; }
     void VisualGraph_SetChainStamp(uint32_t stamp) { m_ChainStamp = stamp; }
     CON_ListDLL<SGS_VisualGraph>& VisualGraph_GetChildren() { return m_Children; }
+    bool VisualGraph_HasChildren() const { return m_Children.ListDLL_GetFirst() != nullptr; }
     // Asks for the chain state (children, state, slot, link mode, parent entry) ahead of use.
     void VisualGraph_Prefetch() const
     {

@@ -364,14 +364,13 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
         return 0;
     }
     if (stage != 2) return 0;
-    Visual_WriteRenderState();
+    Visual_WriteRenderState(Visual_GetRenderVisual(), m_Graph.VisualGraph_GetParent());
     return 1;
 }
 
 // Inline in the render preparation, its one caller per frame.
-[[gnu::always_inline]] inline void SGS_Visual::Visual_WriteRenderState()
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_WriteRenderState(REN_Visual* visual, SGS_VisualGraph* parent)
 {
-    REN_Visual* visual = Visual_GetRenderVisual();
     if (visual)
     {
         if (m_VisualFlags & VF_TRANSFORM_DIRTY)
@@ -380,27 +379,37 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
         {
             const SGS_Scene* scene = Member_GetScene();
             const uint32_t renders = scene ? scene->Scene_GetRenderCount() : 0u;
-            if ((renders + m_Serial) % kVisualReducedUpdateRhythm != 0) return;
+            if ((renders + m_Serial) % kVisualReducedUpdateRhythm != 0) return false;
         }
     }
+    bool called = false;
     // Only a chained visual follows a parent; the kept transform without the call.
-    if (m_Graph.VisualGraph_GetParent() && !Visual_KeepChainTransform()) Visual_ApplyChainTransform();
-    if (!visual) return;
+    if (parent && !Visual_KeepChainTransform())
+    {
+        Visual_ApplyChainTransform();
+        called = true;
+    }
+    if (!visual) return called;
     KIN_Tree* shown = Visual_GetSkeleton();
-    if (SGS_Visual* parent = Visual_GetParentVisual())
-        if (m_Graph.VisualGraph_GetState() == SGS_VisualGraph::CS_CHAINED &&
-            m_Graph.VisualGraph_GetLinkMode() == SGA_Slots::LINK_PS)
-            shown = parent->Visual_GetSkeleton();
+    if (m_Graph.VisualGraph_GetState() == SGS_VisualGraph::CS_CHAINED &&
+        m_Graph.VisualGraph_GetLinkMode() == SGA_Slots::LINK_PS)
+        if (SGS_Visual* up = parent ? parent->VisualGraph_GetOwner() : nullptr) shown = up->Visual_GetSkeleton();
     if (shown != visual->m_Instance.m_Pose)
     {
         visual->m_Instance.m_Pose = shown;
         visual->Visual_MarkChanged();
+        called = true;
     }
     // Without a light collector the model transformation is the identity itself, not a copy.
-    if (m_LightCollector == -1)
-        visual->Visual_SetPlacementIdentityModel(Body_GetWorld());
-    else
-        visual->Visual_SetPlacement(Body_GetWorld(), Visual_GetLightCollectorTransform(0));
+    if (m_LightCollector == -1) [[likely]]
+        return visual->Visual_SetPlacementIdentityModel(Body_GetWorld()) || called;
+    Visual_WriteLitPlacement(visual);
+    return true;
+}
+
+void SGS_Visual::Visual_WriteLitPlacement(REN_Visual* visual)
+{
+    visual->Visual_SetPlacement(Body_GetWorld(), Visual_GetLightCollectorTransform(0));
 }
 
 void SGS_Visual::Visual_SetPickFlags()
@@ -568,26 +577,52 @@ void SGS_Visual::Visual_Simulate(float time, float tick)
     if (m_VisualFlags & VF_SIMULATED)
         m_VisualFlags &= ~uint32_t(VF_SIMULATED);
     else
-        Visual_UpdateVisibility();
+        Visual_UpdateVisibility(m_Graph.VisualGraph_GetParent());
 }
 
-void SGS_Visual::Visual_PrepareRender()
+void SGS_Visual::Member_Render()
 {
-    // The world that the placement is compared with, the chain state and the render visual's state
-    // that the rebuild reads, asked for at once while the visibility is updated.
+    Visual_PrepareRender();
+}
+
+// Inline in the member's render step, its one caller.
+[[gnu::always_inline]] inline void SGS_Visual::Visual_PrepareRender()
+{
+    // The world that the placement is compared with and the render visual's state that the rebuild
+    // reads, asked for at once while the visibility is updated.
     MEM_PrefetchRange(&Body_GetWorld(), sizeof(MAT_CoordinateSystem));
-    m_Graph.VisualGraph_Prefetch();
-    if (const REN_Visual* render = Visual_GetRenderVisual()) __builtin_prefetch(&render->m_Flags);
+    REN_Visual* visual = Visual_GetRenderVisual();
+    if (visual) __builtin_prefetch(&visual->m_Flags);
     m_VisualFlags |= VF_SIMULATED;
-    if (m_PartFader)
+    if (m_PartFader) [[unlikely]]
+    {
         if (SGS_Scene* scene = Member_GetScene())
             if (DOB_Transformation* camera = scene->Scene_GetCameraTransformation())
                 m_PartFader->MeshMaterialFader_Update(Body_GetWorld(), *camera, Visual_GetPartFadeRate());
-    Visual_UpdateVisibility();
-    if (m_VisualFlags & VF_WANTS_SHOWN) Visual_WriteRenderState();
+        visual = Visual_GetRenderVisual();
+    }
+    // What is read before a call is read again after it; without one the render visual and the
+    // parent stay.
+    SGS_VisualGraph* parent = m_Graph.VisualGraph_GetParent();
+    if (Visual_UpdateVisibility(parent)) [[unlikely]]
+    {
+        visual = Visual_GetRenderVisual();
+        parent = m_Graph.VisualGraph_GetParent();
+    }
+    if (m_VisualFlags & VF_WANTS_SHOWN)
+    {
+        // Written without a call, the render state leaves the flags' wish to be shown as it was.
+        if (!Visual_WriteRenderState(visual, parent)) [[likely]]
+        {
+            if (visual && !visual->Visual_IsVisible()) [[unlikely]]
+                visual->Visual_SetVisible(1);
+            return;
+        }
+        visual = Visual_GetRenderVisual();
+    }
     // Set only when it differs: the same visibility again changes nothing.
     const int32_t shown = (m_VisualFlags & VF_WANTS_SHOWN) ? 1 : 0;
-    if (REN_Visual* visual = Visual_GetRenderVisual(); visual && visual->Visual_IsVisible() != shown)
+    if (visual && visual->Visual_IsVisible() != shown) [[unlikely]]
         visual->Visual_SetVisible(shown);
 }
 
@@ -660,54 +695,47 @@ int32_t SGS_Visual::Visual_CanBeRendered()
     return m_Graph.VisualGraph_IsChainResolved();
 }
 
-void SGS_Visual::Visual_UpdateVisibility()
+// Inline in the simulation and the render preparation, its callers.
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_UpdateVisibility(const SGS_VisualGraph* parent)
 {
     const SGS_Scene* scene = Member_GetScene();
     const int32_t step = scene ? int32_t(scene->Scene_GetStepCount()) : 0;
-    if (step != m_StepStamp) Visual_UpdateVisibilityStep(step);
+    return step != m_StepStamp && Visual_UpdateVisibilityStep(step, parent);
 }
 
-void SGS_Visual::Visual_UpdateVisibilityStep(int32_t step)
+// Inline in the visibility update, its one caller: a chained visual only announces what the top of
+// its group evaluated, a visual alone evaluates itself, a group's top walks the group out of line.
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_UpdateVisibilityStep(int32_t step, const SGS_VisualGraph* parent)
 {
     m_StepStamp = step;
-    if (!m_Graph.VisualGraph_GetParent())
+    bool called = false;
+    if (!parent)
     {
-        if (m_Graph.VisualGraph_GetChildren().ListDLL_GetFirst())
+        if (m_Graph.VisualGraph_HasChildren()) [[unlikely]]
         {
-            int32_t all = 0, wanting = 0;
-            VisualForGraph(this,
-                           [&](SGS_Visual* visual)
-                           {
-                               visual->Visual_EvaluateVisibility();
-                               ++all;
-                               if (visual->m_VisualFlags & VF_WANTS_SHOWN) ++wanting;
-                           });
-            if (!(m_VisualFlags & VF_MOSTLY_READY) && all > 0 && wanting * 100 / all > 90)
-                m_VisualFlags |= VF_MOSTLY_READY;
-            const uint32_t group = VF_WANTS_SHOWN | VF_MOSTLY_READY;
-            if ((m_VisualFlags & group) != group)
-            {
-                VisualForGraph(this, [](SGS_Visual* visual) { visual->m_VisualFlags &= ~uint32_t(VF_WANTS_SHOWN); });
-                Visual_AnnounceVisibility();
-                return;
-            }
+            Visual_UpdateGroupVisibility();
+            return true;
         }
-        else
-            Visual_EvaluateVisibility();
+        called = Visual_EvaluateVisibility();
     }
-    Visual_AnnounceVisibility();
+    return Visual_AnnounceVisibility() || called;
 }
 
-// Inline in the visibility update, its one caller.
-[[gnu::always_inline]] inline void SGS_Visual::Visual_EvaluateVisibility()
+void SGS_Visual::Visual_UpdateGroupVisibility()
 {
-    m_VisualFlags &= ~uint32_t(VF_WANTS_SHOWN);
-    // The watch's own test first: it reads less than the skeleton's.
-    if ((m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) || m_WatchingAreas)
-        if (m_Skeleton || m_Graph.VisualGraph_GetParent()) Visual_UpdateAreaWatch();
-    if (!(m_VisualFlags & VF_CAN_BE_RENDERED) && Visual_CanBeRendered()) m_VisualFlags |= VF_CAN_BE_RENDERED;
-    if ((m_VisualFlags & VF_CAN_BE_RENDERED) && !(Member_GetFlags() & MF_FILTERED) && Visual_IsEnabled())
-        m_VisualFlags |= VF_WANTS_SHOWN;
+    int32_t all = 0, wanting = 0;
+    VisualForGraph(this,
+                   [&](SGS_Visual* visual)
+                   {
+                       visual->Visual_EvaluateVisibility();
+                       ++all;
+                       if (visual->m_VisualFlags & VF_WANTS_SHOWN) ++wanting;
+                   });
+    if (!(m_VisualFlags & VF_MOSTLY_READY) && all > 0 && wanting * 100 / all > 90) m_VisualFlags |= VF_MOSTLY_READY;
+    const uint32_t group = VF_WANTS_SHOWN | VF_MOSTLY_READY;
+    if ((m_VisualFlags & group) != group)
+        VisualForGraph(this, [](SGS_Visual* visual) { visual->m_VisualFlags &= ~uint32_t(VF_WANTS_SHOWN); });
+    Visual_AnnounceVisibility();
 }
 
 void SGS_Visual::Visual_AnnounceVisibilityChange()

@@ -178,7 +178,7 @@ public:
     int32_t Member_Hide(float duration, float delay) override { return Visual_Hide(duration, delay); }
     void Member_Simulate(float time, float tick) override { Visual_Simulate(time, tick); }
     void Member_PrefetchSimulate() const override;
-    void Member_Render() override { Visual_PrepareRender(); }
+    void Member_Render() override;
     void Body_OnWorldChanged() override { Visual_OnWorldChanged(); }
 
     // ---- per tick ----
@@ -197,14 +197,40 @@ public:
         return (m_VisualFlags & passed) == passed ? 1 : Visual_CheckAssets(checks, log);
     }
     int32_t Visual_CanBeRendered();
-    void Visual_UpdateVisibility();
-    void Visual_EvaluateVisibility();
-    void Visual_AnnounceVisibility()
+    // Whether the visual wants to be shown: it can be rendered, is not filtered and is enabled. True
+    // when a call beyond the enable test was made on the way; the enable test is a question only.
+    [[gnu::always_inline]] bool Visual_EvaluateVisibility()
     {
-        const uint32_t flags = m_VisualFlags;
-        const bool announceCan = (flags & VF_CAN_BE_RENDERED) && !(flags & VF_CAN_BE_RENDERED_FIRED);
-        const bool wants = (flags & VF_WANTS_SHOWN) != 0, shown = (flags & VF_SHOWN) != 0;
-        if (announceCan || wants != shown) Visual_AnnounceVisibilityChange();
+        bool called = false;
+        m_VisualFlags &= ~uint32_t(VF_WANTS_SHOWN);
+        // The watch's own test first: it reads less than the skeleton's.
+        if ((m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) || m_WatchingAreas) [[unlikely]]
+            if (m_Skeleton || m_Graph.VisualGraph_GetParent())
+            {
+                Visual_UpdateAreaWatch();
+                called = true;
+            }
+        if (!(m_VisualFlags & VF_CAN_BE_RENDERED)) [[unlikely]]
+        {
+            called = true;
+            if (Visual_CanBeRendered()) m_VisualFlags |= VF_CAN_BE_RENDERED;
+        }
+        if ((m_VisualFlags & VF_CAN_BE_RENDERED) && !(Member_GetFlags() & MF_FILTERED) && Visual_IsEnabled())
+            m_VisualFlags |= VF_WANTS_SHOWN;
+        return called;
+    }
+    // True when there was something to announce.
+    bool Visual_AnnounceVisibility()
+    {
+        // The four bits from "can be rendered" to "wants shown" name one of 16 states; nothing is to
+        // be announced where the wanted visibility is the shown one and "can be rendered" was
+        // announced if it holds: states 0, 2, 3, 12, 14 and 15.
+        static_assert(VF_CAN_BE_RENDERED == 1u << 13 && VF_CAN_BE_RENDERED_FIRED == 1u << 14 &&
+                      VF_SHOWN == 1u << 15 && VF_WANTS_SHOWN == 1u << 16);
+        constexpr uint32_t kQuietStates = 1u << 0 | 1u << 2 | 1u << 3 | 1u << 12 | 1u << 14 | 1u << 15;
+        if ((kQuietStates >> ((m_VisualFlags >> 13) & 15u)) & 1u) return false;
+        Visual_AnnounceVisibilityChange();
+        return true;
     }
     virtual void Visual_OnCanBeRendered() {}
     virtual void Visual_OnVisibilityChanged(int32_t shown);
@@ -418,10 +444,20 @@ protected:
         HANDLER_COUNT,
     };
 
-    // Stage 2 of Visual_Rebuild: the frame's render state.
-    void Visual_WriteRenderState();
+    // Stage 2 of Visual_Rebuild: the frame's render state in the render visual, for the visual with
+    // that parent in the graph (its parent now); true when a call was made on the way (one that may
+    // change the visual or its render visual).
+    bool Visual_WriteRenderState(REN_Visual* visual, SGS_VisualGraph* parent);
+    // The placement with the light collector's transformation as model, out of the frame's way.
+    [[gnu::noinline]] void Visual_WriteLitPlacement(REN_Visual* visual);
+    // The visibility of the scene's step, once per step, for the visual with that parent in the graph
+    // (its parent now); true when a call was made on the way (one that may change the visual, its
+    // render visual or its parent).
+    bool Visual_UpdateVisibility(const SGS_VisualGraph* parent);
     // Visual_UpdateVisibility in a step the visual has not seen yet.
-    void Visual_UpdateVisibilityStep(int32_t step);
+    bool Visual_UpdateVisibilityStep(int32_t step, const SGS_VisualGraph* parent);
+    // The step of a group's top: every visual of the group evaluated, the group shown only together.
+    void Visual_UpdateGroupVisibility();
     // The first part of Visual_ApplyChainTransform: true, the system kept, while nothing the last
     // slot transform read has changed.
     bool Visual_KeepChainTransform();

@@ -210,6 +210,35 @@ TEST_F(VisualVisibility, AGroupStaysHiddenUntilMoreThanNinetyPercentAreReady)
     EXPECT_TRUE(root->Visual_GetRenderVisual()->Visual_IsVisible());
 }
 
+TEST_F(VisualVisibility, EachStateOfTheFourVisibilityFlagsAnnouncesWhatIsDue)
+{
+    // "Can be rendered" is announced once it holds and was not yet; the shown state follows the
+    // wanted one. Every combination of the four flags, on a visual rendered once already.
+    SGS_Visual* v = MakeVisual(u"v");
+    const uint32_t base = v->Visual_GetFlags() | SGS_Visual::VF_RENDERED_INITIALLY;
+    for (uint32_t state = 0; state < 16; ++state)
+    {
+        const bool can = state & 1, announced = state & 2, shown = state & 4, wants = state & 8;
+        SCOPED_TRACE(state);
+        uint32_t flags = base & ~uint32_t(SGS_Visual::VF_CAN_BE_RENDERED | SGS_Visual::VF_CAN_BE_RENDERED_FIRED |
+                                          SGS_Visual::VF_SHOWN | SGS_Visual::VF_WANTS_SHOWN);
+        if (can) flags |= SGS_Visual::VF_CAN_BE_RENDERED;
+        if (announced) flags |= SGS_Visual::VF_CAN_BE_RENDERED_FIRED;
+        if (shown) flags |= SGS_Visual::VF_SHOWN;
+        if (wants) flags |= SGS_Visual::VF_WANTS_SHOWN;
+        v->Visual_SetFlags(flags);
+        Events expected;
+        if (can && !announced) expected.push_back("v can");
+        if (wants != shown) expected.push_back(wants ? "v visibility 1" : "v visibility 0");
+        EXPECT_EQ(v->Visual_AnnounceVisibility(), !expected.empty());
+        EXPECT_EQ(m_Trace.Take(), expected);
+        // Announced, the state is one with nothing more to announce.
+        EXPECT_EQ((v->Visual_GetFlags() & SGS_Visual::VF_SHOWN) != 0, wants);
+        EXPECT_FALSE(v->Visual_AnnounceVisibility());
+        EXPECT_TRUE(m_Trace.Take().empty());
+    }
+}
+
 TEST_F(VisualVisibility, TheLoadedFractionCountsReadyVisuals)
 {
     ServePlain("lamp");
