@@ -98,12 +98,27 @@ public:
     EVS_Event2<SGS_VisualGraph*, CHAIN_STATE, SGS_VisualGraph, EVS_Tag::ChainedToParent> ChainedToParent;
     EVS_Event2<SGS_VisualGraph*, CHAIN_STATE, SGS_VisualGraph, EVS_Tag::ChildChained> ChildChained;
 
+    // The part of VisualGraph_WalkWith after the visit of start, from its child from on (the
+    // children before it taken as visited), as that walk goes on from there.
+    template <class F> static int32_t VisualGraph_WalkChildrenFrom(SGS_VisualGraph* start, const SGS_VisualGraph* from, F& visit)
+    {
+        CON_ListDLL<SGS_VisualGraph>::Iterator it;
+        SGS_VisualGraph* child = it.Iterator_First(start->m_Children);
+        while (child && child != from) child = it.Iterator_Next();
+        return VisualGraph_WalkOn<false>(it, child, visit);
+    }
+
 private:
     template <bool PostOrder, class F> static int32_t VisualGraph_WalkChildren(SGS_VisualGraph* node, F& visit)
     {
-        // The iterator survives a visit that unchains the current child.
         CON_ListDLL<SGS_VisualGraph>::Iterator it;
-        for (SGS_VisualGraph* child = it.Iterator_First(node->m_Children); child; child = it.Iterator_Next())
+        return VisualGraph_WalkOn<PostOrder>(it, it.Iterator_First(node->m_Children), visit);
+    }
+    template <bool PostOrder, class F>
+    static int32_t VisualGraph_WalkOn(CON_ListDLL<SGS_VisualGraph>::Iterator& it, SGS_VisualGraph* child, F& visit)
+    {
+        // The iterator survives a visit that unchains the current child.
+        for (; child; child = it.Iterator_Next())
         {
             if (!PostOrder && !visit(child->m_Owner)) return 0;
             // Its children as they are after its visit.

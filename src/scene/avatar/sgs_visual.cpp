@@ -721,16 +721,56 @@ int32_t SGS_Visual::Visual_CanBeRendered()
     return Visual_AnnounceVisibility() || called;
 }
 
+// Inline in the group's step: the evaluation reads and writes the visual's own flags only, as it can
+// be rendered already and keeps and watches no render areas.
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_EvaluatesQuietly() const
+{
+    return (m_VisualFlags & (VF_CAN_BE_RENDERED | VF_AREA0_VALID | VF_AREA1_VALID)) == VF_CAN_BE_RENDERED &&
+           !m_WatchingAreas;
+}
+
 void SGS_Visual::Visual_UpdateGroupVisibility()
 {
     int32_t all = 0, wanting = 0;
-    VisualForGraph(this,
-                   [&](SGS_Visual* visual)
-                   {
-                       visual->Visual_EvaluateVisibility();
-                       ++all;
-                       if (visual->m_VisualFlags & VF_WANTS_SHOWN) ++wanting;
-                   });
+    const auto evaluate = [](SGS_Visual* visual, int32_t& counted, int32_t& countedWanting)
+    {
+        visual->Visual_EvaluateVisibility();
+        ++counted;
+        if (visual->m_VisualFlags & VF_WANTS_SHOWN) ++countedWanting;
+    };
+    // The top, then its children as the graph's walk visits them. While each visit is quiet (the
+    // top's and each child's, a child without children) nothing a visit does changes the lists, and
+    // the children are followed directly; from the first that is not, the walk's iterator, which
+    // survives what a visit changes, goes on.
+    if (!Visual_EvaluatesQuietly())
+    {
+        VisualForGraph(this, [&](SGS_Visual* visual) { evaluate(visual, all, wanting); });
+    }
+    else
+    {
+        evaluate(this, all, wanting);
+        const CON_ListDLL<SGS_VisualGraph>& children = m_Graph.VisualGraph_GetChildren();
+        for (const CON_ListDLL<SGS_VisualGraph>::Node* node = children.ListDLL_GetFirst(); node;
+             node = node->Node_GetNext())
+        {
+            SGS_VisualGraph* child = node->Node_GetItem();
+            SGS_Visual* visual = child->VisualGraph_GetOwner();
+            if (!visual || !visual->Visual_EvaluatesQuietly() || child->VisualGraph_HasChildren()) [[unlikely]]
+            {
+                int32_t walked = 0, walkedWanting = 0;
+                const auto each = [&](SGS_Visual* v)
+                {
+                    if (v) evaluate(v, walked, walkedWanting);
+                    return 1;
+                };
+                SGS_VisualGraph::VisualGraph_WalkChildrenFrom(&m_Graph, child, each);
+                all += walked;
+                wanting += walkedWanting;
+                break;
+            }
+            evaluate(visual, all, wanting);
+        }
+    }
     if (!(m_VisualFlags & VF_MOSTLY_READY) && all > 0 && wanting * 100 / all > 90) m_VisualFlags |= VF_MOSTLY_READY;
     const uint32_t group = VF_WANTS_SHOWN | VF_MOSTLY_READY;
     if ((m_VisualFlags & group) != group)

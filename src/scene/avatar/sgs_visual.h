@@ -458,6 +458,8 @@ protected:
     bool Visual_UpdateVisibilityStep(int32_t step, const SGS_VisualGraph* parent);
     // The step of a group's top: every visual of the group evaluated, the group shown only together.
     void Visual_UpdateGroupVisibility();
+    // The visibility's evaluation reads and writes the visual's own flags only.
+    bool Visual_EvaluatesQuietly() const;
     // The first part of Visual_ApplyChainTransform: true, the system kept, while nothing the last
     // slot transform read has changed.
     bool Visual_KeepChainTransform();
