@@ -149,7 +149,9 @@ public:
     int32_t Visual_Rebuild(int32_t stage);
 
     // ---- type and answers ----
-    virtual int32_t Visual_IsEnabled() const { return (m_VisualFlags & VF_ENABLED) ? 1 : 0; }
+    // The enabled flag, unless a subclass hides the visual of its own accord (an avatar while the
+    // scene hides avatars or it is an ignored user's near the own one).
+    int32_t Visual_IsEnabled() const { return (m_VisualFlags & VF_ENABLED) && !m_HiddenByClass ? 1 : 0; }
     // 1 object visual; 2 avatar.
     virtual int32_t Visual_GetVisualType() const { return 1; }
     virtual int32_t Visual_IsDressCodeActive() const;
@@ -480,6 +482,7 @@ protected:
     void Visual_SetPickFlags();
     void Visual_DropRenderAreas();
     void Visual_SetRenderDirty() { m_VisualFlags |= VF_TRANSFORM_DIRTY; }
+    void Visual_SetHiddenByClass(bool hidden) { m_HiddenByClass = hidden; }
     // The visual description of the current asset; null without one.
     const SGA_VisFile* Visual_GetVisFile() const;
     // Resolves a pending chain; the link mode of the chain (4 when not chained).
@@ -512,6 +515,8 @@ protected:
     // False only while m_Skeleton is empty: each assignment of the reference sets it, and a deleted
     // skeleton only empties the reference. A visual without one leaves the reference's line unread.
     bool m_SkeletonSet = false;
+    // Set by a subclass while it hides the visual of its own accord; the enable test reads it.
+    bool m_HiddenByClass = false;
     DRE_MeshMaterialFader* m_PartFader = nullptr;
     // The render visual as last read through its reference, with the reference list it was read
     // from (null for none): while the reference's link sits in the same list, the target is the
