@@ -588,9 +588,8 @@ void SGS_Visual::Member_Render()
 // Inline in the member's render step, its one caller.
 [[gnu::always_inline]] inline void SGS_Visual::Visual_PrepareRender()
 {
-    // The world that the placement is compared with and the render visual's state that the rebuild
-    // reads, asked for at once while the visibility is updated.
-    MEM_PrefetchRange(&Body_GetWorld(), sizeof(MAT_CoordinateSystem));
+    // The render visual's state that the rebuild reads, asked for at once while the visibility is
+    // updated.
     REN_Visual* visual = Visual_GetRenderVisual();
     if (visual) __builtin_prefetch(&visual->m_Flags);
     m_VisualFlags |= VF_SIMULATED;
