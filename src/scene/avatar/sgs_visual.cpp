@@ -731,44 +731,62 @@ int32_t SGS_Visual::Visual_CanBeRendered()
 void SGS_Visual::Visual_UpdateGroupVisibility()
 {
     int32_t all = 0, wanting = 0;
-    const auto evaluate = [](SGS_Visual* visual, int32_t& counted, int32_t& countedWanting)
+    // The graph's walk over the group, or over the rest of it from a child on.
+    const auto walk = [&](const SGS_VisualGraph* from)
     {
-        visual->Visual_EvaluateVisibility();
-        ++counted;
-        if (visual->m_VisualFlags & VF_WANTS_SHOWN) ++countedWanting;
+        int32_t walked = 0, walkedWanting = 0;
+        const auto each = [&](SGS_Visual* visual)
+        {
+            if (!visual) return 1;
+            visual->Visual_EvaluateVisibility();
+            ++walked;
+            if (visual->m_VisualFlags & VF_WANTS_SHOWN) ++walkedWanting;
+            return 1;
+        };
+        if (from)
+            SGS_VisualGraph::VisualGraph_WalkChildrenFrom(&m_Graph, from, each);
+        else
+            SGS_VisualGraph::VisualGraph_WalkWith<false>(&m_Graph, each);
+        all += walked;
+        wanting += walkedWanting;
     };
     // The top, then its children as the graph's walk visits them. While each visit is quiet (the
     // top's and each child's, a child without children) nothing a visit does changes the lists, and
     // the children are followed directly; from the first that is not, the walk's iterator, which
     // survives what a visit changes, goes on.
     if (!Visual_EvaluatesQuietly())
-    {
-        VisualForGraph(this, [&](SGS_Visual* visual) { evaluate(visual, all, wanting); });
-    }
+        walk(nullptr);
     else
     {
-        evaluate(this, all, wanting);
+        // A quiet evaluation: the visual can be rendered and keeps and watches no render areas, so
+        // it wants to be shown unless filtered or not enabled.
+        int32_t counted = 0, countedWanting = 0;
+        const auto evaluateQuietly = [&](SGS_Visual* visual)
+        {
+            const uint32_t flags = visual->m_VisualFlags & ~uint32_t(VF_WANTS_SHOWN);
+            const bool wants = !(visual->Member_GetFlags() & MF_FILTERED) && visual->Visual_IsEnabled();
+            visual->m_VisualFlags = wants ? flags | VF_WANTS_SHOWN : flags;
+            ++counted;
+            countedWanting += wants ? 1 : 0;
+        };
+        evaluateQuietly(this);
         const CON_ListDLL<SGS_VisualGraph>& children = m_Graph.VisualGraph_GetChildren();
+        const SGS_VisualGraph* loud = nullptr;
         for (const CON_ListDLL<SGS_VisualGraph>::Node* node = children.ListDLL_GetFirst(); node;
              node = node->Node_GetNext())
         {
-            SGS_VisualGraph* child = node->Node_GetItem();
+            const SGS_VisualGraph* child = node->Node_GetItem();
             SGS_Visual* visual = child->VisualGraph_GetOwner();
             if (!visual || !visual->Visual_EvaluatesQuietly() || child->VisualGraph_HasChildren()) [[unlikely]]
             {
-                int32_t walked = 0, walkedWanting = 0;
-                const auto each = [&](SGS_Visual* v)
-                {
-                    if (v) evaluate(v, walked, walkedWanting);
-                    return 1;
-                };
-                SGS_VisualGraph::VisualGraph_WalkChildrenFrom(&m_Graph, child, each);
-                all += walked;
-                wanting += walkedWanting;
+                loud = child;
                 break;
             }
-            evaluate(visual, all, wanting);
+            evaluateQuietly(visual);
         }
+        all = counted;
+        wanting = countedWanting;
+        if (loud) walk(loud);
     }
     if (!(m_VisualFlags & VF_MOSTLY_READY) && all > 0 && wanting * 100 / all > 90) m_VisualFlags |= VF_MOSTLY_READY;
     const uint32_t group = VF_WANTS_SHOWN | VF_MOSTLY_READY;
