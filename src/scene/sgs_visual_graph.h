@@ -100,7 +100,8 @@ public:
 
     // The part of VisualGraph_WalkWith after the visit of start, from its child from on (the
     // children before it taken as visited), as that walk goes on from there.
-    template <class F> static int32_t VisualGraph_WalkChildrenFrom(SGS_VisualGraph* start, const SGS_VisualGraph* from, F& visit)
+    template <class F>
+    static int32_t VisualGraph_WalkChildrenFrom(SGS_VisualGraph* start, const SGS_VisualGraph* from, F& visit)
     {
         CON_ListDLL<SGS_VisualGraph>::Iterator it;
         SGS_VisualGraph* child = it.Iterator_First(start->m_Children);
@@ -115,7 +116,8 @@ private:
         return VisualGraph_WalkOn<PostOrder>(it, it.Iterator_First(node->m_Children), visit);
     }
     template <bool PostOrder, class F>
-    static int32_t VisualGraph_WalkOn(CON_ListDLL<SGS_VisualGraph>::Iterator& it, SGS_VisualGraph* child, F& visit)
+    static int32_t VisualGraph_WalkOn(CON_ListDLL<SGS_VisualGraph>::Iterator& it, SGS_VisualGraph* child,
+                                      F& visit)
     {
         // The iterator survives a visit that unchains the current child.
         for (; child; child = it.Iterator_Next())

@@ -369,7 +369,8 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
 }
 
 // Inline in the render preparation, its one caller per frame.
-[[gnu::always_inline]] inline bool SGS_Visual::Visual_WriteRenderState(REN_Visual* visual, SGS_VisualGraph* parent)
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_WriteRenderState(REN_Visual* visual,
+                                                                       SGS_VisualGraph* parent)
 {
     if (visual)
     {
@@ -393,7 +394,8 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
     KIN_Tree* shown = Visual_GetSkeleton();
     if (m_Graph.VisualGraph_GetState() == SGS_VisualGraph::CS_CHAINED &&
         m_Graph.VisualGraph_GetLinkMode() == SGA_Slots::LINK_PS)
-        if (SGS_Visual* up = parent ? parent->VisualGraph_GetOwner() : nullptr) shown = up->Visual_GetSkeleton();
+        if (SGS_Visual* up = parent ? parent->VisualGraph_GetOwner() : nullptr)
+            shown = up->Visual_GetSkeleton();
     if (shown != visual->m_Instance.m_Pose)
     {
         visual->m_Instance.m_Pose = shown;
@@ -704,7 +706,8 @@ int32_t SGS_Visual::Visual_CanBeRendered()
 
 // Inline in the visibility update, its one caller: a chained visual only announces what the top of
 // its group evaluated, a visual alone evaluates itself, a group's top walks the group out of line.
-[[gnu::always_inline]] inline bool SGS_Visual::Visual_UpdateVisibilityStep(int32_t step, const SGS_VisualGraph* parent)
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_UpdateVisibilityStep(int32_t step,
+                                                                           const SGS_VisualGraph* parent)
 {
     m_StepStamp = step;
     bool called = false;
@@ -777,7 +780,9 @@ void SGS_Visual::Visual_UpdateGroupVisibility()
         {
             const SGS_VisualGraph* child = node->Node_GetItem();
             SGS_Visual* visual = child->VisualGraph_GetOwner();
-            if (!visual || !visual->Visual_EvaluatesQuietly() || child->VisualGraph_HasChildren()) [[unlikely]]
+            const bool quiet =
+                visual && visual->Visual_EvaluatesQuietly() && !child->VisualGraph_HasChildren();
+            if (!quiet) [[unlikely]]
             {
                 loud = child;
                 break;
@@ -788,7 +793,8 @@ void SGS_Visual::Visual_UpdateGroupVisibility()
         wanting = countedWanting;
         if (loud) walk(loud);
     }
-    if (!(m_VisualFlags & VF_MOSTLY_READY) && all > 0 && wanting * 100 / all > 90) m_VisualFlags |= VF_MOSTLY_READY;
+    if (!(m_VisualFlags & VF_MOSTLY_READY) && all > 0 && wanting * 100 / all > 90)
+        m_VisualFlags |= VF_MOSTLY_READY;
     const uint32_t group = VF_WANTS_SHOWN | VF_MOSTLY_READY;
     if ((m_VisualFlags & group) != group)
         VisualForGraph(this, [](SGS_Visual* visual) { visual->m_VisualFlags &= ~uint32_t(VF_WANTS_SHOWN); });

@@ -436,7 +436,8 @@ TEST_F(UserAvatar, IgnoredUsersNearTheOwnAvatarAndAllAvatarsOnTheSceneFlagAreHid
         bool hidden;
     } writes[] = {
         {"set with the flags word", [&] { friendly->User_SetUserFlags(flags | SGS_User::UF_HIDDEN); }, true},
-        {"cleared with the flags word", [&] { friendly->User_SetUserFlags(flags & ~uint32_t(SGS_User::UF_HIDDEN)); }, false},
+        {"cleared with the flags word",
+         [&] { friendly->User_SetUserFlags(flags & ~uint32_t(SGS_User::UF_HIDDEN)); }, false},
         {"set by the scene's flag",
          [&]
          {

@@ -379,7 +379,9 @@ TEST_F(VisualChain, SkeletonModificationsFromTheDescriptionOrAFittingAncestor)
 
 TEST_F(VisualChain, ThePoseFollowsTheSkeletonThroughReplacedAssetsAndADeletedSkeleton)
 {
-    Serve("body", {{"m.msh", mesh_builders::MeshText()}, {"m.brb", ChainBody()}, {"m.slt", VisualSlot(0, "hat", "ps", "0, 0, 0")}});
+    Serve("body", {{"m.msh", mesh_builders::MeshText()},
+                   {"m.brb", ChainBody()},
+                   {"m.slt", VisualSlot(0, "hat", "ps", "0, 0, 0")}});
     Serve("statue", {{"m.msh", mesh_builders::MeshText()}, {"m.slt", VisualSlot(0, "hat", "ps", "0, 0, 0")}});
     ServePlain("hat");
     SGS_Visual* body = Place(u"body", u"body", {0.0f, 0.0f, 0.0f});
@@ -388,7 +390,11 @@ TEST_F(VisualChain, ThePoseFollowsTheSkeletonThroughReplacedAssetsAndADeletedSke
     hat->Visual_GetGraph()->VisualGraph_ChainTo(body->Visual_GetGraph(), 0);
     for (int i = 0; i < 3; ++i) Frame();
     // The poses the frame gives: the body's own skeleton, and the "ps" hat's its parent's.
-    const auto poses = [&] { return std::make_pair(body->Visual_GetRenderVisual()->m_Instance.m_Pose, hat->Visual_GetRenderVisual()->m_Instance.m_Pose); };
+    const auto poses = [&]
+    {
+        return std::make_pair(body->Visual_GetRenderVisual()->m_Instance.m_Pose,
+                              hat->Visual_GetRenderVisual()->m_Instance.m_Pose);
+    };
     KIN_Tree* first = body->Visual_GetSkeleton();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(poses(), std::make_pair(first, first));

@@ -283,8 +283,9 @@ TEST_F(VisualVisibility, EachStateOfTheFourVisibilityFlagsAnnouncesWhatIsDue)
     {
         const bool can = state & 1, announced = state & 2, shown = state & 4, wants = state & 8;
         SCOPED_TRACE(state);
-        uint32_t flags = base & ~uint32_t(SGS_Visual::VF_CAN_BE_RENDERED | SGS_Visual::VF_CAN_BE_RENDERED_FIRED |
-                                          SGS_Visual::VF_SHOWN | SGS_Visual::VF_WANTS_SHOWN);
+        uint32_t flags =
+            base & ~uint32_t(SGS_Visual::VF_CAN_BE_RENDERED | SGS_Visual::VF_CAN_BE_RENDERED_FIRED |
+                             SGS_Visual::VF_SHOWN | SGS_Visual::VF_WANTS_SHOWN);
         if (can) flags |= SGS_Visual::VF_CAN_BE_RENDERED;
         if (announced) flags |= SGS_Visual::VF_CAN_BE_RENDERED_FIRED;
         if (shown) flags |= SGS_Visual::VF_SHOWN;
