@@ -87,22 +87,40 @@ public:
     uint32_t VisualGraph_GetChainStamp() const { return m_ChainStamp; }
     void VisualGraph_SetChainStamp(uint32_t stamp) { m_ChainStamp = stamp; }
     CON_ListDLL<SGS_VisualGraph>& VisualGraph_GetChildren() { return m_Children; }
-    // Asks for the chain state (owner, state, slot, link mode, parent entry, children) ahead of use.
+    bool VisualGraph_HasChildren() const { return m_Children.ListDLL_GetFirst() != nullptr; }
+    // Asks for the chain state (children, state, slot, link mode, parent entry) ahead of use.
     void VisualGraph_Prefetch() const
     {
-        MEM_PrefetchRange(&m_Owner, size_t(reinterpret_cast<const char*>(&m_Children + 1) -
-                                           reinterpret_cast<const char*>(&m_Owner)));
+        MEM_PrefetchRange(&m_Children, size_t(reinterpret_cast<const char*>(&m_ParentEntry + 1) -
+                                              reinterpret_cast<const char*>(&m_Children)));
     }
 
     EVS_Event2<SGS_VisualGraph*, CHAIN_STATE, SGS_VisualGraph, EVS_Tag::ChainedToParent> ChainedToParent;
     EVS_Event2<SGS_VisualGraph*, CHAIN_STATE, SGS_VisualGraph, EVS_Tag::ChildChained> ChildChained;
 
+    // The part of VisualGraph_WalkWith after the visit of start, from its child from on (the
+    // children before it taken as visited), as that walk goes on from there.
+    template <class F>
+    static int32_t VisualGraph_WalkChildrenFrom(SGS_VisualGraph* start, const SGS_VisualGraph* from, F& visit)
+    {
+        CON_ListDLL<SGS_VisualGraph>::Iterator it;
+        SGS_VisualGraph* child = it.Iterator_First(start->m_Children);
+        while (child && child != from) child = it.Iterator_Next();
+        return VisualGraph_WalkOn<false>(it, child, visit);
+    }
+
 private:
     template <bool PostOrder, class F> static int32_t VisualGraph_WalkChildren(SGS_VisualGraph* node, F& visit)
     {
-        // The iterator survives a visit that unchains the current child.
         CON_ListDLL<SGS_VisualGraph>::Iterator it;
-        for (SGS_VisualGraph* child = it.Iterator_First(node->m_Children); child; child = it.Iterator_Next())
+        return VisualGraph_WalkOn<PostOrder>(it, it.Iterator_First(node->m_Children), visit);
+    }
+    template <bool PostOrder, class F>
+    static int32_t VisualGraph_WalkOn(CON_ListDLL<SGS_VisualGraph>::Iterator& it, SGS_VisualGraph* child,
+                                      F& visit)
+    {
+        // The iterator survives a visit that unchains the current child.
+        for (; child; child = it.Iterator_Next())
         {
             if (!PostOrder && !visit(child->m_Owner)) return 0;
             // Its children as they are after its visit.
@@ -116,13 +134,16 @@ private:
     // Takes the parent visual's slot link; on a link the node is chained and the events fire.
     void VisualGraph_Resolve(SGS_VisualGraph* parent);
 
-    SGS_Visual* const m_Owner;
-    // The state and the link mode in a byte each: the owner's chain stamp shares their line.
+    // The children first, then the state, the link mode (a byte each) and the chain stamp, then the
+    // entry in the parent's children and the owner: a visual's frame reads the children's first
+    // entry, the state, the stamp and the entry's list on one line, a walk over a parent's children
+    // the entry's neighbours and the owner of each child on the next.
+    CON_ListDLL<SGS_VisualGraph> m_Children{this};
     uint8_t m_State = CS_UNCHAINED;
     int8_t m_LinkMode = kLinkModeNone;
     int32_t m_SlotIndex = -1;
     uint32_t m_Serial = 0;
     uint32_t m_ChainStamp = 0;
     CON_ListDLL<SGS_VisualGraph>::Node m_ParentEntry{this};
-    CON_ListDLL<SGS_VisualGraph> m_Children{this};
+    SGS_Visual* const m_Owner;
 };

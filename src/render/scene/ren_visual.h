@@ -113,8 +113,8 @@ public:
     // Stores placement and model transformation; nothing when neither changed bit for bit.
     void Visual_SetPlacement(const MAT_CoordinateSystem& placement, const MAT_CoordinateSystem& model);
     // The same with the identity object as model; the unchanged case is answered here, without the
-    // call.
-    void Visual_SetPlacementIdentityModel(const MAT_CoordinateSystem& placement)
+    // call (false), else true.
+    bool Visual_SetPlacementIdentityModel(const MAT_CoordinateSystem& placement)
     {
         using Bytes16 = uint64_t __attribute__((vector_size(16)));
         const auto load = [](const MAT_CoordinateSystem& s, int32_t part)
@@ -127,8 +127,9 @@ public:
         const Bytes16 difference = (load(placement, 0) ^ load(m_Instance.m_Placement, 0)) |
                                    (load(placement, 1) ^ load(m_Instance.m_Placement, 1)) |
                                    (load(placement, 2) ^ load(m_Instance.m_Placement, 2));
-        if (m_ModelIsIdentity && (difference[0] | difference[1]) == 0) return;
+        if (m_ModelIsIdentity && (difference[0] | difference[1]) == 0) return false;
         Visual_SetPlacement(placement, MAT_CoordinateSystem::GetStaticIdentity());
+        return true;
     }
     void Visual_UpdateCentre();
     void Visual_SetFadeRecord(void* record) { m_FadeRecord = record; }

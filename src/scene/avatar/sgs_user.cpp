@@ -237,7 +237,7 @@ void SGS_User::User_Simulate(float time, float tick)
     User_Blink(time);
 
     SGS_Scene* scene = Member_GetScene();
-    m_UserFlags &= ~uint32_t(UF_HIDDEN);
+    User_SetHidden(false);
     if (scene)
     {
         bool hidden = (scene->Scene_GetFlags() & SGS_Scene::FLAG_AVATARS_HIDDEN) != 0;
@@ -249,7 +249,7 @@ void SGS_User::User_Simulate(float time, float tick)
                 const float dx = a.x - b.x, dy = a.y - b.y;
                 hidden = dx * dx + dy * dy < kAvatarHiddenDistanceSquared;
             }
-        if (hidden) m_UserFlags |= UF_HIDDEN;
+        if (hidden) User_SetHidden(true);
     }
 
     if (!(m_UserFlags & UF_ACTIVATED))
@@ -352,7 +352,13 @@ int32_t SGS_User::User_CanBeRendered()
 
 int32_t SGS_User::User_IsEnabled() const
 {
-    return (m_UserFlags & UF_HIDDEN) ? 0 : SGS_Visual::Visual_IsEnabled();
+    return Visual_IsEnabled();
+}
+
+void SGS_User::User_SetHidden(bool hidden)
+{
+    m_UserFlags = hidden ? (m_UserFlags | UF_HIDDEN) : (m_UserFlags & ~uint32_t(UF_HIDDEN));
+    Visual_SetHiddenByClass(hidden);
 }
 
 int32_t SGS_User::User_CollectAssets(CON_Array1D<SGA_Asset*>& list)

@@ -95,7 +95,11 @@ public:
     // Binds the user data alone, without a start.
     void User_SetDataNode(DAB_Node* node);
     uint32_t User_GetUserFlags() const { return m_UserFlags; }
-    void User_SetUserFlags(uint32_t flags) { m_UserFlags = flags; }
+    void User_SetUserFlags(uint32_t flags)
+    {
+        m_UserFlags = flags;
+        Visual_SetHiddenByClass((flags & UF_HIDDEN) != 0);
+    }
     // The own avatar's origin of the slot of type "nose" (zero without one).
     const MAT_Vector3& User_GetHeadOffset() const { return m_HeadOffset; }
     // The head point of an avatar whose visual has not yet given its nose slot.
@@ -115,7 +119,6 @@ public:
     int32_t Member_IsDrawn() const override { return const_cast<SGS_User*>(this)->User_CanBeRendered(); }
     int32_t Member_CollectAssets(CON_Array1D<SGA_Asset*>& list) override { return User_CollectAssets(list); }
     void Member_Simulate(float time, float tick) override { User_Simulate(time, tick); }
-    int32_t Visual_IsEnabled() const override { return User_IsEnabled(); }
     int32_t Visual_GetVisualType() const override { return 2; }
     int32_t Visual_GetAnchorPoint(MAT_Vector3& out, int32_t anchor, int32_t screen) override
     {
@@ -231,6 +234,8 @@ private:
     };
     // Reconnects every handler of the connection table for the current data.
     void User_Connect();
+    // Sets or clears the hidden flag and the visual's hiding with it.
+    void User_SetHidden(bool hidden);
     // The start's label: "userlabel" made anew with the flags word, or left alone without label.
     void User_StartLabel(int32_t labelIndex);
 

@@ -124,12 +124,14 @@ SGS_Visual::~SGS_Visual()
     if (KIN_Tree* skeleton = m_Skeleton.Get())
     {
         m_Skeleton = nullptr;
+        m_SkeletonSet = false;
         delete skeleton;
     }
     delete m_GridObject;
     m_GridObject = nullptr;
     Visual_DeletePartFader();
     m_Skeleton = nullptr;
+    m_SkeletonSet = false;
     if (EMB_Embeds* embeds = m_Embeds.Get())
     {
         m_Embeds = nullptr;
@@ -362,14 +364,14 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
         return 0;
     }
     if (stage != 2) return 0;
-    Visual_WriteRenderState();
+    Visual_WriteRenderState(Visual_GetRenderVisual(), m_Graph.VisualGraph_GetParent());
     return 1;
 }
 
 // Inline in the render preparation, its one caller per frame.
-[[gnu::always_inline]] inline void SGS_Visual::Visual_WriteRenderState()
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_WriteRenderState(REN_Visual* visual,
+                                                                       SGS_VisualGraph* parent)
 {
-    REN_Visual* visual = Visual_GetRenderVisual();
     if (visual)
     {
         if (m_VisualFlags & VF_TRANSFORM_DIRTY)
@@ -378,27 +380,38 @@ int32_t SGS_Visual::Visual_Rebuild(int32_t stage)
         {
             const SGS_Scene* scene = Member_GetScene();
             const uint32_t renders = scene ? scene->Scene_GetRenderCount() : 0u;
-            if ((renders + m_Serial) % kVisualReducedUpdateRhythm != 0) return;
+            if ((renders + m_Serial) % kVisualReducedUpdateRhythm != 0) return false;
         }
     }
+    bool called = false;
     // Only a chained visual follows a parent; the kept transform without the call.
-    if (m_Graph.VisualGraph_GetParent() && !Visual_KeepChainTransform()) Visual_ApplyChainTransform();
-    if (!visual) return;
-    KIN_Tree* shown = m_Skeleton.Get();
-    if (SGS_Visual* parent = Visual_GetParentVisual())
-        if (m_Graph.VisualGraph_GetState() == SGS_VisualGraph::CS_CHAINED &&
-            m_Graph.VisualGraph_GetLinkMode() == SGA_Slots::LINK_PS)
-            shown = parent->Visual_GetSkeleton();
+    if (parent && !Visual_KeepChainTransform())
+    {
+        Visual_ApplyChainTransform();
+        called = true;
+    }
+    if (!visual) return called;
+    KIN_Tree* shown = Visual_GetSkeleton();
+    if (m_Graph.VisualGraph_GetState() == SGS_VisualGraph::CS_CHAINED &&
+        m_Graph.VisualGraph_GetLinkMode() == SGA_Slots::LINK_PS)
+        if (SGS_Visual* up = parent ? parent->VisualGraph_GetOwner() : nullptr)
+            shown = up->Visual_GetSkeleton();
     if (shown != visual->m_Instance.m_Pose)
     {
         visual->m_Instance.m_Pose = shown;
         visual->Visual_MarkChanged();
+        called = true;
     }
     // Without a light collector the model transformation is the identity itself, not a copy.
-    if (m_LightCollector == -1)
-        visual->Visual_SetPlacementIdentityModel(Body_GetWorld());
-    else
-        visual->Visual_SetPlacement(Body_GetWorld(), Visual_GetLightCollectorTransform(0));
+    if (m_LightCollector == -1) [[likely]]
+        return visual->Visual_SetPlacementIdentityModel(Body_GetWorld()) || called;
+    Visual_WriteLitPlacement(visual);
+    return true;
+}
+
+void SGS_Visual::Visual_WriteLitPlacement(REN_Visual* visual)
+{
+    visual->Visual_SetPlacement(Body_GetWorld(), Visual_GetLightCollectorTransform(0));
 }
 
 void SGS_Visual::Visual_SetPickFlags()
@@ -566,26 +579,51 @@ void SGS_Visual::Visual_Simulate(float time, float tick)
     if (m_VisualFlags & VF_SIMULATED)
         m_VisualFlags &= ~uint32_t(VF_SIMULATED);
     else
-        Visual_UpdateVisibility();
+        Visual_UpdateVisibility(m_Graph.VisualGraph_GetParent());
 }
 
-void SGS_Visual::Visual_PrepareRender()
+void SGS_Visual::Member_Render()
 {
-    // The world that the placement is compared with, the chain state and the render visual's state
-    // that the rebuild reads, asked for at once while the visibility is updated.
-    MEM_PrefetchRange(&Body_GetWorld(), sizeof(MAT_CoordinateSystem));
-    m_Graph.VisualGraph_Prefetch();
-    if (const REN_Visual* render = Visual_GetRenderVisual()) __builtin_prefetch(&render->m_Flags);
+    Visual_PrepareRender();
+}
+
+// Inline in the member's render step, its one caller.
+[[gnu::always_inline]] inline void SGS_Visual::Visual_PrepareRender()
+{
+    // The render visual's state that the rebuild reads, asked for at once while the visibility is
+    // updated.
+    REN_Visual* visual = Visual_GetRenderVisual();
+    if (visual) __builtin_prefetch(&visual->m_Flags);
     m_VisualFlags |= VF_SIMULATED;
-    if (m_PartFader)
+    if (m_PartFader) [[unlikely]]
+    {
         if (SGS_Scene* scene = Member_GetScene())
             if (DOB_Transformation* camera = scene->Scene_GetCameraTransformation())
                 m_PartFader->MeshMaterialFader_Update(Body_GetWorld(), *camera, Visual_GetPartFadeRate());
-    Visual_UpdateVisibility();
-    if (m_VisualFlags & VF_WANTS_SHOWN) Visual_WriteRenderState();
+        visual = Visual_GetRenderVisual();
+    }
+    // What is read before a call is read again after it; without one the render visual and the
+    // parent stay.
+    SGS_VisualGraph* parent = m_Graph.VisualGraph_GetParent();
+    if (Visual_UpdateVisibility(parent)) [[unlikely]]
+    {
+        visual = Visual_GetRenderVisual();
+        parent = m_Graph.VisualGraph_GetParent();
+    }
+    if (m_VisualFlags & VF_WANTS_SHOWN)
+    {
+        // Written without a call, the render state leaves the flags' wish to be shown as it was.
+        if (!Visual_WriteRenderState(visual, parent)) [[likely]]
+        {
+            if (visual && !visual->Visual_IsVisible()) [[unlikely]]
+                visual->Visual_SetVisible(1);
+            return;
+        }
+        visual = Visual_GetRenderVisual();
+    }
     // Set only when it differs: the same visibility again changes nothing.
     const int32_t shown = (m_VisualFlags & VF_WANTS_SHOWN) ? 1 : 0;
-    if (REN_Visual* visual = Visual_GetRenderVisual(); visual && visual->Visual_IsVisible() != shown)
+    if (visual && visual->Visual_IsVisible() != shown) [[unlikely]]
         visual->Visual_SetVisible(shown);
 }
 
@@ -658,54 +696,109 @@ int32_t SGS_Visual::Visual_CanBeRendered()
     return m_Graph.VisualGraph_IsChainResolved();
 }
 
-void SGS_Visual::Visual_UpdateVisibility()
+// Inline in the simulation and the render preparation, its callers.
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_UpdateVisibility(const SGS_VisualGraph* parent)
 {
     const SGS_Scene* scene = Member_GetScene();
     const int32_t step = scene ? int32_t(scene->Scene_GetStepCount()) : 0;
-    if (step != m_StepStamp) Visual_UpdateVisibilityStep(step);
+    return step != m_StepStamp && Visual_UpdateVisibilityStep(step, parent);
 }
 
-void SGS_Visual::Visual_UpdateVisibilityStep(int32_t step)
+// Inline in the visibility update, its one caller: a chained visual only announces what the top of
+// its group evaluated, a visual alone evaluates itself, a group's top walks the group out of line.
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_UpdateVisibilityStep(int32_t step,
+                                                                           const SGS_VisualGraph* parent)
 {
     m_StepStamp = step;
-    if (!m_Graph.VisualGraph_GetParent())
+    bool called = false;
+    if (!parent)
     {
-        if (m_Graph.VisualGraph_GetChildren().ListDLL_GetFirst())
+        if (m_Graph.VisualGraph_HasChildren()) [[unlikely]]
         {
-            int32_t all = 0, wanting = 0;
-            VisualForGraph(this,
-                           [&](SGS_Visual* visual)
-                           {
-                               visual->Visual_EvaluateVisibility();
-                               ++all;
-                               if (visual->m_VisualFlags & VF_WANTS_SHOWN) ++wanting;
-                           });
-            if (!(m_VisualFlags & VF_MOSTLY_READY) && all > 0 && wanting * 100 / all > 90)
-                m_VisualFlags |= VF_MOSTLY_READY;
-            const uint32_t group = VF_WANTS_SHOWN | VF_MOSTLY_READY;
-            if ((m_VisualFlags & group) != group)
-            {
-                VisualForGraph(this, [](SGS_Visual* visual) { visual->m_VisualFlags &= ~uint32_t(VF_WANTS_SHOWN); });
-                Visual_AnnounceVisibility();
-                return;
-            }
+            Visual_UpdateGroupVisibility();
+            return true;
         }
-        else
-            Visual_EvaluateVisibility();
+        called = Visual_EvaluateVisibility();
     }
-    Visual_AnnounceVisibility();
+    return Visual_AnnounceVisibility() || called;
 }
 
-// Inline in the visibility update, its one caller.
-[[gnu::always_inline]] inline void SGS_Visual::Visual_EvaluateVisibility()
+// Inline in the group's step: the evaluation reads and writes the visual's own flags only, as it can
+// be rendered already and keeps and watches no render areas.
+[[gnu::always_inline]] inline bool SGS_Visual::Visual_EvaluatesQuietly() const
 {
-    m_VisualFlags &= ~uint32_t(VF_WANTS_SHOWN);
-    // The watch's own test first: it reads less than the skeleton's.
-    if ((m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) || m_WatchingAreas)
-        if (m_Skeleton || m_Graph.VisualGraph_GetParent()) Visual_UpdateAreaWatch();
-    if (!(m_VisualFlags & VF_CAN_BE_RENDERED) && Visual_CanBeRendered()) m_VisualFlags |= VF_CAN_BE_RENDERED;
-    if ((m_VisualFlags & VF_CAN_BE_RENDERED) && !(Member_GetFlags() & MF_FILTERED) && Visual_IsEnabled())
-        m_VisualFlags |= VF_WANTS_SHOWN;
+    return (m_VisualFlags & (VF_CAN_BE_RENDERED | VF_AREA0_VALID | VF_AREA1_VALID)) == VF_CAN_BE_RENDERED &&
+           !m_WatchingAreas;
+}
+
+void SGS_Visual::Visual_UpdateGroupVisibility()
+{
+    int32_t all = 0, wanting = 0;
+    // The graph's walk over the group, or over the rest of it from a child on.
+    const auto walk = [&](const SGS_VisualGraph* from)
+    {
+        int32_t walked = 0, walkedWanting = 0;
+        const auto each = [&](SGS_Visual* visual)
+        {
+            if (!visual) return 1;
+            visual->Visual_EvaluateVisibility();
+            ++walked;
+            if (visual->m_VisualFlags & VF_WANTS_SHOWN) ++walkedWanting;
+            return 1;
+        };
+        if (from)
+            SGS_VisualGraph::VisualGraph_WalkChildrenFrom(&m_Graph, from, each);
+        else
+            SGS_VisualGraph::VisualGraph_WalkWith<false>(&m_Graph, each);
+        all += walked;
+        wanting += walkedWanting;
+    };
+    // The top, then its children as the graph's walk visits them. While each visit is quiet (the
+    // top's and each child's, a child without children) nothing a visit does changes the lists, and
+    // the children are followed directly; from the first that is not, the walk's iterator, which
+    // survives what a visit changes, goes on.
+    if (!Visual_EvaluatesQuietly())
+        walk(nullptr);
+    else
+    {
+        // A quiet evaluation: the visual can be rendered and keeps and watches no render areas, so
+        // it wants to be shown unless filtered or not enabled.
+        int32_t counted = 0, countedWanting = 0;
+        const auto evaluateQuietly = [&](SGS_Visual* visual)
+        {
+            const uint32_t flags = visual->m_VisualFlags & ~uint32_t(VF_WANTS_SHOWN);
+            const bool wants = !(visual->Member_GetFlags() & MF_FILTERED) && visual->Visual_IsEnabled();
+            visual->m_VisualFlags = wants ? flags | VF_WANTS_SHOWN : flags;
+            ++counted;
+            countedWanting += wants ? 1 : 0;
+        };
+        evaluateQuietly(this);
+        const CON_ListDLL<SGS_VisualGraph>& children = m_Graph.VisualGraph_GetChildren();
+        const SGS_VisualGraph* loud = nullptr;
+        for (const CON_ListDLL<SGS_VisualGraph>::Node* node = children.ListDLL_GetFirst(); node;
+             node = node->Node_GetNext())
+        {
+            const SGS_VisualGraph* child = node->Node_GetItem();
+            SGS_Visual* visual = child->VisualGraph_GetOwner();
+            const bool quiet =
+                visual && visual->Visual_EvaluatesQuietly() && !child->VisualGraph_HasChildren();
+            if (!quiet) [[unlikely]]
+            {
+                loud = child;
+                break;
+            }
+            evaluateQuietly(visual);
+        }
+        all = counted;
+        wanting = countedWanting;
+        if (loud) walk(loud);
+    }
+    if (!(m_VisualFlags & VF_MOSTLY_READY) && all > 0 && wanting * 100 / all > 90)
+        m_VisualFlags |= VF_MOSTLY_READY;
+    const uint32_t group = VF_WANTS_SHOWN | VF_MOSTLY_READY;
+    if ((m_VisualFlags & group) != group)
+        VisualForGraph(this, [](SGS_Visual* visual) { visual->m_VisualFlags &= ~uint32_t(VF_WANTS_SHOWN); });
+    Visual_AnnounceVisibility();
 }
 
 void SGS_Visual::Visual_AnnounceVisibilityChange()
@@ -826,6 +919,7 @@ void SGS_Visual::Visual_CreateSkeleton()
     if (KIN_Tree* old = m_Skeleton.Get())
     {
         m_Skeleton = nullptr;
+        m_SkeletonSet = false;
         if (REN_Visual* visual = Visual_GetRenderVisual(); visual && visual->m_Instance.m_Pose == old)
             visual->m_Instance.m_Pose = nullptr;
         delete old;
@@ -835,6 +929,7 @@ void SGS_Visual::Visual_CreateSkeleton()
     if (!data) return;
     auto* skeleton = new KIN_Tree();
     m_Skeleton = skeleton;
+    m_SkeletonSet = true;
     skeleton->Tree_SetSkeleton(data);
 }
 
@@ -1168,7 +1263,7 @@ const SGA_DefaultAnimations::Entry* SGS_Visual::Visual_GetDefaultAnimation(
 
 KIN_Tree* SGS_Visual::Visual_GetSkeleton() const
 {
-    return m_Skeleton.Get();
+    return m_SkeletonSet ? m_Skeleton.Get() : nullptr;
 }
 
 SGA_Asset* SGS_Visual::Visual_GetAsset() const

@@ -149,7 +149,9 @@ public:
     int32_t Visual_Rebuild(int32_t stage);
 
     // ---- type and answers ----
-    virtual int32_t Visual_IsEnabled() const { return (m_VisualFlags & VF_ENABLED) ? 1 : 0; }
+    // The enabled flag, unless a subclass hides the visual of its own accord (an avatar while the
+    // scene hides avatars or it is an ignored user's near the own one).
+    int32_t Visual_IsEnabled() const { return (m_VisualFlags & VF_ENABLED) && !m_HiddenByClass ? 1 : 0; }
     // 1 object visual; 2 avatar.
     virtual int32_t Visual_GetVisualType() const { return 1; }
     virtual int32_t Visual_IsDressCodeActive() const;
@@ -178,7 +180,7 @@ public:
     int32_t Member_Hide(float duration, float delay) override { return Visual_Hide(duration, delay); }
     void Member_Simulate(float time, float tick) override { Visual_Simulate(time, tick); }
     void Member_PrefetchSimulate() const override;
-    void Member_Render() override { Visual_PrepareRender(); }
+    void Member_Render() override;
     void Body_OnWorldChanged() override { Visual_OnWorldChanged(); }
 
     // ---- per tick ----
@@ -197,14 +199,40 @@ public:
         return (m_VisualFlags & passed) == passed ? 1 : Visual_CheckAssets(checks, log);
     }
     int32_t Visual_CanBeRendered();
-    void Visual_UpdateVisibility();
-    void Visual_EvaluateVisibility();
-    void Visual_AnnounceVisibility()
+    // Whether the visual wants to be shown: it can be rendered, is not filtered and is enabled. True
+    // when a call beyond the enable test was made on the way; the enable test is a question only.
+    [[gnu::always_inline]] bool Visual_EvaluateVisibility()
     {
-        const uint32_t flags = m_VisualFlags;
-        const bool announceCan = (flags & VF_CAN_BE_RENDERED) && !(flags & VF_CAN_BE_RENDERED_FIRED);
-        const bool wants = (flags & VF_WANTS_SHOWN) != 0, shown = (flags & VF_SHOWN) != 0;
-        if (announceCan || wants != shown) Visual_AnnounceVisibilityChange();
+        bool called = false;
+        m_VisualFlags &= ~uint32_t(VF_WANTS_SHOWN);
+        // The watch's own test first: it reads less than the skeleton's.
+        if ((m_VisualFlags & (VF_AREA0_VALID | VF_AREA1_VALID)) || m_WatchingAreas) [[unlikely]]
+            if (m_Skeleton || m_Graph.VisualGraph_GetParent())
+            {
+                Visual_UpdateAreaWatch();
+                called = true;
+            }
+        if (!(m_VisualFlags & VF_CAN_BE_RENDERED)) [[unlikely]]
+        {
+            called = true;
+            if (Visual_CanBeRendered()) m_VisualFlags |= VF_CAN_BE_RENDERED;
+        }
+        if ((m_VisualFlags & VF_CAN_BE_RENDERED) && !(Member_GetFlags() & MF_FILTERED) && Visual_IsEnabled())
+            m_VisualFlags |= VF_WANTS_SHOWN;
+        return called;
+    }
+    // True when there was something to announce.
+    bool Visual_AnnounceVisibility()
+    {
+        // The four bits from "can be rendered" to "wants shown" name one of 16 states; nothing is to
+        // be announced where the wanted visibility is the shown one and "can be rendered" was
+        // announced if it holds: states 0, 2, 3, 12, 14 and 15.
+        static_assert(VF_CAN_BE_RENDERED == 1u << 13 && VF_CAN_BE_RENDERED_FIRED == 1u << 14 &&
+                      VF_SHOWN == 1u << 15 && VF_WANTS_SHOWN == 1u << 16);
+        constexpr uint32_t kQuietStates = 1u << 0 | 1u << 2 | 1u << 3 | 1u << 12 | 1u << 14 | 1u << 15;
+        if ((kQuietStates >> ((m_VisualFlags >> 13) & 15u)) & 1u) return false;
+        Visual_AnnounceVisibilityChange();
+        return true;
     }
     virtual void Visual_OnCanBeRendered() {}
     virtual void Visual_OnVisibilityChanged(int32_t shown);
@@ -418,10 +446,22 @@ protected:
         HANDLER_COUNT,
     };
 
-    // Stage 2 of Visual_Rebuild: the frame's render state.
-    void Visual_WriteRenderState();
+    // Stage 2 of Visual_Rebuild: the frame's render state in the render visual, for the visual with
+    // that parent in the graph (its parent now); true when a call was made on the way (one that may
+    // change the visual or its render visual).
+    bool Visual_WriteRenderState(REN_Visual* visual, SGS_VisualGraph* parent);
+    // The placement with the light collector's transformation as model, out of the frame's way.
+    [[gnu::noinline]] void Visual_WriteLitPlacement(REN_Visual* visual);
+    // The visibility of the scene's step, once per step, for the visual with that parent in the graph
+    // (its parent now); true when a call was made on the way (one that may change the visual, its
+    // render visual or its parent).
+    bool Visual_UpdateVisibility(const SGS_VisualGraph* parent);
     // Visual_UpdateVisibility in a step the visual has not seen yet.
-    void Visual_UpdateVisibilityStep(int32_t step);
+    bool Visual_UpdateVisibilityStep(int32_t step, const SGS_VisualGraph* parent);
+    // The step of a group's top: every visual of the group evaluated, the group shown only together.
+    void Visual_UpdateGroupVisibility();
+    // The visibility's evaluation reads and writes the visual's own flags only.
+    bool Visual_EvaluatesQuietly() const;
     // The first part of Visual_ApplyChainTransform: true, the system kept, while nothing the last
     // slot transform read has changed.
     bool Visual_KeepChainTransform();
@@ -442,6 +482,7 @@ protected:
     void Visual_SetPickFlags();
     void Visual_DropRenderAreas();
     void Visual_SetRenderDirty() { m_VisualFlags |= VF_TRANSFORM_DIRTY; }
+    void Visual_SetHiddenByClass(bool hidden) { m_HiddenByClass = hidden; }
     // The visual description of the current asset; null without one.
     const SGA_VisFile* Visual_GetVisFile() const;
     // Resolves a pending chain; the link mode of the chain (4 when not chained).
@@ -454,32 +495,38 @@ protected:
     RTTI_Reference<DAB_Node> m_Data;
     RTTI_Reference<SGA_Visual> m_RequestedAsset;
     RTTI_Reference<SGA_Visual> m_CurrentAsset;
-    // What the tick and the render preparation read, together: the graph's chain state (its last
-    // fields), the flags, the stamps, the part fader, the render visual and the skeleton (the list
-    // word of each reference), in three lines for an object 16 bytes past a line; the serial, the
-    // kind and the behaviour manager next, the rest after.
+    // What a frame reads, on two lines for an object 16 bytes past a line (where the memory system
+    // places it): the graph's children, chain state and parent entry end on the first; past cold
+    // words (the serial, the kind, the drop kinds and the cached bone) and the head of the render
+    // visual's reference, its list word, the flags, the stamps, the part fader and the render
+    // visual as last read fill the second. The skeleton, the behaviour manager and the rest after.
     SGS_VisualGraph m_Graph{this};
+    const uint32_t m_Serial; // process-wide, in construction order
+    int32_t m_Kind = VK_NONE;
+    uint32_t m_DropKinds = 0;
+    int32_t m_CachedBone = -1;
+    RTTI_Reference<REN_Visual> m_RenderVisual;
     uint32_t m_VisualFlags = 0;
     int32_t m_StepStamp = -1;
     int32_t m_LightCollector = -1;
     bool m_Faded = false;
     // The mouse watch of the render areas may be connected (it is connected only with this set).
     bool m_WatchingAreas = false;
+    // False only while m_Skeleton is empty: each assignment of the reference sets it, and a deleted
+    // skeleton only empties the reference. A visual without one leaves the reference's line unread.
+    bool m_SkeletonSet = false;
+    // Set by a subclass while it hides the visual of its own accord; the enable test reads it.
+    bool m_HiddenByClass = false;
     DRE_MeshMaterialFader* m_PartFader = nullptr;
     // The render visual as last read through its reference, with the reference list it was read
     // from (null for none): while the reference's link sits in the same list, the target is the
     // same, so it is read without touching the render visual.
     mutable const void* m_RenderVisualList = nullptr;
     mutable REN_Visual* m_RenderVisualSeen = nullptr;
-    RTTI_Reference<REN_Visual> m_RenderVisual;
     RTTI_Reference<KIN_Tree> m_Skeleton;
-    const uint32_t m_Serial; // process-wide, in construction order
-    int32_t m_Kind = VK_NONE;
     // The behaviour manager; empty until behaviours come.
     RTTI_Reference<RTTI_Node> m_BehaviorManager;
     ADY_GridObject* m_GridObject = nullptr;
-    uint32_t m_DropKinds = 0;
-    int32_t m_CachedBone = -1;
     REN_RenderArea m_Areas[2];
     GEO_Box m_Boxes[2];
     int32_t m_AnimatedBoxStamp = -1;

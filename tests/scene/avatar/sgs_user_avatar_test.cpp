@@ -419,6 +419,48 @@ TEST_F(UserAvatar, IgnoredUsersNearTheOwnAvatarAndAllAvatarsOnTheSceneFlagAreHid
     }
     m_Scene->Scene_SetFlags(m_Scene->Scene_GetFlags() & ~uint32_t(SGS_Scene::FLAG_AVATARS_HIDDEN));
     EXPECT_FALSE(hidden(friendly));
+
+    // The hidden flag however it is written, and what the visibility's evaluation wishes with it:
+    // a user that can be rendered wants to be shown only while not hidden.
+    const auto wantsShown = [](SGS_User* user)
+    {
+        user->Visual_SetFlags(user->Visual_GetFlags() | SGS_Visual::VF_CAN_BE_RENDERED);
+        user->Visual_EvaluateVisibility();
+        return (user->Visual_GetFlags() & SGS_Visual::VF_WANTS_SHOWN) != 0;
+    };
+    const uint32_t flags = friendly->User_GetUserFlags();
+    const struct
+    {
+        const char* route;
+        std::function<void()> write;
+        bool hidden;
+    } writes[] = {
+        {"set with the flags word", [&] { friendly->User_SetUserFlags(flags | SGS_User::UF_HIDDEN); }, true},
+        {"cleared with the flags word",
+         [&] { friendly->User_SetUserFlags(flags & ~uint32_t(SGS_User::UF_HIDDEN)); }, false},
+        {"set by the scene's flag",
+         [&]
+         {
+             m_Scene->Scene_SetFlags(m_Scene->Scene_GetFlags() | SGS_Scene::FLAG_AVATARS_HIDDEN);
+             hidden(friendly);
+         },
+         true},
+        {"cleared by the next tick",
+         [&]
+         {
+             m_Scene->Scene_SetFlags(m_Scene->Scene_GetFlags() & ~uint32_t(SGS_Scene::FLAG_AVATARS_HIDDEN));
+             hidden(friendly);
+         },
+         false},
+    };
+    for (const auto& write : writes)
+    {
+        SCOPED_TRACE(write.route);
+        write.write();
+        EXPECT_EQ((friendly->User_GetUserFlags() & SGS_User::UF_HIDDEN) != 0, write.hidden);
+        EXPECT_EQ(friendly->Visual_IsEnabled(), write.hidden ? 0 : 1);
+        EXPECT_EQ(wantsShown(friendly), !write.hidden);
+    }
 }
 
 // ---- gender, anchors and the arc visual ----

@@ -377,6 +377,51 @@ TEST_F(VisualChain, SkeletonModificationsFromTheDescriptionOrAFittingAncestor)
     hat->Visual_SetRenderSkeletonModification(nullptr);
 }
 
+TEST_F(VisualChain, ThePoseFollowsTheSkeletonThroughReplacedAssetsAndADeletedSkeleton)
+{
+    Serve("body", {{"m.msh", mesh_builders::MeshText()},
+                   {"m.brb", ChainBody()},
+                   {"m.slt", VisualSlot(0, "hat", "ps", "0, 0, 0")}});
+    Serve("statue", {{"m.msh", mesh_builders::MeshText()}, {"m.slt", VisualSlot(0, "hat", "ps", "0, 0, 0")}});
+    ServePlain("hat");
+    SGS_Visual* body = Place(u"body", u"body", {0.0f, 0.0f, 0.0f});
+    SGS_Visual* hat = Place(u"hat", u"hat", {0.0f, 0.0f, 0.0f}, 4);
+    for (SGS_Visual* v : {body, hat}) ASSERT_TRUE(LoadFor(v));
+    hat->Visual_GetGraph()->VisualGraph_ChainTo(body->Visual_GetGraph(), 0);
+    for (int i = 0; i < 3; ++i) Frame();
+    // The poses the frame gives: the body's own skeleton, and the "ps" hat's its parent's.
+    const auto poses = [&]
+    {
+        return std::make_pair(body->Visual_GetRenderVisual()->m_Instance.m_Pose,
+                              hat->Visual_GetRenderVisual()->m_Instance.m_Pose);
+    };
+    KIN_Tree* first = body->Visual_GetSkeleton();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(poses(), std::make_pair(first, first));
+
+    // An asset without skeleton: neither draws with one.
+    body->Visual_RequestAsset(MOS_StringTemp(u"statue"), 0, 1, 0);
+    ASSERT_TRUE(LoadFor(body));
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(body->Visual_GetSkeleton(), nullptr);
+    EXPECT_EQ(poses(), std::make_pair(static_cast<KIN_Tree*>(nullptr), static_cast<KIN_Tree*>(nullptr)));
+
+    // The skeleton's asset again: a new skeleton, which both take.
+    body->Visual_RequestAsset(MOS_StringTemp(u"body"), 0, 1, 0);
+    ASSERT_TRUE(LoadFor(body));
+    for (int i = 0; i < 3; ++i) Frame();
+    KIN_Tree* second = body->Visual_GetSkeleton();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(poses(), std::make_pair(second, second));
+
+    // A skeleton deleted from outside empties the reference: the next frame draws without one.
+    delete second;
+    EXPECT_EQ(body->Visual_GetSkeleton(), nullptr);
+    Frame();
+    EXPECT_EQ(poses(), std::make_pair(static_cast<KIN_Tree*>(nullptr), static_cast<KIN_Tree*>(nullptr)));
+    hat->Visual_GetGraph()->VisualGraph_Unchain(0);
+}
+
 TEST_F(VisualChain, DefaultAnimationsAndTheirEnumerations)
 {
     ServePlain("pet", "[animation]\n{\ndefault = \"idle-01\"\nwalk = \"walk-01\"\n}\n[animation-f]\n{\nsit = \"sit-f\"\n}\n");

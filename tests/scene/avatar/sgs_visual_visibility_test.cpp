@@ -210,6 +210,99 @@ TEST_F(VisualVisibility, AGroupStaysHiddenUntilMoreThanNinetyPercentAreReady)
     EXPECT_TRUE(root->Visual_GetRenderVisual()->Visual_IsVisible());
 }
 
+TEST_F(VisualVisibility, AGroupCountsEachVisualOnceWhateverItsVisitMayDo)
+{
+    // A root, its children and a leaf under the sixth child. The fourth child is held back (not
+    // enabled) and keeps render areas, so that its visit may change the graph: there the walk goes
+    // on with the graph's iterator. Later the held child is quiet, and the walk hands over at the
+    // sixth child, the one with a child of its own.
+    Serve("base", {{"m.msh", mesh_builders::MeshText()}, {"m.slt", VisualSlot(0, "top", "rp", "0, 0, 1")}});
+    ServePlain("part");
+    const struct
+    {
+        const char* group;
+        int children;
+        bool shownWhileHeld; // one of ten wanting no show is 90 %, one of twelve 91 %
+    } cases[] = {{"a", 8, false}, {"b", 10, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.group);
+        const std::string group = c.group;
+        const auto place = [&](const std::string& name, const char16_t* asset, SGS_Visual* parent)
+        {
+            const std::u16string wide(name.begin(), name.end());
+            SGS_Visual* v = MakeVisual(wide.c_str());
+            v->Visual_Reset(parent ? SGS_Visual::VK_ATTACHMENT : 0, 0);
+            v->Visual_RequestAsset(MOS_StringTemp(asset), 0, 1, 0);
+            if (parent) v->Visual_GetGraph()->VisualGraph_ChainTo(parent->Visual_GetGraph(), 0);
+            return v;
+        };
+        SGS_Visual* root = place(group + "root", u"base", nullptr);
+        std::vector<SGS_Visual*> children;
+        for (int i = 0; i < c.children; ++i)
+            children.push_back(place(group + "child" + std::to_string(i), i == 5 ? u"base" : u"part", root));
+        SGS_Visual* leaf = place(group + "leaf", u"part", children[5]);
+        SGS_Visual* held = children[3];
+        held->Visual_SetFlags(held->Visual_GetFlags() & ~uint32_t(SGS_Visual::VF_ENABLED));
+        ASSERT_TRUE(LoadFor(root));
+        ASSERT_TRUE(LoadFor(children[5]));
+        ASSERT_TRUE(LoadFor(leaf));
+        for (SGS_Visual* v : children) v->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+        leaf->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+        root->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+        for (int i = 0; i < 6; ++i)
+        {
+            held->Visual_SetFlags(held->Visual_GetFlags() | SGS_Visual::VF_AREA0_VALID);
+            Frame();
+        }
+        EXPECT_TRUE(held->Visual_GetFlags() & SGS_Visual::VF_CAN_BE_RENDERED);
+        Events events = m_Trace.Take();
+        EXPECT_TRUE(Has(events, group + "leaf can"));
+        for (const std::string name : {"root", "child0", "child5", "leaf"})
+            EXPECT_EQ(Has(events, group + name + " visibility 1"), c.shownWhileHeld) << name;
+        EXPECT_FALSE(Has(events, group + "child3 visibility 1"));
+        EXPECT_EQ((root->Visual_GetFlags() & SGS_Visual::VF_MOSTLY_READY) != 0, c.shownWhileHeld);
+
+        // Enabled and quiet, the held child shows; so does every other visual of the group.
+        held->Visual_SetFlags(held->Visual_GetFlags() | SGS_Visual::VF_ENABLED);
+        for (int i = 0; i < 3; ++i) Frame();
+        events = m_Trace.Take();
+        EXPECT_TRUE(Has(events, group + "child3 visibility 1"));
+        for (SGS_Visual* v : children) EXPECT_TRUE(v->Visual_GetRenderVisual()->Visual_IsVisible());
+        for (SGS_Visual* v : {root, leaf}) EXPECT_TRUE(v->Visual_GetRenderVisual()->Visual_IsVisible());
+    }
+}
+
+TEST_F(VisualVisibility, EachStateOfTheFourVisibilityFlagsAnnouncesWhatIsDue)
+{
+    // "Can be rendered" is announced once it holds and was not yet; the shown state follows the
+    // wanted one. Every combination of the four flags, on a visual rendered once already.
+    SGS_Visual* v = MakeVisual(u"v");
+    const uint32_t base = v->Visual_GetFlags() | SGS_Visual::VF_RENDERED_INITIALLY;
+    for (uint32_t state = 0; state < 16; ++state)
+    {
+        const bool can = state & 1, announced = state & 2, shown = state & 4, wants = state & 8;
+        SCOPED_TRACE(state);
+        uint32_t flags =
+            base & ~uint32_t(SGS_Visual::VF_CAN_BE_RENDERED | SGS_Visual::VF_CAN_BE_RENDERED_FIRED |
+                             SGS_Visual::VF_SHOWN | SGS_Visual::VF_WANTS_SHOWN);
+        if (can) flags |= SGS_Visual::VF_CAN_BE_RENDERED;
+        if (announced) flags |= SGS_Visual::VF_CAN_BE_RENDERED_FIRED;
+        if (shown) flags |= SGS_Visual::VF_SHOWN;
+        if (wants) flags |= SGS_Visual::VF_WANTS_SHOWN;
+        v->Visual_SetFlags(flags);
+        Events expected;
+        if (can && !announced) expected.push_back("v can");
+        if (wants != shown) expected.push_back(wants ? "v visibility 1" : "v visibility 0");
+        EXPECT_EQ(v->Visual_AnnounceVisibility(), !expected.empty());
+        EXPECT_EQ(m_Trace.Take(), expected);
+        // Announced, the state is one with nothing more to announce.
+        EXPECT_EQ((v->Visual_GetFlags() & SGS_Visual::VF_SHOWN) != 0, wants);
+        EXPECT_FALSE(v->Visual_AnnounceVisibility());
+        EXPECT_TRUE(m_Trace.Take().empty());
+    }
+}
+
 TEST_F(VisualVisibility, TheLoadedFractionCountsReadyVisuals)
 {
     ServePlain("lamp");
