@@ -9,6 +9,7 @@
 #include "scene/sgs_member.h"
 
 #include <cstdint>
+#include <typeinfo>
 
 class ADY_Body;
 class ADY_GridMap;
@@ -71,6 +72,9 @@ public:
     // member's class is the body class itself: a subclass that overrides them declares its own.
     void Body_SimulateTick(float time);
     void Body_PrefetchTick() const;
+    // Notes whether the body is of exactly this class, so that a placement write of the dynamics'
+    // tick skips the world hook, this class's own, without reading the class table for it.
+    void Body_NoteOwnWorldHook() { m_OwnWorldHook = &typeid(*this) == &typeid(SGS_Body); }
     // After the world coordinate system changed.
     virtual void Body_OnWorldChanged() {}
 
@@ -192,6 +196,8 @@ private:
     MAT_Vector3 m_CombinedScale{1.0f, 1.0f, 1.0f};
     uint64_t m_PlacementChanges = 0;
     bool m_WorldPending = false;
+    // The world hook is this class's own, which does nothing (Body_NoteOwnWorldHook).
+    bool m_OwnWorldHook = false;
     MAT_CoordinateSystem m_WorldBeforeScale = MAT_CoordinateSystem::GetStaticIdentity();
     MAT_CoordinateSystem m_Model = MAT_CoordinateSystem::GetStaticIdentity(); // system 1
     Motion* m_Motion = nullptr;

@@ -219,7 +219,11 @@ private:
         {
             kept.kinds.resize(size_t(mirror.count));
             for (int32_t i = 0; i < mirror.count; ++i)
-                kept.kinds[size_t(i)] = SgsStep_FindKind(mirror.entries[i].item, m_MemberClass, m_BodyClass);
+            {
+                RTTI_Node* item = mirror.entries[i].item;
+                kept.kinds[size_t(i)] = SgsStep_FindKind(item, m_MemberClass, m_BodyClass);
+                if (kept.kinds[size_t(i)] == KIND_BODY) static_cast<SGS_Body*>(item)->Body_NoteOwnWorldHook();
+            }
             kept.version = mirror.version;
             kept.valid = true;
         }

@@ -73,6 +73,23 @@ public:
     std::function<void(StepTimer*)> m_Action;
 };
 
+// A body of its own class that counts the calls of its world hook.
+class StepHookedBody : public SGS_Body
+{
+    RTTI_DECLARE_CLASS_INLINE(StepHookedBody, "StepHookedBody", SGS_Body)
+public:
+    void Body_OnWorldChanged() override { ++m_WorldChanges; }
+    int32_t m_WorldChanges = 0;
+};
+
+// The same without a class of its own: its class query answers the body class.
+class StepBareHookedBody : public SGS_Body
+{
+public:
+    void Body_OnWorldChanged() override { ++m_WorldChanges; }
+    int32_t m_WorldChanges = 0;
+};
+
 using StepTest = SceneWorld;
 
 std::vector<std::string> Without(std::vector<std::string> lines, const std::string& name)
@@ -289,6 +306,49 @@ TEST_F(StepTest, TheSimulationWalkTicksWhatTakesAPlaceInTheList)
     Beat(scene, 3);
     EXPECT_GT(body->Body_GetCoordinateSystem(0).origin.x, moved);
     EXPECT_NEAR(second->m_LastTime, scene->Scene_GetTime(), 1e-6f);
+}
+
+TEST_F(StepTest, BodiesWithWorldHooksHearEveryTicksWorldChangeBesideBodiesOfTheBodyClass)
+{
+    SGS_Scene* scene = MakeScene(14);
+    ASSERT_NE(scene, nullptr);
+    Beat(scene, 0);
+    // Plain bodies around a body of its own class and one that shares the body class, all gliding
+    // the same way.
+    const auto glide = [](SGS_Body* body)
+    {
+        body->Body_ResetCoordinateSystems();
+        body->Body_GetDynamics()->Body_SetTargetPosition({1.0f, 0.0f, 0.0f}, 0, 1.0f);
+    };
+    const auto make = [&](const char16_t* className, const char16_t* name)
+    {
+        auto* body = static_cast<SGS_Body*>(scene->Scene_CreateMember(className, name, scene->Scene_GetMemberNode()));
+        if (body) glide(body);
+        return body;
+    };
+    m_Factory.Factory_RegisterClass<StepHookedBody>();
+    SGS_Body* before = make(u"SGS_Body", u"before");
+    auto* hooked = static_cast<StepHookedBody*>(make(u"StepHookedBody", u"hooked"));
+    auto bare = std::make_unique<StepBareHookedBody>();
+    bare->Member_SetScene(scene);
+    glide(bare.get());
+    scene->Scene_SetSimulated(bare.get(), 1);
+    SGS_Body* after = make(u"SGS_Body", u"after");
+    ASSERT_TRUE(before && hooked && after);
+    ASSERT_EQ(bare->GetClass(), SGS_Body::GetStaticClass());
+    for (uint32_t beat = 1; beat <= 5; ++beat)
+    {
+        SCOPED_TRACE(beat);
+        const int32_t calls[] = {hooked->m_WorldChanges, bare->m_WorldChanges};
+        const float x = before->Body_GetWorld().origin.x;
+        Beat(scene, beat);
+        EXPECT_GT(before->Body_GetWorld().origin.x, x);
+        EXPECT_GE(hooked->m_WorldChanges, calls[0] + 1);
+        EXPECT_GE(bare->m_WorldChanges, calls[1] + 1);
+        for (SGS_Body* body : {static_cast<SGS_Body*>(hooked), static_cast<SGS_Body*>(bare.get()), after})
+            EXPECT_EQ(body->Body_GetWorld().origin.x, before->Body_GetWorld().origin.x);
+    }
+    scene->Scene_SetSimulated(bare.get(), 0);
 }
 
 TEST_F(StepTest, TimersFireWhenDueAndCatchUp)
