@@ -173,7 +173,8 @@ inline void BodyStore(MAT_CoordinateSystem& s, const BodySystem4& v)
     s_ChangeStamp = stamp;
     flags = (flags & ~kBodyChangeBits) | world;
     m_BodyFlags = flags;
-    if ((flags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) && !m_OwnWorldHook) Body_OnWorldChanged();
+    if ((flags & (BF_WORLD_POSITION_CHANGED | BF_WORLD_ROTATION_CHANGED)) && !m_OwnWorldHook)
+        Body_OnWorldChanged();
     return changes;
 }
 

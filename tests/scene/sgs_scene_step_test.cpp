@@ -322,7 +322,8 @@ TEST_F(StepTest, BodiesWithWorldHooksHearEveryTicksWorldChangeBesideBodiesOfTheB
     };
     const auto make = [&](const char16_t* className, const char16_t* name)
     {
-        auto* body = static_cast<SGS_Body*>(scene->Scene_CreateMember(className, name, scene->Scene_GetMemberNode()));
+        auto* body =
+            static_cast<SGS_Body*>(scene->Scene_CreateMember(className, name, scene->Scene_GetMemberNode()));
         if (body) glide(body);
         return body;
     };
