@@ -217,6 +217,7 @@ void DX11_Shader::CreateParameterOffsetArray(int32_t stage, const std::vector<st
         return;
     }
     m_Shadow[stage].resize(desc.size / 16, Register{0.0f, 0.0f, 0.0f, 0.0f});
+    m_ShadowStale[stage] = true;
 }
 
 int32_t DX11_Shader::CreateShaderFromTokens(int32_t stage, const std::vector<std::byte>& code)
@@ -265,7 +266,12 @@ int32_t DX11_Shader::Shader_SetUniform(int32_t uniform, const Register* data, in
         const int32_t r = Shader_GetRegister(stage, uniform);
         std::vector<Register>& shadow = m_Shadow[stage];
         if (r < 0 || int64_t(shadow.size()) < int64_t(r) + n) continue;
-        if (n > 0) std::memcpy(shadow.data() + r, data, size_t(n) * sizeof(Register));
+        const size_t bytes = size_t(n) * sizeof(Register);
+        if (n > 0 && std::memcmp(shadow.data() + r, data, bytes) != 0)
+        {
+            std::memcpy(shadow.data() + r, data, bytes);
+            m_ShadowStale[stage] = true;
+        }
         taken = 1;
     }
     return taken;
@@ -279,7 +285,11 @@ int32_t DX11_Shader::Shader_SetUniformInteger(int32_t uniform, int32_t value)
         const int32_t r = Shader_GetRegister(stage, uniform);
         std::vector<Register>& shadow = m_Shadow[stage];
         if (r < 0 || r >= int32_t(shadow.size())) continue;
-        std::memcpy(&shadow[size_t(r)].x, &value, sizeof value);
+        if (std::memcmp(&shadow[size_t(r)].x, &value, sizeof value) != 0)
+        {
+            std::memcpy(&shadow[size_t(r)].x, &value, sizeof value);
+            m_ShadowStale[stage] = true;
+        }
         taken = 1;
     }
     return taken;
@@ -416,8 +426,13 @@ void DX11_Shader::Shader_Draw(DRE_VertexBuffer* vertexBuffer, DRE_TriangleBuffer
     {
         Buffer* buffer = m_ConstantBuffer[stage].get();
         if (!buffer) continue;
-        context->UpdateSubresource(buffer, 0, m_Shadow[stage].empty() ? nullptr : m_Shadow[stage].data(), 0,
-                                   0);
+        // The buffer is this shader's own: unchanged constants need no upload.
+        if (m_ShadowStale[stage])
+        {
+            context->UpdateSubresource(buffer, 0, m_Shadow[stage].empty() ? nullptr : m_Shadow[stage].data(),
+                                       0, 0);
+            m_ShadowStale[stage] = false;
+        }
         if (stage == 0)
             context->VSSetConstantBuffers(0, 1, &buffer);
         else

@@ -88,6 +88,8 @@ private:
     port::gpu::Ref<port::gpu::PixelShader> m_PixelShader;
     port::gpu::Ref<port::gpu::Buffer> m_ConstantBuffer[2];
     std::vector<Register> m_Shadow[2];
+    // Whether the stage's constant buffer lacks the shadow's last changes.
+    bool m_ShadowStale[2] = {true, true};
     int32_t m_Registers[2][UNIFORM_COUNT];
     int32_t m_TextureSlots[14];
     port::gpu::Ref<port::gpu::InputLayout> m_InputLayouts[kInputLayouts];

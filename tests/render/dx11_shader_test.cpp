@@ -543,3 +543,46 @@ TEST_F(Shaders, BonesUploadTheirSkinningRowsUpTo64)
     ExpectRegister(shadow[11], 1, 0, 0, 0);
     ExpectRegister(shadow[14], 1, 0, 0, 0);
 }
+
+// Constants reach the program only when they changed since the last draw; every change, a float
+// or an integer, still lands, and a device copy made again gets the constants kept in memory.
+TEST_F(Shaders, EveryChangedConstantReachesTheNextDraw)
+{
+    m_Programs.Add("constant", "", R"(#version 450
+layout(std140, binding = 0) uniform ConstantBuffer { vec4 SpecularColor; ivec4 NumOfPSLights; };
+layout(location = 0) out vec4 result;
+void main() { result = NumOfPSLights.x == 1 ? vec4(0.0, 0.0, 1.0, 1.0) : SpecularColor; }
+)");
+    DX11_Shader* shader = Get("quad|constant");
+    ASSERT_EQ(shader->Resource_Prepare(), 1);
+    const S::Register red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    struct Step
+    {
+        const char* what;
+        const S::Register* colour; // null: left as it is
+        int32_t lights;            // -1: left as it is
+        Pixel expected;            // blue, green, red, alpha
+    };
+    const Step steps[] = {
+        {"first colour", &red, 0, {0, 0, 255, 255}},    {"the same colour again", &red, 0, {0, 0, 255, 255}},
+        {"nothing set", nullptr, -1, {0, 0, 255, 255}}, {"a new colour", &green, -1, {0, 255, 0, 255}},
+        {"an integer", nullptr, 1, {255, 0, 0, 255}},   {"the integer back", nullptr, 0, {0, 255, 0, 255}},
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.what);
+        if (s.colour) EXPECT_EQ(shader->Shader_SetUniform(S::UNIFORM_SPECULAR_COLOR, s.colour, 1), 1);
+        if (s.lights >= 0)
+            EXPECT_EQ(shader->Shader_SetUniformInteger(S::UNIFORM_NUM_OF_PS_LIGHTS, s.lights), 1);
+        Clear(0, 0, 0, 255);
+        Draw(shader, Quad(kGreen));
+        EXPECT_EQ(At(Picture(), 32, 24), s.expected);
+    }
+
+    // Device loss: the new buffer gets the green kept in the shadow without a new set.
+    shader->Resource_OnDeviceLost();
+    Clear(0, 0, 0, 255);
+    Draw(shader, Quad(kGreen));
+    EXPECT_TRUE(shader->Shader_HasShaders());
+    EXPECT_EQ(At(Picture(), 32, 24), (Pixel{0, 255, 0, 255}));
+}
