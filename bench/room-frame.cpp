@@ -7,6 +7,8 @@
 // two thirds of the screen, the picture drawn onto the multisampled back buffer) and the present.
 // "peer" draws the same meshes with the same programs, textures, skinning and targets in raw OpenGL
 // calls, sampling the same animations. Both end every frame by waiting for the rasteriser.
+// "figure:frame_room_peer_scene_pass" is the peer's frame cut after the scene's pass: what the
+// rasteriser alone takes for the room's draws.
 #include "gl_frame.h"
 
 #include "picture/bitmap/pig_bitmap_io.h"
@@ -816,7 +818,9 @@ MAT_CoordinateSystem RoomPeerWalker(int i, float time)
     return at;
 }
 
-void PeerRoom(benchmark::State& state)
+// With scenePassOnly the frame ends after the scene's pass (its 421 draws, then a wait for the
+// rasteriser): the least that drawing this room takes here, composition and present left out.
+void PeerRoomFrames(benchmark::State& state, bool scenePassOnly)
 {
     GlPeerContext context(kWidth, kHeight, true);
     GlFramePack pack;
@@ -956,6 +960,11 @@ void PeerRoom(benchmark::State& state)
                     draw(skinned, parts[size_t(p)], m, place, texture);
                 }
         }
+        if (scenePassOnly)
+        {
+            gl::Finish();
+            return;
+        }
         // The scene's picture onto the back buffer.
         back.Begin(clear);
         gl::Disable(GL_CULL_FACE);
@@ -994,10 +1003,24 @@ void PeerRoom(benchmark::State& state)
     state.counters["triangles"] = double(triangles);
 }
 
+void PeerRoom(benchmark::State& state)
+{
+    PeerRoomFrames(state, false);
+}
+
+void PeerRoomScenePass(benchmark::State& state)
+{
+    PeerRoomFrames(state, true);
+}
+
 } // namespace
 
 // Wall time: the software rasteriser draws on its own threads; both sides finish every frame.
 BENCHMARK(PeerRoom)->Name("peer:frame_room")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PeerRoomScenePass)
+    ->Name("figure:frame_room_peer_scene_pass")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(OursRoom)->Name("ours:frame_room")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
