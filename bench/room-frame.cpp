@@ -818,8 +818,9 @@ MAT_CoordinateSystem RoomPeerWalker(int i, float time)
     return at;
 }
 
-// With scenePassOnly the frame ends after the scene's pass (its 421 draws, then a wait for the
-// rasteriser): the least that drawing this room takes here, composition and present left out.
+// With scenePassOnly the frame ends after the scene's pass (the floor, items and avatars, then a
+// wait for the rasteriser): the least that drawing this room takes here, without composition and
+// present.
 void PeerRoomFrames(benchmark::State& state, bool scenePassOnly)
 {
     GlPeerContext context(kWidth, kHeight, true);
