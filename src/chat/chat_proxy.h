@@ -208,5 +208,4 @@ private:
     RTTI_Reference<ANW_Marshaler_Base> m_Connection;
     AnswerSink m_AnswerSink;
     EVS_HandlerTemplate<ChatProxy> m_Handlers[4];
-    RTTI_Node* m_Subscribed[2] = {nullptr, nullptr};
 };

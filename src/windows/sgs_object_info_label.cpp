@@ -321,7 +321,7 @@ bool SGS_ObjectInfoLabel::ObjectInfoLabel_FillStationText()
         const InfoText text = ObjectInfoLabel_GetLevelText(minimum, maximum);
         const bool shown = !text.StringMemory_IsEmpty();
         ObjectInfoLabel_SetText(text);
-        m_IconKind = shown ? ICON_DJ_STATION : ICON_NONE;
+        m_IconKind = shown ? int32_t{ICON_DJ_STATION} : int32_t{ICON_NONE};
         m_Observer.ObjectInfoObserver_SetIcon(m_IconKind);
         m_Observer.ObjectInfoObserver_SetLinkState(shown);
         m_Observer.ObjectInfoObserver_DisableIcon();
@@ -443,7 +443,7 @@ void SGS_ObjectInfoLabel::OnEditModeImplementation(const EVS_RecordT<int32_t>& r
 void SGS_ObjectInfoLabel::OnMusicStartedImplementation(const EVS_RecordT<int32_t>& record)
 {
     SGD_Object* item = ObjectInfoLabel_GetItem();
-    m_IconKind = item && record.Arg<0>() == item->m_ObjectId ? ICON_MUSIC_PLAYING : ICON_MUSIC;
+    m_IconKind = item && record.Arg<0>() == item->m_ObjectId ? int32_t{ICON_MUSIC_PLAYING} : int32_t{ICON_MUSIC};
     m_Observer.ObjectInfoObserver_SetIcon(m_IconKind);
     m_Observer.ObjectInfoObserver_SetLinkState(true);
 }

@@ -62,7 +62,10 @@ TEST_F(RoomSessionItems, PlacementTexts)
         Near(p.position, c.position);
         Near(p.angles, c.angles);
         EXPECT_EQ(p.hasQuaternion, c.quaternion);
-        if (c.quaternion) EXPECT_NEAR(p.quaternion.w, c.q.w, 1e-5f);
+        if (c.quaternion)
+        {
+            EXPECT_NEAR(p.quaternion.w, c.q.w, 1e-5f);
+        }
     }
 
     // Through the item line: an unreadable text logs and places at zero.

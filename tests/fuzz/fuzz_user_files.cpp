@@ -5,17 +5,8 @@
 #include "data/os_registry_store.h"
 #include "fuzz_common.h"
 #include "platform/os_windows.h"
-#include "port/kernel/kernel_files.h"
 
 #include <string>
-
-namespace
-{
-std::string Native(const MOS_FileName& name)
-{
-    return port::kernel::NativePath(OS_FullName(name));
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -126,7 +126,10 @@ TEST_F(WorkerCommands, OnlyALineWaitExpectingConnectedOutlivesADroppedConnection
                 return 1;
             });
         m_Up = 0;
-        if (c.result == 0) ASSERT_TRUE(Finished());
+        if (c.result == 0)
+        {
+            ASSERT_TRUE(Finished());
+        }
         for (int i = 0; i < 20; ++i) OS_YieldApplicationLock();
         EXPECT_EQ(m_Thread.Thread_GetJobState() == THT_Thread::JOB_RUNNING, c.result == 1);
         m_Connection.ProcessMessage(W("hello sv=1 pv=33"));

@@ -485,7 +485,7 @@ TEST(MeshBinders, ShaderChoice)
         SCOPED_TRACE(c.expected);
         BindScene s;
         s.pass.m_Kind = c.pass;
-        s.pass.m_Options = c.bit12 ? O::OPTION_PBR : 0;
+        s.pass.m_Options = c.bit12 ? uint32_t{O::OPTION_PBR} : 0u;
         s.material.Base.m_Value.BaseShaderType.m_Value.m_Value = c.shaderType;
         if (c.unlit) s.parameters.m_RenderFlags |= REN_Visual::RenderParameters::FLAG_SELF_ILLUMINATED;
         if (c.animated) s.parameters.m_Pose = &pose;

@@ -649,7 +649,10 @@ TEST_F(TextureDevice, HostileFilesAreRefused)
         EXPECT_EQ(t->m_MainBytes, 0u);
         // Through the file road the raw failure is decoded instead, which fails or builds a sound chain.
         m_Folder.Write("bad.dds", c.file);
-        if (t->Texture_CreateFromFile(m_Folder.Name("bad.dds"), &none, -1) == 0) EXPECT_EQ(t->Texture_HasView(), 1);
+        if (t->Texture_CreateFromFile(m_Folder.Name("bad.dds"), &none, -1) == 0)
+        {
+            EXPECT_EQ(t->Texture_HasView(), 1);
+        }
     }
 
     // A PNG declaring 65535 x 65535 pixels.

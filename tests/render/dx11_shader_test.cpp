@@ -571,9 +571,14 @@ void main() { result = NumOfPSLights.x == 1 ? vec4(0.0, 0.0, 1.0, 1.0) : Specula
     for (const Step& s : steps)
     {
         SCOPED_TRACE(s.what);
-        if (s.colour) EXPECT_EQ(shader->Shader_SetUniform(S::UNIFORM_SPECULAR_COLOR, s.colour, 1), 1);
+        if (s.colour)
+        {
+            EXPECT_EQ(shader->Shader_SetUniform(S::UNIFORM_SPECULAR_COLOR, s.colour, 1), 1);
+        }
         if (s.lights >= 0)
+        {
             EXPECT_EQ(shader->Shader_SetUniformInteger(S::UNIFORM_NUM_OF_PS_LIGHTS, s.lights), 1);
+        }
         Clear(0, 0, 0, 255);
         Draw(shader, Quad(kGreen));
         EXPECT_EQ(At(Picture(), 32, 24), s.expected);

@@ -181,7 +181,10 @@ TEST_F(QuizWorld, ThePageIsAskedForAfterTwentySecondsOncePerSecond)
     for (size_t i = 0; i < m_Side.m_ShownAt.size(); ++i)
     {
         EXPECT_GT(m_Side.m_ShownAt[i], 20.0f);
-        if (i) EXPECT_NEAR(m_Side.m_ShownAt[i] - m_Side.m_ShownAt[i - 1], 1.0f, 0.05f);
+        if (i)
+        {
+            EXPECT_NEAR(m_Side.m_ShownAt[i] - m_Side.m_ShownAt[i - 1], 1.0f, 0.05f);
+        }
     }
     EXPECT_EQ(m_Quiz->QuizShow_GetBrowser(), nullptr);
     EXPECT_EQ(m_Side.m_QuizShown, 0);

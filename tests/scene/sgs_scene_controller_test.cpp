@@ -350,7 +350,10 @@ TEST_F(ScreenShotTest, TheFlagsDecideRectanglePictureFilesAndTheirConversion)
             EXPECT_EQ(report.pixels.Bitmap_GetWidth(), k.size.x);
             EXPECT_EQ(report.pixels.Bitmap_GetHeight(), k.size.y);
         }
-        if (k.status && !(k.flags & 0x10)) EXPECT_TRUE(report.fileExisted) << "the file exists during the event";
+        if (k.status && !(k.flags & 0x10))
+        {
+            EXPECT_TRUE(report.fileExisted) << "the file exists during the event";
+        }
         std::vector<std::string> after;
         for (const auto& entry : std::filesystem::directory_iterator(m_Home / "Pictures" / "Tarvoland"))
             after.push_back(entry.path().filename().string());

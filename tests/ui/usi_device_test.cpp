@@ -217,7 +217,10 @@ TEST_F(DeviceTest, EveryKindOfGroupIsQueuedWithItsChildrenAndLeavesWithoutThem)
         const int32_t live = USI_Node::GetNodeCount();
         m_Device->AddToGarbageCollector(node, 0, 0);
         EXPECT_EQ(static_cast<USI_Node_Group*>(root.get())->GetNumOfChildren(), 0);
-        if (c.group) EXPECT_EQ(static_cast<USI_Node_Group*>(node)->GetNumOfChildren(), 0);
+        if (c.group)
+        {
+            EXPECT_EQ(static_cast<USI_Node_Group*>(node)->GetNumOfChildren(), 0);
+        }
         EXPECT_EQ(m_Device->GarbageCollect(), c.group ? 2 : 1);
         EXPECT_EQ(USI_Node::GetNodeCount(), live - (c.group ? 2 : 1));
         EXPECT_EQ(destroyed, c.group ? std::vector<std::string>{"pic"} : std::vector<std::string>{});
@@ -280,7 +283,10 @@ TEST_F(DeviceTest, EveryQueuedNodeIsMarkedAndTellsItsListenersOnce)
         const std::vector<std::string> told =
             c.group ? std::vector<std::string>{"pic", "node"} : std::vector<std::string>{"node"};
         EXPECT_EQ(log, told);
-        if (hooked) EXPECT_EQ(hooked->m_Calls, 1);
+        if (hooked)
+        {
+            EXPECT_EQ(hooked->m_Calls, 1);
+        }
         EXPECT_EQ(m_Device->GarbageCollect(), int32_t(queued.size()));
     }
 }

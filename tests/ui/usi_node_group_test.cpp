@@ -581,7 +581,10 @@ TEST_F(GroupTest, ClonesOfEachNodeTypeKeepTheirClassChildrenAndHitTest)
         else
             EXPECT_EQ(static_cast<USI_Node_Primitive*>(clone.get())->PerformHitTest, 0);
 
-        if (c.get) EXPECT_EQ(c.get(clone.get()), c.value);
+        if (c.get)
+        {
+            EXPECT_EQ(c.get(clone.get()), c.value);
+        }
 
         // As a group's child, the node is cloned as it clones itself, fields of its own class too.
         auto holder = Own(Make("Group", "holder"));
@@ -592,7 +595,10 @@ TEST_F(GroupTest, ClonesOfEachNodeTypeKeepTheirClassChildrenAndHitTest)
         USI_Node* child = heldGroup->GetChild(0);
         EXPECT_EQ(&typeid(static_cast<RTI_Class&>(*child)), &typeid(static_cast<RTI_Class&>(*clone)));
         EXPECT_EQ(child->m_Parent, heldGroup);
-        if (c.get) EXPECT_EQ(c.get(child), c.value);
+        if (c.get)
+        {
+            EXPECT_EQ(c.get(child), c.value);
+        }
     }
 }
 

@@ -124,7 +124,10 @@ TEST_F(RendererTest, APushedTransformIsTheProductBitForBit)
                 root.CoordinateSystem_Multiply(parents[i]).CoordinateSystem_Multiply(locals[j]);
             EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "parent " << i << ", local " << j;
             // The mirrored parent's state holds the -0 that a kept axis would get wrong.
-            if (i == 2) EXPECT_TRUE(std::signbit(state.axes.row[0].y) && state.axes.row[0].y == 0.0f);
+            if (i == 2)
+            {
+                EXPECT_TRUE(std::signbit(state.axes.row[0].y) && state.axes.row[0].y == 0.0f);
+            }
         }
     EXPECT_EQ(r.GetStackDepth(), 0);
 }

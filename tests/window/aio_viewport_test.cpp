@@ -246,6 +246,9 @@ TEST(AioViewport, ThePointerMovingToWhereNoViewportLiesLeavesTheViewportItWasOve
         EXPECT_EQ(f.receivedA, world.Recorder(0).Types());
         EXPECT_EQ(f.receivedB, world.Recorder(1).Types());
         for (const OS_InputMessage& m : world.Recorder(0).m_Messages)
-            if (m.m_Type == M::MT_MOUSELEAVE) EXPECT_EQ(m.m_Position.x, -1.0f);
+            if (m.m_Type == M::MT_MOUSELEAVE)
+            {
+                EXPECT_EQ(m.m_Position.x, -1.0f);
+            }
     }
 }

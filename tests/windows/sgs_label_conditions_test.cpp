@@ -483,7 +483,10 @@ TEST_F(LabelConditions, PlacementOfFlagAndTrophyAndTheWalkedPointer)
         ASSERT_TRUE(Shows(label, SGS_Label::LT_TROPHY));
         MAT_Vector3 anchor{0.0f, 0.0f, 0.0f};
         ASSERT_EQ(v->Visual_GetAnchorPoint(anchor, 5, 1), 1);
-        if (row.f1) EXPECT_EQ(x(SGS_Label::LT_COUNTRY), std::floor(anchor.x) + row.country);
+        if (row.f1)
+        {
+            EXPECT_EQ(x(SGS_Label::LT_COUNTRY), std::floor(anchor.x) + row.country);
+        }
         EXPECT_EQ(x(SGS_Label::LT_TROPHY), std::floor(anchor.x) + row.trophy);
         EXPECT_EQ(x(SGS_Label::LT_AVATAR_POINTER), std::floor(anchor.x));
     }

@@ -88,7 +88,10 @@ TEST_F(SoundAssets, ArchivesFromTheHost)
         SGA_Sound* sound = RequestKind<SGA_Sound>(u"SGA_Sound", file);
         ASSERT_NE(sound, nullptr);
         ASSERT_EQ(Settle(sound), c.state);
-        if (c.logged) EXPECT_TRUE(m_Log.Has(c.logged));
+        if (c.logged)
+        {
+            EXPECT_TRUE(m_Log.Has(c.logged));
+        }
         if (c.state != SGA_Asset::ASSET_STATE::loaded) continue;
         auto* sample = static_cast<SGB_Sample*>(sound->Sound_GetSample());
         ASSERT_NE(sample, nullptr);

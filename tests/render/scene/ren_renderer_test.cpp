@@ -205,9 +205,13 @@ TEST_F(RendererTest, FrameCycleOverSuccessiveBeats)
         const char kind = !begun.colour ? '-' : begun.rgba[0] == 206 ? 'c' : begun.rgba[0] == 0 ? 'h' : '?';
         EXPECT_EQ(kind, b.begin);
         if (kind == 'c')
+        {
             EXPECT_EQ(std::vector<int>(begun.rgba, begun.rgba + 4), (std::vector<int>{206, 234, 255, 0}));
+        }
         if (kind == 'h')
+        {
             EXPECT_EQ(std::vector<int>(begun.rgba, begun.rgba + 4), (std::vector<int>{0, 0, 0, 0}));
+        }
         EXPECT_EQ(begun.depth, b.depth);
         EXPECT_EQ(m_Renderer->Flags() & 0x1F8u, b.flagsAfter);
         EXPECT_EQ(m_Renderer->Flags() & REN_Renderer::FRAME_HIDDEN, 0u);

@@ -335,10 +335,19 @@ TEST_F(VisualLabels, SeatsGetTheirStationPointerLabels)
         SGS_Label* quiz = m_Scene->FindMember<SGS_Label>(u"quizstationpointerlabel", v);
         ASSERT_EQ(dj != nullptr, c.dj);
         ASSERT_EQ(quiz != nullptr, c.quiz);
-        if (dj) EXPECT_EQ(dj->Label_GetTypeMask(), 1024u);
-        if (quiz) EXPECT_EQ(quiz->Label_GetTypeMask(), 2048u);
+        if (dj)
+        {
+            EXPECT_EQ(dj->Label_GetTypeMask(), 1024u);
+        }
+        if (quiz)
+        {
+            EXPECT_EQ(quiz->Label_GetTypeMask(), 2048u);
+        }
         for (SGS_Label* label : {dj, quiz})
-            if (label) EXPECT_EQ(label->Label_GetVisual(), v);
+            if (label)
+            {
+                EXPECT_EQ(label->Label_GetVisual(), v);
+            }
         // Every binding finds the same label and starts it again.
         v->Visual_SetData(data, 1, 0);
         EXPECT_EQ(m_Scene->FindMember<SGS_Label>(u"djstationpointerlabel", v), dj);

@@ -611,7 +611,10 @@ TEST_F(BehaviorManager, RequestsTakeTheirRoadByTypeAndApplet)
             const bool path = c.applet == 4 ? c.type == 2 : c.applet == 9;
             EXPECT_EQ(text.find("|6,0,") != std::string::npos, path) << text;
         }
-        if (c.type == 0) EXPECT_TRUE(log.Has("SGS_BehaviorManager::BehaviorManager_BehaviorRequest"));
+        if (c.type == 0)
+        {
+            EXPECT_TRUE(log.Has("SGS_BehaviorManager::BehaviorManager_BehaviorRequest"));
+        }
 
         std::string presence;
         for (const std::string& line : Presence())
@@ -806,7 +809,10 @@ TEST_F(BehaviorManager, AnimationRequestsFollowTheActiveBehaviour)
         DAB_Node* idle = manager->Node_GetChild(u"UserIdle", 0);
         if (idle) DeleteNode(idle);
         const bool played = manager->BehaviorManager_PlayAnimation(wave, 1);
-        if (!c.toIdle) EXPECT_EQ(played, c.played);
+        if (!c.toIdle)
+        {
+            EXPECT_EQ(played, c.played);
+        }
         EXPECT_EQ(Join(Trace()), c.trace);
         EXPECT_EQ(manager->Node_GetChild(u"UserIdle", 0) != nullptr, c.toIdle);
     }

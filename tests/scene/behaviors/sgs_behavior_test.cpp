@@ -800,7 +800,10 @@ TEST_F(BehaviorBase, RequestAppliesHereOrSendsToTheOthers)
         EXPECT_EQ(room->m_Sent.size(), c.toRoom ? 1u : 0u);
         EXPECT_EQ(presence.empty(), !c.toPresence);
         // What is not sent is applied here.
-        if (!c.toRoom && !c.toPresence) EXPECT_EQ(manager->BehaviorManager_GetQueueLength(), queued + 1);
+        if (!c.toRoom && !c.toPresence)
+        {
+            EXPECT_EQ(manager->BehaviorManager_GetQueueLength(), queued + 1);
+        }
     }
 
     // The room applet's movement texts: a state-0 message holding the text.

@@ -289,7 +289,10 @@ TEST_F(PairAnimQueues, ARequestStartsOnlyWhenBothAvatarsAreFree)
         EXPECT_EQ(queues.PairAnimQueues_Update(m_Own), 0.0f);
         EXPECT_EQ(queues.PairAnimQueues_Update(m_Own), 0.0f);
         EXPECT_EQ(queues.PairAnimQueues_GetRequests().size(), c.kept ? 1u : 0u);
-        if (c.kept) EXPECT_EQ(queues.PairAnimQueues_GetRequests()[0]->m_Expiry, DBL_MAX);
+        if (c.kept)
+        {
+            EXPECT_EQ(queues.PairAnimQueues_GetRequests()[0]->m_Expiry, DBL_MAX);
+        }
         EXPECT_TRUE(PlayedIds().empty());
     }
     // All free: the idle behaviour plays it and sends it out.

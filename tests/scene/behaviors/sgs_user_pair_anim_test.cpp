@@ -561,7 +561,10 @@ TEST_F(PairAnim, GivingUpBeforeTheStartAnswersTheChatMessageOnceWithTheReason)
             break;
         }
         for (int i = 0; i < 5; ++i) Step();
-        if (c.reason == TIMEOUT || c.reason == PARTNER_LEFT) EXPECT_EQ(ActiveName(m_Walker), "UserIdle");
+        if (c.reason == TIMEOUT || c.reason == PARTNER_LEFT)
+        {
+            EXPECT_EQ(ActiveName(m_Walker), "UserIdle");
+        }
         const std::vector<std::string> answers = Answers();
         ASSERT_EQ(answers.size(), c.answer ? 1u : 0u);
         if (c.answer)

@@ -716,7 +716,10 @@ TEST_F(ChatSceneObserverTest, HostileHeadPositionsEndWithinThePassLimit)
         Frame(m_Now + 0.1f);
         EXPECT_LE(o->ChatSceneObserver_GetPlacements().size(), 20u);
         // Positions that never settle end at the limit with a warning.
-        if (at.x != at.x) EXPECT_TRUE(m_Log.Has("ChatSceneObserver_ResolveOverlaps"));
+        if (at.x != at.x)
+        {
+            EXPECT_TRUE(m_Log.Has("ChatSceneObserver_ResolveOverlaps"));
+        }
     }
 }
 
