@@ -443,7 +443,8 @@ void SGS_ObjectInfoLabel::OnEditModeImplementation(const EVS_RecordT<int32_t>& r
 void SGS_ObjectInfoLabel::OnMusicStartedImplementation(const EVS_RecordT<int32_t>& record)
 {
     SGD_Object* item = ObjectInfoLabel_GetItem();
-    m_IconKind = item && record.Arg<0>() == item->m_ObjectId ? int32_t{ICON_MUSIC_PLAYING} : int32_t{ICON_MUSIC};
+    m_IconKind =
+        item && record.Arg<0>() == item->m_ObjectId ? int32_t{ICON_MUSIC_PLAYING} : int32_t{ICON_MUSIC};
     m_Observer.ObjectInfoObserver_SetIcon(m_IconKind);
     m_Observer.ObjectInfoObserver_SetLinkState(true);
 }

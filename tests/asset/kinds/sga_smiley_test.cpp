@@ -139,7 +139,8 @@ TEST_F(SmileyPacks, NamesOutsideThePackAreMissing)
               0);
     ASSERT_EQ(m_Smiley.Smiley_GetCount(), 1);
     EXPECT_EQ(FileOf(0), "in.png");
-    for (const std::string name : {"..\\..\\x.png", "../../x.png", outside.c_str(), "C:\\x.png", "\\\\host\\x.png"})
+    for (const std::string name :
+         {"..\\..\\x.png", "../../x.png", outside.c_str(), "C:\\x.png", "\\\\host\\x.png"})
         EXPECT_TRUE(m_Log.Has("file name outside the asset's folder: " + name)) << name;
     EXPECT_TRUE(fs::exists(m_Folder / "x.png"));
 }
