@@ -6,9 +6,9 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
+constexpr float kQuatPi = 3.14159265f;
 
-MAT_Angle Angle(float radians)
+MAT_Angle QuatAngle(float radians)
 {
     MAT_Angle a;
     a.Angle_Set(radians);
@@ -62,7 +62,7 @@ TEST(MatQuaternion, MatrixConversionsAgree)
         SCOPED_TRACE(a);
         const MAT_Quaternion qz{0, 0, std::sin(a / 2), std::cos(a / 2)};
         const MAT_Matrix3 m = qz.Quaternion_ToMatrix3();
-        const MAT_Matrix3 ref = MAT_Matrix3::Matrix3_SetAxisAngle(Angle(a), {0, 0, 1});
+        const MAT_Matrix3 ref = MAT_Matrix3::Matrix3_SetAxisAngle(QuatAngle(a), {0, 0, 1});
         for (int r = 0; r < 3; ++r) ExpectVecNear(m.row[r], ref.row[r], 1e-6f);
         ExpectVecNear(m.Matrix3_Transform({0, 1, 0}), {-std::sin(a), std::cos(a), 0}, 1e-6f);
     }
@@ -94,7 +94,7 @@ TEST(MatQuaternion, MatrixConversionsAgree)
     if (qs.Quaternion_Dot(q) < 0) qs = {-qs.x, -qs.y, -qs.z, -qs.w};
     ExpectQuatNear(qs, q, 1e-5f);
 
-    // Angle vector: Rx * Ry * Rz.
+    // QuatAngle vector: Rx * Ry * Rz.
     const MAT_Quaternion fromAngles = MAT_Quaternion::Quaternion_SetFromAngleVector({0.2f, 0, 0});
     ExpectQuatNear(fromAngles, AxisAngle({1, 0, 0}, 0.2f), 1e-6f);
 }
@@ -170,7 +170,7 @@ TEST(MatQuaternion, MatrixInterpolation)
     // Mode 1 between two rotations passes through the middle rotation.
     MAT_Matrix3 mid;
     MAT_Matrix3::Matrix3_Interpolate(&mid, MAT_Matrix3::GetStaticIdentity(),
-                                     AxisAngle({1, 0, 0}, kPi / 2).Quaternion_ToMatrix3(), 0.5f, 1);
-    const MAT_Matrix3 ref = AxisAngle({1, 0, 0}, kPi / 4).Quaternion_ToMatrix3();
+                                     AxisAngle({1, 0, 0}, kQuatPi / 2).Quaternion_ToMatrix3(), 0.5f, 1);
+    const MAT_Matrix3 ref = AxisAngle({1, 0, 0}, kQuatPi / 4).Quaternion_ToMatrix3();
     for (int r = 0; r < 3; ++r) ExpectVecNear(mid.row[r], ref.row[r], 1e-5f);
 }

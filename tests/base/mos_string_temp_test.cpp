@@ -9,7 +9,7 @@ namespace
 
 using Str = MOS_StringT<24, 1>;
 
-std::u16string Text(const Str& s)
+std::u16string TempText(const Str& s)
 {
     return std::u16string(s.StringMemory_GetText(), size_t(s.StringMemory_GetLength()));
 }
@@ -78,7 +78,7 @@ TEST(StringConcat, EvaluatedIntoOneExactBlock)
     const std::u16string a(300, u'a'), b(500, u'b');
     Str sa(MOS_StringTemp(a.c_str())), sb(MOS_StringTemp(b.c_str()));
     Str s = sa + sb + "ccc" + u"dd";
-    EXPECT_EQ(Text(s), a + b + u"cccdd");
+    EXPECT_EQ(TempText(s), a + b + u"cccdd");
     EXPECT_EQ(s.StringMemory_GetCapacity(), 805);
 }
 
@@ -87,11 +87,11 @@ TEST(StringConcat, LongAndSelfReferencingSums)
     const std::u16string big(1500, u'x');
     Str s(u"start-");
     s = s + MOS_StringTemp(big.c_str()) + s;
-    EXPECT_EQ(Text(s), u"start-" + big + u"start-");
+    EXPECT_EQ(TempText(s), u"start-" + big + u"start-");
 
     Str t(u"ab");
     t.StringMemory_AppendConcat(t + u"-" + t);
-    EXPECT_EQ(Text(t), u"abab-ab");
+    EXPECT_EQ(TempText(t), u"abab-ab");
 
     // A 8-bit target narrows the evaluated text.
     MOS_StringMemory<char, 1024, 1> n;

@@ -8,7 +8,7 @@
 
 namespace
 {
-std::u16string units(const MOS_StringT<24, 1>& s)
+std::u16string handleUnits(const MOS_StringT<24, 1>& s)
 {
     return std::u16string(s.StringMemory_GetText(), static_cast<size_t>(s.StringMemory_GetLength()));
 }
@@ -31,16 +31,16 @@ TEST(StatusTable, EntriesInOrderWithTheirClasses)
         int32_t c = order[i];
         SCOPED_TRACE(c);
         EXPECT_EQ(t[i].code, c);
-        EXPECT_EQ(units(t[i].codeText), units(MOS_StringT<24, 1>(c)));
+        EXPECT_EQ(handleUnits(t[i].codeText), handleUnits(MOS_StringT<24, 1>(c)));
         int32_t want = notFound.count(c)                     ? 3
                        : connection.count(c)                 ? 4
                        : (c < 300 || (c >= 301 && c <= 308)) ? 5
                                                              : 1;
         EXPECT_EQ(t[i].failureClass, want);
     }
-    EXPECT_EQ(units(t[15].reason), u"Found (Moved Temporarily)");
-    EXPECT_EQ(units(t[50].reason), u"I\u2019m a teapot");
-    EXPECT_EQ(units(t[60].reason), u"HTTP Version not supported");
+    EXPECT_EQ(handleUnits(t[15].reason), u"Found (Moved Temporarily)");
+    EXPECT_EQ(handleUnits(t[50].reason), u"I\u2019m a teapot");
+    EXPECT_EQ(handleUnits(t[60].reason), u"HTTP Version not supported");
 }
 
 TEST(StatusTable, Lookups)

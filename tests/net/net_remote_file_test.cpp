@@ -10,7 +10,7 @@
 
 namespace
 {
-std::u16string units(const MOS_StringT<24, 1>& s)
+std::u16string fileUnits(const MOS_StringT<24, 1>& s)
 {
     return std::u16string(s.StringMemory_GetText(), static_cast<size_t>(s.StringMemory_GetLength()));
 }
@@ -28,7 +28,7 @@ TEST(RemoteFile, NewRecord)
     EXPECT_EQ(f.sourceIndex, MOS_GetInvalidIndex());
     EXPECT_EQ(f.loadResult, 8);
     EXPECT_EQ(f.cacheBusting, 0);
-    EXPECT_TRUE(units(f.RemoteFile_GetCacheBustingSuffix()).empty());
+    EXPECT_TRUE(fileUnits(f.RemoteFile_GetCacheBustingSuffix()).empty());
 }
 
 TEST(RemoteFile, VersionSuffix)
@@ -36,12 +36,12 @@ TEST(RemoteFile, VersionSuffix)
     NET_RemoteFile f;
     f.remoteName = u"https://cdn.example/a.png";
     f.cacheBusting = NET_RemoteFile::CACHE_BUSTING_VERSION;
-    EXPECT_EQ(units(f.RemoteFile_GetCacheBustingSuffix()), u"?nocache=0");
+    EXPECT_EQ(fileUnits(f.RemoteFile_GetCacheBustingSuffix()), u"?nocache=0");
     f.RemoteFile_SetVersion(3);
-    std::u16string three = units(f.RemoteFile_GetCacheBustingSuffix());
-    EXPECT_EQ(three, units(f.RemoteFile_GetCacheBustingSuffix()));
+    std::u16string three = fileUnits(f.RemoteFile_GetCacheBustingSuffix());
+    EXPECT_EQ(three, fileUnits(f.RemoteFile_GetCacheBustingSuffix()));
     f.RemoteFile_SetVersion(1);
-    uint64_t one = suffixNumber(units(f.RemoteFile_GetCacheBustingSuffix()));
+    uint64_t one = suffixNumber(fileUnits(f.RemoteFile_GetCacheBustingSuffix()));
     EXPECT_NE(one, 0u);
     EXPECT_EQ(suffixNumber(three), one * 3);
     {
@@ -58,24 +58,24 @@ TEST(RemoteFile, VersionSuffix)
     }
     NET_RemoteFileLoader::GetStaticClass()->Class_ReadLogSwitch(); // back to the program's switches
     EXPECT_EQ(f.version, -1);
-    EXPECT_EQ(suffixNumber(units(f.RemoteFile_GetCacheBustingSuffix())), 0 - one);
+    EXPECT_EQ(suffixNumber(fileUnits(f.RemoteFile_GetCacheBustingSuffix())), 0 - one);
     f.remoteName = u"https://cdn.example/a.png?x=1";
     f.RemoteFile_SetVersion(0);
-    EXPECT_EQ(units(f.RemoteFile_GetCacheBustingSuffix()), u"&nocache=0");
+    EXPECT_EQ(fileUnits(f.RemoteFile_GetCacheBustingSuffix()), u"&nocache=0");
     f.remoteName = u"";
-    EXPECT_EQ(units(f.RemoteFile_GetCacheBustingSuffix()), u"?nocache=0");
+    EXPECT_EQ(fileUnits(f.RemoteFile_GetCacheBustingSuffix()), u"?nocache=0");
 }
 
 TEST(RemoteFile, TimeSuffixIsADecimalNumber)
 {
     NET_RemoteFile f;
     f.cacheBusting = NET_RemoteFile::CACHE_BUSTING_TIME;
-    std::u16string s = units(f.RemoteFile_GetCacheBustingSuffix());
+    std::u16string s = fileUnits(f.RemoteFile_GetCacheBustingSuffix());
     ASSERT_EQ(s.rfind(u"?nocache=", 0), 0u);
     ASSERT_GT(s.size(), 9u);
     for (char16_t c : s.substr(9)) EXPECT_TRUE(c >= u'0' && c <= u'9');
     f.cacheBusting = 3;
-    EXPECT_TRUE(units(f.RemoteFile_GetCacheBustingSuffix()).empty());
+    EXPECT_TRUE(fileUnits(f.RemoteFile_GetCacheBustingSuffix()).empty());
 }
 
 TEST(RemoteFile, ResetNeedsBothNames)
@@ -94,5 +94,5 @@ TEST(RemoteFile, ResetNeedsBothNames)
     EXPECT_EQ(copy.sourceIndex, MOS_GetInvalidIndex());
     EXPECT_EQ(copy.progress, 0x1200);
     EXPECT_EQ(copy.failureCount, 0x0100);
-    EXPECT_EQ(units(copy.localFile.FileName_GetName()), units(f.localFile.FileName_GetName()));
+    EXPECT_EQ(fileUnits(copy.localFile.FileName_GetName()), fileUnits(f.localFile.FileName_GetName()));
 }

@@ -5,7 +5,7 @@
 
 namespace
 {
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+void PvrPut32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
@@ -14,14 +14,14 @@ std::vector<uint8_t> PvrV2(uint32_t type, uint32_t bitCount, uint32_t alphaMask,
                            size_t dataBytes)
 {
     std::vector<uint8_t> b(52, 0);
-    Put32(b, 0, 52);
-    Put32(b, 4, 64);
-    Put32(b, 8, 32);
-    Put32(b, 12, 5);
-    Put32(b, 16, type);
-    Put32(b, 20, dataSize);
-    Put32(b, 24, bitCount);
-    Put32(b, 40, alphaMask);
+    PvrPut32(b, 0, 52);
+    PvrPut32(b, 4, 64);
+    PvrPut32(b, 8, 32);
+    PvrPut32(b, 12, 5);
+    PvrPut32(b, 16, type);
+    PvrPut32(b, 20, dataSize);
+    PvrPut32(b, 24, bitCount);
+    PvrPut32(b, 40, alphaMask);
     std::memcpy(b.data() + 44, "PVR!", 4);
     b.insert(b.end(), dataBytes, 9);
     return b;
@@ -30,12 +30,12 @@ std::vector<uint8_t> PvrV2(uint32_t type, uint32_t bitCount, uint32_t alphaMask,
 std::vector<uint8_t> PvrV3(uint32_t format, uint32_t metadata, size_t dataBytes)
 {
     std::vector<uint8_t> b(52, 0);
-    Put32(b, 0, 0x03525650u);
-    Put32(b, 8, format);
-    Put32(b, 24, 16);
-    Put32(b, 28, 32);
-    Put32(b, 44, 4);
-    Put32(b, 48, metadata);
+    PvrPut32(b, 0, 0x03525650u);
+    PvrPut32(b, 8, format);
+    PvrPut32(b, 24, 16);
+    PvrPut32(b, 28, 32);
+    PvrPut32(b, 44, 4);
+    PvrPut32(b, 48, metadata);
     b.insert(b.end(), metadata, 1);
     b.insert(b.end(), dataBytes, 2);
     return b;
@@ -46,13 +46,13 @@ std::vector<uint8_t> Ktx(uint32_t format, uint32_t w, uint32_t h, uint32_t faces
 {
     std::vector<uint8_t> b = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
     b.resize(64, 0);
-    Put32(b, 12, 0x04030201u);
-    Put32(b, 28, format);
-    Put32(b, 36, w);
-    Put32(b, 40, h);
-    Put32(b, 52, faces);
-    Put32(b, 56, levels);
-    Put32(b, 60, keyValue);
+    PvrPut32(b, 12, 0x04030201u);
+    PvrPut32(b, 28, format);
+    PvrPut32(b, 36, w);
+    PvrPut32(b, 40, h);
+    PvrPut32(b, 52, faces);
+    PvrPut32(b, 56, levels);
+    PvrPut32(b, 60, keyValue);
     b.insert(b.end(), keyValue, 0);
     for (uint32_t level = 0; level < levels; ++level)
     {
@@ -111,7 +111,7 @@ TEST(PicturePVR, HostileSizes)
     PIG_PicturePVR b;
     EXPECT_FALSE(b.OpenRaw(PvrV3(0, 0, 4), u"b.pvr", info, bytes) && false);
     std::vector<uint8_t> meta = PvrV3(0, 0, 4);
-    Put32(meta, 48, 0xFFFFFFF0u);
+    PvrPut32(meta, 48, 0xFFFFFFF0u);
     PIG_PicturePVR c;
     EXPECT_FALSE(c.OpenRaw(meta, u"c.pvr", info, bytes));
     PIG_PicturePVR d;
@@ -184,18 +184,18 @@ TEST(PictureKTX, HeaderChecksAndHostileSizes)
     }
     // Key/value data reaching the end: no message.
     std::vector<uint8_t> f = Ktx(0x8058, 4, 4, 1, 1, 0);
-    Put32(f, 60, uint32_t(f.size() - 64));
+    PvrPut32(f, 60, uint32_t(f.size() - 64));
     log.m_Lines.clear();
     PIG_PictureETC a;
     EXPECT_FALSE(a.PictureETC_OpenRawInMemory(f, u"k", info, bytes));
     EXPECT_TRUE(log.m_Lines.empty());
     // A huge image size and many levels in a short file.
     f = Ktx(0x8058, 4, 4, 6, 1, 0);
-    Put32(f, 64, 0xFFFFFFFFu);
+    PvrPut32(f, 64, 0xFFFFFFFFu);
     PIG_PictureETC b;
     EXPECT_FALSE(b.PictureETC_OpenRawInMemory(f, u"k", info, bytes));
     f = Ktx(0x8058, 4, 4, 1, 1, 0);
-    Put32(f, 56, 0xFFFFFFFFu);
+    PvrPut32(f, 56, 0xFFFFFFFFu);
     PIG_PictureETC c;
     EXPECT_FALSE(c.PictureETC_OpenRawInMemory(f, u"k", info, bytes));
     EXPECT_TRUE(HasLine(log, "Could not read all the requested data"));

@@ -18,7 +18,7 @@ struct Reported
     int success;
 };
 
-class Listener : public RTTI_Node
+class ThreadedListener : public RTTI_Node
 {
 public:
     void OnWrite(const EVS_RecordT<MOS_Executable::Identifier, const MOS_FileName*, int32_t>& r)
@@ -31,7 +31,7 @@ public:
         copies.push_back({r.Arg<0>().m_Value, OS_FullName(*r.Arg<2>()), r.Arg<3>()});
     }
     std::vector<Reported> writes, copies;
-    EVS_HandlerTemplate<Listener> write, copy;
+    EVS_HandlerTemplate<ThreadedListener> write, copy;
 };
 
 MOS_FileName Name(const std::string& path)
@@ -48,8 +48,8 @@ protected:
         char pattern[] = "/tmp/tarvo-filethreaded-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
-        EVS_Connect(files.FileWriteContent, &files, &listener, listener.write, &Listener::OnWrite, 0);
-        EVS_Connect(files.FileCopy, &files, &listener, listener.copy, &Listener::OnCopy, 0);
+        EVS_Connect(files.FileWriteContent, &files, &listener, listener.write, &ThreadedListener::OnWrite, 0);
+        EVS_Connect(files.FileCopy, &files, &listener, listener.copy, &ThreadedListener::OnCopy, 0);
     }
     void TearDown() override { std::system(("rm -rf " + folder).c_str()); }
     // Ticks until count reports came in.
@@ -67,7 +67,7 @@ protected:
     ManualClock clock;
     std::string folder;
     MOS_FileThreaded files{MOS_StringT<24, 1>(u"FileThreaded"), 2, FLT_MAX};
-    Listener listener;
+    ThreadedListener listener;
 };
 } // namespace
 

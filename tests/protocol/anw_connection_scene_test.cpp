@@ -119,7 +119,7 @@ public:
     void OnEventTunnelMessage(const String& message) override { Add(Call("Tunnel", message)); }
 };
 
-double FixedClock()
+double SceneFixedClock()
 {
     return 100.0;
 }
@@ -130,7 +130,7 @@ protected:
     void SetUp() override
     {
         ConnectionLogSwitches();
-        m_Connection.Marshaler_SetClock(&FixedClock);
+        m_Connection.Marshaler_SetClock(&SceneFixedClock);
         m_Connection.Marshaler_Connect(String(u"room.test"), String(u"5000"), 0);
         m_Connection.m_LoggedIn = 1;
     }

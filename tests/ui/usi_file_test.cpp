@@ -34,7 +34,7 @@ std::string Describe(USI_Node* root)
     return layout.Text() + texts.Text();
 }
 
-std::string Narrow(const MOS_FileName& name)
+std::string FileNarrow(const MOS_FileName& name)
 {
     return ui_test::Narrow(name.FileName_GetFullName());
 }
@@ -111,14 +111,14 @@ protected:
 
 TEST_F(FileTest, DerivedNamesFollowTheLayoutAndTheCurrentLanguage)
 {
-    EXPECT_EQ(Narrow(USI_File::GetCacheFileName(MOS_FileName("gui/tooltip.usi"))), "gui/tooltip.usi.bin");
-    EXPECT_EQ(Narrow(USI_File::GetTextResourceFileName(MOS_FileName("gui/tooltip.usi"))), "gui/en/tooltip.loc");
-    EXPECT_EQ(Narrow(USI_File::GetTextResourceFileName(MOS_FileName("tooltip.usi"))), "en/tooltip.loc");
+    EXPECT_EQ(FileNarrow(USI_File::GetCacheFileName(MOS_FileName("gui/tooltip.usi"))), "gui/tooltip.usi.bin");
+    EXPECT_EQ(FileNarrow(USI_File::GetTextResourceFileName(MOS_FileName("gui/tooltip.usi"))), "gui/en/tooltip.loc");
+    EXPECT_EQ(FileNarrow(USI_File::GetTextResourceFileName(MOS_FileName("tooltip.usi"))), "en/tooltip.loc");
     static int32_t language = 2;
     USI_File::LanguageIndex = [] { return language; };
-    EXPECT_EQ(Narrow(USI_File::GetTextResourceFileName(MOS_FileName("gui/tooltip.usi"))), "gui/fr/tooltip.loc");
+    EXPECT_EQ(FileNarrow(USI_File::GetTextResourceFileName(MOS_FileName("gui/tooltip.usi"))), "gui/fr/tooltip.loc");
     language = -1;
-    EXPECT_EQ(Narrow(USI_File::GetTextResourceFileName(MOS_FileName("gui/tooltip.usi"))), "gui/en/tooltip.loc");
+    EXPECT_EQ(FileNarrow(USI_File::GetTextResourceFileName(MOS_FileName("gui/tooltip.usi"))), "gui/en/tooltip.loc");
     language = 6;
     ExpectStop([] { USI_File::GetTextResourceFileName(MOS_FileName("gui/tooltip.usi")); },
                u"MOS_Locale::GetLanguageCode()", u"Illegal language type.");
@@ -253,13 +253,13 @@ TEST_F(FileTest, TheCacheKeepsTheLayoutsOwnValuesUnderDebugSubstitutes)
     AddSwitch(u"-compileusi");
     USI_Node::Debug_NoBitmap = 1;
     auto substituted = Own(Load("gui/tooltip.usi"));
-    EXPECT_EQ(Narrow(Label(substituted.get(), 0)->m_FileName), Narrow(USI_Node::GetNoBitmapFileName()));
+    EXPECT_EQ(FileNarrow(Label(substituted.get(), 0)->m_FileName), FileNarrow(USI_Node::GetNoBitmapFileName()));
     USI_Node::Debug_NoBitmap = 0;
     RemoveSwitches();
     ForgetMasters();
     Remove("gui/tooltip.usi");
     auto cached = Own(Load("gui/tooltip.usi", 0));
-    EXPECT_EQ(Narrow(Label(USI_File::FindMaster(MOS_FileName("gui/tooltip.usi")), 0)->m_FileName),
+    EXPECT_EQ(FileNarrow(Label(USI_File::FindMaster(MOS_FileName("gui/tooltip.usi")), 0)->m_FileName),
               "gui/picture/first.tga");
 }
 
@@ -288,7 +288,7 @@ TEST_F(FileTest, TheCacheKeepsABitmapNodesOwnPictureUnderNoBitmap)
     auto substituted = Own(Load("gui/pic.usi"));
     EXPECT_EQ(USI_Node::Debug_NoBitmap, 1);
     ASSERT_NE(bitmap(substituted.get()), nullptr);
-    EXPECT_EQ(Narrow(bitmap(substituted.get())->FileName), "gui\\picture\\dbg_nobmp.tga");
+    EXPECT_EQ(FileNarrow(bitmap(substituted.get())->FileName), "gui\\picture\\dbg_nobmp.tga");
     EXPECT_EQ(bitmap(substituted.get())->Storage.GetPictureSize(), (PIG_Point{32, 32}));
     USI_Node::Debug_NoBitmap = 0;
     RemoveSwitches();
@@ -300,7 +300,7 @@ TEST_F(FileTest, TheCacheKeepsABitmapNodesOwnPictureUnderNoBitmap)
     auto cached = Own(Load("gui/pic.usi"));
     ASSERT_NE(cached, nullptr);
     ASSERT_NE(bitmap(cached.get()), nullptr);
-    EXPECT_EQ(Narrow(bitmap(cached.get())->FileName), "gui\\picture\\own.tga");
+    EXPECT_EQ(FileNarrow(bitmap(cached.get())->FileName), "gui\\picture\\own.tga");
     EXPECT_EQ(bitmap(cached.get())->Storage.GetPictureSize(), (PIG_Point{6, 4}));
 }
 

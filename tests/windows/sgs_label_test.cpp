@@ -49,7 +49,9 @@ public:
     EVS_HandlerTemplate<LabelPages> m_Handler;
 };
 
-// The label's warnings are on before its class reads its switch.
+// The label's warnings are on before its class reads its switch. Reading it reads the window
+// base's too, which must then find the base's own setting (tests/windows/sgs_menu_test.cpp), whichever
+// of the two environments comes first.
 class LabelLogSwitches : public ::testing::Environment
 {
 public:
@@ -57,6 +59,7 @@ public:
     {
         static SwitchTable* table = new SwitchTable();
         table->m_Values["-SGS_Label"] = "w,e";
+        table->m_Values["-SGS_Menu"] = "w,e";
         SGS_Label::GetStaticClass()->Class_ReadLogSwitch();
     }
 };

@@ -24,7 +24,7 @@ const GlyphSpec kGlyphs[] = {
 };
 constexpr int32_t kHeight = 4;
 
-void Put32(std::vector<uint8_t>& out, int32_t v)
+void TextPut32(std::vector<uint8_t>& out, int32_t v)
 {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
 }
@@ -53,10 +53,10 @@ std::vector<uint8_t> GlyphSet(const std::vector<GlyphSpec>& specs)
         x += s.width;
     }
     std::vector<uint8_t> f = {'F', 'N', 8, 0};
-    Put32(f, 256);
-    Put32(f, width);
-    Put32(f, kHeight);
-    for (int32_t v : records) Put32(f, v);
+    TextPut32(f, 256);
+    TextPut32(f, width);
+    TextPut32(f, kHeight);
+    for (int32_t v : records) TextPut32(f, v);
     for (const auto& row : rows) f.insert(f.end(), row.begin(), row.end());
     return f;
 }

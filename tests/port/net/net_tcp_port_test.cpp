@@ -21,7 +21,7 @@ struct Piece
     bool operator==(const Piece& o) const { return bytes == o.bytes && eol == o.eol; }
 };
 
-struct Recorder : port::net::TcpEvents
+struct TcpRecorder : port::net::TcpEvents
 {
     std::vector<Piece> pieces;
     std::vector<std::string> log; // "connected 0", "disconnected 0"
@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(server.waitForClients(1));
     }
     LoopbackLineServer server;
-    Recorder rec;
+    TcpRecorder rec;
     port::net::TcpPort port{&rec};
 };
 } // namespace
@@ -177,7 +177,7 @@ TEST(TcpPort, FailedConnectsReturnTheirCodeWithoutEvents)
     int fd = listenLoopback(AF_INET, &closedPort);
     ASSERT_GE(fd, 0);
     close(fd);
-    Recorder rec;
+    TcpRecorder rec;
     port::net::TcpPort port(&rec);
     EXPECT_EQ(port.Connect("127.0.0.1", closedPort), port::net::kErrConnRefused);
     int32_t r = port.Connect("no-such-host.invalid", 80);
@@ -195,7 +195,7 @@ TEST(TcpPort, IPv6OnlyWhenConfigured)
 {
     LoopbackLineServer server6(AF_INET6);
     if (!server6.ok()) GTEST_SKIP() << "no IPv6 loopback";
-    Recorder rec;
+    TcpRecorder rec;
     port::net::TcpPort port(&rec);
     EXPECT_NE(port.Connect("::1", server6.port()), port::net::kOk); // IPv4 only by default
     ASSERT_EQ(port.Config("UseIPv6=2"), port::net::kOk);

@@ -12,7 +12,7 @@
 
 namespace
 {
-JSN_Json* Parse(const std::u16string& text)
+JSN_Json* ParseLight(const std::u16string& text)
 {
     auto* doc = new JSN_Json();
     EXPECT_TRUE(doc->Json_ReadFromString(JSN_View(text.data(), int32_t(text.size())), 0)) << "bad fixture";
@@ -225,7 +225,7 @@ TEST(Light, JsonCases)
         SCOPED_TRACE(c.name);
         DOB_Illumination set(1, 1, INT32_MAX);
         DOB_Light* light = set.Illumination_CreateLight(c.kind);
-        JSN_Json* doc = Parse(c.json);
+        JSN_Json* doc = ParseLight(c.json);
         EXPECT_EQ(light->Light_FromJson(doc, c.index, nullptr), c.result);
         c.check(*light);
         if (c.result)
@@ -252,7 +252,7 @@ TEST(Light, RangeFixUpWarnsAndExtends)
     LogCapture log;
     DOB_Illumination set(1, 1, INT32_MAX);
     DOB_LightSpherical* light = set.Illumination_CreateSphericalLight();
-    JSN_Json* doc = Parse(uR"({"slight": {"d": {"d0": 5, "d1": 5}}})");
+    JSN_Json* doc = ParseLight(uR"({"slight": {"d": {"d0": 5, "d1": 5}}})");
     ASSERT_EQ(light->Light_FromJson(doc, 0, nullptr), 1);
     EXPECT_FLOAT_EQ(light->m_MaxRange, 5.1f);
     EXPECT_NEAR(light->m_Slope, -10.0f, 1e-3f);
@@ -270,7 +270,7 @@ TEST(Light, EventsCopiesAndSetters)
     Listener listener;
     DOB_LightSpherical* s = set.Illumination_CreateSphericalLight();
     listener.Listen(s);
-    JSN_Json* doc = Parse(uR"({"slight": {"f": {"shadow": true}, "c": {"r": 2}, "d": {"d0": 1, "d1": 3}}})");
+    JSN_Json* doc = ParseLight(uR"({"slight": {"f": {"shadow": true}, "c": {"r": 2}, "d": {"d0": 1, "d1": 3}}})");
     s->Light_FromJson(doc, 0, nullptr);
     EXPECT_EQ(listener.m_Flags, (std::vector<uint32_t>{DOB_Light::MF_FLAGS,
                                                         DOB_Light::MF_COLOR | DOB_Light::MF_GEOMETRY}));
@@ -289,7 +289,7 @@ TEST(Light, EventsCopiesAndSetters)
 
     // The intensity is not copied: the copy writes its colour scaled by its own intensity.
     DOB_LightParallel* source = set.Illumination_CreateParallelLight();
-    JSN_Json* pdoc = Parse(uR"({"plight": {"cf": {"r": 0.5, "g": 0.5, "b": 0.5, "i": 2}}})");
+    JSN_Json* pdoc = ParseLight(uR"({"plight": {"cf": {"r": 0.5, "g": 0.5, "b": 0.5, "i": 2}}})");
     source->Light_FromJson(pdoc, 0, nullptr);
     EXPECT_EQ(p->Light_CopySettings(source), 1);
     JSN_Json a1, a2;

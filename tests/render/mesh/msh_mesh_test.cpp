@@ -17,17 +17,17 @@ namespace
 {
 using CR = MSH_Mesh::CREATION_RESULT;
 
-void WriteFile(const std::string& path, const std::string& text)
+void MeshWriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+void MeshWriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-std::u16string Wide(const std::string& s)
+std::u16string MeshWide(const std::string& s)
 {
     return std::u16string(s.begin(), s.end());
 }
@@ -41,7 +41,7 @@ bool Has(const LogCapture& log, const std::string& text)
 
 std::vector<uint8_t> Binary(const std::string& text, const DesTempDir& dir)
 {
-    WriteFile(dir.Path("source.des"), text);
+    MeshWriteFile(dir.Path("source.des"), text);
     DES_File file;
     DES_Section root;
     EXPECT_TRUE(file.Load(dir.File("source.des"), &root, 0, 1));
@@ -99,10 +99,10 @@ void CheckLoadedMesh(MSH_Mesh& mesh)
 TEST(MshMesh, DesTextFile)
 {
     DesTempDir dir;
-    WriteFile(dir.Path("box.msh"), MeshText());
+    MeshWriteFile(dir.Path("box.msh"), MeshText());
     LogCapture log;
     MSH_Mesh mesh(u"box");
-    EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("box.msh")), mesh) == CR::CR_SUCCEEDED);
+    EXPECT_TRUE(MSH_Loader::LoadFromFile(MeshWide(dir.Path("box.msh")), mesh) == CR::CR_SUCCEEDED);
     CheckLoadedMesh(mesh);
     EXPECT_TRUE(Has(log, "material without triangles found (all triangles were mirrored and were moved to "
                          "mirrored material): wood"));
@@ -111,17 +111,17 @@ TEST(MshMesh, DesTextFile)
 TEST(MshMesh, BinaryDesSiblingIsReadInstead)
 {
     DesTempDir dir;
-    WriteFile(dir.Path("box.msh"), std::string("not a mesh at all {"));
-    WriteFile(dir.Path("box.msh~"), Binary(MeshText(), dir));
+    MeshWriteFile(dir.Path("box.msh"), std::string("not a mesh at all {"));
+    MeshWriteFile(dir.Path("box.msh~"), Binary(MeshText(), dir));
     MSH_Mesh mesh(u"box");
-    EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("box.msh")), mesh) == CR::CR_SUCCEEDED);
+    EXPECT_TRUE(MSH_Loader::LoadFromFile(MeshWide(dir.Path("box.msh")), mesh) == CR::CR_SUCCEEDED);
     CheckLoadedMesh(mesh);
     MSH_Mesh direct(u"box");
-    EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("box.msh~")), direct) == CR::CR_SUCCEEDED);
+    EXPECT_TRUE(MSH_Loader::LoadFromFile(MeshWide(dir.Path("box.msh~")), direct) == CR::CR_SUCCEEDED);
     // Only the sibling exists: the text name is missing.
     std::filesystem::remove(dir.Path("box.msh"));
     MSH_Mesh missing(u"box");
-    EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("box.msh")), missing) == CR::CR_FILE_NOT_FOUND);
+    EXPECT_TRUE(MSH_Loader::LoadFromFile(MeshWide(dir.Path("box.msh")), missing) == CR::CR_FILE_NOT_FOUND);
 }
 
 TEST(MshMesh, VersionsAndResults)
@@ -129,9 +129,9 @@ TEST(MshMesh, VersionsAndResults)
     DesTempDir dir;
     for (int version : {5, -1})
     {
-        WriteFile(dir.Path("v.msh"), MeshText(version));
+        MeshWriteFile(dir.Path("v.msh"), MeshText(version));
         MSH_Mesh mesh(u"v");
-        EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("v.msh")), mesh) == CR::CR_VERSION_TOO_HIGH);
+        EXPECT_TRUE(MSH_Loader::LoadFromFile(MeshWide(dir.Path("v.msh")), mesh) == CR::CR_VERSION_TOO_HIGH);
     }
     MSH_Mesh fresh(u"f");
     EXPECT_TRUE(fresh.Mesh_CreateFragments(1) == CR::CR_NO_GEOMETRY_FOUND);
@@ -155,9 +155,9 @@ TEST(MshMesh, BinaryFile)
     EXPECT_EQ(DRE_MaterialProperties::GetKey(u"Material0"), 810146494u);
     DesTempDir dir;
     const auto bytes = Msb();
-    WriteFile(dir.Path("box.msb"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    MeshWriteFile(dir.Path("box.msb"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
     MSH_Mesh mesh(u"box");
-    ASSERT_EQ(MSH_Mesh::Mesh_ReadBinaryFile(mesh, Wide(dir.Path("box.msb")), 1), 1);
+    ASSERT_EQ(MSH_Mesh::Mesh_ReadBinaryFile(mesh, MeshWide(dir.Path("box.msb")), 1), 1);
     ASSERT_EQ(mesh.m_Fragments->size(), 2u);
     EXPECT_EQ(mesh.m_Version, 4);
     // Record 0 is absent: fragment 0 keeps its defaults and the record goes to fragment 1.
@@ -173,7 +173,7 @@ TEST(MshMesh, BinaryFile)
     EXPECT_EQ(g.m_Vertices[1].m_Influences.entries[0].weight, 1.0f);
     EXPECT_EQ(g.Vertices_DetermineVertexFormat()->Vertex_GetFormatCode(), 544183);
     EXPECT_EQ(mesh.Mesh_HasGeometry(), 1);
-    EXPECT_EQ(MSH_Mesh::Mesh_ReadBinaryFile(mesh, Wide(dir.Path("none.msb")), 1), 0);
+    EXPECT_EQ(MSH_Mesh::Mesh_ReadBinaryFile(mesh, MeshWide(dir.Path("none.msb")), 1), 0);
 }
 
 TEST(MshMesh, LegacyMaterialRecords)
@@ -281,17 +281,17 @@ TEST(MshMesh, MalformedFilesAreRejected)
     DesTempDir dir;
     {
         SCOPED_TRACE("text mesh whose triangle names a vertex beyond the list");
-        WriteFile(dir.Path("bad.msh"), MeshText(4, 9));
+        MeshWriteFile(dir.Path("bad.msh"), MeshText(4, 9));
         MSH_Mesh mesh(u"bad");
-        EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("bad.msh")), mesh) == CR::CR_UNDEFINED_ERROR);
+        EXPECT_TRUE(MSH_Loader::LoadFromFile(MeshWide(dir.Path("bad.msh")), mesh) == CR::CR_UNDEFINED_ERROR);
         EXPECT_EQ(mesh.Mesh_HasGeometry(), 0);
     }
     {
         SCOPED_TRACE("truncated text mesh");
         const std::string text = MeshText();
-        WriteFile(dir.Path("cut.msh"), text.substr(0, text.size() / 2));
+        MeshWriteFile(dir.Path("cut.msh"), text.substr(0, text.size() / 2));
         MSH_Mesh mesh(u"cut");
-        EXPECT_FALSE(MSH_Loader::LoadFromFile(Wide(dir.Path("cut.msh")), mesh) == CR::CR_SUCCEEDED);
+        EXPECT_FALSE(MSH_Loader::LoadFromFile(MeshWide(dir.Path("cut.msh")), mesh) == CR::CR_SUCCEEDED);
         EXPECT_EQ(mesh.Mesh_HasGeometry(), 0);
     }
     {
@@ -299,24 +299,24 @@ TEST(MshMesh, MalformedFilesAreRejected)
         std::string text = MeshText();
         text.replace(text.find("B2 = 7"), 6, "B2 = 9");
         text.replace(text.find("W2 = 0.0"), 8, "W2 = 0.5");
-        WriteFile(dir.Path("bone.msh"), text);
+        MeshWriteFile(dir.Path("bone.msh"), text);
         MSH_Mesh mesh(u"bone");
-        EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("bone.msh")), mesh) == CR::CR_UNDEFINED_ERROR);
+        EXPECT_TRUE(MSH_Loader::LoadFromFile(MeshWide(dir.Path("bone.msh")), mesh) == CR::CR_UNDEFINED_ERROR);
     }
     {
         SCOPED_TRACE("binary DES mesh whose triangle names a vertex beyond the list");
-        WriteFile(dir.Path("range.msh~"), Binary(MeshText(4, 9), dir));
+        MeshWriteFile(dir.Path("range.msh~"), Binary(MeshText(4, 9), dir));
         MSH_Mesh mesh(u"range");
-        EXPECT_TRUE(MSH_Loader::LoadFromFile(Wide(dir.Path("range.msh~")), mesh) == CR::CR_UNDEFINED_ERROR);
+        EXPECT_TRUE(MSH_Loader::LoadFromFile(MeshWide(dir.Path("range.msh~")), mesh) == CR::CR_UNDEFINED_ERROR);
     }
     {
         SCOPED_TRACE("truncated binary DES mesh");
         const auto bytes = Binary(MeshText(), dir);
         for (size_t n : {size_t(3), bytes.size() / 2, bytes.size() - 1})
         {
-            WriteFile(dir.Path("cut.msh~"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
+            MeshWriteFile(dir.Path("cut.msh~"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
             MSH_Mesh mesh(u"cut");
-            EXPECT_FALSE(MSH_Loader::LoadFromFile(Wide(dir.Path("cut.msh~")), mesh) == CR::CR_SUCCEEDED);
+            EXPECT_FALSE(MSH_Loader::LoadFromFile(MeshWide(dir.Path("cut.msh~")), mesh) == CR::CR_SUCCEEDED);
             EXPECT_EQ(mesh.Mesh_HasGeometry(), 0);
         }
     }

@@ -9,10 +9,10 @@
 
 namespace
 {
-using Tri = std::array<MAT_Vector3, 3>;
+using ObbTri = std::array<MAT_Vector3, 3>;
 
 // Builds a tree from triangles whose vertex numbers are 3i, 3i+1, 3i+2 (none shared).
-void Build(OBB_Tree& tree, const std::vector<Tri>& tris)
+void Build(OBB_Tree& tree, const std::vector<ObbTri>& tris)
 {
     for (size_t i = 0; i < tris.size(); ++i)
         tree.Tree_CountTriangle(tris[i][0], tris[i][1], tris[i][2], 3 * i, 3 * i + 1, 3 * i + 2);
@@ -22,14 +22,14 @@ void Build(OBB_Tree& tree, const std::vector<Tri>& tris)
     tree.Tree_Build();
 }
 
-std::vector<Tri> RandomSoup(std::mt19937& rng, int n, float spread, float size)
+std::vector<ObbTri> RandomSoup(std::mt19937& rng, int n, float spread, float size)
 {
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<Tri> out;
+    std::vector<ObbTri> out;
     for (int i = 0; i < n; ++i)
     {
         const MAT_Vector3 c = {u(rng) * spread, u(rng) * spread, u(rng) * spread};
-        Tri t;
+        ObbTri t;
         for (auto& p : t) p = c + MAT_Vector3{u(rng) * size, u(rng) * size, u(rng) * size};
         out.push_back(t);
     }
@@ -37,13 +37,13 @@ std::vector<Tri> RandomSoup(std::mt19937& rng, int n, float spread, float size)
 }
 
 // A height field: rows x cols quads of two triangles each.
-std::vector<Tri> Terrain(std::mt19937& rng, int rows, int cols)
+std::vector<ObbTri> Terrain(std::mt19937& rng, int rows, int cols)
 {
     std::uniform_real_distribution<float> u(0.0f, 0.5f);
     std::vector<float> h((rows + 1) * (cols + 1));
     for (float& v : h) v = u(rng);
     auto at = [&](int r, int c) { return MAT_Vector3{float(c), float(r), h[r * (cols + 1) + c]}; };
-    std::vector<Tri> out;
+    std::vector<ObbTri> out;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
         {
@@ -53,7 +53,7 @@ std::vector<Tri> Terrain(std::mt19937& rng, int rows, int cols)
     return out;
 }
 
-GEO_Triangle Geo(const Tri& t)
+GEO_Triangle Geo(const ObbTri& t)
 {
     GEO_Triangle g;
     for (int i = 0; i < 3; ++i) g.corner[i] = t[i];
@@ -73,7 +73,7 @@ std::vector<std::pair<int32_t, float>> TreeHits(const OBB_Tree& tree, const GEO_
     return out;
 }
 
-std::vector<std::pair<int32_t, float>> BruteHits(const std::vector<Tri>& tris, const GEO_Ray& ray)
+std::vector<std::pair<int32_t, float>> BruteHits(const std::vector<ObbTri>& tris, const GEO_Ray& ray)
 {
     std::vector<std::pair<int32_t, float>> out;
     for (size_t i = 0; i < tris.size(); ++i)
@@ -228,9 +228,9 @@ TEST(ObbTree, LeafCollapseAndShapes)
 TEST(ObbTree, DegenerateTrianglesAreSkippedButKeepTheirPosition)
 {
     OBB_Tree tree;
-    const Tri good = {MAT_Vector3{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const ObbTri good = {MAT_Vector3{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     // Area 9.9e-9: below the threshold.
-    const Tri tiny = {MAT_Vector3{0, 0, 0}, {1.98e-4f, 0, 0}, {0, 1e-4f, 0}};
+    const ObbTri tiny = {MAT_Vector3{0, 0, 0}, {1.98e-4f, 0, 0}, {0, 1e-4f, 0}};
     Build(tree, {tiny, good});
     ASSERT_EQ(tree.Tree_GetTriangleCount(), 1);
     EXPECT_EQ(tree.Tree_GetTriangle(0).Triangle_GetValue(), 1);
@@ -274,8 +274,8 @@ TEST(ObbTree, WideVertexNumbersDoNotNeedATable)
 {
     // Vertex numbers far apart (a hostile or odd mesh) share positions by number all the same.
     OBB_Tree tree;
-    const Tri a = {MAT_Vector3{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    const Tri b = {MAT_Vector3{1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const ObbTri a = {MAT_Vector3{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const ObbTri b = {MAT_Vector3{1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     const uint32_t ka[3] = {0, 4000000000u, 7}, kb[3] = {4000000000u, 12, 7};
     tree.Tree_CountTriangle(a[0], a[1], a[2], ka[0], ka[1], ka[2]);
     tree.Tree_CountTriangle(b[0], b[1], b[2], kb[0], kb[1], kb[2]);
@@ -292,7 +292,7 @@ TEST(ObbTree, RayPickingMatchesBruteForce)
     struct Mesh
     {
         const char* name;
-        std::vector<Tri> tris;
+        std::vector<ObbTri> tris;
     };
     const Mesh meshes[] = {{"soup", RandomSoup(rng, 3000, 20.0f, 1.5f)},
                            {"terrain", Terrain(rng, 40, 40)},
@@ -350,11 +350,11 @@ TEST(ObbTree, CentroidWeightedAndPlain)
 {
     // Areas 1 and 3 (right triangles with legs sqrt2 / sqrt6), centroids far apart along x.
     const float s1 = std::sqrt(2.0f), s3 = std::sqrt(6.0f);
-    const Tri t1 = {MAT_Vector3{0, 0, 0}, {s1, 0, 0}, {0, s1, 0}};
-    const Tri t3 = {MAT_Vector3{10, 0, 0}, {10 + s3, 0, 0}, {10, s3, 0}};
+    const ObbTri t1 = {MAT_Vector3{0, 0, 0}, {s1, 0, 0}, {0, s1, 0}};
+    const ObbTri t3 = {MAT_Vector3{10, 0, 0}, {10 + s3, 0, 0}, {10, s3, 0}};
     OBB_Tree tree;
     Build(tree, {t1, t3});
-    auto centroid = [](const Tri& t) { return (t[0] + t[1] + t[2]) * (1.0f / 3.0f); };
+    auto centroid = [](const ObbTri& t) { return (t[0] + t[1] + t[2]) * (1.0f / 3.0f); };
     const MAT_Vector3 c1 = centroid(t1), c3 = centroid(t3);
     const MAT_Vector3 w = tree.Tree_GetCentroid(1), p = tree.Tree_GetCentroid(0);
     EXPECT_NEAR(w.x, c1.x + 0.75f * (c3.x - c1.x), 1e-4f);

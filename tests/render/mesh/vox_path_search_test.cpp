@@ -10,7 +10,7 @@
 
 namespace
 {
-VOX_Grid Flat(int32_t x, int32_t y, int32_t z = 1)
+VOX_Grid VoxFlat(int32_t x, int32_t y, int32_t z = 1)
 {
     VOX_Grid g;
     EXPECT_TRUE(g.Grid_Setup(x, y, z, {0, 0, 0}, {float(x), float(y), float(z)}, 0));
@@ -22,7 +22,7 @@ MAT_Vector3 Centre(const VOX_Grid& g, VOX_Cell c)
     return g.Grid_GetCellCentre(c);
 }
 
-MOS_StringT<24, 1> Wide(const std::string& s)
+MOS_StringT<24, 1> VoxWide(const std::string& s)
 {
     MOS_StringT<24, 1> out;
     out += s.c_str();
@@ -119,7 +119,7 @@ TEST(VoxPathSearch, NeighbourTables)
 
 TEST(VoxPathSearch, FindPathCases)
 {
-    VOX_Grid g = Flat(10, 10);
+    VOX_Grid g = VoxFlat(10, 10);
     // A wall at x = 5 from y = 0 to 8; a sealed box around (8, 8).
     for (int y = 0; y <= 8; ++y) g.Grid_SetSolid({5, y, 0}, true);
     VOX_PathSearch search;
@@ -148,7 +148,7 @@ TEST(VoxPathSearch, FindPathCases)
     EXPECT_EQ(path.m_StartPoint, Centre(g, path.m_StartCell));
 
     // A goal sealed in by solid cells (the grid's border and a wall) has no way in.
-    VOX_Grid sealed = Flat(10, 10);
+    VOX_Grid sealed = VoxFlat(10, 10);
     for (int i = 0; i < 10; ++i) sealed.Grid_SetSolid({i, 7, 0}, true);
     search.PathSearch_Reconstruct(sealed.Grid_GetTotal());
     EXPECT_FALSE(search.PathSearch_FindPath(sealed, path, {1.5f, 1.5f, 0.5f}, {4.5f, 9.5f, 0.5f}));
@@ -165,7 +165,7 @@ TEST(VoxPathSearch, RandomGridsGiveValidOptimalPaths)
     for (int round = 0; round < 700; ++round)
     {
         SCOPED_TRACE(round);
-        VOX_Grid g = Flat(12, 9, 2);
+        VOX_Grid g = VoxFlat(12, 9, 2);
         std::bernoulli_distribution solid(0.3);
         for (int z = 0; z < 2; ++z)
             for (int y = 0; y < 9; ++y)
@@ -202,7 +202,7 @@ TEST(VoxPathSearch, TraceLimit)
     for (int32_t length : {5001, 5002})
     {
         SCOPED_TRACE(length);
-        VOX_Grid g = Flat(length, 1);
+        VOX_Grid g = VoxFlat(length, 1);
         VOX_PathSearch search;
         search.PathSearch_Reconstruct(g.Grid_GetTotal());
         VOX_Cell out;
@@ -218,7 +218,7 @@ TEST(VoxPathSearch, TraceLimit)
 
 TEST(VoxPathSearch, WindowTooSmallFails)
 {
-    VOX_Grid g = Flat(10, 10);
+    VOX_Grid g = VoxFlat(10, 10);
     VOX_PathSearch search;
     search.PathSearch_Reconstruct(20);
     VOX_Cell out;
@@ -232,7 +232,7 @@ TEST(VoxPathSearch, WindowTooSmallFails)
 
 TEST(VoxPathSearch, Smoothing)
 {
-    VOX_Grid g = Flat(12, 3);
+    VOX_Grid g = VoxFlat(12, 3);
     VOX_Path two;
     two.m_Cells = {{0, 0, 0}, {1, 1, 0}};
     two.Path_Smooth(g);
@@ -253,10 +253,10 @@ TEST(VoxPathText, WritesTheWalkMessageForm)
     p.m_GoalPoint = {6, 2, 0.25f};
     p.m_StartCell = {1, 2, 0};
     p.m_GoalCell = {6, 2, 0};
-    MOS_StringT<24, 1> text = Wide("keep");
+    MOS_StringT<24, 1> text = VoxWide("keep");
     p.Path_ToText(text, u',', 1);
     EXPECT_EQ(Narrow(text), "3,0,0,1.5,2.0,0.25,6.0,2.0,0.25,1,2,0,6,2,0,0");
-    MOS_StringT<24, 1> appended = Wide("x;");
+    MOS_StringT<24, 1> appended = VoxWide("x;");
     p.m_Cells = {{-1, 2, 3}};
     p.Path_ToText(appended, u';', 0);
     EXPECT_EQ(Narrow(appended), "x;3;0;0;1.5;2.0;0.25;6.0;2.0;0.25;1;2;0;6;2;0;1;-1;2;3");
@@ -264,7 +264,7 @@ TEST(VoxPathText, WritesTheWalkMessageForm)
 
 TEST(VoxPathText, RoundTrip)
 {
-    VOX_Grid g = Flat(10, 10);
+    VOX_Grid g = VoxFlat(10, 10);
     for (int y = 0; y <= 8; ++y) g.Grid_SetSolid({5, y, 0}, true);
     VOX_PathSearch search;
     search.PathSearch_Reconstruct(g.Grid_GetTotal());
@@ -286,7 +286,7 @@ TEST(VoxPathText, RoundTrip)
 
 TEST(VoxPathText, HostileTextsAreRejected)
 {
-    const VOX_Grid g = Flat(10, 10);
+    const VOX_Grid g = VoxFlat(10, 10);
     const std::string head = "4,0,0,1.5,1.5,0.5,3.5,1.5,0.5,1,1,0,3,1,0,";
     const struct
     {
@@ -315,7 +315,7 @@ TEST(VoxPathText, HostileTextsAreRejected)
         LogCapture log;
         VOX_Path p;
         p.m_Status = 77;
-        EXPECT_EQ(p.Path_FromText(Wide(c.text), u',', &g), c.accepted);
+        EXPECT_EQ(p.Path_FromText(VoxWide(c.text), u',', &g), c.accepted);
         if (!c.accepted)
         {
             EXPECT_EQ(p.m_Status, 77); // unchanged
