@@ -1,5 +1,6 @@
 #include "windows/editors/image/sgs_image_editor_engine.h"
 
+#include "base/mem_prefetch.h"
 #include "picture/pig_picture_sequence.h"
 
 #include <algorithm>
@@ -614,6 +615,11 @@ SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleArea(MA
 {
     float box[4];
     if (!Engine_GetFootprint(p, lengthX, lengthY, box)) return {0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    return Engine_SampleBox(box);
+}
+
+SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleBox(const float box[4]) const
+{
     float s00[4], s01[4], s11[4], s10[4];
     Engine_SampleSummedArea(box[0], box[1], s00);
     Engine_SampleSummedArea(box[0], box[3], s01);
@@ -624,6 +630,21 @@ SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleArea(MA
     for (int i = 0; i < 4; ++i)
         v[i] = EngineClamp01((s00[i] - s01[i] + s11[i] - s10[i]) * inverseArea + 0.5f);
     return {v[0], v[1], v[2], v[3], 1.0f};
+}
+
+void SGS_ImageEditor::Engine::Engine_PrefetchBox(const float box[4]) const
+{
+    const int32_t pw = m_SummedArea.Array2D_GetSizeX(), ph = m_SummedArea.Array2D_GetSizeY();
+    const AreaCell* data = m_SummedArea.Array2D_GetData();
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const float x = box[corner & 1 ? 2 : 0], y = box[corner & 2 ? 3 : 1];
+        const int32_t ix = std::min(std::max(int32_t(x), 0), pw - 2),
+                      iy = std::min(std::max(int32_t(y), 0), ph - 2);
+        const AreaCell* cell = data + int64_t(iy) * pw + ix;
+        MEM_PrefetchRange(cell, 2 * sizeof(AreaCell));
+        MEM_PrefetchRange(cell + pw, 2 * sizeof(AreaCell));
+    }
 }
 
 SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleBilinear(MAT_Vector2 p) const
@@ -689,21 +710,40 @@ CON_Array2D<SGS_ImageEditor::Engine::ImageCell>& SGS_ImageEditor::Engine::Engine
     const float lengthX = EngineLength(frame.axisX), lengthY = EngineLength(frame.axisY);
     const bool area = lengthX * lengthY > 1.0f;
     const bool picture = Engine_HasPicture() != 0;
+    // Area sampling is bound by the table's memory: the footprints of a row are found first, so
+    // that the table lines of the cells a few steps ahead can be asked for while one is read.
+    constexpr int32_t kAhead = 8;
+    std::vector<float> boxes(area ? size_t(w) * 4 : 0);
+    std::vector<uint8_t> sampled(area ? size_t(w) : 0);
     for (int32_t r = 0; r < h; ++r)
     {
         const MAT_Vector2 rowStart = EngineAdd(frame.origin, EngineMul(frame.axisY, float(r) + 0.5f));
+        if (area)
+        {
+            for (int32_t c = 0; c < w; ++c)
+            {
+                const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(frame.axisX, float(c) + 0.5f));
+                sampled[size_t(c)] = picture && map.At(c, r).cls != CC_OUTSIDE &&
+                                     Engine_GetFootprint(p, lengthX, lengthY, &boxes[size_t(c) * 4]);
+            }
+            for (int32_t c = 0; c < w; ++c)
+            {
+                if (c + kAhead < w && sampled[size_t(c + kAhead)])
+                    Engine_PrefetchBox(&boxes[size_t(c + kAhead) * 4]);
+                ImageCell cell{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+                if (sampled[size_t(c)]) cell = Engine_SampleBox(&boxes[size_t(c) * 4]);
+                cell.mask = Engine_GetMask(cell.r, cell.g, cell.b);
+                image.At(c, r) = cell;
+            }
+            continue;
+        }
         for (int32_t c = 0; c < w; ++c)
         {
             ImageCell cell{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
             if (picture && map.At(c, r).cls != CC_OUTSIDE)
             {
                 const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(frame.axisX, float(c) + 0.5f));
-                if (area)
-                    cell = Engine_SampleArea(p, lengthX, lengthY);
-                else if (l.m_Filter == 1)
-                    cell = Engine_SampleBilinear(p);
-                else
-                    cell = Engine_SampleNearest(p);
+                cell = l.m_Filter == 1 ? Engine_SampleBilinear(p) : Engine_SampleNearest(p);
             }
             cell.mask = Engine_GetMask(cell.r, cell.g, cell.b);
             image.At(c, r) = cell;

@@ -179,6 +179,9 @@ private:
     void Engine_BuildCropMap(Layer& layer);
     void Engine_BuildPlacementMap();
     ImageCell Engine_SampleArea(MAT_Vector2 p, float lengthX, float lengthY) const;
+    // The area average over a footprint in table coordinates.
+    ImageCell Engine_SampleBox(const float box[4]) const;
+    void Engine_PrefetchBox(const float box[4]) const;
     ImageCell Engine_SampleBilinear(MAT_Vector2 p) const;
     ImageCell Engine_SampleNearest(MAT_Vector2 p) const;
     // The bilinear read of the table at a point within [0, extent].
