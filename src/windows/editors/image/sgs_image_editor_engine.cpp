@@ -594,16 +594,17 @@ void SGS_ImageEditor::Engine::Engine_BuildPlacementMap()
 
 // ---- sampling ----
 
-void SGS_ImageEditor::Engine::Engine_SampleSummedArea(float x, float y, float out[4]) const
+// In double: the corners' values are large and their differences small, so float arithmetic would
+// cost the box sums their last bits (an opaque picture would come out at alpha 254 in places).
+void SGS_ImageEditor::Engine::Engine_SampleSummedArea(float x, float y, double out[4]) const
 {
     const int32_t pw = m_SummedArea.Array2D_GetSizeX(), ph = m_SummedArea.Array2D_GetSizeY();
     const int32_t ix = std::min(std::max(int32_t(x), 0), pw - 2),
                   iy = std::min(std::max(int32_t(y), 0), ph - 2);
-    const float fx = x - float(ix), fy = y - float(iy);
+    const double fx = double(x) - ix, fy = double(y) - iy;
     const AreaCell* row0 = m_SummedArea.Array2D_GetData() + int64_t(iy) * pw + ix;
     const AreaCell* row1 = row0 + pw;
-    const float w00 = (1.0f - fx) * (1.0f - fy), w10 = fx * (1.0f - fy), w01 = (1.0f - fx) * fy,
-                w11 = fx * fy;
+    const double w00 = (1.0 - fx) * (1.0 - fy), w10 = fx * (1.0 - fy), w01 = (1.0 - fx) * fy, w11 = fx * fy;
     out[0] = row0[0].r * w00 + row0[1].r * w10 + row1[0].r * w01 + row1[1].r * w11;
     out[1] = row0[0].g * w00 + row0[1].g * w10 + row1[0].g * w01 + row1[1].g * w11;
     out[2] = row0[0].b * w00 + row0[1].b * w10 + row1[0].b * w01 + row1[1].b * w11;
@@ -620,15 +621,14 @@ SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleArea(MA
 
 SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleBox(const float box[4]) const
 {
-    float s00[4], s01[4], s11[4], s10[4];
+    double s00[4], s01[4], s11[4], s10[4];
     Engine_SampleSummedArea(box[0], box[1], s00);
     Engine_SampleSummedArea(box[0], box[3], s01);
     Engine_SampleSummedArea(box[2], box[3], s11);
     Engine_SampleSummedArea(box[2], box[1], s10);
-    const float inverseArea = 1.0f / ((box[2] - box[0]) * (box[3] - box[1]));
+    const double area = (double(box[2]) - box[0]) * (double(box[3]) - box[1]);
     float v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = EngineClamp01((s00[i] - s01[i] + s11[i] - s10[i]) * inverseArea + 0.5f);
+    for (int i = 0; i < 4; ++i) v[i] = EngineClamp01(float((s00[i] - s01[i] + s11[i] - s10[i]) / area + 0.5));
     return {v[0], v[1], v[2], v[3], 1.0f};
 }
 

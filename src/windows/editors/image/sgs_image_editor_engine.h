@@ -185,7 +185,7 @@ private:
     ImageCell Engine_SampleBilinear(MAT_Vector2 p) const;
     ImageCell Engine_SampleNearest(MAT_Vector2 p) const;
     // The bilinear read of the table at a point within [0, extent].
-    void Engine_SampleSummedArea(float x, float y, float out[4]) const;
+    void Engine_SampleSummedArea(float x, float y, double out[4]) const;
     // Drops the given caches of layer 0 and all of layer 1 (layer 0), or the given ones of layer 1:
     // layer 1 is placed through layer 0.
     void Engine_Drop(int32_t layer, uint32_t onLayer0, uint32_t onLayer1);
