@@ -657,13 +657,13 @@ SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleBilinea
     const float fx = x - float(ix), fy = y - float(iy);
     const PIG_Color::BGRA_U8* row0 = m_PaddedSource.Bitmap_GetRow(iy) + ix;
     const PIG_Color::BGRA_U8* row1 = m_PaddedSource.Bitmap_GetRow(iy + 1) + ix;
-    const float w00 = (1.0f - fx) * (1.0f - fy), w10 = fx * (1.0f - fy), w01 = (1.0f - fx) * fy,
-                w11 = fx * fy;
+    // Interpolated as differences, so that equal neighbours give their value exactly.
     auto mix = [&](uint8_t PIG_Color::BGRA_U8::*channel)
     {
-        const float v = float(row0[0].*channel) * w00 + float(row0[1].*channel) * w10 +
-                        float(row1[0].*channel) * w01 + float(row1[1].*channel) * w11;
-        return EngineClamp01(v / 255.0f);
+        const float top = float(row0[0].*channel) + fx * (float(row0[1].*channel) - float(row0[0].*channel));
+        const float bottom =
+            float(row1[0].*channel) + fx * (float(row1[1].*channel) - float(row1[0].*channel));
+        return EngineClamp01((top + fy * (bottom - top)) / 255.0f);
     };
     return {mix(&PIG_Color::BGRA_U8::r), mix(&PIG_Color::BGRA_U8::g), mix(&PIG_Color::BGRA_U8::b),
             mix(&PIG_Color::BGRA_U8::a), 1.0f};

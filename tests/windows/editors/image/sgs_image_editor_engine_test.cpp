@@ -466,27 +466,36 @@ TEST(ImageEditorEngine, AOneColouredLargePictureAveragesToItsColour)
     EXPECT_LE(worst, 1.0f / 4096);
 }
 
-TEST(ImageEditorEngine, AnOpaquePictureStaysOpaqueWhereverTheFootprintsFall)
+TEST(ImageEditorEngine, AnOpaquePictureStaysOpaqueWhereverTheSamplesFall)
 {
-    // Turned, the footprints' corners fall between the table's cells, far from its origin.
-    PIG_Bitmap32 picture = Random(2048, 1536, 13);
-    for (int32_t y = 0; y < 1536; ++y)
-        for (int32_t x = 0; x < 2048; ++x) picture.Bitmap_At(x, y).a = 255;
-    Engine e;
-    e.Engine_SetSize(1, 512, 512);
-    e.Engine_SetPicture(picture, 0, 0, 0);
-    e.Engine_Rotate(0, 0.1745f, 0);
-    const PIG_Bitmap32* out = e.Engine_BuildOutput(1, kBackground);
-    int32_t translucent = 0, inside = 0;
-    for (int32_t y = 0; y < 512; ++y)
-        for (int32_t x = 0; x < 512; ++x)
-        {
-            const BGRA p = out->Bitmap_At(x, y);
-            translucent += p.a != 255 && !Same(p, kBackground);
-            inside += p.a == 255;
-        }
-    EXPECT_EQ(translucent, 0);
-    EXPECT_GT(inside, 512 * 350);
+    // Turned, the samples fall between the table's cells (far from its origin) or between pixels.
+    struct Case
+    {
+        int32_t w, h, filter;
+    } cases[] = {{2048, 1536, 2}, {64, 48, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.w);
+        PIG_Bitmap32 picture = Random(c.w, c.h, 13);
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x) picture.Bitmap_At(x, y).a = 255;
+        Engine e;
+        e.Engine_SetSize(1, 512, 512);
+        e.Engine_SetPicture(picture, 0, 0, 0);
+        e.Engine_SetFilter(1, c.filter);
+        e.Engine_Rotate(0, 0.1745f, 0);
+        const PIG_Bitmap32* out = e.Engine_BuildOutput(1, kBackground);
+        int32_t translucent = 0, inside = 0;
+        for (int32_t y = 0; y < 512; ++y)
+            for (int32_t x = 0; x < 512; ++x)
+            {
+                const BGRA p = out->Bitmap_At(x, y);
+                translucent += p.a != 255 && !Same(p, kBackground);
+                inside += p.a == 255;
+            }
+        EXPECT_EQ(translucent, 0);
+        EXPECT_GT(inside, 512 * 16);
+    }
 }
 
 TEST(ImageEditorEngine, MagnifiedPixelsAreBilinearOrNearest)
