@@ -4,6 +4,7 @@
 #include "picture/bitmap/pig_scale_bitmap.h"
 #include "picture/pig_picture.h"
 
+#include <algorithm>
 #include <cmath>
 
 RTTI_DEFINE_CLASS(PIG_PictureSequence, "PIG_PictureSequence", MOS_Executable)
@@ -139,4 +140,30 @@ int32_t PIG_ConvertHSLToRGB(float hue, float lightness, float saturation, float&
     green = HueChannel(hue, p, q);
     blue = HueChannel(hue - third, p, q);
     return 1;
+}
+
+void PIG_RGBToHSL(float red, float green, float blue, float& hue, float& lightness, float& saturation)
+{
+    const float maximum = std::max(red, std::max(green, blue));
+    const float minimum = std::min(red, std::min(green, blue));
+    lightness = (maximum + minimum) * 0.5f;
+    const float d = maximum - minimum;
+    if (std::fabs(d) <= 0.001953125f)
+    {
+        hue = 0.0f;
+        saturation = 0.0f;
+        return;
+    }
+    float h;
+    if (maximum == red)
+        h = (green - blue) / d;
+    else if (maximum == green)
+        h = (blue - red) / d + 2.0f;
+    else
+        h = (red - green) / d + 4.0f;
+    h /= 6.0f;
+    while (h < 0.0f) h += 1.0f;
+    while (h > 1.0f) h -= 1.0f;
+    hue = h;
+    saturation = d / (lightness <= 0.5f ? 2.0f * lightness : 2.0f - 2.0f * lightness);
 }

@@ -55,3 +55,6 @@ public:
 // Hue in radians, lightness and saturation 0 to 1; red, green, blue 0 to 1. Always 1.
 int32_t PIG_ConvertHSLToRGB(float hue, float lightness, float saturation, float& red, float& green,
                             float& blue);
+// Red, green, blue 0 to 1; hue in turns 0 to 1, lightness and saturation 0 to 1. A grey (extremes at
+// most 2^-9 apart) has hue 0 and saturation 0; a tie of the maximum counts red before green.
+void PIG_RGBToHSL(float red, float green, float blue, float& hue, float& lightness, float& saturation);

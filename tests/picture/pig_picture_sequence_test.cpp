@@ -111,3 +111,34 @@ TEST(PictureSequence, ConvertHSLToRGB)
         EXPECT_NEAR(b, c.b, 1e-5);
     }
 }
+
+TEST(PictureSequence, RGBToHSL)
+{
+    const float spread = 0.001953125f; // 2^-9
+    struct Case
+    {
+        const char* name;
+        float r, g, b, hue, lightness, saturation;
+    } cases[] = {
+        {"grey", 0.5f, 0.5f, 0.5f, 0, 0.5f, 0},
+        {"grey within the spread", 0.5f + spread, 0.5f, 0.5f, 0, 0.5f + spread / 2, 0},
+        {"just beyond the spread", 0.5f, 0.5f + 2 * spread, 0.5f, 1.0f / 3, 0.5f + spread,
+         2 * spread / (1 - 2 * spread)},
+        {"red", 1, 0, 0, 0, 0.5f, 1},
+        {"green", 0, 1, 0, 1.0f / 3, 0.5f, 1},
+        {"blue", 0, 0, 1, 2.0f / 3, 0.5f, 1},
+        {"red and green tie", 1, 1, 0, 1.0f / 6, 0.5f, 1},
+        {"magenta wraps into the turn", 1, 0, 1, 5.0f / 6, 0.5f, 1},
+        {"dark", 0.2f, 0.1f, 0.1f, 0, 0.15f, 1.0f / 3},
+        {"light", 1, 0.8f, 0.8f, 0, 0.9f, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        float h = -1, l = -1, s = -1;
+        PIG_RGBToHSL(c.r, c.g, c.b, h, l, s);
+        EXPECT_NEAR(h, c.hue, 1e-5);
+        EXPECT_NEAR(l, c.lightness, 1e-5);
+        EXPECT_NEAR(s, c.saturation, 1e-4);
+    }
+}

@@ -1,0 +1,913 @@
+#include "windows/editors/image/sgs_image_editor_engine.h"
+
+#include "base/mem_prefetch.h"
+#include "picture/pig_picture_sequence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t kCacheMap = 1u << SGS_ImageEditor::Engine::CACHE_MAP;
+constexpr uint32_t kCacheSampled = 1u << SGS_ImageEditor::Engine::CACHE_SAMPLED;
+constexpr uint32_t kCacheAdjusted = 1u << SGS_ImageEditor::Engine::CACHE_ADJUSTED;
+constexpr uint32_t kCachePreview = 1u << SGS_ImageEditor::Engine::CACHE_PREVIEW;
+constexpr uint32_t kCacheOutput = 1u << SGS_ImageEditor::Engine::CACHE_OUTPUT;
+constexpr uint32_t kCacheAll = kCacheMap | kCacheSampled | kCacheAdjusted | kCachePreview | kCacheOutput;
+
+constexpr float kEngineCropLow = MAT_kEpsilon;
+constexpr float kEngineCropHigh = 0.9999999f;
+constexpr float kEngineSqrt3 = 1.7320508f;
+
+int32_t LayerIndex(int32_t layer)
+{
+    return layer == 1 ? 1 : 0;
+}
+
+// NaN goes to the lower bound.
+float EngineClamp(float v, float low, float high)
+{
+    return v > low ? (v < high ? v : high) : low;
+}
+float EngineClamp01(float v)
+{
+    return EngineClamp(v, 0.0f, 1.0f);
+}
+
+// Truncated to a byte; NaN and negatives give 0.
+uint8_t EngineToByte(float v)
+{
+    return v > 0.0f ? (v < 255.0f ? uint8_t(v) : uint8_t(255)) : uint8_t(0);
+}
+
+// Truncated toward zero; NaN gives 0, values beyond the range its ends.
+int32_t EngineToInt(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return 2147483647;
+    if (v <= -2147483520.0f) return -2147483647 - 1;
+    return int32_t(v);
+}
+
+float EngineSnap(float value, float step)
+{
+    if (std::fabs(step) <= MAT_kZero) return value;
+    return std::floor(value / step + 0.5f) * step;
+}
+
+MAT_Vector2 EngineAdd(MAT_Vector2 a, MAT_Vector2 b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+MAT_Vector2 EngineSub(MAT_Vector2 a, MAT_Vector2 b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+MAT_Vector2 EngineMul(MAT_Vector2 a, float s)
+{
+    return {a.x * s, a.y * s};
+}
+// R(angle) * s * v.
+MAT_Vector2 EngineTurn(const MAT_Angle& angle, float scale, MAT_Vector2 v)
+{
+    return {(angle.cosine * v.x - angle.sine * v.y) * scale, (angle.sine * v.x + angle.cosine * v.y) * scale};
+}
+float EngineLength(MAT_Vector2 v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+float EngineCross(MAT_Vector2 a, MAT_Vector2 b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+
+struct EngineEdge
+{
+    MAT_Vector2 start, direction;
+};
+
+EngineEdge Engine_EdgeLine(MAT_Vector2 from, MAT_Vector2 to)
+{
+    MAT_Vector2 d = EngineSub(to, from);
+    const float length = EngineLength(d);
+    if (length >= MAT_kZero) d = EngineMul(d, 1.0f / length);
+    return {from, d};
+}
+
+bool EngineSameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+uint32_t EngineWord(PIG_Color::BGRA_U8 c)
+{
+    return PIG_PixelWord(c);
+}
+
+template <class T> void EngineFill(CON_Array2D<T>& array, const T& value)
+{
+    T* data = array.Array2D_GetData();
+    const int64_t count = int64_t(array.Array2D_GetSizeX()) * array.Array2D_GetSizeY();
+    if (!data || count <= 0) return;
+    for (int64_t i = 0; i < count; ++i) data[i] = value;
+}
+} // namespace
+
+// ---- layer ----
+
+void SGS_ImageEditor::Engine::Layer::Layer_Reset(int32_t keepFilter, int32_t keepCropFrame,
+                                                 int32_t keepOpacity)
+{
+    const int32_t width = m_Width, height = m_Height;
+    const int32_t filter = m_Filter, cropFrame = m_CropFrameShown;
+    const float opacity = m_OutsideOpacity;
+    m_CropMin = {kEngineCropLow, kEngineCropLow};
+    m_CropMax = {kEngineCropHigh, kEngineCropHigh};
+    m_CropCentre = {0.5f, 0.5f};
+    m_CropFrameShown = keepCropFrame ? cropFrame : 0;
+    m_Offset = {0.0f, 0.0f};
+    m_Rotation.Angle_SetZero();
+    m_Scale = 1.0f;
+    m_OutsideOpacity = keepOpacity ? opacity : 0.35f;
+    m_MoveStep = 1.0f;
+    m_RotationStep = 0.0436332f;
+    m_ScaleStep = MAT_kEpsilon;
+    m_Width = width;
+    m_Height = height;
+    m_Filter = keepFilter ? filter : 2;
+    m_ColorBypass = 2;
+    m_HueOffset = 0.0f;
+    m_LightnessOffset = 1.0f;
+    m_SaturationOffset = 0.0f;
+    m_Tint[0] = m_Tint[1] = m_Tint[2] = 1.0f;
+    m_AlphaFactor = 1.0f;
+    m_UseAlpha = 1;
+    Layer_Drop(kCacheAll);
+}
+
+void SGS_ImageEditor::Engine::Layer::Layer_Drop(uint32_t caches)
+{
+    if (caches & kCacheMap) m_CoverageMap.reset();
+    if (caches & kCacheSampled) m_SampledImage.reset();
+    if (caches & kCacheAdjusted) m_AdjustedImage.reset();
+    if (caches & kCachePreview) m_Preview.reset();
+    if (caches & kCacheOutput) m_Output.reset();
+}
+
+// ---- engine: state ----
+
+SGS_ImageEditor::Engine::Engine()
+{
+    for (Layer& layer : m_Layers)
+    {
+        layer.Layer_Reset(0, 0, 0);
+        layer.m_Width = 256;
+        layer.m_Height = 256;
+    }
+}
+
+SGS_ImageEditor::Engine::~Engine() = default;
+
+void SGS_ImageEditor::Engine::Engine_Drop(int32_t layer, uint32_t onLayer0, uint32_t onLayer1)
+{
+    if (LayerIndex(layer) == 0)
+    {
+        m_Layers[0].Layer_Drop(onLayer0);
+        m_Layers[1].Layer_Drop(kCacheAll);
+    }
+    else
+        m_Layers[1].Layer_Drop(onLayer1);
+}
+
+void SGS_ImageEditor::Engine::Engine_SetPicture(const PIG_Bitmap32& picture, int32_t keepFilter,
+                                                int32_t keepCropFrame, int32_t keepOpacity)
+{
+    m_Source.Bitmap_Assign(picture);
+    Engine_BuildSources();
+    Engine_Reset(keepFilter, keepCropFrame, keepOpacity);
+    Engine_Drop(0, kCacheAll, kCacheAll);
+}
+
+void SGS_ImageEditor::Engine::Engine_BuildSources()
+{
+    const int32_t w = m_Source.Bitmap_GetWidth(), h = m_Source.Bitmap_GetHeight();
+    if (w <= 0 || h <= 0)
+    {
+        m_Source.Reconstruct(0, 0);
+        m_PaddedSource.Bitmap_ReleasePixels();
+        m_PaddedPixels.clear();
+        m_SummedArea.Reconstruct(0, 0);
+        m_SourceSize = {0, 0};
+        m_SourceExtent = {0.0f, 0.0f};
+        return;
+    }
+    const int32_t pw = w + 1, ph = h + 1;
+    m_PaddedPixels.assign(size_t(pw) * size_t(ph), PIG_Color::BGRA_U8{});
+    m_PaddedSource.Bitmap_Attach(m_PaddedPixels.data(), pw, ph, pw * int32_t(sizeof(PIG_Color::BGRA_U8)));
+    for (int32_t y = 0; y < h; ++y)
+    {
+        PIG_Color::BGRA_U8* row = m_PaddedSource.Bitmap_GetRow(y);
+        std::memcpy(row, m_Source.Bitmap_GetRow(y), size_t(w) * sizeof(PIG_Color::BGRA_U8));
+        row[w] = row[w - 1];
+    }
+    std::memcpy(m_PaddedSource.Bitmap_GetRow(h), m_PaddedSource.Bitmap_GetRow(h - 1),
+                size_t(pw) * sizeof(PIG_Color::BGRA_U8));
+    m_SourceSize = {w, h};
+    m_SourceExtent = {float(pw) * 0.9999999f - 1.0f, float(ph) * 0.9999999f - 1.0f};
+
+    // Rows first, then columns; the running sums are kept in double so that large pictures keep
+    // their precision in the stored floats.
+    m_SummedArea.Reconstruct(pw, ph);
+    std::vector<double> columns(size_t(pw) * 4, 0.0);
+    for (int32_t y = 0; y < ph; ++y)
+    {
+        const PIG_Color::BGRA_U8* row = m_PaddedSource.Bitmap_GetRow(y);
+        double rowSum[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int32_t x = 0; x < pw; ++x)
+        {
+            const PIG_Color::BGRA_U8 p = row[x];
+            rowSum[0] += double(float(p.r) / 255.0f - 0.5f);
+            rowSum[1] += double(float(p.g) / 255.0f - 0.5f);
+            rowSum[2] += double(float(p.b) / 255.0f - 0.5f);
+            rowSum[3] += double(float(p.a) / 255.0f - 0.5f);
+            double* column = &columns[size_t(x) * 4];
+            for (int i = 0; i < 4; ++i) column[i] += rowSum[i];
+            m_SummedArea.At(x, y) = {float(column[0]), float(column[1]), float(column[2]), float(column[3]),
+                                     1.0f};
+        }
+    }
+}
+
+void SGS_ImageEditor::Engine::Engine_Reset(int32_t keepFilter, int32_t keepCropFrame, int32_t keepOpacity)
+{
+    for (Layer& layer : m_Layers) layer.Layer_Reset(keepFilter, keepCropFrame, keepOpacity);
+    Engine_ResetLayer(0);
+    Engine_ResetLayer(1);
+}
+
+void SGS_ImageEditor::Engine::Engine_ResetLayer(int32_t layer)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    if (LayerIndex(layer) == 0)
+    {
+        if (!Engine_HasPicture()) return;
+        Engine_Rotate(0, 0.0f, 0);
+        Engine_Zoom(0, 1.0f, 0);
+        Engine_Move(0, {float((m_SourceSize.x - l.m_Width) / 2), float((m_SourceSize.y - l.m_Height) / 2)},
+                    0);
+        const float fit = std::max(1.0f, std::max(float(m_SourceSize.x) / float(std::max(l.m_Width, 1)),
+                                                  float(m_SourceSize.y) / float(std::max(l.m_Height, 1))));
+        Engine_Zoom(0, fit, 0);
+        return;
+    }
+    Engine_Rotate(1, 0.0f, 0);
+    Engine_Zoom(1, 1.0f, 0);
+    Engine_Move(1, {float(l.m_Width / 2), float(l.m_Height / 2)}, 0);
+}
+
+MAT_Vector2 SGS_ImageEditor::Engine::Engine_MapLayer0(MAT_Vector2 point) const
+{
+    const Layer& l = m_Layers[0];
+    return EngineAdd(l.m_Offset, EngineTurn(l.m_Rotation, l.m_Scale, point));
+}
+
+void SGS_ImageEditor::Engine::Engine_Move(int32_t layer, MAT_Vector2 delta, int32_t relative)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    const MAT_Vector2 d{EngineSnap(delta.x, l.m_MoveStep), EngineSnap(delta.y, l.m_MoveStep)};
+    MAT_Vector2 offset;
+    if (LayerIndex(layer) == 0)
+    {
+        const MAT_Vector2 turned = EngineTurn(l.m_Rotation, l.m_Scale, d);
+        offset = relative ? EngineAdd(l.m_Offset, turned) : turned;
+    }
+    else
+        offset = relative ? EngineSub(l.m_Offset, d) : d;
+    if (MAT_SameBits(offset, l.m_Offset)) return;
+    l.m_Offset = offset;
+    Engine_Drop(layer, kCacheSampled | kCacheAdjusted | kCachePreview | kCacheOutput, kCacheAll);
+}
+
+void SGS_ImageEditor::Engine::Engine_Rotate(int32_t layer, float angle, int32_t relative)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    MAT_Angle target;
+    target.Angle_Set(EngineSnap(relative ? l.m_Rotation.angle + angle : angle, l.m_RotationStep));
+    if (target.isZero == l.m_Rotation.isZero && EngineSameBits(target.angle, l.m_Rotation.angle)) return;
+    if (LayerIndex(layer) == 0)
+    {
+        // The crop centre keeps its source point.
+        const MAT_Vector2 pivot{float(l.m_Width) * l.m_CropCentre.x, float(l.m_Height) * l.m_CropCentre.y};
+        const MAT_Vector2 fixed = Engine_MapLayer0(pivot);
+        l.m_Offset = EngineSub(fixed, EngineTurn(target, l.m_Scale, pivot));
+    }
+    l.m_Rotation = target;
+    Engine_Drop(layer, kCacheSampled | kCacheAdjusted | kCachePreview | kCacheOutput, kCacheAll);
+}
+
+void SGS_ImageEditor::Engine::Engine_Zoom(int32_t layer, float factor, int32_t relative)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    const float scale = EngineSnap(relative ? l.m_Scale * factor : factor, l.m_ScaleStep);
+    if (EngineSameBits(scale, l.m_Scale)) return;
+    if (LayerIndex(layer) == 0)
+    {
+        const MAT_Vector2 pivot{float(l.m_Width) * l.m_CropCentre.x, float(l.m_Height) * l.m_CropCentre.y};
+        const MAT_Vector2 fixed = Engine_MapLayer0(pivot);
+        l.m_Offset = EngineSub(fixed, EngineTurn(l.m_Rotation, scale, pivot));
+    }
+    l.m_Scale = scale;
+    Engine_Drop(layer, kCacheSampled | kCacheAdjusted | kCachePreview | kCacheOutput, kCacheAll);
+}
+
+void SGS_ImageEditor::Engine::Engine_Mirror(int32_t horizontal, int32_t vertical)
+{
+    if ((!horizontal && !vertical) || !Engine_HasPicture()) return;
+    if (horizontal) m_Source.Bitmap_Mirror();
+    if (vertical) m_Source.Bitmap_FlipVertical();
+    Engine_BuildSources();
+    Engine_Drop(0, kCacheSampled | kCacheAdjusted | kCachePreview | kCacheOutput, kCacheAll);
+}
+
+void SGS_ImageEditor::Engine::Engine_SetCropRect(int32_t layer, MAT_Vector2 minimum, MAT_Vector2 maximum)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    const MAT_Vector2 low{EngineClamp(minimum.x, kEngineCropLow, kEngineCropHigh),
+                          EngineClamp(minimum.y, kEngineCropLow, kEngineCropHigh)};
+    const MAT_Vector2 high{EngineClamp(maximum.x, kEngineCropLow, kEngineCropHigh),
+                           EngineClamp(maximum.y, kEngineCropLow, kEngineCropHigh)};
+    if (std::fabs(low.x - l.m_CropMin.x) <= MAT_kZero && std::fabs(low.y - l.m_CropMin.y) <= MAT_kZero &&
+        std::fabs(high.x - l.m_CropMax.x) <= MAT_kZero && std::fabs(high.y - l.m_CropMax.y) <= MAT_kZero)
+        return;
+    l.m_CropMin = low;
+    l.m_CropMax = high;
+    l.m_CropCentre = {(low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f};
+    Engine_Drop(layer, kCacheMap | kCachePreview | kCacheOutput, kCacheAll);
+}
+
+void SGS_ImageEditor::Engine::Engine_SetCropFrame(int32_t layer, int32_t shown)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    if (l.m_CropFrameShown == shown) return;
+    l.m_CropFrameShown = shown;
+    Engine_Drop(layer, kCacheMap | kCachePreview | kCacheOutput, kCacheMap | kCachePreview | kCacheOutput);
+}
+
+void SGS_ImageEditor::Engine::Engine_SetOutsideOpacity(int32_t layer, float value)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    const float opacity = EngineClamp01(value);
+    if (EngineSameBits(opacity, l.m_OutsideOpacity)) return;
+    l.m_OutsideOpacity = opacity;
+    Engine_Drop(layer, kCacheMap | kCacheAdjusted | kCachePreview | kCacheOutput,
+                kCacheMap | kCacheAdjusted | kCachePreview | kCacheOutput);
+}
+
+void SGS_ImageEditor::Engine::Engine_SetFilter(int32_t layer, int32_t mode)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    if (l.m_Filter == mode) return;
+    l.m_Filter = mode;
+    Engine_Drop(layer, kCacheSampled | kCacheAdjusted | kCachePreview | kCacheOutput, kCacheAll);
+}
+
+void SGS_ImageEditor::Engine::Engine_SetUseAlpha(int32_t layer, int32_t useAlpha)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    if (l.m_UseAlpha == useAlpha) return;
+    l.m_UseAlpha = useAlpha;
+    Engine_Drop(layer, kCacheMap | kCacheAdjusted | kCachePreview | kCacheOutput,
+                kCacheMap | kCacheAdjusted | kCachePreview | kCacheOutput);
+}
+
+void SGS_ImageEditor::Engine::Engine_SetSize(int32_t layer, int32_t width, int32_t height)
+{
+    if (!PIG_Bitmap_CheckSize(width, height)) width = height = 0;
+    Layer& l = m_Layers[LayerIndex(layer)];
+    if (l.m_Width == width && l.m_Height == height) return;
+    l.m_Width = width;
+    l.m_Height = height;
+    Engine_Drop(layer, kCacheAll, kCacheAll);
+}
+
+void SGS_ImageEditor::Engine::Engine_SetColorAdjust(int32_t layer, int32_t adjustmentOff, float hue,
+                                                    float lightness, float saturation, float alphaFactor)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    const float hueOffset = hue / (2.0f * MAT_GetPi());
+    const float lightnessOffset = lightness * lightness *
+                                  (lightness < 0.0f   ? -1.0f
+                                   : lightness > 0.0f ? 1.0f
+                                                      : 0.0f);
+    float tint[3];
+    PIG_ConvertHSLToRGB(hue, lightness, saturation, tint[0], tint[1], tint[2]);
+    if (l.m_ColorBypass == adjustmentOff && EngineSameBits(l.m_HueOffset, hueOffset) &&
+        EngineSameBits(l.m_LightnessOffset, lightnessOffset) &&
+        EngineSameBits(l.m_SaturationOffset, saturation) && EngineSameBits(l.m_Tint[0], tint[0]) &&
+        EngineSameBits(l.m_Tint[1], tint[1]) && EngineSameBits(l.m_Tint[2], tint[2]) &&
+        EngineSameBits(l.m_AlphaFactor, alphaFactor))
+        return;
+    l.m_ColorBypass = adjustmentOff;
+    l.m_HueOffset = hueOffset;
+    l.m_LightnessOffset = lightnessOffset;
+    l.m_SaturationOffset = saturation;
+    std::memcpy(l.m_Tint, tint, sizeof tint);
+    l.m_AlphaFactor = alphaFactor;
+    // Only this layer's colours depend on it.
+    l.Layer_Drop(kCacheAdjusted | kCachePreview | kCacheOutput);
+}
+
+void SGS_ImageEditor::Engine::Engine_SetTransparencyKey(int32_t on, PIG_Color::BGRA_U8 key, float tolerance)
+{
+    const int32_t flag = on ? 1 : 0;
+    const float t = EngineClamp(tolerance, 0.000005f, 0.999995f);
+    const float k[3] = {float(key.r) / 255.0f, float(key.g) / 255.0f, float(key.b) / 255.0f};
+    if (flag == m_TransparencyOn && EngineSameBits(t, m_Tolerance) && EngineSameBits(k[0], m_Key[0]) &&
+        EngineSameBits(k[1], m_Key[1]) && EngineSameBits(k[2], m_Key[2]))
+        return;
+    m_TransparencyOn = flag;
+    m_Tolerance = t;
+    std::memcpy(m_Key, k, sizeof k);
+    const float cutoff = kEngineSqrt3 * t;
+    m_CutoffSquared = cutoff * cutoff;
+    m_InverseCutoff = 1.0f / cutoff;
+    m_Reserved[0] = m_Reserved[1] = 1.0f;
+    Engine_Drop(0, kCacheAll, kCacheAll);
+}
+
+PIG_Point SGS_ImageEditor::Engine::Engine_GetPicturePosition(int32_t layer) const
+{
+    const Layer& l = m_Layers[LayerIndex(layer)];
+    if (LayerIndex(layer) == 0)
+        return {EngineToInt(float(l.m_Width) * l.m_CropCentre.x),
+                EngineToInt(float(l.m_Height) * l.m_CropCentre.y)};
+    return {EngineToInt(l.m_Offset.x), EngineToInt(l.m_Offset.y)};
+}
+
+// ---- placement ----
+
+SGS_ImageEditor::Engine::Frame SGS_ImageEditor::Engine::Engine_GetFrame(int32_t layer) const
+{
+    const Layer& l0 = m_Layers[0];
+    const MAT_Vector2 x0 = EngineTurn(l0.m_Rotation, l0.m_Scale, {1.0f, 0.0f});
+    const MAT_Vector2 y0 = EngineTurn(l0.m_Rotation, l0.m_Scale, {0.0f, 1.0f});
+    if (LayerIndex(layer) == 0) return {l0.m_Offset, x0, y0};
+    const Layer& l1 = m_Layers[1];
+    // Layer 0's frame re-centred on the crop centre, scaled to the texture and turned by layer 1.
+    const MAT_Vector2 origin =
+        Engine_MapLayer0({float(l0.m_Width) * l0.m_CropCentre.x, float(l0.m_Height) * l0.m_CropCentre.y});
+    const float sx = l1.m_Width > 0 ? float(l0.m_Width) * l1.m_Scale / float(l1.m_Width) : 0.0f;
+    const float sy = l1.m_Height > 0 ? float(l0.m_Height) * l1.m_Scale / float(l1.m_Height) : 0.0f;
+    const MAT_Vector2 x1 = EngineTurn(l1.m_Rotation, 1.0f, EngineMul(x0, sx));
+    const MAT_Vector2 y1 = EngineTurn(l1.m_Rotation, 1.0f, EngineMul(y0, sy));
+    return {EngineSub(EngineSub(origin, EngineMul(x1, l1.m_Offset.x)), EngineMul(y1, l1.m_Offset.y)), x1, y1};
+}
+
+bool SGS_ImageEditor::Engine::Engine_GetFootprint(MAT_Vector2 p, float lengthX, float lengthY,
+                                                  float box[4]) const
+{
+    box[0] = EngineClamp(p.x - lengthX * 0.5f - 1.0f, 0.0f, m_SourceExtent.x);
+    box[1] = EngineClamp(p.y - lengthY * 0.5f - 1.0f, 0.0f, m_SourceExtent.y);
+    box[2] = EngineClamp(p.x + lengthX * 0.5f - 1.0f, 0.0f, m_SourceExtent.x);
+    box[3] = EngineClamp(p.y + lengthY * 0.5f - 1.0f, 0.0f, m_SourceExtent.y);
+    return box[2] > box[0] && box[3] > box[1];
+}
+
+// ---- coverage ----
+
+CON_Array2D<SGS_ImageEditor::Engine::CoverageCell>& SGS_ImageEditor::Engine::Engine_BuildMap(int32_t layer)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    if (!l.m_CoverageMap)
+    {
+        l.m_CoverageMap = std::make_unique<CON_Array2D<CoverageCell>>();
+        l.m_CoverageMap->Reconstruct(l.m_Width, l.m_Height);
+        EngineFill(*l.m_CoverageMap, CoverageCell{CC_UNCLASSIFIED, 1.0f});
+        if (LayerIndex(layer) == 0)
+            Engine_BuildCropMap(l);
+        else
+            Engine_BuildPlacementMap();
+        ++l.m_BuildCount[CACHE_MAP];
+    }
+    return *l.m_CoverageMap;
+}
+
+void SGS_ImageEditor::Engine::Engine_BuildCropMap(Layer& l)
+{
+    CON_Array2D<CoverageCell>& map = *l.m_CoverageMap;
+    const int32_t w = map.Array2D_GetSizeX(), h = map.Array2D_GetSizeY();
+    if (w <= 0 || h <= 0) return;
+    EngineFill(map, CoverageCell{CC_PARTIAL, l.m_OutsideOpacity});
+    const int32_t frame = l.m_CropFrameShown;
+    int32_t cL = -1, cR = w, rB = -1, rT = h;
+    if (frame)
+    {
+        auto line = [](float v, int32_t add, int32_t size)
+        { return std::clamp(EngineToInt(std::floor(v)) + add, 0, size - 1); };
+        cL = line(float(w) * l.m_CropMin.x, -1, w);
+        cR = line(float(w) * l.m_CropMax.x, 1, w);
+        rB = line(float(h) * l.m_CropMin.y, -1, h);
+        rT = line(float(h) * l.m_CropMax.y, 1, h);
+        for (int32_t c = 0; c < w; ++c) map.At(c, 0) = map.At(c, h - 1) = {CC_OUTSIDE, 0.0f};
+        for (int32_t r = 0; r < h; ++r) map.At(0, r) = map.At(w - 1, r) = {CC_OUTSIDE, 0.0f};
+    }
+    for (int32_t r = std::max(rB, 0); r <= std::min(rT, h - 1); ++r)
+        for (int32_t c = std::max(cL, 0); c <= std::min(cR, w - 1); ++c)
+        {
+            CoverageCell& cell = map.At(c, r);
+            const bool edge = r == rB || r == rT || c == cL || c == cR;
+            if (frame && edge)
+                cell = {CC_FRAME_LINE, 1.0f};
+            else if (!edge && cell.cls != CC_OUTSIDE)
+                cell = {CC_INSIDE, 1.0f};
+        }
+}
+
+void SGS_ImageEditor::Engine::Engine_BuildPlacementMap()
+{
+    const Layer& l0 = m_Layers[0];
+    Layer& l1 = m_Layers[1];
+    CON_Array2D<CoverageCell>& map = *l1.m_CoverageMap;
+    const int32_t w = map.Array2D_GetSizeX(), h = map.Array2D_GetSizeY();
+    if (w <= 0 || h <= 0) return;
+
+    // The crop rectangle on the source; edges in the order that puts the inside on the positive side.
+    const float w0 = float(l0.m_Width), h0 = float(l0.m_Height);
+    const MAT_Vector2 a = Engine_MapLayer0({w0 * l0.m_CropMin.x, h0 * l0.m_CropMin.y});
+    const MAT_Vector2 b = Engine_MapLayer0({w0 * l0.m_CropMax.x, h0 * l0.m_CropMin.y});
+    const MAT_Vector2 c = Engine_MapLayer0({w0 * l0.m_CropMax.x, h0 * l0.m_CropMax.y});
+    const MAT_Vector2 d = Engine_MapLayer0({w0 * l0.m_CropMin.x, h0 * l0.m_CropMax.y});
+    const EngineEdge edges[4] = {Engine_EdgeLine(a, d), Engine_EdgeLine(d, c), Engine_EdgeLine(c, b),
+                                 Engine_EdgeLine(b, a)};
+    const float m = l0.m_Scale * l1.m_Scale;
+    const int32_t soft = l1.m_CropFrameShown;
+    const float limit = soft ? -2.0f * m : 0.0f;
+
+    const Frame frame = Engine_GetFrame(1);
+    const float lengthX = EngineLength(frame.axisX), lengthY = EngineLength(frame.axisY);
+    const bool area = lengthX * lengthY > 1.0f;
+    const float sw = float(m_SourceSize.x), sh = float(m_SourceSize.y);
+    for (int32_t r = 0; r < h; ++r)
+    {
+        const MAT_Vector2 rowStart = EngineAdd(frame.origin, EngineMul(frame.axisY, float(r) + 0.5f));
+        for (int32_t col = 0; col < w; ++col)
+        {
+            const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(frame.axisX, float(col) + 0.5f));
+            CoverageCell cell{CC_OUTSIDE, 0.0f};
+            float q = 0.0f;
+            bool outside = false;
+            for (int i = 0; i < 4; ++i)
+            {
+                const float dist = EngineCross(EngineSub(p, edges[i].start), edges[i].direction);
+                if (dist < limit) outside = true;
+                q = i == 0 ? dist : std::min(q, dist);
+            }
+            if (!outside)
+            {
+                if (q >= m)
+                    cell = {CC_INSIDE, 1.0f};
+                else if (soft && q < 0.0f)
+                    cell = {CC_SOFT_OUTLINE, 1.0f - std::fabs(q + m) / m};
+                else
+                    cell = {CC_PARTIAL, q / m};
+            }
+            // Cells that fall outside the source.
+            if (cell.cls != CC_OUTSIDE)
+            {
+                bool off;
+                if (area)
+                {
+                    float box[4];
+                    off = !Engine_GetFootprint(p, lengthX, lengthY, box);
+                }
+                else if (l1.m_Filter == 1)
+                    off = !(p.x - 0.5f >= 0.0f && p.x - 0.5f < sw && p.y - 0.5f >= 0.0f && p.y - 0.5f < sh);
+                else
+                    off = !(p.x >= 0.0f && p.x < sw + 1.0f && p.y >= 0.0f && p.y < sh + 1.0f);
+                if (off) cell = {CC_OUTSIDE, 0.0f};
+            }
+            map.At(col, r) = cell;
+        }
+    }
+}
+
+// ---- sampling ----
+
+// In double: the corners' values are large and their differences small, so float arithmetic would
+// cost the box sums their last bits (an opaque picture would come out at alpha 254 in places).
+void SGS_ImageEditor::Engine::Engine_SampleSummedArea(float x, float y, double out[4]) const
+{
+    const int32_t pw = m_SummedArea.Array2D_GetSizeX(), ph = m_SummedArea.Array2D_GetSizeY();
+    const int32_t ix = std::min(std::max(int32_t(x), 0), pw - 2),
+                  iy = std::min(std::max(int32_t(y), 0), ph - 2);
+    const double fx = double(x) - ix, fy = double(y) - iy;
+    const AreaCell* row0 = m_SummedArea.Array2D_GetData() + int64_t(iy) * pw + ix;
+    const AreaCell* row1 = row0 + pw;
+    const double w00 = (1.0 - fx) * (1.0 - fy), w10 = fx * (1.0 - fy), w01 = (1.0 - fx) * fy, w11 = fx * fy;
+    out[0] = row0[0].r * w00 + row0[1].r * w10 + row1[0].r * w01 + row1[1].r * w11;
+    out[1] = row0[0].g * w00 + row0[1].g * w10 + row1[0].g * w01 + row1[1].g * w11;
+    out[2] = row0[0].b * w00 + row0[1].b * w10 + row1[0].b * w01 + row1[1].b * w11;
+    out[3] = row0[0].a * w00 + row0[1].a * w10 + row1[0].a * w01 + row1[1].a * w11;
+}
+
+SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleArea(MAT_Vector2 p, float lengthX,
+                                                                              float lengthY) const
+{
+    float box[4];
+    if (!Engine_GetFootprint(p, lengthX, lengthY, box)) return {0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    return Engine_SampleBox(box);
+}
+
+SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleBox(const float box[4]) const
+{
+    double s00[4], s01[4], s11[4], s10[4];
+    Engine_SampleSummedArea(box[0], box[1], s00);
+    Engine_SampleSummedArea(box[0], box[3], s01);
+    Engine_SampleSummedArea(box[2], box[3], s11);
+    Engine_SampleSummedArea(box[2], box[1], s10);
+    const double area = (double(box[2]) - box[0]) * (double(box[3]) - box[1]);
+    float v[4];
+    for (int i = 0; i < 4; ++i) v[i] = EngineClamp01(float((s00[i] - s01[i] + s11[i] - s10[i]) / area + 0.5));
+    return {v[0], v[1], v[2], v[3], 1.0f};
+}
+
+void SGS_ImageEditor::Engine::Engine_PrefetchBox(const float box[4]) const
+{
+    const int32_t pw = m_SummedArea.Array2D_GetSizeX(), ph = m_SummedArea.Array2D_GetSizeY();
+    const AreaCell* data = m_SummedArea.Array2D_GetData();
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const float x = box[corner & 1 ? 2 : 0], y = box[corner & 2 ? 3 : 1];
+        const int32_t ix = std::min(std::max(int32_t(x), 0), pw - 2),
+                      iy = std::min(std::max(int32_t(y), 0), ph - 2);
+        const AreaCell* cell = data + int64_t(iy) * pw + ix;
+        MEM_PrefetchRange(cell, 2 * sizeof(AreaCell));
+        MEM_PrefetchRange(cell + pw, 2 * sizeof(AreaCell));
+    }
+}
+
+SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleBilinear(MAT_Vector2 p) const
+{
+    const float x = p.x - 0.5f, y = p.y - 0.5f;
+    if (!(x >= 0.0f && x < float(m_SourceSize.x) && y >= 0.0f && y < float(m_SourceSize.y)))
+        return {0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    const int32_t ix = std::min(int32_t(x), m_SourceSize.x - 1),
+                  iy = std::min(int32_t(y), m_SourceSize.y - 1);
+    const float fx = x - float(ix), fy = y - float(iy);
+    const PIG_Color::BGRA_U8* row0 = m_PaddedSource.Bitmap_GetRow(iy) + ix;
+    const PIG_Color::BGRA_U8* row1 = m_PaddedSource.Bitmap_GetRow(iy + 1) + ix;
+    // Interpolated as differences, so that equal neighbours give their value exactly.
+    auto mix = [&](uint8_t PIG_Color::BGRA_U8::*channel)
+    {
+        const float top = float(row0[0].*channel) + fx * (float(row0[1].*channel) - float(row0[0].*channel));
+        const float bottom =
+            float(row1[0].*channel) + fx * (float(row1[1].*channel) - float(row1[0].*channel));
+        return EngineClamp01((top + fy * (bottom - top)) / 255.0f);
+    };
+    return {mix(&PIG_Color::BGRA_U8::r), mix(&PIG_Color::BGRA_U8::g), mix(&PIG_Color::BGRA_U8::b),
+            mix(&PIG_Color::BGRA_U8::a), 1.0f};
+}
+
+SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleNearest(MAT_Vector2 p) const
+{
+    if (!(p.x >= 0.0f && p.x < float(m_SourceSize.x) + 1.0f && p.y >= 0.0f &&
+          p.y < float(m_SourceSize.y) + 1.0f))
+        return {0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    const int32_t ix = std::min(int32_t(p.x), m_SourceSize.x), iy = std::min(int32_t(p.y), m_SourceSize.y);
+    const PIG_Color::BGRA_U8 px = m_PaddedSource.Bitmap_At(ix, iy);
+    return {float(px.r) / 255.0f, float(px.g) / 255.0f, float(px.b) / 255.0f, float(px.a) / 255.0f, 1.0f};
+}
+
+float SGS_ImageEditor::Engine::Engine_GetMask(float r, float g, float b) const
+{
+    if (!m_TransparencyOn) return 1.0f;
+    const float dr = r - m_Key[0], dg = g - m_Key[1], db = b - m_Key[2];
+    const float d2 = dr * dr + dg * dg + db * db;
+    if (!(d2 < m_CutoffSquared)) return 1.0f;
+    float k = EngineClamp01(std::sqrt(d2) * m_InverseCutoff);
+    // Bends the ramp so that k = t maps to 0.5.
+    if (m_Tolerance != 0.5f) k = std::pow(k, -0.69314718f / std::log(m_Tolerance));
+    if (k < 0.5f) return 4.0f * k * k * k;
+    const float u = 2.0f - 2.0f * k;
+    return 1.0f - u * u * u * 0.5f;
+}
+
+CON_Array2D<SGS_ImageEditor::Engine::ImageCell>& SGS_ImageEditor::Engine::Engine_Resample(int32_t layer)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    if (l.m_SampledImage) return *l.m_SampledImage;
+    CON_Array2D<CoverageCell>& map = Engine_BuildMap(layer);
+    l.m_SampledImage = std::make_unique<CON_Array2D<ImageCell>>();
+    CON_Array2D<ImageCell>& image = *l.m_SampledImage;
+    image.Reconstruct(l.m_Width, l.m_Height);
+    EngineFill(image, ImageCell{0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
+    ++l.m_BuildCount[CACHE_SAMPLED];
+    const int32_t w = image.Array2D_GetSizeX(), h = image.Array2D_GetSizeY();
+    if (w <= 0 || h <= 0 || map.Array2D_GetSizeX() != w || map.Array2D_GetSizeY() != h) return image;
+
+    const Frame frame = Engine_GetFrame(layer);
+    const float lengthX = EngineLength(frame.axisX), lengthY = EngineLength(frame.axisY);
+    const bool area = lengthX * lengthY > 1.0f;
+    const bool picture = Engine_HasPicture() != 0;
+    // Area sampling is bound by the table's memory: the footprints of a row are found first, so
+    // that the table lines of the cells a few steps ahead can be asked for while one is read.
+    constexpr int32_t kAhead = 8;
+    std::vector<float> boxes(area ? size_t(w) * 4 : 0);
+    std::vector<uint8_t> sampled(area ? size_t(w) : 0);
+    for (int32_t r = 0; r < h; ++r)
+    {
+        const MAT_Vector2 rowStart = EngineAdd(frame.origin, EngineMul(frame.axisY, float(r) + 0.5f));
+        if (area)
+        {
+            for (int32_t c = 0; c < w; ++c)
+            {
+                const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(frame.axisX, float(c) + 0.5f));
+                sampled[size_t(c)] = picture && map.At(c, r).cls != CC_OUTSIDE &&
+                                     Engine_GetFootprint(p, lengthX, lengthY, &boxes[size_t(c) * 4]);
+            }
+            for (int32_t c = 0; c < w; ++c)
+            {
+                if (c + kAhead < w && sampled[size_t(c + kAhead)])
+                    Engine_PrefetchBox(&boxes[size_t(c + kAhead) * 4]);
+                ImageCell cell{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+                if (sampled[size_t(c)]) cell = Engine_SampleBox(&boxes[size_t(c) * 4]);
+                cell.mask = Engine_GetMask(cell.r, cell.g, cell.b);
+                image.At(c, r) = cell;
+            }
+            continue;
+        }
+        for (int32_t c = 0; c < w; ++c)
+        {
+            ImageCell cell{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+            if (picture && map.At(c, r).cls != CC_OUTSIDE)
+            {
+                const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(frame.axisX, float(c) + 0.5f));
+                cell = l.m_Filter == 1 ? Engine_SampleBilinear(p) : Engine_SampleNearest(p);
+            }
+            cell.mask = Engine_GetMask(cell.r, cell.g, cell.b);
+            image.At(c, r) = cell;
+        }
+    }
+    return image;
+}
+
+// ---- colours ----
+
+SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_AdjustPixel(int32_t layer,
+                                                                               const ImageCell& in) const
+{
+    const Layer& l = m_Layers[LayerIndex(layer)];
+    ImageCell out = in;
+    if (l.m_ColorBypass)
+    {
+        out.a = in.a * in.mask;
+        return out;
+    }
+    float h, lightness, s;
+    PIG_RGBToHSL(in.r, in.g, in.b, h, lightness, s);
+    h += l.m_HueOffset;
+    h -= std::floor(h);
+    lightness = EngineClamp01(lightness + l.m_LightnessOffset);
+    s = EngineClamp01(s + l.m_SaturationOffset);
+    if (std::fabs(s) <= MAT_kZero)
+        out.r = out.g = out.b = lightness;
+    else
+    {
+        const float chroma = (lightness <= 0.5f ? 2.0f * lightness : 2.0f - 2.0f * lightness) * s;
+        const float a = 6.0f * h;
+        const float x = chroma * (1.0f - std::fabs(std::fmod(a, 2.0f) - 1.0f));
+        const float m = lightness - chroma * 0.5f;
+        const int32_t sector = a >= 0.0f && a < 12.0f ? int32_t(std::floor(a)) % 6 : 0;
+        const float rgb[6][3] = {{chroma, x, 0.0f}, {x, chroma, 0.0f}, {0.0f, chroma, x},
+                                 {0.0f, x, chroma}, {x, 0.0f, chroma}, {chroma, 0.0f, x}};
+        out.r = rgb[sector][0] + m;
+        out.g = rgb[sector][1] + m;
+        out.b = rgb[sector][2] + m;
+    }
+    out.a = in.a * in.mask * l.m_AlphaFactor;
+    return out;
+}
+
+CON_Array2D<SGS_ImageEditor::Engine::ImageCell>& SGS_ImageEditor::Engine::Engine_AdjustColors(int32_t layer)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    if (l.m_AdjustedImage) return *l.m_AdjustedImage;
+    CON_Array2D<CoverageCell>& map = Engine_BuildMap(layer);
+    CON_Array2D<ImageCell>& sampled = Engine_Resample(layer);
+    l.m_AdjustedImage = std::make_unique<CON_Array2D<ImageCell>>();
+    CON_Array2D<ImageCell>& image = *l.m_AdjustedImage;
+    image.Reconstruct(l.m_Width, l.m_Height);
+    EngineFill(image, ImageCell{0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
+    ++l.m_BuildCount[CACHE_ADJUSTED];
+    const int32_t w = image.Array2D_GetSizeX(), h = image.Array2D_GetSizeY();
+    if (map.Array2D_GetSizeX() != w || map.Array2D_GetSizeY() != h || sampled.Array2D_GetSizeX() != w ||
+        sampled.Array2D_GetSizeY() != h)
+        return image;
+    for (int32_t r = 0; r < h; ++r)
+        for (int32_t c = 0; c < w; ++c)
+            if (map.At(c, r).cls != CC_OUTSIDE) image.At(c, r) = Engine_AdjustPixel(layer, sampled.At(c, r));
+    return image;
+}
+
+int32_t SGS_ImageEditor::Engine::Engine_SampleColor(int32_t layer, PIG_Point point, PIG_Color::BGRA_U8& color)
+{
+    if (!Engine_HasPicture()) return 0;
+    CON_Array2D<ImageCell>& image = Engine_Resample(layer);
+    const int32_t w = image.Array2D_GetSizeX(), h = image.Array2D_GetSizeY();
+    const int32_t row = h - 1 - point.y;
+    if (point.x < 0 || point.x >= w || row < 0 || row >= h) return 0;
+    const ImageCell& cell = image.At(point.x, row);
+    if (!(cell.mask * cell.a >= 0.015686275f)) return 0;
+    color = {EngineToByte(EngineClamp01(cell.b) * 255.0f), EngineToByte(EngineClamp01(cell.g) * 255.0f),
+             EngineToByte(EngineClamp01(cell.r) * 255.0f), EngineToByte(EngineClamp01(cell.a) * 255.0f)};
+    return 1;
+}
+
+// ---- bitmaps ----
+
+PIG_Color::BGRA_U8 SGS_ImageEditor::Engine::Engine_PreviewPixel(const CoverageCell& cell,
+                                                                const ImageCell& adjusted, int32_t useAlpha)
+{
+    const float a = adjusted.a * 255.0f;
+    const float k = cell.coverage;
+    switch (cell.cls)
+    {
+    case CC_INSIDE:
+        return {EngineToByte(adjusted.b * a), EngineToByte(adjusted.g * a), EngineToByte(adjusted.r * a),
+                useAlpha ? EngineToByte(a) : uint8_t(255)};
+    case CC_PARTIAL:
+        return {EngineToByte(adjusted.b * a * k), EngineToByte(adjusted.g * a * k),
+                EngineToByte(adjusted.r * a * k),
+                useAlpha ? EngineToByte((k * adjusted.a + (1.0f - k)) * 255.0f) : uint8_t(255)};
+    case CC_FRAME_LINE:
+        return {EngineToByte((255.0f - adjusted.b * a) * 0.5f),
+                EngineToByte((255.0f - adjusted.g * a) * 0.5f),
+                EngineToByte((255.0f - adjusted.r * a) * 0.5f), 255};
+    case CC_SOFT_OUTLINE:
+    {
+        const uint8_t grey = EngineToByte(127.0f * k);
+        return {grey, grey, grey, 255};
+    }
+    default:
+        return {0, 0, 0, useAlpha ? uint8_t(0) : uint8_t(255)};
+    }
+}
+
+PIG_Color::BGRA_U8 SGS_ImageEditor::Engine::Engine_OutputPixel(const CoverageCell& cell,
+                                                               const ImageCell& adjusted, int32_t useAlpha,
+                                                               PIG_Color::BGRA_U8 background)
+{
+    if (cell.cls == CC_OUTSIDE)
+        return {background.b, background.g, background.r, useAlpha ? background.a : uint8_t(255)};
+    return {EngineToByte(adjusted.b * 255.0f), EngineToByte(adjusted.g * 255.0f),
+            EngineToByte(adjusted.r * 255.0f), useAlpha ? EngineToByte(adjusted.a * 255.0f) : uint8_t(255)};
+}
+
+const PIG_Bitmap32* SGS_ImageEditor::Engine::Engine_BuildPreview(int32_t layer)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    if (l.m_Preview) return l.m_Preview.get();
+    CON_Array2D<CoverageCell>& map = Engine_BuildMap(layer);
+    CON_Array2D<ImageCell>& adjusted = Engine_AdjustColors(layer);
+    l.m_Preview = std::make_unique<PIG_Bitmap32>();
+    PIG_Bitmap32& bitmap = *l.m_Preview;
+    bitmap.Reconstruct(l.m_Width, l.m_Height);
+    ++l.m_BuildCount[CACHE_PREVIEW];
+    const int32_t w = bitmap.Bitmap_GetWidth(), h = bitmap.Bitmap_GetHeight();
+    if (map.Array2D_GetSizeX() != w || map.Array2D_GetSizeY() != h || adjusted.Array2D_GetSizeX() != w ||
+        adjusted.Array2D_GetSizeY() != h)
+        return l.m_Preview.get();
+    for (int32_t r = 0; r < h; ++r)
+    {
+        PIG_Color::BGRA_U8* row = bitmap.Bitmap_GetRow(r);
+        for (int32_t c = 0; c < w; ++c)
+            row[c] = Engine_PreviewPixel(map.At(c, r), adjusted.At(c, r), l.m_UseAlpha);
+    }
+    return l.m_Preview.get();
+}
+
+const PIG_Bitmap32* SGS_ImageEditor::Engine::Engine_BuildOutput(int32_t layer, PIG_Color::BGRA_U8 background)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    // A cached output stands only for the background it was built with.
+    if (l.m_Output && l.m_OutputBackground == EngineWord(background)) return l.m_Output.get();
+    CON_Array2D<CoverageCell>& map = Engine_BuildMap(layer);
+    CON_Array2D<ImageCell>& adjusted = Engine_AdjustColors(layer);
+    l.m_Output = std::make_unique<PIG_Bitmap32>();
+    l.m_OutputBackground = EngineWord(background);
+    PIG_Bitmap32& bitmap = *l.m_Output;
+    bitmap.Reconstruct(l.m_Width, l.m_Height);
+    ++l.m_BuildCount[CACHE_OUTPUT];
+    const int32_t w = bitmap.Bitmap_GetWidth(), h = bitmap.Bitmap_GetHeight();
+    if (map.Array2D_GetSizeX() != w || map.Array2D_GetSizeY() != h || adjusted.Array2D_GetSizeX() != w ||
+        adjusted.Array2D_GetSizeY() != h)
+        return l.m_Output.get();
+    for (int32_t r = 0; r < h; ++r)
+    {
+        PIG_Color::BGRA_U8* row = bitmap.Bitmap_GetRow(r);
+        for (int32_t c = 0; c < w; ++c)
+            row[c] = Engine_OutputPixel(map.At(c, r), adjusted.At(c, r), l.m_UseAlpha, background);
+    }
+    return l.m_Output.get();
+}
