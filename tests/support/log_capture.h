@@ -4,6 +4,7 @@
 #include "base/mos_unicode.h"
 #include "base/os_log.h"
 
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -68,4 +69,29 @@ public:
 
 private:
     OS_LogSwitchSource* m_Previous;
+};
+
+// The switches of a test program whose global environments turn warnings on. Each environment
+// adds its switches when it is made (at static initialisation, before any sets up), and the first
+// to set up installs the table with all of them: a class that reads its base's switch then finds
+// the base's setting too, whichever environment comes first.
+class TestLogSwitches
+{
+public:
+    static void Add(std::initializer_list<const char*> names, const char* value = "w,e")
+    {
+        for (const char* name : names) Values()[name] = value;
+    }
+    static void Install()
+    {
+        static SwitchTable* table = new SwitchTable();
+        for (const auto& [name, value] : Values()) table->m_Values[name] = value;
+    }
+
+private:
+    static std::map<std::string, std::string>& Values()
+    {
+        static std::map<std::string, std::string> values;
+        return values;
+    }
 };

@@ -187,12 +187,14 @@ public:
 class BuddyMenuLogSwitches : public ::testing::Environment
 {
 public:
+    BuddyMenuLogSwitches()
+    {
+        TestLogSwitches::Add({"-SGS_BuddyMenu", "-SGS_ChatSceneBuddyMenu", "-SGS_ChatSceneItemMenu",
+                              "-TstBuddyMenu", "-TstChatSceneBuddyMenu"});
+    }
     void SetUp() override
     {
-        static SwitchTable* table = new SwitchTable();
-        for (const char* name : {"-SGS_BuddyMenu", "-SGS_ChatSceneBuddyMenu", "-SGS_ChatSceneItemMenu",
-                                 "-TstBuddyMenu", "-TstChatSceneBuddyMenu"})
-            table->m_Values[name] = "w,e";
+        TestLogSwitches::Install();
         SGS_BuddyMenu::GetStaticClass()->Class_ReadLogSwitch();
         SGS_ChatSceneBuddyMenu::GetStaticClass()->Class_ReadLogSwitch();
         SGS_ChatSceneItemMenu::GetStaticClass()->Class_ReadLogSwitch();

@@ -40,12 +40,11 @@ using Scene = SGS_ChatScene;
 class ChatSceneLogSwitches : public ::testing::Environment
 {
 public:
+    // Read with the overlay's class as its base: the window base's tests need its warnings.
+    ChatSceneLogSwitches() { TestLogSwitches::Add({"-SGS_ChatScene", "-SGS_Menu"}); }
     void SetUp() override
     {
-        static SwitchTable* table = new SwitchTable();
-        table->m_Values["-SGS_ChatScene"] = "w,e";
-        // Read with the overlay's class as its base: the window base's tests need its warnings.
-        table->m_Values["-SGS_Menu"] = "w,e";
+        TestLogSwitches::Install();
         SGS_ChatScene::GetStaticClass()->Class_ReadLogSwitch();
     }
 };
@@ -80,7 +79,10 @@ public:
         lines.push_back("translate " + Narrow(std::u16string(r.Arg<0>().StringMemory_GetText())) + " " +
                         std::to_string(r.Arg<1>() ? r.Arg<1>()->m_MessageId : 0));
     }
-    void OnFileAppended(const EVS_RecordT<uint64_t>& r) { lines.push_back("file " + std::to_string(r.Arg<0>())); }
+    void OnFileAppended(const EVS_RecordT<uint64_t>& r)
+    {
+        lines.push_back("file " + std::to_string(r.Arg<0>()));
+    }
     void OnSound(const EVS_RecordT<MOS_StringT<24, 1>>& r)
     {
         lines.push_back("sound " + Narrow(std::u16string(r.Arg<0>().StringMemory_GetText())));
@@ -221,7 +223,8 @@ TEST_F(ChatSceneWorld, RoomStartWiresTheObserverTheSessionAndTheVisitedRooms)
     EXPECT_EQ(layout.kind, 5);
 
     // New lines: another user's (no room session: the owner decides on translation), then the own.
-    EVS_Connect(overlay->CheckAutoTranslation, overlay, &m_Recorder, m_Recorder.h[0], &Recorder::OnTranslation);
+    EVS_Connect(overlay->CheckAutoTranslation, overlay, &m_Recorder, m_Recorder.h[0],
+                &Recorder::OnTranslation);
     EVS_Connect(overlay->ChatMessageReceived, overlay, &m_Recorder, m_Recorder.h[1], &Recorder::OnNoArgument);
     EVS_Connect(chat->FileAppended, chat, &m_Recorder, m_Recorder.h[2], &Recorder::OnFileAppended);
     SGC_ChatMessage* other = Line(chat, 101, 12, R"({"t":"hello"})");
@@ -296,11 +299,16 @@ TEST_F(ChatSceneWorld, TouchedBalloonsSetThePointerState)
         uint64_t sender;
         int32_t state;
     } cases[] = {
-        {SGC_ChatMessage::MT_TEXT_WHISPERED, 1, 12, 13}, {SGC_ChatMessage::MT_TEXT_WHISPERED, 1, 7, 0},
-        {SGC_ChatMessage::MT_TEXT_WHISPERED, 0, 12, 0},  {SGC_ChatMessage::MT_SMILEY_WHISPERED, 1, 7, 13},
-        {SGC_ChatMessage::MT_SMILEY_WHISPERED, 0, 12, 0}, {SGC_ChatMessage::MT_FILE, 0, 7, 13},
-        {SGC_ChatMessage::MT_LINK_USER, 0, 12, 13},      {SGC_ChatMessage::MT_LINK_ROOM, 1, 12, 13},
-        {SGC_ChatMessage::MT_TEXT, 1, 12, 0},            {SGC_ChatMessage::MT_SMILEY, 1, 12, 0},
+        {SGC_ChatMessage::MT_TEXT_WHISPERED, 1, 12, 13},
+        {SGC_ChatMessage::MT_TEXT_WHISPERED, 1, 7, 0},
+        {SGC_ChatMessage::MT_TEXT_WHISPERED, 0, 12, 0},
+        {SGC_ChatMessage::MT_SMILEY_WHISPERED, 1, 7, 13},
+        {SGC_ChatMessage::MT_SMILEY_WHISPERED, 0, 12, 0},
+        {SGC_ChatMessage::MT_FILE, 0, 7, 13},
+        {SGC_ChatMessage::MT_LINK_USER, 0, 12, 13},
+        {SGC_ChatMessage::MT_LINK_ROOM, 1, 12, 13},
+        {SGC_ChatMessage::MT_TEXT, 1, 12, 0},
+        {SGC_ChatMessage::MT_SMILEY, 1, 12, 0},
         {SGC_ChatMessage::MT_PAIR_ANIM_REQUEST, 1, 12, 0},
     };
     SGC_ChatMessage* message = Line(chat, 200, 12, R"({"t":"x"})");
@@ -452,7 +460,8 @@ TEST_F(ChatSceneWorld, LinksOpenTheirTargets)
         const std::vector<std::string> fired = Fired();
         EXPECT_EQ(fired, c.fired ? std::vector<std::string>{c.fired} : std::vector<std::string>{});
         if (c.warning)
-            EXPECT_TRUE(Log().Has("SGS_ChatScene::OnLinkBalloonClickedImplementation") && Log().Has(c.warning));
+            EXPECT_TRUE(Log().Has("SGS_ChatScene::OnLinkBalloonClickedImplementation") &&
+                        Log().Has(c.warning));
         else
             EXPECT_FALSE(Log().Has("SGS_ChatScene"));
         EXPECT_EQ(shown.size(), c.shown);
@@ -585,7 +594,8 @@ TEST_F(ChatSceneWorld, DebugKeyOnlyWithTheDeveloperSwitch)
     key.m_Character = 'q';
     m_Scene->UserInputKeyboard.Event_Fire(&key);
     EXPECT_TRUE(m_Recorder.Take().empty());
-    SGS_GetSceneServices().isSwitchOn = [](int32_t which) { return which == SGS_SceneServices::SWITCH_DO_NOT_TELL ? 1 : 0; };
+    SGS_GetSceneServices().isSwitchOn = [](int32_t which)
+    { return which == SGS_SceneServices::SWITCH_DO_NOT_TELL ? 1 : 0; };
     m_Scene->UserInputKeyboard.Event_Fire(&key);
     key.m_Type = OS_InputMessage::MT_KEYDOWN;
     m_Scene->UserInputKeyboard.Event_Fire(&key);
@@ -633,7 +643,8 @@ TEST_F(ChatSceneWorld, ChatLogNamesStayInTheDataFolder)
     SGS_ChatScene* peer = MakeOverlay(MakeScene(9));
     peer->ChatScene_Start(m_Presence.get(), 1, ChatText(u"7-12"), 12, ChatText(u"../../x	y"));
     const MOS_FileName hostile = peer->ChatScene_MakeLogFileName(ChatText(u"T"));
-    EXPECT_EQ(Str(hostile.FileName_GetName()) + Str(hostile.FileName_GetExtension()), "tarvo-log-.._.._x_y-T.txt");
+    EXPECT_EQ(Str(hostile.FileName_GetName()) + Str(hostile.FileName_GetExtension()),
+              "tarvo-log-.._.._x_y-T.txt");
     EXPECT_EQ(Str(hostile.FileName_GetDirectory()),
               Str(overlay->ChatScene_MakeLogFileName(ChatText(u"T")).FileName_GetDirectory()));
 }
@@ -644,7 +655,8 @@ TEST_F(ChatSceneWorld, ReceivedFilesAreSavedUnderFreeNamesInsideTheDataFolder)
     std::ofstream(m_Dir / "source.bin", std::ios::binary) << "data";
     const ChatText source(W((m_Dir / "source.bin").string()));
     Fired();
-    for (int i = 0; i < 3; ++i) overlay->ChatScene_SaveFile(source, ChatText(u"x.png"), ChatText(u"received"));
+    for (int i = 0; i < 3; ++i)
+        overlay->ChatScene_SaveFile(source, ChatText(u"x.png"), ChatText(u"received"));
     for (const char* name : {"x.png", "x (1).png", "x (2).png"})
         EXPECT_TRUE(std::filesystem::exists(Saves() / "received" / name)) << name;
     EXPECT_EQ(Fired().size(), 3u);
@@ -682,7 +694,8 @@ TEST_F(ChatSceneWorld, ReceivedFilesAreSavedUnderFreeNamesInsideTheDataFolder)
     // A copy that fails.
     Fired();
     Log().m_Lines.clear();
-    overlay->ChatScene_SaveFile(ChatText(W((m_Dir / "missing.bin").string())), ChatText(u"y.png"), ChatText(u"received"));
+    overlay->ChatScene_SaveFile(ChatText(W((m_Dir / "missing.bin").string())), ChatText(u"y.png"),
+                                ChatText(u"received"));
     EXPECT_EQ(Fired(), (std::vector<std::string>{"FileSaveError y.png"}));
     EXPECT_TRUE(Log().Has("could not copy file"));
 }
@@ -720,7 +733,8 @@ TEST_F(ChatSceneWorld, PokesAreShownFlatOrPlayedInTheScene)
     SGC_GetChatServices().cameraStateActive = [] { return 1; };
     overlay->ChatScene_CreatePoke(&poke, 2.0f, sender, ChatText(u"ann"), target, ChatText(u"bob"));
     SGC_GetChatServices().cameraStateActive = nullptr;
-    SGC_GetChatServices().hasSwitch = [](const char* name) { return std::string(name) == "-usebillboardpokes" ? 1 : 0; };
+    SGC_GetChatServices().hasSwitch = [](const char* name)
+    { return std::string(name) == "-usebillboardpokes" ? 1 : 0; };
     overlay->ChatScene_CreatePoke(&poke, 2.0f, sender, ChatText(u"ann"), target, ChatText(u"bob"));
     EXPECT_EQ(observer->ChatSceneObserver_GetPokes().size(), 1u);
     ASSERT_EQ(handler->PokeHandler_GetPlays().size(), 3u);
@@ -828,7 +842,8 @@ TEST_F(ChatSceneWorld, LinesOfUsersWithTheTranslateMarkAreSentForTranslation)
     std::vector<std::string> requests;
     SGC_GetChatServices().requestTranslation = [&](const ChatText& chat, uint64_t id, const ChatText& text)
     { requests.push_back(Str(chat) + " " + std::to_string(id) + " " + Str(text)); };
-    EVS_Connect(overlay->CheckAutoTranslation, overlay, &m_Recorder, m_Recorder.h[0], &Recorder::OnTranslation);
+    EVS_Connect(overlay->CheckAutoTranslation, overlay, &m_Recorder, m_Recorder.h[0],
+                &Recorder::OnTranslation);
     SGC_Chat* chat = overlay->ChatScene_GetChat();
     Line(chat, 801, 12, R"({"t":"hallo"})", 0);
     Line(chat, 802, 13, R"({"t":"hej"})", 0);

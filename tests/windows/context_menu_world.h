@@ -39,11 +39,10 @@ public:
 class CtxLogSwitches : public ::testing::Environment
 {
 public:
+    CtxLogSwitches() { TestLogSwitches::Add({"-SGS_BalloonMenu", "-SGS_GenericMenu"}); }
     void SetUp() override
     {
-        static SwitchTable* table = new SwitchTable();
-        table->m_Values["-SGS_BalloonMenu"] = "w,e";
-        table->m_Values["-SGS_GenericMenu"] = "w,e";
+        TestLogSwitches::Install();
         SGS_BalloonMenu::GetStaticClass()->Class_ReadLogSwitch();
         SGS_GenericMenu::GetStaticClass()->Class_ReadLogSwitch();
     }

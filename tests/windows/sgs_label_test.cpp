@@ -49,17 +49,14 @@ public:
     EVS_HandlerTemplate<LabelPages> m_Handler;
 };
 
-// The label's warnings are on before its class reads its switch. Reading it reads the window
-// base's too, which must then find the base's own setting (tests/windows/sgs_menu_test.cpp), whichever
-// of the two environments comes first.
+// The label's warnings are on before its class reads its switch.
 class LabelLogSwitches : public ::testing::Environment
 {
 public:
+    LabelLogSwitches() { TestLogSwitches::Add({"-SGS_Label"}); }
     void SetUp() override
     {
-        static SwitchTable* table = new SwitchTable();
-        table->m_Values["-SGS_Label"] = "w,e";
-        table->m_Values["-SGS_Menu"] = "w,e";
+        TestLogSwitches::Install();
         SGS_Label::GetStaticClass()->Class_ReadLogSwitch();
     }
 };

@@ -79,10 +79,10 @@ public:
 class MenuLogSwitches : public ::testing::Environment
 {
 public:
+    MenuLogSwitches() { TestLogSwitches::Add({"-SGS_Menu"}); }
     void SetUp() override
     {
-        static SwitchTable* table = new SwitchTable();
-        table->m_Values["-SGS_Menu"] = "w,e";
+        TestLogSwitches::Install();
         SGS_Menu::GetStaticClass()->Class_ReadLogSwitch();
     }
 };

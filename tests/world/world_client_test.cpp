@@ -199,10 +199,10 @@ protected:
         EXPECT_EQ(m_World.Stop(), 0);
         AppShellTest::TearDown();
     }
-    // Runs frames until the condition holds, at most 10 s of wall time.
+    // Frames until done: a minute at most, which only a loaded machine comes near.
     template <class F> static bool Until(F&& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end)
         {
             if (done()) return true;

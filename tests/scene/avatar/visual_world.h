@@ -334,9 +334,12 @@ protected:
         Beat(m_Scene, ++m_Beat);
         if (render) m_Scene->Scene_Render(1);
     }
+    // At least the limit's frames, and on a loaded machine (the loader and the server are threads
+    // of their own) more, until a minute has passed.
     template <class F> bool FrameUntil(F done, int limit = 3000, bool render = true)
     {
-        for (int i = 0; i < limit; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; i < limit || std::chrono::steady_clock::now() < deadline; ++i)
         {
             if (done()) return true;
             Frame(render);
