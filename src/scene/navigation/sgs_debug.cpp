@@ -148,3 +148,64 @@ SGS_Visual* SGS_Debug::Debug_GetVisual() const
 {
     return m_Visual.Get();
 }
+
+RTTI_DEFINE_CLASS(SGS_DebugPrimitive, "SGS_DebugPrimitive", SGS_Debug)
+RTTI_DEFINE_CLASS(SGS_DebugGrid, "SGS_DebugGrid", SGS_Debug)
+RTTI_DEFINE_CLASS(SGS_DebugSkeleton, "SGS_DebugSkeleton", SGS_Debug)
+RTTI_DEFINE_CLASS(SGS_DebugWireframe, "SGS_DebugWireframe", SGS_Debug)
+RTTI_DEFINE_CLASS(SGS_DebugNormals, "SGS_DebugNormals", SGS_Debug)
+
+SGS_DebugPrimitive::SGS_DebugPrimitive()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGS_DebugPrimitive::~SGS_DebugPrimitive()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGS_DebugGrid::SGS_DebugGrid()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGS_DebugGrid::~SGS_DebugGrid()
+{
+    m_Handler.Handler_DisconnectAll();
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGS_DebugSkeleton::SGS_DebugSkeleton()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGS_DebugSkeleton::~SGS_DebugSkeleton()
+{
+    m_Handler.Handler_DisconnectAll();
+    m_Primitive = nullptr;
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGS_DebugWireframe::SGS_DebugWireframe()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGS_DebugWireframe::~SGS_DebugWireframe()
+{
+    for (EVS_HandlerTemplate<SGS_DebugWireframe>& handler : m_Handlers) handler.Handler_DisconnectAll();
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGS_DebugNormals::SGS_DebugNormals()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGS_DebugNormals::~SGS_DebugNormals()
+{
+    m_Handler.Handler_DisconnectAll();
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
