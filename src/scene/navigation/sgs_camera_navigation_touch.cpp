@@ -207,7 +207,10 @@ void SGS_CameraNavigation::CameraNavigation_UpdatePinch(float time)
             scene->Scene_MoveScreenPosition({cx->Gesture_GetValue() - cx->Gesture_GetPreviousValue(),
                                              cy->Gesture_GetValue() - cy->Gesture_GetPreviousValue()},
                                             0);
-        camera->Camera_SetZoomAnchor({cx->Gesture_GetValue(), cy->Gesture_GetValue()});
+        // The zoom keeps the pinch centre in place while the pinch moves; once its gestures rest the
+        // anchor stays as it is, so that a glide back that just ended is not moved off its target.
+        if (cx->Gesture_IsActive() || cy->Gesture_IsActive())
+            camera->Camera_SetZoomAnchor({cx->Gesture_GetValue(), cy->Gesture_GetValue()});
     }
     SGS_Gesture* pinch = m_Gestures[GESTURE_PINCH];
     bool moved = false;

@@ -23,10 +23,16 @@ void SGS_Debug::Debug_DropDrawing()
     m_Geometry = nullptr;
     DRE_Debug* drawing = m_Drawing.Get();
     if (!drawing) return;
-    // A released drawing stays in the scene's list until the manager collects it: never draw it.
+    // A released drawing is never drawn again.
     drawing->m_Visible = 0;
     // The scene's render scene as it was when the drawing was made: never made anew here.
-    if (REN_Scene* scene = m_RenderScene.Get()) scene->Scene_DeleteDebug(drawing);
+    if (REN_Scene* scene = m_RenderScene.Get())
+    {
+        // Out of the scene's list at once, not only when the manager collects it.
+        if (drawing->m_ListNode.Node_GetList() == &scene->Scene_GetDebugs())
+            scene->Scene_GetDebugs().ListBase_Remove(&drawing->m_ListNode);
+        scene->Scene_DeleteDebug(drawing);
+    }
     m_Drawing = nullptr;
     m_RenderScene = nullptr;
 }
