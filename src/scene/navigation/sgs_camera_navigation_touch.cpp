@@ -1,7 +1,9 @@
 // The touch side of the camera navigation: pan and pinch gestures, the glide back after a pinch and
 // the stepped sniper zoom.
-#include "platform/os_input_message.h"
 #include "scene/navigation/sgs_camera_navigation.h"
+
+#include "platform/os_input_message.h"
+#include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_gesture.h"
 #include "scene/sgs_scene.h"

@@ -2,6 +2,8 @@
 // axes and the camera; its rows in the configuration; fit and follow; the flat camera.
 #include "navigation_world.h"
 
+#include "scene/avatar/sgs_visual.h"
+#include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_timer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,21 @@ namespace
 {
 using M = OS_InputMessage;
 using Lines = std::vector<std::string>;
+
+// A visual that takes (or passes on) the messages offered to it.
+class TST_WheelVisual : public SGS_Visual
+{
+    RTTI_DECLARE_CLASS_INLINE(TST_WheelVisual, "TST_WheelVisual", SGS_Visual)
+
+public:
+    int32_t Member_ProcessInput(const OS_InputMessage& message) override
+    {
+        m_Offered.push_back(message.m_WheelDelta);
+        return m_Consume;
+    }
+    std::vector<int32_t> m_Offered;
+    int32_t m_Consume = 1;
+};
 
 class CameraNavigationTest : public NavigationWorld
 {
@@ -92,6 +109,19 @@ TEST_F(CameraNavigationTest, RotationAndZoomByDragKeysAndWheel)
          -12.0f * kDeg,
          0.16f,
          {"rotated", "tutorial rotated 40,0"}},
+        {"Alt + Left",
+         1,
+         0,
+         [this]
+         {
+             m_NavOs->m_Alt = 1;
+             Send({Key(0x25)});
+             m_NavOs->m_Alt = 0;
+         },
+         0,
+         12.0f * kDeg,
+         0.16f,
+         {"rotated", "tutorial rotated -40,0"}},
         {"Right without Alt", 1, 0, [this] { Send({Key(0x27)}); }, -1, 0.0f, 0.0f, {}},
         {"Page Down", 1, 0, [this] { Send({Key(0x22)}); }, 2, 1.8375f, 0.3f, {"zoomed", "tutorial zoomed"}},
         {"a key going up", 1, 0, [this] { Send({Key(0x22, M::MT_KEYUP)}); }, -1, 0.0f, 0.0f, {}},
@@ -243,6 +273,41 @@ TEST_F(CameraNavigationTest, LockedDisabledAndTheDragRule)
     EXPECT_NEAR(Value(0), 150.0f * kDeg, 1e-4f);
 }
 
+TEST_F(CameraNavigationTest, AWheelOverAVisualThatTakesItZoomsNothing)
+{
+    m_Factory.Factory_RegisterClass<TST_WheelVisual>();
+    SGS_CameraNavigation* nav = Started(1, 0);
+    ASSERT_NE(nav, nullptr);
+    auto* visual = static_cast<TST_WheelVisual*>(
+        m_Scene->Scene_CreateMember(u"TST_WheelVisual", u"wheel", m_Scene->Scene_GetMemberNode()));
+    ASSERT_NE(visual, nullptr);
+    visual->Member_SetFlags(visual->Member_GetFlags() | SGS_Member::MF_TOUCHABLE);
+    // Under the pointer, as the controller's pick leaves it for its pointer scene.
+    auto* controller =
+        static_cast<SGS_SceneController*>(m_Factory.Node_Create(u"sgs_scenecontroller", u"controller", 0));
+    ASSERT_NE(controller, nullptr);
+    SGS_GetSceneServices().sceneController = [controller] { return controller; };
+    controller->SceneController_SetPointerScene(m_Scene);
+    m_Scene->Scene_GetPick().m_Member.Reference_Assign(visual);
+    m_Scene->Scene_SetInputFocus(SGS_Member::CH_TOUCHED, visual);
+    ASSERT_EQ(m_Scene->Scene_GetChannelMember(SGS_Member::CH_TOUCHED), visual);
+    TakeEvents();
+    Send({Wheel(-120)});
+    EXPECT_EQ(visual->m_Offered, std::vector<int32_t>{-120});
+    EXPECT_FLOAT_EQ(Value(2), 3.525f);
+    EXPECT_TRUE(TakeEvents().empty());
+    // One that passes the wheel on leaves it to the camera.
+    visual->m_Consume = 0;
+    Send({Wheel(-120)});
+    EXPECT_NEAR(Value(2), 1.8375f, 1e-5f);
+    // With a wheel step and bound the zoom stops there.
+    nav->CameraNavigation_SetWheelZoom(1, 0.5f, 1.7f);
+    Send({Wheel(-120)});
+    EXPECT_NEAR(Value(2), 1.7f, 1e-4f);
+    SGS_GetSceneServices().sceneController = nullptr;
+    DeleteNode(controller);
+}
+
 TEST_F(CameraNavigationTest, ReleaseRestartsTheStopTimerAndStopDeletesBoth)
 {
     SGS_CameraNavigation* nav = Started(1, 0);
@@ -366,6 +431,12 @@ TEST_F(CameraNavigationTest, RowsAreReadSavedAndSwitched)
     nav->CameraNavigation_Stop();
     auto* second = m_Scene->CreateMember<SGS_CameraNavigation>(u"second", nullptr, 0);
     ASSERT_NE(second, nullptr);
+    second->CameraNavigation_Start(m_Camera);
+    second->CameraNavigation_SetChannel(own);
+    EXPECT_EQ(second->CameraNavigation_GetAxis(0).position, last);
+    EXPECT_EQ(second->CameraNavigation_GetAxis(2).position, zoom.position);
+    EXPECT_NEAR(Heading().Channel_GetRequestedTarget(),
+                second->CameraNavigation_GetAxis(0).NavChannel_GetValue(), 1e-5f);
     second->CameraNavigation_ConfigureChannel(own, 0, 0.0f, 1.0f, 1.0f, -1.0f, 1.0f);
     EXPECT_EQ(second->CameraNavigation_GetAxis(0).position, last);
     second->CameraNavigation_ConfigureChannel(nullptr, 1, 0.25f, 0.5f, 0.1f, 0.0f, 2.0f);

@@ -92,7 +92,9 @@ TEST_F(DebugMemberWorld, TheMembersAreMadeByClassName)
         EXPECT_TRUE(RTTI_IsKindOf(member, SGS_Debug::GetStaticClass()));
         EXPECT_EQ(member->GetClass()->Class_GetParent(), SGS_Debug::GetStaticClass());
         if (auto* grid = dynamic_cast<SGS_DebugGrid*>(member))
+        {
             EXPECT_FLOAT_EQ(grid->DebugGrid_GetValue(), 2.0f);
+        }
         if (auto* skeleton = dynamic_cast<SGS_DebugSkeleton*>(member))
         {
             EXPECT_EQ(skeleton->DebugSkeleton_GetPrimitive(), nullptr);
