@@ -268,6 +268,25 @@ TEST_F(CameraTouchTest, APinchZoomsAndTheSceneGlidesBack)
     EXPECT_NEAR(Zoom(), held, 1e-4f);
 }
 
+TEST_F(CameraTouchTest, AGlideOfNoDurationEndsAtOnce)
+{
+    SGS_CameraNavigation* nav = Started(1, 1, 1, 0);
+    ASSERT_NE(nav, nullptr);
+    nav->CameraNavigation_SetAutoReset(1, 0, 0.0f, 0.0f);
+    const float target = nav->CameraNavigation_GetResetTargetZoom();
+    Send({Pinch(M::MT_GESTURE_PINCH_WAIT_FOR_BEGIN, 100, 100, {400, 300}, {400, 300})});
+    Send({Pinch(M::MT_GESTURE_PINCH_BEGIN, 100, 100, {400, 300}, {400, 300})});
+    Send({Pinch(M::MT_GESTURE_PINCH_HANDLE, 100, 150, {400, 300}, {400, 300})});
+    Step(30);
+    EXPECT_GT(Zoom(), target * 1.4f);
+    Send({Pinch(M::MT_GESTURE_PINCH_END, 100, 150, {400, 300}, {400, 300})});
+    Step(1);
+    EXPECT_NEAR(Zoom(), target, 1e-4f);
+    EXPECT_EQ(nav->CameraNavigation_GetFlags() &
+                  (SGS_CameraNavigation::NF_RESET_ARMED | SGS_CameraNavigation::NF_RESETTING),
+              0u);
+}
+
 TEST_F(CameraTouchTest, HostilePinchesDivideByNothing)
 {
     SGS_CameraNavigation* nav = Started(1, 1, 1, 1);
