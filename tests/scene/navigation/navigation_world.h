@@ -1,11 +1,13 @@
 // The camera navigation tests' world: the camera world's scene with "cam-main", the navigation's
 // template taken from the program's content, the application object's and web interface's events,
-// the tutorial reports, the "-autorotate" switch and the Alt keys under the test's control, and the
-// real input owner with its mouse (and a touch device on demand).
+// the tutorial reports and the "-autorotate" switch under the test's control, the Alt keys held
+// through the desktop port's key state on SDL's offscreen driver, and the real input owner with its
+// mouse (and a touch device on demand).
 #pragma once
 
 #include "data/dab_value.h"
 #include "platform/os_input_message.h"
+#include "port/desktop/desktop_messages.h"
 #include "scene/ady_body.h"
 #include "scene/camera_world.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -15,6 +17,7 @@
 #include "window/aio_input.h"
 #include "window/aio_touch.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,13 +54,6 @@ public:
     EVS_HandlerTemplate<TST_NavEvents> m_Handlers[2];
 };
 
-class NavTestOs : public SceneTestOs
-{
-public:
-    int OS_IsAltDown(int, int) override { return m_Alt; }
-    int m_Alt = 0;
-};
-
 class NavigationWorld : public CameraWorld
 {
 protected:
@@ -69,10 +65,11 @@ protected:
 
     void SetUp() override
     {
-        m_NavOs = new NavTestOs();
-        m_Os = m_NavOs;
+        m_Os = new SceneTestOs();
         CameraWorld::SetUp();
         if (HasFatalFailure()) return;
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        port::desktop::DiscardMessages();
         m_Switches.m_Values["-SGS_CameraNavigation"] = "e,w";
         SGS_CameraNavigation::GetStaticClass()->Class_ReadLogSwitch();
         LoadContentTemplate();
@@ -108,6 +105,8 @@ protected:
         CameraWorld::TearDown();
         if (m_App) DeleteNode(m_App);
         AIO_Input::GetStatic()->Input_SetDevices(AIO_Input::DEVICES_DEFAULT);
+        HoldAlt(false);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // "scene.template.cameranavigation" as the program's content has it, beside the world's templates.
@@ -189,6 +188,21 @@ protected:
               At(OS_InputMessage::MT_MOUSEMOVE, 100.0f + dx, 100.0f + dy)});
         if (release) Send({At(OS_InputMessage::MT_MOUSERBUTTONUP, 100.0f + dx, 100.0f + dy)});
     }
+    // Left Alt pressed or let go as the key's message leaves the port's key state.
+    static void HoldAlt(bool down)
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = SDLK_LALT;
+        e.key.keysym.scancode = SDL_SCANCODE_LALT;
+        e.key.keysym.mod = down ? KMOD_LALT : KMOD_NONE;
+        if (SDL_PushEvent(&e) != 1) return;
+        port::desktop::Message message;
+        while (port::desktop::PeekMessage(message))
+        {
+        }
+    }
     std::vector<std::string> TakeEvents() { return std::exchange(m_Events.m_Events, {}); }
 
     float Value(int32_t axis) const { return m_Nav->CameraNavigation_GetAxis(axis).NavChannel_GetRawValue(); }
@@ -200,7 +214,6 @@ protected:
     const ADY_Channel& Pitch() const { return BodyChannel(ADY_Body::CH_ORBIT_ANGLES); }
 
     bool m_WithTouch;
-    NavTestOs* m_NavOs = nullptr;
     DAB_Node* m_App = nullptr;
     EVS_EventT<> m_ConfigSaved;
     EVS_EventT<> m_SniperCancel;

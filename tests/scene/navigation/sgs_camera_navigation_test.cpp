@@ -101,9 +101,9 @@ TEST_F(CameraNavigationTest, RotationAndZoomByDragKeysAndWheel)
          0,
          [this]
          {
-             m_NavOs->m_Alt = 1;
+             HoldAlt(true);
              Send({Key(0x27)});
-             m_NavOs->m_Alt = 0;
+             HoldAlt(false);
          },
          0,
          -12.0f * kDeg,
@@ -114,9 +114,9 @@ TEST_F(CameraNavigationTest, RotationAndZoomByDragKeysAndWheel)
          0,
          [this]
          {
-             m_NavOs->m_Alt = 1;
+             HoldAlt(true);
              Send({Key(0x25)});
-             m_NavOs->m_Alt = 0;
+             HoldAlt(false);
          },
          0,
          12.0f * kDeg,
