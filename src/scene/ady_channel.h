@@ -90,6 +90,7 @@ public:
     float Channel_GetTarget() const { return m_Target; }
     float Channel_GetTargetSlope() const { return m_TargetSlope; }
     float Channel_GetRequestedTarget() const { return m_Requested.target; }
+    float Channel_GetRequestedDuration() const { return m_Requested.duration; }
 
     // The common case of Channel_Step and Channel_Advance, for a caller that checks several channels
     // before it steps them: moving, no other flag, running and before its end (one compare of the

@@ -88,6 +88,12 @@ public:
     const MAT_Angle& Camera_GetFrameAngle() const { return m_FrameAngle; }
     const MAT_Vector2& Camera_GetFrameScale() const { return m_FrameScale; }
     int32_t Camera_GetChangeTick(int32_t kind) const { return m_ChangeTicks[kind % 3]; }
+    // The zoom channels: view scale (A, x and y), sniper scale (C, x and y), zoom scale (D, x, y, z)
+    // and the sniper centre (offset, x and y).
+    const ADY_Channel& Camera_GetViewScaleChannel(int32_t axis) const { return m_ZoomA[axis & 1]; }
+    const ADY_Channel& Camera_GetSniperScaleChannel(int32_t axis) const { return m_ZoomC[axis & 1]; }
+    const ADY_Channel& Camera_GetZoomScaleChannel(int32_t axis) const { return m_ZoomD[axis % 3]; }
+    const ADY_Channel& Camera_GetOffsetChannel(int32_t axis) const { return m_OffsetChannels[axis & 1]; }
 
     static constexpr float kHalfPi = 1.5707964f;
     static const float& GetStaticHalfPi();

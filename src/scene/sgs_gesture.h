@@ -61,6 +61,16 @@ public:
     int32_t Gesture_IsActive() const;
 
     uint32_t Gesture_GetFlags() const { return m_GestureFlags; }
+    // The parameters as last set.
+    struct Parameters
+    {
+        uint32_t flags;
+        float scale, friction, gain, spare, minimum, maximum;
+    };
+    Parameters Gesture_GetParameters() const
+    {
+        return {m_GestureFlags, m_Scale, m_Friction, m_Gain, m_Spare, m_Minimum, m_Maximum};
+    }
     GESTURE_STATE Gesture_GetState() const { return GESTURE_STATE(m_Current.state); }
     float Gesture_GetValue() const { return m_Value; }
     float Gesture_GetStartValue() const { return m_StartValue; }
@@ -70,7 +80,8 @@ public:
     int32_t Gesture_GetCommandCount() const { return m_Commands.Array_GetCount(); }
 
     // (old state, new state, time)
-    EVS_Event3<GESTURE_STATE, GESTURE_STATE, float, SGS_Gesture, EVS_Tag::GestureStateChanged> GestureStateChanged;
+    EVS_Event3<GESTURE_STATE, GESTURE_STATE, float, SGS_Gesture, EVS_Tag::GestureStateChanged>
+        GestureStateChanged;
 
 private:
     void Gesture_RemoveFirst();

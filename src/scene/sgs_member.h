@@ -171,6 +171,8 @@ public:
     virtual void Member_Render() {}
     virtual int32_t Member_Pick(SGS_ScenePick&) { return 0; }
     virtual int32_t Member_Reserved2() { return 0; }
+    // A message offered to the member directly; 1 when it consumed it.
+    virtual int32_t Member_ProcessInput(const OS_InputMessage&) { return 0; }
 
     // Sets the flags 0x15BF, enters the hidden channel silently and joins the Simulate list.
     void Member_StartSimulation();

@@ -67,6 +67,15 @@ struct SGS_SceneServices
     RTTI_Node* webInterface = nullptr;
     EVS_EventT<float>* renderSuspend = nullptr;
     EVS_EventT<>* renderResume = nullptr;
+    // The web interface's "InputSniperCancel" (its sender is webInterface).
+    EVS_EventT<>* inputSniperCancel = nullptr;
+    // The application object's "ConfigFileGetsSaved" with its sender.
+    RTTI_Node* applicationObject = nullptr;
+    EVS_EventT<>* configFileGetsSaved = nullptr;
+    // The tutorial hub's reports: an applet's camera rotated by the amount or zoomed, the user walked.
+    std::function<void(const MAT_Vector2& amount)> tutorialAppletRotated;
+    std::function<void()> tutorialAppletZoomed;
+    std::function<void()> tutorialUserWalked;
     // The application controller's "ApplicationMinimized" with its sender.
     RTTI_Node* applicationController = nullptr;
     EVS_EventT<>* applicationMinimized = nullptr;
@@ -136,6 +145,7 @@ struct SGS_SceneServices
         SWITCH_VIEWER,      // the program runs as the viewer
         SWITCH_STEALTH_MODE,
         SWITCH_VIDEO_MODE, // "-videomode": windows that do not show in video mode are not drawn
+        SWITCH_AUTOROTATE, // "-autorotate": the arrow keys start and stop the camera's turning
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
 

@@ -233,6 +233,7 @@ TEST_F(NavChannelTest, FrameModeGoesThroughTheNavigation)
     navigation->CameraNavigation_SetCamera(m_Camera);
     EXPECT_EQ(m_Camera->Camera_GetNavigation(), navigation);
     navigation->CameraNavigation_SetFrameZoomLimits(0.5f, 2.0f);
+    navigation->CameraNavigation_SetDefaultFrameAngle(0.0f);
     m_Camera->Camera_SetFlags(m_Camera->Camera_GetFlags() | SGS_Camera::CF_FRAME_MODE);
 
     SGS_NavChannel heading, pitch, zoom;

@@ -34,12 +34,14 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/ady_body.h"
 #include "scene/behaviors/sgs_user_walk.h"
+#include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "window/vis_app_window_winos.h"
 #include "support/narrow.h"
 
+#include <SDL.h>
 #include <png.h>
 
 
@@ -459,6 +461,140 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 6; })) << m_World.Log();
     EXPECT_EQ(Data(chat->Chat_GetMessage(4)), "still here");
     EXPECT_EQ(Data(chat->Chat_GetMessage(5)), "hello Alice");
+
+    // Driver: the room applet's camera navigation on "cam-main", made and configured as the room
+    // applet's set-up will, with the room's window in the input focus.
+    auto* navigation =
+        scene->CreateMember<SGS_CameraNavigation>(MOS_StringTemp(u"cameranavigation"), nullptr, 0);
+    ASSERT_NE(navigation, nullptr);
+    navigation->CameraNavigation_Start(camera);
+    navigation->CameraNavigation_SetInputs(1, 1, 1, 1);
+    navigation->CameraNavigation_ApplyAxes(1);
+    scene->Scene_SetViewportFocus(1);
+    // Window messages as the main loop hands them over, then a frame.
+    const auto pump = [](int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            desk::Message message;
+            while (desk::PeekMessage(message))
+            {
+                desk::TranslateMessage(message);
+                desk::DispatchMessage(message);
+            }
+            APP_RunPhase(APP_PHASE_FRAME);
+            // The scenes take their queued input in simulation ticks, which follow the clock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    pump(10);
+    // A screenshot's skin regions: each avatar's body middle lies in one, whose centre in window
+    // pixels is kept per avatar.
+    const auto shoot = [&](const std::string& name, std::vector<std::pair<float, float>>& centres)
+    {
+        ShotResult result;
+        EVS_Connect(scene->SceneScreenShotEvent, scene, &result, result.m_Handler, &ShotResult::On);
+        const std::string path = m_World.Path(name);
+        scenes->SceneController_ScreenShotRequest(
+            scene, MOS_FileName(MOS_StringT<24, 1>(path.c_str())),
+            SGS_SceneController::SHOT_VISUALS | SGS_SceneController::SHOT_MENUS, {0, 0},
+            {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
+        ASSERT_TRUE(Until([&] { return result.m_Result != -1; }));
+        result.m_Handler.Handler_DisconnectAll();
+        ASSERT_EQ(result.m_Result, 1) << LogText();
+        ShotPicture picture;
+        ASSERT_TRUE(ReadShot(path, picture)) << path;
+        std::vector<int32_t> labels;
+        EXPECT_EQ(ColourRegions(picture, kWorldSkinColour, kSkinTolerance, labels), 2) << name;
+        const MAT_Vector2 at0 = scene->Scene_GetOrigin();
+        const float sx = float(picture.width) / float(window.Width());
+        const float sy = float(picture.height) / float(window.Height());
+        centres.clear();
+        for (SGS_User* avatar : avatars)
+        {
+            const MAT_Vector3& feet = avatar->Body_GetWorld().origin;
+            const MAT_Vector3 point = scene->Scene_WorldToScreen({feet.x, feet.y, feet.z + kBodyMiddle});
+            const int32_t x = int32_t((point.x + at0.x) * sx), y = int32_t((point.y + at0.y) * sy);
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < picture.width && y < picture.height)
+                << name << " " << x << "," << y;
+            const int32_t label = labels[size_t(y) * size_t(picture.width) + size_t(x)];
+            ASSERT_NE(label, -1) << name << " avatar at " << x << "," << y;
+            double cx = 0.0, cy = 0.0, n = 0.0;
+            for (int32_t py = 0; py < picture.height; ++py)
+                for (int32_t px = 0; px < picture.width; ++px)
+                    if (labels[size_t(py) * size_t(picture.width) + size_t(px)] == label)
+                    {
+                        cx += px;
+                        cy += py;
+                        n += 1.0;
+                    }
+            centres.push_back({float(cx / n / sx), float(cy / n / sy)});
+        }
+    };
+    std::vector<std::pair<float, float>> before, after;
+    shoot("room-navigation-1.png", before);
+    ASSERT_EQ(before.size(), 2u);
+    const int32_t yawBefore = navigation->CameraNavigation_GetAxis(0).position;
+    const int32_t zoomBefore = navigation->CameraNavigation_GetAxis(2).position;
+    // A right-button drag of 50 pixels across the floor and one Page Down, as SDL events through the
+    // offscreen window.
+    {
+        const MAT_Vector3 floor = scene->Scene_WorldToScreen(kEmptyFloor);
+        const MAT_Vector2 at0 = scene->Scene_GetOrigin();
+        const int32_t x = int32_t(floor.x + at0.x), y = int32_t(floor.y + at0.y);
+        const auto mouse = [&](Uint32 type, int32_t px, Uint32 state)
+        {
+            SDL_Event e{};
+            e.type = type;
+            if (type == SDL_MOUSEMOTION)
+            {
+                e.motion.windowID = VIS_GetAppWindowHandle();
+                e.motion.x = px;
+                e.motion.y = y;
+                e.motion.state = state;
+            }
+            else
+            {
+                e.button.windowID = VIS_GetAppWindowHandle();
+                e.button.button = SDL_BUTTON_RIGHT;
+                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+                e.button.clicks = 1;
+                e.button.x = px;
+                e.button.y = y;
+            }
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            pump(4);
+        };
+        mouse(SDL_MOUSEMOTION, x, 0);
+        mouse(SDL_MOUSEBUTTONDOWN, x, 0);
+        mouse(SDL_MOUSEMOTION, x + 25, SDL_BUTTON_RMASK);
+        mouse(SDL_MOUSEMOTION, x + 50, SDL_BUTTON_RMASK);
+        mouse(SDL_MOUSEBUTTONUP, x + 50, 0);
+        for (bool down : {true, false})
+        {
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.windowID = VIS_GetAppWindowHandle();
+            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = SDLK_PAGEDOWN;
+            e.key.keysym.scancode = SDL_SCANCODE_PAGEDOWN;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            pump(2);
+        }
+        pump(20);
+    }
+    // The drag turns the yaw by 50 x 0.01 range units the other way (steps truncated each), the key
+    // steps the zoom in by one range unit.
+    EXPECT_NEAR(navigation->CameraNavigation_GetAxis(0).position - yawBefore, -int32_t(0.5f * 32767.0f), 2);
+    EXPECT_EQ(navigation->CameraNavigation_GetAxis(2).position - zoomBefore, -32767);
+    EXPECT_NEAR(navigation->CameraNavigation_GetAxis(2).NavChannel_GetRawValue(), 3.525f - 1.6875f, 1e-4f);
+    shoot("room-navigation-2.png", after);
+    ASSERT_EQ(after.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const float dx = after[i].first - before[i].first, dy = after[i].second - before[i].second;
+        EXPECT_GT(std::sqrt(dx * dx + dy * dy), 5.0f) << i;
+    }
     completed.m_Handler.Handler_DisconnectAll();
 }
 } // namespace

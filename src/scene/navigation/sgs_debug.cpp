@@ -23,10 +23,16 @@ void SGS_Debug::Debug_DropDrawing()
     m_Geometry = nullptr;
     DRE_Debug* drawing = m_Drawing.Get();
     if (!drawing) return;
-    // A released drawing stays in the scene's list until the manager collects it: never draw it.
+    // A released drawing is never drawn again.
     drawing->m_Visible = 0;
     // The scene's render scene as it was when the drawing was made: never made anew here.
-    if (REN_Scene* scene = m_RenderScene.Get()) scene->Scene_DeleteDebug(drawing);
+    if (REN_Scene* scene = m_RenderScene.Get())
+    {
+        // Out of the scene's list at once, not only when the manager collects it.
+        if (drawing->m_ListNode.Node_GetList() == &scene->Scene_GetDebugs())
+            scene->Scene_GetDebugs().ListBase_Remove(&drawing->m_ListNode);
+        scene->Scene_DeleteDebug(drawing);
+    }
     m_Drawing = nullptr;
     m_RenderScene = nullptr;
 }
@@ -147,4 +153,65 @@ void SGS_Debug::Debug_SetVisual(SGS_Member* member)
 SGS_Visual* SGS_Debug::Debug_GetVisual() const
 {
     return m_Visual.Get();
+}
+
+RTTI_DEFINE_CLASS(SGS_DebugPrimitive, "SGS_DebugPrimitive", SGS_Debug)
+RTTI_DEFINE_CLASS(SGS_DebugGrid, "SGS_DebugGrid", SGS_Debug)
+RTTI_DEFINE_CLASS(SGS_DebugSkeleton, "SGS_DebugSkeleton", SGS_Debug)
+RTTI_DEFINE_CLASS(SGS_DebugWireframe, "SGS_DebugWireframe", SGS_Debug)
+RTTI_DEFINE_CLASS(SGS_DebugNormals, "SGS_DebugNormals", SGS_Debug)
+
+SGS_DebugPrimitive::SGS_DebugPrimitive()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGS_DebugPrimitive::~SGS_DebugPrimitive()
+{
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGS_DebugGrid::SGS_DebugGrid()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGS_DebugGrid::~SGS_DebugGrid()
+{
+    m_Handler.Handler_DisconnectAll();
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGS_DebugSkeleton::SGS_DebugSkeleton()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGS_DebugSkeleton::~SGS_DebugSkeleton()
+{
+    m_Handler.Handler_DisconnectAll();
+    m_Primitive = nullptr;
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGS_DebugWireframe::SGS_DebugWireframe()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGS_DebugWireframe::~SGS_DebugWireframe()
+{
+    for (EVS_HandlerTemplate<SGS_DebugWireframe>& handler : m_Handlers) handler.Handler_DisconnectAll();
+    GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+SGS_DebugNormals::SGS_DebugNormals()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+SGS_DebugNormals::~SGS_DebugNormals()
+{
+    m_Handler.Handler_DisconnectAll();
+    GetStaticClass()->Class_DecreaseInstanceCount();
 }

@@ -12,6 +12,7 @@
 #include "scene/sgs_member.h"
 
 #include <cstdint>
+#include <vector>
 
 class SGS_Visual;
 
@@ -64,4 +65,73 @@ private:
     RTTI_Reference<DRE_Debug> m_Drawing;
     RTTI_Reference<DRE_Geometry> m_Geometry;
     RTTI_Reference<SGS_Visual> m_Visual;
+};
+
+// The debug members built on the base. They draw through the base's operations only; each keeps
+// the handlers and values it is made with.
+class SGS_DebugPrimitive : public SGS_Debug
+{
+    RTTI_DECLARE_CLASS(SGS_DebugPrimitive)
+
+public:
+    SGS_DebugPrimitive();
+    ~SGS_DebugPrimitive() override;
+};
+
+class SGS_DebugGrid : public SGS_Debug
+{
+    RTTI_DECLARE_CLASS(SGS_DebugGrid)
+
+public:
+    SGS_DebugGrid();
+    ~SGS_DebugGrid() override;
+
+    float DebugGrid_GetValue() const { return m_Value; }
+
+private:
+    EVS_HandlerTemplate<SGS_DebugGrid> m_Handler;
+    float m_Value = 2.0f;
+};
+
+class SGS_DebugSkeleton : public SGS_Debug
+{
+    RTTI_DECLARE_CLASS(SGS_DebugSkeleton)
+
+public:
+    SGS_DebugSkeleton();
+    ~SGS_DebugSkeleton() override;
+
+    SGS_DebugPrimitive* DebugSkeleton_GetPrimitive() const { return m_Primitive.Get(); }
+    int32_t DebugSkeleton_GetBoneCount() const { return int32_t(m_Bones.size()); }
+    int32_t DebugSkeleton_GetJointCount() const { return int32_t(m_Joints.size()); }
+
+private:
+    EVS_HandlerTemplate<SGS_DebugSkeleton> m_Handler;
+    RTTI_Reference<SGS_DebugPrimitive> m_Primitive;
+    std::vector<RTTI_Reference<RTTI_Node>> m_Bones;
+    std::vector<RTTI_Reference<RTTI_Node>> m_Joints;
+};
+
+class SGS_DebugWireframe : public SGS_Debug
+{
+    RTTI_DECLARE_CLASS(SGS_DebugWireframe)
+
+public:
+    SGS_DebugWireframe();
+    ~SGS_DebugWireframe() override;
+
+private:
+    EVS_HandlerTemplate<SGS_DebugWireframe> m_Handlers[2];
+};
+
+class SGS_DebugNormals : public SGS_Debug
+{
+    RTTI_DECLARE_CLASS(SGS_DebugNormals)
+
+public:
+    SGS_DebugNormals();
+    ~SGS_DebugNormals() override;
+
+private:
+    EVS_HandlerTemplate<SGS_DebugNormals> m_Handler;
 };

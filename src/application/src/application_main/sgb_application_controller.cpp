@@ -319,6 +319,9 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.toggleFullscreen = pipe ? &pipe->ToggleFullscreen : nullptr;
     scenes.applicationController = publish ? this : nullptr;
     scenes.applicationMinimized = publish ? &ApplicationMinimized : nullptr;
+    APP_Tarvo* application = publish ? APP_Tarvo::GetTarvo() : nullptr;
+    scenes.applicationObject = application;
+    scenes.configFileGetsSaved = application ? &application->ConfigFileGetsSaved : nullptr;
     if (!publish)
     {
         scenes.renderer = nullptr;
@@ -455,6 +458,13 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             return APP_Switch_IsStealthMode();
         case SGS_SceneServices::SWITCH_VIDEO_MODE:
             return APP_Switch_IsVideoMode();
+        case SGS_SceneServices::SWITCH_AUTOROTATE:
+        {
+            OS_Windows* os = OS_GetInstance();
+            return os && os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(Text("-autorotate")))
+                       ? 1
+                       : 0;
+        }
         default:
             return 0;
         }

@@ -137,6 +137,11 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_NavigationEdit>();
     Factory_RegisterClass<SGS_NavigationUser>();
     Factory_RegisterClass<SGS_Debug>();
+    Factory_RegisterClass<SGS_DebugPrimitive>();
+    Factory_RegisterClass<SGS_DebugGrid>();
+    Factory_RegisterClass<SGS_DebugSkeleton>();
+    Factory_RegisterClass<SGS_DebugWireframe>();
+    Factory_RegisterClass<SGS_DebugNormals>();
 
     // Visuals and avatars (SGS_).
     Factory_RegisterClass<SGS_Visual>();
