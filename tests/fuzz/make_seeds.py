@@ -476,6 +476,9 @@ values = ('[n0]\n{\nt = "dab_node"\nn = "config"\n'
           '[n8]\n{\nt = "dab_string"\nn = "stamped"\nd0 = "ts:1000:value"\nd1 = "te:99999999999999999999:x"\n}\n'
           '[n9]\n{\nt = "no_such_class"\nn = "odd"\n}\n}\n')
 put("fuzz_database", "values", b"\x03" + values.encode())
+# Two records of one name under one parent: the second is dropped with its subtree.
+put("fuzz_database", "twins", b"\x01" + b'[n0]\n{\nt = "dab_node"\nn = "p"\n[n0]\n{\nt = "dab_s32"\nn = "a"\nd0 = "1"\n}\n'
+    b'[n1]\n{\nt = "dab_node"\nn = "a"\n[n0]\n{\nt = "dab_string"\nn = "b"\nd0 = "x"\n}\n}\n}\n')
 
 # ---- the user's files: file byte, then the content ----
 put("fuzz_user_files", "config", b"\x00" + values.encode())
