@@ -554,6 +554,43 @@ put("fuzz_chat_store_reply", "mark_read", "chat_mark_read\0" + json.dumps({"from
 put("fuzz_chat_store_reply", "spa_hide", "chat_hide\0" + json.dumps({"toid": 12, "min_id": 4}))
 
 
+# ---- chat lines on the presence and room connections: api lines of the store's replies and pushes ----
+def api_line(name, body):
+    text = json.dumps(body) if not isinstance(body, str) else body
+    return "api 0 %s \"%s\"" % (name, text.replace("\\", "\\\\").replace('"', '\\"'))
+
+
+datas = ['{"t":"hi there"}', '{"t":"","smiley":"pack1 3"}', '{"file2":{"url":"up/x.png","name":"my pic.png"}}',
+         '{"file2":{"url":"..\\\\x","name":"../../\\"q\\" r.txt"}}', '{"linku":"bob","links":"7","linki":"6","linka":"5"}',
+         '{"info":"typi","archive":false}', '{"anim":"wave"}', '{"pairanim":{"id":12,"asset":"hug"}}',
+         '{"pairanim":{"id":12,"asset":"hug"},"anim_reply":{"id":3,"info":"x"}}', '{"t":"x","td":{"shout":1}}']
+base_lines = ["hello sv=1.2 pv=3 key=ABCDEFGH t=1700000000000", "time 1000 1700000000500",
+              "time 9223372036854775807 -9223372036854775808", "erro 238 0 \"no partner\"",
+              "erro 17 0 \"something failed\"", "ping"]
+put("fuzz_presence", "chat_00", b"\x01" + "\n".join(base_lines + [
+    api_line("chat_presence_send", chat_line(50 + i, 12, 7, 150 + i, d)) for i, d in enumerate(datas[:5])]).encode())
+put("fuzz_presence", "chat_01", b"\x01" + "\n".join([
+    api_line("chat_presence_send", chat_line(60 + i, 7 if i % 2 else 13, 13 if i % 2 else 7, 160 + i, d, read=i % 3 == 0))
+    for i, d in enumerate(datas[5:])] + [api_line("chat_edit", chat_line(50, 12, 7, 150, '{"t":"edited"}')),
+                                         api_line("chat_presence_send", chat_line(70, 99, 98, 170, datas[0]))]).encode())
+put("fuzz_presence", "chat_02", b"\x01" + "\n".join([
+    api_line("chat_presence_get_history", {"error": False, "msg": {
+        "entries": [chat_line(3, 12, 7, 103, datas[0]), chat_line(4, 7, 12, 104, datas[1], read=True)],
+        "read_times": [{"user": 12, "time": 104}], "check_time": 900}}),
+    api_line("chat_presence_get_thread", {"error": False, "msg": {"to_id": 12, "entries": [chat_line(2, 12, 7, 102, datas[6])]}}),
+    api_line("chat_presence_send", {"error": True, "msg": {"reason": "r", "info": "i"}}),
+    api_line("download", {"error": False, "msg": {"length": 3, "data64": "YWJj"}}),
+    "api 0 chat_presence_send \"{not json\""]).encode())
+put("fuzz_room", "chat_00", b"\x01" + "\n".join(base_lines + [
+    api_line("chat_scene_send", chat_line(80 + i, 9 if i % 2 else 5, 0, 180 + i, d, 55)) for i, d in enumerate(datas)]).encode())
+put("fuzz_room", "chat_01", b"\x01" + "\n".join([
+    api_line("chat_scene_get_history", {"error": False, "msg": {"entries": [chat_line(7, 9, 0, 107, datas[0], 55),
+                                                                           chat_line(8, 9, 5, 108, datas[9], 55)]}}),
+    api_line("chat_scene_send", chat_line(90, 9, 5, 190, datas[2], 55)),
+    api_line("simu_item", {"id": 7, "state": 1}), api_line("simu_item", {"id": "x"}),
+    api_line("quiz", {"error": False, "msg": {"show_text": "Question one"}})]).encode())
+
+
 # ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----
 def chat_text(s):
     units = s.encode("utf-16-le")
