@@ -591,6 +591,16 @@ put("fuzz_room", "chat_01", b"\x01" + "\n".join([
     api_line("quiz", {"error": False, "msg": {"show_text": "Question one"}})]).encode())
 
 
+# ---- names and numbers of other users in the chat overlay: link kind byte, file name, sub-folder,
+# room name and link key, split at NUL ----
+put("fuzz_chat_scene_files", "plain", b"\x03my pic.png\x00pics\x0012345")
+put("fuzz_chat_scene_files", "climb", b"\x01../../../etc/passwd\x00..\\..\\x\x00-99999999999")
+put("fuzz_chat_scene_files", "dots", b"\x02..\x00.\x00 +42abc")
+put("fuzz_chat_scene_files", "controls", b"\x00a\x01b\x7f:c*?.txt\x00sub/dir\x00\t-7")
+put("fuzz_chat_scene_files", "long", b"\x04" + ("\u00e9" * 150 + ".txt").encode() + b"\x00\xed\xa0\x80x\x00" +
+    "\U0001F600room".encode())
+
+
 # ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----
 def chat_text(s):
     units = s.encode("utf-16-le")
