@@ -601,6 +601,13 @@ put("fuzz_chat_scene_files", "long", b"\x04" + ("\u00e9" * 150 + ".txt").encode(
     "\U0001F600room".encode())
 
 
+# ---- chat balloons: flags byte (own, room, whisper, pending, sender gone), then the line's chat data ----
+for i, (flag, d) in enumerate([(0x00, datas[0]), (0x02, datas[1]), (0x04, datas[2]), (0x01, datas[3]), (0x00, datas[4]),
+                               (0x10, datas[6]), (0x00, datas[7]), (0x08, datas[8]), (0x03, datas[9]),
+                               (0x00, '{"file2":{"url":"up/s.ogg","name":"a.ogg"}}'), (0x00, '{"t":"\\b0 x\\n\\ty"}')]):
+    put("fuzz_balloon", "line_%02d" % i, bytes([flag]) + d.encode())
+
+
 # ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----
 def chat_text(s):
     units = s.encode("utf-16-le")
