@@ -608,6 +608,16 @@ for i, (flag, d) in enumerate([(0x00, datas[0]), (0x02, datas[1]), (0x04, datas[
     put("fuzz_balloon", "line_%02d" % i, bytes([flag]) + d.encode())
 
 
+# ---- data-URL pictures ----
+put("fuzz_data_uri", "png", "data:image/png;base64," + base64.b64encode(png(3, 2)).decode())
+put("fuzz_data_uri", "tga_wrapped", "data:image/tga;base64," + "\r\n ".join(
+    base64.b64encode(tga).decode()[i:i + 8] for i in range(0, 24, 8)))
+put("fuzz_data_uri", "unpadded", "data:image/png;base64," + base64.b64encode(png(1, 1)).decode().rstrip("="))
+put("fuzz_data_uri", "odd", "data:image/jpg;base64,QUJD=x")
+put("fuzz_data_uri", "no_type", "data:text/plain;base64,QUJD")
+put("fuzz_data_uri", "named_type", "data:image/../../x.png;base64," + base64.b64encode(png(1, 1)).decode())
+
+
 # ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----
 def chat_text(s):
     units = s.encode("utf-16-le")
