@@ -618,6 +618,19 @@ put("fuzz_data_uri", "no_type", "data:text/plain;base64,QUJD")
 put("fuzz_data_uri", "named_type", "data:image/../../x.png;base64," + base64.b64encode(png(1, 1)).decode())
 
 
+# ---- context menus: menu byte, then the actions (one a line), the subject's name and data, split at NUL ----
+menus = [(0, ["info", "profile", "faceedit", "snapshot", "shop", "stopanim", "sendfile", "sendfileall"], "bob", "55"),
+         (1, ["info", "translate", "report", "save", "copy"], "bob", datas[0]),
+         (2, ["poke12", "poke-99999999999", "pairanim 7", "join", "invite", "sendfile", "translate", "info", "outfit",
+              "rooms", "chat", "hide"], "b\u00f6b/../a?b#c d", "55"),
+         (3, ["whisper", "poke3", "pokm4", "pairanim99999999999", "ignore", "sendfile", "translate", "report", "kick",
+              "ban5", "ban30", "ban120", "outfit", "rooms", "info"], "%2e%2e", "7"),
+         (4, ["info", "buy-qx", "buy-qz", "use", "edit", "pick", "remove"], "", "40")]
+for kind, actions, name, subject in menus:
+    put("fuzz_context_menus", "menu_%d" % kind, bytes([kind]) + "\x00".join(["\n".join(actions), name, subject]).encode())
+put("fuzz_context_menus", "balloon_file", b"\x01save\nreport\x00\x00" + datas[2].encode())
+
+
 # ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----
 def chat_text(s):
     units = s.encode("utf-16-le")
