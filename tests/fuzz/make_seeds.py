@@ -631,6 +631,14 @@ for kind, actions, name, subject in menus:
 put("fuzz_context_menus", "balloon_file", b"\x01save\nreport\x00\x00" + datas[2].encode())
 
 
+# ---- the private-chat applet's commands: partner name, NUL, command and argument a line (tab between) ----
+put("fuzz_presence_chat_commands", "menu", "bob\0" + "\n".join(
+    ["ChatInfo", "SendPM", "ChatScrollUp", "ChatScrollDown", "ChatScrollEnd", "SaveChatLog", "TypingNotification",
+     "ChatMessage\thello", "SendSmiley\tpack1 3", "SendFile", "SendCamera", "SendPairAnim\t12", "QuitChat"]))
+put("fuzz_presence_chat_commands", "odd_names", "b\u00f6b/../x?y#z %2e\0SendPM\nChatInfo\nChatMessage\t/stop\n"
+    "ChatMessage\t/wave\nSendPairAnim\t-99999999999\nChatMessage\t:-) ;)")
+
+
 # ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----
 def chat_text(s):
     units = s.encode("utf-16-le")
