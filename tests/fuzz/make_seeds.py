@@ -639,6 +639,14 @@ put("fuzz_presence_chat_commands", "odd_names", "b\u00f6b/../x?y#z %2e\0SendPM\n
     "ChatMessage\t/wave\nSendPairAnim\t-99999999999\nChatMessage\t:-) ;)")
 
 
+# ---- notification balloons: type byte (bit 4: the text names the icon), then the text ----
+put("fuzz_event_balloon", "text", b"\x10" + "cash-add: you got 50 credits\\nthanks".encode())
+put("fuzz_event_balloon", "wide", b"\x11" + ("invitation-received " + "w\u00f6rd " * 60).encode())
+put("fuzz_event_balloon", "generic", b"\x02" + "Generic \\n\\n\\ninfo".encode())
+put("fuzz_event_balloon", "generic_late", b"\x17" + "generic-link \\".encode())
+put("fuzz_event_balloon", "unknown", b"\x08" + "\U0001F600 \\n".encode())
+
+
 # ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----
 def chat_text(s):
     units = s.encode("utf-16-le")
