@@ -647,6 +647,25 @@ put("fuzz_event_balloon", "generic_late", b"\x17" + "generic-link \\".encode())
 put("fuzz_event_balloon", "unknown", b"\x08" + "\U0001F600 \\n".encode())
 
 
+# ---- meshes of the older formats: DES text of version 2 and 0 with their flat material records ----
+def legacy_mesh(version, materials):
+    t = "[Mesh]\n{\nVersion = %d\n}\n[Material]\n{\n" % version
+    for i, m in enumerate(materials):
+        t += "[Material%d]\n{\n%s}\n" % (i, m)
+    t += "}\n[Vertex]\n{\n"
+    for i, p in enumerate(["0.0,0.0,0.0", "1.0,0.0,0.0", "0.0,1.0,0.0"]):
+        t += "[V%d]\n{\nP = %s\nN = 0.0,0.0,1.0\nT = 0.5,0.5\n}\n" % (i, p)
+    t += "}\n[Triangle]\n{\n[T0]\n{\nV0 = 0\nV1 = 1\nV2 = 2\nM = %d\nG = 0\n}\n}\n" % (len(materials) - 1)
+    return t
+
+
+put("fuzz_mesh", "legacy_text", b"\x02" + legacy_mesh(2, [
+    'Name = "chair"\nDoubleSided = 1\nSpecularLevel = 0.5\n[Texture0]\n{\nFileName = "wood"\nPurpose = "DiffuseColor"\n'
+    'TexChannel = 1\nTiling = 2.0,2.0\n}\n[Texture1]\n{\nFileName = "wood"\nPurpose = "DiffuseColor"\n}\n',
+    'Name = "glass"\n[Texture0]\n{\nFileName = "x"\nPurpose = "Opacity"\nTexChannel = -3\n}\n']).encode())
+put("fuzz_mesh", "legacy_text_v0", b"\x02" + legacy_mesh(0, ['Name = "plain"\nTextureCount = 20\n']).encode())
+
+
 # ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----
 def chat_text(s):
     units = s.encode("utf-16-le")
