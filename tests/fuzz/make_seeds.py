@@ -666,6 +666,13 @@ put("fuzz_mesh", "legacy_text", b"\x02" + legacy_mesh(2, [
 put("fuzz_mesh", "legacy_text_v0", b"\x02" + legacy_mesh(0, ['Name = "plain"\nTextureCount = 20\n']).encode())
 
 
+# ---- name plates: group and level byte, then country code, name, display name and permission text ----
+put("fuzz_user_label", "flag", b"\x19" + "de\0bob\0Bob B\0Moderator".encode())
+put("fuzz_user_label", "unknown_flag", b"\x02" + "xx\0a_very_long_name_indeed\0\u00c5sa \U0001F600\0".encode())
+put("fuzz_user_label", "climb", b"\xff" + "../../../etc/passwd\0..\0\0<b>".encode())
+put("fuzz_user_label", "odd_code", b"\x01" + "d e\0x\0y\0z".encode())
+
+
 # ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----
 def chat_text(s):
     units = s.encode("utf-16-le")
