@@ -673,6 +673,13 @@ put("fuzz_user_label", "climb", b"\xff" + "../../../etc/passwd\0..\0\0<b>".encod
 put("fuzz_user_label", "odd_code", b"\x01" + "d e\0x\0y\0z".encode())
 
 
+# ---- the quiz show over room lines: the room's api replies, the "quiz_" ones for its page ----
+put("fuzz_quiz_show", "replies", b"\x01" + "\n".join([
+    api_line("quiz_question", {"error": False, "msg": {"q": "Capital?", "answers": ["a", "b"], "show_text": "Q1"}}),
+    api_line("quiz_state", {"state": 1}), api_line("quiz_", "{}"), api_line("quiz_result", "not json"),
+    api_line("quizz", {"x": 1}), "api 7 quiz_answer \"{}\"", "api 0 quiz_answer \"{}\" e"]).encode())
+
+
 # ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----
 def chat_text(s):
     units = s.encode("utf-16-le")
