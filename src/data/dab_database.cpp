@@ -84,6 +84,15 @@ void DAB_DataBase::DataBase_ReadNodes(DES_Section& section, DAB_Node* parent, in
             owner->Factory_DeleteNode(&node, 0, 1);
             continue;
         }
+        // A second record of a name the parent already holds is dropped with its subtree.
+        if (parent->Node_GetChild(MOS_StringTemp(node->Node_GetName()), 0))
+        {
+            DataBaseLog(RTTI_Class::LOG_WARN, "DAB_DataBase::DataBase_ReadNodes",
+                        u"node record of a name already used by a sibling skipped: ", MOS_StringTemp(name));
+            auto* owner = static_cast<DAB_Factory*>(node->Node_GetListOwner());
+            owner->Factory_DeleteNode(&node, 0, 1);
+            continue;
+        }
         DataBase_ReadNodes(record, node, maximumAge);
         parent->Node_ChildAttach(node);
     }
@@ -108,13 +117,15 @@ bool LoadsBackAs(const MOS_FileName& file, DAB_Node* node)
     DAB_Text ownName;
     const DAB_Text& own = node->Node_GetName();
     for (int32_t i = 0; i < own.StringMemory_GetLength(); ++i) ownName.StringT_AppendChar(own[i] & 0xFF);
-    return MOS_StringTemp(type).StringTemp_CompareNoCase(MOS_StringTemp(node->GetClass()->Class_GetName())) == 0 &&
+    return MOS_StringTemp(type).StringTemp_CompareNoCase(MOS_StringTemp(node->GetClass()->Class_GetName())) ==
+               0 &&
            MOS_StringTemp(name).StringTemp_CompareNoCase(MOS_StringTemp(ownName)) == 0;
 }
 } // namespace
 
 int DAB_DataBase::DataBase_SaveNode(DAB_Node* node, const MOS_StringTemp& fileName,
-                                    const MOS_StringTemp& exclusions, int stamp, const MOS_StringTemp* temporaryName)
+                                    const MOS_StringTemp& exclusions, int stamp,
+                                    const MOS_StringTemp* temporaryName)
 {
     if (!node) return 0;
     CON_Array1D<DAB_Text> texts;

@@ -1,6 +1,8 @@
 // The room fuzz target's world and seeds in the test build: every seed (lines of the room test
 // server, hostile lines) goes through the started session as the target feeds it, and the full
 // session seed leaves the room the server described.
+#include "chat/sgc_chat.h"
+#include "chat/sgc_chat_message.h"
 #include "fuzz/fuzz_room_session.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
@@ -14,13 +16,15 @@
 
 TEST(RoomSessionSeeds, EverySeedRunsAndTheSessionSeedFillsTheRoom)
 {
-    const std::filesystem::path folder = std::filesystem::path(TARVO_TEST_FIXTURES) / "../fuzz/seeds/fuzz_room";
+    const std::filesystem::path folder =
+        std::filesystem::path(TARVO_TEST_FIXTURES) / "../fuzz/seeds/fuzz_room";
     FuzzRoomWorld world;
     int seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
     {
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         SCOPED_TRACE(entry.path().filename().string());
         FuzzRoomInput(world, bytes.data(), bytes.size());
         ++seeds;
@@ -38,4 +42,30 @@ TEST(RoomSessionSeeds, EverySeedRunsAndTheSessionSeedFillsTheRoom)
     EXPECT_EQ(room->ChatSceneController_GetInteger(u"permissions"), 2 | 4 | 8);
     EXPECT_NE(room->ChatSceneController_GetPoke(1), nullptr);
     room->ChatSceneController_Stop();
+}
+
+TEST(RoomSessionSeeds, ChatLinesOfApiRepliesReachTheRoomChat)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(TARVO_TEST_FIXTURES) / "../fuzz/seeds/fuzz_room/chat_00";
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    FuzzRoomWorld world;
+    FuzzRoomInput(world, bytes.data(), bytes.size());
+    // "api 0 chat_scene_send" lines in room 55, the first "hi there" of the own user 5.
+    SGC_Chat* chat = world.chats->ChatController_GetActiveChat(MOS_StringTemp(u"55"));
+    ASSERT_NE(chat, nullptr);
+    DAB_Node* messages = chat->Node_GetChild(MOS_StringTemp(u"messages"), 0);
+    ASSERT_NE(messages, nullptr);
+    bool found = false;
+    for (int32_t i = 0; i < messages->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* node = messages->Node_GetChildAt(i);
+        if (RTTI_IsKindOf(node, SGC_ChatMessage::GetStaticClass()))
+            found = found || MOS_StringTemp(static_cast<SGC_ChatMessage*>(node)->m_DisplayText)
+                                     .StringTemp_Compare(u"hi there") == 0;
+    }
+    EXPECT_TRUE(found);
+    world.room->ChatSceneController_Stop();
 }

@@ -2,6 +2,7 @@
 #include "data/des_file.h"
 #include "data/des_writer.h"
 #include "des_test_util.h"
+#include "support/log_capture.h"
 
 #include <fstream>
 #include <sstream>
@@ -61,6 +62,38 @@ TEST_F(DabDataBase, LoadsRecordsIntoTree)
     WriteText(m_Dir.Path("broken.des"), "[n0]\n{\n");
     EXPECT_EQ(m_DataBase.DataBase_Load(m_Dir.File("broken.des"), 1, m_Root, 0), 0);
     EXPECT_EQ(ChildNames(m_Root), "config,base,v");
+}
+
+// A second record of a name its parent already holds is dropped with its whole subtree, once
+// reported; the first record stays as it was read, and nothing is left behind in the factory.
+TEST_F(DabDataBase, SameNamedSiblingIsDropped)
+{
+    const std::string text =
+        Record(0, "dab_node", "base", "",
+               Record(0, "DAB_S32", "twin", "d0 = \"1\"\n") +
+                   Record(1, "dab_node", "twin", "",
+                          Record(0, "DAB_S32", "below", "", Record(0, "DAB_S32", "deep"))) +
+                   Record(2, "DAB_S32", "after", "d0 = \"3\"\n"));
+    WriteText(m_Dir.Path("twins.des"), text);
+    const int live = m_Factory.m_Live.ListDLL_GetCount();
+    LogCapture log;
+    ASSERT_EQ(m_DataBase.DataBase_Load(m_Dir.File("twins.des"), 1, m_Root, 0), 1);
+    DAB_Node* base = m_Root->Node_GetChild(u"base", 0);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(ChildNames(base), "twin,after");
+    EXPECT_EQ(Rows(base->Node_GetChild(u"twin", 0)), "1");
+    EXPECT_EQ(base->Node_GetChild(u"twin", 0)->Node_GetNumOfChildren(), 0);
+    EXPECT_EQ(m_Factory.m_Live.ListDLL_GetCount(), live + 3); // base, twin, after
+    std::vector<std::string> reports;
+    for (const std::string& line : log.m_Lines)
+        if (line.find("twin") != std::string::npos) reports.push_back(line);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("WARN"), std::string::npos) << reports[0];
+
+    // Loading the same file again into the same parent keeps the tree and leaves nothing behind.
+    ASSERT_EQ(m_DataBase.DataBase_Load(m_Dir.File("twins.des"), 1, m_Root, 0), 1);
+    EXPECT_EQ(m_Root->Node_GetChild(u"base", 0), base);
+    EXPECT_EQ(m_Factory.m_Live.ListDLL_GetCount(), live + 3);
 }
 
 TEST_F(DabDataBase, SaveWithExclusionsAndReload)

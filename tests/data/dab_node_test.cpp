@@ -23,7 +23,7 @@ public:
         const std::string key = DabNarrow(name);
         const char* switches = key == "-DAB_Node"       ? "e,ed,w,wd"
                                : key == "-DAB_Factory"  ? "d"
-                               : key == "-DAB_DataBase" ? "e"
+                               : key == "-DAB_DataBase" ? "e,w"
                                                         : nullptr;
         if (!switches) return m_Previous ? m_Previous->LogSwitchSource_GetString(name, value) : 0;
         value.StringMemory_SetChars(switches, -1, 0);

@@ -476,6 +476,9 @@ values = ('[n0]\n{\nt = "dab_node"\nn = "config"\n'
           '[n8]\n{\nt = "dab_string"\nn = "stamped"\nd0 = "ts:1000:value"\nd1 = "te:99999999999999999999:x"\n}\n'
           '[n9]\n{\nt = "no_such_class"\nn = "odd"\n}\n}\n')
 put("fuzz_database", "values", b"\x03" + values.encode())
+# Two records of one name under one parent: the second is dropped with its subtree.
+put("fuzz_database", "twins", b"\x01" + b'[n0]\n{\nt = "dab_node"\nn = "p"\n[n0]\n{\nt = "dab_s32"\nn = "a"\nd0 = "1"\n}\n'
+    b'[n1]\n{\nt = "dab_node"\nn = "a"\n[n0]\n{\nt = "dab_string"\nn = "b"\nd0 = "x"\n}\n}\n}\n')
 
 # ---- the user's files: file byte, then the content ----
 put("fuzz_user_files", "config", b"\x00" + values.encode())
@@ -549,6 +552,132 @@ put("fuzz_chat_store_reply", "scene_history", "chat_scene_get_history\0" + json.
     {"error": False, "msg": {"entries": [chat_line(7, 12, 0, 107, "{}", 55)]}}))
 put("fuzz_chat_store_reply", "mark_read", "chat_mark_read\0" + json.dumps({"from_id": 7, "to_id": 12, "read_time": 200}))
 put("fuzz_chat_store_reply", "spa_hide", "chat_hide\0" + json.dumps({"toid": 12, "min_id": 4}))
+
+
+# ---- chat lines on the presence and room connections: api lines of the store's replies and pushes ----
+def api_line(name, body):
+    text = json.dumps(body) if not isinstance(body, str) else body
+    return "api 0 %s \"%s\"" % (name, text.replace("\\", "\\\\").replace('"', '\\"'))
+
+
+datas = ['{"t":"hi there"}', '{"t":"","smiley":"pack1 3"}', '{"file2":{"url":"up/x.png","name":"my pic.png"}}',
+         '{"file2":{"url":"..\\\\x","name":"../../\\"q\\" r.txt"}}', '{"linku":"bob","links":"7","linki":"6","linka":"5"}',
+         '{"info":"typi","archive":false}', '{"anim":"wave"}', '{"pairanim":{"id":12,"asset":"hug"}}',
+         '{"pairanim":{"id":12,"asset":"hug"},"anim_reply":{"id":3,"info":"x"}}', '{"t":"x","td":{"shout":1}}']
+base_lines = ["hello sv=1.2 pv=3 key=ABCDEFGH t=1700000000000", "time 1000 1700000000500",
+              "time 9223372036854775807 -9223372036854775808", "erro 238 0 \"no partner\"",
+              "erro 17 0 \"something failed\"", "ping"]
+put("fuzz_presence", "chat_00", b"\x01" + "\n".join(base_lines + [
+    api_line("chat_presence_send", chat_line(50 + i, 12, 7, 150 + i, d)) for i, d in enumerate(datas[:5])]).encode())
+put("fuzz_presence", "chat_01", b"\x01" + "\n".join([
+    api_line("chat_presence_send", chat_line(60 + i, 7 if i % 2 else 13, 13 if i % 2 else 7, 160 + i, d, read=i % 3 == 0))
+    for i, d in enumerate(datas[5:])] + [api_line("chat_edit", chat_line(50, 12, 7, 150, '{"t":"edited"}')),
+                                         api_line("chat_presence_send", chat_line(70, 99, 98, 170, datas[0]))]).encode())
+put("fuzz_presence", "chat_02", b"\x01" + "\n".join([
+    api_line("chat_presence_get_history", {"error": False, "msg": {
+        "entries": [chat_line(3, 12, 7, 103, datas[0]), chat_line(4, 7, 12, 104, datas[1], read=True)],
+        "read_times": [{"user": 12, "time": 104}], "check_time": 900}}),
+    api_line("chat_presence_get_thread", {"error": False, "msg": {"to_id": 12, "entries": [chat_line(2, 12, 7, 102, datas[6])]}}),
+    api_line("chat_presence_send", {"error": True, "msg": {"reason": "r", "info": "i"}}),
+    api_line("download", {"error": False, "msg": {"length": 3, "data64": "YWJj"}}),
+    "api 0 chat_presence_send \"{not json\""]).encode())
+put("fuzz_room", "chat_00", b"\x01" + "\n".join(base_lines + [
+    api_line("chat_scene_send", chat_line(80 + i, 9 if i % 2 else 5, 0, 180 + i, d, 55)) for i, d in enumerate(datas)]).encode())
+put("fuzz_room", "chat_01", b"\x01" + "\n".join([
+    api_line("chat_scene_get_history", {"error": False, "msg": {"entries": [chat_line(7, 9, 0, 107, datas[0], 55),
+                                                                           chat_line(8, 9, 5, 108, datas[9], 55)]}}),
+    api_line("chat_scene_send", chat_line(90, 9, 5, 190, datas[2], 55)),
+    api_line("simu_item", {"id": 7, "state": 1}), api_line("simu_item", {"id": "x"}),
+    api_line("quiz", {"error": False, "msg": {"show_text": "Question one"}})]).encode())
+
+
+# ---- names and numbers of other users in the chat overlay: link kind byte, file name, sub-folder,
+# room name and link key, split at NUL ----
+put("fuzz_chat_scene_files", "plain", b"\x03my pic.png\x00pics\x0012345")
+put("fuzz_chat_scene_files", "climb", b"\x01../../../etc/passwd\x00..\\..\\x\x00-99999999999")
+put("fuzz_chat_scene_files", "dots", b"\x02..\x00.\x00 +42abc")
+put("fuzz_chat_scene_files", "controls", b"\x00a\x01b\x7f:c*?.txt\x00sub/dir\x00\t-7")
+put("fuzz_chat_scene_files", "long", b"\x04" + ("\u00e9" * 150 + ".txt").encode() + b"\x00\xed\xa0\x80x\x00" +
+    "\U0001F600room".encode())
+
+
+# ---- chat balloons: flags byte (own, room, whisper, pending, sender gone), then the line's chat data ----
+for i, (flag, d) in enumerate([(0x00, datas[0]), (0x02, datas[1]), (0x04, datas[2]), (0x01, datas[3]), (0x00, datas[4]),
+                               (0x10, datas[6]), (0x00, datas[7]), (0x08, datas[8]), (0x03, datas[9]),
+                               (0x00, '{"file2":{"url":"up/s.ogg","name":"a.ogg"}}'), (0x00, '{"t":"\\b0 x\\n\\ty"}')]):
+    put("fuzz_balloon", "line_%02d" % i, bytes([flag]) + d.encode())
+
+
+# ---- data-URL pictures ----
+put("fuzz_data_uri", "png", "data:image/png;base64," + base64.b64encode(png(3, 2)).decode())
+put("fuzz_data_uri", "tga_wrapped", "data:image/tga;base64," + "\r\n ".join(
+    base64.b64encode(tga).decode()[i:i + 8] for i in range(0, 24, 8)))
+put("fuzz_data_uri", "unpadded", "data:image/png;base64," + base64.b64encode(png(1, 1)).decode().rstrip("="))
+put("fuzz_data_uri", "odd", "data:image/jpg;base64,QUJD=x")
+put("fuzz_data_uri", "no_type", "data:text/plain;base64,QUJD")
+put("fuzz_data_uri", "named_type", "data:image/../../x.png;base64," + base64.b64encode(png(1, 1)).decode())
+
+
+# ---- context menus: menu byte, then the actions (one a line), the subject's name and data, split at NUL ----
+menus = [(0, ["info", "profile", "faceedit", "snapshot", "shop", "stopanim", "sendfile", "sendfileall"], "bob", "55"),
+         (1, ["info", "translate", "report", "save", "copy"], "bob", datas[0]),
+         (2, ["poke12", "poke-99999999999", "pairanim 7", "join", "invite", "sendfile", "translate", "info", "outfit",
+              "rooms", "chat", "hide"], "b\u00f6b/../a?b#c d", "55"),
+         (3, ["whisper", "poke3", "pokm4", "pairanim99999999999", "ignore", "sendfile", "translate", "report", "kick",
+              "ban5", "ban30", "ban120", "outfit", "rooms", "info"], "%2e%2e", "7"),
+         (4, ["info", "buy-qx", "buy-qz", "use", "edit", "pick", "remove"], "", "40")]
+for kind, actions, name, subject in menus:
+    put("fuzz_context_menus", "menu_%d" % kind, bytes([kind]) + "\x00".join(["\n".join(actions), name, subject]).encode())
+put("fuzz_context_menus", "balloon_file", b"\x01save\nreport\x00\x00" + datas[2].encode())
+
+
+# ---- the private-chat applet's commands: partner name, NUL, command and argument a line (tab between) ----
+put("fuzz_presence_chat_commands", "menu", "bob\0" + "\n".join(
+    ["ChatInfo", "SendPM", "ChatScrollUp", "ChatScrollDown", "ChatScrollEnd", "SaveChatLog", "TypingNotification",
+     "ChatMessage\thello", "SendSmiley\tpack1 3", "SendFile", "SendCamera", "SendPairAnim\t12", "QuitChat"]))
+put("fuzz_presence_chat_commands", "odd_names", "b\u00f6b/../x?y#z %2e\0SendPM\nChatInfo\nChatMessage\t/stop\n"
+    "ChatMessage\t/wave\nSendPairAnim\t-99999999999\nChatMessage\t:-) ;)")
+
+
+# ---- notification balloons: type byte (bit 4: the text names the icon), then the text ----
+put("fuzz_event_balloon", "text", b"\x10" + "cash-add: you got 50 credits\\nthanks".encode())
+put("fuzz_event_balloon", "wide", b"\x11" + ("invitation-received " + "w\u00f6rd " * 60).encode())
+put("fuzz_event_balloon", "generic", b"\x02" + "Generic \\n\\n\\ninfo".encode())
+put("fuzz_event_balloon", "generic_late", b"\x17" + "generic-link \\".encode())
+put("fuzz_event_balloon", "unknown", b"\x08" + "\U0001F600 \\n".encode())
+
+
+# ---- meshes of the older formats: DES text of version 2 and 0 with their flat material records ----
+def legacy_mesh(version, materials):
+    t = "[Mesh]\n{\nVersion = %d\n}\n[Material]\n{\n" % version
+    for i, m in enumerate(materials):
+        t += "[Material%d]\n{\n%s}\n" % (i, m)
+    t += "}\n[Vertex]\n{\n"
+    for i, p in enumerate(["0.0,0.0,0.0", "1.0,0.0,0.0", "0.0,1.0,0.0"]):
+        t += "[V%d]\n{\nP = %s\nN = 0.0,0.0,1.0\nT = 0.5,0.5\n}\n" % (i, p)
+    t += "}\n[Triangle]\n{\n[T0]\n{\nV0 = 0\nV1 = 1\nV2 = 2\nM = %d\nG = 0\n}\n}\n" % (len(materials) - 1)
+    return t
+
+
+put("fuzz_mesh", "legacy_text", b"\x02" + legacy_mesh(2, [
+    'Name = "chair"\nDoubleSided = 1\nSpecularLevel = 0.5\n[Texture0]\n{\nFileName = "wood"\nPurpose = "DiffuseColor"\n'
+    'TexChannel = 1\nTiling = 2.0,2.0\n}\n[Texture1]\n{\nFileName = "wood"\nPurpose = "DiffuseColor"\n}\n',
+    'Name = "glass"\n[Texture0]\n{\nFileName = "x"\nPurpose = "Opacity"\nTexChannel = -3\n}\n']).encode())
+put("fuzz_mesh", "legacy_text_v0", b"\x02" + legacy_mesh(0, ['Name = "plain"\nTextureCount = 20\n']).encode())
+
+
+# ---- name plates: group and level byte, then country code, name, display name and permission text ----
+put("fuzz_user_label", "flag", b"\x19" + "de\0bob\0Bob B\0Moderator".encode())
+put("fuzz_user_label", "unknown_flag", b"\x02" + "xx\0a_very_long_name_indeed\0\u00c5sa \U0001F600\0".encode())
+put("fuzz_user_label", "climb", b"\xff" + "../../../etc/passwd\0..\0\0<b>".encode())
+put("fuzz_user_label", "odd_code", b"\x01" + "d e\0x\0y\0z".encode())
+
+
+# ---- the quiz show over room lines: the room's api replies, the "quiz_" ones for its page ----
+put("fuzz_quiz_show", "replies", b"\x01" + "\n".join([
+    api_line("quiz_question", {"error": False, "msg": {"q": "Capital?", "answers": ["a", "b"], "show_text": "Q1"}}),
+    api_line("quiz_state", {"state": 1}), api_line("quiz_", "{}"), api_line("quiz_result", "not json"),
+    api_line("quizz", {"x": 1}), "api 7 quiz_answer \"{}\"", "api 0 quiz_answer \"{}\" e"]).encode())
 
 
 # ---- private-chat cache files: selector byte (bit 0 headers, bit 1 add the trailer), content ----

@@ -1,6 +1,9 @@
 // The presence fuzz target's world and seeds in the test build: every seed (dispatcher lines, the
-// lines of the message tables) goes through the presence client as the target feeds it, and the
-// first table seed leaves the data tree its lines describe.
+// lines of the message tables, chat lines) goes through the presence client as the target feeds it,
+// the first table seed leaves the data tree its lines describe, and the first chat seed's private
+// lines reach the chat of the own user and their sender.
+#include "chat/sgc_chat.h"
+#include "chat/sgc_chat_message.h"
 #include "fuzz/fuzz_presence_client.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_roster.h"
@@ -15,7 +18,8 @@
 
 TEST(PresenceClientSeeds, EverySeedRunsAndTheRosterSeedFillsTheTree)
 {
-    const std::filesystem::path folder = std::filesystem::path(TARVO_TEST_FIXTURES) / "../fuzz/seeds/fuzz_presence";
+    const std::filesystem::path folder =
+        std::filesystem::path(TARVO_TEST_FIXTURES) / "../fuzz/seeds/fuzz_presence";
     const auto read = [](const std::filesystem::path& file)
     {
         std::ifstream in(file, std::ios::binary);
@@ -38,4 +42,29 @@ TEST(PresenceClientSeeds, EverySeedRunsAndTheRosterSeedFillsTheTree)
     EXPECT_EQ(presence->Presence_GetUser()->m_CreditsQX, 150);
     EXPECT_EQ(SGP_Roster::Roster_FindBuddy(presence->Presence_GetRoster(), 5), nullptr);
     EXPECT_EQ(presence->Presence_GetUser()->m_CreditsQZ, 25);
+}
+
+TEST(PresenceClientSeeds, ChatLinesOfApiRepliesReachTheChatOfTheirSender)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(TARVO_TEST_FIXTURES) / "../fuzz/seeds/fuzz_presence/chat_00";
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    FuzzPresenceWorld world;
+    FuzzPresenceInput(world, bytes.data(), bytes.size());
+    // "api 0 chat_presence_send" lines from user 12 to the own user 7, the first "hi there".
+    SGC_Chat* chat = world.chats->ChatController_GetActiveChat(MOS_StringTemp(u"7-12"));
+    ASSERT_NE(chat, nullptr);
+    DAB_Node* messages = chat->Node_GetChild(MOS_StringTemp(u"messages"), 0);
+    ASSERT_NE(messages, nullptr);
+    bool found = false;
+    for (int32_t i = 0; i < messages->Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* node = messages->Node_GetChildAt(i);
+        if (RTTI_IsKindOf(node, SGC_ChatMessage::GetStaticClass()))
+            found = found || MOS_StringTemp(static_cast<SGC_ChatMessage*>(node)->m_DisplayText)
+                                     .StringTemp_Compare(u"hi there") == 0;
+    }
+    EXPECT_TRUE(found);
 }
