@@ -131,9 +131,9 @@ protected:
         room.name = "Lounge";
         room.owner = kOwnId;
         room.items.push_back({kSeatId, kOwnId, "deco", "dj-booth", "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}",
-                              "{\"djSeat\":{\"maxSongs\":3}}", 0});
+                              "{\"djSeat\":{\"maxSongs\":3}}", 0, ""});
         room.items.push_back(
-            {kDoorItemId, kOwnId, "deco", "lamp", "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}", "", 0});
+            {kDoorItemId, kOwnId, "deco", "lamp", "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}", "", 0, ""});
         m_World.addRoom(room);
         const std::string token = m_World.issueToken(31, kOwnId);
         m_Server =

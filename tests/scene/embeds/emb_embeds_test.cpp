@@ -11,6 +11,7 @@
 #include "support/interface_event_log.h"
 #include "support/room_session.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "windows/sgs_object_info_label.h"
 
 #include <limits>
 
@@ -561,7 +562,8 @@ TEST_F(EmbedsWorld, DoorsReadTheirIdAndAskForTheRoom)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.door);
-        SGS_Visual* v = Item("door" + std::to_string(n++), 20 + n, std::string(R"({"door":)") + c.door + "}");
+        ++n;
+        SGS_Visual* v = Item("door" + std::to_string(n), 20 + n, std::string(R"({"door":)") + c.door + "}");
         EMB_Door* door = Find<EMB_Door>(v);
         ASSERT_EQ(door != nullptr, c.exists == 1);
         EXPECT_EQ(door->Door_GetId(), c.id);
@@ -604,8 +606,9 @@ TEST_F(EmbedsWorld, WebLinksOpenOnlyWebAddresses)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.url);
+        ++n;
         SGS_Visual* v =
-            Item("link" + std::to_string(n++), 40 + n, std::string(R"({"web":{"url":")") + c.url + "\"}}");
+            Item("link" + std::to_string(n), 40 + n, std::string(R"({"web":{"url":")") + c.url + "\"}}");
         EMB_WebLink* link = Find<EMB_WebLink>(v);
         ASSERT_NE(link, nullptr);
         EXPECT_EQ(link->Embed_Activate(), c.opened);
@@ -787,7 +790,8 @@ TEST_F(EmbedsWorld, HostileMetaTextsAreAnsweredWithoutHarm)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SGS_Visual* v = Item("hostile" + std::to_string(n++), 90 + n, R"({"door":{"id":1}})", c.meta);
+        ++n;
+        SGS_Visual* v = Item("hostile" + std::to_string(n), 90 + n, R"({"door":{"id":1}})", c.meta);
         EMB_Door* door = Find<EMB_Door>(v);
         ASSERT_NE(door, nullptr);
         EXPECT_EQ(door->Door_GetId(), c.door);
@@ -797,4 +801,56 @@ TEST_F(EmbedsWorld, HostileMetaTextsAreAnsweredWithoutHarm)
     Text out;
     EXPECT_EQ(v->Visual_GetEmbeds(1)->Embeds_WriteHaloSection(out), 1);
     EXPECT_EQ(out.StringMemory_GetLength(), int32_t(halos.size()) - 2);
+}
+
+// ---- capability ----
+
+TEST_F(EmbedsWorld, ALabelledDoorKeepsItsLabelAsItsDoorChangesAndAMusicItemLivesThroughTheInterface)
+{
+    SGS_Visual* gate = Item("gate", 110, R"({"label":{"text":"Welcome"},"door":{"id":2}})");
+    SGS_ObjectInfoLabel* info = m_Scene->FindMember<SGS_ObjectInfoLabel>(u"0", gate);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(U8(info->ObjectInfoLabel_GetText()), "Welcome");
+    EXPECT_EQ(info->ObjectInfoLabel_GetIconKind(), 1); // the door's
+    EXPECT_EQ(gate->Visual_HasDoor(), 1);
+    TST_Count links;
+    EVS_Connect(gate->RoomLinkActivated, gate, &links, links.handler, &TST_Count::On);
+    EXPECT_EQ(gate->Visual_ActivateEmbeds(), 1);
+    EXPECT_EQ(links.fired, 1);
+    const std::string scene = Narrow(m_Scene->Node_GetName());
+    EXPECT_EQ(Take(), (std::vector<std::string>{"SceneRequestReceived " + scene + " 2 -"}));
+
+    // The owner's meta changes the door: a new door, the same label.
+    EMB_Label* label = Find<EMB_Label>(gate);
+    const uint64_t labelId = label->Node_GetId(), doorId = Find<EMB_Door>(gate)->Node_GetId();
+    ItemOf(gate)->Object_SetMetaText(T(R"({"door":{"id":3}})"));
+    ASSERT_NE(Find<EMB_Door>(gate), nullptr);
+    EXPECT_NE(Find<EMB_Door>(gate)->Node_GetId(), doorId);
+    ASSERT_NE(Find<EMB_Label>(gate), nullptr);
+    EXPECT_EQ(Find<EMB_Label>(gate)->Node_GetId(), labelId);
+    EXPECT_EQ(gate->Visual_ActivateEmbeds(), 1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"SceneRequestReceived " + scene + " 3 -"}));
+    links.handler.Handler_DisconnectAll();
+
+    // A music item: announced, played, stopped and withdrawn.
+    struct Requests : RTTI_Node
+    {
+        void On(const EVS_RecordT<int32_t, MOS_StringT<24, 1>>& r)
+        {
+            seen.push_back(std::to_string(r.Arg<0>()) + " " + U8(r.Arg<1>()));
+        }
+        EVS_HandlerTemplate<Requests> handler;
+        std::vector<std::string> seen;
+    } requests;
+    EVS_Connect(m_Scene->MusicRequested, m_Scene, &requests, requests.handler, &Requests::On);
+    SGS_Visual* jukebox = Item("jukebox", 111, R"({"music":{"url":"http://m.test/song.mp3"}})");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"MusicItemAdded 111 http://m.test/song.mp3"}));
+    jukebox->Member_OnSelected(SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(0));
+    m_Scene->Scene_SetMusicPlaying(111);
+    jukebox->Member_OnSelected(SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(0));
+    EXPECT_EQ(requests.seen, (std::vector<std::string>{"111 http://m.test/song.mp3", "-1 "}));
+    requests.handler.Handler_DisconnectAll();
+    jukebox->Visual_StopEmbeds(0);
+    m_Factory.Factory_GarbageCollect();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"MusicItemRemoved 111"}));
 }
