@@ -541,7 +541,12 @@ const JSN_Section* EmbMemberSection(const JSN_Json& document, const char16_t* na
 
 int32_t EMB_IsNpcObject(SGS_VisualItem* item)
 {
-    return EmbWithItemMeta(item, [](const JSN_Json& d) { return EmbMemberSection(d, u"npc") ? 1 : 0; });
+    return EmbWithItemMeta(item,
+                           [](const JSN_Json& d)
+                           {
+                               const JSN_Section* npc = EmbMemberSection(d, u"npc");
+                               return npc && npc->Node_GetCount() > 0 ? 1 : 0;
+                           });
 }
 
 int32_t EMB_IsEnvObject(SGS_VisualItem* item)

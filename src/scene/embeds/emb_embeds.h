@@ -189,7 +189,7 @@ int32_t EMB_Embeds_HasSlotPet(const DAB_Node* node);
 int32_t EMB_Embeds_HasVideo(const DAB_Node* node);
 int32_t EMB_Embeds_HasWebLink(const DAB_Node* node);
 
-// 1 when the item's meta (its two meta texts) has an "npc" member that is an object.
+// 1 when the item's meta (its two meta texts) holds a non-empty "npc" section.
 int32_t EMB_IsNpcObject(SGS_VisualItem* item);
 // 1 when the item's meta holds a non-empty "env" section.
 int32_t EMB_IsEnvObject(SGS_VisualItem* item);

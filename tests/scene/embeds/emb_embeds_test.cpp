@@ -730,9 +730,10 @@ TEST_F(EmbedsWorld, ItemMetaQueriesReadBothMetaTexts)
         int32_t npc;
     } cases[] = {
         {R"({"npc":"x"})", "", 0},
-        {"", R"({"npc":{}})", 1},
-        {R"({"npc":{}})", "", 1},
-        {R"({"npc":{}})", R"({"npc":5})", 1}, // a value does not replace the object
+        {"", R"({"npc":{"face":"f"}})", 1},
+        {R"({"npc":{"face":"f"}})", "", 1},
+        {R"({"npc":{"face":"f"}})", R"({"npc":5})", 1}, // a value does not replace the object
+        {R"({"npc":{}})", "", 0},                       // an empty section
         {"", "", 0},
         {"not json", "", 0},
     };
