@@ -1,7 +1,9 @@
 // An item's two meta texts through its visual's embeds: the input is split at its first NUL into
 // the template meta and the own meta of a placed item; its visual's synchronisation pass makes,
 // keeps and removes the embeds, then the own meta changes to the template meta (the item's event
-// runs the pass again), the embeds are activated and ticked, and the item's meta queries answer.
+// runs the pass again), the embeds are activated, and the item's meta queries answer. The visual
+// stands outside the scene (no info label window, whose layout the world does not hold), so its
+// embeds are not ticked.
 #include "fuzz_scene_world.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_visual.h"
@@ -28,8 +30,9 @@ struct FuzzEmbedMetaWorld : FuzzSceneWorld
         item->Object_SetTemplateMetaText(templateMeta);
         item->m_Meta = meta;
         item->Node_ChildAttach(data);
-        visual = scene->CreateMember<SGS_Visual>(u"visual", nullptr, 0);
-        if (!visual) std::abort();
+        DAB_Node* node = factory.Node_Create(u"SGS_Visual", u"visual", 0);
+        if (!RTTI_IsKindOf(node, SGS_Visual::GetStaticClass())) std::abort();
+        visual = static_cast<SGS_Visual*>(node);
         visual->Visual_SetDataNode(data);
         return visual;
     }
@@ -71,7 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world->item->Object_SetMetaText(templateMeta);
     visual->Visual_ActivateEmbeds();
     (void)visual->Visual_HasActiveEmbed();
-    world->Step();
     MOS_StringT<24, 1> out;
     for (int32_t kind = 0; kind < EMB_KIND_COUNT; ++kind) embeds->Embeds_WriteSection(kind, out);
     (void)EMB_IsNpcObject(world->item);
