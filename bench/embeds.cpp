@@ -1,10 +1,11 @@
 // Room entry's embeds: 500 item visuals, each with a description meta and two item meta texts
 // holding four sections (label, door, music and one kind that is not registered), through the first
 // synchronisation pass of their embeds, then a second pass with the texts unchanged. "ours" runs
-// the containers' passes (the embeds made anew each first pass); "peer" does the same work in plain
-// form with nlohmann::json: it parses the three texts, merges them with merge_patch, writes each
-// kind's member as text, compares it with the kept text and makes a plain record per new kind. CPU
-// time; the counter gives microseconds per item.
+// the containers' passes (the embeds made anew each first pass; the visuals stand outside the
+// scene, so no info label window starts); "peer" does the same work in plain form with
+// nlohmann::json: it parses the three texts, merges them with merge_patch, writes each kind's
+// member as text, compares it with the kept text and makes a plain record per new kind. CPU time;
+// the counter gives microseconds per item.
 #include "bench_scene_windows.h"
 
 #include "asset/kinds/sga_vis_file.h"
@@ -56,9 +57,9 @@ public:
             item->m_Meta = MOS_StringT<24, 1>(EmbedsOwnMeta(i).c_str());
             item->Node_ChildAttach(visualData);
             m_Data.push_back(item);
-            auto* v = static_cast<BenchVisual*>(m_Scene->Scene_CreateMember(
-                u"TST_GivenAssetVisual", MOS_StringT<24, 1>(std::to_string(i).c_str()),
-                m_Scene->Scene_GetMemberNode()));
+            // Outside the scene: no info label windows, whose start is no part of the pass.
+            auto* v = static_cast<BenchVisual*>(m_Factory.Node_Create(
+                u"TST_GivenAssetVisual", MOS_StringT<24, 1>(std::to_string(i).c_str()), 0));
             v->Visual_SetDataNode(visualData);
             v->Take(&m_Asset, &m_RenderScene);
             m_Visuals.push_back(v);
@@ -69,6 +70,7 @@ public:
     ~EmbedsWorld() override
     {
         DeleteScene();
+        for (BenchVisual* v : m_Visuals) DeleteNode(v);
         for (SGD_Object* item : m_Data) DeleteNode(item);
         m_Factory.Factory_GarbageCollect();
     }

@@ -28,6 +28,21 @@ void MetaTakeItem(SGS_VisualItem* item, UGT_Meta::Text (&texts)[UGT_Meta::NUM_OF
     texts[EMB_Meta::TEXT_META] = item->VisualItem_GetMeta();
 }
 
+bool MetaEqual(const UGT_Meta::Text& a, const UGT_Meta::Text& b)
+{
+    return MOS_StringTemp(a).StringTemp_IsEqual(MOS_StringTemp(b));
+}
+
+// Whether the record already holds what the visual's text and the item's texts would give (the
+// common case of a pass: nothing to copy).
+bool MetaHolds(const UGT_Meta& record, const UGT_Meta::Text* visualText, SGS_VisualItem* item)
+{
+    if (visualText && !MetaEqual(record.Meta_GetText(EMB_Meta::TEXT_VISUAL), *visualText)) return false;
+    return !item ||
+           (MetaEqual(record.Meta_GetText(EMB_Meta::TEXT_TEMPLATE_META), item->VisualItem_GetEmbedMeta()) &&
+            MetaEqual(record.Meta_GetText(EMB_Meta::TEXT_META), item->VisualItem_GetMeta()));
+}
+
 int32_t MetaSet(UGT_Meta& record, const UGT_Meta::Text (&texts)[UGT_Meta::NUM_OF_TEXTS])
 {
     return record.Meta_AssignTexts(texts) ? record.Meta_Update() : 0;
@@ -57,18 +72,19 @@ int32_t EMB_Meta::Meta_VisualHasMeta(SGS_Visual* visual)
 
 int32_t EMB_Meta::Meta_FillFromVisual(SGS_Visual* visual, UGT_Meta& record, int32_t startEmpty)
 {
+    const Text* visualText = visual ? MetaVisualText(visual) : nullptr;
+    SGS_VisualItem* item = visual ? visual->Visual_GetObjectData() : nullptr;
+    if (!startEmpty && MetaHolds(record, visualText, item)) return 0;
     Text texts[NUM_OF_TEXTS];
     MetaPrepare(record, startEmpty, texts);
-    if (visual)
-    {
-        if (const Text* text = MetaVisualText(visual)) texts[TEXT_VISUAL] = *text;
-        MetaTakeItem(visual->Visual_GetObjectData(), texts);
-    }
+    if (visualText) texts[TEXT_VISUAL] = *visualText;
+    MetaTakeItem(item, texts);
     return MetaSet(record, texts);
 }
 
 int32_t EMB_Meta::Meta_FillFromObjectData(SGS_VisualItem* item, UGT_Meta& record, int32_t startEmpty)
 {
+    if (!startEmpty && MetaHolds(record, nullptr, item)) return 0;
     Text texts[NUM_OF_TEXTS];
     MetaPrepare(record, startEmpty, texts);
     MetaTakeItem(item, texts);
