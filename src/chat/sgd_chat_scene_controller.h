@@ -300,6 +300,7 @@ public:
     EVS_EventT<int32_t>* RoomSession_GetPokeReceived() override { return &PokeReceived; }
     SGS_UserData* RoomSession_GetOwnUser() const override;
     int32_t RoomSession_GetPermissions() const override { return ChatSceneController_GetInteger(u"permissions"); }
+    void RoomSession_PickItem(int32_t itemId) override { ChatSceneController_PickItem(itemId); }
     EVS_EventT<uint64_t, int32_t, int32_t, int32_t, int32_t, Text>* RoomSession_GetPairAnimChatMessageReceived() override
     {
         return &PairAnimChatMessageReceived;

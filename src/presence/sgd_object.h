@@ -129,6 +129,7 @@ public:
     float VisualItem_GetLimitReachedTime() const override { return m_LimitReachedTime; }
     EVS_EventT<>& VisualItem_GetPositionChanged() override { return PositionChanged; }
     EVS_EventT<>& VisualItem_GetRotationChanged() override { return RotationChanged; }
+    EVS_EventT<>& VisualItem_GetMetaTextChanged() override { return ObjectMetaTextChanged; }
 
     // ---- events, in their order ----
     EVS_Event0<SGD_Object, EVS_Tag::ObjectMetaTextChanged> ObjectMetaTextChanged;

@@ -99,6 +99,11 @@ public:
     EVS_EventT<>& VisualData_GetVisualChanged() override { return VisualChanged; }
     const Text& VisualData_GetFaceText() const override { return m_FaceText; }
     EVS_EventT<>& VisualData_GetFaceChanged() override { return FaceChanged; }
+    void VisualData_SetFace(const Text& faceText, int32_t force) override { Visual_SetFace(faceText, force); }
+    void VisualData_SetAttachmentString(const Text& attachments) override
+    {
+        Visual_SetAttachmentString(attachments);
+    }
 
     // ---- events, in their order ----
     EVS_Event0<SGD_Visual, EVS_Tag::VisualChanged> VisualChanged;

@@ -47,6 +47,8 @@ public:
     virtual SGS_UserData* RoomSession_GetOwnUser() const { return nullptr; }
     // The signed-in user's room permission bits ("permissions"; 0 when missing).
     virtual int32_t RoomSession_GetPermissions() const { return 0; }
+    // Asks the room server to pick up the item of the id (nothing without a connection).
+    virtual void RoomSession_PickItem(int32_t) {}
 
     // ---- pair-animation chat messages: a session without them fires none and sends nothing ----
     // Fired for every pair-animation chat message of the room (sender RoomSession_GetNode()): chat

@@ -94,6 +94,13 @@ struct SGS_SceneServices
     std::function<SGS_NavigationEdit*(DAB_Node* ownerApplet)> navigationEdit;
     // The interface controller's "HideToolTip".
     std::function<void()> hideToolTip;
+    // Embeds: the interface controller's room request through a door (scene name, door id), its
+    // secure opening of a web link (link, 0), and its music list's entries (item id, link) and
+    // their removal (item id).
+    std::function<void(const MOS_StringT<24, 1>& sceneName, int32_t doorId)> sceneRequestReceived;
+    std::function<void(const MOS_StringT<24, 1>& link, int32_t flag)> openInWebBrowserSecure;
+    std::function<void(int32_t itemId, const MOS_StringT<24, 1>& link)> musicItemAdded;
+    std::function<void(int32_t itemId)> musicItemRemoved;
     // The presence controller's local notification: kind, text, second text, id, short display.
     std::function<void(const MOS_StringT<24, 1>& kind, const MOS_StringT<24, 1>& text,
                        const MOS_StringT<24, 1>& second, int32_t id, int32_t shortDisplay)>

@@ -40,8 +40,8 @@ protected:
         room.rights[5] = "put,pick,mod";
         room.putMax[5] = 10;
         room.items.push_back({40, 6, "deco", "dj-booth", "{\"posH\":[65536,0,0],\"rotH\":[0,0,0]}",
-                              "{\"djSeat\":{\"maxSongs\":3,\"maxSongsVip\":5}}", 0});
-        room.items.push_back({41, 6, "deco", "lamp", "{\"pos\":[200,100,0]}", "", 0});
+                              "{\"djSeat\":{\"maxSongs\":3,\"maxSongsVip\":5}}", 0, ""});
+        room.items.push_back({41, 6, "deco", "lamp", "{\"pos\":[200,100,0]}", "", 0, ""});
         m_World.addRoom(room);
         m_Token = m_World.issueToken(31, 5);
         m_Server = std::make_unique<roomtest::RoomTestServer>(std::string(ANW_GetDefaultMessageKey()), m_World, 31);

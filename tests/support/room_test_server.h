@@ -362,7 +362,8 @@ private:
     {
         return "itmu id=" + std::to_string(i.id) + " tid=1 tt=" + i.kind + " ta=" + i.asset +
                " oid=" + std::to_string(i.owner) + " data=" + prototest::Quote(i.data) +
-               " meta=" + prototest::Quote(i.meta) + " de=" + std::to_string(i.de);
+               " meta=" + prototest::Quote(i.meta) + (i.metat.empty() ? "" : " metat=" + prototest::Quote(i.metat)) +
+               " de=" + std::to_string(i.de);
     }
 
     worldtest::World& world_;

@@ -33,6 +33,7 @@ struct Item
     std::string data = "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}";
     std::string meta;
     int32_t de = 0;
+    std::string metat; // the template's meta (not sent when empty)
 };
 
 struct Room

@@ -131,9 +131,9 @@ protected:
         room.name = "Lounge";
         room.owner = kOwnId;
         room.items.push_back({kSeatId, kOwnId, "deco", "dj-booth", "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}",
-                              "{\"djSeat\":{\"maxSongs\":3}}", 0});
+                              "{\"djSeat\":{\"maxSongs\":3}}", 0, ""});
         room.items.push_back(
-            {kDoorItemId, kOwnId, "deco", "lamp", "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}", "", 0});
+            {kDoorItemId, kOwnId, "deco", "lamp", "{\"posH\":[0,0,0],\"rotH\":[0,0,0]}", "", 0, ""});
         m_World.addRoom(room);
         const std::string token = m_World.issueToken(31, kOwnId);
         m_Server =
@@ -435,14 +435,16 @@ TEST_F(LabelCapability, ADoorsInfoLabelIsDrawnAtHalfSizeAndAtFullSizeWithTheFocu
     auto* door = Visual(u"door", 0.0f, u"TST_GivenAssetVisual");
     ASSERT_NE(door, nullptr);
     door->Visual_SetDataNode(item->Object_GetVisual());
+    // The embeds read their sections of the item's meta as they start.
+    item->m_Meta = SGD_Object::Text(uR"({"door":{"id":12},"label":{"text":"Park"}})");
     auto* embed =
         static_cast<EMB_Door*>(EMB_CreateEmbed(door->Visual_GetEmbeds(1), MOS_StringTemp(u"EMB_Door"), 1));
     ASSERT_NE(embed, nullptr);
-    embed->Door_Set(12);
+    EXPECT_EQ(embed->Door_GetId(), 12);
     auto* text =
         static_cast<EMB_Label*>(EMB_CreateEmbed(door->Visual_GetEmbeds(1), MOS_StringTemp(u"EMB_Label"), 1));
     ASSERT_NE(text, nullptr);
-    text->Label_Set(LabelCapText(u"Park"));
+    EXPECT_TRUE(MOS_StringTemp(text->Label_GetText()).StringTemp_IsEqual(MOS_StringTemp(u"Park")));
     EVS_Connect(door->RoomLinkActivated, door, &m_Watch, m_Watch.handlers[1], &LabelCapWatch::OnRoomLink);
     door->Visual_UpdateInfoLabel();
     auto* label = static_cast<SGS_ObjectInfoLabel*>(

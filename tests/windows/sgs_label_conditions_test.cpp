@@ -1226,7 +1226,16 @@ TEST_F(LabelConditions, PressingTheInfoLabelActivatesTheItem)
     const MAT_Vector2 point{0.0f, 0.0f};
     const int32_t plain = label->Member_GetCursor(point);
     EXPECT_NE(plain, 13);
-    door->Door_Set(5);
+    // The door of the item's meta in its place.
+    const auto remakeDoor = [&](const char16_t* meta)
+    {
+        DAB_Node* old = door;
+        m_Factory.Factory_DeleteNode(&old, 0, 1);
+        static_cast<SGD_Object*>(v->Visual_GetDataNode()->Node_GetParent())->m_Meta = SGD_Object::Text(meta);
+        door = static_cast<EMB_Door*>(EMB_CreateEmbed(embeds, EMB_Door::GetStaticClass()->Class_GetName(), 1));
+    };
+    remakeDoor(uR"({"door":{"id":5}})");
+    ASSERT_NE(door, nullptr);
     ASSERT_EQ(v->Visual_HasActiveEmbed(), 1);
     EXPECT_EQ(label->Member_GetCursor(point), 13);
     struct Row
@@ -1245,7 +1254,7 @@ TEST_F(LabelConditions, PressingTheInfoLabelActivatesTheItem)
         EXPECT_EQ(events.m_RoomLinks, row.links);
     }
     // No link: the label's own cursor again.
-    door->Door_Set(0);
+    remakeDoor(uR"({"door":{"id":0}})");
     EXPECT_EQ(label->Member_GetCursor(point), plain);
 }
 } // namespace

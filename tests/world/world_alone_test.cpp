@@ -173,7 +173,8 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
     for (const char* path : {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
                              "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc",
                              "/animation/worldling-idle.rar", "/visual/dds/worldfloor.pakc",
-                             "/visual/dds/worldhead.pakc", "/face/worldface/head.png"})
+                             "/visual/dds/worldhead.pakc", "/visual/dds/FloorTile3.pakc",
+                             "/face/worldface/head.png"})
         EXPECT_TRUE(files.count(path)) << path;
     WorldRun scratch;
     int32_t skinResolved = -1;

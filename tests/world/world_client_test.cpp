@@ -34,6 +34,7 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/ady_body.h"
 #include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_scene.h"
@@ -56,7 +57,7 @@ using Text = MOS_StringT<24, 1>;
 constexpr float kBodyMiddle = 0.85f;
 constexpr int32_t kSkinTolerance = 2;
 // A point of the floor that no avatar stands on or in front of.
-const MAT_Vector3 kEmptyFloor{-2.5f, 2.5f, 0.0f};
+const MAT_Vector3 kEmptyFloor{2.5f, 7.5f, 0.0f};
 
 // Counts the firings of an event without arguments.
 class EventCount : public RTTI_Node
@@ -304,6 +305,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // Driver: the room's item visuals, one on each item's visual data at the item's place, as the room
     // applet makes them when an item is added.
     std::vector<SGS_Visual*> items;
+    SGS_Visual* floor = nullptr;
+    SGS_Visual* head = nullptr;
     if (DAB_Node* list = session->FindNode<DAB_Node>(MOS_StringTemp(u"items")))
         for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
         {
@@ -317,8 +320,12 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             item->Object_GetVisual()->Visual_GetTransform(placed);
             visual->Body_SetPosition(placed.origin, 0);
             items.push_back(visual);
+            if (item->m_ObjectId == 101) floor = visual;
+            if (item->m_ObjectId == 102) head = visual;
         }
-    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_NE(floor, nullptr);
+    ASSERT_NE(head, nullptr);
 
     // Driver: the room applet's main camera, which room entry points at the room; here it looks at
     // the two avatars from in front and above, so that the floor shows around them.
@@ -341,7 +348,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // Each avatar loads the world's avatar with its face, skin and head and gets ready to be drawn; so
     // does the floor.
     ASSERT_TRUE(Until([&] { return avatars[0]->User_CanBeRendered() && avatars[1]->User_CanBeRendered() &&
-                                   items[0]->Member_IsDrawn(); }))
+                                   floor->Member_IsDrawn(); }))
         << "flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags() << std::dec
         << "\n" << m_World.Log() << LogText();
     for (SGS_User* avatar : avatars)
@@ -352,6 +359,23 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                   "worldling");
     }
     for (int i = 0; i < 10; ++i) APP_RunPhase(APP_PHASE_FRAME);
+
+    // Item 102's meta makes it a labelled door once its asset has loaded; the floor has neither.
+    const auto embedOf = [](SGS_Visual* visual, const RTTI_Class* cls) -> EMB_Embed*
+    {
+        EMB_Embed* embed = EMB_CreateEmbed(visual->Visual_GetEmbeds(0), cls->Class_GetName(), 0);
+        return RTTI_IsKindOf(embed, cls) ? embed : nullptr;
+    };
+    ASSERT_TRUE(Until([&] { return head->Visual_GetCurrentAsset() && embedOf(head, EMB_Door::GetStaticClass()); }))
+        << m_World.Log() << LogText();
+    auto* label = static_cast<EMB_Label*>(embedOf(head, EMB_Label::GetStaticClass()));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(Narrow(std::u16string(label->Label_GetText().StringMemory_GetText(),
+                                    size_t(label->Label_GetText().StringMemory_GetLength()))),
+              "Welcome");
+    EXPECT_EQ(static_cast<EMB_Door*>(embedOf(head, EMB_Door::GetStaticClass()))->Door_GetId(), 2);
+    EXPECT_EQ(embedOf(floor, EMB_Label::GetStaticClass()), nullptr);
+    EXPECT_EQ(embedOf(floor, EMB_Door::GetStaticClass()), nullptr);
 
     // Driver: the screenshot, read back: the window as drawn, and the skin colour in exactly two
     // connected regions, one at each avatar (its body's middle on the screen), never on empty floor.

@@ -138,6 +138,9 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
             Id(i, "owner", item.owner);
             if (i.contains("kind")) item.kind = Text(i, "kind");
             if (i.contains("data")) item.data = i["data"].is_string() ? i["data"].get<std::string>() : i["data"].dump();
+            if (i.contains("meta")) item.meta = i["meta"].is_string() ? i["meta"].get<std::string>() : i["meta"].dump();
+            if (i.contains("metat"))
+                item.metat = i["metat"].is_string() ? i["metat"].get<std::string>() : i["metat"].dump();
             room.room.items.push_back(std::move(item));
         }
         out.rooms.push_back(std::move(room));

@@ -336,7 +336,6 @@ public:
     int32_t Visual_HasDoor() const;
     // The container's animation embed (found, not made); null without one.
     EMB_Animation* Visual_GetAnimationEmbed() const;
-    DAB_Node* Visual_GetEmbedsMetaNode() const;
     // With defer 1 the start waits until the visual is shown, the stop until it is hidden.
     void Visual_StartEmbeds(int32_t defer);
     void Visual_StopEmbeds(int32_t defer);

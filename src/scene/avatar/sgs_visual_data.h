@@ -61,6 +61,8 @@ public:
     // Fired when the item is moved or turned in the room; the sender is VisualItem_GetNode().
     virtual EVS_EventT<>& VisualItem_GetPositionChanged() = 0;
     virtual EVS_EventT<>& VisualItem_GetRotationChanged() = 0;
+    // Fired when the item's meta text changes; the sender is VisualItem_GetNode().
+    virtual EVS_EventT<>& VisualItem_GetMetaTextChanged() = 0;
 };
 
 // A shop template as the avatar's gift checks read it. The presence data fills it.
@@ -167,4 +169,8 @@ public:
     virtual const Text& VisualData_GetFaceText() const = 0;
     // Fired when the face text changes.
     virtual EVS_EventT<>& VisualData_GetFaceChanged() = 0;
+    // Sets the face text (its change event also for an equal text with force).
+    virtual void VisualData_SetFace(const Text& faceText, int32_t force) = 0;
+    // Replaces the worn items by those of the attachment text.
+    virtual void VisualData_SetAttachmentString(const Text& attachments) = 0;
 };

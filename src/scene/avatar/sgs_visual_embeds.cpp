@@ -69,12 +69,6 @@ EMB_Animation* SGS_Visual::Visual_GetAnimationEmbed() const
     return VisualEmbedsFind<EMB_Animation>(m_Embeds.Get());
 }
 
-DAB_Node* SGS_Visual::Visual_GetEmbedsMetaNode() const
-{
-    EMB_Embeds* embeds = m_Embeds.Get();
-    return embeds ? embeds->Embeds_GetMetaNode() : nullptr;
-}
-
 namespace
 {
 void VisualEmbedsDelete(RTTI_Reference<EMB_Embeds>& reference)

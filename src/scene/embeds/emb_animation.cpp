@@ -265,3 +265,8 @@ bool EMB_Animation::Animation_IsPlaying(const Animation::Text& name, bool& loopi
     looping = current.m_Mode == Animation::MODE_LOOP;
     return looping || (m_AnimationFlags & FLAG_FIRE_PASSED) != 0;
 }
+
+const EMB_Embed::Text& EMB_Animation::GetStaticSectionName()
+{
+    return EMB_GetSectionName(EMB_KIND_ANIMATION);
+}

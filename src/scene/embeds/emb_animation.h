@@ -50,6 +50,8 @@ public:
 
     EMB_Animation();
     ~EMB_Animation() override;
+    // No section: the empty name.
+    static const Text& GetStaticSectionName();
 
     int32_t Embed_Start() override { return 1; }
     int32_t Embed_IsValid() override { return 1; }

@@ -4,21 +4,29 @@
 #pragma once
 
 #include "base/con_array.h"
+#include "base/mos_string.h"
 #include "data/dab_node.h"
 
 #include <cstdint>
 
+class DRE_Texture;
 class EMB_Embeds;
+class EMB_Meta;
+class JSN_Json;
+class REN_Scene;
 class SGA_Asset;
 class SGS_Scene;
 class SGS_User;
 class SGS_Visual;
+class SGS_VisualItem;
 
 class EMB_Embed : public DAB_Node
 {
     RTTI_DECLARE_CLASS(EMB_Embed)
 
 public:
+    using Text = MOS_StringT<24, 1>;
+
     EMB_Embed();
     ~EMB_Embed() override;
 
@@ -32,6 +40,10 @@ public:
     virtual int32_t Embed_NeedsServerTime() { return 0; }
     // 1 when the embed has what it needs to be shown.
     virtual int32_t Embed_IsReady() { return 1; }
+    // A per-kind number nothing reads.
+    virtual int32_t Embed_GetTag() { return 0; }
+    // 1 when the embed is made anew one second of scene time after the application resumes.
+    virtual int32_t Embed_RestartsOnResume() { return 0; }
     // Appends the embed's assets; the number added.
     virtual int32_t Embed_CollectAssets(CON_Array1D<SGA_Asset*>&) { return 0; }
     // 1 when activating (clicking) the visual does something for this embed: its active query.
@@ -41,12 +53,34 @@ public:
 
     void Embed_SetEmbeds(EMB_Embeds* embeds);
     EMB_Embeds* Embed_GetEmbeds() const;
-    // Null (or -1) while the embed is not linked to a container with a visual.
+    // 1 when linked to a container; else a warning and 0.
+    int32_t Embed_HasEmbeds() const;
+    // The accessors answer null, -1 or the fallback while the embed is not linked.
     SGS_Visual* Embed_GetVisual() const;
     SGS_Scene* Embed_GetScene() const;
-    SGS_User* Embed_GetUser() const;
+    REN_Scene* Embed_GetRenderScene() const;
+    // The placed item of the visual (null for avatars).
+    SGS_VisualItem* Embed_GetObjectData() const;
     int32_t Embed_GetObjectId() const;
+    SGS_User* Embed_GetUser() const;
+    int32_t Embed_GetUserId() const;
+    EMB_Meta* Embed_GetMeta() const;
+    JSN_Json* Embed_GetMetaJson() const;
+    // 0 to 1 from the item id, else the user id; the same on every client and in every run.
+    float Embed_GetRandom(float fallback) const;
+    // Puts the texture (or, with null, removes the substitution) on the visual description's
+    // "specialtexture" picture; 1 when done.
+    int32_t Embed_SetTextureSubstitution(DRE_Texture* texture) const;
+    // 1 when the text differed from the stored one and was stored.
+    int32_t Embed_SetSectionText(const MOS_StringTemp& text);
+    const Text& Embed_GetSectionText() const { return m_SectionText; }
 
 private:
     RTTI_Reference<EMB_Embeds> m_Embeds;
+    Text m_SectionText;
 };
+
+// The value of the shared generator for the seed.
+float EMB_GetRandomForSeed(uint32_t seed);
+// Embed_SetTextureSubstitution for the visual.
+int32_t EMB_SetVisualTextureSubstitution(SGS_Visual* visual, DRE_Texture* texture);

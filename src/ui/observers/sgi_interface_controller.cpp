@@ -246,6 +246,10 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
         scenes.giveExisting = nullptr;
         scenes.giveNew = nullptr;
         scenes.fireEvent = nullptr;
+        scenes.sceneRequestReceived = nullptr;
+        scenes.openInWebBrowserSecure = nullptr;
+        scenes.musicItemAdded = nullptr;
+        scenes.musicItemRemoved = nullptr;
         return;
     }
     scenes.backGroundPicked = [this](int32_t button)
@@ -272,6 +276,24 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
             GiveNew.Event_Fire(static_cast<SGD_ObjectTemplate*>(shop), static_cast<SGD_User*>(node));
     };
     scenes.fireEvent = [this](const MOS_StringTemp& name) { FireEvent(name); };
+    // The embeds' events go out only when someone listens.
+    scenes.sceneRequestReceived = [this](const Text& sceneName, int32_t doorId)
+    {
+        if (SceneRequestReceived.Event_GetHandlerCount() > 0)
+            SceneRequestReceived.Event_Fire(sceneName, doorId, nullptr);
+    };
+    scenes.openInWebBrowserSecure = [this](const Text& link, int32_t flag)
+    {
+        if (OpenInWebBrowserSecure.Event_GetHandlerCount() > 0) OpenInWebBrowserSecure.Event_Fire(link, flag);
+    };
+    scenes.musicItemAdded = [this](int32_t itemId, const Text& link)
+    {
+        if (MusicItemAdded.Event_GetHandlerCount() > 0) MusicItemAdded.Event_Fire(itemId, link);
+    };
+    scenes.musicItemRemoved = [this](int32_t itemId)
+    {
+        if (MusicItemRemoved.Event_GetHandlerCount() > 0) MusicItemRemoved.Event_Fire(itemId);
+    };
 }
 
 void SGI_InterfaceController::InterfaceController_PublishToChatLayer(int32_t publish)

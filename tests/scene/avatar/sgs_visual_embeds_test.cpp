@@ -105,7 +105,6 @@ TEST_F(VisualEmbeds, ContainerTouchAndClicks)
     EXPECT_EQ(lamp->Visual_GetAnimationEmbed(), nullptr);
     EXPECT_EQ(lamp->Visual_HasDoor(), 0);
     EXPECT_EQ(lamp->Visual_ActivateEmbeds(), 0);
-    EXPECT_EQ(lamp->Visual_GetEmbedsMetaNode(), nullptr);
 
     // Touch: the container (child "0" of the visual) and its highlight.
     lamp->Member_OnTouched(SGS_Member::ST_LEFT);
@@ -138,19 +137,33 @@ TEST_F(VisualEmbeds, ContainerTouchAndClicks)
         SCOPED_TRACE(c.kinds);
         const std::u16string name = u"case" + std::u16string(1, char16_t(u'a' + m_Cases++));
         SGS_Visual* v = Item(name.c_str(), u"lamp", 9);
-        EMB_Embeds* e = v->Visual_GetEmbeds(1);
+        // The kinds read their sections of the item's meta as they start.
+        std::u16string meta;
+        std::vector<const char16_t*> classes;
+        const auto add = [&](const char16_t* member, const char16_t* cls)
+        {
+            meta += (meta.empty() ? u"" : u",") + std::u16string(member);
+            classes.push_back(cls);
+        };
         for (const char* k = c.kinds; *k; ++k)
         {
             const bool on = *k >= 'A' && *k <= 'Z';
             switch (*k | 0x20)
             {
-            case 'd': static_cast<EMB_Door*>(EMB_CreateEmbed(e, MOS_StringTemp(u"EMB_Door"), 1))->Door_Set(on ? 7 : 0); break;
-            case 'w': static_cast<EMB_WebLink*>(EMB_CreateEmbed(e, MOS_StringTemp(u"EMB_WebLink"), 1))->Link_Set(on ? u"https://x" : u""); break;
-            case 'm': static_cast<EMB_Music*>(EMB_CreateEmbed(e, MOS_StringTemp(u"EMB_Music"), 1))->Link_Set(on ? u"m.mp3" : u""); break;
-            case 'v': static_cast<EMB_Video*>(EMB_CreateEmbed(e, MOS_StringTemp(u"EMB_Video"), 1))->Link_Set(on ? u"v" : u""); break;
-            case 'p': static_cast<EMB_Pickup*>(EMB_CreateEmbed(e, MOS_StringTemp(u"EMB_Pickup"), 1))->Pickup_Set(on ? 4 : 0); break;
+            case 'd': add(on ? uR"("door":{"id":7})" : uR"("door":{"id":0})", u"EMB_Door"); break;
+            case 'w': add(on ? uR"("web":{"url":"https://x"})" : uR"("web":{"url":""})", u"EMB_WebLink"); break;
+            case 'm': add(on ? uR"("music":{"url":"m.mp3"})" : uR"("music":{"url":""})", u"EMB_Music"); break;
+            case 'p': add(on ? uR"("pickup":{"id":4})" : uR"("pickup":{"id":0})", u"EMB_Pickup"); break;
             }
         }
+        static_cast<SGD_Object*>(v->Visual_GetDataNode()->Node_GetParent())->m_Meta =
+            MOS_StringT<24, 1>(MOS_StringTemp((u"{" + meta + u"}").c_str()));
+        EMB_Embeds* e = v->Visual_GetEmbeds(1);
+        for (const char16_t* cls : classes) ASSERT_NE(EMB_CreateEmbed(e, MOS_StringTemp(cls), 1), nullptr);
+        for (const char* k = c.kinds; *k; ++k)
+            if ((*k | 0x20) == 'v')
+                static_cast<EMB_Video*>(EMB_CreateEmbed(e, MOS_StringTemp(u"EMB_Video"), 1))
+                    ->Link_Set(*k == 'V' ? u"v" : u"");
         EXPECT_EQ(v->Visual_IsInteractive(), c.interactive);
         EXPECT_EQ(v->Member_GetCursor({0.0f, 0.0f}), c.interactive ? 13 : 1);
     }
@@ -161,6 +174,8 @@ TEST_F(VisualEmbeds, ContainerTouchAndClicks)
     EXPECT_EQ(seat->Visual_IsInteractive(), 1);
 
     // A door item: a click does not activate it; the door's own road fires RoomLinkActivated.
+    SGD_Object* lampItem = static_cast<SGD_Object*>(lamp->Visual_GetDataNode()->Node_GetParent());
+    lampItem->m_Meta = MOS_StringT<24, 1>(uR"({"door":{"id":0}})");
     auto* door = static_cast<EMB_Door*>(EMB_CreateEmbed(embeds, MOS_StringTemp(u"EMB_Door"), 1));
     ASSERT_NE(door, nullptr);
     struct DoorWatch : RTTI_Node
@@ -170,9 +185,13 @@ TEST_F(VisualEmbeds, ContainerTouchAndClicks)
         int fired = 0;
     } watch;
     EVS_Connect(lamp->RoomLinkActivated, lamp, &watch, watch.handler, &DoorWatch::On);
-    door->Door_Set(0);
     EXPECT_EQ(lamp->Visual_ActivateEmbeds(), 0);
-    door->Door_Set(12);
+    // A door of id 12 in its place.
+    DAB_Node* idle = door;
+    m_Factory.Factory_DeleteNode(&idle, 0, 1);
+    lampItem->m_Meta = MOS_StringT<24, 1>(uR"({"door":{"id":12}})");
+    door = static_cast<EMB_Door*>(EMB_CreateEmbed(embeds, MOS_StringTemp(u"EMB_Door"), 1));
+    ASSERT_NE(door, nullptr);
     EXPECT_EQ(lamp->Visual_HasDoor(), 1);
     EXPECT_EQ(lamp->Visual_IsInteractive(), 1);
     lamp->Member_OnSelected(SGS_Member::ST_ENTERED, SGS_ScenePick::BUTTON_TYPE(0));

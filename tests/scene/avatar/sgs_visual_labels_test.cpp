@@ -11,12 +11,6 @@
 
 namespace
 {
-// The embed of the class in the container, made when missing.
-template <class T> T* LabelsTestEmbed(EMB_Embeds* embeds)
-{
-    return static_cast<T*>(EMB_CreateEmbed(embeds, T::GetStaticClass()->Class_GetName(), 1));
-}
-
 SGD_Object* LabelsTestItem(SGD_Visual* data)
 {
     return static_cast<SGD_Object*>(data->Visual_GetItem()->VisualItem_GetNode());
@@ -376,22 +370,26 @@ TEST_F(VisualLabels, AnInfoLabelWhileTheItemHasAHint)
     EXPECT_EQ(m_Scene->FindMember<SGS_ObjectInfoLabel>(u"0", v), nullptr);
 
     // The embeds decide the hint and the icon: the first link kind present, a video only when
-    // active, then the pet slot.
-    const auto door = [](int32_t id) { return [id](EMB_Embeds* e) { LabelsTestEmbed<EMB_Door>(e)->Door_Set(id); }; };
+    // active, then the pet slot. Each embed comes from its member of the item's meta, read as it
+    // starts.
+    struct Setup
+    {
+        std::u16string member;     // of the item's meta
+        const char16_t* cls;       // the embed made
+        const char16_t* video = nullptr;
+    };
+    const auto door = [](int32_t id)
+    { return Setup{u"\"door\":{\"id\":" + std::u16string(1, char16_t(u'0' + id)) + u"}", u"EMB_Door"}; };
     const auto link = [](const char* kind, const char16_t* address)
     {
-        return [kind, address](EMB_Embeds* e)
-        {
-            const MOS_StringT<24, 1> text{MOS_StringTemp(address)};
-            if (std::string(kind) == "web") LabelsTestEmbed<EMB_WebLink>(e)->Link_Set(text);
-            if (std::string(kind) == "music") LabelsTestEmbed<EMB_Music>(e)->Link_Set(text);
-            if (std::string(kind) == "video") LabelsTestEmbed<EMB_Video>(e)->Link_Set(text);
-        };
+        if (std::string(kind) == "video") return Setup{u"", u"EMB_Video", address};
+        const std::u16string member = std::string(kind) == "web" ? u"web" : u"music";
+        return Setup{u"\"" + member + u"\":{\"url\":\"" + address + u"\"}",
+                     std::string(kind) == "web" ? u"EMB_WebLink" : u"EMB_Music"};
     };
-    const auto pet = [](EMB_Embeds* e) { LabelsTestEmbed<EMB_SlotPet>(e)->SlotPet_SetValid(1); };
+    const Setup pet{u"", u"EMB_SlotPet"};
     const auto text = [](const char16_t* t)
-    { return [t](EMB_Embeds* e) { LabelsTestEmbed<EMB_Label>(e)->Label_Set(MOS_StringT<24, 1>(MOS_StringTemp(t))); }; };
-    using Setup = std::function<void(EMB_Embeds*)>;
+    { return Setup{u"\"label\":{\"text\":\"" + std::u16string(t) + u"\"}", u"EMB_Label"}; };
     const struct
     {
         std::vector<Setup> embeds;
@@ -417,8 +415,19 @@ TEST_F(VisualLabels, AnInfoLabelWhileTheItemHasAHint)
         const std::u16string name = u"e" + std::u16string(1, char16_t(u'a' + n++));
         SGS_Visual* item = MakeVisual(name.c_str());
         item->Visual_SetData(MakeItem(name.c_str(), u"anim", u"thing"), 1, 0);
+        std::u16string meta;
+        for (const Setup& setup : c.embeds)
+            if (!setup.member.empty()) meta += (meta.empty() ? u"" : u",") + setup.member;
+        LabelsTestItem(static_cast<SGD_Visual*>(item->Visual_GetDataNode()))->m_Meta =
+            MOS_StringT<24, 1>(MOS_StringTemp((u"{" + meta + u"}").c_str()));
         EMB_Embeds* embeds = item->Visual_GetEmbeds(1);
-        for (const Setup& setup : c.embeds) setup(embeds);
+        for (const Setup& setup : c.embeds)
+        {
+            EMB_Embed* made = EMB_CreateEmbed(embeds, MOS_StringTemp(setup.cls), 1);
+            ASSERT_NE(made, nullptr);
+            if (setup.video) static_cast<EMB_Video*>(made)->Link_Set(MOS_StringT<24, 1>(MOS_StringTemp(setup.video)));
+            if (RTTI_IsKindOf(made, EMB_SlotPet::GetStaticClass())) static_cast<EMB_SlotPet*>(made)->SlotPet_SetValid(1);
+        }
         EXPECT_EQ(item->Visual_HasInfoHint(), c.hint);
         item->Visual_UpdateInfoLabel();
         SGS_ObjectInfoLabel* info = m_Scene->FindMember<SGS_ObjectInfoLabel>(u"0", item);

@@ -167,10 +167,13 @@ TEST_F(UserIdleRoom, TheLeaveWalksToTheDoorKeepsASecondClickGivesUpWhenItMovesAn
     ASSERT_NE(own, nullptr);
     SGS_Visual* door = PlacedItem(u"door", u"block", {6.0f, 6.0f, 0.0f}, 12);
     ASSERT_NE(door->Visual_GetGridObject(), nullptr);
+    // The door reads its section of the item's meta as it starts.
+    static_cast<SGD_Object*>(door->Visual_GetDataNode()->Node_GetParent())->m_Meta =
+        SGD_Object::Text(uR"({"door":{"id":12}})");
     auto* link =
         static_cast<EMB_Door*>(EMB_CreateEmbed(door->Visual_GetEmbeds(1), MOS_StringTemp(u"EMB_Door"), 1));
     ASSERT_NE(link, nullptr);
-    link->Door_Set(12);
+    ASSERT_EQ(link->Door_GetId(), 12);
     IdleDoorWatch watch;
     EVS_Connect(door->RoomLinkActivated, door, &watch, watch.m_Handler, &IdleDoorWatch::On);
     ServePlain("plain");

@@ -194,6 +194,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<EMB_Pickup>();
     Factory_RegisterClass<EMB_Label>();
     Factory_RegisterClass<EMB_SlotPet>();
+    Factory_RegisterClass<EMB_NPC>();
+    Factory_RegisterClass<EMB_Obstacle>();
 
     // Chat (SGC_).
     Factory_RegisterClass<SGC_ChatMessage>();
