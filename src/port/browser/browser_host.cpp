@@ -234,8 +234,6 @@ struct HostState : Channel
     // ---- the main thread ----
     void Route(Message& m)
     {
-        std::fprintf(stderr, "<< %lld %s %s %s\n", (long long)m.id, m.method.c_str(),
-                     m.sessionId.substr(0, 4).c_str(), m.body.dump().substr(0, 300).c_str());
         if (m.method.empty())
         {
             auto it = replies.find(m.id);

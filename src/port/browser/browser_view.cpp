@@ -143,6 +143,30 @@ void ViewState::Begin(std::function<void(bool ok, std::string why)> done)
     StartScreencast();
 }
 
+bool ViewState::SendInput(const char* method, json params)
+{
+    std::weak_ptr<View> weak = self;
+    bool sent = channel->Send(method, std::move(params), sessionId,
+                              [this, weak](const Message&)
+                              {
+                                  if (weak.expired()) return;
+                                  if (--inputInFlight > 0) return;
+                                  auto calls = std::move(afterInput);
+                                  afterInput.clear();
+                                  for (auto& c : calls) c();
+                              });
+    if (sent) ++inputInFlight;
+    return sent;
+}
+
+void ViewState::AfterInput(std::function<void()> call)
+{
+    if (inputInFlight == 0)
+        call();
+    else
+        afterInput.push_back(std::move(call));
+}
+
 void ViewState::StartScreencast()
 {
     json p = {{"format", transparent ? "png" : "jpeg"}, {"maxWidth", width}, {"maxHeight", height}};
@@ -417,7 +441,7 @@ bool ViewState::Mouse(MouseKind kind, int32_t x, int32_t y, bool leftHeld, int32
         p["button"] = "none";
         break;
     }
-    return channel->Send("Input.dispatchMouseEvent", std::move(p), sessionId, nullptr);
+    return SendInput("Input.dispatchMouseEvent", std::move(p));
 }
 
 bool ViewState::Key(const KeyEvent& key)
@@ -447,7 +471,7 @@ bool ViewState::Key(const KeyEvent& key)
         p["key"] = Utf8Of(key.character);
         break;
     }
-    return channel->Send("Input.dispatchKeyEvent", std::move(p), sessionId, nullptr);
+    return SendInput("Input.dispatchKeyEvent", std::move(p));
 }
 
 // ---- View ----
@@ -551,7 +575,7 @@ bool View::Edit(EditCommand command, std::string_view text)
     auto editing = [s](const char* name)
     {
         json p = {{"type", "rawKeyDown"}, {"commands", json::array({name})}};
-        return s->channel->Send("Input.dispatchKeyEvent", std::move(p), s->sessionId, nullptr);
+        return s->SendInput("Input.dispatchKeyEvent", std::move(p));
     };
     switch (command)
     {
@@ -562,21 +586,27 @@ bool View::Edit(EditCommand command, std::string_view text)
     case EditCommand::kRedo:
         return editing("redo");
     case EditCommand::kPaste:
-        return s->channel->Send("Input.insertText", {{"text", std::string(text)}}, s->sessionId, nullptr);
+        return s->SendInput("Input.insertText", {{"text", std::string(text)}});
     case EditCommand::kCopy:
     case EditCommand::kCut:
     {
         std::weak_ptr<View> weak = s->self;
-        bool ok = s->Evaluate("__qxOwn.selection()", s->OwnWorldContext(),
-                              [s, weak](const Message& m)
-                              {
-                                  std::string copied;
-                                  if (weak.expired() || !ReadEvaluatedString(m, &copied)) return;
-                                  if (!s->Clean(&copied, kMaxPageCallBytes, false, "copied text")) return;
-                                  s->Tell([copied](ViewListener& l, View& v) { l.OnCopiedText(v, copied); });
-                              });
-        if (ok && command == EditCommand::kCut) ok = editing("delete");
-        return ok;
+        bool cut = command == EditCommand::kCut;
+        s->AfterInput(
+            [s, weak, cut, editing]
+            {
+                if (weak.expired() || !s->channel->Alive()) return;
+                s->Evaluate("__qxOwn.selection()", s->OwnWorldContext(),
+                            [s, weak](const Message& m)
+                            {
+                                std::string copied;
+                                if (weak.expired() || !ReadEvaluatedString(m, &copied)) return;
+                                if (!s->Clean(&copied, kMaxPageCallBytes, false, "copied text")) return;
+                                s->Tell([copied](ViewListener& l, View& v) { l.OnCopiedText(v, copied); });
+                            });
+                if (cut) editing("delete");
+            });
+        return true;
     }
     }
     return false;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace port::browser
 {
@@ -78,6 +79,12 @@ struct ViewState
     // Bounds and checks a text from the page; false when it is broken (then a notice went up).
     bool Clean(std::string* text, size_t bound, bool utf16Units, const char* what);
     template <class F> void Tell(F call);
+    // Input goes through the browser, script straight to the page: what must see the effect of
+    // the input sent before it waits for the input's answers.
+    int32_t inputInFlight = 0;
+    std::vector<std::function<void()>> afterInput;
+    bool SendInput(const char* method, nlohmann::json params);
+    void AfterInput(std::function<void()> call);
     void StartScreencast();
     void RefreshHistory();
     bool Key(const KeyEvent& key);

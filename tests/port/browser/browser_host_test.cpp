@@ -343,16 +343,19 @@ TEST_F(BrowserPages, PageCallsAfterTheBridgeRules)
     auto v = Open(rec);
     ASSERT_NE(v, nullptr);
     server_->serveFile("/frame.html", Html("<script>parent.postMessage(typeof qxClient, '*')</script>"));
+    // The same server under another host name: another origin.
+    std::string cross = "http://sub.tarvo.test:" + std::to_string(server_->port()) + "/frame.html";
     Load(*v, rec, "/calls.html",
          Html("<script>"
               "qxClient.w2c('a','b'); qxClient.w2c('a','b',1); qxClient.w2c('a','b',2); "
               "qxClient.w2c('a','b','x');"
               "qxClient.w2c('a'); qxClient.w2c('a','b',1,2); qxClient.w2c(1,'b');"
               "addEventListener('message', e => qxClient.w2c('sub', e.data));"
-              "</script><iframe src='/frame.html'></iframe>"));
-    ASSERT_TRUE(PumpUntil(*host_, [&] { return rec.calls.size() >= 5; }));
+              "</script><iframe src='/frame.html'></iframe><iframe src='" +
+              cross + "'></iframe>"));
+    ASSERT_TRUE(PumpUntil(*host_, [&] { return rec.calls.size() >= 6; }));
     host_->Pump(100);
-    ASSERT_EQ(rec.calls.size(), 5u);
+    ASSERT_EQ(rec.calls.size(), 6u);
     const std::optional<uint32_t> thirds[] = {std::nullopt, 1u, 2u, 0u};
     for (size_t i = 0; i < 4; ++i)
     {
@@ -362,13 +365,17 @@ TEST_F(BrowserPages, PageCallsAfterTheBridgeRules)
         EXPECT_EQ(rec.calls[i].third, thirds[i]);
         EXPECT_EQ(rec.calls[i].url, server_->url("/calls.html"));
     }
-    EXPECT_EQ(rec.calls[4].name, "sub");
-    EXPECT_EQ(rec.calls[4].data, "undefined"); // the same-origin sub-frame has no qxClient
+    // Neither the same-origin nor the cross-origin sub-frame has a qxClient.
+    for (size_t i = 4; i < 6; ++i)
+    {
+        EXPECT_EQ(rec.calls[i].name, "sub");
+        EXPECT_EQ(rec.calls[i].data, "undefined");
+    }
 
     // A new document: the caller's address is the new one.
     Load(*v, rec, "/second.html", Html("<script>qxClient.w2c('n','d')</script>"));
-    ASSERT_TRUE(PumpUntil(*host_, [&] { return rec.calls.size() >= 6; }));
-    EXPECT_EQ(rec.calls[5].url, server_->url("/second.html"));
+    ASSERT_TRUE(PumpUntil(*host_, [&] { return rec.calls.size() >= 7; }));
+    EXPECT_EQ(rec.calls[6].url, server_->url("/second.html"));
 }
 
 TEST_F(BrowserPages, SubFrameCallingTheBindingIsRefused)
@@ -457,8 +464,11 @@ TEST_F(BrowserPages, LinkClicksAndPopupsGoToTheOwner)
                   link("javascript:void(0)", 90) + link("/new.html", 120, "target=_blank") +
                   "<button style='position:absolute;left:0;top:150px;width:100px;height:20px' "
                   "onclick=\"window.open('/pop.html'); window.open('')\">p</button>"
-                  "<div id=part></div>",
+                  "<div id=part></div>"
+                  "<form action='/formed.html' style='position:absolute;left:0;top:230px;margin:0'>"
+                  "<input type=submit style='width:100px;height:20px;margin:0' value=go></form>",
               "<style>body{margin:0}</style>"));
+    server_->serveFile("/formed.html", Html("formed"));
     auto click = [&](int y)
     {
         v->SendMouse(MouseKind::kMove, 10, y, false);
@@ -484,6 +494,13 @@ TEST_F(BrowserPages, LinkClicksAndPopupsGoToTheOwner)
     EXPECT_EQ(rec.popups.size(), 2u);
     EXPECT_EQ(v->CurrentUrl().substr(0, page.size()), page);
     EXPECT_EQ(host_->LiveViewCount(), 1);
+
+    // A form submission navigates the page.
+    rec.finished.clear();
+    click(240);
+    ASSERT_TRUE(PumpUntil(*host_, [&] { return v->CurrentUrl().find("/formed.html") != std::string::npos; }));
+    host_->Pump(100);
+    EXPECT_EQ(rec.links.size(), 2u);
 }
 
 TEST_F(BrowserPages, NavigationHistoryAndLoadErrors)
@@ -514,6 +531,16 @@ TEST_F(BrowserPages, NavigationHistoryAndLoadErrors)
         std::find_if(reloads.rbegin(), reloads.rend(), [](const auto& r) { return r.target == "/two.html"; });
     ASSERT_NE(last, reloads.rend());
     EXPECT_EQ(last->header("Cache-Control"), "no-cache");
+    before = server_->requests().size();
+    rec.finished.clear();
+    ASSERT_TRUE(v->Reload(false));
+    ASSERT_TRUE(server_->waitForRequests(before + 1));
+    ASSERT_TRUE(PumpUntil(
+        *host_, [&] { return !rec.finished.empty() && rec.finished.back() == server_->url("/two.html"); }));
+    reloads = server_->requests();
+    last =
+        std::find_if(reloads.rbegin(), reloads.rend(), [](const auto& r) { return r.target == "/two.html"; });
+    EXPECT_NE(last->header("Cache-Control"), "no-cache");
 
     // A closed port, an unknown host.
     uint16_t closed = 0;
