@@ -284,6 +284,16 @@ void ViewState::HandleEvent(const Message& m)
             return;
         }
         if (call.name != pageBinding) return;
+        // Every call counts, refused ones too: a page cannot flood the owner with notices either.
+        if (pageCallsThisPump >= kMaxPageCallsPerPump)
+        {
+            if (!dropNoticeThisPump)
+                Notice("page calls of " + origin + " dropped: more than " +
+                       std::to_string(kMaxPageCallsPerPump) + " wait");
+            dropNoticeThisPump = true;
+            return;
+        }
+        ++pageCallsThisPump;
         if (ctx == contexts.end() || ctx->second.frameId != targetId || !ctx->second.isDefault)
         {
             Notice("page call refused: it came from " + origin + ", not the main frame's page");
@@ -296,17 +306,8 @@ void ViewState::HandleEvent(const Message& m)
             Notice(why + " (from " + origin + ")");
             return;
         }
-        if (pageCallsThisPump >= kMaxPageCallsPerPump)
-        {
-            if (!dropNoticeThisPump)
-                Notice("page calls of " + origin + " dropped: more than " +
-                       std::to_string(kMaxPageCallsPerPump) + " wait");
-            dropNoticeThisPump = true;
-            return;
-        }
         if (!Clean(&payload.name, kMaxPageCallBytes, false, "page call name")) return;
         if (!Clean(&payload.data, kMaxPageCallBytes, false, "page call data")) return;
-        ++pageCallsThisPump;
         Tell([p = std::move(payload), u = url](ViewListener& l, View& v)
              { l.OnPageCall(v, p.name, p.data, p.third, u); });
         return;

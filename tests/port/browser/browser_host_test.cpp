@@ -185,6 +185,45 @@ TEST(BrowserLife, KilledBrowserClosesItsViews)
     host.Pump(0);
 }
 
+// The page processes of the browser: its descendants started as renderers.
+std::vector<pid_t> RendererProcesses(pid_t browser)
+{
+    std::vector<pid_t> out;
+    for (const auto& e : std::filesystem::directory_iterator("/proc"))
+    {
+        pid_t pid = pid_t(std::atoi(e.path().filename().c_str()));
+        if (pid <= 0 || getpgid(pid) != browser) continue;
+        if (CommandLineOf(pid).find("--type=renderer") != std::string::npos) out.push_back(pid);
+    }
+    return out;
+}
+
+TEST(BrowserLife, EndedPageProcessIsReported)
+{
+    Host host;
+    ASSERT_EQ(host.Start(Settings()).status, StartStatus::kStarted);
+    Recorder rec;
+    auto view = host.CreateView(64, 64, false, &rec);
+    ASSERT_NE(view, nullptr);
+    nettest::LoopbackHttpServer server;
+    server.serveFile("/p.html", Html("page"));
+    ASSERT_TRUE(view->LoadUrl(server.url("/p.html")));
+    ASSERT_TRUE(PumpUntil(host, [&]
+                          { return !rec.finished.empty() && rec.finished.back() == server.url("/p.html"); }));
+    std::vector<pid_t> renderers = RendererProcesses(host.ProcessId());
+    ASSERT_FALSE(renderers.empty());
+    for (pid_t r : renderers) kill(r, SIGKILL);
+    ASSERT_TRUE(PumpUntil(host, [&] { return !rec.gone.empty(); }));
+    EXPECT_EQ(rec.gone[0], 2);
+    EXPECT_FALSE(rec.closed);
+    // The browser goes on: a new page in the same view.
+    rec.finished.clear();
+    ASSERT_TRUE(view->LoadUrl(server.url("/p.html")));
+    ASSERT_TRUE(PumpUntil(host, [&]
+                          { return !rec.finished.empty() && rec.finished.back() == server.url("/p.html"); }));
+    host.Shutdown();
+}
+
 TEST(BrowserLife, StoppedBrowserIsKilledAfterTheBound)
 {
     Host host;
