@@ -595,7 +595,7 @@ TEST_F(BrowserPages, NavigationHistoryAndLoadErrors)
     // Stop while the page's body is held.
     nettest::HttpReply held;
     held.body = Html("<p>early</p>" + std::string(2000, ' ') + "<p>late</p>");
-    held.holdAfter = 1000;
+    held.holdAt = 1000;
     nettest::LoopbackHttpServer slow;
     slow.route("/held.html", held);
     ASSERT_TRUE(v->LoadUrl(slow.url("/held.html")));
@@ -623,7 +623,8 @@ TEST_F(BrowserPages, CursorTooltipScriptsAndEditing)
                   "<p style='position:absolute;left:200px;top:0'>Some text here</p>"
                   "<script>var qxBridge = {c2w: (n, d) => qxClient.w2c('pong', n + ':' + d)};"
                   "f.addEventListener('input', () => qxClient.w2c('value', f.value));"
-                  "f.addEventListener('focus', () => qxClient.w2c('focus', ''));</script>",
+                  "f.addEventListener('focus', () => qxClient.w2c('focus', ''));"
+                  "f.addEventListener('blur', () => qxClient.w2c('blur', ''));</script>",
               "<style>body{margin:0}</style>"));
     struct Case
     {
@@ -662,6 +663,11 @@ TEST_F(BrowserPages, CursorTooltipScriptsAndEditing)
     ASSERT_TRUE(PumpUntil(*host_, [&] { return rec.calls.size() >= 3; }));
     EXPECT_EQ(rec.calls[2].name, "value");
     EXPECT_EQ(rec.calls[2].data, "abc");
+
+    // Losing the focus blurs the focused field.
+    ASSERT_TRUE(v->SetFocus(false));
+    ASSERT_TRUE(PumpUntil(*host_, [&] { return rec.calls.size() >= 4; }));
+    EXPECT_EQ(rec.calls[3].name, "blur");
 }
 
 TEST_F(BrowserPages, InputArrivesAsThePageSeesIt)
