@@ -188,6 +188,7 @@ struct HttpReply
     bool noLength = false;               // neither length nor chunks; the end of the body closes
     size_t cutAfter = std::string::npos; // close after this many body bytes (full length announced)
     bool hold = false;                   // answer only after release()
+    size_t holdAt = std::string::npos;   // send this many body bytes, the rest only after release()
 };
 
 struct HttpRequestRecord
@@ -410,7 +411,17 @@ private:
             else if (!reply.noLength)
                 out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
             out += closeAfter ? "Connection: close\r\n\r\n" : "\r\n";
-            if (reply.cutAfter != std::string::npos)
+            if (reply.holdAt != std::string::npos && !reply.chunked)
+            {
+                out += reply.body.substr(0, reply.holdAt);
+                if (!sendAll(fd, out)) return;
+                out = reply.body.substr(std::min(reply.holdAt, reply.body.size()));
+                std::unique_lock<std::mutex> lock(m_);
+                if (!cv_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                                  [&] { return released_ || stopping(); }))
+                    return;
+            }
+            else if (reply.cutAfter != std::string::npos)
                 out += reply.body.substr(0, reply.cutAfter);
             else if (reply.chunked)
             {

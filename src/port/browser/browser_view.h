@@ -1,0 +1,107 @@
+// One page target of the browser: the commands that set it up and drive it, and the reading of
+// its session's events into listener calls. Main thread only; used by the host.
+#pragma once
+
+#include "port/browser/browser_host.h"
+#include "port/browser/browser_protocol.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace port::browser
+{
+
+// What a view needs of the host.
+class Channel
+{
+public:
+    using Reply = std::function<void(const Message&)>;
+    virtual ~Channel() = default;
+    // Queues a command; reply (may be empty) runs inside Pump when its answer comes, or with a
+    // failed message when the browser is gone. False when the browser is gone.
+    virtual bool Send(const char* method, nlohmann::json params, const std::string& sessionId,
+                      Reply reply) = 0;
+    // Runs call inside the next Pump, outside every other listener call.
+    virtual void Post(std::function<void()> call) = 0;
+    virtual bool Alive() const = 0;
+    virtual void SetError(std::string text) = 0;
+};
+
+constexpr size_t kMaxTitleUnits = 4096;
+constexpr size_t kMaxUrlBytes = size_t(64) << 10;
+constexpr int32_t kMaxPageCallsPerPump = 256;
+
+struct ViewState
+{
+    Channel* channel = nullptr;
+    ViewListener* listener = nullptr;
+    std::weak_ptr<View> self;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool transparent = false;
+
+    std::string targetId;
+    std::string sessionId;
+    std::string pageBinding;
+    std::string ownBinding;
+    std::string ownWorld;
+
+    bool attached = false;
+    bool open = false;    // created and not yet reported closed
+    bool closing = false; // Close asked for
+
+    std::string url;        // the main frame's, as last navigated
+    std::string loadingUrl; // the one that the main frame started to navigate to
+    History history;
+    bool loading = false;      // the main frame between its loading start and stop
+    bool stopAsked = false;    // Stop while loading: the stop reports the cancelled load
+    bool historyStale = false; // the last reading was refused: asked again at the next pump
+    std::map<int64_t, ExecutionContext> contexts;
+    std::set<std::string> documentRequests; // the main frame's document requests
+    int32_t pageCallsThisPump = 0;
+    bool dropNoticeThisPump = false;
+    std::string lastTitle;
+
+    // The setup commands of a freshly attached page; done is called when the last one answered.
+    void Begin(std::function<void(bool ok, std::string why)> done);
+    void HandleEvent(const Message& m);
+    void HandleTitle(std::string title);
+    // The target went: crashed (Inspector.targetCrashed) or ended.
+    void HandleCrash();
+    void HandleGone(int32_t status);
+    void PumpBegins();
+
+    void Notice(std::string text);
+    // Bounds and checks a text from the page; false when it is broken (then a notice went up).
+    bool Clean(std::string* text, size_t bound, bool utf16Units, const char* what);
+    template <class F> void Tell(F call);
+    // Input goes through the browser, script straight to the page: what must see the effect of
+    // the input sent before it waits for the input's answers.
+    int32_t inputInFlight = 0;
+    std::vector<std::function<void()>> afterInput;
+    bool SendInput(const char* method, nlohmann::json params);
+    void AfterInput(std::function<void()> call);
+    void StartScreencast();
+    void RefreshHistory();
+    bool Key(const KeyEvent& key);
+    bool Mouse(MouseKind kind, int32_t x, int32_t y, bool leftHeld, int32_t wheelDelta);
+    bool Evaluate(std::string_view expression, int64_t contextId, Channel::Reply reply);
+    int64_t OwnWorldContext() const;
+};
+
+template <class F> void ViewState::Tell(F call)
+{
+    std::shared_ptr<View> view = self.lock();
+    if (!view || !listener) return;
+    ViewListener* l = listener;
+    channel->Post([view, l, call] { call(*l, *view); });
+}
+
+std::string PageWorldScript(std::string_view binding);
+std::string OwnWorldScript(std::string_view binding);
+
+} // namespace port::browser

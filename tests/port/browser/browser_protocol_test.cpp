@@ -1,0 +1,201 @@
+#include "port/browser/browser_errors.h"
+#include "port/browser/browser_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace port::browser;
+
+TEST(BrowserErrors, TheTableBothWays)
+{
+    struct Row
+    {
+        int32_t code;
+        const char* name;
+    };
+    const Row rows[] = {
+        {0, "ERR_NONE"},
+        {-2, "ERR_FAILED"},
+        {-3, "ERR_ABORTED"},
+        {-4, "ERR_INVALID_ARGUMENT"},
+        {-5, "ERR_INVALID_HANDLE"},
+        {-6, "ERR_FILE_NOT_FOUND"},
+        {-7, "ERR_TIMED_OUT"},
+        {-8, "ERR_FILE_TOO_BIG"},
+        {-9, "ERR_UNEXPECTED"},
+        {-10, "ERR_ACCESS_DENIED"},
+        {-11, "ERR_NOT_IMPLEMENTED"},
+        {-100, "ERR_CONNECTION_CLOSED"},
+        {-101, "ERR_CONNECTION_RESET"},
+        {-102, "ERR_CONNECTION_REFUSED"},
+        {-103, "ERR_CONNECTION_ABORTED"},
+        {-104, "ERR_CONNECTION_FAILED"},
+        {-105, "ERR_NAME_NOT_RESOLVED"},
+        {-106, "ERR_INTERNET_DISCONNECTED"},
+        {-107, "ERR_SSL_PROTOCOL_ERROR"},
+        {-108, "ERR_ADDRESS_INVALID"},
+        {-109, "ERR_ADDRESS_UNREACHABLE"},
+        {-110, "ERR_SSL_CLIENT_AUTH_CERT_NEEDED"},
+        {-111, "ERR_TUNNEL_CONNECTION_FAILED"},
+        {-112, "ERR_NO_SSL_VERSIONS_ENABLED"},
+        {-113, "ERR_SSL_VERSION_OR_CIPHER_MISMATCH"},
+        {-114, "ERR_SSL_RENEGOTIATION_REQUESTED"},
+        {-200, "ERR_CERT_COMMON_NAME_INVALID"},
+        {-201, "ERR_CERT_DATE_INVALID"},
+        {-202, "ERR_CERT_AUTHORITY_INVALID"},
+        {-203, "ERR_CERT_CONTAINS_ERRORS"},
+        {-204, "ERR_CERT_NO_REVOCATION_MECHANISM"},
+        {-205, "ERR_CERT_UNABLE_TO_CHECK_REVOCATION"},
+        {-206, "ERR_CERT_REVOKED"},
+        {-207, "ERR_CERT_INVALID"},
+        {-219, "ERR_CERT_END"},
+        {-300, "ERR_INVALID_URL"},
+        {-301, "ERR_DISALLOWED_URL_SCHEME"},
+        {-302, "ERR_UNKNOWN_URL_SCHEME"},
+        {-310, "ERR_TOO_MANY_REDIRECTS"},
+        {-311, "ERR_UNSAFE_REDIRECT"},
+        {-312, "ERR_UNSAFE_PORT"},
+        {-320, "ERR_INVALID_RESPONSE"},
+        {-321, "ERR_INVALID_CHUNKED_ENCODING"},
+        {-322, "ERR_METHOD_NOT_SUPPORTED"},
+        {-323, "ERR_UNEXPECTED_PROXY_AUTH"},
+        {-324, "ERR_EMPTY_RESPONSE"},
+        {-325, "ERR_RESPONSE_HEADERS_TOO_BIG"},
+        {-400, "ERR_CACHE_MISS"},
+        {-501, "ERR_INSECURE_RESPONSE"},
+    };
+    ASSERT_EQ(std::size(rows), 49u);
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(ErrorName(r.code), r.name);
+        EXPECT_EQ(ErrorCode(r.name), r.code);
+        EXPECT_EQ(ErrorCode(std::string("net::") + r.name), r.code);
+    }
+    EXPECT_EQ(ErrorCode("net::ERR_BLOCKED_BY_CLIENT"), -2);
+    EXPECT_EQ(ErrorName(-1), "");
+    EXPECT_EQ(ErrorName(-218), "");
+}
+
+TEST(BrowserProtocol, FramingSplitsAtNulAndRefusesOversizedMessages)
+{
+    MessageFramer f;
+    std::string m;
+    f.Feed(std::string_view("{\"id\":1}\0{\"id\"", 14));
+    ASSERT_EQ(f.Next(&m), MessageFramer::Result::kMessage);
+    EXPECT_EQ(m, "{\"id\":1}");
+    EXPECT_EQ(f.Next(&m), MessageFramer::Result::kNeedMore);
+    f.Feed(std::string_view(":2}\0", 4));
+    ASSERT_EQ(f.Next(&m), MessageFramer::Result::kMessage);
+    EXPECT_EQ(m, "{\"id\":2}");
+
+    MessageFramer big;
+    big.Feed(std::string(kMaxMessageBytes + 1, ' '));
+    EXPECT_EQ(big.Next(&m), MessageFramer::Result::kTooLarge);
+}
+
+TEST(BrowserProtocol, EnvelopesAndTheirKinds)
+{
+    Message m;
+    ASSERT_TRUE(ParseMessage(R"({"id":7,"result":{"targetId":"T"}})", &m));
+    EXPECT_EQ(m.id, 7);
+    std::string s;
+    EXPECT_TRUE(ReadResultString(m, "targetId", &s));
+    EXPECT_EQ(s, "T");
+    ASSERT_TRUE(ParseMessage(R"({"id":8,"error":{"code":-32000,"message":"no"}})", &m));
+    EXPECT_TRUE(m.failed);
+    EXPECT_EQ(m.errorText, "no");
+    EXPECT_FALSE(ReadResultString(m, "targetId", &s));
+    for (const char* bad : {"[1]", "\"x\"", "{\"id\":\"1\"}", "{\"method\":5}",
+                            "{\"method\":\"a\",\"params\":[]}", "{}", "{\"id\":1", "not json"})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseMessage(bad, &m));
+    }
+    // A page's lone surrogate reads as a broken text, not as a broken message.
+    ASSERT_TRUE(ParseMessage(
+        R"({"method":"Runtime.bindingCalled","params":{"name":"b","payload":"P\udc00y","executionContextId":1}})",
+        &m));
+    BindingCall call;
+    ASSERT_TRUE(ReadBindingCalled(m, &call));
+    EXPECT_EQ(CheckText(&call.payload, 100, false), TextCheck::kBroken);
+    EXPECT_EQ(call.payload, "");
+    ASSERT_TRUE(ParseMessage(R"({"method":"x","params":{"t":"\ud83d\ude00"}})", &m));
+    s = m.body["t"].get<std::string>();
+    EXPECT_EQ(CheckText(&s, 100, true), TextCheck::kOk);
+}
+
+TEST(BrowserProtocol, TextsAreBoundedAndChecked)
+{
+    std::string t = "abc";
+    EXPECT_EQ(CheckText(&t, 3, true), TextCheck::kOk);
+    t = "abcd";
+    EXPECT_EQ(CheckText(&t, 3, true), TextCheck::kCut);
+    EXPECT_EQ(t, "abc");
+    t = "a\xF0\x9F\x98\x80"; // a and one character of two units
+    EXPECT_EQ(CheckText(&t, 2, true), TextCheck::kCut);
+    EXPECT_EQ(t, "a");
+    t = "ab\xC3";
+    EXPECT_EQ(CheckText(&t, 100, false), TextCheck::kBroken);
+    t = std::string(10, 'a') + "\xED\xA0\x80"; // an encoded surrogate after the bound
+    EXPECT_EQ(CheckText(&t, 4, false), TextCheck::kBroken);
+}
+
+TEST(BrowserProtocol, PageCallPayloads)
+{
+    struct Case
+    {
+        const char* payload;
+        bool ok;
+        const char* name;
+        const char* data;
+        std::optional<uint32_t> third;
+    } cases[] = {
+        {R"(["a","b"])", true, "a", "b", std::nullopt},
+        {R"(["a","b",null])", true, "a", "b", std::nullopt},
+        {R"(["a","b",1])", true, "a", "b", 1u},
+        {R"(["a","b",2])", true, "a", "b", 2u},
+        {R"(["a","b","x"])", true, "a", "b", 0u},
+        {R"(["a","b",-1])", true, "a", "b", 4294967295u},
+        {R"(["a","b",4294967297.5])", true, "a", "b", 1u},
+        {R"(["a"])", false, "", "", std::nullopt},
+        {R"(["a","b",1,2])", false, "", "", std::nullopt},
+        {R"([1,"b"])", false, "", "", std::nullopt},
+        {R"([1,2])", false, "", "", std::nullopt},
+        {R"({"a":"b"})", false, "", "", std::nullopt},
+        {"not json", false, "", "", std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.payload);
+        PageCallPayload p;
+        std::string why;
+        ASSERT_EQ(ReadPageCall(c.payload, &p, &why), c.ok);
+        if (!c.ok)
+        {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        EXPECT_EQ(p.name, c.name);
+        EXPECT_EQ(p.data, c.data);
+        EXPECT_EQ(p.third, c.third);
+    }
+    PageCallPayload p;
+    std::string why;
+    EXPECT_FALSE(ReadPageCall("[\"a\",\"" + std::string(kMaxPageCallBytes, 'x') + "\"]", &p, &why));
+}
+
+TEST(BrowserProtocol, Base64)
+{
+    std::string out;
+    ASSERT_TRUE(DecodeBase64("aGVsbG8=", &out));
+    EXPECT_EQ(out, "hello");
+    ASSERT_TRUE(DecodeBase64("", &out));
+    EXPECT_EQ(out, "");
+    for (const char* bad : {"aGVsbG8", "aGV=bG8=", "a!==", "===="})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(DecodeBase64(bad, &out));
+    }
+}
