@@ -115,11 +115,11 @@ void DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Write(MOS_Writ
 void DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Clear()
 {
     m_Map.clear();
-    m_Reverse.clear();
+    m_Inverse.clear();
     m_Table.clear();
 }
 
-int32_t DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_GetChannelCount() const
+int32_t DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_GetTargetCount() const
 {
     int32_t largest = -1;
     for (int32_t m : m_Map)
@@ -127,18 +127,18 @@ int32_t DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_GetChannelC
     return largest + 1;
 }
 
-bool DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_IsReordering() const
+bool DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_IsRemapping() const
 {
-    for (size_t i = 0; i < m_Reverse.size(); ++i)
-        if (m_Reverse[i] != static_cast<int32_t>(i)) return true;
+    for (size_t i = 0; i < m_Inverse.size(); ++i)
+        if (m_Inverse[i] != static_cast<int32_t>(i)) return true;
     return false;
 }
 
 void DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Update()
 {
-    m_Reverse.assign(static_cast<size_t>(TextureChannelMapper_GetChannelCount()), -1);
+    m_Inverse.assign(static_cast<size_t>(TextureChannelMapper_GetTargetCount()), -1);
     for (size_t i = 0; i < m_Map.size(); ++i)
-        if (m_Map[i] >= 0 && m_Reverse[m_Map[i]] < 0) m_Reverse[m_Map[i]] = static_cast<int32_t>(i);
+        if (m_Map[i] >= 0 && m_Inverse[m_Map[i]] < 0) m_Inverse[m_Map[i]] = static_cast<int32_t>(i);
     m_Table.assign(m_Map.begin(), m_Map.end());
 }
 

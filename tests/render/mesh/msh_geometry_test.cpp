@@ -233,7 +233,7 @@ TEST(MshGeometry, ChannelMapCompactsAndFillsTheRenderGeometry)
     g.m_Triangles.resize(1);
     g.m_Triangles[0].m_Indices[1] = 1;
     g.Geometry_MapTextureChannels(1);
-    EXPECT_EQ(g.m_Channels.TextureChannelMapper_GetChannelCount(), 1);
+    EXPECT_EQ(g.m_Channels.TextureChannelMapper_GetTargetCount(), 1);
     EXPECT_EQ(g.m_Vertices[0].m_Texture.m_List[0].x, 0.25f);
     DRE_ResourceManager manager;
     DRE_Geometry& render = *manager.ResourceManager_GetGeometry(MOS_StringT<24, 1>("mesh"), 2);
