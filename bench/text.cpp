@@ -74,7 +74,7 @@ void Ours_Utf16ToUtf8(benchmark::State& state)
     MOS_StringMemory<char, 1024, 1> out;
     for (auto _ : state)
     {
-        int ok = MOS_StringT_ToUTF8(in, out);
+        int ok = in.StringT_ToUTF8(out);
         benchmark::DoNotOptimize(ok);
         benchmark::ClobberMemory();
     }

@@ -64,7 +64,7 @@ int32_t SGA_AnimationConverter::AnimationConverter_AddConversion(const SGA_Asset
     if (base.m_Name.StringMemory_IsEmpty() || first.m_Name.StringMemory_IsEmpty() ||
         second.m_Name.StringMemory_IsEmpty())
         return 0;
-    OS_CriticalSectionLock lock(m_Jobs.m_Lock);
+    OS_CriticalSectionGuard lock(m_Jobs.m_Lock);
     for (auto& list : m_Jobs.m_Lists)
         for (auto& job : list)
             if (job->AssetCollection_HasAsset(base, 0) && job->AssetCollection_HasAsset(first, 1) &&
@@ -96,7 +96,7 @@ int32_t SGA_AnimationConverter::AnimationConverter_GetCount(int32_t list)
 SGA_AnimationConverter::Conversion*
 SGA_AnimationConverter::AnimationConverter_FindConversion(const MOS_StringTemp& name)
 {
-    OS_CriticalSectionLock lock(m_Jobs.m_Lock);
+    OS_CriticalSectionGuard lock(m_Jobs.m_Lock);
     for (auto& list : m_Jobs.m_Lists)
         for (auto& job : list)
             if (job->AssetCollection_HasAssetName(name, 1)) return job.get();
@@ -119,7 +119,7 @@ int32_t SGA_AnimationConverter::AnimationConverter_Apply(const MOS_StringTemp& f
 {
     // The busy test runs under the lock: while it is held no job can start loading, so no job's
     // AssetsEvent (job lock, then this lock) can meet this search (this lock, then job locks).
-    OS_CriticalSectionLock lock(m_Jobs.m_Lock);
+    OS_CriticalSectionGuard lock(m_Jobs.m_Lock);
     if (AnimationConverter_IsBusy()) return 0;
     if (!animation || fileName.m_Length == 0) return 0;
     // The transformer animations themselves are never converted.

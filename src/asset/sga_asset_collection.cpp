@@ -67,7 +67,7 @@ SGA_AssetCollection::SGA_AssetCollection() = default;
 SGA_AssetCollection::~SGA_AssetCollection()
 {
     m_Handler.Handler_DisconnectAll();
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     for (auto& list : m_Lists) list.clear();
 }
 
@@ -81,7 +81,7 @@ bool SGA_AssetCollection::AssetCollection_Locate(const Asset* asset, int32_t& li
 
 void SGA_AssetCollection::AssetCollection_MoveToList(Asset* asset, int32_t list)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     int32_t from = 0;
     size_t position = 0;
     if (!AssetCollection_Locate(asset, from, position)) return;
@@ -94,7 +94,7 @@ void SGA_AssetCollection::AssetCollection_MoveToList(Asset* asset, int32_t list)
 int32_t SGA_AssetCollection::AssetCollection_AddAsset(const Asset& asset, int32_t role)
 {
     if (asset.m_Kind == 10 || asset.m_Name.StringMemory_IsEmpty()) return 0;
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     if (AssetCollection_HasAsset(asset, role)) return 0;
     auto copy = std::make_unique<Asset>(MOS_StringTemp(asset.m_Name), asset.m_Kind, asset.m_RequestFlags);
     copy->m_Role = role;
@@ -113,7 +113,7 @@ void SGA_AssetCollection::AssetCollection_DeleteAsset(Asset* asset, int32_t repo
             cls->Class_Log(RTTI_Class::LOG_ERROR, "SGA_AssetCollection::AssetCollection_DeleteAsset",
                            MOS_StringTemp(u"_Asset caused loading error: ") + MOS_StringTemp(asset->m_Name));
     }
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     int32_t list = 0;
     size_t position = 0;
     if (AssetCollection_Locate(asset, list, position))
@@ -124,7 +124,7 @@ void SGA_AssetCollection::AssetCollection_DeleteAsset(Asset* asset, int32_t repo
 
 SGA_AssetCollection::Asset* SGA_AssetCollection::AssetCollection_FindAsset(int32_t role)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     for (auto& list : m_Lists)
         for (auto& member : list)
             if (member->m_Role == role) return member.get();
@@ -134,7 +134,7 @@ SGA_AssetCollection::Asset* SGA_AssetCollection::AssetCollection_FindAsset(int32
 bool SGA_AssetCollection::AssetCollection_HasAssetName(const MOS_StringTemp& name, int32_t role)
 {
     const std::u16string_view wanted(name.m_Text, size_t(name.m_Length));
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     for (auto& list : m_Lists)
         for (auto& member : list)
             if (member->m_Role == role && CollectionView(member->m_Name) == wanted) return true;
@@ -143,7 +143,7 @@ bool SGA_AssetCollection::AssetCollection_HasAssetName(const MOS_StringTemp& nam
 
 bool SGA_AssetCollection::AssetCollection_HasAsset(const Asset& asset, int32_t role)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     for (auto& list : m_Lists)
         for (auto& member : list)
             if (member->m_Role == role && member->m_Kind == asset.m_Kind &&
@@ -154,20 +154,20 @@ bool SGA_AssetCollection::AssetCollection_HasAsset(const Asset& asset, int32_t r
 
 bool SGA_AssetCollection::AssetCollection_IsComplete()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     return m_Lists[LIST_NEW].empty() && m_Lists[LIST_REQUESTED].empty() && m_Lists[LIST_FAILED].empty();
 }
 
 int32_t SGA_AssetCollection::AssetCollection_GetCount(int32_t list)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     return list >= 0 && list < NUM_OF_LISTS ? int32_t(m_Lists[list].size()) : 0;
 }
 
 int32_t SGA_AssetCollection::AssetCollection_RequestAssets()
 {
     m_Handler.Handler_DisconnectAll();
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     bool failed = false;
     // Each member leaves the new list as it is handled, so the list's head is always the next.
     while (!m_Lists[LIST_NEW].empty())
@@ -197,7 +197,7 @@ void SGA_AssetCollection::OnAssetEventImplementation(const EVS_RecordT<SGA_Asset
     if (!RTTI_IsKindOf(sender, SGA_Asset::GetStaticClass())) return;
     SGA_Asset* asset = static_cast<SGA_Asset*>(sender);
 
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     Asset* member = nullptr;
     for (auto& candidate : m_Lists[LIST_REQUESTED])
         if (candidate->m_Asset.Get() == asset &&
@@ -221,7 +221,7 @@ void SGA_AssetCollection::OnAssetEventImplementation(const EVS_RecordT<SGA_Asset
 
 SGA_Asset* SGA_AssetCollection::AssetCollection_GetLoadedAsset(int32_t role)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     for (auto& member : m_Lists[LIST_LOADED])
         if (member->m_Role == role) return member->m_Asset.Get();
     return nullptr;

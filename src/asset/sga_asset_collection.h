@@ -115,18 +115,18 @@ public:
 
     int32_t Jobs_GetCount(int32_t list)
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         return list >= 0 && list < NUM_OF_LISTS ? int32_t(m_Lists[list].size()) : 0;
     }
     void Jobs_DeleteAll()
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         for (auto& list : m_Lists) list.clear();
     }
     // New or loading work; a failed job does not count.
     bool Jobs_IsBusy()
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         return !m_Lists[LIST_NEW].empty() || !m_Lists[m_Loading].empty();
     }
     // Starts every new job: it requests its members and, when it could, loads with the service's
@@ -136,7 +136,7 @@ public:
     int32_t Jobs_Process(S* service, EVS_HandlerTemplate<S>& handler,
                          void (S::*function)(const EVS_RecordT<int32_t>&))
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         bool failed = false;
         std::vector<std::unique_ptr<Job>> jobs = std::move(m_Lists[LIST_NEW]);
         m_Lists[LIST_NEW].clear();
@@ -159,7 +159,7 @@ public:
     // A loading job ends: to the done list with value 1, to the failed list otherwise.
     void Jobs_Finish(const Job* job, int32_t value)
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         auto& loading = m_Lists[m_Loading];
         for (size_t i = 0; i < loading.size(); ++i)
         {

@@ -117,8 +117,8 @@ bool SGA_AssetFileLoader::AssetDepot::AssetDepot_Open(const MOS_FileName& name)
         pack.PackFile_FindDepotByName(name))
         return false;
     // Found where the existence check found it: the current folder first, then the program's.
-    MOS_FileName found = MOS_FileName_MakeAbsolute(name, 1);
-    if (!MOS_FileName_ExistsInFileSystem(found, 0)) found = MOS_FileName_MakeAbsolute(name, 0);
+    MOS_FileName found = name.FileName_MakeAbsolute(1);
+    if (!found.FileName_ExistsInFileSystem(0)) found = name.FileName_MakeAbsolute(0);
     if (pack.PackFile_FindDepotByName(found)) return false;
     auto* depot = new MOS_PackFile::Depot(found, MOS_PackFile::Depot::FLAG_OPEN_NOW |
                                                      MOS_PackFile::Depot::FLAG_READ_FROM_DISK);

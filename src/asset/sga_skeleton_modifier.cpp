@@ -65,7 +65,7 @@ int32_t SGA_SkeletonModifier::SkeletonModifier_AddModification(const MOS_StringT
     if (name.m_Length == 0 || base.m_Name.StringMemory_IsEmpty() || transformer.m_Name.StringMemory_IsEmpty())
         return 0;
     const std::u16string_view wanted(name.m_Text, size_t(name.m_Length));
-    OS_CriticalSectionLock lock(m_Jobs.m_Lock);
+    OS_CriticalSectionGuard lock(m_Jobs.m_Lock);
     for (auto& list : m_Jobs.m_Lists)
         for (auto& job : list)
             if (ModifierView(job->m_Name) == wanted && job->AssetCollection_HasAsset(base, 0) &&
@@ -97,7 +97,7 @@ KIN_Tree_Skeleton_Modification*
 SGA_SkeletonModifier::SkeletonModifier_GetModification(const MOS_StringTemp& name)
 {
     const std::u16string_view wanted(name.m_Text, size_t(name.m_Length));
-    OS_CriticalSectionLock lock(m_Jobs.m_Lock);
+    OS_CriticalSectionGuard lock(m_Jobs.m_Lock);
     for (auto& job : m_Jobs.m_Lists[LIST_DONE])
         if (ModifierView(job->m_Name) == wanted) return job->m_Modification.get();
     return nullptr;

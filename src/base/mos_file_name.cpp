@@ -112,7 +112,8 @@ int32_t MOS_FileName::FileName_HasSameParts(const MOS_FileName& other) const
     {
         const int32_t n = a.StringMemory_GetLength();
         return n == b.StringMemory_GetLength() &&
-               std::memcmp(a.StringMemory_GetText(), b.StringMemory_GetText(), sizeof(char16_t) * size_t(n)) == 0;
+               std::memcmp(a.StringMemory_GetText(), b.StringMemory_GetText(),
+                           sizeof(char16_t) * size_t(n)) == 0;
     };
     return same(m_Name, other.m_Name) && same(m_Extension, other.m_Extension) &&
                    same(m_Directory, other.m_Directory)
@@ -259,7 +260,7 @@ MOS_StringT<24, 1> MOS_FileName::FileName_GetFullNameUTF8(int32_t canonical)
     }
     MOS_StringMemory<char, 1024, 1> bytes;
     MOS_StringT<24, 1> out;
-    if (MOS_StringT_ToUTF8(*full, bytes))
+    if (full->StringT_ToUTF8(bytes))
         out.StringMemory_SetChars(bytes.StringMemory_GetText(), bytes.StringMemory_GetLength(), 0);
     return out;
 }
@@ -334,7 +335,8 @@ bool MOS_FileName_IsCanonicalText(std::u16string_view text)
     for (size_t i = 0; i < text.size(); ++i)
     {
         const char16_t c = text[i];
-        if ((c >= u'A' && c <= u'Z') || c == u'/' || (c == u'\\' && i + 1 < text.size() && text[i + 1] == u'\\'))
+        if ((c >= u'A' && c <= u'Z') || c == u'/' ||
+            (c == u'\\' && i + 1 < text.size() && text[i + 1] == u'\\'))
             return false;
     }
     return !HasDotComponent(text);

@@ -56,6 +56,19 @@ public:
     int32_t FileName_IsAbsolute() const;
     int32_t FileName_IsURL();
 
+    // The name resolved and tested in the file system; defined by the file layer (files/mos_file.cpp).
+    // Kind 0: against the application folder, kind 1: the current folder; canonical result. An
+    // absolute name (canonical form starting with "\" or holding a drive colon) is copied.
+    MOS_FileName FileName_MakeAbsolute(int32_t kind) const;
+    // A regular file in the file system (open mode 0: no open test).
+    bool FileName_ExistsInFileSystem(int32_t openMode) const;
+    // In the current folder, then the application folder.
+    bool FileName_ExistsInFolders(int32_t openMode) const;
+    // The last system error's text followed by " (" canonical name ")".
+    std::u16string FileName_GetLastErrorText() const;
+    // Folder, name and extension equal ignoring case.
+    bool FileName_IsEqual(const MOS_FileName& other) const;
+
     const MOS_StringT<24, 1>& FileName_GetDirectory() const { return m_Directory; }
     const MOS_StringT<24, 1>& FileName_GetName() const { return m_Name; }
     const MOS_StringT<24, 1>& FileName_GetExtension() const { return m_Extension; }

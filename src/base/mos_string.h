@@ -61,6 +61,15 @@ public:
     float StringT_ToFloat(float defaultValue, int32_t start = 0) const;
     int32_t StringT_ToInt(int32_t defaultValue, int32_t start = 0, int32_t end = -1) const;
 
+    // One code point of NUL-terminated UTF-8 or UTF-16 (the unit after a high surrogate is read):
+    // the bytes or units used, or 0 on a broken sequence (logged). cp may be null.
+    static int StringT_DecodeUTF8(const unsigned char* p, uint32_t* cp);
+    static int StringT_DecodeUTF16(const char16_t* p, uint32_t* cp);
+    // Writes one code point as UTF-16 into out[0..1]; returns the units written.
+    static int StringT_EncodeUTF16(char16_t* out, uint32_t cp);
+    // The text as UTF-8 into out: 1, or 0 on a broken UTF-16 sequence (out unchanged).
+    int StringT_ToUTF8(MOS_StringMemory<char, 1024, 1>& out) const;
+
     // Reads values out of this text as the wide scanf does; at most 20 pointers.
     int ScanF(const MOS_StringTemp format, ...) const;
     int ScanFV(const char16_t* format, va_list args) const;
@@ -73,6 +82,12 @@ public:
         return Base::StringMemory_VFormat(format, args);
     }
 };
+
+// The UTF coding members live in mos_unicode.cpp.
+template <> int MOS_StringT<24, 1>::StringT_DecodeUTF8(const unsigned char* p, uint32_t* cp);
+template <> int MOS_StringT<24, 1>::StringT_DecodeUTF16(const char16_t* p, uint32_t* cp);
+template <> int MOS_StringT<24, 1>::StringT_EncodeUTF16(char16_t* out, uint32_t cp);
+template <> int MOS_StringT<24, 1>::StringT_ToUTF8(MOS_StringMemory<char, 1024, 1>& out) const;
 
 extern template class MOS_StringT<24, 1>;
 

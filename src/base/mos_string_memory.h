@@ -44,20 +44,48 @@ public:
     {
         StoreUnits(other.Text(), other.Length(), 0);
     }
-    MOS_StringMemory(const char* text) : MOS_StringMemory() { StoreUnits(text, -1, 0); }
+    MOS_StringMemory(const char* text) : MOS_StringMemory() { StringMemory_ConstructFromChars(text); }
     MOS_StringMemory(const char16_t* text) : MOS_StringMemory() { StoreUnits(text, -1, 0); }
     MOS_StringMemory(const MOS_StringTemp& view) : MOS_StringMemory()
     {
-        StoreUnits(view.m_Text, view.m_Length, 0);
+        StringMemory_ConstructFromTemp(view);
     }
     MOS_StringMemory(const MOS_CStringTemp& view) : MOS_StringMemory()
     {
         StoreUnits(view.m_Text, view.m_Length, 0);
     }
-    MOS_StringMemory(const MOS_StringConcat& concat) : MOS_StringMemory() { StringMemory_SetConcat(concat); }
-    explicit MOS_StringMemory(int64_t value) : MOS_StringMemory() { SetSigned(value); }
-    explicit MOS_StringMemory(int32_t value) : MOS_StringMemory() { SetSigned(value); }
-    explicit MOS_StringMemory(uint32_t value) : MOS_StringMemory()
+    MOS_StringMemory(const MOS_StringConcat& concat) : MOS_StringMemory()
+    {
+        StringMemory_ConstructFromConcat(concat);
+    }
+    explicit MOS_StringMemory(int64_t value) : MOS_StringMemory() { StringMemory_ConstructFromS64(value); }
+    explicit MOS_StringMemory(int32_t value) : MOS_StringMemory() { StringMemory_ConstructFromS32(value); }
+    explicit MOS_StringMemory(uint32_t value) : MOS_StringMemory() { StringMemory_ConstructFromU32(value); }
+
+    // The constructors' work: the text of 8-bit NUL-terminated text (null: empty), a wide view, a
+    // pending concatenation, or the decimal text of an integer (a '-' before negative values, no
+    // leading zeros).
+    void StringMemory_ConstructFromChars(const char* text) { StoreUnits(text, -1, 0); }
+    void StringMemory_ConstructFromTemp(const MOS_StringTemp& view)
+    {
+        StoreUnits(view.m_Text, view.m_Length, 0);
+    }
+    void StringMemory_ConstructFromConcat(const MOS_StringConcat& concat) { StringMemory_SetConcat(concat); }
+    void StringMemory_ConstructFromS64(int64_t value)
+    {
+        char buf[24];
+        int n;
+        if (value < 0)
+        {
+            buf[0] = '-';
+            n = 1 + MOS_FormatDecimal(uint64_t(0) - static_cast<uint64_t>(value), buf + 1);
+        }
+        else
+            n = MOS_FormatDecimal(static_cast<uint64_t>(value), buf);
+        StoreUnits(buf, n, 0);
+    }
+    void StringMemory_ConstructFromS32(int32_t value) { StringMemory_ConstructFromS64(value); }
+    void StringMemory_ConstructFromU32(uint32_t value)
     {
         char buf[24];
         StoreUnits(buf, MOS_FormatDecimal(value, buf), 0);
@@ -560,21 +588,6 @@ protected:
         CopyUnits(buffer, src, count);
         buffer[count] = 0;
         return 1;
-    }
-
-    template <class V> void SetSigned(V value)
-    {
-        char buf[24];
-        int n;
-        if (value < 0)
-        {
-            buf[0] = '-';
-            n = 1 +
-                MOS_FormatDecimal(uint64_t(0) - static_cast<uint64_t>(static_cast<int64_t>(value)), buf + 1);
-        }
-        else
-            n = MOS_FormatDecimal(static_cast<uint64_t>(value), buf);
-        StoreUnits(buf, n, 0);
     }
 
     struct HeapForm

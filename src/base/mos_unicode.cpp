@@ -52,7 +52,7 @@ inline int DecodeUTF8Sequence(const unsigned char* p, const unsigned char* end, 
 }
 } // namespace
 
-int MOS_UTF8_DecodeChar(const unsigned char* p, uint32_t* cp)
+template <> int MOS_StringT<24, 1>::StringT_DecodeUTF8(const unsigned char* p, uint32_t* cp)
 {
     int used = DecodeUTF8Sequence(p, nullptr, cp);
     if (!used) LogCodingError(u"wrong utf 8 encoding");
@@ -66,7 +66,7 @@ int MOS_UTF8_DecodeCharN(const unsigned char* p, const unsigned char* end, uint3
     return used;
 }
 
-int MOS_UTF16_DecodeChar(const char16_t* p, uint32_t* cp)
+template <> int MOS_StringT<24, 1>::StringT_DecodeUTF16(const char16_t* p, uint32_t* cp)
 {
     unsigned a = p[0];
     if (a >= 0xD800 && a <= 0xDBFF)
@@ -96,10 +96,10 @@ int MOS_UTF16_DecodeCharN(const char16_t* p, const char16_t* end, uint32_t* cp)
         LogCodingError(u"wrong utf 16 encoding");
         return 0;
     }
-    return MOS_UTF16_DecodeChar(p, cp);
+    return MOS_StringT<24, 1>::StringT_DecodeUTF16(p, cp);
 }
 
-int MOS_UTF16_EncodeChar(char16_t* out, uint32_t cp)
+template <> int MOS_StringT<24, 1>::StringT_EncodeUTF16(char16_t* out, uint32_t cp)
 {
     if (cp > 0xFFFF)
     {
@@ -225,7 +225,7 @@ ptrdiff_t MOS_UTF8ToUTF16(const char* src, size_t n, char16_t* dst)
             int used = MOS_UTF8_DecodeCharN(p, end, &cp);
             if (!used) return -1;
             p += used;
-            out += MOS_UTF16_EncodeChar(out, cp);
+            out += MOS_StringT<24, 1>::StringT_EncodeUTF16(out, cp);
         }
         if (p < end && end - p < 8) *out++ = *p++;
     }
@@ -459,8 +459,9 @@ ptrdiff_t MOS_Base64_DecodeTo(const char16_t* src, size_t n, unsigned char* dst)
 
 // ---- strings ----
 
-int MOS_StringT_ToUTF8(const MOS_StringT<24, 1>& text, MOS_StringMemory<char, 1024, 1>& out)
+template <> int MOS_StringT<24, 1>::StringT_ToUTF8(MOS_StringMemory<char, 1024, 1>& out) const
 {
+    const MOS_StringT& text = *this;
     // Converted into a per-thread scratch block first, so that a broken text leaves out as it was.
     // Texts up to the cap reuse the block; larger ones take a block of their own.
     constexpr size_t ScratchCap = 4u << 20;
@@ -508,14 +509,14 @@ int MOS_StringT_SetFromUTF8(MOS_StringT<24, 1>& out, const char* bytes, int32_t 
     return 1;
 }
 
-void MOS_DynamicAllocator_AppendCodePoint(CON_Array1D<char16_t, 1>& units, uint32_t codePoint)
+void DynamicAllocator_AppendCodePoint(CON_Array1D<char16_t, 1>& units, uint32_t codePoint)
 {
     char16_t buffer[2];
-    int n = MOS_UTF16_EncodeChar(buffer, codePoint);
+    int n = MOS_StringT<24, 1>::StringT_EncodeUTF16(buffer, codePoint);
     for (int i = 0; i < n; ++i) units.Array_Append(buffer[i]);
 }
 
-void MOS_DynamicAllocator_AppendUTF8(CON_Array1D<char, 1>& bytes, uint32_t codePoint)
+void DynamicAllocator_AppendUTF8(CON_Array1D<char, 1>& bytes, uint32_t codePoint)
 {
     char buffer[6];
     int n = MOS_UTF8_EncodeChar(buffer, codePoint);

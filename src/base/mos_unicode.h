@@ -7,17 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// Decodes one code point of NUL-terminated UTF-8 at p. Returns the bytes used (1 to 4) or 0 on an error
-// (the error is logged). cp may be null.
-int MOS_UTF8_DecodeChar(const unsigned char* p, uint32_t* cp);
-// The same on a text of known length: never reads at or past end.
+// Single code points of NUL-terminated text: MOS_StringT<24, 1>::StringT_DecodeUTF8, StringT_DecodeUTF16
+// and StringT_EncodeUTF16 (mos_string.h).
+
+// One UTF-8 code point of a text of known length: never reads at or past end. Bytes used, 0 on an error.
 int MOS_UTF8_DecodeCharN(const unsigned char* p, const unsigned char* end, uint32_t* cp);
-// Decodes one code point of UTF-16 at p (the unit after a high surrogate is read). Returns 1, 2 or 0.
-int MOS_UTF16_DecodeChar(const char16_t* p, uint32_t* cp);
-// The same on a text of known length.
+// One UTF-16 code point of a text of known length.
 int MOS_UTF16_DecodeCharN(const char16_t* p, const char16_t* end, uint32_t* cp);
-// Writes one code point as UTF-16 into out[0..1]; returns the units written.
-int MOS_UTF16_EncodeChar(char16_t* out, uint32_t cp);
 // Writes one value as 1 to 6 bytes into out[0..5]; returns the bytes written, 0 when the top bit is set.
 int MOS_UTF8_EncodeChar(char* out, uint32_t cp);
 
@@ -41,14 +37,12 @@ ptrdiff_t MOS_Base64_DecodeTo(const char16_t* src, size_t n, unsigned char* dst)
 
 // ---- strings ----
 
-// The string's UTF-8 text into out; 0 on a broken UTF-16 sequence (out unchanged), else 1.
-int MOS_StringT_ToUTF8(const MOS_StringT<24, 1>& text, MOS_StringMemory<char, 1024, 1>& out);
 // Replaces the string with decoded UTF-8 (length -1: up to the first NUL byte); a broken sequence
 // or an empty input leaves it empty. Returns 1 when the text was decoded.
 int MOS_StringT_SetFromUTF8(MOS_StringT<24, 1>& out, const char* bytes, int32_t length);
 // Appends one code point: 1 or 2 units, or 1 to 6 bytes (nothing for values with the top bit set).
-void MOS_DynamicAllocator_AppendCodePoint(CON_Array1D<char16_t, 1>& units, uint32_t codePoint);
-void MOS_DynamicAllocator_AppendUTF8(CON_Array1D<char, 1>& bytes, uint32_t codePoint);
+void DynamicAllocator_AppendCodePoint(CON_Array1D<char16_t, 1>& units, uint32_t codePoint);
+void DynamicAllocator_AppendUTF8(CON_Array1D<char, 1>& bytes, uint32_t codePoint);
 
 // Base64 of the bytes into out (no terminating zero).
 void MOS_Base64_Encode(const unsigned char* bytes, int32_t length, CON_Array1D<char, 1>& out);

@@ -28,16 +28,24 @@ private:
     port::kernel::RecursiveLock m_Lock;
 };
 
-// Enters the lock when made and leaves it when destroyed (also when a fatal stop unwinds). Templated
-// so that the final methods of OS_CriticalSection are called directly.
-template <class Lock> class OS_CriticalSectionLock
+// Enters the lock when made and leaves it when destroyed (also when a fatal stop unwinds); a null
+// lock is neither entered nor left. Templated so that the final methods of OS_CriticalSection are
+// called directly.
+template <class Lock> class OS_CriticalSectionGuard
 {
 public:
-    explicit OS_CriticalSectionLock(Lock& lock) : m_Lock(lock) { m_Lock.CriticalSection_Enter(); }
-    ~OS_CriticalSectionLock() { m_Lock.CriticalSection_Leave(); }
-    OS_CriticalSectionLock(const OS_CriticalSectionLock&) = delete;
-    OS_CriticalSectionLock& operator=(const OS_CriticalSectionLock&) = delete;
+    explicit OS_CriticalSectionGuard(Lock* lock) : m_Lock(lock)
+    {
+        if (m_Lock) m_Lock->CriticalSection_Enter();
+    }
+    explicit OS_CriticalSectionGuard(Lock& lock) : OS_CriticalSectionGuard(&lock) {}
+    ~OS_CriticalSectionGuard()
+    {
+        if (m_Lock) m_Lock->CriticalSection_Leave();
+    }
+    OS_CriticalSectionGuard(const OS_CriticalSectionGuard&) = delete;
+    OS_CriticalSectionGuard& operator=(const OS_CriticalSectionGuard&) = delete;
 
 private:
-    Lock& m_Lock;
+    Lock* m_Lock;
 };

@@ -24,7 +24,7 @@ constexpr uint64_t kMiB = 1048576;
 // The folder part of a canonical name, for the "inside the cache folder" test.
 std::u16string CanonicalFolder(const MOS_FileName& name)
 {
-    MOS_FileName copy = MOS_FileName_MakeAbsolute(name, 1);
+    MOS_FileName copy = name.FileName_MakeAbsolute(1);
     copy.FileName_MakeCanonical();
     return OS_ToStd(copy.FileName_GetDirectory());
 }
@@ -32,7 +32,7 @@ std::u16string CanonicalFolder(const MOS_FileName& name)
 bool IsInside(const MOS_FileName& file, const std::u16string& folder)
 {
     if (folder.empty()) return false;
-    MOS_FileName copy = MOS_FileName_MakeAbsolute(file, 1);
+    MOS_FileName copy = file.FileName_MakeAbsolute(1);
     copy.FileName_MakeCanonical();
     const std::u16string full = OS_FullName(copy);
     return full.size() > folder.size() && full.compare(0, folder.size(), folder) == 0;
@@ -41,7 +41,7 @@ bool IsInside(const MOS_FileName& file, const std::u16string& folder)
 // Disk names compare as the file names do: canonical, without regard to ASCII case.
 std::u16string DiskKey(const MOS_FileName& name)
 {
-    MOS_FileName copy = MOS_FileName_MakeAbsolute(name, 1);
+    MOS_FileName copy = name.FileName_MakeAbsolute(1);
     copy.FileName_MakeCanonical();
     std::u16string key = OS_FullName(copy);
     for (char16_t& c : key)
@@ -51,7 +51,7 @@ std::u16string DiskKey(const MOS_FileName& name)
 
 bool FileExists(const MOS_FileName& name)
 {
-    return MOS_FileName_ExistsInFileSystem(MOS_FileName_MakeAbsolute(name, 1), 0);
+    return name.FileName_MakeAbsolute(1).FileName_ExistsInFileSystem(0);
 }
 
 void DeleteIfExists(const MOS_FileName& name)
@@ -303,10 +303,10 @@ int MOS_FileCache::FileCache_Add(const std::u16string& name, const MOS_FileName&
     if (!found && !MOS_FileName_IsAbsoluteName(diskName))
         found = !OS_FullName(diskName).empty() &&
                 (size = MOS_FileName_GetFileSize(diskName, kInvalidSize)) != kInvalidSize &&
-                MOS_FileName_GetFileTimes(times, MOS_FileName_MakeAbsolute(diskName, 1), 7);
+                MOS_FileName_GetFileTimes(times, diskName.FileName_MakeAbsolute(1), 7);
     if (found)
     {
-        if (!OS_FullName(file->m_DiskName).empty() && !MOS_FileName_IsEqual(file->m_DiskName, diskName))
+        if (!OS_FullName(file->m_DiskName).empty() && !file->m_DiskName.FileName_IsEqual(diskName))
         {
             DeleteIfExists(file->m_DiskName);
             file->m_DiskName.FileName_Clear();
@@ -571,7 +571,7 @@ MOS_FileName MOS_FileCache::FileCache_MakeDiskName(const MOS_FileName& target)
     {
         const std::u16string folder = OS_ToStd(target.FileName_GetDirectory());
         const std::u16string extension = OS_ToStd(target.FileName_GetExtension());
-        OS_CriticalSectionLock guard(m_Lock);
+        OS_CriticalSectionGuard guard(m_Lock);
         for (;;)
         {
             std::u16string name;
@@ -592,7 +592,8 @@ MOS_FileName MOS_FileCache::FileCache_MakeDiskName(const MOS_FileName& target)
     result.FileName_MakeCanonical();
     // The canonical form drops a leading separator; a target below the root stays there.
     const std::u16string full = OS_ToStd(target.FileName_GetFullName());
-    if (!full.empty() && (full[0] == u'\\' || full[0] == u'/') && !OS_ToStd(result.FileName_GetFullName()).empty() &&
+    if (!full.empty() && (full[0] == u'\\' || full[0] == u'/') &&
+        !OS_ToStd(result.FileName_GetFullName()).empty() &&
         OS_ToStd(result.FileName_GetFullName())[0] != u'\\')
         result = OS_ToFileName(u"\\" + OS_ToStd(result.FileName_GetFullName()));
     return result;

@@ -45,7 +45,8 @@ bool SameText(const Text& a, const Text& b)
 const JSN_Value* ValueOf(const JSN_Section& object, const char16_t* name)
 {
     const JSN_Section::Connector* member = object.Section_FindMember(name);
-    return member ? JSN_Node::Node_AsValue(static_cast<const JSN_Node*>(member->Connector_GetChild())) : nullptr;
+    return member ? JSN_Node::Node_AsValue(static_cast<const JSN_Node*>(member->Connector_GetChild()))
+                  : nullptr;
 }
 
 // An integer member; the fallback for any other kind.
@@ -87,7 +88,8 @@ const JSN_Array* ArrayOf(const JSN_Section* object, const char16_t* name)
 {
     if (!object) return nullptr;
     const JSN_Section::Connector* member = object->Section_FindMember(name);
-    return member ? JSN_Node::Node_AsArray(static_cast<const JSN_Node*>(member->Connector_GetChild())) : nullptr;
+    return member ? JSN_Node::Node_AsArray(static_cast<const JSN_Node*>(member->Connector_GetChild()))
+                  : nullptr;
 }
 
 const JSN_Section* SectionAt(const JSN_Array& array, int32_t index)
@@ -174,7 +176,8 @@ void WriteEntry(MOS_WriteStream& out, const ChatProxy::ChatEntry& entry)
 // Opens a cache file with its trailer checked; false when it is missing or broken.
 bool OpenCacheFile(MOS_ReadFile& file, const MOS_FileName& name)
 {
-    if (name.FileName_GetFullName().StringMemory_IsEmpty() || !MOS_FileName_ExistsInFileSystem(name, 0)) return false;
+    if (name.FileName_GetFullName().StringMemory_IsEmpty() || !name.FileName_ExistsInFileSystem(0))
+        return false;
     return file.ReadFile_Open(name, 1) != 0;
 }
 
@@ -193,7 +196,7 @@ template <class F> int32_t WriteCacheFile(const MOS_FileName& name, F&& content)
         ok = out.WriteFile_Close();
     }
     if (ok && MOS_FileBase::File_Rename(temporary, name, true)) return 1;
-    if (MOS_FileName_ExistsInFileSystem(temporary, 0)) MOS_FileBase::File_Delete(temporary, true);
+    if (temporary.FileName_ExistsInFileSystem(0)) MOS_FileBase::File_Delete(temporary, true);
     Text line(u"could not write ");
     line += MOS_StringTemp(Text(OS_ToTemp(target)));
     Log(RTTI_Class::LOG_WARN, "ChatProxy::WriteCacheFile", line);
@@ -222,8 +225,8 @@ void ChatProxy::EntryExporterClient::Export(const ChatEntry& entry, const ChatUs
                                             int32_t read, int32_t notify, int32_t)
 {
     if (m_Connection)
-        m_Connection->Marshaler_DeliverChatLine(entry.id, &from, static_cast<int32_t>(to.m_Id), entry.time, entry.data,
-                                                read, notify);
+        m_Connection->Marshaler_DeliverChatLine(entry.id, &from, static_cast<int32_t>(to.m_Id), entry.time,
+                                                entry.data, read, notify);
 }
 
 void ChatProxy::EntryExporterSPA::Export(const ChatEntry& entry, const ChatUser& from, const ChatUser& to,
@@ -292,7 +295,8 @@ void ChatProxy::ChatProxy_PublishToPresenceLayer(int32_t publish)
         return;
     }
     presence.createChatStore = &ChatProxy::ChatProxy_CreateInstance;
-    presence.setChatStoreOwnUser = [](int64_t userId, const Text& name, const Text& displayName, const Text& imageURL)
+    presence.setChatStoreOwnUser =
+        [](int64_t userId, const Text& name, const Text& displayName, const Text& imageURL)
     {
         if (g_ChatProxy) g_ChatProxy->ChatProxy_SetOwnUser({userId, name, displayName, imageURL});
     };
@@ -329,8 +333,10 @@ void ChatProxy::Subscribe(ANW_Marshaler_Base* connection)
     Unsubscribe();
     if (OS_GlobalEvents* events = OS_GlobalEvents::GetInstance())
     {
-        EVS_Connect(events->RequestShutDown, events, this, m_Handlers[HANDLER_SHUTDOWN], &ChatProxy::OnRequestShutDown);
-        EVS_Connect(events->RequestLogout, events, this, m_Handlers[HANDLER_LOGOUT], &ChatProxy::OnRequestLogout);
+        EVS_Connect(events->RequestShutDown, events, this, m_Handlers[HANDLER_SHUTDOWN],
+                    &ChatProxy::OnRequestShutDown);
+        EVS_Connect(events->RequestLogout, events, this, m_Handlers[HANDLER_LOGOUT],
+                    &ChatProxy::OnRequestLogout);
         EVS_Connect(events->ApplicationSuspendResumeExit, events, this, m_Handlers[HANDLER_SUSPEND],
                     &ChatProxy::OnSuspendResumeExit);
     }
@@ -366,7 +372,8 @@ void ChatProxy::OnDisconnected(const EVS_RecordT<>&)
 
 void ChatProxy::SendApi(const char16_t* name, const Text& body, int32_t reply)
 {
-    if (ANW_Marshaler_Base* connection = m_Connection.Get()) connection->Marshaler_CallApiWithFlag(Text(name), body, reply);
+    if (ANW_Marshaler_Base* connection = m_Connection.Get())
+        connection->Marshaler_CallApiWithFlag(Text(name), body, reply);
 }
 
 // ---- replies and pushes ----
@@ -377,7 +384,8 @@ void ChatProxy::ProcesssChatMessages(ANW_Marshaler_Base* connection, const Text&
         SameName(apiName, "chat_edit"))
     {
         JSN_Json message;
-        if (message.Json_ReadFromString(MOS_StringTemp(reply), 0)) DecodeApiChatMessage(connection, message, 0, 1);
+        if (message.Json_ReadFromString(MOS_StringTemp(reply), 0))
+            DecodeApiChatMessage(connection, message, 0, 1);
         return;
     }
     const bool thread = SameName(apiName, "chat_presence_get_thread");
@@ -419,7 +427,8 @@ void ChatProxy::ProcesssChatMessages(ANW_Marshaler_Base* connection, const Text&
         else if (history)
         {
             for (int32_t i = 0; i < count; ++i)
-                if (const JSN_Section* entry = SectionAt(*entries, i)) DecodeApiChatMessage(nullptr, *entry, 0, 0);
+                if (const JSN_Section* entry = SectionAt(*entries, i))
+                    DecodeApiChatMessage(nullptr, *entry, 0, 0);
             if (const JSN_Array* readTimes = ArrayOf(parser.m_Msg, u"read_times"))
                 for (int32_t i = 0; i < readTimes->Node_GetCount(); ++i)
                 {
@@ -445,7 +454,8 @@ void ChatProxy::ProcesssChatMessages(ANW_Marshaler_Base* connection, const Text&
         else
         {
             for (int32_t i = 0; i < count; ++i)
-                if (const JSN_Section* entry = SectionAt(*entries, i)) DecodeApiChatMessage(connection, *entry, 1, 0);
+                if (const JSN_Section* entry = SectionAt(*entries, i))
+                    DecodeApiChatMessage(connection, *entry, 1, 0);
         }
         if (connection) connection->ChatHistoryReceived.Event_Fire();
         return;
@@ -467,8 +477,8 @@ void ChatProxy::ProcesssChatMessages(ANW_Marshaler_Base* connection, const Text&
     }
 }
 
-uint64_t ChatProxy::DecodeApiChatMessage(ANW_Marshaler_Base* connection, const JSN_Section& object, int32_t readGiven,
-                                         int32_t notify)
+uint64_t ChatProxy::DecodeApiChatMessage(ANW_Marshaler_Base* connection, const JSN_Section& object,
+                                         int32_t readGiven, int32_t notify)
 {
     const JSN_Value* error = ValueOf(object, u"error");
     if (IsBooleanOrNumber(error))
@@ -477,7 +487,8 @@ uint64_t ChatProxy::DecodeApiChatMessage(ANW_Marshaler_Base* connection, const J
         {
             const JSN_Section::Connector* msg = object.Section_FindMember(u"msg");
             const JSN_Section* details =
-                msg ? JSN_Node::Node_AsSection(static_cast<const JSN_Node*>(msg->Connector_GetChild())) : nullptr;
+                msg ? JSN_Node::Node_AsSection(static_cast<const JSN_Node*>(msg->Connector_GetChild()))
+                    : nullptr;
             if (!details) details = &object;
             Text line(u"Message reply received, WITH ERROR! reason:");
             line += MOS_StringTemp(Str(*details, u"reason"));
@@ -493,8 +504,8 @@ uint64_t ChatProxy::DecodeApiChatMessage(ANW_Marshaler_Base* connection, const J
     const uint64_t time = U64(object, u"time");
     const ChatUser from{static_cast<int64_t>(U64(object, u"from_id")), Str(object, u"from_name"),
                         Str(object, u"from_dname"), Str(object, u"from_image_url")};
-    const ChatUser to{static_cast<int64_t>(U64(object, u"to_id")), Str(object, u"to_name"), Str(object, u"to_dname"),
-                      Str(object, u"to_image_url")};
+    const ChatUser to{static_cast<int64_t>(U64(object, u"to_id")), Str(object, u"to_name"),
+                      Str(object, u"to_dname"), Str(object, u"to_image_url")};
     const Text data = Str(object, u"data");
     if (notify && sceneId == 0 && m_Connection) SendApi(u"chat_clearpush", Text(u"{}"), 0);
     StoreMessage(id, sceneId, from, to, time, data, read);
@@ -504,8 +515,8 @@ uint64_t ChatProxy::DecodeApiChatMessage(ANW_Marshaler_Base* connection, const J
     return id;
 }
 
-void ChatProxy::StoreMessage(uint64_t id, uint64_t sceneId, const ChatUser& from, const ChatUser& to, uint64_t time,
-                             const Text& data, int32_t read)
+void ChatProxy::StoreMessage(uint64_t id, uint64_t sceneId, const ChatUser& from, const ChatUser& to,
+                             uint64_t time, const Text& data, int32_t read)
 {
     if (sceneId != 0) return;
     const ChatUser* partner = nullptr;
@@ -729,15 +740,16 @@ void ChatProxy::ChatProxy_DeliverUnread(int32_t count)
             const ChatEntry* entry = thread.Thread_GetAt(i);
             if (!entry->time || entry->time <= thread.readTime || entry->id <= thread.hiddenBelow) continue;
             const bool fromPartner = static_cast<int64_t>(entry->senderId) == thread.partner.m_Id;
-            exporter.Export(*entry, fromPartner ? thread.partner : m_OwnUser, fromPartner ? m_OwnUser : thread.partner,
-                            0, 0, i);
+            exporter.Export(*entry, fromPartner ? thread.partner : m_OwnUser,
+                            fromPartner ? m_OwnUser : thread.partner, 0, 0, i);
         }
     }
     connection->ChatHistoryReceived.Event_Fire();
 }
 
 void ChatProxy::ChatProxy_ExportEntries(EntryExporter& exporter, ChatThread& thread, int32_t onlyUnread,
-                                        int32_t before, uint64_t messageId, int32_t after, uint64_t minimumTime)
+                                        int32_t before, uint64_t messageId, int32_t after,
+                                        uint64_t minimumTime)
 {
     const int64_t last = thread.Thread_GetCount() - 1;
     int64_t anchor = last;
@@ -780,7 +792,8 @@ int32_t ChatProxy::SPA_ParseMessage(uint64_t requestId, const Text& command, con
     if (history || thread)
     {
         Log(RTTI_Class::LOG_DEBUG, "ChatProxy::SPA_ParseMessage",
-            Text(history ? u"SPA chat_presence_get_history request" : u"SPA chat_presence_get_thread request"));
+            Text(history ? u"SPA chat_presence_get_history request"
+                         : u"SPA chat_presence_get_thread request"));
         if (!m_Connection) return 1;
         JSN_Json answer;
         SetText(answer, u"proxy", Text(u"client_old"));
@@ -813,12 +826,14 @@ int32_t ChatProxy::SPA_ParseMessage(uint64_t requestId, const Text& command, con
                 ChatProxy_RequestThread(chat, 0);
                 chat.requested = 1;
             }
-            auto count = [&request](const char16_t* name)
-            { return static_cast<int32_t>(std::clamp<int64_t>(request.Section_GetInt(name, 0, 0), 0, INT32_MAX)); };
+            auto count = [&request](const char16_t* name) {
+                return static_cast<int32_t>(
+                    std::clamp<int64_t>(request.Section_GetInt(name, 0, 0), 0, INT32_MAX));
+            };
             SetInt(*fields, u"to_id", static_cast<int64_t>(partnerId));
             EntryExporterSPA exporter(fields->Section_LookupArray(u"entries", 1));
-            ChatProxy_ExportEntries(exporter, chat, 0, count(u"num_of_messages_before"), U64(request, u"message_id"),
-                                    count(u"num_of_messages_after"), 0);
+            ChatProxy_ExportEntries(exporter, chat, 0, count(u"num_of_messages_before"),
+                                    U64(request, u"message_id"), count(u"num_of_messages_after"), 0);
         }
         Answer(requestId, command, answer);
         return 1;
@@ -958,7 +973,8 @@ int32_t ChatProxy::ChatProxy_SaveHeaders()
                                   out.File_WriteU32(static_cast<uint32_t>(thread.hidden));
                                   out.File_WriteU64(thread.hiddenBelow);
                                   WriteByte(out, thread.entries.empty() ? 0 : 1);
-                                  if (!thread.entries.empty()) WriteEntry(out, thread.entries.rbegin()->second);
+                                  if (!thread.entries.empty())
+                                      WriteEntry(out, thread.entries.rbegin()->second);
                               }
                               WriteByte(out, 0);
                           });

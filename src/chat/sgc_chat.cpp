@@ -141,16 +141,19 @@ DAB_Node* SGC_Chat::Chat_GetMessageList(int32_t which)
 
 SGC_ChatMessage* SGC_Chat::Chat_GetListMessage(DAB_Node* list, int32_t index)
 {
-    if (!list || static_cast<uint32_t>(index) >= static_cast<uint32_t>(list->Node_GetNumOfChildren())) return nullptr;
+    if (!list || static_cast<uint32_t>(index) >= static_cast<uint32_t>(list->Node_GetNumOfChildren()))
+        return nullptr;
     DAB_Node* node = list->Node_GetChildAt(index);
-    return RTTI_IsKindOf(node, SGC_ChatMessage::GetStaticClass()) ? static_cast<SGC_ChatMessage*>(node) : nullptr;
+    return RTTI_IsKindOf(node, SGC_ChatMessage::GetStaticClass()) ? static_cast<SGC_ChatMessage*>(node)
+                                                                  : nullptr;
 }
 
 SGC_ChatMessage* SGC_Chat::Chat_FindListMessage(DAB_Node* list, const MOS_StringTemp& name)
 {
     if (!list) return nullptr;
     DAB_Node* node = list->Node_FindNode(name);
-    return RTTI_IsKindOf(node, SGC_ChatMessage::GetStaticClass()) ? static_cast<SGC_ChatMessage*>(node) : nullptr;
+    return RTTI_IsKindOf(node, SGC_ChatMessage::GetStaticClass()) ? static_cast<SGC_ChatMessage*>(node)
+                                                                  : nullptr;
 }
 
 SGC_ChatMessage* SGC_Chat::Chat_FindMessage(uint64_t messageId)
@@ -264,7 +267,8 @@ SGC_ChatMessage* SGC_Chat::Chat_FindPreviousMessageOfUser(uint64_t senderId, int
 
 void SGC_Chat::Follow(SGC_ChatMessage* message)
 {
-    EVS_Connect(message->UpdateRequired, message, this, m_MessageHandler, &SGC_Chat::OnUpdateRequiredImplementation);
+    EVS_Connect(message->UpdateRequired, message, this, m_MessageHandler,
+                &SGC_Chat::OnUpdateRequiredImplementation);
 }
 
 void SGC_Chat::OnUpdateRequiredImplementation(const EVS_RecordT<>& record)
@@ -275,9 +279,9 @@ void SGC_Chat::OnUpdateRequiredImplementation(const EVS_RecordT<>& record)
 }
 
 SGC_ChatMessage* SGC_Chat::Chat_AppendMessage(uint64_t messageId, const Sender& sender, uint64_t receiverId,
-                                              uint64_t sceneId, Type kind, const Text& displayText, uint64_t time,
-                                              int32_t senderRole, int32_t highlight, int32_t nameColour,
-                                              ANW_Marshaler_Base* connection)
+                                              uint64_t sceneId, Type kind, const Text& displayText,
+                                              uint64_t time, int32_t senderRole, int32_t highlight,
+                                              int32_t nameColour, ANW_Marshaler_Base* connection)
 {
     DAB_DataBase* dataBase = ChatSessionDataBase(this);
     DAB_Node* list = Chat_GetMessageList(connection ? 1 : 0);
@@ -292,8 +296,8 @@ SGC_ChatMessage* SGC_Chat::Chat_AppendMessage(uint64_t messageId, const Sender& 
         return nullptr;
     }
     auto* message = static_cast<SGC_ChatMessage*>(node);
-    message->ChatMessage_Init(messageId, sender, receiverId, sceneId, kind, displayText, time, senderRole, highlight,
-                              nameColour);
+    message->ChatMessage_Init(messageId, sender, receiverId, sceneId, kind, displayText, time, senderRole,
+                              highlight, nameColour);
     if (connection)
     {
         list->Node_ChildAttach(message);
@@ -353,8 +357,8 @@ SGC_ChatMessage* SGC_Chat::Chat_UpdateMessage(uint64_t messageId, const Sender& 
     }
     else
     {
-        if (!own && stored == SGC_ChatMessage::MT_PAIR_ANIM_REQUEST && kind != SGC_ChatMessage::MT_PAIR_ANIM_REQUEST &&
-            services.pairAnimationStatusChanged)
+        if (!own && stored == SGC_ChatMessage::MT_PAIR_ANIM_REQUEST &&
+            kind != SGC_ChatMessage::MT_PAIR_ANIM_REQUEST && services.pairAnimationStatusChanged)
             services.pairAnimationStatusChanged(messageId);
         reinit();
         if (kind == SGC_ChatMessage::MT_PAIR_ANIM_REJECTED)
@@ -362,8 +366,9 @@ SGC_ChatMessage* SGC_Chat::Chat_UpdateMessage(uint64_t messageId, const Sender& 
             const Text& name = own ? otherName : sender.name;
             const Text payload = ChatPairPayload(messageId, sender.id, receiverId, nullptr, sceneId,
                                                  message->m_LinkPictureName, reason, &name);
-            const bool canceled = own ? ChatReasonIs(reason, {"timeout", "override", "targetleft", "changedmind"})
-                                      : ChatReasonIs(reason, {"override", "targetleft", "changedmind"});
+            const bool canceled =
+                own ? ChatReasonIs(reason, {"timeout", "override", "targetleft", "changedmind"})
+                    : ChatReasonIs(reason, {"override", "targetleft", "changedmind"});
             if (canceled && services.pairAnimationCanceled) services.pairAnimationCanceled(payload);
         }
     }
@@ -532,14 +537,15 @@ int32_t SGC_Chat::Chat_SaveToFile(const MOS_FileName& fileName)
         ok = file.File_OpenForWrite(temporary, MOS_FileBase::FLAG_BINARY | MOS_FileBase::FLAG_COMMIT);
         if (ok)
         {
-            ok = file.File_Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr) && file.File_Flush();
+            ok = file.File_Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr) &&
+                 file.File_Flush();
             ok = file.File_Close() && ok;
         }
     }
     ok = ok && MOS_FileBase::File_Rename(temporary, fileName, true);
     if (!ok)
     {
-        if (MOS_FileName_ExistsInFileSystem(temporary, 0)) MOS_FileBase::File_Delete(temporary, true);
+        if (temporary.FileName_ExistsInFileSystem(0)) MOS_FileBase::File_Delete(temporary, true);
         return 0;
     }
     return 1;

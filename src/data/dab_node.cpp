@@ -374,7 +374,7 @@ DAB_Text DecodeItemText(const DES_String& item)
 DAB_Text EncodeItemText(const DAB_Text& text)
 {
     MOS_StringMemory<char, 1024, 1> utf8;
-    MOS_StringT_ToUTF8(text, utf8);
+    text.StringT_ToUTF8(utf8);
     DAB_Text out;
     const char* bytes = utf8.StringMemory_GetText();
     for (int32_t i = 0; i < utf8.StringMemory_GetLength(); ++i)

@@ -224,7 +224,7 @@ public:
         m_unitsLeft = units;
     }
 
-    bool ReadString(const char16_t*& out)
+    bool Data_ReadString(const char16_t*& out)
     {
         uint32_t n = 0;
         if (!ReadU32(n)) return false;
@@ -254,7 +254,7 @@ public:
         return true;
     }
 
-    bool ReadItem(uint32_t typeWord, DataNode*& out)
+    bool Data_ReadItem(uint32_t typeWord, DataNode*& out)
     {
         if (m_itemsLeft == 0) return Fail("File corrupt (nodes invalid)");
         DataNode* item = m_items++;
@@ -262,7 +262,7 @@ public:
         m_data.m_blockUsed += sizeof(DataNode);
         std::memset(item, 0, sizeof(DataNode));
         item->type = int32_t(typeWord - 1);
-        if (!ReadString(item->name)) return false;
+        if (!Data_ReadString(item->name)) return false;
         bool ok = true;
         switch (item->type)
         {
@@ -277,7 +277,7 @@ public:
             ok = ReadFloats(&item->value.f32, 1);
             break;
         case DT_STRING:
-            ok = ReadString(item->value.string);
+            ok = Data_ReadString(item->value.string);
             break;
         case DT_VECTOR2:
             ok = ReadFloats(item->value.v, 2);
@@ -298,7 +298,7 @@ public:
     }
 
     // Reads the rest of a section record whose present word was not 0.
-    bool ReadSection(SectionNode* parent, int32_t depth, SectionNode*& out)
+    bool Data_ReadSection(SectionNode* parent, int32_t depth, SectionNode*& out)
     {
         if (depth > MAX_SECTION_DEPTH) return Fail("File corrupt (sections nested too deeply)");
         if (m_sectionsLeft == 0) return Fail("File corrupt (sections invalid)");
@@ -306,7 +306,7 @@ public:
         --m_sectionsLeft;
         m_data.m_blockUsed += sizeof(SectionNode);
         *section = SectionNode{nullptr, parent, nullptr, nullptr, nullptr};
-        if (!ReadString(section->name)) return false;
+        if (!Data_ReadString(section->name)) return false;
 
         DataNode* lastItem = nullptr;
         for (;;)
@@ -315,7 +315,7 @@ public:
             if (!ReadU32(typeWord)) return false;
             if (typeWord == 0) break;
             DataNode* item = nullptr;
-            if (!ReadItem(typeWord, item)) return false;
+            if (!Data_ReadItem(typeWord, item)) return false;
             if (lastItem)
                 lastItem->next = item;
             else
@@ -329,7 +329,7 @@ public:
             if (!ReadU32(present)) return false;
             if (present == 0) break;
             SectionNode* child = nullptr;
-            if (!ReadSection(section, depth + 1, child)) return false;
+            if (!Data_ReadSection(section, depth + 1, child)) return false;
             if (lastChild)
                 lastChild->nextSibling = child;
             else
@@ -421,7 +421,7 @@ int32_t DES_Data::Data_ReadBinary(const uint8_t* bytes, size_t size, const MOS_S
         SectionNode* root = nullptr;
         ok = reader.ReadU32(present);
         if (ok && present == 0) ok = reader.Fail("File corrupt (no root section)");
-        if (ok) ok = reader.ReadSection(nullptr, 0, root);
+        if (ok) ok = reader.Data_ReadSection(nullptr, 0, root);
         if (ok)
         {
             root->parent = nullptr;

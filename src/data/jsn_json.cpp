@@ -558,7 +558,8 @@ bool JSN_Section::Section_HasNumber(JSN_View name) const
     Connector* c = Section_FindMember(name);
     if (!c) return false;
     const JSN_Value* v = Node_AsValue(static_cast<const JSN_Node*>(c->m_Child));
-    return v && (v->Value_GetKind() == JSN_Value::KIND_INTEGER || v->Value_GetKind() == JSN_Value::KIND_NUMBER);
+    return v &&
+           (v->Value_GetKind() == JSN_Value::KIND_INTEGER || v->Value_GetKind() == JSN_Value::KIND_NUMBER);
 }
 
 const JSN_String& JSN_Section::Section_GetStringOrDefault(JSN_View name, const JSN_String& fallback) const
@@ -933,7 +934,7 @@ const JSN_String& JSN_Value::StringReferences::StringReferences_Get(JSN_View tex
 {
     if (text.m_Length == 0) return JSN_GetEmptyString();
     StringPool& pool = GetStringPool();
-    OS_CriticalSectionLock guard(pool.lock);
+    OS_CriticalSectionGuard guard(pool.lock);
     for (const auto& s : pool.strings)
         if (JSN_Equals(JSN_ToView(*s), text)) return *s;
     pool.strings.push_back(std::make_unique<JSN_String>(text));

@@ -80,24 +80,27 @@ bool MOS_FileName_IsAbsoluteName(const MOS_FileName& name)
     return IsAbsoluteText(CanonicalText(name));
 }
 
-MOS_FileName MOS_FileName_MakeAbsolute(const MOS_FileName& name, int32_t kind)
+MOS_FileName MOS_FileName::FileName_MakeAbsolute(int32_t kind) const
 {
+    const MOS_FileName& name = *this;
     if (MOS_FileName_IsAbsoluteName(name)) return name;
     std::u16string base = kind == 0 ? ApplicationFolder() : port::kernel::GetCurrentFolder();
     if (!base.empty() && base.back() != u'\\' && base.back() != u'/') base += u'\\';
     return OS_ToFileName(CanonicalText(OS_ToFileName(base + OS_FullName(name))));
 }
 
-bool MOS_FileName_IsEqual(const MOS_FileName& a, const MOS_FileName& b)
+bool MOS_FileName::FileName_IsEqual(const MOS_FileName& b) const
 {
+    const MOS_FileName& a = *this;
     // The same text names the same file: the usual case of a name compared with its copy.
     const MOS_StringTemp textA(a.FileName_GetFullName()), textB(b.FileName_GetFullName());
     if (textA.StringTemp_IsEqual(textB)) return true;
     return EqualNoCase(CanonicalText(a), CanonicalText(b));
 }
 
-bool MOS_FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t openMode)
+bool MOS_FileName::FileName_ExistsInFileSystem(int32_t openMode) const
 {
+    const MOS_FileName& name = *this;
     const std::u16string full = OS_FullName(name);
     if (full.empty()) return false;
     OS_CriticalSectionStringScope lock(MOS_FileBase::GetStaticClass(), full);
@@ -108,15 +111,16 @@ bool MOS_FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t openMode)
                                          MOS_FileBase::FLAG_BINARY, 0, MOS_FileBase::kInvalidSize);
 }
 
-bool MOS_FileName_ExistsInFolders(const MOS_FileName& name, int32_t openMode)
+bool MOS_FileName::FileName_ExistsInFolders(int32_t openMode) const
 {
+    const MOS_FileName& name = *this;
     if (OS_FullName(name).empty()) return false;
-    if (MOS_FileName_IsAbsoluteName(name)) return MOS_FileName_ExistsInFileSystem(name, openMode);
-    const MOS_FileName current = MOS_FileName_MakeAbsolute(name, 1);
-    if (MOS_FileName_ExistsInFileSystem(current, openMode)) return true;
-    const MOS_FileName application = MOS_FileName_MakeAbsolute(name, 0);
-    if (MOS_FileName_IsEqual(current, application)) return false;
-    return MOS_FileName_ExistsInFileSystem(application, openMode);
+    if (MOS_FileName_IsAbsoluteName(name)) return name.FileName_ExistsInFileSystem(openMode);
+    const MOS_FileName current = name.FileName_MakeAbsolute(1);
+    if (current.FileName_ExistsInFileSystem(openMode)) return true;
+    const MOS_FileName application = name.FileName_MakeAbsolute(0);
+    if (current.FileName_IsEqual(application)) return false;
+    return application.FileName_ExistsInFileSystem(openMode);
 }
 
 // ---- remembered look-ups ----
@@ -179,7 +183,8 @@ bool MOS_FileName_Exists(const MOS_FileName& name, int32_t openMode)
     if (auto found = memory.answers.find(key); found != memory.answers.end()) return found->second;
     const bool exists = ExistsUncached(name, openMode);
     // An answer found while the files changed may be stale: it is not kept.
-    if (g_LookupGeneration.load(std::memory_order_acquire) == generation) memory.answers.emplace(std::move(key), exists);
+    if (g_LookupGeneration.load(std::memory_order_acquire) == generation)
+        memory.answers.emplace(std::move(key), exists);
     return exists;
 }
 
@@ -188,21 +193,20 @@ namespace
 bool ExistsUncached(const MOS_FileName& name, int32_t openMode)
 {
     if (OS_FullName(name).empty()) return false;
-    if (MOS_FileName_IsAbsoluteName(name)) return MOS_FileName_ExistsInFileSystem(name, openMode);
+    if (MOS_FileName_IsAbsoluteName(name)) return name.FileName_ExistsInFileSystem(openMode);
     MOS_PackFile& pack = MOS_PackFile::GetInstance();
-    if (pack.PackFile_GetDepotCount() == 0) return MOS_FileName_ExistsInFolders(name, openMode);
+    if (pack.PackFile_GetDepotCount() == 0) return name.FileName_ExistsInFolders(openMode);
     const uint32_t scan = pack.PackFile_GetFlags();
-    if ((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS) &&
-        MOS_FileName_ExistsInFolders(name, openMode))
+    if ((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS) && name.FileName_ExistsInFolders(openMode))
         return true;
     if (pack.PackFile_Contains(name, nullptr)) return true;
-    return (scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS) &&
-           MOS_FileName_ExistsInFolders(name, openMode);
+    return (scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS) && name.FileName_ExistsInFolders(openMode);
 }
 } // namespace
 
-std::u16string MOS_FileName_GetLastErrorText(const MOS_FileName& name)
+std::u16string MOS_FileName::FileName_GetLastErrorText() const
 {
+    const MOS_FileName& name = *this;
     const int error = errno;
     return port::kernel::ErrorText(error) + u" (" + CanonicalText(name) + u")";
 }
@@ -238,13 +242,13 @@ bool MOS_FileName_WriteArray(const MOS_FileName& name, const std::vector<uint8_t
         file.File_Write(count ? bytes.data() + offset : nullptr, count, nullptr) && file.File_Close())
         return true;
     file.File_Close();
-    if (MOS_FileName_ExistsInFileSystem(name, 0)) MOS_FileBase::File_Delete(name, true);
+    if (name.FileName_ExistsInFileSystem(0)) MOS_FileBase::File_Delete(name, true);
     return false;
 }
 
 bool MOS_FileName_GetFileTimes(MOS_FileTime& times, const MOS_FileName& name, uint32_t which)
 {
-    if (!MOS_FileName_ExistsInFileSystem(name, 0)) return false;
+    if (!name.FileName_ExistsInFileSystem(0)) return false;
     OS_Windows* os = OS_GetInstanceReference().Get();
     if (!os) return false;
     return os->OS_GetFileTimesRaw(name, (which & 1) ? &times.created : nullptr,
@@ -353,7 +357,7 @@ bool MOS_FileBase::File_Open(const MOS_FileName& name, int32_t mode, uint32_t fl
     if (!stream)
     {
         Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_Open",
-            u"fopen failed. " + MOS_FileName_GetLastErrorText(name));
+            u"fopen failed. " + name.FileName_GetLastErrorText());
         return false;
     }
     m_Stream = stream;
@@ -391,7 +395,7 @@ bool MOS_FileBase::File_Open(const MOS_FileName& name, int32_t mode, uint32_t fl
 
 bool MOS_FileBase::File_LoadFileIntoMemory()
 {
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     if (m_Mode != MODE_READ)
     {
         Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_LoadFileIntoMemory",
@@ -463,7 +467,7 @@ bool MOS_FileBase::File_Open(std::vector<uint8_t>& bytes, const MOS_FileName& na
 
 bool MOS_FileBase::File_IsOpen()
 {
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     return m_Stream != nullptr || m_Buffer != nullptr;
 }
 
@@ -476,7 +480,7 @@ bool MOS_FileBase::File_Close()
         if (std::fclose(stream) != 0)
         {
             Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Close",
-                u"fclose failed. " + MOS_FileName_GetLastErrorText(m_Name));
+                u"fclose failed. " + m_Name.FileName_GetLastErrorText());
             m_NameLock.CriticalSection_Leave();
             return false;
         }
@@ -508,7 +512,7 @@ bool MOS_FileBase::File_Flush()
 {
     if (!m_Stream) return false;
     if (m_Mode == MODE_READ) return true;
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     if (std::fflush(m_Stream) != 0 || ((m_Flags & FLAG_COMMIT) && !port::kernel::SyncStream(m_Stream)))
     {
         Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_Flush", u"fflush failed. " + File_GetFullName());
@@ -526,7 +530,7 @@ bool MOS_FileBase::File_Flush()
 bool MOS_FileBase::File_ValidateFilePosition()
 {
     if (m_Flags & FLAG_NO_POSITION_CHECK) return true;
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     if (m_Stream)
     {
         const long p = std::ftell(m_Stream);
@@ -548,7 +552,7 @@ bool MOS_FileBase::File_ValidateFilePosition()
 
 int32_t MOS_FileBase::File_GetPosition()
 {
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     return m_Position;
 }
 
@@ -559,7 +563,7 @@ bool MOS_FileBase::SeekStream(long offset, int whence)
 
 bool MOS_FileBase::File_SeekBeg(int32_t position)
 {
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     if (!m_Stream)
     {
         if (!m_Buffer) return false;
@@ -584,7 +588,7 @@ bool MOS_FileBase::File_SeekEnd(int32_t distance)
             u"fseek needs opened file. " + File_GetFullName());
         return false;
     }
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     if (!SeekStream(distance, SEEK_END))
     {
         Log(RTTI_Class::LOG_WARN, "MOS_FileBase::File_SeekEnd", u"fseek failed. " + File_GetFullName());
@@ -602,7 +606,7 @@ uint32_t MOS_FileBase::File_GetSize()
 {
     if (m_Size != kInvalidSize) return m_Size;
     if (!m_Stream) return kInvalidSize;
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     const int32_t p = m_Position;
     const long here = std::ftell(m_Stream);
     if (here < 0 || !SeekStream(0, SEEK_END)) return kInvalidSize;
@@ -628,7 +632,7 @@ bool MOS_FileBase::File_Read(void* destination, uint32_t count, bool advance, ui
             u"can not read to NULL destination. " + File_GetFullName());
         return false;
     }
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     uint32_t n = count;
     if (m_Size != kInvalidSize)
     {
@@ -676,7 +680,7 @@ bool MOS_FileBase::File_Write(const void* source, uint32_t count, uint32_t* writ
             m_Position < 0 || uint32_t(m_Position) >= m_Size ? 0 : m_Size - uint32_t(m_Position);
         n = std::min(left, count);
     }
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     n = uint32_t(port::kernel::WriteStream(m_Stream, source, n));
     if (m_Flags & FLAG_NO_POSITION_CHECK) m_Position += int32_t(n);
     if (!File_ValidateFilePosition())
@@ -708,7 +712,7 @@ bool MOS_FileBase::File_Read(std::u16string& text, uint32_t* bytes)
         return false;
     }
     text.resize(count);
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     std::vector<uint8_t> units(size_t(count) * 2);
     if (count && !File_Read(units.data(), count * 2, true, nullptr))
     {
@@ -731,7 +735,7 @@ bool MOS_FileBase::File_Write(std::u16string_view text, uint32_t* bytes)
         out[4 + 2 * i] = uint8_t(text[i]);
         out[5 + 2 * i] = uint8_t(text[i] >> 8);
     }
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     if (!File_Write(out.data(), 4, nullptr)) return false;
     const bool ok = File_Write(out.data() + 4, count * 2, nullptr);
     if (ok && bytes) *bytes = 4 + 2 * count;
@@ -741,7 +745,7 @@ bool MOS_FileBase::File_Write(std::u16string_view text, uint32_t* bytes)
 int MOS_FileBase::File_PrintF(const char* format, ...)
 {
     if (!m_Stream) return -1;
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     va_list args;
     va_start(args, format);
     const int n = std::vfprintf(m_Stream, format, args);
@@ -759,13 +763,13 @@ int MOS_FileBase::File_PrintF(const char* format, ...)
 bool MOS_FileBase::File_PutString(const char* text)
 {
     if (!m_Stream || !text) return false;
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     return std::fputs(text, m_Stream) >= 0;
 }
 
 std::FILE* MOS_FileBase::File_GetHandle()
 {
-    OS_CriticalSectionLock guard(m_NameLock);
+    OS_CriticalSectionGuard guard(m_NameLock);
     return m_Stream;
 }
 
@@ -821,12 +825,12 @@ bool MOS_FileBase::File_Copy(MOS_FileBase& destination)
 bool MOS_FileBase::File_OpenInFileSystem(const MOS_FileName& name, int32_t mode, uint32_t flags,
                                          uint32_t offset, uint32_t size)
 {
-    const MOS_FileName current = MOS_FileName_MakeAbsolute(name, 1);
-    if (mode != MODE_READ || MOS_FileName_ExistsInFileSystem(current, 0))
+    const MOS_FileName current = name.FileName_MakeAbsolute(1);
+    if (mode != MODE_READ || current.FileName_ExistsInFileSystem(0))
         return MOS_FileBase::File_Open(current, mode, flags, offset, size);
-    const MOS_FileName application = MOS_FileName_MakeAbsolute(name, 0);
-    if (MOS_FileName_IsEqual(application, current)) return false;
-    if (MOS_FileName_ExistsInFileSystem(application, 0))
+    const MOS_FileName application = name.FileName_MakeAbsolute(0);
+    if (application.FileName_IsEqual(current)) return false;
+    if (application.FileName_ExistsInFileSystem(0))
         return MOS_FileBase::File_Open(application, MODE_READ, flags, offset, size);
     Log(RTTI_Class::LOG_ERROR, "MOS_FileBase::File_OpenInFileSystem",
         u"error opening file: " + OS_FullName(name));
@@ -853,7 +857,7 @@ bool MOS_FileBase::Directory_Delete(const MOS_FileName& name)
     MOS_FileLookup_Forget();
     if (port::kernel::RemoveFolder(CanonicalText(name))) return true;
     ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::Directory_Delete",
-             u"_wrmdir failed: " + MOS_FileName_GetLastErrorText(name));
+             u"_wrmdir failed: " + name.FileName_GetLastErrorText());
     return false;
 }
 
@@ -872,7 +876,7 @@ bool MOS_FileBase::File_SetAttribute(const MOS_FileName& name, int32_t attribute
 
 bool MOS_FileBase::File_Delete(const MOS_FileName& name, bool makeWritable)
 {
-    if (!MOS_FileName_ExistsInFileSystem(name, 0)) return true;
+    if (!name.FileName_ExistsInFileSystem(0)) return true;
     OS_CriticalSectionStringScope lock(GetStaticClass(), OS_FullName(name));
     if (makeWritable && !File_SetAttribute(name, 1))
     {
@@ -887,7 +891,7 @@ bool MOS_FileBase::File_Delete(const MOS_FileName& name, bool makeWritable)
     if (!removed)
     {
         ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Delete",
-                 u"_wremove failed. " + MOS_FileName_GetLastErrorText(name));
+                 u"_wremove failed. " + name.FileName_GetLastErrorText());
         return false;
     }
     return true;
@@ -895,8 +899,8 @@ bool MOS_FileBase::File_Delete(const MOS_FileName& name, bool makeWritable)
 
 bool MOS_FileBase::File_Rename(const MOS_FileName& source, const MOS_FileName& destination, bool replace)
 {
-    if (MOS_FileName_IsEqual(source, destination)) return true;
-    if (!MOS_FileName_ExistsInFileSystem(source, 0))
+    if (source.FileName_IsEqual(destination)) return true;
+    if (!source.FileName_ExistsInFileSystem(0))
     {
         ClassLog(GetStaticClass(), RTTI_Class::LOG_WARN, "MOS_FileBase::File_Rename",
                  u"source file is not existing. " + OS_FullName(source));
@@ -944,13 +948,12 @@ bool MOS_File::File_Open(const MOS_FileName& name, int32_t mode, uint32_t flags,
     if (mode == MODE_READ && pack.PackFile_GetDepotCount() > 0)
     {
         const uint32_t scan = pack.PackFile_GetFlags();
-        if (!((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS) &&
-              MOS_FileName_ExistsInFolders(name, 0)))
+        if (!((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_BEFORE_DEPOTS) && name.FileName_ExistsInFolders(0)))
         {
             if (pack.PackFile_Contains(name, nullptr))
                 return pack.File_Open(name, flags, offset, size, this, nullptr);
             if (!((scan & MOS_PackFile::PFF_SCAN_FILESYSTEM_AFTER_DEPOTS) &&
-                  MOS_FileName_ExistsInFolders(name, 0)))
+                  name.FileName_ExistsInFolders(0)))
             {
                 RTTI_Class* cls = MOS_File::GetStaticClass();
                 if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, GetClass()))
@@ -986,9 +989,9 @@ bool MOS_File::File_ReadContent(const MOS_FileName& name, std::vector<uint8_t>& 
 
 bool MOS_File::File_Copy(const MOS_FileName& source, const MOS_FileName& destination, bool commit)
 {
-    if (MOS_FileName_IsEqual(source, destination)) return true;
-    const MOS_FileName target = MOS_FileName_MakeAbsolute(destination, 1);
-    if (MOS_FileName_ExistsInFileSystem(target, 0)) File_SetAttribute(target, 1);
+    if (source.FileName_IsEqual(destination)) return true;
+    const MOS_FileName target = destination.FileName_MakeAbsolute(1);
+    if (target.FileName_ExistsInFileSystem(0)) File_SetAttribute(target, 1);
     MOS_File in;
     if (!in.File_OpenForRead(source, FLAG_BINARY, 0, kInvalidSize))
     {

@@ -159,14 +159,9 @@ public:
 };
 
 // ---- file names resolved and tested in the file system and the depots ----
-// Kind 0: against the application folder, kind 1: the current folder; canonical result. An
-// absolute name (canonical form starting with "\" or holding a drive colon) is copied.
-MOS_FileName MOS_FileName_MakeAbsolute(const MOS_FileName& name, int32_t kind);
 bool MOS_FileName_IsAbsoluteName(const MOS_FileName& name);
-// A regular file in the file system (open mode 0: no open test).
-bool MOS_FileName_ExistsInFileSystem(const MOS_FileName& name, int32_t openMode);
-// In the current folder, then the application folder.
-bool MOS_FileName_ExistsInFolders(const MOS_FileName& name, int32_t openMode);
+// MOS_FileName::FileName_MakeAbsolute, FileName_ExistsInFileSystem, FileName_ExistsInFolders,
+// FileName_GetLastErrorText and FileName_IsEqual are defined with these (mos_file.cpp).
 // In the depots or the folders, in the pack file's order.
 bool MOS_FileName_Exists(const MOS_FileName& name, int32_t openMode);
 
@@ -184,10 +179,6 @@ public:
 };
 // Makes every lookup scope ask the file system and the depots again.
 void MOS_FileLookup_Forget();
-// The last system error's text followed by " (" canonical name ")".
-std::u16string MOS_FileName_GetLastErrorText(const MOS_FileName& name);
-// Folder, name and extension equal ignoring case.
-bool MOS_FileName_IsEqual(const MOS_FileName& a, const MOS_FileName& b);
 uint32_t MOS_FileName_GetFileSize(const MOS_FileName& name, uint32_t defaultSize);
 // Writes count bytes from offset (count 0xFFFFFFFF: the whole array) to a new file; a file
 // that could not be written completely is removed.

@@ -61,7 +61,7 @@ uint32_t MOS_FileCRC::FileCRC_Update(const void* bytes, size_t length, uint32_t 
 bool MOS_FileCRC::FileCRC_AppendCheckSum(const MOS_FileName& name)
 {
     // Reading and appending both act on the file in the file system, resolved once.
-    const MOS_FileName file = MOS_FileName_MakeAbsolute(name, 1);
+    const MOS_FileName file = name.FileName_MakeAbsolute(1);
     std::vector<uint8_t> content;
     if (!MOS_FileBase::File_ReadContentInFileSystem(file, content))
     {

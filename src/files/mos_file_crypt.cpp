@@ -131,7 +131,7 @@ int MOS_FileCrypt::FileCrypt_Convert(const MOS_FileName& source, int type, const
 {
     const char* method = "MOS_FileCrypt::FileCrypt_Convert";
     if (type < 0 || type > 2) return 0;
-    const bool sameName = MOS_FileName_IsEqual(source, target);
+    const bool sameName = source.FileName_IsEqual(target);
     const int current = FileCrypt_GetFileNameType(source);
     if (current == type)
     {
@@ -152,7 +152,7 @@ int MOS_FileCrypt::FileCrypt_Convert(const MOS_FileName& source, int type, const
         }
         if (!FileCrypt_Encrypt(data, type)) return 0;
         // Written beside the target and renamed over it, so a failed write loses nothing.
-        const MOS_FileName finalName = MOS_FileName_MakeAbsolute(target, 1);
+        const MOS_FileName finalName = target.FileName_MakeAbsolute(1);
         MOS_FileName temporary = MOS_MakeFileName(OS_ToTemp(OS_FullName(finalName) + u".tmp"));
         if (!MOS_FileName_WriteArray(temporary, data, 0, MOS_FileBase::kInvalidSize) ||
             !MOS_FileBase::File_Rename(temporary, finalName, true))

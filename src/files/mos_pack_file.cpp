@@ -314,7 +314,7 @@ bool MOS_PackFile::Depot::Depot_FileOpen(const MOS_FileName& name, uint32_t flag
                                              item.offset + offset,
                                              offset >= item.size ? 0 : item.size - offset);
     }
-    return file->File_OpenForRead(MOS_FileName_MakeAbsolute(m_FileName, 0), flags, item.offset + offset,
+    return file->File_OpenForRead(m_FileName.FileName_MakeAbsolute(0), flags, item.offset + offset,
                                   item.size);
 }
 
@@ -362,16 +362,16 @@ void MOS_PackFile::PackFile_SetFlags(uint32_t flags)
 
 int32_t MOS_PackFile::PackFile_GetDepotCount()
 {
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     return int32_t(m_Depots.size());
 }
 
 bool MOS_PackFile::PackFile_AddDepot(Depot* depot)
 {
     if (!depot) return false;
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     for (Depot* d : m_Depots)
-        if (MOS_FileName_IsEqual(d->m_FileName, depot->m_FileName)) return false;
+        if (d->m_FileName.FileName_IsEqual(depot->m_FileName)) return false;
     m_Depots.push_back(depot);
     MOS_FileLookup_Forget();
     return true;
@@ -380,10 +380,10 @@ bool MOS_PackFile::PackFile_AddDepot(Depot* depot)
 bool MOS_PackFile::PackFile_RemoveDepot(Depot* depot)
 {
     if (!depot) return false;
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     for (auto it = m_Depots.begin(); it != m_Depots.end(); ++it)
     {
-        if (MOS_FileName_IsEqual((*it)->m_FileName, depot->m_FileName))
+        if ((*it)->m_FileName.FileName_IsEqual(depot->m_FileName))
         {
             m_Depots.erase(it);
             MOS_FileLookup_Forget();
@@ -405,16 +405,16 @@ void MOS_PackFile::PackFile_DeleteAllDepots()
 
 MOS_PackFile::Depot* MOS_PackFile::PackFile_FindDepotByName(const MOS_FileName& name)
 {
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     for (Depot* d : m_Depots)
-        if (MOS_FileName_IsEqual(d->m_FileName, name)) return d;
+        if (d->m_FileName.FileName_IsEqual(name)) return d;
     return nullptr;
 }
 
 MOS_PackFile::Depot* MOS_PackFile::PackFile_FindDepotOfItem(const MOS_FileName& name)
 {
     const std::u16string key = Depot::Depot_MakeKey(name);
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     Depot* found = nullptr;
     Depot* newestProgramDepot = nullptr;
     bool inProgramPack = false;

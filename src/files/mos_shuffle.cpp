@@ -64,7 +64,7 @@ std::u16string& MOS_Shuffle::Shuffle_Apply(std::u16string& result, std::u16strin
             const int used = MOS_UTF8_DecodeCharN(p, end, &cp);
             if (used <= 0) return result;
             char16_t units[2];
-            text.append(units, size_t(MOS_UTF16_EncodeChar(units, cp)));
+            text.append(units, size_t(MOS_StringT<24, 1>::StringT_EncodeUTF16(units, cp)));
             p += used;
         }
         result = std::move(text);

@@ -9,7 +9,7 @@ MOS_StringT<24, 1> NET_NetCode_Encode(const MOS_StringT<24, 1>& text)
 {
     MOS_StringT<24, 1> out;
     MOS_StringMemory<char, 1024, 1> utf8;
-    if (!MOS_StringT_ToUTF8(text, utf8)) return out;
+    if (!text.StringT_ToUTF8(utf8)) return out;
     std::string coded = port::net::UrlEncode(
         std::string_view(utf8.StringMemory_GetText(), static_cast<size_t>(utf8.StringMemory_GetLength())));
     out.StringMemory_SetChars(coded.data(), static_cast<int32_t>(coded.size()), 0);

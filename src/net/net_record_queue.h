@@ -10,7 +10,7 @@ template <class T> bool NET_PopRecord(OS_CriticalSection& lock, CON_Stack_FIFOD<
 {
     T* record = nullptr;
     {
-        OS_CriticalSectionLock guard(lock);
+        OS_CriticalSectionGuard guard(lock);
         if (queue.Stack_IsEmpty()) return false;
         record = queue.Stack_Pop();
     }

@@ -36,22 +36,48 @@ class NET_IpworksHTTP : public port::net::HttpEvents
 public:
     explicit NET_IpworksHTTP(NET_RemoteFileHandle* job) : m_Http(this), m_Job(job) {}
 
-    void OnConnected(int32_t status, std::string_view) override
+    void OnConnected(int32_t status, std::string_view description) override
     {
+        HandleConnectionEvents(status, description);
+    }
+    void OnDisconnected(int32_t status, std::string_view description) override
+    {
+        HandleConnectionEvents(status, description);
+    }
+    void OnStatus(std::string_view version, int32_t code, std::string_view description) override
+    {
+        FireStatus(version, code, description);
+    }
+    void OnError(int32_t code, std::string_view description) override { FireError(code, description); }
+    void OnTransfer(int32_t direction, int64_t bytes, int32_t percent, std::span<const uint8_t> data) override
+    {
+        FireTransfer(direction, bytes, percent, data);
+    }
+
+    // Connected and disconnected: a non-zero socket status is a failure of its class.
+    void HandleConnectionEvents(int32_t status, std::string_view description)
+    {
+        if (status == 0) return;
+        Report("NET_IpworksHTTP::HandleConnectionEvents", u"connection related: ", status, description);
         Classify(NET_IpworksHTTP_ClassOfConnectionStatus(status));
     }
-    void OnStatus(std::string_view, int32_t code, std::string_view description) override
+    void FireError(int32_t code, std::string_view description)
     {
+        if (code == 200) return;
+        const String text = OS_WidenBytes(description);
+        Report("NET_IpworksHTTP::FireError", u"http error: ", code, description);
+        Classify(NET_IpworksHTTP_ClassOfError(code, MOS_StringTemp(text)));
+    }
+    void FireStatus(std::string_view, int32_t code, std::string_view description)
+    {
+        if (code != 200) Report("NET_IpworksHTTP::FireStatus", u"file: ", code, description);
         m_Job->m_RemoteFile.httpStatus = code;
         m_Job->m_RemoteFile.statusText = OS_WidenBytes(description);
         Classify(NET_IpworksHTTP_ClassOfStatus(code));
     }
-    void OnError(int32_t code, std::string_view description) override
-    {
-        const String text = OS_WidenBytes(description);
-        Classify(NET_IpworksHTTP_ClassOfError(code, MOS_StringTemp(text)));
-    }
-    void OnTransfer(int32_t direction, int64_t, int32_t percent, std::span<const uint8_t>) override
+    // Download progress in percent; the progress event goes out when the value rounded to tens
+    // changes. Upload progress (direction 0) and unknown lengths (-1) are not counted.
+    void FireTransfer(int32_t direction, int64_t, int32_t percent, std::span<const uint8_t>)
     {
         if (direction != 1 || percent < 0) return;
         const int32_t before = (m_Job->m_RemoteFile.progress & 0xFF) + 5;
@@ -63,6 +89,19 @@ public:
     port::net::Http m_Http;
 
 private:
+    // "<what>" + name + " status: " + code + " desc: " + description, at level ERROR.
+    void Report(const char* where, const char16_t* what, int32_t code, std::string_view description)
+    {
+        RTTI_Class* record = NET_RemoteFileHandle::GetStaticClass();
+        if (!record->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, nullptr)) return;
+        String line(what);
+        line += MOS_StringTemp(m_Job->m_RemoteFile.remoteName);
+        line += u" status: ";
+        line += String(code);
+        line += u" desc: ";
+        line += MOS_StringTemp(OS_WidenBytes(description));
+        record->Class_Log(RTTI_Class::LOG_ERROR, where, MOS_StringTemp(line));
+    }
     void Classify(int32_t failureClass)
     {
         if (failureClass != NET_FAILURE_NONE) m_Job->m_Failure = failureClass;
@@ -89,7 +128,7 @@ NET_RemoteFileHandle::~NET_RemoteFileHandle()
 
 void NET_RemoteFileHandle::RemoteFileHandleBase_Connection(int32_t mode)
 {
-    OS_CriticalSectionLock guard(m_HttpLock);
+    OS_CriticalSectionGuard guard(m_HttpLock);
     if (mode == 0)
     {
         if (m_Http) return;
@@ -223,14 +262,13 @@ NET_RemoteFileLoader::NET_RemoteFileLoader(const String& name, int32_t maximumTh
 NET_RemoteFileLoader::~NET_RemoteFileLoader()
 {
     Executor_StopThreads();
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     m_FileEvents.clear();
 }
 
-MOS_Executable::Identifier NET_RemoteFileLoader::RemoteFileLoader_LoadFile(MOS_Executable::Identifier& out,
-                                                                           const NET_RemoteFile& file,
-                                                                           const MOS_Executable::Identifier& wanted,
-                                                                           float delay)
+MOS_Executable::Identifier
+NET_RemoteFileLoader::RemoteFileLoader_LoadFile(MOS_Executable::Identifier& out, const NET_RemoteFile& file,
+                                                const MOS_Executable::Identifier& wanted, float delay)
 {
     auto* job = new NET_RemoteFileHandle(file);
     if (wanted != MOS_Executable::GetInvalidIdentifier()) Executor_SetIdentifier(job, wanted);
@@ -243,13 +281,13 @@ void NET_RemoteFileLoader::RemoteFileLoader_PostFileEvent(NET_RemoteFileHandle* 
     if ((job->m_RemoteFile.failureCount & 0xFF) != 0 && (result < 2 || result > 7)) return;
     FileEvent event{job, job->m_RemoteFile, job->Executable_GetIdentifier()};
     event.file.loadResult = result;
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     m_FileEvents.push_back(std::move(event));
 }
 
 void NET_RemoteFileLoader::RemoteFileLoader_DropFileEvents(NET_RemoteFileHandle* job)
 {
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     std::erase_if(m_FileEvents, [job](const FileEvent& e) { return e.job == job; });
 }
 
@@ -257,7 +295,7 @@ int32_t NET_RemoteFileLoader::RemoteFileLoader_FlushFileEvents()
 {
     std::deque<FileEvent> events;
     {
-        OS_CriticalSectionLock guard(m_Lock);
+        OS_CriticalSectionGuard guard(m_Lock);
         events.swap(m_FileEvents);
     }
     for (const FileEvent& e : events)

@@ -26,7 +26,7 @@ public:
     void StringQueue_Push(const MOS_StringT<24, 1>& text)
     {
         auto* slot = new MOS_StringT<24, 1>(text);
-        OS_CriticalSectionLock guard(m_Lock);
+        OS_CriticalSectionGuard guard(m_Lock);
         m_Ring.Stack_Push(slot, GROWTH_SLOTS);
     }
     // The oldest text; the empty text when there is none.
@@ -34,7 +34,7 @@ public:
     {
         MOS_StringT<24, 1>* slot = nullptr;
         {
-            OS_CriticalSectionLock guard(m_Lock);
+            OS_CriticalSectionGuard guard(m_Lock);
             if (m_Head)
                 std::swap(slot, m_Head);
             else if (m_Ring.Stack_IsEmpty())
@@ -49,7 +49,7 @@ public:
     // A copy of the oldest text, left queued; the empty text when there is none.
     MOS_StringT<24, 1> StringQueue_Peek()
     {
-        OS_CriticalSectionLock guard(m_Lock);
+        OS_CriticalSectionGuard guard(m_Lock);
         if (!m_Head)
         {
             if (m_Ring.Stack_IsEmpty()) return MOS_StringT_GetEmpty();
@@ -59,12 +59,12 @@ public:
     }
     uint32_t StringQueue_GetCount()
     {
-        OS_CriticalSectionLock guard(m_Lock);
+        OS_CriticalSectionGuard guard(m_Lock);
         return m_Ring.Stack_GetCount() + (m_Head ? 1 : 0);
     }
     uint32_t StringQueue_GetCapacity()
     {
-        OS_CriticalSectionLock guard(m_Lock);
+        OS_CriticalSectionGuard guard(m_Lock);
         return m_Ring.Stack_GetCapacity();
     }
 

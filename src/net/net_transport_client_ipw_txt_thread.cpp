@@ -31,7 +31,7 @@ IPW_Transport_Client_Txt::IPW_Transport_Client_Txt(NET_Transport_Client_IPW_Txt_
 
 void IPW_Transport_Client_Txt::OnConnected(int32_t status, std::string_view description)
 {
-    OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
+    OS_CriticalSectionGuard guard(m_Transport->m_SinkLock);
     if (status == 0)
     {
         m_ConnectedFlag = 1;
@@ -52,14 +52,13 @@ void IPW_Transport_Client_Txt::OnConnected(int32_t status, std::string_view desc
         line += std::to_string(m_Port.RemotePort()).c_str();
         MOS_LogWriteString(line);
     }
-    m_Transport->Transport_SetReport(status, text, OS_WidenBytes(m_Port.RemoteHost()),
-                                     m_Port.RemotePort());
+    m_Transport->Transport_SetReport(status, text, OS_WidenBytes(m_Port.RemoteHost()), m_Port.RemotePort());
     m_Transport->m_InQueue.StringQueue_Push(Text("notconnected"));
 }
 
 void IPW_Transport_Client_Txt::OnDataIn(std::span<const uint8_t> piece, bool endOfLine)
 {
-    OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
+    OS_CriticalSectionGuard guard(m_Transport->m_SinkLock);
     m_Transport->m_BytesReceived += piece.size();
     size_t length = 0;
     while (length < piece.size() && piece[length] != 0) ++length;
@@ -73,7 +72,7 @@ void IPW_Transport_Client_Txt::OnDataIn(std::span<const uint8_t> piece, bool end
 
 void IPW_Transport_Client_Txt::OnDisconnected(int32_t status, std::string_view description)
 {
-    OS_CriticalSectionLock guard(m_Transport->m_SinkLock);
+    OS_CriticalSectionGuard guard(m_Transport->m_SinkLock);
     m_ConnectedFlag = 0;
     m_Transport->m_InQueue.StringQueue_Push(Text("quit"));
     if (status != 0 && OS_IsLogFileActiveStatic())
@@ -120,7 +119,7 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
 {
     IPW_Transport_Client_Txt* sink = new IPW_Transport_Client_Txt(this);
     {
-        OS_CriticalSectionLock guard(m_SinkLock);
+        OS_CriticalSectionGuard guard(m_SinkLock);
         m_Sink = sink;
     }
     port::net::TcpPort& port = sink->m_Port;
@@ -150,7 +149,7 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
                               MOS_StringTemp(line));
         }
         {
-            OS_CriticalSectionLock guard(m_SinkLock);
+            OS_CriticalSectionGuard guard(m_SinkLock);
             Transport_SetReport(code, text, OS_WidenBytes(port.RemoteHost()), port.RemotePort());
         }
         m_InQueue.StringQueue_Push(Text("notconnected"));
@@ -167,7 +166,7 @@ int32_t NET_Transport_Client_IPW_Txt_Thread::Run()
     }
 
     {
-        OS_CriticalSectionLock guard(m_SinkLock);
+        OS_CriticalSectionGuard guard(m_SinkLock);
         m_Sink = nullptr;
     }
     delete sink;
@@ -197,19 +196,19 @@ MOS_StringT<24, 1> NET_Transport_Client_IPW_Txt_Thread::Transport_GetLine()
 
 int NET_Transport_Client_IPW_Txt_Thread::Transport_IsConnected()
 {
-    OS_CriticalSectionLock guard(m_SinkLock);
+    OS_CriticalSectionGuard guard(m_SinkLock);
     return m_Sink && m_Sink->m_ConnectedFlag ? 1 : 0;
 }
 
 int64_t NET_Transport_Client_IPW_Txt_Thread::Transport_GetBytesReceived()
 {
-    OS_CriticalSectionLock guard(m_SinkLock);
+    OS_CriticalSectionGuard guard(m_SinkLock);
     return static_cast<int64_t>(m_BytesReceived);
 }
 
 NET_Transport_Client_IPW_Txt::ConnectResult NET_Transport_Client_IPW_Txt_Thread::Transport_GetConnectResult()
 {
-    OS_CriticalSectionLock guard(m_SinkLock);
+    OS_CriticalSectionGuard guard(m_SinkLock);
     return m_Report;
 }
 

@@ -232,7 +232,7 @@ void NET_WebRequestThread::SendRequest(const WebRequest& request)
         return;
     }
     auto* copy = new WebRequest(request);
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     m_Requests.Stack_Push(copy, QUEUE_SLOTS);
 }
 
@@ -250,7 +250,7 @@ void NET_WebRequestThread::WebRequestThread_Stop()
 void NET_WebRequestThread::PushResult(const WebRequest& record)
 {
     auto* copy = new WebRequest(record);
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     m_Results.Stack_Push(copy, QUEUE_SLOTS);
 }
 
@@ -262,7 +262,7 @@ int32_t NET_WebRequestThread::Run()
         http.DoEvents();
         WebRequest* next = nullptr;
         {
-            OS_CriticalSectionLock guard(m_Lock);
+            OS_CriticalSectionGuard guard(m_Lock);
             if (m_Requests.Stack_IsEmpty()) continue;
             next = m_Requests.Stack_Pop();
         }

@@ -198,6 +198,6 @@ void NET_WebUploadThread::OnLoadingFailed(int32_t code)
 void NET_WebUploadThread::PushResult()
 {
     auto* copy = new FileInfo(m_Current);
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     m_Results.Stack_Push(copy, RESULT_SLOTS);
 }

@@ -32,7 +32,6 @@ uint64_t Footprint(uint64_t size)
     return (size + 16 + 15) & ~uint64_t(15);
 }
 
-
 // Walks a free list (the link sits 8 bytes into the payload) from its first block over at most
 // count blocks; gives the last block taken and how many, and answers the block after it.
 APP_BucketAllocator::Header* FreeListCut(APP_BucketAllocator::Header* first, uint32_t count,
@@ -102,7 +101,7 @@ APP_BucketAllocator::~APP_BucketAllocator()
 void APP_BucketAllocator::BucketAllocator_Init(uint64_t largest, uint64_t pageSize, APP_Memory* parent)
 {
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         m_Largest = largest;
         m_PageSize = pageSize;
         m_Parent = parent;
@@ -117,7 +116,7 @@ void APP_BucketAllocator::BucketAllocator_Init(uint64_t largest, uint64_t pageSi
 
 void APP_BucketAllocator::BucketAllocator_AddBucket(uint64_t size)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     size = (size + 7) & ~uint64_t(7);
     if (m_BucketCount >= MaxBuckets || size > m_Largest) return;
     if (m_BucketCount > 0 && size <= m_Buckets[m_BucketCount - 1].size) return;
@@ -158,7 +157,7 @@ APP_BucketAllocator::Header* APP_BucketAllocator::TakeFree(Bucket& bucket)
 
 APP_BucketAllocator::Page* APP_BucketAllocator::LockedFindPage(const void* address)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     return FindPage(address);
 }
 
@@ -190,14 +189,13 @@ void* APP_BucketAllocator::AllocMem(uint64_t size)
     const int found = BucketAllocator_IndexFor(size);
     if (found < 0) return nullptr;
     const uint32_t index = uint32_t(found);
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     Bucket& bucket = m_Buckets[index];
     if (Header* h = TakeFree(bucket))
     {
         unsigned char* payload = PayloadOf(h);
-        if (MOS_CheckFlag &&
-            (HeaderWord(h) != HeaderWordOf(index, StateFree) || ReadU32(payload) != Guard ||
-             ReadU32(payload + bucket.size) != Guard))
+        if (MOS_CheckFlag && (HeaderWord(h) != HeaderWordOf(index, StateFree) || ReadU32(payload) != Guard ||
+                              ReadU32(payload + bucket.size) != Guard))
             CheckTaken(h, index);
         h->state = StateUsed;
         return payload;
@@ -287,7 +285,7 @@ void* APP_BucketAllocator::CarveFromSpan(uint32_t index, CarveSpan& span)
 void APP_BucketAllocator::BucketAllocator_ReleaseSpan(CarveSpan& span)
 {
     if (!span.next) return;
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     EndSpan(span);
 }
 
@@ -328,7 +326,7 @@ void APP_BucketAllocator::EndSpan(CarveSpan& span)
 bool APP_BucketAllocator::FreeMem(void* address)
 {
     if (!BucketAllocator_PageOf(address)) return false;
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     auto* payload = static_cast<unsigned char*>(address);
     auto* h = reinterpret_cast<Header*>(payload - 8);
     if (!CheckReleased(h)) return true; // not a live block: dropped rather than listed twice
@@ -343,7 +341,7 @@ bool APP_BucketAllocator::FreeMem(void* address)
 
 uint64_t APP_BucketAllocator::Allocator_GetUsedBytes()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     uint64_t used = 0;
     for (uint32_t i = 0; i < m_BucketCount; ++i)
         used += (m_Buckets[i].created - m_Buckets[i].freeBlocks) * m_Buckets[i].size;
@@ -352,13 +350,13 @@ uint64_t APP_BucketAllocator::Allocator_GetUsedBytes()
 
 void APP_BucketAllocator::BucketAllocator_AddPage(void* block, uint64_t size)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     LinkPage(block, size);
 }
 
 void* APP_BucketAllocator::BucketAllocator_Refill(CacheBin& bin, int index, uint32_t count, CarveSpan& span)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     Bucket& bucket = m_Buckets[index];
     if (bucket.batchCount)
     {
@@ -394,7 +392,7 @@ void APP_BucketAllocator::BucketAllocator_Drain(CacheBin& bin, int index, uint32
     Header* next = FreeListCut(first, count, last, given);
     bin.head = next;
     bin.count -= given;
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     Bucket& bucket = m_Buckets[index];
     bucket.freeBlocks += given;
     if (bucket.batchCount == bucket.batchCapacity)
@@ -418,7 +416,7 @@ void APP_BucketAllocator::BucketAllocator_Drain(CacheBin& bin, int index, uint32
 
 int APP_BucketAllocator::BucketAllocator_IsLiveBlock(const void* address)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     if (!FindPage(address)) return -1;
     const auto* payload = static_cast<const unsigned char*>(address);
     const auto* h = reinterpret_cast<const Header*>(payload - 8);
@@ -428,7 +426,7 @@ int APP_BucketAllocator::BucketAllocator_IsLiveBlock(const void* address)
 
 void APP_BucketAllocator::BucketAllocator_GetReport(MOS_StringT<24, 1>& out)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     uint64_t pages = 0, capacity = 0, used = 0;
     for (Page* p = m_Pages; p; p = p->next)
     {

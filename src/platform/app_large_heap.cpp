@@ -136,7 +136,7 @@ void* APP_LargeHeap::LargeHeap_Alloc(uint64_t size, uint64_t alignment)
     uint64_t mapped = length;
     if (!alignment)
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         if (Header* h = TakeKept(length))
         {
             base = h->base;
@@ -177,7 +177,7 @@ void APP_LargeHeap::LargeHeap_Free(void* block)
     const uint64_t length = h->length;
     Header* evicted;
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         if (length > m_KeepLimit)
             evicted = nullptr;
         else
@@ -196,7 +196,7 @@ uint64_t APP_LargeHeap::LargeHeap_Trim()
     Header* evicted;
     uint64_t bytes;
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         bytes = m_KeptBytes;
         evicted = Evict(0);
     }
@@ -206,13 +206,13 @@ uint64_t APP_LargeHeap::LargeHeap_Trim()
 
 uint64_t APP_LargeHeap::LargeHeap_GetKeptBytes()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     return m_KeptBytes;
 }
 
 uint64_t APP_LargeHeap::LargeHeap_GetKeptCount()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     return m_KeptCount;
 }
 
@@ -220,7 +220,7 @@ void APP_LargeHeap::LargeHeap_SetKeepLimit(uint64_t limit)
 {
     Header* evicted;
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         m_KeepLimit = limit;
         evicted = Evict(limit);
     }

@@ -72,7 +72,7 @@ void* APP_Memory::Memory_HeapAlloc(uint64_t size, uint64_t alignment)
 {
     void* block = Memory_RunTimeAlloc(size, alignment);
     if (!block && Memory_ReleaseReserve()) block = Memory_RunTimeAlloc(size, alignment);
-    OS_CriticalSectionLock lock(m_StatisticsLock);
+    OS_CriticalSectionGuard lock(m_StatisticsLock);
     ++m_HeapCalls;
     if (block)
         for (int32_t i = m_HeapTableFirstFree; i < HeapTableSize; ++i)
@@ -94,7 +94,7 @@ void APP_Memory::Memory_HeapFree(void* block)
 {
     if (!block) return;
     {
-        OS_CriticalSectionLock lock(m_StatisticsLock);
+        OS_CriticalSectionGuard lock(m_StatisticsLock);
         for (int32_t i = 0; i < m_HeapTableEnd; ++i)
         {
             HeapEntry& e = m_HeapTable[i];
@@ -112,14 +112,14 @@ void APP_Memory::Memory_HeapFree(void* block)
 
 void APP_Memory::Memory_SetReserve(void* block, uint64_t size)
 {
-    OS_CriticalSectionLock lock(m_StatisticsLock);
+    OS_CriticalSectionGuard lock(m_StatisticsLock);
     m_ReserveBlock = block;
     m_ReserveSize = size;
 }
 
 bool APP_Memory::Memory_ReleaseReserve()
 {
-    OS_CriticalSectionLock lock(m_StatisticsLock);
+    OS_CriticalSectionGuard lock(m_StatisticsLock);
     if (!m_ReserveBlock) return false;
     Memory_HeapFree(m_ReserveBlock);
     m_ReserveBlock = nullptr;
@@ -211,7 +211,7 @@ void APP_Memory::Memory_CheckLowMemory()
     const uint64_t threshold = Memory_LowMemoryThreshold(os ? os->OS_GetTotalPhysicalMemory() : 0);
     uint64_t open;
     {
-        OS_CriticalSectionLock lock(m_StatisticsLock);
+        OS_CriticalSectionGuard lock(m_StatisticsLock);
         open = m_HeapOpenBytes;
     }
     if (open > threshold) Memory_ReleaseReserve();
@@ -285,7 +285,7 @@ void APP_MemoryS::MemoryS_Setup()
 APP_MemoryS::~APP_MemoryS()
 {
     MemoryS_StopCollector();
-    OS_CriticalSectionLock lock(CacheRegistryLock());
+    OS_CriticalSectionGuard lock(CacheRegistryLock());
     while (m_Caches) UnbindCache(*m_Caches);
 }
 
@@ -317,13 +317,12 @@ OS_CriticalSection* APP_MemoryS::MemoryS_GetLock()
 
 // ---- per-thread caches ----
 
-
 // Gives a thread's cached blocks back when the thread ends.
 struct APP_ThreadCacheReaper
 {
     ~APP_ThreadCacheReaper()
     {
-        OS_CriticalSectionLock lock(CacheRegistryLock());
+        OS_CriticalSectionGuard lock(CacheRegistryLock());
         for (APP_ThreadCache& cache : APP_MemoryS::t_Caches)
         {
             APP_MemoryS::UnbindCache(cache);
@@ -341,7 +340,8 @@ void APP_MemoryS::UnbindCache(APP_ThreadCache& cache)
         for (uint32_t i = 0; i < memory->m_Buckets.BucketAllocator_GetBucketCount(); ++i)
             memory->m_Buckets.BucketAllocator_Drain(cache.bins[i], int(i), cache.bins[i].count);
         memory->m_Buckets.BucketAllocator_ReleaseSpan(cache.span);
-        memory->m_Requests.fetch_add(cache.requests.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        memory->m_Requests.fetch_add(cache.requests.load(std::memory_order_relaxed),
+                                     std::memory_order_relaxed);
         if (cache.prev)
             cache.prev->next = cache.next;
         else
@@ -362,7 +362,7 @@ APP_ThreadCache* APP_MemoryS::BindCache(APP_ThreadCache& cache)
     if (cache.ended) return nullptr;
     static thread_local APP_ThreadCacheReaper reaper;
     (void)reaper;
-    OS_CriticalSectionLock lock(CacheRegistryLock());
+    OS_CriticalSectionGuard lock(CacheRegistryLock());
     UnbindCache(cache);
     cache.next = m_Caches;
     if (m_Caches) m_Caches->prev = &cache;
@@ -380,23 +380,24 @@ inline APP_ThreadCache* APP_MemoryS::Cache()
 
 void APP_MemoryS::MemoryS_FlushThreadCache()
 {
-    OS_CriticalSectionLock lock(CacheRegistryLock());
+    OS_CriticalSectionGuard lock(CacheRegistryLock());
     for (APP_ThreadCache& cache : t_Caches) UnbindCache(cache);
 }
 
 uint64_t APP_MemoryS::Memory_GetRequests() const
 {
-    OS_CriticalSectionLock lock(CacheRegistryLock());
+    OS_CriticalSectionGuard lock(CacheRegistryLock());
     uint64_t requests = m_Requests.load(std::memory_order_relaxed);
-    for (const APP_ThreadCache* c = m_Caches; c; c = c->next) requests += c->requests.load(std::memory_order_relaxed);
+    for (const APP_ThreadCache* c = m_Caches; c; c = c->next)
+        requests += c->requests.load(std::memory_order_relaxed);
     return requests;
 }
 
 void* APP_MemoryS::CachedAlloc(APP_ThreadCache& cache, int index)
 {
     APP_BucketAllocator::CacheBin& bin = cache.bins[index];
-    if (void* carved =
-            m_Buckets.BucketAllocator_Refill(bin, index, m_Buckets.BucketAllocator_CacheLimit(index) / 2, cache.span))
+    if (void* carved = m_Buckets.BucketAllocator_Refill(
+            bin, index, m_Buckets.BucketAllocator_CacheLimit(index) / 2, cache.span))
         return carved;
     return m_Buckets.BucketAllocator_CachePop(bin, index);
 }
@@ -461,7 +462,7 @@ bool APP_MemoryS::Memory_IsValidBlock(const void* pointer)
 
 void APP_MemoryS::Memory_UseEmergencyBlock()
 {
-    OS_CriticalSectionLock lock(m_OutOfMemoryLock);
+    OS_CriticalSectionGuard lock(m_OutOfMemoryLock);
     if (!m_EmergencyBlock) return;
     m_Buckets.BucketAllocator_AddPage(m_EmergencyBlock, m_EmergencyBlockSize);
     m_EmergencyBlock = nullptr;
@@ -513,7 +514,7 @@ int APP_MemoryS::MemoryS_CollectorStep(bool& armed)
     uint64_t used = 0, capacity = 0;
     bool any = false;
     {
-        OS_CriticalSectionLock lock(*m_Movable.MovableAllocator_GetLock());
+        OS_CriticalSectionGuard lock(m_Movable.MovableAllocator_GetLock());
         for (auto* c = m_Movable.MovableAllocator_GetChunks(); c; c = c->next)
         {
             any = true;
@@ -546,7 +547,7 @@ int APP_MemoryS::MemoryS_CollectorStep(bool& armed)
 
 void APP_MemoryS::MemoryS_StartCollector()
 {
-    OS_CriticalSectionLock lock(m_CollectorLock);
+    OS_CriticalSectionGuard lock(m_CollectorLock);
     if (m_Collector) return;
     auto* thread = new GC_Thread();
     thread->m_Memory = this;
@@ -556,7 +557,7 @@ void APP_MemoryS::MemoryS_StartCollector()
 
 void APP_MemoryS::MemoryS_StopCollector()
 {
-    OS_CriticalSectionLock lock(m_CollectorLock);
+    OS_CriticalSectionGuard lock(m_CollectorLock);
     if (!m_Collector) return;
     m_Collector->m_StopRequest.Set();
     m_Collector->Thread_WaitForEnd();

@@ -622,8 +622,8 @@ public:
         void* entry = m_Buckets.BucketAllocator_MapEntry(block);
         APP_ThreadCache& cache = m_CacheSlot ? t_Caches[1] : t_Caches[0];
         if (entry && entry != APP_PageMap::Shared() && cache.memory.load(std::memory_order_relaxed) == this &&
-            APP_BucketAllocator::BucketAllocator_InPage(static_cast<APP_BucketAllocator::Page*>(entry), block))
-            [[likely]]
+            APP_BucketAllocator::BucketAllocator_InPage(static_cast<APP_BucketAllocator::Page*>(entry),
+                                                        block)) [[likely]]
             return m_Buckets.BucketAllocator_CachePush(cache.bins, block);
         FreeSlow(block);
     }
@@ -637,6 +637,12 @@ public:
     {
         APP_MemoryS* memory = s_Instance.load(std::memory_order_acquire);
         return memory ? memory : MemoryS_BuildInstance();
+    }
+    // A block of the process's memory system that the collector may move; owner is the address of
+    // the pointer field that holds it, rewritten when the block moves. Any thread.
+    static void* MemoryS_AllocMovable(uint64_t size, void** owner)
+    {
+        return MemoryS_GetInstance()->Memory_Alloc(size, 0, owner);
     }
     // The compaction lock, held by the collector while it moves blocks and by foreign callbacks.
     static OS_CriticalSection* MemoryS_GetLock();

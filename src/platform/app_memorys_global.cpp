@@ -11,7 +11,7 @@ void* MEM_HeapAlloc(std::size_t size)
 
 void* MEM_HeapAllocMovable(std::size_t size, void** owner)
 {
-    return APP_MemoryS::MemoryS_GetInstance()->Memory_Alloc(size, 0, owner);
+    return APP_MemoryS::MemoryS_AllocMovable(size, owner);
 }
 
 bool MEM_HeapGrowMovable(void* block, std::size_t size)

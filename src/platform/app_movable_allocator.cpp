@@ -54,7 +54,7 @@ uint64_t Distance(const void* from, const void* to)
 
 void APP_MovableAllocator::MovableAllocator_Init(uint64_t largest, uint64_t chunkSize, APP_Memory* parent)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     m_Largest = largest;
     m_ChunkSize = chunkSize;
     m_Parent = parent;
@@ -247,7 +247,7 @@ void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
 {
     const uint64_t s = size < 32 ? 32 : (size + 7) & ~uint64_t(7);
     if (s > m_Largest) return nullptr;
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     for (Chunk* c = m_Chunks; c; c = c->next)
     {
         const auto* o = reinterpret_cast<const unsigned char*>(owner);
@@ -316,7 +316,7 @@ void* APP_MovableAllocator::AllocMem(uint64_t size, void** owner)
 
 bool APP_MovableAllocator::FreeMem(void* address)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     Chunk* c = FindChunk(address);
     if (!c) return false;
     auto* b = reinterpret_cast<Block*>(static_cast<unsigned char*>(address) - 56);
@@ -375,7 +375,7 @@ bool APP_MovableAllocator::MovableAllocator_GrowInPlace(void* address, uint64_t 
     Block* b = BlockInUse(address, c);
     if (!b) return false;
     if (s <= b->size) return true;
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     const uint64_t old = b->size;
     if (!b->next)
     {
@@ -401,7 +401,7 @@ bool APP_MovableAllocator::MovableAllocator_GrowInPlace(void* address, uint64_t 
 
 uint64_t APP_MovableAllocator::MovableAllocator_Compact()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     for (int i = 0; i < m_ClassCount; ++i) m_Classes[i].head = nullptr;
     for (uint64_t& bits : m_NonEmpty) bits = 0;
     uint64_t moved = 0;
@@ -481,7 +481,7 @@ uint64_t APP_MovableAllocator::MovableAllocator_Compact()
 int APP_MovableAllocator::MovableAllocator_FreeEmptyChunks()
 {
     if (!m_Parent) return 0;
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     int count = 0;
     std::atomic<Chunk*>* link = &m_Chunks;
     while (Chunk* c = link->load(std::memory_order_relaxed))
@@ -500,7 +500,7 @@ int APP_MovableAllocator::MovableAllocator_FreeEmptyChunks()
 
 uint64_t APP_MovableAllocator::Allocator_GetUsedBytes()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     uint64_t used = 0;
     for (Chunk* c = m_Chunks; c; c = c->next) used += c->used;
     return used;
@@ -508,7 +508,7 @@ uint64_t APP_MovableAllocator::Allocator_GetUsedBytes()
 
 int APP_MovableAllocator::MovableAllocator_IsLiveBlock(const void* address)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     Chunk* c = FindChunk(address);
     if (!c) return -1;
     const auto* b = reinterpret_cast<const Block*>(static_cast<const unsigned char*>(address) - 56);
@@ -518,7 +518,7 @@ int APP_MovableAllocator::MovableAllocator_IsLiveBlock(const void* address)
 
 void APP_MovableAllocator::MovableAllocator_GetReport(MOS_StringT<24, 1>& out)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     uint64_t n = 0, capacity = 0, used = 0;
     for (Chunk* c = m_Chunks; c; c = c->next)
     {

@@ -60,7 +60,7 @@ MOS_Executable::~MOS_Executable()
     if (MOS_Executor* executor = static_cast<MOS_Executor*>(
             m_StateNode.Node_GetList() ? m_StateNode.Node_GetList()->ListDLL_GetOwner() : nullptr))
     {
-        OS_CriticalSectionLock lock(executor->m_ListLock);
+        OS_CriticalSectionGuard lock(executor->m_ListLock);
         m_StateNode.Node_GetList()->ListBase_Unlink(&m_StateNode);
     }
     GetStaticClass()->Class_DecreaseInstanceCount();
@@ -94,13 +94,13 @@ int MOS_Executable::Executable_IsDone()
 
 int MOS_Executable::Executable_IsCancelRequested()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     return m_CancelFlag;
 }
 
 void MOS_Executable::Executable_RequestCancel()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     m_CancelFlag = 1;
 }
 
@@ -125,7 +125,7 @@ MOS_Executor::~MOS_Executor()
         {
             JobNode* node;
             {
-                OS_CriticalSectionLock lock(m_ListLock);
+                OS_CriticalSectionGuard lock(m_ListLock);
                 node = list.ListDLL_GetFirst();
                 if (!node) break;
                 MOS_Executable* job = node->Node_GetItem();
@@ -151,7 +151,7 @@ void MOS_Executor::Executor_StopThreads()
     {
         MOS_ExecutorThread* thread;
         {
-            OS_CriticalSectionLock lock(m_ThreadLock);
+            OS_CriticalSectionGuard lock(m_ThreadLock);
             auto* node = m_AllThreads.ListDLL_GetFirst();
             thread = node ? node->Node_GetItem() : nullptr;
         }
@@ -256,7 +256,7 @@ MOS_Executable::Identifier MOS_Executor::Executor_ExecutableRun(MOS_Executable* 
 int MOS_Executor::Executor_ExecutablePush(MOS_Executable* job, int32_t state)
 {
     if (!job) return 0;
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     if (JobList* list = job->m_StateNode.Node_GetList()) list->ListBase_Unlink(&job->m_StateNode);
     if (state < 0 || state >= MOS_Executable::ES_NONE) return 0;
     JobList& target = m_StateLists[state];
@@ -276,7 +276,7 @@ int MOS_Executor::Executor_ExecutablePush(MOS_Executable* job, int32_t state)
 int MOS_Executor::Executor_ExecutablePutBack(MOS_Executable* job, int32_t state)
 {
     if (!job) return 0;
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     if (JobList* list = job->m_StateNode.Node_GetList()) list->ListBase_Unlink(&job->m_StateNode);
     if (state < 0 || state >= MOS_Executable::ES_NONE) return 0;
     JobList& target = m_StateLists[state];
@@ -293,7 +293,7 @@ int MOS_Executor::Executor_ExecutablePutBack(MOS_Executable* job, int32_t state)
 
 void MOS_Executor::Executor_MergeBack(JobList& taken, int32_t state)
 {
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     JobList& target = m_StateLists[state];
     JobNode* cursor = target.ListDLL_GetFirst();
     while (JobNode* node = taken.ListDLL_GetFirst())
@@ -307,7 +307,7 @@ void MOS_Executor::Executor_MergeBack(JobList& taken, int32_t state)
 MOS_Executable* MOS_Executor::Executor_TakeFirst(int32_t from, int32_t to)
 {
     if (from < 0 || from >= MOS_Executable::ES_NONE) return nullptr;
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     JobNode* node = m_StateLists[from].ListDLL_GetFirst();
     if (!node) return nullptr;
     MOS_Executable* job = node->Node_GetItem();
@@ -353,7 +353,7 @@ int MOS_Executor::Executor_Cancel(MOS_Executable* job)
     if (job->Executable_IsCancelRequested() || Executor_GetState(job) == MOS_Executable::ES_ENDED_CANCELED)
         return 1;
     job->Executable_OnCancel();
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     if (Executor_GetState(job) == MOS_Executable::ES_RUNNING_THREAD)
         job->Executable_RequestCancel();
     else
@@ -385,7 +385,7 @@ int MOS_Executor::Executor_RemoveExecutable(MOS_Executable* job, int cancelFirst
     if (!job) return 0;
     if (cancelFirst) Executor_Cancel(job);
     if (job->m_ExecutorNode.Node_GetList() == &m_AllJobs) m_AllJobs.ListBase_Unlink(&job->m_ExecutorNode);
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     if (JobList* list = job->m_StateNode.Node_GetList()) list->ListBase_Unlink(&job->m_StateNode);
     return 1;
 }
@@ -394,7 +394,7 @@ int MOS_Executor::Executor_DeleteExecutable(MOS_Executable* job)
 {
     if (!job) return 0;
     {
-        OS_CriticalSectionLock lock(m_ListLock);
+        OS_CriticalSectionGuard lock(m_ListLock);
         if (Executor_GetState(job) == MOS_Executable::ES_RUNNING_THREAD)
         {
             // The step keeps using the job: it is cancelled now and deleted after the step.
@@ -410,7 +410,7 @@ int MOS_Executor::Executor_DeleteExecutable(MOS_Executable* job)
 int32_t MOS_Executor::Executor_GetState(MOS_Executable* job)
 {
     if (!job) return MOS_Executable::ES_NONE;
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     JobList* list = job->m_StateNode.Node_GetList();
     for (int32_t i = 0; i < MOS_Executable::ES_NONE; ++i)
         if (list == &m_StateLists[i]) return i;
@@ -430,7 +430,7 @@ int32_t MOS_Executor::Executor_DelayQueued(float seconds)
 {
     if (seconds <= 0.0f) return 0;
     const float t = ApplicationSeconds() + seconds;
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     JobList moved;
     for (int32_t state :
          {MOS_Executable::ES_QUEUED, MOS_Executable::ES_READY_MAIN, MOS_Executable::ES_READY_THREAD})
@@ -455,7 +455,7 @@ void MOS_Executor::Executor_Update(float timeLimit)
     if (timeLimit == FLT_MAX) timeLimit = 1.0f;
     m_TickDeadline = m_TickStart + timeLimit;
     {
-        OS_CriticalSectionLock lock(m_TimeLock);
+        OS_CriticalSectionGuard lock(m_TimeLock);
         m_LastUpdate = m_TickStart;
     }
     if (Executor_IsRunnable())
@@ -469,7 +469,7 @@ void MOS_Executor::Executor_Update(float timeLimit)
         {
             MOS_Executable* job;
             {
-                OS_CriticalSectionLock lock(m_ListLock);
+                OS_CriticalSectionGuard lock(m_ListLock);
                 JobNode* node = m_StateLists[MOS_Executable::ES_READY_MAIN].ListDLL_GetFirst();
                 if (!node) break;
                 job = node->Node_GetItem();
@@ -489,7 +489,7 @@ void MOS_Executor::Executor_Update(float timeLimit)
 
 void MOS_Executor::Executor_ReleaseQueued()
 {
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     JobList& queued = m_StateLists[MOS_Executable::ES_QUEUED];
     for (JobNode* node = queued.ListDLL_GetFirst(); node;)
     {
@@ -507,7 +507,7 @@ void MOS_Executor::Executor_RunContinuations()
 {
     JobList taken;
     {
-        OS_CriticalSectionLock lock(m_ListLock);
+        OS_CriticalSectionGuard lock(m_ListLock);
         while (JobNode* node = m_StateLists[MOS_Executable::ES_CONTINUE_MAIN].ListDLL_GetFirst())
             taken.ListDLL_AppendNode(node);
     }
@@ -515,7 +515,7 @@ void MOS_Executor::Executor_RunContinuations()
     {
         MOS_Executable* job;
         {
-            OS_CriticalSectionLock lock(m_ListLock);
+            OS_CriticalSectionGuard lock(m_ListLock);
             JobNode* node = taken.ListDLL_GetFirst();
             if (!node) break;
             job = node->Node_GetItem();
@@ -532,7 +532,7 @@ void MOS_Executor::Executor_RunWaiting()
     JobList taken;
     JobList passed;
     {
-        OS_CriticalSectionLock lock(m_ListLock);
+        OS_CriticalSectionGuard lock(m_ListLock);
         while (JobNode* node = m_StateLists[MOS_Executable::ES_WAIT_MAIN].ListDLL_GetFirst())
             taken.ListDLL_AppendNode(node);
     }
@@ -540,7 +540,7 @@ void MOS_Executor::Executor_RunWaiting()
     {
         MOS_Executable* job;
         {
-            OS_CriticalSectionLock lock(m_ListLock);
+            OS_CriticalSectionGuard lock(m_ListLock);
             JobNode* node = taken.ListDLL_GetFirst();
             if (!node) break;
             job = node->Node_GetItem();
@@ -556,7 +556,7 @@ void MOS_Executor::Executor_RunWaiting()
         if (Executor_DeadlineReached()) break;
     }
     {
-        OS_CriticalSectionLock lock(m_ListLock);
+        OS_CriticalSectionGuard lock(m_ListLock);
         while (JobNode* node = taken.ListDLL_GetFirst()) passed.ListDLL_AppendNode(node);
     }
     Executor_MergeBack(passed, MOS_Executable::ES_WAIT_MAIN);
@@ -564,12 +564,13 @@ void MOS_Executor::Executor_RunWaiting()
 
 void MOS_Executor::Executor_RequeueYielded()
 {
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     JobList taken;
     while (JobNode* node = m_StateLists[MOS_Executable::ES_CONTINUE_THREAD].ListDLL_GetFirst())
         taken.ListDLL_AppendNode(node);
     // Without worker threads a job that yields to a thread goes on on the main thread.
-    Executor_MergeBack(taken, m_MaximumThreads > 0 ? MOS_Executable::ES_READY_THREAD : MOS_Executable::ES_READY_MAIN);
+    Executor_MergeBack(taken, m_MaximumThreads > 0 ? MOS_Executable::ES_READY_THREAD
+                                                   : MOS_Executable::ES_READY_MAIN);
 }
 
 void MOS_Executor::Executor_SetIdentifier(MOS_Executable* job, const MOS_Executable::Identifier& identifier)
@@ -590,12 +591,12 @@ void MOS_Executor::Executor_CollectEnded()
 {
     for (int32_t i = 0; i < 3; ++i)
     {
-        OS_CriticalSectionLock lock(m_ListLock);
+        OS_CriticalSectionGuard lock(m_ListLock);
         JobList& ended = m_StateLists[MOS_Executable::ES_ENDED_CANCELED + i];
         JobList& report = m_StateLists[MOS_Executable::ES_REPORT_CANCELED + i];
         while (JobNode* node = ended.ListDLL_GetFirst()) report.ListDLL_AppendNode(node);
     }
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     for (int32_t i = 0; i < 3; ++i)
         for (JobNode* n = m_StateLists[MOS_Executable::ES_REPORT_CANCELED + i].ListDLL_GetFirst(); n;
              n = n->Node_GetNext())
@@ -608,7 +609,7 @@ void MOS_Executor::Executor_ReportEnded(int32_t state, MOS_Executable::EXECUTABL
     {
         MOS_Executable* job;
         {
-            OS_CriticalSectionLock lock(m_ListLock);
+            OS_CriticalSectionGuard lock(m_ListLock);
             JobNode* node = m_StateLists[state].ListDLL_GetFirst();
             if (!node) return;
             job = node->Node_GetItem();
@@ -634,13 +635,13 @@ void MOS_Executor::Executor_OnExecutableEnded(MOS_Executable::EXECUTABLE_RESULT 
 int32_t MOS_Executor::Executor_GetStateCount(int32_t state)
 {
     if (state < 0 || state >= MOS_Executable::ES_NONE) return 0;
-    OS_CriticalSectionLock lock(m_ListLock);
+    OS_CriticalSectionGuard lock(m_ListLock);
     return m_StateLists[state].ListDLL_GetCount();
 }
 
 int32_t MOS_Executor::Executor_GetThreadCount(int32_t list)
 {
-    OS_CriticalSectionLock lock(m_ThreadLock);
+    OS_CriticalSectionGuard lock(m_ThreadLock);
     if (list < 0) return m_AllThreads.ListDLL_GetCount();
     return list < 3 ? m_ThreadLists[list].ListDLL_GetCount() : 0;
 }
@@ -654,13 +655,13 @@ int32_t MOS_Executor::Executor_GetJobCount()
 
 float MOS_Executor::Executor_GetLastUpdateTime()
 {
-    OS_CriticalSectionLock lock(m_TimeLock);
+    OS_CriticalSectionGuard lock(m_TimeLock);
     return m_LastUpdate;
 }
 
 MOS_ExecutorThread* MOS_Executor::Executor_GetIdleThread()
 {
-    OS_CriticalSectionLock lock(m_ThreadLock);
+    OS_CriticalSectionGuard lock(m_ThreadLock);
     if (auto* node = m_ThreadLists[THREAD_IDLE].ListDLL_GetFirst())
     {
         m_ThreadLists[THREAD_IDLE].ListBase_Unlink(node);
@@ -685,7 +686,7 @@ MOS_ExecutorThread* MOS_Executor::Executor_GetIdleThread()
 int MOS_Executor::Executor_SetThreadState(MOS_ExecutorThread* thread, int32_t state)
 {
     if (!thread) return 0;
-    OS_CriticalSectionLock lock(m_ThreadLock);
+    OS_CriticalSectionGuard lock(m_ThreadLock);
     if (thread->m_StateNode.Node_GetList() == &m_ThreadLists[THREAD_STOPPING])
         return state == THREAD_STOPPING;
     if (auto* list = thread->m_StateNode.Node_GetList()) list->ListBase_Unlink(&thread->m_StateNode);
@@ -700,7 +701,7 @@ int MOS_Executor::Executor_SetThreadState(MOS_ExecutorThread* thread, int32_t st
 int MOS_Executor::Executor_RemoveThread(MOS_ExecutorThread* thread)
 {
     if (!thread) return 0;
-    OS_CriticalSectionLock lock(m_ThreadLock);
+    OS_CriticalSectionGuard lock(m_ThreadLock);
     if (auto* list = thread->m_AllThreadsNode.Node_GetList())
         list->ListBase_Unlink(&thread->m_AllThreadsNode);
     if (auto* list = thread->m_StateNode.Node_GetList()) list->ListBase_Unlink(&thread->m_StateNode);
@@ -727,7 +728,7 @@ void MOS_Executor::Executor_DispatchToThreads()
 void MOS_Executor::Executor_DeleteIdleThreads()
 {
     if (m_IdleTimeout == FLT_MAX) return;
-    OS_CriticalSectionLock lock(m_ThreadLock);
+    OS_CriticalSectionGuard lock(m_ThreadLock);
     if (m_AllThreads.ListDLL_GetCount() == 0) return;
     for (;;)
     {

@@ -39,7 +39,7 @@ OS_CriticalSectionStringController::CriticalSectionStringController_Acquire(MOS_
                                                                             const void* ownerKey)
 {
     if (name.m_Length <= 0) return nullptr;
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     if (!m_Cache || !Matches(m_Cache, name, ownerKey))
     {
         m_Cache = nullptr;
@@ -70,7 +70,7 @@ OS_CriticalSectionStringController::CriticalSectionStringController_Acquire(MOS_
 void OS_CriticalSectionStringController::CriticalSectionStringController_Release(Node* entry)
 {
     if (!entry) return;
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     if (--entry->m_UseCount == 0)
     {
         if (m_Cache == entry) m_Cache = nullptr;
@@ -80,13 +80,13 @@ void OS_CriticalSectionStringController::CriticalSectionStringController_Release
 
 int32_t OS_CriticalSectionStringController::CriticalSectionStringController_GetInUseCount()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     return m_InUse.ListDLL_GetCount();
 }
 
 int32_t OS_CriticalSectionStringController::CriticalSectionStringController_GetFreeCount()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     return m_Free.ListDLL_GetCount();
 }
 

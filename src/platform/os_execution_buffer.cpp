@@ -16,13 +16,13 @@ OS_ExecutionBuffer& OS_ExecutionBuffer::GetInstance()
 void OS_ExecutionBuffer::ExecutionBuffer_Post(Command* command)
 {
     if (!command) return;
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     m_Queue.Stack_Push(command, 16);
 }
 
 void OS_ExecutionBuffer::ExecutionBuffer_ExecuteAll()
 {
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     while (m_Queue.Stack_GetCount() != 0)
     {
         Command* command = m_Queue.Stack_Pop();
@@ -38,18 +38,18 @@ void OS_ExecutionBuffer::ExecutionBuffer_ExecuteAll()
 
 void OS_ExecutionBuffer::ExecutionBuffer_Clear()
 {
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     while (m_Queue.Stack_GetCount() != 0) delete m_Queue.Stack_Pop();
 }
 
 uint32_t OS_ExecutionBuffer::ExecutionBuffer_GetCount()
 {
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     return m_Queue.Stack_GetCount();
 }
 
 uint32_t OS_ExecutionBuffer::ExecutionBuffer_GetCapacity()
 {
-    OS_CriticalSectionLock guard(m_Lock);
+    OS_CriticalSectionGuard guard(m_Lock);
     return m_Queue.Stack_GetCapacity();
 }

@@ -30,7 +30,7 @@ int OS_GlobalEvents::GlobalEvents_OpenFileDialog(RTTI_Node* requester)
 int OS_GlobalEvents::GlobalEvents_OpenFileDialog(RTTI_Node* requester, const OS_FileDialogInfo* description,
                                                  int32_t mode)
 {
-    OS_CriticalSectionLock lock(m_DialogLock);
+    OS_CriticalSectionGuard lock(m_DialogLock);
     if (m_DialogState & DIALOG_RUNNING) return 0;
     // A result of the previous dialog that was not taken yet keeps its own requester.
     if (m_DialogState & DIALOG_RESULT_WAITING)
@@ -58,14 +58,14 @@ int OS_GlobalEvents::GlobalEvents_OpenFileDialog(RTTI_Node* requester, const OS_
 
 void OS_GlobalEvents::GlobalEvents_FinishFileDialog(int done, const MOS_StringT<24, 1>& fileName)
 {
-    OS_CriticalSectionLock lock(m_DialogLock);
+    OS_CriticalSectionGuard lock(m_DialogLock);
     GlobalEvents_SetFileDialogResult(done, fileName);
     GlobalEvents_SetFileDialogBusy(0);
 }
 
 void OS_GlobalEvents::GlobalEvents_SetFileDialogBusy(int busy)
 {
-    OS_CriticalSectionLock lock(m_DialogLock);
+    OS_CriticalSectionGuard lock(m_DialogLock);
     if (busy)
         m_DialogState |= DIALOG_RUNNING;
     else
@@ -74,7 +74,7 @@ void OS_GlobalEvents::GlobalEvents_SetFileDialogBusy(int busy)
 
 void OS_GlobalEvents::GlobalEvents_SetFileDialogResult(int done, const MOS_StringT<24, 1>& fileName)
 {
-    OS_CriticalSectionLock lock(m_DialogLock);
+    OS_CriticalSectionGuard lock(m_DialogLock);
     m_DialogState |= DIALOG_RESULT_WAITING;
     if (done)
         m_DialogState |= DIALOG_RESULT_CHOSEN;
@@ -87,7 +87,7 @@ void OS_GlobalEvents::GlobalEvents_SetFileDialogResult(int done, const MOS_Strin
 bool OS_GlobalEvents::GlobalEvents_TakeFileDialogResult(int& done, MOS_StringT<24, 1>& fileName,
                                                         RTTI_Node*& requester)
 {
-    OS_CriticalSectionLock lock(m_DialogLock);
+    OS_CriticalSectionGuard lock(m_DialogLock);
     if (!(m_DialogState & DIALOG_RESULT_WAITING)) return false;
     done = (m_DialogState & DIALOG_RESULT_CHOSEN) ? 1 : 0;
     fileName = m_ResultFileName;
@@ -112,13 +112,13 @@ void OS_GlobalEvents::GlobalEvents_DeliverFileDialogResult()
 
 uint32_t OS_GlobalEvents::GlobalEvents_GetDialogState()
 {
-    OS_CriticalSectionLock lock(m_DialogLock);
+    OS_CriticalSectionGuard lock(m_DialogLock);
     return m_DialogState;
 }
 
 int32_t OS_GlobalEvents::GlobalEvents_GetStamp()
 {
-    OS_CriticalSectionLock lock(m_StampLock);
+    OS_CriticalSectionGuard lock(m_StampLock);
     return m_Stamp;
 }
 

@@ -13,7 +13,18 @@ namespace
 std::vector<OS_WIN32_Monitor> g_Previous;
 int g_PreviousMain = 0;
 OS_MonitorHook g_MonitorHook = nullptr;
+port::desktop::WindowHandle g_MainWindow = 0;
 } // namespace
+
+port::desktop::WindowHandle OS_WIN32_GetMainWindow()
+{
+    return g_MainWindow;
+}
+
+void OS_WIN32_SetMainWindow(port::desktop::WindowHandle window)
+{
+    g_MainWindow = window;
+}
 
 void OS_WIN32_SetMonitorHook(OS_MonitorHook hook)
 {

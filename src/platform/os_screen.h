@@ -1,6 +1,8 @@
 // Screens and monitors of the desktop.
 #pragma once
 
+#include "port/desktop/desktop_window.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,3 +43,8 @@ void OS_WIN32_SetMonitorHook(OS_MonitorHook hook);
 
 // The monitors of the last call.
 const std::vector<OS_WIN32_Monitor>& OS_WIN32_GetMonitors();
+
+// The application window's handle, stored by the application window when it creates its window and
+// cleared when it destroys it; 0 without a window. Main thread.
+port::desktop::WindowHandle OS_WIN32_GetMainWindow();
+void OS_WIN32_SetMainWindow(port::desktop::WindowHandle window);

@@ -51,7 +51,7 @@ OS_Thread::~OS_Thread()
 {
     Thread_WaitForEnd();
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         m_Handle = port::kernel::ThreadHandle();
     }
     GetStaticClass()->Class_DecreaseInstanceCount();
@@ -59,7 +59,7 @@ OS_Thread::~OS_Thread()
 
 int OS_Thread::Start(const char* name, const char* systemName)
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     if (MOS_CheckFlag && (m_State == STATE_STARTING || m_State == STATE_RUNNING))
     {
         MOS_CheckFlag = 0;
@@ -68,7 +68,7 @@ int OS_Thread::Start(const char* name, const char* systemName)
     }
     m_Handle = port::kernel::ThreadHandle();
     {
-        OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+        OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
         ++g_Table.startedCount;
     }
     std::string text = name ? std::string("ThreadName:") + name : std::string();
@@ -91,7 +91,7 @@ int OS_Thread::Start(const char* name, const char* systemName)
         // The object is consistent again before a fatal stop can unwind.
         m_State = STATE_NOT_STARTED;
         {
-            OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+            OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
             --g_Table.startedCount;
         }
         if (MOS_CheckFlag)
@@ -112,12 +112,12 @@ void OS_Thread::Thread_StartRoutine(void* argument)
     if (!self) return;
     const uint64_t id = port::kernel::CurrentThreadId();
     {
-        OS_CriticalSectionLock lock(self->m_Lock);
+        OS_CriticalSectionGuard lock(self->m_Lock);
         self->m_State = STATE_RUNNING;
         self->m_ThreadId = id;
     }
     {
-        OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+        OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
         if (g_Table.tableCount < MAX_RUNNING_THREADS) g_Table.running[g_Table.tableCount++] = id;
     }
     try
@@ -130,11 +130,11 @@ void OS_Thread::Thread_StartRoutine(void* argument)
         // A fatal stop on this thread: recorded for the main thread; this thread's work ends.
     }
     {
-        OS_CriticalSectionLock lock(self->m_Lock);
+        OS_CriticalSectionGuard lock(self->m_Lock);
         self->m_State = STATE_ENDED;
         self->m_ThreadId = 0;
     }
-    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+    OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
     for (int32_t i = 1; i < g_Table.tableCount; ++i)
         if (g_Table.running[i] == id)
         {
@@ -149,7 +149,7 @@ int32_t OS_Thread::Thread_WaitForEnd()
 {
     port::kernel::ThreadHandle handle;
     {
-        OS_CriticalSectionLock lock(m_Lock);
+        OS_CriticalSectionGuard lock(m_Lock);
         handle = m_Handle;
     }
     if (!handle) return 1;
@@ -161,19 +161,19 @@ int32_t OS_Thread::Thread_WaitForEnd()
 
 int OS_Thread::Thread_IsRunning()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     return (m_State == STATE_STARTING || m_State == STATE_RUNNING) ? 1 : 0;
 }
 
 int32_t OS_Thread::Thread_GetState()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     return m_State;
 }
 
 uint64_t OS_Thread::Thread_GetThreadId()
 {
-    OS_CriticalSectionLock lock(m_Lock);
+    OS_CriticalSectionGuard lock(m_Lock);
     return m_ThreadId;
 }
 
@@ -189,7 +189,7 @@ OS_CriticalSection* OS_Thread::GetBlockingLock()
 void OS_Thread::Thread_EnterBlocking()
 {
     const uint64_t id = port::kernel::CurrentThreadId();
-    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+    OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
     if (g_Table.IsMain(id))
     {
         g_Table.mainBlocked = 1;
@@ -242,7 +242,7 @@ int OS_Thread::Thread_RequestExclusive(int wait, int mainExempt, int tries)
 {
     const uint64_t id = port::kernel::CurrentThreadId();
     {
-        OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+        OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
         if (g_Table.claimOwner != 0 && g_Table.claimOwner != id) return 0;
         g_Table.claimOwner = id;
         g_Table.claimPhase = mainExempt ? 1 : 3;
@@ -251,7 +251,7 @@ int OS_Thread::Thread_RequestExclusive(int wait, int mainExempt, int tries)
     for (;;)
     {
         {
-            OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+            OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
             if (g_Table.claimOwner == id)
             {
                 if (g_Table.claimPhase == 2 || g_Table.claimPhase == 4) return 1;
@@ -275,7 +275,7 @@ int OS_Thread::Thread_RequestExclusive(int wait, int mainExempt, int tries)
         if (--tries < 0) break;
         SleepOneMillisecond();
     }
-    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+    OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
     g_Table.claimOwner = 0;
     g_Table.claimPhase = 0;
     return 0;
@@ -283,7 +283,7 @@ int OS_Thread::Thread_RequestExclusive(int wait, int mainExempt, int tries)
 
 int OS_Thread::Thread_ReleaseExclusive()
 {
-    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+    OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
     g_Table.claimOwner = 0;
     g_Table.claimPhase = 0;
     return 1;
@@ -291,7 +291,7 @@ int OS_Thread::Thread_ReleaseExclusive()
 
 void OS_Thread::Thread_SetMainThread()
 {
-    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+    OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
     g_Table.running[0] = port::kernel::CurrentThreadId();
 }
 
@@ -309,7 +309,7 @@ CON_Array1D<OS_Thread*, 0>* OS_Thread::GetDeferredDeleteList()
 void OS_Thread::Thread_DeleteWhenFinished(OS_Thread* thread)
 {
     if (!thread) return;
-    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+    OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
     GetDeferredDeleteList()->Array_Append(thread);
 }
 
@@ -317,7 +317,7 @@ void OS_Thread::Thread_DeleteFinished()
 {
     CON_Array1D<OS_Thread*, 0> finished;
     {
-        OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+        OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
         CON_Array1D<OS_Thread*, 0>& list = *GetDeferredDeleteList();
         int32_t kept = 0;
         for (int32_t i = 0; i < list.Array_GetCount(); ++i)
@@ -335,7 +335,7 @@ void OS_Thread::Thread_DeleteFinished()
 
 OS_Thread::BlockingState OS_Thread::Thread_GetBlockingState()
 {
-    OS_CriticalSectionLock blocking(*OS_Thread::GetBlockingLock());
+    OS_CriticalSectionGuard blocking(*OS_Thread::GetBlockingLock());
     return BlockingState{g_Table.tableCount,  g_Table.startedCount, g_Table.blockedCount,
                          g_Table.mainBlocked, g_Table.claimOwner,   g_Table.claimPhase};
 }

@@ -194,7 +194,7 @@ int OS_Windows::OS_OpenDocument(const MOS_FileName& file)
 {
     auto opener = std::make_shared<OS_W32DocumentOpener>(file, OS_GetOpenableFolders());
     auto done = std::make_shared<std::atomic<bool>>(false);
-    OS_CriticalSectionLock lock(m_OpeningLock);
+    OS_CriticalSectionGuard lock(m_OpeningLock);
     // Openings that have ended are joined here; the rest by the destructor.
     for (auto it = m_Openings.begin(); it != m_Openings.end();)
     {
@@ -220,7 +220,7 @@ void OS_Windows::OS_JoinDocumentOpeners()
 {
     std::vector<DocumentOpening> openings;
     {
-        OS_CriticalSectionLock lock(m_OpeningLock);
+        OS_CriticalSectionGuard lock(m_OpeningLock);
         openings.swap(m_Openings);
     }
     for (DocumentOpening& opening : openings) opening.thread.join();

@@ -62,7 +62,7 @@ struct ByteReader
 
 void OS_Windows::OS_WriteLog(const char16_t* text, std::size_t length)
 {
-    OS_CriticalSectionLock guard(m_LogLock);
+    OS_CriticalSectionGuard guard(m_LogLock);
     if (!OS_IsLogFileActive() || (m_LogFlags & 8u)) return;
     m_LogFlags |= 8u;
     std::string bytes;

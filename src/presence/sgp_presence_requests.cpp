@@ -51,7 +51,7 @@ SGD_Options* PresenceOptions()
 Text PercentEncode(const Text& text)
 {
     MOS_StringMemory<char, 1024, 1> utf8;
-    MOS_StringT_ToUTF8(text, utf8);
+    text.StringT_ToUTF8(utf8);
     static const char kHex[] = "0123456789ABCDEF";
     Text out;
     const char* bytes = utf8.StringMemory_GetText();
@@ -217,15 +217,16 @@ void SGP_PresenceController::Presence_RequestTemplate(int32_t kind, const char* 
         Text name(kind == TEMPLATE_ITEM ? u"item" : u"anim");
         name += Decimal(templateId);
         DAB_Node* list = FindNode<DAB_Node>(MOS_StringTemp(u"objecttemplates"));
-        auto* placeholder = list ? SGD_CreateFromTemplate<SGD_ObjectTemplate>(
-                                       this, MOS_StringTemp(u"data.template.objecttemplate"), MOS_StringTemp(name))
-                                 : nullptr;
+        auto* placeholder =
+            list ? SGD_CreateFromTemplate<SGD_ObjectTemplate>(
+                       this, MOS_StringTemp(u"data.template.objecttemplate"), MOS_StringTemp(name))
+                 : nullptr;
         if (placeholder)
         {
             const Text empty;
             placeholder->ObjectTemplate_Set(-1, kind, 0, empty, empty, empty, empty, -1, -1, -1, -1, -1,
-                                            MAT_Vector2{0.0f, 0.0f}, 0, -1, -1, -1, -1, 0, 0, -1, 0, -1, empty,
-                                            0, -1, -1, -1, empty);
+                                            MAT_Vector2{0.0f, 0.0f}, 0, -1, -1, -1, -1, 0, 0, -1, 0, -1,
+                                            empty, 0, -1, -1, -1, empty);
             list->Node_ChildAttach(placeholder);
         }
     }
@@ -234,7 +235,8 @@ void SGP_PresenceController::Presence_RequestTemplate(int32_t kind, const char* 
 
 void SGP_PresenceController::Presence_RequestItemTemplate(int32_t templateId)
 {
-    Presence_RequestTemplate(TEMPLATE_ITEM, "SGP_PresenceController::Presence_RequestItemTemplate", templateId);
+    Presence_RequestTemplate(TEMPLATE_ITEM, "SGP_PresenceController::Presence_RequestItemTemplate",
+                             templateId);
 }
 
 void SGP_PresenceController::Presence_RequestAnimationTemplate(int32_t templateId)
@@ -263,7 +265,8 @@ bool SGP_PresenceController::Presence_RequestEquip(int32_t itemId)
     if (!own) return false;
     const SGS_SceneServices& scenes = SGS_GetSceneServices();
     SGS_SceneController* controller = scenes.sceneController ? scenes.sceneController() : nullptr;
-    SGS_Scene* scene = controller ? controller->SceneController_FindScene(MOS_StringTemp(u"user-0")) : nullptr;
+    SGS_Scene* scene =
+        controller ? controller->SceneController_FindScene(MOS_StringTemp(u"user-0")) : nullptr;
     SGS_User* member = scene ? scene->FindMember<SGS_User>(MOS_StringTemp(Decimal(own->m_UserId))) : nullptr;
     SGA_Visual* asset = member ? member->Visual_GetCurrentAsset() : nullptr;
     if (!asset) return false;
@@ -275,7 +278,8 @@ bool SGP_PresenceController::Presence_RequestEquip(int32_t itemId)
     const SGA_Slots* slots = asset->Visual_GetSlots();
     std::vector<Text> usable;
     for (int32_t i = 0; i < names.Array_GetCount(); ++i)
-        if (slots && slots->Slots_FindSlotIndex(MOS_StringTemp(names[i]), -1) >= 0) usable.push_back(names[i]);
+        if (slots && slots->Slots_FindSlotIndex(MOS_StringTemp(names[i]), -1) >= 0)
+            usable.push_back(names[i]);
     if (usable.empty()) return false;
 
     const Text* holding = nullptr;
@@ -313,7 +317,7 @@ void SGP_PresenceController::Presence_RequestUnequipSlot(const Text& slotName)
 SGP_PresenceController::Text SGP_PresenceController::Presence_GetUserInfoKey(const Text& name)
 {
     MOS_StringMemory<char, 1024, 1> utf8;
-    MOS_StringT_ToUTF8(name, utf8);
+    name.StringT_ToUTF8(utf8);
     CON_Array1D<char, 1> encoded;
     MOS_Base64_Encode(reinterpret_cast<const unsigned char*>(utf8.StringMemory_GetText()),
                       utf8.StringMemory_GetLength(), encoded);
@@ -334,7 +338,7 @@ void SGP_PresenceController::Presence_RequestUserInfoByName(const Text& name)
     DAB_Node* list = FindNode<DAB_Node>(MOS_StringTemp(u"userinfos"));
     if (list && !Presence_GetUserInfoByName(name))
         if (auto* info = SGD_CreateFromTemplate<SGD_UserInfo>(this, MOS_StringTemp(u"data.template.userinfo"),
-                                                               MOS_StringTemp(Presence_GetUserInfoKey(name))))
+                                                              MOS_StringTemp(Presence_GetUserInfoKey(name))))
             list->Node_ChildAttach(info);
     SendUserInfoRequest(name);
 }
@@ -344,7 +348,7 @@ void SGP_PresenceController::Presence_RequestUserInfoById(int32_t userId)
     DAB_Node* list = FindNode<DAB_Node>(MOS_StringTemp(u"userinfos2"));
     if (list && !Presence_GetUserInfoById(userId))
         if (auto* info = SGD_CreateFromTemplate<SGD_UserInfo>(this, MOS_StringTemp(u"data.template.userinfo"),
-                                                               MOS_StringTemp(Decimal(userId))))
+                                                              MOS_StringTemp(Decimal(userId))))
             list->Node_ChildAttach(info);
     SendUserInfoRequestById(uint32_t(userId));
 }
@@ -354,8 +358,8 @@ void SGP_PresenceController::Presence_RequestRoomInfo(int32_t roomId)
     if (SGP_RoomList* rooms = Presence_GetRoomInfoList(); rooms && !rooms->RoomList_FindRoom(roomId))
     {
         const Text empty;
-        rooms->RoomList_UpdateRoom(roomId, 0, 0, empty, empty, empty, empty, empty, 0, 0, empty, 0, -1, 0, 0, 0,
-                                   0, 0, empty);
+        rooms->RoomList_UpdateRoom(roomId, 0, 0, empty, empty, empty, empty, empty, 0, 0, empty, 0, -1, 0, 0,
+                                   0, 0, 0, empty);
     }
     SendSceneInfoRequest(Decimal(roomId));
 }
@@ -389,13 +393,13 @@ void SGP_PresenceController::Presence_SendTextMessage(int32_t receiverId, const 
         sender.m_DisplayName = own->m_DisplayName;
         sender.m_ImageURL = own->m_ImageURL;
     }
-    const uint64_t transaction = SendChatMessageViaAPI(data, uint64_t(sender.m_Id), uint64_t(int64_t(receiverId)),
-                                                       uint64_t(Presence_GetServerTime()), 0);
+    const uint64_t transaction = SendChatMessageViaAPI(
+        data, uint64_t(sender.m_Id), uint64_t(int64_t(receiverId)), uint64_t(Presence_GetServerTime()), 0);
     OnEventTextReceive(transaction, uint64_t(Presence_GetServerTime()), &sender, receiverId, data, 1, 1, 0);
 }
 
-void SGP_PresenceController::Presence_RequestRandomChatSession(const Text& language, int32_t roomId, int32_t age,
-                                                               int32_t gender)
+void SGP_PresenceController::Presence_RequestRandomChatSession(const Text& language, int32_t roomId,
+                                                               int32_t age, int32_t gender)
 {
     SGD_Options* options = PresenceOptions();
     if (options && !options->Options_GetAllowChatNow()) options->Options_SetAllowChatNow(1);
@@ -445,8 +449,8 @@ void SGP_PresenceController::Presence_SendBehavior(int32_t userId, const Text& t
         SendBehavior(userId, text);
 }
 
-void SGP_PresenceController::Presence_AddLocalNotification(const Text& icon, const Text& text, const Text& url,
-                                                           int32_t id, int32_t quick)
+void SGP_PresenceController::Presence_AddLocalNotification(const Text& icon, const Text& text,
+                                                           const Text& url, int32_t id, int32_t quick)
 {
     Notification notification;
     notification.hide = Text(quick ? u"veryshort" : u"long");

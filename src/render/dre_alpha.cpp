@@ -14,8 +14,9 @@ DRE_Alpha* DRE_Alpha::GetStaticDefault()
     return node.Node_GetInstance();
 }
 
-int32_t DRE_Alpha::Alpha_Analyse(const PIG_Bitmap32& bitmap, int32_t tolerance, ALPHA_STATE& state)
+int32_t DRE_Alpha::ALPHA_STATE::AlphaState_Classify(const PIG_Bitmap32& bitmap, int32_t tolerance)
 {
+    ALPHA_STATE& state = *this;
     state.m_Value = ALPHA_STATE::AS_UNKNOWN;
     const int32_t w = bitmap.Bitmap_GetWidth(), h = bitmap.Bitmap_GetHeight();
     if (w <= 0 || h <= 0) return 0;
@@ -41,9 +42,11 @@ int32_t DRE_Alpha::Alpha_Analyse(const PIG_Bitmap32& bitmap, int32_t tolerance, 
     return 1;
 }
 
-void DRE_Alpha::Alpha_Apply(PIG_Bitmap32& bitmap, int32_t state)
+void DRE_Alpha::ALPHA_STATE::AlphaState_Apply(PIG_Bitmap32& bitmap) const
 {
-    if (state != ALPHA_STATE::AS_ZERO && state != ALPHA_STATE::AS_ONE && state != ALPHA_STATE::AS_BINARY) return;
+    const int32_t state = m_Value;
+    if (state != ALPHA_STATE::AS_ZERO && state != ALPHA_STATE::AS_ONE && state != ALPHA_STATE::AS_BINARY)
+        return;
     for (int32_t y = 0; y < bitmap.Bitmap_GetHeight(); ++y)
     {
         PIG_Color::BGRA_U8* row = bitmap.Bitmap_GetRow(y);

@@ -23,11 +23,11 @@ DRE_Device::DRE_Device(uint32_t mainMemoryMiB, uint32_t videoMemoryMiB)
     GetStaticClass()->Class_IncreaseInstanceCount();
     StaticDevice() = this;
     {
-        OS_CriticalSectionLock<OS_CriticalSection> guard(m_ReportLock);
+        OS_CriticalSectionGuard<OS_CriticalSection> guard(m_ReportLock);
         m_ReportsEnabled = 1;
     }
     m_TextureManager = new DRE_TextureManager(mainMemoryMiB, videoMemoryMiB);
-    OS_CriticalSectionLock<OS_CriticalSection> guard(m_StateLock);
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(m_StateLock);
     m_State = STATE_USABLE;
 }
 
@@ -37,7 +37,7 @@ DRE_Device::~DRE_Device()
     m_TextureManager = nullptr;
     delete textures;
     {
-        OS_CriticalSectionLock<OS_CriticalSection> guard(m_ReportLock);
+        OS_CriticalSectionGuard<OS_CriticalSection> guard(m_ReportLock);
         m_ReportsEnabled = 0;
         m_Reports.clear();
     }
@@ -89,14 +89,14 @@ void DRE_Device::Device_NextFrame()
 
 int32_t DRE_Device::Device_GetState()
 {
-    OS_CriticalSectionLock<OS_CriticalSection> guard(m_StateLock);
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(m_StateLock);
     return m_State;
 }
 
 void DRE_Device::Device_SetLost()
 {
     {
-        OS_CriticalSectionLock<OS_CriticalSection> guard(m_StateLock);
+        OS_CriticalSectionGuard<OS_CriticalSection> guard(m_StateLock);
         if (m_State == STATE_LOST) return;
         m_State = STATE_LOST;
     }
@@ -106,24 +106,26 @@ void DRE_Device::Device_SetLost()
 void DRE_Device::Device_SetRestored()
 {
     {
-        OS_CriticalSectionLock<OS_CriticalSection> guard(m_StateLock);
+        OS_CriticalSectionGuard<OS_CriticalSection> guard(m_StateLock);
         if (m_State != STATE_LOST) return;
         m_State = STATE_USABLE;
     }
-    if (DRE_ResourceManager* manager = m_ResourceManager.Get()) manager->ResourceManager_RestoreDeviceObjects();
+    if (DRE_ResourceManager* manager = m_ResourceManager.Get())
+        manager->ResourceManager_RestoreDeviceObjects();
     if (DeviceRestored.Event_IsFireable()) DeviceRestored.Event_Fire();
 }
 
 int32_t DRE_Device::Device_AddReport(int32_t kind, const MOS_StringT<24, 1>& a, const MOS_StringT<24, 1>& b,
                                      const MOS_StringT<24, 1>& c, int32_t skipEqual)
 {
-    OS_CriticalSectionLock<OS_CriticalSection> guard(m_ReportLock);
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(m_ReportLock);
     if (!m_ReportsEnabled) return 0;
     auto same = [](const MOS_StringT<24, 1>& x, const MOS_StringT<24, 1>& y)
     { return MOS_StringTemp(x).StringTemp_Compare(MOS_StringTemp(y)) == 0; };
     if (skipEqual)
         for (const auto& r : m_Reports)
-            if (r->kind == kind && same(r->texts[0], a) && same(r->texts[1], b) && same(r->texts[2], c)) return 0;
+            if (r->kind == kind && same(r->texts[0], a) && same(r->texts[1], b) && same(r->texts[2], c))
+                return 0;
     auto report = std::make_unique<Report>();
     report->kind = kind;
     report->texts[0] = a;
@@ -135,20 +137,20 @@ int32_t DRE_Device::Device_AddReport(int32_t kind, const MOS_StringT<24, 1>& a, 
 
 int32_t DRE_Device::Device_GetReportCount()
 {
-    OS_CriticalSectionLock<OS_CriticalSection> guard(m_ReportLock);
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(m_ReportLock);
     return int32_t(m_Reports.size());
 }
 
 int32_t DRE_Device::Device_GetReport(int32_t index, Report& out)
 {
-    OS_CriticalSectionLock<OS_CriticalSection> guard(m_ReportLock);
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(m_ReportLock);
     if (index < 0 || size_t(index) >= m_Reports.size()) return 0;
     out = *m_Reports[size_t(index)];
     return 1;
 }
 
-int32_t DRE_Device::Device_CaptureBitmap(const MOS_FileName& file, PIG_Point first, PIG_Point last, int32_t flip,
-                                         int32_t crop, PIG_Bitmap32* bitmap)
+int32_t DRE_Device::Device_CaptureBitmap(const MOS_FileName& file, PIG_Point first, PIG_Point last,
+                                         int32_t flip, int32_t crop, PIG_Bitmap32* bitmap)
 {
     PIG_Bitmap32 temporary;
     PIG_Bitmap32* target = bitmap ? bitmap : &temporary;
@@ -178,7 +180,8 @@ int32_t DRE_Device::Device_CaptureBitmap(const MOS_FileName& file, PIG_Point fir
         }
     }
     if (flip) target->Bitmap_FlipVertical();
-    if (!file.FileName_GetDirectory().StringMemory_IsEmpty() || !file.FileName_GetName().StringMemory_IsEmpty() ||
+    if (!file.FileName_GetDirectory().StringMemory_IsEmpty() ||
+        !file.FileName_GetName().StringMemory_IsEmpty() ||
         !file.FileName_GetExtension().StringMemory_IsEmpty())
         PIG_SaveBitmapToFile(file, *target, 0, MOS_StringTemp(), 80);
     return 1;

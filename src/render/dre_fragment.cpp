@@ -71,8 +71,8 @@ void DRE_Fragment::Fragment_CreateFromMeshPart(DRE_ResourceManager* manager, con
     if (DRE_Material* material = m_Material.Get())
     {
         FragmentMeshData mesh(part.m_Geometry);
-        material->m_Properties.MaterialProperties_CreateFrom(manager, &part.m_Material.m_Properties, &mesh.data,
-                                                             options);
+        material->m_Properties.MaterialProperties_CreateFrom(manager, &part.m_Material.m_Properties,
+                                                             &mesh.data, options);
     }
     Fragment_UpdateFlags();
 }
@@ -89,7 +89,7 @@ void DRE_Fragment::Fragment_CopyFrom(const DRE_Fragment& other)
     DRE_Geometry* mine = m_Geometry.Get();
     DRE_Geometry* theirs = other.m_Geometry.Get();
     if (mine && theirs && mine->Geometry_GetVertexBuffer() && theirs->Geometry_GetVertexBuffer())
-        mine->Geometry_GetVertexBuffer()->VertexBuffer_SetTextureChannels(
+        mine->Geometry_GetVertexBuffer()->VertexBuffer_SetTextureChannelMapper(
             theirs->Geometry_GetVertexBuffer()->VertexBuffer_GetTextureChannels());
 }
 

@@ -91,7 +91,8 @@ int32_t DRE_Mesh::GetStaticMeshCount()
 
 DRE_Fragment* DRE_Mesh::Mesh_GetFragment(int32_t i) const
 {
-    return static_cast<uint32_t>(i) < m_Fragments.size() ? m_Fragments[static_cast<size_t>(i)].get() : nullptr;
+    return static_cast<uint32_t>(i) < m_Fragments.size() ? m_Fragments[static_cast<size_t>(i)].get()
+                                                         : nullptr;
 }
 
 DRE_Material* DRE_Mesh::Mesh_GetMaterial(int32_t i) const
@@ -108,7 +109,8 @@ void DRE_Mesh::Mesh_DeleteFragments()
 void DRE_Mesh::Mesh_ConnectMaterial(DRE_Material* material)
 {
     if (material)
-        EVS_Connect(material->MaterialModified, material, this, m_Handler, &DRE_Mesh::Mesh_OnMaterialModified);
+        EVS_Connect(material->MaterialModified, material, this, m_Handler,
+                    &DRE_Mesh::Mesh_OnMaterialModified);
 }
 
 void DRE_Mesh::Mesh_OnMaterialModified(const EVS_RecordT<MOS_StringT<24, 1>*, int>& record)
@@ -137,7 +139,8 @@ int32_t DRE_Mesh::Mesh_Create(const MSH_Mesh& file, const DRE_TextureResources* 
         DRE_Fragment& fragment = *m_Fragments.back();
         fragment.Fragment_CreateFromMeshPart(manager, *part, file.m_Name, file.m_BoneNames, options);
         const GEO_Box& box = fragment.m_Box;
-        if (box.maximum.x >= box.minimum.x && box.maximum.y >= box.minimum.y && box.maximum.z >= box.minimum.z)
+        if (box.maximum.x >= box.minimum.x && box.maximum.y >= box.minimum.y &&
+            box.maximum.z >= box.minimum.z)
         {
             m_Box.Box_ExtendByPoint(box.minimum);
             m_Box.Box_ExtendByPoint(box.maximum);
@@ -176,16 +179,19 @@ int32_t DRE_Mesh::Mesh_CreateMerged(const DRE_Mesh* source, const PIG_Color::RGB
         }
         const DRE_Material* material = sourceFragment->Fragment_GetMaterial();
         const bool reverse =
-            (material && material->m_Properties.Base.m_Value.BaseBlendingMode.m_Value.m_Value != 0) || color.a < kMeshOpaqueAlpha;
+            (material && material->m_Properties.Base.m_Value.BaseBlendingMode.m_Value.m_Value != 0) ||
+            color.a < kMeshOpaqueAlpha;
 
         for (int32_t done = 0; done < total;)
         {
             const int32_t copies = std::min(perBatch, total - done);
             m_Fragments.push_back(std::make_unique<DRE_Fragment>(this));
             DRE_Fragment& fragment = *m_Fragments.back();
-            fragment.m_Geometry = manager ? manager->ResourceManager_GetGeometry(MOS_StringT<24, 1>(), 0) : nullptr;
+            fragment.m_Geometry =
+                manager ? manager->ResourceManager_GetGeometry(MOS_StringT<24, 1>(), 0) : nullptr;
             DRE_Geometry* to = fragment.Fragment_GetGeometry();
-            if (!to || !to->Geometry_Resize(fromVertices->VertexBuffer_GetPrototype(), v * copies, f * copies))
+            if (!to ||
+                !to->Geometry_Resize(fromVertices->VertexBuffer_GetPrototype(), v * copies, f * copies))
             {
                 MeshLogError("no geometry for a merged batch of ", Resource_GetName());
                 m_Fragments.pop_back();
@@ -195,14 +201,15 @@ int32_t DRE_Mesh::Mesh_CreateMerged(const DRE_Mesh* source, const PIG_Color::RGB
             DRE_TriangleBuffer* toTriangles = to->Geometry_GetTriangleBuffer();
             for (int32_t k = 0; k < copies; ++k, ++done)
             {
-                const MAT_CoordinateSystem& place = transforms[static_cast<size_t>(reverse ? total - 1 - done : done)];
+                const MAT_CoordinateSystem& place =
+                    transforms[static_cast<size_t>(reverse ? total - 1 - done : done)];
                 const int32_t base = k * v;
                 for (int32_t i = 0; i < v; ++i)
                 {
                     const DRE_Vertex* in = fromVertices->VertexBuffer_GetVertex(i);
                     DRE_Vertex* out = to->Geometry_GetVertex(base + i);
                     out->Vertex_Assign(*in);
-                    out->Vertex_SetPosition(place.CoordinateSystem_Transform(in->Vertex_GetPosition()));
+                    *out->Vertex_PositionRef() = place.CoordinateSystem_Transform(in->Vertex_GetPosition());
                 }
                 for (int32_t t = 0; t < f; ++t)
                 {
@@ -261,8 +268,8 @@ void DRE_Mesh::Mesh_CollectTextureNames(std::vector<MOS_StringT<24, 1>>& names, 
     for (int32_t i = 0; i < Mesh_GetFragmentCount(); ++i)
         if (DRE_Material* material = Mesh_GetMaterial(i))
         {
-            material->m_Properties.MaterialProperties_ExportTextures(slots,
-                                                                     flags | DRE_MaterialProperties::EXPORT_CLEAR);
+            material->m_Properties.MaterialProperties_ExportTextures(
+                slots, flags | DRE_MaterialProperties::EXPORT_CLEAR);
             for (const DRE_MaterialTexture* slot : slots) names.push_back(slot->TextureFileName.m_Value);
         }
 }
@@ -315,7 +322,8 @@ void DRE_Mesh::Mesh_HasMaterialNameDoublets()
                 text = "duplicate material name (";
                 text += name;
                 text += ") found";
-                device->Device_AddReport(14, text, MOS_StringT<24, 1>("MSH_Mesh::Mesh_HasMaterialNameDoublets()"),
+                device->Device_AddReport(14, text,
+                                         MOS_StringT<24, 1>("MSH_Mesh::Mesh_HasMaterialNameDoublets()"),
                                          Resource_GetName(), 0);
             }
         }

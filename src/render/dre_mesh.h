@@ -4,13 +4,13 @@
 #pragma once
 
 #include "base/geo_box.h"
+#include "picture/pig_bitmap.h"
 #include "platform/os_event.h"
 #include "render/dre_resource.h"
 #include "render/dre_vertex_buffer.h"
 #include "render/material/dob_illumination.h"
 #include "render/material/dre_mesh_material_serialize.h"
 #include "render/mesh/msh_vertex_format.h"
-#include "picture/pig_bitmap.h"
 
 #include <cstdint>
 #include <memory>
@@ -90,25 +90,29 @@ public:
     // specular, reflective, roughness, metalness, irradiance and specular image-based lighting; the
     // shadow draw only diffuse. Each sets every value it owns, bound or off.
     using Mapper = DRE_VertexBuffer::TextureChannelMapper;
-    virtual void Mesh_UploadTransformationAndLights(DRE_RenderPass& pass, REN_DrawItem& item,
-                                                    DOB_Illumination::Handle* handle, DRE_Shader& shader);
+    virtual void Mesh_BindTransformation(DRE_RenderPass& pass, REN_DrawItem& item,
+                                         DOB_Illumination::Handle* handle, DRE_Shader& shader);
     // 1 when the physically based values were set.
-    virtual int32_t Mesh_UploadBaseUniforms(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
-                                            DRE_Shader& shader);
-    virtual void Mesh_BindDiffuse(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader);
+    virtual int32_t Mesh_BindLightingParameters(DRE_RenderPass& pass, REN_DrawItem& item,
+                                                const Mapper* mapper, DRE_Shader& shader);
+    virtual void Mesh_BindDiffuse(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                  DRE_Shader& shader);
     virtual void Mesh_BindOcclusion(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
                                     DRE_Shader& shader);
-    virtual void Mesh_BindNormal(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader);
-    virtual void Mesh_BindEmissive(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader);
-    virtual void Mesh_BindSpecular(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader);
+    virtual void Mesh_BindNormal(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                 DRE_Shader& shader);
+    virtual void Mesh_BindEmissive(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                   DRE_Shader& shader);
+    virtual void Mesh_BindSpecular(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                   DRE_Shader& shader);
     virtual void Mesh_BindReflective(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
                                      DRE_Shader& shader);
     virtual void Mesh_BindRoughness(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
                                     DRE_Shader& shader);
     virtual void Mesh_BindMetalness(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
                                     DRE_Shader& shader);
-    virtual void Mesh_BindIrradianceIBL(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
-                                        DRE_Shader& shader);
+    virtual void Mesh_BindIrradiance(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                     DRE_Shader& shader);
     virtual void Mesh_BindSpecularIBL(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
                                       DRE_Shader& shader);
 
@@ -116,10 +120,10 @@ public:
     // the bones are uploaded; null when the skeleton lacks a bone of the fragment), the physically
     // based pair where the item uses it; null for an empty table entry. Sets the model coordinate
     // system and, in the colour pass, the model-to-clip matrix and the tangent-space flips.
-    DRE_Shader* Mesh_SelectShader(DRE_RenderPass& pass, REN_DrawItem& item);
+    DRE_Shader* Mesh_GetShader(DRE_RenderPass& pass, REN_DrawItem& item);
     // 1 when the item is drawn without lights: self-illuminated by its draw parameters or its
     // material, unless the pass switches self-illumination off.
-    static int32_t Mesh_IsUnlit(const DRE_RenderPass& pass, const REN_DrawItem& item);
+    static int32_t Mesh_IsClassicShading(const DRE_RenderPass& pass, const REN_DrawItem& item);
     // 1 when the item is drawn with the physically based pair: colour pass, and a PBR material or a
     // pass that asks for it with a lit item.
     static int32_t Mesh_UsesPBR(const DRE_RenderPass& pass, const REN_DrawItem& item);

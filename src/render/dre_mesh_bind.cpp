@@ -46,8 +46,9 @@ void BindSet(DRE_Shader& shader, int32_t uniform, const MAT_Vector4& value)
 // The slot's sampler: clamped or wrapped, the slot's filter.
 void BindSamplerFromSlot(DRE_Shader& shader, int32_t sampler, const DRE_MaterialTexture& slot)
 {
-    shader.Shader_SetSamplerState(sampler, slot.MaterialTexture_HasFlag(DRE_MaterialTexture::TEXTURE_FLAG::TF_CLAMP) ? 1 : 0,
-                                  slot.TextureFilter.m_Value.m_Value);
+    shader.Shader_SetSamplerState(
+        sampler, slot.MaterialTexture_HasFlag(DRE_MaterialTexture::TEXTURE_FLAG::TF_CLAMP) ? 1 : 0,
+        slot.TextureFilter.m_Value.m_Value);
 }
 
 void BindSamplerOff(DRE_Shader& shader, int32_t sampler)
@@ -66,7 +67,8 @@ void BindTransform(DRE_Shader& shader, int32_t translation, int32_t rotation, co
                    const DRE_VertexBuffer::TextureChannelMapper* mapper)
 {
     const int32_t channel = slot.TextureChannel.m_Value;
-    const float set = mapper ? mapper->TextureChannelMapper_GetTargetChannel(channel) : static_cast<float>(channel);
+    const float set =
+        mapper ? mapper->TextureChannelMapper_GetTargetChannel(channel) : static_cast<float>(channel);
     BindSet(shader, translation, {slot.m_Offset[0], slot.m_Offset[1], slot.m_Offset[2], set});
     BindSet(shader, rotation, {slot.m_Matrix[0], slot.m_Matrix[1], slot.m_Matrix[2], slot.m_Matrix[3]});
 }
@@ -88,7 +90,8 @@ struct BindAmountBlock
     int32_t texture, sampler, amountUniform, translation, rotation;
 };
 
-void BindAmountMap(DRE_Shader& shader, const BindAmountBlock& b, const DRE_VertexBuffer::TextureChannelMapper* mapper)
+void BindAmountMap(DRE_Shader& shader, const BindAmountBlock& b,
+                   const DRE_VertexBuffer::TextureChannelMapper* mapper)
 {
     DRE_Texture* texture =
         BindIsEnabled(b.block) && !b.switchedOff && b.amount > 0.0f ? BindReadyTexture(b.slot) : nullptr;
@@ -107,12 +110,13 @@ void BindAmountMap(DRE_Shader& shader, const BindAmountBlock& b, const DRE_Verte
 }
 } // namespace
 
-int32_t DRE_Mesh::Mesh_IsUnlit(const DRE_RenderPass& pass, const REN_DrawItem& item)
+int32_t DRE_Mesh::Mesh_IsClassicShading(const DRE_RenderPass& pass, const REN_DrawItem& item)
 {
     if (pass.m_Options & O::OPTION_NO_EMISSIVE) return 0;
     if (BindParameters(item).m_RenderFlags & REN_Visual::RenderParameters::FLAG_SELF_ILLUMINATED) return 1;
-    return item.m_Material &&
-                   (item.m_Material->Base.m_Value.BaseFlags.m_Value >> DRE_MaterialBase::MATERIAL_FLAG::SelfIlluminated) & 1u
+    return item.m_Material && (item.m_Material->Base.m_Value.BaseFlags.m_Value >>
+                               DRE_MaterialBase::MATERIAL_FLAG::SelfIlluminated) &
+                                  1u
                ? 1
                : 0;
 }
@@ -120,11 +124,12 @@ int32_t DRE_Mesh::Mesh_IsUnlit(const DRE_RenderPass& pass, const REN_DrawItem& i
 int32_t DRE_Mesh::Mesh_UsesPBR(const DRE_RenderPass& pass, const REN_DrawItem& item)
 {
     if (pass.m_Kind != O::KIND_COLOR || !item.m_Material) return 0;
-    if (item.m_Material->Base.m_Value.BaseShaderType.m_Value.m_Value == DRE_MaterialBase::SHADER_TYPE::PBR) return 1;
-    return (pass.m_Options & O::OPTION_PBR) && !Mesh_IsUnlit(pass, item) ? 1 : 0;
+    if (item.m_Material->Base.m_Value.BaseShaderType.m_Value.m_Value == DRE_MaterialBase::SHADER_TYPE::PBR)
+        return 1;
+    return (pass.m_Options & O::OPTION_PBR) && !Mesh_IsClassicShading(pass, item) ? 1 : 0;
 }
 
-DRE_Shader* DRE_Mesh::Mesh_SelectShader(DRE_RenderPass& pass, REN_DrawItem& item)
+DRE_Shader* DRE_Mesh::Mesh_GetShader(DRE_RenderPass& pass, REN_DrawItem& item)
 {
     if (!item.m_Material || !item.m_Fragment || !pass.m_Transformation) return nullptr;
     if (pass.m_Kind != O::KIND_COLOR && pass.m_Kind != O::KIND_SHADOW) return nullptr;
@@ -141,8 +146,8 @@ DRE_Shader* DRE_Mesh::Mesh_SelectShader(DRE_RenderPass& pass, REN_DrawItem& item
                                                   : GetStaticShaderTable()[vertexKind][pass.m_Kind].Get();
     if (!shader) return nullptr;
     if (pose)
-        shader->UploadTransformation(pose, parameters.m_SkeletonModification, static_cast<int32_t>(palette->size()),
-                                     palette->data());
+        shader->UploadTransformation(pose, parameters.m_SkeletonModification,
+                                     static_cast<int32_t>(palette->size()), palette->data());
     pass.m_Transformation->Transformation_SetModelCoordinateSystem(parameters.m_Placement);
     if (pass.m_Kind == O::KIND_COLOR)
     {
@@ -154,8 +159,8 @@ DRE_Shader* DRE_Mesh::Mesh_SelectShader(DRE_RenderPass& pass, REN_DrawItem& item
     return shader;
 }
 
-void DRE_Mesh::Mesh_UploadTransformationAndLights(DRE_RenderPass& pass, REN_DrawItem& item,
-                                                  DOB_Illumination::Handle* handle, DRE_Shader& shader)
+void DRE_Mesh::Mesh_BindTransformation(DRE_RenderPass& pass, REN_DrawItem& item,
+                                       DOB_Illumination::Handle* handle, DRE_Shader& shader)
 {
     DOB_Illumination* set = handle ? handle->Handle_GetIllumination() : nullptr;
     if (set)
@@ -165,34 +170,38 @@ void DRE_Mesh::Mesh_UploadTransformationAndLights(DRE_RenderPass& pass, REN_Draw
         else
             set->m_KindsOn |= DOB_Illumination::KB_SPHERICAL;
     }
-    shader.UploadIllumination(*pass.m_Transformation, handle, Mesh_IsUnlit(pass, item), 1.0f);
+    shader.UploadIllumination(*pass.m_Transformation, handle, Mesh_IsClassicShading(pass, item), 1.0f);
     if (set && set->Illumination_IsKindActive(DOB_Light::KIND_PARALLEL))
-        if (auto* node = set->Illumination_GetList(DOB_Light::KIND_PARALLEL, DOB_Illumination::LIST_ACTIVE).ListDLL_GetFirst())
+        if (auto* node = set->Illumination_GetList(DOB_Light::KIND_PARALLEL, DOB_Illumination::LIST_ACTIVE)
+                             .ListDLL_GetFirst())
         {
             const MAT_Vector3& d = static_cast<DOB_LightParallel*>(node->Node_GetItem())->m_WorldDirection;
             BindSet(shader, U::UNIFORM_LIGHT_DIRECTION_PARALLEL_W, {d.x, d.y, d.z, 0.0f});
         }
     const MAT_Vector3& eye = pass.m_Transformation->Transformation_GetCameraCoordinateSystem().origin;
     BindSet(shader, U::UNIFORM_POSITION_CAMERA_W, {eye.x, eye.y, eye.z, 0.0f});
-    shader.Shader_SetUniformCoordinateSystem(U::UNIFORM_TRANSFORMATION_MW,
-                                             pass.m_Transformation->Transformation_GetModelCoordinateSystem());
+    shader.Shader_SetUniformCoordinateSystem(
+        U::UNIFORM_TRANSFORMATION_MW, pass.m_Transformation->Transformation_GetModelCoordinateSystem());
 }
 
-int32_t DRE_Mesh::Mesh_UploadBaseUniforms(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper*, DRE_Shader& shader)
+int32_t DRE_Mesh::Mesh_BindLightingParameters(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper*,
+                                              DRE_Shader& shader)
 {
     if (!Mesh_UsesPBR(pass, item)) return 0;
     const DRE_MaterialBase& base = item.m_Material->Base.m_Value;
     BindSet(shader, U::UNIFORM_SAMPLER_IBL_ON_OFF_GAMMA_EXPOSURE,
-            {pass.m_Options & O::OPTION_NO_IRRADIANCE ? 0.0f : 1.0f, pass.m_Options & O::OPTION_NO_SPECULAR_IBL ? 0.0f : 1.0f,
-             base.BaseShaderGamma.m_Value, base.BaseShaderExposure.m_Value});
+            {pass.m_Options & O::OPTION_NO_IRRADIANCE ? 0.0f : 1.0f,
+             pass.m_Options & O::OPTION_NO_SPECULAR_IBL ? 0.0f : 1.0f, base.BaseShaderGamma.m_Value,
+             base.BaseShaderExposure.m_Value});
     BindSet(shader, U::UNIFORM_PBR_FACTORS,
-            {base.BaseShaderAmbientFactor.m_Value, base.BaseShaderLightFactor.m_Value, base.BaseShaderGlassFactor.m_Value,
-             0.0f});
+            {base.BaseShaderAmbientFactor.m_Value, base.BaseShaderLightFactor.m_Value,
+             base.BaseShaderGlassFactor.m_Value, 0.0f});
     BindSet(shader, U::UNIFORM_SAMPLER_DEBUG_GENERIC, base.BaseShaderDebugGeneric.m_Value);
     return 1;
 }
 
-void DRE_Mesh::Mesh_BindDiffuse(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader)
+void DRE_Mesh::Mesh_BindDiffuse(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                DRE_Shader& shader)
 {
     if (!item.m_Material) return;
     const DRE_MaterialDiffuse& diffuse = item.m_Material->Diffuse.m_Value;
@@ -204,12 +213,14 @@ void DRE_Mesh::Mesh_BindDiffuse(DRE_RenderPass& pass, REN_DrawItem& item, const 
         BindSet(shader, U::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_MODE, kBindZero);
         BindSet(shader, U::UNIFORM_SAMPLER_DIFFUSE_MATERIAL_COLOR, {1.0f, 1.0f, 1.0f, 0.0f});
         shader.Shader_SetAlphaThreshold(0, 0, 0);
-        BindTransformOff(shader, U::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_ROTATION);
+        BindTransformOff(shader, U::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_TRANSLATION,
+                         U::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_ROTATION);
         return;
     }
     const REN_Visual::RenderParameters& parameters = BindParameters(item);
     const bool fromParameters = (pass.m_Options & O::OPTION_DIFFUSE_FROM_PARAMETERS) != 0;
-    const int32_t alphaTest = (parameters.m_RenderFlags & REN_Visual::RenderParameters::FLAG_ALPHA_TEST) ? 1 : 0;
+    const int32_t alphaTest =
+        (parameters.m_RenderFlags & REN_Visual::RenderParameters::FLAG_ALPHA_TEST) ? 1 : 0;
     DRE_Texture* texture = diffuse.Diffuse_GetTexture(parameters.m_Substitution.Get());
     if (BindIsReady(texture))
     {
@@ -221,7 +232,8 @@ void DRE_Mesh::Mesh_BindDiffuse(DRE_RenderPass& pass, REN_DrawItem& item, const 
         else
             shader.Shader_SetAlphaThreshold(diffuse.DiffuseAlphaThresholdOpaque.m_Value,
                                             diffuse.DiffuseAlphaOffsetOpaque.m_Value, alphaTest);
-        BindSet(shader, U::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_MODE, {fromParameters ? 1.0f : 2.0f, 0.0f, 0.0f, 0.0f});
+        BindSet(shader, U::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_MODE,
+                {fromParameters ? 1.0f : 2.0f, 0.0f, 0.0f, 0.0f});
     }
     else
     {
@@ -232,23 +244,26 @@ void DRE_Mesh::Mesh_BindDiffuse(DRE_RenderPass& pass, REN_DrawItem& item, const 
     }
     const PIG_Color::RGBA_F32& c = fromParameters ? parameters.m_Color : item.m_Color;
     BindSet(shader, U::UNIFORM_SAMPLER_DIFFUSE_MATERIAL_COLOR, {c.r, c.g, c.b, c.a});
-    BindTransform(shader, U::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_ROTATION, slot,
-                  mapper);
+    BindTransform(shader, U::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_TRANSLATION,
+                  U::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_ROTATION, slot, mapper);
 }
 
-void DRE_Mesh::Mesh_BindOcclusion(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader)
+void DRE_Mesh::Mesh_BindOcclusion(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                  DRE_Shader& shader)
 {
     if (!item.m_Material) return;
     const DRE_MaterialOcclusion& occlusion = item.m_Material->Occlusion.m_Value;
     const DRE_MaterialTexture& slot = occlusion.OcclusionTexture.m_Value;
     DRE_Texture* texture = nullptr;
-    if (BindIsEnabled(occlusion) && !(pass.m_Options & O::OPTION_NO_OCCLUSION)) texture = BindReadyTexture(slot);
+    if (BindIsEnabled(occlusion) && !(pass.m_Options & O::OPTION_NO_OCCLUSION))
+        texture = BindReadyTexture(slot);
     if (texture)
     {
         shader.Shader_SetTexture(T::LIGHT_OCCLUSION, texture);
         BindSamplerFromSlot(shader, U::UNIFORM_SAMPLER_LIGHT_OCCLUSION, slot);
         BindSet(shader, U::UNIFORM_SAMPLER_LIGHT_OCCLUSION_AMOUNT,
-                {DRE_MaterialOcclusion::Occlusion_GetStrength(occlusion.OcclusionAmount.m_Value), 0.0f, 0.0f, 0.0f});
+                {DRE_MaterialOcclusion::Occlusion_GetStrength(occlusion.OcclusionAmount.m_Value), 0.0f, 0.0f,
+                 0.0f});
         BindTransform(shader, U::UNIFORM_SAMPLER_OCCLUSION_TEXTURE_TRANSLATION,
                       U::UNIFORM_SAMPLER_OCCLUSION_TEXTURE_ROTATION, slot, mapper);
         return;
@@ -256,38 +271,44 @@ void DRE_Mesh::Mesh_BindOcclusion(DRE_RenderPass& pass, REN_DrawItem& item, cons
     shader.Shader_ClearTexture(T::LIGHT_OCCLUSION);
     BindSamplerOff(shader, U::UNIFORM_SAMPLER_LIGHT_OCCLUSION);
     BindSet(shader, U::UNIFORM_SAMPLER_LIGHT_OCCLUSION_AMOUNT, kBindZero);
-    BindTransformOff(shader, U::UNIFORM_SAMPLER_OCCLUSION_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_OCCLUSION_TEXTURE_ROTATION);
+    BindTransformOff(shader, U::UNIFORM_SAMPLER_OCCLUSION_TEXTURE_TRANSLATION,
+                     U::UNIFORM_SAMPLER_OCCLUSION_TEXTURE_ROTATION);
 }
 
-void DRE_Mesh::Mesh_BindNormal(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader)
+void DRE_Mesh::Mesh_BindNormal(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                               DRE_Shader& shader)
 {
     if (!item.m_Material) return;
     const DRE_MaterialNormal& normal = item.m_Material->Normal.m_Value;
     const DRE_MaterialTexture& slot = normal.NormalTexture.m_Value;
     DRE_Texture* texture = nullptr;
     // Feature bit 4 of the pass switches normal maps off; the draw parameters' bit 4 does not.
-    if (BindIsEnabled(normal) && !(pass.m_Options & O::OPTION_NO_NORMAL_MAP) && normal.NormalAmount.m_Value > 0.0f)
+    if (BindIsEnabled(normal) && !(pass.m_Options & O::OPTION_NO_NORMAL_MAP) &&
+        normal.NormalAmount.m_Value > 0.0f)
         texture = BindReadyTexture(slot);
     if (texture)
     {
         shader.Shader_SetTexture(T::NORMAL_MAP, texture);
         BindSamplerFromSlot(shader, U::UNIFORM_SAMPLER_NORMAL_MAP, slot);
-        BindSet(shader, U::UNIFORM_SAMPLER_NORMAL_MAP_AMOUNT, {normal.NormalAmount.m_Value, 0.0f, 0.0f, 0.0f});
+        BindSet(shader, U::UNIFORM_SAMPLER_NORMAL_MAP_AMOUNT,
+                {normal.NormalAmount.m_Value, 0.0f, 0.0f, 0.0f});
         const float* f = normal.m_FlipSwap;
         const float* r = normal.m_Rotation;
         BindSet(shader, U::UNIFORM_SAMPLER_NORMAL_MAP_FLIP_SWAP, {f[0], f[1], f[2], f[3]});
         BindSet(shader, U::UNIFORM_SAMPLER_NORMAL_MAP_ROTATION, {r[0], r[1], r[2], r[3]});
-        BindTransform(shader, U::UNIFORM_SAMPLER_NORMAL_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_NORMAL_TEXTURE_ROTATION, slot,
-                      mapper);
+        BindTransform(shader, U::UNIFORM_SAMPLER_NORMAL_TEXTURE_TRANSLATION,
+                      U::UNIFORM_SAMPLER_NORMAL_TEXTURE_ROTATION, slot, mapper);
         return;
     }
     shader.Shader_ClearTexture(T::NORMAL_MAP);
     BindSamplerOff(shader, U::UNIFORM_SAMPLER_NORMAL_MAP);
     BindSet(shader, U::UNIFORM_SAMPLER_NORMAL_MAP_AMOUNT, kBindZero);
-    BindTransformOff(shader, U::UNIFORM_SAMPLER_NORMAL_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_NORMAL_TEXTURE_ROTATION);
+    BindTransformOff(shader, U::UNIFORM_SAMPLER_NORMAL_TEXTURE_TRANSLATION,
+                     U::UNIFORM_SAMPLER_NORMAL_TEXTURE_ROTATION);
 }
 
-void DRE_Mesh::Mesh_BindEmissive(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader)
+void DRE_Mesh::Mesh_BindEmissive(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                 DRE_Shader& shader)
 {
     if (!item.m_Material) return;
     const DRE_MaterialEmissive& emissive = item.m_Material->Emissive.m_Value;
@@ -308,22 +329,25 @@ void DRE_Mesh::Mesh_BindEmissive(DRE_RenderPass& pass, REN_DrawItem& item, const
             shader.Shader_SetSamplerState(U::UNIFORM_SAMPLER_SELF_ILLUMINATION, 1, 1);
         }
         BindSet(shader, U::UNIFORM_SAMPLER_SELF_ILLUMINATION_ON_OFF, e);
-        BindTransform(shader, U::UNIFORM_SAMPLER_EMISSIVE_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_EMISSIVE_TEXTURE_ROTATION,
-                      slot, mapper);
+        BindTransform(shader, U::UNIFORM_SAMPLER_EMISSIVE_TEXTURE_TRANSLATION,
+                      U::UNIFORM_SAMPLER_EMISSIVE_TEXTURE_ROTATION, slot, mapper);
         return;
     }
     shader.Shader_ClearTexture(T::SELF_ILLUMINATION);
     BindSamplerOff(shader, U::UNIFORM_SAMPLER_SELF_ILLUMINATION);
     BindSet(shader, U::UNIFORM_SAMPLER_SELF_ILLUMINATION_ON_OFF, kBindZero);
-    BindTransformOff(shader, U::UNIFORM_SAMPLER_EMISSIVE_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_EMISSIVE_TEXTURE_ROTATION);
+    BindTransformOff(shader, U::UNIFORM_SAMPLER_EMISSIVE_TEXTURE_TRANSLATION,
+                     U::UNIFORM_SAMPLER_EMISSIVE_TEXTURE_ROTATION);
 }
 
-void DRE_Mesh::Mesh_BindSpecular(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader)
+void DRE_Mesh::Mesh_BindSpecular(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                 DRE_Shader& shader)
 {
     if (!item.m_Material) return;
     const DRE_MaterialSpecular& specular = item.m_Material->Specular.m_Value;
     const DRE_MaterialTexture& slot = specular.SpecularTexture.m_Value;
-    if (BindIsEnabled(specular) && !(pass.m_Options & O::OPTION_NO_SPECULAR) && specular.SpecularLevel.m_Value > 0.0f)
+    if (BindIsEnabled(specular) && !(pass.m_Options & O::OPTION_NO_SPECULAR) &&
+        specular.SpecularLevel.m_Value > 0.0f)
     {
         MAT_Vector4 s{specular.SpecularLevel.m_Value, specular.SpecularGlossiness.m_Value, 0.0f, 0.0f};
         if (DRE_Texture* texture = BindReadyTexture(slot))
@@ -340,25 +364,27 @@ void DRE_Mesh::Mesh_BindSpecular(DRE_RenderPass& pass, REN_DrawItem& item, const
         const PIG_Color::RGBA_F32& c = specular.SpecularColor.m_Value;
         BindSet(shader, U::UNIFORM_SPECULAR_COLOR, {c.r, c.g, c.b, c.a});
         BindSet(shader, U::UNIFORM_SPECULAR_LEVEL_GLOSSINESS_TEXTURE_ON_OFF, s);
-        BindTransform(shader, U::UNIFORM_SAMPLER_SPECULAR_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_SPECULAR_TEXTURE_ROTATION,
-                      slot, mapper);
+        BindTransform(shader, U::UNIFORM_SAMPLER_SPECULAR_TEXTURE_TRANSLATION,
+                      U::UNIFORM_SAMPLER_SPECULAR_TEXTURE_ROTATION, slot, mapper);
         return;
     }
     shader.Shader_ClearTexture(T::SPECULAR_MAP);
     BindSamplerOff(shader, U::UNIFORM_SAMPLER_SPECULAR_MAP);
     BindSet(shader, U::UNIFORM_SPECULAR_LEVEL_GLOSSINESS_TEXTURE_ON_OFF, kBindZero);
-    BindTransformOff(shader, U::UNIFORM_SAMPLER_SPECULAR_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_SPECULAR_TEXTURE_ROTATION);
+    BindTransformOff(shader, U::UNIFORM_SAMPLER_SPECULAR_TEXTURE_TRANSLATION,
+                     U::UNIFORM_SAMPLER_SPECULAR_TEXTURE_ROTATION);
 }
 
-void DRE_Mesh::Mesh_BindReflective(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader)
+void DRE_Mesh::Mesh_BindReflective(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                   DRE_Shader& shader)
 {
     if (!item.m_Material) return;
     const DRE_MaterialReflective& reflective = item.m_Material->Reflective.m_Value;
     const DRE_MaterialTexture& slot = reflective.ReflectiveTexture.m_Value;
     const PIG_Color::RGBA_F32& c = reflective.ReflectiveColor.m_Value;
     const float strength = c.a * reflective.ReflectiveAmount.m_Value;
-    if (BindIsEnabled(reflective) && !(pass.m_Options & O::OPTION_NO_REFLECTION) && BindIsReady(pass.m_EnvironmentMap) &&
-        strength > 0.0f)
+    if (BindIsEnabled(reflective) && !(pass.m_Options & O::OPTION_NO_REFLECTION) &&
+        BindIsReady(pass.m_EnvironmentMap) && strength > 0.0f)
     {
         MAT_Vector4 m{1.0f, 0.0f, 0.0f, 0.0f};
         if (DRE_Texture* mask = BindReadyTexture(slot))
@@ -374,7 +400,9 @@ void DRE_Mesh::Mesh_BindReflective(DRE_RenderPass& pass, REN_DrawItem& item, con
         }
         shader.Shader_SetTexture(T::ENVIRONMENT_MAP, pass.m_EnvironmentMap);
         shader.Shader_SetSamplerState(U::UNIFORM_SAMPLER_ENVIRONMENT_MAP, 1, 1);
-        if (reflective.ReflectiveFlags.m_Value & (1u << DRE_MaterialReflective::REFLECTIVE_FLAG::RF_GLASS_MODE)) m.z = 1.0f;
+        if (reflective.ReflectiveFlags.m_Value &
+            (1u << DRE_MaterialReflective::REFLECTIVE_FLAG::RF_GLASS_MODE))
+            m.z = 1.0f;
         BindSet(shader, U::UNIFORM_REFLECTIVE_ON_MASK_GLASS, m);
         BindSet(shader, U::UNIFORM_REFLECTIVE_MUL_ADD_LERP,
                 {reflective.ReflectiveMultiplicative.m_Value, reflective.ReflectiveAdditive.m_Value,
@@ -389,32 +417,40 @@ void DRE_Mesh::Mesh_BindReflective(DRE_RenderPass& pass, REN_DrawItem& item, con
     BindSamplerOff(shader, U::UNIFORM_SAMPLER_ENVIRONMENT_MASK);
     BindSamplerOff(shader, U::UNIFORM_SAMPLER_ENVIRONMENT_MAP);
     BindSet(shader, U::UNIFORM_REFLECTIVE_ON_MASK_GLASS, kBindZero);
-    BindTransformOff(shader, U::UNIFORM_SAMPLER_REFLECTION_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_REFLECTION_TEXTURE_ROTATION);
+    BindTransformOff(shader, U::UNIFORM_SAMPLER_REFLECTION_TEXTURE_TRANSLATION,
+                     U::UNIFORM_SAMPLER_REFLECTION_TEXTURE_ROTATION);
 }
 
-void DRE_Mesh::Mesh_BindRoughness(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader)
+void DRE_Mesh::Mesh_BindRoughness(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                  DRE_Shader& shader)
 {
     if (!Mesh_UsesPBR(pass, item)) return;
     const DRE_MaterialRoughness& roughness = item.m_Material->Roughness.m_Value;
-    BindAmountMap(shader, {roughness, roughness.RoughnessTexture.m_Value, roughness.RoughnessAmount.m_Value,
-                           (pass.m_Options & O::OPTION_NO_ROUGHNESS_MAP) != 0, 0.33f, T::ROUGHNESS_MAP,
-                           U::UNIFORM_SAMPLER_ROUGHNESS_MAP, U::UNIFORM_SAMPLER_ROUGHNESS_AMOUNT,
-                           U::UNIFORM_SAMPLER_ROUGHNESS_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_ROUGHNESS_TEXTURE_ROTATION},
+    BindAmountMap(shader,
+                  {roughness, roughness.RoughnessTexture.m_Value, roughness.RoughnessAmount.m_Value,
+                   (pass.m_Options & O::OPTION_NO_ROUGHNESS_MAP) != 0, 0.33f, T::ROUGHNESS_MAP,
+                   U::UNIFORM_SAMPLER_ROUGHNESS_MAP, U::UNIFORM_SAMPLER_ROUGHNESS_AMOUNT,
+                   U::UNIFORM_SAMPLER_ROUGHNESS_TEXTURE_TRANSLATION,
+                   U::UNIFORM_SAMPLER_ROUGHNESS_TEXTURE_ROTATION},
                   mapper);
 }
 
-void DRE_Mesh::Mesh_BindMetalness(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper, DRE_Shader& shader)
+void DRE_Mesh::Mesh_BindMetalness(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                  DRE_Shader& shader)
 {
     if (!Mesh_UsesPBR(pass, item)) return;
     const DRE_MaterialMetalness& metalness = item.m_Material->Metalness.m_Value;
-    BindAmountMap(shader, {metalness, metalness.MetalnessTexture.m_Value, metalness.MetalnessAmount.m_Value,
-                           (pass.m_Options & O::OPTION_NO_METALNESS_MAP) != 0, 0.0f, T::METALNESS_MAP,
-                           U::UNIFORM_SAMPLER_METALNESS_MAP, U::UNIFORM_SAMPLER_METALNESS_AMOUNT,
-                           U::UNIFORM_SAMPLER_METALNESS_TEXTURE_TRANSLATION, U::UNIFORM_SAMPLER_METALNESS_TEXTURE_ROTATION},
+    BindAmountMap(shader,
+                  {metalness, metalness.MetalnessTexture.m_Value, metalness.MetalnessAmount.m_Value,
+                   (pass.m_Options & O::OPTION_NO_METALNESS_MAP) != 0, 0.0f, T::METALNESS_MAP,
+                   U::UNIFORM_SAMPLER_METALNESS_MAP, U::UNIFORM_SAMPLER_METALNESS_AMOUNT,
+                   U::UNIFORM_SAMPLER_METALNESS_TEXTURE_TRANSLATION,
+                   U::UNIFORM_SAMPLER_METALNESS_TEXTURE_ROTATION},
                   mapper);
 }
 
-void DRE_Mesh::Mesh_BindIrradianceIBL(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper*, DRE_Shader& shader)
+void DRE_Mesh::Mesh_BindIrradiance(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper*,
+                                   DRE_Shader& shader)
 {
     if (!Mesh_UsesPBR(pass, item)) return;
     if (!(pass.m_Options & O::OPTION_NO_IRRADIANCE) && BindIsReady(pass.m_IrradianceMap))
@@ -427,10 +463,12 @@ void DRE_Mesh::Mesh_BindIrradianceIBL(DRE_RenderPass& pass, REN_DrawItem& item, 
     BindSamplerOff(shader, U::UNIFORM_SAMPLER_IRRADIANCE_IBL_MAP);
 }
 
-void DRE_Mesh::Mesh_BindSpecularIBL(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper*, DRE_Shader& shader)
+void DRE_Mesh::Mesh_BindSpecularIBL(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper*,
+                                    DRE_Shader& shader)
 {
     if (!Mesh_UsesPBR(pass, item)) return;
-    if (!(pass.m_Options & O::OPTION_NO_SPECULAR_IBL) && BindIsReady(pass.m_SpecularMap) && BindIsReady(pass.m_BrdfLookup))
+    if (!(pass.m_Options & O::OPTION_NO_SPECULAR_IBL) && BindIsReady(pass.m_SpecularMap) &&
+        BindIsReady(pass.m_BrdfLookup))
     {
         shader.Shader_SetTexture(T::SPECULAR_IBL_MAP, pass.m_SpecularMap);
         shader.Shader_SetTexture(T::BRDF_LUT, pass.m_BrdfLookup);

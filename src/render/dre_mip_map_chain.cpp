@@ -74,32 +74,41 @@ uint64_t DRE_MipMapChain::MipMapChain_GetLevelBytes(int32_t format, PIG_Point si
     const uint64_t blocks = ((w + 3) / 4) * ((h + 3) / 4);
     switch (format)
     {
-    case TF_BGRX8: return w * h * 3;
+    case TF_BGRX8:
+        return w * h * 3;
     case TF_BGRA8:
-    case TF_RGBA8: return w * h * 4;
-    case TF_RGBA16F: return w * h * 8;
+    case TF_RGBA8:
+        return w * h * 4;
+    case TF_RGBA16F:
+        return w * h * 8;
     case TF_DXT1:
     case TF_ATC:
     case TF_ETC1:
     case TF_ETC1A:
     case TF_ETC2:
-    case TF_ETC2A1: return blocks * 8;
+    case TF_ETC2A1:
+        return blocks * 8;
     case TF_DXT3:
     case TF_DXT5:
     case TF_ATCA:
     case TF_ATCI:
-    case TF_ETC2A: return blocks * 16;
+    case TF_ETC2A:
+        return blocks * 16;
     case TF_PVRTC2:
-    case TF_PVRTC2A: return std::max<uint64_t>(w, 16) * std::max<uint64_t>(h, 8) / 4;
+    case TF_PVRTC2A:
+        return std::max<uint64_t>(w, 16) * std::max<uint64_t>(h, 8) / 4;
     case TF_PVRTC4:
-    case TF_PVRTC4A: return std::max<uint64_t>(w, 8) * std::max<uint64_t>(h, 8) / 2;
-    default: return 0;
+    case TF_PVRTC4A:
+        return std::max<uint64_t>(w, 8) * std::max<uint64_t>(h, 8) / 2;
+    default:
+        return 0;
     }
 }
 
 int32_t DRE_MipMapChain::MipMapChain_GetFormatAlpha(int32_t format)
 {
-    static const int32_t alpha[TEXEL_FORMAT_COUNT] = {2, 4, 2, 3, 4, 2, 4, 2, 4, 2, 3, 4, 2, 4, 2, 3, 4, 4, 4};
+    static const int32_t alpha[TEXEL_FORMAT_COUNT] = {2, 4, 2, 3, 4, 2, 4, 2, 4, 2,
+                                                      3, 4, 2, 4, 2, 3, 4, 4, 4};
     return format >= 0 && format < TEXEL_FORMAT_COUNT ? alpha[format] : 0;
 }
 
@@ -114,7 +123,8 @@ int32_t DRE_MipMapChain::MipMapChain_GetErrorPictureWanted()
     int32_t wanted = ChainErrorPictureSetting().load();
     if (wanted >= 0) return wanted;
     OS_Windows* windows = OS_GetInstance();
-    wanted = MipMapChain_DecideErrorPicture(windows ? &windows->OS_GetCommandLine() : nullptr, OS_GetDoNotTellFlag());
+    wanted = MipMapChain_DecideErrorPicture(windows ? &windows->OS_GetCommandLine() : nullptr,
+                                            OS_GetDoNotTellFlag());
     ChainErrorPictureSetting().store(wanted);
     return wanted;
 }
@@ -272,8 +282,8 @@ int32_t DRE_MipMapChain::CreateRaw(int32_t sourceFormat, int32_t texelFormat, ui
         mipCount > ChainFullLevelCount(width, height))
     {
         ChainLogError(m_Owner, method,
-                      "unusable level table: " + std::to_string(width) + " x " + std::to_string(height) + ", " +
-                          std::to_string(mipCount) + " levels");
+                      "unusable level table: " + std::to_string(width) + " x " + std::to_string(height) +
+                          ", " + std::to_string(mipCount) + " levels");
         return 0;
     }
     uint64_t total = 0;
@@ -299,7 +309,8 @@ int32_t DRE_MipMapChain::CreateRaw(int32_t sourceFormat, int32_t texelFormat, ui
 int32_t DRE_MipMapChain::MipMapChain_CreateFromDDS(const PIG_PictureDDS::RawTextureInfo& info,
                                                    const std::vector<uint8_t>& bytes)
 {
-    static const int32_t formats[8] = {TF_DXT1, TF_DXT3, TF_DXT5, TF_ATC, TF_ATCA, TF_ATCI, TF_RGBA8, TF_RGBA16F};
+    static const int32_t formats[8] = {TF_DXT1, TF_DXT3, TF_DXT5,  TF_ATC,
+                                       TF_ATCA, TF_ATCI, TF_RGBA8, TF_RGBA16F};
     const int32_t format = info.m_Format < 8 ? formats[info.m_Format] : int32_t(TF_NONE);
     return CreateRaw(0, format, info.m_Width, info.m_Height, info.m_MipCount, bytes,
                      "DRE_MipMapChain::MipMapChain_CreateFromDDS");
@@ -383,7 +394,7 @@ int32_t DRE_MipMapChain::BuildLevels(PIG_Bitmap32* source, PIG_Bitmap32* owned)
     if (flags & DRE_Texture::FLAG_OPAQUE)
         m_AlphaState.m_Value = DRE_Alpha::ALPHA_STATE::AS_ONE;
     else
-        DRE_Alpha::Alpha_Analyse(*source, kChainAlphaTolerance, m_AlphaState);
+        m_AlphaState.AlphaState_Classify(*source, kChainAlphaTolerance);
     const int32_t state = m_AlphaState.m_Value;
     if (state == DRE_Alpha::ALPHA_STATE::AS_UNKNOWN) return 0;
 
@@ -409,7 +420,7 @@ int32_t DRE_MipMapChain::BuildLevels(PIG_Bitmap32* source, PIG_Bitmap32* owned)
     top.m_Bitmap = std::move(holder);
     PIG_Bitmap32& bitmap = *top.m_Bitmap;
     if ((sourceFormat == 0) != ((flags & DRE_Texture::FLAG_FLIP) != 0)) bitmap.Bitmap_FlipVertical();
-    if (!(flags & DRE_Texture::FLAG_OPAQUE)) DRE_Alpha::Alpha_Apply(bitmap, state);
+    if (!(flags & DRE_Texture::FLAG_OPAQUE)) m_AlphaState.AlphaState_Apply(bitmap);
     if ((flags & DRE_Texture::FLAG_PREMULTIPLY) &&
         (state == DRE_Alpha::ALPHA_STATE::AS_ZERO || state == DRE_Alpha::ALPHA_STATE::AS_CONTINUOUS))
         bitmap.Bitmap_PremultiplyAlpha();
@@ -486,7 +497,7 @@ int32_t DRE_MipMapChain::MipMapChain_Encode()
     {
         if (block)
         {
-            if (!level->MipLevel_Compress(m_TexelFormat == TF_DXT1 ? 0 : 1, clamp, 1)) encoded = 0;
+            if (!level->MipMapLevel_Compress(m_TexelFormat == TF_DXT1 ? 0 : 1, clamp, 1)) encoded = 0;
         }
         else
             level->MipLevel_ReleaseData();

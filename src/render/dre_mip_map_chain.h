@@ -61,11 +61,11 @@ public:
         // with clamp, wrapped without. Bitmaps below 4 pixels a side are enlarged first. With
         // release the bitmap is deleted afterwards. 1 compressed; 0 without a bitmap, for an empty
         // one, or when the level's own size is empty or larger than its bitmap.
-        int32_t MipLevel_Compress(int32_t alpha, int32_t clamp, int32_t release);
+        int32_t MipMapLevel_Compress(int32_t alpha, int32_t clamp, int32_t release);
         // Encodes blocks first .. first + count - 1 (in row order) into the data, which must hold
         // across x down blocks. 1, or 0 when bitmap or data is missing or too small.
-        int32_t MipLevel_EncodeBlocks(int32_t across, int32_t down, int32_t first, int32_t count, int32_t clamp,
-                                      int32_t alpha, int32_t blockBytes);
+        int32_t MipMapLevel_EncodeBlocks(int32_t across, int32_t down, int32_t first, int32_t count,
+                                         int32_t clamp, int32_t alpha, int32_t blockBytes);
     };
 
     DRE_MipMapChain();
@@ -94,9 +94,12 @@ public:
     // Cuts the bytes into the levels; 0 without levels or when the bytes are shorter than the levels.
     int32_t MipMapChain_CopyRawLevels(const std::vector<uint8_t>& bytes);
 
-    int32_t MipMapChain_CreateFromDDS(const PIG_PictureDDS::RawTextureInfo& info, const std::vector<uint8_t>& bytes);
-    int32_t MipMapChain_CreateFromPVR(const PIG_PicturePVR::RawTextureInfo& info, const std::vector<uint8_t>& bytes);
-    int32_t MipMapChain_CreateFromKTX(const PIG_PictureETC::RawTextureInfo& info, const std::vector<uint8_t>& bytes);
+    int32_t MipMapChain_CreateFromDDS(const PIG_PictureDDS::RawTextureInfo& info,
+                                      const std::vector<uint8_t>& bytes);
+    int32_t MipMapChain_CreateFromPVR(const PIG_PicturePVR::RawTextureInfo& info,
+                                      const std::vector<uint8_t>& bytes);
+    int32_t MipMapChain_CreateFromKTX(const PIG_PictureETC::RawTextureInfo& info,
+                                      const std::vector<uint8_t>& bytes);
     int32_t MipMapChain_CreateFromBitmap(const PIG_Bitmap32& bitmap);
     // May take the bitmap over: the pointer is then cleared and the chain owns it.
     int32_t MipMapChain_AdoptBitmap(PIG_Bitmap32** bitmap);

@@ -13,7 +13,7 @@
 #include <stb_dxt.h>
 #pragma GCC diagnostic pop
 
-int32_t DRE_MipMapChain::MipLevel::MipLevel_Compress(int32_t alpha, int32_t clamp, int32_t release)
+int32_t DRE_MipMapChain::MipLevel::MipMapLevel_Compress(int32_t alpha, int32_t clamp, int32_t release)
 {
     if (!m_Bitmap) return 0;
     if (int64_t(m_Bitmap->Bitmap_GetWidth()) * m_Bitmap->Bitmap_GetHeight() == 0)
@@ -39,13 +39,14 @@ int32_t DRE_MipMapChain::MipLevel::MipLevel_Compress(int32_t alpha, int32_t clam
         m_Data->reserve(bytes);
     }
     m_Data->resize(bytes);
-    MipLevel_EncodeBlocks(across, down, 0, across * down, clamp, alpha, blockBytes);
+    MipMapLevel_EncodeBlocks(across, down, 0, across * down, clamp, alpha, blockBytes);
     if (release) MipLevel_ReleaseBitmap();
     return 1;
 }
 
-int32_t DRE_MipMapChain::MipLevel::MipLevel_EncodeBlocks(int32_t across, int32_t down, int32_t first, int32_t count,
-                                                         int32_t clamp, int32_t alpha, int32_t blockBytes)
+int32_t DRE_MipMapChain::MipLevel::MipMapLevel_EncodeBlocks(int32_t across, int32_t down, int32_t first,
+                                                            int32_t count, int32_t clamp, int32_t alpha,
+                                                            int32_t blockBytes)
 {
     if (!m_Bitmap || !m_Data || across <= 0 || down <= 0 ||
         m_Data->size() < size_t(across) * size_t(down) * size_t(blockBytes))

@@ -63,7 +63,7 @@ DRE_Resource* DRE_ResourceManager::ResourceManager_FindOrCreate(const RTTI_Class
 {
     int unique = 0;
     MOS_StringT<24, 1> key = ResourceManager_MakeKey(name, mode, &unique);
-    OS_CriticalSectionLock<OS_CriticalSection> guard(m_Lock);
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(m_Lock);
     // A unique key never hands out a resource registered by name under the same text.
     while (unique && Manager_FindNode(RTTI_Node::GetStaticClass(), key))
         key = RTTI_Manager::Manager_MakeUniqueName(name);
@@ -103,16 +103,19 @@ DRE_Bitmap* DRE_ResourceManager::ResourceManager_GetBitmap(const MOS_StringT<24,
 
 DRE_Mesh* DRE_ResourceManager::ResourceManager_GetMesh(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_Mesh*>(ResourceManager_FindOrCreate(DRE_Mesh::GetStaticClass(), name, mode, &Make<DRE_Mesh>));
+    return static_cast<DRE_Mesh*>(
+        ResourceManager_FindOrCreate(DRE_Mesh::GetStaticClass(), name, mode, &Make<DRE_Mesh>));
 }
 
-DRE_FrameBuffer* DRE_ResourceManager::ResourceManager_GetFrameBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
+DRE_FrameBuffer* DRE_ResourceManager::ResourceManager_GetFrameBuffer(const MOS_StringT<24, 1>& name,
+                                                                     int32_t mode)
 {
     return static_cast<DRE_FrameBuffer*>(
         ResourceManager_FindOrCreate(DRE_FrameBuffer::GetStaticClass(), name, mode, &Make<DRE_FrameBuffer>));
 }
 
-DRE_FrameBuffer* DRE_ResourceManager::ResourceManager_GetShadowBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
+DRE_FrameBuffer* DRE_ResourceManager::ResourceManager_GetShadowBuffer(const MOS_StringT<24, 1>& name,
+                                                                      int32_t mode)
 {
     return DRE_ResourceManager::ResourceManager_GetFrameBuffer(name, mode);
 }
@@ -125,7 +128,8 @@ DRE_SkyBox* DRE_ResourceManager::ResourceManager_GetSkyBox(const MOS_StringT<24,
 
 DRE_Color* DRE_ResourceManager::ResourceManager_GetColor(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_Color*>(ResourceManager_FindOrCreate(DRE_Color::GetStaticClass(), name, mode, &Make<DRE_Color>));
+    return static_cast<DRE_Color*>(
+        ResourceManager_FindOrCreate(DRE_Color::GetStaticClass(), name, mode, &Make<DRE_Color>));
 }
 
 DRE_Particle* DRE_ResourceManager::ResourceManager_GetParticle(const MOS_StringT<24, 1>& name, int32_t mode)
@@ -142,19 +146,22 @@ DRE_Material* DRE_ResourceManager::ResourceManager_GetMaterial(const MOS_StringT
 
 DRE_Debug* DRE_ResourceManager::ResourceManager_GetDebug(const MOS_StringT<24, 1>& name, int32_t mode)
 {
-    return static_cast<DRE_Debug*>(ResourceManager_FindOrCreate(DRE_Debug::GetStaticClass(), name, mode, &Make<DRE_Debug>));
+    return static_cast<DRE_Debug*>(
+        ResourceManager_FindOrCreate(DRE_Debug::GetStaticClass(), name, mode, &Make<DRE_Debug>));
 }
 
-DRE_VertexBuffer* DRE_ResourceManager::ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
+DRE_VertexBuffer* DRE_ResourceManager::ResourceManager_GetVertexBuffer(const MOS_StringT<24, 1>& name,
+                                                                       int32_t mode)
 {
-    return static_cast<DRE_VertexBuffer*>(
-        ResourceManager_FindOrCreate(DRE_VertexBuffer::GetStaticClass(), name, mode, &Make<DRE_VertexBuffer>));
+    return static_cast<DRE_VertexBuffer*>(ResourceManager_FindOrCreate(DRE_VertexBuffer::GetStaticClass(),
+                                                                       name, mode, &Make<DRE_VertexBuffer>));
 }
 
-DRE_TriangleBuffer* DRE_ResourceManager::ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name, int32_t mode)
+DRE_TriangleBuffer* DRE_ResourceManager::ResourceManager_GetTriangleBuffer(const MOS_StringT<24, 1>& name,
+                                                                           int32_t mode)
 {
-    return static_cast<DRE_TriangleBuffer*>(
-        ResourceManager_FindOrCreate(DRE_TriangleBuffer::GetStaticClass(), name, mode, &Make<DRE_TriangleBuffer>));
+    return static_cast<DRE_TriangleBuffer*>(ResourceManager_FindOrCreate(
+        DRE_TriangleBuffer::GetStaticClass(), name, mode, &Make<DRE_TriangleBuffer>));
 }
 
 DRE_Geometry* DRE_ResourceManager::ResourceManager_GetGeometry(const MOS_StringT<24, 1>& name, int32_t mode)
@@ -163,8 +170,8 @@ DRE_Geometry* DRE_ResourceManager::ResourceManager_GetGeometry(const MOS_StringT
         ResourceManager_FindOrCreate(DRE_Geometry::GetStaticClass(), name, mode, &Make<DRE_Geometry>));
 }
 
-DRE_VertexDeclaration* DRE_ResourceManager::ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name,
-                                                                                 int32_t mode)
+DRE_VertexDeclaration*
+DRE_ResourceManager::ResourceManager_GetVertexDeclaration(const MOS_StringT<24, 1>& name, int32_t mode)
 {
     return static_cast<DRE_VertexDeclaration*>(ResourceManager_FindOrCreate(
         DRE_VertexDeclaration::GetStaticClass(), name, mode, &Make<DRE_VertexDeclaration>));

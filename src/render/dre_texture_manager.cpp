@@ -8,7 +8,8 @@
 RTTI_DEFINE_CLASS(DRE_TextureManager, "DRE_TextureManager", RTTI_Node)
 
 DRE_TextureManager::DRE_TextureManager(uint32_t mainMiB, uint32_t videoMiB)
-    : DRE_TextureManager(mainMiB, videoMiB, OS_GetInstance() ? &OS_GetInstance()->OS_GetCommandLine() : nullptr,
+    : DRE_TextureManager(mainMiB, videoMiB,
+                         OS_GetInstance() ? &OS_GetInstance()->OS_GetCommandLine() : nullptr,
                          OS_GetDoNotTellFlag())
 {
 }
@@ -65,19 +66,19 @@ void DRE_TextureManager::ReadSwitch(const OS_CommandLine& commandLine, const cha
 void DRE_TextureManager::TextureManager_AddBytes(int32_t account, uint64_t bytes)
 {
     if (bytes == 0) return;
-    OS_CriticalSectionLock<OS_CriticalSection> guard(m_Lock);
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(m_Lock);
     m_Accounts[account] += bytes;
 }
 
 void DRE_TextureManager::TextureManager_SubtractBytes(int32_t account, uint64_t bytes)
 {
     if (bytes == 0) return;
-    OS_CriticalSectionLock<OS_CriticalSection> guard(m_Lock);
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(m_Lock);
     m_Accounts[account] -= bytes;
 }
 
 uint64_t DRE_TextureManager::TextureManager_GetBytes(int32_t account)
 {
-    OS_CriticalSectionLock<OS_CriticalSection> guard(m_Lock);
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(m_Lock);
     return m_Accounts[account];
 }

@@ -58,7 +58,8 @@ void TextureResourcesRefuse(const MOS_StringT<24, 1>& name)
     if (!cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls)) return;
     MOS_StringT<24, 1> text("texture file name refused (not a relative name): ");
     text += MOS_StringTemp(name);
-    cls->Class_Log(RTTI_Class::LOG_ERROR, "DRE_TextureResources::TextureResources_Resolve", MOS_StringTemp(text));
+    cls->Class_Log(RTTI_Class::LOG_ERROR, "DRE_TextureResources::TextureResources_Resolve",
+                   MOS_StringTemp(text));
 }
 } // namespace
 
@@ -66,20 +67,20 @@ void TextureResourcesRefuse(const MOS_StringT<24, 1>& name)
 
 void DRE_TextureResources::Locations::Locations_Add(const MOS_StringT<24, 1>& folder)
 {
-    OS_CriticalSectionLock<OS_CriticalSection> guard(*TextureResourcesLock());
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(*TextureResourcesLock());
     m_Folders.push_back(folder);
 }
 
 int32_t DRE_TextureResources::Locations::Locations_GetAll(MOS_StringArray& out) const
 {
-    OS_CriticalSectionLock<OS_CriticalSection> guard(*TextureResourcesLock());
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(*TextureResourcesLock());
     for (const MOS_StringT<24, 1>& folder : m_Folders) MOS_StringArray_Append(out, folder);
     return int32_t(m_Folders.size());
 }
 
 void DRE_TextureResources::Locations::Locations_Clear()
 {
-    OS_CriticalSectionLock<OS_CriticalSection> guard(*TextureResourcesLock());
+    OS_CriticalSectionGuard<OS_CriticalSection> guard(*TextureResourcesLock());
     m_Folders.clear();
 }
 
@@ -96,7 +97,8 @@ const MOS_StringArray* DRE_TextureResources::GetStaticNamesToReject()
         [](MOS_StringArray* names)
         {
             new (names) MOS_StringArray;
-            for (const char* n : {"boy_face", "boy_skin", "boy_final", "girl_face", "girl_skin", "girl_final"})
+            for (const char* n :
+                 {"boy_face", "boy_skin", "boy_final", "girl_face", "girl_skin", "girl_final"})
                 MOS_StringArray_Append(*names, MOS_StringT<24, 1>(n));
         });
 }
@@ -114,7 +116,8 @@ int32_t DRE_TextureResources::TextureResources_IsPlainRelativeName(const MOS_Str
         const char16_t c = i < name.m_Length ? name.m_Text[i] : u'\\';
         if (c == u':' || c == 0) return 0; // a drive, a stream, or a cut name
         if (c != u'\\' && c != u'/') continue;
-        if (i - partStart == 2 && name.m_Text[partStart] == u'.' && name.m_Text[partStart + 1] == u'.') return 0;
+        if (i - partStart == 2 && name.m_Text[partStart] == u'.' && name.m_Text[partStart + 1] == u'.')
+            return 0;
         partStart = i + 1;
     }
     return 1;
@@ -124,8 +127,8 @@ int32_t DRE_TextureResources::TextureResources_Resolve(const MOS_FileName& name,
                                                        const DRE_TextureResources* resources)
 {
     out = name;
-    if (name.FileName_GetDirectory().StringMemory_IsEmpty() && name.FileName_GetName().StringMemory_IsEmpty() &&
-        name.FileName_GetExtension().StringMemory_IsEmpty())
+    if (name.FileName_GetDirectory().StringMemory_IsEmpty() &&
+        name.FileName_GetName().StringMemory_IsEmpty() && name.FileName_GetExtension().StringMemory_IsEmpty())
         return RESOLVE_EMPTY;
     const MOS_StringT<24, 1>& full = name.FileName_GetFullName();
     if (!TextureResources_IsPlainRelativeName(MOS_StringTemp(full)))
@@ -144,7 +147,8 @@ int32_t DRE_TextureResources::TextureResources_Resolve(const MOS_FileName& name,
     if (TextureResourcesIsFound(out))
     {
         if (!TextureResourcesEndsWithSeparator(out.FileName_GetDirectory()))
-            if (OS_Windows* os = OS_GetInstance()) out.FileName_SetDirectory(MOS_StringTemp(os->OS_GetCurrentDirectory()));
+            if (OS_Windows* os = OS_GetInstance())
+                out.FileName_SetDirectory(MOS_StringTemp(os->OS_GetCurrentDirectory()));
         return RESOLVE_FOUND;
     }
     if (resources)

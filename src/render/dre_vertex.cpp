@@ -48,17 +48,13 @@ const MissingTable& GetMissingTable()
 // Zero-filled dummies, one per type and access kind. The writable ones are zeroed again before they
 // are handed out, so that a write through one never shows in a later read.
 Element g_ReadDummy[DRE_Vertex::C_NUMOF];
-thread_local Element t_WriteDummy[DRE_Vertex::C_NUMOF];
+thread_local Element t_WriteDummy[2][DRE_Vertex::C_NUMOF];
 
 void AppendFloat(MOS_StringT<24, 1>& text, float value)
 {
-    MAT_Vector2 v{value, 0.0f};
-    MOS_StringT<24, 1> pair = v.Vector2_ToString(u'|');
-    const char16_t* p = pair.StringMemory_GetText();
-    std::u16string part;
-    for (; *p && *p != u'|'; ++p) part += *p;
-    text += MOS_StringTemp(part.c_str(), static_cast<int32_t>(part.size()));
+    text += MOS_StringT<24, 1>(value);
 }
+
 void AppendInt(MOS_StringT<24, 1>& text, int32_t value)
 {
     char digits[16];
@@ -84,12 +80,12 @@ const DRE_Vertex& DRE_Vertex::GetStaticBase()
     return *node.Node_GetInstance([](DRE_Vertex* p) { new (p) DRE_Vertex(); });
 }
 
-DRE_Vertex* DRE_Vertex::Vertex_Construct(void* memory) const
+DRE_Vertex* DRE_Vertex::Vertex_ConstructAt(void* memory) const
 {
     return memory ? new (memory) DRE_Vertex() : nullptr;
 }
 
-void DRE_Vertex::Vertex_Destruct(void* memory) const
+void DRE_Vertex::Vertex_DestroyAt(void* memory) const
 {
     if (memory) static_cast<DRE_Vertex*>(memory)->~DRE_Vertex();
 }
@@ -106,9 +102,9 @@ DRE_Vertex* DRE_Vertex::Vertex_New(int32_t) const
 
 void DRE_Vertex::Vertex_Assign(const DRE_Vertex& other)
 {
-    if (other.Vertex_GetFormatCode() == Vertex_GetFormatCode())
+    if (other.Vertex_GetFormat() == Vertex_GetFormat())
     {
-        other.Vertex_ExportData(Vertex_GetDataPointer());
+        other.Vertex_WriteData(Vertex_GetDataPointer());
         return;
     }
     int32_t types[C_NUMOF];
@@ -168,13 +164,14 @@ const void* DRE_Vertex::Vertex_GetData(int32_t type, int32_t index) const
     return Vertex_GetDataPointer() + Vertex_GetComponentOffset(type, index);
 }
 
-void* DRE_Vertex::Vertex_GetDataWritable(int32_t type, int32_t index)
+void* DRE_Vertex::Vertex_GetDataWritable(int32_t type, int32_t index, int32_t pair)
 {
     const int32_t slot = static_cast<uint32_t>(type) < C_NUMOF ? type : 0;
     if (slot != type || static_cast<uint32_t>(index) >= static_cast<uint32_t>(Vertex_GetCount(type)))
     {
-        std::memset(t_WriteDummy[slot].bytes, 0, sizeof(Element));
-        return t_WriteDummy[slot].bytes;
+        Element& scratch = t_WriteDummy[pair ? 1 : 0][slot];
+        std::memset(scratch.bytes, 0, sizeof(Element));
+        return scratch.bytes;
     }
     return Vertex_GetDataPointer() + Vertex_GetComponentOffset(type, index);
 }
@@ -207,22 +204,28 @@ MOS_StringT<24, 1> DRE_Vertex::Vertex_GetComponentText(int32_t type) const
         case C_INDEX:
             AppendInt(text, *static_cast<const uint16_t*>(Vertex_GetData(type, i)));
             break;
+        case C_COLOR:
+            text += static_cast<const MAT_Vector4*>(Vertex_GetData(type, i))->Vector4_ToString(u',');
+            break;
+        case C_BONEWEIGHT:
+            AppendFloat(text, f[0]);
+            break;
         default:
-        {
-            const int32_t floats = type == C_BONEWEIGHT ? 1 : GetElementSize(type) / 4;
-            for (int32_t k = 0; k < floats; ++k)
-            {
-                if (k) text += u",";
-                AppendFloat(text, f[k]);
-            }
-        }
+            if (GetElementSize(type) == 12)
+                text += static_cast<const MAT_Vector3*>(Vertex_GetData(type, i))->Vector3_ToString(u',');
+            else
+                for (int32_t k = 0; k < GetElementSize(type) / 4; ++k)
+                {
+                    if (k) text += u",";
+                    AppendFloat(text, f[k]);
+                }
         }
     }
     text += u";";
     return text;
 }
 
-MOS_StringT<24, 1> DRE_Vertex::Vertex_GetText() const
+MOS_StringT<24, 1> DRE_Vertex::Vertex_ToString() const
 {
     MOS_StringT<24, 1> text;
     int32_t types[C_NUMOF];

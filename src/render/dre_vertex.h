@@ -34,22 +34,22 @@ public:
     virtual ~DRE_Vertex() = default;
 
     // Whole-vertex operations.
-    virtual DRE_Vertex* Vertex_Construct(void* memory) const;
-    virtual void Vertex_Destruct(void* memory) const;
+    virtual DRE_Vertex* Vertex_ConstructAt(void* memory) const;
+    virtual void Vertex_DestroyAt(void* memory) const;
     virtual const DRE_Vertex* Vertex_GetPrototype() const;
     virtual DRE_Vertex* Vertex_New(int32_t copy) const;
-    virtual int32_t Vertex_GetFormatCode() const { return -1; }
-    int32_t* Vertex_GetComponentMask(int32_t* mask) const
+    virtual int32_t Vertex_GetFormat() const { return -1; }
+    int32_t* Vertex_GetComponents(int32_t* mask) const
     {
         *mask = static_cast<int32_t>(Vertex_GetMask());
         return mask;
     }
     virtual uint32_t Vertex_GetMask() const { return 0; }
     virtual int32_t Vertex_GetObjectSize() const { return sizeof(DRE_Vertex); }
-    MOS_StringT<24, 1> Vertex_GetText() const;
+    MOS_StringT<24, 1> Vertex_ToString() const;
     virtual int32_t Vertex_GetDataSize() const { return 0; }
     // Writes the packed data; answers the address behind it.
-    virtual void* Vertex_ExportData(void* destination) const { return destination; }
+    virtual void* Vertex_WriteData(void* destination) const { return destination; }
     // Takes the values of a vertex of any format: a straight copy for the same format code, else
     // the components this format carries, each from the other's values (missing ones unchanged).
     virtual void Vertex_Assign(const DRE_Vertex& other);
@@ -80,7 +80,9 @@ public:
     int32_t Vertex_GetSize(int32_t type) const { return Vertex_GetCount(type) * GetElementSize(type); }
     void Vertex_Reset(int32_t type);
     const void* Vertex_GetData(int32_t type, int32_t index) const;
-    void* Vertex_GetDataWritable(int32_t type, int32_t index);
+    // Writable element; an element outside the component answers a scratch value of the accessor
+    // pair (0: the <Kind>Ref pair, 1: the Mutable<Kind> pair), so that writes change no vertex.
+    void* Vertex_GetDataWritable(int32_t type, int32_t index, int32_t pair = 0);
     int32_t Vertex_GetComponentOffset(int32_t type, int32_t index) const;
     MOS_StringT<24, 1> Vertex_GetComponentText(int32_t type) const;
 
@@ -134,19 +136,27 @@ public:
     {                                                                                                        \
         return Vertex_GetData(TYPE, 0);                                                                      \
     }                                                                                                        \
-    void* Vertex_Get##C##DataWritable(int32_t index)                                                         \
+    V* Vertex_##C##Ref(int32_t index)                                                                        \
     {                                                                                                        \
-        return Vertex_GetDataWritable(TYPE, index);                                                          \
+        return static_cast<V*>(Vertex_GetDataWritable(TYPE, index, 0));                                      \
     }                                                                                                        \
-    void* Vertex_Get##C##DataWritable()                                                                      \
+    V* Vertex_##C##Ref()                                                                                     \
     {                                                                                                        \
-        return Vertex_GetDataWritable(TYPE, 0);                                                              \
+        return Vertex_##C##Ref(0);                                                                           \
+    }                                                                                                        \
+    V* Vertex_Mutable##C(int32_t index)                                                                      \
+    {                                                                                                        \
+        return static_cast<V*>(Vertex_GetDataWritable(TYPE, index, 1));                                      \
+    }                                                                                                        \
+    V* Vertex_Mutable##C()                                                                                   \
+    {                                                                                                        \
+        return Vertex_Mutable##C(0);                                                                         \
     }                                                                                                        \
     int32_t Vertex_Get##C##Offset(int32_t index) const                                                       \
     {                                                                                                        \
         return Vertex_GetComponentOffset(TYPE, index);                                                       \
     }                                                                                                        \
-    MOS_StringT<24, 1> Vertex_Get##C##Text() const                                                           \
+    MOS_StringT<24, 1> Vertex_##C##ToString() const                                                          \
     {                                                                                                        \
         return Vertex_GetComponentText(TYPE);                                                                \
     }
@@ -199,11 +209,11 @@ public:
         return *this;
     }
 
-    DRE_Vertex* Vertex_Construct(void* memory) const override
+    DRE_Vertex* Vertex_ConstructAt(void* memory) const override
     {
         return memory ? new (memory) DRE_PackedVertex() : nullptr;
     }
-    void Vertex_Destruct(void* memory) const override
+    void Vertex_DestroyAt(void* memory) const override
     {
         if (memory) static_cast<DRE_Vertex*>(memory)->~DRE_Vertex();
     }
@@ -214,11 +224,11 @@ public:
         if (copy) std::memcpy(v->m_Data, m_Data, sizeof m_Data);
         return v;
     }
-    int32_t Vertex_GetFormatCode() const override { return L::kFormatCode; }
+    int32_t Vertex_GetFormat() const override { return L::kFormatCode; }
     uint32_t Vertex_GetMask() const override { return kMask; }
     int32_t Vertex_GetObjectSize() const override { return sizeof(DRE_PackedVertex); }
     int32_t Vertex_GetDataSize() const override { return L::kDataSize; }
-    void* Vertex_ExportData(void* destination) const override
+    void* Vertex_WriteData(void* destination) const override
     {
         std::memmove(destination, m_Data, L::kDataSize);
         return static_cast<uint8_t*>(destination) + L::kDataSize;

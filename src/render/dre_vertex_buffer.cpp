@@ -115,11 +115,11 @@ void DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Write(MOS_Writ
 void DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Clear()
 {
     m_Map.clear();
-    m_Reverse.clear();
+    m_Inverse.clear();
     m_Table.clear();
 }
 
-int32_t DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_GetChannelCount() const
+int32_t DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_GetTargetCount() const
 {
     int32_t largest = -1;
     for (int32_t m : m_Map)
@@ -127,18 +127,18 @@ int32_t DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_GetChannelC
     return largest + 1;
 }
 
-bool DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_IsReordering() const
+bool DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_IsRemapping() const
 {
-    for (size_t i = 0; i < m_Reverse.size(); ++i)
-        if (m_Reverse[i] != static_cast<int32_t>(i)) return true;
+    for (size_t i = 0; i < m_Inverse.size(); ++i)
+        if (m_Inverse[i] != static_cast<int32_t>(i)) return true;
     return false;
 }
 
 void DRE_VertexBuffer::TextureChannelMapper::TextureChannelMapper_Update()
 {
-    m_Reverse.assign(static_cast<size_t>(TextureChannelMapper_GetChannelCount()), -1);
+    m_Inverse.assign(static_cast<size_t>(TextureChannelMapper_GetTargetCount()), -1);
     for (size_t i = 0; i < m_Map.size(); ++i)
-        if (m_Map[i] >= 0 && m_Reverse[m_Map[i]] < 0) m_Reverse[m_Map[i]] = static_cast<int32_t>(i);
+        if (m_Map[i] >= 0 && m_Inverse[m_Map[i]] < 0) m_Inverse[m_Map[i]] = static_cast<int32_t>(i);
     m_Table.assign(m_Map.begin(), m_Map.end());
 }
 
@@ -164,7 +164,7 @@ DRE_VertexBuffer::~DRE_VertexBuffer()
 void DRE_VertexBuffer::VertexBuffer_Clear()
 {
     if (m_Prototypes[0])
-        for (int32_t i = 0; i < m_Count; ++i) m_Prototypes[0]->Vertex_Destruct(VertexBuffer_GetVertex(i));
+        for (int32_t i = 0; i < m_Count; ++i) m_Prototypes[0]->Vertex_DestroyAt(VertexBuffer_GetVertex(i));
     std::vector<uint8_t>().swap(m_Objects);
     m_Count = 0;
     m_ObjectSize = 0;
@@ -177,7 +177,7 @@ int32_t DRE_VertexBuffer::VertexBuffer_SetVertex(int32_t index, const DRE_Vertex
     if (static_cast<uint32_t>(index) > 1 || !vertex) return 0;
     const DRE_Vertex* old = m_Prototypes[index];
     m_Prototypes[index] = vertex->Vertex_GetPrototype();
-    if (old && old->Vertex_GetFormatCode() == vertex->Vertex_GetFormatCode()) return 0;
+    if (old && old->Vertex_GetFormat() == vertex->Vertex_GetFormat()) return 0;
     m_ResourceState |= RESOURCE_MODIFIED;
     VertexBuffer_OnVertexChanged(index);
     return 1;
@@ -207,7 +207,7 @@ int32_t DRE_VertexBuffer::VertexBuffer_Resize(const DRE_Vertex* prototype, int32
     m_Objects.reserve(static_cast<size_t>(DRE_GrowCapacity(0, bytes, 200)));
     m_Objects.resize(static_cast<size_t>(bytes));
     m_ObjectSize = size;
-    for (int32_t i = 0; i < n; ++i) prototype->Vertex_Construct(VertexBuffer_GetVertex(i));
+    for (int32_t i = 0; i < n; ++i) prototype->Vertex_ConstructAt(VertexBuffer_GetVertex(i));
     m_Count = n;
     VertexBuffer_SetVertex(0, prototype);
     return 1;
@@ -279,17 +279,17 @@ uint32_t DRE_VertexBuffer::VertexBuffer_ExportVertices(void* destination) const
 {
     const DRE_Vertex* exported = VertexBuffer_GetExportPrototype();
     uint8_t* out = static_cast<uint8_t*>(destination);
-    if (exported->Vertex_GetFormatCode() == m_Prototypes[0]->Vertex_GetFormatCode())
+    if (exported->Vertex_GetFormat() == m_Prototypes[0]->Vertex_GetFormat())
     {
         for (int32_t i = 0; i < m_Count; ++i)
-            out = static_cast<uint8_t*>(VertexBuffer_GetVertex(i)->Vertex_ExportData(out));
+            out = static_cast<uint8_t*>(VertexBuffer_GetVertex(i)->Vertex_WriteData(out));
         return static_cast<uint32_t>(out - static_cast<uint8_t*>(destination));
     }
     if (exported->Vertex_GetObjectSize() > 255)
         MOS_Terminate("DRE_VertexBuffer::VertexBuffer_ExportVertices()",
                       "vertex size exceeds local memory reserve -> increase it!");
     alignas(16) uint8_t reserve[256];
-    DRE_Vertex* conversion = exported->Vertex_Construct(reserve);
+    DRE_Vertex* conversion = exported->Vertex_ConstructAt(reserve);
     conversion->Vertex_ResetComponents();
     // Assigning a stored vertex to the conversion vertex copies, for each exported component, the
     // sets both formats carry; every other byte keeps its reset value. The same bytes move for
@@ -340,7 +340,7 @@ uint32_t DRE_VertexBuffer::VertexBuffer_ExportVertices(void* destination) const
                         static_cast<size_t>(runs[r].bytes));
         out += size;
     }
-    exported->Vertex_Destruct(conversion);
+    exported->Vertex_DestroyAt(conversion);
     return static_cast<uint32_t>(out - static_cast<uint8_t*>(destination));
 }
 
@@ -461,7 +461,7 @@ DRE_VertexDeclaration::~DRE_VertexDeclaration()
 int32_t DRE_VertexDeclaration::VertexDeclaration_SetVertex(const DRE_Vertex* vertex)
 {
     if (!vertex) return 0;
-    const int64_t code = vertex->Vertex_GetFormatCode();
+    const int64_t code = vertex->Vertex_GetFormat();
     if (code == m_FormatCode) return 0;
     m_FormatCode = code;
     return 1;

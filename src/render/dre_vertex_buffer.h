@@ -43,13 +43,13 @@ public:
         int32_t TextureChannelMapper_Read(MOS_ReadStream& stream);
         // The form that the reader reads.
         void TextureChannelMapper_Write(MOS_WriteStream& stream) const;
-        // Rebuilds the reverse map and the float table from the map.
+        // Rebuilds the inverse map and the float table from the map.
         void TextureChannelMapper_Update();
         void TextureChannelMapper_Clear();
         bool TextureChannelMapper_IsEmpty() const { return m_Map.empty(); }
         bool TextureChannelMapper_HasEntries() const { return !m_Map.empty(); }
-        int32_t TextureChannelMapper_GetChannelCount() const;
-        bool TextureChannelMapper_IsReordering() const;
+        int32_t TextureChannelMapper_GetTargetCount() const;
+        bool TextureChannelMapper_IsRemapping() const;
         // The render channel of a mesh channel; a channel outside the map or unused answers itself.
         float TextureChannelMapper_GetTargetChannel(int32_t channel) const
         {
@@ -57,13 +57,13 @@ public:
                 return m_Table[channel];
             return static_cast<float>(channel);
         }
-        const std::vector<int32_t>& TextureChannelMapper_GetReverse() const { return m_Reverse; }
+        const std::vector<int32_t>& TextureChannelMapper_GetInverseMap() const { return m_Inverse; }
         const std::vector<int32_t>& TextureChannelMapper_GetMap() const { return m_Map; }
         const std::vector<float>& TextureChannelMapper_GetTable() const { return m_Table; }
 
     private:
         std::vector<int32_t> m_Map;
-        std::vector<int32_t> m_Reverse;
+        std::vector<int32_t> m_Inverse;
         std::vector<float> m_Table;
     };
 
@@ -100,7 +100,7 @@ public:
     // (logged; nothing is changed, 0).
     int32_t VertexBuffer_CompactBones(const std::vector<std::u16string>& names,
                                       std::vector<std::u16string>& used);
-    void VertexBuffer_SetTextureChannels(const TextureChannelMapper& map)
+    void VertexBuffer_SetTextureChannelMapper(const TextureChannelMapper& map)
     {
         if (&map != &m_Channels) m_Channels = map;
     }

@@ -105,10 +105,10 @@ int32_t DX11_Mesh::Mesh_LoadShaders()
     return 1;
 }
 
-int32_t DX11_Mesh::Mesh_UploadBaseUniforms(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
-                                           DRE_Shader& shader)
+int32_t DX11_Mesh::Mesh_BindLightingParameters(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                               DRE_Shader& shader)
 {
-    const int32_t pbr = DRE_Mesh::Mesh_UploadBaseUniforms(pass, item, mapper, shader);
+    const int32_t pbr = DRE_Mesh::Mesh_BindLightingParameters(pass, item, mapper, shader);
     if (!item.m_Material) return pbr;
     const DRE_MaterialBase& base = item.m_Material->Base.m_Value;
     const uint32_t materialFlags = base.BaseFlags.m_Value;
@@ -125,15 +125,15 @@ int32_t DX11_Mesh::Mesh_UploadBaseUniforms(DRE_RenderPass& pass, REN_DrawItem& i
 int32_t DX11_Mesh::Mesh_Draw(DRE_RenderPass& pass, DOB_Illumination::Handle* handle, REN_DrawItem& item)
 {
     if (GetStaticShadersLoadedFlag().ThreadSafeFlag_IsClear() && !Mesh_LoadShaders()) return 0;
-    DRE_Shader* chosen = Mesh_SelectShader(pass, item);
+    DRE_Shader* chosen = Mesh_GetShader(pass, item);
     if (!chosen || !RTTI_IsKindOf(chosen, DX11_Shader::GetStaticClass())) return 0;
     auto& shader = static_cast<DX11_Shader&>(*chosen);
-    Mesh_UploadTransformationAndLights(pass, item, handle, shader);
+    Mesh_BindTransformation(pass, item, handle, shader);
 
     DRE_Geometry* geometry = item.m_Fragment ? item.m_Fragment->Fragment_GetGeometry() : nullptr;
     DRE_VertexBuffer* vertices = geometry ? geometry->Geometry_GetVertexBuffer() : nullptr;
     const Mapper* mapper = vertices ? &vertices->VertexBuffer_GetTextureChannels() : nullptr;
-    Mesh_UploadBaseUniforms(pass, item, mapper, shader);
+    Mesh_BindLightingParameters(pass, item, mapper, shader);
     Mesh_BindDiffuse(pass, item, mapper, shader);
     Mesh_BindOcclusion(pass, item, mapper, shader);
     Mesh_BindEmissive(pass, item, mapper, shader);
@@ -142,7 +142,7 @@ int32_t DX11_Mesh::Mesh_Draw(DRE_RenderPass& pass, DOB_Illumination::Handle* han
     Mesh_BindReflective(pass, item, mapper, shader);
     Mesh_BindRoughness(pass, item, mapper, shader);
     Mesh_BindMetalness(pass, item, mapper, shader);
-    Mesh_BindIrradianceIBL(pass, item, mapper, shader);
+    Mesh_BindIrradiance(pass, item, mapper, shader);
     Mesh_BindSpecularIBL(pass, item, mapper, shader);
 
     // The shadow map, where the device has one and the scene placed the shadow view this frame.
@@ -176,7 +176,7 @@ int32_t DX11_Mesh::Mesh_Draw(DRE_RenderPass& pass, DOB_Illumination::Handle* han
 int32_t DX11_Mesh::Mesh_DrawShadow(DRE_RenderPass& pass, REN_DrawItem& item)
 {
     if (GetStaticShadersLoadedFlag().ThreadSafeFlag_IsClear()) Mesh_LoadShaders();
-    DRE_Shader* chosen = Mesh_SelectShader(pass, item);
+    DRE_Shader* chosen = Mesh_GetShader(pass, item);
     if (!chosen || !RTTI_IsKindOf(chosen, DX11_Shader::GetStaticClass()) || !item.m_Material) return 0;
     auto& shader = static_cast<DX11_Shader&>(*chosen);
     const DRE_MaterialBase& base = item.m_Material->Base.m_Value;

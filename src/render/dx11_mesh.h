@@ -27,8 +27,8 @@ public:
     // The shadow draw of one item: depth only, alpha-tested holes cut; 1 drawn, 0 when no shader.
     int32_t Mesh_DrawShadow(DRE_RenderPass& pass, REN_DrawItem& item) override;
     // The base uniforms, then the rasterizer, depth and blend states of the item.
-    int32_t Mesh_UploadBaseUniforms(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
-                                    DRE_Shader& shader) override;
+    int32_t Mesh_BindLightingParameters(DRE_RenderPass& pass, REN_DrawItem& item, const Mapper* mapper,
+                                        DRE_Shader& shader) override;
 
     // The shared states of a draw. materialFlags: the material's MATERIAL_FLAG bits; drawFlags: the
     // visual's draw parameters (bit 0 solid parts and bit 1 blended parts write colour, bit 3 no

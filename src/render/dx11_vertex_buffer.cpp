@@ -86,7 +86,7 @@ DX11_VertexDeclaration* DX11_VertexBuffer::VertexBuffer_GetVertexDeclaration()
     if (!m_Declaration)
     {
         const DRE_Vertex* exported = VertexBuffer_GetExportPrototype();
-        const std::string key = std::to_string(static_cast<uint32_t>(exported->Vertex_GetFormatCode()));
+        const std::string key = std::to_string(static_cast<uint32_t>(exported->Vertex_GetFormat()));
         if (DRE_ResourceManager* manager = Resource_GetResourceManager())
             m_Declaration = manager->ResourceManager_GetVertexDeclaration(MOS_StringT<24, 1>(key.c_str()), 2);
         if (m_Declaration) m_Declaration->VertexDeclaration_SetVertex(exported);

@@ -70,7 +70,7 @@ DX11_VertexDeclaration::~DX11_VertexDeclaration()
 int32_t DX11_VertexDeclaration::VertexDeclaration_SetVertex(const DRE_Vertex* vertex)
 {
     if (!vertex) return 1;
-    const int64_t code = vertex->Vertex_GetFormatCode();
+    const int64_t code = vertex->Vertex_GetFormat();
     if (code == m_FormatCode) return 1;
     m_FormatCode = code;
     for (const DeclarationFormat& format : kDeclarationFormats)

@@ -53,13 +53,13 @@ int CON_TreeAVL::TreeAVL_Insert(Node* node)
     if (!node || node->m_Tree) return 0;
     m_Pending = node;
     bool grew = false;
-    m_Root = InsertAt(m_Root, grew);
+    m_Root = TreeAVL_InsertAt(m_Root, grew);
     if (m_Pending) return 0;
     ++m_Count;
     return 1;
 }
 
-Node* CON_TreeAVL::InsertAt(Node* s, bool& grew)
+Node* CON_TreeAVL::TreeAVL_InsertAt(Node* s, bool& grew)
 {
     if (!s)
     {
@@ -80,7 +80,7 @@ Node* CON_TreeAVL::InsertAt(Node* s, bool& grew)
     bool shrank = false;
     if (c < 0)
     {
-        s->m_Left = InsertAt(s->m_Left, sub);
+        s->m_Left = TreeAVL_InsertAt(s->m_Left, sub);
         if (!sub)
         {
             grew = false;
@@ -98,10 +98,10 @@ Node* CON_TreeAVL::InsertAt(Node* s, bool& grew)
             return s;
         default:
             grew = false;
-            return RotateRight(s, shrank);
+            return TreeAVL_RotateRight(s, shrank);
         }
     }
-    s->m_Right = InsertAt(s->m_Right, sub);
+    s->m_Right = TreeAVL_InsertAt(s->m_Right, sub);
     if (!sub)
     {
         grew = false;
@@ -119,13 +119,13 @@ Node* CON_TreeAVL::InsertAt(Node* s, bool& grew)
         return s;
     default:
         grew = false;
-        return RotateLeft(s, shrank);
+        return TreeAVL_RotateLeft(s, shrank);
     }
 }
 
 // ---- rotations ----
 
-Node* CON_TreeAVL::RotateRight(Node* s, bool& shrank)
+Node* CON_TreeAVL::TreeAVL_RotateRight(Node* s, bool& shrank)
 {
     Node* l = s->m_Left;
     switch (AvlBalance(l))
@@ -161,7 +161,7 @@ Node* CON_TreeAVL::RotateRight(Node* s, bool& shrank)
     }
 }
 
-Node* CON_TreeAVL::RotateLeft(Node* s, bool& shrank)
+Node* CON_TreeAVL::TreeAVL_RotateLeft(Node* s, bool& shrank)
 {
     Node* r = s->m_Right;
     switch (AvlBalance(r))
@@ -197,7 +197,7 @@ Node* CON_TreeAVL::RotateLeft(Node* s, bool& shrank)
     }
 }
 
-Node* CON_TreeAVL::LeftShrunk(Node* s, bool& shrank)
+Node* CON_TreeAVL::TreeAVL_LeftShrunk(Node* s, bool& shrank)
 {
     if (!shrank) return s;
     switch (AvlBalance(s))
@@ -211,11 +211,11 @@ Node* CON_TreeAVL::LeftShrunk(Node* s, bool& shrank)
         shrank = true;
         return s;
     default:
-        return RotateLeft(s, shrank);
+        return TreeAVL_RotateLeft(s, shrank);
     }
 }
 
-Node* CON_TreeAVL::RightShrunk(Node* s, bool& shrank)
+Node* CON_TreeAVL::TreeAVL_RightShrunk(Node* s, bool& shrank)
 {
     if (!shrank) return s;
     switch (AvlBalance(s))
@@ -229,7 +229,7 @@ Node* CON_TreeAVL::RightShrunk(Node* s, bool& shrank)
         shrank = true;
         return s;
     default:
-        return RotateRight(s, shrank);
+        return TreeAVL_RotateRight(s, shrank);
     }
 }
 
@@ -240,14 +240,14 @@ int CON_TreeAVL::TreeAVL_Remove(Node* node)
     if (!node || node->m_Tree != this) return 0;
     m_Pending = node;
     bool shrank = false;
-    m_Root = RemoveAt(m_Root, shrank, 0);
+    m_Root = TreeAVL_RemoveAt(m_Root, shrank, 0);
     if (m_Pending) return 0;
     AvlResetLinks(node);
     --m_Count;
     return 1;
 }
 
-Node* CON_TreeAVL::RemoveAt(Node* s, bool& shrank, int depth)
+Node* CON_TreeAVL::TreeAVL_RemoveAt(Node* s, bool& shrank, int depth)
 {
     if (!s)
     {
@@ -262,16 +262,16 @@ Node* CON_TreeAVL::RemoveAt(Node* s, bool& shrank, int depth)
     if (c < 0)
     {
         bool sub = false;
-        s->m_Left = RemoveAt(s->m_Left, sub, depth + 1);
+        s->m_Left = TreeAVL_RemoveAt(s->m_Left, sub, depth + 1);
         shrank = sub;
-        return LeftShrunk(s, shrank);
+        return TreeAVL_LeftShrunk(s, shrank);
     }
     if (c > 0)
     {
         bool sub = false;
-        s->m_Right = RemoveAt(s->m_Right, sub, depth + 1);
+        s->m_Right = TreeAVL_RemoveAt(s->m_Right, sub, depth + 1);
         shrank = sub;
-        return RightShrunk(s, shrank);
+        return TreeAVL_RightShrunk(s, shrank);
     }
     m_Pending = nullptr;
     if (!s->m_Left)
@@ -290,7 +290,7 @@ Node* CON_TreeAVL::RemoveAt(Node* s, bool& shrank, int depth)
     bool sub = false;
     if (r->m_Left)
     {
-        rest = RemoveMin(r, sub);
+        rest = TreeAVL_RemoveMin(r, sub);
         succ = m_Pending;
     }
     else
@@ -304,17 +304,17 @@ Node* CON_TreeAVL::RemoveAt(Node* s, bool& shrank, int depth)
     AvlSetBalance(succ, AvlBalance(s));
     m_Pending = nullptr;
     shrank = sub;
-    return RightShrunk(succ, shrank);
+    return TreeAVL_RightShrunk(succ, shrank);
 }
 
-Node* CON_TreeAVL::RemoveMin(Node* s, bool& shrank)
+Node* CON_TreeAVL::TreeAVL_RemoveMin(Node* s, bool& shrank)
 {
     if (s->m_Left)
     {
         bool sub = false;
-        s->m_Left = RemoveMin(s->m_Left, sub);
+        s->m_Left = TreeAVL_RemoveMin(s->m_Left, sub);
         shrank = sub;
-        return LeftShrunk(s, shrank);
+        return TreeAVL_LeftShrunk(s, shrank);
     }
     m_Pending = s;
     shrank = true;
@@ -347,7 +347,7 @@ void CON_TreeAVL::RemoveByIdentity(Node* node)
             m_PathDepth = depth;
             m_Pending = node;
             bool shrank = false;
-            m_Root = RemoveAt(m_Root, shrank, 0);
+            m_Root = TreeAVL_RemoveAt(m_Root, shrank, 0);
             m_PathDepth = -1;
             if (!m_Pending) --m_Count;
             m_Pending = nullptr;

@@ -91,13 +91,13 @@ public:
 
 private:
     friend class Node;
-    Node* InsertAt(Node* s, bool& grew);
-    Node* RemoveAt(Node* s, bool& shrank, int depth);
-    Node* RemoveMin(Node* s, bool& shrank);
-    static Node* RotateRight(Node* s, bool& shrank);
-    static Node* RotateLeft(Node* s, bool& shrank);
-    static Node* LeftShrunk(Node* s, bool& shrank);
-    static Node* RightShrunk(Node* s, bool& shrank);
+    Node* TreeAVL_InsertAt(Node* s, bool& grew);
+    Node* TreeAVL_RemoveAt(Node* s, bool& shrank, int depth);
+    Node* TreeAVL_RemoveMin(Node* s, bool& shrank);
+    static Node* TreeAVL_RotateRight(Node* s, bool& shrank);
+    static Node* TreeAVL_RotateLeft(Node* s, bool& shrank);
+    static Node* TreeAVL_LeftShrunk(Node* s, bool& shrank);
+    static Node* TreeAVL_RightShrunk(Node* s, bool& shrank);
     void RemoveByIdentity(Node* node);
 
     // Removal along a known path (bit i: 1 = right at depth i) instead of key comparisons.

@@ -6,6 +6,7 @@
 #include "runtime/mos_read_stream.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,12 +55,12 @@ MAT_Quaternion Exp(const MAT_Vector3& v)
 }
 } // namespace
 
-bool INT_QuaternionTrack::QuaternionTrack_Read(MOS_ReadStream& stream)
+bool INT_QuaternionTrack::Track_Read(MOS_ReadStream& stream)
 {
     int32_t newMode = 0;
     if (!stream.File_ReadBytes(&newMode, 4))
     {
-        LogRejected("QuaternionTrack_Read", "track data ends early", 0);
+        LogRejected("Track_Read", "track data ends early", 0);
         return false;
     }
     const int32_t oldMode = m_Mode;
@@ -69,7 +70,7 @@ bool INT_QuaternionTrack::QuaternionTrack_Read(MOS_ReadStream& stream)
         m_Mode = oldMode;
         return false;
     }
-    QuaternionTrack_PrepareTangents();
+    Track_Prepare();
     return true;
 }
 
@@ -135,7 +136,7 @@ bool INT_QuaternionTrack::QuaternionTrack_ReadKeys(MOS_ReadStream& stream)
     return true;
 }
 
-void INT_QuaternionTrack::QuaternionTrack_PrepareTangents()
+void INT_QuaternionTrack::Track_Prepare()
 {
     const int32_t n = m_Keys.Array_GetCount();
     for (int32_t k = 0; k + 1 < n; ++k)
@@ -199,6 +200,54 @@ float INT_QuaternionTrack::Track_GetSpan() const
     return HeaderFloat(m_Header[2]);
 }
 
+void INT_QuaternionTrack::Track_FindKeyBinary(float tau, int32_t& hint, int32_t& i, float& w) const
+{
+    const Key* keys = m_Keys.Array_GetItems();
+    INT_Track_FindKeyAt(
+        m_Times.Array_GetItems(), [keys](int32_t k) { return keys[k].extra; }, m_Keys.Array_GetCount(), tau,
+        hint, i, w);
+}
+
+void INT_QuaternionTrack::Track_FindKeyClamped(float u, int32_t& hint, int32_t& i, float& w) const
+{
+    i = 0;
+    w = 0.0f;
+    const int32_t n = m_Keys.Array_GetCount();
+    if (n <= 1 || !(u > 0.0f)) return;
+    if (u >= 1.0f)
+    {
+        i = n - 1;
+        return;
+    }
+    Track_FindKeyBinary(Track_GetSpan() * u + m_Times[0], hint, i, w);
+}
+
+void INT_QuaternionTrack::Track_FindKeyWrapped(float u, int32_t& hint, int32_t& i, float& w) const
+{
+    i = 0;
+    w = 0.0f;
+    if (m_Keys.Array_GetCount() <= 1 || u != u) return;
+    u = u - std::floor(u);
+    // Still negative only for non-finite input.
+    Track_FindKeyBinary(u >= 0.0f ? Track_GetSpan() * u + m_Times[0] : m_Times[0], hint, i, w);
+}
+
+MAT_Quaternion INT_QuaternionTrack::Track_EvaluateComponents(int32_t i, float w) const
+{
+    const Key* keys = m_Keys.Array_GetItems();
+    int32_t p0, p2, p3;
+    INT_Track_GetNeighbours(i, m_Keys.Array_GetCount(), m_Header[3], p0, p2, p3);
+    const float* k[4] = {&keys[p0].rotation.x, &keys[i].rotation.x, &keys[p2].rotation.x,
+                         &keys[p3].rotation.x};
+    MAT_Quaternion q;
+    INT_Track_Interpolate(&q.x, 4, k, w, m_Header[3]);
+    if (m_Mode == 0)
+        q.Quaternion_NormalizeFast();
+    else
+        q.Quaternion_Normalize();
+    return q;
+}
+
 MAT_Quaternion INT_QuaternionTrack::Track_Evaluate(float time, float durationFactor, int32_t& hint) const
 {
     if (m_Constant) return m_ConstantRotation;
@@ -207,25 +256,19 @@ MAT_Quaternion INT_QuaternionTrack::Track_Evaluate(float time, float durationFac
     const Key* keys = m_Keys.Array_GetItems();
     if (n == 1) return keys[0].rotation;
     const uint32_t flags = m_Header[3];
-    int32_t i;
-    float w;
-    INT_Track_FindKey(
-        m_Times.Array_GetItems(), [keys](int32_t k) { return keys[k].extra; }, n, time, Track_GetStart(),
-        Track_GetSpan(), Track_GetTimeScale(), durationFactor, flags, hint, i, w);
-    if (m_Mode < 2)
+    int32_t i = 0;
+    float w = 0.0f;
+    // A track without a finite positive duration stays at its first key.
+    const float duration = Track_GetSpan() * Track_GetTimeScale() * durationFactor;
+    if (duration > 0.0f && duration <= FLT_MAX)
     {
-        int32_t p0, p2, p3;
-        INT_Track_GetNeighbours(i, n, flags, p0, p2, p3);
-        const float* k[4] = {&keys[p0].rotation.x, &keys[i].rotation.x, &keys[p2].rotation.x,
-                             &keys[p3].rotation.x};
-        MAT_Quaternion q;
-        INT_Track_Interpolate(&q.x, 4, k, w, flags);
-        if (m_Mode == 0)
-            q.Quaternion_NormalizeFast();
+        const float u = (time - Track_GetStart()) / duration;
+        if (flags & kFlagLoops)
+            Track_FindKeyWrapped(u, hint, i, w);
         else
-            q.Quaternion_Normalize();
-        return q;
+            Track_FindKeyClamped(u, hint, i, w);
     }
+    if (m_Mode < 2) return Track_EvaluateComponents(i, w);
     const int32_t e = (flags & kFlagLoops) ? (i + 1 > n - 1 ? 0 : i + 1) : (i + 1 < n - 1 ? i + 1 : n - 1);
     const MAT_Quaternion q = MAT_Quaternion::Quaternion_Slerp(keys[i].rotation, keys[e].rotation, w);
     // Without tangents (linear, or none prepared) the plain spherical blend.

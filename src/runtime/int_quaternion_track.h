@@ -31,17 +31,30 @@ public:
     // Mode, keys, then the tangents. False when the stream ends early or the track is malformed
     // (negative key count, more keys than bytes left, a looping track with one key, a constant track
     // without keys); the track is then left as it was.
-    bool QuaternionTrack_Read(MOS_ReadStream& stream);
+    bool Track_Read(MOS_ReadStream& stream);
     // Header words, constant flag, key count, keys and times.
     bool QuaternionTrack_ReadKeys(MOS_ReadStream& stream);
-    void QuaternionTrack_PrepareTangents();
+    // After reading: every key on the hemisphere of its predecessor, then one squad tangent per key
+    // (none for modes below 2, constant tracks and tracks flagged linear or without tangents).
+    void Track_Prepare();
 
     // The rotation at a time in seconds (stretched by the duration factor); the caller keeps the hint.
     // A track without keys answers its constant value (the identity unless one was read).
     MAT_Quaternion Track_Evaluate(float time, float durationFactor, int32_t& hint) const;
-    bool Track_Read(MOS_ReadStream& stream) { return QuaternionTrack_Read(stream); }
     float Track_GetStart() const;
     float Track_GetTimeScale() const;
     float Track_GetSpan() const;
     uint32_t Track_GetFlags() const { return m_Header[3]; }
+
+    // The key search of a track of two keys or more at the normalised position u ((time - start) /
+    // (span x time scale x duration factor)): key index i and weight w in [0, 1). Clamped holds the
+    // first and last keys outside the range, wrapped repeats the track.
+    void Track_FindKeyClamped(float u, int32_t& hint, int32_t& i, float& w) const;
+    void Track_FindKeyWrapped(float u, int32_t& hint, int32_t& i, float& w) const;
+    // The hinted search at track time tau: the hint's interval or the next one, else a binary search
+    // over the intervals; the hint becomes the key found.
+    void Track_FindKeyBinary(float tau, int32_t& hint, int32_t& i, float& w) const;
+    // Component-wise interpolation from key i with weight w (modes 0 and 1), normalised fast (mode 0)
+    // or exactly.
+    MAT_Quaternion Track_EvaluateComponents(int32_t i, float w) const;
 };

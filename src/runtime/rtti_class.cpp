@@ -60,7 +60,7 @@ struct RTTI_ThreadCountsReaper
     ~RTTI_ThreadCountsReaper()
     {
         RTTI_CountRegistry& registry = RTTI_Counts();
-        OS_CriticalSectionLock guard(registry.lock);
+        OS_CriticalSectionGuard guard(registry.lock);
         RTTI_ThreadCounts& mine = t_RTTI_Counts;
         for (int32_t i = 0; i < RTTI_MAX_NUM_OF_CLASSES; ++i)
         {
@@ -85,7 +85,7 @@ RTTI_ThreadCounts* RTTI_BindThreadCounts()
     static thread_local RTTI_ThreadCountsReaper reaper;
     (void)reaper;
     RTTI_CountRegistry& registry = RTTI_Counts();
-    OS_CriticalSectionLock guard(registry.lock);
+    OS_CriticalSectionGuard guard(registry.lock);
     mine.prev = nullptr;
     mine.next = registry.live;
     if (registry.live) registry.live->prev = &mine;
@@ -171,7 +171,7 @@ RTTI_Class* RTTI_BuildStaticClass(std::atomic<RTTI_Class*>& slot, void* storage,
 {
     // The parent's getter takes the lock itself when it builds.
     RTTI_Class* parentRecord = parent ? parent() : nullptr;
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    OS_CriticalSectionGuard guard(*RTTI_Class::GetStaticLock());
     if (RTTI_Class* record = slot.load(std::memory_order_relaxed)) return record;
     RTTI_Class* record = new (storage) RTTI_Class(name, objectSize, parentRecord);
     slot.store(record, std::memory_order_release);
@@ -187,7 +187,7 @@ RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent
     FoldAsciiCase(m_LowerName, u'A', u'Z', 32);
     FoldAsciiCase(m_UpperName, u'a', u'z', -32);
 
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    OS_CriticalSectionGuard guard(*RTTI_Class::GetStaticLock());
     CON_Array1D<RTTI_Class*, 0>* table = GetStaticClassTable();
     int32_t index = table->Array_GetCount();
     if (index >= RTTI_MAX_NUM_OF_CLASSES)
@@ -217,7 +217,7 @@ RTTI_Class::RTTI_Class(const char* name, uint32_t objectSize, RTTI_Class* parent
 
 RTTI_Class::~RTTI_Class()
 {
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    OS_CriticalSectionGuard guard(*RTTI_Class::GetStaticLock());
     CON_Array1D<RTTI_Class*, 0>* table = GetStaticClassTable();
     int32_t count = table->Array_GetCount();
     for (int32_t i = 0; i < count && i < m_Index; ++i)
@@ -239,13 +239,13 @@ RTTI_Class::~RTTI_Class()
 
 RTTI_Class* RTTI_Class::Class_GetParent() const
 {
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    OS_CriticalSectionGuard guard(*RTTI_Class::GetStaticLock());
     return m_Parent;
 }
 
 int32_t RTTI_Class::Class_GetClassIndices(int32_t* buffer, int includeSelf) const
 {
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    OS_CriticalSectionGuard guard(*RTTI_Class::GetStaticLock());
     int32_t count = 0;
     if (includeSelf) buffer[1 + count++] = m_Index;
     int32_t n = m_Derived.Array_GetCount();
@@ -282,11 +282,11 @@ int32_t RTTI_Class::Class_GetInstanceCount(int includeDerived) const
     };
     if (!includeDerived)
     {
-        OS_CriticalSectionLock counts(registry.lock);
+        OS_CriticalSectionGuard counts(registry.lock);
         return count(this);
     }
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
-    OS_CriticalSectionLock counts(registry.lock);
+    OS_CriticalSectionGuard guard(*RTTI_Class::GetStaticLock());
+    OS_CriticalSectionGuard counts(registry.lock);
     int32_t total = count(this);
     const int32_t n = m_Derived.Array_GetCount();
     for (int32_t i = 0; i < n; ++i) total += count(m_Derived[i]);
@@ -295,7 +295,7 @@ int32_t RTTI_Class::Class_GetInstanceCount(int includeDerived) const
 
 void RTTI_Class::Class_ReadLogSwitch()
 {
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    OS_CriticalSectionGuard guard(*RTTI_Class::GetStaticLock());
     if (m_LogFlags & LOG_SWITCH_READ) return;
     // Before the command line is installed there is nothing to read yet: not cached.
     OS_LogSwitchSource* source = OS_GetLogSwitchSource();
@@ -374,7 +374,7 @@ void RTTI_Class::Class_ReadLogSwitch()
 int RTTI_Class::Class_IsLogEnabled(int32_t level, const RTTI_Class* objectClass)
 {
     if (level < 0 || level > LOG_DEBUG) return 0;
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    OS_CriticalSectionGuard guard(*RTTI_Class::GetStaticLock());
     Class_ReadLogSwitch();
     if (m_LogFlags & (1u << (level + LOG_OFF_SHIFT))) return 0;
     if (m_LogFlags & (1u << level)) return 1;

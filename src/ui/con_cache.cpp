@@ -31,10 +31,11 @@ int32_t CON_Cache::ResolveFileName(const MOS_FileName& normalized, MOS_FileName&
     joined += normalized.FileName_GetFullName();
     const MOS_FileName first(joined);
     MOS_FileName second = first;
-    const bool hasSecond = !m_DefaultExtension.StringMemory_IsEmpty() &&
-                           !first.FileName_HasExtension(MOS_StringTemp(m_DefaultExtension.StringMemory_GetText(),
-                                                                       m_DefaultExtension.StringMemory_GetLength()),
-                                                        1);
+    const bool hasSecond =
+        !m_DefaultExtension.StringMemory_IsEmpty() &&
+        !first.FileName_HasExtension(MOS_StringTemp(m_DefaultExtension.StringMemory_GetText(),
+                                                    m_DefaultExtension.StringMemory_GetLength()),
+                                     1);
     if (hasSecond)
     {
         MOS_StringT<24, 1> name = first.FileName_GetDirectory();
@@ -60,7 +61,7 @@ int32_t CON_Cache::Allocate(const MOS_FileName& fileName)
     MOS_FileName normalized = fileName;
     normalized.FileName_Normalize(1);
     for (size_t i = 0; i < m_Entries.size(); ++i)
-        if (m_Entries[i].data && MOS_FileName_IsEqual(m_Entries[i].fileName, normalized))
+        if (m_Entries[i].data && m_Entries[i].fileName.FileName_IsEqual(normalized))
         {
             ++m_Entries[i].referenceCount;
             return int32_t(i) + 1;

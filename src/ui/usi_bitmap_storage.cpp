@@ -46,7 +46,7 @@ SharedPictureTable& SharedPictures()
     return table;
 }
 
-// The name as MOS_FileName_IsEqual compares it: separators alike, letters A to Z in lower case.
+// The name as MOS_FileName::FileName_IsEqual compares it: separators alike, letters A to Z in lower case.
 std::u16string SharedPictureKey(const MOS_FileName& name)
 {
     const MOS_StringT<24, 1>& full = name.FileName_GetFullName();
@@ -134,7 +134,7 @@ int32_t USI_BitmapStorage::SetFileName(const MOS_FileName& key)
     const int32_t length = text.StringMemory_GetLength();
     const MOS_FileName name(
         MOS_StringT<24, 1>(MOS_StringTemp(text.StringMemory_GetText(), length > 0 ? length - 1 : 0)));
-    if (MOS_FileName_IsEqual(name, GetFileName())) return 1;
+    if (name.FileName_IsEqual(GetFileName())) return 1;
     m_FileName = std::make_shared<const MOS_FileName>(name);
     m_DepthKind = length > 0 ? int32_t(text[length - 1]) - int32_t(u'0') : DEPTH_NONE;
     m_PictureSize = PIG_Point::GetStaticZero();

@@ -125,7 +125,10 @@ public:
 class TextResourceScope
 {
 public:
-    TextResourceScope(USI_File& file, DES_Section* section) : m_File(file) { m_File.m_TextResource = section; }
+    TextResourceScope(USI_File& file, DES_Section* section) : m_File(file)
+    {
+        m_File.m_TextResource = section;
+    }
     TextResourceScope(const TextResourceScope&) = delete;
     TextResourceScope& operator=(const TextResourceScope&) = delete;
     ~TextResourceScope() { m_File.m_TextResource = nullptr; }
@@ -189,7 +192,8 @@ void WriteCache(const MOS_FileName& cacheName, USI_Node* root)
     const MOS_StringT<24, 1>& folder = cacheName.FileName_GetDirectory();
     for (int32_t i = 0; i < folder.StringMemory_GetLength(); ++i)
         if (i > 0 && (folder[i] == u'/' || folder[i] == u'\\'))
-            MOS_FileBase::Directory_Create(MOS_FileName(MOS_StringT<24, 1>(MOS_StringTemp(folder.StringMemory_GetText(), i))));
+            MOS_FileBase::Directory_Create(
+                MOS_FileName(MOS_StringT<24, 1>(MOS_StringTemp(folder.StringMemory_GetText(), i))));
     RTI_Archive archive(cacheName, RTI_Archive::MODE_WRITE);
     int32_t version = USI_File::kCacheVersion;
     archive.Archive_SerializeInt(&version);
@@ -244,7 +248,7 @@ USI_Node* USI_File::FindMaster(const MOS_FileName& name)
             list.pop_back();
             continue;
         }
-        if (MOS_FileName_IsEqual(list[i]->name, name)) return root;
+        if (list[i]->name.FileName_IsEqual(name)) return root;
         ++i;
     }
     return nullptr;
@@ -281,7 +285,7 @@ USI_Node* USI_File::LoadMaster(const MOS_FileName& name, int32_t createResources
 {
     for (const MOS_FileName& loading : LoadingChain())
     {
-        if (!MOS_FileName_IsEqual(loading, name)) continue;
+        if (!loading.FileName_IsEqual(name)) continue;
         MOS_StringT<24, 1> message("include cycle: ");
         for (const MOS_FileName& link : LoadingChain())
         {
@@ -310,7 +314,8 @@ USI_Node* USI_File::LoadMaster(const MOS_FileName& name, int32_t createResources
         message += cacheName.FileName_GetFullName();
         message += "' is out of date. Delete or recompile it. Version = ";
         MOS_StringT<24, 1> figures;
-        figures.StringT_Format("%d, filesize = %u", int(version), unsigned(MOS_FileName_GetFileSize(cacheName, 0)));
+        figures.StringT_Format("%d, filesize = %u", int(version),
+                               unsigned(MOS_FileName_GetFileSize(cacheName, 0)));
         message += figures;
         if (MOS_CheckFlag) FileStop(message);
         LogError(message);

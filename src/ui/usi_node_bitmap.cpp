@@ -130,7 +130,7 @@ void USI_Node_Bitmap::CreateResources(int32_t)
     // compares.
     if (!full.StringMemory_IsEmpty() && !Storage.IsPending() &&
         (MOS_StringTemp(full).StringTemp_IsEqual(MOS_StringTemp(held.FileName_GetFullName())) ||
-         MOS_FileName_IsEqual(FileName, held)))
+         FileName.FileName_IsEqual(held)))
     {
         // The storage holds this file already (a clone takes its original's): nothing to set.
     }

@@ -49,7 +49,7 @@ void USI_Node_Reference::LoadIncludeFile()
 
 void USI_Node_Reference::CreateResources(int32_t flag)
 {
-    if (!MOS_FileName_IsEqual(LoadedFileName, IncludeFileName))
+    if (!LoadedFileName.FileName_IsEqual(IncludeFileName))
     {
         DeleteChildren();
         if (USI_File::HasFiles(IncludeFileName))
@@ -72,7 +72,8 @@ int32_t USI_Node_Reference::Validate(int32_t flag)
         return 0;
     }
     const MOS_StringTemp full(name.StringMemory_GetText(), name.StringMemory_GetLength());
-    if (!MOS_FileName_Exists(USI_File::GetCacheFileName(IncludeFileName), 0) && !DES_File::File_ExistsAsDes(full))
+    if (!MOS_FileName_Exists(USI_File::GetCacheFileName(IncludeFileName), 0) &&
+        !DES_File::File_ExistsAsDes(full))
     {
         MOS_StringT<24, 1> message("Include file '");
         message += name;
@@ -80,8 +81,10 @@ int32_t USI_Node_Reference::Validate(int32_t flag)
         ReportConsistencyFailure(message);
         return 0;
     }
-    const MOS_StringT<24, 1> texts = USI_File::GetTextResourceFileName(IncludeFileName).FileName_GetFullName();
-    if (!DES_File::File_ExistsAsDes(MOS_StringTemp(texts.StringMemory_GetText(), texts.StringMemory_GetLength())))
+    const MOS_StringT<24, 1> texts =
+        USI_File::GetTextResourceFileName(IncludeFileName).FileName_GetFullName();
+    if (!DES_File::File_ExistsAsDes(
+            MOS_StringTemp(texts.StringMemory_GetText(), texts.StringMemory_GetLength())))
     {
         MOS_StringT<24, 1> message("Include file text resource'");
         message += texts;

@@ -68,7 +68,8 @@ USI_Node_Video::~USI_Node_Video()
 
 USI_Node_Video* USI_Node_Video::DynamicCast(USI_Node* node)
 {
-    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Video*>(node) : nullptr;
+    return node && node->RTI_IsKindOf(GetStaticClassDefinition()) ? static_cast<USI_Node_Video*>(node)
+                                                                  : nullptr;
 }
 
 void USI_Node_Video::ReleaseVideo()
@@ -111,7 +112,8 @@ void USI_Node_Video::SetSequenceCount(int32_t n)
     while (int32_t(m_Sequences.size()) < n) m_Sequences.push_back(std::make_unique<Sequence>());
     m_SequenceCount = n;
     if (!m_PropertyList) return;
-    auto* sequences = dynamic_cast<USI_Property::PropertySublist*>(m_PropertyList->FindProperty(u"Sequences"));
+    auto* sequences =
+        dynamic_cast<USI_Property::PropertySublist*>(m_PropertyList->FindProperty(u"Sequences"));
     if (!sequences) return;
     USI_PropertyList& nested = sequences->GetValue();
     nested.RemoveAllProperties();
@@ -153,7 +155,7 @@ std::vector<int32_t> USI_Node_Video::ParseConflicts(const MOS_StringT<24, 1>& te
 void USI_Node_Video::CreateResources(int32_t)
 {
     if (Debug_NoVideo) FileName.FileName_Set(u"gui\\video\\dbg_novid.vid");
-    if (!MOS_FileName_IsEqual(FileName, LoadedFileName))
+    if (!FileName.FileName_IsEqual(LoadedFileName))
     {
         m_Video = nullptr;
         USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
@@ -188,7 +190,8 @@ void USI_Node_Video::CreateResources(int32_t)
                     sequence.FrameCounter = -1;
                 }
             }
-            if (renderer) m_Bitmap = renderer->LoadBitmapRef({m_Video->m_Width, m_Video->m_Height}, MOS_FileName());
+            if (renderer)
+                m_Bitmap = renderer->LoadBitmapRef({m_Video->m_Width, m_Video->m_Height}, MOS_FileName());
             if (m_Video->m_Is16Bit)
                 m_Picture32.Bitmap_ReleasePixels();
             else
@@ -278,10 +281,9 @@ void USI_Node_Video::ScheduleSequence(int32_t j, float extraSeconds)
         if (c < 0 || c >= m_SequenceCount) continue;
         const Sequence& other = *m_Sequences[size_t(c)];
         if (other.Active)
-            sequence.FrameCounter =
-                int32_t(std::clamp<int64_t>(std::min<int64_t>(sequence.FrameCounter,
-                                                              int64_t(other.FrameCounter) - other.GetLength()),
-                                            INT32_MIN, INT32_MAX));
+            sequence.FrameCounter = int32_t(std::clamp<int64_t>(
+                std::min<int64_t>(sequence.FrameCounter, int64_t(other.FrameCounter) - other.GetLength()),
+                INT32_MIN, INT32_MAX));
     }
 }
 
@@ -316,7 +318,8 @@ void USI_Node_Video::AdvanceSequences()
                 }
             }
         if (!sequence.Playable || !m_Video) continue;
-        const int32_t n = sequence.FrameCounter < 0 || sequence.FrameCounter >= length ? -1 : sequence.FrameCounter;
+        const int32_t n =
+            sequence.FrameCounter < 0 || sequence.FrameCounter >= length ? -1 : sequence.FrameCounter;
         int32_t k = sequence.ShownFrame;
         if (n == k) continue;
         auto decode = [&](int32_t f)
@@ -356,8 +359,8 @@ int32_t USI_Node_Video::ComputeBoundingBox(const MAT_CoordinateSystem& transform
     GetLocalTransform(local);
     const MAT_CoordinateSystem m = transform.CoordinateSystem_Multiply(local);
     const float w = float(m_Bitmap.size.x), h = float(m_Bitmap.size.y);
-    for (MAT_Vector3 p : {MAT_Vector3{-w / 2, -h / 2, 0}, MAT_Vector3{-w / 2, h / 2, 0}, MAT_Vector3{w / 2, h / 2, 0},
-                          MAT_Vector3{w / 2, -h / 2, 0}})
+    for (MAT_Vector3 p : {MAT_Vector3{-w / 2, -h / 2, 0}, MAT_Vector3{-w / 2, h / 2, 0},
+                          MAT_Vector3{w / 2, h / 2, 0}, MAT_Vector3{w / 2, -h / 2, 0}})
         box.Box_ExtendByPoint(m.CoordinateSystem_Transform(p));
     return 1;
 }

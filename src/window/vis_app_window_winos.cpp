@@ -5,6 +5,7 @@
 #include "base/mos_string_tokenizer.h"
 #include "base/os_string_conversion.h"
 #include "picture/bitmap/pig_bitmap_io.h"
+#include "platform/os_screen.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_displays.h"
 #include "port/desktop/desktop_messages.h"
@@ -23,7 +24,6 @@ int32_t APP_WindowsEnding = 0;
 
 namespace
 {
-desk::WindowHandle g_AppWindowHandleCopy = 0;
 int32_t g_FrameRate = 0;
 desk::CursorHandle g_ProgramCursor = nullptr;
 
@@ -56,11 +56,6 @@ void WinShowLastError()
     if (OS_Windows* os = OS_GetInstance()) os->OS_ShowLastErrorMessage();
 }
 } // namespace
-
-desk::WindowHandle VIS_GetAppWindowHandle()
-{
-    return g_AppWindowHandleCopy;
-}
 
 int32_t VIS_AppWindow_WinOS::AppWindow_GetFrameRateFor(int powerClass)
 {
@@ -104,7 +99,7 @@ VIS_AppWindow_WinOS::~VIS_AppWindow_WinOS()
         const desk::WindowHandle window = m_Window;
         desk::DestroyAppWindow(window);
         m_Window = 0;
-        g_AppWindowHandleCopy = 0;
+        OS_WIN32_SetMainWindow(0);
     }
     m_Registered = 0;
     GetStaticClass()->Class_DecreaseInstanceCount();
@@ -144,7 +139,7 @@ void VIS_AppWindow_WinOS::AppWindow_ApplyWindowMode(int32_t mode)
         }
         m_Window = desk::CreateAppWindow(OS_ToView(MOS_GetApplicationTitle()), left, top, width, height,
                                          &VIS_WindowProc);
-        g_AppWindowHandleCopy = m_Window;
+        OS_WIN32_SetMainWindow(m_Window);
         if (!m_Window)
         {
             WinShowLastError();
@@ -152,7 +147,8 @@ void VIS_AppWindow_WinOS::AppWindow_ApplyWindowMode(int32_t mode)
             return;
         }
         AppWindow_LoadIconPicture(MOS_FileName(u"res\\icon_102.png"));
-        if (!g_ProgramCursor) AppWindow_LoadCursorPicture(MOS_FileName(u"res\\cursor_109.png"), PIG_Point{0, 0});
+        if (!g_ProgramCursor)
+            AppWindow_LoadCursorPicture(MOS_FileName(u"res\\cursor_109.png"), PIG_Point{0, 0});
         if (!m_DropTarget)
         {
             auto* target = new DND_DropTarget_WinOS();
@@ -337,7 +333,8 @@ int VIS_AppWindow_WinOS::AppWindow_IsMinimized()
 PIG_Rectangle VIS_AppWindow_WinOS::AppWindow_GetRect(int windowRect)
 {
     if (!m_Window) return PIG_Rectangle{};
-    const desk::WindowRect r = windowRect == 1 ? desk::GetWindowRect(m_Window) : desk::GetClientRect(m_Window);
+    const desk::WindowRect r =
+        windowRect == 1 ? desk::GetWindowRect(m_Window) : desk::GetClientRect(m_Window);
     return PIG_Rectangle{r.left, r.top, r.right, r.bottom};
 }
 

@@ -88,6 +88,3 @@ private:
 // The window procedure: the application window's message handling, or the default one.
 std::intptr_t VIS_WindowProc(port::desktop::WindowHandle window, uint32_t message, std::uintptr_t wParam,
                              std::intptr_t lParam);
-
-// The process-wide copy of the window's handle (0 without a window).
-port::desktop::WindowHandle VIS_GetAppWindowHandle();

@@ -44,8 +44,8 @@ int32_t ChatSceneSizeToInt(float value)
 
 bool IsLogNameReplaced(char16_t c)
 {
-    return c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' ||
-           c == u'<' || c == u'>' || c == u'|';
+    return c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' ||
+           c == u'"' || c == u'<' || c == u'>' || c == u'|';
 }
 
 // A name for the log file: characters that would leave the folder or the name become "_".
@@ -178,8 +178,10 @@ void SGS_ChatScene::History::History_Reset()
 
 MOS_FileName SGS_ChatScene::ChatScene_MakeLogFileName(const Text& dateTime) const
 {
-    const Text& name = (m_ModeFlags & MODE_PRIVATE) ? m_PeerName : History::GetStaticInstance()->History_GetCurrent().name;
-    const std::u16string full = DataFolder() + u"tarvo-log-" + LogNamePart(name) + u"-" + LogNamePart(dateTime) + u".txt";
+    const Text& name =
+        (m_ModeFlags & MODE_PRIVATE) ? m_PeerName : History::GetStaticInstance()->History_GetCurrent().name;
+    const std::u16string full =
+        DataFolder() + u"tarvo-log-" + LogNamePart(name) + u"-" + LogNamePart(dateTime) + u".txt";
     return MOS_FileName(ToText(full));
 }
 
@@ -193,7 +195,8 @@ void SGS_ChatScene::ChatScene_SaveChatLog()
     SGC_Chat* chat = ChatScene_GetChat();
     const bool saved = chat && chat->Chat_SaveToFile(file);
     if (SGI_InterfaceController* ui = Interface())
-        ui->FireStringEvent(saved ? u"FileSaveSuccess" : u"FileSaveError", MOS_StringTemp(file.FileName_GetFullName()));
+        ui->FireStringEvent(saved ? u"FileSaveSuccess" : u"FileSaveError",
+                            MOS_StringTemp(file.FileName_GetFullName()));
 }
 
 void SGS_ChatScene::ChatScene_SaveFile(const Text& sourceFile, const Text& targetName, const Text& subFolder)
@@ -207,7 +210,7 @@ void SGS_ChatScene::ChatScene_SaveFile(const Text& sourceFile, const Text& targe
     std::u16string folder = data;
     if (!sub.empty()) folder += sub + u"\\";
     const MOS_FileName folderName(ToText(folder));
-    if (!MOS_FileName_ExistsInFileSystem(folderName, 0)) MOS_File::Directory_Create(folderName);
+    if (!folderName.FileName_ExistsInFileSystem(0)) MOS_File::Directory_Create(folderName);
 
     MOS_FileName target(ToText(folder + name));
     const Text stem = target.FileName_GetName();
@@ -229,8 +232,9 @@ void SGS_ChatScene::ChatScene_SaveFile(const Text& sourceFile, const Text& targe
 
 // ---- pokes ----
 
-void SGS_ChatScene::ChatScene_CreatePoke(SGA_Poke* poke, float factor, const PokePair& sender, const Text& senderText,
-                                         const PokePair& target, const Text& targetText)
+void SGS_ChatScene::ChatScene_CreatePoke(SGA_Poke* poke, float factor, const PokePair& sender,
+                                         const Text& senderText, const PokePair& target,
+                                         const Text& targetText)
 {
     if (!poke)
     {
@@ -238,7 +242,8 @@ void SGS_ChatScene::ChatScene_CreatePoke(SGA_Poke* poke, float factor, const Pok
         return;
     }
     const SGC_ChatServices& services = SGC_GetChatServices();
-    if (DAB_Node* sound = poke->Poke_GetSound(); sound && services.playSample) services.playSample(sound, -1, -1.0f);
+    if (DAB_Node* sound = poke->Poke_GetSound(); sound && services.playSample)
+        services.playSample(sound, -1, -1.0f);
     SGS_Scene* scene = Scene();
     const bool billboards = services.hasSwitch && services.hasSwitch("-usebillboardpokes");
     const bool cameraState = services.cameraStateActive && services.cameraStateActive();
@@ -254,7 +259,8 @@ void SGS_ChatScene::ChatScene_CreatePoke(SGA_Poke* poke, float factor, const Pok
             data->m_Durations[SGA_Poke::Data::DURATION_TOTAL], factor);
         return;
     }
-    EMB_PokeHandler::GetStaticInstance()->PokeHandler_Play(scene, poke, factor, sender, senderText, target, targetText);
+    EMB_PokeHandler::GetStaticInstance()->PokeHandler_Play(scene, poke, factor, sender, senderText, target,
+                                                           targetText);
 }
 
 // ---- sending files ----
@@ -301,7 +307,8 @@ void SGS_ChatScene::OnFileDroppedImplementation(const EVS_RecordT<const CON_Arra
     if (!scene) return;
     if (!(m_ModeFlags & MODE_PRIVATE))
     {
-        if (!RTTI_IsKindOf(scene->Scene_GetRoomController(), SGD_ChatSceneController::GetStaticClass())) return;
+        if (!RTTI_IsKindOf(scene->Scene_GetRoomController(), SGD_ChatSceneController::GetStaticClass()))
+            return;
         MAT_Vector3 origin, direction;
         SGS_Visual* visual = scene->Scene_GetPickedVisual(origin, direction);
         if (!visual || (visual->Visual_GetFlags() & 8)) return;
@@ -325,7 +332,8 @@ void SGS_ChatScene::SubmitFile(const MOS_FileName& file)
         OS_GlobalEvents::GetInstance()->RequestSound.Event_Fire(MOS_StringT<24, 1>(u"NotAllowed"));
         return;
     }
-    if (SGC_ChatController* chats = SGC_ChatController::GetInstance()) chats->ChatController_CheckFile(file, this);
+    if (SGC_ChatController* chats = SGC_ChatController::GetInstance())
+        chats->ChatController_CheckFile(file, this);
 }
 
 void SGS_ChatScene::OnIsFileFormatAllowedImplementation(
@@ -351,7 +359,8 @@ void SGS_ChatScene::OnIsFileFormatAllowedImplementation(
     if (!assets) return;
     if (!(m_ModeFlags & MODE_PRIVATE))
     {
-        if (scene && RTTI_IsKindOf(scene->Scene_GetRoomController(), SGD_ChatSceneController::GetStaticClass()))
+        if (scene &&
+            RTTI_IsKindOf(scene->Scene_GetRoomController(), SGD_ChatSceneController::GetStaticClass()))
             assets->AssetController_UploadTransferFile(file, m_FileTargetUserId, m_FileTargetSceneId, 0);
         return;
     }

@@ -7,8 +7,8 @@
 #include "asset/sga_asset_file_loader.h"
 #include "data/jsn_json.h"
 #include "net/net_transport_client_ipw_txt.h"
-#include "presence/sgp_presence_controller.h"
 #include "platform/mos_file_threaded.h"
+#include "presence/sgp_presence_controller.h"
 #include "support/net_test_servers.h"
 
 #include <chrono>
@@ -39,9 +39,11 @@ class StatesPresence : public RTTI_Node, public SGA_PresenceEvents
 public:
     RTTI_Node* PresenceEvents_GetSender() override { return this; }
     void Presence_RequestCacheAssets(int32_t version) override { cacheRequests.push_back(version); }
-    void Presence_SendCrashInfo(const Text& title, int32_t number, const Text& text, const Text& address) override
+    void Presence_SendCrashInfo(const Text& title, int32_t number, const Text& text,
+                                const Text& address) override
     {
-        reports.push_back(Narrow(title) + "|" + std::to_string(number) + "|" + Narrow(text) + "|" + Narrow(address));
+        reports.push_back(Narrow(title) + "|" + std::to_string(number) + "|" + Narrow(text) + "|" +
+                          Narrow(address));
     }
 
     std::vector<int32_t> cacheRequests;
@@ -61,7 +63,8 @@ protected:
         services.presenceController = &m_Presence;
         AssetWorld::SetUp();
         ASSERT_NE(Loader(), nullptr);
-        Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_TEXTURE, StatesText(m_Server.url("/tex/").c_str()));
+        Loader()->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_TEXTURE,
+                                              StatesText(m_Server.url("/tex/").c_str()));
         AssetTestHoldData() = false;
     }
     void TearDown() override
@@ -72,7 +75,11 @@ protected:
     }
 
     SGA_AssetLoader* Loader() { return m_Controller->AssetController_GetAssetLoader(); }
-    void Ready() { Loader()->m_LoaderFlags |= SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE | SGA_AssetLoader::FLAG_VERSIONS_RECEIVED; }
+    void Ready()
+    {
+        Loader()->m_LoaderFlags |=
+            SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE | SGA_AssetLoader::FLAG_VERSIONS_RECEIVED;
+    }
     // A frame: the clock moves on, one beat of the file loaders and one of the pump.
     void Beat()
     {
@@ -144,7 +151,8 @@ TEST_F(AssetLoaderStates, RoadsEndInTheirAnnouncements)
         // Data that stays corrupt: four further downloads, then corrupted.
         {u"bad.txt", "corrupt", SGA_Asset::ASSET_CORRUPTED, SGA_Asset::ASSET_STATE::corrupted, 5, false,
          "Asset: bad.txt, file data corrupted: "},
-        {u"stop.txt", "cancel", SGA_Asset::ASSET_CANCELED, SGA_Asset::ASSET_STATE::canceled, 1, false, nullptr},
+        {u"stop.txt", "cancel", SGA_Asset::ASSET_CANCELED, SGA_Asset::ASSET_STATE::canceled, 1, false,
+         nullptr},
     };
     Ready();
     for (const auto& c : cases)
@@ -156,9 +164,10 @@ TEST_F(AssetLoaderStates, RoadsEndInTheirAnnouncements)
         StatesWatcher watcher;
         watcher.Watch(asset);
         EXPECT_EQ(asset->m_State.m_Value, SGA_Asset::ASSET_STATE::wait_for_cache);
-        ASSERT_TRUE(Final(asset, watcher)) << asset->m_State.m_Value << " requests " << m_Server.requests().size()
-                                           << " url " << Narrow(asset->m_RemoteFile.remoteName) << " local "
-                                           << Narrow(asset->m_RemoteFile.localFile.FileName_GetFullName());
+        ASSERT_TRUE(Final(asset, watcher))
+            << asset->m_State.m_Value << " requests " << m_Server.requests().size() << " url "
+            << Narrow(asset->m_RemoteFile.remoteName) << " local "
+            << Narrow(asset->m_RemoteFile.localFile.FileName_GetFullName());
         for (int i = 0; i < 5; ++i) Beat(); // nothing further is announced
         EXPECT_EQ(watcher.events, std::vector<int32_t>{c.event});
         EXPECT_EQ(asset->m_State.m_Value, c.state);
@@ -230,13 +239,13 @@ TEST_F(AssetLoaderStates, DownloadStatusesReportAndEnd)
         const char* line;
         const char* report;
     } cases[] = {
-        {4, SGA_Asset::ASSET_STATE::corrupted, "[ERROR]", "file download error, status: 500 Boom, file: ",
-         "file download error|3|500 Boom|"},
+        {4, SGA_Asset::ASSET_STATE::corrupted, "[ERROR]",
+         "file download error, status: 500 Boom, file: ", "file download error|3|500 Boom|"},
         {5, SGA_Asset::ASSET_STATE::canceled, "[WARN]", "file canceled from: ", nullptr},
-        {6, SGA_Asset::ASSET_STATE::corrupted, "[ERROR]", "file not found, status: 500 Boom, file: ",
-         "file not found|4|500 Boom|"},
-        {7, SGA_Asset::ASSET_STATE::corrupted, "[ERROR]", "host lookup failed, status: 500 Boom, file: ",
-         "host lookup failed|5|500 Boom|"},
+        {6, SGA_Asset::ASSET_STATE::corrupted, "[ERROR]",
+         "file not found, status: 500 Boom, file: ", "file not found|4|500 Boom|"},
+        {7, SGA_Asset::ASSET_STATE::corrupted, "[ERROR]",
+         "host lookup failed, status: 500 Boom, file: ", "host lookup failed|5|500 Boom|"},
         {2, SGA_Asset::ASSET_STATE::transferring, nullptr, nullptr, nullptr},
     };
     uint64_t id = 7000;
@@ -245,8 +254,9 @@ TEST_F(AssetLoaderStates, DownloadStatusesReportAndEnd)
         SCOPED_TRACE(c.status);
         m_Log.m_Lines.clear();
         m_Presence.reports.clear();
-        SGA_Asset* asset = Texture(StatesText(("s" + std::to_string(c.status) + ".txt").c_str()).StringMemory_GetText(),
-                                   SGA_Asset::REQUEST_URGENT);
+        SGA_Asset* asset =
+            Texture(StatesText(("s" + std::to_string(c.status) + ".txt").c_str()).StringMemory_GetText(),
+                    SGA_Asset::REQUEST_URGENT);
         asset->m_FileJob.m_Value = ++id;
         NET_RemoteFile file(asset->m_RemoteFile);
         file.loadResult = c.status;
@@ -316,7 +326,7 @@ namespace
 {
 bool StatesFileExists(const StatesText& name)
 {
-    return MOS_FileName_ExistsInFileSystem(MOS_FileName(name), 0);
+    return MOS_FileName(name).FileName_ExistsInFileSystem(0);
 }
 
 StatesText StatesCacheFile(const char* name)
@@ -351,12 +361,16 @@ TEST_F(AssetLoaderStates, SetUpBuildsExecutorsByPowerClassAndSwitches)
     SGA_AssetLoader* loader = Loader();
     // The heart-beat registration, in its order.
     std::vector<int32_t> rates;
-    for (auto* n = m_Beat.HeartBeat_GetPending(RTTI_HeartBeat::MODE_LATEST).ListDLL_GetFirst(); n; n = n->Node_GetNext())
+    for (auto* n = m_Beat.HeartBeat_GetPending(RTTI_HeartBeat::MODE_LATEST).ListDLL_GetFirst(); n;
+         n = n->Node_GetNext())
         if (n->Node_GetItem()->m_Node.Get() == loader) rates.push_back(n->Node_GetItem()->m_Rate);
     EXPECT_EQ(rates, (std::vector<int32_t>{20, 60, 10, 15, 1, 3}));
-    EXPECT_EQ(Narrow(loader->AssetLoader_GetPictureModifier()->Executor_GetName()), "SGA_AssetLoader::AssetPictureModifier");
-    EXPECT_EQ(Narrow(loader->AssetLoader_GetFaceExecutor()->Executor_GetName()), "SGA_AssetLoader::AssetFaceExecutor");
-    EXPECT_EQ(Narrow(loader->AssetLoader_GetFileCache()->Executor_GetName()), "SGA_AssetLoader::AssetFileCache");
+    EXPECT_EQ(Narrow(loader->AssetLoader_GetPictureModifier()->Executor_GetName()),
+              "SGA_AssetLoader::AssetPictureModifier");
+    EXPECT_EQ(Narrow(loader->AssetLoader_GetFaceExecutor()->Executor_GetName()),
+              "SGA_AssetLoader::AssetFaceExecutor");
+    EXPECT_EQ(Narrow(loader->AssetLoader_GetFileCache()->Executor_GetName()),
+              "SGA_AssetLoader::AssetFileCache");
 
     const struct
     {
@@ -383,8 +397,9 @@ TEST_F(AssetLoaderStates, SetUpBuildsExecutorsByPowerClassAndSwitches)
             size_t end = all.find(' ', at);
             const std::string token = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
             const size_t eq = token.find('=');
-            line.CommandLine_AddParameter(MOS_StringTemp(StatesText(token.substr(0, eq).c_str())),
-                                          MOS_StringTemp(StatesText(eq == std::string::npos ? "" : token.substr(eq + 1).c_str())));
+            line.CommandLine_AddParameter(
+                MOS_StringTemp(StatesText(token.substr(0, eq).c_str())),
+                MOS_StringTemp(StatesText(eq == std::string::npos ? "" : token.substr(eq + 1).c_str())));
             at = end == std::string::npos ? all.size() : end + 1;
         }
         SGA_GetAssetServices().commandLine = &line;
@@ -413,14 +428,16 @@ TEST_F(AssetLoaderStates, FoldersAndReadableCopiesOfTheIndexes)
 {
     m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-contentcreation"), MOS_StringTemp());
     Loader()->AssetLoader_SetUpFolders();
-    for (const char* folder : {"animation", "visual", "avatar", "file", "face", "smiley", "poke", "texture", "sound", "temp"})
+    for (const char* folder :
+         {"animation", "visual", "avatar", "file", "face", "smiley", "poke", "texture", "sound", "temp"})
         EXPECT_TRUE(CacheTestFolderExists(Narrow(StatesCacheFile(folder)))) << folder;
 
     m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-dumpcachefiles"), MOS_StringTemp());
     m_CommandLine.CommandLine_AddParameter(MOS_StringTemp(u"-dumpversionfiles"), MOS_StringTemp());
     DAB_Node* loader = Loader();
     m_Factory.Factory_DeleteNode(&loader, 0, 1);
-    for (const char* file : {"filecache.qxc.json", "fileversion-server.qxc.json", "fileversion-client.qxc.json"})
+    for (const char* file :
+         {"filecache.qxc.json", "fileversion-server.qxc.json", "fileversion-client.qxc.json"})
         EXPECT_TRUE(StatesFileExists(StatesCacheFile(file))) << file;
 }
 
@@ -475,7 +492,8 @@ TEST_F(AssetLoaderStates, IndexesAreSavedEveryTwentySecondsAndOnSuspendAndExit)
     EXPECT_TRUE(saved()); // twice within 20 s
     m_Log.m_Lines.clear();
     events->ApplicationSuspendResumeExit.Event_Fire(OS_GlobalEvents::SUSPEND_EVENT_TYPE(7));
-    EXPECT_TRUE(LogHas("[WARN]  SGA_AssetLoader::OnApplicationSuspendResumeExitImplementation() - unhandled type!"));
+    EXPECT_TRUE(
+        LogHas("[WARN]  SGA_AssetLoader::OnApplicationSuspendResumeExitImplementation() - unhandled type!"));
 }
 
 TEST_F(AssetLoaderStates, ACacheOverItsBudgetShrinks)
@@ -533,7 +551,8 @@ TEST_F(AssetLoaderStates, CachedFilesOlderThanTheServerVersionAreFetchedAgain)
     again(2);
     // Textures with a version bust caches by it; flag 4 turns that off.
     for (const auto& r : m_Server.requests())
-        if (r.target.rfind("/tex/dds/v.txt", 0) == 0 && r.target.find("nocache=") != std::string::npos) return;
+        if (r.target.rfind("/tex/dds/v.txt", 0) == 0 && r.target.find("nocache=") != std::string::npos)
+            return;
     ADD_FAILURE() << "no version cache-busting";
 }
 
@@ -542,7 +561,8 @@ TEST_F(AssetLoaderStates, FilesBustCachesByTimeAndFlagFourTurnsItOff)
     Ready();
     m_Server.serveFile("/int/f1.txt", "fine");
     m_Server.serveFile("/int/f2.txt", "fine");
-    for (const auto& [name, flags] : {std::pair{u"f1.txt", 0u}, std::pair{u"f2.txt", uint32_t(SGA_Asset::REQUEST_NO_CACHE_BUSTING)}})
+    for (const auto& [name, flags] :
+         {std::pair{u"f1.txt", 0u}, std::pair{u"f2.txt", uint32_t(SGA_Asset::REQUEST_NO_CACHE_BUSTING)}})
     {
         SGA_Asset* asset = Request(SGA_Asset::KIND_FILE, name, flags);
         ASSERT_TRUE(PumpUntil([&] { return asset->m_State.m_Value >= SGA_Asset::ASSET_STATE::transferred; }));
@@ -581,7 +601,8 @@ TEST_F(AssetLoaderStates, TheWebApiAnswerOrItsFailureEndsTheWaitThroughThePresen
 {
     SGP_PresenceController presence(&NET_Transport_Client_IPW_Txt::Transport_Create);
     SGB_WebRequester requester;
-    EVS_Connect(requester.CacheAssetDataReceived, &requester, &presence, presence.m_CacheAssetDataReceivedHandler,
+    EVS_Connect(requester.CacheAssetDataReceived, &requester, &presence,
+                presence.m_CacheAssetDataReceivedHandler,
                 &SGP_PresenceController::OnCacheAssetDataReceivedImplementation);
     EVS_Connect(requester.CacheAssetDataFailed, &requester, &presence, presence.m_CacheAssetDataFailedHandler,
                 &SGP_PresenceController::OnCacheAssetDataFailedImplementation);
@@ -597,7 +618,8 @@ TEST_F(AssetLoaderStates, TheWebApiAnswerOrItsFailureEndsTheWaitThroughThePresen
     requester.CacheAssetDataReceived.Event_Fire(3u, array);
     EXPECT_TRUE(Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_VERSIONS_RECEIVED);
     EXPECT_EQ(Loader()->AssetLoader_GetFileVersion(MOS_FileName("x.png")), 12);
-    EXPECT_EQ(Loader()->AssetLoader_GetFileVersion(MOS_FileName("y.png")), -3); // the minus honoured, "x" ends it
+    EXPECT_EQ(Loader()->AssetLoader_GetFileVersion(MOS_FileName("y.png")),
+              -3); // the minus honoured, "x" ends it
     EXPECT_EQ(Loader()->AssetLoader_GetFileVersion(MOS_FileName("z.png")), 5);
 
     Loader()->AssetLoader_RequestServerVersions(false);
@@ -618,9 +640,10 @@ TEST_F(AssetLoaderStates, TheShadowSetUpFileIsRequestedAndEndsItsWaitLoadedOrNot
     EXPECT_EQ(Narrow(file->m_FileName), "shadow-setup.des");
     EXPECT_FALSE(Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE);
     ASSERT_TRUE(PumpUntil([&] { return Loader()->m_LoaderFlags & SGA_AssetLoader::FLAG_SHADOW_SETUP_DONE; }));
-    EXPECT_TRUE(LogHas("[ERROR] SGA_AssetLoader::OnShadowConfigFileEventImplementation() - shadow-setup file could "
-                       "not be downloaded: " +
-                       m_Server.url("/int/files/shadow-setup.des")));
+    EXPECT_TRUE(
+        LogHas("[ERROR] SGA_AssetLoader::OnShadowConfigFileEventImplementation() - shadow-setup file could "
+               "not be downloaded: " +
+               m_Server.url("/int/files/shadow-setup.des")));
     EXPECT_EQ(Loader()->AssetLoader_GetShadowSetupFile(), nullptr);
 
     // A loaded file fills the list once; a second file is ignored.
@@ -629,7 +652,8 @@ TEST_F(AssetLoaderStates, TheShadowSetUpFileIsRequestedAndEndsItsWaitLoadedOrNot
         std::ofstream(m_Folder / name, std::ios::binary) << text;
         return MOS_FileName(StatesText((m_Folder / name).string().c_str()));
     };
-    const MOS_FileName first = write("shadow1.des", "[noshadowcaster]\n{\nn0 = \"tree\"\nn1 = \"fence\"\nn3 = \"lost\"\n}\n");
+    const MOS_FileName first =
+        write("shadow1.des", "[noshadowcaster]\n{\nn0 = \"tree\"\nn1 = \"fence\"\nn3 = \"lost\"\n}\n");
     const MOS_FileName second = write("shadow2.des", "[noshadowcaster]\n{\nn0 = \"other\"\n}\n");
     const MOS_FileName none = write("shadow3.des", "[other]\n{\nn0 = \"x\"\n}\n");
     Loader()->AssetLoader_RequestShadowSetup();
@@ -669,8 +693,8 @@ TEST_F(AssetLoaderStates, AnnouncedHostsArePlainHostNamesOrDropped)
         {"animation", "host:", 0, 2, true},
         {"animation", ":80", 0, 2, true},
         {"animation", "h:8x", 0, 2, true},
-        {"animation", "", 1, 2, false},       // no host: nothing
-        {"", "x.example.org", 1, 2, false},   // no kind: nothing
+        {"animation", "", 1, 2, false},        // no host: nothing
+        {"", "x.example.org", 1, 2, false},    // no kind: nothing
         {"sky", "x.example.org", 1, 2, false}, // not a host kind
         {"animation", "only.example.org", 1, 1, false},
     };
@@ -680,8 +704,9 @@ TEST_F(AssetLoaderStates, AnnouncedHostsArePlainHostNamesOrDropped)
         m_Log.m_Lines.clear();
         const StatesText kind(c.kind), host(c.host);
         m_Presence.AssetHostSet.Event_Fire(&kind, &host, 30, c.clear);
-        EXPECT_EQ(size_t(Loader()->AssetLoader_GetFileHosts().FileHosts_GetHosts(0).m_List.ListDLL_GetCount()),
-                  c.animationHosts);
+        EXPECT_EQ(
+            size_t(Loader()->AssetLoader_GetFileHosts().FileHosts_GetHosts(0).m_List.ListDLL_GetCount()),
+            c.animationHosts);
         EXPECT_EQ(LogHas(std::string("host name dropped: ") + c.host), c.dropped);
     }
 }

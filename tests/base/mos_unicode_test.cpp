@@ -9,6 +9,7 @@
 namespace
 {
 using Bytes = std::vector<unsigned char>;
+using String = MOS_StringT<24, 1>;
 
 TEST(MosUnicode, DecodeUTF8)
 {
@@ -35,7 +36,7 @@ TEST(MosUnicode, DecodeUTF8)
     {
         SCOPED_TRACE(c.bytes[0]);
         uint32_t cp = 0xDEAD;
-        EXPECT_EQ(c.used, MOS_UTF8_DecodeChar(c.bytes.data(), &cp));
+        EXPECT_EQ(c.used, String::StringT_DecodeUTF8(c.bytes.data(), &cp));
         if (c.used)
         {
             EXPECT_EQ(c.cp, cp);
@@ -53,20 +54,20 @@ TEST(MosUnicode, DecodeAndEncodeUTF16)
     LogCapture log;
     uint32_t cp = 0;
     const char16_t pair[] = {0xD83D, 0xDE00, 0};
-    EXPECT_EQ(2, MOS_UTF16_DecodeChar(pair, &cp));
+    EXPECT_EQ(2, String::StringT_DecodeUTF16(pair, &cp));
     EXPECT_EQ(0x1F600u, cp);
     const char16_t broken[] = {0xD83D, 0x41, 0};
-    EXPECT_EQ(0, MOS_UTF16_DecodeChar(broken, &cp));
+    EXPECT_EQ(0, String::StringT_DecodeUTF16(broken, &cp));
     const char16_t lone[] = {0xDE00, 0};
-    EXPECT_EQ(0, MOS_UTF16_DecodeChar(lone, &cp));
+    EXPECT_EQ(0, String::StringT_DecodeUTF16(lone, &cp));
     EXPECT_EQ(0, MOS_UTF16_DecodeCharN(pair, pair + 1, &cp));
     EXPECT_EQ("wrong utf 16 encoding", log.m_Lines.front());
 
     char16_t out[2];
-    ASSERT_EQ(2, MOS_UTF16_EncodeChar(out, 0x1F600));
+    ASSERT_EQ(2, String::StringT_EncodeUTF16(out, 0x1F600));
     EXPECT_EQ(0xD83D, out[0]);
     EXPECT_EQ(0xDE00, out[1]);
-    ASSERT_EQ(1, MOS_UTF16_EncodeChar(out, 0x20AC));
+    ASSERT_EQ(1, String::StringT_EncodeUTF16(out, 0x20AC));
     EXPECT_EQ(0x20AC, out[0]);
 }
 
@@ -89,13 +90,13 @@ TEST(MosUnicode, EncodeUTF8)
     {
         SCOPED_TRACE(c.cp);
         CON_Array1D<char, 1> bytes;
-        MOS_DynamicAllocator_AppendUTF8(bytes, c.cp);
+        DynamicAllocator_AppendUTF8(bytes, c.cp);
         Bytes got(bytes.begin(), bytes.end());
         EXPECT_EQ(c.bytes, got);
     }
     CON_Array1D<char16_t, 1> units;
-    MOS_DynamicAllocator_AppendCodePoint(units, 0x1F600);
-    MOS_DynamicAllocator_AppendCodePoint(units, 0x41);
+    DynamicAllocator_AppendCodePoint(units, 0x1F600);
+    DynamicAllocator_AppendCodePoint(units, 0x41);
     EXPECT_EQ((std::u16string{0xD83D, 0xDE00, 0x41}), std::u16string(units.begin(), units.end()));
 }
 
@@ -110,7 +111,7 @@ TEST(MosUnicode, WholeTextsBothWays)
     ASSERT_EQ(1, MOS_StringT_SetFromUTF8(s, utf8.c_str(), -1));
     EXPECT_EQ(utf16, std::u16string(s.StringMemory_GetText(), s.StringMemory_GetLength()));
     MOS_StringMemory<char, 1024, 1> back;
-    ASSERT_EQ(1, MOS_StringT_ToUTF8(s, back));
+    ASSERT_EQ(1, s.StringT_ToUTF8(back));
     EXPECT_EQ(utf8, std::string(back.StringMemory_GetText(), back.StringMemory_GetLength()));
 
     // A broken sequence empties the string; a broken UTF-16 string leaves the target unchanged.
@@ -119,7 +120,7 @@ TEST(MosUnicode, WholeTextsBothWays)
     EXPECT_EQ(0, s.StringMemory_GetLength());
     const char16_t lone[] = {u'a', 0xD800, 0};
     MOS_StringT<24, 1> broken(lone);
-    EXPECT_EQ(0, MOS_StringT_ToUTF8(broken, back));
+    EXPECT_EQ(0, broken.StringT_ToUTF8(back));
     EXPECT_EQ(utf8, std::string(back.StringMemory_GetText(), back.StringMemory_GetLength()));
 }
 
@@ -256,7 +257,7 @@ TEST(MosUnicode, WholeTextPathsAgreeWithTheDecoders)
                 break;
             }
             char16_t units[2];
-            expected.append(units, static_cast<size_t>(MOS_UTF16_EncodeChar(units, cp)));
+            expected.append(units, static_cast<size_t>(String::StringT_EncodeUTF16(units, cp)));
             i += static_cast<size_t>(used);
         }
         SCOPED_TRACE(round);

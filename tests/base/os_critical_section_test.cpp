@@ -30,11 +30,64 @@ TEST(CriticalSection, ReenteredLockMustBeLeftAsOftenAsEntered)
     EXPECT_EQ(entered.load(), 1);
 }
 
+namespace
+{
+// Counts what a guard does to its lock.
+class CountingLock : public OS_CriticalSectionBase
+{
+public:
+    void CriticalSection_Enter() override { ++m_Enters; }
+    void CriticalSection_Leave() override { ++m_Leaves; }
+    int m_Enters = 0;
+    int m_Leaves = 0;
+};
+} // namespace
+
+TEST(CriticalSection, GuardOverANullLockDoesNothing)
+{
+    CountingLock counting;
+    {
+        OS_CriticalSectionGuard<CountingLock> none(static_cast<CountingLock*>(nullptr));
+        OS_CriticalSectionGuard<CountingLock> outer(&counting);
+        OS_CriticalSectionGuard<CountingLock> inner(&counting);
+        EXPECT_EQ(counting.m_Enters, 2);
+        EXPECT_EQ(counting.m_Leaves, 0);
+    }
+    EXPECT_EQ(counting.m_Leaves, 2);
+}
+
+TEST(CriticalSection, TwoGuardsOnOneThreadMustBothEndBeforeAnotherThreadEnters)
+{
+    OS_CriticalSection lock;
+    std::atomic<int> stage{0};
+    std::atomic<int> entered{0};
+    std::thread other;
+    {
+        OS_CriticalSectionGuard outer(&lock);
+        {
+            OS_CriticalSectionGuard inner(&lock);
+            other = std::thread(
+                [&]
+                {
+                    stage = 1;
+                    OS_CriticalSectionGuard guard(&lock);
+                    entered = 1;
+                });
+            while (stage == 0) std::this_thread::yield();
+        }
+        // The outer guard still holds the lock.
+        for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+        EXPECT_EQ(entered.load(), 0);
+    }
+    other.join();
+    EXPECT_EQ(entered.load(), 1);
+}
+
 TEST(CriticalSection, ScopedLockLeaves)
 {
     OS_CriticalSection lock;
     {
-        OS_CriticalSectionLock guard(lock);
+        OS_CriticalSectionGuard guard(lock);
     }
     std::atomic<int> got{0};
     std::thread t(

@@ -3,6 +3,7 @@
 #include "files/mos_file.h"
 #include "platform/os_windows.h"
 #include "platform/thread_test_util.h"
+#include "support/log_capture.h"
 #include "support/net_test_servers.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,33 @@ TEST_F(Downloads, ErrorBodiesAreNeverStoredAsFiles)
         EXPECT_EQ(c.status, m_Receiver.events.back().httpStatus);
         EXPECT_EQ(c.result == NET_LOAD_FINISHED, std::filesystem::exists(m_Dir / path.substr(1)));
     }
+}
+
+TEST_F(Downloads, FailedStatusIsLoggedWithTheAddress)
+{
+    nettest::HttpReply reply;
+    reply.status = 404;
+    reply.reason = "Gone Away";
+    m_Server.route("/missing", reply);
+    m_Server.route("/here", nettest::HttpReply{});
+    RTTI_Class* jobs = NET_RemoteFileHandle::GetStaticClass();
+    {
+        // The lines go to the class log of the download jobs, here with its errors switched on.
+        SwitchTable switches;
+        switches.m_Values["-NET_RemoteFileHandle"] = "e";
+        jobs->Class_ReadLogSwitch();
+        LogCapture log;
+        ASSERT_TRUE(Load(Record(m_Server.url("/missing"), "missing.bin")));
+        EXPECT_EQ(NET_LOAD_NOT_FOUND, m_Receiver.events.back().result);
+        EXPECT_TRUE(log.Has("NET_IpworksHTTP::FireStatus() - file: " + m_Server.url("/missing") +
+                            " status: 404 desc: Gone Away"))
+            << ::testing::PrintToString(log.m_Lines);
+        // A good reply logs no status line.
+        LogCapture quiet;
+        ASSERT_TRUE(Load(Record(m_Server.url("/here"), "here.bin")));
+        EXPECT_FALSE(quiet.Has("NET_IpworksHTTP::FireStatus()"));
+    }
+    jobs->Class_ReadLogSwitch(); // back to the program's switches
 }
 
 TEST_F(Downloads, CutBodyIsIncomplete)

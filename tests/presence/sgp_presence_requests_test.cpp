@@ -36,23 +36,28 @@ using Text = PresenceText;
 class RequestPresence : public Queued<SGP_PresenceController>
 {
 public:
-    explicit RequestPresence(NET_TransportFactory factory) : Queued<SGP_PresenceController>(std::move(factory)) {}
+    explicit RequestPresence(NET_TransportFactory factory)
+        : Queued<SGP_PresenceController>(std::move(factory))
+    {
+    }
 
-    void OnEventTextReceive(uint64_t messageId, uint64_t time, const ANW_ChatSender* sender, int32_t receiverId,
-                            const Text& data, int32_t read, int32_t local, int32_t notify) override
+    void OnEventTextReceive(uint64_t messageId, uint64_t time, const ANW_ChatSender* sender,
+                            int32_t receiverId, const Text& data, int32_t read, int32_t local,
+                            int32_t notify) override
     {
         m_Calls.push_back("text " + std::to_string(messageId) + " " + std::to_string(time) + " " +
                           (sender ? std::to_string(sender->m_Id) + " " + U8(sender->m_Name) + " " +
                                         U8(sender->m_DisplayName) + " " + U8(sender->m_ImageURL)
                                   : std::string("-")) +
-                          " " + std::to_string(receiverId) + " " + U8(data) + " " + std::to_string(read) + " " +
-                          std::to_string(local) + " " + std::to_string(notify));
+                          " " + std::to_string(receiverId) + " " + U8(data) + " " + std::to_string(read) +
+                          " " + std::to_string(local) + " " + std::to_string(notify));
     }
     void OnEventNotification(const Text& kind, const Notification& n) override
     {
-        m_Calls.push_back("noti " + U8(kind) + " " + U8(n.hide) + " [" + U8(n.user) + "] " + std::to_string(n.id) +
-                          " " + U8(n.text) + " [" + U8(n.name) + "] " + U8(n.url) + " [" + U8(n.image) + "] " +
-                          U8(n.icon) + " " + std::to_string(n.type) + " " + std::to_string(n.sender));
+        m_Calls.push_back("noti " + U8(kind) + " " + U8(n.hide) + " [" + U8(n.user) + "] " +
+                          std::to_string(n.id) + " " + U8(n.text) + " [" + U8(n.name) + "] " + U8(n.url) +
+                          " [" + U8(n.image) + "] " + U8(n.icon) + " " + std::to_string(n.type) + " " +
+                          std::to_string(n.sender));
     }
     void OnEventBehavior(int32_t fid, int32_t tid, const Text& val) override
     {
@@ -139,7 +144,8 @@ protected:
     // A started web requester whose web API is the server.
     void StartRequester()
     {
-        Root()->FindNode<DAB_String>(u"connection.webapiurl")
+        Root()
+            ->FindNode<DAB_String>(u"connection.webapiurl")
             ->String_SetValue(Text(OS_ToTemp(port::kernel::Utf8ToUtf16(m_Web.url("")))), 0);
         m_Requester = new SGB_WebRequester();
         m_Holder->Node_ChildAttach(m_Requester);
@@ -148,15 +154,16 @@ protected:
         SGB_WebRequester* requester = m_Requester;
         services.requestItemBuy = [requester](uint64_t transaction, int32_t templateId, int32_t currency)
         { requester->WebRequester_RequestItemBuy(transaction, templateId, currency); };
-        services.sendCrashInfoByWeb = [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
+        services.sendCrashInfoByWeb =
+            [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
         { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
     }
     SGD_Object* AddItem(int32_t id, int32_t templateId, const char16_t* kind, const char16_t* slots,
                         int32_t avatarTemplateId = 0)
     {
-        m_Presence->Presence_GetInventory()->Inventory_UpdateItem(id, templateId, Text(kind), Text(u"asset"),
-                                                                  Text(u"name"), Text(slots), 7, 0, 0, Text(), Text(),
-                                                                  avatarTemplateId, 0, 0, 0, 0, 0, Text(), Text());
+        m_Presence->Presence_GetInventory()->Inventory_UpdateItem(
+            id, templateId, Text(kind), Text(u"asset"), Text(u"name"), Text(slots), 7, 0, 0, Text(), Text(),
+            avatarTemplateId, 0, 0, 0, 0, 0, Text(), Text());
         return m_Presence->Presence_GetInventory()->Inventory_FindItem(id);
     }
 
@@ -300,21 +307,24 @@ TEST_F(PresenceRequests, TemplatesGetOnePlaceholderAndEveryRequestGoesOut)
     m_Presence->Presence_RequestItemTemplate(0);
     m_Presence->Presence_RequestAnimationTemplate(-3);
     EXPECT_TRUE(m_Log.Has("SGP_PresenceController::Presence_RequestItemTemplate() - Illegal template id!"));
-    EXPECT_TRUE(m_Log.Has("SGP_PresenceController::Presence_RequestAnimationTemplate() - Illegal template id!"));
+    EXPECT_TRUE(
+        m_Log.Has("SGP_PresenceController::Presence_RequestAnimationTemplate() - Illegal template id!"));
     EXPECT_TRUE(Lines().empty());
 
     m_Presence->Presence_RequestItemTemplate(42);
     m_Presence->Presence_RequestItemTemplate(42);
     m_Presence->Presence_RequestAnimationTemplate(42);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"itti 42", "itti 42", "itti 42"}));
-    const SGD_ObjectTemplate* item = m_Presence->Presence_GetObjectTemplate(ANW_Connection_Presence::TEMPLATE_ITEM, 42);
+    const SGD_ObjectTemplate* item =
+        m_Presence->Presence_GetObjectTemplate(ANW_Connection_Presence::TEMPLATE_ITEM, 42);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->m_TemplateId, -1);
     EXPECT_EQ(item->m_TemplateType, ANW_Connection_Presence::TEMPLATE_ITEM);
     EXPECT_EQ(item->m_ShopId, -1);
     EXPECT_EQ(item->m_PriceQX, -1);
     EXPECT_EQ(item->m_OwnerId, -1);
-    EXPECT_NE(m_Presence->Presence_GetObjectTemplate(ANW_Connection_Presence::TEMPLATE_ANIMATION, 42), nullptr);
+    EXPECT_NE(m_Presence->Presence_GetObjectTemplate(ANW_Connection_Presence::TEMPLATE_ANIMATION, 42),
+              nullptr);
     // One "item42" and one "anim42".
     EXPECT_EQ(m_Presence->Node_GetChild(u"objecttemplates", 0)->Node_GetNumOfChildren(), 2);
 }
@@ -328,7 +338,8 @@ TEST_F(PresenceRequests, PurchasesWaitForTheirReplyAndAreGivenUpAfterAMinute)
 
     m_Presence->Presence_RequestItemBuy(300, 1);
     m_Presence->Presence_RequestRoomBuy(400, 2);
-    EXPECT_TRUE(m_Log.Has("SGP_PresenceController::Presence_RequestRoomBuy() - purchase already in progress"));
+    EXPECT_TRUE(
+        m_Log.Has("SGP_PresenceController::Presence_RequestRoomBuy() - purchase already in progress"));
     EXPECT_EQ(m_Trace.Take(), std::vector<std::string>{"PurchasePending 1"});
     EXPECT_EQ(m_Presence->m_PendingPurchase, 1u);
     ASSERT_TRUE(m_Web.waitForRequests(1));
@@ -343,7 +354,8 @@ TEST_F(PresenceRequests, PurchasesWaitForTheirReplyAndAreGivenUpAfterAMinute)
     m_Presence->Presence_CheckPendingPurchase();
     EXPECT_EQ(m_Presence->m_PendingPurchase, 1u);
     m_Presence->Presence_RequestAnimationBuy(500, 1);
-    EXPECT_TRUE(m_Log.Has("SGP_PresenceController::Presence_RequestAnimationBuy() - purchase already in progress"));
+    EXPECT_TRUE(
+        m_Log.Has("SGP_PresenceController::Presence_RequestAnimationBuy() - purchase already in progress"));
     EXPECT_TRUE(m_Trace.Take().empty());
     clock.SetSeconds(60.002);
     m_Presence->Presence_CheckPendingPurchase();
@@ -442,15 +454,18 @@ TEST_F(PresenceRequests, APrivateLineGoesOutAndIsEchoedOnce)
     m_Presence->Presence_SendTextMessage(12, Text(u"{\"t\":\"hi\"}"));
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("api " + std::to_string(transaction) + " chat_presence_send \"", 0), 0u) << lines[0];
-    EXPECT_EQ(ApiMembers(lines[0], "chat_presence_send"),
-              (std::vector<std::string>{"scene_id", "from_id", "toid", "time", "session_id", "txn_id", "data"}));
+    EXPECT_EQ(lines[0].rfind("api " + std::to_string(transaction) + " chat_presence_send \"", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(
+        ApiMembers(lines[0], "chat_presence_send"),
+        (std::vector<std::string>{"scene_id", "from_id", "toid", "time", "session_id", "txn_id", "data"}));
     EXPECT_NE(lines[0].find("\\\"from_id\\\":7"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("\\\"toid\\\":12"), std::string::npos);
     EXPECT_NE(lines[0].find("\\\"time\\\":9004"), std::string::npos);
     // Server time (9000000 + 5000 - 1000) ms = 9004 s.
-    EXPECT_EQ(m_Presence->m_Calls, std::vector<std::string>{"text " + std::to_string(transaction) +
-                                                            " 9004 7 ann Ann A. http://img/7 12 {\"t\":\"hi\"} 1 1 0"});
+    EXPECT_EQ(m_Presence->m_Calls,
+              std::vector<std::string>{"text " + std::to_string(transaction) +
+                                       " 9004 7 ann Ann A. http://img/7 12 {\"t\":\"hi\"} 1 1 0"});
 }
 
 TEST_F(PresenceRequests, OwnBehavioursAndLocalNotificationsStayInTheClient)
@@ -481,7 +496,8 @@ TEST_F(PresenceRequests, CrashInfoGoesOverTheLineOrThroughTheWebRequester)
     m_Presence->Presence_SendCrashInfo(Text(u"presence connection failed"), 5, Text(u"k1"), Text(u"k2"));
     ASSERT_TRUE(m_Web.waitForRequests(1));
     EXPECT_EQ(m_Web.requests()[0].target, "/api3/crash_info");
-    EXPECT_EQ(m_Web.requests()[0].body.rfind("type=5&text=presence%20connection%20failed&fingerprint=", 0), 0u)
+    EXPECT_EQ(m_Web.requests()[0].body.rfind("type=5&text=presence%20connection%20failed&fingerprint=", 0),
+              0u)
         << m_Web.requests()[0].body;
     EXPECT_NE(m_Web.requests()[0].body.find("&hardwarekey1=k1&hardwarekey2=k2"), std::string::npos);
 }
@@ -491,7 +507,8 @@ TEST_F(PresenceRequests, StoredCrashRecordsAreReportedOnce)
     auto os = std::make_unique<OS_Windows>();
     os->OS_GetCpuInfo().detected = 1;
     ASSERT_EQ(os->OS_WriteCrashInfo(0, "CON_Array1::Resize()", "Negative size", 2, Text(u"m0")), 1);
-    ASSERT_EQ(os->OS_WriteCrashInfo(1, "APP_Memory::Memory_HandleOutOfMemory()", "no memory", 1, Text(u"m1")), 1);
+    ASSERT_EQ(os->OS_WriteCrashInfo(1, "APP_Memory::Memory_HandleOutOfMemory()", "no memory", 1, Text(u"m1")),
+              1);
 
     m_Presence->Presence_SendStoredCrashInfo();
     const std::vector<std::string> lines = Lines();
@@ -556,12 +573,12 @@ TEST_F(PresenceRequests, TheLoginSendsTheClientTypeThenTheCodedFingerprint)
     // The coded text is the fingerprint's UTF-8 in Base64 through the login alphabet.
     const Text fingerprint = m_Presence->Presence_GetHardwareFingerprint();
     MOS_StringMemory<char, 1024, 1> utf8;
-    MOS_StringT_ToUTF8(fingerprint.StringMemory_IsEmpty() ? Text(u"{}") : fingerprint, utf8);
+    (fingerprint.StringMemory_IsEmpty() ? Text(u"{}") : fingerprint).StringT_ToUTF8(utf8);
     CON_Array1D<char, 1> base64;
     MOS_Base64_Encode(reinterpret_cast<const unsigned char*>(utf8.StringMemory_GetText()),
                       utf8.StringMemory_GetLength(), base64);
-    const std::string coded =
-        U8(ANW_Connection_Presence::SubstituteCharacters(W(std::string(&base64[0], size_t(base64.Array_GetCount()))), 1));
+    const std::string coded = U8(ANW_Connection_Presence::SubstituteCharacters(
+        W(std::string(&base64[0], size_t(base64.Array_GetCount()))), 1));
     EXPECT_EQ(lines[1], "authsa TOKEN MID VOL \"" + coded + "\"");
 }
 
@@ -583,7 +600,8 @@ TEST_F(PresenceRequests, TheAutoLoginQueryNeedsASessionKey)
     const std::string ls = QueryValue(first, "ls");
     ASSERT_FALSE(ls.empty()) << first;
     // The local clock stands in for the server's before any synchronisation: 12750 ms.
-    EXPECT_EQ(first, "?lu=b%26b%20c%C3%A4&lt=12&ls=" + ls + "&lm=" + Md5Hex("0123456789ABCDEFK3Y-SECRET12" + ls));
+    EXPECT_EQ(first,
+              "?lu=b%26b%20c%C3%A4&lt=12&ls=" + ls + "&lm=" + Md5Hex("0123456789ABCDEFK3Y-SECRET12" + ls));
     EXPECT_EQ(second.rfind("&lu=b%26b%20c%C3%A4&lt=12&ls=", 0), 0u) << second;
     EXPECT_EQ(QueryValue(second, "ls"), std::to_string(std::stoi(ls) + 1));
 
@@ -591,7 +609,8 @@ TEST_F(PresenceRequests, TheAutoLoginQueryNeedsASessionKey)
     m_Presence->Presence_ResetDataTree();
     EXPECT_EQ(U8(m_Presence->Presence_GetAutoLoginString(1)), "");
     m_Presence->Marshaler_SetSessionKey(Text(u"OTHER"));
-    EXPECT_EQ(QueryValue(U8(m_Presence->Presence_GetAutoLoginString(1)), "ls"), std::to_string(std::stoi(ls) + 2));
+    EXPECT_EQ(QueryValue(U8(m_Presence->Presence_GetAutoLoginString(1)), "ls"),
+              std::to_string(std::stoi(ls) + 2));
     for (const std::string& line : m_Log.m_Lines)
     {
         EXPECT_EQ(line.find("K3Y-SECRET"), std::string::npos) << line;
@@ -619,10 +638,11 @@ TEST_F(PresenceRequests, TheFingerprintWritesItsMembersInOrder)
     std::vector<std::string> members;
     for (const std::string& name : MemberNames(json))
         members.push_back(name + "=" + U8(json.Section_GetStringOrDefault(JSN_View(W(name)), Text(u"?"))));
-    EXPECT_EQ(members, (std::vector<std::string>{"os=Debian GNU/Linux 12", "lang=Deutsch (German) (de_DE)",
-                                                 "cpu=Some CPU \"8\" @ 3 GHz", "cores=8", "mem=16777216",
-                                                 "gpu=llvmpipe", "tex=", "renderer=OpenGL 4.5 (Core Profile) Mesa",
-                                                 "res=1920x1080", "info1=host", "info2=anna"}));
+    EXPECT_EQ(members,
+              (std::vector<std::string>{"os=Debian GNU/Linux 12", "lang=Deutsch (German) (de_DE)",
+                                        "cpu=Some CPU \"8\" @ 3 GHz", "cores=8", "mem=16777216",
+                                        "gpu=llvmpipe", "tex=", "renderer=OpenGL 4.5 (Core Profile) Mesa",
+                                        "res=1920x1080", "info1=host", "info2=anna"}));
     info.version = Text(u"1.2.3.4 64bit");
     EXPECT_NE(U8(m_Presence->Presence_WriteHardwareFingerprint(info)).find("\"version\":\"1.2.3.4 64bit\""),
               std::string::npos);

@@ -85,26 +85,28 @@ struct BindScene
         item.m_Parameters = &parameters;
         item.m_Color = {0.1f, 0.2f, 0.3f, 0.4f};
         parameters.m_Color = {0.5f, 0.6f, 0.7f, 0.8f};
-        for (DRE_MaterialProperty* block :
-             std::initializer_list<DRE_MaterialProperty*>{&material.Base.m_Value, &material.Diffuse.m_Value,
-                                                          &material.Occlusion.m_Value, &material.Emissive.m_Value,
-                                                          &material.Normal.m_Value, &material.Specular.m_Value,
-                                                          &material.Reflective.m_Value, &material.Roughness.m_Value,
-                                                          &material.Metalness.m_Value})
+        for (DRE_MaterialProperty* block : std::initializer_list<DRE_MaterialProperty*>{
+                 &material.Base.m_Value, &material.Diffuse.m_Value, &material.Occlusion.m_Value,
+                 &material.Emissive.m_Value, &material.Normal.m_Value, &material.Specular.m_Value,
+                 &material.Reflective.m_Value, &material.Roughness.m_Value, &material.Metalness.m_Value})
             BindEnable(*block);
         for (DRE_MaterialTexture* slot : Slots()) BindEnable(*slot);
     }
     std::vector<DRE_MaterialTexture*> Slots()
     {
-        return {&material.Diffuse.m_Value.DiffuseTexture.m_Value,     &material.Occlusion.m_Value.OcclusionTexture.m_Value,
-                &material.Emissive.m_Value.EmissiveTexture.m_Value,   &material.Normal.m_Value.NormalTexture.m_Value,
-                &material.Specular.m_Value.SpecularTexture.m_Value,   &material.Reflective.m_Value.ReflectiveTexture.m_Value,
-                &material.Roughness.m_Value.RoughnessTexture.m_Value, &material.Metalness.m_Value.MetalnessTexture.m_Value};
+        return {&material.Diffuse.m_Value.DiffuseTexture.m_Value,
+                &material.Occlusion.m_Value.OcclusionTexture.m_Value,
+                &material.Emissive.m_Value.EmissiveTexture.m_Value,
+                &material.Normal.m_Value.NormalTexture.m_Value,
+                &material.Specular.m_Value.SpecularTexture.m_Value,
+                &material.Reflective.m_Value.ReflectiveTexture.m_Value,
+                &material.Roughness.m_Value.RoughnessTexture.m_Value,
+                &material.Metalness.m_Value.MetalnessTexture.m_Value};
     }
     void Bind()
     {
         DRE_Mesh mesh(u"m");
-        mesh.Mesh_UploadBaseUniforms(pass, item, &mapper, shader);
+        mesh.Mesh_BindLightingParameters(pass, item, &mapper, shader);
         mesh.Mesh_BindDiffuse(pass, item, &mapper, shader);
         mesh.Mesh_BindOcclusion(pass, item, &mapper, shader);
         mesh.Mesh_BindEmissive(pass, item, &mapper, shader);
@@ -113,7 +115,7 @@ struct BindScene
         mesh.Mesh_BindReflective(pass, item, &mapper, shader);
         mesh.Mesh_BindRoughness(pass, item, &mapper, shader);
         mesh.Mesh_BindMetalness(pass, item, &mapper, shader);
-        mesh.Mesh_BindIrradianceIBL(pass, item, &mapper, shader);
+        mesh.Mesh_BindIrradiance(pass, item, &mapper, shader);
         mesh.Mesh_BindSpecularIBL(pass, item, &mapper, shader);
     }
     DOB_Transformation transformation;
@@ -137,15 +139,15 @@ TEST(MeshBinders, BlockStates)
         std::function<void(BindScene&)> check;
     };
     const Case cases[] = {
-        {"diffuse off",
-         [](BindScene& s) { s.material.Diffuse.m_Value.PropertyFlags.m_Value = 0; },
+        {"diffuse off", [](BindScene& s) { s.material.Diffuse.m_Value.PropertyFlags.m_Value = 0; },
          [](BindScene& s)
          {
              EXPECT_EQ(s.shader.m_Textures.at(T::DIFFUSE), nullptr);
              EXPECT_EQ(s.shader.m_Samplers[S::UNIFORM_SAMPLER_DIFFUSE], std::make_pair(0, 1));
              ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_MODE), 0, 0, 0, 0);
              ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_MATERIAL_COLOR), 1, 1, 1, 0);
-             ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_ALPHA_THRESHOLD_ALPHA_OFFSET), 1 / 255.0f, 0, 0, 0);
+             ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_ALPHA_THRESHOLD_ALPHA_OFFSET), 1 / 255.0f, 0, 0,
+                      0);
              ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_TRANSLATION), 0, 0, 0, 0);
              ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_ROTATION), 1, 0, 0, 1);
          }},
@@ -168,8 +170,8 @@ TEST(MeshBinders, BlockStates)
              EXPECT_EQ(s.shader.m_Samplers[S::UNIFORM_SAMPLER_DIFFUSE], std::make_pair(1, 2));
              ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_MODE), 2, 0, 0, 0);
              ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_MATERIAL_COLOR), 0.1f, 0.2f, 0.3f, 0.4f);
-             ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_ALPHA_THRESHOLD_ALPHA_OFFSET), 148 / 255.0f, 96 / 255.0f, 1,
-                      0);
+             ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_ALPHA_THRESHOLD_ALPHA_OFFSET), 148 / 255.0f,
+                      96 / 255.0f, 1, 0);
              ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_TRANSLATION), 0.25f, 0, 0, 0);
          }},
         {"diffuse from the draw parameters, blended, substituted",
@@ -188,11 +190,13 @@ TEST(MeshBinders, BlockStates)
              EXPECT_EQ(s.shader.m_Textures.at(T::DIFFUSE), &s.environment);
              ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_TEXTURE_MODE), 1, 0, 0, 0);
              ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_MATERIAL_COLOR), 0.5f, 0.6f, 0.7f, 0.8f);
-             ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_ALPHA_THRESHOLD_ALPHA_OFFSET), 1 / 255.0f, 0, 0, 0);
+             ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_DIFFUSE_ALPHA_THRESHOLD_ALPHA_OFFSET), 1 / 255.0f, 0, 0,
+                      0);
              delete s.parameters.m_Substitution.Get();
          }},
         {"diffuse texture without a view",
-         [](BindScene& s) { s.material.Diffuse.m_Value.DiffuseTexture.m_Value.MaterialTexture_SetTexture(&s.viewless); },
+         [](BindScene& s)
+         { s.material.Diffuse.m_Value.DiffuseTexture.m_Value.MaterialTexture_SetTexture(&s.viewless); },
          [](BindScene& s)
          {
              EXPECT_EQ(s.shader.m_Textures.at(T::DIFFUSE), nullptr);
@@ -273,8 +277,7 @@ TEST(MeshBinders, BlockStates)
              ExpectV4(s.shader.At(S::UNIFORM_SPECULAR_LEVEL_GLOSSINESS_TEXTURE_ON_OFF), 0.5f, 0.75f, 1, 0);
              ExpectV4(s.shader.At(S::UNIFORM_SPECULAR_COLOR), 1, 1, 1, 1);
          }},
-        {"reflection without an environment map",
-         [](BindScene&) {},
+        {"reflection without an environment map", [](BindScene&) {},
          [](BindScene& s)
          {
              EXPECT_EQ(s.shader.m_Textures.at(T::ENVIRONMENT_MAP), nullptr);
@@ -312,7 +315,8 @@ TEST(MeshBinders, BlockStates)
              s.material.Roughness.m_Value.RoughnessTexture.m_Value.MaterialTexture_SetTexture(&s.ready);
              s.material.Metalness.m_Value.MetalnessTexture.m_Value.MaterialTexture_SetTexture(&s.ready);
              s.material.Metalness.m_Value.MetalnessAmount.m_Value = 0.5f;
-             s.pass.m_Options = O::OPTION_NO_ROUGHNESS_MAP | O::OPTION_NO_METALNESS_MAP | O::OPTION_NO_IRRADIANCE;
+             s.pass.m_Options =
+                 O::OPTION_NO_ROUGHNESS_MAP | O::OPTION_NO_METALNESS_MAP | O::OPTION_NO_IRRADIANCE;
              s.pass.m_IrradianceMap = &s.environment;
              s.pass.m_SpecularMap = &s.environment;
              s.pass.m_BrdfLookup = &s.brdf;
@@ -384,7 +388,7 @@ TEST(MeshBinders, NormalMapAndUnlit)
         EXPECT_EQ(s.shader.m_Textures.at(T::NORMAL_MAP), c.normal ? &s.ready : nullptr);
         ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_NORMAL_MAP_AMOUNT), c.normal ? 1.0f : 0.0f, 0, 0, 0);
         if (c.normal) ExpectV4(s.shader.At(S::UNIFORM_SAMPLER_NORMAL_MAP_FLIP_SWAP), 1, 1, 1, 1);
-        EXPECT_EQ(DRE_Mesh::Mesh_IsUnlit(s.pass, s.item), c.unlit ? 1 : 0);
+        EXPECT_EQ(DRE_Mesh::Mesh_IsClassicShading(s.pass, s.item), c.unlit ? 1 : 0);
 
         // The light upload: an unlit item gets full light and no ambient colour.
         DOB_Illumination set(1, 1, 4);
@@ -392,7 +396,7 @@ TEST(MeshBinders, NormalMapAndUnlit)
         ambient->m_Color = {0.25f, 0.5f, 0.75f};
         ASSERT_EQ(set.Illumination_EnableLight(ambient), 1);
         DOB_Illumination::Handle* handle = set.Illumination_CreateHandle();
-        DRE_Mesh(u"m").Mesh_UploadTransformationAndLights(s.pass, s.item, handle, s.shader);
+        DRE_Mesh(u"m").Mesh_BindTransformation(s.pass, s.item, handle, s.shader);
         if (c.unlit)
             ExpectV4(s.shader.At(S::UNIFORM_ILLUMINATION_VS), 1, 1, 1, 1);
         else
@@ -419,14 +423,14 @@ TEST(MeshBinders, TransformationAndLights)
     s.transformation.Transformation_SetModelCoordinateSystem(model);
     s.pass.m_Options = O::OPTION_NO_SPHERICAL_LIGHTS;
     DRE_Mesh mesh(u"m");
-    mesh.Mesh_UploadTransformationAndLights(s.pass, s.item, handle, s.shader);
+    mesh.Mesh_BindTransformation(s.pass, s.item, handle, s.shader);
     EXPECT_EQ(set.m_KindsOn & DOB_Illumination::KB_SPHERICAL, 0u);
     ExpectV4(s.shader.At(S::UNIFORM_LIGHT_DIRECTION_PARALLEL_W), 0, 0.6f, -0.8f, 0);
     ExpectV4(s.shader.At(S::UNIFORM_POSITION_CAMERA_W), 1, 2, 3, 0);
     ExpectV4(s.shader.At(S::UNIFORM_TRANSFORMATION_MW, 0), 1, 0, 0, 4);
     ExpectV4(s.shader.At(S::UNIFORM_TRANSFORMATION_MW, 2), 0, 0, 1, 6);
     s.pass.m_Options = 0;
-    mesh.Mesh_UploadTransformationAndLights(s.pass, s.item, handle, s.shader);
+    mesh.Mesh_BindTransformation(s.pass, s.item, handle, s.shader);
     EXPECT_NE(set.m_KindsOn & DOB_Illumination::KB_SPHERICAL, 0u);
     set.Illumination_ReleaseHandle(handle);
 }
@@ -491,10 +495,12 @@ TEST(MeshBinders, ShaderChoice)
         if (c.animated) s.parameters.m_Pose = &pose;
         s.parameters.m_Placement.origin = {0, 0, 9};
         s.item.m_Fragment = fragment;
-        auto* chosen = static_cast<BindShader*>(mesh->Mesh_SelectShader(s.pass, s.item));
+        auto* chosen = static_cast<BindShader*>(mesh->Mesh_GetShader(s.pass, s.item));
         ASSERT_NE(chosen, nullptr);
-        EXPECT_EQ(std::string(c.expected).size(), size_t(chosen->Resource_GetName().StringMemory_GetLength()));
-        EXPECT_TRUE(MOS_StringTemp(chosen->Resource_GetName()).StringTemp_IsEqual(MOS_StringT<24, 1>(c.expected)));
+        EXPECT_EQ(std::string(c.expected).size(),
+                  size_t(chosen->Resource_GetName().StringMemory_GetLength()));
+        EXPECT_TRUE(
+            MOS_StringTemp(chosen->Resource_GetName()).StringTemp_IsEqual(MOS_StringT<24, 1>(c.expected)));
         EXPECT_EQ(s.transformation.Transformation_GetModelCoordinateSystem().origin.z, 9.0f);
         EXPECT_EQ(chosen->m_Uniforms.count(S::UNIFORM_TRANSFORMATION_MC), c.pass == 0 ? 1u : 0u);
         EXPECT_EQ(chosen->m_Uniforms[S::UNIFORM_TRANSFORMATION_SK].size(), c.animated ? 3u : 0u);
@@ -508,10 +514,10 @@ TEST(MeshBinders, ShaderChoice)
     KIN_Tree otherPose;
     otherPose.Tree_SetSkeleton(&other);
     s.parameters.m_Pose = &otherPose;
-    EXPECT_EQ(mesh->Mesh_SelectShader(s.pass, s.item), nullptr);
+    EXPECT_EQ(mesh->Mesh_GetShader(s.pass, s.item), nullptr);
     s.parameters.m_Pose = nullptr;
     DRE_Mesh::GetStaticShaderTable()[0][0] = nullptr;
-    EXPECT_EQ(mesh->Mesh_SelectShader(s.pass, s.item), nullptr);
+    EXPECT_EQ(mesh->Mesh_GetShader(s.pass, s.item), nullptr);
     for (auto& row : DRE_Mesh::GetStaticShaderTable())
         for (auto& entry : row) entry = nullptr;
     for (int v = 0; v < 2; ++v) DRE_Mesh::GetStaticPBRShaderTable()[v] = nullptr;

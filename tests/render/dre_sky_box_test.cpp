@@ -64,7 +64,7 @@ TEST(SkyBox, CubeGeometryFacesInwards)
     DRE_Geometry* cube = sky->m_Geometry.Get();
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(cube->Geometry_GetVertexBuffer()->VertexBuffer_GetCount(), 8);
-    EXPECT_EQ(cube->Geometry_GetVertexBuffer()->VertexBuffer_GetPrototype()->Vertex_GetFormatCode(), 0);
+    EXPECT_EQ(cube->Geometry_GetVertexBuffer()->VertexBuffer_GetPrototype()->Vertex_GetFormat(), 0);
     const float corners[8][3] = {{-2, -2, -2}, {-2, 2, -2}, {2, 2, -2}, {2, -2, -2},
                                  {-2, -2, 2},  {-2, 2, 2},  {2, 2, 2},  {2, -2, 2}};
     MAT_Vector3 p[8];

@@ -1,7 +1,7 @@
 #include "render/dre_texture.h"
 
-#include "picture/picture_test_util.h"
 #include "picture/jpeg_test_util.h"
+#include "picture/picture_test_util.h"
 #include "picture/pig_picture.h"
 #include "platform/os_command_line.h"
 #include "render/dre_texture_manager.h"
@@ -56,7 +56,8 @@ std::vector<uint8_t> Picture(int32_t w, int32_t h, int alpha)
         for (int32_t x = 0; x < w; ++x)
         {
             uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            p[0] = uint8_t(x * 7), p[1] = uint8_t(y * 5), p[2] = uint8_t(x + y), p[3] = uint8_t(alpha < 0 ? x * 9 : alpha);
+            p[0] = uint8_t(x * 7), p[1] = uint8_t(y * 5), p[2] = uint8_t(x + y),
+            p[3] = uint8_t(alpha < 0 ? x * 9 : alpha);
         }
     return rgba;
 }
@@ -158,10 +159,10 @@ TEST(TextureChain, LevelTablesFirstLevelAndFormatBytes)
         PIG_Point size;
         uint64_t bytes;
     };
-    const BytesCase table[] = {{0, {4, 4}, 48},   {1, {4, 4}, 64},    {2, {4, 4}, 8},      {2, {5, 5}, 32},
-                               {2, {1, 1}, 8},    {3, {5, 5}, 64},    {4, {256, 2}, 1024}, {5, {8, 8}, 32},
-                               {7, {8, 8}, 32},   {9, {6, 4}, 16},    {10, {6, 4}, 32},    {12, {5, 5}, 32},
-                               {16, {4, 8}, 32},  {17, {3, 2}, 24},   {18, {3, 2}, 48},    {19, {4, 4}, 0}};
+    const BytesCase table[] = {{0, {4, 4}, 48},  {1, {4, 4}, 64},  {2, {4, 4}, 8},      {2, {5, 5}, 32},
+                               {2, {1, 1}, 8},   {3, {5, 5}, 64},  {4, {256, 2}, 1024}, {5, {8, 8}, 32},
+                               {7, {8, 8}, 32},  {9, {6, 4}, 16},  {10, {6, 4}, 32},    {12, {5, 5}, 32},
+                               {16, {4, 8}, 32}, {17, {3, 2}, 24}, {18, {3, 2}, 48},    {19, {4, 4}, 0}};
     for (const BytesCase& c : table)
         EXPECT_EQ(Chain::MipMapChain_GetLevelBytes(c.format, c.size), c.bytes) << c.format << " " << c.size.x;
 }
@@ -183,15 +184,27 @@ TEST(TexturePixels, NormalMapAlphaClassesPremultiplyAndEnlarge)
         std::vector<uint8_t> alphas;
         int32_t answer, state;
     };
-    const AlphaCase classes[] = {{{0, 255}, 1, 3}, {{0, 200, 255}, 1, 4}, {{252}, 1, 2}, {{0, 4, 3}, 1, 1}, {{}, 0, 0}};
+    const AlphaCase classes[] = {
+        {{0, 255}, 1, 3}, {{0, 200, 255}, 1, 4}, {{252}, 1, 2}, {{0, 4, 3}, 1, 1}, {{}, 0, 0}};
     for (const AlphaCase& c : classes)
     {
         PIG_Bitmap32 b;
         b.Reconstruct(int32_t(c.alphas.size()), c.alphas.empty() ? 0 : 1);
         for (size_t i = 0; i < c.alphas.size(); ++i) b.Bitmap_At(int32_t(i), 0) = {9, 9, 9, c.alphas[i]};
         DRE_Alpha::ALPHA_STATE state;
-        EXPECT_EQ(DRE_Alpha::Alpha_Analyse(b, 4, state), c.answer);
+        EXPECT_EQ(state.AlphaState_Classify(b, 4), c.answer);
         EXPECT_EQ(state.m_Value, c.state) << c.alphas.size();
+    }
+    // Applying a state: 1 clears the alpha, 2 makes it opaque, 3 rounds it at 128; colours stay.
+    const std::pair<int32_t, uint8_t> applied[] = {{1, 0}, {2, 255}, {3, 255}, {0, 128}, {4, 128}};
+    for (const auto& [value, alpha] : applied)
+    {
+        SCOPED_TRACE(value);
+        PIG_Bitmap32 b = Filled(1, 1, {200, 100, 50, 128});
+        DRE_Alpha::ALPHA_STATE state;
+        state.m_Value = value;
+        state.AlphaState_Apply(b);
+        EXPECT_TRUE(SamePixel(b.Bitmap_At(0, 0), Px(200, 100, 50, alpha)));
     }
 
     PIG_Bitmap32 colours;
@@ -228,7 +241,8 @@ TEST(TextureCompression, BlocksFollowTheEdgeRuleAndMatchTheEncoder)
     pattern.Reconstruct(8, 8);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x)
-            pattern.Bitmap_At(x, y) = {uint8_t(x * 30), uint8_t(y * 30), uint8_t(200 - x * y), uint8_t(x * 16 + y)};
+            pattern.Bitmap_At(x, y) = {uint8_t(x * 30), uint8_t(y * 30), uint8_t(200 - x * y),
+                                       uint8_t(x * 16 + y)};
     auto crop = [&](int32_t w, int32_t h)
     {
         PIG_Bitmap32 b;
@@ -240,7 +254,8 @@ TEST(TextureCompression, BlocksFollowTheEdgeRuleAndMatchTheEncoder)
     auto enlarged = [](PIG_Bitmap32 b)
     {
         while (b.Bitmap_GetWidth() < 4 || b.Bitmap_GetHeight() < 4)
-            PIG_Bitmap32::Bitmap_Enlarge(b, MOS_FileName(), b.Bitmap_GetWidth() < 4, b.Bitmap_GetHeight() < 4, &b);
+            PIG_Bitmap32::Bitmap_Enlarge(b, MOS_FileName(), b.Bitmap_GetWidth() < 4, b.Bitmap_GetHeight() < 4,
+                                         &b);
         return b;
     };
     struct Case
@@ -250,24 +265,26 @@ TEST(TextureCompression, BlocksFollowTheEdgeRuleAndMatchTheEncoder)
         bool alpha, clamp;
         int32_t across, down;
     };
-    const Case cases[] = {{"8x8 alpha", {8, 8}, true, false, 2, 2},  {"8x8 opaque", {8, 8}, false, false, 2, 2},
-                          {"6x6 clamp", {6, 6}, true, true, 2, 2},   {"6x6 wrap", {6, 6}, true, false, 2, 2},
-                          {"2x2 clamp", {2, 2}, false, true, 1, 1},  {"2x2 wrap", {2, 2}, false, false, 1, 1},
-                          {"1x8 wrap", {1, 8}, false, false, 1, 2}};
+    const Case cases[] = {
+        {"8x8 alpha", {8, 8}, true, false, 2, 2}, {"8x8 opaque", {8, 8}, false, false, 2, 2},
+        {"6x6 clamp", {6, 6}, true, true, 2, 2},  {"6x6 wrap", {6, 6}, true, false, 2, 2},
+        {"2x2 clamp", {2, 2}, false, true, 1, 1}, {"2x2 wrap", {2, 2}, false, false, 1, 1},
+        {"1x8 wrap", {1, 8}, false, false, 1, 2}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         Level level;
         level.m_StorageSize = c.size;
         level.m_Bitmap = std::make_unique<PIG_Bitmap32>(crop(c.size.x, c.size.y));
-        ASSERT_EQ(level.MipLevel_Compress(c.alpha, c.clamp, 1), 1);
+        ASSERT_EQ(level.MipMapLevel_Compress(c.alpha, c.clamp, 1), 1);
         EXPECT_FALSE(level.m_Bitmap);
         ASSERT_TRUE(level.m_Data);
         EXPECT_EQ(level.m_Data->size(), size_t(c.across * c.down * (c.alpha ? 16 : 8)));
         const int32_t w = c.size.x, h = c.size.y;
         auto column = [&](int32_t x) { return x < w ? x : c.clamp ? w - 1 : x % w; };
         auto row = [&](int32_t y) { return y < h ? y : c.clamp ? h - 1 : y % h; };
-        EXPECT_EQ(*level.m_Data, ReferenceBlocks(enlarged(crop(w, h)), c.across, c.down, c.alpha, column, row));
+        EXPECT_EQ(*level.m_Data,
+                  ReferenceBlocks(enlarged(crop(w, h)), c.across, c.down, c.alpha, column, row));
     }
     // 6 x 6: columns and rows 6 and 7 come from 5 and 5 with clamp, 0 and 1 with wrap.
     {
@@ -275,11 +292,11 @@ TEST(TextureCompression, BlocksFollowTheEdgeRuleAndMatchTheEncoder)
         clamp.m_StorageSize = wrap.m_StorageSize = {6, 6};
         clamp.m_Bitmap = std::make_unique<PIG_Bitmap32>(crop(6, 6));
         wrap.m_Bitmap = std::make_unique<PIG_Bitmap32>(crop(6, 6));
-        clamp.MipLevel_Compress(1, 1, 0);
-        wrap.MipLevel_Compress(1, 0, 0);
+        clamp.MipMapLevel_Compress(1, 1, 0);
+        wrap.MipMapLevel_Compress(1, 0, 0);
         EXPECT_NE(*clamp.m_Data, *wrap.m_Data);
         const std::vector<uint8_t>* first = clamp.m_Data.get();
-        clamp.MipLevel_Compress(1, 1, 0); // compressed again: the same array
+        clamp.MipMapLevel_Compress(1, 1, 0); // compressed again: the same array
         EXPECT_EQ(clamp.m_Data.get(), first);
     }
 
@@ -287,9 +304,10 @@ TEST(TextureCompression, BlocksFollowTheEdgeRuleAndMatchTheEncoder)
     Level uniform;
     uniform.m_StorageSize = {4, 4};
     uniform.m_Bitmap = std::make_unique<PIG_Bitmap32>(Filled(4, 4, {10, 20, 30, 40}));
-    ASSERT_EQ(uniform.MipLevel_Compress(1, 0, 1), 1);
+    ASSERT_EQ(uniform.MipMapLevel_Compress(1, 0, 1), 1);
     uint8_t block[64], dest[16];
-    for (int i = 0; i < 16; ++i) block[4 * i] = 30, block[4 * i + 1] = 20, block[4 * i + 2] = 10, block[4 * i + 3] = 40;
+    for (int i = 0; i < 16; ++i)
+        block[4 * i] = 30, block[4 * i + 1] = 20, block[4 * i + 2] = 10, block[4 * i + 3] = 40;
     stb_compress_dxt_block(dest, block, 1, STB_DXT_HIGHQUAL);
     EXPECT_EQ(*uniform.m_Data, std::vector<uint8_t>(dest, dest + 16));
 
@@ -297,7 +315,7 @@ TEST(TextureCompression, BlocksFollowTheEdgeRuleAndMatchTheEncoder)
     Level empty;
     empty.m_StorageSize = {4, 4};
     empty.m_Bitmap = std::make_unique<PIG_Bitmap32>();
-    EXPECT_EQ(empty.MipLevel_Compress(0, 0, 1), 0);
+    EXPECT_EQ(empty.MipMapLevel_Compress(0, 0, 1), 0);
     EXPECT_FALSE(empty.m_Bitmap);
     EXPECT_FALSE(empty.m_Data);
 }
@@ -372,7 +390,8 @@ TEST_F(TextureDevice, LevelsOfEveryWidthReadBackAsUploaded)
                 level.m_Bitmap = std::make_unique<PIG_Bitmap32>();
                 level.m_Bitmap->Reconstruct(w, 6);
                 expected = Bytes(size_t(w) * 24, uint8_t(w));
-                std::memcpy(static_cast<void*>(level.m_Bitmap->Bitmap_GetPixels()), expected.data(), expected.size());
+                std::memcpy(static_cast<void*>(level.m_Bitmap->Bitmap_GetPixels()), expected.data(),
+                            expected.size());
             }
             else
             {
@@ -395,7 +414,8 @@ TEST_F(TextureDevice, FirstUsedLevelChoosesTheDeviceLevels)
         PIG_Point deviceSize;
         int32_t sourceOfTop;
     };
-    const Case cases[] = {{{512, 512}, 0x4 | 0x8, 10, 2, 8, {128, 128}, 2}, {{4, 4}, 0x4 | 0x8, 3, 5, 1, {1, 1}, 2}};
+    const Case cases[] = {{{512, 512}, 0x4 | 0x8, 10, 2, 8, {128, 128}, 2},
+                          {{4, 4}, 0x4 | 0x8, 3, 5, 1, {1, 1}, 2}};
     for (const Case& c : cases)
     {
         DX11_Texture* t = Make(("first" + std::to_string(c.first)).c_str());
@@ -443,7 +463,8 @@ TEST_F(TextureDevice, EncodedAlphaSurvivesUploadAsBC3AndFileBC2StaysBC2)
         EXPECT_EQ(blocks, *chain.MipMapChain_GetLevel(0)->m_Data);
         std::vector<PIG_Color::BGRA_U8> decoded(64);
         PIG_PictureDDS::DecompressDXT4orDXT5(false, blocks.data(), 8, 8, 1, decoded.data());
-        for (int32_t i = 0; i < 64; ++i) EXPECT_NEAR(decoded[size_t(i)].a, gradient.Bitmap_At(i % 8, i / 8).a, 8) << i;
+        for (int32_t i = 0; i < 64; ++i)
+            EXPECT_NEAR(decoded[size_t(i)].a, gradient.Bitmap_At(i % 8, i / 8).a, 8) << i;
     }
 
     // A DXT3 file: its blocks go up as BC2, level by level, narrow levels included.
@@ -458,7 +479,8 @@ TEST_F(TextureDevice, EncodedAlphaSurvivesUploadAsBC3AndFileBC2StaysBC2)
     const size_t starts[5] = {0, 64, 80, 96, 112};
     for (uint32_t level = 0; level < 4; ++level)
         EXPECT_EQ(ReadLevel(t->m_Texture.get(), level),
-                  std::vector<uint8_t>(texels.begin() + ptrdiff_t(starts[level]), texels.begin() + ptrdiff_t(starts[level + 1])))
+                  std::vector<uint8_t>(texels.begin() + ptrdiff_t(starts[level]),
+                                       texels.begin() + ptrdiff_t(starts[level + 1])))
             << level;
 }
 
@@ -493,7 +515,8 @@ TEST_F(TextureDevice, DecodedAndRawRoadsFromFiles)
     const uint64_t video = Accounts()->TextureManager_GetBytes(DRE_TextureManager::VIDEO_BYTES);
     ASSERT_EQ(png->Texture_HasView(), 1);
     EXPECT_GT(png->m_VideoBytes, 0u);
-    EXPECT_EQ(Accounts()->TextureManager_GetBytes(DRE_TextureManager::VIDEO_BYTES), video + png->m_VideoBytes);
+    EXPECT_EQ(Accounts()->TextureManager_GetBytes(DRE_TextureManager::VIDEO_BYTES),
+              video + png->m_VideoBytes);
     png->Resource_ReleaseDeviceObjects();
     EXPECT_EQ(Accounts()->TextureManager_GetBytes(DRE_TextureManager::VIDEO_BYTES), video);
     png->Texture_Reset();
@@ -574,7 +597,8 @@ TEST_F(TextureDevice, FailuresAreLoggedAndKeepNothing)
 
     DX11_Texture* t = Make("odd");
     EXPECT_EQ(t->Texture_CreateFromFileInMemory(m_Folder.Name("odd.png"), {1, 2, 3}, 2, &none), 1);
-    EXPECT_TRUE(HasLine(log, "[WARN]  DRE_Texture::Texture_CreateFromFileInMemory() - unsupported file format: 2"));
+    EXPECT_TRUE(
+        HasLine(log, "[WARN]  DRE_Texture::Texture_CreateFromFileInMemory() - unsupported file format: 2"));
     EXPECT_EQ(t->Texture_CreateFromFile(m_Folder.Name("missing.png"), &none, -1), 1);
     EXPECT_EQ(t->Texture_CreateEmpty(&none), 0);
     EXPECT_EQ(t->Texture_GetChainCount(), 0);
@@ -603,13 +627,15 @@ TEST_F(TextureDevice, FailuresAreLoggedAndKeepNothing)
     wide->Texture_AllocateMipMapChains(1);
     wide->Texture_GetChain(0)->MipMapChain_CreateEmpty({20000, 4}, 1);
     EXPECT_EQ(wide->Texture_HasView(), 0);
-    EXPECT_TRUE(HasLine(log, "[ERROR] DX11_Texture::Texture_CreateTexture() - texture creation failed for: wide"));
+    EXPECT_TRUE(
+        HasLine(log, "[ERROR] DX11_Texture::Texture_CreateTexture() - texture creation failed for: wide"));
     DX11_Texture* odd = Make("strange");
     odd->Texture_AllocateMipMapChains(1);
     odd->Texture_GetChain(0)->MipMapChain_CreateEmpty({4, 4}, 1);
     odd->Texture_GetChain(0)->MipMapChain_GetLevel(0)->m_Data = std::make_unique<std::vector<uint8_t>>(64);
     odd->Texture_HasView();
-    EXPECT_TRUE(HasLine(log, "[ERROR] DX11_Texture::Texture_CreateTexture() - strange - unhandled texture format: 87"));
+    EXPECT_TRUE(HasLine(
+        log, "[ERROR] DX11_Texture::Texture_CreateTexture() - strange - unhandled texture format: 87"));
     EXPECT_EQ(Accounts()->TextureManager_GetBytes(DRE_TextureManager::MAIN_BYTES), before);
 }
 
@@ -637,7 +663,8 @@ TEST_F(TextureDevice, HostileFilesAreRefused)
         {"short levels", dds(8, 8, "DXT1", false, 4, 40), "raw data shorter than its levels: 40 of 56 bytes"},
         {"many levels", dds(8, 8, "DXT1", false, 9, 4096), "unusable level table: 8 x 8, 9 levels"},
         {"uneven cube", dds(4, 4, "DXT1", true, 1, 6 * 8 + 5), "cube data is not six equal faces: 53"},
-        {"short faces", dds(8, 8, "DXT1", true, 4, 6 * 40), "raw data shorter than its levels: 40 of 56 bytes"},
+        {"short faces", dds(8, 8, "DXT1", true, 4, 6 * 40),
+         "raw data shorter than its levels: 40 of 56 bytes"},
     };
     for (const Case& c : cases)
     {
@@ -656,8 +683,8 @@ TEST_F(TextureDevice, HostileFilesAreRefused)
     }
 
     // A PNG declaring 65535 x 65535 pixels.
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 8, 6, 0, 0, 0};
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G',  0x0D, 0x0A, 0x1A, 0x0A, 0,    0, 0, 13, 'I', 'H', 'D',
+                                'R',  0,   0,   0xFF, 0xFF, 0,    0,    0xFF, 0xFF, 8, 6, 0,  0,   0};
     const uLong crc = crc32(0, png.data() + 12, 17);
     for (int i = 3; i >= 0; --i) png.push_back(uint8_t(crc >> (8 * i)));
     png.insert(png.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
@@ -689,7 +716,8 @@ TEST_F(TextureDevice, CoarseningDropsTopLevelsAndReaccounts)
         EXPECT_EQ(t->Texture_GetChain(0)->MipMapChain_GetLevelCount(), c.levels);
         EXPECT_EQ(t->m_CoarseningCount, c.freed ? 1 : 0);
         EXPECT_EQ(t->Texture_GetChain(0)->MipMapChain_DropTopLevel(c.levels), 0u);
-        EXPECT_EQ(Accounts()->TextureManager_GetBytes(DRE_TextureManager::MAIN_BYTES), before + t->m_MainBytes);
+        EXPECT_EQ(Accounts()->TextureManager_GetBytes(DRE_TextureManager::MAIN_BYTES),
+                  before + t->m_MainBytes);
         EXPECT_EQ(t->m_MainBytes, t->Texture_ComputeBytes(0));
         // The device texture follows at the next use: 16 x 8 after two drops.
         ASSERT_EQ(t->Texture_HasView(), 1);

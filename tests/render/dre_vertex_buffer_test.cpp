@@ -34,8 +34,8 @@ struct MapperCase
     const char* name;
     std::vector<std::vector<MAT_Vector2>> vertices;
     std::vector<int32_t> map;
-    std::vector<int32_t> reverse;
-    bool reordering;
+    std::vector<int32_t> inverse;
+    bool remapping;
 };
 
 TEST(TextureChannelMapper, CreateFromVertices)
@@ -59,9 +59,9 @@ TEST(TextureChannelMapper, CreateFromVertices)
                                                 sizeof(MapperRecord), kUnset, 2),
                   1);
         EXPECT_EQ(m.TextureChannelMapper_GetMap(), c.map);
-        EXPECT_EQ(m.TextureChannelMapper_GetReverse(), c.reverse);
-        EXPECT_EQ(m.TextureChannelMapper_GetChannelCount(), int32_t(c.reverse.size()));
-        EXPECT_EQ(m.TextureChannelMapper_IsReordering(), c.reordering);
+        EXPECT_EQ(m.TextureChannelMapper_GetInverseMap(), c.inverse);
+        EXPECT_EQ(m.TextureChannelMapper_GetTargetCount(), int32_t(c.inverse.size()));
+        EXPECT_EQ(m.TextureChannelMapper_IsRemapping(), c.remapping);
         EXPECT_EQ(m.TextureChannelMapper_GetTable(), std::vector<float>(c.map.begin(), c.map.end()));
         EXPECT_TRUE(m.TextureChannelMapper_HasEntries());
     }
@@ -103,7 +103,7 @@ TEST(TextureChannelMapper, WrittenFormReadsBackAndHostileFormsAreRefused)
     MSH_ByteReadStream in(out.m_Bytes.data(), out.m_Bytes.size());
     ASSERT_EQ(back.TextureChannelMapper_Read(in), 1);
     EXPECT_EQ(back.TextureChannelMapper_GetMap(), (std::vector<int32_t>{0, -1, 0}));
-    EXPECT_EQ(back.TextureChannelMapper_GetReverse(), (std::vector<int32_t>{0}));
+    EXPECT_EQ(back.TextureChannelMapper_GetInverseMap(), (std::vector<int32_t>{0}));
 
     struct Hostile
     {
@@ -132,7 +132,7 @@ TEST(TextureChannelMapper, WrittenFormReadsBackAndHostileFormsAreRefused)
         Mapper r = m;
         EXPECT_EQ(r.TextureChannelMapper_Read(stream), 0);
         EXPECT_TRUE(r.TextureChannelMapper_IsEmpty());
-        EXPECT_TRUE(r.TextureChannelMapper_GetReverse().empty());
+        EXPECT_TRUE(r.TextureChannelMapper_GetInverseMap().empty());
     }
 }
 

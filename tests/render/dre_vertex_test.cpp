@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,14 @@ TEST(DreVertex, FormatsOfTheDrawingClassesAndTheMeshAliases)
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
          {-1, -1, -1, -1, -1, -1, -1, -1, -1, 0},
          "VertexIndex:v0:0,v1:0,v2:0,v3:0;"},
+        {"P1N1T2",
+         MSH_Geometry::P1N1T2::GetStaticPrototype(),
+         148,
+         21,
+         40,
+         {1, 0, 1, 0, 2},
+         {0, -1, 12, -1, 24, -1, -1, -1, -1, -1},
+         "VertexPosition:v0:0.0,0.0,0.0;VertexNormal:v0:0.0,0.0,0.0;VertexTexture:v0:0.0,0.0,v1:0.0,0.0;"},
         {"Rigid",
          DRE_Mesh::MeshVertexRigid::GetStaticPrototype(),
          8404,
@@ -88,9 +97,9 @@ TEST(DreVertex, FormatsOfTheDrawingClassesAndTheMeshAliases)
     {
         SCOPED_TRACE(c.name);
         const DRE_Vertex& v = *c.prototype;
-        EXPECT_EQ(v.Vertex_GetFormatCode(), c.code);
+        EXPECT_EQ(v.Vertex_GetFormat(), c.code);
         int32_t mask = -5;
-        EXPECT_EQ(*v.Vertex_GetComponentMask(&mask), c.mask);
+        EXPECT_EQ(*v.Vertex_GetComponents(&mask), c.mask);
         EXPECT_EQ(v.Vertex_GetDataSize(), c.dataSize);
         EXPECT_GE(v.Vertex_GetObjectSize(), c.dataSize + static_cast<int32_t>(sizeof(void*)));
         EXPECT_LE(v.Vertex_GetObjectSize(), 255);
@@ -105,12 +114,12 @@ TEST(DreVertex, FormatsOfTheDrawingClassesAndTheMeshAliases)
         }
         if (c.text)
         {
-            EXPECT_EQ(VertexText(v.Vertex_GetText()), c.text);
+            EXPECT_EQ(VertexText(v.Vertex_ToString()), c.text);
         }
         // Export writes the data bytes and nothing more.
         uint8_t out[80];
         std::memset(out, 0xAB, sizeof out);
-        EXPECT_EQ(v.Vertex_ExportData(out), out + c.dataSize);
+        EXPECT_EQ(v.Vertex_WriteData(out), out + c.dataSize);
         EXPECT_EQ(out[c.dataSize], 0xAB);
     }
     // The mesh vertices are the mesh file formats themselves.
@@ -125,12 +134,46 @@ TEST(DreVertex, TextsOfFilledVertices)
     debug.Vertex_SetPosition(MAT_Vector3{1, 2.5f, 0});
     debug.Vertex_SetColor(MAT_Vector4{1, 1, 1, 1});
     debug.Vertex_SetNormal(MAT_Vector3{0, 0, 1});
-    EXPECT_EQ(VertexText(debug.Vertex_GetText()),
+    EXPECT_EQ(VertexText(debug.Vertex_ToString()),
               "VertexPosition:v0:1.0,2.5,0.0;VertexColor:v0:1.0,1.0,1.0,1.0;"
               "VertexNormal:v0:0.0,0.0,1.0;");
     DRE_Bitmap::Vertex_BI4 corner;
     corner.Vertex_SetBoneIndex(3);
-    EXPECT_EQ(VertexText(corner.Vertex_GetText()), "VertexBoneIndex:v0:3,v1:0,v2:0,v3:0;");
+    EXPECT_EQ(VertexText(corner.Vertex_ToString()), "VertexBoneIndex:v0:3,v1:0,v2:0,v3:0;");
+}
+
+TEST(DreVertex, AbsentSetsReadDefaultsAndTakeWritesInScratch)
+{
+    MSH_Geometry::P1N1T1 one;
+    one.Vertex_SetTexture(MAT_Vector2{0.25f, 0.75f});
+    EXPECT_EQ(one.Vertex_GetTexture(2).x, 0.5f);
+    EXPECT_EQ(one.Vertex_GetTexture(2).y, 0.5f);
+    EXPECT_EQ(one.Vertex_GetTexture(-1).x, 0.5f);
+    EXPECT_EQ(one.Vertex_GetTexture(0).x, 0.25f);
+
+    // Writes through the accessors of a component the format lacks land in no vertex.
+    DRE_Debug::Vertex_P1C1N1 coloured;
+    coloured.Vertex_SetColor(MAT_Vector4{0.1f, 0.2f, 0.3f, 0.4f});
+    MSH_Geometry::P1N1T0 plain;
+    plain.Vertex_SetPosition(MAT_Vector3{1, 2, 3});
+    uint8_t before[24], colouredBefore[40];
+    plain.Vertex_WriteData(before);
+    coloured.Vertex_WriteData(colouredBefore);
+    *plain.Vertex_ColorRef() = MAT_Vector4{9, 9, 9, 9};
+    *plain.Vertex_ColorRef(3) = MAT_Vector4{8, 8, 8, 8};
+    *plain.Vertex_MutableColor() = MAT_Vector4{7, 7, 7, 7};
+    *coloured.Vertex_ColorRef(1) = MAT_Vector4{6, 6, 6, 6};
+    uint8_t after[24], colouredAfter[40];
+    plain.Vertex_WriteData(after);
+    coloured.Vertex_WriteData(colouredAfter);
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(colouredBefore, colouredAfter, sizeof colouredBefore), 0);
+    EXPECT_EQ(plain.Vertex_GetColor().x, 0.0f);
+    // The present component is written in place through either pair.
+    coloured.Vertex_ColorRef()->w = 1.0f;
+    coloured.Vertex_MutableColor(0)->x = 0.5f;
+    EXPECT_EQ(coloured.Vertex_GetColor().w, 1.0f);
+    EXPECT_EQ(coloured.Vertex_GetColor().x, 0.5f);
 }
 
 TEST(DreVertex, AssignmentBetweenFormats)
@@ -159,7 +202,7 @@ TEST(DreVertex, AssignmentBetweenFormats)
     DRE_Bitmap::Vertex_BI4 corner;
     corner.Vertex_SetBoneIndex(0, 1);
     corner.Vertex_Assign(skinned);
-    EXPECT_EQ(VertexText(corner.Vertex_GetText()), "VertexBoneIndex:v0:0,v1:0,v2:9,v3:0;");
+    EXPECT_EQ(VertexText(corner.Vertex_ToString()), "VertexBoneIndex:v0:0,v1:0,v2:9,v3:0;");
     corner.Vertex_SetBoneIndex(0, 1);
     corner.Vertex_Assign(one);
     EXPECT_EQ(corner.Vertex_GetBoneIndex(0), 1);

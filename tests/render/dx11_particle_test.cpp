@@ -23,7 +23,9 @@ using Rgb = std::array<int, 3>;
 class ParticleBlockLimit
 {
 public:
-    explicit ParticleBlockLimit(uint32_t bytes) : m_Previous(DX11_Particle::SetStaticUniformBlockLimit(bytes)) {}
+    explicit ParticleBlockLimit(uint32_t bytes) : m_Previous(DX11_Particle::SetStaticUniformBlockLimit(bytes))
+    {
+    }
     ~ParticleBlockLimit() { DX11_Particle::SetStaticUniformBlockLimit(m_Previous); }
 
 private:
@@ -59,8 +61,8 @@ TEST(ParticleSystem, RecordPacksTwoColourChannelsPerFloat)
 
 TEST(ParticleSystem, BatchSizeFollowsTheUniformBlock)
 {
-    const std::pair<uint32_t, int32_t> cases[] = {
-        {0, 2000}, {65536, 2000}, {64112, 2000}, {64111, 1999}, {16384, 508}, {144, 1}, {112, 0}, {16, 0}};
+    const std::pair<uint32_t, int32_t> cases[] = {{0, 2000},    {65536, 2000}, {64112, 2000}, {64111, 1999},
+                                                  {16384, 508}, {144, 1},      {112, 0},      {16, 0}};
     for (const auto& [bytes, batch] : cases) EXPECT_EQ(DX11_Particle::GetBatchSize(bytes), batch) << bytes;
 }
 
@@ -113,7 +115,7 @@ TEST_F(ParticleDrawing, NamedResourcesAndOneSharedQuadGeometry)
         for (int32_t corner = 0; corner < 4; ++corner)
         {
             const DRE_Vertex* v = g->Geometry_GetVertex(int32_t(b) + corner);
-            EXPECT_EQ(v->Vertex_GetFormatCode(), 57);
+            EXPECT_EQ(v->Vertex_GetFormat(), 57);
             EXPECT_EQ(v->Vertex_GetIndex(0), corner);
             EXPECT_EQ(v->Vertex_GetIndex(1), i);
             EXPECT_EQ(v->Vertex_GetIndex(2) + v->Vertex_GetIndex(3), 0);
@@ -177,9 +179,9 @@ TEST_F(ParticleDrawing, BlendTypesAndTheirAlphaThresholds)
         Rgb centre;
     };
     const Case cases[] = {
-        {0, 0.5f, {255, 0, 0}},   {0, 0.0f, {255, 0, 0}},   {1, 0.5f, {128, 0, 128}}, {2, 0.5f, {255, 0, 128}},
-        {3, 0.5f, {128, 0, 255}}, {4, 0.5f, {255, 0, 255}}, {5, 0.5f, {255, 0, 0}},   {-1, 0.5f, {255, 0, 0}},
-        {1, 0.0f, {0, 0, 255}},
+        {0, 0.5f, {255, 0, 0}},   {0, 0.0f, {255, 0, 0}},   {1, 0.5f, {128, 0, 128}},
+        {2, 0.5f, {255, 0, 128}}, {3, 0.5f, {128, 0, 255}}, {4, 0.5f, {255, 0, 255}},
+        {5, 0.5f, {255, 0, 0}},   {-1, 0.5f, {255, 0, 0}},  {1, 0.0f, {0, 0, 255}},
     };
     for (const Case& c : cases)
     {
@@ -201,8 +203,8 @@ TEST_F(ParticleDrawing, ParticlesLandAtTheirProjectionsWithTheirSizes)
     Clear(0, 0, 0);
     p->Particle_Begin(m_T, 0);
     // 10 ahead a quarter turn spans 10 units to each side: one unit is 3.2 pixels.
-    p->Particle_Add(Ahead(-5, 5), {0, 1.5707964f}, 2.0f, {1, 0, 0, 1});  // left, up: centre (16, 16)
-    p->Particle_Add(Ahead(5, -5), {0, 1.5707964f}, 1.0f, {0, 1, 0, 1});  // right, down: centre (48, 48)
+    p->Particle_Add(Ahead(-5, 5), {0, 1.5707964f}, 2.0f, {1, 0, 0, 1}); // left, up: centre (16, 16)
+    p->Particle_Add(Ahead(5, -5), {0, 1.5707964f}, 1.0f, {0, 1, 0, 1}); // right, down: centre (48, 48)
     p->Particle_Add(Ahead(0, 0), {0, 0.7853982f}, 1.25f, {0, 0, 1, 1}); // turned an eighth
     p->Particle_Flush();
     ReadBack();

@@ -75,7 +75,7 @@ TEST(VertexDeclaration, ElementsOfTheNineFormats)
 {
     for (const DeclarationCase& c : DeclarationCases())
     {
-        SCOPED_TRACE(c.prototype->Vertex_GetFormatCode());
+        SCOPED_TRACE(c.prototype->Vertex_GetFormat());
         DX11_VertexDeclaration d(Name("d"));
         EXPECT_EQ(d.VertexDeclaration_GetNumber(), 9);
         EXPECT_EQ(d.VertexDeclaration_SetVertex(c.prototype), 1);
@@ -261,7 +261,7 @@ TEST_F(VertexDeclarationDraw, EveryLayoutDeliversTheVertexBytes)
               Result::Ok);
     for (const DeclarationCase& c : DeclarationCases())
     {
-        const int32_t code = c.prototype->Vertex_GetFormatCode();
+        const int32_t code = c.prototype->Vertex_GetFormat();
         SCOPED_TRACE(code);
         DRE_Geometry* g = manager.ResourceManager_GetGeometry(Name(std::to_string(code).c_str()), 2);
         ASSERT_EQ(g->Geometry_Resize(c.prototype, 4, 2), 1);

@@ -118,6 +118,58 @@ TEST(ConTreeAVL, StaysBalancedAndOrderedThroughManyInsertsAndRemovals)
     EXPECT_EQ(nullptr, tree.TreeAVL_GetRoot());
 }
 
+// Removals whose rebalancing goes through each shrink step: the left side shrinking under a
+// right-heavy node (rotation to the left, single, double and over a balanced child) and its mirror
+// image, plus the steps that only change a balance code.
+TEST(ConTreeAVL, RemovalsThroughBothShrinkStepsStayBalanced)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> inserts;
+        std::vector<int> removals;
+        int rootAfter;
+    };
+    const Case cases[] = {
+        {"left shrunk, single rotation", {2, 1, 3, 4}, {1}, 3},
+        {"left shrunk, double rotation", {2, 1, 4, 3}, {1}, 3},
+        {"left shrunk over a balanced child", {2, 1, 4, 3, 5}, {1}, 4},
+        {"right shrunk, single rotation", {3, 4, 2, 1}, {4}, 2},
+        {"right shrunk, double rotation", {3, 4, 1, 2}, {4}, 2},
+        {"right shrunk over a balanced child", {4, 5, 2, 1, 3}, {5}, 2},
+        {"balance codes only", {4, 2, 6, 1, 3, 5, 7}, {1, 3, 7, 5, 2}, 4},
+        {"successor taken from the right", {4, 2, 6, 1, 3, 5, 7, 8}, {4, 5, 6, 2}, 7},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CON_TreeAVL tree;
+        std::vector<std::unique_ptr<IntNode>> nodes;
+        std::set<int> present;
+        for (int k : c.inserts)
+        {
+            nodes.push_back(std::make_unique<IntNode>(k));
+            ASSERT_EQ(1, tree.TreeAVL_Insert(nodes.back().get()));
+            present.insert(k);
+        }
+        for (int k : c.removals)
+        {
+            SCOPED_TRACE(k);
+            IntNode* node = nullptr;
+            for (auto& n : nodes)
+                if (n->m_Key == k) node = n.get();
+            ASSERT_EQ(1, tree.TreeAVL_Remove(node));
+            present.erase(k);
+            int count = 0;
+            Check(tree.TreeAVL_GetRoot(), &tree, count);
+            EXPECT_EQ(static_cast<int>(present.size()), count);
+            EXPECT_EQ(std::vector<int>(present.begin(), present.end()), InOrder(tree));
+        }
+        EXPECT_EQ(c.rootAfter, static_cast<IntNode*>(tree.TreeAVL_GetRoot())->m_Key);
+        for (auto& n : nodes) tree.TreeAVL_Remove(n.get());
+    }
+}
+
 TEST(ConTreeAVL, RemoveOfANodeOfAnotherTree)
 {
     CON_TreeAVL a, b;

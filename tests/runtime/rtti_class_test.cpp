@@ -318,7 +318,7 @@ template <int N> class T_RacedTemplate : public RTTI_Node
 // Records in the class table under the name.
 int CountRecordsNamed(const char16_t* name)
 {
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    OS_CriticalSectionGuard guard(*RTTI_Class::GetStaticLock());
     const CON_Array1D<RTTI_Class*, 0>& table = *RTTI_Class::GetStaticClassTable();
     int count = 0;
     for (int32_t i = 0; i < table.Array_GetCount(); ++i)

@@ -59,7 +59,8 @@ TEST_F(ReferenceTest, TwoReferencesToOneFileEachHoldTheirOwnClone)
     auto root = Own(Load("gui/main.usi"));
     USI_Node::Debug_Level = 0;
     EXPECT_EQ(std::count_if(log.m_Lines.begin(), log.m_Lines.end(),
-                            [](const std::string& line) { return line.find("ascii node read: shared") != std::string::npos; }),
+                            [](const std::string& line)
+                            { return line.find("ascii node read: shared") != std::string::npos; }),
               1);
     ASSERT_NE(root, nullptr);
     USI_Node_Reference* a = Ref(root.get(), 0);
@@ -71,7 +72,7 @@ TEST_F(ReferenceTest, TwoReferencesToOneFileEachHoldTheirOwnClone)
     EXPECT_NE(a->GetChild(0), b->GetChild(0));
     EXPECT_NE(a->GetChild(0), master);
     EXPECT_EQ(a->GetChild(0)->m_Parent, a);
-    EXPECT_TRUE(MOS_FileName_IsEqual(a->LoadedFileName, a->IncludeFileName));
+    EXPECT_TRUE(a->LoadedFileName.FileName_IsEqual(a->IncludeFileName));
     auto* label = static_cast<TestLabel*>(AsGroup(b->GetChild(0))->GetChild(0));
     EXPECT_EQ(Std(label->m_Text), u"shared text");
     // The included master was made without resources; the clones in the tree have them.
@@ -122,7 +123,7 @@ TEST_F(ReferenceTest, ANewIncludeFileReplacesTheTreeWhenResourcesAreMade)
     USI_Node* master = USI_File::FindMaster(MOS_FileName("gui/new.usi"));
     ASSERT_NE(master, nullptr);
     EXPECT_EQ(static_cast<TestLabel*>(AsGroup(master)->GetChild(0))->m_Resources, 0);
-    EXPECT_TRUE(MOS_FileName_IsEqual(reference->LoadedFileName, MOS_FileName("gui/new.usi")));
+    EXPECT_TRUE(reference->LoadedFileName.FileName_IsEqual(MOS_FileName("gui/new.usi")));
 }
 
 TEST_F(ReferenceTest, PathSaveCloneAndArchiveKeepOnlyTheNodesOwnItems)
@@ -152,7 +153,7 @@ TEST_F(ReferenceTest, PathSaveCloneAndArchiveKeepOnlyTheNodesOwnItems)
     auto clone = Own(unloaded.Clone());
     auto* cloned = USI_Node_Reference::DynamicCast(clone.get());
     ASSERT_NE(cloned, nullptr);
-    EXPECT_TRUE(MOS_FileName_IsEqual(cloned->LoadedFileName, MOS_FileName("gui/inc.usi")));
+    EXPECT_TRUE(cloned->LoadedFileName.FileName_IsEqual(MOS_FileName("gui/inc.usi")));
     cloned->CreateResources(1);
     EXPECT_EQ(cloned->GetNumOfChildren(), 0);
 

@@ -12,12 +12,15 @@
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_application_controller.h"
+#include "application/src/application_main/sgb_factory.h"
+#include "asset/kinds/sga_visual.h"
 #include "chat/sgc_chat.h"
 #include "chat/sgc_chat_controller.h"
 #include "chat/sgc_chat_message.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
 #include "platform/os_screen.h"
+#include "platform/os_windows.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_window.h"
 #include "presence/sgd_object.h"
@@ -25,26 +28,22 @@
 #include "presence/sgd_user.h"
 #include "presence/sgd_visual.h"
 #include "presence/sgp_presence_controller.h"
-#include "application/src/application_main/sgb_factory.h"
 #include "render/dre_device.h"
-#include "platform/os_windows.h"
 #include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
-#include "asset/kinds/sga_visual.h"
-#include "scene/avatar/sgs_user.h"
 #include "scene/ady_body.h"
+#include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
-#include "window/vis_app_window_winos.h"
 #include "support/narrow.h"
+#include "window/vis_app_window_winos.h"
 
 #include <SDL.h>
 #include <png.h>
-
 
 namespace desk = port::desktop;
 
@@ -75,7 +74,10 @@ struct ShotPicture
 {
     int32_t width = 0, height = 0;
     std::vector<uint8_t> rgb;
-    const uint8_t* At(int32_t x, int32_t y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+    const uint8_t* At(int32_t x, int32_t y) const
+    {
+        return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    }
 };
 
 bool ReadShot(const std::string& path, ShotPicture& out)
@@ -124,7 +126,8 @@ int32_t ColourRegions(const ShotPicture& picture, const std::array<uint8_t, 3>& 
             {
                 const auto [px, py] = stack.back();
                 stack.pop_back();
-                const std::pair<int32_t, int32_t> next[] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
+                const std::pair<int32_t, int32_t> next[] = {
+                    {px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
                 for (const auto& [nx, ny] : next)
                 {
                     if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height) continue;
@@ -149,7 +152,8 @@ public:
     {
         m_Result = record.Arg<0>();
         DRE_Device* device = DRE_Device::GetStaticDevice();
-        if (auto* buffer = device ? dynamic_cast<DX11_FrameBuffer*>(device->Device_GetFrameBuffer()) : nullptr)
+        if (auto* buffer =
+                device ? dynamic_cast<DX11_FrameBuffer*>(device->Device_GetFrameBuffer()) : nullptr)
             m_RenderSize = buffer->FrameBuffer_GetRenderSize();
     }
     int32_t m_Result = -1;
@@ -192,7 +196,7 @@ protected:
             if (SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance())
                 if (SGD_Options* options = controller->ApplicationController_GetOptions())
                     options->Options_SetForceShutdown(1);
-            desk::SendMessage(VIS_GetAppWindowHandle(), desk::kWmClose, 0, 0);
+            desk::SendMessage(OS_WIN32_GetMainWindow(), desk::kWmClose, 0, 0);
             Until([] { return APP_RunPhase(APP_PHASE_FRAME) != 0; });
             APP_RunPhase(APP_PHASE_END);
         }
@@ -214,7 +218,10 @@ protected:
         }
         return done();
     }
-    static std::string Data(SGC_ChatMessage* message) { return message ? Narrow(message->m_DisplayText) : "<none>"; }
+    static std::string Data(SGC_ChatMessage* message)
+    {
+        return message ? Narrow(message->m_DisplayText) : "<none>";
+    }
 
     WorldRun m_World;
     std::string m_Previous;
@@ -249,7 +256,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // Driver: room entry, the applet of room 1 with its session and its login thread.
     SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
     ASSERT_NE(applets, nullptr);
-    auto* applet = static_cast<SGX_ChatScene*>(applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1"));
+    auto* applet =
+        static_cast<SGX_ChatScene*>(applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1"));
     ASSERT_NE(applet, nullptr);
     SGD_ChatSceneController* session = applet->ChatScene_CreateSession();
     ASSERT_NE(session, nullptr);
@@ -257,13 +265,14 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_NE(chats, nullptr);
     SGC_Chat* chat = chats->ChatController_CreateRoomChat(1);
     ASSERT_NE(chat, nullptr);
-    DAB_Node* box = APP_GetServices().sceneGraph->SceneGraph_GetFactory()->Node_Create(u"dab_node",
-                                                                                        u"chatsceneconnecting", 0);
+    DAB_Node* box = APP_GetServices().sceneGraph->SceneGraph_GetFactory()->Node_Create(
+        u"dab_node", u"chatsceneconnecting", 0);
     applet->Node_ChildAttach(box);
     applet->ChatScene_OnConnectingBoxShown(box, 1);
     DAB_Node* visuals = session->FindNode<DAB_Node>(MOS_StringTemp(u"avatarvisuals"));
     ASSERT_NE(visuals, nullptr);
-    ASSERT_TRUE(Until([&] { return session->ChatSceneController_GetUser(17) && session->ChatSceneController_GetUser(18); }))
+    ASSERT_TRUE(Until(
+        [&] { return session->ChatSceneController_GetUser(17) && session->ChatSceneController_GetUser(18); }))
         << m_World.Log();
     ASSERT_TRUE(Until([&] { return visuals->Node_GetNumOfChildren() == 2; })) << m_World.Log();
 
@@ -275,7 +284,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_TRUE(World_ReadDescription(m_World.ReadSource("content/world/world.json"), world, error)) << error;
     applet->Applet_Start(nullptr);
     SGS_Scene* scene = applet->Applet_GetScene();
-    if (!scene && applets->AppletController_GetTarvoApplet()) scene = applets->AppletController_GetTarvoApplet()->Applet_GetScene();
+    if (!scene && applets->AppletController_GetTarvoApplet())
+        scene = applets->AppletController_GetTarvoApplet()->Applet_GetScene();
     ASSERT_NE(scene, nullptr);
     // Opening the room attaches its session to the applet's scene.
     scene->Scene_SetRoomController(session);
@@ -290,7 +300,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             scene->Scene_CreateMember(u"SGS_User", name.c_str(), scene->Scene_GetMemberNode()));
         ASSERT_NE(avatar, nullptr);
         avatar->User_Start(visual, user, 1, -1, 0, 0);
-        const std::array<float, 3>& spot = user->m_UserId == 17 ? world.rooms.front().entry : world.residentSpot;
+        const std::array<float, 3>& spot =
+            user->m_UserId == 17 ? world.rooms.front().entry : world.residentSpot;
         avatar->Body_SetPosition({spot[0], spot[1], spot[2]}, 0);
         // Room entry gives the own avatar its walk behaviour, which places it at the entry spot and
         // tells the room; the resident's behaviour comes from the world.
@@ -354,8 +365,9 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     for (SGS_User* avatar : avatars)
     {
         ASSERT_NE(avatar->Visual_GetCurrentAsset(), nullptr);
-        EXPECT_EQ(Narrow(std::u16string(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetText(),
-                                         size_t(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetLength()))),
+        EXPECT_EQ(Narrow(std::u16string(
+                      avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetText(),
+                      size_t(avatar->Visual_GetCurrentAsset()->m_RequestedName.StringMemory_GetLength()))),
                   "worldling");
     }
     for (int i = 0; i < 10; ++i) APP_RunPhase(APP_PHASE_FRAME);
@@ -385,12 +397,13 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ShotResult taken;
     EVS_Connect(scene->SceneScreenShotEvent, scene, &taken, taken.m_Handler, &ShotResult::On);
     // The window's whole client area, corner to corner (equal corners would crop to what was drawn).
-    const desk::WindowRect window = desk::GetClientRect(VIS_GetAppWindowHandle());
+    const desk::WindowRect window = desk::GetClientRect(OS_WIN32_GetMainWindow());
     ASSERT_GT(window.Width(), 0);
     ASSERT_GT(window.Height(), 0);
-    scenes->SceneController_ScreenShotRequest(scene, MOS_FileName(MOS_StringT<24, 1>(shotPath.c_str())),
-                                              SGS_SceneController::SHOT_VISUALS | SGS_SceneController::SHOT_MENUS, {0, 0},
-                                              {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
+    scenes->SceneController_ScreenShotRequest(
+        scene, MOS_FileName(MOS_StringT<24, 1>(shotPath.c_str())),
+        SGS_SceneController::SHOT_VISUALS | SGS_SceneController::SHOT_MENUS, {0, 0},
+        {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
     ASSERT_TRUE(Until([&] { return taken.m_Result != -1; }));
     taken.m_Handler.Handler_DisconnectAll();
     ASSERT_EQ(taken.m_Result, 1) << LogText();
@@ -428,8 +441,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_TRUE(x >= 0 && y >= 0 && x < shot.width && y < shot.height) << x << "," << y;
         held.push_back(region[size_t(y) * size_t(shot.width) + size_t(x)]);
         const uint8_t* p = shot.At(x, y);
-        EXPECT_NE(held.back(), -1) << "avatar at " << x << "," << y << " shows " << int(p[0]) << " " << int(p[1])
-                                   << " " << int(p[2]);
+        EXPECT_NE(held.back(), -1) << "avatar at " << x << "," << y << " shows " << int(p[0]) << " "
+                                   << int(p[1]) << " " << int(p[2]);
     }
     EXPECT_EQ(regions, 2);
     EXPECT_NE(held[0], held[1]);
@@ -465,7 +478,11 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     while (hostile.size() < 10000) hostile += u"\"say\" C:\\path\tcol\nrow \u00e4\u20ac\U0001F600 ";
     std::u16string line = u"{\"t\":\"";
     for (char16_t c : hostile)
-        line += c == u'"' ? u"\\\"" : c == u'\\' ? u"\\\\" : c == u'\t' ? u"\\t" : c == u'\n' ? u"\\n" : std::u16string(1, c);
+        line += c == u'"'    ? u"\\\""
+                : c == u'\\' ? u"\\\\"
+                : c == u'\t' ? u"\\t"
+                : c == u'\n' ? u"\\n"
+                             : std::u16string(1, c);
     line += u"\"}";
     session->ChatSceneController_SendChatMessage(Text(line.c_str()));
     ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 4; })) << m_World.Log();

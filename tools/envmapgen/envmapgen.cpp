@@ -22,15 +22,30 @@ constexpr int kEnvIrradianceSamples = 512;
 constexpr int kEnvSpecularSamples = 256;
 constexpr int kEnvBrdfSamples = 256;
 
-Vec EnvAdd(const Vec& a, const Vec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec EnvScale(const Vec& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-Vec EnvMix(const Vec& a, const Vec& b, double t) { return EnvAdd(EnvScale(a, 1.0 - t), EnvScale(b, t)); }
-double EnvDot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec EnvAdd(const Vec& a, const Vec& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec EnvScale(const Vec& a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+Vec EnvMix(const Vec& a, const Vec& b, double t)
+{
+    return EnvAdd(EnvScale(a, 1.0 - t), EnvScale(b, t));
+}
+double EnvDot(const Vec& a, const Vec& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec EnvCross(const Vec& a, const Vec& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-Vec EnvNormalize(const Vec& a) { return EnvScale(a, 1.0 / std::sqrt(EnvDot(a, a))); }
+Vec EnvNormalize(const Vec& a)
+{
+    return EnvScale(a, 1.0 / std::sqrt(EnvDot(a, a)));
+}
 
 // Point i of n of the Hammersley set: (i / n, bits of i mirrored).
 void EnvHammersley(uint32_t i, uint32_t n, double& u, double& v)
@@ -102,7 +117,8 @@ void EnvPut32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 }
 
 // Magic and header of a cube map with square faces. fourCC is a code or a format number.
-std::vector<uint8_t> EnvCubeHeader(int side, int levels, uint32_t fourCC, bool compressed, uint32_t pitchOrSize)
+std::vector<uint8_t> EnvCubeHeader(int side, int levels, uint32_t fourCC, bool compressed,
+                                   uint32_t pitchOrSize)
 {
     std::vector<uint8_t> b(128, 0);
     std::memcpy(b.data(), "DDS ", 4);
@@ -117,7 +133,7 @@ std::vector<uint8_t> EnvCubeHeader(int side, int levels, uint32_t fourCC, bool c
     EnvPut32(b, 80, 4); // the format is a code
     EnvPut32(b, 84, fourCC);
     EnvPut32(b, 108, 0x1000u | 0x8u | (levels > 1 ? 0x400000u : 0u)); // texture, complex, mip-mapped
-    EnvPut32(b, 112, 0x200u | 0xFC00u);                                 // cube map with all six faces
+    EnvPut32(b, 112, 0x200u | 0xFC00u);                               // cube map with all six faces
     return b;
 }
 
@@ -180,8 +196,8 @@ bool EnvWidenPath(const std::string& path, std::u16string& wide)
 
 // The picture writer opens a program file name, whose new last component is lower case: the
 // temporary file is named so, and renamed to the wanted name.
-bool Envmapgen_WritePng(const std::filesystem::path& path, int side, const std::vector<PIG_Color::BGRA_U8>& pixels,
-                        std::string& error)
+bool Envmapgen_WritePng(const std::filesystem::path& path, int side,
+                        const std::vector<PIG_Color::BGRA_U8>& pixels, std::string& error)
 {
     std::string leaf = path.filename().string() + ".tmp";
     std::transform(leaf.begin(), leaf.end(), leaf.begin(),
@@ -218,12 +234,24 @@ EnvmapgenVector Envmapgen_TexelDirection(int face, int x, int y, int n)
     Vec c; // on the cube, Direct3D's face orientation
     switch (face)
     {
-    case 0: c = {1, -b, -a}; break;
-    case 1: c = {-1, -b, a}; break;
-    case 2: c = {a, 1, b}; break;
-    case 3: c = {a, -1, -b}; break;
-    case 4: c = {a, -b, 1}; break;
-    default: c = {-a, -b, -1}; break;
+    case 0:
+        c = {1, -b, -a};
+        break;
+    case 1:
+        c = {-1, -b, a};
+        break;
+    case 2:
+        c = {a, 1, b};
+        break;
+    case 3:
+        c = {a, -1, -b};
+        break;
+    case 4:
+        c = {a, -b, 1};
+        break;
+    default:
+        c = {-a, -b, -1};
+        break;
     }
     return EnvNormalize({c.x, c.z, c.y});
 }
@@ -256,7 +284,8 @@ EnvmapgenVector Envmapgen_SkyRadiance(const EnvmapgenVector& w)
 std::vector<uint8_t> Envmapgen_SkyDDS()
 {
     constexpr int n = kEnvmapgenSkySide;
-    std::vector<uint8_t> out = EnvCubeHeader(n, 1, 0x31545844u /* "DXT1" */, true, uint32_t(n / 4 * n / 4 * 8));
+    std::vector<uint8_t> out =
+        EnvCubeHeader(n, 1, 0x31545844u /* "DXT1" */, true, uint32_t(n / 4 * n / 4 * 8));
     for (int face = 0; face < 6; ++face)
     {
         DRE_MipMapChain::MipLevel level;
@@ -270,7 +299,7 @@ std::vector<uint8_t> Envmapgen_SkyDDS()
                 level.m_Bitmap->Bitmap_At(x, y) = {EnvToDisplayByte(c.z), EnvToDisplayByte(c.y),
                                                    EnvToDisplayByte(c.x), 255};
             }
-        level.MipLevel_Compress(0, 1, 1);
+        level.MipMapLevel_Compress(0, 1, 1);
         out.insert(out.end(), level.m_Data->begin(), level.m_Data->end());
     }
     return out;
@@ -287,7 +316,8 @@ const std::vector<Vec>& EnvIrradianceTexels()
         std::vector<Vec> out;
         for (int face = 0; face < 6; ++face)
             for (int y = 0; y < n; ++y)
-                for (int x = 0; x < n; ++x) out.push_back(EnvIrradiance(Envmapgen_TexelDirection(face, x, y, n)));
+                for (int x = 0; x < n; ++x)
+                    out.push_back(EnvIrradiance(Envmapgen_TexelDirection(face, x, y, n)));
         return out;
     }();
     return texels;
@@ -378,8 +408,10 @@ bool Envmapgen_Run(const std::string& outputFolder, std::string& error)
     for (const EnvmapgenEnvironment& environment : kEnvmapgenEnvironments)
     {
         const std::string name = environment.name;
-        if (!Fontgen_WriteFile((pbr / (name + "_irr.dds")).string(), Envmapgen_IrradianceDDS(environment.tint), error) ||
-            !Fontgen_WriteFile((pbr / (name + "_spec.dds")).string(), Envmapgen_SpecularDDS(environment.tint), error))
+        if (!Fontgen_WriteFile((pbr / (name + "_irr.dds")).string(),
+                               Envmapgen_IrradianceDDS(environment.tint), error) ||
+            !Fontgen_WriteFile((pbr / (name + "_spec.dds")).string(), Envmapgen_SpecularDDS(environment.tint),
+                               error))
             return false;
     }
 

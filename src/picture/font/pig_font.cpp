@@ -311,7 +311,7 @@ PIG_Font* PIG_FontManager::FindOrOpen(const MOS_FileName& name, int32_t mustLoad
         path = name;
     path.FileName_Normalize(1);
     for (PIG_Font* font : m_Fonts)
-        if (MOS_FileName_IsEqual(font->Font_GetFolder(), path)) return font;
+        if (font->Font_GetFolder().FileName_IsEqual(path)) return font;
     auto* font = new PIG_Font;
     if (font->Open(path, 0))
     {

@@ -187,7 +187,7 @@ int ANW_Connection_Presence::SendAutoLogin(const String& loginToken, const Strin
     }
     String json = fingerprint.StringMemory_IsEmpty() ? String(u"{}") : fingerprint;
     MOS_StringMemory<char, 1024, 1> utf8;
-    if (!MOS_StringT_ToUTF8(json, utf8))
+    if (!json.StringT_ToUTF8(utf8))
     {
         Presence_Warn(where, u"character conversion failed!");
         utf8.StringMemory_SetChars("{}", 2, 0);
@@ -368,7 +368,8 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
             {{"id", ANW_INT}, {"stat", ANW_INT}, {"name", ANW_TEXT}, {"img", ANW_TEXT}, {"dname", ANW_TEXT}},
             rest);
         Unquote({4});
-        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_STATUS_CHANGE ignored due to missing parameter");
+        if (!Has(0))
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_STATUS_CHANGE ignored due to missing parameter");
         OnEventStatusChange(I(0), I(1), T(2), T(3), T(4));
     }
     else if (Is("equip"))
@@ -443,7 +444,8 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
             *this, {{"id", ANW_INT}, {"tid", ANW_INT}, {"ta", ANW_TEXT}, {"tn", ANW_TEXT}, {"oid", ANW_INT}},
             rest);
         Unquote({3});
-        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_AVATAR_UPDATE ignored due to missing parameter");
+        if (!Has(0))
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_AVATAR_UPDATE ignored due to missing parameter");
         OnEventAvatarUpdate(I(0), I(1), T(2), T(3), I(4));
     }
     else if (Is("itmu"))
@@ -457,7 +459,8 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
                             {"image", ANW_TEXT}},
                            rest);
         Unquote({4, 9, 10, 11, 19, 20});
-        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_ITEM_UPDATE ignored due to missing parameter");
+        if (!Has(0))
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_ITEM_UPDATE ignored due to missing parameter");
         if (ANW_EqualsNoCase(T(2), "anim"))
             OnEventAnimationUpdate(I(0), I(1), T(3), T(4), I(12), I(18));
         else
@@ -476,7 +479,8 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
     {
         ANW_ReadParameters(
             *this, {{"id", ANW_INT}, {"atn", ANW_TEXT}, {"slots", ANW_TEXT}, {"face", ANW_TEXT}}, rest);
-        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_VISUAL_UPDATE ignored due to missing parameter");
+        if (!Has(0))
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_VISUAL_UPDATE ignored due to missing parameter");
         OnEventVisualUpdate(I(0), T(1), T(2), T(3));
     }
     else if (Is("sceu"))
@@ -527,8 +531,9 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
         bool start = Is("obss2");
         ANW_ReadParameters(*this, {{"id", ANW_INT}, {"rc", ANW_TEXT}}, rest);
         if (T(1).StringMemory_IsEmpty())
-            return Presence_Warn(PRESENCE_WHERE, start ? u"CMD_OBSERVE_START2 ignored due to missing parameter"
-                                              : u"CMD_OBSERVE_END ignored due to missing parameter");
+            return Presence_Warn(PRESENCE_WHERE, start
+                                                     ? u"CMD_OBSERVE_START2 ignored due to missing parameter"
+                                                     : u"CMD_OBSERVE_END ignored due to missing parameter");
         if (start)
             OnEventObserveStart(I(0), T(1));
         else
@@ -537,7 +542,8 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
     else if (Is("scet"))
     {
         ANW_ReadParameters(*this, {{"id", ANW_INT}}, rest);
-        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_SCENE_TICKET ignored due to missing parameter");
+        if (!Has(0))
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_SCENE_TICKET ignored due to missing parameter");
         OnEventSceneTicket(I(0));
     }
     else if (Is("itti") || Is("scti"))
@@ -561,8 +567,9 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
     {
         ANW_ReadParameters(*this, {{"fid", ANW_INT}, {"fname", ANW_TEXT}, {"id", ANW_INT}}, rest);
         if (!Has(0))
-            return Presence_Warn(PRESENCE_WHERE, Is("itmr") ? u"CMD_ITEM_RECEIVE ignored due to missing parameter"
-                                                   : u"CMD_ROOM_RECEIVE ignored due to missing parameter");
+            return Presence_Warn(PRESENCE_WHERE, Is("itmr")
+                                                     ? u"CMD_ITEM_RECEIVE ignored due to missing parameter"
+                                                     : u"CMD_ROOM_RECEIVE ignored due to missing parameter");
         OnEventObjectReceive(Is("scer") ? TEMPLATE_ROOM : TEMPLATE_ITEM, I(0), T(1), I(2));
     }
     else if (Is("noti"))
@@ -595,7 +602,8 @@ void ANW_Connection_Presence::HandleNamed(const String& command, const String& r
     {
         ANW_ReadParameters(
             *this, {{"ttl", ANW_INT}, {"sid", ANW_INT}, {"sname", ANW_TEXT}, {"lang", ANW_TEXT}}, rest);
-        if (!Has(0)) return Presence_Warn(PRESENCE_WHERE, u"CMD_RANDOM_CHAT_REPLY ignored due to missing parameter");
+        if (!Has(0))
+            return Presence_Warn(PRESENCE_WHERE, u"CMD_RANDOM_CHAT_REPLY ignored due to missing parameter");
         OnEventRandomChatQuery(I(0));
     }
     else if (Is("beha"))

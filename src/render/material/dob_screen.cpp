@@ -26,10 +26,7 @@ PIG_Rectangle Grown(const PIG_Rectangle& r, const PIG_Point& m)
 
 void RegisterMonitor(const OS_WIN32_Monitor& m)
 {
-    const PIG_Rectangle rect{m.monitorRect[0], m.monitorRect[1], m.monitorRect[2], m.monitorRect[3]};
-    const PIG_Rectangle work{m.workRect[0], m.workRect[1], m.workRect[2], m.workRect[3]};
-    DOB_Screen::Screen_GetInstance()->Screen_SetCanvas(uint64_t(m.monitor), m.primary, rect, work,
-                                                       m.bitsPerPixel, 0.0f, 1.0f);
+    DOB_Screen::Screen_GetInstance()->Screen_UpdateCanvas(m);
 }
 } // namespace
 
@@ -202,8 +199,12 @@ DOB_Canvas* DOB_Screen::Screen_GetCanvasAtPoint(const PIG_Point& point, int spac
         const PIG_Rectangle& r = n->Node_GetItem()->Canvas_GetRect(space);
         if (r.left <= point.x && point.x < r.right && r.top <= point.y && point.y < r.bottom)
             return n->Node_GetItem();
-        const int64_t dx = point.x < r.left ? int64_t(r.left) - point.x : point.x > r.right ? int64_t(r.right) - point.x : 0;
-        const int64_t dy = point.y < r.top ? int64_t(r.top) - point.y : point.y > r.bottom ? int64_t(r.bottom) - point.y : 0;
+        const int64_t dx = point.x < r.left    ? int64_t(r.left) - point.x
+                           : point.x > r.right ? int64_t(r.right) - point.x
+                                               : 0;
+        const int64_t dy = point.y < r.top      ? int64_t(r.top) - point.y
+                           : point.y > r.bottom ? int64_t(r.bottom) - point.y
+                                                : 0;
         if (Square(dx) + Square(dy) < best)
         {
             best = Square(dx) + Square(dy);
@@ -255,8 +256,8 @@ PIG_Point DOB_Screen::Screen_GetOffsetToNearestCanvas(int space, const PIG_Recta
                            : box.left < area.left ? area.left - box.left
                                                   : 0;
         const int32_t sy = box.bottom > area.bottom ? area.bottom - box.bottom
-                           : box.top < area.top   ? area.top - box.top
-                                                  : 0;
+                           : box.top < area.top     ? area.top - box.top
+                                                    : 0;
         if (Square(sx) + Square(sy) < bestLength)
         {
             bestLength = Square(sx) + Square(sy);
@@ -280,6 +281,13 @@ MAT_Vector2 DOB_Screen::Screen_PixelPointToRelative(const PIG_Point& p) const
 MAT_Vector2 DOB_Screen::Screen_RelativeToPixel(const MAT_Vector2& p) const
 {
     return {float(m_Size.x) * p.x, float(m_Size.y) * p.y};
+}
+
+int DOB_Screen::Screen_UpdateCanvas(const OS_WIN32_Monitor& m)
+{
+    const PIG_Rectangle rect{m.monitorRect[0], m.monitorRect[1], m.monitorRect[2], m.monitorRect[3]};
+    const PIG_Rectangle work{m.workRect[0], m.workRect[1], m.workRect[2], m.workRect[3]};
+    return Screen_SetCanvas(uint64_t(m.monitor), m.primary, rect, work, m.bitsPerPixel, 0.0f, m.scale);
 }
 
 void DOB_Screen_InstallMonitorHook()

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class DOB_Screen;
+struct OS_WIN32_Monitor;
 
 namespace EVS_Tag
 {
@@ -77,11 +78,15 @@ public:
         ScreenOrientationChanged;
     EVS_Event2<PIG_Point, PIG_Point, DOB_Screen, EVS_Tag::ScreenOriginChanged> ScreenOriginChanged;
     EVS_Event2<PIG_Point, PIG_Point, DOB_Screen, EVS_Tag::ScreenSizeChanged> ScreenSizeChanged;
-    EVS_Event2<const DOB_Canvas*, const DOB_Canvas*, DOB_Screen, EVS_Tag::MainCanvasChanged> MainCanvasChanged;
+    EVS_Event2<const DOB_Canvas*, const DOB_Canvas*, DOB_Screen, EVS_Tag::MainCanvasChanged>
+        MainCanvasChanged;
 
     // Finds or creates the canvas of the key, sets its geometry, and makes it the main canvas when asked.
     int Screen_SetCanvas(uint64_t key, int isMain, const PIG_Rectangle& rect, const PIG_Rectangle& workRect,
                          int32_t bitsPerPixel, float dpi, float scale);
+    // Registers one monitor of the platform layer as the canvas of its handle (its rectangles as the
+    // desktop gives them, default density); primary monitors become the main canvas. Returns 1.
+    int Screen_UpdateCanvas(const OS_WIN32_Monitor& monitor);
     // 0 when no canvas has the key.
     int Screen_SetMainCanvas(uint64_t key);
     // Deletes every canvas; size (16, 16), origin (0, 0), no main canvas; no event.
@@ -102,7 +107,8 @@ public:
     int Screen_IsBoxOffScreen(int space, const PIG_Rectangle& box) const;
     PIG_Point Screen_GetOffsetToFitCanvas(const PIG_Point& point, int space, const PIG_Rectangle& box,
                                           const PIG_Point& margins) const;
-    PIG_Point Screen_GetOffsetToNearestCanvas(int space, const PIG_Rectangle& box, const PIG_Point& margins) const;
+    PIG_Point Screen_GetOffsetToNearestCanvas(int space, const PIG_Rectangle& box,
+                                              const PIG_Point& margins) const;
 
     MAT_Vector2 Screen_PixelToRelative(const MAT_Vector2& p) const;
     MAT_Vector2 Screen_PixelPointToRelative(const PIG_Point& p) const;

@@ -13,8 +13,8 @@
 class DES_Section;
 class MOS_ReadStream;
 
-// The class body of a block from its member list.
-#define DRE_MATERIAL_BLOCK(Block, LIST)                                                                      \
+// The class body of a block from its member list: copy, members, and the attachment to a holder.
+#define DRE_MATERIAL_BLOCK_MEMBERS(Block, LIST)                                                              \
     Block& operator=(const Block& other)                                                                     \
     {                                                                                                        \
         if (this != &other)                                                                                  \
@@ -25,19 +25,22 @@ class MOS_ReadStream;
         }                                                                                                    \
         return *this;                                                                                        \
     }                                                                                                        \
+    LIST(DRE_MATERIAL_MEMBER)
+#define DRE_MATERIAL_BLOCK(Block, LIST)                                                                      \
     void Record_Attach(DRE_MaterialMember* holder)                                                           \
     {                                                                                                        \
         Property_AttachBase(holder);                                                                         \
         if (!holder) return;                                                                                 \
         LIST(DRE_MATERIAL_MEMBER_REGISTER)                                                                   \
     }                                                                                                        \
-    LIST(DRE_MATERIAL_MEMBER)
+    DRE_MATERIAL_BLOCK_MEMBERS(Block, LIST)
 
-#define DRE_MATERIAL_F32(X, Name, Key, ...) X(Name, DRE_MaterialMemberT<DRE_MemberKindF32>, "f32", Key, __VA_ARGS__)
-#define DRE_MATERIAL_COLOR(X, Name)                                                                             \
+#define DRE_MATERIAL_F32(X, Name, Key, ...)                                                                  \
+    X(Name, DRE_MaterialMemberT<DRE_MemberKindF32>, "f32", Key, __VA_ARGS__)
+#define DRE_MATERIAL_COLOR(X, Name)                                                                          \
     X(Name, DRE_MaterialMemberT<DRE_MemberKindColor4>, "PIG_Color::RGBA_F32", "Color",                       \
       PIG_Color::RGBA_F32::GetStaticWhiteForMaterials())
-#define DRE_MATERIAL_SLOT(X, Name, Purpose)                                                                     \
+#define DRE_MATERIAL_SLOT(X, Name, Purpose)                                                                  \
     X(Name, DRE_MaterialRecordMember<DRE_MaterialTexture>, "DRE_MaterialTexture", "Texture",                 \
       int32_t(DRE_MaterialTexture::TEXTURE_PURPOSE::Purpose))
 
@@ -96,37 +99,47 @@ public:
     };
 
 #define DRE_MATERIAL_BASE_MEMBERS(X)                                                                         \
-    X(BaseFlags, DRE_MaterialMemberT<DRE_MemberKindFlags<MATERIAL_FLAG>>, "MOS_Flags<MATERIAL_FLAG>", "Flags", 3u) \
+    X(BaseFlags, DRE_MaterialMemberT<DRE_MemberKindFlags<MATERIAL_FLAG>>, "MOS_Flags<MATERIAL_FLAG>",        \
+      "Flags", 3u)                                                                                           \
     X(BaseMaterialVersion, DRE_MaterialMemberT<DRE_MemberKindU32>, "u32", "MaterialVersion", 4u)             \
     X(BaseMaterialName, DRE_MaterialMemberT<DRE_MemberKindString>, "MOS_String", "MaterialName")             \
     X(BaseRenderOrder, DRE_MaterialMemberT<DRE_MemberKindS32>, "s32", "RenderOrder", int32_t(2147483647))    \
     X(BaseShaderType, DRE_MaterialMemberT<DRE_MemberKindEnum<SHADER_TYPE>>, "SHADER_TYPE", "ShaderType",     \
       int32_t(SHADER_TYPE::BlinnPhong))                                                                      \
-    DRE_MATERIAL_F32(X, BaseShaderGamma, "ShaderGamma", 2.2f)                                                   \
-    DRE_MATERIAL_F32(X, BaseShaderExposure, "ShaderExposure", 0.0f)                                             \
-    DRE_MATERIAL_F32(X, BaseShaderAmbientFactor, "ShaderAmbientFactor", 1.0f)                                   \
-    DRE_MATERIAL_F32(X, BaseShaderLightFactor, "ShaderLightFactor", 3.0f)                                       \
-    DRE_MATERIAL_F32(X, BaseShaderGlassFactor, "ShaderGlassFactor", 1.0f)                                       \
-    X(BaseShaderDebugGeneric, DRE_MaterialMemberT<DRE_MemberKindVector4>, "MAT_Vector4", "ShaderDebugGeneric") \
-    X(BaseBlendingMode, DRE_MaterialMemberT<DRE_MemberKindEnum<BLENDING_MODE>>, "BLENDING_MODE", "BlendMode", \
-      int32_t(BLENDING_MODE::Undefined))                                                                     \
-    DRE_MATERIAL_F32(X, BaseHideFromRight, "HideFromRight", 0.0f)                                               \
-    DRE_MATERIAL_F32(X, BaseHideFromLeft, "HideFromLeft", 0.0f)                                                 \
-    DRE_MATERIAL_F32(X, BaseHideFromFront, "HideFromFront", 0.0f)                                               \
-    DRE_MATERIAL_F32(X, BaseHideFromBehind, "HideFromBehind", 0.0f)                                             \
-    DRE_MATERIAL_F32(X, BaseHideFromTop, "HideFromTop", 0.0f)                                                   \
-    DRE_MATERIAL_F32(X, BaseHideFromBottom, "HideFromBottom", 0.0f)                                             \
-    DRE_MATERIAL_F32(X, BaseShowHideAlphaOffset, "ShowHideAlphaOffset", 0.0f)                                   \
+    DRE_MATERIAL_F32(X, BaseShaderGamma, "ShaderGamma", 2.2f)                                                \
+    DRE_MATERIAL_F32(X, BaseShaderExposure, "ShaderExposure", 0.0f)                                          \
+    DRE_MATERIAL_F32(X, BaseShaderAmbientFactor, "ShaderAmbientFactor", 1.0f)                                \
+    DRE_MATERIAL_F32(X, BaseShaderLightFactor, "ShaderLightFactor", 3.0f)                                    \
+    DRE_MATERIAL_F32(X, BaseShaderGlassFactor, "ShaderGlassFactor", 1.0f)                                    \
+    X(BaseShaderDebugGeneric, DRE_MaterialMemberT<DRE_MemberKindVector4>, "MAT_Vector4",                     \
+      "ShaderDebugGeneric")                                                                                  \
+    X(BaseBlendingMode, DRE_MaterialMemberT<DRE_MemberKindEnum<BLENDING_MODE>>, "BLENDING_MODE",             \
+      "BlendMode", int32_t(BLENDING_MODE::Undefined))                                                        \
+    DRE_MATERIAL_F32(X, BaseHideFromRight, "HideFromRight", 0.0f)                                            \
+    DRE_MATERIAL_F32(X, BaseHideFromLeft, "HideFromLeft", 0.0f)                                              \
+    DRE_MATERIAL_F32(X, BaseHideFromFront, "HideFromFront", 0.0f)                                            \
+    DRE_MATERIAL_F32(X, BaseHideFromBehind, "HideFromBehind", 0.0f)                                          \
+    DRE_MATERIAL_F32(X, BaseHideFromTop, "HideFromTop", 0.0f)                                                \
+    DRE_MATERIAL_F32(X, BaseHideFromBottom, "HideFromBottom", 0.0f)                                          \
+    DRE_MATERIAL_F32(X, BaseShowHideAlphaOffset, "ShowHideAlphaOffset", 0.0f)                                \
     DRE_MATERIAL_F32(X, BaseShowHideDuration, "ShowHideDuration", 0.1f)
 
     DRE_MaterialBase() = default;
-    DRE_MATERIAL_BLOCK(DRE_MaterialBase, DRE_MATERIAL_BASE_MEMBERS)
+    DRE_MATERIAL_BLOCK_MEMBERS(DRE_MaterialBase, DRE_MATERIAL_BASE_MEMBERS)
+    void Record_Attach(DRE_MaterialMember* holder)
+    {
+        Property_AttachBase(holder);
+        if (holder) Base_RegisterMembers(holder);
+    }
+    // Appends the block's members to the holder in member order (BaseInternalFlags stays out).
+    void Base_RegisterMembers(DRE_MaterialMember* holder){
+        DRE_MATERIAL_BASE_MEMBERS(DRE_MATERIAL_MEMBER_REGISTER)}
     // Run-time state: no key, never read or written, copied with the block.
     DRE_MATERIAL_MEMBER(BaseInternalFlags, DRE_MaterialMemberT<DRE_MemberKindFlags<BASE_FLAG>>,
                         "MOS_Flags<BASE_FLAG>", "")
 
-    // Applies the auto-generated naming, then recomputes the hide planes.
-    void Property_OnModified(int32_t resourcesAllocated, DRE_MaterialProperties& properties) override;
+        // Applies the auto-generated naming, then recomputes the hide planes.
+        void Property_OnModified(int32_t resourcesAllocated, DRE_MaterialProperties& properties) override;
     // Appends (set) or removes (clear) the " (auto-generated)" suffix and keeps the plain name.
     void Base_SetAutoGenerated(int32_t on);
     void Base_UpdateHidePlanes();
@@ -144,12 +157,14 @@ class DRE_MaterialDiffuse : public DRE_MaterialProperty
 {
 public:
 #define DRE_MATERIAL_DIFFUSE_MEMBERS(X)                                                                      \
-    DRE_MATERIAL_COLOR(X, DiffuseColor)                                                                         \
-    X(DiffuseAlphaThresholdOpaque, DRE_MaterialMemberT<DRE_MemberKindU8>, "u8", "AlphaThresOpaque", uint8_t(244)) \
-    X(DiffuseAlphaOffsetOpaque, DRE_MaterialMemberT<DRE_MemberKindU8>, "u8", "AlphaOffsetOpaque", uint8_t(96)) \
-    X(DiffuseAlphaThresholdTransparent, DRE_MaterialMemberT<DRE_MemberKindU8>, "u8", "AlphaThresTransp",      \
+    DRE_MATERIAL_COLOR(X, DiffuseColor)                                                                      \
+    X(DiffuseAlphaThresholdOpaque, DRE_MaterialMemberT<DRE_MemberKindU8>, "u8", "AlphaThresOpaque",          \
+      uint8_t(244))                                                                                          \
+    X(DiffuseAlphaOffsetOpaque, DRE_MaterialMemberT<DRE_MemberKindU8>, "u8", "AlphaOffsetOpaque",            \
+      uint8_t(96))                                                                                           \
+    X(DiffuseAlphaThresholdTransparent, DRE_MaterialMemberT<DRE_MemberKindU8>, "u8", "AlphaThresTransp",     \
       uint8_t(1))                                                                                            \
-    X(DiffuseAlphaOffsetTransparent, DRE_MaterialMemberT<DRE_MemberKindU8>, "u8", "AlphaOffsetTransp",        \
+    X(DiffuseAlphaOffsetTransparent, DRE_MaterialMemberT<DRE_MemberKindU8>, "u8", "AlphaOffsetTransp",       \
       uint8_t(0))                                                                                            \
     DRE_MATERIAL_SLOT(X, DiffuseTexture, DiffuseColor)
 
@@ -157,8 +172,9 @@ public:
     DRE_MATERIAL_BLOCK(DRE_MaterialDiffuse, DRE_MATERIAL_DIFFUSE_MEMBERS)
 
     // 1 draw with the colour and blending mode given out, 0 do not draw.
-    int32_t Diffuse_GetDrawColor(const DRE_MaterialProperties& material, const REN_Visual::RenderParameters* parameters,
-                                 float alphaFactor, float* color, int32_t* blending) const;
+    int32_t Diffuse_GetDrawColor(const DRE_MaterialProperties& material,
+                                 const REN_Visual::RenderParameters* parameters, float alphaFactor,
+                                 float* color, int32_t* blending) const;
     // The texture to draw with: the block's own, or its substitute in the list (may be null).
     DRE_Texture* Diffuse_GetTexture(const DRE_Substitution* substitutions) const;
     // Resolves an undefined blending mode of the material from the texture and the colour, then fires
@@ -174,7 +190,7 @@ class DRE_MaterialOcclusion : public DRE_MaterialProperty
 {
 public:
 #define DRE_MATERIAL_OCCLUSION_MEMBERS(X)                                                                    \
-    DRE_MATERIAL_F32(X, OcclusionAmount, "Amount", 0.5f)                                                        \
+    DRE_MATERIAL_F32(X, OcclusionAmount, "Amount", 0.5f)                                                     \
     DRE_MATERIAL_SLOT(X, OcclusionTexture, AmbientColor)
 
     DRE_MaterialOcclusion() = default;
@@ -193,8 +209,8 @@ class DRE_MaterialEmissive : public DRE_MaterialProperty
 {
 public:
 #define DRE_MATERIAL_EMISSIVE_MEMBERS(X)                                                                     \
-    DRE_MATERIAL_COLOR(X, EmissiveColor)                                                                        \
-    DRE_MATERIAL_F32(X, EmissiveAmount, "Amount", 1.0f)                                                         \
+    DRE_MATERIAL_COLOR(X, EmissiveColor)                                                                     \
+    DRE_MATERIAL_F32(X, EmissiveAmount, "Amount", 1.0f)                                                      \
     DRE_MATERIAL_SLOT(X, EmissiveTexture, EmissiveColor)
 
     DRE_MaterialEmissive() = default;
@@ -208,7 +224,7 @@ class DRE_MaterialMetalness : public DRE_MaterialProperty
 {
 public:
 #define DRE_MATERIAL_METALNESS_MEMBERS(X)                                                                    \
-    DRE_MATERIAL_F32(X, MetalnessAmount, "Amount", 1.0f)                                                        \
+    DRE_MATERIAL_F32(X, MetalnessAmount, "Amount", 1.0f)                                                     \
     DRE_MATERIAL_SLOT(X, MetalnessTexture, MetalnessMap)
 
     DRE_MaterialMetalness() = default;
@@ -222,7 +238,7 @@ class DRE_MaterialRoughness : public DRE_MaterialProperty
 {
 public:
 #define DRE_MATERIAL_ROUGHNESS_MEMBERS(X)                                                                    \
-    DRE_MATERIAL_F32(X, RoughnessAmount, "Amount", 1.0f)                                                        \
+    DRE_MATERIAL_F32(X, RoughnessAmount, "Amount", 1.0f)                                                     \
     DRE_MATERIAL_SLOT(X, RoughnessTexture, RoughnessMap)
 
     DRE_MaterialRoughness() = default;
@@ -236,9 +252,9 @@ class DRE_MaterialSpecular : public DRE_MaterialProperty
 {
 public:
 #define DRE_MATERIAL_SPECULAR_MEMBERS(X)                                                                     \
-    DRE_MATERIAL_COLOR(X, SpecularColor)                                                                        \
-    DRE_MATERIAL_F32(X, SpecularLevel, "Level", 1.0f)                                                           \
-    DRE_MATERIAL_F32(X, SpecularGlossiness, "Glossiness", 1.0f)                                                 \
+    DRE_MATERIAL_COLOR(X, SpecularColor)                                                                     \
+    DRE_MATERIAL_F32(X, SpecularLevel, "Level", 1.0f)                                                        \
+    DRE_MATERIAL_F32(X, SpecularGlossiness, "Glossiness", 1.0f)                                              \
     DRE_MATERIAL_SLOT(X, SpecularTexture, SpecularColor)
 
     DRE_MaterialSpecular() = default;
@@ -262,13 +278,13 @@ public:
     };
 
 #define DRE_MATERIAL_REFLECTIVE_MEMBERS(X)                                                                   \
-    X(ReflectiveFlags, DRE_MaterialMemberT<DRE_MemberKindFlags<REFLECTIVE_FLAG>>, "MOS_Flags<REFLECTIVE_FLAG>", \
-      "Flags")                                                                                               \
-    DRE_MATERIAL_COLOR(X, ReflectiveColor)                                                                      \
-    DRE_MATERIAL_F32(X, ReflectiveAmount, "Amount", 1.0f)                                                       \
-    DRE_MATERIAL_F32(X, ReflectiveMultiplicative, "OffsetMul", 1.0f)                                            \
-    DRE_MATERIAL_F32(X, ReflectiveAdditive, "OffsetAdd", 0.0f)                                                  \
-    DRE_MATERIAL_F32(X, ReflectiveLerp, "Blend", 1.0f)                                                          \
+    X(ReflectiveFlags, DRE_MaterialMemberT<DRE_MemberKindFlags<REFLECTIVE_FLAG>>,                            \
+      "MOS_Flags<REFLECTIVE_FLAG>", "Flags")                                                                 \
+    DRE_MATERIAL_COLOR(X, ReflectiveColor)                                                                   \
+    DRE_MATERIAL_F32(X, ReflectiveAmount, "Amount", 1.0f)                                                    \
+    DRE_MATERIAL_F32(X, ReflectiveMultiplicative, "OffsetMul", 1.0f)                                         \
+    DRE_MATERIAL_F32(X, ReflectiveAdditive, "OffsetAdd", 0.0f)                                               \
+    DRE_MATERIAL_F32(X, ReflectiveLerp, "Blend", 1.0f)                                                       \
     DRE_MATERIAL_SLOT(X, ReflectiveTexture, ReflectionColor)
 
     DRE_MaterialReflective() = default;
@@ -322,13 +338,15 @@ public:
         Texture& operator=(const Texture& other);
         // File name, channel, tiling and enabling into the slot; its other members stay.
         void LegacyTexture_CopyTo(DRE_MaterialTexture& slot) const;
-        DRE_MATERIAL_MEMBER(TextureFileName, DRE_MaterialMemberT<DRE_MemberKindString>, "MOS_String", "FileName")
-        DRE_MATERIAL_MEMBER(TexturePurpose, DRE_MaterialMemberT<DRE_MemberKindEnum<DRE_MaterialTexture::TEXTURE_PURPOSE>>,
+        DRE_MATERIAL_MEMBER(TextureFileName, DRE_MaterialMemberT<DRE_MemberKindString>, "MOS_String",
+                            "FileName")
+        DRE_MATERIAL_MEMBER(TexturePurpose,
+                            DRE_MaterialMemberT<DRE_MemberKindEnum<DRE_MaterialTexture::TEXTURE_PURPOSE>>,
                             "DRE_MaterialTexture::TEXTURE_PURPOSE", "Purpose",
                             int32_t(DRE_MaterialTexture::TEXTURE_PURPOSE::NotGiven))
         DRE_MATERIAL_MEMBER(TextureChannel, DRE_MaterialMemberT<DRE_MemberKindS32>, "s32", "TexChannel")
-        DRE_MATERIAL_MEMBER(TextureTiling, DRE_MaterialMemberT<DRE_MemberKindVector2>, "MAT_Vector2", "Tiling",
-                            MAT_Vector2{1.0f, 1.0f})
+        DRE_MATERIAL_MEMBER(TextureTiling, DRE_MaterialMemberT<DRE_MemberKindVector2>, "MAT_Vector2",
+                            "Tiling", MAT_Vector2{1.0f, 1.0f})
         DRE_MATERIAL_MEMBER(TextureAmount, DRE_MaterialMemberT<DRE_MemberKindF32>, "f32", "Amount", 1.0f)
     };
 
@@ -350,12 +368,12 @@ public:
 
     DRE_MATERIAL_MEMBER(LegacyMaterialName, DRE_MaterialMemberT<DRE_MemberKindString>, "MOS_String", "Name")
     DRE_MATERIAL_MEMBER(LegacyPriority, DRE_MaterialMemberT<DRE_MemberKindF32>, "f32", "Priority")
-    DRE_MATERIAL_MEMBER(LegacyMaterialDiffuseColor, DRE_MaterialMemberT<DRE_MemberKindColor4>, "PIG_Color::RGBA_F32",
-                        "Color", PIG_Color::RGBA_F32::GetStaticWhiteForMaterials())
-    DRE_MATERIAL_MEMBER(LegacyVertexShaderName, DRE_MaterialMemberT<DRE_MemberKindString>, "MOS_String", "Shader",
-                        MOS_StringT<24, 1>("default"))
-    DRE_MATERIAL_MEMBER(LegacyPixelShaderName, DRE_MaterialMemberT<DRE_MemberKindString>, "MOS_String", "Shader",
-                        MOS_StringT<24, 1>("default"))
+    DRE_MATERIAL_MEMBER(LegacyMaterialDiffuseColor, DRE_MaterialMemberT<DRE_MemberKindColor4>,
+                        "PIG_Color::RGBA_F32", "Color", PIG_Color::RGBA_F32::GetStaticWhiteForMaterials())
+    DRE_MATERIAL_MEMBER(LegacyVertexShaderName, DRE_MaterialMemberT<DRE_MemberKindString>, "MOS_String",
+                        "Shader", MOS_StringT<24, 1>("default"))
+    DRE_MATERIAL_MEMBER(LegacyPixelShaderName, DRE_MaterialMemberT<DRE_MemberKindString>, "MOS_String",
+                        "Shader", MOS_StringT<24, 1>("default"))
     DRE_MATERIAL_MEMBER(LegacyBlendMode, DRE_MaterialMemberT<DRE_MemberKindString>, "MOS_String", "BlendMode",
                         MOS_StringT<24, 1>("Opaque"))
     DRE_MATERIAL_MEMBER(LegacyDoubleSided, DRE_MaterialMemberT<DRE_MemberKindU32>, "u32", "DoubleSided")

@@ -190,7 +190,7 @@ int32_t DRE_MaterialTexture::MaterialTexture_LoadTexture(const DRE_TextureResour
         MaterialTexture_ReleaseTexture();
         return 0;
     }
-    if (MOS_FileName_IsEqual(resolved, m_ResolvedName)) return m_Texture.Get() ? 1 : 0;
+    if (resolved.FileName_IsEqual(m_ResolvedName)) return m_Texture.Get() ? 1 : 0;
 
     m_ResolvedName = resolved;
     DRE_Texture* texture = nullptr;
@@ -211,8 +211,8 @@ int32_t DRE_MaterialTexture::MaterialTexture_LoadTexture(const DRE_TextureResour
 
     texture->m_Purpose = m_Purpose;
     const uint32_t flags = MaterialTexture_GetCreationFlags();
-    const int32_t failed =
-        code == 1 ? texture->Texture_CreateEmpty(&flags) : texture->Texture_CreateFromFile(resolved, &flags, -1);
+    const int32_t failed = code == 1 ? texture->Texture_CreateEmpty(&flags)
+                                     : texture->Texture_CreateFromFile(resolved, &flags, -1);
     if (failed)
     {
         MaterialTexture_ReleaseTexture();

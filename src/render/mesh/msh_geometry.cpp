@@ -154,10 +154,10 @@ void MSH_Geometry::Geometry_MapTextureChannels(int32_t apply)
         static_cast<int32_t>(m_Vertices.size()), &m_Vertices[0].m_Texture.m_List,
         static_cast<int32_t>(sizeof(MSH_Vertex)), MAT_Vector2::GetStaticMaximum(), 2);
     if (!apply || m_Channels.TextureChannelMapper_IsEmpty()) return;
-    const int32_t k = m_Channels.TextureChannelMapper_GetChannelCount();
-    if (m_Channels.TextureChannelMapper_IsReordering())
+    const int32_t k = m_Channels.TextureChannelMapper_GetTargetCount();
+    if (m_Channels.TextureChannelMapper_IsRemapping())
         for (MSH_Vertex& v : m_Vertices)
-            v.m_Texture.TextureCoordinates_Reorder(m_Channels.TextureChannelMapper_GetReverse());
+            v.m_Texture.TextureCoordinates_Reorder(m_Channels.TextureChannelMapper_GetInverseMap());
     for (MSH_Vertex& v : m_Vertices) v.m_Texture.TextureCoordinates_ClearFrom(k);
 }
 
@@ -165,7 +165,7 @@ const DRE_Vertex* MSH_Geometry::Vertices_DetermineVertexFormat() const
 {
     int32_t t = 0;
     if (!m_Channels.TextureChannelMapper_IsEmpty())
-        t = m_Channels.TextureChannelMapper_GetChannelCount();
+        t = m_Channels.TextureChannelMapper_GetTargetCount();
     else
         for (const MSH_Vertex& v : m_Vertices)
         {
@@ -229,7 +229,7 @@ void MSH_Geometry::Geometry_FillRenderGeometry(DRE_Geometry* geometry,
     for (int32_t i = 0; i < Geometry_GetVertexCount(); ++i)
         m_Vertices[i].Vertex_ToRenderVertex(*vertices->VertexBuffer_GetVertex(i));
     vertices->VertexBuffer_CompactBones(boneNames, usedBones);
-    vertices->VertexBuffer_SetTextureChannels(m_Channels);
+    vertices->VertexBuffer_SetTextureChannelMapper(m_Channels);
     geometry->Geometry_SetModified(1, 1);
 }
 

@@ -38,11 +38,11 @@ public:
         return *this;
     }
 
-    DRE_Vertex* Vertex_Construct(void* memory) const override
+    DRE_Vertex* Vertex_ConstructAt(void* memory) const override
     {
         return memory ? new (memory) MSH_VertexFormat() : nullptr;
     }
-    void Vertex_Destruct(void* memory) const override
+    void Vertex_DestroyAt(void* memory) const override
     {
         if (memory) static_cast<MSH_VertexFormat*>(memory)->~MSH_VertexFormat();
     }
@@ -53,11 +53,11 @@ public:
         if (copy) std::memcpy(v->m_Data, m_Data, sizeof m_Data);
         return v;
     }
-    int32_t Vertex_GetFormatCode() const override { return kFormatCode; }
+    int32_t Vertex_GetFormat() const override { return kFormatCode; }
     uint32_t Vertex_GetMask() const override { return kMask; }
     int32_t Vertex_GetObjectSize() const override { return sizeof(MSH_VertexFormat); }
     int32_t Vertex_GetDataSize() const override { return kStride; }
-    void* Vertex_ExportData(void* destination) const override
+    void* Vertex_WriteData(void* destination) const override
     {
         std::memmove(destination, m_Data, kStride);
         return static_cast<uint8_t*>(destination) + kStride;

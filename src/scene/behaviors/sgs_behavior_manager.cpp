@@ -50,7 +50,7 @@ bool ManagerNamesBehavior(const MOS_StringTemp& className)
     const ManagerText lowered = ManagerLower(className);
     RTTI_Class* behavior = SGS_Behavior::GetStaticClass();
     bool found = false;
-    OS_CriticalSectionLock guard(*RTTI_Class::GetStaticLock());
+    OS_CriticalSectionGuard guard(*RTTI_Class::GetStaticLock());
     const CON_Array1D<RTTI_Class*, 0>& table = *RTTI_Class::GetStaticClassTable();
     for (int32_t i = 0; i < table.Array_GetCount(); ++i)
     {

@@ -209,7 +209,7 @@ TEST(MshGeometry, FormatChoice)
         G g = make(c.bones, c.tangent, c.channels);
         const DRE_Vertex* p = g.Vertices_DetermineVertexFormat();
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->Vertex_GetFormatCode(), c.code);
+        EXPECT_EQ(p->Vertex_GetFormat(), c.code);
     }
     ASSERT_EQ(log.m_Lines.size(), 2u);
     EXPECT_NE(log.m_Lines[0].find("(0), engine falls back to 2 channels"), std::string::npos);
@@ -233,7 +233,7 @@ TEST(MshGeometry, ChannelMapCompactsAndFillsTheRenderGeometry)
     g.m_Triangles.resize(1);
     g.m_Triangles[0].m_Indices[1] = 1;
     g.Geometry_MapTextureChannels(1);
-    EXPECT_EQ(g.m_Channels.TextureChannelMapper_GetChannelCount(), 1);
+    EXPECT_EQ(g.m_Channels.TextureChannelMapper_GetTargetCount(), 1);
     EXPECT_EQ(g.m_Vertices[0].m_Texture.m_List[0].x, 0.25f);
     DRE_ResourceManager manager;
     DRE_Geometry& render = *manager.ResourceManager_GetGeometry(MOS_StringT<24, 1>("mesh"), 2);
@@ -241,7 +241,7 @@ TEST(MshGeometry, ChannelMapCompactsAndFillsTheRenderGeometry)
     g.Geometry_FillRenderGeometry(&render, names, used);
     DRE_VertexBuffer* vb = render.Geometry_GetVertexBuffer();
     ASSERT_EQ(vb->VertexBuffer_GetCount(), 2);
-    EXPECT_EQ(vb->VertexBuffer_GetPrototype()->Vertex_GetFormatCode(), 544183);
+    EXPECT_EQ(vb->VertexBuffer_GetPrototype()->Vertex_GetFormat(), 544183);
     DRE_Vertex* v = vb->VertexBuffer_GetVertex(1);
     EXPECT_EQ(v->Vertex_GetNormal().z, 1.0f);
     EXPECT_EQ(v->Vertex_GetTexture(0).y, 0.75f);

@@ -171,7 +171,7 @@ TEST(MshMesh, BinaryFile)
     EXPECT_EQ(g.Geometry_GetVertexCount(), 3);
     EXPECT_EQ(g.m_Triangles[0].m_Indices[2], 2);
     EXPECT_EQ(g.m_Vertices[1].m_Influences.entries[0].weight, 1.0f);
-    EXPECT_EQ(g.Vertices_DetermineVertexFormat()->Vertex_GetFormatCode(), 544183);
+    EXPECT_EQ(g.Vertices_DetermineVertexFormat()->Vertex_GetFormat(), 544183);
     EXPECT_EQ(mesh.Mesh_HasGeometry(), 1);
     EXPECT_EQ(MSH_Mesh::Mesh_ReadBinaryFile(mesh, MeshWide(dir.Path("none.msb")), 1), 0);
 }
@@ -253,7 +253,8 @@ TEST(MshMesh, MalformedFilesAreRejected)
             std::vector<int32_t> map;
             int32_t read;
         };
-        const Case cases[] = {{{0}, 1}, {{0, -1}, 1}, {{-1}, 1}, {{0, 1}, 0}, {{-1, 0}, 0}, {{0, 0, -1, 0}, 0}};
+        const Case cases[] = {{{0}, 1},    {{0, -1}, 1}, {{-1}, 1},
+                              {{0, 1}, 0}, {{-1, 0}, 0}, {{0, 0, -1, 0}, 0}};
         for (const Case& c : cases)
         {
             SCOPED_TRACE(testing::PrintToString(c.map));
@@ -272,8 +273,9 @@ TEST(MshMesh, MalformedFilesAreRejected)
             if (!c.read)
             {
                 ASSERT_GT(log.m_Lines.size(), lines);
-                EXPECT_NE(log.m_Lines.back().find("texture channel map names a channel the vertices do not hold"),
-                          std::string::npos)
+                EXPECT_NE(
+                    log.m_Lines.back().find("texture channel map names a channel the vertices do not hold"),
+                    std::string::npos)
                     << log.m_Lines.back();
             }
         }

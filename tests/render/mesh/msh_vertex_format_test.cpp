@@ -46,9 +46,9 @@ TEST(MshVertexFormat, CodesOffsetsAndSizesOfAllTwelveFormats)
     {
         SCOPED_TRACE(c.name);
         const DRE_Vertex& v = *c.prototype;
-        EXPECT_EQ(v.Vertex_GetFormatCode(), c.code);
+        EXPECT_EQ(v.Vertex_GetFormat(), c.code);
         int32_t mask = 0;
-        EXPECT_EQ(*v.Vertex_GetComponentMask(&mask), static_cast<int32_t>(c.mask));
+        EXPECT_EQ(*v.Vertex_GetComponents(&mask), static_cast<int32_t>(c.mask));
         EXPECT_EQ(v.Vertex_GetDataSize(), c.stride);
         EXPECT_EQ(v.Vertex_GetPositionOffset(0), 0);
         EXPECT_EQ(v.Vertex_GetNormalOffset(0), 12);
@@ -80,7 +80,7 @@ TEST(MshVertexFormat, CodesOffsetsAndSizesOfAllTwelveFormats)
         const uint8_t* data = const_cast<DRE_Vertex&>(v).Vertex_GetDataPointer();
         for (int32_t i = 0; i < c.stride; ++i) ASSERT_EQ(data[i], 0);
     }
-    EXPECT_EQ(DRE_Vertex::GetStaticBase().Vertex_GetFormatCode(), -1);
+    EXPECT_EQ(DRE_Vertex::GetStaticBase().Vertex_GetFormat(), -1);
 }
 
 TEST(MshVertexFormat, ElementAccessNeverFails)
@@ -97,7 +97,7 @@ TEST(MshVertexFormat, ElementAccessNeverFails)
     b4.Vertex_SetBoneIndex(1, static_cast<uint8_t>(300));
     EXPECT_EQ(b4.Vertex_GetBoneIndex(1), 44);
     // A write through the writable dummy does not show in a later read.
-    *static_cast<float*>(t0.Vertex_GetTangentDataWritable()) = 5.0f;
+    t0.Vertex_TangentRef()->x = 5.0f;
     EXPECT_EQ(static_cast<const float*>(t0.Vertex_GetTangentData())[0], 0.0f);
     EXPECT_EQ(t0.Vertex_GetTangent().x, 0.0f);
     G::P1N1T2 t2;
@@ -137,10 +137,10 @@ TEST(MshVertexFormat, AssignAcrossFormats)
     EXPECT_EQ(std::memcmp(same.Vertex_GetDataPointer(), big.Vertex_GetDataPointer(), 52), 0);
 
     std::unique_ptr<DRE_Vertex> clone(big.Vertex_New(1));
-    EXPECT_EQ(clone->Vertex_GetFormatCode(), 8404);
+    EXPECT_EQ(clone->Vertex_GetFormat(), 8404);
     EXPECT_EQ(clone->Vertex_GetTangent().y, 7.0f);
     uint8_t out[72];
-    EXPECT_EQ(static_cast<uint8_t*>(big.Vertex_ExportData(out)), out + 52);
+    EXPECT_EQ(static_cast<uint8_t*>(big.Vertex_WriteData(out)), out + 52);
 }
 
 TEST(MshVertexFormat, ComponentTexts)
@@ -148,12 +148,12 @@ TEST(MshVertexFormat, ComponentTexts)
     G::P1N1T2 v;
     v.Vertex_SetTexture(0, {0.5f, 0.5f});
     v.Vertex_SetTexture(1, {0.0f, 1.0f});
-    EXPECT_EQ(std::u16string(v.Vertex_GetTextureText().StringMemory_GetText()),
+    EXPECT_EQ(std::u16string(v.Vertex_TextureToString().StringMemory_GetText()),
               u"VertexTexture:v0:0.5,0.5,v1:0.0,1.0;");
     G::P1N1T0 p;
     p.Vertex_SetPosition({1, 0.25f, 0});
-    EXPECT_EQ(std::u16string(p.Vertex_GetText().StringMemory_GetText()),
+    EXPECT_EQ(std::u16string(p.Vertex_ToString().StringMemory_GetText()),
               u"VertexPosition:v0:1.0,0.25,0.0;VertexNormal:v0:0.0,0.0,0.0;");
-    EXPECT_EQ(std::u16string(p.Vertex_GetBoneIndexText().StringMemory_GetText()), u"");
+    EXPECT_EQ(std::u16string(p.Vertex_BoneIndexToString().StringMemory_GetText()), u"");
 }
 } // namespace

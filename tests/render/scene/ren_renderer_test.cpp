@@ -2,6 +2,7 @@
 // successive heart-beats, the clear choice, qualities and their buffers, the device failure, the
 // default lighting textures and the render scene.
 #include "base/os_string_conversion.h"
+#include "platform/os_screen.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/gpu/gpu_device.h"
@@ -370,7 +371,7 @@ TEST_F(RendererTest, ScreenSizeChangeWaitsForTheUpdate)
 TEST_F(RendererTest, EverySizeOfTheWindowIsDrawnWhole)
 {
     Make();
-    const desk::WindowHandle window = VIS_GetAppWindowHandle();
+    const desk::WindowHandle window = OS_WIN32_GetMainWindow();
     ASSERT_NE(window, 0u);
     // The window's own canvas gives the screen from here on.
     DOB_Screen::Screen_GetInstance()->Screen_RemoveAllCanvases();
@@ -411,7 +412,8 @@ TEST_F(RendererTest, EverySizeOfTheWindowIsDrawnWhole)
         for (const auto& [x, y] : {std::pair{0u, 0u}, {w - 1, 0u}, {0u, h - 1}, {w - 1, h - 1}})
         {
             const uint8_t* p = shown.data() + (size_t(y) * w + x) * 4;
-            EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{206, 234, 255})) << x << ", " << y;
+            EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{206, 234, 255}))
+                << x << ", " << y;
         }
     }
 }

@@ -30,7 +30,8 @@ port::sound::System* SampleSystem()
 void SampleLog(const char* method, const std::u16string& text)
 {
     RTTI_Class* cls = APP_Sample::GetStaticClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls)) cls->Class_Log(RTTI_Class::LOG_ERROR, method, OS_ToTemp(text));
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_ERROR, cls))
+        cls->Class_Log(RTTI_Class::LOG_ERROR, method, OS_ToTemp(text));
 }
 
 std::u16string SampleNumber(int32_t value)
@@ -77,7 +78,8 @@ bool APP_StartsWithNoCase(std::u16string_view text, std::u16string_view prefix)
 
 // ---- loader job ----
 
-APP_Sample::SampleLoaderExecutable::SampleLoaderExecutable(const MOS_FileName& fileName) : m_FileName(fileName)
+APP_Sample::SampleLoaderExecutable::SampleLoaderExecutable(const MOS_FileName& fileName)
+    : m_FileName(fileName)
 {
     GetStaticClass()->Class_IncreaseInstanceCount();
 }
@@ -86,7 +88,7 @@ APP_Sample::SampleLoaderExecutable::~SampleLoaderExecutable()
 {
     if (m_Sound)
     {
-        OS_CriticalSectionLock<OS_CriticalSection> lock(APP_Sound_GetSystemLock());
+        OS_CriticalSectionGuard<OS_CriticalSection> lock(APP_Sound_GetSystemLock());
         // A released system took its sounds with it.
         if (APP_Sound_GetCurrentSystem() == m_System) m_Sound->Release();
         m_Sound = nullptr;
@@ -98,7 +100,7 @@ int32_t APP_Sample::SampleLoaderExecutable::Executable_Run()
 {
     std::vector<uint8_t> bytes;
     if (!MOS_File::File_ReadContent(m_FileName, bytes)) return EX_FAILED;
-    OS_CriticalSectionLock<OS_CriticalSection> lock(APP_Sound_GetSystemLock());
+    OS_CriticalSectionGuard<OS_CriticalSection> lock(APP_Sound_GetSystemLock());
     port::sound::System* system = APP_Sound_GetCurrentSystem();
     if (!system) return EX_FAILED;
     port::sound::CreateInfo info;
@@ -121,8 +123,10 @@ MOS_Executor* APP_Sample_GetSampleLoader()
 {
     static MOS_Static::Node<MOS_Executor, 1> node;
     return node.Node_GetInstance(
-        [](MOS_Executor* p)
-        { new (p) MOS_Executor(SampleText(u"SampleLoader"), MOS_Executor::FLAG_OWNS_JOBS, 1, 1.0f, 100, FLT_MAX); });
+        [](MOS_Executor* p) {
+            new (p) MOS_Executor(SampleText(u"SampleLoader"), MOS_Executor::FLAG_OWNS_JOBS, 1, 1.0f, 100,
+                                 FLT_MAX);
+        });
 }
 
 APP_Sample::APP_Sample()
@@ -161,7 +165,8 @@ int32_t APP_Sample::Sample_LoadSound(const MOS_FileName& fileName)
     m_StreamName = SampleText();
     m_Flags |= FLAG_LOADING;
     MOS_Executor* loader = APP_Sample_GetSampleLoader();
-    EVS_Connect(loader->ExecutableEnded, loader, this, m_LoaderHandler, &APP_Sample::OnSampleLoadedImplementation);
+    EVS_Connect(loader->ExecutableEnded, loader, this, m_LoaderHandler,
+                &APP_Sample::OnSampleLoadedImplementation);
     m_PendingJob = loader->Executor_ExecutableRun(new SampleLoaderExecutable(m_FileName), 0, 1, 1, 0.0f);
     return 0;
 }
@@ -214,7 +219,8 @@ void APP_Sample::OnSampleLoadedImplementation(
         }
         else
         {
-            SampleLog(method, u"Failed to load sound file: " + name + u" result = " + SampleNumber(m_LoadResult));
+            SampleLog(method,
+                      u"Failed to load sound file: " + name + u" result = " + SampleNumber(m_LoadResult));
             Sample_FireGuiEvent(u"StreamFileLoadError");
         }
     }
@@ -252,8 +258,8 @@ int32_t APP_Sample::Sample_LoadStream(const MOS_StringT<24, 1>& name)
     m_Sound = sound;
     if (m_LoadResult != port::sound::kOk)
     {
-        SampleLog("APP_Sample::Sample_LoadStream",
-                  u"Failed to load sound file: " + OS_LogAddress(text) + u" result = " + SampleNumber(m_LoadResult));
+        SampleLog("APP_Sample::Sample_LoadStream", u"Failed to load sound file: " + OS_LogAddress(text) +
+                                                       u" result = " + SampleNumber(m_LoadResult));
         Sample_ReleaseSound();
         m_PendingAction = ACTION_RELEASE;
         Sample_FireGuiEvent(u"StreamFileLoadError");
@@ -380,7 +386,8 @@ int32_t APP_Sample::Sample_Play(int64_t startTime)
     int64_t position = 0;
     if (startTime > 0) position = int64_t(std::floor(OS_GetApplicationSeconds() * 1000.0)) - startTime;
     channel.SetPosition(uint32_t(position), port::sound::kTimeUnitMs);
-    channel.SetChannelGroup((m_Flags & FLAG_STREAM) ? sound->Sound_GetMusicGroup() : sound->Sound_GetEffectsGroup());
+    channel.SetChannelGroup((m_Flags & FLAG_STREAM) ? sound->Sound_GetMusicGroup()
+                                                    : sound->Sound_GetEffectsGroup());
     m_Channel = channel;
     if (channel.SetPaused(false) != port::sound::kOk)
     {

@@ -47,7 +47,7 @@ void SoundLog(int32_t level, const char* method, const MOS_StringTemp& text)
 void APP_Sound_Post(int32_t kind, uint64_t ticket, int32_t result)
 {
     SoundPostQueue& q = SoundQueue();
-    OS_CriticalSectionLock<OS_CriticalSection> lock(q.m_Lock);
+    OS_CriticalSectionGuard<OS_CriticalSection> lock(q.m_Lock);
     q.m_Items.push_back({kind, ticket, result});
 }
 
@@ -76,7 +76,8 @@ APP_Sound::~APP_Sound()
 {
     // Samples still alive after a shutdown that gave up waiting; their sounds went with the system.
     if (m_Graph)
-        while (Sound_GetListCount(SAMPLES_ALIVE) > 0) delete Sound_GetList(SAMPLES_ALIVE)->ListDLL_GetFirst()->Node_GetItem();
+        while (Sound_GetListCount(SAMPLES_ALIVE) > 0)
+            delete Sound_GetList(SAMPLES_ALIVE)->ListDLL_GetFirst()->Node_GetItem();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -97,7 +98,7 @@ void APP_Sound::Sound_Init()
     m_Master->AddGroup(m_Music, true);
     m_System = system;
     {
-        OS_CriticalSectionLock<OS_CriticalSection> lock(APP_Sound_GetSystemLock());
+        OS_CriticalSectionGuard<OS_CriticalSection> lock(APP_Sound_GetSystemLock());
         g_SoundCurrentSystem = system;
     }
     m_Flags |= FLAG_ENABLED;
@@ -122,8 +123,10 @@ float APP_Sound::Sound_VolumeCurve(float volume)
 void APP_Sound::Sound_SetVolume(int32_t category, float volume)
 {
     if (!m_System) return;
-    port::sound::ChannelGroup* group = category == 0 ? m_Master : category == 1 ? m_Effects : category == 2 ? m_Music
-                                                                                                            : nullptr;
+    port::sound::ChannelGroup* group = category == 0   ? m_Master
+                                       : category == 1 ? m_Effects
+                                       : category == 2 ? m_Music
+                                                       : nullptr;
     if (group) group->SetVolume(Sound_VolumeCurve(volume));
 }
 
@@ -150,7 +153,8 @@ APP_Sample* APP_Sound::Sound_CreateSample()
     Sound_GetList(SAMPLES_ALIVE)->List_AddNode(sample);
     EVS_Connect(sample->SampleToBeReleased, sample, this, m_ToBeReleasedHandler,
                 &APP_Sound::OnSampleToBeReleasedImplementation);
-    EVS_Connect(sample->SampleReleased, sample, this, m_ReleasedHandler, &APP_Sound::OnSampleReleasedImplementation);
+    EVS_Connect(sample->SampleReleased, sample, this, m_ReleasedHandler,
+                &APP_Sound::OnSampleReleasedImplementation);
     return sample;
 }
 
@@ -166,8 +170,8 @@ APP_Sample* APP_Sound::Sound_FindSampleByTicket(int32_t kind, uint64_t ticket)
     for (RTTI_Node* node = it.Iterator_First(*Sound_GetList(SAMPLES_ALIVE)); node; node = it.Iterator_Next())
     {
         auto* sample = static_cast<APP_Sample*>(node);
-        const uint64_t own =
-            kind == POST_STREAM_CREATED ? sample->Sample_GetStreamTicket() : sample->Sample_GetChannelTicket();
+        const uint64_t own = kind == POST_STREAM_CREATED ? sample->Sample_GetStreamTicket()
+                                                         : sample->Sample_GetChannelTicket();
         if (own == ticket) return sample;
     }
     return nullptr;
@@ -192,7 +196,7 @@ void APP_Sound::Sound_DeliverPosted()
     std::vector<SoundPosted> items;
     {
         SoundPostQueue& q = SoundQueue();
-        OS_CriticalSectionLock<OS_CriticalSection> lock(q.m_Lock);
+        OS_CriticalSectionGuard<OS_CriticalSection> lock(q.m_Lock);
         items.swap(q.m_Items);
     }
     for (const SoundPosted& item : items)
@@ -260,7 +264,7 @@ void APP_Sound::Sound_Shutdown()
 
     {
         // Loader jobs that still run finish their sound first; later ones find no system.
-        OS_CriticalSectionLock<OS_CriticalSection> lock(APP_Sound_GetSystemLock());
+        OS_CriticalSectionGuard<OS_CriticalSection> lock(APP_Sound_GetSystemLock());
         g_SoundCurrentSystem = nullptr;
     }
     // A busy answer is retried within the same 4 s, a bounded number of times.
@@ -273,12 +277,13 @@ void APP_Sound::Sound_Shutdown()
     }
     if (result != port::sound::kOk)
         SoundLog(RTTI_Class::LOG_ERROR, "APP_Sound::Sound_Shutdown",
-                 OS_ToTemp(u"sound system not released: result = " + OS_Widen(std::to_string(int32_t(result)).c_str())));
+                 OS_ToTemp(u"sound system not released: result = " +
+                           OS_Widen(std::to_string(int32_t(result)).c_str())));
     m_System = nullptr;
     m_Effects = m_Music = m_Master = nullptr;
     {
         SoundPostQueue& q = SoundQueue();
-        OS_CriticalSectionLock<OS_CriticalSection> lock(q.m_Lock);
+        OS_CriticalSectionGuard<OS_CriticalSection> lock(q.m_Lock);
         q.m_Items.clear();
     }
 }

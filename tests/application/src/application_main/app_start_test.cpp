@@ -40,7 +40,10 @@ public:
         OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
         EVS_Connect(events->RequestSound, events, this, m_Handler, &StartSoundListener::OnSound);
     }
-    void OnSound(const EVS_RecordT<MOS_StringT<24, 1>>& record) { m_Sounds.push_back(AppNarrow(record.Arg<0>())); }
+    void OnSound(const EVS_RecordT<MOS_StringT<24, 1>>& record)
+    {
+        m_Sounds.push_back(AppNarrow(record.Arg<0>()));
+    }
     std::vector<std::string> m_Sounds;
     EVS_HandlerTemplate<StartSoundListener> m_Handler;
 };
@@ -53,7 +56,8 @@ protected:
     {
         AppShellTest::SetUp();
         // A class reads its log switch once per process: the controller's as its own tests want it.
-        m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-SGB_ApplicationController t,i,w,e,n,d");
+        m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(
+            u"-SGB_ApplicationController t,i,w,e,n,d");
         char here[4096];
         ASSERT_NE(::getcwd(here, sizeof here), nullptr);
         m_Previous = here;
@@ -81,7 +85,7 @@ protected:
         SGD_Options* options = controller->ApplicationController_GetOptions();
         if (!options) return false;
         options->Options_SetForceShutdown(1);
-        desk::SendMessage(VIS_GetAppWindowHandle(), desk::kWmClose, 0, 0);
+        desk::SendMessage(OS_WIN32_GetMainWindow(), desk::kWmClose, 0, 0);
         // The shutdown request is taken up by the controller's heart-beat (ten a second): frames at a
         // few milliseconds' pace, bounded by wall time rather than by a count that a fast machine
         // runs through before the first beat.
@@ -144,7 +148,8 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
         ASSERT_EQ(APP_RunPhase(APP_PHASE_FRAME), 0);
     }
     PIG_Bitmap32 shot;
-    ASSERT_EQ(DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot), 1);
+    ASSERT_EQ(
+        DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot), 1);
     const int w = shot.Bitmap_GetWidth(), h = shot.Bitmap_GetHeight();
     ASSERT_GT(w, 0);
     // Ahead at heading 0 lies the "_fr" face (deep blue 60, 80, 200 within its 6 % gradient).
@@ -155,7 +160,7 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
 
     // What reaches the window: the client area of the maximized window, all of it the renderer's
     // picture (a part of the window that its surface does not cover would read black).
-    const desk::WindowRect client = desk::GetClientRect(VIS_GetAppWindowHandle());
+    const desk::WindowRect client = desk::GetClientRect(OS_WIN32_GetMainWindow());
     DX11_Device* device = DX11_Device::GetStaticDevice();
     ASSERT_NE(device->GetSwapChainD3D(), nullptr);
     std::vector<uint8_t> window;
@@ -181,12 +186,12 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
     //     build/test/test_application_src_application_main --gtest_filter='AppStartTest.*'
     // (one command line)
     if (const char* out = std::getenv("TARVO_WRITE_REFERENCE"))
-        DRE_Device::GetStaticDevice()->Device_CaptureBitmap(OS_ToFileName(port::kernel::ProgramPath(out)), {0, 0},
-                                                            {0, 0}, 0, 0, nullptr);
+        DRE_Device::GetStaticDevice()->Device_CaptureBitmap(OS_ToFileName(port::kernel::ProgramPath(out)),
+                                                            {0, 0}, {0, 0}, 0, 0, nullptr);
     PIG_Bitmap32 reference;
-    ASSERT_EQ(PIG_Bitmap32::Bitmap_LoadFromFile(
-                  OS_ToFileName(port::kernel::ProgramPath(std::string(TARVO_TEST_FIXTURES) + "/start_scene.png")),
-                  reference, 0, 1u << 24, 0),
+    ASSERT_EQ(PIG_Bitmap32::Bitmap_LoadFromFile(OS_ToFileName(port::kernel::ProgramPath(
+                                                    std::string(TARVO_TEST_FIXTURES) + "/start_scene.png")),
+                                                reference, 0, 1u << 24, 0),
               1);
     ASSERT_EQ(reference.Bitmap_GetWidth(), w);
     ASSERT_EQ(reference.Bitmap_GetHeight(), h);
@@ -215,7 +220,8 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
     EXPECT_EQ(USI_Device::GetInstance(), nullptr);
     EXPECT_EQ(DRE_Device::GetStaticDevice(), nullptr);
     EXPECT_EQ(MOS_PackFile::GetInstance().PackFile_GetDepotCount(), 0);
-    EXPECT_TRUE(APP_Config::Config_IsValidFile(OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+    EXPECT_TRUE(APP_Config::Config_IsValidFile(
+        OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
 }
 
 // Records what reaches the running program's interface controller.
