@@ -589,14 +589,14 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             e.type = type;
             if (type == SDL_MOUSEMOTION)
             {
-                e.motion.windowID = VIS_GetAppWindowHandle();
+                e.motion.windowID = OS_WIN32_GetMainWindow();
                 e.motion.x = px;
                 e.motion.y = y;
                 e.motion.state = state;
             }
             else
             {
-                e.button.windowID = VIS_GetAppWindowHandle();
+                e.button.windowID = OS_WIN32_GetMainWindow();
                 e.button.button = SDL_BUTTON_RIGHT;
                 e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
                 e.button.clicks = 1;
@@ -615,7 +615,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         {
             SDL_Event e{};
             e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.windowID = VIS_GetAppWindowHandle();
+            e.key.windowID = OS_WIN32_GetMainWindow();
             e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
             e.key.keysym.sym = SDLK_PAGEDOWN;
             e.key.keysym.scancode = SDL_SCANCODE_PAGEDOWN;
