@@ -57,6 +57,8 @@ constexpr float kBodyMiddle = 0.85f;
 constexpr int32_t kSkinTolerance = 2;
 // A point of the floor that no avatar stands on or in front of.
 const MAT_Vector3 kEmptyFloor{2.5f, 7.5f, 0.0f};
+// A point of the room where no item lies: a press there is the scene's own, and a drag turns the camera.
+const MAT_Vector3 kNoItem{1.5f, 1.5f, 0.0f};
 
 // Counts the firings of an event without arguments.
 class EventCount : public RTTI_Node
@@ -577,10 +579,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_EQ(before.size(), 2u);
     const int32_t yawBefore = navigation->CameraNavigation_GetAxis(0).position;
     const int32_t zoomBefore = navigation->CameraNavigation_GetAxis(2).position;
-    // A right-button drag of 50 pixels across the floor and one Page Down, as SDL events through the
+    // A right-button drag of 50 pixels across the room and one Page Down, as SDL events through the
     // offscreen window.
     {
-        const MAT_Vector3 floor = scene->Scene_WorldToScreen(kEmptyFloor);
+        const MAT_Vector3 floor = scene->Scene_WorldToScreen(kNoItem);
         const MAT_Vector2 at0 = scene->Scene_GetOrigin();
         const int32_t x = int32_t(floor.x + at0.x), y = int32_t(floor.y + at0.y);
         const auto mouse = [&](Uint32 type, int32_t px, Uint32 state)
