@@ -1258,7 +1258,7 @@ TEST_F(BalloonTest, HostileMessagesNeverStopTheProgram)
         if (c.type >= 14 && !warnings.empty())
         {
             EXPECT_EQ(warnings.front(),
-                      "AUI_Balloon::ExtractData() - AUI_Balloon::ExtractData() - Unhandled message type");
+                      "AUI_Balloon::ExtractData() - Unhandled message type");
         }
         if (c.mime == AUI_Balloon::MIME_TEXT)
         {
