@@ -7,7 +7,8 @@
 set -euo pipefail
 src=$1
 build=$2
-tmp=$(mktemp -d)
+# Inside the build folder: the client is linked into the run folder, not copied.
+tmp=$(mktemp -d "$build/scripts-world.XXXXXX")
 script=
 cleanup() {
   if [ -n "$script" ]; then kill -TERM "$script" 2>/dev/null || true; wait "$script" 2>/dev/null || true; fi
