@@ -40,7 +40,10 @@ public:
         OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
         EVS_Connect(events->RequestSound, events, this, m_Handler, &StartSoundListener::OnSound);
     }
-    void OnSound(const EVS_RecordT<MOS_StringT<24, 1>>& record) { m_Sounds.push_back(AppNarrow(record.Arg<0>())); }
+    void OnSound(const EVS_RecordT<MOS_StringT<24, 1>>& record)
+    {
+        m_Sounds.push_back(AppNarrow(record.Arg<0>()));
+    }
     std::vector<std::string> m_Sounds;
     EVS_HandlerTemplate<StartSoundListener> m_Handler;
 };
@@ -53,7 +56,8 @@ protected:
     {
         AppShellTest::SetUp();
         // A class reads its log switch once per process: the controller's as its own tests want it.
-        m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(u"-SGB_ApplicationController t,i,w,e,n,d");
+        m_Os->OS_GetSupplementaryCommandLine().CommandLine_AddArguments(
+            u"-SGB_ApplicationController t,i,w,e,n,d");
         char here[4096];
         ASSERT_NE(::getcwd(here, sizeof here), nullptr);
         m_Previous = here;
@@ -144,7 +148,8 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
         ASSERT_EQ(APP_RunPhase(APP_PHASE_FRAME), 0);
     }
     PIG_Bitmap32 shot;
-    ASSERT_EQ(DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot), 1);
+    ASSERT_EQ(
+        DRE_Device::GetStaticDevice()->Device_CaptureBitmap(MOS_FileName(), {0, 0}, {0, 0}, 0, 0, &shot), 1);
     const int w = shot.Bitmap_GetWidth(), h = shot.Bitmap_GetHeight();
     ASSERT_GT(w, 0);
     // Ahead at heading 0 lies the "_fr" face (deep blue 60, 80, 200 within its 6 % gradient).
@@ -181,12 +186,12 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
     //     build/test/test_application_src_application_main --gtest_filter='AppStartTest.*'
     // (one command line)
     if (const char* out = std::getenv("TARVO_WRITE_REFERENCE"))
-        DRE_Device::GetStaticDevice()->Device_CaptureBitmap(OS_ToFileName(port::kernel::ProgramPath(out)), {0, 0},
-                                                            {0, 0}, 0, 0, nullptr);
+        DRE_Device::GetStaticDevice()->Device_CaptureBitmap(OS_ToFileName(port::kernel::ProgramPath(out)),
+                                                            {0, 0}, {0, 0}, 0, 0, nullptr);
     PIG_Bitmap32 reference;
-    ASSERT_EQ(PIG_Bitmap32::Bitmap_LoadFromFile(
-                  OS_ToFileName(port::kernel::ProgramPath(std::string(TARVO_TEST_FIXTURES) + "/start_scene.png")),
-                  reference, 0, 1u << 24, 0),
+    ASSERT_EQ(PIG_Bitmap32::Bitmap_LoadFromFile(OS_ToFileName(port::kernel::ProgramPath(
+                                                    std::string(TARVO_TEST_FIXTURES) + "/start_scene.png")),
+                                                reference, 0, 1u << 24, 0),
               1);
     ASSERT_EQ(reference.Bitmap_GetWidth(), w);
     ASSERT_EQ(reference.Bitmap_GetHeight(), h);
@@ -215,7 +220,29 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
     EXPECT_EQ(USI_Device::GetInstance(), nullptr);
     EXPECT_EQ(DRE_Device::GetStaticDevice(), nullptr);
     EXPECT_EQ(MOS_PackFile::GetInstance().PackFile_GetDepotCount(), 0);
-    EXPECT_TRUE(APP_Config::Config_IsValidFile(OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+    EXPECT_TRUE(APP_Config::Config_IsValidFile(
+        OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+}
+
+// With "-connection x" the connection overrides are read below the presence client, which takes
+// "x" as its connection name; an override of that name need not exist: the start and the end go on
+// as without the switch.
+TEST_F(AppStartTest, AConnectionNameLoadsTheOverridesBelowThePresenceClientAndTheRunGoesOn)
+{
+    m_Os->OS_GetCommandLine().CommandLine_AddArguments(u"-connection x");
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    DAB_Node* root = APP_GetServices().sceneGraph->SceneGraph_GetRoot();
+    auto* presence = root->FindNode<SGP_PresenceController>(u"presence.presencecontroller");
+    ASSERT_NE(presence, nullptr);
+    EXPECT_NE(presence->Node_GetChild(u"connections", 0), nullptr);
+    EXPECT_EQ(AppNarrow(presence->m_ConnectionName), "x");
+    EXPECT_EQ(presence->Node_FindNode(u"connections.x"), nullptr);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(APP_RunPhase(APP_PHASE_FRAME), 0);
+    ASSERT_TRUE(CloseTheWindow(controller));
+    EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
+    EXPECT_EQ(LogText().find("[TERMINATION]"), std::string::npos) << LogText();
 }
 
 // Records what reaches the running program's interface controller.
