@@ -262,12 +262,15 @@ std::u16string NativePathsInText(std::u16string_view text)
         return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\'' || c == u'"' || c == u')' ||
                c == u']' || c == u'>' || c == u',' || c == u';' || c == u'|';
     };
+    // Lines may carry other users' text: a bounded number of paths is looked up per text.
+    constexpr int kMostPaths = 16;
+    int looked = 0;
     std::u16string out;
     std::size_t i = 0;
     while (i < text.size())
     {
-        const bool starts = text[i] == u'\\' && (i == 0 || opens(text[i - 1])) && i + 1 < text.size() &&
-                            text[i + 1] != u'\\' && !ends(text[i + 1]);
+        const bool starts = looked < kMostPaths && text[i] == u'\\' && (i == 0 || opens(text[i - 1])) &&
+                            i + 1 < text.size() && text[i + 1] != u'\\' && !ends(text[i + 1]);
         if (!starts)
         {
             out += text[i++];
@@ -279,12 +282,11 @@ std::u16string NativePathsInText(std::u16string_view text)
         std::size_t stop = end;
         while (stop > i + 1 && (text[stop - 1] == u'.' || text[stop - 1] == u':')) --stop;
         const std::u16string_view path = text.substr(i, stop - i);
+        ++looked;
         const std::size_t second = path.find(u'\\', 1);
         const std::string first =
             NativePath(path.substr(0, second == std::u16string_view::npos ? path.size() : second));
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (second != std::u16string_view::npos && ::stat(first.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             out += Utf8ToUtf16(NativePath(path));
         else

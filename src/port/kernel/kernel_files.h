@@ -30,7 +30,8 @@ std::u16string ProgramPath(std::string_view native);
 
 // A text for a person to read (a log line, a message): each absolute path in program form
 // ("\tmp\a\tarvoland\x.des", at the start of a word, its first folder existing) becomes the
-// native path as it lies on disk ("/tmp/a/Tarvoland/x.des"). Everything else stays as it is.
+// native path as it lies on disk ("/tmp/a/Tarvoland/x.des"), the first 16 such words of a text.
+// Everything else stays as it is.
 std::u16string NativePathsInText(std::u16string_view text);
 
 // Value of an environment variable of the process; nullopt when it is not set.

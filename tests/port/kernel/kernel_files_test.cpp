@@ -302,4 +302,12 @@ TEST_F(TempFolder, PathsInATextForAPersonAreTheNativePathsOnDisk)
         SCOPED_TRACE(Utf16ToUtf8(c.text));
         EXPECT_EQ(Utf16ToUtf8(NativePathsInText(c.text)), Utf16ToUtf8(c.expected));
     }
+    // Other users' text in a line: only its first 16 paths are looked up.
+    std::u16string many, expected;
+    for (int n = 0; n < 17; ++n)
+    {
+        many += lower + u" ";
+        expected += (n < 16 ? native : lower) + u" ";
+    }
+    EXPECT_EQ(Utf16ToUtf8(NativePathsInText(many)), Utf16ToUtf8(expected));
 }
