@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -302,6 +303,12 @@ BoxAnswer WaitForBoxOrEndSignal(std::function<BoxAnswer()> show, BoxAnswer cance
     sigemptyset(&onEnd.sa_mask);
     sigaction(SIGTERM, &onEnd, &formerTerm);
     sigaction(SIGINT, &onEnd, &formerInt);
+    // The box's thread takes no end signal: they reach the waiting thread or another one.
+    sigset_t ends, formerMask;
+    sigemptyset(&ends);
+    sigaddset(&ends, SIGTERM);
+    sigaddset(&ends, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &ends, &formerMask);
     std::thread(
         [result, show = std::move(show)]
         {
@@ -315,11 +322,13 @@ BoxAnswer WaitForBoxOrEndSignal(std::function<BoxAnswer()> show, BoxAnswer cance
             }
         })
         .detach();
+    pthread_sigmask(SIG_SETMASK, &formerMask, nullptr);
     pollfd waits[2] = {{done[0], POLLIN, 0}, {g_BoxSignalPipe[0], POLLIN, 0}};
     bool answered = false;
     while (!answered && !g_BoxSignal)
     {
-        const int ready = ::poll(waits, 2, -1);
+        // A signal that comes between the checks is seen at the latest a poll later.
+        const int ready = ::poll(waits, 2, 200);
         if (ready < 0 && errno != EINTR) break;
         answered = ready > 0 && (waits[0].revents & (POLLIN | POLLHUP)) != 0;
     }

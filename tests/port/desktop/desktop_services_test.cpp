@@ -116,6 +116,10 @@ void RecordPassedSignal(int signal)
 // keeps that answer.
 TEST(DesktopServices, AnEndSignalAnswersAnOpenBoxAsItsCancelButton)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds a signal that arrives outside its blocking calls back from the handler.
+    GTEST_SKIP() << "signal handlers are delayed under ThreadSanitizer";
+#endif
     for (int signal : {SIGTERM, SIGINT})
     {
         SCOPED_TRACE(signal);
