@@ -43,8 +43,9 @@ void SGX_ChatScene::ChatScene_SetNavigationEdit(SGS_NavigationEdit* navigation)
 
 SGS_NavigationEdit* SGX_ChatScene::ChatScene_GetNavigationEditOf(DAB_Node* applet)
 {
-    return RTTI_IsKindOf(applet, GetStaticClass()) ? static_cast<SGX_ChatScene*>(applet)->ChatScene_GetNavigationEdit()
-                                                   : nullptr;
+    return RTTI_IsKindOf(applet, GetStaticClass())
+               ? static_cast<SGX_ChatScene*>(applet)->ChatScene_GetNavigationEdit()
+               : nullptr;
 }
 
 // ---- the room session and its login ----
@@ -125,13 +126,15 @@ SGX_AppletController* SGX_ChatScene::ChatScene_GetController() const
 {
     DAB_Node* list = Node_GetParent();
     DAB_Node* controller = list ? list->Node_GetParent() : nullptr;
-    return RTTI_IsKindOf(controller, SGX_AppletController::GetStaticClass()) ? static_cast<SGX_AppletController*>(controller)
-                                                                             : nullptr;
+    return RTTI_IsKindOf(controller, SGX_AppletController::GetStaticClass())
+               ? static_cast<SGX_AppletController*>(controller)
+               : nullptr;
 }
 
 void SGX_ChatScene::RoomApplet_Delete()
 {
-    if (SGX_AppletController* controller = ChatScene_GetController()) controller->AppletController_AppletDelete(this);
+    if (SGX_AppletController* controller = ChatScene_GetController())
+        controller->AppletController_AppletDelete(this);
 }
 
 SGS_Scene* SGX_ChatScene::ChatScene_GetRootScene() const
@@ -144,8 +147,9 @@ SGS_Scene* SGX_ChatScene::ChatScene_GetRootScene() const
 bool SGX_ChatScene::RoomApplet_OpenRoomLogin(int32_t mode, int32_t priceFirst, int32_t priceSecond,
                                              THC_LoginAccess::Sources& sources)
 {
-    SGS_Scene* scene = ChatScene_GetWindowScene();
-    SGS_RoomLogin* window = scene ? scene->CreateMember<SGS_RoomLogin>(u"chatscenelogin", nullptr, 1) : nullptr;
+    SGS_Scene* scene = ChatScene_GetLoginScene();
+    SGS_RoomLogin* window =
+        scene ? scene->CreateMember<SGS_RoomLogin>(u"chatscenelogin", nullptr, 1) : nullptr;
     m_RoomLogin.Reference_Assign(window);
     if (!window) return false;
     window->RoomLogin_Start(mode, PIG_Point{0, 0}, priceFirst, priceSecond);

@@ -83,8 +83,15 @@ public:
     RTTI_Reference<DAB_Node> m_ConnectingBox;
 
 protected:
-    // The scene that the room login window and the access warning open in: the root applet's.
+    // The scene that the access warning opens in: the root applet's.
     virtual SGS_Scene* ChatScene_GetWindowScene() const { return ChatScene_GetRootScene(); }
+    // The scene that the room login window opens in: the room's own; the root applet's while the
+    // room has none yet (a login started from the connecting box).
+    virtual SGS_Scene* ChatScene_GetLoginScene() const
+    {
+        SGS_Scene* room = Applet_GetScene();
+        return room ? room : ChatScene_GetRootScene();
+    }
 
 private:
     // The root applet's scene; null without one.

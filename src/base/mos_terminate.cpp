@@ -17,6 +17,7 @@ MOS_TerminateHooks g_hooks{};
 std::atomic<int> g_recoverySet{0};
 std::thread::id g_mainThread;
 std::atomic<int> g_pending{0};
+std::atomic<int> g_boxShown{0};
 
 void Widen(char16_t* out, const char* text)
 {
@@ -28,7 +29,9 @@ void Widen(char16_t* out, const char* text)
 
 void ShowBox(const MOS_TerminateHooks& hooks)
 {
-    if (hooks.showMessageBox) hooks.showMessageBox(1, 3, MOS_TerminateWhereText, MOS_TerminateMessageText);
+    if (!hooks.showMessageBox) return;
+    hooks.showMessageBox(1, 3, MOS_TerminateWhereText, MOS_TerminateMessageText);
+    g_boxShown.store(1, std::memory_order_release);
 }
 } // namespace
 
@@ -65,6 +68,12 @@ void MOS_Terminate_ClearTexts()
     MOS_TerminateWhereText[0] = 0;
     MOS_TerminateMessageText[0] = 0;
     g_pending.store(0, std::memory_order_release);
+    g_boxShown.store(0, std::memory_order_release);
+}
+
+int MOS_Terminate_IsBoxShown()
+{
+    return g_boxShown.load(std::memory_order_acquire);
 }
 
 int MOS_Terminate_IsPending()

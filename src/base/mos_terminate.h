@@ -48,6 +48,10 @@ int MOS_RecoveryPoint_IsSet();
 // Clears both texts and a recorded stop (the entry does this at start).
 void MOS_Terminate_ClearTexts();
 
+// 1 once a stop has shown its texts in the error box (or on standard error without one); the entry
+// then shows them no second time at its end.
+int MOS_Terminate_IsBoxShown();
+
 // 1 while a stop of another thread waits for the main thread.
 int MOS_Terminate_IsPending();
 // Main thread, at each phase: raises a stop recorded by another thread.

@@ -199,14 +199,31 @@ std::u16string AutostartFile()
     return config.empty() ? std::u16string() : config + u"autostart\\tarvo.desktop";
 }
 
+// The program file and the arguments of a run value. The program writes it as a quoted program
+// file followed by switches without quotes, so the file runs to the last quote: a quote inside the
+// path stays part of it. Other values are split as a command line.
+std::vector<std::u16string> RunArguments(std::u16string_view command)
+{
+    const size_t last = command.rfind(u'"');
+    if (command.empty() || command.front() != u'"' || last == 0) return OS_WIN32_SplitParameters(command);
+    std::vector<std::u16string> arguments{std::u16string(command.substr(1, last - 1))};
+    std::u16string_view rest = command.substr(last + 1);
+    if (!rest.empty() && rest.front() != u' ' && rest.front() != u'\t')
+        return OS_WIN32_SplitParameters(command);
+    for (std::u16string& argument : OS_WIN32_SplitParameters(rest)) arguments.push_back(std::move(argument));
+    return arguments;
+}
+
 // The Exec value of the desktop entry that runs the command; empty when the command cannot be
 // written safely (control characters) or has no program.
 std::u16string ExecLine(std::u16string_view command)
 {
     for (char16_t c : command)
         if (c < 0x20 || c == 0x7F) return {};
+    const std::vector<std::u16string> arguments = RunArguments(command);
+    if (arguments.empty() || arguments.front().empty()) return {};
     std::u16string line;
-    for (const std::u16string& argument : OS_WIN32_SplitParameters(command))
+    for (const std::u16string& argument : arguments)
     {
         if (!line.empty()) line += u' ';
         std::u16string quoted = u"\"";
@@ -234,13 +251,14 @@ bool WriteAutostartEntry(std::u16string_view command)
     if (file.empty() || exec.empty()) return false;
     const std::u16string folder = file.substr(0, file.rfind(u'\\'));
     if (port::kernel::CreateFolder(folder) != 0) return false;
-    const std::string text = "[Desktop Entry]\nType=Application\nName=Tarvoland\nExec=" +
-                             port::kernel::Utf16ToUtf8(exec) + "\nX-GNOME-Autostart-enabled=true\n";
+    const std::string text =
+        "[Desktop Entry]\nType=Application\nName=Tarvoland\nExec=" + port::kernel::Utf16ToUtf8(exec) +
+        "\nX-GNOME-Autostart-enabled=true\n";
     return port::kernel::WriteWholeFile(file, text.data(), text.size());
 }
 
-std::vector<RegistryEntry>::iterator Find(std::vector<RegistryEntry>& entries, std::uint32_t root, std::u16string_view key,
-                                  std::u16string_view name)
+std::vector<RegistryEntry>::iterator Find(std::vector<RegistryEntry>& entries, std::uint32_t root,
+                                          std::u16string_view key, std::u16string_view name)
 {
     const std::u16string k = TrimKey(key);
     for (auto it = entries.begin(); it != entries.end(); ++it)

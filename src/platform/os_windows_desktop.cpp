@@ -4,6 +4,7 @@
 #include "platform/os_registry.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_services.h"
+#include "port/kernel/kernel_files.h"
 #include "port/kernel/kernel_system.h"
 
 #include <cerrno>
@@ -76,9 +77,13 @@ int OS_Windows::OS_IsWindowsKeyDown(int left, int right)
 
 int OS_Windows::OS_ShowMessageBox(int kind, int icon, MOS_StringTemp caption, MOS_StringTemp message)
 {
-    const std::u16string_view captionText(caption.m_Text,
-                                          std::size_t(caption.m_Length > 0 ? caption.m_Length : 0));
-    std::u16string_view text(message.m_Text, std::size_t(message.m_Length > 0 ? message.m_Length : 0));
+    // A person reads the box: its paths as they lie on disk.
+    const std::u16string captionOwn = port::kernel::NativePathsInText(
+        std::u16string_view(caption.m_Text, std::size_t(caption.m_Length > 0 ? caption.m_Length : 0)));
+    const std::u16string textOwn = port::kernel::NativePathsInText(
+        std::u16string_view(message.m_Text, std::size_t(message.m_Length > 0 ? message.m_Length : 0)));
+    const std::u16string_view captionText(captionOwn);
+    std::u16string_view text(textOwn);
     if (text.empty()) text = u"internal error";
     const bool suppress = m_CommandLine.CommandLine_HasParameter(u"-nomessagebox");
     if (!suppress && (kind < 0 || kind > 5)) return 7;

@@ -82,7 +82,7 @@ void OS_Windows::OS_WriteLog(const char16_t* text, std::size_t length)
         const std::string dashes(line.size(), '-');
         bytes = dashes + "\r\n" + line + "\r\n" + dashes + "\r\n";
     }
-    bytes += port::kernel::Utf16ToUtf8(std::u16string_view(text, length));
+    bytes += port::kernel::Utf16ToUtf8(port::kernel::NativePathsInText(std::u16string_view(text, length)));
     bytes += "\r\n";
     const std::u16string file = OS_FullName(m_LogFileName);
     const bool written = port::kernel::AppendToFile(file, bytes.data(), bytes.size());
@@ -102,7 +102,9 @@ void OS_Windows::OS_OutputDebugString(const char16_t* text, std::size_t length)
     m_LogLock.CriticalSection_Enter();
     const std::uint32_t flags = m_LogFlags;
     m_LogLock.CriticalSection_Leave();
-    if (flags & 2u) port::kernel::DebugOutput(port::kernel::Utf16ToUtf8(std::u16string_view(text, length)));
+    if (flags & 2u)
+        port::kernel::DebugOutput(
+            port::kernel::Utf16ToUtf8(port::kernel::NativePathsInText(std::u16string_view(text, length))));
 }
 
 void OS_Windows::OS_Resource_StartupInit(int flag)

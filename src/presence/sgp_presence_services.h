@@ -37,8 +37,11 @@ struct SGP_PresenceServices
     EVS_EventT<MOS_StringT<24, 1>>* cacheAssetDataFailed = nullptr;
     EVS_EventT<uint64_t>* itemBuyReceived = nullptr;
     // The presence server's address for a user id, asked by the login thread (under the application
-    // lock), and its two answers: the "host:port" text, and the failure (reason).
-    std::function<void(const MOS_StringT<24, 1>& userId)> requestPresenceRouting;
+    // lock), and its two answers: the "host:port" text, and the failure (reason). The request
+    // answers its id (0 when it has none); while an answer is fired, the reply id names the request
+    // it answers.
+    std::function<uint64_t(const MOS_StringT<24, 1>& userId)> requestPresenceRouting;
+    std::function<uint64_t()> presenceRoutingReplyId;
     EVS_EventT<MOS_StringT<24, 1>>* presenceServerAddressReceived = nullptr;
     EVS_EventT<MOS_StringT<24, 1>>* presenceServerAddressFailed = nullptr;
 

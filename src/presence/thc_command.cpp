@@ -33,7 +33,8 @@ int THC_Command::Command_Wait(THT_Thread::FlagRecord* flag, float seconds, ANW_M
 {
     if (!m_Owner) return 0;
     if (!connection) return m_Owner->Thread_WaitForFlag(flag, seconds);
-    return m_Owner->Thread_WaitForFlag(flag, seconds, [connection] { return connection->Marshaler_IsConnected(); });
+    return m_Owner->Thread_WaitForFlag(flag, seconds,
+                                       [connection] { return connection->Marshaler_IsConnected(); });
 }
 
 void THC_Command::Command_SetDone()
@@ -52,13 +53,15 @@ void THC_Command::Command_ClearDone()
 
 // ---- web-API call ----
 
-int THC_NetAPI::NetAPI_Call(ANW_Marshaler_Base* connection, const Text& apiName, const Text& body, float seconds)
+int THC_NetAPI::NetAPI_Call(ANW_Marshaler_Base* connection, const Text& apiName, const Text& body,
+                            float seconds)
 {
     Command_ClearDone();
     m_ReplyBody = Text();
     m_ReplyName = Text();
     if (!Command_OwnerRuns() || !connection || !connection->Marshaler_IsConnected()) return 0;
-    EVS_Connect(connection->GenericAPICallBack, connection, this, m_Handler, &THC_NetAPI::OnGenericAPICallBack);
+    EVS_Connect(connection->GenericAPICallBack, connection, this, m_Handler,
+                &THC_NetAPI::OnGenericAPICallBack);
     m_TransactionId = connection->Marshaler_CallApi(apiName, body);
     const int answered = Command_Wait(&m_Done, seconds, connection);
     m_Handler.Handler_DisconnectAll();
@@ -90,7 +93,8 @@ int THC_NetWait::NetWait_WaitForLine(ANW_Marshaler_Base* connection, float secon
     bool watchesConnected = false;
     for (const Text& expected : m_Expected)
         watchesConnected = watchesConnected || ANW_EqualsExact(expected, "connected");
-    EVS_Connect(connection->GenericNETCallBack, connection, this, m_Handler, &THC_NetWait::OnGenericNETCallBack);
+    EVS_Connect(connection->GenericNETCallBack, connection, this, m_Handler,
+                &THC_NetWait::OnGenericNETCallBack);
     const int answered = Command_Wait(&m_Done, seconds, watchesConnected ? nullptr : connection);
     m_Handler.Handler_DisconnectAll();
     return answered;
@@ -153,28 +157,51 @@ int THC_WebRequestAddresses::WebRequestAddresses_Run(const Text& userId, float s
     if (services.presenceServerAddressFailed)
         EVS_Connect(*services.presenceServerAddressFailed, services.webRequester, this, m_FailedHandler,
                     &THC_WebRequestAddresses::OnAddressFailed);
-    if (services.requestPresenceRouting) services.requestPresenceRouting(userId);
+    m_RequestId = 0;
+    if (services.requestPresenceRouting) m_RequestId = services.requestPresenceRouting(userId);
     const int answered = Command_Wait(&m_Done, seconds, nullptr);
     m_ReceivedHandler.Handler_DisconnectAll();
     m_FailedHandler.Handler_DisconnectAll();
     return answered;
 }
 
+bool THC_WebRequestAddresses::WebRequestAddresses_IsOwnReply(const char* method) const
+{
+    const uint64_t own = m_RequestId.load();
+    const SGP_PresenceServices& services = SGP_GetPresenceServices();
+    if (own == 0 || !services.presenceRoutingReplyId) return true;
+    const uint64_t reply = services.presenceRoutingReplyId();
+    if (reply == own) return true;
+    RTTI_Class* cls = SGP_PresenceController::GetStaticClass();
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
+    {
+        Text line(u"routing reply of request ");
+        line += ANW_Decimal(int64_t(reply));
+        line += u" dropped: waiting for request ";
+        line += ANW_Decimal(int64_t(own));
+        cls->Class_Log(RTTI_Class::LOG_WARN, method, line);
+    }
+    return false;
+}
+
 void THC_WebRequestAddresses::OnAddressReceived(const EVS_RecordT<Text>& record)
 {
+    if (!WebRequestAddresses_IsOwnReply("THC_WebRequestAddresses::OnAddressReceived")) return;
     m_Result = record.Arg<0>();
     Command_SetDone();
 }
 
 void THC_WebRequestAddresses::OnAddressFailed(const EVS_RecordT<Text>&)
 {
+    if (!WebRequestAddresses_IsOwnReply("THC_WebRequestAddresses::OnAddressFailed")) return;
     m_Result = Text();
     Command_SetDone();
 }
 
 // ---- countdown ----
 
-THC_MainTitleCountDown::THC_MainTitleCountDown(THT_Thread* owner) : THC_Command(owner), m_PostTitle(&VIS_SetWindowTitle_Post)
+THC_MainTitleCountDown::THC_MainTitleCountDown(THT_Thread* owner)
+    : THC_Command(owner), m_PostTitle(&VIS_SetWindowTitle_Post)
 {
 }
 
@@ -207,7 +234,8 @@ int THC_MainTitleCountDown::MainTitleCountDown_Run(const Text& prefix, int32_t s
 
 // ---- clothing and screenshot ----
 
-int THC_ChangeClothing::ChangeClothing_Wait(EVS_EventT<Text>& attachmentAdded, RTTI_Node* sender, float seconds)
+int THC_ChangeClothing::ChangeClothing_Wait(EVS_EventT<Text>& attachmentAdded, RTTI_Node* sender,
+                                            float seconds)
 {
     Command_ClearDone();
     m_Result = 0;
@@ -218,7 +246,8 @@ int THC_ChangeClothing::ChangeClothing_Wait(EVS_EventT<Text>& attachmentAdded, R
     return answered;
 }
 
-int THC_ChangeClothing::ChangeClothing_Run(SGP_PresenceController& presence, int64_t templateId, float seconds)
+int THC_ChangeClothing::ChangeClothing_Run(SGP_PresenceController& presence, int64_t templateId,
+                                           float seconds)
 {
     Text body(u"{\"template_id\": ");
     body += ANW_Decimal(templateId);
@@ -229,7 +258,8 @@ int THC_ChangeClothing::ChangeClothing_Run(SGP_PresenceController& presence, int
     SGP_ScreenShotApplet* applet = services.screenShotApplet ? services.screenShotApplet() : nullptr;
     SGS_Scene* scene = applet ? applet->ScreenShotApplet_GetScene() : nullptr;
     int32_t ownId = 0;
-    SGS_User* avatar = scene && presence.Presence_GetUserNumber(ownId) ? scene->Scene_FindUserById(ownId) : nullptr;
+    SGS_User* avatar =
+        scene && presence.Presence_GetUserNumber(ownId) ? scene->Scene_FindUserById(ownId) : nullptr;
     SGS_VisualData* data = avatar ? avatar->User_GetVisualData() : nullptr;
     DAB_Node* node = data ? data->VisualData_GetNode() : nullptr;
     if (!node) return 0;
@@ -242,7 +272,8 @@ void THC_ChangeClothing::OnAttachmentAdded(const EVS_RecordT<Text>&)
     Command_SetDone();
 }
 
-int THC_ScreenShot::ScreenShot_Wait(EVS_EventT<int32_t, int32_t>& screenShotEvent, RTTI_Node* sender, float seconds)
+int THC_ScreenShot::ScreenShot_Wait(EVS_EventT<int32_t, int32_t>& screenShotEvent, RTTI_Node* sender,
+                                    float seconds)
 {
     Command_ClearDone();
     m_Result = 0;
@@ -275,10 +306,13 @@ int THC_LoginAccess::LoginAccess_Wait(bool payment, float seconds)
         if (m_OpenWindow(payment, m_PriceFirst, m_PriceSecond, opened)) m_Sources = opened;
     }
     if (m_Sources.completed)
-        EVS_Connect(*m_Sources.completed, m_Sources.sender, this, m_CompletedHandler, &THC_LoginAccess::OnCompleted);
-    if (m_Sources.pay) EVS_Connect(*m_Sources.pay, m_Sources.sender, this, m_PayHandler, &THC_LoginAccess::OnPay);
+        EVS_Connect(*m_Sources.completed, m_Sources.sender, this, m_CompletedHandler,
+                    &THC_LoginAccess::OnCompleted);
+    if (m_Sources.pay)
+        EVS_Connect(*m_Sources.pay, m_Sources.sender, this, m_PayHandler, &THC_LoginAccess::OnPay);
     if (m_Sources.canceled)
-        EVS_Connect(*m_Sources.canceled, m_Sources.sender, this, m_CanceledHandler, &THC_LoginAccess::OnCanceled);
+        EVS_Connect(*m_Sources.canceled, m_Sources.sender, this, m_CanceledHandler,
+                    &THC_LoginAccess::OnCanceled);
     const int answered = Command_Wait(&m_Done, seconds, nullptr);
     m_CompletedHandler.Handler_DisconnectAll();
     m_PayHandler.Handler_DisconnectAll();

@@ -6,6 +6,8 @@
 // between its 1 ms yields), so the worker reads a command's answer only after the wait returned 1.
 #pragma once
 
+#include <atomic>
+
 #include "base/mos_string.h"
 #include "platform/tht_thread.h"
 #include "runtime/rtti_node.h"
@@ -30,7 +32,10 @@ public:
     // Done flag under its lock.
     void Command_SetDone();
     void Command_ClearDone();
-    bool Command_OwnerRuns() const { return m_Owner && m_Owner->Thread_GetJobState() == THT_Thread::JOB_RUNNING; }
+    bool Command_OwnerRuns() const
+    {
+        return m_Owner && m_Owner->Thread_GetJobState() == THT_Thread::JOB_RUNNING;
+    }
 
     THT_Thread* m_Owner;
     THT_Thread::FlagRecord m_Done;
@@ -89,7 +94,12 @@ public:
     void OnAddressReceived(const EVS_RecordT<Text>& record);
     void OnAddressFailed(const EVS_RecordT<Text>& record);
 
+    // An answer to another request than this one's (an earlier, late one) is dropped with a log line.
+    bool WebRequestAddresses_IsOwnReply(const char* method) const;
+
     Text m_Result;
+    // The id of the request this command waits for (0: any answer is its own).
+    std::atomic<uint64_t> m_RequestId{0};
     EVS_HandlerTemplate<THC_WebRequestAddresses> m_ReceivedHandler;
     EVS_HandlerTemplate<THC_WebRequestAddresses> m_FailedHandler;
 };
@@ -187,7 +197,8 @@ private:
 class THC_AccessWarning : public THC_Command
 {
 public:
-    THC_AccessWarning(THT_Thread* owner, RTTI_Node* roomApplet, EVS_EventT<int32_t>& selected, RTTI_Node* sender)
+    THC_AccessWarning(THT_Thread* owner, RTTI_Node* roomApplet, EVS_EventT<int32_t>& selected,
+                      RTTI_Node* sender)
         : THC_Command(owner), m_RoomApplet(roomApplet), m_Selected(&selected), m_Sender(sender)
     {
     }

@@ -21,8 +21,9 @@ class USI_Node;
 class USI_File
 {
 public:
-    // The version word that opens every cache.
-    static constexpr int32_t kCacheVersion = 8;
+    // The version word that opens every cache. A cache of an older build with this word is told
+    // apart by its content: the reader checks its lengths and counts against the file.
+    static constexpr int32_t kCacheVersion = 6;
     // The text of an ID that the text resource does not hold.
     static constexpr const char16_t* kMissingText = u"???MissingText???";
 

@@ -74,6 +74,10 @@ TEST_F(TerminateFixture, UnwindsToRecoveryPointRunningDestructors)
     EXPECT_EQ(g_boxes[0].icon, 3);
     EXPECT_EQ(g_boxes[0].caption, u"CON_Array1::Resize()");
     EXPECT_EQ(g_crash, std::vector<std::string>{"CON_Array1::Resize()|Negative size not allowed"});
+    // The entry learns that the box was shown, so that it does not show it again at its end.
+    EXPECT_EQ(MOS_Terminate_IsBoxShown(), 1);
+    MOS_Terminate_ClearTexts();
+    EXPECT_EQ(MOS_Terminate_IsBoxShown(), 0);
 }
 
 TEST_F(TerminateFixture, LongTextsAreCutTo511)

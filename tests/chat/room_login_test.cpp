@@ -7,12 +7,14 @@ using namespace roomlogin;
 
 TEST_F(RoomLogin, APasswordRoomAsksOnceThenEntersAndTheOwnLineShowsAtOnce)
 {
-    m_World.addRoom([&] {
-        worldtest::Room room;
-        m_World.room(31, room);
-        room.password = kPassword;
-        return room;
-    }());
+    m_World.addRoom(
+        [&]
+        {
+            worldtest::Room room;
+            m_World.room(31, room);
+            room.password = kPassword;
+            return room;
+        }());
     m_Applet->m_CacheNumber = 3;
     EXPECT_TRUE(Enter({Password(kPassword)}).empty());
 
@@ -24,7 +26,8 @@ TEST_F(RoomLogin, APasswordRoomAsksOnceThenEntersAndTheOwnLineShowsAtOnce)
     EXPECT_EQ(Thread().m_Password, W(kPassword)) << "the password stays for later requests";
 
     // Connected, synchronised, logged in, the room's data and history asked for.
-    EXPECT_EQ(RoomLines(), (std::vector<std::string>{"time", "time", "time", "type 0 1", "auths3", "cache all 3", "api"}));
+    EXPECT_EQ(RoomLines(),
+              (std::vector<std::string>{"time", "time", "time", "type 0 1", "auths3", "cache all 3", "api"}));
     EXPECT_TRUE(m_Room->errors().empty()) << Join(m_Room->errors());
     const std::vector<prototest::ApiCall> calls = m_Room->apiCalls();
     ASSERT_EQ(calls.size(), 1u);
@@ -73,6 +76,18 @@ TEST_F(RoomLogin, APasswordRoomAsksOnceThenEntersAndTheOwnLineShowsAtOnce)
     ExpectNoSecretLogged();
 }
 
+TEST_F(RoomLogin, TheLoginWindowOpensInTheRoomsOwnScene)
+{
+    m_Applet->UseOwnScene(true);
+    THC_LoginAccess::Sources sources{};
+    EXPECT_TRUE(m_Applet->RoomApplet_OpenRoomLogin(1, 0, 0, sources));
+    SGS_RoomLogin* window = m_Applet->m_RoomLogin.Get();
+    EXPECT_NE(window, nullptr);
+    EXPECT_EQ(m_WindowScene->FindMember<SGS_RoomLogin>(u"chatscenelogin"), window);
+    EXPECT_EQ(sources.sender, static_cast<RTTI_Node*>(window));
+    m_Applet->UseOwnScene(false);
+}
+
 TEST_F(RoomLogin, TokenRefusalsEndTheAttemptWithTheirOwnSignal)
 {
     struct Case
@@ -103,7 +118,12 @@ TEST_F(RoomLogin, TokenRefusalsEndTheAttemptWithTheirOwnSignal)
     {
         SCOPED_TRACE(c.reason);
         ReplyToken({{"error", true},
-                    {"msg", {{"reason", c.reason}, {"scene_id", 31}, {"scene_name", "Lounge"}, {"access_qx", 50}, {"access_qz", 20}}}});
+                    {"msg",
+                     {{"reason", c.reason},
+                      {"scene_id", 31},
+                      {"scene_name", "Lounge"},
+                      {"access_qx", 50},
+                      {"access_qz", 20}}}});
         m_Log.m_Lines.clear();
         EXPECT_EQ(Enter(c.answers), c.events);
         EXPECT_EQ(m_Applet->m_Opened, c.opened);
@@ -124,13 +144,20 @@ TEST_F(RoomLogin, RoomServerRefusalsBecomeInterfaceEvents)
     Thread().m_Applet = m_Applet;
     m_Applet->m_Entry.roomName = W("Lounge");
     const std::pair<const char*, const char*> cases[] = {
-        {"access_unauthorized", "RoomLocked Lounge"}, {"Scene_Locked", "RoomLocked Lounge"},
-        {"owner_banned", "RoomLocked Lounge"},       {"age_failed_18minus", "RoomLocked Lounge"},
-        {"age_failed_18plus", "RoomLocked Lounge"},  {"AGE_FAILED_30PLUS", "RoomLocked Lounge"},
-        {"premium_failed", "RoomLocked Lounge"},     {"ticket_failed", "RoomLocked Lounge"},
-        {"ticket_expired", "RoomLocked Lounge"},     {"SCENE_FULL", "RoomFull Lounge"},
-        {"scene_full_official", "OfficialRoomFull Lounge"}, {"user_banned", "UserBanned Lounge"},
-        {"connect_failed", "RoomError"},             {"bad_token", "RoomError"},
+        {"access_unauthorized", "RoomLocked Lounge"},
+        {"Scene_Locked", "RoomLocked Lounge"},
+        {"owner_banned", "RoomLocked Lounge"},
+        {"age_failed_18minus", "RoomLocked Lounge"},
+        {"age_failed_18plus", "RoomLocked Lounge"},
+        {"AGE_FAILED_30PLUS", "RoomLocked Lounge"},
+        {"premium_failed", "RoomLocked Lounge"},
+        {"ticket_failed", "RoomLocked Lounge"},
+        {"ticket_expired", "RoomLocked Lounge"},
+        {"SCENE_FULL", "RoomFull Lounge"},
+        {"scene_full_official", "OfficialRoomFull Lounge"},
+        {"user_banned", "UserBanned Lounge"},
+        {"connect_failed", "RoomError"},
+        {"bad_token", "RoomError"},
         {"", "RoomError"},
     };
     for (const auto& [code, event] : cases)
@@ -175,8 +202,9 @@ TEST_F(RoomLogin, AnEntryFeePaidInTheSecondCurrencyIsOfferedOnceOnly)
 
 TEST_F(RoomLogin, TheAccessWarningComesFirst)
 {
-    const nlohmann::json reply = {{"error", true},
-                                  {"msg", {{"reason", "join_fail_access_locked"}, {"scene_name", "Lounge"}, {"warn_access", 1}}}};
+    const nlohmann::json reply = {
+        {"error", true},
+        {"msg", {{"reason", "join_fail_access_locked"}, {"scene_name", "Lounge"}, {"warn_access", 1}}}};
     ReplyToken(reply);
     EXPECT_EQ(Enter({Button(0)}), (std::vector<std::string>{"RoomLocked Lounge"}));
     EXPECT_EQ(m_Applet->m_Opened, (std::vector<std::string>{"warning"}));
@@ -223,15 +251,21 @@ TEST_F(RoomLogin, MissingRepliesEndTheJobWhenTheirTimeIsUp)
         std::vector<std::string> fired;
         const char* log;
     } cases[] = {
-        {"no token reply", [&] { m_Presence2->withhold("api scene_get_token"); },
-         [&] { return Trigger{[&] { return m_Presence2->apiCalls().size() >= 1; }, 10.5}; }, {}, nullptr},
+        {"no token reply",
+         [&] { m_Presence2->withhold("api scene_get_token"); },
+         [&] {
+             return Trigger{[&] { return m_Presence2->apiCalls().size() >= 1; }, 10.5};
+         },
+         {},
+         nullptr},
         {"nothing from the room server",
          [&]
          {
              m_Presence2->withhold("api scene_get_token", 0);
              m_World.setRoomServer(31, "nowhere");
          },
-         [&] { return AtAddress("nowhere", 30.5); }, {"RoomError"},
+         [&] { return AtAddress("nowhere", 30.5); },
+         {"RoomError"},
          "thread timed out (CMD_CONNECTED, CMD_CONNECT_FAILED, CMD_HELLO)"},
         {"no greeting",
          [&]
@@ -241,21 +275,29 @@ TEST_F(RoomLogin, MissingRepliesEndTheJobWhenTheirTimeIsUp)
              greeting.send = false;
              m_Room->setGreeting(greeting);
          },
-         [&] { return Trigger{[&] { return m_Session->Marshaler_IsConnected() != 0; }, 0.5, true}; }, {}, nullptr},
+         [&] {
+             return Trigger{[&] { return m_Session->Marshaler_IsConnected() != 0; }, 0.5, true};
+         },
+         {},
+         nullptr},
         {"no time reply",
          [&]
          {
              m_Room->setGreeting({});
              m_Room->withhold("time");
          },
-         [&] { return After("time", 1, 10.5); }, {}, nullptr},
+         [&] { return After("time", 1, 10.5); },
+         {},
+         nullptr},
         {"no login reply",
          [&]
          {
              m_Room->withhold("time", 0);
              m_Room->withhold("auths3");
          },
-         [&] { return After("auths3", 1, 10.5); }, {}, nullptr},
+         [&] { return After("auths3", 1, 10.5); },
+         {},
+         nullptr},
     };
     for (const Case& c : cases)
     {
@@ -311,8 +353,9 @@ TEST_F(RoomLogin, AHeldSeatIsLockedAgainOrTheAvatarGoesToADoor)
     m_Session->ChatSceneController_LockSlot(W("i.40.1"));
     m_Session->ChatSceneController_SendBehavior({7, 0}, W("|1,0,UserWalk"));
     EXPECT_TRUE(Enter().empty());
-    EXPECT_EQ(RoomLines(), (std::vector<std::string>{"time", "time", "time", "type 0 1", "auths3", "locu i.40.1",
-                                                     "beha 0 7 |1,0,UserWalk", "cache all 0", "api"}));
+    EXPECT_EQ(RoomLines(),
+              (std::vector<std::string>{"time", "time", "time", "type 0 1", "auths3", "locu i.40.1",
+                                        "beha 0 7 |1,0,UserWalk", "cache all 0", "api"}));
     EXPECT_TRUE(m_Applet->m_DoorPlacements.empty());
 
     // Lost: the reply names another user; the applet chooses a door and places the avatar.
@@ -335,8 +378,12 @@ TEST_F(RoomLogin, HostileTokenRepliesAreReadSafely)
 {
     // A room id as text, negative prices and an address without ':'.
     ReplyToken({{"error", true},
-                {"msg", {{"reason", "join_fail_access_payment_wrong"}, {"scene_id", "31"}, {"access_qx", -5},
-                         {"access_qz", -9223372036854775807LL}, {"server_ip", "nocolon"}}}});
+                {"msg",
+                 {{"reason", "join_fail_access_payment_wrong"},
+                  {"scene_id", "31"},
+                  {"access_qx", -5},
+                  {"access_qz", -9223372036854775807LL},
+                  {"server_ip", "nocolon"}}}});
     EXPECT_TRUE(Enter({kCancel}).empty());
     EXPECT_EQ(m_Applet->m_Opened, (std::vector<std::string>{"login 0 0 0"}));
     EXPECT_EQ(m_Applet->m_Entry.roomId, 0);
@@ -353,7 +400,8 @@ TEST_F(RoomLogin, HostileTokenRepliesAreReadSafely)
         SCOPED_TRACE(body);
         NewApplet();
         const std::string text = body;
-        m_Presence2->apiScript("scene_get_token", [text](const prototest::ApiCall&) { return nlohmann::json::parse(text); });
+        m_Presence2->apiScript("scene_get_token",
+                               [text](const prototest::ApiCall&) { return nlohmann::json::parse(text); });
         EXPECT_TRUE(Enter().empty());
         EXPECT_TRUE(Deleted());
     }

@@ -46,9 +46,24 @@ public:
         m_Opened.push_back("warning");
         return SGX_ChatScene::RoomApplet_OpenAccessWarning(selected, sender);
     }
-    SGS_Scene* ChatScene_GetWindowScene() const override { return m_WindowScene; }
+    SGS_Scene* ChatScene_GetWindowScene() const override
+    {
+        return m_OwnScene ? SGX_ChatScene::ChatScene_GetWindowScene() : m_WindowScene;
+    }
+    SGS_Scene* ChatScene_GetLoginScene() const override
+    {
+        return m_OwnScene ? SGX_ChatScene::ChatScene_GetLoginScene() : m_WindowScene;
+    }
+    // The world's scene becomes the room's own scene (or stops being it) and the login window
+    // goes where the applet puts it.
+    void UseOwnScene(bool own)
+    {
+        m_OwnScene = own;
+        m_Scene.Reference_Assign(own ? m_WindowScene : nullptr);
+    }
 
     SGS_Scene* m_WindowScene = nullptr;
+    bool m_OwnScene = false;
     std::vector<std::string> m_Opened;
 };
 
@@ -155,7 +170,8 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Applet && !m_Applet->Applet_IsBeingDeleted()) m_Applets->AppletController_AppletDelete(m_Applet);
+        if (m_Applet && !m_Applet->Applet_IsBeingDeleted())
+            m_Applets->AppletController_AppletDelete(m_Applet);
         m_Applets->AppletController_End();
         Frame();
         if (m_Locked) OS_LeaveApplicationLock();
@@ -255,7 +271,10 @@ protected:
         return out;
     }
     bool Deleted() { return m_Applet->Applet_IsBeingDeleted() != 0; }
-    bool BoxRemoved() { return m_Box->Node_GetParent() == nullptr || (m_Box->m_Flags & DAB_Node::FLAG_GARBAGE); }
+    bool BoxRemoved()
+    {
+        return m_Box->Node_GetParent() == nullptr || (m_Box->m_Flags & DAB_Node::FLAG_GARBAGE);
+    }
     // No secret of the entry reached a log line.
     void ExpectNoSecretLogged()
     {

@@ -42,6 +42,58 @@ protected:
 };
 
 constexpr std::u16string_view kRun = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// The Exec line of an entry read back as a desktop reads it: the string escapes of the value first,
+// then the quoted arguments with their backslash escapes, then "%%" as a literal percent sign.
+std::vector<std::string> ReadExec(const std::string& entry)
+{
+    const size_t at = entry.find("\nExec=");
+    if (at == std::string::npos) return {};
+    const size_t end = entry.find('\n', at + 1);
+    const std::string raw = entry.substr(at + 6, end - at - 6);
+    std::string value;
+    for (size_t i = 0; i < raw.size(); ++i)
+    {
+        if (raw[i] != '\\' || i + 1 == raw.size())
+        {
+            value += raw[i];
+            continue;
+        }
+        const char next = raw[++i];
+        value += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    }
+    std::vector<std::string> arguments;
+    for (size_t i = 0; i < value.size();)
+    {
+        if (value[i] == ' ')
+        {
+            ++i;
+            continue;
+        }
+        std::string argument;
+        if (value[i] == '"')
+        {
+            for (++i; i < value.size() && value[i] != '"'; ++i)
+            {
+                if (value[i] == '\\' && i + 1 < value.size() &&
+                    std::string("\"`$\\").find(value[i + 1]) != std::string::npos)
+                    ++i;
+                argument += value[i];
+            }
+            ++i;
+        }
+        else
+            while (i < value.size() && value[i] != ' ') argument += value[i++];
+        std::string plain;
+        for (size_t k = 0; k < argument.size(); ++k)
+        {
+            plain += argument[k];
+            if (argument[k] == '%' && k + 1 < argument.size() && argument[k + 1] == '%') ++k;
+        }
+        arguments.push_back(plain);
+    }
+    return arguments;
+}
 } // namespace
 
 TEST_F(Autostart, TheRunValueIsMirroredToTheDesktopsAutostartEntry)
@@ -54,13 +106,41 @@ TEST_F(Autostart, TheRunValueIsMirroredToTheDesktopsAutostartEntry)
     EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << text;
     // Each argument quoted; "$" escaped for the quoting, the backslash again for the value.
-    EXPECT_NE(text.find("\nExec=\"/opt/tarvo land/tar\\\\$vo\" \"-rsw\" \"-autostart\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=\"/opt/tarvo land/tar\\\\$vo\" \"-rsw\" \"-autostart\"\n"), std::string::npos)
+        << text;
     EXPECT_EQ(store.Registry_Get(OS_HKEY_CURRENT_USER, kRun, u"tarvoland").value_or(u""),
               u"\"/opt/tarvo land/tar$vo\" -rsw -autostart");
 
-    ASSERT_TRUE(store.Registry_Delete(OS_HKEY_CURRENT_USER, u"software\\microsoft\\windows\\currentversion\\run\\",
-                                      u"Tarvoland"));
+    ASSERT_TRUE(store.Registry_Delete(OS_HKEY_CURRENT_USER,
+                                      u"software\\microsoft\\windows\\currentversion\\run\\", u"Tarvoland"));
     EXPECT_FALSE(fs::exists(entry));
+}
+
+TEST_F(Autostart, TheEntryRunsTheProgramFileWhateverItsPathHolds)
+{
+    struct Case
+    {
+        const char* what;
+        std::u16string program;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"blanks", u"/home/a b/my  dir/prog", "/home/a b/my  dir/prog"},
+        {"a double quote", u"/home/a/my \"odd dir/prog", "/home/a/my \"odd dir/prog"},
+        {"two quotes", u"/x/\"a\" \"b\"/prog", "/x/\"a\" \"b\"/prog"},
+        {"a backslash", u"/x/back\\slash/prog", "/x/back\\slash/prog"},
+        {"a dollar sign and a backquote", u"/x/$HOME/`id`/prog", "/x/$HOME/`id`/prog"},
+        {"a percent sign", u"/x/100%/prog", "/x/100%/prog"},
+    };
+    OS_RegistryStore store = Store();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store.Registry_Set(OS_HKEY_CURRENT_USER, kRun, u"Tarvoland",
+                                       u"\"" + c.program + u"\" -rsw -autostart"));
+        EXPECT_EQ(ReadExec(Read(m_Root + "/.config/autostart/tarvo.desktop")),
+                  (std::vector<std::string>{c.expected, "-rsw", "-autostart"}));
+    }
 }
 
 TEST_F(Autostart, TheConfigurationFolderVariableIsHonouredAndOtherValuesWriteNothing)

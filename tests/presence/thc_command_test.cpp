@@ -4,6 +4,9 @@
 // access-warning box raised by the test.
 #include "presence/thc_command.h"
 
+#include "presence/sgp_presence_services.h"
+#include "support/log_capture.h"
+
 #include "platform/thread_test_util.h"
 #include "protocol/connection_test_support.h"
 
@@ -78,7 +81,10 @@ protected:
         ASSERT_EQ(m_Thread.Thread_StartJob("command_test"), 1);
         ASSERT_TRUE(YieldUntil([&] { return m_Thread.m_Started.load(); }));
     }
-    bool Finished() { return YieldUntil([&] { return m_Thread.Thread_GetJobState() != THT_Thread::JOB_RUNNING; }); }
+    bool Finished()
+    {
+        return YieldUntil([&] { return m_Thread.Thread_GetJobState() != THT_Thread::JOB_RUNNING; });
+    }
     template <class F> static bool YieldUntil(F condition)
     {
         return WaitUntil(
@@ -88,7 +94,10 @@ protected:
                 return condition();
             });
     }
-    FakeLineTransport* Transport() { return static_cast<FakeLineTransport*>(m_Connection.Marshaler_GetTransport()); }
+    FakeLineTransport* Transport()
+    {
+        return static_cast<FakeLineTransport*>(m_Connection.Marshaler_GetTransport());
+    }
 
     ManualClock m_Clock;
     std::atomic<int> m_Up{1};
@@ -120,8 +129,8 @@ TEST_F(WorkerCommands, OnlyALineWaitExpectingConnectedOutlivesADroppedConnection
             [&](JobThread& thread)
             {
                 THC_NetWait wait(&thread);
-                result = wait.NetWait_WaitForLine(&m_Connection, 5.0f, Text(c.expected[0]), Text(c.expected[1]),
-                                                  Text(c.expected[2]));
+                result = wait.NetWait_WaitForLine(&m_Connection, 5.0f, Text(c.expected[0]),
+                                                  Text(c.expected[1]), Text(c.expected[2]));
                 match = U8(wait.m_Command) + "|" + U8(wait.m_Parameters);
                 return 1;
             });
@@ -200,7 +209,8 @@ TEST_F(WorkerCommands, ApiCallCompletesOnlyWithItsTransactionId)
             return 1;
         });
     const std::string id = std::to_string(m_Connection.m_TransactionCounter);
-    EXPECT_EQ(m_Connection.Queue_Take(), (std::vector<std::string>{"api " + id + " roster \"{\\\"a\\\":1}\" e"}));
+    EXPECT_EQ(m_Connection.Queue_Take(),
+              (std::vector<std::string>{"api " + id + " roster \"{\\\"a\\\":1}\" e"}));
     m_Connection.ProcessMessage(W("api 17 roster \"{\\\"other\\\":1}\" e"));
     OS_YieldApplicationLock();
     EXPECT_EQ(m_Thread.Thread_GetJobState(), THT_Thread::JOB_RUNNING);
@@ -257,8 +267,8 @@ TEST_F(WorkerCommands, CountdownShowsEachSecondFromNDownToOneAndEndsAfterNSecond
     ASSERT_TRUE(Finished());
     EXPECT_EQ(result.load(), 1);
     EXPECT_EQ(TitleLog::Titles(),
-              (std::vector<std::string>{"Room in 10", "Room in 9", "Room in 8", "Room in 7", "Room in 6", "Room in 5",
-                                        "Room in 4", "Room in 3", "Room in 2", "Room in 1"}));
+              (std::vector<std::string>{"Room in 10", "Room in 9", "Room in 8", "Room in 7", "Room in 6",
+                                        "Room in 5", "Room in 4", "Room in 3", "Room in 2", "Room in 1"}));
     EXPECT_NEAR(endedAt.load(), 10.0, 0.15);
 }
 
@@ -343,3 +353,56 @@ TEST_F(WorkerCommands, LoginAccessAndAccessWarningKeepTheAnswersOfTheRaisedEvent
 }
 
 } // namespace
+
+namespace
+{
+// The web requester's two routing answers, raised by the test.
+class RoutingEvents : public RTTI_Node
+{
+public:
+    EVS_EventT<Text> Received;
+    EVS_EventT<Text> Failed;
+};
+} // namespace
+
+TEST_F(WorkerCommands, ARoutingReplyOfAnEarlierRequestIsDroppedAndTheOwnOneAnswers)
+{
+    RoutingEvents requester;
+    std::atomic<uint64_t> requests{40};
+    std::atomic<uint64_t> replyId{0};
+    SGP_PresenceServices& services = SGP_GetPresenceServices();
+    services.webRequester = &requester;
+    services.presenceServerAddressReceived = &requester.Received;
+    services.presenceServerAddressFailed = &requester.Failed;
+    services.requestPresenceRouting = [&](const Text&) { return ++requests; };
+    services.presenceRoutingReplyId = [&] { return replyId.load(); };
+    LogCapture log;
+    std::atomic<int> answered{-1};
+    std::string result;
+    Start(
+        [&](JobThread& thread)
+        {
+            THC_WebRequestAddresses addresses(&thread);
+            answered = addresses.WebRequestAddresses_Run(Text(u"17"), 30.0f);
+            result = U8(addresses.m_Result);
+            return 1;
+        });
+    ASSERT_TRUE(YieldUntil([&] { return requests.load() == 41; }));
+    // The replies of an earlier login's request, success and failure, come late: both dropped.
+    replyId = 40;
+    requester.Received.Event_Fire(Text(u"10.0.0.1:1"));
+    requester.Failed.Event_Fire(Text(u"decode_result"));
+    OS_YieldApplicationLock();
+    EXPECT_EQ(m_Thread.Thread_GetJobState(), THT_Thread::JOB_RUNNING);
+    replyId = 41;
+    requester.Received.Event_Fire(Text(u"127.0.0.1:2"));
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(answered.load(), 1);
+    EXPECT_EQ(result, "127.0.0.1:2");
+    int dropped = 0;
+    for (const std::string& line : log.m_Lines)
+        if (line.find("routing reply of request 40 dropped: waiting for request 41") != std::string::npos)
+            ++dropped;
+    EXPECT_EQ(dropped, 2);
+    SGP_GetPresenceServices() = SGP_PresenceServices();
+}

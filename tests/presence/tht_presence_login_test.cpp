@@ -3,8 +3,12 @@
 // the server's address, the real application lock and worker, the asset loader of the program's
 // database, and a manual application clock for every time-out.
 #include "presence/presence_world.h"
+#include "presence/sgd_avatar.h"
+#include "presence/sgd_object_template.h"
 #include "presence/sgd_options.h"
+#include "presence/sgd_shop.h"
 #include "presence/sgd_user.h"
+#include "presence/sgd_visual.h"
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_inventory.h"
 #include "presence/sgp_list_records.h"
@@ -12,10 +16,6 @@
 #include "presence/sgp_presence_services.h"
 #include "presence/sgp_room_list.h"
 #include "presence/sgp_roster.h"
-#include "presence/sgd_avatar.h"
-#include "presence/sgd_object_template.h"
-#include "presence/sgd_shop.h"
-#include "presence/sgd_visual.h"
 
 #include "application/src/application_main/sgb_web_requester.h"
 #include "asset/sga_animation_converter.h"
@@ -23,10 +23,10 @@
 #include "asset/sga_asset_services.h"
 #include "asset/sga_skeleton_modifier.h"
 #include "base/mos_locale.h"
+#include "base/os_string_conversion.h"
 #include "data/dab_value.h"
 #include "platform/os_windows.h"
 #include "platform/thread_test_util.h"
-#include "base/os_string_conversion.h"
 #include "port/kernel/kernel_files.h"
 #include "protocol/anw_protocol_line.h"
 #include "protocol/connection_test_support.h"
@@ -92,7 +92,9 @@ protected:
         services.webRequester = m_Requester;
         services.presenceServerAddressReceived = &m_Requester->PresenceServerAddressReceived;
         services.presenceServerAddressFailed = &m_Requester->PresenceServerAddressFailed;
-        services.requestPresenceRouting = [this](const Text& userId) { m_Requester->WebRequester_RequestPresenceRouting(userId); };
+        services.requestPresenceRouting = [this](const Text& userId)
+        { return m_Requester->WebRequester_RequestPresenceRouting(userId); };
+        services.presenceRoutingReplyId = [this] { return m_Requester->WebRequester_GetRoutingReplyId(); };
         NewServer();
 
         m_Client = std::make_unique<SGP_PresenceController>();
@@ -197,11 +199,15 @@ protected:
     prototest::PresenceTestServer& Server() { return *m_Servers.back(); }
     prototest::PresenceTestServer& NewServer()
     {
-        m_Servers.push_back(std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey())));
+        m_Servers.push_back(
+            std::make_unique<prototest::PresenceTestServer>(std::string(ANW_GetDefaultMessageKey())));
         prototest::ServePresenceRouting(m_Http, Server().port());
         return Server();
     }
-    Trigger AfterFailure(size_t n) { return {[this, n] { return Count("ConnectionFailed") >= n; }, 5.1}; }
+    Trigger AfterFailure(size_t n)
+    {
+        return {[this, n] { return Count("ConnectionFailed") >= n; }, 5.1};
+    }
     Trigger AfterCommand(prototest::ProtocolTestServer& server, const char* command, size_t n, double seconds)
     {
         return {[&server, command, n] { return server.count(command) >= n; }, seconds};
@@ -209,8 +215,9 @@ protected:
     // The secrets of a login never reach a log line.
     void ExpectNoSecretLogged()
     {
-        const std::vector<std::string> secrets = {kToken, "SECRETTOKEN", kMachineId, kMachineKey, "SESSIONKEY42",
-                                                  U8(m_Client->Presence_GetHardwareFingerprint())};
+        const std::vector<std::string> secrets = {
+            kToken,      "SECRETTOKEN",  kMachineId,
+            kMachineKey, "SESSIONKEY42", U8(m_Client->Presence_GetHardwareFingerprint())};
         for (const std::string& line : m_Log.m_Lines)
             for (const std::string& secret : secrets)
             {
@@ -245,13 +252,14 @@ TEST_F(PresenceLoginThread, ATokenLogsInThroughTheWebApiAndSynchronises)
     EXPECT_EQ(Login(), (std::vector<std::string>{"UserImageURLChanged", "LoginCompleted"}));
 
     EXPECT_TRUE(Server().errors().empty());
-    EXPECT_EQ(Lines(Server()),
-              (std::vector<std::string>{"time", "type 0 1", "authsa", "lang " + Narrow(MOS_Locale::GetLanguageCode(0)),
-                                        "cache assets 0", "time", "time", "time", "sync 1", "cache inventory 0",
-                                        "cache pokes 1", "stat 1"}));
+    EXPECT_EQ(Lines(Server()), (std::vector<std::string>{"time", "type 0 1", "authsa",
+                                                         "lang " + Narrow(MOS_Locale::GetLanguageCode(0)),
+                                                         "cache assets 0", "time", "time", "time", "sync 1",
+                                                         "cache inventory 0", "cache pokes 1", "stat 1"}));
     // The token, the machine keys and the scrambled fingerprint went out on the line.
     const std::vector<std::string> messages = Server().messages();
-    EXPECT_EQ(messages[2].rfind("authsa 123-SECRETTOKEN MACHINEIDSECRET MACHINEKEYSECRET \"", 0), 0u) << messages[2];
+    EXPECT_EQ(messages[2].rfind("authsa 123-SECRETTOKEN MACHINEIDSECRET MACHINEKEYSECRET \"", 0), 0u)
+        << messages[2];
     // The address came from the web API for the token's user id.
     const std::vector<nettest::HttpRequestRecord> requests = m_Http.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -284,8 +292,8 @@ TEST_F(PresenceLoginThread, TheSmileyPackIsKeptWhenHeldElseTheFirstListed)
     SGP_Inventory* inventory = m_Client->Presence_GetInventory();
     ASSERT_NE(inventory, nullptr);
     for (auto [item, templateId] : {std::pair{501, 77}, std::pair{502, 88}})
-        inventory->Inventory_UpdateItem(item, templateId, Text(u"smiley"), Text(u"pack"), Text(u"Pack"), Text(), 42, 0,
-                                        0, Text(), Text(), -1, 0, 0, 0, 0, 0, Text(), Text());
+        inventory->Inventory_UpdateItem(item, templateId, Text(u"smiley"), Text(u"pack"), Text(u"Pack"),
+                                        Text(), 42, 0, 0, Text(), Text(), -1, 0, 0, 0, 0, 0, Text(), Text());
     for (auto [current, chosen] : {std::pair{88, 88}, std::pair{5, 77}})
     {
         SCOPED_TRACE(current);
@@ -321,7 +329,11 @@ TEST_F(PresenceLoginThread, FailedAttemptsAreReportedOneByOneThenTheReason)
         {"empty address", [&] { prototest::ServePresenceRouting(m_Http, ""); }, "no presence address", ""},
         {"host without colon", [&] { prototest::ServePresenceRouting(m_Http, "127.0.0.1"); },
          "malformed presence address", ""},
-        {"protocol 34", [&] { Server().setGreeting({true, "1", "34", "k", std::nullopt}); }, "protocol_mismatch", ""},
+        {"protocol 34",
+         [&] {
+             Server().setGreeting({true, "1", "34", "k", std::nullopt});
+         },
+         "protocol_mismatch", ""},
     };
     for (const auto& c : cases)
     {
@@ -329,9 +341,9 @@ TEST_F(PresenceLoginThread, FailedAttemptsAreReportedOneByOneThenTheReason)
         NewServer();
         c.arrange();
         EXPECT_EQ(Login(kToken, {AfterFailure(1), AfterFailure(2), AfterFailure(3)}),
-                  (std::vector<std::string>{"ConnectionFailed 3 no connection 0  ", "ConnectionFailed 2 no connection 0  ",
-                                            "ConnectionFailed 1 no connection 0  ",
-                                            "ConnectionFailed 0 " + c.reason + " 0  "}));
+                  (std::vector<std::string>{
+                      "ConnectionFailed 3 no connection 0  ", "ConnectionFailed 2 no connection 0  ",
+                      "ConnectionFailed 1 no connection 0  ", "ConnectionFailed 0 " + c.reason + " 0  "}));
         EXPECT_EQ(m_Client->Marshaler_IsConnected(), 0);
     }
 }
@@ -344,7 +356,8 @@ TEST_F(PresenceLoginThread, AClosedPortReportsTheTransportErrorAndTheTriedAddres
         port = gone.port();
     }
     prototest::ServePresenceRouting(m_Http, port);
-    const std::vector<std::string> events = Login(kToken, {AfterFailure(1), AfterFailure(2), AfterFailure(3)});
+    const std::vector<std::string> events =
+        Login(kToken, {AfterFailure(1), AfterFailure(2), AfterFailure(3)});
     ASSERT_EQ(events.size(), 4u);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     EXPECT_EQ(events[0].rfind("ConnectionFailed 3 no connection ", 0), 0u) << events[0];
@@ -372,10 +385,12 @@ TEST_F(PresenceLoginThread, ConnectedWithoutHelloGivesNoHello)
     // Once the server took the attempt's client, only the greeting is missing.
     const std::vector<std::string> events =
         Login(kToken, {{[&] { return Server().clients() > Count("ConnectionFailed"); }, 2.0, true},
-                       AfterFailure(1), AfterFailure(2), AfterFailure(3)});
-    EXPECT_EQ(events, (std::vector<std::string>{"ConnectionFailed 3 no connection 0  ", "ConnectionFailed 2 no connection 0  ",
-                                                "ConnectionFailed 1 no connection 0  ",
-                                                "ConnectionFailed 0 no hello 0  "}));
+                       AfterFailure(1),
+                       AfterFailure(2),
+                       AfterFailure(3)});
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "ConnectionFailed 3 no connection 0  ", "ConnectionFailed 2 no connection 0  ",
+                          "ConnectionFailed 1 no connection 0  ", "ConnectionFailed 0 no hello 0  "}));
 }
 
 TEST_F(PresenceLoginThread, TheLoginReplyDecidesTheResultEvent)
@@ -439,8 +454,8 @@ TEST_F(PresenceLoginThread, AMissingReplyAfterTheConnectionStoodFailsWithResultO
                        });
          },
          "time", 4, 3.1, "ConnectionFailed 0  0  "},
-        {"no cachee for the assets", [](prototest::PresenceTestServer& s) { s.withhold("cache", 1); }, "cache", 1,
-         30.1, "ConnectionFailed 0  0  "},
+        {"no cachee for the assets", [](prototest::PresenceTestServer& s) { s.withhold("cache", 1); },
+         "cache", 1, 30.1, "ConnectionFailed 0  0  "},
         {"no sync", [](prototest::PresenceTestServer& s) { s.withhold("sync"); }, "sync", 1, 30.1,
          "ConnectionFailed 0  0  "},
         {"no stat", [](prototest::PresenceTestServer& s) { s.withhold("stat"); }, "stat", 1, 30.1,
@@ -451,7 +466,8 @@ TEST_F(PresenceLoginThread, AMissingReplyAfterTheConnectionStoodFailsWithResultO
         SCOPED_TRACE(c.name);
         prototest::PresenceTestServer& server = NewServer();
         c.arrange(server);
-        const std::vector<std::string> events = Login(kToken, {AfterCommand(server, c.command, c.number, c.seconds)});
+        const std::vector<std::string> events =
+            Login(kToken, {AfterCommand(server, c.command, c.number, c.seconds)});
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back(), c.event);
         EXPECT_EQ(Count("LoginCompleted"), 0u);
@@ -473,7 +489,8 @@ TEST_F(PresenceLoginThread, ACancelDuringAnyWaitReportsAborted)
         std::function<bool(prototest::PresenceTestServer&)> waiting;
         std::vector<std::string> events;
     } cases[] = {
-        {"login reply", [](prototest::PresenceTestServer& s) { s.withhold("authsa"); },
+        {"login reply",
+         [](prototest::PresenceTestServer& s) { s.withhold("authsa"); },
          [](prototest::PresenceTestServer& s) { return s.count("authsa") >= 1; },
          {"ConnectionFailed 0 aborted 0  "}},
         {"inventory",
@@ -637,8 +654,9 @@ TEST_F(PresenceLoginThread, ALoginFillsTheDataTreeFromTheServersMessages)
                                        "itti id=902 type=anim asset=anim-hug name=Hug shopid=1"});
     Server().script("sync", {"rosu 8 bob 1 1", "rosu 9 cleo 1 1", "stat id=8 stat=1 name=bob",
                              "stat id=9 stat=2 name=cleo", "usru id=42 n=tester qx=100 qz=5",
-                             "avau id=3 tid=300 ta=avatar-a tn=A oid=42", "visu id=42 atn=body-a slots=hat=hat face=f1",
-                             "noti hide=short text=one", "noti hide=long text=two",
+                             "avau id=3 tid=300 ta=avatar-a tn=A oid=42",
+                             "visu id=42 atn=body-a slots=hat=hat face=f1", "noti hide=short text=one",
+                             "noti hide=long text=two",
                              "invi fid=8 tid=42 id=77 name=Loft ticket=T fname=bob tname=tester",
                              "sceu id=80 tid=3 oid=42 name=Mine", "sync 1"});
     SGP_PresenceController& c = *m_Client;
@@ -659,36 +677,21 @@ TEST_F(PresenceLoginThread, ALoginFillsTheDataTreeFromTheServersMessages)
 
     const std::vector<std::string> events = Login();
     EXPECT_TRUE(Server().errors().empty());
-    EXPECT_EQ(events, (std::vector<std::string>{"UserImageURLChanged",
-                                                "CacheBegin 3 0",
-                                                "CacheEnd 3 0",
-                                                "BuddyIgnoreStateChanged 8 0",
-                                                "BuddyIgnoreStateChanged 9 0",
-                                                // From unknown (-1) to 2 is no coming online.
-                                                "BuddyPresenceChanged 8",
-                                                "AvatarEntryReceived",
-                                                "UserVisualChanged 42",
-                                                "NotificationReceived 1",
-                                                "NotificationReceived 2",
-                                                "RoomInvitationReceived 8 1 bob",
-                                                "RoomListChanged",
-                                                "CacheBegin 0 4",
-                                                "InventoryChanged",
-                                                "InventoryChanged",
-                                                "InventoryChanged",
-                                                "AnimationListChanged",
-                                                "CacheEnd 0 4",
-                                                "CacheBegin 1 2",
-                                                "TemplateChanged 1",
-                                                "TemplateChanged 0",
-                                                "CacheEnd 1 2",
-                                                "UserPresenceChanged",
-                                                "LoginCompleted"}));
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "UserImageURLChanged", "CacheBegin 3 0", "CacheEnd 3 0",
+                          "BuddyIgnoreStateChanged 8 0", "BuddyIgnoreStateChanged 9 0",
+                          // From unknown (-1) to 2 is no coming online.
+                          "BuddyPresenceChanged 8", "AvatarEntryReceived", "UserVisualChanged 42",
+                          "NotificationReceived 1", "NotificationReceived 2",
+                          "RoomInvitationReceived 8 1 bob", "RoomListChanged", "CacheBegin 0 4",
+                          "InventoryChanged", "InventoryChanged", "InventoryChanged", "AnimationListChanged",
+                          "CacheEnd 0 4", "CacheBegin 1 2", "TemplateChanged 1", "TemplateChanged 0",
+                          "CacheEnd 1 2", "UserPresenceChanged", "LoginCompleted"}));
     // The animation arrived inside the inventory transfer: no second pokes request.
-    EXPECT_EQ(Lines(Server()),
-              (std::vector<std::string>{"time", "type 0 1", "authsa", "lang " + Narrow(MOS_Locale::GetLanguageCode(0)),
-                                        "cache assets 0", "time", "time", "time", "sync 1", "cache inventory 0",
-                                        "cache pokes 1", "stat 1"}));
+    EXPECT_EQ(Lines(Server()), (std::vector<std::string>{"time", "type 0 1", "authsa",
+                                                         "lang " + Narrow(MOS_Locale::GetLanguageCode(0)),
+                                                         "cache assets 0", "time", "time", "time", "sync 1",
+                                                         "cache inventory 0", "cache pokes 1", "stat 1"}));
 
     const SGP_Roster* roster = c.Presence_GetRoster();
     ASSERT_NE(SGP_Roster::Roster_FindBuddy(roster, 8), nullptr);
@@ -702,7 +705,8 @@ TEST_F(PresenceLoginThread, ALoginFillsTheDataTreeFromTheServersMessages)
     ASSERT_NE(c.FindNode<SGD_Avatar>(u"avatarlist.3"), nullptr);
     ASSERT_NE(c.Presence_GetAvatarVisual(42), nullptr);
     EXPECT_EQ(U8(c.Presence_GetAvatarVisual(42)->m_AssetName), "body-a");
-    for (int32_t item : {501, 502, 503}) EXPECT_NE(c.Presence_GetInventory()->Inventory_FindItem(item), nullptr) << item;
+    for (int32_t item : {501, 502, 503})
+        EXPECT_NE(c.Presence_GetInventory()->Inventory_FindItem(item), nullptr) << item;
     ASSERT_NE(c.Presence_GetAnimationList()->AnimationList_FindAnimation(504), nullptr);
     EXPECT_NE(c.Presence_GetPokeShop()->Shop_FindObjectTemplate(901), nullptr);
     EXPECT_NE(c.Presence_GetPokeShop()->Shop_FindObjectTemplate(902), nullptr);

@@ -1,49 +1,80 @@
 #!/usr/bin/env bash
-# scripts/world builds the release tree with the world, starts the world on the fixed ports, packs
-# build/world/data.big, runs the client there with the arguments and stops the world when the client
-# ends. A copy of scripts/world and scripts/setup runs with cmake, dpkg-query, the world and the
-# program replaced by recorders.
-#   scripts_world_test.sh <source folder>
+# scripts/world runs the world and the client of a built tree: the world serves on its ports, the
+# client's configuration and asset requests reach it, a second run in the same folder ends without
+# touching the running one's files, and SIGTERM ends the client and the world with code 0. The
+# tree's own programs are run (TARVO_WORLD_BUILD), headless, in a fresh home folder.
+#   scripts_world_test.sh <source folder> <build folder>
 set -euo pipefail
 src=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/repo/scripts" "$tmp/repo/build/release" "$tmp/bin"
-cp "$src/scripts/world" "$src/scripts/setup" "$tmp/repo/scripts/"
-cat >"$tmp/bin/cmake" <<'X'
-#!/bin/sh
-echo "cmake $*" >>"$RECORD/cmake"
-X
-cat >"$tmp/bin/dpkg-query" <<'X'
-#!/bin/sh
-echo "install ok installed"
-X
-cat >"$tmp/repo/build/release/world" <<'X'
-#!/usr/bin/env bash
-if [ "$1" = "--pack" ]; then
-  echo "pack $*" >>"$RECORD/world"
-  echo big >"$2/data.big"
-  exit 0
-fi
-echo "serve $*" >>"$RECORD/world"
-trap 'echo stopped >>"$RECORD/world"; exit 0' TERM
-printf 'web 127.0.0.1:1\npresence 127.0.0.1:2\nroom 127.0.0.1:3\nassets 127.0.0.1:4\n' >"$4"
-while true; do sleep 0.05; done
-X
-cat >"$tmp/repo/build/release/tarvo" <<'X'
-#!/bin/sh
-printf '[%s]' "$@" >"$RECORD/program"
-cat data.big >"$RECORD/data"
-X
-chmod +x "$tmp/bin/cmake" "$tmp/bin/dpkg-query" "$tmp/repo/build/release/world" "$tmp/repo/build/release/tarvo"
-RECORD=$tmp PATH=$tmp/bin:$PATH TARVO_JOBS=5 TARVO_WORLD_PORT=47500 DISPLAY=:9 \
-  "$tmp/repo/scripts/world" -nomessagebox "tarvo://a b"
+build=$2
+# Inside the build folder: the client is linked into the run folder, not copied.
+tmp=$(mktemp -d "$build/scripts-world.XXXXXX")
+script=
+cleanup() {
+  if [ -n "$script" ]; then kill -TERM "$script" 2>/dev/null || true; wait "$script" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "scripts/world: $*" >&2
+  for f in "$tmp/out" "$tmp/err" "$tmp/run/world.log"; do [ -f "$f" ] && { echo "--- $f" >&2; tail -n 40 "$f" >&2; }; done
+  exit 1
+}
+home=$tmp/home
+mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/.local/state"
+world_env=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config"
+  XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state"
+  TARVO_WORLD_BUILD="$build" TARVO_WORLD_RUN="$tmp/run" ASAN_OPTIONS=detect_leaks=0)
 
-fail() { echo "scripts/world: $*" >&2; exit 1; }
-grep -q -- "--build build/release -j 5 --target tarvo tarvo_data_big world" "$tmp/cmake" || fail "build: $(cat "$tmp/cmake")"
-grep -q -- "serve --ports 47500,47501,47502,47503 " "$tmp/world" || fail "ports: $(cat "$tmp/world")"
-grep -q -- "pack --pack build/world --ready build/world/world.ready" "$tmp/world" || fail "pack: $(cat "$tmp/world")"
-[ "$(cat "$tmp/program")" = "[-nomessagebox][tarvo://a b]" ] || fail "arguments changed: $(cat "$tmp/program")"
-[ "$(cat "$tmp/data")" = "big" ] || fail "the client did not run beside the run's data.big"
-[ "$(tail -n 1 "$tmp/world")" = "stopped" ] || fail "the world was not stopped: $(cat "$tmp/world")"
-echo "scripts/world: build, ports, pack, arguments and stop as expected"
+# Polls for a condition, 0.1 s at a time, at most the given number of seconds.
+until_true() {
+  local limit=$1
+  shift
+  for _ in $(seq $((limit * 10))); do
+    "$@" && return 0
+    kill -0 "$script" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+logged() { [ -f "$tmp/run/world.log" ] && grep -q -- "$1" "$tmp/run/world.log"; }
+requests_logged() { logged "^web 0 < [A-Z]* /api3/config_cache2" && logged "^assets 0 < GET "; }
+
+# The ports of another run on this machine may be taken: a few bases are tried.
+for attempt in 1 2 3 4 5; do
+  base=$((20000 + (RANDOM % 10000) * 4))
+  "${world_env[@]}" TARVO_WORLD_PORT=$base "$src/scripts/world" -nomessagebox >"$tmp/out" 2>"$tmp/err" &
+  script=$!
+  until_true 60 test -s "$tmp/run/world.ready" && break
+  wait "$script" 2>/dev/null || true
+  script=
+  grep -q "taken" "$tmp/err" || fail "the world did not get ready"
+done
+[ -n "$script" ] || fail "no free ports found"
+
+# The world serves: its routing answer names its presence server.
+exec 3<>"/dev/tcp/127.0.0.1/$base"
+printf 'GET /api2j/do/get_routing?user_id=17 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3
+routing=$(cat <&3)
+exec 3<&-
+grep -q "\"presense_connection\":\"127.0.0.1:$((base + 1))\"" <<<"$routing" || fail "routing: $routing"
+
+until_true 240 requests_logged || fail "the client's configuration and asset requests did not reach the world"
+
+# A second run in the same folder ends at once and leaves the running world's files alone.
+cp "$tmp/run/world.ready" "$tmp/ready.before"
+second=0
+"${world_env[@]}" TARVO_WORLD_PORT=$base "$src/scripts/world" -nomessagebox >/dev/null 2>"$tmp/second.err" || second=$?
+[ "$second" = 1 ] || fail "a second run ended with $second: $(cat "$tmp/second.err")"
+grep -q "already runs" "$tmp/second.err" || fail "second run: $(cat "$tmp/second.err")"
+cmp -s "$tmp/ready.before" "$tmp/run/world.ready" || fail "a second run changed the running world's ready file"
+logged "^web 0 < [A-Z]* /api3/config_cache2" || fail "a second run emptied the running world's log"
+
+kill -TERM "$script"
+status=0
+wait "$script" || status=$?
+script=
+[ "$status" = 0 ] || fail "the client ended with code $status"
+grep -q "the world ended with code" "$tmp/err" && fail "$(grep "the world ended" "$tmp/err")"
+grep -q "ERROR: AddressSanitizer\|runtime error:" "$tmp/err" && fail "a sanitizer report"
+echo "scripts/world: the world served, the client's requests reached it, both ended with code 0"

@@ -6,8 +6,8 @@
 #include "files/mos_file.h"
 #include "pack_writer.h"
 #include "picture/pig_picture_tga.h"
-#include "ui/usi_node_bitmap.h"
 #include "ui/layout_test_support.h"
+#include "ui/usi_node_bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -273,11 +273,13 @@ TEST_F(FileTest, TheCacheKeepsABitmapNodesOwnPictureUnderNoBitmap)
         MOS_FileName picture((std::string("gui/picture/") + leaf + ".tga").c_str());
         ASSERT_EQ(PIG_PictureTGA::WriteData_BGRA8888(w, h, pixels.data(), picture, 1), 1);
     }
-    Write("gui/pic.usi", WindowText("[Child0]\n{\nType = \"Bitmap\"\n[Properties]\n{\nName_String = \"icon\"\n"
-                                    "FileName_String = \"gui\\\\picture\\\\own.tga\"\n"
-                                    "BitPerPixel_Enum = \"32\"\n}\n}\n"));
+    Write("gui/pic.usi",
+          WindowText("[Child0]\n{\nType = \"Bitmap\"\n[Properties]\n{\nName_String = \"icon\"\n"
+                     "FileName_String = \"gui\\\\picture\\\\own.tga\"\n"
+                     "BitPerPixel_Enum = \"32\"\n}\n}\n"));
     Write("gui/en/pic.loc", TextsText({}));
-    auto bitmap = [](USI_Node* root) { return USI_Node_Bitmap::DynamicCast(static_cast<USI_Node_Group*>(root)->GetChild(0)); };
+    auto bitmap = [](USI_Node* root)
+    { return USI_Node_Bitmap::DynamicCast(static_cast<USI_Node_Group*>(root)->GetChild(0)); };
 
     // The switches are read when the first node is made; the node log keeps the test's log
     // switches rather than reading the command line's.
@@ -307,9 +309,23 @@ TEST_F(FileTest, TheCacheKeepsABitmapNodesOwnPictureUnderNoBitmap)
 TEST_F(FileTest, AStaleCacheStopsNamingItsVersionAndSize)
 {
     WriteTooltip();
-    Write("gui/tooltip.usi.bin", Word(5) + Word(0));
-    ExpectStop([] { delete Load("gui/tooltip.usi"); }, u"USI_File::Load()",
-               u"Binary file 'gui/tooltip.usi.bin' is out of date. Delete or recompile it. Version = 5, filesize = 8");
+    for (int32_t stale : {5, 7, 8})
+    {
+        SCOPED_TRACE(stale);
+        Write("gui/tooltip.usi.bin", Word(stale) + Word(0));
+        ExpectStop(
+            [] { delete Load("gui/tooltip.usi"); }, u"USI_File::Load()",
+            Wide("Binary file 'gui/tooltip.usi.bin' is out of date. Delete or recompile it. Version = " +
+                 std::to_string(stale) + ", filesize = 8"));
+    }
+}
+
+TEST_F(FileTest, TheCacheOpensWithTheVersionWordSix)
+{
+    CompileTooltip();
+    const std::string cache = Read("gui/tooltip.usi.bin");
+    ASSERT_GE(cache.size(), 4u);
+    EXPECT_EQ(cache.substr(0, 4), std::string("\x06\0\0\0", 4));
 }
 
 TEST_F(FileTest, DamagedCachesStopWithChecksAndFallBackToTheTextWithout)
@@ -329,9 +345,10 @@ TEST_F(FileTest, DamagedCachesStopWithChecksAndFallBackToTheTextWithout)
         SCOPED_TRACE(what);
         Write("gui/tooltip.usi.bin", bytes);
         const int32_t version = bytes.size() >= 4 ? USI_File::kCacheVersion : 0;
-        ExpectStop([] { delete Load("gui/tooltip.usi"); }, u"USI_File::Load()",
-                   Wide("Binary file 'gui/tooltip.usi.bin' is out of date. Delete or recompile it. Version = " +
-                        std::to_string(version) + ", filesize = " + std::to_string(bytes.size())));
+        ExpectStop(
+            [] { delete Load("gui/tooltip.usi"); }, u"USI_File::Load()",
+            Wide("Binary file 'gui/tooltip.usi.bin' is out of date. Delete or recompile it. Version = " +
+                 std::to_string(version) + ", filesize = " + std::to_string(bytes.size())));
         m_Device->GarbageCollect();
         MOS_CheckFlag = 0;
         {
@@ -369,7 +386,8 @@ TEST_F(FileTest, UnknownRootTypesAndMissingSectionsStop)
     Remove("gui/tooltip.usi.bin");
 
     Write("gui/tooltip.usi", "[Other]\n{\n}\n");
-    ExpectStopStarting([] { delete Load("gui/tooltip.usi"); }, u"DesFile Error", "Section \"UIFile\" not found.");
+    ExpectStopStarting([] { delete Load("gui/tooltip.usi"); }, u"DesFile Error",
+                       "Section \"UIFile\" not found.");
     Write("gui/tooltip.usi", "[UIFile]\n{\n[Properties]\n{\n}\n}\n");
     ExpectStopStarting([] { delete Load("gui/tooltip.usi"); }, u"DesFile Error", "Data \"Type\" not found.");
     WriteTooltip();

@@ -8,13 +8,19 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <mutex>
+#include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -227,23 +233,122 @@ BoxAnswer ShowMessageBox(BoxButtons buttons, BoxIcon icon, std::u16string_view c
             b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(b);
     }
-    SDL_MessageBoxData box{};
-    box.flags = icon == BoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
-                : icon == BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
-                                           : SDL_MESSAGEBOX_INFORMATION;
-    box.title = caption8.c_str();
-    box.message = text8.c_str();
-    box.numbuttons = int(data.size());
-    box.buttons = data.data();
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+    const Uint32 flags = icon == BoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                         : icon == BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                    : SDL_MESSAGEBOX_INFORMATION;
+    // The cancel button's answer, which an end signal gives.
+    BoxAnswer cancel = list.front().answer;
+    for (const Button& button : list)
+        if (button.answer == BoxAnswer::Cancel ||
+            (button.answer == BoxAnswer::No && cancel != BoxAnswer::Cancel))
+            cancel = button.answer;
+    // The box owns its texts: a box answered by a signal stays up while the program ends.
+    auto show = [flags, caption8, text8, data, list]() mutable
     {
-        std::fprintf(stderr, "%s: %s\n", caption8.c_str(), text8.c_str());
-        std::fflush(stderr);
-        return BoxAnswer::NotShown;
+        SDL_MessageBoxData box{};
+        box.flags = flags;
+        box.title = caption8.c_str();
+        box.message = text8.c_str();
+        box.numbuttons = int(data.size());
+        box.buttons = data.data();
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&box, &pressed) != 0)
+        {
+            std::fprintf(stderr, "%s: %s\n", caption8.c_str(), text8.c_str());
+            std::fflush(stderr);
+            return BoxAnswer::NotShown;
+        }
+        if (pressed < 0 || std::size_t(pressed) >= list.size()) return BoxAnswer::Cancel;
+        return list[std::size_t(pressed)].answer;
+    };
+    return WaitForBoxOrEndSignal(show, cancel);
+}
+
+namespace
+{
+int g_BoxSignalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_BoxSignal = 0;
+
+void OnBoxEndSignal(int signal)
+{
+    g_BoxSignal = signal;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_BoxSignalPipe[1], &byte, 1);
+}
+
+// The answer of a box thread, and the pipe that says it came, for as long as the waiter listens.
+struct BoxResult
+{
+    std::mutex lock;
+    BoxAnswer answer = BoxAnswer::Cancel;
+    int doneWrite = -1;
+};
+} // namespace
+
+BoxAnswer WaitForBoxOrEndSignal(std::function<BoxAnswer()> show, BoxAnswer cancelAnswer)
+{
+    int done[2] = {-1, -1};
+    if (::pipe2(done, O_CLOEXEC) != 0) return show();
+    if (::pipe2(g_BoxSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    {
+        ::close(done[0]);
+        ::close(done[1]);
+        return show();
     }
-    if (pressed < 0 || std::size_t(pressed) >= list.size()) return BoxAnswer::Cancel;
-    return list[std::size_t(pressed)].answer;
+    auto result = std::make_shared<BoxResult>();
+    result->doneWrite = done[1];
+    g_BoxSignal = 0;
+    struct sigaction onEnd = {}, formerTerm = {}, formerInt = {};
+    onEnd.sa_handler = OnBoxEndSignal;
+    sigemptyset(&onEnd.sa_mask);
+    sigaction(SIGTERM, &onEnd, &formerTerm);
+    sigaction(SIGINT, &onEnd, &formerInt);
+    // The box's thread takes no end signal: they reach the waiting thread or another one.
+    sigset_t ends, formerMask;
+    sigemptyset(&ends);
+    sigaddset(&ends, SIGTERM);
+    sigaddset(&ends, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &ends, &formerMask);
+    std::thread(
+        [result, show = std::move(show)]
+        {
+            const BoxAnswer answer = show();
+            std::lock_guard<std::mutex> guard(result->lock);
+            result->answer = answer;
+            const char byte = 1;
+            if (result->doneWrite >= 0)
+            {
+                [[maybe_unused]] const ssize_t n = ::write(result->doneWrite, &byte, 1);
+            }
+        })
+        .detach();
+    pthread_sigmask(SIG_SETMASK, &formerMask, nullptr);
+    pollfd waits[2] = {{done[0], POLLIN, 0}, {g_BoxSignalPipe[0], POLLIN, 0}};
+    bool answered = false;
+    while (!answered && !g_BoxSignal)
+    {
+        // A signal that comes between the checks is seen at the latest a poll later.
+        const int ready = ::poll(waits, 2, 200);
+        if (ready < 0 && errno != EINTR) break;
+        answered = ready > 0 && (waits[0].revents & (POLLIN | POLLHUP)) != 0;
+    }
+    sigaction(SIGTERM, &formerTerm, nullptr);
+    sigaction(SIGINT, &formerInt, nullptr);
+    const int signal = g_BoxSignal;
+    BoxAnswer answer = cancelAnswer;
+    {
+        std::lock_guard<std::mutex> guard(result->lock);
+        if (answered) answer = result->answer;
+        ::close(result->doneWrite);
+        result->doneWrite = -1;
+    }
+    ::close(done[0]);
+    ::close(g_BoxSignalPipe[0]);
+    ::close(g_BoxSignalPipe[1]);
+    g_BoxSignalPipe[0] = g_BoxSignalPipe[1] = -1;
+    // The signal goes on to the handler it was meant for.
+    if (signal) ::raise(signal);
+    return signal && !answered ? cancelAnswer : answer;
 }
 
 namespace

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,12 @@ bool HasDisplay();
 // "caption: text" to standard error and answers NotShown.
 BoxAnswer ShowMessageBox(BoxButtons buttons, BoxIcon icon, std::u16string_view caption,
                          std::u16string_view text, bool suppress);
+
+// Runs a modal box (show, on a thread of its own) and waits for its answer; SIGTERM or SIGINT
+// meanwhile answers it as its cancel button does (cancelAnswer) and is raised again once the
+// former handlers are back, so that the program then ends as the signal asks. A box answered so
+// stays up until the process ends. Main thread.
+BoxAnswer WaitForBoxOrEndSignal(std::function<BoxAnswer()> show, BoxAnswer cancelAnswer);
 
 // What may be opened with the desktop's default program.
 enum class OpenKind

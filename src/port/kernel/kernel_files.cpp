@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,6 +248,52 @@ std::u16string ProgramPath(std::string_view native)
     for (auto& c : p)
         if (c == u'/') c = u'\\';
     return p;
+}
+
+std::u16string NativePathsInText(std::u16string_view text)
+{
+    auto opens = [](char16_t c)
+    {
+        return c == u' ' || c == u'\t' || c == u'\'' || c == u'"' || c == u'(' || c == u'[' || c == u'=' ||
+               c == u'<';
+    };
+    auto ends = [](char16_t c)
+    {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\'' || c == u'"' || c == u')' ||
+               c == u']' || c == u'>' || c == u',' || c == u';' || c == u'|';
+    };
+    // Lines may carry other users' text: a bounded number of paths is looked up per text.
+    constexpr int kMostPaths = 16;
+    int looked = 0;
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        const bool starts = looked < kMostPaths && text[i] == u'\\' && (i == 0 || opens(text[i - 1])) &&
+                            i + 1 < text.size() && text[i + 1] != u'\\' && !ends(text[i + 1]);
+        if (!starts)
+        {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < text.size() && !ends(text[end])) ++end;
+        // A sentence's full stop or colon after the path is not part of it.
+        std::size_t stop = end;
+        while (stop > i + 1 && (text[stop - 1] == u'.' || text[stop - 1] == u':')) --stop;
+        const std::u16string_view path = text.substr(i, stop - i);
+        ++looked;
+        const std::size_t second = path.find(u'\\', 1);
+        const std::string first =
+            NativePath(path.substr(0, second == std::u16string_view::npos ? path.size() : second));
+        struct stat st = {};
+        if (second != std::u16string_view::npos && ::stat(first.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            out += Utf8ToUtf16(NativePath(path));
+        else
+            out += path;
+        i = stop;
+    }
+    return out;
 }
 
 std::string NativePath(std::u16string_view name)

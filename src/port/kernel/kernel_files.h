@@ -28,6 +28,12 @@ std::string NativePath(std::u16string_view name);
 // The program form of a POSIX path: "/" becomes "\".
 std::u16string ProgramPath(std::string_view native);
 
+// A text for a person to read (a log line, a message): each absolute path in program form
+// ("\tmp\a\tarvoland\x.des", at the start of a word, its first folder existing) becomes the
+// native path as it lies on disk ("/tmp/a/Tarvoland/x.des"), the first 16 such words of a text.
+// Everything else stays as it is.
+std::u16string NativePathsInText(std::u16string_view text);
+
 // Value of an environment variable of the process; nullopt when it is not set.
 std::optional<std::u16string> GetEnvironment(const char* name);
 
@@ -78,7 +84,8 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(std::u16string_view name)
 
 // Writes a whole file, replacing it. A new file gets the permission bits (less the umask); an
 // existing one keeps its own. True on success.
-bool WriteWholeFile(std::u16string_view name, const void* data, std::size_t size, unsigned permissions = 0666);
+bool WriteWholeFile(std::u16string_view name, const void* data, std::size_t size,
+                    unsigned permissions = 0666);
 
 // Appends bytes to a file, creating it. True when everything was written.
 bool AppendToFile(std::u16string_view name, const void* data, std::size_t size);

@@ -15,6 +15,7 @@
 #include <linux/if_packet.h>
 #include <net/if_arp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -323,6 +324,23 @@ void GetLanguageNames(const std::string& language, std::u16string& native, std::
         }
     }
     native = english = Utf8ToUtf16(language);
+}
+
+int SoftwareRasteriserThreads(int processors)
+{
+    return processors / 2 > 1 ? processors / 2 : 1;
+}
+
+void LimitSoftwareRasteriserThreads()
+{
+    if (std::getenv("LP_NUM_THREADS")) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    long processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    if (processors <= 0) processors = sysconf(_SC_NPROCESSORS_ONLN);
+    const std::string threads =
+        std::to_string(SoftwareRasteriserThreads(int(processors > 0 ? processors : 1)));
+    ::setenv("LP_NUM_THREADS", threads.c_str(), 0);
 }
 
 void DebugOutput(const std::string& utf8)

@@ -105,6 +105,13 @@ void GetLanguageNames(const std::string& language, std::u16string& native, std::
 int GetNice();
 bool SetNice(int nice);
 
+// The threads Mesa's software rasteriser gets when the user chose none: half the processors, at
+// least one (its own default, one a processor, costs more than a frame needs).
+int SoftwareRasteriserThreads(int processors);
+// Sets LP_NUM_THREADS for the processors this process may run on unless it is set already. Call
+// before the first graphics context and before other threads run.
+void LimitSoftwareRasteriserThreads();
+
 // Writes a line to the debugger output (standard error).
 void DebugOutput(const std::string& utf8);
 

@@ -515,7 +515,7 @@ int32_t AUI_Balloon::ExtractData(int32_t messageType, const Text& dataText)
         return ExtractPairAnimation(messageType);
     default:
         // The type comes from server data: never a reason to stop.
-        Warn(kBalloonExtractMethod, u"AUI_Balloon::ExtractData() - Unhandled message type");
+        Warn(kBalloonExtractMethod, u"Unhandled message type");
         return MIME_NONE;
     }
 }

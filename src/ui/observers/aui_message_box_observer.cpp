@@ -148,11 +148,12 @@ AUI_MessageBoxObserver::MessageBoxObserver_ParseMessage(const Text& text, const 
         {u"OK", u"", u""}, {u"Yes", u"No", u""}, {u"Yes", u"No", u"Cancel"}};
     message.layout = count <= 1 ? 0 : count - 1;
     message.icon = count <= 1 ? ICON_INFO : ICON_QUESTION;
-    // A marker without a label keeps the layout's default label.
+    // Without markers the layout's default labels stay; with markers the parsed labels replace
+    // them, a marker without a label giving an empty label.
     for (int32_t j = 0; j <= message.layout; ++j)
-        message.labels[j] = labels[j].empty() ? Text(kDefaults[message.layout][j])
-                                              : MessageBoxObserver_PutArguments(MbFromUnits(labels[j]),
-                                                                                placeholders, arguments);
+        message.labels[j] =
+            count == 0 ? Text(kDefaults[message.layout][j])
+                       : MessageBoxObserver_PutArguments(MbFromUnits(labels[j]), placeholders, arguments);
     for (int32_t j = 0; j < count; ++j)
         message.toolTips[j] = MessageBoxObserver_PutArguments(MbFromUnits(tips[j]), placeholders, arguments);
 

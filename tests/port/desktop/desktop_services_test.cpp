@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace port::desktop;
@@ -95,4 +100,56 @@ TEST(DesktopServices, MessageBoxSuppressedWritesStandardError)
               BoxAnswer::NotShown);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Title: Text \xc3\xa9\n");
     EXPECT_FALSE(HasDisplay()); // offscreen driver in the tests
+}
+
+namespace
+{
+std::atomic<int> g_Passed{0};
+void RecordPassedSignal(int signal)
+{
+    g_Passed = signal;
+}
+} // namespace
+
+// A box that is up when SIGTERM or SIGINT comes is answered as its cancel button is, and the
+// signal then reaches the handler that was there before the box; a box answered by its user
+// keeps that answer.
+TEST(DesktopServices, AnEndSignalAnswersAnOpenBoxAsItsCancelButton)
+{
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds a signal that arrives outside its blocking calls back from the handler.
+    GTEST_SKIP() << "signal handlers are delayed under ThreadSanitizer";
+#endif
+    for (int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        struct sigaction record = {}, former = {};
+        record.sa_handler = RecordPassedSignal;
+        sigemptyset(&record.sa_mask);
+        ASSERT_EQ(sigaction(signal, &record, &former), 0);
+        g_Passed = 0;
+        // The box: the signal comes while it is up; it stays up until the test lets it go.
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto gone = std::make_shared<std::atomic<bool>>(false);
+        const port::desktop::BoxAnswer answer = port::desktop::WaitForBoxOrEndSignal(
+            [signal, release, gone]
+            {
+                ::kill(::getpid(), signal);
+                while (!release->load()) std::this_thread::yield();
+                gone->store(true);
+                return port::desktop::BoxAnswer::Yes;
+            },
+            port::desktop::BoxAnswer::No);
+        EXPECT_EQ(answer, port::desktop::BoxAnswer::No);
+        EXPECT_EQ(g_Passed.load(), signal);
+        release->store(true);
+        while (!gone->load()) std::this_thread::yield();
+        sigaction(signal, &former, nullptr);
+    }
+    // Answered by its user: the answer stands and no signal is raised.
+    g_Passed = 0;
+    EXPECT_EQ(port::desktop::WaitForBoxOrEndSignal([] { return port::desktop::BoxAnswer::Retry; },
+                                                   port::desktop::BoxAnswer::Cancel),
+              port::desktop::BoxAnswer::Retry);
+    EXPECT_EQ(g_Passed.load(), 0);
 }

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace port::kernel;
@@ -239,7 +239,8 @@ TEST_F(TempFolder, NewFilesTakeThePermissionBitsAndExistingOnesKeepTheirs)
     ASSERT_NE(stream, nullptr);
     std::fclose(stream);
     EXPECT_EQ(fs::status(root + "/plain").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
     ::umask(mask);
 }
 
@@ -266,4 +267,47 @@ TEST_F(TempFolder, InjectedFaultsFailTheNextWritesFlushesAndRenames)
     SetFileFault(FileFault::Rename, 0, 0); // ended
     EXPECT_TRUE(RenameFile(Program("f"), Program("g"), true));
     EXPECT_EQ(fs::file_size(root + "/g"), 3u);
+}
+
+TEST_F(TempFolder, PathsInATextForAPersonAreTheNativePathsOnDisk)
+{
+    fs::create_directories(root + "/Tarvoland/cache/file");
+    Touch("Tarvoland/cache/file/A1.des");
+    // The program form, lower case as the program keeps it.
+    std::u16string lower = ProgramPath(root);
+    lower += u"\\tarvoland\\cache\\file\\a1.des";
+    const std::u16string native = Utf8ToUtf16(root + "/Tarvoland/cache/file/A1.des");
+    const std::u16string folder = Utf8ToUtf16(root + "/Tarvoland/cache/");
+    const std::u16string lowerFolder = ProgramPath(root) + u"\\tarvoland\\cache\\";
+    const struct
+    {
+        std::u16string text, expected;
+    } cases[] = {
+        {u"local file: " + lower, u"local file: " + native},
+        {u"Binary file '" + lower + u"' is out of date.", u"Binary file '" + native + u"' is out of date."},
+        {u"see " + lower + u". Done", u"see " + native + u". Done"},
+        {u"(" + lowerFolder + u")", u"(" + folder + u")"},
+        {u"two: " + lower + u", " + lower, u"two: " + native + u", " + native},
+        // A path that does not exist yet keeps its missing names as given.
+        {u"new " + lowerFolder + u"New.txt", u"new " + folder + u"New.txt"},
+        // Not paths: markup, escapes, a backslash inside a word, a first folder that does not exist.
+        {u"\\b0Yes\\b1No\\mSure?", u"\\b0Yes\\b1No\\mSure?"},
+        {u"line\\nbreak a\\b \\\\server\\share", u"line\\nbreak a\\b \\\\server\\share"},
+        {u"\\no_such_folder_anywhere\\x.txt", u"\\no_such_folder_anywhere\\x.txt"},
+        {u"", u""},
+        {u"\\", u"\\"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Utf16ToUtf8(c.text));
+        EXPECT_EQ(Utf16ToUtf8(NativePathsInText(c.text)), Utf16ToUtf8(c.expected));
+    }
+    // Other users' text in a line: only its first 16 paths are looked up.
+    std::u16string many, expected;
+    for (int n = 0; n < 17; ++n)
+    {
+        many += lower + u" ";
+        expected += (n < 16 ? native : lower) + u" ";
+    }
+    EXPECT_EQ(Utf16ToUtf8(NativePathsInText(many)), Utf16ToUtf8(expected));
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <utility>
 
 using namespace port::kernel;
 
@@ -107,4 +111,29 @@ TEST(KernelClock, CalendarAndMonotonic)
     const std::int64_t a = MonotonicMilliseconds();
     EXPECT_GE(MonotonicTickSource().Ticks(), a);
     EXPECT_GT(UnixTimeSeconds(), 1600000000);
+}
+
+TEST(KernelSystem, TheSoftwareRasteriserGetsHalfTheProcessorsUnlessTheUserChose)
+{
+    const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {15, 7}, {16, 8}, {64, 32}};
+    for (const auto& [processors, threads] : cases)
+        EXPECT_EQ(port::kernel::SoftwareRasteriserThreads(processors), threads) << processors;
+
+    const char* before = std::getenv("LP_NUM_THREADS");
+    const std::string saved = before ? before : "";
+    ::unsetenv("LP_NUM_THREADS");
+    port::kernel::LimitSoftwareRasteriserThreads();
+    const char* set = std::getenv("LP_NUM_THREADS");
+    ASSERT_NE(set, nullptr);
+    const int chosen = std::atoi(set);
+    EXPECT_GE(chosen, 1);
+    EXPECT_LE(chosen, std::max(1, int(std::thread::hardware_concurrency()) / 2));
+    // The user's own value stays, whatever it is.
+    ::setenv("LP_NUM_THREADS", "13", 1);
+    port::kernel::LimitSoftwareRasteriserThreads();
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "13");
+    if (before)
+        ::setenv("LP_NUM_THREADS", saved.c_str(), 1);
+    else
+        ::unsetenv("LP_NUM_THREADS");
 }

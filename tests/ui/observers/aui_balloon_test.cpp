@@ -1257,8 +1257,7 @@ TEST_F(BalloonTest, HostileMessagesNeverStopTheProgram)
         EXPECT_EQ(!warnings.empty(), c.warned);
         if (c.type >= 14 && !warnings.empty())
         {
-            EXPECT_EQ(warnings.front(),
-                      "AUI_Balloon::ExtractData() - AUI_Balloon::ExtractData() - Unhandled message type");
+            EXPECT_EQ(warnings.front(), "AUI_Balloon::ExtractData() - Unhandled message type");
         }
         if (c.mime == AUI_Balloon::MIME_TEXT)
         {

@@ -70,7 +70,7 @@ TEST(MessageBoxMarkup, TemplatesGiveTheirButtonsToolTipsIconAndBody)
          u"\\b0\\b1\\b2\\mPick one",
          {},
          2,
-         {"Yes", "No", "Cancel"},
+         {"", "", ""},
          {"", "", ""},
          0,
          "Pick one"},
@@ -120,9 +120,9 @@ TEST(MessageBoxMarkup, TemplatesGiveTheirButtonsToolTipsIconAndBody)
     }
 }
 
-TEST(MessageBoxMarkup, ButtonCountsGiveTheDefaultLabels)
+TEST(MessageBoxMarkup, ButtonCountsGiveTheDefaultLabelsAndMarkersReplaceThem)
 {
-    // The default label fills a box without markers and a marker without a label.
+    // The default label fills a box without markers; a marker without a label gives an empty one.
     const Observer::Message none = Observer::MessageBoxObserver_ParseMessage(Text(u"Note"), nullptr);
     EXPECT_EQ(none.buttonCount, 0);
     EXPECT_EQ(Narrow8(none.labels[0]), "OK");
@@ -132,7 +132,15 @@ TEST(MessageBoxMarkup, ButtonCountsGiveTheDefaultLabels)
     EXPECT_EQ(Narrow8(one.labels[0]), "Fine");
     EXPECT_EQ(one.icon, 0);
     EXPECT_EQ(Narrow8(Observer::MessageBoxObserver_ParseMessage(Text(u"\\b0\\mNote"), nullptr).labels[0]),
-              "OK");
+              "");
+    const Observer::Message three =
+        Observer::MessageBoxObserver_ParseMessage(Text(u"\\b0\\b1\\b2\\mZ"), nullptr);
+    EXPECT_EQ(three.layout, 2);
+    for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(Narrow8(three.labels[j]), "") << j;
+    EXPECT_EQ(Narrow8(three.body), "Z");
+    const Observer::Message two = Observer::MessageBoxObserver_ParseMessage(Text(u"\\b0Go\\b1\\mQ"), nullptr);
+    EXPECT_EQ(Narrow8(two.labels[0]), "Go");
+    EXPECT_EQ(Narrow8(two.labels[1]), "");
 }
 
 TEST(MessageBoxMarkup, HostileArgumentsStayPlainText)

@@ -54,7 +54,8 @@ void RunPhaseKeepStartupMarker(OS_Windows& os)
     MOS_FileName marker = APP_GetStartupCrashMarker();
     const std::u16string name = OS_ToStd(MOS_StringTemp(marker.FileName_GetFullName()));
     if (port::kernel::Exists(name))
-        os.OS_DeleteRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+        os.OS_DeleteRegistryValue(OS_HKEY_CURRENT_USER,
+                                  MOS_StringTemp(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
                                   MOS_StringTemp(u"Tarvoland"));
     port::kernel::WriteWholeFile(name, "", 0);
 }
@@ -67,16 +68,21 @@ void RunPhaseLogScreens()
     bool first = true;
     for (const auto& m : monitors)
     {
-        if (m.primary) primary[0] = m.monitorRect[2] - m.monitorRect[0], primary[1] = m.monitorRect[3] - m.monitorRect[1];
+        if (m.primary)
+            primary[0] = m.monitorRect[2] - m.monitorRect[0],
+            primary[1] = m.monitorRect[3] - m.monitorRect[1];
         for (int i = 0; i < 4; ++i)
-            box[i] = first ? m.monitorRect[i] : (i < 2 ? std::min(box[i], m.monitorRect[i]) : std::max(box[i], m.monitorRect[i]));
+            box[i] = first
+                         ? m.monitorRect[i]
+                         : (i < 2 ? std::min(box[i], m.monitorRect[i]) : std::max(box[i], m.monitorRect[i]));
         first = false;
     }
-    RunPhaseLog(OS_LOG_INFO, u"Primary screen resolution: " + RunPhaseNumber(primary[0]) + u"x" + RunPhaseNumber(primary[1]));
+    RunPhaseLog(OS_LOG_INFO, u"Primary screen resolution: " + RunPhaseNumber(primary[0]) + u"x" +
+                                 RunPhaseNumber(primary[1]));
     const int32_t virtualSize[2] = {box[2] - box[0], box[3] - box[1]};
     if (virtualSize[0] != primary[0] || virtualSize[1] != primary[1])
-        RunPhaseLog(OS_LOG_INFO,
-                    u"Virtual screen resolution: " + RunPhaseNumber(virtualSize[0]) + u"x" + RunPhaseNumber(virtualSize[1]));
+        RunPhaseLog(OS_LOG_INFO, u"Virtual screen resolution: " + RunPhaseNumber(virtualSize[0]) + u"x" +
+                                     RunPhaseNumber(virtualSize[1]));
 }
 } // namespace
 
@@ -171,6 +177,8 @@ void APP_RunMainLoop(const std::function<int32_t(int32_t)>& runPhase, int32_t qu
 int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPhase)
 {
     const double firstSeconds = double(std::clock()) / double(CLOCKS_PER_SEC);
+    // Before any thread and any graphics context: Mesa's software renderer reads it once.
+    port::kernel::LimitSoftwareRasteriserThreads();
     APP_SetArguments(std::vector<std::string>(argv, argv + argc));
     std::unique_ptr<NET_WebBrowserCefInstance> browser(NET_WebBrowserCefApp5414_Create());
     if (browser)
@@ -205,7 +213,16 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     os->OS_Resource_StartupInit(1);
     for (const std::u16string& name : APP_Switch_GetUnknown(os->OS_GetCommandLine()))
     {
-        const std::u16string line = u"unknown switch ignored: " + name + u" (tarvo --help lists the switches)";
+        const std::u16string line =
+            u"unknown switch ignored: " + name + u" (tarvo --help lists the switches)";
+        port::kernel::DebugOutput(port::kernel::Utf16ToUtf8(line));
+        RunPhaseLog(OS_LOG_WARN, line);
+    }
+    for (const auto& [name, value] : APP_Switch_GetUnreadable(os->OS_GetCommandLine()))
+    {
+        const std::u16string line = u"switch value that cannot be read ignored: " + name +
+                                    (value.empty() ? u" without a value" : u" \"" + value + u"\"") +
+                                    u" (tarvo --help lists the switches)";
         port::kernel::DebugOutput(port::kernel::Utf16ToUtf8(line));
         RunPhaseLog(OS_LOG_WARN, line);
     }
@@ -213,7 +230,8 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     {
         MOS_StringT<24, 1> seconds;
         seconds.StringT_SetFloat(firstSeconds);
-        RunPhaseLog(OS_LOG_TIME, u"OS_Resource_StartupInit() done. first time was: " + OS_ToStd(MOS_StringTemp(seconds)));
+        RunPhaseLog(OS_LOG_TIME,
+                    u"OS_Resource_StartupInit() done. first time was: " + OS_ToStd(MOS_StringTemp(seconds)));
     }
     if (browser) browser->Instance_InitEmbedded();
     os->OS_Info_LogOS();
@@ -241,7 +259,8 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
         quit = 1;
         stopped = 1;
     }
-    port::kernel::DeleteFile(OS_ToStd(MOS_StringTemp(APP_GetStartupCrashMarker().FileName_GetFullName())), true);
+    port::kernel::DeleteFile(OS_ToStd(MOS_StringTemp(APP_GetStartupCrashMarker().FileName_GetFullName())),
+                             true);
     if (!stopped)
     {
         try
@@ -271,8 +290,10 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     // The end phase that stops the collector did not run: it ends here, before the process does.
     if (stopped) APP_MemoryS::MemoryS_GetInstance()->MemoryS_StopCollector();
 
-    if (MOS_TerminateWhereText[0] || MOS_TerminateMessageText[0])
-        os->OS_ShowMessageBox(0, 3, MOS_StringTemp(MOS_TerminateWhereText), MOS_StringTemp(MOS_TerminateMessageText));
+    // The stop's error box, unless the stop has shown it already: one error, one box.
+    if ((MOS_TerminateWhereText[0] || MOS_TerminateMessageText[0]) && !MOS_Terminate_IsBoxShown())
+        os->OS_ShowMessageBox(1, 3, MOS_StringTemp(MOS_TerminateWhereText),
+                              MOS_StringTemp(MOS_TerminateMessageText));
 
     OS_WIN32_RemoveExceptionHandler();
     os->OS_Resource_DestructAll();

@@ -184,8 +184,8 @@ int APP_SwitchSet::IsFullscreen()
 
 int APP_SwitchSet::StealthAnswer()
 {
-    std::call_once(m_Stealth.once,
-                   [&] { m_Stealth.value = m_DoNotTell && (GetSpectatorMode() == 1 || Has(u"-stealthmode")); });
+    std::call_once(m_Stealth.once, [&]
+                   { m_Stealth.value = m_DoNotTell && (GetSpectatorMode() == 1 || Has(u"-stealthmode")); });
     return int(m_Stealth.value);
 }
 
@@ -217,7 +217,9 @@ int APP_SwitchSet::IsRenderRenderArea()
 int APP_SwitchSet::GetSpectatorMode()
 {
     std::call_once(m_SpectatorMode.once,
-                   [&] { m_SpectatorMode.value = Has(u"-spectatormode") ? 1 : Has(u"-spectatormode2") ? 2 : 0; });
+                   [&] {
+                       m_SpectatorMode.value = Has(u"-spectatormode") ? 1 : Has(u"-spectatormode2") ? 2 : 0;
+                   });
     return int(m_SpectatorMode.value);
 }
 int APP_SwitchSet::IsStealthMode()
@@ -284,53 +286,160 @@ APP_SwitchSet& Process()
 }
 } // namespace
 
-int APP_Switch_IsNoVersionCheck() { return Process().IsNoVersionCheck(); }
-int APP_Switch_IsMultipleInstancesAllowed() { return Process().IsMultipleInstancesAllowed(); }
-int APP_Switch_GetDebugChoreo(int64_t* id) { return Process().GetDebugChoreo(id); }
-int APP_Switch_IsFileLoaderThreadsDisabled() { return Process().IsFileLoaderThreadsDisabled(); }
-int APP_Switch_IsSharedRenderResourcesDisabled() { return Process().IsSharedRenderResourcesDisabled(); }
-int APP_Switch_IsDumpCacheFiles() { return Process().IsDumpCacheFiles(); }
-int APP_Switch_IsDumpVersionFiles() { return Process().IsDumpVersionFiles(); }
-int64_t APP_Switch_GetRoomStartAnim() { return Process().GetRoomStartAnim(); }
+int APP_Switch_IsNoVersionCheck()
+{
+    return Process().IsNoVersionCheck();
+}
+int APP_Switch_IsMultipleInstancesAllowed()
+{
+    return Process().IsMultipleInstancesAllowed();
+}
+int APP_Switch_GetDebugChoreo(int64_t* id)
+{
+    return Process().GetDebugChoreo(id);
+}
+int APP_Switch_IsFileLoaderThreadsDisabled()
+{
+    return Process().IsFileLoaderThreadsDisabled();
+}
+int APP_Switch_IsSharedRenderResourcesDisabled()
+{
+    return Process().IsSharedRenderResourcesDisabled();
+}
+int APP_Switch_IsDumpCacheFiles()
+{
+    return Process().IsDumpCacheFiles();
+}
+int APP_Switch_IsDumpVersionFiles()
+{
+    return Process().IsDumpVersionFiles();
+}
+int64_t APP_Switch_GetRoomStartAnim()
+{
+    return Process().GetRoomStartAnim();
+}
 void APP_Switch_GetSpectatorModeParameters(float* first, float* second)
 {
     Process().GetSpectatorModeParameters(first, second);
 }
-int APP_Switch_GetVideoMode(float* first, float* second) { return Process().GetVideoMode(first, second); }
-int APP_Switch_IsContentCreation() { return Process().IsContentCreation(); }
-int APP_Switch_IsNoCryptedCacheFileNames() { return Process().IsNoCryptedCacheFileNames(); }
-int APP_Switch_IsIgnoreFileManipulations() { return Process().IsIgnoreFileManipulations(); }
-int APP_Switch_GetUrl(MOS_StringT<24, 1>& out) { return Process().GetUrl(out); }
-int APP_Switch_IsApiDownload() { return Process().IsApiDownload(); }
-int APP_Switch_IsAutoRotate() { return Process().IsAutoRotate(); }
-int APP_Switch_IsFavourites() { return Process().IsFavourites(); }
-int APP_Switch_IsFullscreen() { return Process().IsFullscreen(); }
-int APP_Switch_IsNoGui() { return Process().IsNoGui(); }
-int APP_Switch_IsItemProcessingMode() { return Process().IsItemProcessingMode(); }
-int APP_Switch_IsLogMessages() { return Process().IsLogMessages(); }
-int APP_Switch_IsNoWelcome() { return Process().IsNoWelcome(); }
-int APP_Switch_IsRandomWalk() { return Process().IsRandomWalk(); }
-int APP_Switch_IsRenderRenderArea() { return Process().IsRenderRenderArea(); }
-int APP_Switch_GetSpectatorMode() { return Process().GetSpectatorMode(); }
-int APP_Switch_IsStealthMode() { return Process().IsStealthMode(); }
-int APP_Switch_IsTestServer() { return Process().IsTestServer(); }
-int APP_Switch_IsVideoMode() { return Process().IsVideoMode(); }
-int APP_Switch_IsViewer() { return Process().IsViewer(); }
-int APP_Switch_IsDoNotTell() { return OS_GetDoNotTellFlag(); }
-void APP_Switch_GetPokeSize(int32_t type, int32_t* out) { Process().GetPokeSize(type, out); }
-int APP_Switch_GetSeekChoreo(MOS_StringT<24, 1>& out) { return Process().GetSeekChoreo(out); }
-int APP_Switch_IsShowRenderOrderAutomatic() { return Process().IsShowRenderOrderAutomatic(); }
-int APP_Switch_IsShowRenderOrder() { return Process().IsShowRenderOrder(); }
-int APP_Switch_IsShowRenderOrderMouse() { return Process().IsShowRenderOrderMouse(); }
-int APP_Switch_IsUseBillboardPokes() { return Process().IsUseBillboardPokes(); }
+int APP_Switch_GetVideoMode(float* first, float* second)
+{
+    return Process().GetVideoMode(first, second);
+}
+int APP_Switch_IsContentCreation()
+{
+    return Process().IsContentCreation();
+}
+int APP_Switch_IsNoCryptedCacheFileNames()
+{
+    return Process().IsNoCryptedCacheFileNames();
+}
+int APP_Switch_IsIgnoreFileManipulations()
+{
+    return Process().IsIgnoreFileManipulations();
+}
+int APP_Switch_GetUrl(MOS_StringT<24, 1>& out)
+{
+    return Process().GetUrl(out);
+}
+int APP_Switch_IsApiDownload()
+{
+    return Process().IsApiDownload();
+}
+int APP_Switch_IsAutoRotate()
+{
+    return Process().IsAutoRotate();
+}
+int APP_Switch_IsFavourites()
+{
+    return Process().IsFavourites();
+}
+int APP_Switch_IsFullscreen()
+{
+    return Process().IsFullscreen();
+}
+int APP_Switch_IsNoGui()
+{
+    return Process().IsNoGui();
+}
+int APP_Switch_IsItemProcessingMode()
+{
+    return Process().IsItemProcessingMode();
+}
+int APP_Switch_IsLogMessages()
+{
+    return Process().IsLogMessages();
+}
+int APP_Switch_IsNoWelcome()
+{
+    return Process().IsNoWelcome();
+}
+int APP_Switch_IsRandomWalk()
+{
+    return Process().IsRandomWalk();
+}
+int APP_Switch_IsRenderRenderArea()
+{
+    return Process().IsRenderRenderArea();
+}
+int APP_Switch_GetSpectatorMode()
+{
+    return Process().GetSpectatorMode();
+}
+int APP_Switch_IsStealthMode()
+{
+    return Process().IsStealthMode();
+}
+int APP_Switch_IsTestServer()
+{
+    return Process().IsTestServer();
+}
+int APP_Switch_IsVideoMode()
+{
+    return Process().IsVideoMode();
+}
+int APP_Switch_IsViewer()
+{
+    return Process().IsViewer();
+}
+int APP_Switch_IsDoNotTell()
+{
+    return OS_GetDoNotTellFlag();
+}
+void APP_Switch_GetPokeSize(int32_t type, int32_t* out)
+{
+    Process().GetPokeSize(type, out);
+}
+int APP_Switch_GetSeekChoreo(MOS_StringT<24, 1>& out)
+{
+    return Process().GetSeekChoreo(out);
+}
+int APP_Switch_IsShowRenderOrderAutomatic()
+{
+    return Process().IsShowRenderOrderAutomatic();
+}
+int APP_Switch_IsShowRenderOrder()
+{
+    return Process().IsShowRenderOrder();
+}
+int APP_Switch_IsShowRenderOrderMouse()
+{
+    return Process().IsShowRenderOrderMouse();
+}
+int APP_Switch_IsUseBillboardPokes()
+{
+    return Process().IsUseBillboardPokes();
+}
 
 // ---- the known switches ----
 
 namespace
 {
 constexpr APP_SwitchInfo kKnownSwitches[] = {
-    {u"--help", u"", u"print this list and end"},
-    {u"-h", u"", u"the same as --help"},
+    {u"-help", u"", u"print this list and end"},
+    {u"--help", u"", u"the same as -help"},
+    {u"-h", u"", u"the same as -help"},
+    {u"-?", u"", u"the same as -help"},
     // Log and messages.
     {u"-logfile", u"<file>", u"write the log to this file instead of Log.txt in the data folder"},
     {u"-nologfile", u"", u"write no log file"},
@@ -416,7 +525,8 @@ bool IsClassSwitch(std::u16string_view name)
 {
     if (name.size() < 4 || name[0] != u'-' || !IsUpper(name[1])) return false;
     const std::size_t underscore = name.find(u'_');
-    if (underscore == std::u16string_view::npos || underscore < 3 || underscore > 6 || underscore + 1 == name.size())
+    if (underscore == std::u16string_view::npos || underscore < 3 || underscore > 6 ||
+        underscore + 1 == name.size())
         return false;
     for (std::size_t i = 2; i < underscore; ++i)
         if (!IsUpper(name[i]) && !(name[i] >= u'0' && name[i] <= u'9')) return false;
@@ -445,14 +555,17 @@ int APP_Switch_IsKnown(std::u16string_view name)
 
 int APP_Switch_IsHelpAsked(const OS_CommandLine& line)
 {
-    return line.CommandLine_HasParameter(u"--help") || line.CommandLine_HasParameter(u"-h") ? 1 : 0;
+    for (const char16_t* name : {u"-help", u"--help", u"-h", u"-?"})
+        if (line.CommandLine_HasParameter(name)) return 1;
+    return 0;
 }
 
 std::u16string APP_Switch_GetHelpText()
 {
     std::size_t width = kClassSwitch.size() + 1 + kClassSwitchValue.size();
     for (const APP_SwitchInfo& known : kKnownSwitches)
-        width = std::max(width, std::u16string_view(known.name).size() + 1 + std::u16string_view(known.value).size());
+        width = std::max(width, std::u16string_view(known.name).size() + 1 +
+                                    std::u16string_view(known.value).size());
     std::u16string text = u"Usage: tarvo [switch [value]]... [tarvo: link]\n";
     auto line = [&](std::u16string_view name, std::u16string_view value, std::u16string_view what)
     {
@@ -476,6 +589,29 @@ std::vector<std::u16string> APP_Switch_GetUnknown(const OS_CommandLine& line)
         if (!name.empty() && name[0] == u'-' && !APP_Switch_IsKnown(name)) unknown.emplace_back(name);
     }
     return unknown;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> APP_Switch_GetUnreadable(const OS_CommandLine& line)
+{
+    // The switches of one number: their readers skip what comes before the first digit, so a value
+    // without a digit is read as nothing.
+    std::vector<std::pair<std::u16string, std::u16string>> unreadable;
+    const CON_Array1D<OS_CommandLine::Parameter*>& parameters = line.CommandLine_GetParameters();
+    for (int32_t i = 1; i < parameters.Array_GetCount(); ++i)
+    {
+        const std::u16string_view name = View(parameters[i]->Parameter_GetKey());
+        for (const APP_SwitchInfo& known : kKnownSwitches)
+        {
+            const std::u16string_view form = known.value;
+            if (name != known.name ||
+                (form != u"<pixels>" && form != u"<dpi>" && form != u"<MiB>" && form != u"<id>"))
+                continue;
+            const std::u16string_view value = View(parameters[i]->Parameter_GetValue());
+            if (std::none_of(value.begin(), value.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+                unreadable.emplace_back(name, value);
+        }
+    }
+    return unreadable;
 }
 
 int32_t APP_VideoMode_GetState()

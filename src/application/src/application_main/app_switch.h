@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class OS_CommandLine;
@@ -85,9 +86,9 @@ private:
 
     const OS_CommandLine* m_CommandLine;
     int m_DoNotTell;
-    Cached m_DebugChoreoPresent, m_DebugChoreoNumber, m_DumpCacheFiles, m_DumpVersionFiles,
-        m_ContentCreation, m_ApiDownload, m_AutoRotate, m_NoGui, m_Stealth, m_ItemProcessing, m_LogMessages,
-        m_NoWelcome, m_RandomWalk, m_RenderRenderArea, m_SpectatorMode, m_VideoModePresent, m_SeekChoreo,
+    Cached m_DebugChoreoPresent, m_DebugChoreoNumber, m_DumpCacheFiles, m_DumpVersionFiles, m_ContentCreation,
+        m_ApiDownload, m_AutoRotate, m_NoGui, m_Stealth, m_ItemProcessing, m_LogMessages, m_NoWelcome,
+        m_RandomWalk, m_RenderRenderArea, m_SpectatorMode, m_VideoModePresent, m_SeekChoreo,
         m_ShowRenderOrderAutomatic, m_ShowRenderOrder, m_ShowRenderOrderMouse, m_UseBillboardPokes;
     MOS_StringT<24, 1> m_SeekChoreoText;
 };
@@ -143,13 +144,15 @@ struct APP_SwitchInfo
 std::span<const APP_SwitchInfo> APP_Switch_GetKnown();
 // 1 when the name is a listed switch or a per-class log switch.
 int APP_Switch_IsKnown(std::u16string_view name);
-// 1 when the command line asks for the help text ("--help" or "-h").
+// 1 when the command line asks for the help text ("-help", "--help", "-h" or "-?").
 int APP_Switch_IsHelpAsked(const OS_CommandLine& line);
 // The help text: a usage line, then one line a switch, each ended by a line feed.
 std::u16string APP_Switch_GetHelpText();
 // The switches of the command line the program does not know, in order. The first parameter is the
 // program itself and no switch; values and other tokens that do not begin with "-" are none either.
 std::vector<std::u16string> APP_Switch_GetUnknown(const OS_CommandLine& line);
+// The switches of one number whose value holds no digit (read as nothing), each with its value, in order.
+std::vector<std::pair<std::u16string, std::u16string>> APP_Switch_GetUnreadable(const OS_CommandLine& line);
 
 // The video-mode state 0 -> 1 -> 2 -> 0 (main thread).
 int32_t APP_VideoMode_GetState();

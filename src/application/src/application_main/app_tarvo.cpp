@@ -30,6 +30,7 @@
 #include "platform/os_win32_process.h"
 #include "platform/os_windows.h"
 #include "port/kernel/kernel_files.h"
+#include "port/kernel/kernel_system.h"
 #include "presence/sgd_options.h"
 #include "protocol/anw_named_pipe.h"
 #include "render/dre_device.h"
@@ -80,7 +81,8 @@ MOS_FileName TarvoPackFile()
 {
     const std::u16string program = port::kernel::GetProgramFile();
     const std::size_t cut = program.find_last_of(u"\\/");
-    return OS_ToFileName((cut == std::u16string::npos ? std::u16string() : program.substr(0, cut + 1)) + u"data.big");
+    return OS_ToFileName((cut == std::u16string::npos ? std::u16string() : program.substr(0, cut + 1)) +
+                         u"data.big");
 }
 
 std::u16string TarvoFullName(const MOS_FileName& name)
@@ -93,8 +95,8 @@ Text TarvoLanguageValue()
 {
     Text value;
     if (OS_Windows* os = OS_GetInstance())
-        os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(u"Software\\Tarvoland"), MOS_StringTemp(u"Language"),
-                                value);
+        os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(u"Software\\Tarvoland"),
+                                MOS_StringTemp(u"Language"), value);
     return value;
 }
 
@@ -159,16 +161,20 @@ void APP_Tarvo::Stop(const std::u16string& message)
     MOS_Terminate_TextString("Tarvo Land", OS_ToTemp(message));
 }
 
-std::u16string APP_Tarvo::App_GetAlreadyRunningText(const MOS_StringTemp& language, const MOS_StringTemp& address)
+std::u16string APP_Tarvo::App_GetAlreadyRunningText(const MOS_StringTemp& language,
+                                                    const MOS_StringTemp& address)
 {
     const std::u16string tail = OS_ToStd(address) + u".";
     if (OS_ToStd(language) == u"1031")
-        return u"Tarvo Land l\u00e4uft bereits, reagiert aber nicht. Bitte warte bis das Programm wieder reagiert, "
-               u"oder beende es via Systemmonitor. Wenn das Problem \u00f6fter auftritt, schreibe uns bitte ein "
+        return u"Tarvo Land l\u00e4uft bereits, reagiert aber nicht. Bitte warte bis das Programm wieder "
+               u"reagiert, "
+               u"oder beende es via Systemmonitor. Wenn das Problem \u00f6fter auftritt, schreibe uns bitte "
+               u"ein "
                u"paar Zeilen unter\n" +
                tail;
     return u"Tarvo Land is already running, but does not respond. Please wait for the application to become\n"
-           u"responsive again, or terminate it via the system monitor. If the problem persists, please drop us a "
+           u"responsive again, or terminate it via the system monitor. If the problem persists, please drop "
+           u"us a "
            u"line at\n\n" +
            tail;
 }
@@ -226,7 +232,10 @@ int32_t APP_Tarvo::App_CheckSingleInstance(int32_t mayStop)
         APP_ExitCode = 2;
         const std::u16string_view pipe = ANW_NamedPipe::GetPipeName(viewer);
         auto send = [this, pipe](std::u16string_view command)
-        { return m_SendPipeMessage ? m_SendPipeMessage(pipe, command) : OS_WIN32_SendMessageViaNamedPipe(pipe, command); };
+        {
+            return m_SendPipeMessage ? m_SendPipeMessage(pipe, command)
+                                     : OS_WIN32_SendMessageViaNamedPipe(pipe, command);
+        };
         if (send(u"tarvo://ToFront()"))
         {
             // The links this copy was started with are run by the copy that runs.
@@ -236,17 +245,24 @@ int32_t APP_Tarvo::App_CheckSingleInstance(int32_t mayStop)
                 const std::u16string argument = port::kernel::Utf8ToUtf16(arguments[i]);
                 if (APP_StartsWithNoCase(argument, u"tarvo:")) send(argument);
             }
+            // A program that ends at once says why on the terminal it was started from.
+            port::kernel::DebugOutput(
+                viewer ? "Tarvo Land's viewer is already running; this start was handed to it."
+                       : "Tarvo Land is already running; this start was handed to it.");
             return 2;
         }
-        const std::u16string text = App_GetAlreadyRunningText(MOS_StringTemp(TarvoLanguageValue()),
-                                                              MOS_StringTemp(App_GetConnectionSetting(u"feedbackaddress")));
-        if (OS_Windows* os = OS_GetInstance()) os->OS_ShowMessageBox(0, 3, MOS_StringTemp(u"Tarvo Land"), OS_ToTemp(text));
+        const std::u16string text =
+            App_GetAlreadyRunningText(MOS_StringTemp(TarvoLanguageValue()),
+                                      MOS_StringTemp(App_GetConnectionSetting(u"feedbackaddress")));
+        if (OS_Windows* os = OS_GetInstance())
+            os->OS_ShowMessageBox(0, 3, MOS_StringTemp(u"Tarvo Land"), OS_ToTemp(text));
         return 2;
     }
     if (state == port::kernel::InstanceLockState::Failed)
     {
-        Stop(OS_ToStd(MOS_StringTemp(TarvoLanguageValue())) == u"1031" ? u"Fehler bei der Initialisierung!"
-                                                                      : u"Error during program initialization.");
+        Stop(OS_ToStd(MOS_StringTemp(TarvoLanguageValue())) == u"1031"
+                 ? u"Fehler bei der Initialisierung!"
+                 : u"Error during program initialization.");
     }
     return 1;
 }
@@ -271,6 +287,10 @@ int32_t APP_Tarvo::App_OpenPack()
         return 1;
     }
     delete depot;
+    // The log names the cause; the box keeps the text the user is meant to read.
+    const std::u16string file = TarvoFullName(TarvoPackFile());
+    Log(RTTI_Class::LOG_ERROR, "APP_Tarvo::App_OpenPack",
+        (port::kernel::Exists(file) ? u"cannot read the pack " : u"the pack is missing: ") + file);
     if (!APP_Switch_IsDoNotTell()) Stop(u"Could not load data (BIG) file. Please re-install Tarvo Land.");
     return 0;
 }
@@ -306,13 +326,15 @@ void APP_Tarvo::App_LoadDatabases()
     m_SceneGraph->Append(MOS_StringTemp(u"dab-menu.des"), 0, below(u"scene.template"), -1);
     m_SceneGraph->Append(MOS_StringTemp(u"dab-sound.des"), 0, below(u"base.sound"), -1);
     if (TarvoHasSwitch(u"-connection"))
-        m_SceneGraph->Append(MOS_StringTemp(u"dab-connection.des"), 0, below(u"presence.presencecontroller"), 1);
+        m_SceneGraph->Append(MOS_StringTemp(u"dab-connection.des"), 0, below(u"presence.presencecontroller"),
+                             1);
 }
 
 int32_t APP_Tarvo::App_StartControllers()
 {
     DAB_Node* root = m_SceneGraph->SceneGraph_GetRoot();
-    DAB_Node* node = root ? root->Node_GetChildByPath(MOS_StringTemp(u"base.applicationcontroller"), 0) : nullptr;
+    DAB_Node* node =
+        root ? root->Node_GetChildByPath(MOS_StringTemp(u"base.applicationcontroller"), 0) : nullptr;
     auto* controller = node && node->Node_IsKindOf(SGB_ApplicationController::GetStaticClass())
                            ? static_cast<SGB_ApplicationController*>(node)
                            : nullptr;
@@ -327,8 +349,9 @@ int32_t APP_Tarvo::App_StartControllers()
     if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance())
     {
         SGD_Options* options = controller->ApplicationController_GetOptions();
-        window->AppWindow_ApplyRestoreInfo(options ? MOS_StringT<24, 1>(MOS_StringTemp(options->Options_GetAppWindowRestoreInfo()))
-                                                   : MOS_StringT<24, 1>());
+        window->AppWindow_ApplyRestoreInfo(
+            options ? MOS_StringT<24, 1>(MOS_StringTemp(options->Options_GetAppWindowRestoreInfo()))
+                    : MOS_StringT<24, 1>());
     }
     return 1;
 }
@@ -340,14 +363,17 @@ int32_t APP_Tarvo::App_Begin()
     OS_Windows* os = OS_GetInstance();
     if (os)
     {
-        Log(RTTI_Class::LOG_DEBUG, method, u"install directory: " + OS_ToStd(MOS_StringTemp(os->OS_GetApplicationDirectory())));
-        Log(RTTI_Class::LOG_DEBUG, method, u"current directory: " + OS_ToStd(MOS_StringTemp(os->OS_GetCurrentDirectory())));
+        Log(RTTI_Class::LOG_DEBUG, method,
+            u"install directory: " + OS_ToStd(MOS_StringTemp(os->OS_GetApplicationDirectory())));
+        Log(RTTI_Class::LOG_DEBUG, method,
+            u"current directory: " + OS_ToStd(MOS_StringTemp(os->OS_GetCurrentDirectory())));
     }
     if (App_CheckSingleInstance() == 2) return 2;
 
     if (os)
     {
-        Log(RTTI_Class::LOG_INFO, method, u"Client version: " + OS_ToStd(MOS_StringTemp(os->OS_GetVersionText(1))));
+        Log(RTTI_Class::LOG_INFO, method,
+            u"Client version: " + OS_ToStd(MOS_StringTemp(os->OS_GetVersionText(1))));
         const Text line(MOS_StringTemp(os->OS_GetCommandLine().CommandLine_GetText()));
         Log(RTTI_Class::LOG_DEBUG, method, u"command line = " + OS_ToStd(MOS_StringTemp(line)));
         MOS_StringTokenizer tokens(line, 1, u' ');
@@ -388,7 +414,8 @@ int32_t APP_Tarvo::App_Begin()
         m_MachineId = App_MakeMachineId(MOS_StringTemp(os->OS_GetMacAddress()),
                                         MOS_StringTemp(App_GetConnectionSetting(u"machineidsalt")));
         int64_t mask = 0;
-        APP_SwitchSet::Switch_ParseNumber(MOS_StringTemp(App_GetConnectionSetting(u"volumeserialmask")), mask);
+        APP_SwitchSet::Switch_ParseNumber(MOS_StringTemp(App_GetConnectionSetting(u"volumeserialmask")),
+                                          mask);
         const std::string volume = std::to_string(uint32_t(os->OS_GetVolumeSerialNumber() ^ uint32_t(mask)));
         m_VolumeId = Text(OS_ToTemp(std::u16string(volume.begin(), volume.end())));
     }
@@ -399,7 +426,8 @@ int32_t APP_Tarvo::App_Begin()
     App_StartControllers();
 
     OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
-    if (events && events->RequestSound.Event_IsFireable()) events->RequestSound.Event_Fire(Text(MOS_StringTemp(u"TarvoStart")));
+    if (events && events->RequestSound.Event_IsFireable())
+        events->RequestSound.Event_Fire(Text(MOS_StringTemp(u"TarvoStart")));
     return 1;
 }
 
@@ -480,14 +508,16 @@ void APP_Tarvo::App_Quit()
 {
     m_RunFlags |= RUN_QUIT;
     OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
-    if (events && events->RequestSound.Event_IsFireable()) events->RequestSound.Event_Fire(Text(MOS_StringTemp(u"TarvoQuit")));
+    if (events && events->RequestSound.Event_IsFireable())
+        events->RequestSound.Event_Fire(Text(MOS_StringTemp(u"TarvoQuit")));
 }
 
 int32_t APP_Tarvo::App_IsAutostartSet()
 {
     OS_Windows* os = OS_GetInstance();
     Text value;
-    return os && os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(kAutostartValue), value)
+    return os && os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey),
+                                         MOS_StringTemp(kAutostartValue), value)
                ? 1
                : 0;
 }
@@ -501,15 +531,17 @@ int32_t APP_Tarvo::App_SetApplicationAutostart(int32_t on)
     {
         const std::u16string suffix = TarvoHasSwitch(u"-rsw") ? u" -rsw" : u"";
         // The program file by its absolute path, whatever name the program was started by.
-        const std::u16string program = port::kernel::Utf8ToUtf16(port::kernel::NativePath(port::kernel::GetProgramFile()));
+        const std::u16string program =
+            port::kernel::Utf8ToUtf16(port::kernel::NativePath(port::kernel::GetProgramFile()));
         const std::u16string value = u"\"" + program + u"\"" + suffix + u" -autostart";
-        const int32_t result =
-            os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(kAutostartValue), OS_ToTemp(value));
+        const int32_t result = os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey),
+                                                       MOS_StringTemp(kAutostartValue), OS_ToTemp(value));
         if (!result) Log(RTTI_Class::LOG_INFO, method, u"could not create registry entry");
         return result;
     }
     if (!App_IsAutostartSet()) return 1;
-    const int32_t result = os->OS_DeleteRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(kAutostartValue));
+    const int32_t result = os->OS_DeleteRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey),
+                                                      MOS_StringTemp(kAutostartValue));
     if (!result) Log(RTTI_Class::LOG_INFO, method, u"could not delete registry entry");
     return result;
 }

@@ -136,7 +136,8 @@ SGB_WebRequester::~SGB_WebRequester()
 void SGB_WebRequester::WebRequester_Start()
 {
     if (!_RequestThread) _RequestThread = new NET_WebRequestThread();
-    if (RTTI_HeartBeat* beat = APP_GetServices().heartBeat) beat->HeartBeat_AddNode(this, 10, RTTI_HeartBeat::MODE_LATEST);
+    if (RTTI_HeartBeat* beat = APP_GetServices().heartBeat)
+        beat->HeartBeat_AddNode(this, 10, RTTI_HeartBeat::MODE_LATEST);
 }
 
 void SGB_WebRequester::WebRequester_Stop()
@@ -235,13 +236,16 @@ Text Pairs(std::initializer_list<std::pair<const char16_t*, Text>> pairs)
 }
 } // namespace
 
-void SGB_WebRequester::WebRequester_RequestPresenceRouting(const Text& userId)
+uint64_t SGB_WebRequester::WebRequester_RequestPresenceRouting(const Text& userId)
 {
-    WebRequest request = NewRequest(RT_PRESENCE_ROUTING);
+    const uint64_t id = ++m_RoutingRequests;
+    WebRequest request = NewRequest(RT_PRESENCE_ROUTING, id);
     DAB_Node* options = APP_GetServices().options;
     const auto* testServer = options ? options->FindNode<DAB_S32>(u"testserver") : nullptr;
     const bool test = APP_Switch_IsTestServer() || (testServer && testServer->S32_GetValue(0) != 0);
-    Send(request, u"/api2j/do/get_routing", Pairs({{test ? u"group=2&user_id=" : u"user_id=", FormValue(userId)}}));
+    Send(request, u"/api2j/do/get_routing",
+         Pairs({{test ? u"group=2&user_id=" : u"user_id=", FormValue(userId)}}));
+    return id;
 }
 
 void SGB_WebRequester::WebRequester_RequestConfigCache(int32_t version)
@@ -255,8 +259,9 @@ void SGB_WebRequester::WebRequester_RequestTranslation(const Text& userText, uin
     WebRequest request = NewRequest(RT_TRANSLATE, value);
     request.userText = userText;
     const Text language = APP_Locale ? APP_Locale->Locale_GetCode() : MOS_Locale::GetLanguageCode(0);
-    Send(request, u"/api3/translate",
-         Pairs({{u"q=", NET_NetCode_Encode(text)}, {u"&target=", language}, {u"&token=", FormValue(_Token)}}));
+    Send(
+        request, u"/api3/translate",
+        Pairs({{u"q=", NET_NetCode_Encode(text)}, {u"&target=", language}, {u"&token=", FormValue(_Token)}}));
 }
 
 bool SGB_WebRequester::IsAllowedDJAddress(const Text& url) const
@@ -302,7 +307,8 @@ void SGB_WebRequester::WebRequester_SendTutorial(const Text& type)
 void SGB_WebRequester::WebRequester_AddWishlistItem(int32_t itemId)
 {
     WebRequest request = NewRequest(RT_WISHLIST_ADD);
-    Send(request, u"/api3/wishes_add_item", Pairs({{u"id=", Number(itemId)}, {u"&token=", FormValue(_Token)}}));
+    Send(request, u"/api3/wishes_add_item",
+         Pairs({{u"id=", Number(itemId)}, {u"&token=", FormValue(_Token)}}));
 }
 
 void SGB_WebRequester::WebRequester_SendAnalytics(const Text& data)
@@ -324,29 +330,37 @@ void SGB_WebRequester::WebRequester_RequestItemBuy(uint64_t value, int32_t itemI
          Pairs({{u"id=", Number(itemId)}, {u"&curr=", Number(currency)}, {u"&token=", FormValue(_Token)}}));
 }
 
-void SGB_WebRequester::WebRequester_RequestTransferSignature(uint64_t value, const Text& fileName, int32_t fileSize,
-                                                             const Text& fileHash)
+void SGB_WebRequester::WebRequester_RequestTransferSignature(uint64_t value, const Text& fileName,
+                                                             int32_t fileSize, const Text& fileHash)
 {
     WebRequest request = NewRequest(RT_XFER_SIGNATURE, value);
     Send(request, u"/api3/xfer_signature",
-         Pairs({{u"filename=", NET_NetCode_Encode(fileName)}, {u"&filesize=", Number(fileSize)},
-                {u"&filehash=", FormValue(fileHash)}, {u"&token=", FormValue(_Token)}}));
+         Pairs({{u"filename=", NET_NetCode_Encode(fileName)},
+                {u"&filesize=", Number(fileSize)},
+                {u"&filehash=", FormValue(fileHash)},
+                {u"&token=", FormValue(_Token)}}));
 }
 
-void SGB_WebRequester::WebRequester_SendTransferSuccess(uint64_t value, int32_t transactionId, const Text& policy)
+void SGB_WebRequester::WebRequester_SendTransferSuccess(uint64_t value, int32_t transactionId,
+                                                        const Text& policy)
 {
     WebRequest request = NewRequest(RT_XFER_SUCCESS, value);
     Send(request, u"/api3/xfer_success",
-         Pairs({{u"txid=", Number(transactionId)}, {u"&policy=", FormValue(policy)}, {u"&token=", FormValue(_Token)}}));
+         Pairs({{u"txid=", Number(transactionId)},
+                {u"&policy=", FormValue(policy)},
+                {u"&token=", FormValue(_Token)}}));
 }
 
-void SGB_WebRequester::WebRequester_RequestCrashSignature(uint64_t value, const Text& fileName, int32_t fileSize,
-                                                          const Text& fileHash, const Text& version)
+void SGB_WebRequester::WebRequester_RequestCrashSignature(uint64_t value, const Text& fileName,
+                                                          int32_t fileSize, const Text& fileHash,
+                                                          const Text& version)
 {
     WebRequest request = NewRequest(RT_CRASH_SIGNATURE, value);
     Send(request, u"/api3/crash_signature",
-         Pairs({{u"filename=", NET_NetCode_Encode(fileName)}, {u"&filesize=", Number(fileSize)},
-                {u"&filehash=", FormValue(fileHash)}, {u"&version=", FormValue(version)},
+         Pairs({{u"filename=", NET_NetCode_Encode(fileName)},
+                {u"&filesize=", Number(fileSize)},
+                {u"&filehash=", FormValue(fileHash)},
+                {u"&version=", FormValue(version)},
                 {u"&token=", FormValue(_Token)}}));
 }
 
@@ -356,34 +370,43 @@ void SGB_WebRequester::WebRequester_SendCrashInfo(const Text& text, int32_t type
     WebRequest request = NewRequest(RT_CRASH_INFO);
     const auto& fingerprint = APP_GetServices().hardwareFingerprint;
     Send(request, u"/api3/crash_info",
-         Pairs({{u"type=", Number(type)}, {u"&text=", FormValue(text)},
+         Pairs({{u"type=", Number(type)},
+                {u"&text=", FormValue(text)},
                 {u"&fingerprint=", NET_NetCode_Encode(fingerprint ? fingerprint() : Text())},
-                {u"&hardwarekey1=", FormValue(hardwareKey1)}, {u"&hardwarekey2=", FormValue(hardwareKey2)},
+                {u"&hardwarekey1=", FormValue(hardwareKey1)},
+                {u"&hardwarekey2=", FormValue(hardwareKey2)},
                 {u"&token=", FormValue(_Token)}}));
 }
 
-void SGB_WebRequester::WebRequester_VerifyTransferSuccess(uint64_t value, int32_t transactionId, const Text& policy)
+void SGB_WebRequester::WebRequester_VerifyTransferSuccess(uint64_t value, int32_t transactionId,
+                                                          const Text& policy)
 {
     WebRequest request = NewRequest(RT_TEXTURE_VERIFY, value);
     Send(request, u"/api3/xfer_success",
-         Pairs({{u"txid=", Number(transactionId)}, {u"&policy=", FormValue(policy)}, {u"&token=", FormValue(_Token)}}),
+         Pairs({{u"txid=", Number(transactionId)},
+                {u"&policy=", FormValue(policy)},
+                {u"&token=", FormValue(_Token)}}),
          u"&check=1");
 }
 
-void SGB_WebRequester::WebRequester_RequestTextureSignature(uint64_t value, const Text& fileName, int32_t fileSize)
+void SGB_WebRequester::WebRequester_RequestTextureSignature(uint64_t value, const Text& fileName,
+                                                            int32_t fileSize)
 {
     WebRequest request = NewRequest(RT_TEXTURE_SIGNATURE, value);
     Send(request, u"/api3/texture_signature",
-         Pairs({{u"filename=", NET_NetCode_Encode(fileName)}, {u"&filesize=", Number(fileSize)},
+         Pairs({{u"filename=", NET_NetCode_Encode(fileName)},
+                {u"&filesize=", Number(fileSize)},
                 {u"&token=", FormValue(_Token)}}));
 }
 
-void SGB_WebRequester::WebRequester_SendTextureSuccess(uint64_t value, int32_t transactionId, const Text& policy,
-                                                       const Text& meta)
+void SGB_WebRequester::WebRequester_SendTextureSuccess(uint64_t value, int32_t transactionId,
+                                                       const Text& policy, const Text& meta)
 {
     WebRequest request = NewRequest(RT_TEXTURE_SUCCESS, value);
     Send(request, u"/api3/texture_success",
-         Pairs({{u"txid=", Number(transactionId)}, {u"&policy=", FormValue(policy)}, {u"&meta=", FormValue(meta)},
+         Pairs({{u"txid=", Number(transactionId)},
+                {u"&policy=", FormValue(policy)},
+                {u"&meta=", FormValue(meta)},
                 {u"&token=", FormValue(_Token)}}));
 }
 
@@ -409,8 +432,9 @@ int SGB_WebRequester::WebRequester_DecodeResultString(const Text& reply, int32_t
         return 0;
     }
     const JSN_Value* flag = ValueMember(&document, u"error");
-    const bool failed = flag && ((flag->Value_GetKind() == JSN_Value::KIND_BOOLEAN && flag->Value_GetFlag()) ||
-                                 (flag->Value_GetKind() == JSN_Value::KIND_INTEGER && flag->Value_GetInteger() != 0));
+    const bool failed =
+        flag && ((flag->Value_GetKind() == JSN_Value::KIND_BOOLEAN && flag->Value_GetFlag()) ||
+                 (flag->Value_GetKind() == JSN_Value::KIND_INTEGER && flag->Value_GetInteger() != 0));
     if (!failed) return 1;
     const Text message = TextMember(&document, u"msg");
     const JSN_Section* messageSection = SectionMember(&document, u"msg");
@@ -458,6 +482,8 @@ int SGB_WebRequester::WebRequester_HandleResult(const WebRequest& result)
     {
     case RT_PRESENCE_ROUTING:
     {
+        // The answers below name this reply's request while they are fired.
+        m_RoutingReplyId = value;
         JSN_Json document;
         if (decode(document))
         {
@@ -492,7 +518,8 @@ int SGB_WebRequester::WebRequester_HandleResult(const WebRequest& result)
         JSN_Json document;
         if (!decode(document))
         {
-            CacheAssetDataFailed.Event_Fire(Text(reply.StringMemory_IsEmpty() ? u"empty_result" : u"decode_result"));
+            CacheAssetDataFailed.Event_Fire(
+                Text(reply.StringMemory_IsEmpty() ? u"empty_result" : u"decode_result"));
             return 0;
         }
         const JSN_Section* message = SectionMember(&document, u"msg");
@@ -521,7 +548,8 @@ int SGB_WebRequester::WebRequester_HandleResult(const WebRequest& result)
     case RT_TRANSLATE:
     {
         JSN_Json document;
-        const Text translated = decode(document) ? TextMember(SectionMember(&document, u"msg"), u"translatedText") : Text();
+        const Text translated =
+            decode(document) ? TextMember(SectionMember(&document, u"msg"), u"translatedText") : Text();
         if (translated.StringMemory_IsEmpty()) return 0;
         TranslationReceived.Event_Fire(result.userText, value,
                                        NET_WebRequestThread::WebRequestThread_UnescapeText(translated));
@@ -655,10 +683,11 @@ void SGB_PublishUploadRequests(SGA_UploadRequests& out, SGB_WebRequester* reques
     out.crashDumpUploadDataReceived = &requester->CrashDumpUploadDataReceived;
     out.textureUploadVerifyReceived = &requester->TextureUploadVerifyReceived;
     out.textureUploadDataReceived = &requester->TextureUploadDataReceived;
-    out.requestCrashSignature = [requester](uint64_t number, const Text& name, int32_t size, const Text& hash,
-                                            const Text& version)
+    out.requestCrashSignature =
+        [requester](uint64_t number, const Text& name, int32_t size, const Text& hash, const Text& version)
     { requester->WebRequester_RequestCrashSignature(number, name, size, hash, version); };
-    out.requestTransferSignature = [requester](uint64_t number, const Text& name, int32_t size, const Text& hash)
+    out.requestTransferSignature =
+        [requester](uint64_t number, const Text& name, int32_t size, const Text& hash)
     { requester->WebRequester_RequestTransferSignature(number, name, size, hash); };
     out.requestTextureSignature = [requester](uint64_t number, const Text& name, int32_t size)
     { requester->WebRequester_RequestTextureSignature(number, name, size); };

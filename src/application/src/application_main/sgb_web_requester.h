@@ -7,6 +7,9 @@
 #include "data/dab_node.h"
 #include "net/net_web_request_thread.h"
 
+#include <atomic>
+#include <cstdint>
+
 class JSN_Array;
 class JSN_Json;
 struct SGA_UploadRequests;
@@ -73,7 +76,10 @@ public:
     void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate, float beatTime,
                                float elapsed) override;
 
-    void WebRequester_RequestPresenceRouting(const Text& userId);
+    // Sends the routing request for the user; answers its id, which the reply carries back.
+    uint64_t WebRequester_RequestPresenceRouting(const Text& userId);
+    // The id of the routing request whose reply is being answered (0 before the first reply).
+    uint64_t WebRequester_GetRoutingReplyId() const { return m_RoutingReplyId.load(); }
     void WebRequester_RequestConfigCache(int32_t version);
     void WebRequester_RequestTranslation(const Text& userText, uint64_t value, const Text& text);
     void WebRequester_RequestDJSearch(uint64_t value, const Text& url, const Text& parameters);
@@ -101,7 +107,8 @@ public:
 
     EVS_Event1<Text, SGB_WebRequester, EVS_Tag::PresenceServerAddressReceived> PresenceServerAddressReceived;
     EVS_Event1<Text, SGB_WebRequester, EVS_Tag::PresenceServerAddressFailed> PresenceServerAddressFailed;
-    EVS_Event2<uint32_t, const JSN_Array*, SGB_WebRequester, EVS_Tag::CacheAssetDataReceived> CacheAssetDataReceived;
+    EVS_Event2<uint32_t, const JSN_Array*, SGB_WebRequester, EVS_Tag::CacheAssetDataReceived>
+        CacheAssetDataReceived;
     EVS_Event1<Text, SGB_WebRequester, EVS_Tag::CacheAssetDataFailed> CacheAssetDataFailed;
     EVS_Event3<Text, uint64_t, Text, SGB_WebRequester, EVS_Tag::TranslationReceived> TranslationReceived;
     EVS_Event3<uint64_t, Text, Text, SGB_WebRequester, EVS_Tag::DJSearchReceived> DJSearchReceived;
@@ -109,11 +116,16 @@ public:
     EVS_Event0<SGB_WebRequester, EVS_Tag::XPProgressUpdateReceived> XPProgressUpdateReceived;
     EVS_Event1<uint64_t, SGB_WebRequester, EVS_Tag::ItemBuyReceived> ItemBuyReceived;
     EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::FileTransferDataReceived> FileTransferDataReceived;
-    EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::FileTransferSuccessReceived> FileTransferSuccessReceived;
-    EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::CrashDumpUploadDataReceived> CrashDumpUploadDataReceived;
-    EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::TextureUploadVerifyReceived> TextureUploadVerifyReceived;
-    EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::TextureUploadDataReceived> TextureUploadDataReceived;
-    EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::TextureUploadFinishReceived> TextureUploadFinishReceived;
+    EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::FileTransferSuccessReceived>
+        FileTransferSuccessReceived;
+    EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::CrashDumpUploadDataReceived>
+        CrashDumpUploadDataReceived;
+    EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::TextureUploadVerifyReceived>
+        TextureUploadVerifyReceived;
+    EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::TextureUploadDataReceived>
+        TextureUploadDataReceived;
+    EVS_Event2<uint64_t, Text, SGB_WebRequester, EVS_Tag::TextureUploadFinishReceived>
+        TextureUploadFinishReceived;
 
     NET_WebRequestThread* _RequestThread = nullptr;
     Text _Token;
@@ -131,6 +143,9 @@ private:
 
     Text m_LastSessionKey;
     Text m_LastClientKey;
+    // The routing requests sent (the last one's id) and the id of the reply being answered.
+    std::atomic<uint64_t> m_RoutingRequests{0};
+    std::atomic<uint64_t> m_RoutingReplyId{0};
 };
 
 // Points the asset pipeline's upload hooks at the requester's endpoints and reply events; null

@@ -106,7 +106,10 @@ public:
         OS_GlobalEvents* events = OS_GlobalEvents::GetInstance();
         EVS_Connect(events->RequestSound, events, this, m_Handler, &EntrySoundListener::OnSound);
     }
-    void OnSound(const EVS_RecordT<MOS_StringT<24, 1>>& record) { m_Sounds->push_back(AppNarrow(record.Arg<0>())); }
+    void OnSound(const EVS_RecordT<MOS_StringT<24, 1>>& record)
+    {
+        m_Sounds->push_back(AppNarrow(record.Arg<0>()));
+    }
     std::vector<std::string>* m_Sounds;
     EVS_HandlerTemplate<EntrySoundListener> m_Handler;
 };
@@ -144,7 +147,8 @@ TEST_F(EntryAppTest, AutostartValueNamesTheProgramFileWithItsSwitchesAndIsMirror
     EXPECT_EQ(app.App_SetApplicationAutostart(0), 1); // nothing to remove
     EXPECT_NE(app.App_SetApplicationAutostart(1), 0);
     MOS_StringT<24, 1> value;
-    ASSERT_TRUE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
+    ASSERT_TRUE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey),
+                                          MOS_StringTemp(u"Tarvoland"), value));
     EXPECT_EQ(AppNarrow(value), "\"" + program + "\" -rsw -autostart");
     const std::string entry = ReadText(m_Root + "/config/autostart/tarvo.desktop");
     EXPECT_NE(entry.find("\nExec=\"" + program + "\" \"-rsw\" \"-autostart\"\n"), std::string::npos) << entry;
@@ -161,10 +165,15 @@ TEST_F(EntryAppTest, AutostartOfAProgramStartedByARelativeNameInAFolderWithABlan
 {
     AppChild child;
     const std::string folder = m_Root + "/a b";
-    ASSERT_TRUE(child.UseProgramIn(folder, std::filesystem::read_symlink("/proc/self/exe").string(), "tarvo tests"));
+    ASSERT_TRUE(
+        child.UseProgramIn(folder, std::filesystem::read_symlink("/proc/self/exe").string(), "tarvo tests"));
     child.argv0 = "./tarvo tests";
     child.output = m_Root + "/child.txt";
-    EXPECT_EQ(child.Run(folder, {"--gtest_filter=EntryAppTest.AutostartValueNamesTheProgramFileWithItsSwitchesAndIsMirrored"}), 0)
+    EXPECT_EQ(
+        child.Run(
+            folder,
+            {"--gtest_filter=EntryAppTest.AutostartValueNamesTheProgramFileWithItsSwitchesAndIsMirrored"}),
+        0)
         << ReadText(child.output);
 }
 
@@ -232,8 +241,9 @@ TEST_F(EntryChildTest, SecondInstanceHandsItsLinksToTheFirstAndLeavesItsFilesAlo
         std::vector<std::string> arguments;
     };
     const std::string data = m_Root + "/data/Tarvoland/";
-    for (const Case& c : {Case{u"Local\\Tarvo", u"\\\\.\\pipe\\tarvo", {"-nomessagebox"}},
-                          Case{u"Local\\TarvoViewer", u"\\\\.\\pipe\\tarvo_viewer", {"-nomessagebox", "-viewer"}}})
+    for (const Case& c :
+         {Case{u"Local\\Tarvo", u"\\\\.\\pipe\\tarvo", {"-nomessagebox"}},
+          Case{u"Local\\TarvoViewer", u"\\\\.\\pipe\\tarvo_viewer", {"-nomessagebox", "-viewer"}}})
     {
         port::kernel::InstanceLock first;
         ASSERT_EQ(first.Acquire(c.mutex), port::kernel::InstanceLockState::Created);
@@ -244,23 +254,46 @@ TEST_F(EntryChildTest, SecondInstanceHandsItsLinksToTheFirstAndLeavesItsFilesAlo
         std::filesystem::remove_all(data);
         WriteText(data + "Log.txt", "the first copy's line\r\n");
         WriteText(data + "startup_crash.des", "");
-        ASSERT_TRUE(m_Os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"),
+        ASSERT_TRUE(m_Os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey),
+                                              MOS_StringTemp(u"Tarvoland"),
                                               MOS_StringTemp(u"\"/usr/bin/tarvo\" -autostart")));
         std::vector<std::string> arguments = c.arguments;
-        arguments.insert(arguments.end(), {"tarvo://EnterScene(42)", "TARVO://StartChat(b\xC3\xB6" "b)"});
+        arguments.insert(arguments.end(), {"tarvo://EnterScene(42)", "TARVO://StartChat(b\xC3\xB6"
+                                                                     "b)"});
+        m_Child.errors = m_Root + "/stderr.txt";
         EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, arguments), 2);
+        const std::string said = ReadText(m_Child.errors);
+        EXPECT_EQ(Count(said, "already running; this start was handed to it."), 1) << said;
+        EXPECT_EQ(Count(said, "\n"), 1) << said;
         EXPECT_EQ(Received(listener), "tarvo://ToFront()");
         EXPECT_EQ(Received(listener), "tarvo://EnterScene(42)");
-        EXPECT_EQ(Received(listener), "TARVO://StartChat(b\xF6" "b)");
+        EXPECT_EQ(Received(listener), "TARVO://StartChat(b\xF6"
+                                      "b)");
         port::kernel::LocalClose(listener);
         port::kernel::LocalUnlink(c.pipe);
         EXPECT_EQ(ReadText(data + "Log.txt"), "the first copy's line\r\n");
         std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(data)) files.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            files.push_back(entry.path().filename().string());
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, (std::vector<std::string>{"Log.txt", "startup_crash.des"}));
         MOS_StringT<24, 1> value;
-        EXPECT_TRUE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
+        EXPECT_TRUE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey),
+                                              MOS_StringTemp(u"Tarvoland"), value));
+    }
+}
+
+TEST_F(EntryChildTest, EveryHelpSwitchPrintsTheHelpAndEndsWithZero)
+{
+    m_Child.output = m_Root + "/stdout.txt";
+    for (const char* help : {"-help", "-?", "--help", "-h"})
+    {
+        SCOPED_TRACE(help);
+        EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {help}), 0);
+        const std::string said = ReadText(m_Child.output);
+        EXPECT_EQ(said.rfind("Usage: tarvo ", 0), 0u) << said;
+        EXPECT_NE(said.find("\n  -nomessagebox "), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/Log.txt"));
     }
 }
 
@@ -278,7 +311,8 @@ TEST_F(EntryChildTest, SecondInstanceWhoseFirstDoesNotAnswerShowsTheBox)
 
 TEST_F(EntryChildTest, NoRenderDeviceEndsWithThreeAndTheFailureText)
 {
-    EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"}, {"TARVO_GPU_FAIL_CREATE_DEVICE=1", "LC_ALL=C"}), 3);
+    EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"}, {"TARVO_GPU_FAIL_CREATE_DEVICE=1", "LC_ALL=C"}),
+              3);
     const std::string log = LogOfChild();
     EXPECT_NE(log.find("Tarvo Land: "), std::string::npos) << log;
     EXPECT_NE(log.find("Done."), std::string::npos);
@@ -287,16 +321,31 @@ TEST_F(EntryChildTest, NoRenderDeviceEndsWithThreeAndTheFailureText)
 TEST_F(EntryChildTest, MissingPackIsAFatalStopEndingWithFour)
 {
     ASSERT_TRUE(m_Child.UseProgramIn(m_Root + "/bin"));
+    m_Child.errors = m_Root + "/stderr.txt";
     EXPECT_EQ(m_Child.Run(m_Root, {"-nomessagebox"}), 4);
     const std::string log = LogOfChild();
-    // Logged by the stop, shown by its box, shown again by the entry.
-    EXPECT_EQ(Count(log, "Could not load data (BIG) file. Please re-install Tarvo Land."), 3) << log;
+    // One error, one box: logged by the stop and by its box, which the entry does not show again;
+    // the log names the missing file as it lies on disk.
+    EXPECT_EQ(Count(log, "Could not load data (BIG) file. Please re-install Tarvo Land."), 2) << log;
+    EXPECT_EQ(Count(log, "the pack is missing: " + m_Root + "/bin/data.big"), 1) << log;
+    const std::string said = ReadText(m_Child.errors);
+    EXPECT_EQ(Count(said, "Could not load data (BIG) file. Please re-install Tarvo Land."), 1) << said;
     EXPECT_FALSE(std::filesystem::exists(Roaming("dab-config(2).des")));
+
+    // A damaged pack: the same one line, the log naming the file it could not read.
+    WriteText(m_Root + "/bin/data.big", std::string(4096, '\x5a'));
+    std::filesystem::remove(m_Root + "/data/Tarvoland/Log.txt");
+    EXPECT_EQ(m_Child.Run(m_Root, {"-nomessagebox"}), 4);
+    const std::string damaged = ReadText(m_Child.errors);
+    EXPECT_EQ(Count(damaged, "Could not load data (BIG) file. Please re-install Tarvo Land."), 1) << damaged;
+    EXPECT_EQ(Count(LogOfChild(), "cannot read the pack " + m_Root + "/bin/data.big"), 1) << LogOfChild();
+    EXPECT_EQ(damaged.find("Sanitizer"), std::string::npos) << damaged;
 }
 
 TEST_F(EntryChildTest, StartupCrashMarkerRemovesTheAutostartEntry)
 {
-    ASSERT_TRUE(m_Os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"),
+    ASSERT_TRUE(m_Os->OS_SetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey),
+                                          MOS_StringTemp(u"Tarvoland"),
                                           MOS_StringTemp(u"\"/usr/bin/tarvo\" -autostart")));
     const std::string desktopEntry = m_Root + "/config/autostart/tarvo.desktop";
     ASSERT_TRUE(std::filesystem::exists(desktopEntry));
@@ -304,7 +353,8 @@ TEST_F(EntryChildTest, StartupCrashMarkerRemovesTheAutostartEntry)
     ASSERT_TRUE(m_Child.UseProgramIn(m_Root + "/bin"));
     m_Child.Run(m_Root, {"-nomessagebox"});
     MOS_StringT<24, 1> value;
-    EXPECT_FALSE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey), MOS_StringTemp(u"Tarvoland"), value));
+    EXPECT_FALSE(m_Os->OS_GetRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(kRunKey),
+                                           MOS_StringTemp(u"Tarvoland"), value));
     EXPECT_FALSE(std::filesystem::exists(desktopEntry));
     EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/startup_crash.des"));
 }
@@ -314,7 +364,8 @@ namespace
 {
 // Starts the program in the folder, waits until its start phase ended (the start-up marker is gone
 // again), and ends it with SIGTERM; the exit code (also when it ended by itself before).
-int EntryRunUntilStartedThenTerminate(AppChild& child, const std::string& root, const std::vector<std::string>& arguments,
+int EntryRunUntilStartedThenTerminate(AppChild& child, const std::string& root,
+                                      const std::vector<std::string>& arguments,
                                       const std::string& folder = TARVO_BUILD_DIR)
 {
     const std::string marker = root + "/data/Tarvoland/startup_crash.des";
@@ -339,7 +390,8 @@ TEST_F(EntryChildTest, StartedFromAnyFolderRunsAndKeepsEachFileInItsFolder)
     // Eleven copies of earlier starts and the log of the last start.
     const std::string data = m_Root + "/data/Tarvoland/";
     for (int i = 0; i < 11; ++i)
-        WriteText(data + "Log_2024-01-01-00-00-00-00" + std::to_string(10 + i) + ".txt", "start " + std::to_string(i));
+        WriteText(data + "Log_2024-01-01-00-00-00-00" + std::to_string(10 + i) + ".txt",
+                  "start " + std::to_string(i));
     WriteText(data + "Log.txt", "the last start's log\r\n");
     EXPECT_EQ(EntryRunUntilStartedThenTerminate(m_Child, m_Root, {"-nomessagebox"}, elsewhere), 0);
     std::vector<std::string> copies;
@@ -357,7 +409,8 @@ TEST_F(EntryChildTest, StartedFromAnyFolderRunsAndKeepsEachFileInItsFolder)
     EXPECT_FALSE(lastCopy.empty());
     const std::string log = LogOfChild();
     EXPECT_NE(log.find("Done."), std::string::npos) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
-    EXPECT_TRUE(APP_Config::Config_IsValidFile(OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+    EXPECT_TRUE(APP_Config::Config_IsValidFile(
+        OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
     // The asset loader's folders (their names reach the disk in lower case).
     EXPECT_TRUE(std::filesystem::is_directory(m_Root + "/cache/Tarvoland/cache/texture"));
     EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/cache"));
@@ -367,24 +420,34 @@ TEST_F(EntryChildTest, StartedFromAnyFolderRunsAndKeepsEachFileInItsFolder)
 
 TEST_F(EntryChildTest, TerminationEndsThroughTheShutdownWithTheConfigurationSaved)
 {
-    EXPECT_EQ(EntryRunUntilStartedThenTerminate(m_Child, m_Root, {"-nomessagebox", "-donottell"}), 0);
+    // A switch value that cannot be read is reported once, on standard error and in the log.
+    m_Child.errors = m_Root + "/stderr.txt";
+    EXPECT_EQ(
+        EntryRunUntilStartedThenTerminate(m_Child, m_Root, {"-nomessagebox", "-donottell", "-sizex", "abc"}),
+        0);
     const std::string log = LogOfChild();
     EXPECT_NE(log.find("Done."), std::string::npos) << log;
-    EXPECT_TRUE(APP_Config::Config_IsValidFile(OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+    const std::string said = ReadText(m_Child.errors);
+    EXPECT_EQ(Count(said, "switch value that cannot be read ignored: -sizex \"abc\""), 1) << said;
+    EXPECT_EQ(Count(log, "switch value that cannot be read ignored: -sizex \"abc\""), 1);
+    EXPECT_TRUE(APP_Config::Config_IsValidFile(
+        OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
 }
 
 TEST_F(EntryChildTest, SecondViewerThatIsToldNothingStartsAnyway)
 {
     port::kernel::InstanceLock first;
     ASSERT_EQ(first.Acquire(u"Local\\TarvoViewer"), port::kernel::InstanceLockState::Created);
-    EXPECT_EQ(EntryRunUntilStartedThenTerminate(m_Child, m_Root, {"-nomessagebox", "-donottell", "-viewer"}), 0);
+    EXPECT_EQ(EntryRunUntilStartedThenTerminate(m_Child, m_Root, {"-nomessagebox", "-donottell", "-viewer"}),
+              0);
     EXPECT_TRUE(std::filesystem::exists(Roaming("dab-config(2).des")));
 }
 
 TEST_F(EntryChildTest, ConfigurationCrashMarkerLoadsThePackedDefault)
 {
     // A configuration of an earlier run, whose load crashed that run.
-    WriteText(Roaming("dab-config(2).des"), AppRecord(0, "dab_node", "config", "", AppRecord(0, "dab_s32", "leftover", "d0 = \"7\"\n")));
+    WriteText(Roaming("dab-config(2).des"),
+              AppRecord(0, "dab_node", "config", "", AppRecord(0, "dab_s32", "leftover", "d0 = \"7\"\n")));
     WriteText(m_Root + "/data/Tarvoland/config_crash.des", "");
     EXPECT_EQ(EntryRunUntilStartedThenTerminate(m_Child, m_Root, {"-nomessagebox", "-donottell"}), 0);
     const std::string log = LogOfChild();
@@ -392,7 +455,8 @@ TEST_F(EntryChildTest, ConfigurationCrashMarkerLoadsThePackedDefault)
     EXPECT_FALSE(std::filesystem::exists(m_Root + "/data/Tarvoland/config_crash.des"));
     const std::string saved = ReadText(Roaming("dab-config(2).des"));
     EXPECT_EQ(saved.find("leftover"), std::string::npos) << saved;
-    EXPECT_TRUE(APP_Config::Config_IsValidFile(OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
+    EXPECT_TRUE(APP_Config::Config_IsValidFile(
+        OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
 }
 
 // A fatal stop inside a frame: no end phase, no configuration saved, the texts shown once more by
@@ -451,7 +515,8 @@ void EntryStopInAFrame(bool defaults)
     for (std::size_t at = log.find("Frame: stopped inside a frame"); at != std::string::npos;
          at = log.find("Frame: stopped inside a frame", at + 1))
         ++boxes;
-    EXPECT_EQ(boxes, 2) << log;
+    // One error, one box: the stop shows it, the entry's end does not show it again.
+    EXPECT_EQ(boxes, 1) << log;
     EXPECT_NE(log.find("Done."), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(root + "/config/Tarvoland/dab-config(2).des"));
     std::error_code ec;

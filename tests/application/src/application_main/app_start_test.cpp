@@ -224,6 +224,27 @@ TEST_F(AppStartTest, StartSceneShowsItsSkyAndClosingTheWindowEndsThroughTheShutd
         OS_ToFileName(port::kernel::ProgramPath(Roaming("dab-config(2).des")))));
 }
 
+// With "-connection x" the connection overrides are read below the presence client, which takes
+// "x" as its connection name; an override of that name need not exist: the start and the end go on
+// as without the switch.
+TEST_F(AppStartTest, AConnectionNameLoadsTheOverridesBelowThePresenceClientAndTheRunGoesOn)
+{
+    m_Os->OS_GetCommandLine().CommandLine_AddArguments(u"-connection x");
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    DAB_Node* root = APP_GetServices().sceneGraph->SceneGraph_GetRoot();
+    auto* presence = root->FindNode<SGP_PresenceController>(u"presence.presencecontroller");
+    ASSERT_NE(presence, nullptr);
+    EXPECT_NE(presence->Node_GetChild(u"connections", 0), nullptr);
+    EXPECT_EQ(AppNarrow(presence->m_ConnectionName), "x");
+    EXPECT_EQ(presence->Node_FindNode(u"connections.x"), nullptr);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(APP_RunPhase(APP_PHASE_FRAME), 0);
+    ASSERT_TRUE(CloseTheWindow(controller));
+    EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
+    EXPECT_EQ(LogText().find("[TERMINATION]"), std::string::npos) << LogText();
+}
+
 // Records what reaches the running program's interface controller.
 class StartInterfaceListener : public RTTI_Node
 {

@@ -1,5 +1,5 @@
-#include "application/src/application_main/app_switch.h"
 #include "app_test_support.h"
+#include "application/src/application_main/app_switch.h"
 #include "platform/os_command_line.h"
 #include "support/test_paths.h"
 
@@ -155,7 +155,8 @@ int HelpLinesOf(const std::u16string& help, std::u16string_view name)
         if (end == std::u16string::npos) end = help.size();
         const std::u16string_view line(help.data() + start, end - start);
         const std::u16string head = u"  " + std::u16string(name);
-        if (line.substr(0, head.size()) == head && (line.size() == head.size() || line[head.size()] == u' ')) ++lines;
+        if (line.substr(0, head.size()) == head && (line.size() == head.size() || line[head.size()] == u' '))
+            ++lines;
         start = end + 1;
     }
     return lines;
@@ -164,18 +165,64 @@ int HelpLinesOf(const std::u16string& help, std::u16string_view name)
 TEST(SwitchHelpTest, HelpListsEverySwitchOnceAndTheUnknownAreFound)
 {
     // The switches of the application's getters and of the platform layer.
-    const char16_t* documented[] = {
-        u"-noversioncheck", u"-allow_multiple_instances", u"-debugchoreo", u"-disable_file_loader_threads",
-        u"-disable_shared_render_resources", u"-dumpcachefiles", u"-dumpversionfiles", u"-roomstartanim",
-        u"-spectatormode", u"-spectatormode2", u"-videomode", u"-contentcreation", u"-nocryptedcachefilenames",
-        u"-ignorefilemanipulations", u"-url", u"-api_download", u"-autorotate", u"-favourites", u"-fullscreen",
-        u"-nogui", u"-itemprocessingmode", u"-logmessages", u"-nowelcome", u"-randomwalk", u"-renderrenderarea",
-        u"-stealthmode", u"-testserver", u"-viewer", u"-donottell", u"-pokesize", u"-seekchoreo",
-        u"-showrenderorderautomatic", u"-showrenderorder", u"-showrenderordermouse", u"-usebillboardpokes",
-        u"-logfile", u"-nologfile", u"-odb", u"-nomessagebox", u"-debugger", u"-connection", u"-rsw",
-        u"-autostart", u"-no_ip6", u"-sizex", u"-sizey", u"-filecachesize", u"-texturecoarser",
-        u"-noerrortexture", u"-maxtexmainmem", u"-maxtexvideomem", u"-dresx", u"-dresy", u"-dppi",
-        u"--help", u"-h"};
+    const char16_t* documented[] = {u"-noversioncheck",
+                                    u"-allow_multiple_instances",
+                                    u"-debugchoreo",
+                                    u"-disable_file_loader_threads",
+                                    u"-disable_shared_render_resources",
+                                    u"-dumpcachefiles",
+                                    u"-dumpversionfiles",
+                                    u"-roomstartanim",
+                                    u"-spectatormode",
+                                    u"-spectatormode2",
+                                    u"-videomode",
+                                    u"-contentcreation",
+                                    u"-nocryptedcachefilenames",
+                                    u"-ignorefilemanipulations",
+                                    u"-url",
+                                    u"-api_download",
+                                    u"-autorotate",
+                                    u"-favourites",
+                                    u"-fullscreen",
+                                    u"-nogui",
+                                    u"-itemprocessingmode",
+                                    u"-logmessages",
+                                    u"-nowelcome",
+                                    u"-randomwalk",
+                                    u"-renderrenderarea",
+                                    u"-stealthmode",
+                                    u"-testserver",
+                                    u"-viewer",
+                                    u"-donottell",
+                                    u"-pokesize",
+                                    u"-seekchoreo",
+                                    u"-showrenderorderautomatic",
+                                    u"-showrenderorder",
+                                    u"-showrenderordermouse",
+                                    u"-usebillboardpokes",
+                                    u"-logfile",
+                                    u"-nologfile",
+                                    u"-odb",
+                                    u"-nomessagebox",
+                                    u"-debugger",
+                                    u"-connection",
+                                    u"-rsw",
+                                    u"-autostart",
+                                    u"-no_ip6",
+                                    u"-sizex",
+                                    u"-sizey",
+                                    u"-filecachesize",
+                                    u"-texturecoarser",
+                                    u"-noerrortexture",
+                                    u"-maxtexmainmem",
+                                    u"-maxtexvideomem",
+                                    u"-dresx",
+                                    u"-dresy",
+                                    u"-dppi",
+                                    u"-help",
+                                    u"--help",
+                                    u"-h",
+                                    u"-?"};
     const std::u16string help = APP_Switch_GetHelpText();
     for (const char16_t* name : documented)
     {
@@ -189,22 +236,55 @@ TEST(SwitchHelpTest, HelpListsEverySwitchOnceAndTheUnknownAreFound)
     EXPECT_EQ(lines, int(APP_Switch_GetKnown().size()) + 2);
     EXPECT_EQ(HelpLinesOf(help, u"-<CLASS_Name>"), 1);
 
-    for (const char16_t* name : {u"-RTTI_Node", u"-SGS_Scene", u"-DX11_Device", u"-NET_IPW_HTTP", u"-OS_Windows"})
+    for (const char16_t* name :
+         {u"-RTTI_Node", u"-SGS_Scene", u"-DX11_Device", u"-NET_IPW_HTTP", u"-OS_Windows"})
         EXPECT_EQ(APP_Switch_IsKnown(name), 1) << AppNarrow(name);
-    for (const char16_t* name : {u"-frobnicate", u"-sgs_scene", u"-S_Scene", u"-SGS_", u"-SGS_Sc-ene", u"--", u"-", u"-H",
-                                 u"-NOGUI", u"-nogui2"})
+    for (const char16_t* name : {u"-frobnicate", u"-sgs_scene", u"-S_Scene", u"-SGS_", u"-SGS_Sc-ene", u"--",
+                                 u"-", u"-H", u"-NOGUI", u"-nogui2"})
         EXPECT_EQ(APP_Switch_IsKnown(name), 0) << AppNarrow(name);
 
     OS_CommandLine line;
-    line.CommandLine_ParseText(
-        u"/usr/bin/tarvo tarvo://ToFront() -nomessagebox -frobnicate x -SGS_Scene d,w -logfile \"my log.txt\" --verbose -h2");
-    EXPECT_EQ(APP_Switch_GetUnknown(line), (std::vector<std::u16string>{u"-frobnicate", u"--verbose", u"-h2"}));
+    line.CommandLine_ParseText(u"/usr/bin/tarvo tarvo://ToFront() -nomessagebox -frobnicate x -SGS_Scene d,w "
+                               u"-logfile \"my log.txt\" --verbose -h2");
+    EXPECT_EQ(APP_Switch_GetUnknown(line),
+              (std::vector<std::u16string>{u"-frobnicate", u"--verbose", u"-h2"}));
     EXPECT_EQ(APP_Switch_IsHelpAsked(line), 0);
-    for (const char16_t* text : {u"tarvo --help", u"tarvo -nomessagebox -h", u"tarvo -h -frobnicate"})
+    for (const char16_t* text : {u"tarvo --help", u"tarvo -nomessagebox -h", u"tarvo -h -frobnicate",
+                                 u"tarvo -help", u"tarvo -?", u"tarvo -nogui -help x"})
     {
         OS_CommandLine asked;
         asked.CommandLine_ParseText(text);
         EXPECT_EQ(APP_Switch_IsHelpAsked(asked), 1) << AppNarrow(text);
+        EXPECT_TRUE(APP_Switch_GetUnknown(asked).empty() || asked.CommandLine_HasParameter(u"-frobnicate"))
+            << AppNarrow(text);
+    }
+}
+
+TEST(SwitchHelpTest, ValuesOfNumberSwitchesWithoutADigitAreFound)
+{
+    using Found = std::vector<std::pair<std::u16string, std::u16string>>;
+    struct Case
+    {
+        const char16_t* line;
+        Found found;
+    };
+    const Case cases[] = {
+        {u"tarvo -sizex abc", {{u"-sizex", u"abc"}}},
+        {u"tarvo -sizex 800 -sizey 600 -dppi 96.5 -filecachesize 12MiB", {}},
+        // The readers skip what comes before the first digit.
+        {u"tarvo -sizex x12", {}},
+        {u"tarvo -sizey -nogui -dppi high", {{u"-sizey", u""}, {u"-dppi", u"high"}}},
+        {u"tarvo -maxtexmainmem lots -roomstartanim \"a b\" -debugchoreo none",
+         {{u"-maxtexmainmem", u"lots"}, {u"-roomstartanim", u"a b"}, {u"-debugchoreo", u"none"}}},
+        // Switches of other values and unknown switches are not read as numbers.
+        {u"tarvo -logfile abc -url x -frobnicate y -spectatormode a,b", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(AppNarrow(c.line));
+        OS_CommandLine line;
+        line.CommandLine_ParseText(c.line);
+        EXPECT_EQ(APP_Switch_GetUnreadable(line), c.found);
     }
 }
 
@@ -212,19 +292,22 @@ TEST(SwitchHelpTest, HelpListsEverySwitchOnceAndTheUnknownAreFound)
 // program reads is reported as unknown.
 TEST(SwitchHelpTest, EverySwitchTheCodeLooksUpIsKnown)
 {
-    const std::filesystem::path sources = std::filesystem::path(TARVO_TEST_FIXTURES).parent_path().parent_path() / "src";
+    const std::filesystem::path sources =
+        std::filesystem::path(TARVO_TEST_FIXTURES).parent_path().parent_path() / "src";
     ASSERT_TRUE(std::filesystem::is_directory(sources));
     const std::regex lookup(
         R"re((HasParameter|FindParameter|GetValue|GetString|GetInt|GetFloat|HasSwitch|GetSwitchInt|ReadSwitch|CachedFlag|Has|Value)\([^()"]*u"(-[^"]*)")re");
     int found = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(sources))
     {
-        if (entry.path().extension() != ".cpp" || entry.path().string().find("/port/") != std::string::npos) continue;
+        if (entry.path().extension() != ".cpp" || entry.path().string().find("/port/") != std::string::npos)
+            continue;
         std::ifstream in(entry.path());
         for (std::string code; std::getline(in, code);)
         {
             if (code.find("u\"-") == std::string::npos) continue;
-            for (auto it = std::sregex_iterator(code.begin(), code.end(), lookup); it != std::sregex_iterator(); ++it)
+            for (auto it = std::sregex_iterator(code.begin(), code.end(), lookup);
+                 it != std::sregex_iterator(); ++it)
             {
                 const std::string name = (*it)[2];
                 ++found;

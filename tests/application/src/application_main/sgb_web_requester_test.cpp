@@ -47,13 +47,17 @@ public:
     void OnCacheFailed(const R1& r) { Add("CacheFailed " + AppNarrow(r.Arg<0>())); }
     void OnTranslation(const EVS_RecordT<Text, uint64_t, Text>& r)
     {
-        Add("Translation " + AppNarrow(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()) + " " + AppNarrow(r.Arg<2>()));
+        Add("Translation " + AppNarrow(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()) + " " +
+            AppNarrow(r.Arg<2>()));
     }
     void OnDJ(const EVS_RecordT<uint64_t, Text, Text>& r) { Add("DJ " + AppNarrow(r.Arg<1>())); }
     void OnWish(const R1& r) { Add("Wish " + AppNarrow(r.Arg<0>())); }
     void OnXP(const EVS_RecordT<>&) { Add("XP"); }
     void OnBuy(const EVS_RecordT<uint64_t>& r) { Add("Buy " + std::to_string(r.Arg<0>())); }
-    void OnTransferData(const RV& r) { Add("TransferData " + std::to_string(r.Arg<0>()) + " " + AppNarrow(r.Arg<1>())); }
+    void OnTransferData(const RV& r)
+    {
+        Add("TransferData " + std::to_string(r.Arg<0>()) + " " + AppNarrow(r.Arg<1>()));
+    }
     void OnTransferSuccess(const RV& r) { Add("TransferSuccess " + AppNarrow(r.Arg<1>())); }
     void OnCrash(const RV& r) { Add("Crash " + AppNarrow(r.Arg<1>())); }
     void OnVerify(const RV& r) { Add("Verify " + AppNarrow(r.Arg<1>())); }
@@ -114,11 +118,13 @@ protected:
         {
             AddString(m_Settings, u"webapiurl", u"");
             AddString(m_Settings, u"presencehost", u"presence.tarvo.example.org");
-            auto* hosts = static_cast<DAB_String*>(AddString(m_Settings, u"djsearchhosts", u"search.tarvo.example.org"));
+            auto* hosts = static_cast<DAB_String*>(
+                AddString(m_Settings, u"djsearchhosts", u"search.tarvo.example.org"));
             hosts->Value_SetCount(2);
             hosts->String_SetValue(u"127.0.0.1", 1);
         }
-        m_Settings->FindNode<DAB_String>(u"webapiurl")->String_SetValue(OS_ToString(port::kernel::Utf8ToUtf16(server.url(""))), 0);
+        m_Settings->FindNode<DAB_String>(u"webapiurl")
+            ->String_SetValue(OS_ToString(port::kernel::Utf8ToUtf16(server.url(""))), 0);
         m_Requester = new SGB_WebRequester();
         m_Root.Node_ChildAttach(m_Requester);
         m_Requester->_Token = u"TOK-SECRET-2";
@@ -153,7 +159,8 @@ protected:
 
 std::string CommonTail()
 {
-    return "&psessionkey=&ckey=CK-SECRET-1&client=[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+&timestamp=[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} "
+    return "&psessionkey=&ckey=CK-SECRET-1&client=[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+&timestamp=[0-9]{2}\\.[0-"
+           "9]{2}\\.[0-9]{4} "
            "[0-9]{2}:[0-9]{2}:[0-9]{2}&tzn=UTC&tzop=%2B0100&tzo=-60";
 }
 } // namespace
@@ -172,32 +179,38 @@ TEST_F(WebRequester, EndpointsSendTheirMethodPathAndParameters)
     } cases[] = {
         {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"42"); }, "/api2j/do/get_routing",
          "user_id=42" + common},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"42&group=2"); }, "/api2j/do/get_routing",
-         "user_id=42%26group%3D2" + common},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"42&group=2"); },
+         "/api2j/do/get_routing", "user_id=42%26group%3D2" + common},
         {[](SGB_WebRequester& r) { r.WebRequester_RequestConfigCache(12); }, "/api3/config_cache2",
          "type=asset&version=12" + common},
         {[](SGB_WebRequester& r) { r.WebRequester_RequestTranslation(u"u", 7, u"a b&c"); }, "/api3/translate",
          "q=a%20b%26c&target=en" + token + common},
-        {[](SGB_WebRequester& r) { r.WebRequester_SendTutorial(u"step1"); }, "/api3/tutorial", "type=step1" + token + common},
-        {[](SGB_WebRequester& r) { r.WebRequester_AddWishlistItem(5); }, "/api3/wishes_add_item", "id=5" + token + common},
-        {[](SGB_WebRequester& r) { r.WebRequester_SendAnalytics(u"x=1"); }, "/api3/analytics", "dat=x%3D1" + token + common},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestXPProgress(); }, "/api3/xp_progress", "token=TOK-SECRET-2" + common},
+        {[](SGB_WebRequester& r) { r.WebRequester_SendTutorial(u"step1"); }, "/api3/tutorial",
+         "type=step1" + token + common},
+        {[](SGB_WebRequester& r) { r.WebRequester_AddWishlistItem(5); }, "/api3/wishes_add_item",
+         "id=5" + token + common},
+        {[](SGB_WebRequester& r) { r.WebRequester_SendAnalytics(u"x=1"); }, "/api3/analytics",
+         "dat=x%3D1" + token + common},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestXPProgress(); }, "/api3/xp_progress",
+         "token=TOK-SECRET-2" + common},
         {[](SGB_WebRequester& r) { r.WebRequester_RequestItemBuy(3, 9, 1); }, "/api3/shop_buy_item",
          "id=9&curr=1" + token + common},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestTransferSignature(3, u"b\u00e4r.png", 100, u"abc"); },
+        {[](SGB_WebRequester& r)
+         { r.WebRequester_RequestTransferSignature(3, u"b\u00e4r.png", 100, u"abc"); },
          "/api3/xfer_signature", "filename=b%C3%A4r\\.png&filesize=100&filehash=abc" + token + common},
-        {[](SGB_WebRequester& r) { r.WebRequester_SendTransferSuccess(3, 8, u"p%2Bq"); }, "/api3/xfer_success",
-         "txid=8&policy=p%2Bq" + token + common},
+        {[](SGB_WebRequester& r) { r.WebRequester_SendTransferSuccess(3, 8, u"p%2Bq"); },
+         "/api3/xfer_success", "txid=8&policy=p%2Bq" + token + common},
         {[](SGB_WebRequester& r) { r.WebRequester_RequestCrashSignature(3, u"c.dmp", 10, u"h", u"1.2"); },
          "/api3/crash_signature", "filename=c\\.dmp&filesize=10&filehash=h&version=1\\.2" + token + common},
-        {[](SGB_WebRequester& r) { r.WebRequester_SendCrashInfo(u"boom", 2, u"k1", u"k2"); }, "/api3/crash_info",
+        {[](SGB_WebRequester& r) { r.WebRequester_SendCrashInfo(u"boom", 2, u"k1", u"k2"); },
+         "/api3/crash_info",
          "type=2&text=boom&fingerprint=&hardwarekey1=k1&hardwarekey2=k2" + token + common},
         {[](SGB_WebRequester& r) { r.WebRequester_VerifyTransferSuccess(3, 8, u"p"); }, "/api3/xfer_success",
          "txid=8&policy=p" + token + common + "&check=1"},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestTextureSignature(3, u"t.png", 5); }, "/api3/texture_signature",
-         "filename=t\\.png&filesize=5" + token + common},
-        {[](SGB_WebRequester& r) { r.WebRequester_SendTextureSuccess(3, 8, u"p", u"m"); }, "/api3/texture_success",
-         "txid=8&policy=p&meta=m" + token + common},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestTextureSignature(3, u"t.png", 5); },
+         "/api3/texture_signature", "filename=t\\.png&filesize=5" + token + common},
+        {[](SGB_WebRequester& r) { r.WebRequester_SendTextureSuccess(3, 8, u"p", u"m"); },
+         "/api3/texture_success", "txid=8&policy=p&meta=m" + token + common},
     };
     size_t n = 0;
     for (const auto& c : cases)
@@ -242,22 +255,22 @@ TEST_F(WebRequester, RepliesFireTheirEventAndFailuresEndTheBeat)
         const char* events;
         bool continues;
     } cases[] = {
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing", 200,
-         R"({"msg":{"presense_connection":"h.example.org:5"}})", "Address h.example.org:5", true},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing", 200,
-         R"({"msg":{"presense_connection":5}})", "AddressFailed address_not_found", false},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing", 200,
-         R"({"msg":"x"})", "AddressFailed msg_not_found", false},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing", 500, "",
-         "Address presence.tarvo.example.org:1864", false},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing", 200,
-         "not json", "AddressFailed decode_result", false},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing", 200,
-         R"({"error":1,"msg":"bad"})", "AddressFailed decode_result", false},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing", 200,
-         R"({"error":"1","msg":{"presense_connection":"a:1"}})", "Address a:1", true},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing", 200,
-         R"({"error":false,"msg":{"presense_connection":"a:2"}})", "Address a:2", true},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing",
+         200, R"({"msg":{"presense_connection":"h.example.org:5"}})", "Address h.example.org:5", true},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing",
+         200, R"({"msg":{"presense_connection":5}})", "AddressFailed address_not_found", false},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing",
+         200, R"({"msg":"x"})", "AddressFailed msg_not_found", false},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing",
+         500, "", "Address presence.tarvo.example.org:1864", false},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing",
+         200, "not json", "AddressFailed decode_result", false},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing",
+         200, R"({"error":1,"msg":"bad"})", "AddressFailed decode_result", false},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing",
+         200, R"({"error":"1","msg":{"presense_connection":"a:1"}})", "Address a:1", true},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestPresenceRouting(u"1"); }, "/api2j/do/get_routing",
+         200, R"({"error":false,"msg":{"presense_connection":"a:2"}})", "Address a:2", true},
         {[](SGB_WebRequester& r) { r.WebRequester_RequestConfigCache(1); }, "/api3/config_cache2", 200,
          R"({"msg":{"type":"ASSET","version":"12","assets":[1,2]}})", "Cache 12 2", true},
         {[](SGB_WebRequester& r) { r.WebRequester_RequestConfigCache(1); }, "/api3/config_cache2", 200,
@@ -270,28 +283,30 @@ TEST_F(WebRequester, RepliesFireTheirEventAndFailuresEndTheBeat)
          R"({"msg":{"type":"x","assets":[]}})", "CacheFailed illegal_type", false},
         {[](SGB_WebRequester& r) { r.WebRequester_RequestConfigCache(1); }, "/api3/config_cache2", 200,
          R"({"msg":{"type":"asset"}})", "CacheFailed no_data", false},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestTranslation(u"who", 7, u"x"); }, "/api3/translate", 200,
-         R"({"msg":{"translatedText":"Hallo &amp; mehr"}})", "Translation who 7 Hallo & mehr", true},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestTranslation(u"who", 7, u"x"); }, "/api3/translate", 200,
-         R"({"msg":{"translatedText":""}})", "", false},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestTranslation(u"who", 7, u"x"); }, "/api3/translate",
+         200, R"({"msg":{"translatedText":"Hallo &amp; mehr"}})", "Translation who 7 Hallo & mehr", true},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestTranslation(u"who", 7, u"x"); }, "/api3/translate",
+         200, R"({"msg":{"translatedText":""}})", "", false},
         {[](SGB_WebRequester& r) { r.WebRequester_SendTutorial(u"x"); }, "/api3/tutorial", 500, "", "", true},
-        {[](SGB_WebRequester& r) { r.WebRequester_SendAnalytics(u"x"); }, "/api3/analytics", 200, "{", "", true},
+        {[](SGB_WebRequester& r) { r.WebRequester_SendAnalytics(u"x"); }, "/api3/analytics", 200, "{", "",
+         true},
         {[](SGB_WebRequester& r) { r.WebRequester_AddWishlistItem(1); }, "/api3/wishes_add_item", 200,
          R"({"error":1})", "", false},
         {[](SGB_WebRequester& r) { r.WebRequester_RequestXPProgress(); }, "/api3/xp_progress", 200,
-         R"({"msg":{"level_curr_xp":1,"level_next_xp":2,"level_up_xp":true,"level_percent":"5"}})", "XP", true},
-        {[](SGB_WebRequester& r) { r.WebRequester_RequestTransferSignature(4, u"f", 1, u"h"); }, "/api3/xfer_signature",
-         200, R"({"error":true,"msg":{"reason":"r"}})", "TransferData 4 ", true},
-        {[](SGB_WebRequester& r) { r.WebRequester_SendTransferSuccess(4, 1, u"p"); }, "/api3/xfer_success", 200,
-         R"({"msg":{"url":"https://u"}})", "TransferSuccess https://u", true},
-        {[](SGB_WebRequester& r) { r.WebRequester_VerifyTransferSuccess(4, 1, u"p"); }, "/api3/xfer_success", 200,
-         R"({"error":1,"msg":{}})", "Verify unknown", true},
-        {[](SGB_WebRequester& r) { r.WebRequester_VerifyTransferSuccess(4, 1, u"p"); }, "/api3/xfer_success", 500, "",
-         "Verify ", true},
-        {[](SGB_WebRequester& r) { r.WebRequester_VerifyTransferSuccess(4, 1, u"p"); }, "/api3/xfer_success", 200, "{}",
-         "Verify ok", true},
-        {[](SGB_WebRequester& r) { r.WebRequester_SendCrashInfo(u"t", 1, u"a", u"b"); }, "/api3/crash_info", 200,
-         R"({"error":1})", "", false},
+         R"({"msg":{"level_curr_xp":1,"level_next_xp":2,"level_up_xp":true,"level_percent":"5"}})", "XP",
+         true},
+        {[](SGB_WebRequester& r) { r.WebRequester_RequestTransferSignature(4, u"f", 1, u"h"); },
+         "/api3/xfer_signature", 200, R"({"error":true,"msg":{"reason":"r"}})", "TransferData 4 ", true},
+        {[](SGB_WebRequester& r) { r.WebRequester_SendTransferSuccess(4, 1, u"p"); }, "/api3/xfer_success",
+         200, R"({"msg":{"url":"https://u"}})", "TransferSuccess https://u", true},
+        {[](SGB_WebRequester& r) { r.WebRequester_VerifyTransferSuccess(4, 1, u"p"); }, "/api3/xfer_success",
+         200, R"({"error":1,"msg":{}})", "Verify unknown", true},
+        {[](SGB_WebRequester& r) { r.WebRequester_VerifyTransferSuccess(4, 1, u"p"); }, "/api3/xfer_success",
+         500, "", "Verify ", true},
+        {[](SGB_WebRequester& r) { r.WebRequester_VerifyTransferSuccess(4, 1, u"p"); }, "/api3/xfer_success",
+         200, "{}", "Verify ok", true},
+        {[](SGB_WebRequester& r) { r.WebRequester_SendCrashInfo(u"t", 1, u"a", u"b"); }, "/api3/crash_info",
+         200, R"({"error":1})", "", false},
     };
     for (const auto& c : cases)
     {
@@ -312,7 +327,8 @@ TEST_F(WebRequester, RepliesFireTheirEventAndFailuresEndTheBeat)
         m_Requester->WebRequester_SendTextureSuccess(5, 1, u"p", u"m");
         ASSERT_TRUE(server.waitForRequests(3));
         const std::string first = Beat();
-        const std::string expected = std::string(c.events) + (c.continues ? (c.events[0] ? " | Buy 99" : "Buy 99") : "");
+        const std::string expected =
+            std::string(c.events) + (c.continues ? (c.events[0] ? " | Buy 99" : "Buy 99") : "");
         EXPECT_EQ(first, expected);
         if (!c.continues)
         {
@@ -332,13 +348,37 @@ TEST_F(WebRequester, RepliesFireTheirEventAndFailuresEndTheBeat)
     EXPECT_EQ(LogText().find("SECRET"), std::string::npos) << LogText();
 }
 
+TEST_F(WebRequester, EachRoutingRequestHasItsIdAndItsReplyNamesIt)
+{
+    nettest::LoopbackHttpServer server;
+    server.route("/api2j/do/get_routing",
+                 nettest::HttpReply{200, "OK", {}, R"({"msg":{"presense_connection":"a:1"}})"});
+    Start(server);
+    EXPECT_EQ(m_Requester->WebRequester_GetRoutingReplyId(), 0u);
+    const uint64_t first = m_Requester->WebRequester_RequestPresenceRouting(u"1");
+    const uint64_t second = m_Requester->WebRequester_RequestPresenceRouting(u"1");
+    EXPECT_NE(first, 0u);
+    EXPECT_GT(second, first);
+    ASSERT_TRUE(server.waitForRequests(2));
+    // A reply is handled with the id its request was sent with.
+    SGB_WebRequester::WebRequest late;
+    late.WebRequest_Reset();
+    late.requestType = SGB_WebRequester::RT_PRESENCE_ROUTING;
+    late.userValue = first;
+    late.response = Text(u"{\"msg\":{\"presense_connection\":\"b:2\"}}");
+    m_Events.clear();
+    m_Requester->WebRequester_HandleResult(late);
+    EXPECT_EQ(m_Requester->WebRequester_GetRoutingReplyId(), first);
+    EXPECT_EQ(m_Events, std::vector<std::string>{"Address b:2"});
+}
+
 TEST_F(WebRequester, DJSearchesGoOnlyToListedHttpsHosts)
 {
     nettest::LoopbackHttpServer server;
     Start(server);
-    for (const char16_t* url : {u"http://search.tarvo.example.org/q", u"https://other.example.org/q",
-                                u"https://127.0.0.1/q", u"https://localhost/q", u"https://192.168.1.2/q",
-                                u"https://169.254.1.1/q", u"file:///etc/passwd"})
+    for (const char16_t* url :
+         {u"http://search.tarvo.example.org/q", u"https://other.example.org/q", u"https://127.0.0.1/q",
+          u"https://localhost/q", u"https://192.168.1.2/q", u"https://169.254.1.1/q", u"file:///etc/passwd"})
     {
         SCOPED_TRACE(AppNarrow(url));
         m_Log->m_Lines.clear();
@@ -355,7 +395,9 @@ TEST_F(WebRequester, LogLinesMaskKeysAndTokens)
     APP_GetServices().sessionKey = [] { return Text(u"SK-SECRET-3"); };
     (void)m_Requester->WebRequester_GetCommonParameters();
     JSN_Json document;
-    EXPECT_EQ(m_Requester->WebRequester_DecodeResultString(u"SK-SECRET-3 TOK-SECRET-2 CK-SECRET-1 {", 2, document), 0);
+    EXPECT_EQ(
+        m_Requester->WebRequester_DecodeResultString(u"SK-SECRET-3 TOK-SECRET-2 CK-SECRET-1 {", 2, document),
+        0);
     EXPECT_TRUE(Logged("error decoding result (type 2): **** **** **** {")) << LogText();
     EXPECT_EQ(LogText().find("SECRET"), std::string::npos) << LogText();
 }
