@@ -36,6 +36,12 @@ std::vector<std::string>& RunPhaseArguments()
     return arguments;
 }
 
+std::u16string& RunPhaseProgramFile()
+{
+    static std::u16string file;
+    return file;
+}
+
 std::u16string RunPhaseNumber(long long value)
 {
     const std::string digits = std::to_string(value);
@@ -54,7 +60,8 @@ void RunPhaseKeepStartupMarker(OS_Windows& os)
     MOS_FileName marker = APP_GetStartupCrashMarker();
     const std::u16string name = OS_ToStd(MOS_StringTemp(marker.FileName_GetFullName()));
     if (port::kernel::Exists(name))
-        os.OS_DeleteRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+        os.OS_DeleteRegistryValue(OS_HKEY_CURRENT_USER,
+                                  MOS_StringTemp(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
                                   MOS_StringTemp(u"Tarvoland"));
     port::kernel::WriteWholeFile(name, "", 0);
 }
@@ -67,22 +74,33 @@ void RunPhaseLogScreens()
     bool first = true;
     for (const auto& m : monitors)
     {
-        if (m.primary) primary[0] = m.monitorRect[2] - m.monitorRect[0], primary[1] = m.monitorRect[3] - m.monitorRect[1];
+        if (m.primary)
+            primary[0] = m.monitorRect[2] - m.monitorRect[0],
+            primary[1] = m.monitorRect[3] - m.monitorRect[1];
         for (int i = 0; i < 4; ++i)
-            box[i] = first ? m.monitorRect[i] : (i < 2 ? std::min(box[i], m.monitorRect[i]) : std::max(box[i], m.monitorRect[i]));
+            box[i] = first
+                         ? m.monitorRect[i]
+                         : (i < 2 ? std::min(box[i], m.monitorRect[i]) : std::max(box[i], m.monitorRect[i]));
         first = false;
     }
-    RunPhaseLog(OS_LOG_INFO, u"Primary screen resolution: " + RunPhaseNumber(primary[0]) + u"x" + RunPhaseNumber(primary[1]));
+    RunPhaseLog(OS_LOG_INFO, u"Primary screen resolution: " + RunPhaseNumber(primary[0]) + u"x" +
+                                 RunPhaseNumber(primary[1]));
     const int32_t virtualSize[2] = {box[2] - box[0], box[3] - box[1]};
     if (virtualSize[0] != primary[0] || virtualSize[1] != primary[1])
-        RunPhaseLog(OS_LOG_INFO,
-                    u"Virtual screen resolution: " + RunPhaseNumber(virtualSize[0]) + u"x" + RunPhaseNumber(virtualSize[1]));
+        RunPhaseLog(OS_LOG_INFO, u"Virtual screen resolution: " + RunPhaseNumber(virtualSize[0]) + u"x" +
+                                     RunPhaseNumber(virtualSize[1]));
 }
 } // namespace
 
 void APP_SetArguments(std::vector<std::string> arguments)
 {
     RunPhaseArguments() = std::move(arguments);
+    RunPhaseProgramFile() = port::kernel::GetProgramFile();
+}
+
+const std::u16string& APP_GetProgramFile()
+{
+    return RunPhaseProgramFile();
 }
 
 const std::vector<std::string>& APP_GetArguments()
@@ -94,7 +112,9 @@ int APP_Restart()
 {
     // The program by its path: a bare name would be looked up in PATH.
     std::vector<std::string> argv;
-    argv.push_back(port::kernel::NativePath(port::kernel::GetProgramFile()));
+    // Recorded at start: after an in-place update the running file's link names the replaced one.
+    const std::u16string& recorded = RunPhaseProgramFile();
+    argv.push_back(port::kernel::NativePath(recorded.empty() ? port::kernel::GetProgramFile() : recorded));
     const std::vector<std::string>& stored = RunPhaseArguments();
     for (std::size_t i = 1; i < stored.size(); ++i) argv.push_back(stored[i]);
     const int pid = desk::StartProcess(argv);
@@ -205,7 +225,8 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     os->OS_Resource_StartupInit(1);
     for (const std::u16string& name : APP_Switch_GetUnknown(os->OS_GetCommandLine()))
     {
-        const std::u16string line = u"unknown switch ignored: " + name + u" (tarvo --help lists the switches)";
+        const std::u16string line =
+            u"unknown switch ignored: " + name + u" (tarvo --help lists the switches)";
         port::kernel::DebugOutput(port::kernel::Utf16ToUtf8(line));
         RunPhaseLog(OS_LOG_WARN, line);
     }
@@ -213,7 +234,8 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     {
         MOS_StringT<24, 1> seconds;
         seconds.StringT_SetFloat(firstSeconds);
-        RunPhaseLog(OS_LOG_TIME, u"OS_Resource_StartupInit() done. first time was: " + OS_ToStd(MOS_StringTemp(seconds)));
+        RunPhaseLog(OS_LOG_TIME,
+                    u"OS_Resource_StartupInit() done. first time was: " + OS_ToStd(MOS_StringTemp(seconds)));
     }
     if (browser) browser->Instance_InitEmbedded();
     os->OS_Info_LogOS();
@@ -241,7 +263,8 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
         quit = 1;
         stopped = 1;
     }
-    port::kernel::DeleteFile(OS_ToStd(MOS_StringTemp(APP_GetStartupCrashMarker().FileName_GetFullName())), true);
+    port::kernel::DeleteFile(OS_ToStd(MOS_StringTemp(APP_GetStartupCrashMarker().FileName_GetFullName())),
+                             true);
     if (!stopped)
     {
         try
@@ -272,7 +295,8 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     if (stopped) APP_MemoryS::MemoryS_GetInstance()->MemoryS_StopCollector();
 
     if (MOS_TerminateWhereText[0] || MOS_TerminateMessageText[0])
-        os->OS_ShowMessageBox(0, 3, MOS_StringTemp(MOS_TerminateWhereText), MOS_StringTemp(MOS_TerminateMessageText));
+        os->OS_ShowMessageBox(0, 3, MOS_StringTemp(MOS_TerminateWhereText),
+                              MOS_StringTemp(MOS_TerminateMessageText));
 
     OS_WIN32_RemoveExceptionHandler();
     os->OS_Resource_DestructAll();

@@ -50,22 +50,24 @@
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/embeds/emb_embeds.h"
-#include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_debug.h"
+#include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_navigation_user.h"
-#include "scene/sgs_debug_voxel.h"
-#include "scene/sgs_dj_battle.h"
 #include "scene/sgs_body.h"
 #include "scene/sgs_camera.h"
+#include "scene/sgs_debug_voxel.h"
+#include "scene/sgs_dj_battle.h"
 #include "scene/sgs_grid.h"
-#include "scene/sgs_quiz_show.h"
 #include "scene/sgs_member.h"
+#include "scene/sgs_quiz_show.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "web/sgs_quiz_browser.h"
 #include "windows/notifications/sgs_drag_label.h"
+#include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_balloon_menu.h"
 #include "windows/sgs_buddy_menu.h"
@@ -76,7 +78,6 @@
 #include "windows/sgs_generic_menu.h"
 #include "windows/sgs_image_viewer.h"
 #include "windows/sgs_label.h"
-#include "web/sgs_quiz_browser.h"
 #include "windows/sgs_menu.h"
 #include "windows/sgs_message_box.h"
 #include "windows/sgs_object_info_label.h"
@@ -167,6 +168,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_RoomLogin>();
     Factory_RegisterClass<SGS_ChatScene>();
     Factory_RegisterClass<SGS_MessageBox>();
+    Factory_RegisterClass<SGS_Update>();
     Factory_RegisterClass<SGS_AvatarMenu>();
     Factory_RegisterClass<SGS_BuddyMenu>();
     Factory_RegisterClass<SGS_ChatSceneBuddyMenu>();
