@@ -27,7 +27,8 @@ struct FuzzUpdateWorld
         root->Node_ChildAttach(connection);
         auto* key = static_cast<DAB_String*>(factory.Node_Create(u"dab_string", u"updatekey", 1));
         key->Value_SetCount(1);
-        key->String_SetValue(MOS_StringTemp(FuzzWiden(update_test::kPublicKeyHex)), 0);
+        const std::u16string hex = FuzzWiden(update_test::kPublicKeyHex);
+        key->String_SetValue(MOS_StringTemp(hex.data(), int32_t(hex.size())), 0);
         connection->Node_ChildAttach(key);
         update = static_cast<SGS_Update*>(factory.Node_Create(u"SGS_Update", u"updatelogic", 1));
         root->Node_ChildAttach(update);
