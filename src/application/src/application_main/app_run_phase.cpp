@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 namespace desk = port::desktop;
 
@@ -34,6 +35,13 @@ std::vector<std::string>& RunPhaseArguments()
 {
     static std::vector<std::string> arguments;
     return arguments;
+}
+
+// The program started by the restart of the end phase; 0 when none.
+int& RunPhaseRestarted()
+{
+    static int pid = 0;
+    return pid;
 }
 
 std::u16string& RunPhaseProgramFile()
@@ -158,7 +166,7 @@ int32_t APP_RunPhase(int32_t phase)
         APP_MemoryS::MemoryS_GetInstance()->MemoryS_StopCollector();
         app->App_End();
         delete app;
-        if (restart) APP_Restart();
+        if (restart) RunPhaseRestarted() = std::max(APP_Restart(), 0);
         return 1;
     }
     default:
@@ -303,5 +311,8 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     if (browser) browser->Instance_Shutdown();
     if (OS_IsLogFileActiveStatic()) MOS_LogWriteString(MOS_StringT<24, 1>(MOS_StringTemp(u"Done.")));
     delete os;
+    // A restarted program takes over: whatever started this one waits on it and its exit code.
+    if (const int restarted = std::exchange(RunPhaseRestarted(), 0); restarted > 0)
+        return desk::WaitForProcess(restarted);
     return APP_ExitCode;
 }
