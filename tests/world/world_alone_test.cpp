@@ -1,17 +1,22 @@
 // The local world on its own: its services, its log, its end and its run pack.
 #include "world_run.h"
 
-#include "files/mos_pack_file.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
+#include "files/mos_pack_file.h"
+#include "port/kernel/kernel_bundle.h"
 #include "port/kernel/kernel_files.h"
-#include "render/dre_texture_resources.h"
+#include "port/kernel/kernel_signature.h"
 #include "protocol/anw_protocol_line.h"
+#include "render/dre_texture_resources.h"
 #include "support/protocol_test_server.h"
+#include "support/update_test_key.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace
@@ -53,7 +58,8 @@ TEST(WorldAlone, ServesItsServicesLogsWithoutSecretsAndEndsOnSigterm)
     EXPECT_EQ(routing["msg"]["presense_connection"], a.presence);
 
     // A face's picture is served below whatever cache folder the client puts in front of it.
-    const std::string head = HttpGet(WorldPort(a.assets), "/\\tmp\\run\\Cache/face/worldface/head.png?nocache=7");
+    const std::string head =
+        HttpGet(WorldPort(a.assets), "/\\tmp\\run\\Cache/face/worldface/head.png?nocache=7");
     EXPECT_EQ(head.compare(0, 4, "\x89PNG"), 0) << head.size();
     EXPECT_EQ(HttpGet(WorldPort(a.assets), "/face/worldface/head.png"), head);
 
@@ -98,8 +104,9 @@ TEST(WorldAlone, ASecondWorldOnTakenPortsEndsWithItsMessage)
     ASSERT_TRUE(first.Start());
     ASSERT_TRUE(first.WaitReady()) << first.Read("world.err");
     const WorldAddresses& a = first.Addresses();
-    const std::string ports = std::to_string(WorldPort(a.web)) + "," + std::to_string(WorldPort(a.presence)) + "," +
-                              std::to_string(WorldPort(a.room)) + "," + std::to_string(WorldPort(a.assets));
+    const std::string ports = std::to_string(WorldPort(a.web)) + "," + std::to_string(WorldPort(a.presence)) +
+                              "," + std::to_string(WorldPort(a.room)) + "," +
+                              std::to_string(WorldPort(a.assets));
     WorldRun second;
     ASSERT_TRUE(second.Start({"--ports", ports}));
     EXPECT_EQ(second.Child().Wait(10), 1);
@@ -116,7 +123,8 @@ TEST(WorldAlone, TheRunPackPointsTheClientAtTheWorldAndLeavesTheWorldOut)
     ASSERT_TRUE(world.Start());
     ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
     ASSERT_EQ(world.Pack(), 0) << world.Read("pack.err");
-    auto* depot = new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(world.Path("data.big"))), 0x22);
+    auto* depot =
+        new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(world.Path("data.big"))), 0x22);
     ASSERT_TRUE(depot->Depot_IsOpen());
     ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
     EXPECT_TRUE(MOS_PackFile::GetInstance().PackFile_Contains(MOS_FileName("dab-tarvo.des~"), depot));
@@ -148,7 +156,8 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
                              "worldling\\skin-tone.png", "worldling\\skeleton.txt"})
     {
         std::vector<uint8_t> content;
-        if (MOS_File::File_ReadContent(MOS_FileName(name), content)) out[name] = std::string(content.begin(), content.end());
+        if (MOS_File::File_ReadContent(MOS_FileName(name), content))
+            out[name] = std::string(content.begin(), content.end());
     }
     if (skinResolved)
     {
@@ -156,8 +165,8 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
         resources.m_BaseFolder = MOS_StringT<24, 1>(u"worldling\\");
         resources.m_NamesToReject = DRE_TextureResources::GetStaticNamesToReject();
         MOS_FileName found;
-        *skinResolved = DRE_TextureResources::TextureResources_Resolve(
-            MOS_FileName(kWorldSkinPicture), found, &resources);
+        *skinResolved = DRE_TextureResources::TextureResources_Resolve(MOS_FileName(kWorldSkinPicture), found,
+                                                                       &resources);
     }
     MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
     return out;
@@ -168,12 +177,14 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
 {
     WorldAssetFiles files;
     std::string error;
-    ASSERT_TRUE(World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, files, error)) << error;
+    ASSERT_TRUE(
+        World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, files, error))
+        << error;
     // The paths the asset loader of a client in the world's room asks.
-    for (const char* path : {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
-                             "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc",
-                             "/animation/worldling-idle.rar", "/visual/dds/worldfloor.pakc",
-                             "/visual/dds/worldhead.pakc", "/face/worldface/head.png"})
+    for (const char* path :
+         {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
+          "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc", "/animation/worldling-idle.rar",
+          "/visual/dds/worldfloor.pakc", "/visual/dds/worldhead.pakc", "/face/worldface/head.png"})
         EXPECT_TRUE(files.count(path)) << path;
     WorldRun scratch;
     int32_t skinResolved = -1;
@@ -208,4 +219,49 @@ TEST(WorldAssets, ABadSkeletonLineIsAnErrorThatNamesTheFile)
     EXPECT_FALSE(World_BuildAssets(scratch.Folder() + "/assets", kWorldSkinColour, files, error));
     EXPECT_NE(error.find("skeleton.txt"), std::string::npos) << error;
     EXPECT_NE(error.find("spine up"), std::string::npos) << error;
+}
+
+TEST(WorldUpdate, TheVersionFileIsSignedWithTheTestKeyAndNamesTheBundleByItsDigest)
+{
+    WorldRun scratch;
+    const std::filesystem::path folder = std::filesystem::path(scratch.Folder()) / "bundle";
+    std::filesystem::create_directories(folder / "gui");
+    std::ofstream(folder / "tarvo") << "#!/bin/sh\n";
+    std::filesystem::permissions(folder / "tarvo", std::filesystem::perms(0755));
+    std::ofstream(folder / "gui" / "a.usi") << "layout";
+    std::string bundle, error;
+    ASSERT_TRUE(World_PackBundle(folder.string(), bundle, error)) << error;
+    const std::string archive = (std::filesystem::path(scratch.Folder()) / "bundle.tar.gz").string();
+    std::ofstream(archive, std::ios::binary) << bundle;
+    std::filesystem::create_directories(std::filesystem::path(scratch.Folder()) / "out");
+    std::vector<std::u16string> names;
+    EXPECT_EQ(port::kernel::ExtractBundle(port::kernel::ProgramPath(archive),
+                                          port::kernel::ProgramPath(scratch.Folder() + "/out"), {}, &names),
+              port::kernel::kArchiveSuccess);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"gui\\a.usi", u"tarvo"}));
+
+    WorldUpdate update;
+    update.paths = {{"path_texture", "http://t/"}};
+    const std::string file = World_VersionFile(update, "0.2.0.0", bundle);
+    const auto digest =
+        port::kernel::Sha256(std::span(reinterpret_cast<const uint8_t*>(bundle.data()), bundle.size()));
+    EXPECT_NE(file.find("sha256_full1 = \"" + update_test::ToHex(digest.data(), digest.size()) + "\""),
+              std::string::npos);
+    EXPECT_NE(file.find("url_update1 = \"updates/bundle.tar.gz\""), std::string::npos);
+    EXPECT_NE(file.find("min_version_64 = \"0.2.0.0\""), std::string::npos);
+    EXPECT_NE(file.find("path_texture = \"http://t/\""), std::string::npos);
+    // Without a bundle or paths the file holds the versions alone.
+    EXPECT_EQ(World_VersionFile({}, "0.1.0.0", ""),
+              "[version]\n{\ntarvo_version = \"0.1.0.0\"\nmin_version = "
+              "\"0.1.0.0\"\ntarvo_version_64 = \"0.1.0.0\"\nmin_version_64 = "
+              "\"0.1.0.0\"\n}\n");
+    const auto key = update_test::FromHex(update_test::kPublicKeyHex);
+    const std::span message(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    for (bool bad : {false, true})
+    {
+        std::string signature = World_SignatureFile(file, bad);
+        ASSERT_EQ(signature.size(), 129u);
+        EXPECT_EQ(port::kernel::VerifyEd25519(key, message, update_test::FromHex(signature.substr(0, 128))),
+                  !bad);
+    }
 }
