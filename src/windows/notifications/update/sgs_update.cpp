@@ -191,6 +191,7 @@ void SGS_Update::Update_Check(int32_t force)
 {
     m_Result = UPDATE_PENDING;
     m_DownloadAddress = Text();
+    m_Digest = {};
     m_VersionFileHandler.Handler_DisconnectAll();
     m_SignatureFileHandler.Handler_DisconnectAll();
     m_Pending &= ~(PENDING_VERSION | PENDING_SIGNATURE);
