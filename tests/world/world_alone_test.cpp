@@ -1,14 +1,14 @@
 // The local world on its own: its services, its log, its end and its run pack.
 #include "world_run.h"
 
+#include "files/mos_pack_file.h"
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
-#include "files/mos_pack_file.h"
 #include "port/kernel/kernel_bundle.h"
 #include "port/kernel/kernel_files.h"
 #include "port/kernel/kernel_signature.h"
-#include "protocol/anw_protocol_line.h"
 #include "render/dre_texture_resources.h"
+#include "protocol/anw_protocol_line.h"
 #include "support/protocol_test_server.h"
 #include "support/update_test_key.h"
 
@@ -58,8 +58,7 @@ TEST(WorldAlone, ServesItsServicesLogsWithoutSecretsAndEndsOnSigterm)
     EXPECT_EQ(routing["msg"]["presense_connection"], a.presence);
 
     // A face's picture is served below whatever cache folder the client puts in front of it.
-    const std::string head =
-        HttpGet(WorldPort(a.assets), "/\\tmp\\run\\Cache/face/worldface/head.png?nocache=7");
+    const std::string head = HttpGet(WorldPort(a.assets), "/\\tmp\\run\\Cache/face/worldface/head.png?nocache=7");
     EXPECT_EQ(head.compare(0, 4, "\x89PNG"), 0) << head.size();
     EXPECT_EQ(HttpGet(WorldPort(a.assets), "/face/worldface/head.png"), head);
 
@@ -104,9 +103,8 @@ TEST(WorldAlone, ASecondWorldOnTakenPortsEndsWithItsMessage)
     ASSERT_TRUE(first.Start());
     ASSERT_TRUE(first.WaitReady()) << first.Read("world.err");
     const WorldAddresses& a = first.Addresses();
-    const std::string ports = std::to_string(WorldPort(a.web)) + "," + std::to_string(WorldPort(a.presence)) +
-                              "," + std::to_string(WorldPort(a.room)) + "," +
-                              std::to_string(WorldPort(a.assets));
+    const std::string ports = std::to_string(WorldPort(a.web)) + "," + std::to_string(WorldPort(a.presence)) + "," +
+                              std::to_string(WorldPort(a.room)) + "," + std::to_string(WorldPort(a.assets));
     WorldRun second;
     ASSERT_TRUE(second.Start({"--ports", ports}));
     EXPECT_EQ(second.Child().Wait(10), 1);
@@ -123,8 +121,7 @@ TEST(WorldAlone, TheRunPackPointsTheClientAtTheWorldAndLeavesTheWorldOut)
     ASSERT_TRUE(world.Start());
     ASSERT_TRUE(world.WaitReady()) << world.Read("world.err");
     ASSERT_EQ(world.Pack(), 0) << world.Read("pack.err");
-    auto* depot =
-        new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(world.Path("data.big"))), 0x22);
+    auto* depot = new MOS_PackFile::Depot(OS_ToFileName(port::kernel::ProgramPath(world.Path("data.big"))), 0x22);
     ASSERT_TRUE(depot->Depot_IsOpen());
     ASSERT_TRUE(MOS_PackFile::GetInstance().PackFile_AddDepot(depot));
     EXPECT_TRUE(MOS_PackFile::GetInstance().PackFile_Contains(MOS_FileName("dab-tarvo.des~"), depot));
@@ -156,8 +153,7 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
                              "worldling\\skin-tone.png", "worldling\\skeleton.txt"})
     {
         std::vector<uint8_t> content;
-        if (MOS_File::File_ReadContent(MOS_FileName(name), content))
-            out[name] = std::string(content.begin(), content.end());
+        if (MOS_File::File_ReadContent(MOS_FileName(name), content)) out[name] = std::string(content.begin(), content.end());
     }
     if (skinResolved)
     {
@@ -165,8 +161,8 @@ std::map<std::string, std::string> DepotFiles(const std::string& bytes, const st
         resources.m_BaseFolder = MOS_StringT<24, 1>(u"worldling\\");
         resources.m_NamesToReject = DRE_TextureResources::GetStaticNamesToReject();
         MOS_FileName found;
-        *skinResolved = DRE_TextureResources::TextureResources_Resolve(MOS_FileName(kWorldSkinPicture), found,
-                                                                       &resources);
+        *skinResolved = DRE_TextureResources::TextureResources_Resolve(
+            MOS_FileName(kWorldSkinPicture), found, &resources);
     }
     MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
     return out;
@@ -177,14 +173,12 @@ TEST(WorldAssets, TheHostServesEveryPathTheClientAsksAndTheAvatarDepotHoldsItsBu
 {
     WorldAssetFiles files;
     std::string error;
-    ASSERT_TRUE(
-        World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, files, error))
-        << error;
+    ASSERT_TRUE(World_BuildAssets(WorldRun::SourcePath("content/world/assets"), kWorldSkinColour, files, error)) << error;
     // The paths the asset loader of a client in the world's room asks.
-    for (const char* path :
-         {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
-          "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc", "/animation/worldling-idle.rar",
-          "/visual/dds/worldfloor.pakc", "/visual/dds/worldhead.pakc", "/face/worldface/head.png"})
+    for (const char* path : {"/files/shadow-setup.des", "/avatar/dds/worldling.pakc", "/face/worldface.pakc",
+                             "/animation/worldling-idle.pakc", "/animation/worldling-walk.pakc",
+                             "/animation/worldling-idle.rar", "/visual/dds/worldfloor.pakc",
+                             "/visual/dds/worldhead.pakc", "/face/worldface/head.png"})
         EXPECT_TRUE(files.count(path)) << path;
     WorldRun scratch;
     int32_t skinResolved = -1;

@@ -15,17 +15,17 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <set>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <poll.h>
 #include <random>
-#include <set>
-#include <unistd.h>
 
 namespace
 {
@@ -114,23 +114,21 @@ protected:
     void afterReplies(const prototest::ClientLine& line) override
     {
         if (resident_ && line.command == "beha") return showResident(line);
-        if (!resident_ || line.command != "api" || line.args.size() < 3 || line.args[1] != "chat_scene_send")
-            return;
+        if (!resident_ || line.command != "api" || line.args.size() < 3 || line.args[1] != "chat_scene_send") return;
         const nlohmann::json body = nlohmann::json::parse(prototest::Unquote(line.args[2]), nullptr, false);
         const int32_t from = userOf(line.connection);
         if (!body.is_object() || from == 0 || from == resident_) return;
         const auto toid = body.find("toid");
         const auto text = body.find("data");
-        if ((toid != body.end() && !(toid->is_number_integer() && toid->get<int64_t>() == 0)) ||
-            text == body.end() || !text->is_string())
+        if ((toid != body.end() && !(toid->is_number_integer() && toid->get<int64_t>() == 0)) || text == body.end() ||
+            !text->is_string())
             return;
         worldtest::User sender;
         if (!world_.user(from, sender)) return;
         const std::string hello = "hello " + (sender.dname.empty() ? sender.name : sender.dname);
         // The answer has the form of the line: a text object when it was one, else plain text.
         const nlohmann::json data = nlohmann::json::parse(text->get<std::string>(), nullptr, false);
-        userSays(resident_,
-                 data.is_object() && data.contains("t") ? nlohmann::json{{"t", hello}}.dump() : hello);
+        userSays(resident_, data.is_object() && data.contains("t") ? nlohmann::json{{"t", hello}}.dump() : hello);
     }
 
 private:
@@ -143,9 +141,8 @@ private:
         const size_t scene = line.message.find("|0,0,");
         if (scene == std::string::npos) return;
         const size_t end = line.message.find('|', scene + 5);
-        userBehaves(resident_,
-                    line.message.substr(scene, end == std::string::npos ? std::string::npos : end - scene) +
-                        "|1,0,UserIdle");
+        userBehaves(resident_, line.message.substr(scene, end == std::string::npos ? std::string::npos : end - scene) +
+                                   "|1,0,UserIdle");
     }
 
     worldtest::World& world_;
@@ -163,13 +160,11 @@ std::string ReadFile(const std::string& path)
 void LogRequests(nettest::LoopbackHttpServer& server, const char* service, size_t& seen, WorldLog& log)
 {
     const std::vector<nettest::HttpRequestRecord> requests = server.requests();
-    for (; seen < requests.size(); ++seen)
-        log.write(service, 0, '<', requests[seen].method + " " + requests[seen].target);
+    for (; seen < requests.size(); ++seen) log.write(service, 0, '<', requests[seen].method + " " + requests[seen].target);
 }
 
 // Logs the refused client lines (bad tag, falling sequence number) that came since the last call.
-void LogRefusals(prototest::ProtocolTestServer& server, const std::string& service, size_t& seen,
-                 WorldLog& log)
+void LogRefusals(prototest::ProtocolTestServer& server, const std::string& service, size_t& seen, WorldLog& log)
 {
     const std::vector<std::string> errors = server.errors();
     for (; seen < errors.size(); ++seen) log.write(service, 0, '!', "refused: " + errors[seen]);
@@ -177,24 +172,20 @@ void LogRefusals(prototest::ProtocolTestServer& server, const std::string& servi
 
 int64_t NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
 int Usage()
 {
-    std::fprintf(
-        stderr, "usage: world [--world <folder>] [--ports <web>,<presence>,<room>,<assets>] [--ready <file>] "
-                "[--log <file>]\n             [--latest <a.b.c.d>] [--minimum <a.b.c.d>] [--bundle <folder>] "
-                "[--then-latest <a.b.c.d>] [--path path_<kind>=<folder>] [--bad-signature]\n       world "
-                "--pack <folder> --ready <file> [--content <folder>] "
-                "[--generated <folder>]\n");
+    std::fprintf(stderr, "usage: world [--world <folder>] [--ports <web>,<presence>,<room>,<assets>] [--ready <file>] "
+                         "[--log <file>]\n             [--latest <a.b.c.d>] [--minimum <a.b.c.d>] [--bundle <folder>] "
+                         "[--then-latest <a.b.c.d>] [--path path_<kind>=<folder>] [--bad-signature]\n       world --pack <folder> --ready <file> [--content <folder>] "
+                         "[--generated <folder>]\n");
     return 2;
 }
 
-int Pack(const std::string& folder, const std::string& ready, const std::string& content,
-         const std::string& generated)
+int Pack(const std::string& folder, const std::string& ready, const std::string& content, const std::string& generated)
 {
     WorldAddresses addresses;
     if (!World_ReadReady(ReadFile(ready), addresses))
@@ -215,8 +206,7 @@ int Pack(const std::string& folder, const std::string& ready, const std::string&
 int main(int argc, char** argv)
 {
     std::string worldFolder = TARVO_SOURCE_DIR "/content/world", ready = "world.ready", log = "world.log";
-    std::string pack, content = TARVO_SOURCE_DIR "/content",
-                      generated = TARVO_BINARY_DIR "/content-generated";
+    std::string pack, content = TARVO_SOURCE_DIR "/content", generated = TARVO_BINARY_DIR "/content-generated";
     uint16_t ports[4] = {0, 0, 0, 0};
     WorldUpdate update;
     for (int i = 1; i < argc; ++i)
@@ -297,9 +287,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "world: cannot make the stop pipe\n");
         return 1;
     }
-    struct sigaction stop
-    {
-    };
+    struct sigaction stop{};
     stop.sa_handler = OnStopSignal;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTERM, &stop, nullptr);
@@ -325,8 +313,8 @@ int main(int argc, char** argv)
     {
         const int32_t id = description.rooms[i].room.id;
         const uint16_t port = i == 0 ? ports[2] : 0;
-        rooms.push_back(std::make_unique<WorldRoomServer>(
-            world, id, port, description.residentRoom == id ? description.residentUser : 0));
+        rooms.push_back(std::make_unique<WorldRoomServer>(world, id, port,
+                                                          description.residentRoom == id ? description.residentUser : 0));
         if (!rooms.back()->ok()) return taken("room", port);
         world.setRoomServer(id, rooms.back()->address());
     }
@@ -349,10 +337,7 @@ int main(int argc, char** argv)
     prototest::ServePresenceRouting(web, presence.address());
     nettest::HttpReply config;
     config.headers.emplace_back("Content-Type", "application/json");
-    config.body =
-        nlohmann::json{{"error", false},
-                       {"msg", {{"type", "asset"}, {"version", "1"}, {"assets", nlohmann::json::array()}}}}
-            .dump();
+    config.body = nlohmann::json{{"error", false}, {"msg", {{"type", "asset"}, {"version", "1"}, {"assets", nlohmann::json::array()}}}}.dump();
     web.route("/api3/config_cache2", config);
     // The asset host serves the depots, animations and files built from the world's assets.
     WorldAssetFiles assetFiles;
@@ -389,8 +374,8 @@ int main(int argc, char** argv)
     serveVersion(update.latest.empty() ? std::string(TARVO_PROJECT_VERSION) : update.latest);
     bool announcedThen = update.thenLatest.empty() || bundle.empty();
 
-    WorldAddresses addresses{"127.0.0.1:" + std::to_string(web.port()), presence.address(),
-                             rooms.front()->address(), "127.0.0.1:" + std::to_string(assets.port())};
+    WorldAddresses addresses{"127.0.0.1:" + std::to_string(web.port()), presence.address(), rooms.front()->address(),
+                             "127.0.0.1:" + std::to_string(assets.port())};
     {
         const std::string temporary = ready + ".tmp";
         std::ofstream out(temporary, std::ios::trunc);
@@ -418,6 +403,7 @@ int main(int argc, char** argv)
         LogRequests(web, "web", webSeen, worldLog);
         const size_t assetsBefore = assetsSeen;
         LogRequests(assets, "assets", assetsSeen, worldLog);
+        // Once the bundle was served the next version is announced.
         if (!announcedThen)
         {
             const std::vector<nettest::HttpRequestRecord> requests = assets.requests();
@@ -430,8 +416,7 @@ int main(int argc, char** argv)
         }
         LogRefusals(presence, "presence", presenceSeen, worldLog);
         for (size_t i = 0; i < rooms.size(); ++i)
-            LogRefusals(*rooms[i], "room" + std::to_string(description.rooms[i].room.id), roomSeen[i],
-                        worldLog);
+            LogRefusals(*rooms[i], "room" + std::to_string(description.rooms[i].room.id), roomSeen[i], worldLog);
         if (stopped) break;
     }
     std::printf("world: stopped\n");

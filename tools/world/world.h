@@ -56,8 +56,8 @@ bool World_SetDesValues(std::string& text, std::string_view path, const std::vec
 // Writes <folder>/data.big: content (without its "world" folder) and generated packed as the build
 // packs them, with the connection settings, the asset hosts and the remote folders pointing at the
 // world. False with a message on failure.
-bool World_WritePack(const WorldAddresses& addresses, const std::string& content,
-                     const std::string& generated, const std::string& folder, std::string& error);
+bool World_WritePack(const WorldAddresses& addresses, const std::string& content, const std::string& generated,
+                     const std::string& folder, std::string& error);
 
 // The avatar's skin colour: nothing else in the world shows it.
 inline constexpr std::array<uint8_t, 3> kWorldSkinColour{230, 40, 200};

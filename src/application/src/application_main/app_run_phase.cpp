@@ -68,8 +68,7 @@ void RunPhaseKeepStartupMarker(OS_Windows& os)
     MOS_FileName marker = APP_GetStartupCrashMarker();
     const std::u16string name = OS_ToStd(MOS_StringTemp(marker.FileName_GetFullName()));
     if (port::kernel::Exists(name))
-        os.OS_DeleteRegistryValue(OS_HKEY_CURRENT_USER,
-                                  MOS_StringTemp(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+        os.OS_DeleteRegistryValue(OS_HKEY_CURRENT_USER, MOS_StringTemp(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
                                   MOS_StringTemp(u"Tarvoland"));
     port::kernel::WriteWholeFile(name, "", 0);
 }
@@ -82,21 +81,16 @@ void RunPhaseLogScreens()
     bool first = true;
     for (const auto& m : monitors)
     {
-        if (m.primary)
-            primary[0] = m.monitorRect[2] - m.monitorRect[0],
-            primary[1] = m.monitorRect[3] - m.monitorRect[1];
+        if (m.primary) primary[0] = m.monitorRect[2] - m.monitorRect[0], primary[1] = m.monitorRect[3] - m.monitorRect[1];
         for (int i = 0; i < 4; ++i)
-            box[i] = first
-                         ? m.monitorRect[i]
-                         : (i < 2 ? std::min(box[i], m.monitorRect[i]) : std::max(box[i], m.monitorRect[i]));
+            box[i] = first ? m.monitorRect[i] : (i < 2 ? std::min(box[i], m.monitorRect[i]) : std::max(box[i], m.monitorRect[i]));
         first = false;
     }
-    RunPhaseLog(OS_LOG_INFO, u"Primary screen resolution: " + RunPhaseNumber(primary[0]) + u"x" +
-                                 RunPhaseNumber(primary[1]));
+    RunPhaseLog(OS_LOG_INFO, u"Primary screen resolution: " + RunPhaseNumber(primary[0]) + u"x" + RunPhaseNumber(primary[1]));
     const int32_t virtualSize[2] = {box[2] - box[0], box[3] - box[1]};
     if (virtualSize[0] != primary[0] || virtualSize[1] != primary[1])
-        RunPhaseLog(OS_LOG_INFO, u"Virtual screen resolution: " + RunPhaseNumber(virtualSize[0]) + u"x" +
-                                     RunPhaseNumber(virtualSize[1]));
+        RunPhaseLog(OS_LOG_INFO,
+                    u"Virtual screen resolution: " + RunPhaseNumber(virtualSize[0]) + u"x" + RunPhaseNumber(virtualSize[1]));
 }
 } // namespace
 
@@ -233,8 +227,7 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     os->OS_Resource_StartupInit(1);
     for (const std::u16string& name : APP_Switch_GetUnknown(os->OS_GetCommandLine()))
     {
-        const std::u16string line =
-            u"unknown switch ignored: " + name + u" (tarvo --help lists the switches)";
+        const std::u16string line = u"unknown switch ignored: " + name + u" (tarvo --help lists the switches)";
         port::kernel::DebugOutput(port::kernel::Utf16ToUtf8(line));
         RunPhaseLog(OS_LOG_WARN, line);
     }
@@ -242,8 +235,7 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     {
         MOS_StringT<24, 1> seconds;
         seconds.StringT_SetFloat(firstSeconds);
-        RunPhaseLog(OS_LOG_TIME,
-                    u"OS_Resource_StartupInit() done. first time was: " + OS_ToStd(MOS_StringTemp(seconds)));
+        RunPhaseLog(OS_LOG_TIME, u"OS_Resource_StartupInit() done. first time was: " + OS_ToStd(MOS_StringTemp(seconds)));
     }
     if (browser) browser->Instance_InitEmbedded();
     os->OS_Info_LogOS();
@@ -271,8 +263,7 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
         quit = 1;
         stopped = 1;
     }
-    port::kernel::DeleteFile(OS_ToStd(MOS_StringTemp(APP_GetStartupCrashMarker().FileName_GetFullName())),
-                             true);
+    port::kernel::DeleteFile(OS_ToStd(MOS_StringTemp(APP_GetStartupCrashMarker().FileName_GetFullName())), true);
     if (!stopped)
     {
         try
@@ -303,8 +294,7 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     if (stopped) APP_MemoryS::MemoryS_GetInstance()->MemoryS_StopCollector();
 
     if (MOS_TerminateWhereText[0] || MOS_TerminateMessageText[0])
-        os->OS_ShowMessageBox(0, 3, MOS_StringTemp(MOS_TerminateWhereText),
-                              MOS_StringTemp(MOS_TerminateMessageText));
+        os->OS_ShowMessageBox(0, 3, MOS_StringTemp(MOS_TerminateWhereText), MOS_StringTemp(MOS_TerminateMessageText));
 
     OS_WIN32_RemoveExceptionHandler();
     os->OS_Resource_DestructAll();

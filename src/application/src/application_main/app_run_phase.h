@@ -37,7 +37,8 @@ const std::vector<std::string>& APP_GetArguments();
 // The program file recorded with the arguments (program form); empty before.
 const std::u16string& APP_GetProgramFile();
 // Starts the program again: the recorded program file, then the stored arguments after the first,
-// each one argument. The process id, or -1 (logged).
+// each one argument. The process id, or -1 (logged). The entry then waits for it and ends with its
+// exit code.
 int APP_Restart();
 
 // The whole entry; its result is the process's exit code. runPhase runs the phases (tests wrap

@@ -1,10 +1,5 @@
 #include "application/src/application_main/sgb_application_controller.h"
 
-#include "applets/sgx_animation_interface.h"
-#include "applets/sgx_applet_controller.h"
-#include "applets/sgx_chat_scene.h"
-#include "applets/sgx_presence_chat.h"
-#include "applets/sgx_tarvo.h"
 #include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_sample.h"
@@ -16,6 +11,11 @@
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
+#include "applets/sgx_animation_interface.h"
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_chat_scene.h"
+#include "applets/sgx_presence_chat.h"
+#include "applets/sgx_tarvo.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
@@ -76,8 +76,7 @@ DAB_DataBase* AppControllerDataBase(DAB_Node* node)
 void AppControllerDelete(DAB_Node* node)
 {
     if (!node) return;
-    if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
-        factory->Factory_DeleteNode(&node, 0, 0);
+    if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner())) factory->Factory_DeleteNode(&node, 0, 0);
 }
 
 // A text of the connection settings; empty when missing.
@@ -86,8 +85,7 @@ SGB_ApplicationController::Text AppControllerConnectionSetting(DAB_Node* node, c
     DAB_DataBase* dataBase = AppControllerDataBase(node);
     DAB_Node* root = dataBase ? dataBase->DataBase_GetRoot() : nullptr;
     const auto* setting = root ? root->FindNode<DAB_String>(MOS_StringTemp(path)) : nullptr;
-    return setting ? SGB_ApplicationController::Text(setting->String_GetValue(0))
-                   : SGB_ApplicationController::Text();
+    return setting ? SGB_ApplicationController::Text(setting->String_GetValue(0)) : SGB_ApplicationController::Text();
 }
 
 // Every row of the string setting at the path of the program's database; empty when there is none.
@@ -108,8 +106,7 @@ SGB_ApplicationController::SGB_ApplicationController()
     if (MOS_CheckFlag && g_ApplicationController)
     {
         MOS_CheckFlag = 0;
-        MOS_Terminate("SGB_ApplicationController::SGB_ApplicationController()",
-                      "more than one controller created");
+        MOS_Terminate("SGB_ApplicationController::SGB_ApplicationController()", "more than one controller created");
     }
     GetStaticClass()->Class_IncreaseInstanceCount();
     g_ApplicationController = this;
@@ -137,8 +134,7 @@ SGB_ApplicationController* SGB_ApplicationController::GetInstance()
 void SGB_ApplicationController::Warn(const char* method, const MOS_StringTemp& text)
 {
     RTTI_Class* cls = GetClass();
-    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls))
-        cls->Class_Log(RTTI_Class::LOG_WARN, method, text);
+    if (cls->Class_IsLogEnabled(RTTI_Class::LOG_WARN, cls)) cls->Class_Log(RTTI_Class::LOG_WARN, method, text);
 }
 
 // ---- start-up and end ----
@@ -152,10 +148,8 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     DAB_DataBase* dataBase = AppControllerDataBase(this);
     int32_t result = 0;
     DAB_Node* options =
-        dataBase ? dataBase->DataBase_ReadNodeFromString(u"data.template.options", u"options", &result)
-                 : nullptr;
-    if (options && RTTI_IsKindOf(options, SGD_Options::GetStaticClass()))
-        m_Options.PathReference_SetTarget(options);
+        dataBase ? dataBase->DataBase_ReadNodeFromString(u"data.template.options", u"options", &result) : nullptr;
+    if (options && RTTI_IsKindOf(options, SGD_Options::GetStaticClass())) m_Options.PathReference_SetTarget(options);
     if (options) Node_ChildAttach(options);
 
     DAB_Node* root = dataBase ? dataBase->DataBase_GetRoot() : nullptr;
@@ -272,22 +266,18 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (m_HeartBeat) m_HeartBeat->HeartBeat_RemoveNode(this);
     m_HeartBeat = nullptr;
 
-    if (SGA_AssetController* asset = ApplicationController_GetAssetController())
-        asset->AssetController_Shutdown();
+    if (SGA_AssetController* asset = ApplicationController_GetAssetController()) asset->AssetController_Shutdown();
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->WebRequester_Stop();
-    if (SGX_AppletController* applets = ApplicationController_GetAppletController())
-        applets->AppletController_End();
+    if (SGX_AppletController* applets = ApplicationController_GetAppletController()) applets->AppletController_End();
 
     APP_Services& services = APP_GetServices();
     SGA_AssetServices& assets = SGA_GetAssetServices();
     if (services.options == ApplicationController_GetOptions()) services.options = nullptr;
     if (assets.options == ApplicationController_GetOptions()) assets.options = nullptr;
-    if (assets.assetController == ApplicationController_GetAssetController())
-        assets.assetController = nullptr;
+    if (assets.assetController == ApplicationController_GetAssetController()) assets.assetController = nullptr;
     assets.requestConfigCache = nullptr;
     assets.languageIndex = nullptr;
-    if (assets.uploads.sender == ApplicationController_GetWebRequester())
-        SGB_PublishUploadRequests(assets.uploads, nullptr);
+    if (assets.uploads.sender == ApplicationController_GetWebRequester()) SGB_PublishUploadRequests(assets.uploads, nullptr);
     ForgetPublishedServices();
 
     PublishInterfaceController(0);
@@ -382,8 +372,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
             root->Tarvo_ShowText(text, transactionId);
     };
     SGC_GetChatServices().isNoGui = [] { return APP_Switch_IsNoGui(); };
-    SGC_GetChatServices().requestTranslation =
-        [this](const Text& chatName, uint64_t messageId, const Text& text)
+    SGC_GetChatServices().requestTranslation = [this](const Text& chatName, uint64_t messageId, const Text& text)
     {
         if (SGB_WebRequester* requester = ApplicationController_GetWebRequester())
             requester->WebRequester_RequestTranslation(chatName, messageId, text);
@@ -674,11 +663,9 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
 {
     SGP_PresenceServices& services = SGP_GetPresenceServices();
     SGB_WebRequester* requester = publish ? ApplicationController_GetWebRequester() : nullptr;
-    if (!publish && services.webRequester && services.webRequester != ApplicationController_GetWebRequester())
-        return;
-    services.options =
-        publish ? std::function<SGD_Options*()>([this] { return ApplicationController_GetOptions(); })
-                : std::function<SGD_Options*()>();
+    if (!publish && services.webRequester && services.webRequester != ApplicationController_GetWebRequester()) return;
+    services.options = publish ? std::function<SGD_Options*()>([this] { return ApplicationController_GetOptions(); })
+                               : std::function<SGD_Options*()>();
     services.spectatorMode = publish ? &APP_Switch_GetSpectatorMode : nullptr;
     services.stealthMode = publish ? &APP_Switch_IsStealthMode : nullptr;
     services.itemProcessingMode = publish ? &APP_Switch_IsItemProcessingMode : nullptr;
@@ -710,18 +697,15 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     assets.remotePathOverride = nullptr;
     SGS_GetSceneServices().addLocalNotification = nullptr;
     if (!publish) return;
-    services.machineId = []
-    { return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetMachineId() : Text(); };
-    services.machineKey = []
-    { return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetVolumeId() : Text(); };
+    services.machineId = [] { return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetMachineId() : Text(); };
+    services.machineKey = [] { return APP_Tarvo::GetTarvo() ? APP_Tarvo::GetTarvo()->App_GetVolumeId() : Text(); };
     if (requester)
     {
         services.requestItemBuy = [requester](uint64_t transaction, int32_t templateId, int32_t currency)
         { requester->WebRequester_RequestItemBuy(transaction, templateId, currency); };
         services.requestPresenceRouting = [requester](const Text& userId)
         { requester->WebRequester_RequestPresenceRouting(userId); };
-        services.sendCrashInfoByWeb =
-            [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
+        services.sendCrashInfoByWeb = [requester](const Text& text, int32_t type, const Text& key1, const Text& key2)
         { requester->WebRequester_SendCrashInfo(text, type, key1, key2); };
     }
     // A room asked for by a worker goes the named pipe's road.
@@ -730,8 +714,7 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
         if (const auto& request = APP_GetServices().sceneRequestReceived) request(text, roomId);
     };
     shell.sessionKey = [this] { return Presence() ? Presence()->Presence_GetSessionKey() : Text(); };
-    shell.autoLoginString = [this](int flag)
-    { return Presence() ? Presence()->Presence_GetAutoLoginString(flag) : Text(); };
+    shell.autoLoginString = [this](int flag) { return Presence() ? Presence()->Presence_GetAutoLoginString(flag) : Text(); };
     // "InviteToScene(": into the own user's room, only while online in one.
     shell.sendInvite = [this](const Text& userName)
     {
@@ -739,8 +722,7 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
         if (userName.StringMemory_IsEmpty() || !own || own->m_RoomId == 0 || own->m_PresenceState < 1) return;
         Presence()->Presence_SendRequestByName(userName, own->m_RoomId);
     };
-    shell.hardwareFingerprint = [this]
-    { return Presence() ? Presence()->Presence_GetHardwareFingerprint() : Text(); };
+    shell.hardwareFingerprint = [this] { return Presence() ? Presence()->Presence_GetHardwareFingerprint() : Text(); };
     assets.connectionName = [this] { return Presence() ? Presence()->m_ConnectionName : Text(); };
     // The loader asks with the presence client's own connection name.
     assets.remotePathOverride = [this](const Text&, Text& path)
@@ -752,14 +734,13 @@ void SGB_ApplicationController::PublishToPresenceLayer(int publish)
     };
 }
 
-const SGB_ApplicationController::Text&
-SGB_ApplicationController::ApplicationController_GetCountryName(const MOS_StringTemp& code)
+const SGB_ApplicationController::Text& SGB_ApplicationController::ApplicationController_GetCountryName(
+    const MOS_StringTemp& code)
 {
     DAB_Node* names = Node_FindNode(u"countrynames");
     if (!names) return MOS_StringT_GetEmpty();
     auto* name = static_cast<DAB_String*>(names->Node_GetChild(code, 0));
-    if (!RTTI_IsKindOf(name, DAB_String::GetStaticClass()) || name->Value_GetCount() < 1)
-        return MOS_StringT_GetEmpty();
+    if (!RTTI_IsKindOf(name, DAB_String::GetStaticClass()) || name->Value_GetCount() < 1) return MOS_StringT_GetEmpty();
     return name->String_GetValue(0);
 }
 
@@ -779,8 +760,7 @@ void SGB_ApplicationController::ApplicationController_SetMinimized(int32_t reque
     const int minimized = state == WINDOW_MINIMIZED ? 1 : 0;
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_SetMinimized(minimized);
-    if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance())
-        window->AppWindow_SetMinimized(minimized);
+    if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance()) window->AppWindow_SetMinimized(minimized);
     if (SGD_Options* options = ApplicationController_GetOptions()) options->Options_SetMinimized(minimized);
     if (minimized)
         ApplicationMinimized.Event_Fire();
@@ -802,8 +782,7 @@ void SGB_ApplicationController::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_
     ApplicationController_ProcessShutdownRequest();
     if (m_ShutdownStepDone && !m_QuitCalled && beatTime - m_ShutdownStepTime >= kShutdownBoundSeconds)
     {
-        Warn("SGB_ApplicationController::RTTI_HeartBeatHandler",
-             MOS_StringTemp(u"applets did not end in time, quitting"));
+        Warn("SGB_ApplicationController::RTTI_HeartBeatHandler", MOS_StringTemp(u"applets did not end in time, quitting"));
         Quit();
     }
 }
@@ -822,8 +801,7 @@ void SGB_ApplicationController::ApplicationController_ProcessShutdownRequest()
         EVS_Connect(applets->NumOfAppletsChanged, applets, this, m_AppletCountHandler,
                     &SGB_ApplicationController::OnNumOfAppletsChangedImplementation);
         auto* root = static_cast<SGX_Tarvo*>(applets->AppletController_GetApplet(u"SGX_Tarvo", u"0"));
-        if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()) &&
-            (root->m_TarvoFlags & SGX_Tarvo::TARVO_NEW_USER))
+        if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()) && (root->m_TarvoFlags & SGX_Tarvo::TARVO_NEW_USER))
             if (SGD_Options* options = ApplicationController_GetOptions()) options->Options_SetNewUser(0);
         applets->AppletController_DeleteAllApplets();
     }
@@ -907,8 +885,7 @@ void SGB_ApplicationController::Quit()
 int32_t APP_IsFrameAllowed()
 {
     SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
-    if (!controller ||
-        controller->ApplicationController_GetWindowState() != SGB_ApplicationController::WINDOW_MINIMIZED)
+    if (!controller || controller->ApplicationController_GetWindowState() != SGB_ApplicationController::WINDOW_MINIMIZED)
         return 1;
     OS_Windows* os = OS_GetInstance();
     return os && os->OS_IsReducedPerformanceMode() ? 0 : 1;
