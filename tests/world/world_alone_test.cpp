@@ -4,14 +4,20 @@
 #include "base/os_string_conversion.h"
 #include "files/mos_file.h"
 #include "files/mos_pack_file.h"
+#include "port/kernel/kernel_bundle.h"
 #include "port/kernel/kernel_files.h"
+#include "port/kernel/kernel_signature.h"
+#include "render/dre_texture_resources.h"
 #include "protocol/anw_protocol_line.h"
 #include "render/dre_texture_resources.h"
 #include "support/protocol_test_server.h"
+#include "support/update_test_key.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace
@@ -220,4 +226,49 @@ TEST(WorldAssets, ABadSkeletonLineIsAnErrorThatNamesTheFile)
     EXPECT_FALSE(World_BuildAssets(scratch.Folder() + "/assets", kWorldSkinColour, files, error));
     EXPECT_NE(error.find("skeleton.txt"), std::string::npos) << error;
     EXPECT_NE(error.find("spine up"), std::string::npos) << error;
+}
+
+TEST(WorldUpdate, TheVersionFileIsSignedWithTheTestKeyAndNamesTheBundleByItsDigest)
+{
+    WorldRun scratch;
+    const std::filesystem::path folder = std::filesystem::path(scratch.Folder()) / "bundle";
+    std::filesystem::create_directories(folder / "gui");
+    std::ofstream(folder / "tarvo") << "#!/bin/sh\n";
+    std::filesystem::permissions(folder / "tarvo", std::filesystem::perms(0755));
+    std::ofstream(folder / "gui" / "a.usi") << "layout";
+    std::string bundle, error;
+    ASSERT_TRUE(World_PackBundle(folder.string(), bundle, error)) << error;
+    const std::string archive = (std::filesystem::path(scratch.Folder()) / "bundle.tar.gz").string();
+    std::ofstream(archive, std::ios::binary) << bundle;
+    std::filesystem::create_directories(std::filesystem::path(scratch.Folder()) / "out");
+    std::vector<std::u16string> names;
+    EXPECT_EQ(port::kernel::ExtractBundle(port::kernel::ProgramPath(archive),
+                                          port::kernel::ProgramPath(scratch.Folder() + "/out"), {}, &names),
+              port::kernel::kArchiveSuccess);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"gui\\a.usi", u"tarvo"}));
+
+    WorldUpdate update;
+    update.paths = {{"path_texture", "http://t/"}};
+    const std::string file = World_VersionFile(update, "0.2.0.0", bundle);
+    const auto digest =
+        port::kernel::Sha256(std::span(reinterpret_cast<const uint8_t*>(bundle.data()), bundle.size()));
+    EXPECT_NE(file.find("sha256_full1 = \"" + update_test::ToHex(digest.data(), digest.size()) + "\""),
+              std::string::npos);
+    EXPECT_NE(file.find("url_update1 = \"updates/bundle.tar.gz\""), std::string::npos);
+    EXPECT_NE(file.find("min_version_64 = \"0.2.0.0\""), std::string::npos);
+    EXPECT_NE(file.find("path_texture = \"http://t/\""), std::string::npos);
+    // Without a bundle or paths the file holds the versions alone.
+    EXPECT_EQ(World_VersionFile({}, "0.1.0.0", ""),
+              "[version]\n{\ntarvo_version = \"0.1.0.0\"\nmin_version = "
+              "\"0.1.0.0\"\ntarvo_version_64 = \"0.1.0.0\"\nmin_version_64 = "
+              "\"0.1.0.0\"\n}\n");
+    const auto key = update_test::FromHex(update_test::kPublicKeyHex);
+    const std::span message(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    for (bool bad : {false, true})
+    {
+        std::string signature = World_SignatureFile(file, bad);
+        ASSERT_EQ(signature.size(), 129u);
+        EXPECT_EQ(port::kernel::VerifyEd25519(key, message, update_test::FromHex(signature.substr(0, 128))),
+                  !bad);
+    }
 }

@@ -189,7 +189,9 @@ int Usage()
 {
     std::fprintf(
         stderr, "usage: world [--world <folder>] [--ports <web>,<presence>,<room>,<assets>] [--ready <file>] "
-                "[--log <file>]\n       world --pack <folder> --ready <file> [--content <folder>] "
+                "[--log <file>]\n             [--latest <a.b.c.d>] [--minimum <a.b.c.d>] [--bundle <folder>] "
+                "[--then-latest <a.b.c.d>] [--path path_<kind>=<folder>] [--bad-signature]\n       world "
+                "--pack <folder> --ready <file> [--content <folder>] "
                 "[--generated <folder>]\n");
     return 2;
 }
@@ -219,9 +221,15 @@ int main(int argc, char** argv)
     std::string pack, content = TARVO_SOURCE_DIR "/content",
                       generated = TARVO_BINARY_DIR "/content-generated";
     uint16_t ports[4] = {0, 0, 0, 0};
+    WorldUpdate update;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
+        if (arg == "--bad-signature")
+        {
+            update.badSignature = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string value = argv[++i];
         if (arg == "--world")
@@ -236,6 +244,21 @@ int main(int argc, char** argv)
             content = value;
         else if (arg == "--generated")
             generated = value;
+        else if (arg == "--latest")
+            update.latest = value;
+        else if (arg == "--minimum")
+            update.minimum = value;
+        else if (arg == "--then-latest")
+            update.thenLatest = value;
+        else if (arg == "--bundle")
+            update.bundle = value;
+        else if (arg == "--path")
+        {
+            // "path_<kind>=<folder>"
+            const size_t equals = value.find('=');
+            if (value.rfind("path_", 0) != 0 || equals == std::string::npos) return Usage();
+            update.paths.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        }
         else if (arg == "--ports")
         {
             unsigned p[4];
@@ -351,6 +374,26 @@ int main(int argc, char** argv)
             assets.serveFileEndingWith(path, bytes);
     }
 
+    // The signed version file: the client's own version unless told otherwise, with the bundle.
+    std::string bundle;
+    if (!update.bundle.empty())
+    {
+        if (!World_PackBundle(update.bundle, bundle, error))
+        {
+            std::fprintf(stderr, "world: %s\n", error.c_str());
+            return 1;
+        }
+        assets.serveFile(std::string("/") + kWorldBundleAddress, bundle);
+    }
+    const auto serveVersion = [&](const std::string& latest)
+    {
+        const std::string file = World_VersionFile(update, latest, bundle);
+        assets.serveFile("/files/version.des", file);
+        assets.serveFile("/files/version.des.sig", World_SignatureFile(file, update.badSignature));
+    };
+    serveVersion(update.latest.empty() ? std::string(TARVO_PROJECT_VERSION) : update.latest);
+    bool announcedThen = update.thenLatest.empty() || bundle.empty();
+
     WorldAddresses addresses{"127.0.0.1:" + std::to_string(web.port()), presence.address(),
                              rooms.front()->address(), "127.0.0.1:" + std::to_string(assets.port())};
     {
@@ -378,7 +421,19 @@ int main(int argc, char** argv)
         pollfd wake{g_StopPipe[0], POLLIN, 0};
         const bool stopped = ::poll(&wake, 1, 100) > 0;
         LogRequests(web, "web", webSeen, worldLog);
+        const size_t assetsBefore = assetsSeen;
         LogRequests(assets, "assets", assetsSeen, worldLog);
+        // Once the bundle was served the next version is announced.
+        if (!announcedThen)
+        {
+            const std::vector<nettest::HttpRequestRecord> requests = assets.requests();
+            for (size_t k = assetsBefore; k < requests.size() && !announcedThen; ++k)
+                if (requests[k].target.rfind(std::string("/") + kWorldBundleAddress, 0) == 0)
+                {
+                    serveVersion(update.thenLatest);
+                    announcedThen = true;
+                }
+        }
         LogRefusals(presence, "presence", presenceSeen, worldLog);
         for (size_t i = 0; i < rooms.size(); ++i)
             LogRefusals(*rooms[i], "room" + std::to_string(description.rooms[i].room.id), roomSeen[i],

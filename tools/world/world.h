@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct WorldRoom
@@ -73,3 +74,25 @@ std::string World_FlatPng(int32_t width, int32_t height, const std::array<uint8_
 using WorldAssetFiles = std::map<std::string, std::string>;
 bool World_BuildAssets(const std::string& folder, const std::array<uint8_t, 3>& skin, WorldAssetFiles& out,
                        std::string& error);
+
+// The version file the world announces and how it signs it.
+struct WorldUpdate
+{
+    std::string latest;     // empty: the client's own build version
+    std::string minimum;    // empty: the latest version
+    std::string bundle;     // a folder packed into the update bundle; empty: none
+    std::string thenLatest; // announced once the bundle was served; empty: no change
+    std::vector<std::pair<std::string, std::string>> paths; // "path_*" keys and their values
+    bool badSignature = false;
+};
+
+// The address of the update bundle on the asset host, relative to the client's internal path.
+inline constexpr const char* kWorldBundleAddress = "updates/bundle.tar.gz";
+
+// The bundle of the folder's files (a gzip-compressed tar archive); false with the error.
+bool World_PackBundle(const std::string& folder, std::string& out, std::string& error);
+// The version file announcing latest; with a bundle its address and digest for both kinds.
+std::string World_VersionFile(const WorldUpdate& update, const std::string& latest,
+                              const std::string& bundle);
+// The signature file of the bytes (the signature of other bytes with bad).
+std::string World_SignatureFile(const std::string& bytes, bool bad);

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -468,6 +469,43 @@ int StartProcess(const std::vector<std::string>& argv)
         return -1;
     }
     return int(pid);
+}
+
+namespace
+{
+std::atomic<int> g_ForwardSignalsTo{0};
+
+void ForwardSignal(int signal)
+{
+    const int pid = g_ForwardSignalsTo.load();
+    if (pid > 0) ::kill(pid, signal);
+}
+} // namespace
+
+int WaitForProcess(int pid, const std::function<void()>& waiting)
+{
+    if (pid <= 0) return -1;
+    g_ForwardSignalsTo.store(pid);
+    struct sigaction forward
+    {
+    };
+    forward.sa_handler = ForwardSignal;
+    sigemptyset(&forward.sa_mask);
+    struct sigaction previous[2];
+    ::sigaction(SIGTERM, &forward, &previous[0]);
+    ::sigaction(SIGINT, &forward, &previous[1]);
+    if (waiting) waiting();
+    int status = 0;
+    int result;
+    while ((result = int(::waitpid(pid_t(pid), &status, 0))) < 0 && errno == EINTR)
+    {
+    }
+    ::sigaction(SIGTERM, &previous[0], nullptr);
+    ::sigaction(SIGINT, &previous[1], nullptr);
+    g_ForwardSignalsTo.store(0);
+    if (result < 0) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
 int OpenWithDesktop(const std::string& target)

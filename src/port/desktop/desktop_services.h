@@ -115,4 +115,10 @@ int OpenWithDesktop(const std::string& target);
 // id, or -1 with errno set.
 int StartProcess(const std::vector<std::string>& argv);
 
+// Waits for a child started by StartProcess and answers its exit code (128 + the signal that ended
+// it; -1 when pid is no child of this process). Meanwhile SIGTERM and SIGINT that reach this process
+// are passed on to the child; the earlier handlers come back afterwards. waiting runs once the
+// signals are passed on. Blocks the calling thread; one wait at a time.
+int WaitForProcess(int pid, const std::function<void()>& waiting = {});
+
 } // namespace port::desktop

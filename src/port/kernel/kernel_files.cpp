@@ -19,6 +19,7 @@ namespace
 {
 struct FileFaultState
 {
+    int pass = 0; // calls that succeed before the fault starts
     int count = 0;
     int error = 0;
 };
@@ -31,6 +32,11 @@ bool TakeFault(FileFault operation)
     std::lock_guard<std::mutex> lock(g_FileFaultMutex);
     FileFaultState& fault = g_FileFaults[int(operation)];
     if (fault.count <= 0) return false;
+    if (fault.pass > 0)
+    {
+        --fault.pass;
+        return false;
+    }
     --fault.count;
     errno = fault.error;
     return true;
@@ -749,10 +755,10 @@ bool SyncStream(std::FILE* stream)
     return stream && ::fsync(::fileno(stream)) == 0;
 }
 
-void SetFileFault(FileFault operation, int count, int error)
+void SetFileFault(FileFault operation, int count, int error, int pass)
 {
     std::lock_guard<std::mutex> lock(g_FileFaultMutex);
-    g_FileFaults[int(operation)] = {error ? count : 0, error};
+    g_FileFaults[int(operation)] = {error ? pass : 0, error ? count : 0, error};
 }
 
 bool SetReadOnly(std::u16string_view name, bool readOnly)

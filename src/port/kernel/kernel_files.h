@@ -152,15 +152,15 @@ std::size_t WriteStream(std::FILE* stream, const void* data, std::size_t count);
 // Writes the stream's kernel buffers to the disk (after fflush). True on success.
 bool SyncStream(std::FILE* stream);
 
-// Faults for tests: the next count calls of WriteStream, SyncStream or RenameFile (both forms)
-// fail with the errno value error; count 0 ends the fault. Any thread.
+// Faults for tests: after pass calls that succeed, the next count calls of WriteStream, SyncStream
+// or RenameFile (both forms) fail with the errno value error; count 0 ends the fault. Any thread.
 enum class FileFault
 {
     Write,
     Flush,
     Rename,
 };
-void SetFileFault(FileFault operation, int count, int error);
+void SetFileFault(FileFault operation, int count, int error, int pass = 0);
 
 // Makes a file read-only (no write permission for anyone) or writable by its owner. True on success.
 bool SetReadOnly(std::u16string_view name, bool readOnly);

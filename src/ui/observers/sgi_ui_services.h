@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class SGI_AnimationInterface;
 class SGI_InterfaceController;
@@ -26,6 +28,14 @@ struct SGI_UiServices
         makeAnimationInterface;
     // A new sound sample of the sound system; null while sound is off.
     std::function<SGI_SoundSample*()> createSample;
+    // Not 0 when the version check is switched off ("-noversioncheck" with "-donottell").
+    std::function<int32_t()> isNoVersionCheck;
+    // The client's argument vector as given at start, the program first.
+    std::function<std::vector<std::string>()> arguments;
+    // Asks the application to start the program again once it has ended.
+    std::function<void()> requestRestart;
+    // The program file as recorded at start (program form); empty when unknown.
+    std::function<std::u16string()> programFile;
 };
 
 // The process's hooks.

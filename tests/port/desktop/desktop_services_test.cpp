@@ -153,3 +153,25 @@ TEST(DesktopServices, AnEndSignalAnswersAnOpenBoxAsItsCancelButton)
               port::desktop::BoxAnswer::Retry);
     EXPECT_EQ(g_Passed.load(), 0);
 }
+
+TEST(DesktopProcesses, TheWaitAnswersTheChildsExitCodeAndPassesTerminationOn)
+{
+    EXPECT_EQ(WaitForProcess(StartProcess({"/bin/sh", "-c", "exit 7"})), 7);
+    EXPECT_EQ(WaitForProcess(-1), -1);
+    char pattern[] = "/tmp/desktop_wait_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    // The child sends SIGTERM to this process once the wait passes signals on; its own trap answers.
+    const int pid =
+        StartProcess({"/bin/sh", "-c",
+                      "trap 'echo term > \"$0/got\"; exit 5' TERM; while [ ! -e \"$0/go\" ]; do :; done; "
+                      "kill -TERM $PPID; while :; do :; done",
+                      root});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForProcess(pid, [&] { std::ofstream(root + "/go") << "go"; }), 5);
+    std::ifstream in(root + "/got");
+    std::string got;
+    in >> got;
+    EXPECT_EQ(got, "term");
+    fs::remove_all(root);
+}

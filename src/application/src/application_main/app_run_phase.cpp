@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 namespace desk = port::desktop;
 
@@ -34,6 +35,19 @@ std::vector<std::string>& RunPhaseArguments()
 {
     static std::vector<std::string> arguments;
     return arguments;
+}
+
+// The program started by the restart of the end phase; 0 when none.
+int& RunPhaseRestarted()
+{
+    static int pid = 0;
+    return pid;
+}
+
+std::u16string& RunPhaseProgramFile()
+{
+    static std::u16string file;
+    return file;
 }
 
 std::u16string RunPhaseNumber(long long value)
@@ -89,6 +103,12 @@ void RunPhaseLogScreens()
 void APP_SetArguments(std::vector<std::string> arguments)
 {
     RunPhaseArguments() = std::move(arguments);
+    RunPhaseProgramFile() = port::kernel::GetProgramFile();
+}
+
+const std::u16string& APP_GetProgramFile()
+{
+    return RunPhaseProgramFile();
 }
 
 const std::vector<std::string>& APP_GetArguments()
@@ -100,7 +120,9 @@ int APP_Restart()
 {
     // The program by its path: a bare name would be looked up in PATH.
     std::vector<std::string> argv;
-    argv.push_back(port::kernel::NativePath(port::kernel::GetProgramFile()));
+    // Recorded at start: after an in-place update the running file's link names the replaced one.
+    const std::u16string& recorded = RunPhaseProgramFile();
+    argv.push_back(port::kernel::NativePath(recorded.empty() ? port::kernel::GetProgramFile() : recorded));
     const std::vector<std::string>& stored = RunPhaseArguments();
     for (std::size_t i = 1; i < stored.size(); ++i) argv.push_back(stored[i]);
     const int pid = desk::StartProcess(argv);
@@ -144,7 +166,7 @@ int32_t APP_RunPhase(int32_t phase)
         APP_MemoryS::MemoryS_GetInstance()->MemoryS_StopCollector();
         app->App_End();
         delete app;
-        if (restart) APP_Restart();
+        if (restart) RunPhaseRestarted() = std::max(APP_Restart(), 0);
         return 1;
     }
     default:
@@ -300,5 +322,8 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     if (browser) browser->Instance_Shutdown();
     if (OS_IsLogFileActiveStatic()) MOS_LogWriteString(MOS_StringT<24, 1>(MOS_StringTemp(u"Done.")));
     delete os;
+    // A restarted program takes over: whatever started this one waits on it and its exit code.
+    if (const int restarted = std::exchange(RunPhaseRestarted(), 0); restarted > 0)
+        return desk::WaitForProcess(restarted);
     return APP_ExitCode;
 }

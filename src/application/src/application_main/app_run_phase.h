@@ -30,11 +30,15 @@ int32_t APP_RunPhase(int32_t phase);
 void APP_RunMainLoop(const std::function<int32_t(int32_t)>& runPhase, int32_t quit,
                      NET_WebBrowserCefInstance* browser = nullptr);
 
-// The program's arguments as main received them; a restart hands them on unchanged.
+// The program's arguments as main received them; a restart hands them on unchanged. Setting them
+// also records the program file, which an update may replace while the program runs.
 void APP_SetArguments(std::vector<std::string> arguments);
 const std::vector<std::string>& APP_GetArguments();
-// Starts the program again: the program file, then the stored arguments after the first, each
-// one argument. The process id, or -1 (logged).
+// The program file recorded with the arguments (program form); empty before.
+const std::u16string& APP_GetProgramFile();
+// Starts the program again: the recorded program file, then the stored arguments after the first,
+// each one argument. The process id, or -1 (logged). The entry then waits for it and ends with its
+// exit code.
 int APP_Restart();
 
 // The whole entry; its result is the process's exit code. runPhase runs the phases (tests wrap

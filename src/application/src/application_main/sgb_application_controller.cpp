@@ -6,6 +6,7 @@
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/app_locale.h"
+#include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_sample.h"
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_services.h"
@@ -608,6 +609,10 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         uiServices.countryName = nullptr;
         uiServices.makeAnimationInterface = nullptr;
         uiServices.createSample = nullptr;
+        uiServices.isNoVersionCheck = nullptr;
+        uiServices.arguments = nullptr;
+        uiServices.requestRestart = nullptr;
+        uiServices.programFile = nullptr;
         shell.fireEvent = nullptr;
         shell.fireStringEvent = nullptr;
         shell.sceneRequestReceived = nullptr;
@@ -625,6 +630,13 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         APP_Sound* sound = APP_GetServices().sound;
         return sound ? sound->Sound_CreateSample() : nullptr;
     };
+    uiServices.isNoVersionCheck = [] { return int32_t(APP_Switch_IsNoVersionCheck()); };
+    uiServices.arguments = [] { return APP_GetArguments(); };
+    uiServices.requestRestart = []
+    {
+        if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SetRestart();
+    };
+    uiServices.programFile = [] { return APP_GetProgramFile(); };
     if (!ui) return;
     ui->InterfaceController_PublishToSceneLayer(1);
     ui->InterfaceController_PublishToChatLayer(1);

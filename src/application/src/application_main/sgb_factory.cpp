@@ -66,6 +66,7 @@
 #include "scene/sgs_scene_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "windows/notifications/sgs_drag_label.h"
+#include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
 #include "windows/sgs_balloon_menu.h"
 #include "windows/sgs_buddy_menu.h"
@@ -167,6 +168,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_RoomLogin>();
     Factory_RegisterClass<SGS_ChatScene>();
     Factory_RegisterClass<SGS_MessageBox>();
+    Factory_RegisterClass<SGS_Update>();
     Factory_RegisterClass<SGS_AvatarMenu>();
     Factory_RegisterClass<SGS_BuddyMenu>();
     Factory_RegisterClass<SGS_ChatSceneBuddyMenu>();
