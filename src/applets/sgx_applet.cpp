@@ -296,6 +296,11 @@ RTTI_Node* SGX_Applet::Applet_GetAnimationInterface()
     return animation;
 }
 
+SGS_Visual* SGX_Applet::Applet_GetShadowPlane() const
+{
+    return m_ShadowPlane.Get();
+}
+
 SGX_MarkerInterface* SGX_Applet::Applet_GetMarkerInterface() const
 {
     return m_MarkerInterface.Get();

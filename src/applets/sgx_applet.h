@@ -119,7 +119,7 @@ public:
     SGS_CameraNavigation* Applet_GetCameraNavigation(int32_t index) const;
     // 1 makes the shadow plane under the visuals, 0 deletes it.
     void Applet_SetShadowPlane(int32_t on);
-    SGS_Visual* Applet_GetShadowPlane() const { return m_ShadowPlane.Get(); }
+    SGS_Visual* Applet_GetShadowPlane() const;
     const GEO_Box& Applet_GetStoredShadowBox() const { return m_ShadowBox; }
     void Applet_UpdateArcMode(int32_t on);
     void Applet_SetArcCamera(int32_t on);

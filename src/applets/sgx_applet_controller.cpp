@@ -268,6 +268,16 @@ void SGX_AppletController::AppletController_SetActiveApplet(SGX_Applet* applet)
     m_ActiveApplet.Reference_Assign(applet);
 }
 
+SGX_Applet* SGX_AppletController::AppletController_GetActiveApplet() const
+{
+    return m_ActiveApplet.Get();
+}
+
+SGX_Applet* SGX_AppletController::AppletController_GetFocusedApplet() const
+{
+    return m_FocusedApplet.Get();
+}
+
 void SGX_AppletController::AppletController_ClearInputFocus()
 {
     CON_Array1D<SGX_Applet*> applets;

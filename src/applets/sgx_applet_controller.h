@@ -69,9 +69,9 @@ public:
     // Every other applet with a scene is drawn at 0.33 (tray, tool tip and tutorial stay at 1.0);
     // null draws all at 1.0.
     void AppletController_SetActiveApplet(SGX_Applet* applet);
-    SGX_Applet* AppletController_GetActiveApplet() const { return m_ActiveApplet.Get(); }
+    SGX_Applet* AppletController_GetActiveApplet() const;
     // The last user, room or private-chat applet that took the input focus.
-    SGX_Applet* AppletController_GetFocusedApplet() const { return m_FocusedApplet.Get(); }
+    SGX_Applet* AppletController_GetFocusedApplet() const;
     void AppletController_ClearInputFocus();
     void AppletController_SetMinimized(int32_t minimized);
     // 1 when another live applet with a scene is in a chat.
