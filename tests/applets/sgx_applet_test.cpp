@@ -25,6 +25,20 @@
 
 namespace
 {
+// The base's warnings, read before any applet class reads its base's switch.
+class AppletBaseLogSwitches : public ::testing::Environment
+{
+public:
+    AppletBaseLogSwitches() { TestLogSwitches::Add({"-SGX_Applet"}); }
+    void SetUp() override
+    {
+        TestLogSwitches::Install();
+        SGX_Applet::GetStaticClass()->Class_ReadLogSwitch();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_AppletBaseLogSwitches =
+    ::testing::AddGlobalTestEnvironment(new AppletBaseLogSwitches);
+
 class AppletBaseRecorder : public RTTI_Node
 {
     RTTI_DECLARE_CLASS_INLINE(AppletBaseRecorder, "AppletBaseRecorder", RTTI_Node)
@@ -62,11 +76,6 @@ class AppletBase : public PresenceChatWorld
 protected:
     void SetUp() override
     {
-        {
-            SwitchTable table;
-            table.m_Values["-SGX_Applet"] = "w,e";
-            SGX_Applet::GetStaticClass()->Class_ReadLogSwitch();
-        }
         m_Viewports = new VIS_ViewportManager_WinOS(0);
         ASSERT_NO_FATAL_FAILURE(PresenceChatWorld::SetUp());
         m_Renderer = Root()->FindNode<SGS_Renderer>(u"scene.renderer");
