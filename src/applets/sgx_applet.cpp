@@ -179,8 +179,9 @@ void SGX_Applet::Applet_Start(const PIG_Point* screenPosition)
 
     if (VIS_Viewport* viewport = scene->Scene_GetViewport())
         viewport->Viewport_SetLayer(SGX_AppletController::AppletController_GetViewportOrder(this));
+    // Without an application window state (no application controller) the window counts as restored.
     const auto& windowState = SGX_GetAppletServices().windowState;
-    if (windowState && windowState() == 1)
+    if (!windowState || windowState() == 1)
         Applet_Maximize();
     else
         Applet_Minimize();
@@ -512,15 +513,18 @@ void SGX_Applet::Applet_FitCamera()
         size = {box.maximum.x - box.minimum.x, box.maximum.y - box.minimum.y, box.maximum.z - box.minimum.z};
     }
     centre.z = 0.75f;
-    if (SGS_Camera* camera = scene->Scene_GetCamera(MOS_StringTemp(Applet_GetCameraName(0)), 1))
-        camera->Camera_ShowArea(centre, size);
+    const MOS_StringTemp name(Applet_GetCameraName(0));
+    SGS_Camera* camera = scene->FindMember<SGS_Camera>(name);
+    if (!camera) camera = scene->Scene_GetCamera(name, 1);
+    if (camera) camera->Camera_ShowArea(centre, size);
     if (SGS_CameraNavigation* navigation = m_Navigations[0].Get()) navigation->CameraNavigation_ApplyAxes(1);
 }
 
 SGS_Camera* SGX_Applet::Applet_GetArcCamera() const
 {
+    // Found without the reset that Scene_GetCamera gives a found camera.
     SGS_Scene* scene = m_Scene.Get();
-    return scene ? scene->Scene_GetCamera(MOS_StringTemp(Applet_GetCameraName(1)), 0) : nullptr;
+    return scene ? scene->FindMember<SGS_Camera>(MOS_StringTemp(Applet_GetCameraName(1))) : nullptr;
 }
 
 // ---- arc mode ----
@@ -769,7 +773,12 @@ void SGX_Applet::Applet_DragScene(int32_t transition, const MAT_Vector2& positio
 void SGX_Applet::Applet_DragMember(int32_t transition, const MAT_Vector2& position)
 {
     SGS_Scene* scene = m_Scene.Get();
-    SGS_SceneDragLabel* label = scene ? scene->Scene_GetDragLabel() : nullptr;
+    // The label is made only for what can fill it or when it is the dragged member itself.
+    SGS_Member* carried = m_DraggedMember.Get();
+    if (!scene || !carried ||
+        (!dynamic_cast<SGS_DragItem*>(carried) && !SGS_SceneDragLabel::SceneDragLabel_Of(carried)))
+        return;
+    SGS_SceneDragLabel* label = scene->Scene_GetDragLabel();
     auto* labelMember = dynamic_cast<SGS_Member*>(label);
     if (!label || !labelMember) return;
     SGS_Member* dragged = m_DraggedMember.Get();

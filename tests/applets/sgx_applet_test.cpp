@@ -217,14 +217,14 @@ TEST_F(AppletBase, StartMakesCamerasOrderAndInterfaces)
     EXPECT_NE(viewport->Viewport_GetFlags() & VIS_Viewport::VF_MINIMIZED, 0u);
     EXPECT_EQ(viewport->Viewport_GetFlags() & VIS_Viewport::VF_MAXIMIZED, 0u);
     // "cam-main" is current; the arc navigation exists disabled, its camera in frame mode.
-    SGS_Camera* main = scene->Scene_GetCamera(u"cam-main", 0);
+    SGS_Camera* main = scene->FindMember<SGS_Camera>(u"cam-main");
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(scene->Scene_GetCurrentCamera(), main);
     SGS_CameraNavigation* arc = chat->Applet_GetCameraNavigation(1);
     ASSERT_NE(arc, nullptr);
     EXPECT_EQ(chat->Applet_GetCameraNavigation(0), nullptr); // the class makes it in its own start
     EXPECT_NE(arc->CameraNavigation_GetFlags() & SGS_CameraNavigation::NF_DISABLED, 0u);
-    SGS_Camera* arcCamera = scene->Scene_GetCamera(u"cam-arc", 0);
+    SGS_Camera* arcCamera = scene->FindMember<SGS_Camera>(u"cam-arc");
     ASSERT_NE(arcCamera, nullptr);
     EXPECT_NE(arcCamera->Camera_GetFlags() & SGS_Camera::CF_FRAME_MODE, 0u);
     ASSERT_NE(chat->Applet_GetMarkerInterface(), nullptr);
@@ -350,8 +350,8 @@ TEST_F(AppletBase, ArcModeFollowsTheCameraStateAndRefusesValuesThatAreNotFinite)
     SGX_Applet* chat = Started(u"SGX_PresenceChat", u"9");
     SGS_Scene* scene = chat->Applet_GetScene();
     ASSERT_NE(scene, nullptr);
-    SGS_Camera* arcCamera = scene->Scene_GetCamera(u"cam-arc", 0);
-    SGS_Camera* main = scene->Scene_GetCamera(u"cam-main", 0);
+    SGS_Camera* arcCamera = scene->FindMember<SGS_Camera>(u"cam-arc");
+    SGS_Camera* main = scene->FindMember<SGS_Camera>(u"cam-main");
     ASSERT_NE(arcCamera, nullptr);
 
     EXPECT_EQ(m_Arc.ArcFrustum.Event_GetHandlerCount(), 0);
@@ -439,6 +439,10 @@ TEST_F(AppletBase, ArcModeFollowsTheCameraStateAndRefusesValuesThatAreNotFinite)
     EXPECT_EQ(ambient->m_Color.y, keptColour.y);
     EXPECT_EQ(arcCamera->Camera_GetFieldOfView().x, keptView.x);
     EXPECT_EQ(arcCamera->Camera_GetFieldOfView().y, keptView.y);
+    // The field of view reaches the arc camera: on a landscape window both take the smaller.
+    m_Arc.ArcFrustum.Event_Fire(1.0f, 0.5f);
+    EXPECT_FLOAT_EQ(arcCamera->Camera_GetFieldOfView().x, 0.5f);
+    EXPECT_FLOAT_EQ(arcCamera->Camera_GetFieldOfView().y, 0.5f);
     // Extreme finite values pass.
     m_Arc.ArcFrustum.Event_Fire(0.0f, 0.0f);
     m_Arc.ArcFrustum.Event_Fire(1e30f, 1e30f);
@@ -492,7 +496,10 @@ TEST_F(AppletBase, DraggingTheSceneByMouseAndPan)
         pan.m_PanPoints[2] = type == 49 ? MAT_Vector2{500.0f, 500.0f} : MAT_Vector2{-40.0f, 0.0f};
         const OS_InputMessage* message = &pan;
         scene->GesturePan.Event_Fire(message);
-        if (type == 49) EXPECT_EQ(scene->Scene_GetScreenPosition().x, afterMouse.x);
+        if (type == 49)
+        {
+            EXPECT_EQ(scene->Scene_GetScreenPosition().x, afterMouse.x);
+        }
     }
     EXPECT_NEAR((scene->Scene_GetScreenPosition().x - afterMouse.x) * 1280.0f, -40.0f, 0.01f);
     for (int32_t type : {50, 52})
@@ -536,6 +543,13 @@ TEST_F(AppletBase, PrintScreenVideoModeAndStreamItem)
     // Video mode follows the switch on navigation 0.
     SGS_CameraNavigation* navigation = chat->Applet_CreateCameraNavigation(0, 1, 1, 1, 1);
     ASSERT_NE(navigation, nullptr);
+    EXPECT_EQ(chat->Applet_CreateCameraNavigation(0, 0, 0, 0, 0), navigation); // made once
+    // Made, it fits "cam-main": without a grid at (0, 0, 0.75).
+    ASSERT_NE(scene->Scene_GetCurrentCamera(), nullptr);
+    const MAT_Vector3& focus = scene->Scene_GetCurrentCamera()->Camera_GetFocusPoint();
+    EXPECT_EQ(focus.x, 0.0f);
+    EXPECT_EQ(focus.y, 0.0f);
+    EXPECT_FLOAT_EQ(focus.z, 0.75f);
     m_VideoMode = true;
     scene->SceneCallsPerSimulation.Event_Fire();
     float a = 0.0f;
