@@ -15,6 +15,19 @@ SGX_AnimationInterface::SGX_AnimationInterface(SGS_Scene* scene, int32_t userId)
     GetStaticClass()->Class_IncreaseInstanceCount();
 }
 
+SGX_AnimationInterface::SGX_AnimationInterface()
+{
+    GetStaticClass()->Class_IncreaseInstanceCount();
+}
+
+void SGX_AnimationInterface::AnimationInterface_SetVisual(SGS_Visual* visual)
+{
+    if (!RTTI_IsKindOf(visual, SGS_User::GetStaticClass())) return;
+    auto* user = static_cast<SGS_User*>(visual);
+    m_Scene.Reference_Assign(user->Member_GetScene());
+    m_UserId = user->User_GetUserId();
+}
+
 SGX_AnimationInterface::~SGX_AnimationInterface()
 {
     GetStaticClass()->Class_DecreaseInstanceCount();

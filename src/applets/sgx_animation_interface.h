@@ -7,6 +7,7 @@
 
 class SGS_Scene;
 class SGS_User;
+class SGS_Visual;
 
 class SGX_AnimationInterface : public SGI_AnimationInterface
 {
@@ -14,8 +15,12 @@ class SGX_AnimationInterface : public SGI_AnimationInterface
 
 public:
     SGX_AnimationInterface(SGS_Scene* scene, int32_t userId);
+    // Aimed at nothing until AnimationInterface_SetVisual.
+    SGX_AnimationInterface();
     ~SGX_AnimationInterface() override;
 
+    // Aims the interface at the avatar's scene and user id; nothing for a visual that is no avatar.
+    void AnimationInterface_SetVisual(SGS_Visual* visual);
     // The avatar of the user in the scene; null when it is not there.
     SGS_User* AnimationInterface_GetUser() const;
 

@@ -1,15 +1,22 @@
 #include "applets/sgx_applet_controller.h"
 
 #include "applets/sgx_applet.h"
+#include "applets/sgx_applet_services.h"
 #include "applets/sgx_auto_screen_shot.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
 #include "base/os_log.h"
+#include "chat/sgc_chat_services.h"
+#include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
+#include "presence/sgd_options.h"
 #include "presence/sgp_presence_services.h"
 #include "scene/sgs_scene_controller.h"
 #include "scene/sgs_scene_services.h"
+
+#include "window/vis_app_window.h"
+#include "window/vis_viewport.h"
 
 RTTI_DEFINE_CLASS(SGX_AppletController, "SGX_AppletController", DAB_Node)
 
@@ -34,6 +41,16 @@ DAB_Text AppletControllerNodeName(const MOS_StringTemp& className, const MOS_Str
     name += instanceName;
     return name;
 }
+
+// 1 when the applet's class, or one it derives from, has the name.
+bool AppletControllerIsClass(const SGX_Applet* applet, const char16_t* name)
+{
+    const MOS_StringTemp wanted(name);
+    for (const RTTI_Class* record = applet ? applet->GetClass() : nullptr; record;
+         record = record->Class_GetParent())
+        if (MOS_StringTemp(record->Class_GetName()).StringTemp_IsEqual(wanted)) return true;
+    return false;
+}
 } // namespace
 
 SGX_AppletController::SGX_AppletController()
@@ -44,9 +61,18 @@ SGX_AppletController::SGX_AppletController()
 SGX_AppletController::~SGX_AppletController()
 {
     AppletController_ClearSceneServices();
+    for (auto& handler : m_FocusHandlers) handler.Handler_DisconnectAll();
     AppletGetsDeleted.Event_DisconnectAll();
     AppletSceneGetsDeleted.Event_DisconnectAll();
     NumOfAppletsChanged.Event_DisconnectAll();
+    UserInputFocusSet.Event_DisconnectAll();
+    UserInputFocusLost.Event_DisconnectAll();
+    MusicRequest.Event_DisconnectAll();
+    MusicStarted.Event_DisconnectAll();
+    MusicStopped.Event_DisconnectAll();
+    AppletsMinimized.Event_DisconnectAll();
+    AROnOff.Event_DisconnectAll();
+    ARTransformations.Event_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
@@ -65,6 +91,10 @@ void SGX_AppletController::AppletController_Start()
     services.appletController = this;
     services.appletSceneGetsDeleted = &AppletSceneGetsDeleted;
     AppletController_PublishToPresenceLayer(1);
+    const auto& hasSwitch = SGC_GetChatServices().hasSwitch;
+    if (hasSwitch && hasSwitch("-fullscreen"))
+        if (VIS_AppWindow* window = VIS_AppWindow::AppWindow_GetInstance())
+            window->AppWindow_ToggleFullScreen();
 }
 
 void SGX_AppletController::AppletController_PublishToPresenceLayer(int32_t publish)
@@ -101,19 +131,21 @@ void SGX_AppletController::AppletController_ClearSceneServices()
 void SGX_AppletController::AppletController_End()
 {
     AppletController_ClearSceneServices();
-    AppletController_DeleteAllApplets();
+    AppletController_DeleteAll();
 }
 
 SGX_Applet* SGX_AppletController::AppletController_AppletCreate(const MOS_StringTemp& className,
                                                                 const MOS_StringTemp& instanceName)
 {
-    if (AppletController_GetApplet(className, instanceName))
+    if (SGX_Applet* existing = AppletController_GetApplet(className, instanceName))
     {
         DAB_Text line(u"SGX_AppletController::AppletController_AppletCreate(): applet already created: ");
         line += className;
         line += u",";
         line += instanceName;
         MOS_LogWriteString(line);
+        // A second node of the same name could not be attached: the existing applet stays the one.
+        return existing;
     }
     DAB_Node* applets = m_Applets.PathReference_Get();
     DAB_DataBase* base = SGS_GetSceneServices().dataBase;
@@ -123,16 +155,22 @@ SGX_Applet* SGX_AppletController::AppletController_AppletCreate(const MOS_String
     int32_t code = 0;
     DAB_Node* node = base->DataBase_ReadNodeFromString(
         MOS_StringTemp(path), MOS_StringTemp(AppletControllerNodeName(className, instanceName)), &code);
-    if (!RTTI_IsKindOf(node, SGX_Applet::GetStaticClass()))
+    SGX_Applet* applet = nullptr;
+    if (RTTI_IsKindOf(node, SGX_Applet::GetStaticClass()))
+        applet = static_cast<SGX_Applet*>(node);
+    else if (node)
+        if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
+            factory->Factory_DeleteNode(&node, 0, 1);
+    if (applet)
     {
-        if (node)
-            if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
-                factory->Factory_DeleteNode(&node, 0, 1);
-        return nullptr;
+        applets->Node_ChildAttach(applet);
+        EVS_Connect(applet->UserInputFocusSet, applet, this, m_FocusHandlers[0],
+                    &SGX_AppletController::OnUserInputFocusSetImplementation);
+        EVS_Connect(applet->UserInputFocusLost, applet, this, m_FocusHandlers[1],
+                    &SGX_AppletController::OnUserInputFocusLostImplementation);
     }
-    applets->Node_ChildAttach(node);
     NumOfAppletsChanged.Event_Fire(applets->Node_GetNumOfChildren());
-    return static_cast<SGX_Applet*>(node);
+    return applet;
 }
 
 SGX_Applet* SGX_AppletController::AppletController_GetApplet(const MOS_StringTemp& className,
@@ -156,15 +194,13 @@ SGX_Tarvo* SGX_AppletController::AppletController_GetTarvoApplet()
     return nullptr;
 }
 
-SGX_PresenceChat* SGX_AppletController::AppletController_FindAppletOfScene(SGS_Scene* scene)
+SGX_Applet* SGX_AppletController::AppletController_GetAppletByScene(SGS_Scene* scene)
 {
     if (!scene) return nullptr;
     CON_Array1D<SGX_Applet*> applets;
     AppletController_GetApplets(applets);
     for (SGX_Applet* applet : applets)
-        if (applet->Applet_GetScene() == scene)
-            return RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass()) ? static_cast<SGX_PresenceChat*>(applet)
-                                                                            : nullptr;
+        if (applet->Applet_GetScene() == scene) return applet;
     return nullptr;
 }
 
@@ -177,6 +213,10 @@ void SGX_AppletController::AppletController_AppletDelete(SGX_Applet* applet)
     AppletGetsDeleted.Event_Fire(applet);
     SGS_Scene* scene = applet->Applet_GetScene();
     AppletSceneGetsDeleted.Event_Fire(scene);
+    if (m_ActiveApplet.Get() == applet) AppletController_SetActiveApplet(nullptr);
+    DAB_Node* room = scene ? scene->Scene_GetRoomController() : nullptr;
+    RTTI_Reference<SGD_ChatSceneController> session(
+        RTTI_IsKindOf(room, SGD_ChatSceneController::GetStaticClass()) ? room : nullptr);
     applet->Applet_Stop();
     DAB_Node* node = applet;
     if (auto* factory = static_cast<DAB_Factory*>(node->Node_GetListOwner()))
@@ -184,13 +224,21 @@ void SGX_AppletController::AppletController_AppletDelete(SGX_Applet* applet)
     SGS_SceneServices& services = SGS_GetSceneServices();
     if (SGS_SceneController* controller = services.sceneController ? services.sceneController() : nullptr)
         controller->SceneController_SceneDelete(scene);
+    if (SGD_ChatSceneController* chat = session.Get()) chat->ChatSceneController_Stop();
     NumOfAppletsChanged.Event_Fire(AppletController_GetNumOfApplets());
 }
 
-void SGX_AppletController::AppletController_DeleteAllApplets()
+void SGX_AppletController::AppletController_DeleteAll()
 {
+    // A local work array: a deletion asked for from a handler cannot disturb the walk.
     CON_Array1D<SGX_Applet*> work;
     AppletController_GetApplets(work);
+    AppletController_DeleteInOrder(work);
+}
+
+void SGX_AppletController::AppletController_DeleteInOrder(CON_Array1D<SGX_Applet*>& work)
+{
+    // Deleted nodes are released by the frame's garbage collection, so the entries stay valid.
     while (work.Array_GetCount() > 0)
     {
         int32_t best = 0;
@@ -201,6 +249,93 @@ void SGX_AppletController::AppletController_DeleteAllApplets()
         work.Resize(work.Array_GetCount() - 1, 1);
         AppletController_AppletDelete(applet);
     }
+}
+
+void SGX_AppletController::AppletController_SetActiveApplet(SGX_Applet* applet)
+{
+    CON_Array1D<SGX_Applet*> applets;
+    AppletController_GetApplets(applets);
+    for (SGX_Applet* each : applets)
+    {
+        SGS_Scene* scene = each->Applet_GetScene();
+        VIS_Viewport* viewport = scene ? scene->Scene_GetViewport() : nullptr;
+        if (!viewport) continue;
+        const bool full = !applet || each == applet || AppletControllerIsClass(each, u"SGX_SystemTray") ||
+                          AppletControllerIsClass(each, u"SGX_ToolTip") ||
+                          AppletControllerIsClass(each, u"SGX_Tutorial");
+        viewport->Viewport_SetAlpha(full ? 1.0f : 0.33f);
+    }
+    m_ActiveApplet.Reference_Assign(applet);
+}
+
+SGX_Applet* SGX_AppletController::AppletController_GetActiveApplet() const
+{
+    return m_ActiveApplet.Get();
+}
+
+SGX_Applet* SGX_AppletController::AppletController_GetFocusedApplet() const
+{
+    return m_FocusedApplet.Get();
+}
+
+void SGX_AppletController::AppletController_ClearInputFocus()
+{
+    CON_Array1D<SGX_Applet*> applets;
+    AppletController_GetApplets(applets);
+    for (SGX_Applet* applet : applets) applet->Applet_SetInputFocus(0);
+}
+
+int32_t SGX_AppletController::AppletController_HasChatApplet(SGX_Applet* leaveOut)
+{
+    CON_Array1D<SGX_Applet*> applets;
+    AppletController_GetApplets(applets);
+    for (SGX_Applet* applet : applets)
+    {
+        if (applet == leaveOut || !applet->Applet_GetScene()) continue;
+        if ((applet->m_Flags & FLAG_GARBAGE) || applet->Node_IsGarbage()) continue;
+        if (applet->Applet_IsChat() == 1) return 1;
+    }
+    return 0;
+}
+
+int32_t SGX_AppletController::AppletController_GetViewportOrder(const SGX_Applet* applet)
+{
+    if (AppletControllerIsClass(applet, u"SGX_ToolTip")) return 0;
+    if (AppletControllerIsClass(applet, u"SGX_Tutorial")) return 10;
+    if (AppletControllerIsClass(applet, u"SGX_SystemTray")) return 30;
+    if (AppletControllerIsClass(applet, u"SGX_Tarvo") || AppletControllerIsClass(applet, u"SGX_SnapShot") ||
+        AppletControllerIsClass(applet, u"SGX_ImageEditor"))
+        return 40;
+    if (AppletControllerIsClass(applet, u"SGX_BackGround")) return 2147483647;
+    return 2147483647 - 32;
+}
+
+int32_t SGX_AppletController::AppletController_IsTopmost()
+{
+    const auto& options = SGS_GetSceneServices().options;
+    DAB_Node* node = options ? options() : nullptr;
+    return RTTI_IsKindOf(node, SGD_Options::GetStaticClass())
+               ? static_cast<SGD_Options*>(node)->Options_IsTopmost()
+               : 0;
+}
+
+void SGX_AppletController::OnUserInputFocusSetImplementation(const EVS_RecordT<>& record)
+{
+    RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
+    if (!RTTI_IsKindOf(sender, SGX_Applet::GetStaticClass())) return;
+    auto* applet = static_cast<SGX_Applet*>(sender);
+    if (AppletControllerIsClass(applet, u"SGX_User") || AppletControllerIsClass(applet, u"SGX_ChatScene") ||
+        AppletControllerIsClass(applet, u"SGX_PresenceChat"))
+        m_FocusedApplet.Reference_Assign(applet);
+    UserInputFocusSet.Event_Fire(applet);
+}
+
+void SGX_AppletController::OnUserInputFocusLostImplementation(const EVS_RecordT<>& record)
+{
+    RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
+    if (!RTTI_IsKindOf(sender, SGX_Applet::GetStaticClass())) return;
+    auto* applet = static_cast<SGX_Applet*>(sender);
+    UserInputFocusLost.Event_Fire(applet);
 }
 
 void SGX_AppletController::AppletController_SetMinimized(int32_t minimized)

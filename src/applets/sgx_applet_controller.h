@@ -11,14 +11,26 @@
 
 class SGS_Scene;
 class SGX_Applet;
+class SGX_ChatScene;
 class SGX_PresenceChat;
 class SGX_Tarvo;
+class SGX_ToolTip;
+struct MAT_CoordinateSystem;
+struct MAT_Matrix4;
 
 namespace EVS_Tag
 {
 struct AppletGetsDeleted;
 struct AppletSceneGetsDeleted;
 struct NumOfAppletsChanged;
+struct UserInputFocusSet;
+struct UserInputFocusLost;
+struct MusicRequest;
+struct MusicStarted;
+struct MusicStopped;
+struct AppletsMinimized;
+struct AROnOff;
+struct ARTransformations;
 } // namespace EVS_Tag
 
 class SGX_AppletController : public DAB_Node
@@ -30,29 +42,44 @@ public:
     ~SGX_AppletController() override;
 
     // Once, by the application controller: finds or creates the root applet ("SGX_Tarvo", "0")
-    // and starts it.
+    // and starts it; "-fullscreen" toggles the window once.
     void AppletController_Start();
-    // Deletes every remaining applet.
+    // Empties the scene hooks, then deletes every remaining applet.
     void AppletController_End();
     // Empties the scene hooks this controller filled (and its presence hook).
     void AppletController_ClearSceneServices();
     // Fills (1) or empties (0) the presence client's hook to the first automatic-screenshot applet.
     // At the start.
     void AppletController_PublishToPresenceLayer(int32_t publish);
-    // A new applet from its template, attached but not started; null when the template yields none.
+    // A new applet from its template, attached and relaying its focus, not started; null when the
+    // template yields none. An applet that exists already is answered as it is.
     SGX_Applet* AppletController_AppletCreate(const MOS_StringTemp& className,
                                               const MOS_StringTemp& instanceName);
-    // With an empty class name the instance name is the node name.
+    // With an empty class name the instance name is the node name; a name with "." is a path.
     SGX_Applet* AppletController_GetApplet(const MOS_StringTemp& className,
                                            const MOS_StringTemp& instanceName);
     SGX_Tarvo* AppletController_GetTarvoApplet();
-    // The applet whose scene is the scene when it is a private chat; null otherwise.
-    SGX_PresenceChat* AppletController_FindAppletOfScene(SGS_Scene* scene);
-    // Nothing for null, a garbage node or an applet whose deletion has begun.
+    // The first applet (attach order) whose scene it is; null otherwise.
+    SGX_Applet* AppletController_GetAppletByScene(SGS_Scene* scene);
+    // Nothing for null, a garbage node or an applet whose deletion has begun; else the applet
+    // stops, its node goes, its scene is deleted and the scene's room session stopped.
     void AppletController_AppletDelete(SGX_Applet* applet);
-    // Smallest delete order first; on equal orders the earlier entry.
-    void AppletController_DeleteAllApplets();
+    // Smallest delete order first; on equal orders the earlier entry, the last moved into its place.
+    void AppletController_DeleteAll();
+    // Every other applet with a scene is drawn at 0.33 (tray, tool tip and tutorial stay at 1.0);
+    // null draws all at 1.0.
+    void AppletController_SetActiveApplet(SGX_Applet* applet);
+    SGX_Applet* AppletController_GetActiveApplet() const;
+    // The last user, room or private-chat applet that took the input focus.
+    SGX_Applet* AppletController_GetFocusedApplet() const;
+    void AppletController_ClearInputFocus();
     void AppletController_SetMinimized(int32_t minimized);
+    // 1 when another live applet with a scene is in a chat.
+    int32_t AppletController_HasChatApplet(SGX_Applet* leaveOut);
+    // The viewport order key of the applet's class (smaller in front).
+    static int32_t AppletController_GetViewportOrder(const SGX_Applet* applet);
+    // The option "topmost".
+    static int32_t AppletController_IsTopmost();
     // The applets in attach order; returns the count.
     int32_t AppletController_GetApplets(CON_Array1D<SGX_Applet*>& out);
     // The applets of class T (or derived), in attach order; returns the count.
@@ -65,15 +92,60 @@ public:
             if (RTTI_IsKindOf(applet, T::GetStaticClass())) out.Array_Append(static_cast<T*>(applet));
         return out.Array_GetCount();
     }
+    // AppletController_DeleteAll over the applets of class T.
+    template <class T> void AppletController_DeleteAllOfClass()
+    {
+        CON_Array1D<SGX_Applet*> work;
+        CON_Array1D<T*> typed;
+        AppletController_GetAppletsOfClass(typed);
+        for (T* applet : typed) work.Array_Append(applet);
+        AppletController_DeleteInOrder(work);
+    }
+    // The applet of class T and the name, created when there is none; null when it is no T.
+    template <class T> T* AppletController_GetOrCreate(const MOS_StringTemp& name)
+    {
+        const MOS_StringTemp className(T::GetStaticClass()->Class_GetName());
+        SGX_Applet* applet = AppletController_GetApplet(className, name);
+        if (!RTTI_IsKindOf(applet, T::GetStaticClass()))
+            applet = AppletController_AppletCreate(className, name);
+        return RTTI_IsKindOf(applet, T::GetStaticClass()) ? static_cast<T*>(applet) : nullptr;
+    }
+    template <class T> T* AppletController_GetTyped(const MOS_StringTemp& name)
+    {
+        SGX_Applet* applet =
+            AppletController_GetApplet(MOS_StringTemp(T::GetStaticClass()->Class_GetName()), name);
+        return RTTI_IsKindOf(applet, T::GetStaticClass()) ? static_cast<T*>(applet) : nullptr;
+    }
     int32_t AppletController_GetNumOfApplets();
 
+    void OnUserInputFocusSetImplementation(const EVS_RecordT<>& record);
+    void OnUserInputFocusLostImplementation(const EVS_RecordT<>& record);
+
     EVS_Event1<SGX_Applet*, SGX_AppletController, EVS_Tag::AppletGetsDeleted> AppletGetsDeleted;
+    EVS_Event1<int32_t, SGX_AppletController, EVS_Tag::NumOfAppletsChanged> NumOfAppletsChanged;
+    EVS_Event1<SGX_Applet*, SGX_AppletController, EVS_Tag::UserInputFocusSet> UserInputFocusSet;
+    EVS_Event1<SGX_Applet*, SGX_AppletController, EVS_Tag::UserInputFocusLost> UserInputFocusLost;
+    // The applet, the stream item, the text.
+    EVS_Event3<SGX_Applet*, int32_t, MOS_StringT<24, 1>, SGX_AppletController, EVS_Tag::MusicRequest>
+        MusicRequest;
+    EVS_Event2<SGX_Applet*, int32_t, SGX_AppletController, EVS_Tag::MusicStarted> MusicStarted;
+    EVS_Event0<SGX_AppletController, EVS_Tag::MusicStopped> MusicStopped;
+    EVS_Event1<int32_t, SGX_AppletController, EVS_Tag::AppletsMinimized> AppletsMinimized;
+    EVS_Event1<int32_t, SGX_AppletController, EVS_Tag::AROnOff> AROnOff;
+    EVS_Event4<const MAT_Matrix4*, const MAT_CoordinateSystem*, const MAT_CoordinateSystem*, float,
+               SGX_AppletController, EVS_Tag::ARTransformations>
+        ARTransformations;
     // Right after AppletGetsDeleted: the deleted applet's scene (null without), for the scene layer.
     EVS_Event1<SGS_Scene*, SGX_AppletController, EVS_Tag::AppletSceneGetsDeleted> AppletSceneGetsDeleted;
-    EVS_Event1<int32_t, SGX_AppletController, EVS_Tag::NumOfAppletsChanged> NumOfAppletsChanged;
 
 private:
+    void AppletController_DeleteInOrder(CON_Array1D<SGX_Applet*>& work);
+
+    // The focus relays of one applet each: the receiver learns the sender from the record.
+    EVS_HandlerTemplate<SGX_AppletController> m_FocusHandlers[2];
     DAB_PathReference<DAB_Node> m_Applets;
+    RTTI_Reference<SGX_Applet> m_ActiveApplet;
+    RTTI_Reference<SGX_Applet> m_FocusedApplet;
 };
 
 // The key of an applet class: the name without its four-letter prefix, A-Z lowered.

@@ -233,7 +233,7 @@ void SGX_PresenceChat::PresenceChat_StartChatSession()
     if (m_PresenceChatFlags & PC_SESSION_RUNNING)
     {
         PresenceChat_Log(RTTI_Class::LOG_WARN, "SGX_PresenceChat::PresenceChat_StartChatSession",
-                        Text(u"session already running."));
+                         Text(u"session already running."));
         return;
     }
     SGD_User* buddy = m_Buddy.Get();
@@ -500,13 +500,13 @@ SGD_User* SGX_PresenceChat::PresenceChat_GetPartner() const
 
 // ---- applet base ----
 
-int32_t SGX_PresenceChat::Applet_IsAvatarActive()
+int32_t SGX_PresenceChat::Applet_IsChat()
 {
     return m_OwnAvatar.Get() && (m_ParticipantState == PS_ACTIVE || m_ParticipantState == PS_INACTIVE) ? 1
                                                                                                        : 0;
 }
 
-SGS_Visual* SGX_PresenceChat::Applet_GetAvatar()
+SGS_Visual* SGX_PresenceChat::Applet_GetMainVisual()
 {
     return m_OwnAvatar.Get();
 }
@@ -553,10 +553,12 @@ void SGX_PresenceChat::Applet_Stop()
     SGX_Applet::Applet_Stop();
 }
 
-void SGX_PresenceChat::Applet_GetSceneBounds(GEO_Box& out)
+GEO_Box SGX_PresenceChat::Applet_GetShadowBox()
 {
-    out.minimum = MAT_Vector3{-3.0f, -2.0f, 0.0f};
-    out.maximum = MAT_Vector3{3.0f, 2.0f, 0.0f};
+    GEO_Box box;
+    box.minimum = MAT_Vector3{-3.0f, -2.0f, 0.0f};
+    box.maximum = MAT_Vector3{3.0f, 2.0f, 0.0f};
+    return box;
 }
 
 void SGX_PresenceChat::DeleteSelf()

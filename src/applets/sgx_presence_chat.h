@@ -148,13 +148,17 @@ public:
 
     // ---- applet base ----
     int32_t Applet_GetType() const override { return kTypePresenceChat; }
-    int32_t Applet_IsAvatarActive() override;
-    SGS_Visual* Applet_GetAvatar() override;
+    // 1 while the own avatar is in the chat and its chat state is 0 or 1.
+    int32_t Applet_IsChat() override;
+    SGS_Visual* Applet_GetMainVisual() override;
+    int32_t Applet_SupportsArc() override { return 1; }
+    int32_t Applet_AllowsPrintScreen() override { return 1; }
     void Applet_Deactivate() override;
     void Applet_UpdateVisual(SGS_Visual* visual) override;
     void Applet_Close() override;
     void Applet_Stop() override;
-    void Applet_GetSceneBounds(GEO_Box& out) override;
+    // (-3, -2, 0) to (3, 2, 0).
+    GEO_Box Applet_GetShadowBox() override;
 
     // ---- handlers ----
     void OnUserVisualChangedImplementation(const EVS_RecordT<int32_t>& record);

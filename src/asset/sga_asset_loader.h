@@ -48,6 +48,7 @@ public:
     {
         FLAG_SHADOW_SETUP_DONE = 1,
         FLAG_VERSIONS_RECEIVED = 2,
+        FLAG_APPLET_LOADING = 4, // an applet tracks its loading progress
         FLAG_DATA_PAUSED = 8,
         FLAG_LOCAL_ONLY = 32,
     };
@@ -134,6 +135,7 @@ public:
     void AssetLoader_ReleaseAsset(SGA_Asset* asset);
     void AssetLoader_TouchAssets(const std::vector<SGA_Asset*>& assets);
     void AssetLoader_SetDataLoadingPaused(bool paused);
+    void AssetLoader_SetAppletLoading(bool loading);
     // Saves the cache index and both version indexes when time is 0 or 20 s passed since the last.
     void AssetLoader_SaveIndexes(float time);
     // The 60-per-second work.

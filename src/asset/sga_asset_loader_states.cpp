@@ -296,6 +296,14 @@ void SGA_AssetLoader::AssetLoader_SetDataLoadingPaused(bool paused)
         m_LoaderFlags &= ~uint32_t(FLAG_DATA_PAUSED);
 }
 
+void SGA_AssetLoader::AssetLoader_SetAppletLoading(bool loading)
+{
+    if (loading)
+        m_LoaderFlags |= FLAG_APPLET_LOADING;
+    else
+        m_LoaderFlags &= ~uint32_t(FLAG_APPLET_LOADING);
+}
+
 // ---- heart-beat ----
 
 void SGA_AssetLoader::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t rate, float, float)

@@ -13,6 +13,10 @@ struct BGRA_U8
 {
     uint8_t b, g, r, a;
 };
+struct RGB_F32
+{
+    float r, g, b;
+};
 struct RGBA_F32
 {
     float r, g, b, a;

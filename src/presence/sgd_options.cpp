@@ -217,6 +217,10 @@ int SGD_Options::Options_IsNewUser() const
 {
     return Options_GetS32(u"newuser", 0) != 0 ? 1 : 0;
 }
+int SGD_Options::Options_IsTopmost() const
+{
+    return Options_GetS32(u"topmost", 0) != 0 ? 1 : 0;
+}
 void SGD_Options::Options_SetNewUser(int flag)
 {
     Options_SetS32(u"newuser", flag ? 1 : 0);

@@ -45,6 +45,8 @@ public:
     void Options_SetMinimized(int flag);
     int Options_IsMinimized() const;
     int Options_IsNewUser() const;
+    // "topmost": absent or not an S32 counts as 0, any other value as 1.
+    int Options_IsTopmost() const;
     void Options_SetNewUser(int flag);
     int Options_GetRenderQuality() const;
     int Options_GetShadowQuality() const;

@@ -314,6 +314,22 @@ public:
         SGS_Member* member = Scene_CreateMember(T::GetStaticClass()->Class_GetName(), name, parent);
         return RTTI_IsKindOf(member, T::GetStaticClass()) ? static_cast<T*>(member) : nullptr;
     }
+    // Scene_FindMember (T, name, parent) when the result is a T; null otherwise.
+    template <class T> T* Scene_FindMemberOfClass(const MOS_StringTemp& name, DAB_Node* parent = nullptr)
+    {
+        return FindMember<T>(name, parent);
+    }
+    // Every member of the Member list that is a T goes to its factory's deletion.
+    template <class T> void Scene_DeleteMembersOfClass()
+    {
+        RTTI_List* members = Scene_GetGraphList(SCENE_LIST::SL_MEMBER, 0);
+        if (!members) return;
+        CON_Array1D<SGS_Member*> work;
+        RTTI_List::Iterator walk;
+        for (RTTI_Node* node = walk.Iterator_First(*members); node; node = walk.Iterator_Next())
+            if (RTTI_IsKindOf(node, T::GetStaticClass())) work.Array_Append(static_cast<SGS_Member*>(node));
+        for (SGS_Member* member : work) Scene_DeleteMember(member);
+    }
     // The key of a class and name: the class without its prefix, lower-cased, "-", the name.
     static DAB_Text Scene_GetMemberKey(const MOS_StringTemp& className, const MOS_StringTemp& name);
     DAB_Node* Scene_GetMemberNode() { return m_MemberNode.PathReference_Get(); }

@@ -120,6 +120,10 @@ public:
     virtual int32_t Menu_IsInFrontOfScene() { return 1; }
     virtual int32_t Menu_SnapsToPixels() { return 1; }
     virtual int32_t Menu_ShowsInVideoMode() { return 0; }
+    // 1 keeps the window in place while it is dragged; none here.
+    virtual int32_t Menu_IsPinned() { return 0; }
+    // A drag label was filled from the window; nothing here.
+    virtual void Menu_DragStarted(int32_t /*started*/, int32_t /*byLabel*/) {}
     virtual int32_t Menu_IsViewportRelative() { return 0; }
     virtual int32_t Menu_TakesKeyboardFocus() { return 0; }
     virtual int32_t Menu_ClosesWhenHidden() { return 0; }

@@ -127,7 +127,7 @@ TEST_F(AppletControllerTest, CreatesFindsAndDeletesInDeleteOrder)
 
     // The root applet (order 2) goes last; the others in the order of the move-last removal.
     m_Recorder.m_Counts.clear();
-    m_Controller->AppletController_DeleteAllApplets();
+    m_Controller->AppletController_DeleteAll();
     EXPECT_EQ(m_Recorder.m_Deleted, (std::vector<std::string>{"applet-1", "applet-2", "tarvo-0"}));
     EXPECT_EQ(m_Recorder.m_Counts, (std::vector<int32_t>{2, 1, 0}));
     EXPECT_EQ(m_Controller->AppletController_GetNumOfApplets(), 0);
@@ -155,10 +155,10 @@ TEST_F(AppletControllerTest, FindsThePrivateChatOfAScene)
     plain->Tst_SetScene(plainScene);
 
     EXPECT_EQ(chat->Applet_GetType(), 3);
-    EXPECT_EQ(m_Controller->AppletController_FindAppletOfScene(chatScene), chat);
-    EXPECT_EQ(m_Controller->AppletController_FindAppletOfScene(plainScene), nullptr);
-    EXPECT_EQ(m_Controller->AppletController_FindAppletOfScene(loneScene), nullptr);
-    EXPECT_EQ(m_Controller->AppletController_FindAppletOfScene(nullptr), nullptr);
+    EXPECT_EQ(m_Controller->AppletController_GetAppletByScene(chatScene), chat);
+    EXPECT_EQ(m_Controller->AppletController_GetAppletByScene(plainScene), plain);
+    EXPECT_EQ(m_Controller->AppletController_GetAppletByScene(loneScene), nullptr);
+    EXPECT_EQ(m_Controller->AppletController_GetAppletByScene(nullptr), nullptr);
 
     // The partner's id: 0 without partner or once the partner's data is gone.
     EXPECT_EQ(chat->PresenceChat_GetPartnerId(), 0);
@@ -168,5 +168,5 @@ TEST_F(AppletControllerTest, FindsThePrivateChatOfAScene)
     EXPECT_EQ(chat->PresenceChat_GetPartnerId(), 5);
     m_Factory.Factory_DeleteNode(&partner, 0, 1);
     EXPECT_EQ(chat->PresenceChat_GetPartnerId(), 0);
-    m_Controller->AppletController_DeleteAllApplets();
+    m_Controller->AppletController_DeleteAll();
 }

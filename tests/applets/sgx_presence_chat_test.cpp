@@ -78,11 +78,11 @@ TEST_F(PresenceChat, StartNamesAvatarsAndOverlayByTheIdsAndRefusesASecondStart)
     EXPECT_EQ(NameOf(overlay->ChatScene_GetChat()), "5-17");
     EXPECT_EQ(chat->PresenceChat_GetFlags() & 0x7u, 0x7u);
     EXPECT_EQ(chat->PresenceChat_GetParticipantState(), 0);
-    EXPECT_EQ(chat->Applet_IsAvatarActive(), 1);
-    EXPECT_EQ(chat->Applet_GetAvatar(), chat->PresenceChat_GetOwnAvatar());
+    EXPECT_EQ(chat->Applet_IsChat(), 1);
+    EXPECT_EQ(chat->Applet_GetMainVisual(), chat->PresenceChat_GetOwnAvatar());
     EXPECT_EQ(chat->PresenceChat_HasMessages(), 0);
     // The scene services find the partner through the applet of the scene.
-    EXPECT_EQ(m_Applets->AppletController_FindAppletOfScene(chat->Applet_GetScene()), chat);
+    EXPECT_EQ(m_Applets->AppletController_GetAppletByScene(chat->Applet_GetScene()), chat);
     // The chat was marked read at the server.
     EXPECT_TRUE(Called("chat_mark_read"));
 
@@ -90,8 +90,7 @@ TEST_F(PresenceChat, StartNamesAvatarsAndOverlayByTheIdsAndRefusesASecondStart)
     EXPECT_TRUE(m_Log.Has("presencechat already started before. _BuddyId = 5"));
     EXPECT_FALSE(chat->Applet_IsBeingDeleted());
 
-    GEO_Box box;
-    chat->Applet_GetSceneBounds(box);
+    const GEO_Box box = chat->Applet_GetShadowBox();
     EXPECT_EQ(box.minimum.x, -3.0f);
     EXPECT_EQ(box.minimum.y, -2.0f);
     EXPECT_EQ(box.maximum.x, 3.0f);
@@ -185,7 +184,7 @@ TEST_F(PresenceChat, SessionsAndParticipantStatesFollowTheFocus)
     Watch(bob, "5");
     EXPECT_EQ(bob->PresenceChat_GetParticipantState(), 2);
     EXPECT_EQ(bob->PresenceChat_GetChatOverlay(), nullptr);
-    EXPECT_EQ(bob->Applet_IsAvatarActive(), 0);
+    EXPECT_EQ(bob->Applet_IsChat(), 0);
     // A closed chat stays closed on focus and on a request for the inactive state.
     bob->Applet_GetScene()->UserInputFocusSet.Event_Fire();
     bob->PresenceChat_SetParticipantState(1);

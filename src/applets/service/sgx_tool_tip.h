@@ -13,6 +13,8 @@ public:
     SGX_ToolTip();
     ~SGX_ToolTip() override;
 
+    int32_t Applet_GetType() const override { return 5; }
+    int32_t Applet_IsTopmost() override { return 1; }
     // The applet's scene, then a fresh tool tip window in it, started.
     void Applet_Start(const PIG_Point* screenPosition) override;
     // The window made by the last start; null before it.

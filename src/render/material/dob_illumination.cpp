@@ -530,3 +530,13 @@ DOB_Illumination* DOB_GetDefaultIllumination()
                         {0.44863f, 0.493f, 0.489056f}, -0.379f, -0.538f, 3);
         });
 }
+
+DOB_Light* DOB_Illumination::Illumination_GetLight(int32_t n, int kind, int list)
+{
+    if (n < 0) return nullptr;
+    CON_ListDLL<DOB_Light>& lights = Illumination_GetList(kind, list);
+    int32_t i = 0;
+    for (auto* node = lights.ListDLL_GetFirst(); node; node = node->Node_GetNext(), ++i)
+        if (i == n) return node->Node_GetItem();
+    return nullptr;
+}

@@ -118,12 +118,15 @@ public:
 
     CON_ListDLL<DOB_Light>& Illumination_GetList(int kind, int list)
     {
-        return kind >= 0 && kind <= 2 ? m_Lists[kind * 3 + list] : m_Other;
+        return kind >= 0 && kind <= 2 && list >= 0 && list <= 2 ? m_Lists[kind * 3 + list] : m_Other;
     }
     const CON_ListDLL<DOB_Light>& Illumination_GetList(int kind, int list) const
     {
-        return kind >= 0 && kind <= 2 ? m_Lists[kind * 3 + list] : m_Other;
+        return kind >= 0 && kind <= 2 && list >= 0 && list <= 2 ? m_Lists[kind * 3 + list] : m_Other;
     }
+    // The n-th light (from 0) of the list of the kind and list state, from its head; a kind or
+    // state above 2 selects the list of all lights. Null when the list is shorter.
+    DOB_Light* Illumination_GetLight(int32_t n, int kind, int list);
     int32_t Illumination_GetMaximum(int kind) const { return kind >= 0 && kind <= 2 ? m_Maximum[kind] : 0; }
 
     EVS_HandlerTemplate<DOB_Illumination> m_Handler;

@@ -2,6 +2,7 @@
 
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
+#include "applets/sgx_applet_services.h"
 #include "applets/sgx_chat_scene.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
@@ -46,6 +47,7 @@
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "web/spa_arc_interface.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
 #include "windows/sgs_menu.h"
@@ -174,6 +176,7 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     point(m_WebRequester, u"base.webrequester");
     point(m_InterfaceController, u"interface.interfacecontroller");
     point(m_AppletController, u"applet.appletcontroller");
+    point(m_ArcInterface, u"base.arcinterface");
     point(m_ChatController, u"chat.chatcontroller");
     point(m_PresenceController, u"presence.presencecontroller");
 
@@ -245,11 +248,16 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     else
         absent(u"base.sound");
     absent(u"base.webinterface");
-    absent(u"base.arcinterface");
+    if (!ApplicationController_GetArcInterface()) absent(u"base.arcinterface");
     if (SGS_SceneController* scene = ApplicationController_GetSceneController())
         scene->SceneController_Start();
     else
         absent(u"scene.scenecontroller");
+    SGX_AppletServices& appletServices = SGX_GetAppletServices();
+    appletServices.windowState = [this] { return ApplicationController_GetWindowState(); };
+    appletServices.videoModeValues = [](float& first, float& second)
+    { APP_Switch_GetVideoMode(&first, &second); };
+    appletServices.arcInterface = [this] { return ApplicationController_GetArcInterface(); };
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_Start();
     else
@@ -277,6 +285,7 @@ void SGB_ApplicationController::ApplicationController_Shutdown()
     if (SGB_WebRequester* requester = ApplicationController_GetWebRequester()) requester->WebRequester_Stop();
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_End();
+    SGX_GetAppletServices() = SGX_AppletServices{};
 
     APP_Services& services = APP_GetServices();
     SGA_AssetServices& assets = SGA_GetAssetServices();
@@ -507,8 +516,9 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.presenceChatPartner = [this](SGS_Scene* scene, int32_t& partnerId) -> int32_t
     {
         SGX_AppletController* applets = ApplicationController_GetAppletController();
-        const SGX_PresenceChat* chat = applets ? applets->AppletController_FindAppletOfScene(scene) : nullptr;
-        if (!chat) return 0;
+        SGX_Applet* applet = applets ? applets->AppletController_GetAppletByScene(scene) : nullptr;
+        if (!RTTI_IsKindOf(applet, SGX_PresenceChat::GetStaticClass())) return 0;
+        const auto* chat = static_cast<const SGX_PresenceChat*>(applet);
         partnerId = chat->PresenceChat_GetPartnerId();
         return 1;
     };
@@ -551,6 +561,11 @@ SGS_Renderer* SGB_ApplicationController::ApplicationController_GetRenderer()
 SGX_AppletController* SGB_ApplicationController::ApplicationController_GetAppletController()
 {
     return m_AppletController.PathReference_Get();
+}
+
+SPA_ArcInterface* SGB_ApplicationController::ApplicationController_GetArcInterface()
+{
+    return m_ArcInterface.PathReference_Get();
 }
 
 SGB_Sound* SGB_ApplicationController::ApplicationController_GetSound()
@@ -827,7 +842,7 @@ void SGB_ApplicationController::ApplicationController_ProcessShutdownRequest()
         if (RTTI_IsKindOf(root, SGX_Tarvo::GetStaticClass()) &&
             (root->m_TarvoFlags & SGX_Tarvo::TARVO_NEW_USER))
             if (SGD_Options* options = ApplicationController_GetOptions()) options->Options_SetNewUser(0);
-        applets->AppletController_DeleteAllApplets();
+        applets->AppletController_DeleteAll();
     }
     if (!applets || applets->AppletController_GetNumOfApplets() <= 0)
     {

@@ -23,6 +23,7 @@ class SGI_InterfaceController;
 class SGS_Renderer;
 class SGS_SceneController;
 class SGX_AppletController;
+class SPA_ArcInterface;
 
 namespace EVS_Tag
 {
@@ -69,6 +70,8 @@ public:
     SGB_WebRequester* ApplicationController_GetWebRequester();
     SGB_NamedPipe* ApplicationController_GetNamedPipe();
     SGX_AppletController* ApplicationController_GetAppletController();
+    // The web side's camera state "base.arcinterface"; null while there is none.
+    SPA_ArcInterface* ApplicationController_GetArcInterface();
     SGD_Options* ApplicationController_GetOptions();
     // The presence client "presence.presencecontroller".
     SGP_PresenceController* ApplicationController_GetPresenceController();
@@ -112,6 +115,7 @@ public:
     DAB_PathReference<SGB_WebRequester> m_WebRequester;
     DAB_PathReference<SGB_NamedPipe> m_NamedPipe;
     DAB_PathReference<SGX_AppletController> m_AppletController;
+    DAB_PathReference<SPA_ArcInterface> m_ArcInterface;
     DAB_PathReference<SGD_Options> m_Options;
     DAB_PathReference<SGP_PresenceController> m_PresenceController;
     DAB_PathReference<SGC_ChatController> m_ChatController;

@@ -92,6 +92,7 @@
 #include "application/src/application_main/sgb_sound.h"
 #include "application/src/application_main/sgb_web_requester.h"
 #include "presence/sgd_options.h"
+#include "web/spa_arc_interface.h"
 
 RTTI_DEFINE_CLASS(SGB_Factory, "SGB_Factory", DAB_Factory)
 
@@ -247,6 +248,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGX_PresenceChat>();
     Factory_RegisterClass<SGX_AutoScreenShot>();
     Factory_RegisterClass<SGX_ToolTip>();
+    Factory_RegisterClass<SPA_ArcInterface>();
 }
 
 SGB_Factory::~SGB_Factory()

@@ -42,3 +42,8 @@ int32_t SGS_TutorialAppState::TutorialAppState_GetStationState(SGS_Visual* visua
     const auto found = m_StationStates.find(visual);
     return found == m_StationStates.end() ? -1 : found->second;
 }
+
+void SGS_TutorialAppState::TutorialAppState_AppletDragged(const MAT_Vector2& move)
+{
+    if (AppletDragged.Event_GetHandlerCount() > 0) AppletDragged.Event_Fire(move);
+}

@@ -4,6 +4,7 @@
 // goes (then there is none). Main thread only.
 #pragma once
 
+#include "base/mat_vector.h"
 #include "runtime/evs_event.h"
 #include "runtime/rtti_node.h"
 
@@ -17,6 +18,7 @@ namespace EVS_Tag
 struct MenuContextMenuStarted;
 struct UserWalked;
 struct DJPartyStationChangedState;
+struct AppletDragged;
 } // namespace EVS_Tag
 
 class SGS_TutorialAppState : public RTTI_Node
@@ -53,7 +55,11 @@ public:
     // The kept state of the visual's station pointer; -1 when none was set.
     int32_t TutorialAppState_GetStationState(SGS_Visual* visual) const;
 
+    // Raises AppletDragged with the move of a dragged scene, in pixels.
+    void TutorialAppState_AppletDragged(const MAT_Vector2& move);
+
     EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::MenuContextMenuStarted> MenuContextMenuStarted;
+    EVS_Event1<MAT_Vector2, SGS_TutorialAppState, EVS_Tag::AppletDragged> AppletDragged;
     // The applet type in which the own avatar walked.
     EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::UserWalked> UserWalked;
     EVS_Event2<SGS_Visual*, int32_t, SGS_TutorialAppState, EVS_Tag::DJPartyStationChangedState>

@@ -450,7 +450,7 @@ TEST_F(AppController, TheQuitFollowsTheLastAppletAndComesWithinTenSeconds)
             SGX_Tarvo* root = applets->AppletController_GetTarvoApplet();
             ASSERT_NE(root, nullptr);
             root->m_TarvoFlags |= SGX_Tarvo::TARVO_NEW_USER;
-            if (c.variant == NO_APPLET_LEFT) applets->AppletController_DeleteAllApplets();
+            if (c.variant == NO_APPLET_LEFT) applets->AppletController_DeleteAll();
             if (c.variant == APPLET_DOES_NOT_END) root->Applet_SetBeingDeleted();
         }
         m_Beat.HeartBeat_Tick(0.0f);

@@ -1,0 +1,21 @@
+// What the applets ask of the application that no lower hook block answers. The application
+// controller fills it at start-up and empties it at shutdown; an empty entry answers nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class SPA_ArcInterface;
+
+struct SGX_AppletServices
+{
+    // The application window's state (1 restored).
+    std::function<int32_t()> windowState;
+    // The two numbers of "-videomode" (defaults 1.0 and 0.01).
+    std::function<void(float& first, float& second)> videoModeValues;
+    // The web side's camera state; null while there is none.
+    std::function<SPA_ArcInterface*()> arcInterface;
+};
+
+// The one hook block of the process.
+SGX_AppletServices& SGX_GetAppletServices();
