@@ -6,6 +6,7 @@
 #include "fuzz/fuzz_room_session.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
+#include "support/fuzz_seed_checks.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -46,26 +47,13 @@ TEST(RoomSessionSeeds, EverySeedRunsAndTheSessionSeedFillsTheRoom)
 
 TEST(RoomSessionSeeds, ChatLinesOfApiRepliesReachTheRoomChat)
 {
-    const std::filesystem::path file =
-        std::filesystem::path(TARVO_TEST_FIXTURES) / "../fuzz/seeds/fuzz_room/chat_00";
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = FuzzSeedBytes("fuzz_room", "chat_00");
     ASSERT_FALSE(bytes.empty());
     FuzzRoomWorld world;
     FuzzRoomInput(world, bytes.data(), bytes.size());
     // "api 0 chat_scene_send" lines in room 55, the first "hi there" of the own user 5.
     SGC_Chat* chat = world.chats->ChatController_GetActiveChat(MOS_StringTemp(u"55"));
     ASSERT_NE(chat, nullptr);
-    DAB_Node* messages = chat->Node_GetChild(MOS_StringTemp(u"messages"), 0);
-    ASSERT_NE(messages, nullptr);
-    bool found = false;
-    for (int32_t i = 0; i < messages->Node_GetNumOfChildren(); ++i)
-    {
-        DAB_Node* node = messages->Node_GetChildAt(i);
-        if (RTTI_IsKindOf(node, SGC_ChatMessage::GetStaticClass()))
-            found = found || MOS_StringTemp(static_cast<SGC_ChatMessage*>(node)->m_DisplayText)
-                                     .StringTemp_Compare(u"hi there") == 0;
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(ChatHoldsMessage(chat, u"hi there"));
     world.room->ChatSceneController_Stop();
 }
