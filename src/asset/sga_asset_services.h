@@ -80,6 +80,7 @@ struct SGA_UploadRequests
     ReplyEvent* crashDumpUploadDataReceived = nullptr;
     ReplyEvent* textureUploadVerifyReceived = nullptr;
     ReplyEvent* textureUploadDataReceived = nullptr;
+    ReplyEvent* textureUploadFinishReceived = nullptr;
     // "crash_signature" (number, name, size, hash, version).
     std::function<void(uint64_t, const Text&, int32_t, const Text&, const Text&)> requestCrashSignature;
     // "xfer_signature" (number, name, size, hash).
@@ -89,6 +90,8 @@ struct SGA_UploadRequests
     // "xfer_success" (number, transaction, policy); the check form with "check=1".
     std::function<void(uint64_t, int32_t, const Text&)> sendTransferSuccess;
     std::function<void(uint64_t, int32_t, const Text&)> verifyTransferSuccess;
+    // "texture_success" (number, transaction, policy, meta text).
+    std::function<void(uint64_t, int32_t, const Text&, const Text&)> sendTextureSuccess;
 };
 
 // ---- asset loader: the presence controller's side ----
