@@ -59,6 +59,10 @@ public:
         (void)name;
         (void)text;
     }
+    // The user-texture submission's UGTItemUploadStart and UGTItemUploadFailure (item id), which have
+    // no name to be fired by.
+    virtual void InterfaceEvents_FireUploadStart(int32_t itemId) { (void)itemId; }
+    virtual void InterfaceEvents_FireUploadFailure(int32_t itemId) { (void)itemId; }
     EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::TextureVerifySuccess> TextureVerifySuccess;
     EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::TextureVerifyFailure> TextureVerifyFailure;
     EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::TextureUploadFailure> TextureUploadFailure;

@@ -51,10 +51,16 @@ Text UgtsWithExtension(const Text& name, const char16_t* extension)
     return out;
 }
 
-void UgtsFireInteger(const char16_t* name, int32_t value)
+void UgtsFireUploadStart(int32_t itemId)
 {
     if (SGA_InterfaceEvents* ui = SGA_GetAssetServices().interfaceController)
-        ui->InterfaceEvents_FireIntegerEvent(MOS_StringTemp(name), value);
+        ui->InterfaceEvents_FireUploadStart(itemId);
+}
+
+void UgtsFireUploadFailure(int32_t itemId)
+{
+    if (SGA_InterfaceEvents* ui = SGA_GetAssetServices().interfaceController)
+        ui->InterfaceEvents_FireUploadFailure(itemId);
 }
 
 int32_t UgtsNext(int32_t value)
@@ -252,7 +258,7 @@ int32_t EMB_UserTextureSubmitter::UserTextureSubmitter_Submit()
     UserTextureSubmitter_TakePending(next);
     if (SGA_AssetController* controller = SGA_GetAssetServices().assetController)
         controller->AssetController_UploadTransferFile(next, 0, 0, itemId);
-    UgtsFireInteger(u"UGTItemUploadStart", itemId);
+    UgtsFireUploadStart(itemId);
     return 1;
 }
 
@@ -290,7 +296,7 @@ void EMB_UserTextureSubmitter::OnTextureVerifySuccessImplementation(const EVS_Re
     UserTextureSubmitter_TakePending(next);
     if (SGA_AssetController* controller = SGA_GetAssetServices().assetController)
         controller->AssetController_UploadTexture(next, id);
-    UgtsFireInteger(u"UGTItemUploadStart", id);
+    UgtsFireUploadStart(id);
 }
 
 void EMB_UserTextureSubmitter::OnTextureVerifyFailureImplementation(const EVS_RecordT<int32_t>& record)
@@ -341,7 +347,7 @@ void EMB_UserTextureSubmitter::OnObjectMetaTextChangedImplementation(const EVS_R
 
 void EMB_UserTextureSubmitter::UserTextureSubmitter_Fail(int32_t id)
 {
-    UgtsFireInteger(u"UGTItemUploadFailure", id);
+    UgtsFireUploadFailure(id);
     UserTextureSubmitter_Delete();
 }
 
