@@ -200,7 +200,7 @@ void EMB_UserTexture::UserTexture_RequestTextures()
     if (visual && visual->Visual_GetCurrentAsset() &&
         SGA_AssetController::AssetController_IsLowBandwidth(SGA_GetAssetServices().options) &&
         uint32_t(m_Meta.m_MipMapMax) > uint32_t(m_Meta.m_MipMapMin))
-        level = m_Meta.m_MipMapMax - 1;
+        level = int32_t(uint32_t(m_Meta.m_MipMapMax) - 1u);
 
     Text folder, extension, name;
     UserTexture_GetFolderAndExtension(folder, extension);

@@ -479,3 +479,216 @@ TEST_F(UserTextureWorld, ASubmissionRunsFromTheScreenshotThroughItsUploadsToTheN
     EXPECT_EQ(m_Visu, 1);
     EXPECT_EQ(Submitter(5125), nullptr);
 }
+
+TEST_F(UserTextureWorld, ARestartWithUnchangedTextsLoadsThePicturesAgain)
+{
+    m_Server.serveFile("/tex/dds/5400-0-0-9.ddsc", UgtEnvelopedDds());
+    SGS_Visual* v = Item(5400, R"({"ugt":{"tex":["5400,0,0,pngc"]}})");
+    EMB_UserTexture* e = Embed(v);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(FrameUntil([&] { return Shown(v) != nullptr; }));
+    EXPECT_EQ(e->Embed_Start(), 1);
+    EXPECT_EQ(e->Embed_IsValid(), 1);
+    EXPECT_EQ(e->UserTexture_GetTextureSet().TextureSet_GetCount(), 1);
+    EXPECT_TRUE(FrameUntil([&] { return Shown(v) != nullptr; }));
+    // The section gone: the pictures are taken off and the embed is no longer valid.
+    ItemOf(v)->m_Meta = UgtT(R"({"door":{"id":3}})");
+    EXPECT_EQ(e->Embed_Start(), 0);
+    EXPECT_EQ(e->Embed_IsValid(), 0);
+    EXPECT_EQ(e->UserTexture_GetTextureSet().TextureSet_GetCount(), 0);
+    EXPECT_EQ(Shown(v), nullptr);
+}
+
+TEST_F(UserTextureWorld, PreviewsAreFittedCentredAndLevelsFollowTheFirstPicture)
+{
+    const PIG_Color::BGRA_U8 c{1, 2, 3, 255};
+    const struct
+    {
+        int32_t w, h;
+        int32_t left, top, width, height;
+    } previews[] = {{640, 480, 0, 15, 120, 90}, {100, 60, 10, 30, 100, 60}, {120, 120, 0, 0, 120, 120}};
+    for (const auto& p : previews)
+    {
+        SCOPED_TRACE(std::to_string(p.w) + " x " + std::to_string(p.h));
+        PIG_Bitmap32 shot = UgtBitmap(p.w, p.h, c), out;
+        EMB_UserTextureSubmitter::UserTextureSubmitter_MakePreview(shot, out);
+        ASSERT_EQ(out.Bitmap_GetWidth(), 120);
+        ASSERT_EQ(out.Bitmap_GetHeight(), 120);
+        int32_t painted = 0, wrong = 0;
+        for (int32_t y = 0; y < 120; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+            {
+                const bool inside = x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height;
+                const PIG_Color::BGRA_U8& px = out.Bitmap_At(x, y);
+                // Resampling may round a channel by one.
+                const bool isColour = px.a >= 254 && px.b <= c.b && px.r >= c.r - 1 && px.r <= c.r;
+                const bool isEmpty = px.b == 0 && px.g == 0 && px.r == 0 && px.a == 0;
+                painted += inside && isColour ? 1 : 0;
+                wrong += inside ? (isColour ? 0 : 1) : (isEmpty ? 0 : 1);
+            }
+        EXPECT_EQ(painted, p.width * p.height);
+        EXPECT_EQ(wrong, 0);
+    }
+    const std::pair<int32_t, int32_t> levels[] = {{1, 0}, {256, 8}, {512, 9}, {300, 8}, {0, -1}, {-1, -1}};
+    for (const auto& [width, level] : levels)
+        EXPECT_EQ(EMB_UserTextureSubmitter::UserTextureSubmitter_GetLevel(width), level) << width;
+
+    // A shot that was not taken leaves the submitter waiting; a first entry without a picture
+    // submits nothing.
+    EMB_UserTexture* e = Embed(Item(5500, R"({"ugt":{"maxups":2,"tex":["5500,0,0,png"]}})"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->UserTexture_RequestSubmission(u"png", -1), 1);
+    ShootScreen("5500-0.tga", 32, 32, 0);
+    ASSERT_NE(Submitter(5500), nullptr);
+    EXPECT_EQ(Submitter(5500)->UserTextureSubmitter_IsReady(), 0);
+    EXPECT_EQ(Submitter(5500)->UserTextureSubmitter_Submit(), 0);
+    EXPECT_EQ(EMB_UserTexture::UserTexture_CancelSubmission(e, -1), 1);
+    ASSERT_EQ(e->UserTexture_RequestSubmission(u"png", -1), 1);
+    m_Scene->SceneScreenShotEvent.Event_Fire(1, MOS_FileName(UgtT((m_Pictures / "5500-0.tga").string())),
+                                             nullptr);
+    ASSERT_NE(Submitter(5500), nullptr);
+    EXPECT_EQ(Submitter(5500)->UserTextureSubmitter_IsReady(), 1);
+    EXPECT_EQ(EMB_UserTexture::UserTexture_ConfirmSubmission(e, -1), 0);
+    EXPECT_EQ(Submitter(5500), nullptr);
+    EXPECT_TRUE(m_Events.Take().empty());
+    // A screenshot file that cannot be read ends the submitter silently.
+    ASSERT_EQ(e->UserTexture_RequestSubmission(u"png", -1), 1);
+    std::ofstream(m_Pictures / "5500-broken.tga") << "not a picture";
+    m_Scene->SceneScreenShotEvent.Event_Fire(1, MOS_FileName(UgtT((m_Pictures / "5500-broken.tga").string())),
+                                             nullptr);
+    EXPECT_EQ(Submitter(5500), nullptr);
+    EXPECT_TRUE(m_Events.Take().empty());
+}
+
+TEST_F(UserTextureWorld, FailuresEndTheSubmissionAndRemoveEveryFileItWrote)
+{
+    enum Step
+    {
+        VERIFY_FAILURE,
+        PREVIEW_CHANGED,
+        UPLOAD_FAILURE,
+        EMPTY_FINISH,
+    };
+    const struct
+    {
+        const char* name;
+        Step step;
+    } cases[] = {{"verification failure", VERIFY_FAILURE},
+                 {"preview changed on disk", PREVIEW_CHANGED},
+                 {"upload failure", UPLOAD_FAILURE},
+                 {"empty finish reply", EMPTY_FINISH}};
+    int32_t id = 6000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ++id;
+        const std::string n = std::to_string(id);
+        ASSERT_NE(PreviewedSubmission(id), nullptr);
+        ASSERT_EQ(EMB_UserTexture::UserTexture_ConfirmSubmission(nullptr, id), 1);
+        m_Events.Take();
+        // Other items' answers change nothing.
+        m_Ui.TextureVerifyFailure.Event_Fire(id + 1000);
+        m_Ui.TextureUploadFailure.Event_Fire(id + 1000);
+        m_Finish.Event_Fire(uint64_t(id + 1000), UgtText());
+        ASSERT_NE(Submitter(id), nullptr);
+        switch (c.step)
+        {
+        case VERIFY_FAILURE:
+            m_Ui.TextureVerifyFailure.Event_Fire(id);
+            break;
+        case PREVIEW_CHANGED:
+            std::ofstream(m_Pictures / (n + "-3.png"), std::ios::app) << "x";
+            m_Ui.TextureVerifySuccess.Event_Fire(id);
+            break;
+        case UPLOAD_FAILURE:
+            m_Ui.TextureVerifySuccess.Event_Fire(id);
+            m_Ui.TextureUploadFailure.Event_Fire(id);
+            break;
+        case EMPTY_FINISH:
+            m_Ui.TextureVerifySuccess.Event_Fire(id);
+            m_Ui.TextureUploadSuccess.Event_Fire(id, 1, UgtText(u"p"));
+            m_Ui.TextureUploadSuccess.Event_Fire(id, 2, UgtText(u"p"));
+            m_Finish.Event_Fire(uint64_t(id), UgtText());
+            break;
+        }
+        std::vector<std::string> events = m_Events.Take();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "failure " + n);
+        EXPECT_EQ(Submitter(id), nullptr);
+        std::vector<std::string> left;
+        for (const std::string& f : PictureFiles())
+            if (f.rfind(n + "-", 0) == 0) left.push_back(f);
+        // The preview goes with the submitter only once the verification has queued it.
+        std::vector<std::string> expected = {n + "-3.tga"};
+        if (c.step == VERIFY_FAILURE || c.step == PREVIEW_CHANGED)
+            expected.insert(expected.begin(), n + "-3.png");
+        EXPECT_EQ(left, expected);
+    }
+}
+
+TEST_F(UserTextureWorld, HostileSectionsStayBoundedAndNoTextOfTheMetaReachesAPath)
+{
+    std::string many = R"({"ugt":{"tex":[)";
+    for (int i = 0; i < 100000; ++i) many += std::string(i ? "," : "") + R"("7300,0,0,pngc")";
+    many += "]}}";
+    const std::string format(1024, 'x');
+    const struct
+    {
+        int32_t id;
+        std::string meta;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {7300, many, {"dds/7300-0-0-9.ddsc"}},
+        {7301,
+         R"({"ugt":{"tex":["7301,-2147483648,2147483647,pngc","7301,2147483647,-2147483648,png"]}})",
+         {"dds/7301--2147483648-2147483647-9.ddsc"}},
+        {7302, R"({"ugt":{"tex":["7302,0,0,../..\\/)" + format + R"("]}})", {"dds/7302-0-0-9.ddsc"}},
+        {7303,
+         R"({"ugt":{"mipmapmax":-2147483648,"mipmapmin":2147483647,"tex":["7303,0,0,../x"]}})",
+         {"dds/7303-0-0--2147483648.ddsc"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const size_t before = TextureRequests().size();
+        EMB_UserTexture* e = Embed(Item(c.id, c.meta));
+        ASSERT_NE(e, nullptr);
+        FrameUntil([&] { return TextureRequests().size() >= before + c.requests.size(); }, 30);
+        const std::vector<std::string> all = TextureRequests();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), c.requests);
+    }
+
+    // Previews numbered at both ends, and a submission whose version wraps: every file lies in
+    // the pictures folder and is named by numbers only.
+    const std::pair<const char*, const char*> prevs[] = {{"-1", "7310-0"},
+                                                         {"2147483647", "7311--2147483648"}};
+    int32_t id = 7310;
+    for (const auto& [prev, shot] : prevs)
+    {
+        const std::string n = std::to_string(id);
+        EMB_UserTexture* e =
+            Embed(Item(id, R"({"ugt":{"prev":")" + n + "," + prev + R"(","maxups":-2147483648,"tex":[")" + n +
+                               R"(,0,-2147483648,../../evil"]}})"));
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->UserTexture_RequestSubmission(u"jpg", -1), 1);
+        EXPECT_EQ(U8(Submitter(id)->UserTextureSubmitter_GetScreenShotFile().FileName_GetName()), shot);
+        EXPECT_EQ(EMB_UserTexture::UserTexture_CancelSubmission(e, -1), 1);
+        ++id;
+    }
+    const std::vector<std::string> before = PictureFiles();
+    EMB_UserTextureSubmitter* s = PreviewedSubmission(7320);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(EMB_UserTexture::UserTexture_ConfirmSubmission(nullptr, 7320), 1);
+    for (const MOS_FileName& f : s->UserTextureSubmitter_GetWrittenFiles())
+        EXPECT_EQ(U8(f.FileName_GetDirectory()),
+                  U8(s->UserTextureSubmitter_GetScreenShotFile().FileName_GetDirectory()));
+    // Replies that are not what they should be end it like any failure.
+    m_Ui.TextureVerifySuccess.Event_Fire(7320);
+    m_Ui.TextureUploadSuccess.Event_Fire(7320, -1, UgtText(u"<html>not json</html>"));
+    m_Ui.TextureUploadSuccess.Event_Fire(7320, std::numeric_limits<int32_t>::min(), UgtText(u"&=#%"));
+    EXPECT_EQ(m_Web.back(), "7320 -2147483648 &=#%");
+    m_Finish.Event_Fire(uint64_t(7320), UgtText(u"<html>"));
+    ASSERT_EQ(Submitter(7320), s);
+    m_Finish.Event_Fire(uint64_t(7320), UgtText());
+    EXPECT_EQ(Submitter(7320), nullptr);
+}
