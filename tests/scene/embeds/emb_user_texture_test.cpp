@@ -692,3 +692,64 @@ TEST_F(UserTextureWorld, HostileSectionsStayBoundedAndNoTextOfTheMetaReachesAPat
     m_Finish.Event_Fire(uint64_t(7320), UgtText());
     EXPECT_EQ(Submitter(7320), nullptr);
 }
+
+TEST_F(UserTextureWorld, TheWearersCopyShowsTheEditUntilTheCameraMovesAndThenItsOwnPictures)
+{
+    m_Assets->UseKind(u"SGA_Avatar", u"avatar", SGA_Asset::KIND_AVATAR, m_Server.url("/item/"));
+    Serve("wearer",
+          {{"m.msh", mesh_builders::MeshText()}, {"m.slt", VisualSlot(0, "coat", "rc", "0, 0, 1")}});
+    ServePlain("shirt-01", "[specialtexture]\n{\npicture = \"photo.png\"\n}\n");
+    m_Server.serveFile("/tex/dds/8800-0-0-9.ddsc", UgtEnvelopedDds());
+    const std::string meta = R"({"ugt":{"maxups":2,"tex":["8800,0,0,pngc"]}})";
+
+    auto* data = static_cast<SGD_Visual*>(m_Factory.Node_Create(u"SGD_Visual", u"8", 0));
+    ASSERT_NE(data, nullptr);
+    data->m_AssetName = MOS_StringTemp(u"wearer");
+    data->m_OwnerId = 8;
+    m_DataNodes.push_back(data);
+    auto* user = m_Scene->CreateMember<SGS_User>(u"wearer", nullptr, 0);
+    ASSERT_NE(user, nullptr);
+    user->Visual_SetData(data, 2, 0);
+    user->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+    user->User_ConnectAttachmentEvents();
+    ASSERT_TRUE(LoadFor(user));
+    user->User_SetUserFlags(user->User_GetUserFlags() | SGS_User::UF_ACTIVATED);
+    user->User_BuildSlots();
+    data->Visual_SetAttachment(MOS_StringTemp(u"coat"), 8800, MOS_StringTemp(UgtT(meta)), MOS_StringTemp(),
+                               MOS_StringTemp(u"shirt-01"));
+    user->User_ApplyAttachmentChanges();
+    SGS_Visual* worn = nullptr;
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            worn = user->User_GetSlots().Slots_FindWornVisualByItemId(8800);
+            return worn && Embed(worn) && Shown(worn) != nullptr;
+        }));
+    EMB_UserTexture* copy = Embed(worn);
+    DRE_Texture* own = Shown(worn);
+
+    SGS_Visual* v = Item(8800, meta);
+    EMB_UserTexture* e = Embed(v);
+    ASSERT_NE(e, nullptr);
+    e->UserTexture_SetUser(user);
+    e->UserTexture_SetEditing(1);
+    const PIG_Bitmap32 picture = UgtBitmap(16, 16, {0, 255, 0, 255});
+    ASSERT_EQ(e->UserTexture_SetBitmap(0, &picture), 1);
+    DRE_Texture* edited = e->UserTexture_GetMeta().m_Textures[0].m_RenderTexture.Get();
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(Shown(v), edited);
+    EXPECT_EQ(Shown(worn), edited);
+
+    // The camera starts moving: the copy loads its own pictures again; it stops: the edit is back.
+    m_Scene->CameraActionOnOff.Event_Fire(1);
+    EXPECT_TRUE(FrameUntil([&] { return Shown(worn) != nullptr && Shown(worn) != edited; }));
+    EXPECT_EQ(Shown(worn), own);
+    EXPECT_EQ(copy->Embed_IsValid(), 1);
+    m_Scene->CameraActionOnOff.Event_Fire(0);
+    EXPECT_EQ(Shown(worn), edited);
+    // Without the editing mark the copy is left alone.
+    e->UserTexture_SetEditing(0);
+    m_Scene->CameraActionOnOff.Event_Fire(1);
+    EXPECT_EQ(Shown(worn), edited);
+    e->UserTexture_SetUser(nullptr);
+}
