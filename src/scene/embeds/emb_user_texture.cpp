@@ -5,6 +5,7 @@
 #include "asset/sga_asset_services.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
+#include "render/dre_texture.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/avatar/sgs_visual_data.h"

@@ -50,6 +50,8 @@ public:
 
     EMB_UserTexture();
     ~EMB_UserTexture() override;
+    // "ugt".
+    static const Text& GetStaticSectionName() { return UGT_UserTextureMeta::GetSectionName(); }
 
     int32_t Embed_Start() override;
     int32_t Embed_IsValid() override { return m_Meta.UserTextureMeta_IsLoaded(); }

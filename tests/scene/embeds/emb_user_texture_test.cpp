@@ -10,6 +10,7 @@
 #include "picture/png_test_util.h"
 #include "platform/os_windows.h"
 #include "presence/sgd_object_template.h"
+#include "protocol/connection_test_support.h"
 #include "render/dre_substitution.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_user_texture.h"
@@ -278,8 +279,12 @@ TEST_F(UserTextureWorld, TheSectionDecidesWhichPicturesAreRequestedFromWhere)
         EXPECT_EQ(e->UserTexture_GetTextureSet().TextureSet_GetCount(), int32_t(expected.size()));
         FrameUntil([&] { return TextureRequests().size() >= before + expected.size(); }, 30);
         for (int i = 0; i < 5; ++i) Frame(false);
+        // The downloads run side by side: the host sees them in any order.
         const std::vector<std::string> all = TextureRequests();
-        EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), expected);
+        std::vector<std::string> seen(all.begin() + long(before), all.end());
+        std::sort(seen.begin(), seen.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(seen, expected);
     }
     lowBandwidth->Node_GetParent()->Node_ChildDetach(lowBandwidth);
     DAB_Node* drop = lowBandwidth;
