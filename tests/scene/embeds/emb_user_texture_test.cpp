@@ -450,8 +450,8 @@ TEST_F(UserTextureWorld, ASubmissionRunsFromTheScreenshotThroughItsUploadsToTheN
     ASSERT_TRUE(submitted.Json_ReadFromString(MOS_StringTemp(s->UserTextureSubmitter_GetMetaText()), 0));
     JSN_Json expected;
     ASSERT_TRUE(expected.Json_ReadFromString(
-        MOS_StringTemp(UgtT(
-            R"({"ugt":{"prev":"5123,3","col":[255,255,255,0],"maxups":2,"mipmapmin":8,"mipmapmax":9,"approved":false,"tex":["5123,0,1,pngc"]}})")),
+        MOS_StringTemp(UgtT(std::string(R"({"ugt":{"prev":"5123,3","col":[255,255,255,0],"maxups":2,)") +
+                            R"("mipmapmin":8,"mipmapmax":9,"approved":false,"tex":["5123,0,1,pngc"]}})")),
         0));
     EXPECT_EQ(U8(submitted.Json_WriteToString(0)), U8(expected.Json_WriteToString(0)));
 
