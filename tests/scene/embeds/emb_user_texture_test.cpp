@@ -97,6 +97,10 @@ protected:
         m_Submissions = m_Factory.Node_Create(u"dab_node", u"texturesubmitter", 0);
         controller->Node_ChildAttach(m_Submissions);
         ASSERT_EQ(controller->AssetController_GetTextureSubmitter(), m_Submissions);
+        // The real file uploader, unstarted: each upload asks the web requester for its signature
+        // at once, which shows the order of the uploads.
+        controller->Node_ChildAttach(m_Factory.Node_Create(u"SGA_FileUploader", u"fileuploader", 0));
+        ASSERT_NE(controller->AssetController_GetFileUploader(), nullptr);
         SGA_AssetServices& services = SGA_GetAssetServices();
         services.interfaceController = &m_Ui;
         services.uploads.sender = &m_Ui;
@@ -107,6 +111,11 @@ protected:
             m_Web.push_back(std::to_string(id) + " " + std::to_string(tx) + " " + U8(policy));
             m_WebMeta = U8(meta);
         };
+        services.uploads.requestTransferSignature =
+            [this](uint64_t, const UgtText& name, int32_t, const UgtText&)
+        { m_Uploads.push_back("xfer " + U8(name)); };
+        services.uploads.requestTextureSignature = [this](uint64_t, const UgtText& name, int32_t)
+        { m_Uploads.push_back("texture " + U8(name)); };
         SGS_GetSceneServices().sendPresenceVisu = [this] { ++m_Visu; };
         m_Events.Watch(m_Ui);
         OS_Windows* os = OS_GetInstance();
@@ -224,6 +233,7 @@ protected:
     DAB_Node* m_Submissions = nullptr;
     std::filesystem::path m_Pictures;
     std::vector<std::string> m_Web;
+    std::vector<std::string> m_Uploads;
     std::string m_WebMeta;
     int m_Visu = 0;
 };
@@ -437,6 +447,7 @@ TEST_F(UserTextureWorld, ASubmissionRunsFromTheScreenshotThroughItsUploadsToTheN
     EXPECT_EQ(UgtReadFile(m_Pictures / "5123-0-1-9.pngc").substr(0, 8), "qx-64738");
     EXPECT_EQ(UgtReadFile(m_Pictures / "5123-0-1-9.png").substr(1, 3), "PNG");
     // The plain picture went to the verification; the enveloped one waits.
+    EXPECT_EQ(m_Uploads, (std::vector<std::string>{"xfer 5123-0-1-9.png"}));
     ASSERT_EQ(s->UserTextureSubmitter_GetPendingFiles().size(), 1u);
     EXPECT_EQ(U8(s->UserTextureSubmitter_GetPendingFiles()[0].FileName_GetName()), "5123-0-1-9");
     EXPECT_EQ(U8(s->UserTextureSubmitter_GetPendingFiles()[0].FileName_GetExtension()), ".pngc");
@@ -445,7 +456,8 @@ TEST_F(UserTextureWorld, ASubmissionRunsFromTheScreenshotThroughItsUploadsToTheN
     EXPECT_TRUE(m_Events.Take().empty());
     m_Ui.TextureVerifySuccess.Event_Fire(5123);
     EXPECT_EQ(m_Events.Take(), (std::vector<std::string>{"start 5123"}));
-    ASSERT_EQ(s->UserTextureSubmitter_GetPendingFiles().size(), 1u); // the preview is being uploaded
+    ASSERT_EQ(s->UserTextureSubmitter_GetPendingFiles().size(), 1u);
+    EXPECT_EQ(m_Uploads.back(), "texture 5123-3.png");
     JSN_Json submitted;
     ASSERT_TRUE(submitted.Json_ReadFromString(MOS_StringTemp(s->UserTextureSubmitter_GetMetaText()), 0));
     JSN_Json expected;
@@ -457,6 +469,8 @@ TEST_F(UserTextureWorld, ASubmissionRunsFromTheScreenshotThroughItsUploadsToTheN
 
     m_Ui.TextureUploadSuccess.Event_Fire(5123, 11, UgtText(u"policy-1"));
     EXPECT_TRUE(s->UserTextureSubmitter_GetPendingFiles().empty());
+    EXPECT_EQ(m_Uploads, (std::vector<std::string>{"xfer 5123-0-1-9.png", "texture 5123-3.png",
+                                                   "texture 5123-0-1-9.pngc"}));
     EXPECT_TRUE(m_Web.empty());
     m_Ui.TextureUploadSuccess.Event_Fire(5123, 12, UgtText(u"policy-2"));
     EXPECT_EQ(m_Web, (std::vector<std::string>{"5123 12 policy-2"}));
