@@ -19,6 +19,10 @@ constexpr uint32_t kCacheAll = kCacheMap | kCacheSampled | kCacheAdjusted | kCac
 constexpr float kEngineCropLow = MAT_kEpsilon;
 constexpr float kEngineCropHigh = 0.9999999f;
 constexpr float kEngineSqrt3 = 1.7320508f;
+// The most table cells whose byte sums stay below 2^31.
+constexpr int64_t kEngineExactCells = 2147483647 / 255;
+// Side of the table's tiles: 16 x 16 cells are one 4 KB page.
+constexpr int32_t kEngineTileSide = 16;
 
 int32_t LayerIndex(int32_t layer)
 {
@@ -198,6 +202,8 @@ void SGS_ImageEditor::Engine::Engine_BuildSources()
         m_PaddedSource.Bitmap_ReleasePixels();
         m_PaddedPixels.clear();
         m_SummedArea.Reconstruct(0, 0);
+        m_TableColumns.clear();
+        m_TableRows.clear();
         m_SourceSize = {0, 0};
         m_SourceExtent = {0.0f, 0.0f};
         return;
@@ -216,25 +222,34 @@ void SGS_ImageEditor::Engine::Engine_BuildSources()
     m_SourceSize = {w, h};
     m_SourceExtent = {float(pw) * 0.9999999f - 1.0f, float(ph) * 0.9999999f - 1.0f};
 
-    // Rows first, then columns; the running sums are kept in double so that large pictures keep
-    // their precision in the stored floats.
-    m_SummedArea.Reconstruct(pw, ph);
-    std::vector<double> columns(size_t(pw) * 4, 0.0);
+    // Rows first, then columns.
+    const int32_t tilesX = (pw + kEngineTileSide - 1) / kEngineTileSide,
+                  tilesY = (ph + kEngineTileSide - 1) / kEngineTileSide;
+    m_SummedArea.Reconstruct(tilesX * kEngineTileSide, tilesY * kEngineTileSide);
+    m_TableColumns.resize(size_t(pw));
+    m_TableRows.resize(size_t(ph));
+    for (int32_t x = 0; x < pw; ++x)
+        m_TableColumns[size_t(x)] =
+            (x / kEngineTileSide) * kEngineTileSide * kEngineTileSide + x % kEngineTileSide;
+    for (int32_t y = 0; y < ph; ++y)
+        m_TableRows[size_t(y)] =
+            ((y / kEngineTileSide) * tilesX * kEngineTileSide + y % kEngineTileSide) * kEngineTileSide;
+    AreaCell* table = m_SummedArea.Array2D_GetData();
     for (int32_t y = 0; y < ph; ++y)
     {
         const PIG_Color::BGRA_U8* row = m_PaddedSource.Bitmap_GetRow(y);
-        double rowSum[4] = {0.0, 0.0, 0.0, 0.0};
+        AreaCell* out = table + m_TableRows[size_t(y)];
+        const AreaCell* above = y > 0 ? table + m_TableRows[size_t(y - 1)] : nullptr;
+        uint32_t rowSum[4] = {0, 0, 0, 0};
         for (int32_t x = 0; x < pw; ++x)
         {
             const PIG_Color::BGRA_U8 p = row[x];
-            rowSum[0] += double(float(p.r) / 255.0f - 0.5f);
-            rowSum[1] += double(float(p.g) / 255.0f - 0.5f);
-            rowSum[2] += double(float(p.b) / 255.0f - 0.5f);
-            rowSum[3] += double(float(p.a) / 255.0f - 0.5f);
-            double* column = &columns[size_t(x) * 4];
-            for (int i = 0; i < 4; ++i) column[i] += rowSum[i];
-            m_SummedArea.At(x, y) = {float(column[0]), float(column[1]), float(column[2]), float(column[3]),
-                                     1.0f};
+            rowSum[0] += p.r;
+            rowSum[1] += p.g;
+            rowSum[2] += p.b;
+            rowSum[3] += p.a;
+            const int32_t at = m_TableColumns[size_t(x)];
+            for (int i = 0; i < 4; ++i) out[at].sum[i] = (above ? above[at].sum[i] : 0u) + rowSum[i];
         }
     }
 }
@@ -594,21 +609,57 @@ void SGS_ImageEditor::Engine::Engine_BuildPlacementMap()
 
 // ---- sampling ----
 
-// In double: the corners' values are large and their differences small, so float arithmetic would
-// cost the box sums their last bits (an opaque picture would come out at alpha 254 in places).
-void SGS_ImageEditor::Engine::Engine_SampleSummedArea(float x, float y, double out[4]) const
+void SGS_ImageEditor::Engine::Engine_SumBox(const float box[4], double sum[4]) const
 {
-    const int32_t pw = m_SummedArea.Array2D_GetSizeX(), ph = m_SummedArea.Array2D_GetSizeY();
-    const int32_t ix = std::min(std::max(int32_t(x), 0), pw - 2),
-                  iy = std::min(std::max(int32_t(y), 0), ph - 2);
-    const double fx = double(x) - ix, fy = double(y) - iy;
-    const AreaCell* row0 = m_SummedArea.Array2D_GetData() + int64_t(iy) * pw + ix;
-    const AreaCell* row1 = row0 + pw;
-    const double w00 = (1.0 - fx) * (1.0 - fy), w10 = fx * (1.0 - fy), w01 = (1.0 - fx) * fy, w11 = fx * fy;
-    out[0] = row0[0].r * w00 + row0[1].r * w10 + row1[0].r * w01 + row1[1].r * w11;
-    out[1] = row0[0].g * w00 + row0[1].g * w10 + row1[0].g * w01 + row1[1].g * w11;
-    out[2] = row0[0].b * w00 + row0[1].b * w10 + row1[0].b * w01 + row1[1].b * w11;
-    out[3] = row0[0].a * w00 + row0[1].a * w10 + row1[0].a * w01 + row1[1].a * w11;
+    const int32_t pw = m_SourceSize.x + 1, ph = m_SourceSize.y + 1;
+    const int32_t a0 = std::min(std::max(int32_t(box[0]), 0), pw - 2),
+                  a1 = std::min(std::max(int32_t(box[2]), 0), pw - 2);
+    const int32_t b0 = std::min(std::max(int32_t(box[1]), 0), ph - 2),
+                  b1 = std::min(std::max(int32_t(box[3]), 0), ph - 2);
+    // Every difference below is a sum of bytes over at most this many cells; a larger footprint is
+    // summed in halves, so that each stays exact in 32 bits.
+    if (int64_t(a1 - a0 + 1) * (b1 - b0 + 1) > kEngineExactCells)
+    {
+        float low[4] = {box[0], box[1], box[2], box[3]}, high[4] = {box[0], box[1], box[2], box[3]};
+        const int axis = box[2] - box[0] >= box[3] - box[1] ? 0 : 1;
+        low[axis + 2] = high[axis] = (box[axis] + box[axis + 2]) * 0.5f;
+        double lowSum[4], highSum[4];
+        Engine_SumBox(low, lowSum);
+        Engine_SumBox(high, highSum);
+        for (int i = 0; i < 4; ++i) sum[i] = lowSum[i] + highSum[i];
+        return;
+    }
+    // S(x, y) = T + fx * dT/dx + fy * dT/dy + fx * fy * pixel at the cell below the point; the four
+    // corners' terms are gathered into rectangle sums: the whole cells between the corners, the
+    // columns and rows along the edges and the pixels at the corners.
+    const double fx0 = double(box[0]) - a0, fx1 = double(box[2]) - a1;
+    const double fy0 = double(box[1]) - b0, fy1 = double(box[3]) - b1;
+    const AreaCell* data = m_SummedArea.Array2D_GetData();
+    const int32_t* columns = m_TableColumns.data();
+    const int32_t* rows = m_TableRows.data();
+    const AreaCell* r0 = data + rows[b0];
+    const AreaCell* r0n = data + rows[b0 + 1];
+    const AreaCell* r1 = data + rows[b1];
+    const AreaCell* r1n = data + rows[b1 + 1];
+    const int32_t c0 = columns[a0], c0n = columns[a0 + 1], c1 = columns[a1], c1n = columns[a1 + 1];
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint32_t t00 = r0[c0].sum[i], t00x = r0[c0n].sum[i], t00y = r0n[c0].sum[i],
+                       t00xy = r0n[c0n].sum[i];
+        const uint32_t t10 = r0[c1].sum[i], t10x = r0[c1n].sum[i], t10y = r0n[c1].sum[i],
+                       t10xy = r0n[c1n].sum[i];
+        const uint32_t t01 = r1[c0].sum[i], t01x = r1[c0n].sum[i], t01y = r1n[c0].sum[i],
+                       t01xy = r1n[c0n].sum[i];
+        const uint32_t t11 = r1[c1].sum[i], t11x = r1[c1n].sum[i], t11y = r1n[c1].sum[i],
+                       t11xy = r1n[c1n].sum[i];
+        const double inner = int32_t(t00 - t01 + t11 - t10);
+        const double left = int32_t(t01x - t01 - t00x + t00), right = int32_t(t11x - t11 - t10x + t10);
+        const double bottom = int32_t(t10y - t10 - t00y + t00), top = int32_t(t11y - t11 - t01y + t01);
+        const double p00 = int32_t(t00xy - t00x - t00y + t00), p01 = int32_t(t01xy - t01x - t01y + t01);
+        const double p10 = int32_t(t10xy - t10x - t10y + t10), p11 = int32_t(t11xy - t11x - t11y + t11);
+        sum[i] = inner + fx1 * (right + fy1 * p11 - fy0 * p10) - fx0 * (left + fy1 * p01 - fy0 * p00) +
+                 fy1 * top - fy0 * bottom;
+    }
 }
 
 SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleArea(MAT_Vector2 p, float lengthX,
@@ -621,29 +672,25 @@ SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleArea(MA
 
 SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleBox(const float box[4]) const
 {
-    double s00[4], s01[4], s11[4], s10[4];
-    Engine_SampleSummedArea(box[0], box[1], s00);
-    Engine_SampleSummedArea(box[0], box[3], s01);
-    Engine_SampleSummedArea(box[2], box[3], s11);
-    Engine_SampleSummedArea(box[2], box[1], s10);
-    const double area = (double(box[2]) - box[0]) * (double(box[3]) - box[1]);
-    float v[4];
-    for (int i = 0; i < 4; ++i) v[i] = EngineClamp01(float((s00[i] - s01[i] + s11[i] - s10[i]) / area + 0.5));
-    return {v[0], v[1], v[2], v[3], 1.0f};
+    double sum[4];
+    Engine_SumBox(box, sum);
+    const double scale = 1.0 / ((double(box[2]) - box[0]) * (double(box[3]) - box[1]) * 255.0);
+    return {EngineClamp01(float(sum[0] * scale)), EngineClamp01(float(sum[1] * scale)),
+            EngineClamp01(float(sum[2] * scale)), EngineClamp01(float(sum[3] * scale)), 1.0f};
 }
 
 void SGS_ImageEditor::Engine::Engine_PrefetchBox(const float box[4]) const
 {
-    const int32_t pw = m_SummedArea.Array2D_GetSizeX(), ph = m_SummedArea.Array2D_GetSizeY();
+    const int32_t pw = m_SourceSize.x + 1, ph = m_SourceSize.y + 1;
     const AreaCell* data = m_SummedArea.Array2D_GetData();
     for (int corner = 0; corner < 4; ++corner)
     {
         const float x = box[corner & 1 ? 2 : 0], y = box[corner & 2 ? 3 : 1];
         const int32_t ix = std::min(std::max(int32_t(x), 0), pw - 2),
                       iy = std::min(std::max(int32_t(y), 0), ph - 2);
-        const AreaCell* cell = data + int64_t(iy) * pw + ix;
-        MEM_PrefetchRange(cell, 2 * sizeof(AreaCell));
-        MEM_PrefetchRange(cell + pw, 2 * sizeof(AreaCell));
+        const int32_t column = m_TableColumns[size_t(ix)];
+        MEM_PrefetchRange(data + m_TableRows[size_t(iy)] + column, 2 * sizeof(AreaCell));
+        MEM_PrefetchRange(data + m_TableRows[size_t(iy + 1)] + column, 2 * sizeof(AreaCell));
     }
 }
 

@@ -21,10 +21,11 @@
 class SGS_ImageEditor::Engine
 {
 public:
-    // Red, green, blue, alpha of a pixel, each byte / 255 - 0.5, summed; the fifth value is 1.
+    // Sums of the red, green, blue and alpha bytes, kept modulo 2^32: a difference of cells is exact
+    // while the true sum over its rectangle stays below 2^32.
     struct AreaCell
     {
-        float r, g, b, a, one;
+        uint32_t sum[4]; // red, green, blue, alpha
     };
     enum COVERAGE_CLASS : int32_t
     {
@@ -181,11 +182,11 @@ private:
     ImageCell Engine_SampleArea(MAT_Vector2 p, float lengthX, float lengthY) const;
     // The area average over a footprint in table coordinates.
     ImageCell Engine_SampleBox(const float box[4]) const;
+    // The channel sums over a footprint, the table read between its cells with bilinear weights.
+    void Engine_SumBox(const float box[4], double sum[4]) const;
     void Engine_PrefetchBox(const float box[4]) const;
     ImageCell Engine_SampleBilinear(MAT_Vector2 p) const;
     ImageCell Engine_SampleNearest(MAT_Vector2 p) const;
-    // The bilinear read of the table at a point within [0, extent].
-    void Engine_SampleSummedArea(float x, float y, double out[4]) const;
     // Drops the given caches of layer 0 and all of layer 1 (layer 0), or the given ones of layer 1:
     // layer 1 is placed through layer 0.
     void Engine_Drop(int32_t layer, uint32_t onLayer0, uint32_t onLayer1);
@@ -203,7 +204,10 @@ private:
     // Views the padded pixels: a picture of the largest allowed side is one pixel wider padded.
     PIG_Bitmap32 m_PaddedSource;
     std::vector<PIG_Color::BGRA_U8> m_PaddedPixels;
+    // Stored in square tiles, so that the cells near a point share few memory pages: cell (x, y) is
+    // element m_TableColumns[x] + m_TableRows[y].
     CON_Array2D<AreaCell> m_SummedArea;
+    std::vector<int32_t> m_TableColumns, m_TableRows;
     PIG_Point m_SourceSize;
     MAT_Vector2 m_SourceExtent{0.0f, 0.0f};
     Layer m_Layers[2];
