@@ -21,11 +21,12 @@
 class SGS_ImageEditor::Engine
 {
 public:
-    // Sums of the red, green, blue and alpha bytes, kept modulo 2^32: a difference of cells is exact
-    // while the true sum over its rectangle stays below 2^32.
+    // Sums of the red, green, blue and alpha bytes modulo 2^32, split into their low and high 16 bits:
+    // a difference of cells is exact while the true sum over its rectangle stays below 2^32, and the
+    // low halves alone give it while that sum stays below 2^16.
     struct AreaCell
     {
-        uint32_t sum[4]; // red, green, blue, alpha
+        uint16_t sum[4]; // red, green, blue, alpha
     };
     enum COVERAGE_CLASS : int32_t
     {
@@ -177,8 +178,18 @@ private:
     // The source point of layer 0's pixel coordinates (not a cell centre).
     MAT_Vector2 Engine_MapLayer0(MAT_Vector2 point) const;
     void Engine_BuildSources();
+    struct PlacementPlan;
+    struct SamplingPlan;
     void Engine_BuildCropMap(Layer& layer);
-    void Engine_BuildPlacementMap();
+    PlacementPlan Engine_PlanPlacement() const;
+    void Engine_PlacementRow(const PlacementPlan& plan, int32_t row, CoverageCell* out, int32_t width) const;
+    SamplingPlan Engine_PlanSampling(int32_t layer) const;
+    void Engine_ResampleRow(SamplingPlan& plan, int32_t row, const CoverageCell* map, ImageCell* out,
+                            int32_t width) const;
+    // Builds what is missing of the layer's map and of its sampled and adjusted images as far as
+    // upTo (a CACHE_... value) needs them, and the rows of the bitmap (the preview or the output, by
+    // upTo) when one is given: all of it row by row, so that each row's cells are at hand.
+    void Engine_BuildRows(int32_t layer, int32_t upTo, PIG_Bitmap32* bitmap, PIG_Color::BGRA_U8 background);
     ImageCell Engine_SampleArea(MAT_Vector2 p, float lengthX, float lengthY) const;
     // The area average over a footprint in table coordinates.
     ImageCell Engine_SampleBox(const float box[4]) const;
@@ -200,13 +211,15 @@ private:
     float m_InverseCutoff = 1.1547005f;
     float m_Key[3] = {0.0f, 0.0f, 0.0f};
     float m_Reserved[2] = {1.0f, 1.0f};
+    // The power that bends the key's ramp (-ln 2 / ln t).
+    float m_MaskExponent = 1.0f;
     PIG_Bitmap32 m_Source;
     // Views the padded pixels: a picture of the largest allowed side is one pixel wider padded.
     PIG_Bitmap32 m_PaddedSource;
     std::vector<PIG_Color::BGRA_U8> m_PaddedPixels;
-    // Stored in square tiles, so that the cells near a point share few memory pages: cell (x, y) is
-    // element m_TableColumns[x] + m_TableRows[y].
-    CON_Array2D<AreaCell> m_SummedArea;
+    // Stored in tiles, so that the cells near a point share few memory pages: cell (x, y) is element
+    // m_TableColumns[x] + m_TableRows[y] of the low and of the high halves.
+    CON_Array2D<AreaCell> m_SummedArea, m_SummedAreaHigh;
     std::vector<int32_t> m_TableColumns, m_TableRows;
     PIG_Point m_SourceSize;
     MAT_Vector2 m_SourceExtent{0.0f, 0.0f};
