@@ -22,8 +22,8 @@ constexpr float kEngineSqrt3 = 1.7320508f;
 // The most cells whose byte sums stay below 2^32, and below 2^16.
 constexpr int64_t kEngineExactCells = 4294967295 / 255;
 constexpr int64_t kEngineLowCells = 65535 / 255;
-// The table's tiles: 32 x 16 cells of 8 bytes are one 4 KB page.
-constexpr int32_t kEngineTileWidth = 32, kEngineTileHeight = 16;
+// The table's tiles: 16 x 32 cells of 8 bytes are one 4 KB page.
+constexpr int32_t kEngineTileWidth = 16, kEngineTileHeight = 32;
 
 int32_t LayerIndex(int32_t layer)
 {
@@ -202,8 +202,8 @@ void SGS_ImageEditor::Engine::Engine_BuildSources()
         m_Source.Reconstruct(0, 0);
         m_PaddedSource.Bitmap_ReleasePixels();
         m_PaddedPixels.clear();
-        m_SummedArea.Reconstruct(0, 0);
-        m_SummedAreaHigh.Reconstruct(0, 0);
+        m_SummedAreaStore.clear();
+        m_SummedArea = m_SummedAreaHigh = nullptr;
         m_TableColumns.clear();
         m_TableRows.clear();
         m_SourceSize = {0, 0};
@@ -227,8 +227,14 @@ void SGS_ImageEditor::Engine::Engine_BuildSources()
     // Rows first, then columns.
     const int32_t tilesX = (pw + kEngineTileWidth - 1) / kEngineTileWidth,
                   tilesY = (ph + kEngineTileHeight - 1) / kEngineTileHeight;
-    m_SummedArea.Reconstruct(tilesX * kEngineTileWidth, tilesY * kEngineTileHeight);
-    m_SummedAreaHigh.Reconstruct(tilesX * kEngineTileWidth, tilesY * kEngineTileHeight);
+    constexpr size_t kPageCells = 4096 / sizeof(AreaCell);
+    const size_t planeCells = size_t(tilesX) * size_t(tilesY) * kEngineTileWidth * kEngineTileHeight;
+    m_SummedAreaStore.assign(planeCells * 2 + kPageCells, AreaCell{});
+    const size_t skip =
+        (kPageCells - reinterpret_cast<uintptr_t>(m_SummedAreaStore.data()) / sizeof(AreaCell) % kPageCells) %
+        kPageCells;
+    m_SummedArea = m_SummedAreaStore.data() + skip;
+    m_SummedAreaHigh = m_SummedArea + planeCells;
     m_TableColumns.resize(size_t(pw));
     m_TableRows.resize(size_t(ph));
     for (int32_t x = 0; x < pw; ++x)
@@ -237,8 +243,8 @@ void SGS_ImageEditor::Engine::Engine_BuildSources()
     for (int32_t y = 0; y < ph; ++y)
         m_TableRows[size_t(y)] =
             ((y / kEngineTileHeight) * tilesX * kEngineTileHeight + y % kEngineTileHeight) * kEngineTileWidth;
-    AreaCell* low = m_SummedArea.Array2D_GetData();
-    AreaCell* high = m_SummedAreaHigh.Array2D_GetData();
+    AreaCell* low = m_SummedArea;
+    AreaCell* high = m_SummedAreaHigh;
     std::vector<uint32_t> columns(size_t(pw) * 4, 0u);
     for (int32_t y = 0; y < ph; ++y)
     {
@@ -695,7 +701,7 @@ void SGS_ImageEditor::Engine::Engine_SumBox(const float box[4], double sum[4]) c
         at[k][2] = rows[b + 1] + columns[a];
         at[k][3] = rows[b + 1] + columns[a + 1];
     }
-    const AreaCell* low = m_SummedArea.Array2D_GetData();
+    const AreaCell* low = m_SummedArea;
     uint32_t t[4][4][4];
     double out[4];
     if (cells <= kEngineLowCells)
@@ -707,7 +713,7 @@ void SGS_ImageEditor::Engine::Engine_SumBox(const float box[4], double sum[4]) c
     }
     else
     {
-        const AreaCell* high = m_SummedAreaHigh.Array2D_GetData();
+        const AreaCell* high = m_SummedAreaHigh;
         for (int k = 0; k < 4; ++k)
             for (int j = 0; j < 4; ++j)
                 for (int i = 0; i < 4; ++i)
@@ -737,7 +743,7 @@ SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleBox(con
 void SGS_ImageEditor::Engine::Engine_PrefetchBox(const float box[4]) const
 {
     const int32_t pw = m_SourceSize.x + 1, ph = m_SourceSize.y + 1;
-    const AreaCell* data = m_SummedArea.Array2D_GetData();
+    const AreaCell* data = m_SummedArea;
     for (int corner = 0; corner < 4; ++corner)
     {
         const float x = box[corner & 1 ? 2 : 0], y = box[corner & 2 ? 3 : 1];

@@ -217,9 +217,12 @@ private:
     // Views the padded pixels: a picture of the largest allowed side is one pixel wider padded.
     PIG_Bitmap32 m_PaddedSource;
     std::vector<PIG_Color::BGRA_U8> m_PaddedPixels;
-    // Stored in tiles, so that the cells near a point share few memory pages: cell (x, y) is element
-    // m_TableColumns[x] + m_TableRows[y] of the low and of the high halves.
-    CON_Array2D<AreaCell> m_SummedArea, m_SummedAreaHigh;
+    // Stored in tiles of one memory page each, so that the cells near a point share few pages: cell
+    // (x, y) is element m_TableColumns[x] + m_TableRows[y] of the low and of the high halves, both
+    // within the store and starting on a page boundary.
+    std::vector<AreaCell> m_SummedAreaStore;
+    AreaCell* m_SummedArea = nullptr;
+    AreaCell* m_SummedAreaHigh = nullptr;
     std::vector<int32_t> m_TableColumns, m_TableRows;
     PIG_Point m_SourceSize;
     MAT_Vector2 m_SourceExtent{0.0f, 0.0f};
