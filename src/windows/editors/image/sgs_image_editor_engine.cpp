@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -637,7 +638,7 @@ namespace
 // (x0, y1), (x1, y1), each with its cells (a, b), (a + 1, b), (a, b + 1), (a + 1, b + 1), and the
 // fractions f = (fx0, fx1, fy0, fy1) of the corners within their cells. S(x, y) = T + fx * dT/dx +
 // fy * dT/dy + fx * fy * the pixel past the cell; the corners' terms are gathered into rectangle
-// sums, each exact in the modular arithmetic of Sum while its true value fits: the whole cells
+// sums, each exact modulo 2^16 (kLowHalves) or 2^32 while its true value fits: the whole cells
 // between the corners, the columns and rows along the edges and the pixels at the corners.
 template <bool kLowHalves>
 void EngineBoxSum(const uint32_t (&t)[4][4][4], const double (&f)[4], double (&sum)[4])

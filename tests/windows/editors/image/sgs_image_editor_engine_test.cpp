@@ -478,7 +478,7 @@ TEST(ImageEditorEngine, AFootprintWhoseSumsPass32BitsAveragesToItsColour)
 
 TEST(ImageEditorEngine, AOneColouredLargePictureAveragesToItsColour)
 {
-    // The table's values are centred on zero, so that 4 million summed pixels stay precise.
+    // 4 million summed pixels stay precise.
     const BGRA colour{0, 128, 255, 255};
     Engine e;
     e.Engine_SetPicture(Solid(2048, 2048, colour), 0, 0, 0);
