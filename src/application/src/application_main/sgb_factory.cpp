@@ -49,6 +49,7 @@
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_dj_screen.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -194,6 +195,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<EMB_WebLink>();
     Factory_RegisterClass<EMB_Music>();
     Factory_RegisterClass<EMB_Video>();
+    Factory_RegisterClass<EMB_DJScreen>();
     Factory_RegisterClass<EMB_Pickup>();
     Factory_RegisterClass<EMB_Label>();
     Factory_RegisterClass<EMB_SlotPet>();
