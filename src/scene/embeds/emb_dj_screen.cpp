@@ -78,6 +78,11 @@ const EMB_Embed::Text& EMB_DJScreen::GetStaticSectionName()
     return EMB_GetSectionName(EMB_KIND_DJ_SCREEN);
 }
 
+DRE_Texture* EMB_DJScreen::DJScreen_GetTexture() const
+{
+    return m_Texture.Get();
+}
+
 int32_t EMB_DJScreen::Embed_Start()
 {
     const JSN_Json* document = Embed_GetMetaJson();

@@ -81,7 +81,7 @@ public:
     const Picture& DJScreen_GetScreenPicture() const { return m_Screen; }
     const PIG_Bitmap32& DJScreen_GetTickerPicture() const { return m_Ticker; }
     const PIG_Rectangle& DJScreen_GetPlacement() const { return m_Placement; }
-    DRE_Texture* DJScreen_GetTexture() const { return m_Texture.Get(); }
+    DRE_Texture* DJScreen_GetTexture() const;
 
     void OnPictureUpdatedImplementation(const EVS_RecordT<Picture*>& record);
     void OnThumbNailUpdatedImplementation(const EVS_RecordT<const Text*>& record);
