@@ -1,5 +1,6 @@
 #include "scene/embeds/emb_video.h"
 
+#include "asset/kinds/sga_vis_file.h"
 #include "asset/kinds/sga_visual.h"
 #include "data/dab_database.h"
 #include "data/dab_factory.h"
@@ -416,14 +417,20 @@ void EMB_Video::OnBitmapUpdatedImplementation(
         for (int32_t y = 0; y < m_TextureHeight; ++y)
             std::memset(m_Picture.Bitmap_GetRow(y), 0, size_t(m_TextureWidth) * sizeof(PIG_Color::BGRA_U8));
     }
-    // The page upside down, bounded by both pictures.
-    const int32_t rows = std::min({m_TextureHeight, m_ViewHeight, page->Bitmap_GetHeight()});
-    const int32_t width = std::min({m_TextureWidth, m_ViewWidth, page->Bitmap_GetWidth()});
-    for (int32_t i = 0; i < rows; ++i)
-        std::memcpy(m_Picture.Bitmap_GetRow(i), page->Bitmap_GetRow(rows - 1 - i),
-                    size_t(width) * sizeof(PIG_Color::BGRA_U8));
+    Video_CopyPage(*page, m_Picture, {m_ViewWidth, m_ViewHeight});
     texture->Texture_CreateFromBitmap(kTextureFlags, m_Picture);
     Embed_SetTextureSubstitution(texture);
+}
+
+void EMB_Video::Video_CopyPage(const SGS_SceneWebView::Picture& page, PIG_Bitmap32& picture, PIG_Point view)
+{
+    // Bounded by the real size of both pictures: the page's may be smaller than its view.
+    const int32_t rows = std::min({picture.Bitmap_GetHeight(), view.y, page.Bitmap_GetHeight()});
+    const int32_t width = std::min({picture.Bitmap_GetWidth(), view.x, page.Bitmap_GetWidth()});
+    if (rows <= 0 || width <= 0) return;
+    for (int32_t i = 0; i < rows; ++i)
+        std::memcpy(picture.Bitmap_GetRow(i), page.Bitmap_GetRow(rows - 1 - i),
+                    size_t(width) * sizeof(PIG_Color::BGRA_U8));
 }
 
 void EMB_Video::Video_RestoreTexture()

@@ -5,6 +5,8 @@
 // page live above the scene layer and fill the two interfaces below. Main thread only.
 #pragma once
 
+#include "base/con_array.h"
+#include "base/mat_vector.h"
 #include "base/mos_string.h"
 #include "picture/pig_bitmap.h"
 #include "runtime/evs_event.h"
@@ -130,6 +132,9 @@ public:
     void Video_UpdateControls();
     void Video_SendVolume();
     void Video_RestoreTexture();
+    // Row i of the picture gets the first pixels of page row n - 1 - i: the top-left of the page,
+    // at most the view's size, turned upside down.
+    static void Video_CopyPage(const SGS_SceneWebView::Picture& page, PIG_Bitmap32& picture, PIG_Point view);
     // The page's address for the item: empty without a web application host.
     Text Video_GetPageAddress() const;
 
