@@ -8,6 +8,7 @@
 #include "picture/png_test_util.h"
 #include "render/dre_substitution.h"
 #include "render/dre_texture.h"
+#include "render/dx11_texture.h"
 #include "scene/embeds/emb_dj_screen.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_dj_battle.h"
@@ -261,6 +262,22 @@ TEST_F(ScreensWorld, TheBattlesVideoGoesOnTheItemAndOnlyAChangedPictureIsUploade
     EXPECT_EQ(texture, screen->DJScreen_GetTexture());
     EXPECT_EQ(texture->m_Flags & 0xFFFFu, EMB_DJScreen::kTextureFlags | DRE_Texture::FLAG_LOADED);
 
+    // The device holds the screen picture: frame row 0 carries the picture's last row from column 50.
+    for (int i = 0; i < 3; ++i) m_Scene->Scene_Render(1);
+    auto* device = dynamic_cast<DX11_Texture*>(texture);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->Texture_HasView(), 1);
+    ASSERT_EQ(device->m_Size, PIG_Point(200, 200));
+    PIG_Bitmap32 read;
+    ASSERT_EQ(m_Device->Device_ReadTextureRows(
+                  device->m_Texture.get(), 0, 199, 200, 200,
+                  device->m_Format == int32_t(port::gpu::Format::R8G8B8A8_UNORM) ? 1 : 0, &read),
+              1);
+    // The read bitmap's first row is the texture's last.
+    EXPECT_EQ(PIG_PixelWord(read.Bitmap_At(50, 199)), picture.Bitmap_At(0, 99));
+    EXPECT_EQ(PIG_PixelWord(read.Bitmap_At(149, 100)), picture.Bitmap_At(99, 0));
+    EXPECT_EQ(PIG_PixelWord(read.Bitmap_At(49, 199)), 0xFF000000u);
+
     // The same picture: the substitution stays and the texture is not rebuilt.
     texture->m_Flags = 0;
     battle->VideoUpdated.Event_Fire(&picture);
@@ -481,4 +498,40 @@ TEST_F(ScreensWorld, ExtremeAspectsAndHugeTickersStayBounded)
     EXPECT_EQ(screen->DJScreen_GetTickerPicture().Bitmap_GetWidth(), 0);
     Tick(20);
     EXPECT_EQ(Shown(v), nullptr);
+}
+
+TEST_F(ScreensWorld, AThumbnailThatLoadsIsShownAndOneThatFailsClearsTheScreen)
+{
+    SGS_Visual* v = Screen("thumbs", 97, R"({"screen":{"aspect":2}})");
+    EMB_DJScreen* screen = Embed(v);
+    ASSERT_NE(screen, nullptr);
+    SGS_DJBattle* battle = Battle();
+    Tick();
+    const std::vector<uint8_t> png = ScreenPng(100, 50);
+    m_Server.serveFile("/thumbs/good.png", std::string(png.begin(), png.end()));
+    m_Server.serveFile("/thumbs/bad.png", "not a picture");
+    const auto load = [&](const std::string& path, bool shown)
+    {
+        const ScreenText name = ScreenW(m_Server.url(path));
+        battle->ThumbNailUpdated.Event_Fire(&name);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((Shown(v) != nullptr) != shown && std::chrono::steady_clock::now() < deadline)
+        {
+            Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Shown(v) != nullptr;
+    };
+    EXPECT_TRUE(load("/thumbs/good.png", true));
+    // The 100 x 50 picture fills its frame of aspect 2: one column of it checked, upside down.
+    const ScreenPicture& s = screen->DJScreen_GetScreenPicture();
+    ASSERT_EQ(s.Bitmap_GetWidth(), 100);
+    EXPECT_EQ(s.Bitmap_At(7, 0) & 0xFFFu, 7u);
+    EXPECT_FALSE(load("/thumbs/bad.png", false));
+    EXPECT_EQ(screen->DJScreen_GetState(), EMB_DJScreen::STATE_CLEARED);
+    // An empty name clears the screen at once.
+    EXPECT_TRUE(load("/thumbs/good.png", true));
+    const ScreenText empty;
+    battle->ThumbNailUpdated.Event_Fire(&empty);
+    EXPECT_EQ(screen->DJScreen_GetState(), EMB_DJScreen::STATE_CLEARED);
 }
