@@ -180,6 +180,8 @@ struct SGS_SceneServices
     // behaviour text to a user.
     std::function<int32_t(SGS_Scene* scene, int32_t& partnerId)> presenceChatPartner;
     std::function<void(int32_t userId, const MOS_StringT<24, 1>& text)> sendPresenceBehavior;
+    // The presence controller's "visu" request (the own avatar's look changed).
+    std::function<void()> sendPresenceVisu;
     std::function<void(int32_t button)> backGroundPicked;
     std::function<void(const MOS_StringTemp& name, const MOS_StringTemp& text)> fireStringEvent;
     std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;

@@ -359,6 +359,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.buddyIgnoreStateChanged = nullptr;
         scenes.presenceChatPartner = nullptr;
         scenes.sendPresenceBehavior = nullptr;
+        scenes.sendPresenceVisu = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
         scenes.mayEditItem = nullptr;
         scenes.hasEditPermission = nullptr;
@@ -533,6 +534,10 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.sendPresenceBehavior = [this](int32_t userId, const Text& text)
     {
         if (Presence()) Presence()->Presence_SendBehavior(userId, text);
+    };
+    scenes.sendPresenceVisu = [this]
+    {
+        if (Presence()) Presence()->Presence_SendVisualUpdate();
     };
     scenes.quizRoomAddress = [this] { return ApplicationController_GetQuizRoomAddress(); };
     scenes.presenceSessionKey = [this] { return Presence() ? Presence()->Presence_GetSessionKey() : Text(); };
