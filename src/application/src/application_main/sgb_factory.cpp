@@ -49,6 +49,7 @@
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_dj_screen.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
@@ -196,6 +197,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<EMB_WebLink>();
     Factory_RegisterClass<EMB_Music>();
     Factory_RegisterClass<EMB_Video>();
+    Factory_RegisterClass<EMB_DJScreen>();
     Factory_RegisterClass<EMB_Pickup>();
     Factory_RegisterClass<EMB_Label>();
     Factory_RegisterClass<EMB_SlotPet>();
