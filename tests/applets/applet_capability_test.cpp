@@ -1,0 +1,274 @@
+// The applets in the whole client, headless in the test process: the program starts with its root
+// applet, a room applet and a private-chat applet are made and started, the active room makes the
+// others translucent, its loading progress follows its visuals (served by a loopback host), the
+// private chat's scene is dragged and its Print Screen asks for a shot into the pictures folder of
+// the test's home, and the shutdown deletes the applets in their delete order.
+#include "application/src/application_main/app_test_support.h"
+
+#include "applets/sgx_applet.h"
+#include "applets/sgx_applet_controller.h"
+#include "applets/sgx_tarvo.h"
+#include "application/src/application_main/app_run_phase.h"
+#include "application/src/application_main/app_tarvo.h"
+#include "application/src/application_main/sgb_application_controller.h"
+#include "asset/sga_asset.h"
+#include "asset/sga_asset_controller.h"
+#include "asset/sga_asset_loader.h"
+#include "asset/sga_asset_services.h"
+#include "platform/os_input_message.h"
+#include "platform/os_screen.h"
+#include "port/desktop/desktop_messages.h"
+#include "presence/sgd_options.h"
+#include "presence/sgp_presence_controller.h"
+#include "render/material/dob_screen.h"
+#include "render/mesh/mesh_builders.h"
+#include "scene/avatar/sgs_visual.h"
+#include "scene/sgs_scene.h"
+#include "scene/sgs_scene_controller.h"
+#include "support/asset_depots.h"
+#include "support/narrow.h"
+#include "support/net_test_servers.h"
+#include "window/vis_viewport.h"
+
+#include <chrono>
+#include <thread>
+
+namespace desk = port::desktop;
+
+namespace
+{
+// What the controller and the room applet tell: deletions and the room's loading steps.
+class CapabilityRecorder : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(CapabilityRecorder, "CapabilityRecorder", RTTI_Node)
+
+public:
+    void OnDeleted(const EVS_RecordT<SGX_Applet*>& r)
+    {
+        m_Deleted.push_back(Narrow(r.Arg<0>()->Node_GetName()));
+    }
+    void OnLoading(const EVS_RecordT<float, float, SGX_Applet::APPLET_LOADING_USAGE>& r)
+    {
+        m_Progress.push_back(r.Arg<1>());
+        m_Usage = r.Arg<2>();
+    }
+
+    void OnShot(const EVS_RecordT<int32_t, MOS_FileName, PIG_Bitmap<PIG_Color::BGRA_U8>*>& r)
+    {
+        m_Shot = r.Arg<0>();
+    }
+
+    EVS_HandlerTemplate<CapabilityRecorder> m_Handlers[3];
+    int32_t m_Shot = -1;
+    std::vector<std::string> m_Deleted;
+    std::vector<float> m_Progress;
+    int32_t m_Usage = -1;
+};
+
+std::string CapabilityProgramFolder()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    const std::string path(buffer, size_t(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+float CapabilityAlpha(SGX_Applet* applet)
+{
+    SGS_Scene* scene = applet ? applet->Applet_GetScene() : nullptr;
+    VIS_Viewport* viewport = scene ? scene->Scene_GetViewport() : nullptr;
+    return viewport ? viewport->Viewport_GetShowHide().ShowHide_GetScale() : -1.0f;
+}
+
+// In the program's folder, where data.big lies.
+class AppletCapability : public AppShellTest
+{
+protected:
+    void SetUp() override
+    {
+        AppShellTest::SetUp();
+        ASSERT_TRUE(m_Server.ok());
+        char here[4096];
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        m_Previous = here;
+        ASSERT_EQ(::chdir(CapabilityProgramFolder().c_str()), 0);
+        desk::DiscardMessages();
+        DOB_Screen_InstallMonitorHook();
+        OS_WIN32_DetermineScreenParameters();
+    }
+    void TearDown() override
+    {
+        if (APP_Application::GetInstance())
+        {
+            if (SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance())
+                if (SGD_Options* options = controller->ApplicationController_GetOptions())
+                    options->Options_SetForceShutdown(1);
+            desk::SendMessage(OS_WIN32_GetMainWindow(), desk::kWmClose, 0, 0);
+            Until([] { return APP_RunPhase(APP_PHASE_FRAME) != 0; });
+            APP_RunPhase(APP_PHASE_END);
+        }
+        delete APP_Application::GetInstance();
+        desk::DiscardMessages();
+        SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>();
+        EXPECT_EQ(::chdir(m_Previous.c_str()), 0);
+        AppShellTest::TearDown();
+    }
+    // Frames until done: a minute at most, which only a loaded machine comes near.
+    template <class F> static bool Until(F&& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (done()) return true;
+            if (APP_RunPhase(APP_PHASE_FRAME) != 0) return done();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    nettest::LoopbackHttpServer m_Server;
+    std::string m_Previous;
+};
+} // namespace
+
+TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
+{
+    // The item assets come from the loopback host.
+    m_Server.serveFile("/item/dds/cube.pakc",
+                       VisualPackBytes("cube", {{"m.msh", mesh_builders::MeshText()}}));
+    SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>(m_Server.url("/int/").c_str());
+
+    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
+    ASSERT_NE(applets, nullptr);
+    // The controller made and started the root applet.
+    SGX_Applet* root = applets->AppletController_GetTarvoApplet();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 1);
+    ASSERT_NE(root->Applet_GetScene(), nullptr);
+    CapabilityRecorder recorder;
+    EVS_Connect(applets->AppletGetsDeleted, applets, &recorder, recorder.m_Handlers[0],
+                &CapabilityRecorder::OnDeleted);
+
+    // The asset loader on the loopback host, its wait for the server's versions over.
+    SGA_AssetController* assets = SGA_GetAssetServices().assetController;
+    ASSERT_NE(assets, nullptr);
+    SGA_AssetLoader* loader = assets->AssetController_GetAssetLoader();
+    ASSERT_NE(loader, nullptr);
+    loader->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_VISUAL,
+                                        MOS_StringT<24, 1>(m_Server.url("/item/").c_str()));
+    SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
+    ASSERT_NE(presence, nullptr);
+    presence->CacheEnd.Event_Fire(SGA_AssetLoader::CACHE_DATA_TYPE_ASSETS, 0);
+
+    // A room applet and a private-chat applet, made and started.
+    SGX_Applet* room = applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1");
+    SGX_Applet* chat = applets->AppletController_AppletCreate(u"SGX_PresenceChat", u"5");
+    ASSERT_NE(room, nullptr);
+    ASSERT_NE(chat, nullptr);
+    room->Applet_Start(nullptr);
+    chat->Applet_Start(nullptr);
+    SGS_Scene* roomScene = room->Applet_GetScene();
+    SGS_Scene* chatScene = chat->Applet_GetScene();
+    ASSERT_NE(roomScene, nullptr);
+    ASSERT_NE(chatScene, nullptr);
+    EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 3);
+
+    // Two item visuals of the room: the first loads its asset, the second waits for its request.
+    auto makeVisual = [&](const char16_t* name)
+    {
+        auto* visual = static_cast<SGS_Visual*>(
+            roomScene->Scene_CreateMember(u"SGS_Visual", name, roomScene->Scene_GetMemberNode()));
+        EXPECT_NE(visual, nullptr);
+        if (!visual) return visual;
+        visual->Visual_Reset(4, 0);
+        visual->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
+        return visual;
+    };
+    SGS_Visual* first = makeVisual(u"first");
+    SGS_Visual* second = makeVisual(u"second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->Visual_RequestAsset(u"cube.pakc", 0, 0, 0);
+
+    // Activated, the room tracks its loading; its camera drag makes the others translucent.
+    EVS_Connect(room->AppletLoading, room, &recorder, recorder.m_Handlers[1], &CapabilityRecorder::OnLoading);
+    room->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
+    EXPECT_EQ(room->Applet_IsLoaded(), 0);
+    roomScene->CameraActionOnOff.Event_Fire(1);
+    EXPECT_EQ(applets->AppletController_GetActiveApplet(), room);
+    EXPECT_FLOAT_EQ(CapabilityAlpha(room), 1.0f);
+    EXPECT_FLOAT_EQ(CapabilityAlpha(root), 0.33f);
+    EXPECT_FLOAT_EQ(CapabilityAlpha(chat), 0.33f);
+    roomScene->CameraActionOnOff.Event_Fire(0);
+    EXPECT_FLOAT_EQ(CapabilityAlpha(root), 1.0f);
+    EXPECT_FLOAT_EQ(CapabilityAlpha(chat), 1.0f);
+
+    // Half the visuals drawable: the target is 0.25 + 0.75 x 0.5, the progress rises below it.
+    ASSERT_TRUE(Until([&] { return first->Visual_CanBeRendered() != 0; }))
+        << "requested " << (first->Visual_GetRequestedAsset() != nullptr) << " current "
+        << (first->Visual_GetCurrentAsset() != nullptr) << " flags " << std::hex << loader->m_LoaderFlags
+        << " internal " << Narrow(SGA_AssetLoader::GetStaticAssetPathInternal()) << " hits " << std::dec
+        << m_Server.requests().size() << "\n"
+        << LogText();
+    ASSERT_TRUE(Until([&] { return !recorder.m_Progress.empty(); }));
+    EXPECT_FLOAT_EQ(room->Applet_GetLoadingTarget(), 0.625f);
+    EXPECT_EQ(room->Applet_IsLoaded(), 0);
+    second->Visual_RequestAsset(u"cube.pakc", 0, 0, 0);
+    ASSERT_TRUE(Until([&] { return room->Applet_IsLoaded() != 0; })) << LogText();
+    ASSERT_GE(recorder.m_Progress.size(), 2u);
+    for (size_t i = 1; i < recorder.m_Progress.size(); ++i)
+        EXPECT_GE(recorder.m_Progress[i], recorder.m_Progress[i - 1]) << i;
+    EXPECT_LT(recorder.m_Progress.front(), 0.625f);
+    EXPECT_EQ(recorder.m_Progress.back(), 1.0f);
+    EXPECT_EQ(recorder.m_Usage, SGX_Applet::ALU_DEFAULT);
+
+    // A left drag moves the private chat's scene on the screen by the pointer's movement.
+    const MAT_Vector2 before = chatScene->Scene_GetOrigin();
+    using Drag = EVS_EventT<SGS_ScenePick::BUTTON_TYPE, SGS_Member::STATE_TRANSITION, MAT_Vector2,
+                            MAT_Vector2, MAT_Vector2>;
+    Drag& dragged = chatScene->MouseDragged;
+    dragged.Event_Fire(SGS_ScenePick::BT_LEFT, SGS_Member::ST_ENTERED, {100.0f, 100.0f}, {0.0f, 0.0f},
+                       {100.0f, 100.0f});
+    dragged.Event_Fire(SGS_ScenePick::BT_LEFT, SGS_Member::ST_LEFT, {130.0f, 90.0f}, {0.0f, 0.0f},
+                       {100.0f, 100.0f});
+    const MAT_Vector2 after = chatScene->Scene_GetOrigin();
+    EXPECT_NEAR(after.x - before.x, 30.0f, 0.05f);
+    EXPECT_NEAR(after.y - before.y, -10.0f, 0.05f);
+
+    // Print Screen in the private chat: the scene controller takes up a shot of its scene into the
+    // pictures folder of the test's home.
+    OS_InputMessage key;
+    SGS_Scene::Scene_InitInput(key, OS_InputMessage::MT_KEYUP, {0.0f, 0.0f});
+    key.m_Character = 0x2C;
+    const OS_InputMessage* message = &key;
+    EVS_Connect(chatScene->SceneScreenShotEvent, chatScene, &recorder, recorder.m_Handlers[2],
+                &CapabilityRecorder::OnShot);
+    chatScene->UserInputKeyboard.Event_Fire(message);
+    const SGS_SceneController::ScreenShot& request =
+        controller->ApplicationController_GetSceneController()->SceneController_GetScreenShot();
+    EXPECT_EQ(request.m_Scene.Get(), chatScene);
+    const std::string file = Narrow(request.m_File.FileName_GetFullName());
+    std::string expectedFolder = m_Root + "/Pictures/Tarvoland/tarvo-snapshot-";
+    for (char& c : expectedFolder)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(file.rfind(expectedFolder, 0), 0u) << file;
+    ASSERT_TRUE(Until([&] { return recorder.m_Shot != -1; }));
+
+    // The shutdown deletes the room and the private chat, the root applet last.
+    SGD_Options* options = controller->ApplicationController_GetOptions();
+    ASSERT_NE(options, nullptr);
+    options->Options_SetForceShutdown(1);
+    desk::SendMessage(OS_WIN32_GetMainWindow(), desk::kWmClose, 0, 0);
+    Until([] { return APP_RunPhase(APP_PHASE_FRAME) != 0; });
+    ASSERT_EQ(recorder.m_Deleted.size(), 3u);
+    EXPECT_EQ(recorder.m_Deleted.back(), "tarvo-0");
+    EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 0);
+    recorder.m_Handlers[0].Handler_DisconnectAll();
+    recorder.m_Handlers[1].Handler_DisconnectAll();
+    recorder.m_Handlers[2].Handler_DisconnectAll();
+    EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
+}
