@@ -22,6 +22,7 @@
 #include "presence/sgp_presence_controller.h"
 #include "render/material/dob_screen.h"
 #include "render/mesh/mesh_builders.h"
+#include "scene/ady_body.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
@@ -127,23 +128,54 @@ protected:
         return done();
     }
 
+    // The program started, its asset loader on the loopback host (which serves "cube.pakc" and
+    // "shadow_plane.pakc") with the wait for the server's versions over.
+    void StartClient()
+    {
+        const std::string cube = VisualPackBytes("cube", {{"m.msh", mesh_builders::MeshText()}});
+        m_Server.serveFile("/item/dds/cube.pakc", cube);
+        m_Server.serveFile("/item/dds/shadow_plane.pakc",
+                           VisualPackBytes("shadow_plane", {{"m.msh", mesh_builders::MeshText()}}));
+        SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>(m_Server.url("/int/").c_str());
+        ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+        SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
+        ASSERT_NE(controller, nullptr);
+        m_Applets = controller->ApplicationController_GetAppletController();
+        ASSERT_NE(m_Applets, nullptr);
+        SGA_AssetController* assets = SGA_GetAssetServices().assetController;
+        ASSERT_NE(assets, nullptr);
+        SGA_AssetLoader* loader = assets->AssetController_GetAssetLoader();
+        ASSERT_NE(loader, nullptr);
+        loader->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_VISUAL,
+                                            MOS_StringT<24, 1>(m_Server.url("/item/").c_str()));
+        SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
+        ASSERT_NE(presence, nullptr);
+        presence->CacheEnd.Event_Fire(SGA_AssetLoader::CACHE_DATA_TYPE_ASSETS, 0);
+    }
+    // An item visual of the scene at the position; its asset requested unless told.
+    static SGS_Visual* Item(SGS_Scene* scene, const char16_t* name, const MAT_Vector3& position,
+                            bool request = true)
+    {
+        auto* visual = static_cast<SGS_Visual*>(
+            scene->Scene_CreateMember(u"SGS_Visual", name, scene->Scene_GetMemberNode()));
+        if (!visual) return visual;
+        visual->Visual_Reset(4, 0);
+        visual->Body_SetPosition(position, 0);
+        if (request) visual->Visual_RequestAsset(u"cube.pakc", 0, 0, 0);
+        return visual;
+    }
+
     nettest::LoopbackHttpServer m_Server;
+    SGX_AppletController* m_Applets = nullptr;
     std::string m_Previous;
 };
 } // namespace
 
 TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
 {
-    // The item assets come from the loopback host.
-    m_Server.serveFile("/item/dds/cube.pakc",
-                       VisualPackBytes("cube", {{"m.msh", mesh_builders::MeshText()}}));
-    SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>(m_Server.url("/int/").c_str());
-
-    ASSERT_EQ(APP_RunPhase(APP_PHASE_START), 0) << LogText();
+    ASSERT_NO_FATAL_FAILURE(StartClient());
     SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance();
-    ASSERT_NE(controller, nullptr);
-    SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
-    ASSERT_NE(applets, nullptr);
+    SGX_AppletController* applets = m_Applets;
     // The controller made and started the root applet.
     SGX_Applet* root = applets->AppletController_GetTarvoApplet();
     ASSERT_NE(root, nullptr);
@@ -152,17 +184,6 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     CapabilityRecorder recorder;
     EVS_Connect(applets->AppletGetsDeleted, applets, &recorder, recorder.m_Handlers[0],
                 &CapabilityRecorder::OnDeleted);
-
-    // The asset loader on the loopback host, its wait for the server's versions over.
-    SGA_AssetController* assets = SGA_GetAssetServices().assetController;
-    ASSERT_NE(assets, nullptr);
-    SGA_AssetLoader* loader = assets->AssetController_GetAssetLoader();
-    ASSERT_NE(loader, nullptr);
-    loader->AssetLoader_SetRemoteFolder(SGA_Asset::KIND_VISUAL,
-                                        MOS_StringT<24, 1>(m_Server.url("/item/").c_str()));
-    SGP_PresenceController* presence = controller->ApplicationController_GetPresenceController();
-    ASSERT_NE(presence, nullptr);
-    presence->CacheEnd.Event_Fire(SGA_AssetLoader::CACHE_DATA_TYPE_ASSETS, 0);
 
     // A room applet and a private-chat applet, made and started.
     SGX_Applet* room = applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1");
@@ -178,21 +199,10 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 3);
 
     // Two item visuals of the room: the first loads its asset, the second waits for its request.
-    auto makeVisual = [&](const char16_t* name)
-    {
-        auto* visual = static_cast<SGS_Visual*>(
-            roomScene->Scene_CreateMember(u"SGS_Visual", name, roomScene->Scene_GetMemberNode()));
-        EXPECT_NE(visual, nullptr);
-        if (!visual) return visual;
-        visual->Visual_Reset(4, 0);
-        visual->Body_SetPosition({0.0f, 0.0f, 0.0f}, 0);
-        return visual;
-    };
-    SGS_Visual* first = makeVisual(u"first");
-    SGS_Visual* second = makeVisual(u"second");
+    SGS_Visual* first = Item(roomScene, u"first", {0.0f, 0.0f, 0.0f});
+    SGS_Visual* second = Item(roomScene, u"second", {0.0f, 0.0f, 0.0f}, false);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    first->Visual_RequestAsset(u"cube.pakc", 0, 0, 0);
 
     // Activated, the room tracks its loading; its camera drag makes the others translucent.
     EVS_Connect(room->AppletLoading, room, &recorder, recorder.m_Handlers[1], &CapabilityRecorder::OnLoading);
@@ -208,12 +218,7 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     EXPECT_FLOAT_EQ(CapabilityAlpha(chat), 1.0f);
 
     // Half the visuals drawable: the target is 0.25 + 0.75 x 0.5, the progress rises below it.
-    ASSERT_TRUE(Until([&] { return first->Visual_CanBeRendered() != 0; }))
-        << "requested " << (first->Visual_GetRequestedAsset() != nullptr) << " current "
-        << (first->Visual_GetCurrentAsset() != nullptr) << " flags " << std::hex << loader->m_LoaderFlags
-        << " internal " << Narrow(SGA_AssetLoader::GetStaticAssetPathInternal()) << " hits " << std::dec
-        << m_Server.requests().size() << "\n"
-        << LogText();
+    ASSERT_TRUE(Until([&] { return first->Visual_CanBeRendered() != 0; })) << LogText();
     ASSERT_TRUE(Until([&] { return !recorder.m_Progress.empty(); }));
     EXPECT_FLOAT_EQ(room->Applet_GetLoadingTarget(), 0.625f);
     EXPECT_EQ(room->Applet_IsLoaded(), 0);
@@ -271,4 +276,90 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     recorder.m_Handlers[1].Handler_DisconnectAll();
     recorder.m_Handlers[2].Handler_DisconnectAll();
     EXPECT_EQ(APP_RunPhase(APP_PHASE_END), 1);
+}
+
+TEST_F(AppletCapability, ShadowPlaneLiesUnderTheVisualsOfAShadowedScene)
+{
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    SGX_Applet* room = m_Applets->AppletController_AppletCreate(u"SGX_ChatScene", u"2");
+    ASSERT_NE(room, nullptr);
+    room->Applet_Start(nullptr);
+    SGS_Scene* scene = room->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+    room->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
+    SGS_Visual* a = Item(scene, u"a", {0.0f, 0.0f, 0.0f});
+    SGS_Visual* b = Item(scene, u"b", {4.0f, 2.0f, 0.0f});
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const auto visualsBox = [&]
+    {
+        GEO_Box box;
+        scene->Scene_GetVisualsBoundingBox(box, 0);
+        return box;
+    };
+    ASSERT_TRUE(Until(
+        [&]
+        {
+            return a->Visual_CanBeRendered() && b->Visual_CanBeRendered() &&
+                   visualsBox().maximum.x - visualsBox().minimum.x > 4.0f;
+        }))
+        << LogText();
+
+    // The box is the visuals' box widened by 3 in x and y.
+    const GEO_Box visuals = visualsBox();
+    const GEO_Box box = room->Applet_GetShadowBox();
+    EXPECT_FLOAT_EQ(box.minimum.x, visuals.minimum.x - 3.0f);
+    EXPECT_FLOAT_EQ(box.minimum.y, visuals.minimum.y - 3.0f);
+    EXPECT_FLOAT_EQ(box.minimum.z, visuals.minimum.z);
+    EXPECT_FLOAT_EQ(box.maximum.x, visuals.maximum.x + 3.0f);
+    EXPECT_FLOAT_EQ(box.maximum.y, visuals.maximum.y + 3.0f);
+    EXPECT_FLOAT_EQ(box.maximum.z, visuals.maximum.z);
+
+    // The plane: a child of the applet, at the box's centre just below the floor, as large as the box.
+    room->Applet_SetShadowPlane(1);
+    SGS_Visual* plane = room->Applet_GetShadowPlane();
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(scene->Scene_FindMember(u"SGS_Visual", u"shadow_plane0", room), plane);
+    EXPECT_EQ(plane->Node_GetParent(), room);
+    APP_RunPhase(APP_PHASE_FRAME);
+    ASSERT_TRUE(Until([&] { return plane->Body_GetCoordinateSystem(0).origin.z < -0.005f; }));
+    const auto expectPlaneOn = [&](const GEO_Box& on)
+    {
+        const MAT_Vector3 at = plane->Body_GetCoordinateSystem(0).origin;
+        EXPECT_FLOAT_EQ(at.x, (on.minimum.x + on.maximum.x) / 2.0f);
+        EXPECT_FLOAT_EQ(at.y, (on.minimum.y + on.maximum.y) / 2.0f);
+        EXPECT_FLOAT_EQ(at.z, -0.01f);
+        const MAT_Vector3 scale = plane->Body_GetDynamics()->Body_GetScaleChannels(1);
+        EXPECT_FLOAT_EQ(scale.x, on.maximum.x - on.minimum.x);
+        EXPECT_FLOAT_EQ(scale.y, on.maximum.y - on.minimum.y);
+        EXPECT_FLOAT_EQ(scale.z, 1.0f);
+    };
+    expectPlaneOn(box);
+
+    // A change below 2^-20 leaves the plane; a larger one moves it.
+    plane->Body_SetPosition({100.0f, 100.0f, -0.01f}, 0);
+    b->Body_SetPosition({4.0f + 0x1p-22f, 2.0f, 0.0f}, 0);
+    for (int i = 0; i < 5; ++i) APP_RunPhase(APP_PHASE_FRAME);
+    EXPECT_EQ(plane->Body_GetCoordinateSystem(0).origin.x, 100.0f);
+    b->Body_SetPosition({6.0f, 2.0f, 0.0f}, 0);
+    ASSERT_TRUE(Until([&] { return plane->Body_GetCoordinateSystem(0).origin.x != 100.0f; }));
+    expectPlaneOn(room->Applet_GetShadowBox());
+    EXPECT_FLOAT_EQ(room->Applet_GetShadowBox().maximum.x, visualsBox().maximum.x + 3.0f);
+
+    // Switched off the plane goes at once; on again it comes back, and the stop takes it.
+    room->Applet_SetShadowPlane(0);
+    EXPECT_EQ(room->Applet_GetShadowPlane(), nullptr);
+    EXPECT_EQ(scene->Scene_FindMember(u"SGS_Visual", u"shadow_plane0", room), nullptr);
+    room->Applet_SetShadowPlane(1);
+    ASSERT_NE(room->Applet_GetShadowPlane(), nullptr);
+    room->Applet_Stop();
+    EXPECT_EQ(room->Applet_GetShadowPlane(), nullptr);
+    EXPECT_EQ(scene->Scene_FindMember(u"SGS_Visual", u"shadow_plane0", room), nullptr);
+
+    // The root applet's scene is no shadowed 3D scene: no plane, the zero box.
+    SGX_Applet* root = m_Applets->AppletController_GetTarvoApplet();
+    ASSERT_NE(root, nullptr);
+    root->Applet_SetShadowPlane(1);
+    EXPECT_EQ(root->Applet_GetShadowPlane(), nullptr);
+    EXPECT_EQ(root->Applet_GetShadowBox().maximum.x, 0.0f);
 }
