@@ -9,8 +9,10 @@
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/app_run_phase.h"
+#include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/app_tarvo.h"
 #include "application/src/application_main/sgb_application_controller.h"
+#include "application/src/application_main/sgb_factory.h"
 #include "asset/sga_asset.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
@@ -29,7 +31,11 @@
 #include "support/asset_depots.h"
 #include "support/narrow.h"
 #include "support/net_test_servers.h"
+#include "ui/usi_node_switch.h"
+#include "ui/usi_node_window.h"
 #include "window/vis_viewport.h"
+#include "windows/notifications/sgs_drag_label.h"
+#include "windows/sgs_menu.h"
 
 #include <chrono>
 #include <thread>
@@ -64,6 +70,32 @@ public:
     std::vector<std::string> m_Deleted;
     std::vector<float> m_Progress;
     int32_t m_Usage = -1;
+};
+
+// A member that a drag label can show.
+class TstCapabilityDragItem : public SGS_Member, public SGS_DragItem
+{
+    RTTI_DECLARE_CLASS_INLINE(TstCapabilityDragItem, "TstCapabilityDragItem", SGS_Member)
+
+public:
+    int32_t DragItem_AcceptsLabel(RTTI_Node*) override { return 1; }
+};
+
+// A scene's MemberTouchedOrDropped as "<label> <member or none> <dragging>".
+class CapabilityTouches : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(CapabilityTouches, "CapabilityTouches", RTTI_Node)
+
+public:
+    void On(const EVS_RecordT<SGS_SceneDragLabel*, SGS_Member*, int32_t>& r)
+    {
+        const auto* label = dynamic_cast<DAB_Node*>(r.Arg<0>());
+        m_Trace.push_back((label ? Narrow(label->Node_GetName()) : std::string("null")) + " " +
+                          (r.Arg<1>() ? Narrow(r.Arg<1>()->Node_GetName()) : std::string("none")) + " " +
+                          std::to_string(r.Arg<2>()));
+    }
+    std::vector<std::string> m_Trace;
+    EVS_HandlerTemplate<CapabilityTouches> m_Handler;
 };
 
 std::string CapabilityProgramFolder()
@@ -116,9 +148,9 @@ protected:
         AppShellTest::TearDown();
     }
     // Frames until done: a minute at most, which only a loaded machine comes near.
-    template <class F> static bool Until(F&& done)
+    template <class F> static bool Until(F&& done, int seconds = 60)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < end)
         {
             if (done()) return true;
@@ -362,4 +394,106 @@ TEST_F(AppletCapability, ShadowPlaneLiesUnderTheVisualsOfAShadowedScene)
     root->Applet_SetShadowPlane(1);
     EXPECT_EQ(root->Applet_GetShadowPlane(), nullptr);
     EXPECT_EQ(root->Applet_GetShadowBox().maximum.x, 0.0f);
+}
+
+TEST_F(AppletCapability, DraggingMenusAndTheDragLabel)
+{
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    SGX_Applet* chat = m_Applets->AppletController_AppletCreate(u"SGX_PresenceChat", u"6");
+    ASSERT_NE(chat, nullptr);
+    chat->Applet_Start(nullptr);
+    SGS_Scene* scene = chat->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+    const auto drag = [&](SGS_Member::STATE_TRANSITION transition, const MAT_Vector2& at,
+                          const MAT_Vector2& start) {
+        scene->MouseDragged.Event_Fire(SGS_ScenePick::BT_LEFT, transition, at, MAT_Vector2{0.0f, 0.0f},
+                                       start);
+    };
+    const auto menuAt = [](SGS_Menu* menu)
+    {
+        PIG_Point at;
+        menu->Menu_GetScreenPosition(at, 0, 1);
+        return at;
+    };
+
+    // A movable top-level menu moves by the pointer's movement and the scene stays; a drag-locked
+    // one stays where it is.
+    auto* menu = static_cast<SGS_Menu*>(
+        scene->Scene_CreateMember(u"SGS_Menu", u"moved", scene->Scene_GetMemberNode()));
+    ASSERT_NE(menu, nullptr);
+    menu->Menu_SetPosition({100.0f, 100.0f}, 0, 0.0f, {0.0f, 0.0f});
+    const MAT_Vector2 sceneAt = scene->Scene_GetOrigin();
+    for (const bool locked : {false, true})
+    {
+        SCOPED_TRACE(locked);
+        if (locked) menu->Member_SetFlags(menu->Member_GetFlags() | SGS_Member::MF_BACKGROUND);
+        const PIG_Point before = menuAt(menu);
+        scene->Scene_SetInputFocus(9, menu);
+        drag(SGS_Member::ST_ENTERED, {110.0f, 110.0f}, {110.0f, 110.0f});
+        drag(SGS_Member::ST_REPEATED, {150.0f, 130.0f}, {110.0f, 110.0f});
+        drag(SGS_Member::ST_LEFT, {160.0f, 125.0f}, {110.0f, 110.0f});
+        const PIG_Point after = menuAt(menu);
+        EXPECT_EQ(after.x - before.x, locked ? 0 : 50);
+        EXPECT_EQ(after.y - before.y, locked ? 0 : 15);
+        EXPECT_EQ(chat->Applet_GetDraggedMember(), nullptr);
+    }
+    if (!menu->Member_IsBackground()) ADD_FAILURE() << "the lock did not hold";
+    EXPECT_EQ(scene->Scene_GetOrigin().x, sceneAt.x);
+    EXPECT_EQ(scene->Scene_GetOrigin().y, sceneAt.y);
+
+    // A drag label filled from an item follows the pointer.
+    APP_GetServices().sceneGraph->SceneGraph_GetFactory()->Factory_RegisterClass<TstCapabilityDragItem>();
+    auto* item = static_cast<TstCapabilityDragItem*>(
+        scene->Scene_CreateMember(u"TstCapabilityDragItem", u"item", scene->Scene_GetMemberNode()));
+    ASSERT_NE(item, nullptr);
+    item->Member_SetFlags(item->Member_GetFlags() | SGS_Member::MF_DRAGGABLE);
+    SGS_SceneController* scenes =
+        SGB_ApplicationController::GetInstance()->ApplicationController_GetSceneController();
+    ASSERT_NE(scenes, nullptr);
+    ASSERT_EQ(scenes->SceneController_GetPointerScene(), nullptr);
+    CapabilityTouches touches;
+    EVS_Connect(scene->MemberTouchedOrDropped, scene, &touches, touches.m_Handler, &CapabilityTouches::On);
+    scene->Scene_SetInputFocus(9, item);
+    drag(SGS_Member::ST_ENTERED, {300.0f, 200.0f}, {300.0f, 200.0f});
+    SGS_Member* carried = chat->Applet_GetDraggedMember();
+    ASSERT_TRUE(RTTI_IsKindOf(carried, SGS_DragLabel::GetStaticClass()))
+        << (carried ? Narrow(carried->GetClass()->Class_GetName()) : "none");
+    auto* label = static_cast<SGS_DragLabel*>(carried);
+    EXPECT_EQ(label->DragLabel_GetFillCount(), 1);
+    drag(SGS_Member::ST_REPEATED, {340.0f, 230.0f}, {300.0f, 200.0f});
+    EXPECT_EQ(menuAt(label).x, 340);
+    EXPECT_EQ(menuAt(label).y, 230);
+    auto* icon = USI_Node_Switch::DynamicCast(
+        label->DragLabel_GetObserver().GetLabelWindow()->FindNodeByName(u"IconSwitch"));
+    ASSERT_NE(icon, nullptr);
+    // Over no scene: the not-allowed icon, and this scene tells of the label over nothing.
+    EXPECT_EQ(icon->ActiveChild, 2);
+    EXPECT_EQ(touches.m_Trace, (std::vector<std::string>{"draglabel-0 none 1", "draglabel-0 none 1"}));
+    // Released: told once more with 0; the label leaves, the drag is over.
+    drag(SGS_Member::ST_LEFT, {340.0f, 230.0f}, {300.0f, 200.0f});
+    EXPECT_EQ(touches.m_Trace.back(), "draglabel-0 none 0");
+    EXPECT_EQ(label->Menu_IsShown(), 0);
+    EXPECT_EQ(chat->Applet_GetDraggedMember(), nullptr);
+    touches.m_Handler.Handler_DisconnectAll();
+
+    // With the pointer over an empty spot of the root applet's scene: no member there, which is the
+    // cleared drop target, so that scene is told nothing while dragging and once on the release.
+    SGS_Scene* under = m_Applets->AppletController_GetTarvoApplet()->Applet_GetScene();
+    OS_InputMessage move(MAT_Vector2{200.0f, 150.0f}, OS_InputMessage::MT_MOUSEMOVE);
+    const uint32_t header = 0;
+    under->Scene_GetInput().SceneInput_Enqueue(&move, &header);
+    ASSERT_TRUE(Until([&] { return scenes->SceneController_GetPointerScene() == under; }));
+    CapabilityTouches targets;
+    EVS_Connect(under->MemberTouchedOrDropped, under, &targets, targets.m_Handler, &CapabilityTouches::On);
+    ASSERT_EQ(under->Scene_GetPick().m_Member.Get(), nullptr);
+    scene->Scene_SetInputFocus(9, item);
+    drag(SGS_Member::ST_ENTERED, {300.0f, 200.0f}, {300.0f, 200.0f});
+    drag(SGS_Member::ST_REPEATED, {310.0f, 200.0f}, {300.0f, 200.0f});
+    drag(SGS_Member::ST_REPEATED, {320.0f, 200.0f}, {300.0f, 200.0f});
+    EXPECT_EQ(label->DragLabel_GetFillCount(), 2);
+    EXPECT_TRUE(targets.m_Trace.empty());
+    drag(SGS_Member::ST_LEFT, {320.0f, 200.0f}, {300.0f, 200.0f});
+    EXPECT_EQ(targets.m_Trace, (std::vector<std::string>{"draglabel-0 none 0"}));
+    EXPECT_EQ(chat->Applet_GetDraggedMember(), nullptr);
+    targets.m_Handler.Handler_DisconnectAll();
 }
