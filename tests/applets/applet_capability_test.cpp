@@ -2,7 +2,8 @@
 // applet, a room applet and a private-chat applet are made and started, the active room makes the
 // others translucent, its loading progress follows its visuals (served by a loopback host), the
 // private chat's scene is dragged and its Print Screen asks for a shot into the pictures folder of
-// the test's home, and the shutdown deletes the applets in their delete order.
+// the test's home, and the shutdown deletes the applets in their delete order. Beside it: the
+// shadow plane under a room's visuals, and dragging menus and the drag label.
 #include "application/src/application_main/app_test_support.h"
 
 #include "applets/sgx_applet.h"
@@ -38,6 +39,7 @@
 #include "windows/sgs_menu.h"
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace desk = port::desktop;
@@ -120,6 +122,10 @@ class AppletCapability : public AppShellTest
 protected:
     void SetUp() override
     {
+        // The shell's fixture moves the home and the XDG folders; the other tests of the program get
+        // them back.
+        for (const char* name : kCapabilityFolders)
+            if (const char* value = std::getenv(name)) m_Environment[name] = value;
         AppShellTest::SetUp();
         ASSERT_TRUE(m_Server.ok());
         char here[4096];
@@ -146,6 +152,14 @@ protected:
         SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>();
         EXPECT_EQ(::chdir(m_Previous.c_str()), 0);
         AppShellTest::TearDown();
+        for (const char* name : kCapabilityFolders)
+        {
+            const auto kept = m_Environment.find(name);
+            if (kept == m_Environment.end())
+                ::unsetenv(name);
+            else
+                ::setenv(name, kept->second.c_str(), 1);
+        }
     }
     // Frames until done: a minute at most, which only a loaded machine comes near.
     template <class F> static bool Until(F&& done, int seconds = 60)
@@ -197,6 +211,9 @@ protected:
         return visual;
     }
 
+    static constexpr const char* kCapabilityFolders[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                                         "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+    std::map<std::string, std::string> m_Environment;
     nettest::LoopbackHttpServer m_Server;
     SGX_AppletController* m_Applets = nullptr;
     std::string m_Previous;
