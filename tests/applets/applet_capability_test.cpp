@@ -40,6 +40,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace desk = port::desktop;
@@ -293,8 +294,8 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     EXPECT_NEAR(after.x - before.x, 30.0f, 0.05f);
     EXPECT_NEAR(after.y - before.y, -10.0f, 0.05f);
 
-    // Print Screen in the private chat: the scene controller takes up a shot of its scene into the
-    // pictures folder of the test's home.
+    // Print Screen in the private chat: a shot of its scene, named in the pictures folder of the
+    // test's home, which the scene controller takes up at its next beat.
     OS_InputMessage key;
     SGS_Scene::Scene_InitInput(key, OS_InputMessage::MT_KEYUP, {0.0f, 0.0f});
     key.m_Character = 0x2C;
@@ -319,6 +320,8 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     desk::SendMessage(OS_WIN32_GetMainWindow(), desk::kWmClose, 0, 0);
     Until([] { return APP_RunPhase(APP_PHASE_FRAME) != 0; });
     ASSERT_EQ(recorder.m_Deleted.size(), 3u);
+    EXPECT_EQ(std::set<std::string>(recorder.m_Deleted.begin(), recorder.m_Deleted.begin() + 2),
+              (std::set<std::string>{"chatscene-1", "presencechat-5"}));
     EXPECT_EQ(recorder.m_Deleted.back(), "tarvo-0");
     EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 0);
     recorder.m_Handlers[0].Handler_DisconnectAll();
