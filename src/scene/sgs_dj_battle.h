@@ -7,6 +7,7 @@
 #include "scene/sgs_member.h"
 
 class RTTI_Node;
+class SGS_Scene;
 
 // The DJ web panel as the battle needs it.
 class SGS_DJPanel
@@ -33,7 +34,11 @@ public:
     SGS_Member* DJBattle_GetPanel() const { return m_Panel.Get(); }
     // The panel's current DJ name; empty without a panel.
     MOS_StringT<24, 1> DJBattle_GetCurrentDJName() const;
+    // Starts the battle with the scene its panels show in (the root applet's).
+    void DJBattle_Start(SGS_Scene* panelScene);
+    SGS_Scene* DJBattle_GetPanelScene() const;
 
 private:
     RTTI_Reference<SGS_Member> m_Panel;
+    RTTI_Reference<SGS_Scene> m_PanelScene;
 };

@@ -8,7 +8,7 @@
 #include "applets/service/sgx_tool_tip.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_auto_screen_shot.h"
-#include "applets/sgx_chat_scene.h"
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_marker_interface.h"
 #include "data/dab_value.h"
 #include "platform/os_input_message.h"

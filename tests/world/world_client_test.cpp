@@ -5,8 +5,8 @@
 
 #include "application/src/application_main/app_test_support.h"
 
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_chat_scene.h"
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_scene_graph.h"
@@ -261,16 +261,15 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     auto* applet =
         static_cast<SGX_ChatScene*>(applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1"));
     ASSERT_NE(applet, nullptr);
-    SGD_ChatSceneController* session = applet->ChatScene_CreateSession();
+    applet->ChatScene_AttachRoomSession();
+    SGD_ChatSceneController* session = applet->ChatScene_GetRoomSession();
     ASSERT_NE(session, nullptr);
     SGC_ChatController* chats = SGC_ChatController::GetInstance();
     ASSERT_NE(chats, nullptr);
     SGC_Chat* chat = chats->ChatController_CreateRoomChat(1);
     ASSERT_NE(chat, nullptr);
-    DAB_Node* box = APP_GetServices().sceneGraph->SceneGraph_GetFactory()->Node_Create(
-        u"dab_node", u"chatsceneconnecting", 0);
-    applet->Node_ChildAttach(box);
-    applet->ChatScene_OnConnectingBoxShown(box, 1);
+    applet->m_Entry.roomId = 1;
+    applet->OnConnectingBoxShownImplementation(EVS_RecordT<>{});
     DAB_Node* visuals = session->FindNode<DAB_Node>(MOS_StringTemp(u"avatarvisuals"));
     ASSERT_NE(visuals, nullptr);
     ASSERT_TRUE(Until(
@@ -360,10 +359,14 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
 
     // Each avatar loads the world's avatar with its face, skin and head and gets ready to be drawn; so
     // does the floor.
-    ASSERT_TRUE(Until([&] { return avatars[0]->User_CanBeRendered() && avatars[1]->User_CanBeRendered() &&
-                                   floor->Member_IsDrawn(); }))
-        << "flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags() << std::dec
-        << "\n" << m_World.Log() << LogText();
+    ASSERT_TRUE(Until(
+        [&] {
+            return avatars[0]->User_CanBeRendered() && avatars[1]->User_CanBeRendered() &&
+                   floor->Member_IsDrawn();
+        }))
+        << "flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags()
+        << std::dec << "\n"
+        << m_World.Log() << LogText();
     for (SGS_User* avatar : avatars)
     {
         ASSERT_NE(avatar->Visual_GetCurrentAsset(), nullptr);
@@ -380,7 +383,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EMB_Embed* embed = EMB_CreateEmbed(visual->Visual_GetEmbeds(0), cls->Class_GetName(), 0);
         return RTTI_IsKindOf(embed, cls) ? embed : nullptr;
     };
-    ASSERT_TRUE(Until([&] { return head->Visual_GetCurrentAsset() && embedOf(head, EMB_Door::GetStaticClass()); }))
+    ASSERT_TRUE(
+        Until([&] { return head->Visual_GetCurrentAsset() && embedOf(head, EMB_Door::GetStaticClass()); }))
         << m_World.Log() << LogText();
     auto* label = static_cast<EMB_Label*>(embedOf(head, EMB_Label::GetStaticClass()));
     ASSERT_NE(label, nullptr);

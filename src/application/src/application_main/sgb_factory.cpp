@@ -4,7 +4,7 @@
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_auto_screen_shot.h"
-#include "applets/sgx_chat_scene.h"
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
 #include "asset/kinds/sga_animation.h"
