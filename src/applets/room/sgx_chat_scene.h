@@ -135,16 +135,16 @@ public:
 
     // ---- set-up (the login job's steps, run on the main thread) ----
     void ChatScene_ConnectServer(const Text& address);
-    void ChatScene_SetupRoom(int32_t reconnect);
-    void ChatScene_RequestCache();
+    virtual void ChatScene_SetupRoom(int32_t reconnect);
+    virtual void ChatScene_RequestCache();
 
     // ---- entry and avatars ----
     // 1 with the number of doors; 0 while a door or a visual of kind 3 is not ready.
     int32_t ChatScene_CountDoors(int32_t& count);
     SGS_Visual* ChatScene_GetDoor(int32_t n);
-    int32_t ChatScene_GetEntryPosition(Text& position, float distance);
+    virtual int32_t ChatScene_GetEntryPosition(Text& position, float distance);
     int32_t ChatScene_CreateUser(int32_t userId, const Text& position);
-    int32_t ChatScene_PlaceOwnAvatar(const Text& position);
+    virtual int32_t ChatScene_PlaceOwnAvatar(const Text& position);
     // The room's item visuals in list order, floors only with the flag.
     void ChatScene_GetFilterItems(CON_Array1D<SGS_Visual*>& out, int32_t withFloors);
 
