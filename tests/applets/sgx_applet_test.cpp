@@ -175,7 +175,7 @@ TEST_F(AppletBase, ClassValuesAndViewportOrderKeys)
     const Row rows[] = {
         {u"SGX_Tarvo", 0, 0, 0, 0, 2, 0, 40},
         {u"SGX_PresenceChat", 3, 0, 1, 1, 0, 0, 2147483615},
-        {u"SGX_ChatScene", 4, 0, 0, 0, 0, 0, 2147483615},
+        {u"SGX_ChatScene", 4, 1, 1, 1, 0, 0, 2147483615},
         {u"SGX_ToolTip", 5, 0, 0, 0, 0, 1, 0},
         {u"SGX_AutoScreenShot", 8, 0, 0, 0, 0, 0, 2147483615},
     };

@@ -13,6 +13,7 @@
 #include "ui/usi_node_edit.h"
 #include "ui/usi_node_text.h"
 #include "window/vis_viewport.h"
+#include "windows/sgs_message_box.h"
 #include "windows/sgs_room_login.h"
 
 #include <cmath>
