@@ -16,6 +16,8 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_navigation_edit.h"
+#include "scene/navigation/sgs_navigation_user.h"
+#include "scene/sgs_grid.h"
 #include "scene/sgs_scene_services.h"
 #include "web/spa_arc_interface.h"
 #include "windows/sgs_chat_scene.h"

@@ -7,6 +7,7 @@
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_services.h"
 #include "chat/sgd_chat_scene_controller.h"
+#include "data/dab_value.h"
 #include "platform/os_execution_buffer.h"
 #include "presence/sgd_user.h"
 #include "presence/sgp_presence_controller.h"
@@ -303,8 +304,7 @@ void SGX_ChatScene::ChatScene_RequestCache()
     session->ChatSceneController_RequestCache(m_CacheNumber);
 }
 
-void SGX_ChatScene::RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate,
-                                          float beatTime, float elapsed)
+void SGX_ChatScene::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t rate, float, float)
 {
     if (rate != 1) return;
     SGD_ChatSceneController* session = m_Session.Get();

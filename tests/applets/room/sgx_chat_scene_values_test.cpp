@@ -9,7 +9,10 @@
 #include "scene/sgs_scene.h"
 #include "support/narrow.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
