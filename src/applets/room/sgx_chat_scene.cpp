@@ -21,6 +21,7 @@
 #include "scene/sgs_scene_services.h"
 #include "web/spa_arc_interface.h"
 #include "windows/sgs_chat_scene.h"
+#include "windows/sgs_generic_menu.h"
 #include "windows/sgs_message_box.h"
 #include "windows/sgs_room_login.h"
 
@@ -189,6 +190,21 @@ void SGX_ChatScene::ChatScene_CloseMenus()
     }
 }
 
+void SGX_ChatScene::ChatScene_ShowGenericMenu(const Text& json, const MAT_Vector2& position)
+{
+    SGX_AppletController* controller = ChatScene_GetController();
+    SGX_Tarvo* root = controller ? controller->AppletController_GetTarvoApplet() : nullptr;
+    SGS_Menu* made = root ? root->Tarvo_CreateContextMenu(5) : nullptr;
+    if (!RTTI_IsKindOf(made, SGS_GenericMenu::GetStaticClass())) return;
+    auto* menu = static_cast<SGS_GenericMenu*>(made);
+    m_Menus[4].Reference_Assign(menu);
+    menu->GenericMenu_StartFromText(json);
+    EVS_Connect(menu->GenericEvent, menu, this, m_Handlers[RH_GENERIC_EVENT],
+                &SGX_ChatScene::OnGenericEventImplementation);
+    menu->Menu_BringToFront(0, 0);
+    menu->Menu_SetPosition(position, 0, 0.0f, MAT_Vector2{0.0f, 0.0f});
+}
+
 // ---- accessors ----
 
 SGD_ChatSceneController* SGX_ChatScene::ChatScene_GetRoomSession() const
@@ -323,6 +339,20 @@ int32_t SGX_ChatScene::Applet_IsArcNavigationEnabled()
     const auto& arcInterface = SGX_GetAppletServices().arcInterface;
     SPA_ArcInterface* arc = arcInterface ? arcInterface() : nullptr;
     return arc && arc->ArcInterface_GetState() != 2 ? 1 : 0;
+}
+
+void SGX_ChatScene::Applet_OnArcCameraChanged(int32_t, int32_t, int32_t)
+{
+    SGD_ChatSceneController* session = m_Session.Get();
+    SGS_Scene* scene = Applet_GetScene();
+    if (!session || !scene || !scene->Scene_HasPeriodElapsed(kArcPositionPeriod, 0.0f)) return;
+    const MAT_CoordinateSystem& arc = Applet_GetArcSystem();
+    MAT_Matrix3 rotation = arc.axes;
+    for (MAT_Vector3& row : rotation.row) row.Normalize();
+    MAT_Angle heading, pitch, roll;
+    rotation.Matrix3_GetEulerAngles(&heading, &pitch, &roll);
+    session->ChatSceneController_SendArPosition(arc.origin,
+                                                MAT_Vector3{heading.angle, pitch.angle, roll.angle});
 }
 
 void SGX_ChatScene::Applet_SetArcMode(int32_t on)

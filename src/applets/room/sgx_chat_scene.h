@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+class EMB_AnimationRequest;
+class JSN_Section;
 class SGC_ChatMessage;
 class SGD_ChatSceneController;
 class SGS_ChatScene;
@@ -97,6 +99,7 @@ public:
     void Applet_Close() override;
     void Applet_Stop() override;
     int32_t Applet_IsArcNavigationEnabled() override;
+    void Applet_OnArcCameraChanged(int32_t a2, int32_t a3, int32_t a4) override;
     void Applet_SetArcMode(int32_t on) override;
     void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate, float beatTime,
                                float elapsed) override;
@@ -110,6 +113,8 @@ public:
     // Makes the room session from its template as the child "controller" (once) and starts it.
     void ChatScene_AttachRoomSession();
     void ChatScene_CloseMenus();
+    // The generic context menu of the root applet, described by the JSON text, at the position.
+    void ChatScene_ShowGenericMenu(const Text& json, const MAT_Vector2& position);
 
     // ---- accessors ----
     SGD_ChatSceneController* ChatScene_GetRoomSession() const;
@@ -216,7 +221,10 @@ public:
     void OnSceneFileUploadCompleted2Implementation(const EVS_RecordT<int32_t, int32_t, Text, Text>& record);
     void OnTranslationReceivedImplementation(const EVS_RecordT<Text, uint64_t, Text>& record);
     void OnBuddyIgnoreStateChangedImplementation(const EVS_RecordT<int32_t, int32_t>& record);
-    void OnLinkDroppedImplementation(const EVS_RecordT<int32_t, Text>& record);
+    void OnLinkDroppedImplementation(const EVS_RecordT<SGS_Member::PULL_TYPE, Text>& record);
+    void OnAnimationStartedImplementation(
+        const EVS_RecordT<const EMB_AnimationRequest*, const EMB_AnimationRequest*>& record);
+    void OnGenericEventImplementation(const EVS_RecordT<JSN_Section*>& record);
 
     // ---- events ----
     EVS_Event0<SGX_ChatScene, EVS_Tag::SceneInputFocusSet> SceneInputFocusSet;
@@ -295,6 +303,8 @@ public:
         RH_ROOM_LINK,
         RH_LINK_DROPPED,
         RH_OVERLAY,
+        RH_ANIMATION_STARTED,
+        RH_GENERIC_EVENT,
         RH_COUNT
     };
     EVS_HandlerTemplate<SGX_ChatScene>& ChatScene_GetHandler(ROOM_HANDLER which) { return m_Handlers[which]; }

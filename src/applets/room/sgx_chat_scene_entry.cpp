@@ -12,6 +12,7 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_item_embeds.h"
 #include "scene/navigation/sgs_navigation_user.h"
@@ -169,7 +170,16 @@ int32_t SGX_ChatScene::ChatScene_CreateUser(int32_t userId, const Text& position
 
     m_OwnAvatar.Reference_Assign(avatar);
     if (SGS_NavigationUser* navigation = m_UserNavigation.Get()) navigation->NavigationUser_SetUser(avatar);
-    // The link drop and the pair-animation photo come with their own work; their handlers wait.
+    EVS_Connect(avatar->LinkDropped, avatar, this, m_Handlers[RH_LINK_DROPPED],
+                &SGX_ChatScene::OnLinkDroppedImplementation);
+    EMB_Embed* animation =
+        EMB_CreateEmbed(avatar->Visual_GetEmbeds(1), EMB_Animation::GetStaticClass()->Class_GetName(), 1);
+    if (RTTI_IsKindOf(animation, EMB_Animation::GetStaticClass()))
+    {
+        auto* embed = static_cast<EMB_Animation*>(animation);
+        EVS_Connect(embed->AnimationStarted, embed, this, m_Handlers[RH_ANIMATION_STARTED],
+                    &SGX_ChatScene::OnAnimationStartedImplementation);
+    }
     ChatScene_PlaceOwnAvatar(position);
     EVS_Connect(avatar->VisualCanBeRendered, avatar, this, m_Handlers[RH_RENDERABLE],
                 &SGX_ChatScene::OnVisualCanBeRenderedImplementation);

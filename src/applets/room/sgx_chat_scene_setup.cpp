@@ -424,7 +424,12 @@ void SGX_ChatScene::OnMemberSelectedImplementation(
 }
 void SGX_ChatScene::OnSceneEditModeOnOffImplementation(const EVS_RecordT<int32_t>&) {}
 void SGX_ChatScene::OnBuddyIgnoreStateChangedImplementation(const EVS_RecordT<int32_t, int32_t>&) {}
-void SGX_ChatScene::OnLinkDroppedImplementation(const EVS_RecordT<int32_t, Text>&) {}
+void SGX_ChatScene::OnLinkDroppedImplementation(const EVS_RecordT<SGS_Member::PULL_TYPE, Text>&) {}
+void SGX_ChatScene::OnAnimationStartedImplementation(
+    const EVS_RecordT<const EMB_AnimationRequest*, const EMB_AnimationRequest*>&)
+{
+}
+void SGX_ChatScene::OnGenericEventImplementation(const EVS_RecordT<JSN_Section*>&) {}
 void SGX_ChatScene::OnMusicItemAddedImplementation(const EVS_RecordT<int32_t, Text>&) {}
 void SGX_ChatScene::OnMusicItemRemovedImplementation(const EVS_RecordT<int32_t>&) {}
 void SGX_ChatScene::OnPurchasePendingImplementation(const EVS_RecordT<int32_t>&) {}

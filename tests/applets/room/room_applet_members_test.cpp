@@ -320,3 +320,36 @@ TEST_F(RoomAppletMembers, TheHeartBeatLogsInAgainOnlyOncePerSecondWhileNotConnec
     EXPECT_EQ(m_Step->m_Steps.back(), "cache");
     EXPECT_EQ(m_Step->m_Steps[m_Step->m_Steps.size() - 2], "setup 1");
 }
+
+TEST_F(RoomAppletMembers, TheArcCameraIsSentAtMostOncePerQuarterSecond)
+{
+    EXPECT_TRUE(Enter().empty());
+    // Twenty steps of 0.05 s from 50.0 with a camera change in each: one line per quarter second
+    // crossed (50.25, 50.5, 50.75, 51.0).
+    StepTo(50.0f);
+    const size_t before = m_Room->count("arpos");
+    for (int32_t i = 1; i <= 20; ++i)
+    {
+        StepTo(50.0f + 0.05f * float(i));
+        m_Step->Applet_OnArcCameraChanged(0, 0, 0);
+    }
+    // The lines reach the room server with the session's beats (which do not step the scene).
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            m_Session->Heartbeat(25.0f);
+            OS_YieldApplicationLock();
+            return m_Room->count("arpos") >= before + 4;
+        }));
+    for (int i = 0; i < 10; ++i)
+    {
+        m_Session->Heartbeat(25.0f);
+        OS_YieldApplicationLock();
+    }
+    EXPECT_EQ(m_Room->count("arpos"), before + 4);
+    for (const std::string& line : m_Room->messages())
+        if (line.rfind("arpos", 0) == 0)
+        {
+            EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 6) << line;
+        }
+}
