@@ -5,10 +5,10 @@
 // dragging of the scene, Print Screen, video mode and the stream item.
 #include "applets/presence_chat_world.h"
 
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/service/sgx_tool_tip.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_auto_screen_shot.h"
-#include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_marker_interface.h"
 #include "data/dab_value.h"
 #include "platform/os_input_message.h"
