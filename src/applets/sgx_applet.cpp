@@ -1,9 +1,9 @@
 #include "applets/sgx_applet.h"
 
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_applet_services.h"
-#include "applets/sgx_chat_scene.h"
 #include "applets/sgx_marker_interface.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"

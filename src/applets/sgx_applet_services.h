@@ -15,6 +15,10 @@ struct SGX_AppletServices
     std::function<void(float& first, float& second)> videoModeValues;
     // The web side's camera state; null while there is none.
     std::function<SPA_ArcInterface*()> arcInterface;
+    // The two numbers of "-spectatormode" / "-spectatormode2" (defaults 0.02 and 0).
+    std::function<void(float& first, float& second)> spectatorModeParameters;
+    // The animation id of "-roomstartanim"; 0 without it.
+    std::function<int64_t()> roomStartAnimation;
 };
 
 // The one hook block of the process.

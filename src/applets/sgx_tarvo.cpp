@@ -249,3 +249,8 @@ SGS_Menu* SGX_Tarvo::Tarvo_GetCurrentContextMenu() const
 {
     return m_ContextMenu.Get();
 }
+
+SGS_Menu* SGX_Tarvo::Tarvo_GetMainMenu() const
+{
+    return _MainMenu.Get();
+}

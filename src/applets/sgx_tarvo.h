@@ -85,6 +85,9 @@ public:
 
     // Bit 0: the user is new (the application controller resets the option "newuser" at shutdown).
     uint32_t m_TarvoFlags = 0;
+    // The main menu window; null until the login completion builds it.
+    SGS_Menu* Tarvo_GetMainMenu() const;
+    RTTI_Reference<SGS_Menu> _MainMenu;
 
 private:
     enum : int32_t

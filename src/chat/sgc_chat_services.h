@@ -40,13 +40,14 @@ public:
     // The applet's room session; null when it has none.
     virtual SGD_ChatSceneController* RoomApplet_GetSession() = 0;
     // Connects the session to the entry's address (with the presence client's scene address
-    // override when one is configured).
+    // override when one is configured). Stays on the job's thread.
     virtual void RoomApplet_Connect() = 0;
-    // After the login: subscribes to the session and asks for the room's data and chat history.
+    // After the login: sets the room up and asks for its chat history and its items.
     virtual void RoomApplet_LoggedIn(int32_t reconnect) = 0;
-    // Places the avatar at the door (an empty name: the applet chooses); 0 when nothing was placed.
-    virtual int32_t RoomApplet_PlaceAtDoor(const Text& door, float number) = 0;
-    virtual void RoomApplet_PlaceAvatar(const Text& door) = 0;
+    // The entry position in front of a door, as a position text, at the distance; 0 when the room
+    // cannot give one yet. The text goes back to RoomApplet_PlaceAvatar.
+    virtual int32_t RoomApplet_PlaceAtDoor(Text& position, float distance) = 0;
+    virtual void RoomApplet_PlaceAvatar(const Text& position) = 0;
     // Removes the "chatsceneconnecting" box.
     virtual void RoomApplet_RemoveConnectingBox() = 0;
     // Deletes the applet through the applet controller.
@@ -70,8 +71,8 @@ struct SGC_ChatServices
 
     // The interface controller's pair-animation request of a room line (message id, sender id,
     // sender name, receiver id, room id).
-    std::function<void(uint64_t messageId, int64_t senderId, const MOS_StringT<24, 1>& senderName, int64_t receiverId,
-                       int64_t roomId)>
+    std::function<void(uint64_t messageId, int64_t senderId, const MOS_StringT<24, 1>& senderName,
+                       int64_t receiverId, int64_t roomId)>
         pairAnimationRequest;
 
     // The interface controller's refusals of a room entry, each with the room's name.
@@ -88,7 +89,8 @@ struct SGC_ChatServices
     // Whether the program runs without its user interface ("-nogui" or stealth mode).
     std::function<int()> isNoGui;
     // The web requester's translation of a chat line (session name, message id, text).
-    std::function<void(const MOS_StringT<24, 1>& chatName, uint64_t messageId, const MOS_StringT<24, 1>& text)>
+    std::function<void(const MOS_StringT<24, 1>& chatName, uint64_t messageId,
+                       const MOS_StringT<24, 1>& text)>
         requestTranslation;
     // The web requester's TranslationReceived (session name, message id, translated text) and its
     // sender (null without web requester).

@@ -136,13 +136,16 @@ int THT_ChatSceneLogin::RunJob()
 
     // The connection and the greeting.
     THC_NetWait wait(this);
-    if (!wait.NetWait_WaitForLine(session, kConnectWait, Text(u"connected"), Text(u"notconnected"), Text(u"hello")))
+    if (!wait.NetWait_WaitForLine(session, kConnectWait, Text(u"connected"), Text(u"notconnected"),
+                                  Text(u"hello")))
     {
-        LoginWarn(kRunCommands, MOS_StringTemp(u"thread timed out (CMD_CONNECTED, CMD_CONNECT_FAILED, CMD_HELLO)"));
+        LoginWarn(kRunCommands,
+                  MOS_StringTemp(u"thread timed out (CMD_CONNECTED, CMD_CONNECT_FAILED, CMD_HELLO)"));
         return ConnectionFailed();
     }
     if (ANW_EqualsExact(wait.m_Command, "notconnected")) return ConnectionFailed();
-    if (ANW_EqualsExact(wait.m_Command, "connected") && !wait.NetWait_WaitForLine(session, kLineWait, Text(u"hello")))
+    if (ANW_EqualsExact(wait.m_Command, "connected") &&
+        !wait.NetWait_WaitForLine(session, kLineWait, Text(u"hello")))
         return ChatSceneLogin_Finish(0);
     const int64_t serverTime = ReadDecimal64(wait.NetWait_GetParameter(Text(u"t")));
     session->ChatSceneController_SetServerTime(uint64_t(std::max<int64_t>(serverTime, 0)));
@@ -166,18 +169,21 @@ int THT_ChatSceneLogin::RunJob()
         ChatSceneLogin_ReportJoinError(rc);
         return ChatSceneLogin_Finish(0);
     }
-    session->ChatSceneController_SetUserId(int32_t(std::clamp<int64_t>(ReadDecimal64(id), INT32_MIN, INT32_MAX)));
+    session->ChatSceneController_SetUserId(
+        int32_t(std::clamp<int64_t>(ReadDecimal64(id), INT32_MIN, INT32_MAX)));
 
     // The seat held before, else the last behaviour.
     bool seatKept = true;
     if (session->RelockSlot())
     {
         seatKept = wait.NetWait_WaitForLine(session, kLineWait, Text(u"locu")) &&
-                   ReadDecimal64(wait.NetWait_GetParameter(Text(u"uid"))) == session->ChatSceneController_GetOwnUserId();
+                   ReadDecimal64(wait.NetWait_GetParameter(Text(u"uid"))) ==
+                       session->ChatSceneController_GetOwnUserId();
     }
     if (!seatKept)
     {
-        if (m_Applet->RoomApplet_PlaceAtDoor(Text(), 2.0f)) m_Applet->RoomApplet_PlaceAvatar(Text());
+        Text position;
+        if (m_Applet->RoomApplet_PlaceAtDoor(position, 2.0f)) m_Applet->RoomApplet_PlaceAvatar(position);
     }
     else
         session->ResendBehavior();
@@ -195,7 +201,8 @@ int32_t THT_ChatSceneLogin::TryLoginRoom()
     body.Section_GetValue(u"sceneid", 1)->Value_SetInteger(entry.roomId);
     if (m_OfferFirst != 0) body.Section_GetValue(u"offerqx", 1)->Value_SetInteger(m_OfferFirst);
     if (m_OfferSecond != 0) body.Section_GetValue(u"offerqz", 1)->Value_SetInteger(m_OfferSecond);
-    if (!m_Password.StringMemory_IsEmpty()) body.Section_GetValue(u"password", 1)->Value_SetString(m_Password);
+    if (!m_Password.StringMemory_IsEmpty())
+        body.Section_GetValue(u"password", 1)->Value_SetString(m_Password);
 
     THC_NetAPI call(this);
     if (!call.NetAPI_Call(SGP_PresenceController::GetInstance(), Text(u"scene_get_token"),
@@ -223,9 +230,11 @@ int32_t THT_ChatSceneLogin::TryLoginRoom()
     const Text& reason = reply.reason;
     const SGC_ChatServices& services = SGC_GetChatServices();
     THC_LoginAccess access(this, m_Applet->RoomApplet_GetNode(), THC_LoginAccess::Sources{});
-    access.m_OpenWindow = [this](bool payment, int32_t first, int32_t second, THC_LoginAccess::Sources& sources)
+    access.m_OpenWindow =
+        [this](bool payment, int32_t first, int32_t second, THC_LoginAccess::Sources& sources)
     {
-        const bool connectedOnce = (m_Applet->RoomApplet_GetEntry().flags & SGC_RoomApplet::FLAG_CONNECTED_ONCE) != 0;
+        const bool connectedOnce =
+            (m_Applet->RoomApplet_GetEntry().flags & SGC_RoomApplet::FLAG_CONNECTED_ONCE) != 0;
         const int32_t mode = payment ? 0 : (connectedOnce ? 0 : 1);
         return m_Applet->RoomApplet_OpenRoomLogin(mode, first, second, sources);
     };

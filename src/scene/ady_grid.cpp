@@ -437,3 +437,39 @@ void ADY_Grid::Grid_MarkDirty()
 {
     m_Map->GridMap_SetUpToDate(0);
 }
+
+int32_t ADY_GridMap::GridMap_FindReachablePoint(const MAT_Vector3& start, const MAT_Vector3& direction,
+                                                MAT_Vector3& out) const
+{
+    for (float v : {start.x, start.y, start.z, direction.x, direction.y, direction.z})
+        if (!std::isfinite(v)) return 0;
+    if (m_Space.Grid_GetTotal() <= 0) return 0;
+    // The cells are looked up at the map's middle height, as the path search does.
+    const float middle = GridMap_GetMiddleHeight();
+    const MAT_Vector3 a = {start.x, start.y, middle};
+    const MAT_Vector3 b = {start.x + direction.x, start.y + direction.y, middle};
+    if (!std::isfinite(b.x) || !std::isfinite(b.y)) return 0;
+    const VOX_Cell first = m_Space.Grid_GetCell(a);
+    if (!m_Space.Grid_IsInside(first)) return 0;
+    const VOX_Cell last = m_Space.Grid_GetCell(b);
+    if (m_Space.Grid_IsInside(last) && m_Space.Grid_IsFree(last))
+    {
+        out = {start.x + direction.x, start.y + direction.y, start.z + direction.z};
+        return 1;
+    }
+    // Walking back from the end: the first free cell met is the last free one seen from the start.
+    int64_t found = -1;
+    const int64_t total = m_Space.Grid_GetTotal();
+    m_Space.Grid_WalkLine(b, a,
+                          [&](int64_t i)
+                          {
+                              if (i < 0 || i >= total || m_Space.Grid_GetBit(int32_t(i))) return false;
+                              found = i;
+                              return true;
+                          });
+    if (found < 0 && m_Space.Grid_IsFree(first)) found = m_Space.Grid_GetIndex(first);
+    if (found < 0) return 0;
+    const MAT_Vector3 centre = m_Space.Grid_GetCellCentre(m_Space.Grid_GetCellOfIndex(int32_t(found)));
+    out = {centre.x, centre.y, start.z};
+    return 1;
+}

@@ -88,6 +88,11 @@ public:
     void GridMap_BlockByFloorHeight(float level);
     // 1 with a usable path between the two points (lifted to the middle height).
     int32_t GridMap_FindPath(const MAT_Vector3& start, const MAT_Vector3& target, VOX_Path& path);
+    // The end start + direction when its cell lies in the map and is free; else the centre of the
+    // last free cell met walking back from the end towards the start. 0 when no cell of the
+    // segment is free, the start lies outside the map or a value is not finite.
+    int32_t GridMap_FindReachablePoint(const MAT_Vector3& start, const MAT_Vector3& direction,
+                                       MAT_Vector3& out) const;
     int32_t GridMap_FindFreeSpot(const ADY_GridObject& object, MAT_Vector3& out) const;
     int32_t GridMap_FindDropPosition(const MAT_Vector3& point, float offsetX, float offsetY, MAT_Vector3& out,
                                      const ADY_GridObject* object) const;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class RTTI_Node;
+class SGS_Scene;
 
 namespace EVS_Tag
 {
@@ -51,6 +52,9 @@ public:
     SGS_Member* DJBattle_GetPanel() const { return m_Panel.Get(); }
     // The panel's current DJ name; empty without a panel.
     MOS_StringT<24, 1> DJBattle_GetCurrentDJName() const;
+    // Starts the battle with the scene its panels show in (the root applet's).
+    void DJBattle_Start(SGS_Scene* panelScene);
+    SGS_Scene* DJBattle_GetPanelScene() const;
 
     // The video and title pictures, the thumbnail's file name and the ticker's data URL.
     EVS_Event1<Picture*, SGS_DJBattle, EVS_Tag::DJVideoUpdated> VideoUpdated;
@@ -60,4 +64,5 @@ public:
 
 private:
     RTTI_Reference<SGS_Member> m_Panel;
+    RTTI_Reference<SGS_Scene> m_PanelScene;
 };

@@ -418,3 +418,16 @@ void SGS_Scene::OnViewportFocusLostImplementation(const EVS_RecordT<VIS_Viewport
         scene->UserInputFocusLost.Event_Fire();
     }
 }
+
+void SGS_Scene::Scene_FormatPosition(MOS_StringT<24, 1>& text, const MAT_Vector3& position, float heading)
+{
+    text = MOS_StringT<24, 1>();
+    const float values[4] = {position.x, position.y, position.z, heading};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (i) text.StringMemory_AppendChar(u',');
+        MOS_StringT<24, 1> number;
+        number.StringT_SetFloat(values[i]);
+        text += number;
+    }
+}

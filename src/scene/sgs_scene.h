@@ -272,6 +272,9 @@ public:
     // Gives the viewport the next focus order (the input focus with flag 1); a parent scene whose
     // viewport is not in a lower layer first takes the next order without the focus.
     void Scene_SetViewportFocus(int32_t flag);
+    // The position text: the three coordinates and the heading, each a decimal number (trailing
+    // zeros cut, one digit kept), joined by ",".
+    static void Scene_FormatPosition(MOS_StringT<24, 1>& text, const MAT_Vector3& position, float heading);
     // The first user of the User list with the id; null when none.
     SGS_User* Scene_FindUserById(int32_t id);
     // The first visual of the Visual list whose placed item has the object id; null when none.
@@ -412,7 +415,8 @@ public:
     // The current camera's update, if there is one.
     void Scene_UpdateCamera();
     // The current camera's answer; 0 without camera.
-    int32_t Scene_CameraChangedWithin(float seconds, int32_t position, int32_t rotation, int32_t projection) const;
+    int32_t Scene_CameraChangedWithin(float seconds, int32_t position, int32_t rotation,
+                                      int32_t projection) const;
     // The current camera's view transformation; null without camera.
     DOB_Transformation* Scene_GetCameraTransformation();
     // The current camera's projection centre in relative canvas units; (0.5, 0.5) without camera.

@@ -5,10 +5,10 @@
 // dragging of the scene, Print Screen, video mode and the stream item.
 #include "applets/presence_chat_world.h"
 
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/service/sgx_tool_tip.h"
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_auto_screen_shot.h"
-#include "applets/sgx_chat_scene.h"
 #include "applets/sgx_marker_interface.h"
 #include "data/dab_value.h"
 #include "platform/os_input_message.h"
@@ -176,7 +176,7 @@ TEST_F(AppletBase, ClassValuesAndViewportOrderKeys)
     const Row rows[] = {
         {u"SGX_Tarvo", 0, 0, 0, 0, 2, 0, 40},
         {u"SGX_PresenceChat", 3, 0, 1, 1, 0, 0, 2147483615},
-        {u"SGX_ChatScene", 4, 0, 0, 0, 0, 0, 2147483615},
+        {u"SGX_ChatScene", 4, 1, 1, 1, 0, 0, 2147483615},
         {u"SGX_ToolTip", 5, 0, 0, 0, 0, 1, 0},
         {u"SGX_AutoScreenShot", 8, 0, 0, 0, 0, 0, 2147483615},
     };

@@ -25,9 +25,9 @@ TEST_F(RoomLogin, APasswordRoomAsksOnceThenEntersAndTheOwnLineShowsAtOnce)
     EXPECT_EQ(bodies[1].dump(), std::string(R"({"password":")") + kPassword + R"(","sceneid":31})");
     EXPECT_EQ(Thread().m_Password, W(kPassword)) << "the password stays for later requests";
 
-    // Connected, synchronised, logged in, the room's data and history asked for.
+    // Connected, synchronised, logged in, the room's history and data asked for.
     EXPECT_EQ(RoomLines(),
-              (std::vector<std::string>{"time", "time", "time", "type 0 1", "auths3", "cache all 3", "api"}));
+              (std::vector<std::string>{"time", "time", "time", "type 0 1", "auths3", "api", "cache all 3"}));
     EXPECT_TRUE(m_Room->errors().empty()) << Join(m_Room->errors());
     const std::vector<prototest::ApiCall> calls = m_Room->apiCalls();
     ASSERT_EQ(calls.size(), 1u);
@@ -192,7 +192,7 @@ TEST_F(RoomLogin, AnEntryFeePaidInTheSecondCurrencyIsOfferedOnceOnly)
     EXPECT_EQ(Thread().m_OfferFirst, 0);
     EXPECT_EQ(Thread().m_OfferSecond, 0);
     m_Session->Marshaler_Disconnect(1);
-    ASSERT_EQ(m_Applet->ChatScene_Reconnect(), 1);
+    ASSERT_EQ(Thread().ChatSceneLogin_Reconnect(), 1);
     m_Answers = {kCancel};
     EXPECT_TRUE(Drive().empty());
     EXPECT_EQ(TokenBodies().back().dump(), R"({"sceneid":31})");
@@ -326,8 +326,8 @@ TEST_F(RoomLogin, AReconnectFailsSilentlyAndKeepsTheApplet)
     m_Session->Marshaler_Disconnect(1);
     m_World.setRoomServer(31, "nowhere");
     m_UiLog.m_Fired.clear();
-    ASSERT_EQ(m_Applet->ChatScene_Reconnect(), 1);
-    EXPECT_EQ(m_Applet->ChatScene_Reconnect(), 0) << "not while the job runs";
+    ASSERT_EQ(Thread().ChatSceneLogin_Reconnect(), 1);
+    EXPECT_EQ(Thread().ChatSceneLogin_Reconnect(), 0) << "not while the job runs";
     EXPECT_TRUE(Drive({AtAddress("nowhere", 30.5)}).empty());
     EXPECT_TRUE(m_UiLog.m_Fired.empty());
     EXPECT_FALSE(Deleted());
@@ -355,7 +355,7 @@ TEST_F(RoomLogin, AHeldSeatIsLockedAgainOrTheAvatarGoesToADoor)
     EXPECT_TRUE(Enter().empty());
     EXPECT_EQ(RoomLines(),
               (std::vector<std::string>{"time", "time", "time", "type 0 1", "auths3", "locu i.40.1",
-                                        "beha 0 7 |1,0,UserWalk", "cache all 0", "api"}));
+                                        "beha 0 7 |1,0,UserWalk", "api", "cache all 0"}));
     EXPECT_TRUE(m_Applet->m_DoorPlacements.empty());
 
     // Lost: the reply names another user; the applet chooses a door and places the avatar.
@@ -435,12 +435,12 @@ TEST_F(RoomLogin, AReconnectAfterAGreetingThatNeverCameConnectsAgain)
     prototest::ProtocolTestServer::Greeting silent;
     silent.send = false;
     m_Room->setGreeting(silent);
-    ASSERT_EQ(m_Applet->ChatScene_Reconnect(), 1);
+    ASSERT_EQ(Thread().ChatSceneLogin_Reconnect(), 1);
     EXPECT_TRUE(Drive({{[&] { return m_Session->Marshaler_IsConnected() != 0; }, 0.5, true}}).empty());
     EXPECT_FALSE(Deleted());
     EXPECT_EQ(m_Session->ChatSceneController_IsConnecting(), 0);
     m_Room->setGreeting({});
-    ASSERT_EQ(m_Applet->ChatScene_Reconnect(), 1);
+    ASSERT_EQ(Thread().ChatSceneLogin_Reconnect(), 1);
     EXPECT_TRUE(Drive().empty());
     EXPECT_EQ(m_Room->userOf(3), 7);
     EXPECT_TRUE(m_Session->Marshaler_IsConnected());
@@ -452,11 +452,13 @@ TEST_F(RoomLogin, TheRoomAppletIsMadeFromItsTemplateAndStopsItsSessionWhenDelete
     ASSERT_TRUE(RTTI_IsKindOf(made, SGX_ChatScene::GetStaticClass()));
     auto* applet = static_cast<SGX_ChatScene*>(made);
     EXPECT_EQ(applet->Applet_GetType(), 4);
-    SGD_ChatSceneController* session = applet->ChatScene_CreateSession();
+    applet->ChatScene_AttachRoomSession();
+    SGD_ChatSceneController* session = applet->ChatScene_GetRoomSession();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->Node_GetParent(), applet);
     EXPECT_EQ(Narrow(session->Node_GetName()), "controller");
-    EXPECT_EQ(applet->ChatScene_CreateSession(), session) << "one session";
+    applet->ChatScene_AttachRoomSession();
+    EXPECT_EQ(applet->ChatScene_GetRoomSession(), session) << "one session";
     session->Marshaler_Connect(W("127.0.0.1"), W(std::to_string(m_Room->port())), 0);
     ASSERT_TRUE(m_Room->waitForClients(1));
     m_Applets->AppletController_AppletDelete(applet);

@@ -8,8 +8,8 @@
 #include "chat/chat_world.h"
 #include "chat/room_login_servers.h"
 
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_chat_scene.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "chat/tht_chat_scene_login.h"
 #include "files/mos_pack_file.h"
@@ -46,6 +46,13 @@ public:
         m_Opened.push_back("warning");
         return SGX_ChatScene::RoomApplet_OpenAccessWarning(selected, sender);
     }
+    // The door placement the job asks for, recorded, with the answer it gets.
+    int32_t RoomApplet_PlaceAtDoor(Text& position, float distance) override
+    {
+        m_DoorPlacements.push_back({position, distance});
+        return m_DoorPlacementAnswer;
+    }
+    void RoomApplet_PlaceAvatar(const Text& position) override { m_AvatarPlacements.push_back(position); }
     SGS_Scene* ChatScene_GetWindowScene() const override
     {
         return m_OwnScene ? SGX_ChatScene::ChatScene_GetWindowScene() : m_WindowScene;
@@ -65,6 +72,14 @@ public:
     SGS_Scene* m_WindowScene = nullptr;
     bool m_OwnScene = false;
     std::vector<std::string> m_Opened;
+    struct DoorPlacement
+    {
+        Text door;
+        float number = 0.0f;
+    };
+    std::vector<DoorPlacement> m_DoorPlacements;
+    int32_t m_DoorPlacementAnswer = 0;
+    std::vector<Text> m_AvatarPlacements;
 };
 
 // A release of the named node of the window, sent through the window's handler.
@@ -195,11 +210,14 @@ protected:
         m_Applet->m_WindowScene = m_WindowScene;
         Factory()->m_Live.ListDLL_AppendNode(&m_Applet->m_ListLink);
         m_Applets->Node_GetChild(u"applets", 0)->Node_ChildAttach(m_Applet);
-        ASSERT_NE(m_Applet->ChatScene_CreateSession(), nullptr);
+        m_Applet->ChatScene_AttachRoomSession();
+        ASSERT_NE(m_Applet->ChatScene_GetRoomSession(), nullptr);
         m_Session = m_Applet->RoomApplet_GetSession();
         m_Session->Marshaler_SetLogMessages(1);
-        m_Box = Factory()->Node_Create(u"dab_node", u"chatsceneconnecting", 0);
+        // The connecting box as the applet keeps it while it connects.
+        m_Box = Factory()->Node_Create(u"SGS_MessageBox", u"chatsceneconnecting", 0);
         m_Applet->Node_ChildAttach(m_Box);
+        m_Applet->m_ConnectingBox.Reference_Assign(m_Box);
         m_Answered = 0;
     }
     THT_ChatSceneLogin& Thread() { return m_Applet->ChatScene_GetLoginThread(); }
@@ -219,7 +237,10 @@ protected:
         ++m_Beat;
         m_WindowScene->Scene_Step(0, m_Beat, 30, float(m_Beat) / 30.0f);
         m_WindowScene->Scene_Step(1, m_Beat, 30, float(m_Beat) / 30.0f);
-        OS_YieldApplicationLock();
+        // The main thread's turn: the steps the job handed over run, as at a frame's start.
+        OS_LeaveApplicationLock();
+        OS_Thread::Thread_Sleep(1);
+        OS_EnterApplicationLock();
     }
     // Pumps until the job ended, advancing the clock by the triggers; the events it raised.
     std::vector<std::string> Drive(std::vector<Trigger> triggers = {})
@@ -241,7 +262,9 @@ protected:
         EXPECT_TRUE(WaitUntil(
             [&]
             {
-                OS_YieldApplicationLock();
+                OS_LeaveApplicationLock();
+                OS_Thread::Thread_Sleep(1);
+                OS_EnterApplicationLock();
                 return !Thread().Thread_IsRunning();
             }));
         return m_Trace.Take();
@@ -249,7 +272,9 @@ protected:
     std::vector<std::string> Enter(std::vector<Answer> answers = {}, std::vector<Trigger> triggers = {})
     {
         m_Answers.assign(answers.begin(), answers.end());
-        m_Applet->ChatScene_OnConnectingBoxShown(m_Box, 31);
+        // The box came up: the job starts for the room the applet was opened for.
+        m_Applet->m_Entry.roomId = 31;
+        m_Applet->OnConnectingBoxShownImplementation(EVS_RecordT<>{});
         return Drive(std::move(triggers));
     }
     std::vector<nlohmann::json> TokenBodies()

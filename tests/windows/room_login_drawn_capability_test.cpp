@@ -7,12 +7,13 @@
 
 #include "chat/room_login_servers.h"
 
-#include "applets/sgx_chat_scene.h"
+#include "applets/room/sgx_chat_scene.h"
 #include "chat/sgd_chat_scene_controller.h"
 #include "support/narrow.h"
 #include "ui/usi_node_edit.h"
 #include "ui/usi_node_text.h"
 #include "window/vis_viewport.h"
+#include "windows/sgs_message_box.h"
 #include "windows/sgs_room_login.h"
 
 #include <cmath>
@@ -65,10 +66,12 @@ protected:
         SGX_Applet* made = m_Applets->AppletController_AppletCreate(u"SGX_ChatScene", u"31");
         ASSERT_TRUE(RTTI_IsKindOf(made, SGX_ChatScene::GetStaticClass()));
         m_Applet = static_cast<SGX_ChatScene*>(made);
-        m_Session = m_Applet->ChatScene_CreateSession();
+        m_Applet->ChatScene_AttachRoomSession();
+        m_Session = m_Applet->ChatScene_GetRoomSession();
         ASSERT_NE(m_Session, nullptr);
-        m_Box = m_Graph.SceneGraph_GetFactory()->Node_Create(u"dab_node", u"chatsceneconnecting", 0);
+        m_Box = m_Graph.SceneGraph_GetFactory()->Node_Create(u"SGS_MessageBox", u"chatsceneconnecting", 0);
         m_Applet->Node_ChildAttach(m_Box);
+        m_Applet->m_ConnectingBox.Reference_Assign(m_Box);
         Beats(3);
     }
     void TearDown() override
@@ -91,7 +94,10 @@ protected:
         m_Presence->Heartbeat(20.0f);
         if (SGD_ChatSceneController* session = m_Applet->RoomApplet_GetSession()) session->Heartbeat(25.0f);
         Beats(1);
-        OS_YieldApplicationLock();
+        // The main thread's turn: the steps the job handed over run, as at a frame's start.
+        OS_LeaveApplicationLock();
+        OS_Thread::Thread_Sleep(1);
+        OS_EnterApplicationLock();
     }
     template <class F> bool Until(F done)
     {
@@ -148,7 +154,8 @@ TEST_F(DrawnRoomLogin, ThePasswordTypedIntoTheDrawnWindowEntersTheRoomAndTheWind
 {
     using E = desk::SystemEvent;
     const PIG_Bitmap32 empty = Capture();
-    m_Applet->ChatScene_OnConnectingBoxShown(m_Box, 31);
+    m_Applet->m_Entry.roomId = 31;
+    m_Applet->OnConnectingBoxShownImplementation(EVS_RecordT<>{});
 
     // The room asks for its password: the login window opens in the root scene and fades in.
     ASSERT_TRUE(Until([&] { return m_Applet->m_RoomLogin.Get() != nullptr; }));

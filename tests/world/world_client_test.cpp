@@ -5,8 +5,8 @@
 
 #include "application/src/application_main/app_test_support.h"
 
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet_controller.h"
-#include "applets/sgx_chat_scene.h"
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_scene_graph.h"
@@ -41,6 +41,7 @@
 #include "scene/sgs_scene_controller.h"
 #include "support/narrow.h"
 #include "window/vis_app_window_winos.h"
+#include "windows/sgs_message_box.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -255,22 +256,22 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_NE(presence->Presence_GetUser(), nullptr);
     EXPECT_EQ(presence->Presence_GetUser()->m_UserId, 17);
 
-    // Driver: room entry, the applet of room 1 with its session and its login thread.
+    // Driver: room entry. The applet of room 1 starts without token or address: the connecting box
+    // stands in the root applet's scene and its appearance starts the room login.
     SGX_AppletController* applets = controller->ApplicationController_GetAppletController();
     ASSERT_NE(applets, nullptr);
     auto* applet =
         static_cast<SGX_ChatScene*>(applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1"));
     ASSERT_NE(applet, nullptr);
-    SGD_ChatSceneController* session = applet->ChatScene_CreateSession();
+    applet->ChatScene_Start(1, Text(), Text(), nullptr);
+    ASSERT_NE(applet->ChatScene_GetConnectingBox(), nullptr);
+    ASSERT_NE(applets->AppletController_GetTarvoApplet(), nullptr);
+    EXPECT_EQ(applet->ChatScene_GetConnectingBox()->Member_GetScene(),
+              applets->AppletController_GetTarvoApplet()->Applet_GetScene());
+    SGD_ChatSceneController* session = applet->ChatScene_GetRoomSession();
     ASSERT_NE(session, nullptr);
     SGC_ChatController* chats = SGC_ChatController::GetInstance();
     ASSERT_NE(chats, nullptr);
-    SGC_Chat* chat = chats->ChatController_CreateRoomChat(1);
-    ASSERT_NE(chat, nullptr);
-    DAB_Node* box = APP_GetServices().sceneGraph->SceneGraph_GetFactory()->Node_Create(
-        u"dab_node", u"chatsceneconnecting", 0);
-    applet->Node_ChildAttach(box);
-    applet->ChatScene_OnConnectingBoxShown(box, 1);
     DAB_Node* visuals = session->FindNode<DAB_Node>(MOS_StringTemp(u"avatarvisuals"));
     ASSERT_NE(visuals, nullptr);
     ASSERT_TRUE(Until(
@@ -278,30 +279,42 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         << m_World.Log();
     ASSERT_TRUE(Until([&] { return visuals->Node_GetNumOfChildren() == 2; })) << m_World.Log();
 
-    // Driver: the room users' avatars, one on each avatar visual with its user record, the own one at
-    // the room's entry spot and the resident at its spot; both load the world's avatar and can be
-    // rendered.
+    // The room users' avatars: the resident's is the room applet's; the driver makes the own one
+    // on its visual and user record at the room's entry spot and puts the resident at its spot; both
+    // load the world's avatar and can be rendered.
     WorldDescription world;
     std::string error;
     ASSERT_TRUE(World_ReadDescription(m_World.ReadSource("content/world/world.json"), world, error)) << error;
-    applet->Applet_Start(nullptr);
     SGS_Scene* scene = applet->Applet_GetScene();
-    if (!scene && applets->AppletController_GetTarvoApplet())
-        scene = applets->AppletController_GetTarvoApplet()->Applet_GetScene();
     ASSERT_NE(scene, nullptr);
-    // Opening the room attaches its session to the applet's scene.
-    scene->Scene_SetRoomController(session);
+    EXPECT_EQ(scene->Scene_GetRoomController(), session);
+    ASSERT_TRUE(Until([&] { return applet->ChatScene_GetConnectingBox() == nullptr; }))
+        << "the login removes the box";
+    // The room's chat, made by its overlay.
+    SGC_Chat* chat = chats->ChatController_GetActiveChat(MOS_StringTemp(u"1"));
+    ASSERT_NE(chat, nullptr);
     std::vector<SGS_User*> avatars;
     for (int32_t i = 0; i < visuals->Node_GetNumOfChildren(); ++i)
     {
         auto* visual = static_cast<SGD_Visual*>(visuals->Node_GetChildAt(i));
         SGD_User* user = session->ChatSceneController_GetUser(visual->m_OwnerId);
         ASSERT_NE(user, nullptr) << visual->m_OwnerId;
-        const std::u16string name = u"avatar" + std::u16string(1, char16_t(u'0' + i));
-        auto* avatar = static_cast<SGS_User*>(
-            scene->Scene_CreateMember(u"SGS_User", name.c_str(), scene->Scene_GetMemberNode()));
-        ASSERT_NE(avatar, nullptr);
-        avatar->User_Start(visual, user, 1, -1, 0, 0);
+        // The resident's avatar is the room applet's; the own avatar's entry still waits for the
+        // room's grid, which the first set-up cannot lay before the room's size arrives.
+        const MOS_StringT<24, 1> name(int32_t(user->m_UserId));
+        SGS_User* avatar = nullptr;
+        if (user->m_UserId != 17)
+        {
+            ASSERT_TRUE(Until(
+                [&] { return (avatar = scene->FindMember<SGS_User>(MOS_StringTemp(name))) != nullptr; }));
+        }
+        else
+        {
+            avatar = static_cast<SGS_User*>(
+                scene->Scene_CreateMember(u"SGS_User", MOS_StringTemp(name), scene->Scene_GetMemberNode()));
+            ASSERT_NE(avatar, nullptr);
+            avatar->User_Start(visual, user, 1, -1, 0, 0);
+        }
         const std::array<float, 3>& spot =
             user->m_UserId == 17 ? world.rooms.front().entry : world.residentSpot;
         avatar->Body_SetPosition({spot[0], spot[1], spot[2]}, 0);
@@ -315,23 +328,19 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         }
         avatars.push_back(avatar);
     }
-    // Driver: the room's item visuals, one on each item's visual data at the item's place, as the room
-    // applet makes them when an item is added.
+    // The room's item visuals are the room applet's, one named by each item's id.
     std::vector<SGS_Visual*> items;
     SGS_Visual* floor = nullptr;
     SGS_Visual* head = nullptr;
+    ASSERT_TRUE(Until([&] { return applet->Applet_IsReady() != 0; })) << m_World.Log();
     if (DAB_Node* list = session->FindNode<DAB_Node>(MOS_StringTemp(u"items")))
         for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
         {
             auto* item = dynamic_cast<SGD_Object*>(list->Node_GetChildAt(i));
             if (!item || !item->Object_GetVisual()) continue;
-            auto* visual = static_cast<SGS_Visual*>(
-                scene->Scene_CreateMember(u"SGS_Visual", item->Node_GetName(), scene->Scene_GetMemberNode()));
-            ASSERT_NE(visual, nullptr);
-            visual->Visual_SetData(item->Object_GetVisual(), 4, 0);
-            MAT_CoordinateSystem placed;
-            item->Object_GetVisual()->Visual_GetTransform(placed);
-            visual->Body_SetPosition(placed.origin, 0);
+            SGS_Visual* visual =
+                scene->FindMember<SGS_Visual>(MOS_StringTemp(MOS_StringT<24, 1>(int32_t(item->m_ObjectId))));
+            ASSERT_NE(visual, nullptr) << item->m_ObjectId;
             items.push_back(visual);
             if (item->m_ObjectId == 101) floor = visual;
             if (item->m_ObjectId == 102) head = visual;
@@ -360,10 +369,14 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
 
     // Each avatar loads the world's avatar with its face, skin and head and gets ready to be drawn; so
     // does the floor.
-    ASSERT_TRUE(Until([&] { return avatars[0]->User_CanBeRendered() && avatars[1]->User_CanBeRendered() &&
-                                   floor->Member_IsDrawn(); }))
-        << "flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags() << std::dec
-        << "\n" << m_World.Log() << LogText();
+    ASSERT_TRUE(Until(
+        [&] {
+            return avatars[0]->User_CanBeRendered() && avatars[1]->User_CanBeRendered() &&
+                   floor->Member_IsDrawn();
+        }))
+        << "flags " << std::hex << avatars[0]->User_GetUserFlags() << " " << avatars[1]->User_GetUserFlags()
+        << std::dec << "\n"
+        << m_World.Log() << LogText();
     for (SGS_User* avatar : avatars)
     {
         ASSERT_NE(avatar->Visual_GetCurrentAsset(), nullptr);
@@ -380,7 +393,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EMB_Embed* embed = EMB_CreateEmbed(visual->Visual_GetEmbeds(0), cls->Class_GetName(), 0);
         return RTTI_IsKindOf(embed, cls) ? embed : nullptr;
     };
-    ASSERT_TRUE(Until([&] { return head->Visual_GetCurrentAsset() && embedOf(head, EMB_Door::GetStaticClass()); }))
+    ASSERT_TRUE(
+        Until([&] { return head->Visual_GetCurrentAsset() && embedOf(head, EMB_Door::GetStaticClass()); }))
         << m_World.Log() << LogText();
     auto* label = static_cast<EMB_Label*>(embedOf(head, EMB_Label::GetStaticClass()));
     ASSERT_NE(label, nullptr);
@@ -505,13 +519,9 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(Data(chat->Chat_GetMessage(4)), "still here");
     EXPECT_EQ(Data(chat->Chat_GetMessage(5)), "hello Alice");
 
-    // Driver: the room applet's camera navigation on "cam-main", made and configured as the room
-    // applet's set-up will, with the room's window in the input focus.
-    auto* navigation =
-        scene->CreateMember<SGS_CameraNavigation>(MOS_StringTemp(u"cameranavigation"), nullptr, 0);
+    // The room applet's camera navigation on "cam-main", with the room's window in the input focus.
+    SGS_CameraNavigation* navigation = applet->Applet_GetCameraNavigation(0);
     ASSERT_NE(navigation, nullptr);
-    navigation->CameraNavigation_Start(camera);
-    navigation->CameraNavigation_SetInputs(1, 1, 1, 1);
     navigation->CameraNavigation_ApplyAxes(1);
     scene->Scene_SetViewportFocus(1);
     // Window messages as the main loop hands them over, then a frame.

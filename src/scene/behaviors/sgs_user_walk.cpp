@@ -7,6 +7,12 @@
 #include "scene/sgs_grid.h"
 #include "scene/sgs_scene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
 RTTI_DEFINE_CLASS(SGS_UserWalk, "SGS_UserWalk", SGS_Behavior)
 
 namespace
@@ -221,4 +227,34 @@ void SGS_UserWalk::OnMotionCompletedImplementation(const EVS_RecordT<>&)
 {
     m_MotionHandler.Handler_DisconnectAll();
     UserWalk_OnMotionCompleted();
+}
+
+int32_t SGS_UserWalk::UserWalk_SetStartPosition(const Text& position)
+{
+    const std::u16string_view text(position.StringMemory_GetText(),
+                                   size_t(position.StringMemory_GetLength()));
+    float values[4];
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const size_t end = std::min(text.find(u',', at), text.size());
+        if (end == at || end - at > 64) return 0;
+        std::string number;
+        for (size_t k = at; k < end; ++k)
+        {
+            const char16_t c = text[k];
+            if (!((c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u'e' || c == u'E'))
+                return 0;
+            number.push_back(char(c));
+        }
+        char* stop = nullptr;
+        const double value = std::strtod(number.c_str(), &stop);
+        if (stop != number.c_str() + number.size() || !std::isfinite(value) || !std::isfinite(float(value)))
+            return 0;
+        values[i] = float(value);
+        if (i < 3 && end == text.size()) return 0;
+        at = end + 1;
+    }
+    if (at <= text.size()) return 0;
+    return UserWalk_MoveTo(values[3], {values[0], values[1], values[2]}, 0.0f) ? 1 : 0;
 }

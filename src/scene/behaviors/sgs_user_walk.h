@@ -43,6 +43,9 @@ public:
     bool UserWalk_WalkTo(const MAT_Vector3& target);
     bool UserWalk_MoveTo(float heading, const MAT_Vector3& position, float duration);
     bool UserWalk_TurnTo(float heading, float duration);
+    // A position text of exactly four finite decimal numbers joined by "," (x, y, z, heading):
+    // the avatar stands there at once with that heading (1); any other text changes nothing (0).
+    int32_t UserWalk_SetStartPosition(const Text& position);
 
     // Null stand resets the stand animation to empty.
     void UserWalk_SetWalkParameters(const Text& walkAnimation, float animationSpeed, float walkSpeed,

@@ -20,6 +20,22 @@ public:
     EMB_Color();
     ~EMB_Color() override;
     int32_t Embed_IsValid() override { return 1; }
+    // An endless pulse of the highlight (on or off) at the intensity and speed; the glow itself
+    // comes with the colour glow.
+    void Color_PulseEndless(int32_t on, float intensity, float speed)
+    {
+        m_Pulse = on ? 1 : 0;
+        m_PulseIntensity = intensity;
+        m_PulseSpeed = speed;
+    }
+    int32_t Color_IsPulsing() const { return m_Pulse; }
+    float Color_GetPulseIntensity() const { return m_PulseIntensity; }
+    float Color_GetPulseSpeed() const { return m_PulseSpeed; }
+
+private:
+    int32_t m_Pulse = 0;
+    float m_PulseIntensity = 0.0f;
+    float m_PulseSpeed = 0.0f;
 };
 
 // The kinds of one meta section: valid once the section was read.

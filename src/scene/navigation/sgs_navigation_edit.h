@@ -31,7 +31,14 @@ public:
     // The picked items whose visual still lives.
     int32_t NavigationEdit_CountPickedWithVisual() const;
 
+    // Room editing's start with the main menu, and the hand-over of the room's item visuals; the
+    // room edit mode fills them.
+    void NavigationEdit_Start(SGS_Member* mainMenu) { m_MainMenu.Reference_Assign(mainMenu); }
+    void NavigationEdit_PlaceItemVisual(SGS_Member*) {}
+    void NavigationEdit_RemoveItemVisual(SGS_Member*) {}
+
 private:
+    RTTI_Reference<SGS_Member> m_MainMenu;
     int32_t m_DragMode = DM_NONE;
     std::vector<std::unique_ptr<RTTI_Reference<SGS_Member>>> m_Picked;
 };

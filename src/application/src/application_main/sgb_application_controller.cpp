@@ -1,9 +1,9 @@
 #include "application/src/application_main/sgb_application_controller.h"
 
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_animation_interface.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_applet_services.h"
-#include "applets/sgx_chat_scene.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/app_locale.h"
@@ -258,6 +258,9 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     appletServices.videoModeValues = [](float& first, float& second)
     { APP_Switch_GetVideoMode(&first, &second); };
     appletServices.arcInterface = [this] { return ApplicationController_GetArcInterface(); };
+    appletServices.spectatorModeParameters = [](float& first, float& second)
+    { APP_Switch_GetSpectatorModeParameters(&first, &second); };
+    appletServices.roomStartAnimation = [] { return APP_Switch_GetRoomStartAnim(); };
     if (SGX_AppletController* applets = ApplicationController_GetAppletController())
         applets->AppletController_Start();
     else
@@ -424,7 +427,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         APP_Locale->Locale_LocalizeURL(localized, address);
         return localized;
     };
-    scenes.navigationEdit = SGX_ChatScene::ChatScene_GetNavigationEditOf;
+    scenes.navigationEdit = SGX_ChatScene::ChatScene_GetEditNavigationOf;
     scenes.roomDropAnswers = SGD_ChatSceneController::ChatSceneController_GetDropAnswers;
     scenes.findBuddy = [this](int32_t userId, int32_t& presenceState)
     {
