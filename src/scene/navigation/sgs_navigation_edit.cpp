@@ -54,6 +54,13 @@ DAB_S32* NavEditOption(const char16_t* name)
     return RTTI_IsKindOf(child, DAB_S32::GetStaticClass()) ? static_cast<DAB_S32*>(child) : nullptr;
 }
 
+// Row 0 of the option set to the value, the row made when the option has none.
+void NavEditSetOption(DAB_S32* option, int32_t value)
+{
+    if (option->Value_GetCount() < 1) option->Value_SetCount(1);
+    option->S32_SetValue(value, 0);
+}
+
 // The root of the visual's graph.
 SGS_Visual* NavEditRootOf(SGS_Visual* visual)
 {
@@ -132,9 +139,9 @@ void SGS_NavigationEdit::NavigationEdit_FlipSnapOption(const char16_t* name, con
     DAB_S32* option = NavEditOption(name);
     if (!option) return;
     const int32_t on = option->S32_GetValue(0) ? 0 : 1;
-    option->S32_SetValue(on, 0);
+    NavEditSetOption(option, on);
     if (!on || !other) return;
-    if (DAB_S32* second = NavEditOption(other)) second->S32_SetValue(0, 0);
+    if (DAB_S32* second = NavEditOption(other)) NavEditSetOption(second, 0);
 }
 
 // ---- the room applet's calls ----
@@ -508,7 +515,7 @@ void SGS_NavigationEdit::NavigationEdit_HandleKey(const OS_InputMessage* message
     case 'M':
         if (!control) break;
         if (DAB_S32* option = NavEditOption(message->m_Character == 'G' ? u"snaptogrid" : u"snaptoitem"))
-            option->S32_SetValue(option->S32_GetValue(0) ? 0 : 1, 0);
+            NavEditSetOption(option, option->S32_GetValue(0) ? 0 : 1);
         if (SGS_NavigationEditControlsBase* controls = m_Controls.Get())
             controls->NavigationEditControls_UpdateSnapButtons();
         break;
@@ -654,10 +661,15 @@ void SGS_NavigationEdit::NavigationEdit_ClearItemInfo()
             if (SGS_Visual* part = m_GizmoParts[i].Get()) part->Member_Hide(0.02f, 0.0f);
     }
     if (NavigationEdit_GetPickedVisual()) NavigationEdit_PlaceGizmo();
-    m_VisualSet->VisualSet_Clear();
-    if (!alive.Get()) return;
+    // The controls' selection goes; the selection set keeps its items (undo and redo reselect
+    // items with nothing picked).
     if (SGS_NavigationEditControlsBase* controls = m_Controls.Get())
+    {
+        controls->m_SelectionIndex = -1;
+        for (Text& text : controls->m_SelectionTexts) text = Text();
         controls->NavigationEditControls_ClearItemActions();
+    }
+    if (!alive.Get()) return;
     m_Handlers[H_ITEM_INFORMATION].Handler_DisconnectAll();
 }
 
