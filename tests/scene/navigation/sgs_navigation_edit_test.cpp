@@ -3,6 +3,7 @@
 // the item visuals, and the room server's lines mid-edit.
 #include "scene/navigation/navigation_edit_world.h"
 
+#include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_scene_timer.h"
 
 namespace
@@ -340,12 +341,21 @@ TEST_F(NavEditMode, PickingUpSendsPickAndEditingOpensTheLinkEditor)
     m_Edit->NavigationEdit_EditItem();
     EXPECT_TRUE(m_UiLog.m_Events.empty());
     auto* object = static_cast<SGD_Object*>(own->Visual_GetObjectData()->VisualItem_GetNode());
-    object->m_SlotNames = MOS_StringTemp(u"door");
-    if (object->Object_HasEditableSlots())
-    {
-        m_Edit->NavigationEdit_EditItem();
-        EXPECT_EQ(m_UiLog.m_Events, std::vector<std::string>{"link item"});
-    }
+    object->Object_SetTemplateMetaText(MOS_StringT<24, 1>(u"{\"door\":{\"scene\":\"lobby\"}}"));
+    ASSERT_TRUE(object->Object_HasEditableSlots());
+    m_Edit->NavigationEdit_EditItem();
+    EXPECT_EQ(m_UiLog.m_Events, std::vector<std::string>{"link item"});
+
+    // An own item with a user picture that may still take uploads opens the image editor.
+    m_UiLog.m_Events.clear();
+    object->m_Meta =
+        MOS_StringT<24, 1>(u"{\"ugt\":{\"tex\":[\"1,2,0,png\"],\"maxups\":3}}");
+    int32_t canUpload = 0;
+    MOS_StringT<24, 1> preview;
+    ASSERT_EQ(EMB_GetUserTextureSubmitter(object, canUpload, preview), 1);
+    ASSERT_EQ(canUpload, 1);
+    m_Edit->NavigationEdit_EditItem();
+    EXPECT_EQ(m_UiLog.m_Events, std::vector<std::string>{"image item"});
 }
 
 TEST_F(NavEditMode, ALoadedItemThatLeftTheRoomIsSelectedAndItsPositionCommitted)
