@@ -4,6 +4,7 @@
 #include "data/dab_value.h"
 #include "platform/os_input_message.h"
 #include "platform/os_windows.h"
+#include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/avatar/sgs_visual_data.h"

@@ -1,3 +1,4 @@
+#include "asset/kinds/sga_visual.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
