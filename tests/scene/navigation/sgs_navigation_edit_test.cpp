@@ -4,6 +4,7 @@
 #include "scene/navigation/navigation_edit_world.h"
 
 #include "scene/embeds/emb_embeds.h"
+#include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_scene_timer.h"
 
 namespace
@@ -348,8 +349,7 @@ TEST_F(NavEditMode, PickingUpSendsPickAndEditingOpensTheLinkEditor)
 
     // An own item with a user picture that may still take uploads opens the image editor.
     m_UiLog.m_Events.clear();
-    object->m_Meta =
-        MOS_StringT<24, 1>(u"{\"ugt\":{\"tex\":[\"1,2,0,png\"],\"maxups\":3}}");
+    object->m_Meta = MOS_StringT<24, 1>(u"{\"ugt\":{\"tex\":[\"1,2,0,png\"],\"maxups\":3}}");
     int32_t canUpload = 0;
     MOS_StringT<24, 1> preview;
     ASSERT_EQ(EMB_GetUserTextureSubmitter(object, canUpload, preview), 1);
@@ -428,4 +428,79 @@ TEST_F(NavEditMode, RoomLinesMidEditLeaveNoDanglingItemsAndSendNothingForGoneOne
     m_Edit = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartEdit());
     EXPECT_EQ(m_Edit->NavigationEdit_CountGroups(), 0);
+}
+
+TEST_F(NavEditMode, TheCameraKeepsStillOverThePickedItemAndWhileAHandleIsHeld)
+{
+    Rights("put,pick,mod");
+    SGS_Visual* a = Item(101, kOwnId, {1.0f, 1.0f, 0.0f});
+    SGS_Visual* b = Item(102, kOwnId, {3.0f, 1.0f, 0.0f});
+    auto* camera = m_Scene->CreateMember<SGS_CameraNavigation>(u"cameranavigation", nullptr, 0);
+    ASSERT_TRUE(a && b && camera);
+    // Out of edit mode the edit logic has no say.
+    EXPECT_EQ(camera->CameraNavigation_MayDragCamera(a), 1);
+    ASSERT_NO_FATAL_FAILURE(EditModeOn());
+    Click(a, false);
+    ASSERT_EQ(m_Edit->NavigationEdit_GetGizmoMode(), 5);
+    EXPECT_EQ(camera->CameraNavigation_MayDragCamera(a), 0);
+    EXPECT_EQ(camera->CameraNavigation_MayDragCamera(b), 1);
+    // Lifting with gizmo mode 5, and an axis button held with its mode, refuse.
+    m_Edit->NavigationEdit_ToggleLift();
+    EXPECT_EQ(camera->CameraNavigation_MayDragCamera(b), 0);
+    m_Edit->NavigationEdit_ToggleLift();
+    m_Edit->NavigationEdit_SetAxisButton(1, 1);
+    EXPECT_EQ(m_Edit->NavigationEdit_GetGizmoMode(), 1);
+    EXPECT_EQ(camera->CameraNavigation_MayDragCamera(b), 0);
+    m_Edit->NavigationEdit_SetAxisButton(1, 0);
+    EXPECT_EQ(m_Edit->NavigationEdit_GetGizmoMode(), 5);
+    EXPECT_EQ(camera->CameraNavigation_MayDragCamera(b), 1);
+    // Without a keyboard only a floor item lets the camera move.
+    AIO_Input::GetStatic()->Input_SetDevices(AIO_Input::DEVICES_DEFAULT & ~AIO_Input::DEVICE_KEYBOARD);
+    EXPECT_EQ(camera->CameraNavigation_MayDragCamera(b), 0);
+    EXPECT_EQ(camera->CameraNavigation_MayDragCamera(nullptr), 1);
+}
+
+TEST_F(NavEditMode, TheControlsClicksReachTheEditLogic)
+{
+    Rights("put,pick,mod");
+    SGS_Visual* a = Item(101, kOwnId, {1.0f, 1.0f, 0.0f});
+    SGS_Visual* b = Item(102, kOwnId, {3.0f, 1.0f, 0.0f});
+    SGS_NavigationEditControlsBase* controls = m_Edit->NavigationEdit_GetControls();
+    ASSERT_TRUE(a && b && controls);
+    EXPECT_EQ(controls->NavigationEditControls_OnButton(0, 5), 1);
+    ASSERT_TRUE(m_Scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+    // Grid and magnet are exclusive when switched on; switching one off leaves the other.
+    controls->NavigationEditControls_OnButton(7, 5);
+    EXPECT_EQ(Option(u"snaptoitem"), 1);
+    controls->NavigationEditControls_OnButton(6, 5);
+    EXPECT_EQ(Option(u"snaptogrid"), 1);
+    EXPECT_EQ(Option(u"snaptoitem"), 0);
+    controls->NavigationEditControls_OnButton(6, 5);
+    EXPECT_EQ(Option(u"snaptogrid"), 0);
+    EXPECT_EQ(Option(u"snaptoitem"), 0);
+    // The group button groups two selected items and then ungroups them.
+    Set().VisualSet_Select(a, 1);
+    Set().VisualSet_Select(b, 0);
+    TakeControls();
+    controls->NavigationEditControls_OnButton(8, 5);
+    EXPECT_GT(m_Edit->NavigationEdit_GetGroupIdOf(a), 0);
+    EXPECT_TRUE(HasLine(TakeControls(), "group"));
+    controls->NavigationEditControls_OnButton(8, 5);
+    EXPECT_EQ(m_Edit->NavigationEdit_GetGroupIdOf(a), 0);
+    // Lift, box gizmo and the axis buttons (on only from source 2).
+    controls->NavigationEditControls_OnButton(9, 5);
+    EXPECT_TRUE(m_Edit->NavigationEdit_GetEditFlags() & SGS_NavigationEdit::EF_LIFT);
+    controls->NavigationEditControls_OnButton(10, 5);
+    EXPECT_TRUE(m_Edit->NavigationEdit_GetEditFlags() & SGS_NavigationEdit::EF_BOX_GIZMO);
+    controls->NavigationEditControls_OnButton(12, 2);
+    EXPECT_TRUE(m_Edit->NavigationEdit_GetEditFlags() & (SGS_NavigationEdit::EF_AXIS_0 << 1));
+    controls->NavigationEditControls_OnButton(12, 5);
+    EXPECT_FALSE(m_Edit->NavigationEdit_GetEditFlags() & (SGS_NavigationEdit::EF_AXIS_0 << 1));
+    // Undo through its control takes the ungrouping back; a control outside the table does nothing.
+    controls->NavigationEditControls_OnButton(1, 5);
+    EXPECT_GT(m_Edit->NavigationEdit_GetGroupIdOf(a), 0);
+    EXPECT_EQ(m_Edit->NavigationEdit_GetGroupIdOf(b), m_Edit->NavigationEdit_GetGroupIdOf(a));
+    EXPECT_EQ(controls->NavigationEditControls_OnButton(15, 5), 1);
+    controls->NavigationEditControls_OnButton(0, 5);
+    EXPECT_FALSE(m_Scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
 }
