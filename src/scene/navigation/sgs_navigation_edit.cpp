@@ -750,7 +750,14 @@ void SGS_NavigationEdit::NavigationEdit_PlaceItemVisual(SGS_Visual* visual,
 {
     if (!visual) return;
     if (ADY_Body* body = visual->Body_GetDynamics()) body->Body_SetTargetCoordinateSystem(placement, 0, 0.0f);
-    if (SGS_Grid* grid = m_Grid.Get()) grid->Grid_SetFloorCandidate(visual);
+    // A floor item is offered to the grid as its floor; other items only ask for their grid object.
+    if (SGS_Grid* grid = m_Grid.Get())
+    {
+        if (visual->Visual_GetKind() == SGS_Visual::VK_FLOOR)
+            grid->Grid_SetFloorCandidate(visual);
+        else
+            visual->Visual_SetFlags(visual->Visual_GetFlags() | SGS_Visual::VF_WANTS_GRID_OBJECT);
+    }
     EVS_Connect(visual->VisualAssetEvent, visual, this, m_Handlers[H_ITEM_ASSET],
                 &SGS_NavigationEdit::OnItemAssetEventImplementation);
 }

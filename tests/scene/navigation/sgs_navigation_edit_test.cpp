@@ -368,7 +368,10 @@ TEST_F(NavEditMode, ALoadedItemThatLeftTheRoomIsSelectedAndItsPositionCommitted)
     ASSERT_NE(v, nullptr);
     auto* data = static_cast<SGD_Visual*>(v->Visual_GetDataNode());
     data->m_AssetName = MOS_StringTemp(u"keepin");
+    // Placing a loaded item again leaves it an item: the grid takes only floors.
     m_Edit->NavigationEdit_PlaceItemVisual(v, v->Body_GetCoordinateSystem(0));
+    EXPECT_NE(m_Grid->Grid_GetFloorCandidate(), v);
+    EXPECT_TRUE(v->Visual_GetFlags() & SGS_Visual::VF_WANTS_GRID_OBJECT);
     v->Visual_RequestAsset(MOS_StringTemp(u"keepin"), 0, 1, 0);
     ASSERT_TRUE(LoadFor(v));
     const SGA_Visual* asset = v->Visual_GetCurrentAsset();
