@@ -307,6 +307,13 @@ TEST_F(NavEditMode, ItemInformationShowsWhatTheRightsAllow)
     ClearLog();
     Set().VisualSet_Select(loose, 1);
     EXPECT_TRUE(Logged("SGS_NavigationEdit::NavigationEdit_SelectItem() - visual has no parent: 42"));
+
+    // A scene that lost its room shows nothing.
+    m_Scene->Scene_SetRoomController(nullptr);
+    TakeControls();
+    Set().VisualSet_Select(own, 1);
+    EXPECT_TRUE(Logged("SGS_NavigationEdit::NavigationEdit_SelectItem() - server not found"));
+    EXPECT_FALSE(HasLine(TakeControls(), "actions 1,0,0 item"));
 }
 
 TEST_F(NavEditMode, PickingUpSendsPickAndEditingOpensTheLinkEditor)
