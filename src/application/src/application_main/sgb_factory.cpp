@@ -49,7 +49,10 @@
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_dj_screen.h"
 #include "scene/embeds/emb_embeds.h"
+#include "scene/embeds/emb_user_texture.h"
+#include "scene/embeds/emb_user_texture_submitter.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_debug.h"
@@ -194,10 +197,13 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<EMB_WebLink>();
     Factory_RegisterClass<EMB_Music>();
     Factory_RegisterClass<EMB_Video>();
+    Factory_RegisterClass<EMB_DJScreen>();
     Factory_RegisterClass<EMB_Pickup>();
     Factory_RegisterClass<EMB_Label>();
     Factory_RegisterClass<EMB_SlotPet>();
     Factory_RegisterClass<EMB_NPC>();
+    Factory_RegisterClass<EMB_UserTexture>();
+    Factory_RegisterClass<EMB_UserTextureSubmitter>();
     Factory_RegisterClass<EMB_Obstacle>();
 
     // Chat (SGC_).
