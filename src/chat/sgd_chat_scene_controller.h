@@ -301,6 +301,14 @@ public:
     SGS_UserData* RoomSession_GetOwnUser() const override;
     int32_t RoomSession_GetPermissions() const override { return ChatSceneController_GetInteger(u"permissions"); }
     void RoomSession_PickItem(int32_t itemId) override { ChatSceneController_PickItem(itemId); }
+    int32_t RoomSession_HasEditPermission() const override { return ChatSceneController_HasEditPermission(); }
+    int32_t RoomSession_CanMoveItem(int32_t itemId) const override { return ChatSceneController_CanMoveItem(itemId); }
+    int32_t RoomSession_CanPickUpItem(int32_t itemId) const override { return ChatSceneController_CanPickUpItem(itemId); }
+    int32_t RoomSession_CanLinkItem(int32_t itemId) const override { return ChatSceneController_CanLinkItem(itemId); }
+    void RoomSession_MoveItemTo(int32_t itemId, const MAT_CoordinateSystem& placement) override
+    {
+        ChatSceneController_MoveItemTo(itemId, placement);
+    }
     EVS_EventT<uint64_t, int32_t, int32_t, int32_t, int32_t, Text>* RoomSession_GetPairAnimChatMessageReceived() override
     {
         return &PairAnimChatMessageReceived;

@@ -132,6 +132,12 @@ public:
     EVS_EventT<>& VisualItem_GetMetaTextChanged() override { return ObjectMetaTextChanged; }
     int32_t VisualItem_GetAccessPermission() const override { return m_Acp; }
     int32_t VisualItem_GetAvatarNumber() const override { return m_Aid; }
+    int32_t VisualItem_IsDecoration() const override { return m_De != 0 ? 1 : 0; }
+    int32_t VisualItem_HasEditableSlots() override { return Object_HasEditableSlots() ? 1 : 0; }
+    void VisualItem_SetCoordinateSystem(const MAT_CoordinateSystem& placement) override
+    {
+        Object_SetTransform(placement, 1, 1);
+    }
 
     // ---- events, in their order ----
     EVS_Event0<SGD_Object, EVS_Tag::ObjectMetaTextChanged> ObjectMetaTextChanged;

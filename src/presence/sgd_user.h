@@ -88,6 +88,7 @@ public:
     int32_t UserData_GetAccessLevel() const override { return m_Acp; }
     int32_t UserData_GetLevel() const override { return m_Level; }
     const Text& UserData_GetSlotLockKey() const override { return m_SlotLockKey; }
+    int32_t UserData_GetRole() const override { return m_Acg; }
     EVS_EventT<>& UserData_GetLockedSlot() override { return LockedSlot; }
     EVS_EventT<>& UserData_GetUnlockedSlot() override { return UnlockedSlot; }
     EVS_EventT<>& UserData_GetSlotLockFailed() override { return SlotLockFailed; }

@@ -2,6 +2,7 @@
 // Main thread only.
 #pragma once
 
+#include "base/mat_coordinate_system.h"
 #include "base/mos_string.h"
 #include "runtime/evs_event.h"
 
@@ -49,6 +50,16 @@ public:
     virtual int32_t RoomSession_GetPermissions() const { return 0; }
     // Asks the room server to pick up the item of the id (nothing without a connection).
     virtual void RoomSession_PickItem(int32_t) {}
+
+    // ---- room editing: a session without them grants nothing and sends nothing ----
+    // Whether the own user's rights allow any editing of the room.
+    virtual int32_t RoomSession_HasEditPermission() const { return 0; }
+    // Whether the own user may move, pick up or link the room's item of the id.
+    virtual int32_t RoomSession_CanMoveItem(int32_t) const { return 0; }
+    virtual int32_t RoomSession_CanPickUpItem(int32_t) const { return 0; }
+    virtual int32_t RoomSession_CanLinkItem(int32_t) const { return 0; }
+    // Sends the item's new placement to the room server.
+    virtual void RoomSession_MoveItemTo(int32_t, const MAT_CoordinateSystem&) {}
 
     // ---- pair-animation chat messages: a session without them fires none and sends nothing ----
     // Fired for every pair-animation chat message of the room (sender RoomSession_GetNode()): chat

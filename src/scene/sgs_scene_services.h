@@ -18,6 +18,7 @@ class RTTI_HeartBeat;
 class RTTI_Node;
 class SGS_Renderer;
 class SGS_NavigationEdit;
+class SGS_NavigationEditControlsBase;
 class SGS_Scene;
 class SGS_SceneController;
 class SGS_SceneWebView;
@@ -99,6 +100,13 @@ struct SGS_SceneServices
     // the room applet's editor navigation of the scene owner (empty or null: none).
     std::function<int32_t(DAB_Node* room, int32_t itemId)> mayEditItem;
     std::function<SGS_NavigationEdit*(DAB_Node* ownerApplet)> navigationEdit;
+    // The room edit controls the windows layer makes for the edit logic (empty or null: the
+    // logic makes the controls base); the logic owns what it gets.
+    std::function<SGS_NavigationEditControlsBase*(SGS_NavigationEdit* editLogic)> makeEditControls;
+    // The interface controller's "ShowLinkEdit" of an item and its GUI events with a node
+    // ("ShowImageEditor").
+    std::function<void(DAB_Node* node)> showLinkEdit;
+    std::function<void(const MOS_StringTemp& name, DAB_Node* node)> fireNodeEvent;
     // The interface controller's "HideToolTip".
     std::function<void()> hideToolTip;
     // Embeds: the interface controller's room request through a door (scene name, door id), its

@@ -1,6 +1,7 @@
 // The whole client, headless in the test process, against the local world: it logs in as alice,
-// enters room 1 and exchanges a room line with the resident. Until the client's own login cycle,
-// room entry and chat input exist, a small driver does their steps with the operations they call.
+// enters room 1, exchanges a room line with the resident and picks up her item in edit mode. Until
+// the client's own login cycle, room entry, chat input and edit commands exist, a small driver does
+// their steps with the operations they call.
 #include "world_run.h"
 
 #include "application/src/application_main/app_test_support.h"
@@ -36,6 +37,7 @@
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_camera_navigation.h"
+#include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
@@ -332,6 +334,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     std::vector<SGS_Visual*> items;
     SGS_Visual* floor = nullptr;
     SGS_Visual* head = nullptr;
+    SGS_Visual* aliceItem = nullptr;
     ASSERT_TRUE(Until([&] { return applet->Applet_IsReady() != 0; })) << m_World.Log();
     if (DAB_Node* list = session->FindNode<DAB_Node>(MOS_StringTemp(u"items")))
         for (int32_t i = 0; i < list->Node_GetNumOfChildren(); ++i)
@@ -344,8 +347,10 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             items.push_back(visual);
             if (item->m_ObjectId == 101) floor = visual;
             if (item->m_ObjectId == 102) head = visual;
+            if (item->m_ObjectId == 103) aliceItem = visual;
         }
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_NE(aliceItem, nullptr);
     ASSERT_NE(floor, nullptr);
     ASSERT_NE(head, nullptr);
 
@@ -648,6 +653,61 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const float dx = after[i].first - before[i].first, dy = after[i].second - before[i].second;
         EXPECT_GT(std::sqrt(dx * dx + dy * dy), 5.0f) << i;
     }
+
+    // The room applet's edit navigation, made, started and given the room's item visuals by its
+    // set-up; the driver switches it into edit mode as "BeginRoomEdit" does.
+    SGS_NavigationEdit* edit = applet->ChatScene_GetEditNavigation();
+    ASSERT_NE(edit, nullptr);
+    pump(5);
+    EXPECT_NEAR(aliceItem->Body_GetWorld().origin.x, 4.5f, 1e-4f);
+    EXPECT_NEAR(aliceItem->Body_GetWorld().origin.y, 3.5f, 1e-4f);
+    edit->NavigationEdit_SwitchEditMode();
+    ASSERT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) << m_World.Log() << LogText();
+    pump(5);
+    // A left click on item 103 through the offscreen window selects it: it is the picked item.
+    {
+        aliceItem->Body_UpdateWorld();
+        const GEO_Box box = aliceItem->Visual_GetBoundingBox(0);
+        const MAT_Vector3 middle = (box.minimum + box.maximum) * 0.5f;
+        const MAT_Vector3 at = scene->Scene_WorldToScreen(middle);
+        const MAT_Vector2 at0 = scene->Scene_GetOrigin();
+        const int32_t x = int32_t(at.x + at0.x), y = int32_t(at.y + at0.y);
+        const auto button = [&](Uint32 type)
+        {
+            SDL_Event e{};
+            e.type = type;
+            if (type == SDL_MOUSEMOTION)
+            {
+                e.motion.windowID = OS_WIN32_GetMainWindow();
+                e.motion.x = x;
+                e.motion.y = y;
+            }
+            else
+            {
+                e.button.windowID = OS_WIN32_GetMainWindow();
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+                e.button.clicks = 1;
+                e.button.x = x;
+                e.button.y = y;
+            }
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            pump(4);
+        };
+        button(SDL_MOUSEMOTION);
+        button(SDL_MOUSEBUTTONDOWN);
+        button(SDL_MOUSEBUTTONUP);
+        pump(10);
+    }
+    ASSERT_EQ(edit->NavigationEdit_GetPickedVisual(), aliceItem) << LogText();
+    // Picking it up as "EditPick" does: the world takes the item out of the room.
+    edit->NavigationEdit_PickItem();
+    ASSERT_TRUE(Until([&] { return session->ChatSceneController_GetItem(103) == nullptr; }))
+        << m_World.Log() << LogText();
+    EXPECT_NE(m_World.Log().find("pick 103"), std::string::npos) << m_World.Log();
+    edit->NavigationEdit_SwitchEditMode();
+    EXPECT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
+    EXPECT_EQ(edit->NavigationEdit_CountPendingMoves(), 0);
     completed.m_Handler.Handler_DisconnectAll();
 }
 } // namespace

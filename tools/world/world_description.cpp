@@ -121,6 +121,26 @@ bool World_ReadDescription(std::string_view text, WorldDescription& out, std::st
         }
         room.room.dx = size[0].get<int32_t>();
         room.room.dy = size[1].get<int32_t>();
+        // The rights of users in the room: {"<user id>": "put,pick,mod"}, one word each.
+        const Json rights = r.value("rights", Json::object());
+        if (!rights.is_object())
+        {
+            error = "room " + std::to_string(room.room.id) + ": \"rights\" must be an object";
+            return false;
+        }
+        for (auto it = rights.begin(); it != rights.end(); ++it)
+        {
+            const std::string& key = it.key();
+            const bool digits = !key.empty() && key.size() < 10 &&
+                                key.find_first_not_of("0123456789") == std::string::npos && key[0] != '0';
+            if (!digits || !it.value().is_string() ||
+                it.value().get<std::string>().find_first_of(" \t\r\n\"\\") != std::string::npos)
+            {
+                error = "room " + std::to_string(room.room.id) + ": rights are {\"<user id>\": \"<list>\"}";
+                return false;
+            }
+            room.room.rights[std::stoi(key)] = it.value().get<std::string>();
+        }
         const Json items = r.value("items", Json::array());
         if (!items.is_array())
         {

@@ -205,7 +205,8 @@ void SGX_ChatScene::OnItemAddedImplementation(const EVS_RecordT<int32_t>& record
             data->Visual_GetTransform(placed);
             member->Body_SetCoordinateSystem(placed, 0);
         }
-        if (SGS_NavigationEdit* edit = m_EditNavigation.Get()) edit->NavigationEdit_PlaceItemVisual(member);
+        if (SGS_NavigationEdit* edit = m_EditNavigation.Get())
+            edit->NavigationEdit_PlaceItemVisual(member, member->Body_GetCoordinateSystem(0));
     }
 }
 
@@ -230,7 +231,8 @@ void SGX_ChatScene::OnItemChangedImplementation(const EVS_RecordT<int32_t>& reco
             data->Visual_GetTransform(placed);
             member->Body_SetCoordinateSystem(placed, 0);
         }
-        if (SGS_NavigationEdit* edit = m_EditNavigation.Get()) edit->NavigationEdit_PlaceItemVisual(member);
+        if (SGS_NavigationEdit* edit = m_EditNavigation.Get())
+            edit->NavigationEdit_PlaceItemVisual(member, member->Body_GetCoordinateSystem(0));
         return;
     }
     if (!data) return;

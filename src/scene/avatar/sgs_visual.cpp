@@ -458,8 +458,8 @@ float SGS_Visual::Visual_GetPartFadeRate() const
     if (applet != 4 || !(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return 0.0f;
     const SGS_SceneServices& services = SGS_GetSceneServices();
     SGS_NavigationEdit* editor = services.navigationEdit ? services.navigationEdit(scene->Scene_GetOwnerApplet()) : nullptr;
-    if (editor && editor->NavigationEdit_GetDragMode() == SGS_NavigationEdit::DM_SNAP_TO_ITEM &&
-        editor->NavigationEdit_CountPickedWithVisual() > 0)
+    if (editor && editor->NavigationEdit_GetCurrentDragMode() == SGS_NavigationEdit::DM_SNAP_TO_ITEM &&
+        editor->NavigationEdit_GetVisualSet().VisualSet_CountVisuals() > 0)
         return 0.0f;
     return kVisualPartFadeRate;
 }

@@ -50,6 +50,7 @@ class SGS_Visual : public SGS_Body
 public:
     using Text = MOS_StringT<24, 1>;
 
+    // What the visual shows; room editing's gizmo parts share kind 2 with the asset viewer's dummy.
     enum VISUAL_KIND : int32_t
     {
         VK_ITEM = 0,
@@ -334,6 +335,7 @@ public:
     // The embeds container, made on first use (from its template) when create is set.
     EMB_Embeds* Visual_GetEmbeds(int32_t create);
     int32_t Visual_HasDoor() const;
+    int32_t Visual_HasNpcEmbed() const;
     // The container's animation embed (found, not made); null without one.
     EMB_Animation* Visual_GetAnimationEmbed() const;
     // With defer 1 the start waits until the visual is shown, the stop until it is hidden.
@@ -401,6 +403,8 @@ public:
     // The shift that keeps the static box inside the scene grid's box, each non-zero component 0.001
     // further out; with move the body jumps there. 1 when a shift is needed.
     int32_t Visual_CorrectFloorPosition(int32_t move, MAT_Vector3* correction);
+    // Room editing's name for it: the offset that keeps the item inside the room, applied with apply.
+    int32_t Visual_KeepInsideRoom(int32_t apply, MAT_Vector3* offset) { return Visual_CorrectFloorPosition(apply ? 1 : 0, offset); }
 
     // ---- events ----
     EVS_Event1<SGA_Asset::ASSET_EVENT, SGS_Visual, EVS_Tag::VisualAssetEvent> VisualAssetEvent;

@@ -3,6 +3,7 @@
 // Main thread only.
 #pragma once
 
+#include "base/mat_coordinate_system.h"
 #include "base/mos_string.h"
 #include "runtime/evs_event.h"
 
@@ -67,6 +68,13 @@ public:
     virtual int32_t VisualItem_GetAccessPermission() const = 0;
     // The avatar number set with the item's other values; 0 for items placed in a room.
     virtual int32_t VisualItem_GetAvatarNumber() const = 0;
+    // ---- room editing ----
+    // 1 for a room decoration ("linked" item), which only some roles may handle.
+    virtual int32_t VisualItem_IsDecoration() const { return 0; }
+    // 1 when the item has slots an editor can set (door, link, music, video, seat, pet).
+    virtual int32_t VisualItem_HasEditableSlots() { return 0; }
+    // Stores the item's placement in the room and raises its position and rotation events.
+    virtual void VisualItem_SetCoordinateSystem(const MAT_CoordinateSystem&) {}
 };
 
 // A shop template as the avatar's gift checks read it. The presence data fills it.
@@ -118,6 +126,8 @@ public:
     virtual EVS_EventT<>& UserData_GetLockedSlot() = 0;
     virtual EVS_EventT<>& UserData_GetUnlockedSlot() = 0;
     virtual EVS_EventT<>& UserData_GetSlotLockFailed() = 0;
+    // The user's role (1 and 5 may handle room decorations); -1 until known.
+    virtual int32_t UserData_GetRole() const { return -1; }
 };
 
 // A received poke as the seats read it. The presence data fills it.

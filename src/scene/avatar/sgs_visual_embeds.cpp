@@ -64,6 +64,11 @@ int32_t SGS_Visual::Visual_HasDoor() const
     return EMB_Embeds_HasDoor(m_Embeds.Get());
 }
 
+int32_t SGS_Visual::Visual_HasNpcEmbed() const
+{
+    return EMB_Embeds_HasNpc(m_Embeds.Get());
+}
+
 EMB_Animation* SGS_Visual::Visual_GetAnimationEmbed() const
 {
     return VisualEmbedsFind<EMB_Animation>(m_Embeds.Get());

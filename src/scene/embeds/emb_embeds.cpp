@@ -488,6 +488,11 @@ int32_t EMB_Embeds_HasDoor(const DAB_Node* node)
     return EmbEmbedsHasChild(node, u"Door");
 }
 
+int32_t EMB_Embeds_HasNpc(const DAB_Node* node)
+{
+    return EmbEmbedsHasChild(node, u"NPC");
+}
+
 int32_t EMB_Embeds_HasLabel(const DAB_Node* node)
 {
     return EmbEmbedsHasChild(node, u"Label");

@@ -184,6 +184,7 @@ EMB_Embed* EMB_CreateEmbed(DAB_Node* node, const MOS_StringTemp& className, int3
 // 1 when the node has the child of the embed class ("Door", "Label", ...).
 int32_t EMB_Embeds_HasDoor(const DAB_Node* node);
 int32_t EMB_Embeds_HasLabel(const DAB_Node* node);
+int32_t EMB_Embeds_HasNpc(const DAB_Node* node);
 int32_t EMB_Embeds_HasMusic(const DAB_Node* node);
 int32_t EMB_Embeds_HasPickup(const DAB_Node* node);
 int32_t EMB_Embeds_HasSlotPet(const DAB_Node* node);

@@ -6,6 +6,7 @@
 #include "render/scene/ren_visual.h"
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_gesture.h"
 #include "scene/sgs_scene.h"
@@ -503,8 +504,47 @@ int32_t SGS_CameraNavigation::CameraNavigation_MayDragCamera(SGS_Member* visual)
 {
     if (m_NavigationFlags & NF_LOCKED) return 0;
     if (visual && !RTTI_IsKindOf(visual, SGS_Visual::GetStaticClass())) return 0;
-    // The avatar-turn test and the room edit member's rules join here once they exist.
-    return 1;
+    // The avatar-turn test joins here once it exists.
+    SGS_Scene* scene = Member_GetScene();
+    if (!scene || !(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return 1;
+    const SGS_SceneServices& services = SGS_GetSceneServices();
+    SGS_NavigationEdit* editor =
+        services.navigationEdit ? services.navigationEdit(scene->Scene_GetOwnerApplet()) : nullptr;
+    if (!editor) return 1;
+    auto* shown = static_cast<SGS_Visual*>(visual);
+    SGS_Visual* picked = editor->NavigationEdit_GetPickedVisual();
+    if (shown && picked)
+    {
+        const int32_t kind = shown->Visual_GetKind();
+        if (kind == SGS_Visual::VK_ATTACHMENT)
+        {
+            SGS_VisualGraph* root = shown->Visual_GetGraph()->VisualGraph_GetRoot(0);
+            if (root && root->VisualGraph_GetOwner() == picked) return 0;
+        }
+        else if (kind != SGS_Visual::VK_FLOOR && shown == picked)
+            return 0;
+    }
+    const AIO_Input* input = AIO_Input::GetStatic();
+    if (input && (input->Input_GetDeviceFlags() & AIO_Input::DEVICE_KEYBOARD))
+    {
+        const uint32_t flags = editor->NavigationEdit_GetEditFlags();
+        switch (editor->NavigationEdit_GetGizmoMode())
+        {
+        case 5:
+            return (flags & SGS_NavigationEdit::EF_LIFT) ? 0 : 1;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            return (flags & (SGS_NavigationEdit::EF_AXIS_0 << editor->NavigationEdit_GetGizmoMode())) ? 0 : 1;
+        default:
+            return 1;
+        }
+    }
+    if (!shown) return 1;
+    if (shown->Visual_GetKind() == SGS_Visual::VK_VIEWER_DUMMY) return 0;
+    // Only a floor showing a placed item lets the camera move.
+    return shown->Visual_GetKind() == SGS_Visual::VK_FLOOR && shown->Visual_GetObjectData() ? 1 : 0;
 }
 
 void SGS_CameraNavigation::CameraNavigation_StopDragTimers()

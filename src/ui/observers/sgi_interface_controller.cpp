@@ -250,6 +250,8 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
         scenes.openInWebBrowserSecure = nullptr;
         scenes.musicItemAdded = nullptr;
         scenes.musicItemRemoved = nullptr;
+        scenes.showLinkEdit = nullptr;
+        scenes.fireNodeEvent = nullptr;
         return;
     }
     scenes.backGroundPicked = [this](int32_t button)
@@ -276,6 +278,8 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
             GiveNew.Event_Fire(static_cast<SGD_ObjectTemplate*>(shop), static_cast<SGD_User*>(node));
     };
     scenes.fireEvent = [this](const MOS_StringTemp& name) { FireEvent(name); };
+    scenes.showLinkEdit = [this](DAB_Node* node) { ShowLinkEdit.Event_Fire(node); };
+    scenes.fireNodeEvent = [this](const MOS_StringTemp& name, DAB_Node* node) { FireNodeEvent(name, node); };
     // The embeds' events go out only when someone listens.
     scenes.sceneRequestReceived = [this](const Text& sceneName, int32_t doorId)
     {
