@@ -301,6 +301,12 @@ public:
     SGS_UserData* RoomSession_GetOwnUser() const override;
     int32_t RoomSession_GetPermissions() const override { return ChatSceneController_GetInteger(u"permissions"); }
     void RoomSession_PickItem(int32_t itemId) override { ChatSceneController_PickItem(itemId); }
+    void RoomSession_PokeAllEntry(int32_t userId, int32_t itemId, const Text& asset, const Text& text, float scale,
+                                  int32_t skipSender) override
+    {
+        Subject from{userId, itemId};
+        ChatSceneController_PokeAllEntry(from, asset, text, scale, skipSender);
+    }
     EVS_EventT<uint64_t, int32_t, int32_t, int32_t, int32_t, Text>* RoomSession_GetPairAnimChatMessageReceived() override
     {
         return &PairAnimChatMessageReceived;
