@@ -106,6 +106,7 @@ protected:
         for (const char* name : {"wave-once", "wave-loop", "pair-hug", "rest"})
             VisualServeAnimation(m_Server, name);
         OS_SetServerTime(1000000);
+        m_ServerStep = 34;
         // The visuals make their managers from this template.
         DAB_Node* templates = m_DataBase.DataBase_GetRoot()->FindNode<DAB_Node>(u"scene.template");
         ASSERT_NE(templates, nullptr);
