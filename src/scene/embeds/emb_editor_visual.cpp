@@ -168,7 +168,8 @@ void EMB_EditorVisual::OnFileDialogDoneImplementation(
             const std::u16string copy =
                 cache + u"/temp/" + EditorUtf16(file.FileName_GetName()) + EditorUtf16(extension);
             // The result is not looked at: a failed copy shows as the visual's failed request.
-            MOS_FileBase::Directory_Create(MOS_FileName(EditorText((cache + u"/temp/").c_str())));
+            MOS_FileBase::Directory_Create(MOS_FileName(EditorText(cache.c_str())));
+            MOS_FileBase::Directory_Create(MOS_FileName(EditorText((cache + u"/temp").c_str())));
             MOS_File::File_Copy(file, MOS_FileName(EditorText(copy.c_str())), false);
             chosen = EditorText(copy.c_str());
         }

@@ -147,7 +147,9 @@ protected:
     {
         const std::string digits = std::to_string(id);
         const std::u16string name(digits.begin(), digits.end());
-        SGS_User* avatar = StartAvatar(name.c_str(), MakeUserData(id));
+        SGD_User* user = MakeUserData(id);
+        user->m_Gender = 0; // pair animations play the variants of the partners' genders
+        SGS_User* avatar = StartAvatar(name.c_str(), user);
         if (!avatar) return nullptr;
         avatar->Body_SetPosition(at, 0);
         avatar->Body_SetRotation(BaseHeading(heading), 0);

@@ -8,14 +8,38 @@
 #include "protocol/connection_test_support.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_choreo.h"
+#include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_scene_services.h"
+#include "support/log_capture.h"
 
 #include <limits>
 
 namespace
 {
 constexpr int64_t kChoT0 = 60000LL * 1000; // a whole minute of the server clock
+
+// The dump's INFO lines and the placeholder's warning, and the embed base's levels as the embeds'
+// own fixture sets them: read before any test, so that no class reads its base's switch unset.
+class EmbLogSwitches : public ::testing::Environment
+{
+public:
+    EmbLogSwitches()
+    {
+        TestLogSwitches::Add({"-EMB_Embed", "-DAB_Factory"}, "e,w,i,d,wd");
+        TestLogSwitches::Add({"-EMB_Choreo"}, "e,w,i");
+        TestLogSwitches::Add({"-EMB_EditorVisual"}, "e,w");
+    }
+    void SetUp() override
+    {
+        TestLogSwitches::Install();
+        for (RTTI_Class* cls :
+             {EMB_Embed::GetStaticClass(), EMB_Choreo::GetStaticClass(), EMB_EditorVisual::GetStaticClass()})
+            cls->Class_ReadLogSwitch();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_EmbLogSwitches =
+    ::testing::AddGlobalTestEnvironment(new EmbLogSwitches);
 
 std::string ChoTName(const EMB_Animation::Animation* record)
 {
@@ -32,8 +56,6 @@ protected:
         OS_SetServerTime(kChoT0);
         for (const char* name : {"dance", "bow"}) ServeAnimation(name);
         ServePlain("stage");
-        m_Assets->Switches().m_Values["-EMB_Choreo"] = "e,w,i";
-        EMB_Choreo::GetStaticClass()->Class_ReadLogSwitch();
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.isSwitchOn = [this](int32_t which)
         { return which == SGS_SceneServices::SWITCH_DEBUG_CHOREO ? m_Debug : 0; };
