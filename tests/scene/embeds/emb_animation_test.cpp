@@ -372,3 +372,58 @@ TEST_F(EmbAnimation, LocalFilesOnlyFromRecordsMadeHereAndInTheAssetViewer)
     ASSERT_NE(next.m_Asset.Get(), nullptr);
     EXPECT_NE(next.m_Asset->m_RequestFlags & SGA_Asset::REQUEST_RELOAD, 0u);
 }
+
+TEST_F(EmbAnimation, ALoopingDefaultSwitchesToAnotherEntryAfterItsRunTimeAndASingleOneNever)
+{
+    for (const char* name : {"ia", "ib", "ic"}) VisualServeAnimation(m_Server, name, AnimTSlide());
+    const auto serve = [&](const std::string& name, const std::string& description)
+    {
+        Serve(name, {{"m.msh", mesh_builders::MeshText()},
+                     {"m.brb", VisualSkeleton({{"root", {0.0f, 0.0f, 0.0f}}})},
+                     {"m.vis", description}});
+    };
+    serve("idler", "[animation]\n{\ndefault = \"ia.rar\"\ndefault1 = \"ib.rar\"\ndefault2 = \"ic.rar\"\n"
+                   "defaultruntime = 1, 2\n}\n");
+    serve("solo", "[animation]\n{\ndefault = \"ia.rar\"\n}\n");
+    const auto item = [&](const char16_t* name, int32_t id)
+    {
+        SGS_Visual* v = MakeVisual(name);
+        v->Visual_SetData(MakeItem(name, u"anim", name, id), 1, 0);
+        EXPECT_TRUE(LoadFor(v));
+        return v;
+    };
+    SGS_Visual* idler = item(u"idler", 3);
+    SGS_Visual* solo = item(u"solo", 4);
+    EMB_Animation* many = Embed(idler);
+    EMB_Animation* one = Embed(solo);
+    ASSERT_TRUE(many && one);
+    TST_AnimTEvents soloEvents;
+    soloEvents.Watch(one);
+    m_ServerStep = 34;
+    // Ten seconds of scene time: a switch every one to two seconds, never to the entry playing.
+    std::vector<std::string> changes;
+    for (int i = 0; i < 300; ++i)
+    {
+        Frame(false);
+        const SGA_DefaultAnimations::Entry* entry =
+            many->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).m_DefaultEntry;
+        const std::string name = entry ? Narrow(entry->m_Name) : "-";
+        if (name != "-" && (changes.empty() || changes.back() != name)) changes.push_back(name);
+    }
+    EXPECT_GE(changes.size(), 5u);
+    EXPECT_LE(changes.size(), 11u);
+    for (const char* name : {"ia.rar", "ib.rar", "ic.rar"})
+        EXPECT_NE(std::find(changes.begin(), changes.end(), name), changes.end()) << name;
+    const AnimTRequest& current = many->Animation_GetRecord(EMB_Animation::ORDER_CURRENT);
+    EXPECT_EQ(current.m_Type.m_Value, 0);
+    ASSERT_NE(current.m_DefaultEntry, nullptr);
+    EXPECT_EQ(Narrow(current.m_Asset->m_RequestedName), Narrow(current.m_DefaultEntry->m_Name));
+
+    // A list of one: played once, its switch a week away.
+    std::vector<std::string> soloChanges;
+    for (const std::string& e : soloEvents.Take())
+        if (e.rfind("changed ", 0) == 0) soloChanges.push_back(e);
+    EXPECT_LE(soloChanges.size(), 1u);
+    EXPECT_GT(one->Animation_GetSwitchTime(), m_Scene->Scene_GetTime() + 604000.0f);
+    for (auto& h : soloEvents.m_Handlers) h.Handler_DisconnectAll();
+}

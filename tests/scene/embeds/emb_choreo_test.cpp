@@ -3,6 +3,7 @@
 // timeline of a seek value, the debug dump, and hostile sections.
 #include "scene/avatar/avatar_world.h"
 
+#include "asset/kinds/sga_poke.h"
 #include "platform/os_time.h"
 #include "presence/sgd_object.h"
 #include "protocol/connection_test_support.h"
@@ -10,6 +11,7 @@
 #include "scene/embeds/emb_choreo.h"
 #include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
+#include "scene/sgs_room_session.h"
 #include "scene/sgs_scene_services.h"
 #include "support/log_capture.h"
 
@@ -40,6 +42,34 @@ public:
 };
 [[maybe_unused]] ::testing::Environment* const g_EmbLogSwitches =
     ::testing::AddGlobalTestEnvironment(new EmbLogSwitches);
+
+// A room that records the pokes asked of it as "user,item asset scale skip".
+class TST_ChoRoom : public DAB_Node, public SGS_RoomSession
+{
+    RTTI_DECLARE_CLASS_INLINE(TST_ChoRoom, "TST_ChoRoom", DAB_Node)
+
+public:
+    using Text = MOS_StringT<24, 1>;
+    EVS_EventT<uint64_t, const Text*, const Text*>& RoomSession_GetApiMessageReceived() override
+    {
+        return m_Api;
+    }
+    Text RoomSession_GetSessionId() const override { return {}; }
+    int64_t RoomSession_GetServerTimeMs() const override { return OS_GetServerTime(); }
+    void RoomSession_SendBehavior(int32_t, int32_t, const Text&) override {}
+    void RoomSession_PokeAllEntry(int32_t userId, int32_t itemId, const Text& asset, const Text& text,
+                                  float scale, int32_t skipSender) override
+    {
+        char line[160];
+        std::snprintf(line, sizeof line, "%d,%d %s%s %g %d", userId, itemId, Narrow(asset).c_str(),
+                      text.StringMemory_IsEmpty() ? "" : " text", double(scale), skipSender);
+        m_Pokes.push_back(line);
+    }
+    std::vector<std::string> Take() { return std::exchange(m_Pokes, {}); }
+
+    EVS_EventT<uint64_t, const Text*, const Text*> m_Api;
+    std::vector<std::string> m_Pokes;
+};
 
 std::string ChoTName(const EMB_Animation::Animation* record)
 {
@@ -298,4 +328,42 @@ TEST_F(EmbChoreo, HostileSectionsAreBounded)
     EXPECT_EQ(last.m_Lists[EMB_Choreo::LIST_ANIMATION][0]->m_Index, 8);
     EXPECT_EQ(last.m_Lists[EMB_Choreo::LIST_ANIMATION][0]->m_Time, 4000);
     for (int i = 0; i < 3; ++i) TickAt(choreo, kChoT0 + i * 700);
+}
+
+TEST_F(EmbChoreo, PokesFlyInTimeToTheRoomFromTheItem)
+{
+    TST_ChoRoom room;
+    m_Scene->Scene_SetRoomController(&room);
+    // The poke's asset, loaded, 10 s long.
+    SGA_Poke poke;
+    auto* data = new SGA_Poke::Data();
+    poke.m_LoadData.Reference_Assign(data);
+    data->m_Durations[SGA_Poke::Data::DURATION_TOTAL] = 10.0f;
+    poke.m_State.m_Value = SGA_Asset::ASSET_STATE::loaded;
+    const auto stage = [&](const char16_t* name, int32_t id)
+    {
+        SGS_Visual* v = Stage(
+            name, id, R"({"choreo":{"track":{"t":"m1","e0":{"c":"p","t":"s10","a":"poke-kiss","s":2}}}})");
+        EMB_Choreo* choreo = Find<EMB_Choreo>(v);
+        if (choreo) choreo->m_Tracks[0]->m_Lists[EMB_Choreo::LIST_POKE][0]->m_Asset = &poke;
+        return choreo;
+    };
+    // 9 s late: still in time, from the item, every user but the sender.
+    OS_SetServerTime(kChoT0 + 19000);
+    EMB_Choreo* late = stage(u"late", 7);
+    ASSERT_NE(late, nullptr);
+    TickAt(late, kChoT0 + 19000);
+    EXPECT_EQ(room.Take(), (std::vector<std::string>{"0,7 poke-kiss 2 1"}));
+    TickAt(late, kChoT0 + 60000 + 9999);
+    EXPECT_TRUE(room.Take().empty());
+    TickAt(late, kChoT0 + 60000 + 10000);
+    EXPECT_EQ(room.Take(), (std::vector<std::string>{"0,7 poke-kiss 2 1"}));
+    // 10 s late: the poke would already be over.
+    OS_SetServerTime(kChoT0 + 20000);
+    EMB_Choreo* over = stage(u"over", 8);
+    ASSERT_NE(over, nullptr);
+    TickAt(over, kChoT0 + 20000);
+    EXPECT_TRUE(room.Take().empty());
+    m_Scene->Scene_SetRoomController(nullptr);
+    poke.m_LoadData.Reference_Assign(nullptr);
 }
