@@ -427,3 +427,84 @@ TEST_F(EmbAnimation, ALoopingDefaultSwitchesToAnotherEntryAfterItsRunTimeAndASin
     EXPECT_GT(one->Animation_GetSwitchTime(), m_Scene->Scene_GetTime() + 604000.0f);
     for (auto& h : soloEvents.m_Handlers) h.Handler_DisconnectAll();
 }
+
+TEST_F(EmbAnimation, PairPartnersPlayTheVariantsOfTheirGendersPartsAndScreenSides)
+{
+    // Each variant holds its root still at x = 1 + its index in this list.
+    std::vector<std::string> variants;
+    for (const char* pair : {"afpf", "ampf", "afpm", "ampm"})
+        for (const char* part : {"-pf", "-pm", "-af", "-am"})
+            if (part[2] == pair[part[1] == 'a' ? 1 : 3])
+                for (const char* mirror : {"", "-m"}) variants.push_back(std::string(pair) + part + mirror);
+    std::vector<RarEntry> files;
+    for (size_t i = 0; i < variants.size(); ++i)
+    {
+        char text[160];
+        std::snprintf(
+            text, sizeof text,
+            "[Animation]\n{\n[B0]\n{\nN = \"root\"\n[SV0]\n{\nT = 0.0\nP = %zu.0,0.0,0.0\n}\n}\n}\n", i + 1);
+        files.push_back({"pair-hug-" + variants[i] + ".boa", text});
+    }
+    const std::vector<uint8_t> rar = RarArchive(files);
+    m_Server.serveFile("/anim/pair-hug.rar", std::string(rar.begin(), rar.end()));
+    const auto variantAt = [&](float x)
+    {
+        const size_t i = size_t(std::lround(x)) - 1;
+        return i < variants.size() ? variants[i] : std::string("none");
+    };
+
+    SGD_User* herData = MakeUserData(17);
+    SGD_User* hisData = MakeUserData(23);
+    herData->m_Gender = 1;
+    hisData->m_Gender = 0;
+    SGS_User* her = MakeAvatar(u"17");
+    SGS_User* him = MakeAvatar(u"23");
+    ASSERT_TRUE(her && him);
+    her->User_Start(VisualDataOf(herData), herData, 1, -1, 0, 0);
+    him->User_Start(VisualDataOf(hisData), hisData, 1, -1, 0, 0);
+    her->Body_SetPosition({-1.0f, 0.0f, 0.0f}, 0);
+    him->Body_SetPosition({1.0f, 0.0f, 0.0f}, 0);
+    ASSERT_TRUE(LoadFor(her));
+    ASSERT_TRUE(LoadFor(him));
+    const AnimTRequest hug = AnimTRequest::Animation_ForPair(
+        her, him, AnimTRequest::Text(u"pair-hug.rar"), AnimTRequest::MODE_LOOP, 0, 0, 1.0f, -1.0f, 0.0f, {});
+    ASSERT_TRUE(hug.Animation_IsPair());
+    const float herX = m_Scene->Scene_WorldToScreen(her->Body_GetWorld().origin).x;
+    const float hisX = m_Scene->Scene_WorldToScreen(him->Body_GetWorld().origin).x;
+    // Mirror value 1 ("not mirrored") when the partner's screen x is not greater, else 0 ("-m").
+    const std::string mirror = hisX <= herX ? "" : "-m";
+    for (SGS_User* avatar : {her, him})
+    {
+        EMB_Animation* embed = Embed(avatar);
+        ASSERT_NE(embed, nullptr);
+        EXPECT_EQ(embed->Animation_Play(hug, 0), 0);
+        ASSERT_TRUE(UntilCurrent(embed, "pair-hug.rar"));
+        TickAt(embed, kAnimT0 + 100);
+        TickAt(embed, kAnimT0 + 200);
+    }
+    EXPECT_EQ(variantAt(RootX(her)), "afpm-af" + mirror);
+    EXPECT_EQ(variantAt(RootX(him)), "afpm-pm" + mirror);
+
+    // A partner of no gender: the request is dropped, the current animation goes on.
+    hisData->m_Gender = -1;
+    EMB_Animation* his = Embed(him);
+    const int32_t serial = his->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).m_Serial;
+    AnimTRequest again = hug;
+    again.m_Target = AnimTRequest::Text(u"again");
+    EXPECT_EQ(his->Animation_Play(again, 0), 0);
+    ASSERT_TRUE(
+        FrameUntil([&] { return !his->Animation_GetRecord(EMB_Animation::ORDER_NEXT).Animation_IsValid(); },
+                   3000, false));
+    EXPECT_EQ(his->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).m_Serial, serial);
+
+    // Alone, a pair asset plays the opposite gender's partner, mirrored or not at random.
+    EMB_Animation* hers = Embed(her);
+    EXPECT_EQ(hers->Animation_Play(Named(u"pair-hug.rar", AnimTRequest::MODE_LOOP, 0, 0.0f), 0), 0);
+    ASSERT_TRUE(
+        FrameUntil([&] { return !hers->Animation_GetRecord(EMB_Animation::ORDER_NEXT).Animation_IsValid(); },
+                   3000, false));
+    TickAt(hers, kAnimT0 + 300);
+    TickAt(hers, kAnimT0 + 400);
+    const std::string alone = variantAt(RootX(her));
+    EXPECT_TRUE(alone == "afpm-af" || alone == "afpm-af-m") << alone;
+}
