@@ -508,3 +508,32 @@ TEST_F(EmbAnimation, PairPartnersPlayTheVariantsOfTheirGendersPartsAndScreenSide
     const std::string alone = variantAt(RootX(her));
     EXPECT_TRUE(alone == "afpm-af" || alone == "afpm-af-m") << alone;
 }
+
+TEST_F(EmbAnimation, ATypedRequestBeforeTheVisualIsReadyWaitsForTheReplay)
+{
+    SGS_User* avatar = MakeAvatar(u"gina");
+    ASSERT_NE(avatar, nullptr);
+    EMB_Animation* embed = Embed(avatar);
+    ASSERT_NE(embed, nullptr);
+    const AnimTRequest walk = AnimTRequest::Animation_ByType(
+        AnimTRequest::Type(AnimTRequest::Type::WALK), AnimTRequest::MODE_LOOP, 0, 0, 1.0f, -1.0f, 0.0f, {});
+    EXPECT_EQ(embed->Animation_Play(walk, 1), 1);
+    EXPECT_EQ(embed->Animation_GetRecord(EMB_Animation::ORDER_NEXT).m_Type.m_Value,
+              int32_t(AnimTRequest::Type::WALK));
+    EXPECT_FALSE(embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).Animation_IsValid());
+
+    SGD_User* user = MakeUserData(71);
+    user->m_Gender = 0; // the walk is the male body's
+    avatar->User_Start(VisualDataOf(user), user, 1, -1, 0, 0);
+    ASSERT_TRUE(LoadFor(avatar));
+    embed->Animation_Replay();
+    ASSERT_TRUE(FrameUntil(
+        [&]
+        {
+            const AnimTRequest& current = embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT);
+            return current.m_Type.m_Value == int32_t(AnimTRequest::Type::WALK) && current.m_Asset.Get();
+        },
+        3000, false));
+    EXPECT_EQ(Narrow(embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).m_DefaultEntry->m_Name),
+              "avatar-walk-m");
+}
