@@ -392,6 +392,9 @@ TEST_F(EmbAnimation, ALoopingDefaultSwitchesToAnotherEntryAfterItsRunTimeAndASin
         EXPECT_TRUE(LoadFor(v));
         return v;
     };
+    // Loaded before, so that the switches do not wait on downloads.
+    for (const char16_t* name : {u"ia.rar", u"ib.rar", u"ic.rar"})
+        ASSERT_NE(LoadAsset(SGA_Asset::KIND_ANIMATION, name), nullptr);
     SGS_Visual* idler = item(u"idler", 3);
     SGS_Visual* solo = item(u"solo", 4);
     EMB_Animation* many = Embed(idler);
@@ -400,6 +403,8 @@ TEST_F(EmbAnimation, ALoopingDefaultSwitchesToAnotherEntryAfterItsRunTimeAndASin
     TST_AnimTEvents soloEvents;
     soloEvents.Watch(one);
     m_ServerStep = 34;
+    ASSERT_TRUE(FrameUntil(
+        [&] { return many->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).m_DefaultEntry; }, 3000, false));
     // Ten seconds of scene time: a switch every one to two seconds, never to the entry playing.
     std::vector<std::string> changes;
     for (int i = 0; i < 300; ++i)
@@ -410,7 +415,7 @@ TEST_F(EmbAnimation, ALoopingDefaultSwitchesToAnotherEntryAfterItsRunTimeAndASin
         const std::string name = entry ? Narrow(entry->m_Name) : "-";
         if (name != "-" && (changes.empty() || changes.back() != name)) changes.push_back(name);
     }
-    EXPECT_GE(changes.size(), 5u);
+    EXPECT_GE(changes.size(), 5u); // the first and at least four switches
     EXPECT_LE(changes.size(), 11u);
     for (const char* name : {"ia.rar", "ib.rar", "ic.rar"})
         EXPECT_NE(std::find(changes.begin(), changes.end(), name), changes.end()) << name;
