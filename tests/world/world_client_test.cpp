@@ -20,6 +20,7 @@
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
 #include "platform/os_screen.h"
+#include "platform/os_time.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_window.h"
@@ -32,7 +33,6 @@
 #include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
 #include "scene/ady_body.h"
-#include "platform/os_time.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/embeds/emb_animation.h"
@@ -44,9 +44,10 @@
 #include "support/narrow.h"
 #include "window/vis_app_window_winos.h"
 
-#include <cstring>
 #include <SDL.h>
 #include <png.h>
+
+#include <cstring>
 
 namespace desk = port::desktop;
 
@@ -470,7 +471,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         ASSERT_TRUE(Until(
             [&]
             {
-                const EMB_Animation::Animation& current = idle->Animation_GetRecord(EMB_Animation::ORDER_CURRENT);
+                const EMB_Animation::Animation& current =
+                    idle->Animation_GetRecord(EMB_Animation::ORDER_CURRENT);
                 return current.m_DefaultEntry && current.m_Asset.Get() &&
                        (idle->m_AnimationFlags & EMB_Animation::FLAG_ACTIVE);
             }));
@@ -506,7 +508,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 const bool done = Until([&] { return result.m_Result != -1; });
                 result.m_Handler.Handler_DisconnectAll();
                 const float p = phase();
-                const bool inside = low < high ? (p >= low && p < high + 0.1f) : (p >= low || p < high + 0.1f);
+                const bool inside =
+                    low < high ? (p >= low && p < high + 0.1f) : (p >= low || p < high + 0.1f);
                 if (done && result.m_Result == 1 && inside) return ReadShot(shotPath, picture);
             }
             return false;
