@@ -59,6 +59,8 @@ public:
     int32_t AssetController_GarbageCollect();
     void AssetController_OnAssetReferenceCount(SGA_Asset* asset, int32_t count);
     void AssetController_ClearTextureSubmitter();
+    // The "texturesubmitter" node that holds the picture submissions; null when absent.
+    DAB_Node* AssetController_GetTextureSubmitter() { return m_TextureSubmitter.PathReference_Get(); }
     // The node's child "lowbandwidth" is a DAB_S32 whose value is not 0.
     static bool AssetController_IsLowBandwidth(DAB_Node* node);
     // Base64 of the UTF-8 bytes of the name; empty for a name that is not valid UTF-16.
@@ -69,6 +71,9 @@ public:
     DAB_Node* AssetController_GetKindList(int32_t kind);
     SGA_Asset* AssetController_GetSelectedSmileyPack() const { return m_SelectedSmileyPack.Get(); }
     const Text& AssetController_GetTextureFolder() const { return m_TextureFolders[0]; }
+    const Text& AssetController_GetTextureExtension() const { return m_TextureExtensions[0]; }
+    const Text& AssetController_GetSecondTextureFolder() const { return m_TextureFolders[1]; }
+    const Text& AssetController_GetSecondTextureExtension() const { return m_TextureExtensions[1]; }
     // Whether the asset waits in one of the controller's lists.
     bool AssetController_IsListed(const SGA_Asset* asset) const;
 

@@ -59,6 +59,10 @@ public:
         (void)name;
         (void)text;
     }
+    // The user-texture submission's UGTItemUploadStart and UGTItemUploadFailure (item id), which have
+    // no name to be fired by.
+    virtual void InterfaceEvents_FireUploadStart(int32_t itemId) { (void)itemId; }
+    virtual void InterfaceEvents_FireUploadFailure(int32_t itemId) { (void)itemId; }
     EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::TextureVerifySuccess> TextureVerifySuccess;
     EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::TextureVerifyFailure> TextureVerifyFailure;
     EVS_Event1<int32_t, SGI_InterfaceController, EVS_Tag::TextureUploadFailure> TextureUploadFailure;
@@ -80,6 +84,7 @@ struct SGA_UploadRequests
     ReplyEvent* crashDumpUploadDataReceived = nullptr;
     ReplyEvent* textureUploadVerifyReceived = nullptr;
     ReplyEvent* textureUploadDataReceived = nullptr;
+    ReplyEvent* textureUploadFinishReceived = nullptr;
     // "crash_signature" (number, name, size, hash, version).
     std::function<void(uint64_t, const Text&, int32_t, const Text&, const Text&)> requestCrashSignature;
     // "xfer_signature" (number, name, size, hash).
@@ -89,6 +94,8 @@ struct SGA_UploadRequests
     // "xfer_success" (number, transaction, policy); the check form with "check=1".
     std::function<void(uint64_t, int32_t, const Text&)> sendTransferSuccess;
     std::function<void(uint64_t, int32_t, const Text&)> verifyTransferSuccess;
+    // "texture_success" (number, transaction, policy, meta text).
+    std::function<void(uint64_t, int32_t, const Text&, const Text&)> sendTextureSuccess;
 };
 
 // ---- asset loader: the presence controller's side ----

@@ -130,6 +130,8 @@ public:
     EVS_EventT<>& VisualItem_GetPositionChanged() override { return PositionChanged; }
     EVS_EventT<>& VisualItem_GetRotationChanged() override { return RotationChanged; }
     EVS_EventT<>& VisualItem_GetMetaTextChanged() override { return ObjectMetaTextChanged; }
+    int32_t VisualItem_GetAccessPermission() const override { return m_Acp; }
+    int32_t VisualItem_GetAvatarNumber() const override { return m_Aid; }
 
     // ---- events, in their order ----
     EVS_Event0<SGD_Object, EVS_Tag::ObjectMetaTextChanged> ObjectMetaTextChanged;

@@ -39,6 +39,7 @@ public:
     int32_t ShopTemplate_GetModelNumber() const override { return m_AvatarTemplateId; }
     // The template's "acp": the premium level a buyer and a receiver need at least.
     int32_t ShopTemplate_GetMinimumLevel() const override { return m_Acp; }
+    const Text& ShopTemplate_GetMeta() const override { return m_Meta; }
 
     EVS_Event0<SGD_ObjectTemplate, EVS_Tag::DataChanged> DataChanged;
 

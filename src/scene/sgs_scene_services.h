@@ -20,6 +20,7 @@ class SGS_Renderer;
 class SGS_NavigationEdit;
 class SGS_Scene;
 class SGS_SceneController;
+class SGS_SceneWebView;
 class SGS_ShopTemplate;
 class SGS_UserData;
 class SGS_Visual;
@@ -62,6 +63,12 @@ struct SGS_SceneServices
     RTTI_Node* optionsSender = nullptr;
     EVS_EventT<int32_t>* setRenderQuality = nullptr;
     EVS_EventT<int32_t>* setShadowQuality = nullptr;
+    // The options' SoundVolumeSet (channel, volume), sent by optionsSender.
+    EVS_EventT<int32_t, float>* soundVolumeSet = nullptr;
+    // A new off-screen web page, owned by the caller (empty or null: no page can be made), and the
+    // host of the web application's pages.
+    std::function<SGS_SceneWebView*()> createWebView;
+    std::function<MOS_StringT<24, 1>()> webApplicationHost;
     RTTI_Node* namedPipe = nullptr;
     EVS_EventT<>* toggleFullscreen = nullptr;
     RTTI_Node* webInterface = nullptr;
@@ -178,6 +185,8 @@ struct SGS_SceneServices
     // behaviour text to a user.
     std::function<int32_t(SGS_Scene* scene, int32_t& partnerId)> presenceChatPartner;
     std::function<void(int32_t userId, const MOS_StringT<24, 1>& text)> sendPresenceBehavior;
+    // The presence controller's "visu" request (the own avatar's look changed).
+    std::function<void()> sendPresenceVisu;
     std::function<void(int32_t button)> backGroundPicked;
     std::function<void(const MOS_StringTemp& name, const MOS_StringTemp& text)> fireStringEvent;
     std::function<void(const MAT_Vector2& offset)> setRootSceneOffset;

@@ -5,6 +5,8 @@
 // picked. Main thread only.
 #pragma once
 
+#include "runtime/int_show_hide.h"
+#include "scene/embeds/emb_video.h"
 #include "windows/sgs_menu.h"
 
 #include <cstdint>
@@ -21,18 +23,15 @@ struct VideoPlayPause;
 } // namespace EVS_Tag
 class SGS_Visual;
 
-class SGS_VideoControls : public SGS_Menu
+class SGS_VideoControls : public SGS_Menu, public SGS_SceneVideoControls
 {
     RTTI_DECLARE_CLASS(SGS_VideoControls)
 
 public:
     using Text = MOS_StringT<24, 1>;
-    // What a press of the play button asks for; -1 when its switch shows no valid child.
-    enum PLAY_PAUSE_STATE : int32_t
-    {
-        PPS_PLAY = 0,
-        PPS_PAUSE = 1,
-    };
+    // What a press of the play button asks for (PPS_PLAY, PPS_PAUSE); -1 when its switch shows no
+    // valid child.
+    using PLAY_PAUSE_STATE = SGS_SceneVideoControls::PLAY_PAUSE_STATE;
     // The video volume's row of the "volume" option.
     static constexpr int32_t kVolumeChannel = 3;
 
@@ -41,14 +40,30 @@ public:
 
     // Once, after the embed made the panel: starts the window hidden, with the volume slider at
     // the option's value and the buttons without behaviour disabled.
-    void VideoControls_Start(SGS_Visual* visual);
+    void VideoControls_Start(SGS_Visual* visual) override;
     // Enables (non-zero) or disables the control of the number; other numbers select none.
-    void VideoControls_EnableControl(int32_t number, int32_t enable);
-    void VideoControls_SetDuration(int32_t seconds);
+    void VideoControls_EnableControl(int32_t number, int32_t enable) override;
+    void VideoControls_SetDuration(int32_t seconds) override;
     // The progress slider's value and its time text ("m:ss" or "h:mm:ss"; negative gives "0:00").
-    void VideoControls_SetPosition(int32_t seconds);
+    void VideoControls_SetPosition(int32_t seconds) override;
     // The child of "PauseSwitch" shown: 1 while the video plays, else 0.
-    void VideoControls_SetPlayState(int32_t index);
+    void VideoControls_SetPlayState(int32_t index) override;
+
+    // The window's show and placement for the embed.
+    int32_t Menu_Show(int32_t bringToFront, int32_t takeInputFocus, float duration) override
+    {
+        return SGS_Menu::Menu_Show(bringToFront, takeInputFocus, duration);
+    }
+    void Menu_SetPosition(const MAT_Vector2& pixelPoint, int32_t pointIsViewportRelative, float duration,
+                          const MAT_Vector2& spare) override
+    {
+        SGS_Menu::Menu_SetPosition(pixelPoint, pointIsViewportRelative, duration, spare);
+    }
+    SGS_Member* SceneVideoControls_GetMember() override { return this; }
+    int32_t SceneVideoControls_GetShowState() override { return Member_GetShowHide()->ShowHide_GetState(); }
+    EVS_EventT<>& SceneVideoControls_GetStop() override { return Stop; }
+    EVS_EventT<int32_t>& SceneVideoControls_GetSeek() override { return Seek; }
+    EVS_EventT<PLAY_PAUSE_STATE>& SceneVideoControls_GetPlayPause() override { return PlayPause; }
     // The node name of control 0 to 8; empty for other numbers.
     static Text VideoControls_GetControlName(int32_t number);
     // The time text of a position in seconds.

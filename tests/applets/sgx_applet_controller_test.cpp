@@ -5,10 +5,12 @@
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
 #include "application/src/application_main/sgb_factory.h"
+#include "chat/sgc_chat_services.h"
 #include "data/dab_database.h"
 #include "presence/sgd_user.h"
 #include "scene/sgs_scene_services.h"
 #include "support/narrow.h"
+#include "window/vis_app_window.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,14 @@ public:
     EVS_HandlerTemplate<AppletRecorder> m_Handlers[2];
     std::vector<int32_t> m_Counts;
     std::vector<std::string> m_Deleted;
+};
+
+// The application window of a test: counts its full-screen toggles.
+class TstToggleCountingWindow : public VIS_AppWindow
+{
+public:
+    void AppWindow_ToggleFullScreen() override { ++m_Toggles; }
+    int m_Toggles = 0;
 };
 
 // A private chat applet and a plain applet whose scenes the test sets.
@@ -169,4 +179,22 @@ TEST_F(AppletControllerTest, FindsThePrivateChatOfAScene)
     m_Factory.Factory_DeleteNode(&partner, 0, 1);
     EXPECT_EQ(chat->PresenceChat_GetPartnerId(), 0);
     m_Controller->AppletController_DeleteAll();
+}
+
+TEST_F(AppletControllerTest, FullscreenSwitchTogglesTheWindowOnceAtStart)
+{
+    for (const bool withSwitch : {false, true})
+    {
+        SCOPED_TRACE(withSwitch);
+        TstToggleCountingWindow window;
+        SGC_GetChatServices().hasSwitch = [withSwitch](const char* name)
+        { return withSwitch && std::string(name) == "-fullscreen" ? 1 : 0; };
+        m_Controller->AppletController_Start();
+        EXPECT_EQ(window.m_Toggles, withSwitch ? 1 : 0);
+        // Creating an applet does not toggle it again.
+        ASSERT_NE(m_Controller->AppletController_AppletCreate(u"SGX_Applet", u"1"), nullptr);
+        EXPECT_EQ(window.m_Toggles, withSwitch ? 1 : 0);
+        m_Controller->AppletController_DeleteAll();
+        SGC_GetChatServices().hasSwitch = nullptr;
+    }
 }

@@ -15,6 +15,7 @@
 #include "render/material/dob_illumination.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/sgs_camera.h"
+#include "scene/sgs_grid.h"
 #include "scene/sgs_renderer.h"
 #include "support/log_capture.h"
 #include "web/spa_arc_interface.h"
@@ -583,4 +584,36 @@ TEST_F(AppletBase, PrintScreenVideoModeAndStreamItem)
     // Stop: the interfaces go.
     m_Applets->AppletController_AppletDelete(chat);
     EXPECT_EQ(chat->Applet_GetMarkerInterface(), nullptr);
+}
+
+TEST_F(AppletBase, FitAimsTheMainCameraAtTheGrid)
+{
+    SGX_Applet* chat = Started(u"SGX_PresenceChat", u"9");
+    SGS_Scene* scene = chat->Applet_GetScene();
+    ASSERT_NE(scene, nullptr);
+    auto* grid =
+        static_cast<SGS_Grid*>(scene->Scene_CreateMember(u"SGS_Grid", u"grid", scene->Scene_GetMemberNode()));
+    ASSERT_NE(grid, nullptr);
+    grid->Grid_SetCells(10, 6, 1.0f, 1.0f);
+    ASSERT_EQ(grid->Grid_SetBox({0.0f, 0.0f, 0.0f}, {10.0f, 6.0f, 2.0f}), 1);
+    ASSERT_EQ(scene->Scene_GetGrid(), grid);
+    chat->Applet_FitCamera();
+    SGS_Camera* main = scene->FindMember<SGS_Camera>(u"cam-main");
+    ASSERT_NE(main, nullptr);
+    const MAT_Vector3& focus = main->Camera_GetFocusPoint();
+    EXPECT_FLOAT_EQ(focus.x, 5.0f);
+    EXPECT_FLOAT_EQ(focus.y, 3.0f);
+    EXPECT_FLOAT_EQ(focus.z, 0.75f);
+    // The size shows in where the camera goes: as a camera shown that centre with (10, 6, 2).
+    SGS_Camera* reference = scene->Scene_GetCamera(MOS_StringTemp(u"cam-reference"), 1);
+    ASSERT_NE(reference, nullptr);
+    reference->Camera_ShowArea({5.0f, 3.0f, 0.75f}, {10.0f, 6.0f, 2.0f});
+    for (int32_t target : {0, 1})
+    {
+        const MAT_Vector3 got = main->Body_GetDynamics()->Body_GetPositionChannels(target);
+        const MAT_Vector3 want = reference->Body_GetDynamics()->Body_GetPositionChannels(target);
+        EXPECT_FLOAT_EQ(got.x, want.x) << target;
+        EXPECT_FLOAT_EQ(got.y, want.y) << target;
+        EXPECT_FLOAT_EQ(got.z, want.z) << target;
+    }
 }

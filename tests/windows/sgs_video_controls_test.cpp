@@ -309,6 +309,32 @@ TEST_F(VideoControlsWorld, OperationsOfTheEmbed)
     }
 }
 
+// The video embed reaches the panel through the scene layer's interface: the same operations,
+// events, show state and placement.
+TEST_F(VideoControlsWorld, ThePanelAnswersTheEmbedsInterface)
+{
+    SGS_VideoControls* panel = StartPanel();
+    ASSERT_NE(panel, nullptr);
+    SGS_SceneVideoControls* seam = SGS_SceneVideoControls::SceneVideoControls_Of(panel);
+    ASSERT_EQ(seam, static_cast<SGS_SceneVideoControls*>(panel));
+    EXPECT_EQ(SGS_SceneVideoControls::SceneVideoControls_Of(m_Scene), nullptr);
+    EXPECT_EQ(seam->SceneVideoControls_GetMember(), panel);
+    EXPECT_EQ(seam->SceneVideoControls_GetShowState(), panel->Member_GetShowHide()->ShowHide_GetState());
+    EXPECT_NE(seam->SceneVideoControls_GetShowState(), int32_t(INT_ShowHide::SHOWN));
+    seam->Menu_Show(1, 0, 0.2f);
+    const INT_ShowHide* fade = panel->Member_GetShowHide();
+    EXPECT_TRUE(fade->ShowHide_GetPending().kind == 0 || fade->ShowHide_GetActive().kind == 0);
+    seam->VideoControls_SetPosition(3);
+    EXPECT_EQ(TextOf(panel), "0:03");
+    seam->VideoControls_SetDuration(125);
+    EXPECT_EQ(Find<USI_Node_Slider>(panel, u"ProgressSlider")->EndValue, 125);
+    m_Recorder.Watch(panel);
+    seam->SceneVideoControls_GetStop().Event_Fire();
+    seam->SceneVideoControls_GetSeek().Event_Fire(42);
+    seam->SceneVideoControls_GetPlayPause().Event_Fire(SGS_SceneVideoControls::PPS_PAUSE);
+    EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"stop", "seek 42", "playpause 1"}));
+}
+
 TEST_F(VideoControlsWorld, APanelWithoutItsNodesDoesNothing)
 {
     auto* panel = m_Scene->CreateMember<SGS_VideoControls>(MOS_StringTemp(u"0"), nullptr, 1);

@@ -316,7 +316,8 @@ void UGT_UserTextureMeta::ReadSection(const JSN_Section& section)
 
     m_MipMapMax = m_PreviewFirst < 0 ? MIPMAP_MAX : MIPMAP_MAX_WITH_PREVIEW;
     if (UgtInteger(UgtValue(section, u"mipmapmax"), value)) m_MipMapMax = int32_t(value);
-    m_MipMapMin = m_MipMapMax == 0 ? 1 : m_MipMapMax - 1;
+    // Wraps like the 32-bit value it is: the lowest value read from outside must not overflow.
+    m_MipMapMin = m_MipMapMax == 0 ? 1 : int32_t(uint32_t(m_MipMapMax) - 1u);
     if (UgtInteger(UgtValue(section, u"mipmapmin"), value)) m_MipMapMin = int32_t(value);
 
     m_UserState |= USER_APPROVED;

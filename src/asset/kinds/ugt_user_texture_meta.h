@@ -79,7 +79,11 @@ public:
         void Texture_ToText(Text& out) const;
         // "first-second-count-number.extension" (the own extension when the text is empty).
         void Texture_GetFileName(Text& out, int32_t number, const Text& extension) const;
-        bool Texture_HasUploadsLeft(int32_t maximumUploads) const { return m_UploadCount < maximumUploads - 1; }
+        // Compared in 64 bits: a hostile limit must not overflow.
+        bool Texture_HasUploadsLeft(int32_t maximumUploads) const
+        {
+            return int64_t(m_UploadCount) < int64_t(maximumUploads) - 1;
+        }
         // Copies the picture and builds the render texture from it; null resets. Whether the
         // render texture was built.
         bool Texture_SetBitmap(const PIG_Bitmap32* picture);

@@ -63,6 +63,10 @@ public:
     virtual EVS_EventT<>& VisualItem_GetRotationChanged() = 0;
     // Fired when the item's meta text changes; the sender is VisualItem_GetNode().
     virtual EVS_EventT<>& VisualItem_GetMetaTextChanged() = 0;
+    // The item's access permission ("acp").
+    virtual int32_t VisualItem_GetAccessPermission() const = 0;
+    // The avatar number set with the item's other values; 0 for items placed in a room.
+    virtual int32_t VisualItem_GetAvatarNumber() const = 0;
 };
 
 // A shop template as the avatar's gift checks read it. The presence data fills it.
@@ -77,6 +81,8 @@ public:
     virtual int32_t ShopTemplate_GetModelNumber() const = 0;
     // The access level a buyer and a receiver need at least.
     virtual int32_t ShopTemplate_GetMinimumLevel() const = 0;
+    // The template's meta text (JSON; empty when none).
+    virtual const MOS_StringT<24, 1>& ShopTemplate_GetMeta() const = 0;
 };
 
 // The data of a user as an avatar reads it. The presence data fills it.

@@ -11,6 +11,7 @@
 #include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/avatar/sgs_visual_data.h"
+#include "scene/embeds/emb_user_texture.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 
@@ -559,29 +560,20 @@ int32_t EMB_IsEnvObject(SGS_VisualItem* item)
                            });
 }
 
-namespace
-{
-// Reads the item's user-texture meta into meta: 1 when its "ugt" section was read.
-int32_t EmbReadUserTextureMeta(SGS_VisualItem* item, UGT_UserTextureMeta& meta)
-{
-    if (!item) return 0;
-    EMB_Meta::Meta_FillFromObjectData(item, meta, 0);
-    return meta.UserTextureMeta_Update() ? 1 : 0;
-}
-} // namespace
-
 int32_t EMB_HasUserTexture(SGS_VisualItem* item)
 {
-    UGT_UserTextureMeta meta;
-    return EmbReadUserTextureMeta(item, meta);
+    if (!item) return 0;
+    EMB_UserTextureMeta meta(item);
+    return meta.UserTextureMeta_Update() ? 1 : 0;
 }
 
 int32_t EMB_GetUserTextureSubmitter(SGS_VisualItem* item, int32_t& canUpload, MOS_StringT<24, 1>& previewName)
 {
     canUpload = 0;
     previewName = MOS_StringT<24, 1>();
-    UGT_UserTextureMeta meta;
-    if (!EmbReadUserTextureMeta(item, meta)) return 0;
+    if (!item) return 0;
+    EMB_UserTextureMeta meta(item);
+    if (!meta.UserTextureMeta_Update()) return 0;
     canUpload = meta.UserTextureMeta_HasUploadsLeft();
     previewName =
         UGT_UserTextureMeta::UserTextureMeta_MakePreviewFileName(meta.m_PreviewFirst, meta.m_PreviewSecond);

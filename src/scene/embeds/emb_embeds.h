@@ -12,6 +12,7 @@
 #include "scene/embeds/emb_embed.h"
 #include "scene/embeds/emb_item_embeds.h"
 #include "scene/embeds/emb_meta.h"
+#include "scene/embeds/emb_video.h"
 
 #include <cstdint>
 #include <memory>

@@ -16,7 +16,6 @@ RTTI_DEFINE_CLASS(EMB_Label, "EMB_Label", EMB_Embed)
 RTTI_DEFINE_CLASS(EMB_Door, "EMB_Door", EMB_Embed)
 RTTI_DEFINE_CLASS(EMB_WebLink, "EMB_WebLink", EMB_Embed)
 RTTI_DEFINE_CLASS(EMB_Music, "EMB_Music", EMB_Embed)
-RTTI_DEFINE_CLASS(EMB_Video, "EMB_Video", EMB_Embed)
 RTTI_DEFINE_CLASS(EMB_Pickup, "EMB_Pickup", EMB_Embed)
 RTTI_DEFINE_CLASS(EMB_SlotPet, "EMB_SlotPet", EMB_Embed)
 RTTI_DEFINE_CLASS(EMB_Obstacle, "EMB_Obstacle", EMB_Embed)
@@ -36,7 +35,6 @@ EMB_ITEM_EMBED_COUNTED(EMB_NPC)
 EMB_ITEM_EMBED_COUNTED(EMB_Label)
 EMB_ITEM_EMBED_COUNTED(EMB_Door)
 EMB_ITEM_EMBED_COUNTED(EMB_WebLink)
-EMB_ITEM_EMBED_COUNTED(EMB_Video)
 EMB_ITEM_EMBED_COUNTED(EMB_Pickup)
 EMB_ITEM_EMBED_COUNTED(EMB_SlotPet)
 #undef EMB_ITEM_EMBED_COUNTED
@@ -82,10 +80,6 @@ const EMB_Embed::Text& EMB_WebLink::GetStaticSectionName()
 const EMB_Embed::Text& EMB_Music::GetStaticSectionName()
 {
     return EMB_GetSectionName(EMB_KIND_MUSIC);
-}
-const EMB_Embed::Text& EMB_Video::GetStaticSectionName()
-{
-    return EMB_GetSectionName(EMB_KIND_VIDEO);
 }
 const EMB_Embed::Text& EMB_Pickup::GetStaticSectionName()
 {

@@ -1,6 +1,6 @@
 // The small embeds of a placed item: the touch highlight, and the kinds that read their section
 // of the item's meta at their start: NPC look ("npc"), text label ("label"), door ("door"), web
-// link ("web"), music source ("music"), video ("video"), pickup ("pickup"), the pet slot, and the
+// link ("web"), music source ("music"), pickup ("pickup"), the pet slot, and the
 // obstacle that is only shown while the room is edited. The door, web link, music and pickup act
 // when the item is clicked. Main thread only.
 #pragma once
@@ -125,21 +125,6 @@ private:
     void Music_Withdraw();
     int32_t m_ItemId = -1; // as announced
     int32_t m_Announced = 0;
-};
-
-class EMB_Video : public EMB_LinkEmbed
-{
-    RTTI_DECLARE_CLASS(EMB_Video)
-
-public:
-    EMB_Video();
-    ~EMB_Video() override;
-    static const Text& GetStaticSectionName();
-    void Link_Set(const Text& link)
-    {
-        m_Flags = 1;
-        m_Link = link;
-    }
 };
 
 // An item that can be picked up: active while its id is above 0.

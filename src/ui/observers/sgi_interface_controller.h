@@ -157,6 +157,11 @@ public:
     {
         FireStringEvent(name, text);
     }
+    void InterfaceEvents_FireUploadStart(int32_t itemId) override { UGTItemUploadStart.Event_Fire(itemId); }
+    void InterfaceEvents_FireUploadFailure(int32_t itemId) override
+    {
+        UGTItemUploadFailure.Event_Fire(itemId);
+    }
 
     // Raise the event of that exact name (case-sensitive, no trimming) with the argument; a name the
     // operation does not know raises nothing and logs "event not found: " with the name (never the

@@ -161,16 +161,13 @@ TEST_F(VisualEmbeds, ContainerTouchAndClicks)
             case 'w': add(on ? uR"("web":{"url":"https://x"})" : uR"("web":{"url":""})", u"EMB_WebLink"); break;
             case 'm': add(on ? uR"("music":{"url":"m.mp3"})" : uR"("music":{"url":""})", u"EMB_Music"); break;
             case 'p': add(on ? uR"("pickup":{"id":4})" : uR"("pickup":{"id":0})", u"EMB_Pickup"); break;
+            case 'v': add(on ? uR"("video":{"url":"v"})" : uR"("video":{"url":""})", u"EMB_Video"); break;
             }
         }
         static_cast<SGD_Object*>(v->Visual_GetDataNode()->Node_GetParent())->m_Meta =
             MOS_StringT<24, 1>(MOS_StringTemp((u"{" + meta + u"}").c_str()));
         EMB_Embeds* e = v->Visual_GetEmbeds(1);
         for (const char16_t* cls : classes) ASSERT_NE(EMB_CreateEmbed(e, MOS_StringTemp(cls), 1), nullptr);
-        for (const char* k = c.kinds; *k; ++k)
-            if ((*k | 0x20) == 'v')
-                static_cast<EMB_Video*>(EMB_CreateEmbed(e, MOS_StringTemp(u"EMB_Video"), 1))
-                    ->Link_Set(*k == 'V' ? u"v" : u"");
         EXPECT_EQ(v->Visual_IsInteractive(), c.interactive);
         EXPECT_EQ(v->Member_GetCursor({0.0f, 0.0f}), c.interactive ? 13 : 1);
     }

@@ -374,18 +374,17 @@ TEST_F(VisualLabels, AnInfoLabelWhileTheItemHasAHint)
     // starts.
     struct Setup
     {
-        std::u16string member;     // of the item's meta
-        const char16_t* cls;       // the embed made
-        const char16_t* video = nullptr;
+        std::u16string member; // of the item's meta
+        const char16_t* cls;   // the embed made
     };
     const auto door = [](int32_t id)
     { return Setup{u"\"door\":{\"id\":" + std::u16string(1, char16_t(u'0' + id)) + u"}", u"EMB_Door"}; };
     const auto link = [](const char* kind, const char16_t* address)
     {
-        if (std::string(kind) == "video") return Setup{u"", u"EMB_Video", address};
-        const std::u16string member = std::string(kind) == "web" ? u"web" : u"music";
+        const std::string k(kind);
+        const std::u16string member = k == "web" ? u"web" : k == "video" ? u"video" : u"music";
         return Setup{u"\"" + member + u"\":{\"url\":\"" + address + u"\"}",
-                     std::string(kind) == "web" ? u"EMB_WebLink" : u"EMB_Music"};
+                     k == "web" ? u"EMB_WebLink" : k == "video" ? u"EMB_Video" : u"EMB_Music"};
     };
     const Setup pet{u"", u"EMB_SlotPet"};
     const auto text = [](const char16_t* t)
@@ -425,7 +424,6 @@ TEST_F(VisualLabels, AnInfoLabelWhileTheItemHasAHint)
         {
             EMB_Embed* made = EMB_CreateEmbed(embeds, MOS_StringTemp(setup.cls), 1);
             ASSERT_NE(made, nullptr);
-            if (setup.video) static_cast<EMB_Video*>(made)->Link_Set(MOS_StringT<24, 1>(MOS_StringTemp(setup.video)));
             if (RTTI_IsKindOf(made, EMB_SlotPet::GetStaticClass())) static_cast<EMB_SlotPet*>(made)->SlotPet_SetValid(1);
         }
         EXPECT_EQ(item->Visual_HasInfoHint(), c.hint);

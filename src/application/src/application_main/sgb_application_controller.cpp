@@ -351,6 +351,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.optionsSender = options;
     scenes.setRenderQuality = options ? &options->SetRenderQuality : nullptr;
     scenes.setShadowQuality = options ? &options->SetShadowQuality : nullptr;
+    scenes.soundVolumeSet = options ? &options->SoundVolumeSet : nullptr;
     scenes.namedPipe = pipe;
     scenes.toggleFullscreen = pipe ? &pipe->ToggleFullscreen : nullptr;
     scenes.applicationController = publish ? this : nullptr;
@@ -363,6 +364,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.renderer = nullptr;
         scenes.sceneController = nullptr;
         scenes.options = nullptr;
+        scenes.webApplicationHost = nullptr;
         scenes.setMinimized = nullptr;
         scenes.sceneWindowClass = nullptr;
         scenes.isSwitchOn = nullptr;
@@ -374,6 +376,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.buddyIgnoreStateChanged = nullptr;
         scenes.presenceChatPartner = nullptr;
         scenes.sendPresenceBehavior = nullptr;
+        scenes.sendPresenceVisu = nullptr;
         scenes.cycleVideoModeLevel = nullptr;
         scenes.mayEditItem = nullptr;
         scenes.hasEditPermission = nullptr;
@@ -528,6 +531,12 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.renderer = [this] { return ApplicationController_GetRenderer(); };
     scenes.sceneController = [this] { return ApplicationController_GetSceneController(); };
     scenes.options = [this]() -> DAB_Node* { return ApplicationController_GetOptions(); };
+    scenes.webApplicationHost = [this]() -> MOS_StringT<24, 1>
+    {
+        DAB_Node* root = Node_GetRoot();
+        const auto* setting = root ? root->FindNode<DAB_String>(u"connection.webdomain") : nullptr;
+        return setting ? MOS_StringT<24, 1>(setting->String_GetValue(0)) : MOS_StringT<24, 1>();
+    };
     scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
     scenes.serverTimeMs = [this]() -> uint64_t
     { return Presence() ? Presence()->Presence_GetServerClockMs() : uint64_t(OS_GetServerTime()); };
@@ -559,6 +568,10 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     scenes.sendPresenceBehavior = [this](int32_t userId, const Text& text)
     {
         if (Presence()) Presence()->Presence_SendBehavior(userId, text);
+    };
+    scenes.sendPresenceVisu = [this]
+    {
+        if (Presence()) Presence()->Presence_SendVisualUpdate();
     };
     scenes.quizRoomAddress = [this] { return ApplicationController_GetQuizRoomAddress(); };
     scenes.presenceSessionKey = [this] { return Presence() ? Presence()->Presence_GetSessionKey() : Text(); };

@@ -50,8 +50,11 @@
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
 #include "scene/embeds/emb_choreo.h"
+#include "scene/embeds/emb_dj_screen.h"
 #include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
+#include "scene/embeds/emb_user_texture.h"
+#include "scene/embeds/emb_user_texture_submitter.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_debug.h"
@@ -198,10 +201,13 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<EMB_WebLink>();
     Factory_RegisterClass<EMB_Music>();
     Factory_RegisterClass<EMB_Video>();
+    Factory_RegisterClass<EMB_DJScreen>();
     Factory_RegisterClass<EMB_Pickup>();
     Factory_RegisterClass<EMB_Label>();
     Factory_RegisterClass<EMB_SlotPet>();
     Factory_RegisterClass<EMB_NPC>();
+    Factory_RegisterClass<EMB_UserTexture>();
+    Factory_RegisterClass<EMB_UserTextureSubmitter>();
     Factory_RegisterClass<EMB_Obstacle>();
 
     // Chat (SGC_).

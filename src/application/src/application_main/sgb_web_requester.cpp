@@ -683,6 +683,7 @@ void SGB_PublishUploadRequests(SGA_UploadRequests& out, SGB_WebRequester* reques
     out.crashDumpUploadDataReceived = &requester->CrashDumpUploadDataReceived;
     out.textureUploadVerifyReceived = &requester->TextureUploadVerifyReceived;
     out.textureUploadDataReceived = &requester->TextureUploadDataReceived;
+    out.textureUploadFinishReceived = &requester->TextureUploadFinishReceived;
     out.requestCrashSignature =
         [requester](uint64_t number, const Text& name, int32_t size, const Text& hash, const Text& version)
     { requester->WebRequester_RequestCrashSignature(number, name, size, hash, version); };
@@ -695,4 +696,7 @@ void SGB_PublishUploadRequests(SGA_UploadRequests& out, SGB_WebRequester* reques
     { requester->WebRequester_SendTransferSuccess(number, transaction, policy); };
     out.verifyTransferSuccess = [requester](uint64_t number, int32_t transaction, const Text& policy)
     { requester->WebRequester_VerifyTransferSuccess(number, transaction, policy); };
+    out.sendTextureSuccess =
+        [requester](uint64_t number, int32_t transaction, const Text& policy, const Text& meta)
+    { requester->WebRequester_SendTextureSuccess(number, transaction, policy, meta); };
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -19,6 +20,11 @@ constexpr uint32_t kCacheAll = kCacheMap | kCacheSampled | kCacheAdjusted | kCac
 constexpr float kEngineCropLow = MAT_kEpsilon;
 constexpr float kEngineCropHigh = 0.9999999f;
 constexpr float kEngineSqrt3 = 1.7320508f;
+// The most cells whose byte sums stay below 2^32, and below 2^16.
+constexpr int64_t kEngineExactCells = 4294967295 / 255;
+constexpr int64_t kEngineLowCells = 65535 / 255;
+// The table's tiles: 16 x 32 cells of 8 bytes are one 4 KB page.
+constexpr int32_t kEngineTileWidth = 16, kEngineTileHeight = 32;
 
 int32_t LayerIndex(int32_t layer)
 {
@@ -197,7 +203,10 @@ void SGS_ImageEditor::Engine::Engine_BuildSources()
         m_Source.Reconstruct(0, 0);
         m_PaddedSource.Bitmap_ReleasePixels();
         m_PaddedPixels.clear();
-        m_SummedArea.Reconstruct(0, 0);
+        m_SummedAreaStore.clear();
+        m_SummedArea = m_SummedAreaHigh = nullptr;
+        m_TableColumns.clear();
+        m_TableRows.clear();
         m_SourceSize = {0, 0};
         m_SourceExtent = {0.0f, 0.0f};
         return;
@@ -216,25 +225,48 @@ void SGS_ImageEditor::Engine::Engine_BuildSources()
     m_SourceSize = {w, h};
     m_SourceExtent = {float(pw) * 0.9999999f - 1.0f, float(ph) * 0.9999999f - 1.0f};
 
-    // Rows first, then columns; the running sums are kept in double so that large pictures keep
-    // their precision in the stored floats.
-    m_SummedArea.Reconstruct(pw, ph);
-    std::vector<double> columns(size_t(pw) * 4, 0.0);
+    // Rows first, then columns.
+    const int32_t tilesX = (pw + kEngineTileWidth - 1) / kEngineTileWidth,
+                  tilesY = (ph + kEngineTileHeight - 1) / kEngineTileHeight;
+    constexpr size_t kPageCells = 4096 / sizeof(AreaCell);
+    const size_t planeCells = size_t(tilesX) * size_t(tilesY) * kEngineTileWidth * kEngineTileHeight;
+    m_SummedAreaStore.assign(planeCells * 2 + kPageCells, AreaCell{});
+    const size_t skip =
+        (kPageCells - reinterpret_cast<uintptr_t>(m_SummedAreaStore.data()) / sizeof(AreaCell) % kPageCells) %
+        kPageCells;
+    m_SummedArea = m_SummedAreaStore.data() + skip;
+    m_SummedAreaHigh = m_SummedArea + planeCells;
+    m_TableColumns.resize(size_t(pw));
+    m_TableRows.resize(size_t(ph));
+    for (int32_t x = 0; x < pw; ++x)
+        m_TableColumns[size_t(x)] =
+            (x / kEngineTileWidth) * kEngineTileWidth * kEngineTileHeight + x % kEngineTileWidth;
+    for (int32_t y = 0; y < ph; ++y)
+        m_TableRows[size_t(y)] =
+            ((y / kEngineTileHeight) * tilesX * kEngineTileHeight + y % kEngineTileHeight) * kEngineTileWidth;
+    AreaCell* low = m_SummedArea;
+    AreaCell* high = m_SummedAreaHigh;
+    std::vector<uint32_t> columns(size_t(pw) * 4, 0u);
     for (int32_t y = 0; y < ph; ++y)
     {
         const PIG_Color::BGRA_U8* row = m_PaddedSource.Bitmap_GetRow(y);
-        double rowSum[4] = {0.0, 0.0, 0.0, 0.0};
+        const int32_t rowAt = m_TableRows[size_t(y)];
+        uint32_t rowSum[4] = {0, 0, 0, 0};
         for (int32_t x = 0; x < pw; ++x)
         {
             const PIG_Color::BGRA_U8 p = row[x];
-            rowSum[0] += double(float(p.r) / 255.0f - 0.5f);
-            rowSum[1] += double(float(p.g) / 255.0f - 0.5f);
-            rowSum[2] += double(float(p.b) / 255.0f - 0.5f);
-            rowSum[3] += double(float(p.a) / 255.0f - 0.5f);
-            double* column = &columns[size_t(x) * 4];
-            for (int i = 0; i < 4; ++i) column[i] += rowSum[i];
-            m_SummedArea.At(x, y) = {float(column[0]), float(column[1]), float(column[2]), float(column[3]),
-                                     1.0f};
+            rowSum[0] += p.r;
+            rowSum[1] += p.g;
+            rowSum[2] += p.b;
+            rowSum[3] += p.a;
+            uint32_t* column = &columns[size_t(x) * 4];
+            const int32_t at = rowAt + m_TableColumns[size_t(x)];
+            for (int i = 0; i < 4; ++i)
+            {
+                column[i] += rowSum[i];
+                low[at].sum[i] = uint16_t(column[i]);
+                high[at].sum[i] = uint16_t(column[i] >> 16);
+            }
         }
     }
 }
@@ -433,6 +465,7 @@ void SGS_ImageEditor::Engine::Engine_SetTransparencyKey(int32_t on, PIG_Color::B
     m_CutoffSquared = cutoff * cutoff;
     m_InverseCutoff = 1.0f / cutoff;
     m_Reserved[0] = m_Reserved[1] = 1.0f;
+    m_MaskExponent = -0.69314718f / std::log(t);
     Engine_Drop(0, kCacheAll, kCacheAll);
 }
 
@@ -479,17 +512,7 @@ bool SGS_ImageEditor::Engine::Engine_GetFootprint(MAT_Vector2 p, float lengthX, 
 CON_Array2D<SGS_ImageEditor::Engine::CoverageCell>& SGS_ImageEditor::Engine::Engine_BuildMap(int32_t layer)
 {
     Layer& l = m_Layers[LayerIndex(layer)];
-    if (!l.m_CoverageMap)
-    {
-        l.m_CoverageMap = std::make_unique<CON_Array2D<CoverageCell>>();
-        l.m_CoverageMap->Reconstruct(l.m_Width, l.m_Height);
-        EngineFill(*l.m_CoverageMap, CoverageCell{CC_UNCLASSIFIED, 1.0f});
-        if (LayerIndex(layer) == 0)
-            Engine_BuildCropMap(l);
-        else
-            Engine_BuildPlacementMap();
-        ++l.m_BuildCount[CACHE_MAP];
-    }
+    if (!l.m_CoverageMap) Engine_BuildRows(layer, CACHE_MAP, nullptr, {});
     return *l.m_CoverageMap;
 }
 
@@ -524,91 +547,181 @@ void SGS_ImageEditor::Engine::Engine_BuildCropMap(Layer& l)
         }
 }
 
-void SGS_ImageEditor::Engine::Engine_BuildPlacementMap()
+struct SGS_ImageEditor::Engine::PlacementPlan
+{
+    EngineEdge edges[4];
+    float m, limit;
+    int32_t soft, filter;
+    Frame frame;
+    float lengthX, lengthY, sw, sh;
+    bool area;
+};
+
+SGS_ImageEditor::Engine::PlacementPlan SGS_ImageEditor::Engine::Engine_PlanPlacement() const
 {
     const Layer& l0 = m_Layers[0];
-    Layer& l1 = m_Layers[1];
-    CON_Array2D<CoverageCell>& map = *l1.m_CoverageMap;
-    const int32_t w = map.Array2D_GetSizeX(), h = map.Array2D_GetSizeY();
-    if (w <= 0 || h <= 0) return;
-
+    const Layer& l1 = m_Layers[1];
+    PlacementPlan plan;
     // The crop rectangle on the source; edges in the order that puts the inside on the positive side.
     const float w0 = float(l0.m_Width), h0 = float(l0.m_Height);
     const MAT_Vector2 a = Engine_MapLayer0({w0 * l0.m_CropMin.x, h0 * l0.m_CropMin.y});
     const MAT_Vector2 b = Engine_MapLayer0({w0 * l0.m_CropMax.x, h0 * l0.m_CropMin.y});
     const MAT_Vector2 c = Engine_MapLayer0({w0 * l0.m_CropMax.x, h0 * l0.m_CropMax.y});
     const MAT_Vector2 d = Engine_MapLayer0({w0 * l0.m_CropMin.x, h0 * l0.m_CropMax.y});
-    const EngineEdge edges[4] = {Engine_EdgeLine(a, d), Engine_EdgeLine(d, c), Engine_EdgeLine(c, b),
-                                 Engine_EdgeLine(b, a)};
-    const float m = l0.m_Scale * l1.m_Scale;
-    const int32_t soft = l1.m_CropFrameShown;
-    const float limit = soft ? -2.0f * m : 0.0f;
+    plan.edges[0] = Engine_EdgeLine(a, d);
+    plan.edges[1] = Engine_EdgeLine(d, c);
+    plan.edges[2] = Engine_EdgeLine(c, b);
+    plan.edges[3] = Engine_EdgeLine(b, a);
+    plan.m = l0.m_Scale * l1.m_Scale;
+    plan.soft = l1.m_CropFrameShown;
+    plan.limit = plan.soft ? -2.0f * plan.m : 0.0f;
+    plan.filter = l1.m_Filter;
+    plan.frame = Engine_GetFrame(1);
+    plan.lengthX = EngineLength(plan.frame.axisX);
+    plan.lengthY = EngineLength(plan.frame.axisY);
+    plan.area = plan.lengthX * plan.lengthY > 1.0f;
+    plan.sw = float(m_SourceSize.x);
+    plan.sh = float(m_SourceSize.y);
+    return plan;
+}
 
-    const Frame frame = Engine_GetFrame(1);
-    const float lengthX = EngineLength(frame.axisX), lengthY = EngineLength(frame.axisY);
-    const bool area = lengthX * lengthY > 1.0f;
-    const float sw = float(m_SourceSize.x), sh = float(m_SourceSize.y);
-    for (int32_t r = 0; r < h; ++r)
+void SGS_ImageEditor::Engine::Engine_PlacementRow(const PlacementPlan& plan, int32_t r, CoverageCell* out,
+                                                  int32_t w) const
+{
+    const float m = plan.m, limit = plan.limit, sw = plan.sw, sh = plan.sh;
+    const MAT_Vector2 rowStart = EngineAdd(plan.frame.origin, EngineMul(plan.frame.axisY, float(r) + 0.5f));
+    for (int32_t col = 0; col < w; ++col)
     {
-        const MAT_Vector2 rowStart = EngineAdd(frame.origin, EngineMul(frame.axisY, float(r) + 0.5f));
-        for (int32_t col = 0; col < w; ++col)
+        const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(plan.frame.axisX, float(col) + 0.5f));
+        CoverageCell cell{CC_OUTSIDE, 0.0f};
+        float q = 0.0f;
+        bool outside = false;
+        for (int i = 0; i < 4; ++i)
         {
-            const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(frame.axisX, float(col) + 0.5f));
-            CoverageCell cell{CC_OUTSIDE, 0.0f};
-            float q = 0.0f;
-            bool outside = false;
-            for (int i = 0; i < 4; ++i)
-            {
-                const float dist = EngineCross(EngineSub(p, edges[i].start), edges[i].direction);
-                if (dist < limit) outside = true;
-                q = i == 0 ? dist : std::min(q, dist);
-            }
-            if (!outside)
-            {
-                if (q >= m)
-                    cell = {CC_INSIDE, 1.0f};
-                else if (soft && q < 0.0f)
-                    cell = {CC_SOFT_OUTLINE, 1.0f - std::fabs(q + m) / m};
-                else
-                    cell = {CC_PARTIAL, q / m};
-            }
-            // Cells that fall outside the source.
-            if (cell.cls != CC_OUTSIDE)
-            {
-                bool off;
-                if (area)
-                {
-                    float box[4];
-                    off = !Engine_GetFootprint(p, lengthX, lengthY, box);
-                }
-                else if (l1.m_Filter == 1)
-                    off = !(p.x - 0.5f >= 0.0f && p.x - 0.5f < sw && p.y - 0.5f >= 0.0f && p.y - 0.5f < sh);
-                else
-                    off = !(p.x >= 0.0f && p.x < sw + 1.0f && p.y >= 0.0f && p.y < sh + 1.0f);
-                if (off) cell = {CC_OUTSIDE, 0.0f};
-            }
-            map.At(col, r) = cell;
+            const float dist = EngineCross(EngineSub(p, plan.edges[i].start), plan.edges[i].direction);
+            if (dist < limit) outside = true;
+            q = i == 0 ? dist : std::min(q, dist);
         }
+        if (!outside)
+        {
+            if (q >= m)
+                cell = {CC_INSIDE, 1.0f};
+            else if (plan.soft && q < 0.0f)
+                cell = {CC_SOFT_OUTLINE, 1.0f - std::fabs(q + m) / m};
+            else
+                cell = {CC_PARTIAL, q / m};
+        }
+        // Cells that fall outside the source.
+        if (cell.cls != CC_OUTSIDE)
+        {
+            bool off;
+            if (plan.area)
+            {
+                float box[4];
+                off = !Engine_GetFootprint(p, plan.lengthX, plan.lengthY, box);
+            }
+            else if (plan.filter == 1)
+                off = !(p.x - 0.5f >= 0.0f && p.x - 0.5f < sw && p.y - 0.5f >= 0.0f && p.y - 0.5f < sh);
+            else
+                off = !(p.x >= 0.0f && p.x < sw + 1.0f && p.y >= 0.0f && p.y < sh + 1.0f);
+            if (off) cell = {CC_OUTSIDE, 0.0f};
+        }
+        out[col] = cell;
     }
 }
 
 // ---- sampling ----
 
-// In double: the corners' values are large and their differences small, so float arithmetic would
-// cost the box sums their last bits (an opaque picture would come out at alpha 254 in places).
-void SGS_ImageEditor::Engine::Engine_SampleSummedArea(float x, float y, double out[4]) const
+namespace
 {
-    const int32_t pw = m_SummedArea.Array2D_GetSizeX(), ph = m_SummedArea.Array2D_GetSizeY();
-    const int32_t ix = std::min(std::max(int32_t(x), 0), pw - 2),
-                  iy = std::min(std::max(int32_t(y), 0), ph - 2);
-    const double fx = double(x) - ix, fy = double(y) - iy;
-    const AreaCell* row0 = m_SummedArea.Array2D_GetData() + int64_t(iy) * pw + ix;
-    const AreaCell* row1 = row0 + pw;
-    const double w00 = (1.0 - fx) * (1.0 - fy), w10 = fx * (1.0 - fy), w01 = (1.0 - fx) * fy, w11 = fx * fy;
-    out[0] = row0[0].r * w00 + row0[1].r * w10 + row1[0].r * w01 + row1[1].r * w11;
-    out[1] = row0[0].g * w00 + row0[1].g * w10 + row1[0].g * w01 + row1[1].g * w11;
-    out[2] = row0[0].b * w00 + row0[1].b * w10 + row1[0].b * w01 + row1[1].b * w11;
-    out[3] = row0[0].a * w00 + row0[1].a * w10 + row1[0].a * w01 + row1[1].a * w11;
+// The box sum from the table values t[corner][cell][channel] of the four corners (x0, y0), (x1, y0),
+// (x0, y1), (x1, y1), each with its cells (a, b), (a + 1, b), (a, b + 1), (a + 1, b + 1), and the
+// fractions f = (fx0, fx1, fy0, fy1) of the corners within their cells. S(x, y) = T + fx * dT/dx +
+// fy * dT/dy + fx * fy * the pixel past the cell; the corners' terms are gathered into rectangle
+// sums, each exact modulo 2^16 (kLowHalves) or 2^32 while its true value fits: the whole cells
+// between the corners, the columns and rows along the edges and the pixels at the corners.
+template <bool kLowHalves>
+void EngineBoxSum(const uint32_t (&t)[4][4][4], const double (&f)[4], double (&sum)[4])
+{
+    constexpr uint32_t kMask = kLowHalves ? 0xFFFFu : 0xFFFFFFFFu;
+    auto real = [](uint32_t v)
+    {
+        if constexpr (kLowHalves)
+            return double(int32_t(v));
+        else
+            return double(v);
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        const double inner = real((t[0][0][i] - t[2][0][i] + t[3][0][i] - t[1][0][i]) & kMask);
+        const double left = real((t[2][1][i] - t[2][0][i] - t[0][1][i] + t[0][0][i]) & kMask);
+        const double right = real((t[3][1][i] - t[3][0][i] - t[1][1][i] + t[1][0][i]) & kMask);
+        const double bottom = real((t[1][2][i] - t[1][0][i] - t[0][2][i] + t[0][0][i]) & kMask);
+        const double top = real((t[3][2][i] - t[3][0][i] - t[2][2][i] + t[2][0][i]) & kMask);
+        const double p00 = real((t[0][3][i] - t[0][1][i] - t[0][2][i] + t[0][0][i]) & kMask);
+        const double p10 = real((t[1][3][i] - t[1][1][i] - t[1][2][i] + t[1][0][i]) & kMask);
+        const double p01 = real((t[2][3][i] - t[2][1][i] - t[2][2][i] + t[2][0][i]) & kMask);
+        const double p11 = real((t[3][3][i] - t[3][1][i] - t[3][2][i] + t[3][0][i]) & kMask);
+        sum[i] = inner + f[1] * (right + f[3] * p11 - f[2] * p10) - f[0] * (left + f[3] * p01 - f[2] * p00) +
+                 f[3] * top - f[2] * bottom;
+    }
+}
+} // namespace
+
+void SGS_ImageEditor::Engine::Engine_SumBox(const float box[4], double sum[4]) const
+{
+    const int32_t pw = m_SourceSize.x + 1, ph = m_SourceSize.y + 1;
+    const int32_t a0 = std::min(std::max(int32_t(box[0]), 0), pw - 2),
+                  a1 = std::min(std::max(int32_t(box[2]), 0), pw - 2);
+    const int32_t b0 = std::min(std::max(int32_t(box[1]), 0), ph - 2),
+                  b1 = std::min(std::max(int32_t(box[3]), 0), ph - 2);
+    // The rectangle sums are bounded by 255 times the cells they cover; a footprint too large for
+    // 32 bits is summed in halves.
+    const int64_t cells =
+        std::max({int64_t(a1 - a0) * (b1 - b0), int64_t(a1 - a0), int64_t(b1 - b0), int64_t(1)});
+    if (cells > kEngineExactCells)
+    {
+        float low[4] = {box[0], box[1], box[2], box[3]}, high[4] = {box[0], box[1], box[2], box[3]};
+        const int axis = box[2] - box[0] >= box[3] - box[1] ? 0 : 1;
+        low[axis + 2] = high[axis] = (box[axis] + box[axis + 2]) * 0.5f;
+        double lowSum[4], highSum[4];
+        Engine_SumBox(low, lowSum);
+        Engine_SumBox(high, highSum);
+        for (int i = 0; i < 4; ++i) sum[i] = lowSum[i] + highSum[i];
+        return;
+    }
+    const double f[4] = {double(box[0]) - a0, double(box[2]) - a1, double(box[1]) - b0, double(box[3]) - b1};
+    const int32_t* columns = m_TableColumns.data();
+    const int32_t* rows = m_TableRows.data();
+    int32_t at[4][4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const int32_t a = k & 1 ? a1 : a0, b = k & 2 ? b1 : b0;
+        at[k][0] = rows[b] + columns[a];
+        at[k][1] = rows[b] + columns[a + 1];
+        at[k][2] = rows[b + 1] + columns[a];
+        at[k][3] = rows[b + 1] + columns[a + 1];
+    }
+    const AreaCell* low = m_SummedArea;
+    uint32_t t[4][4][4];
+    double out[4];
+    if (cells <= kEngineLowCells)
+    {
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) t[k][j][i] = low[at[k][j]].sum[i];
+        EngineBoxSum<true>(t, f, out);
+    }
+    else
+    {
+        const AreaCell* high = m_SummedAreaHigh;
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    t[k][j][i] = uint32_t(high[at[k][j]].sum[i]) << 16 | low[at[k][j]].sum[i];
+        EngineBoxSum<false>(t, f, out);
+    }
+    for (int i = 0; i < 4; ++i) sum[i] = out[i];
 }
 
 SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleArea(MAT_Vector2 p, float lengthX,
@@ -621,29 +734,25 @@ SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleArea(MA
 
 SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_SampleBox(const float box[4]) const
 {
-    double s00[4], s01[4], s11[4], s10[4];
-    Engine_SampleSummedArea(box[0], box[1], s00);
-    Engine_SampleSummedArea(box[0], box[3], s01);
-    Engine_SampleSummedArea(box[2], box[3], s11);
-    Engine_SampleSummedArea(box[2], box[1], s10);
-    const double area = (double(box[2]) - box[0]) * (double(box[3]) - box[1]);
-    float v[4];
-    for (int i = 0; i < 4; ++i) v[i] = EngineClamp01(float((s00[i] - s01[i] + s11[i] - s10[i]) / area + 0.5));
-    return {v[0], v[1], v[2], v[3], 1.0f};
+    double sum[4];
+    Engine_SumBox(box, sum);
+    const double scale = 1.0 / ((double(box[2]) - box[0]) * (double(box[3]) - box[1]) * 255.0);
+    return {EngineClamp01(float(sum[0] * scale)), EngineClamp01(float(sum[1] * scale)),
+            EngineClamp01(float(sum[2] * scale)), EngineClamp01(float(sum[3] * scale)), 1.0f};
 }
 
 void SGS_ImageEditor::Engine::Engine_PrefetchBox(const float box[4]) const
 {
-    const int32_t pw = m_SummedArea.Array2D_GetSizeX(), ph = m_SummedArea.Array2D_GetSizeY();
-    const AreaCell* data = m_SummedArea.Array2D_GetData();
+    const int32_t pw = m_SourceSize.x + 1, ph = m_SourceSize.y + 1;
+    const AreaCell* data = m_SummedArea;
     for (int corner = 0; corner < 4; ++corner)
     {
         const float x = box[corner & 1 ? 2 : 0], y = box[corner & 2 ? 3 : 1];
         const int32_t ix = std::min(std::max(int32_t(x), 0), pw - 2),
                       iy = std::min(std::max(int32_t(y), 0), ph - 2);
-        const AreaCell* cell = data + int64_t(iy) * pw + ix;
-        MEM_PrefetchRange(cell, 2 * sizeof(AreaCell));
-        MEM_PrefetchRange(cell + pw, 2 * sizeof(AreaCell));
+        const int32_t column = m_TableColumns[size_t(ix)];
+        MEM_PrefetchRange(data + m_TableRows[size_t(iy)] + column, 2 * sizeof(AreaCell));
+        MEM_PrefetchRange(data + m_TableRows[size_t(iy + 1)] + column, 2 * sizeof(AreaCell));
     }
 }
 
@@ -687,69 +796,151 @@ float SGS_ImageEditor::Engine::Engine_GetMask(float r, float g, float b) const
     if (!(d2 < m_CutoffSquared)) return 1.0f;
     float k = EngineClamp01(std::sqrt(d2) * m_InverseCutoff);
     // Bends the ramp so that k = t maps to 0.5.
-    if (m_Tolerance != 0.5f) k = std::pow(k, -0.69314718f / std::log(m_Tolerance));
+    if (m_Tolerance != 0.5f) k = std::pow(k, m_MaskExponent);
     if (k < 0.5f) return 4.0f * k * k * k;
     const float u = 2.0f - 2.0f * k;
     return 1.0f - u * u * u * 0.5f;
 }
 
-CON_Array2D<SGS_ImageEditor::Engine::ImageCell>& SGS_ImageEditor::Engine::Engine_Resample(int32_t layer)
+struct SGS_ImageEditor::Engine::SamplingPlan
 {
-    Layer& l = m_Layers[LayerIndex(layer)];
-    if (l.m_SampledImage) return *l.m_SampledImage;
-    CON_Array2D<CoverageCell>& map = Engine_BuildMap(layer);
-    l.m_SampledImage = std::make_unique<CON_Array2D<ImageCell>>();
-    CON_Array2D<ImageCell>& image = *l.m_SampledImage;
-    image.Reconstruct(l.m_Width, l.m_Height);
-    EngineFill(image, ImageCell{0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
-    ++l.m_BuildCount[CACHE_SAMPLED];
-    const int32_t w = image.Array2D_GetSizeX(), h = image.Array2D_GetSizeY();
-    if (w <= 0 || h <= 0 || map.Array2D_GetSizeX() != w || map.Array2D_GetSizeY() != h) return image;
-
-    const Frame frame = Engine_GetFrame(layer);
-    const float lengthX = EngineLength(frame.axisX), lengthY = EngineLength(frame.axisY);
-    const bool area = lengthX * lengthY > 1.0f;
-    const bool picture = Engine_HasPicture() != 0;
+    Frame frame;
+    float lengthX, lengthY;
+    bool area, picture;
+    int32_t filter;
+    // A cell without a sample, with the mask of its colour.
+    ImageCell empty;
     // Area sampling is bound by the table's memory: the footprints of a row are found first, so
     // that the table lines of the cells a few steps ahead can be asked for while one is read.
-    constexpr int32_t kAhead = 8;
-    std::vector<float> boxes(area ? size_t(w) * 4 : 0);
-    std::vector<uint8_t> sampled(area ? size_t(w) : 0);
-    for (int32_t r = 0; r < h; ++r)
+    std::vector<float> boxes;
+    std::vector<uint8_t> sampled;
+};
+
+SGS_ImageEditor::Engine::SamplingPlan SGS_ImageEditor::Engine::Engine_PlanSampling(int32_t layer) const
+{
+    const Layer& l = m_Layers[LayerIndex(layer)];
+    SamplingPlan plan;
+    plan.frame = Engine_GetFrame(layer);
+    plan.lengthX = EngineLength(plan.frame.axisX);
+    plan.lengthY = EngineLength(plan.frame.axisY);
+    plan.area = plan.lengthX * plan.lengthY > 1.0f;
+    plan.picture = Engine_HasPicture() != 0;
+    plan.filter = l.m_Filter;
+    plan.empty = {0.0f, 0.0f, 0.0f, 0.0f, Engine_GetMask(0.0f, 0.0f, 0.0f)};
+    if (plan.area)
     {
-        const MAT_Vector2 rowStart = EngineAdd(frame.origin, EngineMul(frame.axisY, float(r) + 0.5f));
-        if (area)
+        plan.boxes.resize(size_t(std::max(l.m_Width, 0)) * 4);
+        plan.sampled.resize(size_t(std::max(l.m_Width, 0)));
+    }
+    return plan;
+}
+
+void SGS_ImageEditor::Engine::Engine_ResampleRow(SamplingPlan& plan, int32_t r, const CoverageCell* map,
+                                                 ImageCell* out, int32_t w) const
+{
+    const MAT_Vector2 rowStart = EngineAdd(plan.frame.origin, EngineMul(plan.frame.axisY, float(r) + 0.5f));
+    if (plan.area)
+    {
+        constexpr int32_t kAhead = 8;
+        float* boxes = plan.boxes.data();
+        uint8_t* sampled = plan.sampled.data();
+        for (int32_t c = 0; c < w; ++c)
         {
-            for (int32_t c = 0; c < w; ++c)
-            {
-                const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(frame.axisX, float(c) + 0.5f));
-                sampled[size_t(c)] = picture && map.At(c, r).cls != CC_OUTSIDE &&
-                                     Engine_GetFootprint(p, lengthX, lengthY, &boxes[size_t(c) * 4]);
-            }
-            for (int32_t c = 0; c < w; ++c)
-            {
-                if (c + kAhead < w && sampled[size_t(c + kAhead)])
-                    Engine_PrefetchBox(&boxes[size_t(c + kAhead) * 4]);
-                ImageCell cell{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-                if (sampled[size_t(c)]) cell = Engine_SampleBox(&boxes[size_t(c) * 4]);
-                cell.mask = Engine_GetMask(cell.r, cell.g, cell.b);
-                image.At(c, r) = cell;
-            }
-            continue;
+            const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(plan.frame.axisX, float(c) + 0.5f));
+            sampled[c] = plan.picture && map[c].cls != CC_OUTSIDE &&
+                         Engine_GetFootprint(p, plan.lengthX, plan.lengthY, &boxes[size_t(c) * 4]);
         }
         for (int32_t c = 0; c < w; ++c)
         {
-            ImageCell cell{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-            if (picture && map.At(c, r).cls != CC_OUTSIDE)
+            if (c + kAhead < w && sampled[c + kAhead]) Engine_PrefetchBox(&boxes[size_t(c + kAhead) * 4]);
+            if (!sampled[c])
             {
-                const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(frame.axisX, float(c) + 0.5f));
-                cell = l.m_Filter == 1 ? Engine_SampleBilinear(p) : Engine_SampleNearest(p);
+                out[c] = plan.empty;
+                continue;
             }
+            ImageCell cell = Engine_SampleBox(&boxes[size_t(c) * 4]);
             cell.mask = Engine_GetMask(cell.r, cell.g, cell.b);
-            image.At(c, r) = cell;
+            out[c] = cell;
+        }
+        return;
+    }
+    for (int32_t c = 0; c < w; ++c)
+    {
+        if (!plan.picture || map[c].cls == CC_OUTSIDE)
+        {
+            out[c] = plan.empty;
+            continue;
+        }
+        const MAT_Vector2 p = EngineAdd(rowStart, EngineMul(plan.frame.axisX, float(c) + 0.5f));
+        ImageCell cell = plan.filter == 1 ? Engine_SampleBilinear(p) : Engine_SampleNearest(p);
+        cell.mask = Engine_GetMask(cell.r, cell.g, cell.b);
+        out[c] = cell;
+    }
+}
+
+CON_Array2D<SGS_ImageEditor::Engine::ImageCell>& SGS_ImageEditor::Engine::Engine_Resample(int32_t layer)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    if (!l.m_SampledImage) Engine_BuildRows(layer, CACHE_SAMPLED, nullptr, {});
+    return *l.m_SampledImage;
+}
+
+void SGS_ImageEditor::Engine::Engine_BuildRows(int32_t layer, int32_t upTo, PIG_Bitmap32* bitmap,
+                                               PIG_Color::BGRA_U8 background)
+{
+    Layer& l = m_Layers[LayerIndex(layer)];
+    const bool makeMap = !l.m_CoverageMap;
+    const bool makeAdjusted = upTo >= CACHE_ADJUSTED && !l.m_AdjustedImage;
+    const bool makeSampled = !l.m_SampledImage && (upTo == CACHE_SAMPLED || makeAdjusted);
+    const int32_t w = std::max(l.m_Width, 0), h = std::max(l.m_Height, 0);
+    auto make = [&](auto& cache, int32_t kind)
+    {
+        cache = std::make_unique<typename std::remove_reference_t<decltype(cache)>::element_type>();
+        cache->Reconstruct(l.m_Width, l.m_Height);
+        ++l.m_BuildCount[kind];
+    };
+    // Every row below writes all of its cells; the crop map is classified as a whole.
+    if (makeMap)
+    {
+        make(l.m_CoverageMap, CACHE_MAP);
+        if (LayerIndex(layer) == 0)
+        {
+            EngineFill(*l.m_CoverageMap, CoverageCell{CC_UNCLASSIFIED, 1.0f});
+            Engine_BuildCropMap(l);
         }
     }
-    return image;
+    if (makeSampled) make(l.m_SampledImage, CACHE_SAMPLED);
+    if (makeAdjusted) make(l.m_AdjustedImage, CACHE_ADJUSTED);
+    if (w == 0 || h == 0) return;
+
+    const bool placement = makeMap && LayerIndex(layer) == 1;
+    PlacementPlan placementPlan;
+    if (placement) placementPlan = Engine_PlanPlacement();
+    SamplingPlan samplingPlan;
+    if (makeSampled) samplingPlan = Engine_PlanSampling(layer);
+    const ImageCell empty{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    const int32_t useAlpha = l.m_UseAlpha;
+    for (int32_t r = 0; r < h; ++r)
+    {
+        CoverageCell* map = &l.m_CoverageMap->At(0, r);
+        if (placement) Engine_PlacementRow(placementPlan, r, map, w);
+        if (makeSampled) Engine_ResampleRow(samplingPlan, r, map, &l.m_SampledImage->At(0, r), w);
+        if (upTo < CACHE_ADJUSTED) continue;
+        ImageCell* adjusted = &l.m_AdjustedImage->At(0, r);
+        if (makeAdjusted)
+        {
+            const ImageCell* sampled = &l.m_SampledImage->At(0, r);
+            for (int32_t c = 0; c < w; ++c)
+                adjusted[c] = map[c].cls != CC_OUTSIDE ? Engine_AdjustPixel(layer, sampled[c]) : empty;
+        }
+        if (!bitmap) continue;
+        PIG_Color::BGRA_U8* pixels = bitmap->Bitmap_GetRow(r);
+        if (upTo == CACHE_PREVIEW)
+            for (int32_t c = 0; c < w; ++c) pixels[c] = Engine_PreviewPixel(map[c], adjusted[c], useAlpha);
+        else
+            for (int32_t c = 0; c < w; ++c)
+                pixels[c] = Engine_OutputPixel(map[c], adjusted[c], useAlpha, background);
+    }
 }
 
 // ---- colours ----
@@ -776,7 +967,8 @@ SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_AdjustPixel(i
     {
         const float chroma = (lightness <= 0.5f ? 2.0f * lightness : 2.0f - 2.0f * lightness) * s;
         const float a = 6.0f * h;
-        const float x = chroma * (1.0f - std::fabs(std::fmod(a, 2.0f) - 1.0f));
+        // a lies in [0, 6]: a - 2 floor(a / 2) is its remainder by 2, exactly.
+        const float x = chroma * (1.0f - std::fabs(a - 2.0f * std::floor(a * 0.5f) - 1.0f));
         const float m = lightness - chroma * 0.5f;
         const int32_t sector = a >= 0.0f && a < 12.0f ? int32_t(std::floor(a)) % 6 : 0;
         const float rgb[6][3] = {{chroma, x, 0.0f}, {x, chroma, 0.0f}, {0.0f, chroma, x},
@@ -792,22 +984,8 @@ SGS_ImageEditor::Engine::ImageCell SGS_ImageEditor::Engine::Engine_AdjustPixel(i
 CON_Array2D<SGS_ImageEditor::Engine::ImageCell>& SGS_ImageEditor::Engine::Engine_AdjustColors(int32_t layer)
 {
     Layer& l = m_Layers[LayerIndex(layer)];
-    if (l.m_AdjustedImage) return *l.m_AdjustedImage;
-    CON_Array2D<CoverageCell>& map = Engine_BuildMap(layer);
-    CON_Array2D<ImageCell>& sampled = Engine_Resample(layer);
-    l.m_AdjustedImage = std::make_unique<CON_Array2D<ImageCell>>();
-    CON_Array2D<ImageCell>& image = *l.m_AdjustedImage;
-    image.Reconstruct(l.m_Width, l.m_Height);
-    EngineFill(image, ImageCell{0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
-    ++l.m_BuildCount[CACHE_ADJUSTED];
-    const int32_t w = image.Array2D_GetSizeX(), h = image.Array2D_GetSizeY();
-    if (map.Array2D_GetSizeX() != w || map.Array2D_GetSizeY() != h || sampled.Array2D_GetSizeX() != w ||
-        sampled.Array2D_GetSizeY() != h)
-        return image;
-    for (int32_t r = 0; r < h; ++r)
-        for (int32_t c = 0; c < w; ++c)
-            if (map.At(c, r).cls != CC_OUTSIDE) image.At(c, r) = Engine_AdjustPixel(layer, sampled.At(c, r));
-    return image;
+    if (!l.m_AdjustedImage) Engine_BuildRows(layer, CACHE_ADJUSTED, nullptr, {});
+    return *l.m_AdjustedImage;
 }
 
 int32_t SGS_ImageEditor::Engine::Engine_SampleColor(int32_t layer, PIG_Point point, PIG_Color::BGRA_U8& color)
@@ -868,22 +1046,10 @@ const PIG_Bitmap32* SGS_ImageEditor::Engine::Engine_BuildPreview(int32_t layer)
 {
     Layer& l = m_Layers[LayerIndex(layer)];
     if (l.m_Preview) return l.m_Preview.get();
-    CON_Array2D<CoverageCell>& map = Engine_BuildMap(layer);
-    CON_Array2D<ImageCell>& adjusted = Engine_AdjustColors(layer);
     l.m_Preview = std::make_unique<PIG_Bitmap32>();
-    PIG_Bitmap32& bitmap = *l.m_Preview;
-    bitmap.Reconstruct(l.m_Width, l.m_Height);
+    l.m_Preview->Reconstruct(l.m_Width, l.m_Height);
     ++l.m_BuildCount[CACHE_PREVIEW];
-    const int32_t w = bitmap.Bitmap_GetWidth(), h = bitmap.Bitmap_GetHeight();
-    if (map.Array2D_GetSizeX() != w || map.Array2D_GetSizeY() != h || adjusted.Array2D_GetSizeX() != w ||
-        adjusted.Array2D_GetSizeY() != h)
-        return l.m_Preview.get();
-    for (int32_t r = 0; r < h; ++r)
-    {
-        PIG_Color::BGRA_U8* row = bitmap.Bitmap_GetRow(r);
-        for (int32_t c = 0; c < w; ++c)
-            row[c] = Engine_PreviewPixel(map.At(c, r), adjusted.At(c, r), l.m_UseAlpha);
-    }
+    Engine_BuildRows(layer, CACHE_PREVIEW, l.m_Preview.get(), {});
     return l.m_Preview.get();
 }
 
@@ -892,22 +1058,10 @@ const PIG_Bitmap32* SGS_ImageEditor::Engine::Engine_BuildOutput(int32_t layer, P
     Layer& l = m_Layers[LayerIndex(layer)];
     // A cached output stands only for the background it was built with.
     if (l.m_Output && l.m_OutputBackground == EngineWord(background)) return l.m_Output.get();
-    CON_Array2D<CoverageCell>& map = Engine_BuildMap(layer);
-    CON_Array2D<ImageCell>& adjusted = Engine_AdjustColors(layer);
     l.m_Output = std::make_unique<PIG_Bitmap32>();
     l.m_OutputBackground = EngineWord(background);
-    PIG_Bitmap32& bitmap = *l.m_Output;
-    bitmap.Reconstruct(l.m_Width, l.m_Height);
+    l.m_Output->Reconstruct(l.m_Width, l.m_Height);
     ++l.m_BuildCount[CACHE_OUTPUT];
-    const int32_t w = bitmap.Bitmap_GetWidth(), h = bitmap.Bitmap_GetHeight();
-    if (map.Array2D_GetSizeX() != w || map.Array2D_GetSizeY() != h || adjusted.Array2D_GetSizeX() != w ||
-        adjusted.Array2D_GetSizeY() != h)
-        return l.m_Output.get();
-    for (int32_t r = 0; r < h; ++r)
-    {
-        PIG_Color::BGRA_U8* row = bitmap.Bitmap_GetRow(r);
-        for (int32_t c = 0; c < w; ++c)
-            row[c] = Engine_OutputPixel(map.At(c, r), adjusted.At(c, r), l.m_UseAlpha, background);
-    }
+    Engine_BuildRows(layer, CACHE_OUTPUT, l.m_Output.get(), background);
     return l.m_Output.get();
 }

@@ -21,10 +21,12 @@
 class SGS_ImageEditor::Engine
 {
 public:
-    // Red, green, blue, alpha of a pixel, each byte / 255 - 0.5, summed; the fifth value is 1.
+    // Sums of the red, green, blue and alpha bytes modulo 2^32, split into their low and high 16 bits:
+    // a difference of cells is exact while the true sum over its rectangle stays below 2^32, and the
+    // low halves alone give it while that sum stays below 2^16.
     struct AreaCell
     {
-        float r, g, b, a, one;
+        uint16_t sum[4]; // red, green, blue, alpha
     };
     enum COVERAGE_CLASS : int32_t
     {
@@ -176,16 +178,26 @@ private:
     // The source point of layer 0's pixel coordinates (not a cell centre).
     MAT_Vector2 Engine_MapLayer0(MAT_Vector2 point) const;
     void Engine_BuildSources();
+    struct PlacementPlan;
+    struct SamplingPlan;
     void Engine_BuildCropMap(Layer& layer);
-    void Engine_BuildPlacementMap();
+    PlacementPlan Engine_PlanPlacement() const;
+    void Engine_PlacementRow(const PlacementPlan& plan, int32_t row, CoverageCell* out, int32_t width) const;
+    SamplingPlan Engine_PlanSampling(int32_t layer) const;
+    void Engine_ResampleRow(SamplingPlan& plan, int32_t row, const CoverageCell* map, ImageCell* out,
+                            int32_t width) const;
+    // Builds what is missing of the layer's map and of its sampled and adjusted images as far as
+    // upTo (a CACHE_... value) needs them, and the rows of the bitmap (the preview or the output, by
+    // upTo) when one is given: all of it row by row, so that each row's cells are at hand.
+    void Engine_BuildRows(int32_t layer, int32_t upTo, PIG_Bitmap32* bitmap, PIG_Color::BGRA_U8 background);
     ImageCell Engine_SampleArea(MAT_Vector2 p, float lengthX, float lengthY) const;
     // The area average over a footprint in table coordinates.
     ImageCell Engine_SampleBox(const float box[4]) const;
+    // The channel sums over a footprint, the table read between its cells with bilinear weights.
+    void Engine_SumBox(const float box[4], double sum[4]) const;
     void Engine_PrefetchBox(const float box[4]) const;
     ImageCell Engine_SampleBilinear(MAT_Vector2 p) const;
     ImageCell Engine_SampleNearest(MAT_Vector2 p) const;
-    // The bilinear read of the table at a point within [0, extent].
-    void Engine_SampleSummedArea(float x, float y, double out[4]) const;
     // Drops the given caches of layer 0 and all of layer 1 (layer 0), or the given ones of layer 1:
     // layer 1 is placed through layer 0.
     void Engine_Drop(int32_t layer, uint32_t onLayer0, uint32_t onLayer1);
@@ -199,11 +211,19 @@ private:
     float m_InverseCutoff = 1.1547005f;
     float m_Key[3] = {0.0f, 0.0f, 0.0f};
     float m_Reserved[2] = {1.0f, 1.0f};
+    // The power that bends the key's ramp (-ln 2 / ln t).
+    float m_MaskExponent = 1.0f;
     PIG_Bitmap32 m_Source;
     // Views the padded pixels: a picture of the largest allowed side is one pixel wider padded.
     PIG_Bitmap32 m_PaddedSource;
     std::vector<PIG_Color::BGRA_U8> m_PaddedPixels;
-    CON_Array2D<AreaCell> m_SummedArea;
+    // Stored in tiles of one memory page each, so that the cells near a point share few pages: cell
+    // (x, y) is element m_TableColumns[x] + m_TableRows[y] of the low and of the high halves, both
+    // within the store and starting on a page boundary.
+    std::vector<AreaCell> m_SummedAreaStore;
+    AreaCell* m_SummedArea = nullptr;
+    AreaCell* m_SummedAreaHigh = nullptr;
+    std::vector<int32_t> m_TableColumns, m_TableRows;
     PIG_Point m_SourceSize;
     MAT_Vector2 m_SourceExtent{0.0f, 0.0f};
     Layer m_Layers[2];

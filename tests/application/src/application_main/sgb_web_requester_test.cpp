@@ -1,5 +1,6 @@
 #include "app_test_support.h"
 #include "application/src/application_main/sgb_web_requester.h"
+#include "asset/sga_asset_services.h"
 #include "data/dab_value.h"
 #include "data/jsn_json.h"
 #include "support/net_test_servers.h"
@@ -242,6 +243,40 @@ TEST_F(WebRequester, EndpointsSendTheirMethodPathAndParameters)
     EXPECT_EQ(server.requests().back().body.rfind("group=2&user_id=7&", 0), 0u);
     APP_GetServices().options = nullptr;
     options.Node_ChildDetach(&testServer);
+}
+
+TEST_F(WebRequester, TheUploadBlocksTextureSuccessCarriesTheMetaTextWhole)
+{
+    nettest::LoopbackHttpServer server;
+    Start(server);
+    SGA_UploadRequests block;
+    SGB_PublishUploadRequests(block, m_Requester);
+    ASSERT_TRUE(block.sendTextureSuccess);
+    EXPECT_EQ(block.textureUploadFinishReceived, &m_Requester->TextureUploadFinishReceived);
+    const Text meta(u"{\"ugt\":{\"prev\":\"5,3\",\"n\":\"a&b=c#d%41 \u00e4\u20ac\"}}");
+    block.sendTextureSuccess(5123, 12, u"pol", meta);
+    ASSERT_TRUE(server.waitForRequests(1));
+    const nettest::HttpRequestRecord request = server.requests().back();
+    EXPECT_EQ(request.target, "/api3/texture_success");
+    const std::string& body = request.body;
+    const size_t from = body.find("&meta=");
+    ASSERT_NE(from, std::string::npos) << body;
+    const size_t to = body.find('&', from + 6);
+    const std::string encoded = body.substr(from + 6, to - from - 6);
+    std::string decoded;
+    for (size_t i = 0; i < encoded.size(); ++i)
+    {
+        if (encoded[i] == '%' && i + 2 < encoded.size())
+        {
+            decoded += char(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else
+            decoded += encoded[i];
+    }
+    EXPECT_EQ(decoded, "{\"ugt\":{\"prev\":\"5,3\",\"n\":\"a&b=c#d%41 \xC3\xA4\xE2\x82\xAC\"}}");
+    EXPECT_EQ(body.rfind("txid=12&policy=pol&meta=", 0), 0u) << body;
+    EXPECT_NE(body.find("&token=TOK-SECRET-2", to), std::string::npos);
 }
 
 TEST_F(WebRequester, RepliesFireTheirEventAndFailuresEndTheBeat)

@@ -422,34 +422,63 @@ TEST(ImageEditorEngine, TheTextureShowsOnlyTheCropRegion)
 
 TEST(ImageEditorEngine, AreaSamplingIsTheBoxAverageOfTheFootprint)
 {
-    const PIG_Bitmap32 picture = Random(1024, 512, 11);
+    // Footprints of 16 pixels, and of 1024 pixels (sums past 16 bits).
+    struct Case
+    {
+        int32_t w, h, scale, firstRow, lastRow, rowStep;
+    } cases[] = {{1024, 512, 4, 65, 190, 5}, {8192, 128, 32, 127, 129, 1}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.scale);
+        const PIG_Bitmap32 picture = Random(k.w, k.h, 11);
+        Engine e;
+        e.Engine_SetPicture(picture, 0, 0, 0);
+        ASSERT_EQ(e.Engine_GetLayer(0).m_Scale, float(k.scale));
+        CON_Array2D<Engine::ImageCell>& image = e.Engine_Resample(0);
+        // View cell (c, r) covers source pixels s c .. s c + s - 1 and s rows from s r + h / 2 - 128 s; the
+        // rows from firstRow to lastRow lie inside, clear of the first row (which a footprint moved by -1
+        // and clipped leaves out).
+        const int32_t s = k.scale, top = k.h / 2 - 128 * s;
+        float worst = 0;
+        for (int32_t r = k.firstRow; r <= k.lastRow; r += k.rowStep)
+            for (int32_t c = 1; c < 256; c += 3)
+            {
+                double sum[4] = {0, 0, 0, 0};
+                for (int32_t y = s * r + top; y < s * r + top + s; ++y)
+                    for (int32_t x = s * c; x < s * c + s; ++x)
+                    {
+                        const BGRA p = picture.Bitmap_At(x, y);
+                        sum[0] += p.r, sum[1] += p.g, sum[2] += p.b, sum[3] += p.a;
+                    }
+                const Engine::ImageCell& cell = image.At(c, r);
+                const float got[4] = {cell.r, cell.g, cell.b, cell.a};
+                for (int i = 0; i < 4; ++i)
+                    worst = std::max(worst, std::fabs(got[i] - float(sum[i] / (double(s) * s * 255.0))));
+            }
+        EXPECT_LE(worst, 1.0f / 4096);
+    }
+}
+
+TEST(ImageEditorEngine, AFootprintWhoseSumsPass32BitsAveragesToItsColour)
+{
+    // 4106 x 4106 white pixels sum to more than 2^32 in every channel.
     Engine e;
-    e.Engine_SetPicture(picture, 0, 0, 0);
-    ASSERT_EQ(e.Engine_GetLayer(0).m_Scale, 4.0f);
-    CON_Array2D<Engine::ImageCell>& image = e.Engine_Resample(0);
-    // View cell (c, r) covers source pixels 4c..4c+3 and rows 4r-256..4r-253; rows 65..190 lie inside.
-    float worst = 0;
-    for (int32_t r = 65; r <= 190; r += 5)
-        for (int32_t c = 1; c < 256; c += 3)
-        {
-            double sum[4] = {0, 0, 0, 0};
-            for (int32_t y = 4 * r - 256; y < 4 * r - 252; ++y)
-                for (int32_t x = 4 * c; x < 4 * c + 4; ++x)
-                {
-                    const BGRA p = picture.Bitmap_At(x, y);
-                    sum[0] += p.r, sum[1] += p.g, sum[2] += p.b, sum[3] += p.a;
-                }
-            const Engine::ImageCell& cell = image.At(c, r);
-            const float got[4] = {cell.r, cell.g, cell.b, cell.a};
-            for (int i = 0; i < 4; ++i)
-                worst = std::max(worst, std::fabs(got[i] - float(sum[i] / (16 * 255.0))));
-        }
-    EXPECT_LE(worst, 1.0f / 4096);
+    e.Engine_SetPicture(Solid(4106, 4106, BGRA{255, 255, 255, 255}), 0, 0, 0);
+    ASSERT_EQ(e.Engine_GetLayer(0).m_Scale, 4106 / 256.0f);
+    // The crop centre onto the picture's corner, then zoomed out about it: view cell (128, 128) covers
+    // the whole picture.
+    e.Engine_Move(0, {-128, -128}, 1);
+    e.Engine_Zoom(0, 10000, 0);
+    const Engine::ImageCell& cell = e.Engine_Resample(0).At(128, 128);
+    EXPECT_NEAR(cell.r, 1.0f, 1.0f / 4096);
+    EXPECT_NEAR(cell.g, 1.0f, 1.0f / 4096);
+    EXPECT_NEAR(cell.b, 1.0f, 1.0f / 4096);
+    EXPECT_EQ(cell.a, 1.0f);
 }
 
 TEST(ImageEditorEngine, AOneColouredLargePictureAveragesToItsColour)
 {
-    // The table's values are centred on zero, so that 4 million summed pixels stay precise.
+    // 4 million summed pixels stay precise.
     const BGRA colour{0, 128, 255, 255};
     Engine e;
     e.Engine_SetPicture(Solid(2048, 2048, colour), 0, 0, 0);
