@@ -4,6 +4,8 @@
 #include "scene/avatar/avatar_world.h"
 
 #include "platform/os_time.h"
+#include "platform/os_windows.h"
+#include "port/kernel/kernel_files.h"
 #include "protocol/connection_test_support.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
@@ -541,4 +543,39 @@ TEST_F(EmbAnimation, ATypedRequestBeforeTheVisualIsReadyWaitsForTheReplay)
         3000, false));
     EXPECT_EQ(Narrow(embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT).m_DefaultEntry->m_Name),
               "avatar-walk-m");
+}
+
+TEST_F(EmbAnimation, InTheAssetViewerADefaultAnimationIsALocalFileOfTheCacheOrNothing)
+{
+    Serve("shelf", {{"m.msh", mesh_builders::MeshText()},
+                    {"m.brb", VisualSkeleton({{"root", {0.0f, 0.0f, 0.0f}}})},
+                    {"m.vis", "[animation]\n{\ndefault = \"shelf-idle\"\n}\n"}});
+    SGS_Scene* viewer = MakeScene(1);
+    ASSERT_NE(viewer, nullptr);
+    SGS_Visual* shelf = MakeVisual(u"shelf", viewer);
+    ASSERT_NE(shelf, nullptr);
+    shelf->Visual_SetData(MakeItem(u"shelf", u"anim", u"shelf", 9), 1, 0);
+    ASSERT_TRUE(LoadFor(shelf));
+    EMB_Animation* embed = Embed(shelf);
+    ASSERT_NE(embed, nullptr);
+    const AnimTRequest idle =
+        AnimTRequest::Animation_ByType(AnimTRequest::Type(AnimTRequest::Type::DEFAULT),
+                                       AnimTRequest::MODE_LOOP, 0, 0, 1.0f, -1.0f, 0.0f, {});
+    EMB_Animation::Animation_SetLocalFileMode(1);
+    // No local file: nothing to play.
+    EXPECT_EQ(embed->Animation_Play(idle, 0), 2);
+    // The cache's animation folder holds it: requested as a local file, reloaded.
+    MOS_StringT<24, 1> name = OS_GetInstance()->OS_GetDataStorageLocation(2).FileName_GetFullName();
+    name += u"Cache/animation/shelf-idle.pakc";
+    const std::filesystem::path file(port::kernel::NativePath(
+        std::u16string_view(name.StringMemory_GetText(), size_t(name.StringMemory_GetLength()))));
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        << VisualPackBytes("shelf-idle", {{"shelf-idle.boa", AnimTSlide()}});
+    EXPECT_EQ(embed->Animation_Play(idle, 0), 0);
+    const AnimTRequest& next = embed->Animation_GetRecord(EMB_Animation::ORDER_NEXT);
+    ASSERT_NE(next.m_Asset.Get(), nullptr);
+    EXPECT_EQ(next.m_Asset->m_RequestFlags & 0x81u, 0x81u);
+    EMB_Animation::Animation_SetLocalFileMode(0);
+    std::filesystem::remove(file);
 }
