@@ -309,6 +309,12 @@ public:
     {
         ChatSceneController_MoveItemTo(itemId, placement);
     }
+    void RoomSession_PokeAllEntry(int32_t userId, int32_t itemId, const Text& asset, const Text& text, float scale,
+                                  int32_t skipSender) override
+    {
+        Subject from{userId, itemId};
+        ChatSceneController_PokeAllEntry(from, asset, text, scale, skipSender);
+    }
     EVS_EventT<uint64_t, int32_t, int32_t, int32_t, int32_t, Text>* RoomSession_GetPairAnimChatMessageReceived() override
     {
         return &PairAnimChatMessageReceived;

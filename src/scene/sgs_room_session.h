@@ -50,6 +50,12 @@ public:
     virtual int32_t RoomSession_GetPermissions() const { return 0; }
     // Asks the room server to pick up the item of the id (nothing without a connection).
     virtual void RoomSession_PickItem(int32_t) {}
+    // Makes the room's poke records of the asset from the sender (user id, item id) to every user
+    // of the room, the sender skipped when told; locally, no line is sent.
+    virtual void RoomSession_PokeAllEntry(int32_t, int32_t, const MOS_StringT<24, 1>&,
+                                          const MOS_StringT<24, 1>&, float, int32_t)
+    {
+    }
 
     // ---- room editing: a session without them grants nothing and sends nothing ----
     // Whether the own user's rights allow any editing of the room.

@@ -10,6 +10,8 @@
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
 #include "scene/avatar/sgs_user.h"
+#include "scene/embeds/emb_animation.h"
+#include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_renderer.h"
 #include "scene/sgs_scene_services.h"
 #include "scene/sgs_scene_timer.h"
@@ -306,8 +308,7 @@ void SGS_Scene::Scene_SetEditMode(int32_t on)
     m_Pick.m_DoubleClickIntervals[0] = !on && SgsSceneTouchInput() ? 0.3f : 0.0f;
     m_Pick.m_DoubleClickIntervals[1] = 0.0f;
     m_Pick.m_DoubleClickIntervals[2] = 0.0f;
-    if (RTTI_List* visuals = Scene_GetGraphList(SCENE_LIST::SL_VISUAL, 0);
-        visuals && services.setAnimationFrozen)
+    if (RTTI_List* visuals = Scene_GetGraphList(SCENE_LIST::SL_VISUAL, 0))
     {
         RTTI_List::Iterator walk;
         for (RTTI_Node* node = walk.Iterator_First(*visuals); node; node = walk.Iterator_Next())
@@ -317,8 +318,11 @@ void SGS_Scene::Scene_SetEditMode(int32_t on)
                 DAB_Node* data = static_cast<SGS_User*>(node)->User_GetDataNode();
                 if (!data || !SgsSceneStartsWithAscii(data->Node_GetName(), "npcdata-")) continue;
             }
-            if (RTTI_IsKindOf(node, SGS_Visual::GetStaticClass()))
-                services.setAnimationFrozen(static_cast<SGS_Visual*>(node), on ? 1 : 0);
+            EMB_Embeds* embeds = RTTI_IsKindOf(node, SGS_Visual::GetStaticClass())
+                                     ? static_cast<SGS_Visual*>(node)->Visual_GetEmbeds(0)
+                                     : nullptr;
+            if (EMB_Animation* animation = embeds ? embeds->Embeds_FindAnimation() : nullptr)
+                animation->Animation_SetFrozen(on ? 1 : 0);
         }
     }
     if (((m_SceneFlags & FLAG_EDIT_MODE) != 0) == (on != 0)) return;

@@ -241,6 +241,8 @@ public:
     // the entries of channels 3-11; a member that refuses the channel changes nothing. Resting on
     // a touched member for 0.3 s of scene time makes it hovered.
     void Scene_SetInputFocus(int32_t channel, SGS_Member* member);
+    // Removes the input focus of the channel.
+    void Scene_ClearInputFocus(int32_t channel) { Scene_SetInputFocus(channel, nullptr); }
     // The holder of the channel, if any, leaves it; leaving touched also leaves hovered.
     void Scene_ReleaseInputChannel(int32_t channel);
     // The member that a drag of the button carries.

@@ -90,12 +90,10 @@ struct SGS_SceneServices
     // The web application's arc-mode state (0 off).
     std::function<int32_t()> arcState;
 
-    // Scene windows, room controllers and embeds sit above the scene layer: the class record of the
-    // scene windows (null: no member is one); the room controller's edit permission (empty:
-    // denied); the freeze (1) or release (0) of a visual's animation embed (nothing without one).
+    // Scene windows and room controllers sit above the scene layer: the class record of the scene
+    // windows (null: no member is one); the room controller's edit permission (empty: denied).
     RTTI_Class* sceneWindowClass = nullptr;
     std::function<int32_t(DAB_Node* roomController)> hasEditPermission;
-    std::function<void(SGS_Visual* visual, int32_t frozen)> setAnimationFrozen;
     // The room session's permission to edit the item of the id in the room (empty: denied), and
     // the room applet's editor navigation of the scene owner (empty or null: none).
     std::function<int32_t(DAB_Node* room, int32_t itemId)> mayEditItem;
@@ -168,8 +166,15 @@ struct SGS_SceneServices
         SWITCH_STEALTH_MODE,
         SWITCH_VIDEO_MODE, // "-videomode": windows that do not show in video mode are not drawn
         SWITCH_AUTOROTATE, // "-autorotate": the arrow keys start and stop the camera's turning
+        // "-debugchoreo" (its text: an optional id), "-seekchoreo" (its text: a duration) and
+        // "-contentcreation" (placeholders open the file dialog).
+        SWITCH_DEBUG_CHOREO,
+        SWITCH_SEEK_CHOREO,
+        SWITCH_CONTENT_CREATION,
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
+    // The text given with the switch; empty while it is unset or has none.
+    std::function<MOS_StringT<24, 1>(int32_t which)> switchText;
 
     // Scene controller: the presence controller's server time in milliseconds and whether its
     // connection is up; the interface controller's "BackGroundPicked" (button) and its string GUI

@@ -193,6 +193,20 @@ TEST_F(RoomSessionUsers, PokeLines)
     EXPECT_EQ(m_Trace.Take(), (std::vector<std::string>{"PokeReceived 7", "PokeReceived 8", "PokeReceived 9"}));
     EXPECT_EQ(PokeOf(9), "5,0>7,0 poke-all t 1");
 
+    // The scene layer's entry makes the records for every user but the sender, and sends nothing.
+    Queued();
+    Sent();
+    SGS_RoomSession* session = SGS_RoomSession::RoomSession_Of(m_Room);
+    ASSERT_NE(session, nullptr);
+    session->RoomSession_PokeAllEntry(6, 0, RoomText(u"poke-dance"), RoomText(u""), 2.0f, 1);
+    EXPECT_EQ(m_Trace.Take(), (std::vector<std::string>{"PokeReceived 10", "PokeReceived 11"}));
+    EXPECT_EQ(PokeOf(10), "6,0>5,0 poke-dance  2");
+    EXPECT_EQ(PokeOf(11), "6,0>7,0 poke-dance  2");
+    session->RoomSession_PokeAllEntry(0, 40, RoomText(u"poke-dance"), RoomText(u""), 1.0f, 1);
+    EXPECT_EQ(m_Trace.Take().size(), 3u); // an item sends: every user
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_TRUE(Sent().empty());
+
     // The "-pokesize" values replace the sizes: 1 for full-size "poked" and the item pokes, 2 for
     // other "poked" sizes, 3 for "pokedm".
     m_Room->Scene_SetPokeSizes(RoomText(u"80,60,40"));
@@ -200,10 +214,10 @@ TEST_F(RoomSessionUsers, PokeLines)
     Feed("poked 5 6 p t 30");
     Feed("pokedii 40 41 p t 30");
     Feed("pokedm 5 p t");
-    EXPECT_EQ(PokeOf(10), "5,0>6,0 p t 0.8");
-    EXPECT_EQ(PokeOf(11), "5,0>6,0 p t 0.6");
-    EXPECT_EQ(PokeOf(12), "0,40>0,41 p t 0.8");
-    EXPECT_EQ(PokeOf(13), "5,0>5,0 p t 0.4");
+    EXPECT_EQ(PokeOf(15), "5,0>6,0 p t 0.8");
+    EXPECT_EQ(PokeOf(16), "5,0>6,0 p t 0.6");
+    EXPECT_EQ(PokeOf(17), "0,40>0,41 p t 0.8");
+    EXPECT_EQ(PokeOf(18), "5,0>5,0 p t 0.4");
 }
 
 TEST_F(RoomSessionUsers, PokeLineOrderAndSharedNumber)

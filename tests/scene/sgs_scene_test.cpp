@@ -1,6 +1,8 @@
 // A scene's state: what its begin sets up, the dress code, music, arc and edit mode, and its
 // visibility from the viewport's window state and its own active flag.
 #include "platform/os_input_message.h"
+#include "scene/embeds/emb_animation.h"
+#include "scene/embeds/emb_embeds.h"
 #include "scene_world.h"
 
 namespace
@@ -156,7 +158,8 @@ TEST_F(SceneStateTest, EditModeNeedsTheRoomsPermission)
     SGS_Scene* scene = MakeScene(4);
     m_Events.Watch(scene);
     DAB_Node* members = scene->Scene_GetMemberNode();
-    ASSERT_NE(scene->Scene_CreateMember(u"SGS_Visual", u"item", members), nullptr);
+    auto* item = static_cast<SGS_Visual*>(scene->Scene_CreateMember(u"SGS_Visual", u"item", members));
+    ASSERT_NE(item, nullptr);
     auto* npc = static_cast<SGS_User*>(scene->Scene_CreateMember(u"SGS_User", u"npc", members));
     auto* person = static_cast<SGS_User*>(scene->Scene_CreateMember(u"SGS_User", u"person", members));
     ASSERT_TRUE(npc && person);
@@ -167,32 +170,48 @@ TEST_F(SceneStateTest, EditModeNeedsTheRoomsPermission)
     npc->User_Start(nullptr, npcData, 1, -1, 0, 0);
     person->User_Start(nullptr, personData, 1, -1, 0, 0);
 
+    // Each visual has its animation embed; "name:frozen" of each, in member order.
+    m_Factory.Factory_RegisterClass<EMB_Embeds>();
+    m_Factory.Factory_RegisterClass<EMB_Animation>();
+    std::vector<SGS_Visual*> visuals = {item, npc, person};
+    for (SGS_Visual* visual : visuals)
+        visual->Visual_GetEmbeds(1)->Node_ChildAttach(
+            m_Factory.Node_Create(u"EMB_Animation", u"Animation", 0));
+    const auto frozenStates = [&]
+    {
+        std::string states;
+        for (SGS_Visual* visual : visuals)
+        {
+            const EMB_Animation* animation = visual->Visual_GetEmbeds(0)->Embeds_FindAnimation();
+            states += Narrow(visual->Node_GetName()) + ":" +
+                      (animation && (animation->m_AnimationFlags & EMB_Animation::FLAG_FROZEN) ? "1 " : "0 ");
+        }
+        return states;
+    };
+
     bool granted = false;
-    std::vector<std::string> frozen;
     SGS_SceneServices& services = SGS_GetSceneServices();
     services.hasEditPermission = [&](DAB_Node*) { return granted ? 1 : 0; };
-    services.setAnimationFrozen = [&](SGS_Visual* visual, int32_t on)
-    { frozen.push_back(Narrow(visual->Node_GetName()) + " " + std::to_string(on)); };
 
     // Without a room controller, and without the controller's permission, nothing happens.
     scene->Scene_SetEditMode(1);
     scene->Scene_SetRoomController(MakeController(nullptr, nullptr));
     scene->Scene_SetEditMode(1);
     EXPECT_TRUE(m_Events.m_Lines.empty());
-    EXPECT_TRUE(frozen.empty());
+    EXPECT_EQ(frozenStates(), "visual-item:0 user-npc:0 user-person:0 ");
     EXPECT_EQ(scene->Scene_GetPick().m_DragThreshold, 4.0f);
 
     granted = true;
     scene->Scene_SetEditMode(1);
     EXPECT_EQ(scene->Scene_GetPick().m_DragThreshold, 0.5f);
     EXPECT_NE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE, 0u);
+    // Avatars of real users keep their animations; items and characters freeze.
+    EXPECT_EQ(frozenStates(), "visual-item:1 user-npc:1 user-person:0 ");
     scene->Scene_SetEditMode(1);
     scene->Scene_SetEditMode(0);
+    EXPECT_EQ(frozenStates(), "visual-item:0 user-npc:0 user-person:0 ");
     EXPECT_EQ(scene->Scene_GetPick().m_DragThreshold, 4.0f);
     EXPECT_EQ(m_Events.m_Lines, (std::vector<std::string>{"edit 1", "edit 0"}));
-    // Avatars of real users keep their animations; items and characters freeze.
-    EXPECT_EQ(frozen, (std::vector<std::string>{"visual-item 1", "user-npc 1", "visual-item 1", "user-npc 1",
-                                                "visual-item 0", "user-npc 0"}));
 }
 
 TEST_F(SceneStateTest, VisibilityFollowsTheViewportAndTheActiveFlag)

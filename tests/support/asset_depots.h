@@ -46,9 +46,26 @@ inline std::string VisualPackBytes(const std::string& name, const VisualFiles& f
     return std::string(pack.begin(), pack.end());
 }
 
-// The animation archive "<name>.rar" holding "<name>.boa" of the text.
+// The files of an animation "<name>": "<name>.boa" of the text; for a "pair-" name one file of the
+// text for each of the 16 pair variants ("<name>-ampf-am.boa", ...), as pair animations come.
+inline std::vector<std::pair<std::string, std::string>> VisualAnimationFiles(const std::string& name,
+                                                                             const std::string& text)
+{
+    if (name.rfind("pair-", 0) != 0) return {{name + ".boa", text}};
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* pair : {"afpf", "ampf", "afpm", "ampm"})
+        for (const char* part : {"-pf", "-pm", "-af", "-am"})
+            if (part[2] == pair[part[1] == 'a' ? 1 : 3])
+                for (const char* mirror : {"", "-m"})
+                    files.push_back({name + "-" + pair + part + mirror + ".boa", text});
+    return files;
+}
+
+// The animation archive "<name>.rar" holding the animation's files of the text.
 inline std::string VisualAnimationArchive(const std::string& name, const std::string& text)
 {
-    const std::vector<uint8_t> archive = RarArchive({{name + ".boa", text}});
+    std::vector<RarEntry> entries;
+    for (const auto& [file, bytes] : VisualAnimationFiles(name, text)) entries.push_back({file, bytes});
+    const std::vector<uint8_t> archive = RarArchive(entries);
     return std::string(archive.begin(), archive.end());
 }

@@ -21,6 +21,7 @@
 #include "chat/sgd_chat_scene_controller.h"
 #include "data/dab_value.h"
 #include "platform/os_screen.h"
+#include "platform/os_time.h"
 #include "platform/os_windows.h"
 #include "port/desktop/desktop_messages.h"
 #include "port/desktop/desktop_window.h"
@@ -35,6 +36,7 @@
 #include "scene/ady_body.h"
 #include "scene/avatar/sgs_user.h"
 #include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_animation.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_navigation_edit.h"
@@ -47,6 +49,8 @@
 
 #include <SDL.h>
 #include <png.h>
+
+#include <cstring>
 
 namespace desk = port::desktop;
 
@@ -473,6 +477,87 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const uint8_t* p = shot.At(x, y);
         EXPECT_EQ(region[size_t(y) * size_t(shot.width) + size_t(x)], -1)
             << "floor at " << x << "," << y << " shows " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+    }
+
+    // The resident plays its idle animation from the world's assets as a pose: its animation embed's
+    // current record is its description's "default", and shots taken at the start and the middle of
+    // its cycle (the source's phase on the server clock) differ at the resident while each shows the
+    // two skin regions.
+    {
+        SGS_User* resident = avatars[1];
+        EMB_Animation* idle = resident->Visual_GetAnimationEmbed();
+        ASSERT_NE(idle, nullptr);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                const EMB_Animation::Animation& current =
+                    idle->Animation_GetRecord(EMB_Animation::ORDER_CURRENT);
+                return current.m_DefaultEntry && current.m_Asset.Get() &&
+                       (idle->m_AnimationFlags & EMB_Animation::FLAG_ACTIVE);
+            }));
+        const EMB_Animation::Animation& current = idle->Animation_GetRecord(EMB_Animation::ORDER_CURRENT);
+        EXPECT_EQ(current.m_Type.m_Value, 0);
+        EXPECT_NE(Narrow(current.m_DefaultEntry->m_Name).find("worldling-idle"), std::string::npos)
+            << Narrow(current.m_DefaultEntry->m_Name);
+        const auto phase = [&]
+        {
+            const KIN_DataSource_Animation* source = idle->Animation_GetSourceInUse();
+            const int64_t period = std::max<int64_t>(1, source->m_PeriodMilliseconds);
+            const int64_t since = OS_GetServerTime() - (source->m_StartTime + source->m_TimeOffset);
+            return float(((since % period) + period) % period) / float(period);
+        };
+        // A shot whose drawing ends with the phase inside the window (tried again otherwise).
+        const auto shootAt = [&](float low, float high, ShotPicture& picture)
+        {
+            for (int attempt = 0; attempt < 20; ++attempt)
+            {
+                if (!Until(
+                        [&]
+                        {
+                            const float p = phase();
+                            return low < high ? (p >= low && p < high) : (p >= low || p < high);
+                        }))
+                    return false;
+                ShotResult result;
+                EVS_Connect(scene->SceneScreenShotEvent, scene, &result, result.m_Handler, &ShotResult::On);
+                scenes->SceneController_ScreenShotRequest(
+                    scene, MOS_FileName(MOS_StringT<24, 1>(shotPath.c_str())),
+                    SGS_SceneController::SHOT_VISUALS | SGS_SceneController::SHOT_MENUS, {0, 0},
+                    {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
+                const bool done = Until([&] { return result.m_Result != -1; });
+                result.m_Handler.Handler_DisconnectAll();
+                const float p = phase();
+                const bool inside =
+                    low < high ? (p >= low && p < high + 0.1f) : (p >= low || p < high + 0.1f);
+                if (done && result.m_Result == 1 && inside) return ReadShot(shotPath, picture);
+            }
+            return false;
+        };
+        ShotPicture still, lifted;
+        ASSERT_TRUE(shootAt(0.9f, 0.05f, still));
+        ASSERT_TRUE(shootAt(0.4f, 0.55f, lifted));
+        ASSERT_EQ(still.width, lifted.width);
+        ASSERT_EQ(still.height, lifted.height);
+        std::vector<int32_t> stillRegion, liftedRegion;
+        EXPECT_EQ(ColourRegions(still, kWorldSkinColour, kSkinTolerance, stillRegion), 2);
+        EXPECT_EQ(ColourRegions(lifted, kWorldSkinColour, kSkinTolerance, liftedRegion), 2);
+        // The resident's screen rectangle: its skin region in the still shot, a few pixels wider.
+        const MAT_Vector3& feet = resident->Body_GetWorld().origin;
+        const auto [mx, my] = pixelOf({feet.x, feet.y, feet.z + kBodyMiddle});
+        const int32_t id = stillRegion[size_t(my) * size_t(still.width) + size_t(mx)];
+        ASSERT_NE(id, -1);
+        int32_t x0 = still.width, y0 = still.height, x1 = -1, y1 = -1;
+        for (int32_t y = 0; y < still.height; ++y)
+            for (int32_t x = 0; x < still.width; ++x)
+                if (stillRegion[size_t(y) * size_t(still.width) + size_t(x)] == id)
+                {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        int32_t differing = 0;
+        for (int32_t y = std::max(0, y0 - 4); y <= std::min(still.height - 1, y1 + 4); ++y)
+            for (int32_t x = std::max(0, x0 - 4); x <= std::min(still.width - 1, x1 + 4); ++x)
+                if (std::memcmp(still.At(x, y), lifted.At(x, y), 3) != 0) ++differing;
+        EXPECT_GT(differing, 0);
     }
 
     // Driver: the chat input's line.

@@ -24,6 +24,11 @@ public:
     virtual EVS_EventT<int32_t>* SoundSamples_GetLoadFinished(DAB_Node* sample) = 0;
     // Stops the sample's sound, then deletes its node through the data factory.
     virtual void SoundSamples_Delete(DAB_Node* sample) = 0;
+    // Plays the sample as if it had started at the stamp (milliseconds of the application clock;
+    // 0 or less: from its beginning); a volume of -1 keeps the sample's. Nothing for another node.
+    virtual void SoundSamples_Play(DAB_Node*, int64_t, float) {}
+    // Stops the sample's sound.
+    virtual void SoundSamples_Stop(DAB_Node*) {}
 };
 
 SGA_SoundSamples* SGA_GetSoundSamples();
@@ -44,15 +49,16 @@ public:
 
     // 1 when a sample is held afterwards. A named file (base folder plus name) is asked for
     // first; without a name a held sample stays; otherwise the first ".ogg" or ".mp3" file.
-    int32_t SampleHolder_Create(const SGA_AssetFiles& files, const Text& soundFile, float volume, const Text& group,
-                                float blocking, RTTI_Class* cls, const char* method);
+    int32_t SampleHolder_Create(const SGA_AssetFiles& files, const Text& soundFile, float volume,
+                                const Text& group, float blocking, RTTI_Class* cls, const char* method);
     // Connects the receiver's handler to the held sample's load event; 0 without a sample.
     template <class T>
     int32_t SampleHolder_Connect(T* receiver, EVS_HandlerTemplate<T>& handler,
                                  void (T::*function)(const EVS_RecordT<int32_t>&))
     {
         SGA_SoundSamples* samples = SGA_GetSoundSamples();
-        EVS_EventT<int32_t>* event = samples && m_Sample.Get() ? samples->SoundSamples_GetLoadFinished(m_Sample.Get()) : nullptr;
+        EVS_EventT<int32_t>* event =
+            samples && m_Sample.Get() ? samples->SoundSamples_GetLoadFinished(m_Sample.Get()) : nullptr;
         return event ? EVS_Connect(*event, m_Sample.Get(), receiver, handler, function) : 0;
     }
     // Stops the sound and deletes the sample's node.

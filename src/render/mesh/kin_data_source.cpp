@@ -82,6 +82,14 @@ void KIN_DataSource_Animation::DataSource_Start(KIN_Tree_DataByIndex* animation,
     }
 }
 
+bool KIN_DataSource_Animation::DataSource_Animation_IsCycleDone() const
+{
+    if (!m_Animation) return false;
+    // A clock still waiting for its first update has not started.
+    if (m_ClockFlags & kRestartClock) return false;
+    return OS_GetServerTime() - m_StartTime >= m_PeriodMilliseconds;
+}
+
 bool KIN_DataSource_Animation::DataSource_Update(KIN_Tree_DataStatic* skeleton)
 {
     KIN_Tree_DataByIndex* animation = m_Animation.Get();

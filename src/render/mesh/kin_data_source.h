@@ -46,6 +46,9 @@ public:
 
     void DataSource_Start(KIN_Tree_DataByIndex* animation, int64_t elapsed, float startPhase, float speed,
                           bool loop, bool restartNow);
+    // False without an animation; else true once one cycle (the animation's length divided by the
+    // speed) has passed on the server clock since the source started.
+    bool DataSource_Animation_IsCycleDone() const;
     bool DataSource_Update(KIN_Tree_DataStatic* skeleton) override;
     bool DataSource_GetPose(KIN_Node& node) override;
 

@@ -1,12 +1,13 @@
 // The animation embed of a visual: it takes animation requests, resolves each to an animation asset
-// (by name, or the first entry of the visual's default animations of the type), and moves a request
-// from next to current once its asset has loaded and its start condition holds. It reports the
-// course of playback on the scene clock: AnimationChanged at the start, AnimationStarted in the
-// tick after it, AnimationBlended after the blend time and AnimationPassed after one cycle of a
-// play-once request. The skeletal pose, pair variants and default switching are not part of it.
-// Main thread only.
+// (by name, by a local file, or by an entry of the visual's default animations of the type), and
+// once the asset has loaded and the start condition holds it plays the request on one of its two
+// pose sources on the server clock, cross-faded from the previous source by its time blender, and
+// applies the blended pose to the visual's skeleton on every tick. It reports the course of
+// playback through four events, picks the variant of a pair animation for each partner, and
+// switches among the visual's default animations after their run times. Main thread only.
 #pragma once
 
+#include "render/mesh/kin_data_source.h"
 #include "runtime/evs_event.h"
 #include "scene/embeds/emb_animation_request.h"
 #include "scene/embeds/emb_embed.h"
@@ -82,25 +83,49 @@ public:
     EVS_Event1<const Animation*, EMB_Animation, EVS_Tag::AnimationBlended> AnimationBlended;
     EVS_Event1<const Animation*, EMB_Animation, EVS_Tag::AnimationPassed> AnimationPassed;
 
+    // The default type, looping, at once, with no blend; with fallback.
+    int32_t Animation_ResetToDefault(const Animation::Text& target);
+    // While not 0 every named request is a local file, in scenes of the asset viewer only.
+    static void Animation_SetLocalFileMode(int32_t value);
+    static int32_t Animation_GetLocalFileMode();
+
     void OnAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record);
+
+    // The values a record is played with: speed and start phase from the asset's description.
+    static float Animation_GetSpeed(const Animation& record, const SGA_Animation& asset);
+    float Animation_GetPhase(const Animation& record, const SGA_Animation& asset) const;
+    // The skeletal animation of the record for the visual: the first of the asset, or the pair
+    // variant of the partners' genders, part and screen side; null when none fits.
+    static KIN_Tree_DataByIndex* Animation_GetKinAnimation(const Animation& record, SGS_Visual* visual);
+
+    const KIN_DataSource_Animation* Animation_GetSourceInUse() const { return m_Sources[m_InUse]; }
+    const KIN_DataSource_TimeBlender* Animation_GetBlender() const { return m_Blender; }
+    float Animation_GetSwitchTime() const { return m_SwitchTime; }
 
     uint32_t m_AnimationFlags = 0;
 
 private:
+    enum : int32_t
+    {
+        NUM_OF_TYPES = 5,
+    };
     // 0 the asset is requested, 1 the visual is not ready, 2 not playable.
-    int32_t Animation_Resolve(Animation& record);
+    int32_t Animation_Resolve(Animation& record, bool sameType);
+    // The local animation file of the default entry, requested; null when none exists.
+    SGA_Animation* Animation_RequestLocalDefault(const SGA_DefaultAnimations::Entry& entry);
+    bool Animation_IsLocalFile(const Animation& record) const;
     void Animation_StartNext();
     float Animation_GetSceneTime() const;
     bool Animation_BlendEnded() const;
     bool Animation_CycleDone() const;
+    void Animation_UpdateDefaultSwitch();
 
     EVS_HandlerTemplate<EMB_Animation> m_AssetHandler;
+    KIN_DataSource_Animation* m_Sources[2];
+    int32_t m_InUse = 0;
+    KIN_DataSource_TimeBlender* m_Blender;
     Animation m_Records[3];
-    // Scene time of the current start, its blend time and cycle length in seconds.
-    float m_StartedAt = 0.0f;
-    float m_BlendTime = 0.0f;
-    float m_CycleLength = 0.0f;
-    uint32_t m_StartedStamp = 0; // the tick of the start, so that the blend ends one tick later at least
-    uint32_t m_Ticks = 0;
+    float m_SwitchTime = -1.0f; // scene time of the next default switch; -1 not chosen
+    uint32_t m_PickCounters[NUM_OF_TYPES] = {};
     int32_t m_Priority = 1; // of the asset requests of the request being resolved
 };

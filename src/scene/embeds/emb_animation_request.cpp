@@ -61,9 +61,9 @@ bool EmbRequestReadInteger(std::u16string_view token, int64_t low, int64_t high,
         if (value > (limit - digit) / 10) return false;
         value = value * 10 + digit;
     }
-    const int64_t result = negative ? (value == (uint64_t(1) << 63) ? std::numeric_limits<int64_t>::min()
-                                                                     : -int64_t(value))
-                                    : int64_t(value);
+    const int64_t result =
+        negative ? (value == (uint64_t(1) << 63) ? std::numeric_limits<int64_t>::min() : -int64_t(value))
+                 : int64_t(value);
     if (result < low || result > high) return false;
     out = result;
     return true;
@@ -73,8 +73,8 @@ bool EmbRequestReadInteger(std::u16string_view token, int64_t low, int64_t high,
 bool EmbRequestRead32(std::u16string_view token, int32_t& out)
 {
     int64_t value = 0;
-    if (!EmbRequestReadInteger(token, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max(),
-                               value))
+    if (!EmbRequestReadInteger(token, std::numeric_limits<int32_t>::min(),
+                               std::numeric_limits<uint32_t>::max(), value))
         return false;
     out = int32_t(uint32_t(uint64_t(value)));
     return true;
@@ -152,7 +152,10 @@ int32_t EmbRequestUserId(SGS_Visual* visual)
 
 EMB_AnimationRequest::EMB_AnimationRequest(NoSerial) : m_Serial(0) {}
 
-EMB_AnimationRequest::EMB_AnimationRequest() : m_Serial(g_EmbRequestSerials.fetch_add(1, std::memory_order_relaxed)) {}
+EMB_AnimationRequest::EMB_AnimationRequest()
+    : m_Serial(g_EmbRequestSerials.fetch_add(1, std::memory_order_relaxed))
+{
+}
 
 EMB_AnimationRequest::EMB_AnimationRequest(const EMB_AnimationRequest& other) : m_Serial(other.m_Serial)
 {
@@ -188,8 +191,8 @@ const EMB_AnimationRequest& EMB_AnimationRequest::GetStaticDefault()
 }
 
 EMB_AnimationRequest EMB_AnimationRequest::Animation_ByName(const Text& name, int32_t mode, int32_t start,
-                                                            uint32_t flags, float speed, float phase, float blendTime,
-                                                            const Text& target)
+                                                            uint32_t flags, float speed, float phase,
+                                                            float blendTime, const Text& target)
 {
     EMB_AnimationRequest record;
     record.m_Name = name;
@@ -205,11 +208,12 @@ EMB_AnimationRequest EMB_AnimationRequest::Animation_ByName(const Text& name, in
     return record;
 }
 
-EMB_AnimationRequest EMB_AnimationRequest::Animation_ByType(Type type, int32_t mode, int32_t start, uint32_t flags,
-                                                            float speed, float phase, float blendTime,
-                                                            const Text& target)
+EMB_AnimationRequest EMB_AnimationRequest::Animation_ByType(Type type, int32_t mode, int32_t start,
+                                                            uint32_t flags, float speed, float phase,
+                                                            float blendTime, const Text& target)
 {
-    EMB_AnimationRequest record = Animation_ByName(Text(), mode, start, flags, speed, phase, blendTime, target);
+    EMB_AnimationRequest record =
+        Animation_ByName(Text(), mode, start, flags, speed, phase, blendTime, target);
     record.m_Type = type;
     return record;
 }
@@ -308,16 +312,16 @@ bool EMB_AnimationRequest::Animation_Parse(const MOS_StringTemp& text)
     }
     else
         read.m_Name = EmbRequestText(tokens[1]);
-    if (!EmbRequestReadInteger(tokens[2], std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
-                               read.m_StartTime))
+    if (!EmbRequestReadInteger(tokens[2], std::numeric_limits<int64_t>::min(),
+                               std::numeric_limits<int64_t>::max(), read.m_StartTime))
         return false;
     if (!EmbRequestRead32(tokens[3], read.m_Code)) return false;
     if (!EmbRequestReadFloat(tokens[4], read.m_Speed) || !EmbRequestReadFloat(tokens[5], read.m_Phase) ||
         !EmbRequestReadFloat(tokens[6], read.m_BlendTime))
         return false;
     read.m_Target = EmbRequestText(tokens[7]);
-    if (!EmbRequestRead32(tokens[8], read.m_ActiveUserId) || !EmbRequestRead32(tokens[9], read.m_PassiveUserId) ||
-        !EmbRequestRead32(tokens[10], read.m_Serial))
+    if (!EmbRequestRead32(tokens[8], read.m_ActiveUserId) ||
+        !EmbRequestRead32(tokens[9], read.m_PassiveUserId) || !EmbRequestRead32(tokens[10], read.m_Serial))
         return false;
     if (tokens.size() == 11)
     {
@@ -331,7 +335,8 @@ bool EMB_AnimationRequest::Animation_Parse(const MOS_StringTemp& text)
         if (!EmbRequestRead32(tokens[11], read.m_Mode) || !EmbRequestRead32(tokens[12], read.m_Start) ||
             !EmbRequestRead32(tokens[13], flags))
             return false;
-        read.m_Flags = uint32_t(flags);
+        // Local files are named only by records made here, never by a text from elsewhere.
+        read.m_Flags = uint32_t(flags) & ~uint32_t(FLAG_LOCAL_FILE | FLAG_RELOAD);
         if (!read.Animation_UpdatePlayCode()) return false;
     }
     *this = read;
@@ -434,7 +439,8 @@ bool EMB_AnimationRequest::Animation_MatchesFilter(uint32_t mask) const
     if ((mask & MATCH_TYPED) && type != Type::NONE) return true;
     if ((mask & MATCH_DEFAULT) && type == Type::DEFAULT) return true;
     if ((mask & MATCH_WALK) && type == Type::WALK) return true;
-    if ((mask & MATCH_SIT) && (type == Type::SIT || Animation_MatchesNameFlags(MATCH_SIT, m_Name))) return true;
+    if ((mask & MATCH_SIT) && (type == Type::SIT || Animation_MatchesNameFlags(MATCH_SIT, m_Name)))
+        return true;
     if ((mask & MATCH_DJ) && Animation_MatchesNameFlags(MATCH_DJ, m_Name)) return true;
     if ((mask & MATCH_QUIZ) && Animation_MatchesNameFlags(MATCH_QUIZ, m_Name)) return true;
     if ((mask & (MATCH_PAIR | MATCH_PAIR_POSE)) && m_PassiveUserId != -1)

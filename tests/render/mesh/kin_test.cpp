@@ -458,6 +458,33 @@ TEST_F(KinPlayback, PhaseOnTheServerClock)
     EXPECT_FLOAT_EQ(root.Pose_GetPosition().x, 1.0f);
 }
 
+TEST_F(KinPlayback, ACycleIsDoneOnceItsLengthHasPassedOnTheServerClock)
+{
+    KIN_DataSource_Animation none;
+    EXPECT_FALSE(none.DataSource_Animation_IsCycleDone());
+    none.DataSource_Start(nullptr, 0, 0.0f, 1.0f, false, true);
+    Advance(5000);
+    EXPECT_FALSE(none.DataSource_Animation_IsCycleDone());
+
+    // Two seconds at speed 2: one second; the clock starts with the first update.
+    KIN_Tree_DataByIndex animation(1);
+    Fill(animation, 2.0f);
+    KIN_DataSource_Animation source;
+    source.DataSource_Start(&animation, 0, 0.0f, 2.0f, false, false);
+    Advance(3000);
+    EXPECT_FALSE(source.DataSource_Animation_IsCycleDone());
+    source.DataSource_Update(&m_Skeleton);
+    Advance(999);
+    EXPECT_FALSE(source.DataSource_Animation_IsCycleDone());
+    Advance(1);
+    EXPECT_TRUE(source.DataSource_Animation_IsCycleDone());
+    // Restarted now: its clock runs from the start.
+    source.DataSource_Start(&animation, 0, 0.0f, 2.0f, false, true);
+    EXPECT_FALSE(source.DataSource_Animation_IsCycleDone());
+    Advance(1000);
+    EXPECT_TRUE(source.DataSource_Animation_IsCycleDone());
+}
+
 TEST_F(KinPlayback, CrossFadeBetweenSources)
 {
     KIN_Tree_DataByIndex walk(1), sit(1);

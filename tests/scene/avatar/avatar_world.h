@@ -167,8 +167,10 @@ protected:
         const std::string rise =
             "[Animation]\n{\n[B0]\n{\nN = \"root\"\n[SV0]\n{\nT = 0.0\nP = 0.0,0.0,0.0\n}\n[SV1]\n{\n"
             "T = 1.0\nP = 0.0,0.0,0.1\n}\n}\n}\n";
-        m_Server.serveFile("/anim/" + name + ".pakc",
-                           VisualPackBytes(name, {{name + ".boa", text.empty() ? rise : text}}));
+        VisualFiles files;
+        for (const auto& [file, bytes] : VisualAnimationFiles(name, text.empty() ? rise : text))
+            files.push_back({file, bytes});
+        m_Server.serveFile("/anim/" + name + ".pakc", VisualPackBytes(name, files));
     }
     // Serves the avatar asset "<name>.pakc" from the avatar kind's host folder.
     void ServeAvatar(const std::string& name, const VisualFiles& files)

@@ -83,6 +83,13 @@ protected:
     }
     void ServeAnimation(const std::string& name) { VisualServeAnimation(m_Server, name); }
     // A placed item visual of the asset, loaded.
+    // An item of one mesh with a one-bone skeleton ("root") and the description.
+    void ServeSkeletal(const std::string& name, const std::string& description)
+    {
+        Serve(name, {{"m.msh", mesh_builders::MeshText()},
+                     {"m.brb", VisualSkeleton({{"root", {0.0f, 0.0f, 0.0f}}})},
+                     {"m.vis", description}});
+    }
     SGS_Visual* Item(const char16_t* name, const char16_t* asset, int32_t id)
     {
         SGD_Visual* data = MakeItem(name, u"anim", asset, id);
@@ -303,7 +310,8 @@ TEST_F(VisualEmbeds, StartWaitsUntilShownAndStopUntilHidden)
 TEST_F(VisualEmbeds, DefaultAnimationPlaysAndMakesTheItemReady)
 {
     ServeAnimation("idle");
-    ServePlain("pet", "[animation]\n{\ndefault = \"idle.rar\"\n}\n");
+    ServeSkeletal("pet", "[animation]\n{\ndefault = \"idle.rar\"\n}\n");
+    m_ServerStep = 34;
     SGD_Visual* data = MakeItem(u"pet", u"anim", u"pet", 5);
     SGS_Visual* pet = MakeVisual(u"pet");
     pet->Visual_SetData(data, 1, 0);
@@ -343,7 +351,8 @@ TEST_F(VisualEmbeds, RequestsStartInOrderAndPlayOncePasses)
     ServeAnimation("idle");
     ServeAnimation("wave");
     ServeAnimation("bow");
-    ServePlain("pet", "[animation]\n{\ndefault = \"idle.rar\"\n}\n");
+    ServeSkeletal("pet", "[animation]\n{\ndefault = \"idle.rar\"\n}\n");
+    m_ServerStep = 34;
     SGS_Visual* pet = Item(u"pet", u"pet", 5);
     EMB_Animation* animation = pet->Visual_GetAnimationEmbed();
     ASSERT_NE(animation, nullptr);
@@ -357,7 +366,7 @@ TEST_F(VisualEmbeds, RequestsStartInOrderAndPlayOncePasses)
     EXPECT_EQ(animation->Animation_Play(Request::Animation_ByName(u"wave.rar", 5, 0, 0, 1.0f, -1.0f, 0.0f, {}), 0), 0);
     EXPECT_EQ(animation->Animation_Play(Request::Animation_ByName(u"bow.rar", 4, 0, 0, 1.0f, -1.0f, 0.0f, {}), 0), 0);
     EXPECT_EQ(EmbedsName(animation->Animation_GetLatest()), "bow.rar");
-    // A play-once request runs through its one-second cycle on the scene clock, then passes.
+    // A play-once request runs through its one-second cycle on the server clock, then passes.
     ASSERT_TRUE(FrameUntil([&] { return trace.m_Events.size() >= 4; }, 600));
     EXPECT_EQ(trace.m_Events, (Events{"changed bow.rar", "started type0 bow.rar", "blended bow.rar", "passed bow.rar"}));
     bool looping = true;

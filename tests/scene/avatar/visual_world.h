@@ -6,6 +6,7 @@
 
 #include "asset/asset_road.h"
 #include "asset/kinds/sga_visual.h"
+#include "platform/os_time.h"
 #include "presence/sgd_object.h"
 #include "render/dx11_device.h"
 #include "presence/sgd_visual.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -330,6 +332,8 @@ protected:
     // One frame: the loader's beats, a scene step and, unless told, a rendering.
     void Frame(bool render = true)
     {
+        if (m_ServerStep && OS_GetServerTime() < std::numeric_limits<int64_t>::max() - m_ServerStep)
+            OS_SetServerTime(OS_GetServerTime() + m_ServerStep);
         m_Assets->Frame();
         Beat(m_Scene, ++m_Beat);
         if (render) m_Scene->Scene_Render(1);
@@ -364,6 +368,8 @@ protected:
     std::unique_ptr<VisualAssetSide> m_Assets;
     SGS_Scene* m_Scene = nullptr;
     uint32_t m_Beat = 0;
+    // Milliseconds the server clock moves on at each frame (0: it stands).
+    int64_t m_ServerStep = 0;
     TST_VisualTrace m_Trace;
     std::vector<DAB_Node*> m_DataNodes;
 };

@@ -92,6 +92,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(AvatarWorld::SetUp());
+        // Animations run on the server clock: it moves on with every frame.
+        OS_SetServerTime(1000000);
+        m_ServerStep = 34;
         ConnectionLogSwitches();
         // Visuals make their behaviour manager from its template.
         DAB_Node* templates = m_DataBase.DataBase_GetRoot()->Node_GetChildByPath(u"scene.template", 0);
@@ -108,6 +111,7 @@ protected:
     void TearDown() override
     {
         SGS_GetSceneServices().ownUserId = nullptr;
+        OS_SetServerTime(std::numeric_limits<int64_t>::max());
         AvatarWorld::TearDown();
     }
 

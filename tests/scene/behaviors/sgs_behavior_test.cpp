@@ -106,6 +106,7 @@ protected:
         for (const char* name : {"wave-once", "wave-loop", "pair-hug", "rest"})
             VisualServeAnimation(m_Server, name);
         OS_SetServerTime(1000000);
+        m_ServerStep = 34;
         // The visuals make their managers from this template.
         DAB_Node* templates = m_DataBase.DataBase_GetRoot()->FindNode<DAB_Node>(u"scene.template");
         ASSERT_NE(templates, nullptr);
@@ -146,7 +147,9 @@ protected:
     {
         const std::string digits = std::to_string(id);
         const std::u16string name(digits.begin(), digits.end());
-        SGS_User* avatar = StartAvatar(name.c_str(), MakeUserData(id));
+        SGD_User* user = MakeUserData(id);
+        user->m_Gender = 0; // pair animations play the variants of the partners' genders
+        SGS_User* avatar = StartAvatar(name.c_str(), user);
         if (!avatar) return nullptr;
         avatar->Body_SetPosition(at, 0);
         avatar->Body_SetRotation(BaseHeading(heading), 0);

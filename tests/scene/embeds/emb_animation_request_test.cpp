@@ -110,11 +110,11 @@ TEST(EmbAnimationRequest, HostileTextsLeaveTheDefaultRecord)
     const std::string example = "n,pair-hug,0,2,1.0,-1.0,0.35,,17,23,4,5,0,101";
     std::vector<std::string> texts = {
         "",
-        "t,0,0,2,1.0,-1.0,0.35,,-1,-1,7,5",    // a twelfth token alone
-        "t,0,0,2,1.0,-1.0,0.35,,-1,-1,7,5,0",  // no flags token
-        "t,0,0,9,1.0,-1.0,0.35,,-1,-1,7",      // old form with an unknown code
+        "t,0,0,2,1.0,-1.0,0.35,,-1,-1,7,5",       // a twelfth token alone
+        "t,0,0,2,1.0,-1.0,0.35,,-1,-1,7,5,0",     // no flags token
+        "t,0,0,9,1.0,-1.0,0.35,,-1,-1,7",         // old form with an unknown code
         "n,a,0,2,1.0,-1.0,0.35,,-1,-1,7,6,0,101", // mode 6
-        "t,-1,0,2,1.0,-1.0,0.35,,-1,-1,7",     // a type outside the table
+        "t,-1,0,2,1.0,-1.0,0.35,,-1,-1,7",        // a type outside the table
         "t,4294967296,0,2,1.0,-1.0,0.35,,-1,-1,7",
         "n,a,9223372036854775808,2,1.0,-1.0,0.35,,-1,-1,7",
         "n,a,-9223372036854775809,2,1.0,-1.0,0.35,,-1,-1,7",
@@ -144,17 +144,33 @@ TEST(EmbAnimationRequest, HostileTextsLeaveTheDefaultRecord)
         Request r = RequestRead(text, &ok);
         EXPECT_FALSE(ok);
         RequestExpectDefault(r);
-        RequestExpectDefault(Request::Animation_FromText(MOS_StringTemp(std::u16string(text.begin(), text.end()).c_str())));
+        RequestExpectDefault(
+            Request::Animation_FromText(MOS_StringTemp(std::u16string(text.begin(), text.end()).c_str())));
     }
     // The limits themselves fit, and numbers read as far as their digits go.
     bool ok = false;
-    Request edge = RequestRead("n,a,-9223372036854775808,2, 2.5x,0,0.35,,-2147483648,4294967295,  12ab,5,0,101", &ok);
+    Request edge =
+        RequestRead("n,a,-9223372036854775808,2, 2.5x,0,0.35,,-2147483648,4294967295,  12ab,5,0,101", &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(edge.m_StartTime, INT64_MIN);
     EXPECT_EQ(edge.m_Speed, 2.5f);
     EXPECT_EQ(edge.m_ActiveUserId, INT32_MIN);
     EXPECT_EQ(edge.m_PassiveUserId, -1);
     EXPECT_EQ(edge.m_Serial, 12);
+
+    // A text from elsewhere never names a local file: the local-file and reload bits are cleared,
+    // every other bit is kept.
+    for (const char* flags : {"513", "1637", "-1"})
+    {
+        SCOPED_TRACE(flags);
+        Request local =
+            RequestRead(std::string("n,C:/x/dance.bah,0,2,1.0,-1.0,0.35,,-1,-1,7,5,0,") + flags, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(local.m_Flags & 0x600u, 0u);
+        EXPECT_EQ(local.m_Flags | 0x600u, std::string(flags) == "513"    ? 0x601u
+                                          : std::string(flags) == "1637" ? 0x665u
+                                                                         : ~0u);
+    }
 }
 
 TEST(EmbAnimationRequest, PlayCodesFilterAndNames)
@@ -166,9 +182,10 @@ TEST(EmbAnimationRequest, PlayCodesFilterAndNames)
         int32_t code;
         bool answer;
     };
-    for (const CodeCase& c : {CodeCase{4, 2, 0, 0, true}, CodeCase{5, 0, 0x100, 3, true}, CodeCase{5, 0, 0, 2, true},
-                              CodeCase{5, 1, 0, 1, true}, CodeCase{5, 2, 0, 1, true}, CodeCase{5, 3, 0, 4, true},
-                              CodeCase{6, 0, 0, 4, false}, CodeCase{7, 0, 0, 4, true}})
+    for (const CodeCase& c :
+         {CodeCase{4, 2, 0, 0, true}, CodeCase{5, 0, 0x100, 3, true}, CodeCase{5, 0, 0, 2, true},
+          CodeCase{5, 1, 0, 1, true}, CodeCase{5, 2, 0, 1, true}, CodeCase{5, 3, 0, 4, true},
+          CodeCase{6, 0, 0, 4, false}, CodeCase{7, 0, 0, 4, true}})
     {
         SCOPED_TRACE(testing::Message() << c.mode << "/" << c.start << "/" << c.flags);
         Request r;
@@ -194,11 +211,12 @@ TEST(EmbAnimationRequest, PlayCodesFilterAndNames)
         const char16_t* name;
         bool match;
     };
-    for (const NameCase& c : {NameCase{0x20, u"PAIR-pose-x", true}, NameCase{0x10, u"xpair-a", false},
-                              NameCase{0x8, u"a-SIT-b", true}, NameCase{0x40, u"Quiz-1", true},
-                              NameCase{0x80, u"dj-spin", true}, NameCase{0x100, u"dance-fa-1", true},
-                              NameCase{0x200, u"dance-fa-1", false}, NameCase{0x800, u"x-looped-y", true},
-                              NameCase{0x1 | 0x2 | 0x4 | 0x400, u"pair-sit-", false}, NameCase{0xFFF, u"", false}})
+    for (const NameCase& c :
+         {NameCase{0x20, u"PAIR-pose-x", true}, NameCase{0x10, u"xpair-a", false},
+          NameCase{0x8, u"a-SIT-b", true}, NameCase{0x40, u"Quiz-1", true}, NameCase{0x80, u"dj-spin", true},
+          NameCase{0x100, u"dance-fa-1", true}, NameCase{0x200, u"dance-fa-1", false},
+          NameCase{0x800, u"x-looped-y", true}, NameCase{0x1 | 0x2 | 0x4 | 0x400, u"pair-sit-", false},
+          NameCase{0xFFF, u"", false}})
     {
         SCOPED_TRACE(testing::Message() << c.mask);
         EXPECT_EQ(Request::Animation_MatchesNameFlags(c.mask, MOS_StringTemp(c.name)), c.match);

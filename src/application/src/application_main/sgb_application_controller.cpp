@@ -103,6 +103,22 @@ std::vector<SGB_ApplicationController::Text> AppControllerConnectionList(DAB_Nod
         rows.emplace_back(setting->String_GetValue(i));
     return rows;
 }
+
+// The command-line switch of the scene services' switches that carry a text; empty for the others.
+SGB_ApplicationController::Text ControllerSwitchName(int32_t which)
+{
+    switch (which)
+    {
+    case SGS_SceneServices::SWITCH_DEBUG_CHOREO:
+        return SGB_ApplicationController::Text(u"-debugchoreo");
+    case SGS_SceneServices::SWITCH_SEEK_CHOREO:
+        return SGB_ApplicationController::Text(u"-seekchoreo");
+    case SGS_SceneServices::SWITCH_CONTENT_CREATION:
+        return SGB_ApplicationController::Text(u"-contentcreation");
+    default:
+        return SGB_ApplicationController::Text();
+    }
+}
 } // namespace
 
 SGB_ApplicationController::SGB_ApplicationController()
@@ -355,6 +371,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.setMinimized = nullptr;
         scenes.sceneWindowClass = nullptr;
         scenes.isSwitchOn = nullptr;
+        scenes.switchText = nullptr;
         scenes.serverTimeMs = nullptr;
         scenes.isPresenceConnected = nullptr;
         scenes.ownUserId = nullptr;
@@ -492,9 +509,26 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
                        ? 1
                        : 0;
         }
+        case SGS_SceneServices::SWITCH_DEBUG_CHOREO:
+        case SGS_SceneServices::SWITCH_SEEK_CHOREO:
+        case SGS_SceneServices::SWITCH_CONTENT_CREATION:
+        {
+            OS_Windows* os = OS_GetInstance();
+            return os && os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(ControllerSwitchName(which)))
+                       ? 1
+                       : 0;
+        }
         default:
             return 0;
         }
+    };
+    scenes.switchText = [](int32_t which) -> Text
+    {
+        OS_Windows* os = OS_GetInstance();
+        const Text name = ControllerSwitchName(which);
+        if (!os || name.StringMemory_IsEmpty() || !os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(name)))
+            return Text();
+        return os->OS_GetCommandLine().CommandLine_GetValue(MOS_StringTemp(name));
     };
     scenes.cycleVideoModeLevel = &APP_VideoMode_Cycle;
     scenes.renderer = [this] { return ApplicationController_GetRenderer(); };

@@ -49,7 +49,9 @@
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_choreo.h"
 #include "scene/embeds/emb_dj_screen.h"
+#include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
@@ -192,6 +194,8 @@ SGB_Factory::SGB_Factory()
     // Embeds (EMB_).
     Factory_RegisterClass<EMB_Embeds>();
     Factory_RegisterClass<EMB_Animation>();
+    Factory_RegisterClass<EMB_Choreo>();
+    Factory_RegisterClass<EMB_EditorVisual>();
     Factory_RegisterClass<EMB_Color>();
     Factory_RegisterClass<EMB_Door>();
     Factory_RegisterClass<EMB_WebLink>();

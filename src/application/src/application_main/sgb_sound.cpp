@@ -63,6 +63,15 @@ public:
         return RTTI_IsKindOf(sample, SGB_Sample::GetStaticClass()) ? &static_cast<SGB_Sample*>(sample)->SampleLoadFinished
                                                                   : nullptr;
     }
+    void SoundSamples_Play(DAB_Node* sample, int64_t startStamp, float volume) override
+    {
+        if (RTTI_IsKindOf(sample, SGB_Sample::GetStaticClass()))
+            static_cast<SGB_Sample*>(sample)->Sample_Play(startStamp, volume);
+    }
+    void SoundSamples_Stop(DAB_Node* sample) override
+    {
+        if (RTTI_IsKindOf(sample, SGB_Sample::GetStaticClass())) static_cast<SGB_Sample*>(sample)->Sample_StopChannel();
+    }
     void SoundSamples_Delete(DAB_Node* sample) override
     {
         if (!RTTI_IsKindOf(sample, SGB_Sample::GetStaticClass())) return;
