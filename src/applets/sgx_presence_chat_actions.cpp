@@ -713,8 +713,12 @@ int32_t SGX_PresenceChat::PresenceChat_ShowOverlayMenu(const MAT_Vector2& /*scal
     if (m_PresenceChatFlags & PC_PHOTO_OVERLAY_SHOWN) return 1;
     SGS_Overlay* photo = m_PhotoOverlay.Get();
     if (photo)
+    {
         PresenceChat_Log(RTTI_Class::LOG_WARN, "SGX_PresenceChat::PresenceChat_ShowOverlayMenu",
                          Text("overlay already exists!"));
+        // Hidden by the last hide: shown again for the new photo.
+        photo->Menu_Show(1, 0, 0.0f);
+    }
     else
     {
         SGS_Scene* scene = Applet_GetScene();

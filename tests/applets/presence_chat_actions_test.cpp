@@ -751,10 +751,12 @@ TEST_F(PresenceChatActions, PhotoOverlayOfFlashbackPairAnimations)
     // Another animation hides it; the member stays and is reused with its warning.
     embed->AnimationStarted.Event_Fire(nullptr, &wave);
     EXPECT_EQ(m_Chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_PHOTO_OVERLAY_SHOWN, 0u);
+    EXPECT_TRUE(photo->Menu_IsHidden());
     m_Log.m_Lines.clear();
     embed->AnimationStarted.Event_Fire(nullptr, &flashback);
     EXPECT_TRUE(m_Log.Has("overlay already exists!"));
     EXPECT_EQ(m_Recorder.photoStarts, 2);
+    EXPECT_FALSE(photo->Menu_IsHidden());
     // A scene click without a held pair animation does nothing; the overlay reports a click two
     // updates later.
     const MAT_Vector2 at{10.0f, 10.0f};
