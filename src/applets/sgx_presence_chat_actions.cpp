@@ -705,24 +705,30 @@ void SGX_PresenceChat::OnAppletLoadingImplementation(const EVS_RecordT<float, fl
     animations.AnimationInterface_StartAnimation(-1, setup.asset, -1, 1, Text(u"flashback"));
 }
 
-int32_t SGX_PresenceChat::PresenceChat_ShowOverlayMenu(const MAT_Vector2& scale, float angle, const Text& borderPicture,
+// The overlay frames the avatars at its own size: the scale is not passed on.
+int32_t SGX_PresenceChat::PresenceChat_ShowOverlayMenu(const MAT_Vector2& /*scale*/, float angle,
+                                                       const Text& borderPicture,
                                                        const Text& soundEventName)
 {
     if (m_PresenceChatFlags & PC_PHOTO_OVERLAY_SHOWN) return 1;
     SGS_Overlay* photo = m_PhotoOverlay.Get();
     if (photo)
+    {
         PresenceChat_Log(RTTI_Class::LOG_WARN, "SGX_PresenceChat::PresenceChat_ShowOverlayMenu",
                          Text("overlay already exists!"));
+        // Hidden by the last hide: shown again for the new photo.
+        photo->Menu_Show(1, 0, 0.0f);
+    }
     else
     {
         SGS_Scene* scene = Applet_GetScene();
         photo = scene ? scene->CreateMember<SGS_Overlay>(MOS_StringTemp(u"0"), nullptr, 0) : nullptr;
         if (!photo) return 0;
         m_PhotoOverlay.Reference_Assign(photo);
-        photo->Menu_Start(PIG_Point{0, 0}, 0, 0, 0);
+        photo->Menu_Start();
     }
     const int32_t started =
-        photo->Overlay_StartPhoto(m_OwnAvatar.Get(), m_BuddyAvatar.Get(), angle, scale, borderPicture, soundEventName);
+        photo->Overlay_Start(m_OwnAvatar.Get(), m_BuddyAvatar.Get(), angle, borderPicture, soundEventName);
     if (!started) return started;
     EVS_Connect(photo->OverlayClicked, photo, this, m_Handlers[H_OVERLAY_CLICKED],
                 &SGX_PresenceChat::OnOverlayClickedImplementation);

@@ -34,6 +34,7 @@
 #include "windows/sgs_overlay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -90,14 +91,16 @@ public:
     {
         lines.push_back("snapshot " + Narrow(MOS_FileName(r.Arg<0>()).FileName_GetFullName()));
     }
-    // Only refusals: the overlay's own sounds are not the actions' concern.
+    // Refusals as lines; the photo's shutter sound counts the photo starts.
     void OnSound(const EVS_RecordT<Text>& r)
     {
         if (Str(r.Arg<0>()) == "NotAllowed") lines.push_back("sound NotAllowed");
+        if (Str(r.Arg<0>()) == "PhotoSoundEvent") ++photoStarts;
     }
     void OnSave(const EVS_RecordT<Text, Text, Text>& r) { lines.push_back("save " + Str(r.Arg<1>())); }
     std::vector<std::string> Take() { return std::exchange(lines, {}); }
     std::vector<std::string> lines;
+    int photoStarts = 0;
     EVS_HandlerTemplate<Recorder> h[5];
 };
 
@@ -729,39 +732,55 @@ TEST_F(PresenceChatActions, PhotoOverlayOfFlashbackPairAnimations)
     ASSERT_NE(photo, nullptr);
     EXPECT_EQ(Narrow(photo->Node_GetName()), "overlay-0");
     EXPECT_NE(m_Chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_PHOTO_OVERLAY_SHOWN, 0u);
-    EXPECT_EQ(photo->m_PhotoStarts, 1);
-    EXPECT_NEAR(photo->m_PhotoAngle, 0.2617994f, 1e-6f);
-    EXPECT_EQ(Str(photo->m_PhotoBorder), "gui/default/overlay/polaroid-border.png");
-    EXPECT_EQ(Str(photo->m_PhotoSound), "PhotoSoundEvent");
-    EXPECT_EQ(photo->m_PhotoOwn.Get(), m_Own);
-    EXPECT_EQ(photo->m_PhotoOther.Get(), m_Other);
-    EXPECT_FLOAT_EQ(photo->m_PhotoScale.x, 1.0f);
+    // The real overlay frames the two avatars, tilted within 15 degrees, with the border picture.
+    EXPECT_EQ(m_Recorder.photoStarts, 1);
+    EXPECT_EQ(photo->Overlay_GetFirstAvatar(), m_Own);
+    EXPECT_EQ(photo->Overlay_GetSecondAvatar(), m_Other);
+    EXPECT_LE(std::fabs(photo->Overlay_GetTilt()), 0.2617994f);
+    EXPECT_NE(photo->Overlay_GetFlags() & SGS_Overlay::OF_FOLLOWING, 0u);
+    EXPECT_EQ(photo->Overlay_GetPicture().Bitmap_GetWidth(), 256);
+    ASSERT_NE(m_Scene->Scene_GetInput().SceneInput_FindRouter(MOS_StringTemp(u"SGS_Overlay")), nullptr);
+    // Avatars without pictures give no area: the frame keeps its start.
+    EXPECT_FLOAT_EQ(photo->Overlay_GetArea().minimum.x, -0.5f);
+    EXPECT_FLOAT_EQ(photo->Overlay_GetArea().maximum.y, 0.5f);
     // Shown: a second start returns at once.
     embed->AnimationStarted.Event_Fire(nullptr, &flashback);
-    EXPECT_EQ(photo->m_PhotoStarts, 1);
+    EXPECT_EQ(m_Recorder.photoStarts, 1);
     photo->OverlaySnapshotCreated.Event_Fire(MOS_FileName("snap.png"));
     EXPECT_EQ(m_Recorder.Take(), (std::vector<std::string>{"snapshot snap.png"}));
     // Another animation hides it; the member stays and is reused with its warning.
     embed->AnimationStarted.Event_Fire(nullptr, &wave);
     EXPECT_EQ(m_Chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_PHOTO_OVERLAY_SHOWN, 0u);
+    EXPECT_TRUE(photo->Menu_IsHidden());
     m_Log.m_Lines.clear();
     embed->AnimationStarted.Event_Fire(nullptr, &flashback);
     EXPECT_TRUE(m_Log.Has("overlay already exists!"));
-    EXPECT_EQ(photo->m_PhotoStarts, 2);
-    // A click without a held pair animation does nothing.
-    photo->OverlayClicked.Event_Fire();
+    EXPECT_EQ(m_Recorder.photoStarts, 2);
+    EXPECT_FALSE(photo->Menu_IsHidden());
+    // A scene click without a held pair animation does nothing; the overlay reports a click two
+    // updates later.
+    const MAT_Vector2 at{10.0f, 10.0f};
+    m_Scene->MouseSingleClicked.Event_Fire(SGS_ScenePick::BUTTON_TYPE(0), at);
+    photo->Menu_Update(0.0f, 0.0f);
+    photo->Menu_Update(0.0f, 0.0f);
     EXPECT_NE(m_Chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_PHOTO_OVERLAY_SHOWN, 0u);
     // A click while the own avatar holds a pair animation ends it and hides the photo.
     embed->Animation_Play(flashback, 0);
-    photo->OverlayClicked.Event_Fire();
+    m_Scene->MouseSingleClicked.Event_Fire(SGS_ScenePick::BUTTON_TYPE(0), at);
+    photo->Menu_Update(0.0f, 0.0f);
+    EXPECT_NE(m_Chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_PHOTO_OVERLAY_SHOWN, 0u);
+    photo->Menu_Update(0.0f, 0.0f);
     EXPECT_EQ(m_Chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_PHOTO_OVERLAY_SHOWN, 0u);
     embed->AnimationStarted.Event_Fire(nullptr, &flashback);
-    EXPECT_EQ(photo->m_PhotoStarts, 3);
-    // A failed photo start leaves the overlay hidden.
+    EXPECT_EQ(m_Recorder.photoStarts, 3);
+    // A refused start (the buddy's avatar in another scene) leaves the overlay hidden.
     embed->AnimationStarted.Event_Fire(nullptr, &wave);
-    photo->m_PhotoAnswer = 0;
-    EXPECT_EQ(m_Chat->PresenceChat_ShowOverlayMenu(MAT_Vector2{1.0f, 1.0f}, 0.1f, Text(u"b.png"), Text(u"s")), 0);
+    SGS_User* away = MakeSceneAvatar(Factory(), m_Holder, MakeScene(m_Root, u"elsewhere"), 9, u"9b");
+    m_Chat->m_BuddyAvatar.Reference_Assign(away);
+    EXPECT_EQ(m_Chat->PresenceChat_ShowOverlayMenu(MAT_Vector2{1.0f, 1.0f}, 0.1f, Text(u"b.png"), Text(u"s")),
+              0);
     EXPECT_EQ(m_Chat->PresenceChat_GetFlags() & SGX_PresenceChat::PC_PHOTO_OVERLAY_SHOWN, 0u);
+    EXPECT_EQ(m_Recorder.photoStarts, 3);
     (void)overlay;
 }
 
