@@ -77,7 +77,7 @@ port::browser::Settings NET_GetBrowserSettings()
     port::browser::Settings settings;
     std::string folder;
     if (OS_Windows* os = OS_GetInstance())
-        folder = port::kernel::Utf16ToUtf8(OS_FullName(os->OS_GetDataStorageLocation(2)));
+        folder = port::kernel::NativePath(OS_FullName(os->OS_GetDataStorageLocation(2)));
     if (!folder.empty() && folder.back() != '/') folder += '/';
     settings.logFile = folder + "cefbrowser.log";
     settings.cacheFolder = folder + "Cache/web/";

@@ -655,6 +655,31 @@ TEST_F(WebBrowserTest, ClientCallsArriveUnchangedAndRunNoInjectedScript)
     EXPECT_TRUE(e.m_ToClient.back().second == port::kernel::Utf16ToUtf8(hostile));
 }
 
+TEST_F(WebBrowserTest, PagesSeeTheClientsAgentAndPlayWithoutAGesture)
+{
+    // One second of 8-bit silence at 8 kHz.
+    std::string wav = "RIFF" + std::string(4, '\0') + "WAVEfmt ";
+    const auto put = [&](uint32_t v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i) wav += char((v >> (8 * i)) & 0xFF);
+    };
+    put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(8000, 4), put(1, 2), put(8, 2);
+    wav += "data", put(8000, 4), wav += std::string(8000, char(0x80));
+    for (int i = 0; i < 4; ++i) wav[4 + i] = char(((wav.size() - 8) >> (8 * i)) & 0xFF);
+    nettest::HttpReply tone;
+    tone.body = wav;
+    tone.headers = {{"Content-Type", "audio/wav"}};
+    s_Server->route("/tone.wav", tone);
+
+    NET_WebBrowserCef5414& b = Make(100, 100);
+    WebEvents& e = Watch(b);
+    Load(b, e, "/agent.html", WebHtml("<audio id=a autoplay loop src='/tone.wav'></audio>"));
+    EXPECT_EQ(Ask(b, e, "navigator.userAgent"),
+              "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+              "Chrome/107.0.0.0 Safari/537.36 Awesomium/1337");
+    EXPECT_TRUE(WorkUntil([&] { return Ask(b, e, "document.getElementById('a').paused") == "false"; }));
+}
+
 // ---- input ----
 
 TEST_F(WebBrowserTest, MouseMessagesAsThePageSeesThem)

@@ -10,6 +10,8 @@
 #include "port/kernel/kernel_instance.h"
 #include "port/kernel/kernel_local_socket.h"
 
+#include <fstream>
+
 namespace desk = port::desktop;
 
 namespace
@@ -316,6 +318,41 @@ TEST_F(EntryChildTest, NoRenderDeviceEndsWithThreeAndTheFailureText)
     const std::string log = LogOfChild();
     EXPECT_NE(log.find("Tarvo Land: "), std::string::npos) << log;
     EXPECT_NE(log.find("Done."), std::string::npos);
+}
+
+// The processes whose command line holds the text (a run's browser names its profile folder).
+static std::vector<int> EntryProcessesNaming(const std::string& text)
+{
+    std::vector<int> out;
+    for (const auto& e : std::filesystem::directory_iterator("/proc"))
+    {
+        const int pid = std::atoi(e.path().filename().c_str());
+        if (pid <= 0) continue;
+        std::ifstream f(e.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (line.find(text) != std::string::npos) out.push_back(pid);
+    }
+    return out;
+}
+
+TEST_F(EntryChildTest, BrowserStartsWithTheProgramAndNoneOfItIsLeftAtTheEnd)
+{
+    EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"}, {"TARVO_GPU_FAIL_CREATE_DEVICE=1", "LC_ALL=C"}),
+              3);
+    const std::string data = m_Root + "/data/Tarvoland/";
+    EXPECT_TRUE(std::filesystem::is_regular_file(data + "cefbrowser.log"));
+    EXPECT_TRUE(std::filesystem::is_directory(data + "Cache/web"));
+    EXPECT_EQ(EntryProcessesNaming("--user-data-dir=" + data + "Cache/web"), std::vector<int>{});
+}
+
+TEST_F(EntryChildTest, BrowserThatCannotStartEndsTheProgramWith255)
+{
+    EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"},
+                          {"TARVO_BROWSER_PROGRAM=" + m_Root + "/no-such-browser", "LC_ALL=C"}),
+              255);
+    const std::string log = LogOfChild();
+    EXPECT_NE(log.find("NET_WebBrowserCefInstance5414::InitEmbedded"), std::string::npos) << log;
+    EXPECT_NE(log.find("Could not initialize CEF!"), std::string::npos) << log;
 }
 
 TEST_F(EntryChildTest, MissingPackIsAFatalStopEndingWithFour)
