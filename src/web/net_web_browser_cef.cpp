@@ -499,41 +499,54 @@ void NET_WebBrowserCef5414::OnPaint(int32_t type, pb::PictureFormat format, std:
                        SizeText(m_ViewWidth, m_ViewHeight));
         return;
     }
-    const std::vector<uint8_t> bytes(picture.begin(), picture.end());
+    m_FrameBytes.assign(picture.begin(), picture.end());
+    // Read into the spare bitmap of its kind: a frame that fails leaves the last good one.
+    PIG_Bitmap32& target = type == 0 ? m_ViewBitmaps[1 - m_View] : m_PopupBitmaps[1 - m_Popup];
     std::unique_ptr<PIG_Picture> reader;
     if (format == pb::PictureFormat::kPng)
-        reader = std::make_unique<PIG_PicturePNG>();
+        reader = std::make_unique<PIG_PicturePNG>(&target);
     else
-        reader = std::make_unique<PIG_PictureJPG>();
+    {
+        auto jpeg = std::make_unique<PIG_PictureJPG>(&target);
+        jpeg->PictureJPG_SetLibjpegOnly(1);
+        reader = std::move(jpeg);
+    }
     const uint32_t maxPixels = uint32_t(int64_t(width) * height);
-    PIG_Bitmap32* decoded =
-        reader->Picture_Open(bytes, 0, maxPixels, 0) ? reader->Picture_GetBitmap() : nullptr;
-    if (!decoded || decoded->Bitmap_GetWidth() != width || decoded->Bitmap_GetHeight() != height)
+    const int32_t read = reader->Picture_Open(m_FrameBytes, 0, maxPixels, 0);
+    if (!read || target.Bitmap_GetWidth() != width || target.Bitmap_GetHeight() != height)
     {
         BrowserLog(RTTI_Class::LOG_ERROR, "NET_WebBrowserCef5414::OnPaint",
                    u"frame dropped: reported " + SizeText(width, height) + u", read " +
-                       (decoded ? SizeText(decoded->Bitmap_GetWidth(), decoded->Bitmap_GetHeight())
-                                : std::u16string(u"nothing")));
+                       (read ? SizeText(target.Bitmap_GetWidth(), target.Bitmap_GetHeight())
+                             : std::u16string(u"nothing")));
         return;
     }
-    PIG_Bitmap32& target = type == 0 ? m_ViewBitmap : m_PopupBitmap;
-    target = *decoded;
+    if (type == 0)
+        m_View = 1 - m_View;
+    else
+        m_Popup = 1 - m_Popup;
     Compose();
 }
 
 void NET_WebBrowserCef5414::Compose()
 {
-    const int32_t vw = m_ViewBitmap.Bitmap_GetWidth(), vh = m_ViewBitmap.Bitmap_GetHeight();
-    const int32_t pw = m_PopupBitmap.Bitmap_GetWidth(), ph = m_PopupBitmap.Bitmap_GetHeight();
+    PIG_Bitmap32& view = m_ViewBitmaps[m_View];
+    const PIG_Bitmap32& popup = m_PopupBitmaps[m_Popup];
+    const int32_t vw = view.Bitmap_GetWidth(), vh = view.Bitmap_GetHeight();
+    const int32_t pw = popup.Bitmap_GetWidth(), ph = popup.Bitmap_GetHeight();
     if (pw > 0 && ph > 0 && m_PopupX >= 0 && m_PopupY >= 0 && m_PopupX < vw && m_PopupY < vh)
     {
         const int32_t cw = std::min(pw, vw - m_PopupX), ch = std::min(ph, vh - m_PopupY);
         for (int32_t y = 0; y < ch; ++y)
-            std::memcpy(&m_ViewBitmap.Bitmap_At(m_PopupX, m_PopupY + y), m_PopupBitmap.Bitmap_GetRow(y),
+            std::memcpy(&view.Bitmap_At(m_PopupX, m_PopupY + y), popup.Bitmap_GetRow(y),
                         size_t(cw) * sizeof(PIG_Color::BGRA_U8));
     }
-    m_OutputBitmap = m_ViewBitmap;
-    m_OutputBitmap.Bitmap_FlipVertical();
+    // The output holds the rows bottom first: copied in reverse order.
+    if (m_OutputBitmap.Bitmap_GetWidth() != vw || m_OutputBitmap.Bitmap_GetHeight() != vh)
+        m_OutputBitmap.Reconstruct(vw, vh);
+    for (int32_t y = 0; y < vh; ++y)
+        std::memcpy(m_OutputBitmap.Bitmap_GetRow(vh - 1 - y), view.Bitmap_GetRow(y),
+                    size_t(vw) * sizeof(PIG_Color::BGRA_U8));
     m_FramePainted = 1;
 }
 
@@ -541,7 +554,7 @@ void NET_WebBrowserCef5414::OnPopupShown(bool shown, int32_t x, int32_t y)
 {
     if (!shown)
     {
-        m_PopupBitmap = PIG_Bitmap32();
+        m_PopupBitmaps[m_Popup] = PIG_Bitmap32();
         m_PopupX = m_PopupY = -1;
         return;
     }
