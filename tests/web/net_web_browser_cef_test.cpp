@@ -734,6 +734,61 @@ TEST_F(WebBrowserTest, MouseMessagesAsThePageSeesThem)
     }
 }
 
+TEST_F(WebBrowserTest, CopyAndPasteGoThroughTheDesktopClipboard)
+{
+    NET_WebBrowserCef5414& b = Make(200, 100);
+    WebEvents& e = Watch(b);
+    Load(b, e, "/edit.html", WebHtml("<input id=i value='copied text'><input id=j>"));
+    b.SetFocus(1);
+    b.GetPortView()->RunScript("document.getElementById('i').focus()", "");
+    EXPECT_EQ(Ask(b, e, "document.activeElement.id"), "i");
+    b.SelectAll();
+    b.Copy();
+    Text clipboard;
+    ASSERT_TRUE(WorkUntil(
+        [&]
+        {
+            clipboard = Text();
+            g_WebOs->OS_GetClipboardText(clipboard);
+            return Narrow(clipboard) == "copied text";
+        }));
+    ASSERT_EQ(g_WebOs->OS_SetClipboardText(MOS_StringTemp(u"pasted \u00e9")), 1);
+    b.GetPortView()->RunScript("document.getElementById('j').focus()", "");
+    EXPECT_EQ(Ask(b, e, "document.activeElement.id"), "j");
+    b.Paste();
+    EXPECT_TRUE(
+        WorkUntil([&] { return Ask(b, e, "document.getElementById('j').value") == "pasted \u00e9"; }));
+}
+
+TEST_F(WebBrowserTest, LinkClicksInTheMainFrameAreHandedToTheOwner)
+{
+    NET_WebBrowserCef5414& b = Make(200, 100);
+    WebEvents& e = Watch(b);
+    const std::string page = s_Server->url("/link.html");
+    Load(b, e, "/link.html",
+         WebHtml("<a href='/next.html' style='position:absolute;left:0;top:0;width:100px;height:50px;"
+                 "display:block'>x</a>",
+                 "<style>body{margin:0}</style>"));
+    for (OS_InputMessage::MESSAGE_TYPE type :
+         {OS_InputMessage::MT_MOUSEMOVE, OS_InputMessage::MT_MOUSELBUTTONDOWN,
+          OS_InputMessage::MT_MOUSELBUTTONUP})
+    {
+        OS_InputMessage m(MAT_Vector2{10.0f, 10.0f}, type);
+        m.m_Flags = type == OS_InputMessage::MT_MOUSELBUTTONDOWN ? 1 : 0;
+        b.InjectMouseEvent(m);
+    }
+    ASSERT_TRUE(WorkUntil([&] { return !e.m_Links.empty(); }));
+    EXPECT_EQ(e.m_Links, std::vector<std::string>{s_Server->url("/next.html")});
+    WorkUntil([] { return false; }, 200);
+    EXPECT_EQ(Narrow(b.GetCurrentURL()), page);
+    // Loading it is the owner's choice.
+    s_Server->serveFile("/next.html", WebHtml("next"));
+    e.m_Loading.clear();
+    b.LoadUrl(Wide(s_Server->url("/next.html")));
+    ASSERT_TRUE(WorkUntil([&] { return !e.m_Loading.empty() && e.m_Loading.back() == 0; }));
+    EXPECT_EQ(Narrow(b.GetCurrentURL()), s_Server->url("/next.html"));
+}
+
 TEST(WebKeyEvents, MessagesAndModifierWords)
 {
     ASSERT_NE(g_WebOs, nullptr);
