@@ -263,6 +263,12 @@ void NET_WebBrowserCef5414::CreateWebView(PIG_Point size, int32_t transparent)
     ResizeWebView(size.x, size.y);
 }
 
+int32_t NET_WebBrowserCef5414::CreateView(PIG_Point size, int32_t flag)
+{
+    CreateWebView(size, flag);
+    return m_Browser ? 1 : 0;
+}
+
 void NET_WebBrowserCef5414::LoadUrl(const Text& url)
 {
     if (!HasBrowser("NET_WebBrowserCef::LoadUrl()")) return;
@@ -644,7 +650,11 @@ void NET_WebBrowserCef5414::OnPageCall(std::string_view name, std::string_view d
     if (third && *third == 1)
         CallbackWebToWeb.Event_Fire(callName, callData);
     else
-        CallbackWebToClient.Event_Fire(callName, callData);
+    {
+        const Text* name = &callName;
+        const Text* text = &callData;
+        CallbackWebToClient.Event_Fire(name, text);
+    }
     m_PageCallURL = Text();
 }
 

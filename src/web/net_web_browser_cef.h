@@ -120,7 +120,9 @@ public:
     EVS_Event1<Text, NET_WebBrowserCef, EVS_Tag::BrowserLinkClicked> LinkClicked;
     EVS_Event1<Text, NET_WebBrowserCef, EVS_Tag::BrowserOpenExternalLink> OpenExternalLink;
     EVS_Event0<NET_WebBrowserCef, EVS_Tag::BrowserHasCrashed> HasCrashed;
-    EVS_Event2<Text, Text, NET_WebBrowserCef, EVS_Tag::BrowserCallbackWebToClient> CallbackWebToClient;
+    // The name and data as the scene layer's web view carries them: valid while it fires.
+    EVS_Event2<const Text*, const Text*, NET_WebBrowserCef, EVS_Tag::BrowserCallbackWebToClient>
+        CallbackWebToClient;
     EVS_Event2<Text, Text, NET_WebBrowserCef, EVS_Tag::BrowserCallbackWebToWeb> CallbackWebToWeb;
 
 protected:
@@ -192,6 +194,12 @@ public:
                     std::string_view url);
     void OnNotice(std::string_view text);
     void OnClosed();
+
+    // The operations of the scene layer's web view: CreateWebView answering 1 when the page was
+    // made, the stored view size, DeliverPaint.
+    int32_t CreateView(PIG_Point size, int32_t flag);
+    PIG_Point GetViewSize() const { return {m_ViewWidth, m_ViewHeight}; }
+    void DeliverBitmap(int32_t force) { DeliverPaint(force); }
 
     // The port's view (null before CreateWebView and after the close).
     const std::shared_ptr<port::browser::View>& GetPortView() const { return m_Browser; }

@@ -170,9 +170,9 @@ public:
         m_ExternalInsideReport.push_back(m_InsideReport);
     }
     void OnCrashed(const EVS_RecordT<>&) { ++m_Crashed; }
-    void OnToClient(const TwoTexts& r)
+    void OnToClient(const EVS_RecordT<const Text*, const Text*>& r)
     {
-        m_ToClient.emplace_back(Narrow(r.Arg<0>()), Narrow(r.Arg<1>()));
+        m_ToClient.emplace_back(Narrow(*r.Arg<0>()), Narrow(*r.Arg<1>()));
         m_CallUrls.push_back(Narrow(m_Browser.GetPageCallURL()));
     }
     void OnToWeb(const TwoTexts& r) { m_ToWeb.emplace_back(Narrow(r.Arg<0>()), Narrow(r.Arg<1>())); }
@@ -300,6 +300,22 @@ TEST_F(WebBrowserTest, OwnerDroppingItsBrowserAfterShutdownIsSafe)
     b.Shutdown();
     m_Browsers.clear(); // the close is still to come
     ASSERT_TRUE(WorkUntil([] { return NET_WebBrowserCef_OpenBrowserCount == 0; }));
+}
+
+TEST_F(WebBrowserTest, SceneWebViewOperations)
+{
+    m_Browsers.emplace_back(static_cast<NET_WebBrowserCef5414*>(NET_CreateWebBrowserCef()));
+    NET_WebBrowserCef5414& b = *m_Browsers.back();
+    WebEvents& e = Watch(b);
+    ASSERT_EQ(b.CreateView({31, 20}, 0), 1);
+    EXPECT_EQ(b.GetViewSize(), (PIG_Point{32, 20}));
+    b.DeliverBitmap(1);
+    EXPECT_EQ(e.m_Bitmaps.size(), 1u);
+    b.DeliverBitmap(0);
+    EXPECT_EQ(e.m_Bitmaps.size(), 1u);
+    EXPECT_EQ(b.CreateView({8, 8}, 0), 1); // made already: kept as it is
+    EXPECT_EQ(b.GetViewSize(), (PIG_Point{32, 20}));
+    EXPECT_EQ(NET_WebBrowserCef_OpenBrowserCount, 1);
 }
 
 TEST_F(WebBrowserTest, TransparencyOfTheFrameByPagePoint)
