@@ -86,6 +86,13 @@ int32_t PIG_PictureJPG_Reader::Reader_ReadPicture(MOS_ReadFile& file, PIG_Bitmap
 int32_t PIG_PictureJPG::Picture_Read(int32_t strict, const MOS_StringTemp& name, uint32_t maxPixels,
                                      int32_t fit)
 {
+    if (m_LibjpegOnly)
+    {
+        if (Picture_Read_Fallback(strict, name, maxPixels, fit)) return 1;
+        PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_ERROR, "PIG_PictureJPG::Picture_Read",
+                       "error reading file (jpeglib): ", name);
+        return 0;
+    }
     PIG_PictureJPG_Reader reader;
     if (!reader.m_Context) return 0;
     if (reader.Reader_ReadPicture(m_ReadFile, Picture_GetBitmap(), maxPixels, fit, name)) return 1;
@@ -107,7 +114,7 @@ namespace
 // The libjpeg steps of the fallback; 1 done, 0 on a libjpeg error (already destroyed).
 int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors,
                            const std::vector<uint8_t>& data, PIG_Picture::PerPixelReader& pixels,
-                           PIG_Bitmap32* bitmap, uint32_t maxPixels, int32_t fit)
+                           PIG_Bitmap32* bitmap, uint32_t maxPixels, int32_t fit, int32_t direct)
 {
     if (setjmp(errors.m_Jump))
     {
@@ -122,6 +129,21 @@ int32_t DecompressFallback(jpeg_decompress_struct& info, ErrorManager& errors,
     {
         jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
         return 0;
+    }
+    // Straight into the rows when nothing is to be scaled: libjpeg writes the bitmap's own layout.
+    if (direct && info.num_components == 3 && uint64_t(info.image_width) * info.image_height <= maxPixels)
+    {
+        info.out_color_space = JCS_EXT_BGRA;
+        jpeg_start_decompress(&info);
+        bitmap->Reconstruct(int32_t(info.output_width), int32_t(info.output_height));
+        while (info.output_scanline < info.output_height)
+        {
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(bitmap->Bitmap_GetRow(int32_t(info.output_scanline)));
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy(reinterpret_cast<j_common_ptr>(&info));
+        return 1;
     }
     jpeg_start_decompress(&info);
     const int32_t components = info.output_components;
@@ -165,7 +187,8 @@ int32_t PIG_PictureJPG::Picture_Read_Fallback(int32_t, const MOS_StringTemp&, ui
     info.err = jpeg_std_error(&errors.m_Manager);
     errors.m_Manager.error_exit = ErrorExit;
     PIG_Picture::PerPixelReader pixels;
-    if (!DecompressFallback(info, errors, data, pixels, Picture_GetBitmap(), maxPixels, fit)) return 0;
+    if (!DecompressFallback(info, errors, data, pixels, Picture_GetBitmap(), maxPixels, fit, m_LibjpegOnly))
+        return 0;
     if (errors.m_Manager.num_warnings)
         PIG_LogMessage(GetStaticClass(), RTTI_Class::LOG_WARN, "PIG_PictureJPG::Picture_Read_Fallback",
                        "finished with " + std::to_string(errors.m_Manager.num_warnings) + " warnings");

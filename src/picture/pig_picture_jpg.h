@@ -17,6 +17,12 @@ public:
     // topDown: 1 when the first row in memory is the top row; quality 0 to 100. 1 written, 0 failed.
     static int32_t WriteData_BGR888(int32_t width, int32_t height, const PIG_Color::BGRA_U8* pixels,
                                     MOS_FileName& file, int32_t topDown, int32_t quality);
+    // 1: libjpeg reads the picture, straight into the bitmap's rows when it fits the pixel budget
+    // unscaled, and the small decoder is not asked (for pictures read many times a second).
+    void PictureJPG_SetLibjpegOnly(int32_t on) { m_LibjpegOnly = on; }
+
+private:
+    int32_t m_LibjpegOnly = 0;
 };
 
 // The small decoder feeding a per-pixel reader.

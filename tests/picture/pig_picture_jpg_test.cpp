@@ -45,6 +45,48 @@ TEST(PictureJPG, BaselineThroughOurDecoderProgressiveThroughLibjpeg)
         }
 }
 
+// Frames read many times a second go to libjpeg alone, straight into the rows when the picture
+// fits the budget unscaled: the same pixels as libjpeg's pixel-by-pixel reading (that of a
+// progressive file, which the small decoder leaves to libjpeg), scaled as that one when over it.
+TEST(PictureJPG, LibjpegOnlyReadsAsLibjpegPixelByPixel)
+{
+    for (int components : {3, 1})
+    {
+        SCOPED_TRACE(components);
+        LogCapture log;
+        JpegOptions o;
+        o.components = components;
+        o.progressive = true;
+        const std::vector<uint8_t> jpeg = EncodeJpeg(24, 20, SmoothPicture(24, 20, components), o);
+        for (uint32_t limit : {PIG_Picture::NO_PIXEL_LIMIT, uint32_t(24 * 20), uint32_t(12 * 10)})
+        {
+            PIG_Bitmap32 perPixel;
+            ASSERT_EQ(ReadJPG(jpeg, perPixel, limit), 1);
+            PIG_Bitmap32 target;
+            PIG_PictureJPG picture(&target);
+            picture.PictureJPG_SetLibjpegOnly(1);
+            ASSERT_EQ(picture.Picture_Open(jpeg, 0, limit, 0), 1);
+            const PIG_Point expected = limit == 12 * 10 ? PIG_Point{12, 10} : PIG_Point{24, 20};
+            ASSERT_EQ(target.Bitmap_GetSize(), expected) << limit;
+            ASSERT_EQ(perPixel.Bitmap_GetSize(), expected) << limit;
+            int differing = 0;
+            for (int32_t y = 0; y < expected.y; ++y)
+                for (int32_t x = 0; x < expected.x; ++x)
+                {
+                    const PIG_Color::BGRA_U8 p = target.Bitmap_At(x, y), q = perPixel.Bitmap_At(x, y);
+                    differing += p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a;
+                }
+            EXPECT_EQ(differing, 0) << limit;
+        }
+        PIG_PictureJPG broken;
+        broken.PictureJPG_SetLibjpegOnly(1);
+        EXPECT_EQ(broken.Picture_Open(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 20), 0,
+                                      PIG_Picture::NO_PIXEL_LIMIT, 0),
+                  0);
+        EXPECT_TRUE(HasLine(log, "error reading file (jpeglib)"));
+    }
+}
+
 TEST(PictureJPG, GarbageAndHostileFiles)
 {
     LogCapture log;

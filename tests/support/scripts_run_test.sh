@@ -28,7 +28,7 @@ RECORD=$tmp PATH=$tmp/bin:$PATH TARVO_JOBS=37 DISPLAY=:9 "$tmp/repo/scripts/run"
 fail() { echo "scripts/run: $*" >&2; exit 1; }
 grep -q -- "--build build/release -j 37 " "$tmp/cmake" || fail "TARVO_JOBS not honoured: $(cat "$tmp/cmake")"
 [ "$(cat "$tmp/program")" = "[-nomessagebox][tarvo://a b]" ] || fail "arguments changed: $(cat "$tmp/program")"
-for p in libsdl2-dev libcurl4-openssl-dev libssl-dev libgl1-mesa-dri libfreetype-dev cmake; do
+for p in libsdl2-dev libcurl4-openssl-dev libssl-dev libgl1-mesa-dri libfreetype-dev chromium-headless-shell cmake; do
   grep -qx "$p" "$tmp/packages" || fail "does not install $p"
 done
 for p in libgtest-dev libbenchmark-dev clang rapidjson-dev; do

@@ -677,12 +677,17 @@ std::shared_ptr<View> Host::CreateView(int32_t width, int32_t height, bool trans
 
 void Host::Shutdown()
 {
+    Shutdown(kShutdownWaitMs);
+}
+
+void Host::Shutdown(int32_t waitMs)
+{
     HostState& s = *state_;
     if (!s.running) return;
     s.shuttingDown = true;
     s.Send("Browser.close", json::object(), "", nullptr);
     s.CloseViews(-1);
-    s.Reap(kShutdownWaitMs);
+    s.Reap(waitMs);
     s.running = false;
     s.FailReplies();
     s.StopThreads();

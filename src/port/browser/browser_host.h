@@ -230,6 +230,8 @@ public:
     // Closes the browser, waits at most 5 s for it, then kills it; reaps it. Every open view
     // reports closed. Idempotent.
     void Shutdown();
+    // The same, waiting at most waitMs (0: kills it at once).
+    void Shutdown(int32_t waitMs);
     // The browser's process id (0 when none), and the text of the last failure.
     int32_t ProcessId() const;
     const std::string& LastError() const;

@@ -192,7 +192,7 @@ void APP_RunMainLoop(const std::function<int32_t(int32_t)>& runPhase, int32_t qu
             runPhase(APP_PHASE_END);
         else if ((quit = runPhase(APP_PHASE_FRAME)) == 1)
             runPhase(APP_PHASE_END);
-        if (browser) browser->Instance_DoMessageLoopWork();
+        if (browser) NET_DoBrowserMessageLoopWork();
     }
 }
 
@@ -202,10 +202,10 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     // Before any thread and any graphics context: Mesa's software renderer reads it once.
     port::kernel::LimitSoftwareRasteriserThreads();
     APP_SetArguments(std::vector<std::string>(argv, argv + argc));
-    std::unique_ptr<NET_WebBrowserCefInstance> browser(NET_WebBrowserCefApp5414_Create());
+    std::unique_ptr<NET_WebBrowserCefInstance> browser(NET_CreateWebBrowserCefInstance());
     if (browser)
     {
-        const int32_t subProcess = browser->Instance_ExecuteProcess();
+        const int32_t subProcess = browser->ExecuteProcess();
         if (subProcess >= 0) return subProcess;
     }
 
@@ -255,7 +255,16 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
         RunPhaseLog(OS_LOG_TIME,
                     u"OS_Resource_StartupInit() done. first time was: " + OS_ToStd(MOS_StringTemp(seconds)));
     }
-    if (browser) browser->Instance_InitEmbedded();
+    if (browser)
+    {
+        browser->InitEmbedded();
+        if (!NET_IsBrowserStarted())
+        {
+            delete app;
+            delete os;
+            return -1;
+        }
+    }
     os->OS_Info_LogOS();
     os->OS_Info_LogSysMem();
     os->OS_Info_LogCpu();
@@ -271,6 +280,7 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
 
     int32_t quit = 1;
     int stopped = 0;
+    int browserHung = 0;
     MOS_RecoveryPoint_Set();
     try
     {
@@ -296,9 +306,16 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
     }
     try
     {
-        while (browser && NET_WebBrowserCef_OpenBrowserCount > 0)
+        // Open browsers are waited for, 5 s at most: one that hangs in its close is killed.
+        for (int32_t waits = 0; browser && NET_WebBrowserCef_OpenBrowserCount > 0; ++waits)
         {
-            browser->Instance_DoMessageLoopWork();
+            if (waits == 100)
+            {
+                RunPhaseLog(OS_LOG_WARN, u"browser did not close; ended");
+                browserHung = 1;
+                break;
+            }
+            NET_DoBrowserMessageLoopWork();
             os->OS_Sleep(50);
         }
     }
@@ -319,7 +336,7 @@ int APP_Main(int argc, char** argv, const std::function<int32_t(int32_t)>& runPh
 
     OS_WIN32_RemoveExceptionHandler();
     os->OS_Resource_DestructAll();
-    if (browser) browser->Instance_Shutdown();
+    if (browser) NET_ShutdownBrowser(browserHung ? 0 : 5000);
     if (OS_IsLogFileActiveStatic()) MOS_LogWriteString(MOS_StringT<24, 1>(MOS_StringTemp(u"Done.")));
     delete os;
     // A restarted program takes over: whatever started this one waits on it and its exit code.

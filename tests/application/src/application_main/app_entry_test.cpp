@@ -9,6 +9,12 @@
 #include "port/desktop/desktop_messages.h"
 #include "port/kernel/kernel_instance.h"
 #include "port/kernel/kernel_local_socket.h"
+#include "web/net_web_browser_cef.h"
+#include "web/net_web_browser_cef_instance.h"
+
+#include <signal.h>
+
+#include <fstream>
 
 namespace desk = port::desktop;
 
@@ -318,6 +324,41 @@ TEST_F(EntryChildTest, NoRenderDeviceEndsWithThreeAndTheFailureText)
     EXPECT_NE(log.find("Done."), std::string::npos);
 }
 
+// The processes whose command line holds the text (a run's browser names its profile folder).
+std::vector<int> EntryProcessesNaming(const std::string& text)
+{
+    std::vector<int> out;
+    for (const auto& e : std::filesystem::directory_iterator("/proc"))
+    {
+        const int pid = std::atoi(e.path().filename().c_str());
+        if (pid <= 0) continue;
+        std::ifstream f(e.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (line.find(text) != std::string::npos) out.push_back(pid);
+    }
+    return out;
+}
+
+TEST_F(EntryChildTest, BrowserStartsWithTheProgramAndNoneOfItIsLeftAtTheEnd)
+{
+    EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"}, {"TARVO_GPU_FAIL_CREATE_DEVICE=1", "LC_ALL=C"}),
+              3);
+    const std::string data = m_Root + "/data/Tarvoland/";
+    EXPECT_TRUE(std::filesystem::is_regular_file(data + "cefbrowser.log"));
+    EXPECT_TRUE(std::filesystem::is_directory(data + "Cache/web"));
+    EXPECT_EQ(EntryProcessesNaming("--user-data-dir=" + data + "Cache/web"), std::vector<int>{});
+}
+
+TEST_F(EntryChildTest, BrowserThatCannotStartEndsTheProgramWith255)
+{
+    EXPECT_EQ(m_Child.Run(TARVO_BUILD_DIR, {"-nomessagebox"},
+                          {"TARVO_BROWSER_PROGRAM=" + m_Root + "/no-such-browser", "LC_ALL=C"}),
+              255);
+    const std::string log = LogOfChild();
+    EXPECT_NE(log.find("NET_WebBrowserCefInstance5414::InitEmbedded"), std::string::npos) << log;
+    EXPECT_NE(log.find("Could not initialize CEF!"), std::string::npos) << log;
+}
+
 TEST_F(EntryChildTest, MissingPackIsAFatalStopEndingWithFour)
 {
     ASSERT_TRUE(m_Child.UseProgramIn(m_Root + "/bin"));
@@ -522,6 +563,90 @@ void EntryStopInAFrame(bool defaults)
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     ::unsetenv("ENTRY_STOP_HOME");
+}
+
+// The end with a browser still closing: the entry works until the browser reports it closed; a
+// browser that hangs (its process stopped) is waited for 5 s, then ended with a warning. Runs the
+// whole entry in a re-run of this program and writes the seconds from the end phase to the entry's
+// return.
+void EntryBrowserAtTheEnd(bool hang, const std::string& root)
+{
+    ::setenv("HOME", root.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    auto run = [&]
+    {
+        if (::chdir(TARVO_BUILD_DIR) != 0) std::exit(90);
+        int frames = 0;
+        std::chrono::steady_clock::time_point quit;
+        char program[] = "tarvo";
+        char quiet[] = "-nomessagebox";
+        char* argv[] = {program, quiet, nullptr};
+        APP_Main(2, argv,
+                 [&](int32_t phase)
+                 {
+                     if (phase == APP_PHASE_END)
+                     {
+                         const int32_t result = APP_RunPhase(phase);
+                         quit = std::chrono::steady_clock::now();
+                         return result;
+                     }
+                     if (phase != APP_PHASE_FRAME || ++frames != 3) return APP_RunPhase(phase);
+                     NET_WebBrowserCef* browser = NET_CreateWebBrowserCef();
+                     browser->CreateWebView({64, 64}, 0);
+                     if (hang) ::kill(NET_GetBrowserHost().ProcessId(), SIGSTOP);
+                     browser->Shutdown();
+                     delete browser;
+                     APP_RunPhase(phase);
+                     return 1;
+                 });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
+        std::ofstream(root + "/seconds.txt") << seconds << " " << NET_WebBrowserCef_OpenBrowserCount;
+        std::exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EntryBrowserTest, BrowserClosingAtTheEndIsWaitedForAndAHungOneIsEnded)
+{
+    for (bool hang : {false, true})
+    {
+        SCOPED_TRACE(hang);
+        // The re-run of the program takes the folder of this run.
+        const char* name = hang ? "ENTRY_BROWSER_HOME_HUNG" : "ENTRY_BROWSER_HOME";
+        std::string root;
+        if (const char* given = std::getenv(name))
+            root = given;
+        else
+        {
+            char pattern[] = "/tmp/entrybrowser_XXXXXX";
+            ASSERT_NE(::mkdtemp(pattern), nullptr);
+            root = pattern;
+            ::setenv(name, root.c_str(), 1);
+        }
+        EntryBrowserAtTheEnd(hang, root);
+        std::ifstream in(root + "/seconds.txt");
+        double seconds = -1;
+        int open = -1;
+        in >> seconds >> open;
+        EXPECT_EQ(open, 0);
+        if (hang)
+        {
+            EXPECT_GE(seconds, 4.5);
+            EXPECT_LT(seconds, 6.0);
+        }
+        else
+            EXPECT_LT(seconds, 4.5);
+        std::ifstream logFile(root + "/data/Tarvoland/Log.txt");
+        const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(log.find("browser did not close; ended") != std::string::npos, hang) << log;
+        EXPECT_EQ(EntryProcessesNaming("--user-data-dir=" + root + "/data/Tarvoland/Cache/web"),
+                  std::vector<int>{});
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+        ::unsetenv(name);
+    }
 }
 
 TEST(EntryStopTest, FatalStopInAFrameEndsWithFourAndNoSave)
