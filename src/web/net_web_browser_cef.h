@@ -12,6 +12,7 @@
 #include "port/browser/browser_host.h"
 #include "runtime/evs_event.h"
 #include "runtime/rtti_node.h"
+#include "scene/embeds/emb_video.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,8 +23,6 @@
 
 namespace EVS_Tag
 {
-struct BrowserBitmapUpdated;
-struct BrowserIsNowLoading;
 struct BrowserHasLoadError;
 struct BrowserPageTitleChanged;
 struct BrowserTooltipTextChanged;
@@ -31,11 +30,10 @@ struct BrowserCursorChanged;
 struct BrowserLinkClicked;
 struct BrowserOpenExternalLink;
 struct BrowserHasCrashed;
-struct BrowserCallbackWebToClient;
 struct BrowserCallbackWebToWeb;
 } // namespace EVS_Tag
 
-class NET_WebBrowserCef : public RTTI_Node
+class NET_WebBrowserCef : public SGS_SceneWebView
 {
     RTTI_DECLARE_CLASS(NET_WebBrowserCef)
 
@@ -109,10 +107,9 @@ public:
     // empty at any other time.
     const Text& GetPageCallURL() const { return m_PageCallURL; }
 
-    // The frame, rows bottom first; the rectangle list is always null (all of it changed).
-    EVS_Event2<const PIG_Bitmap32*, const Rectangles*, NET_WebBrowserCef, EVS_Tag::BrowserBitmapUpdated>
-        BitmapUpdated;
-    EVS_Event1<int32_t, NET_WebBrowserCef, EVS_Tag::BrowserIsNowLoading> IsNowLoading;
+    // BitmapUpdated, IsNowLoading and CallbackWebToClient are the web view's: the frame comes with
+    // its rows bottom first and a null rectangle list (all of it changed); a page call's name and
+    // data are valid while it fires.
     EVS_Event2<int32_t, Text, NET_WebBrowserCef, EVS_Tag::BrowserHasLoadError> HasLoadError;
     EVS_Event1<Text, NET_WebBrowserCef, EVS_Tag::BrowserPageTitleChanged> PageTitleChanged;
     EVS_Event1<Text, NET_WebBrowserCef, EVS_Tag::BrowserTooltipTextChanged> TooltipTextChanged;
@@ -120,9 +117,6 @@ public:
     EVS_Event1<Text, NET_WebBrowserCef, EVS_Tag::BrowserLinkClicked> LinkClicked;
     EVS_Event1<Text, NET_WebBrowserCef, EVS_Tag::BrowserOpenExternalLink> OpenExternalLink;
     EVS_Event0<NET_WebBrowserCef, EVS_Tag::BrowserHasCrashed> HasCrashed;
-    // The name and data as the scene layer's web view carries them: valid while it fires.
-    EVS_Event2<const Text*, const Text*, NET_WebBrowserCef, EVS_Tag::BrowserCallbackWebToClient>
-        CallbackWebToClient;
     EVS_Event2<Text, Text, NET_WebBrowserCef, EVS_Tag::BrowserCallbackWebToWeb> CallbackWebToWeb;
 
 protected:
@@ -197,9 +191,9 @@ public:
 
     // The operations of the scene layer's web view: CreateWebView answering 1 when the page was
     // made, the stored view size, DeliverPaint.
-    int32_t CreateView(PIG_Point size, int32_t flag);
-    PIG_Point GetViewSize() const { return {m_ViewWidth, m_ViewHeight}; }
-    void DeliverBitmap(int32_t force) { DeliverPaint(force); }
+    int32_t CreateView(PIG_Point size, int32_t flag) override;
+    PIG_Point GetViewSize() const override { return {m_ViewWidth, m_ViewHeight}; }
+    void DeliverBitmap(int32_t force) override { DeliverPaint(force); }
 
     // The port's view (null before CreateWebView and after the close).
     const std::shared_ptr<port::browser::View>& GetPortView() const { return m_Browser; }

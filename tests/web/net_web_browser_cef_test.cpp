@@ -318,6 +318,35 @@ TEST_F(WebBrowserTest, SceneWebViewOperations)
     EXPECT_EQ(NET_WebBrowserCef_OpenBrowserCount, 1);
 }
 
+// What the video embed does with its page, through the scene layer's web view only.
+TEST_F(WebBrowserTest, APageThroughTheSceneWebView)
+{
+    m_Browsers.emplace_back(static_cast<NET_WebBrowserCef5414*>(NET_CreateWebBrowserCef()));
+    SGS_SceneWebView* view = m_Browsers.back().get();
+    WebEvents& e = Watch(*m_Browsers.back());
+    ASSERT_EQ(view->CreateView({64, 32}, 0), 1);
+    EXPECT_EQ(view->GetViewSize(), (PIG_Point{64, 32}));
+    s_Server->serveFile("/seam.html", WebHtml("", "<style>html,body{margin:0;background:#ff0000}</style>"));
+    view->LoadUrl(Wide(s_Server->url("/seam.html")));
+    ASSERT_TRUE(WorkUntil([&] { return !e.m_Loading.empty() && e.m_Loading.back() == 0; }));
+    // The page's red reaches the picture that the view hands out (the frames may come lossy).
+    uint32_t seen = 0;
+    EXPECT_TRUE(WorkUntil(
+        [&]
+        {
+            view->DeliverBitmap(1);
+            const PIG_Bitmap32* picture = e.m_Bitmaps.empty() ? nullptr : e.m_Bitmaps.back();
+            if (!picture || picture->Bitmap_GetWidth() != 64 || picture->Bitmap_GetHeight() != 32)
+                return false;
+            seen = WebPixel(*picture, 10, 10);
+            return (seen >> 16 & 0xFF) > 0xE0 && (seen >> 8 & 0xFF) < 0x20 && (seen & 0xFF) < 0x20;
+        }))
+        << std::hex << seen;
+    view->ResizeWebView(40, 20);
+    EXPECT_EQ(view->GetViewSize(), (PIG_Point{40, 20}));
+    view->Shutdown();
+}
+
 TEST_F(WebBrowserTest, TransparencyOfTheFrameByPagePoint)
 {
     NET_WebBrowserCef5414& b = Make(2, 2, true);

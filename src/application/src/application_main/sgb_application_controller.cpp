@@ -47,6 +47,7 @@
 #include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "web/net_web_browser_cef.h"
 #include "web/spa_arc_interface.h"
 #include "window/vis_app_window.h"
 #include "window/vis_tray_icon.h"
@@ -368,6 +369,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         scenes.sceneController = nullptr;
         scenes.options = nullptr;
         scenes.webApplicationHost = nullptr;
+        scenes.createWebView = nullptr;
         scenes.setMinimized = nullptr;
         scenes.sceneWindowClass = nullptr;
         scenes.isSwitchOn = nullptr;
@@ -514,7 +516,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         case SGS_SceneServices::SWITCH_CONTENT_CREATION:
         {
             OS_Windows* os = OS_GetInstance();
-            return os && os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(ControllerSwitchName(which)))
+            return os && os->OS_GetCommandLine().CommandLine_HasParameter(
+                             MOS_StringTemp(ControllerSwitchName(which)))
                        ? 1
                        : 0;
         }
@@ -526,7 +529,8 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
     {
         OS_Windows* os = OS_GetInstance();
         const Text name = ControllerSwitchName(which);
-        if (!os || name.StringMemory_IsEmpty() || !os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(name)))
+        if (!os || name.StringMemory_IsEmpty() ||
+            !os->OS_GetCommandLine().CommandLine_HasParameter(MOS_StringTemp(name)))
             return Text();
         return os->OS_GetCommandLine().CommandLine_GetValue(MOS_StringTemp(name));
     };
@@ -540,6 +544,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         const auto* setting = root ? root->FindNode<DAB_String>(u"connection.webdomain") : nullptr;
         return setting ? MOS_StringT<24, 1>(setting->String_GetValue(0)) : MOS_StringT<24, 1>();
     };
+    scenes.createWebView = []() -> SGS_SceneWebView* { return NET_CreateWebBrowserCef(); };
     scenes.setMinimized = [this](int32_t request) { ApplicationController_SetMinimized(request); };
     scenes.serverTimeMs = [this]() -> uint64_t
     { return Presence() ? Presence()->Presence_GetServerClockMs() : uint64_t(OS_GetServerTime()); };
