@@ -425,9 +425,9 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     const desk::WindowRect window = desk::GetClientRect(OS_WIN32_GetMainWindow());
     ASSERT_GT(window.Width(), 0);
     ASSERT_GT(window.Height(), 0);
+    // Visuals only, here and in the shots below: the door and name labels stand in front of the avatars.
     scenes->SceneController_ScreenShotRequest(
-        scene, MOS_FileName(MOS_StringT<24, 1>(shotPath.c_str())),
-        SGS_SceneController::SHOT_VISUALS | SGS_SceneController::SHOT_MENUS, {0, 0},
+        scene, MOS_FileName(MOS_StringT<24, 1>(shotPath.c_str())), SGS_SceneController::SHOT_VISUALS, {0, 0},
         {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
     ASSERT_TRUE(Until([&] { return taken.m_Result != -1; }));
     taken.m_Handler.Handler_DisconnectAll();
@@ -522,8 +522,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 EVS_Connect(scene->SceneScreenShotEvent, scene, &result, result.m_Handler, &ShotResult::On);
                 scenes->SceneController_ScreenShotRequest(
                     scene, MOS_FileName(MOS_StringT<24, 1>(shotPath.c_str())),
-                    SGS_SceneController::SHOT_VISUALS | SGS_SceneController::SHOT_MENUS, {0, 0},
-                    {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
+                    SGS_SceneController::SHOT_VISUALS, {0, 0}, {window.Width() - 1, window.Height() - 1},
+                    MOS_StringT<24, 1>());
                 const bool done = Until([&] { return result.m_Result != -1; });
                 result.m_Handler.Handler_DisconnectAll();
                 const float p = phase();
@@ -639,8 +639,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EVS_Connect(scene->SceneScreenShotEvent, scene, &result, result.m_Handler, &ShotResult::On);
         const std::string path = m_World.Path(name);
         scenes->SceneController_ScreenShotRequest(
-            scene, MOS_FileName(MOS_StringT<24, 1>(path.c_str())),
-            SGS_SceneController::SHOT_VISUALS | SGS_SceneController::SHOT_MENUS, {0, 0},
+            scene, MOS_FileName(MOS_StringT<24, 1>(path.c_str())), SGS_SceneController::SHOT_VISUALS, {0, 0},
             {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
         ASSERT_TRUE(Until([&] { return result.m_Result != -1; }));
         result.m_Handler.Handler_DisconnectAll();

@@ -199,14 +199,10 @@ void SGX_ChatScene::OnItemAddedImplementation(const EVS_RecordT<int32_t>& record
             quiz->QuizShow_Start(rootScene);
     if (member)
     {
-        if (data)
-        {
-            MAT_CoordinateSystem placed;
-            data->Visual_GetTransform(placed);
-            member->Body_SetCoordinateSystem(placed, 0);
-        }
+        // At once at the item's own placement, which the room server's lines keep.
+        member->Body_SetCoordinateSystem(item->m_Transform, 0);
         if (SGS_NavigationEdit* edit = m_EditNavigation.Get())
-            edit->NavigationEdit_PlaceItemVisual(member, member->Body_GetCoordinateSystem(0));
+            edit->NavigationEdit_PlaceItemVisual(member, item->m_Transform);
     }
 }
 
@@ -222,24 +218,15 @@ void SGX_ChatScene::OnItemChangedImplementation(const EVS_RecordT<int32_t>& reco
     if (!member) member = scene->FindMember<SGS_User>(MOS_StringTemp(name));
     if (!member) return;
     member->Visual_UpdateInfoLabel();
-    SGD_Visual* data = item->Object_GetVisual();
     if (ChatSceneItemType(item) == kItemFloor)
     {
-        if (data)
-        {
-            MAT_CoordinateSystem placed;
-            data->Visual_GetTransform(placed);
-            member->Body_SetCoordinateSystem(placed, 0);
-        }
+        member->Body_SetCoordinateSystem(item->m_Transform, 0);
         if (SGS_NavigationEdit* edit = m_EditNavigation.Get())
-            edit->NavigationEdit_PlaceItemVisual(member, member->Body_GetCoordinateSystem(0));
+            edit->NavigationEdit_PlaceItemVisual(member, item->m_Transform);
         return;
     }
-    if (!data) return;
-    MAT_CoordinateSystem placed;
-    data->Visual_GetTransform(placed);
     if (ADY_Body* body = member->Body_GetDynamics())
-        body->Body_SetTargetCoordinateSystem(placed, 0, kItemGlide);
+        body->Body_SetTargetCoordinateSystem(item->m_Transform, 0, kItemGlide);
 }
 
 void SGX_ChatScene::OnItemRemovedImplementation(const EVS_RecordT<int32_t>& record)
