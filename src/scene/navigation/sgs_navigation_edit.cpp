@@ -676,27 +676,32 @@ void SGS_NavigationEdit::NavigationEdit_ClearItemInfo()
 
 // ---- picking up and editing ----
 
-void SGS_NavigationEdit::NavigationEdit_PickItem()
+SGS_VisualItem* SGS_NavigationEdit::NavigationEdit_GetActedItem(const char* method, const char16_t* noObject,
+                                                                SGS_Visual*& visual)
 {
     SGS_Scene* scene = Member_GetScene();
-    if (!scene || !(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return;
-    SGS_Visual* visual = NavigationEdit_GetPickedVisual();
+    if (!scene || !(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return nullptr;
+    visual = NavigationEdit_GetPickedVisual();
     if (!visual)
     {
-        NavEditWarn(kPickItemMethod, u"no navigated item");
-        return;
+        NavEditWarn(method, u"no navigated item");
+        return nullptr;
     }
     if (!visual->Visual_GetDataNode())
     {
-        NavEditWarn(kPickItemMethod, u"no item data");
-        return;
+        NavEditWarn(method, u"no item data");
+        return nullptr;
     }
     SGS_VisualItem* item = NavigationEdit_GetPlacedItem(visual, 0);
-    if (!item)
-    {
-        NavEditWarn(kPickItemMethod, u"no object data");
-        return;
-    }
+    if (!item) NavEditWarn(method, noObject);
+    return item;
+}
+
+void SGS_NavigationEdit::NavigationEdit_PickItem()
+{
+    SGS_Visual* visual = nullptr;
+    SGS_VisualItem* item = NavigationEdit_GetActedItem(kPickItemMethod, u"no object data", visual);
+    if (!item) return;
     if (item->VisualItem_IsDecoration() && !NavEditIsRole15(NavigationEdit_GetOwnRole())) return;
     SGS_RoomSession* room = NavigationEdit_GetRoomSession();
     if (!room) return;
@@ -711,25 +716,9 @@ void SGS_NavigationEdit::NavigationEdit_PickItem()
 
 void SGS_NavigationEdit::NavigationEdit_EditItem()
 {
-    SGS_Scene* scene = Member_GetScene();
-    if (!scene || !(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return;
-    SGS_Visual* visual = NavigationEdit_GetPickedVisual();
-    if (!visual)
-    {
-        NavEditWarn(kEditItemMethod, u"no navigated item");
-        return;
-    }
-    if (!visual->Visual_GetDataNode())
-    {
-        NavEditWarn(kEditItemMethod, u"no item data");
-        return;
-    }
-    SGS_VisualItem* item = NavigationEdit_GetPlacedItem(visual, 0);
-    if (!item)
-    {
-        NavEditWarn(kEditItemMethod, u"object data not found");
-        return;
-    }
+    SGS_Visual* visual = nullptr;
+    SGS_VisualItem* item = NavigationEdit_GetActedItem(kEditItemMethod, u"object data not found", visual);
+    if (!item) return;
     const int32_t npc = NavigationEdit_HasNpcPrivilege(visual);
     int32_t canUpload = 0;
     Text preview;

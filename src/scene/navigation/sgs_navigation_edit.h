@@ -382,6 +382,9 @@ private:
     void NavigationEdit_DissolveGroup(int32_t id);
     // The item the visual shows when it is a placed item of the presence data; null otherwise.
     static SGS_VisualItem* NavigationEdit_GetPlacedItem(SGS_Visual* visual, int32_t logMissing);
+    // The picked item of a scene in edit mode; null, with a warning of what is missing, otherwise.
+    SGS_VisualItem* NavigationEdit_GetActedItem(const char* method, const char16_t* noObject,
+                                                SGS_Visual*& visual);
     static int32_t NavigationEdit_HasNpcPrivilege(SGS_Visual* visual);
     void NavigationEdit_ItemMoves(std::vector<TakenRecord>& taken);
 
