@@ -161,6 +161,9 @@ int32_t SGS_Grid::Grid_Start(int32_t countX, int32_t countY, float cellX, float 
                     &SGS_Grid::OnSceneCallsPerSecond8Implementation);
     }
     Grid_SetFloorCandidate(m_DefaultFloor.Get());
+    // A default floor that is still loading stays the candidate too: the floor update builds it once
+    // it can be drawn, as nothing else would hand it over later.
+    if (!m_FloorCandidate.Get() && !m_CurrentFloor.Get()) m_FloorCandidate = m_DefaultFloor.Get();
     return 1;
 }
 

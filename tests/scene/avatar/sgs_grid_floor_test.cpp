@@ -242,17 +242,17 @@ TEST_F(FloorWorld, TheDefaultFloorIsMadeOnceAndBuiltAsTilesThatShowOnceTheItemsA
     EXPECT_EQ(floor->Visual_GetKind(), SGS_Visual::VK_FLOOR);
     EXPECT_TRUE(floor->Visual_GetFlags() & SGS_Visual::VF_WANTS_GRID_OBJECT);
     EXPECT_TRUE(FloorAskedHidden(floor));
-    EXPECT_EQ(grid->Grid_GetFloorCandidate(), nullptr);
+    // Still loading, it is the candidate all the same: nothing else hands it over later.
+    EXPECT_EQ(grid->Grid_GetFloorCandidate(), floor);
     FloorExpectNear(grid->Grid_GetBox().minimum, {1, 1, 0});
     FloorExpectNear(grid->Grid_GetBox().maximum, {4, 3, 8});
     grid->Grid_CreateDefaultFloor(MOS_StringTemp(u"other"));
     EXPECT_EQ(grid->Grid_GetDefaultFloor(), floor);
 
-    // Nothing is built while the default floor loads; once loaded it becomes the candidate.
-    ASSERT_TRUE(LoadFor(floor));
+    // Nothing is built while the default floor loads; once loaded the floor update builds it.
+    grid->Grid_UpdateFloor();
     EXPECT_EQ(grid->Grid_GetCurrentFloor(), nullptr);
-    grid->Grid_SetFloorCandidate(floor);
-    EXPECT_EQ(grid->Grid_GetFloorCandidate(), floor);
+    ASSERT_TRUE(LoadFor(floor));
     ASSERT_TRUE(BuildFloor(grid));
     EXPECT_EQ(grid->Grid_GetCurrentFloor(), floor);
     EXPECT_EQ(grid->Grid_GetState(), uint32_t(SGS_Grid::GS_FLOOR_BUILT));
@@ -315,6 +315,9 @@ TEST_F(FloorWorld, CandidatesReleasesAndTheDefaultAssetFollowRoomEditing)
     SGS_Visual* floor = grid->Grid_GetDefaultFloor();
     ASSERT_TRUE(LoadFor(floor));
     ASSERT_TRUE(FrameUntil([&] { return floor->Visual_CanBeRendered() != 0; }));
+    // The default floor, still loading at the start, is built once it can be drawn.
+    ASSERT_TRUE(BuildFloor(grid));
+    EXPECT_EQ(grid->Grid_GetCurrentFloor(), floor);
     SGS_Visual* same = LoadFloorVisual(u"same", u"tile");
     SGS_Visual* other = LoadFloorVisual(u"other", u"tile-2");
     SGS_Visual* model = LoadFloorVisual(u"model", u"model");
@@ -336,6 +339,9 @@ TEST_F(FloorWorld, CandidatesReleasesAndTheDefaultAssetFollowRoomEditing)
     EXPECT_TRUE(FloorAskedHidden(other));
 
     // A candidate that goes while there is no floor gives way to the default floor.
+    grid->Grid_ReleaseFloor(floor);
+    EXPECT_EQ(grid->Grid_GetCurrentFloor(), nullptr);
+    EXPECT_EQ(grid->Grid_GetFloorCandidate(), other);
     grid->Grid_ReleaseFloor(other);
     EXPECT_EQ(grid->Grid_GetFloorCandidate(), floor);
     ASSERT_TRUE(BuildFloor(grid));
