@@ -6,6 +6,7 @@
 // shadow plane under a room's visuals, and dragging menus and the drag label.
 #include "application/src/application_main/app_test_support.h"
 
+#include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet.h"
 #include "applets/sgx_applet_controller.h"
 #include "applets/sgx_tarvo.h"
@@ -199,6 +200,16 @@ protected:
         ASSERT_NE(presence, nullptr);
         presence->CacheEnd.Event_Fire(SGA_AssetLoader::CACHE_DATA_TYPE_ASSETS, 0);
     }
+    // The room's item cache ends as its session's does after the login: the room is synchronised,
+    // and only then does its loading follow its visuals.
+    static void Synchronise(SGX_Applet* applet)
+    {
+        auto* room = dynamic_cast<SGX_ChatScene*>(applet);
+        ASSERT_NE(room, nullptr);
+        const int32_t stamp = room->ChatScene_GetCacheStamp();
+        room->OnCacheItemEndImplementation(EVS_RecordT<int32_t>{{}, {&stamp}});
+        ASSERT_EQ(room->Applet_IsReady(), 1);
+    }
     // An item visual of the scene at the position; its asset requested unless told.
     static SGS_Visual* Item(SGS_Scene* scene, const char16_t* name, const MAT_Vector3& position,
                             bool request = true)
@@ -247,6 +258,7 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
     ASSERT_NE(roomScene, nullptr);
     ASSERT_NE(chatScene, nullptr);
     EXPECT_EQ(applets->AppletController_GetNumOfApplets(), 3);
+    ASSERT_NO_FATAL_FAILURE(Synchronise(room));
 
     // Two item visuals of the room: the first loads its asset, the second waits for its request.
     SGS_Visual* first = Item(roomScene, u"first", {0.0f, 0.0f, 0.0f});
@@ -338,6 +350,7 @@ TEST_F(AppletCapability, ShadowPlaneLiesUnderTheVisualsOfAShadowedScene)
     room->Applet_Start(nullptr);
     SGS_Scene* scene = room->Applet_GetScene();
     ASSERT_NE(scene, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Synchronise(room));
     room->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
     SGS_Visual* a = Item(scene, u"a", {0.0f, 0.0f, 0.0f});
     SGS_Visual* b = Item(scene, u"b", {4.0f, 2.0f, 0.0f});
@@ -349,10 +362,11 @@ TEST_F(AppletCapability, ShadowPlaneLiesUnderTheVisualsOfAShadowedScene)
         scene->Scene_GetVisualsBoundingBox(box, 0);
         return box;
     };
+    // Loaded, the room set its visuals to full scale at once: their box no longer grows.
     ASSERT_TRUE(Until(
         [&]
         {
-            return a->Visual_CanBeRendered() && b->Visual_CanBeRendered() &&
+            return a->Visual_CanBeRendered() && b->Visual_CanBeRendered() && room->Applet_IsLoaded() &&
                    visualsBox().maximum.x - visualsBox().minimum.x > 4.0f;
         }))
         << LogText();
