@@ -88,6 +88,16 @@ int32_t SGS_Overlay::DetermineRenderArea::DetermineRenderArea_Add(SGS_Visual* vi
     return 1;
 }
 
+SGS_User* SGS_Overlay::Overlay_GetFirstAvatar() const
+{
+    return m_First.Get();
+}
+
+SGS_User* SGS_Overlay::Overlay_GetSecondAvatar() const
+{
+    return m_Second.Get();
+}
+
 SGS_Overlay::SGS_Overlay()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();

@@ -85,8 +85,8 @@ public:
     const MAT_Vector2& Overlay_GetFrameSize() const { return m_FrameSize; }
     float Overlay_GetTilt() const { return m_Tilt; }
     const GEO_Box& Overlay_GetArea() const { return m_Area; }
-    SGS_User* Overlay_GetFirstAvatar() const { return m_First.Get(); }
-    SGS_User* Overlay_GetSecondAvatar() const { return m_Second.Get(); }
+    SGS_User* Overlay_GetFirstAvatar() const;
+    SGS_User* Overlay_GetSecondAvatar() const;
     const PIG_Bitmap32& Overlay_GetPicture() const { return m_Picture; }
 
     void

@@ -2,6 +2,7 @@
 #include "application/src/application_main/app_scene_graph.h"
 #include "application/src/application_main/sgb_factory.h"
 #include "application/src/application_main/sgb_sound.h"
+#include "asset/kinds/sga_sound.h"
 #include "asset/sga_asset_controller.h"
 #include "asset/sga_asset_loader.h"
 #include "asset/sga_asset_services.h"
@@ -15,6 +16,10 @@
 #include "support/net_test_servers.h"
 #include "support/test_paths.h"
 #include "ui/observers/sgi_interface_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -240,6 +245,58 @@ TEST_F(NamedSounds, StartAndTheGlobalRequests)
             clock.Advance(0.01);
             return loaded->Sample_GetState() == APP_Sample::STATE_READY;
         }));
+}
+
+// The sound assets' samples, through which a choreography's sound events play: a start stamp some
+// time back starts the sound that far in, a volume of -1 keeps the sample's, another sets it, and
+// the stop ends the channel.
+TEST_F(NamedSounds, TheSoundAssetsSamplesPlayFromTheirStartStampAndStop)
+{
+    m_Node->Sound_Start();
+    SGA_SoundSamples* samples = SGA_GetSoundSamples();
+    ASSERT_NE(samples, nullptr);
+    // Three seconds of silence, then one of sound.
+    std::vector<int16_t> pcm(size_t(48000) * 4, 0);
+    std::fill(pcm.begin() + 48000 * 3, pcm.end(), int16_t(16000));
+    WriteText(Path("late.wav"), soundtest::makeWav(48000, 1, 16, pcm));
+    const MOS_FileName file = FileOf(Path("late.wav"));
+    DAB_Node* node = samples->SoundSamples_Create(file.FileName_GetFullName(), file, 0.7f, Text(), 0.0f);
+    ASSERT_TRUE(RTTI_IsKindOf(node, SGB_Sample::GetStaticClass()));
+    APP_Sample* sample = static_cast<SGB_Sample*>(node)->Sample_GetSample();
+    ASSERT_NE(sample, nullptr);
+    ASSERT_TRUE(Frames([&] { return sample->Sample_GetState() == APP_Sample::STATE_READY; }));
+
+    ManualClock clock; // the load is done: the clock may stand still
+    clock.SetSeconds(100.0);
+    const int64_t now = 100000;
+    const struct
+    {
+        int64_t back; // ms before now
+        float volume;
+        float kept;
+        bool heard;
+    } cases[] = {
+        {3000, -1.0f, 0.7f, true},
+        {2900, 0.25f, 0.25f, false},
+        {0, 0.5f, 0.5f, false},
+        {3500, -1.0f, 0.5f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.back);
+        samples->SoundSamples_Play(node, now - c.back, c.volume);
+        EXPECT_EQ(sample->Sample_GetState(), APP_Sample::STATE_PLAYING);
+        EXPECT_EQ(sample->Sample_GetVolume(), c.kept);
+        const std::vector<float> out = MixOnOtherThread(16);
+        EXPECT_EQ(std::any_of(out.begin(), out.end(), [](float v) { return std::fabs(v) > 1e-3f; }), c.heard);
+        samples->SoundSamples_Stop(node);
+        ASSERT_TRUE(Frames(
+            [&]
+            {
+                MixOnOtherThread(16);
+                return sample->Sample_GetState() != APP_Sample::STATE_PLAYING;
+            }));
+    }
 }
 
 // The presence controller's side of the asset loader; the test ends the wait for the server's versions.
