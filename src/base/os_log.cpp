@@ -34,10 +34,11 @@ private:
     std::mutex lock;
 };
 
+// Never destroyed: threads that outlive the static destructors at exit may still log.
 StandardErrorSink& DefaultSink()
 {
-    static StandardErrorSink sink;
-    return sink;
+    static StandardErrorSink* const sink = new StandardErrorSink;
+    return *sink;
 }
 
 std::atomic<OS_LogSink*> g_sink{nullptr};
