@@ -44,8 +44,8 @@ void SGS_Scene::Scene_ScaleVisuals(const MAT_Vector3& scale, float duration, int
             if (!RTTI_IsKindOf(node, SGS_Visual::GetStaticClass())) continue;
             auto* visual = static_cast<SGS_Visual*>(node);
             ADY_Body* dynamics = visual->Body_GetDynamics();
-            const MAT_Vector3 base =
-                dynamics ? dynamics->Body_GetScaleChannels(0) : visual->Body_GetScale(0);
+            // The active targets: a visual still parked small grows to the scale it is heading for.
+            const MAT_Vector3 base = dynamics ? dynamics->Body_GetScaleChannels(1) : visual->Body_GetScale(0);
             const MAT_Vector3 target{scale.x * base.x, scale.y * base.y, scale.z * base.z};
             if (dynamics) dynamics->Body_SetTargetScale(target, 0, SgsGrowDuration(*this, *visual, duration));
         }

@@ -355,6 +355,33 @@ TEST_F(ControllerWorld, GrowInHoldsTheFlagsUntilItsTimerEndsIt)
     EXPECT_EQ(scene->Scene_FindTimer(MOS_StringT<24, 1>(u"scaletimer")), nullptr);
 }
 
+TEST_F(ControllerWorld, GrowInToFullScaleTakesAParkedVisualToItsFullSize)
+{
+    m_Factory.Factory_RegisterClass<GrowVisual>();
+    SGS_Scene* scene = MakeScene(4, u"parked");
+    ASSERT_NE(scene, nullptr);
+    auto* parked = scene->CreateMember<GrowVisual>(u"parked", nullptr, 0);
+    ASSERT_NE(parked, nullptr);
+    // A reset visual starts small and heads for its full size over a long time.
+    parked->Visual_Reset(0, 1);
+    SceneWorld::Beat(scene, 1);
+    ADY_Body* dynamics = parked->Body_FindDynamics();
+    ASSERT_NE(dynamics, nullptr);
+    EXPECT_LT(dynamics->Body_GetScaleChannels(0).x, 0.1f);
+    EXPECT_NEAR(dynamics->Body_GetScaleChannels(1).x, 1.0f, 1e-5f);
+
+    // Full scale at once: the scale it was heading for, not the small one it has now.
+    scene->Scene_ScaleVisuals({1.0f, 1.0f, 1.0f}, 0.0f, 0);
+    SceneWorld::Beat(scene, 1);
+    for (int32_t target : {0, 1})
+    {
+        const MAT_Vector3 scale = dynamics->Body_GetScaleChannels(target);
+        EXPECT_NEAR(scale.x, 1.0f, 1e-5f) << target;
+        EXPECT_NEAR(scale.y, 1.0f, 1e-5f) << target;
+        EXPECT_NEAR(scale.z, 1.0f, 1e-5f) << target;
+    }
+}
+
 namespace
 {
 // A visual that the pick hits while its hit flag is set; it answers a cursor and drop kinds.

@@ -1,15 +1,16 @@
 // The room server of the end-to-end tests, on the protocol test servers' base: it keeps one room of
 // a test world and relays between its clients. Greeting with the server clock; "time a" answered
-// "time a <ms>"; "auths3 <token>" admitted by the room's tokens ("auths id=.. key=.. rc=ok") or
-// refused with a scripted code; "cache all n" answered with the user window, the item window,
-// "sceu", "sjob" and "visu" ("cache user n": the user window); "put"/"itma" become "itmu" to all,
-// "pick" "itmd" to all; "beha" is relayed to the others as "beha type=.. fid=.. tid=0 val=..";
-// "locu"/"locd" are granted to all or refused to the asker with a scripted code; "poke" is answered
-// and becomes "poked"/"pokedm" to all; "chat_scene_send" is answered to the sender with the line's
-// id and then pushed as its entry (id, scene_id, from_id, from_name, to_id, time, data, read) to the
-// sender and the others, a whisper only to its receiver; "chat_scene_get_history" gives the room's
-// lines so far. Scripted users enter, leave, place, lock, behave, poke, say and whisper; any other
-// line is sent as it is. Free of the test framework and of the client's code.
+// "time a <ms>"; "auths3 <token>" admitted by the room's tokens ("sceu" of the room, then "auths
+// id=.. key=.. rc=ok") or refused with a scripted code; "cache all n" answered with the user
+// window, the item window, "sceu", "sjob" and "visu" ("cache user n": the user window);
+// "put"/"itma" become "itmu" to all, "pick" "itmd" to all; "beha" is relayed to the others as "beha
+// type=.. fid=.. tid=0 val=.."; "locu"/"locd" are granted to all or refused to the asker with a
+// scripted code; "poke" is answered and becomes "poked"/"pokedm" to all; "chat_scene_send" is
+// answered to the sender with the line's id and then pushed as its entry (id, scene_id, from_id,
+// from_name, to_id, time, data, read) to the sender and the others, a whisper only to its receiver;
+// "chat_scene_get_history" gives the room's lines so far. Scripted users enter, leave, place, lock,
+// behave, poke, say and whisper; any other line is sent as it is. Free of the test framework and of
+// the client's code.
 #pragma once
 
 #include "support/protocol_test_server.h"
@@ -260,7 +261,19 @@ private:
         // The others see the user enter.
         broadcast(userLine(record), connection);
         broadcast(visualLine(record), connection);
-        return {"auths id=" + std::to_string(user) + " key=roomkey" + std::to_string(connection) + " rc=ok"};
+        // The room's description comes ahead of the admission: the client lays the room out from it
+        // as soon as it is admitted.
+        std::lock_guard<std::mutex> lock(room_m_);
+        return {roomLine(),
+                "auths id=" + std::to_string(user) + " key=roomkey" + std::to_string(connection) + " rc=ok"};
+    }
+
+    // "sceu": the room's id, name, owner, size and dress code. Called with room_m_ held.
+    std::string roomLine() const
+    {
+        return "sceu id=" + std::to_string(room_.id) + " name=" + room_.name +
+               " oid=" + std::to_string(room_.owner) + " dx=" + std::to_string(room_.dx) +
+               " dy=" + std::to_string(room_.dy) + " pu=" + std::to_string(room_.dressCode);
     }
 
     std::vector<std::string> cache(int32_t user, const std::string& kind, const std::string& number)
@@ -278,9 +291,7 @@ private:
         out.push_back("cacheb item " + number);
         for (const auto& item : room_.items) out.push_back(itemLine(item));
         out.push_back("cachee item " + number);
-        out.push_back("sceu id=" + std::to_string(room_.id) + " name=" + room_.name +
-                      " oid=" + std::to_string(room_.owner) + " dx=" + std::to_string(room_.dx) +
-                      " dy=" + std::to_string(room_.dy) + " pu=" + std::to_string(room_.dressCode));
+        out.push_back(roomLine());
         const auto rights = room_.rights.find(user);
         const auto putMax = room_.putMax.find(user);
         out.push_back("sjob id=" + std::to_string(user) + " r=" + (rights == room_.rights.end() ? "" : rights->second) +

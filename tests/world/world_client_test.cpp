@@ -41,6 +41,7 @@
 #include "scene/navigation/sgs_camera_navigation.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/sgs_camera.h"
+#include "scene/sgs_grid.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "support/narrow.h"
@@ -270,6 +271,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         static_cast<SGX_ChatScene*>(applets->AppletController_AppletCreate(u"SGX_ChatScene", u"1"));
     ASSERT_NE(applet, nullptr);
     applet->ChatScene_Start(1, Text(), Text(), nullptr);
+    // Driver: the room becomes the active applet, which gives it the focus and starts its loading.
+    applet->Applet_Activate(0, SGX_Applet::ALU_DEFAULT, 0);
     ASSERT_NE(applet->ChatScene_GetConnectingBox(), nullptr);
     ASSERT_NE(applets->AppletController_GetTarvoApplet(), nullptr);
     EXPECT_EQ(applet->ChatScene_GetConnectingBox()->Member_GetScene(),
@@ -285,9 +288,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         << m_World.Log();
     ASSERT_TRUE(Until([&] { return visuals->Node_GetNumOfChildren() == 2; })) << m_World.Log();
 
-    // The room users' avatars: the resident's is the room applet's; the driver makes the own one
-    // on its visual and user record at the room's entry spot and puts the resident at its spot; both
-    // load the world's avatar and can be rendered.
+    // The room users' avatars, both the room applet's; both load the world's avatar and can be
+    // rendered.
     WorldDescription world;
     std::string error;
     ASSERT_TRUE(World_ReadDescription(m_World.ReadSource("content/world/world.json"), world, error)) << error;
@@ -305,33 +307,20 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         auto* visual = static_cast<SGD_Visual*>(visuals->Node_GetChildAt(i));
         SGD_User* user = session->ChatSceneController_GetUser(visual->m_OwnerId);
         ASSERT_NE(user, nullptr) << visual->m_OwnerId;
-        // The resident's avatar is the room applet's; the own avatar's entry still waits for the
-        // room's grid, which the first set-up cannot lay before the room's size arrives.
+        // Both avatars are the room applet's: the resident's comes with its user, the own one enters
+        // once the room is loaded.
         const MOS_StringT<24, 1> name(int32_t(user->m_UserId));
         SGS_User* avatar = nullptr;
+        ASSERT_TRUE(
+            Until([&] { return (avatar = scene->FindMember<SGS_User>(MOS_StringTemp(name))) != nullptr; }))
+            << user->m_UserId << " room flags " << std::hex << applet->ChatScene_GetFlags()
+            << " applet flags " << applet->Applet_GetFlags() << " grid "
+            << (scene->Scene_GetGrid() ? scene->Scene_GetGrid()->Grid_GetState() : 0xdead) << std::dec << "\n"
+            << m_World.Log() << LogText();
+        // The resident's behaviour comes from the world; the driver stands it at its spot.
         if (user->m_UserId != 17)
-        {
-            ASSERT_TRUE(Until(
-                [&] { return (avatar = scene->FindMember<SGS_User>(MOS_StringTemp(name))) != nullptr; }));
-        }
-        else
-        {
-            avatar = static_cast<SGS_User*>(
-                scene->Scene_CreateMember(u"SGS_User", MOS_StringTemp(name), scene->Scene_GetMemberNode()));
-            ASSERT_NE(avatar, nullptr);
-            avatar->User_Start(visual, user, 1, -1, 0, 0);
-        }
-        const std::array<float, 3>& spot =
-            user->m_UserId == 17 ? world.rooms.front().entry : world.residentSpot;
-        avatar->Body_SetPosition({spot[0], spot[1], spot[2]}, 0);
-        // Room entry gives the own avatar its walk behaviour, which places it at the entry spot and
-        // tells the room; the resident's behaviour comes from the world.
-        if (user->m_UserId == 17)
-        {
-            SGS_UserWalk* walk = avatar->Visual_CreateWalkBehavior(0);
-            ASSERT_NE(walk, nullptr);
-            EXPECT_TRUE(walk->UserWalk_MoveTo(0.0f, {spot[0], spot[1], spot[2]}, 0.0f));
-        }
+            avatar->Body_SetPosition({world.residentSpot[0], world.residentSpot[1], world.residentSpot[2]},
+                                     0);
         avatars.push_back(avatar);
     }
     // The room's item visuals are the room applet's, one named by each item's id.
@@ -358,23 +347,23 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     ASSERT_NE(floor, nullptr);
     ASSERT_NE(head, nullptr);
 
-    // Driver: the room applet's main camera, which room entry points at the room; here it looks at
-    // the two avatars from in front and above, so that the floor shows around them.
-    SGS_Camera* camera = scene->Scene_GetCamera(MOS_StringTemp(u"cam-main"), 1);
+    // Driver: the room applet's main camera, which the room's fit aims at its grid; here it
+    // looks at the two avatars from the side and above, so that the floor shows around them.
+    SGS_Camera* camera = scene->FindMember<SGS_Camera>(MOS_StringTemp(u"cam-main"));
     ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(scene->Scene_GetCurrentCamera(), camera);
     {
-        const std::array<float, 3>& a = world.rooms.front().entry;
-        const std::array<float, 3>& b = world.residentSpot;
-        const MAT_Vector3 centre{(a[0] + b[0]) / 2.0f, (a[1] + b[1]) / 2.0f, 0.6f};
+        const MAT_Vector3& a = avatars[0]->Body_GetWorld().origin;
+        const MAT_Vector3& b = avatars[1]->Body_GetWorld().origin;
+        const MAT_Vector3 centre{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f, 0.6f};
         ADY_Body* dynamics = camera->Body_GetDynamics();
         dynamics->Body_SetRotationMode(ADY_Body::RM_BLEND);
         dynamics->Body_SetLookAtPoint(centre, 0, 0.0f);
         dynamics->Body_SetLookAtBlend(0.0f);
         dynamics->Body_SetRotationMode(ADY_Body::RM_LOOK_AT);
         dynamics->Body_SetPositionMode(ADY_Body::PM_CHANNELS);
-        dynamics->Body_SetTargetPosition({centre.x, centre.y - 6.0f, 3.0f}, 0, 0.0f);
+        dynamics->Body_SetTargetPosition({centre.x - 6.0f, centre.y, 3.0f}, 0, 0.0f);
     }
-    scene->Scene_SetCamera(camera);
 
     // Each avatar loads the world's avatar with its face, skin and head and gets ready to be drawn; so
     // does the floor.
@@ -411,6 +400,17 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                                     size_t(label->Label_GetText().StringMemory_GetLength()))),
               "Welcome");
     EXPECT_EQ(static_cast<EMB_Door*>(embedOf(head, EMB_Door::GetStaticClass()))->Door_GetId(), 2);
+    // The own avatar entered on the floor 2.0 in front of the room's one door.
+    {
+        SGS_User* own = scene->FindMember<SGS_User>(MOS_StringTemp(u"17"));
+        ASSERT_NE(own, nullptr);
+        const MAT_Vector3& at = own->Body_GetWorld().origin;
+        const MAT_Vector3& door = head->Body_GetWorld().origin;
+        EXPECT_NEAR(std::hypot(at.x - door.x, at.y - door.y), 2.0f, 1e-3f)
+            << at.x << "," << at.y << " door " << door.x << "," << door.y << "," << door.z << " floor "
+            << floor->Body_GetWorld().origin.x << "," << floor->Body_GetWorld().origin.y;
+        EXPECT_NEAR(at.z, 0.0f, 1e-4f);
+    }
     EXPECT_EQ(embedOf(floor, EMB_Label::GetStaticClass()), nullptr);
     EXPECT_EQ(embedOf(floor, EMB_Door::GetStaticClass()), nullptr);
 

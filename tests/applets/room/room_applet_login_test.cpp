@@ -27,8 +27,10 @@ TEST_F(RoomAppletLogin, TheLoginSetsTheRoomUpOnTheMainThreadAndTheItemsBecomeMem
     SGS_Grid* grid = m_WindowScene->FindMember<SGS_Grid>(MOS_StringTemp(u"grid"));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(m_Step->ChatScene_GetGrid(), grid);
-    EXPECT_EQ(grid->Grid_GetCountX(), 6);
-    EXPECT_EQ(grid->Grid_GetCountY(), 4);
+    // Laid from the size the room server sent ahead of the admission (the lounge's 10 by 10), not the
+    // one kept from an earlier visit.
+    EXPECT_EQ(grid->Grid_GetCountX(), 10);
+    EXPECT_EQ(grid->Grid_GetCountY(), 10);
     SGS_ChatScene* overlay = m_WindowScene->FindMember<SGS_ChatScene>(MOS_StringTemp(u"31"));
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(m_Step->ChatScene_GetOverlay(), overlay);
