@@ -382,7 +382,8 @@ TEST_F(NavEditMode, ALoadedItemThatLeftTheRoomIsSelectedAndItsPositionCommitted)
     v->Visual_RequestAsset(MOS_StringTemp(u"keepin"), 0, 1, 0);
     ASSERT_TRUE(LoadFor(v));
     const SGA_Visual* asset = v->Visual_GetCurrentAsset();
-    if (!asset || !(asset->Visual_GetVisualFlags() & 0x40)) GTEST_SKIP() << "the vis file gives no flag 0x40";
+    ASSERT_NE(asset, nullptr);
+    ASSERT_TRUE(asset->Visual_GetVisualFlags() & 0x40) << "the vis file gives flag 0x40";
     EXPECT_EQ(m_Edit->NavigationEdit_GetPickedVisual(), v);
     EXPECT_EQ(m_Edit->NavigationEdit_GetGizmoMode(), 5);
     EXPECT_EQ(m_Edit->NavigationEdit_CountPendingMoves(), 1);
