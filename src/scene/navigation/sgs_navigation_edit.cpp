@@ -419,28 +419,24 @@ void SGS_NavigationEdit::NavigationEdit_ArmDrag(SGS_Visual* target, int32_t pres
 void SGS_NavigationEdit::OnMemberPickedImplementation(
     const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record)
 {
-    const int32_t transition = record.Arg<1>();
-    if (transition != SGS_Member::ST_ENTERED && transition != SGS_Member::ST_REPEATED) return;
-    const int32_t button = record.Arg<2>();
-    RTTI_Reference<SGS_NavigationEdit> alive(this);
-    if ((m_EditFlags & EF_BOX_GIZMO) || button == SGS_ScenePick::BT_RIGHT)
-        NavigationEdit_HandlePointer(record.Arg<0>(), 2, 1);
-    else if (button == SGS_ScenePick::BT_LEFT)
-        NavigationEdit_HandlePointer(record.Arg<0>(), 0, 1);
-    if (alive.Get()) NavigationEdit_PlaceGizmo();
+    NavigationEdit_HandlePick(record.Arg<0>(), record.Arg<1>(), record.Arg<2>(), 1);
 }
 
 void SGS_NavigationEdit::OnMemberSelectedImplementation(
     const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record)
 {
-    const int32_t transition = record.Arg<1>();
+    NavigationEdit_HandlePick(record.Arg<0>(), record.Arg<1>(), record.Arg<2>(), 0);
+}
+
+void SGS_NavigationEdit::NavigationEdit_HandlePick(SGS_Member* member, int32_t transition, int32_t button,
+                                                   int32_t pressed)
+{
     if (transition != SGS_Member::ST_ENTERED && transition != SGS_Member::ST_REPEATED) return;
-    const int32_t button = record.Arg<2>();
     RTTI_Reference<SGS_NavigationEdit> alive(this);
     if ((m_EditFlags & EF_BOX_GIZMO) || button == SGS_ScenePick::BT_RIGHT)
-        NavigationEdit_HandlePointer(record.Arg<0>(), 2, 0);
+        NavigationEdit_HandlePointer(member, 2, pressed);
     else if (button == SGS_ScenePick::BT_LEFT)
-        NavigationEdit_HandlePointer(record.Arg<0>(), 0, 0);
+        NavigationEdit_HandlePointer(member, 0, pressed);
     if (alive.Get()) NavigationEdit_PlaceGizmo();
 }
 

@@ -382,6 +382,8 @@ private:
     void NavigationEdit_DissolveGroup(int32_t id);
     // The item the visual shows when it is a placed item of the presence data; null otherwise.
     static SGS_VisualItem* NavigationEdit_GetPlacedItem(SGS_Visual* visual, int32_t logMissing);
+    // A pick (pressed 1) or selection (0) of the member entered or repeated, by its button.
+    void NavigationEdit_HandlePick(SGS_Member* member, int32_t transition, int32_t button, int32_t pressed);
     // The picked item of a scene in edit mode; null, with a warning of what is missing, otherwise.
     SGS_VisualItem* NavigationEdit_GetActedItem(const char* method, const char16_t* noObject,
                                                 SGS_Visual*& visual);
