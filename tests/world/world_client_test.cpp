@@ -80,6 +80,31 @@ public:
 };
 
 // A screenshot read back with libpng as rows of RGB bytes.
+// A pointer event of the main window: a motion with its button state, or a single click's press or
+// release of the button.
+SDL_Event WorldPointerEvent(Uint32 type, Uint8 button, int32_t x, int32_t y, Uint32 state)
+{
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION)
+    {
+        e.motion.windowID = OS_WIN32_GetMainWindow();
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = state;
+    }
+    else
+    {
+        e.button.windowID = OS_WIN32_GetMainWindow();
+        e.button.button = button;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    return e;
+}
+
 struct ShotPicture
 {
     int32_t width = 0, height = 0;
@@ -686,24 +711,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const int32_t x = int32_t(floor.x + at0.x), y = int32_t(floor.y + at0.y);
         const auto mouse = [&](Uint32 type, int32_t px, Uint32 state)
         {
-            SDL_Event e{};
-            e.type = type;
-            if (type == SDL_MOUSEMOTION)
-            {
-                e.motion.windowID = OS_WIN32_GetMainWindow();
-                e.motion.x = px;
-                e.motion.y = y;
-                e.motion.state = state;
-            }
-            else
-            {
-                e.button.windowID = OS_WIN32_GetMainWindow();
-                e.button.button = SDL_BUTTON_RIGHT;
-                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                e.button.clicks = 1;
-                e.button.x = px;
-                e.button.y = y;
-            }
+            SDL_Event e = WorldPointerEvent(type, SDL_BUTTON_RIGHT, px, y, state);
             ASSERT_EQ(SDL_PushEvent(&e), 1);
             pump(4);
         };
@@ -758,23 +766,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         const int32_t x = int32_t(at.x + at0.x), y = int32_t(at.y + at0.y);
         const auto button = [&](Uint32 type)
         {
-            SDL_Event e{};
-            e.type = type;
-            if (type == SDL_MOUSEMOTION)
-            {
-                e.motion.windowID = OS_WIN32_GetMainWindow();
-                e.motion.x = x;
-                e.motion.y = y;
-            }
-            else
-            {
-                e.button.windowID = OS_WIN32_GetMainWindow();
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                e.button.clicks = 1;
-                e.button.x = x;
-                e.button.y = y;
-            }
+            SDL_Event e = WorldPointerEvent(type, SDL_BUTTON_LEFT, x, y, 0);
             ASSERT_EQ(SDL_PushEvent(&e), 1);
             pump(4);
         };
