@@ -49,10 +49,12 @@
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_choreo.h"
 #include "scene/embeds/emb_dj_screen.h"
 #include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
+#include "scene/embeds/emb_user_floor.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -209,6 +211,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<EMB_UserTexture>();
     Factory_RegisterClass<EMB_UserTextureSubmitter>();
     Factory_RegisterClass<EMB_Obstacle>();
+    Factory_RegisterClass<EMB_BackGround>();
+    Factory_RegisterClass<EMB_UserFloor>();
 
     // Chat (SGC_).
     Factory_RegisterClass<SGC_ChatMessage>();
