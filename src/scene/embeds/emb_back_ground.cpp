@@ -318,11 +318,16 @@ void EMB_BackGround::BackGround_PlaceDome()
     MAT_Vector3 point;
     if (m_Kind == KIND_DOME_WORLD)
     {
-        const MAT_Vector3& focus = camera->Camera_GetFocusPoint();
+        // The camera's target: the point its dynamics look at, else its focus point.
+        MAT_Vector3 focus = camera->Camera_GetFocusPoint();
+        if (const ADY_Body* dynamics = camera->Body_FindDynamics())
+            focus = {dynamics->Body_GetChannel(ADY_Body::CH_LOOK_AT).Channel_GetValue(),
+                     dynamics->Body_GetChannel(ADY_Body::CH_LOOK_AT + 1).Channel_GetValue(),
+                     dynamics->Body_GetChannel(ADY_Body::CH_LOOK_AT + 2).Channel_GetValue()};
         point = {focus.x, focus.y, 0.0f};
     }
     else
-        point = camera->Body_GetCoordinateSystem(1).origin;
+        point = camera->Body_GetWorld().origin;
     target->Body_GetDynamics()->Body_SetTargetPosition(point, 0, 0.0f);
 }
 
