@@ -75,9 +75,14 @@ int32_t EMB_UserFloor::Embed_Start()
             visual->Body_GetDynamics()->Body_SetTargetPosition(centre, 0, 0.0f);
         }
     }
-    // Scenes without an applet of a listed type have no list: the floor stays unregistered.
-    if (List* list = scene ? GetStaticFloorList(scene->Scene_GetAppletType()) : nullptr)
-        list->ListDLL_AppendNode(&m_ListNode);
+    // A scene of no applet type 0 to 13 has no list: the floor stays unregistered and hidden.
+    List* list = scene ? GetStaticFloorList(scene->Scene_GetAppletType()) : nullptr;
+    if (!list)
+    {
+        if (SGS_Visual* visual = Embed_GetVisual()) visual->Member_Hide(0.0f, 0.0f);
+        return 1;
+    }
+    list->ListDLL_AppendNode(&m_ListNode);
     EMB_UpdateUserFloors(scene);
     return 1;
 }

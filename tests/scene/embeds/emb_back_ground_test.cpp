@@ -23,7 +23,9 @@ using BgText = MOS_StringT<24, 1>;
 
 BgText BgW(const std::string& s)
 {
-    return W(s);
+    // ASCII texts only.
+    const std::u16string wide(s.begin(), s.end());
+    return BgText(MOS_StringTemp(wide.c_str(), int32_t(wide.size())));
 }
 
 std::string BgPng(PIG_Color::BGRA_U8 colour)
@@ -39,6 +41,8 @@ const char* const kBgPlaneMaterials =
     "{\"Material0\":{\"Base\":{\"MaterialName\":\"stone\"},\"Diffuse\":{\"PropertyFlags\":{\"IsEnabled\":"
     "true},"
     "\"Texture\":{\"PropertyFlags\":{\"IsEnabled\":true},\"FileName\":\"sky.png\"}}}}";
+
+} // namespace
 
 // The background applet as the embeds see it: one list per applet type through the embeds' list
 // nodes, the first registered embed whose picture is ready made active (the default mode once
@@ -114,7 +118,6 @@ public:
     std::vector<DRE_Texture*> pictures;
     bool m_Dropped = false;
 };
-} // namespace
 
 class EmbBackGround : public VisualWorld
 {
@@ -236,7 +239,10 @@ TEST_F(EmbBackGround, TheEnvSectionChoosesTheKind)
         EXPECT_EQ(v->Visual_GetFlags() & SGS_Visual::VF_GRID_REGISTERED, 0u) << c.meta;
         EXPECT_EQ(v->Member_IsBackground(), 1) << c.meta;
         EXPECT_EQ(EMB_HasBackGround(v->Visual_GetEmbeds(0)), 1) << c.meta;
-        if (c.kind != EMB_BackGround::KIND_SKY_BOX) EXPECT_EQ(Wanted(v), 0) << c.meta;
+        if (c.kind != EMB_BackGround::KIND_SKY_BOX)
+        {
+            EXPECT_EQ(Wanted(v), 0) << c.meta;
+        }
     }
     EXPECT_EQ(EMB_HasBackGround(nullptr), 0);
 }
@@ -418,9 +424,12 @@ TEST_F(EmbBackGround, HostileSectionsAndFlappingMetaKeepTheListsRight)
     {
         SGS_Visual* v = Item("hostile", meta);
         for (int i = 0; i < 8; ++i) Frame(false);
-        if (EMB_BackGround* embed = Embed(v))
-            if (SGS_Visual* dome = embed->BackGround_GetDome())
-                EXPECT_EQ(dome->Visual_GetCurrentAsset(), nullptr) << meta.substr(0, 60);
+        EMB_BackGround* embed = Embed(v);
+        SGS_Visual* dome = embed ? embed->BackGround_GetDome() : nullptr;
+        if (dome)
+        {
+            EXPECT_EQ(dome->Visual_GetCurrentAsset(), nullptr) << meta.substr(0, 60);
+        }
         DeleteNode(v);
     }
     EXPECT_EQ(m_Applet.Registered(), 0);

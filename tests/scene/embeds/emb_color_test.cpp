@@ -13,7 +13,9 @@ using ColorText = MOS_StringT<24, 1>;
 
 ColorText ColorW(const std::string& s)
 {
-    return W(s);
+    // ASCII texts only.
+    const std::u16string wide(s.begin(), s.end());
+    return ColorText(MOS_StringTemp(wide.c_str(), int32_t(wide.size())));
 }
 } // namespace
 
