@@ -11,6 +11,7 @@
 #include "scene/ady_body.h"
 #include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_embeds.h"
+#include "scene/embeds/emb_user_texture.h"
 #include "scene/sgs_grid.h"
 #include "scene/sgs_scene_services.h"
 
@@ -450,4 +451,22 @@ TEST_F(EmbBackGround, HostileSectionsAndFlappingMetaKeepTheListsRight)
     ItemOf(v)->Object_SetMetaText(BgW("{}"));
     EXPECT_EQ(m_Applet.Registered(), 0);
     EXPECT_EQ(m_Applet.active, nullptr);
+}
+
+TEST_F(EmbBackGround, AUserPictureStillComingKeepsThePlaneWaiting)
+{
+    // The item's own pictures have no host here: they never arrive.
+    SGS_Visual* v = Item("photo", R"({"env":{"type":"plane"},"ugt":{"tex":["9,0,0,png"]}})", u"plane");
+    ASSERT_NE(Embed(v), nullptr);
+    EMB_Embed* found = EMB_CreateEmbed(v->Visual_GetEmbeds(0), MOS_StringTemp(u"EMB_UserTexture"), 0);
+    ASSERT_TRUE(RTTI_IsKindOf(found, EMB_UserTexture::GetStaticClass()));
+    auto* pictures = static_cast<EMB_UserTexture*>(found);
+    for (int i = 0; i < 90; ++i) Frame(false);
+    EXPECT_EQ(m_Applet.Registered(), 0);
+    EXPECT_EQ(Embed(v)->BackGround_ApplyPicture(0), 0);
+    // Once asked, the pictures' readiness is always tested anew, not taken from the latch.
+    EXPECT_NE(pictures->UserTexture_GetFlags() & EMB_UserTexture::FLAG_WAIT_FOR_PICTURES, 0u);
+    pictures->UserTexture_SetFlag(EMB_UserTexture::FLAG_READY, 1);
+    EXPECT_EQ(pictures->Embed_IsReady(), 0);
+    EXPECT_EQ(Embed(v)->BackGround_ApplyPicture(0), 0);
 }
