@@ -120,12 +120,15 @@ TEST_F(EmbUserFloor, OnlyAModelFloorStartsAndItMovesToTheCentreOffTheGrid)
 {
     SGS_Scene* scene = Scene(2);
     SGS_User* wearer = Wearer(scene, "ann", false);
-    for (const char* meta : {R"({"floor":{"type":"Model"}})", R"({"floor":{"type":1}})",
-                             R"({"floor":"model"})", R"({"floor":{}})"})
+    const std::string big(1024, 'm');
+    for (const std::string& meta :
+         {std::string(R"({"floor":{"type":"Model"}})"), std::string(R"({"floor":{"type":1}})"),
+          std::string(R"({"floor":"model"})"), std::string(R"({"floor":{}})"),
+          R"({"floor":{"type":")" + big + R"("}})", R"({"floor":{"type":"model)" + big + R"("}})"})
     {
         TST_FloorVisual* v = Floor(scene, "odd", wearer, meta);
         ASSERT_NE(v, nullptr);
-        EXPECT_EQ(Embed(v), nullptr) << meta;
+        EXPECT_EQ(Embed(v), nullptr) << meta.substr(0, 40);
         DeleteNode(v);
     }
     EXPECT_EQ(EMB_UserFloor::GetStaticFloorList(2)->ListDLL_GetCount(), 0);
