@@ -5,6 +5,7 @@
 #include "presence/sgd_object.h"
 #include "presence/sgp_roster.h"
 #include "scene/embeds/emb_embeds.h"
+#include "scene/embeds/emb_user_texture.h"
 
 #include <algorithm>
 #include <functional>
@@ -33,8 +34,9 @@ bool InventorySlotsHold(const SGD_Object& item, const SGP_Inventory::Text& text)
 
 // Lists the items that pass the test: grouped by template unless an item is unique by the
 // uniqueness test, then sorted by template id and item id, descending.
-void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out, const std::function<bool(SGD_Object&)>& take,
-                   bool group, const std::function<bool(SGD_Object&)>& unique, bool sort)
+void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out,
+                   const std::function<bool(SGD_Object&)>& take, bool group,
+                   const std::function<bool(SGD_Object&)>& unique, bool sort)
 {
     out.clear();
     if (!list) return;
@@ -54,7 +56,8 @@ void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out, const st
         }
         else
         {
-            const auto same = std::find_if(out.begin(), out.end(), [&](const SGD_Object* listed)
+            const auto same = std::find_if(out.begin(), out.end(),
+                                           [&](const SGD_Object* listed)
                                            { return listed->m_TemplateId == item.m_TemplateId; });
             if (same != out.end())
             {
@@ -97,8 +100,8 @@ void SGP_Inventory::Inventory_UpdateItem(int32_t itemId, int32_t templateId, con
                                          const Text& assetName, const Text& name, const Text& slotNames,
                                          int32_t ownerId, int32_t roomId, int32_t aid, const Text& metaText,
                                          const Text& templateMetaText, int32_t avatarTemplateId, int32_t de,
-                                         int32_t sp, int32_t acg, int32_t acp, int32_t der, const Text& menuText,
-                                         const Text& image)
+                                         int32_t sp, int32_t acg, int32_t acp, int32_t der,
+                                         const Text& menuText, const Text& image)
 {
     DAB_Node* list = Inventory_GetItemList();
     if (!list) return;
@@ -123,18 +126,19 @@ void SGP_Inventory::Inventory_UpdateItem(int32_t itemId, int32_t templateId, con
     }
     else
     {
-        SGD_Object* created =
-            SGD_CreateFromTemplate<SGD_Object>(this, u"data.template.object", MOS_StringTemp(SGD_Decimal(itemId)));
+        SGD_Object* created = SGD_CreateFromTemplate<SGD_Object>(this, u"data.template.object",
+                                                                 MOS_StringTemp(SGD_Decimal(itemId)));
         if (!created) return;
         created->Object_CreateVisual();
         const MAT_Vector3 zero = {0.0f, 0.0f, 0.0f};
-        created->Object_Set(itemId, templateId, kindWord, assetName, name, slotNames, ownerId, roomId, aid, zero, zero,
-                            MAT_Quaternion::GetStaticIdentity(), metaText, templateMetaText, avatarTemplateId, de,
-                            sp, acg, acp, SGD_Object::SET_DER, menuText, image);
+        created->Object_Set(itemId, templateId, kindWord, assetName, name, slotNames, ownerId, roomId, aid,
+                            zero, zero, MAT_Quaternion::GetStaticIdentity(), metaText, templateMetaText,
+                            avatarTemplateId, de, sp, acg, acp, SGD_Object::SET_DER, menuText, image);
         created->Object_SyncVisual(assetName);
         list->Node_ChildAttach(created);
     }
-    if (SGD_Object::Object_GetTypeFromString(MOS_StringTemp(kindWord)) == kKindWear) ItemEquipped.Event_Fire(itemId, aid);
+    if (SGD_Object::Object_GetTypeFromString(MOS_StringTemp(kindWord)) == kKindWear)
+        ItemEquipped.Event_Fire(itemId, aid);
     InventoryChanged.Event_Fire();
 }
 
@@ -207,7 +211,8 @@ void SGP_Inventory::Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, co
     InventoryList(Inventory_GetItemList(), out, take, group != 0, unique, sort != 0);
 }
 
-void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames)
+void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out,
+                                                  const std::vector<Text>& slotNames)
 {
     const auto take = [&](SGD_Object& item)
     {
@@ -218,4 +223,33 @@ void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out,
     };
     const auto unique = [](SGD_Object& item) { return EMB_HasUserTexture(&item) != 0; };
     InventoryList(Inventory_GetItemList(), out, take, true, unique, true);
+}
+
+// ---- user-made pictures ----
+
+int32_t UGT_GetObjectTextureName(int32_t objectId, int32_t& flag, MOS_StringT<24, 1>& name)
+{
+    if (!EMB_GetUserTextureSubmitterById(objectId, flag, name) || name.StringMemory_IsEmpty())
+    {
+        flag = 0;
+        name = MOS_StringT<24, 1>();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t UGT_GetTemplateTextureName(SGS_ShopTemplate* shopTemplate, int32_t& flag, MOS_StringT<24, 1>& name)
+{
+    if (!EMB_GetTemplateUserTextureSubmitter(shopTemplate, flag, name) || name.StringMemory_IsEmpty())
+    {
+        flag = 0;
+        name = MOS_StringT<24, 1>();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t UGT_HasValidTexture(SGD_Object* object)
+{
+    return object && EMB_HasUserTexture(object) ? 1 : 0;
 }
