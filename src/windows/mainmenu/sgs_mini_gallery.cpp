@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 RTTI_DEFINE_CLASS(SGS_MiniGallery, "SGS_MiniGallery", SGS_Logic)
 
@@ -92,24 +93,19 @@ void MiniStickyPrefix(SGS_MiniGallery::StickyList& sticky, const std::vector<T*>
 {
     out.clear();
     out.reserve(all.size() + sticky.size());
-    for (size_t i = 0; i < sticky.size();)
-    {
+    size_t kept = 0;
+    for (size_t i = 0; i < sticky.size(); ++i)
         if (T* found = lookup(sticky[i]))
         {
             out.push_back(found);
-            ++i;
+            if (kept != i) sticky[kept] = std::move(sticky[i]);
+            ++kept;
         }
-        else
-            sticky.erase(sticky.begin() + std::ptrdiff_t(i));
-    }
-    const size_t pinned = out.size();
+    sticky.resize(kept);
+    std::unordered_set<int32_t> taken;
+    for (const T* entry : out) taken.insert(idOf(*entry));
     for (T* entry : all)
-    {
-        const int32_t id = idOf(*entry);
-        if (std::none_of(out.begin(), out.begin() + std::ptrdiff_t(pinned),
-                         [&](const T* taken) { return idOf(*taken) == id; }))
-            out.push_back(entry);
-    }
+        if (!taken.count(idOf(*entry))) out.push_back(entry);
 }
 } // namespace
 

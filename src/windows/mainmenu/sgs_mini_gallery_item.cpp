@@ -157,13 +157,14 @@ bool SGS_MiniGallery::Item::Item_ShowPicture(const PIG_Bitmap32& picture)
 
 void SGS_MiniGallery::Item::OnAssetEventImplementation(const EVS_RecordT<SGA_Asset::ASSET_EVENT>& record)
 {
+    // The sender is known only while the handler is connected.
+    RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
     m_AssetHandler.Handler_DisconnectAll();
     if (record.Arg<0>() != 0)
     {
         Item_SetImageState(0);
         return;
     }
-    RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
     if (!RTTI_IsKindOf(sender, SGA_File::GetStaticClass())) return;
     USI_Node_ListBoxItem* item = m_ListItem.Get();
     PIG_Bitmap32* picture = static_cast<SGA_File*>(sender)->File_GetPicture(0, {0, 0});
