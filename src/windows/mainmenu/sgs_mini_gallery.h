@@ -12,6 +12,8 @@
 #include "runtime/rti_class.h"
 #include "scene/sgs_member.h"
 #include "ui/usi_handler.h"
+#include "ui/usi_node_list_box.h"
+#include "ui/usi_node_window.h"
 
 #include <cfloat>
 #include <cstdint>
@@ -25,10 +27,6 @@ class SGP_Animation;
 class SGP_Room;
 class SGS_PullRecord;
 class SGS_SceneDragLabel;
-class USI_Node_ListBox;
-class USI_Node_ListBoxItem;
-class USI_Node;
-class USI_Node_Window;
 
 namespace EVS_Tag
 {
@@ -165,6 +163,8 @@ public:
     // Reads a decimal id as the strip does (leading blanks, a sign, digits to the first other
     // character); 0 without digits and for values outside 32 bits.
     static int32_t MiniGallery_ReadId(const MOS_StringTemp& text);
+    // A stored row "<value>,<id>" (missing numbers read 0); false for a row of more than 64 units.
+    static bool MiniGallery_ParseStickyRow(const MOS_StringTemp& text, StickyEntry& out);
     // The text with every occurrence of the prefix removed.
     static Text MiniGallery_StripPrefix(const Text& text, const char16_t* prefix);
 

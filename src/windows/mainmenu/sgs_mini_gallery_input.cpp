@@ -16,6 +16,7 @@
 #include "scene/sgs_scene_input.h"
 #include "scene/sgs_scene_window.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_node_button.h"
 #include "ui/usi_node_list_box.h"
 #include "ui/usi_node_switch.h"

@@ -68,6 +68,23 @@ int32_t SGS_MiniGallery::MiniGallery_ReadId(const MOS_StringTemp& text)
     return int32_t(value);
 }
 
+bool SGS_MiniGallery::MiniGallery_ParseStickyRow(const MOS_StringTemp& text, StickyEntry& out)
+{
+    out = StickyEntry();
+    if (text.m_Length > kStickyRowLimit) return false;
+    int32_t comma = 0;
+    while (comma < text.m_Length && text.m_Text[comma] != u',') ++comma;
+    out.value = MiniGallery_ReadId(MOS_StringTemp(text.m_Text, comma));
+    if (comma < text.m_Length)
+    {
+        int32_t end = comma + 1;
+        while (end < text.m_Length && text.m_Text[end] != u',') ++end;
+        out.id = MiniGallery_ReadId(MOS_StringTemp(text.m_Text + comma + 1, end - comma - 1));
+    }
+    out.row = Text(text);
+    return true;
+}
+
 SGS_MiniGallery::Text SGS_MiniGallery::MiniGallery_StripPrefix(const Text& text, const char16_t* prefix)
 {
     Text key = text;
@@ -117,25 +134,13 @@ void SGS_MiniGallery::MiniGallery_LoadSticky()
         for (int32_t row = node->Value_GetCount() - 1; row >= 0; --row)
         {
             if (node->Value_GetState(row) != 1) continue;
-            const DAB_Text& text = node->String_GetValue(row);
-            if (text.StringMemory_GetLength() > kStickyRowLimit)
+            StickyEntry loaded;
+            if (!MiniGallery_ParseStickyRow(MOS_StringTemp(node->String_GetValue(row)), loaded))
             {
                 StickyLog(RTTI_Class::LOG_WARN, "SGS_MiniGallery::MiniGallery_LoadSticky",
                           MOS_StringTemp(u"sticky row too long, skipped"));
                 continue;
             }
-            const MOS_StringTemp view(text);
-            int32_t comma = 0;
-            while (comma < view.m_Length && view.m_Text[comma] != u',') ++comma;
-            StickyEntry loaded;
-            loaded.value = MiniGallery_ReadId(MOS_StringTemp(view.m_Text, comma));
-            if (comma < view.m_Length)
-            {
-                int32_t end = comma + 1;
-                while (end < view.m_Length && view.m_Text[end] != u',') ++end;
-                loaded.id = MiniGallery_ReadId(MOS_StringTemp(view.m_Text + comma + 1, end - comma - 1));
-            }
-            loaded.row = Text(view);
             if (StickyFind(list, loaded.id) >= 0) continue;
             list.push_back(loaded);
         }
