@@ -319,3 +319,29 @@ TEST_F(MiniGalleryTest, PreviewsAreTheShopTemplatesAndAreNotStored)
     EXPECT_EQ(Switch(0, u"MiniGalleryItemHighlightSwitch"), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MiniGalleryTest, AHugeInventoryWithLongTextsStaysBounded)
+{
+    for (int32_t id = 1; id <= 20000; ++id)
+        AddObject(id, 1000 + id % 100, id % 2 ? u"wear" : u"floor", u"thing", u"Thing",
+                  id % 2 ? u"hat" : u"scene");
+    const std::u16string longName(10 * 1024, u'n');
+    const std::u16string hugeSlots = u"scene," + std::u16string(1024 * 1024, u's');
+    for (int32_t id = 30001; id <= 30008; ++id)
+        AddObject(id, 2000 + id, u"floor", u"big", longName.c_str(), hugeSlots.c_str());
+    ASSERT_NE(StartStrip(), nullptr);
+    EXPECT_EQ(Box()->itemCount, 50);
+    m_Strip->MiniGallery_SetType(SGS_MiniGallery::ITEMS);
+    EXPECT_EQ(Box()->itemCount, 58);
+    EXPECT_EQ(Tooltip(0).size(), longName.size());
+    EXPECT_EQ(Action(0), "item-30008");
+    // Action texts out of range find nothing.
+    for (const char16_t* action : {u"item-1234567890123456789012345678901234567890", u"item--5", u"item-"})
+    {
+        ListItem(0)->Action = StripText(action);
+        EXPECT_EQ(Release(0), 0) << Narrow(action);
+    }
+}
+} // namespace
