@@ -100,6 +100,8 @@ public:
 
     private:
         void Item_SetSwitch(const char16_t* name, int32_t index);
+        // The thumbnail's answer: event 0 shows its picture, any other the failed state.
+        void Item_OnThumbnail(RTTI_Node* asset, int32_t assetEvent);
         // Fits the picture into both bitmap nodes; false when there is nothing to show.
         bool Item_ShowPicture(const PIG_Bitmap32& picture);
 

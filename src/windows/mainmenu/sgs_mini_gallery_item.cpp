@@ -118,6 +118,15 @@ void SGS_MiniGallery::Item::Item_SetFromFile(const Text& fileName, const Text& t
     Item_SetTexts(text, action);
     item->CreateResources(1);
     Item_SetImageState(1);
+    // A thumbnail that has arrived before raises no further event: it shows at once.
+    SGA_Asset* thumbnail = m_ThumbnailAsset.Get();
+    const int32_t state = thumbnail ? thumbnail->m_State.m_Value : -1;
+    if (state == SGA_Asset::ASSET_STATE::loaded || state == SGA_Asset::ASSET_STATE::corrupted ||
+        state == SGA_Asset::ASSET_STATE::canceled)
+    {
+        m_AssetHandler.Handler_DisconnectAll();
+        Item_OnThumbnail(thumbnail, state == SGA_Asset::ASSET_STATE::loaded ? 0 : 1);
+    }
 }
 
 void SGS_MiniGallery::Item::Item_SetFromPicture(const PIG_Bitmap32* picture, const Text& text,
@@ -160,14 +169,19 @@ void SGS_MiniGallery::Item::OnAssetEventImplementation(const EVS_RecordT<SGA_Ass
     // The sender is known only while the handler is connected.
     RTTI_Node* sender = record.m_Event ? record.m_Event->Event_GetSender() : nullptr;
     m_AssetHandler.Handler_DisconnectAll();
-    if (record.Arg<0>() != 0)
+    Item_OnThumbnail(sender, record.Arg<0>());
+}
+
+void SGS_MiniGallery::Item::Item_OnThumbnail(RTTI_Node* asset, int32_t assetEvent)
+{
+    if (assetEvent != 0)
     {
         Item_SetImageState(0);
         return;
     }
-    if (!RTTI_IsKindOf(sender, SGA_File::GetStaticClass())) return;
+    if (!RTTI_IsKindOf(asset, SGA_File::GetStaticClass())) return;
     USI_Node_ListBoxItem* item = m_ListItem.Get();
-    PIG_Bitmap32* picture = static_cast<SGA_File*>(sender)->File_GetPicture(0, {0, 0});
+    PIG_Bitmap32* picture = static_cast<SGA_File*>(asset)->File_GetPicture(0, {0, 0});
     if (!picture || !item) return;
     if (!MiniItemBitmap(item, u"MiniImageNormal")) return;
     const bool shown = Item_ShowPicture(*picture);

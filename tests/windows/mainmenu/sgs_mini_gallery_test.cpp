@@ -176,6 +176,10 @@ TEST_F(MiniGalleryTest, OutfitsAreOnePerTemplateWithHighlights)
     EXPECT_EQ(Action(3), "");
     ASSERT_TRUE(WaitForImage(2));
     EXPECT_EQ(Switch(2, u"MiniGalleryItemImageState"), 2);
+    // The next refresh shows the thumbnail that has arrived at once.
+    m_Strip->MiniGallery_Refresh();
+    EXPECT_EQ(Switch(2, u"MiniGalleryItemImageState"), 2);
+    EXPECT_EQ(Picture(2, u"MiniImageNormal")->SourceBitmap->Bitmap_GetSize(), (PIG_Point{20, 20}));
 }
 
 TEST_F(MiniGalleryTest, AnInventoryWithoutOutfitsListsNothingEvenWithPins)
