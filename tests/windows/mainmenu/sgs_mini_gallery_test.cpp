@@ -301,6 +301,11 @@ TEST_F(MiniGalleryTest, AnimationStatesFollowTheAnimationInterface)
         m_Strip->MiniGallery_UpdateAnimState(0, 31);
         EXPECT_EQ(Switch(0, u"AnimSwitch"), row.state);
     }
+    // The pointer entering a slot asks again for that slot's animation.
+    anims.m_Status = 1;
+    anims.m_Check = 2;
+    EXPECT_EQ(Notify(u"ControlActivated", ListItem(0)), 1);
+    EXPECT_EQ(Switch(0, u"AnimSwitch"), 1);
     // The interface's event refreshes only the animation switches.
     anims.m_Status = 2;
     ListItem(0)->ToolTipText = StripText(u"kept");
