@@ -34,9 +34,8 @@ bool InventorySlotsHold(const SGD_Object& item, const SGP_Inventory::Text& text)
 
 // Lists the items that pass the test: grouped by template unless an item is unique by the
 // uniqueness test, then sorted by template id and item id, descending.
-void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out,
-                   const std::function<bool(SGD_Object&)>& take, bool group,
-                   const std::function<bool(SGD_Object&)>& unique, bool sort)
+void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out, const std::function<bool(SGD_Object&)>& take,
+                   bool group, const std::function<bool(SGD_Object&)>& unique, bool sort)
 {
     out.clear();
     if (!list) return;
@@ -56,8 +55,7 @@ void InventoryList(const DAB_Node* list, std::vector<SGD_Object*>& out,
         }
         else
         {
-            const auto same = std::find_if(out.begin(), out.end(),
-                                           [&](const SGD_Object* listed)
+            const auto same = std::find_if(out.begin(), out.end(), [&](const SGD_Object* listed)
                                            { return listed->m_TemplateId == item.m_TemplateId; });
             if (same != out.end())
             {
@@ -100,8 +98,8 @@ void SGP_Inventory::Inventory_UpdateItem(int32_t itemId, int32_t templateId, con
                                          const Text& assetName, const Text& name, const Text& slotNames,
                                          int32_t ownerId, int32_t roomId, int32_t aid, const Text& metaText,
                                          const Text& templateMetaText, int32_t avatarTemplateId, int32_t de,
-                                         int32_t sp, int32_t acg, int32_t acp, int32_t der,
-                                         const Text& menuText, const Text& image)
+                                         int32_t sp, int32_t acg, int32_t acp, int32_t der, const Text& menuText,
+                                         const Text& image)
 {
     DAB_Node* list = Inventory_GetItemList();
     if (!list) return;
@@ -126,19 +124,18 @@ void SGP_Inventory::Inventory_UpdateItem(int32_t itemId, int32_t templateId, con
     }
     else
     {
-        SGD_Object* created = SGD_CreateFromTemplate<SGD_Object>(this, u"data.template.object",
-                                                                 MOS_StringTemp(SGD_Decimal(itemId)));
+        SGD_Object* created =
+            SGD_CreateFromTemplate<SGD_Object>(this, u"data.template.object", MOS_StringTemp(SGD_Decimal(itemId)));
         if (!created) return;
         created->Object_CreateVisual();
         const MAT_Vector3 zero = {0.0f, 0.0f, 0.0f};
-        created->Object_Set(itemId, templateId, kindWord, assetName, name, slotNames, ownerId, roomId, aid,
-                            zero, zero, MAT_Quaternion::GetStaticIdentity(), metaText, templateMetaText,
-                            avatarTemplateId, de, sp, acg, acp, SGD_Object::SET_DER, menuText, image);
+        created->Object_Set(itemId, templateId, kindWord, assetName, name, slotNames, ownerId, roomId, aid, zero, zero,
+                            MAT_Quaternion::GetStaticIdentity(), metaText, templateMetaText, avatarTemplateId, de,
+                            sp, acg, acp, SGD_Object::SET_DER, menuText, image);
         created->Object_SyncVisual(assetName);
         list->Node_ChildAttach(created);
     }
-    if (SGD_Object::Object_GetTypeFromString(MOS_StringTemp(kindWord)) == kKindWear)
-        ItemEquipped.Event_Fire(itemId, aid);
+    if (SGD_Object::Object_GetTypeFromString(MOS_StringTemp(kindWord)) == kKindWear) ItemEquipped.Event_Fire(itemId, aid);
     InventoryChanged.Event_Fire();
 }
 
@@ -211,8 +208,7 @@ void SGP_Inventory::Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, co
     InventoryList(Inventory_GetItemList(), out, take, group != 0, unique, sort != 0);
 }
 
-void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out,
-                                                  const std::vector<Text>& slotNames)
+void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames)
 {
     const auto take = [&](SGD_Object& item)
     {

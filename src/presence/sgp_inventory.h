@@ -41,10 +41,10 @@ public:
     // its sp, menu text, placement and grouping; ItemEquipped for a wearable, then
     // InventoryChanged. Nothing without "itemlist".
     void Inventory_UpdateItem(int32_t itemId, int32_t templateId, const Text& kindWord, const Text& assetName,
-                              const Text& name, const Text& slotNames, int32_t ownerId, int32_t roomId,
-                              int32_t aid, const Text& metaText, const Text& templateMetaText,
-                              int32_t avatarTemplateId, int32_t de, int32_t sp, int32_t acg, int32_t acp,
-                              int32_t der, const Text& menuText, const Text& image);
+                              const Text& name, const Text& slotNames, int32_t ownerId, int32_t roomId, int32_t aid,
+                              const Text& metaText, const Text& templateMetaText, int32_t avatarTemplateId,
+                              int32_t de, int32_t sp, int32_t acg, int32_t acp, int32_t der, const Text& menuText,
+                              const Text& image);
     // Deletes the item at the end of the frame: SmileyPackRemoved (template id) for a smiley pack,
     // else ItemRemoved (item id); then InventoryChanged. An unknown id does nothing.
     void Inventory_RemoveItem(int32_t itemId);
@@ -63,9 +63,8 @@ public:
     // template (-1: any), of the kind (ANY_KIND: any), unplaced unless includePlaced; with group
     // the copies of one template fold into the first listed (items unique by their embed meta stay
     // alone); with sort ordered by template id, then item id, descending.
-    void Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, const Text& textFilter,
-                                    int32_t avatarTemplateId, int32_t kind, int32_t group,
-                                    int32_t includePlaced, int32_t sort);
+    void Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, const Text& textFilter, int32_t avatarTemplateId,
+                                    int32_t kind, int32_t group, int32_t includePlaced, int32_t sort);
     // The unplaced wearables that take one of the slot names (empty list: all), grouped (only a
     // user texture keeps an item alone) and sorted.
     void Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out, const std::vector<Text>& slotNames);

@@ -21,10 +21,9 @@ SGP_Room::~SGP_Room()
 }
 
 void SGP_Room::Room_Set(int32_t roomId, int32_t templateId, int32_t ownerId, const Text& ownerName,
-                        const Text& roomName, const Text& tags, const Text& imageURL, const Text& ac,
-                        int32_t users, int32_t maxUsers, const Text& country, int32_t visits, int32_t pu,
-                        int32_t aa, int32_t ap, int32_t amountQX, int32_t amountQZ, int32_t p,
-                        const Text& metaText)
+                        const Text& roomName, const Text& tags, const Text& imageURL, const Text& ac, int32_t users,
+                        int32_t maxUsers, const Text& country, int32_t visits, int32_t pu, int32_t aa, int32_t ap,
+                        int32_t amountQX, int32_t amountQZ, int32_t p, const Text& metaText)
 {
     m_RoomId = roomId;
     m_TemplateId = templateId;
@@ -88,19 +87,17 @@ SGP_Room* SGP_RoomList::RoomList_FindRoom(int32_t roomId) const
     for (int32_t i = 0; i < Node_GetNumOfChildren(); ++i)
     {
         DAB_Node* child = Node_GetChildAt(i);
-        if (RTTI_IsKindOf(child, SGP_Room::GetStaticClass()) &&
-            static_cast<SGP_Room*>(child)->m_RoomId == roomId)
+        if (RTTI_IsKindOf(child, SGP_Room::GetStaticClass()) && static_cast<SGP_Room*>(child)->m_RoomId == roomId)
             return static_cast<SGP_Room*>(child);
     }
     return nullptr;
 }
 
-void SGP_RoomList::RoomList_UpdateRoom(int32_t roomId, int32_t templateId, int32_t ownerId,
-                                       const Text& ownerName, const Text& roomName, const Text& tags,
-                                       const Text& imageURL, const Text& ac, int32_t users, int32_t maxUsers,
-                                       const Text& country, int32_t visits, int32_t pu, int32_t aa,
-                                       int32_t ap, int32_t amountQX, int32_t amountQZ, int32_t p,
-                                       const Text& metaText)
+void SGP_RoomList::RoomList_UpdateRoom(int32_t roomId, int32_t templateId, int32_t ownerId, const Text& ownerName,
+                                       const Text& roomName, const Text& tags, const Text& imageURL, const Text& ac,
+                                       int32_t users, int32_t maxUsers, const Text& country, int32_t visits,
+                                       int32_t pu, int32_t aa, int32_t ap, int32_t amountQX, int32_t amountQZ,
+                                       int32_t p, const Text& metaText)
 {
     if (SGP_Room* room = RoomList_FindRoom(roomId))
     {
@@ -128,12 +125,11 @@ void SGP_RoomList::RoomList_UpdateRoom(int32_t roomId, int32_t templateId, int32
     else
     {
         const DAB_Text name = SGD_Decimal(m_RoomCounter++);
-        if (auto* added =
-                SGD_CreateFromTemplate<SGP_Room>(this, u"presence.template.room", MOS_StringTemp(name)))
+        if (auto* added = SGD_CreateFromTemplate<SGP_Room>(this, u"presence.template.room", MOS_StringTemp(name)))
         {
             Node_ChildAttach(added);
-            added->Room_Set(roomId, templateId, ownerId, ownerName, roomName, tags, imageURL, ac, users,
-                            maxUsers, country, visits, pu, aa, ap, amountQX, amountQZ, p, metaText);
+            added->Room_Set(roomId, templateId, ownerId, ownerName, roomName, tags, imageURL, ac, users, maxUsers,
+                            country, visits, pu, aa, ap, amountQX, amountQZ, p, metaText);
         }
     }
     RoomListChanged.Event_Fire();

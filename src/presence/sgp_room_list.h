@@ -28,10 +28,10 @@ public:
     ~SGP_Room() override;
 
     // Stores every field (ap and p as flags: set when not 0), then raises RoomDataChanged.
-    void Room_Set(int32_t roomId, int32_t templateId, int32_t ownerId, const Text& ownerName,
-                  const Text& roomName, const Text& tags, const Text& imageURL, const Text& ac, int32_t users,
-                  int32_t maxUsers, const Text& country, int32_t visits, int32_t pu, int32_t aa, int32_t ap,
-                  int32_t amountQX, int32_t amountQZ, int32_t p, const Text& metaText);
+    void Room_Set(int32_t roomId, int32_t templateId, int32_t ownerId, const Text& ownerName, const Text& roomName,
+                  const Text& tags, const Text& imageURL, const Text& ac, int32_t users, int32_t maxUsers,
+                  const Text& country, int32_t visits, int32_t pu, int32_t aa, int32_t ap, int32_t amountQX,
+                  int32_t amountQZ, int32_t p, const Text& metaText);
 
     EVS_Event0<SGP_Room, EVS_Tag::RoomDataChanged> RoomDataChanged;
 

@@ -23,18 +23,18 @@ struct RoomValues
     const char16_t* meta = u"";
 };
 
-const RoomValues kFull = {200,   7,  3, u"Ann", u"Lobby", u"fun", u"i.png", u"ac1", 4,    10,
-                          u"de", 20, 1, 9,      1,        5,      6,        1,      u"{}"};
+const RoomValues kFull = {200, 7, 3, u"Ann", u"Lobby", u"fun", u"i.png", u"ac1", 4, 10, u"de", 20, 1, 9, 1, 5, 6, 1,
+                          u"{}"};
 
 std::string RoomText(const SGP_Room* r)
 {
-    return std::to_string(r->m_RoomId) + " " + std::to_string(r->m_TemplateId) + " " +
-           std::to_string(r->m_OwnerId) + " " + Narrow(r->m_OwnerName) + "|" + Narrow(r->m_RoomName) + "|" +
-           Narrow(r->m_Tags) + "|" + Narrow(r->m_ImageURL) + "|" + Narrow(r->m_Ac) + " " +
-           std::to_string(r->m_Users) + " " + std::to_string(r->m_MaxUsers) + " " + Narrow(r->m_Country) +
-           " " + std::to_string(r->m_Visits) + " " + std::to_string(r->m_Pu) + " " + std::to_string(r->m_Aa) +
-           " " + std::to_string(r->m_Ap) + " " + std::to_string(r->m_AmountQX) + " " +
-           std::to_string(r->m_AmountQZ) + " " + std::to_string(r->m_P) + " " + Narrow(r->m_Meta);
+    return std::to_string(r->m_RoomId) + " " + std::to_string(r->m_TemplateId) + " " + std::to_string(r->m_OwnerId) +
+           " " + Narrow(r->m_OwnerName) + "|" + Narrow(r->m_RoomName) + "|" + Narrow(r->m_Tags) + "|" +
+           Narrow(r->m_ImageURL) + "|" + Narrow(r->m_Ac) + " " + std::to_string(r->m_Users) + " " +
+           std::to_string(r->m_MaxUsers) + " " + Narrow(r->m_Country) + " " + std::to_string(r->m_Visits) + " " +
+           std::to_string(r->m_Pu) + " " + std::to_string(r->m_Aa) + " " + std::to_string(r->m_Ap) + " " +
+           std::to_string(r->m_AmountQX) + " " + std::to_string(r->m_AmountQZ) + " " + std::to_string(r->m_P) + " " +
+           Narrow(r->m_Meta);
 }
 
 class RoomListNode : public PresenceWorld
@@ -50,9 +50,8 @@ protected:
     }
     void Update(const RoomValues& v)
     {
-        m_List->RoomList_UpdateRoom(v.id, v.tid, v.oid, v.oname, v.name, v.tags, v.img, v.ac, v.users,
-                                    v.maxusers, v.country, v.visits, v.pu, v.aa, v.ap, v.qx, v.qz, v.p,
-                                    v.meta);
+        m_List->RoomList_UpdateRoom(v.id, v.tid, v.oid, v.oname, v.name, v.tags, v.img, v.ac, v.users, v.maxusers,
+                                    v.country, v.visits, v.pu, v.aa, v.ap, v.qx, v.qz, v.p, v.meta);
     }
     SGP_RoomList* m_List = nullptr;
 };
@@ -80,34 +79,19 @@ TEST_F(RoomListNode, UpdatesFollowTheirRules)
         RoomValues sent;
         const char* after;
     } rows[] = {
-        {"nothing sent keeps everything but the flags",
-         {},
-         "200 7 3 Ann|Lobby|fun|i.png|ac1 4 10 de 20 1 9 0 5 6 0 {}"},
-        {"flags are stored whenever different",
-         {.ap = 1, .p = 2},
+        {"nothing sent keeps everything but the flags", {}, "200 7 3 Ann|Lobby|fun|i.png|ac1 4 10 de 20 1 9 0 5 6 0 {}"},
+        {"flags are stored whenever different", {.ap = 1, .p = 2},
          "200 7 3 Ann|Lobby|fun|i.png|ac1 4 10 de 20 1 9 1 5 6 1 {}"},
-        {"counts above 0 and texts",
-         {.tid = 99, .oid = 4, .name = u"Hall", .users = 6, .visits = 21, .ap = 1, .p = 1},
+        {"counts above 0 and texts", {.tid = 99, .oid = 4, .name = u"Hall", .users = 6, .visits = 21, .ap = 1, .p = 1},
          "200 7 4 Ann|Hall|fun|i.png|ac1 6 10 de 21 1 9 1 5 6 1 {}"},
-        {"aa 4 against a stored 9 stays",
-         {.aa = 4, .ap = 1, .p = 1},
+        {"aa 4 against a stored 9 stays", {.aa = 4, .ap = 1, .p = 1},
          "200 7 4 Ann|Hall|fun|i.png|ac1 6 10 de 21 1 9 1 5 6 1 {}"},
-        {"aa 2 replaces it, amounts of 0 count",
-         {.pu = 0, .aa = 2, .ap = 1, .qx = 0, .p = 1},
+        {"aa 2 replaces it, amounts of 0 count", {.pu = 0, .aa = 2, .ap = 1, .qx = 0, .p = 1},
          "200 7 4 Ann|Hall|fun|i.png|ac1 6 10 de 21 0 2 1 0 6 1 {}"},
-        {"aa 4 against a stored 2 replaces it",
-         {.aa = 4, .ap = 1, .p = 1},
+        {"aa 4 against a stored 2 replaces it", {.aa = 4, .ap = 1, .p = 1},
          "200 7 4 Ann|Hall|fun|i.png|ac1 6 10 de 21 0 4 1 0 6 1 {}"},
-        {"every text",
-         {.oname = u"Bo",
-          .name = u"Hall",
-          .tags = u"t",
-          .img = u"j.png",
-          .ac = u"ac2",
-          .country = u"fr",
-          .ap = 1,
-          .p = 1,
-          .meta = u"[]"},
+        {"every text", {.oname = u"Bo", .name = u"Hall", .tags = u"t", .img = u"j.png", .ac = u"ac2",
+                        .country = u"fr", .ap = 1, .p = 1, .meta = u"[]"},
          "200 7 4 Bo|Hall|t|j.png|ac2 6 10 fr 21 0 4 1 0 6 1 []"},
     };
     for (const auto& row : rows)
