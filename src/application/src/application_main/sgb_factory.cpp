@@ -73,6 +73,7 @@
 #include "scene/sgs_scene_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_quiz_browser.h"
+#include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
@@ -177,6 +178,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_ChatScene>();
     Factory_RegisterClass<SGS_MessageBox>();
     Factory_RegisterClass<SGS_Update>();
+    Factory_RegisterClass<SGS_MiniGallery>();
     Factory_RegisterClass<SGS_AvatarMenu>();
     Factory_RegisterClass<SGS_BuddyMenu>();
     Factory_RegisterClass<SGS_ChatSceneBuddyMenu>();
