@@ -31,7 +31,7 @@ bool HaloOwnerHidden(const SGS_Visual* v)
 const JSN_Section* HaloSection(const JSN_Section* parent, const char16_t* key)
 {
     const JSN_Section::Connector* c = parent->Section_FindMember(JSN_View(key));
-    return c ? JSN_Node::Node_AsSection(static_cast<const JSN_Node*>(c->Connector_GetChild())) : nullptr;
+    return c ? EMB_AsSection(static_cast<const JSN_Node*>(c->Connector_GetChild())) : nullptr;
 }
 
 // A real or integer member, else the fallback.
@@ -61,7 +61,7 @@ EMB_Halo::Halo::~Halo()
 int32_t EMB_Halo::Halo::Halo_Create(SGS_Visual* owner, const JSN_Json* document, int32_t number)
 {
     if (!document) return 0;
-    const JSN_Section* section = JSN_Node::Node_AsSection(
+    const JSN_Section* section = EMB_AsSection(
         document->Section_FindNumbered(JSN_View(u"halo"), number, number == 0 ? 1 : 0, nullptr));
     if (!section) return 0;
     const char* where = "EMB_Halo::Halo::Halo_Create";

@@ -24,7 +24,7 @@ void MaterialLog(const char* where, const MOS_StringTemp& text)
 
 const JSN_Section* MaterialSection(const JSN_Json* document, int32_t number)
 {
-    return JSN_Node::Node_AsSection(
+    return EMB_AsSection(
         document->Section_FindNumbered(JSN_View(u"material"), number, number == 0 ? 1 : 0, nullptr));
 }
 } // namespace

@@ -15,13 +15,15 @@ const JSN_Section* PaletteColorObject(const JSN_Section* section, const char16_t
 {
     if (!section) return nullptr;
     const JSN_Section::Connector* c = section->Section_FindMember(JSN_View(key));
-    return c ? JSN_Node::Node_AsSection(static_cast<const JSN_Node*>(c->Connector_GetChild())) : nullptr;
+    return c ? EMB_AsSection(static_cast<const JSN_Node*>(c->Connector_GetChild())) : nullptr;
 }
 
 const JSN_Value* PaletteColorValue(const JSN_Section* object, const char16_t* key)
 {
     const JSN_Section::Connector* c = object->Section_FindMember(JSN_View(key));
-    return c ? JSN_Node::Node_AsValue(static_cast<const JSN_Node*>(c->Connector_GetChild())) : nullptr;
+    return c && c->Connector_GetChild()
+               ? JSN_Node::Node_AsValue(static_cast<const JSN_Node*>(c->Connector_GetChild()))
+               : nullptr;
 }
 
 // The "p" string of the object; empty for any other kind.
@@ -42,6 +44,16 @@ double PaletteColorNumber(const JSN_Section* object, const char16_t* key, double
     return fallback;
 }
 } // namespace
+
+JSN_Section* EMB_AsSection(JSN_Node* node)
+{
+    return node ? JSN_Node::Node_AsSection(node) : nullptr;
+}
+
+const JSN_Section* EMB_AsSection(const JSN_Node* node)
+{
+    return node ? JSN_Node::Node_AsSection(node) : nullptr;
+}
 
 float EMB_ClampColor(float value)
 {

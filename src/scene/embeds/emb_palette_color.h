@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+class JSN_Node;
 class JSN_Section;
 class SGS_Visual;
 
@@ -62,5 +63,8 @@ inline void EMB_DeletePaletteColor(std::unique_ptr<EMB_PaletteColor>& holder)
 // (r i, g i, b i, a), every component within +-EMB_kColorLimit. 0 when the member is no object
 // (the colour is left alone).
 int32_t EMB_ReadColor(const JSN_Section* section, const char16_t* key, MAT_Vector4& color);
+// The node as an object; null for null or any other kind.
+JSN_Section* EMB_AsSection(JSN_Node* node);
+const JSN_Section* EMB_AsSection(const JSN_Node* node);
 // The number within +-EMB_kColorLimit (NaN becomes 0).
 float EMB_ClampColor(float value);

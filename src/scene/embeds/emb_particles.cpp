@@ -121,7 +121,7 @@ int32_t EMB_Particles::Embed_Start()
     JSN_Json* document = Embed_GetMetaJson();
     const JSN_Section::Connector* member =
         document ? document->Section_FindMember(JSN_ToView(GetStaticEmitterName())) : nullptr;
-    if (!member || !JSN_Node::Node_AsSection(member->Connector_GetChild())) return 0;
+    if (!member || !EMB_AsSection(member->Connector_GetChild())) return 0;
     // Without a render scene no emitter can be made.
     REN_Scene* scene = Embed_GetRenderScene();
     if (!scene) return 0;
@@ -129,7 +129,7 @@ int32_t EMB_Particles::Embed_Start()
     const uint32_t id = uint32_t(Embed_GetObjectId());
     for (int32_t n = 0;; ++n)
     {
-        JSN_Section* section = JSN_Node::Node_AsSection(
+        JSN_Section* section = EMB_AsSection(
             document->Section_FindNumbered(JSN_ToView(GetStaticEmitterName()), n, n == 0 ? 1 : 0, nullptr));
         if (!section) break;
         REN_Emitter* emitter = scene->Scene_CreateEmitter();
