@@ -58,11 +58,8 @@ EMB_Halo::Halo::~Halo()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-int32_t EMB_Halo::Halo::Halo_Create(SGS_Visual* owner, const JSN_Json* document, int32_t number)
+int32_t EMB_Halo::Halo::Halo_Create(SGS_Visual* owner, const JSN_Section* section)
 {
-    if (!document) return 0;
-    const JSN_Section* section = EMB_AsSection(
-        document->Section_FindNumbered(JSN_View(u"halo"), number, number == 0 ? 1 : 0, nullptr));
     if (!section) return 0;
     const char* where = "EMB_Halo::Halo::Halo_Create";
     if (!EMB_ReadColor(section, u"c", m_Color))
@@ -217,10 +214,10 @@ int32_t EMB_Halo::Halo_CreateHalos(const JSN_Json* document)
 {
     if (!document) return Halo_GetCount();
     std::vector<std::unique_ptr<Halo>> made;
-    for (int32_t i = 0;; ++i)
+    for (const JSN_Section* section : EMB_NumberedSections(document, u"halo", 1))
     {
         auto halo = std::make_unique<Halo>();
-        if (!halo->Halo_Create(Embed_GetVisual(), document, i)) break;
+        if (!halo->Halo_Create(Embed_GetVisual(), section)) break;
         made.push_back(std::move(halo));
     }
     if (!made.empty())

@@ -15,6 +15,7 @@
 #include <vector>
 
 class JSN_Json;
+class JSN_Section;
 
 class EMB_Halo : public EMB_Embed
 {
@@ -31,9 +32,9 @@ public:
         // Deletes the halo visual from its scene.
         ~Halo() override;
 
-        // Reads section number i (halo0, or "halo" when that is missing, then halo1, ...) and makes
-        // the visual; 0 ends the reading.
-        int32_t Halo_Create(SGS_Visual* owner, const JSN_Json* document, int32_t number);
+        // Reads its section (halo0, or "halo" when that is missing, then halo1, ...) and makes the
+        // visual; 0 ends the reading.
+        int32_t Halo_Create(SGS_Visual* owner, const JSN_Section* section);
         int32_t Halo_CreateVisual(SGS_Visual* owner);
         // Unchains and hides (off), or shows and chains again (on); non-zero when on and placed.
         int32_t Halo_OnOff(int32_t on);

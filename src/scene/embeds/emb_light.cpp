@@ -97,21 +97,25 @@ int32_t EMB_Light::Embed_Start()
 int32_t EMB_Light::Light_CreatePaletteRecords(JSN_Json* document)
 {
     Light_DeletePaletteRecords();
+    static const char16_t* const kTags[3] = {u"alight", u"plight", u"slight"};
     for (int kind = 0; kind < 3; ++kind)
+    {
+        const std::vector<const JSN_Section*> sections = EMB_NumberedSections(document, kTags[kind], 0);
         for (int32_t j = 0; j < m_Lights.LightGroup_GetCount(kind); ++j)
         {
             DOB_Light* light = m_Lights.LightGroup_Get(kind, j);
-            if (!Light_HasPalette(light, j, document)) continue;
+            const JSN_Section* section = size_t(j) < sections.size() ? sections[size_t(j)] : nullptr;
+            if (!Light_HasPalette(light, section)) continue;
             auto record = std::make_unique<LightPalette>();
-            if (LightPalette_Read(*record, light, j, document)) m_Palettes.push_back(std::move(record));
+            if (LightPalette_Read(*record, light, section)) m_Palettes.push_back(std::move(record));
         }
+    }
     return Light_GetPaletteCount();
 }
 
-int32_t EMB_Light::Light_HasPalette(DOB_Light* light, int32_t j, JSN_Json* document)
+int32_t EMB_Light::Light_HasPalette(const DOB_Light* light, const JSN_Section* section)
 {
-    const JSN_Section* section = light && document ? light->Light_FindJsonSection(document, j) : nullptr;
-    if (!section) return 0;
+    if (!light || !section) return 0;
     if (light->Light_GetKind() == DOB_Light::KIND_PARALLEL)
         return EMB_PaletteColor::PaletteColor_HasPalette(section, u"cf") ||
                        EMB_PaletteColor::PaletteColor_HasPalette(section, u"cb")
@@ -120,10 +124,9 @@ int32_t EMB_Light::Light_HasPalette(DOB_Light* light, int32_t j, JSN_Json* docum
     return EMB_PaletteColor::PaletteColor_HasPalette(section, u"c");
 }
 
-int32_t EMB_Light::LightPalette_Read(LightPalette& record, DOB_Light* light, int32_t j, JSN_Json* document)
+int32_t EMB_Light::LightPalette_Read(LightPalette& record, DOB_Light* light, const JSN_Section* section)
 {
-    const JSN_Section* section = light && document ? light->Light_FindJsonSection(document, j) : nullptr;
-    if (!section) return 0;
+    if (!light || !section) return 0;
     int32_t read = 0;
     if (light->Light_GetKind() == DOB_Light::KIND_PARALLEL)
     {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class JSN_Json;
+class JSN_Section;
 
 class EMB_Light : public EMB_Embed
 {
@@ -53,8 +54,9 @@ public:
                                        const DOB_Illumination::LightGroup& source);
     int32_t Light_CreatePaletteRecords(JSN_Json* document);
     void Light_DeletePaletteRecords() { m_Palettes.clear(); }
-    static int32_t Light_HasPalette(DOB_Light* light, int32_t j, JSN_Json* document);
-    static int32_t LightPalette_Read(LightPalette& record, DOB_Light* light, int32_t j, JSN_Json* document);
+    // With the light's section (the bare tag for the first of a kind, then tag1, tag2, ...).
+    static int32_t Light_HasPalette(const DOB_Light* light, const JSN_Section* section);
+    static int32_t LightPalette_Read(LightPalette& record, DOB_Light* light, const JSN_Section* section);
     static void LightPalette_SetLight(LightPalette& record, DOB_Light* light);
     static void LightPalette_Apply(LightPalette& record, SGS_Visual* visual);
     void Light_UpdatePlacements();

@@ -22,11 +22,6 @@ void MaterialLog(const char* where, const MOS_StringTemp& text)
         cls->Class_Log(RTTI_Class::LOG_ERROR, where, text);
 }
 
-const JSN_Section* MaterialSection(const JSN_Json* document, int32_t number)
-{
-    return EMB_AsSection(
-        document->Section_FindNumbered(JSN_View(u"material"), number, number == 0 ? 1 : 0, nullptr));
-}
 } // namespace
 
 EMB_Material::Material::Material()
@@ -39,13 +34,11 @@ EMB_Material::Material::~Material()
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
 
-int32_t EMB_Material::Material::Material_Create(SGS_Visual* visual, const JSN_Json* document, int32_t number)
+int32_t EMB_Material::Material::Material_Create(SGS_Visual* visual, const JSN_Section* section)
 {
     SGA_Visual* asset = visual ? visual->Visual_GetCurrentAsset() : nullptr;
     DRE_Mesh* mesh = asset ? asset->Visual_GetMesh() : nullptr;
-    if (!mesh || !document) return 0;
-    const JSN_Section* section = MaterialSection(document, number);
-    if (!section) return 0;
+    if (!mesh || !section) return 0;
     const char* where = "EMB_Material::Material::Material_Create";
     m_Name = section->Section_GetStringOrDefault(JSN_View(u"n"), JSN_String());
     if (m_Name.StringMemory_IsEmpty())
@@ -108,10 +101,10 @@ int32_t EMB_Material::Material_CreateMaterials(const JSN_Json* document)
 {
     if (!document) return Material_GetCount();
     std::vector<std::unique_ptr<Material>> made;
-    for (int32_t i = 0;; ++i)
+    for (const JSN_Section* section : EMB_NumberedSections(document, u"material", 1))
     {
         auto material = std::make_unique<Material>();
-        if (!material->Material_Create(Embed_GetVisual(), document, i)) break;
+        if (!material->Material_Create(Embed_GetVisual(), section)) break;
         made.push_back(std::move(material));
     }
     if (!made.empty())

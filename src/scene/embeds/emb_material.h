@@ -14,6 +14,7 @@
 
 class DRE_Color;
 class JSN_Json;
+class JSN_Section;
 
 class EMB_Material : public EMB_Embed
 {
@@ -29,9 +30,9 @@ public:
         Material();
         ~Material() override;
 
-        // Reads section number i (material0, or "material" for 0, then material1, ...) and puts the
+        // Reads its section (material0, or "material" for 0, then material1, ...) and puts the
         // colour resource in the render visual's place for the material; 0 ends the reading.
-        int32_t Material_Create(SGS_Visual* visual, const JSN_Json* document, int32_t number);
+        int32_t Material_Create(SGS_Visual* visual, const JSN_Section* section);
 
         MAT_Vector4 m_Color{1.0f, 1.0f, 1.0f, 1.0f};
         std::unique_ptr<EMB_PaletteColor> m_Palette;

@@ -55,6 +55,49 @@ const JSN_Section* EMB_AsSection(const JSN_Node* node)
     return node ? JSN_Node::Node_AsSection(node) : nullptr;
 }
 
+std::vector<const JSN_Section*> EMB_NumberedSections(const JSN_Section* root, const char16_t* base,
+                                                     int32_t zeroNumbered)
+{
+    std::vector<const JSN_Section*> out;
+    if (!root) return out;
+    const JSN_View prefix(base);
+    // A number above the member count cannot be reached without a gap.
+    const size_t count = size_t(root->Node_GetCount());
+    std::vector<const JSN_Node*> numbered(count + 1, nullptr);
+    const JSN_Node* bare = nullptr;
+    for (const JSN_Section::Connector* c = root->Section_GetFirst(); c; c = c->Connector_GetNext())
+    {
+        const JSN_View name = JSN_ToView(c->ConnectorBase_GetName());
+        if (name.m_Length < prefix.m_Length || !JSN_Equals(JSN_View(name.m_Text, prefix.m_Length), prefix))
+            continue;
+        const int32_t digits = name.m_Length - prefix.m_Length;
+        if (digits == 0)
+        {
+            bare = c->Connector_GetChild();
+            continue;
+        }
+        // The decimal form of a number: no sign, no leading zero.
+        const char16_t* d = name.m_Text + prefix.m_Length;
+        if (digits > 10 || (d[0] == u'0' && digits > 1)) continue;
+        uint64_t n = 0;
+        bool number = true;
+        for (int32_t i = 0; i < digits && number; ++i)
+        {
+            number = d[i] >= u'0' && d[i] <= u'9';
+            n = n * 10 + uint64_t(d[i] - u'0');
+        }
+        if (number && n <= count) numbered[size_t(n)] = c->Connector_GetChild();
+    }
+    if (!zeroNumbered || !numbered[0]) numbered[0] = bare;
+    for (const JSN_Node* node : numbered)
+    {
+        const JSN_Section* section = EMB_AsSection(node);
+        if (!section) break;
+        out.push_back(section);
+    }
+    return out;
+}
+
 float EMB_ClampColor(float value)
 {
     if (std::isnan(value)) return 0.0f;

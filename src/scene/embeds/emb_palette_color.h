@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class JSN_Node;
 class JSN_Section;
@@ -66,5 +67,10 @@ int32_t EMB_ReadColor(const JSN_Section* section, const char16_t* key, MAT_Vecto
 // The node as an object; null for null or any other kind.
 JSN_Section* EMB_AsSection(JSN_Node* node);
 const JSN_Section* EMB_AsSection(const JSN_Node* node);
+// The members base, base1, base2, ... of the root as objects, up to the first that is missing or
+// no object; for 0 base0 comes before the bare base when zeroNumbered is set. One walk over the
+// members, however many there are.
+std::vector<const JSN_Section*> EMB_NumberedSections(const JSN_Section* root, const char16_t* base,
+                                                     int32_t zeroNumbered);
 // The number within +-EMB_kColorLimit (NaN becomes 0).
 float EMB_ClampColor(float value);

@@ -12,6 +12,7 @@
 #include "render/scene/ren_visual.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/embeds/emb_embeds.h"
+#include "scene/embeds/emb_palette_color.h"
 #include "scene/sgs_scene.h"
 
 RTTI_DEFINE_CLASS(EMB_Particles, "EMB_Particles", EMB_Embed)
@@ -127,13 +128,13 @@ int32_t EMB_Particles::Embed_Start()
     if (!scene) return 0;
     SGS_Visual* visual = Embed_GetVisual();
     const uint32_t id = uint32_t(Embed_GetObjectId());
-    for (int32_t n = 0;; ++n)
+    const std::vector<const JSN_Section*> sections = EMB_NumberedSections(document, u"emitter", 1);
+    for (size_t n = 0; n < sections.size(); ++n)
     {
-        JSN_Section* section = EMB_AsSection(
-            document->Section_FindNumbered(JSN_ToView(GetStaticEmitterName()), n, n == 0 ? 1 : 0, nullptr));
-        if (!section) break;
+        // The emitter reads its definition without changing it.
+        auto* section = const_cast<JSN_Section*>(sections[n]);
         REN_Emitter* emitter = scene->Scene_CreateEmitter();
-        if (!emitter->Emitter_Initialize(section, int32_t(id * uint32_t(n + 1))))
+        if (!emitter->Emitter_Initialize(section, int32_t(id * uint32_t(n + 1u))))
         {
             Text line(u"could not start emitter for: ");
             JSN_Writer writer(1);
