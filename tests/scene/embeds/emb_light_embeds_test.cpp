@@ -844,3 +844,133 @@ TEST_F(GlowWorld, HostileSectionsAreBoundedAndHarmless)
     m_Factory.Factory_GarbageCollect();
     EXPECT_EQ(Find<EMB_Light>(v), nullptr);
 }
+
+// ---- the capability in the visual world ----
+
+TEST_F(GlowParticles, LampSignChairTorchAndAWornWandLightAndColourTheRoom)
+{
+    // Two clients' scenes show the same lamp: the light at its slot cycles through the palette in
+    // step at two server times.
+    SGS_Scene* second = MakeScene(4, u"scene-2");
+    ASSERT_NE(second, nullptr);
+    const auto both = [&]
+    {
+        Frame();
+        Beat(second, m_Beat);
+    };
+    const std::string lampMeta = R"({"slight":{"c":{"p":"glow","i":2},"d":{"d1":5}}})";
+    SGS_Visual* lamps[2] = {Item("lamp", 80, lampMeta, u"lamp", {0.0f, 3.0f, 0.0f}), nullptr};
+    {
+        SGD_Visual* data = MakeItem(u"lamp2", u"anim", u"lamp", 80, u"{\"npc\":{}}");
+        static_cast<SGD_Object*>(data->Node_GetParent())->m_Meta = GlowWide(lampMeta);
+        lamps[1] = MakeVisual(u"lamp2", second);
+        lamps[1]->Visual_SetData(data, 1, 0);
+        lamps[1]->Body_SetPosition({0.0f, 3.0f, 0.0f}, 0);
+        ASSERT_TRUE(FrameUntil(
+            [&]
+            {
+                Beat(second, m_Beat);
+                return !lamps[1]->Visual_GetRequestedAsset() && lamps[1]->Visual_GetCurrentAsset();
+            },
+            3000, false));
+    }
+    DOB_LightSpherical* lights[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        EMB_Light* embed = Find<EMB_Light>(lamps[i]);
+        ASSERT_NE(embed, nullptr) << i;
+        lights[i] = static_cast<DOB_LightSpherical*>(
+            embed->Light_GetLights().LightGroup_Get(DOB_Light::KIND_SPHERICAL, 0));
+    }
+    EXPECT_EQ(lights[0]->m_ListNode.Node_GetList()->ListDLL_GetOwner(), &m_Scene->Scene_GetIllumination());
+    EXPECT_EQ(lights[1]->m_ListNode.Node_GetList()->ListDLL_GetOwner(), &second->Scene_GetIllumination());
+    for (int i = 0; i < 60; ++i) both();
+    const struct
+    {
+        int64_t ms;
+        MAT_Vector3 colour;
+    } times[] = {{5500, {0.8f, 0.8f, 0.8f}}, {6500, {0.0f, 2.0f, 0.0f}}};
+    for (const auto& t : times)
+    {
+        OS_SetServerTime(t.ms);
+        both();
+        for (DOB_LightSpherical* light : lights)
+        {
+            GlowExpectColor(light->m_Color, t.colour, std::to_string(t.ms));
+            GlowExpectColor(light->m_System.origin, {0.0f, 3.0f, 2.0f}, "at the slot");
+        }
+    }
+
+    // A sign's two halos go and come back with it.
+    SGS_Visual* sign = Item("sign", 81,
+                            R"({"halo":{"c":{},"g":{"a":"spark","l":"glow"}},)"
+                            R"("halo1":{"c":{"b":0.5},"g":{"a":"spark","l":"glow"}}})");
+    EMB_Halo* halos = Find<EMB_Halo>(sign);
+    ASSERT_NE(halos, nullptr);
+    ASSERT_EQ(halos->Halo_GetCount(), 2);
+    const auto haloState = [&](SGS_VisualGraph::CHAIN_STATE state)
+    {
+        return halos->Halo_Get(0)->m_Visual->Visual_GetGraph()->VisualGraph_GetState() == state &&
+               halos->Halo_Get(1)->m_Visual->Visual_GetGraph()->VisualGraph_GetState() == state;
+    };
+    ASSERT_TRUE(FrameUntil([&] { return haloState(SGS_VisualGraph::CS_CHAINED); }, 300));
+    sign->Member_Hide(0.0f, 0.0f);
+    EXPECT_TRUE(FrameUntil([&] { return haloState(SGS_VisualGraph::CS_UNCHAINED); }, 10));
+    sign->Member_Show(0.0f, 0.0f);
+    EXPECT_TRUE(FrameUntil([&] { return haloState(SGS_VisualGraph::CS_CHAINED); }, 10));
+    EXPECT_TRUE(FrameUntil([&] { return halos->Halo_Get(1)->m_Visual->Member_GetVisibility() == 1.0f; }, 30));
+
+    // A chair recoloured green from the palette at 6500 ms, and its own colour once the meta
+    // drops the section.
+    const MAT_Vector3 at{0.0f, 0.0f, 0.0f}, beside{2.5f, 2.5f, 0.0f};
+    SGS_Visual* chair = Item("chair", 82, R"({"material":{"n":"stone","c":{"p":"glow"}}})", u"lamp", at);
+    Item("twin", 83, "", u"lamp", beside);
+    for (int i = 0; i < 30; ++i) Frame();
+    Picture();
+    const std::array<int, 3> own = StoneAt(beside), green = StoneAt(at);
+    EXPECT_GT(green[1], green[0] + 100);
+    EXPECT_GT(green[1], green[2] + 100);
+    SetMeta(chair, "{}");
+    m_Factory.Factory_GarbageCollect();
+    Frames(2);
+    Picture();
+    ExpectPixel(StoneAt(at), own, "own colour");
+
+    // A torch emits at its slot while it is shown.
+    SGS_Visual* torch = Item("torch", 84, R"({"emitter":{"slt":"torch","pps":30,"lt":[0.2,0.2]}})", u"lamp",
+                             {3.0f, 0.0f, 0.0f});
+    EMB_Particles* flame = Find<EMB_Particles>(torch);
+    ASSERT_NE(flame, nullptr);
+    Batches(flame);
+    REN_Emitter* fire = flame->Particles_Get(0);
+    EXPECT_TRUE(FrameUntil([&] { return GlowAlive(fire) > 0; }, 60));
+    Frames(30); // grown to its size
+    EXPECT_GT(GlowAlive(fire), 0);
+    GlowExpectColor(fire->m_PreviousFrame.origin, {3.0f, 0.0f, 1.0f}, "at the torch's slot");
+    torch->Member_Hide(0.0f, 0.0f);
+    ASSERT_TRUE(FrameUntil([&] { return GlowHidden(torch); }, 10));
+    Frame();
+    EXPECT_EQ(fire->m_DrawingEnabled, 0);
+    const float stopped = fire->m_LastStepTime;
+    Frames(5);
+    EXPECT_EQ(fire->m_LastStepTime, stopped);
+
+    // A wand worn on a wearer's slot emits only while its wearer walks.
+    SGS_Visual* wearer = Item("wearer", 85, "", u"lamp", {1.0f, 4.0f, 0.0f});
+    SGS_Visual* wand = Item("wand", 86, R"({"emitter":{"slt":"torch","pps":30,"anim":["walk"]}})", u"lamp");
+    EMB_Particles* sparks = Find<EMB_Particles>(wand);
+    ASSERT_NE(sparks, nullptr);
+    Batches(sparks);
+    ASSERT_EQ(wand->Visual_GetGraph()->VisualGraph_ChainTo(wearer->Visual_GetGraph(), 3), 1);
+    Frames(2);
+    EMB_Animation* walking = Find<EMB_Animation>(wearer);
+    ASSERT_NE(walking, nullptr);
+    REN_Emitter* spark = sparks->Particles_Get(0);
+    Started(walking, 0);
+    Frames(30);
+    EXPECT_EQ(GlowAlive(spark), 0);
+    Started(walking, 1);
+    EXPECT_TRUE(FrameUntil([&] { return GlowAlive(spark) > 0; }, 60));
+    Started(walking, 0);
+    EXPECT_EQ(spark->m_SpawningEnabled, 0);
+}
