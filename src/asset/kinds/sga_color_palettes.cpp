@@ -132,6 +132,20 @@ int32_t SGA_ColorPalette::ColorPalette_ReadSamples(const MOS_FileName& path)
     return 1;
 }
 
+MAT_Vector4 SGA_ColorPalette::ColorPalette_GetColor(float t, float t0, const MAT_Vector4& fallback) const
+{
+    if (!m_Loaded || m_Samples.m_Samples.empty()) return fallback;
+    return m_Samples.DataByIndex_Evaluate(t - t0, m_Duration);
+}
+
+MAT_Vector4 SGA_ColorPalette::ColorPalette_GetColorAtRate(float t, float t0, float rate,
+                                                          const MAT_Vector4& fallback) const
+{
+    if (!m_Loaded || m_Samples.m_Samples.empty()) return fallback;
+    if (!(rate > 0.0f) || !std::isfinite(rate)) return ColorPalette_GetColor(t, t0, fallback);
+    return m_Samples.DataByIndex_Evaluate(t - t0, float(m_Samples.m_Samples.size()) / rate);
+}
+
 SGA_ColorPalettes::SGA_ColorPalettes()
 {
     GetStaticClass()->Class_IncreaseInstanceCount();

@@ -67,6 +67,11 @@ struct SGA_ColorPalette
     int32_t ColorPalette_LoadPicture(const Text& directory);
     // The samples from the picture's first row; 1, or 0 when it cannot be read or is empty.
     int32_t ColorPalette_ReadSamples(const MOS_FileName& path);
+    // The colour at t - t0 seconds over the palette's duration; the fallback while not loaded.
+    MAT_Vector4 ColorPalette_GetColor(float t, float t0, const MAT_Vector4& fallback) const;
+    // The same over count / rate seconds; a rate that is not a finite number above 0 keeps the
+    // palette's own duration.
+    MAT_Vector4 ColorPalette_GetColorAtRate(float t, float t0, float rate, const MAT_Vector4& fallback) const;
 
     ColorPaletteNameClass ColorPaletteName;
     ColorPalettePictureFileNameClass ColorPalettePictureFileName;

@@ -446,6 +446,15 @@ void REN_Emitter::Emitter_UpdateParticle(Particle& p, const INT_MotionStep& step
     EmitterAge(p, time);
 }
 
+void REN_Emitter::Emitter_SetSkeletonSource(RTTI_Node* tree, RTTI_Node* modification)
+{
+    RTTI_Node* skeleton = RTTI_IsKindOf(tree, KIN_Tree::GetStaticClass()) ? tree : nullptr;
+    if (m_Skeleton.Get() != skeleton) m_Skeleton.Reference_Assign(skeleton);
+    RTTI_Node* change =
+        RTTI_IsKindOf(modification, KIN_Tree_Skeleton_Modification::GetStaticClass()) ? modification : nullptr;
+    if (m_SkeletonModification.Get() != change) m_SkeletonModification.Reference_Assign(change);
+}
+
 int32_t REN_Emitter::Emitter_Simulate(float time, const MAT_CoordinateSystem& frame)
 {
     if (!m_ParticleResource || EmitterIsOff()) return 0;

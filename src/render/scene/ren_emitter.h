@@ -86,6 +86,9 @@ public:
     // Reads the definition, reseeds, requests the texture and builds the pool; 0 for a null section.
     int32_t Emitter_Initialize(JSN_Section* definition, int32_t seed);
     void Emitter_ClearParticles();
+    // Points the skinning source at the tree (only a KIN_Tree is taken, anything else clears it)
+    // and the modification (only a KIN_Tree_Skeleton_Modification).
+    void Emitter_SetSkeletonSource(RTTI_Node* tree, RTTI_Node* modification);
     // One step at the time with the emitter's frame; 0 when nothing was done or the step stopped
     // early (a skinned surface whose bones the skeleton lacks), else 1.
     int32_t Emitter_Simulate(float time, const MAT_CoordinateSystem& frame);

@@ -143,6 +143,13 @@ REN_Emitter* REN_Scene::Scene_CreateEmitter()
     return emitter;
 }
 
+int32_t REN_Scene::Scene_RemoveEmitter(REN_Emitter* emitter)
+{
+    if (!emitter || emitter->m_SceneNode.Node_GetList() != &m_Emitters) return 0;
+    delete emitter;
+    return 1;
+}
+
 REN_Visual* REN_Scene::Scene_CreateVisual()
 {
     auto* visual = new REN_Visual();

@@ -69,6 +69,8 @@ public:
     int32_t Scene_UpdateMenuRenderArea(REN_Menu* menu);
     // A new emitter at the tail of the emitter list. The scene owns it; deleting it takes it out.
     REN_Emitter* Scene_CreateEmitter();
+    // Deletes an emitter of this scene; 1, or 0 for null or another scene's emitter.
+    int32_t Scene_RemoveEmitter(REN_Emitter* emitter);
     CON_ListDLL<REN_Emitter>& Scene_GetEmitters() { return m_Emitters; }
 
     // A new visual at the tail of the scene's visuals and of its top level. The scene owns it.

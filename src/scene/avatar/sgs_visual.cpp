@@ -1,5 +1,6 @@
 #include "scene/avatar/sgs_visual.h"
 
+#include "asset/kinds/sga_color_palettes.h"
 #include "asset/kinds/sga_slots.h"
 #include "asset/kinds/sga_vis_file.h"
 #include "asset/kinds/sga_visual.h"
@@ -492,6 +493,19 @@ SGS_Visual* SGS_Visual::Visual_GetParentVisual() const
 {
     SGS_VisualGraph* parent = m_Graph.VisualGraph_GetParent();
     return parent ? parent->VisualGraph_GetOwner() : nullptr;
+}
+
+SGA_ColorPalettes* SGS_Visual::Visual_FindColorPalettes(const MOS_StringTemp& name, int32_t* index)
+{
+    if (name.m_Length == 0) return nullptr;
+    for (SGS_Visual* v = this; v; v = v->Visual_GetParentVisual())
+    {
+        if (!v->Visual_HasValidAssets(CHECK_ASSET, 0)) continue;
+        SGA_Visual* asset = v->Visual_GetCurrentAsset();
+        SGA_ColorPalettes* set = asset ? asset->Visual_GetPalettes() : nullptr;
+        if (set && set->ColorPalettes_FindPalette(name, index)) return set;
+    }
+    return nullptr;
 }
 
 int32_t SGS_Visual::Visual_IsEditable() const

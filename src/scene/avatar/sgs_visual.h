@@ -24,6 +24,7 @@ class EMB_Embeds;
 class KIN_Tree;
 class KIN_Tree_Skeleton_Modification;
 class REN_Visual;
+class SGA_ColorPalettes;
 class SGA_Visual;
 class SGA_VisFile;
 class SGS_Behavior;
@@ -290,6 +291,9 @@ public:
     SGA_Asset* Visual_GetAsset() const;
     SGA_Visual* Visual_GetCurrentAsset() const;
     SGA_Visual* Visual_GetRequestedAsset() const;
+    // The palette set of the first visual, from this one up its parents, whose assets are valid
+    // and whose asset holds a loaded palette of exactly this name (its position in index); null.
+    SGA_ColorPalettes* Visual_FindColorPalettes(const MOS_StringTemp& name, int32_t* index);
     REN_Visual* Visual_GetRenderVisual() const
     {
         if (m_RenderVisual.m_Link.Node_GetList() != m_RenderVisualList) Visual_ReadRenderVisual();

@@ -6,6 +6,7 @@
 #include "render/dre_particle.h"
 #include "render/dre_resource_manager.h"
 #include "render/dre_texture.h"
+#include "render/mesh/kin_tree.h"
 #include "render/scene/ren_renderer.h"
 #include "render/scene/ren_scene.h"
 #include "support/log_capture.h"
@@ -105,7 +106,10 @@ public:
         return asset == m_Asset.get() ? &m_Asset->m_Arrived : nullptr;
     }
     DRE_Texture* EmitterTextures_CreateTexture(RTTI_Node*) override { return m_Texture; }
-    MOS_StringT<24, 1> EmitterTextures_GetName(RTTI_Node*) override { return MOS_StringT<24, 1>("tex/spark"); }
+    MOS_StringT<24, 1> EmitterTextures_GetName(RTTI_Node*) override
+    {
+        return MOS_StringT<24, 1>("tex/spark");
+    }
 
     std::unique_ptr<EmitterAsset> m_Asset = std::make_unique<EmitterAsset>();
     bool m_Answer = true;
@@ -183,30 +187,104 @@ TEST(EmitterDefinitions, ValuesAsRead)
         std::function<void(const REN_Emitter&)> check;
     };
     const Case cases[] = {
-        {R"({"lt":[3]})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_Lifetime[0], 3.0f); EXPECT_EQ(e.m_Lifetime[1], 0.0f); }},
-        {R"({"lt":[]})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_Lifetime[0], 0.0f); EXPECT_EQ(e.m_Lifetime[1], 0.0f); }},
-        {R"({"lt":3})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_Lifetime[0], 5.0f); EXPECT_EQ(e.m_Lifetime[1], 10.0f); }},
-        {R"({"lt":["x", true]})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_Lifetime[0], 0.0f); EXPECT_EQ(e.m_Lifetime[1], 0.0f); }},
-        {R"({"cone":10})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_Cone[0], -0.17453292f); EXPECT_EQ(e.m_Cone[1], 0.17453292f); }},
+        {R"({"lt":[3]})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_Lifetime[0], 3.0f);
+             EXPECT_EQ(e.m_Lifetime[1], 0.0f);
+         }},
+        {R"({"lt":[]})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_Lifetime[0], 0.0f);
+             EXPECT_EQ(e.m_Lifetime[1], 0.0f);
+         }},
+        {R"({"lt":3})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_Lifetime[0], 5.0f);
+             EXPECT_EQ(e.m_Lifetime[1], 10.0f);
+         }},
+        {R"({"lt":["x", true]})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_Lifetime[0], 0.0f);
+             EXPECT_EQ(e.m_Lifetime[1], 0.0f);
+         }},
+        {R"({"cone":10})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_Cone[0], -0.17453292f);
+             EXPECT_EQ(e.m_Cone[1], 0.17453292f);
+         }},
         {R"({"cone":0})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_Cone[0], 0.0f); }},
-        {R"({"ang":[90, -180]})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_Roll[0], 1.5707964f); EXPECT_EQ(e.m_Roll[1], -3.1415927f); }},
+        {R"({"ang":[90, -180]})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_Roll[0], 1.5707964f);
+             EXPECT_EQ(e.m_Roll[1], -3.1415927f);
+         }},
         {R"({"vAng":[1, 2]})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_RollSpeed[1], 2.0f); }},
-        {R"({"sBeg":[1, 2]})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_BeginSize[0], 0.70710677f); EXPECT_EQ(e.m_BeginSize[1], 1.4142135f); }},
-        {R"({"sEnd":[1, 2]})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_EndSize[0], 1.0f); EXPECT_EQ(e.m_EndSize[1], 2.0f); }},
-        {R"({"cBeg":{"r":0.5}})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_BeginColor.x, 0.5f); EXPECT_EQ(e.m_BeginColor.y + e.m_BeginColor.z + e.m_BeginColor.w, 3.0f); }},
+        {R"({"sBeg":[1, 2]})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_BeginSize[0], 0.70710677f);
+             EXPECT_EQ(e.m_BeginSize[1], 1.4142135f);
+         }},
+        {R"({"sEnd":[1, 2]})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_EndSize[0], 1.0f);
+             EXPECT_EQ(e.m_EndSize[1], 2.0f);
+         }},
+        {R"({"cBeg":{"r":0.5}})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_BeginColor.x, 0.5f);
+             EXPECT_EQ(e.m_BeginColor.y + e.m_BeginColor.z + e.m_BeginColor.w, 3.0f);
+         }},
         {R"({"cEnd":{}})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_EndColor.w, 1.0f); }},
-        {R"({"cEnd":{"a":"x","r":0}})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_EndColor.w, 1.0f); EXPECT_EQ(e.m_EndColor.x, 0.0f); }},
-        {R"({"anim":["Walk","SIT","run",3]})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_AnimationMask, 12u); }},
+        {R"({"cEnd":{"a":"x","r":0}})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_EndColor.w, 1.0f);
+             EXPECT_EQ(e.m_EndColor.x, 0.0f);
+         }},
+        {R"({"anim":["Walk","SIT","run",3]})",
+         [](const REN_Emitter& e) { EXPECT_EQ(e.m_AnimationMask, 12u); }},
         {R"({"anim":[]})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_AnimationMask, 0u); }},
         {R"({"anim":"walk"})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_AnimationMask, 0x3u); }},
-        {R"({"type":true,"mode":2})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_MotionType, 1); EXPECT_EQ(e.m_BlendMode, 2); }},
+        {R"({"type":true,"mode":2})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_MotionType, 1);
+             EXPECT_EQ(e.m_BlendMode, 2);
+         }},
         {R"({"type":4294967297})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_MotionType, 1); }},
         {R"({"type":1.0})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_MotionType, 0); }},
-        {R"({"pps":4})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_ParticlesPerSecond, 4.0f); EXPECT_EQ(e.m_SpawnInterval, 0.25f); }},
+        {R"({"pps":4})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_ParticlesPerSecond, 4.0f);
+             EXPECT_EQ(e.m_SpawnInterval, 0.25f);
+         }},
         {R"({"pps":"4"})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_ParticlesPerSecond, 1.0f); }},
-        {R"({"grav":9.81,"fade":[0.25,0.75]})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_Gravity, 9.81f); EXPECT_EQ(e.m_FadeIn, 0.25f); EXPECT_EQ(e.m_FadeOut, 0.75f); }},
-        {R"({"frX":[1,2],"frY":[3],"frZ":[5,6.5]})", [](const REN_Emitter& e) { EXPECT_EQ(e.m_Damping[0][1], 2.0f); EXPECT_EQ(e.m_Damping[1][1], 0.0f); EXPECT_EQ(e.m_Damping[2][1], 6.5f); }},
-        {R"({"tex":"spark-01"})", [](const REN_Emitter& e) { EXPECT_EQ(EmitterNarrow(e.m_TextureName), "spark-01"); }},
+        {R"({"grav":9.81,"fade":[0.25,0.75]})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_Gravity, 9.81f);
+             EXPECT_EQ(e.m_FadeIn, 0.25f);
+             EXPECT_EQ(e.m_FadeOut, 0.75f);
+         }},
+        {R"({"frX":[1,2],"frY":[3],"frZ":[5,6.5]})",
+         [](const REN_Emitter& e)
+         {
+             EXPECT_EQ(e.m_Damping[0][1], 2.0f);
+             EXPECT_EQ(e.m_Damping[1][1], 0.0f);
+             EXPECT_EQ(e.m_Damping[2][1], 6.5f);
+         }},
+        {R"({"tex":"spark-01"})",
+         [](const REN_Emitter& e) { EXPECT_EQ(EmitterNarrow(e.m_TextureName), "spark-01"); }},
     };
     for (const Case& c : cases)
     {
@@ -232,9 +310,18 @@ TEST(EmitterDefinitions, SpawnSourceAndItsMessages)
         {R"({"slt":"hand","spawnType":2,"spawnP1":"skin"})", "hand", "", {}},
         {R"({"spawnType":2,"spawnP1":"skin"})", "", "skin", {}},
         {R"({"spawnType":true,"spawnP1":"hand"})", "hand", "", {}},
-        {R"({"spawnType":3,"spawnP1":"x"})", "", "", {"illegal spawnType!", "neither slot nor material set!"}},
-        {R"({"spawnType":0,"spawnP1":"x"})", "", "", {"spawnType or spawnP1 not set!", "neither slot nor material set!"}},
-        {R"({"spawnType":1,"spawnP1":""})", "", "", {"spawnType or spawnP1 not set!", "neither slot nor material set!"}},
+        {R"({"spawnType":3,"spawnP1":"x"})",
+         "",
+         "",
+         {"illegal spawnType!", "neither slot nor material set!"}},
+        {R"({"spawnType":0,"spawnP1":"x"})",
+         "",
+         "",
+         {"spawnType or spawnP1 not set!", "neither slot nor material set!"}},
+        {R"({"spawnType":1,"spawnP1":""})",
+         "",
+         "",
+         {"spawnType or spawnP1 not set!", "neither slot nor material set!"}},
         {R"({"spawnType":1.0,"spawnP1":"x"})", "", "", {"neither slot nor material set!"}},
         {R"({"slt":7,"spawnType":1})", "", "", {"neither slot nor material set!"}},
     };
@@ -409,9 +496,10 @@ TEST(EmitterSimulation, RandomDrawsInTheirOrder)
     for (const int cone : {10, 0})
     {
         SCOPED_TRACE(cone);
-        const std::string json = R"({"slt":"s","pps":2,"lt":[50,60],"frX":[1,2],"frY":[3,4],"frZ":[5,6],"vel":[1,2],)"
-                                 R"("ang":[10,20],"vAng":[0.5,0.75],"sBeg":[1,2],"sEnd":[3,4],"cone":)" +
-                                 std::to_string(cone) + "}";
+        const std::string json =
+            R"({"slt":"s","pps":2,"lt":[50,60],"frX":[1,2],"frY":[3,4],"frZ":[5,6],"vel":[1,2],)"
+            R"("ang":[10,20],"vAng":[0.5,0.75],"sBeg":[1,2],"sEnd":[3,4],"cone":)" +
+            std::to_string(cone) + "}";
         EmitterRig rig(json, 77);
         rig.Step(10.0f);
         rig.Step(10.6f);
@@ -444,7 +532,8 @@ TEST(EmitterSimulation, MotionTypeOneInheritsTheEmitterVelocity)
     for (const int type : {1, 0})
     {
         SCOPED_TRACE(type);
-        EmitterRig rig(R"({"slt":"s","pps":4,"lt":[9,9],"vel":[0,0],"cone":0,"type":)" + std::to_string(type) + "}");
+        EmitterRig rig(R"({"slt":"s","pps":4,"lt":[9,9],"vel":[0,0],"cone":0,"type":)" +
+                       std::to_string(type) + "}");
         rig.Step(10.0f, EmitterAt(0, 0, 1));
         rig.Step(10.5f, EmitterAt(1, 0, 1)); // slot 10.25, halfway
         std::vector<REN_Emitter::Particle*> living = EmitterLiving(rig.m_Emitter);
@@ -460,7 +549,8 @@ TEST(EmitterSimulation, FadeFactors)
     REN_Emitter::Particle p;
     p.m_FadeIn = 0.25f;
     p.m_FadeOut = 0.75f;
-    const std::pair<float, float> cases[] = {{0.1f, 0.4f}, {0.9f, 0.4f}, {0.5f, 1.0f}, {0.0f, 0.0f}, {0.75f, 1.0f}};
+    const std::pair<float, float> cases[] = {
+        {0.1f, 0.4f}, {0.9f, 0.4f}, {0.5f, 1.0f}, {0.0f, 0.0f}, {0.75f, 1.0f}};
     for (const auto& [age, factor] : cases)
     {
         p.m_Color.w = 1.0f;
@@ -480,7 +570,8 @@ TEST(EmitterSimulation, RollZeroTurnsTheDampingAxes)
     for (const Case& c : {Case{R"("frX":[1,1])", false}, Case{R"("frY":[1,1])", true}})
     {
         SCOPED_TRACE(c.damping);
-        EmitterRig rig(std::string(R"({"slt":"s","pps":2,"lt":[9,9],"vel":[1,1],"cone":0,)") + c.damping + "}");
+        EmitterRig rig(std::string(R"({"slt":"s","pps":2,"lt":[9,9],"vel":[1,1],"cone":0,)") + c.damping +
+                       "}");
         rig.Step(10.0f);
         rig.Step(10.6f);
         std::vector<REN_Emitter::Particle*> living = EmitterLiving(rig.m_Emitter);
@@ -532,13 +623,15 @@ TEST(EmitterSimulation, TheRateHoldsAtLargeTimesInFrameSteps)
 
 TEST(EmitterSimulation, RatesThatNeverSpawn)
 {
-    for (const char* json : {R"({"slt":"s","pps":0})", R"({"slt":"s","pps":-2})", R"({"slt":"s","pps":1e39})"})
+    for (const char* json :
+         {R"({"slt":"s","pps":0})", R"({"slt":"s","pps":-2})", R"({"slt":"s","pps":1e39})"})
     {
         SCOPED_TRACE(json);
         EmitterRig rig(json);
         // A pool to spawn into, whatever the definition asked.
         for (int32_t i = rig.m_Emitter.Emitter_GetParticles().ListDLL_GetCount(); i < 4; ++i)
-            rig.m_Emitter.Emitter_GetParticles().ListDLL_AppendNode(&(new REN_Emitter::Particle())->m_PoolNode);
+            rig.m_Emitter.Emitter_GetParticles().ListDLL_AppendNode(
+                &(new REN_Emitter::Particle())->m_PoolNode);
         rig.Step(0.0f);
         EXPECT_EQ(rig.Step(1000.0f), 1);
         EXPECT_EQ(EmitterAlive(rig.m_Emitter), 0);
@@ -601,4 +694,36 @@ TEST(EmitterScene, TheSceneCreatesOwnsAndDeletesEmitters)
         scene.Scene_CreateEmitter();
     }
     EXPECT_EQ(cls->Class_GetInstanceCount(1), before);
+}
+
+TEST(EmitterScene, RemovingTakesOnlyTheScenesOwnEmitters)
+{
+    RTTI_Class* cls = REN_Emitter::GetStaticClass();
+    const int32_t before = cls->Class_GetInstanceCount(1);
+    REN_Scene scene, other;
+    REN_Emitter* a = scene.Scene_CreateEmitter();
+    REN_Emitter* b = other.Scene_CreateEmitter();
+    EXPECT_EQ(scene.Scene_RemoveEmitter(nullptr), 0);
+    EXPECT_EQ(scene.Scene_RemoveEmitter(b), 0);
+    EXPECT_EQ(other.Scene_GetEmitters().ListDLL_GetCount(), 1);
+    EXPECT_EQ(scene.Scene_RemoveEmitter(a), 1);
+    EXPECT_EQ(scene.Scene_GetEmitters().ListDLL_GetCount(), 0);
+    EXPECT_EQ(cls->Class_GetInstanceCount(1), before + 1);
+}
+
+TEST(EmitterScene, TheSkeletonSourceTakesOnlyItsOwnKinds)
+{
+    REN_Emitter e;
+    KIN_Tree tree;
+    KIN_Tree_Skeleton_Modification modification;
+    e.Emitter_SetSkeletonSource(&tree, &modification);
+    EXPECT_EQ(e.m_Skeleton.Get(), &tree);
+    EXPECT_EQ(e.m_SkeletonModification.Get(), &modification);
+    // The wrong kinds clear the references.
+    e.Emitter_SetSkeletonSource(&modification, &tree);
+    EXPECT_EQ(e.m_Skeleton.Get(), nullptr);
+    EXPECT_EQ(e.m_SkeletonModification.Get(), nullptr);
+    e.Emitter_SetSkeletonSource(&tree, nullptr);
+    EXPECT_EQ(e.m_Skeleton.Get(), &tree);
+    EXPECT_EQ(e.m_SkeletonModification.Get(), nullptr);
 }

@@ -272,9 +272,9 @@ TEST_F(EmbedsWorld, CreateEmbedFindsBeforeItMakes)
     EXPECT_EQ(EMB_CreateEmbed(embeds, MOS_StringTemp(u"SGS_Scene"), 1), nullptr);
     // A class that is not registered: the factory's line.
     m_Assets->Lines().clear();
-    EXPECT_EQ(EMB_CreateEmbed(embeds, MOS_StringTemp(u"EMB_Light"), 1), nullptr);
+    EXPECT_EQ(EMB_CreateEmbed(embeds, MOS_StringTemp(u"EMB_TstUnregistered"), 1), nullptr);
     EXPECT_TRUE(Logged("DAB_Factory::Node_Create"));
-    EXPECT_EQ(embeds->Node_GetChild(u"Light", 0), nullptr);
+    EXPECT_EQ(embeds->Node_GetChild(u"TstUnregistered", 0), nullptr);
     // A dotted name is a path below the container.
     DAB_Node* group = m_Factory.Node_Create(u"dab_node", u"group", 0);
     embeds->Node_ChildAttach(group);

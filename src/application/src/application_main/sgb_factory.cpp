@@ -55,6 +55,10 @@
 #include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_user_floor.h"
+#include "scene/embeds/emb_halo.h"
+#include "scene/embeds/emb_light.h"
+#include "scene/embeds/emb_material.h"
+#include "scene/embeds/emb_particles.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -215,6 +219,10 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<EMB_Obstacle>();
     Factory_RegisterClass<EMB_BackGround>();
     Factory_RegisterClass<EMB_UserFloor>();
+    Factory_RegisterClass<EMB_Light>();
+    Factory_RegisterClass<EMB_Halo>();
+    Factory_RegisterClass<EMB_Material>();
+    Factory_RegisterClass<EMB_Particles>();
 
     // Chat (SGC_).
     Factory_RegisterClass<SGC_ChatMessage>();
