@@ -1,10 +1,13 @@
-// A browser panel of a scene: a scene window that shows a web page. This build embeds no browser,
-// so a panel never has a page view. Main thread only.
+// A browser panel of a scene: a scene window that shows a web page, with the page's commands
+// checked against the page that sends them and a local error page for failed loads. Main thread only.
 #pragma once
 
 #include "windows/sgs_menu.h"
 
 #include <cstdint>
+#include <span>
+
+class NET_WebBrowserCef;
 
 class SGS_WebBrowserCef : public SGS_Menu
 {
@@ -13,10 +16,45 @@ class SGS_WebBrowserCef : public SGS_Menu
 public:
     using Text = MOS_StringT<24, 1>;
 
+    // Longest "tarvo:" command a page may hand over.
+    static constexpr int32_t kMaxPageCommand = 2048;
+    // Largest local error page read.
+    static constexpr size_t kMaxErrorPage = 1024 * 1024;
+
     SGS_WebBrowserCef();
     ~SGS_WebBrowserCef() override;
 
-    // Passes a room web-API message (scene id, id, name, body) to the page; without a page view
-    // it logs "Browser view not set" and drops it.
-    void WebBrowser_TunnelAPICallToWeb(int32_t sceneId, int32_t id, const Text& name, const Text& body);
+    // The page's browser (null before one is set), owned by the panel, which shuts it down when it
+    // goes; with connectWebToClient the page's calls reach OnCallbackWebToClientImplementation.
+    void WebBrowser_SetBrowser(NET_WebBrowserCef* browser, int32_t connectWebToClient);
+    NET_WebBrowserCef* WebBrowser_GetBrowser() const { return m_Browser; }
+
+    // Passes a room web-API message (scene id, transaction id, name, body) to the page; without a
+    // page view it logs "Browser view not set" and drops it.
+    void WebBrowser_TunnelAPICallToWeb(int64_t sceneId, uint64_t id, const Text& name, const Text& body);
+
+    // The viewport's cursor number for a browser cursor type; unknown types give the arrow (1).
+    static int32_t WebBrowser_GetCursorForType(int32_t type);
+    // The tooltip text without leading and trailing blanks and control characters 9 to 13.
+    static Text WebBrowser_TrimTooltip(const Text& text);
+
+    // The browser's page call: the calling document is the browser's page-call address.
+    void OnCallbackWebToClientImplementation(const EVS_RecordT<const Text*, const Text*>& record);
+    // One page command from the document at callerUrl. "navigate.exec" and "auth.autologin" are taken
+    // only from the maker's own site; answers 1 when the window is to hide.
+    int32_t WebBrowser_RunPageCommand(const Text& callerUrl, const Text& name, const Text& data);
+
+    // The error message: the code's name, then ", " and the text when there is one.
+    static Text WebBrowser_GetErrorMessage(const Text& codeName, const Text& text);
+    // The local error page from the file's bytes (UTF-16LE or UTF-8 by their mark, else UTF-8) with
+    // "###message###" (as escaped text) and "###errorcode###" filled in; false (WARN logged) when the
+    // file is too large or does not decode.
+    static bool WebBrowser_MakeErrorPage(std::span<const uint8_t> file, const Text& message, int32_t code,
+                                         Text& page);
+
+private:
+    static void WebBrowser_Warn(const char* method, const MOS_StringTemp& text);
+
+    NET_WebBrowserCef* m_Browser = nullptr;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_PageCallHandler;
 };
