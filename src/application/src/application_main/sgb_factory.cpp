@@ -70,6 +70,7 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "web/sgs_maxi_browser.h"
 #include "web/sgs_quiz_browser.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/update/sgs_update.h"
@@ -190,6 +191,7 @@ SGB_Factory::SGB_Factory()
     // Web bridge (SGS_).
     Factory_RegisterClass<SGS_WebBrowserCef>();
     Factory_RegisterClass<SGS_QuizBrowser>();
+    Factory_RegisterClass<SGS_MaxiBrowser>();
 
     // Embeds (EMB_).
     Factory_RegisterClass<EMB_Embeds>();
