@@ -72,6 +72,7 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_maxi_browser.h"
 #include "web/sgs_quiz_browser.h"
+#include "web/sgs_web_login.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
@@ -192,6 +193,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_WebBrowserCef>();
     Factory_RegisterClass<SGS_QuizBrowser>();
     Factory_RegisterClass<SGS_MaxiBrowser>();
+    Factory_RegisterClass<SGS_WebLogin>();
 
     // Embeds (EMB_).
     Factory_RegisterClass<EMB_Embeds>();
