@@ -1,18 +1,23 @@
 #include "web/sgs_web_browser_cef.h"
 
+#include "base/mos_locale.h"
 #include "base/mos_unicode.h"
 #include "data/jsn_json.h"
 #include "data/jsn_reader.h"
 #include "data/jsn_text.h"
 #include "data/mos_member_visitors.h"
+#include "files/mos_file.h"
 #include "net/net_url.h"
+#include "scene/sgs_scene_services.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
+#include "ui/usi_file.h"
 #include "web/net_web_browser_cef.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 RTTI_DEFINE_CLASS(SGS_WebBrowserCef, "SGS_WebBrowserCef", SGS_Menu)
 
@@ -43,6 +48,13 @@ bool WebContainsNoCase(std::u16string_view text, std::u16string_view word)
     for (size_t i = 0; i + word.size() <= text.size(); ++i)
         if (WebStartsNoCase(text.substr(i), word)) return true;
     return false;
+}
+
+Text WebNumber(int64_t value)
+{
+    Text out;
+    for (char c : std::to_string(value)) out.StringT_AppendChar(char16_t(c));
+    return out;
 }
 
 // The caller's scheme, host and port: what a log line may say of a page (no user, path or query).
@@ -133,10 +145,14 @@ void SGS_WebBrowserCef::WebBrowser_SetBrowser(NET_WebBrowserCef* browser, int32_
     if (m_Browser && m_Browser != browser)
     {
         m_PageCallHandler.Handler_DisconnectFromSender(m_Browser);
+        m_LoadErrorHandler.Handler_DisconnectFromSender(m_Browser);
         m_Browser->Shutdown();
         delete m_Browser;
     }
     m_Browser = browser;
+    if (m_Browser)
+        EVS_Connect(m_Browser->HasLoadError, m_Browser, this, m_LoadErrorHandler,
+                    &SGS_WebBrowserCef::OnHasLoadErrorImplementation);
     if (m_Browser && connectWebToClient)
         EVS_Connect(m_Browser->CallbackWebToClient, m_Browser, this, m_PageCallHandler,
                     &SGS_WebBrowserCef::OnCallbackWebToClientImplementation);
@@ -217,6 +233,35 @@ int32_t SGS_WebBrowserCef::WebBrowser_RunPageCommand(const Text& callerUrl, cons
     }
     if (SGI_InterfaceController* ui = SGI_GetInterfaceController()) ui->AutoLoginReceived.Event_Fire(token);
     return 0;
+}
+
+void SGS_WebBrowserCef::OnHasLoadErrorImplementation(const EVS_RecordT<int32_t, Text>& record)
+{
+    const int32_t code = record.Arg<0>();
+    const Text& text = record.Arg<1>();
+    Text line(u"error = ");
+    line += WebNumber(code);
+    line += u", text = ";
+    line += text;
+    WebBrowser_Warn(kLoadErrorMethod, line);
+    if (!m_Browser) return;
+    const int32_t index = USI_File::LanguageIndex ? USI_File::LanguageIndex() : 0;
+    Text name(u"gui/web/error_");
+    name += MOS_Locale::GetLanguageCode(index < 0 ? 0 : index);
+    name += u".html";
+    std::vector<uint8_t> file;
+    if (!MOS_File::File_ReadContent(MOS_FileName(name), file) || file.empty())
+        if (!MOS_File::File_ReadContent(MOS_FileName(Text(u"gui/web/error_en.html")), file) || file.empty())
+            return;
+    Text page;
+    if (!WebBrowser_MakeErrorPage(file, WebBrowser_GetErrorMessage(m_Browser->GetErrorCodeText(code), text),
+                                  code, page))
+        return;
+    const auto& host = SGS_GetSceneServices().webApplicationHost;
+    Text base(u"https://");
+    base += host ? host() : Text();
+    base += u"/";
+    m_Browser->LoadHTMLString(page, base);
 }
 
 Text SGS_WebBrowserCef::WebBrowser_GetErrorMessage(const Text& codeName, const Text& text)

@@ -25,7 +25,8 @@ public:
     ~SGS_WebBrowserCef() override;
 
     // The page's browser (null before one is set), owned by the panel, which shuts it down when it
-    // goes; with connectWebToClient the page's calls reach OnCallbackWebToClientImplementation.
+    // goes. Its failed loads show the local error page; with connectWebToClient the page's calls
+    // reach OnCallbackWebToClientImplementation.
     void WebBrowser_SetBrowser(NET_WebBrowserCef* browser, int32_t connectWebToClient);
     NET_WebBrowserCef* WebBrowser_GetBrowser() const { return m_Browser; }
 
@@ -44,6 +45,10 @@ public:
     // only from the maker's own site; answers 1 when the window is to hide.
     int32_t WebBrowser_RunPageCommand(const Text& callerUrl, const Text& name, const Text& data);
 
+    // A failed load: the local error page of the current language ("gui/web/error_<code>.html",
+    // else the English one) with the browser's code name and text, loaded into the browser.
+    void OnHasLoadErrorImplementation(const EVS_RecordT<int32_t, Text>& record);
+
     // The error message: the code's name, then ", " and the text when there is one.
     static Text WebBrowser_GetErrorMessage(const Text& codeName, const Text& text);
     // The local error page from the file's bytes (UTF-16LE or UTF-8 by their mark, else UTF-8) with
@@ -57,4 +62,5 @@ private:
 
     NET_WebBrowserCef* m_Browser = nullptr;
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_PageCallHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_LoadErrorHandler;
 };

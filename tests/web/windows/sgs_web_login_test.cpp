@@ -5,6 +5,8 @@
 #include "support/log_capture.h"
 
 #include "base/mat_rng_uniform.h"
+#include "platform/os_execution_buffer.h"
+#include "platform/os_thread.h"
 #include "presence/sgp_presence_controller.h"
 #include "runtime/rtti_heart_beat.h"
 #include "scene/sgs_scene_services.h"
@@ -89,11 +91,18 @@ public:
 [[maybe_unused]] ::testing::Environment* const g_WebLoginLogSwitches =
     ::testing::AddGlobalTestEnvironment(new WebLoginLogSwitches);
 
+// A presence controller whose connection the test can call up.
+class LoginPresence : public SGP_PresenceController
+{
+public:
+    LoginPresence() : SGP_PresenceController(NET_TransportFactory{}) {}
+    int Marshaler_IsConnected() override { return m_Up || SGP_PresenceController::Marshaler_IsConnected(); }
+    int m_Up = 0;
+};
+
 class WebLoginWorld : public BoxWorld
 {
 protected:
-    WebLoginWorld() : m_Presence(NET_TransportFactory{}) {}
-
     void SetUp() override
     {
         m_LoginOs = new LoginWindows();
@@ -170,7 +179,7 @@ protected:
     }
     // Made after the platform object, which takes the log over while it is made.
     std::unique_ptr<LogCapture> m_Lines;
-    SGP_PresenceController m_Presence;
+    LoginPresence m_Presence;
     SGI_InterfaceController m_Ui;
     RTTI_HeartBeat m_Beat;
     float m_Time = 0.0f;
@@ -378,4 +387,43 @@ TEST_F(WebLoginWorld, ErrorFollowsSixToElevenBeatsAfterAFailure)
     const int32_t beats = BeatsUntilError();
     EXPECT_GE(beats, 6);
     EXPECT_LE(beats, 11);
+}
+
+TEST_F(WebLoginWorld, StartWithATokenLogsInAtOnceWithoutAVersionCheck)
+{
+    m_Login->WebLogin_Start(0, 0, LoginText(u"17-s"));
+    EXPECT_EQ(m_Login->WebLogin_GetUpdate(), nullptr);
+    EXPECT_TRUE(m_Presence.m_LoginThread.Thread_IsRunning());
+    EXPECT_TRUE(Logged("token existed. connecting to presence server"));
+    // Stopped again: the stopped thread's last report is not taken for the flow's.
+    m_Presence.Presence_Logout(0, 0);
+    for (int i = 0; i < 20000 && m_Presence.m_LoginThread.Thread_IsRunning(); ++i)
+    {
+        OS_ExecutionBuffer::GetInstance().ExecutionBuffer_ExecuteAll();
+        OS_Thread::Thread_Sleep(1);
+    }
+    EXPECT_FALSE(m_Presence.m_LoginThread.Thread_IsRunning());
+    OS_ExecutionBuffer::GetInstance().ExecutionBuffer_ExecuteAll();
+    EXPECT_EQ(m_Record.Take(), "");
+    for (const std::string& line : m_Lines->m_Lines) EXPECT_EQ(line.find("17-s"), std::string::npos) << line;
+}
+
+TEST_F(WebLoginWorld, AnOpenConnectionCancelsTheStartAndTakesATokenStraightToTheLogin)
+{
+    m_Presence.m_Up = 1;
+    m_Login->WebLogin_Start(0, 0, LoginText(u"17-s"));
+    EXPECT_EQ(m_Record.Take(), "canceled");
+    EXPECT_TRUE(Logged("already connected"));
+    EXPECT_FALSE(m_Presence.m_LoginThread.Thread_IsRunning());
+
+    // The connection comes up while the login page is open: the token goes to the login at once.
+    m_Presence.m_Up = 0;
+    StartCheck()->CheckCompleted.Event_Fire();
+    m_Record.Take();
+    m_Presence.m_Up = 1;
+    m_Ui.AutoLoginReceived.Event_Fire(LoginText(u"17-s"));
+    EXPECT_TRUE(Logged("token received. logging in to presence server"));
+    m_Presence.LoginCompleted.Event_Fire();
+    EXPECT_EQ(m_Record.Take(), "completed");
+    m_Presence.m_Up = 0;
 }

@@ -47,3 +47,15 @@ void SGS_TutorialAppState::TutorialAppState_AppletDragged(const MAT_Vector2& mov
 {
     if (AppletDragged.Event_GetHandlerCount() > 0) AppletDragged.Event_Fire(move);
 }
+
+void SGS_TutorialAppState::TutorialAppState_SetBrowserState(int32_t contentType, int32_t state)
+{
+    if (contentType < 0 || contentType >= kBrowserTypes) return;
+    m_BrowserStates[contentType] = state;
+    MenuBrowserOnOff.Event_Fire(contentType, state);
+}
+
+int32_t SGS_TutorialAppState::TutorialAppState_GetBrowserState(int32_t contentType) const
+{
+    return contentType >= 0 && contentType < kBrowserTypes ? m_BrowserStates[contentType] : -1;
+}

@@ -19,6 +19,7 @@ struct MenuContextMenuStarted;
 struct UserWalked;
 struct DJPartyStationChangedState;
 struct AppletDragged;
+struct MenuBrowserOnOff;
 } // namespace EVS_Tag
 
 class SGS_TutorialAppState : public RTTI_Node
@@ -58,8 +59,18 @@ public:
     // Raises AppletDragged with the move of a dragged scene, in pixels.
     void TutorialAppState_AppletDragged(const MAT_Vector2& move);
 
+    // Browser panels by content type: 0 and 4 the large panels, 2 the DJ panel, 3 the quiz panel.
+    static constexpr int32_t kBrowserTypes = 5;
+    // Keeps whether a browser panel of the content type (0 to 4) is open (1) or closed (0) and
+    // raises MenuBrowserOnOff; other types change nothing.
+    void TutorialAppState_SetBrowserState(int32_t contentType, int32_t state);
+    // The kept state of the content type; -1 when none was set or the type is not kept.
+    int32_t TutorialAppState_GetBrowserState(int32_t contentType) const;
+
     EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::MenuContextMenuStarted> MenuContextMenuStarted;
     EVS_Event1<MAT_Vector2, SGS_TutorialAppState, EVS_Tag::AppletDragged> AppletDragged;
+    // Content type and state of a browser panel.
+    EVS_Event2<int32_t, int32_t, SGS_TutorialAppState, EVS_Tag::MenuBrowserOnOff> MenuBrowserOnOff;
     // The applet type in which the own avatar walked.
     EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::UserWalked> UserWalked;
     EVS_Event2<SGS_Visual*, int32_t, SGS_TutorialAppState, EVS_Tag::DJPartyStationChangedState>
@@ -68,4 +79,5 @@ public:
 private:
     APPLET_TYPE m_AppletType = AT_NONE;
     std::map<const SGS_Visual*, int32_t> m_StationStates;
+    int32_t m_BrowserStates[kBrowserTypes] = {-1, -1, -1, -1, -1};
 };

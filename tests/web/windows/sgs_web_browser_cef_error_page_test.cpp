@@ -1,0 +1,145 @@
+// The browser panel's local error page as the program ships it in data.big: the page of the
+// current language with the browser's names of the codes.
+#include "support/log_capture.h"
+#include "ui/ui_text_support.h"
+
+#include "base/os_string_conversion.h"
+#include "files/mos_pack_file.h"
+#include "port/kernel/kernel_files.h"
+#include "scene/sgs_scene_services.h"
+#include "ui/usi_file.h"
+#include "web/net_web_browser_cef.h"
+#include "web/sgs_web_browser_cef.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using PageText = NET_WebBrowserCef::Text;
+
+// A browser without a page: it names the codes as the real one does and records the pages it is
+// handed.
+class PageRecordingBrowser : public NET_WebBrowserCef
+{
+public:
+    void CreateWebView(PIG_Point, int32_t) override {}
+    void LoadUrl(const Text&) override {}
+    void LoadHTMLString(const Text& html, const Text& baseUrl) override
+    {
+        m_Pages.push_back(port::kernel::Utf16ToUtf8(OS_ToView(MOS_StringTemp(html))));
+        m_Bases.push_back(ui_test::Narrow(baseUrl));
+    }
+    void Shutdown() override {}
+    void ResizeWebView(int32_t, int32_t) override {}
+    void Stop() override {}
+    void Reload(int32_t) override {}
+    bool CanGoBack() override { return false; }
+    void NavigateBack() override {}
+    bool CanGoForward() override { return false; }
+    void NavigateForward() override {}
+    void SetFocus(int32_t) override {}
+    void Cut() override {}
+    void Copy() override {}
+    void Paste() override {}
+    void SelectAll() override {}
+    void Undo() override {}
+    void Redo() override {}
+    Text GetCurrentURL() override { return Text(); }
+    void CallClientToWeb(const Text&, const Text&) override {}
+    void TunnelAPICallToWeb(int64_t, uint64_t, const Text&, const Text&) override {}
+    bool IsTransparentAt(PIG_Point, uint8_t) override { return false; }
+    PIG_Point GetWebViewSize() override { return {2, 2}; }
+    void InjectMouseEvent(const OS_InputMessage&) override {}
+    void InjectKeyboardEvent(const OS_InputMessage&) override {}
+    Text GetErrorCodeText(int32_t code) override { return m_Namer.GetErrorCodeText(code); }
+    void DeliverPaint(int32_t) override {}
+    int32_t CreateView(PIG_Point, int32_t) override { return 0; }
+    PIG_Point GetViewSize() const override { return {2, 2}; }
+    void DeliverBitmap(int32_t) override {}
+
+    NET_WebBrowserCef5414 m_Namer; // never given a page
+    std::vector<std::string> m_Pages;
+    std::vector<std::string> m_Bases;
+};
+
+int32_t g_PageLanguage = 0;
+
+// The panel's warnings are on before its class reads its switch.
+class ErrorPageLogSwitches : public ::testing::Environment
+{
+public:
+    ErrorPageLogSwitches() { TestLogSwitches::Add({"-SGS_WebBrowserCef"}); }
+    void SetUp() override
+    {
+        TestLogSwitches::Install();
+        SGS_WebBrowserCef::GetStaticClass()->Class_ReadLogSwitch();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_ErrorPageLogSwitches =
+    ::testing::AddGlobalTestEnvironment(new ErrorPageLogSwitches);
+
+class ErrorPageWorld : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ui_test::MountDataBig());
+        USI_File::LanguageIndex = [] { return g_PageLanguage; };
+        SGS_GetSceneServices().webApplicationHost = [] { return PageText(u"tarvo.example.org"); };
+        m_Browser = new PageRecordingBrowser();
+        m_Panel.WebBrowser_SetBrowser(m_Browser, 0);
+    }
+    void TearDown() override
+    {
+        m_Panel.WebBrowser_SetBrowser(nullptr, 0);
+        SGS_GetSceneServices().webApplicationHost = nullptr;
+        USI_File::LanguageIndex = nullptr;
+        MOS_PackFile::GetInstance().PackFile_DeleteAllDepots();
+    }
+    // The page shown for the code and text in the language.
+    std::string Fail(int32_t language, int32_t code, const char16_t* text)
+    {
+        g_PageLanguage = language;
+        m_Browser->m_Pages.clear();
+        m_Browser->HasLoadError.Event_Fire(code, PageText(text));
+        return m_Browser->m_Pages.empty() ? "<none>" : m_Browser->m_Pages.back();
+    }
+
+    LogCapture m_Log;
+    SGS_WebBrowserCef m_Panel;
+    PageRecordingBrowser* m_Browser = nullptr; // the panel's
+};
+} // namespace
+
+TEST_F(ErrorPageWorld, TheCurrentLanguagesPageShowsTheCodeAndItsName)
+{
+    const struct
+    {
+        int32_t language; // the locale's index: en, de, fr, es, pt, tr
+        int32_t code;
+        const char16_t* text;
+        const char* line;    // a line of the page in its language
+        const char* message; // as the page shows it
+    } cases[] = {
+        {0, -105, u"", "could not be loaded", "<p>ERR_NAME_NOT_RESOLVED</p>"},
+        {0, -105, u"net::ERR_NAME_NOT_RESOLVED", "could not be loaded",
+         "<p>ERR_NAME_NOT_RESOLVED, net::ERR_NAME_NOT_RESOLVED</p>"},
+        {1, -105, u"", "nicht verfügbar", "<p>ERR_NAME_NOT_RESOLVED</p>"},
+        {2, -102, u"", "n’a pas pu être chargée", "<p>ERR_CONNECTION_REFUSED</p>"},
+        {5, 12345, u"T", "yüklenemedi", "<p>, T</p>"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.language) + " " + std::to_string(c.code));
+        const std::string page = Fail(c.language, c.code, c.text);
+        EXPECT_NE(page.find(c.line), std::string::npos) << page;
+        EXPECT_NE(page.find(c.message), std::string::npos) << page;
+        EXPECT_NE(page.find(": " + std::to_string(c.code) + "</p>"), std::string::npos) << page;
+    }
+    EXPECT_EQ(m_Browser->m_Bases.back(), "https://tarvo.example.org/");
+    EXPECT_TRUE(m_Log.Has("error = -105, text = net::ERR_NAME_NOT_RESOLVED"));
+    EXPECT_FALSE(m_Log.Has("character conversion failed!"));
+}
