@@ -158,7 +158,13 @@ void SGS_WebLogin::WebLogin_OnMainThread(const std::function<void()>& step)
         return;
     }
     auto state = std::make_shared<WebLoginStepState>();
-    OS_ExecutionBuffer::GetInstance().ExecutionBuffer_Post(new WebLoginStep(state, step));
+    // The member may go before the main thread gets to the step: it is followed, not kept.
+    auto self = std::make_shared<RTTI_Reference<SGS_WebLogin>>(this);
+    OS_ExecutionBuffer::GetInstance().ExecutionBuffer_Post(new WebLoginStep(state,
+                                                                            [self, step]
+                                                                            {
+                                                                                if (self->Get()) step();
+                                                                            }));
     login->Thread_WaitForFlag(&state->done, kMainThreadWait);
     state->done.lock.CriticalSection_Enter();
     if (!state->done.flag) state->abandoned = 1;
