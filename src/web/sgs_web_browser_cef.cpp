@@ -146,13 +146,18 @@ void SGS_WebBrowserCef::WebBrowser_SetBrowser(NET_WebBrowserCef* browser, int32_
     {
         m_PageCallHandler.Handler_DisconnectFromSender(m_Browser);
         m_LoadErrorHandler.Handler_DisconnectFromSender(m_Browser);
+        m_ExternalLinkHandler.Handler_DisconnectFromSender(m_Browser);
         m_Browser->Shutdown();
         delete m_Browser;
     }
     m_Browser = browser;
     if (m_Browser)
+    {
         EVS_Connect(m_Browser->HasLoadError, m_Browser, this, m_LoadErrorHandler,
                     &SGS_WebBrowserCef::OnHasLoadErrorImplementation);
+        EVS_Connect(m_Browser->OpenExternalLink, m_Browser, this, m_ExternalLinkHandler,
+                    &SGS_WebBrowserCef::OnOpenExternalLinkImplementation);
+    }
     if (m_Browser && connectWebToClient)
         EVS_Connect(m_Browser->CallbackWebToClient, m_Browser, this, m_PageCallHandler,
                     &SGS_WebBrowserCef::OnCallbackWebToClientImplementation);
@@ -262,6 +267,12 @@ void SGS_WebBrowserCef::OnHasLoadErrorImplementation(const EVS_RecordT<int32_t, 
     base += host ? host() : Text();
     base += u"/";
     m_Browser->LoadHTMLString(page, base);
+}
+
+void SGS_WebBrowserCef::OnOpenExternalLinkImplementation(const EVS_RecordT<Text>& record)
+{
+    if (SGI_InterfaceController* ui = SGI_GetInterfaceController())
+        ui->OpenInWebBrowserSecure.Event_Fire(record.Arg<0>(), 1);
 }
 
 Text SGS_WebBrowserCef::WebBrowser_GetErrorMessage(const Text& codeName, const Text& text)

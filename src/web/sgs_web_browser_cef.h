@@ -25,8 +25,8 @@ public:
     ~SGS_WebBrowserCef() override;
 
     // The page's browser (null before one is set), owned by the panel, which shuts it down when it
-    // goes. Its failed loads show the local error page; with connectWebToClient the page's calls
-    // reach OnCallbackWebToClientImplementation.
+    // goes. Its failed loads show the local error page and its popups go to the user's own browser;
+    // with connectWebToClient the page's calls reach OnCallbackWebToClientImplementation.
     void WebBrowser_SetBrowser(NET_WebBrowserCef* browser, int32_t connectWebToClient);
     NET_WebBrowserCef* WebBrowser_GetBrowser() const { return m_Browser; }
 
@@ -48,6 +48,8 @@ public:
     // A failed load: the local error page of the current language ("gui/web/error_<code>.html",
     // else the English one) with the browser's code name and text, loaded into the browser.
     void OnHasLoadErrorImplementation(const EVS_RecordT<int32_t, Text>& record);
+    // A popup of the page: the interface controller's checked road to the user's browser.
+    void OnOpenExternalLinkImplementation(const EVS_RecordT<Text>& record);
 
     // The error message: the code's name, then ", " and the text when there is one.
     static Text WebBrowser_GetErrorMessage(const Text& codeName, const Text& text);
@@ -63,4 +65,5 @@ private:
     NET_WebBrowserCef* m_Browser = nullptr;
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_PageCallHandler;
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_LoadErrorHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_ExternalLinkHandler;
 };

@@ -7,6 +7,8 @@
 #include "files/mos_pack_file.h"
 #include "port/kernel/kernel_files.h"
 #include "scene/sgs_scene_services.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_file.h"
 #include "web/net_web_browser_cef.h"
 #include "web/sgs_web_browser_cef.h"
@@ -142,4 +144,28 @@ TEST_F(ErrorPageWorld, TheCurrentLanguagesPageShowsTheCodeAndItsName)
     EXPECT_EQ(m_Browser->m_Bases.back(), "https://tarvo.example.org/");
     EXPECT_TRUE(m_Log.Has("error = -105, text = net::ERR_NAME_NOT_RESOLVED"));
     EXPECT_FALSE(m_Log.Has("character conversion failed!"));
+}
+
+// The page's popups go to the user's own browser through the interface controller's checked road.
+class PopupSide : public RTTI_Node
+{
+public:
+    void OnSecure(const EVS_RecordT<PageText, int32_t>& r)
+    {
+        m_Opened.push_back(ui_test::Narrow(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()));
+    }
+    std::vector<std::string> m_Opened;
+    EVS_HandlerTemplate<PopupSide> m_Handler;
+};
+
+TEST_F(ErrorPageWorld, APopupOpensInTheUsersBrowser)
+{
+    SGI_InterfaceController ui;
+    PopupSide side;
+    EVS_Connect(ui.OpenInWebBrowserSecure, &ui, &side, side.m_Handler, &PopupSide::OnSecure);
+    SGI_GetUiServices().interfaceController = [&ui] { return &ui; };
+    m_Browser->OpenExternalLink.Event_Fire(PageText(u"https://example.org/popup"));
+    SGI_GetUiServices().interfaceController = nullptr;
+    EXPECT_EQ(side.m_Opened, (std::vector<std::string>{"https://example.org/popup 1"}));
+    EXPECT_TRUE(m_Browser->m_Pages.empty());
 }
