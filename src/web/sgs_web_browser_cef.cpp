@@ -12,6 +12,8 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_file.h"
+#include "ui/usi_handler.h"
+#include "ui/usi_node.h"
 #include "web/net_web_browser_cef.h"
 
 #include <memory>
@@ -195,6 +197,51 @@ Text SGS_WebBrowserCef::WebBrowser_TrimTooltip(const Text& text)
     while (!v.empty() && blank(v.front())) v.remove_prefix(1);
     while (!v.empty() && blank(v.back())) v.remove_suffix(1);
     return Text(MOS_StringTemp(v.data(), int32_t(v.size())));
+}
+
+int32_t SGS_WebBrowserCef::ProcessNotificationEvent(USI_NotificationEvent& event)
+{
+    if (WebView(event.name) != u"ButtonReleased" || !event.source) return 1;
+    const std::u16string_view name = WebView(event.source->m_Name.Get());
+    const bool exclusive = SGS_Member::GetExclusiveInputMember().Get() == this;
+    NET_WebBrowserCef* browser = m_Browser;
+    if (name == u"Back" || name == u"Forward")
+    {
+        if (browser && !exclusive) name == u"Back" ? browser->NavigateBack() : browser->NavigateForward();
+        return 0;
+    }
+    if (name == u"Stop")
+    {
+        if (browser) browser->Stop();
+        return 0;
+    }
+    if (name == u"Reload")
+    {
+        if (browser) browser->Reload(0);
+        return 0;
+    }
+    if (name == u"Close")
+    {
+        Menu_Hide(0.2f, 0.0f);
+        return 0;
+    }
+    return 1;
+}
+
+void SGS_WebBrowserCef::WebBrowser_ConnectClickBrowserButton(SGI_InterfaceController* ui,
+                                                             int32_t remainingCalls)
+{
+    if (!ui) return;
+    EVS_Connect(ui->ClickBrowserButton, ui, this, m_ClickButtonHandler,
+                &SGS_WebBrowserCef::OnClickBrowserButtonImplementation, remainingCalls);
+}
+
+void SGS_WebBrowserCef::OnClickBrowserButtonImplementation(const EVS_RecordT<USI_Node*>& record)
+{
+    USI_NotificationEvent event;
+    event.name = Text(u"ButtonReleased");
+    event.source = record.Arg<0>();
+    ProcessNotificationEvent(event);
 }
 
 void SGS_WebBrowserCef::OnCallbackWebToClientImplementation(

@@ -8,6 +8,8 @@
 #include <span>
 
 class NET_WebBrowserCef;
+class SGI_InterfaceController;
+class USI_Node;
 
 class SGS_WebBrowserCef : public SGS_Menu
 {
@@ -39,6 +41,14 @@ public:
     // The tooltip text without leading and trailing blanks and control characters 9 to 13.
     static Text WebBrowser_TrimTooltip(const Text& text);
 
+    // "ButtonReleased" of the layout's "Back", "Forward", "Stop", "Reload" and "Close": the browser's
+    // call or the hide (history keys not while this window has the input to itself); 0 when handled.
+    int32_t ProcessNotificationEvent(USI_NotificationEvent& event) override;
+    // Lets the interface controller's ClickBrowserButton press this window's buttons (remaining
+    // calls 0: every time).
+    void WebBrowser_ConnectClickBrowserButton(SGI_InterfaceController* ui, int32_t remainingCalls);
+    void OnClickBrowserButtonImplementation(const EVS_RecordT<USI_Node*>& record);
+
     // The browser's page call: the calling document is the browser's page-call address.
     void OnCallbackWebToClientImplementation(const EVS_RecordT<const Text*, const Text*>& record);
     // One page command from the document at callerUrl. "navigate.exec" and "auth.autologin" are taken
@@ -66,4 +76,5 @@ private:
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_PageCallHandler;
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_LoadErrorHandler;
     EVS_HandlerTemplate<SGS_WebBrowserCef> m_ExternalLinkHandler;
+    EVS_HandlerTemplate<SGS_WebBrowserCef> m_ClickButtonHandler;
 };

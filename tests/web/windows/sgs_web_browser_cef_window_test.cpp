@@ -1,5 +1,6 @@
-// The browser panel's local error page as the program ships it in data.big: the page of the
-// current language with the browser's names of the codes.
+// The browser panel over a browser without a page: the local error page as the program ships it in
+// data.big (the page of the current language with the browser's names of the codes), the page's
+// popups, and the layout's buttons.
 #include "support/log_capture.h"
 #include "ui/ui_text_support.h"
 
@@ -10,6 +11,8 @@
 #include "ui/observers/sgi_interface_controller.h"
 #include "ui/observers/sgi_ui_services.h"
 #include "ui/usi_file.h"
+#include "ui/usi_handler.h"
+#include "ui/usi_node_button.h"
 #include "web/net_web_browser_cef.h"
 #include "web/sgs_web_browser_cef.h"
 
@@ -36,12 +39,12 @@ public:
     }
     void Shutdown() override {}
     void ResizeWebView(int32_t, int32_t) override {}
-    void Stop() override {}
-    void Reload(int32_t) override {}
+    void Stop() override { m_Calls.push_back("stop"); }
+    void Reload(int32_t ignoreCache) override { m_Calls.push_back("reload " + std::to_string(ignoreCache)); }
     bool CanGoBack() override { return false; }
-    void NavigateBack() override {}
+    void NavigateBack() override { m_Calls.push_back("back"); }
     bool CanGoForward() override { return false; }
-    void NavigateForward() override {}
+    void NavigateForward() override { m_Calls.push_back("forward"); }
     void SetFocus(int32_t) override {}
     void Cut() override {}
     void Copy() override {}
@@ -65,6 +68,7 @@ public:
     NET_WebBrowserCef5414 m_Namer; // never given a page
     std::vector<std::string> m_Pages;
     std::vector<std::string> m_Bases;
+    std::vector<std::string> m_Calls;
 };
 
 int32_t g_PageLanguage = 0;
@@ -168,4 +172,52 @@ TEST_F(ErrorPageWorld, APopupOpensInTheUsersBrowser)
     SGI_GetUiServices().interfaceController = nullptr;
     EXPECT_EQ(side.m_Opened, (std::vector<std::string>{"https://example.org/popup 1"}));
     EXPECT_TRUE(m_Browser->m_Pages.empty());
+}
+
+TEST_F(ErrorPageWorld, TheLayoutsButtonsCallTheBrowser)
+{
+    const struct
+    {
+        const char16_t* name;
+        int32_t answer;
+        const char* call;
+    } cases[] = {
+        {u"Back", 0, "back"},       {u"Forward", 0, "forward"}, {u"Stop", 0, "stop"},
+        {u"Reload", 0, "reload 0"}, {u"Close", 0, ""},          {u"Other", 1, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(ui_test::Narrow(MOS_StringTemp(c.name)));
+        USI_Node_Button button;
+        button.SetName(PageText(c.name));
+        USI_NotificationEvent event;
+        event.name = PageText(u"ButtonReleased");
+        event.source = &button;
+        m_Browser->m_Calls.clear();
+        EXPECT_EQ(m_Panel.ProcessNotificationEvent(event), c.answer);
+        EXPECT_EQ(m_Browser->m_Calls.empty() ? std::string() : m_Browser->m_Calls.at(0), c.call);
+        event.name = PageText(u"ButtonPressed");
+        EXPECT_EQ(m_Panel.ProcessNotificationEvent(event), 1);
+    }
+
+    // While the panel has the user's input to itself its history stays put.
+    SGS_Member::GetExclusiveInputMember().Reference_Assign(&m_Panel);
+    USI_Node_Button back;
+    back.SetName(PageText(u"Back"));
+    USI_NotificationEvent event;
+    event.name = PageText(u"ButtonReleased");
+    event.source = &back;
+    m_Browser->m_Calls.clear();
+    EXPECT_EQ(m_Panel.ProcessNotificationEvent(event), 0);
+    EXPECT_TRUE(m_Browser->m_Calls.empty());
+    SGS_Member::GetExclusiveInputMember().Reference_Assign(nullptr);
+
+    // The interface controller presses a button as a release.
+    SGI_InterfaceController ui;
+    m_Panel.WebBrowser_ConnectClickBrowserButton(&ui, 0);
+    USI_Node_Button reload;
+    reload.SetName(PageText(u"Reload"));
+    ui.ClickBrowserButton.Event_Fire(&reload);
+    ui.ClickBrowserButton.Event_Fire(&reload);
+    EXPECT_EQ(m_Browser->m_Calls, (std::vector<std::string>{"reload 0", "reload 0"}));
 }
