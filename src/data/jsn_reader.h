@@ -70,6 +70,12 @@ public:
 
     // Logs a parse failure once per read, with the position and a short excerpt of the text.
     void Reader_LogError(const char* method, const char* message);
+    // For a text that may hold a secret: its failures are not logged at all.
+    void Reader_SetQuiet()
+    {
+        m_LoggedError = 1;
+        m_LoggedEscape = 1;
+    }
     // Logs an unknown escape sequence once per read, the same way.
     void Reader_LogEscape();
     // The text logged for a failure at the current position.

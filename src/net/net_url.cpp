@@ -4,18 +4,14 @@
 #include "net/net_net_code.h"
 #include "port/net/net_http.h"
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace
 {
-// Hosts and paths of the classes the tests use.
-constexpr std::string_view kMainDomain = "tarvoland.com";
-constexpr std::string_view kMainWebHost = "www.tarvoland.com";
-constexpr std::string_view kSecondDomain = "tarvoland.de";
+// Third-party hosts and paths that are trusted; the maker's own hosts follow the set domain.
 constexpr std::string_view kSupportHost = "tarvoland.zendesk.com";
-constexpr std::string_view kDevelopmentDomain = "tarvoland.local";
-constexpr std::string_view kForumHost = "forum.tarvoland.com";
 constexpr std::string_view kSocialDomain = "facebook.com";
 constexpr std::string_view kSocialWebHost = "www.facebook.com";
 constexpr std::string_view kSocialPagePath = "/tarvoland";
@@ -79,21 +75,86 @@ std::string decoded(const std::string& path)
     return narrow(d);
 }
 
-std::string languageHost(std::string_view code)
+std::mutex& domainLock()
 {
-    return std::string(code) + "." + std::string(kMainDomain);
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& domainStore()
+{
+    static std::string domain;
+    return domain;
+}
+
+// The maker's domain as set at start, lower case; empty: no host is the maker's.
+std::string ownDomain()
+{
+    std::lock_guard<std::mutex> guard(domainLock());
+    return domainStore();
+}
+
+std::string languageHost(std::string_view code, const std::string& domain)
+{
+    return std::string(code) + "." + domain;
 }
 
 // An address without scheme that begins with the main web host or a language host.
-bool startsWithMakerHost(std::string_view address)
+bool startsWithMakerHost(std::string_view address, const std::string& domain)
 {
-    if (startsWithWhole(address, kMainWebHost)) return true;
+    if (domain.empty()) return false;
+    if (startsWithWhole(address, "www." + domain)) return true;
     const MOS_StringT<24, 1>* codes = MOS_Locale::Locale_GetLanguageCodes();
     for (int32_t i = 0; i < MOS_Locale::LANGUAGE_COUNT; ++i)
-        if (startsWithWhole(address, languageHost(narrow(codes[i])))) return true;
+        if (startsWithWhole(address, languageHost(narrow(codes[i]), domain))) return true;
     return false;
 }
+
+bool isMakerHost(std::string_view host, const std::string& domain)
+{
+    return !domain.empty() && !host.empty() && inDomain(host, domain);
+}
+
+// The scheme before "://", lower case; empty when the address has none.
+std::string schemeOf(const std::string& text)
+{
+    size_t sep = text.find("://");
+    if (sep == std::string::npos || sep == 0) return std::string();
+    std::string scheme = text.substr(0, sep);
+    for (char& c : scheme)
+    {
+        c = lower(c);
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))
+            return std::string();
+    }
+    return scheme;
+}
+
+bool isLoopback(std::string_view host)
+{
+    return host == "127.0.0.1" || host == "::1";
+}
 } // namespace
+
+void NET_URL_SetOwnDomain(MOS_StringTemp domain)
+{
+    std::string d = narrow(domain);
+    for (char& c : d) c = lower(c);
+    std::lock_guard<std::mutex> guard(domainLock());
+    domainStore() = d;
+}
+
+bool NET_URL_IsOwnSite(MOS_StringTemp address)
+{
+    const std::string domain = ownDomain();
+    if (domain.empty()) return false;
+    std::string text = narrow(address);
+    const std::string scheme = schemeOf(text);
+    const std::string host = port::net::ParseUrl(text).host;
+    if (host.empty()) return false;
+    if (scheme == "https") return isMakerHost(host, domain);
+    return scheme == "http" && isLoopback(host) && host == domain;
+}
 
 bool NET_URL_HasQuery(MOS_StringTemp address, bool& hasLogin)
 {
@@ -106,22 +167,23 @@ bool NET_URL_HasQuery(MOS_StringTemp address, bool& hasLogin)
     return true;
 }
 
-bool NET_URL_IsTrusted(MOS_StringTemp address, bool allowDevelopment, MOS_StringTemp languageCode)
+bool NET_URL_IsTrusted(MOS_StringTemp address, MOS_StringTemp languageCode)
 {
+    const std::string domain = ownDomain();
     std::string text = narrow(address);
     port::net::UrlParts parts = port::net::ParseUrl(text);
     const std::string& host = parts.host;
     const std::string& path = parts.pathAndQuery;
-    if (host.empty()) return startsWithMakerHost(text);
-    if (inDomain(host, kMainDomain) || equalNoCase(host, kSecondDomain)) return true;
+    if (host.empty()) return startsWithMakerHost(text, domain);
+    if (isMakerHost(host, domain)) return true;
     if (inDomain(host, kSupportHost)) return true;
-    if (allowDevelopment && inDomain(host, kDevelopmentDomain)) return true;
     if (inDomain(host, kSocialDomain) && equalNoCase(path, kSocialPagePath)) return true;
     if (equalNoCase(host, kPhotoDomain) && startsWithWhole(path, kPhotoAccountPath)) return true;
-    std::string shared = "https://" + languageHost(narrow(languageCode)) + "/";
-    if (host == kSocialWebHost && startsNoCase(decoded(path), std::string(kSocialSharePath) + shared))
+    std::string shared = "https://" + languageHost(narrow(languageCode), domain) + "/";
+    if (!domain.empty() && host == kSocialWebHost &&
+        startsNoCase(decoded(path), std::string(kSocialSharePath) + shared))
         return true;
-    if (host == kMessageHost &&
+    if (!domain.empty() && host == kMessageHost &&
         startsNoCase(decoded(path), std::string(kMessageSharePath) + shared + "signup/s/"))
         return true;
     for (std::string_view v : kVideoHosts)
@@ -129,17 +191,17 @@ bool NET_URL_IsTrusted(MOS_StringTemp address, bool allowDevelopment, MOS_String
     return host == kVideoHelpHost && path.compare(0, kVideoHelpPath.size(), kVideoHelpPath) == 0;
 }
 
-bool NET_URL_IsInternalPage(MOS_StringTemp address, bool allowDevelopment)
+bool NET_URL_IsInternalPage(MOS_StringTemp address)
 {
+    const std::string domain = ownDomain();
     std::string text = narrow(address);
     port::net::UrlParts parts = port::net::ParseUrl(text);
     const std::string& host = parts.host;
     const std::string& path = parts.pathAndQuery;
-    if (host.empty()) return startsWithMakerHost(text);
-    if (!inDomain(host, kMainDomain) && !(allowDevelopment && inDomain(host, kDevelopmentDomain)))
-        return false;
+    if (host.empty()) return startsWithMakerHost(text, domain);
+    if (!isMakerHost(host, domain)) return false;
     if (startsNoCase(path, "/fbShareImage/")) return false;
     if (startsNoCase(path, "/pay") || startsNoCase(path, "/credits") || startsNoCase(path, "/mp"))
         return false;
-    return !equalNoCase(host, kForumHost);
+    return !equalNoCase(host, "forum." + domain);
 }

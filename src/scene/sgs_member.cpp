@@ -48,6 +48,12 @@ RTTI_Reference<SGS_Member>& SGS_Member::GetStaticCapturingMember()
     return *node.Node_GetInstance();
 }
 
+RTTI_Reference<SGS_Member>& SGS_Member::GetExclusiveInputMember()
+{
+    static MOS_Static::Node<RTTI_Reference<SGS_Member>, 1> node;
+    return *node.Node_GetInstance();
+}
+
 int32_t SGS_Member::Member_GetUserNavigationMode()
 {
     return SgsMemberNavigationMode();

@@ -210,6 +210,9 @@ public:
 
     // The member that takes the entries to channels 3-11 of all others (empty when none).
     static RTTI_Reference<SGS_Member>& GetStaticCapturingMember();
+    // The member that has the user's input to itself (empty when none); windows that it names keep
+    // still for their own toggles and history keys.
+    static RTTI_Reference<SGS_Member>& GetExclusiveInputMember();
     // The process-wide user-navigation mode: 0 while a navigation member has the focus, else 2.
     static int32_t Member_GetUserNavigationMode();
     static void Member_SetUserNavigationMode(int32_t mode);

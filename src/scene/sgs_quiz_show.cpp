@@ -36,7 +36,8 @@ void SGS_QuizShow::QuizShow_Start(SGS_Scene* scene)
                     &SGS_QuizShow::OnApiMessageReceivedImplementation);
     EVS_Connect(scene->SceneCallsPerSecond1, scene, this, m_SecondHandler,
                 &SGS_QuizShow::OnSceneCallsPerSecond1Implementation);
-    EVS_Connect(NodeGetsDeleted, this, this, m_DeletedHandler, &SGS_QuizShow::OnNodeGetsDeletedImplementation);
+    EVS_Connect(NodeGetsDeleted, this, this, m_DeletedHandler,
+                &SGS_QuizShow::OnNodeGetsDeletedImplementation);
 }
 
 SGS_QuizPanel* SGS_QuizShow::QuizShow_GetBrowser() const
@@ -64,7 +65,8 @@ QuizText SGS_QuizShow::QuizShow_MakeAddress() const
 {
     SGS_SceneServices& services = SGS_GetSceneServices();
     SGS_Scene* scene = m_Scene.Get();
-    SGS_RoomSession* session = scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
+    SGS_RoomSession* session =
+        scene ? SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController()) : nullptr;
     const QuizText presenceKey = services.presenceSessionKey ? services.presenceSessionKey() : QuizText();
     QuizText address = services.quizRoomAddress ? services.quizRoomAddress() : QuizText();
     address += std::to_string(QuizShow_GetSceneId()).c_str();
@@ -95,7 +97,8 @@ int32_t SGS_QuizShow::QuizShow_OpenBrowser()
     }
     SGS_Scene* scene = m_Scene.Get();
     SGS_Member* member =
-        scene ? scene->Scene_FindMember(MOS_StringTemp(kBrowserClass), MOS_StringTemp(u"1"), nullptr) : nullptr;
+        scene ? scene->Scene_FindMember(MOS_StringTemp(kBrowserClass), MOS_StringTemp(u"1"), nullptr)
+              : nullptr;
     SGS_QuizPanel* browser = SGS_QuizPanel::QuizPanel_Of(member);
     m_Browser = browser ? member : nullptr;
     if (!browser) return 0;
@@ -119,7 +122,7 @@ void SGS_QuizShow::OnApiMessageReceivedImplementation(
         std::char_traits<char16_t>::compare(name.StringMemory_GetText(), kPrefix, kLength) != 0)
         return;
     if (SGS_QuizPanel* browser = QuizShow_GetBrowser())
-        browser->QuizPanel_TunnelApiCall(QuizShow_GetSceneId(), int32_t(record.Arg<0>()), name, *record.Arg<2>());
+        browser->QuizPanel_TunnelApiCall(QuizShow_GetSceneId(), record.Arg<0>(), name, *record.Arg<2>());
 }
 
 void SGS_QuizShow::OnVideoUpdatedImplementation(const EVS_RecordT<SGS_QuizPanel::Picture*>& record)

@@ -33,7 +33,7 @@ public:
     virtual int32_t QuizPanel_GetQuizState() const = 0;
     virtual void QuizPanel_SetSessionKey(const MOS_StringT<24, 1>& key) = 0;
     // Passes a room web-API message to the page.
-    virtual void QuizPanel_TunnelApiCall(int32_t sceneId, int32_t id, const MOS_StringT<24, 1>& name,
+    virtual void QuizPanel_TunnelApiCall(int64_t sceneId, uint64_t id, const MOS_StringT<24, 1>& name,
                                          const MOS_StringT<24, 1>& body) = 0;
     // Arranges the scene's windows (with arrange), takes the focus (with focus) and fades in.
     virtual int32_t QuizPanel_ArrangeAndShow(int32_t arrange, int32_t focus, float duration) = 0;

@@ -28,7 +28,7 @@ public:
 
     int32_t QuizPanel_GetQuizState() const override { return m_QuizState; }
     void QuizPanel_SetSessionKey(const Text& key) override { m_SessionKey = key; }
-    void QuizPanel_TunnelApiCall(int32_t sceneId, int32_t id, const Text& name, const Text& body) override
+    void QuizPanel_TunnelApiCall(int64_t sceneId, uint64_t id, const Text& name, const Text& body) override
     {
         WebBrowser_TunnelAPICallToWeb(sceneId, id, name, body);
     }

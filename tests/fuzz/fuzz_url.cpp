@@ -1,6 +1,6 @@
 // Addresses: the parser of the HTTP layer, percent-encoding both ways (encoding then decoding gives
 // the bytes back), the network layer's coder, and the checks for auto-login, trusted and internal
-// addresses.
+// addresses and of the maker's own site.
 #include "fuzz_common.h"
 #include "net/net_net_code.h"
 #include "net/net_url.h"
@@ -24,10 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const MOS_StringTemp address(text.StringMemory_GetText(), text.StringMemory_GetLength());
     bool hasLogin = false;
     NET_URL_HasQuery(address, hasLogin);
-    for (bool development : {false, true})
+    for (const char16_t* domain : {u"tarvo.example.org", u"127.0.0.1"})
     {
-        NET_URL_IsTrusted(address, development, MOS_StringTemp(u"de", 2));
-        NET_URL_IsInternalPage(address, development);
+        NET_URL_SetOwnDomain(MOS_StringTemp(domain));
+        NET_URL_IsTrusted(address, MOS_StringTemp(u"de", 2));
+        NET_URL_IsInternalPage(address);
+        NET_URL_IsOwnSite(address);
     }
     return 0;
 }

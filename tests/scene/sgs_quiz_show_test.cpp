@@ -26,7 +26,7 @@ class TST_QuizBrowser : public SGS_QuizBrowser
     RTTI_DECLARE_CLASS_INLINE(TST_QuizBrowser, "TST_QuizBrowser", SGS_QuizBrowser)
 
 public:
-    void QuizPanel_TunnelApiCall(int32_t sceneId, int32_t id, const Text& name, const Text& body) override
+    void QuizPanel_TunnelApiCall(int64_t sceneId, uint64_t id, const Text& name, const Text& body) override
     {
         m_Tunnelled.push_back(std::to_string(sceneId) + "|" + std::to_string(id) + "|" + Narrow(name) + "|" +
                               Narrow(body));
@@ -51,9 +51,9 @@ public:
     static std::string Params(const SGS_BrowserParams& p)
     {
         return Narrow(p.address) + "|" + std::to_string(p.width) + "," + std::to_string(p.height) + "," +
-               std::to_string(p.kind) + "," + std::to_string(p.placement) + "," + std::to_string(p.positionX) +
-               "," + std::to_string(p.positionY) + "," + std::to_string(p.window) + "," +
-               std::to_string(p.exclusive);
+               std::to_string(p.kind) + "," + std::to_string(p.placement) + "," +
+               std::to_string(p.positionX) + "," + std::to_string(p.positionY) + "," +
+               std::to_string(p.window) + "," + std::to_string(p.exclusive);
     }
     void OnShow(const EVS_RecordT<SGS_BrowserParams>& r)
     {
@@ -103,12 +103,14 @@ protected:
     {
         SceneWorld::SetUp();
         m_Factory.Factory_RegisterClass<TST_QuizBrowser>();
-        for (const char* name : {"-SGS_QuizShow", "-SGS_WebBrowserCef", "-TST_QuizBrowser", "-SGP_PresenceController",
-                                 "-SGI_InterfaceController", "-SGD_ChatSceneController"})
+        for (const char* name :
+             {"-SGS_QuizShow", "-SGS_WebBrowserCef", "-TST_QuizBrowser", "-SGP_PresenceController",
+              "-SGI_InterfaceController", "-SGD_ChatSceneController"})
             m_Switches.m_Values[name] = "e,w,i,d";
-        for (RTTI_Class* cls : {SGS_QuizShow::GetStaticClass(), SGS_WebBrowserCef::GetStaticClass(),
-                                TST_QuizBrowser::GetStaticClass(), SGP_PresenceController::GetStaticClass(),
-                                SGI_InterfaceController::GetStaticClass(), SGD_ChatSceneController::GetStaticClass()})
+        for (RTTI_Class* cls :
+             {SGS_QuizShow::GetStaticClass(), SGS_WebBrowserCef::GetStaticClass(),
+              TST_QuizBrowser::GetStaticClass(), SGP_PresenceController::GetStaticClass(),
+              SGI_InterfaceController::GetStaticClass(), SGD_ChatSceneController::GetStaticClass()})
             cls->Class_ReadLogSwitch();
 
         m_Presence.Marshaler_SetSessionKey(QuizText(u"P-5ECRET"));
@@ -119,14 +121,16 @@ protected:
         SGS_SceneServices& services = SGS_GetSceneServices();
         services.quizRoomAddress = [this] { return m_PageAddress; };
         services.presenceSessionKey = [this] { return m_Presence.Presence_GetSessionKey(); };
-        services.autoLoginString = [this](int32_t first) { return m_Presence.Presence_GetAutoLoginString(first); };
+        services.autoLoginString = [this](int32_t first)
+        { return m_Presence.Presence_GetAutoLoginString(first); };
         m_Ui.InterfaceController_PublishToSceneLayer(1);
         m_Side.Watch(m_Ui);
 
         m_Scene = MakeScene(4);
         ASSERT_NE(m_Scene, nullptr);
         m_Side.m_Scene = m_Scene;
-        m_Room = static_cast<SGD_ChatSceneController*>(m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
+        m_Room = static_cast<SGD_ChatSceneController*>(
+            m_Factory.Node_Create(u"SGD_ChatSceneController", u"room", 0));
         ASSERT_NE(m_Room, nullptr);
         auto* sceneId = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"sceneid", 1));
         sceneId->S32_SetValue(4711, 0);
@@ -153,11 +157,11 @@ protected:
     {
         while (m_Scene->Scene_GetTime() < seconds) Beat(m_Scene, ++m_Beat);
     }
-    void Message(int32_t id, const char16_t* name, const char16_t* body)
+    void Message(uint64_t id, const char16_t* name, const char16_t* body)
     {
         const QuizText apiName(name);
         const QuizText apiBody(body);
-        m_Room->ApiMessageReceived.Event_Fire(uint64_t(id), &apiName, &apiBody);
+        m_Room->ApiMessageReceived.Event_Fire(id, &apiName, &apiBody);
     }
 
     SGD_User m_OwnUser;
@@ -233,9 +237,10 @@ TEST_F(QuizWorld, TheAddressCarriesTheSceneTheLoginAndTheSessionKeys)
     const size_t lmAt = address.find("&lm=");
     ASSERT_NE(lmAt, std::string::npos);
     const std::string ls = address.substr(lsAt + 4, lmAt - lsAt - 4);
-    const std::string digest =
-        Narrow(NET_MD5_DigestToHex(NET_MD5_DigestString(context, MOS_StringTemp(QuizText(("0123456789ABCDEFP-5ECRET" + lt + ls).c_str())))));
-    EXPECT_EQ(address.substr(lsAt), "&ls=" + ls + "&lm=" + digest + "&sessionID=P-5ECRET&pskey=P-5ECRET&sskey=R-5ECRET");
+    const std::string digest = Narrow(NET_MD5_DigestToHex(NET_MD5_DigestString(
+        context, MOS_StringTemp(QuizText(("0123456789ABCDEFP-5ECRET" + lt + ls).c_str())))));
+    EXPECT_EQ(address.substr(lsAt),
+              "&ls=" + ls + "&lm=" + digest + "&sessionID=P-5ECRET&pskey=P-5ECRET&sskey=R-5ECRET");
 
     // Each query takes the next sequence number; without a presence session there is none.
     EXPECT_NE(Narrow(m_Presence.Presence_GetAutoLoginString(0)).find("&lu=anna&lt="), std::string::npos);
@@ -244,7 +249,8 @@ TEST_F(QuizWorld, TheAddressCarriesTheSceneTheLoginAndTheSessionKeys)
     ASSERT_EQ(m_Side.m_Shown.size(), 2u);
     EXPECT_EQ(m_Side.m_Shown[1].substr(0, m_Side.m_Shown[1].find('|')),
               "https://en.tarvo.example.org/quiz/room/4711&sessionID=&pskey=&sskey=R-5ECRET");
-    EXPECT_TRUE(m_Log.Has("SGP_PresenceController::Presence_GetAutoLoginString") && m_Log.Has("not yet available!"));
+    EXPECT_TRUE(m_Log.Has("SGP_PresenceController::Presence_GetAutoLoginString") &&
+                m_Log.Has("not yet available!"));
 
     // No log line holds a session key, though every class logs at every level.
     for (const std::string& line : m_Log.m_Lines)
@@ -268,7 +274,9 @@ TEST_F(QuizWorld, QuizMessagesPicturesAndStateGoThroughThePanel)
     Message(8, u"Quiz_answer", u"{}");
     Message(9, u"quiz", u"{}");
     Message(10, u"chat_edit", u"{}");
-    EXPECT_EQ(panel->m_Tunnelled, (std::vector<std::string>{"4711|7|quiz_answer|{\"a\":2}"}));
+    Message((uint64_t(1) << 40) + 3, u"quiz_next", u"{}"); // the transaction id is passed whole
+    EXPECT_EQ(panel->m_Tunnelled,
+              (std::vector<std::string>{"4711|7|quiz_answer|{\"a\":2}", "4711|1099511627779|quiz_next|{}"}));
     EXPECT_TRUE(m_Log.Has("Browser view not set")); // the build has no page view to pass it to
 
     const struct

@@ -21,7 +21,7 @@ public:
 
     int32_t QuizPanel_GetQuizState() const override { return m_State; }
     void QuizPanel_SetSessionKey(const Text&) override {}
-    void QuizPanel_TunnelApiCall(int32_t, int32_t, const Text&, const Text&) override {}
+    void QuizPanel_TunnelApiCall(int64_t, uint64_t, const Text&, const Text&) override {}
     int32_t QuizPanel_ArrangeAndShow(int32_t, int32_t, float) override { return 1; }
     EVS_EventT<Picture*>& QuizPanel_GetVideoUpdated() override { return VideoUpdated; }
     EVS_EventT<Picture*>& QuizPanel_GetTitleUpdated() override { return TitleUpdated; }

@@ -39,6 +39,10 @@ struct SGI_UiServices
     std::function<std::u16string()> programFile;
     // The visual data of the preview applet's avatar; null without preview applet.
     std::function<SGD_Visual*()> previewUserVisual;
+    // The named pipe's command handler; mode 0 runs every command, 1 only what a clicked link may.
+    std::function<void(const MOS_StringT<24, 1>& command, int32_t mode)> handleCommand;
+    // Sets the code the program ends with.
+    std::function<void(int32_t code)> setExitCode;
 };
 
 // The process's hooks.

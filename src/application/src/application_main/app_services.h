@@ -44,6 +44,8 @@ struct APP_Services
     std::function<void(const char16_t* name, const MOS_StringT<24, 1>& text)> fireStringEvent;
     std::function<void(const MOS_StringT<24, 1>& text, int32_t roomId)> sceneRequestReceived;
     std::function<void(const MOS_StringT<24, 1>& address, int32_t flag)> openWebsiteInBrowser;
+    // A web address a link asks for: the interface controller's checked road to a browser.
+    std::function<void(const MOS_StringT<24, 1>& address, int32_t flag)> openInWebBrowserSecure;
     std::function<void(int32_t animation)> stopAnimation;
 };
 

@@ -6,6 +6,7 @@
 #include "applets/sgx_applet_services.h"
 #include "applets/sgx_presence_chat.h"
 #include "applets/sgx_tarvo.h"
+#include "application/src/application_main/app_application.h"
 #include "application/src/application_main/app_locale.h"
 #include "application/src/application_main/app_run_phase.h"
 #include "application/src/application_main/app_sample.h"
@@ -30,6 +31,7 @@
 #include "data/dab_factory.h"
 #include "data/dab_value.h"
 #include "net/net_transport_client_ipw_txt.h"
+#include "net/net_url.h"
 #include "platform/os_command_line.h"
 #include "platform/os_time.h"
 #include "platform/os_windows.h"
@@ -196,6 +198,9 @@ void SGB_ApplicationController::ApplicationController_CreateControllers()
     point(m_ArcInterface, u"base.arcinterface");
     point(m_ChatController, u"chat.chatcontroller");
     point(m_PresenceController, u"presence.presencecontroller");
+    // The maker's web domain decides, for the whole client, which pages are the maker's own.
+    const auto* webDomain = root ? root->FindNode<DAB_String>(u"connection.webdomain") : nullptr;
+    NET_URL_SetOwnDomain(webDomain ? MOS_StringTemp(webDomain->String_GetValue(0)) : MOS_StringTemp(u""));
 
     // The shell's nodes and the asset pipeline reach the options and one another through hooks.
     APP_Services& services = APP_GetServices();
@@ -687,7 +692,10 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         shell.fireStringEvent = nullptr;
         shell.sceneRequestReceived = nullptr;
         shell.openWebsiteInBrowser = nullptr;
+        shell.openInWebBrowserSecure = nullptr;
         shell.stopAnimation = nullptr;
+        uiServices.handleCommand = nullptr;
+        uiServices.setExitCode = nullptr;
         return;
     }
     uiServices.interfaceController = [this] { return ApplicationController_GetInterfaceController(); };
@@ -707,6 +715,11 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
         if (APP_Tarvo* app = APP_Tarvo::GetTarvo()) app->App_SetRestart();
     };
     uiServices.programFile = [] { return APP_GetProgramFile(); };
+    uiServices.handleCommand = [this](const MOS_StringT<24, 1>& command, int32_t mode)
+    {
+        if (SGB_NamedPipe* pipe = ApplicationController_GetNamedPipe()) pipe->HandleCommand(command, mode);
+    };
+    uiServices.setExitCode = [](int32_t code) { APP_ExitCode = code; };
     if (!ui) return;
     ui->InterfaceController_PublishToSceneLayer(1);
     ui->InterfaceController_PublishToChatLayer(1);
@@ -732,6 +745,11 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
     {
         if (SGI_InterfaceController* controller = ApplicationController_GetInterfaceController())
             controller->OpenTarvoWebsiteInWebBrowser.Event_Fire(address, flag);
+    };
+    shell.openInWebBrowserSecure = [this](const Text& address, int32_t flag)
+    {
+        if (SGI_InterfaceController* controller = ApplicationController_GetInterfaceController())
+            controller->OpenInWebBrowserSecure.Event_Fire(address, flag);
     };
     shell.stopAnimation = [this](int32_t animation)
     {

@@ -76,8 +76,10 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
+#include "web/sgs_maxi_browser.h"
 #include "web/sgs_quiz_browser.h"
 #include "windows/mainmenu/sgs_mini_gallery.h"
+#include "web/sgs_web_login.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
@@ -198,6 +200,8 @@ SGB_Factory::SGB_Factory()
     // Web bridge (SGS_).
     Factory_RegisterClass<SGS_WebBrowserCef>();
     Factory_RegisterClass<SGS_QuizBrowser>();
+    Factory_RegisterClass<SGS_MaxiBrowser>();
+    Factory_RegisterClass<SGS_WebLogin>();
 
     // Embeds (EMB_).
     Factory_RegisterClass<EMB_Embeds>();

@@ -42,7 +42,8 @@ int32_t FindNoCase(const Text& text, const char16_t* word, int32_t start = 0)
 
 bool EqualsNoCase(const Text& text, const char16_t* word)
 {
-    return text.StringMemory_GetLength() == int32_t(std::u16string_view(word).size()) && FindNoCase(text, word) == 0;
+    return text.StringMemory_GetLength() == int32_t(std::u16string_view(word).size()) &&
+           FindNoCase(text, word) == 0;
 }
 
 // Signed decimal (blanks allowed, "-" negates); 0 when the text holds no number.
@@ -100,7 +101,8 @@ SGB_NamedPipe::~SGB_NamedPipe()
 
 void SGB_NamedPipe::NamedPipe_Start()
 {
-    if (RTTI_HeartBeat* beat = APP_GetServices().heartBeat) beat->HeartBeat_AddNode(this, 10, RTTI_HeartBeat::MODE_LATEST);
+    if (RTTI_HeartBeat* beat = APP_GetServices().heartBeat)
+        beat->HeartBeat_AddNode(this, 10, RTTI_HeartBeat::MODE_LATEST);
 }
 
 void SGB_NamedPipe::RTTI_HeartBeatHandler(uint32_t, uint32_t, int32_t, float, float)
@@ -154,7 +156,8 @@ void SGB_NamedPipe::OpenAddress(const Text& encoded)
     const std::string domain = MakerDomain(this);
     const std::string host = port::net::ParseUrl(address).host;
     if (scheme == "https" && !domain.empty() &&
-        (host == domain || (host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+        (host == domain || (host.size() > domain.size() &&
+                            host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
                             host[host.size() - domain.size() - 1] == '.')))
     {
         if (const auto& autoLogin = APP_GetServices().autoLoginString) target += autoLogin(1);
@@ -165,13 +168,25 @@ void SGB_NamedPipe::OpenAddress(const Text& encoded)
         os->OS_OpenDocument(OS_ToFileName(OS_ToStd(target)));
 }
 
-void SGB_NamedPipe::HandleCommand(const Text& command)
+void SGB_NamedPipe::HandleCommand(const Text& command, int32_t mode)
 {
     APP_Services& services = APP_GetServices();
+    const bool link = mode == MODE_LINK;
+    const auto refuse = [](const char16_t* word)
+    {
+        Text line(u"link command refused: ");
+        line += word;
+        PipeLog(RTTI_Class::LOG_WARN, line);
+    };
     if (FindNoCase(command, u"tarvo:") != 0)
     {
         if (FindNoCase(command, u"viewer") == 0)
-            ViewerCommandReceived.Event_Fire(NamedPipe_GetArgument(command));
+        {
+            if (link)
+                refuse(u"viewer");
+            else
+                ViewerCommandReceived.Event_Fire(NamedPipe_GetArgument(command));
+        }
         else
         {
             Text line(u"unrecognized command: ");
@@ -181,13 +196,34 @@ void SGB_NamedPipe::HandleCommand(const Text& command)
         return;
     }
     static const char16_t* const kWords[] = {
-        u"EnterScene(", u"StartChat(", u"ToFront()",  u"ShowMenu(",    u"url(",        u"UrlIntern(",
-        u"ToggleFullscreen()", u"TryItem(", u"TryAnim(", u"ChatItem(", u"ChatAnim(", u"EquipItem(",
-        u"EquipAnim(", u"EquipAnim2(", u"StopAnim()", u"InviteToScene(", u"PrintItem("};
+        u"EnterScene(",        u"StartChat(",  u"ToFront()",  u"ShowMenu(",      u"url(",      u"UrlIntern(",
+        u"ToggleFullscreen()", u"TryItem(",    u"TryAnim(",   u"ChatItem(",      u"ChatAnim(", u"EquipItem(",
+        u"EquipAnim(",         u"EquipAnim2(", u"StopAnim()", u"InviteToScene(", u"PrintItem("};
     int word = -1;
     for (int i = 0; i < int(sizeof kWords / sizeof kWords[0]) && word < 0; ++i)
         if (FindNoCase(command, kWords[i]) >= 0) word = i;
     const Text argument = NamedPipe_GetArgument(command);
+    // What a link may do: enter a room, chat, come to the front, open menus and inside pages, try.
+    static const bool kLinkAllowed[] = {true,  true,  true,  true,  true,  true,  false, true, true,
+                                        false, false, false, false, false, false, false, false};
+    static_assert(sizeof kLinkAllowed / sizeof kLinkAllowed[0] == sizeof kWords / sizeof kWords[0]);
+    if (link && word >= 0 && !kLinkAllowed[word])
+    {
+        refuse(kWords[word]);
+        return;
+    }
+    if (link && word == 4)
+    {
+        if (argument.StringMemory_IsEmpty()) return;
+        const Text address = NET_NetCode_Decode(argument);
+        if (FindNoCase(address, u"tarvo:") == 0)
+        {
+            PipeLog(RTTI_Class::LOG_WARN, MOS_StringTemp(u"address refused (a command in a link)"));
+            return;
+        }
+        if (services.openInWebBrowserSecure) services.openInWebBrowserSecure(address, 1);
+        return;
+    }
     switch (word)
     {
     case 0: // EnterScene(
@@ -198,7 +234,8 @@ void SGB_NamedPipe::HandleCommand(const Text& command)
         if (room <= 0) return;
         if (services.sceneRequestReceived) services.sceneRequestReceived(Text(), room);
         ToFrontReceived.Event_Fire();
-        if (items.Array_GetCount() >= 2 && MOS_StringTemp(items[1]).StringTemp_Compare(MOS_StringTemp(u"1")) == 0)
+        if (items.Array_GetCount() >= 2 &&
+            MOS_StringTemp(items[1]).StringTemp_Compare(MOS_StringTemp(u"1")) == 0)
             CloseBrowserReceived.Event_Fire();
         return;
     }
@@ -215,7 +252,10 @@ void SGB_NamedPipe::HandleCommand(const Text& command)
         {
             const char16_t* menu;
             const char16_t* shop;
-        } kMenus[] = {{u"Items", u"item"}, {u"Outfits", u"outfit"}, {u"Emotes", u"anim"}, {u"Rooms", u"room"},
+        } kMenus[] = {{u"Items", u"item"},
+                      {u"Outfits", u"outfit"},
+                      {u"Emotes", u"anim"},
+                      {u"Rooms", u"room"},
                       {u"ChatNow", nullptr}};
         for (const auto& menu : kMenus)
             if (EqualsNoCase(argument, menu.menu))
@@ -236,7 +276,7 @@ void SGB_NamedPipe::HandleCommand(const Text& command)
     {
         if (argument.StringMemory_IsEmpty()) return;
         const Text address = NET_NetCode_Decode(argument);
-        if (!NET_URL_IsInternalPage(address, false))
+        if (!NET_URL_IsInternalPage(address))
         {
             Text line(u"address refused (not an internal page): ");
             line += OS_LogAddress(address);

@@ -38,7 +38,16 @@ public:
     // Handles every queued command, oldest first.
     void RTTI_HeartBeatHandler(uint32_t callCounter, uint32_t beatNumber, int32_t rate, float beatTime,
                                float elapsed) override;
-    void HandleCommand(const Text& command);
+    // How far a command is trusted: the command line and a second instance run every command;
+    // a link the user clicked runs only the harmless ones.
+    enum Mode
+    {
+        MODE_FULL = 0,
+        MODE_LINK = 1
+    };
+    // Runs one command. In link mode "url(" goes to the internal browser's safe road and the
+    // commands that change the user's things or the client are refused.
+    void HandleCommand(const Text& command, int32_t mode = MODE_FULL);
 
     // The text between the first "(" and the first ")"; empty when either is missing or out of order.
     static Text NamedPipe_GetArgument(const Text& command);
@@ -52,7 +61,8 @@ public:
     EVS_Event1<int32_t, SGB_NamedPipe, EVS_Tag::ChatItemRequestReceived> ChatItemRequestReceived;
     EVS_Event1<int32_t, SGB_NamedPipe, EVS_Tag::ChatAnimRequestReceived> ChatAnimRequestReceived;
     EVS_Event1<int32_t, SGB_NamedPipe, EVS_Tag::EquipItemRequestReceived> EquipItemRequestReceived;
-    EVS_Event3<int32_t, Text, int32_t, SGB_NamedPipe, EVS_Tag::PlayAnimRequestReceived> PlayAnimRequestReceived;
+    EVS_Event3<int32_t, Text, int32_t, SGB_NamedPipe, EVS_Tag::PlayAnimRequestReceived>
+        PlayAnimRequestReceived;
     EVS_Event0<SGB_NamedPipe, EVS_Tag::ToFrontReceived> ToFrontReceived;
     EVS_Event0<SGB_NamedPipe, EVS_Tag::ToggleFullscreen> ToggleFullscreen;
     EVS_Event0<SGB_NamedPipe, EVS_Tag::CloseBrowserReceived> CloseBrowserReceived;

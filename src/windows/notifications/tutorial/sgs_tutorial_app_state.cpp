@@ -58,3 +58,15 @@ void SGS_TutorialAppState::TutorialAppState_MiniGalleryItemSelected(int32_t type
     m_MiniGalleryItemSelected = options && options->Options_IsMiniGalleryShown() ? type : 6;
     MenuMiniGalleryItemSelected.Event_Fire(m_MiniGalleryItemSelected);
 }
+
+void SGS_TutorialAppState::TutorialAppState_SetBrowserState(int32_t contentType, int32_t state)
+{
+    if (contentType < 0 || contentType >= kBrowserTypes) return;
+    m_BrowserStates[contentType] = state;
+    MenuBrowserOnOff.Event_Fire(contentType, state);
+}
+
+int32_t SGS_TutorialAppState::TutorialAppState_GetBrowserState(int32_t contentType) const
+{
+    return contentType >= 0 && contentType < kBrowserTypes ? m_BrowserStates[contentType] : -1;
+}

@@ -20,6 +20,7 @@ struct UserWalked;
 struct DJPartyStationChangedState;
 struct AppletDragged;
 struct MenuMiniGalleryItemSelected;
+struct MenuBrowserOnOff;
 } // namespace EVS_Tag
 
 class SGS_TutorialAppState : public RTTI_Node
@@ -63,11 +64,20 @@ public:
     // (option "showminigallery"), and raises MenuMiniGalleryItemSelected with it.
     void TutorialAppState_MiniGalleryItemSelected(int32_t type);
     int32_t TutorialAppState_GetMiniGalleryItemSelected() const { return m_MiniGalleryItemSelected; }
+    // Browser panels by content type: 0 and 4 the large panels, 2 the DJ panel, 3 the quiz panel.
+    static constexpr int32_t kBrowserTypes = 5;
+    // Keeps whether a browser panel of the content type (0 to 4) is open (1) or closed (0) and
+    // raises MenuBrowserOnOff; other types change nothing.
+    void TutorialAppState_SetBrowserState(int32_t contentType, int32_t state);
+    // The kept state of the content type; -1 when none was set or the type is not kept.
+    int32_t TutorialAppState_GetBrowserState(int32_t contentType) const;
 
     EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::MenuContextMenuStarted> MenuContextMenuStarted;
     EVS_Event1<int32_t, SGS_TutorialAppState, EVS_Tag::MenuMiniGalleryItemSelected>
         MenuMiniGalleryItemSelected;
     EVS_Event1<MAT_Vector2, SGS_TutorialAppState, EVS_Tag::AppletDragged> AppletDragged;
+    // Content type and state of a browser panel.
+    EVS_Event2<int32_t, int32_t, SGS_TutorialAppState, EVS_Tag::MenuBrowserOnOff> MenuBrowserOnOff;
     // The applet type in which the own avatar walked.
     EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::UserWalked> UserWalked;
     EVS_Event2<SGS_Visual*, int32_t, SGS_TutorialAppState, EVS_Tag::DJPartyStationChangedState>
@@ -77,4 +87,5 @@ private:
     APPLET_TYPE m_AppletType = AT_NONE;
     int32_t m_MiniGalleryItemSelected = -1;
     std::map<const SGS_Visual*, int32_t> m_StationStates;
+    int32_t m_BrowserStates[kBrowserTypes] = {-1, -1, -1, -1, -1};
 };

@@ -1,6 +1,7 @@
 #include "app_test_support.h"
 #include "application/src/application_main/sgb_named_pipe.h"
 #include "data/dab_value.h"
+#include "net/net_url.h"
 #include "platform/os_thread.h"
 #include "platform/os_win32_process.h"
 #include "runtime/rtti_heart_beat.h"
@@ -40,7 +41,8 @@ public:
     void OnEquipItem(const EVS_RecordT<int32_t>& r) { Add("equipitem " + std::to_string(r.Arg<0>())); }
     void OnPlayAnim(const EVS_RecordT<int32_t, Text, int32_t>& r)
     {
-        Add("playanim " + std::to_string(r.Arg<0>()) + " " + AppNarrow(r.Arg<1>()) + " " + std::to_string(r.Arg<2>()));
+        Add("playanim " + std::to_string(r.Arg<0>()) + " " + AppNarrow(r.Arg<1>()) + " " +
+            std::to_string(r.Arg<2>()));
     }
     void OnToFront(const EVS_RecordT<>&) { Add("tofront"); }
     void OnFullscreen(const EVS_RecordT<>&) { Add("fullscreen"); }
@@ -50,8 +52,8 @@ public:
     void Add(const std::string& line) { m_Calls->push_back(line); }
 
     std::vector<std::string>* m_Calls;
-    EVS_HandlerTemplate<PipeListener> m_Chat, m_TryItem, m_TryAnim, m_ChatItem, m_ChatAnim, m_EquipItem, m_PlayAnim,
-        m_ToFront, m_Fullscreen, m_CloseBrowser, m_Viewer;
+    EVS_HandlerTemplate<PipeListener> m_Chat, m_TryItem, m_TryAnim, m_ChatItem, m_ChatAnim, m_EquipItem,
+        m_PlayAnim, m_ToFront, m_Fullscreen, m_CloseBrowser, m_Viewer;
 };
 
 class NamedPipeCommands : public AppShellTest
@@ -68,7 +70,10 @@ protected:
         { m_Calls.push_back("event " + AppNarrow(name) + " " + AppNarrow(text)); };
         s.openWebsiteInBrowser = [this](const Text& address, int32_t flag)
         { m_Calls.push_back("intern " + AppNarrow(address) + " " + std::to_string(flag)); };
+        s.openInWebBrowserSecure = [this](const Text& address, int32_t flag)
+        { m_Calls.push_back("secure " + AppNarrow(address) + " " + std::to_string(flag)); };
         s.openDocument = [this](const Text& address) { m_Calls.push_back("open " + AppNarrow(address)); };
+        NET_URL_SetOwnDomain(MOS_StringTemp(u"tarvo.example.org"));
         s.autoLoginString = [](int) { return Text(u"?autologin=1"); };
         s.stopAnimation = [this](int32_t a) { m_Calls.push_back("stopanim " + std::to_string(a)); };
         s.sendInvite = [this](const Text& user) { m_Calls.push_back("invite " + AppNarrow(user)); };
@@ -89,6 +94,8 @@ protected:
     }
     void TearDown() override
     {
+        NET_URL_SetOwnDomain(MOS_StringTemp(u""));
+        APP_GetServices().openInWebBrowserSecure = nullptr;
         m_Listener.reset();
         DeleteTree(&m_Root);
         AppShellTest::TearDown();
@@ -103,10 +110,10 @@ protected:
             delete child;
         }
     }
-    std::string Handle(const char16_t* command)
+    std::string Handle(const char16_t* command, int32_t mode = SGB_NamedPipe::MODE_FULL)
     {
         m_Calls.clear();
-        m_Pipe->HandleCommand(Text(command));
+        m_Pipe->HandleCommand(Text(command), mode);
         std::string out;
         for (const auto& c : m_Calls) out += (out.empty() ? "" : " | ") + c;
         return out;
@@ -179,19 +186,24 @@ TEST_F(NamedPipeCommands, OnlyWebAddressesOpenAndTheLoginGoesOnlyToTheMakersHost
         const char16_t* command;
         const char* expected;
     } cases[] = {
-        {u"tarvo://url(https%3A%2F%2Fwww.tarvo.example.org%2Fshop)", "open https://www.tarvo.example.org/shop?autologin=1"},
+        {u"tarvo://url(https%3A%2F%2Fwww.tarvo.example.org%2Fshop)",
+         "open https://www.tarvo.example.org/shop?autologin=1"},
         {u"tarvo://url(https://tarvo.example.org/x)", "open https://tarvo.example.org/x?autologin=1"},
         {u"tarvo://url(http://www.tarvo.example.org/x)", "open http://www.tarvo.example.org/x"},
-        {u"tarvo://url(https://evil.example.net/.tarvo.example.org/)", "open https://evil.example.net/.tarvo.example.org/"},
-        {u"tarvo://url(https://evil.example.net/?q=.tarvo.example.org/)", "open https://evil.example.net/?q=.tarvo.example.org/"},
-        {u"tarvo://url(https://www.tarvo.example.org.evil.net/)", "open https://www.tarvo.example.org.evil.net/"},
+        {u"tarvo://url(https://evil.example.net/.tarvo.example.org/)",
+         "open https://evil.example.net/.tarvo.example.org/"},
+        {u"tarvo://url(https://evil.example.net/?q=.tarvo.example.org/)",
+         "open https://evil.example.net/?q=.tarvo.example.org/"},
+        {u"tarvo://url(https://www.tarvo.example.org.evil.net/)",
+         "open https://www.tarvo.example.org.evil.net/"},
         {u"tarvo://url(https://wwwtarvo.example.org/)", "open https://wwwtarvo.example.org/"},
         {u"tarvo://url(file:///etc/passwd)", ""},
         {u"tarvo://url(%2Fetc%2Fpasswd)", ""},
         {u"tarvo://url(javascript:alert(1))", ""},
         {u"tarvo://url()", ""},
-        {u"tarvo://UrlIntern(https%3A%2F%2Fwww.tarvoland.com%2Fclient%2Fstart)",
-         "intern https://www.tarvoland.com/client/start 0"},
+        {u"tarvo://UrlIntern(https%3A%2F%2Fwww.tarvo.example.org%2Fclient%2Fstart)",
+         "intern https://www.tarvo.example.org/client/start 0"},
+        {u"tarvo://UrlIntern(https%3A%2F%2Fwww.tarvoland.com%2Fclient%2Fstart)", ""},
         {u"tarvo://UrlIntern(https://evil.example.net/)", ""},
     };
     for (const auto& c : cases)
@@ -200,6 +212,63 @@ TEST_F(NamedPipeCommands, OnlyWebAddressesOpenAndTheLoginGoesOnlyToTheMakersHost
         EXPECT_EQ(Handle(c.command), c.expected);
     }
     EXPECT_TRUE(Logged("address refused")) << LogText();
+}
+
+TEST_F(NamedPipeCommands, LinksRunOnlyTheHarmlessCommandsAndOpenAddressesThroughTheSafeRoad)
+{
+    const struct
+    {
+        const char16_t* command;
+        const char* link; // effect in link mode
+        const char* full; // effect in full mode
+    } cases[] = {
+        {u"tarvo:EnterScene(7)", "scene '' 7 | tofront", "scene '' 7 | tofront"},
+        {u"tarvo:StartChat(bob)", "chat bob | tofront", "chat bob | tofront"},
+        {u"tarvo:ToFront()", "tofront", "tofront"},
+        {u"tarvo:ShowMenu(Items)", "event ShowWebShop item | tofront", "event ShowWebShop item | tofront"},
+        {u"tarvo:UrlIntern(https%3A%2F%2Fwww.tarvo.example.org%2Fa)",
+         "intern https://www.tarvo.example.org/a 0", "intern https://www.tarvo.example.org/a 0"},
+        {u"tarvo:TryItem(3)", "tryitem 3", "tryitem 3"},
+        {u"tarvo:TryAnim(4)", "tryanim 4", "tryanim 4"},
+        {u"tarvo:EquipItem(5)", "", "equipitem 5"},
+        {u"tarvo:ToggleFullscreen()", "", "fullscreen"},
+        {u"tarvo:EquipAnim(5)", "", "playanim 5  -1"},
+        {u"tarvo:EquipAnim2(5,dance,7)", "", "playanim 5 dance 7"},
+        {u"tarvo:StopAnim()", "", "stopanim -1"},
+        {u"tarvo:InviteToScene(bob)", "", "invite bob"},
+        {u"tarvo:PrintItem(1)", "", "print 1"},
+        {u"tarvo:ChatItem(8)", "", "chatitem 8"},
+        {u"tarvo:ChatAnim(9)", "", "chatanim 9"},
+        {u"viewer://Load(model.x)", "", "viewer model.x"},
+        {u"tarvo:url(https%3A%2F%2Fexample.org%2F)", "secure https://example.org/ 1",
+         "open https://example.org/"},
+        {u"tarvo:url(tarvo:PrintItem(1))", "", ""},
+        {u"tarvo:url(tarvo%3AEquipItem%285%29)", "", ""},
+        {u"tarvo:url()", "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(AppNarrow(c.command));
+        EXPECT_EQ(Handle(c.command, SGB_NamedPipe::MODE_LINK), c.link);
+        EXPECT_EQ(Handle(c.command), c.full);
+    }
+    EXPECT_TRUE(Logged("link command refused: EquipItem(")) << LogText();
+    EXPECT_TRUE(Logged("link command refused: ToggleFullscreen()")) << LogText();
+    EXPECT_TRUE(Logged("link command refused: viewer")) << LogText();
+    // The command word only: the argument a page chose never reaches the log.
+    EXPECT_TRUE(Logged("link command refused: InviteToScene(")) << LogText();
+    EXPECT_FALSE(Logged("InviteToScene(bob")) << LogText();
+}
+
+TEST_F(NamedPipeCommands, LongLinkCommandsAreHandledWithoutHarm)
+{
+    std::u16string equip = u"tarvo:EquipItem(" + std::u16string(65536, u'7') + u")";
+    EXPECT_EQ(Handle(equip.c_str(), SGB_NamedPipe::MODE_LINK), "");
+    std::u16string address = u"tarvo:url(https%3A%2F%2Fexample.org%2F" + std::u16string(65536, u'a') + u")";
+    const std::string opened = Handle(address.c_str(), SGB_NamedPipe::MODE_LINK);
+    EXPECT_EQ(opened.rfind("secure https://example.org/aaaa", 0), 0u);
+    std::u16string chat = u"tarvo:StartChat(" + std::u16string(65536, u'\xFFFF') + u")";
+    EXPECT_EQ(Handle(chat.c_str(), SGB_NamedPipe::MODE_LINK).substr(0, 5), "chat ");
 }
 
 TEST_F(NamedPipeCommands, ArgumentsAreCutAtTheFirstEmptyItem)
