@@ -892,7 +892,12 @@ TEST_F(WebBrowserTest, KeyMessagesReachThePage)
                  "document.addEventListener(t, ev => qxClient.w2c('k', t + ' ' + ev.keyCode + ' ' +"
                  "(ev.shiftKey ? 'S' : '') + (ev.ctrlKey ? 'C' : '')));</script>"));
     b.SetFocus(1);
-    b.GetPortView()->RunScript("document.getElementById('i').focus()", "");
+    // Focus reaches the page asynchronously; typing starts once the field holds it.
+    std::string focused;
+    for (int i = 0; i < 50 && focused != "true i"; ++i)
+        focused = Ask(b, e, "(document.getElementById('i').focus(), document.hasFocus() + ' ' + "
+                            "document.activeElement.id)");
+    ASSERT_EQ(focused, "true i");
     struct Row
     {
         uint32_t message, wParam, keys;
