@@ -135,6 +135,31 @@ TEST_F(MiniGalleryStickyTest, ARoomItemShownAsAnotherCopyIsUnpinnedFromNodeAndMi
     EXPECT_TRUE(m_Strip->MiniGallery_GetStickyItems().empty());
 }
 
+TEST_F(MiniGalleryStickyTest, APinnedItemWithItsOwnPictureStaysThatObject)
+{
+    SGS_GetSceneServices().findOwnedItem = [this](int32_t id) -> SGS_VisualItem*
+    { return m_Presence->Presence_GetInventory()->Inventory_FindItem(id); };
+    AddRoomItem(1, 100, u"lamp", u"Lamp");
+    AddObject(2, 100, u"floor", u"lamp", u"Lamp", u"scene", 0, 0, 0,
+              StripText(uR"({"ugt":{"prev":"5123,3","tex":["5123,0,-1,png"]}})"));
+    ASSERT_NE(StartStrip(), nullptr);
+    m_Strip->MiniGallery_SetType(SGS_MiniGallery::ITEMS);
+    m_Strip->MiniGallery_SetSticky(
+        true, u"items", 2, 100,
+        const_cast<SGS_MiniGallery::StickyList&>(m_Strip->MiniGallery_GetStickyItems()));
+    // Not the template's first copy: the object with the user's picture itself.
+    EXPECT_EQ(Ids(m_Strip->MiniGallery_GetStickyItems()), (std::vector<int32_t>{2}));
+    ASSERT_FALSE(Actions().empty());
+    EXPECT_EQ(Actions()[0], "item-2");
+    // Placed in a room it is excluded, and no other copy stands in for it.
+    AddObject(2, 100, u"floor", u"lamp", u"Lamp", u"scene", 0, 0, 55,
+              StripText(uR"({"ugt":{"prev":"5123,3","tex":["5123,0,-1,png"]}})"));
+    m_Strip->MiniGallery_Refresh();
+    EXPECT_TRUE(m_Strip->MiniGallery_GetStickyItems().empty());
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"item-1"}));
+    SGS_GetSceneServices().findOwnedItem = nullptr;
+}
+
 TEST_F(MiniGalleryStickyTest, EveryUserKeepsTheirOwnLists)
 {
     AddOutfit(1, 100, u"a", u"A");

@@ -155,6 +155,25 @@ TEST_F(MiniGalleryTest, TypesCycleAndTheStoredTypeSkipsPreviews)
     EXPECT_EQ(m_Strip->MiniGallery_GetType(), SGS_MiniGallery::ITEMS);
 }
 
+// A configuration file holding a type outside the six lists opens the outfits.
+TEST_F(MiniGalleryTest, AStoredTypeOutOfRangeOpensTheOutfits)
+{
+    AddOutfit(1, 100, u"coat", u"Coat");
+    ASSERT_NE(StartStrip(), nullptr);
+    m_Strip->MiniGallery_SetType(SGS_MiniGallery::ROOMS);
+    for (int32_t bad : {9, -7})
+    {
+        SCOPED_TRACE(bad);
+        auto* stored = m_Strip->FindNode<DAB_S32>(u"type");
+        ASSERT_NE(stored, nullptr);
+        stored->S32_SetValue(bad, 0);
+        ASSERT_NE(RestartStrip(), nullptr);
+        EXPECT_EQ(m_Strip->MiniGallery_GetType(), SGS_MiniGallery::OUTFITS);
+        EXPECT_EQ(WindowSwitch(u"MiniGalleryTypeSwitch"), 0);
+        EXPECT_EQ(Actions(), (std::vector<std::string>{"outfit-1"}));
+    }
+}
+
 TEST_F(MiniGalleryTest, OutfitsAreOnePerTemplateWithHighlights)
 {
     AddOutfit(1, 100, u"coat", u"Coat");
