@@ -48,10 +48,13 @@ void EMB_PetHandler::PetHandler_RemovePet(EMB_PetKI* pet)
 void EMB_PetHandler::PetHandler_Connect()
 {
     const SGS_SceneServices& services = SGS_GetSceneServices();
+    if (services.petPartyRequestAutoAim == m_ConnectedTo) return;
+    m_RequestHandler.Handler_DisconnectAll();
+    m_ConnectedTo = nullptr;
     if (!services.petPartyRequestAutoAim || !services.webInterface) return;
-    if (m_RequestHandler.Handler_GetEventCount() > 0) return;
-    EVS_Connect(*services.petPartyRequestAutoAim, services.webInterface, this, m_RequestHandler,
-                &EMB_PetHandler::OnPetPartyRequestAutoAimImplementation);
+    if (EVS_Connect(*services.petPartyRequestAutoAim, services.webInterface, this, m_RequestHandler,
+                    &EMB_PetHandler::OnPetPartyRequestAutoAimImplementation))
+        m_ConnectedTo = services.petPartyRequestAutoAim;
 }
 
 void EMB_PetHandler::PetHandler_Update(float beatTime)
@@ -121,7 +124,7 @@ float EMB_PetHandler::PetHandler_GetScreenDistance(EMB_PetKI* pet)
     SGS_Scene* scene = pet ? pet->Embed_GetScene() : nullptr;
     SGS_Camera* camera = scene ? scene->Scene_GetCurrentCamera() : nullptr;
     if (!visual || !camera) return -1.0f;
-    DOB_Transformation* view = camera->Camera_GetViewTransformation();
+    DOB_Transformation* view = scene->Scene_GetCameraTransformation();
     if (!view) return -1.0f;
     const MAT_CoordinateSystem& eye = view->Transformation_GetCameraCoordinateSystem();
     const MAT_Vector3 p = visual->Body_GetWorld().origin;

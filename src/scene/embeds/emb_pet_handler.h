@@ -48,6 +48,7 @@ private:
     void PetHandler_Connect();
 
     EVS_HandlerTemplate<EMB_PetHandler> m_RequestHandler;
+    const void* m_ConnectedTo = nullptr;
     std::vector<EMB_PetKI*> m_Pets;
     float m_Interval = 86400.0f;
     float m_NextCheck = -1.0f;

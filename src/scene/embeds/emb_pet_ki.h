@@ -204,6 +204,7 @@ public:
         void OnFollowEventImplementation(const EVS_RecordT<const SGS_UserFollow::FOLLOW_EVENT>& record);
         Target& Follow_GetTarget() { return m_Target; }
         uint32_t Follow_GetFlags() const { return m_FollowFlags; }
+        SGS_UserFollow* Follow_GetBehavior() const { return m_Behavior.Get(); }
 
     private:
         EVS_HandlerTemplate<Follow> m_FollowHandler;

@@ -4,6 +4,8 @@
 #include "scene/behaviors/behavior_world.h"
 
 #include "data/jsn_json.h"
+#include "render/material/dob_screen.h"
+#include "render/material/dob_transformation.h"
 #include "scene/ady_body.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_pet_handler.h"
@@ -39,19 +41,19 @@ const std::string kPetAnims = "\"a0\":{\"n\":\"idle_\",\"a\":\"pet-idle\"},"
                               "\"a5\":{\"n\":\"jump\",\"a\":\"pet-jump\",\"m\":\"ss\"}";
 } // namespace
 
-class EmbPetKI : public BehaviorWorld
+class EmbPetKI : public TwoClients
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BehaviorWorld::SetUp());
+        ASSERT_NO_FATAL_FAILURE(TwoClients::SetUp());
         Serve("critter", {{"m.msh", mesh_builders::MeshText()}});
     }
     void TearDown() override
     {
         SGS_GetSceneServices().sendItemContext = nullptr;
         SGS_GetSceneServices().petPartyRequestAutoAim = nullptr;
-        BehaviorWorld::TearDown();
+        TwoClients::TearDown();
     }
 
     // An item of the type with the template meta at the point, loaded, its embeds started.
@@ -102,6 +104,33 @@ protected:
         return m_LastPlayed;
     }
     std::string m_LastPlayed;
+
+    // The room's scene id value.
+    void SetSceneId(TestRoomSession* room, int32_t id)
+    {
+        auto* node = static_cast<DAB_S32*>(m_Factory.Node_Create(u"dab_s32", u"sceneid", 0));
+        node->Value_SetCount(1);
+        node->S32_SetValue(id, 0);
+        room->Node_ChildAttach(node);
+    }
+    // The camera's point ahead at the distance, shifted to its right.
+    static MAT_Vector3 Ahead(SGS_Scene* scene, float distance, float right)
+    {
+        const MAT_CoordinateSystem& eye =
+            scene->Scene_GetCameraTransformation()->Transformation_GetCameraCoordinateSystem();
+        return eye.origin + eye.axes.row[1] * distance + eye.axes.row[0] * right;
+    }
+    // A frame with the pet handler's call after the scenes, as the scene controller makes it.
+    void AimFrame()
+    {
+        Frame();
+        EMB_PetHandler::GetStaticHandler()->PetHandler_Update(float(m_Beat) / 30.0f);
+    }
+    static void Place(SGS_Visual* v, const MAT_Vector3& at)
+    {
+        v->Body_SetPosition(at, 0);
+        v->Body_UpdateWorld();
+    }
 };
 
 TEST_F(EmbPetKI, APetItemStartsOffTheGridWithItsTurningRateAndAsksForItsSimulation)
@@ -407,4 +436,186 @@ TEST_F(EmbPetKI, DeletingACommandSwitchesTheBodysPathAndFacingOff)
     Frames(1);
     EXPECT_EQ(body->Body_GetRotationMode(), 0);
     EXPECT_EQ(body->Body_GetPositionMode(), 0);
+}
+
+TEST_F(EmbPetKI, GotoWalksToTheApproachPointAndFollowKeepsFollowingWithItsOwnLimits)
+{
+    SGS_Visual* v = PetItem(u"pet", 104, PetTestMeta(kPetAnims, "\"walk_speed\":2,"), {1.5f, 1.5f, 0.0f});
+    EMB_PetKI* pet = PetOf(v);
+    ASSERT_NE(pet, nullptr);
+    SGS_User* other = RoomAvatar(u"other", kOtherId, {5.5f, 1.5f, 0.0f});
+    ASSERT_NE(other, nullptr);
+    Lines();
+    // Side 2 is the target's -x side, at the distance 1: the walk ends at (4.5, 1.5), with the
+    // first step as the walk and the second as the arrival animation.
+    Simu(104, R"({"type":"pet_ki","command":"goto","anims":"walk,sit,jump","target":"u,5,l,1"})");
+    Frames(1);
+    ASSERT_TRUE(RTTI_IsKindOf(pet->PetKI_GetActive(), EMB_PetKI::Goto::GetStaticClass()));
+    std::vector<std::string> texts;
+    for (const std::string& line : Lines())
+        if (line.rfind("beha 1 104 ", 0) == 0) texts.push_back(line.substr(11));
+    ASSERT_EQ(texts.size(), 1u);
+    const BehaviorLine walk = BehaviorRead(texts[0]);
+    EXPECT_EQ(walk.behavior, "UserWalk");
+    EXPECT_EQ(U8(walk.animation.m_Name), "pet-walk");
+    EXPECT_EQ(U8(walk.lasting.m_Name), "pet-sit");
+    EXPECT_NE(texts[0].find(",4.5,1.5,"), std::string::npos) << texts[0];
+    // At the end of the motion the next step plays.
+    v->MotionCompleted.Event_Fire();
+    EXPECT_EQ(Played(), std::vector<std::string>{"pet-sit"});
+    v->MotionCompleted.Event_Fire();
+    EXPECT_TRUE(Played().empty());
+
+    Simu(104, R"({"type":"pet_ki","command":"follow","anims":"walk,sit","target":"u,5"})");
+    Frames(1);
+    auto* command = dynamic_cast<EMB_PetKI::Follow*>(pet->PetKI_GetActive());
+    ASSERT_NE(command, nullptr);
+    SGS_UserFollow* follow = command->Follow_GetBehavior();
+    ASSERT_NE(follow, nullptr);
+    const SGS_FollowTarget& record = follow->UserFollow_GetFollowTarget();
+    EXPECT_EQ(record.m_Target.Get(), other);
+    EXPECT_FLOAT_EQ(record.m_Timeout, 86400.0f);
+    EXPECT_FLOAT_EQ(record.m_InPlaceRadius, 0.01f);
+    EXPECT_FLOAT_EQ(record.m_InPlaceHeight, 0.5f);
+    EXPECT_FLOAT_EQ(record.m_ReplanDelay, 0.05f);
+    EXPECT_FLOAT_EQ(record.m_ReplanPeriod, 0.25f);
+    EXPECT_FLOAT_EQ(follow->UserWalk_GetWalkSpeed(), 2.0f);
+    Played();
+    // Ready (4): the next step plays and the command polls the target; while the pet is not at the
+    // approach point it starts again.
+    follow->FollowEvent.Event_Fire(SGS_UserFollow::FOLLOW_READY);
+    EXPECT_NE(command->Follow_GetFlags() & EMB_PetKI::Follow::FF_POLLING, 0u);
+    EXPECT_EQ(LastPlayed(), "pet-sit");
+    Frames(1);
+    EXPECT_EQ(command->Follow_GetFlags() & EMB_PetKI::Follow::FF_POLLING, 0u);
+    EXPECT_EQ(pet->PetKI_GetActive(), command);
+    // Lost (0): the last step, no polling.
+    Played();
+    m_LastPlayed.clear();
+    follow->FollowEvent.Event_Fire(SGS_UserFollow::FOLLOW_TARGET_LOST);
+    EXPECT_EQ(LastPlayed(), "pet-sit");
+}
+
+TEST_F(EmbPetKI, AFocusOnATargetStraightAheadIsAlignedAtOnce)
+{
+    SGS_Visual* v = PetItem(u"pet", 104, PetTestMeta(kPetAnims), {1.5f, 1.5f, 0.0f});
+    EMB_PetKI* pet = PetOf(v);
+    ASSERT_NE(pet, nullptr);
+    const MAT_CoordinateSystem& world = v->Body_GetWorld();
+    SGS_Visual* ball = PetItem(u"ball", 300, "", world.origin + world.axes.row[1] * 2.0f);
+    ASSERT_NE(ball, nullptr);
+    Played();
+    // Aligned at the first tick: the first step at once, the next 0.05 s later.
+    Simu(104, R"({"type":"pet_ki","command":"focus","anims":"jump,sit","target":"i,300"})");
+    Frames(2);
+    auto* focus = dynamic_cast<EMB_PetKI::Focus*>(pet->PetKI_GetActive());
+    ASSERT_NE(focus, nullptr);
+    EXPECT_NE(focus->Focus_GetFlags() & EMB_PetKI::Focus::FF_ALIGNED, 0u);
+    EXPECT_EQ(Played(), std::vector<std::string>{"pet-jump"});
+    EXPECT_NEAR(focus->Command_GetWaitEnd(), m_Scene->Scene_GetTime() + 0.05f, 0.05f);
+    ASSERT_TRUE(Until([&] { return LastPlayed() == "pet-sit"; }, 30));
+    // A target 1.02 degrees off stays aligned (the hysteresis lets go above 1.05 degrees).
+    const float a = 1.02f * std::numbers::pi_v<float> / 180.0f;
+    Place(ball, world.origin + (world.axes.row[1] * std::cos(a) + world.axes.row[0] * std::sin(a)) * 2.0f);
+    Frames(1);
+    EXPECT_NE(focus->Focus_GetFlags() & EMB_PetKI::Focus::FF_ALIGNED, 0u);
+}
+
+TEST(EmbPetHandlerRequest, TheRequestsIntervalAndDistance)
+{
+    EMB_PetHandler handler;
+    EXPECT_FLOAT_EQ(handler.PetHandler_GetInterval(), 86400.0f);
+    EXPECT_FLOAT_EQ(handler.PetHandler_GetDistance(), 0.1f);
+    const struct
+    {
+        const char* json;
+        float interval, distance;
+    } cases[] = {
+        {"{}", 1.0f, 0.1f},
+        {R"({"interval":3,"distance":0.3})", 3.0f, 0.3f},
+        {R"({"interval":"3","distance":true})", 1.0f, 0.1f},
+        {R"({"interval":0})", 0.0f, 0.1f},
+        {R"({"interval":-1})", -1.0f, 0.1f},
+        {"[1]", 1.0f, 0.1f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.json);
+        handler.PetHandler_ReadRequest(PetTestText(MOS_StringTemp(W(c.json))));
+        EXPECT_FLOAT_EQ(handler.PetHandler_GetInterval(), c.interval);
+        EXPECT_FLOAT_EQ(handler.PetHandler_GetDistance(), c.distance);
+        EXPECT_FLOAT_EQ(handler.PetHandler_GetNextCheck(), -1.0f);
+    }
+    // Intervals of 0, -1 and 1e300 check at every frame or (1e300) once; none runs away.
+    for (const char* json :
+         {R"({"interval":0})", R"({"interval":-1})", R"({"interval":1e300,"distance":1e300})"})
+    {
+        handler.PetHandler_ReadRequest(PetTestText(MOS_StringTemp(W(json))));
+        for (int i = 0; i < 3; ++i) handler.PetHandler_AutoAim(float(i));
+    }
+}
+
+TEST_F(EmbPetKI, TheHandlerReportsThePetNearestTheScreenCentreOfEachRoom)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpSecondClient());
+    SetSceneId(m_Room, 31);
+    SetSceneId(m_RoomB, 32);
+    std::vector<std::string> sent;
+    SGS_GetSceneServices().sendItemContext = [&](DAB_Node* item, int32_t sceneId, const PetTestText& action)
+    {
+        auto* data = dynamic_cast<SGD_Object*>(item);
+        sent.push_back(std::to_string(sceneId) + " " + U8(action) + " " +
+                       std::to_string(data ? data->m_ObjectId : 0));
+    };
+    EVS_EventT<PetTestText> request;
+    DAB_Node* webInterface = m_Factory.Node_Create(u"dab_node", u"webinterface", 0);
+    m_DataNodes.push_back(webInterface);
+    SGS_GetSceneServices().webInterface = webInterface;
+    SGS_GetSceneServices().petPartyRequestAutoAim = &request;
+
+    SGS_Visual* near = PetItem(u"near", 201, PetTestMeta(kPetAnims), {2.5f, 2.5f, 0.0f});
+    SGS_Visual* far = PetItem(u"far", 202, PetTestMeta(kPetAnims), {4.5f, 2.5f, 0.0f});
+    SGS_Visual* behind = PetItem(u"behind", 203, PetTestMeta(kPetAnims), {5.5f, 2.5f, 0.0f});
+    SGS_Visual* other = PetItem(u"other", 204, PetTestMeta(kPetAnims), {2.5f, 2.5f, 0.0f}, u"wear", m_SceneB);
+    ASSERT_TRUE(near && far && behind && other);
+    Frame();
+    BothFrame();
+    Place(near, Ahead(m_Scene, 4.0f, 0.1f));
+    Place(far, Ahead(m_Scene, 4.0f, 0.6f));
+    Place(behind, Ahead(m_Scene, -4.0f, 0.0f));
+    // The handler takes up the web interface's request at its next frame.
+    AimFrame();
+    sent.clear();
+    // The screen centre need not lie on the camera's axis: the nearer of the two is found first.
+    float dNear = EMB_PetHandler::PetHandler_GetScreenDistance(PetOf(near));
+    float dFar = EMB_PetHandler::PetHandler_GetScreenDistance(PetOf(far));
+    std::string nearId = "201";
+    if (dFar < dNear)
+    {
+        std::swap(dNear, dFar);
+        nearId = "202";
+    }
+    EXPECT_GT(dNear, 0.0f);
+    EXPECT_GT(dFar, dNear);
+    Place(other, Ahead(m_SceneB, 4.0f, nearId == "201" ? 0.1f : 0.6f));
+    EXPECT_FLOAT_EQ(EMB_PetHandler::PetHandler_GetScreenDistance(PetOf(behind)), -1.0f);
+
+    // The distance between the two pets' (as a square, above the near one's) chooses the near one.
+    const float between = std::sqrt((dNear + dFar) / 2.0f);
+    request.Event_Fire(PetTestText(MOS_StringTemp(W("{\"distance\":" + std::to_string(between) + "}"))));
+    AimFrame();
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"31 aim " + nearId, "32 aim 204"}));
+    // All pets too far: "id" 0 for each room.
+    sent.clear();
+    request.Event_Fire(
+        PetTestText(MOS_StringTemp(W("{\"distance\":" + std::to_string(std::sqrt(dNear) / 2.0f) + "}"))));
+    AimFrame();
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"31 aim 0", "32 aim 0"}));
+    // The interval of 1 s: no check at the next frame.
+    sent.clear();
+    AimFrame();
+    EXPECT_TRUE(sent.empty());
+    SGS_GetSceneServices().webInterface = nullptr;
 }
