@@ -619,3 +619,30 @@ TEST_F(EmbPetKI, TheHandlerReportsThePetNearestTheScreenCentreOfEachRoom)
     EXPECT_TRUE(sent.empty());
     SGS_GetSceneServices().webInterface = nullptr;
 }
+
+TEST_F(EmbPetKI, HostileSimulationMessagesAreBounded)
+{
+    SGS_Visual* v = PetItem(u"pet", 104, PetTestMeta(kPetAnims), {3.5f, 3.5f, 0.0f});
+    EMB_PetKI* pet = PetOf(v);
+    ASSERT_NE(pet, nullptr);
+    std::string many;
+    for (int i = 0; i < 10000; ++i) many += (i ? "," : "") + std::string(i % 3 ? "sit:0.01" : "walk");
+    const std::string messages[] = {
+        R"({"type":"pet_ki","command":"idle","anims":")" + many + "\"}",
+        R"({"type":"pet_ki","command":"idle","anims":"sit:1e300,walk:-1"})",
+        R"({"type":"pet_ki","command":"idle","anims":"sit:-1,walk:1e300"})",
+        R"({"type":"pet_ki","command":"follow","anims":"walk","target":"u,18446744073709551616"})",
+        R"({"type":"pet_ki","command":"goto","anims":"walk","target":"u,-9223372036854775808,rrrrbbbb,1e300,1e300"})",
+        R"({"type":"pet_ki","command":"focus","anims":"sit","target":"p,1e300,-1e300"})",
+        R"({"type":"pet_ki","command":"goto","anims":"walk","target":"i,4294967400"})",
+        R"("pet_ki")",
+    };
+    for (const std::string& message : messages)
+    {
+        SCOPED_TRACE(message.substr(0, 80));
+        Simu(104, message);
+        Frames(3);
+        Played();
+        EXPECT_NE(pet->PetKI_GetActive(), nullptr);
+    }
+}
