@@ -54,6 +54,7 @@
 #include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/embeds/emb_pet_ki.h"
+#include "scene/embeds/emb_poke_handler.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -207,6 +208,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<EMB_Label>();
     Factory_RegisterClass<EMB_SlotPet>();
     Factory_RegisterClass<EMB_PetKI>();
+    Factory_RegisterClass<EMB_Poke>();
     Factory_RegisterClass<EMB_NPC>();
     Factory_RegisterClass<EMB_UserTexture>();
     Factory_RegisterClass<EMB_UserTextureSubmitter>();
