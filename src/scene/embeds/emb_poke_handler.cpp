@@ -13,6 +13,7 @@
 #include "render/dre_texture.h"
 #include "render/scene/ren_visual.h"
 #include "scene/ady_body.h"
+#include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_scene.h"
