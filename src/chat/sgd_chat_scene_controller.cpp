@@ -255,6 +255,12 @@ void SGD_ChatSceneController::ChatSceneController_SendSimulation(uint64_t itemId
     SendSimulate(itemId);
 }
 
+int32_t SGD_ChatSceneController::RoomSession_GetSceneId() const
+{
+    const DAB_S32* id = FindNode<DAB_S32>(u"sceneid");
+    return id ? id->S32_GetValue(0) : 0;
+}
+
 void SGD_ChatSceneController::ChatSceneController_SendApiJson(const Text& apiName, const JSN_Node* node)
 {
     Text body;

@@ -321,6 +321,9 @@ public:
     }
     void RoomSession_SendChatEditState(uint64_t id, const Text& state) override;
     void RoomSession_SendCommand(uint64_t id, const Text& text) override { Marshaler_SendCommand(id, text); }
+    EVS_EventT<uint64_t, JSN_Section*>* RoomSession_GetSimuItemUpdate() override { return &SimuItemUpdate; }
+    void RoomSession_SendSimulation(uint64_t itemId) override { ChatSceneController_SendSimulation(itemId); }
+    int32_t RoomSession_GetSceneId() const override;
 
     // ---- state ----
     int32_t m_Connecting = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class JSN_Section;
 class RTTI_Node;
 class SGS_UserData;
 
@@ -80,6 +81,15 @@ public:
     virtual void RoomSession_SendChatEditState(uint64_t, const MOS_StringT<24, 1>&) {}
     // Answers the room chat message of the id with the text (the command line).
     virtual void RoomSession_SendCommand(uint64_t, const MOS_StringT<24, 1>&) {}
+
+    // ---- item simulations: a session without them fires none and sends nothing ----
+    // Fired for every "simu_item" message (sender RoomSession_GetNode()): item id and the message's
+    // JSON; null without.
+    virtual EVS_EventT<uint64_t, JSN_Section*>* RoomSession_GetSimuItemUpdate() { return nullptr; }
+    // Asks the room server for the item's simulation.
+    virtual void RoomSession_SendSimulation(uint64_t) {}
+    // The room's scene id ("sceneid"; 0 when missing).
+    virtual int32_t RoomSession_GetSceneId() const { return 0; }
 
     // The node as a room session; null when it is none.
     static SGS_RoomSession* RoomSession_Of(RTTI_Node* node);

@@ -321,7 +321,7 @@ void SGS_SceneController::SceneController_StepScenes(const CON_Array1D<SGS_Scene
     for (int32_t phase = 0; phase < 3; ++phase)
         for (int32_t i = 0; i < order.Array_GetCount(); ++i)
             order[i]->Scene_Step(phase, beatNumber, beatRate, beatTime);
-    EMB_PetHandler::GetStaticInstance()->PetHandler_Update(beatTime);
+    EMB_PetHandler::GetStaticHandler()->PetHandler_Update(beatTime);
     EMB_PokeHandler::GetStaticInstance()->PokeHandler_Update();
 }
 

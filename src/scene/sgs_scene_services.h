@@ -74,6 +74,12 @@ struct SGS_SceneServices
     RTTI_Node* namedPipe = nullptr;
     EVS_EventT<>* toggleFullscreen = nullptr;
     RTTI_Node* webInterface = nullptr;
+    // The web interface's "PetPartyRequestAutoAim" with the message's JSON text (its sender is
+    // webInterface).
+    EVS_EventT<MOS_StringT<24, 1>>* petPartyRequestAutoAim = nullptr;
+    // Sends the item context message: the item's node (null: none, "id" 0), the scene id and the
+    // action.
+    std::function<void(DAB_Node* item, int32_t sceneId, const MOS_StringT<24, 1>& action)> sendItemContext;
     EVS_EventT<float>* renderSuspend = nullptr;
     EVS_EventT<>* renderResume = nullptr;
     // The web interface's "InputSniperCancel" (its sender is webInterface).

@@ -259,8 +259,8 @@ void SGS_ChatScene::ChatScene_CreatePoke(SGA_Poke* poke, float factor, const Pok
             data->m_Durations[SGA_Poke::Data::DURATION_TOTAL], factor);
         return;
     }
-    EMB_PokeHandler::GetStaticInstance()->PokeHandler_Play(scene, poke, factor, sender, senderText, target,
-                                                           targetText);
+    EMB_PokeHandler::GetStaticInstance()->PokeHandler_CreatePoke(scene, poke, factor, sender, senderText,
+                                                                 target, targetText);
 }
 
 // ---- sending files ----

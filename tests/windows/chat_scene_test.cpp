@@ -116,7 +116,8 @@ protected:
         m_Capture = std::make_unique<LogCapture>();
         SGS_GetSceneServices().dataBase = DataBase();
         Scene::History::GetStaticInstance()->History_Reset();
-        EMB_PokeHandler::GetStaticInstance()->PokeHandler_ClearPlays();
+        // Pokes of earlier tests whose visuals went with their scenes go.
+        EMB_PokeHandler::GetStaticInstance()->PokeHandler_Update();
         m_Options->Options_SetS32(u"numofroomballoons", 6);
         m_Options->Options_SetS32(u"numofdesktopballoons", 9);
         m_Options->Options_SetS32(u"balloonplacementchatscene", 4);
@@ -725,8 +726,12 @@ TEST_F(ChatSceneWorld, PokesAreShownFlatOrPlayedInTheScene)
     // The caller's factor times the option "pokesizescale" (1, 1, 1).
     EXPECT_FLOAT_EQ(flat->scaleX, 2.0f);
 
-    // In the scene: a 3D poke, the camera state, or the billboard switch.
+    // In the scene: a 3D poke, the camera state, or the billboard switch; each becomes a "poke<n>"
+    // visual of the room flying from the sender's avatar to the receiver's.
     EMB_PokeHandler* handler = EMB_PokeHandler::GetStaticInstance();
+    SGS_User* ann = MakeAvatar(m_Scene, 7);
+    SGS_User* bob = MakeAvatar(m_Scene, 12);
+    const size_t before = handler->PokeHandler_GetPokes().size();
     data->m_Flags |= SGA_Poke::Data::FLAG_3D;
     overlay->ChatScene_CreatePoke(&poke, 2.0f, sender, ChatText(u"ann"), target, ChatText(u"bob"));
     data->m_Flags &= ~SGA_Poke::Data::FLAG_3D;
@@ -737,13 +742,23 @@ TEST_F(ChatSceneWorld, PokesAreShownFlatOrPlayedInTheScene)
     { return std::string(name) == "-usebillboardpokes" ? 1 : 0; };
     overlay->ChatScene_CreatePoke(&poke, 2.0f, sender, ChatText(u"ann"), target, ChatText(u"bob"));
     EXPECT_EQ(observer->ChatSceneObserver_GetPokes().size(), 1u);
-    ASSERT_EQ(handler->PokeHandler_GetPlays().size(), 3u);
-    const EMB_PokeHandler::Play& play = handler->PokeHandler_GetPlays().front();
-    EXPECT_EQ(play.scene.Get(), m_Scene);
-    EXPECT_EQ(play.poke.Get(), &poke);
-    EXPECT_EQ(play.sender.itemId, 70);
-    EXPECT_EQ(Str(play.targetText), "bob");
-    handler->PokeHandler_ClearPlays();
+    ASSERT_EQ(handler->PokeHandler_GetPokes().size(), before + 3u);
+    for (size_t i = before; i < before + 3u; ++i)
+    {
+        const EMB_PokeHandler::Poke* made = handler->PokeHandler_GetPokes()[i].get();
+        ASSERT_NE(made->Poke_GetVisual(), nullptr);
+        // The member "poke<n>" of the room.
+        const std::string node = Narrow(made->Poke_GetVisual()->Node_GetName());
+        ASSERT_EQ(node.rfind("visual-poke", 0), 0u) << node;
+        const std::u16string member(node.begin() + 7, node.end());
+        EXPECT_EQ(m_Scene->FindMember<SGS_Visual>(MOS_StringTemp(member.c_str())), made->Poke_GetVisual());
+        EXPECT_EQ(made->Poke_GetVisual()->Member_GetScene(), m_Scene);
+        EXPECT_EQ(made->Poke_GetSender(), ann);
+        EXPECT_EQ(made->Poke_GetReceiver(), bob);
+    }
+    // A receiver who is not in the room: no poke.
+    overlay->ChatScene_CreatePoke(&poke, 2.0f, sender, ChatText(u"ann"), Scene::PokePair{99, 0}, ChatText());
+    EXPECT_EQ(handler->PokeHandler_GetPokes().size(), before + 3u);
     poke.m_LoadData.Reference_Assign(nullptr);
     delete data;
 }

@@ -367,10 +367,27 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             if (item->m_ObjectId == 102) head = visual;
             if (item->m_ObjectId == 103) aliceItem = visual;
         }
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);
     ASSERT_NE(aliceItem, nullptr);
     ASSERT_NE(floor, nullptr);
     ASSERT_NE(head, nullptr);
+
+    // Item 104's template meta declares a pet: its visual is a pet item that holds a pet embed
+    // and asks the room for its simulation.
+    {
+        SGS_Visual* pet = scene->FindMember<SGS_Visual>(MOS_StringTemp(u"104"));
+        ASSERT_NE(pet, nullptr);
+        EXPECT_EQ(pet->Visual_GetKind(), SGS_Visual::VK_PET);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                EMB_Embeds* embeds = pet->Visual_GetEmbeds(0);
+                return embeds && embeds->Node_GetChild(MOS_StringTemp(u"PetKI"), 0) != nullptr;
+            }))
+            << m_World.Log() << LogText();
+        ASSERT_TRUE(Until([&] { return m_World.Log().find("simu 104") != std::string::npos; }))
+            << m_World.Log();
+    }
 
     // Driver: the room applet's main camera, which the room's fit aims at its grid; here it
     // looks at the two avatars from the side and above, so that the floor shows around them.

@@ -1,6 +1,7 @@
 #include "scene/embeds/emb_item_embeds.h"
 
 #include "data/jsn_json.h"
+#include "scene/ady_body.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/avatar/sgs_visual_data.h"
 #include "scene/embeds/emb_back_ground.h"
@@ -8,7 +9,9 @@
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "scene/sgs_visual_graph.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -412,4 +415,212 @@ int32_t EMB_Color::Embed_Handle()
     }
     visual->Member_SetColor(color, 1);
     return 1;
+}
+
+// ---- slot pet ----
+
+namespace
+{
+constexpr float kSlotPetSmall = 1.0f / 1048576.0f;
+
+// Elements 0 to 2 of the array member (a missing one or one that is no number counts 0); false
+// when the member is no array.
+bool SlotPetReadPoint(const JSN_Section& section, const char16_t* name, MAT_Vector3& out)
+{
+    const JSN_Section::Connector* c = section.Section_FindMember(MOS_StringTemp(name));
+    const JSN_Array* array =
+        c ? JSN_Node::Node_AsArray(static_cast<const JSN_Node*>(c->Connector_GetChild())) : nullptr;
+    if (!array) return false;
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    for (int32_t i = 0; i < 3 && i < array->Node_GetCount(); ++i)
+    {
+        const JSN_Value* value = JSN_Node::Node_AsValue(array->Array_GetNode(i));
+        if (!value) continue;
+        if (value->Value_GetKind() == JSN_Value::KIND_INTEGER)
+            v[i] = float(value->Value_GetInteger());
+        else if (value->Value_GetKind() == JSN_Value::KIND_NUMBER)
+            v[i] = float(value->Value_GetNumber());
+    }
+    out = {v[0], v[1], v[2]};
+    return true;
+}
+
+MAT_Vector3 SlotPetNormalized(const MAT_Vector3& v, const MAT_Vector3& fallback)
+{
+    const float l2 = v.Vector3_GetLengthSquared();
+    const MAT_Vector3 use = l2 <= kSlotPetSmall ? fallback : v;
+    const float l = std::sqrt(use.Vector3_GetLengthSquared());
+    return l > 0.0f ? use * (1.0f / l) : use;
+}
+
+void SlotPetPathOff(ADY_Body* body)
+{
+    if (body->Body_GetPositionMode() != ADY_Body::PM_PATH) return;
+    body->Body_SetPositionMode(ADY_Body::PM_CHANNELS);
+    body->Body_UpdateMovementOnOff(0);
+}
+} // namespace
+
+int32_t EMB_SlotPetMeta::Meta_Update()
+{
+    if (!(m_State & STATE_CHANGED) && m_Document) return m_Valid;
+    m_Valid = 0;
+    if (!UGT_Meta::Meta_Update()) return 0;
+    const JSN_Section::Connector* c =
+        m_Document->Section_FindMember(JSN_ToView(EMB_SlotPet::GetStaticSectionName()));
+    const JSN_Section* section =
+        c ? JSN_Node::Node_AsSection(static_cast<const JSN_Node*>(c->Connector_GetChild())) : nullptr;
+    if (!section) return 0;
+    m_Velocity = std::max(section->Section_GetFloat(MOS_StringTemp(u"velocity"), 1.0f, 1), kMinVelocity);
+    m_Gamma = section->Section_GetFloat(MOS_StringTemp(u"gamma"), 0.0f, 1);
+    if (!SlotPetReadPoint(*section, u"movepos", m_MovePoint)) return 0;
+    m_LookType = ItemInteger(*section, u"looktype");
+    if (!SlotPetReadPoint(*section, u"lookpos", m_LookPoint)) return 0;
+    m_Valid = 1;
+    return 1;
+}
+
+int32_t EMB_SlotPet::Embed_Start()
+{
+    m_Flags &= ~SF_VALID;
+    SGS_Visual* visual = Embed_GetVisual();
+    if (!visual) return 0;
+    EMB_Meta::Meta_FillFromVisual(visual, m_Meta, 0);
+    if (!m_Meta.Meta_IsValid()) return 0;
+    m_Flags |= SF_VALID;
+    m_Flags &= ~SF_SHOWN;
+    visual->Member_Hide(0.0f, 0.0f);
+    return 1;
+}
+
+bool EMB_SlotPet::SlotPet_ToWorld(const MAT_Vector3& local, MAT_Vector3& out) const
+{
+    SGS_Visual* visual = Embed_GetVisual();
+    SGS_VisualGraph* parent = visual ? visual->Visual_GetGraph()->VisualGraph_GetParent() : nullptr;
+    SGS_Visual* owner = parent ? parent->VisualGraph_GetOwner() : nullptr;
+    if (!owner) return false;
+    const MAT_CoordinateSystem& world = owner->Body_GetWorld();
+    out = world.origin + world.axes.row[0] * local.x + world.axes.row[1] * local.y +
+          world.axes.row[2] * local.z;
+    return true;
+}
+
+int32_t EMB_SlotPet::Embed_Handle()
+{
+    if (!(m_Flags & SF_VALID)) return 1;
+    SGS_Visual* visual = Embed_GetVisual();
+    if (!visual) return 1;
+    // A meta that changed is read again; an invalid one leaves the embed inactive.
+    EMB_Meta::Meta_FillFromVisual(visual, m_Meta, 0);
+    if (!m_Meta.Meta_IsValid()) return 1;
+    if (!(m_Flags & SF_SHOWN))
+    {
+        visual->Member_Hide(0.0f, 0.0f);
+        SGS_VisualGraph* graph = visual->Visual_GetGraph();
+        if (graph->VisualGraph_GetState() == SGS_VisualGraph::CS_PENDING) graph->VisualGraph_ChainToParent();
+        SGS_VisualGraph* parent = graph->VisualGraph_GetParent();
+        SGS_Visual* owner = parent ? parent->VisualGraph_GetOwner() : nullptr;
+        if (!owner || !owner->Visual_CanBeRendered() ||
+            graph->VisualGraph_GetState() != SGS_VisualGraph::CS_CHAINED ||
+            graph->VisualGraph_GetLinkMode() != SGS_VisualGraph::kLinkModeInf)
+            return 1;
+        m_Flags |= SF_JUMP | SF_SHOWN;
+        visual->Member_Show(0.2f, 0.0f);
+    }
+    if (m_Meta.m_LookType == 0)
+        SlotPet_MoveBlended();
+    else if (m_Meta.m_LookType == 1)
+        SlotPet_MoveCurved();
+    return 1;
+}
+
+void EMB_SlotPet::SlotPet_Face(const MAT_Vector3& direction)
+{
+    SGS_Visual* visual = Embed_GetVisual();
+    ADY_Body* body = visual->Body_GetDynamics();
+    const MAT_Vector3 pos = visual->Body_GetWorld().origin;
+    if (body->Body_GetRotationMode() != ADY_Body::RM_LOOK_AT)
+    {
+        body->Body_SetRotationMode(ADY_Body::RM_LOOK_AT);
+        body->Body_UpdateMovementOnOff(0);
+    }
+    body->Body_SetLookAtBlend(0.0f);
+    body->Body_SetLookAtPoint(pos + direction, 0, 0.0f);
+    const float hx = direction.x, hy = direction.y;
+    const float h2 = hx * hx + hy * hy;
+    if (h2 <= kSlotPetSmall) return;
+    const float hl = std::sqrt(h2);
+    const MAT_Vector2 h{hx / hl, hy / hl};
+    if (!(m_Flags & SF_DIRECTION_STORED))
+    {
+        m_Flags |= SF_DIRECTION_STORED;
+        m_LastDirection = h;
+    }
+    body->Body_SetTargetRoll(-(h.y * m_LastDirection.x - h.x * m_LastDirection.y) * m_Meta.m_Gamma, 0, 0.0f);
+    m_LastDirection = h;
+}
+
+void EMB_SlotPet::SlotPet_MoveBlended()
+{
+    SGS_Visual* visual = Embed_GetVisual();
+    MAT_Vector3 target, lookPoint;
+    if (!SlotPet_ToWorld(m_Meta.m_MovePoint, target) || !SlotPet_ToWorld(m_Meta.m_LookPoint, lookPoint))
+        return;
+    ADY_Body* body = visual->Body_GetDynamics();
+    const MAT_CoordinateSystem& world = visual->Body_GetWorld();
+    const MAT_Vector3 pos = world.origin;
+    const MAT_Vector3 fwd = world.axes.row[1];
+    if (!(m_Flags & SF_TARGET_STORED))
+    {
+        m_Flags |= SF_TARGET_STORED;
+        m_LastTarget = {0.0f, 0.0f, 0.0f};
+    }
+    if (std::fabs(target.x - m_LastTarget.x) > kSlotPetSmall ||
+        std::fabs(target.y - m_LastTarget.y) > kSlotPetSmall ||
+        std::fabs(target.z - m_LastTarget.z) > kSlotPetSmall)
+    {
+        m_LastTarget = target;
+        float duration = std::max(m_Meta.m_Velocity,
+                                  std::sqrt((target - pos).Vector3_GetLengthSquared()) / m_Meta.m_Velocity);
+        SlotPetPathOff(body);
+        if (m_Flags & SF_JUMP)
+        {
+            m_Flags &= ~SF_JUMP;
+            duration = 0.0f;
+        }
+        body->Body_SetTargetPosition(target, 0, duration);
+    }
+    const MAT_Vector3 look = SlotPetNormalized(lookPoint - pos, fwd);
+    const MAT_Vector3 velocity = body->Body_GetPositionSlopes(0);
+    const float speed = std::sqrt(velocity.Vector3_GetLengthSquared());
+    const MAT_Vector3 v = SlotPetNormalized(velocity, fwd);
+    const float k = std::min(speed / m_Meta.m_Velocity, 1.0f);
+    SlotPet_Face(look + (v - look) * k);
+}
+
+void EMB_SlotPet::SlotPet_MoveCurved()
+{
+    SGS_Visual* visual = Embed_GetVisual();
+    MAT_Vector3 target, lookPoint;
+    if (!SlotPet_ToWorld(m_Meta.m_MovePoint, target) || !SlotPet_ToWorld(m_Meta.m_LookPoint, lookPoint))
+        return;
+    ADY_Body* body = visual->Body_GetDynamics();
+    const MAT_CoordinateSystem& world = visual->Body_GetWorld();
+    const MAT_Vector3 pos = world.origin;
+    const float d = std::sqrt((target - pos).Vector3_GetLengthSquared());
+    const float duration = d / m_Meta.m_Velocity;
+    const MAT_Vector3 toLook = lookPoint - target;
+    const float l2 = toLook.Vector3_GetLengthSquared();
+    const MAT_Vector3 endVelocity = l2 <= kSlotPetSmall ? toLook : toLook * (duration / std::sqrt(l2));
+    SlotPetPathOff(body);
+    if (m_Flags & SF_JUMP)
+    {
+        m_Flags &= ~SF_JUMP;
+        body->Body_SetTargetPosition(target, 0, 0.0f);
+    }
+    else
+        body->Body_SetTargetPositionWithSlope(target, endVelocity, duration);
+    const MAT_Vector3 look = SlotPetNormalized(lookPoint - pos, world.axes.row[1]);
+    const MAT_Vector3 v = SlotPetNormalized(body->Body_GetPositionSlopes(0), look);
+    SlotPet_Face(v);
 }

@@ -1,14 +1,16 @@
 // The small embeds of a placed item: the touch highlight, and the kinds that read their section
 // of the item's meta at their start: NPC look ("npc"), text label ("label"), door ("door"), web
-// link ("web"), music source ("music"), pickup ("pickup"), the pet slot, and the
+// link ("web"), music source ("music"), pickup ("pickup"), the slot pet ("slotpet"), and the
 // obstacle that is only shown while the room is edited. The door, web link, music and pickup act
 // when the item is clicked. Main thread only.
 #pragma once
 
+#include "base/mat_vector.h"
 #include "base/mos_string.h"
 #include "picture/pig_bitmap.h"
 #include "runtime/evs_event.h"
 #include "scene/embeds/emb_embed.h"
+#include "scene/embeds/emb_meta.h"
 
 #include <cstdint>
 
@@ -177,20 +179,65 @@ private:
     int32_t m_PickupId = 0;
 };
 
-// The pet slot of an item.
+// The "slotpet" section: where in its parent's coordinates the item moves to and looks at, how
+// fast, how much it leans into turns, and how it looks. Valid after a complete read.
+class EMB_SlotPetMeta : public EMB_Meta
+{
+public:
+    static constexpr float kMinVelocity = 1.0f / 8192.0f;
+
+    // Parses the section when a text changed; the valid flag.
+    int32_t Meta_Update() override;
+    int32_t Meta_IsValid() const override { return m_Valid; }
+
+    MAT_Vector3 m_MovePoint{0.0f, 0.0f, 0.0f};
+    int32_t m_LookType = 2;
+    MAT_Vector3 m_LookPoint{0.0f, 0.0f, 0.0f};
+    float m_Velocity = 1.0f;
+    float m_Gamma = 0.0f;
+    int32_t m_Valid = 0;
+};
+
+// An item hanging at a slot of its parent visual: hidden until the parent is ready and the item
+// chained to it, then it keeps moving to a point around the parent and looking at another one,
+// leaning into its turns.
 class EMB_SlotPet : public EMB_Embed
 {
     RTTI_DECLARE_CLASS(EMB_SlotPet)
 
 public:
+    enum : uint32_t
+    {
+        SF_VALID = 0x1,
+        SF_JUMP = 0x2,
+        SF_SHOWN = 0x4,
+        SF_DIRECTION_STORED = 0x8,
+        SF_TARGET_STORED = 0x10,
+    };
+
     EMB_SlotPet();
     ~EMB_SlotPet() override;
     static const Text& GetStaticSectionName();
-    int32_t Embed_IsValid() override { return m_Valid; }
-    void SlotPet_SetValid(int32_t valid) { m_Valid = valid; }
+    int32_t Embed_Start() override;
+    int32_t Embed_IsValid() override { return (m_Flags & SF_VALID) ? 1 : 0; }
+    int32_t Embed_Handle() override;
+    int32_t Embed_GetTag() override { return 1; }
+
+    void SlotPet_MoveBlended();
+    void SlotPet_MoveCurved();
+    const EMB_SlotPetMeta& SlotPet_GetMeta() const { return m_Meta; }
+    uint32_t SlotPet_GetFlags() const { return m_Flags; }
 
 private:
-    int32_t m_Valid = 0;
+    // The parent's point of the coordinates; false without parent.
+    bool SlotPet_ToWorld(const MAT_Vector3& local, MAT_Vector3& out) const;
+    // Faces along the direction at once and leans with its horizontal turn.
+    void SlotPet_Face(const MAT_Vector3& direction);
+
+    uint32_t m_Flags = 0;
+    EMB_SlotPetMeta m_Meta;
+    MAT_Vector3 m_LastTarget{0.0f, 0.0f, 0.0f};
+    MAT_Vector2 m_LastDirection{0.0f, 0.0f};
 };
 
 // An obstacle item: hidden outside the room's edit mode.

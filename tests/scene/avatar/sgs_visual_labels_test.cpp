@@ -386,7 +386,7 @@ TEST_F(VisualLabels, AnInfoLabelWhileTheItemHasAHint)
         return Setup{u"\"" + member + u"\":{\"url\":\"" + address + u"\"}",
                      k == "web" ? u"EMB_WebLink" : k == "video" ? u"EMB_Video" : u"EMB_Music"};
     };
-    const Setup pet{u"", u"EMB_SlotPet"};
+    const Setup pet{u"\"slotpet\":{\"movepos\":[0,0,1],\"lookpos\":[1,0,1]}", u"EMB_SlotPet"};
     const auto text = [](const char16_t* t)
     { return Setup{u"\"label\":{\"text\":\"" + std::u16string(t) + u"\"}", u"EMB_Label"}; };
     const struct
@@ -424,7 +424,6 @@ TEST_F(VisualLabels, AnInfoLabelWhileTheItemHasAHint)
         {
             EMB_Embed* made = EMB_CreateEmbed(embeds, MOS_StringTemp(setup.cls), 1);
             ASSERT_NE(made, nullptr);
-            if (RTTI_IsKindOf(made, EMB_SlotPet::GetStaticClass())) static_cast<EMB_SlotPet*>(made)->SlotPet_SetValid(1);
         }
         EXPECT_EQ(item->Visual_HasInfoHint(), c.hint);
         item->Visual_UpdateInfoLabel();

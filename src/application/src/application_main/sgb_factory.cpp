@@ -59,6 +59,8 @@
 #include "scene/embeds/emb_light.h"
 #include "scene/embeds/emb_material.h"
 #include "scene/embeds/emb_particles.h"
+#include "scene/embeds/emb_pet_ki.h"
+#include "scene/embeds/emb_poke_handler.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -217,6 +219,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<EMB_Pickup>();
     Factory_RegisterClass<EMB_Label>();
     Factory_RegisterClass<EMB_SlotPet>();
+    Factory_RegisterClass<EMB_PetKI>();
+    Factory_RegisterClass<EMB_Poke>();
     Factory_RegisterClass<EMB_NPC>();
     Factory_RegisterClass<EMB_UserTexture>();
     Factory_RegisterClass<EMB_UserTextureSubmitter>();
