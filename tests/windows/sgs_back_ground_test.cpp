@@ -131,7 +131,8 @@ TEST_F(BackGroundWindow, BarsBackBitmapsAndTheScenePlacementFollowTheScreenSize)
     {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         SetScreen(c.w, c.h);
-        window->BackGround_Layout();
+        // The renderer's resolution change lays the window out again.
+        m_Glue->DisplayResolutionChanged.Event_Fire(PIG_Point{c.w, c.h}, PIG_Point{c.w, c.h});
         EXPECT_FLOAT_EQ(Node(window, u"UpperBarPos")->m_Position.y, -c.bar);
         EXPECT_FLOAT_EQ(Node(window, u"LowerBarPos")->m_Position.y, c.bar);
         for (const char16_t* name :
