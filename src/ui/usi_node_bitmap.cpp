@@ -68,15 +68,20 @@ int32_t USI_Node_Bitmap::HasLoadedBitmap()
 
 void USI_Node_Bitmap::Render()
 {
-    if (!ActiveStorage || !HasLoadedBitmap()) return;
+    DRE_Bitmap* external = ExternalBitmap.Get();
+    const bool stored = ActiveStorage && HasLoadedBitmap();
+    if (!stored && !external) return;
     USI_Renderer* renderer = USI_Device::GetCurrentRenderer();
     if (!renderer) return;
     MAT_CoordinateSystem local;
     GetLocalTransform(local);
     renderer->PushState(local, m_Color);
-    if (DRE_Bitmap* external = ExternalBitmap.Get())
-        renderer->DrawPrimitive(this, USI_Renderer::BitmapRef(Storage.GetBitmapRef().size, external),
-                                ExternalBitmapMode);
+    if (external)
+        renderer->DrawPrimitive(
+            this,
+            USI_Renderer::BitmapRef(stored ? Storage.GetBitmapRef().size : external->Bitmap_GetSize(),
+                                    external),
+            ExternalBitmapMode);
     else
         renderer->DrawPrimitive(this, Storage.GetBitmapRef(), 1);
     renderer->PopState();

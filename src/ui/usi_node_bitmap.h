@@ -59,8 +59,12 @@ public:
     PIG_Point SourceSize{0, 0};
     PIG_Point SourceOrigin = PIG_Point::GetStaticUndefined();
     int32_t SourceFlag = 0;
-    RTTI_Reference<DRE_Bitmap> ExternalBitmap; // drawn instead of the storage's when set
+    // Drawn instead of the storage's when set: at the storage picture's size, or at its own size
+    // while the storage holds no picture.
+    RTTI_Reference<DRE_Bitmap> ExternalBitmap;
     int32_t ExternalBitmapMode = 0;
+    // How the owner fits the external bitmap; kept for the owner, the node draws it as it is.
+    int32_t Fit = 0;
 
 private:
     // Performs a pending load of the storage; 1 when it then holds a GPU bitmap.

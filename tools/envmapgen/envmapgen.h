@@ -66,6 +66,14 @@ PIG_Color::BGRA_U8 Envmapgen_StartSkyTexel(int face, int row, int n);
 // The window icon and the program's arrow cursor (hot spot at the top left), rows top first.
 std::vector<PIG_Color::BGRA_U8> Envmapgen_Icon();
 std::vector<PIG_Color::BGRA_U8> Envmapgen_Cursor();
+// The background window's pictures: kEnvmapgenBackGroundSide texels a side, one colour per picture,
+// from 70 % of it in the left column to all of it in the right one. Picture 0 the room's,
+// 1 the asset tool's, 2 and 3 the try-on previews'.
+constexpr int kEnvmapgenBackGroundSide = 64;
+inline constexpr const char* kEnvmapgenBackGroundNames[4] = {
+    "background_default_01.png", "background_assettool_02.png", "try-on_background_01.png",
+    "try-on_background_02.png"};
+PIG_Color::BGRA_U8 Envmapgen_BackGroundTexel(int picture, int column, int n);
 // The photo overlay's border: an off-white frame, kEnvmapgenPolaroidBorder texels wide at the top
 // and the sides and kEnvmapgenPolaroidFoot at the bottom, around a transparent window; rows top
 // first, kEnvmapgenPolaroidSide texels a side.

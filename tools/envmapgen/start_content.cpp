@@ -1,4 +1,5 @@
-// The start scene's sky faces, the window icon, the arrow cursor and the photo border.
+// The start scene's sky faces, the window icon, the arrow cursor, the photo border and the
+// background window's pictures.
 #include "envmapgen.h"
 
 #include <algorithm>
@@ -14,6 +15,13 @@ const int kStartSkyColours[6][3] = {
     {120, 90, 60},   // _dn: brown
     {60, 80, 200},   // _fr: deep blue
     {225, 180, 60},  // _bk: amber
+};
+// The background pictures' colours: room blue-grey, asset tool olive, try-on rose and teal.
+const int kBackGroundColours[4][3] = {
+    {90, 120, 170},
+    {150, 150, 70},
+    {200, 110, 140},
+    {60, 160, 150},
 };
 const char* const kStartSkySuffixes[6] = {"_rt", "_lf", "_up", "_dn", "_fr", "_bk"};
 
@@ -35,6 +43,13 @@ PIG_Color::BGRA_U8 Envmapgen_StartSkyTexel(int face, int row, int n)
     // From 6 % lighter at the top row to 6 % darker at the bottom row.
     const double scale = 1.06 - 0.12 * (row + 0.5) / n;
     const int* c = kStartSkyColours[face];
+    return {StartClampByte(c[2] * scale), StartClampByte(c[1] * scale), StartClampByte(c[0] * scale), 255};
+}
+
+PIG_Color::BGRA_U8 Envmapgen_BackGroundTexel(int picture, int column, int n)
+{
+    const double scale = 0.7 + 0.3 * (column + 0.5) / n;
+    const int* c = kBackGroundColours[picture & 3];
     return {StartClampByte(c[2] * scale), StartClampByte(c[1] * scale), StartClampByte(c[0] * scale), 255};
 }
 
@@ -117,8 +132,18 @@ bool Envmapgen_WriteStartContent(const std::string& outputFolder, std::string& e
                                 pixels, error))
             return false;
     }
+    constexpr int side = kEnvmapgenBackGroundSide;
+    for (int picture = 0; picture < 4; ++picture)
+    {
+        std::vector<PIG_Color::BGRA_U8> pixels(size_t(side) * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                pixels[size_t(y) * side + size_t(x)] = Envmapgen_BackGroundTexel(picture, x, side);
+        if (!Envmapgen_WritePng(background / kEnvmapgenBackGroundNames[picture], side, pixels, error))
+            return false;
+    }
     return Envmapgen_WritePng(res / "icon_102.png", kEnvmapgenIconSide, Envmapgen_Icon(), error) &&
            Envmapgen_WritePng(res / "cursor_109.png", kEnvmapgenIconSide, Envmapgen_Cursor(), error) &&
-           Envmapgen_WritePng(overlay / "polaroid-border.png", kEnvmapgenPolaroidSide, Envmapgen_PolaroidBorder(),
-                              error);
+           Envmapgen_WritePng(overlay / "polaroid-border.png", kEnvmapgenPolaroidSide,
+                              Envmapgen_PolaroidBorder(), error);
 }

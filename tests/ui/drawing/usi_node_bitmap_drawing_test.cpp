@@ -5,9 +5,9 @@
 #include "ui/usi_node_bitmap.h"
 
 #include "platform/os_windows.h"
-#include "ui/usi_file.h"
 #include "ui/drawing/ui_drawing_support.h"
 #include "ui/ui_picture_support.h"
+#include "ui/usi_file.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +253,16 @@ TEST_F(BitmapDrawing, MemoryPicturesExternalBitmapsAndClonesWithoutAPicture)
     fed->CreateResources(1);
     DrawOnGrey(root.get());
     EXPECT_EQ(ScreenRgb(100, 75), kGrey);
+
+    // Without a picture of its own an external bitmap is drawn at its own size.
+    USI_Renderer::BitmapRef blue = Solid(6, 4, {0, 0, 255});
+    fed->ExternalBitmap.Reference_Assign(blue.bitmap.Get());
+    blue.bitmap.Get()->Bitmap_SetTexture(blue.bitmap.Get()->Bitmap_GetTileTexture(0, 0, 0), {10, 6});
+    DrawOnGrey(root.get());
+    ExpectRectangle(96, 73, 105, 78, {0, 0, 255});
+    EXPECT_EQ(ScreenRgb(94, 75), kGrey);
+    EXPECT_EQ(ScreenRgb(100, 80), kGrey);
+    fed->ExternalBitmap.Reference_Release();
 }
 
 TEST_F(BitmapDrawing, TheKitFrameOfDataBigDrawsAtAnySizeFromItsTextThenItsCache)

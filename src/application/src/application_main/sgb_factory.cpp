@@ -85,6 +85,7 @@
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
+#include "windows/sgs_back_ground.h"
 #include "windows/sgs_balloon_menu.h"
 #include "windows/sgs_buddy_menu.h"
 #include "windows/sgs_chat_scene.h"
@@ -198,6 +199,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_Overlay>();
     Factory_RegisterClass<SGS_ToolTip>();
     Factory_RegisterClass<SGS_SystemEventBalloon>();
+    Factory_RegisterClass<SGS_BackGround>();
 
     // Web bridge (SGS_).
     Factory_RegisterClass<SGS_WebBrowserCef>();
