@@ -28,6 +28,16 @@ public:
         m_PulseIntensity = intensity;
         m_PulseSpeed = speed;
     }
+    // A flash of count pulses of the period (seconds) each at the intensity; drawn with the colour
+    // glow.
+    void Color_Pulse(int32_t count, float intensity, float period)
+    {
+        m_PulseCount = count;
+        m_PulseIntensity = intensity;
+        m_PulsePeriod = period;
+    }
+    int32_t Color_GetPulseCount() const { return m_PulseCount; }
+    float Color_GetPulsePeriod() const { return m_PulsePeriod; }
     int32_t Color_IsPulsing() const { return m_Pulse; }
     float Color_GetPulseIntensity() const { return m_PulseIntensity; }
     float Color_GetPulseSpeed() const { return m_PulseSpeed; }
@@ -36,6 +46,8 @@ private:
     int32_t m_Pulse = 0;
     float m_PulseIntensity = 0.0f;
     float m_PulseSpeed = 0.0f;
+    int32_t m_PulseCount = 0;
+    float m_PulsePeriod = 0.0f;
 };
 
 // The kinds of one meta section: valid once the section was read.
