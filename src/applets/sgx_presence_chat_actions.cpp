@@ -701,7 +701,8 @@ void SGX_PresenceChat::OnAppletLoadingImplementation(const EVS_RecordT<float, fl
     const Text text = PresenceChat_TakeSetupData(buddy ? buddy->m_UserId : 0);
     SGX_PresenceChatSetup setup;
     if (!SGX_PresenceChat_ReadSetup(MOS_StringTemp(text), setup) || setup.receiver < 0) return;
-    SGX_AnimationInterface animations(Applet_GetScene(), setup.receiver);
+    SGX_AnimationInterface animations;
+    animations.AnimationInterface_SetUserById(setup.receiver, Applet_GetScene());
     animations.AnimationInterface_StartAnimation(-1, setup.asset, -1, 1, Text(u"flashback"));
 }
 
