@@ -4,7 +4,9 @@
 #include "presence/sgd_nodes.h"
 #include "presence/sgd_object.h"
 #include "presence/sgp_roster.h"
+#include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_embeds.h"
+#include "scene/embeds/emb_user_texture.h"
 
 #include <algorithm>
 #include <functional>
@@ -203,7 +205,7 @@ void SGP_Inventory::Inventory_GetFilteredItems(std::vector<SGD_Object*>& out, co
         return includePlaced != 0 || item.m_RoomId == 0;
     };
     const auto unique = [](SGD_Object& item)
-    { return EMB_HasUserTexture(&item) || EMB_IsNpcObject(&item) || EMB_IsEnvObject(&item); };
+    { return EMB_HasUserTexture(&item) || EMB_IsNpcObject(&item) || EMB_HasEnvSection(&item); };
     InventoryList(Inventory_GetItemList(), out, take, group != 0, unique, sort != 0);
 }
 
@@ -218,4 +220,33 @@ void SGP_Inventory::Inventory_GetWearablesBySlots(std::vector<SGD_Object*>& out,
     };
     const auto unique = [](SGD_Object& item) { return EMB_HasUserTexture(&item) != 0; };
     InventoryList(Inventory_GetItemList(), out, take, true, unique, true);
+}
+
+// ---- user-made pictures ----
+
+int32_t UGT_GetObjectTextureName(int32_t objectId, int32_t& flag, MOS_StringT<24, 1>& name)
+{
+    if (!EMB_GetUserTextureSubmitterById(objectId, flag, name) || name.StringMemory_IsEmpty())
+    {
+        flag = 0;
+        name = MOS_StringT<24, 1>();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t UGT_GetTemplateTextureName(SGS_ShopTemplate* shopTemplate, int32_t& flag, MOS_StringT<24, 1>& name)
+{
+    if (!EMB_GetTemplateUserTextureSubmitter(shopTemplate, flag, name) || name.StringMemory_IsEmpty())
+    {
+        flag = 0;
+        name = MOS_StringT<24, 1>();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t UGT_HasValidTexture(SGD_Object* object)
+{
+    return object && EMB_HasUserTexture(object) ? 1 : 0;
 }

@@ -22,6 +22,7 @@ struct ItemEquipped;
 } // namespace EVS_Tag
 
 class SGD_Object;
+class SGS_ShopTemplate;
 
 class SGP_Inventory : public DAB_Node
 {
@@ -79,3 +80,11 @@ public:
 private:
     DAB_Node* Inventory_GetItemList() const;
 };
+
+// The file name of the user-made picture the owned object of the id carries ("<a>-<b>.png"), and
+// whether another picture may still be submitted (flag); 1 with a name, else 0 and an empty name.
+int32_t UGT_GetObjectTextureName(int32_t objectId, int32_t& flag, MOS_StringT<24, 1>& name);
+// The same for an object template.
+int32_t UGT_GetTemplateTextureName(SGS_ShopTemplate* shopTemplate, int32_t& flag, MOS_StringT<24, 1>& name);
+// 1 when the object's user-texture meta data reads as valid.
+int32_t UGT_HasValidTexture(SGD_Object* object);

@@ -2,6 +2,8 @@
 
 #include "presence/sgd_nodes.h"
 
+#include <algorithm>
+
 RTTI_DEFINE_CLASS(SGP_Room, "SGP_Room", DAB_Node)
 RTTI_DEFINE_CLASS(SGP_RoomList, "SGP_RoomList", DAB_Node)
 
@@ -137,4 +139,17 @@ void SGP_RoomList::RoomList_Clear()
 {
     SGD_DeleteChildren(this);
     RoomListCleared.Event_Fire();
+}
+
+void SGP_RoomList::RoomList_GetRooms(std::vector<SGP_Room*>& out, bool sorted) const
+{
+    out.clear();
+    for (int32_t i = 0; i < Node_GetNumOfChildren(); ++i)
+    {
+        DAB_Node* child = Node_GetChildAt(i);
+        if (RTTI_IsKindOf(child, SGP_Room::GetStaticClass())) out.push_back(static_cast<SGP_Room*>(child));
+    }
+    if (sorted && out.size() >= 2)
+        std::stable_sort(out.begin(), out.end(),
+                         [](const SGP_Room* a, const SGP_Room* b) { return a->m_RoomId > b->m_RoomId; });
 }

@@ -8,6 +8,7 @@
 #include "runtime/evs_event.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace EVS_Tag
 {
@@ -70,6 +71,8 @@ public:
 
     // The room record with the id; null when none.
     SGP_Room* RoomList_FindRoom(int32_t roomId) const;
+    // The rooms in child order (out is emptied first); with sorted by room id, highest first.
+    void RoomList_GetRooms(std::vector<SGP_Room*>& out, bool sorted) const;
     // Updates the room of the id by the update rules (0, -1 and empty texts mostly mean not sent),
     // or adds it under the next counter value with every value as sent; raises RoomListChanged.
     void RoomList_UpdateRoom(int32_t roomId, int32_t templateId, int32_t ownerId, const Text& ownerName,

@@ -20,6 +20,7 @@ class SGS_Renderer;
 class SGS_NavigationEdit;
 class SGS_NavigationEditControlsBase;
 class SGS_Scene;
+class SGS_SceneBackgroundApplet;
 class SGS_SceneController;
 class SGS_SceneWebView;
 class SGS_ShopTemplate;
@@ -114,6 +115,8 @@ struct SGS_SceneServices
     std::function<void(const MOS_StringT<24, 1>& link, int32_t flag)> openInWebBrowserSecure;
     std::function<void(int32_t itemId, const MOS_StringT<24, 1>& link)> musicItemAdded;
     std::function<void(int32_t itemId)> musicItemRemoved;
+    // The background applet's one instance as the background embeds reach it (empty or null: none).
+    std::function<SGS_SceneBackgroundApplet*()> backgroundApplet;
     // The presence controller's local notification: kind, text, second text, id, short display.
     std::function<void(const MOS_StringT<24, 1>& kind, const MOS_StringT<24, 1>& text,
                        const MOS_StringT<24, 1>& second, int32_t id, int32_t shortDisplay)>

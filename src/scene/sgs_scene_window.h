@@ -2,7 +2,11 @@
 // above it and fill these. Main thread only.
 #pragma once
 
+#include "asset/sga_asset.h"
+#include "base/mos_file_name.h"
 #include "base/mos_string.h"
+#include "picture/pig_bitmap.h"
+#include "runtime/rtti_node.h"
 
 #include <cstdint>
 
@@ -35,6 +39,52 @@ public:
     virtual ~SGS_DragItem() = default;
     // Non-zero when the item can be shown by the label.
     virtual int32_t DragItem_AcceptsLabel(RTTI_Node* label) = 0;
+};
+
+// What a drag source hands the drag label: filled by the source, read by the label.
+class SGS_PullRecord
+{
+public:
+    using Text = MOS_StringT<24, 1>;
+
+    void PullRecord_Reset() { *this = SGS_PullRecord(); }
+
+    // What the drag carries (SGS_Member::PULL_TYPE); written by the label from its source.
+    int32_t m_PullType = 0;
+    // The dragged thing's id; -1 when cleared.
+    int32_t m_Id = -1;
+    Text m_Name;
+    // The picture asset the label shows, or a picture in memory (not owned), or a picture file.
+    RTTI_Reference<SGA_Asset> m_Asset;
+    const PIG_Bitmap32* m_Picture = nullptr;
+    MOS_FileName m_PictureFile;
+    // The label's kind of icon (the source's label type).
+    int32_t m_IconIndex = 0;
+    Text m_SecondText;
+    Text m_ThirdText;
+    RTTI_Reference<SGA_Asset> m_SecondAsset;
+    RTTI_Reference<RTTI_Node> m_Source;
+    SGS_ShopTemplate* m_ShopTemplate = nullptr; // not owned
+
+    SGS_PullRecord() = default;
+    SGS_PullRecord(const SGS_PullRecord& other) { *this = other; }
+    SGS_PullRecord& operator=(const SGS_PullRecord& other)
+    {
+        if (this == &other) return *this;
+        m_PullType = other.m_PullType;
+        m_Id = other.m_Id;
+        m_Name = other.m_Name;
+        m_Asset.Reference_Assign(other.m_Asset.Get());
+        m_Picture = other.m_Picture;
+        m_PictureFile = other.m_PictureFile;
+        m_IconIndex = other.m_IconIndex;
+        m_SecondText = other.m_SecondText;
+        m_ThirdText = other.m_ThirdText;
+        m_SecondAsset.Reference_Assign(other.m_SecondAsset.Get());
+        m_Source.Reference_Assign(other.m_Source.Get());
+        m_ShopTemplate = other.m_ShopTemplate;
+        return *this;
+    }
 };
 
 // The drag label as the scene needs it.

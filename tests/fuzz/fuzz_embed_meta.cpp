@@ -8,6 +8,7 @@
 #include "presence/sgd_object.h"
 #include "presence/sgd_visual.h"
 #include "scene/avatar/sgs_visual.h"
+#include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_embeds.h"
 
 #include <cstdlib>
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MOS_StringT<24, 1> out;
     for (int32_t kind = 0; kind < EMB_KIND_COUNT; ++kind) embeds->Embeds_WriteSection(kind, out);
     (void)EMB_IsNpcObject(world->item);
-    (void)EMB_IsEnvObject(world->item);
+    (void)EMB_HasEnvSection(world->item);
     (void)EMB_HasUserTexture(world->item);
     int32_t canUpload = 0;
     (void)EMB_GetUserTextureSubmitter(world->item, canUpload, out);

@@ -2,7 +2,9 @@
 // clearing, and the grouped, filtered and sorted listings the galleries read.
 #include "presence/presence_world.h"
 #include "presence/sgd_object.h"
+#include "presence/sgd_object_template.h"
 #include "presence/sgp_inventory.h"
+#include "scene/sgs_scene_services.h"
 
 namespace
 {
@@ -237,4 +239,34 @@ TEST_F(InventoryNode, RemovalAndClearingAnnounceTheirEvents)
     std::vector<SGD_Object*> out;
     m_Inventory->Inventory_GetFilteredItems(out, Text(), -1, 9, 1, 1, 1);
     EXPECT_TRUE(out.empty());
+}
+
+TEST_F(InventoryNode, UserPictureNamesComeFromTheObjectsMeta)
+{
+    Update({.id = 1, .tid = 5, .meta = uR"({"ugt":{"prev":"5123,3","tex":["5123,0,-1,png"]}})"});
+    Update({.id = 2, .tid = 5});
+    SGS_GetSceneServices().findOwnedItem = [this](int32_t id) -> SGS_VisualItem*
+    { return m_Inventory->Inventory_FindItem(id); };
+    int32_t flag = -1;
+    Text name(u"x");
+    EXPECT_EQ(UGT_GetObjectTextureName(1, flag, name), 1);
+    EXPECT_EQ(Narrow(name), "5123-3.png");
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(UGT_HasValidTexture(m_Inventory->Inventory_FindItem(1)), 1);
+    for (int32_t id : {2, 77, -1})
+    {
+        SCOPED_TRACE(id);
+        flag = -1;
+        EXPECT_EQ(UGT_GetObjectTextureName(id, flag, name), 0);
+        EXPECT_EQ(Narrow(name), "");
+        EXPECT_EQ(flag, 0);
+    }
+    EXPECT_EQ(UGT_HasValidTexture(m_Inventory->Inventory_FindItem(2)), 0);
+    EXPECT_EQ(UGT_HasValidTexture(nullptr), 0);
+    SGD_ObjectTemplate shopTemplate;
+    shopTemplate.m_Meta = Text(uR"({"ugt":{"prev":"9,1","maxups":3,"tex":["9,0,1,png"]}})");
+    EXPECT_EQ(UGT_GetTemplateTextureName(&shopTemplate, flag, name), 1);
+    EXPECT_EQ(Narrow(name), "9-1.png");
+    EXPECT_EQ(UGT_GetTemplateTextureName(nullptr, flag, name), 0);
+    SGS_GetSceneServices().findOwnedItem = nullptr;
 }

@@ -121,3 +121,24 @@ TEST_F(RoomListNode, ClearingKeepsTheCounter)
     ASSERT_NE(m_List->RoomList_FindRoom(200), nullptr);
     EXPECT_EQ(Narrow(m_List->RoomList_FindRoom(200)->Node_GetName()), "2");
 }
+
+TEST_F(RoomListNode, RoomsAreListedInChildOrderOrByIdDescending)
+{
+    for (int32_t id : {12, 40, 7, 33})
+    {
+        RoomValues v = kFull;
+        v.id = id;
+        Update(v);
+    }
+    std::vector<SGP_Room*> rooms{nullptr};
+    const auto ids = [&]
+    {
+        std::vector<int32_t> out;
+        for (const SGP_Room* r : rooms) out.push_back(r->m_RoomId);
+        return out;
+    };
+    m_List->RoomList_GetRooms(rooms, false);
+    EXPECT_EQ(ids(), (std::vector<int32_t>{12, 40, 7, 33}));
+    m_List->RoomList_GetRooms(rooms, true);
+    EXPECT_EQ(ids(), (std::vector<int32_t>{40, 33, 12, 7}));
+}

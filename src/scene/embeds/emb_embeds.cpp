@@ -555,16 +555,6 @@ int32_t EMB_IsNpcObject(SGS_VisualItem* item)
                            });
 }
 
-int32_t EMB_IsEnvObject(SGS_VisualItem* item)
-{
-    return EmbWithItemMeta(item,
-                           [](const JSN_Json& d)
-                           {
-                               const JSN_Section* env = EmbMemberSection(d, u"env");
-                               return env && env->Node_GetCount() > 0 ? 1 : 0;
-                           });
-}
-
 int32_t EMB_HasUserTexture(SGS_VisualItem* item)
 {
     if (!item) return 0;

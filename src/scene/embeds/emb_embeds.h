@@ -193,8 +193,6 @@ int32_t EMB_Embeds_HasWebLink(const DAB_Node* node);
 
 // 1 when the item's meta (its two meta texts) holds a non-empty "npc" section.
 int32_t EMB_IsNpcObject(SGS_VisualItem* item);
-// 1 when the item's meta holds a non-empty "env" section.
-int32_t EMB_IsEnvObject(SGS_VisualItem* item);
 // 1 when the item's meta has a "ugt" section that reads as a valid user-texture meta.
 int32_t EMB_HasUserTexture(SGS_VisualItem* item);
 // 1 when the item's meta has a "ugt" section: canUpload tells whether a new picture may still be

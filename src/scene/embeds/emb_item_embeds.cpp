@@ -3,11 +3,13 @@
 #include "data/jsn_json.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/avatar/sgs_visual_data.h"
+#include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_embeds.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
 
+#include <cmath>
 #include <limits>
 
 RTTI_DEFINE_CLASS(EMB_Color, "EMB_Color", EMB_Embed)
@@ -308,4 +310,106 @@ void EMB_Obstacle::OnSceneEditModeOnOffImplementation(const EVS_RecordT<int32_t>
         visual->Member_Show(0.0f, 0.0f);
     else
         visual->Member_Hide(0.0f, 0.0f);
+}
+
+// ---- colour ----
+
+float EMB_Color::Color_Now() const
+{
+    SGS_Scene* scene = Embed_GetScene();
+    return scene ? scene->Scene_GetTime() : 0.0f;
+}
+
+void EMB_Color::Color_Pulse(int32_t count, float amplitude, float period)
+{
+    m_Flags &= ~uint32_t(CF_RUNNING);
+    if (count < 1 || !(amplitude > 0.0f) || !(period > 0.0f)) return;
+    m_Flags |= CF_RUNNING;
+    m_PulseStart = Color_Now();
+    m_PulseEnd = m_PulseStart + float(count) * period;
+    m_PulseRate = MAT_kPi / period;
+    m_PulseAmplitude = amplitude;
+}
+
+void EMB_Color::Color_PulseEndless(int32_t on, float amplitude, float period)
+{
+    m_Flags &= ~uint32_t(CF_RUNNING);
+    if (!on || !(amplitude > 0.0f) || !(period > 0.0f)) return;
+    m_Flags |= CF_RUNNING;
+    m_PulseStart = Color_Now();
+    m_PulseEnd = std::numeric_limits<float>::max();
+    m_PulseRate = MAT_kPi / period;
+    m_PulseAmplitude = amplitude;
+}
+
+PIG_Color::RGBA_F32 EMB_Color::Color_GetColor()
+{
+    const float now = Color_Now();
+    if ((m_Flags & CF_RUNNING) && now < m_PulseEnd)
+    {
+        const float s = std::sin((now - m_PulseStart) * m_PulseRate);
+        const float v = s * s * m_PulseAmplitude;
+        return {v, v, v, 0.0f};
+    }
+    m_Flags &= ~uint32_t(CF_RUNNING);
+    return {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+int32_t EMB_Color::Color_Reset()
+{
+    if (SGS_Visual* visual = Embed_GetVisual()) visual->Member_SetColor({0.0f, 0.0f, 0.0f, 0.0f}, 1);
+    m_Flags = 0;
+    return 0;
+}
+
+int32_t EMB_Color::Embed_Handle()
+{
+    SGS_Visual* visual = Embed_GetVisual();
+    SGS_Scene* scene = Embed_GetScene();
+    if (!(m_Flags & CF_CHECKED))
+    {
+        m_Flags |= CF_CHECKED;
+        if (!visual || !scene) return Color_Reset();
+        // A floor showing a placed item never glows in a scene with a grid.
+        if (scene->Scene_GetGrid() && visual->Visual_GetKind() == SGS_Visual::VK_FLOOR &&
+            visual->Visual_GetObjectData())
+            return Color_Reset();
+        if (EMB_HasBackGround(visual->Visual_GetEmbeds(0)) &&
+            !(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE))
+            return Color_Reset();
+        if (visual->Member_IsBackground()) return Color_Reset();
+        m_Flags |= CF_ACTIVE;
+    }
+    else if (!(m_Flags & CF_ACTIVE))
+        return Color_Reset();
+    if (!visual || !scene) return Color_Reset();
+    if (!(m_Flags & CF_CLICKABLE_ASKED))
+    {
+        m_Flags |= CF_CLICKABLE_ASKED;
+        if (visual->Visual_IsInteractive() == 1)
+            m_Flags |= CF_CLICKABLE;
+        else
+            m_Flags &= ~uint32_t(CF_CLICKABLE);
+    }
+    const uint32_t touched = visual->Member_GetChannel(SGS_Member::CH_TOUCHED).state;
+    const uint32_t picked = visual->Member_GetChannel(SGS_Member::CH_PICKED).state;
+    if (m_Flags & CF_CLICKABLE)
+    {
+        if (touched == SGS_Member::ST_ENTERED)
+            Color_PulseEndless(1, 0.4f, 0.5f);
+        else if (touched == SGS_Member::ST_LEFT && (m_Flags & CF_RUNNING))
+            Color_PulseEndless(0, 0.0f, 0.0f);
+    }
+    const auto held = [](uint32_t state)
+    { return state == SGS_Member::ST_ENTERED || state == SGS_Member::ST_REPEATED; };
+    if (!(m_Flags & CF_RUNNING) && !held(touched) && !held(picked)) return Color_Reset();
+    PIG_Color::RGBA_F32 color = Color_GetColor();
+    if (held(picked) && !scene->Scene_GetPick().ScenePick_IsDown(0))
+    {
+        color.r += 0.1f;
+        color.g += 0.1f;
+        color.b += 0.1f;
+    }
+    visual->Member_SetColor(color, 1);
+    return 1;
 }

@@ -6,48 +6,52 @@
 #pragma once
 
 #include "base/mos_string.h"
+#include "picture/pig_bitmap.h"
 #include "runtime/evs_event.h"
 #include "scene/embeds/emb_embed.h"
 
 #include <cstdint>
 
-// The highlight of a touched visual.
+// The glow of a visual: its colour 1 pulses while a clickable visual is touched, for a counted
+// number of flashes or endlessly when asked, and is lifted while the visual is picked. Idle, it
+// resets the colour and the container deletes it.
 class EMB_Color : public EMB_Embed
 {
     RTTI_DECLARE_CLASS(EMB_Color)
 
 public:
+    enum : uint32_t
+    {
+        CF_CLICKABLE_ASKED = 0x1,
+        CF_ACTIVE = 0x2,
+        CF_CHECKED = 0x4,
+        CF_CLICKABLE = 0x10,
+        CF_RUNNING = 0x20,
+    };
+
     EMB_Color();
     ~EMB_Color() override;
     int32_t Embed_IsValid() override { return 1; }
-    // An endless pulse of the highlight (on or off) at the intensity and speed; the glow itself
-    // comes with the colour glow.
-    void Color_PulseEndless(int32_t on, float intensity, float speed)
-    {
-        m_Pulse = on ? 1 : 0;
-        m_PulseIntensity = intensity;
-        m_PulseSpeed = speed;
-    }
-    // A flash of count pulses of the period (seconds) each at the intensity; drawn with the colour
-    // glow.
-    void Color_Pulse(int32_t count, float intensity, float period)
-    {
-        m_PulseCount = count;
-        m_PulseIntensity = intensity;
-        m_PulsePeriod = period;
-    }
-    int32_t Color_GetPulseCount() const { return m_PulseCount; }
-    float Color_GetPulsePeriod() const { return m_PulsePeriod; }
-    int32_t Color_IsPulsing() const { return m_Pulse; }
-    float Color_GetPulseIntensity() const { return m_PulseIntensity; }
-    float Color_GetPulseSpeed() const { return m_PulseSpeed; }
+    int32_t Embed_Handle() override;
+    // A pulse of count periods of the period (seconds) peaking at the amplitude; bad values only
+    // stop the running pulse.
+    void Color_Pulse(int32_t count, float amplitude, float period);
+    // An endless pulse; on 0 only stops the running one.
+    void Color_PulseEndless(int32_t on, float amplitude, float period);
+    // The pulse's colour now (v, v, v, 0); zero once the pulse has ended.
+    PIG_Color::RGBA_F32 Color_GetColor();
+    int32_t Color_IsPulsing() const { return (m_Flags & CF_RUNNING) ? 1 : 0; }
+    uint32_t Color_GetFlags() const { return m_Flags; }
 
 private:
-    int32_t m_Pulse = 0;
-    float m_PulseIntensity = 0.0f;
-    float m_PulseSpeed = 0.0f;
-    int32_t m_PulseCount = 0;
-    float m_PulsePeriod = 0.0f;
+    int32_t Color_Reset();
+    float Color_Now() const;
+
+    uint32_t m_Flags = 0;
+    float m_PulseStart = -1.0f;
+    float m_PulseEnd = -1.0f;
+    float m_PulseRate = 0.0f;
+    float m_PulseAmplitude = 0.0f;
 };
 
 // The kinds of one meta section: valid once the section was read.

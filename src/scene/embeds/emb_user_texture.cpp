@@ -264,7 +264,7 @@ void EMB_UserTexture::OnTextureAssetUpdatedImplementation(const EVS_RecordT<Text
 
 int32_t EMB_UserTexture::Embed_IsReady()
 {
-    if (m_Flags & FLAG_READY) return 1;
+    if ((m_Flags & FLAG_READY) && !(m_Flags & FLAG_WAIT_FOR_PICTURES)) return 1;
     if (!m_TextureSet.TextureSet_IsLoaded(true)) return 0;
     m_Flags |= FLAG_READY;
     return 1;

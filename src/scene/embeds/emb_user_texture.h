@@ -43,9 +43,10 @@ class EMB_UserTexture : public EMB_Embed
 public:
     enum FLAG : uint32_t
     {
-        FLAG_EDITING = 0x1, // linked to the avatar of the picture editor
-        FLAG_RELOAD = 0x2,  // the pictures are requested again at the next start
-        FLAG_READY = 0x4,   // every picture arrived (latched)
+        FLAG_EDITING = 0x1,           // linked to the avatar of the picture editor
+        FLAG_RELOAD = 0x2,            // the pictures are requested again at the next start
+        FLAG_READY = 0x4,             // every picture arrived (latched)
+        FLAG_WAIT_FOR_PICTURES = 0x8, // readiness always asks the pictures, not the latch
     };
 
     EMB_UserTexture();
@@ -95,6 +96,13 @@ public:
     const EMB_UserTextureMeta& UserTexture_GetMeta() const { return m_Meta; }
     SGA_TextureManager::TextureSet& UserTexture_GetTextureSet() { return m_TextureSet; }
     uint32_t UserTexture_GetFlags() const { return m_Flags; }
+    void UserTexture_SetFlag(uint32_t flag, int32_t on)
+    {
+        if (on)
+            m_Flags |= flag;
+        else
+            m_Flags &= ~flag;
+    }
 
     void OnTextureAssetUpdatedImplementation(const EVS_RecordT<Text>& record);
     void

@@ -14,6 +14,7 @@
 class SGI_AnimationInterface;
 class SGI_InterfaceController;
 class SGI_SoundSample;
+class SGD_Visual;
 class SGS_Scene;
 
 struct SGI_UiServices
@@ -36,6 +37,8 @@ struct SGI_UiServices
     std::function<void()> requestRestart;
     // The program file as recorded at start (program form); empty when unknown.
     std::function<std::u16string()> programFile;
+    // The visual data of the preview applet's avatar; null without preview applet.
+    std::function<SGD_Visual*()> previewUserVisual;
 };
 
 // The process's hooks.

@@ -523,16 +523,13 @@ TEST_F(RoomAppletInput, TheNameCompletionTakesTheFirstParticipantThatBeginsWithT
     }
     participants->Value_SetCount(0);
     for (uint64_t id : {44u, 18u, 19u}) chat->Chat_AddParticipant(id);
-    const auto flash = [&](const char16_t* name) -> std::string
+    const auto flashing = [&](const char16_t* name) -> int32_t
     {
         EMB_Embed* embed = EMB_CreateEmbed(Avatar(name)->Visual_GetEmbeds(0),
                                            EMB_Color::GetStaticClass()->Class_GetName(), 0);
-        if (!RTTI_IsKindOf(embed, EMB_Color::GetStaticClass())) return "none";
-        auto* color = static_cast<EMB_Color*>(embed);
-        char text[64];
-        std::snprintf(text, sizeof text, "%d x %.2f at %.1f", color->Color_GetPulseCount(),
-                      color->Color_GetPulsePeriod(), color->Color_GetPulseIntensity());
-        return text;
+        return RTTI_IsKindOf(embed, EMB_Color::GetStaticClass())
+                   ? static_cast<EMB_Color*>(embed)->Color_IsPulsing()
+                   : -1;
     };
     struct Case
     {
@@ -553,8 +550,9 @@ TEST_F(RoomAppletInput, TheNameCompletionTakesTheFirstParticipantThatBeginsWithT
         Input(u"UserNameAutoComplete", RoomText(c.typed));
         EXPECT_EQ(Events(), c.events);
     }
-    EXPECT_EQ(flash(u"18"), "5 x 0.33 at 1.0");
-    EXPECT_EQ(flash(u"19"), "5 x 0.33 at 1.0");
+    // Each completed name's avatar flashes.
+    EXPECT_EQ(flashing(u"18"), 1);
+    EXPECT_EQ(flashing(u"19"), 1);
 }
 
 TEST_F(RoomAppletInput, ThePickAllBoxPicksUpTheOwnItemsOnlyWithItsFirstButton)

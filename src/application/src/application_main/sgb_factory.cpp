@@ -49,10 +49,12 @@
 #include "scene/behaviors/sgs_user_quiz.h"
 #include "scene/behaviors/sgs_user_slot.h"
 #include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_back_ground.h"
 #include "scene/embeds/emb_choreo.h"
 #include "scene/embeds/emb_dj_screen.h"
 #include "scene/embeds/emb_editor_visual.h"
 #include "scene/embeds/emb_embeds.h"
+#include "scene/embeds/emb_user_floor.h"
 #include "scene/embeds/emb_user_texture.h"
 #include "scene/embeds/emb_user_texture_submitter.h"
 #include "scene/navigation/sgs_camera_navigation.h"
@@ -71,6 +73,7 @@
 #include "scene/sgs_scene_controller.h"
 #include "ui/observers/sgi_interface_controller.h"
 #include "web/sgs_quiz_browser.h"
+#include "windows/mainmenu/sgs_mini_gallery.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/notifications/update/sgs_update.h"
 #include "windows/sgs_avatar_menu.h"
@@ -175,6 +178,7 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<SGS_ChatScene>();
     Factory_RegisterClass<SGS_MessageBox>();
     Factory_RegisterClass<SGS_Update>();
+    Factory_RegisterClass<SGS_MiniGallery>();
     Factory_RegisterClass<SGS_AvatarMenu>();
     Factory_RegisterClass<SGS_BuddyMenu>();
     Factory_RegisterClass<SGS_ChatSceneBuddyMenu>();
@@ -209,6 +213,8 @@ SGB_Factory::SGB_Factory()
     Factory_RegisterClass<EMB_UserTexture>();
     Factory_RegisterClass<EMB_UserTextureSubmitter>();
     Factory_RegisterClass<EMB_Obstacle>();
+    Factory_RegisterClass<EMB_BackGround>();
+    Factory_RegisterClass<EMB_UserFloor>();
 
     // Chat (SGC_).
     Factory_RegisterClass<SGC_ChatMessage>();

@@ -1,5 +1,8 @@
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
+#include "presence/sgd_options.h"
+#include "presence/sgp_presence_services.h"
+
 RTTI_DEFINE_CLASS(SGS_TutorialAppState, "SGS_TutorialAppState", RTTI_Node)
 
 namespace
@@ -46,4 +49,12 @@ int32_t SGS_TutorialAppState::TutorialAppState_GetStationState(SGS_Visual* visua
 void SGS_TutorialAppState::TutorialAppState_AppletDragged(const MAT_Vector2& move)
 {
     if (AppletDragged.Event_GetHandlerCount() > 0) AppletDragged.Event_Fire(move);
+}
+
+void SGS_TutorialAppState::TutorialAppState_MiniGalleryItemSelected(int32_t type)
+{
+    const SGP_PresenceServices& services = SGP_GetPresenceServices();
+    const SGD_Options* options = services.options ? services.options() : nullptr;
+    m_MiniGalleryItemSelected = options && options->Options_IsMiniGalleryShown() ? type : 6;
+    MenuMiniGalleryItemSelected.Event_Fire(m_MiniGalleryItemSelected);
 }

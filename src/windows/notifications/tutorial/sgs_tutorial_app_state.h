@@ -19,6 +19,7 @@ struct MenuContextMenuStarted;
 struct UserWalked;
 struct DJPartyStationChangedState;
 struct AppletDragged;
+struct MenuMiniGalleryItemSelected;
 } // namespace EVS_Tag
 
 class SGS_TutorialAppState : public RTTI_Node
@@ -58,7 +59,14 @@ public:
     // Raises AppletDragged with the move of a dragged scene, in pixels.
     void TutorialAppState_AppletDragged(const MAT_Vector2& move);
 
+    // Keeps the quick-pick strip's type of the chosen entry, or 6 while the strip is switched off
+    // (option "showminigallery"), and raises MenuMiniGalleryItemSelected with it.
+    void TutorialAppState_MiniGalleryItemSelected(int32_t type);
+    int32_t TutorialAppState_GetMiniGalleryItemSelected() const { return m_MiniGalleryItemSelected; }
+
     EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::MenuContextMenuStarted> MenuContextMenuStarted;
+    EVS_Event1<int32_t, SGS_TutorialAppState, EVS_Tag::MenuMiniGalleryItemSelected>
+        MenuMiniGalleryItemSelected;
     EVS_Event1<MAT_Vector2, SGS_TutorialAppState, EVS_Tag::AppletDragged> AppletDragged;
     // The applet type in which the own avatar walked.
     EVS_Event1<APPLET_TYPE, SGS_TutorialAppState, EVS_Tag::UserWalked> UserWalked;
@@ -67,5 +75,6 @@ public:
 
 private:
     APPLET_TYPE m_AppletType = AT_NONE;
+    int32_t m_MiniGalleryItemSelected = -1;
     std::map<const SGS_Visual*, int32_t> m_StationStates;
 };
