@@ -3,16 +3,30 @@
 #include "presence/sgp_animation_list.h"
 #include "presence/sgp_presence_controller.h"
 #include "scene/avatar/sgs_user.h"
-#include "scene/behaviors/sgs_behavior_manager.h"
 #include "scene/embeds/emb_animation.h"
 #include "scene/sgs_scene.h"
 
 RTTI_DEFINE_CLASS(SGX_AnimationInterface, "SGX_AnimationInterface", SGI_AnimationInterface)
 
-SGX_AnimationInterface::SGX_AnimationInterface(SGS_Scene* scene, int32_t userId)
-    : m_Scene(scene), m_UserId(userId)
+namespace
 {
-    GetStaticClass()->Class_IncreaseInstanceCount();
+using Request = EMB_AnimationRequest;
+
+int32_t AnimationInterfaceCurrentTemplate()
+{
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    return presence ? presence->Presence_GetCurrentAvatarTemplateId() : 0;
+}
+
+bool AnimationInterfaceIsPair(const MOS_StringT<24, 1>& name)
+{
+    return Request::Animation_MatchesNameFlags(Request::MATCH_PAIR, MOS_StringTemp(name));
+}
+} // namespace
+
+SGX_AnimationInterface::SGX_AnimationInterface(SGS_Scene* scene, int32_t userId) : SGX_AnimationInterface()
+{
+    AnimationInterface_SetUserById(userId, scene);
 }
 
 SGX_AnimationInterface::SGX_AnimationInterface()
@@ -20,58 +34,147 @@ SGX_AnimationInterface::SGX_AnimationInterface()
     GetStaticClass()->Class_IncreaseInstanceCount();
 }
 
-void SGX_AnimationInterface::AnimationInterface_SetVisual(SGS_Visual* visual)
-{
-    if (!RTTI_IsKindOf(visual, SGS_User::GetStaticClass())) return;
-    auto* user = static_cast<SGS_User*>(visual);
-    m_Scene.Reference_Assign(user->Member_GetScene());
-    m_UserId = user->User_GetUserId();
-}
-
 SGX_AnimationInterface::~SGX_AnimationInterface()
 {
+    m_StartedHandler.Handler_DisconnectAll();
+    m_PassedHandler.Handler_DisconnectAll();
+    m_BehaviorHandler.Handler_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
+}
+
+void SGX_AnimationInterface::AnimationInterface_SetVisual(SGS_Visual* visual)
+{
+    if (visual == m_Visual.Get()) return;
+    m_Visual.Reference_Assign(visual);
+    m_StartedHandler.Handler_DisconnectAll();
+    m_PassedHandler.Handler_DisconnectAll();
+    m_BehaviorHandler.Handler_DisconnectAll();
+    if (!visual) return;
+    if (EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(visual, 0))
+    {
+        EVS_Connect(embed->AnimationStarted, embed, this, m_StartedHandler,
+                    &SGX_AnimationInterface::OnAnimationChangedImplementation);
+        EVS_Connect(embed->AnimationPassed, embed, this, m_PassedHandler,
+                    &SGX_AnimationInterface::OnAnimationChangedImplementation);
+    }
+    if (SGS_BehaviorManager* manager = visual->Visual_GetBehaviorManager())
+        EVS_Connect(manager->UserBehaviorModified, manager, this, m_BehaviorHandler,
+                    &SGX_AnimationInterface::OnBehaviorChangedImplementation);
+    AnimationEvent.Event_Fire();
+}
+
+int32_t SGX_AnimationInterface::AnimationInterface_SetUserById(int32_t userId, SGS_Scene* scene)
+{
+    if (!scene) return 0;
+    AnimationInterface_SetVisual(scene->Scene_FindUserById(userId));
+    return m_Visual.Get() ? 1 : 0;
 }
 
 SGS_User* SGX_AnimationInterface::AnimationInterface_GetUser() const
 {
-    SGS_Scene* scene = m_Scene.Get();
-    return scene ? scene->Scene_FindUserById(m_UserId) : nullptr;
+    SGS_Visual* visual = m_Visual.Get();
+    return RTTI_IsKindOf(visual, SGS_User::GetStaticClass()) ? static_cast<SGS_User*>(visual) : nullptr;
+}
+
+void SGX_AnimationInterface::OnAnimationChangedImplementation(
+    const EVS_RecordT<const Request*, const Request*>&)
+{
+    AnimationEvent.Event_Fire();
+}
+
+void SGX_AnimationInterface::OnAnimationChangedImplementation(const EVS_RecordT<const Request*>&)
+{
+    AnimationEvent.Event_Fire();
+}
+
+void SGX_AnimationInterface::OnBehaviorChangedImplementation(
+    const EVS_RecordT<SGS_Behavior*, SGS_BehaviorManager::BEHAVIOR_EVENT>& record)
+{
+    if (record.Arg<0>()) AnimationEvent.Event_Fire();
+}
+
+SGP_Animation* SGX_AnimationInterface::AnimationInterface_Find(int32_t animationId)
+{
+    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
+    SGP_AnimationList* list = presence ? presence->Presence_GetAnimationList() : nullptr;
+    return list ? list->AnimationList_FindAnimation(animationId) : nullptr;
+}
+
+int32_t SGX_AnimationInterface::AnimationInterface_GetAnimationStatus(int32_t animationId)
+{
+    SGS_Visual* visual = m_Visual.Get();
+    SGP_Animation* animation = AnimationInterface_Find(animationId);
+    if (!visual || !SGS_User::User_GetAnimationEmbed(visual, 0) || !animation) return 0;
+    if (animation->m_AvatarTemplateId > 0 &&
+        animation->m_AvatarTemplateId != AnimationInterfaceCurrentTemplate())
+        return 2;
+    if (AnimationInterfaceIsPair(animation->m_AssetName)) return 2;
+    const Request request = Request::Animation_ByName(
+        animation->m_AssetName, animation->m_AType > 0 ? Request::MODE_LOOP : Request::MODE_ONCE, 1, 0, 1.0f,
+        Request::kUnsetPhase, Request::kDefaultBlendTime, Text());
+    SGS_BehaviorManager* manager = visual->Visual_GetBehaviorManager();
+    return manager && manager->BehaviorManager_CanPlayAnimation(request) ? 1 : 2;
 }
 
 int32_t SGX_AnimationInterface::AnimationInterface_CheckAnimation(int32_t animationId, int32_t& playing)
 {
-    SGS_User* avatar = AnimationInterface_GetUser();
-    EMB_Animation* embed = avatar ? SGS_User::User_GetAnimationEmbed(avatar, 0) : nullptr;
-    SGP_PresenceController* presence = SGP_PresenceController::GetInstance();
-    SGP_AnimationList* list = presence ? presence->Presence_GetAnimationList() : nullptr;
-    SGP_Animation* animation = list ? list->AnimationList_FindAnimation(animationId) : nullptr;
+    SGS_Visual* visual = m_Visual.Get();
+    EMB_Animation* embed = visual ? SGS_User::User_GetAnimationEmbed(visual, 0) : nullptr;
+    SGP_Animation* animation = AnimationInterface_Find(animationId);
     if (!embed || !animation) return 0;
-    bool loops = false;
-    if (!embed->Animation_IsPlaying(EMB_Animation::Animation::Text(animation->m_AssetName), loops)) return 2;
-    playing = loops ? 1 : 0;
-    return 1;
+    const Request& current = embed->Animation_GetRecord(EMB_Animation::ORDER_CURRENT);
+    if (current.Animation_IsValid() &&
+        MOS_StringTemp(current.m_Name).StringTemp_IsEqual(MOS_StringTemp(animation->m_AssetName)))
+        playing = current.m_Mode == Request::MODE_LOOP ? 1 : 0;
+    bool looping = false;
+    return embed->Animation_IsPlaying(animation->m_AssetName, looping) ? 1 : 2;
 }
 
-void SGX_AnimationInterface::AnimationInterface_StartAnimation(int32_t, const Text& name, int32_t, int32_t,
-                                                               const Text& target)
+void SGX_AnimationInterface::AnimationInterface_StartAnimation(int32_t animationId, const Text& name,
+                                                               int32_t looped, int32_t, const Text& target)
 {
-    SGS_User* user = AnimationInterface_GetUser();
-    if (!user || name.StringMemory_IsEmpty()) return;
-    EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(user, 1);
+    SGS_Visual* visual = m_Visual.Get();
+    if (!visual) return;
+    Text played = name;
+    if (played.StringMemory_IsEmpty())
+    {
+        SGP_Animation* animation = AnimationInterface_Find(animationId);
+        if (!animation)
+        {
+            Text line(u"specified animation instance not found. id = ");
+            line += Text(animationId);
+            RTTI_Class* record = GetStaticClass();
+            if (record->Class_IsLogEnabled(RTTI_Class::LOG_WARN, record))
+                record->Class_Log(RTTI_Class::LOG_WARN,
+                                  "SGX_AnimationInterface::AnimationInterface_StartAnimation",
+                                  MOS_StringTemp(line));
+            return;
+        }
+        // A template id of 0 or below is not tied to an avatar template, as the status has it.
+        if (animation->m_AssetName.StringMemory_IsEmpty() ||
+            (animation->m_AvatarTemplateId > 0 &&
+             animation->m_AvatarTemplateId != AnimationInterfaceCurrentTemplate()))
+            return;
+        played = animation->m_AssetName;
+        looped = animation->m_AType;
+    }
+    EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(visual, 1);
     if (!embed) return;
-    const int32_t start = MOS_StringTemp(target).StringTemp_EqualsChars("flashback")
-                              ? EMB_Animation::Animation::START_AT_ONCE
-                              : EMB_Animation::Animation::START_DEFAULT;
-    const EMB_Animation::Animation request = EMB_Animation::Animation::Animation_ByName(
-        name, EMB_Animation::Animation::MODE_ONCE, start, 0, 1.0f, EMB_Animation::Animation::kUnsetPhase,
-        EMB_Animation::Animation::kDefaultBlendTime, Text());
-    embed->Animation_Play(request, 0);
+    // A replay ("flashback") plays at once, without its start condition.
+    const int32_t start = MOS_StringTemp(target).StringTemp_EqualsChars("flashback") ? Request::START_AT_ONCE
+                                                                                     : Request::START_DEFAULT;
+    embed->Animation_Play(
+        Request::Animation_ByName(played, looped > 0 ? Request::MODE_LOOP : Request::MODE_ONCE, start, 0,
+                                  1.0f, Request::kUnsetPhase, Request::kDefaultBlendTime, Text()),
+        0);
 }
 
-void SGX_AnimationInterface::AnimationInterface_StopAnimation(int32_t)
+void SGX_AnimationInterface::AnimationInterface_StopAnimation(int32_t animationId)
 {
-    SGS_User* user = AnimationInterface_GetUser();
-    if (SGS_BehaviorManager* manager = user ? user->Visual_GetBehaviorManager() : nullptr)
+    SGS_Visual* visual = m_Visual.Get();
+    if (!visual) return;
+    int32_t playing = 0;
+    if (animationId != -1 && AnimationInterface_CheckAnimation(animationId, playing) != 1) return;
+    if (SGS_BehaviorManager* manager = visual->Visual_GetBehaviorManager())
         manager->BehaviorManager_SendIdleState(0);
 }

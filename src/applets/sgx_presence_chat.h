@@ -109,7 +109,9 @@ public:
     // ---- commands (the main menu, the galleries and the root applet) ----
     void PresenceChat_HandleOverlayCommand(const Text& command, const Text& argument);
     void PresenceChat_SendChatMessage(const Text& text);
-    Text PresenceChat_GetSmileyCode(const Text& text);
+    // The current smiley pack's code ("<pack name> <index>") of a single trigger word; empty when
+    // the text is none.
+    static Text PresenceChat_GetSmileyCode(const Text& text);
     void PresenceChat_SendTypingNotification();
     // Deletes the open avatar, buddy and balloon menus.
     void PresenceChat_CloseMenus();

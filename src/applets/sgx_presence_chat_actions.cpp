@@ -218,7 +218,7 @@ void SGX_PresenceChat::PresenceChat_HandleOverlayCommand(const Text& command, co
     {
         if (IsOverlayEnabled(overlay) && buddy)
             if (SGP_PresenceController* presence = Presence())
-                presence->Presence_SendTextMessage(buddy->m_UserId, SGC_ChatMessage_MakeData(Text(u"smiley"), argument));
+                presence->Presence_SendTextMessage(buddy->m_UserId, SGC_ChatMessage_MakeSmileyData(argument));
     }
     else if (name.StringTemp_EqualsChars("SendCamera") || name.StringTemp_EqualsChars("SendFile"))
     {
@@ -298,7 +298,7 @@ void SGX_PresenceChat::PresenceChat_SendChatMessage(const Text& text)
             continue;
         }
         m_LastSmileyTime = now;
-        presence->Presence_SendTextMessage(static_cast<int32_t>(id), SGC_ChatMessage_MakeData(Text(u"smiley"), smiley));
+        presence->Presence_SendTextMessage(static_cast<int32_t>(id), SGC_ChatMessage_MakeSmileyData(smiley));
     }
 }
 
@@ -701,7 +701,8 @@ void SGX_PresenceChat::OnAppletLoadingImplementation(const EVS_RecordT<float, fl
     const Text text = PresenceChat_TakeSetupData(buddy ? buddy->m_UserId : 0);
     SGX_PresenceChatSetup setup;
     if (!SGX_PresenceChat_ReadSetup(MOS_StringTemp(text), setup) || setup.receiver < 0) return;
-    SGX_AnimationInterface animations(Applet_GetScene(), setup.receiver);
+    SGX_AnimationInterface animations;
+    animations.AnimationInterface_SetUserById(setup.receiver, Applet_GetScene());
     animations.AnimationInterface_StartAnimation(-1, setup.asset, -1, 1, Text(u"flashback"));
 }
 

@@ -647,6 +647,11 @@ MOS_StringT<24, 1> SGC_ChatMessage_MakeShoutData(const MOS_StringT<24, 1>& text)
     return document.Json_WriteToString(1);
 }
 
+MOS_StringT<24, 1> SGC_ChatMessage_MakeSmileyData(const MOS_StringT<24, 1>& smiley)
+{
+    return SGC_ChatMessage_MakeData(MOS_StringT<24, 1>(u"smiley"), smiley);
+}
+
 MOS_StringT<24, 1> SGC_ChatMessage_MakeTypingData()
 {
     JSN_Json document;

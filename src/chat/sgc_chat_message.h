@@ -155,6 +155,8 @@ private:
 MOS_StringT<24, 1> SGC_ChatMessage_MakeData(const MOS_StringT<24, 1>& key, const MOS_StringT<24, 1>& text);
 // A shouted room line; empty for an empty text.
 MOS_StringT<24, 1> SGC_ChatMessage_MakeShoutData(const MOS_StringT<24, 1>& text);
+// A smiley by its pack code ("<pack name> <index>"); empty for an empty text.
+MOS_StringT<24, 1> SGC_ChatMessage_MakeSmileyData(const MOS_StringT<24, 1>& smiley);
 // A typing notification.
 MOS_StringT<24, 1> SGC_ChatMessage_MakeTypingData();
 // A file by remote name and shown name.

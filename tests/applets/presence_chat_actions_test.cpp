@@ -16,6 +16,7 @@
 #include "asset/sga_asset_services.h"
 #include "asset/sga_file.h"
 #include "platform/os_global_events.h"
+#include "presence/sgd_avatar.h"
 #include "presence/sgd_nodes.h"
 #include "presence/sgd_poke.h"
 #include "presence/sgp_animation_list.h"
@@ -858,4 +859,93 @@ TEST(PresenceChatSetup, ReadsReceiverAndAsset)
     EXPECT_TRUE(SGX_PresenceChat_ReadSetup(MOS_StringTemp(big.c_str()), setup));
     EXPECT_EQ(setup.receiver, 3);
     EXPECT_EQ(setup.asset.StringMemory_GetLength(), 1 << 20);
+}
+
+// The applets' animation interface over the own animation list, bound to the private chat's avatars.
+class PresenceAnimationInterface : public PresenceChatActions
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PresenceChatActions::SetUp());
+        m_Switches.m_Values["-SGX_AnimationInterface"] = "w,e";
+        SGX_AnimationInterface::GetStaticClass()->Class_ReadLogSwitch();
+        m_List = m_Presence->FindNode<SGP_AnimationList>(u"animationlist");
+        ASSERT_NE(m_List, nullptr);
+        // The own avatar is of template 3.
+        DAB_Node* avatars = m_Presence->Presence_GetAvatarList();
+        ASSERT_NE(avatars, nullptr);
+        DAB_Node* avatar = Factory()->Node_Create(u"SGD_Avatar", u"77", 0);
+        ASSERT_TRUE(RTTI_IsKindOf(avatar, SGD_Avatar::GetStaticClass()));
+        static_cast<SGD_Avatar*>(avatar)->m_TemplateId = 3;
+        avatars->Node_ChildAttach(avatar);
+        m_Presence->Presence_GetUser()->m_AvatarId = 77;
+        ASSERT_EQ(m_Presence->Presence_GetCurrentAvatarTemplateId(), 3);
+    }
+    SGP_AnimationList* m_List = nullptr;
+};
+
+TEST_F(PresenceAnimationInterface, StatusAndStartByIdFollowTheAnimationList)
+{
+    m_List->AnimationList_UpdateAnimation(5, 50, Text(u"wave"), Text(u"Wave"), 0, 1);
+    m_List->AnimationList_UpdateAnimation(6, 60, Text(u"hop"), Text(u"Hop"), 7, 0);
+    m_List->AnimationList_UpdateAnimation(8, 80, Text(u"pair-hug"), Text(u"Hug"), 0, 0);
+    SGS_User::User_GetAnimationEmbed(m_Own, 1);
+    SGX_AnimationInterface unbound;
+    EXPECT_EQ(unbound.AnimationInterface_GetAnimationStatus(5), 0);
+    struct Case
+    {
+        int32_t id;
+        int32_t status;
+    };
+    // 42 is unknown; 6 is made for template 7 while the avatar is of template 3; 8 is a pair
+    // animation.
+    for (const Case& c : std::vector<Case>{{42, 0}, {6, 2}, {8, 2}})
+        EXPECT_EQ(m_OwnAnimations->AnimationInterface_GetAnimationStatus(c.id), c.status) << c.id;
+    int32_t running = -1;
+    EXPECT_EQ(m_OwnAnimations->AnimationInterface_CheckAnimation(42, running), 0);
+    EXPECT_EQ(running, -1);
+
+    // By id: an unknown id is logged; a template of 0 plays on an avatar of template 3, looped as
+    // the animation is; template 7 does not.
+    m_OwnAnimations->AnimationInterface_StartAnimation(42, Text(), -1, 0, Text());
+    EXPECT_TRUE(m_Log.Has("specified animation instance not found. id = 42"));
+    EXPECT_TRUE(m_Log.Has("SGX_AnimationInterface::AnimationInterface_StartAnimation"));
+    EMB_Animation* embed = SGS_User::User_GetAnimationEmbed(m_Own, 0);
+    ASSERT_NE(embed, nullptr);
+    m_OwnAnimations->AnimationInterface_StartAnimation(5, Text(), -1, 0, Text());
+    const EMB_Animation::Animation* latest = embed->Animation_GetLatest();
+    ASSERT_NE(latest, nullptr);
+    EXPECT_EQ(Str(latest->m_Name), "wave");
+    EXPECT_EQ(latest->m_Mode, EMB_Animation::Animation::MODE_LOOP);
+    m_OwnAnimations->AnimationInterface_StartAnimation(6, Text(), -1, 0, Text());
+    EXPECT_EQ(Str(embed->Animation_GetLatest()->m_Name), "wave");
+}
+
+TEST_F(PresenceAnimationInterface, BindingMovesTheSubscriptionsToTheNewAvatar)
+{
+    SGX_AnimationInterface animations;
+    m_Trace.Take();
+    m_Trace.Watch(animations.AnimationEvent, &animations, "animation event");
+    const auto count = [&] { return m_Trace.Take().size(); };
+    EMB_Animation* own = SGS_User::User_GetAnimationEmbed(m_Own, 1);
+    EMB_Animation* other = SGS_User::User_GetAnimationEmbed(m_Other, 1);
+    ASSERT_TRUE(own && other);
+    EXPECT_EQ(animations.AnimationInterface_SetUserById(44, m_Scene), 0);
+    EXPECT_EQ(animations.AnimationInterface_SetUserById(7, nullptr), 0);
+    EXPECT_EQ(count(), 0u) << "nothing bound";
+    EXPECT_EQ(animations.AnimationInterface_SetUserById(7, m_Scene), 1);
+    EXPECT_EQ(animations.AnimationInterface_GetUser(), m_Own);
+    EXPECT_EQ(count(), 1u);
+    EXPECT_EQ(animations.AnimationInterface_SetUserById(7, m_Scene), 1);
+    EXPECT_EQ(count(), 0u) << "the same avatar again";
+    own->AnimationPassed.Event_Fire(nullptr);
+    EXPECT_EQ(count(), 1u);
+    animations.AnimationInterface_SetVisual(m_Other);
+    EXPECT_EQ(count(), 1u);
+    own->AnimationPassed.Event_Fire(nullptr);
+    own->AnimationStarted.Event_Fire(nullptr, nullptr);
+    EXPECT_EQ(count(), 0u) << "the first avatar is no longer heard";
+    other->AnimationStarted.Event_Fire(nullptr, nullptr);
+    EXPECT_EQ(count(), 1u);
 }

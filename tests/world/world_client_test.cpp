@@ -52,6 +52,8 @@
 #include <png.h>
 
 #include <cstring>
+#include <regex>
+#include <sstream>
 
 namespace desk = port::desktop;
 
@@ -602,8 +604,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_GT(differing, 0);
     }
 
-    // Driver: the chat input's line.
-    session->ChatSceneController_SendChatMessage(Text(u"{\"t\":\"hi\"}"));
+    // The chat input's line, as the room input command "TalkMessage": the applet makes its chat data.
+    applet->ChatScene_HandleInput(Text(u"TalkMessage"), Text(u"hi"));
     ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 2; })) << m_World.Log();
     for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
     ASSERT_EQ(chat->Chat_GetMessageCount(), 2);
@@ -624,15 +626,8 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     // closes its connection in the middle of a line leaves the world serving alice.
     std::u16string hostile;
     while (hostile.size() < 10000) hostile += u"\"say\" C:\\path\tcol\nrow \u00e4\u20ac\U0001F600 ";
-    std::u16string line = u"{\"t\":\"";
-    for (char16_t c : hostile)
-        line += c == u'"'    ? u"\\\""
-                : c == u'\\' ? u"\\\\"
-                : c == u'\t' ? u"\\t"
-                : c == u'\n' ? u"\\n"
-                             : std::u16string(1, c);
-    line += u"\"}";
-    session->ChatSceneController_SendChatMessage(Text(line.c_str()));
+    // Driver: the typed line, as "TalkMessage".
+    applet->ChatScene_HandleInput(Text(u"TalkMessage"), Text(hostile.c_str()));
     ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 4; })) << m_World.Log();
     {
         LineClient cut(WorldPort(m_World.Addresses().room));
@@ -646,10 +641,51 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_TRUE(echoed->m_DisplayText.StringMemory_GetLength() == int32_t(hostile.size()) &&
                 std::u16string_view(echoed->m_DisplayText.StringMemory_GetText(), hostile.size()) == hostile);
     EXPECT_EQ(Data(chat->Chat_GetMessage(3)), "hello Alice");
-    session->ChatSceneController_SendChatMessage(Text(u"{\"t\":\"still here\"}"));
+    applet->ChatScene_HandleInput(Text(u"TalkMessage"), Text(u"still here"));
     ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 6; })) << m_World.Log();
     EXPECT_EQ(Data(chat->Chat_GetMessage(4)), "still here");
     EXPECT_EQ(Data(chat->Chat_GetMessage(5)), "hello Alice");
+
+    // Driver: a shout, as "ShoutMessage": upper-cased with the shout mark, to the room, answered.
+    applet->ChatScene_HandleInput(Text(u"ShoutMessage"), Text(u"hi all"));
+    ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 8; })) << m_World.Log();
+    EXPECT_EQ(Data(chat->Chat_GetMessage(6)), "HI ALL");
+    EXPECT_EQ(Data(chat->Chat_GetMessage(7)), "hello Alice");
+    const auto sentLine = [&](const char* text)
+    {
+        std::istringstream lines(m_World.Log());
+        for (std::string l; std::getline(lines, l);)
+            if (l.find("chat_scene_send") != std::string::npos && l.find(text) != std::string::npos) return l;
+        return std::string();
+    };
+    const std::string shout = sentLine("HI ALL");
+    EXPECT_NE(shout.find("shout"), std::string::npos) << m_World.Log();
+    EXPECT_TRUE(std::regex_search(shout, std::regex(R"(toid\\*":0\b)"))) << shout;
+
+    // Driver: whisper mode with the resident, as the room buddy menu's whisper entry starts it; the
+    // line goes to user 18 only, everything but the two avatars fades.
+    applet->ChatScene_WhisperModeStart(18);
+    ASSERT_EQ(applet->ChatScene_GetWhisperPartner(), 18);
+    EXPECT_EQ(floor->Visual_IsFaded(), 1);
+    EXPECT_EQ(aliceItem->Visual_IsFaded(), 1);
+    SGS_User* whisperOwn = scene->FindMember<SGS_User>(MOS_StringTemp(u"17"));
+    SGS_User* whisperResident = scene->FindMember<SGS_User>(MOS_StringTemp(u"18"));
+    ASSERT_NE(whisperOwn, nullptr);
+    ASSERT_NE(whisperResident, nullptr);
+    EXPECT_EQ(whisperOwn->Visual_IsFaded(), 0);
+    EXPECT_EQ(whisperResident->Visual_IsFaded(), 0);
+    applet->ChatScene_HandleInput(Text(u"TalkMessage"), Text(u"psst"));
+    ASSERT_TRUE(Until([&] { return !sentLine("psst").empty(); })) << m_World.Log();
+    EXPECT_TRUE(std::regex_search(sentLine("psst"), std::regex(R"(toid\\*":18\b)"))) << sentLine("psst");
+    ASSERT_TRUE(Until([&] { return chat->Chat_GetMessageCount() >= 9; })) << m_World.Log();
+    for (int i = 0; i < 20; ++i) APP_RunPhase(APP_PHASE_FRAME);
+    EXPECT_EQ(chat->Chat_GetMessageCount(), 9) << "the resident answers room lines only";
+    EXPECT_EQ(Data(chat->Chat_GetMessage(8)), "psst");
+    // Driver: the main menu's whisper button ends it.
+    applet->ChatScene_WhisperModeEnd();
+    EXPECT_EQ(applet->ChatScene_GetWhisperPartner(), 0);
+    EXPECT_EQ(floor->Visual_IsFaded(), 0);
+    EXPECT_EQ(aliceItem->Visual_IsFaded(), 0);
 
     // The room applet's camera navigation on "cam-main", with the room's window in the input focus.
     SGS_CameraNavigation* navigation = applet->Applet_GetCameraNavigation(0);
@@ -764,13 +800,13 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     }
 
     // The room applet's edit navigation, made, started and given the room's item visuals by its
-    // set-up; the driver switches it into edit mode as "BeginRoomEdit" does.
+    // set-up; the room command "BeginRoomEdit" switches it into edit mode.
     SGS_NavigationEdit* edit = applet->ChatScene_GetEditNavigation();
     ASSERT_NE(edit, nullptr);
     pump(5);
     EXPECT_NEAR(aliceItem->Body_GetWorld().origin.x, 4.5f, 1e-4f);
     EXPECT_NEAR(aliceItem->Body_GetWorld().origin.y, 3.5f, 1e-4f);
-    edit->NavigationEdit_SwitchEditMode();
+    applet->ChatScene_HandleInput(Text(u"BeginRoomEdit"), Text());
     ASSERT_TRUE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) << m_World.Log() << LogText();
     pump(5);
     // A left click on item 103 through the offscreen window selects it: it is the picked item.
@@ -793,12 +829,12 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         pump(10);
     }
     ASSERT_EQ(edit->NavigationEdit_GetPickedVisual(), aliceItem) << LogText();
-    // Picking it up as "EditPick" does: the world takes the item out of the room.
-    edit->NavigationEdit_PickItem();
+    // "EditPick" picks it up: the world takes the item out of the room.
+    applet->ChatScene_HandleInput(Text(u"EditPick"), Text());
     ASSERT_TRUE(Until([&] { return session->ChatSceneController_GetItem(103) == nullptr; }))
         << m_World.Log() << LogText();
     EXPECT_NE(m_World.Log().find("pick 103"), std::string::npos) << m_World.Log();
-    edit->NavigationEdit_SwitchEditMode();
+    applet->ChatScene_HandleInput(Text(u"EndRoomEdit"), Text());
     EXPECT_FALSE(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE);
     EXPECT_EQ(edit->NavigationEdit_CountPendingMoves(), 0);
     completed.m_Handler.Handler_DisconnectAll();

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class EMB_AnimationRequest;
 class JSN_Section;
@@ -55,6 +56,8 @@ void SGX_GetSceneDimension(DAB_Node* node, int32_t& first, int32_t& second);
 // An NPC's gender from its visual name: 0 with "-male-", 1 with "-female-" (letter case aside),
 // else -1.
 int32_t SGX_ChatScene_NpcGender(const MOS_StringT<24, 1>& visualName);
+// Row `row` of the node's DAB_U64 child "participants"; 0 when it is missing or no DAB_U64.
+uint64_t SGX_GetParticipantId(DAB_Node* node, int32_t row);
 
 class SGX_ChatScene : public SGX_Applet, public SGC_RoomApplet
 {
@@ -150,8 +153,26 @@ public:
     virtual int32_t ChatScene_GetEntryPosition(Text& position, float distance);
     int32_t ChatScene_CreateUser(int32_t userId, const Text& position);
     virtual int32_t ChatScene_PlaceOwnAvatar(const Text& position);
-    // The room's item visuals in list order, floors only with the flag.
-    void ChatScene_GetFilterItems(CON_Array1D<SGS_Visual*>& out, int32_t withFloors);
+    // The visuals of the room session's items in attach order: the decoration items (floors
+    // included) with decorationOnly 1, every item but the floors with 0.
+    void ChatScene_GetFilterItems(CON_Array1D<SGS_Visual*>& out, int32_t decorationOnly);
+
+    // ---- input commands and chat ----
+    // Runs the named command of the main menu (exact names) once the room is synchronised.
+    void ChatScene_HandleInput(const Text& name, const Text& argument);
+    // 0 shows every item but the floors, 1 only the own ones, 2 only the others'.
+    void ChatScene_FilterItems(int32_t kind);
+    void ChatScene_AutoCompleteUserName(const Text& typed);
+    // A typed line: an own animation's shortcut, a smiley, a whisper or a room line; shout 1 always
+    // goes to the room.
+    void ChatScene_SendChatMessage(const Text& line, int32_t shout);
+    // 1 when the line is a smiley word (sent, or refused within 3 s of the last), else 0.
+    int32_t ChatScene_SendSmileyText(const std::vector<Text>& recipients, const Text& line);
+    void ChatScene_WhisperModeStart(int32_t userId);
+    void ChatScene_WhisperModeEnd();
+    int32_t ChatScene_GetWhisperPartner() const { return m_WhisperPartner; }
+    SGS_MessageBox* ChatScene_GetPickAllBox() const;
+    void OnPickAllOwnItemsSelectedImplementation(const EVS_RecordT<int32_t>& record);
 
     // ---- what the login job asks of its applet ----
     RTTI_Node* RoomApplet_GetNode() override { return this; }
@@ -305,6 +326,7 @@ public:
         RH_OVERLAY,
         RH_ANIMATION_STARTED,
         RH_GENERIC_EVENT,
+        RH_PICK_ALL,
         RH_COUNT
     };
     EVS_HandlerTemplate<SGX_ChatScene>& ChatScene_GetHandler(ROOM_HANDLER which) { return m_Handlers[which]; }
@@ -338,6 +360,9 @@ private:
     int32_t m_ItemsAnnounced = 0;
     int32_t m_AssetEvents = 0;
     int32_t m_WhisperPartner = 0;
+    // Scene time of the last smiley sent.
+    float m_LastSmileyTime = 0.0f;
+    RTTI_Reference<SGS_MessageBox> m_PickAllBox;
     // Set by each set-up; the first cache end after it announces the connection.
     int32_t m_AnnounceConnection = 0;
     RTTI_Reference<SGD_ChatSceneController> m_Session;

@@ -48,6 +48,7 @@ void SGX_ChatScene::OnUserRemovedImplementation(const EVS_RecordT<int32_t>& reco
     SGS_Scene* scene = Applet_GetScene();
     if (SGS_User* avatar = scene ? scene->FindMember<SGS_User>(MOS_StringTemp(Text(userId))) : nullptr)
         ChatScene_DeleteNode(avatar);
+    if (userId == m_WhisperPartner && userId != 0) ChatScene_WhisperModeEnd();
 }
 
 void SGX_ChatScene::OnUserVisualAddedImplementation(const EVS_RecordT<int32_t>& record)
@@ -110,21 +111,5 @@ void SGX_ChatScene::OnUserInputKeyboardImplementation(const EVS_RecordT<const OS
             EMB_CreateEmbed(visual->Visual_GetEmbeds(1), EMB_Color::GetStaticClass()->Class_GetName(), 1);
         if (!RTTI_IsKindOf(embed, EMB_Color::GetStaticClass())) continue;
         static_cast<EMB_Color*>(embed)->Color_PulseEndless(on ? 1 : 0, on ? 0.8f : 0.4f, 0.5f);
-    }
-}
-
-void SGX_ChatScene::ChatScene_GetFilterItems(CON_Array1D<SGS_Visual*>& out, int32_t withFloors)
-{
-    SGS_Scene* scene = Applet_GetScene();
-    RTTI_List* visuals = scene ? scene->Scene_GetGraphList(SGS_Scene::SCENE_LIST::SL_VISUAL, 0) : nullptr;
-    if (!visuals) return;
-    RTTI_List::Iterator walk;
-    for (RTTI_Node* node = walk.Iterator_First(*visuals); node; node = walk.Iterator_Next())
-    {
-        if (!RTTI_IsKindOf(node, SGS_Visual::GetStaticClass())) continue;
-        auto* visual = static_cast<SGS_Visual*>(node);
-        SGS_VisualItem* item = visual->Visual_GetObjectData();
-        if (!item || (!withFloors && item->VisualItem_GetType() == 2)) continue;
-        out.Array_Append(visual);
     }
 }

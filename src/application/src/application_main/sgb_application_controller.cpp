@@ -702,7 +702,11 @@ void SGB_ApplicationController::PublishInterfaceController(int publish)
     uiServices.countryName = [this](const MOS_StringTemp& code)
     { return Text(ApplicationController_GetCountryName(code)); };
     uiServices.makeAnimationInterface = [](SGS_Scene* scene, int32_t userId)
-    { return std::unique_ptr<SGI_AnimationInterface>(new SGX_AnimationInterface(scene, userId)); };
+    {
+        auto animations = std::make_unique<SGX_AnimationInterface>();
+        animations->AnimationInterface_SetUserById(userId, scene);
+        return std::unique_ptr<SGI_AnimationInterface>(std::move(animations));
+    };
     uiServices.createSample = []() -> SGI_SoundSample*
     {
         APP_Sound* sound = APP_GetServices().sound;
