@@ -865,12 +865,10 @@ void SGS_NavigationEdit::NavigationEdit_ToggleLift()
     NavigationEdit_SetGizmoMode((m_EditFlags & EF_LIFT) ? 5 : m_GizmoMode);
 }
 
-// The gizmo's parts, the room signs, drags, nudges and puts come with the move operations.
+// The gizmo's parts, the room signs and puts come with their own operations.
 void SGS_NavigationEdit::NavigationEdit_BuildGizmo() {}
 void SGS_NavigationEdit::NavigationEdit_PlaceGizmo() {}
 void SGS_NavigationEdit::NavigationEdit_PlaceSigns() {}
-void SGS_NavigationEdit::NavigationEdit_DragSelection(SGS_Member*, int32_t, int32_t) {}
-void SGS_NavigationEdit::NavigationEdit_NudgeSelection(float, float, float) {}
 void SGS_NavigationEdit::NavigationEdit_PutDrag(const OS_InputMessage*) {}
 
 // ---- moves ----
