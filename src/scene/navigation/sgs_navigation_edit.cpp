@@ -405,6 +405,9 @@ void SGS_NavigationEdit::NavigationEdit_ArmDrag(SGS_Visual* target, int32_t pres
 {
     const AIO_Input* input = AIO_Input::GetStatic();
     const bool keyboard = input && (input->Input_GetDeviceFlags() & AIO_Input::DEVICE_KEYBOARD);
+    // A press on a gizmo part is a press on the picked item it belongs to.
+    for (const auto& part : m_GizmoParts)
+        if (target && part.Get() == target) target = NavigationEdit_GetPickedVisual();
     if (pressed && keyboard)
     {
         if (m_VisualSet->VisualSet_IsSelected(target) && m_VisualSet->VisualSet_GetColorMode() != CM_NONE)
@@ -865,10 +868,7 @@ void SGS_NavigationEdit::NavigationEdit_ToggleLift()
     NavigationEdit_SetGizmoMode((m_EditFlags & EF_LIFT) ? 5 : m_GizmoMode);
 }
 
-// The gizmo's parts, the room signs and puts come with their own operations.
-void SGS_NavigationEdit::NavigationEdit_BuildGizmo() {}
-void SGS_NavigationEdit::NavigationEdit_PlaceGizmo() {}
-void SGS_NavigationEdit::NavigationEdit_PlaceSigns() {}
+// Puts come with their own operations.
 void SGS_NavigationEdit::NavigationEdit_PutDrag(const OS_InputMessage*) {}
 
 // ---- moves ----

@@ -427,6 +427,9 @@ private:
     SGS_VisualItem* NavigationEdit_GetActedItem(const char* method, const char16_t* noObject,
                                                 SGS_Visual*& visual);
     static int32_t NavigationEdit_HasNpcPrivilege(SGS_Visual* visual);
+    // Gizmo part index: the scene's visual named by the prefix and the index, reset and hidden.
+    SGS_Visual* NavigationEdit_MakeGizmoPart(int32_t index, const char16_t* prefix,
+                                             const MOS_StringTemp& mesh, int32_t marked);
     void NavigationEdit_ItemMoves(std::vector<TakenRecord>& taken);
 
     EVS_HandlerTemplate<SGS_NavigationEdit> m_Handlers[H_COUNT];

@@ -72,7 +72,8 @@ void SGS_NavigationUser::OnPairAnimChatMessageReceivedImplementation(
         if (!m_PairAnimQueues.PairAnimQueues_AddAnswer(Member_GetScene(), chatMessageId, record.Arg<3>()))
             GetStaticClass()->Class_Log(
                 RTTI_Class::LOG_WARN, "SGS_NavigationUser::OnPairAnimChatMessageReceived",
-                MOS_StringTemp(u"A pair animation asked by a user not in the room, or beyond the queue's limit"));
+                MOS_StringTemp(
+                    u"A pair animation asked by a user not in the room, or beyond the queue's limit"));
         break;
     case 12:
         if (!m_PairAnimQueues.PairAnimQueues_SetAnswerAnimation(chatMessageId, record.Arg<5>()))
