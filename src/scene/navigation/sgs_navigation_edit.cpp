@@ -455,11 +455,6 @@ void SGS_NavigationEdit::OnMouseDraggedImplementation(
 {
 }
 
-void SGS_NavigationEdit::OnGesturePanImplementation(const EVS_RecordT<const OS_InputMessage*>& record)
-{
-    NavigationEdit_PutDrag(record.Arg<0>());
-}
-
 // ---- keys ----
 
 void SGS_NavigationEdit::NavigationEdit_PollModifierKeys()
@@ -867,9 +862,6 @@ void SGS_NavigationEdit::NavigationEdit_ToggleLift()
     m_EditFlags ^= EF_LIFT;
     NavigationEdit_SetGizmoMode((m_EditFlags & EF_LIFT) ? 5 : m_GizmoMode);
 }
-
-// Puts come with their own operations.
-void SGS_NavigationEdit::NavigationEdit_PutDrag(const OS_InputMessage*) {}
 
 // ---- moves ----
 

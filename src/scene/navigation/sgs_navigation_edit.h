@@ -319,7 +319,13 @@ public:
     void NavigationEdit_DragSelection(SGS_Member* member, int32_t transition, int32_t button);
     // One step along the room axis closest to the view (dz: the height only).
     void NavigationEdit_NudgeSelection(float dx, float dy, float dz);
-    void NavigationEdit_PutDrag(const OS_InputMessage* message);
+    // Phases 1 begin, 2 over a point, 3 end of a dragged inventory item's put.
+    void NavigationEdit_PutDrag(int32_t phase);
+    // 1 when the dragged item may be put at the point under the pointer (written to out).
+    int32_t NavigationEdit_GetDragItemHitPosition(MAT_Vector3& out);
+    // The put preview and marker visuals the controls' side makes for a dragged item.
+    void NavigationEdit_SetPutVisuals(SGS_Visual* preview, SGS_Visual* marker);
+    int32_t NavigationEdit_IsPutDragActive() const { return m_PutDragActive; }
     // The drag mode the flags, the hit, Control and the options give now.
     int32_t NavigationEdit_GetDragMode() const;
     // With strict 1 nothing begins when the pointer's ray misses the picked item.
