@@ -427,3 +427,40 @@ TEST(NavEditOrientation, TheUpAxisFollowsTheSurfaceTurningAboutTheCrossAxisOrThe
     EXPECT_NEAR(MAT_Dot(small.row[2], n), 2.0f, 1e-3f);
     EXPECT_NEAR(MAT_Dot(small.row[0], start.row[0]) / 4.0f, 1.0f, 2e-3f);
 }
+
+TEST_F(NavEditMove, ItemsTheRoomTakesAwayMidDragTurnOrNudgeLeaveNoLineAndNoDanglingState)
+{
+    SGS_Visual* a = Item(101, kOwnId, {2.0f, 2.0f, 0.0f});
+    SGS_Visual* b = Item(102, kOwnId, {5.0f, 2.0f, 0.0f});
+    ASSERT_TRUE(a && b);
+    ASSERT_NO_FATAL_FAILURE(EditModeOn());
+    // Mid floor drag.
+    Pick(a);
+    Click(a, true);
+    Drag(a, SGS_Member::ST_ENTERED);
+    PointAt(MAT_Vector3{3.5f, 2.5f, 0.0f});
+    Drag(a, SGS_Member::ST_REPEATED);
+    m_Room->ProcessMessage(W("itmd id=101"));
+    DeleteNode(a);
+    m_Factory.Factory_GarbageCollect();
+    Drag(a, SGS_Member::ST_REPEATED);
+    Drag(a, SGS_Member::ST_LEFT);
+    EXPECT_EQ(m_Edit->NavigationEdit_GetPickedVisual(), nullptr);
+    Key(0x27);
+    // Mid turn of the other one, then gone too.
+    m_Edit->NavigationEdit_ToggleBoxGizmo();
+    Pick(b);
+    Click(b, true);
+    Drag(b, SGS_Member::ST_ENTERED);
+    m_Room->ProcessMessage(W("itmd id=102"));
+    DeleteNode(b);
+    m_Factory.Factory_GarbageCollect();
+    Drag(b, SGS_Member::ST_REPEATED);
+    Drag(b, SGS_Member::ST_LEFT);
+    Frames(60);
+    for (const std::string& line : Lines())
+    {
+        EXPECT_EQ(line.find("itma 101 "), std::string::npos) << line;
+        EXPECT_EQ(line.find("itma 102 "), std::string::npos) << line;
+    }
+}
