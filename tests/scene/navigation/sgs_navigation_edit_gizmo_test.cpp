@@ -103,10 +103,15 @@ TEST_F(NavEditGizmo, ThePartsAreBuiltOnceWithTheirNamesMeshesAndColourRows)
     for (int32_t i = 14; i < 20; ++i) EXPECT_EQ(Part(i), nullptr);
     for (const Row& r : rows)
         for (const Row& q : rows)
-            if (r.index < q.index) EXPECT_NE(Part(r.index), Part(q.index)) << r.index << " " << q.index;
+        {
+            if (r.index < q.index)
+            {
+                EXPECT_NE(Part(r.index), Part(q.index)) << r.index << " " << q.index;
+            }
+        }
     EXPECT_TRUE(Part(20)->Visual_GetFlags() & SGS_Visual::VF_NOT_PICKABLE_PARENT);
-    EXPECT_EQ(Part(0)->Visual_GetRequestedAsset() != nullptr || Part(0)->Visual_GetCurrentAsset() != nullptr,
-              true);
+    EXPECT_TRUE(Part(0)->Visual_GetRequestedAsset() != nullptr ||
+                Part(0)->Visual_GetCurrentAsset() != nullptr);
     ASSERT_TRUE(PartsLoaded());
     // Ring 13 is ring 12 upside down.
     EXPECT_TRUE(Same(Part(13)->Body_GetCoordinateSystem(0).axes.row[2], {0.0f, 0.0f, -1.0f}, 1e-5f));
