@@ -747,6 +747,51 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_GT(std::sqrt(dx * dx + dy * dy), 5.0f) << i;
     }
 
+    // The room applet's user navigation, started by its set-up with alice's avatar: two left clicks
+    // on the floor at (5.5, 4.0), clear of the items and avatars, walk her there (the first
+    // selection after start goes no further).
+    {
+        SGS_User* alice = nullptr;
+        for (SGS_User* avatar : avatars)
+            if (avatar->User_GetUserId() == 17) alice = avatar;
+        ASSERT_NE(alice, nullptr);
+        const MAT_Vector3 spot{5.5f, 4.0f, 0.0f};
+        const MAT_Vector3 start = alice->Body_GetWorld().origin;
+        ASSERT_GT(std::hypot(start.x - spot.x, start.y - spot.y), 0.5f);
+        const auto behaLines = [&]
+        {
+            size_t count = 0;
+            std::istringstream log(m_World.Log());
+            for (std::string line; std::getline(log, line);)
+                if (line.find(" beha ") != std::string::npos && line.find("17") != std::string::npos) ++count;
+            return count;
+        };
+        const size_t behaBefore = behaLines();
+        for (int click = 0; click < 2; ++click)
+        {
+            const MAT_Vector3 at = scene->Scene_WorldToScreen(spot);
+            const MAT_Vector2 at0 = scene->Scene_GetOrigin();
+            const int32_t x = int32_t(at.x + at0.x), y = int32_t(at.y + at0.y);
+            for (Uint32 type :
+                 {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
+            {
+                SDL_Event e = WorldPointerEvent(type, SDL_BUTTON_LEFT, x, y, 0);
+                ASSERT_EQ(SDL_PushEvent(&e), 1);
+                pump(4);
+            }
+            pump(10);
+        }
+        for (int i = 0; i < 1200; ++i)
+        {
+            const MAT_Vector3 now = alice->Body_GetWorld().origin;
+            if (std::hypot(now.x - spot.x, now.y - spot.y) < 0.1f) break;
+            pump(1);
+        }
+        const MAT_Vector3 now = alice->Body_GetWorld().origin;
+        EXPECT_LT(std::hypot(now.x - spot.x, now.y - spot.y), 0.1f) << now.x << "," << now.y << LogText();
+        EXPECT_GT(behaLines(), behaBefore) << m_World.Log();
+    }
+
     // The room applet's edit navigation, made, started and given the room's item visuals by its
     // set-up; the driver switches it into edit mode as "BeginRoomEdit" does.
     SGS_NavigationEdit* edit = applet->ChatScene_GetEditNavigation();
