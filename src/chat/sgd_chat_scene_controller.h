@@ -309,6 +309,15 @@ public:
     {
         ChatSceneController_MoveItemTo(itemId, placement);
     }
+    void RoomSession_PutItem(int32_t itemId, const MAT_Vector3& p, float a, float b, float c) override
+    {
+        ChatSceneController_PutItem(itemId, p.x, p.y, p.z, a, b, c);
+    }
+    int32_t RoomSession_GetPutMax() const override { return ChatSceneController_GetInteger(u"putmax"); }
+    int32_t RoomSession_GetItemCount(int32_t own) const override { return ChatSceneController_GetItemCount(own); }
+    int32_t RoomSession_IsOwnRoom() const override { return ChatSceneController_IsOwnRoom(); }
+    int32_t RoomSession_HasDecoFloor() const override { return ChatSceneController_HasDecoFloor(); }
+    int32_t RoomSession_HasDecoBackground() const override { return ChatSceneController_HasDecoBackground(); }
     void RoomSession_PokeAllEntry(int32_t userId, int32_t itemId, const Text& asset, const Text& text, float scale,
                                   int32_t skipSender) override
     {

@@ -67,6 +67,16 @@ public:
     virtual int32_t RoomSession_CanLinkItem(int32_t) const { return 0; }
     // Sends the item's new placement to the room server.
     virtual void RoomSession_MoveItemTo(int32_t, const MAT_CoordinateSystem&) {}
+    // Puts the inventory item of the id into the room at the point with the three angles.
+    virtual void RoomSession_PutItem(int32_t, const MAT_Vector3&, float, float, float) {}
+    // The room's "putmax" (0 or less: no limit) and its item count: the own user's items (own 1)
+    // or the other users' (own 0).
+    virtual int32_t RoomSession_GetPutMax() const { return 0; }
+    virtual int32_t RoomSession_GetItemCount(int32_t) const { return 0; }
+    virtual int32_t RoomSession_IsOwnRoom() const { return 0; }
+    // Whether the room holds a linked item of kind floor or background.
+    virtual int32_t RoomSession_HasDecoFloor() const { return 0; }
+    virtual int32_t RoomSession_HasDecoBackground() const { return 0; }
 
     // ---- pair-animation chat messages: a session without them fires none and sends nothing ----
     // Fired for every pair-animation chat message of the room (sender RoomSession_GetNode()): chat

@@ -161,6 +161,8 @@ struct SGS_SceneServices
     std::function<void(int32_t kind, int32_t id, SGS_UserData* receiver)> giveExisting;
     std::function<void(SGS_ShopTemplate* shopTemplate, SGS_UserData* receiver)> giveNew;
     std::function<void(const MOS_StringTemp& name)> fireEvent;
+    // Its GUI events with a number.
+    std::function<void(const MOS_StringTemp& name, int32_t value)> fireIntegerEvent;
     // The application's video-mode level 0 -> 1 -> 2 -> 0.
     std::function<void()> cycleVideoModeLevel;
     // The command-line switches that the scenes and their windows read (empty: all off).
@@ -180,6 +182,7 @@ struct SGS_SceneServices
         SWITCH_DEBUG_CHOREO,
         SWITCH_SEEK_CHOREO,
         SWITCH_CONTENT_CREATION,
+        SWITCH_RANDOM_WALK, // "-randomwalk": the own avatar wanders through the room
     };
     std::function<int32_t(int32_t which)> isSwitchOn;
     // The text given with the switch; empty while it is unset or has none.

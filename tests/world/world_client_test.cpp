@@ -799,6 +799,51 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         EXPECT_GT(std::sqrt(dx * dx + dy * dy), 5.0f) << i;
     }
 
+    // The room applet's user navigation, started by its set-up with alice's avatar: two left clicks
+    // on the floor at (5.5, 4.0), clear of the items and avatars, walk her there (the first
+    // selection after start goes no further).
+    {
+        SGS_User* alice = nullptr;
+        for (SGS_User* avatar : avatars)
+            if (avatar->User_GetUserId() == 17) alice = avatar;
+        ASSERT_NE(alice, nullptr);
+        const MAT_Vector3 spot{5.5f, 4.0f, 0.0f};
+        const MAT_Vector3 start = alice->Body_GetWorld().origin;
+        ASSERT_GT(std::hypot(start.x - spot.x, start.y - spot.y), 0.5f);
+        const auto behaLines = [&]
+        {
+            size_t count = 0;
+            std::istringstream log(m_World.Log());
+            for (std::string line; std::getline(log, line);)
+                if (line.find(" beha ") != std::string::npos && line.find("17") != std::string::npos) ++count;
+            return count;
+        };
+        const size_t behaBefore = behaLines();
+        for (int click = 0; click < 2; ++click)
+        {
+            const MAT_Vector3 at = scene->Scene_WorldToScreen(spot);
+            const MAT_Vector2 at0 = scene->Scene_GetOrigin();
+            const int32_t x = int32_t(at.x + at0.x), y = int32_t(at.y + at0.y);
+            for (Uint32 type :
+                 {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)})
+            {
+                SDL_Event e = WorldPointerEvent(type, SDL_BUTTON_LEFT, x, y, 0);
+                ASSERT_EQ(SDL_PushEvent(&e), 1);
+                pump(4);
+            }
+            pump(10);
+        }
+        for (int i = 0; i < 1200; ++i)
+        {
+            const MAT_Vector3 now = alice->Body_GetWorld().origin;
+            if (std::hypot(now.x - spot.x, now.y - spot.y) < 0.1f) break;
+            pump(1);
+        }
+        const MAT_Vector3 now = alice->Body_GetWorld().origin;
+        EXPECT_LT(std::hypot(now.x - spot.x, now.y - spot.y), 0.1f) << now.x << "," << now.y << LogText();
+        EXPECT_GT(behaLines(), behaBefore) << m_World.Log();
+    }
+
     // The room applet's edit navigation, made, started and given the room's item visuals by its
     // set-up; the room command "BeginRoomEdit" switches it into edit mode.
     SGS_NavigationEdit* edit = applet->ChatScene_GetEditNavigation();
@@ -829,6 +874,60 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
         pump(10);
     }
     ASSERT_EQ(edit->NavigationEdit_GetPickedVisual(), aliceItem) << LogText();
+    // One Right-arrow press (an SDL key event) nudges item 103 by 0.025 along the room axis closest
+    // to the view; the world gets one "itma" line for it once the moves have paused for a second.
+    {
+        const auto itmaLines = [&]
+        {
+            std::vector<std::string> lines;
+            std::istringstream log(m_World.Log());
+            for (std::string line; std::getline(log, line);)
+                if (line.find(" itma 103 ") != std::string::npos) lines.push_back(line);
+            return lines;
+        };
+        const size_t linesBefore = itmaLines().size();
+        const MAT_Vector3 before = aliceItem->Body_GetCoordinateSystem(0).origin;
+        // The arrow's room axis by the camera's heading: quadrants around 0, +-pi/2 and pi.
+        const MAT_Vector3& view = camera->Body_GetCoordinateSystem(0).axes.row[1];
+        const float heading = MAT_WrapAngle(MAT_Vector2{view.x, view.y}.Vector2_GetHeading());
+        const float quarter = 0.25f * MAT_GetPi(), a = std::fabs(heading);
+        const MAT_Vector3 axis = a < quarter       ? MAT_Vector3{1.0f, 0.0f, 0.0f}
+                                 : a < 3 * quarter ? MAT_Vector3{0.0f, heading >= 0.0f ? 1.0f : -1.0f, 0.0f}
+                                                   : MAT_Vector3{-1.0f, 0.0f, 0.0f};
+        const MAT_Vector3 expected = before + axis * 0.025f;
+        for (bool down : {true, false})
+        {
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.windowID = OS_WIN32_GetMainWindow();
+            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = SDLK_RIGHT;
+            e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            for (int i = 0; down && i < 400; ++i)
+            {
+                const MAT_Vector3 now = aliceItem->Body_GetCoordinateSystem(0).origin;
+                if (std::fabs(now.x - before.x) + std::fabs(now.y - before.y) > 1e-4f) break;
+                pump(1);
+            }
+        }
+        const float moved = scene->Scene_GetTime();
+        const MAT_Vector3 at = aliceItem->Body_GetCoordinateSystem(0).origin;
+        EXPECT_NEAR(at.x, expected.x, 1e-4f);
+        EXPECT_NEAR(at.y, expected.y, 1e-4f);
+        ASSERT_TRUE(Until([&] { return itmaLines().size() > linesBefore; })) << m_World.Log();
+        const float sent = scene->Scene_GetTime() - moved;
+        EXPECT_GE(sent, 1.0f);
+        EXPECT_LE(sent, 1.35f);
+        pump(60);
+        const std::vector<std::string> lines = itmaLines();
+        ASSERT_EQ(lines.size(), linesBefore + 1) << m_World.Log();
+        const auto fixed = [](float v)
+        { return std::to_string(int64_t(std::floor(double(v) * 65536.0 + 0.5))); };
+        EXPECT_NE(lines.back().find("[" + fixed(at.x) + "," + fixed(at.y) + "," + fixed(at.z) + "]"),
+                  std::string::npos)
+            << lines.back();
+    }
     // "EditPick" picks it up: the world takes the item out of the room.
     applet->ChatScene_HandleInput(Text(u"EditPick"), Text());
     ASSERT_TRUE(Until([&] { return session->ChatSceneController_GetItem(103) == nullptr; }))

@@ -5,8 +5,10 @@
 #include "platform/os_windows.h"
 #include "render/scene/ren_visual.h"
 #include "scene/ady_body.h"
+#include "scene/avatar/sgs_user.h"
 #include "scene/avatar/sgs_visual.h"
 #include "scene/navigation/sgs_navigation_edit.h"
+#include "scene/navigation/sgs_navigation_user.h"
 #include "scene/sgs_camera.h"
 #include "scene/sgs_gesture.h"
 #include "scene/sgs_scene.h"
@@ -504,7 +506,15 @@ int32_t SGS_CameraNavigation::CameraNavigation_MayDragCamera(SGS_Member* visual)
 {
     if (m_NavigationFlags & NF_LOCKED) return 0;
     if (visual && !RTTI_IsKindOf(visual, SGS_Visual::GetStaticClass())) return 0;
-    // The avatar-turn test joins here once it exists.
+    // A drag on a turnable avatar turns the avatar instead.
+    if (visual)
+    {
+        SGS_VisualGraph* graph = static_cast<SGS_Visual*>(visual)->Visual_GetGraph()->VisualGraph_GetRoot(0);
+        SGS_Visual* root = graph ? graph->VisualGraph_GetOwner() : static_cast<SGS_Visual*>(visual);
+        if (RTTI_IsKindOf(root, SGS_User::GetStaticClass()) &&
+            SGS_NavigationUser::NavigationUser_IsTurnable(root))
+            return 0;
+    }
     SGS_Scene* scene = Member_GetScene();
     if (!scene || !(scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE)) return 1;
     const SGS_SceneServices& services = SGS_GetSceneServices();

@@ -147,7 +147,8 @@ void SGS_Debug::Debug_SetMode3(int32_t value)
 
 void SGS_Debug::Debug_SetVisual(SGS_Member* member)
 {
-    m_Visual = RTTI_IsKindOf(member, SGS_Visual::GetStaticClass()) ? static_cast<SGS_Visual*>(member) : nullptr;
+    m_Visual =
+        RTTI_IsKindOf(member, SGS_Visual::GetStaticClass()) ? static_cast<SGS_Visual*>(member) : nullptr;
 }
 
 SGS_Visual* SGS_Debug::Debug_GetVisual() const

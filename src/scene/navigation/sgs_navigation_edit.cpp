@@ -405,6 +405,9 @@ void SGS_NavigationEdit::NavigationEdit_ArmDrag(SGS_Visual* target, int32_t pres
 {
     const AIO_Input* input = AIO_Input::GetStatic();
     const bool keyboard = input && (input->Input_GetDeviceFlags() & AIO_Input::DEVICE_KEYBOARD);
+    // A press on a gizmo part is a press on the picked item it belongs to.
+    for (const auto& part : m_GizmoParts)
+        if (target && part.Get() == target) target = NavigationEdit_GetPickedVisual();
     if (pressed && keyboard)
     {
         if (m_VisualSet->VisualSet_IsSelected(target) && m_VisualSet->VisualSet_GetColorMode() != CM_NONE)
@@ -450,11 +453,6 @@ void SGS_NavigationEdit::OnMouseDraggedImplementation(
     const EVS_RecordT<SGS_ScenePick::BUTTON_TYPE, SGS_Member::STATE_TRANSITION, MAT_Vector2, MAT_Vector2,
                       MAT_Vector2>&)
 {
-}
-
-void SGS_NavigationEdit::OnGesturePanImplementation(const EVS_RecordT<const OS_InputMessage*>& record)
-{
-    NavigationEdit_PutDrag(record.Arg<0>());
 }
 
 // ---- keys ----
@@ -864,14 +862,6 @@ void SGS_NavigationEdit::NavigationEdit_ToggleLift()
     m_EditFlags ^= EF_LIFT;
     NavigationEdit_SetGizmoMode((m_EditFlags & EF_LIFT) ? 5 : m_GizmoMode);
 }
-
-// The gizmo's parts, the room signs, drags, nudges and puts come with the move operations.
-void SGS_NavigationEdit::NavigationEdit_BuildGizmo() {}
-void SGS_NavigationEdit::NavigationEdit_PlaceGizmo() {}
-void SGS_NavigationEdit::NavigationEdit_PlaceSigns() {}
-void SGS_NavigationEdit::NavigationEdit_DragSelection(SGS_Member*, int32_t, int32_t) {}
-void SGS_NavigationEdit::NavigationEdit_NudgeSelection(float, float, float) {}
-void SGS_NavigationEdit::NavigationEdit_PutDrag(const OS_InputMessage*) {}
 
 // ---- moves ----
 

@@ -6,8 +6,10 @@
 
 #include "asset/sga_asset.h"
 #include "base/mat_coordinate_system.h"
+#include "base/mat_matrix3.h"
 #include "base/mat_vector.h"
 #include "base/mos_string.h"
+#include "base/sort_function.h"
 #include "scene/sgs_member.h"
 #include "scene/sgs_scene_pick.h"
 
@@ -32,6 +34,25 @@ struct RemoveGroup;
 struct CreateGroup;
 struct DeleteGroup;
 } // namespace EVS_Tag
+
+// Fits an item's rotation to a surface normal: turned about a cross axis when the up axis is more
+// than the cone away from the normal, else turned about the normal to stay closest to the start.
+class OrientationTransformer : public SORT::Function
+{
+public:
+    float Function_Evaluate(float t) override;
+    static MAT_Matrix3 OrientationTransformer_Align(float cone, const MAT_Matrix3& start, int32_t upAxis,
+                                                    const MAT_Vector3& normal);
+
+    int32_t m_Mode = 0;
+    MAT_Vector3 m_UpRow{0.0f, 0.0f, 1.0f};
+    int32_t m_UpAxis = 2;
+    MAT_Vector3 m_Normal{0.0f, 0.0f, 1.0f};
+    MAT_Vector3 m_TurnAxis{0.0f, 0.0f, 0.0f};
+    int32_t m_OtherAxis = 0;
+    MAT_Vector3 m_OtherRow{0.0f, 0.0f, 0.0f};
+    MAT_Matrix3 m_TargetFrame = MAT_Matrix3::GetStaticIdentity();
+};
 
 class SGS_NavigationEdit : public SGS_Logic
 {
@@ -96,6 +117,7 @@ public:
         kGizmoParts = 22,
     };
     static constexpr float kNever = 1.7014117e38f;
+    static constexpr float kUnset = 3.4028235e38f;
     // Duration of the bodies' move to a placement the undo history or the server queue gives.
     static constexpr float kMoveDuration = 0.15f;
 
@@ -293,10 +315,33 @@ public:
     void NavigationEdit_QueuePendingMove(int32_t itemId, const MAT_CoordinateSystem& placement);
     float NavigationEdit_GetNextSendTime() const { return m_NextSendTime; }
     void NavigationEdit_ToggleLift();
-    // Drags, nudges and puts, filled by the move operations.
+    // Drags of the picked item and the selection (transitions 1 begin, 2 continue, 3 end).
     void NavigationEdit_DragSelection(SGS_Member* member, int32_t transition, int32_t button);
+    // One step along the room axis closest to the view (dz: the height only).
     void NavigationEdit_NudgeSelection(float dx, float dy, float dz);
-    void NavigationEdit_PutDrag(const OS_InputMessage* message);
+    // Phases 1 begin, 2 over a point, 3 end of a dragged inventory item's put.
+    void NavigationEdit_PutDrag(int32_t phase);
+    // 1 when the dragged item may be put at the point under the pointer (written to out).
+    int32_t NavigationEdit_GetDragItemHitPosition(MAT_Vector3& out);
+    // The put preview and marker visuals the controls' side makes for a dragged item.
+    void NavigationEdit_SetPutVisuals(SGS_Visual* preview, SGS_Visual* marker);
+    int32_t NavigationEdit_IsPutDragActive() const { return m_PutDragActive; }
+    // The drag mode the flags, the hit, Control and the options give now.
+    int32_t NavigationEdit_GetDragMode() const;
+    // With strict 1 nothing begins when the pointer's ray misses the picked item.
+    int32_t NavigationEdit_BeginMove(int32_t strict);
+    int32_t NavigationEdit_MoveOnPlane();
+    int32_t NavigationEdit_BeginTurn();
+    int32_t NavigationEdit_Turn(MAT_Matrix3& out);
+    // Onto the surface of the nearest other item under the pointer; 0 when there is none.
+    int32_t NavigationEdit_SnapToItem();
+    // Row 0 of the logic's own "snappos" / "snaprot"; (0, 0, 0) when missing.
+    MAT_Vector3 NavigationEdit_GetSnapStep(const char16_t* name) const;
+    // v rounded to a multiple of the step; unchanged for a step within 2^-20 of 0.
+    static float NavigationEdit_RoundToStep(float v, float step);
+    const MAT_Vector3& NavigationEdit_GetDragPosition() const { return m_DragPosition; }
+    const MAT_Matrix3& NavigationEdit_GetDragRotation() const { return m_DragRotation; }
+    const MAT_Vector3& NavigationEdit_GetSurfaceNormal() const { return m_SurfaceNormal; }
 
     // ---- gizmo ----
     void NavigationEdit_SetGizmoMode(int32_t mode);
@@ -388,6 +433,9 @@ private:
     SGS_VisualItem* NavigationEdit_GetActedItem(const char* method, const char16_t* noObject,
                                                 SGS_Visual*& visual);
     static int32_t NavigationEdit_HasNpcPrivilege(SGS_Visual* visual);
+    // Gizmo part index: the scene's visual named by the prefix and the index, reset and hidden.
+    SGS_Visual* NavigationEdit_MakeGizmoPart(int32_t index, const char16_t* prefix,
+                                             const MOS_StringTemp& mesh, int32_t marked);
     void NavigationEdit_ItemMoves(std::vector<TakenRecord>& taken);
 
     EVS_HandlerTemplate<SGS_NavigationEdit> m_Handlers[H_COUNT];
@@ -401,6 +449,18 @@ private:
     int32_t m_DragMode = DM_NO_PLANE;
     int32_t m_UpAxis = 2;
     MAT_Vector3 m_HitPoint{0.0f, 0.0f, 0.0f};
+    // Turn drags: the pointer where the last step was taken and the handle's base value.
+    MAT_Vector3 m_TurnPointer{0.0f, 0.0f, 0.0f};
+    float m_HandleBase = kUnset;
+    // Move drags.
+    MAT_Matrix3 m_DragStartRotation = MAT_Matrix3::GetStaticIdentity();
+    MAT_Vector3 m_DragPosition{0.0f, 0.0f, 0.0f};
+    MAT_Matrix3 m_DragRotation = MAT_Matrix3::GetStaticIdentity();
+    MAT_Vector3 m_SurfaceNormal{0.0f, 0.0f, 1.0f};
+    MAT_Vector3 m_GrabOffset{0.0f, 0.0f, 0.0f};
+    MAT_Vector3 m_PlaneNormal{0.0f, 0.0f, 1.0f};
+    float m_PlaneDistance = 0.0f;
+    MAT_Matrix3 m_TurnMatrix = MAT_Matrix3::GetStaticIdentity();
     RTTI_Reference<SGS_Visual> m_GizmoParts[kGizmoParts];
     RTTI_Reference<SGS_Visual> m_PutPreview;
     RTTI_Reference<SGS_Visual> m_PutMarker;

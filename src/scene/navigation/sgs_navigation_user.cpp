@@ -1,9 +1,62 @@
 #include "scene/navigation/sgs_navigation_user.h"
 
 #include "scene/avatar/sgs_user.h"
+#include "scene/avatar/sgs_visual.h"
+#include "scene/avatar/sgs_visual_data.h"
+#include "scene/behaviors/sgs_user_dj.h"
+#include "scene/behaviors/sgs_user_leave.h"
+#include "scene/behaviors/sgs_user_quiz.h"
+#include "scene/behaviors/sgs_user_slot.h"
+#include "scene/behaviors/sgs_user_walk.h"
+#include "scene/embeds/emb_embeds.h"
+#include "scene/navigation/sgs_camera_navigation.h"
+#include "scene/navigation/sgs_navigation_edit.h"
+#include "scene/sgs_camera.h"
 #include "scene/sgs_room_session.h"
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_services.h"
+#include "window/aio_input.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float kTurnDuration = 0.25f;
+constexpr float kDragEndDuration = 0.2f;
+constexpr float kNearDistance = 0.3f;
+constexpr int32_t kChatRoomApplet = 4;
+
+SGS_Visual* NavUserRootOf(SGS_Visual* visual)
+{
+    SGS_VisualGraph* root = visual ? visual->Visual_GetGraph()->VisualGraph_GetRoot(0) : nullptr;
+    return root ? root->VisualGraph_GetOwner() : visual;
+}
+
+void NavUserFire(const char16_t* name)
+{
+    const SGS_SceneServices& services = SGS_GetSceneServices();
+    if (services.fireEvent) services.fireEvent(MOS_StringTemp(name));
+}
+
+void NavUserFireInteger(const char16_t* name, int32_t value)
+{
+    const SGS_SceneServices& services = SGS_GetSceneServices();
+    if (services.fireIntegerEvent) services.fireIntegerEvent(MOS_StringTemp(name), value);
+}
+
+// 1 for a VIP own user ("acp" 1).
+bool NavUserIsVip()
+{
+    const SGS_SceneServices& services = SGS_GetSceneServices();
+    const SGS_UserData* own = services.ownUser ? services.ownUser() : nullptr;
+    return own && own->UserData_GetAccessLevel() == 1;
+}
+
+float NavUserHeadingOf(const MAT_Vector3& d)
+{
+    return MAT_WrapAngle(MAT_Vector2{d.x, d.y}.Vector2_GetHeading());
+}
+} // namespace
 
 RTTI_DEFINE_CLASS(SGS_NavigationUser, "SGS_NavigationUser", SGS_Logic)
 
@@ -15,6 +68,8 @@ SGS_NavigationUser::SGS_NavigationUser() : m_PairAnimQueues(kRequestLifetime)
 SGS_NavigationUser::~SGS_NavigationUser()
 {
     m_PairAnimHandler.Handler_DisconnectAll();
+    m_SelectHandler.Handler_DisconnectAll();
+    m_DragHandler.Handler_DisconnectAll();
     m_StepHandler.Handler_DisconnectAll();
     GetStaticClass()->Class_DecreaseInstanceCount();
 }
@@ -34,6 +89,10 @@ void SGS_NavigationUser::NavigationUser_Start()
     Member_StartSimulation();
     SGS_Scene* scene = Member_GetScene();
     if (!scene) return;
+    EVS_Connect(scene->MemberSelected, scene, this, m_SelectHandler,
+                &SGS_NavigationUser::OnMemberSelectedImplementation);
+    EVS_Connect(scene->MemberDragged, scene, this, m_DragHandler,
+                &SGS_NavigationUser::OnMemberDraggedImplementation);
     EVS_Connect(scene->SceneCallsPerSecond8, scene, this, m_StepHandler,
                 &SGS_NavigationUser::OnSceneStepImplementation);
     SGS_RoomSession* room = SGS_RoomSession::RoomSession_Of(scene->Scene_GetRoomController());
@@ -72,7 +131,8 @@ void SGS_NavigationUser::OnPairAnimChatMessageReceivedImplementation(
         if (!m_PairAnimQueues.PairAnimQueues_AddAnswer(Member_GetScene(), chatMessageId, record.Arg<3>()))
             GetStaticClass()->Class_Log(
                 RTTI_Class::LOG_WARN, "SGS_NavigationUser::OnPairAnimChatMessageReceived",
-                MOS_StringTemp(u"A pair animation asked by a user not in the room, or beyond the queue's limit"));
+                MOS_StringTemp(
+                    u"A pair animation asked by a user not in the room, or beyond the queue's limit"));
         break;
     case 12:
         if (!m_PairAnimQueues.PairAnimQueues_SetAnswerAnimation(chatMessageId, record.Arg<5>()))
@@ -90,5 +150,308 @@ void SGS_NavigationUser::OnPairAnimChatMessageReceivedImplementation(
 
 void SGS_NavigationUser::OnSceneStepImplementation(const EVS_RecordT<>&)
 {
+    RTTI_Reference<SGS_NavigationUser> alive(this);
     m_PairAnimQueues.PairAnimQueues_Update(m_User.Get());
+    if (!alive.Get()) return;
+    const SGS_SceneServices& services = SGS_GetSceneServices();
+    if (!(m_Flags & FLAG_RANDOM_WALK) && services.isSwitchOn &&
+        services.isSwitchOn(SGS_SceneServices::SWITCH_RANDOM_WALK))
+        m_Flags |= FLAG_RANDOM_WALK;
+    if (m_Flags & FLAG_RANDOM_WALK) NavigationUser_RandomWalkStep();
+}
+
+void SGS_NavigationUser::OnMemberSelectedImplementation(
+    const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record)
+{
+    NavigationUser_Pick(record.Arg<0>(), record.Arg<1>(), record.Arg<2>());
+}
+
+void SGS_NavigationUser::OnMemberDraggedImplementation(
+    const EVS_RecordT<SGS_Member*, SGS_Member::STATE_TRANSITION, SGS_ScenePick::BUTTON_TYPE>& record)
+{
+    NavigationUser_DragUser(record.Arg<0>(), record.Arg<1>(), record.Arg<2>());
+}
+
+SGS_Visual* SGS_NavigationUser::NavigationUser_GetSelectedVisual() const
+{
+    return m_Selected.Get();
+}
+
+bool SGS_NavigationUser::NavigationUser_IsCameraBusy() const
+{
+    SGS_Scene* scene = Member_GetScene();
+    SGS_Camera* camera = scene ? scene->Scene_GetCurrentCamera() : nullptr;
+    if (!camera) return false;
+    if (camera->Camera_GetFlags() & SGS_Camera::CF_FRAME_MODE) return true;
+    const SGS_CameraNavigation* navigation = camera->Camera_GetNavigation();
+    return navigation && navigation->CameraNavigation_IsGestureActive();
+}
+
+int32_t SGS_NavigationUser::NavigationUser_IsTurnable(SGS_Member* member)
+{
+    if (!RTTI_IsKindOf(member, SGS_Visual::GetStaticClass())) return 0;
+    auto* visual = static_cast<SGS_Visual*>(member);
+    SGS_Scene* scene = visual->Member_GetScene();
+    if (!(visual->Visual_GetFlags() & SGS_Visual::VF_SHOWN) || !scene ||
+        scene->Scene_GetAppletType() != kChatRoomApplet)
+        return 0;
+    return RTTI_IsKindOf(visual->Visual_GetActiveBehavior(), SGS_UserSlot::GetStaticClass()) ? 0 : 1;
+}
+
+// ---- the pick ----
+
+bool SGS_NavigationUser::NavigationUser_WalkOrTurn(const MAT_Vector3& target)
+{
+    SGS_User* user = m_User.Get();
+    SGS_UserWalk* walk = user ? user->Visual_CreateWalkBehavior(0) : nullptr;
+    if (!walk) return false;
+    const MAT_Vector3 d = target - user->Body_GetCoordinateSystem(0).origin;
+    if (std::sqrt(d.x * d.x + d.y * d.y) < kNearDistance)
+        return walk->UserWalk_TurnTo(NavUserHeadingOf(d), kTurnDuration);
+    return walk->UserWalk_WalkTo(target);
+}
+
+int32_t SGS_NavigationUser::NavigationUser_TakeSeat(SGS_Visual* seat, const MAT_Vector3& target, bool& told)
+{
+    SGS_User* user = m_User.Get();
+    SGS_Scene* scene = Member_GetScene();
+    SGS_VisualItem* object = seat->Visual_GetObjectData();
+    const float time = scene ? scene->Scene_GetTime() : 0.0f;
+    RTTI_Reference<SGS_Visual> seatAlive(seat);
+    int32_t limit = 0, vipLimit = 0;
+    switch (SGS_UserDJ::UserDJ_CheckSeat(object, scene, time))
+    {
+    case 1:
+    {
+        auto* dj = static_cast<SGS_UserDJ*>(user->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserDJ"), 0));
+        if (RTTI_IsKindOf(dj, SGS_UserDJ::GetStaticClass()) && seatAlive.Get() &&
+            dj->UserDJ_SitDown(seat, target))
+            return 1;
+        break;
+    }
+    case 2:
+        NavUserFire(u"LevelUnauthorized");
+        told = true;
+        return 1;
+    case 3:
+        SGS_UserDJ::UserDJ_GetSongLimits(object, limit, vipLimit);
+        NavUserFireInteger(u"SongLimitReached", NavUserIsVip() || limit >= vipLimit ? 0 : 1);
+        told = true;
+        return 1;
+    case 4:
+        NavUserFireInteger(u"StationForcedTimeout", 1);
+        told = true;
+        return 1;
+    case 5:
+        NavUserFire(u"ItemAccessUnauthorized");
+        told = true;
+        return 1;
+    case 6:
+        told = true;
+        return 1;
+    default:
+        break;
+    }
+    if (!seatAlive.Get() || !m_User.Get()) return 1;
+    switch (SGS_UserQuiz::UserQuiz_CheckSeat(object, scene, time))
+    {
+    case 1:
+    {
+        auto* quiz =
+            static_cast<SGS_UserQuiz*>(user->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserQuiz"), 0));
+        if (RTTI_IsKindOf(quiz, SGS_UserQuiz::GetStaticClass()) && seatAlive.Get() &&
+            quiz->UserQuiz_SitDown(seat, target))
+            return 1;
+        break;
+    }
+    case 2:
+        NavUserFire(u"LevelUnauthorized");
+        told = true;
+        return 1;
+    case 3:
+        SGS_UserQuiz::UserQuiz_GetMaxAnswers(object, limit, vipLimit);
+        NavUserFireInteger(u"AnswerLimitReached", NavUserIsVip() || limit >= vipLimit ? 0 : 1);
+        told = true;
+        return 1;
+    case 4:
+        NavUserFireInteger(u"StationForcedTimeout", 0);
+        told = true;
+        return 1;
+    case 5:
+        NavUserFire(u"ItemAccessUnauthorized");
+        told = true;
+        return 1;
+    case 6:
+        told = true;
+        return 1;
+    default:
+        break;
+    }
+    if (!seatAlive.Get() || !m_User.Get()) return 1;
+    auto* slot = static_cast<SGS_UserSlot*>(user->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserSlot"), 0));
+    return RTTI_IsKindOf(slot, SGS_UserSlot::GetStaticClass()) && seatAlive.Get() &&
+                   slot->UserSlot_SitDown(seat, target)
+               ? 1
+               : 0;
+}
+
+void SGS_NavigationUser::NavigationUser_Pick(SGS_Member* member, int32_t transition, int32_t button)
+{
+    SGS_User* user = m_User.Get();
+    SGS_Scene* scene = Member_GetScene();
+    if (!user || !scene || button != SGS_ScenePick::BT_LEFT ||
+        (transition != SGS_Member::ST_ENTERED && transition != SGS_Member::ST_REPEATED) ||
+        NavigationUser_IsCameraBusy())
+        return;
+    const bool isVisual = RTTI_IsKindOf(member, SGS_Visual::GetStaticClass());
+    m_Selected.Reference_Assign(isVisual ? static_cast<SGS_Visual*>(member) : nullptr);
+    if (!isVisual) return;
+    auto* visual = static_cast<SGS_Visual*>(member);
+    if (++GetStaticPickCount() == 1) return;
+    SGS_Visual* root = NavUserRootOf(visual);
+    if (root == user) return;
+    if ((scene->Scene_GetFlags() & SGS_Scene::FLAG_EDIT_MODE) &&
+        SGS_NavigationEdit::NavigationEdit_IsEditable(visual))
+        return;
+    if (EMB_Embeds* embeds = visual->Visual_GetEmbeds(0))
+        for (const char16_t* name : {u"WebLink", u"Music", u"Pickup", u"EditorVisual"})
+            if (embeds->Node_GetChild(MOS_StringTemp(name), 0)) return;
+    RTTI_Reference<SGS_NavigationUser> alive(this);
+    RTTI_Reference<SGS_Visual> visualAlive(visual);
+    const MAT_Vector3 own = user->Body_GetCoordinateSystem(0).origin;
+    MAT_Vector3 target{0.0f, 0.0f, 0.0f};
+    bool acted = false;
+    if (RTTI_IsKindOf(root, SGS_User::GetStaticClass()))
+    {
+        const MAT_Vector3 other = root->Body_GetCoordinateSystem(0).origin;
+        const MAT_Vector3 apart = own - other;
+        const float d = std::sqrt(apart.Vector3_GetLengthSquared());
+        if (d < 1.0f)
+        {
+            SGS_UserWalk* walk = user->Visual_CreateWalkBehavior(0);
+            acted = walk && walk->UserWalk_TurnTo(NavUserHeadingOf(other - own), kTurnDuration);
+            const SGS_SceneServices& services = SGS_GetSceneServices();
+            if (acted && alive.Get() && services.tutorialUserWalked) services.tutorialUserWalked();
+            return;
+        }
+        target = other + apart * (1.0f / d);
+        acted = NavigationUser_WalkOrTurn(target);
+    }
+    else
+    {
+        MAT_Vector2 pointer;
+        scene->Scene_GetPick().ScenePick_GetMousePosition(pointer, 0);
+        SGS_Visual::PickHit hit;
+        if (!visual->Visual_PickRay(scene->Scene_ScreenToWorldRay(pointer, 0), hit, nullptr,
+                                    MOS_StringTemp(u"")))
+            return;
+        target = hit.point;
+        if (visual->Visual_GetKind() == SGS_Visual::VK_SEAT)
+        {
+            bool told = false;
+            if (NavigationUser_TakeSeat(visual, target, told))
+                acted = !told;
+            else if (alive.Get() && m_User.Get())
+                acted = NavigationUser_WalkOrTurn(target);
+        }
+        else if (EMB_Embeds_HasDoor(visual->Visual_GetEmbeds(0)))
+        {
+            auto* leave =
+                static_cast<SGS_UserLeave*>(user->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserLeave"), 0));
+            if (RTTI_IsKindOf(leave, SGS_UserLeave::GetStaticClass()) && visualAlive.Get() &&
+                leave->UserLeave_WalkToTarget(visual))
+                acted = true;
+            else if (visualAlive.Get())
+                visual->Visual_ActivateEmbeds();
+        }
+        else if (visual->Visual_GetKind() != SGS_Visual::VK_PET && visual->Visual_HasActiveEmbed())
+            return;
+        else
+            acted = NavigationUser_WalkOrTurn(target);
+    }
+    const SGS_SceneServices& services = SGS_GetSceneServices();
+    if (acted && alive.Get() && services.tutorialUserWalked) services.tutorialUserWalked();
+}
+
+// ---- the avatar drag ----
+
+void SGS_NavigationUser::NavigationUser_DragUser(SGS_Member* member, int32_t transition, int32_t button)
+{
+    SGS_User* user = m_User.Get();
+    SGS_Scene* scene = Member_GetScene();
+    if (!user || !scene || NavigationUser_IsCameraBusy()) return;
+    SGS_Camera* camera = scene->Scene_GetCurrentCamera();
+    SGS_CameraNavigation* navigation = camera ? camera->Camera_GetNavigation() : nullptr;
+    if (navigation) navigation->CameraNavigation_SetLocked(0);
+    const AIO_Input* input = AIO_Input::GetStatic();
+    const bool keyboard = input && (input->Input_GetDeviceFlags() & AIO_Input::DEVICE_KEYBOARD);
+    const int32_t counted = keyboard ? SGS_ScenePick::BT_LEFT : SGS_ScenePick::BT_RIGHT;
+    if (button != counted || !RTTI_IsKindOf(member, SGS_Visual::GetStaticClass()) ||
+        NavUserRootOf(static_cast<SGS_Visual*>(member)) != user)
+        return;
+    SGS_ScenePick& pick = scene->Scene_GetPick();
+    MAT_Vector2 now, press;
+    pick.ScenePick_GetMousePosition(now, 0);
+    pick.ScenePick_GetPressPosition(press, button, 0);
+    const float moved = now.x - press.x;
+    if (transition == SGS_Member::ST_ENTERED)
+    {
+        m_Flags = NavigationUser_IsTurnable(user) ? (m_Flags | FLAG_DRAGGING)
+                                                  : (m_Flags & ~uint32_t(FLAG_DRAGGING));
+        if (!(m_Flags & FLAG_DRAGGING)) return;
+        if (navigation) navigation->CameraNavigation_SetLocked(1);
+        m_DragX = moved;
+        m_DragRotation = user->Body_GetCoordinateSystem(0).axes;
+    }
+    else if (transition == SGS_Member::ST_REPEATED)
+    {
+        if (!(m_Flags & FLAG_DRAGGING)) return;
+        if (navigation) navigation->CameraNavigation_SetLocked(1);
+        NavigationUser_TurnByMouse(moved);
+    }
+    else if (transition == SGS_Member::ST_LEFT)
+    {
+        if (m_Flags & FLAG_DRAGGING)
+        {
+            const MAT_Vector3& forward = user->Body_GetCoordinateSystem(0).axes.row[1];
+            if (SGS_UserWalk* walk = user->Visual_CreateWalkBehavior(0))
+                walk->UserWalk_TurnTo(NavUserHeadingOf(forward), kDragEndDuration);
+        }
+        m_Flags &= ~uint32_t(FLAG_DRAGGING);
+    }
+}
+
+void SGS_NavigationUser::NavigationUser_TurnByMouse(float x)
+{
+    SGS_User* user = m_User.Get();
+    if (!user) return;
+    MAT_Angle angle;
+    angle.Angle_Set(MAT_WrapAngle((x - m_DragX) * MAT_GetStaticDegreesToRadians()));
+    m_DragRotation.Matrix3_RotateZ(angle);
+    m_DragX = x;
+    user->Body_SetRotation(m_DragRotation, 0);
+}
+
+// ---- random walk ----
+
+void SGS_NavigationUser::NavigationUser_RandomWalkStep()
+{
+    SGS_Scene* scene = Member_GetScene();
+    if (!scene || !(m_NextWalkTime < scene->Scene_GetTime())) return;
+    constexpr float kScale = 1.0f / 4294967296.0f;
+    m_NextWalkTime =
+        scene->Scene_GetTime() + 0.5f + 4.5f * (static_cast<float>(m_Random.RNG_Uniform_Next()) * kScale);
+    SGS_User* user = m_User.Get();
+    if (!user) return;
+    GEO_Box box;
+    box.Box_SetEmpty();
+    scene->Scene_GetVisualsBoundingBox(box, 0);
+    // No visual counts: there is nowhere to go.
+    if (!(box.minimum.x <= box.maximum.x) || !(box.minimum.y <= box.maximum.y)) return;
+    const float u2 = static_cast<float>(m_Random.RNG_Uniform_Next()) * kScale;
+    const float u1 = static_cast<float>(m_Random.RNG_Uniform_Next()) * kScale;
+    const MAT_Vector3 point{box.minimum.x + u1 * (box.maximum.x - box.minimum.x),
+                            box.minimum.y + u2 * (box.maximum.y - box.minimum.y), 0.0f};
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return;
+    NavigationUser_WalkOrTurn(point);
 }

@@ -246,6 +246,7 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
         scenes.giveExisting = nullptr;
         scenes.giveNew = nullptr;
         scenes.fireEvent = nullptr;
+        scenes.fireIntegerEvent = nullptr;
         scenes.sceneRequestReceived = nullptr;
         scenes.openInWebBrowserSecure = nullptr;
         scenes.musicItemAdded = nullptr;
@@ -278,6 +279,7 @@ void SGI_InterfaceController::InterfaceController_PublishToSceneLayer(int32_t pu
             GiveNew.Event_Fire(static_cast<SGD_ObjectTemplate*>(shop), static_cast<SGD_User*>(node));
     };
     scenes.fireEvent = [this](const MOS_StringTemp& name) { FireEvent(name); };
+    scenes.fireIntegerEvent = [this](const MOS_StringTemp& name, int32_t value) { FireIntegerEvent(name, value); };
     scenes.showLinkEdit = [this](DAB_Node* node) { ShowLinkEdit.Event_Fire(node); };
     scenes.fireNodeEvent = [this](const MOS_StringTemp& name, DAB_Node* node) { FireNodeEvent(name, node); };
     // The embeds' events go out only when someone listens.

@@ -8,6 +8,7 @@
 #include "port/desktop/desktop_messages.h"
 #include "presence/sgd_object.h"
 #include "presence/sgd_user.h"
+#include "scene/ady_body.h"
 #include "scene/behaviors/behavior_world.h"
 #include "scene/navigation/sgs_navigation_edit.h"
 #include "scene/navigation/sgs_navigation_edit_controls.h"

@@ -118,6 +118,8 @@ SGB_ApplicationController::Text ControllerSwitchName(int32_t which)
         return SGB_ApplicationController::Text(u"-seekchoreo");
     case SGS_SceneServices::SWITCH_CONTENT_CREATION:
         return SGB_ApplicationController::Text(u"-contentcreation");
+    case SGS_SceneServices::SWITCH_RANDOM_WALK:
+        return SGB_ApplicationController::Text(u"-randomwalk");
     default:
         return SGB_ApplicationController::Text();
     }
@@ -519,6 +521,7 @@ void SGB_ApplicationController::PublishToSceneLayer(int publish)
         case SGS_SceneServices::SWITCH_DEBUG_CHOREO:
         case SGS_SceneServices::SWITCH_SEEK_CHOREO:
         case SGS_SceneServices::SWITCH_CONTENT_CREATION:
+        case SGS_SceneServices::SWITCH_RANDOM_WALK:
         {
             OS_Windows* os = OS_GetInstance();
             return os && os->OS_GetCommandLine().CommandLine_HasParameter(
