@@ -4,7 +4,7 @@
 // private chat's scene is dragged and its Print Screen asks for a shot into the pictures folder of
 // the test's home, and the shutdown deletes the applets in their delete order. Beside it: the
 // shadow plane under a room's visuals, and dragging menus and the drag label.
-#include "application/src/application_main/app_test_support.h"
+#include "support/running_client.h"
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet.h"
@@ -102,15 +102,6 @@ public:
     EVS_HandlerTemplate<CapabilityTouches> m_Handler;
 };
 
-std::string CapabilityProgramFolder()
-{
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return {};
-    const std::string path(buffer, size_t(n));
-    return path.substr(0, path.rfind('/'));
-}
-
 float CapabilityAlpha(SGX_Applet* applet)
 {
     SGS_Scene* scene = applet ? applet->Applet_GetScene() : nullptr;
@@ -119,7 +110,7 @@ float CapabilityAlpha(SGX_Applet* applet)
 }
 
 // In the program's folder, where data.big lies.
-class AppletCapability : public AppShellTest
+class AppletCapability : public RunningClientTest
 {
 protected:
     void SetUp() override
@@ -128,32 +119,15 @@ protected:
         // them back.
         for (const char* name : kCapabilityFolders)
             if (const char* value = std::getenv(name)) m_Environment[name] = value;
-        AppShellTest::SetUp();
+        RunningClientTest::SetUp();
         ASSERT_TRUE(m_Server.ok());
-        char here[4096];
-        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-        m_Previous = here;
-        ASSERT_EQ(::chdir(CapabilityProgramFolder().c_str()), 0);
-        desk::DiscardMessages();
-        DOB_Screen_InstallMonitorHook();
-        OS_WIN32_DetermineScreenParameters();
+        ASSERT_NO_FATAL_FAILURE(RunningClient_Enter());
     }
     void TearDown() override
     {
-        if (APP_Application::GetInstance())
-        {
-            if (SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance())
-                if (SGD_Options* options = controller->ApplicationController_GetOptions())
-                    options->Options_SetForceShutdown(1);
-            desk::SendMessage(OS_WIN32_GetMainWindow(), desk::kWmClose, 0, 0);
-            Until([] { return APP_RunPhase(APP_PHASE_FRAME) != 0; });
-            APP_RunPhase(APP_PHASE_END);
-        }
-        delete APP_Application::GetInstance();
-        desk::DiscardMessages();
+        RunningClient_Leave();
         SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>();
-        EXPECT_EQ(::chdir(m_Previous.c_str()), 0);
-        AppShellTest::TearDown();
+        RunningClientTest::TearDown();
         for (const char* name : kCapabilityFolders)
         {
             const auto kept = m_Environment.find(name);
@@ -162,18 +136,6 @@ protected:
             else
                 ::setenv(name, kept->second.c_str(), 1);
         }
-    }
-    // Frames until done: a minute at most, which only a loaded machine comes near.
-    template <class F> static bool Until(F&& done, int seconds = 60)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            if (done()) return true;
-            if (APP_RunPhase(APP_PHASE_FRAME) != 0) return done();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
     }
 
     // The program started, its asset loader on the loopback host (which serves "cube.pakc" and
@@ -228,7 +190,6 @@ protected:
     std::map<std::string, std::string> m_Environment;
     nettest::LoopbackHttpServer m_Server;
     SGX_AppletController* m_Applets = nullptr;
-    std::string m_Previous;
 };
 } // namespace
 
