@@ -22,8 +22,11 @@
 #include "platform/os_input_message.h"
 #include "platform/os_screen.h"
 #include "port/desktop/desktop_messages.h"
+#include "port/desktop/desktop_window.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
+#include "render/dre_device.h"
+#include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
 #include "render/mesh/mesh_builders.h"
 #include "scene/ady_body.h"
@@ -38,6 +41,8 @@
 #include "window/vis_viewport.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/sgs_menu.h"
+
+#include <png.h>
 
 #include <chrono>
 #include <map>
@@ -101,6 +106,16 @@ public:
     std::vector<std::string> m_Trace;
     EVS_HandlerTemplate<CapabilityTouches> m_Handler;
 };
+
+// The size of the frame the shots are read from: the frame buffer's render size, else the window's.
+PIG_Point CapabilityFrameSize()
+{
+    DRE_Device* device = DRE_Device::GetStaticDevice();
+    if (auto* buffer = device ? dynamic_cast<DX11_FrameBuffer*>(device->Device_GetFrameBuffer()) : nullptr)
+        return buffer->FrameBuffer_GetRenderSize();
+    const desk::WindowRect window = desk::GetClientRect(OS_WIN32_GetMainWindow());
+    return {window.Width(), window.Height()};
+}
 
 float CapabilityAlpha(SGX_Applet* applet)
 {
@@ -269,6 +284,11 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
 
     // Print Screen in the private chat: a shot of its scene, named in the pictures folder of the
     // test's home, which the scene controller takes up at its next beat.
+    // The scene draws a visual: a frame with nothing drawn gives no shot.
+    SGS_Visual* shown = Item(chatScene, u"shown", {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(Until([&] { return shown->Member_IsDrawn() != 0; })) << LogText();
+    for (int i = 0; i < 5; ++i) APP_RunPhase(APP_PHASE_FRAME);
     OS_InputMessage key;
     SGS_Scene::Scene_InitInput(key, OS_InputMessage::MT_KEYUP, {0.0f, 0.0f});
     key.m_Character = 0x2C;
@@ -285,6 +305,22 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
         if (c == '/') c = '\\';
     EXPECT_EQ(file.rfind(expectedFolder, 0), 0u) << file;
     ASSERT_TRUE(Until([&] { return recorder.m_Shot != -1; }));
+    // The drawn area, cut out of the frame, lands there as a PNG.
+    ASSERT_EQ(recorder.m_Shot, 1) << LogText();
+    std::vector<std::filesystem::path> pngs;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Root + "/Pictures/Tarvoland"))
+        if (entry.path().extension() == ".png") pngs.push_back(entry.path());
+    ASSERT_EQ(pngs.size(), 1u);
+    EXPECT_EQ(pngs[0].filename().string().rfind("tarvo-snapshot-", 0), 0u) << pngs[0];
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, pngs[0].c_str())) << pngs[0];
+    png_image_free(&image);
+    const PIG_Point frame = CapabilityFrameSize();
+    EXPECT_GT(image.width, 0u);
+    EXPECT_GT(image.height, 0u);
+    EXPECT_LE(int32_t(image.width), frame.x);
+    EXPECT_LE(int32_t(image.height), frame.y);
 
     // The shutdown deletes the room and the private chat, the root applet last.
     SGD_Options* options = controller->ApplicationController_GetOptions();
