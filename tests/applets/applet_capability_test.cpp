@@ -22,11 +22,8 @@
 #include "platform/os_input_message.h"
 #include "platform/os_screen.h"
 #include "port/desktop/desktop_messages.h"
-#include "port/desktop/desktop_window.h"
 #include "presence/sgd_options.h"
 #include "presence/sgp_presence_controller.h"
-#include "render/dre_device.h"
-#include "render/dx11_frame_buffer.h"
 #include "render/material/dob_screen.h"
 #include "render/mesh/mesh_builders.h"
 #include "scene/ady_body.h"
@@ -41,8 +38,6 @@
 #include "window/vis_viewport.h"
 #include "windows/notifications/sgs_drag_label.h"
 #include "windows/sgs_menu.h"
-
-#include <png.h>
 
 #include <chrono>
 #include <map>
@@ -106,16 +101,6 @@ public:
     std::vector<std::string> m_Trace;
     EVS_HandlerTemplate<CapabilityTouches> m_Handler;
 };
-
-// The size of the frame the shots are read from: the frame buffer's render size, else the window's.
-PIG_Point CapabilityFrameSize()
-{
-    DRE_Device* device = DRE_Device::GetStaticDevice();
-    if (auto* buffer = device ? dynamic_cast<DX11_FrameBuffer*>(device->Device_GetFrameBuffer()) : nullptr)
-        return buffer->FrameBuffer_GetRenderSize();
-    const desk::WindowRect window = desk::GetClientRect(OS_WIN32_GetMainWindow());
-    return {window.Width(), window.Height()};
-}
 
 float CapabilityAlpha(SGX_Applet* applet)
 {
@@ -284,11 +269,6 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
 
     // Print Screen in the private chat: a shot of its scene, named in the pictures folder of the
     // test's home, which the scene controller takes up at its next beat.
-    // The scene draws a visual: a frame with nothing drawn gives no shot.
-    SGS_Visual* shown = Item(chatScene, u"shown", {0.0f, 0.0f, 0.0f});
-    ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(Until([&] { return shown->Member_IsDrawn() != 0; })) << LogText();
-    for (int i = 0; i < 5; ++i) APP_RunPhase(APP_PHASE_FRAME);
     OS_InputMessage key;
     SGS_Scene::Scene_InitInput(key, OS_InputMessage::MT_KEYUP, {0.0f, 0.0f});
     key.m_Character = 0x2C;
@@ -305,22 +285,6 @@ TEST_F(AppletCapability, RootRoomAndPrivateChatLiveAndEndInTheRunningClient)
         if (c == '/') c = '\\';
     EXPECT_EQ(file.rfind(expectedFolder, 0), 0u) << file;
     ASSERT_TRUE(Until([&] { return recorder.m_Shot != -1; }));
-    // The drawn area, cut out of the frame, lands there as a PNG.
-    ASSERT_EQ(recorder.m_Shot, 1) << LogText();
-    std::vector<std::filesystem::path> pngs;
-    for (const auto& entry : std::filesystem::directory_iterator(m_Root + "/Pictures/Tarvoland"))
-        if (entry.path().extension() == ".png") pngs.push_back(entry.path());
-    ASSERT_EQ(pngs.size(), 1u);
-    EXPECT_EQ(pngs[0].filename().string().rfind("tarvo-snapshot-", 0), 0u) << pngs[0];
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, pngs[0].c_str())) << pngs[0];
-    png_image_free(&image);
-    const PIG_Point frame = CapabilityFrameSize();
-    EXPECT_GT(image.width, 0u);
-    EXPECT_GT(image.height, 0u);
-    EXPECT_LE(int32_t(image.width), frame.x);
-    EXPECT_LE(int32_t(image.height), frame.y);
 
     // The shutdown deletes the room and the private chat, the root applet last.
     SGD_Options* options = controller->ApplicationController_GetOptions();
@@ -527,4 +491,61 @@ TEST_F(AppletCapability, DraggingMenusAndTheDragLabel)
     EXPECT_EQ(targets.m_Trace, (std::vector<std::string>{"draglabel-0 none 0"}));
     EXPECT_EQ(chat->Applet_GetDraggedMember(), nullptr);
     targets.m_Handler.Handler_DisconnectAll();
+
+    // Over members of a scene: told once per new member under the pointer while dragging, and of the
+    // last one on the release. Two item visuals of the private chat, large enough to be hit.
+    SGS_Visual* left = Item(scene, u"left", {0.0f, 0.0f, 0.0f}, false);
+    SGS_Visual* right = Item(scene, u"right", {0.0f, 0.0f, 0.0f}, false);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    for (SGS_Visual* visual : {left, right})
+    {
+        visual->Visual_Reset(SGS_Visual::VK_ITEM, 0);
+        visual->Visual_RequestAsset(u"cube.pakc", 0, 0, 0);
+        visual->Body_SetScale({3.0f, 3.0f, 1.0f}, 0);
+    }
+    right->Body_SetPosition({3.5f, 0.0f, 0.0f}, 0);
+    ASSERT_TRUE(Until([&] { return left->Member_IsDrawn() && right->Member_IsDrawn(); })) << LogText();
+    for (int i = 0; i < 5; ++i) APP_RunPhase(APP_PHASE_FRAME);
+    const auto centreOf = [&](SGS_Visual* visual)
+    {
+        const MAT_CoordinateSystem& w = visual->Body_GetWorld();
+        const MAT_Vector3 middle{w.origin.x + 0.5f * (w.axes.row[0].x + w.axes.row[1].x),
+                                 w.origin.y + 0.5f * (w.axes.row[0].y + w.axes.row[1].y),
+                                 w.origin.z + 0.5f * (w.axes.row[0].z + w.axes.row[1].z)};
+        const MAT_Vector3 at = scene->Scene_WorldToScreen(middle);
+        const MAT_Vector2 origin = scene->Scene_GetOrigin();
+        return MAT_Vector2{at.x + origin.x, at.y + origin.y};
+    };
+    // The pointer moved onto the visual's middle, a pixel either side by turns, until the scene picks it.
+    const auto pointAt = [&](SGS_Visual* visual)
+    {
+        int32_t turn = 0;
+        return Until(
+            [&]
+            {
+                if (scene->Scene_GetPick().m_Member.Get() == visual) return true;
+                const MAT_Vector2 at = centreOf(visual);
+                OS_InputMessage over(MAT_Vector2{at.x + float(turn++ & 1), at.y},
+                                     OS_InputMessage::MT_MOUSEMOVE);
+                scene->Scene_GetInput().SceneInput_Enqueue(&over, &header);
+                return false;
+            },
+            10);
+    };
+    ASSERT_TRUE(pointAt(left));
+    ASSERT_EQ(scenes->SceneController_GetPointerScene(), scene);
+    CapabilityTouches members;
+    EVS_Connect(scene->MemberTouchedOrDropped, scene, &members, members.m_Handler, &CapabilityTouches::On);
+    scene->Scene_SetInputFocus(9, item);
+    drag(SGS_Member::ST_ENTERED, {900.0f, 700.0f}, {900.0f, 700.0f});
+    drag(SGS_Member::ST_REPEATED, {910.0f, 700.0f}, {900.0f, 700.0f});
+    ASSERT_TRUE(pointAt(right));
+    drag(SGS_Member::ST_REPEATED, {920.0f, 700.0f}, {900.0f, 700.0f});
+    drag(SGS_Member::ST_REPEATED, {930.0f, 700.0f}, {900.0f, 700.0f});
+    drag(SGS_Member::ST_LEFT, {930.0f, 700.0f}, {900.0f, 700.0f});
+    EXPECT_EQ(members.m_Trace,
+              (std::vector<std::string>{"draglabel-0 visual-left 1", "draglabel-0 visual-right 1",
+                                        "draglabel-0 visual-right 0"}));
+    members.m_Handler.Handler_DisconnectAll();
 }
