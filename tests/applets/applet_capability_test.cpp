@@ -4,7 +4,7 @@
 // private chat's scene is dragged and its Print Screen asks for a shot into the pictures folder of
 // the test's home, and the shutdown deletes the applets in their delete order. Beside it: the
 // shadow plane under a room's visuals, and dragging menus and the drag label.
-#include "application/src/application_main/app_test_support.h"
+#include "support/running_client.h"
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet.h"
@@ -102,15 +102,6 @@ public:
     EVS_HandlerTemplate<CapabilityTouches> m_Handler;
 };
 
-std::string CapabilityProgramFolder()
-{
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return {};
-    const std::string path(buffer, size_t(n));
-    return path.substr(0, path.rfind('/'));
-}
-
 float CapabilityAlpha(SGX_Applet* applet)
 {
     SGS_Scene* scene = applet ? applet->Applet_GetScene() : nullptr;
@@ -119,7 +110,7 @@ float CapabilityAlpha(SGX_Applet* applet)
 }
 
 // In the program's folder, where data.big lies.
-class AppletCapability : public AppShellTest
+class AppletCapability : public RunningClientTest
 {
 protected:
     void SetUp() override
@@ -128,32 +119,15 @@ protected:
         // them back.
         for (const char* name : kCapabilityFolders)
             if (const char* value = std::getenv(name)) m_Environment[name] = value;
-        AppShellTest::SetUp();
+        RunningClientTest::SetUp();
         ASSERT_TRUE(m_Server.ok());
-        char here[4096];
-        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-        m_Previous = here;
-        ASSERT_EQ(::chdir(CapabilityProgramFolder().c_str()), 0);
-        desk::DiscardMessages();
-        DOB_Screen_InstallMonitorHook();
-        OS_WIN32_DetermineScreenParameters();
+        ASSERT_NO_FATAL_FAILURE(RunningClient_Enter());
     }
     void TearDown() override
     {
-        if (APP_Application::GetInstance())
-        {
-            if (SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance())
-                if (SGD_Options* options = controller->ApplicationController_GetOptions())
-                    options->Options_SetForceShutdown(1);
-            desk::SendMessage(OS_WIN32_GetMainWindow(), desk::kWmClose, 0, 0);
-            Until([] { return APP_RunPhase(APP_PHASE_FRAME) != 0; });
-            APP_RunPhase(APP_PHASE_END);
-        }
-        delete APP_Application::GetInstance();
-        desk::DiscardMessages();
+        RunningClient_Leave();
         SGA_AssetLoader::GetStaticAssetPathInternal() = MOS_StringT<24, 1>();
-        EXPECT_EQ(::chdir(m_Previous.c_str()), 0);
-        AppShellTest::TearDown();
+        RunningClientTest::TearDown();
         for (const char* name : kCapabilityFolders)
         {
             const auto kept = m_Environment.find(name);
@@ -162,18 +136,6 @@ protected:
             else
                 ::setenv(name, kept->second.c_str(), 1);
         }
-    }
-    // Frames until done: a minute at most, which only a loaded machine comes near.
-    template <class F> static bool Until(F&& done, int seconds = 60)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            if (done()) return true;
-            if (APP_RunPhase(APP_PHASE_FRAME) != 0) return done();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
     }
 
     // The program started, its asset loader on the loopback host (which serves "cube.pakc" and
@@ -228,7 +190,6 @@ protected:
     std::map<std::string, std::string> m_Environment;
     nettest::LoopbackHttpServer m_Server;
     SGX_AppletController* m_Applets = nullptr;
-    std::string m_Previous;
 };
 } // namespace
 
@@ -530,4 +491,61 @@ TEST_F(AppletCapability, DraggingMenusAndTheDragLabel)
     EXPECT_EQ(targets.m_Trace, (std::vector<std::string>{"draglabel-0 none 0"}));
     EXPECT_EQ(chat->Applet_GetDraggedMember(), nullptr);
     targets.m_Handler.Handler_DisconnectAll();
+
+    // Over members of a scene: told once per new member under the pointer while dragging, and of the
+    // last one on the release. Two item visuals of the private chat, large enough to be hit.
+    SGS_Visual* left = Item(scene, u"left", {0.0f, 0.0f, 0.0f}, false);
+    SGS_Visual* right = Item(scene, u"right", {0.0f, 0.0f, 0.0f}, false);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    for (SGS_Visual* visual : {left, right})
+    {
+        visual->Visual_Reset(SGS_Visual::VK_ITEM, 0);
+        visual->Visual_RequestAsset(u"cube.pakc", 0, 0, 0);
+        visual->Body_SetScale({3.0f, 3.0f, 1.0f}, 0);
+    }
+    right->Body_SetPosition({3.5f, 0.0f, 0.0f}, 0);
+    ASSERT_TRUE(Until([&] { return left->Member_IsDrawn() && right->Member_IsDrawn(); })) << LogText();
+    for (int i = 0; i < 5; ++i) APP_RunPhase(APP_PHASE_FRAME);
+    const auto centreOf = [&](SGS_Visual* visual)
+    {
+        const MAT_CoordinateSystem& w = visual->Body_GetWorld();
+        const MAT_Vector3 middle{w.origin.x + 0.5f * (w.axes.row[0].x + w.axes.row[1].x),
+                                 w.origin.y + 0.5f * (w.axes.row[0].y + w.axes.row[1].y),
+                                 w.origin.z + 0.5f * (w.axes.row[0].z + w.axes.row[1].z)};
+        const MAT_Vector3 at = scene->Scene_WorldToScreen(middle);
+        const MAT_Vector2 origin = scene->Scene_GetOrigin();
+        return MAT_Vector2{at.x + origin.x, at.y + origin.y};
+    };
+    // The pointer moved onto the visual's middle, a pixel either side by turns, until the scene picks it.
+    const auto pointAt = [&](SGS_Visual* visual)
+    {
+        int32_t turn = 0;
+        return Until(
+            [&]
+            {
+                if (scene->Scene_GetPick().m_Member.Get() == visual) return true;
+                const MAT_Vector2 at = centreOf(visual);
+                OS_InputMessage over(MAT_Vector2{at.x + float(turn++ & 1), at.y},
+                                     OS_InputMessage::MT_MOUSEMOVE);
+                scene->Scene_GetInput().SceneInput_Enqueue(&over, &header);
+                return false;
+            },
+            10);
+    };
+    ASSERT_TRUE(pointAt(left));
+    ASSERT_EQ(scenes->SceneController_GetPointerScene(), scene);
+    CapabilityTouches members;
+    EVS_Connect(scene->MemberTouchedOrDropped, scene, &members, members.m_Handler, &CapabilityTouches::On);
+    scene->Scene_SetInputFocus(9, item);
+    drag(SGS_Member::ST_ENTERED, {900.0f, 700.0f}, {900.0f, 700.0f});
+    drag(SGS_Member::ST_REPEATED, {910.0f, 700.0f}, {900.0f, 700.0f});
+    ASSERT_TRUE(pointAt(right));
+    drag(SGS_Member::ST_REPEATED, {920.0f, 700.0f}, {900.0f, 700.0f});
+    drag(SGS_Member::ST_REPEATED, {930.0f, 700.0f}, {900.0f, 700.0f});
+    drag(SGS_Member::ST_LEFT, {930.0f, 700.0f}, {900.0f, 700.0f});
+    EXPECT_EQ(members.m_Trace,
+              (std::vector<std::string>{"draglabel-0 visual-left 1", "draglabel-0 visual-right 1",
+                                        "draglabel-0 visual-right 0"}));
+    members.m_Handler.Handler_DisconnectAll();
 }

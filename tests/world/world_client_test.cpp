@@ -4,7 +4,7 @@
 // their steps with the operations they call.
 #include "world_run.h"
 
-#include "application/src/application_main/app_test_support.h"
+#include "support/running_client.h"
 
 #include "applets/room/sgx_chat_scene.h"
 #include "applets/sgx_applet_controller.h"
@@ -45,6 +45,8 @@
 #include "scene/sgs_scene.h"
 #include "scene/sgs_scene_controller.h"
 #include "support/narrow.h"
+#include "ui/observers/sgi_interface_controller.h"
+#include "ui/observers/sgi_ui_services.h"
 #include "window/vis_app_window_winos.h"
 #include "windows/sgs_message_box.h"
 
@@ -52,6 +54,8 @@
 #include <png.h>
 
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -179,6 +183,28 @@ int32_t ColourRegions(const ShotPicture& picture, const std::array<uint8_t, 3>& 
     return count;
 }
 
+// The files announced by "FileSaveSuccess".
+class SavedFiles : public RTTI_Node
+{
+    RTTI_DECLARE_CLASS_INLINE(SavedFiles, "SavedFiles", RTTI_Node)
+
+public:
+    void On(const EVS_RecordT<MOS_StringT<24, 1>>& record) { m_Files.push_back(Narrow(record.Arg<0>())); }
+    std::vector<std::string> m_Files;
+    EVS_HandlerTemplate<SavedFiles> m_Handler;
+};
+
+// Today's local date as a snapshot's name carries it ("2026-12-29").
+std::string WorldToday()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
 // The result of a scene's screenshot (-1 until it was taken).
 class ShotResult : public RTTI_Node
 {
@@ -199,61 +225,22 @@ public:
     EVS_HandlerTemplate<ShotResult> m_Handler;
 };
 
-// The folder of the test program, where the client looks for its data.big.
-std::string ProgramFolder()
-{
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return {};
-    const std::string path(buffer, size_t(n));
-    return path.substr(0, path.rfind('/'));
-}
-
-class WorldClient : public AppShellTest
+class WorldClient : public RunningClientTest
 {
 protected:
     void SetUp() override
     {
-        AppShellTest::SetUp();
+        RunningClientTest::SetUp();
         ASSERT_TRUE(m_World.Start());
         ASSERT_TRUE(m_World.WaitReady()) << m_World.Read("world.err");
         ASSERT_EQ(m_World.Pack(ProgramFolder()), 0) << m_World.Read("pack.err");
-        char here[4096];
-        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-        m_Previous = here;
-        ASSERT_EQ(::chdir(ProgramFolder().c_str()), 0);
-        desk::DiscardMessages();
-        DOB_Screen_InstallMonitorHook();
-        OS_WIN32_DetermineScreenParameters();
+        ASSERT_NO_FATAL_FAILURE(RunningClient_Enter());
     }
     void TearDown() override
     {
-        if (APP_Application::GetInstance())
-        {
-            if (SGB_ApplicationController* controller = SGB_ApplicationController::GetInstance())
-                if (SGD_Options* options = controller->ApplicationController_GetOptions())
-                    options->Options_SetForceShutdown(1);
-            desk::SendMessage(OS_WIN32_GetMainWindow(), desk::kWmClose, 0, 0);
-            Until([] { return APP_RunPhase(APP_PHASE_FRAME) != 0; });
-            APP_RunPhase(APP_PHASE_END);
-        }
-        delete APP_Application::GetInstance();
-        desk::DiscardMessages();
-        EXPECT_EQ(::chdir(m_Previous.c_str()), 0);
+        RunningClient_Leave();
         EXPECT_EQ(m_World.Stop(), 0);
-        AppShellTest::TearDown();
-    }
-    // Frames until done: a minute at most, which only a loaded machine comes near.
-    template <class F> static bool Until(F&& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            if (done()) return true;
-            if (APP_RunPhase(APP_PHASE_FRAME) != 0) return done();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
+        RunningClientTest::TearDown();
     }
     static std::string Data(SGC_ChatMessage* message)
     {
@@ -261,7 +248,6 @@ protected:
     }
 
     WorldRun m_World;
-    std::string m_Previous;
 };
 
 TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
@@ -458,69 +444,118 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
     EXPECT_EQ(embedOf(floor, EMB_Label::GetStaticClass()), nullptr);
     EXPECT_EQ(embedOf(floor, EMB_Door::GetStaticClass()), nullptr);
 
-    // Driver: the screenshot, read back: the window as drawn, and the skin colour in exactly two
-    // connected regions, one at each avatar (its body's middle on the screen), never on empty floor.
+    // Print Screen, pressed by the user: a key-up in the main window reaches the focused room applet's
+    // scene, whose shot of the drawn area lands as a PNG in the pictures folder of the test's home,
+    // announced by "FileSaveSuccess". Read back, the skin colour lies in exactly two connected regions,
+    // one at each avatar (its body's middle on the screen), never on empty floor.
     SGS_SceneController* scenes = controller->ApplicationController_GetSceneController();
     ASSERT_NE(scenes, nullptr);
-    const std::string shotPath = m_World.Path("room.png");
+    SGI_InterfaceController* ui = SGI_GetInterfaceController();
+    ASSERT_NE(ui, nullptr);
+    SavedFiles saved;
+    EVS_Connect(ui->FileSaveSuccess, ui, &saved, saved.m_Handler, &SavedFiles::On);
     ShotResult taken;
     EVS_Connect(scene->SceneScreenShotEvent, scene, &taken, taken.m_Handler, &ShotResult::On);
-    // The window's whole client area, corner to corner (equal corners would crop to what was drawn).
     const desk::WindowRect window = desk::GetClientRect(OS_WIN32_GetMainWindow());
     ASSERT_GT(window.Width(), 0);
     ASSERT_GT(window.Height(), 0);
-    // Visuals only, here and in the shots below: the door and name labels stand in front of the avatars.
-    scenes->SceneController_ScreenShotRequest(
-        scene, MOS_FileName(MOS_StringT<24, 1>(shotPath.c_str())), SGS_SceneController::SHOT_VISUALS, {0, 0},
-        {window.Width() - 1, window.Height() - 1}, MOS_StringT<24, 1>());
-    ASSERT_TRUE(Until([&] { return taken.m_Result != -1; }));
+    {
+        SDL_Event e{};
+        e.type = SDL_KEYUP;
+        e.key.windowID = OS_WIN32_GetMainWindow();
+        e.key.state = SDL_RELEASED;
+        e.key.keysym.scancode = SDL_SCANCODE_PRINTSCREEN;
+        e.key.keysym.sym = SDLK_PRINTSCREEN;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    // The main loop's turns: the key's message reaches the window, then the frames take the shot.
+    for (int i = 0; i < 6000 && taken.m_Result == -1; ++i)
+    {
+        RunningClient_Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(taken.m_Result, -1) << "no shot";
     taken.m_Handler.Handler_DisconnectAll();
+    saved.m_Handler.Handler_DisconnectAll();
     ASSERT_EQ(taken.m_Result, 1) << LogText();
+    std::vector<std::filesystem::path> pngs;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Root + "/Pictures/Tarvoland"))
+        if (entry.path().extension() == ".png") pngs.push_back(entry.path());
+    ASSERT_EQ(pngs.size(), 1u);
+    const std::string shotPath = pngs[0].string();
+    EXPECT_EQ(pngs[0].filename().string().rfind("tarvo-snapshot-" + WorldToday(), 0), 0u) << shotPath;
+    ASSERT_EQ(saved.m_Files.size(), 1u);
+    EXPECT_NE(saved.m_Files[0].find(pngs[0].filename().string()), std::string::npos) << saved.m_Files[0];
     ShotPicture shot;
     ASSERT_TRUE(ReadShot(shotPath, shot)) << shotPath;
-    // Drawn through a frame buffer, the shot holds the window's rectangle at the buffer's render size:
-    // each corner scaled by render size / window size and truncated, then kept inside the buffer.
-    int32_t expectedWidth = window.Width(), expectedHeight = window.Height();
-    if (taken.m_RenderSize.x > 0)
-    {
-        const auto side = [](int32_t logical, int32_t render)
-        { return std::min(int32_t(float(logical - 1) * (float(render) / float(logical))), render - 1) + 1; };
-        expectedWidth = side(window.Width(), taken.m_RenderSize.x);
-        expectedHeight = side(window.Height(), taken.m_RenderSize.y);
-    }
-    EXPECT_EQ(shot.width, expectedWidth);
-    EXPECT_EQ(shot.height, expectedHeight);
-    // A scene point in the shot's pixels: the scene's own coordinates moved by the scene's origin in the
-    // window, scaled to the picture.
+    // The drawn area: what the frame drew, cut out of the window's picture at the frame buffer's
+    // render size when drawn through one.
+    const PIG_Point full =
+        taken.m_RenderSize.x > 0 ? taken.m_RenderSize : PIG_Point{window.Width(), window.Height()};
+    EXPECT_GT(shot.width, 0);
+    EXPECT_LE(shot.width, full.x);
+    EXPECT_LE(shot.height, full.y);
+    // A scene point in the full picture's pixels: the scene's own coordinates moved by the scene's
+    // origin in the window, scaled to the picture.
     const MAT_Vector2 origin = scene->Scene_GetOrigin();
     const auto pixelOf = [&](const MAT_Vector3& world)
     {
         const MAT_Vector3 at = scene->Scene_WorldToScreen(world);
-        return std::pair<int32_t, int32_t>{
-            int32_t((at.x + origin.x) * float(shot.width) / float(window.Width())),
-            int32_t((at.y + origin.y) * float(shot.height) / float(window.Height()))};
+        return MAT_Vector2{(at.x + origin.x) * float(full.x) / float(window.Width()),
+                           (at.y + origin.y) * float(full.y) / float(window.Height())};
     };
     std::vector<int32_t> region;
     const int32_t regions = ColourRegions(shot, kWorldSkinColour, kSkinTolerance, region);
-    std::vector<int32_t> held;
+    ASSERT_EQ(regions, 2);
+    // Where the cut-out lies in the full picture: the avatars' middle point less the regions' one.
+    std::vector<MAT_Vector2> bodies;
     for (SGS_User* avatar : avatars)
     {
         const MAT_Vector3& feet = avatar->Body_GetWorld().origin;
-        const auto [x, y] = pixelOf({feet.x, feet.y, feet.z + kBodyMiddle});
-        ASSERT_TRUE(x >= 0 && y >= 0 && x < shot.width && y < shot.height) << x << "," << y;
-        held.push_back(region[size_t(y) * size_t(shot.width) + size_t(x)]);
-        const uint8_t* p = shot.At(x, y);
-        EXPECT_NE(held.back(), -1) << "avatar at " << x << "," << y << " shows " << int(p[0]) << " "
-                                   << int(p[1]) << " " << int(p[2]);
+        bodies.push_back(pixelOf({feet.x, feet.y, feet.z + kBodyMiddle}));
     }
-    EXPECT_EQ(regions, 2);
+    MAT_Vector2 skin{0.0f, 0.0f};
+    {
+        double sx = 0.0, sy = 0.0;
+        std::vector<double> count(2, 0.0);
+        std::vector<MAT_Vector2> sums(2, MAT_Vector2{0.0f, 0.0f});
+        for (int32_t y = 0; y < shot.height; ++y)
+            for (int32_t x = 0; x < shot.width; ++x)
+                if (const int32_t r = region[size_t(y) * size_t(shot.width) + size_t(x)]; r >= 0)
+                {
+                    sums[size_t(r)].x += float(x);
+                    sums[size_t(r)].y += float(y);
+                    count[size_t(r)] += 1.0;
+                }
+        for (size_t r = 0; r < 2; ++r)
+        {
+            sx += sums[r].x / count[r];
+            sy += sums[r].y / count[r];
+        }
+        skin = {float(sx / 2.0), float(sy / 2.0)};
+    }
+    const MAT_Vector2 cut{(bodies[0].x + bodies[1].x) / 2.0f - skin.x,
+                          (bodies[0].y + bodies[1].y) / 2.0f - skin.y};
+    const auto regionAt = [&](const MAT_Vector2& at, int32_t& x, int32_t& y)
+    {
+        x = int32_t(at.x - cut.x);
+        y = int32_t(at.y - cut.y);
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return -2;
+        return region[size_t(y) * size_t(shot.width) + size_t(x)];
+    };
+    std::vector<int32_t> held;
+    for (const MAT_Vector2& body : bodies)
+    {
+        int32_t x = 0, y = 0;
+        held.push_back(regionAt(body, x, y));
+        EXPECT_GE(held.back(), 0) << "avatar at " << x << "," << y;
+    }
     EXPECT_NE(held[0], held[1]);
     {
-        const auto [x, y] = pixelOf(kEmptyFloor);
-        ASSERT_TRUE(x >= 0 && y >= 0 && x < shot.width && y < shot.height) << x << "," << y;
-        const uint8_t* p = shot.At(x, y);
-        EXPECT_EQ(region[size_t(y) * size_t(shot.width) + size_t(x)], -1)
-            << "floor at " << x << "," << y << " shows " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+        // The empty floor shows no skin, where it lies in the drawn area at all.
+        int32_t x = 0, y = 0;
+        const int32_t at = regionAt(pixelOf(kEmptyFloor), x, y);
+        EXPECT_LT(at, 0) << "floor at " << x << "," << y;
     }
 
     // The resident plays its idle animation from the world's assets as a pose: its animation embed's
@@ -551,6 +586,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
             return float(((since % period) + period) % period) / float(period);
         };
         // A shot whose drawing ends with the phase inside the window (tried again otherwise).
+        const std::string posePath = m_World.Path("room.png");
         const auto shootAt = [&](float low, float high, ShotPicture& picture)
         {
             for (int attempt = 0; attempt < 20; ++attempt)
@@ -565,7 +601,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 ShotResult result;
                 EVS_Connect(scene->SceneScreenShotEvent, scene, &result, result.m_Handler, &ShotResult::On);
                 scenes->SceneController_ScreenShotRequest(
-                    scene, MOS_FileName(MOS_StringT<24, 1>(shotPath.c_str())),
+                    scene, MOS_FileName(MOS_StringT<24, 1>(posePath.c_str())),
                     SGS_SceneController::SHOT_VISUALS, {0, 0}, {window.Width() - 1, window.Height() - 1},
                     MOS_StringT<24, 1>());
                 const bool done = Until([&] { return result.m_Result != -1; });
@@ -573,7 +609,7 @@ TEST_F(WorldClient, AliceLogsInEntersTheRoomAndTheResidentAnswersHerLine)
                 const float p = phase();
                 const bool inside =
                     low < high ? (p >= low && p < high + 0.1f) : (p >= low || p < high + 0.1f);
-                if (done && result.m_Result == 1 && inside) return ReadShot(shotPath, picture);
+                if (done && result.m_Result == 1 && inside) return ReadShot(posePath, picture);
             }
             return false;
         };
