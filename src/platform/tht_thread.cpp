@@ -6,6 +6,7 @@
 #include "platform/os_time.h"
 
 #include <atomic>
+#include <memory>
 
 namespace
 {
@@ -136,4 +137,55 @@ int32_t THT_Thread::Run()
     OS_LeaveApplicationLock();
     if (stopped) throw MOS_TerminateException{0};
     return 0;
+}
+
+namespace
+{
+struct MainThreadStepState
+{
+    THT_Thread::FlagRecord done;
+    int32_t abandoned = 0;
+};
+
+class MainThreadStep : public OS_ExecutionBuffer::Command
+{
+public:
+    MainThreadStep(std::shared_ptr<MainThreadStepState> state, std::function<void()> step)
+        : m_State(std::move(state)), m_Step(std::move(step))
+    {
+    }
+    void Command_Execute() override
+    {
+        m_State->done.lock.CriticalSection_Enter();
+        const int32_t abandoned = m_State->abandoned;
+        m_State->done.lock.CriticalSection_Leave();
+        if (abandoned) return;
+        m_Step();
+        m_State->done.lock.CriticalSection_Enter();
+        m_State->done.flag = 1;
+        m_State->done.lock.CriticalSection_Leave();
+    }
+
+private:
+    std::shared_ptr<MainThreadStepState> m_State;
+    std::function<void()> m_Step;
+};
+} // namespace
+
+int THT_Thread::Thread_RunOnMainThread(std::function<void()> step, float timeout)
+{
+    if (Thread_GetThreadId() != OS_Thread::GetCurrentThreadId())
+    {
+        step();
+        return 1;
+    }
+    auto state = std::make_shared<MainThreadStepState>();
+    OS_ExecutionBuffer::GetInstance().ExecutionBuffer_Post(new MainThreadStep(state, std::move(step)));
+    const int done = Thread_WaitForFlag(&state->done, timeout);
+    state->done.lock.CriticalSection_Enter();
+    // A step that ran between the last look and now still counts.
+    const int32_t ran = state->done.flag;
+    state->abandoned = ran ? 0 : 1;
+    state->done.lock.CriticalSection_Leave();
+    return done || ran ? 1 : 0;
 }

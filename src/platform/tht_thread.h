@@ -52,6 +52,9 @@ public:
     // The job's wait (job thread, lock held): 1 when the flag was found set; 0 on time-out
     // (checked first), when isConnected (when given) answers 0, or on a cancel request.
     int Thread_WaitForFlag(FlagRecord* flag, float timeout, const std::function<int()>& isConnected = {});
+    // Runs the step on the main thread and waits for it (job thread, lock held): 1 once it ran; 0 when
+    // the wait ended first, and the step then never runs. From any other thread the step runs at once.
+    int Thread_RunOnMainThread(std::function<void()> step, float timeout);
     // Handler of the hub's RequestShutDown while the job runs.
     template <class R> void Thread_OnApplicationEnd(const R& /*arguments*/) { Thread_Cancel(); }
 

@@ -38,36 +38,6 @@ using Text = SGS_WebLogin::Text;
 // How long the login thread waits for its step on the main thread.
 constexpr float kMainThreadWait = 60.0f;
 
-struct WebLoginStepState
-{
-    THT_Thread::FlagRecord done;
-    int32_t abandoned = 0;
-};
-
-class WebLoginStep : public OS_ExecutionBuffer::Command
-{
-public:
-    WebLoginStep(std::shared_ptr<WebLoginStepState> state, std::function<void()> step)
-        : m_State(std::move(state)), m_Step(std::move(step))
-    {
-    }
-    void Command_Execute() override
-    {
-        m_State->done.lock.CriticalSection_Enter();
-        const int32_t abandoned = m_State->abandoned;
-        m_State->done.lock.CriticalSection_Leave();
-        if (abandoned) return;
-        m_Step();
-        m_State->done.lock.CriticalSection_Enter();
-        m_State->done.flag = 1;
-        m_State->done.lock.CriticalSection_Leave();
-    }
-
-private:
-    std::shared_ptr<WebLoginStepState> m_State;
-    std::function<void()> m_Step;
-};
-
 Text WebLoginLanguage()
 {
     const int32_t index = USI_File::LanguageIndex ? USI_File::LanguageIndex() : 0;
@@ -157,18 +127,14 @@ void SGS_WebLogin::WebLogin_OnMainThread(const std::function<void()>& step)
         step();
         return;
     }
-    auto state = std::make_shared<WebLoginStepState>();
     // The member may go before the main thread gets to the step: it is followed, not kept.
     auto self = std::make_shared<RTTI_Reference<SGS_WebLogin>>(this);
-    OS_ExecutionBuffer::GetInstance().ExecutionBuffer_Post(new WebLoginStep(state,
-                                                                            [self, step]
-                                                                            {
-                                                                                if (self->Get()) step();
-                                                                            }));
-    login->Thread_WaitForFlag(&state->done, kMainThreadWait);
-    state->done.lock.CriticalSection_Enter();
-    if (!state->done.flag) state->abandoned = 1;
-    state->done.lock.CriticalSection_Leave();
+    login->Thread_RunOnMainThread(
+        [self, step]
+        {
+            if (self->Get()) step();
+        },
+        kMainThreadWait);
 }
 
 void SGS_WebLogin::WebLogin_OpenPage(const Text& page)

@@ -28,56 +28,11 @@ namespace
 // How long the login job waits for a step it handed to the main thread.
 constexpr float kChatSceneStepWait = 60.0f;
 
-// One step of the login job, run by the main thread's command buffer; nothing once the job
-// stopped waiting for it.
-struct ChatSceneStepState
-{
-    THT_Thread::FlagRecord done;
-    int32_t abandoned = 0;
-};
-
-class ChatSceneStepCommand : public OS_ExecutionBuffer::Command
-{
-public:
-    ChatSceneStepCommand(std::shared_ptr<ChatSceneStepState> state, std::function<void()> step)
-        : m_State(std::move(state)), m_Step(std::move(step))
-    {
-    }
-    void Command_Execute() override
-    {
-        m_State->done.lock.CriticalSection_Enter();
-        const int32_t abandoned = m_State->abandoned;
-        m_State->done.lock.CriticalSection_Leave();
-        if (abandoned) return;
-        m_Step();
-        m_State->done.lock.CriticalSection_Enter();
-        m_State->done.flag = 1;
-        m_State->done.lock.CriticalSection_Leave();
-    }
-
-private:
-    std::shared_ptr<ChatSceneStepState> m_State;
-    std::function<void()> m_Step;
-};
 } // namespace
 
 int32_t SGX_ChatScene::ChatScene_RunOnMainThread(std::function<void()> step)
 {
-    // Called from the main thread itself (tests, or a job run in place): at once.
-    if (m_LoginThread.Thread_GetThreadId() != OS_Thread::GetCurrentThreadId())
-    {
-        step();
-        return 1;
-    }
-    auto state = std::make_shared<ChatSceneStepState>();
-    OS_ExecutionBuffer::GetInstance().ExecutionBuffer_Post(new ChatSceneStepCommand(state, std::move(step)));
-    const int done = m_LoginThread.Thread_WaitForFlag(&state->done, kChatSceneStepWait);
-    state->done.lock.CriticalSection_Enter();
-    // A step that ran between the last look and now still counts.
-    const int32_t ran = state->done.flag;
-    state->abandoned = ran ? 0 : 1;
-    state->done.lock.CriticalSection_Leave();
-    return done || ran ? 1 : 0;
+    return m_LoginThread.Thread_RunOnMainThread(std::move(step), kChatSceneStepWait);
 }
 
 // ---- the login job's steps ----

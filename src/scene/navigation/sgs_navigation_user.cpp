@@ -18,6 +18,7 @@
 #include "window/aio_input.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -50,6 +51,34 @@ bool NavUserIsVip()
     const SGS_SceneServices& services = SGS_GetSceneServices();
     const SGS_UserData* own = services.ownUser ? services.ownUser() : nullptr;
     return own && own->UserData_GetAccessLevel() == 1;
+}
+
+// Tells the refusal of a DJ or quiz seat check (results 2 to 6); false for any other result. The
+// limit event says 1 when a VIP user would get more than the own user.
+bool NavUserTellSeatRefusal(int32_t result, const char16_t* limitEvent, int32_t forcedTimeout,
+                            const std::function<void(int32_t&, int32_t&)>& limits)
+{
+    int32_t limit = 0, vipLimit = 0;
+    switch (result)
+    {
+    case 2:
+        NavUserFire(u"LevelUnauthorized");
+        return true;
+    case 3:
+        limits(limit, vipLimit);
+        NavUserFireInteger(limitEvent, NavUserIsVip() || limit >= vipLimit ? 0 : 1);
+        return true;
+    case 4:
+        NavUserFireInteger(u"StationForcedTimeout", forcedTimeout);
+        return true;
+    case 5:
+        NavUserFire(u"ItemAccessUnauthorized");
+        return true;
+    case 6:
+        return true;
+    default:
+        return false;
+    }
 }
 
 float NavUserHeadingOf(const MAT_Vector3& d)
@@ -218,74 +247,38 @@ int32_t SGS_NavigationUser::NavigationUser_TakeSeat(SGS_Visual* seat, const MAT_
     SGS_VisualItem* object = seat->Visual_GetObjectData();
     const float time = scene ? scene->Scene_GetTime() : 0.0f;
     RTTI_Reference<SGS_Visual> seatAlive(seat);
-    int32_t limit = 0, vipLimit = 0;
-    switch (SGS_UserDJ::UserDJ_CheckSeat(object, scene, time))
+    const int32_t dj = SGS_UserDJ::UserDJ_CheckSeat(object, scene, time);
+    if (dj == 1)
     {
-    case 1:
-    {
-        auto* dj = static_cast<SGS_UserDJ*>(user->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserDJ"), 0));
-        if (RTTI_IsKindOf(dj, SGS_UserDJ::GetStaticClass()) && seatAlive.Get() &&
-            dj->UserDJ_SitDown(seat, target))
+        auto* behavior =
+            static_cast<SGS_UserDJ*>(user->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserDJ"), 0));
+        if (RTTI_IsKindOf(behavior, SGS_UserDJ::GetStaticClass()) && seatAlive.Get() &&
+            behavior->UserDJ_SitDown(seat, target))
             return 1;
-        break;
     }
-    case 2:
-        NavUserFire(u"LevelUnauthorized");
+    else if (NavUserTellSeatRefusal(dj, u"SongLimitReached", 1,
+                                    [&](int32_t& limit, int32_t& vipLimit)
+                                    { SGS_UserDJ::UserDJ_GetSongLimits(object, limit, vipLimit); }))
+    {
         told = true;
         return 1;
-    case 3:
-        SGS_UserDJ::UserDJ_GetSongLimits(object, limit, vipLimit);
-        NavUserFireInteger(u"SongLimitReached", NavUserIsVip() || limit >= vipLimit ? 0 : 1);
-        told = true;
-        return 1;
-    case 4:
-        NavUserFireInteger(u"StationForcedTimeout", 1);
-        told = true;
-        return 1;
-    case 5:
-        NavUserFire(u"ItemAccessUnauthorized");
-        told = true;
-        return 1;
-    case 6:
-        told = true;
-        return 1;
-    default:
-        break;
     }
     if (!seatAlive.Get() || !m_User.Get()) return 1;
-    switch (SGS_UserQuiz::UserQuiz_CheckSeat(object, scene, time))
+    const int32_t quiz = SGS_UserQuiz::UserQuiz_CheckSeat(object, scene, time);
+    if (quiz == 1)
     {
-    case 1:
-    {
-        auto* quiz =
+        auto* behavior =
             static_cast<SGS_UserQuiz*>(user->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserQuiz"), 0));
-        if (RTTI_IsKindOf(quiz, SGS_UserQuiz::GetStaticClass()) && seatAlive.Get() &&
-            quiz->UserQuiz_SitDown(seat, target))
+        if (RTTI_IsKindOf(behavior, SGS_UserQuiz::GetStaticClass()) && seatAlive.Get() &&
+            behavior->UserQuiz_SitDown(seat, target))
             return 1;
-        break;
     }
-    case 2:
-        NavUserFire(u"LevelUnauthorized");
+    else if (NavUserTellSeatRefusal(quiz, u"AnswerLimitReached", 0,
+                                    [&](int32_t& limit, int32_t& vipLimit)
+                                    { SGS_UserQuiz::UserQuiz_GetMaxAnswers(object, limit, vipLimit); }))
+    {
         told = true;
         return 1;
-    case 3:
-        SGS_UserQuiz::UserQuiz_GetMaxAnswers(object, limit, vipLimit);
-        NavUserFireInteger(u"AnswerLimitReached", NavUserIsVip() || limit >= vipLimit ? 0 : 1);
-        told = true;
-        return 1;
-    case 4:
-        NavUserFireInteger(u"StationForcedTimeout", 0);
-        told = true;
-        return 1;
-    case 5:
-        NavUserFire(u"ItemAccessUnauthorized");
-        told = true;
-        return 1;
-    case 6:
-        told = true;
-        return 1;
-    default:
-        break;
     }
     if (!seatAlive.Get() || !m_User.Get()) return 1;
     auto* slot = static_cast<SGS_UserSlot*>(user->Visual_CreateBehavior(MOS_StringTemp(u"SGS_UserSlot"), 0));
