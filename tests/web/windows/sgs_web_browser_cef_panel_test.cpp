@@ -12,6 +12,7 @@
 #include "ui/usi_node_switch.h"
 #include "ui/usi_node_text.h"
 #include "web/net_web_browser_cef.h"
+#include "web/sgs_maxi_browser.h"
 #include "web/sgs_web_browser_cef.h"
 #include "windows/notifications/tutorial/sgs_tutorial_app_state.h"
 
@@ -313,4 +314,83 @@ TEST_F(BrowserPanelWorld, ACrashHidesThePanelWhichThenGoesWithItsBrowser)
         EXPECT_EQ(m_Side.m_Events, expected);
         EXPECT_EQ(m_Calls.back(), "shutdown");
     }
+}
+
+namespace
+{
+// What a large panel reports.
+class MaxiSide : public RTTI_Node
+{
+public:
+    void OnOpened(const EVS_RecordT<int32_t>& r)
+    {
+        m_Events.push_back("opened " + std::to_string(r.Arg<0>()));
+    }
+    void OnControls(const EVS_RecordT<int32_t, int32_t, int32_t>& r)
+    {
+        m_Events.push_back("controls " + std::to_string(r.Arg<0>()) + std::to_string(r.Arg<1>()) +
+                           std::to_string(r.Arg<2>()));
+    }
+    void OnTutorial(const EVS_RecordT<int32_t, int32_t>& r)
+    {
+        m_Events.push_back("tutorial " + std::to_string(r.Arg<0>()) + " " + std::to_string(r.Arg<1>()));
+    }
+    std::vector<std::string> m_Events;
+    EVS_HandlerTemplate<MaxiSide> m_H[6];
+};
+} // namespace
+
+TEST_F(BrowserPanelWorld, TheLargePanelSlidesInAndOutAndCoversTheScreensLeftSide)
+{
+    // The 800 x 600 screen: a docked panel 572 wide centred at (285, 293), its canvas 572 x 538.
+    MaxiSide side;
+    EVS_Connect(m_Hub.MenuBrowserOnOff, &m_Hub, &side, side.m_H[0], &MaxiSide::OnTutorial);
+    auto* panel = Make<SGS_MaxiBrowser>(u"0", "gui/maxibrowser.usi");
+    ASSERT_NE(panel, nullptr);
+    EVS_Connect(panel->MaxiBrowserOpenedClosed, panel, &side, side.m_H[1], &MaxiSide::OnOpened);
+    EVS_Connect(panel->UpdateBrowserControls, panel, &side, side.m_H[2], &MaxiSide::OnControls);
+    EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 0.0f);
+    panel->MaxiBrowser_Start(PanelText(u"https://www.tarvo.example.org/"), 4, 0, 1);
+    EXPECT_EQ(m_Calls.at(0), "view 572x538 0");
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"opened 1", "tutorial 4 1", "controls 200"}));
+    PIG_Point at{0, 0};
+    panel->Menu_GetScreenPosition(at, 0, 0);
+    EXPECT_EQ(at.x, 285);
+    EXPECT_EQ(at.y, 293);
+    Step(0.5f);
+    EXPECT_TRUE(panel->Menu_IsShown());
+    // Counted only with member flag bit 3 clear: the right edge of the docked panel.
+    const uint32_t flags = panel->Member_GetFlags();
+    panel->Member_SetFlags(flags & ~0x8u);
+    EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 285.0f + 286.0f);
+    panel->Member_SetFlags(flags | 0x8u);
+    EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 0.0f);
+    panel->Member_SetFlags(flags & ~0x8u);
+
+    // While the panel has the user's input to itself a toggle does nothing.
+    side.m_Events.clear();
+    SGS_Member::GetExclusiveInputMember().Reference_Assign(panel);
+    panel->MaxiBrowser_Toggle();
+    SGS_Member::GetExclusiveInputMember().Reference_Assign(nullptr);
+    EXPECT_TRUE(side.m_Events.empty());
+
+    // Toggled out: past the left edge, closed, hidden after 0.26 s, kept (content type 4).
+    panel->MaxiBrowser_Toggle();
+    panel->Menu_GetScreenPosition(at, 0, 0);
+    EXPECT_EQ(at.x, -293);
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"opened 0", "tutorial 4 0"}));
+    EXPECT_FLOAT_EQ(SGS_MaxiBrowser::MaxiBrowser_GetCoveredWidth(), 0.0f);
+    Step(0.5f);
+    EXPECT_TRUE(panel->Menu_IsHidden());
+    EXPECT_EQ(panel->MaxiBrowser_Relayout(), 1);
+
+    // Toggled in again.
+    side.m_Events.clear();
+    m_Calls.clear();
+    panel->MaxiBrowser_Toggle();
+    EXPECT_EQ(side.m_Events, (std::vector<std::string>{"opened 1", "tutorial 4 1", "controls 200"}));
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"resize 572x538"}));
+    Step(0.5f);
+    EXPECT_TRUE(panel->Menu_IsShown());
+    EXPECT_EQ(panel->MaxiBrowser_Relayout(), 0);
 }
